@@ -1,0 +1,60 @@
+#pragma once
+// The base of every system: a singleton the main system creates once and
+// calls every frame.
+#include <atomic>
+
+#include "engine/core/KxObject.h"
+#include "engine/core/NativeThread.h"
+
+class KxVector3;
+
+class cSystem : public KxObject {
+  KX_DECLARE_DTI(cSystem)
+ public:
+  cSystem();
+  ~cSystem() override;
+
+  virtual void reset() {}                                                 // slot 6
+  virtual void update() {}                                                // slot 7: per frame
+  virtual void addDebugMenu(KxPropertyList*) {}                           // slot 8
+  virtual void shiftOrigin(const KxVector3& offset, const KxVector3& origin) {  // slot 9
+    (void)offset;
+    (void)origin;
+  }
+
+  // The lock rule: take the mutex when the system's own lock flag or the
+  // process-wide multi-thread flag is set.
+  bool needsLock() const { return mOwnLock || isMultiThread(); }
+  void lock() {
+    if (needsLock()) nativeMutexLock(&mMutex);
+  }
+  void unlock() {
+    if (needsLock()) nativeMutexUnlock(&mMutex);
+  }
+  class Lock {
+   public:
+    explicit Lock(cSystem* s) : mp(s->needsLock() ? s : nullptr) {
+      if (mp) nativeMutexLock(&mp->mMutex);
+    }
+    ~Lock() {
+      if (mp) nativeMutexUnlock(&mp->mMutex);
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    cSystem* mp;
+  };
+
+  void setOwnLock(bool on) { mOwnLock = on; }
+  bool getOwnLock() const { return mOwnLock; }
+  static void setMultiThread(bool on) { sMultiThread.store(on, std::memory_order_release); }
+  static bool isMultiThread() { return sMultiThread.load(std::memory_order_acquire); }
+
+ protected:
+  NativeMutex mMutex;
+  bool mOwnLock = false;
+
+ private:
+  static std::atomic<bool> sMultiThread;
+};

@@ -1,0 +1,116 @@
+#include "engine/framework/iOSAppProcedure.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/KxObject.h"
+#include "engine/core/KxRegistry.h"
+#include "engine/core/NativeSystem.h"
+#include "engine/core/NativeThread.h"
+#include "engine/framework/sApp.h"
+#include "engine/framework/sMain.h"
+#include "engine/sound/sSound.h"
+#include "game/menu/sSavedata.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/NativeAutoreleasePool.h"
+
+iOSAppProcedure::iOSAppProcedure(const KxDTI* mainSystemClass, const char* productCode)
+    : mpMainClass(mainSystemClass) {
+  if (!nativeInit()) nativeFatalError("Cannot start the native layer.\n");
+  // The framework object creates the memory root, so it cannot live in it.
+  void* memory = std::malloc(sizeof(sApp));
+  if (!memory) nativeFatalError("Cannot create the framework object.\n");
+  mpApp = new (memory) sApp;
+  nativeSetProductCode(productCode);
+  mSoundRetry.store(false);
+}
+
+iOSAppProcedure::~iOSAppProcedure() { deleteGame(); }
+
+void iOSAppProcedure::init() {
+  KxRegistry::get().setFileName("iosconfig.ini");
+  if (!mpApp || mpApp->getMainSystem()) return;
+  // The main system's class is the program's choice, never data's; still it must be one.
+  if (!mpMainClass || !mpMainClass->isKindOf(&sMain::DTI))
+    debugReport(&gKxDebugChannel, "iOSAppProcedure::init() %s is not a main system.\n",
+                mpMainClass && mpMainClass->getName() ? mpMainClass->getName() : "(null)");
+  mpApp->setMainSystem(kxCast<sMain>(mpMainClass->newInstance()));
+}
+
+void iOSAppProcedure::run() {
+  nativeRegisterMainThread();
+  sMain* main = mpApp ? mpApp->getMainSystem() : nullptr;
+  if (main) {
+    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
+    main->setThreadPriorities();
+    do {
+      native::beginAutoreleasePool();
+      main->update();
+      native::endAutoreleasePool();
+    } while (!main->isQuit());
+  }
+  nativeUnregisterMainThread();
+}
+
+void iOSAppProcedure::tick(bool terminating) {
+  (void)terminating;  // the render system's frame execution or final hand-off comes here
+  if (sMain* main = mpApp ? mpApp->getMainSystem() : nullptr) main->signalFrame();
+  if (mSoundRetry.load(std::memory_order_acquire)) {
+    sSound* sound = sSound::get();
+    if (!sound || sound->isOutputRunning())
+      mSoundRetry.store(false, std::memory_order_release);
+    else
+      sound->activate();
+  }
+}
+
+bool iOSAppProcedure::willTerminate() {
+  if (sMain* main = mpApp ? mpApp->getMainSystem() : nullptr)
+    if (!main->isQuit()) main->requestQuit();
+  return true;
+}
+
+void iOSAppProcedure::deleteGame() {
+  if (!mpApp) return;
+  mpApp->~sApp();
+  std::free(mpApp);
+  mpApp = nullptr;
+}
+
+void iOSAppProcedure::didEnterBackground() {
+  if (sSound* sound = sSound::get()) sound->pauseHook();
+  sSavedata::waitIdle();
+  // GL work is finished here once the render system exists.
+}
+
+// Resources unloaded in the background are restored here once the resource manager exists.
+void iOSAppProcedure::willEnterForeground() {}
+
+void iOSAppProcedure::willResignActive() {
+  if (sSound* sound = sSound::get()) sound->pauseHook();
+}
+
+void iOSAppProcedure::didBecomeActive() {
+  sSound* sound = sSound::get();
+  if (!sound) return;
+  sound->activate();
+  if (!sound->isOutputRunning()) mSoundRetry.store(true, std::memory_order_release);
+}
+
+void iOSAppProcedure::didReceiveMemoryWarning() {}
+
+// The render system's display buffer and main targets follow the drawable here once it exists.
+void iOSAppProcedure::willResizeDrawable() {}
+void iOSAppProcedure::didResizeDrawable() {}
+
+void cGameAppProcedure::willResignActive() {
+  iOSAppProcedure::willResignActive();
+  if (sAppSaveData* save = sAppSaveData::get())
+    if (save->isSystemFileExist() && save->isValidSignature()) save->requestSave(2);
+}
+
+void cGameAppProcedure::didBecomeActive() {
+  iOSAppProcedure::didBecomeActive();
+  native::setGestureSet(3);
+}

@@ -1,0 +1,3 @@
+#include "engine/framework/ProgramEntry.h"
+
+int main(int argc, char** argv) { return programEntry(argc, argv); }

@@ -1,0 +1,22 @@
+#pragma once
+// The platform operations the engine calls, reached through the delegate.
+#include "engine/core/KxTypes.h"
+
+class iOSAppProcedure;
+
+namespace native {
+
+void setAppProcedure(iOSAppProcedure* procedure);
+iOSAppProcedure* getAppProcedure();
+
+// The display tick's frame interval, taken at its next tick.
+void setFrameInterval(u32 interval);
+
+// 1 default gestures, 2 pad mode, 3 user gestures.
+void setGestureSet(u32 set);
+u32 getGestureSet();
+
+// 1 phone, 2 high-density phone, 3 tablet, 4 high-density tablet, 5-7 simulators.
+s32 getDeviceType();
+
+}  // namespace native

@@ -1,0 +1,75 @@
+#pragma once
+// The application delegate: launches the game, runs the game thread, drives
+// the display tick's half of every frame and tears everything down. On Linux
+// it runs headless: there is no window or view yet.
+#include <atomic>
+
+#include "engine/core/NativeThread.h"
+
+class iOSAppProcedure;
+
+class iOSAppDelegate {
+ public:
+  iOSAppDelegate();
+  virtual ~iOSAppDelegate();
+
+  static iOSAppDelegate* getFrameworkAppDelegate() { return spDelegate.load(std::memory_order_acquire); }
+  static void setFrameworkAppDelegate(iOSAppDelegate* d) { spDelegate.store(d, std::memory_order_release); }
+  static iOSAppProcedure* getAppProcedure() { return spProcedure.load(std::memory_order_acquire); }
+  static void setAppProcedure(iOSAppProcedure* p) { spProcedure.store(p, std::memory_order_release); }
+
+  // Life-cycle events, on the platform's main thread.
+  virtual bool didFinishLaunching();
+  void applicationDidEnterBackground();
+  void applicationWillEnterForeground();
+  void applicationWillResignActive();
+  void applicationDidBecomeActive();
+  void applicationDidReceiveMemoryWarning();
+  void applicationWillTerminate();
+
+  // The display tick.
+  void updateFrame();
+  // Performed on the main thread once the game thread has ended.
+  void quitApp();
+
+  void setFrameInterval(u32 interval) { mNextFrameInterval.store(interval, std::memory_order_release); }
+  u32 getFrameInterval() const { return mFrameInterval; }
+  s32 getDeviceType() const { return mDeviceType; }
+  s32 getDeviceOrientation() const { return mDeviceOrientation; }
+  s32 getGameOrientation() const { return mGameOrientation; }
+  bool isGameThreadTerminated() const { return mGameThreadTerminated.load(std::memory_order_acquire); }
+  bool isQuitRequested() const { return mQuitRequested.load(std::memory_order_acquire); }
+  bool isGameDeleted() const { return mGameDeleted; }
+  bool isInBackground() const { return mBackground; }
+
+ protected:
+  void createGameApp();
+  void deleteGameApp();
+  void createDeviceOrientation();
+  void activateOrientationNotification(bool on) { mOrientationNotification = on; }
+  static void gameLoop(void* self);
+
+  NativeThread mGameThread;
+  bool mGameThreadCreated = false;
+  std::atomic<bool> mGameThreadTerminated{false};
+  std::atomic<bool> mQuitRequested{false};  // the game thread asked for quitApp
+  u32 mFrameInterval = 1;
+  std::atomic<u32> mNextFrameInterval{1};
+  bool mOrientationNotification = true;
+  s32 mRawDeviceOrientation = 0;
+  s32 mDeviceOrientation = 1;
+  s32 mGameOrientation = 2;
+  bool mBackground = false;
+  bool mGameDeleted = false;
+  s32 mDeviceType = 1;
+
+ private:
+  static std::atomic<iOSAppDelegate*> spDelegate;
+  static std::atomic<iOSAppProcedure*> spProcedure;
+};
+
+// The game's delegate: landscape only, orientation notifications off.
+class SkeletonAppDelegate : public iOSAppDelegate {
+ public:
+  bool didFinishLaunching() override;
+};

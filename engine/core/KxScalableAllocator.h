@@ -37,7 +37,8 @@ class KxScalableAllocator : public KxAllocator {
     void sortedInsert(Block* b);
   };
 
-  struct Manager {
+  // One cache line apart, so that threads in different managers do not share lines.
+  struct alignas(64) Manager {
     char name[64];
     BlockList inUse;
     BlockList freeList;

@@ -37,8 +37,7 @@ class KxScalableAllocator : public KxAllocator {
     void sortedInsert(Block* b);
   };
 
-  // One cache line apart, so that threads in different managers do not share lines.
-  struct alignas(64) Manager {
+  struct Manager {
     char name[64];
     BlockList inUse;
     BlockList freeList;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSGLView.h"
 
 namespace native {
 namespace {
@@ -26,5 +27,22 @@ s32 getDeviceType() {
   iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
   return d ? d->getDeviceType() : 1;
 }
+
+void getViewSize(s32* width, s32* height) {
+  iOSGLView* view = iOSGLView::get();
+  if (width) *width = view ? view->getWidth() : 0;
+  if (height) *height = view ? view->getHeight() : 0;
+}
+
+bool initBackbufferStorage() {
+  iOSGLView* view = iOSGLView::get();
+  return view && view->initBackbufferStorage();
+}
+
+void flushBuffer() {
+  if (iOSGLView* view = iOSGLView::get()) view->flushBuffer();
+}
+
+void* getGLProcAddress(const char* name) { return name ? iOSGLView::getProcAddress(name) : nullptr; }
 
 }  // namespace native

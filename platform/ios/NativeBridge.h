@@ -19,4 +19,15 @@ u32 getGestureSet();
 // 1 phone, 2 high-density phone, 3 tablet, 4 high-density tablet, 5-7 simulators.
 s32 getDeviceType();
 
+// The main view's size in pixels.
+void getViewSize(s32* width, s32* height);
+
+// The view's drawable: allocates the storage of the bound render buffer, and
+// presents the bound render buffer. False when there is no view.
+bool initBackbufferStorage();
+void flushBuffer();
+
+// OpenGL ES extension and 3.x entry points, which the library does not export.
+void* getGLProcAddress(const char* name);
+
 }  // namespace native

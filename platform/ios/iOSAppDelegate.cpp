@@ -1,5 +1,7 @@
 #include "platform/ios/iOSAppDelegate.h"
 
+#include <cstdio>
+
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "platform/ios/NativeAutoreleasePool.h"
@@ -17,6 +19,12 @@ iOSAppDelegate::~iOSAppDelegate() {
 bool iOSAppDelegate::didFinishLaunching() {
   // Headless: a phone without a high-density screen.
   mDeviceType = 1;
+  // The view's context is current on this thread before the game is created,
+  // so that the render system finds it there.
+  if (!mGLView.create(480, 320)) {
+    std::fprintf(stderr, "cannot create the OpenGL ES context\n");
+    return false;
+  }
   createGameApp();
   return true;
 }
@@ -104,6 +112,7 @@ void iOSAppDelegate::deleteGameApp() {
     mGameThreadCreated = false;
   }
   if (iOSAppProcedure* p = getAppProcedure()) p->deleteGame();
+  mGLView.destroy();
   mGameDeleted = true;
   nativeTerm();
 }

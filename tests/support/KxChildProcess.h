@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -18,7 +19,20 @@
 inline void kxChildStart() { destroyMemoryRoot(); }
 
 // Ends the child at once: status 0 when no expectation failed, 1 otherwise.
-[[noreturn]] inline void kxChildFinish() { std::_Exit(::testing::Test::HasFailure() ? 1 : 0); }
+// The child's failures go to standard error, which the parent shows.
+[[noreturn]] inline void kxChildFinish() {
+  if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    const ::testing::TestResult* result = test->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+      const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+      if (part.failed())
+        std::fprintf(stderr, "%s:%d: Failure\n%s\n", part.file_name() ? part.file_name() : "(unknown)",
+                     part.line_number(), part.message());
+    }
+  }
+  std::fflush(stderr);
+  std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
 
 // Runs the statements in a child process and expects it to end with status 0.
 #define KX_EXPECT_IN_CHILD(...)                                                                   \

@@ -65,6 +65,26 @@ TEST(iOSCreateDelegate, KnowsTheShellsDelegateClasses) {
   EXPECT_EQ(iOSCreateDelegate(nullptr), nullptr);
 }
 
+void mainWithBadArguments() {
+  cGameAppProcedure procedure(&KxTestMainSystem::DTI, "KW2");
+  native::setAppProcedure(&procedure);
+  initMemory();
+  char program[] = "kw2";
+  char unknown[] = "--no-such-option";
+  char* badArgv[] = {program, unknown, nullptr};
+  EXPECT_EQ(iOSApplicationMain(2, badArgv, "SkeletonAppDelegate"), 2);
+  char* argv[] = {program, nullptr};
+  EXPECT_EQ(iOSApplicationMain(1, argv, "NoSuchDelegate"), 1);
+  // Nothing was launched.
+  ASSERT_NE(procedure.getApp(), nullptr);
+  EXPECT_EQ(procedure.getApp()->getMainSystem(), nullptr);
+  EXPECT_TRUE(nativeIsInitialized());
+}
+
+TEST(iOSApplicationMain, RefusesBadOptionsAndUnknownDelegatesWithoutLaunching) {
+  KX_EXPECT_IN_CHILD(mainWithBadArguments());
+}
+
 // The game's procedure, counting what the shell calls.
 class CountingProcedure : public cGameAppProcedure {
  public:

@@ -48,7 +48,11 @@ bool Buffer::allocData(u32 size, const void* source) {
     mDataSize = 0;
     return false;
   }
-  if (source) std::memcpy(mpData, source, size);
+  // Without a source the device gets zeros, never stale heap contents.
+  if (source)
+    std::memcpy(mpData, source, size);
+  else
+    std::memset(mpData, 0, size);
   return true;
 }
 

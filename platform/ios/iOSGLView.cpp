@@ -34,7 +34,6 @@ bool iOSGLView::create(s32 width, s32 height) {
   EGLint major = 0, minor = 0;
   if (!eglInitialize(display, &major, &minor)) return false;
   mDisplay = display;
-  mInitialized = true;
   if (!eglBindAPI(EGL_OPENGL_ES_API)) {
     destroy();
     return false;
@@ -75,10 +74,8 @@ void iOSGLView::destroy() {
     eglDestroyContext(mDisplay, mContext);
     mContext = nullptr;
   }
-  if (mInitialized) {
-    eglTerminate(mDisplay);
-    mInitialized = false;
-  }
+  // The display stays initialised for the process: a later view takes it up
+  // again, and Mesa's terminate leaves a driver block behind.
   mDisplay = nullptr;
 }
 

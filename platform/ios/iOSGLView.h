@@ -40,7 +40,6 @@ class iOSGLView {
   s32 mWidth = 0;
   s32 mHeight = 0;
   s32 mVersion = 0;
-  bool mInitialized = false;
   std::atomic<u32> mPresentCount{0};
 
   static std::atomic<iOSGLView*> spView;

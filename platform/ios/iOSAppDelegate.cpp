@@ -5,6 +5,7 @@
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "platform/ios/NativeAutoreleasePool.h"
+#include "platform/ios/NativeBridge.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
 std::atomic<iOSAppProcedure*> iOSAppDelegate::spProcedure{nullptr};
@@ -21,7 +22,9 @@ bool iOSAppDelegate::didFinishLaunching() {
   mDeviceType = 1;
   // The view's context is current on this thread before the game is created,
   // so that the render system finds it there.
-  if (!mGLView.create(480, 320)) {
+  s32 width = 0, height = 0;
+  native::getViewSize(&width, &height);
+  if (!mGLView.create(width, height)) {
     std::fprintf(stderr, "cannot create the OpenGL ES context\n");
     return false;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
+#include "engine/framework/sMain.h"
 #include "engine/render/nDrawResource.h"
 #include "platform/ios/NativeBridge.h"
 
@@ -60,8 +61,8 @@ sRender::~sRender() {
 }
 
 bool sRender::isJobPoolThread() {
-  // The game thread registers as the native layer's main-loop thread.
-  return nativeGetCurrentThreadId() == NATIVE_THREAD_ID_MAIN;
+  sMain* main = sMain::get();
+  return main && main->getJobThreadIndex() != -1;
 }
 
 // ------------------------------------------------------------------ game thread

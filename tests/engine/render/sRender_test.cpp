@@ -31,10 +31,15 @@ class RenderFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     KX_REQUIRE_GL();
+    main = new sMain;
     render = new sRender;
     ASSERT_NE(render, nullptr);
   }
-  void TearDown() override { delete render; }
+  void TearDown() override {
+    delete render;
+    delete main;
+  }
+  sMain* main = nullptr;
   sRender* render = nullptr;
 };
 

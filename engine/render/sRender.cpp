@@ -26,6 +26,14 @@ sRender::sRender(const Setup& setup) : mSetup(setup) {
   if (KxAllocator* a = DTI.getAllocator())
     mpDeferred = static_cast<nDraw::Resource**>(a->allocate(u64(mDeferredCapacity) * sizeof(void*), 16));
   if (!mpDeferred) mDeferredCapacity = 0;
+  mCommandMemoryPerList = setup.commandMemory / 32 * 16;
+  mCommandCapacity = (setup.commandMemory / 32) * 2 / 7;
+  if (KxAllocator* a = DTI.getAllocator())
+    for (int i = 0; i < 2; ++i) {
+      mpCommandMemory[i] = static_cast<u8*>(a->allocate(mCommandMemoryPerList, 16));
+      mpTags[i] = a->allocate(u64(mCommandCapacity) * 16, 16);
+    }
+  mCommandSource.init(mpCommandMemory[0], mpCommandMemory[0] ? mCommandMemoryPerList : 0);
 
   sRecordingFrame.store(mRecordedFrames.load(), std::memory_order_release);
   sExecutedFrame.store(mExecutedFrames.load(), std::memory_order_release);
@@ -49,6 +57,11 @@ sRender::~sRender() {
   }
   mRing.drain();
   mBackBuffer.destroy();
+  if (KxAllocator* a = DTI.getAllocator())
+    for (int i = 0; i < 2; ++i) {
+      if (mpCommandMemory[i]) a->free(mpCommandMemory[i]);
+      if (mpTags[i]) a->free(mpTags[i]);
+    }
   if (mpDeferred)
     if (KxAllocator* a = DTI.getAllocator()) a->free(mpDeferred);
   mpDeferred = nullptr;
@@ -68,6 +81,7 @@ bool sRender::isJobPoolThread() {
 // ------------------------------------------------------------------ game thread
 
 void sRender::beginFrame() {
+  mCommandSource.init(mpCommandMemory[mRecordingList], mpCommandMemory[mRecordingList] ? mCommandMemoryPerList : 0);
   sRecordingFrame.store(mRecordedFrames.load(std::memory_order_acquire), std::memory_order_release);
   mRecording.store(true, std::memory_order_release);
   nativeEventSet(&mEvent[E_FRAME_STARTED]);

@@ -71,6 +71,34 @@ class sRender : public cSystem {
   cGLBackBuffer& getBackBuffer() { return mBackBuffer; }
   bool isDeviceReady() const { return mDeviceReady.load(std::memory_order_acquire); }
 
+  // Frame memory handed out to draw contexts: a lock-free bump allocator.
+  class MemorySource {
+   public:
+    void init(u8* base, u32 budget) {
+      mpBase = base;
+      mBudget = budget;
+      mUsed.store(0, std::memory_order_relaxed);
+    }
+    void reset() { mUsed.store(0, std::memory_order_release); }
+    // Null when the new end would not stay below the budget (the counter still advances).
+    void* take(u32 bytes) {
+      const u32 old = mUsed.fetch_add(bytes, std::memory_order_acq_rel);
+      return (mpBase && u64(old) + bytes < mBudget) ? mpBase + old : nullptr;
+    }
+    u32 getUsed() const { return mUsed.load(std::memory_order_acquire); }
+    u32 getBudget() const { return mBudget; }
+
+   private:
+    u8* mpBase = nullptr;
+    u32 mBudget = 0;
+    std::atomic<u32> mUsed{0};
+  };
+  MemorySource& getCommandSource() { return mCommandSource; }
+  // Tags of the list being recorded, and how many a list holds.
+  void* getRecordingTags() const { return mpTags[mRecordingList]; }
+  u32 getCommandCapacity() const { return mCommandCapacity; }
+  bool getSceneCombineFilter() const { return mSetup.combineFilter != 0; }
+
   void setPresentInterval(u32 interval) { mPresentInterval.store(interval, std::memory_order_release); }
   u32 getPresentInterval() const { return mPresentInterval.load(std::memory_order_acquire); }
   const Setup& getSetup() const { return mSetup; }
@@ -107,6 +135,11 @@ class sRender : public cSystem {
   u32 mDeferredCount = 0;
   Setup mSetup;
   pthread_t mCreatorThread;
+  u8* mpCommandMemory[2] = {};
+  void* mpTags[2] = {};
+  u32 mCommandMemoryPerList = 0;
+  u32 mCommandCapacity = 0;
+  MemorySource mCommandSource;
 
   static std::atomic<sRender*> spInstance;
   static std::atomic<s32> sRecordingFrame;

@@ -128,7 +128,8 @@ void* KxProperty::elementAddress(u32 stride) const {
 void* KxProperty::getElementAddress() const {
   if (mType == KX_PROP_CLASS) return getClass();
   if (mType == KX_PROP_OSCILLATOR) return elementAddress(sizeof(KxOscillator));
-  const u32 size = mType == KX_PROP_RECT3D_XZ ? sizeof(KxRect3DXZ) : getTypeSize(mType);
+  // Custom fields hold one pointer-sized value per element.
+  const u32 size = mType >= KX_PROP_CUSTOM ? 8 : mType == KX_PROP_RECT3D_XZ ? sizeof(KxRect3DXZ) : getTypeSize(mType);
   return size ? elementAddress(size) : nullptr;
 }
 

@@ -130,3 +130,14 @@ TEST(NativeTime, TicksPerSecondOfATimebase) {
   for (const Case& c : cases)
     EXPECT_EQ(nativeTicksPerSecond(c.numerator, c.denominator), c.ticks) << c.numerator << "/" << c.denominator;
 }
+
+// A time the platform cannot convert must not read back the fields of the
+// previous conversion.
+TEST(KxTimeFailure, UnconvertibleTimeReadsZeroFields) {
+  KxTime good(2021, 1, 1, 0, 0, 0);
+  ASSERT_EQ(good.getYear(), 2021);
+  KxTime bad(s64(1) << 62);
+  EXPECT_EQ(bad.getYear(), 0);
+  EXPECT_EQ(bad.getMonth(), 0);
+  EXPECT_EQ(good.getYear(), 2021);
+}

@@ -427,6 +427,7 @@ class KxProperty {
     }
     const void* p = elementAddress(sizeof(T));
     if (!p) return T{};
+    if constexpr (std::is_same_v<T, bool>) return *static_cast<const u8*>(p) != 0;  // any byte reads as 0 or 1
     T v;
     std::memcpy(static_cast<void*>(&v), p, sizeof(T));
     return v;

@@ -393,6 +393,7 @@ class KxProperty {
 #pragma GCC diagnostic ignored "-Wcast-function-type"
   template <class R, class... A>
   R call(Method m, bool isConst, A... args) const {
+    if (!mpOwner || !m) return R();
     if (isConst) {
       const KxObject* owner = mpOwner;
       return (owner->*reinterpret_cast<R (KxObject::*)(A...) const>(m))(args...);

@@ -109,7 +109,6 @@ class KxExHeapAllocator : public KxAllocator {
   u32 mCurrentEntry = 0;
   u16 mTag = 0;
   u32 mSerial = 0;
-  u32 mHeaderLength = u32(kHeaderLength);
   u8* mpMainMemory = nullptr;
   u64 mMainSize = 0;
   bool mPassthrough = false;

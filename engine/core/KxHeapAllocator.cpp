@@ -166,7 +166,7 @@ u64 KxHeapAllocator::getSize(const void* p) const {
   if (!p) return 0;
   if (mPassthrough) return KxPlatformBlock::sizeOf(p);
   const u8* user = static_cast<const u8*>(p);
-  if (user < mpRegion + 2 * kHeader || user > mpRegionEnd) return 0;
+  if (!mpRegion || user < mpRegion + 2 * kHeader || user > mpRegionEnd) return 0;
   const Header* h = headerOf(p);
   return h->size * 16 - h->slack;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the allocator tests: a scope that chooses whether heaps
+// Shared helpers of the allocator tests: a scope that chooses whether heaps
 // created inside it run their own code or route to the platform allocator
 // (whatever the build's default), and a report handler that prints the
 // message so that death tests can match it.

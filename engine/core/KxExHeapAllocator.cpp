@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxScalableAllocator.h"
@@ -275,7 +274,6 @@ void* KxExHeapAllocator::allocateFrom(bool high, u64 size, u32 alignment, u32 cl
       setPhysPrevOf(pool, r.physNext, block);
       placeBlock(pool, block, user, blockSize, padding, classId, tag);
     }
-    if (mAttr & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
     return user;
   }
   return nullptr;
@@ -293,7 +291,6 @@ void* KxExHeapAllocator::passthroughAllocate(Pool* pool, u64 rounded, u64 A, u32
   Header* block = headerAt(user - H);
   block->physPrev = block->physNext = nullptr;
   placeBlock(pool, block, user, rounded, padding, classId, tag);
-  if (mAttr & KX_ALLOC_ZERO_FILL) std::memset(user, 0, rounded);
   return user;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawProgram.h"
@@ -29,6 +30,13 @@ inline void setBits32(u32& word, u32 shift, u32 width, u32 value) {
 cDraw::cDraw() {
   std::memset(mSlot, 0, sizeof mSlot);
   clearState();
+}
+
+void cDraw::registerProperties(KxPropertyList* list) {
+  KxObject::registerProperties(list);
+  list->addField<KX_PROP_U32>("mTagNum", this, &mTagNum);
+  list->addField<KX_PROP_U32>("mMaxTag", this, &mMaxTag);
+  list->addField<KX_PROP_U32>("mBranchNum", this, &mBranchNum);
 }
 
 // ------------------------------------------------------------------ lifecycle

@@ -101,6 +101,7 @@ class cDraw : public KxObject {
 
   cDraw();
   KxObject* getSubObject() override { return nullptr; }
+  void registerProperties(KxPropertyList* list) override;
 
   // ---- recording lifecycle
   void reset();

@@ -67,9 +67,16 @@ void cRenderCommandRing::push(u32 kind, cGLObject* object, const void* payload, 
     debugReport(&gKxDebugChannel, "cRenderCommandRing::push() payload of %u bytes\n", payloadSize);
   u32 w;
   for (;;) {
-    const u32 r = mRead.load(std::memory_order_seq_cst);
-    w = mWrite.load(std::memory_order_seq_cst);
-    if ((((w + 1) ^ r) & SLOT_MASK) != 0) {
+    // The write counter first: a read counter read after it is at least as
+    // new, so the distance between them never understates how full the ring
+    // is. Read the other way round, a producer that stalled between the two
+    // reads could see room that other producers had already taken, and two
+    // such producers would overwrite a command not yet run.
+    w = mWrite.load(std::memory_order_acquire);
+    const u32 r = mRead.load(std::memory_order_acquire);
+    const s32 pending = s32(w - r);
+    if (pending < 0) continue;  // others pushed and the consumer ran them meanwhile
+    if (pending < s32(SLOT_COUNT - 1)) {
       if (mWrite.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) break;
       continue;
     }

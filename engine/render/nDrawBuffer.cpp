@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLObject.h"
 #include "engine/render/cRenderCommandRing.h"
@@ -37,6 +38,12 @@ Buffer::~Buffer() {
     if (KxAllocator* a = dataAllocator(mUsageType)) a->free(mpData);
   mpData = nullptr;
   nativeMutexTerm(&mMutex);
+}
+
+void Buffer::registerProperties(KxPropertyList* list) {
+  Resource::registerProperties(list);
+  // Read-only: the setter ignores what it is given.
+  list->addAccessor<KX_PROP_U32>("UsageType", this, &Buffer::getUsageType, &Buffer::setDmyU32);
 }
 
 bool Buffer::allocData(u32 size, const void* source) {

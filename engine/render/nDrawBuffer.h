@@ -17,6 +17,7 @@ class Buffer : public Resource {
   explicit Buffer(u32 usage = USAGE_STATIC);
   ~Buffer() override;
 
+  void registerProperties(KxPropertyList* list) override;
   u32 getUsageType() const { return mUsageType; }
   u32 getDataSize() const { return mDataSize; }
 

@@ -1,5 +1,6 @@
 #include "engine/render/nDrawResource.h"
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/sRender.h"
 
@@ -13,6 +14,13 @@ Resource::~Resource() {
   if (mpGLObject)
     if (cRenderCommandRing* ring = cRenderCommandRing::get()) ring->push(RENDER_COMMAND_RELEASE, mpGLObject);
   mpGLObject = nullptr;
+}
+
+void Resource::registerProperties(KxPropertyList* list) {
+  KxObject::registerProperties(list);
+  static_assert(sizeof(mRefCount) == sizeof(s32) && sizeof(mRefFrame) == sizeof(u32));
+  list->addRaw("RefCount", KX_PROP_S32, this, &mRefCount, 0, 0);
+  list->addRaw("mRefFrame", KX_PROP_U32, this, &mRefFrame, 0, 0);
 }
 
 void Resource::release() {

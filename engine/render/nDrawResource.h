@@ -17,6 +17,7 @@ class Resource : public KxObject {
   Resource();
   ~Resource() override;
 
+  void registerProperties(KxPropertyList* list) override;  // slot 4
   virtual bool unloadDevice() { return false; }  // slot 6
   virtual bool slot7() { return false; }         // slot 7
 

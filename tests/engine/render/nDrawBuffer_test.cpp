@@ -292,3 +292,27 @@ TEST_F(FrameBufferFixture, ATextureStartsWithLinearClampedSampling) {
 }
 
 }  // namespace
+
+#include "engine/core/KxPropertyList.h"
+
+namespace {
+
+TEST_F(BufferFixture, PropertiesListTheCountsAndAReadOnlyUsage) {
+  auto* vb = new nDraw::VertexBuffer(16, nDraw::USAGE_STREAM, nullptr);
+  KxPropertyList list;
+  vb->registerProperties(&list);
+  KxProperty* usage = list.findProperty("UsageType");
+  ASSERT_NE(usage, nullptr);
+  EXPECT_EQ(usage->getInteger(), 2);
+  usage->setInteger(0);  // ignored
+  EXPECT_EQ(vb->getUsageType(), u32(nDraw::USAGE_STREAM));
+  ASSERT_NE(list.findProperty("RefCount"), nullptr);
+  EXPECT_EQ(list.findProperty("RefCount")->getInteger(), 1);
+  vb->setRefFrame(41);
+  EXPECT_EQ(list.findProperty("mRefFrame")->getInteger(), 41);
+  list.clear();
+  vb->release();
+  drain();
+}
+
+}  // namespace

@@ -67,12 +67,8 @@ void glResolveMultisampleFramebufferKX(GLsizei width, GLsizei height) {
 KxAllocator* getGLAllocator() { return nDraw::Resource::DTI.getAllocator(); }
 
 cGLDevice::~cGLDevice() {
-  KxAllocator* a = getGLAllocator();
-  if (!a) return;
-  if (mpExtensionText) a->free(mpExtensionText);
-  if (mpVendor) a->free(mpVendor);
-  if (mpRenderer) a->free(mpRenderer);
   if (spDevice == this) spDevice = nullptr;
+  if (KxAllocator* a = getGLAllocator(); a && mpExtensionText) a->free(mpExtensionText);
 }
 
 char* cGLDevice::copyText(char* old, const char* text) {
@@ -133,8 +129,8 @@ bool cGLDevice::probe() {
 }
 
 bool cGLDevice::probe(const ProbeInput& in) {
-  mpVendor = copyText(mpVendor, in.vendor);
-  mpRenderer = copyText(mpRenderer, in.renderer);
+  mVendor = in.vendor ? in.vendor : "";
+  mRenderer = in.renderer ? in.renderer : "";
 
   mpExtensionText = copyText(mpExtensionText, in.extensions);
   mExtensionCount = 0;

@@ -6,6 +6,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include "engine/core/KxString.h"
 #include "engine/core/KxTypes.h"
 
 class KxAllocator;
@@ -116,8 +117,8 @@ class cGLDevice {
   s32 getMaxTextureSize() const { return mMaxTextureSize; }
   u32 getCaps() const { return mCaps; }
   bool hasCap(u32 bits) const { return (mCaps & bits) == bits; }
-  const char* getVendor() const { return mpVendor ? mpVendor : ""; }
-  const char* getRenderer() const { return mpRenderer ? mpRenderer : ""; }
+  const char* getVendor() const { return mVendor.c_str(); }
+  const char* getRenderer() const { return mRenderer.c_str(); }
 
   // The device the render system set up; null before.
   static cGLDevice* get() { return spDevice; }
@@ -138,8 +139,8 @@ class cGLDevice {
   s32 mMaxVaryingVectors = 0;
   s32 mMaxTextureSize = 0;
   u32 mCaps = 0;
-  char* mpVendor = nullptr;
-  char* mpRenderer = nullptr;
+  KxString mVendor;
+  KxString mRenderer;
 
   static cGLDevice* spDevice;
 };

@@ -17,6 +17,8 @@
 
 namespace nDraw {
 class Resource;
+class VertexBuffer;
+class IndexBuffer;
 }
 
 class sRender : public cSystem {
@@ -94,6 +96,15 @@ class sRender : public cSystem {
     std::atomic<u32> mUsed{0};
   };
   MemorySource& getCommandSource() { return mCommandSource; }
+  MemorySource& getVertexSource() { return mVertexSource; }
+  MemorySource& getIndexSource() { return mIndexSource; }
+  // This frame's pool buffers and the start of their CPU data.
+  nDraw::VertexBuffer* getFrameVertexBuffer() const { return mpFrameVertex[mRecordingRing]; }
+  nDraw::IndexBuffer* getFrameIndexBuffer() const { return mpFrameIndex[mRecordingRing]; }
+  u8* getFrameVertexBase() const { return mpVertexBase; }
+  u8* getFrameIndexBase() const { return mpIndexBase; }
+  u32 getVertexBudget() const { return mVertexBudget; }
+  u32 getIndexBudget() const { return mIndexBudget; }
   // Tags of the list being recorded, and how many a list holds.
   void* getRecordingTags() const { return mpTags[mRecordingList]; }
   u32 getCommandCapacity() const { return mCommandCapacity; }
@@ -140,6 +151,17 @@ class sRender : public cSystem {
   u32 mCommandMemoryPerList = 0;
   u32 mCommandCapacity = 0;
   MemorySource mCommandSource;
+  MemorySource mVertexSource;
+  MemorySource mIndexSource;
+  nDraw::VertexBuffer* mpFrameVertex[4] = {};
+  nDraw::IndexBuffer* mpFrameIndex[4] = {};
+  u8* mpVertexBase = nullptr;
+  u8* mpIndexBase = nullptr;
+  u32 mVertexBudget = 0;
+  u32 mIndexBudget = 0;
+  bool mPoolsLocked = false;
+  void lockFramePools();
+  void unlockFramePools();
 
   static std::atomic<sRender*> spInstance;
   static std::atomic<s32> sRecordingFrame;

@@ -9,6 +9,7 @@
 KX_DEFINE_DTI(sShader, cSystem, 0);
 
 std::atomic<sShader*> sShader::spInstance{nullptr};
+std::atomic<u32> sShader::sGeneration{0};
 
 using namespace nShaderPackage;
 
@@ -47,6 +48,7 @@ bool sShader::setup(rShader* package) {
   clear();
   if (!package || !package->isLoaded()) return false;
   mpPackage = package;
+  sGeneration.fetch_add(1, std::memory_order_acq_rel);
   mObjectCount = package->getObjectCount();
   mDefaultFirst = package->getDefaultFirst();
   mDefaultCount = package->getDefaultCount();

@@ -47,6 +47,9 @@ class sShader : public cSystem {
   u32 getDefaultCount() const { return mDefaultCount; }
   const Entry* getTable() const { return mTable; }
 
+  // Counts the packages set up; cached handles of an older one are looked up again.
+  static u32 getGeneration() { return sGeneration.load(std::memory_order_acquire); }
+
   // Handles of the common buffers, looked up once.
   u32 mCBViewProjection = 0, mCBViewFrustum = 0, mCBWorld = 0, mCBTransparency = 0;
 
@@ -63,20 +66,23 @@ class sShader : public cSystem {
   u32 mProgramCount = 0;
 
   static std::atomic<sShader*> spInstance;
+  static std::atomic<u32> sGeneration;
 };
 
-// The per-use-site cache of a shader-package handle.
-template <class User, int Site>
+// The per-use-site cache of a handle, looked up once per package: racing
+// threads agree through a compare-and-swap. Member handles use `Member`.
+template <class User, int Site, bool Member = false>
 struct SHADER_HANDLE_HOLDER {
-  static inline std::atomic<u32> mHandle{~0u};
+  static inline std::atomic<u64> mHandle{~0ull};  // generation << 32 | handle
   static u32 get(const char* name) {
-    u32 h = mHandle.load(std::memory_order_acquire);
-    if (h != ~0u) return h;
+    const u64 generation = sShader::getGeneration();
+    u64 cached = mHandle.load(std::memory_order_acquire);
+    if (cached != ~0ull && (cached >> 32) == generation) return u32(cached);
     sShader* s = sShader::get();
-    u32 found = s ? s->getHandle(name) : 0;
-    u32 expected = ~0u;
-    if (!mHandle.compare_exchange_strong(expected, found, std::memory_order_acq_rel)) found = expected;
+    const u32 found = s ? (Member ? s->getMemberHandle(name) : s->getHandle(name)) : 0;
+    const u64 entry = (generation << 32) | found;
+    if (!mHandle.compare_exchange_strong(cached, entry, std::memory_order_acq_rel) && (cached >> 32) == generation)
+      return u32(cached);
     return found;
   }
-  static void forget() { mHandle.store(~0u, std::memory_order_release); }
 };

@@ -82,10 +82,15 @@ class sRender : public cSystem {
       mUsed.store(0, std::memory_order_relaxed);
     }
     void reset() { mUsed.store(0, std::memory_order_release); }
-    // Null when the new end would not stay below the budget (the counter still advances).
+    // Null when the new end would not stay below the budget. The counter
+    // advances only for a request that fits, so one oversized request does not
+    // make every later one of the frame fail.
     void* take(u32 bytes) {
-      const u32 old = mUsed.fetch_add(bytes, std::memory_order_acq_rel);
-      return (mpBase && u64(old) + bytes < mBudget) ? mpBase + old : nullptr;
+      u32 old = mUsed.load(std::memory_order_relaxed);
+      do {
+        if (!mpBase || u64(old) + bytes >= mBudget) return nullptr;
+      } while (!mUsed.compare_exchange_weak(old, old + bytes, std::memory_order_acq_rel, std::memory_order_relaxed));
+      return mpBase + old;
     }
     u32 getUsed() const { return mUsed.load(std::memory_order_acquire); }
     u32 getBudget() const { return mBudget; }

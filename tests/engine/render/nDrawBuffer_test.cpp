@@ -316,3 +316,22 @@ TEST_F(BufferFixture, PropertiesListTheCountsAndAReadOnlyUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer deleted while its update still waits in the ring: the update reads
+// the data after the buffer has gone (the sanitizer build checks that the
+// data is still there).
+TEST_F(BufferFixture, ABufferDeletedWithAnUpdatePendingKeepsItsDataForTheUpdate) {
+  auto* vb = new nDraw::VertexBuffer(4096, nDraw::USAGE_DYNAMIC, nullptr);
+  drain();
+  u8* p = vb->lock(nDraw::LOCK_WRITE, 0);
+  std::memset(p, 0x11, 4096);
+  vb->unlock(4096);
+  delete vb;
+  EXPECT_EQ(pending(), 2u);  // the update, then the release
+  drain();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

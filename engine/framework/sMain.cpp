@@ -366,7 +366,9 @@ void sMain::runJob(u32 mode) {
 void sMain::jobThreadEntry(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
   tJobIndex = s32(record->index);
-  record->owner->jobThreadMain(record);
+  // As for the delay-job threads: no virtual call from a thread the main
+  // system's own lifetime brackets.
+  record->owner->sMain::jobThreadMain(record);
 }
 
 void sMain::jobThreadMain(ThreadRecord* record) {
@@ -425,7 +427,9 @@ void sMain::waitDelayJob(u64 ticket) const {
 void sMain::delayJobThreadEntry(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
   tDelayIndex = s32(record->index);
-  record->owner->delayJobThreadMain(record);
+  // These threads start inside the constructor, while a derived main system
+  // is still being built: the body is called without the virtual table.
+  record->owner->sMain::delayJobThreadMain(record);
 }
 
 void sMain::delayJobThreadMain(ThreadRecord* record) {

@@ -260,9 +260,12 @@ class sMain : public cSystem {
   ThreadRecord mRecord[4];
   // Job table; written only by the thread that runs the batches, between batches.
   u32 mJobCount = 0;
-  // Taken by every thread of a batch: kept off the lines the batch only reads.
-  alignas(64) std::atomic<u32> mJobNext{0};
-  alignas(64) u32 mJobMode = 0;
+  // Taken by every thread of a batch: padded off the cache lines the batch
+  // only reads (the class allocator aligns to 16 bytes, not to a line).
+  u8 mJobNextPadBefore[64] = {};
+  std::atomic<u32> mJobNext{0};
+  u8 mJobNextPadAfter[64] = {};
+  u32 mJobMode = 0;
   u32 mQueuedMode = 0;
   u32 mJobThreadNum = 1;
   std::atomic<u32> mNextJobThreadNum{1};

@@ -300,3 +300,16 @@ TEST_F(sMainFrameTest, DebugMenuPausesSkipsAndExits) {
   menu.getNewest()->callEvent();
   EXPECT_TRUE(mpMain->isQuit());
 }
+
+TEST_F(sMainFrameTest, TimeAccountingNeitherOverflowsNorRunsBackwards) {
+  // Frames at the rate, then one without elapsed time: nothing owed, never below 0.
+  for (int i = 0; i < 300; ++i) frame();
+  frame(0);
+  EXPECT_GE(mpMain->getDeltaTime(), 0.0f);
+  EXPECT_LT(mpMain->getDeltaTime(), 1e-4f);
+
+  // About 116 days since the reset: milliseconds times 1,000 would not fit in 64 bits.
+  mpMain->resetTimer();
+  frame(10000000000000000ull);
+  EXPECT_EQ(mpMain->getTimer(), 10000000000ull);
+}

@@ -51,6 +51,13 @@ class InputTest : public ::testing::Test {
   virtual f64 viewWidth() const { return 320.0; }
   virtual f64 viewHeight() const { return 480.0; }
 
+  // A new main view of this size; the main system reads it again.
+  void resizeView(f64 width, f64 height) {
+    delete mpView;
+    mpView = new iOSView(width, height, 1.0f);
+    mpMain->updateScreenSize();
+  }
+
   // Moves the clock by `ms` milliseconds and runs one frame start.
   void frameStart(u64 ms) {
     nativeStepClock(ms * (kTicksPerSecond / 1000));

@@ -6,6 +6,7 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPlatformBlock.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/NativeMemory.h"
 
@@ -110,6 +111,13 @@ bool clearBit(Page* page, u32 index) {
 HeapHead::HeapHead() { nativeRWLockInit(&mLock); }
 HeapHead::~HeapHead() { nativeRWLockTerm(&mLock); }
 
+void HeapHead::registerProperties(KxPropertyList* list) {
+  KxObject::registerProperties(list);
+  list->addAccessor<KX_PROP_U32>("BlockSize", this, &HeapHead::getBlockSize, &HeapHead::setDummyU32);
+  list->addAccessor<KX_PROP_U32>("SpareBlockNum", this, &HeapHead::getSpareBlockNum, &HeapHead::setDummyU32);
+  list->addAccessor<KX_PROP_U32>("UsedBlockNum", this, &HeapHead::getUsedBlockNum, &HeapHead::setDummyU32);
+}
+
 u32 HeapHead::getSpareBlockNum() const {
   nativeRWLockRead(&mLock);
   u32 spare = 0;
@@ -137,6 +145,18 @@ u32 HeapHead::getPageCount() const {
 // ---- set-up ----
 
 KxAdaptiveAllocator::~KxAdaptiveAllocator() { release(); }
+
+void KxAdaptiveAllocator::registerProperties(KxPropertyList* list) {
+  // The statistics are atomics of plain u32 layout.
+  static_assert(sizeof(mGlobalAllocSize) == 4 && std::atomic<u32>::is_always_lock_free);
+  KxAllocator::registerProperties(list);
+  list->addRaw("mGlobalAllocSize", KX_PROP_U32, this, &mGlobalAllocSize, 0, KX_PROP_NO_TABLE);
+  list->addRaw("mLargeAllocSize", KX_PROP_U32, this, &mLargeAllocSize, 0, KX_PROP_NO_TABLE);
+  // The heap heads derive from KxObject alone, so the table's entries are object pointers.
+  if (mClassCount)
+    list->addRaw("mpHeapHeadTable", KX_PROP_CLASSREF, this, mpHeapHeadTable, mClassCount,
+                 KX_PROP_NO_TABLE | KX_PROP_IS_ARRAY);
+}
 
 void KxAdaptiveAllocator::release() {
   for (u32 i = 0; i < mClassCount; ++i) {

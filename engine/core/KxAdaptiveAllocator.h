@@ -43,6 +43,7 @@ class KxAdaptiveAllocator : public KxAllocator {
    public:
     HeapHead();
     ~HeapHead() override;
+    void registerProperties(KxPropertyList* list) override;
     u32 getBlockSize() const { return mClassWord & 0xffff; }
     u32 getBlocksPerPage() const { return mClassWord >> 16; }
     u32 getSpareBlockNum() const;
@@ -60,6 +61,7 @@ class KxAdaptiveAllocator : public KxAllocator {
   };
 
   ~KxAdaptiveAllocator() override;
+  void registerProperties(KxPropertyList* list) override;
 
   void setup(const char* name, u16 kind, u64 size, u16 attr) override;  // slot 6
   void* allocate(u64 size, u32 alignment) override;                    // slot 7

@@ -6,10 +6,18 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPlatformBlock.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/NativeMemory.h"
 
 KX_DEFINE_DTI(KxBlockAllocator, KxAllocator, 0);
+
+void KxBlockAllocator::registerProperties(KxPropertyList* list) {
+  KxAllocator::registerProperties(list);
+  list->addField<KX_PROP_U64>("mBlockNum", this, &mBlockNum, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_U64>("mBlockSize", this, &mBlockSize, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_U64>("mEmptyPt", this, &mEmptyPt, KX_PROP_NO_TABLE);
+}
 
 KxBlockAllocator::~KxBlockAllocator() { release(); }
 

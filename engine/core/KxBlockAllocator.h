@@ -9,6 +9,7 @@ class KxBlockAllocator : public KxAllocator {
   static constexpr u64 kDefaultBlockSize = 1024;
 
   ~KxBlockAllocator() override;
+  void registerProperties(KxPropertyList* list) override;
 
   void setup(const char* name, u16 kind, u64 size, u16 attr) override;  // slot 6
   void* allocate(u64 size, u32 alignment) override;                    // slot 7

@@ -5,11 +5,19 @@
 #include <cstring>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/KxTime.h"
 #include "engine/core/NativeMemory.h"
 
 KX_DEFINE_DTI(KxDebugAllocator, KxAllocator, 0);
+
+void KxDebugAllocator::registerProperties(KxPropertyList* list) {
+  KxAllocator::registerProperties(list);
+  list->addField<KX_PROP_BOOL>("mBreakAlloc", this, &mBreakAlloc);
+  list->addField<KX_PROP_U32>("mBreakNo", this, &mBreakNo);
+  list->addField<KX_PROP_U32>("mCallNo", this, &mCallNo, KX_PROP_NO_TABLE);
+}
 
 namespace {
 

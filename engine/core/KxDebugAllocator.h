@@ -24,6 +24,7 @@ class KxDebugAllocator : public KxAllocator {
   static_assert(sizeof(Record) == 56);
 
   ~KxDebugAllocator() override;
+  void registerProperties(KxPropertyList* list) override;
 
   void setup(const char* name, u16 kind, u64 size, u16 attr) override;  // slot 6
   void* allocate(u64 size, u32 alignment) override;                    // slot 7

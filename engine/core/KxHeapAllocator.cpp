@@ -5,10 +5,20 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPlatformBlock.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxScalableAllocator.h"
 #include "engine/core/NativeMemory.h"
 
 KX_DEFINE_DTI(KxHeapAllocator, KxAllocator, 0);
+
+void KxHeapAllocator::registerProperties(KxPropertyList* list) {
+  KxAllocator::registerProperties(list);
+  list->addField<KX_PROP_U64>("mRealSize", this, &mRealSize, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_U32>("mBreakNo", this, &mBreakNo);
+  // The counter lives in the region header; without a region the entry reads 0.
+  u32* calledNo = mpRegion ? &reinterpret_cast<Header*>(mpRegion)->counter : nullptr;
+  list->addRaw("CalledNo", KX_PROP_U32, this, calledNo, 0, KX_PROP_NO_TABLE);
+}
 
 namespace {
 

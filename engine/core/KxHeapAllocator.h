@@ -27,6 +27,7 @@ class KxHeapAllocator : public KxAllocator {
 
   KxHeapAllocator();
   ~KxHeapAllocator() override;
+  void registerProperties(KxPropertyList* list) override;
 
   void setup(const char* name, u16 kind, u64 size, u16 attr) override;  // slot 6
   void* allocate(u64 size, u32 alignment) override;                    // slot 7

@@ -6,8 +6,10 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/NativeTime.h"
 #include "engine/framework/cUnitRef.h"
+#include "engine/framework/sApp.h"
 #include "platform/ios/NativeBridge.h"
 
 KX_DEFINE_DTI(sMain, cSystem, 0);
@@ -17,7 +19,6 @@ std::atomic<sMain*> sMain::spInstance{nullptr};
 namespace {
 
 constexpr u64 kTimerWrap = 0x00FFFFFFFFFFFFFFull;
-constexpr f32 kPi = 3.14159265358979323846f;
 
 // The pool thread the calling thread belongs to; set by the thread bodies.
 thread_local s32 tJobIndex = -1;
@@ -27,7 +28,7 @@ thread_local sMain::ThreadRecord* tJobRecord = nullptr;
 
 }  // namespace
 
-sMain::sMain(u32 gameOrientation) {
+sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __TIME__) {
   for (ThreadRecord& r : mRecord) {
     nativeThreadInit(&r.thread);
     nativeEventInit(&r.start, false);
@@ -73,9 +74,7 @@ sMain::sMain(u32 gameOrientation) {
   mFpsBase = s64(nativeGetTimeCounter());
   resetTimer();
   updateScreenSize();
-  mGravity[0] = 0.0f;
-  mGravity[1] = -1.0f;
-  mGravity[2] = 0.0f;
+  mGravityAcceleration = {0.0f, -1.0f, 0.0f};
   mDeviceOrientation = 1;
   mGameOrientation = gameOrientation;
   native::setGameOrientation(gameOrientation);
@@ -101,6 +100,51 @@ void sMain::readCpuFacts() {
   mCPUFreq = native::getCpuFrequency();
   mHyperThreading = mCPUCoreNum != mCPULogicalProcessorNum;
   std::snprintf(mCPUName, sizeof mCPUName, "%s", native::getCpuName());
+}
+
+void sMain::registerProperties(KxPropertyList* list) {
+  constexpr u16 hidden = KX_PROP_NO_TABLE, notSaved = KX_PROP_NO_SAVE, config = KX_PROP_CONFIG;
+  list->addField<KX_PROP_F32>("mFps", this, &mFps, config);
+  list->addField<KX_PROP_F32>("mActualFps", this, &mActualFps, hidden | notSaved);
+  list->addField<KX_PROP_F32>("mMaxFps", this, &mMaxFps, config);
+  list->addAccessor<KX_PROP_BOOL>("mFrameWait", this, &sMain::isFrameWait, &sMain::setFrameWait);
+  list->addField<KX_PROP_U64>("mTimer", this, &mTimer, hidden | notSaved);
+  list->addField<KX_PROP_U32>("mFrameTimer", this, &mFrameTimer, hidden | notSaved);
+  list->addField<KX_PROP_F32>("mDeltaTime", this, &mDeltaTime, hidden | notSaved);
+  list->addField<KX_PROP_F32>("mDeltaTimeLimite", this, &mDeltaTimeLimite, notSaved);
+  list->addField<KX_PROP_F32>("mDeltaTimeBorder", this, &mDeltaTimeBorder, notSaved);
+  list->addField<KX_PROP_F32>("mDelayFrame", this, &mDelayFrame, hidden | notSaved);
+  list->addField<KX_PROP_F32>("mGlobalSpeed", this, &mGlobalSpeed, notSaved);
+  list->addField<KX_PROP_BOOL>("mPause", this, &mPause);
+  list->addEvent("ResetFrame", this, &sMain::resetFrame);
+  list->addEvent("ResetTimer", this, &sMain::resetTimer);
+  list->addAccessor<KX_PROP_U32>("mJobThreadNum", this, &sMain::getNextJobThreadNum, &sMain::setNextJobThreadNum,
+                                 notSaved);
+  list->addField<KX_PROP_U32>("mDelayJobThreadNum", this, &mDelayJobThreadNum, hidden | notSaved);
+  // The ring points are atomics of plain u64 layout.
+  static_assert(sizeof(mDelayWrite) == 8 && std::atomic<u64>::is_always_lock_free);
+  list->addRaw("mDelayJobWritePt", KX_PROP_U64, this, &mDelayWrite, 0, hidden | notSaved);
+  list->addRaw("mDelayJobReadPt", KX_PROP_U64, this, &mDelayRead, 0, hidden | notSaved);
+  list->addField<KX_PROP_CSTRING>("mBuildVersion", this, &mBuildVersion);
+  list->addAccessor<KX_PROP_CSTRING>("CPUName", this, &sMain::getCPUName, &sMain::setCPUName);
+  list->addField<KX_PROP_U32>("mCPUCoreNum", this, &mCPUCoreNum, hidden | notSaved);
+  list->addField<KX_PROP_U32>("mCPULogicalProcessorNum", this, &mCPULogicalProcessorNum, hidden | notSaved);
+  list->addField<KX_PROP_U32>("mCPUFreq", this, &mCPUFreq, hidden | notSaved);
+  list->addAccessor<KX_PROP_U32>("Total Memory", this, &sMain::getTotalMemory, &sMain::setTotalMemory);
+  list->addAccessor<KX_PROP_U32>("Available Memory", this, &sMain::getAvailableMemory, &sMain::setAvailableMemory);
+  list->addAccessor<KX_PROP_F32>("mContentScale", this, &sMain::getContentScale, &sMain::setContentScale);
+  list->addField<KX_PROP_U32>("mDeviceOrientation", this, &mDeviceOrientation, hidden | notSaved);
+  list->addAccessor<KX_PROP_U32>("mGameOrientation", this, &sMain::getGameOrientation, &sMain::setGameOrientation,
+                                 config);
+  list->addField<KX_PROP_VECTOR3>("mGravityAcceleration", this, &mGravityAcceleration, hidden | notSaved);
+  list->addAccessor<KX_PROP_BOOL>("mAutoSleep", this, &sMain::isAutoSleep, &sMain::setAutoSleep);
+}
+
+void sMain::addDebugMenu(KxPropertyList* list) {
+  list->addField<KX_PROP_BOOL>("mPause", this, &mPause);
+  list->addEvent("Skip", this, &sMain::skip);
+  if (sApp* app = sApp::get()) app->addDebugMenu(list);
+  list->addEvent("Exit", this, &sMain::requestQuit);
 }
 
 // ---- frame start ----
@@ -168,10 +212,8 @@ void sMain::updateOrientation() {
   if (platform < 1 || platform > 4) return;
   const u32 code = kFromPlatform[platform];
   if (code == mDeviceOrientation) return;
-  const f32 a = -f32(kAngleStep[code]) * kPi / 512.0f;
-  mGravity[0] = std::sin(a);
-  mGravity[1] = -std::cos(a);
-  mGravity[2] = 0.0f;
+  const f32 a = -f32(kAngleStep[code]) * KX_PI / 512.0f;
+  mGravityAcceleration = {std::sin(a), -std::cos(a), 0.0f};
   mDeviceOrientation = code;
 }
 
@@ -232,8 +274,6 @@ void sMain::updateScreenSize() { native::getViewSize(&mScreenWidth, &mScreenHeig
 
 bool sMain::isAutoSleep() const { return native::isAutoSleep(); }
 void sMain::setAutoSleep(bool on) { native::setAutoSleep(on); }
-
-const char* sMain::getBuildVersion() const { return "main linux " __DATE__ " " __TIME__; }
 
 u32 sMain::getTotalMemory() const { return u32(KxMemoryRoot::getTotalPhysicalMemory() >> 20); }
 u32 sMain::getAvailableMemory() const { return u32(KxMemoryRoot::getFreeMemory() >> 20); }
@@ -366,7 +406,9 @@ void sMain::runJob(u32 mode) {
 void sMain::jobThreadEntry(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
   tJobIndex = s32(record->index);
-  record->owner->jobThreadMain(record);
+  // As for the delay-job threads: no virtual call from a thread the main
+  // system's own lifetime brackets.
+  record->owner->sMain::jobThreadMain(record);
 }
 
 void sMain::jobThreadMain(ThreadRecord* record) {
@@ -425,7 +467,9 @@ void sMain::waitDelayJob(u64 ticket) const {
 void sMain::delayJobThreadEntry(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
   tDelayIndex = s32(record->index);
-  record->owner->delayJobThreadMain(record);
+  // These threads start inside the constructor, while a derived main system
+  // is still being built: the body is called without the virtual table.
+  record->owner->sMain::delayJobThreadMain(record);
 }
 
 void sMain::delayJobThreadMain(ThreadRecord* record) {

@@ -196,6 +196,61 @@ TEST(KxAdaptiveAllocator, PlatformRouteKeepsClassesAndCapacity) {
   EXPECT_EQ(heap.getUsedSize(), 0u);
 }
 
+TEST_F(KxAdaptiveAllocatorTest, PropertiesListTheStatisticsAndEveryHeapHead) {
+  void* small = heap.allocate(40, 16);
+  void* large = heap.allocate(16385, 16);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(heap.getLargeAllocSize(), 0u);
+  KxPropertyList list;
+  heap.registerProperties(&list);
+  expectAllocatorProperties(list, heap,
+                            {{"mGlobalAllocSize", KX_PROP_U32, 0x1, kPage + heap.getLargeAllocSize()},
+                             {"mLargeAllocSize", KX_PROP_U32, 0x1, heap.getLargeAllocSize()},
+                             {"mpHeapHeadTable", KX_PROP_CLASSREF, 0x21, 0}});
+
+  // The table reaches every size class, ascending, and nothing past the last.
+  KxProperty* table = list.findProperty("mpHeapHeadTable");
+  ASSERT_EQ(table->getArrayCount(), 36u);
+  for (u32 i = 0; i < 36; ++i) {
+    table->setIndex(i);
+    EXPECT_EQ(table->getClass(), heap.getHeapHead(i)) << i;
+  }
+  table->setIndex(36);
+  EXPECT_EQ(table->getClass(), nullptr);
+
+  // Each head lists its block size and block counts, read through the table.
+  struct Case {
+    u32 blockSize;
+    u32 spare;
+    u32 used;
+  } cases[] = {{48, classOf(heap, 48)->getBlocksPerPage() - 1, 1}, {16, 0, 0}, {16384, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blockSize);
+    u32 i = 0;
+    while (heap.getHeapHead(i) != classOf(heap, c.blockSize)) ++i;
+    table->setIndex(i);
+    KxObject* head = table->getClass();
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->getDTI(), &HeapHead::DTI);
+    KxPropertyList headList;
+    head->registerProperties(&headList);
+    expectPropertyRows(headList, {{"BlockSize", KX_PROP_U32, 0x80, c.blockSize},
+                                  {"SpareBlockNum", KX_PROP_U32, 0x80, c.spare},
+                                  {"UsedBlockNum", KX_PROP_U32, 0x80, c.used}});
+  }
+  heap.free(large);
+  heap.free(small);
+}
+
+TEST(KxAdaptiveAllocator, WithoutSizeClassesListsNoHeapHeadTable) {
+  KxAdaptiveAllocator heap;
+  KxPropertyList list;
+  heap.registerProperties(&list);
+  expectAllocatorProperties(list, heap,
+                            {{"mGlobalAllocSize", KX_PROP_U32, 0x1, 0}, {"mLargeAllocSize", KX_PROP_U32, 0x1, 0}});
+}
+
 TEST(KxAdaptiveAllocator, CreatedThroughItsRegistryRecord) {
   KxHeapRoute route(false);
   auto* heap = kxCast<KxAdaptiveAllocator>(KxAdaptiveAllocator::DTI.newInstance());

@@ -119,4 +119,18 @@ TEST(KxBlockAllocator, CreatedThroughItsRegistryRecord) {
   delete pool;
 }
 
+TEST_F(KxBlockAllocatorTest, PropertiesFollowTheBaseListAndReadTheirFields) {
+  void* a = pool.allocate(100, 16);
+  void* b = pool.allocate(100, 16);
+  KxPropertyList list;
+  pool.registerProperties(&list);
+  expectAllocatorProperties(list, pool,
+                            {{"mBlockNum", KX_PROP_U64, 0x1, 63},
+                             {"mBlockSize", KX_PROP_U64, 0x1, 1024},
+                             {"mEmptyPt", KX_PROP_U64, 0x1, 61}});
+  pool.free(b);
+  pool.free(a);
+  EXPECT_EQ(list.findProperty("mEmptyPt")->getU64(), 63u);
+}
+
 }  // namespace

@@ -145,4 +145,19 @@ TEST(KxDebugAllocator, CreatedThroughItsRegistryRecord) {
   delete heap;
 }
 
+TEST_F(KxDebugAllocatorTest, PropertiesFollowTheBaseListAndReachTheirFields) {
+  void* blocks[] = {heap.allocate(10, 16), heap.allocate(20, 16), heap.allocate(30, 16)};
+  KxPropertyList list;
+  heap.registerProperties(&list);
+  expectAllocatorProperties(list, heap,
+                            {{"mBreakAlloc", KX_PROP_BOOL, 0, 0}, {"mBreakNo", KX_PROP_U32, 0, 0},
+                             {"mCallNo", KX_PROP_U32, 0x1, 3}});
+  // The break settings are the fields the entries write.
+  list.findProperty("mBreakAlloc")->setBool(true);
+  list.findProperty("mBreakNo")->setU32(9);
+  EXPECT_TRUE(heap.getBreakAlloc());
+  EXPECT_EQ(heap.getBreakNo(), 9u);
+  for (void* p : blocks) heap.free(p);
+}
+
 }  // namespace

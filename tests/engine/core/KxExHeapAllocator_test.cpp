@@ -243,4 +243,12 @@ TEST(KxExHeapAllocator, CreatedThroughItsRegistryRecord) {
   delete heap;
 }
 
+TEST_F(KxExHeapAllocatorTest, ListsTheBasePropertiesOnly) {
+  void* p = heap.allocate(100, 16);
+  KxPropertyList list;
+  heap.registerProperties(&list);
+  expectAllocatorProperties(list, heap, {});
+  heap.free(p);
+}
+
 }  // namespace

@@ -190,6 +190,38 @@ TEST(KxHeapAllocator, PlatformRouteKeepsCountersAndCapacity) {
   EXPECT_EQ(heap.getUsedSize(), 0u);
 }
 
+TEST_F(KxHeapAllocatorTest, PropertiesFollowTheBaseListAndReachTheirFields) {
+  void* p = heap.allocate(100, 16);
+  KxPropertyList list;
+  heap.registerProperties(&list);
+  expectAllocatorProperties(list, heap,
+                            {{"mRealSize", KX_PROP_U64, 0x1, 0}, {"mBreakNo", KX_PROP_U32, 0, 0},
+                             {"CalledNo", KX_PROP_U32, 0x1, 0}});
+  // The fields are kept 0, so a write through each entry shows where it points.
+  struct Case {
+    const char* name;
+    u64 (*read)(const KxHeapAllocator&);
+  } cases[] = {{"mRealSize", [](const KxHeapAllocator& h) { return h.getRealSize(); }},
+               {"mBreakNo", [](const KxHeapAllocator& h) { return u64(h.getBreakNo()); }},
+               {"CalledNo", [](const KxHeapAllocator& h) { return u64(h.getCalledNo()); }}};
+  for (const Case& c : cases) {
+    list.findProperty(c.name)->setInteger(7);
+    EXPECT_EQ(c.read(heap), 7u) << c.name;
+  }
+  EXPECT_EQ(heap.getRegionHeader()->counter, 7u);
+  heap.free(p);
+
+  // Without a region the header's counter reads 0 and ignores writes.
+  KxHeapAllocator none;
+  none.setup("None", 0, 0, 0);
+  KxPropertyList noneList;
+  none.registerProperties(&noneList);
+  KxProperty* calledNo = noneList.findProperty(KX_PROP_U32, "CalledNo");
+  ASSERT_NE(calledNo, nullptr);
+  calledNo->setInteger(7);
+  EXPECT_EQ(calledNo->getU32(), 0u);
+}
+
 TEST(KxHeapAllocator, CreatedThroughItsRegistryRecord) {
   KxHeapRoute route(false);
   const KxDTI* record = KxDTI::findByName("KxHeapAllocator");

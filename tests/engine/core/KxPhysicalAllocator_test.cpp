@@ -173,4 +173,12 @@ TEST(KxPhysicalAllocator, CreatedThroughItsRegistryRecord) {
   delete phys;
 }
 
+TEST_F(KxPhysicalAllocatorTest, ListsTheBasePropertiesOnly) {
+  void* p = phys.allocate(5000, 4096);
+  KxPropertyList list;
+  phys.registerProperties(&list);
+  expectAllocatorProperties(list, phys, {});
+  phys.free(p);
+}
+
 }  // namespace

@@ -322,9 +322,9 @@ void cDraw::setPriority(u32 priority) {
 }
 
 void cDraw::setFrameBuffer(nDraw::FrameBuffer* fb) {
+  markUsed(fb);
   if (mState.frameBuffer == fb) return;
   mState.frameBuffer = fb;
-  markUsed(fb);
   u32 w = 1, h = 1;
   if (fb) {
     fb->getSize(&w, &h);
@@ -828,6 +828,7 @@ bool cDraw::commitState() {
     auto* b = static_cast<InputBlock*>(allocBlock(sizeof(InputBlock)));
     if (!b) return false;
     mState.layout = layout;
+    markUsed(layout);
     *b = InputBlock{mState.inputWord & ~1ull, mState.vertexBuffer, mState.indexBuffer, layout, mState.vertexArray};
     mState.inputWord &= ~1ull;
     mState.curInput = b;

@@ -70,6 +70,7 @@ void KxDefaultAllocator::statisticsHook() {
 
 void* KxDefaultAllocator::allocateEx(u64 size, u32 alignment, u32, u32) {
   if (alignment < 16) alignment = 16;
+  if (size > ~u64(0) - alignment - 20) return nullptr;  // the block size would wrap
   Lock lock(this);
   u8* block = static_cast<u8*>(native::memory::allocate(mType, size + alignment + 20));
   if (!block) return nullptr;

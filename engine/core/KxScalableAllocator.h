@@ -37,14 +37,17 @@ class KxScalableAllocator : public KxAllocator {
     void sortedInsert(Block* b);
   };
 
-  // One cache line apart, so that threads in different managers do not share lines.
-  struct alignas(64) Manager {
+  struct Manager {
     char name[64];
     BlockList inUse;
     BlockList freeList;
     u32 number;
     u64 usedBytes;
-    NativeMutex mutex;
+    // Held only for a few list operations and never re-entered, so a short
+    // spin serves contending threads far better than a sleeping mutex.
+    std::atomic<bool> locked{false};
+    void lock();
+    void unlock() { locked.store(false, std::memory_order_release); }
   };
 
   KxScalableAllocator();

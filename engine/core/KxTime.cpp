@@ -31,7 +31,15 @@ bool KxTime::getLocal(KxTime time, NativeLocalTime* out) {
 }
 
 const NativeLocalTime& KxTime::local() const {
-  if (!tCache.valid || tCache.time != mTime) getLocal(*this, nullptr);
+  if (!tCache.valid || tCache.time != mTime) {
+    // A time the platform cannot convert reads as zero fields, never as the
+    // fields of whatever was converted before.
+    if (!getLocal(*this, nullptr)) {
+      tCache.valid = true;
+      tCache.time = mTime;
+      tCache.fields = NativeLocalTime{};
+    }
+  }
   return tCache.fields;
 }
 

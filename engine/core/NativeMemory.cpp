@@ -87,7 +87,8 @@ void* allocate(u32, u64 size) {
   void* handed = nullptr;
   if (r) {
     if (size < 0x4000 || size % 4096 != 0) {
-      void* base = std::calloc(1, size + 15);
+      // A size whose slack would wrap must fail, not come back as a tiny block.
+      void* base = size <= ~u64(0) - 15 ? std::calloc(1, size + 15) : nullptr;
       if (base) {
         handed = reinterpret_cast<void*>((reinterpret_cast<u64>(base) + 15) & ~u64(15));
         *r = {0, reinterpret_cast<u64>(base), reinterpret_cast<u64>(handed), size + 15};

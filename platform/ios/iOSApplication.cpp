@@ -37,10 +37,12 @@ void addNanoseconds(timespec* t, u64 ns) {
 bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+      const char* text = argv[++i];
       char* end = nullptr;
       errno = 0;
-      long long n = std::strtoll(argv[++i], &end, 10);
-      if (errno != 0 || !end || *end != '\0' || n < 0) {
+      long long n = std::strtoll(text, &end, 10);
+      // An empty text converts to 0 with nothing read: not a number either.
+      if (errno != 0 || !end || end == text || *end != '\0' || n < 0) {
         std::fprintf(stderr, "%s: --frames takes a whole number of frames\n", argv[0]);
         return false;
       }

@@ -4,6 +4,7 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxStream.h"
 
 KX_DEFINE_DTI(rShader, KxObject, 0);
 
@@ -307,24 +308,20 @@ bool Fixer::run() {
 
 rShader::~rShader() { unload(); }
 
-bool rShader::loadImage(const void* bytes, u64 size) {
-  unload();
-  if (!bytes || size < 40) return false;
+// Fixes up an image in a block of the class allocator and keeps it, or frees it.
+bool rShader::adopt(u8* image, u64 size) {
   KxAllocator* a = DTI.getAllocator();
   KxAllocator* temp = kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY);
   if (!temp) temp = a;
-  if (!a || !temp) return false;
-  u8* image = static_cast<u8*>(a->allocate(size, 16));
-  u8* state = static_cast<u8*>(temp->allocate(size / 8 + 1, 16));
-  bool ok = image && state;
+  u8* state = temp ? static_cast<u8*>(temp->allocate(size / 8 + 1, 16)) : nullptr;
+  bool ok = state != nullptr;
   if (ok) {
-    std::memcpy(image, bytes, size);
     std::memset(state, 0, size / 8 + 1);
     ok = Fixer(image, size, state).run();
+    temp->free(state);
   }
-  if (state) temp->free(state);
   if (!ok) {
-    if (image) a->free(image);
+    a->free(image);
     return false;
   }
   mpImage = image;
@@ -335,6 +332,37 @@ bool rShader::loadImage(const void* bytes, u64 size) {
   std::memcpy(&mTechniqueCount, image + 24, 4);
   mpObjects = reinterpret_cast<Object**>(image + 40);
   return true;
+}
+
+bool rShader::loadImage(const void* bytes, u64 size) {
+  unload();
+  KxAllocator* a = DTI.getAllocator();
+  if (!bytes || size < 40 || !a) return false;
+  u8* image = static_cast<u8*>(a->allocate(size, 16));
+  if (!image) return false;
+  std::memcpy(image, bytes, size);
+  return adopt(image, size);
+}
+
+bool rShader::load(KxStream* stream) {
+  unload();
+  KxAllocator* a = DTI.getAllocator();
+  if (!stream || !stream->isReadable() || !a) return false;
+  const u32 size = stream->getSize();
+  if (size < 40) return false;
+  u8* image = static_cast<u8*>(a->allocate(size, 16));
+  if (!image) return false;
+  u32 got = 0;
+  while (got < size) {
+    const u32 n = stream->read(image + got, size - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (got != size) {
+    a->free(image);
+    return false;
+  }
+  return adopt(image, size);
 }
 
 void rShader::unload() {

@@ -5,10 +5,12 @@
 // records below. Every offset, count and index is checked against the file
 // before it is followed, so a corrupt package fails the load and nothing of
 // it is used.
-// Not yet: the resource base, which loads it from a stream by path.
+// Not yet: the resource base, through which the resource manager finds and
+// loads it by path.
 #include "engine/core/KxObject.h"
 
 class KxAllocator;
+class KxStream;
 
 namespace nShaderPackage {
 
@@ -172,8 +174,10 @@ class rShader : public KxObject {
   ~rShader() override;
 
   const char* getExtension() const { return "mfx"; }
-  // Copies the file into one block and fixes it up; false (and nothing kept)
-  // for a file that is not a well-formed shader package.
+  // Reads the whole stream into one block and fixes it up; false (and nothing
+  // kept) for a short read or a file that is not a well-formed shader package.
+  bool load(KxStream* stream);
+  // The same from bytes in memory, which are copied.
   bool loadImage(const void* bytes, u64 size);
   void unload();
   bool isLoaded() const { return mpImage != nullptr; }
@@ -190,6 +194,8 @@ class rShader : public KxObject {
   u64 getImageSize() const { return mImageSize; }
 
  private:
+  bool adopt(u8* image, u64 size);
+
   u8* mpImage = nullptr;
   u64 mImageSize = 0;
   nShaderPackage::Object** mpObjects = nullptr;

@@ -326,3 +326,25 @@ TEST(rShader, RandomDamageNeverCrashes) {
 }
 
 }  // namespace
+
+#include "engine/core/KxStream.h"
+
+namespace {
+
+TEST(rShader, LoadsFromAStream) {
+  Package p;
+  std::vector<u8> file = p.b.build();
+  auto* stream = new KxMemoryStream(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+  rShader shader;
+  ASSERT_TRUE(shader.load(stream));
+  EXPECT_STREQ(shader.getObject(p.cb)->name, "CBMaterial");
+  delete stream;
+  // A stream that ends early fails the load.
+  auto* cut = new KxMemoryStream(file.data(), 39, KxMemoryStream::READABLE);
+  EXPECT_FALSE(shader.load(cut));
+  EXPECT_FALSE(shader.isLoaded());
+  delete cut;
+  EXPECT_FALSE(shader.load(nullptr));
+}
+
+}  // namespace

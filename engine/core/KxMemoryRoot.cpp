@@ -7,6 +7,7 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxScalableAllocator.h"
+#include "engine/core/KxString.h"
 #include "engine/core/NativeMemory.h"
 
 KxMemoryRoot* gKxMemoryRoot = nullptr;
@@ -172,6 +173,7 @@ void createMemoryRoot() {
 void destroyMemoryRoot() {
   KxMemoryRoot* root = gKxMemoryRoot;
   if (!root) return;
+  KxString::forgetAllocators();
   for (auto& c : root->mCategory) c = nullptr;
   // Allocator objects live in the default allocator's memory (category 0).
   for (u32 i = 1; i < root->mAllocatorCount; ++i) {
@@ -292,4 +294,5 @@ void initMemory() {
     assignAllocatorCategories(table);
   }
   createHeaps();
+  KxString::setAllocator(kxGetCategoryAllocator(KX_CATEGORY_STRING));
 }

@@ -3,6 +3,7 @@
 // calls every frame.
 #include <atomic>
 
+#include "engine/core/KxAllocator.h"
 #include "engine/core/KxObject.h"
 #include "engine/core/NativeThread.h"
 
@@ -23,14 +24,9 @@ class cSystem : public KxObject {
   }
 
   // The lock rule: take the mutex when the system's own lock flag or the
-  // process-wide multi-thread flag is set.
+  // process-wide multi-thread flag is set. The scope remembers whether it
+  // locked, so a flag that changes inside it cannot unbalance the mutex.
   bool needsLock() const { return mOwnLock || isMultiThread(); }
-  void lock() {
-    if (needsLock()) nativeMutexLock(&mMutex);
-  }
-  void unlock() {
-    if (needsLock()) nativeMutexUnlock(&mMutex);
-  }
   class Lock {
    public:
     explicit Lock(cSystem* s) : mp(s->needsLock() ? s : nullptr) {
@@ -48,7 +44,12 @@ class cSystem : public KxObject {
 
   void setOwnLock(bool on) { mOwnLock = on; }
   bool getOwnLock() const { return mOwnLock; }
-  static void setMultiThread(bool on) { sMultiThread.store(on, std::memory_order_release); }
+  // Set only while a job batch runs on more than one thread. The allocators
+  // keep their own copy; both change together.
+  static void setMultiThread(bool on) {
+    sMultiThread.store(on, std::memory_order_release);
+    KxAllocator::setMultiThread(on);
+  }
   static bool isMultiThread() { return sMultiThread.load(std::memory_order_acquire); }
 
  protected:

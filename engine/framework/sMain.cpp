@@ -1,25 +1,178 @@
 #include "engine/framework/sMain.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/core/NativeTime.h"
+#include "engine/framework/cUnitRef.h"
+#include "platform/ios/NativeBridge.h"
+
 KX_DEFINE_DTI(sMain, cSystem, 0);
 
 std::atomic<sMain*> sMain::spInstance{nullptr};
 
-sMain::sMain() {
+namespace {
+
+constexpr u64 kTimerWrap = 0x00FFFFFFFFFFFFFFull;
+constexpr f32 kPi = 3.14159265358979323846f;
+
+// The pool thread the calling thread belongs to; set by the thread bodies.
+thread_local s32 tJobIndex = -1;
+thread_local s32 tDelayIndex = -1;
+// The record whose share of a batch this thread is running.
+thread_local sMain::ThreadRecord* tJobRecord = nullptr;
+
+}  // namespace
+
+sMain::sMain(u32 gameOrientation) {
+  for (ThreadRecord& r : mRecord) {
+    nativeThreadInit(&r.thread);
+    nativeEventInit(&r.start, false);
+    nativeEventInit(&r.done, false);
+    r.draw = nullptr;
+    r.index = 0;
+    r.active.store(0);
+    r.quit.store(false);
+    r.owner = this;
+  }
+  for (DelayJob& d : mDelayRing) {
+    d.object.store(nullptr, std::memory_order_relaxed);
+    d.func = {};
+    d.argument = 0;
+    d.kind = 0;
+  }
+  // Room for every ring entry plus the two wake-ups of the stop.
+  nativeSemaphoreInit(&mDelaySemaphore, 0, s32(DELAY_JOB_RING) + 2);
+  mFrameClock.reset(true);
   nativeEventInit(&mFrameEvent, false);
   mOwnLock = true;
   spInstance.store(this, std::memory_order_release);
   KxDTI::sortAll();
+  readCpuFacts();
+
+  const u32 threads = std::min(mCPULogicalProcessorNum, 2u);
+  mJobThreadNum = threads;
+  mNextJobThreadNum.store(threads);
+  for (u32 i = 0; i < threads; ++i) {
+    ThreadRecord& r = mRecord[2 + i];
+    r.active.store(1);
+    r.quit.store(false);
+    r.index = i;
+    char name[64];
+    std::snprintf(name, sizeof name, "Delay job thread-%d", int(i));
+    nativeThreadSetName(&r.thread, name);
+    // Two steps below the middle: the platform's default priority.
+    nativeThreadSetPriority(&r.thread, 4);
+    nativeThreadCreate(&r.thread, JOB_STACK_SIZE, &sMain::delayJobThreadEntry, &r);
+  }
+  mDelayJobThreadNum = threads;
+
+  mFpsBase = s64(nativeGetTimeCounter());
+  resetTimer();
+  updateScreenSize();
+  mGravity[0] = 0.0f;
+  mGravity[1] = -1.0f;
+  mGravity[2] = 0.0f;
+  mDeviceOrientation = 1;
+  mGameOrientation = gameOrientation;
+  native::setGameOrientation(gameOrientation);
+  mContentScale = native::getContentScale();
 }
 
 sMain::~sMain() {
+  stopThreads();
   sMain* self = this;
   spInstance.compare_exchange_strong(self, nullptr);
   nativeEventTerm(&mFrameEvent);
+  nativeSemaphoreTerm(&mDelaySemaphore);
+  for (ThreadRecord& r : mRecord) {
+    nativeThreadTerm(&r.thread);
+    nativeEventTerm(&r.done);
+    nativeEventTerm(&r.start);
+  }
 }
+
+void sMain::readCpuFacts() {
+  mCPUCoreNum = std::max(native::getPhysicalCpuCount(), 1u);
+  mCPULogicalProcessorNum = std::max(native::getLogicalCpuCount(), 1u);
+  mCPUFreq = native::getCpuFrequency();
+  mHyperThreading = mCPUCoreNum != mCPULogicalProcessorNum;
+  std::snprintf(mCPUName, sizeof mCPUName, "%s", native::getCpuName());
+}
+
+// ---- frame start ----
 
 void sMain::update() {
   nativeEventWait(&mFrameEvent, NATIVE_WAIT_INFINITE);
   if (isQuit()) return;
+
+  mJobThreadNum = mNextJobThreadNum.load(std::memory_order_acquire);
+  if (mPause && mStepCounter > 0)
+    --mStepCounter;
+  else
+    mStepCounter = 0;
+
+  // Measured frames per second, sampled over a little more than a second.
+  {
+    const u64 f = nativeGetTimeFrequency();
+    mFpsNow = f32(f64(s64(nativeGetTimeCounter()) - mFpsBase) / f64(f ? f : 1));
+    ++mFpsFrames;
+    const f32 elapsed = mFpsNow - mFpsStart;
+    if (elapsed > 1.0f) {
+      mFpsLast = f32(mFpsFrames) / elapsed;
+      mFpsStart = mFpsNow;
+      mFpsFrames = 0;
+    }
+    mActualFps = mFpsLast;
+  }
+
+  mFrameClock.update(true);
+  const s64 now = s64(mFrameClock.getTicks());
+  const s64 frequency = std::max<s64>(s64(mFrameClock.getFrequency()), 1);
+  if (mLastCount == 0 || mLastCount > now) mLastCount = now;
+
+  // Milliseconds, split so that the product cannot overflow.
+  const s64 span = now - mTimerBase;
+  mTimer = u64(span / frequency * 1000 + span % frequency * 1000 / frequency);
+  if (mTimer > kTimerWrap) mTimer -= kTimerWrap;
+  mFrameTimer = u32(mTimer * u64(s64(mFps)) / 1000);
+
+  mAccumulated += s64(f64(mFps) * f64(now - mLastCount));
+  mLastCount = now;
+
+  // Frame periods not yet handed out. Kept in double precision so that the
+  // part handed out never exceeds what has accumulated.
+  f64 delta = f64(mAccumulated - mConsumed) / f64(frequency);
+  if (delta > f64(mDeltaTimeBorder)) {
+    // A stall: one frame of movement, the rest counted as delayed.
+    mDelayFrame += f32(delta - 1.0);
+    delta = 1.0;
+    mConsumed = mAccumulated;
+  } else {
+    delta = std::min(delta, f64(mDeltaTimeLimite));
+    mConsumed += s64(f64(frequency) * delta);
+  }
+  mDeltaTime = mGlobalSpeed * f32(delta);
+
+  updateOrientation();
+  cUnitRefBase::updateAll();
+}
+
+void sMain::updateOrientation() {
+  static constexpr u32 kFromPlatform[5] = {0, 1, 3, 2, 4};
+  static constexpr s32 kAngleStep[5] = {0, 127, 257, 385, 641};
+  const s32 platform = native::getDeviceOrientation();
+  if (platform < 1 || platform > 4) return;
+  const u32 code = kFromPlatform[platform];
+  if (code == mDeviceOrientation) return;
+  const f32 a = -f32(kAngleStep[code]) * kPi / 512.0f;
+  mGravity[0] = std::sin(a);
+  mGravity[1] = -std::cos(a);
+  mGravity[2] = 0.0f;
+  mDeviceOrientation = code;
 }
 
 void sMain::requestQuit() {
@@ -30,4 +183,306 @@ void sMain::requestQuit() {
 void sMain::setThreadPriorities() {
   nativeSetMainThreadPriority(0);
   nativeSetAppThreadPriority(0);
+}
+
+void sMain::setFrameWait(bool on) {
+  mFrameWait = on;
+  resetFrame();
+}
+
+void sMain::resetFrame() {
+  mConsumed = mAccumulated;
+  mLastCount = 0;
+  mDeltaTime = 1.0f;
+  mDelayFrame = 0.0f;
+}
+
+void sMain::resetTimer() {
+  mTimerBase = s64(nativeGetTimeCounter());
+  mTimer = 0;
+  mFrameTimer = 0;
+}
+
+// ---- orientation, screen and platform ----
+
+void sMain::setDeviceOrientation(u32 orientation) {
+  if (mGameOrientation == 0 && (orientation == 2 || orientation == 4)) return;
+  if (mGameOrientation == 1 && (orientation == 1 || orientation == 3)) return;
+  mDeviceOrientation = orientation;
+}
+
+void sMain::setGameOrientation(u32 orientation) {
+  mGameOrientation = orientation;
+  if (orientation == 0 && mDeviceOrientation != 1) mDeviceOrientation = 1;
+  if (orientation == 1 && mDeviceOrientation != 2) mDeviceOrientation = 2;
+  native::setGameOrientation(orientation);
+}
+
+void sMain::setContentScale(f32 scale) {
+  if (scale != mContentScale) mContentScale = std::clamp(scale, 0.1f, 3.0f);
+  native::setContentScale(mContentScale);
+}
+
+void sMain::getScreenSize(s32* width, s32* height) const {
+  if (width) *width = mScreenWidth;
+  if (height) *height = mScreenHeight;
+}
+
+void sMain::updateScreenSize() { native::getViewSize(&mScreenWidth, &mScreenHeight); }
+
+bool sMain::isAutoSleep() const { return native::isAutoSleep(); }
+void sMain::setAutoSleep(bool on) { native::setAutoSleep(on); }
+
+const char* sMain::getBuildVersion() const { return "main linux " __DATE__ " " __TIME__; }
+
+u32 sMain::getTotalMemory() const { return u32(KxMemoryRoot::getTotalPhysicalMemory() >> 20); }
+u32 sMain::getAvailableMemory() const { return u32(KxMemoryRoot::getFreeMemory() >> 20); }
+
+// ---- job batches ----
+
+void sMain::setNextJobThreadNum(u32 count) {
+  count = std::clamp(count, 1u, std::min(mCPULogicalProcessorNum, 2u));
+  mNextJobThreadNum.store(count, std::memory_order_release);
+}
+
+void sMain::setJobDrawContext(u32 index, cDraw* draw) {
+  if (index < 2) mRecord[index].draw = draw;
+}
+
+s32 sMain::getJobThreadIndex() const {
+  if (tJobIndex >= 0) return tJobIndex;
+  const s32 main = getMainLoopThread();
+  return main != -1 && s32(nativeGetCurrentThreadId()) == main ? 0 : -1;
+}
+
+s32 sMain::getDelayJobThreadIndex() const {
+  if (tDelayIndex >= 0) return tDelayIndex;
+  const s32 main = getMainLoopThread();
+  return main != -1 && s32(nativeGetCurrentThreadId()) == main ? 0 : -1;
+}
+
+void sMain::queueJob(u32 mode, KxObject* object, JobFunc func, u64 argument) {
+  if (mJobRunning.load(std::memory_order_acquire)) {
+    runJobNow(mode, object, func, argument);
+    return;
+  }
+  // A batch holds entries of one kind; a full table runs before it grows.
+  if (mJobCount > 0 && jobSignature(mode) != jobSignature(mQueuedMode)) runJob(mQueuedMode);
+  if (mJobCount >= (isLongMode(mode) ? JOB_LONG_CAPACITY : JOB_SHORT_CAPACITY)) runJob(mQueuedMode);
+  mQueuedMode = mode;
+  if (isLongMode(mode))
+    mLongJob[mJobCount] = {object, func, argument, 0};
+  else
+    mShortJob[mJobCount] = {object, func};
+  ++mJobCount;
+}
+
+void sMain::runJobNow(u32 mode, KxObject* object, JobFunc func, u64 argument) {
+  cDraw* draw = tJobRecord ? tJobRecord->draw : nullptr;
+  switch (mode) {
+    case JOB_MODE_PLAIN: call(object, func); break;
+    case JOB_MODE_DRAW: call(object, func, draw); break;
+    case JOB_MODE_ARG32: call(object, func, u32(argument)); break;
+    case JOB_MODE_ARG64:
+    case JOB_MODE_ARG64_SAME: call(object, func, argument); break;
+    case JOB_MODE_DRAW_ARG64: call(object, func, draw, argument); break;
+    default: break;
+  }
+}
+
+void sMain::runJobEntry(u32 index, ThreadRecord* record) {
+  if (isLongMode(mJobMode)) {
+    const LongJob& j = mLongJob[index];
+    runJobNow(mJobMode, j.object, j.func, j.argument);
+  } else {
+    const ShortJob& j = mShortJob[index];
+    runJobNow(mJobMode, j.object, j.func, 0);
+  }
+  (void)record;
+}
+
+// Jobs go one at a time, in table order, to whichever thread asks first.
+void sMain::runJobShare(ThreadRecord* record) {
+  ThreadRecord* const previous = tJobRecord;
+  tJobRecord = record;
+  for (;;) {
+    const u32 n = mJobNext.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (n > mJobCount) break;
+    runJobEntry(n - 1, record);
+  }
+  tJobRecord = previous;
+}
+
+void sMain::startJobWorker() {
+  if (mJobsStarted || mStopped.load(std::memory_order_acquire)) return;
+  mJobsStarted = true;
+  ThreadRecord& r = mRecord[1];
+  r.index = 1;
+  r.active.store(1, std::memory_order_release);
+  r.quit.store(false, std::memory_order_release);
+  char name[64];
+  std::snprintf(name, sizeof name, "Job thread-%d", 1);
+  nativeThreadSetName(&r.thread, name);
+  nativeThreadCreate(&r.thread, JOB_STACK_SIZE, &sMain::jobThreadEntry, &r);
+  nativeThreadSetPolicy(&r.thread, 1);
+  nativeThreadSetPriority(&r.thread, 0);
+  nativeEventWait(&r.done, NATIVE_WAIT_INFINITE);  // the worker is ready
+}
+
+void sMain::runJob(u32 mode) {
+  // A job that runs a batch of its own: its jobs already ran as they came.
+  if (mJobRunning.load(std::memory_order_acquire)) return;
+  if (mJobCount == 0) return;
+  if (mode > JOB_MODE_ARG64_SAME || jobSignature(mode) != jobSignature(mQueuedMode))
+    debugReport(&gKxDebugChannel, "sMain::runJob() mode %u does not match the queued jobs (mode %u).\n", mode,
+                mQueuedMode);
+  startJobWorker();
+  mJobNext.store(0, std::memory_order_relaxed);
+  mJobMode = mode;
+  mJobRunning.store(true, std::memory_order_release);
+
+  const u32 threads = mJobThreadNum;
+  ThreadRecord* woken[2] = {};
+  u32 wokenCount = 0;
+  if (mJobCount > 1 && threads > 1)
+    for (u32 i = 1; i < threads && i < 2; ++i)
+      if (mRecord[i].active.load(std::memory_order_acquire)) woken[wokenCount++] = &mRecord[i];
+
+  if (wokenCount == 0) {
+    mJobThreadNum = 1;
+    runJobShare(&mRecord[0]);
+    mJobThreadNum = threads;
+  } else {
+    setMultiThread(true);
+    for (u32 i = 0; i < wokenCount; ++i) nativeEventSet(&woken[i]->start);
+    runJobShare(&mRecord[0]);
+    for (u32 i = 0; i < wokenCount; ++i) nativeEventWait(&woken[i]->done, NATIVE_WAIT_INFINITE);
+    setMultiThread(false);
+  }
+  mJobRunning.store(false, std::memory_order_release);
+  mJobCount = 0;
+}
+
+void sMain::jobThreadEntry(void* argument) {
+  auto* record = static_cast<ThreadRecord*>(argument);
+  tJobIndex = s32(record->index);
+  // As for the delay-job threads: no virtual call from a thread the main
+  // system's own lifetime brackets.
+  record->owner->sMain::jobThreadMain(record);
+}
+
+void sMain::jobThreadMain(ThreadRecord* record) {
+  for (;;) {
+    nativeEventSet(&record->done);
+    if (record->quit.load(std::memory_order_acquire)) break;
+    nativeEventWait(&record->start, NATIVE_WAIT_INFINITE);
+    if (record->quit.load(std::memory_order_acquire)) break;
+    runJobShare(record);
+  }
+}
+
+// ---- delay jobs ----
+
+u64 sMain::pushDelayJob(KxObject* object, JobFunc func, u64 argument, u32 kind) {
+  if (!object) return 0;
+  if (mDelayJobThreadNum == 0 || mStopped.load(std::memory_order_acquire)) {
+    // No thread will serve the ring any more: run the job here.
+    const u64 ticket = mDelayWrite.fetch_add(1, std::memory_order_acq_rel);
+    if (kind == 2)
+      call(object, func, argument);
+    else if (kind == 0)
+      call(object, func, u32(argument));
+    return ticket;
+  }
+  for (;;) {
+    nativeMutexLock(&mMutex);
+    const u64 ticket = mDelayWrite.load(std::memory_order_relaxed);
+    DelayJob& e = mDelayRing[ticket % DELAY_JOB_RING];
+    // A full ring waits for the oldest job instead of overwriting it.
+    if (!e.object.load(std::memory_order_acquire)) {
+      e.func = func;
+      e.argument = argument;
+      e.kind = kind;
+      e.object.store(object, std::memory_order_release);
+      mDelayWrite.store(ticket + 1, std::memory_order_release);
+      nativeMutexUnlock(&mMutex);
+      nativeSemaphoreSignal(&mDelaySemaphore, 1);
+      return ticket;
+    }
+    nativeMutexUnlock(&mMutex);
+    nativeSleep(1);
+  }
+}
+
+bool sMain::isDelayJobBusy(u64 ticket) const {
+  const u64 write = mDelayWrite.load(std::memory_order_acquire);
+  if (ticket == 0 || ticket >= write || write - ticket >= DELAY_JOB_RING) return false;
+  return mDelayRing[ticket % DELAY_JOB_RING].object.load(std::memory_order_acquire) != nullptr;
+}
+
+void sMain::waitDelayJob(u64 ticket) const {
+  while (isDelayJobBusy(ticket)) nativeSleep(1);
+}
+
+void sMain::delayJobThreadEntry(void* argument) {
+  auto* record = static_cast<ThreadRecord*>(argument);
+  tDelayIndex = s32(record->index);
+  // These threads start inside the constructor, while a derived main system
+  // is still being built: the body is called without the virtual table.
+  record->owner->sMain::delayJobThreadMain(record);
+}
+
+void sMain::delayJobThreadMain(ThreadRecord* record) {
+  for (;;) {
+    nativeSemaphoreWait(&mDelaySemaphore);
+    bool taken = false;
+    u64 ticket = 0;
+    KxObject* object = nullptr;
+    JobFunc func = {};
+    u64 argument = 0;
+    u32 kind = 0;
+    nativeMutexLock(&mMutex);
+    const u64 read = mDelayRead.load(std::memory_order_relaxed);
+    if (read < mDelayWrite.load(std::memory_order_relaxed)) {
+      const DelayJob& e = mDelayRing[read % DELAY_JOB_RING];
+      ticket = read;
+      object = e.object.load(std::memory_order_relaxed);
+      func = e.func;
+      argument = e.argument;
+      kind = e.kind;
+      mDelayRead.store(read + 1, std::memory_order_release);
+      taken = true;
+    }
+    nativeMutexUnlock(&mMutex);
+    if (taken) {
+      if (kind == 2)
+        call(object, func, argument);
+      else if (kind == 0)
+        call(object, func, u32(argument));
+      mDelayRing[ticket % DELAY_JOB_RING].object.store(nullptr, std::memory_order_release);
+    }
+    // A stop lets the threads finish what was queued, so every job runs once.
+    if (record->quit.load(std::memory_order_acquire) &&
+        mDelayRead.load(std::memory_order_acquire) >= mDelayWrite.load(std::memory_order_acquire))
+      break;
+  }
+}
+
+void sMain::stopThreads() {
+  if (mStopped.exchange(true, std::memory_order_acq_rel)) return;
+  for (u32 i = 2; i < 4; ++i) mRecord[i].quit.store(true, std::memory_order_release);
+  nativeSemaphoreSignal(&mDelaySemaphore, 1);
+  nativeSemaphoreSignal(&mDelaySemaphore, 1);
+  for (u32 i = 2; i < 4; ++i) {
+    if (!mRecord[i].active.load(std::memory_order_acquire)) continue;
+    nativeThreadJoin(&mRecord[i].thread);
+    mRecord[i].active.store(0, std::memory_order_release);
+  }
+  ThreadRecord& worker = mRecord[1];
+  if (worker.active.load(std::memory_order_acquire)) {
+    worker.quit.store(true, std::memory_order_release);
+    nativeEventSet(&worker.start);
+    nativeThreadJoin(&worker.thread);
+    worker.active.store(0, std::memory_order_release);
+  }
 }

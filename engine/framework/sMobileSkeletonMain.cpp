@@ -1,5 +1,38 @@
 #include "engine/framework/sMobileSkeletonMain.h"
 
+#include "engine/core/KxDebugReport.h"
+#include "engine/framework/sUnit.h"
+
 KX_DEFINE_DTI(sMobileSkeletonMain, sMain, 0);
 
-void sMobileSkeletonMain::update() { sMain::update(); }
+sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
+  mpUnit = kxCast<sUnit>(sUnit::DTI.newInstance());
+  if (!mpUnit) debugReport(&gKxDebugChannel, "sMobileSkeletonMain: cannot create the unit system.\n");
+
+  // The game's frame timing: 30 frames a second, at most 3 frames of delta
+  // time, and a stall counted from 20 frames on.
+  mFps = 30.0f;
+  mMaxFps = 60.0f;
+  setFrameWait(false);
+  mDeltaTimeBorder = 20.0f;
+  mDeltaTimeLimite = 3.0f;
+
+  setGameOrientation(1);
+  setDeviceOrientation(4);
+  mFps = 30.0f;
+  mMaxFps = 60.0f;
+}
+
+sMobileSkeletonMain::~sMobileSkeletonMain() {
+  delete mpUnit;
+  mpUnit = nullptr;
+}
+
+void sMobileSkeletonMain::update() {
+  // After a quit request the frame start returns at once; the rest of the
+  // frame still runs, so the last frame completes normally.
+  sMain::update();
+  mpUnit->update();
+  mpUnit->updateSecond();
+  mpUnit->updateThird();
+}

@@ -19,4 +19,25 @@ u32 getGestureSet();
 // 1 phone, 2 high-density phone, 3 tablet, 4 high-density tablet, 5-7 simulators.
 s32 getDeviceType();
 
+// The main view: its size in pixels and its content scale. Headless the view
+// is a phone screen without high density: 320 x 480 at scale 1.
+void getViewSize(s32* width, s32* height);
+f32 getContentScale();
+void setContentScale(f32 scale);
+
+// The interface orientation (1-4) the delegate reports, and the game's
+// orientation told to it (0 portrait, 1 landscape, other values any).
+s32 getDeviceOrientation();
+void setGameOrientation(u32 orientation);
+
+// Whether the platform may dim and lock the screen while the game runs.
+bool isAutoSleep();
+void setAutoSleep(bool on);
+
+// Processor facts.
+u32 getPhysicalCpuCount();
+u32 getLogicalCpuCount();
+const char* getCpuName();
+u32 getCpuFrequency();
+
 }  // namespace native

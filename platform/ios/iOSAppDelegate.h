@@ -35,8 +35,14 @@ class iOSAppDelegate {
   void setFrameInterval(u32 interval) { mNextFrameInterval.store(interval, std::memory_order_release); }
   u32 getFrameInterval() const { return mFrameInterval; }
   s32 getDeviceType() const { return mDeviceType; }
-  s32 getDeviceOrientation() const { return mDeviceOrientation; }
-  s32 getGameOrientation() const { return mGameOrientation; }
+  s32 getDeviceOrientation() const { return mDeviceOrientation.load(std::memory_order_acquire); }
+  s32 getGameOrientation() const { return mGameOrientation.load(std::memory_order_acquire); }
+  void setGameOrientation(s32 orientation) { mGameOrientation.store(orientation, std::memory_order_release); }
+  // The interface turned to a new orientation (1-4); headless nothing turns
+  // it, so tests and tools call this in place of the rotation notification.
+  void setDeviceOrientation(s32 orientation) {
+    if (orientation >= 1 && orientation <= 4) mDeviceOrientation.store(orientation, std::memory_order_release);
+  }
   bool isGameThreadTerminated() const { return mGameThreadTerminated.load(std::memory_order_acquire); }
   bool isQuitRequested() const { return mQuitRequested.load(std::memory_order_acquire); }
   bool isGameDeleted() const { return mGameDeleted; }
@@ -57,8 +63,8 @@ class iOSAppDelegate {
   std::atomic<u32> mNextFrameInterval{1};
   bool mOrientationNotification = true;
   s32 mRawDeviceOrientation = 0;
-  s32 mDeviceOrientation = 1;
-  s32 mGameOrientation = 2;
+  std::atomic<s32> mDeviceOrientation{1};  // read by the game thread's frame start
+  std::atomic<s32> mGameOrientation{2};
   bool mBackground = false;
   bool mGameDeleted = false;
   s32 mDeviceType = 1;

@@ -1,0 +1,68 @@
+#pragma once
+// Weak unit references. Code that keeps a pointer to a unit it does not own
+// keeps a cUnitRef instead: every reference is linked into one global list,
+// the main system refreshes the list at each frame start, and a reference
+// whose unit is neither new nor active reads null from then on.
+#include <atomic>
+
+#include "engine/core/NativeThread.h"
+#include "engine/framework/cUnit.h"
+
+class cUnitRefBase {
+ public:
+  struct List {
+    cUnitRefBase* head;
+    cUnitRefBase* tail;
+    std::atomic<u32> count;
+    NativeMutex mutex;
+  };
+
+  // The one global list; usable from the first static initialiser on.
+  static List* getList();
+  static void addToList(List* list, cUnitRefBase* ref);
+  static void removeFromList(List* list, cUnitRefBase* ref);
+  static void updateAll(List* list);
+  static void updateAll() { updateAll(getList()); }
+  // Empties every reference to a unit that is being deleted.
+  static void forgetUnit(const cUnit* unit);
+
+  cUnitRefBase() { addToList(getList(), this); }
+  explicit cUnitRefBase(cUnit* unit) : mpUnit(unit) { addToList(getList(), this); }
+  // A copy is an entry of its own holding the same unit.
+  cUnitRefBase(const cUnitRefBase& other) : mpUnit(other.getUnit()) { addToList(getList(), this); }
+  cUnitRefBase& operator=(const cUnitRefBase& other) {
+    setUnit(other.getUnit());
+    return *this;
+  }
+  virtual ~cUnitRefBase() { removeFromList(getList(), this); }
+  // Drops the unit once it is neither new nor active.
+  virtual void update();
+
+  cUnit* getUnit() const { return mpUnit.load(std::memory_order_acquire); }
+  void setUnit(cUnit* unit) { mpUnit.store(unit, std::memory_order_release); }
+  cUnitRefBase* getNext() const { return mpNext; }
+  cUnitRefBase* getPrev() const { return mpPrev; }
+
+ private:
+  cUnitRefBase* mpNext = nullptr;
+  cUnitRefBase* mpPrev = nullptr;
+  // Written by the frame refresh while other threads read it.
+  std::atomic<cUnit*> mpUnit{nullptr};
+};
+
+template <class T = cUnit>
+class cUnitRef : public cUnitRefBase {
+ public:
+  cUnitRef() = default;
+  cUnitRef(T* unit) : cUnitRefBase(unit) {}  // NOLINT: a reference stands in for a pointer
+  cUnitRef(const cUnitRef& other) = default;
+  cUnitRef& operator=(const cUnitRef& other) = default;
+  cUnitRef& operator=(T* unit) {
+    setUnit(unit);
+    return *this;
+  }
+
+  T* get() const { return static_cast<T*>(getUnit()); }
+  operator T*() const { return get(); }  // NOLINT
+  T* operator->() const { return get(); }
+};

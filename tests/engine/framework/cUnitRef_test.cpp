@@ -1,0 +1,116 @@
+// Weak unit references: the global list and emptying after a unit ends.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/framework/cUnitRef.h"
+#include "engine/framework/sUnit.h"
+#include "tests/engine/framework/MainSystemFixture.h"
+
+namespace {
+
+class uRefTarget : public cUnit {
+  KX_DECLARE_DTI(uRefTarget)
+ public:
+  ~uRefTarget() override {
+    if (mpDeleted) *mpDeleted = true;
+  }
+  bool* mpDeleted = nullptr;
+};
+KX_DEFINE_DTI(uRefTarget, cUnit, 0);
+
+u32 listCount() { return cUnitRefBase::getList()->count.load(); }
+
+}  // namespace
+
+TEST(cUnitRef, ListKeepsEveryReferenceInOrder) {
+  ASSERT_EQ(listCount(), 0u) << "the test needs an empty list";
+  cUnitRefBase::List* list = cUnitRefBase::getList();
+  uRefTarget unit;
+  auto a = std::make_unique<cUnitRef<uRefTarget>>(&unit);
+  auto b = std::make_unique<cUnitRef<uRefTarget>>(*a);  // a copy is its own entry
+  auto c = std::make_unique<cUnitRef<>>();
+  EXPECT_EQ(listCount(), 3u);
+  EXPECT_EQ(list->head, a.get());
+  EXPECT_EQ(a->getNext(), b.get());
+  EXPECT_EQ(b->getNext(), c.get());
+  EXPECT_EQ(b->get(), &unit);
+  EXPECT_EQ(c->get(), nullptr);
+
+  *c = *a;  // assignment copies the unit, not the entry
+  EXPECT_EQ(c->get(), &unit);
+  EXPECT_EQ(listCount(), 3u);
+
+  a.reset();  // the head goes: its successor becomes the head
+  EXPECT_EQ(list->head, b.get());
+  EXPECT_EQ(b->getPrev(), nullptr);
+  c.reset();
+  EXPECT_EQ(list->tail, b.get());
+  b.reset();
+  EXPECT_EQ(list->head, nullptr);
+  EXPECT_EQ(list->tail, nullptr);
+  EXPECT_EQ(listCount(), 0u);
+}
+
+class cUnitRefFrameTest : public MainSystemTest {
+ protected:
+  void SetUp() override {
+    MainSystemTest::SetUp();
+    mpUnits = new sUnit;
+  }
+  void TearDown() override {
+    delete mpUnits;
+    MainSystemTest::TearDown();
+  }
+  // One game frame: frame start, then the three unit passes.
+  void gameFrame() {
+    frame();
+    mpUnits->update();
+    mpUnits->updateSecond();
+    mpUnits->updateThird();
+  }
+  sUnit* mpUnits = nullptr;
+};
+
+TEST_F(cUnitRefFrameTest, AKilledUnitReadsNullFromTheNextFrameStartWhileStillAllocated) {
+  bool deleted = false;
+  auto* unit = new uRefTarget;
+  unit->mpDeleted = &deleted;
+  ASSERT_TRUE(mpUnits->addUnit(0, unit, 0));
+  cUnitRef<uRefTarget> ref = unit;
+  gameFrame();
+  EXPECT_EQ(ref.get(), unit);
+
+  unit->kill();  // frame N, after the first pass
+  EXPECT_EQ(ref.get(), unit);
+  gameFrame();  // N+1: the frame start empties the reference, the pass makes it dead
+  EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(unit->getBeFlag(), cUnit::STATE_DEAD);
+  gameFrame();  // N+2: deleted
+  EXPECT_TRUE(deleted);
+}
+
+TEST_F(cUnitRefFrameTest, FixAndNewUnitsKeepTheirReferences) {
+  uRefTarget fresh;  // never added: stays new
+  auto* fixed = new uRefTarget;
+  fixed->setFix(true);
+  ASSERT_TRUE(mpUnits->addUnit(1, fixed, 0));
+  cUnitRef<uRefTarget> a = &fresh, b = fixed;
+  fixed->kill();  // ignored
+  for (int i = 0; i < 3; ++i) gameFrame();
+  EXPECT_EQ(a.get(), &fresh);
+  EXPECT_EQ(b.get(), fixed);
+  EXPECT_EQ(b->getBeFlag(), cUnit::STATE_ACTIVE);
+}
+
+TEST_F(cUnitRefFrameTest, AUnitDeletedWithoutKillEmptiesItsReferences) {
+  auto* unit = new uRefTarget;
+  ASSERT_TRUE(mpUnits->addUnit(2, unit, 0));
+  cUnitRef<> ref = unit;
+  gameFrame();
+  mpUnits->reset();  // deletes every unit at once, whatever its state
+  EXPECT_EQ(ref.get(), nullptr);
+  gameFrame();  // the refresh must not touch the freed unit
+  EXPECT_EQ(ref.get(), nullptr);
+}

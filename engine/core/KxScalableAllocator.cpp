@@ -1,5 +1,7 @@
 #include "engine/core/KxScalableAllocator.h"
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,16 @@ Block* blockAt(void* base, u64 unitOffset) {
   return reinterpret_cast<Block*>(static_cast<u8*>(base) + unitOffset * 16);
 }
 
+struct ManagerLock {
+  ManagerLock(KxScalableAllocator::Manager* m, bool on) : mp(on ? m : nullptr) {
+    if (mp) mp->lock();
+  }
+  ~ManagerLock() {
+    if (mp) mp->unlock();
+  }
+  KxScalableAllocator::Manager* mp;
+};
+
 struct MaybeLock {
   MaybeLock(NativeMutex* m, bool on) : mp(on ? m : nullptr) {
     if (mp) nativeMutexLock(mp);
@@ -50,6 +62,18 @@ struct MaybeLock {
 };
 
 }  // namespace
+
+// ---- manager lock ----
+
+void KxScalableAllocator::Manager::lock() {
+  for (u32 spins = 0;; ++spins) {
+    if (!locked.load(std::memory_order_relaxed) && !locked.exchange(true, std::memory_order_acquire)) return;
+    if (spins < 64)
+      __builtin_ia32_pause();
+    else
+      sched_yield();
+  }
+}
 
 // ---- block lists ----
 
@@ -106,7 +130,6 @@ KxScalableAllocator::KxScalableAllocator() {
     std::snprintf(m.name, sizeof m.name, "Manager-%u", i + 1);
     m.number = i + 1;
     m.usedBytes = 0;
-    nativeMutexInit(&m.mutex);
   }
 }
 
@@ -114,7 +137,6 @@ KxScalableAllocator::~KxScalableAllocator() {
   if (mOwnsRegion && mRegionStart) native::memory::free(mType, mRegionStart);
   mRegionStart = mRegionEnd = nullptr;
   nativeMutexTerm(&mGlobalMutex);
-  for (Manager& m : mManager) nativeMutexTerm(&m.mutex);
 }
 
 void KxScalableAllocator::setup(const char* name, u16 kind, u64 size, u16 attr) {
@@ -224,7 +246,7 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
   const u64 u = e / 16;
   const u32 b = u32(u + kHeaderUnits);
 
-  MaybeLock lock(&m.mutex, locksManagers());
+  ManagerLock lock(&m, locksManagers());
   Block* chunk = m.freeList.head;
   while (chunk && unitsOf(chunk) < b) chunk = chunk->listNext;
 
@@ -396,7 +418,7 @@ void KxScalableAllocator::free(void* p) {
       !isAllocated(chunk) || manager < 1 || manager > mManagerCount)
     debugReport(&gKxDebugChannel, "KxScalableAllocator::free() %s: %p was not allocated here.\n", mName, p);
   Manager& m = mManager[manager - 1];
-  MaybeLock lock(&m.mutex, locksManagers());
+  ManagerLock lock(&m, locksManagers());
   m.inUse.remove(chunk);
   setAllocated(chunk, false);
   --chunk->segment->live;

@@ -43,7 +43,11 @@ class KxScalableAllocator : public KxAllocator {
     BlockList freeList;
     u32 number;
     u64 usedBytes;
-    NativeMutex mutex;
+    // Held only for a few list operations and never re-entered, so a short
+    // spin serves contending threads far better than a sleeping mutex.
+    std::atomic<bool> locked{false};
+    void lock();
+    void unlock() { locked.store(false, std::memory_order_release); }
   };
 
   KxScalableAllocator();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/NativeMemory.h"
 
 KX_DEFINE_DTI(KxAllocator, KxObject, KX_DTI_ABSTRACT);
@@ -15,6 +16,21 @@ KxAllocator::KxAllocator() { nativeMutexInit(&mMutex); }
 KxAllocator::~KxAllocator() {
   if (mRegistered && gKxMemoryRoot) gKxMemoryRoot->removeAllocator(this);
   nativeMutexTerm(&mMutex);
+}
+
+void KxAllocator::registerProperties(KxPropertyList* list) {
+  // The statistics are atomics of plain u64 layout.
+  static_assert(sizeof(mUsedSize) == 8 && std::atomic<u64>::is_always_lock_free);
+  list->addField<KX_PROP_CSTRING>("mName", this, &mName, KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_U16>("mType", this, &mType, KX_PROP_NO_TABLE);
+  list->addField<KX_PROP_U16>("mAttr", this, &mAttr);
+  list->addRaw("mTotalSize", KX_PROP_U64, this, &mTotalSize, 0, KX_PROP_NO_TABLE);
+  list->addRaw("mUsedSize", KX_PROP_U64, this, &mUsedSize, 0, KX_PROP_NO_TABLE);
+  list->addRaw("mMaxUsedSize", KX_PROP_U64, this, &mMaxUsedSize, 0, KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_U32>("Total", this, &KxAllocator::getTotalSize32, &KxAllocator::setDmy, KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_U32>("Used", this, &KxAllocator::getUsedSize32, &KxAllocator::setDmy, KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_U32>("Avail", this, &KxAllocator::getAvailSize32, &KxAllocator::setDmy, KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_U32>("Map", this, &KxAllocator::getUsedSize32, &KxAllocator::setDmy);
 }
 
 void KxAllocator::setup(const char* name, u16 kind, u64, u16 attr) {

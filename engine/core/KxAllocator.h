@@ -18,6 +18,7 @@ class KxAllocator : public KxObject {
  public:
   KxAllocator();
   ~KxAllocator() override;
+  void registerProperties(KxPropertyList* list) override;
 
   virtual void setup(const char* name, u16 kind, u64 size, u16 attr);             // slot 6
   virtual void* allocate(u64 size, u32 alignment) = 0;                            // slot 7
@@ -36,6 +37,11 @@ class KxAllocator : public KxObject {
   u64 getUsedSize() const { return mUsedSize.load(std::memory_order_relaxed); }
   u64 getMaxUsedSize() const { return mMaxUsedSize.load(std::memory_order_relaxed); }
   u64 getAvailSize() const { return getTotalSize() - getUsedSize(); }
+  // The 32-bit views listed as the "Total", "Used", "Avail" and "Map" properties.
+  u32 getTotalSize32() const { return u32(getTotalSize()); }
+  u32 getUsedSize32() const { return u32(getUsedSize()); }
+  u32 getAvailSize32() const { return u32(getAvailSize()); }
+  void setDmy(u32) {}
 
   // Set while job threads run in parallel.
   static void setMultiThread(bool on) { sMultiThread.store(on, std::memory_order_release); }

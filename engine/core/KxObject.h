@@ -9,6 +9,7 @@
 class KxAllocator;
 class KxDTI;
 class KxPropertyList;
+struct KxVector4;
 
 // CRC-32 (reflected 0xEDB88320) over a NUL-terminated text, returned without
 // the final inversion. Class ids, resource keys and shader handles use it.
@@ -29,6 +30,14 @@ class KxObject {
   virtual bool isAlive() const { return true; }                 // slot 3
   virtual void registerProperties(KxPropertyList*) {}           // slot 4
   virtual const KxDTI* getDTI() const;                          // slot 5
+
+  // Named properties through a temporary list: the entry of that exact type
+  // and name at `index`; nothing happens (or zero is read) when it is absent.
+  void setPropertyBool(const char* name, bool value, u32 index = 0);
+  void setPropertyU8(const char* name, u8 value, u32 index = 0);
+  void setPropertyU32(const char* name, u32 value, u32 index = 0);
+  void setPropertyF32(const char* name, f32 value, u32 index = 0);
+  KxVector4 getPropertyVector4(const char* name, u32 index = 0);
 
   // Plain subclasses without a record of their own allocate from GLOBAL.
   static void* operator new(size_t size) noexcept;

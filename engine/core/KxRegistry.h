@@ -17,3 +17,5 @@ class KxRegistry : public KxObject {
   char mFileName[1024] = {};
   u32 mLoaded = 0;
 };
+
+static_assert(sizeof(KxRegistry) == 1040);

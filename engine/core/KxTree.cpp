@@ -1,0 +1,33 @@
+#include "engine/core/KxTree.h"
+
+#include "engine/core/KxPropertyList.h"
+
+KX_DEFINE_DTI(KxTree, KxObject, 0);
+KX_DEFINE_DTI_NAMED(KxTree::Node, "KxTree::Node", KxObject, 0);
+
+KxTree::~KxTree() {
+  if (mOwnsRoot) delete mpRoot;
+  mpRoot = nullptr;
+}
+
+void KxTree::registerProperties(KxPropertyList* list) {
+  list->addRaw("mpRoot", KX_PROP_CLASSREF, this, &mpRoot, 0, 0);
+}
+
+KxTree::Node::~Node() {
+  // The object first, then the siblings behind, then the children below.
+  if (mOwnsObject) delete mpObject;
+  mpObject = nullptr;
+  if (mOwnsNext) delete mpNext;
+  mpNext = nullptr;
+  if (mOwnsChild) delete mpChild;
+  mpChild = nullptr;
+}
+
+void KxTree::Node::registerProperties(KxPropertyList* list) {
+  list->addField<KX_PROP_CLASSREF>("mpObject", this, &mpObject, KX_PROP_TOOL_0004);
+  list->addRaw("mpParent", KX_PROP_CLASSREF, this, &mpParent, 0, KX_PROP_REFERENCE);
+  list->addRaw("mpChild", KX_PROP_CLASSREF, this, &mpChild, 0, 0);
+  list->addRaw("mpBack", KX_PROP_CLASSREF, this, &mpBack, 0, KX_PROP_REFERENCE);
+  list->addRaw("mpNext", KX_PROP_CLASSREF, this, &mpNext, 0, 0);
+}

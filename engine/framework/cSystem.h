@@ -7,7 +7,7 @@
 #include "engine/core/KxObject.h"
 #include "engine/core/NativeThread.h"
 
-class KxVector3;
+struct KxVector3;
 
 class cSystem : public KxObject {
   KX_DECLARE_DTI(cSystem)

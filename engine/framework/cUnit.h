@@ -5,7 +5,7 @@
 
 #include "engine/core/KxObject.h"
 
-class KxVector3;
+struct KxVector3;
 class cDraw;
 
 class cUnit : public KxObject {

@@ -102,7 +102,9 @@ void iOSAppProcedure::didReceiveMemoryWarning() {}
 
 // The render system's display buffer and main targets follow the drawable here once it exists.
 void iOSAppProcedure::willResizeDrawable() {}
-void iOSAppProcedure::didResizeDrawable() {}
+void iOSAppProcedure::didResizeDrawable() {
+  if (sMain* main = mpApp ? mpApp->getMainSystem() : nullptr) main->updateScreenSize();
+}
 
 void cGameAppProcedure::willResignActive() {
   iOSAppProcedure::willResignActive();

@@ -17,7 +17,6 @@ std::atomic<sMain*> sMain::spInstance{nullptr};
 namespace {
 
 constexpr u64 kTimerWrap = 0x00FFFFFFFFFFFFFFull;
-constexpr f32 kPi = 3.14159265358979323846f;
 
 // The pool thread the calling thread belongs to; set by the thread bodies.
 thread_local s32 tJobIndex = -1;
@@ -73,9 +72,7 @@ sMain::sMain(u32 gameOrientation) {
   mFpsBase = s64(nativeGetTimeCounter());
   resetTimer();
   updateScreenSize();
-  mGravity[0] = 0.0f;
-  mGravity[1] = -1.0f;
-  mGravity[2] = 0.0f;
+  mGravityAcceleration = {0.0f, -1.0f, 0.0f};
   mDeviceOrientation = 1;
   mGameOrientation = gameOrientation;
   native::setGameOrientation(gameOrientation);
@@ -168,10 +165,8 @@ void sMain::updateOrientation() {
   if (platform < 1 || platform > 4) return;
   const u32 code = kFromPlatform[platform];
   if (code == mDeviceOrientation) return;
-  const f32 a = -f32(kAngleStep[code]) * kPi / 512.0f;
-  mGravity[0] = std::sin(a);
-  mGravity[1] = -std::cos(a);
-  mGravity[2] = 0.0f;
+  const f32 a = -f32(kAngleStep[code]) * KX_PI / 512.0f;
+  mGravityAcceleration = {std::sin(a), -std::cos(a), 0.0f};
   mDeviceOrientation = code;
 }
 

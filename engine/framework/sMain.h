@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/core/KxMath.h"
 #include "engine/core/KxPerformance.h"
 #include "engine/framework/cSystem.h"
 
@@ -100,7 +101,7 @@ class sMain : public cSystem {
   void setDeviceOrientation(u32 orientation);
   u32 getGameOrientation() const { return mGameOrientation; }
   void setGameOrientation(u32 orientation);
-  const f32* getGravityAcceleration() const { return mGravity; }
+  const KxVector3& getGravityAcceleration() const { return mGravityAcceleration; }
   f32 getContentScale() const { return mContentScale; }
   // A changed value is clamped to 0.1 ... 3.0; the stored value goes to the view.
   void setContentScale(f32 scale);
@@ -259,7 +260,11 @@ class sMain : public cSystem {
   ThreadRecord mRecord[4];
   // Job table; written only by the thread that runs the batches, between batches.
   u32 mJobCount = 0;
+  // Taken by every thread of a batch: padded off the cache lines the batch
+  // only reads (the class allocator aligns to 16 bytes, not to a line).
+  u8 mJobNextPadBefore[64] = {};
   std::atomic<u32> mJobNext{0};
+  u8 mJobNextPadAfter[64] = {};
   u32 mJobMode = 0;
   u32 mQueuedMode = 0;
   u32 mJobThreadNum = 1;
@@ -292,7 +297,7 @@ class sMain : public cSystem {
   f32 mContentScale = 1.0f;
   s32 mScreenWidth = 0;
   s32 mScreenHeight = 0;
-  f32 mGravity[3] = {0.0f, -1.0f, 0.0f};
+  KxVector3 mGravityAcceleration{0.0f, -1.0f, 0.0f};
   u32 mDeviceOrientation = 1;
   NativeEvent mFrameEvent;
 

@@ -169,9 +169,9 @@ TEST_F(sMainFrameTest, FollowsTheInterfaceOrientation) {
     frame();
     EXPECT_EQ(mpMain->getDeviceOrientation(), c.code) << c.platform;
     const f32 a = -f32(c.step) * 3.14159265358979f / 512.0f;
-    EXPECT_NEAR(mpMain->getGravityAcceleration()[0], std::sin(a), 1e-6f) << c.platform;
-    EXPECT_NEAR(mpMain->getGravityAcceleration()[1], -std::cos(a), 1e-6f) << c.platform;
-    EXPECT_EQ(mpMain->getGravityAcceleration()[2], 0.0f);
+    EXPECT_NEAR(mpMain->getGravityAcceleration().x, std::sin(a), 1e-6f) << c.platform;
+    EXPECT_NEAR(mpMain->getGravityAcceleration().y, -std::cos(a), 1e-6f) << c.platform;
+    EXPECT_EQ(mpMain->getGravityAcceleration().z, 0.0f);
   }
   iOSAppDelegate::setFrameworkAppDelegate(nullptr);
 }
@@ -179,8 +179,8 @@ TEST_F(sMainFrameTest, FollowsTheInterfaceOrientation) {
 TEST_F(sMainFrameTest, UnchangedOrientationKeepsTheStartGravity) {
   frame();  // headless without a delegate the platform reports 1
   EXPECT_EQ(mpMain->getDeviceOrientation(), 1u);
-  EXPECT_EQ(mpMain->getGravityAcceleration()[0], 0.0f);
-  EXPECT_EQ(mpMain->getGravityAcceleration()[1], -1.0f);
+  EXPECT_EQ(mpMain->getGravityAcceleration().x, 0.0f);
+  EXPECT_EQ(mpMain->getGravityAcceleration().y, -1.0f);
 }
 
 TEST_F(sMainFrameTest, DeviceOrientationFollowsTheGameOrientation) {

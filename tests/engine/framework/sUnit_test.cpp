@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/KxMath.h"
 #include "engine/framework/sUnit.h"
 #include "engine/render/cDraw.h"
 #include "tests/engine/framework/MainSystemFixture.h"
@@ -404,5 +405,23 @@ TEST_F(sUnitTest, TheDrawPassDrawsTheSameUnitsSeriallyAndSplit) {
     if (u->mDraws) {
       ASSERT_EQ(u->mpDrawnInto, &draw);
     }
+  }
+}
+
+TEST_F(sUnitTest, OriginShiftReachesEveryUnitOfEveryLine) {
+  struct uShiftProbe : uPassProbe {
+    void shiftOrigin(const KxVector3& offset, const KxVector3& origin) override {
+      mOffset = offset;
+      mOrigin = origin;
+    }
+    KxVector3 mOffset, mOrigin;
+  };
+  uShiftProbe* units[2] = {new uShiftProbe, new uShiftProbe};
+  mpUnits->addUnit(0, units[0], 0);
+  mpUnits->addUnit(31, units[1], 0);
+  mpUnits->shiftOrigin({1, 2, 3}, {4, 5, 6});
+  for (const uShiftProbe* u : units) {
+    EXPECT_EQ(u->mOffset, KxVector3(1, 2, 3));
+    EXPECT_EQ(u->mOrigin, KxVector3(4, 5, 6));
   }
 }

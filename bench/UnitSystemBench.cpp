@@ -1,0 +1,99 @@
+// The unit system's cost per unit per frame (three passes over trivial units,
+// serially and with the job worker), and the job batch overhead per job.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/core/NativeSystem.h"
+#include "engine/framework/sMain.h"
+#include "engine/framework/sUnit.h"
+
+namespace {
+
+class uBenchUnit : public cUnit {
+  KX_DECLARE_DTI(uBenchUnit)
+ public:
+  void move() override { mValue += 1; }
+  void moveSecond() override { mValue ^= 3; }
+  void moveThird() override { mValue += mValue >> 3; }
+  u32 mValue = 0;
+};
+KX_DEFINE_DTI(uBenchUnit, cUnit, 0);
+
+struct EmptyJob : KxObject {
+  void run() {}
+};
+
+void startEngine() {
+  static const bool started = [] {
+    nativeInit();
+    createMemoryRoot();
+    initMemory();
+    return true;
+  }();
+  (void)started;
+}
+
+// A main system with the job thread count applied by one frame start.
+std::unique_ptr<sMain, void (*)(sMain*)> makeMain(u32 threads) {
+  startEngine();
+  sMain* main = new sMain;
+  main->setNextJobThreadNum(threads);
+  main->signalFrame();
+  main->update();
+  return {main, [](sMain* m) { delete m; }};
+}
+
+// range(0): units; range(1): 1 parallel line on the job threads, 0 serial.
+void BM_UnitPasses(benchmark::State& state) {
+  const u32 count = u32(state.range(0));
+  const bool parallel = state.range(1) != 0;
+  auto main = makeMain(parallel ? 2 : 1);
+  if (parallel && main->getJobThreadNum() < 2) {
+    state.SkipWithError("one logical processor");
+    return;
+  }
+  auto* units = new sUnit;
+  units->getMoveLine(0)->setParallel(parallel);
+  for (u32 i = 0; i < count; ++i) units->addUnit(0, new uBenchUnit, 0);
+  units->update();  // setup once, outside the measurement
+  for (auto _ : state) {
+    units->update();
+    units->updateSecond();
+    units->updateThird();
+  }
+  // Items are unit frames: the time per item is the cost per unit per frame.
+  state.SetItemsProcessed(state.iterations() * count);
+  delete units;
+}
+BENCHMARK(BM_UnitPasses)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"units", "worker"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// range(0): jobs per batch; range(1): job threads.
+void BM_JobBatch(benchmark::State& state) {
+  const u32 count = u32(state.range(0));
+  auto main = makeMain(u32(state.range(1)));
+  if (main->getJobThreadNum() != u32(state.range(1))) {
+    state.SkipWithError("not enough logical processors");
+    return;
+  }
+  std::unique_ptr<EmptyJob[]> jobs(new EmptyJob[count]);
+  for (auto _ : state) {
+    for (u32 i = 0; i < count; ++i) main->addJob(&jobs[i], &EmptyJob::run);
+    main->runJob(sMain::JOB_MODE_PLAIN);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_JobBatch)
+    ->ArgsProduct({{2, 64, 4096}, {1, 2}})
+    ->ArgNames({"jobs", "threads"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

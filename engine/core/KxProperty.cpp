@@ -420,7 +420,8 @@ void KxProperty::setMatrix(const KxMatrix& v) {
 
 namespace {
 template <class T>
-void copyAs(KxProperty* d, const KxProperty* s, T (KxProperty::*get)() const, void (KxProperty::*set)(kxprop::ArgT<T>)) {
+void copyAs(KxProperty* d, const KxProperty* s, T (KxProperty::*get)() const,
+            void (KxProperty::*set)(kxprop::ArgT<T>)) {
   (d->*set)((s->*get)());
 }
 }  // namespace

@@ -393,6 +393,7 @@ class KxProperty {
 #pragma GCC diagnostic ignored "-Wcast-function-type"
   template <class R, class... A>
   R call(Method m, bool isConst, A... args) const {
+    if (!mpOwner || !m) return R();
     if (isConst) {
       const KxObject* owner = mpOwner;
       return (owner->*reinterpret_cast<R (KxObject::*)(A...) const>(m))(args...);
@@ -427,6 +428,7 @@ class KxProperty {
     }
     const void* p = elementAddress(sizeof(T));
     if (!p) return T{};
+    if constexpr (std::is_same_v<T, bool>) return *static_cast<const u8*>(p) != 0;  // any byte reads as 0 or 1
     T v;
     std::memcpy(static_cast<void*>(&v), p, sizeof(T));
     return v;

@@ -27,6 +27,19 @@ class cSystem : public KxObject {
   // process-wide multi-thread flag is set. The scope remembers whether it
   // locked, so a flag that changes inside it cannot unbalance the mutex.
   bool needsLock() const { return mOwnLock || isMultiThread(); }
+  // The same rule without a scope: unlock() gives back exactly what lock()
+  // took on the calling thread.
+  void lock() {
+    if (!needsLock()) return;
+    nativeMutexLock(&mMutex);
+    mLockOwner.store(threadTag(), std::memory_order_relaxed);
+    ++mLockDepth;
+  }
+  void unlock() {
+    if (mLockOwner.load(std::memory_order_relaxed) != threadTag()) return;
+    if (--mLockDepth == 0) mLockOwner.store(nullptr, std::memory_order_relaxed);
+    nativeMutexUnlock(&mMutex);
+  }
   class Lock {
    public:
     explicit Lock(cSystem* s) : mp(s->needsLock() ? s : nullptr) {
@@ -57,5 +70,15 @@ class cSystem : public KxObject {
   bool mOwnLock = false;
 
  private:
+  // An address unique to the calling thread.
+  static const void* threadTag() {
+    static thread_local const char tag = 0;
+    return &tag;
+  }
+
+  // The thread holding the mutex through lock(), and how often; written only
+  // by that thread while it holds the mutex.
+  std::atomic<const void*> mLockOwner{nullptr};
+  u32 mLockDepth = 0;
   static std::atomic<bool> sMultiThread;
 };

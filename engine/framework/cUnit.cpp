@@ -1,5 +1,6 @@
 #include "engine/framework/cUnit.h"
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/cUnitRef.h"
 
 KX_DEFINE_DTI(cUnit, KxObject, KX_DTI_ABSTRACT);
@@ -24,4 +25,20 @@ void cUnit::kill() {
     if ((old & FLAG_FIX) || (state != STATE_NEW && state != STATE_ACTIVE)) return;
     if (mFlags.compare_exchange_weak(old, (old & ~FLAG_STATE_MASK) | STATE_KILL, std::memory_order_acq_rel)) return;
   }
+}
+
+void cUnit::registerProperties(KxPropertyList* list) {
+  constexpr u16 hidden = KX_PROP_NO_TABLE, notSaved = KX_PROP_NO_SAVE;
+  list->addAccessor<KX_PROP_BOOL>("Move", this, &cUnit::isMove, &cUnit::setMove);
+  list->addAccessor<KX_PROP_BOOL>("Draw", this, &cUnit::getTrans, &cUnit::setDraw);
+  list->addAccessor<KX_PROP_BOOL>("Fix", this, &cUnit::isFix, &cUnit::setFix);
+  list->addAccessor<KX_PROP_U32>("mDrawMode", this, &cUnit::getDrawMode, &cUnit::setDrawMode);
+  list->addAccessor<KX_PROP_U32>("mDrawView", this, &cUnit::getDrawView, &cUnit::setDrawView);
+  list->addAccessor<KX_PROP_STRING>("Name", this, &cUnit::getName, &cUnit::setName, hidden | notSaved);
+  list->addAccessor<KX_PROP_U32>("mMoveLine", this, &cUnit::getMoveLine, &cUnit::setMoveLine, hidden);
+  list->addAccessor<KX_PROP_U32>("mBeFlag", this, &cUnit::getBeFlag, &cUnit::setBeFlag, hidden | notSaved);
+  list->addField<KX_PROP_U32>("mRno", this, &mRno, hidden);
+  list->addField<KX_PROP_U32>("mUnitParam", this, &mUnitParam, hidden);
+  list->addField<KX_PROP_F32>("mDeltaTime", this, &mDeltaTime, hidden);
+  list->addField<KX_PROP_U64>("mUnitGroup", this, &mUnitGroup, hidden);
 }

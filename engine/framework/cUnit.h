@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/core/KxObject.h"
+#include "engine/core/KxString.h"
 
 struct KxVector3;
 class cDraw;
@@ -35,6 +36,7 @@ class cUnit : public KxObject {
   ~cUnit() override;
 
   KxObject* getSubObject() override { return nullptr; }
+  void registerProperties(KxPropertyList* list) override;
   bool isAlive() const override {
     const u32 s = getBeFlag();
     return s == STATE_NEW || s == STATE_ACTIVE;
@@ -79,7 +81,7 @@ class cUnit : public KxObject {
   void setBeFlag(u32 state) { setField(FLAG_STATE_MASK, state & FLAG_STATE_MASK); }
   u32 getFlags() const { return flags(); }
   // The name is the class's; setting it changes nothing.
-  void setName(const char*) {}
+  void setName(const KxString&) {}
 
   cUnit* getNext() const { return mpNext; }
   cUnit* getPrev() const { return mpPrev; }

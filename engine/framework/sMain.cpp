@@ -6,8 +6,10 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/NativeTime.h"
 #include "engine/framework/cUnitRef.h"
+#include "engine/framework/sApp.h"
 #include "platform/ios/NativeBridge.h"
 
 KX_DEFINE_DTI(sMain, cSystem, 0);
@@ -26,7 +28,7 @@ thread_local sMain::ThreadRecord* tJobRecord = nullptr;
 
 }  // namespace
 
-sMain::sMain(u32 gameOrientation) {
+sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __TIME__) {
   for (ThreadRecord& r : mRecord) {
     nativeThreadInit(&r.thread);
     nativeEventInit(&r.start, false);
@@ -98,6 +100,51 @@ void sMain::readCpuFacts() {
   mCPUFreq = native::getCpuFrequency();
   mHyperThreading = mCPUCoreNum != mCPULogicalProcessorNum;
   std::snprintf(mCPUName, sizeof mCPUName, "%s", native::getCpuName());
+}
+
+void sMain::registerProperties(KxPropertyList* list) {
+  constexpr u16 hidden = KX_PROP_NO_TABLE, notSaved = KX_PROP_NO_SAVE, config = KX_PROP_CONFIG;
+  list->addField<KX_PROP_F32>("mFps", this, &mFps, config);
+  list->addField<KX_PROP_F32>("mActualFps", this, &mActualFps, hidden | notSaved);
+  list->addField<KX_PROP_F32>("mMaxFps", this, &mMaxFps, config);
+  list->addAccessor<KX_PROP_BOOL>("mFrameWait", this, &sMain::isFrameWait, &sMain::setFrameWait);
+  list->addField<KX_PROP_U64>("mTimer", this, &mTimer, hidden | notSaved);
+  list->addField<KX_PROP_U32>("mFrameTimer", this, &mFrameTimer, hidden | notSaved);
+  list->addField<KX_PROP_F32>("mDeltaTime", this, &mDeltaTime, hidden | notSaved);
+  list->addField<KX_PROP_F32>("mDeltaTimeLimite", this, &mDeltaTimeLimite, notSaved);
+  list->addField<KX_PROP_F32>("mDeltaTimeBorder", this, &mDeltaTimeBorder, notSaved);
+  list->addField<KX_PROP_F32>("mDelayFrame", this, &mDelayFrame, hidden | notSaved);
+  list->addField<KX_PROP_F32>("mGlobalSpeed", this, &mGlobalSpeed, notSaved);
+  list->addField<KX_PROP_BOOL>("mPause", this, &mPause);
+  list->addEvent("ResetFrame", this, &sMain::resetFrame);
+  list->addEvent("ResetTimer", this, &sMain::resetTimer);
+  list->addAccessor<KX_PROP_U32>("mJobThreadNum", this, &sMain::getNextJobThreadNum, &sMain::setNextJobThreadNum,
+                                 notSaved);
+  list->addField<KX_PROP_U32>("mDelayJobThreadNum", this, &mDelayJobThreadNum, hidden | notSaved);
+  // The ring points are atomics of plain u64 layout.
+  static_assert(sizeof(mDelayWrite) == 8 && std::atomic<u64>::is_always_lock_free);
+  list->addRaw("mDelayJobWritePt", KX_PROP_U64, this, &mDelayWrite, 0, hidden | notSaved);
+  list->addRaw("mDelayJobReadPt", KX_PROP_U64, this, &mDelayRead, 0, hidden | notSaved);
+  list->addField<KX_PROP_CSTRING>("mBuildVersion", this, &mBuildVersion);
+  list->addAccessor<KX_PROP_CSTRING>("CPUName", this, &sMain::getCPUName, &sMain::setCPUName);
+  list->addField<KX_PROP_U32>("mCPUCoreNum", this, &mCPUCoreNum, hidden | notSaved);
+  list->addField<KX_PROP_U32>("mCPULogicalProcessorNum", this, &mCPULogicalProcessorNum, hidden | notSaved);
+  list->addField<KX_PROP_U32>("mCPUFreq", this, &mCPUFreq, hidden | notSaved);
+  list->addAccessor<KX_PROP_U32>("Total Memory", this, &sMain::getTotalMemory, &sMain::setTotalMemory);
+  list->addAccessor<KX_PROP_U32>("Available Memory", this, &sMain::getAvailableMemory, &sMain::setAvailableMemory);
+  list->addAccessor<KX_PROP_F32>("mContentScale", this, &sMain::getContentScale, &sMain::setContentScale);
+  list->addField<KX_PROP_U32>("mDeviceOrientation", this, &mDeviceOrientation, hidden | notSaved);
+  list->addAccessor<KX_PROP_U32>("mGameOrientation", this, &sMain::getGameOrientation, &sMain::setGameOrientation,
+                                 config);
+  list->addField<KX_PROP_VECTOR3>("mGravityAcceleration", this, &mGravityAcceleration, hidden | notSaved);
+  list->addAccessor<KX_PROP_BOOL>("mAutoSleep", this, &sMain::isAutoSleep, &sMain::setAutoSleep);
+}
+
+void sMain::addDebugMenu(KxPropertyList* list) {
+  list->addField<KX_PROP_BOOL>("mPause", this, &mPause);
+  list->addEvent("Skip", this, &sMain::skip);
+  if (sApp* app = sApp::get()) app->addDebugMenu(list);
+  list->addEvent("Exit", this, &sMain::requestQuit);
 }
 
 // ---- frame start ----
@@ -227,8 +274,6 @@ void sMain::updateScreenSize() { native::getViewSize(&mScreenWidth, &mScreenHeig
 
 bool sMain::isAutoSleep() const { return native::isAutoSleep(); }
 void sMain::setAutoSleep(bool on) { native::setAutoSleep(on); }
-
-const char* sMain::getBuildVersion() const { return "main linux " __DATE__ " " __TIME__; }
 
 u32 sMain::getTotalMemory() const { return u32(KxMemoryRoot::getTotalPhysicalMemory() >> 20); }
 u32 sMain::getAvailableMemory() const { return u32(KxMemoryRoot::getFreeMemory() >> 20); }

@@ -49,7 +49,10 @@ class sMain : public cSystem {
 
   static sMain* get() { return spInstance.load(std::memory_order_acquire); }
 
+  void registerProperties(KxPropertyList* list) override;
   void update() override;                 // slot 7: frame start
+  // "mPause", "Skip", the settings system's entries, "Exit".
+  void addDebugMenu(KxPropertyList* list) override;  // slot 8
   virtual bool beginFrame() { return true; }  // slot 10
   virtual void requestQuit();             // slot 11
   virtual void setThreadPriorities();     // slot 12
@@ -116,9 +119,11 @@ class sMain : public cSystem {
   bool isHyperThreading() const { return mHyperThreading; }
   const char* getCPUName() const { return mCPUName; }
   void setCPUName(const char*) {}
-  const char* getBuildVersion() const;
+  const char* getBuildVersion() const { return mBuildVersion; }
   u32 getTotalMemory() const;      // MiB
   u32 getAvailableMemory() const;  // MiB
+  void setTotalMemory(u32) {}
+  void setAvailableMemory(u32) {}
 
   // ---- job batches ----
   // Queue one job; a full table first runs what it holds. While a batch is
@@ -294,6 +299,7 @@ class sMain : public cSystem {
   u32 mCPUFreq = 0;
   bool mHyperThreading = false;
   char mCPUName[256] = {};
+  const char* mBuildVersion;
   f32 mContentScale = 1.0f;
   s32 mScreenWidth = 0;
   s32 mScreenHeight = 0;

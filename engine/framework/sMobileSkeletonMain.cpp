@@ -1,6 +1,7 @@
 #include "engine/framework/sMobileSkeletonMain.h"
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sUnit.h"
 
 KX_DEFINE_DTI(sMobileSkeletonMain, sMain, 0);
@@ -26,6 +27,13 @@ sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
 sMobileSkeletonMain::~sMobileSkeletonMain() {
   delete mpUnit;
   mpUnit = nullptr;
+}
+
+void sMobileSkeletonMain::registerProperties(KxPropertyList* list) {
+  sMain::registerProperties(list);
+  // A system pointer has the layout of an object pointer.
+  static_assert(sizeof(mpUnit) == sizeof(KxObject*));
+  list->addRaw("mpUnit", KX_PROP_CLASSREF, this, &mpUnit, 0, KX_PROP_CONFIG_ALSO | KX_PROP_CONFIG);
 }
 
 void sMobileSkeletonMain::update() {

@@ -12,6 +12,7 @@ class sMobileSkeletonMain : public sMain {
   sMobileSkeletonMain();
   ~sMobileSkeletonMain() override;
 
+  void registerProperties(KxPropertyList* list) override;
   void update() override;  // slot 7: one frame
 
   sUnit* getUnit() const { return mpUnit; }

@@ -1,9 +1,8 @@
 #include "engine/framework/sUnit.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
 
 KX_DEFINE_DTI(sUnit, cSystem, 0);
@@ -66,35 +65,38 @@ u32 sUnit::MoveLine::getUnitNum() const {
   return n;
 }
 
-sUnit::UnitGroup::~UnitGroup() {
-  if (mpMember)
-    if (KxAllocator* a = kxGetCategoryAllocator(KX_CATEGORY_ARRAY)) a->free(mpMember);
-}
-
-bool sUnit::UnitGroup::add(cUnit* unit) {
-  if (mMemberNum == mMemberCapacity) {
-    KxAllocator* a = kxGetCategoryAllocator(KX_CATEGORY_ARRAY);
-    const u32 capacity = std::max(16u, mMemberCapacity * 2);
-    auto* grown = a ? static_cast<cUnit**>(a->allocate(u64(capacity) * sizeof(cUnit*), 16)) : nullptr;
-    if (!grown) return false;
-    if (mpMember) {
-      std::memcpy(grown, mpMember, mMemberNum * sizeof(cUnit*));
-      a->free(mpMember);
-    }
-    mpMember = grown;
-    mMemberCapacity = capacity;
-  }
-  mpMember[mMemberNum++] = unit;
-  return true;
-}
-
 void sUnit::UnitGroup::remove(const cUnit* unit) {
-  for (u32 i = 0; i < mMemberNum; ++i) {
-    if (mpMember[i] != unit) continue;
-    std::memmove(mpMember + i, mpMember + i + 1, (mMemberNum - i - 1) * sizeof(cUnit*));
-    --mMemberNum;
+  for (u32 i = 0; i < mMember.length(); ++i) {
+    if (mMember.get(i) != unit) continue;
+    mMember.erase(i);
     return;
   }
+}
+
+KxObject* sUnit::MoveLine::getUnitAt(u32 index) const {
+  cUnit* u = mpHead;
+  for (; u && index; --index) u = u->getNext();
+  return u;
+}
+
+void sUnit::MoveLine::setUnitAt(KxObject* object, u32) {
+  sUnit* units = sUnit::get();
+  if (cUnit* unit = kxCast<cUnit>(object); unit && units) units->addUnit(getIndex(), unit, unit->getUnitGroup());
+}
+
+void sUnit::MoveLine::registerProperties(KxPropertyList* list) {
+  list->addField<KX_PROP_CSTRING>("mName", this, &mName, KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
+  list->addAccessor<KX_PROP_BOOL>("mParallel", this, &MoveLine::isParallel, &MoveLine::setParallel);
+  list->addAccessor<KX_PROP_BOOL>("mPause", this, &MoveLine::isPause, &MoveLine::setPause);
+  list->addAccessor<KX_PROP_BOOL>("mDraw", this, &MoveLine::isDraw, &MoveLine::setDraw);
+  list->addField<KX_PROP_F32>("mDeltaTime", this, &mDeltaTime);
+  list->addAccessor<KX_PROP_U32>("UnitNum", this, &MoveLine::getUnitNum, &MoveLine::setCount);
+  list->addArrayAccessor<KX_PROP_CLASSREF>("Unit", this, &MoveLine::getUnitAt, &MoveLine::getUnitNum,
+                                           &MoveLine::setUnitAt, &MoveLine::resizeUnits);
+}
+
+void sUnit::registerProperties(KxPropertyList* list) {
+  list->addArray<KX_PROP_CLASS>("mMoveLine", this, &mLine[0], mLineCount);
 }
 
 // ---- construction ----

@@ -4,6 +4,7 @@
 // be switched off for moving and for drawing. Three update passes a frame run
 // the unit state machine (new, active, kill requested, dead); a parallel line
 // runs its units' first and third passes as jobs on the job threads.
+#include "engine/core/KxArray.h"
 #include "engine/framework/cSystem.h"
 #include "engine/framework/cUnit.h"
 #include "engine/render/cDraw.h"
@@ -19,6 +20,8 @@ class sUnit : public cSystem {
    public:
     enum : u32 { FLAG_PARALLEL = 1, FLAG_PAUSE = 2, FLAG_DRAW = 4, INDEX_SHIFT = 3 };
 
+    void registerProperties(KxPropertyList* list) override;
+
     bool isParallel() const { return mFlags & FLAG_PARALLEL; }
     void setParallel(bool on) { setFlag(FLAG_PARALLEL, on); }
     bool isPause() const { return mFlags & FLAG_PAUSE; }
@@ -32,6 +35,11 @@ class sUnit : public cSystem {
     cUnit* getTail() const { return mpTail; }
     u32 getUnitNum() const;
     void setCount(u32) {}  // the count follows the units
+    // The "Unit" array: element i is the i-th unit, null past the end;
+    // setting an element appends that unit to this line.
+    KxObject* getUnitAt(u32 index) const;
+    void setUnitAt(KxObject* unit, u32 index);
+    void resizeUnits(u32) {}
 
     const char* mName = nullptr;  // display name; the unit system never fills it
 
@@ -49,23 +57,19 @@ class sUnit : public cSystem {
   class UnitGroup : public KxObject {
     KX_DECLARE_DTI(UnitGroup)
    public:
-    ~UnitGroup() override;
-
-    u32 getMemberNum() const { return mMemberNum; }
-    cUnit* getMember(u32 i) const { return i < mMemberNum ? mpMember[i] : nullptr; }
+    u32 getMemberNum() const { return mMember.length(); }
+    cUnit* getMember(u32 i) const { return static_cast<cUnit*>(mMember.get(i)); }
 
     const char* mName = nullptr;
 
    private:
     friend class sUnit;
-    bool add(cUnit* unit);
+    bool add(cUnit* unit) { return mMember.push(unit); }
     // Finds the unit's entry and shifts the later ones down.
     void remove(const cUnit* unit);
-    void clear() { mMemberNum = 0; }
+    void clear() { mMember.clear(); }
 
-    cUnit** mpMember = nullptr;
-    u32 mMemberNum = 0;
-    u32 mMemberCapacity = 0;
+    KxArray mMember;  // does not own its units
   };
 
   explicit sUnit(u32 lineCount = 32, u32 groupCount = 64);
@@ -73,6 +77,7 @@ class sUnit : public cSystem {
 
   static sUnit* get() { return spInstance.load(std::memory_order_acquire); }
 
+  void registerProperties(KxPropertyList* list) override;
   void reset() override;                                                         // slot 6
   void update() override;                                                        // slot 7: first pass
   void shiftOrigin(const KxVector3& offset, const KxVector3& origin) override;  // slot 9

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/KxPropertyList.h"
+
 KX_DEFINE_DTI(uCoord, cUnit, KX_DTI_ABSTRACT);
 
 namespace {
@@ -24,6 +26,20 @@ f32 rowLength(const f32* row) { return std::sqrt(row[0] * row[0] + row[1] * row[
 }  // namespace
 
 uCoord::uCoord() = default;
+
+void uCoord::registerProperties(KxPropertyList* list) {
+  cUnit::registerProperties(list);
+  list->addField<KX_PROP_VECTOR3>("mPos", this, &mPos, KX_PROP_CONFIG_ALSO);
+  list->addAccessor<KX_PROP_VECTOR3>("mAngle", this, &uCoord::getAngle, &uCoord::setAngleZXY, KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_VECTOR3>("mScale", this, &mScale, KX_PROP_CONFIG_ALSO);
+  list->addField<KX_PROP_QUATERNION>("mQuat", this, &mQuat, KX_PROP_CONFIG_ALSO);
+  list->addAccessor<KX_PROP_U32>("mParentFlags", this, &uCoord::getParentFlags, &uCoord::setParentFlags);
+  list->addAccessor<KX_PROP_U32>("mOrder", this, &uCoord::getOrder, &uCoord::setOrder);
+  list->addField<KX_PROP_S32>("mParentNo", this, &mParentNo);
+  // The parent is held by a weak reference, so it is listed through accessors.
+  list->addAccessor<KX_PROP_CLASSREF>("mpParent", this, &uCoord::getParentObject, &uCoord::setParentObject,
+                                      KX_PROP_REFERENCE);
+}
 
 KxMatrix uCoord::quatToMatrix(const KxQuaternion& q) {
   const f32 x = q.x, y = q.y, z = q.z, w = q.w;

@@ -17,6 +17,8 @@ class uCoord : public cUnit {
 
   uCoord();
 
+  void registerProperties(KxPropertyList* list) override;
+
   // Moves the world matrix, and the position of a unit without parent.
   void shiftOrigin(const KxVector3& offset, const KxVector3& origin) override;  // slot 15
   virtual void setParent(uCoord* parent, s32 jointNo);                          // slot 17
@@ -30,11 +32,15 @@ class uCoord : public cUnit {
   void setAngle(f32 x, f32 y, f32 z);
   void setAngleZXY(const KxVector3& angle) { setAngle(angle.x, angle.y, angle.z); }
   void setAngleY(f32 y);
-  u16 getParentFlags() const { return mParentFlags; }
-  void setParentFlags(u16 flags) { mParentFlags = flags; }
-  u16 getOrder() const { return mOrder; }
-  void setOrder(u16 order) { mOrder = order; }
+  // 16-bit fields, listed as u32 properties.
+  u32 getParentFlags() const { return mParentFlags; }
+  void setParentFlags(u32 flags) { mParentFlags = u16(flags); }
+  u32 getOrder() const { return mOrder; }
+  void setOrder(u32 order) { mOrder = u16(order); }
   uCoord* getParent() const { return mpParent.get(); }
+  // The "mpParent" property: any object that is a transform unit, else none.
+  KxObject* getParentObject() const { return mpParent.get(); }
+  void setParentObject(KxObject* parent) { mpParent = kxCast<uCoord>(parent); }
   s32 getParentNo() const { return mParentNo; }
   const KxMatrix& getLocalMatrix() const { return mLocalMatrix; }
   const KxMatrix& getWorldMatrix() const { return mWorldMatrix; }

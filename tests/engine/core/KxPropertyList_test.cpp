@@ -358,6 +358,8 @@ TEST_F(ValuesTest, IntegerAndFloatViews) {
   p("flag")->setInteger(5);
   EXPECT_TRUE(v.flag);
   EXPECT_EQ(p("flag")->getInteger(), 1);
+  std::memset(&v.flag, 2, 1);  // a stray byte still reads as a bool
+  EXPECT_EQ(p("flag")->getInteger(), 1);
   p("dreal")->setInteger(-3);
   EXPECT_EQ(v.dreal, -3.0);
   p("dreal")->setFloat(0.5f);
@@ -690,4 +692,99 @@ TEST(KxPropertyLists, EngineClassesListTheirFieldsWithTheirFlags) {
   EXPECT_STREQ(list.findProperty("mName")->getString(), "Default");
   EXPECT_EQ(u64(list.findProperty("mUsedSize")->getInteger()) & 0xffffffffu,
             list.findProperty("Used")->getU32() & 0xffffffffu);
+}
+
+// ---- the generic views over every type they convert ----
+
+namespace {
+struct Numbers : KxObject {
+  bool b = false;
+  u8 u8v = 0;
+  u16 u16v = 0;
+  u32 u32v = 0;
+  u64 u64v = 0;
+  s8 s8v = 0;
+  s16 s16v = 0;
+  s32 s32v = 0;
+  s64 s64v = 0;
+  f32 f32v = 0;
+  f64 f64v = 0;
+  KxFloat2 f2;
+  KxVector2 v2;
+  KxFloat3 f3;
+  KxFloat4 f4;
+  KxVector4 v4;
+  KxQuaternion q;
+  KxEaseCurve ease;
+  KxSphere sphere;
+  void registerProperties(KxPropertyList* l) override {
+    l->addField<KX_PROP_BOOL>("bool", this, &b);
+    l->addField<KX_PROP_U8>("u8", this, &u8v);
+    l->addField<KX_PROP_U16>("u16", this, &u16v);
+    l->addField<KX_PROP_U32>("u32", this, &u32v);
+    l->addField<KX_PROP_U64>("u64", this, &u64v);
+    l->addField<KX_PROP_S8>("s8", this, &s8v);
+    l->addField<KX_PROP_S16>("s16", this, &s16v);
+    l->addField<KX_PROP_S32>("s32", this, &s32v);
+    l->addField<KX_PROP_S64>("s64", this, &s64v);
+    l->addField<KX_PROP_F32>("f32", this, &f32v);
+    l->addField<KX_PROP_F64>("f64", this, &f64v);
+    l->addField<KX_PROP_FLOAT2>("float2", this, &f2);
+    l->addField<KX_PROP_VECTOR2>("vector2", this, &v2);
+    l->addField<KX_PROP_FLOAT3>("float3", this, &f3);
+    l->addField<KX_PROP_FLOAT4>("float4", this, &f4);
+    l->addField<KX_PROP_VECTOR4>("vector4", this, &v4);
+    l->addField<KX_PROP_QUATERNION>("quaternion", this, &q);
+    l->addField<KX_PROP_EASECURVE>("easecurve", this, &ease);
+    l->addField<KX_PROP_SPHERE>("sphere", this, &sphere);
+  }
+};
+}  // namespace
+
+TEST(KxPropertyViews, IntegersThroughEveryWidth) {
+  struct Case {
+    const char* name;
+    s32 set;
+    s64 get;  // what getInteger reads back
+  };
+  const Case cases[] = {
+      {"bool", -7, 1},          {"u8", -1, 255},     {"u16", 70000, 70000 - 65536},
+      {"u32", -1, 0xFFFFFFFF},  {"u64", -2, -2},     {"s8", 200, 200 - 256},
+      {"s16", -40000, -40000 + 65536}, {"s32", -123456, -123456}, {"s64", -9, -9},
+      {"f32", -5, -5},          {"f64", 1 << 30, 1 << 30},
+      {"float2", 4, 0},  // not an integer type: nothing written, 0 read
+  };
+  Numbers n;
+  KxPropertyList list;
+  n.registerProperties(&list);
+  for (const Case& c : cases) {
+    KxProperty* p = list.findProperty(c.name);
+    p->setInteger(c.set);
+    EXPECT_EQ(p->getInteger(), c.get) << c.name;
+  }
+  EXPECT_EQ(n.u64v, ~u64(1));  // sign-extended
+  EXPECT_EQ(n.f2.v[0], 0.0f);
+}
+
+TEST(KxPropertyViews, Vector4ThroughEveryShape) {
+  struct Case {
+    const char* name;
+    KxVector4 read;  // after setVector4(1, 2, 3, 4)
+  };
+  const Case cases[] = {
+      {"float2", {1, 2, 0, 0}},  {"vector2", {1, 2, 0, 0}}, {"float3", {1, 2, 3, 0}},
+      {"float4", {1, 2, 3, 4}},  {"vector4", {1, 2, 3, 4}}, {"easecurve", {1, 2, 0, 0}},
+      {"sphere", {1, 2, 3, 4}},  {"quaternion", {0, 0, 0, 0}}, {"u32", {0, 0, 0, 0}},
+  };
+  Numbers n;
+  KxPropertyList list;
+  n.registerProperties(&list);
+  for (const Case& c : cases) {
+    KxProperty* p = list.findProperty(c.name);
+    p->setVector4({1, 2, 3, 4});
+    EXPECT_EQ(p->getVector4(), c.read) << c.name;
+  }
+  EXPECT_EQ(n.ease.p2, 2.0f);
+  EXPECT_EQ(n.sphere.r, 4.0f);
+  EXPECT_EQ(n.q, KxQuaternion());  // not a vector4 shape: left alone
 }

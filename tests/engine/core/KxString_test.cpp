@@ -7,22 +7,9 @@
 #include <vector>
 
 #include "engine/core/KxMemoryRoot.h"
+#include "tests/support/KxTestAllocator.h"
 
 namespace {
-
-// Counts the blocks that pass through it; memory comes from the default allocator.
-class CountingAllocator : public KxDefaultAllocator {
- public:
-  void* allocateEx(u64 size, u32 alignment, u32 id, u32 extra) override {
-    ++allocations;
-    return KxDefaultAllocator::allocateEx(size, alignment, id, extra);
-  }
-  void free(void* p) override {
-    if (p) ++frees;
-    KxDefaultAllocator::free(p);
-  }
-  int allocations = 0, frees = 0;
-};
 
 // Swaps the string allocator for the duration of a test.
 class KxStringAllocatorTest : public ::testing::Test {
@@ -32,7 +19,7 @@ class KxStringAllocatorTest : public ::testing::Test {
     ASSERT_TRUE(KxString::setAllocator(&mCounting));
   }
   void TearDown() override { KxString::setAllocator(mSaved); }
-  CountingAllocator mCounting;
+  KxTestAllocator mCounting;
   KxAllocator* mSaved = nullptr;
 };
 

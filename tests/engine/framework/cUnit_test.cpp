@@ -1,6 +1,9 @@
 // Unit flags, states and kill.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/cUnit.h"
 
 namespace {
@@ -69,4 +72,40 @@ TEST(cUnit, KillOnlyEndsALiveUnitWithoutFix) {
     EXPECT_EQ(u.getBeFlag(), c.after) << c.state << (c.fix ? " fix" : "");
     EXPECT_EQ(u.isAlive(), c.after == cUnit::STATE_NEW || c.after == cUnit::STATE_ACTIVE);
   }
+}
+
+TEST(cUnit, ListsItsFieldsInOrder) {
+  uFlagProbe u;
+  KxPropertyList list;
+  u.registerProperties(&list);
+  struct Entry {
+    const char* name;
+    u16 type;
+    u16 flags;
+  };
+  constexpr u16 A = KX_PROP_ACCESSOR, H = KX_PROP_NO_TABLE, N = KX_PROP_NO_SAVE;
+  const Entry expected[] = {
+      {"Move", KX_PROP_BOOL, A},         {"Draw", KX_PROP_BOOL, A},          {"Fix", KX_PROP_BOOL, A},
+      {"mDrawMode", KX_PROP_U32, A},     {"mDrawView", KX_PROP_U32, A},      {"Name", KX_PROP_STRING, A | H | N},
+      {"mMoveLine", KX_PROP_U32, A | H}, {"mBeFlag", KX_PROP_U32, A | H | N}, {"mRno", KX_PROP_U32, H},
+      {"mUnitParam", KX_PROP_U32, H},    {"mDeltaTime", KX_PROP_F32, H},     {"mUnitGroup", KX_PROP_U64, H},
+  };
+  ASSERT_EQ(list.getCount(), std::size(expected));
+  const KxProperty* p = list.getFirst();
+  for (const Entry& e : expected) {
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->getName(), e.name);
+    EXPECT_EQ(p->getType(), e.type) << e.name;
+    EXPECT_EQ(p->getFlags(), e.flags) << e.name;
+    p = p->getNewer();
+  }
+  // Through the entries: the accessors' rules hold.
+  list.findProperty("mDrawView")->setU32(0x7ff);
+  EXPECT_EQ(u.getDrawView(), 0x3ffu);
+  EXPECT_STREQ(list.findProperty("Name")->getString(), "uFlagProbe");
+  list.findProperty("Name")->setString(KxString("other"));
+  EXPECT_STREQ(u.getName(), "uFlagProbe");
+  EXPECT_FALSE(list.findProperty("Move")->getBool());  // new: not moving yet
+  list.findProperty("mBeFlag")->setU32(cUnit::STATE_ACTIVE);
+  EXPECT_TRUE(list.findProperty("Move")->getBool());
 }

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <iterator>
+
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
@@ -242,4 +245,71 @@ TEST_F(sMainFrameTest, KeepsThePlatformFacts) {
   EXPECT_FALSE(mpMain->isAutoSleep());
   mpMain->setAutoSleep(true);
   EXPECT_TRUE(mpMain->isAutoSleep());
+}
+
+TEST_F(sMainFrameTest, ListsItsFieldsAndActsThroughThem) {
+  KxPropertyList list;
+  mpMain->registerProperties(&list);
+  const char* const names[] = {"mFps",          "mActualFps",       "mMaxFps",
+                               "mFrameWait",    "mTimer",           "mFrameTimer",
+                               "mDeltaTime",    "mDeltaTimeLimite", "mDeltaTimeBorder",
+                               "mDelayFrame",   "mGlobalSpeed",     "mPause",
+                               "ResetFrame",    "ResetTimer",       "mJobThreadNum",
+                               "mDelayJobThreadNum", "mDelayJobWritePt", "mDelayJobReadPt",
+                               "mBuildVersion", "CPUName",          "mCPUCoreNum",
+                               "mCPULogicalProcessorNum", "mCPUFreq", "Total Memory",
+                               "Available Memory", "mContentScale", "mDeviceOrientation",
+                               "mGameOrientation", "mGravityAcceleration", "mAutoSleep"};
+  ASSERT_EQ(list.getCount(), std::size(names));
+  for (u32 i = 0; i < std::size(names); ++i) EXPECT_STREQ(list.getProperty(i)->getName(), names[i]);
+  EXPECT_EQ(list.findProperty("mFps")->getFlags(), KX_PROP_CONFIG);
+  EXPECT_EQ(list.findProperty("mTimer")->getFlags(), KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
+  EXPECT_EQ(list.findProperty("mGameOrientation")->getFlags(), KX_PROP_CONFIG | KX_PROP_ACCESSOR);
+
+  list.findProperty("mContentScale")->setF32(5.0f);
+  EXPECT_FLOAT_EQ(mpMain->getContentScale(), 3.0f);
+  list.findProperty("mJobThreadNum")->setU32(0);
+  EXPECT_EQ(mpMain->getNextJobThreadNum(), 1u);
+  EXPECT_EQ(list.findProperty("mDelayJobWritePt")->getU64(), mpMain->getDelayJobWritePt());
+  EXPECT_STREQ(list.findProperty("CPUName")->getString(), mpMain->getCPUName());
+  list.findProperty("CPUName")->setString(KxString("ignored"));
+  EXPECT_STRNE(mpMain->getCPUName(), "ignored");
+
+  frame();
+  frame(2000 * kMs);
+  mpMain->setDeltaTimeBorder(20);
+  frame(2000 * kMs);
+  list.findProperty("ResetFrame")->callEvent();
+  EXPECT_EQ(mpMain->getDelayFrame(), 0.0f);
+  list.findProperty("ResetTimer")->callEvent();
+  EXPECT_EQ(mpMain->getTimer(), 0u);
+  native::setContentScale(1.0f);
+}
+
+TEST_F(sMainFrameTest, DebugMenuPausesSkipsAndExits) {
+  KxPropertyList menu;
+  mpMain->addDebugMenu(&menu);
+  ASSERT_GE(menu.getCount(), 3u);
+  EXPECT_STREQ(menu.getFirst()->getName(), "mPause");
+  EXPECT_STREQ(menu.getProperty(1)->getName(), "Skip");
+  EXPECT_STREQ(menu.getNewest()->getName(), "Exit");
+  menu.getFirst()->setBool(true);
+  EXPECT_TRUE(mpMain->isPause());
+  menu.getProperty(1)->callEvent();
+  EXPECT_EQ(mpMain->getStepCounter(), 2u);
+  menu.getNewest()->callEvent();
+  EXPECT_TRUE(mpMain->isQuit());
+}
+
+TEST_F(sMainFrameTest, TimeAccountingNeitherOverflowsNorRunsBackwards) {
+  // Frames at the rate, then one without elapsed time: nothing owed, never below 0.
+  for (int i = 0; i < 300; ++i) frame();
+  frame(0);
+  EXPECT_GE(mpMain->getDeltaTime(), 0.0f);
+  EXPECT_LT(mpMain->getDeltaTime(), 1e-4f);
+
+  // About 116 days since the reset: milliseconds times 1,000 would not fit in 64 bits.
+  mpMain->resetTimer();
+  frame(10000000000000000ull);
+  EXPECT_EQ(mpMain->getTimer(), 10000000000ull);
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/KxMath.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sUnit.h"
 #include "engine/render/cDraw.h"
 #include "tests/engine/framework/MainSystemFixture.h"
@@ -424,4 +426,47 @@ TEST_F(sUnitTest, OriginShiftReachesEveryUnitOfEveryLine) {
     EXPECT_EQ(u->mOffset, KxVector3(1, 2, 3));
     EXPECT_EQ(u->mOrigin, KxVector3(4, 5, 6));
   }
+}
+
+TEST_F(sUnitTest, ListsItsLinesAndTheirUnits) {
+  KxPropertyList list;
+  mpUnits->registerProperties(&list);
+  ASSERT_EQ(list.getCount(), 1u);
+  KxProperty* lines = list.findProperty("mMoveLine");
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->getType(), KX_PROP_CLASS);
+  EXPECT_EQ(lines->getFlags(), KX_PROP_IS_ARRAY);
+  EXPECT_EQ(lines->getArrayCount(), 32u);
+  lines->setIndex(7);
+  auto* line = kxCast<sUnit::MoveLine>(lines->getClass());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->getIndex(), 7u);
+
+  uPassProbe* first = newProbe();
+  first->mDefaultGroups = 0x20;
+  mpUnits->addUnit(7, first, 0);
+  KxPropertyList lineList;
+  line->registerProperties(&lineList);
+  const char* const names[] = {"mName", "mParallel", "mPause", "mDraw", "mDeltaTime", "UnitNum", "Unit"};
+  ASSERT_EQ(lineList.getCount(), std::size(names));
+  for (u32 i = 0; i < std::size(names); ++i) EXPECT_STREQ(lineList.getProperty(i)->getName(), names[i]);
+  KxProperty* units = lineList.findProperty("Unit");
+  EXPECT_EQ(units->getFlags(), KX_PROP_ACCESSOR | KX_PROP_IS_ARRAY);
+  EXPECT_EQ(units->getArrayCount(), 1u);
+  units->setIndex(0);
+  EXPECT_EQ(units->getClass(), first);
+  units->setIndex(1);
+  EXPECT_EQ(units->getClass(), nullptr);
+
+  // Setting an element appends that unit to the line; resizing is ignored.
+  uPassProbe* second = newProbe();
+  units->setIndex(0);
+  units->setClass(second);
+  EXPECT_EQ(line->getTail(), second);
+  EXPECT_EQ(lineList.findProperty("UnitNum")->getU32(), 2u);
+  lineList.findProperty("UnitNum")->setU32(9);
+  units->setArrayCount(0);
+  EXPECT_EQ(line->getUnitNum(), 2u);
+  lineList.findProperty("mPause")->setBool(true);
+  EXPECT_TRUE(line->isPause());
 }

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include <iterator>
+
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/uCoord.h"
 
 namespace {
@@ -183,4 +186,50 @@ TEST_F(uCoordParentTest, OriginShiftMovesThePositionOnlyWithoutParent) {
   EXPECT_NEAR(mChild.getWorldMatrix().m[3][2], 28.0f, 1e-5f);
   mParent.shiftOrigin(offset, KxVector3::ZERO);
   EXPECT_EQ(mParent.mPos, KxVector3(15, 20, 30));
+}
+
+TEST(uCoord, ListsTheTransformAfterTheUnitFields) {
+  uCoordProbe u;
+  KxPropertyList list;
+  u.registerProperties(&list);
+  KxPropertyList unitOnly;
+  u.cUnit::registerProperties(&unitOnly);
+  const u32 base = unitOnly.getCount();
+  const struct {
+    const char* name;
+    u16 type;
+    u16 flags;
+  } expected[] = {
+      {"mPos", KX_PROP_VECTOR3, KX_PROP_CONFIG_ALSO},
+      {"mAngle", KX_PROP_VECTOR3, KX_PROP_ACCESSOR | KX_PROP_NO_SAVE},
+      {"mScale", KX_PROP_VECTOR3, KX_PROP_CONFIG_ALSO},
+      {"mQuat", KX_PROP_QUATERNION, KX_PROP_CONFIG_ALSO},
+      {"mParentFlags", KX_PROP_U32, KX_PROP_ACCESSOR},
+      {"mOrder", KX_PROP_U32, KX_PROP_ACCESSOR},
+      {"mParentNo", KX_PROP_S32, 0},
+      {"mpParent", KX_PROP_CLASSREF, KX_PROP_ACCESSOR | KX_PROP_REFERENCE},
+  };
+  ASSERT_EQ(list.getCount(), base + std::size(expected));
+  EXPECT_STREQ(list.getProperty(0)->getName(), "Move");
+  for (u32 i = 0; i < std::size(expected); ++i) {
+    const KxProperty* p = list.getProperty(base + i);
+    EXPECT_STREQ(p->getName(), expected[i].name);
+    EXPECT_EQ(p->getType(), expected[i].type) << expected[i].name;
+    EXPECT_EQ(p->getFlags(), expected[i].flags) << expected[i].name;
+  }
+
+  list.findProperty("mOrder")->setU32(uCoord::ORDER_XYZ);
+  list.findProperty("mAngle")->setVector3({0, 0.5f, 0});
+  const KxVector3 back = list.findProperty("mAngle")->getVector3();
+  EXPECT_NEAR(back.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(back.y, 0.5f, 1e-5f);
+  EXPECT_NEAR(back.z, 0.0f, 1e-5f);
+
+  uCoordProbe parent;
+  KxProperty* ref = list.findProperty("mpParent");
+  ref->setClass(&parent);
+  EXPECT_EQ(u.getParent(), &parent);
+  KxPropertyList notATransform;  // any object that is no transform unit
+  ref->setClass(&notATransform);
+  EXPECT_EQ(u.getParent(), nullptr);
 }

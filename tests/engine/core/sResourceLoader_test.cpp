@@ -245,4 +245,56 @@ TEST_F(sResourceLoader, ThreadsLoadingTheSameAndOtherKeysAtOnce) {
   EXPECT_EQ(mpManager->getResourceCount(), 0u);
 }
 
+TEST_F(sResourceLoader, AFullQueueLoadsOnTheCallingThread) {
+  ASSERT_TRUE(writeResource("gate.tbl", "g"));
+  rTestBlob* gate = background("gate");
+  gGate.waitReached();
+  std::vector<rTestBlob*> held;
+  for (u32 i = 0; i < sResource::QUEUE_MAX + 3; ++i) {
+    const std::string name = "b" + std::to_string(i);
+    ASSERT_TRUE(writeResource(name + ".tbl", name));
+    held.push_back(background(name.c_str()));
+    ASSERT_NE(held.back(), nullptr);
+  }
+  EXPECT_EQ(mpManager->getPendingCount(), sResource::QUEUE_MAX);
+  for (u32 i = sResource::QUEUE_MAX; i < held.size(); ++i) EXPECT_TRUE(held[i]->isLoaded()) << i;
+  gGate.release();
+  for (rTestBlob* r : held) ASSERT_TRUE(waitFor(r, cResource::STATE_LOADED));
+  waitIdle();
+  for (rTestBlob* r : held) r->release();
+  gate->release();
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+TEST_F(sResourceLoader, RestoreRunsBesideRequestsOnOtherThreads) {
+  rTestBlob::sLoadHook = nullptr;
+  std::vector<rTestBlob*> natives;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    ASSERT_TRUE(writeNative(name + ".tnb", name));
+    natives.push_back(request(name.c_str(), sResource::REQUEST_NOW, &rTestNativeBlob::DTI));
+    ASSERT_NE(natives.back(), nullptr);
+  }
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(writeResource("p" + std::to_string(i) + ".tbl", "p"));
+  std::atomic<bool> stop{false};
+  std::thread requester([&] {
+    for (int round = 0; !stop.load(); ++round) {
+      const std::string name = "p" + std::to_string(round % 20);
+      if (rTestBlob* r = request(name.c_str())) r->release();
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    for (rTestBlob* n : natives) n->unload();
+    mpManager->restoreUnloaded();
+    for (rTestBlob* n : natives) ASSERT_FALSE(n->getState() & cResource::STATE_UNLOADED);
+  }
+  stop = true;
+  requester.join();
+  for (rTestBlob* n : natives) {
+    EXPECT_EQ(n->getRefCount(), 1);
+    n->release();
+  }
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
 }  // namespace

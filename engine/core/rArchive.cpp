@@ -106,7 +106,7 @@ bool rArchive::getKey(char (&key)[KEY_SIZE]) {
 
 bool rArchive::readDirectory(KxStream* source, KxStream* reader, u32 count, Entry* directory) const {
   const u32 bytes = count * ENTRY_SIZE;
-  if (reader->read(directory, bytes) != bytes) return false;
+  if (bytes && reader->read(directory, bytes) != bytes) return false;
   const u64 fileSize = source->getSize();
   for (u32 i = 0; i < count; ++i) {
     Entry& e = directory[i];
@@ -137,8 +137,7 @@ bool rArchive::load(KxStream* stream) {
   if (magic == MAGIC_SET) {
     // Members are the resources of those keys that are loaded now.
     TempBlock keys(u64(count) * 8);
-    if (count && !keys.get()) return false;
-    if (stream->read(keys.get(), count * 8) != count * 8) return false;
+    if (count && (!keys.get() || stream->read(keys.get(), count * 8) != count * 8)) return false;
     const u8* k = static_cast<const u8*>(keys.get());
     for (u32 i = 0; i < count; ++i)
       mppResource[i] = manager->findResource(u64(le32(k + i * 8)) | u64(le32(k + i * 8 + 4)) << 32);

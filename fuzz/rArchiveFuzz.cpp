@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/KxMemoryRoot.h"
-#include "engine/core/NativeSystem.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "tests/support/KxTestResource.h"
@@ -43,26 +41,25 @@ class FuzzStream : public KxStream {
   u32 mPosition = 0;
 };
 
-sResource* gManager = nullptr;
-
 s32 fuzzKey(char* key, rArchive*) {
   std::strcpy(key, "fuzz key");
   return 1;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  nativeInit();
-  createMemoryRoot();
-  initMemory();
-  gManager = new sResource();
-  rArchive::setKeyCallback(&fuzzKey);
-  return 0;
+// One manager for the whole run, made after the shared start-up.
+sResource* manager() {
+  static sResource* const m = [] {
+    rArchive::setKeyCallback(&fuzzKey);
+    return new sResource();
+  }();
+  return m;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   if (size < 1 || size > (64u << 20)) return 0;
+  sResource* const gManager = manager();
   FuzzStream stream(data + 1, u32(size - 1), data[0] & 1);
   if (cResource* r = gManager->loadFromStream(&stream, &rArchive::DTI, "fuzz", data[0] >> 5)) {
     auto* a = static_cast<rArchive*>(r);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/KxAllocatorTestSupport.h"
+
 namespace {
 
 using Block = KxScalableAllocator::Block;
@@ -253,6 +255,16 @@ TEST(ScalablePassthrough, KeepsCountersAndCapacity) {
     EXPECT_EQ(heap.getUsedSize(), 0u);
   }
   KxScalableAllocator::setPassthroughDefault(saved);
+}
+
+TEST_F(ScalableHeap, ListsTheBasePropertiesOnly) {
+  KxScalableAllocator heap;
+  heap.create("Props", 0, 1 << 20, KX_ALLOC_LOCK, 6, 8);
+  void* p = heap.allocate(100, 16);
+  KxPropertyList list;
+  heap.registerProperties(&list);
+  expectAllocatorProperties(list, heap, {});
+  heap.free(p);
 }
 
 }  // namespace

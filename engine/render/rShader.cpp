@@ -6,7 +6,7 @@
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxStream.h"
 
-KX_DEFINE_DTI(rShader, KxObject, 0);
+KX_DEFINE_DTI(rShader, cResource, 0);
 
 using namespace nShaderPackage;
 
@@ -306,7 +306,7 @@ bool Fixer::run() {
 
 }  // namespace
 
-rShader::~rShader() { unload(); }
+rShader::~rShader() { clear(); }
 
 // Fixes up an image in a block of the class allocator and keeps it, or frees it.
 bool rShader::adopt(u8* image, u64 size) {
@@ -335,7 +335,7 @@ bool rShader::adopt(u8* image, u64 size) {
 }
 
 bool rShader::loadImage(const void* bytes, u64 size) {
-  unload();
+  clear();
   KxAllocator* a = DTI.getAllocator();
   if (!bytes || size < 40 || !a) return false;
   u8* image = static_cast<u8*>(a->allocate(size, 16));
@@ -345,7 +345,7 @@ bool rShader::loadImage(const void* bytes, u64 size) {
 }
 
 bool rShader::load(KxStream* stream) {
-  unload();
+  clear();
   KxAllocator* a = DTI.getAllocator();
   if (!stream || !stream->isReadable() || !a) return false;
   const u32 size = stream->getSize();
@@ -365,7 +365,7 @@ bool rShader::load(KxStream* stream) {
   return adopt(image, size);
 }
 
-void rShader::unload() {
+void rShader::clear() {
   if (mpImage)
     if (KxAllocator* a = DTI.getAllocator()) a->free(mpImage);
   mpImage = nullptr;

@@ -5,9 +5,7 @@
 // records below. Every offset, count and index is checked against the file
 // before it is followed, so a corrupt package fails the load and nothing of
 // it is used.
-// Not yet: the resource base, through which the resource manager finds and
-// loads it by path.
-#include "engine/core/KxObject.h"
+#include "engine/core/cResource.h"
 
 class KxAllocator;
 class KxStream;
@@ -167,20 +165,21 @@ constexpr u32 MAX_DEPTH = 64;
 
 }  // namespace nShaderPackage
 
-class rShader : public KxObject {
+class rShader : public cResource {
   KX_DECLARE_DTI(rShader)
  public:
   rShader() = default;
   ~rShader() override;
 
-  const char* getExtension() const { return "mfx"; }
+  const char* getExtension() const override { return "mfx"; }  // slot 7
   // Reads the whole stream into one block and fixes it up; false (and nothing
   // kept) for a short read or a file that is not a well-formed shader package.
-  bool load(KxStream* stream);
-  // The same from bytes in memory, which are copied.
+  bool load(KxStream* stream) override;  // slot 13
+  // Frees the package image.
+  void clear() override;  // slot 17
+  // The same as load from bytes in memory, which are copied.
   bool loadImage(const void* bytes, u64 size);
-  void unload();
-  bool isLoaded() const { return mpImage != nullptr; }
+  bool hasImage() const { return mpImage != nullptr; }
 
   u32 getObjectCount() const { return mObjectCount; }
   u32 getDefaultFirst() const { return mDefaultFirst; }

@@ -2,8 +2,8 @@
 // The shader system: the loaded package's object table with the engine-side
 // value of each object, the name lookups by CRC, and the programs of its
 // techniques.
-// Not yet: loading the package through the resource manager at construction,
-// sampler states and texture objects, GLSL generation, the default material.
+// Not yet: sampler states and texture objects, GLSL generation, the default
+// material.
 #include <atomic>
 
 #include "engine/framework/cSystem.h"
@@ -23,13 +23,21 @@ class sShader : public cSystem {
     u64 word;
   };
 
+  // Empty: a package is given by setup.
   sShader();
+  // Loads "system\shader\ShaderPackage" through the resource manager and sets
+  // it up. A package that is missing or damaged leaves the system without
+  // one (isReady false): no handle is found and no draw commits.
+  explicit sShader(u32 mode);
   ~sShader() override;
+  bool isReady() const { return mpPackage != nullptr; }
   static sShader* get() { return spInstance.load(std::memory_order_acquire); }
 
   // Builds the object table and the programs of a loaded package.
   bool setup(rShader* package);
   rShader* getPackage() const { return mpPackage; }
+  // The package's identity word, which material files must carry.
+  u32 getIdentity() const { return mpPackage ? mpPackage->getIdentity() : 0; }
 
   u32 getHandle(const char* name) const;
   u32 getMemberHandle(const char* name) const;
@@ -57,6 +65,7 @@ class sShader : public cSystem {
   void clear();
 
   rShader* mpPackage = nullptr;
+  rShader* mpOwnedPackage = nullptr;  // the reference taken from the resource manager
   Entry mTable[nShaderPackage::MAX_OBJECTS] = {};
   u32 mNameCrc[nShaderPackage::MAX_OBJECTS] = {};
   u32 mObjectCount = 0;

@@ -313,6 +313,24 @@ TEST_F(rArchiveTest, SetNamesResourcesAlreadyLoaded) {
   b->release();
 }
 
+// An archive that names itself would keep itself alive for ever.
+TEST_F(rArchiveTest, ArchiveNamingItselfHoldsNoReferenceToItself) {
+  const std::string self = KxArchiveBuilder().add("a", kBlob, "a").add("arch", rArchive::DTI.getId(), "x").build();
+  for (bool async : {false, true}) {
+    EXPECT_EQ(loadBytes(self, async, "arch"), nullptr);
+    EXPECT_EQ(mpManager->getResourceCount(), 0u);
+  }
+  const std::string set = KxArchiveBuilder(KxArchiveBuilder::Kind::Set)
+                              .addKey(sResource::makeKey(&rArchive::DTI, "arch"))
+                              .build();
+  rArchive* s = loadBytes(set, false, "arch");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->getResource(0), nullptr);
+  EXPECT_EQ(s->getRefCount(), 1);
+  s->release();
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
 TEST_F(rArchiveTest, EncipheredArchiveNeedsTheKeyCallback) {
   const std::string bytes = threeMembers(KxArchiveBuilder::Kind::Enciphered).build();
   EXPECT_NE(bytes.compare(8, 8, threeMembers().build(), 8, 8), 0);  // the directory is enciphered

@@ -1,18 +1,746 @@
 #include "engine/render/cDraw.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/KxPropertyList.h"
+#include "engine/render/nDrawBuffer.h"
+#include "engine/render/nDrawInputLayout.h"
+#include "engine/render/nDrawProgram.h"
+#include "engine/render/nDrawTexture.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sShader.h"
+
 KX_DEFINE_DTI(cDraw, KxObject, 0);
 
-void cDraw::reset() { mSliceIndex = 0; }
+namespace {
+constexpr u32 kDrawFlagMapped = 1u << 1, kDrawFlagCommitted = 1u << 3, kDrawFlagFailed = 1u << 4,
+              kDrawFlagMaterial = 1u << 5, kDrawFlagDeclined = 1u << 6;
+inline u32 header(u32 kind) { return (kind & 0xf) << 16; }
+inline void setBits(u64& word, u32 shift, u32 width, u64 value) {
+  const u64 mask = ((1ull << width) - 1) << shift;
+  word = (word & ~mask) | ((value << shift) & mask);
+}
+inline void setBits32(u32& word, u32 shift, u32 width, u32 value) {
+  const u32 mask = ((1u << width) - 1) << shift;
+  word = (word & ~mask) | ((value << shift) & mask);
+}
+}  // namespace
+
+cDraw::cDraw() {
+  std::memset(mSlot, 0, sizeof mSlot);
+  clearState();
+}
+
+void cDraw::registerProperties(KxPropertyList* list) {
+  KxObject::registerProperties(list);
+  list->addField<KX_PROP_U32>("mTagNum", this, &mTagNum);
+  list->addField<KX_PROP_U32>("mMaxTag", this, &mMaxTag);
+  list->addField<KX_PROP_U32>("mBranchNum", this, &mBranchNum);
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void cDraw::reset() {
+  mpWrite = mpEnd = nullptr;
+  mDepth = mOverflowDepth = 0;
+  mBranchNum = 0;
+  mTagNum = 0;
+  mDrawFlags = 0;
+  mDropped = 0;
+  mSliceIndex = 0;
+}
+
+void cDraw::clearState() {
+  mState = RenderState{};
+  mState.sort = 2 | (1ull << 32);
+  mState.viewportDirty = 1;
+  mState.inputWord = 1;
+  mState.programWord = 1;
+  mState.blend = 1;
+  mState.targetSize = 1 | (1u << 13);
+  mState.transparency = 1.0f;
+}
+
+void cDraw::copyDefaultRange() {
+  const sShader* shader = sShader::get();
+  if (!shader) return;
+  const u32 first = shader->getDefaultFirst(), count = shader->getDefaultCount();
+  for (u32 i = first; i < first + count && i < SLOT_COUNT; ++i) {
+    const sShader::Entry* e = shader->getObject(i);
+    if (e) mSlot[i] = Slot{e->value, e->word};
+  }
+}
+
+void cDraw::begin(Tag* tags, u32 count) {
+  reset();
+  mpTags = tags;
+  mMaxTag = mMaxTagAtBegin = count / 2;
+  mpSortScratch = tags ? tags + count / 2 : nullptr;
+  clearState();
+  copyDefaultRange();
+}
+
+void cDraw::sortTags(Tag* tags, Tag* scratch, u32 count, Tag** result) {
+  Tag* src = tags;
+  Tag* dst = scratch;
+  for (u32 width = 1; width < count; width *= 2) {
+    for (u32 lo = 0; lo < count; lo += 2 * width) {
+      const u32 mid = lo + width < count ? lo + width : count;
+      const u32 hi = lo + 2 * width < count ? lo + 2 * width : count;
+      u32 a = lo, b = mid, o = lo;
+      // On equal keys the left run goes first: the sort is stable.
+      while (a < mid && b < hi) dst[o++] = src[b].key < src[a].key ? src[b++] : src[a++];
+      while (a < mid) dst[o++] = src[a++];
+      while (b < hi) dst[o++] = src[b++];
+    }
+    Tag* t = src;
+    src = dst;
+    dst = t;
+  }
+  *result = src;
+}
+
+u32 cDraw::end() {
+  if (!mpTags) return 0;
+  for (u32 i = 0; i < mBranchNum; ++i) {
+    BranchCommand* b = mpBranch[i];
+    Tag* sorted = nullptr;
+    sortTags(b->tags, mpSortScratch, b->count, &sorted);
+    if (sorted != b->tags) std::memcpy(b->tags, sorted, b->count * sizeof(Tag));
+  }
+  Tag* sorted = nullptr;
+  sortTags(mpTags, mpSortScratch, mTagNum, &sorted);
+  mpTags = sorted;
+  return mTagNum;
+}
 
 void cDraw::split(cDraw* slices, u32 n) {
+  if (!slices || n == 0) return;
+  const u32 part = mpSortScratch ? mMaxTagAtBegin / n : 0;
   for (u32 i = 0; i < n; ++i) {
-    slices[i].reset();
-    slices[i].mSliceIndex = i;
-    slices[i].mSortWord = mSortWord;
+    cDraw& s = slices[i];
+    s.reset();
+    s.mpTags = mpSortScratch ? mpSortScratch + u64(i) * part : nullptr;
+    s.mMaxTag = s.mMaxTagAtBegin = part;
+    s.mpSortScratch = nullptr;
+    s.mSliceIndex = i;
+    s.mState = mState;
+    s.mBranchMode = mBranchMode;
+    const sShader* shader = sShader::get();
+    if (shader)
+      for (u32 k = shader->getDefaultFirst(); k < shader->getDefaultFirst() + shader->getDefaultCount() && k < SLOT_COUNT; ++k)
+        s.mSlot[k] = mSlot[k];
   }
 }
 
 void cDraw::merge(cDraw* slices, u32 n) {
-  (void)slices;
-  (void)n;  // nothing is recorded into slices yet
+  if (!slices) return;
+  for (u32 i = 0; i < n; ++i) {
+    cDraw& s = slices[i];
+    for (u32 t = 0; t < s.mTagNum; ++t) {
+      if (mTagNum >= mMaxTag) {
+        ++mDropped;
+        continue;
+      }
+      mpTags[mTagNum++] = s.mpTags[t];
+    }
+    for (u32 b = 0; b < s.mBranchNum; ++b) {
+      BranchCommand* br = s.mpBranch[b];
+      if (mBranchNum >= MAX_BRANCHES || mMaxTag - mTagNum < br->count) {
+        ++mDropped;
+        br->count = 0;  // its tag, if merged, runs an empty branch
+        continue;
+      }
+      mMaxTag -= br->count;
+      std::memcpy(&mpTags[mMaxTag], br->tags, br->count * sizeof(Tag));
+      br->tags = &mpTags[mMaxTag];
+      mpBranch[mBranchNum++] = br;
+    }
+    mDropped += s.mDropped;
+  }
+}
+
+// ------------------------------------------------------------------ memory and tags
+
+void* cDraw::allocBlock(u32 bytes) {
+  bytes = (bytes + 15) & ~15u;
+  if (u64(mpEnd - mpWrite) < bytes || !mpWrite) {
+    sRender* render = sRender::get();
+    const u32 take = bytes > BLOCK_SIZE ? bytes : BLOCK_SIZE;
+    u8* block = render ? static_cast<u8*>(render->getCommandSource().take(take)) : nullptr;
+    if (!block) return nullptr;
+    mpWrite = block;
+    mpEnd = block + take;
+  }
+  void* p = mpWrite;
+  mpWrite += bytes;
+  return p;
+}
+
+void cDraw::markUsed(nDraw::Resource* r) {
+  if (r) r->setRefFrame(u32(sRender::getRecordingFrameNumber()));
+}
+
+u32 cDraw::makeSortKey() const {
+  const sRender* render = sRender::get();
+  const bool combine = render ? render->getSceneCombineFilter() : true;
+  const u32 layer = u32(mState.sort & 0x1f);
+  const u32 viewport = u32(mState.sort >> 48) & 3;
+  const u32 priority = u32(mState.sort >> 5) & 0x3ffffff;
+  const u32 top = combine ? (((layer & 0xf) << 2) | viewport) : ((layer | (viewport << 4)) & 0x3f);
+  return (top << 26) | priority;
+}
+
+bool cDraw::appendTag(void* record) {
+  if (!mpTags || mTagNum >= mMaxTag) {
+    ++mDropped;
+    return false;
+  }
+  mpTags[mTagNum++] = Tag{makeSortKey(), 0, record};
+  return true;
+}
+
+// ------------------------------------------------------------------ branches and stack
+
+void cDraw::beginBranch(u32 mode, const char* name) {
+  if (mDepth >= MAX_LEVELS) {
+    ++mOverflowDepth;
+    ++mDropped;
+    return;
+  }
+  Level& l = mLevel[mDepth++];
+  l.state = mState;
+  l.name = name;
+  l.tagStart = mTagNum;
+  l.mode = mBranchMode;
+  if (const sShader* shader = sShader::get())
+    for (u32 k = shader->getDefaultFirst(); k < shader->getDefaultFirst() + shader->getDefaultCount() && k < SLOT_COUNT; ++k)
+      l.slot[k] = mSlot[k];
+  mBranchMode = mode;
+  mState.scene = nullptr;
+}
+
+void cDraw::endBranch() {
+  if (mOverflowDepth) {
+    --mOverflowDepth;
+    return;
+  }
+  if (mDepth == 0) return;
+  Level& l = mLevel[--mDepth];
+  mState = l.state;
+  mBranchMode = l.mode;
+  if (const sShader* shader = sShader::get())
+    for (u32 k = shader->getDefaultFirst(); k < shader->getDefaultFirst() + shader->getDefaultCount() && k < SLOT_COUNT; ++k)
+      mSlot[k] = l.slot[k];
+  const u32 n = mTagNum - l.tagStart;
+  auto* record = static_cast<BranchCommand*>(allocBlock(sizeof(BranchCommand)));
+  if (!record || mBranchNum >= MAX_BRANCHES || mTagNum >= mMaxTag) {
+    mDropped += n + 1;  // the branch and everything recorded in it
+    mTagNum = l.tagStart;
+    return;
+  }
+  mMaxTag -= n;
+  std::memmove(&mpTags[mMaxTag], &mpTags[l.tagStart], n * sizeof(Tag));
+  mTagNum = l.tagStart;
+  *record = BranchCommand{header(KIND_BRANCH), l.name, &mpTags[mMaxTag], n};
+  mpBranch[mBranchNum++] = record;
+  appendTag(record);
+}
+
+void cDraw::pushState(u32 flags) {
+  if (mDepth >= MAX_LEVELS) {
+    ++mOverflowDepth;
+    ++mDropped;
+    return;
+  }
+  Level& l = mLevel[mDepth++];
+  l.state = mState;
+  l.tagStart = ~0u;
+  const sShader* shader = sShader::get();
+  if (!shader) return;
+  if (flags & 1) {
+    for (u32 k = shader->getDefaultFirst(); k < shader->getDefaultFirst() + shader->getDefaultCount() && k < SLOT_COUNT; ++k)
+      l.slot[k] = mSlot[k];
+  } else {
+    for (u32 h : {shader->mCBViewProjection, shader->mCBViewFrustum, shader->mCBWorld, shader->mCBTransparency})
+      l.slot[h & 0xfff] = mSlot[h & 0xfff];
+  }
+}
+
+void cDraw::popState(u32 flags) {
+  if (mOverflowDepth) {
+    --mOverflowDepth;
+    return;
+  }
+  if (mDepth == 0) return;
+  Level& l = mLevel[--mDepth];
+  mState = l.state;
+  const sShader* shader = sShader::get();
+  if (!shader) return;
+  if (flags & 1) {
+    for (u32 k = shader->getDefaultFirst(); k < shader->getDefaultFirst() + shader->getDefaultCount() && k < SLOT_COUNT; ++k)
+      mSlot[k] = l.slot[k];
+  } else {
+    for (u32 h : {shader->mCBViewProjection, shader->mCBViewFrustum, shader->mCBWorld, shader->mCBTransparency})
+      mSlot[h & 0xfff] = l.slot[h & 0xfff];
+  }
+  mState.programWord |= 1;
+}
+
+// ------------------------------------------------------------------ sort control and targets
+
+void cDraw::setLayer(u32 layer) {
+  if ((mState.sort & 0x1f) == (layer & 0x1f)) return;
+  mState.sort = (mState.sort & ~0x1full) | (layer & 0x1f);
+}
+
+void cDraw::setPriority(u32 priority) {
+  mState.sort = (mState.sort & ~0xffffffe0ull) | (u64(priority << 5) & 0xffffffe0ull);
+}
+
+void cDraw::setFrameBuffer(nDraw::FrameBuffer* fb) {
+  if (mState.frameBuffer == fb) return;
+  mState.frameBuffer = fb;
+  markUsed(fb);
+  u32 w = 1, h = 1;
+  if (fb) {
+    fb->getSize(&w, &h);
+    if (w == 0 || h == 0) w = h = 1;
+  }
+  mState.targetSize = (mState.targetSize & 0xfc000000u) | (w & 0x1fff) | ((h & 0x1fff) << 13);
+  mState.viewportDirty = 1;
+}
+
+void cDraw::setViewport(const KxRect& r) {
+  const s32 v[4] = {r.left, r.top, r.right, r.bottom};
+  if (std::memcmp(v, mState.viewport, sizeof v) == 0) return;
+  std::memcpy(mState.viewport, v, sizeof v);
+  mState.viewportDirty = 1;
+}
+
+void cDraw::setScissor(const KxRect& r) {
+  const s32 v[4] = {r.left, r.top, r.right, r.bottom};
+  if (std::memcmp(v, mState.scissor, sizeof v) == 0) return;
+  std::memcpy(mState.scissor, v, sizeof v);
+  mState.viewportDirty = 1;
+}
+
+KxRect cDraw::getViewport() const {
+  return KxRect(mState.viewport[0], mState.viewport[1], mState.viewport[2], mState.viewport[3]);
+}
+
+// ------------------------------------------------------------------ camera and culling
+
+void cDraw::setViewProjection(const KxMatrix& view, const KxMatrix& projection, const KxRect& viewport, f32) {
+  mViewProjection = view * projection;
+  KxMatrix inverseViewProjection;
+  inverseViewProjection.inverse(mViewProjection);
+  KxMatrix inverseView;
+  inverseView.inverse(view);
+  mState.cameraPos = KxVector3{inverseView.m[3][0], inverseView.m[3][1], inverseView.m[3][2]};
+  if (projection.m[2][2] >= 0.0f)
+    mState.raster |= 1ull << 14;
+  else
+    mState.raster &= ~(1ull << 14);
+  mState.blend |= 1;
+  setViewport(viewport);
+
+  // The clip volume's corners in world space: x, y = +-1, z = 0 and 1.
+  KxVector3 c[8];
+  for (int i = 0; i < 8; ++i) {
+    const f32 x = (i & 1) ? 1.0f : -1.0f, y = (i & 2) ? 1.0f : -1.0f, z = (i & 4) ? 1.0f : 0.0f;
+    const KxMatrix& m = inverseViewProjection;
+    f32 p[4];
+    for (int k = 0; k < 4; ++k) p[k] = x * m.m[0][k] + y * m.m[1][k] + z * m.m[2][k] + m.m[3][k];
+    if (p[3] > 0.0f) {
+      p[0] /= p[3];
+      p[1] /= p[3];
+      p[2] /= p[3];
+    }
+    c[i] = KxVector3{p[0], p[1], p[2]};
+  }
+  KxVector3 centre{0, 0, 0};
+  for (const KxVector3& v : c) centre = centre + v * 0.125f;
+  // Faces x = +1, x = -1, y = +1, y = -1, z = 1, z = 0, three corners each.
+  static const int kFace[6][3] = {{1, 3, 5}, {0, 4, 2}, {2, 6, 3}, {0, 1, 4}, {4, 5, 6}, {0, 2, 1}};
+  for (int f = 0; f < 6; ++f) {
+    const KxVector3& a = c[kFace[f][0]];
+    KxVector3 n = (c[kFace[f][1]] - a).cross(c[kFace[f][2]] - a).normalized();
+    f32 d = -n.dot(a);
+    // Positive distances lie inside.
+    if (n.dot(centre) + d < 0.0f) {
+      n = n * -1.0f;
+      d = -d;
+    }
+    mPlane[f] = KxVector4{n.x, n.y, n.z, d};
+  }
+}
+
+s32 cDraw::testFrustumSphere(const KxVector3& centre, f32 radius) const {
+  s32 mask = 0;
+  for (int i = 0; i < 6; ++i) {
+    const f32 d = mPlane[i].x * centre.x + mPlane[i].y * centre.y + mPlane[i].z * centre.z + mPlane[i].w;
+    if (d < -radius) return -1;
+    if (d >= radius) mask |= 1 << i;
+  }
+  return mask;
+}
+
+s32 cDraw::testFrustumBox(const KxMatrix& m, const KxVector3& e, s32 skipMask) const {
+  s32 mask = skipMask;
+  for (int i = 0; i < 6; ++i) {
+    if (skipMask & (1 << i)) continue;
+    const KxVector4& p = mPlane[i];
+    const f32 d = p.x * m.m[3][0] + p.y * m.m[3][1] + p.z * m.m[3][2] + p.w;
+    f32 r = 0.0f;
+    const f32 ext[3] = {e.x, e.y, e.z};
+    for (int k = 0; k < 3; ++k) r += ext[k] * std::fabs(p.x * m.m[k][0] + p.y * m.m[k][1] + p.z * m.m[k][2]);
+    if (d + r < 0.0f) return -1;
+    if (d - r > 0.0f) mask |= 1 << i;
+  }
+  return mask;
+}
+
+s32 cDraw::testFrustumAABB(const KxVector3& lo, const KxVector3& hi) const {
+  KxMatrix m = KxMatrix::IDENTITY;
+  m.m[3][0] = (lo.x + hi.x) * 0.5f;
+  m.m[3][1] = (lo.y + hi.y) * 0.5f;
+  m.m[3][2] = (lo.z + hi.z) * 0.5f;
+  return testFrustumBox(m, KxVector3{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f}, 0);
+}
+
+// ------------------------------------------------------------------ constants and resources
+
+void* cDraw::mapConstantBuffer(u32 handle, bool copyDefaults) {
+  const sShader* shader = sShader::get();
+  const u32 floats = shader ? shader->getConstantBufferSize(handle) : 0;
+  if (floats == 0) return nullptr;
+  mDrawFlags |= kDrawFlagMapped;
+  const u32 bytes = (floats * 4 + 15) & ~15u;
+  void* p = allocBlock(bytes);
+  if (!p) {
+    ++mDropped;
+    return nullptr;
+  }
+  Slot& s = mSlot[handle & 0xfff];
+  s.value = p;
+  mState.programWord |= 1;
+  if (copyDefaults)
+    if (const sShader::Entry* e = shader->getObject(handle); e && e->value) std::memcpy(p, e->value, floats * 4);
+  return p;
+}
+
+void cDraw::unmapConstantBuffer(u32) { mDrawFlags &= ~kDrawFlagMapped; }
+
+void cDraw::setConstantBuffer(u32 index, const Slot& entry) {
+  Slot& s = mSlot[index & 0xfff];
+  s = entry;
+  mState.programWord |= 1;
+  if (!entry.value) return;
+  // This frame keeps its own copy: later changes by the caller do not reach it.
+  const sShader* shader = sShader::get();
+  const u32 floats = shader ? shader->getConstantBufferSize(index) : 0;
+  if (floats == 0) return;
+  void* copy = allocBlock((floats * 4 + 15) & ~15u);
+  if (!copy) {
+    ++mDropped;
+    return;
+  }
+  std::memcpy(copy, entry.value, floats * 4);
+  s.value = copy;
+}
+
+void* cDraw::cloneConstantBuffer(u32 handle) {
+  Slot& s = mSlot[handle & 0xfff];
+  const sShader* shader = sShader::get();
+  const u32 floats = shader ? shader->getConstantBufferSize(handle) : 0;
+  if (floats == 0) return nullptr;
+  void* copy = allocBlock((floats * 4 + 15) & ~15u);
+  if (!copy) {
+    ++mDropped;
+    return nullptr;
+  }
+  if (s.value) std::memcpy(copy, s.value, floats * 4);
+  s.value = copy;
+  mState.programWord |= 1;
+  return copy;
+}
+
+void cDraw::setTexture(u32 handle, nDraw::Texture* texture) {
+  Slot& s = mSlot[handle & 0xfff];
+  markUsed(texture);
+  if (s.value == texture) return;
+  s.value = texture;
+  mState.programWord |= 1;
+}
+
+void cDraw::setSamplerState(u32 handle, void* sampler) {
+  Slot& s = mSlot[handle & 0xfff];
+  if (s.value == sampler) return;
+  s.value = sampler;
+  mState.programWord |= 1;
+}
+
+cDraw::Slot cDraw::getSlot(u32 handle) const {
+  Slot s = mSlot[handle & 0xfff];
+  return s;
+}
+
+void cDraw::setAlphaTest(bool enable, u32 reference) {
+  u64 w = mState.programWord;
+  setBits(w, 1, 8, reference & 0xff);
+  setBits(w, 9, 1, enable ? 1 : 0);
+  if ((w & ~1ull) != (mState.programWord & ~1ull)) mState.programWord = w | 1;
+}
+
+void cDraw::setUploadLimits(const void* list, s32 count) {
+  if (mState.limits != list) mState.programWord |= 1;
+  mState.limits = list;
+  mState.limitCount = count;
+}
+
+// ------------------------------------------------------------------ input, shader and render state
+
+void cDraw::setPrimitiveType(u32 type) { mState.primitive = type & 7; }
+
+void cDraw::setVertexBuffer(nDraw::VertexBuffer* buffer, u32 byteOffset) {
+  markUsed(buffer);
+  const u64 word = u64(byteOffset) << 1;
+  if (mState.vertexBuffer == buffer && (mState.inputWord & ~1ull) == word) return;
+  mState.vertexBuffer = buffer;
+  mState.inputWord = word | 1;
+}
+
+void cDraw::setIndexBuffer(nDraw::IndexBuffer* buffer) {
+  markUsed(buffer);
+  if (mState.indexBuffer == buffer) return;
+  mState.indexBuffer = buffer;
+  mState.inputWord |= 1;
+}
+
+void cDraw::setInputLayout(u32 handle) {
+  if (mState.layoutHandle == handle) return;
+  mState.layoutHandle = handle;
+  mState.inputWord |= 1;
+}
+
+void cDraw::setTechnique(u32 setHandle, u32 index) {
+  if (mState.technique[0] == setHandle && mState.technique[1] == index && !mState.cachedProgram) return;
+  mState.technique[0] = setHandle;
+  mState.technique[1] = index;
+  mState.cachedProgram = nullptr;
+  mState.programWord |= 1;
+}
+
+void cDraw::setProgram(nDraw::Program* program) {
+  markUsed(program);
+  if (mState.cachedProgram == program) return;
+  mState.cachedProgram = program;
+  if (program) {
+    mState.technique[0] = program->getTechniqueSet();
+    mState.technique[1] = program->getTechnique();
+  }
+  mState.programWord |= 1;
+}
+
+#define KX_SET_BLEND(expr)            \
+  do {                                \
+    u32 w = mState.blend;             \
+    expr;                             \
+    if ((w | 1) != (mState.blend | 1)) mState.blend = w | 1; \
+  } while (0)
+#define KX_SET_RASTER(expr)                   \
+  do {                                        \
+    u64 w = mState.raster;                    \
+    expr;                                     \
+    if (w != mState.raster) {                 \
+      mState.raster = w;                      \
+      mState.blend |= 1;                      \
+    }                                         \
+  } while (0)
+
+void cDraw::enableBlend() { KX_SET_BLEND(w |= 2); }
+void cDraw::disableBlend() { KX_SET_BLEND(w &= ~2u); }
+void cDraw::setBlendFunc(u32 src, u32 dst, u32 equation, KxColor color) {
+  KX_SET_BLEND(setBits32(w, 2, 4, src); setBits32(w, 6, 4, dst); setBits32(w, 18, 3, equation));
+  u32 c;
+  std::memcpy(&c, &color, 4);
+  if (c != mState.blendColor) {
+    mState.blendColor = c;
+    mState.blend |= 1;
+  }
+}
+void cDraw::setBlendAlphaFunc(u32 src, u32 dst, u32 equation) {
+  KX_SET_BLEND(setBits32(w, 10, 4, src); setBits32(w, 14, 4, dst); setBits32(w, 21, 3, equation));
+}
+void cDraw::setColorWriteMask(bool r, bool g, bool b, bool a) {
+  KX_SET_RASTER(setBits(w, 1, 4, u64(r) | (u64(g) << 1) | (u64(b) << 2) | (u64(a) << 3)));
+}
+void cDraw::enableDepthTest(bool on) { KX_SET_RASTER(setBits(w, 5, 1, on)); }
+void cDraw::setDepthFunc(u32 func) { KX_SET_RASTER(setBits(w, 6, 4, func)); }
+void cDraw::setDepthWrite(bool on) { KX_SET_RASTER(setBits(w, 10, 1, on)); }
+void cDraw::enableStencil(bool on) { KX_SET_RASTER(setBits(w, 11, 1, on)); }
+void cDraw::setStencilFunc(u32 func, u32 reference) {
+  KX_SET_RASTER(setBits(w, 24, 4, func); setBits(w, 16, 8, reference & 0xff));
+}
+void cDraw::setStencilOp(u32 fail, u32 depthFail, u32 pass) {
+  KX_SET_RASTER(setBits(w, 28, 2, fail); setBits(w, 30, 2, depthFail); setBits(w, 32, 2, pass));
+}
+void cDraw::enableScissor() { KX_SET_RASTER(w |= 1); }
+void cDraw::disableScissor() { KX_SET_RASTER(w &= ~1ull); }
+void cDraw::enableFrontFaceFlip() { KX_SET_RASTER(w |= 1ull << 14); }
+
+void cDraw::setBlendMode(u32 mode, KxColor color) {
+  static const u8 kModes[8][3] = {{0, 0, 0}, {2, 3, 0}, {2, 1, 0}, {2, 1, 1}, {6, 0, 0}, {6, 7, 0}, {5, 3, 0}, {0, 4, 0}};
+  if (mode >= 1 && mode <= 7) {
+    enableBlend();
+    setBlendFunc(kModes[mode][0], kModes[mode][1], kModes[mode][2], color);
+  } else {
+    disableBlend();
+  }
+  setColorWriteMask(true, true, true, true);
+}
+
+void cDraw::setDepthStencilMode(u32 mode, u32 reference) {
+  switch (mode % 4) {
+    case 0: enableDepthTest(false); setDepthWrite(false); break;
+    case 1: enableDepthTest(true); setDepthFunc(3); setDepthWrite(true); break;
+    case 2: enableDepthTest(true); setDepthFunc(3); setDepthWrite(false); break;
+    default: enableDepthTest(true); setDepthFunc(7); setDepthWrite(true); break;
+  }
+  static const u8 kStencil[5][4] = {{0, 0, 0, 0}, {7, 0, 0, 1}, {3, 0, 0, 0}, {4, 0, 0, 0}, {2, 0, 0, 2}};
+  const u32 s = mode / 4;
+  if (s >= 1 && s <= 4) {
+    enableStencil(true);
+    setStencilFunc(kStencil[s][0], reference);
+    setStencilOp(kStencil[s][1], kStencil[s][2], kStencil[s][3]);
+  } else {
+    enableStencil(false);
+  }
+}
+
+void cDraw::setCullMode(u32 mode) {
+  u32 cull = 0;
+  bool scissor = false, bit15 = false;
+  switch (mode) {
+    case 1: cull = 2; break;
+    case 3: cull = 1; break;
+    case 5: cull = 2; scissor = true; break;
+    case 6: scissor = true; break;
+    case 7: bit15 = true; break;
+    default: break;
+  }
+  KX_SET_RASTER(setBits(w, 12, 2, cull); setBits(w, 0, 1, scissor); setBits(w, 15, 1, bit15));
+}
+
+// ------------------------------------------------------------------ commit and draws
+
+void cDraw::emitViewport() {
+  if (!(mState.viewportDirty & 1) && mState.curViewport) return;
+  auto* b = static_cast<ViewportBlock*>(allocBlock(sizeof(ViewportBlock)));
+  if (!b) return;
+  b->frameBuffer = mState.frameBuffer;
+  b->dirty = 0;
+  std::memcpy(b->viewport, mState.viewport, sizeof b->viewport);
+  std::memcpy(b->scissor, mState.scissor, sizeof b->scissor);
+  b->targetSize = mState.targetSize;
+  mState.viewportDirty = 0;
+  mState.curViewport = b;
+}
+
+void cDraw::emitRenderState() {
+  if (!(mState.blend & 1) && mState.curRenderState) return;
+  auto* b = static_cast<RenderStateBlock*>(allocBlock(sizeof(RenderStateBlock)));
+  if (!b) return;
+  *b = RenderStateBlock{mState.blend & ~1u, mState.blendColor, mState.raster, mState.biasInt, mState.biasFloat};
+  mState.blend &= ~1u;
+  mState.curRenderState = b;
+}
+
+bool cDraw::commitState() {
+  const sShader* shader = sShader::get();
+  if ((mState.inputWord & 1) || !mState.curInput) {
+    nDraw::InputLayout* layout = shader ? shader->getInputLayout(mState.layoutHandle) : nullptr;
+    if (!layout) return false;
+    auto* b = static_cast<InputBlock*>(allocBlock(sizeof(InputBlock)));
+    if (!b) return false;
+    mState.layout = layout;
+    *b = InputBlock{mState.inputWord & ~1ull, mState.vertexBuffer, mState.indexBuffer, layout, mState.vertexArray};
+    mState.inputWord &= ~1ull;
+    mState.curInput = b;
+  }
+  emitViewport();
+  if ((mState.programWord & 1) || !mState.curProgram) {
+    nDraw::Program* program = mState.cachedProgram;
+    if (!program && shader) program = shader->getProgram(mState.technique[0], mState.technique[1]);
+    if (!program) return false;
+    markUsed(program);
+    const u32 n = program->getBindingCount();
+    auto* b = static_cast<ProgramBlock*>(allocBlock(sizeof(ProgramBlock) + (n ? n - 1 : 0) * 8));
+    if (!b) return false;
+    b->word = mState.programWord & ~1ull;
+    b->program = program;
+    b->limits = mState.limits;
+    b->limitCount = mState.limitCount;
+    b->slotCount = n;
+    for (u32 i = 0; i < n; ++i) b->slot[i] = u64(reinterpret_cast<uintptr_t>(mSlot[program->getBindings()[i].getSlot() & 0xfff].value));
+    const ProgramBlock* prev = mState.curProgram;
+    const bool same = prev && prev->program == program && prev->word == b->word && prev->limits == b->limits &&
+                      prev->slotCount == n && std::memcmp(prev->slot, b->slot, n * 8) == 0;
+    if (!same) mState.curProgram = b;  // an identical block stays current; the copy is abandoned
+    mState.programWord &= ~1ull;
+  }
+  emitRenderState();
+  return mState.curViewport && mState.curRenderState;
+}
+
+bool cDraw::beginDraw() {
+  if (mDrawFlags & kDrawFlagDeclined) return false;
+  if (commitState()) {
+    mDrawFlags |= kDrawFlagCommitted;
+    return true;
+  }
+  mDrawFlags |= kDrawFlagFailed;
+  return false;
+}
+
+void cDraw::endDraw() { mDrawFlags &= ~(kDrawFlagCommitted | kDrawFlagFailed); }
+
+bool cDraw::draw(u32 count, u32 first) {
+  if (mDrawFlags & (kDrawFlagFailed | kDrawFlagDeclined)) return false;
+  auto* c = static_cast<DrawCommand*>(allocBlock(sizeof(DrawCommand)));
+  if (!c) {
+    ++mDropped;
+    return false;
+  }
+  *c = DrawCommand{header(KIND_DRAW), mState.curViewport, mState.curInput, mState.curProgram,
+                   mState.curRenderState, mState.primitive, count, first, 0};
+  return appendTag(c);
+}
+
+bool cDraw::drawIndexed(u32 count, u32 firstIndex, u32 baseVertex) {
+  if (mDrawFlags & (kDrawFlagFailed | kDrawFlagDeclined)) return false;
+  auto* c = static_cast<DrawCommand*>(allocBlock(sizeof(DrawCommand)));
+  if (!c) {
+    ++mDropped;
+    return false;
+  }
+  const u32 stride = mState.layout ? mState.layout->getStride() : 0;
+  *c = DrawCommand{header(KIND_DRAW_INDEXED), mState.curViewport, mState.curInput, mState.curProgram,
+                   mState.curRenderState, mState.primitive, count, firstIndex, baseVertex * stride};
+  return appendTag(c);
+}
+
+bool cDraw::clear(u32 flags, const f32 color[4], u32 stencil, f32 depth) {
+  emitViewport();
+  emitRenderState();
+  auto* c = static_cast<ClearCommand*>(allocBlock(sizeof(ClearCommand)));
+  if (!c || !mState.curViewport || !mState.curRenderState) {
+    ++mDropped;
+    return false;
+  }
+  *c = ClearCommand{header(KIND_CLEAR), flags, depth, stencil, {0, 0, 0, 0}, mState.curViewport, mState.curRenderState};
+  if (color) std::memcpy(c->color, color, sizeof c->color);
+  return appendTag(c);
 }

@@ -1,34 +1,276 @@
 #pragma once
-// The draw context through which everything on screen is recorded. So far it
-// holds what the unit system's draw pass reads and writes: the sort word with
-// its view mask and viewport index, and the split into one slice per job
-// thread with the merge back. Commands, state blocks and tags arrive with the
-// renderer.
+// The draw context through which everything on screen is recorded. A draw
+// appends one command whose state lives in small immutable blocks in frame
+// memory; commands carry 32-bit sort keys and are sorted, stably, when the
+// context ends. The unit system splits a context into one slice per job
+// thread and merges the slices back.
+// Where a limit is not checked by the callers (tag area, branch records,
+// state levels, frame memory) the command is dropped and counted instead.
+// Not yet: frame vertex and index pools, scenes and layers' frame buffers,
+// materials, the camera's constant buffers and the frame buffer copy.
+#include "engine/core/KxMath.h"
 #include "engine/core/KxObject.h"
+
+namespace nDraw {
+class FrameBuffer;
+class VertexBuffer;
+class IndexBuffer;
+class InputLayout;
+class Program;
+class Texture;
+class Resource;
+}  // namespace nDraw
 
 class cDraw : public KxObject {
   KX_DECLARE_DTI(cDraw)
  public:
+  static constexpr u32 SLOT_COUNT = 1024;
+  static constexpr u32 MAX_LEVELS = 5;
+  static constexpr u32 MAX_BRANCHES = 256;
+  static constexpr u32 BLOCK_SIZE = 4096;
+
+  enum Kind : u32 { KIND_BRANCH = 0, KIND_CLEAR = 1, KIND_COPY = 2, KIND_DRAW = 3, KIND_DRAW_INDEXED = 4 };
+
+  struct Tag {
+    u32 key;
+    u32 unused;
+    void* record;
+  };
+  struct Slot {
+    void* value;
+    u64 word;
+  };
+  // State blocks, immutable once written.
+  struct ViewportBlock {
+    nDraw::FrameBuffer* frameBuffer;
+    u8 dirty;
+    s32 viewport[4];
+    s32 scissor[4];
+    u32 targetSize;
+  };
+  struct InputBlock {
+    u64 word;
+    nDraw::VertexBuffer* vertexBuffer;
+    nDraw::IndexBuffer* indexBuffer;
+    nDraw::InputLayout* layout;
+    void* vertexArray;
+  };
+  struct ProgramBlock {
+    u64 word;
+    nDraw::Program* program;
+    const void* limits;
+    s32 limitCount;
+    u32 slotCount;
+    u64 slot[1];
+  };
+  struct RenderStateBlock {
+    u32 blend;
+    u32 blendColor;
+    u64 raster;
+    s32 biasInt;
+    f32 biasFloat;
+  };
+  // Command records.
+  struct BranchCommand {
+    u32 header;
+    const char* name;
+    Tag* tags;
+    u32 count;
+  };
+  struct ClearCommand {
+    u32 header;
+    u32 flags;
+    f32 depth;
+    u32 stencil;
+    f32 color[4];
+    const ViewportBlock* viewport;
+    const RenderStateBlock* renderState;
+  };
+  struct DrawCommand {
+    u32 header;
+    const ViewportBlock* viewport;
+    const InputBlock* input;
+    const ProgramBlock* program;
+    const RenderStateBlock* renderState;
+    u32 primitive;
+    u32 count;
+    u32 first;       // first vertex, or first index
+    u32 baseVertex;  // bytes, indexed draws
+  };
+  static u32 kindOf(const void* record) { return (*static_cast<const u32*>(record) >> 16) & 0xf; }
+
+  cDraw();
   KxObject* getSubObject() override { return nullptr; }
+  void registerProperties(KxPropertyList* list) override;
 
-  // Sort word: bits 0-4 layer, 5-31 priority, 32-47 view mask, 48-49 viewport index.
-  u64 getSortWord() const { return mSortWord; }
-  void setSortWord(u64 word) { mSortWord = word; }
-  u32 getViewMask() const { return u32(mSortWord >> 32) & 0xffff; }
-  void setViewMask(u32 mask) { mSortWord = (mSortWord & ~(0xffffull << 32)) | (u64(mask & 0xffff) << 32); }
-  u32 getViewportIndex() const { return u32(mSortWord >> 48) & 3; }
-  void setViewportIndex(u32 index) { mSortWord = (mSortWord & ~(3ull << 48)) | (u64(index & 3) << 48); }
-
-  // 0 for a main context, i for slice i of a split.
-  u32 getSliceIndex() const { return mSliceIndex; }
-
+  // ---- recording lifecycle
   void reset();
-  // Prepares n sub-contexts that start from this context's render state.
+  // The first half of `count` tags receives commands, the second half sorts.
+  void begin(Tag* tags, u32 count);
+  // Sorts every branch and the main list; returns the tag count.
+  u32 end();
   void split(cDraw* slices, u32 n);
-  // Gives the slices' records back to this context, in slice order.
   void merge(cDraw* slices, u32 n);
+  const Tag* getTags() const { return mpTags; }
+  u32 getTagNum() const { return mTagNum; }
+  u32 getMaxTag() const { return mMaxTag; }
+  u32 getBranchNum() const { return mBranchNum; }
+  // Commands, branches and levels that did not fit and were left out.
+  u32 getDroppedCount() const { return mDropped; }
+
+  // ---- branches and the state stack
+  void beginBranch(u32 mode, const char* name);
+  void endBranch();
+  void pushState(u32 flags);
+  void popState(u32 flags);
+  u32 getBranchMode() const { return mBranchMode; }
+
+  // ---- sort word: bits 0-4 layer, 5-31 priority, 32-47 view mask, 48-49 viewport index
+  u64 getSortWord() const { return mState.sort; }
+  void setSortWord(u64 word) { mState.sort = word; }
+  u32 getViewMask() const { return u32(mState.sort >> 32) & 0xffff; }
+  void setViewMask(u32 mask) { mState.sort = (mState.sort & ~(0xffffull << 32)) | (u64(mask & 0xffff) << 32); }
+  u32 getViewportIndex() const { return u32(mState.sort >> 48) & 3; }
+  void setViewportIndex(u32 index) { mState.sort = (mState.sort & ~(3ull << 48)) | (u64(index & 3) << 48); }
+  u32 getSliceIndex() const { return mSliceIndex; }
+  void setLayer(u32 layer);
+  u32 getLayer() const { return u32(mState.sort & 0x1f); }
+  void setPriority(u32 priority);
+  // The key a command appended now would get.
+  u32 makeSortKey() const;
+
+  // ---- targets
+  void setFrameBuffer(nDraw::FrameBuffer* fb);
+  void setViewport(const KxRect& rect);
+  void setScissor(const KxRect& rect);
+  KxRect getViewport() const;
+
+  // ---- camera and culling
+  void setViewProjection(const KxMatrix& view, const KxMatrix& projection, const KxRect& viewport, f32 targetDistance);
+  s32 testFrustumSphere(const KxVector3& centre, f32 radius) const;
+  s32 testFrustumBox(const KxMatrix& matrix, const KxVector3& extents, s32 skipMask) const;
+  s32 testFrustumAABB(const KxVector3& minimum, const KxVector3& maximum) const;
+  const KxVector4* getFrustumPlanes() const { return mPlane; }
+  const KxVector3& getCameraPos() const { return mState.cameraPos; }
+
+  // ---- constants and resources
+  void* mapConstantBuffer(u32 handle, bool copyDefaults);
+  void unmapConstantBuffer(u32 handle);
+  void setConstantBuffer(u32 index, const Slot& entry);
+  void* cloneConstantBuffer(u32 handle);
+  void setTexture(u32 handle, nDraw::Texture* texture);
+  void setSamplerState(u32 handle, void* sampler);
+  Slot getSlot(u32 handle) const;
+  void markConstantsDirty() { mState.programWord |= 1; }
+  void setAlphaTest(bool enable, u32 reference);
+  void setUploadLimits(const void* list, s32 count);
+
+  // ---- input, shader and render state
+  void setPrimitiveType(u32 type);
+  void setVertexBuffer(nDraw::VertexBuffer* buffer, u32 byteOffset);
+  void setIndexBuffer(nDraw::IndexBuffer* buffer);
+  void setInputLayout(u32 handle);
+  void setTechnique(u32 setHandle, u32 index);
+  void setProgram(nDraw::Program* program);
+  void enableBlend();
+  void disableBlend();
+  void setBlendFunc(u32 src, u32 dst, u32 equation, KxColor color);
+  void setBlendAlphaFunc(u32 src, u32 dst, u32 equation);
+  void setColorWriteMask(bool r, bool g, bool b, bool a);
+  void enableDepthTest(bool on);
+  void setDepthFunc(u32 func);
+  void setDepthWrite(bool on);
+  void enableStencil(bool on);
+  void setStencilFunc(u32 func, u32 reference);
+  void setStencilOp(u32 fail, u32 depthFail, u32 pass);
+  void enableScissor();
+  void disableScissor();
+  void enableFrontFaceFlip();
+  void setDepthBias(f32) {}
+  void setBlendMode(u32 mode, KxColor color);
+  void setDepthStencilMode(u32 mode, u32 reference);
+  void setCullMode(u32 mode);
+  u32 getBlendWord() const { return mState.blend; }
+  u64 getRasterWord() const { return mState.raster; }
+
+  // ---- draws
+  bool beginDraw();
+  void endDraw();
+  bool commitState();
+  bool draw(u32 count, u32 first);
+  bool drawIndexed(u32 count, u32 firstIndex, u32 baseVertex);
+  bool clear(u32 flags, const f32 color[4], u32 stencil, f32 depth);
+  u32 getDrawFlags() const { return mDrawFlags; }
 
  private:
-  u64 mSortWord = 0;
+  struct RenderState {
+    nDraw::FrameBuffer* frameBuffer;
+    u8 viewportDirty;
+    s32 viewport[4];
+    s32 scissor[4];
+    u32 targetSize;
+    u64 inputWord;
+    nDraw::VertexBuffer* vertexBuffer;
+    nDraw::IndexBuffer* indexBuffer;
+    nDraw::InputLayout* layout;
+    void* vertexArray;
+    u64 programWord;
+    nDraw::Program* program;
+    const void* limits;
+    s32 limitCount;
+    u32 blend;
+    u32 blendColor;
+    u64 raster;
+    s32 biasInt;
+    f32 biasFloat;
+    u64 sort;
+    u32 primitive;
+    u32 technique[2];
+    f32 transparency;
+    KxVector3 cameraPos;
+    nDraw::Program* cachedProgram;
+    void* scene;
+    u32 layoutHandle;
+    const ViewportBlock* curViewport;
+    const InputBlock* curInput;
+    const ProgramBlock* curProgram;
+    const RenderStateBlock* curRenderState;
+  };
+  struct Level {
+    RenderState state;
+    Slot slot[SLOT_COUNT];
+    const char* name;
+    u32 tagStart;
+    u32 mode;
+  };
+
+  void* allocBlock(u32 bytes);
+  void markUsed(nDraw::Resource* r);
+  bool appendTag(void* record);
+  void emitViewport();
+  void emitRenderState();
+  void clearState();
+  void copyDefaultRange();
+  static void sortTags(Tag* tags, Tag* scratch, u32 count, Tag** result);
+
+  u8* mpWrite = nullptr;
+  u8* mpEnd = nullptr;
+  Tag* mpTags = nullptr;
+  u32 mTagNum = 0;
+  u32 mMaxTag = 0;
+  u32 mMaxTagAtBegin = 0;
+  Tag* mpSortScratch = nullptr;
   u32 mSliceIndex = 0;
+  u32 mDrawFlags = 0;
+  u32 mBranchMode = 0;
+  RenderState mState{};
+  Slot mSlot[SLOT_COUNT];
+  Level mLevel[MAX_LEVELS];
+  u32 mDepth = 0;
+  u32 mOverflowDepth = 0;  // levels opened beyond the stack, closed without effect
+  BranchCommand* mpBranch[MAX_BRANCHES];
+  u32 mBranchNum = 0;
+  u32 mDropped = 0;
+  KxVector4 mPlane[6];
+  KxMatrix mViewProjection;
 };

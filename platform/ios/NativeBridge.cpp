@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSGLView.h"
 
 namespace native {
 namespace {
@@ -111,5 +112,16 @@ u32 getPhysicalCpuCount() { return cpuFacts().physical; }
 u32 getLogicalCpuCount() { return cpuFacts().logical; }
 const char* getCpuName() { return cpuFacts().name; }
 u32 getCpuFrequency() { return 0; }
+
+bool initBackbufferStorage() {
+  iOSGLView* view = iOSGLView::get();
+  return view && view->initBackbufferStorage();
+}
+
+void flushBuffer() {
+  if (iOSGLView* view = iOSGLView::get()) view->flushBuffer();
+}
+
+void* getGLProcAddress(const char* name) { return name ? iOSGLView::getProcAddress(name) : nullptr; }
 
 }  // namespace native

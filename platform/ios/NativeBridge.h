@@ -40,4 +40,12 @@ u32 getLogicalCpuCount();
 const char* getCpuName();
 u32 getCpuFrequency();
 
+// The view's drawable: allocates the storage of the bound render buffer, and
+// presents the bound render buffer. False when there is no view.
+bool initBackbufferStorage();
+void flushBuffer();
+
+// OpenGL ES extension and 3.x entry points, which the library does not export.
+void* getGLProcAddress(const char* name);
+
 }  // namespace native

@@ -1,8 +1,11 @@
 #include "platform/ios/iOSAppDelegate.h"
 
+#include <cstdio>
+
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "platform/ios/NativeAutoreleasePool.h"
+#include "platform/ios/NativeBridge.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
 std::atomic<iOSAppProcedure*> iOSAppDelegate::spProcedure{nullptr};
@@ -17,6 +20,14 @@ iOSAppDelegate::~iOSAppDelegate() {
 bool iOSAppDelegate::didFinishLaunching() {
   // Headless: a phone without a high-density screen.
   mDeviceType = 1;
+  // The view's context is current on this thread before the game is created,
+  // so that the render system finds it there.
+  s32 width = 0, height = 0;
+  native::getViewSize(&width, &height);
+  if (!mGLView.create(width, height)) {
+    std::fprintf(stderr, "cannot create the OpenGL ES context\n");
+    return false;
+  }
   createGameApp();
   return true;
 }
@@ -104,6 +115,7 @@ void iOSAppDelegate::deleteGameApp() {
     mGameThreadCreated = false;
   }
   if (iOSAppProcedure* p = getAppProcedure()) p->deleteGame();
+  mGLView.destroy();
   mGameDeleted = true;
   nativeTerm();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The application delegate: launches the game, runs the game thread, drives
 // the display tick's half of every frame and tears everything down. On Linux
-// it runs headless: there is no window or view yet.
+// it runs headless: the view is an OpenGL ES context without a window.
 #include <atomic>
 
 #include "engine/core/NativeThread.h"
+#include "platform/ios/iOSGLView.h"
 
 class iOSAppProcedure;
 
@@ -47,6 +48,7 @@ class iOSAppDelegate {
   bool isQuitRequested() const { return mQuitRequested.load(std::memory_order_acquire); }
   bool isGameDeleted() const { return mGameDeleted; }
   bool isInBackground() const { return mBackground; }
+  iOSGLView* getGLView() { return &mGLView; }
 
  protected:
   void createGameApp();
@@ -68,6 +70,7 @@ class iOSAppDelegate {
   bool mBackground = false;
   bool mGameDeleted = false;
   s32 mDeviceType = 1;
+  iOSGLView mGLView;
 
  private:
   static std::atomic<iOSAppDelegate*> spDelegate;

@@ -1,0 +1,155 @@
+// The resource command ring's throughput with one and four producers, and
+// recording into the draw context on one thread and split over two slices.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/core/NativeSystem.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cGLObject.h"
+#include "engine/render/cRenderCommandRing.h"
+#include "engine/render/rShader.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sShader.h"
+#include "platform/ios/iOSGLView.h"
+#include "tests/support/MfxBuilder.h"
+
+namespace {
+
+void startEngine() {
+  static bool started = [] {
+    nativeInit();
+    createMemoryRoot();
+    initMemory();
+    return true;
+  }();
+  (void)started;
+}
+
+class NullObject : public cGLObject {
+ public:
+  NullObject() : cGLObject(GLOBJ_VERTEX_BUFFER, 2) {}
+  void create(const void*) override {}
+  void update(const void* p) override { sum += *static_cast<const u64*>(p); }
+  void deleteGL() override {}
+  void restore() override {}
+  u64 sum = 0;
+};
+
+// Producers push updates while this (the consumer's) thread drains.
+void BM_RingThroughput(benchmark::State& state) {
+  startEngine();
+  const int producers = int(state.range(0));
+  constexpr u64 kPerProducer = 200000;
+  auto* ring = new cRenderCommandRing;
+  auto* object = new NullObject;
+  for (auto _ : state) {
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < producers; ++t)
+      threads.emplace_back([&] {
+        for (u64 i = 0; i < kPerProducer; ++i) ring->push(RENDER_COMMAND_UPDATE, object, i);
+        done.fetch_add(1);
+      });
+    while (done.load(std::memory_order_acquire) < producers) ring->drain();
+    for (auto& t : threads) t.join();
+    ring->drain();
+  }
+  state.SetItemsProcessed(state.iterations() * producers * kPerProducer);
+  benchmark::DoNotOptimize(object->sum);
+  delete object;
+  delete ring;
+}
+BENCHMARK(BM_RingThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+struct DrawSetup {
+  iOSGLView view;
+  sRender* render = nullptr;
+  rShader package;
+  sShader* shader = nullptr;
+  std::vector<cDraw::Tag> tags;
+  u32 layout = 0, technique = 0, cb = 0;
+  bool ok = false;
+  DrawSetup() {
+    startEngine();
+    if (!view.create(320, 480)) return;
+    sRender::Setup setup;
+    setup.commandMemory = 64u << 20;
+    render = new sRender(setup);
+    kxtest::MfxBuilder b;
+    kxtest::MfxMember colour;
+    colour.name = "fColor";
+    b.addConstantBuffer("CBColor", 4, {colour}, {1, 1, 1, 1});
+    b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
+    kxtest::MfxMember p;
+    p.name = "CBColor";
+    const u32 vs = b.addShader("VS", {p});
+    kxtest::MfxTechnique t;
+    t.name = "Solid";
+    t.vertexShader = t.fragmentShader = vs;
+    b.addTechniqueSet("TSolid", {t});
+    const std::vector<u8> file = b.build();
+    if (!package.loadImage(file.data(), file.size())) return;
+    shader = new sShader;
+    shader->setup(&package);
+    layout = shader->getHandle("IAPos");
+    technique = shader->getHandle("TSolid");
+    cb = shader->getHandle("CBColor");
+    tags.resize(1u << 20);
+    ok = true;
+  }
+};
+DrawSetup& drawSetup() {
+  static DrawSetup s;
+  return s;
+}
+
+// One draw: a layer and priority, a fresh constant block, commit, draw.
+inline void recordOne(cDraw& d, const DrawSetup& s, u32 i) {
+  d.setLayer(1 + (i & 7));
+  d.setPriority(i * 2654435761u);
+  d.setInputLayout(s.layout);
+  d.setTechnique(s.technique, 0);
+  if (f32* c = static_cast<f32*>(d.mapConstantBuffer(s.cb, false))) c[0] = f32(i);
+  d.unmapConstantBuffer(s.cb);
+  if (d.beginDraw()) d.draw(3, 0);
+  d.endDraw();
+}
+
+void BM_RecordDraws(benchmark::State& state) {
+  DrawSetup& s = drawSetup();
+  if (!s.ok) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const u32 slices = u32(state.range(0));
+  constexpr u32 kDraws = 20000;
+  static cDraw main;
+  static cDraw slice[2];
+  for (auto _ : state) {
+    s.render->beginFrame();  // fresh frame memory
+    main.begin(s.tags.data(), u32(s.tags.size()));
+    if (slices <= 1) {
+      for (u32 i = 0; i < kDraws; ++i) recordOne(main, s, i);
+    } else {
+      main.split(slice, slices);
+      std::thread other([&] {
+        for (u32 i = kDraws / 2; i < kDraws; ++i) recordOne(slice[1], s, i);
+      });
+      for (u32 i = 0; i < kDraws / 2; ++i) recordOne(slice[0], s, i);
+      other.join();
+      main.merge(slice, slices);
+    }
+    benchmark::DoNotOptimize(main.end());
+  }
+  state.counters["draws_per_ms"] =
+      benchmark::Counter(f64(state.iterations()) * kDraws / 1000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RecordDraws)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

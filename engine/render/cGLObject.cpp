@@ -1,0 +1,393 @@
+#include "engine/render/cGLObject.h"
+
+#include "engine/core/KxAllocator.h"
+#include "engine/render/cGLBackBuffer.h"
+#include "engine/render/cGLDevice.h"
+#include "engine/render/cGLStateCache.h"
+#include "engine/render/cRenderCommandRing.h"
+#include "engine/render/nDrawResource.h"
+
+namespace {
+void freeGLData(const void* data) {
+  if (!data) return;
+  if (KxAllocator* a = getGLAllocator()) a->free(const_cast<void*>(data));
+}
+}  // namespace
+
+// ---------------------------------------------------------------- cGLObject
+
+cGLObject::cGLObject(u32 kind, u32 usage) : mKind(kind), mUsage(usage) {
+  if (cRenderCommandRing* ring = cRenderCommandRing::get()) ring->addObject(this);
+}
+
+cGLObject::~cGLObject() {
+  if (mpList) mpList->removeObject(this);
+}
+
+void* cGLObject::operator new(size_t size) noexcept { return kxClassAlloc(nDraw::Resource::DTI, size); }
+void cGLObject::operator delete(void* p) noexcept { kxClassFree(nDraw::Resource::DTI, p); }
+
+// ---------------------------------------------------------------- cGLBuffer
+
+cGLBuffer::~cGLBuffer() {
+  if (mUsage == GLUSAGE_STATIC && mSaved) freeGLData(mCreation.data);
+}
+
+void cGLBuffer::bind() {
+  cGLStateCache* cache = cGLStateCache::get();
+  if (mKind == GLOBJ_INDEX_BUFFER) {
+    // Keep the element binding out of whatever vertex array the frame left bound.
+    if (cGLDevice* d = cGLDevice::get(); d && d->hasCap(GLCAP_VERTEX_ARRAY_OBJECT)) cache->bindVertexArray(0);
+    cache->bindElementBuffer(mName);
+  } else {
+    cache->bindArrayBuffer(mName);
+  }
+}
+
+void cGLBuffer::create(const void* payload) {
+  const auto* p = static_cast<const cGLBufferPayload*>(payload);
+  if (p) {
+    // A static buffer's data belongs to this object from its first create on.
+    if (mUsage == GLUSAGE_STATIC && mSaved && mCreation.data != p->data) freeGLData(mCreation.data);
+    mCreation = *p;
+    mSaved = true;
+  }
+  if (mName) return;
+  glGenBuffers(1, &mName);
+  if (!mName) return;
+  bind();
+  glBufferData(getTarget(), mCreation.size, mCreation.data, mUsage == GLUSAGE_DYNAMIC ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  mSize = mCreation.size;
+  mCreated = 1;
+}
+
+void cGLBuffer::update(const void* payload) {
+  const auto* p = static_cast<const cGLBufferPayload*>(payload);
+  if (!p || !mName || !p->data) return;
+  bind();
+  glBufferSubData(getTarget(), p->offset, p->size, p->data);
+}
+
+void cGLBuffer::deleteGL() {
+  if (!mName) return;
+  cGLStateCache::get()->unbindBuffer(mName);
+  glDeleteBuffers(1, &mName);
+  mName = 0;
+  mCreated = 0;
+}
+
+void cGLBuffer::releasePayload(void* payload) {
+  auto* p = static_cast<cGLBufferPayload*>(payload);
+  if (!p || mUsage != GLUSAGE_STATIC) return;
+  if (!(mSaved && mCreation.data == p->data)) freeGLData(p->data);
+  p->data = nullptr;
+}
+
+void cGLBuffer::restore() {
+  if (mSaved) create(nullptr);
+}
+
+// ---------------------------------------------------------------- cGLRenderBuffer
+
+cGLRenderBuffer::~cGLRenderBuffer() {}
+
+void cGLRenderBuffer::create(const void* payload) {
+  if (payload) {
+    mCreation = *static_cast<const cGLRenderBufferPayload*>(payload);
+    mSaved = true;
+  }
+  if (mName) return;
+  glGenRenderbuffers(1, &mName);
+  if (!mName) return;
+  cGLStateCache::get()->bindRenderBuffer(mName);
+  if (mCreation.samples > 1)
+    glRenderbufferStorageMultisampleKX(GL_RENDERBUFFER, GLsizei(mCreation.samples), mCreation.sizedFormat,
+                                       GLsizei(mCreation.width), GLsizei(mCreation.height));
+  else
+    glRenderbufferStorage(GL_RENDERBUFFER, mCreation.sizedFormat, GLsizei(mCreation.width), GLsizei(mCreation.height));
+  mCreated = 1;
+}
+
+void cGLRenderBuffer::deleteGL() {
+  if (!mName) return;
+  cGLStateCache::get()->unbindRenderBuffer(mName);
+  glDeleteRenderbuffers(1, &mName);
+  mName = 0;
+  mCreated = 0;
+}
+
+void cGLRenderBuffer::restore() {
+  if (mSaved) create(nullptr);
+}
+
+// ---------------------------------------------------------------- cGLFrameBuffer
+
+cGLFrameBuffer::~cGLFrameBuffer() {}
+
+void cGLFrameBuffer::create(const void* payload) {
+  if (payload) {
+    mCreation = *static_cast<const cGLFrameBufferPayload*>(payload);
+    mSaved = true;
+  }
+  if (mName) return;
+  glGenFramebuffers(1, &mName);
+  if (!mName) return;
+  cGLStateCache* cache = cGLStateCache::get();
+  cache->bindFrameBuffer(mName);
+
+  constexpr u32 kDepth24Stencil8 = 0x88F0, kDepthStencil = 0x84F9;
+  if (cGLObject* c = mCreation.colour) {
+    if (mCreation.colourIsTexture && c->getKind() == GLOBJ_TEXTURE) {
+      auto* t = static_cast<cGLTexture*>(c);
+      if (!t->isCube())
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->getName(), GLint(mCreation.colourLevel));
+    } else if (c->getKind() == GLOBJ_RENDER_BUFFER) {
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                static_cast<cGLRenderBuffer*>(c)->getName());
+    }
+  }
+  if (cGLObject* d = mCreation.depth) {
+    if (mCreation.depthIsTexture && d->getKind() == GLOBJ_TEXTURE) {
+      auto* t = static_cast<cGLTexture*>(d);
+      const GLint level = GLint(mCreation.depthLevel);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t->getName(), level);
+      if (t->getInternalFormat() == kDepthStencil)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, t->getName(), level);
+    } else if (d->getKind() == GLOBJ_RENDER_BUFFER) {
+      auto* r = static_cast<cGLRenderBuffer*>(d);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, r->getName());
+      if (r->getSizedFormat() == kDepth24Stencil8)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, r->getName());
+    }
+  }
+  mCreated = 1;
+  cache->bindFrameBuffer(cGLBackBuffer::getFrameBufferName());
+}
+
+void cGLFrameBuffer::deleteGL() {
+  if (!mName) return;
+  cGLStateCache::get()->unbindFrameBuffer(mName);
+  glDeleteFramebuffers(1, &mName);
+  mName = 0;
+  mCreated = 0;
+}
+
+void cGLFrameBuffer::restore() {
+  if (mSaved) create(nullptr);
+}
+
+// ---------------------------------------------------------------- cGLTexture
+
+cGLTexture::~cGLTexture() {
+  if (mUsage == GLUSAGE_STATIC && mSaved) freeGLData(mCreation.data);
+}
+
+u32 cGLTexture::getLevelSize(u32 w, u32 h) const {
+  const u64 bytes = u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) * (h > mBlockHeight ? h : mBlockHeight) / 8;
+  return bytes > mMinBytes ? u32(bytes) : mMinBytes;
+}
+
+void cGLTexture::bind() { cGLStateCache::get()->bindTexture(0, getTarget(), mName); }
+
+void cGLTexture::upload(GLenum target, u32 level, u32 w, u32 h, const void* data, bool sub) {
+  if (mType == 0) {
+    const GLsizei bytes = data ? GLsizei(getLevelSize(w, h)) : 0;
+    if (sub)
+      glCompressedTexSubImage2D(target, GLint(level), 0, 0, GLsizei(w), GLsizei(h), mInternalFormat, bytes, data);
+    else
+      glCompressedTexImage2D(target, GLint(level), mInternalFormat, GLsizei(w), GLsizei(h), 0, bytes, data);
+  } else if (sub) {
+    glTexSubImage2D(target, GLint(level), 0, 0, GLsizei(w), GLsizei(h), mFormat, mType, data);
+  } else {
+    glTexImage2D(target, GLint(level), GLint(mInternalFormat), GLsizei(w), GLsizei(h), 0, mFormat, mType, data);
+  }
+}
+
+void cGLTexture::create(const void* payload) {
+  if (const auto* p = static_cast<const cGLTexturePayload*>(payload)) {
+    if (mUsage == GLUSAGE_STATIC && mSaved && mCreation.data != p->data) freeGLData(mCreation.data);
+    mCreation = *p;
+    mSaved = true;
+    mCube = p->cube;
+    mWidth = p->width & 0x1fff;
+    mHeight = p->height & 0x1fff;
+    mLevels = p->levels & 0x3f;
+    mInternalFormat = p->internalFormat;
+    mFormat = p->format;
+    mType = p->type;
+    mBitsPerPixel = u8(p->bitsPerPixel);
+    mBlockWidth = u8(p->blockWidth);
+    mBlockHeight = u8(p->blockHeight);
+    mMinBytes = u8(p->minBytes);
+  }
+  if (mName) return;
+  glGenTextures(1, &mName);
+  if (!mName) return;
+  bind();
+  const u8* data = static_cast<const u8*>(mCreation.data);
+  const u32 levels = mLevels ? mLevels : 1;
+  const bool compressed = mType == 0;
+  if (!mCube) {
+    upload(GL_TEXTURE_2D, 0, mWidth, mHeight, data, false);
+    if (!compressed && mCreation.generateMipmaps) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+    } else {
+      u32 w = mWidth, h = mHeight;
+      if (data) data += getLevelSize(w, h);
+      for (u32 level = 1; level < levels; ++level) {
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        upload(GL_TEXTURE_2D, level, w, h, data, false);
+        if (data) data += getLevelSize(w, h);
+      }
+    }
+  } else if (compressed || !mCreation.generateMipmaps) {
+    for (u32 face = 0; face < 6; ++face) {
+      u32 side = mWidth;
+      for (u32 level = 0; level < levels; ++level) {
+        upload(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, side, side, data, false);
+        // In a cube's level size the block width stands for both sides.
+        if (data) data += getLevelSize(side, side > mBlockWidth ? side : mBlockWidth);
+        side = side > 1 ? side / 2 : 1;
+      }
+    }
+  } else {
+    for (u32 face = 0; face < 6; ++face) {
+      upload(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, mWidth, mWidth, data, false);
+      if (data) data += getLevelSize(mWidth, mWidth);
+    }
+    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+  }
+  forgetParameters();
+  setMinFilter(levels <= 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+  setMagFilter(GL_LINEAR);
+  setWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+  mCreated = 1;
+}
+
+void cGLTexture::update(const void* payload) {
+  const auto* p = static_cast<const cGLTextureUpdatePayload*>(payload);
+  if (!p || !mName) return;
+  const u32 levels = mLevels ? mLevels : 1;
+  GLenum target = GL_TEXTURE_2D;
+  u32 level = p->level;
+  if (mCube) {
+    const u32 face = p->level / levels;
+    if (face > 5) return;
+    level = p->level % levels;
+    target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+  } else if (level >= levels) {
+    return;
+  }
+  u32 w = mWidth, h = mCube ? mWidth : mHeight;
+  for (u32 i = 0; i < level; ++i) {
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  bind();
+  upload(target, level, w, h, p->data, true);
+}
+
+void cGLTexture::releasePayload(void* payload) {
+  auto* p = static_cast<cGLTexturePayload*>(payload);
+  if (!p || mUsage != GLUSAGE_STATIC) return;
+  if (!(mSaved && mCreation.data == p->data)) freeGLData(p->data);
+  p->data = nullptr;
+}
+
+void cGLTexture::forgetParameters() {
+  mMinFilter = mMagFilter = mWrapS = mWrapT = 0;
+  mAnisotropy = 0.0f;
+}
+
+void cGLTexture::deleteGL() {
+  if (!mName) return;
+  cGLStateCache::get()->unbindTexture(mName);
+  glDeleteTextures(1, &mName);
+  mName = 0;
+  mCreated = 0;
+}
+
+void cGLTexture::lose() {
+  deleteGL();
+  forgetParameters();
+}
+
+void cGLTexture::restore() {
+  if (mSaved) create(nullptr);
+}
+
+void cGLTexture::setMinFilter(GLenum filter) {
+  if (mMinFilter == filter || !mName) return;
+  mMinFilter = filter;
+  bind();
+  glTexParameteri(getTarget(), GL_TEXTURE_MIN_FILTER, GLint(filter));
+}
+
+void cGLTexture::setMagFilter(GLenum filter) {
+  if (mMagFilter == filter || !mName) return;
+  mMagFilter = filter;
+  bind();
+  glTexParameteri(getTarget(), GL_TEXTURE_MAG_FILTER, GLint(filter));
+}
+
+void cGLTexture::setWrap(GLenum s, GLenum t) {
+  if (!mName) return;
+  if (mWrapS != s) {
+    mWrapS = s;
+    bind();
+    glTexParameteri(getTarget(), GL_TEXTURE_WRAP_S, GLint(s));
+  }
+  if (mWrapT != t) {
+    mWrapT = t;
+    bind();
+    glTexParameteri(getTarget(), GL_TEXTURE_WRAP_T, GLint(t));
+  }
+}
+
+void cGLTexture::setAnisotropy(f32 value) {
+  cGLDevice* device = cGLDevice::get();
+  if (!device || device->getMaxAnisotropy() <= 1.0f || !mName || mAnisotropy == value) return;
+  mAnisotropy = value;
+  bind();
+  glTexParameterf(getTarget(), 0x84FE /* TEXTURE_MAX_ANISOTROPY_EXT */, value);
+}
+
+// ---------------------------------------------------------------- cGLVertexArray
+
+cGLVertexArray::~cGLVertexArray() {}
+
+void cGLVertexArray::create(const void* payload) {
+  if (payload) {
+    mCreation = *static_cast<const cGLVertexArrayPayload*>(payload);
+    mSaved = true;
+  }
+  if (mName || !gGLFunctions.genVertexArrays) return;
+  gGLFunctions.genVertexArrays(1, &mName);
+  if (!mName) return;
+  cGLStateCache* cache = cGLStateCache::get();
+  cache->bindVertexArray(mName);
+  if (cGLObject* vb = mCreation.vertexBuffer) cache->bindArrayBuffer(static_cast<cGLBuffer*>(vb)->getName());
+  if (cGLObject* ib = mCreation.indexBuffer) cache->bindElementBuffer(static_cast<cGLBuffer*>(ib)->getName());
+  for (u32 i = 0; i < mCreation.count && mCreation.entries; ++i) {
+    const cGLVertexAttribEntry& e = mCreation.entries[i];
+    if (e.stride == 0) continue;
+    glEnableVertexAttribArray(e.location);
+    glVertexAttribPointer(e.location, e.components, e.type, e.normalised ? GL_TRUE : GL_FALSE, e.stride,
+                          reinterpret_cast<const void*>(uintptr_t(e.offset)));
+  }
+  cache->bindVertexArray(0);
+  mCreated = 1;
+}
+
+void cGLVertexArray::deleteGL() {
+  if (!mName || !gGLFunctions.deleteVertexArrays) return;
+  cGLStateCache::get()->unbindVertexArray(mName);
+  gGLFunctions.deleteVertexArrays(1, &mName);
+  mName = 0;
+  mCreated = 0;
+}
+
+void cGLVertexArray::restore() {
+  if (mSaved) create(nullptr);
+}

@@ -1,0 +1,241 @@
+#pragma once
+// Device objects: the GL-side twins of the engine's GPU resources. They are
+// constructed on any thread (which only links them into the ring's object
+// list) and created, updated and deleted on the main thread by commands from
+// the resource command ring.
+#include <GLES2/gl2.h>
+
+#include "engine/core/KxTypes.h"
+
+class cRenderCommandRing;
+
+enum cGLObjectKind : u32 {
+  GLOBJ_FRAME_BUFFER = 0,
+  GLOBJ_RENDER_BUFFER = 1,
+  GLOBJ_VERTEX_BUFFER = 2,
+  GLOBJ_INDEX_BUFFER = 3,
+  GLOBJ_VERTEX_ARRAY = 4,
+  GLOBJ_TEXTURE = 5,
+  GLOBJ_PROGRAM = 6,
+};
+
+// Engine buffer usages as device objects see them.
+enum : u32 { GLUSAGE_STATIC = 1, GLUSAGE_DYNAMIC = 2, GLUSAGE_STREAM = 3 };
+
+// Payload records, copied by value into the ring's 64-byte cells.
+struct cGLBufferPayload {
+  u32 offset;  // ignored by create
+  u32 size;
+  const void* data;
+  u32 flag;
+};
+
+struct cGLRenderBufferPayload {
+  u32 width;
+  u32 height;
+  u32 sizedFormat;
+  u32 samples;
+};
+
+class cGLObject;
+struct cGLFrameBufferPayload {
+  cGLObject* colour;
+  cGLObject* depth;
+  u8 colourIsTexture;
+  u8 depthIsTexture;
+  u32 colourLevel;
+  u32 depthLevel;
+};
+
+struct cGLTexturePayload {
+  const void* data;
+  u32 cube;
+  u32 width;
+  u32 height;
+  u32 levels;
+  u32 internalFormat;
+  u32 format;
+  u32 type;
+  u32 bitsPerPixel;
+  u32 generateMipmaps;
+  u32 blockWidth;
+  u32 blockHeight;
+  u32 minBytes;
+};
+
+struct cGLTextureUpdatePayload {
+  u32 level;
+  const void* data;
+};
+
+struct cGLVertexAttribEntry {
+  u16 location;
+  u8 components;
+  u32 type;
+  u8 normalised;
+  u8 stride;  // 0: attribute not used
+  u32 offset;
+};
+
+struct cGLVertexArrayPayload {
+  cGLObject* vertexBuffer;
+  cGLObject* indexBuffer;
+  u32 count;
+  const cGLVertexAttribEntry* entries;
+};
+
+static_assert(sizeof(cGLTexturePayload) <= 64 && sizeof(cGLFrameBufferPayload) <= 64);
+
+class cGLObject {
+ public:
+  cGLObject(u32 kind, u32 usage);
+  virtual void create(const void* payload) = 0;      // slot 0
+  virtual void deleteGL() = 0;                       // slot 1
+  virtual void update(const void* payload) { (void)payload; }  // slot 2
+  virtual void releasePayload(void* payload) { (void)payload; } // slot 3
+  virtual void lose() { deleteGL(); }                // slot 4
+  virtual void restore() = 0;                        // slot 5
+  virtual ~cGLObject();                              // slots 6, 7
+
+  // Device objects live in the memory of the engine's GPU resources.
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* p) noexcept;
+
+  u32 getKind() const { return mKind; }
+  u32 getUsage() const { return mUsage; }
+  u32 getSize() const { return mSize; }
+  bool isCreated() const { return mCreated != 0; }
+
+ protected:
+  u32 mKind;
+  u32 mUsage;
+  u32 mSize = 0;
+  u32 mCreated = 0;
+
+ private:
+  friend class cRenderCommandRing;
+  cGLObject* mpPrev = nullptr;
+  cGLObject* mpNext = nullptr;
+  cRenderCommandRing* mpList = nullptr;  // the ring whose list holds it
+};
+
+// Vertex and index buffers (ARRAY_BUFFER, ELEMENT_ARRAY_BUFFER).
+class cGLBuffer : public cGLObject {
+ public:
+  cGLBuffer(u32 kind, u32 usage) : cGLObject(kind, usage) {}
+  ~cGLBuffer() override;
+  void create(const void* payload) override;
+  void deleteGL() override;
+  void update(const void* payload) override;
+  void releasePayload(void* payload) override;
+  void restore() override;
+  GLuint getName() const { return mName; }
+  GLenum getTarget() const { return mKind == GLOBJ_INDEX_BUFFER ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER; }
+  const cGLBufferPayload& getCreation() const { return mCreation; }
+
+ private:
+  void bind();
+  GLuint mName = 0;
+  cGLBufferPayload mCreation{};
+  bool mSaved = false;
+};
+
+class cGLRenderBuffer : public cGLObject {
+ public:
+  explicit cGLRenderBuffer(u32 usage = 0) : cGLObject(GLOBJ_RENDER_BUFFER, usage) {}
+  ~cGLRenderBuffer() override;
+  void create(const void* payload) override;
+  void deleteGL() override;
+  void restore() override;
+  GLuint getName() const { return mName; }
+  u32 getSizedFormat() const { return mCreation.sizedFormat; }
+  u32 getSamples() const { return mCreation.samples; }
+
+ private:
+  GLuint mName = 0;
+  cGLRenderBufferPayload mCreation{};
+  bool mSaved = false;
+};
+
+class cGLFrameBuffer : public cGLObject {
+ public:
+  explicit cGLFrameBuffer(u32 usage = 0) : cGLObject(GLOBJ_FRAME_BUFFER, usage) {}
+  ~cGLFrameBuffer() override;
+  void create(const void* payload) override;
+  void deleteGL() override;
+  void restore() override;
+  GLuint getName() const { return mName; }
+
+ private:
+  GLuint mName = 0;
+  cGLFrameBufferPayload mCreation{};
+  bool mSaved = false;
+};
+
+class cGLTexture : public cGLObject {
+ public:
+  explicit cGLTexture(u32 usage) : cGLObject(GLOBJ_TEXTURE, usage) {}
+  ~cGLTexture() override;
+  void create(const void* payload) override;
+  void deleteGL() override;
+  void update(const void* payload) override;
+  void releasePayload(void* payload) override;
+  void lose() override;
+  void restore() override;
+
+  // Sampler parameters; each reaches GL only when it changes.
+  void setMinFilter(GLenum filter);
+  void setMagFilter(GLenum filter);
+  void setWrap(GLenum s, GLenum t);
+  void setAnisotropy(f32 value);
+
+  GLuint getName() const { return mName; }
+  bool isCube() const { return mCube != 0; }
+  GLenum getTarget() const { return mCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+  u32 getWidth() const { return mWidth; }
+  u32 getHeight() const { return mHeight; }
+  u32 getLevels() const { return mLevels; }
+  u32 getInternalFormat() const { return mInternalFormat; }
+  // Bytes of level `level` of a w x h texture in this texture's format.
+  u32 getLevelSize(u32 w, u32 h) const;
+
+ private:
+  void bind();
+  void upload(GLenum target, u32 level, u32 w, u32 h, const void* data, bool sub);
+  void forgetParameters();
+
+  GLuint mName = 0;
+  cGLTexturePayload mCreation{};
+  bool mSaved = false;
+  u32 mWidth : 13 = 0;
+  u32 mHeight : 13 = 0;
+  u32 mLevels : 6 = 0;
+  u32 mCube = 0;
+  u32 mInternalFormat = 0;
+  u32 mFormat = 0;
+  u32 mType = 0;
+  u8 mBitsPerPixel = 0;
+  u8 mBlockWidth = 0;
+  u8 mBlockHeight = 0;
+  u8 mMinBytes = 0;
+  GLenum mMinFilter = 0;
+  GLenum mMagFilter = 0;
+  GLenum mWrapS = 0;
+  GLenum mWrapT = 0;
+  f32 mAnisotropy = 0.0f;
+};
+
+class cGLVertexArray : public cGLObject {
+ public:
+  cGLVertexArray() : cGLObject(GLOBJ_VERTEX_ARRAY, 0) {}
+  ~cGLVertexArray() override;
+  void create(const void* payload) override;
+  void deleteGL() override;
+  void restore() override;
+  GLuint getName() const { return mName; }
+
+ private:
+  GLuint mName = 0;
+  cGLVertexArrayPayload mCreation{};
+  bool mSaved = false;
+};

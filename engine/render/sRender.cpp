@@ -1,0 +1,213 @@
+#include "engine/render/sRender.h"
+
+#include <cstring>
+
+#include "engine/core/KxAllocator.h"
+#include "engine/framework/sMain.h"
+#include "engine/render/nDrawResource.h"
+#include "platform/ios/NativeBridge.h"
+
+KX_DEFINE_DTI(sRender, cSystem, 0);
+
+std::atomic<sRender*> sRender::spInstance{nullptr};
+std::atomic<s32> sRender::sRecordingFrame{0};
+std::atomic<s32> sRender::sExecutedFrame{-1};
+
+sRender::sRender() : sRender(Setup{}) {}
+
+sRender::sRender(const Setup& setup) : mSetup(setup) {
+  for (NativeEvent& e : mEvent) nativeEventInit(&e, false);
+  nativeMutexInit(&mDrainMutex);
+  spInstance.store(this, std::memory_order_release);
+  mOwnLock = true;
+  mCreatorThread = pthread_self();
+
+  mDeferredCapacity = setup.deferredReleaseCapacity ? setup.deferredReleaseCapacity : 1;
+  if (KxAllocator* a = DTI.getAllocator())
+    mpDeferred = static_cast<nDraw::Resource**>(a->allocate(u64(mDeferredCapacity) * sizeof(void*), 16));
+  if (!mpDeferred) mDeferredCapacity = 0;
+  mCommandMemoryPerList = setup.commandMemory / 32 * 16;
+  mCommandCapacity = (setup.commandMemory / 32) * 2 / 7;
+  if (KxAllocator* a = DTI.getAllocator())
+    for (int i = 0; i < 2; ++i) {
+      mpCommandMemory[i] = static_cast<u8*>(a->allocate(mCommandMemoryPerList, 16));
+      mpTags[i] = a->allocate(u64(mCommandCapacity) * 16, 16);
+    }
+  mCommandSource.init(mpCommandMemory[0], mpCommandMemory[0] ? mCommandMemoryPerList : 0);
+
+  sRecordingFrame.store(mRecordedFrames.load(), std::memory_order_release);
+  sExecutedFrame.store(mExecutedFrames.load(), std::memory_order_release);
+
+  // The device is set up once, on this (the main) thread with the view's context current.
+  mStateCache.init();
+  cGLStateCache::setCurrent(&mStateCache);
+  mDevice.probe();
+  cGLDevice::setCurrent(&mDevice);
+  mBackBuffer.create();
+  mDeviceReady.store(true, std::memory_order_release);
+}
+
+sRender::~sRender() {
+  mDeviceReady.store(false, std::memory_order_release);
+  // Pending deletions run with an advancing frame number until none remain.
+  while (mDeferredCount) {
+    sExecutedFrame.fetch_add(1, std::memory_order_acq_rel);
+    deleteReleasedObjects();
+    mRing.drain();
+  }
+  mRing.drain();
+  mBackBuffer.destroy();
+  if (KxAllocator* a = DTI.getAllocator())
+    for (int i = 0; i < 2; ++i) {
+      if (mpCommandMemory[i]) a->free(mpCommandMemory[i]);
+      if (mpTags[i]) a->free(mpTags[i]);
+    }
+  if (mpDeferred)
+    if (KxAllocator* a = DTI.getAllocator()) a->free(mpDeferred);
+  mpDeferred = nullptr;
+  if (cGLStateCache::get() == &mStateCache) cGLStateCache::setCurrent(nullptr);
+  if (cGLDevice::get() == &mDevice) cGLDevice::setCurrent(nullptr);
+  sRender* self = this;
+  spInstance.compare_exchange_strong(self, nullptr);
+  nativeMutexTerm(&mDrainMutex);
+  for (NativeEvent& e : mEvent) nativeEventTerm(&e);
+}
+
+bool sRender::isJobPoolThread() {
+  sMain* main = sMain::get();
+  return main && main->getJobThreadIndex() != -1;
+}
+
+// ------------------------------------------------------------------ game thread
+
+void sRender::beginFrame() {
+  mCommandSource.init(mpCommandMemory[mRecordingList], mpCommandMemory[mRecordingList] ? mCommandMemoryPerList : 0);
+  sRecordingFrame.store(mRecordedFrames.load(std::memory_order_acquire), std::memory_order_release);
+  mRecording.store(true, std::memory_order_release);
+  nativeEventSet(&mEvent[E_FRAME_STARTED]);
+}
+
+void sRender::update() {
+  mRecordingList = mRecordingList ^ 1;
+  mRecordingRing = (mRecordingRing + 1) & 3;
+  mRecordingFinished.store(true, std::memory_order_release);
+  nativeEventSet(&mEvent[E_RECORDING_FINISHED]);
+}
+
+void sRender::waitFrameExecuted() {
+  nativeEventWait(&mEvent[E_FRAME_EXECUTED], NATIVE_WAIT_INFINITE);
+  mRecordedFrames.fetch_add(1, std::memory_order_acq_rel);
+  mRecording.store(false, std::memory_order_release);
+}
+
+// ------------------------------------------------------------------ main thread
+
+void sRender::applyPresentInterval() {
+  const u32 interval = mPresentInterval.load(std::memory_order_acquire);
+  if (interval == mAppliedPresentInterval) return;
+  mAppliedPresentInterval = interval;
+  native::setFrameInterval(interval);
+}
+
+bool sRender::serveDrainRequest() {
+  if (!mDrainRequest.exchange(false, std::memory_order_acq_rel)) return false;
+  deleteReleasedObjects();
+  mRing.drain();
+  nativeEventSet(&mEvent[E_RING_DRAINED]);
+  return true;
+}
+
+void sRender::executeFrame() {
+  if (!isDeviceReady()) return;
+  if (!nativeEventWait(&mEvent[E_FRAME_STARTED], 100)) {
+    applyPresentInterval();
+    while (serveDrainRequest()) {
+    }
+    mRing.drain();
+    glFlush();
+    return;
+  }
+  applyPresentInterval();
+  sExecutedFrame.store(mExecutedFrames.load(std::memory_order_acquire), std::memory_order_release);
+  if (mExecutionList < 0)
+    ++mExecutionList;  // the first frame has nothing recorded yet
+  else
+    mExecutionList ^= 1;
+  mExecutionRing = (mExecutionRing + 1) & 3;
+
+  for (;;) {
+    nativeEventWait(&mEvent[E_RECORDING_FINISHED], NATIVE_WAIT_INFINITE);
+    serveDrainRequest();
+    if (mRecordingFinished.exchange(false, std::memory_order_acq_rel)) break;
+  }
+  serveDrainRequest();
+  deleteReleasedObjects();
+  mRing.drain();
+  nativeEventSet(&mEvent[E_FRAME_EXECUTED]);
+  mExecutedFrames.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void sRender::finalHandOff() {
+  if (!nativeEventWait(&mEvent[E_FRAME_STARTED], 100)) {
+    deleteReleasedObjects();
+    mRing.drain();
+    return;
+  }
+  if (mExecutionList < 0)
+    ++mExecutionList;
+  else
+    mExecutionList ^= 1;
+  mExecutionRing = (mExecutionRing + 1) & 3;
+  while (serveDrainRequest()) {
+  }
+  deleteReleasedObjects();
+  mRing.drain();
+  nativeEventSet(&mEvent[E_FRAME_EXECUTED]);
+  mExecutedFrames.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// ------------------------------------------------------------------ any thread
+
+void sRender::requestDrain() {
+  nativeMutexLock(&mDrainMutex);
+  mDrainRequest.store(true, std::memory_order_release);
+  nativeEventSet(&mEvent[E_RECORDING_FINISHED]);
+  nativeEventWait(&mEvent[E_RING_DRAINED], NATIVE_WAIT_INFINITE);
+  nativeMutexUnlock(&mDrainMutex);
+}
+
+void sRender::deferRelease(nDraw::Resource* object) {
+  if (!object) return;
+  Lock lock(this);
+  if (mDeferredCount == mDeferredCapacity) {
+    // Grow rather than write past the end or delete an object a frame may still use.
+    KxAllocator* a = DTI.getAllocator();
+    const u32 capacity = mDeferredCapacity ? mDeferredCapacity * 2 : 64;
+    auto* grown = a ? static_cast<nDraw::Resource**>(a->allocate(u64(capacity) * sizeof(void*), 16)) : nullptr;
+    if (!grown) return;  // out of memory: the object is kept for ever, never freed early
+    if (mpDeferred) {
+      std::memcpy(grown, mpDeferred, mDeferredCount * sizeof(void*));
+      a->free(mpDeferred);
+    }
+    mpDeferred = grown;
+    mDeferredCapacity = capacity;
+  }
+  mpDeferred[mDeferredCount++] = object;
+}
+
+void sRender::deleteReleasedObjects() {
+  Lock lock(this);
+  const s32 executed = sExecutedFrame.load(std::memory_order_acquire);
+  u32 kept = 0;
+  for (u32 i = 0; i < mDeferredCount; ++i) {
+    nDraw::Resource* object = mpDeferred[i];
+    if (s32(object->getRefFrame()) >= executed) {
+      mpDeferred[kept++] = object;
+      continue;
+    }
+    // Its destructor pushes the device object's release.
+    if (mRing.getPendingCount() >= cRenderCommandRing::SLOT_COUNT - 1) mRing.drain();
+    delete object;
+  }
+  mDeferredCount = kept;
+}

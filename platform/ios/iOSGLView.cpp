@@ -1,0 +1,96 @@
+#include "platform/ios/iOSGLView.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstdlib>
+
+std::atomic<iOSGLView*> iOSGLView::spView{nullptr};
+
+namespace {
+
+EGLDisplay openSurfacelessDisplay() {
+  // Mesa's surfaceless platform needs no window system and no device node.
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (getPlatformDisplay) {
+    EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (d != EGL_NO_DISPLAY) return d;
+  }
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+  return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+}
+
+}  // namespace
+
+iOSGLView::~iOSGLView() { destroy(); }
+
+bool iOSGLView::create(s32 width, s32 height) {
+  if (mContext) return true;
+  EGLDisplay display = openSurfacelessDisplay();
+  if (display == EGL_NO_DISPLAY) return false;
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(display, &major, &minor)) return false;
+  mDisplay = display;
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+    destroy();
+    return false;
+  }
+  const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configCount = 0;
+  if (!eglChooseConfig(display, configAttribs, &config, 1, &configCount) || configCount < 1) config = nullptr;
+  // A 3.x context brings multisample storage and framebuffer blits; 2.0 is the least.
+  for (EGLint version : {3, 2}) {
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    if (context == EGL_NO_CONTEXT) continue;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+      eglDestroyContext(display, context);
+      continue;
+    }
+    mContext = context;
+    mVersion = version;
+    break;
+  }
+  if (!mContext) {
+    destroy();
+    return false;
+  }
+  mWidth = width;
+  mHeight = height;
+  mPresentCount.store(0);
+  spView.store(this, std::memory_order_release);
+  return true;
+}
+
+void iOSGLView::destroy() {
+  iOSGLView* self = this;
+  spView.compare_exchange_strong(self, nullptr);
+  if (mContext) {
+    eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(mDisplay, mContext);
+    mContext = nullptr;
+  }
+  // The display stays initialised for the process: a later view takes it up
+  // again, and Mesa's terminate leaves a driver block behind.
+  mDisplay = nullptr;
+}
+
+bool iOSGLView::initBackbufferStorage() {
+  if (!mContext) return false;
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, mWidth, mHeight);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void iOSGLView::flushBuffer() {
+  if (!mContext) return;
+  glFlush();
+  mPresentCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void* iOSGLView::getProcAddress(const char* name) {
+  return reinterpret_cast<void*>(eglGetProcAddress(name));
+}

@@ -1,0 +1,208 @@
+#include "engine/render/sRender.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/render/cGLObject.h"
+#include "engine/render/nDrawResource.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/render/RenderTestThreads.h"
+
+namespace {
+
+class CountingObject : public cGLObject {
+ public:
+  explicit CountingObject(std::vector<u32>* log) : cGLObject(GLOBJ_VERTEX_BUFFER, 2), mpLog(log) {}
+  void create(const void*) override {}
+  void update(const void* payload) override { mpLog->push_back(*static_cast<const u32*>(payload)); }
+  void deleteGL() override {}
+  void restore() override {}
+
+ private:
+  std::vector<u32>* mpLog;  // written on the main thread only
+};
+
+class RenderFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    main = new sMain;
+    render = new sRender;
+    ASSERT_NE(render, nullptr);
+  }
+  void TearDown() override {
+    delete render;
+    delete main;
+  }
+  sMain* main = nullptr;
+  sRender* render = nullptr;
+};
+
+// The game thread fills the ring beyond its 1,023 commands within one frame:
+// it asks the main thread for drains and goes on once they are done.
+TEST_F(RenderFixture, AFullRingOnTheGameThreadWaitsForTheMainThreadsDrain) {
+  std::vector<u32> log;
+  auto* object = new CountingObject(&log);
+  constexpr u32 kCommands = 3000;
+  std::atomic<bool> done{false};
+  std::thread game = kxtest::startGameThread([&] {
+    for (int frame = 0; frame < 2; ++frame) {
+      render->beginFrame();
+      if (frame == 0)
+        for (u32 i = 0; i < kCommands; ++i) render->getRing().push(RENDER_COMMAND_UPDATE, object, i);
+      render->update();
+      render->waitFrameExecuted();
+    }
+    done.store(true);
+  });
+  while (!done.load()) render->executeFrame();
+  game.join();
+  EXPECT_GE(render->getRing().getFullWaitCount(), 2u);
+  ASSERT_EQ(log.size(), size_t(kCommands));
+  for (u32 i = 0; i < kCommands; ++i) ASSERT_EQ(log[i], i);
+  render->getRing().push(RENDER_COMMAND_RELEASE, object);
+  render->getRing().drain();
+}
+
+// The end of recording and a drain request can both be signalled before the
+// main thread wakes; the two signals of the auto-reset event then arrive as
+// one, and the frame must still be completed.
+TEST_F(RenderFixture, ADrainRequestRightAfterTheEndOfRecordingCompletesTheFrame) {
+  std::vector<u32> log;
+  auto* object = new CountingObject(&log);
+  std::atomic<bool> done{false};
+  std::thread game = kxtest::startGameThread([&] {
+    render->beginFrame();
+    render->update();
+    for (u32 i = 0; i < 1100; ++i) render->getRing().push(RENDER_COMMAND_UPDATE, object, i);
+    render->waitFrameExecuted();
+    done.store(true);
+  });
+  while (render->getRing().getFullWaitCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the request is pending
+  render->executeFrame();
+  for (int i = 0; i < 50 && !done.load(); ++i) render->executeFrame();
+  game.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(log.size(), 1100u);
+  render->getRing().push(RENDER_COMMAND_RELEASE, object);
+  render->getRing().drain();
+}
+
+TEST_F(RenderFixture, TheFirstTickExecutesNothingButCompletesTheHandOff) {
+  std::thread game = kxtest::startGameThread([&] {
+    render->beginFrame();
+    EXPECT_EQ(sRender::getRecordingFrameNumber(), 0);
+    render->update();
+    render->waitFrameExecuted();
+  });
+  render->executeFrame();
+  game.join();
+  EXPECT_EQ(render->getRecordedFrames(), 1);
+  EXPECT_EQ(render->getExecutedFrames(), 0);
+  EXPECT_EQ(sRender::getExecutedFrameNumber(), -1);
+}
+
+TEST_F(RenderFixture, ATickWithoutAStartedFrameOnlyKeepsTheRingDrained) {
+  std::vector<u32> log;
+  auto* object = new CountingObject(&log);
+  render->getRing().push(RENDER_COMMAND_UPDATE, object, 5u);
+  const auto start = std::chrono::steady_clock::now();
+  render->executeFrame();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+  EXPECT_EQ(log, std::vector<u32>{5});
+  EXPECT_EQ(render->getExecutedFrames(), -1);
+  render->getRing().push(RENDER_COMMAND_RELEASE, object);
+  render->getRing().drain();
+}
+
+// A resource whose destructor checks that every frame that used it was executed.
+std::atomic<int> gViolations{0};
+std::atomic<int> gDeleted{0};
+class TrackedResource : public nDraw::Resource {
+ public:
+  ~TrackedResource() override {
+    sRender* r = sRender::get();
+    if (r && s32(getRefFrame()) >= r->getExecutedFrames()) gViolations.fetch_add(1);
+    gDeleted.fetch_add(1);
+  }
+};
+
+TEST_F(RenderFixture, AReleasedResourceOutlivesEveryFrameThatUsedIt) {
+  gViolations = 0;
+  gDeleted = 0;
+  constexpr int kFrames = 60;
+  std::atomic<int> created{0};
+  std::atomic<bool> done{false};
+  std::thread game = kxtest::startGameThread([&] {
+    std::mt19937 random(1234);
+    std::vector<TrackedResource*> live;
+    for (int frame = 0; frame < kFrames + 2; ++frame) {
+      render->beginFrame();
+      const u32 recording = u32(sRender::getRecordingFrameNumber());
+      auto releaseSome = [&] {
+        for (size_t i = 0; i < live.size();) {
+          if (frame >= kFrames || random() % 4 == 0) {
+            live[i]->release();
+            live[i] = live.back();
+            live.pop_back();
+          } else {
+            ++i;
+          }
+        }
+      };
+      if (frame < kFrames) {
+        for (int i = 0; i < 8; ++i) {
+          live.push_back(new TrackedResource);
+          created.fetch_add(1);
+        }
+        // Draw about half of them in this frame.
+        for (TrackedResource* r : live)
+          if (random() % 2) r->setRefFrame(recording);
+        // Some come and go within the frame, never drawn.
+        auto* brief = new TrackedResource;
+        created.fetch_add(1);
+        brief->release();
+      }
+      releaseSome();
+      render->update();
+      releaseSome();  // after the recording pass, as the closing calls may
+      render->waitFrameExecuted();
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+    }
+    done.store(true);
+  });
+  while (!done.load()) render->executeFrame();
+  game.join();
+  EXPECT_EQ(gViolations.load(), 0);
+  EXPECT_EQ(render->getDeferredCount(), 0u);
+  EXPECT_EQ(gDeleted.load(), created.load());
+}
+
+TEST_F(RenderFixture, ADeferredListBeyondItsCapacityGrows) {
+  delete render;
+  sRender::Setup setup;
+  setup.deferredReleaseCapacity = 4;
+  render = new sRender(setup);
+  gDeleted = 0;
+  gViolations = 0;
+  std::vector<TrackedResource*> resources;
+  for (int i = 0; i < 10; ++i) {
+    resources.push_back(new TrackedResource);
+    resources.back()->setRefFrame(100);  // used by a frame far ahead
+    resources.back()->release();
+  }
+  EXPECT_EQ(render->getDeferredCount(), 10u);
+  render->deleteReleasedObjects();
+  EXPECT_EQ(gDeleted.load(), 0);
+  delete render;  // deletes the rest with an advancing frame number
+  render = nullptr;
+  EXPECT_EQ(gDeleted.load(), 10);
+}
+
+}  // namespace

@@ -71,6 +71,13 @@ sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __T
   }
   mDelayJobThreadNum = threads;
 
+  if (sApp* app = sApp::get()) {
+    KxPropertyList list;
+    const KxProperty* entry = list.addAccessor<KX_PROP_U32>("JobThread", this, &sMain::getNextJobThreadNum,
+                                                             &sMain::setNextJobThreadNum, KX_PROP_NO_SAVE);
+    app->addItemInt(sApp::SECTION_CPU, entry, 1, s32(mCPULogicalProcessorNum), nullptr);
+  }
+
   mFpsBase = s64(nativeGetTimeCounter());
   resetTimer();
   updateScreenSize();
@@ -83,6 +90,7 @@ sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __T
 
 sMain::~sMain() {
   stopThreads();
+  if (sApp* app = sApp::get()) app->removeItems(this);
   sMain* self = this;
   spInstance.compare_exchange_strong(self, nullptr);
   nativeEventTerm(&mFrameEvent);

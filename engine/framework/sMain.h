@@ -60,6 +60,11 @@ class sMain : public cSystem {
   virtual void jobThreadMain(ThreadRecord* record);       // slot 18
   virtual void delayJobThreadMain(ThreadRecord* record);  // slot 19
 
+  // The configuration file's load and save steps, given a file name. Settings
+  // start from their built-in values on this platform: both do nothing.
+  void loadConfigFile(const char* name) { (void)name; }
+  void saveConfigFile(const char* name) { (void)name; }
+
   bool isQuit() const { return mQuit.load(std::memory_order_acquire); }
   // Called by the display tick on the platform's main thread.
   void signalFrame() { nativeEventSet(&mFrameEvent); }

@@ -63,6 +63,10 @@ void sArea::buildTree(const KxDTI* record) {
       node->mName = probe->getName();
       if (!node->mpParent) {
         AreaInfo* parent = findOrAppend(probe->getParentArea());
+        // Classes that name each other as their enclosing areas would make a circle.
+        for (const AreaInfo* a = parent; a; a = a->mpParent)
+          if (a == node)
+            debugReport(&gKxDebugChannel, "sArea: %s lies inside itself.\n", record->getName() ? record->getName() : "");
         node->mpParent = parent;
         if (AreaInfo* last = parent->mpChild) {
           while (last->mpNext) last = last->mpNext;
@@ -96,12 +100,12 @@ void sArea::setArea(KxObject* object, u32 index) {
 
 void sArea::addLeaves(KxPropertyList* list, AreaInfo* node) {
   for (AreaInfo* n = node->mpChild; n; n = n->mpNext) {
-    if (n->mpClass && n->mpClass->isHidden()) continue;
     if (n->mpChild) {
       addLeaves(list, n);
       continue;
     }
-    const char* name = n->mName && n->mName[0] ? n->mName : (n->mpClass ? n->mpClass->getName() : nullptr);
+    if (!n->mpClass || n->mpClass->isHidden()) continue;
+    const char* name = n->mName && n->mName[0] ? n->mName : n->mpClass->getName();
     if (name) list->addEvent64(name, this, &sArea::requestRecord, reinterpret_cast<u64>(n->mpClass));
   }
 }

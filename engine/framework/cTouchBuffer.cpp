@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
 
 KX_DEFINE_DTI(cTouchBuffer, KxObject, 0);
@@ -13,6 +14,48 @@ const KxVector2 kNowhere(-9999.0f, -9999.0f);
 cTouchBuffer::cTouchBuffer() {
   setWindows();
   reset();
+}
+
+void cTouchBuffer::registerProperties(KxPropertyList* list) {
+  constexpr u16 hidden = KX_PROP_NO_TABLE, notSaved = KX_PROP_NO_SAVE, tool = KX_PROP_TOOL_0008;
+  list->addEvent("タッチ機能のリセット", this, &cTouchBuffer::resetAll, notSaved | tool);
+  list->addField<KX_PROP_F32>("1フレーム間の処理時間", this, &mFrameTime, hidden);
+  list->addField<KX_PROP_F32>("トータルの処理時間", this, &mTotalTime, hidden);
+  list->addField<KX_PROP_U32>("iOSが設定するID", this, &mPlatformId, hidden);
+  list->addField<KX_PROP_U32>("ユーザ定義のID", this, &mUserId, hidden);
+  list->addField<KX_PROP_VECTOR2>("現在", this, &mCurrent);
+  list->addField<KX_PROP_VECTOR2>("1フレーム前", this, &mPrevious);
+  list->addField<KX_PROP_VECTOR2>("押した瞬間", this, &mPress);
+  list->addField<KX_PROP_VECTOR2>("1フレーム中", this, &mFrameMove);
+  list->addField<KX_PROP_VECTOR2>("押し始めてから", this, &mMoveSincePress);
+  list->addField<KX_PROP_VECTOR2>("移動量平均", this, &mAverageMove, hidden);
+  list->addField<KX_PROP_U32>("有効バッファ数", this, &mValidSamples, hidden);
+  list->addField<KX_PROP_F32>("減衰速度", this, &mDecaySpeed);
+  list->addArray<KX_PROP_VECTOR2>("移動量バッファ", this, &mMoveSample[0], MOVE_SAMPLES, hidden);
+  list->addField<KX_PROP_S32>("on", this, &mOn);
+  list->addField<KX_PROP_S32>("old", this, &mOld);
+  list->addField<KX_PROP_S32>("trigger", this, &mTrigger);
+  list->addField<KX_PROP_S32>("reelase", this, &mRelease);
+  list->addField<KX_PROP_S32>("change", this, &mChange);
+  // Each window's pair has the same two names; a lookup finds the flick's.
+  auto window = [&](Window* w) {
+    list->addField<KX_PROP_F32>("now time", this, &w->now, hidden);
+    list->addField<KX_PROP_F32>("check time", this, &w->check, hidden);
+  };
+  list->addField<KX_PROP_S32>("repeat", this, &mRepeat);
+  window(&mRepeatWindow);
+  list->addField<KX_PROP_S32>("hold", this, &mHold);
+  window(&mHoldWindow);
+  list->addField<KX_PROP_S32>("tap", this, &mTap);
+  window(&mTapWindow);
+  list->addField<KX_PROP_S32>("up", this, &mUp);
+  list->addField<KX_PROP_S32>("down", this, &mDown);
+  list->addField<KX_PROP_S32>("left", this, &mLeft);
+  list->addField<KX_PROP_S32>("right", this, &mRight);
+  window(&mFlickWindow);
+  list->addField<KX_PROP_F32>("check Flick Percent", this, &mFlickPercent);
+  list->addField<KX_PROP_F32>("check Flick Size", this, &mFlickSize);
+  list->addField<KX_PROP_F32>("ScreenSize (min)", this, &mScreenSizeMin, hidden);
 }
 
 void cTouchBuffer::setWindows() {

@@ -22,6 +22,8 @@ class cTouchBuffer : public KxObject {
 
   cTouchBuffer();
 
+  void registerProperties(KxPropertyList* list) override;  // slot 4
+
   // Clears the touch but keeps the current position, frame time and total time.
   void reset();
   // The tools' reset: the four windows back to 500 ms first.

@@ -92,8 +92,9 @@ void iOSAppProcedure::didEnterBackground() {
   // GL work is finished here once the render system exists.
 }
 
+// Resources unloaded while in the background come back before the next frame needs them.
 void iOSAppProcedure::willEnterForeground() {
-  if (sResource* resource = sResource::get()) resource->restoreUnloaded();
+  if (sResource* resources = sResource::get()) resources->restoreUnloaded();
 }
 
 void iOSAppProcedure::willResignActive() {

@@ -1,5 +1,6 @@
 #include "engine/framework/sAppPad.h"
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
 
 KX_DEFINE_DTI(sAppPad, sPad, 0);
@@ -8,6 +9,10 @@ KX_DEFINE_DTI_NAMED(sAppPad::cPad, "sAppPad::cPad", KxObject, 0);
 namespace {
 u32 highestBit(u32 m) { return m ? 1u << (31 - __builtin_clz(m)) : 0; }
 }  // namespace
+
+void sAppPad::cPad::registerProperties(KxPropertyList* list) {
+  list->addField<KX_PROP_BOOL>("mEnable", this, &mEnable);
+}
 
 void sAppPad::cPad::update() {
   u32 on = 0, trg = 0, rep = 0;
@@ -49,6 +54,11 @@ void sAppPad::cPad::updateHoldTime(f32 deltaTime) {
 }
 
 sAppPad::sAppPad() {}
+
+void sAppPad::registerProperties(KxPropertyList* list) {
+  list->addArray<KX_PROP_CLASS>("mPad", this, &mTable[0], TABLES);
+  sPad::registerProperties(list);
+}
 
 void sAppPad::setup() {
   for (cPad& t : mTable) t.mpOwner = this;

@@ -21,6 +21,7 @@ class sAppPad : public sPad {
   class cPad : public KxObject {
     KX_DECLARE_DTI(cPad)
    public:
+    void registerProperties(KxPropertyList* list) override;  // slot 4
     void update();
     void updateHoldTime(f32 deltaTime);
 
@@ -47,6 +48,9 @@ class sAppPad : public sPad {
 
   sAppPad();
 
+  // Its tables' entry first, then the base's: a lookup of "mPad" by name
+  // finds the base's pad record.
+  void registerProperties(KxPropertyList* list) override;  // slot 4
   void update() override;  // slot 7
   // Once, right after the main system created the systems: the game's pad
   // repeats after 240 ms and then every 80 ms.

@@ -1,6 +1,7 @@
 #include "engine/framework/sAppTouch.h"
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sAppGesture.h"
 
 KX_DEFINE_DTI(sAppTouch, cSystem, 0);
@@ -21,6 +22,18 @@ sAppTouch::~sAppTouch() {
   spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
   delete mpCurrent;
   delete mpPrevious;
+}
+
+void sAppTouch::registerProperties(KxPropertyList* list) {
+  constexpr u16 hidden = KX_PROP_NO_TABLE;
+  list->addField<KX_PROP_U32>("タッチ数", this, &mTouchCount, hidden);
+  list->addField<KX_PROP_BOOL>("ピンチ判定フラグ", this, &mPinch, hidden);
+  list->addField<KX_PROP_F32>("ピンチスケール", this, &mPinchScale, hidden);
+  list->addField<KX_PROP_F32>("ピンチの変化量", this, &mPinchChange, hidden);
+  // The live buffer's entries, owned by the game's gesture system.
+  if (sAppGesture* gesture = sAppGesture::get())
+    if (cTouchBuffer* live = gesture->getTouchBuffer()) live->registerProperties(list);
+  cSystem::registerProperties(list);
 }
 
 void sAppTouch::reset() {

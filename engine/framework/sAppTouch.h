@@ -15,6 +15,7 @@ class sAppTouch : public cSystem {
 
   static sAppTouch* get() { return spInstance.load(std::memory_order_acquire); }
 
+  void registerProperties(KxPropertyList* list) override;  // slot 4
   void reset() override;   // slot 6
   void update() override;  // slot 7
 

@@ -1,5 +1,6 @@
 #include "engine/framework/sGesture.h"
 
+#include "engine/core/KxPropertyList.h"
 #include "platform/ios/NativeBridge.h"
 
 KX_DEFINE_DTI(sGesture, cSystem, 0);
@@ -121,6 +122,22 @@ void sGesture::registerHandles() {
   addHandle(new cRotationHandle);
   addHandle(new cPinchHandle);
   mHandlesRegistered = 1;
+}
+
+void sGesture::registerProperties(KxPropertyList* list) {
+  constexpr u16 inner = KX_PROP_NO_TABLE | KX_PROP_NO_SAVE;
+  list->addAccessor<KX_PROP_U32>("mGestureSet", this, &sGesture::getGestureSet, &sGesture::setGestureSet);
+  list->addField<KX_PROP_U32>("On", this, &mOn, inner);
+  list->addField<KX_PROP_U32>("Old", this, &mOld, inner);
+  list->addField<KX_PROP_U32>("Trg", this, &mTrg, inner);
+  list->addField<KX_PROP_U32>("Rel", this, &mRel, inner);
+  list->addField<KX_PROP_U32>("Touch Num", this, &mTouchNum, inner);
+  list->addField<KX_PROP_VECTOR2>("Touch Pos", this, &mTouchPos[0], inner);
+  list->addArray<KX_PROP_U32>("Touch ID", this, &mTouchId[0], MAX_FINGERS, inner);
+  list->addField<KX_PROP_U32>("Release Num", this, &mReleaseNum, inner);
+  list->addField<KX_PROP_U32>("MultiTouch Release Num", this, &mMultiTouchReleaseNum, inner);
+  list->addField<KX_PROP_VECTOR2>("Release Pos", this, &mReleasePos[0], inner);
+  cSystem::registerProperties(list);
 }
 
 void sGesture::setGestureSet(u32 set) {

@@ -80,6 +80,7 @@ class sGesture : public cSystem {
 
   static sGesture* get() { return spInstance.load(std::memory_order_acquire); }
 
+  void registerProperties(KxPropertyList* list) override;  // slot 4
   void update() override;  // slot 7
 
   virtual void registerHandles();                                   // slot 10

@@ -1,5 +1,6 @@
 #include "engine/framework/sKeyboard.h"
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/InputRepeat.h"
 #include "engine/framework/sMain.h"
 
@@ -12,6 +13,13 @@ sKeyboard::sKeyboard() { spInstance.store(this, std::memory_order_release); }
 sKeyboard::~sKeyboard() {
   sKeyboard* self = this;
   spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void sKeyboard::registerProperties(KxPropertyList* list) {
+  cSystem::registerProperties(list);
+  list->addField<KX_PROP_U32>("mRepeatStartTime", this, &mRepeatStartTime, KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_U32>("mRepeatTime", this, &mRepeatTime, KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_BOOL>("mActive", this, &mActive, KX_PROP_NO_SAVE);
 }
 
 void sKeyboard::update() {

@@ -25,6 +25,7 @@ class sKeyboard : public cSystem {
 
   static sKeyboard* get() { return spInstance.load(std::memory_order_acquire); }
 
+  void registerProperties(KxPropertyList* list) override;  // slot 4
   void update() override;  // slot 7
 
   const KeySet& getOn() const { return mOn; }

@@ -17,6 +17,7 @@ class sMouse : public cSystem {
 
   static sMouse* get() { return spInstance.load(std::memory_order_acquire); }
 
+  void registerProperties(KxPropertyList* list) override;  // slot 4
   void update() override;  // slot 7
 
   s32 getX() const { return mX; }

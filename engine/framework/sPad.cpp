@@ -1,5 +1,6 @@
 #include "engine/framework/sPad.h"
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
 
 KX_DEFINE_DTI(sPad, cSystem, 0);
@@ -39,6 +40,33 @@ void sPad::Pad::detect() {
   if (sPad* s = sPad::get()) s->resetPad(u32(s32(Pad_no)), 8);
 }
 
+void sPad::Pad::registerProperties(KxPropertyList* list) {
+  constexpr u16 hidden = KX_PROP_NO_TABLE, notSaved = KX_PROP_NO_SAVE, tool = KX_PROP_TOOL_0008;
+  list->addEvent("detect", this, &Pad::detect, notSaved | tool);
+  list->addField<KX_PROP_U8>("Be_flag", this, &Be_flag, notSaved);
+  list->addField<KX_PROP_U8>("Rno", this, &Rno, hidden | notSaved);
+  list->addField<KX_PROP_S8>("Pad_no", this, &Pad_no, hidden | notSaved);
+  list->addField<KX_PROP_U8>("Kind", this, &Kind, hidden | notSaved);
+  list->addField<KX_PROP_U32>("Socket_no", this, &Socket_no, hidden | notSaved);
+  list->addField<KX_PROP_U32>("Ability", this, &Ability, hidden | notSaved);
+  list->addField<KX_PROP_U32>("Input_attr", this, &Input_attr, hidden | notSaved);
+  list->addField<KX_PROP_S16>("Analog_free", this, &Analog_free);
+  list->addField<KX_PROP_S16>("Analog_cross_free", this, &Analog_cross_free);
+  list->addField<KX_PROP_U8>("Trigger_free", this, &Trigger_free);
+  list->addField<KX_PROP_S8>("Press_free", this, &Press_free);
+  const char* const masks[6] = {"On", "Old", "Trg", "Rel", "Chg", "Rep"};
+  u32* const maskFields[6] = {&On, &Old, &Trg, &Rel, &Chg, &Rep};
+  for (int i = 0; i < 6; ++i) list->addField<KX_PROP_U32>(masks[i], this, maskFields[i], hidden | notSaved);
+  list->addField<KX_PROP_S32>("Rx", this, &Rx, hidden | notSaved);
+  list->addField<KX_PROP_S32>("Ry", this, &Ry, hidden | notSaved);
+  list->addField<KX_PROP_U8>("Rz/RT", this, &Rz, hidden | notSaved);
+  list->addField<KX_PROP_S32>("Lx", this, &Lx, hidden | notSaved);
+  list->addField<KX_PROP_S32>("Ly", this, &Ly, hidden | notSaved);
+  list->addField<KX_PROP_U8>("Lz/LT", this, &Lz, hidden | notSaved);
+  list->addAccessor<KX_PROP_U16>("RepeatStartTime", this, &Pad::getRepeatStart, &Pad::setRepeatStart);
+  list->addAccessor<KX_PROP_U16>("RepeatTime", this, &Pad::getRepeatTime, &Pad::setRepeatTime);
+}
+
 void sPad::Pad::clearInput() {
   On = Old = Trg = Rel = Chg = Rep = 0;
   Rx = Ry = Lx = Ly = 0;
@@ -56,6 +84,42 @@ sPad::sPad() {
 sPad::~sPad() {
   sPad* self = this;
   spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void sPad::registerProperties(KxPropertyList* list) {
+  cSystem::registerProperties(list);
+  list->addField<KX_PROP_U32>("mDecideButton", this, &mDecideButton);
+  list->addField<KX_PROP_U32>("mCancelButton", this, &mCancelButton);
+  list->addField<KX_PROP_U32>("mSysRepeadStDefault", this, &mSysRepeadStDefault);
+  list->addField<KX_PROP_U32>("mSysRepeadNxDefault", this, &mSysRepeadNxDefault);
+  list->addArray<KX_PROP_CLASS>("mPad", this, &mPad, 1);
+  list->addField<KX_PROP_BOOL>("mActive", this, &mActive, KX_PROP_NO_SAVE);
+  // The layout of each orientation; a changed value reaches the view at the
+  // next orientation change.
+#define KX_VPAD_ENTRIES(P, Or)                                                                          \
+  list->addAccessor<KX_PROP_BOOL>(P "DPad", this, &sPad::isVPadDEnable##Or, &sPad::setVPadDEnable##Or, n); \
+  list->addAccessor<KX_PROP_S32>(P "DPadPosX", this, &sPad::getVPadDX##Or, &sPad::setVPadDX##Or, n);       \
+  list->addAccessor<KX_PROP_S32>(P "DPadPosY", this, &sPad::getVPadDY##Or, &sPad::setVPadDY##Or, n);       \
+  list->addAccessor<KX_PROP_S32>(P "DPadInR", this, &sPad::getVPadInnerR##Or, &sPad::setVPadInnerR##Or, n); \
+  list->addAccessor<KX_PROP_S32>(P "DPadOutR", this, &sPad::getVPadOuterR##Or, &sPad::setVPadOuterR##Or, n); \
+  KX_VPAD_BUTTON(P, Or, A)                                                                              \
+  KX_VPAD_BUTTON(P, Or, B)                                                                              \
+  KX_VPAD_BUTTON(P, Or, X)                                                                              \
+  KX_VPAD_BUTTON(P, Or, Y)
+#define KX_VPAD_BUTTON(P, Or, B)                                                                          \
+  list->addAccessor<KX_PROP_BOOL>(P "Button" #B, this, &sPad::isVPad##B##Enable##Or,                      \
+                                  &sPad::setVPad##B##Enable##Or, n);                                      \
+  list->addAccessor<KX_PROP_S32>(P "Btn" #B "PosX", this, &sPad::getVPadButton##B##X##Or,                 \
+                                 &sPad::setVPadButton##B##X##Or, n);                                      \
+  list->addAccessor<KX_PROP_S32>(P "Btn" #B "PosY", this, &sPad::getVPadButton##B##Y##Or,                 \
+                                 &sPad::setVPadButton##B##Y##Or, n);                                      \
+  list->addAccessor<KX_PROP_S32>(P "Btn" #B "R", this, &sPad::getVPadButton##B##R##Or,                    \
+                                 &sPad::setVPadButton##B##R##Or, n);
+  constexpr u16 n = KX_PROP_NO_SAVE;
+  KX_VPAD_ENTRIES("P", Portrait)
+  KX_VPAD_ENTRIES("L", Landscape)
+#undef KX_VPAD_BUTTON
+#undef KX_VPAD_ENTRIES
 }
 
 bool sPad::resetPad(u32 padNo, u32 inputAttr) {

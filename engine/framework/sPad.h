@@ -54,6 +54,7 @@ class sPad : public cSystem {
     void setRepeatTime(u16 interval);
     // The "detect" event: detects the pad again.
     void detect();
+    void registerProperties(KxPropertyList* list) override;  // slot 4
 
     u8 Be_flag = 0;  // attached and updated
     u8 Rno = 0;
@@ -83,6 +84,7 @@ class sPad : public cSystem {
 
   static sPad* get() { return spInstance.load(std::memory_order_acquire); }
 
+  void registerProperties(KxPropertyList* list) override;  // slot 4
   void update() override;                   // slot 7
   virtual u32 resolveButtons(u32 raw);      // slot 10
 

@@ -103,8 +103,10 @@ iOSView::~iOSView() {
     pending->release();
     pending = next;
   }
-  while (mUserTouchCount) unregisterGesture(mUserTouch[mUserTouchCount - 1]);
-  while (mUserGestureCount) unregisterGesture(mUserGesture[mUserGestureCount - 1]);
+  while (mUserTouchCount || mUserGestureCount) {
+    iOSGestureHandle* h = mUserGestureCount ? mUserGesture[mUserGestureCount - 1] : mUserTouch[mUserTouchCount - 1];
+    unregisterGesture(h);
+  }
 }
 
 void iOSView::getViewSize(s32* width, s32* height) const {

@@ -136,6 +136,9 @@ TEST(KxMemoryStream, SetSizeGrowsAnOwnedBufferKeepingTheWrittenBytes) {
   EXPECT_EQ(std::string(static_cast<char*>(m.getBuffer()), 4), "keep");
   m.setSize(8);  // never shrinks
   EXPECT_EQ(m.getSize(), 64u);
+  m.seek(0, KxStream::ORIGIN_BEGIN);
+  m.setSize(128);  // what was written after the position stays too
+  EXPECT_EQ(std::string(static_cast<char*>(m.getBuffer()), 4), "keep");
 }
 
 TEST(KxFileStream, WrapsAFileThatTheCallerOwns) {
@@ -173,6 +176,7 @@ TEST(KxMemoryCachedStream, WritesBlocksBackOnlyBelowTheDataEnd) {
   KxTestFileRoot root;
   const std::string p = root.at("cached.bin");
   KxMemoryCachedStream s(p.c_str(), 16);
+  EXPECT_EQ(s.getPath(), p.c_str());
   char out[64];
   EXPECT_EQ(s.read(out, 1), 0u);  // nothing cached yet
   std::string data;

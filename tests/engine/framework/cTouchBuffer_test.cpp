@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/KxPropertyList.h"
+
 #include "tests/engine/framework/InputFixture.h"
 
 namespace {
@@ -192,6 +194,42 @@ TEST_F(cTouchBufferTest, ResetKeepsTheCurrentPositionAndCopiesAreWhole) {
   EXPECT_EQ(b.mDecaySpeed, 16.0f);
   EXPECT_EQ(b.mTapWindow.now, 250.0f) << "windows restart from their check times";
   b.resetAll();
+  EXPECT_EQ(b.mTapWindow.now, 500.0f);
+  EXPECT_EQ(b.mTapWindow.check, 500.0f);
+}
+
+TEST_F(cTouchBufferTest, PropertiesNameTheFieldsWithTheirFlags) {
+  KxPropertyList list;
+  b.registerProperties(&list);
+  EXPECT_EQ(list.getCount(), 37u);
+  struct Case {
+    const char* name;
+    u16 type, flags;
+  };
+  const Case cases[] = {
+      {"タッチ機能のリセット", KX_PROP_EVENT, KX_PROP_NO_SAVE | KX_PROP_TOOL_0008},
+      {"1フレーム間の処理時間", KX_PROP_F32, KX_PROP_NO_TABLE},
+      {"現在", KX_PROP_VECTOR2, 0},
+      {"移動量バッファ", KX_PROP_VECTOR2, KX_PROP_NO_TABLE | KX_PROP_IS_ARRAY},
+      {"reelase", KX_PROP_S32, 0},
+      {"check Flick Size", KX_PROP_F32, 0},
+      {"ScreenSize (min)", KX_PROP_F32, KX_PROP_NO_TABLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KxProperty* p = list.findProperty(c.name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getType(), c.type);
+    EXPECT_EQ(p->getFlags(), c.flags);
+  }
+  // Four windows share the names; the lookup finds the flick's count-down.
+  b.mFlickWindow.now = 123.0f;
+  EXPECT_EQ(list.findProperty("now time")->getF32(), 123.0f);
+  EXPECT_EQ(list.findProperty("移動量バッファ")->getArrayCount(), 8u);
+  // The event restarts the windows from 500 ms.
+  b.mTapWindow.check = 100.0f;
+  b.mTapWindow.now = 20.0f;
+  list.findProperty("タッチ機能のリセット")->callEvent();
   EXPECT_EQ(b.mTapWindow.now, 500.0f);
   EXPECT_EQ(b.mTapWindow.check, 500.0f);
 }

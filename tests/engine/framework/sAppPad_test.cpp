@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/KxPropertyList.h"
+
 #include <string>
 
 #include "tests/engine/framework/InputFixture.h"
@@ -116,6 +118,22 @@ TEST_F(sAppPadTest, ADisabledTableLetsItsEntriesGo) {
   EXPECT_EQ(entries(&sAppPad::cPad::isOn, 1), "");
   EXPECT_EQ(entries(&sAppPad::cPad::isRelease, 1), "1 4 16 ");
   EXPECT_EQ(entries(&sAppPad::cPad::isOn, 0), "1 4 16 ");
+}
+
+TEST_F(sAppPadTest, TheNameMPadFindsThePadRecord) {
+  KxPropertyList list;
+  mpPad->registerProperties(&list);
+  KxProperty* tables = list.getProperty(0);
+  EXPECT_STREQ(tables->getName(), "mPad");
+  EXPECT_EQ(tables->getArrayCount(), 2u);
+  KxProperty* found = list.findProperty("mPad");
+  EXPECT_NE(found, tables);
+  EXPECT_EQ(found->getArrayCount(), 1u);
+  EXPECT_EQ(found->getClass(), &mpPad->getPad());
+  KxPropertyList table;
+  mpPad->getTable(0).registerProperties(&table);
+  EXPECT_EQ(table.getCount(), 1u);
+  EXPECT_STREQ(table.getProperty(0)->getName(), "mEnable");
 }
 
 }  // namespace

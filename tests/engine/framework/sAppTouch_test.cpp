@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/KxPropertyList.h"
+
 #include "engine/framework/sAppGesture.h"
 #include "tests/engine/framework/InputFixture.h"
 
@@ -83,6 +85,22 @@ TEST_F(sAppTouchTest, ResetClearsTheCountAndThePinch) {
   EXPECT_EQ(mpTouch->getTouchCount(), 0u);
   EXPECT_FALSE(mpTouch->isPinch());
   EXPECT_EQ(mpTouch->getPinchScale(), 1.0f);
+}
+
+TEST_F(sAppTouchTest, PropertiesIncludeTheLiveBuffer) {
+  KxPropertyList list;
+  mpTouch->registerProperties(&list);
+  EXPECT_STREQ(list.getProperty(0)->getName(), "タッチ数");
+  EXPECT_STREQ(list.getProperty(3)->getName(), "ピンチの変化量");
+  EXPECT_EQ(list.getProperty(3)->getFlags(), KX_PROP_NO_TABLE);
+  EXPECT_EQ(list.getCount(), 4u + 37u);
+  EXPECT_EQ(list.findProperty("減衰速度")->getOwner(), mpGesture->getTouchBuffer());
+  delete mpGesture;
+  mpGesture = nullptr;
+  KxPropertyList alone;
+  mpTouch->registerProperties(&alone);
+  EXPECT_EQ(alone.getCount(), 4u);
+  mpTouch->update();  // without the gesture system nothing is copied
 }
 
 }  // namespace

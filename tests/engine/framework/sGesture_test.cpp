@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/KxPropertyList.h"
+
 #include <atomic>
 #include <thread>
 
@@ -253,6 +255,21 @@ TEST_F(sGestureTest, NoCallbackArrivesOnceTheSystemIsGone) {
   mpView->runMainThreadWork();
   EXPECT_EQ(mpView->getUserTouchCount(), 0u);
   EXPECT_EQ(mpView->getUserGestureCount(), 0u);
+}
+
+TEST_F(sGestureTest, PropertiesListTheFrameState) {
+  KxPropertyList list;
+  mpGesture->registerProperties(&list);
+  EXPECT_EQ(list.getCount(), 11u);
+  const char* names[] = {"mGestureSet", "On", "Old", "Trg", "Rel", "Touch Num", "Touch Pos", "Touch ID",
+                         "Release Num", "MultiTouch Release Num", "Release Pos"};
+  for (u32 i = 0; i < 11; ++i) EXPECT_STREQ(list.getProperty(i)->getName(), names[i]);
+  EXPECT_EQ(list.findProperty("Touch ID")->getArrayCount(), 16u);
+  EXPECT_EQ(list.findProperty("On")->getFlags(), KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
+  // The set goes to the platform through its accessor.
+  list.findProperty("mGestureSet")->setU32(2);
+  EXPECT_EQ(mpGesture->getGestureSet(), 2u);
+  EXPECT_EQ(native::getGestureSet(), 2u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/KxPropertyList.h"
+
 #include "tests/engine/framework/InputFixture.h"
 
 namespace {
@@ -35,6 +37,15 @@ TEST_F(sKeyboardTest, AKeySetBetweenUpdatesShowsAsAReleaseOnly) {
   }
   EXPECT_EQ(k.mRepeatStartTime, 500u);
   EXPECT_EQ(k.mRepeatTime, 100u);
+}
+
+TEST_F(sKeyboardTest, PropertiesAreTheRepeatTimesAndTheSwitch) {
+  sKeyboard k;
+  KxPropertyList list;
+  k.registerProperties(&list);
+  ASSERT_EQ(list.getCount(), 3u);
+  EXPECT_EQ(list.findProperty("mRepeatStartTime")->getU32(), 500u);
+  EXPECT_EQ(list.findProperty("mActive")->getType(), KX_PROP_BOOL);
 }
 
 }  // namespace

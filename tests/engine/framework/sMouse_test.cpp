@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/KxPropertyList.h"
+
 #include <string>
 
 #include "tests/engine/framework/InputFixture.h"
@@ -127,6 +129,19 @@ TEST_F(sMouseTest, AnIntervalLongerThanTheDelayWaitsForIt) {
   }
   // At once, after 100 ms, then every 300 ms.
   EXPECT_EQ(repeats, "101000001000");
+}
+
+TEST_F(sMouseTest, PropertiesAreTheRepeatTimesAndTheSwitch) {
+  KxPropertyList list;
+  mpMouse->registerProperties(&list);
+  ASSERT_EQ(list.getCount(), 3u);
+  const char* names[] = {"mRepeatStartTime", "mRepeatTime", "mActive"};
+  for (u32 i = 0; i < 3; ++i) {
+    EXPECT_STREQ(list.getProperty(i)->getName(), names[i]);
+    EXPECT_EQ(list.getProperty(i)->getFlags(), KX_PROP_NO_SAVE);
+  }
+  list.findProperty("mRepeatTime")->setU32(40);
+  EXPECT_EQ(mpMouse->mRepeatTime, 40u);
 }
 
 }  // namespace

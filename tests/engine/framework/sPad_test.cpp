@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/KxPropertyList.h"
+
 #include "tests/engine/framework/InputFixture.h"
 
 namespace {
@@ -276,6 +278,36 @@ TEST_F(sPadVirtualTest, ButtonsAndAMissingPad) {
   frame();
   EXPECT_EQ(mpPad->getPad().On, u32(sPad::PAD_A | sPad::PAD_Y));
   EXPECT_EQ(mpPad->getPad().Trg, u32(sPad::PAD_A | sPad::PAD_Y));
+}
+
+TEST_F(sPadTest, PropertiesReachThePadAndBothLayouts) {
+  makePad();
+  KxPropertyList list;
+  mpPad->registerProperties(&list);
+  EXPECT_EQ(list.getCount(), 6u + 42u);
+  EXPECT_STREQ(list.getProperty(0)->getName(), "mDecideButton");
+  EXPECT_STREQ(list.getProperty(6)->getName(), "PDPad");
+  EXPECT_STREQ(list.getProperty(27)->getName(), "LDPad");
+  EXPECT_STREQ(list.getProperty(47)->getName(), "LBtnYR");
+  EXPECT_EQ(list.findProperty("PBtnBPosX")->getS32(), mpPad->getPortraitLayout().btn_b_pos_x);
+  list.findProperty("LDPadPosY")->setS32(77);
+  EXPECT_EQ(mpPad->getLandscapeLayout().dpad_y, 77);
+  list.findProperty("PButtonY")->setBool(false);
+  EXPECT_FALSE(mpPad->getPortraitLayout().enable_btn_y);
+  EXPECT_EQ(list.findProperty("PBtnAR")->getFlags(), KX_PROP_ACCESSOR | KX_PROP_NO_SAVE);
+
+  KxPropertyList pad;
+  mpPad->getPad().registerProperties(&pad);
+  EXPECT_EQ(pad.getCount(), 26u);
+  pad.findProperty("RepeatStartTime")->setU16(500);
+  EXPECT_EQ(pad.findProperty("RepeatTime")->getU16(), 24);
+  EXPECT_EQ(mpPad->getPad().getRepeatStart(), 500);
+  EXPECT_EQ(pad.findProperty("Rno")->getFlags(), KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
+  EXPECT_EQ(pad.findProperty("Be_flag")->getFlags(), KX_PROP_NO_SAVE);
+  mpPad->getPad().Kind = 3;
+  pad.findProperty("detect")->callEvent();
+  EXPECT_EQ(mpPad->getPad().Kind, 13);
+  EXPECT_EQ(mpPad->getPad().getRepeatStart(), 240);
 }
 
 }  // namespace

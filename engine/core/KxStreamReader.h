@@ -1,0 +1,54 @@
+#pragma once
+// Reads binary files value by value through a buffer in front of a stream.
+// Values are little-endian, in the machine's own representation. A read that
+// runs past the end of the stream returns 0 and consumes nothing; block and
+// string reads return the count they delivered.
+#include "engine/core/KxStream.h"
+
+class KxStreamReader {
+ public:
+  KxStreamReader(KxStream* stream, u32 capacity = 4096);
+  // Puts the stream back on the first byte not consumed.
+  virtual ~KxStreamReader();
+  KxStreamReader(const KxStreamReader&) = delete;
+  KxStreamReader& operator=(const KxStreamReader&) = delete;
+
+  virtual u16 readU16();                     // slot 2
+  virtual u32 readU32();                     // slot 3
+  virtual u64 readU64();                     // slot 4
+  virtual u64 readULong() { return readU64(); }  // slot 5, the same read
+  virtual s16 readS16();                     // slot 6
+  virtual s32 readS32();                     // slot 7
+  virtual s64 readS64();                     // slot 8
+  virtual s64 readSLong() { return readS64(); }  // slot 9, the same read
+  virtual f32 readF32();                     // slot 10
+  virtual f64 readF64();                     // slot 11
+  // The float groups: zeros when the stream ends first.
+  virtual void readFloat2(f32* out);         // slot 12
+  virtual void readFloat3(f32* out);         // slot 13
+  virtual void readFloat4(f32* out);         // slot 14
+  virtual u32 read(void* buffer, u32 size);  // slot 15
+
+  // Keeps the unconsumed bytes and tops the buffer up; false when it is empty.
+  bool fill();
+  // Reads up to and including a NUL, storing at most size - 1 characters and
+  // always a NUL; returns the characters stored.
+  u32 readString(char* buffer, u32 size);
+  // The stream position of the next unconsumed byte.
+  u32 getPosition() const;
+  void skip(u32 count);
+  u32 seek(s32 offset, u32 origin);
+  void flush();
+
+  u32 getBuffered() const { return mEnd - mPosition; }
+
+ private:
+  // The next n bytes, or null (nothing consumed) when the stream ends first.
+  const u8* take(u32 n);
+
+  KxStream* mpStream;
+  u8* mpBuffer;
+  u32 mPosition;
+  u32 mEnd;
+  u32 mCapacity;
+};

@@ -62,7 +62,9 @@ class KxFile : public KxObject {
     bool find(const char* pattern);
 
     // The accessors behind the properties "Name", mSize, mAttr, "Type",
-    // mCreation, mLastAccess and mLastWrite (setters other than the name's do nothing).
+    // mCreation, mLastAccess and mLastWrite, all accessor properties with flags
+    // 0x81 (setters other than the name's do nothing). registerProperties lists
+    // them once property lists are in the engine.
     const char* getName() const { return mSearch.name; }
     void setName(const char* name);
     u64 getSize() const { return mSearch.size; }

@@ -90,7 +90,9 @@ bool KxMemoryStream::reallocate(u64 capacity) {
   auto* bigger = static_cast<u8*>(mpAllocator->allocate(capacity, 16));
   if (!bigger) return false;
   if (mpBuffer) {
-    if (mPosition) std::memcpy(bigger, mpBuffer, mPosition);
+    // All of the old buffer, not only what lies below the position: a stream
+    // sought back keeps what it wrote after the position too.
+    if (mSize) std::memcpy(bigger, mpBuffer, mSize < capacity ? mSize : capacity);
     mpAllocator->free(mpBuffer);
   }
   mpBuffer = bigger;

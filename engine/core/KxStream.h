@@ -143,7 +143,7 @@ class KxMemoryCachedStream : public KxStream {
   u32 mBlockSize;
   u32 mBlockStart;
   u32 mDataEnd;
-  char mPath[NATIVE_PATH_MAX];
+  char mPath[NATIVE_PATH_MAX];  // becomes a KxString with the string class
   KxFile* mpFile;
 };
 

@@ -136,6 +136,9 @@ TEST(KxMemoryStream, SetSizeGrowsAnOwnedBufferKeepingTheWrittenBytes) {
   EXPECT_EQ(std::string(static_cast<char*>(m.getBuffer()), 4), "keep");
   m.setSize(8);  // never shrinks
   EXPECT_EQ(m.getSize(), 64u);
+  m.seek(0, KxStream::ORIGIN_BEGIN);
+  m.setSize(128);  // what was written after the position stays too
+  EXPECT_EQ(std::string(static_cast<char*>(m.getBuffer()), 4), "keep");
 }
 
 TEST(KxFileStream, WrapsAFileThatTheCallerOwns) {

@@ -7,6 +7,8 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/KxSerializer.h"
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeTime.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sApp.h"
@@ -533,4 +535,33 @@ void sMain::stopThreads() {
     nativeThreadJoin(&worker.thread);
     worker.active.store(0, std::memory_order_release);
   }
+}
+
+// ---- scene and configuration files ----
+
+namespace {
+constexpr const char* kSceneHeader = "Korvandale Scene 1.0";
+constexpr const char* kConfigHeader = "Korvandale Config 1.0";
+}  // namespace
+
+bool sMain::saveScene(KxStream* stream) {
+  KxSerializer serializer(65536);
+  return serializer.saveXml(stream, kSceneHeader, this, KxSerializer::MODE_NORMAL, 0);
+}
+
+bool sMain::loadScene(KxStream* stream) {
+  if (!stream || !stream->isReadable()) return false;
+  KxSerializer serializer(65536);
+  return serializer.loadXml(stream, kSceneHeader, this, KxSerializer::MODE_NORMAL, 0) != nullptr;
+}
+
+bool sMain::saveConfig(KxStream* stream) {
+  KxSerializer serializer(65536);
+  return serializer.saveXml(stream, kConfigHeader, this, KxSerializer::MODE_CONFIG, 0);
+}
+
+bool sMain::loadConfig(KxStream* stream) {
+  if (!stream || !stream->isReadable()) return false;
+  KxSerializer serializer(65536);
+  return serializer.loadXml(stream, kConfigHeader, this, KxSerializer::MODE_CONFIG, 0) != nullptr;
 }

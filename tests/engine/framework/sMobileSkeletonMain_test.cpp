@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+
+#include "engine/core/KxStream.h"
 
 #include "engine/ai/sAI.h"
 #include "engine/collision/sCollision.h"
@@ -311,4 +314,32 @@ TEST_F(sMobileSkeletonMainTest, AFrameRunsTheThreeUnitPassesAndTheTimeFactor) {
   frame();
   EXPECT_EQ(unit->mMoves, 3u);
   EXPECT_EQ(mpMain->getRender()->getRecordedFrames(), 3);
+}
+
+TEST_F(sMobileSkeletonMainTest, SceneAndConfigurationFilesKeepTheSystems) {
+  frame();  // the start-up areas are active
+  sAppArea* area = mpMain->getArea();
+  const cArea* screen = area->getArea(1);
+  ASSERT_NE(screen, nullptr);
+  for (bool config : {false, true}) {
+    SCOPED_TRACE(config ? "configuration" : "scene");
+    mpMain->setFps(config ? 60.0f : 30.0f);
+    KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
+    ASSERT_TRUE(config ? mpMain->saveConfig(&out) : mpMain->saveScene(&out));
+    const std::string text(static_cast<char*>(out.getBuffer()), out.getPosition());
+    EXPECT_NE(text.find("type=\"sMobileSkeletonMain\""), std::string::npos);
+    EXPECT_NE(text.find("name=\"mpUnit\" type=\"sAppUnit\""), std::string::npos);
+    mpMain->setFps(45.0f);
+    sRender* render = mpMain->getRender();
+    sAppUnit* unit = mpMain->getUnit();
+    KxMemoryStream in(out.getBuffer(), out.getPosition(), KxMemoryStream::READABLE);
+    ASSERT_TRUE(config ? mpMain->loadConfig(&in) : mpMain->loadScene(&in));
+    // Loading fills the systems in place; the running areas stay as they are.
+    EXPECT_EQ(mpMain->getRender(), render);
+    EXPECT_EQ(mpMain->getUnit(), unit);
+    EXPECT_EQ(area->getArea(1), screen);
+    EXPECT_EQ(area->getDepth(), 2u);
+    EXPECT_EQ(mpMain->getFps(), config ? 60.0f : 45.0f);
+  }
+  frame();
 }

@@ -92,7 +92,7 @@ sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
   mpAppCloud = created(new sAppCloudStorage, "the app cloud storage");
   mpAppCloud->setCloudStorage(mpCloudStorage);
   mpAppCloud->setup();
-  mpShader = created(new sShader, "the shader system");
+  mpShader = created(new sShader(1), "the shader system");
   mpUnit = created(new sAppUnit, "the unit system");
   mpCollision = created(new sCollision(1, nullptr), "the collision system");
   mpZone = created(new sZone, "the zone system");

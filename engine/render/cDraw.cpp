@@ -13,6 +13,14 @@
 
 KX_DEFINE_DTI(cDraw, KxObject, 0);
 
+// Every buffer and member the context touches by name is looked up once per
+// use site (and again when another package is set up).
+namespace {
+struct DrawSites {};
+}  // namespace
+#define KX_MEMBER(site, name) SHADER_HANDLE_HOLDER<DrawSites, site, true>::get(name)
+#define KX_BUFFER(site, name) SHADER_HANDLE_HOLDER<DrawSites, site>::get(name)
+
 namespace {
 constexpr u32 kDrawFlagMapped = 1u << 1, kDrawFlagCommitted = 1u << 3, kDrawFlagFailed = 1u << 4,
               kDrawFlagMaterial = 1u << 5, kDrawFlagDeclined = 1u << 6;
@@ -43,6 +51,20 @@ void cDraw::registerProperties(KxPropertyList* list) {
 
 void cDraw::reset() {
   mpWrite = mpEnd = nullptr;
+  mpVertexWrite = mpVertexEnd = nullptr;
+  mpIndexWrite = mpIndexEnd = nullptr;
+  mStreamVertices = 0;
+  mpStreamBlock = nullptr;
+  mStream = InputBlock{};
+  if (sRender* render = sRender::get()) {
+    mStream.vertexBuffer = render->getFrameVertexBuffer();
+    mStream.indexBuffer = render->getFrameIndexBuffer();
+    mpVertexBase = render->getFrameVertexBase();
+    mpIndexBase = reinterpret_cast<u16*>(render->getFrameIndexBase());
+  } else {
+    mpVertexBase = nullptr;
+    mpIndexBase = nullptr;
+  }
   mDepth = mOverflowDepth = 0;
   mBranchNum = 0;
   mTagNum = 0;
@@ -300,9 +322,9 @@ void cDraw::setPriority(u32 priority) {
 }
 
 void cDraw::setFrameBuffer(nDraw::FrameBuffer* fb) {
+  markUsed(fb);
   if (mState.frameBuffer == fb) return;
   mState.frameBuffer = fb;
-  markUsed(fb);
   u32 w = 1, h = 1;
   if (fb) {
     fb->getSize(&w, &h);
@@ -332,12 +354,20 @@ KxRect cDraw::getViewport() const {
 
 // ------------------------------------------------------------------ camera and culling
 
-void cDraw::setViewProjection(const KxMatrix& view, const KxMatrix& projection, const KxRect& viewport, f32) {
+void cDraw::setViewProjection(const KxMatrix& view, const KxMatrix& projection, const KxRect& viewport,
+                              f32 targetDistance) {
   mViewProjection = view * projection;
   KxMatrix inverseViewProjection;
   inverseViewProjection.inverse(mViewProjection);
-  KxMatrix inverseView;
-  inverseView.inverse(view);
+  // The view is a rotation and a translation: its inverse is the transposed
+  // rotation with the translation rotated back.
+  KxMatrix inverseView = KxMatrix::IDENTITY;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) inverseView.m[r][c] = view.m[c][r];
+  for (int j = 0; j < 3; ++j)
+    inverseView.m[3][j] = -(view.m[3][0] * view.m[j][0] + view.m[3][1] * view.m[j][1] + view.m[3][2] * view.m[j][2]);
+  KxMatrix inverseProjection;
+  inverseProjection.inverse(projection);
   mState.cameraPos = KxVector3{inverseView.m[3][0], inverseView.m[3][1], inverseView.m[3][2]};
   if (projection.m[2][2] >= 0.0f)
     mState.raster |= 1ull << 14;
@@ -375,7 +405,93 @@ void cDraw::setViewProjection(const KxMatrix& view, const KxMatrix& projection, 
     }
     mPlane[f] = KxVector4{n.x, n.y, n.z, d};
   }
+
+  const sShader* shader = sShader::get();
+  if (!shader) return;
+  if (const u32 h = KX_BUFFER(10, "CBViewFrustum")) {
+    if (f32* b = static_cast<f32*>(mapConstantBuffer(h, true))) {
+      writeMember(b, shader->getConstantBufferSize(h), KX_MEMBER(11, "fViewFrustum"), &mPlane[0].x, 6);
+      unmapConstantBuffer(h);
+    }
+  }
+  const u32 h = KX_BUFFER(12, "CBViewProjection");
+  f32* b = h ? static_cast<f32*>(mapConstantBuffer(h, true)) : nullptr;
+  if (!b) return;
+  const u32 floats = shader->getConstantBufferSize(h);
+  writeMember(b, floats, KX_MEMBER(0, "fViewProj"), &mViewProjection.m[0][0], 4);
+  writeMember(b, floats, KX_MEMBER(1, "fView"), &view.m[0][0], 4);
+  writeMember(b, floats, KX_MEMBER(2, "fViewI"), &inverseView.m[0][0], 4);
+  writeMember(b, floats, KX_MEMBER(3, "fProj"), &projection.m[0][0], 4);
+  writeMember(b, floats, KX_MEMBER(4, "fProjI"), &inverseProjection.m[0][0], 4);
+  writeMember(b, floats, KX_MEMBER(5, "fViewProjI"), &inverseViewProjection.m[0][0], 4);
+  const f32 position[4] = {inverseView.m[3][0], inverseView.m[3][1], inverseView.m[3][2], 1.0f};
+  writeMember(b, floats, KX_MEMBER(6, "fCameraPos"), position, 1);
+  const f32 direction[4] = {-view.m[0][2], -view.m[1][2], -view.m[2][2], -0.0f};
+  writeMember(b, floats, KX_MEMBER(7, "fCameraDir"), direction, 1);
+  const f32 distance[4] = {targetDistance, 0, 0, 0};
+  writeMember(b, floats, KX_MEMBER(8, "fCameraTargetDist"), distance, 1);
+  const f32 nearClip[4] = {projection.m[2][2] != 0.0f ? projection.m[3][2] / projection.m[2][2] : 0.0f, 0, 0, 0};
+  writeMember(b, floats, KX_MEMBER(9, "fCameraNearClip"), nearClip, 1);
+  unmapConstantBuffer(h);
 }
+
+KxVector4 cDraw::projectToScreen(const KxVector3& p) const {
+  const KxMatrix& m = mViewProjection;
+  f32 v[4];
+  for (int k = 0; k < 4; ++k) v[k] = p.x * m.m[0][k] + p.y * m.m[1][k] + p.z * m.m[2][k] + m.m[3][k];
+  const f32 w = v[3];
+  const f32 inv = w != 0.0f ? 1.0f / w : 0.0f;
+  const f32 width = f32(mState.viewport[2] - mState.viewport[0]);
+  const f32 height = f32(mState.viewport[3] - mState.viewport[1]);
+  return KxVector4{(v[0] * inv + 1.0f) * width * 0.5f, (1.0f - v[1] * inv) * height * 0.5f, v[2] * inv, w};
+}
+
+void cDraw::writeMember(f32* buffer, u32 bufferFloats, u32 member, const f32* rows, u32 rowCount) {
+  if (!buffer || member == 0) return;
+  const u32 offset = (member >> 12) & 0x3ff;
+  const u32 memberRows = ((member >> 8) & 3) + 1;
+  const u32 columns = ((member >> 10) & 3) + 1;
+  const u32 elements = (member & 0xff) ? (member & 0xff) : 1;
+  u32 n = memberRows * elements;
+  if (n > rowCount) n = rowCount;
+  for (u32 r = 0; r < n; ++r)
+    for (u32 c = 0; c < columns; ++c) {
+      const u32 at = offset + r * 4 + c;
+      if (at < bufferFloats) buffer[at] = rows[r * 4 + c];  // a member past its buffer is left out
+    }
+}
+
+const f32* cDraw::cameraData() const {
+  const sShader* shader = sShader::get();
+  return shader ? static_cast<const f32*>(mSlot[KX_BUFFER(12, "CBViewProjection") & 0xfff].value) : nullptr;
+}
+
+KxMatrix cDraw::readMatrix(u32 member) const {
+  KxMatrix m = KxMatrix::ZERO;
+  const f32* data = cameraData();
+  const sShader* shader = sShader::get();
+  if (!data || !member || !shader) return m;
+  const u32 floats = shader->getConstantBufferSize(KX_BUFFER(12, "CBViewProjection"));
+  const u32 offset = (member >> 12) & 0x3ff;
+  const u32 rows = ((member >> 8) & 3) + 1, columns = ((member >> 10) & 3) + 1;
+  for (u32 r = 0; r < rows; ++r)
+    for (u32 c = 0; c < columns; ++c)
+      if (offset + r * 4 + c < floats) m.m[r][c] = data[offset + r * 4 + c];
+  return m;
+}
+
+
+KxMatrix cDraw::getViewProjMatrix() const { return readMatrix(KX_MEMBER(0, "fViewProj")); }
+KxMatrix cDraw::getViewMatrix() const { return readMatrix(KX_MEMBER(1, "fView")); }
+KxMatrix cDraw::getViewInverseMatrix() const { return readMatrix(KX_MEMBER(2, "fViewI")); }
+KxMatrix cDraw::getProjMatrix() const { return readMatrix(KX_MEMBER(3, "fProj")); }
+KxMatrix cDraw::getViewProjInverseMatrix() const { return readMatrix(KX_MEMBER(5, "fViewProjI")); }
+KxVector4 cDraw::getCameraDir() const {
+  const KxMatrix m = readMatrix(KX_MEMBER(7, "fCameraDir"));
+  return KxVector4{m.m[0][0], m.m[0][1], m.m[0][2], m.m[0][3]};
+}
+f32 cDraw::getCameraTargetDist() const { return readMatrix(KX_MEMBER(8, "fCameraTargetDist")).m[0][0]; }
+f32 cDraw::getCameraNearClip() const { return readMatrix(KX_MEMBER(9, "fCameraNearClip")).m[0][0]; }
 
 s32 cDraw::testFrustumSphere(const KxVector3& centre, f32 radius) const {
   s32 mask = 0;
@@ -482,9 +598,37 @@ void cDraw::setSamplerState(u32 handle, void* sampler) {
   mState.programWord |= 1;
 }
 
+void cDraw::setSamplerStateFlags(u32 handle, void* sampler, u32 flags) {
+  if (!sampler)
+    if (const sShader* shader = sShader::get())
+      if (const sShader::Entry* e = shader->getObject(handle)) sampler = e->value;
+  Slot& s = mSlot[handle & 0xfff];
+  const uintptr_t stored = reinterpret_cast<uintptr_t>(s.value) & ~uintptr_t(0xf);
+  if (stored == reinterpret_cast<uintptr_t>(sampler)) return;  // a change of flags alone is not stored
+  s.value = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(sampler) | (flags & 0xf));
+  mState.programWord |= 1;
+}
+
 cDraw::Slot cDraw::getSlot(u32 handle) const {
   Slot s = mSlot[handle & 0xfff];
+  const sShader* shader = sShader::get();
+  const nShaderPackage::Object* o = shader ? shader->getPackageObject(handle) : nullptr;
+  if (o && o->getKind() == nShaderPackage::KIND_SAMPLER_STATE)
+    s.value = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(s.value) & ~uintptr_t(0xf));
   return s;
+}
+
+void cDraw::setTransparency(f32 value) {
+  if (value == mState.transparency) return;
+  mState.transparency = value;
+  const u32 h = KX_BUFFER(13, "CBTransparency");
+  if (!h) return;
+  if (f32* b = static_cast<f32*>(mapConstantBuffer(h, true))) {
+    const sShader* shader = sShader::get();
+    const f32 row[4] = {value, 0, 0, 0};
+    writeMember(b, shader ? shader->getConstantBufferSize(h) : 0, KX_MEMBER(14, "fGlobalTransparency"), row, 1);
+    unmapConstantBuffer(h);
+  }
 }
 
 void cDraw::setAlphaTest(bool enable, u32 reference) {
@@ -516,6 +660,12 @@ void cDraw::setIndexBuffer(nDraw::IndexBuffer* buffer) {
   markUsed(buffer);
   if (mState.indexBuffer == buffer) return;
   mState.indexBuffer = buffer;
+  mState.inputWord |= 1;
+}
+
+void cDraw::setVertexArray(void* vertexArray) {
+  if (mState.vertexArray == vertexArray) return;
+  mState.vertexArray = vertexArray;
   mState.inputWord |= 1;
 }
 
@@ -660,12 +810,25 @@ void cDraw::emitRenderState() {
 
 bool cDraw::commitState() {
   const sShader* shader = sShader::get();
+  // The alpha-test reference reaches the shader as "CBAlphaTest" = reference / 255.
+  if ((mState.programWord & 1) && (mState.programWord >> 9) & 1) {
+    if (const u32 h = KX_BUFFER(15, "CBAlphaTest")) {
+      if (f32* b = static_cast<f32*>(allocBlock(16))) {
+        b[0] = f32((mState.programWord >> 1) & 0xff) / 255.0f;
+        b[1] = b[2] = b[3] = 0.0f;
+        mSlot[h & 0xfff].value = b;
+      } else if (const sShader::Entry* e = shader->getObject(h)) {
+        mSlot[h & 0xfff].value = e->value;  // the package's default block
+      }
+    }
+  }
   if ((mState.inputWord & 1) || !mState.curInput) {
     nDraw::InputLayout* layout = shader ? shader->getInputLayout(mState.layoutHandle) : nullptr;
     if (!layout) return false;
     auto* b = static_cast<InputBlock*>(allocBlock(sizeof(InputBlock)));
     if (!b) return false;
     mState.layout = layout;
+    markUsed(layout);
     *b = InputBlock{mState.inputWord & ~1ull, mState.vertexBuffer, mState.indexBuffer, layout, mState.vertexArray};
     mState.inputWord &= ~1ull;
     mState.curInput = b;
@@ -686,8 +849,9 @@ bool cDraw::commitState() {
     b->slotCount = n;
     for (u32 i = 0; i < n; ++i) b->slot[i] = u64(reinterpret_cast<uintptr_t>(mSlot[program->getBindings()[i].getSlot() & 0xfff].value));
     const ProgramBlock* prev = mState.curProgram;
-    const bool same = prev && prev->program == program && prev->word == b->word && prev->limits == b->limits &&
-                      prev->slotCount == n && std::memcmp(prev->slot, b->slot, n * 8) == 0;
+    bool same = prev && prev->program == program && prev->word == b->word && prev->limits == b->limits &&
+                prev->slotCount == n;
+    for (u32 i = 0; same && i < n; ++i) same = prev->slot[i] == b->slot[i];
     if (!same) mState.curProgram = b;  // an identical block stays current; the copy is abandoned
     mState.programWord &= ~1ull;
   }
@@ -743,4 +907,97 @@ bool cDraw::clear(u32 flags, const f32 color[4], u32 stencil, f32 depth) {
   *c = ClearCommand{header(KIND_CLEAR), flags, depth, stencil, {0, 0, 0, 0}, mState.curViewport, mState.curRenderState};
   if (color) std::memcpy(c->color, color, sizeof c->color);
   return appendTag(c);
+}
+
+bool cDraw::copyFrameBuffer(u32 flags, nDraw::FrameBuffer* target) {
+  emitViewport();
+  emitRenderState();
+  auto* c = static_cast<CopyCommand*>(allocBlock(sizeof(CopyCommand)));
+  if (!c || !mState.curViewport || !mState.curRenderState) {
+    ++mDropped;
+    return false;
+  }
+  markUsed(target);
+  *c = CopyCommand{header(KIND_COPY), flags, mState.curViewport, mState.curRenderState, target};
+  return appendTag(c);
+}
+
+// Reserves vertices of the current layout in the vertex pool; a new run or a
+// new layout starts a new stream block.
+void* cDraw::reserveVertices(u32 count, u32* firstOut) {
+  const u32 stride = mState.layout ? mState.layout->getStride() : 0;
+  const u64 bytes = u64(count) * stride;
+  if (bytes == 0 || bytes > 0xffffffffu) return nullptr;
+  bool newRun = false;
+  if (!mpVertexWrite || u64(mpVertexEnd - mpVertexWrite) < bytes) {
+    sRender* render = sRender::get();
+    const u32 run = u32((bytes + 8191) & ~u64(8191));
+    u8* p = render ? static_cast<u8*>(render->getVertexSource().take(run)) : nullptr;
+    if (!p) return nullptr;
+    mpVertexWrite = p;
+    mpVertexEnd = p + run;
+    newRun = true;
+  }
+  if (newRun || mStream.layout != mState.layout || !mpStreamBlock) {
+    auto* b = static_cast<InputBlock*>(allocBlock(sizeof(InputBlock)));
+    if (!b) return nullptr;
+    mStream.layout = mState.layout;
+    mStream.word = u64(mpVertexWrite - mpVertexBase) << 1;
+    *b = mStream;
+    mpStreamBlock = b;
+    mStreamVertices = 0;
+  }
+  void* out = mpVertexWrite;
+  mpVertexWrite += bytes;
+  *firstOut = mStreamVertices;
+  mStreamVertices += count;
+  markUsed(mStream.vertexBuffer);
+  return out;
+}
+
+void* cDraw::allocVertices(u32 count) {
+  if (mDrawFlags & (kDrawFlagFailed | kDrawFlagDeclined)) return nullptr;
+  u32 first = 0;
+  void* vertices = reserveVertices(count, &first);
+  if (!vertices) return nullptr;
+  auto* c = static_cast<DrawCommand*>(allocBlock(sizeof(DrawCommand)));
+  if (!c) {
+    ++mDropped;
+    return nullptr;
+  }
+  *c = DrawCommand{header(KIND_DRAW), mState.curViewport, mpStreamBlock, mState.curProgram,
+                   mState.curRenderState, mState.primitive, count, first, 0};
+  if (!appendTag(c)) return nullptr;
+  return vertices;
+}
+
+void* cDraw::allocIndexedVertices(u32 firstVertex, u32 vertexCount, u32 indexCount, u16** indicesOut) {
+  if (indicesOut) *indicesOut = nullptr;
+  if (mDrawFlags & (kDrawFlagFailed | kDrawFlagDeclined) || !indicesOut) return nullptr;
+  if (!mpIndexWrite || u64(mpIndexEnd - mpIndexWrite) < indexCount) {
+    sRender* render = sRender::get();
+    const u32 run = (indexCount + 4095) & ~4095u;
+    u16* p = render ? static_cast<u16*>(render->getIndexSource().take(run * 2)) : nullptr;
+    if (!p || run == 0) return nullptr;
+    mpIndexWrite = p;
+    mpIndexEnd = p + run;
+  }
+  u32 first = 0;
+  void* vertices = reserveVertices(vertexCount, &first);
+  if (!vertices) return nullptr;
+  auto* c = static_cast<DrawCommand*>(allocBlock(sizeof(DrawCommand)));
+  if (!c) {
+    ++mDropped;
+    return nullptr;
+  }
+  const u32 stride = mState.layout ? mState.layout->getStride() : 0;
+  *c = DrawCommand{header(KIND_DRAW_INDEXED), mState.curViewport, mpStreamBlock, mState.curProgram,
+                   mState.curRenderState, mState.primitive, indexCount, u32(mpIndexWrite - mpIndexBase),
+                   stride * (firstVertex + first)};
+  if (!appendTag(c)) return nullptr;
+  u16* indices = mpIndexWrite;
+  mpIndexWrite += indexCount;
+  markUsed(mStream.indexBuffer);
+  *indicesOut = indices;
+  return vertices;
 }

@@ -6,8 +6,7 @@
 // thread and merges the slices back.
 // Where a limit is not checked by the callers (tag area, branch records,
 // state levels, frame memory) the command is dropped and counted instead.
-// Not yet: frame vertex and index pools, scenes and layers' frame buffers,
-// materials, the camera's constant buffers and the frame buffer copy.
+// Not yet: scenes and their layers' frame buffers, materials.
 #include "engine/core/KxMath.h"
 #include "engine/core/KxObject.h"
 
@@ -86,6 +85,13 @@ class cDraw : public KxObject {
     const ViewportBlock* viewport;
     const RenderStateBlock* renderState;
   };
+  struct CopyCommand {
+    u32 header;
+    u32 flags;
+    const ViewportBlock* viewport;
+    const RenderStateBlock* renderState;
+    nDraw::FrameBuffer* target;
+  };
   struct DrawCommand {
     u32 header;
     const ViewportBlock* viewport;
@@ -152,6 +158,17 @@ class cDraw : public KxObject {
   s32 testFrustumAABB(const KxVector3& minimum, const KxVector3& maximum) const;
   const KxVector4* getFrustumPlanes() const { return mPlane; }
   const KxVector3& getCameraPos() const { return mState.cameraPos; }
+  // Pixels from the viewport's top-left, the depth z/w, and w.
+  KxVector4 projectToScreen(const KxVector3& position) const;
+  // Read back from the bound "CBViewProjection".
+  KxMatrix getViewProjMatrix() const;
+  KxMatrix getViewMatrix() const;
+  KxMatrix getViewInverseMatrix() const;
+  KxMatrix getProjMatrix() const;
+  KxMatrix getViewProjInverseMatrix() const;
+  KxVector4 getCameraDir() const;
+  f32 getCameraTargetDist() const;
+  f32 getCameraNearClip() const;
 
   // ---- constants and resources
   void* mapConstantBuffer(u32 handle, bool copyDefaults);
@@ -160,6 +177,9 @@ class cDraw : public KxObject {
   void* cloneConstantBuffer(u32 handle);
   void setTexture(u32 handle, nDraw::Texture* texture);
   void setSamplerState(u32 handle, void* sampler);
+  // Flags (4 bits) ride in the sampler pointer's low bits; null = the package's sampler.
+  void setSamplerStateFlags(u32 handle, void* sampler, u32 flags);
+  void setTransparency(f32 value);
   Slot getSlot(u32 handle) const;
   void markConstantsDirty() { mState.programWord |= 1; }
   void setAlphaTest(bool enable, u32 reference);
@@ -169,6 +189,7 @@ class cDraw : public KxObject {
   void setPrimitiveType(u32 type);
   void setVertexBuffer(nDraw::VertexBuffer* buffer, u32 byteOffset);
   void setIndexBuffer(nDraw::IndexBuffer* buffer);
+  void setVertexArray(void* vertexArray);
   void setInputLayout(u32 handle);
   void setTechnique(u32 setHandle, u32 index);
   void setProgram(nDraw::Program* program);
@@ -200,6 +221,11 @@ class cDraw : public KxObject {
   bool draw(u32 count, u32 first);
   bool drawIndexed(u32 count, u32 firstIndex, u32 baseVertex);
   bool clear(u32 flags, const f32 color[4], u32 stencil, f32 depth);
+  bool copyFrameBuffer(u32 flags, nDraw::FrameBuffer* target);
+  // Vertices (and indices) from the frame pools for one draw; null when the
+  // draw's state failed or the pools are used up.
+  void* allocVertices(u32 count);
+  void* allocIndexedVertices(u32 firstVertex, u32 vertexCount, u32 indexCount, u16** indicesOut);
   u32 getDrawFlags() const { return mDrawFlags; }
 
  private:
@@ -245,6 +271,10 @@ class cDraw : public KxObject {
   };
 
   void* allocBlock(u32 bytes);
+  void* reserveVertices(u32 count, u32* firstOut);
+  void writeMember(f32* buffer, u32 bufferFloats, u32 member, const f32* rows, u32 rowCount);
+  KxMatrix readMatrix(u32 member) const;
+  const f32* cameraData() const;
   void markUsed(nDraw::Resource* r);
   bool appendTag(void* record);
   void emitViewport();
@@ -253,6 +283,17 @@ class cDraw : public KxObject {
   void copyDefaultRange();
   static void sortTags(Tag* tags, Tag* scratch, u32 count, Tag** result);
 
+  // Frame pools: the current run's write position and end, and the pools' bases.
+  u8* mpVertexWrite = nullptr;
+  u8* mpVertexEnd = nullptr;
+  u8* mpVertexBase = nullptr;
+  u16* mpIndexWrite = nullptr;
+  u16* mpIndexEnd = nullptr;
+  u16* mpIndexBase = nullptr;
+  // Stream descriptor of the pools' draws.
+  InputBlock mStream{};
+  u32 mStreamVertices = 0;
+  const InputBlock* mpStreamBlock = nullptr;
   u8* mpWrite = nullptr;
   u8* mpEnd = nullptr;
   Tag* mpTags = nullptr;

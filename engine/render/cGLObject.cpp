@@ -31,6 +31,7 @@ void cGLObject::operator delete(void* p) noexcept { kxClassFree(nDraw::Resource:
 
 cGLBuffer::~cGLBuffer() {
   if (mUsage == GLUSAGE_STATIC && mSaved) freeGLData(mCreation.data);
+  if (mpAdopted && mpAdoptedAllocator) mpAdoptedAllocator->free(mpAdopted);
 }
 
 void cGLBuffer::bind() {

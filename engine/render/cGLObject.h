@@ -8,6 +8,7 @@
 #include "engine/core/KxTypes.h"
 
 class cRenderCommandRing;
+class KxAllocator;
 
 enum cGLObjectKind : u32 {
   GLOBJ_FRAME_BUFFER = 0,
@@ -132,9 +133,18 @@ class cGLBuffer : public cGLObject {
   GLuint getName() const { return mName; }
   GLenum getTarget() const { return mKind == GLOBJ_INDEX_BUFFER ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER; }
   const cGLBufferPayload& getCreation() const { return mCreation; }
+  // Takes over the engine buffer's CPU data when the engine buffer goes while
+  // commands that read it may still wait in the ring; freed with this object.
+  // Called once, just before the release of this object is pushed.
+  void adoptData(void* data, KxAllocator* allocator) {
+    mpAdopted = data;
+    mpAdoptedAllocator = allocator;
+  }
 
  private:
   void bind();
+  void* mpAdopted = nullptr;
+  KxAllocator* mpAdoptedAllocator = nullptr;
   GLuint mName = 0;
   cGLBufferPayload mCreation{};
   bool mSaved = false;

@@ -34,8 +34,17 @@ void pushToRing(u32 kind, cGLObject* object, const cGLBufferPayload& payload) {
 Buffer::Buffer(u32 usage) : mUsageType(usage) { nativeMutexInit(&mMutex); }
 
 Buffer::~Buffer() {
-  if (mpData)
-    if (KxAllocator* a = dataAllocator(mUsageType)) a->free(mpData);
+  if (mpData) {
+    KxAllocator* a = dataAllocator(mUsageType);
+    // Updates pushed from this copy may not have run yet: the device buffer,
+    // released after them, frees it.
+    cGLObject* gl = mpGLObject;
+    if (gl && cRenderCommandRing::get() &&
+        (gl->getKind() == GLOBJ_VERTEX_BUFFER || gl->getKind() == GLOBJ_INDEX_BUFFER))
+      static_cast<cGLBuffer*>(gl)->adoptData(mpData, a);
+    else if (a)
+      a->free(mpData);
+  }
   mpData = nullptr;
   nativeMutexTerm(&mMutex);
 }

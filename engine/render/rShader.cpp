@@ -4,8 +4,9 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxStream.h"
 
-KX_DEFINE_DTI(rShader, KxObject, 0);
+KX_DEFINE_DTI(rShader, cResource, 0);
 
 using namespace nShaderPackage;
 
@@ -305,26 +306,22 @@ bool Fixer::run() {
 
 }  // namespace
 
-rShader::~rShader() { unload(); }
+rShader::~rShader() { clear(); }
 
-bool rShader::loadImage(const void* bytes, u64 size) {
-  unload();
-  if (!bytes || size < 40) return false;
+// Fixes up an image in a block of the class allocator and keeps it, or frees it.
+bool rShader::adopt(u8* image, u64 size) {
   KxAllocator* a = DTI.getAllocator();
   KxAllocator* temp = kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY);
   if (!temp) temp = a;
-  if (!a || !temp) return false;
-  u8* image = static_cast<u8*>(a->allocate(size, 16));
-  u8* state = static_cast<u8*>(temp->allocate(size / 8 + 1, 16));
-  bool ok = image && state;
+  u8* state = temp ? static_cast<u8*>(temp->allocate(size / 8 + 1, 16)) : nullptr;
+  bool ok = state != nullptr;
   if (ok) {
-    std::memcpy(image, bytes, size);
     std::memset(state, 0, size / 8 + 1);
     ok = Fixer(image, size, state).run();
+    temp->free(state);
   }
-  if (state) temp->free(state);
   if (!ok) {
-    if (image) a->free(image);
+    a->free(image);
     return false;
   }
   mpImage = image;
@@ -337,7 +334,38 @@ bool rShader::loadImage(const void* bytes, u64 size) {
   return true;
 }
 
-void rShader::unload() {
+bool rShader::loadImage(const void* bytes, u64 size) {
+  clear();
+  KxAllocator* a = DTI.getAllocator();
+  if (!bytes || size < 40 || !a) return false;
+  u8* image = static_cast<u8*>(a->allocate(size, 16));
+  if (!image) return false;
+  std::memcpy(image, bytes, size);
+  return adopt(image, size);
+}
+
+bool rShader::load(KxStream* stream) {
+  clear();
+  KxAllocator* a = DTI.getAllocator();
+  if (!stream || !stream->isReadable() || !a) return false;
+  const u32 size = stream->getSize();
+  if (size < 40) return false;
+  u8* image = static_cast<u8*>(a->allocate(size, 16));
+  if (!image) return false;
+  u32 got = 0;
+  while (got < size) {
+    const u32 n = stream->read(image + got, size - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (got != size) {
+    a->free(image);
+    return false;
+  }
+  return adopt(image, size);
+}
+
+void rShader::clear() {
   if (mpImage)
     if (KxAllocator* a = DTI.getAllocator()) a->free(mpImage);
   mpImage = nullptr;

@@ -5,10 +5,10 @@
 // records below. Every offset, count and index is checked against the file
 // before it is followed, so a corrupt package fails the load and nothing of
 // it is used.
-// Not yet: the resource base, which loads it from a stream by path.
-#include "engine/core/KxObject.h"
+#include "engine/core/cResource.h"
 
 class KxAllocator;
+class KxStream;
 
 namespace nShaderPackage {
 
@@ -165,18 +165,21 @@ constexpr u32 MAX_DEPTH = 64;
 
 }  // namespace nShaderPackage
 
-class rShader : public KxObject {
+class rShader : public cResource {
   KX_DECLARE_DTI(rShader)
  public:
   rShader() = default;
   ~rShader() override;
 
-  const char* getExtension() const { return "mfx"; }
-  // Copies the file into one block and fixes it up; false (and nothing kept)
-  // for a file that is not a well-formed shader package.
+  const char* getExtension() const override { return "mfx"; }  // slot 7
+  // Reads the whole stream into one block and fixes it up; false (and nothing
+  // kept) for a short read or a file that is not a well-formed shader package.
+  bool load(KxStream* stream) override;  // slot 13
+  // Frees the package image.
+  void clear() override;  // slot 17
+  // The same as load from bytes in memory, which are copied.
   bool loadImage(const void* bytes, u64 size);
-  void unload();
-  bool isLoaded() const { return mpImage != nullptr; }
+  bool hasImage() const { return mpImage != nullptr; }
 
   u32 getObjectCount() const { return mObjectCount; }
   u32 getDefaultFirst() const { return mDefaultFirst; }
@@ -190,6 +193,8 @@ class rShader : public KxObject {
   u64 getImageSize() const { return mImageSize; }
 
  private:
+  bool adopt(u8* image, u64 size);
+
   u8* mpImage = nullptr;
   u64 mImageSize = 0;
   nShaderPackage::Object** mpObjects = nullptr;

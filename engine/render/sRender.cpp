@@ -4,6 +4,7 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/framework/sMain.h"
+#include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawResource.h"
 #include "platform/ios/NativeBridge.h"
 
@@ -44,11 +45,26 @@ sRender::sRender(const Setup& setup) : mSetup(setup) {
   mDevice.probe();
   cGLDevice::setCurrent(&mDevice);
   mBackBuffer.create();
+  // One vertex and one index buffer for each of the four frames in flight.
+  mVertexBudget = setup.vertexMemory / 64 * 16;
+  mIndexBudget = setup.indexMemory / 64 * 16;
+  for (int i = 0; i < 4; ++i) {
+    mpFrameVertex[i] = new nDraw::VertexBuffer(mVertexBudget, nDraw::USAGE_DYNAMIC, nullptr);
+    mpFrameIndex[i] = new nDraw::IndexBuffer(mIndexBudget, nDraw::USAGE_DYNAMIC, nullptr);
+  }
+  mRing.drain();
   mDeviceReady.store(true, std::memory_order_release);
 }
 
 sRender::~sRender() {
   mDeviceReady.store(false, std::memory_order_release);
+  if (mPoolsLocked) unlockFramePools();
+  for (int i = 0; i < 4; ++i) {
+    delete mpFrameVertex[i];  // no frame runs any more
+    delete mpFrameIndex[i];
+    mpFrameVertex[i] = nullptr;
+    mpFrameIndex[i] = nullptr;
+  }
   // Pending deletions run with an advancing frame number until none remain.
   while (mDeferredCount) {
     sExecutedFrame.fetch_add(1, std::memory_order_acq_rel);
@@ -80,14 +96,39 @@ bool sRender::isJobPoolThread() {
 
 // ------------------------------------------------------------------ game thread
 
+void sRender::lockFramePools() {
+  nDraw::VertexBuffer* vb = mpFrameVertex[mRecordingRing];
+  nDraw::IndexBuffer* ib = mpFrameIndex[mRecordingRing];
+  mpVertexBase = vb ? vb->lock(nDraw::LOCK_WRITE, 0) : nullptr;
+  mpIndexBase = ib ? ib->lock(nDraw::LOCK_WRITE, 0) : nullptr;
+  mVertexSource.init(mpVertexBase, mpVertexBase ? mVertexBudget : 0);
+  mIndexSource.init(mpIndexBase, mpIndexBase ? mIndexBudget : 0);
+  const u32 frame = u32(sRecordingFrame.load(std::memory_order_acquire));
+  if (vb) vb->setRefFrame(frame);
+  if (ib) ib->setRefFrame(frame);
+  mPoolsLocked = true;
+}
+
+void sRender::unlockFramePools() {
+  if (!mPoolsLocked) return;
+  const u32 vertexUsed = mVertexSource.getUsed(), indexUsed = mIndexSource.getUsed();
+  if (nDraw::VertexBuffer* vb = mpFrameVertex[mRecordingRing]) vb->unlock(vertexUsed < mVertexBudget ? vertexUsed : mVertexBudget);
+  if (nDraw::IndexBuffer* ib = mpFrameIndex[mRecordingRing]) ib->unlock(indexUsed < mIndexBudget ? indexUsed : mIndexBudget);
+  mpVertexBase = mpIndexBase = nullptr;
+  mPoolsLocked = false;
+}
+
 void sRender::beginFrame() {
   mCommandSource.init(mpCommandMemory[mRecordingList], mpCommandMemory[mRecordingList] ? mCommandMemoryPerList : 0);
   sRecordingFrame.store(mRecordedFrames.load(std::memory_order_acquire), std::memory_order_release);
+  // The frame pools stay locked from here to the end of the recording pass.
+  if (!mPoolsLocked) lockFramePools();
   mRecording.store(true, std::memory_order_release);
   nativeEventSet(&mEvent[E_FRAME_STARTED]);
 }
 
 void sRender::update() {
+  unlockFramePools();
   mRecordingList = mRecordingList ^ 1;
   mRecordingRing = (mRecordingRing + 1) & 3;
   mRecordingFinished.store(true, std::memory_order_release);

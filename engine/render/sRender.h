@@ -17,6 +17,8 @@
 
 namespace nDraw {
 class Resource;
+class VertexBuffer;
+class IndexBuffer;
 }
 
 class sRender : public cSystem {
@@ -80,10 +82,15 @@ class sRender : public cSystem {
       mUsed.store(0, std::memory_order_relaxed);
     }
     void reset() { mUsed.store(0, std::memory_order_release); }
-    // Null when the new end would not stay below the budget (the counter still advances).
+    // Null when the new end would not stay below the budget. The counter
+    // advances only for a request that fits, so one oversized request does not
+    // make every later one of the frame fail.
     void* take(u32 bytes) {
-      const u32 old = mUsed.fetch_add(bytes, std::memory_order_acq_rel);
-      return (mpBase && u64(old) + bytes < mBudget) ? mpBase + old : nullptr;
+      u32 old = mUsed.load(std::memory_order_relaxed);
+      do {
+        if (!mpBase || u64(old) + bytes >= mBudget) return nullptr;
+      } while (!mUsed.compare_exchange_weak(old, old + bytes, std::memory_order_acq_rel, std::memory_order_relaxed));
+      return mpBase + old;
     }
     u32 getUsed() const { return mUsed.load(std::memory_order_acquire); }
     u32 getBudget() const { return mBudget; }
@@ -94,6 +101,15 @@ class sRender : public cSystem {
     std::atomic<u32> mUsed{0};
   };
   MemorySource& getCommandSource() { return mCommandSource; }
+  MemorySource& getVertexSource() { return mVertexSource; }
+  MemorySource& getIndexSource() { return mIndexSource; }
+  // This frame's pool buffers and the start of their CPU data.
+  nDraw::VertexBuffer* getFrameVertexBuffer() const { return mpFrameVertex[mRecordingRing]; }
+  nDraw::IndexBuffer* getFrameIndexBuffer() const { return mpFrameIndex[mRecordingRing]; }
+  u8* getFrameVertexBase() const { return mpVertexBase; }
+  u8* getFrameIndexBase() const { return mpIndexBase; }
+  u32 getVertexBudget() const { return mVertexBudget; }
+  u32 getIndexBudget() const { return mIndexBudget; }
   // Tags of the list being recorded, and how many a list holds.
   void* getRecordingTags() const { return mpTags[mRecordingList]; }
   u32 getCommandCapacity() const { return mCommandCapacity; }
@@ -140,6 +156,17 @@ class sRender : public cSystem {
   u32 mCommandMemoryPerList = 0;
   u32 mCommandCapacity = 0;
   MemorySource mCommandSource;
+  MemorySource mVertexSource;
+  MemorySource mIndexSource;
+  nDraw::VertexBuffer* mpFrameVertex[4] = {};
+  nDraw::IndexBuffer* mpFrameIndex[4] = {};
+  u8* mpVertexBase = nullptr;
+  u8* mpIndexBase = nullptr;
+  u32 mVertexBudget = 0;
+  u32 mIndexBudget = 0;
+  bool mPoolsLocked = false;
+  void lockFramePools();
+  void unlockFramePools();
 
   static std::atomic<sRender*> spInstance;
   static std::atomic<s32> sRecordingFrame;

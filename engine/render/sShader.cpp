@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
+#include "engine/core/sResource.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawProgram.h"
 
 KX_DEFINE_DTI(sShader, cSystem, 0);
 
 std::atomic<sShader*> sShader::spInstance{nullptr};
+std::atomic<u32> sShader::sGeneration{0};
 
 using namespace nShaderPackage;
 
@@ -18,8 +20,28 @@ u32 crcOf(const char* name) { return name ? calcCrc32(name, 0xFFFFFFFFu) : 0; }
 
 sShader::sShader() { spInstance.store(this, std::memory_order_release); }
 
+sShader::sShader(u32 mode) : sShader() {
+  (void)mode;  // which variants are built at load: the code generator's setting
+  sResource* resources = sResource::get();
+  cResource* r = resources ? resources->requestResource(&rShader::DTI, "system\\shader\\ShaderPackage",
+                                                        sResource::REQUEST_NOW)
+                           : nullptr;
+  rShader* package = kxCast<rShader>(r);
+  if (!package) {
+    if (r) r->release();
+    return;
+  }
+  if (!setup(package)) {
+    package->release();
+    return;
+  }
+  mpOwnedPackage = package;
+}
+
 sShader::~sShader() {
   clear();
+  if (mpOwnedPackage) mpOwnedPackage->release();
+  mpOwnedPackage = nullptr;
   sShader* self = this;
   spInstance.compare_exchange_strong(self, nullptr);
 }
@@ -45,8 +67,9 @@ void sShader::clear() {
 
 bool sShader::setup(rShader* package) {
   clear();
-  if (!package || !package->isLoaded()) return false;
+  if (!package || !package->hasImage()) return false;
   mpPackage = package;
+  sGeneration.fetch_add(1, std::memory_order_acq_rel);
   mObjectCount = package->getObjectCount();
   mDefaultFirst = package->getDefaultFirst();
   mDefaultCount = package->getDefaultCount();

@@ -94,3 +94,7 @@ void iOSGLView::flushBuffer() {
 void* iOSGLView::getProcAddress(const char* name) {
   return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
+
+// Mesa's software rasteriser runs threads of its own that the thread
+// sanitizer cannot see into; what it reports inside them is about Mesa.
+extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\nmutex:swrast_dri.so\n"; }

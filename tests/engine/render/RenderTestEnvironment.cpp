@@ -47,6 +47,3 @@ bool pixelNear(const u8 p[4], u8 r, u8 g, u8 b, u8 a, u8 tolerance) {
 
 }  // namespace kxtest
 
-// Mesa's software rasteriser runs threads of its own that the thread
-// sanitizer cannot see into; its reports there are about Mesa, not us.
-extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\nmutex:swrast_dri.so\n"; }

@@ -130,6 +130,8 @@ TEST(cRenderCommandRing, ManyProducersKeepTheirOrder) {
       for (u32 i = 0; i < kEach; ++i) ring.push(RENDER_COMMAND_UPDATE, object, Payload{t, i});
       finished.fetch_add(1);
     });
+  // Let the producers fill the ring before the first drain, so that they wait.
+  while (ring.getPendingCount() < cRenderCommandRing::SLOT_COUNT - 1) std::this_thread::yield();
   while (finished.load() < kProducers) {
     ring.drain();
     std::this_thread::yield();

@@ -316,3 +316,98 @@ TEST_F(BufferFixture, PropertiesListTheCountsAndAReadOnlyUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer deleted while its update still waits in the ring: the update reads
+// the data after the buffer has gone (the sanitizer build checks that the
+// data is still there).
+TEST_F(BufferFixture, ABufferDeletedWithAnUpdatePendingKeepsItsDataForTheUpdate) {
+  auto* vb = new nDraw::VertexBuffer(4096, nDraw::USAGE_DYNAMIC, nullptr);
+  drain();
+  u8* p = vb->lock(nDraw::LOCK_WRITE, 0);
+  std::memset(p, 0x11, 4096);
+  vb->unlock(4096);
+  delete vb;
+  EXPECT_EQ(pending(), 2u);  // the update, then the release
+  drain();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+// Levels follow each other in the data; each level's pixels reach its level.
+TEST_F(FrameBufferFixture, EveryMipLevelGetsItsOwnData) {
+  std::vector<u8> data;
+  const u8 shade[3] = {40, 120, 200};
+  for (u32 level = 0, side = 4; level < 3; ++level, side /= 2)
+    for (u32 i = 0; i < side * side; ++i) data.insert(data.end(), {shade[level], 0, 0, 255});
+  nDraw::Texture::Desc d;
+  d.width = d.height = 4;
+  d.levels = 3;
+  auto* t = new nDraw::Texture(d, data.data());
+  drain();
+  auto* gl = static_cast<cGLTexture*>(t->getGLObject());
+  GLuint fb = 0;
+  glGenFramebuffers(1, &fb);
+  glBindFramebuffer(GL_FRAMEBUFFER, fb);
+  for (u32 level = 0; level < 3; ++level) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->getName(), GLint(level));
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE)) << level;
+    u8 p[4];
+    kxtest::readPixel(0, 0, p);
+    EXPECT_TRUE(kxtest::pixelNear(p, shade[level], 0, 0, 255)) << level;
+  }
+  // An update of a level past the count changes nothing.
+  cGLTextureUpdatePayload past{3, data.data()};
+  render->getRing().push(RENDER_COMMAND_UPDATE, gl, past);
+  drain();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fb);
+  render->getStateCache().init();
+  t->release();
+  drain();
+}
+
+TEST_F(BufferFixture, AVertexArrayBindsItsBuffersAndAttributes) {
+  auto* vb = new nDraw::VertexBuffer(64, nDraw::USAGE_STATIC, nullptr);
+  auto* ib = new nDraw::IndexBuffer(12, nDraw::USAGE_STATIC, nullptr);
+  drain();
+  static const cGLVertexAttribEntry entries[] = {
+      {0, 3, GL_FLOAT, 0, 16, 0},
+      {2, 4, GL_UNSIGNED_BYTE, 1, 16, 12},
+      {5, 2, GL_FLOAT, 0, 0, 0},  // not used
+  };
+  auto* va = new cGLVertexArray;
+  cGLVertexArrayPayload payload{vb->getGLObject(), ib->getGLObject(), 3, entries};
+  render->getRing().push(RENDER_COMMAND_CREATE, va, payload);
+  drain();
+  ASSERT_TRUE(va->isCreated());
+  gGLFunctions.bindVertexArray(va->getName());
+  GLint enabled[3] = {}, normalised = 0, offset = 0, element = 0;
+  glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled[0]);
+  glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled[1]);
+  glGetVertexAttribiv(5, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled[2]);
+  glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalised);
+  void* pointer = nullptr;
+  glGetVertexAttribPointerv(2, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+  offset = GLint(reinterpret_cast<uintptr_t>(pointer));
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element);
+  gGLFunctions.bindVertexArray(0);
+  EXPECT_EQ(enabled[0], 1);
+  EXPECT_EQ(enabled[1], 1);
+  EXPECT_EQ(enabled[2], 0);
+  EXPECT_EQ(normalised, 1);
+  EXPECT_EQ(offset, 12);
+  EXPECT_EQ(GLuint(element), static_cast<cGLBuffer*>(ib->getGLObject())->getName());
+  render->getStateCache().init();
+  render->getRing().push(RENDER_COMMAND_RELEASE, va);
+  vb->release();
+  ib->release();
+  drain();
+}
+
+}  // namespace

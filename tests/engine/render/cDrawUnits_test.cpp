@@ -1,0 +1,98 @@
+// The unit system's parallel draw pass records through the draw context's
+// slices on the job threads; the merged list holds every unit's draw once.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/framework/cUnit.h"
+#include "engine/framework/sUnit.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/rShader.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sShader.h"
+#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/support/MfxBuilder.h"
+
+namespace {
+
+class uDrawProbe : public cUnit {
+  KX_DECLARE_DTI(uDrawProbe)
+ public:
+  void draw(cDraw* d) override {
+    d->setPriority(mId);
+    d->setInputLayout(sShader::get()->getHandle("IAPos"));
+    d->setTechnique(sShader::get()->getHandle("TSet"), 0);
+    if (d->beginDraw()) d->draw(mId, 0);
+    d->endDraw();
+    mSlice = d->getSliceIndex();
+  }
+  u32 mId = 0;
+  u32 mSlice = ~0u;
+};
+KX_DEFINE_DTI(uDrawProbe, cUnit, 0);
+
+class UnitDrawTest : public MainSystemTest {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    MainSystemTest::SetUp();
+    render = new sRender;
+    kxtest::MfxBuilder b;
+    b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
+    const u32 vs = b.addShader("VS", {});
+    kxtest::MfxTechnique t;
+    t.name = "T";
+    t.vertexShader = t.fragmentShader = vs;
+    b.addTechniqueSet("TSet", {t});
+    file = b.build();
+    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
+    shader = new sShader;
+    shader->setup(&package);
+    units = new sUnit;
+  }
+  void TearDown() override {
+    delete units;
+    delete shader;
+    delete render;
+    MainSystemTest::TearDown();
+  }
+  std::vector<u8> file;
+  rShader package;
+  sShader* shader = nullptr;
+  sRender* render = nullptr;
+  sUnit* units = nullptr;
+};
+
+TEST_F(UnitDrawTest, TheParallelDrawPassMergesEverySlice) {
+  constexpr u32 kUnits = 200;
+  std::vector<uDrawProbe*> probes;
+  for (u32 i = 0; i < kUnits; ++i) {
+    auto* u = new uDrawProbe;
+    u->mId = kUnits - i;  // recorded in reverse priority
+    u->setDrawMode(1);
+    ASSERT_TRUE(units->addUnit(i % 4, u, 0));
+    probes.push_back(u);
+  }
+  frame();
+  units->update();  // the first pass sets the new units up
+  std::vector<cDraw::Tag> tags(4096);
+  cDraw draw;
+  render->beginFrame();
+  draw.begin(tags.data(), u32(tags.size()));
+  draw.setViewMask(1);
+  units->draw(&draw);
+  ASSERT_EQ(draw.getTagNum(), kUnits);
+  EXPECT_EQ(draw.getDroppedCount(), 0u);
+  draw.end();
+  for (u32 i = 0; i < kUnits; ++i)
+    ASSERT_EQ(static_cast<const cDraw::DrawCommand*>(draw.getTags()[i].record)->count, i + 1);
+  if (mpMain->getJobThreadNum() >= 2) {
+    bool both[2] = {false, false};
+    for (const uDrawProbe* u : probes)
+      if (u->mSlice < 2) both[u->mSlice] = true;
+    EXPECT_TRUE(both[0] || both[1]);
+  }
+}
+
+}  // namespace

@@ -80,6 +80,14 @@ T_CHAIN(7);
 T_CHAIN(8);
 T_CHAIN(9);
 
+// A registered area class without a default constructor: its record makes no instance.
+class tAreaNoInstance : public cArea {
+  KX_DECLARE_DTI(tAreaNoInstance)
+ public:
+  explicit tAreaNoInstance(int) {}
+};
+KX_DEFINE_DTI(tAreaNoInstance, cArea, KX_DTI_HIDDEN);
+
 // Two hidden areas that name each other as their enclosing area.
 class tCircleB;
 class tCircleA : public cArea {
@@ -354,6 +362,20 @@ TEST_F(sAreaTest, AreaNamesAndDisplayNames) {
   mpArea->update();
   mpArea->update();
   EXPECT_STREQ(mpArea->getArea(0)->getDisplayName(), "tAreaOuter");
+}
+
+TEST_F(sAreaTest, AClassThatMakesNoInstanceEndsTheChainAboveIt) {
+  mpArea->request(&tAreaInner::DTI);
+  mpArea->update();
+  mpArea->update();
+  take();
+  mpArea->request(&tAreaNoInstance::DTI);
+  mpArea->update();
+  EXPECT_EQ(take(), (Log{"tAreaOuter.update", "tAreaInner.update", "tAreaInner.end", "tAreaOuter.end"}));
+  EXPECT_EQ(mpArea->getDepth(), 0u);
+  EXPECT_EQ(mpArea->getArea(0), nullptr);
+  mpArea->update();  // an empty stack, no hole to step on
+  EXPECT_EQ(take(), Log{});
 }
 
 TEST_F(sAreaTest, AChainDeeperThanEightAreasIsAProgramError) {

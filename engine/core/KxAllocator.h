@@ -51,19 +51,9 @@ class KxAllocator : public KxObject {
   static bool isMultiThread() { return sMultiThread.load(std::memory_order_acquire); }
 
   // Scoped lock of the base rule: attribute 0x2, or 0x4 with the multi-thread flag.
-  class Lock {
+  class Lock : public NativeScopedLock {
    public:
-    explicit Lock(KxAllocator* a) : mp(a->needsLock() ? a : nullptr) {
-      if (mp) nativeMutexLock(&mp->mMutex);
-    }
-    ~Lock() {
-      if (mp) nativeMutexUnlock(&mp->mMutex);
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-   private:
-    KxAllocator* mp;
+    explicit Lock(KxAllocator* a) : NativeScopedLock(a->needsLock() ? &a->mMutex : nullptr) {}
   };
 
   // Adds to the used size lock-free and raises the high-water mark.

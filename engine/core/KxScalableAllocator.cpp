@@ -51,16 +51,6 @@ struct ManagerLock {
   KxScalableAllocator::Manager* mp;
 };
 
-struct MaybeLock {
-  MaybeLock(NativeMutex* m, bool on) : mp(on ? m : nullptr) {
-    if (mp) nativeMutexLock(mp);
-  }
-  ~MaybeLock() {
-    if (mp) nativeMutexUnlock(mp);
-  }
-  NativeMutex* mp;
-};
-
 }  // namespace
 
 // ---- manager lock ----
@@ -306,7 +296,7 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
 }
 
 KxScalableAllocator::Block* KxScalableAllocator::takeSegment(u64 minUnits) {
-  MaybeLock lock(&mGlobalMutex, true);
+  NativeScopedLock lock(&mGlobalMutex);
   const u64 wanted = (minUnits + mGranularity - 1) / mGranularity * mGranularity;
   const u64 threshold = mGranularity == 1 ? kHeaderUnits : mGranularity;
   Block* taken = nullptr;
@@ -342,7 +332,7 @@ KxScalableAllocator::Block* KxScalableAllocator::takeSegment(u64 minUnits) {
 }
 
 void KxScalableAllocator::returnSegment(Block* segment) {
-  MaybeLock lock(&mGlobalMutex, true);
+  NativeScopedLock lock(&mGlobalMutex);
   auto isFreeGlobal = [](const Block* b) { return kindOf(b) == 1 && managerOf(b) == 0 && !isAllocated(b); };
   setAllocated(segment, false);
   setManager(segment, 0);

@@ -29,7 +29,10 @@ class KxAllocator : public KxObject {
 
   const char* getName() const { return mName; }
   u16 getType() const { return mType; }
-  u16 getAttr() const { return mAttr; }
+  u16 getAttr() const { return mAttr.load(std::memory_order_relaxed); }
+  // Adds attribute bits (the game main system makes shared heaps lock on
+  // every operation); heaps read the word on every operation.
+  void addAttr(u16 bits) { mAttr.fetch_or(bits, std::memory_order_relaxed); }
   u32 getOwnerThread() const { return mOwnerThread; }
   u32 getRootIndex() const { return mRootIndex; }
   void setRootIndex(u32 index) { mRootIndex = index; }
@@ -59,7 +62,8 @@ class KxAllocator : public KxObject {
 
  protected:
   bool needsLock() const {
-    return (mAttr & KX_ALLOC_LOCK) || ((mAttr & KX_ALLOC_LOCK_MT) && isMultiThread());
+    const u16 attr = mAttr.load(std::memory_order_relaxed);
+    return (attr & KX_ALLOC_LOCK) || ((attr & KX_ALLOC_LOCK_MT) && isMultiThread());
   }
 
   std::atomic<u64> mUsedSize{0};
@@ -68,7 +72,7 @@ class KxAllocator : public KxObject {
   char mNameBuffer[32] = {};
   const char* mName = mNameBuffer;
   u16 mType = 0;
-  u16 mAttr = 0;
+  std::atomic<u16> mAttr{0};
   u32 mOwnerThread = 0;
   NativeMutex mMutex;
   u32 mRootIndex = ~0u;

@@ -291,7 +291,7 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
   chunk->requested = size;
   u8* user = reinterpret_cast<u8*>((reinterpret_cast<u64>(chunk) + sizeof(Block) + A - 1) & ~(A - 1));
   reinterpret_cast<u64*>(user)[-1] = u64(user - reinterpret_cast<u8*>(chunk));
-  if (mAttr & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
+  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
   return user;
 }
 
@@ -445,7 +445,7 @@ void* KxScalableAllocator::passthroughAllocate(u64 size, u32 alignment) {
   u8* user = static_cast<u8*>(base) + A;
   reinterpret_cast<u64*>(user)[-2] = size;
   reinterpret_cast<u64*>(user)[-1] = A;
-  if (mAttr & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
+  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
   return user;
 }
 

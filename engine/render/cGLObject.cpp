@@ -184,7 +184,11 @@ cGLTexture::~cGLTexture() {
 }
 
 u32 cGLTexture::getLevelSize(u32 w, u32 h) const {
-  const u64 bytes = u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) * (h > mBlockHeight ? h : mBlockHeight) / 8;
+  // Uncompressed rows are read with GL's default unpack alignment of 4.
+  u64 row = u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) / 8;
+  if (mType != 0) row = (row + 3) & ~u64(3);
+  const u64 bytes = mType != 0 ? row * (h > mBlockHeight ? h : mBlockHeight)
+                               : u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) * (h > mBlockHeight ? h : mBlockHeight) / 8;
   return bytes > mMinBytes ? u32(bytes) : mMinBytes;
 }
 

@@ -358,6 +358,36 @@ void cGLTexture::setAnisotropy(f32 value) {
   glTexParameterf(getTarget(), 0x84FE /* TEXTURE_MAX_ANISOTROPY_EXT */, value);
 }
 
+namespace {
+// Minification with and without mip levels, and magnification, by filter.
+constexpr GLenum kSamplerMin[9][2] = {
+    {GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST}, {GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST},
+    {GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST}, {GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST},
+    {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},   {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+    {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},   {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+    {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR}};
+constexpr GLenum kSamplerMag[9] = {GL_NEAREST, GL_NEAREST, GL_LINEAR, GL_LINEAR, GL_NEAREST,
+                                   GL_NEAREST, GL_LINEAR,  GL_LINEAR, GL_LINEAR};
+// Mirroring never reaches GL: modes 1 and 4 repeat. 5-7 are not valid modes
+// and repeat too.
+constexpr GLenum kSamplerWrap[8] = {GL_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
+                                    GL_REPEAT, GL_REPEAT, GL_REPEAT,        GL_REPEAT};
+}  // namespace
+
+void cGLTexture::applySampler(u32 word, f32 maxAnisotropy) {
+  u32 filter = word & 0xff;
+  if (filter > 8) filter = 8;  // a damaged package
+  setMinFilter(kSamplerMin[filter][mLevels <= 1 ? 1 : 0]);
+  setMagFilter(kSamplerMag[filter]);
+  setWrap(kSamplerWrap[(word >> 8) & 7], kSamplerWrap[(word >> 11) & 7]);
+  f32 anisotropy = 1.0f;
+  if (filter == 8) {
+    const f32 own = f32((word >> 17) & 0x1f);
+    anisotropy = maxAnisotropy < own ? maxAnisotropy : own;
+  }
+  setAnisotropy(anisotropy);
+}
+
 // ---------------------------------------------------------------- cGLVertexArray
 
 cGLVertexArray::~cGLVertexArray() {}

@@ -198,6 +198,9 @@ class cGLTexture : public cGLObject {
   void setMagFilter(GLenum filter);
   void setWrap(GLenum s, GLenum t);
   void setAnisotropy(f32 value);
+  // A sampler descriptor word as draws apply it: filter, wrap of U and V,
+  // and for the anisotropic filter min(`maxAnisotropy`, the sampler's own).
+  void applySampler(u32 word, f32 maxAnisotropy);
 
   GLuint getName() const { return mName; }
   bool isCube() const { return mCube != 0; }

@@ -200,3 +200,41 @@ TEST(SamplerState, TheDescriptorGivesFiltersWrapsAndAnisotropy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws read the sampler word themselves; mirrored modes repeat on GL.
+TEST_F(TextureFixture, ApplyingASamplerWordSetsTheTexturesParameters) {
+  struct Case {
+    u32 filter, u, v, levels;
+    GLint min, mag, wrapS, wrapT;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 3, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT},
+      {3, 2, 3, 3, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+      {4, 4, 2, 3, GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST, GL_REPEAT, GL_CLAMP_TO_EDGE},
+      {8, 1, 0, 1, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT},  // one level: no mip filter
+      {2, 0, 0, 1, GL_NEAREST, GL_LINEAR, GL_REPEAT, GL_REPEAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    auto* t = new nDraw::Texture(4, 4, c.levels, 0, 0u, nullptr);
+    drain();
+    auto* gl = static_cast<cGLTexture*>(t->getGLObject());
+    gl->applySampler(c.filter | c.u << 8 | c.v << 11 | 4u << 17, 2.0f);
+    glBindTexture(GL_TEXTURE_2D, gl->getName());
+    GLint min = 0, mag = 0, s = 0, tt = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &tt);
+    EXPECT_EQ(min, c.min);
+    EXPECT_EQ(mag, c.mag);
+    EXPECT_EQ(s, c.wrapS);
+    EXPECT_EQ(tt, c.wrapT);
+    render->getStateCache().init();
+    done(t);
+  }
+}
+
+}  // namespace

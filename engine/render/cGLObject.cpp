@@ -194,7 +194,48 @@ u32 cGLTexture::getLevelSize(u32 w, u32 h) const {
 
 void cGLTexture::bind() { cGLStateCache::get()->bindTexture(0, getTarget(), mName); }
 
+namespace {
+// The 4:2:2 format as RGB bytes for devices without it. A pixel is a
+// little-endian u16: luma low, chroma high (Cb on even pixels, Cr on odd).
+// As with the device format, no colour conversion happens here: green takes
+// the luma, blue the Cb and red the Cr of the pixel's pair; the shader
+// converts. Rows of both layouts are padded to 4 bytes.
+u8* expand422(const u8* src, u32 w, u32 h) {
+  KxAllocator* a = getGLAllocator();
+  const u32 srcRow = (w * 2 + 3) & ~3u, dstRow = (w * 3 + 3) & ~3u;
+  u8* out = a ? static_cast<u8*>(a->allocate(u64(dstRow) * h, 16)) : nullptr;
+  if (!out) return nullptr;
+  for (u32 y = 0; y < h; ++y) {
+    const u8* s = src + u64(srcRow) * y;
+    u8* d = out + u64(dstRow) * y;
+    for (u32 x = 0; x < w; ++x) {
+      const u32 even = x & ~1u, odd = even + 1;
+      d[x * 3 + 0] = odd < w ? s[odd * 2 + 1] : 128;
+      d[x * 3 + 1] = s[x * 2];
+      d[x * 3 + 2] = s[even * 2 + 1];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+bool cGLTexture::needs422Conversion() const {
+  if (mType != GL_UNSIGNED_SHORT_8_8_APPLE_VALUE) return false;
+  const cGLDevice* device = cGLDevice::get();
+  return !device || !device->hasExtension("GL_APPLE_rgb_422");
+}
+
 void cGLTexture::upload(GLenum target, u32 level, u32 w, u32 h, const void* data, bool sub) {
+  if (needs422Conversion()) {
+    u8* rgb = data ? expand422(static_cast<const u8*>(data), w, h) : nullptr;
+    if (data && !rgb) return;  // out of memory: the level stays as it was
+    if (sub)
+      glTexSubImage2D(target, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    else
+      glTexImage2D(target, GLint(level), GL_RGB, GLsizei(w), GLsizei(h), 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    freeGLData(rgb);
+    return;
+  }
   if (mType == 0) {
     const GLsizei bytes = data ? GLsizei(getLevelSize(w, h)) : 0;
     if (sub)

@@ -214,6 +214,8 @@ class cGLTexture : public cGLObject {
 
  private:
   void bind();
+  // The device lacks the 4:2:2 format: levels go up as RGB bytes.
+  bool needs422Conversion() const;
   void upload(GLenum target, u32 level, u32 w, u32 h, const void* data, bool sub);
   void forgetParameters();
 

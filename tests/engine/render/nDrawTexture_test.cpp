@@ -238,3 +238,25 @@ TEST_F(TextureFixture, ApplyingASamplerWordSetsTheTexturesParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextureFixture, The422FormatIsExpandedToRGBWhereTheDeviceLacksIt) {
+  if (render->getDevice().hasExtension("GL_APPLE_rgb_422")) GTEST_SKIP() << "the device has the format";
+  // Two pairs of pixels per row: luma, then Cb (even) or Cr (odd).
+  const u8 row[8] = {10, 200, 20, 100, 30, 50, 40, 60};
+  std::vector<u8> data;
+  data.insert(data.end(), row, row + 8);
+  data.insert(data.end(), row, row + 8);
+  auto* t = new nDraw::Texture(4, 2, 1, 17, 0u, data.data());
+  drain();
+  u8 px[4];
+  const u8 want[4][3] = {{100, 10, 200}, {100, 20, 200}, {60, 30, 50}, {60, 40, 50}};
+  for (s32 x = 0; x < 4; ++x) {
+    texel(t, 0, x, 1, px);
+    EXPECT_TRUE(kxtest::pixelNear(px, want[x][0], want[x][1], want[x][2], 255, 0)) << x;
+  }
+  done(t);
+}
+
+}  // namespace

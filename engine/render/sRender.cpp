@@ -220,6 +220,9 @@ void sRender::requestDrain() {
 void sRender::deferRelease(nDraw::Resource* object) {
   if (!object) return;
   Lock lock(this);
+  // Full: first make room from what has executed, and grow only if that is not enough.
+  // A destructor run by that deletion may release more: it only appends.
+  if (mDeferredCount == mDeferredCapacity && !mDeletingDeferred) deleteExecutedLocked();
   if (mDeferredCount == mDeferredCapacity) {
     // Grow rather than write past the end or delete an object a frame may still use.
     KxAllocator* a = DTI.getAllocator();
@@ -238,6 +241,13 @@ void sRender::deferRelease(nDraw::Resource* object) {
 
 void sRender::deleteReleasedObjects() {
   Lock lock(this);
+  deleteExecutedLocked();
+}
+
+void sRender::deleteExecutedLocked() {
+  if (mDeletingDeferred) return;
+  mDeletingDeferred = true;
+  const bool mainThread = isRenderThread();
   const s32 executed = sExecutedFrame.load(std::memory_order_acquire);
   u32 kept = 0;
   for (u32 i = 0; i < mDeferredCount; ++i) {
@@ -247,8 +257,10 @@ void sRender::deleteReleasedObjects() {
       continue;
     }
     // Its destructor pushes the device object's release.
-    if (mRing.getPendingCount() >= cRenderCommandRing::SLOT_COUNT - 1) mRing.drain();
+    // Only the main thread drains; others wait in the push as the ring allows.
+    if (mainThread && mRing.getPendingCount() >= cRenderCommandRing::SLOT_COUNT - 1) mRing.drain();
     delete object;
   }
   mDeferredCount = kept;
+  mDeletingDeferred = false;
 }

@@ -123,6 +123,8 @@ class sRender : public cSystem {
   enum { E_FRAME_STARTED, E_FRAME_EXECUTED, E_RECORDING_FINISHED, E_RING_DRAINED, EVENT_COUNT };
 
   void applyPresentInterval();
+  // Deletes the deferred objects whose last frame has executed (lock held).
+  void deleteExecutedLocked();
   // Serves a pending drain request; true when there was one.
   bool serveDrainRequest();
 
@@ -149,6 +151,7 @@ class sRender : public cSystem {
   nDraw::Resource** mpDeferred = nullptr;
   u32 mDeferredCapacity = 0;
   u32 mDeferredCount = 0;
+  bool mDeletingDeferred = false;
   Setup mSetup;
   pthread_t mCreatorThread;
   u8* mpCommandMemory[2] = {};

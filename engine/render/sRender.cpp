@@ -6,6 +6,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawResource.h"
+#include "engine/render/nDrawScene.h"
 #include "platform/ios/NativeBridge.h"
 
 KX_DEFINE_DTI(sRender, cSystem, 0);
@@ -45,6 +46,9 @@ sRender::sRender(const Setup& setup) : mSetup(setup) {
   mDevice.probe();
   cGLDevice::setCurrent(&mDevice);
   mBackBuffer.create();
+  // The primary scene: the frame's targets at the screen's size.
+  mpScene = new nDraw::Scene({mBackBuffer.getStorageWidth(), mBackBuffer.getStorageHeight(), s32(setup.msaaType),
+                              KxColor(64, 64, 64, 255), setup.combineFilter, setup.stencilBuffer});
   // One vertex and one index buffer for each of the four frames in flight.
   mVertexBudget = setup.vertexMemory / 64 * 16;
   mIndexBudget = setup.indexMemory / 64 * 16;
@@ -65,6 +69,8 @@ sRender::~sRender() {
     mpFrameVertex[i] = nullptr;
     mpFrameIndex[i] = nullptr;
   }
+  if (mpScene) mpScene->release();
+  mpScene = nullptr;
   // Pending deletions run with an advancing frame number until none remain.
   while (mDeferredCount) {
     sExecutedFrame.fetch_add(1, std::memory_order_acq_rel);

@@ -17,6 +17,7 @@
 
 namespace nDraw {
 class Resource;
+class Scene;
 class VertexBuffer;
 class IndexBuffer;
 }
@@ -71,6 +72,8 @@ class sRender : public cSystem {
   cRenderCommandRing& getRing() { return mRing; }
   cGLStateCache& getStateCache() { return mStateCache; }
   cGLBackBuffer& getBackBuffer() { return mBackBuffer; }
+  // The frame buffers each draw layer renders into.
+  nDraw::Scene* getScene() const { return mpScene; }
   bool isDeviceReady() const { return mDeviceReady.load(std::memory_order_acquire); }
 
   // Frame memory handed out to draw contexts: a lock-free bump allocator.
@@ -151,6 +154,7 @@ class sRender : public cSystem {
   nDraw::Resource** mpDeferred = nullptr;
   u32 mDeferredCapacity = 0;
   u32 mDeferredCount = 0;
+  nDraw::Scene* mpScene = nullptr;
   bool mDeletingDeferred = false;
   Setup mSetup;
   pthread_t mCreatorThread;

@@ -117,4 +117,15 @@ TEST_F(SceneFixture, DepthTargetsFollowTheDevice) {
   }
 }
 
+TEST_F(SceneFixture, TheRenderSystemMakesThePrimarySceneAtTheScreensSize) {
+  nDraw::Scene* s = render->getScene();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->getWidth(), render->getBackBuffer().getStorageWidth());
+  EXPECT_EQ(s->getHeight(), render->getBackBuffer().getStorageHeight());
+  EXPECT_EQ(s->getClearColor().g, 64);
+  EXPECT_EQ(s->getClearColor().a, 255);
+  EXPECT_TRUE(s->getCombineFilter());
+  EXPECT_NE(s->getFrameBuffer(0), nullptr);
+}
+
 }  // namespace

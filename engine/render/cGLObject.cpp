@@ -3,6 +3,7 @@
 #include "engine/core/KxAllocator.h"
 #include "engine/render/cGLBackBuffer.h"
 #include "engine/render/cGLDevice.h"
+#include "engine/render/nPvrtc.h"
 #include "engine/render/cGLStateCache.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/nDrawResource.h"
@@ -225,6 +226,13 @@ bool cGLTexture::needs422Conversion() const {
   return !device || !device->hasExtension("GL_APPLE_rgb_422");
 }
 
+bool cGLTexture::needsPvrtcDecode() const {
+  // The 4 bpp formats; the 2 bpp ones are not decoded.
+  if (mType != 0 || (mInternalFormat != 0x8C00 && mInternalFormat != 0x8C02)) return false;
+  const cGLDevice* device = cGLDevice::get();
+  return !device || !device->hasCap(GLCAP_PVRTC);
+}
+
 void cGLTexture::upload(GLenum target, u32 level, u32 w, u32 h, const void* data, bool sub) {
   if (needs422Conversion()) {
     u8* rgb = data ? expand422(static_cast<const u8*>(data), w, h) : nullptr;
@@ -234,6 +242,22 @@ void cGLTexture::upload(GLenum target, u32 level, u32 w, u32 h, const void* data
     else
       glTexImage2D(target, GLint(level), GL_RGB, GLsizei(w), GLsizei(h), 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     freeGLData(rgb);
+    return;
+  }
+  if (needsPvrtcDecode()) {
+    KxAllocator* a = getGLAllocator();
+    u8* rgba = data && a ? static_cast<u8*>(a->allocate(u64(w) * h * 4, 16)) : nullptr;
+    if (data && !rgba) return;  // out of memory: the level stays as it was
+    if (rgba) {
+      nPvrtc::decode4(static_cast<const u8*>(data), w, h, rgba);
+      if (mFormat == GL_RGB)
+        for (u64 i = 0; i < u64(w) * h; ++i) rgba[i * 4 + 3] = 255;
+    }
+    if (sub)
+      glTexSubImage2D(target, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    else
+      glTexImage2D(target, GLint(level), GL_RGBA, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    freeGLData(rgba);
     return;
   }
   if (mType == 0) {

@@ -260,3 +260,23 @@ TEST_F(TextureFixture, The422FormatIsExpandedToRGBWhereTheDeviceLacksIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextureFixture, PvrtcFourBitsIsDecodedWhereTheDeviceLacksIt) {
+  if (render->getDevice().hasCap(GLCAP_PVRTC)) GTEST_SKIP() << "the device has the format";
+  // 8 x 8 RGB 4 bpp: four blocks, A opaque green, modulation all A.
+  std::vector<u8> data(32, 0);
+  for (u32 b = 0; b < 4; ++b) {
+    const u32 colour = 0x80008000u | (31u << 5);
+    for (u32 i = 0; i < 4; ++i) data[b * 8 + 4 + i] = u8(colour >> (8 * i));
+  }
+  auto* t = new nDraw::Texture(8, 8, 1, 11, 0u, data.data());
+  drain();
+  u8 px[4];
+  texel(t, 0, 5, 3, px);
+  EXPECT_TRUE(kxtest::pixelNear(px, 0, 255, 0, 255, 4));
+  done(t);
+}
+
+}  // namespace

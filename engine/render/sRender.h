@@ -4,7 +4,7 @@
 // main thread through four auto-reset events, and deletes released GPU
 // objects once the last frame that used them has been executed.
 // Not yet: command lists and their execution, the per-frame vertex and index
-// buffers, the primary scene and its targets, the recording pass's drawing.
+// buffers, the recording pass's drawing.
 #include <pthread.h>
 
 #include <atomic>

@@ -182,6 +182,7 @@ void cGLFrameBuffer::restore() {
 
 cGLTexture::~cGLTexture() {
   if (mUsage == GLUSAGE_STATIC && mSaved) freeGLData(mCreation.data);
+  if (mpAdopted && mpAdoptedAllocator) mpAdoptedAllocator->free(mpAdopted);
 }
 
 u32 cGLTexture::getLevelSize(u32 w, u32 h) const {

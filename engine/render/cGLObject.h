@@ -201,6 +201,12 @@ class cGLTexture : public cGLObject {
   // A sampler descriptor word as draws apply it: filter, wrap of U and V,
   // and for the anisotropic filter min(`maxAnisotropy`, the sampler's own).
   void applySampler(u32 word, f32 maxAnisotropy);
+  // As for buffers: the engine texture's CPU data, which updates still in the
+  // ring may read, is freed with this object.
+  void adoptData(void* data, KxAllocator* allocator) {
+    mpAdopted = data;
+    mpAdoptedAllocator = allocator;
+  }
 
   GLuint getName() const { return mName; }
   bool isCube() const { return mCube != 0; }
@@ -221,6 +227,8 @@ class cGLTexture : public cGLObject {
   void upload(GLenum target, u32 level, u32 w, u32 h, const void* data, bool sub);
   void forgetParameters();
 
+  void* mpAdopted = nullptr;
+  KxAllocator* mpAdoptedAllocator = nullptr;
   GLuint mName = 0;
   cGLTexturePayload mCreation{};
   bool mSaved = false;

@@ -139,6 +139,19 @@ TEST_F(TextureFixture, ADynamicTextureUpdatesTheLockedLevel) {
   done(t);
 }
 
+// The texture goes before the ring has run its update: the data must outlive it.
+TEST_F(TextureFixture, AnUpdateQueuedByATextureDeletedAtOnceStillReadsItsData) {
+  auto* t = new nDraw::Texture(2, 2, 1, 0, nDraw::USAGE_DYNAMIC, nullptr);
+  drain();
+  nDraw::Texture::LockRecord* r = t->lock(nDraw::LOCK_WRITE, 0);
+  ASSERT_NE(r->pData, nullptr);
+  for (u32 i = 0; i < 16; ++i) r->pData[i] = 77;
+  t->unlock();
+  delete t;  // as a release of a texture no frame used
+  EXPECT_EQ(pending(), 2u);  // the update, then the device object's release
+  drain();
+}
+
 TEST_F(TextureFixture, UnloadAndRestoreRebuildTheDeviceObject) {
   const u8 white[4] = {255, 255, 255, 255};
   auto* t = new nDraw::Texture(1, 1, 1, 0, 0u, white);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/cDraw.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawTexture.h"
@@ -126,6 +127,25 @@ TEST_F(SceneFixture, TheRenderSystemMakesThePrimarySceneAtTheScreensSize) {
   EXPECT_EQ(s->getClearColor().a, 255);
   EXPECT_TRUE(s->getCombineFilter());
   EXPECT_NE(s->getFrameBuffer(0), nullptr);
+}
+
+TEST_F(SceneFixture, TheDrawContextBindsTheFrameBufferOfEachLayer) {
+  nDraw::Scene* s = make(kFull, 2, 1, 1);
+  cDraw draw;
+  draw.setLayer(2);  // already 2: binding the scene must still bind layer 2's
+  draw.setPriority(99);
+  draw.setScene(s);
+  EXPECT_EQ(draw.getScene(), s);
+  EXPECT_EQ(draw.getLayer(), 2u);
+  EXPECT_EQ(draw.makeSortKey() & 0x3ffffff, 0u);  // priority cleared
+  EXPECT_EQ(draw.getFrameBuffer(), s->getMultisampleFrameBuffer());
+  draw.setLayer(7);
+  EXPECT_EQ(draw.getFrameBuffer(), s->getSceneFrameBuffer());
+  draw.setLayer(10);
+  EXPECT_EQ(draw.getFrameBuffer(), s->getBackBufferFrameBuffer());
+  draw.setLayer(12);
+  EXPECT_EQ(draw.getFrameBuffer(), nullptr);  // the view's own
+  done(s);
 }
 
 }  // namespace

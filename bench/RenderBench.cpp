@@ -132,9 +132,9 @@ class DrawJob : public KxObject {
   u32 mId = 0;
 };
 
-// Recording 20,000 draws (2,000 units of ten draws) into the frame's context,
-// on the calling thread alone (0) or split over the main system's job threads
-// as the unit system's parallel draw pass does it, one job per unit (1).
+// Recording a frame of N draws (N / 10 units of ten draws) into the frame's
+// context, on the calling thread alone (0) or split over the main system's job
+// threads as the unit system's parallel draw pass does it, one job per unit (1).
 void BM_RecordDraws(benchmark::State& state) {
   DrawSetup& s = drawSetup();
   if (!s.ok) {
@@ -142,11 +142,11 @@ void BM_RecordDraws(benchmark::State& state) {
     return;
   }
   const bool parallel = state.range(0) != 0;
-  constexpr u32 kDraws = 20000;
+  const u32 kDraws = u32(state.range(1));
   static cDraw main;
   static cDraw slice[2];
-  constexpr u32 kJobs = kDraws / kDrawsPerJob;
-  static std::vector<DrawJob> jobs(kJobs);
+  const u32 kJobs = kDraws / kDrawsPerJob;
+  static std::vector<DrawJob> jobs(20000 / kDrawsPerJob);
   for (u32 i = 0; i < kJobs; ++i) jobs[i].mId = i;
   // This thread stands for the game thread of the main system's job pool.
   static sMain* system = [] {
@@ -181,7 +181,12 @@ void BM_RecordDraws(benchmark::State& state) {
   state.counters["draws_per_ms"] =
       benchmark::Counter(f64(state.iterations()) * kDraws / 1000.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RecordDraws)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordDraws)
+    ->Args({0, 1000})
+    ->Args({0, 20000})
+    ->Args({1, 20000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawProgram.h"
+#include "engine/render/nDrawScene.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
@@ -315,6 +316,19 @@ void cDraw::popState(u32 flags) {
 void cDraw::setLayer(u32 layer) {
   if ((mState.sort & 0x1f) == (layer & 0x1f)) return;
   mState.sort = (mState.sort & ~0x1full) | (layer & 0x1f);
+  if (nDraw::Scene* scene = getScene()) setFrameBuffer(scene->getFrameBuffer(layer & 0x1f));
+}
+
+void cDraw::setScene(nDraw::Scene* scene) {
+  markUsed(scene);
+  mState.scene = scene;
+  mState.sort = (mState.sort & ~0x1full) | 1;  // so that layer 2 below always binds
+  mState.viewportDirty = 1;
+  setPriority(0);
+  setAlphaTest(false, 0);
+  setTransparency(1.0f);
+  setLayer(2);
+  setPriority(0);
 }
 
 void cDraw::setPriority(u32 priority) {

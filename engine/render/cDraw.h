@@ -6,7 +6,7 @@
 // thread and merges the slices back.
 // Where a limit is not checked by the callers (tag area, branch records,
 // state levels, frame memory) the command is dropped and counted instead.
-// Not yet: scenes and their layers' frame buffers, materials.
+// Not yet: materials.
 #include "engine/core/KxMath.h"
 #include "engine/core/KxObject.h"
 
@@ -18,6 +18,7 @@ class InputLayout;
 class Program;
 class Texture;
 class Resource;
+class Scene;
 }  // namespace nDraw
 
 class cDraw : public KxObject {
@@ -147,6 +148,11 @@ class cDraw : public KxObject {
 
   // ---- targets
   void setFrameBuffer(nDraw::FrameBuffer* fb);
+  nDraw::FrameBuffer* getFrameBuffer() const { return mState.frameBuffer; }
+  // Binds the scene and its layer-2 frame buffer; layer changes then bind
+  // the scene's frame buffer of the new layer.
+  void setScene(nDraw::Scene* scene);
+  nDraw::Scene* getScene() const { return static_cast<nDraw::Scene*>(mState.scene); }
   void setViewport(const KxRect& rect);
   void setScissor(const KxRect& rect);
   KxRect getViewport() const;

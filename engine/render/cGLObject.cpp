@@ -3,6 +3,7 @@
 #include "engine/core/KxAllocator.h"
 #include "engine/render/cGLBackBuffer.h"
 #include "engine/render/cGLDevice.h"
+#include "engine/render/nPvrtc.h"
 #include "engine/render/cGLStateCache.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/nDrawResource.h"
@@ -181,16 +182,85 @@ void cGLFrameBuffer::restore() {
 
 cGLTexture::~cGLTexture() {
   if (mUsage == GLUSAGE_STATIC && mSaved) freeGLData(mCreation.data);
+  if (mpAdopted && mpAdoptedAllocator) mpAdoptedAllocator->free(mpAdopted);
 }
 
 u32 cGLTexture::getLevelSize(u32 w, u32 h) const {
-  const u64 bytes = u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) * (h > mBlockHeight ? h : mBlockHeight) / 8;
+  // Uncompressed rows are read with GL's default unpack alignment of 4.
+  u64 row = u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) / 8;
+  if (mType != 0) row = (row + 3) & ~u64(3);
+  const u64 bytes = mType != 0 ? row * (h > mBlockHeight ? h : mBlockHeight)
+                               : u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) * (h > mBlockHeight ? h : mBlockHeight) / 8;
   return bytes > mMinBytes ? u32(bytes) : mMinBytes;
 }
 
 void cGLTexture::bind() { cGLStateCache::get()->bindTexture(0, getTarget(), mName); }
 
+namespace {
+// The 4:2:2 format as RGB bytes for devices without it. A pixel is a
+// little-endian u16: luma low, chroma high (Cb on even pixels, Cr on odd).
+// As with the device format, no colour conversion happens here: green takes
+// the luma, blue the Cb and red the Cr of the pixel's pair; the shader
+// converts. Rows of both layouts are padded to 4 bytes.
+u8* expand422(const u8* src, u32 w, u32 h) {
+  KxAllocator* a = getGLAllocator();
+  const u32 srcRow = (w * 2 + 3) & ~3u, dstRow = (w * 3 + 3) & ~3u;
+  u8* out = a ? static_cast<u8*>(a->allocate(u64(dstRow) * h, 16)) : nullptr;
+  if (!out) return nullptr;
+  for (u32 y = 0; y < h; ++y) {
+    const u8* s = src + u64(srcRow) * y;
+    u8* d = out + u64(dstRow) * y;
+    for (u32 x = 0; x < w; ++x) {
+      const u32 even = x & ~1u, odd = even + 1;
+      d[x * 3 + 0] = odd < w ? s[odd * 2 + 1] : 128;
+      d[x * 3 + 1] = s[x * 2];
+      d[x * 3 + 2] = s[even * 2 + 1];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+bool cGLTexture::needs422Conversion() const {
+  if (mType != GL_UNSIGNED_SHORT_8_8_APPLE_VALUE) return false;
+  const cGLDevice* device = cGLDevice::get();
+  return !device || !device->hasExtension("GL_APPLE_rgb_422");
+}
+
+bool cGLTexture::needsPvrtcDecode() const {
+  // The 4 bpp formats; the 2 bpp ones are not decoded.
+  if (mType != 0 || (mInternalFormat != 0x8C00 && mInternalFormat != 0x8C02)) return false;
+  const cGLDevice* device = cGLDevice::get();
+  return !device || !device->hasCap(GLCAP_PVRTC);
+}
+
 void cGLTexture::upload(GLenum target, u32 level, u32 w, u32 h, const void* data, bool sub) {
+  if (needs422Conversion()) {
+    u8* rgb = data ? expand422(static_cast<const u8*>(data), w, h) : nullptr;
+    if (data && !rgb) return;  // out of memory: the level stays as it was
+    if (sub)
+      glTexSubImage2D(target, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    else
+      glTexImage2D(target, GLint(level), GL_RGB, GLsizei(w), GLsizei(h), 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    freeGLData(rgb);
+    return;
+  }
+  if (needsPvrtcDecode()) {
+    KxAllocator* a = getGLAllocator();
+    u8* rgba = data && a ? static_cast<u8*>(a->allocate(u64(w) * h * 4, 16)) : nullptr;
+    if (data && !rgba) return;  // out of memory: the level stays as it was
+    if (rgba) {
+      nPvrtc::decode4(static_cast<const u8*>(data), w, h, rgba);
+      if (mFormat == GL_RGB)
+        for (u64 i = 0; i < u64(w) * h; ++i) rgba[i * 4 + 3] = 255;
+    }
+    if (sub)
+      glTexSubImage2D(target, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    else
+      glTexImage2D(target, GLint(level), GL_RGBA, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    freeGLData(rgba);
+    return;
+  }
   if (mType == 0) {
     const GLsizei bytes = data ? GLsizei(getLevelSize(w, h)) : 0;
     if (sub)
@@ -352,6 +422,36 @@ void cGLTexture::setAnisotropy(f32 value) {
   mAnisotropy = value;
   bind();
   glTexParameterf(getTarget(), 0x84FE /* TEXTURE_MAX_ANISOTROPY_EXT */, value);
+}
+
+namespace {
+// Minification with and without mip levels, and magnification, by filter.
+constexpr GLenum kSamplerMin[9][2] = {
+    {GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST}, {GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST},
+    {GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST}, {GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST},
+    {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},   {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+    {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},   {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+    {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR}};
+constexpr GLenum kSamplerMag[9] = {GL_NEAREST, GL_NEAREST, GL_LINEAR, GL_LINEAR, GL_NEAREST,
+                                   GL_NEAREST, GL_LINEAR,  GL_LINEAR, GL_LINEAR};
+// Mirroring never reaches GL: modes 1 and 4 repeat. 5-7 are not valid modes
+// and repeat too.
+constexpr GLenum kSamplerWrap[8] = {GL_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
+                                    GL_REPEAT, GL_REPEAT, GL_REPEAT,        GL_REPEAT};
+}  // namespace
+
+void cGLTexture::applySampler(u32 word, f32 maxAnisotropy) {
+  u32 filter = word & 0xff;
+  if (filter > 8) filter = 8;  // a damaged package
+  setMinFilter(kSamplerMin[filter][mLevels <= 1 ? 1 : 0]);
+  setMagFilter(kSamplerMag[filter]);
+  setWrap(kSamplerWrap[(word >> 8) & 7], kSamplerWrap[(word >> 11) & 7]);
+  f32 anisotropy = 1.0f;
+  if (filter == 8) {
+    const f32 own = f32((word >> 17) & 0x1f);
+    anisotropy = maxAnisotropy < own ? maxAnisotropy : own;
+  }
+  setAnisotropy(anisotropy);
 }
 
 // ---------------------------------------------------------------- cGLVertexArray

@@ -198,6 +198,15 @@ class cGLTexture : public cGLObject {
   void setMagFilter(GLenum filter);
   void setWrap(GLenum s, GLenum t);
   void setAnisotropy(f32 value);
+  // A sampler descriptor word as draws apply it: filter, wrap of U and V,
+  // and for the anisotropic filter min(`maxAnisotropy`, the sampler's own).
+  void applySampler(u32 word, f32 maxAnisotropy);
+  // As for buffers: the engine texture's CPU data, which updates still in the
+  // ring may read, is freed with this object.
+  void adoptData(void* data, KxAllocator* allocator) {
+    mpAdopted = data;
+    mpAdoptedAllocator = allocator;
+  }
 
   GLuint getName() const { return mName; }
   bool isCube() const { return mCube != 0; }
@@ -211,9 +220,15 @@ class cGLTexture : public cGLObject {
 
  private:
   void bind();
+  // The device lacks the 4:2:2 format: levels go up as RGB bytes.
+  bool needs422Conversion() const;
+  // The device lacks PVRTC: 4 bpp levels go up decoded to RGBA bytes.
+  bool needsPvrtcDecode() const;
   void upload(GLenum target, u32 level, u32 w, u32 h, const void* data, bool sub);
   void forgetParameters();
 
+  void* mpAdopted = nullptr;
+  KxAllocator* mpAdoptedAllocator = nullptr;
   GLuint mName = 0;
   cGLTexturePayload mCreation{};
   bool mSaved = false;

@@ -42,6 +42,8 @@ Buffer::~Buffer() {
     if (gl && cRenderCommandRing::get() &&
         (gl->getKind() == GLOBJ_VERTEX_BUFFER || gl->getKind() == GLOBJ_INDEX_BUFFER))
       static_cast<cGLBuffer*>(gl)->adoptData(mpData, a);
+    else if (gl && cRenderCommandRing::get() && gl->getKind() == GLOBJ_TEXTURE)
+      static_cast<cGLTexture*>(gl)->adoptData(mpData, a);
     else if (a)
       a->free(mpData);
   }

@@ -6,6 +6,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawResource.h"
+#include "engine/render/nDrawScene.h"
 #include "platform/ios/NativeBridge.h"
 
 KX_DEFINE_DTI(sRender, cSystem, 0);
@@ -45,6 +46,9 @@ sRender::sRender(const Setup& setup) : mSetup(setup) {
   mDevice.probe();
   cGLDevice::setCurrent(&mDevice);
   mBackBuffer.create();
+  // The primary scene: the frame's targets at the screen's size.
+  mpScene = new nDraw::Scene({mBackBuffer.getStorageWidth(), mBackBuffer.getStorageHeight(), s32(setup.msaaType),
+                              KxColor(64, 64, 64, 255), setup.combineFilter, setup.stencilBuffer});
   // One vertex and one index buffer for each of the four frames in flight.
   mVertexBudget = setup.vertexMemory / 64 * 16;
   mIndexBudget = setup.indexMemory / 64 * 16;
@@ -65,6 +69,8 @@ sRender::~sRender() {
     mpFrameVertex[i] = nullptr;
     mpFrameIndex[i] = nullptr;
   }
+  if (mpScene) mpScene->release();
+  mpScene = nullptr;
   // Pending deletions run with an advancing frame number until none remain.
   while (mDeferredCount) {
     sExecutedFrame.fetch_add(1, std::memory_order_acq_rel);
@@ -220,6 +226,9 @@ void sRender::requestDrain() {
 void sRender::deferRelease(nDraw::Resource* object) {
   if (!object) return;
   Lock lock(this);
+  // Full: first make room from what has executed, and grow only if that is not enough.
+  // A destructor run by that deletion may release more: it only appends.
+  if (mDeferredCount == mDeferredCapacity && !mDeletingDeferred) deleteExecutedLocked();
   if (mDeferredCount == mDeferredCapacity) {
     // Grow rather than write past the end or delete an object a frame may still use.
     KxAllocator* a = DTI.getAllocator();
@@ -238,6 +247,13 @@ void sRender::deferRelease(nDraw::Resource* object) {
 
 void sRender::deleteReleasedObjects() {
   Lock lock(this);
+  deleteExecutedLocked();
+}
+
+void sRender::deleteExecutedLocked() {
+  if (mDeletingDeferred) return;
+  mDeletingDeferred = true;
+  const bool mainThread = isRenderThread();
   const s32 executed = sExecutedFrame.load(std::memory_order_acquire);
   u32 kept = 0;
   for (u32 i = 0; i < mDeferredCount; ++i) {
@@ -247,8 +263,10 @@ void sRender::deleteReleasedObjects() {
       continue;
     }
     // Its destructor pushes the device object's release.
-    if (mRing.getPendingCount() >= cRenderCommandRing::SLOT_COUNT - 1) mRing.drain();
+    // Only the main thread drains; others wait in the push as the ring allows.
+    if (mainThread && mRing.getPendingCount() >= cRenderCommandRing::SLOT_COUNT - 1) mRing.drain();
     delete object;
   }
   mDeferredCount = kept;
+  mDeletingDeferred = false;
 }

@@ -4,7 +4,7 @@
 // main thread through four auto-reset events, and deletes released GPU
 // objects once the last frame that used them has been executed.
 // Not yet: command lists and their execution, the per-frame vertex and index
-// buffers, the primary scene and its targets, the recording pass's drawing.
+// buffers, the recording pass's drawing.
 #include <pthread.h>
 
 #include <atomic>
@@ -17,6 +17,7 @@
 
 namespace nDraw {
 class Resource;
+class Scene;
 class VertexBuffer;
 class IndexBuffer;
 }
@@ -71,6 +72,8 @@ class sRender : public cSystem {
   cRenderCommandRing& getRing() { return mRing; }
   cGLStateCache& getStateCache() { return mStateCache; }
   cGLBackBuffer& getBackBuffer() { return mBackBuffer; }
+  // The frame buffers each draw layer renders into.
+  nDraw::Scene* getScene() const { return mpScene; }
   bool isDeviceReady() const { return mDeviceReady.load(std::memory_order_acquire); }
 
   // Frame memory handed out to draw contexts: a lock-free bump allocator.
@@ -123,6 +126,8 @@ class sRender : public cSystem {
   enum { E_FRAME_STARTED, E_FRAME_EXECUTED, E_RECORDING_FINISHED, E_RING_DRAINED, EVENT_COUNT };
 
   void applyPresentInterval();
+  // Deletes the deferred objects whose last frame has executed (lock held).
+  void deleteExecutedLocked();
   // Serves a pending drain request; true when there was one.
   bool serveDrainRequest();
 
@@ -149,6 +154,8 @@ class sRender : public cSystem {
   nDraw::Resource** mpDeferred = nullptr;
   u32 mDeferredCapacity = 0;
   u32 mDeferredCount = 0;
+  nDraw::Scene* mpScene = nullptr;
+  bool mDeletingDeferred = false;
   Setup mSetup;
   pthread_t mCreatorThread;
   u8* mpCommandMemory[2] = {};

@@ -184,6 +184,46 @@ TEST_F(RenderFixture, AReleasedResourceOutlivesEveryFrameThatUsedIt) {
   EXPECT_EQ(gDeleted.load(), created.load());
 }
 
+// A full list first lets go of what has executed; it grows only for the rest.
+TEST_F(RenderFixture, AFullDeferredListDeletesWhatHasExecutedBeforeItGrows) {
+  delete render;
+  sRender::Setup setup;
+  setup.deferredReleaseCapacity = 4;
+  render = new sRender(setup);
+  gDeleted = 0;
+  gViolations = 0;
+  std::atomic<bool> done{false};
+  std::thread game = kxtest::startGameThread([&] {
+    for (int frame = 0; frame < 4; ++frame) {
+      render->beginFrame();
+      render->update();
+      render->waitFrameExecuted();
+    }
+    done.store(true);
+  });
+  while (!done.load()) render->executeFrame();
+  game.join();
+  const s32 executed = sRender::getExecutedFrameNumber();
+  ASSERT_GE(executed, 2);
+  std::vector<TrackedResource*> early;
+  for (int i = 0; i < 4; ++i) {
+    early.push_back(new TrackedResource);
+    early.back()->setRefFrame(u32(executed));  // the frame now executing
+    early.back()->release();
+  }
+  EXPECT_EQ(render->getDeferredCount(), 4u);
+  // Their frame has executed since, but no main-thread pass has run.
+  for (TrackedResource* r : early) r->setRefFrame(u32(executed - 2));
+  for (int i = 0; i < 6; ++i) {
+    auto* r = new TrackedResource;
+    r->setRefFrame(1000);
+    r->release();
+  }
+  EXPECT_EQ(gDeleted.load(), 4);
+  EXPECT_EQ(render->getDeferredCount(), 6u);
+  EXPECT_EQ(gViolations.load(), 0);
+}
+
 TEST_F(RenderFixture, ADeferredListBeyondItsCapacityGrows) {
   delete render;
   sRender::Setup setup;

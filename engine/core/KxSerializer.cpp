@@ -68,7 +68,7 @@ struct KxSerializer::WriteState {
 };
 
 bool KxSerializer::saveXfs(KxStream* stream, u16 version, KxObject* root, u32 mode, const KxDTI* rootClass) {
-  if (!stream || !stream->isWritable()) return false;
+  if (!stream || !root || !stream->isWritable()) return false;
   KxStreamWriter writer(stream, 4096, 4096);
   const bool ok = writeXfs(&writer, version, root, mode, rootClass);
   writer.flush();
@@ -77,7 +77,8 @@ bool KxSerializer::saveXfs(KxStream* stream, u16 version, KxObject* root, u32 mo
 
 bool KxSerializer::writeXfs(KxStreamWriter* writer, u16 version, KxObject* root, u32 mode,
                             const KxDTI* rootClass) {
-  if (!writer || !writer->getStream() || !writer->getStream()->isWritable()) return false;
+  // A file without a root would be one that no reader takes.
+  if (!writer || !root || !writer->getStream() || !writer->getStream()->isWritable()) return false;
   ObjectTable objects(mCapacity, OBJECT_MAX);
   WriteState state;
   if (!state.names.init(NAME_POOL_SIZE)) return false;
@@ -489,7 +490,6 @@ KxObject* KxSerializer::readXfs(KxStreamReader* reader, u16 version, KxObject* r
   KxObject* result = nullptr;
   if (ok) {
     Cursor c{frame.data(), frame.data() + frame.size()};
-    mDepth = 0;
     result = readObject(c, root, false, base);
   }
   mpRead = nullptr;
@@ -597,7 +597,6 @@ KxObject* KxSerializer::readObject(Cursor& c, KxObject* target, bool embedded, c
       TempArray<KxProperty*> bound;
       if (!bound.resize(cls.count)) return target;  // out of memory: the object stays as made
       bindClass(cls, target, &list, bound.data());
-      ++mDepth;
       for (u32 k = 0; k < cls.count; ++k) {
         const ReadDescriptor& d = cls.descriptors[k];
         KxProperty* e = bound[k];
@@ -609,7 +608,6 @@ KxObject* KxSerializer::readObject(Cursor& c, KxObject* target, bool embedded, c
           readFieldProperty(body, e, d);
         }
       }
-      --mDepth;
     }
   }
   return target;

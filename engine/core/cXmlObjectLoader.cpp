@@ -144,7 +144,7 @@ const char* KxSerializer::format(const char* fmt, ...) {
 }
 
 bool KxSerializer::saveXml(KxStream* stream, const char* rootName, KxObject* root, u32 mode, u32 raw) {
-  if (!stream || !stream->isWritable()) return false;
+  if (!stream || !root || !stream->isWritable()) return false;
   ObjectTable objects(mCapacity, mCapacity);
   mpObjects = &objects;
   mMode = mode;

@@ -52,13 +52,14 @@ class OldShape : public KxObject {
     l->addField<KX_PROP_U32>("mOldName", this, &mOldName);
     l->addField<KX_PROP_U16>("mWidened", this, &mWidened);
     l->addField<KX_PROP_U32>("mHidden", this, &mHidden);
+    l->addField<KX_PROP_U32>("mNoFile", this, &mNoFile);
     l->addArray<KX_PROP_U32>("mArray", this, mArray, 6);
     l->addField<KX_PROP_CSTRING>("mpText", this, &mpText);
     l->addField<KX_PROP_U32>("mAfter", this, &mAfter);
   }
   u32 mKeep = 1, mOldName = 2;
   u16 mWidened = 3;
-  u32 mHidden = 4;
+  u32 mHidden = 4, mNoFile = 6;
   u32 mArray[6] = {10, 11, 12, 13, 14, 15};
   const char* mpText = "from the file";
   u32 mAfter = 5;
@@ -73,11 +74,12 @@ class NewShape : public KxObject {
     l->addField<KX_PROP_U32>("mNewName", this, &mNewName);
     l->addField<KX_PROP_U32>("mWidened", this, &mWidened);
     l->addField<KX_PROP_U32>("mHidden", this, &mHidden, KX_PROP_NO_SAVE);
+    l->addField<KX_PROP_U32>("mNoFile", this, &mNoFile, KX_PROP_NO_FILE);
     l->addArray<KX_PROP_U32>("mArray", this, mArray, 3);
     l->addField<KX_PROP_CSTRING>("mpText", this, &mpText);
     l->addField<KX_PROP_U32>("mAfter", this, &mAfter);
   }
-  u32 mKeep = 0, mNewName = 0, mWidened = 0, mHidden = 0;
+  u32 mKeep = 0, mNewName = 0, mWidened = 0, mHidden = 0, mNoFile = 0;
   u32 mArray[3] = {};
   const char* mpText = "live";
   u32 mAfter = 0;
@@ -416,6 +418,8 @@ TEST(KxSerializerXfs, AShortWriteFailsTheSave) {
   KxMemoryStream readOnly(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
   KxSerializer s;
   EXPECT_FALSE(s.saveXfs(&readOnly, 1, &source, 0, nullptr));
+  KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
+  EXPECT_FALSE(s.saveXfs(&out, 1, nullptr, 0, nullptr));  // no root, no file
 }
 
 TEST(KxSerializerXfs, AnImageInsideALargerFileUsesTheCallersWriterAndReader) {
@@ -449,12 +453,14 @@ TEST(KxSerializerXfs, PropertiesTheLiveClassLacksOrChangedAreSkipped) {
   live.mNewName = 20;
   live.mWidened = 30;
   live.mHidden = 40;
+  live.mNoFile = 60;
   const char* text = live.mpText;
   ASSERT_EQ(load(bytes, 1, &live), &live);
   EXPECT_EQ(live.mKeep, 1u);
   EXPECT_EQ(live.mNewName, 20u);  // another name: skipped
   EXPECT_EQ(live.mWidened, 30u);  // u16 in the file, u32 now: skipped as two bytes
   EXPECT_EQ(live.mHidden, 40u);   // not stored by the live class: never bound
+  EXPECT_EQ(live.mNoFile, 60u);   // nor kept out of files
   EXPECT_EQ(live.mArray[0], 10u);
   EXPECT_EQ(live.mArray[2], 12u);  // three of six, the rest skipped
   EXPECT_EQ(live.mpText, text);    // a pointer field never takes text

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/KxPropertyList.h"
+
 KX_DEFINE_DTI(KxFile, KxObject, 0);
 KX_DEFINE_DTI_NAMED(KxFile::FileInfo, "KxFile::FileInfo", KxObject, 0);
 
@@ -123,6 +125,19 @@ KxFile::FileInfo::~FileInfo() { releaseSearch(&mSearch); }
 
 void KxFile::FileInfo::setName(const char* name) {
   std::snprintf(mSearch.name, sizeof mSearch.name, "%s", name ? name : "");
+}
+
+void KxFile::FileInfo::registerProperties(KxPropertyList* list) {
+  list->addAccessor<KX_PROP_CSTRING>("Name", this, &FileInfo::getName, &FileInfo::setName, KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_U64>("mSize", this, &FileInfo::getSize, &FileInfo::setSize, KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_U32>("mAttr", this, &FileInfo::getAttr, &FileInfo::setAttr, KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_CSTRING>("Type", this, &FileInfo::getFileType, &FileInfo::setFileType, KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_TIME>("mCreation", this, &FileInfo::getCreation, &FileInfo::setCreation,
+                                  KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_TIME>("mLastAccess", this, &FileInfo::getLastAccess, &FileInfo::setLastAccess,
+                                  KX_PROP_NO_TABLE);
+  list->addAccessor<KX_PROP_TIME>("mLastWrite", this, &FileInfo::getLastWrite, &FileInfo::setLastWrite,
+                                  KX_PROP_NO_TABLE);
 }
 
 const char* KxFile::FileInfo::getFileType() const {

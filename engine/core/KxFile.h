@@ -61,10 +61,10 @@ class KxFile : public KxObject {
     // A pattern starts the search, null continues it; false when no more entries match.
     bool find(const char* pattern);
 
-    // The accessors behind the properties "Name", mSize, mAttr, "Type",
-    // mCreation, mLastAccess and mLastWrite, all accessor properties with flags
-    // 0x81 (setters other than the name's do nothing). registerProperties lists
-    // them once property lists are in the engine.
+    // "Name", mSize, mAttr, "Type", mCreation, mLastAccess and mLastWrite, all
+    // accessor properties with flags 0x81; setters other than the name's do nothing.
+    void registerProperties(KxPropertyList* list) override;
+
     const char* getName() const { return mSearch.name; }
     void setName(const char* name);
     u64 getSize() const { return mSearch.size; }
@@ -74,11 +74,11 @@ class KxFile : public KxObject {
     const char* getFileType() const;
     void setFileType(const char*) {}
     KxTime getCreation() const { return KxTime(mSearch.changeTime); }
-    void setCreation(KxTime) {}
+    void setCreation(const KxTime&) {}
     KxTime getLastAccess() const { return KxTime(mSearch.accessTime); }
-    void setLastAccess(KxTime) {}
+    void setLastAccess(const KxTime&) {}
     KxTime getLastWrite() const { return KxTime(mSearch.modificationTime); }
-    void setLastWrite(KxTime) {}
+    void setLastWrite(const KxTime&) {}
 
     bool isFolder() const { return mSearch.isDirectory; }
     bool isReadOnly() const { return mSearch.readOnly; }

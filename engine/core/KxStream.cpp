@@ -157,7 +157,7 @@ u32 KxMemoryStream::seek(s32 offset, u32 origin) {
 // ---- KxMemoryCachedStream ----
 
 KxMemoryCachedStream::KxMemoryCachedStream()
-    : mpCache(nullptr), mPosition(0), mBlockSize(0), mBlockStart(0), mDataEnd(0), mPath(), mpFile(nullptr) {}
+    : mpCache(nullptr), mPosition(0), mBlockSize(0), mBlockStart(0), mDataEnd(0), mpFile(nullptr) {}
 
 KxMemoryCachedStream::KxMemoryCachedStream(const char* path, u32 blockSize) : KxMemoryCachedStream() {
   setFile(path, blockSize);
@@ -169,21 +169,21 @@ bool KxMemoryCachedStream::setFile(const char* path, u32 blockSize) {
   close();
   mDataEnd = 0;
   mBlockSize = 0;
-  if (!path || std::strlen(path) >= sizeof mPath || blockSize == 0) {
-    mPath[0] = '\0';
+  if (!path || std::strlen(path) >= NATIVE_PATH_MAX || blockSize == 0) {
+    mPath = nullptr;
     return false;
   }
-  std::memcpy(mPath, path, std::strlen(path) + 1);
+  mPath = path;
   mBlockSize = blockSize;
   return true;
 }
 
 bool KxMemoryCachedStream::openFile() {
   if (mpFile) return true;
-  if (!mPath[0]) return false;
+  if (mPath.empty()) return false;
   mpFile = new KxFile();
   if (!mpFile) return false;
-  if (!mpFile->open(mPath, KxFile::READ | KxFile::WRITE)) {
+  if (!mpFile->open(mPath.c_str(), KxFile::READ | KxFile::WRITE)) {
     delete mpFile;
     mpFile = nullptr;
     return false;

@@ -5,6 +5,7 @@
 // each belongs to one thread at a time.
 #include "engine/core/KxFile.h"
 #include "engine/core/KxObject.h"
+#include "engine/core/KxString.h"
 
 class KxAllocator;
 
@@ -119,6 +120,7 @@ class KxMemoryCachedStream : public KxStream {
 
   // The file (opened for reading and writing on first need) and the block size.
   bool setFile(const char* path, u32 blockSize);
+  const KxString& getPath() const { return mPath; }
 
   bool isReadable() const override { return mpFile ? mpFile->isReadable() : mBlockSize != 0; }
   bool isWritable() const override { return mpFile ? mpFile->isWritable() : mBlockSize != 0; }
@@ -143,7 +145,7 @@ class KxMemoryCachedStream : public KxStream {
   u32 mBlockSize;
   u32 mBlockStart;
   u32 mDataEnd;
-  char mPath[NATIVE_PATH_MAX];  // becomes a KxString with the string class
+  KxString mPath;
   KxFile* mpFile;
 };
 

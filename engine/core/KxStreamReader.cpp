@@ -60,19 +60,26 @@ s64 KxStreamReader::readS64() { return valueAt<s64>(take(8)); }
 f32 KxStreamReader::readF32() { return valueAt<f32>(take(4)); }
 f64 KxStreamReader::readF64() { return valueAt<f64>(take(8)); }
 
-void KxStreamReader::readFloat2(f32* out) {
-  const u8* p = take(8);
-  for (int i = 0; i < 2; ++i) out[i] = p ? valueAt<f32>(p + 4 * i) : 0.0f;
+KxVector2 KxStreamReader::readFloat2() {
+  KxVector2 v;
+  if (const u8* p = take(8)) v = {valueAt<f32>(p), valueAt<f32>(p + 4)};
+  return v;
 }
 
-void KxStreamReader::readFloat3(f32* out) {
-  const u8* p = take(12);
-  for (int i = 0; i < 3; ++i) out[i] = p ? valueAt<f32>(p + 4 * i) : 0.0f;
+KxVector3 KxStreamReader::readFloat3() {
+  KxVector3 v;
+  if (const u8* p = take(12)) {
+    v.x = valueAt<f32>(p);
+    v.y = valueAt<f32>(p + 4);
+    v.z = valueAt<f32>(p + 8);
+  }
+  return v;
 }
 
-void KxStreamReader::readFloat4(f32* out) {
-  const u8* p = take(16);
-  for (int i = 0; i < 4; ++i) out[i] = p ? valueAt<f32>(p + 4 * i) : 0.0f;
+KxVector4 KxStreamReader::readFloat4() {
+  KxVector4 v;
+  if (const u8* p = take(16)) v = {valueAt<f32>(p), valueAt<f32>(p + 4), valueAt<f32>(p + 8), valueAt<f32>(p + 12)};
+  return v;
 }
 
 u32 KxStreamReader::read(void* buffer, u32 size) {

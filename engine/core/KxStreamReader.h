@@ -3,6 +3,7 @@
 // Values are little-endian, in the machine's own representation. A read that
 // runs past the end of the stream returns 0 and consumes nothing; block and
 // string reads return the count they delivered.
+#include "engine/core/KxMath.h"
 #include "engine/core/KxStream.h"
 
 class KxStreamReader {
@@ -23,10 +24,10 @@ class KxStreamReader {
   virtual s64 readSLong() { return readS64(); }  // slot 9, the same read
   virtual f32 readF32();                     // slot 10
   virtual f64 readF64();                     // slot 11
-  // The float groups: zeros when the stream ends first.
-  virtual void readFloat2(f32* out);         // slot 12
-  virtual void readFloat3(f32* out);         // slot 13
-  virtual void readFloat4(f32* out);         // slot 14
+  // The float groups: the zero vector when the stream ends first.
+  virtual KxVector2 readFloat2();            // slot 12
+  virtual KxVector3 readFloat3();            // slot 13
+  virtual KxVector4 readFloat4();            // slot 14
   virtual u32 read(void* buffer, u32 size);  // slot 15
 
   // Keeps the unconsumed bytes and tops the buffer up; false when it is empty.

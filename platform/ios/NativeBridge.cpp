@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSView.h"
 
 namespace native {
 namespace {
@@ -78,9 +79,43 @@ void setFrameInterval(u32 interval) {
 }
 
 void setGestureSet(u32 set) {
-  if (set >= 1 && set <= 3) sGestureSet.store(set, std::memory_order_release);
+  if (set < 1 || set > 3) return;
+  sGestureSet.store(set, std::memory_order_release);
+  if (iOSView* v = iOSView::getMainView()) v->setGestureSet(s32(set));
 }
-u32 getGestureSet() { return sGestureSet.load(std::memory_order_acquire); }
+u32 getGestureSet() {
+  if (iOSView* v = iOSView::getMainView()) return u32(v->getGestureSet());
+  return sGestureSet.load(std::memory_order_acquire);
+}
+
+void getTouchPosition(s32* x, s32* y) {
+  if (iOSView* v = iOSView::getMainView()) {
+    v->getTouchPosition(x, y);
+    return;
+  }
+  if (x) *x = 0;
+  if (y) *y = 0;
+}
+
+s32 getTapState() {
+  iOSView* v = iOSView::getMainView();
+  return v ? v->getTapState() : 4;
+}
+
+f32 getPinchScaleDiff() {
+  iOSView* v = iOSView::getMainView();
+  return v ? v->getPinchGestureScaleDiff() : 0.0f;
+}
+
+bool getVirtualPad(iOSVirtualPad* out) {
+  iOSView* v = iOSView::getMainView();
+  return v && v->getVirtualPad(out);
+}
+
+void setVirtualPadAttribute(const iOSVPadAttrib* layout) {
+  if (!layout) return;
+  if (iOSView* v = iOSView::getMainView()) v->setVirtualPadAttribute(*layout);
+}
 
 s32 getDeviceType() {
   iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
@@ -88,12 +123,22 @@ s32 getDeviceType() {
 }
 
 void getViewSize(s32* width, s32* height) {
+  if (iOSView* v = iOSView::getMainView()) {
+    v->getViewSize(width, height);
+    return;
+  }
   if (width) *width = sViewWidth.load(std::memory_order_acquire);
   if (height) *height = sViewHeight.load(std::memory_order_acquire);
 }
 
-f32 getContentScale() { return sContentScale.load(std::memory_order_acquire); }
-void setContentScale(f32 scale) { sContentScale.store(scale, std::memory_order_release); }
+f32 getContentScale() {
+  if (iOSView* v = iOSView::getMainView()) return v->getContentScale();
+  return sContentScale.load(std::memory_order_acquire);
+}
+void setContentScale(f32 scale) {
+  sContentScale.store(scale, std::memory_order_release);
+  if (iOSView* v = iOSView::getMainView()) v->setContentScale(scale);
+}
 
 s32 getDeviceOrientation() {
   iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();

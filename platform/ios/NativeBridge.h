@@ -4,6 +4,28 @@
 
 class iOSAppProcedure;
 
+// The virtual pad's layout in game-orientation pixels: the D-pad ring, then
+// the buttons A, B, X and Y. The pad system hands the same 84-byte block.
+struct iOSVPadAttrib {
+  s32 dpad_x, dpad_y, dpad_in_r, dpad_out_r;
+  bool enable_dpad;
+  s32 btn_a_pos_x, btn_a_pos_y, btn_a_r;
+  bool enable_btn_a;
+  s32 btn_b_pos_x, btn_b_pos_y, btn_b_r;
+  bool enable_btn_b;
+  s32 btn_x_pos_x, btn_x_pos_y, btn_x_r;
+  bool enable_btn_x;
+  s32 btn_y_pos_x, btn_y_pos_y, btn_y_r;
+  bool enable_btn_y;
+};
+static_assert(sizeof(iOSVPadAttrib) == 84, "the layout block is 84 bytes");
+
+// The virtual pad's state: stick deflection (y grows upwards) and buttons held.
+struct iOSVirtualPad {
+  f32 axis_x, axis_y;
+  bool button_a, button_b, button_x, button_y;
+};
+
 namespace native {
 
 void setAppProcedure(iOSAppProcedure* procedure);
@@ -16,11 +38,24 @@ void setFrameInterval(u32 interval);
 void setGestureSet(u32 set);
 u32 getGestureSet();
 
+// The view's single-touch state of gesture set 1: the last touch position in
+// screen pixels; the tap state (0 a finger is down, 1 a long press, 2 a long
+// press after a tap, 3 a pinch, 4 nothing); the last pinch step.
+void getTouchPosition(s32* x, s32* y);
+s32 getTapState();
+f32 getPinchScaleDiff();
+
+// Gesture set 2: copies the view's pad state and answers true; false in any
+// other set. The layout is copied into the view for the next pad touches.
+bool getVirtualPad(iOSVirtualPad* out);
+void setVirtualPadAttribute(const iOSVPadAttrib* layout);
+
 // 1 phone, 2 high-density phone, 3 tablet, 4 high-density tablet, 5-7 simulators.
 s32 getDeviceType();
 
-// The main view: its size in pixels and its content scale. Headless the view
-// is a phone screen without high density: 320 x 480 at scale 1.
+// The main view: its size in pixels and its content scale. Without a view
+// the answers are those of a phone screen without high density: 320 x 480
+// at scale 1.
 void getViewSize(s32* width, s32* height);
 f32 getContentScale();
 void setContentScale(f32 scale);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/KxPropertyList.h"
+
 #include <set>
 #include <string>
 
@@ -183,6 +185,37 @@ TEST(KxFileInfo, FindsMatchingEntriesWithTheirProperties) {
   EXPECT_FALSE(none.find(nullptr));
   KxFile::FileInfo tooLong;
   EXPECT_FALSE(tooLong.find(std::string(1100, 'z').c_str()));
+}
+
+TEST(KxFileInfo, ListsItsEntryAsProperties) {
+  KxTestFileRoot root;
+  ASSERT_TRUE(root.write("p/entry.dat", "12345"));
+  KxFile::FileInfo info;
+  ASSERT_TRUE(info.find(root.at("p/*").c_str()));
+  KxPropertyList list;
+  info.registerProperties(&list);
+  struct Expected {
+    const char* name;
+    u16 type;
+  } expected[] = {{"Name", KX_PROP_CSTRING}, {"mSize", KX_PROP_U64},         {"mAttr", KX_PROP_U32},
+                  {"Type", KX_PROP_CSTRING}, {"mCreation", KX_PROP_TIME},    {"mLastAccess", KX_PROP_TIME},
+                  {"mLastWrite", KX_PROP_TIME}};
+  ASSERT_EQ(list.getCount(), 7u);
+  for (u32 i = 0; i < 7; ++i) {
+    const KxProperty* p = list.getProperty(i);
+    EXPECT_STREQ(p->getName(), expected[i].name);
+    EXPECT_EQ(p->getType(), expected[i].type);
+    EXPECT_EQ(p->getFlags(), 0x81);
+  }
+  EXPECT_STREQ(list.findProperty("Name")->getString(), "entry.dat");
+  EXPECT_STREQ(list.findProperty("Type")->getString(), "dat");
+  EXPECT_EQ(list.findProperty("mSize")->getU64(), 5u);
+  EXPECT_EQ(list.findProperty("mAttr")->getU32(), 0u);
+  EXPECT_GT(list.findProperty("mLastWrite")->getTime().get(), 0);
+  list.findProperty("mSize")->setU64(99);  // no effect
+  EXPECT_EQ(info.getSize(), 5u);
+  list.findProperty("Name")->setString("other");
+  EXPECT_STREQ(info.getName(), "other");
 }
 
 TEST(KxFilePath, SplitsAFullPath) {

@@ -37,7 +37,7 @@ u64 u64At(const std::string& s, size_t at) {
 TEST(KxStreamReader, ValuesAreLittleEndian) {
   std::string data = std::string("\x01\x02", 2) + std::string("\xfe\xff", 2) + std::string("\x78\x56\x34\x12", 4) +
                      std::string("\x00\x00\x80\x3f", 4) + std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8);
-  const f32 floats[4] = {1.5f, -2.0f, 0.25f, 8.0f};
+  const f32 floats[7] = {1.5f, -2.0f, 0.25f, 8.0f, 3.0f, 4.0f, 5.0f};
   data.append(reinterpret_cast<const char*>(floats), sizeof floats);
   KxMemoryStream m(data.data(), u32(data.size()), KxMemoryStream::READABLE);
   KxStreamReader r(&m);
@@ -46,9 +46,8 @@ TEST(KxStreamReader, ValuesAreLittleEndian) {
   EXPECT_EQ(r.readU32(), 0x12345678u);
   EXPECT_EQ(r.readF32(), 1.0f);
   EXPECT_EQ(r.readULong(), 0x0102030405060708ull);
-  f32 v[4];
-  r.readFloat4(v);
-  EXPECT_EQ(std::vector<f32>(v, v + 4), std::vector<f32>(floats, floats + 4));
+  EXPECT_EQ(r.readFloat4(), KxVector4(1.5f, -2.0f, 0.25f, 8.0f));
+  EXPECT_EQ(r.readFloat3(), KxVector3(3.0f, 4.0f, 5.0f));  // 12 bytes in the file, the pad 0
   EXPECT_EQ(r.getPosition(), u32(data.size()));
 }
 
@@ -62,7 +61,6 @@ TEST(KxStreamReader, AValuePastTheEndIsZeroAndConsumesNothing) {
       std::vector<char> data(have, '\x7f');  // exactly this many bytes: any overread shows
       KxMemoryStream m(data.data(), have, KxMemoryStream::READABLE);
       KxStreamReader r(&m);
-      f32 v[4] = {9, 9, 9, 9};
       bool zero = true;
       switch (c.width) {
         case 2: zero = r.readU16() == 0; break;
@@ -70,10 +68,10 @@ TEST(KxStreamReader, AValuePastTheEndIsZeroAndConsumesNothing) {
         case 8:
           if (!std::strcmp(c.what, "u64")) zero = r.readU64() == 0;
           else if (!std::strcmp(c.what, "f64")) zero = r.readF64() == 0.0;
-          else { r.readFloat2(v); zero = v[0] == 0 && v[1] == 0; }
+          else zero = r.readFloat2() == KxVector2::ZERO;
           break;
-        case 12: r.readFloat3(v); zero = v[0] == 0 && v[1] == 0 && v[2] == 0; break;
-        case 16: r.readFloat4(v); zero = v[0] == 0 && v[3] == 0; break;
+        case 12: zero = r.readFloat3() == KxVector3::ZERO; break;
+        case 16: zero = r.readFloat4() == KxVector4::ZERO; break;
       }
       EXPECT_TRUE(zero) << c.what << " with " << have;
       EXPECT_EQ(r.getPosition(), 0u) << c.what << " with " << have;

@@ -176,6 +176,7 @@ TEST(KxMemoryCachedStream, WritesBlocksBackOnlyBelowTheDataEnd) {
   KxTestFileRoot root;
   const std::string p = root.at("cached.bin");
   KxMemoryCachedStream s(p.c_str(), 16);
+  EXPECT_EQ(s.getPath(), p.c_str());
   char out[64];
   EXPECT_EQ(s.read(out, 1), 0u);  // nothing cached yet
   std::string data;

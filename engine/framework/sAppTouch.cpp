@@ -1,0 +1,56 @@
+#include "engine/framework/sAppTouch.h"
+
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/KxPropertyList.h"
+#include "engine/framework/sAppGesture.h"
+
+KX_DEFINE_DTI(sAppTouch, cSystem, 0);
+
+std::atomic<sAppTouch*> sAppTouch::spInstance{nullptr};
+
+sAppTouch::sAppTouch() {
+  spInstance.store(this, std::memory_order_release);
+  mpCurrent = new cTouchBuffer;
+  mpPrevious = new cTouchBuffer;
+  if (!mpCurrent || !mpPrevious) debugReport(&gKxDebugChannel, "sAppTouch: cannot create the touch buffers.\n");
+  reset();
+  mConstructed = true;
+}
+
+sAppTouch::~sAppTouch() {
+  sAppTouch* self = this;
+  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  delete mpCurrent;
+  delete mpPrevious;
+}
+
+void sAppTouch::registerProperties(KxPropertyList* list) {
+  constexpr u16 hidden = KX_PROP_NO_TABLE;
+  list->addField<KX_PROP_U32>("タッチ数", this, &mTouchCount, hidden);
+  list->addField<KX_PROP_BOOL>("ピンチ判定フラグ", this, &mPinch, hidden);
+  list->addField<KX_PROP_F32>("ピンチスケール", this, &mPinchScale, hidden);
+  list->addField<KX_PROP_F32>("ピンチの変化量", this, &mPinchChange, hidden);
+  // The live buffer's entries, owned by the game's gesture system.
+  if (sAppGesture* gesture = sAppGesture::get())
+    if (cTouchBuffer* live = gesture->getTouchBuffer()) live->registerProperties(list);
+  cSystem::registerProperties(list);
+}
+
+void sAppTouch::reset() {
+  mTouchCount = 0;
+  mPinch = false;
+  mPinchScale = 1.0f;
+}
+
+void sAppTouch::update() {
+  if (!mConstructed) return;
+  sAppGesture* gesture = sAppGesture::get();
+  if (!gesture) return;
+  *mpPrevious = *mpCurrent;
+  sAppGesture::Pinch pinch;
+  gesture->snapshot(mpCurrent, &mTouchCount, &pinch);
+  mPinch = pinch.pinching;
+  // Also keeps a NaN scale inside the range.
+  mPinchScale = pinch.scale >= 0.01f ? (pinch.scale <= 100.0f ? pinch.scale : 100.0f) : 0.01f;
+  mPinchChange = pinch.velocity;
+}

@@ -1,0 +1,340 @@
+#include "engine/framework/sGesture.h"
+
+#include "engine/core/KxPropertyList.h"
+#include "platform/ios/NativeBridge.h"
+
+KX_DEFINE_DTI(sGesture, cSystem, 0);
+
+std::atomic<sGesture*> sGesture::spInstance{nullptr};
+
+namespace {
+u32 touchCount(const native::GestureInfo* info) {
+  return info->num < native::GESTURE_MAX_TOUCHES ? info->num : native::GESTURE_MAX_TOUCHES;
+}
+KxVector2 positionOf(const native::GestureTouch& t) { return KxVector2(f32(t.x), f32(t.y)); }
+}  // namespace
+
+// ---- handles ----
+
+void sGesture::cTouchHandle::began(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onTouchBegan(i);
+}
+void sGesture::cTouchHandle::changed(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onTouchMoved(i);
+}
+void sGesture::cTouchHandle::ended(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onTouchEnded(i);
+}
+void sGesture::cTouchHandle::cancelled(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onTouchCancelled(i);
+}
+void sGesture::cTapHandle::ended(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onTap(i);
+}
+void sGesture::cDoubleTapHandle::ended(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onDoubleTap(i);
+}
+void sGesture::cTripleTapHandle::ended(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onTripleTap(i);
+}
+void sGesture::cSwipeHandle::ended(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onSwipe(i);
+}
+void sGesture::cRotationHandle::began(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onRotationBegan(i);
+}
+void sGesture::cRotationHandle::changed(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onRotationChanged(i);
+}
+void sGesture::cRotationHandle::ended(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onRotationEnded(i);
+}
+void sGesture::cRotationHandle::cancelled(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onRotationCancelled(i);
+}
+void sGesture::cPinchHandle::began(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onPinchBegan(i);
+}
+void sGesture::cPinchHandle::changed(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onPinchChanged(i);
+}
+void sGesture::cPinchHandle::ended(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onPinchEnded(i);
+}
+void sGesture::cPinchHandle::cancelled(const native::GestureInfo* i) {
+  if (sGesture* s = get()) s->onPinchCancelled(i);
+}
+
+// ---- system ----
+
+sGesture::sGesture() {
+  for (u32 i = 0; i < MAX_FINGERS; ++i) mTouchId[i] = 0xFFFFFFFFu;
+  spInstance.store(this, std::memory_order_release);
+}
+
+sGesture::~sGesture() {
+  destroyHandles();
+  sGesture* self = this;
+  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+native::GestureHandle* sGesture::addHandle(native::GestureHandle* handle, native::GestureHandle* dependOn) {
+  if (!handle) return nullptr;
+  if (!native::gesture::createHandle(handle, dependOn)) {
+    delete handle;
+    return nullptr;
+  }
+  // Appended, so that the list keeps the order of registration.
+  native::GestureHandle** link = &mpHandles;
+  native::GestureHandle* prev = nullptr;
+  while (*link) {
+    prev = *link;
+    link = &(*link)->mpNext;
+  }
+  handle->mpPrev = prev;
+  handle->mpNext = nullptr;
+  *link = handle;
+  return handle;
+}
+
+void sGesture::destroyHandles() {
+  while (native::GestureHandle* h = mpHandles) {
+    mpHandles = h->mpNext;
+    if (mpHandles) mpHandles->mpPrev = nullptr;
+    h->terminate();
+    delete h;
+  }
+}
+
+u32 sGesture::getHandleCount() const {
+  u32 n = 0;
+  for (const native::GestureHandle* h = mpHandles; h; h = h->mpNext) ++n;
+  return n;
+}
+
+void sGesture::registerHandles() {
+  addHandle(new cTouchHandle);
+  native::GestureHandle* triple = addHandle(new cTripleTapHandle);
+  native::GestureHandle* twice = addHandle(new cDoubleTapHandle, triple);
+  addHandle(new cTapHandle, twice);
+  for (u32 direction : {native::SWIPE_UP, native::SWIPE_DOWN, native::SWIPE_RIGHT, native::SWIPE_LEFT})
+    addHandle(new cSwipeHandle(direction));
+  addHandle(new cRotationHandle);
+  addHandle(new cPinchHandle);
+  mHandlesRegistered = 1;
+}
+
+void sGesture::registerProperties(KxPropertyList* list) {
+  constexpr u16 inner = KX_PROP_NO_TABLE | KX_PROP_NO_SAVE;
+  list->addAccessor<KX_PROP_U32>("mGestureSet", this, &sGesture::getGestureSet, &sGesture::setGestureSet);
+  list->addField<KX_PROP_U32>("On", this, &mOn, inner);
+  list->addField<KX_PROP_U32>("Old", this, &mOld, inner);
+  list->addField<KX_PROP_U32>("Trg", this, &mTrg, inner);
+  list->addField<KX_PROP_U32>("Rel", this, &mRel, inner);
+  list->addField<KX_PROP_U32>("Touch Num", this, &mTouchNum, inner);
+  list->addField<KX_PROP_VECTOR2>("Touch Pos", this, &mTouchPos[0], inner);
+  list->addArray<KX_PROP_U32>("Touch ID", this, &mTouchId[0], MAX_FINGERS, inner);
+  list->addField<KX_PROP_U32>("Release Num", this, &mReleaseNum, inner);
+  list->addField<KX_PROP_U32>("MultiTouch Release Num", this, &mMultiTouchReleaseNum, inner);
+  list->addField<KX_PROP_VECTOR2>("Release Pos", this, &mReleasePos[0], inner);
+  cSystem::registerProperties(list);
+}
+
+void sGesture::setGestureSet(u32 set) {
+  mGestureSet = set;
+  native::setGestureSet(set);
+}
+
+u32 sGesture::findFinger(u32 id) const {
+  for (u32 i = 0; i < mTouchNum; ++i)
+    if (mTouchId[i] == id) return i;
+  return mTouchNum;
+}
+
+// ---- callbacks, platform main thread ----
+
+void sGesture::onTouchBegan(const native::GestureInfo* info) {
+  Guard guard(this);
+  mPending |= GESTURE_TOUCH;
+  for (u32 i = 0, n = touchCount(info); i < n; ++i) {
+    const native::GestureTouch& t = info->touches[i];
+    if (t.touch_phase != native::TOUCH_PHASE_BEGAN) continue;
+    const u32 f = findFinger(t.touch_id);
+    if (f < mTouchNum) {
+      mTouchPos[f] = positionOf(t);
+      continue;
+    }
+    // A full list means ends were lost (the set changed while fingers were
+    // down): the oldest finger gives way so the list never overflows.
+    if (mTouchNum == MAX_FINGERS) {
+      for (u32 k = 1; k < MAX_FINGERS; ++k) {
+        mTouchPos[k - 1] = mTouchPos[k];
+        mTouchId[k - 1] = mTouchId[k];
+      }
+      --mTouchNum;
+    }
+    mTouchPos[mTouchNum] = positionOf(t);
+    mTouchId[mTouchNum] = t.touch_id;
+    ++mTouchNum;
+  }
+}
+
+void sGesture::onTouchMoved(const native::GestureInfo* info) {
+  Guard guard(this);
+  if (mTouchNum == 0) return;
+  for (u32 i = 0, n = touchCount(info); i < n; ++i) {
+    const native::GestureTouch& t = info->touches[i];
+    if (t.touch_phase != native::TOUCH_PHASE_MOVED) continue;
+    const u32 f = findFinger(t.touch_id);
+    if (f < mTouchNum) mTouchPos[f] = positionOf(t);
+  }
+}
+
+void sGesture::onTouchEnded(const native::GestureInfo* info) {
+  Guard guard(this);
+  mReleaseNum = 0;
+  for (u32 i = 0, n = touchCount(info); i < n; ++i) {
+    const native::GestureTouch& t = info->touches[i];
+    if (t.touch_phase != native::TOUCH_PHASE_ENDED && t.touch_phase != native::TOUCH_PHASE_CANCELLED) continue;
+    mReleasePos[mMultiTouchReleaseNum % MAX_FINGERS] = positionOf(t);
+    ++mReleaseNum;
+    ++mMultiTouchReleaseNum;
+    const u32 f = findFinger(t.touch_id);
+    if (f < mTouchNum) {
+      for (u32 k = f + 1; k < mTouchNum; ++k) {
+        mTouchPos[k - 1] = mTouchPos[k];
+        mTouchId[k - 1] = mTouchId[k];
+      }
+      --mTouchNum;
+    }
+  }
+  if (mTouchNum > 0)
+    mReleaseNum = 0;
+  else
+    mPending &= ~u32(GESTURE_TOUCH);
+}
+
+void sGesture::onTouchCancelled(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending &= ~u32(GESTURE_TOUCH);
+  mTouchNum = 0;
+}
+
+void sGesture::onTap(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending |= GESTURE_TAP;
+}
+
+void sGesture::onDoubleTap(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending |= GESTURE_DOUBLE_TAP;
+}
+
+void sGesture::onTripleTap(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending |= GESTURE_TRIPLE_TAP;
+}
+
+void sGesture::onSwipe(const native::GestureInfo* info) {
+  Guard guard(this);
+  mSwipeDirection = info->num >= 1 ? info->swipe_dir : 0;
+  mPending |= GESTURE_SWIPE;
+}
+
+void sGesture::onRotationBegan(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending |= GESTURE_ROTATION;
+}
+
+void sGesture::onRotationChanged(const native::GestureInfo*) {}
+
+void sGesture::onRotationEnded(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending &= ~u32(GESTURE_ROTATION);
+}
+
+void sGesture::onRotationCancelled(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending &= ~u32(GESTURE_ROTATION);
+}
+
+void sGesture::onPinchBegan(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending |= GESTURE_PINCH;
+}
+
+void sGesture::onPinchChanged(const native::GestureInfo*) {}
+
+void sGesture::onPinchEnded(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending &= ~u32(GESTURE_PINCH);
+}
+
+void sGesture::onPinchCancelled(const native::GestureInfo*) {
+  Guard guard(this);
+  mPending &= ~u32(GESTURE_PINCH);
+}
+
+// ---- frame, game thread ----
+
+void sGesture::update() {
+  Guard guard(this);
+  if (!mHandlesRegistered) registerHandles();
+  mReleaseNum = 0;
+  mMultiTouchReleaseNum = 0;
+  mOld = mOn;
+  mOn = mPending;
+  mPending &= GESTURE_KEPT;
+  mChg = mOld ^ mOn;
+  mTrg = mOn & ~mOld;
+  mRel = mOld & ~mOn;
+}
+
+u32 sGesture::getOn() {
+  Guard guard(this);
+  return mOn;
+}
+u32 sGesture::getOld() {
+  Guard guard(this);
+  return mOld;
+}
+u32 sGesture::getTrg() {
+  Guard guard(this);
+  return mTrg;
+}
+u32 sGesture::getRel() {
+  Guard guard(this);
+  return mRel;
+}
+u32 sGesture::getChg() {
+  Guard guard(this);
+  return mChg;
+}
+u32 sGesture::getTouchNum() {
+  Guard guard(this);
+  return mTouchNum;
+}
+KxVector2 sGesture::getTouchPos(u32 index) {
+  Guard guard(this);
+  return mTouchPos[index % MAX_FINGERS];
+}
+u32 sGesture::getTouchId(u32 index) {
+  Guard guard(this);
+  return mTouchId[index % MAX_FINGERS];
+}
+u32 sGesture::getReleaseNum() {
+  Guard guard(this);
+  return mReleaseNum;
+}
+u32 sGesture::getMultiTouchReleaseNum() {
+  Guard guard(this);
+  return mMultiTouchReleaseNum;
+}
+KxVector2 sGesture::getReleasePos(u32 index) {
+  Guard guard(this);
+  return mReleasePos[index % MAX_FINGERS];
+}
+u32 sGesture::getSwipeDirection() {
+  Guard guard(this);
+  return mSwipeDirection;
+}

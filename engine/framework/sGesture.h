@@ -1,0 +1,164 @@
+#pragma once
+// The gesture system: registers gesture handles with the platform, receives
+// their callbacks on the platform's main thread, keeps the fingers on the
+// screen with their positions and ids, records gestures as pending bits, and
+// once per frame on the game thread turns the pending bits into the frame's
+// masks (On, Old, Trg, Rel, Chg). Callbacks and the update hold the system's
+// mutex whatever its lock flags say.
+#include <atomic>
+
+#include "engine/core/KxMath.h"
+#include "engine/framework/cSystem.h"
+#include "platform/ios/NativeGestureHandle.h"
+
+class sGesture : public cSystem {
+  KX_DECLARE_DTI(sGesture)
+ public:
+  static constexpr u32 MAX_FINGERS = 16;
+
+  // Gesture bits of every mask.
+  enum : u32 {
+    GESTURE_TOUCH = 0x01,  // at least one finger is touching
+    GESTURE_TAP = 0x02,
+    GESTURE_DOUBLE_TAP = 0x04,
+    GESTURE_TRIPLE_TAP = 0x08,
+    GESTURE_SWIPE = 0x10,
+    GESTURE_ROTATION = 0x20,
+    GESTURE_PINCH = 0x40,
+    // Kept pending across frames; the others are one-frame events.
+    GESTURE_KEPT = GESTURE_TOUCH | GESTURE_ROTATION | GESTURE_PINCH,
+  };
+
+  // The handles: each forwards its callbacks to the system's instance.
+  class cTouchHandle : public native::GestureHandle {
+   public:
+    cTouchHandle() : GestureHandle(native::GESTURE_TOUCH) {}
+    void began(const native::GestureInfo* info) override;
+    void changed(const native::GestureInfo* info) override;
+    void ended(const native::GestureInfo* info) override;
+    void cancelled(const native::GestureInfo* info) override;
+  };
+  class cTapHandle : public native::GestureHandle {
+   public:
+    cTapHandle() : GestureHandle(native::GESTURE_TAP, 1, 1) {}
+    void ended(const native::GestureInfo* info) override;
+  };
+  class cDoubleTapHandle : public native::GestureHandle {
+   public:
+    cDoubleTapHandle() : GestureHandle(native::GESTURE_TAP, 1, 2) {}
+    void ended(const native::GestureInfo* info) override;
+  };
+  class cTripleTapHandle : public native::GestureHandle {
+   public:
+    cTripleTapHandle() : GestureHandle(native::GESTURE_TAP, 1, 3) {}
+    void ended(const native::GestureInfo* info) override;
+  };
+  class cSwipeHandle : public native::GestureHandle {
+   public:
+    explicit cSwipeHandle(u32 direction) : GestureHandle(native::GESTURE_SWIPE, 1, direction) {}
+    void ended(const native::GestureInfo* info) override;
+  };
+  class cRotationHandle : public native::GestureHandle {
+   public:
+    cRotationHandle() : GestureHandle(native::GESTURE_ROTATION) {}
+    void began(const native::GestureInfo* info) override;
+    void changed(const native::GestureInfo* info) override;
+    void ended(const native::GestureInfo* info) override;
+    void cancelled(const native::GestureInfo* info) override;
+  };
+  class cPinchHandle : public native::GestureHandle {
+   public:
+    cPinchHandle() : GestureHandle(native::GESTURE_PINCH) {}
+    void began(const native::GestureInfo* info) override;
+    void changed(const native::GestureInfo* info) override;
+    void ended(const native::GestureInfo* info) override;
+    void cancelled(const native::GestureInfo* info) override;
+  };
+
+  sGesture();
+  ~sGesture() override;
+
+  static sGesture* get() { return spInstance.load(std::memory_order_acquire); }
+
+  void registerProperties(KxPropertyList* list) override;  // slot 4
+  void update() override;  // slot 7
+
+  virtual void registerHandles();                                   // slot 10
+  virtual void onTouchBegan(const native::GestureInfo* info);       // slot 11
+  virtual void onTouchMoved(const native::GestureInfo* info);       // slot 12
+  virtual void onTouchEnded(const native::GestureInfo* info);       // slot 13
+  virtual void onTouchCancelled(const native::GestureInfo* info);   // slot 14
+  virtual void onTap(const native::GestureInfo* info);              // slot 15
+  virtual void onDoubleTap(const native::GestureInfo* info);        // slot 16
+  virtual void onTripleTap(const native::GestureInfo* info);        // slot 17
+  virtual void onSwipe(const native::GestureInfo* info);            // slot 18
+  virtual void onRotationBegan(const native::GestureInfo* info);    // slot 19
+  virtual void onRotationChanged(const native::GestureInfo* info);  // slot 20
+  virtual void onRotationEnded(const native::GestureInfo* info);    // slot 21
+  virtual void onRotationCancelled(const native::GestureInfo* info);  // slot 22
+  virtual void onPinchBegan(const native::GestureInfo* info);       // slot 23
+  virtual void onPinchChanged(const native::GestureInfo* info);     // slot 24
+  virtual void onPinchEnded(const native::GestureInfo* info);       // slot 25
+  virtual void onPinchCancelled(const native::GestureInfo* info);   // slot 26
+
+  u32 getGestureSet() const { return mGestureSet; }
+  // Stores the set and asks the platform to switch to it.
+  void setGestureSet(u32 set);
+
+  // The frame's state. Each read takes the mutex, since the platform's
+  // callbacks change the finger list at any moment.
+  u32 getOn();
+  u32 getOld();
+  u32 getTrg();
+  u32 getRel();
+  u32 getChg();
+  u32 getTouchNum();
+  KxVector2 getTouchPos(u32 index);
+  u32 getTouchId(u32 index);
+  u32 getReleaseNum();
+  u32 getMultiTouchReleaseNum();
+  KxVector2 getReleasePos(u32 index);
+  u32 getSwipeDirection();
+  bool isHandlesRegistered() const { return mHandlesRegistered != 0; }
+  u32 getHandleCount() const;
+
+  // Holds the system's mutex for a scope, whatever the lock flags say.
+  class Guard {
+   public:
+    explicit Guard(sGesture* s) : mp(s) { nativeMutexLock(&mp->mMutex); }
+    ~Guard() { nativeMutexUnlock(&mp->mMutex); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    sGesture* mp;
+  };
+
+ protected:
+  // Takes the handle into the list and makes its platform side.
+  native::GestureHandle* addHandle(native::GestureHandle* handle, native::GestureHandle* dependOn = nullptr);
+  // Ends and deletes every handle; subclasses call it first in their
+  // destructors so that no callback reaches a half-destroyed system.
+  void destroyHandles();
+  u32 findFinger(u32 id) const;  // index, or Touch Num when absent
+
+  native::GestureHandle* mpHandles = nullptr;
+  u8 mHandlesRegistered = 0;
+  u32 mOn = 0;
+  u32 mOld = 0;
+  u32 mTrg = 0;
+  u32 mRel = 0;
+  u32 mChg = 0;
+  u32 mPending = 0;
+  u32 mTouchNum = 0;
+  KxVector2 mTouchPos[MAX_FINGERS];
+  u32 mTouchId[MAX_FINGERS];
+  u32 mReleaseNum = 0;
+  u32 mMultiTouchReleaseNum = 0;
+  KxVector2 mReleasePos[MAX_FINGERS];
+  u32 mSwipeDirection = 0;
+  u32 mGestureSet = 1;
+
+ private:
+  static std::atomic<sGesture*> spInstance;
+};

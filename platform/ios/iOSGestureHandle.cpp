@@ -1,0 +1,252 @@
+#include "platform/ios/iOSGestureHandle.h"
+
+#include <new>
+
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/KxMemoryRoot.h"
+#include "platform/ios/iOSView.h"
+
+namespace {
+
+s32 truncateToS32(f64 v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 0x7fffffff;
+  if (v <= -2147483648.0) return s32(0x80000000u);
+  return s32(v);
+}
+
+// Per orientation 1-4, the image of right, left, up and down.
+constexpr u32 kToGame[4][4] = {
+    {1, 2, 4, 8},
+    {2, 1, 8, 4},
+    {4, 8, 2, 1},
+    {8, 4, 1, 2},
+};
+constexpr u32 kToDevice[4][4] = {
+    {1, 2, 4, 8},
+    {2, 1, 8, 4},
+    {8, 4, 1, 2},
+    {4, 8, 2, 1},
+};
+
+u32 mapDirections(const u32 (&table)[4][4], u32 bits, s32 orientation) {
+  const u32 row = orientation >= 1 && orientation <= 4 ? u32(orientation - 1) : 0;
+  u32 out = 0;
+  for (u32 b = 0; b < 4; ++b)
+    if (bits & (1u << b)) out |= table[row][b];
+  return out;
+}
+
+}  // namespace
+
+// ---- the engine object ----
+
+namespace native {
+
+GestureHandle::GestureHandle(s32 kind, u32 touches, u32 tapsOrDirection)
+    : mTouches(touches), mTapsOrDirection(tapsOrDirection), mKind(kind) {}
+
+GestureHandle::~GestureHandle() { terminate(); }
+
+void GestureHandle::terminate() {
+  if (!mpHandle) return;
+  mpHandle->terminate();
+  mpHandle->release();
+  mpHandle = nullptr;
+}
+
+void* GestureHandle::operator new(size_t size) noexcept { return KxMemoryRoot::nativeAllocate(size); }
+void GestureHandle::operator delete(void* p) noexcept { KxMemoryRoot::nativeFree(p); }
+
+namespace gesture {
+
+bool createHandle(GestureHandle* gesture, GestureHandle* dependOn) {
+  if (!gesture || gesture->mpHandle) return false;
+  gesture->mpHandle = iOSGestureHandle::create(gesture, dependOn);
+  return gesture->mpHandle != nullptr;
+}
+
+void setSwipeDirection(GestureHandle* gesture, u32 direction) {
+  if (!gesture || gesture->mKind != GESTURE_SWIPE) return;
+  if (gesture->mTapsOrDirection.load(std::memory_order_acquire) == direction) return;
+  gesture->mTapsOrDirection.store(direction, std::memory_order_release);
+  if (gesture->mpHandle)
+    if (iOSGestureRecognizer* r = gesture->mpHandle->getRecognizer()) r->setDirection(direction);
+}
+
+}  // namespace gesture
+}  // namespace native
+
+// ---- the platform handle ----
+
+iOSGestureHandle::iOSGestureHandle(native::GestureHandle* gesture, s32 type) : mpObject(gesture), mType(type) {}
+
+iOSGestureHandle::~iOSGestureHandle() {
+  delete mpRecognizer;
+  if (mpDependOn) mpDependOn->release();
+}
+
+iOSGestureHandle* iOSGestureHandle::create(native::GestureHandle* gesture, native::GestureHandle* dependOn) {
+  if (!gesture) return nullptr;
+  auto* h = new (std::nothrow) iOSGestureHandle(gesture, gesture->getKind());
+  if (!h) return nullptr;
+  iOSGestureRecognizer* r = nullptr;
+  switch (gesture->getKind()) {
+    case native::GESTURE_TOUCH: break;
+    case native::GESTURE_TAP:
+      r = new (std::nothrow) iOSGestureRecognizer(iOSGestureRecognizer::TAP, &handleTapGesture, h);
+      if (r) {
+        r->numberOfTapsRequired = gesture->getTaps();
+        r->numberOfTouchesRequired = gesture->getTouches();
+      }
+      break;
+    case native::GESTURE_SWIPE:
+      r = new (std::nothrow) iOSGestureRecognizer(iOSGestureRecognizer::SWIPE, &handleSwipeGesture, h);
+      if (r) {
+        r->numberOfTouchesRequired = gesture->getTouches();
+        r->setDirection(gesture->getDirection());
+      }
+      break;
+    case native::GESTURE_PINCH:
+      r = new (std::nothrow) iOSGestureRecognizer(iOSGestureRecognizer::PINCH, &handlePinchGesture, h);
+      break;
+    case native::GESTURE_ROTATION:
+      r = new (std::nothrow) iOSGestureRecognizer(iOSGestureRecognizer::ROTATION, &handleRotateGesture, h);
+      break;
+    default: nativeReportError("Logical error."); break;
+  }
+  if (gesture->getKind() >= native::GESTURE_TAP && gesture->getKind() <= native::GESTURE_ROTATION && !r) {
+    delete h;
+    return nullptr;
+  }
+  if (r) {
+    r->delaysTouchesEnded = false;
+    r->cancelsTouchesInView = false;
+    r->setEnabled(false);  // the view enables it while gesture set 3 is active
+    h->mpRecognizer = r;
+    iOSGestureHandle* other = dependOn ? dependOn->getPlatformHandle() : nullptr;
+    if (other && other->mpRecognizer) {
+      r->requireGestureRecognizerToFail(other->mpRecognizer);
+      other->retain();
+      h->mpDependOn = other;
+    }
+  }
+  iOSView::postRegister(h);
+  return h;
+}
+
+void iOSGestureHandle::release() {
+  if (mRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void iOSGestureHandle::terminate() {
+  {
+    std::lock_guard<std::recursive_mutex> dispatch(iOSView::dispatchLock());
+    mpObject.store(nullptr, std::memory_order_release);
+  }
+  iOSView::postUnregister(this);
+}
+
+native::GestureHandle* iOSGestureHandle::enabledObject() const {
+  native::GestureHandle* o = getObject();
+  return o && o->isEnabled() ? o : nullptr;
+}
+
+// ---- touches ----
+
+void iOSGestureHandle::fill(const iOSTouch* touches, u32 count, const iOSView& view) {
+  mInfo.num = 0;
+  for (u32 i = 0; i < count && mInfo.num < native::GESTURE_MAX_TOUCHES; ++i) {
+    native::GestureTouch& t = mInfo.touches[mInfo.num];
+    f64 x, y;
+    view.convertTouch(touches[i], &x, &y);
+    t.x = truncateToS32(x);
+    t.y = truncateToS32(y);
+    if (touches[i].phase >= 0 && touches[i].phase <= 4) t.touch_phase = u32(touches[i].phase);
+    t.touch_id = u32(touches[i].hash);
+    ++mInfo.num;
+  }
+}
+
+void iOSGestureHandle::call(native::GestureHandle* o, Call c) {
+  switch (c) {
+    case CALL_BEGAN: o->began(&mInfo); break;
+    case CALL_CHANGED: o->changed(&mInfo); break;
+    case CALL_ENDED: o->ended(&mInfo); break;
+    case CALL_CANCELLED: o->cancelled(&mInfo); break;
+  }
+}
+
+void iOSGestureHandle::touches(Call c, const iOSTouch* list, u32 count, const iOSView& view) {
+  native::GestureHandle* o = enabledObject();
+  if (!o) return;
+  fill(list, count, view);
+  // Recogniser handles keep the touch list only; their callbacks come from
+  // the recogniser.
+  if (mType == native::GESTURE_TOUCH) call(o, c);
+}
+
+void iOSGestureHandle::touchesBegan(const iOSTouch* t, u32 n, const iOSView& v) { touches(CALL_BEGAN, t, n, v); }
+void iOSGestureHandle::touchesMoved(const iOSTouch* t, u32 n, const iOSView& v) { touches(CALL_CHANGED, t, n, v); }
+void iOSGestureHandle::touchesEnded(const iOSTouch* t, u32 n, const iOSView& v) { touches(CALL_ENDED, t, n, v); }
+void iOSGestureHandle::touchesCancelled(const iOSTouch* t, u32 n, const iOSView& v) {
+  touches(CALL_CANCELLED, t, n, v);
+}
+
+// ---- recogniser actions ----
+
+void iOSGestureHandle::handleTapGesture(void* self, iOSGestureRecognizer* r) {
+  auto* h = static_cast<iOSGestureHandle*>(self);
+  native::GestureHandle* o = h->enabledObject();
+  if (o && r->getState() == iOSGestureRecognizer::RECOGNIZED) o->ended(&h->mInfo);
+}
+
+void iOSGestureHandle::handleSwipeGesture(void* self, iOSGestureRecognizer* r) {
+  auto* h = static_cast<iOSGestureHandle*>(self);
+  native::GestureHandle* o = h->enabledObject();
+  if (!o || r->getState() != iOSGestureRecognizer::RECOGNIZED) return;
+  h->mInfo.swipe_dir = toGameDirection(r->getDirection(), native::getDeviceOrientation());
+  o->ended(&h->mInfo);
+}
+
+void iOSGestureHandle::continuous(iOSGestureRecognizer* r, f32 value) {
+  native::GestureHandle* o = enabledObject();
+  if (!o) return;
+  Call c;
+  switch (r->getState()) {
+    case iOSGestureRecognizer::BEGAN: c = CALL_BEGAN; break;
+    case iOSGestureRecognizer::CHANGED: c = CALL_CHANGED; break;
+    case iOSGestureRecognizer::ENDED: c = CALL_ENDED; break;
+    case iOSGestureRecognizer::CANCELLED: c = CALL_CANCELLED; break;
+    default: return;
+  }
+  mInfo.value = value;
+  mInfo.velocity = r->getVelocity();
+  call(o, c);
+}
+
+void iOSGestureHandle::handlePinchGesture(void* self, iOSGestureRecognizer* r) {
+  static_cast<iOSGestureHandle*>(self)->continuous(r, r->getScale());
+}
+
+void iOSGestureHandle::handleRotateGesture(void* self, iOSGestureRecognizer* r) {
+  static_cast<iOSGestureHandle*>(self)->continuous(r, r->getRotation());
+}
+
+// ---- swipe directions ----
+
+u32 iOSGestureHandle::toGameDirection(u32 recognised, s32 orientation) {
+  return mapDirections(kToGame, recognised, orientation);
+}
+
+u32 iOSGestureHandle::toDeviceDirection(u32 wanted, s32 orientation) {
+  return mapDirections(kToDevice, wanted, orientation);
+}
+
+void iOSGestureHandle::adjustSwipeGestureDeviceOrientation(s32 orientation) {
+  if (mType != native::GESTURE_SWIPE || !mpRecognizer) return;
+  native::GestureHandle* o = getObject();
+  if (!o) return;
+  const u32 mapped = toDeviceDirection(o->getDirection(), orientation);
+  if (mapped) mpRecognizer->setDirection(mapped);
+}

@@ -1,0 +1,652 @@
+#include "platform/ios/iOSView.h"
+
+#include <cmath>
+
+#include "engine/core/KxDebugReport.h"
+#include "platform/ios/iOSGestureHandle.h"
+
+std::atomic<iOSView*> iOSView::spMainView{nullptr};
+
+namespace {
+
+// Handles waiting for the main thread, and the main view they go to. A
+// handle is queued at most once; the queue holds a reference to it.
+std::mutex sQueueMutex;
+iOSGestureHandle* sQueueHead = nullptr;
+iOSView* sQueueView = nullptr;
+
+s32 truncateToS32(f64 v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 0x7fffffff;
+  if (v <= -2147483648.0) return s32(0x80000000u);
+  return s32(v);
+}
+
+u64 packPosition(f64 x, f64 y) {
+  return u64(u32(truncateToS32(x))) | (u64(u32(truncateToS32(y))) << 32);
+}
+
+// Squared distance in 32-bit integers, compared unsigned.
+u32 squaredDistance(s32 cx, s32 cy, s32 px, s32 py) {
+  const u32 dx = u32(cx) - u32(px);
+  const u32 dy = u32(cy) - u32(py);
+  return dx * dx + dy * dy;
+}
+
+u32 squared(s32 r) { return u32(r) * u32(r); }
+
+bool insideButton(s32 cx, s32 cy, s32 r, s32 px, s32 py) {
+  const u32 d2 = squaredDistance(cx, cy, px, py);
+  return d2 < squared(r) || d2 == 0;
+}
+
+// The ring between the inner and the outer radius.
+bool onStick(const iOSVPadAttrib& a, s32 px, s32 py) {
+  u32 d2 = squaredDistance(a.dpad_x, a.dpad_y, px, py);
+  if (d2 < squared(a.dpad_in_r)) d2 = 0;
+  return d2 != 0 && d2 < squared(a.dpad_out_r);
+}
+
+}  // namespace
+
+std::recursive_mutex& iOSView::dispatchLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+iOSView::iOSView(f64 screenWidth, f64 screenHeight, f32 contentScale)
+    : mLongSingleTap(iOSGestureRecognizer::LONG_PRESS, &iOSView::handleLongSingleTapFrom, this),
+      mLongDoubleTap(iOSGestureRecognizer::LONG_PRESS, &iOSView::handleLongDoubleTapFrom, this),
+      mDoubleTap(iOSGestureRecognizer::TAP, &iOSView::handleDoubleTapFrom, this),
+      mTripleTap(iOSGestureRecognizer::TAP, &iOSView::handleTripleTapFrom, this),
+      mPinch(iOSGestureRecognizer::PINCH, &iOSView::handlePinchFrom, this) {
+  if (screenWidth > screenHeight) {
+    const f64 t = screenWidth;
+    screenWidth = screenHeight;
+    screenHeight = t;
+  }
+  mScreenWidth = screenWidth;
+  mScreenHeight = screenHeight;
+  setContentScale(contentScale);
+  createGestureRecognizer();
+  // The virtual pad starts with every control disabled and no owners.
+  mGestureSet.store(0, std::memory_order_release);
+  mAppliedGestureSet = 0;
+  setGestureSet(1);
+  applyGestureSet(1);
+
+  std::lock_guard<std::mutex> guard(sQueueMutex);
+  iOSView* none = nullptr;
+  if (spMainView.compare_exchange_strong(none, this, std::memory_order_acq_rel)) sQueueView = this;
+}
+
+iOSView::~iOSView() {
+  std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
+  iOSGestureHandle* pending = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(sQueueMutex);
+    if (sQueueView == this) {
+      sQueueView = nullptr;
+      pending = sQueueHead;
+      sQueueHead = nullptr;
+      spMainView.store(nullptr, std::memory_order_release);
+    }
+  }
+  // Requests nobody will serve: drop them with their references.
+  while (pending) {
+    iOSGestureHandle* next = pending->mpNextPending;
+    {
+      std::lock_guard<std::mutex> guard(sQueueMutex);
+      pending->mQueued = false;
+      pending->mpNextPending = nullptr;
+    }
+    pending->release();
+    pending = next;
+  }
+  while (mUserTouchCount || mUserGestureCount) {
+    iOSGestureHandle* h = mUserGestureCount ? mUserGesture[mUserGestureCount - 1] : mUserTouch[mUserTouchCount - 1];
+    unregisterGesture(h);
+  }
+}
+
+void iOSView::getViewSize(s32* width, s32* height) const {
+  if (width) *width = mWidth.load(std::memory_order_acquire);
+  if (height) *height = mHeight.load(std::memory_order_acquire);
+}
+
+void iOSView::setContentScale(f32 scale) {
+  mContentScale.store(scale, std::memory_order_release);
+  mWidth.store(truncateToS32(mScreenWidth * f64(scale)), std::memory_order_release);
+  mHeight.store(truncateToS32(mScreenHeight * f64(scale)), std::memory_order_release);
+}
+
+// ---- recognisers and gesture sets ----
+
+void iOSView::createGestureRecognizer() {
+  mLongSingleTap.minimumPressDuration = 1.0;
+  mLongDoubleTap.numberOfTapsRequired = 1;
+  mLongDoubleTap.minimumPressDuration = 1.0;
+  mLongDoubleTap.requireGestureRecognizerToFail(&mLongSingleTap);
+  mTripleTap.numberOfTapsRequired = 3;
+  mTripleTap.requireGestureRecognizerToFail(&mLongDoubleTap);
+  mDoubleTap.numberOfTapsRequired = 2;
+  mDoubleTap.requireGestureRecognizerToFail(&mTripleTap);
+  mPinch.requireGestureRecognizerToFail(&mDoubleTap);
+  for (iOSGestureRecognizer* r : {&mLongSingleTap, &mLongDoubleTap, &mDoubleTap, &mTripleTap, &mPinch}) {
+    r->delaysTouchesEnded = false;
+    r->cancelsTouchesInView = false;
+    addGestureRecognizer(r);
+  }
+}
+
+bool iOSView::addGestureRecognizer(iOSGestureRecognizer* r) {
+  if (!r) return false;
+  for (u32 i = 0; i < mRecognizerCount; ++i)
+    if (mRecognizer[i] == r) return true;
+  if (mRecognizerCount == MAX_RECOGNIZERS) {
+    nativeReportError("iOSView: too many gesture recognisers.");
+    return false;
+  }
+  mRecognizer[mRecognizerCount++] = r;
+  return true;
+}
+
+void iOSView::removeGestureRecognizer(iOSGestureRecognizer* r) {
+  for (u32 i = 0; i < mRecognizerCount; ++i) {
+    if (mRecognizer[i] != r) continue;
+    for (u32 j = i + 1; j < mRecognizerCount; ++j) mRecognizer[j - 1] = mRecognizer[j];
+    mRecognizer[--mRecognizerCount] = nullptr;
+    return;
+  }
+}
+
+void iOSView::setGestureSet(s32 set) { mGestureSet.store(set, std::memory_order_release); }
+
+void iOSView::applyGestureSet(s32 set) {
+  if (set == mAppliedGestureSet) return;
+  mAppliedGestureSet = set;
+  switch (set) {
+    case 1:
+      enablePadGesture(false);
+      enableUserGesture(false);
+      enableDefaultGesture(true);
+      break;
+    case 2:
+      enableDefaultGesture(false);
+      enableUserGesture(false);
+      enablePadGesture(true);
+      break;
+    case 3:
+      enableDefaultGesture(false);
+      enablePadGesture(false);
+      enableUserGesture(true);
+      break;
+    default:
+      enableDefaultGesture(false);
+      enablePadGesture(false);
+      enableUserGesture(false);
+      break;
+  }
+}
+
+void iOSView::enableDefaultGesture(bool on) {
+  for (iOSGestureRecognizer* r : {&mLongSingleTap, &mLongDoubleTap, &mDoubleTap, &mTripleTap, &mPinch})
+    r->setEnabled(on);
+}
+
+// The pad set's only recogniser, the corner triple tap, feeds the touch event
+// ring that no engine system reads; it is not made here.
+void iOSView::enablePadGesture(bool) {}
+
+void iOSView::enableUserGesture(bool on) {
+  for (u32 i = 0; i < mUserGestureCount; ++i)
+    if (iOSGestureRecognizer* r = mUserGesture[i]->getRecognizer()) r->setEnabled(on);
+}
+
+// ---- main-thread work ----
+
+void iOSView::postRegister(iOSGestureHandle* handle) {
+  std::lock_guard<std::mutex> guard(sQueueMutex);
+  if (!sQueueView) return;
+  handle->mWantRegistered = true;
+  if (handle->mQueued) return;
+  handle->mQueued = true;
+  handle->retain();
+  handle->mpNextPending = sQueueHead;
+  sQueueHead = handle;
+}
+
+void iOSView::postUnregister(iOSGestureHandle* handle) {
+  std::lock_guard<std::mutex> guard(sQueueMutex);
+  handle->mWantRegistered = false;
+  if (!sQueueView || handle->mQueued) return;
+  handle->mQueued = true;
+  handle->retain();
+  handle->mpNextPending = sQueueHead;
+  sQueueHead = handle;
+}
+
+void iOSView::runMainThreadWork() {
+  std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
+  iOSGestureHandle* list = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(sQueueMutex);
+    if (sQueueView == this) {
+      // Posted newest first; served oldest first.
+      while (sQueueHead) {
+        iOSGestureHandle* h = sQueueHead;
+        sQueueHead = h->mpNextPending;
+        h->mpNextPending = list;
+        list = h;
+      }
+    }
+  }
+  while (list) {
+    iOSGestureHandle* h = list;
+    bool want;
+    {
+      std::lock_guard<std::mutex> guard(sQueueMutex);
+      list = h->mpNextPending;
+      h->mpNextPending = nullptr;
+      h->mQueued = false;
+      want = h->mWantRegistered;
+    }
+    if (want && !h->mpView)
+      registerGesture(h);
+    else if (!want && h->mpView == this)
+      unregisterGesture(h);
+    h->release();
+  }
+  applyGestureSet(getGestureSet());
+}
+
+void iOSView::registerGesture(iOSGestureHandle* handle) {
+  if (!handle || handle->mpView) return;
+  iOSGestureRecognizer* r = handle->getRecognizer();
+  if (r || handle->getType() != native::GESTURE_TOUCH) {
+    if (mUserGestureCount == MAX_HANDLES) {
+      nativeReportError("iOSView: too many gesture handles.");
+      return;
+    }
+    handle->adjustSwipeGestureDeviceOrientation(native::getDeviceOrientation());
+    if (r && !addGestureRecognizer(r)) return;
+    mUserGesture[mUserGestureCount++] = handle;
+  } else {
+    if (mUserTouchCount == MAX_HANDLES) {
+      nativeReportError("iOSView: too many touch handles.");
+      return;
+    }
+    mUserTouch[mUserTouchCount++] = handle;
+  }
+  handle->retain();
+  handle->mpView = this;
+  if (r) r->setEnabled(mAppliedGestureSet == 3);
+}
+
+void iOSView::unregisterGesture(iOSGestureHandle* handle) {
+  if (!handle || handle->mpView != this) return;
+  auto removeFrom = [handle](iOSGestureHandle** list, u32* count) {
+    for (u32 i = 0; i < *count; ++i) {
+      if (list[i] != handle) continue;
+      for (u32 j = i + 1; j < *count; ++j) list[j - 1] = list[j];
+      list[--*count] = nullptr;
+      return true;
+    }
+    return false;
+  };
+  if (!removeFrom(mUserGesture, &mUserGestureCount)) removeFrom(mUserTouch, &mUserTouchCount);
+  if (iOSGestureRecognizer* r = handle->getRecognizer()) {
+    r->setEnabled(false);
+    removeGestureRecognizer(r);
+  }
+  handle->mpView = nullptr;
+  handle->release();
+}
+
+void iOSView::changeSwipeGestureDirection(s32 orientation) {
+  std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
+  for (u32 i = 0; i < mUserGestureCount; ++i) mUserGesture[i]->adjustSwipeGestureDeviceOrientation(orientation);
+}
+
+// ---- positions ----
+
+void iOSView::convertViewPosition(f64 x, f64 y, f64* outX, f64* outY) const {
+  const f64 w = f64(mWidth.load(std::memory_order_acquire));
+  const f64 h = f64(mHeight.load(std::memory_order_acquire));
+  f64 gx = x, gy = y;
+  switch (native::getDeviceOrientation()) {
+    case 1: break;
+    case 2:
+      gx = w - x;
+      gy = h - y;
+      break;
+    case 3:
+      gx = y;
+      gy = w - x;
+      break;
+    case 4:
+      gx = h - y;
+      gy = x;
+      break;
+    default: nativeReportError("Logical error."); break;
+  }
+  if (outX) *outX = gx;
+  if (outY) *outY = gy;
+}
+
+void iOSView::convertTouch(const iOSTouch& touch, f64* outX, f64* outY) const {
+  const f64 scale = f64(getContentScale());
+  convertViewPosition(touch.x * scale, touch.y * scale, outX, outY);
+}
+
+void iOSView::storeTouchPosition(f64 x, f64 y) {
+  mTouchPosition.store(packPosition(x, y), std::memory_order_release);
+}
+
+void iOSView::storeRecognizerPosition(const iOSGestureRecognizer* r) {
+  f64 x, y;
+  const f64 scale = f64(getContentScale());
+  convertViewPosition(r->getLocationX() * scale, r->getLocationY() * scale, &x, &y);
+  storeTouchPosition(x, y);
+}
+
+void iOSView::getTouchPosition(s32* x, s32* y) const {
+  const u64 p = mTouchPosition.load(std::memory_order_acquire);
+  if (x) *x = s32(u32(p));
+  if (y) *y = s32(u32(p >> 32));
+}
+
+// ---- touches ----
+
+void iOSView::touchesBegan(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_BEGAN, t, n); }
+void iOSView::touchesMoved(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_MOVED, t, n); }
+void iOSView::touchesEnded(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_ENDED, t, n); }
+void iOSView::touchesCancelled(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_CANCELLED, t, n); }
+
+void iOSView::dispatchTouches(Phase phase, const iOSTouch* touches, u32 count) {
+  std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
+  runMainThreadWork();
+  if (!touches || count == 0) return;
+  switch (mAppliedGestureSet) {
+    case 3: {
+      // Plain touch handles first, then the handles with a recogniser, so
+      // that their touch lists are those of the latest event.
+      for (u32 pass = 0; pass < 2; ++pass) {
+        iOSGestureHandle* const* list = pass == 0 ? mUserTouch : mUserGesture;
+        const u32 n = pass == 0 ? mUserTouchCount : mUserGestureCount;
+        for (u32 i = 0; i < n; ++i) {
+          switch (phase) {
+            case PHASE_BEGAN: list[i]->touchesBegan(touches, count, *this); break;
+            case PHASE_MOVED: list[i]->touchesMoved(touches, count, *this); break;
+            case PHASE_ENDED: list[i]->touchesEnded(touches, count, *this); break;
+            case PHASE_CANCELLED: list[i]->touchesCancelled(touches, count, *this); break;
+          }
+        }
+      }
+      break;
+    }
+    case 2: padModeTouches(phase == PHASE_CANCELLED ? PHASE_ENDED : phase, touches, count); break;
+    case 1: defaultTouches(phase, touches, count); break;
+    default: break;
+  }
+}
+
+void iOSView::defaultTouches(Phase phase, const iOSTouch* touches, u32) {
+  f64 x, y;
+  convertTouch(touches[0], &x, &y);
+  storeTouchPosition(x, y);
+  if (phase == PHASE_BEGAN) mTapState.store(0, std::memory_order_release);
+  if (phase == PHASE_ENDED || phase == PHASE_CANCELLED) mTapState.store(4, std::memory_order_release);
+}
+
+// ---- recognised gestures ----
+
+void iOSView::recognizeGesture(const iOSGestureRecognizer::Gesture& gesture) {
+  std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
+  runMainThreadWork();
+  // Actions never change the list (registrations wait for the main-thread
+  // work), but a copy keeps the walk independent of them.
+  iOSGestureRecognizer* list[MAX_RECOGNIZERS];
+  const u32 n = mRecognizerCount;
+  for (u32 i = 0; i < n; ++i) list[i] = mRecognizer[i];
+  for (u32 i = 0; i < n; ++i) list[i]->deliver(gesture);
+}
+
+void iOSView::tap(u32 taps, u32 touches, f64 x, f64 y) {
+  iOSGestureRecognizer::Gesture g;
+  g.kind = iOSGestureRecognizer::TAP;
+  g.taps = taps;
+  g.touches = touches;
+  g.x = x;
+  g.y = y;
+  recognizeGesture(g);
+}
+
+void iOSView::longPress(u32 tapsBefore, s32 state, f64 x, f64 y) {
+  iOSGestureRecognizer::Gesture g;
+  g.kind = iOSGestureRecognizer::LONG_PRESS;
+  g.state = iOSGestureRecognizer::State(state);
+  g.taps = tapsBefore;
+  g.x = x;
+  g.y = y;
+  recognizeGesture(g);
+}
+
+void iOSView::swipe(u32 direction, u32 touches, f64 x, f64 y) {
+  iOSGestureRecognizer::Gesture g;
+  g.kind = iOSGestureRecognizer::SWIPE;
+  g.direction = direction;
+  g.touches = touches;
+  g.x = x;
+  g.y = y;
+  recognizeGesture(g);
+}
+
+namespace {
+void fillTwoFingers(iOSGestureRecognizer::Gesture* g, const iOSTouch* touches, u32 count) {
+  g->touches = touches ? count : 0;
+  g->touchCount = touches ? (count < 2 ? count : 2) : 0;
+  for (u32 i = 0; i < g->touchCount; ++i) {
+    g->touchX[i] = touches[i].x;
+    g->touchY[i] = touches[i].y;
+  }
+  if (g->touchCount) {
+    g->x = (g->touchX[0] + g->touchX[g->touchCount - 1]) * 0.5;
+    g->y = (g->touchY[0] + g->touchY[g->touchCount - 1]) * 0.5;
+  }
+}
+}  // namespace
+
+void iOSView::pinch(s32 state, f32 scale, f32 velocity, const iOSTouch* touches, u32 count) {
+  iOSGestureRecognizer::Gesture g;
+  g.kind = iOSGestureRecognizer::PINCH;
+  g.state = iOSGestureRecognizer::State(state);
+  g.scale = scale;
+  g.velocity = velocity;
+  fillTwoFingers(&g, touches, count);
+  recognizeGesture(g);
+}
+
+void iOSView::rotation(s32 state, f32 angle, f32 velocity, const iOSTouch* touches, u32 count) {
+  iOSGestureRecognizer::Gesture g;
+  g.kind = iOSGestureRecognizer::ROTATION;
+  g.state = iOSGestureRecognizer::State(state);
+  g.rotation = angle;
+  g.velocity = velocity;
+  fillTwoFingers(&g, touches, count);
+  recognizeGesture(g);
+}
+
+void iOSView::handleLongPress(iOSGestureRecognizer* r, s32 heldState) {
+  switch (r->getState()) {
+    case iOSGestureRecognizer::BEGAN:
+      storeRecognizerPosition(r);
+      mTapState.store(heldState, std::memory_order_release);
+      break;
+    case iOSGestureRecognizer::CHANGED: storeRecognizerPosition(r); break;
+    case iOSGestureRecognizer::ENDED:
+      storeRecognizerPosition(r);
+      mTapState.store(4, std::memory_order_release);
+      break;
+    case iOSGestureRecognizer::CANCELLED: mTapState.store(4, std::memory_order_release); break;
+    default: break;
+  }
+}
+
+void iOSView::handleLongSingleTapFrom(void* view, iOSGestureRecognizer* r) {
+  static_cast<iOSView*>(view)->handleLongPress(r, 1);
+}
+
+void iOSView::handleLongDoubleTapFrom(void* view, iOSGestureRecognizer* r) {
+  static_cast<iOSView*>(view)->handleLongPress(r, 2);
+}
+
+// Double and triple taps also feed the touch event ring on the platform; no
+// engine system reads that ring, so only the position is kept here.
+void iOSView::handleDoubleTapFrom(void* view, iOSGestureRecognizer* r) {
+  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->storeRecognizerPosition(r);
+}
+
+void iOSView::handleTripleTapFrom(void* view, iOSGestureRecognizer* r) {
+  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->storeRecognizerPosition(r);
+}
+
+void iOSView::handlePinchFrom(void* view, iOSGestureRecognizer* r) {
+  auto* self = static_cast<iOSView*>(view);
+  switch (r->getState()) {
+    case iOSGestureRecognizer::BEGAN: {
+      f32 distance = 20.0f;
+      if (r->getNumberOfTouches() >= 2) {
+        f64 x0, y0, x1, y1;
+        r->getLocationOfTouch(0, &x0, &y0);
+        r->getLocationOfTouch(1, &x1, &y1);
+        const f64 d = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+        distance = d > 20.0 ? f32(d) : 20.0f;
+      }
+      self->mPinchTouchDistance = distance;
+      self->mTapState.store(3, std::memory_order_release);
+      self->mPinchScale = r->getScale();
+      break;
+    }
+    case iOSGestureRecognizer::CHANGED: {
+      const f32 scale = r->getScale();
+      self->mPinchScaleDiff.store((scale - self->mPinchScale) * self->mPinchTouchDistance * 0.25f,
+                                  std::memory_order_release);
+      self->mPinchScale = scale;
+      break;
+    }
+    case iOSGestureRecognizer::ENDED:
+      self->mTapState.store(4, std::memory_order_release);
+      self->mPinchScale = 1.0f;
+      self->mPinchScaleDiff.store(0.0f, std::memory_order_release);
+      self->mPinchTouchDistance = 0.0f;
+      break;
+    default: break;
+  }
+}
+
+// ---- virtual pad ----
+
+bool iOSView::getVirtualPad(iOSVirtualPad* out) const {
+  if (getGestureSet() != 2) return false;
+  std::lock_guard<std::mutex> guard(mPadMutex);
+  if (out) *out = mPad;
+  return true;
+}
+
+void iOSView::setVirtualPadAttribute(const iOSVPadAttrib& layout) {
+  std::lock_guard<std::mutex> guard(mPadMutex);
+  mPadAttr = layout;
+}
+
+iOSVPadAttrib iOSView::getVirtualPadAttribute() const {
+  std::lock_guard<std::mutex> guard(mPadMutex);
+  return mPadAttr;
+}
+
+void iOSView::padModeTouches(Phase phase, const iOSTouch* touches, u32 count) {
+  std::lock_guard<std::mutex> guard(mPadMutex);
+  const iOSVPadAttrib& a = mPadAttr;
+  struct Button {
+    bool enabled;
+    s32 x, y, r;
+    bool* held;
+  };
+  const Button buttons[4] = {
+      {a.enable_btn_a, a.btn_a_pos_x, a.btn_a_pos_y, a.btn_a_r, &mPad.button_a},
+      {a.enable_btn_b, a.btn_b_pos_x, a.btn_b_pos_y, a.btn_b_r, &mPad.button_b},
+      {a.enable_btn_x, a.btn_x_pos_x, a.btn_x_pos_y, a.btn_x_r, &mPad.button_x},
+      {a.enable_btn_y, a.btn_y_pos_x, a.btn_y_pos_y, a.btn_y_r, &mPad.button_y},
+  };
+  const f64 span = f64(a.dpad_out_r) - f64(a.dpad_in_r);
+  auto setAxes = [&](f64 x, f64 y) {
+    mPad.axis_x = f32((x - f64(a.dpad_x)) / span);
+    mPad.axis_y = f32(-(y - f64(a.dpad_y)) / span);
+  };
+
+  for (u32 t = 0; t < count; ++t) {
+    const u64 hash = touches[t].hash;
+    f64 x, y;
+    convertTouch(touches[t], &x, &y);
+    const s32 px = truncateToS32(x), py = truncateToS32(y);
+    switch (phase) {
+      case PHASE_BEGAN:
+        if (a.enable_dpad && onStick(a, px, py)) {
+          mPadTouchHash = hash;
+          setAxes(x, y);
+        }
+        for (u32 b = 0; b < 4; ++b) {
+          if (buttons[b].enabled && insideButton(buttons[b].x, buttons[b].y, buttons[b].r, px, py)) {
+            mButtonTouchHash[b] = hash;
+            *buttons[b].held = true;
+          }
+        }
+        break;
+      case PHASE_MOVED:
+        if (a.enable_dpad) {
+          const bool on = onStick(a, px, py);
+          if (mPadTouchHash == hash) {
+            if (on) {
+              setAxes(x, y);
+            } else {
+              mPad.axis_x = 0.0f;
+              mPad.axis_y = 0.0f;
+            }
+          } else if (mPadTouchHash == 0 && on) {
+            mPadTouchHash = hash;
+            setAxes(x, y);
+          }
+        }
+        for (u32 b = 0; b < 4; ++b) {
+          if (!buttons[b].enabled) continue;
+          const bool inside = insideButton(buttons[b].x, buttons[b].y, buttons[b].r, px, py);
+          if (mButtonTouchHash[b] == hash) {
+            *buttons[b].held = inside;
+          } else if (mButtonTouchHash[b] == 0 && inside) {
+            mButtonTouchHash[b] = hash;
+            *buttons[b].held = true;
+          }
+        }
+        break;
+      default:  // ended or cancelled
+        if (mPadTouchHash == hash) {
+          mPad.axis_x = 0.0f;
+          mPad.axis_y = 0.0f;
+          mPadTouchHash = 0;
+        }
+        for (u32 b = 0; b < 4; ++b) {
+          if (mButtonTouchHash[b] == hash) {
+            *buttons[b].held = false;
+            mButtonTouchHash[b] = 0;
+          }
+        }
+        break;
+    }
+  }
+  if (!a.enable_dpad) {
+    mPad.axis_x = 0.0f;
+    mPad.axis_y = 0.0f;
+  }
+  for (const Button& b : buttons)
+    if (!b.enabled) *b.held = false;
+}

@@ -106,7 +106,7 @@ bool rArchive::getKey(char (&key)[KEY_SIZE]) {
 
 bool rArchive::readDirectory(KxStream* source, KxStream* reader, u32 count, Entry* directory) const {
   const u32 bytes = count * ENTRY_SIZE;
-  if (reader->read(directory, bytes) != bytes) return false;
+  if (bytes && reader->read(directory, bytes) != bytes) return false;
   const u64 fileSize = source->getSize();
   for (u32 i = 0; i < count; ++i) {
     Entry& e = directory[i];
@@ -137,11 +137,18 @@ bool rArchive::load(KxStream* stream) {
   if (magic == MAGIC_SET) {
     // Members are the resources of those keys that are loaded now.
     TempBlock keys(u64(count) * 8);
-    if (count && !keys.get()) return false;
-    if (stream->read(keys.get(), count * 8) != count * 8) return false;
+    if (count && (!keys.get() || stream->read(keys.get(), count * 8) != count * 8)) return false;
     const u8* k = static_cast<const u8*>(keys.get());
-    for (u32 i = 0; i < count; ++i)
-      mppResource[i] = manager->findResource(u64(le32(k + i * 8)) | u64(le32(k + i * 8 + 4)) << 32);
+    for (u32 i = 0; i < count; ++i) {
+      cResource* m = manager->findResource(u64(le32(k + i * 8)) | u64(le32(k + i * 8 + 4)) << 32);
+      // Only what is loaded: the set itself, or an archive still loading, would hold a
+      // reference that keeps it alive for ever.
+      if (m && !m->isLoaded()) {
+        m->release();
+        m = nullptr;
+      }
+      mppResource[i] = m;
+    }
     return true;
   }
 
@@ -183,9 +190,19 @@ bool rArchive::loadSequential(KxStream* source, const Entry* directory) {
     member.close();
     mPassedSize += e.getUnpackedSize();
     // Members loaded so far are released with the failed archive.
-    if (!mppResource[i] || !intact) return false;
+    if (!mppResource[i] || !intact || !acceptMember(i)) return false;
   }
   return true;
+}
+
+bool rArchive::acceptMember(u32 index) {
+  // An archive that is still loading (this one, named by its own directory, or
+  // one that names this one) would hold a reference that keeps both alive.
+  cResource*& m = mppResource[index];
+  if (!m || m->isLoaded() || !m->getDTI()->isKindOf(&rArchive::DTI)) return true;
+  m->release();
+  m = nullptr;
+  return false;
 }
 
 bool rArchive::loadBatch(KxStream* source, const Entry* directory) {
@@ -201,7 +218,8 @@ bool rArchive::loadBatch(KxStream* source, const Entry* directory) {
       mppResource[i] = manager->addBatchJob(e.path, type, e.offset - first, e.compressedSize,
                                             e.getUnpackedSize(), memberQuality(e));
   }
-  const bool ok = manager->runBatch(this);
+  bool ok = manager->runBatch(this);
+  for (u32 i = 0; ok && i < mResourceNum; ++i) ok = acceptMember(i);
   if (!ok) clear();
   return ok;
 }

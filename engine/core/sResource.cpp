@@ -9,6 +9,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/rArchive.h"
+#include "platform/ios/NativeAutoreleasePool.h"
 
 KX_DEFINE_DTI(sResource, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sResource::TypeInfo, "sResource::TypeInfo", KxObject, 0);
@@ -335,7 +336,7 @@ bool sResource::makePath(char* out, u32 size, const cResource* resource) const {
   const KxString& folder = native ? mNativePath : mResourcePath;
   if (folder.empty()) return false;
   const char* ext = resource->getExtension();
-  if (native && mPatchEnable && !mPatchFolder.empty()) {
+  if (native && mPatchEnable.load(std::memory_order_acquire) && !mPatchFolder.empty()) {
     const int n = std::snprintf(out, size, "%s\\%s.%s", mPatchFolder.c_str(), resource->mPath, ext);
     if (n > 0 && u32(n) < size) {
       cleanSeparators(out);
@@ -352,8 +353,9 @@ bool sResource::makePath(char* out, u32 size, const cResource* resource) const {
 }
 
 void sResource::setPatchFolder(bool on, const char* folder) {
-  mPatchEnable = on;
+  // Set at start-up; the folder is in place before the switch publishes it.
   mPatchFolder = folder ? folder : "apps://patches";
+  mPatchEnable.store(on, std::memory_order_release);
 }
 
 const sResource::TypeInfo* sResource::findType(const char* extension, bool native, const KxDTI* base) const {
@@ -799,7 +801,11 @@ void sResource::loaderMain() {
         mLoaderBusy.store(true, std::memory_order_release);
       }
     }
-    if (r) loadQueued(r);
+    if (r) {
+      native::beginAutoreleasePool();
+      loadQueued(r);
+      native::endAutoreleasePool();
+    }
   }
 }
 

@@ -144,7 +144,7 @@ class sResource : public cSystem {
   const char* getRootDirectory() const { return mRootDirectory.c_str(); }
   const char* getResourcePath() const { return mResourcePath.c_str(); }
   const char* getNativePath() const { return mNativePath.c_str(); }
-  bool isPatchEnabled() const { return mPatchEnable; }
+  bool isPatchEnabled() const { return mPatchEnable.load(std::memory_order_acquire); }
   const char* getPatchFolder() const { return mPatchFolder.c_str(); }
   void setForceHDDCache(bool on) { mForceHDDCache.store(on, std::memory_order_release); }
   void setForceBackGround(bool on) { mForceBackGround.store(on, std::memory_order_release); }
@@ -268,7 +268,7 @@ class sResource : public cSystem {
   cResource* mpBatchArchive = nullptr;
   BatchJob mJobs[BATCH_JOB_MAX] = {};
 
-  bool mPatchEnable = false;
+  std::atomic<bool> mPatchEnable{false};
   KxString mPatchFolder;
   std::atomic<u32> mSequence{1};
 };

@@ -26,6 +26,7 @@ void rTestBlob::resetCounters() {
 
 bool rTestBlob::readAll(KxStream* stream) {
   const u32 size = stream->getSize();
+  if (size > (64u << 20)) return false;  // test blobs are small; a stated size beyond is bad data
   std::string data(size, '\0');
   // Uneven pieces, so that streams are read across their block edges.
   for (u32 at = 0; at < size;) {

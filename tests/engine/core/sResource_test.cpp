@@ -6,6 +6,7 @@
 
 #include "engine/core/KxFile.h"
 #include "engine/core/KxPropertyList.h"
+#include "tests/support/KxArchiveBuilder.h"
 #include "tests/support/KxResourceFixture.h"
 
 namespace {
@@ -359,6 +360,21 @@ TEST_F(sResourceTest, RegistersItsProperties) {
   EXPECT_EQ(types->getFlags(), 0x23);
   EXPECT_EQ(types->getArrayCount(), mpManager->getTypeCount());
   EXPECT_STREQ(list.findProperty("mResourceFolder")->getString(), "resource");
+}
+
+TEST_F(sResourceTest, BuildArchivesRequestsEveryListedArchive) {
+  ASSERT_TRUE(writeResource("stage/s01.arc.xml", "<list/>"));
+  ASSERT_TRUE(writeResource("stage/deep/s02.ARC.XML", "<list/>"));
+  ASSERT_TRUE(writeResource("stage/s03.xml", "<list/>"));  // not an archive list
+  ASSERT_TRUE(writeResource(".hidden/s04.arc.xml", "<list/>"));
+  ASSERT_TRUE(writeNative("stage/s01.arc", KxArchiveBuilder().add("one", rTestBlob::DTI.getId(), "1").build()));
+  ASSERT_TRUE(writeNative("stage/deep/s02.arc", KxArchiveBuilder().add("two", rTestBlob::DTI.getId(), "2").build()));
+  ASSERT_TRUE(writeNative("stage/s03.arc", KxArchiveBuilder().add("three", rTestBlob::DTI.getId(), "3").build()));
+  ASSERT_TRUE(writeNative(".hidden/s04.arc", KxArchiveBuilder().add("four", rTestBlob::DTI.getId(), "4").build()));
+  mpManager->buildArchives();
+  EXPECT_TRUE(mpManager->isBuildComplete());
+  EXPECT_EQ(rTestBlob::sLoads.load(), 2u);  // each listed archive loaded its member ...
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);  // ... and was released at once
 }
 
 }  // namespace

@@ -128,7 +128,6 @@ class KxSerializer {
 
   u32 mCapacity;
   u32 mMode = 0;
-  bool mFailed = false;
   ObjectTable* mpObjects = nullptr;
   WriteState* mpWrite = nullptr;
   ReadState* mpRead = nullptr;

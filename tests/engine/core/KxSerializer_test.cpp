@@ -173,16 +173,16 @@ struct Descriptor {
   u16 size;
   u8 flags = 0;
 };
-struct ClassSpec {
+struct ClassEntry {
   u32 id;
   std::vector<Descriptor> properties;
 };
-std::string file(u16 version, u32 objectCount, const std::vector<ClassSpec>& classes, const std::string& objects) {
+std::string file(u16 version, u32 objectCount, const std::vector<ClassEntry>& classes, const std::string& objects) {
   std::string pool;
   std::vector<std::vector<u32>> names;
   u32 table = u32(classes.size()) * 8;
-  for (const ClassSpec& c : classes) table += 16 + 80 * u32(c.properties.size());
-  for (const ClassSpec& c : classes) {
+  for (const ClassEntry& c : classes) table += 16 + 80 * u32(c.properties.size());
+  for (const ClassEntry& c : classes) {
     names.emplace_back();
     for (const Descriptor& d : c.properties) {
       names.back().push_back(u32(pool.size()));
@@ -194,7 +194,7 @@ std::string file(u16 version, u32 objectCount, const std::vector<ClassSpec>& cla
   Bytes b;
   b.raw("XFS", 4).u16_(15).u16_(version).u32_(objectCount).u32_(0).u32_(u32(classes.size())).u32_(table + u32(pool.size()));
   u32 offset = u32(classes.size()) * 8;
-  for (const ClassSpec& c : classes) {
+  for (const ClassEntry& c : classes) {
     b.u64_(offset);
     offset += 16 + 80 * u32(c.properties.size());
   }
@@ -478,6 +478,30 @@ TEST(KxSerializerXfs, AValueWhoseSizeDiffersFromTheLiveTypeIsSkipped) {
   EXPECT_EQ(live.mAfter, 9u);
 }
 
+TEST(KxSerializerXfs, ABodyThatWouldNotMatchItsClassEntryFailsTheSave) {
+  // The record names the root SerialLeaf; a real SerialLeaf below it would
+  // be written against the root's descriptors.
+  DumpRoot root;
+  auto* leaf = new SerialLeaf;
+  root.mpChild = leaf;
+  bool saved = true;
+  save(&root, 1, 0, &SerialLeaf::DTI, &saved);
+  EXPECT_FALSE(saved);
+  root.mpChild = nullptr;
+  EXPECT_FALSE(save(&root, 1, 0, &SerialLeaf::DTI).empty());
+  delete leaf;
+}
+
+TEST(KxSerializerXfs, ABoolFieldTakesOnlyZeroOrOne) {
+  const std::string bytes = file(1, 1, {{SerialAll::DTI.getId(), {{"mBool", KX_PROP_BOOL, 1}}}},
+                                 Bytes().u32_(1).add(body(Bytes().u32_(1).u8_(0x5a).s)).s);
+  SerialAll target;
+  ASSERT_EQ(load(bytes, 1, &target), &target);
+  u8 stored;
+  std::memcpy(&stored, &target.mBool, 1);
+  EXPECT_EQ(stored, 1);
+}
+
 TEST(KxSerializerXfs, ClassesMustFitTheRootTheCallerGivesOrExpects) {
   SerialLeaf leaf;
   leaf.mByte = 8;
@@ -626,9 +650,9 @@ TEST(KxSerializerXfs, CorruptFilesAreRefusedWholeAndLeaveTheRootAsItWas) {
 
 TEST(KxSerializerXfs, HandMadeFaultsAreRefused) {
   const u32 leafId = SerialLeaf::DTI.getId(), chainId = SerialChain::DTI.getId();
-  const ClassSpec leaf{leafId, {{"mByte", KX_PROP_U8, 1}, {"mName", KX_PROP_STRING, 8}}};
-  const ClassSpec chain{chainId, {{"mValue", KX_PROP_U32, 4}, {"mpNext", KX_PROP_CLASSREF, 8}}};
-  const ClassSpec custom{SerialAll::DTI.getId(), {{"mPair", u8(kxSerialPairType()), 8}}};
+  const ClassEntry leaf{leafId, {{"mByte", KX_PROP_U8, 1}, {"mName", KX_PROP_STRING, 8}}};
+  const ClassEntry chain{chainId, {{"mValue", KX_PROP_U32, 4}, {"mpNext", KX_PROP_CLASSREF, 8}}};
+  const ClassEntry custom{SerialAll::DTI.getId(), {{"mPair", u8(kxSerialPairType()), 8}}};
   // A chain of n bodies, each inside the one before.
   std::function<std::string(u32, u32)> nested = [&](u32 index, u32 n) -> std::string {
     Bytes content;

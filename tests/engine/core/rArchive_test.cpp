@@ -510,6 +510,23 @@ TEST_F(rArchiveTest, RestoreOfAChangedFileFailsItsMembersSoundly) {
   EXPECT_EQ(mpManager->getResourceCount(), 0u);
 }
 
+TEST_F(rArchiveTest, RestoreWithoutAKeyFailsSoundly) {
+  ASSERT_TRUE(writeNative("e.arc", KxArchiveBuilder(KxArchiveBuilder::Kind::Enciphered)
+                                       .setKey("archive key")
+                                       .add("n0", kNative, "zero")
+                                       .build()));
+  auto* a = static_cast<rArchive*>(mpManager->requestResource(&rArchive::DTI, "e", 1));
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->unload());
+  rArchive::setKeyCallback(&noKey);
+  mpManager->restoreUnloaded();  // no fatal report: the archive is discarded
+  EXPECT_TRUE(a->getState() & cResource::STATE_DISCARDED);
+  EXPECT_TRUE(a->getState() & cResource::STATE_UNLOADED);
+  EXPECT_EQ(mpManager->requestResource(&rArchive::DTI, "e", sResource::REQUEST_FIND), nullptr);
+  a->release();
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
 TEST_F(rArchiveTest, RegistersItsProperties) {
   rArchive* a = loadBytes(threeMembers().build(), false);
   ASSERT_NE(a, nullptr);

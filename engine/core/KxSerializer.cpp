@@ -68,7 +68,7 @@ struct KxSerializer::WriteState {
 };
 
 bool KxSerializer::saveXfs(KxStream* stream, u16 version, KxObject* root, u32 mode, const KxDTI* rootClass) {
-  if (!stream || !stream->isWritable()) return false;
+  if (!stream || !root || !stream->isWritable()) return false;
   KxStreamWriter writer(stream, 4096, 4096);
   const bool ok = writeXfs(&writer, version, root, mode, rootClass);
   writer.flush();
@@ -77,7 +77,8 @@ bool KxSerializer::saveXfs(KxStream* stream, u16 version, KxObject* root, u32 mo
 
 bool KxSerializer::writeXfs(KxStreamWriter* writer, u16 version, KxObject* root, u32 mode,
                             const KxDTI* rootClass) {
-  if (!writer || !writer->getStream() || !writer->getStream()->isWritable()) return false;
+  // A file without a root would be one that no reader takes.
+  if (!writer || !root || !writer->getStream() || !writer->getStream()->isWritable()) return false;
   ObjectTable objects(mCapacity, OBJECT_MAX);
   WriteState state;
   if (!state.names.init(NAME_POOL_SIZE)) return false;
@@ -85,16 +86,17 @@ bool KxSerializer::writeXfs(KxStreamWriter* writer, u16 version, KxObject* root,
   mpWrite = &state;
   mpWriter = writer;
   mMode = mode;
-  mFailed = false;
 
   bool ok = collectClasses(root, rootClass);
   // The pre-pass only served to find the classes.
   objects.clear();
 
+  const u32 classCount = state.classes.size();
+  const u64 table = u64(classCount) * (8 + CLASS_ENTRY_SIZE) + u64(state.descriptors.size()) * DESCRIPTOR_SIZE;
+  const u32 poolSize = (state.names.size() + 3) & ~3u;
+  ok = ok && table + poolSize <= 0x7fffffffu;  // offsets and sizes must fit the stream
   if (ok) {
-    const u32 classCount = state.classes.size();
-    const u32 tableSize = classCount * 8 + classCount * CLASS_ENTRY_SIZE + state.descriptors.size() * DESCRIPTOR_SIZE;
-    const u32 poolSize = (state.names.size() + 3) & ~3u;
+    const u32 tableSize = u32(table);
     const u32 headerAt = writer->getPosition();
     writer->writeU32(MAGIC);
     writer->writeU16(FORMAT_VERSION);
@@ -126,7 +128,7 @@ bool KxSerializer::writeXfs(KxStreamWriter* writer, u16 version, KxObject* root,
       writer->write(state.names.data(), poolSize);
       writer->popScope();
     }
-    ok = ok && writeObject(root, true, rootClass) && !mFailed;
+    ok = ok && writeObject(root, true, rootClass);
 
     // The header's object count: everything referenced while writing.
     const u32 end = writer->getPosition();
@@ -375,9 +377,9 @@ namespace {
 // size in a corrupt file never reserves more memory than the stream holds.
 bool readAppend(KxStreamReader* reader, TempArray<u8>* out, u64 n) {
   if (n > 0xffffffffu - out->size()) return false;
-  constexpr u32 kPiece = 64 * 1024;
+  constexpr u32 kChunk = 64 * 1024;
   for (u64 left = n; left;) {
-    const u32 want = u32(left < kPiece ? left : kPiece);
+    const u32 want = u32(left < kChunk ? left : kChunk);
     const u32 at = out->size();
     if (!out->resize(at + want) || reader->read(out->data() + at, want) != want) return false;
     left -= want;
@@ -489,7 +491,6 @@ KxObject* KxSerializer::readXfs(KxStreamReader* reader, u16 version, KxObject* r
   KxObject* result = nullptr;
   if (ok) {
     Cursor c{frame.data(), frame.data() + frame.size()};
-    mDepth = 0;
     result = readObject(c, root, false, base);
   }
   mpRead = nullptr;
@@ -597,7 +598,6 @@ KxObject* KxSerializer::readObject(Cursor& c, KxObject* target, bool embedded, c
       TempArray<KxProperty*> bound;
       if (!bound.resize(cls.count)) return target;  // out of memory: the object stays as made
       bindClass(cls, target, &list, bound.data());
-      ++mDepth;
       for (u32 k = 0; k < cls.count; ++k) {
         const ReadDescriptor& d = cls.descriptors[k];
         KxProperty* e = bound[k];
@@ -609,7 +609,6 @@ KxObject* KxSerializer::readObject(Cursor& c, KxObject* target, bool embedded, c
           readFieldProperty(body, e, d);
         }
       }
-      --mDepth;
     }
   }
   return target;

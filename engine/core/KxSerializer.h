@@ -59,9 +59,9 @@ class KxSerializer {
   KxSerializer& operator=(const KxSerializer&) = delete;
 
   // ---- binary form ----
-  // False when the stream is not writable or the graph cannot be written
-  // whole (too many classes or objects, bodies nested deeper than 63, a
-  // short write). With a class record, that class names the root in the file.
+  // False without a root, when the stream is not writable or when the graph
+  // cannot be written whole (too many classes or objects, bodies nested
+  // deeper than 63, a short write). With a class record, that class names the root in the file.
   bool saveXfs(KxStream* stream, u16 version, KxObject* root, u32 mode, const KxDTI* rootClass);
   bool writeXfs(KxStreamWriter* writer, u16 version, KxObject* root, u32 mode, const KxDTI* rootClass);
   // Fills `root` in place (the file's root must be of its class or a base of
@@ -128,8 +128,6 @@ class KxSerializer {
 
   u32 mCapacity;
   u32 mMode = 0;
-  bool mFailed = false;
-  u32 mDepth = 0;
   ObjectTable* mpObjects = nullptr;
   WriteState* mpWrite = nullptr;
   ReadState* mpRead = nullptr;

@@ -119,11 +119,11 @@ class DocumentCheck : public cXmlHandler {
 
 // The whole rest of a stream, in a buffer that grows as the data arrives.
 bool readRest(KxStream* stream, TempArray<u8>* out) {
-  constexpr u32 kPiece = 16 * 1024;
+  constexpr u32 kChunk = 16 * 1024;
   for (;;) {
     const u32 at = out->size();
-    if (at > 0xffffffffu - kPiece || !out->resize(at + kPiece)) return false;
-    const u32 got = stream->read(out->data() + at, kPiece);
+    if (at > 0xffffffffu - kChunk || !out->resize(at + kChunk)) return false;
+    const u32 got = stream->read(out->data() + at, kChunk);
     out->resize(at + got);
     if (got == 0) return true;
   }
@@ -144,7 +144,7 @@ const char* KxSerializer::format(const char* fmt, ...) {
 }
 
 bool KxSerializer::saveXml(KxStream* stream, const char* rootName, KxObject* root, u32 mode, u32 raw) {
-  if (!stream || !stream->isWritable()) return false;
+  if (!stream || !root || !stream->isWritable()) return false;
   ObjectTable objects(mCapacity, mCapacity);
   mpObjects = &objects;
   mMode = mode;

@@ -52,13 +52,14 @@ class OldShape : public KxObject {
     l->addField<KX_PROP_U32>("mOldName", this, &mOldName);
     l->addField<KX_PROP_U16>("mWidened", this, &mWidened);
     l->addField<KX_PROP_U32>("mHidden", this, &mHidden);
+    l->addField<KX_PROP_U32>("mNoFile", this, &mNoFile);
     l->addArray<KX_PROP_U32>("mArray", this, mArray, 6);
     l->addField<KX_PROP_CSTRING>("mpText", this, &mpText);
     l->addField<KX_PROP_U32>("mAfter", this, &mAfter);
   }
   u32 mKeep = 1, mOldName = 2;
   u16 mWidened = 3;
-  u32 mHidden = 4;
+  u32 mHidden = 4, mNoFile = 6;
   u32 mArray[6] = {10, 11, 12, 13, 14, 15};
   const char* mpText = "from the file";
   u32 mAfter = 5;
@@ -73,11 +74,12 @@ class NewShape : public KxObject {
     l->addField<KX_PROP_U32>("mNewName", this, &mNewName);
     l->addField<KX_PROP_U32>("mWidened", this, &mWidened);
     l->addField<KX_PROP_U32>("mHidden", this, &mHidden, KX_PROP_NO_SAVE);
+    l->addField<KX_PROP_U32>("mNoFile", this, &mNoFile, KX_PROP_NO_FILE);
     l->addArray<KX_PROP_U32>("mArray", this, mArray, 3);
     l->addField<KX_PROP_CSTRING>("mpText", this, &mpText);
     l->addField<KX_PROP_U32>("mAfter", this, &mAfter);
   }
-  u32 mKeep = 0, mNewName = 0, mWidened = 0, mHidden = 0;
+  u32 mKeep = 0, mNewName = 0, mWidened = 0, mHidden = 0, mNoFile = 0;
   u32 mArray[3] = {};
   const char* mpText = "live";
   u32 mAfter = 0;
@@ -171,16 +173,16 @@ struct Descriptor {
   u16 size;
   u8 flags = 0;
 };
-struct ClassSpec {
+struct ClassEntry {
   u32 id;
   std::vector<Descriptor> properties;
 };
-std::string file(u16 version, u32 objectCount, const std::vector<ClassSpec>& classes, const std::string& objects) {
+std::string file(u16 version, u32 objectCount, const std::vector<ClassEntry>& classes, const std::string& objects) {
   std::string pool;
   std::vector<std::vector<u32>> names;
   u32 table = u32(classes.size()) * 8;
-  for (const ClassSpec& c : classes) table += 16 + 80 * u32(c.properties.size());
-  for (const ClassSpec& c : classes) {
+  for (const ClassEntry& c : classes) table += 16 + 80 * u32(c.properties.size());
+  for (const ClassEntry& c : classes) {
     names.emplace_back();
     for (const Descriptor& d : c.properties) {
       names.back().push_back(u32(pool.size()));
@@ -192,7 +194,7 @@ std::string file(u16 version, u32 objectCount, const std::vector<ClassSpec>& cla
   Bytes b;
   b.raw("XFS", 4).u16_(15).u16_(version).u32_(objectCount).u32_(0).u32_(u32(classes.size())).u32_(table + u32(pool.size()));
   u32 offset = u32(classes.size()) * 8;
-  for (const ClassSpec& c : classes) {
+  for (const ClassEntry& c : classes) {
     b.u64_(offset);
     offset += 16 + 80 * u32(c.properties.size());
   }
@@ -416,6 +418,8 @@ TEST(KxSerializerXfs, AShortWriteFailsTheSave) {
   KxMemoryStream readOnly(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
   KxSerializer s;
   EXPECT_FALSE(s.saveXfs(&readOnly, 1, &source, 0, nullptr));
+  KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
+  EXPECT_FALSE(s.saveXfs(&out, 1, nullptr, 0, nullptr));  // no root, no file
 }
 
 TEST(KxSerializerXfs, AnImageInsideALargerFileUsesTheCallersWriterAndReader) {
@@ -449,12 +453,14 @@ TEST(KxSerializerXfs, PropertiesTheLiveClassLacksOrChangedAreSkipped) {
   live.mNewName = 20;
   live.mWidened = 30;
   live.mHidden = 40;
+  live.mNoFile = 60;
   const char* text = live.mpText;
   ASSERT_EQ(load(bytes, 1, &live), &live);
   EXPECT_EQ(live.mKeep, 1u);
   EXPECT_EQ(live.mNewName, 20u);  // another name: skipped
   EXPECT_EQ(live.mWidened, 30u);  // u16 in the file, u32 now: skipped as two bytes
   EXPECT_EQ(live.mHidden, 40u);   // not stored by the live class: never bound
+  EXPECT_EQ(live.mNoFile, 60u);   // nor kept out of files
   EXPECT_EQ(live.mArray[0], 10u);
   EXPECT_EQ(live.mArray[2], 12u);  // three of six, the rest skipped
   EXPECT_EQ(live.mpText, text);    // a pointer field never takes text
@@ -470,6 +476,30 @@ TEST(KxSerializerXfs, AValueWhoseSizeDiffersFromTheLiveTypeIsSkipped) {
   ASSERT_EQ(load(bytes, 1, &live), &live);
   EXPECT_EQ(live.mKeep, 0u);
   EXPECT_EQ(live.mAfter, 9u);
+}
+
+TEST(KxSerializerXfs, ABodyThatWouldNotMatchItsClassEntryFailsTheSave) {
+  // The record names the root SerialLeaf; a real SerialLeaf below it would
+  // be written against the root's descriptors.
+  DumpRoot root;
+  auto* leaf = new SerialLeaf;
+  root.mpChild = leaf;
+  bool saved = true;
+  save(&root, 1, 0, &SerialLeaf::DTI, &saved);
+  EXPECT_FALSE(saved);
+  root.mpChild = nullptr;
+  EXPECT_FALSE(save(&root, 1, 0, &SerialLeaf::DTI).empty());
+  delete leaf;
+}
+
+TEST(KxSerializerXfs, ABoolFieldTakesOnlyZeroOrOne) {
+  const std::string bytes = file(1, 1, {{SerialAll::DTI.getId(), {{"mBool", KX_PROP_BOOL, 1}}}},
+                                 Bytes().u32_(1).add(body(Bytes().u32_(1).u8_(0x5a).s)).s);
+  SerialAll target;
+  ASSERT_EQ(load(bytes, 1, &target), &target);
+  u8 stored;
+  std::memcpy(&stored, &target.mBool, 1);
+  EXPECT_EQ(stored, 1);
 }
 
 TEST(KxSerializerXfs, ClassesMustFitTheRootTheCallerGivesOrExpects) {
@@ -620,9 +650,9 @@ TEST(KxSerializerXfs, CorruptFilesAreRefusedWholeAndLeaveTheRootAsItWas) {
 
 TEST(KxSerializerXfs, HandMadeFaultsAreRefused) {
   const u32 leafId = SerialLeaf::DTI.getId(), chainId = SerialChain::DTI.getId();
-  const ClassSpec leaf{leafId, {{"mByte", KX_PROP_U8, 1}, {"mName", KX_PROP_STRING, 8}}};
-  const ClassSpec chain{chainId, {{"mValue", KX_PROP_U32, 4}, {"mpNext", KX_PROP_CLASSREF, 8}}};
-  const ClassSpec custom{SerialAll::DTI.getId(), {{"mPair", u8(kxSerialPairType()), 8}}};
+  const ClassEntry leaf{leafId, {{"mByte", KX_PROP_U8, 1}, {"mName", KX_PROP_STRING, 8}}};
+  const ClassEntry chain{chainId, {{"mValue", KX_PROP_U32, 4}, {"mpNext", KX_PROP_CLASSREF, 8}}};
+  const ClassEntry custom{SerialAll::DTI.getId(), {{"mPair", u8(kxSerialPairType()), 8}}};
   // A chain of n bodies, each inside the one before.
   std::function<std::string(u32, u32)> nested = [&](u32 index, u32 n) -> std::string {
     Bytes content;

@@ -6,6 +6,7 @@
 #include "engine/framework/iOSAppProcedure.h"
 #include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/TextConsoleObject.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
 std::atomic<iOSAppProcedure*> iOSAppDelegate::spProcedure{nullptr};
@@ -28,6 +29,7 @@ bool iOSAppDelegate::didFinishLaunching() {
     std::fprintf(stderr, "cannot create the OpenGL ES context\n");
     return false;
   }
+  native::createTextConsole();
   createGameApp();
   return true;
 }
@@ -63,6 +65,7 @@ void iOSAppDelegate::gameLoop(void* argument) {
 void iOSAppDelegate::updateFrame() {
   if (!mBackground)
     if (iOSAppProcedure* p = getAppProcedure()) p->tick(false);
+  if (TextConsoleObject* console = native::getTextConsole()) console->runMainThreadWork();
   const u32 next = mNextFrameInterval.load(std::memory_order_acquire);
   if (next != mFrameInterval && next != 0) mFrameInterval = next;
 }
@@ -116,6 +119,7 @@ void iOSAppDelegate::deleteGameApp() {
   }
   if (iOSAppProcedure* p = getAppProcedure()) p->deleteGame();
   mGLView.destroy();
+  native::releaseTextConsole();
   mGameDeleted = true;
   nativeTerm();
 }

@@ -44,6 +44,9 @@ class iOSAppDelegate {
   void setDeviceOrientation(s32 orientation) {
     if (orientation >= 1 && orientation <= 4) mDeviceOrientation.store(orientation, std::memory_order_release);
   }
+  // Whether the delegate follows device rotation (main thread).
+  void activateOrientationNotification(bool on) { mOrientationNotification = on; }
+  bool isOrientationNotification() const { return mOrientationNotification; }
   bool isGameThreadTerminated() const { return mGameThreadTerminated.load(std::memory_order_acquire); }
   bool isQuitRequested() const { return mQuitRequested.load(std::memory_order_acquire); }
   bool isGameDeleted() const { return mGameDeleted; }
@@ -54,7 +57,6 @@ class iOSAppDelegate {
   void createGameApp();
   void deleteGameApp();
   void createDeviceOrientation();
-  void activateOrientationNotification(bool on) { mOrientationNotification = on; }
   static void gameLoop(void* self);
 
   NativeThread mGameThread;

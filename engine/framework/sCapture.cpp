@@ -19,6 +19,15 @@ KX_DEFINE_DTI(sCapture, cSystem, 0);
 std::atomic<sCapture*> sCapture::spInstance{nullptr};
 
 namespace {
+// Written once at start-up before the game thread starts.
+char sStartupFolder[NATIVE_PATH_MAX];
+}  // namespace
+
+void sCapture::setStartupFolder(const char* folder) {
+  std::snprintf(sStartupFolder, sizeof sStartupFolder, "%s", folder ? folder : "");
+}
+
+namespace {
 
 KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
 
@@ -38,6 +47,11 @@ sCapture::sCapture() : mFileName("capture") {
   if (sResource* r = sResource::get())
     if (r->getResourcePath()[0]) mFilePath = r->getResourcePath();
   if (sMain* m = sMain::get()) mFps = m->getFps();
+  if (sStartupFolder[0]) {
+    setFilePath(sStartupFolder);
+    mCaptureFrame = 0x7fffffff;
+    mAutoStart = true;
+  }
   spInstance.store(this, std::memory_order_release);
 }
 
@@ -127,7 +141,7 @@ bool sCapture::start() {
   mOffsetX = mOffsetY = mViewBlurWeight = mWorldBlurWeight = 0;
 
   mSampleCounter = -2;
-  mCapturing = true;
+  mCapturing.store(true, std::memory_order_release);
   if (main) {
     mSavedPause = main->getStepCounter() != 0 ? 0 : main->isPause();
     mSavedFrameWait = main->isFrameWait();
@@ -177,8 +191,39 @@ bool sCapture::start() {
   return mFormat == FORMAT_BMP || mFormat == FORMAT_TGA;
 }
 
+void sCapture::submitFrame(const u8* rgba, s32 width, s32 height) {
+  if (!rgba || width <= 0 || height <= 0 || !isCapturing()) return;
+  std::lock_guard<std::mutex> lock(mPendingMutex);
+  const size_t row = size_t(width) * 4;
+  mPending.resize(row * size_t(height));
+  for (s32 y = 0; y < height; ++y)
+    std::memcpy(&mPending[row * size_t(y)], rgba + row * size_t(height - 1 - y), row);
+  mPendingWidth = width;
+  mPendingHeight = height;
+  mHasPending = true;
+}
+
 void sCapture::update() {
-  if (!mCapturing) return;
+  if (mAutoStart && !isCapturing()) {
+    mAutoStart = false;
+    startCapture();
+  }
+  if (!isCapturing()) return;
+  {
+    s32 w = 0, h = 0;
+    bool taken = false;
+    {
+      std::lock_guard<std::mutex> lock(mPendingMutex);
+      if (mHasPending) {
+        mTaken.swap(mPending);
+        w = mPendingWidth;
+        h = mPendingHeight;
+        mHasPending = false;
+        taken = true;
+      }
+    }
+    if (taken) addSample(mTaken.data(), w, h);
+  }
   const s32 u = mSampleCounter;
   if (u < 0) {
     mSampleCounter = u + 1;
@@ -216,8 +261,9 @@ void sCapture::update() {
   sMain* main = sMain::get();
   if (main) main->setPause(u == 0 || u % spi != 0);
   mSampleCounter = u + 1;
-  if (u >= spi * mCaptureFrame && main) main->setPause(mSavedPause);
-  if (u > spi * mCaptureFrame) stop();
+  const s64 end = s64(spi) * mCaptureFrame;
+  if (u >= end && main) main->setPause(mSavedPause);
+  if (u > end) stop();
 }
 
 bool sCapture::addSample(const u8* rgba, s32 width, s32 height) {
@@ -373,7 +419,7 @@ void sCapture::freeStore() {
 }
 
 void sCapture::stop() {
-  mCapturing = false;
+  mCapturing.store(false, std::memory_order_release);
   if (sMain* main = sMain::get()) {
     main->setFrameWait(mSavedFrameWait);
     main->setPause(mSavedPause);

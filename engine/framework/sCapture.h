@@ -8,6 +8,10 @@
 // The samples are summed into an accumulation store, one row after another
 // from the top, four u32 sums a pixel (red, green, blue, alpha): 32 bits so
 // that even 256 samples of a 16-pixel box never overflow.
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 #include "engine/core/KxMath.h"
 #include "engine/core/KxString.h"
 #include "engine/core/cSystem.h"
@@ -39,7 +43,17 @@ class sCapture : public cSystem {
   // "Start Capture": a start that fails stops at once.
   void startCapture();
   void stop();
-  bool isCapturing() const { return mCapturing; }
+  bool isCapturing() const { return mCapturing.load(std::memory_order_acquire); }
+
+  // Main thread, after the frame's list has executed: the framebuffer (RGBA,
+  // rows from the bottom as GL reads them) for the next update to add.
+  bool wantsFrame() const { return isCapturing(); }
+  void submitFrame(const u8* rgba, s32 width, s32 height);
+
+  // Program start-up, before the game thread runs: a folder makes the next
+  // capture system start capturing at its first update and run until the
+  // program ends ("--capture DIR").
+  static void setStartupFolder(const char* folder);
 
   // The render side's step: adds one sample of the screen (RGBA bytes, rows
   // from the top, capture width x height) into the store: a box of 2 x 2 or
@@ -88,7 +102,14 @@ class sCapture : public cSystem {
   KxColor mSavedBGColor{};
   s32 mSampleCounter = 0;
   s32 mSamplesPerImage = 1;
-  bool mCapturing = false;
+  std::atomic<bool> mCapturing{false};
+  bool mAutoStart = false;
+  // The frame handed over by the main thread.
+  std::mutex mPendingMutex;
+  std::vector<u8> mPending;
+  s32 mPendingWidth = 0, mPendingHeight = 0;
+  bool mHasPending = false;
+  std::vector<u8> mTaken;
   u8 mSavedFrameWait = 0;
   u8 mSavedPause = 0;
   u32 mFileNumber = 0;

@@ -3,6 +3,7 @@
 // the display tick's half of every frame and tears everything down. On Linux
 // it runs headless: the view is an OpenGL ES context without a window.
 #include <atomic>
+#include <vector>
 
 #include "engine/core/NativeThread.h"
 #include "platform/ios/iOSGLView.h"
@@ -57,6 +58,8 @@ class iOSAppDelegate {
   void createGameApp();
   void deleteGameApp();
   void createDeviceOrientation();
+  // Hands the executed frame to a running capture.
+  void captureFrame();
   static void gameLoop(void* self);
 
   NativeThread mGameThread;
@@ -73,6 +76,7 @@ class iOSAppDelegate {
   bool mGameDeleted = false;
   s32 mDeviceType = 1;
   iOSGLView mGLView;
+  std::vector<u8> mCaptureFrame;  // main thread: the read-back for the capture system
 
  private:
   static std::atomic<iOSAppDelegate*> spDelegate;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/KxFile.h"
@@ -247,6 +248,36 @@ TEST_F(sCaptureTest, JpegAndMoviesStopAtOnceAndASampleOfTheWrongSizeIsRefused) {
   c->startCapture();
   const std::vector<u8> px(4 * 4 * 4, 0);
   EXPECT_FALSE(c->addSample(px.data(), 4, 4));
+}
+
+TEST_F(sCaptureTest, TheMainThreadsReadBackIsAddedByTheNextUpdate) {
+  screen(2, 2);
+  sCapture* c = capture();
+  std::vector<u8> bottomUp = {1, 1, 1, 1, 2, 2, 2, 2,   // bottom row
+                              3, 3, 3, 3, 4, 4, 4, 4};  // top row
+  c->submitFrame(bottomUp.data(), 2, 2);  // not capturing: dropped
+  c->startCapture();
+  runTo(0);
+  std::thread main([&] { c->submitFrame(bottomUp.data(), 2, 2); });
+  main.join();
+  runTo(3);
+  const std::string bmp = readFile("doc://cap\\capture0000-00000.bmp");
+  ASSERT_EQ(bmp.size(), 54u + 2 * 8);
+  // Bottom row first in the file, as GL read it.
+  EXPECT_EQ(bmp.substr(54), std::string("\1\1\1\2\2\2\0\0\3\3\3\4\4\4\0\0", 16));
+}
+
+TEST_F(sCaptureTest, AStartupFolderCapturesFromTheFirstUpdateOn) {
+  screen(2, 2);
+  sCapture::setStartupFolder("doc://run");
+  mpCapture = new sCapture;
+  sCapture::setStartupFolder(nullptr);
+  EXPECT_FALSE(mpCapture->isCapturing());
+  for (int i = 0; i < 6; ++i) mpCapture->update();  // images at sample counters 2 and 3
+  EXPECT_TRUE(mpCapture->isCapturing());
+  EXPECT_TRUE(KxFile::isExist("doc://run\\capture0000-00001.bmp"));
+  mpCapture->stop();
+  EXPECT_FALSE(mpMain->isPause());
 }
 
 TEST_F(sCaptureTest, StartAndFoldersAreNotDrivenByData) {

@@ -140,20 +140,32 @@ void uScheduler::setScheduler(rScheduler* scheduler) {
   mTrackCount = count;
   if (units == 0) return;
   mpUnitList = static_cast<TrackState**>(a->allocate(sizeof(TrackState*) * units, 16));
-  if (!mpUnitList) return;
+  mpUnitRefs = static_cast<cUnitRef<>*>(a->allocate(sizeof(cUnitRef<>) * units, 16));
+  if (!mpUnitList || !mpUnitRefs) {
+    // Without its unit list the timeline plays nothing.
+    releaseTracks(false);
+    return;
+  }
   for (u32 i = 0; i < count; ++i)
-    if (mpTracks[i].type() == rScheduler::TRACK_UNIT) mpUnitList[mUnitListCount++] = &mpTracks[i];
+    if (mpTracks[i].type() == rScheduler::TRACK_UNIT) {
+      new (&mpUnitRefs[mUnitListCount]) cUnitRef<>();
+      mpUnitList[mUnitListCount++] = &mpTracks[i];
+    }
 }
 
 void uScheduler::releaseTracks(bool killUnits) {
-  if (killUnits)
-    for (u32 i = 0; i < mUnitListCount; ++i)
-      if (cUnit* u = kxCast<cUnit>(mpUnitList[i]->object)) u->kill();
+  for (u32 i = 0; i < mUnitListCount; ++i) {
+    if (killUnits)
+      if (cUnit* u = mpUnitRefs[i].get()) u->kill();
+    mpUnitRefs[i].~cUnitRef<>();
+  }
   KxAllocator* a = DTI.getAllocator();
   if (a && mpTracks) a->free(mpTracks);
   if (a && mpUnitList) a->free(mpUnitList);
+  if (a && mpUnitRefs) a->free(mpUnitRefs);
   mpTracks = nullptr;
   mpUnitList = nullptr;
+  mpUnitRefs = nullptr;
   mTrackCount = mUnitListCount = 0;
 }
 
@@ -224,27 +236,35 @@ void uScheduler::evaluate(bool apply) {
   const u32 a = f > 0 ? truncate<u32>(f) : 0;
 
   sUnit* units = sUnit::get();
+  u32 unitIndex = 0;
   for (u32 i = 0; i < mTrackCount; ++i) {
     TrackState& s = mpTracks[i];
     const Track* t = s.track;
+    if (s.type() == rScheduler::TRACK_UNIT && unitIndex < mUnitListCount) {
+      // The weak reference is the truth: the state's pointer may name a unit deleted since.
+      s.object = mpUnitRefs[unitIndex++].get();
+    }
     if (!t) continue;
     switch (t->type) {
       case rScheduler::TRACK_UNIT: {
         if (!t->dti) break;
+        cUnitRef<>& ref = mpUnitRefs[unitIndex - 1];
         const u32 line = t->param;
         if (line >= sUnit::MOVE_LINE_MAX || !t->dti->isKindOf(&cUnit::DTI) || !units) {
           s.track = nullptr;
           break;
         }
-        cUnit* u = kxCast<cUnit>(s.object);
+        cUnit* u = ref.get();
         if (!u || !u->isAlive()) {
           u = kxCast<cUnit>(t->dti->newInstance());
           if (!u || !units->addUnit(line, u, 0)) {
             delete u;
+            ref = nullptr;
             s.object = nullptr;
             s.track = nullptr;
             break;
           }
+          ref = u;
           s.object = u;
         }
         u->setShown(isShown());

@@ -7,6 +7,7 @@
 // speed and the unit's time step, wrapping or stopping at the ends.
 #include "engine/core/KxProperty.h"
 #include "engine/framework/cUnit.h"
+#include "engine/framework/cUnitRef.h"
 #include "engine/framework/rScheduler.h"
 
 class uScheduler : public cUnit {
@@ -53,9 +54,11 @@ class uScheduler : public cUnit {
   u32 getNextFrame() const { return u32(mFrame + mSpeed * getDeltaTime()); }
 
   u32 getUnitNum() const { return mUnitListCount; }
-  KxObject* getUnit(u32 i) const { return i < mUnitListCount ? mpUnitList[i]->object : nullptr; }
+  KxObject* getUnit(u32 i) const { return i < mUnitListCount ? mpUnitRefs[i].get() : nullptr; }
   void setUnit(KxObject* object, u32 i) {
-    if (i < mUnitListCount) mpUnitList[i]->object = object;
+    if (i >= mUnitListCount) return;
+    mpUnitRefs[i] = kxCast<cUnit>(object);
+    mpUnitList[i]->object = mpUnitRefs[i].get();
   }
   void setUnitNum(u32) {}
   u32 findUnitIndex(const KxDTI* type, const char* name) const;
@@ -89,6 +92,9 @@ class uScheduler : public cUnit {
   f32 mPrevFrame = -1.0f;
   TrackState* mpTracks = nullptr;
   TrackState** mpUnitList = nullptr;
+  // The units of the unit tracks, held weakly: a unit deleted while the
+  // player does not move reads null instead of leaving a dangling pointer.
+  cUnitRef<>* mpUnitRefs = nullptr;
   u32 mUnitListCount = 0;
   rScheduler* mpScheduler = nullptr;
 };

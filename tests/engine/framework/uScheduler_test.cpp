@@ -331,6 +331,27 @@ TEST_F(uSchedulerTest, ADeadUnitIsRecreatedInItsLine) {
   EXPECT_EQ(mine->getMoveLine(), 3u);
 }
 
+TEST_F(uSchedulerTest, AUnitDeletedWhileThePlayerStandsStillIsRecreated) {
+  SdlBuilder b = builder();
+  play(b);
+  mpPlayer->move();
+  uTimelineTarget* first = target();
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 2; ++i) {  // new -> active
+    frame();
+    mpUnits->update();
+  }
+  first->kill();
+  for (int i = 0; i < 3; ++i) {  // dead, then deleted, while the player does not move
+    frame();
+    mpUnits->update();
+  }
+  EXPECT_EQ(mpPlayer->getUnit(0), nullptr);
+  mpPlayer->move();
+  ASSERT_NE(target(), nullptr);
+  EXPECT_TRUE(target()->isAlive());
+}
+
 TEST_F(uSchedulerTest, FindUnitIndexWalksTheClassChain) {
   SdlBuilder b = builder();
   b.addTrack(R::TRACK_UNIT, "b", 1, uTimelineTarget::DTI.getId());

@@ -175,4 +175,18 @@ TEST_F(rSchedulerResources, ResourceKeysAreRequestedAndReleasedWithTheBlock) {
   held->release();
 }
 
+TEST_F(rSchedulerResources, LoadsThroughTheManagerFromTheNativeFolder) {
+  ASSERT_TRUE(writeResource("pic.tbl", "picture"));
+  SdlBuilder b;
+  b.setFrameCount(12);
+  const u32 res = b.addTrack(rScheduler::TRACK_RESOURCE, "mpRes", 0);
+  b.addResourceKey(res, 0, rTestBlob::DTI.getId(), "pic");
+  ASSERT_TRUE(writeNative("demo/cut.sdl", b.build()));
+  auto* s = static_cast<rScheduler*>(mpManager->requestResource(&rScheduler::DTI, "demo/cut", sResource::REQUEST_NOW));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->getFrameNum(), 12u);
+  EXPECT_NE(static_cast<cResource* const*>(s->getTrack(res)->values)[0], nullptr);
+  s->release();
+}
+
 }  // namespace

@@ -413,12 +413,12 @@ void KxAdaptiveAllocator::dropPageIfEmpty(HeapHead* head, Page* page) {
     prev = at;
     at = at->next;
   }
-  if (at && load(page->used) == 0 && !((mAttr & KX_ALLOC_KEEP_PAGES) && page == head->mpLast)) {
+  if (at && load(page->used) == 0 && !((getAttr() & KX_ALLOC_KEEP_PAGES) && page == head->mpLast)) {
     if (prev) prev->next = page->next;
     else store(head->mpFirst, page->next, std::memory_order_release);
     if (head->mpLast == page) head->mpLast = prev;
     page->next = nullptr;
-    if (mAttr & KX_ALLOC_KEEP_PAGES) {
+    if (getAttr() & KX_ALLOC_KEEP_PAGES) {
       head->mpLast->next = page;
       head->mpLast = page;
     } else if (load(page->flags) & PAGE_IN_TABLE) {

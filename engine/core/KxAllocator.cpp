@@ -23,7 +23,8 @@ void KxAllocator::registerProperties(KxPropertyList* list) {
   static_assert(sizeof(mUsedSize) == 8 && std::atomic<u64>::is_always_lock_free);
   list->addField<KX_PROP_CSTRING>("mName", this, &mName, KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
   list->addField<KX_PROP_U16>("mType", this, &mType, KX_PROP_NO_TABLE);
-  list->addField<KX_PROP_U16>("mAttr", this, &mAttr);
+  static_assert(sizeof(mAttr) == 2 && std::atomic<u16>::is_always_lock_free);
+  list->addRaw("mAttr", KX_PROP_U16, this, &mAttr, 0, 0);
   list->addRaw("mTotalSize", KX_PROP_U64, this, &mTotalSize, 0, KX_PROP_NO_TABLE);
   list->addRaw("mUsedSize", KX_PROP_U64, this, &mUsedSize, 0, KX_PROP_NO_TABLE);
   list->addRaw("mMaxUsedSize", KX_PROP_U64, this, &mMaxUsedSize, 0, KX_PROP_NO_TABLE);
@@ -38,7 +39,7 @@ void KxAllocator::setup(const char* name, u16 kind, u64, u16 attr) {
   std::snprintf(mNameBuffer, sizeof mNameBuffer, "%s", name ? name : "");
   mName = mNameBuffer;
   mType = kind;
-  mAttr = attr;
+  mAttr.store(attr, std::memory_order_relaxed);
   mUsedSize.store(0);
   mMaxUsedSize.store(0);
   mTotalSize.store(0);

@@ -29,7 +29,10 @@ class KxAllocator : public KxObject {
 
   const char* getName() const { return mName; }
   u16 getType() const { return mType; }
-  u16 getAttr() const { return mAttr; }
+  u16 getAttr() const { return mAttr.load(std::memory_order_relaxed); }
+  // Adds attribute bits (the game main system makes shared heaps lock on
+  // every operation); heaps read the word on every operation.
+  void addAttr(u16 bits) { mAttr.fetch_or(bits, std::memory_order_relaxed); }
   u32 getOwnerThread() const { return mOwnerThread; }
   u32 getRootIndex() const { return mRootIndex; }
   void setRootIndex(u32 index) { mRootIndex = index; }
@@ -48,19 +51,9 @@ class KxAllocator : public KxObject {
   static bool isMultiThread() { return sMultiThread.load(std::memory_order_acquire); }
 
   // Scoped lock of the base rule: attribute 0x2, or 0x4 with the multi-thread flag.
-  class Lock {
+  class Lock : public NativeScopedLock {
    public:
-    explicit Lock(KxAllocator* a) : mp(a->needsLock() ? a : nullptr) {
-      if (mp) nativeMutexLock(&mp->mMutex);
-    }
-    ~Lock() {
-      if (mp) nativeMutexUnlock(&mp->mMutex);
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-   private:
-    KxAllocator* mp;
+    explicit Lock(KxAllocator* a) : NativeScopedLock(a->needsLock() ? &a->mMutex : nullptr) {}
   };
 
   // Adds to the used size lock-free and raises the high-water mark.
@@ -69,7 +62,8 @@ class KxAllocator : public KxObject {
 
  protected:
   bool needsLock() const {
-    return (mAttr & KX_ALLOC_LOCK) || ((mAttr & KX_ALLOC_LOCK_MT) && isMultiThread());
+    const u16 attr = mAttr.load(std::memory_order_relaxed);
+    return (attr & KX_ALLOC_LOCK) || ((attr & KX_ALLOC_LOCK_MT) && isMultiThread());
   }
 
   std::atomic<u64> mUsedSize{0};
@@ -78,7 +72,7 @@ class KxAllocator : public KxObject {
   char mNameBuffer[32] = {};
   const char* mName = mNameBuffer;
   u16 mType = 0;
-  u16 mAttr = 0;
+  std::atomic<u16> mAttr{0};
   u32 mOwnerThread = 0;
   NativeMutex mMutex;
   u32 mRootIndex = ~0u;

@@ -84,7 +84,7 @@ void* KxBlockAllocator::allocate(u64 size, u32 alignment) {
     mpLive[k / 64] |= u64(1) << (k % 64);
   }
   addUsed(mBlockSize);
-  if (mAttr & KX_ALLOC_ZERO_FILL) std::memset(p, 0, size);
+  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(p, 0, size);
   return p;
 }
 

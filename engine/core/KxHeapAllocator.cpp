@@ -101,7 +101,7 @@ void* KxHeapAllocator::allocate(u64 size, u32 alignment) {
 
   if (mPassthrough) {
     if (getUsedSize() + u * 16 > getTotalSize()) return nullptr;
-    void* p = KxPlatformBlock::allocate(size, u32(A), u * 16, mAttr & KX_ALLOC_ZERO_FILL);
+    void* p = KxPlatformBlock::allocate(size, u32(A), u * 16, getAttr() & KX_ALLOC_ZERO_FILL);
     if (p) addUsed(u * 16);
     return p;
   }
@@ -129,7 +129,7 @@ void* KxHeapAllocator::allocate(u64 size, u32 alignment) {
   if (h->free) listInsert(h);
 
   addUsed(u * 16);
-  if (mAttr & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
+  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
   return user;
 }
 

@@ -51,16 +51,6 @@ struct ManagerLock {
   KxScalableAllocator::Manager* mp;
 };
 
-struct MaybeLock {
-  MaybeLock(NativeMutex* m, bool on) : mp(on ? m : nullptr) {
-    if (mp) nativeMutexLock(mp);
-  }
-  ~MaybeLock() {
-    if (mp) nativeMutexUnlock(mp);
-  }
-  NativeMutex* mp;
-};
-
 }  // namespace
 
 // ---- manager lock ----
@@ -301,12 +291,12 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
   chunk->requested = size;
   u8* user = reinterpret_cast<u8*>((reinterpret_cast<u64>(chunk) + sizeof(Block) + A - 1) & ~(A - 1));
   reinterpret_cast<u64*>(user)[-1] = u64(user - reinterpret_cast<u8*>(chunk));
-  if (mAttr & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
+  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
   return user;
 }
 
 KxScalableAllocator::Block* KxScalableAllocator::takeSegment(u64 minUnits) {
-  MaybeLock lock(&mGlobalMutex, true);
+  NativeScopedLock lock(&mGlobalMutex);
   const u64 wanted = (minUnits + mGranularity - 1) / mGranularity * mGranularity;
   const u64 threshold = mGranularity == 1 ? kHeaderUnits : mGranularity;
   Block* taken = nullptr;
@@ -342,7 +332,7 @@ KxScalableAllocator::Block* KxScalableAllocator::takeSegment(u64 minUnits) {
 }
 
 void KxScalableAllocator::returnSegment(Block* segment) {
-  MaybeLock lock(&mGlobalMutex, true);
+  NativeScopedLock lock(&mGlobalMutex);
   auto isFreeGlobal = [](const Block* b) { return kindOf(b) == 1 && managerOf(b) == 0 && !isAllocated(b); };
   setAllocated(segment, false);
   setManager(segment, 0);
@@ -455,7 +445,7 @@ void* KxScalableAllocator::passthroughAllocate(u64 size, u32 alignment) {
   u8* user = static_cast<u8*>(base) + A;
   reinterpret_cast<u64*>(user)[-2] = size;
   reinterpret_cast<u64*>(user)[-1] = A;
-  if (mAttr & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
+  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
   return user;
 }
 

@@ -97,7 +97,7 @@ class KxScalableAllocator : public KxAllocator {
   Block* takeSegment(u64 minUnits);
   void returnSegment(Block* segment);
   void initBlock(Block* b, u32 units, u32 kind, u32 manager, bool allocated, Block* segment);
-  bool locksManagers() const { return mAttr & (KX_ALLOC_LOCK | KX_ALLOC_LOCK_MT); }
+  bool locksManagers() const { return getAttr() & (KX_ALLOC_LOCK | KX_ALLOC_LOCK_MT); }
   void* passthroughAllocate(u64 size, u32 alignment);
   void passthroughFree(void* p);
 

@@ -79,6 +79,16 @@ struct KxRect3DCollision {
   KxVector3 edgeU, edgeV;
   f32 lenU = 0, lenV = 0, pad[2] = {};
   KxVector3 axisU, axisV;
+
+  // The rectangle in the plane through `center` with that normal, centred
+  // there, with edge lengths sizeU along axisU and sizeV along axisV. The
+  // axes are the x and z axes turned by the shortest rotation that takes the
+  // y axis onto the normal.
+  void set(const KxVector3& normal, const KxVector3& center, f32 sizeU, f32 sizeV);
+  // The first corner plus half of each edge.
+  KxVector3 getCenter() const;
+  // The two edge lengths.
+  KxVector2 getSize() const { return {lenU, lenV}; }
 };
 
 static_assert(sizeof(KxLine) == 32 && sizeof(KxLineSegment) == 32 && sizeof(KxRay) == 32);

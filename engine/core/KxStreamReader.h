@@ -42,6 +42,7 @@ class KxStreamReader {
   void flush();
 
   u32 getBuffered() const { return mEnd - mPosition; }
+  KxStream* getStream() const { return mpStream; }
 
  private:
   // The next n bytes, or null (nothing consumed) when the stream ends first.

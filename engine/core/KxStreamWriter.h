@@ -51,6 +51,7 @@ class KxStreamWriter {
 
   bool isFailed() const { return mFailed; }
   u32 getDepth() const { return mDepth; }
+  KxStream* getStream() const { return mpStream; }
 
  private:
   struct Scope {

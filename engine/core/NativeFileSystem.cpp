@@ -251,7 +251,7 @@ void managerBody(void* argument) {
     if (!r) {
       // Queued reads are always completed before the thread ends.
       if (m->quit.load(std::memory_order_acquire)) break;
-      nativeSleep(10);
+      m->ring.waitQueued(10);
       continue;
     }
     native::beginAutoreleasePool();
@@ -675,6 +675,7 @@ bool RequestRing::tryEnqueue(Request* request) {
     mWrite = (mWrite + 1) % NATIVE_FILE_REQUESTS;
   }
   nativeMutexUnlock(&mMutex);
+  if (!full) nativeEventSet(&mQueued);
   return !full;
 }
 

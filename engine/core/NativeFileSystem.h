@@ -197,16 +197,25 @@ struct Request {
 // write + 1 == read, so at most NATIVE_FILE_REQUESTS - 1 wait.
 class RequestRing {
  public:
-  RequestRing() { nativeMutexInit(&mMutex); }
-  ~RequestRing() { nativeMutexTerm(&mMutex); }
+  RequestRing() {
+    nativeMutexInit(&mMutex);
+    nativeEventInit(&mQueued, false);
+  }
+  ~RequestRing() {
+    nativeEventTerm(&mQueued);
+    nativeMutexTerm(&mMutex);
+  }
   bool tryEnqueue(Request* request);
   // Waits in 10 ms steps while the ring is full.
   void enqueue(Request* request);
   Request* dequeue();
   u32 getCount();
+  // The server's idle poll: up to `ms` milliseconds, cut short by a new request.
+  void waitQueued(u32 ms) { nativeEventWait(&mQueued, ms); }
 
  private:
   NativeMutex mMutex;
+  NativeEvent mQueued;
   Request* mpEntry[NATIVE_FILE_REQUESTS] = {};
   u32 mRead = 0;
   u32 mWrite = 0;

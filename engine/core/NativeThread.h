@@ -61,6 +61,23 @@ void nativeMutexLock(NativeMutex* m);
 bool nativeMutexTryLock(NativeMutex* m);
 void nativeMutexUnlock(NativeMutex* m);
 
+// Holds a mutex for a scope; a null mutex holds nothing, which is how the
+// engine's conditional lock rules are written.
+class NativeScopedLock {
+ public:
+  explicit NativeScopedLock(NativeMutex* m) : mp(m) {
+    if (mp) nativeMutexLock(mp);
+  }
+  ~NativeScopedLock() {
+    if (mp) nativeMutexUnlock(mp);
+  }
+  NativeScopedLock(const NativeScopedLock&) = delete;
+  NativeScopedLock& operator=(const NativeScopedLock&) = delete;
+
+ private:
+  NativeMutex* mp;
+};
+
 void nativeEventInit(NativeEvent* e, bool initialState);
 void nativeEventTerm(NativeEvent* e);
 void nativeEventSet(NativeEvent* e);

@@ -40,19 +40,9 @@ class cSystem : public KxObject {
     if (--mLockDepth == 0) mLockOwner.store(nullptr, std::memory_order_relaxed);
     nativeMutexUnlock(&mMutex);
   }
-  class Lock {
+  class Lock : public NativeScopedLock {
    public:
-    explicit Lock(cSystem* s) : mp(s->needsLock() ? s : nullptr) {
-      if (mp) nativeMutexLock(&mp->mMutex);
-    }
-    ~Lock() {
-      if (mp) nativeMutexUnlock(&mp->mMutex);
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-   private:
-    cSystem* mp;
+    explicit Lock(cSystem* s) : NativeScopedLock(s->needsLock() ? &s->mMutex : nullptr) {}
   };
 
   void setOwnLock(bool on) { mOwnLock = on; }

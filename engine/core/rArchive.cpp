@@ -139,8 +139,16 @@ bool rArchive::load(KxStream* stream) {
     TempBlock keys(u64(count) * 8);
     if (count && (!keys.get() || stream->read(keys.get(), count * 8) != count * 8)) return false;
     const u8* k = static_cast<const u8*>(keys.get());
-    for (u32 i = 0; i < count; ++i)
-      mppResource[i] = manager->findResource(u64(le32(k + i * 8)) | u64(le32(k + i * 8 + 4)) << 32);
+    for (u32 i = 0; i < count; ++i) {
+      cResource* m = manager->findResource(u64(le32(k + i * 8)) | u64(le32(k + i * 8 + 4)) << 32);
+      // Only what is loaded: the set itself, or an archive still loading, would hold a
+      // reference that keeps it alive for ever.
+      if (m && !m->isLoaded()) {
+        m->release();
+        m = nullptr;
+      }
+      mppResource[i] = m;
+    }
     return true;
   }
 
@@ -182,9 +190,19 @@ bool rArchive::loadSequential(KxStream* source, const Entry* directory) {
     member.close();
     mPassedSize += e.getUnpackedSize();
     // Members loaded so far are released with the failed archive.
-    if (!mppResource[i] || !intact) return false;
+    if (!mppResource[i] || !intact || !acceptMember(i)) return false;
   }
   return true;
+}
+
+bool rArchive::acceptMember(u32 index) {
+  // An archive that is still loading (this one, named by its own directory, or
+  // one that names this one) would hold a reference that keeps both alive.
+  cResource*& m = mppResource[index];
+  if (!m || m->isLoaded() || !m->getDTI()->isKindOf(&rArchive::DTI)) return true;
+  m->release();
+  m = nullptr;
+  return false;
 }
 
 bool rArchive::loadBatch(KxStream* source, const Entry* directory) {
@@ -200,7 +218,8 @@ bool rArchive::loadBatch(KxStream* source, const Entry* directory) {
       mppResource[i] = manager->addBatchJob(e.path, type, e.offset - first, e.compressedSize,
                                             e.getUnpackedSize(), memberQuality(e));
   }
-  const bool ok = manager->runBatch(this);
+  bool ok = manager->runBatch(this);
+  for (u32 i = 0; ok && i < mResourceNum; ++i) ok = acceptMember(i);
   if (!ok) clear();
   return ok;
 }

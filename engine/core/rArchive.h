@@ -146,6 +146,8 @@ class rArchive : public cResource {
   // The key for "ARCC" from the callback; false (and the archive discarded) without one.
   bool getKey(char (&key)[KEY_SIZE]);
   u32 memberQuality(const Entry& entry) const;
+  // False (and the member let go) for an archive member that is not loaded.
+  bool acceptMember(u32 index);
   bool loadSequential(KxStream* source, const Entry* directory);
   bool loadBatch(KxStream* source, const Entry* directory);
 

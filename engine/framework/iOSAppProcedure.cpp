@@ -11,6 +11,7 @@
 #include "engine/core/sResource.h"
 #include "engine/framework/sApp.h"
 #include "engine/framework/sMain.h"
+#include "engine/render/sRender.h"
 #include "engine/sound/sSound.h"
 #include "game/menu/sSavedata.h"
 #include "platform/ios/NativeBridge.h"
@@ -55,8 +56,14 @@ void iOSAppProcedure::run() {
 }
 
 void iOSAppProcedure::tick(bool terminating) {
-  (void)terminating;  // the render system's frame execution or final hand-off comes here
   if (sMain* main = mpApp ? mpApp->getMainSystem() : nullptr) main->signalFrame();
+  // A terminating tick completes the last frame's hand-off without executing it.
+  if (sRender* render = sRender::get()) {
+    if (terminating)
+      render->finalHandOff();
+    else
+      render->executeFrame();
+  }
   if (mSoundRetry.load(std::memory_order_acquire)) {
     sSound* sound = sSound::get();
     if (!sound || sound->isOutputRunning())

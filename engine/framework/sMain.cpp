@@ -7,6 +7,8 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/KxSerializer.h"
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeTime.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sApp.h"
@@ -71,6 +73,13 @@ sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __T
   }
   mDelayJobThreadNum = threads;
 
+  if (sApp* app = sApp::get()) {
+    KxPropertyList list;
+    const KxProperty* entry = list.addAccessor<KX_PROP_U32>("JobThread", this, &sMain::getNextJobThreadNum,
+                                                             &sMain::setNextJobThreadNum, KX_PROP_NO_SAVE);
+    app->addItemInt(sApp::SECTION_CPU, entry, 1, s32(mCPULogicalProcessorNum), nullptr);
+  }
+
   mFpsBase = s64(nativeGetTimeCounter());
   resetTimer();
   updateScreenSize();
@@ -83,6 +92,7 @@ sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __T
 
 sMain::~sMain() {
   stopThreads();
+  if (sApp* app = sApp::get()) app->removeItems(this);
   sMain* self = this;
   spInstance.compare_exchange_strong(self, nullptr);
   nativeEventTerm(&mFrameEvent);
@@ -525,4 +535,33 @@ void sMain::stopThreads() {
     nativeThreadJoin(&worker.thread);
     worker.active.store(0, std::memory_order_release);
   }
+}
+
+// ---- scene and configuration files ----
+
+namespace {
+constexpr const char* kSceneHeader = "Korvandale Scene 1.0";
+constexpr const char* kConfigHeader = "Korvandale Config 1.0";
+}  // namespace
+
+bool sMain::saveScene(KxStream* stream) {
+  KxSerializer serializer(65536);
+  return serializer.saveXml(stream, kSceneHeader, this, KxSerializer::MODE_NORMAL, 0);
+}
+
+bool sMain::loadScene(KxStream* stream) {
+  if (!stream || !stream->isReadable()) return false;
+  KxSerializer serializer(65536);
+  return serializer.loadXml(stream, kSceneHeader, this, KxSerializer::MODE_NORMAL, 0) != nullptr;
+}
+
+bool sMain::saveConfig(KxStream* stream) {
+  KxSerializer serializer(65536);
+  return serializer.saveXml(stream, kConfigHeader, this, KxSerializer::MODE_CONFIG, 0);
+}
+
+bool sMain::loadConfig(KxStream* stream) {
+  if (!stream || !stream->isReadable()) return false;
+  KxSerializer serializer(65536);
+  return serializer.loadXml(stream, kConfigHeader, this, KxSerializer::MODE_CONFIG, 0) != nullptr;
 }

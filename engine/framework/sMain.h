@@ -11,6 +11,7 @@
 #include "engine/framework/cSystem.h"
 
 class cDraw;
+class KxStream;
 
 class sMain : public cSystem {
   KX_DECLARE_DTI(sMain)
@@ -57,8 +58,19 @@ class sMain : public cSystem {
   virtual void requestQuit();             // slot 11
   virtual void setThreadPriorities();     // slot 12
   virtual void stopThreads();             // slot 13: idempotent
+  // The main system's properties as XML: the scene in mode 0 under "Korvandale
+  // Scene 1.0", the configuration in mode 1 under "Korvandale Config 1.0".
+  virtual bool saveScene(KxStream* stream);   // slot 14
+  virtual bool loadScene(KxStream* stream);   // slot 15
+  virtual bool saveConfig(KxStream* stream);  // slot 16
+  virtual bool loadConfig(KxStream* stream);  // slot 17
   virtual void jobThreadMain(ThreadRecord* record);       // slot 18
   virtual void delayJobThreadMain(ThreadRecord* record);  // slot 19
+
+  // The configuration file's load and save steps, given a file name. Settings
+  // start from their built-in values on this platform: both do nothing.
+  void loadConfigFile(const char* name) { (void)name; }
+  void saveConfigFile(const char* name) { (void)name; }
 
   bool isQuit() const { return mQuit.load(std::memory_order_acquire); }
   // Called by the display tick on the platform's main thread.

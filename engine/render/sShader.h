@@ -33,6 +33,9 @@ class sShader : public cSystem {
   bool isReady() const { return mpPackage != nullptr; }
   static sShader* get() { return spInstance.load(std::memory_order_acquire); }
 
+  // Called at every frame begin; nothing to do per frame.
+  void beginFrame() {}
+
   // Builds the object table and the programs of a loaded package.
   bool setup(rShader* package);
   rShader* getPackage() const { return mpPackage; }

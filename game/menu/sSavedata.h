@@ -29,6 +29,10 @@ class sAppSaveData : public sSavedata {
  public:
   static sAppSaveData* get() { return kxCast<sAppSaveData>(sSavedata::get()); }
 
+  // Start-up: the file names (system file and three game files) and buffers.
+  // Not yet: both.
+  void setup() {}
+
   virtual bool isSystemFileExist() const { return false; }
   virtual bool isValidSignature() const { return false; }
   // Not yet: a request is only counted.

@@ -1,6 +1,7 @@
 #include "tests/support/KxTestResource.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/KxStream.h"
 
@@ -61,6 +62,7 @@ bool rTestBlob::restore(KxStream* stream) {
 }
 
 bool rTestBlob::create() {
+  if (std::strstr(getPath(), "refuse")) return false;
   mData = "made";
   return true;
 }

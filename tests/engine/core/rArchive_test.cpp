@@ -313,6 +313,24 @@ TEST_F(rArchiveTest, SetNamesResourcesAlreadyLoaded) {
   b->release();
 }
 
+// An archive that names itself would keep itself alive for ever.
+TEST_F(rArchiveTest, ArchiveNamingItselfHoldsNoReferenceToItself) {
+  const std::string self = KxArchiveBuilder().add("a", kBlob, "a").add("arch", rArchive::DTI.getId(), "x").build();
+  for (bool async : {false, true}) {
+    EXPECT_EQ(loadBytes(self, async, "arch"), nullptr);
+    EXPECT_EQ(mpManager->getResourceCount(), 0u);
+  }
+  const std::string set = KxArchiveBuilder(KxArchiveBuilder::Kind::Set)
+                              .addKey(sResource::makeKey(&rArchive::DTI, "arch"))
+                              .build();
+  rArchive* s = loadBytes(set, false, "arch");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->getResource(0), nullptr);
+  EXPECT_EQ(s->getRefCount(), 1);
+  s->release();
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
 TEST_F(rArchiveTest, EncipheredArchiveNeedsTheKeyCallback) {
   const std::string bytes = threeMembers(KxArchiveBuilder::Kind::Enciphered).build();
   EXPECT_NE(bytes.compare(8, 8, threeMembers().build(), 8, 8), 0);  // the directory is enciphered
@@ -488,6 +506,23 @@ TEST_F(rArchiveTest, RestoreOfAChangedFileFailsItsMembersSoundly) {
   mpManager->restoreUnloaded();
   EXPECT_TRUE(a->getResource(0)->isFailed());
   EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(1))->data(), "one");
+  a->release();
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+TEST_F(rArchiveTest, RestoreWithoutAKeyFailsSoundly) {
+  ASSERT_TRUE(writeNative("e.arc", KxArchiveBuilder(KxArchiveBuilder::Kind::Enciphered)
+                                       .setKey("archive key")
+                                       .add("n0", kNative, "zero")
+                                       .build()));
+  auto* a = static_cast<rArchive*>(mpManager->requestResource(&rArchive::DTI, "e", 1));
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->unload());
+  rArchive::setKeyCallback(&noKey);
+  mpManager->restoreUnloaded();  // no fatal report: the archive is discarded
+  EXPECT_TRUE(a->getState() & cResource::STATE_DISCARDED);
+  EXPECT_TRUE(a->getState() & cResource::STATE_UNLOADED);
+  EXPECT_EQ(mpManager->requestResource(&rArchive::DTI, "e", sResource::REQUEST_FIND), nullptr);
   a->release();
   EXPECT_EQ(mpManager->getResourceCount(), 0u);
 }

@@ -123,6 +123,9 @@ TEST_F(sResourceTest, MissingFileIsMadeOnlyByACreatableClassWhenAsked) {
   EXPECT_TRUE(made->isLoaded());
   EXPECT_EQ(made->data(), "made");
   made->release();
+  // A class that cannot make its contents after all gives none.
+  EXPECT_EQ(request("refused", sResource::REQUEST_NOW | sResource::REQUEST_CREATE, &rTestMadeBlob::DTI), nullptr);
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
 }
 
 TEST_F(sResourceTest, MarkFlagSetsTheAttribute) {

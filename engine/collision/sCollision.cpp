@@ -1,0 +1,15 @@
+#include "engine/collision/sCollision.h"
+
+KX_DEFINE_DTI(sCollision, cSystem, 0);
+
+std::atomic<sCollision*> sCollision::spInstance{nullptr};
+
+sCollision::sCollision(u32 mode, void* setup) : mMode(mode) {
+  (void)setup;
+  spInstance.store(this, std::memory_order_release);
+}
+
+sCollision::~sCollision() {
+  sCollision* self = this;
+  spInstance.compare_exchange_strong(self, nullptr);
+}

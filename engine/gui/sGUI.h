@@ -1,0 +1,46 @@
+#pragma once
+// The GUI framework's system: what all GUI units share (languages, fonts, the
+// message element pool, the per-frame vertex and index buffers).
+// Not yet: fonts, the element pool, the buffers, the frame counter and the
+// orientation matrices; only the set-up record and the language settings are kept.
+#include <atomic>
+
+#include "engine/framework/cSystem.h"
+
+class sGUI : public cSystem {
+  KX_DECLARE_DTI(sGUI)
+ public:
+  struct Setup {
+    u32 bufferCount = 2;          // rotating vertex and index buffer pairs
+    u32 elementCount = 4096;      // message elements
+    u32 vertexBufferSize = 131072;
+    u32 indexBufferSize = 16384;
+    u32 defaultWrapPoints = 1;
+  };
+  static constexpr u32 LANGUAGE_SETTINGS = 3;
+
+  sGUI();
+  explicit sGUI(const Setup& setup);
+  ~sGUI() override;
+
+  static sGUI* get() { return spInstance.load(std::memory_order_acquire); }
+
+  virtual void setup() {}         // slot 10
+  virtual void beginFrame() {}    // slot 11: frame counter and orientation
+  virtual void endFrame() {}      // slot 12
+  virtual void lockBuffers() {}   // slot 13: before recording
+  virtual void unlockBuffers() {} // slot 14: after recording
+
+  // 0 Japanese, 1 English, per language setting.
+  u32 getLanguage(u32 setting) const { return setting < LANGUAGE_SETTINGS ? mLanguage[setting] : 0; }
+  void setLanguage(u32 setting, u32 language) {
+    if (setting < LANGUAGE_SETTINGS) mLanguage[setting] = language;
+  }
+  const Setup& getSetup() const { return mSetup; }
+
+ private:
+  Setup mSetup;
+  u32 mLanguage[LANGUAGE_SETTINGS] = {};
+
+  static std::atomic<sGUI*> spInstance;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The camera and viewport system: three viewports, the camera unit it is
+// controlled by, the main viewport's rectangle and the clear colour.
+// Not yet: view and projection set-up, the frame's recording and what a reset
+// restores; the fields keep what callers set.
+#include <atomic>
+
+#include "engine/core/KxMath.h"
+#include "engine/framework/cSystem.h"
+#include "engine/framework/cUnitRef.h"
+
+class cDraw;
+
+class sCamera : public cSystem {
+  KX_DECLARE_DTI(sCamera)
+ public:
+  static constexpr u32 VIEWPORT_MAX = 3;
+
+  struct Viewport {
+    cUnitRef<cUnit> mpCamera;  // empties itself when the camera unit dies
+    bool mVisible = false;
+    KxRect mRegion;
+  };
+
+  sCamera();
+  ~sCamera() override;
+
+  static sCamera* get() { return spInstance.load(std::memory_order_acquire); }
+
+  void reset() override {}                                       // slot 6
+  virtual void draw(cDraw* draw, void* primaryScene) {           // slot 10
+    (void)draw;
+    (void)primaryScene;
+  }
+
+  bool isViewportEnable(u32 index) const { return index < VIEWPORT_MAX && mViewport[index].mVisible; }
+  void setViewportEnable(u32 index, bool on) {
+    if (index < VIEWPORT_MAX) mViewport[index].mVisible = on;
+  }
+  const KxRect& getMainViewport() const { return mViewport[0].mRegion; }
+  void setMainViewport(const KxRect& region) { mViewport[0].mRegion = region; }
+  cUnit* getControlCamera() const { return mControlCamera.get(); }
+  // The clear colour as ARGB.
+  u32 getClearColor() const;
+  void setClearColor(u32 argb);
+  KxColor mBGColor{64, 64, 64, 255};
+
+ protected:
+  void setControlCamera(cUnit* camera) { mControlCamera = camera; }
+
+ private:
+  Viewport mViewport[VIEWPORT_MAX];
+  cUnitRef<cUnit> mControlCamera;
+
+  static std::atomic<sCamera*> spInstance;
+};

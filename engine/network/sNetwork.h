@@ -1,0 +1,44 @@
+#pragma once
+// The peer-to-peer networking system: the network core, four session slots
+// and their transports.
+// Not yet: the core, contexts, sessions and protocols; a transport change is
+// only recorded per session slot.
+#include <atomic>
+
+#include "engine/framework/cSystem.h"
+
+class sNetwork : public cSystem {
+  KX_DECLARE_DTI(sNetwork)
+ public:
+  static constexpr u32 SESSION_MAX = 4;
+
+  struct Setup {
+    u32 mode = 1;
+    u32 flags = 0;
+    const char* name = "";
+    const char* name2 = "";  // both names are "tessarine" in the game
+  };
+
+  sNetwork();
+  explicit sNetwork(const Setup& setup);
+  ~sNetwork() override;
+
+  static sNetwork* get() { return spInstance.load(std::memory_order_acquire); }
+
+  // Applies to every session slot.
+  void setTransport(u32 kind, u32 id);
+  u32 getTransportKind(u32 slot) const { return slot < SESSION_MAX ? mTransport[slot].kind : 0; }
+  // The id that every session slot shares.
+  u32 getCommonId() const { return mTransport[0].id; }
+  const Setup& getSetup() const { return mSetup; }
+
+ private:
+  struct Transport {
+    u32 kind = 0;
+    u32 id = 0;
+  };
+  Setup mSetup;
+  Transport mTransport[SESSION_MAX];
+
+  static std::atomic<sNetwork*> spInstance;
+};

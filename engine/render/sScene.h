@@ -1,0 +1,26 @@
+#pragma once
+// The render scene: lights, fog, shadows, filters and the default textures
+// that draws share, and the texture detail setting.
+// Not yet: everything but the "TextureDetail" setting; no unit registers here.
+#include <atomic>
+
+#include "engine/framework/cSystem.h"
+
+class sScene : public cSystem {
+  KX_DECLARE_DTI(sScene)
+ public:
+  explicit sScene(u32 capacity = 2048);
+  ~sScene() override;
+
+  static sScene* get() { return spInstance.load(std::memory_order_acquire); }
+
+  u32 getCapacity() const { return mCapacity; }
+  u32 getTextureDetail() const { return mTextureDetail; }
+  void setTextureDetail(u32 level) { mTextureDetail = level; }
+
+ private:
+  u32 mCapacity;
+  u32 mTextureDetail = 0;  // 0 HIGHEST ... 4 LOWEST
+
+  static std::atomic<sScene*> spInstance;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The game's GUI system and GUI unit base.
+#include "engine/gui/sGUI.h"
+#include "engine/gui/uGUI.h"
+
+// Not yet: fonts by language, the script tag hook and the GUI reset's flag.
+class sAppGUI : public sGUI {
+  KX_DECLARE_DTI(sAppGUI)
+ public:
+  sAppGUI() = default;
+  explicit sAppGUI(const Setup& setup) : sGUI(setup) {}
+
+  static sAppGUI* get() { return kxCast<sAppGUI>(sGUI::get()); }
+
+  // The font set of the current language.
+  void loadSystemFont() {}
+  void resetGUI() {}
+};
+
+// Not yet: loading the layout in setup; the unit keeps its layout path only.
+class uAppGUI : public uGUI {
+  KX_DECLARE_DTI(uAppGUI)
+ public:
+  uAppGUI() = default;
+  explicit uAppGUI(const char* layoutPath) : mpLayoutPath(layoutPath ? layoutPath : "") {}
+
+  const char* getLayoutPath() const { return mpLayoutPath; }
+
+ private:
+  const char* mpLayoutPath = "";
+};

@@ -1,0 +1,3 @@
+#include "game/framework/sAppUnit.h"
+
+KX_DEFINE_DTI(sAppUnit, sUnit, 0);

@@ -1,0 +1,3 @@
+#include "game/menu/aScrnCheck.h"
+
+KX_DEFINE_DTI(aScrnCheck, aAppArea, 0);

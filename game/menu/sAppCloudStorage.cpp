@@ -1,0 +1,12 @@
+#include "game/menu/sAppCloudStorage.h"
+
+KX_DEFINE_DTI(sAppCloudStorage, cSystem, 0);
+
+std::atomic<sAppCloudStorage*> sAppCloudStorage::spInstance{nullptr};
+
+sAppCloudStorage::sAppCloudStorage() { spInstance.store(this, std::memory_order_release); }
+
+sAppCloudStorage::~sAppCloudStorage() {
+  sAppCloudStorage* self = this;
+  spInstance.compare_exchange_strong(self, nullptr);
+}

@@ -1,0 +1,185 @@
+#pragma once
+// The game's main system as the platform shell runs it: built on the test
+// thread (the platform's main thread, with Mesa's headless context current),
+// its frames run on a game thread of their own while the test thread ticks
+// the render system's frame execution. Every call the main system makes to
+// its systems is recorded as "Class:call".
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/NativeThread.h"
+#include "engine/core/NativeTime.h"
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/render/sRender.h"
+#include "platform/ios/iOSGLView.h"
+
+namespace kxtest {
+
+// Mesa's headless context, made once for the test program; null when EGL gives none.
+inline iOSGLView* gameGLView() {
+  static iOSGLView* view = [] {
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    setenv("LP_NUM_THREADS", "0", 1);  // llvmpipe rasterises on the calling thread
+    auto* v = new iOSGLView;
+    if (!v->create(480, 320)) {
+      delete v;
+      return static_cast<iOSGLView*>(nullptr);
+    }
+    return v;
+  }();
+  return view;
+}
+
+// A thread that runs the jobs it is given in turn, registered as the native
+// main thread as the procedure's run loop registers the game thread.
+class GameThread {
+ public:
+  GameThread() : mThread([this] { loop(); }) {}
+  ~GameThread() {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mQuit = true;
+    }
+    mWake.notify_all();
+    mThread.join();
+  }
+  GameThread(const GameThread&) = delete;
+  GameThread& operator=(const GameThread&) = delete;
+
+  // Queues a job; the returned number is the one waitFor takes.
+  u64 post(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mJobs.push_back(std::move(job));
+    mWake.notify_all();
+    return ++mPosted;
+  }
+  bool isDone(u64 ticket) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDone >= ticket;
+  }
+  void waitFor(u64 ticket) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mWake.wait(lock, [&] { return mDone >= ticket; });
+  }
+  void run(std::function<void()> job) { waitFor(post(std::move(job))); }
+
+ private:
+  void loop() {
+    const bool registered = !nativeIsMainThreadRegistered();
+    if (registered) nativeRegisterMainThread();
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+      mWake.wait(lock, [&] { return mQuit || !mJobs.empty(); });
+      if (mJobs.empty()) break;
+      std::function<void()> job = std::move(mJobs.front());
+      mJobs.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+      ++mDone;
+      mWake.notify_all();
+    }
+    lock.unlock();
+    if (registered) nativeUnregisterMainThread();
+  }
+
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  std::deque<std::function<void()>> mJobs;
+  u64 mPosted = 0;
+  u64 mDone = 0;
+  bool mQuit = false;
+  std::thread mThread;
+};
+
+// What the main system's trace hook saw, per phase.
+class TraceLog {
+ public:
+  static TraceLog& get() {
+    static TraceLog log;
+    return log;
+  }
+  static void hook(u32 phase, const KxObject* system, const char* call) {
+    const char* name = system ? system->getDTI()->getName() : "-";
+    get().add(phase, std::string(name) + ":" + call);
+  }
+  void add(u32 phase, std::string entry) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mEntries.push_back({phase, std::move(entry)});
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mEntries.clear();
+  }
+  // The entries of the given phases, in order.
+  std::vector<std::string> take(std::initializer_list<u32> phases) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<std::string> out;
+    for (const auto& e : mEntries)
+      for (u32 p : phases)
+        if (e.first == p) out.push_back(e.second);
+    return out;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::vector<std::pair<u32, std::string>> mEntries;
+};
+
+class GameMainTest : public ::testing::Test {
+ public:
+  static constexpr u64 kTicksPerSecond = 1000000000u;
+  static constexpr u64 kFrame30 = kTicksPerSecond / 30;
+
+ protected:
+  void SetUp() override {
+    if (!gameGLView()) GTEST_SKIP() << "no EGL context";
+    nativeSetManualClock(true, kTicksPerSecond);
+    nativeStepClock(kTicksPerSecond);  // a counter of 0 means "no previous frame"
+    TraceLog::get().clear();
+    sMobileSkeletonMain::setTraceHook(&TraceLog::hook);
+    mpGame = new GameThread;
+    mpMain = new sMobileSkeletonMain;
+    ASSERT_NE(mpMain, nullptr);
+    mpGame->run([this] { mpMain->setMainLoopThread(s32(nativeGetCurrentThreadId())); });
+  }
+
+  void TearDown() override {
+    deleteMain();
+    delete mpGame;
+    mpGame = nullptr;
+    sMobileSkeletonMain::setTraceHook(nullptr);
+    nativeSetManualClock(false);
+  }
+
+  // Deletes the main system on this thread, as the shell deletes the game.
+  void deleteMain() {
+    delete mpMain;
+    mpMain = nullptr;
+  }
+
+  // One frame: the game thread runs slot 7 while this thread ticks until the
+  // render system executed the frame.
+  void frame(u64 ticks = kFrame30) {
+    nativeStepClock(ticks);
+    sRender* render = mpMain->getRender();
+    const s32 executed = render->getExecutedFrames();
+    const u64 ticket = mpGame->post([this] { mpMain->update(); });
+    mpMain->signalFrame();
+    while (render->getExecutedFrames() == executed) render->executeFrame();
+    mpGame->waitFor(ticket);
+  }
+
+  sMobileSkeletonMain* mpMain = nullptr;
+  GameThread* mpGame = nullptr;
+};
+
+}  // namespace kxtest

@@ -150,6 +150,14 @@ void setGameOrientation(u32 orientation) {
   if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setGameOrientation(s32(orientation));
 }
 
+void setOrientationNotification(bool on) {
+  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->activateOrientationNotification(on);
+}
+bool isOrientationNotificationEnabled() {
+  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+  return d && d->isOrientationNotification();
+}
+
 bool isAutoSleep() { return sAutoSleep.load(std::memory_order_acquire); }
 void setAutoSleep(bool on) { sAutoSleep.store(on, std::memory_order_release); }
 

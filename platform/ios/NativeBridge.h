@@ -64,6 +64,10 @@ void setContentScale(f32 scale);
 // orientation told to it (0 portrait, 1 landscape, other values any).
 s32 getDeviceOrientation();
 void setGameOrientation(u32 orientation);
+// Whether the delegate follows device rotation; the text console turns it off
+// while it is shown. Main thread.
+void setOrientationNotification(bool on);
+bool isOrientationNotificationEnabled();
 
 // Whether the platform may dim and lock the screen while the game runs.
 bool isAutoSleep();

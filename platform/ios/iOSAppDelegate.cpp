@@ -4,8 +4,10 @@
 
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/iOSAppProcedure.h"
+#include "engine/framework/sCapture.h"
 #include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/TextConsoleObject.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
 std::atomic<iOSAppProcedure*> iOSAppDelegate::spProcedure{nullptr};
@@ -28,6 +30,7 @@ bool iOSAppDelegate::didFinishLaunching() {
     std::fprintf(stderr, "cannot create the OpenGL ES context\n");
     return false;
   }
+  native::createTextConsole();
   createGameApp();
   return true;
 }
@@ -63,8 +66,20 @@ void iOSAppDelegate::gameLoop(void* argument) {
 void iOSAppDelegate::updateFrame() {
   if (!mBackground)
     if (iOSAppProcedure* p = getAppProcedure()) p->tick(false);
+  captureFrame();
+  if (TextConsoleObject* console = native::getTextConsole()) console->runMainThreadWork();
   const u32 next = mNextFrameInterval.load(std::memory_order_acquire);
   if (next != mFrameInterval && next != 0) mFrameInterval = next;
+}
+
+void iOSAppDelegate::captureFrame() {
+  // The tick has executed the previous frame's list: its pixels are in the
+  // framebuffer until the next frame draws.
+  sCapture* capture = sCapture::get();
+  if (mBackground || !capture || !capture->wantsFrame() || !mGLView.isCreated()) return;
+  const s32 w = mGLView.getWidth(), h = mGLView.getHeight();
+  mCaptureFrame.resize(size_t(w) * size_t(h) * 4);
+  if (mGLView.readPixels(mCaptureFrame.data(), w, h)) capture->submitFrame(mCaptureFrame.data(), w, h);
 }
 
 void iOSAppDelegate::applicationDidEnterBackground() {
@@ -116,6 +131,7 @@ void iOSAppDelegate::deleteGameApp() {
   }
   if (iOSAppProcedure* p = getAppProcedure()) p->deleteGame();
   mGLView.destroy();
+  native::releaseTextConsole();
   mGameDeleted = true;
   nativeTerm();
 }

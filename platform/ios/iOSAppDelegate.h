@@ -3,6 +3,7 @@
 // the display tick's half of every frame and tears everything down. On Linux
 // it runs headless: the view is an OpenGL ES context without a window.
 #include <atomic>
+#include <vector>
 
 #include "engine/core/NativeThread.h"
 #include "platform/ios/iOSGLView.h"
@@ -44,6 +45,9 @@ class iOSAppDelegate {
   void setDeviceOrientation(s32 orientation) {
     if (orientation >= 1 && orientation <= 4) mDeviceOrientation.store(orientation, std::memory_order_release);
   }
+  // Whether the delegate follows device rotation (main thread).
+  void activateOrientationNotification(bool on) { mOrientationNotification = on; }
+  bool isOrientationNotification() const { return mOrientationNotification; }
   bool isGameThreadTerminated() const { return mGameThreadTerminated.load(std::memory_order_acquire); }
   bool isQuitRequested() const { return mQuitRequested.load(std::memory_order_acquire); }
   bool isGameDeleted() const { return mGameDeleted; }
@@ -54,7 +58,8 @@ class iOSAppDelegate {
   void createGameApp();
   void deleteGameApp();
   void createDeviceOrientation();
-  void activateOrientationNotification(bool on) { mOrientationNotification = on; }
+  // Hands the executed frame to a running capture.
+  void captureFrame();
   static void gameLoop(void* self);
 
   NativeThread mGameThread;
@@ -71,6 +76,7 @@ class iOSAppDelegate {
   bool mGameDeleted = false;
   s32 mDeviceType = 1;
   iOSGLView mGLView;
+  std::vector<u8> mCaptureFrame;  // main thread: the read-back for the capture system
 
  private:
   static std::atomic<iOSAppDelegate*> spDelegate;

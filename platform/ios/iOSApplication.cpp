@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/framework/sCapture.h"
+
 #include "platform/ios/iOSAppDelegate.h"
 
 namespace {
@@ -47,8 +49,10 @@ bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
         return false;
       }
       out->frames = n;
+    } else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc && argv[i + 1][0]) {
+      out->captureFolder = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--frames N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--frames N] [--capture DIR]\n", argv[0]);
       return false;
     }
   }
@@ -91,6 +95,7 @@ int iOSRunLoop(iOSAppDelegate* delegate, const iOSApplicationOptions& options) {
 int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
   iOSApplicationOptions options;
   if (!iOSParseOptions(argc, argv, &options)) return 2;
+  if (options.captureFolder) sCapture::setStartupFolder(options.captureFolder);
   iOSAppDelegate* delegate = iOSCreateDelegate(delegateClassName);
   if (!delegate) {
     std::fprintf(stderr, "%s: no application delegate named %s\n", argv[0],

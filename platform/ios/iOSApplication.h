@@ -9,6 +9,7 @@ class iOSAppDelegate;
 
 struct iOSApplicationOptions {
   s64 frames = -1;  // ticks to run before terminating; -1 runs until a signal
+  const char* captureFolder = nullptr;  // "--capture DIR": capture every frame into DIR
 };
 
 // Parses the program's options; false (with a message) on an unknown or bad one.

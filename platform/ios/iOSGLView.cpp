@@ -85,6 +85,13 @@ bool iOSGLView::initBackbufferStorage() {
   return glGetError() == GL_NO_ERROR;
 }
 
+bool iOSGLView::readPixels(u8* out, s32 width, s32 height) {
+  if (!mContext || !out || width <= 0 || height <= 0) return false;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  return glGetError() == GL_NO_ERROR;
+}
+
 void iOSGLView::flushBuffer() {
   if (!mContext) return;
   glFlush();

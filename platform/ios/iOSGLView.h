@@ -30,6 +30,10 @@ class iOSGLView {
   void flushBuffer();
   u32 getPresentCount() const { return mPresentCount.load(std::memory_order_acquire); }
 
+  // Reads the bound framebuffer's pixels, RGBA with rows from the bottom,
+  // into out (width x height x 4 bytes). False without a context.
+  bool readPixels(u8* out, s32 width, s32 height);
+
   static void* getProcAddress(const char* name);
 
   static iOSGLView* get() { return spView.load(std::memory_order_acquire); }

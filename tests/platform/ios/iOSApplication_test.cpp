@@ -54,6 +54,18 @@ TEST(iOSParseOptions, AcceptsOnlyAWholeNumberOfFrames) {
   }
 }
 
+TEST(iOSParseOptions, CaptureTakesAFolder) {
+  char kw2[] = "kw2", capture[] = "--capture", folder[] = "/tmp/frames", empty[] = "";
+  char* ok[] = {kw2, capture, folder, nullptr};
+  iOSApplicationOptions options;
+  ASSERT_TRUE(iOSParseOptions(3, ok, &options));
+  EXPECT_STREQ(options.captureFolder, "/tmp/frames");
+  char* missing[] = {kw2, capture, nullptr};
+  EXPECT_FALSE(iOSParseOptions(2, missing, &options));
+  char* blank[] = {kw2, capture, empty, nullptr};
+  EXPECT_FALSE(iOSParseOptions(3, blank, &options));
+}
+
 TEST(iOSCreateDelegate, KnowsTheShellsDelegateClasses) {
   for (const char* name : {"SkeletonAppDelegate", "iOSAppDelegate"}) {
     iOSAppDelegate* d = iOSCreateDelegate(name);

@@ -1,0 +1,245 @@
+#include "engine/framework/rScheduler.h"
+
+#include <cstring>
+
+#include "engine/core/KxAllocator.h"
+#include "engine/core/KxStream.h"
+#include "engine/core/sResource.h"
+
+KX_DEFINE_DTI(rScheduler, cResource, 0);
+
+namespace {
+
+u32 readU32(const u8* p) {
+  u32 v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+u64 readU64(const u8* p) {
+  u64 v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Alignment a value array needs so that the player reads it in place.
+u32 valueAlign(u8 type) {
+  switch (type) {
+    case rScheduler::TRACK_S64:
+    case rScheduler::TRACK_F64:
+    case rScheduler::TRACK_RESOURCE:
+    case rScheduler::TRACK_STRING: return 8;
+    case rScheduler::TRACK_BOOL: return 1;
+    default: return 4;
+  }
+}
+
+// Checks the stored offsets of one block before anything is changed.
+class BlockCheck {
+ public:
+  BlockCheck(const u8* block, u32 size, u64 pool) : mBlock(block), mSize(size), mPool(pool) {}
+
+  bool poolOk() const { return mPool <= mSize; }
+  // A text in the pool: offset 0 is none; otherwise it must end inside the block.
+  bool poolText(u64 offset, u64 skip = 0) const {
+    if (offset == 0) return true;
+    if (mPool == 0 || offset >= mSize - mPool) return false;
+    const u64 start = mPool + offset;
+    if (skip > mSize - start) return false;
+    return std::memchr(mBlock + start + skip, 0, mSize - start - skip) != nullptr;
+  }
+  // An array in the file: offset 0 is none.
+  bool array(u64 offset, u64 bytes, u32 align) const {
+    if (offset == 0) return true;
+    return offset % align == 0 && offset <= mSize && bytes <= mSize - offset;
+  }
+
+ private:
+  const u8* mBlock;
+  u64 mSize;
+  u64 mPool;
+};
+
+}  // namespace
+
+rScheduler::rScheduler() { addAttr(ATTR_NATIVE); }
+
+rScheduler::~rScheduler() { freeBlock(); }
+
+u32 rScheduler::valueSize(u8 type) {
+  switch (type) {
+    case TRACK_S32: case TRACK_F32: case TRACK_OBJECT: case TRACK_EVENT: return 4;
+    case TRACK_S64: case TRACK_F64: case TRACK_RESOURCE: case TRACK_STRING: return 8;
+    case TRACK_VECTOR: return 16;
+    case TRACK_BOOL: return 1;
+    case TRACK_MATRIX: return 64;
+    default: return 0;
+  }
+}
+
+void rScheduler::freeBlock() {
+  if (!mpBlock) return;
+  const u32 count = getTrackNum();
+  for (u32 i = 0; i < count; ++i) {
+    Track* t = reinterpret_cast<Track*>(mpBlock + HEADER_SIZE + TRACK_SIZE * i);
+    if (t->type != TRACK_RESOURCE || t->keyCount == 0 || !t->values) continue;
+    ResourceValue* values = const_cast<ResourceValue*>(static_cast<const ResourceValue*>(t->values));
+    for (u32 k = 0; k < t->keyCount; ++k) {
+      if (values[k]) values[k]->release();
+      values[k] = nullptr;
+    }
+  }
+  if (KxAllocator* a = DTI.getAllocator()) a->free(mpBlock);
+  mpBlock = nullptr;
+}
+
+bool rScheduler::load(KxStream* stream) {
+  freeBlock();
+  if (!stream || !stream->isReadable()) return false;
+  const u32 size = stream->getSize();
+  KxAllocator* a = DTI.getAllocator();
+  if (size < HEADER_SIZE || !a) return false;
+  u8* block = static_cast<u8*>(a->allocate(size, 16));
+  if (!block) return false;
+  u32 got = 0;
+  while (got < size) {
+    const u32 n = stream->read(block + got, size - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (got != size || !adopt(block, size)) {
+    a->free(block);
+    return false;
+  }
+  return true;
+}
+
+bool rScheduler::loadImage(const void* bytes, u32 size) {
+  freeBlock();
+  KxAllocator* a = DTI.getAllocator();
+  if (!bytes || size < HEADER_SIZE || !a) return false;
+  u8* block = static_cast<u8*>(a->allocate(size, 16));
+  if (!block) return false;
+  std::memcpy(block, bytes, size);
+  if (!adopt(block, size)) {
+    a->free(block);
+    return false;
+  }
+  return true;
+}
+
+bool rScheduler::adopt(u8* block, u32 size) {
+  if (size < HEADER_SIZE || std::memcmp(block, "SDL", 4) != 0) return false;
+  u16 version, trackCount;
+  std::memcpy(&version, block + 4, 2);
+  std::memcpy(&trackCount, block + 6, 2);
+  if (version != VERSION) return false;
+  if (u64(HEADER_SIZE) + u64(TRACK_SIZE) * trackCount > size) return false;
+  const u32 marker = readU32(block + 16);
+  const u64 pool = readU64(block + 24);
+  const BlockCheck check(block, size, pool);
+  if (!check.poolOk()) return false;
+  if (marker != 0) {
+    if (marker >= trackCount) return false;
+    // Only value tracks have their keys resolved.
+    const u8 type = block[HEADER_SIZE + TRACK_SIZE * marker];
+    if (type < TRACK_S32 || type > TRACK_MATRIX) return false;
+  }
+
+  // First every offset is checked, so that a damaged file changes nothing
+  // and requests no resource.
+  for (u32 i = 0; i < trackCount; ++i) {
+    const Track* t = reinterpret_cast<const Track*>(block + HEADER_SIZE + TRACK_SIZE * i);
+    switch (t->type) {
+      case TRACK_GROUP: case TRACK_SUB_OBJECT: case TRACK_UNIT: case TRACK_SYSTEM:
+        if (!check.poolText(t->nameOffset)) return false;
+        break;
+      default: {
+        if (!t->isValueTrack()) break;
+        const u32 vs = valueSize(t->type);
+        if (!check.poolText(t->nameOffset) || !check.array(t->keyOffset, u64(t->keyCount) * 4, 4) ||
+            !check.array(t->valueOffset, u64(t->keyCount) * vs, valueAlign(t->type)))
+          return false;
+        if ((t->type == TRACK_RESOURCE || t->type == TRACK_STRING) && t->valueOffset && t->keyCount) {
+          // Resource descriptors: a class id, 4 bytes of padding, then the path.
+          const u64 skip = t->type == TRACK_RESOURCE ? 8 : 0;
+          for (u32 k = 0; k < t->keyCount; ++k)
+            if (!check.poolText(readU64(block + t->valueOffset + 8 * k), skip)) return false;
+        }
+        break;
+      }
+    }
+  }
+
+  u8* poolPtr = pool ? block + pool : nullptr;
+  auto poolPointer = [poolPtr](u64 offset) -> const char* {
+    return offset ? reinterpret_cast<const char*>(poolPtr + offset) : nullptr;
+  };
+  for (u32 i = 0; i < trackCount; ++i) {
+    Track* t = reinterpret_cast<Track*>(block + HEADER_SIZE + TRACK_SIZE * i);
+    switch (t->type) {
+      case TRACK_GROUP: case TRACK_SUB_OBJECT:
+        t->name = poolPointer(t->nameOffset);
+        break;
+      case TRACK_UNIT: case TRACK_SYSTEM: {
+        const u32 id = u32(t->classWord);
+        t->name = poolPointer(t->nameOffset);
+        t->dti = KxDTI::findById(id);
+        break;
+      }
+      default: {
+        if (!t->isValueTrack()) break;
+        // The slots share their bytes with the pointers: read each offset first.
+        const u64 keyOffset = t->keyOffset, valueOffset = t->valueOffset;
+        t->name = poolPointer(t->nameOffset);
+        t->keys = keyOffset ? reinterpret_cast<const u32*>(block + keyOffset) : nullptr;
+        t->values = valueOffset ? block + valueOffset : nullptr;
+        if (!valueOffset || t->keyCount == 0) break;
+        u64* slots = reinterpret_cast<u64*>(block + valueOffset);
+        if (t->type == TRACK_STRING) {
+          for (u32 k = 0; k < t->keyCount; ++k) {
+            const char* text = poolPointer(slots[k]);
+            std::memcpy(&slots[k], &text, 8);
+          }
+        } else if (t->type == TRACK_RESOURCE) {
+          for (u32 k = 0; k < t->keyCount; ++k) {
+            cResource* resource = nullptr;
+            if (const char* desc = poolPointer(slots[k])) {
+              const KxDTI* type = KxDTI::findById(readU32(reinterpret_cast<const u8*>(desc)));
+              sResource* manager = sResource::get();
+              // Only resource classes can be requested; any other id is a damaged file.
+              if (type && manager && type->isKindOf(&cResource::DTI))
+                resource = manager->requestResource(type, desc + 8, sResource::REQUEST_NOW);
+            }
+            std::memcpy(&slots[k], &resource, 8);
+          }
+        }
+        break;
+      }
+    }
+  }
+  mpBlock = block;
+  return true;
+}
+
+u32 rScheduler::getTrackNum() const {
+  if (!mpBlock) return 0;
+  u16 count;
+  std::memcpy(&count, mpBlock + 6, 2);
+  return count;
+}
+
+u32 rScheduler::getFrameNum() const { return mpBlock ? readU32(mpBlock + 12) & 0xffffff : 0; }
+
+bool rScheduler::isFloorFrame() const { return mpBlock && (readU32(mpBlock + 12) >> 24) & 1; }
+
+u32 rScheduler::getMarkerTrackIndex() const { return mpBlock ? readU32(mpBlock + 16) : 0; }
+
+const rScheduler::Track* rScheduler::getTrack(u32 i) const {
+  if (!mpBlock || i >= getTrackNum()) return nullptr;
+  return reinterpret_cast<const Track*>(mpBlock + HEADER_SIZE + TRACK_SIZE * i);
+}
+
+const rScheduler::Track* rScheduler::getMarkerTrack() const {
+  const u32 marker = getMarkerTrackIndex();
+  return marker ? getTrack(marker) : nullptr;
+}

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Usage: kw2_capture.sh PROGRAM
+# A headless run with --capture writes numbered BMP images of its frames.
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+"$1" --capture "$dir" --frames 10 || { echo "kw2 --capture failed" >&2; exit 1; }
+for name in capture0000-00000.bmp capture0000-00001.bmp; do
+  if [ ! -s "$dir/$name" ]; then
+    echo "no $name in the capture folder" >&2
+    exit 1
+  fi
+done
+# Every image starts with the BMP signature.
+[ "$(head -c 2 "$dir/capture0000-00000.bmp")" = "BM" ] || { echo "not a BMP image" >&2; exit 1; }

@@ -8,6 +8,7 @@
 #include "engine/core/KxRegistry.h"
 #include "engine/core/NativeSystem.h"
 #include "engine/core/NativeThread.h"
+#include "engine/core/sResource.h"
 #include "engine/framework/sApp.h"
 #include "engine/framework/sMain.h"
 #include "engine/sound/sSound.h"
@@ -84,8 +85,10 @@ void iOSAppProcedure::didEnterBackground() {
   // GL work is finished here once the render system exists.
 }
 
-// Resources unloaded in the background are restored here once the resource manager exists.
-void iOSAppProcedure::willEnterForeground() {}
+// Resources unloaded while in the background come back before the next frame needs them.
+void iOSAppProcedure::willEnterForeground() {
+  if (sResource* resources = sResource::get()) resources->restoreUnloaded();
+}
 
 void iOSAppProcedure::willResignActive() {
   if (sSound* sound = sSound::get()) sound->pauseHook();

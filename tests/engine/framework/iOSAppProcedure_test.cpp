@@ -12,13 +12,16 @@
 #include "engine/core/KxRegistry.h"
 #include "engine/core/NativeSystem.h"
 #include "engine/core/NativeThread.h"
+#include "engine/core/sResource.h"
 #include "engine/framework/sApp.h"
 #include "engine/framework/sMain.h"
 #include "engine/sound/sSound.h"
 #include "game/menu/sSavedata.h"
 #include "platform/ios/NativeBridge.h"
 #include "tests/support/KxChildProcess.h"
+#include "tests/support/KxTestFileRoot.h"
 #include "tests/support/KxTestMainSystem.h"
+#include "tests/support/KxTestResource.h"
 
 namespace {
 
@@ -315,6 +318,28 @@ void backgroundWaitsForSaveData() {
 
 TEST(iOSAppProcedure, EnteringTheBackgroundWaitsUntilTheSaveDataIsIdle) {
   KX_EXPECT_IN_CHILD(backgroundWaitsForSaveData());
+}
+
+void foregroundRestoresUnloadedResources() {
+  Launched<> app;
+  app.procedure.willEnterForeground();  // no resource manager yet: nothing to do
+  KxTestFileRoot root;
+  ASSERT_TRUE(root.write("nativeIOS/n.tnb", "native"));
+  nativeSetResourceRoot(root.path().c_str());
+  sResource* resources = new sResource();
+  auto* n = static_cast<rTestBlob*>(resources->requestResource(&rTestNativeBlob::DTI, "n", sResource::REQUEST_NOW));
+  ASSERT_NE(n, nullptr);
+  ASSERT_TRUE(n->unload());
+  app.procedure.willEnterForeground();
+  EXPECT_EQ(n->data(), "native");
+  EXPECT_FALSE(n->getState() & cResource::STATE_UNLOADED);
+  n->release();
+  delete resources;
+  nativeSetResourceRoot(nullptr);
+}
+
+TEST(iOSAppProcedure, EnteringTheForegroundRestoresUnloadedResources) {
+  KX_EXPECT_IN_CHILD(foregroundRestoresUnloadedResources());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/framework/cSystem.h"
+#include "engine/core/cSystem.h"
 
 KX_DEFINE_DTI(cSystem, KxObject, KX_DTI_ABSTRACT);
 

@@ -1,0 +1,219 @@
+// Every member of a 64 MiB archive loaded through the resource manager (the
+// sequential reader of a requested archive, and the batch that the decode
+// thread inflates from an asynchronous file), against inflating the same
+// members directly with zlib in one loop. Throughput is unpacked bytes.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxFile.h"
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxStream.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/NativeSystem.h"
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
+#include "tests/support/KxArchiveBuilder.h"
+
+// A resource that reads its whole file into one block, as most resources do.
+class rBenchBlob : public cResource {
+  KX_DECLARE_DTI(rBenchBlob)
+ public:
+  const char* getExtension() const override { return "bnb"; }
+  bool load(KxStream* stream) override {
+    mSize = stream->getSize();
+    mData.reset(new (std::nothrow) u8[mSize]);
+    return mData && stream->read(mData.get(), mSize) == mSize;
+  }
+
+ private:
+  std::unique_ptr<u8[]> mData;
+  u32 mSize = 0;
+};
+KX_DEFINE_DTI(rBenchBlob, cResource, 0);
+
+namespace {
+
+constexpr u32 kArchiveBytes = 64u << 20;
+constexpr u32 kMemberBytes = 1u << 20;
+
+struct Member {
+  u32 offset, compressed, unpacked;
+};
+
+struct Fixture {
+  std::string root;
+  std::string bytes;
+  std::vector<Member> members;
+  u64 unpacked = 0;
+  sResource* manager = nullptr;
+
+  Fixture() {
+    nativeInit();
+    createMemoryRoot();
+    initMemory();
+    char pattern[] = "/tmp/kxbench-XXXXXX";
+    root = mkdtemp(pattern) ? pattern : "";
+    // Members that zlib packs to about half: blocks of noise between blocks of text.
+    KxArchiveBuilder b;
+    std::string text;
+    while (text.size() < 4096) text += "The witness stands; the court record holds the evidence. ";
+    text.resize(4096);
+    u64 size = 8;
+    for (u32 i = 0; size < kArchiveBytes; ++i) {
+      std::string data;
+      for (u32 block = 0; data.size() < kMemberBytes; ++block)
+        data += (block & 1) ? KxArchiveBuilder::noise(4096, i * 1000 + block) : text;
+      const std::string packed = KxArchiveBuilder::compress(data);
+      b.addRaw("bench\\m" + std::to_string(i), rBenchBlob::DTI.getId(), packed, u32(data.size()));
+      size += 80 + packed.size();
+    }
+    bytes = b.build();
+    const u32 count = KxArchiveBuilder::getU32(bytes, 4) >> 16;
+    for (u32 i = 0; i < count; ++i) {
+      Member m{KxArchiveBuilder::getU32(bytes, KxArchiveBuilder::entryField(i, KxArchiveBuilder::FIELD_OFFSET)),
+               KxArchiveBuilder::getU32(bytes, KxArchiveBuilder::entryField(i, KxArchiveBuilder::FIELD_COMPRESSED)),
+               KxArchiveBuilder::getU32(bytes, KxArchiveBuilder::entryField(i, KxArchiveBuilder::FIELD_UNPACKED)) &
+                   0x1fffffff};
+      members.push_back(m);
+      unpacked += m.unpacked;
+    }
+    const std::string folder = root + "/nativeIOS";
+    KxFile::createDirectory(folder.c_str());
+    FILE* f = std::fopen((folder + "/bench.arc").c_str(), "wb");
+    if (f) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    nativeSetResourceRoot(root.c_str());
+    manager = new sResource();
+  }
+  ~Fixture() {
+    delete manager;
+    std::remove((root + "/nativeIOS/bench.arc").c_str());
+    std::remove((root + "/nativeIOS").c_str());
+    std::remove(root.c_str());
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void report(benchmark::State& state, const Fixture& f) {
+  state.SetBytesProcessed(s64(state.iterations()) * s64(f.unpacked));
+  state.counters["members"] = double(f.members.size());
+  state.counters["archive_MiB"] = double(f.bytes.size()) / (1 << 20);
+}
+
+void BM_ManagerRequest(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    cResource* a = f.manager->requestResource(&rArchive::DTI, "bench", sResource::REQUEST_NOW);
+    if (!a || static_cast<rArchive*>(a)->getResourceNum() != f.members.size()) {
+      state.SkipWithError("the archive did not load");
+      break;
+    }
+    a->release();
+  }
+  report(state, f);
+}
+BENCHMARK(BM_ManagerRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ManagerBatch(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string path = f.root + "/nativeIOS/bench.arc";
+  for (auto _ : state) {
+    KxFile file;
+    if (!file.open(path.c_str(), KxFile::READ | KxFile::ASYNC)) {
+      state.SkipWithError("no archive file");
+      break;
+    }
+    KxFileStream stream(&file);
+    cResource* a = f.manager->loadFromStream(&stream, &rArchive::DTI, "bench", 2);
+    stream.close();
+    if (!a) {
+      state.SkipWithError("the archive did not load");
+      break;
+    }
+    a->release();
+  }
+  report(state, f);
+}
+BENCHMARK(BM_ManagerBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The batch again, from the archive's bytes in memory behind a stream that
+// reports itself asynchronous: the decode pipeline without the file access
+// manager, which polls its requests every 10 ms.
+class MemoryAsyncStream : public KxStream {
+ public:
+  explicit MemoryAsyncStream(const std::string& bytes) : mBytes(bytes) {}
+  bool isReadable() const override { return true; }
+  bool isSeekable() const override { return true; }
+  bool isAsync() const override { return true; }
+  u32 getPosition() const override { return mPosition; }
+  u32 getSize() const override { return u32(mBytes.size()); }
+  u32 read(void* buffer, u32 size) override {
+    const u32 n = std::min<u32>(size, getSize() - mPosition);
+    std::memcpy(buffer, mBytes.data() + mPosition, n);
+    mPosition += n;
+    return n;
+  }
+  u32 readAsync(void* buffer, u32 size) override { return read(buffer, size); }
+  u32 seek(s32 offset, u32 origin) override {
+    mPosition = origin == ORIGIN_BEGIN ? u32(offset) : origin == ORIGIN_CURRENT ? mPosition + u32(offset) : getSize() - u32(offset);
+    return mPosition;
+  }
+
+ private:
+  const std::string& mBytes;
+  u32 mPosition = 0;
+};
+
+void BM_ManagerBatchMemory(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    MemoryAsyncStream stream(f.bytes);
+    cResource* a = f.manager->loadFromStream(&stream, &rArchive::DTI, "bench", 2);
+    if (!a) {
+      state.SkipWithError("the archive did not load");
+      break;
+    }
+    a->release();
+  }
+  report(state, f);
+}
+BENCHMARK(BM_ManagerBatchMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ZlibDirect(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::unique_ptr<u8[]> out(new u8[kMemberBytes]);
+  for (auto _ : state) {
+    for (const Member& m : f.members) {
+      z_stream z{};
+      inflateInit(&z);
+      z.next_in = reinterpret_cast<Bytef*>(f.bytes.data() + m.offset);
+      z.avail_in = m.compressed;
+      z.next_out = out.get();
+      z.avail_out = m.unpacked;
+      const int r = inflate(&z, Z_NO_FLUSH);
+      inflateEnd(&z);
+      if (r != Z_STREAM_END) state.SkipWithError("a member did not inflate");
+    }
+    benchmark::DoNotOptimize(out.get());
+  }
+  report(state, f);
+}
+BENCHMARK(BM_ZlibDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,511 @@
+// Archives through both readers: the sequential reader (a stream that is not
+// asynchronous, or a background request) and the batch that the decode thread
+// inflates (an asynchronous stream).
+#include "engine/core/rArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/KxFile.h"
+#include "engine/core/KxPropertyList.h"
+#include "tests/support/KxArchiveBuilder.h"
+#include "tests/support/KxResourceFixture.h"
+
+namespace {
+
+// A stream over bytes in memory that counts what is read from it, and that
+// reports itself asynchronous or not.
+class CountingStream : public KxStream {
+ public:
+  CountingStream(const std::string& bytes, bool async) : mBytes(bytes), mAsync(async) {}
+
+  bool isReadable() const override { return true; }
+  bool isSeekable() const override { return true; }
+  bool isAsync() const override { return mAsync; }
+  u32 getPosition() const override { return mPosition; }
+  u32 getSize() const override { return u32(mBytes.size()); }
+  u32 read(void* buffer, u32 size) override {
+    const u32 n = std::min<u32>(size, getSize() - std::min(mPosition, getSize()));
+    std::memcpy(buffer, mBytes.data() + mPosition, n);
+    readOffsets.push_back(mPosition);
+    mPosition += n;
+    bytesRead += n;
+    return n;
+  }
+  u32 readAsync(void* buffer, u32 size) override { return read(buffer, size); }
+  u32 seek(s32 offset, u32 origin) override {
+    ++seeks;
+    const s64 base = origin == ORIGIN_BEGIN ? 0 : origin == ORIGIN_CURRENT ? s64(mPosition) : s64(getSize());
+    const s64 target = origin == ORIGIN_END ? base - offset : base + offset;
+    mPosition = u32(std::clamp<s64>(target, 0, getSize()));
+    return mPosition;
+  }
+
+  u64 bytesRead = 0;
+  u32 seeks = 0;
+  std::vector<u32> readOffsets;
+
+ private:
+  std::string mBytes;
+  bool mAsync;
+  u32 mPosition = 0;
+};
+
+// Class ids are read after start-up, when the records are made.
+#define kBlob (rTestBlob::DTI.getId())
+#define kNative (rTestNativeBlob::DTI.getId())
+
+std::string memberData(int i) { return "member " + std::to_string(i) + std::string(size_t(100 + i * 37), char('a' + i)); }
+
+KxArchiveBuilder threeMembers(KxArchiveBuilder::Kind kind = KxArchiveBuilder::Kind::Plain) {
+  KxArchiveBuilder b(kind);
+  b.setKey("archive key");
+  for (int i = 0; i < 3; ++i) b.add("dir\\m" + std::to_string(i), kBlob, memberData(i));
+  return b;
+}
+
+// The threads that ran member loads.
+std::mutex gThreadsMutex;
+std::set<std::thread::id> gLoadThreads;
+void recordThread(rTestBlob*) {
+  std::lock_guard<std::mutex> lock(gThreadsMutex);
+  gLoadThreads.insert(std::this_thread::get_id());
+}
+
+s32 gKeyCalls = 0;
+s32 testKey(char* key, rArchive*) {
+  ++gKeyCalls;
+  std::strcpy(key, "archive key");
+  return 1;
+}
+s32 noKey(char*, rArchive*) { return 0; }
+
+class rArchiveTest : public KxResourceFixture {
+ protected:
+  void SetUp() override {
+    KxResourceFixture::SetUp();
+    gKeyCalls = 0;
+    mPreviousKey = rArchive::setKeyCallback(&testKey);
+  }
+  void TearDown() override {
+    rArchive::setKeyCallback(mPreviousKey);
+    KxResourceFixture::TearDown();
+  }
+
+  // Loads an archive from bytes in memory through the manager.
+  rArchive* loadBytes(const std::string& bytes, bool async, const char* path = "arch", u32 quality = 2) {
+    CountingStream stream(bytes, async);
+    return static_cast<rArchive*>(mpManager->loadFromStream(&stream, &rArchive::DTI, path, quality));
+  }
+  rTestBlob* member(const char* path) { return request(path, sResource::REQUEST_FIND); }
+
+  rArchive::KeyCallback mPreviousKey = nullptr;
+};
+
+TEST_F(rArchiveTest, BothReadersLoadEveryMember) {
+  for (bool async : {false, true}) {
+    SCOPED_TRACE(async ? "batch" : "sequential");
+    gLoadThreads.clear();
+    rTestBlob::sLoadHook = &recordThread;
+    rArchive* a = loadBytes(threeMembers().build(), async);
+    ASSERT_NE(a, nullptr);
+    // The batch's members are inflated on the decode thread.
+    EXPECT_EQ(gLoadThreads.size(), 1u);
+    EXPECT_EQ(gLoadThreads.count(std::this_thread::get_id()), async ? 0u : 1u);
+    EXPECT_TRUE(a->isLoaded());
+    ASSERT_EQ(a->getResourceNum(), 3u);
+    for (u32 i = 0; i < 3; ++i) {
+      auto* m = static_cast<rTestBlob*>(a->getResource(i));
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(m->data(), memberData(int(i)));
+      EXPECT_TRUE(m->isLoaded());
+      EXPECT_GT(m->getTag(), 0u);
+      EXPECT_EQ(m->getSize(), memberData(int(i)).size());
+      EXPECT_TRUE(m->getAttr() & cResource::ATTR_NO_FILE);
+      EXPECT_EQ(m->getRefCount(), 1);  // the archive's
+    }
+    EXPECT_EQ(member("dir\\m1"), a->getResource(1));
+    a->getResource(1)->release();
+    u32 total = 0;
+    for (int i = 0; i < 3; ++i) total += u32(memberData(i).size());
+    EXPECT_EQ(a->getTotalSize(), total);
+    EXPECT_EQ(a->getResourceTotalSize(), total);
+    a->release();
+    EXPECT_EQ(mpManager->getResourceCount(), 0u);
+    EXPECT_EQ(rTestBlob::sDestroyed.load(), 3u);
+    rTestBlob::resetCounters();
+  }
+}
+
+TEST_F(rArchiveTest, RequestedArchiveIsANativeFileReadSequentially) {
+  ASSERT_TRUE(writeNative("pack/common.arc", threeMembers().build()));
+  auto* a = static_cast<rArchive*>(mpManager->requestResource(&rArchive::DTI, "pack\\common", 1));
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->getAttr() & cResource::ATTR_NATIVE);
+  EXPECT_EQ(a->getResourceNum(), 3u);
+  EXPECT_EQ(a->getPassedSize(), a->getTotalSize());
+  // In the background too, on the loader thread.
+  ASSERT_TRUE(writeNative("pack/other.arc", KxArchiveBuilder().add("o", kBlob, "other").build()));
+  auto* b = static_cast<rArchive*>(mpManager->requestResource(&rArchive::DTI, "pack\\other", 2));
+  ASSERT_NE(b, nullptr);
+  for (int i = 0; i < 5000 && !(b->getState() & (cResource::STATE_LOADED | cResource::STATE_FAILED)); ++i)
+    nativeSleep(1);
+  ASSERT_TRUE(b->isLoaded());
+  EXPECT_EQ(static_cast<rTestBlob*>(b->getResource(0))->data(), "other");
+  a->release();
+  b->release();
+}
+
+// Bad archives, through both readers: a clean failure, and nothing of the
+// archive left in the manager.
+TEST_F(rArchiveTest, BadArchivesFailCleanly) {
+  const std::string good = threeMembers().build();
+  const u32 size = u32(good.size());
+  const u32 offset1 = KxArchiveBuilder::getU32(good, KxArchiveBuilder::entryField(1, KxArchiveBuilder::FIELD_OFFSET));
+  const u32 packed1 = KxArchiveBuilder::getU32(good, KxArchiveBuilder::entryField(1, KxArchiveBuilder::FIELD_COMPRESSED));
+  const u32 unpacked1 = KxArchiveBuilder::getU32(good, KxArchiveBuilder::entryField(1, KxArchiveBuilder::FIELD_UNPACKED));
+  auto patched = [&](u32 index, u32 field, u32 value) {
+    std::string b = good;
+    KxArchiveBuilder::putU32(b, KxArchiveBuilder::entryField(index, field), value);
+    return b;
+  };
+  std::string corrupt = good;
+  corrupt[offset1 + packed1 / 2] = char(corrupt[offset1 + packed1 / 2] ^ 0x55);
+  std::string badMagic = good;
+  badMagic[3] = 'X';
+  std::string escaping = good;
+  std::memcpy(&escaping[KxArchiveBuilder::entryField(1, 0)], "..\\..\\x\0", 8);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"cut in the header", good.substr(0, 5)},
+      {"cut in the directory", good.substr(0, 8 + 80 + 10)},
+      {"cut in the data", good.substr(0, size - 5)},
+      {"offset at the end", patched(1, KxArchiveBuilder::FIELD_OFFSET, size)},
+      {"offset far beyond", patched(1, KxArchiveBuilder::FIELD_OFFSET, 0xfffffff0u)},
+      {"size beyond the end", patched(1, KxArchiveBuilder::FIELD_COMPRESSED, size)},
+      {"data one byte past", patched(1, KxArchiveBuilder::FIELD_COMPRESSED, size - offset1 + 1)},
+      {"inflates short", patched(1, KxArchiveBuilder::FIELD_UNPACKED, unpacked1 + 10)},
+      {"inflates long", patched(1, KxArchiveBuilder::FIELD_UNPACKED, unpacked1 - 10)},
+      {"stated size zero", patched(1, KxArchiveBuilder::FIELD_UNPACKED, 0)},
+      {"compressed data cut", patched(1, KxArchiveBuilder::FIELD_COMPRESSED, packed1 - 4)},
+      {"corrupt member", corrupt},
+      {"bad magic", badMagic},
+      {"version 6", KxArchiveBuilder(threeMembers()).setVersion(6).build()},
+      {"version 8", KxArchiveBuilder(threeMembers()).setVersion(8).build()},
+      {"path above the root", escaping},
+      {"enciphered, wrong key",
+       KxArchiveBuilder(threeMembers(KxArchiveBuilder::Kind::Enciphered)).setKey("other key").build()},
+      {"set cut in its keys", KxArchiveBuilder(KxArchiveBuilder::Kind::Set).addKey(1).addKey(2).build().substr(0, 20)},
+  };
+  for (bool async : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (async ? " (batch)" : " (sequential)"));
+      EXPECT_EQ(loadBytes(c.bytes, async), nullptr);
+      EXPECT_EQ(mpManager->getResourceCount(), 0u);
+    }
+  // And the same bytes as a file requested by path.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " (file)");
+    ASSERT_TRUE(writeNative("bad.arc", c.bytes));
+    EXPECT_EQ(mpManager->requestResource(&rArchive::DTI, "bad", 1), nullptr);
+    EXPECT_EQ(mpManager->getResourceCount(), 0u);
+  }
+}
+
+TEST_F(rArchiveTest, MemberClassMustBeAResourceClassThatCanBeMade) {
+  for (u32 id : {0x12345u, KxFile::DTI.getId(), cResource::DTI.getId()}) {
+    SCOPED_TRACE(id);
+    std::string bytes = threeMembers().build();
+    KxArchiveBuilder::putU32(bytes, KxArchiveBuilder::entryField(1, KxArchiveBuilder::FIELD_CLASS), id);
+    // The sequential reader fails the archive ...
+    EXPECT_EQ(loadBytes(bytes, false), nullptr);
+    EXPECT_EQ(mpManager->getResourceCount(), 0u);
+    // ... the batch leaves the member out.
+    rArchive* a = loadBytes(bytes, true);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a->getResource(0), nullptr);
+    EXPECT_EQ(a->getResource(1), nullptr);
+    EXPECT_NE(a->getResource(2), nullptr);
+    a->release();
+    EXPECT_EQ(mpManager->getResourceCount(), 0u);
+  }
+}
+
+TEST_F(rArchiveTest, EntryPathIsCutAtSixtyThreeCharacters) {
+  std::string bytes = threeMembers().build();
+  std::memset(&bytes[KxArchiveBuilder::entryField(0, 0)], 'p', 64);  // no NUL at all
+  for (bool async : {false, true}) {
+    rArchive* a = loadBytes(bytes, async);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(std::string(a->getResource(0)->getPath()), std::string(63, 'p'));
+    a->release();
+  }
+}
+
+TEST_F(rArchiveTest, MemberQualityIsTheArchivesPlusBias) {
+  const struct {
+    u32 archiveQuality;
+    u32 bias;
+    u32 expected;
+  } cases[] = {{2, 0, 0}, {2, 2, 2}, {2, 3, 3}, {4, 7, 4}, {0, 1, 0}, {3, 0, 1}};
+  for (const auto& c : cases)
+    for (bool async : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.archiveQuality << " + " << c.bias << (async ? " batch" : ""));
+      rArchive* a = loadBytes(KxArchiveBuilder().add("q", kBlob, "q", c.bias).build(), async, "arch",
+                              c.archiveQuality);
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(a->getResource(0)->getQuality(), c.expected);
+      a->release();
+    }
+}
+
+TEST_F(rArchiveTest, MemberLoadedElsewhereIsNotReadAgain) {
+  ASSERT_TRUE(writeResource("dir/m1.tbl", "from its own file"));
+  rTestBlob* own = request("dir\\m1");
+  ASSERT_NE(own, nullptr);
+  for (bool async : {false, true}) {
+    rTestBlob::sLoads = 0;
+    rArchive* a = loadBytes(threeMembers().build(), async);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(rTestBlob::sLoads.load(), 2u);
+    EXPECT_EQ(a->getResource(1), own);
+    EXPECT_EQ(own->getRefCount(), 2);
+    EXPECT_EQ(own->data(), "from its own file");
+    // Releasing the archive releases each member once; this one stays.
+    a->release();
+    EXPECT_EQ(own->getRefCount(), 1);
+    EXPECT_TRUE(own->isLoaded());
+    EXPECT_EQ(mpManager->getResourceCount(), 1u);
+  }
+  own->release();
+}
+
+TEST_F(rArchiveTest, SetNamesResourcesAlreadyLoaded) {
+  ASSERT_TRUE(writeResource("a.tbl", "a"));
+  ASSERT_TRUE(writeResource("b.tbl", "b"));
+  rTestBlob* a = request("a");
+  rTestBlob* b = request("b");
+  const std::string set = KxArchiveBuilder(KxArchiveBuilder::Kind::Set)
+                              .addKey(a->getID())
+                              .addKey(b->getID())
+                              .addKey(sResource::makeKey(&rTestBlob::DTI, "unknown"))
+                              .build();
+  rArchive* s = loadBytes(set, false);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->getResourceNum(), 3u);
+  EXPECT_EQ(s->getResource(0), a);
+  EXPECT_EQ(s->getResource(1), b);
+  EXPECT_EQ(s->getResource(2), nullptr);
+  EXPECT_EQ(a->getRefCount(), 2);
+  s->release();
+  EXPECT_EQ(a->getRefCount(), 1);
+  a->release();
+  b->release();
+}
+
+TEST_F(rArchiveTest, EncipheredArchiveNeedsTheKeyCallback) {
+  const std::string bytes = threeMembers(KxArchiveBuilder::Kind::Enciphered).build();
+  EXPECT_NE(bytes.compare(8, 8, threeMembers().build(), 8, 8), 0);  // the directory is enciphered
+  for (bool async : {false, true}) {
+    SCOPED_TRACE(async ? "batch" : "sequential");
+    rArchive* a = loadBytes(bytes, async);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isEnciphered());
+    EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(2))->data(), memberData(2));
+    a->release();
+  }
+  EXPECT_EQ(gKeyCalls, 2);
+
+  EXPECT_EQ(rArchive::setKeyCallback(nullptr), &testKey);
+  for (rArchive::KeyCallback callback : {rArchive::KeyCallback(nullptr), &noKey}) {
+    rArchive::setKeyCallback(callback);
+    rArchive* a = new rArchive;
+    CountingStream stream(bytes, false);
+    EXPECT_FALSE(a->load(&stream));
+    EXPECT_TRUE(a->getState() & cResource::STATE_DISCARDED);
+    delete a;
+  }
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+TEST_F(rArchiveTest, MembersSharingABlockAreReadFromOneBuffer) {
+  KxArchiveBuilder b;
+  for (int i = 0; i < 20; ++i) b.add("s" + std::to_string(i), kBlob, memberData(i));
+  b.add("big", kBlob, KxArchiveBuilder::noise(300000, 1));  // more than two blocks
+  b.add("after", kBlob, "after");
+  const std::string bytes = b.build();
+  CountingStream stream(bytes, false);
+  auto* a = static_cast<rArchive*>(mpManager->loadFromStream(&stream, &rArchive::DTI, "arch", 2));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(20))->data(), KxArchiveBuilder::noise(300000, 1));
+  // Each 128 KB block of the data was read once, in order.
+  std::set<u32> blocks;
+  for (u32 offset : stream.readOffsets)
+    if (offset >= 8 + 22 * 80) {
+      EXPECT_TRUE(blocks.insert(offset).second) << offset;
+    }
+  EXPECT_EQ(stream.bytesRead, bytes.size() + 8 + 22 * 80);  // the header and directory, then every block
+  a->release();
+}
+
+TEST_F(rArchiveTest, ReadersSkipGapsInsteadOfReadingThem) {
+  KxArchiveBuilder b;
+  // The batch reads ahead at most the ring less its reserve, so gaps beyond that are sought over.
+  b.add("a", kBlob, "first").gap(4 << 20).add("b", kBlob, "second").gap(4 << 20).add("c", kBlob, "third");
+  const std::string bytes = b.build();
+  for (bool async : {false, true}) {
+    SCOPED_TRACE(async ? "batch" : "sequential");
+    CountingStream stream(bytes, async);
+    auto* a = static_cast<rArchive*>(mpManager->loadFromStream(&stream, &rArchive::DTI, "arch", 2));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(2))->data(), "third");
+    EXPECT_LT(stream.bytesRead, bytes.size() / 4);
+    EXPECT_GE(stream.seeks, 2u);
+    a->release();
+  }
+}
+
+TEST_F(rArchiveTest, LargeMembersAreInflatedInPieces) {
+  KxArchiveBuilder b;
+  b.add("noise", kBlob, KxArchiveBuilder::noise(700000, 2), 2, 6);  // compressed beyond the ring's pieces
+  b.add("stored", kBlob, std::string(400000, 's'), 2, 0);          // stored blocks
+  b.add("tail", kBlob, "tail");
+  const std::string bytes = b.build();
+  for (bool async : {false, true}) {
+    SCOPED_TRACE(async ? "batch" : "sequential");
+    rArchive* a = loadBytes(bytes, async);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(0))->data(), KxArchiveBuilder::noise(700000, 2));
+    EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(1))->data(), std::string(400000, 's'));
+    EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(2))->data(), "tail");
+    a->release();
+  }
+}
+
+TEST_F(rArchiveTest, BatchWithAFailingMemberFinishesTheOthersThenFails) {
+  KxArchiveBuilder b;
+  b.add("a", kBlob, "a").add("fails", kBlob, "FAIL").add("c", kBlob, KxArchiveBuilder::noise(600000, 3));
+  b.add("d", kBlob, "POSTFAIL").add("e", kBlob, "e");
+  EXPECT_EQ(loadBytes(b.build(), true), nullptr);
+  EXPECT_EQ(rTestBlob::sLoads.load(), 5u);  // every member was decoded
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+  EXPECT_EQ(rTestBlob::sDestroyed.load(), 5u);
+}
+
+// Holds the decode thread in the first member's load until the test lets go.
+std::atomic<bool> gHoldReached{false}, gHoldOpen{false};
+void holdFirst(rTestBlob* r) {
+  if (std::strcmp(r->getPath(), "first") != 0) return;
+  gHoldReached = true;
+  while (!gHoldOpen) nativeSleep(1);
+}
+
+TEST_F(rArchiveTest, ShutdownDuringABatchEndsItAsAFailure) {
+  gHoldReached = gHoldOpen = false;
+  rTestBlob::sLoadHook = &holdFirst;
+  KxArchiveBuilder b;
+  b.add("first", kBlob, "first");
+  for (int i = 0; i < 8; ++i) b.add("n" + std::to_string(i), kBlob, KxArchiveBuilder::noise(200000, u32(i)));
+  const std::string bytes = b.build();
+  rArchive* result = reinterpret_cast<rArchive*>(1);
+  std::thread loader([&] { result = loadBytes(bytes, true); });
+  while (!gHoldReached) nativeSleep(1);
+  std::thread stopper([&] { mpManager->shutdown(); });
+  while (!mpManager->isQuit()) nativeSleep(1);
+  gHoldOpen = true;
+  loader.join();
+  stopper.join();
+  EXPECT_EQ(result, nullptr);
+  EXPECT_LT(rTestBlob::sLoads.load(), 9u);  // the rest were never inflated
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+TEST_F(rArchiveTest, DirectoriesTheBatchCannotTakeAreReadSequentially) {
+  KxArchiveBuilder reversed;
+  for (int i = 0; i < 5; ++i) reversed.add("r" + std::to_string(i), kBlob, memberData(i));
+  reversed.reverseData();
+  KxArchiveBuilder many;  // more members than the batch's job table
+  for (u32 i = 0; i <= sResource::BATCH_JOB_MAX; ++i) many.add("n" + std::to_string(i), kBlob, std::to_string(i));
+  for (const std::string& bytes : {reversed.build(), many.build()}) {
+    rArchive* a = loadBytes(bytes, true);
+    ASSERT_NE(a, nullptr);
+    for (u32 i = 0; i < a->getResourceNum(); ++i) ASSERT_TRUE(a->getResource(i)->isLoaded()) << i;
+    a->release();
+  }
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+TEST_F(rArchiveTest, UnloadAndRestoreNativeMembersFromTheArchiveFile) {
+  for (auto kind : {KxArchiveBuilder::Kind::Plain, KxArchiveBuilder::Kind::Enciphered}) {
+    KxArchiveBuilder b(kind);
+    b.setKey("archive key").add("n0", kNative, "native zero").add("p", kBlob, "plain").add("n1", kNative, "native one");
+    ASSERT_TRUE(writeNative("u.arc", b.build()));
+    auto* a = static_cast<rArchive*>(mpManager->requestResource(&rArchive::DTI, "u", 1));
+    ASSERT_NE(a, nullptr);
+    auto* n0 = static_cast<rTestBlob*>(a->getResource(0));
+    auto* p = static_cast<rTestBlob*>(a->getResource(1));
+    ASSERT_TRUE(a->unload());
+    EXPECT_TRUE(a->getState() & cResource::STATE_UNLOADED);
+    EXPECT_TRUE(n0->getState() & cResource::STATE_UNLOADED);
+    EXPECT_EQ(n0->data(), "");
+    EXPECT_EQ(p->data(), "plain");  // not native: kept
+
+    mpManager->restoreUnloaded();
+    EXPECT_FALSE(a->getState() & cResource::STATE_UNLOADED);
+    EXPECT_EQ(n0->data(), "native zero");
+    EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(2))->data(), "native one");
+    EXPECT_EQ(rTestBlob::sRestores.load(), 2u);
+    a->release();
+    rTestBlob::resetCounters();
+  }
+  // An archive made from a stream has no file to come back from.
+  rArchive* fromStream = loadBytes(KxArchiveBuilder().add("n", kNative, "n").build(), false);
+  ASSERT_NE(fromStream, nullptr);
+  EXPECT_FALSE(fromStream->unload());
+  fromStream->release();
+}
+
+TEST_F(rArchiveTest, RestoreOfAChangedFileFailsItsMembersSoundly) {
+  ASSERT_TRUE(writeNative("u.arc", KxArchiveBuilder().add("n0", kNative, "zero").add("n1", kNative, "one").build()));
+  auto* a = static_cast<rArchive*>(mpManager->requestResource(&rArchive::DTI, "u", 1));
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->unload());
+  // Same directory shape, different member data: the first member no longer inflates.
+  std::string changed = KxArchiveBuilder().add("n0", kNative, "zero").add("n1", kNative, "one").build();
+  const u32 offset0 = KxArchiveBuilder::getU32(changed, KxArchiveBuilder::entryField(0, KxArchiveBuilder::FIELD_OFFSET));
+  changed[offset0 + 3] = char(changed[offset0 + 3] ^ 0x40);
+  ASSERT_TRUE(writeNative("u.arc", changed));
+  mpManager->restoreUnloaded();
+  EXPECT_TRUE(a->getResource(0)->isFailed());
+  EXPECT_EQ(static_cast<rTestBlob*>(a->getResource(1))->data(), "one");
+  a->release();
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+TEST_F(rArchiveTest, RegistersItsProperties) {
+  rArchive* a = loadBytes(threeMembers().build(), false);
+  ASSERT_NE(a, nullptr);
+  KxPropertyList list;
+  a->registerProperties(&list);
+  EXPECT_NE(list.findProperty("mPath"), nullptr);
+  KxProperty* resources = list.findProperty("Resources");
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->getArrayCount(), 3u);
+  resources->setIndex(2);
+  EXPECT_EQ(resources->getClass(), a->getResource(2));
+  EXPECT_EQ(list.findProperty("ResourceNum")->getU32(), 3u);
+  EXPECT_EQ(list.findProperty("TotalSize")->getU32(), a->getResourceTotalSize());
+  a->release();
+}
+
+}  // namespace

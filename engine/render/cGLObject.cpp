@@ -39,7 +39,7 @@ void cGLBuffer::bind() {
   if (mKind == GLOBJ_INDEX_BUFFER) {
     // Keep the element binding out of whatever vertex array the frame left bound.
     if (cGLDevice* d = cGLDevice::get(); d && d->hasCap(GLCAP_VERTEX_ARRAY_OBJECT)) cache->bindVertexArray(0);
-    cache->bindElementBuffer(mName);
+    cache->bindElementArrayBuffer(mName);
   } else {
     cache->bindArrayBuffer(mName);
   }
@@ -71,7 +71,10 @@ void cGLBuffer::update(const void* payload) {
 
 void cGLBuffer::deleteGL() {
   if (!mName) return;
-  cGLStateCache::get()->unbindBuffer(mName);
+  if (mKind == GLOBJ_INDEX_BUFFER)
+    cGLStateCache::get()->forgetElementArrayBuffer(mName);
+  else
+    cGLStateCache::get()->forgetArrayBuffer(mName);
   glDeleteBuffers(1, &mName);
   mName = 0;
   mCreated = 0;
@@ -100,7 +103,7 @@ void cGLRenderBuffer::create(const void* payload) {
   if (mName) return;
   glGenRenderbuffers(1, &mName);
   if (!mName) return;
-  cGLStateCache::get()->bindRenderBuffer(mName);
+  cGLStateCache::get()->bindRenderbuffer(mName);
   if (mCreation.samples > 1)
     glRenderbufferStorageMultisampleKX(GL_RENDERBUFFER, GLsizei(mCreation.samples), mCreation.sizedFormat,
                                        GLsizei(mCreation.width), GLsizei(mCreation.height));
@@ -111,7 +114,7 @@ void cGLRenderBuffer::create(const void* payload) {
 
 void cGLRenderBuffer::deleteGL() {
   if (!mName) return;
-  cGLStateCache::get()->unbindRenderBuffer(mName);
+  cGLStateCache::get()->forgetRenderbuffer(mName);
   glDeleteRenderbuffers(1, &mName);
   mName = 0;
   mCreated = 0;
@@ -134,7 +137,7 @@ void cGLFrameBuffer::create(const void* payload) {
   glGenFramebuffers(1, &mName);
   if (!mName) return;
   cGLStateCache* cache = cGLStateCache::get();
-  cache->bindFrameBuffer(mName);
+  cache->bindFramebuffer(mName);
 
   constexpr u32 kDepth24Stencil8 = 0x88F0, kDepthStencil = 0x84F9;
   if (cGLObject* c = mCreation.colour) {
@@ -162,12 +165,12 @@ void cGLFrameBuffer::create(const void* payload) {
     }
   }
   mCreated = 1;
-  cache->bindFrameBuffer(cGLBackBuffer::getFrameBufferName());
+  cache->bindFramebuffer(cGLBackBuffer::getFrameBufferName());
 }
 
 void cGLFrameBuffer::deleteGL() {
   if (!mName) return;
-  cGLStateCache::get()->unbindFrameBuffer(mName);
+  cGLStateCache::get()->forgetFramebuffer(mName);
   glDeleteFramebuffers(1, &mName);
   mName = 0;
   mCreated = 0;
@@ -303,7 +306,7 @@ void cGLTexture::forgetParameters() {
 
 void cGLTexture::deleteGL() {
   if (!mName) return;
-  cGLStateCache::get()->unbindTexture(mName);
+  cGLStateCache::get()->forgetTexture(mName);
   glDeleteTextures(1, &mName);
   mName = 0;
   mCreated = 0;
@@ -369,13 +372,12 @@ void cGLVertexArray::create(const void* payload) {
   cGLStateCache* cache = cGLStateCache::get();
   cache->bindVertexArray(mName);
   if (cGLObject* vb = mCreation.vertexBuffer) cache->bindArrayBuffer(static_cast<cGLBuffer*>(vb)->getName());
-  if (cGLObject* ib = mCreation.indexBuffer) cache->bindElementBuffer(static_cast<cGLBuffer*>(ib)->getName());
+  if (cGLObject* ib = mCreation.indexBuffer) cache->bindElementArrayBuffer(static_cast<cGLBuffer*>(ib)->getName());
   for (u32 i = 0; i < mCreation.count && mCreation.entries; ++i) {
     const cGLVertexAttribEntry& e = mCreation.entries[i];
     if (e.stride == 0) continue;
-    glEnableVertexAttribArray(e.location);
-    glVertexAttribPointer(e.location, e.components, e.type, e.normalised ? GL_TRUE : GL_FALSE, e.stride,
-                          reinterpret_cast<const void*>(uintptr_t(e.offset)));
+    cache->setVertexAttribEnabled(e.location, true);
+    cache->setVertexAttribPointer(e.location, e.components, e.type, e.normalised != 0, e.stride, e.offset);
   }
   cache->bindVertexArray(0);
   mCreated = 1;
@@ -383,7 +385,7 @@ void cGLVertexArray::create(const void* payload) {
 
 void cGLVertexArray::deleteGL() {
   if (!mName || !gGLFunctions.deleteVertexArrays) return;
-  cGLStateCache::get()->unbindVertexArray(mName);
+  cGLStateCache::get()->forgetVertexArray(mName);
   gGLFunctions.deleteVertexArrays(1, &mName);
   mName = 0;
   mCreated = 0;

@@ -40,10 +40,10 @@ sRender::sRender(const Setup& setup) : mSetup(setup) {
   sExecutedFrame.store(mExecutedFrames.load(), std::memory_order_release);
 
   // The device is set up once, on this (the main) thread with the view's context current.
-  mStateCache.init();
-  cGLStateCache::setCurrent(&mStateCache);
   mDevice.probe();
   cGLDevice::setCurrent(&mDevice);
+  mStateCache.init(getGLAllocator());
+  cGLStateCache::setCurrent(&mStateCache);
   mBackBuffer.create();
   // One vertex and one index buffer for each of the four frames in flight.
   mVertexBudget = setup.vertexMemory / 64 * 16;

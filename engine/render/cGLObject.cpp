@@ -1,6 +1,10 @@
 #include "engine/render/cGLObject.h"
 
+#include <cstring>
+
 #include "engine/core/KxAllocator.h"
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/KxObject.h"
 #include "engine/render/cGLBackBuffer.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLStateCache.h"
@@ -394,3 +398,165 @@ void cGLVertexArray::deleteGL() {
 void cGLVertexArray::restore() {
   if (mSaved) create(nullptr);
 }
+
+// ---------------------------------------------------------------- cGLProgram
+
+namespace {
+template <class T>
+T* allocTable(u32 count) {
+  KxAllocator* a = getGLAllocator();
+  return count && a ? static_cast<T*>(a->allocate(u64(count) * sizeof(T), 16)) : nullptr;
+}
+}  // namespace
+
+cGLProgram::~cGLProgram() {
+  freeTables();
+  freeGLData(mSource.vertexText);
+  freeGLData(mSource.fragmentText);
+}
+
+void cGLProgram::freeTables() {
+  freeGLData(mpAttributes);
+  freeGLData(mpUniforms);
+  freeGLData(mpLog);
+  mpAttributes = nullptr;
+  mpUniforms = nullptr;
+  mpLog = nullptr;
+  mAttributeCount = mUniformCount = mSamplerCount = 0;
+}
+
+u32 cGLProgram::uniformCrc(const char* name) {
+  char cut[256];
+  if (!name) name = "";
+  // The generator gives every uniform its stage's prefix; the package knows the plain name.
+  if (std::strncmp(name, "_vs_", 4) == 0 || std::strncmp(name, "_fs_", 4) == 0) name += 4;
+  size_t n = std::strcspn(name, "[");
+  if (n >= sizeof cut) n = sizeof cut - 1;
+  std::memcpy(cut, name, n);
+  cut[n] = 0;
+  return calcCrc32(cut, 0xFFFFFFFFu);
+}
+
+void cGLProgram::keepLog(GLuint object, bool program) {
+  GLint length = 0;
+  program ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+  if (length <= 1) return;
+  freeGLData(mpLog);
+  KxAllocator* a = getGLAllocator();
+  mpLog = a ? static_cast<char*>(a->allocate(u64(length) + 1, 16)) : nullptr;
+  if (!mpLog) return;
+  GLsizei got = 0;
+  program ? glGetProgramInfoLog(object, length, &got, mpLog) : glGetShaderInfoLog(object, length, &got, mpLog);
+  mpLog[got < length ? got : length - 1] = 0;
+}
+
+void cGLProgram::create(const void* payload) {
+  if (const auto* p = static_cast<const cGLProgramPayload*>(payload)) {
+    if (mSource.vertexText != p->vertexText) freeGLData(mSource.vertexText);
+    if (mSource.fragmentText != p->fragmentText) freeGLData(mSource.fragmentText);
+    mSource = *p;
+  }
+  if (mName || !mSource.vertexText || !mSource.fragmentText) return;
+  freeTables();
+  mLinked = false;
+  const char* stageName[2] = {"vertex", "fragment"};
+  const GLenum stage[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+  const char* text[2] = {mSource.vertexText, mSource.fragmentText};
+  GLuint shader[2] = {0, 0};
+  bool compiled = true;
+  for (int i = 0; i < 2; ++i) {
+    shader[i] = glCreateShader(stage[i]);
+    glShaderSource(shader[i], 1, &text[i], nullptr);
+    glCompileShader(shader[i]);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader[i], GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE && compiled) {
+      compiled = false;
+      keepLog(shader[i], false);
+      nativeDebugPrintf(KX_DEBUG_ERROR, "Compile failed (%s).\n%s\n", stageName[i], getInfoLog());
+    }
+  }
+  mVertexShader = shader[0];
+  mFragmentShader = shader[1];
+  mName = glCreateProgram();
+  mCreated = 1;
+  if (!compiled || !mName) return;
+  glAttachShader(mName, mVertexShader);
+  glAttachShader(mName, mFragmentShader);
+  glBindAttribLocation(mName, 0, "Position");
+  glLinkProgram(mName);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(mName, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    keepLog(mName, true);
+    nativeDebugPrintf(KX_DEBUG_ERROR, "Link failed.\n%s\n", getInfoLog());
+    return;
+  }
+  mLinked = true;
+
+  char name[256];
+  GLint count = 0;
+  glGetProgramiv(mName, GL_ACTIVE_ATTRIBUTES, &count);
+  mpAttributes = allocTable<Attribute>(u32(count));
+  for (GLint i = 0; i < count && mpAttributes; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveAttrib(mName, GLuint(i), sizeof name, nullptr, &size, &type, name);
+    mpAttributes[mAttributeCount++] = Attribute{calcCrc32(name, 0xFFFFFFFFu), glGetAttribLocation(mName, name)};
+  }
+  count = 0;
+  glGetProgramiv(mName, GL_ACTIVE_UNIFORMS, &count);
+  mpUniforms = allocTable<Uniform>(u32(count));
+  glUseProgram(mName);
+  for (GLint i = 0; i < count && mpUniforms; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(mName, GLuint(i), sizeof name, nullptr, &size, &type, name);
+    const Uniform u{uniformCrc(name), glGetUniformLocation(mName, name), type, u32(size)};
+    if ((type == GL_SAMPLER_2D || type == GL_SAMPLER_CUBE) && mSamplerCount < MAX_SAMPLERS) {
+      glUniform1i(u.location, GLint(mSamplerCount));  // sampler i reads unit i
+      mSampler[mSamplerCount++] = mUniformCount;
+    }
+    mpUniforms[mUniformCount++] = u;
+  }
+  glUseProgram(0);
+}
+
+void cGLProgram::deleteGL() {
+  if (mName) glDeleteProgram(mName);
+  if (mVertexShader) glDeleteShader(mVertexShader);
+  if (mFragmentShader) glDeleteShader(mFragmentShader);
+  mName = mVertexShader = mFragmentShader = 0;
+  mLinked = false;
+  mCreated = 0;
+}
+
+void cGLProgram::releasePayload(void* payload) {
+  auto* p = static_cast<cGLProgramPayload*>(payload);
+  if (!p) return;
+  // Texts that were never taken over go with the command.
+  if (p->vertexText != mSource.vertexText) freeGLData(p->vertexText);
+  if (p->fragmentText != mSource.fragmentText) freeGLData(p->fragmentText);
+  p->vertexText = p->fragmentText = nullptr;
+}
+
+void cGLProgram::lose() {
+  deleteGL();
+  freeTables();
+}
+
+void cGLProgram::restore() { create(nullptr); }
+
+s32 cGLProgram::findAttribute(u32 crc) const {
+  for (u32 i = 0; i < mAttributeCount; ++i)
+    if (mpAttributes[i].crc == crc) return mpAttributes[i].location;
+  return -1;
+}
+
+const cGLProgram::Uniform* cGLProgram::findUniform(u32 crc) const {
+  for (u32 i = 0; i < mUniformCount; ++i)
+    if (mpUniforms[i].crc == crc) return &mpUniforms[i];
+  return nullptr;
+}
+
+u32 cGLProgram::getSamplerCRC(u32 i) const { return i < mSamplerCount ? mpUniforms[mSampler[i]].crc : ~0u; }

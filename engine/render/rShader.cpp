@@ -6,7 +6,7 @@
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxStream.h"
 
-KX_DEFINE_DTI(rShader, KxObject, 0);
+KX_DEFINE_DTI(rShader, cResource, 0);
 
 using namespace nShaderPackage;
 
@@ -231,6 +231,7 @@ bool Fixer::fixObject(u32 index) {
   u64 bytes = sizeof(Object);
   switch (kind) {
     case KIND_CONSTANT_BUFFER: bytes = sizeof(ConstantBuffer); break;
+    case KIND_TEXTURE: bytes = sizeof(TextureObject); break;
     case KIND_SHADER: bytes = sizeof(Shader); break;
     case KIND_SAMPLER_STATE: bytes = sizeof(SamplerState); break;
     case KIND_STRUCTURE: bytes = sizeof(Structure); break;
@@ -306,7 +307,7 @@ bool Fixer::run() {
 
 }  // namespace
 
-rShader::~rShader() { unload(); }
+rShader::~rShader() { clear(); }
 
 // Fixes up an image in a block of the class allocator and keeps it, or frees it.
 bool rShader::adopt(u8* image, u64 size) {
@@ -335,7 +336,7 @@ bool rShader::adopt(u8* image, u64 size) {
 }
 
 bool rShader::loadImage(const void* bytes, u64 size) {
-  unload();
+  clear();
   KxAllocator* a = DTI.getAllocator();
   if (!bytes || size < 40 || !a) return false;
   u8* image = static_cast<u8*>(a->allocate(size, 16));
@@ -345,7 +346,7 @@ bool rShader::loadImage(const void* bytes, u64 size) {
 }
 
 bool rShader::load(KxStream* stream) {
-  unload();
+  clear();
   KxAllocator* a = DTI.getAllocator();
   if (!stream || !stream->isReadable() || !a) return false;
   const u32 size = stream->getSize();
@@ -365,7 +366,7 @@ bool rShader::load(KxStream* stream) {
   return adopt(image, size);
 }
 
-void rShader::unload() {
+void rShader::clear() {
   if (mpImage)
     if (KxAllocator* a = DTI.getAllocator()) a->free(mpImage);
   mpImage = nullptr;

@@ -363,11 +363,15 @@ void cGLTexture::setAnisotropy(f32 value) {
 
 // ---------------------------------------------------------------- cGLVertexArray
 
-cGLVertexArray::~cGLVertexArray() {}
+cGLVertexArray::~cGLVertexArray() {
+  if (mSaved) freeGLData(mCreation.entries);
+}
 
 void cGLVertexArray::create(const void* payload) {
   if (payload) {
-    mCreation = *static_cast<const cGLVertexArrayPayload*>(payload);
+    const auto* p = static_cast<const cGLVertexArrayPayload*>(payload);
+    if (mSaved && mCreation.entries != p->entries) freeGLData(mCreation.entries);
+    mCreation = *p;
     mSaved = true;
   }
   if (mName || !gGLFunctions.genVertexArrays) return;
@@ -393,6 +397,13 @@ void cGLVertexArray::deleteGL() {
   gGLFunctions.deleteVertexArrays(1, &mName);
   mName = 0;
   mCreated = 0;
+}
+
+void cGLVertexArray::releasePayload(void* payload) {
+  auto* p = static_cast<cGLVertexArrayPayload*>(payload);
+  if (!p) return;
+  if (!(mSaved && mCreation.entries == p->entries)) freeGLData(p->entries);
+  p->entries = nullptr;
 }
 
 void cGLVertexArray::restore() {

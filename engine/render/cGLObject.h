@@ -241,13 +241,16 @@ class cGLTexture : public cGLObject {
   f32 mAnisotropy = 0.0f;
 };
 
+// Takes over the payload's attribute records (GL-side memory) at create.
 class cGLVertexArray : public cGLObject {
  public:
   cGLVertexArray() : cGLObject(GLOBJ_VERTEX_ARRAY, 0) {}
   ~cGLVertexArray() override;
   void create(const void* payload) override;
   void deleteGL() override;
+  void releasePayload(void* payload) override;
   void restore() override;
+  const cGLVertexArrayPayload& getCreation() const { return mCreation; }
   GLuint getName() const { return mName; }
 
  private:

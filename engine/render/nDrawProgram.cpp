@@ -82,7 +82,6 @@ bool Program::setVariantSource(u32 index, u32 mask, u32 value, const char* verte
   v.mask = mask;
   v.value = value;
   v.program = program;
-  v.pairCount = 0;
   cRenderCommandRing* ring = cRenderCommandRing::get();
   if (ring && !ring->isConsumerThread())
     ring->push(RENDER_COMMAND_CREATE, program, payload);
@@ -110,9 +109,15 @@ bool Program::setSamplerPairs(u32 index, const u32* pairs, u32 count) {
 
 bool Program::activate(u32 index) {
   if (index >= mVariantCount) return false;
-  if (!mpVariants[index].program) {
+  Variant& v = mpVariants[index];
+  if (!v.program) {
+    // A pass whose sources cannot be made fails once, not at every draw.
+    if (v.failed) return false;
     sShader* shader = sShader::get();
-    if (!shader || !mpTechnique || !shader->createProgram(this, mpTechnique, index)) return false;
+    if (!shader || !mpTechnique || !shader->createProgram(this, mpTechnique, index)) {
+      v.failed = 1;
+      return false;
+    }
   }
   mCurrent = index;
   return true;

@@ -34,6 +34,7 @@ class Program : public Resource {
     u32 mask;
     u32 value;
     cGLProgram* program;  // null until the pass has its sources
+    u32 failed;           // its sources could not be made: not tried again
     u32 pairCount;
     u32 pairs[MAX_SAMPLER_PAIRS][2];  // texture CRC, sampler CRC
   };

@@ -192,11 +192,9 @@ bool sShader::setup(rShader* package) {
       }
       program->setBindings(bindings, count);
       const u32 defaultPass = tq.variantCount ? tq.defaultVariant : 0;
-      if (mLazy) {
-        createProgram(program, &tq, defaultPass);
-      } else {
+      // Activation makes the default pass; without the lazy flag every pass is made first.
+      if (!mLazy)
         for (u32 pass = 0; pass < program->getVariantCount(); ++pass) createProgram(program, &tq, pass);
-      }
       program->activate(defaultPass);
     }
   }
@@ -349,15 +347,16 @@ bool sShader::createProgram(nDraw::Program* program, const Technique* technique,
       ok = false;
     }
   }
+  // The pairs first: a pass whose pairs do not fit gets no program.
+  if (ok && !program->setSamplerPairs(pass, pairs, u32(vertexPairs + fragmentPairs))) {
+    setLastError("%s pass %u: more than %u texture-sampler pairs", name, pass, nDraw::Program::MAX_SAMPLER_PAIRS);
+    ok = false;
+  }
   if (ok) {
     const u32 mask = technique->variantCount ? technique->variants[pass * 2] : 0;
     const u32 value = technique->variantCount ? technique->variants[pass * 2 + 1] : 0;
     ok = program->setVariantSource(pass, mask, value, vertexText, fragmentText);
     if (!ok) setLastError("%s pass %u: the pass cannot take its sources", name, pass);
-  }
-  if (ok && !program->setSamplerPairs(pass, pairs, u32(vertexPairs + fragmentPairs))) {
-    setLastError("%s pass %u: more than %u texture-sampler pairs", name, pass, nDraw::Program::MAX_SAMPLER_PAIRS);
-    ok = false;
   }
   if (vertexText) temp->free(vertexText);
   if (fragmentText) temp->free(fragmentText);

@@ -387,8 +387,11 @@ TEST_F(BufferFixture, AVertexArrayBindsItsBuffersAndAttributes) {
       {2, 4, GL_UNSIGNED_BYTE, 1, 16, 12},
       {5, 2, GL_FLOAT, 0, 0, 0},  // not used
   };
+  // The records are GL-side memory that the vertex array takes over.
+  auto* owned = static_cast<cGLVertexAttribEntry*>(getGLAllocator()->allocate(sizeof entries, 16));
+  std::memcpy(owned, entries, sizeof entries);
   auto* va = new cGLVertexArray;
-  cGLVertexArrayPayload payload{vb->getGLObject(), ib->getGLObject(), 3, entries};
+  cGLVertexArrayPayload payload{vb->getGLObject(), ib->getGLObject(), 3, owned};
   render->getRing().push(RENDER_COMMAND_CREATE, va, payload);
   drain();
   ASSERT_TRUE(va->isCreated());

@@ -20,11 +20,16 @@ class Texture : public Buffer {
     bool renderBuffer = false;  // a render buffer instead of a texture
     u32 samples = 0;            // render buffers only
     bool generateMipmaps = false;
+    bool keepCopy = false;  // the texture keeps a copy of the data; else the caller keeps it
   };
 
   Texture() : Texture(Desc{}, nullptr) {}
-  // Pushes the device object's create; `data` must live until it has run.
+  // Pushes the device object's create; `data` must live until it has run,
+  // unless the description asks for a copy.
   Texture(const Desc& desc, const void* data);
+
+  // The bytes of every level (and face) the device reads for a description.
+  static u64 getDataSize(const Desc& desc);
 
   u32 getWidth() const { return mDesc.width; }
   u32 getHeight() const { return mDesc.height; }

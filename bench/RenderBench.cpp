@@ -1,5 +1,5 @@
 // The resource command ring's throughput with one and four producers, and
-// recording into the draw context on one thread and split over two slices.
+// recording into the draw context on one thread and split over the job threads.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -8,6 +8,8 @@
 
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/NativeSystem.h"
+#include "engine/core/NativeThread.h"
+#include "engine/framework/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cGLObject.h"
 #include "engine/render/cRenderCommandRing.h"
@@ -77,8 +79,9 @@ struct DrawSetup {
     startEngine();
     if (!view.create(320, 480)) return;
     sRender::Setup setup;
-    setup.commandMemory = 64u << 20;
+    setup.commandMemory = 8u << 20;  // 4 MiB of frame memory a list
     render = new sRender(setup);
+    if (render->getCommandSource().getBudget() == 0) return;
     kxtest::MfxBuilder b;
     kxtest::MfxMember colour;
     colour.name = "fColor";
@@ -120,36 +123,66 @@ inline void recordOne(cDraw& d, const DrawSetup& s, u32 i) {
   d.endDraw();
 }
 
+// Something that draws, as a unit does: a model of ten parts, one draw each.
+constexpr u32 kDrawsPerJob = 10;
+class DrawJob : public KxObject {
+ public:
+  void draw(cDraw* d) {
+    for (u32 i = 0; i < kDrawsPerJob; ++i) recordOne(*d, drawSetup(), mId * kDrawsPerJob + i);
+  }
+  u32 mId = 0;
+};
+
+// Recording 20,000 draws (2,000 units of ten draws) into the frame's context,
+// on the calling thread alone (0) or split over the main system's job threads
+// as the unit system's parallel draw pass does it, one job per unit (1).
 void BM_RecordDraws(benchmark::State& state) {
   DrawSetup& s = drawSetup();
   if (!s.ok) {
     state.SkipWithError("no GL context");
     return;
   }
-  const u32 slices = u32(state.range(0));
+  const bool parallel = state.range(0) != 0;
   constexpr u32 kDraws = 20000;
   static cDraw main;
   static cDraw slice[2];
+  constexpr u32 kJobs = kDraws / kDrawsPerJob;
+  static std::vector<DrawJob> jobs(kJobs);
+  for (u32 i = 0; i < kJobs; ++i) jobs[i].mId = i;
+  // This thread stands for the game thread of the main system's job pool.
+  static sMain* system = [] {
+    nativeRegisterMainThread();
+    auto* m = new sMain;
+    m->setMainLoopThread(s32(nativeGetCurrentThreadId()));
+    return m;
+  }();
+  if (parallel && system->getJobThreadNum() < 2) {
+    state.SkipWithError("one logical processor");
+    return;
+  }
   for (auto _ : state) {
     s.render->beginFrame();  // fresh frame memory
     main.begin(s.tags.data(), u32(s.tags.size()));
-    if (slices <= 1) {
-      for (u32 i = 0; i < kDraws; ++i) recordOne(main, s, i);
+    if (!parallel) {
+      for (u32 i = 0; i < kJobs; ++i) jobs[i].draw(&main);
     } else {
-      main.split(slice, slices);
-      std::thread other([&] {
-        for (u32 i = kDraws / 2; i < kDraws; ++i) recordOne(slice[1], s, i);
-      });
-      for (u32 i = 0; i < kDraws / 2; ++i) recordOne(slice[0], s, i);
-      other.join();
-      main.merge(slice, slices);
+      main.split(slice, 2);
+      system->setJobDrawContext(0, &slice[0]);
+      system->setJobDrawContext(1, &slice[1]);
+      for (u32 i = 0; i < kJobs; ++i) system->addJob(&jobs[i], &DrawJob::draw);
+      system->runJob(sMain::JOB_MODE_DRAW);
+      main.merge(slice, 2);
     }
+    // The sort at the end is the same for both and runs on this thread alone.
+    state.PauseTiming();
     benchmark::DoNotOptimize(main.end());
+    if (main.getTagNum() != kDraws) state.SkipWithError("draws were dropped");
+    state.ResumeTiming();
   }
   state.counters["draws_per_ms"] =
       benchmark::Counter(f64(state.iterations()) * kDraws / 1000.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RecordDraws)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordDraws)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -849,8 +849,9 @@ bool cDraw::commitState() {
     b->slotCount = n;
     for (u32 i = 0; i < n; ++i) b->slot[i] = u64(reinterpret_cast<uintptr_t>(mSlot[program->getBindings()[i].getSlot() & 0xfff].value));
     const ProgramBlock* prev = mState.curProgram;
-    const bool same = prev && prev->program == program && prev->word == b->word && prev->limits == b->limits &&
-                      prev->slotCount == n && std::memcmp(prev->slot, b->slot, n * 8) == 0;
+    bool same = prev && prev->program == program && prev->word == b->word && prev->limits == b->limits &&
+                prev->slotCount == n;
+    for (u32 i = 0; same && i < n; ++i) same = prev->slot[i] == b->slot[i];
     if (!same) mState.curProgram = b;  // an identical block stays current; the copy is abandoned
     mState.programWord &= ~1ull;
   }

@@ -27,7 +27,11 @@ class Resource : public KxObject {
   void release();
 
   // Every draw-context setter that stores the resource marks it used.
-  void setRefFrame(u32 frame) { mRefFrame.store(frame, std::memory_order_release); }
+  // Job threads mark the same resources many times a frame: store only a
+  // change, so that the line holding it is not written back and forth.
+  void setRefFrame(u32 frame) {
+    if (mRefFrame.load(std::memory_order_relaxed) != frame) mRefFrame.store(frame, std::memory_order_release);
+  }
   u32 getRefFrame() const { return mRefFrame.load(std::memory_order_acquire); }
   s32 getRefCount() const { return mRefCount.load(std::memory_order_acquire); }
 

@@ -44,11 +44,14 @@ sShader::sShader(u8 lazy) : sShader() {
   sResource* resources = sResource::get();
   cResource* r = resources ? resources->requestResource(&rShader::DTI, PACKAGE_PATH, sResource::REQUEST_NOW) : nullptr;
   rShader* package = r ? kxCast<rShader>(r) : nullptr;
+  // A missing or damaged package is bad data, not a program error: the
+  // system stays without one instead of ending the program.
   if (!package) {
     if (r) r->release();
-    debugReport(&gKxDebugChannel, "Shader compile failed. %s", PACKAGE_PATH);
+    nativeDebugPrintf(KX_DEBUG_ERROR, "Shader compile failed. %s\n", PACKAGE_PATH);
+    return;
   }
-  setup(package);
+  if (!setup(package)) nativeDebugPrintf(KX_DEBUG_ERROR, "Shader compile failed. %s\n", PACKAGE_PATH);
   package->release();  // the set-up holds its own reference
 }
 

@@ -34,19 +34,22 @@ class sShader : public cSystem {
 
   // A system without a package (the registry's instance): every lookup fails.
   sShader();
-  // Requests the package from the resource manager and sets it up; a
-  // missing package ends the program. `lazy` 1 makes only each technique's
-  // default pass now, the others on first use; 0 makes every pass.
+  // Requests the package from the resource manager and sets it up. A
+  // missing or damaged package leaves the system without one (isReady
+  // false): no handle is found and no draw commits. `lazy` 1 makes only each
+  // technique's default pass now, the others on first use; 0 makes every pass.
   explicit sShader(u8 lazy);
   // The same with a package loaded by the caller.
   sShader(rShader* package, u8 lazy);
   ~sShader() override;
+  bool isReady() const { return mpPackage != nullptr; }
   static sShader* get() { return spInstance.load(std::memory_order_acquire); }
 
   // Builds the tables and programs of a package, holding a reference to it.
   bool setup(rShader* package);
   rShader* getPackage() const { return mpPackage; }
-  u32 getPackageId() const { return mPackageId; }
+  // The package's identity word, which material files must carry.
+  u32 getIdentity() const { return mPackageId; }
   bool isLazy() const { return mLazy != 0; }
 
   // ---- handles

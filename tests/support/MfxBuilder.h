@@ -68,6 +68,7 @@ struct MfxTechnique {
 // A statement node (the word, then its children), or with tokens an
 // expression node (type 3, the token count in bits 4-31, the tokens inline).
 struct MfxNode {
+  MfxNode(u32 w = 0, std::vector<MfxNode> c = {}) : word(w), children(std::move(c)) {}
   u32 word = 0;  // bits 0-3 type; the child count follows from it
   std::vector<MfxNode> children;
   std::vector<u32> tokens;

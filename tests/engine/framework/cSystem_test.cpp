@@ -44,6 +44,10 @@ TEST_F(cSystemLock, LocksWhenItsOwnFlagOrTheMultiThreadFlagIsSet) {
       EXPECT_EQ(system.isLockedElsewhere(), c.locks);
     }
     EXPECT_FALSE(system.isLockedElsewhere());
+    system.lock();
+    EXPECT_EQ(system.isLockedElsewhere(), c.locks);
+    system.unlock();
+    EXPECT_FALSE(system.isLockedElsewhere());
   }
 }
 

@@ -183,7 +183,7 @@ TEST(rShader, RejectsBadHeaders) {
     if (std::strcmp(c.what, "magic") == 0) file[3] = 'X';
     rShader shader;
     EXPECT_FALSE(shader.loadImage(file.data(), file.size())) << c.what;
-    EXPECT_FALSE(shader.isLoaded()) << c.what;
+    EXPECT_FALSE(shader.hasImage()) << c.what;
   }
 }
 
@@ -342,9 +342,49 @@ TEST(rShader, LoadsFromAStream) {
   // A stream that ends early fails the load.
   auto* cut = new KxMemoryStream(file.data(), 39, KxMemoryStream::READABLE);
   EXPECT_FALSE(shader.load(cut));
-  EXPECT_FALSE(shader.isLoaded());
+  EXPECT_FALSE(shader.hasImage());
   delete cut;
   EXPECT_FALSE(shader.load(nullptr));
+}
+
+}  // namespace
+
+#include "engine/render/sShader.h"
+#include "tests/support/KxResourceFixture.h"
+
+namespace {
+
+using ShaderResourceTest = KxResourceFixture;
+
+std::string asText(const std::vector<u8>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST_F(ShaderResourceTest, TheShaderSystemLoadsThePackageAsAResource) {
+  Package p;
+  ASSERT_TRUE(writeResource("system/shader/ShaderPackage.mfx", asText(p.b.build())));
+  auto* shader = new sShader(1);
+  ASSERT_TRUE(shader->isReady());
+  EXPECT_NE(shader->getHandle("CBMaterial"), 0u);
+  EXPECT_STREQ(shader->getPackage()->getExtension(), "mfx");
+  EXPECT_EQ(shader->getPackage()->getRefCount(), 1);
+  delete shader;  // gives its reference back
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+TEST_F(ShaderResourceTest, AMissingOrDamagedPackageLeavesTheSystemEmpty) {
+  {
+    auto* shader = new sShader(1);
+    EXPECT_FALSE(shader->isReady());
+    EXPECT_EQ(shader->getHandle("CBMaterial"), 0u);
+    delete shader;
+  }
+  Package p;
+  std::vector<u8> file = p.b.build();
+  file[6] = 53;  // version 53
+  ASSERT_TRUE(writeResource("system/shader/ShaderPackage.mfx", asText(file)));
+  auto* shader = new sShader(1);
+  EXPECT_FALSE(shader->isReady());
+  delete shader;
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
 }
 
 }  // namespace

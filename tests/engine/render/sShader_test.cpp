@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/KxDebugReport.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cGLObject.h"
 #include "engine/render/nDrawInputLayout.h"
@@ -324,11 +323,11 @@ TEST_F(ShaderTest, PassesThatCannotBeMadeAreReported) {
   EXPECT_NE(std::string(error).find("Many pass 0: more than 32 texture-sampler pairs"), std::string::npos) << error;
 }
 
-class ShaderResourceTest : public KxResourceFixture {};
+class ShaderPackageResourceTest : public KxResourceFixture {};
 
 // The system requests its package from the resource manager and holds it
 // for its life.
-TEST_F(ShaderResourceTest, ThePackageComesFromTheResourceManager) {
+TEST_F(ShaderPackageResourceTest, ThePackageComesFromTheResourceManager) {
   MfxBuilder b;
   b.addTexture("tBase");
   b.setIdentity(0x12345678);
@@ -339,23 +338,13 @@ TEST_F(ShaderResourceTest, ThePackageComesFromTheResourceManager) {
     ASSERT_NE(shader.getPackage(), nullptr);
     EXPECT_STREQ(shader.getPackage()->getPath(), "system\\shader\\ShaderPackage");
     EXPECT_EQ(shader.getPackage()->getRefCount(), 1);
-    EXPECT_EQ(shader.getPackageId(), 0x12345678u);
+    EXPECT_EQ(shader.getIdentity(), 0x12345678u);
+    EXPECT_TRUE(shader.isReady());
     EXPECT_NE(shader.getHandle("tBase"), 0u);
     EXPECT_EQ(sShader::get(), &shader);
   }
   EXPECT_EQ(mpManager->getResourceCount(), 0u);
   EXPECT_EQ(sShader::get(), nullptr);
-}
-
-void printReport(const char* message, void*) { std::fprintf(stderr, "report=[%s]\n", message); }
-
-TEST_F(ShaderResourceTest, AMissingPackageEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        setDebugReportHandler(&gKxDebugChannel, &printReport, nullptr);
-        sShader shader(1);
-      },
-      ::testing::ExitedWithCode(1), "report=\\[Shader compile failed. system.shader.ShaderPackage\\]");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ struct Package {
     t.name = "Default";
     t.vertexShader = vs;
     t.fragmentShader = fs;
-    t.conditions = {{1, 2, 0, true, 0x3f800000u}};
+    t.conditions = {{1, 2, 0, true, 0x3f800000u, ""}};
     t.variants = {{1, 1}, {0, 0}};
     t.defaultVariant = 1;
     tech = b.addTechniqueSet("TMaterial", {t});

@@ -1069,12 +1069,12 @@ bool cGLSLWriter::replaceTop(u32 n, const u32* prefix, u32 prefixCount, const u3
   }
   for (u32 i = n; i-- > 0;)
     std::memmove(mpTokens + destination[i], mpTokens + mOperand[first + i].start, mOperand[first + i].length * 4);
-  std::memcpy(mpTokens + start, prefix, prefixCount * 4);
-  for (u32 i = 0; i + 1 < n; ++i) {
+  if (prefixCount) std::memcpy(mpTokens + start, prefix, prefixCount * 4);
+  for (u32 i = 0; i + 1 < n && separatorCount; ++i) {
     const u32* sep = (i == 0 && between) ? between : separator;
     std::memcpy(mpTokens + destination[i] + mOperand[first + i].length, sep, separatorCount * 4);
   }
-  std::memcpy(mpTokens + start + length - suffixCount, suffix, suffixCount * 4);
+  if (suffixCount) std::memcpy(mpTokens + start + length - suffixCount, suffix, suffixCount * 4);
   mOperandCount = first;
   mOperand[mOperandCount++] = Operand{start, length};
   mTokenCount = start + length;

@@ -85,11 +85,12 @@ struct DrawSetup {
     kxtest::MfxBuilder b;
     kxtest::MfxMember colour;
     colour.name = "fColor";
-    b.addConstantBuffer("CBColor", 4, {colour}, {1, 1, 1, 1});
+    const u32 colourBuffer = b.addConstantBuffer("CBColor", 4, {colour}, {1, 1, 1, 1});
     b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
-    kxtest::MfxMember p;
-    p.name = "CBColor";
-    const u32 vs = b.addShader("VS", {p});
+    kxtest::MfxFunction f;
+    f.name = "VS";
+    f.dependencies = {colourBuffer};
+    const u32 vs = b.addFunction(f);
     kxtest::MfxTechnique t;
     t.name = "Solid";
     t.vertexShader = t.fragmentShader = vs;

@@ -19,7 +19,7 @@ KX_DEFINE_DTI(cDraw, KxObject, 0);
 namespace {
 struct DrawSites {};
 }  // namespace
-#define KX_MEMBER(site, name) SHADER_HANDLE_HOLDER<DrawSites, site, true>::get(name)
+#define KX_MEMBER(site, name) SHADER_HANDLE_HOLDER<DrawSites, site>::getMember(name)
 #define KX_BUFFER(site, name) SHADER_HANDLE_HOLDER<DrawSites, site>::get(name)
 
 namespace {

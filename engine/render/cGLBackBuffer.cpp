@@ -10,8 +10,8 @@ bool cGLBackBuffer::create() {
   cGLStateCache* cache = cGLStateCache::get();
   glGenFramebuffers(1, &mFrameBuffer);
   glGenRenderbuffers(1, &mRenderBuffer);
-  cache->bindFrameBuffer(mFrameBuffer);
-  cache->bindRenderBuffer(mRenderBuffer);
+  cache->bindFramebuffer(mFrameBuffer);
+  cache->bindRenderbuffer(mRenderBuffer);
   const bool stored = native::initBackbufferStorage();
   GLint w = 0, h = 0;
   glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
@@ -19,7 +19,7 @@ bool cGLBackBuffer::create() {
   mStorageWidth = mWidth = w;
   mStorageHeight = mHeight = h;
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mRenderBuffer);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  cache->setClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   glFrontFace(GL_CCW);
   glDisable(GL_DITHER);
@@ -31,11 +31,11 @@ bool cGLBackBuffer::create() {
 void cGLBackBuffer::destroy() {
   cGLStateCache* cache = cGLStateCache::get();
   if (mFrameBuffer) {
-    cache->unbindFrameBuffer(mFrameBuffer);
+    cache->forgetFramebuffer(mFrameBuffer);
     glDeleteFramebuffers(1, &mFrameBuffer);
   }
   if (mRenderBuffer) {
-    cache->unbindRenderBuffer(mRenderBuffer);
+    cache->forgetRenderbuffer(mRenderBuffer);
     glDeleteRenderbuffers(1, &mRenderBuffer);
   }
   mFrameBuffer = mRenderBuffer = 0;
@@ -44,15 +44,15 @@ void cGLBackBuffer::destroy() {
 
 void cGLBackBuffer::begin(s32 width, s32 height) {
   cGLStateCache* cache = cGLStateCache::get();
-  cache->bindFrameBuffer(mFrameBuffer);
-  cache->bindRenderBuffer(0);
+  cache->bindFramebuffer(mFrameBuffer);
+  cache->bindRenderbuffer(0);
   cache->bindArrayBuffer(0);
-  cache->bindElementBuffer(0);
+  cache->bindElementArrayBuffer(0);
   mWidth = width;
   mHeight = height;
 }
 
 void cGLBackBuffer::present() {
-  cGLStateCache::get()->bindRenderBuffer(mRenderBuffer);
+  cGLStateCache::get()->bindRenderbuffer(mRenderBuffer);
   native::flushBuffer();
 }

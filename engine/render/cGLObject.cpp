@@ -1,6 +1,10 @@
 #include "engine/render/cGLObject.h"
 
+#include <cstring>
+
 #include "engine/core/KxAllocator.h"
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/KxObject.h"
 #include "engine/render/cGLBackBuffer.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/nPvrtc.h"
@@ -40,7 +44,7 @@ void cGLBuffer::bind() {
   if (mKind == GLOBJ_INDEX_BUFFER) {
     // Keep the element binding out of whatever vertex array the frame left bound.
     if (cGLDevice* d = cGLDevice::get(); d && d->hasCap(GLCAP_VERTEX_ARRAY_OBJECT)) cache->bindVertexArray(0);
-    cache->bindElementBuffer(mName);
+    cache->bindElementArrayBuffer(mName);
   } else {
     cache->bindArrayBuffer(mName);
   }
@@ -72,7 +76,10 @@ void cGLBuffer::update(const void* payload) {
 
 void cGLBuffer::deleteGL() {
   if (!mName) return;
-  cGLStateCache::get()->unbindBuffer(mName);
+  if (mKind == GLOBJ_INDEX_BUFFER)
+    cGLStateCache::get()->forgetElementArrayBuffer(mName);
+  else
+    cGLStateCache::get()->forgetArrayBuffer(mName);
   glDeleteBuffers(1, &mName);
   mName = 0;
   mCreated = 0;
@@ -101,7 +108,7 @@ void cGLRenderBuffer::create(const void* payload) {
   if (mName) return;
   glGenRenderbuffers(1, &mName);
   if (!mName) return;
-  cGLStateCache::get()->bindRenderBuffer(mName);
+  cGLStateCache::get()->bindRenderbuffer(mName);
   if (mCreation.samples > 1)
     glRenderbufferStorageMultisampleKX(GL_RENDERBUFFER, GLsizei(mCreation.samples), mCreation.sizedFormat,
                                        GLsizei(mCreation.width), GLsizei(mCreation.height));
@@ -112,7 +119,7 @@ void cGLRenderBuffer::create(const void* payload) {
 
 void cGLRenderBuffer::deleteGL() {
   if (!mName) return;
-  cGLStateCache::get()->unbindRenderBuffer(mName);
+  cGLStateCache::get()->forgetRenderbuffer(mName);
   glDeleteRenderbuffers(1, &mName);
   mName = 0;
   mCreated = 0;
@@ -135,7 +142,7 @@ void cGLFrameBuffer::create(const void* payload) {
   glGenFramebuffers(1, &mName);
   if (!mName) return;
   cGLStateCache* cache = cGLStateCache::get();
-  cache->bindFrameBuffer(mName);
+  cache->bindFramebuffer(mName);
 
   constexpr u32 kDepth24Stencil8 = 0x88F0, kDepthStencil = 0x84F9;
   if (cGLObject* c = mCreation.colour) {
@@ -163,12 +170,12 @@ void cGLFrameBuffer::create(const void* payload) {
     }
   }
   mCreated = 1;
-  cache->bindFrameBuffer(cGLBackBuffer::getFrameBufferName());
+  cache->bindFramebuffer(cGLBackBuffer::getFrameBufferName());
 }
 
 void cGLFrameBuffer::deleteGL() {
   if (!mName) return;
-  cGLStateCache::get()->unbindFrameBuffer(mName);
+  cGLStateCache::get()->forgetFramebuffer(mName);
   glDeleteFramebuffers(1, &mName);
   mName = 0;
   mCreated = 0;
@@ -373,7 +380,7 @@ void cGLTexture::forgetParameters() {
 
 void cGLTexture::deleteGL() {
   if (!mName) return;
-  cGLStateCache::get()->unbindTexture(mName);
+  cGLStateCache::get()->forgetTexture(mName);
   glDeleteTextures(1, &mName);
   mName = 0;
   mCreated = 0;
@@ -456,11 +463,15 @@ void cGLTexture::applySampler(u32 word, f32 maxAnisotropy) {
 
 // ---------------------------------------------------------------- cGLVertexArray
 
-cGLVertexArray::~cGLVertexArray() {}
+cGLVertexArray::~cGLVertexArray() {
+  if (mSaved) freeGLData(mCreation.entries);
+}
 
 void cGLVertexArray::create(const void* payload) {
   if (payload) {
-    mCreation = *static_cast<const cGLVertexArrayPayload*>(payload);
+    const auto* p = static_cast<const cGLVertexArrayPayload*>(payload);
+    if (mSaved && mCreation.entries != p->entries) freeGLData(mCreation.entries);
+    mCreation = *p;
     mSaved = true;
   }
   if (mName || !gGLFunctions.genVertexArrays) return;
@@ -469,13 +480,12 @@ void cGLVertexArray::create(const void* payload) {
   cGLStateCache* cache = cGLStateCache::get();
   cache->bindVertexArray(mName);
   if (cGLObject* vb = mCreation.vertexBuffer) cache->bindArrayBuffer(static_cast<cGLBuffer*>(vb)->getName());
-  if (cGLObject* ib = mCreation.indexBuffer) cache->bindElementBuffer(static_cast<cGLBuffer*>(ib)->getName());
+  if (cGLObject* ib = mCreation.indexBuffer) cache->bindElementArrayBuffer(static_cast<cGLBuffer*>(ib)->getName());
   for (u32 i = 0; i < mCreation.count && mCreation.entries; ++i) {
     const cGLVertexAttribEntry& e = mCreation.entries[i];
     if (e.stride == 0) continue;
-    glEnableVertexAttribArray(e.location);
-    glVertexAttribPointer(e.location, e.components, e.type, e.normalised ? GL_TRUE : GL_FALSE, e.stride,
-                          reinterpret_cast<const void*>(uintptr_t(e.offset)));
+    cache->setVertexAttribEnabled(e.location, true);
+    cache->setVertexAttribPointer(e.location, e.components, e.type, e.normalised != 0, e.stride, e.offset);
   }
   cache->bindVertexArray(0);
   mCreated = 1;
@@ -483,12 +493,181 @@ void cGLVertexArray::create(const void* payload) {
 
 void cGLVertexArray::deleteGL() {
   if (!mName || !gGLFunctions.deleteVertexArrays) return;
-  cGLStateCache::get()->unbindVertexArray(mName);
+  cGLStateCache::get()->forgetVertexArray(mName);
   gGLFunctions.deleteVertexArrays(1, &mName);
   mName = 0;
   mCreated = 0;
 }
 
+void cGLVertexArray::releasePayload(void* payload) {
+  auto* p = static_cast<cGLVertexArrayPayload*>(payload);
+  if (!p) return;
+  if (!(mSaved && mCreation.entries == p->entries)) freeGLData(p->entries);
+  p->entries = nullptr;
+}
+
 void cGLVertexArray::restore() {
   if (mSaved) create(nullptr);
 }
+
+// ---------------------------------------------------------------- cGLProgram
+
+namespace {
+template <class T>
+T* allocTable(u32 count) {
+  KxAllocator* a = getGLAllocator();
+  return count && a ? static_cast<T*>(a->allocate(u64(count) * sizeof(T), 16)) : nullptr;
+}
+}  // namespace
+
+cGLProgram::~cGLProgram() {
+  freeTables();
+  freeGLData(mSource.vertexText);
+  freeGLData(mSource.fragmentText);
+}
+
+void cGLProgram::freeTables() {
+  freeGLData(mpAttributes);
+  freeGLData(mpUniforms);
+  freeGLData(mpLog);
+  mpAttributes = nullptr;
+  mpUniforms = nullptr;
+  mpLog = nullptr;
+  mAttributeCount = mUniformCount = mSamplerCount = 0;
+}
+
+u32 cGLProgram::uniformCrc(const char* name) {
+  char cut[256];
+  if (!name) name = "";
+  // The generator gives every uniform its stage's prefix; the package knows the plain name.
+  if (std::strncmp(name, "_vs_", 4) == 0 || std::strncmp(name, "_fs_", 4) == 0) name += 4;
+  size_t n = std::strcspn(name, "[");
+  if (n >= sizeof cut) n = sizeof cut - 1;
+  std::memcpy(cut, name, n);
+  cut[n] = 0;
+  return calcCrc32(cut, 0xFFFFFFFFu);
+}
+
+void cGLProgram::keepLog(GLuint object, bool program) {
+  GLint length = 0;
+  program ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+  if (length <= 1) return;
+  freeGLData(mpLog);
+  KxAllocator* a = getGLAllocator();
+  mpLog = a ? static_cast<char*>(a->allocate(u64(length) + 1, 16)) : nullptr;
+  if (!mpLog) return;
+  GLsizei got = 0;
+  program ? glGetProgramInfoLog(object, length, &got, mpLog) : glGetShaderInfoLog(object, length, &got, mpLog);
+  mpLog[got < length ? got : length - 1] = 0;
+}
+
+void cGLProgram::create(const void* payload) {
+  if (const auto* p = static_cast<const cGLProgramPayload*>(payload)) {
+    if (mSource.vertexText != p->vertexText) freeGLData(mSource.vertexText);
+    if (mSource.fragmentText != p->fragmentText) freeGLData(mSource.fragmentText);
+    mSource = *p;
+  }
+  if (mName || !mSource.vertexText || !mSource.fragmentText) return;
+  freeTables();
+  mLinked = false;
+  const char* stageName[2] = {"vertex", "fragment"};
+  const GLenum stage[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+  const char* text[2] = {mSource.vertexText, mSource.fragmentText};
+  GLuint shader[2] = {0, 0};
+  bool compiled = true;
+  for (int i = 0; i < 2; ++i) {
+    shader[i] = glCreateShader(stage[i]);
+    glShaderSource(shader[i], 1, &text[i], nullptr);
+    glCompileShader(shader[i]);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader[i], GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE && compiled) {
+      compiled = false;
+      keepLog(shader[i], false);
+      nativeDebugPrintf(KX_DEBUG_ERROR, "Compile failed (%s).\n%s\n", stageName[i], getInfoLog());
+    }
+  }
+  mVertexShader = shader[0];
+  mFragmentShader = shader[1];
+  mName = glCreateProgram();
+  mCreated = 1;
+  if (!compiled || !mName) return;
+  glAttachShader(mName, mVertexShader);
+  glAttachShader(mName, mFragmentShader);
+  glBindAttribLocation(mName, 0, "Position");
+  glLinkProgram(mName);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(mName, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    keepLog(mName, true);
+    nativeDebugPrintf(KX_DEBUG_ERROR, "Link failed.\n%s\n", getInfoLog());
+    return;
+  }
+  mLinked = true;
+
+  char name[256];
+  GLint count = 0;
+  glGetProgramiv(mName, GL_ACTIVE_ATTRIBUTES, &count);
+  mpAttributes = allocTable<Attribute>(u32(count));
+  for (GLint i = 0; i < count && mpAttributes; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveAttrib(mName, GLuint(i), sizeof name, nullptr, &size, &type, name);
+    mpAttributes[mAttributeCount++] = Attribute{calcCrc32(name, 0xFFFFFFFFu), glGetAttribLocation(mName, name)};
+  }
+  count = 0;
+  glGetProgramiv(mName, GL_ACTIVE_UNIFORMS, &count);
+  mpUniforms = allocTable<Uniform>(u32(count));
+  glUseProgram(mName);
+  for (GLint i = 0; i < count && mpUniforms; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(mName, GLuint(i), sizeof name, nullptr, &size, &type, name);
+    const Uniform u{uniformCrc(name), glGetUniformLocation(mName, name), type, u32(size)};
+    if ((type == GL_SAMPLER_2D || type == GL_SAMPLER_CUBE) && mSamplerCount < MAX_SAMPLERS) {
+      glUniform1i(u.location, GLint(mSamplerCount));  // sampler i reads unit i
+      mSampler[mSamplerCount++] = mUniformCount;
+    }
+    mpUniforms[mUniformCount++] = u;
+  }
+  glUseProgram(0);
+}
+
+void cGLProgram::deleteGL() {
+  if (mName) glDeleteProgram(mName);
+  if (mVertexShader) glDeleteShader(mVertexShader);
+  if (mFragmentShader) glDeleteShader(mFragmentShader);
+  mName = mVertexShader = mFragmentShader = 0;
+  mLinked = false;
+  mCreated = 0;
+}
+
+void cGLProgram::releasePayload(void* payload) {
+  auto* p = static_cast<cGLProgramPayload*>(payload);
+  if (!p) return;
+  // Texts that were never taken over go with the command.
+  if (p->vertexText != mSource.vertexText) freeGLData(p->vertexText);
+  if (p->fragmentText != mSource.fragmentText) freeGLData(p->fragmentText);
+  p->vertexText = p->fragmentText = nullptr;
+}
+
+void cGLProgram::lose() {
+  deleteGL();
+  freeTables();
+}
+
+void cGLProgram::restore() { create(nullptr); }
+
+s32 cGLProgram::findAttribute(u32 crc) const {
+  for (u32 i = 0; i < mAttributeCount; ++i)
+    if (mpAttributes[i].crc == crc) return mpAttributes[i].location;
+  return -1;
+}
+
+const cGLProgram::Uniform* cGLProgram::findUniform(u32 crc) const {
+  for (u32 i = 0; i < mUniformCount; ++i)
+    if (mpUniforms[i].crc == crc) return &mpUniforms[i];
+  return nullptr;
+}
+
+u32 cGLProgram::getSamplerCRC(u32 i) const { return i < mSamplerCount ? mpUniforms[mSampler[i]].crc : ~0u; }

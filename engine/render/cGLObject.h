@@ -85,6 +85,12 @@ struct cGLVertexArrayPayload {
   const cGLVertexAttribEntry* entries;
 };
 
+// The two sources of a program, in GL-side memory that the program takes over.
+struct cGLProgramPayload {
+  char* vertexText;
+  char* fragmentText;
+};
+
 static_assert(sizeof(cGLTexturePayload) <= 64 && sizeof(cGLFrameBufferPayload) <= 64);
 
 class cGLObject {
@@ -250,17 +256,85 @@ class cGLTexture : public cGLObject {
   f32 mAnisotropy = 0.0f;
 };
 
+// Takes over the payload's attribute records (GL-side memory) at create.
 class cGLVertexArray : public cGLObject {
  public:
   cGLVertexArray() : cGLObject(GLOBJ_VERTEX_ARRAY, 0) {}
   ~cGLVertexArray() override;
   void create(const void* payload) override;
   void deleteGL() override;
+  void releasePayload(void* payload) override;
   void restore() override;
+  const cGLVertexArrayPayload& getCreation() const { return mCreation; }
   GLuint getName() const { return mName; }
 
  private:
   GLuint mName = 0;
   cGLVertexArrayPayload mCreation{};
   bool mSaved = false;
+};
+
+// A linked program of one technique pass and what the link reports about
+// it: the attributes and uniforms by name CRC, and the samplers, sampler i
+// reading texture unit i. Texts that do not compile or link leave a program
+// that is not linked, with the log kept; nothing is fatal here, since the
+// texts come from data.
+class cGLProgram : public cGLObject {
+ public:
+  static constexpr u32 MAX_SAMPLERS = 16;
+  struct Attribute {
+    u32 crc;  // of the attribute's name
+    s32 location;
+  };
+  struct Uniform {
+    u32 crc;  // of the name without its stage prefix and without "[...]"
+    s32 location;
+    u32 type;
+    u32 count;
+  };
+
+  cGLProgram() : cGLObject(GLOBJ_PROGRAM, 0) {}
+  ~cGLProgram() override;
+  void create(const void* payload) override;
+  void deleteGL() override;
+  void releasePayload(void* payload) override;
+  void lose() override;
+  void restore() override;
+
+  GLuint getName() const { return mName; }
+  bool isLinked() const { return mLinked; }
+  const char* getInfoLog() const { return mpLog ? mpLog : ""; }
+  const char* getVertexText() const { return mSource.vertexText; }
+  const char* getFragmentText() const { return mSource.fragmentText; }
+
+  u32 getAttributeCount() const { return mAttributeCount; }
+  const Attribute* getAttribute(u32 i) const { return i < mAttributeCount ? &mpAttributes[i] : nullptr; }
+  // The location of the attribute with that name CRC, or -1.
+  s32 findAttribute(u32 crc) const;
+  u32 getUniformCount() const { return mUniformCount; }
+  const Uniform* getUniform(u32 i) const { return i < mUniformCount ? &mpUniforms[i] : nullptr; }
+  const Uniform* findUniform(u32 crc) const;
+  u32 getSamplerCount() const { return mSamplerCount; }
+  // The name CRC of the i-th sampler uniform, or all ones.
+  u32 getSamplerCRC(u32 i) const;
+
+  // The CRC a uniform name is known by.
+  static u32 uniformCrc(const char* name);
+
+ private:
+  void freeTables();
+  void keepLog(GLuint object, bool program);
+
+  GLuint mName = 0;
+  GLuint mVertexShader = 0;
+  GLuint mFragmentShader = 0;
+  bool mLinked = false;
+  cGLProgramPayload mSource{};
+  char* mpLog = nullptr;
+  Attribute* mpAttributes = nullptr;
+  u32 mAttributeCount = 0;
+  Uniform* mpUniforms = nullptr;
+  u32 mUniformCount = 0;
+  u32 mSampler[MAX_SAMPLERS] = {};  // uniform index of the i-th sampler
+  u32 mSamplerCount = 0;
 };

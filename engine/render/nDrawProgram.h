@@ -1,8 +1,17 @@
 #pragma once
-// A technique of the shader package as the draw context sees it: the list of
-// bindings whose slot values a draw's program block carries.
-// Not yet: variants, their GL programs, variant selection and uniform upload.
+// A technique of the shader package: its passes (program variants), each a
+// GL program of its own with the texture-sampler pairs its source uses, and
+// the bindings whose slot values a draw's program block carries. The shader
+// system writes the sources of a pass; a pass without a program is built
+// when it is first activated.
+// Not yet: variant selection from the constants and uniform upload.
 #include "engine/render/nDrawResource.h"
+
+class cGLProgram;
+
+namespace nShaderPackage {
+struct Technique;
+}
 
 namespace nDraw {
 
@@ -18,6 +27,18 @@ struct Binding {
 class Program : public Resource {
   KX_DECLARE_DTI(Program)
  public:
+  // A pass keeps at most this many distinct (texture, sampler) pairs.
+  static constexpr u32 MAX_SAMPLER_PAIRS = 32;
+
+  struct Variant {
+    u32 mask;
+    u32 value;
+    cGLProgram* program;  // null until the pass has its sources
+    u32 failed;           // its sources could not be made: not tried again
+    u32 pairCount;
+    u32 pairs[MAX_SAMPLER_PAIRS][2];  // texture CRC, sampler CRC
+  };
+
   Program() : Program(0, 0, 1) {}
   Program(u32 techniqueSet, u32 technique, u32 variantCount);
   ~Program() override;
@@ -27,12 +48,37 @@ class Program : public Resource {
   const Binding* getBindings() const { return mpBindings; }
   u32 getTechniqueSet() const { return mTechniqueSet; }
   u32 getTechnique() const { return mTechnique; }
+  // The technique record in the loaded package, or null.
+  const nShaderPackage::Technique* getTechniqueRecord() const { return mpTechnique; }
+
   u32 getVariantCount() const { return mVariantCount; }
+  const Variant* getVariant(u32 index) const { return index < mVariantCount ? &mpVariants[index] : nullptr; }
+  cGLProgram* getGLProgram(u32 index) const { return index < mVariantCount ? mpVariants[index].program : nullptr; }
+  u32 getCurrentVariant() const { return mCurrent; }
+
+  // Copies both texts into GL-side memory and has the pass's program made
+  // from them: at once on the main thread, through the ring otherwise.
+  bool setVariantSource(u32 index, u32 mask, u32 value, const char* vertexText, const char* fragmentText);
+  // Keeps the distinct pairs of `count` (texture CRC, sampler CRC) pairs;
+  // false when more than MAX_SAMPLER_PAIRS distinct ones are given.
+  bool setSamplerPairs(u32 index, const u32* pairs, u32 count);
+  // Called once every pass made at load has its sources.
+  void prepare() { mFlags |= FLAG_READY; }
+  bool isReady() const { return mFlags & FLAG_READY; }
+  // Makes a pass current, generating and building it first when it has no
+  // program yet; false for an index out of range or a pass that cannot be made.
+  bool activate(u32 index);
 
  private:
+  enum : u8 { FLAG_READY = 1 };
+
+  Variant* mpVariants = nullptr;
   u32 mVariantCount;
+  u32 mCurrent = ~0u;
+  u8 mFlags = 0;
   u32 mBindingCount = 0;
   Binding* mpBindings = nullptr;
+  const nShaderPackage::Technique* mpTechnique = nullptr;
   u32 mTechniqueSet;
   u32 mTechnique;
 };

@@ -10,9 +10,18 @@ KX_DEFINE_DTI_NAMED(Resource, "nDraw::Resource", KxObject, 0);
 
 Resource::Resource() : mRefFrame(sRender::getRecordingFrameNumber() - 1) {}
 
+namespace {
+// Without a ring (no render system) creates run at once; so do releases.
+void releaseGLObject(cGLObject* object) {
+  if (cRenderCommandRing* ring = cRenderCommandRing::get())
+    ring->push(RENDER_COMMAND_RELEASE, object);
+  else
+    cRenderCommandRing::run(RENDER_COMMAND_RELEASE, object, nullptr);
+}
+}  // namespace
+
 Resource::~Resource() {
-  if (mpGLObject)
-    if (cRenderCommandRing* ring = cRenderCommandRing::get()) ring->push(RENDER_COMMAND_RELEASE, mpGLObject);
+  if (mpGLObject) releaseGLObject(mpGLObject);
   mpGLObject = nullptr;
 }
 
@@ -34,8 +43,7 @@ void Resource::release() {
 }
 
 void Resource::setGLObject(cGLObject* object) {
-  if (mpGLObject && mpGLObject != object)
-    if (cRenderCommandRing* ring = cRenderCommandRing::get()) ring->push(RENDER_COMMAND_RELEASE, mpGLObject);
+  if (mpGLObject && mpGLObject != object) releaseGLObject(mpGLObject);
   mpGLObject = object;
 }
 

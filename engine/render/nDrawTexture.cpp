@@ -233,6 +233,21 @@ u32 Texture::getLevelHeight(u32 format, u32 height, u32 level) {
 
 u32 Texture::getInternalFormat(u32 format) { return formatRow(format).internalFormat; }
 
+u64 Texture::getDataSize(const Desc& desc) {
+  if (desc.renderBuffer || desc.format >= GL_PIXEL_FORMAT_COUNT) return 0;
+  const u32 kind = desc.cube ? TEXTURE_CUBE : TEXTURE_2D;
+  const u32 height = desc.cube ? desc.width : desc.height;
+  // The same chain the constructor keeps: never below 1 x 1.
+  u32 w = desc.width ? desc.width : 1, h = height ? height : 1;
+  u64 bytes = getLevelSize(desc.format, kind, desc.width, height, 0);
+  for (u32 level = 1; level < desc.levels && (w > 1 || h > 1); ++level) {
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+    bytes += getLevelSize(desc.format, kind, desc.width, height, level);
+  }
+  return bytes;
+}
+
 // ---------------------------------------------------------------- SamplerState
 
 namespace {
@@ -252,6 +267,12 @@ u32 SamplerState::getWrap(u32 mode) {
     case 4: return GL_MIRRORED_REPEAT;
     default: return 0;
   }
+}
+
+SamplerState::Descriptor SamplerState::fromBytes(const void* description) {
+  Descriptor d{};
+  if (description) std::memcpy(&d, description, sizeof(d));
+  return d;
 }
 
 SamplerState::SamplerState(const Descriptor& descriptor) : mDescriptor(descriptor) {

@@ -30,6 +30,7 @@ class Texture : public Buffer {
     bool renderBuffer = false;  // a render buffer instead of a texture
     u32 samples = 0;            // render buffers only
     bool generateMipmaps = false;
+    bool keepCopy = false;  // the data is copied either way; kept for callers that ask
   };
 
   struct LockRecord {
@@ -78,6 +79,10 @@ class Texture : public Buffer {
   static u32 getLevelWidth(u32 format, u32 width, u32 level);
   static u32 getLevelHeight(u32 format, u32 height, u32 level);
   static u32 getInternalFormat(u32 format);
+  // The bytes of every level (and face) the device reads for a description;
+  // 0 for a render buffer or a format outside the table.
+  static u64 getDataSize(const Desc& desc);
+  using Buffer::getDataSize;
 
  private:
   void build(u32 kind, u32 width, u32 height, u32 levels, u32 format, u32 misc, u32 samples, const void* data);
@@ -103,10 +108,16 @@ class SamplerState : public Resource {
   };
   static_assert(sizeof(Descriptor) == 32);
 
+  static constexpr u32 DESCRIPTION_SIZE = 32;
+
   SamplerState() : SamplerState(Descriptor{}) {}
   explicit SamplerState(const Descriptor& descriptor);
+  // From the package's 32 bytes as they stand; null gives the zero descriptor.
+  explicit SamplerState(const void* description) : SamplerState(fromBytes(description)) {}
 
   const Descriptor& getDescriptor() const { return mDescriptor; }
+  const u8* getDescription() const { return reinterpret_cast<const u8*>(&mDescriptor); }
+  u32 getFilter() const { return mDescriptor.word & 0xff; }
   u32 getMinFilter() const { return mMinFilter; }
   u32 getMagFilter() const { return mMagFilter; }
   u32 getWrapU() const { return mWrap[0]; }
@@ -119,6 +130,8 @@ class SamplerState : public Resource {
   static u32 getWrap(u32 mode);
 
  private:
+  static Descriptor fromBytes(const void* description);
+
   Descriptor mDescriptor;
   u32 mMinFilter = 0;
   u32 mMagFilter = 0;

@@ -231,6 +231,7 @@ bool Fixer::fixObject(u32 index) {
   u64 bytes = sizeof(Object);
   switch (kind) {
     case KIND_CONSTANT_BUFFER: bytes = sizeof(ConstantBuffer); break;
+    case KIND_TEXTURE: bytes = sizeof(TextureObject); break;
     case KIND_SHADER: bytes = sizeof(Shader); break;
     case KIND_SAMPLER_STATE: bytes = sizeof(SamplerState); break;
     case KIND_STRUCTURE: bytes = sizeof(Structure); break;

@@ -29,6 +29,7 @@ class rTexture : public cResource {
 
   nDraw::Texture* getTexture() const { return mpTexture; }
   u32 getKind() const { return mWord0 & 0xf; }
+  bool isCube() const { return getKind() == 2; }
   u32 getFormat() const { return (mWord0 >> 4) & 0xff; }
   u32 getWidth() const { return (mWord0 >> 12) & 0x1fff; }
   u32 getHeight() const { return mWord1 & 0x1fff; }

@@ -41,10 +41,10 @@ sRender::sRender(const Setup& setup) : mSetup(setup) {
   sExecutedFrame.store(mExecutedFrames.load(), std::memory_order_release);
 
   // The device is set up once, on this (the main) thread with the view's context current.
-  mStateCache.init();
-  cGLStateCache::setCurrent(&mStateCache);
   mDevice.probe();
   cGLDevice::setCurrent(&mDevice);
+  mStateCache.init(getGLAllocator());
+  cGLStateCache::setCurrent(&mStateCache);
   mBackBuffer.create();
   // The primary scene: the frame's targets at the screen's size.
   mpScene = new nDraw::Scene({mBackBuffer.getStorageWidth(), mBackBuffer.getStorageHeight(), s32(setup.msaaType),

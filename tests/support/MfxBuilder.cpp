@@ -26,10 +26,12 @@ u32 MfxBuilder::addConstantBuffer(const std::string& name, u32 sizeInFloats, std
   return add(std::move(p));
 }
 
-u32 MfxBuilder::addTexture(const std::string& name) {
+u32 MfxBuilder::addTexture(const std::string& name, u32 type, u32 precision) {
   Pending p;
   p.kind = 1;
   p.name = name;
+  p.textureType = type;
+  p.precision = precision;
   return add(std::move(p));
 }
 
@@ -49,11 +51,22 @@ u32 MfxBuilder::addInputLayout(const std::string& name, std::vector<MfxElement> 
   return add(std::move(p));
 }
 
-u32 MfxBuilder::addStructure(const std::string& name, std::vector<MfxMember> members) {
+u32 MfxBuilder::addStructure(const std::string& name, std::vector<MfxMember> members, u32 qualifiers) {
   Pending p;
   p.kind = 5;
   p.name = name;
   p.members = std::move(members);
+  p.qualifiers = qualifiers;
+  return add(std::move(p));
+}
+
+u32 MfxBuilder::addFunction(MfxFunction function) {
+  Pending p;
+  p.kind = 2;
+  p.name = function.name;
+  p.params = function.annotations;
+  p.function = true;
+  p.fn = std::move(function);
   return add(std::move(p));
 }
 
@@ -110,12 +123,13 @@ u64 MfxBuilder::writeBlock(const std::vector<u8>& bytes) {
 
 void MfxBuilder::writeMember(u64 at, const MfxMember& m) {
   put64(at + 0, str(m.name));
-  put32(at + 8, ((m.cls & 7) << 19) | (m.sizeInFloats << 22));
+  put32(at + 8, (m.qualifiers & 0x77fff) | (m.fourVector ? 1u << 15 : 0) | ((m.cls & 7) << 19) | (m.sizeInFloats << 22));
   const u32 shape = m.cls == 5 ? (m.structure & 0xfff)
-                               : ((m.baseType & 0xf) | ((m.columns & 3) << 4) | ((m.rows & 3) << 8));
+                               : ((m.baseType & 0xf) | ((m.columns & 0xf) << 4) | ((m.rows & 0xf) << 8) |
+                                  ((m.objectType & 0xf) << 12) | ((m.samplerDimension & 0xf) << 16));
   put32(at + 12, shape | (m.elements << 20));
   put64(at + 16, str(m.name2));
-  put32(at + 24, ((m.floatOffset & 0x3ff) << 6) | (u32(m.subMembers.size()) << 24));
+  put32(at + 24, (m.semanticIndex & 0x3f) | ((m.floatOffset & 0x3ff) << 6) | (u32(m.subMembers.size()) << 24));
   put32(at + 28, crc(m.name));
   const u64 subs = writeMembers(m.subMembers);
   put64(at + 32, subs);
@@ -136,8 +150,18 @@ u64 MfxBuilder::writeMembers(const std::vector<MfxMember>& members) {
 }
 
 u64 MfxBuilder::writeNode(const MfxNode& node) {
+  if (node.absent) return 0;
+  if (node.expression) {
+    const u64 at = alloc(8 + node.tokens.size() * 4);
+    put32(at, 3u | (u32(node.tokens.size()) << 4));
+    for (size_t i = 0; i < node.tokens.size(); ++i) put32(at + 8 + i * 4, node.tokens[i]);
+    if (!node.label.empty()) mLabels.emplace_back(node.label, at);
+    return at;
+  }
   const u64 at = alloc(8 + node.children.size() * 8);
   put32(at, node.word);
+  put32(at + 4, node.value);
+  if (!node.label.empty()) mLabels.emplace_back(node.label, at);
   for (size_t i = 0; i < node.children.size(); ++i) {
     const u64 child = writeNode(node.children[i]);
     put64(at + 8 + i * 8, child);
@@ -145,8 +169,32 @@ u64 MfxBuilder::writeNode(const MfxNode& node) {
   return at;
 }
 
+u64 MfxBuilder::writeFunction(u64 o, const MfxFunction& f) {
+  std::vector<MfxMember> variables = f.inputs;
+  variables.insert(variables.end(), f.locals.begin(), f.locals.end());
+  put32(o + 40, (u32(f.inputs.size()) & 0xff) | ((u32(variables.size()) & 0xfff) << 8) |
+                    (u32(f.pool.size()) << 20));
+  put32(o + 44, u32(f.dependencies.size()) & 0x3ff);
+  put64(o + 56, writeMembers(variables));
+  if (!f.pool.empty()) {
+    const u64 pool = alloc(f.pool.size() * 4);
+    for (size_t i = 0; i < f.pool.size(); ++i) put32(pool + i * 4, f.pool[i]);
+    put64(o + 64, pool);
+  }
+  put64(o + 72, writeNode(f.body));
+  if (!f.dependencies.empty()) {
+    const u64 list = alloc(f.dependencies.size() * 2);
+    for (size_t i = 0; i < f.dependencies.size(); ++i) put16(list + i * 2, u16(f.dependencies[i]));
+    put64(o + 80, list);
+  }
+  writeMember(o + 96, f.result);
+  return o;
+}
+
 std::vector<u8> MfxBuilder::build() {
   mOut.clear();
+  mLabels.clear();
+  mConditionFixups.clear();
   mStrings.assign(1, 0);  // offset 0 is null
   mObjectOffset.assign(mObjects.size(), 0);
   const u32 count = u32(mObjects.size());
@@ -168,6 +216,7 @@ std::vector<u8> MfxBuilder::build() {
     u64 bytes = 40;
     switch (p.kind) {
       case 0: bytes = 64; break;
+      case 1: bytes = 48; break;
       case 2: bytes = 144; break;
       case 3: bytes = 72; break;
       case 4: bytes = 48 + 64 * p.techniques.size(); break;
@@ -179,7 +228,7 @@ std::vector<u8> MfxBuilder::build() {
     put64(40 + u64(i) * 8, o);
     put64(o + 0, str(p.name));
     put64(o + 8, str(p.name2));
-    put32(o + 16, (p.kind & 0x3f) | (u32(p.params.size()) << 22));
+    put32(o + 16, (p.kind & 0x3f) | ((p.qualifiers & 0xffff) << 6) | (u32(p.params.size()) << 22));
     put16(o + 22, u16(i));
     put32(o + 32, crc(p.name));
     put64(o + 24, writeMembers(p.params));
@@ -195,7 +244,15 @@ std::vector<u8> MfxBuilder::build() {
         }
         break;
       }
+      case 1:
+        mOut[o + 40] = u8(p.textureType);
+        mOut[o + 43] = u8(p.precision);
+        break;
       case 2: {
+        if (p.function) {
+          writeFunction(o, p.fn);
+          break;
+        }
         put32(o + 40, (u32(p.list.size()) & 0xfff) << 8);
         put64(o + 56, writeMembers(p.list));
         put64(o + 64, writeBlock(p.block64));
@@ -225,6 +282,7 @@ std::vector<u8> MfxBuilder::build() {
                                (u64(cd.floatIndex1 & 0x7fff) << 48) | (cd.asFloat ? (1ull << 63) : 0);
               put64(c + k * 24, word);
               put32(c + k * 24 + 8, cd.constant);
+              if (!cd.expression.empty()) mConditionFixups.emplace_back(c + k * 24 + 16, cd.expression);
             }
             put64(r + 40, c);
           }
@@ -257,6 +315,9 @@ std::vector<u8> MfxBuilder::build() {
         break;
     }
   }
+  for (const auto& [field, label] : mConditionFixups)
+    for (const auto& [name, at] : mLabels)
+      if (name == label) put64(field, at);
   mStringTable = (mOut.size() + 15) & ~u64(15);
   mOut.resize(mStringTable, 0);
   mOut.insert(mOut.end(), mStrings.begin(), mStrings.end());
@@ -265,3 +326,147 @@ std::vector<u8> MfxBuilder::build() {
 }
 
 }  // namespace kxtest
+
+namespace kxtest::mfx {
+
+MfxMember value(const std::string& name, u32 cls, u32 base, u32 components, u32 columns, const std::string& semantic,
+                u32 semanticIndex) {
+  MfxMember m;
+  m.name = name;
+  m.name2 = semantic;
+  m.cls = cls;
+  m.baseType = base;
+  m.columns = components;
+  m.rows = columns;
+  m.semanticIndex = semanticIndex;
+  m.sizeInFloats = cls == 4 ? columns * 4 : (cls == 3 ? components : 1);
+  return m;
+}
+MfxMember scalar(const std::string& name, u32 base, const std::string& semantic) {
+  return value(name, 2, base, 1, 1, semantic);
+}
+MfxMember vec(const std::string& name, u32 n, u32 base, const std::string& semantic, u32 index) {
+  return value(name, 3, base, n, 1, semantic, index);
+}
+MfxMember mat(const std::string& name, u32 n, u32 base) { return value(name, 4, base, n, n); }
+MfxMember structure(const std::string& name, u32 structureIndex, u32 sizeInFloats) {
+  MfxMember m;
+  m.name = name;
+  m.cls = 5;
+  m.structure = structureIndex;
+  m.sizeInFloats = sizeInFloats;
+  return m;
+}
+MfxMember voidResult() { return value("", 1, 9, 1, 1); }
+
+MfxNode none() {
+  MfxNode n;
+  n.absent = true;
+  return n;
+}
+MfxNode expr(std::vector<u32> tokens, const std::string& label) {
+  MfxNode n;
+  n.expression = true;
+  n.tokens = std::move(tokens);
+  n.label = label;
+  return n;
+}
+MfxNode block(std::vector<MfxNode> children) {
+  MfxNode n;
+  n.word = 1u | (u32(children.size()) << 16);
+  n.children = std::move(children);
+  return n;
+}
+MfxNode declare(u32 variable, MfxNode init) {
+  MfxNode n;
+  n.word = 2u | ((variable & 0x3fff) << 4);
+  n.children = {std::move(init)};
+  return n;
+}
+MfxNode if_(MfxNode condition, MfxNode then, MfxNode otherwise) {
+  MfxNode n;
+  n.word = 4;
+  n.children = {std::move(condition), std::move(then), std::move(otherwise)};
+  return n;
+}
+MfxNode while_(MfxNode condition, MfxNode body) {
+  MfxNode n;
+  n.word = 5;
+  n.children = {std::move(condition), std::move(body)};
+  return n;
+}
+MfxNode do_(MfxNode body, MfxNode condition) {
+  MfxNode n;
+  n.word = 7;
+  n.children = {std::move(condition), std::move(body)};
+  return n;
+}
+MfxNode for_(std::vector<MfxNode> inits, MfxNode condition, std::vector<MfxNode> steps, MfxNode body) {
+  MfxNode n;
+  n.word = 6u | (u32(inits.size()) << 16) | (u32(steps.size()) << 24);
+  n.children = {std::move(condition), std::move(body)};
+  for (MfxNode& i : inits) n.children.push_back(std::move(i));
+  for (MfxNode& s : steps) n.children.push_back(std::move(s));
+  return n;
+}
+MfxNode switch_(MfxNode selector, std::vector<MfxNode> body) {
+  MfxNode n;
+  n.word = 8;
+  n.children = {std::move(selector), block(std::move(body))};
+  return n;
+}
+MfxNode case_(s32 value) {
+  MfxNode n;
+  n.word = 9;
+  n.value = u32(value);
+  return n;
+}
+MfxNode default_() {
+  MfxNode n;
+  n.word = 9u | (1u << 31);
+  return n;
+}
+MfxNode leaf(u32 kind) {
+  MfxNode n;
+  n.word = kind & 0xf;
+  return n;
+}
+MfxNode return_(MfxNode value) {
+  MfxNode n;
+  n.word = 11;
+  n.children = {std::move(value)};
+  return n;
+}
+
+u32 var(u32 index) { return 1u | (index << 20); }
+u32 obj(u32 index, u32 member) { return 1u | ((index & 0xffff) << 4) | (member << 20); }
+u32 op(u32 code) { return 2u | (code << 16); }
+u32 swizzle(std::vector<u32> c) {
+  u32 t = 3u | (u32(c.size()) << 4);
+  for (size_t i = 0; i < c.size() && i < 4; ++i) t |= (c[i] & 0xf) << (8 + 4 * i);
+  return t;
+}
+u32 matrixElement(std::vector<u32> indices, u32 columns) { return swizzle(std::move(indices)) | (columns << 24) | (1u << 29); }
+u32 lit(u32 cls, u32 base, u32 rows, u32 columns, u32 poolIndex) {
+  return 4u | (cls << 4) | (base << 8) | (rows << 12) | (columns << 16) | (poolIndex << 20);
+}
+u32 structLit(u32 structureIndex, u32 poolIndex) { return 4u | (5u << 4) | (structureIndex << 8) | (poolIndex << 20); }
+u32 call(u32 argc, u32 object) { return 5u | (argc << 4) | (object << 16); }
+u32 method(u32 argc, u32 number) { return 6u | (argc << 4) | (number << 16); }
+u32 intrinsic(u32 argc, u32 number) { return 7u | (argc << 4) | (number << 16); }
+u32 cast(u32 cls, u32 base, u32 rows, u32 columns) {
+  return 8u | (cls << 4) | (base << 8) | (rows << 12) | (columns << 16);
+}
+u32 structCast(u32 structureIndex) { return 9u | (structureIndex << 8); }
+u32 construct(u32 argc, u32 cls, u32 base, u32 rows, u32 columns) {
+  return 10u | (argc << 4) | (cls << 16) | (base << 20) | (rows << 24) | (columns << 28);
+}
+u32 member(u32 index, u32 structureIndex) { return 11u | (index << 4) | (structureIndex << 16); }
+u32 brace(u32 n) { return 2u | (n << 4) | (123u << 16); }
+u32 f32bits(f32 v) {
+  u32 b;
+  std::memcpy(&b, &v, 4);
+  return b;
+}
+
+}  // namespace kxtest::mfx

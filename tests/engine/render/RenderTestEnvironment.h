@@ -3,6 +3,8 @@
 // program's main thread as the platform shell keeps it on its main thread.
 #include <GLES2/gl2.h>
 
+#include <functional>
+
 #include "engine/core/KxTypes.h"
 
 class iOSGLView;
@@ -16,6 +18,14 @@ iOSGLView* glView();
 void readPixel(s32 x, s32 y, u8 out[4]);
 // True when every channel is within `tolerance` of the expectation.
 bool pixelNear(const u8 pixel[4], u8 r, u8 g, u8 b, u8 a, u8 tolerance = 2);
+
+// Runs `body` with a new context of its own current, as a freshly created
+// context sees the world, then makes the shared context current again.
+// False when no second context could be made.
+bool withFreshContext(const std::function<void()>& body);
+
+// Puts the shared context back into its default state (every test ends so).
+void resetGLState();
 
 }  // namespace kxtest
 

@@ -42,13 +42,14 @@ class CameraFixture : public ::testing::Test {
                          member("fCameraTargetDist", 104, 1, 1), member("fCameraNearClip", 108, 1, 1)});
     b.addConstantBuffer("CBViewFrustum", 24, {member("fViewFrustum", 0, 1, 4, 6)});
     b.addConstantBuffer("CBTransparency", 4, {member("fGlobalTransparency", 0, 1, 1)}, {1.0f});
-    b.addConstantBuffer("CBAlphaTest", 4, {member("fAlphaRef", 0, 1, 1)}, {0.5f});
+    const u32 alphaTest = b.addConstantBuffer("CBAlphaTest", 4, {member("fAlphaRef", 0, 1, 1)}, {0.5f});
     b.addSampler("SSPoint");
     b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
     b.addInputLayout("IAPosUV", {{"Position", 0, 1, 3, 0}, {"TexCoord", 0, 1, 2, 12}});
-    MfxMember p;
-    p.name = "CBAlphaTest";
-    const u32 vs = b.addShader("VS", {p});
+    kxtest::MfxFunction f;
+    f.name = "VS";
+    f.dependencies = {alphaTest};
+    const u32 vs = b.addFunction(f);
     kxtest::MfxTechnique t;
     t.name = "T";
     t.vertexShader = t.fragmentShader = vs;

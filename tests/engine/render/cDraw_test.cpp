@@ -27,12 +27,13 @@ class DrawFixture : public ::testing::Test {
     cb = b.addConstantBuffer("CBColor", 4, {colour}, {0.25f, 0.5f, 0.75f, 1.0f});
     tex = b.addTexture("tBaseMap");
     layout = b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
-    MfxMember p1;
-    p1.name = "CBColor";
-    MfxMember p2;
-    p2.name = "tBaseMap";
-    vs = b.addShader("VS", {p1});
-    fs = b.addShader("FS", {p2});
+    kxtest::MfxFunction v, f;
+    v.name = "VS";
+    v.dependencies = {cb};
+    f.name = "FS";
+    f.dependencies = {tex};
+    vs = b.addFunction(v);
+    fs = b.addFunction(f);
     kxtest::MfxTechnique t;
     t.name = "Solid";
     t.vertexShader = vs;
@@ -74,7 +75,7 @@ TEST_F(DrawFixture, HandlesAndTheProgramsBindings) {
   const u32 h = shader->getHandle("CBColor");
   EXPECT_EQ(h, (MfxBuilder::crc("CBColor") << 12) + cb);
   EXPECT_EQ(shader->getHandle("nothing"), 0u);
-  EXPECT_EQ(shader->resolveHandle(h & ~0xfffu), h);
+  EXPECT_EQ(shader->rebindHandle(h & ~0xfffu), h);
   const u32 member = shader->getMemberHandle("fColor");
   EXPECT_EQ(member >> 22, cb);
   EXPECT_EQ((member >> 10) & 3, 3u);  // four columns

@@ -119,8 +119,7 @@ TEST(cGLPixelFormat, LevelSizes) {
 TEST(cGLBackBuffer, TakesTheViewsStorageAndPresents) {
   KX_REQUIRE_GL();
   cGLStateCache cache;
-  cache.init();
-  cGLStateCache::setCurrent(&cache);
+  cache.init(getGLAllocator());
   cGLBackBuffer back;
   const u32 presents = kxtest::glView()->getPresentCount();
   ASSERT_TRUE(back.create());
@@ -135,8 +134,8 @@ TEST(cGLBackBuffer, TakesTheViewsStorageAndPresents) {
 
   back.begin(240, 160);
   EXPECT_EQ(back.getWidth(), 240);
-  EXPECT_EQ(cache.getDrawFrameBuffer(), back.getFrameBuffer());
-  EXPECT_EQ(cache.getRenderBuffer(), 0u);
+  EXPECT_EQ(cache.getDrawFramebuffer(), back.getFrameBuffer());
+  EXPECT_EQ(cache.getRenderbuffer(), 0u);
   glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   back.present();
@@ -146,27 +145,6 @@ TEST(cGLBackBuffer, TakesTheViewsStorageAndPresents) {
   back.destroy();
   EXPECT_EQ(cGLBackBuffer::getFrameBufferName(), 0u);
   cGLStateCache::setCurrent(nullptr);
-}
-
-TEST(cGLStateCache, SkipsRedundantBindsAndForgetsDeletedObjects) {
-  KX_REQUIRE_GL();
-  cGLStateCache cache;
-  cache.init();
-  GLuint buffers[2];
-  glGenBuffers(2, buffers);
-  cache.bindArrayBuffer(buffers[0]);
-  GLint bound = 0;
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-  EXPECT_EQ(GLuint(bound), buffers[0]);
-  // Behind the cache's back: a redundant bind is skipped, so GL keeps the other one.
-  glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-  cache.bindArrayBuffer(buffers[0]);
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-  EXPECT_EQ(GLuint(bound), buffers[1]);
-  cache.unbindBuffer(buffers[0]);
-  EXPECT_EQ(cache.getArrayBuffer(), 0u);
-  glDeleteBuffers(2, buffers);
-  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

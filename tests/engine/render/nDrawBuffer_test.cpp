@@ -157,7 +157,8 @@ TEST_F(FrameBufferFixture, RendersIntoAColourTextureWithADepthRenderBuffer) {
   u8 p[4];
   kxtest::readPixel(15, 7, p);
   EXPECT_TRUE(kxtest::pixelNear(p, 255, 0, 0, 255));
-  render->getStateCache().init();
+  kxtest::resetGLState();  // raw GL above: back to what init assumes
+  render->getStateCache().init(getGLAllocator());
 
   colour->release();
   depth->release();
@@ -196,7 +197,8 @@ TEST_F(FrameBufferFixture, APackedDepthStencilTextureIsAttachedAsDepthAndStencil
   EXPECT_EQ(GLuint(attached[0]), depthName);
   EXPECT_EQ(GLuint(attached[1]), depthName);
   EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-  render->getStateCache().init();
+  kxtest::resetGLState();  // raw GL above: back to what init assumes
+  render->getStateCache().init(getGLAllocator());
   colour->release();
   depth->release();
   fb->release();
@@ -227,7 +229,8 @@ TEST_F(FrameBufferFixture, AMultisampledTargetResolvesIntoATexture) {
   kxtest::readPixel(3, 3, p);
   EXPECT_TRUE(kxtest::pixelNear(p, 0, 0, 255, 255));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  render->getStateCache().init();
+  kxtest::resetGLState();  // raw GL above: back to what init assumes
+  render->getStateCache().init(getGLAllocator());
   msColour->release();
   colour->release();
   ms->release();
@@ -268,7 +271,8 @@ TEST_F(FrameBufferFixture, ACubeTextureUpdateFindsFaceAndLevel) {
   EXPECT_FALSE(kxtest::pixelNear(p, 0, 255, 0, 255));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &fb);
-  render->getStateCache().init();
+  kxtest::resetGLState();  // raw GL above: back to what init assumes
+  render->getStateCache().init(getGLAllocator());
   cube->release();
   drain();
 }
@@ -286,7 +290,8 @@ TEST_F(FrameBufferFixture, ATextureStartsWithLinearClampedSampling) {
   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
   EXPECT_EQ(min, GL_LINEAR_MIPMAP_LINEAR);
   EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
-  render->getStateCache().init();
+  kxtest::resetGLState();  // raw GL above: back to what init assumes
+  render->getStateCache().init(getGLAllocator());
   t->release();
   drain();
 }
@@ -367,7 +372,8 @@ TEST_F(FrameBufferFixture, EveryMipLevelGetsItsOwnData) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &fb);
-  render->getStateCache().init();
+  kxtest::resetGLState();  // raw GL above: back to what init assumes
+  render->getStateCache().init(getGLAllocator());
   t->release();
   drain();
 }
@@ -381,8 +387,11 @@ TEST_F(BufferFixture, AVertexArrayBindsItsBuffersAndAttributes) {
       {2, 4, GL_UNSIGNED_BYTE, 1, 16, 12},
       {5, 2, GL_FLOAT, 0, 0, 0},  // not used
   };
+  // The records are GL-side memory that the vertex array takes over.
+  auto* owned = static_cast<cGLVertexAttribEntry*>(getGLAllocator()->allocate(sizeof entries, 16));
+  std::memcpy(owned, entries, sizeof entries);
   auto* va = new cGLVertexArray;
-  cGLVertexArrayPayload payload{vb->getGLObject(), ib->getGLObject(), 3, entries};
+  cGLVertexArrayPayload payload{vb->getGLObject(), ib->getGLObject(), 3, owned};
   render->getRing().push(RENDER_COMMAND_CREATE, va, payload);
   drain();
   ASSERT_TRUE(va->isCreated());
@@ -403,7 +412,8 @@ TEST_F(BufferFixture, AVertexArrayBindsItsBuffersAndAttributes) {
   EXPECT_EQ(normalised, 1);
   EXPECT_EQ(offset, 12);
   EXPECT_EQ(GLuint(element), static_cast<cGLBuffer*>(ib->getGLObject())->getName());
-  render->getStateCache().init();
+  kxtest::resetGLState();  // raw GL above: back to what init assumes
+  render->getStateCache().init(getGLAllocator());
   render->getRing().push(RENDER_COMMAND_RELEASE, va);
   vb->release();
   ib->release();

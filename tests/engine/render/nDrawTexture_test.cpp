@@ -31,7 +31,7 @@ class TextureFixture : public ::testing::Test {
     kxtest::readPixel(x, y, out);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fb);
-    render->getStateCache().init();
+    render->getStateCache().init(getGLAllocator());
   }
   void done(nDraw::Texture* t) {
     t->release();
@@ -245,7 +245,7 @@ TEST_F(TextureFixture, ApplyingASamplerWordSetsTheTexturesParameters) {
     EXPECT_EQ(mag, c.mag);
     EXPECT_EQ(s, c.wrapS);
     EXPECT_EQ(tt, c.wrapT);
-    render->getStateCache().init();
+    render->getStateCache().init(getGLAllocator());
     done(t);
   }
 }

@@ -45,7 +45,7 @@ struct Package {
     t.name = "Default";
     t.vertexShader = vs;
     t.fragmentShader = fs;
-    t.conditions = {{1, 2, 0, true, 0x3f800000u}};
+    t.conditions = {{1, 2, 0, true, 0x3f800000u, ""}};
     t.variants = {{1, 1}, {0, 0}};
     t.defaultVariant = 1;
     tech = b.addTechniqueSet("TMaterial", {t});
@@ -99,12 +99,12 @@ TEST(rShader, LoadsEveryObjectKindWithItsPointers) {
   auto* vs = static_cast<Shader*>(shader.getObject(p.vs));
   ASSERT_EQ(vs->getParamCount(), 1u);
   EXPECT_STREQ(vs->params[0].name, "CBMaterial");
-  ASSERT_NE(vs->tree, nullptr);
-  EXPECT_EQ(Node::childCount(vs->tree->word), 2u);
-  EXPECT_EQ(vs->tree->child[0]->getType(), 5u);
-  EXPECT_EQ(vs->tree->child[0]->child[1]->getType(), 0u);
-  EXPECT_EQ(vs->tree->child[1]->child[0]->getType(), 0u);
-  EXPECT_EQ(static_cast<Shader*>(shader.getObject(p.fs))->tree, nullptr);
+  ASSERT_NE(vs->body, nullptr);
+  EXPECT_EQ(Node::childCount(vs->body->word), 2u);
+  EXPECT_EQ(vs->body->child[0]->getType(), 5u);
+  EXPECT_EQ(vs->body->child[0]->child[1]->getType(), 0u);
+  EXPECT_EQ(vs->body->child[1]->child[0]->getType(), 0u);
+  EXPECT_EQ(static_cast<Shader*>(shader.getObject(p.fs))->body, nullptr);
 }
 
 TEST(rShader, StringDefaultsBecomeAddresses) {

@@ -1,0 +1,148 @@
+#include "tests/engine/render/GLSLTestSupport.h"
+
+#include <GLES2/gl2.h>
+
+namespace kxtest {
+
+using namespace nShaderPackage;
+
+void ShaderPackageFixture::TearDown() {
+  delete shader;
+  shader = nullptr;
+  if (package) package->release();
+  package = nullptr;
+}
+
+void ShaderPackageFixture::load(u8 lazy) {
+  file = b.build();
+  package = new rShader;
+  ASSERT_TRUE(package->loadImage(file.data(), file.size()));
+  shader = new sShader(package, lazy);
+  ASSERT_EQ(shader->getPackage(), package);
+}
+
+const Shader* ShaderPackageFixture::function(u32 index) const {
+  const Object* o = package->getObject(index);
+  return o && o->getKind() == KIND_SHADER ? static_cast<const Shader*>(o) : nullptr;
+}
+
+const Technique* ShaderPackageFixture::technique(u32 set, u32 index) const {
+  const Object* o = package->getObject(set);
+  if (!o || o->getKind() != KIND_TECHNIQUE_SET) return nullptr;
+  auto* s = static_cast<const TechniqueSet*>(o);
+  return index < s->count ? &s->techniques[index] : nullptr;
+}
+
+GeneratedPair ShaderPackageFixture::generate(u32 vertexFunction, u32 fragmentFunction, const Technique* t, u32 pass,
+                                             u32 textSize, u32 pairCapacity) {
+  GeneratedPair g;
+  std::vector<char> vs(textSize), fs(textSize);
+  g.pairs.assign(pairCapacity * 2 + 2, 0);
+  char error[256] = {};
+  g.vertexPairs = sShader::generateVertexShader(shader, vs.data(), function(vertexFunction), textSize,
+                                                g.pairs.data(), pairCapacity, error, sizeof error);
+  if (g.vertexPairs < 0) {
+    g.error = error;
+    return g;
+  }
+  g.fragmentPairs = sShader::generateFragmentShader(shader, fs.data(), function(fragmentFunction), textSize,
+                                                    g.pairs.data() + g.vertexPairs * 2, pairCapacity - g.vertexPairs,
+                                                    t, pass, error, sizeof error);
+  g.error = error;
+  g.vertex = vs.data();
+  g.fragment = fs.data();
+  g.pairs.resize(2 * u32(g.vertexPairs + (g.fragmentPairs > 0 ? g.fragmentPairs : 0)));
+  return g;
+}
+
+std::string ShaderPackageFixture::vertexSource(u32 f, u32 textSize, std::string* error) {
+  std::vector<char> text(textSize);
+  u32 pairs[512];
+  char e[256] = {};
+  const s32 n = sShader::generateVertexShader(shader, text.data(), function(f), textSize, pairs, 256, e, sizeof e);
+  if (error) *error = e;
+  return n < 0 ? std::string() : std::string(text.data());
+}
+
+std::string ShaderPackageFixture::fragmentSource(u32 f, const Technique* t, u32 pass, std::string* error) {
+  std::vector<char> text(sShader::TEXT_SIZE);
+  u32 pairs[512];
+  char e[256] = {};
+  const s32 n = sShader::generateFragmentShader(shader, text.data(), function(f), sShader::TEXT_SIZE, pairs, 256, t,
+                                                pass, e, sizeof e);
+  if (error) *error = e;
+  return n < 0 ? std::string() : std::string(text.data());
+}
+
+bool compiles(GLenum stage, const std::string& source, std::string* log) {
+  GLuint s = glCreateShader(stage);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE && log) {
+    char buffer[2048] = {};
+    glGetShaderInfoLog(s, sizeof buffer, nullptr, buffer);
+    *log = buffer;
+  }
+  glDeleteShader(s);
+  return ok == GL_TRUE;
+}
+
+bool compileAndLink(const std::string& vertex, const std::string& fragment, std::string* log) {
+  const GLenum stages[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+  const std::string* texts[2] = {&vertex, &fragment};
+  GLuint shaders[2];
+  bool ok = true;
+  char buffer[2048] = {};
+  for (int i = 0; i < 2; ++i) {
+    shaders[i] = glCreateShader(stages[i]);
+    const char* text = texts[i]->c_str();
+    glShaderSource(shaders[i], 1, &text, nullptr);
+    glCompileShader(shaders[i]);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shaders[i], GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE && ok) {
+      glGetShaderInfoLog(shaders[i], sizeof buffer, nullptr, buffer);
+      if (log) *log = std::string(i ? "fragment: " : "vertex: ") + buffer;
+      ok = false;
+    }
+  }
+  GLuint program = glCreateProgram();
+  if (ok) {
+    glAttachShader(program, shaders[0]);
+    glAttachShader(program, shaders[1]);
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+      glGetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
+      if (log) *log = std::string("link: ") + buffer;
+      ok = false;
+    }
+  }
+  glDeleteProgram(program);
+  glDeleteShader(shaders[0]);
+  glDeleteShader(shaders[1]);
+  return ok;
+}
+
+std::string functionText(const std::string& source, const std::string& head) {
+  size_t at = source.find(head);
+  while (at != std::string::npos && at != 0 && source[at - 1] != '\n') at = source.find(head, at + 1);
+  if (at == std::string::npos) return std::string();
+  const size_t end = source.find("\n}\n", at);
+  return end == std::string::npos ? source.substr(at) : source.substr(at, end + 3 - at);
+}
+
+MfxFunction passThroughVertex(const std::string& name) {
+  MfxFunction f;
+  f.name = name;
+  f.inputs = {mfx::vec("position", 4, 1, "POSITION")};
+  f.result = mfx::vec("", 4, 1, "SV_Position");
+  f.body = mfx::block({mfx::return_(mfx::expr({mfx::var(0)}))});
+  return f;
+}
+
+}  // namespace kxtest

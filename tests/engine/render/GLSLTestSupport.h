@@ -1,0 +1,58 @@
+#pragma once
+// Shared by the generator and program tests: a shader package built by the
+// test, set up in a shader system of its own, the two sources of a pass,
+// and compiling and linking them on the test's GL context.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/rShader.h"
+#include "engine/render/sShader.h"
+#include "tests/support/MfxBuilder.h"
+
+namespace kxtest {
+
+struct GeneratedPair {
+  std::string vertex;
+  std::string fragment;
+  s32 vertexPairs = -1;
+  s32 fragmentPairs = -1;
+  std::vector<u32> pairs;
+  std::string error;
+};
+
+class ShaderPackageFixture : public ::testing::Test {
+ protected:
+  void TearDown() override;
+  // Builds and loads the package and sets up a shader system over it.
+  void load(u8 lazy = 1);
+  const nShaderPackage::Shader* function(u32 index) const;
+  const nShaderPackage::Technique* technique(u32 set, u32 index = 0) const;
+  // The sources of a pass; the fragment's static branches follow the
+  // technique's pass when one is given.
+  GeneratedPair generate(u32 vertexFunction, u32 fragmentFunction, const nShaderPackage::Technique* t = nullptr,
+                         u32 pass = 0, u32 textSize = sShader::TEXT_SIZE, u32 pairCapacity = sShader::PAIR_CAPACITY);
+  std::string vertexSource(u32 f, u32 textSize = sShader::TEXT_SIZE, std::string* error = nullptr);
+  std::string fragmentSource(u32 f, const nShaderPackage::Technique* t = nullptr, u32 pass = 0,
+                             std::string* error = nullptr);
+
+  MfxBuilder b;
+  std::vector<u8> file;
+  rShader* package = nullptr;
+  sShader* shader = nullptr;
+};
+
+// Compiles both sources and links them; the log of the first failure.
+bool compileAndLink(const std::string& vertex, const std::string& fragment, std::string* log = nullptr);
+// One stage alone.
+bool compiles(GLenum stage, const std::string& source, std::string* log = nullptr);
+// The text of a function's declaration: from the line that starts with
+// `head` up to and including the closing brace of its body.
+std::string functionText(const std::string& source, const std::string& head);
+
+// A vertex function that passes POSITION on as SV_Position.
+MfxFunction passThroughVertex(const std::string& name = "VSQuad");
+
+}  // namespace kxtest

@@ -1,0 +1,241 @@
+#include "engine/render/nDrawProgram.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/render/cGLObject.h"
+#include "engine/render/nDrawBuffer.h"
+#include "engine/render/nDrawInputLayout.h"
+#include "engine/render/nDrawTexture.h"
+#include "engine/render/nDrawVertexArray.h"
+#include "engine/render/sRender.h"
+#include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+
+namespace {
+
+using namespace kxtest;
+using namespace kxtest::mfx;
+
+MfxMember at(MfxMember m, u32 offset) {
+  m.floatOffset = offset;
+  return m;
+}
+
+// A technique of two passes whose fragment function tints a uniform colour
+// with a texture only where its static branch is taken; drawn into a
+// framebuffer of its own and read back.
+class ProgramDrawTest : public ShaderPackageFixture {
+ protected:
+  enum { SIZE = 16 };
+
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    render = new sRender;
+    cb = b.addConstantBuffer("CBDraw", 8, {at(vec("fColor", 4), 0), at(scalar("bTexture", 4), 4)});
+    const u32 tex = b.addTexture("tBase");
+    const u32 smp = b.addSampler("SSBase");
+    const u32 out = b.addStructure("VSOut", {at(vec("pos", 4, 1, "SV_Position"), 0), at(vec("uv", 2, 1, "TEXCOORD"), 4)});
+    MfxFunction v;
+    v.name = "VSDraw";
+    v.inputs = {vec("position", 4, 1, "POSITION"), vec("shade", 4, 1, "COLOR")};
+    v.locals = {structure("o", out, 6)};
+    v.result = structure("", out, 6);
+    v.pool = {f32bits(0.5f)};
+    v.dependencies = {out};
+    // o.pos = position + shade * 0: the colour input is active, so it has a location.
+    v.body = block({declare(2),
+                    expr({var(2), member(0, out), var(0), var(1), lit(2, 1, 1, 1, 0), op(42), lit(2, 1, 1, 1, 0), op(42),
+                          op(43), op(61)}),
+                    expr({var(2), member(1, out), var(0), swizzle({0, 1}), lit(2, 1, 1, 1, 0), op(42), lit(2, 1, 1, 1, 0),
+                          op(43), op(61)}),
+                    return_(expr({var(2)}))});
+    const u32 vs = b.addFunction(v);
+    MfxFunction f;
+    f.name = "FSDraw";
+    f.inputs = {vec("uv", 2, 1, "TEXCOORD")};
+    f.locals = {vec("c", 4, 2)};
+    f.result = vec("", 4, 2, "SV_Target");
+    f.dependencies = {cb, tex, smp};
+    f.body = block({declare(1, expr({obj(cb, 0)})),
+                    if_(expr({obj(cb, 1)}, "textured"), expr({var(1), obj(tex), obj(smp), var(0), method(2, 95), op(129)})),
+                    return_(expr({var(1)}))});
+    const u32 fs = b.addFunction(f);
+    MfxTechnique t;
+    t.name = "Default";
+    t.vertexShader = vs;
+    t.fragmentShader = fs;
+    t.conditions = {{0, 4, 0, false, 0, "textured"}};
+    t.variants = {{1, 0}, {1, 1}};
+    b.addTechniqueSet("TDraw", {t});
+    b.addInputLayout("IAPos", {{"POSITION", 0, 1, 4, 0}, {"NORMAL", 0, 1, 3, 16}});
+    load(1);
+    program = shader->getProgram(shader->getHandle("TDraw"), 0);
+    ASSERT_NE(program, nullptr);
+
+    cache = &render->getStateCache();
+    glGenTextures(1, &target);
+    cache->bindTexture(0, GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    cache->bindFramebuffer(framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    cache->setViewport(0, 0, SIZE, SIZE);
+
+    // A triangle over the whole target, 64 bytes into its buffer.
+    const f32 vertices[16 + 12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   -1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
+    triangle = new nDraw::VertexBuffer(sizeof vertices, nDraw::USAGE_STATIC, vertices);
+    const u8 cyan[16] = {0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255};
+    nDraw::Texture::Desc desc;
+    desc.width = desc.height = 2;
+    desc.format = 1;
+    texture = new nDraw::Texture(desc, cyan);
+    render->getRing().drain();
+  }
+  void TearDown() override {
+    if (triangle) triangle->release();
+    if (texture) texture->release();
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    if (target) glDeleteTextures(1, &target);
+    ShaderPackageFixture::TearDown();
+    if (render) render->getRing().drain();
+    delete render;
+  }
+
+  cGLProgram* use(u32 pass) {
+    if (!program->activate(pass)) return nullptr;
+    cGLProgram* gl = program->getGLProgram(pass);
+    if (!gl || !gl->isLinked()) return nullptr;
+    glUseProgram(gl->getName());
+    const cGLProgram::Uniform* colour = gl->findUniform(MfxBuilder::crc("fColor"));
+    if (colour) glUniform4f(colour->location, 1.0f, 0.5f, 0.25f, 1.0f);
+    return gl;
+  }
+  void drawTriangle(cGLProgram* gl) {
+    const s32 position = gl->findAttribute(MfxBuilder::crc("POSITION"));
+    ASSERT_GE(position, 0);
+    cache->bindArrayBuffer(static_cast<cGLBuffer*>(triangle->getGLObject())->getName());
+    cache->setVertexAttribPointer(position, 4, GL_FLOAT, false, 16, 64);
+    cache->setVertexAttribEnabled(position, true);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    cache->setVertexAttribEnabled(position, false);
+  }
+  void clear() {
+    cache->setClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  sRender* render = nullptr;
+  cGLStateCache* cache = nullptr;
+  nDraw::Program* program = nullptr;
+  nDraw::VertexBuffer* triangle = nullptr;
+  nDraw::Texture* texture = nullptr;
+  GLuint target = 0, framebuffer = 0;
+  u32 cb = 0;
+};
+
+TEST_F(ProgramDrawTest, EachPassDrawsItsBranchWithItsUniformsAndSamplers) {
+  // Lazy: only the default pass exists until the other is activated.
+  EXPECT_NE(program->getGLProgram(0), nullptr);
+  EXPECT_EQ(program->getGLProgram(1), nullptr);
+
+  cGLProgram* plain = use(0);
+  ASSERT_NE(plain, nullptr) << (program->getGLProgram(0) ? program->getGLProgram(0)->getInfoLog() : "no program");
+  EXPECT_EQ(std::string(plain->getFragmentText()).find("texture2D"), std::string::npos) << "the branch was kept";
+  clear();
+  drawTriangle(plain);
+  u8 p[4];
+  kxtest::readPixel(8, 8, p);
+  EXPECT_TRUE(kxtest::pixelNear(p, 255, 128, 64, 255)) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+
+  cGLProgram* textured = use(1);
+  ASSERT_NE(textured, nullptr) << (program->getGLProgram(1) ? program->getGLProgram(1)->getInfoLog() : "no program");
+  ASSERT_EQ(textured->getSamplerCount(), 1u);
+  EXPECT_EQ(textured->getSamplerCRC(0), MfxBuilder::crc("tBase"));
+  ASSERT_EQ(program->getVariant(1)->pairCount, 1u);
+  EXPECT_EQ(program->getVariant(1)->pairs[0][1], MfxBuilder::crc("SSBase"));
+  // Sampler 0 reads unit 0.
+  cache->bindTexture(0, GL_TEXTURE_2D, static_cast<cGLTexture*>(texture->getGLObject())->getName());
+  clear();
+  drawTriangle(textured);
+  kxtest::readPixel(8, 8, p);
+  EXPECT_TRUE(kxtest::pixelNear(p, 0, 128, 64, 255)) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  glUseProgram(0);
+}
+
+TEST_F(ProgramDrawTest, AVertexArrayBindsTheLayoutsAttributesOfTheProgram) {
+  if (!render->getDevice().hasCap(GLCAP_VERTEX_ARRAY_OBJECT)) GTEST_SKIP() << "no vertex arrays";
+  cGLProgram* gl = use(0);
+  ASSERT_NE(gl, nullptr);
+  nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle("IAPos"));
+  ASSERT_NE(layout, nullptr);
+  // Vertices of the layout's 28 bytes, 64 bytes into their buffer.
+  f32 vertices[16 + 21] = {};
+  const f32 corners[3][4] = {{-1, -1, 0, 1}, {3, -1, 0, 1}, {-1, 3, 0, 1}};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k) vertices[16 + i * 7 + k] = corners[i][k];
+  auto* buffer = new nDraw::VertexBuffer(sizeof vertices, nDraw::USAGE_STATIC, vertices);
+  auto* va = new nDraw::VertexArray(gl, layout, buffer, nullptr, 64);
+  EXPECT_EQ(buffer->getRefCount(), 2);
+  render->getRing().drain();
+  auto* object = static_cast<cGLVertexArray*>(va->getGLObject());
+  ASSERT_NE(object, nullptr);
+  ASSERT_TRUE(object->isCreated());
+  const cGLVertexArrayPayload& records = object->getCreation();
+  ASSERT_EQ(records.count, gl->getAttributeCount());
+  const s32 position = gl->findAttribute(MfxBuilder::crc("POSITION"));
+  const s32 colour = gl->findAttribute(MfxBuilder::crc("COLOR"));
+  ASSERT_GE(colour, 0);
+  for (u32 i = 0; i < records.count; ++i) {
+    const cGLVertexAttribEntry& e = records.entries[i];
+    if (e.location == position) {
+      EXPECT_EQ(e.stride, 28u);
+      EXPECT_EQ(e.offset, 64u);
+      EXPECT_EQ(e.components, 4u);
+      EXPECT_EQ(e.type, u32(GL_FLOAT));
+    } else {
+      EXPECT_EQ(e.location, colour);
+      EXPECT_EQ(e.stride, 0u) << "the layout has no colour";
+    }
+  }
+  cache->bindVertexArray(object->getName());
+  GLint enabled = 1;
+  glGetVertexAttribiv(colour, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+  EXPECT_EQ(enabled, 0);
+  clear();
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  cache->bindVertexArray(0);
+  u8 p[4];
+  kxtest::readPixel(8, 8, p);
+  EXPECT_TRUE(kxtest::pixelNear(p, 255, 128, 64, 255)) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+  glUseProgram(0);
+  va->release();
+  buffer->release();
+}
+
+TEST_F(ProgramDrawTest, WithoutVertexArraysTheObjectStaysEmpty) {
+  cGLDevice lacking;
+  cGLDevice::ProbeInput input;
+  input.extensions = "GL_OES_depth_texture GL_OES_packed_depth_stencil";
+  lacking.probe(input);
+  cGLDevice::setCurrent(&lacking);
+  const u32 objects = render->getRing().getObjectCount();
+  auto* va = new nDraw::VertexArray(program->getGLProgram(0), shader->getInputLayout(shader->getHandle("IAPos")),
+                                    triangle, nullptr, 0);
+  cGLDevice::setCurrent(&render->getDevice());
+  EXPECT_EQ(va->getGLObject(), nullptr);
+  EXPECT_EQ(va->getVertexBuffer(), nullptr);
+  EXPECT_EQ(triangle->getRefCount(), 1);
+  EXPECT_EQ(render->getRing().getObjectCount(), objects);
+  EXPECT_EQ(render->getRing().getPendingCount(), 0u);
+  va->release();
+  // The registry's instance is empty too.
+  KxObject* made = nDraw::VertexArray::DTI.newInstance();
+  ASSERT_NE(kxCast<nDraw::VertexArray>(made), nullptr);
+  EXPECT_EQ(static_cast<nDraw::VertexArray*>(made)->getGLObject(), nullptr);
+  delete made;
+}
+
+}  // namespace

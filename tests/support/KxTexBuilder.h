@@ -1,0 +1,21 @@
+#pragma once
+// Writes texture files ("tex", version 9) as the texture resource reads them:
+// the 16-byte header and the image data that follows it.
+#include <string>
+#include <vector>
+
+#include "engine/core/KxTypes.h"
+
+struct KxTexBuilder {
+  u32 magic = 0x20584554;  // "TEX "
+  u16 version = 9;
+  u8 format = 1;           // a row of the pixel-format table
+  u8 kept = 0;             // the byte at offset 7
+  u32 kind = 1;            // 2 cube, any other value two-dimensional
+  u32 width = 1;
+  u32 height = 1;
+  u32 levels = 1;
+  std::vector<u8> data;    // every level (and face) in order
+
+  std::string build() const;
+};

@@ -5,26 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/KxFile.h"
-#include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
-#include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/sRender.h"
-#include "platform/ios/NativeBridge.h"
-#include "platform/ios/iOSAppDelegate.h"
-#include "platform/ios/iOSApplication.h"
 #include "platform/ios/iOSView.h"
 #include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/support/KxCapturedGame.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestFileRoot.h"
 
@@ -357,40 +350,11 @@ void clearWithTheCaptureOffset(u32, const KxObject* system, const char* call) {
     camera->mBGColor = colourOfOffset(camera->getCaptureOffset(0), camera->getCaptureOffset(1));
 }
 
-// Runs the game with a capture at `scaling` from the first update on and
-// answers its first image.
+// The first image of a capture at `scaling` from the game's first update on.
 std::string firstCapturedImage(u32 scaling) {
-  char folder[] = "/tmp/kw2roadXXXXXX";
-  if (!mkdtemp(folder)) return {};
-  sCapture::setStartupFolder(folder);
   sMobileSkeletonMain::setTraceHook(&clearWithTheCaptureOffset);
-  cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
-  native::setAppProcedure(&procedure);
-  initMemory();
-  iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
-  if (!d || !d->didFinishLaunching()) return {};
-  // The game thread waits for the first tick: the capture has not started.
-  sCapture::get()->mScaling = scaling;
-  // Without a shader package the last layers draw into the view itself.
-  sRender::get()->setStencilBuffer(false);
-  const std::string name = std::string(folder) + "/capture0000-00000.bmp";
-  for (int i = 0; i < 600 && access(name.c_str(), F_OK) != 0; ++i) d->updateFrame();
-  d->applicationWillTerminate();  // the game thread ends its frame, and with it the image
-  delete d;
+  const std::string bmp = kxtest::captureGameImage(0, 0, [scaling] { sCapture::get()->mScaling = scaling; });
   sMobileSkeletonMain::setTraceHook(nullptr);
-  // The native layer has ended with the game: read with the C library.
-  std::string bmp;
-  if (FILE* f = std::fopen(name.c_str(), "rb")) {
-    char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bmp.append(chunk, n);
-    std::fclose(f);
-  }
-  for (int i = 0; i < 16; ++i) {
-    char image[64];
-    std::snprintf(image, sizeof image, "%s/capture0000-%05d.bmp", folder, i);
-    std::remove(image);
-  }
-  rmdir(folder);
   return bmp;
 }
 

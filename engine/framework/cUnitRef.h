@@ -30,15 +30,10 @@ class cUnitRefBase {
   // The number of references that point at a unit.
   static u32 getRefCount(const cUnit* unit);
 
-  cUnitRefBase() { addToList(getList(), this); }
-  explicit cUnitRefBase(cUnit* unit) : mpUnit(unit) { addToList(getList(), this); }
-  // A copy is an entry of its own holding the same unit.
-  cUnitRefBase(const cUnitRefBase& other) : mpUnit(other.getUnit()) { addToList(getList(), this); }
   cUnitRefBase& operator=(const cUnitRefBase& other) {
     setUnit(other.getUnit());
     return *this;
   }
-  virtual ~cUnitRefBase() { removeFromList(getList(), this); }
   // Drops the unit once it is neither new nor active. Runs under the list
   // mutex (from updateAll): it changes the unit through dropUnit only.
   virtual void update();
@@ -50,6 +45,16 @@ class cUnitRefBase {
   cUnitRefBase* getPrev() const { return mpPrev; }
 
  protected:
+  // The most derived class links a reference into the list in its
+  // constructors and unlinks it in its destructor: the frame refresh calls
+  // update through the virtual table on another thread, so an entry is
+  // listed only while that table is the final one.
+  cUnitRefBase() = default;
+  explicit cUnitRefBase(cUnit* unit) : mpUnit(unit) {}
+  // A copy is an entry of its own holding the same unit.
+  cUnitRefBase(const cUnitRefBase& other) : mpUnit(other.getUnit()) {}
+  virtual ~cUnitRefBase() = default;
+
   // With the list mutex held: empties the reference.
   void dropUnit();
 
@@ -68,11 +73,12 @@ class cUnitRefBase {
 };
 
 template <class T = cUnit>
-class cUnitRef : public cUnitRefBase {
+class cUnitRef final : public cUnitRefBase {
  public:
-  cUnitRef() = default;
-  cUnitRef(T* unit) : cUnitRefBase(unit) {}  // NOLINT: a reference stands in for a pointer
-  cUnitRef(const cUnitRef& other) = default;
+  cUnitRef() { addToList(getList(), this); }
+  cUnitRef(T* unit) : cUnitRefBase(unit) { addToList(getList(), this); }  // NOLINT: stands in for a pointer
+  cUnitRef(const cUnitRef& other) : cUnitRefBase(other) { addToList(getList(), this); }
+  ~cUnitRef() override { removeFromList(getList(), this); }
   cUnitRef& operator=(const cUnitRef& other) = default;
   cUnitRef& operator=(T* unit) {
     setUnit(unit);

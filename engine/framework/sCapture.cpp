@@ -285,7 +285,7 @@ void sCapture::update() {
 bool sCapture::addSample(const u8* rgba, s32 width, s32 height, s32 sample) {
   if (!mCapturing || !mpStream || !rgba || width != mCaptureWidth || height != mCaptureHeight) return false;
   // Image pixels per screen pixel: a box at half and quarter size; one pixel
-  // of the current tile's grid at tiled scaling.
+  // of the sample's tile grid at tiled scaling.
   const s32 box = mScaling == 1 ? 2 : mScaling == 2 ? 4 : 1;
   const s32 n = s32(tileCount());
   const s32 perTile = s32(std::max(1u, mAntiAliasing) * std::max(1u, mMotionBlur));

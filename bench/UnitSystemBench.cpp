@@ -1,5 +1,6 @@
 // The unit system's cost per unit per frame (three passes over trivial units,
-// serially and with the job worker), and the job batch overhead per job.
+// serially and with the job worker), the job batch overhead per job, and the
+// cost of deleting transform units (each owns a weak reference).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/sMain.h"
 #include "engine/framework/sUnit.h"
+#include "engine/framework/uCoord.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ class uBenchUnit : public cUnit {
   u32 mValue = 0;
 };
 KX_DEFINE_DTI(uBenchUnit, cUnit, 0);
+
+class uBenchCoord : public uCoord {
+  KX_DECLARE_DTI(uBenchCoord)
+};
+KX_DEFINE_DTI(uBenchCoord, uCoord, 0);
 
 struct EmptyJob : KxObject {
   void run() {}
@@ -92,6 +99,35 @@ BENCHMARK(BM_JobBatch)
     ->ArgsProduct({{2, 64, 4096}, {1, 2}})
     ->ArgNames({"jobs", "threads"})
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// range(0): transform units deleted at once by a reset of the unit system;
+// range(1): 1 = each unit is parented to the one before it (its reference
+// points at a live unit), 0 = no parents.
+void BM_DeleteTransformUnits(benchmark::State& state) {
+  const u32 count = u32(state.range(0));
+  const bool parented = state.range(1) != 0;
+  auto main = makeMain(1);
+  auto* units = new sUnit;
+  for (auto _ : state) {
+    state.PauseTiming();
+    uCoord* previous = nullptr;
+    for (u32 i = 0; i < count; ++i) {
+      auto* unit = new uBenchCoord;
+      if (parented) unit->setParent(previous, -1);
+      units->addUnit(0, unit, 0);
+      previous = unit;
+    }
+    state.ResumeTiming();
+    units->reset();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  delete units;
+}
+BENCHMARK(BM_DeleteTransformUnits)
+    ->ArgsProduct({{4000, 16000}, {0, 1}})
+    ->ArgNames({"units", "parented"})
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace

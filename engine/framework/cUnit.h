@@ -8,6 +8,7 @@
 
 struct KxVector3;
 class cDraw;
+class cUnitRefBase;
 
 class cUnit : public KxObject {
   KX_DECLARE_DTI(cUnit)
@@ -93,6 +94,7 @@ class cUnit : public KxObject {
 
  private:
   friend class sUnit;
+  friend class cUnitRefBase;
 
   // The flags word is read by weak references and by other units' jobs while
   // its own unit runs, so it changes atomically.
@@ -115,4 +117,6 @@ class cUnit : public KxObject {
   cUnit* mpPrev = nullptr;
   f32 mDeltaTime = 1.0f;  // main delta time times the line's speed, set before moving
   u64 mUnitGroup = 0;
+  // The weak references that point at this unit; changed under their list's mutex.
+  std::atomic<cUnitRefBase*> mpRefs{nullptr};
 };

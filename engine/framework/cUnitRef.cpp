@@ -32,12 +32,14 @@ void cUnitRefBase::addToList(List* list, cUnitRefBase* ref) {
   else
     list->head = ref;
   list->tail = ref;
+  ref->linkToUnit();
   list->count.fetch_add(1, std::memory_order_relaxed);
   nativeMutexUnlock(&list->mutex);
 }
 
 void cUnitRefBase::removeFromList(List* list, cUnitRefBase* ref) {
   nativeMutexLock(&list->mutex);
+  ref->unlinkFromUnit();
   if (ref->mpPrev)
     ref->mpPrev->mpNext = ref->mpNext;
   else if (list->head == ref)
@@ -61,14 +63,67 @@ void cUnitRefBase::update() {
   const cUnit* unit = getUnit();
   if (!unit) return;
   const u32 state = unit->getBeFlag();
-  if (state != cUnit::STATE_NEW && state != cUnit::STATE_ACTIVE) setUnit(nullptr);
+  if (state != cUnit::STATE_NEW && state != cUnit::STATE_ACTIVE) dropUnit();
 }
 
-void cUnitRefBase::forgetUnit(const cUnit* unit) {
+void cUnitRefBase::setUnit(cUnit* unit) {
   List* list = getList();
-  if (list->count.load(std::memory_order_relaxed) == 0) return;
   nativeMutexLock(&list->mutex);
-  for (cUnitRefBase* r = list->head; r; r = r->mpNext)
-    if (r->getUnit() == unit) r->setUnit(nullptr);
+  if (unit != getUnit()) {
+    unlinkFromUnit();
+    mpUnit.store(unit, std::memory_order_release);
+    linkToUnit();
+  }
   nativeMutexUnlock(&list->mutex);
+}
+
+void cUnitRefBase::dropUnit() {
+  unlinkFromUnit();
+  mpUnit.store(nullptr, std::memory_order_release);
+}
+
+void cUnitRefBase::linkToUnit() {
+  cUnit* unit = getUnit();
+  if (!unit) return;
+  cUnitRefBase* head = unit->mpRefs.load(std::memory_order_relaxed);
+  mpUnitPrev = nullptr;
+  mpUnitNext = head;
+  if (head) head->mpUnitPrev = this;
+  unit->mpRefs.store(this, std::memory_order_release);
+}
+
+void cUnitRefBase::unlinkFromUnit() {
+  cUnit* unit = getUnit();
+  if (!unit) return;
+  if (mpUnitPrev)
+    mpUnitPrev->mpUnitNext = mpUnitNext;
+  else
+    unit->mpRefs.store(mpUnitNext, std::memory_order_release);
+  if (mpUnitNext) mpUnitNext->mpUnitPrev = mpUnitPrev;
+  mpUnitNext = mpUnitPrev = nullptr;
+}
+
+void cUnitRefBase::forgetUnit(cUnit* unit) {
+  // A unit nothing points at (the usual case) costs no lock.
+  if (!unit->mpRefs.load(std::memory_order_acquire)) return;
+  List* list = getList();
+  nativeMutexLock(&list->mutex);
+  for (cUnitRefBase* r = unit->mpRefs.load(std::memory_order_relaxed); r;) {
+    cUnitRefBase* next = r->mpUnitNext;
+    r->mpUnitNext = r->mpUnitPrev = nullptr;
+    r->mpUnit.store(nullptr, std::memory_order_release);
+    r = next;
+  }
+  unit->mpRefs.store(nullptr, std::memory_order_release);
+  nativeMutexUnlock(&list->mutex);
+}
+
+u32 cUnitRefBase::getRefCount(const cUnit* unit) {
+  List* list = getList();
+  u32 count = 0;
+  nativeMutexLock(&list->mutex);
+  for (const cUnitRefBase* r = unit ? unit->mpRefs.load(std::memory_order_relaxed) : nullptr; r; r = r->mpUnitNext)
+    ++count;
+  nativeMutexUnlock(&list->mutex);
+  return count;
 }

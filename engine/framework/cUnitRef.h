@@ -2,7 +2,9 @@
 // Weak unit references. Code that keeps a pointer to a unit it does not own
 // keeps a cUnitRef instead: every reference is linked into one global list,
 // the main system refreshes the list at each frame start, and a reference
-// whose unit is neither new nor active reads null from then on.
+// whose unit is neither new nor active reads null from then on. Each unit
+// also lists the references that point at it, so that deleting a unit
+// empties its own references without walking everyone else's.
 #include <atomic>
 
 #include "engine/core/NativeThread.h"
@@ -24,38 +26,59 @@ class cUnitRefBase {
   static void updateAll(List* list);
   static void updateAll() { updateAll(getList()); }
   // Empties every reference to a unit that is being deleted.
-  static void forgetUnit(const cUnit* unit);
+  static void forgetUnit(cUnit* unit);
+  // The number of references that point at a unit.
+  static u32 getRefCount(const cUnit* unit);
 
-  cUnitRefBase() { addToList(getList(), this); }
-  explicit cUnitRefBase(cUnit* unit) : mpUnit(unit) { addToList(getList(), this); }
-  // A copy is an entry of its own holding the same unit.
-  cUnitRefBase(const cUnitRefBase& other) : mpUnit(other.getUnit()) { addToList(getList(), this); }
   cUnitRefBase& operator=(const cUnitRefBase& other) {
     setUnit(other.getUnit());
     return *this;
   }
-  virtual ~cUnitRefBase() { removeFromList(getList(), this); }
-  // Drops the unit once it is neither new nor active.
+  // Drops the unit once it is neither new nor active. Runs under the list
+  // mutex (from updateAll): it changes the unit through dropUnit only.
   virtual void update();
 
   cUnit* getUnit() const { return mpUnit.load(std::memory_order_acquire); }
-  void setUnit(cUnit* unit) { mpUnit.store(unit, std::memory_order_release); }
+  // Moves the reference to another unit's list, under the list mutex.
+  void setUnit(cUnit* unit);
   cUnitRefBase* getNext() const { return mpNext; }
   cUnitRefBase* getPrev() const { return mpPrev; }
 
+ protected:
+  // The most derived class links a reference into the list in its
+  // constructors and unlinks it in its destructor: the frame refresh calls
+  // update through the virtual table on another thread, so an entry is
+  // listed only while that table is the final one.
+  cUnitRefBase() = default;
+  explicit cUnitRefBase(cUnit* unit) : mpUnit(unit) {}
+  // A copy is an entry of its own holding the same unit.
+  cUnitRefBase(const cUnitRefBase& other) : mpUnit(other.getUnit()) {}
+  virtual ~cUnitRefBase() = default;
+
+  // With the list mutex held: empties the reference.
+  void dropUnit();
+
  private:
+  // With the list mutex held: joins or leaves the list of mpUnit's unit.
+  void linkToUnit();
+  void unlinkFromUnit();
+
   cUnitRefBase* mpNext = nullptr;
   cUnitRefBase* mpPrev = nullptr;
+  // The other references to the same unit.
+  cUnitRefBase* mpUnitNext = nullptr;
+  cUnitRefBase* mpUnitPrev = nullptr;
   // Written by the frame refresh while other threads read it.
   std::atomic<cUnit*> mpUnit{nullptr};
 };
 
 template <class T = cUnit>
-class cUnitRef : public cUnitRefBase {
+class cUnitRef final : public cUnitRefBase {
  public:
-  cUnitRef() = default;
-  cUnitRef(T* unit) : cUnitRefBase(unit) {}  // NOLINT: a reference stands in for a pointer
-  cUnitRef(const cUnitRef& other) = default;
+  cUnitRef() { addToList(getList(), this); }
+  cUnitRef(T* unit) : cUnitRefBase(unit) { addToList(getList(), this); }  // NOLINT: stands in for a pointer
+  cUnitRef(const cUnitRef& other) : cUnitRefBase(other) { addToList(getList(), this); }
+  ~cUnitRef() override { removeFromList(getList(), this); }
   cUnitRef& operator=(const cUnitRef& other) = default;
   cUnitRef& operator=(T* unit) {
     setUnit(unit);

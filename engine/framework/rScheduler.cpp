@@ -1,6 +1,8 @@
 #include "engine/framework/rScheduler.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxBytes.h"
@@ -24,30 +26,67 @@ u32 valueAlign(u8 type) {
   }
 }
 
+// A byte range [begin, end) of the block.
+struct Span {
+  u64 begin, end;
+};
+
 // Checks the stored offsets of one block before anything is changed.
 class BlockCheck {
  public:
   BlockCheck(const u8* block, u32 size, u64 pool) : mBlock(block), mSize(size), mPool(pool) {}
 
   bool poolOk() const { return mPool <= mSize; }
-  // A text in the pool: offset 0 is none; otherwise it must end inside the block.
+  // A text in the pool: offset 0 is none; otherwise it must end inside the
+  // block and lie outside every range the loader rewrites.
   bool poolText(u64 offset, u64 skip = 0) const {
     if (offset == 0) return true;
     if (mPool == 0 || offset >= mSize - mPool) return false;
     const u64 start = mPool + offset;
     if (skip > mSize - start) return false;
-    return std::memchr(mBlock + start + skip, 0, mSize - start - skip) != nullptr;
+    const void* zero = std::memchr(mBlock + start + skip, 0, mSize - start - skip);
+    if (!zero) return false;
+    return !rewritten(start, u64(static_cast<const u8*>(zero) - mBlock) + 1);
   }
-  // An array in the file: offset 0 is none.
-  bool array(u64 offset, u64 bytes, u32 align) const {
+  // An array in the file: offset 0 is none. A non-empty one is kept for the
+  // overlap check; `rewrite` marks the arrays the loader turns into pointers.
+  bool array(u64 offset, u64 bytes, u32 align, bool rewrite = false) {
     if (offset == 0) return true;
-    return offset % align == 0 && offset <= mSize && bytes <= mSize - offset;
+    if (offset % align != 0 || offset > mSize || bytes > mSize - offset) return false;
+    if (bytes) {
+      mArrays.push_back({offset, offset + bytes});
+      if (rewrite) mRewritten.push_back({offset, offset + bytes});
+    }
+    return true;
+  }
+  // After every array: no two of them share a byte, and none lies in the
+  // header or the track records (which the loader rewrites too).
+  bool disjoint(u64 recordsEnd) {
+    mArrays.push_back({0, recordsEnd});
+    mRewritten.push_back({HEADER_BYTES, recordsEnd});
+    auto byBegin = [](const Span& a, const Span& b) { return a.begin < b.begin; };
+    std::sort(mArrays.begin(), mArrays.end(), byBegin);
+    std::sort(mRewritten.begin(), mRewritten.end(), byBegin);
+    for (size_t i = 1; i < mArrays.size(); ++i)
+      if (mArrays[i].begin < mArrays[i - 1].end) return false;
+    return true;
   }
 
  private:
+  static constexpr u64 HEADER_BYTES = rScheduler::HEADER_SIZE;
+
+  // Whether [begin, end) shares a byte with a rewritten range (sorted and disjoint).
+  bool rewritten(u64 begin, u64 end) const {
+    auto after = std::upper_bound(mRewritten.begin(), mRewritten.end(), begin,
+                                  [](u64 at, const Span& s) { return at < s.end; });
+    return after != mRewritten.end() && after->begin < end;
+  }
+
   const u8* mBlock;
   u64 mSize;
   u64 mPool;
+  std::vector<Span> mArrays;
+  std::vector<Span> mRewritten;
 };
 
 }  // namespace
@@ -127,8 +166,6 @@ bool rScheduler::adopt(u8* block, u32 size) {
   if (u64(HEADER_SIZE) + u64(TRACK_SIZE) * trackCount > size) return false;
   const u32 marker = kxRead32(block + 16);
   const u64 pool = kxRead64(block + 24);
-  const BlockCheck check(block, size, pool);
-  if (!check.poolOk()) return false;
   if (marker != 0) {
     if (marker >= trackCount) return false;
     // Only value tracks have their keys resolved.
@@ -137,20 +174,30 @@ bool rScheduler::adopt(u8* block, u32 size) {
   }
 
   // First every offset is checked, so that a damaged file changes nothing
-  // and requests no resource.
+  // and requests no resource: the arrays, then that they share no bytes (the
+  // fix-up below then converts each offset once), then the texts.
+  BlockCheck check(block, size, pool);
+  if (!check.poolOk()) return false;
+  auto trackAt = [block](u32 i) { return reinterpret_cast<const Track*>(block + HEADER_SIZE + TRACK_SIZE * i); };
   for (u32 i = 0; i < trackCount; ++i) {
-    const Track* t = reinterpret_cast<const Track*>(block + HEADER_SIZE + TRACK_SIZE * i);
+    const Track* t = trackAt(i);
+    if (!t->isValueTrack()) continue;
+    if (!check.array(t->keyOffset, u64(t->keyCount) * 4, 4) ||
+        !check.array(t->valueOffset, u64(t->keyCount) * valueSize(t->type), valueAlign(t->type),
+                     t->hasPointerValues()))
+      return false;
+  }
+  if (!check.disjoint(HEADER_SIZE + u64(TRACK_SIZE) * trackCount)) return false;
+  for (u32 i = 0; i < trackCount; ++i) {
+    const Track* t = trackAt(i);
     switch (t->type) {
       case TRACK_GROUP: case TRACK_SUB_OBJECT: case TRACK_UNIT: case TRACK_SYSTEM:
         if (!check.poolText(t->nameOffset)) return false;
         break;
       default: {
         if (!t->isValueTrack()) break;
-        const u32 vs = valueSize(t->type);
-        if (!check.poolText(t->nameOffset) || !check.array(t->keyOffset, u64(t->keyCount) * 4, 4) ||
-            !check.array(t->valueOffset, u64(t->keyCount) * vs, valueAlign(t->type)))
-          return false;
-        if ((t->type == TRACK_RESOURCE || t->type == TRACK_STRING) && t->valueOffset && t->keyCount) {
+        if (!check.poolText(t->nameOffset)) return false;
+        if (t->hasPointerValues() && t->valueOffset && t->keyCount) {
           // Resource descriptors: a class id, 4 bytes of padding, then the path.
           const u64 skip = t->type == TRACK_RESOURCE ? 8 : 0;
           for (u32 k = 0; k < t->keyCount; ++k)

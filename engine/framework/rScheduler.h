@@ -69,6 +69,8 @@ class rScheduler : public cResource {
     static u32 keyFrame(u32 key) { return key & 0xffffff; }
     static u8 keyKind(u32 key) { return u8(key >> 24); }
     bool isValueTrack() const { return type >= TRACK_S32 && type <= TRACK_MATRIX; }
+    // Resource and string values are pool offsets that loading turns into pointers.
+    bool hasPointerValues() const { return type == TRACK_RESOURCE || type == TRACK_STRING; }
   };
   static_assert(sizeof(void*) == 8, "offset slots hold pointers");
   static_assert(sizeof(Track) == TRACK_SIZE, "a track record is 48 bytes");

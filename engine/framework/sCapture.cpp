@@ -216,6 +216,13 @@ void sCapture::update() {
     startCapture();
   }
   if (!isCapturing()) return;
+  const s32 u = mSampleCounter;
+  const s32 spi = mSamplesPerImage;
+  // The frame that reaches this update was drawn with the offsets of the
+  // update two before (the frame records after an update and executes at
+  // the next tick): it is sample u - 2. What arrives during the two warm-up
+  // updates and the first two after them was drawn before the capture's
+  // first offsets, and belongs to no image.
   {
     s32 w = 0, h = 0;
     bool taken = false;
@@ -229,14 +236,12 @@ void sCapture::update() {
         taken = true;
       }
     }
-    if (taken) addSample(mTaken.data(), w, h);
+    if (taken && u >= 2) addSample(mTaken.data(), w, h, (u - 2) % spi);
   }
-  const s32 u = mSampleCounter;
   if (u < 0) {
     mSampleCounter = u + 1;
     return;
   }
-  const s32 spi = mSamplesPerImage;
   if (u >= 2 && (u - 2) % spi == spi - 1) writeImage();
 
   const s32 w = u % spi;
@@ -277,14 +282,14 @@ void sCapture::update() {
   if (u > end) stop();
 }
 
-bool sCapture::addSample(const u8* rgba, s32 width, s32 height) {
+bool sCapture::addSample(const u8* rgba, s32 width, s32 height, s32 sample) {
   if (!mCapturing || !mpStream || !rgba || width != mCaptureWidth || height != mCaptureHeight) return false;
   // Image pixels per screen pixel: a box at half and quarter size; one pixel
-  // of the current tile's grid at tiled scaling.
+  // of the sample's tile grid at tiled scaling.
   const s32 box = mScaling == 1 ? 2 : mScaling == 2 ? 4 : 1;
   const s32 n = s32(tileCount());
   const s32 perTile = s32(std::max(1u, mAntiAliasing) * std::max(1u, mMotionBlur));
-  const s32 tile = mSampleCounter >= 0 ? (mSampleCounter % mSamplesPerImage) / perTile : 0;
+  const s32 tile = sample / perTile;
   const s32 tx = tile % n, ty = tile / n;
   const u32 rowBytes = u32(mOutputWidth) * SUM_BYTES;
   for (s32 oy = 0; oy < mOutputHeight; ++oy) {

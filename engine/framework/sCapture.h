@@ -1,7 +1,8 @@
 #pragma once
-// Records the game's frames to numbered BMP or TGA images at a fixed rate,
-// independent of real time: while it captures, the game's clock is frozen and
-// advances exactly one frame per written image. An image can be the average
+// Records the game's frames to numbered BMP or TGA images: while it captures,
+// the units' passes are paused and run one frame per written image (with
+// that frame's measured delta time: the frame loop only stores the frame
+// wait flag the capture sets). An image can be the average
 // of several samples (sub-pixel jitter for anti-aliasing, a motion-blur
 // window), and tiled scaling renders images at a multiple of the screen size.
 //
@@ -55,12 +56,6 @@ class sCapture : public cSystem {
   // program ends ("--capture DIR").
   static void setStartupFolder(const char* folder);
 
-  // The render side's step: adds one sample of the screen (RGBA bytes, rows
-  // from the top, capture width x height) into the store: a box of 2 x 2 or
-  // 4 x 4 screen pixels per image pixel at half and quarter size; the current
-  // tile's pixels at tiled scaling; one to one otherwise.
-  bool addSample(const u8* rgba, s32 width, s32 height);
-
   // Where the next sample is taken, for the camera: the sub-pixel offset
   // and the blur weights of the current sample.
   f32 getOffsetX() const { return mOffsetX; }
@@ -94,6 +89,12 @@ class sCapture : public cSystem {
 
  private:
   bool start();
+  // The render side's step: adds sample `sample` (0 .. samples per image - 1)
+  // of the screen (RGBA bytes, rows from the top, capture width x height)
+  // into the store: a box of 2 x 2 or 4 x 4 screen pixels per image pixel at
+  // half and quarter size; the pixels of the sample's tile at tiled scaling;
+  // one to one otherwise.
+  bool addSample(const u8* rgba, s32 width, s32 height, s32 sample);
   void writeImage();
   void freeStore();
   u32 tileCount() const;  // n of n x n tiles, 1 without tiling

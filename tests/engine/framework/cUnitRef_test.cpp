@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sUnit.h"
@@ -50,6 +52,73 @@ TEST(cUnitRef, ListKeepsEveryReferenceInOrder) {
   EXPECT_EQ(list->head, nullptr);
   EXPECT_EQ(list->tail, nullptr);
   EXPECT_EQ(listCount(), 0u);
+}
+
+// Each unit keeps the references that point at it, so that deleting a unit
+// visits only its own: assigning moves a reference from one unit's list to
+// the other's, copies join the list, and destroyed references leave it.
+TEST(cUnitRef, EachUnitListsTheReferencesThatPointAtIt) {
+  auto* u = new uRefTarget;
+  uRefTarget v;
+  cUnitRef<uRefTarget> a = u, c = &v;
+  auto b = std::make_unique<cUnitRef<uRefTarget>>(u);
+  cUnitRef<uRefTarget> d = a;
+  EXPECT_EQ(cUnitRefBase::getRefCount(u), 3u);
+  EXPECT_EQ(cUnitRefBase::getRefCount(&v), 1u);
+  c = u;
+  a = &v;
+  b.reset();
+  EXPECT_EQ(cUnitRefBase::getRefCount(u), 2u);  // c and d
+  EXPECT_EQ(cUnitRefBase::getRefCount(&v), 1u);  // a
+  d = a;  // assigned from a reference: d moves to v
+  EXPECT_EQ(cUnitRefBase::getRefCount(u), 1u);
+  EXPECT_EQ(cUnitRefBase::getRefCount(&v), 2u);
+
+  delete u;  // deleted without being killed
+  EXPECT_EQ(c.get(), nullptr);
+  EXPECT_EQ(a.get(), &v);
+  EXPECT_EQ(d.get(), &v);
+  c = &v;  // an emptied reference can be used again
+  EXPECT_EQ(cUnitRefBase::getRefCount(&v), 3u);
+  a = nullptr;
+  EXPECT_EQ(cUnitRefBase::getRefCount(&v), 2u);
+
+  v.kill();  // the frame refresh empties the references and takes them off v's list
+  cUnitRefBase::updateAll();
+  EXPECT_EQ(c.get(), nullptr);
+  EXPECT_EQ(d.get(), nullptr);
+  EXPECT_EQ(cUnitRefBase::getRefCount(&v), 0u);
+}
+
+// References are made, assigned and destroyed on several threads while
+// units are deleted and the frame refresh runs.
+TEST(cUnitRef, ThreadsShareReferencesToUnitsThatAreDeleted) {
+  constexpr int kUnits = 8, kThreads = 3, kRounds = 500;
+  std::vector<uRefTarget*> units;
+  for (int i = 0; i < kUnits; ++i) units.push_back(new uRefTarget);
+  std::vector<cUnitRef<uRefTarget>> kept(kUnits);
+  for (int i = 0; i < kUnits; ++i) kept[i] = units[i];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        // Only the units that stay are assigned here; the others are reached through copies.
+        cUnitRef<uRefTarget> a = units[kUnits / 2 + (r + t) % (kUnits / 2)];
+        cUnitRef<uRefTarget> b = a;
+        b = units[kUnits / 2 + (r * 3 + t) % (kUnits / 2)];
+        a = nullptr;
+      }
+    });
+  for (int i = 0; i < kUnits / 2; ++i) {
+    cUnitRefBase::updateAll();
+    delete units[i];
+    EXPECT_EQ(kept[i].get(), nullptr);
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = kUnits / 2; i < kUnits; ++i) {
+    EXPECT_EQ(cUnitRefBase::getRefCount(units[i]), 1u);
+    delete units[i];
+  }
 }
 
 class cUnitRefFrameTest : public MainSystemTest {

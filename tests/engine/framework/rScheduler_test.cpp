@@ -138,6 +138,66 @@ TEST(rScheduler, DamagedFilesAreRefused) {
   EXPECT_TRUE(loadBytes(s, good));
 }
 
+// The loader rewrites the track records and the string and resource arrays
+// in place: an array that shares bytes with another, with the header or
+// with the records, or a text inside the rewritten bytes, would be read
+// again after it became a pointer.
+TEST(rScheduler, OverlappingArraysAndTextsAreRefused) {
+  SdlBuilder b;
+  const u32 a = b.addTrack(rScheduler::TRACK_STRING, "mA", 0);
+  b.addStringKey(a, 0, "x");
+  b.addStringKey(a, 1, "y");
+  const u32 sb = b.addTrack(rScheduler::TRACK_STRING, "mB", 0);
+  b.addStringKey(sb, 0, "z");
+  b.addStringKey(sb, 1, nullptr);
+  const u32 c = b.addTrack(rScheduler::TRACK_S32, "mC", 0);
+  b.addValueKey<s32>(c, 0, 0, 1);
+  b.addValueKey<s32>(c, 1, 0, 2);
+  const u32 group = b.addTrack(rScheduler::TRACK_GROUP, "g");
+  const u32 r = b.addTrack(rScheduler::TRACK_RESOURCE, "mR", 0);
+  b.addResourceKey(r, 0, 0x7ffffff1, "p");  // no such class: nothing is requested
+  const u32 rs = b.addTrack(rScheduler::TRACK_RESOURCE, "mS", 0);
+  b.addResourceKey(rs, 0, 0x7ffffff1, "q");
+  const std::string good = b.build();
+  auto read64 = [&](size_t at) {
+    u64 v;
+    std::memcpy(&v, &good[at], 8);
+    return v;
+  };
+  auto keysOf = [](u32 track) { return SdlBuilder::trackOffset(track) + 32; };
+  auto valuesOf = [](u32 track) { return SdlBuilder::trackOffset(track) + 40; };
+  struct Case {
+    const char* what;
+    size_t at;
+    u64 value;
+    size_t at2 = 0;  // a second field, when not 0
+    u64 value2 = 0;
+  };
+  const Case cases[] = {
+      {"two string tracks share a value array", valuesOf(sb), read64(valuesOf(a))},
+      {"two resource tracks share a value array", valuesOf(rs), read64(valuesOf(r))},
+      {"a key array over its own value array", keysOf(c), read64(valuesOf(c))},
+      {"a key array inside another track's key array", keysOf(sb), read64(keysOf(a)) + 4},
+      {"a string array over a later track record", valuesOf(a), SdlBuilder::trackOffset(group) + 8},
+      {"a value array over the track records", valuesOf(c), SdlBuilder::trackOffset(a) + 32},
+      {"a key array over the header", keysOf(c), 8},
+      // The pool moved onto the records: the first track's name is its own name slot.
+      {"a name inside the track records", 24, SdlBuilder::trackOffset(0), SdlBuilder::trackOffset(a) + 8, 8},
+  };
+  for (const Case& k : cases) {
+    std::string bytes = good;
+    poke<u64>(bytes, k.at, k.value);
+    if (k.at2) poke<u64>(bytes, k.at2, k.value2);
+    rScheduler s;
+    EXPECT_FALSE(loadBytes(s, bytes)) << k.what;
+    EXPECT_EQ(s.getTrackNum(), 0u) << k.what;
+  }
+  rScheduler s;
+  ASSERT_TRUE(loadBytes(s, good));
+  EXPECT_STREQ(static_cast<const char* const*>(s.getTrack(a)->values)[1], "y");
+  EXPECT_STREQ(s.getTrack(group)->name, "g");
+}
+
 TEST(rScheduler, TheMarkerTrackMustBeAValueTrack) {
   SdlBuilder b;
   b.addTrack(rScheduler::TRACK_GROUP, "root");

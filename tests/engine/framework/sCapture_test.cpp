@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/KxFile.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/model/sCamera.h"
+#include "engine/render/sRender.h"
 #include "platform/ios/iOSView.h"
 #include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/support/KxCapturedGame.h"
+#include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestFileRoot.h"
 
 namespace {
@@ -54,6 +59,17 @@ class sCaptureTest : public MainSystemTest {
   void runTo(s32 u) {
     while (mpCapture->isCapturing() && mpCapture->getSampleCounter() < u) mpCapture->update();
   }
+  // Hands a frame (rows from the top) over as the main thread does once the
+  // frame's list has executed, then runs the update that takes it: the
+  // update at counter u takes sample u - 2.
+  void sample(const std::vector<u8>& topDown, s32 w, s32 h) {
+    const size_t row = size_t(w) * 4;
+    std::vector<u8> bottomUp(topDown.size());
+    for (s32 y = 0; y < h; ++y)
+      std::memcpy(&bottomUp[row * size_t(h - 1 - y)], &topDown[row * size_t(y)], row);
+    mpCapture->submitFrame(bottomUp.data(), w, h);
+    mpCapture->update();
+  }
   // A frame whose pixel (x, y) has red 10x + y, green 20 + y, blue 200 - x, alpha a.
   std::vector<u8> frame(s32 w, s32 h, u8 a = 255) {
     std::vector<u8> px;
@@ -75,10 +91,8 @@ TEST_F(sCaptureTest, ABmpOfAKnownFrameByteForByte) {
   ASSERT_TRUE(c->isCapturing());
   EXPECT_TRUE(mpMain->isPause());
   EXPECT_TRUE(mpMain->isFrameWait());
-  runTo(0);
-  const std::vector<u8> px = frame(3, 5);
-  ASSERT_TRUE(c->addSample(px.data(), 3, 5));
-  runTo(3);  // the update at 2 writes the image and ends the capture
+  runTo(2);
+  sample(frame(3, 5), 3, 5);  // the update at 2 adds it, writes the image and ends the capture
   EXPECT_FALSE(c->isCapturing());
   EXPECT_FALSE(mpMain->isPause());
   EXPECT_FALSE(mpMain->isFrameWait());
@@ -133,11 +147,10 @@ TEST_F(sCaptureTest, TgaOpaqueAndUnpremultiplied) {
     c->mAlpha = k.alpha;
     c->mFileOverWrite = true;
     c->startCapture();
-    runTo(0);
+    runTo(2);
     std::vector<u8> px;
     for (int i = 0; i < 4; ++i) px.insert(px.end(), k.in, k.in + 4);
-    ASSERT_TRUE(c->addSample(px.data(), 2, 2));
-    runTo(3);
+    sample(px, 2, 2);
     std::string expected = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     put<u16>(expected, 2);
     put<u16>(expected, 2);
@@ -237,13 +250,10 @@ TEST_F(sCaptureTest, TiledScalingPutsEachTileOnItsOwnSubPixelGrid) {
   sCapture* c = capture();
   c->mScaling = 3;  // 2 x 2 tiles: a 4 x 4 image
   c->startCapture();
-  runTo(0);
-  for (u8 tile = 0; tile < 4; ++tile) {
-    const std::vector<u8> px(2 * 2 * 4, u8(10 * (tile + 1)));
-    ASSERT_TRUE(c->addSample(px.data(), 2, 2));
-    c->update();
-  }
-  runTo(6);
+  // The frames drawn at counters 0 .. 3 (the tiles' offsets) arrive two updates later.
+  runTo(2);
+  for (u8 tile = 0; tile < 4; ++tile) sample(std::vector<u8>(2 * 2 * 4, u8(10 * (tile + 1))), 2, 2);
+  EXPECT_EQ(c->getImageIndex(), 1u);
   const std::string bmp = readFile("doc://cap\\capture0000-00000.bmp");
   ASSERT_EQ(bmp.size(), 54u + 4 * 12);
   for (s32 row = 0; row < 4; ++row)      // bottom row first
@@ -261,10 +271,10 @@ TEST_F(sCaptureTest, ManySamplesOfAQuarterBoxDoNotOverflow) {
   c->mAntiAliasing = 16;
   c->mMotionBlur = 2;  // 32 samples x 16 pixels x 255 does not fit 16 bits
   c->startCapture();
-  runTo(0);
+  runTo(2);
   const std::vector<u8> white(4 * 8 * 4, 255);
-  for (int i = 0; i < 32; ++i) ASSERT_TRUE(c->addSample(white.data(), 4, 8));
-  while (c->isCapturing() && c->getImageIndex() == 0) c->update();
+  for (int i = 0; i < 32; ++i) sample(white, 4, 8);
+  EXPECT_EQ(c->getImageIndex(), 1u);
   const std::string bmp = readFile("doc://cap\\capture0000-00000.bmp");
   ASSERT_EQ(bmp.size(), 54u + 2 * 4);
   EXPECT_EQ(bmp.substr(54), std::string("\xff\xff\xff\0\xff\xff\xff\0", 8));
@@ -279,10 +289,12 @@ TEST_F(sCaptureTest, JpegAndMoviesStopAtOnceAndASampleOfTheWrongSizeIsRefused) {
     delete mpCapture;
     mpCapture = nullptr;
   }
+  // A frame of another size than the capture's adds nothing: the image stays black.
   sCapture* c = capture();
   c->startCapture();
-  const std::vector<u8> px(4 * 4 * 4, 0);
-  EXPECT_FALSE(c->addSample(px.data(), 4, 4));
+  runTo(2);
+  sample(std::vector<u8>(4 * 4 * 4, 255), 4, 4);
+  EXPECT_EQ(readFile("doc://cap\\capture0000-00000.bmp").substr(54), std::string(16, '\0'));
 }
 
 TEST_F(sCaptureTest, TheMainThreadsReadBackIsAddedByTheNextUpdate) {
@@ -292,7 +304,7 @@ TEST_F(sCaptureTest, TheMainThreadsReadBackIsAddedByTheNextUpdate) {
                               3, 3, 3, 3, 4, 4, 4, 4};  // top row
   c->submitFrame(bottomUp.data(), 2, 2);  // not capturing: dropped
   c->startCapture();
-  runTo(0);
+  runTo(2);
   std::thread main([&] { c->submitFrame(bottomUp.data(), 2, 2); });
   main.join();
   runTo(3);
@@ -323,6 +335,65 @@ TEST_F(sCaptureTest, StartAndFoldersAreNotDrivenByData) {
   EXPECT_TRUE(list.findProperty("mFilePath")->getFlags() & KX_PROP_CONFIG);
   EXPECT_TRUE(list.findProperty("mFileName")->getFlags() & KX_PROP_CONFIG);
   EXPECT_EQ(sCapture::get(), c);
+}
+
+// The whole road: the game runs on its own thread, the display ticks execute
+// its lists on Mesa and read each one back for the capture. The camera takes
+// the capture's offsets at one update and the frame it draws with them comes
+// back two updates later; here each frame clears to a colour made from the
+// offsets it was drawn with, so an image shows which frames it summed.
+KxColor colourOfOffset(f32 x, f32 y) { return KxColor(u8(200 * x), u8(50 + 100 * y), 30, 255); }
+
+void clearWithTheCaptureOffset(u32, const KxObject* system, const char* call) {
+  if (system != sRender::get() || std::strcmp(call, "beginFrame") != 0) return;
+  if (sCamera* camera = sCamera::get())
+    camera->mBGColor = colourOfOffset(camera->getCaptureOffset(0), camera->getCaptureOffset(1));
+}
+
+// The first image of a capture at `scaling` from the game's first update on.
+std::string firstCapturedImage(u32 scaling) {
+  sMobileSkeletonMain::setTraceHook(&clearWithTheCaptureOffset);
+  const std::string bmp = kxtest::captureGameImage(0, 0, [scaling] { sCapture::get()->mScaling = scaling; });
+  sMobileSkeletonMain::setTraceHook(nullptr);
+  return bmp;
+}
+
+// Checks every pixel of a 24-bit BMP of width x height against the colour
+// that `expected` gives for the pixel at (x, y), rows counted from the top.
+template <class Expected>
+void expectPixels(const std::string& bmp, s32 width, s32 height, Expected expected) {
+  const size_t row = (size_t(width) * 3 + 3) & ~size_t(3);
+  ASSERT_EQ(bmp.size(), 54 + row * size_t(height));
+  u32 wrong = 0;
+  for (s32 y = 0; y < height; ++y)
+    for (s32 x = 0; x < width; ++x) {
+      const u8* p = reinterpret_cast<const u8*>(&bmp[54 + row * size_t(height - 1 - y) + 3 * size_t(x)]);
+      const KxColor c = expected(x, y);
+      if (p[0] == c.b && p[1] == c.g && p[2] == c.r) continue;
+      if (wrong++ < 4)
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << int(p[2]) << " " << int(p[1]) << " " << int(p[0])
+                      << " instead of " << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    }
+  EXPECT_EQ(wrong, 0u);
+}
+
+void firstImageHoldsOnlyItsOwnFrame() {
+  const std::string bmp = firstCapturedImage(0);
+  // One sample an image: the frame drawn after the first update, offset (1, 0).
+  expectPixels(bmp, 480, 320, [](s32, s32) { return colourOfOffset(1, 0); });
+}
+
+void tilesHoldTheFramesDrawnForThem() {
+  const std::string bmp = firstCapturedImage(3);
+  // 2 x 2 tiles: tile t was drawn with the offset (1 - (t mod 2) / 2, (t / 2) / 2)
+  // and fills the image pixels (x, y) with x mod 2 = t mod 2 and y mod 2 = t / 2.
+  expectPixels(bmp, 960, 640, [](s32 x, s32 y) { return colourOfOffset(1.0f - 0.5f * f32(x % 2), 0.5f * f32(y % 2)); });
+}
+
+TEST(sCaptureOnTheFrameRoad, TheFirstImageHoldsOnlyItsOwnFrame) { KX_EXPECT_IN_CHILD(firstImageHoldsOnlyItsOwnFrame()); }
+
+TEST(sCaptureOnTheFrameRoad, EachTileHoldsTheFrameDrawnWithItsOffsets) {
+  KX_EXPECT_IN_CHILD(tilesHoldTheFramesDrawnForThem());
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "engine/core/KxPropertyList.h"
 
 TEST(sTool, EveryToolClassIsCreatedByNameAndDoesNothing) {
@@ -31,10 +34,22 @@ TEST(sTool, EveryToolClassIsCreatedByNameAndDoesNothing) {
   }
 }
 
+// A trace is taken and dropped: nothing is printed, nothing is kept.
 TEST(sTool, TheGamesToolSystemAcceptsTraces) {
   sAppToolIOS tool;
   EXPECT_EQ(sAppToolIOS::get(), &tool);
-  tool.trace("RNO_INIT\n");
-  tool.trace(nullptr);
-  static_cast<sAppTool&>(tool).trace("done\n");
+  EXPECT_EQ(sToolBase::get(), &tool);
+  const std::string longText(300, 'x');
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (const char* text : {"RNO_INIT\n", "", longText.c_str(), static_cast<const char*>(nullptr)})
+    static_cast<sAppTool&>(tool).trace(text);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(sAppToolIOS::get(), &tool);
+  KxPropertyList list;
+  tool.registerProperties(&list);
+  EXPECT_EQ(list.getCount(), 0u);
 }

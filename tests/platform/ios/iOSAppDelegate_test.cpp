@@ -21,6 +21,7 @@
 #include "engine/framework/iOSAppProcedure.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSApplication.h"
+#include "tests/support/KxCapturedGame.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestMainSystem.h"
 
@@ -132,41 +133,10 @@ TEST(iOSAppDelegate, BackgroundStopsTheTick) { KX_EXPECT_IN_CHILD(noTicksInBackg
 // ticks execute the frames, and the read-back turned to landscape reaches
 // the images.
 void capturedGameFrames() {
-  char folder[] = "/tmp/kw2captureXXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  sCapture::setStartupFolder(folder);
-  cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
-  native::setAppProcedure(&procedure);
-  initMemory();
-  iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
-  ASSERT_TRUE(d && d->didFinishLaunching());
-  // The game thread waits for the first tick: nothing has captured yet.
-  sCapture* capture = sCapture::get();
-  ASSERT_NE(capture, nullptr);
-  capture->mBGColor = KxColor(200, 40, 10, 0);
-  // There is no shader package here to draw the final copy from the back
-  // buffer's targets: without a stencil buffer the last layers draw into the
-  // view itself.
-  sRender::get()->setStencilBuffer(false);
-  // Ticks until the third image is there: a slow game thread (sanitizers,
-  // a loaded machine) needs more ticks for its first frames.
-  const std::string name = std::string(folder) + "/capture0000-00002.bmp";
-  for (int i = 0; i < 8 || (i < 600 && access(name.c_str(), F_OK) != 0); ++i) d->updateFrame();
-  d->applicationWillTerminate();
-  delete d;
-  // The native layer has ended with the game: read with the C library.
-  std::vector<u8> bmp;
-  if (FILE* f = std::fopen(name.c_str(), "rb")) {
-    u8 chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bmp.insert(bmp.end(), chunk, chunk + n);
-    std::fclose(f);
-  }
-  for (int i = 0; i < 16; ++i) {
-    char image[64];
-    std::snprintf(image, sizeof image, "%s/capture0000-%05d.bmp", folder, i);
-    std::remove(image);
-  }
-  rmdir(folder);
+  // The third image: the capture is running steadily by then.
+  const std::string image =
+      kxtest::captureGameImage(2, 8, [] { sCapture::get()->mBGColor = KxColor(200, 40, 10, 0); });
+  const std::vector<u8> bmp(image.begin(), image.end());
   ASSERT_GE(bmp.size(), 54u + 3u);
   s32 size[2];
   std::memcpy(size, &bmp[18], sizeof size);

@@ -1,0 +1,64 @@
+#pragma once
+// The game itself, captured on the whole frame road: the game's delegate
+// launches the game with a capture into a fresh folder from its first update
+// on, the display ticks execute its frames on Mesa and read each one back for
+// the capture, and the game ends as termination ends it. For test programs
+// that link the platform shell; run it in a child process (the shell's
+// teardown ends the native layer).
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/framework/iOSAppProcedure.h"
+#include "engine/framework/sCapture.h"
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/render/sRender.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSApplication.h"
+
+namespace kxtest {
+
+// Ticks at least `minTicks` times and until image `image` of the folder's
+// first capture exists, then answers its bytes (empty when there is none).
+// `prepare` runs after the launch, before the first tick: the game thread
+// then waits and the capture has not started.
+inline std::string captureGameImage(u32 image, u32 minTicks, const std::function<void()>& prepare) {
+  char folder[] = "/tmp/kw2captureXXXXXX";
+  if (!mkdtemp(folder)) return {};
+  sCapture::setStartupFolder(folder);
+  cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
+  native::setAppProcedure(&procedure);
+  initMemory();
+  iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
+  if (!d || !d->didFinishLaunching()) return {};
+  // There is no shader package here to draw the final copy from the back
+  // buffer's targets: without a stencil buffer the last layers draw into the
+  // view itself.
+  sRender::get()->setStencilBuffer(false);
+  if (prepare) prepare();
+  char name[64];
+  std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, image);
+  // A slow game thread (sanitizers, a loaded machine) needs more ticks for its first frames.
+  for (u32 i = 0; i < minTicks || (i < 600 && access(name, F_OK) != 0); ++i) d->updateFrame();
+  d->applicationWillTerminate();  // the game thread ends its frame, and with it the image
+  delete d;
+  // The native layer has ended with the game: read with the C library.
+  std::string bmp;
+  if (FILE* f = std::fopen(name, "rb")) {
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bmp.append(chunk, n);
+    std::fclose(f);
+  }
+  for (u32 i = 0; i < 16; ++i) {
+    std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, i);
+    std::remove(name);
+  }
+  rmdir(folder);
+  return bmp;
+}
+
+}  // namespace kxtest

@@ -208,7 +208,9 @@ bool rArchive::acceptMember(u32 index) {
 
 bool rArchive::loadBatch(KxStream* source, const Entry* directory) {
   sResource* manager = sResource::get();
-  const u32 first = directory[0].offset;
+  // An enciphered archive is deciphered in 8-byte blocks aligned to the file,
+  // so the batch starts at the block that holds the first member's data.
+  const u32 first = mEnciphered ? directory[0].offset & ~(KxCipher::BLOCK - 1) : directory[0].offset;
   source->seek(s32(first), KxStream::ORIGIN_BEGIN);
   mTotalSize = 0;
   manager->beginBatch(source);

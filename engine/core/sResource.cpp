@@ -473,7 +473,7 @@ cResource* sResource::requestResource(const KxDTI* type, const char* path, u32 f
     Lock lock(this);
     hit = lookupLocked(key);
   }
-  if (hit) return (flags & REQUEST_NOW) ? waitForBackground(hit) : hit;
+  if (hit) return waitForBackground(hit, flags);
   if (flags & REQUEST_FIND) return nullptr;
   if (mForceHDDCache.load(std::memory_order_acquire)) flags |= REQUEST_HDD_CACHE;
   if (flags & REQUEST_PLACEHOLDER) return createPlaceholder(type, path, 0, 2);
@@ -486,10 +486,11 @@ cResource* sResource::requestResource(const KxDTI* type, const char* path, u32 f
   return r;
 }
 
-cResource* sResource::waitForBackground(cResource* resource) {
+cResource* sResource::waitForBackground(cResource* resource, u32 flags) {
   // A request to load now that finds an entry still queued for the loader
   // waits for it, so that it returns a loaded resource or none.
-  if (tLoaderThread || !(resource->getAttr() & cResource::ATTR_BACKGROUND)) return resource;
+  if (!(flags & REQUEST_NOW) || tLoaderThread || !(resource->getAttr() & cResource::ATTR_BACKGROUND))
+    return resource;
   while (!(resource->getState() & (cResource::STATE_LOADED | cResource::STATE_FAILED))) nativeSleep(1);
   if (resource->getState() & cResource::STATE_FAILED) {
     resource->release();
@@ -529,14 +530,20 @@ cResource* sResource::loadNow(const KxDTI* type, const char* path, u64 key, u32 
     delete r;
     return nullptr;
   }
-  Lock lock(this);
-  if (cResource* hit = lookupLocked(key)) {
-    // Another thread loaded the same key meanwhile.
-    delete r;
-    return hit;
+  cResource* hit;
+  {
+    Lock lock(this);
+    hit = lookupLocked(key);
+    if (!hit) {
+      insertLocked(r);
+      return r;
+    }
   }
-  insertLocked(r);
-  return r;
+  // Another thread entered the same key meanwhile, maybe a background request
+  // that the loader has still to finish: a request to load now waits for it,
+  // as after the first lookup.
+  delete r;
+  return waitForBackground(hit, flags);
 }
 
 cResource* sResource::loadBackground(const KxDTI* type, const char* path, u64 key, u32 flags) {

@@ -200,8 +200,9 @@ class sResource : public cSystem {
   }
   // Reads a resource from its own file on the calling thread.
   bool readFromFile(cResource* resource, u32 fileFlags, bool mayCreate);
-  // Polls a resource that the loader has still to finish.
-  cResource* waitForBackground(cResource* resource);
+  // For a request to load now (flags), a found entry that the loader has
+  // still to finish is polled until it has: the result is loaded, or null.
+  cResource* waitForBackground(cResource* resource, u32 flags);
 
   // ---- the table, under the system lock ----
   cResource* lookupLocked(u64 key);  // with clean-up; raises the count of a hit

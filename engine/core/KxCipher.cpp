@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
+#include "engine/core/KxBytes.h"
 #include "engine/core/KxMemoryRoot.h"
 
 namespace {
@@ -44,14 +45,7 @@ struct SettingsLock {
 
 KxAllocator* global() { return kxGetCategoryAllocator(KX_CATEGORY_GLOBAL); }
 
-inline u32 loadLE(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 inline u32 loadBE(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
-inline void storeLE(u8* p, u32 v) {
-  p[0] = u8(v);
-  p[1] = u8(v >> 8);
-  p[2] = u8(v >> 16);
-  p[3] = u8(v >> 24);
-}
 inline u32 rotl(u32 x, u32 n) { return (x << n) | (x >> (32 - n)); }
 
 u32 roundUp8(u32 n) { return n % 8 ? n + (8 - n % 8) : n; }
@@ -267,18 +261,18 @@ template <class Block>
 static void runBlocks(const u8* in, u8* out, u32 size, bool padOut, Block block) {
   const u32 whole = size / 8 * 8;
   for (u32 i = 0; i < whole; i += 8) {
-    u32 l = loadLE(in + i), r = loadLE(in + i + 4);
+    u32 l = kxRead32(in + i), r = kxRead32(in + i + 4);
     block(l, r);
-    storeLE(out + i, l);
-    storeLE(out + i + 4, r);
+    kxWrite32(out + i, l);
+    kxWrite32(out + i + 4, r);
   }
   if (whole == size) return;
   u8 tail[8] = {};
   std::memcpy(tail, in + whole, size - whole);
-  u32 l = loadLE(tail), r = loadLE(tail + 4);
+  u32 l = kxRead32(tail), r = kxRead32(tail + 4);
   block(l, r);
-  storeLE(tail, l);
-  storeLE(tail + 4, r);
+  kxWrite32(tail, l);
+  kxWrite32(tail + 4, r);
   std::memcpy(out + whole, tail, padOut ? 8 : size - whole);
 }
 
@@ -340,7 +334,7 @@ void KxCipher::getDigest(const void* data, u32 size, u8* out) const {
   for (u32 i = 0; i < 8; ++i) tail[tailSize - 1 - i] = u8(bits >> (8 * i));
   compress(tail);
   if (tailSize == 128) compress(tail + 64);
-  for (u32 i = 0; i < 5; ++i) storeLE(out + 4 * i, h[i]);
+  for (u32 i = 0; i < 5; ++i) kxWrite32(out + 4 * i, h[i]);
 }
 
 // ---- cipher stream ----

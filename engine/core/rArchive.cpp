@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/core/KxBytes.h"
 #include "engine/core/KxInflate.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
@@ -16,17 +17,12 @@ namespace {
 
 std::atomic<rArchive::KeyCallback> sKeyCallback{nullptr};
 
-u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-u16 le16(const u8* p) { return u16(p[0] | p[1] << 8); }
-
-KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
-
 // A block of the TEMPORARY heap, freed when it goes out of scope.
 class TempBlock {
  public:
-  explicit TempBlock(u64 size) : mp(size && temporary() ? temporary()->allocate(size, 16) : nullptr) {}
+  explicit TempBlock(u64 size) : mp(size && kxGetTemporaryAllocator() ? kxGetTemporaryAllocator()->allocate(size, 16) : nullptr) {}
   ~TempBlock() {
-    if (mp) temporary()->free(mp);
+    if (mp) kxGetTemporaryAllocator()->free(mp);
   }
   TempBlock(const TempBlock&) = delete;
   TempBlock& operator=(const TempBlock&) = delete;
@@ -123,10 +119,10 @@ bool rArchive::load(KxStream* stream) {
   sResource* manager = sResource::get();
   u8 header[HEADER_SIZE];
   if (!manager || !stream || stream->read(header, sizeof header) != sizeof header) return false;
-  const u32 magic = le32(header);
-  if ((magic != MAGIC_PLAIN && magic != MAGIC_SET && magic != MAGIC_CIPHER) || le16(header + 4) != VERSION)
+  const u32 magic = kxRead32(header);
+  if ((magic != MAGIC_PLAIN && magic != MAGIC_SET && magic != MAGIC_CIPHER) || kxRead16(header + 4) != VERSION)
     return false;
-  const u32 count = le16(header + 6);
+  const u32 count = kxRead16(header + 6);
   mEnciphered = magic == MAGIC_CIPHER;
   if (count) {
     mppResource = static_cast<cResource**>(DTI.getAllocator()->allocate(u64(count) * sizeof(cResource*), 16));
@@ -141,7 +137,7 @@ bool rArchive::load(KxStream* stream) {
     if (count && (!keys.get() || stream->read(keys.get(), count * 8) != count * 8)) return false;
     const u8* k = static_cast<const u8*>(keys.get());
     for (u32 i = 0; i < count; ++i) {
-      cResource* m = manager->findResource(u64(le32(k + i * 8)) | u64(le32(k + i * 8 + 4)) << 32);
+      cResource* m = manager->findResource(kxRead64(k + i * 8));
       // Only what is loaded: the set itself, or an archive still loading, would hold a
       // reference that keeps it alive for ever.
       if (m && !m->isLoaded()) {
@@ -245,9 +241,9 @@ bool rArchive::unload() {
 bool rArchive::restore(KxStream* stream) {
   u8 header[HEADER_SIZE];
   if (!stream || stream->read(header, sizeof header) != sizeof header) return false;
-  const u32 magic = le32(header);
-  if ((magic != MAGIC_PLAIN && magic != MAGIC_CIPHER) || le16(header + 4) != VERSION) return false;
-  const u32 count = le16(header + 6);
+  const u32 magic = kxRead32(header);
+  if ((magic != MAGIC_PLAIN && magic != MAGIC_CIPHER) || kxRead16(header + 4) != VERSION) return false;
+  const u32 count = kxRead16(header + 6);
   if (count != mResourceNum) return false;  // not the file the members came from
   TempBlock block(u64(count) * ENTRY_SIZE);
   auto* directory = static_cast<Entry*>(block.get());
@@ -301,7 +297,7 @@ rArchive::DecompressStream::DecompressStream(KxStream* source, rArchive* archive
     : mpSource(source), mpArchive(archive) {
   if (!source) return;
   mSourceSize = source->getSize();
-  if (KxAllocator* t = temporary()) {
+  if (KxAllocator* t = kxGetTemporaryAllocator()) {
     mpBuffer[0] = static_cast<u8*>(t->allocate(BLOCK, 16));
     mpBuffer[1] = static_cast<u8*>(t->allocate(BLOCK, 16));
   }
@@ -311,7 +307,7 @@ rArchive::DecompressStream::~DecompressStream() {
   if (mInflating) inflateEnd(&mZ);
   if (mpSource) mpSource->wait();
   for (u8* b : mpBuffer)
-    if (b) temporary()->free(b);
+    if (b) kxGetTemporaryAllocator()->free(b);
 }
 
 bool rArchive::DecompressStream::setEntry(u32 compressedSize, u32 unpackedSize, u32 offset) {

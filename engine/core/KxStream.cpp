@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
-#include "engine/core/KxCipher.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "platform/ios/NativeClipboard.h"
 
@@ -14,7 +13,6 @@ KX_DEFINE_DTI(KxFileStream, KxStream, 0);
 KX_DEFINE_DTI(KxClipboardStream, KxStream, 0);
 KX_DEFINE_DTI(KxMemoryStream, KxStream, 0);
 KX_DEFINE_DTI(KxMemoryCachedStream, KxStream, 0);
-KX_DEFINE_DTI(KxCipherStream, KxStream, 0);
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/core/KxBytes.h"
-#include "engine/core/KxInflate.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/sResource.h"
@@ -304,28 +303,22 @@ rArchive::DecompressStream::DecompressStream(KxStream* source, rArchive* archive
 }
 
 rArchive::DecompressStream::~DecompressStream() {
-  if (mInflating) inflateEnd(&mZ);
   if (mpSource) mpSource->wait();
   for (u8* b : mpBuffer)
     if (b) kxGetTemporaryAllocator()->free(b);
 }
 
 bool rArchive::DecompressStream::setEntry(u32 compressedSize, u32 unpackedSize, u32 offset) {
-  if (mInflating) inflateEnd(&mZ);
-  mZ = z_stream{};
-  mInflating = inflateInit(&mZ) == Z_OK;
   mCompressedSize = compressedSize;
-  mUnpackedSize = unpackedSize;
   mOffset = offset;
-  mPosition = mConsumed = 0;
-  mStarted = mEnded = false;
-  mBroken = !mInflating || !isValid();
-  return !mBroken;
+  mConsumed = 0;
+  if (beginMember(unpackedSize) && isValid()) return true;
+  mBroken = true;
+  return false;
 }
 
 void rArchive::DecompressStream::close() {
-  if (mInflating) inflateEnd(&mZ);
-  mInflating = false;
+  endInflater();
   if (mpSource) mpSource->flush();
 }
 
@@ -342,7 +335,7 @@ void rArchive::DecompressStream::readAhead(u32 block) {
   mNextRead = block + BLOCK;
 }
 
-bool rArchive::DecompressStream::startMember() {
+bool rArchive::DecompressStream::startInput() {
   const u32 block = mOffset & ~(BLOCK - 1);
   const u32 within = mOffset - block;
   const u32 current = 1 - mFill;
@@ -388,41 +381,4 @@ bool rArchive::DecompressStream::nextInput() {
   mInput += n;
   mConsumed += n;
   return n != 0;
-}
-
-u32 rArchive::DecompressStream::read(void* buffer, u32 size) {
-  if (!mpSource || mBroken || !buffer || size == 0 || mPosition >= mUnpackedSize) return 0;
-  if (!mStarted) {
-    mStarted = true;
-    if (!startMember()) {
-      mBroken = true;
-      return 0;
-    }
-  }
-  const u32 count = std::min(size, mUnpackedSize - mPosition);
-  mZ.next_out = static_cast<Bytef*>(buffer);
-  mZ.avail_out = count;
-  while (mZ.avail_out > 0 && !mEnded) {
-    if (mZ.avail_in == 0 && !nextInput()) break;
-    const int r = inflate(&mZ, Z_NO_FLUSH);
-    if (r == Z_STREAM_END) {
-      mEnded = true;
-    } else if (r != Z_OK) {
-      mBroken = true;
-      return 0;
-    }
-  }
-  // A member that ends early delivers what it made.
-  const u32 produced = count - mZ.avail_out;
-  mPosition += produced;
-  return produced;
-}
-
-bool rArchive::DecompressStream::finish() {
-  if (!mStarted) return true;  // not read: the member was loaded before
-  u8 scratch[4096];
-  while (!mBroken && mPosition < mUnpackedSize)
-    if (read(scratch, std::min<u32>(sizeof scratch, mUnpackedSize - mPosition)) == 0) break;
-  if (mBroken || mPosition != mUnpackedSize) return false;
-  return kxInflateEndsHere(mZ, mEnded, [this] { return nextInput(); });
 }

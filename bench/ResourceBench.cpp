@@ -1,8 +1,13 @@
 // Every member of a 64 MiB archive loaded through the resource manager (the
 // sequential reader of a requested archive, and the batch that the decode
 // thread inflates from an asynchronous file), against inflating the same
-// members directly with zlib in one loop. Throughput is unpacked bytes.
+// members directly with zlib in one loop: into one reused buffer (zlib alone),
+// and into a fresh buffer per member held until the archive would be released
+// (what every real load also pays: the allocation and its first-touch page
+// faults). Throughput is unpacked bytes; "page_faults" counts the minor faults
+// of the whole process per iteration.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -108,14 +113,46 @@ Fixture& fixture() {
   return f;
 }
 
-void report(benchmark::State& state, const Fixture& f) {
+s64 minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return s64(usage.ru_minflt);
+}
+
+// Minor page faults over the timed loop, for report().
+class FaultCount {
+ public:
+  FaultCount() : mStart(minorFaults()) {}
+  s64 get() const { return minorFaults() - mStart; }
+
+ private:
+  s64 mStart;
+};
+
+void report(benchmark::State& state, const Fixture& f, const FaultCount& faults) {
   state.SetBytesProcessed(s64(state.iterations()) * s64(f.unpacked));
   state.counters["members"] = double(f.members.size());
   state.counters["archive_MiB"] = double(f.bytes.size()) / (1 << 20);
+  state.counters["page_faults"] =
+      benchmark::Counter(double(faults.get()), benchmark::Counter::kAvgIterations);
+}
+
+// One member inflated in one call; false when it does not come out whole.
+bool inflateMember(const Fixture& f, const Member& m, u8* out) {
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(f.bytes.data()) + m.offset);
+  z.avail_in = m.compressed;
+  z.next_out = out;
+  z.avail_out = m.unpacked;
+  const int r = inflate(&z, Z_NO_FLUSH);
+  inflateEnd(&z);
+  return r == Z_STREAM_END;
 }
 
 void BM_ManagerRequest(benchmark::State& state) {
   Fixture& f = fixture();
+  const FaultCount faults;
   for (auto _ : state) {
     cResource* a = f.manager->requestResource(&rArchive::DTI, "bench", sResource::REQUEST_NOW);
     if (!a || static_cast<rArchive*>(a)->getResourceNum() != f.members.size()) {
@@ -124,13 +161,14 @@ void BM_ManagerRequest(benchmark::State& state) {
     }
     a->release();
   }
-  report(state, f);
+  report(state, f, faults);
 }
 BENCHMARK(BM_ManagerRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ManagerBatch(benchmark::State& state) {
   Fixture& f = fixture();
   const std::string path = f.root + "/nativeIOS/bench.arc";
+  const FaultCount faults;
   for (auto _ : state) {
     KxFile file;
     if (!file.open(path.c_str(), KxFile::READ | KxFile::ASYNC)) {
@@ -146,7 +184,7 @@ void BM_ManagerBatch(benchmark::State& state) {
     }
     a->release();
   }
-  report(state, f);
+  report(state, f, faults);
 }
 BENCHMARK(BM_ManagerBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -180,6 +218,7 @@ class MemoryAsyncStream : public KxStream {
 
 void BM_ManagerBatchMemory(benchmark::State& state) {
   Fixture& f = fixture();
+  const FaultCount faults;
   for (auto _ : state) {
     MemoryAsyncStream stream(f.bytes);
     cResource* a = f.manager->loadFromStream(&stream, &rArchive::DTI, "bench", 2);
@@ -189,30 +228,41 @@ void BM_ManagerBatchMemory(benchmark::State& state) {
     }
     a->release();
   }
-  report(state, f);
+  report(state, f, faults);
 }
 BENCHMARK(BM_ManagerBatchMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZlibDirect(benchmark::State& state) {
   Fixture& f = fixture();
   std::unique_ptr<u8[]> out(new u8[kMemberBytes]);
+  const FaultCount faults;
   for (auto _ : state) {
-    for (const Member& m : f.members) {
-      z_stream z{};
-      inflateInit(&z);
-      z.next_in = reinterpret_cast<Bytef*>(f.bytes.data() + m.offset);
-      z.avail_in = m.compressed;
-      z.next_out = out.get();
-      z.avail_out = m.unpacked;
-      const int r = inflate(&z, Z_NO_FLUSH);
-      inflateEnd(&z);
-      if (r != Z_STREAM_END) state.SkipWithError("a member did not inflate");
-    }
+    for (const Member& m : f.members)
+      if (!inflateMember(f, m, out.get())) state.SkipWithError("a member did not inflate");
     benchmark::DoNotOptimize(out.get());
   }
-  report(state, f);
+  report(state, f, faults);
 }
 BENCHMARK(BM_ZlibDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each member into a block of its own, allocated as rBenchBlob allocates it
+// and kept until the end of the pass, as the archive keeps its members.
+void BM_ZlibDirectFreshBuffers(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::vector<std::unique_ptr<u8[]>> blocks(f.members.size());
+  const FaultCount faults;
+  for (auto _ : state) {
+    for (size_t i = 0; i < f.members.size(); ++i) {
+      blocks[i].reset(new (std::nothrow) u8[f.members[i].unpacked]);
+      if (!blocks[i] || !inflateMember(f, f.members[i], blocks[i].get()))
+        state.SkipWithError("a member did not inflate");
+    }
+    benchmark::DoNotOptimize(blocks.data());
+    for (auto& b : blocks) b.reset();
+  }
+  report(state, f, faults);
+}
+BENCHMARK(BM_ZlibDirectFreshBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

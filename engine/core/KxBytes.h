@@ -1,20 +1,20 @@
 #pragma once
-// Reading fields out of a file image: unaligned loads in the machine's byte
-// order, and the range check every offset from a file goes through.
-#include <cstring>
-
+// Reading fields out of a file image: the engine's files are little-endian,
+// fields may lie unaligned, and every offset from a file goes through the
+// range check below.
 #include "engine/core/KxTypes.h"
 
-inline u32 kxRead32(const u8* p) {
-  u32 v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+inline u16 kxRead16(const u8* p) { return u16(p[0] | p[1] << 8); }
 
-inline u64 kxRead64(const u8* p) {
-  u64 v;
-  std::memcpy(&v, p, 8);
-  return v;
+inline u32 kxRead32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
+
+inline u64 kxRead64(const u8* p) { return u64(kxRead32(p)) | u64(kxRead32(p + 4)) << 32; }
+
+inline void kxWrite32(u8* p, u32 v) {
+  p[0] = u8(v);
+  p[1] = u8(v >> 8);
+  p[2] = u8(v >> 16);
+  p[3] = u8(v >> 24);
 }
 
 // Whether `bytes` bytes at `offset` lie inside a block of `size` bytes,

@@ -70,6 +70,9 @@ inline KxAllocator* kxGetCategoryAllocator(u32 category) {
   return gKxMemoryRoot ? gKxMemoryRoot->getCategoryAllocator(category) : nullptr;
 }
 
+// The TEMPORARY category's allocator: scratch blocks that live for one call or one load.
+inline KxAllocator* kxGetTemporaryAllocator() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
+
 void createMemoryRoot();
 void destroyMemoryRoot();
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
-#include "engine/core/KxCipher.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "platform/ios/NativeClipboard.h"
 
@@ -14,19 +13,16 @@ KX_DEFINE_DTI(KxFileStream, KxStream, 0);
 KX_DEFINE_DTI(KxClipboardStream, KxStream, 0);
 KX_DEFINE_DTI(KxMemoryStream, KxStream, 0);
 KX_DEFINE_DTI(KxMemoryCachedStream, KxStream, 0);
-KX_DEFINE_DTI(KxCipherStream, KxStream, 0);
 
 namespace {
 
-KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
-
 void* allocTemporary(u64 size, u32 alignment) {
-  KxAllocator* a = temporary();
+  KxAllocator* a = kxGetTemporaryAllocator();
   return a && size ? a->allocate(size, alignment) : nullptr;
 }
 
 void freeTemporary(void* p) {
-  if (KxAllocator* a = temporary(); a && p) a->free(p);
+  if (KxAllocator* a = kxGetTemporaryAllocator(); a && p) a->free(p);
 }
 
 u32 minU32(u64 a, u64 b) { return u32(a < b ? a : b); }
@@ -79,7 +75,7 @@ KxMemoryStream::KxMemoryStream(void* buffer, u32 size, u32 flags)
 
 KxMemoryStream::KxMemoryStream(u32 size, u32 flags, KxAllocator* allocator)
     : mpBuffer(nullptr), mPosition(0), mSize(0), mFlags(flags | OWNED),
-      mpAllocator(allocator ? allocator : temporary()) {
+      mpAllocator(allocator ? allocator : kxGetTemporaryAllocator()) {
   if (size) reallocate(size);
 }
 

@@ -7,13 +7,12 @@
 #include "engine/core/KxMemoryRoot.h"
 
 namespace {
-KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
 }  // namespace
 
 KxStreamWriter::KxStreamWriter(KxStream* stream, u32 capacity, u32 linkCapacity)
     : mpStream(stream), mpBuffer(nullptr), mPosition(0), mCapacity(capacity), mScope(), mDepth(0),
       mpLink(nullptr), mLinkCapacity(linkCapacity), mFailed(false) {
-  if (KxAllocator* a = temporary()) {
+  if (KxAllocator* a = kxGetTemporaryAllocator()) {
     if (capacity) mpBuffer = static_cast<u8*>(a->allocate(capacity, 16));
     if (linkCapacity) mpLink = static_cast<Link*>(a->allocate(u64(linkCapacity) * sizeof(Link), 16));
   }
@@ -24,7 +23,7 @@ KxStreamWriter::KxStreamWriter(KxStream* stream, u32 capacity, u32 linkCapacity)
 
 KxStreamWriter::~KxStreamWriter() {
   flush();
-  if (KxAllocator* a = temporary()) {
+  if (KxAllocator* a = kxGetTemporaryAllocator()) {
     if (mpBuffer) a->free(mpBuffer);
     if (mpLink) a->free(mpLink);
   }

@@ -20,15 +20,13 @@ bool cXmlHandler::hasAttribute(const char* name, const Attribute* list, u32 coun
 
 namespace {
 
-KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
-
 void* allocTemporary(u64 size) {
-  KxAllocator* a = temporary();
+  KxAllocator* a = kxGetTemporaryAllocator();
   return a && size ? a->allocate(size, 16) : nullptr;
 }
 
 void freeTemporary(void* p) {
-  if (KxAllocator* a = temporary(); a && p) a->free(p);
+  if (KxAllocator* a = kxGetTemporaryAllocator(); a && p) a->free(p);
 }
 
 inline bool isSpace(u8 b) { return b < 0x21; }

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/core/KxInflate.h"
+#include "engine/core/KxBytes.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/sResource.h"
@@ -16,17 +16,12 @@ namespace {
 
 std::atomic<rArchive::KeyCallback> sKeyCallback{nullptr};
 
-u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-u16 le16(const u8* p) { return u16(p[0] | p[1] << 8); }
-
-KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
-
 // A block of the TEMPORARY heap, freed when it goes out of scope.
 class TempBlock {
  public:
-  explicit TempBlock(u64 size) : mp(size && temporary() ? temporary()->allocate(size, 16) : nullptr) {}
+  explicit TempBlock(u64 size) : mp(size && kxGetTemporaryAllocator() ? kxGetTemporaryAllocator()->allocate(size, 16) : nullptr) {}
   ~TempBlock() {
-    if (mp) temporary()->free(mp);
+    if (mp) kxGetTemporaryAllocator()->free(mp);
   }
   TempBlock(const TempBlock&) = delete;
   TempBlock& operator=(const TempBlock&) = delete;
@@ -123,10 +118,10 @@ bool rArchive::load(KxStream* stream) {
   sResource* manager = sResource::get();
   u8 header[HEADER_SIZE];
   if (!manager || !stream || stream->read(header, sizeof header) != sizeof header) return false;
-  const u32 magic = le32(header);
-  if ((magic != MAGIC_PLAIN && magic != MAGIC_SET && magic != MAGIC_CIPHER) || le16(header + 4) != VERSION)
+  const u32 magic = kxRead32(header);
+  if ((magic != MAGIC_PLAIN && magic != MAGIC_SET && magic != MAGIC_CIPHER) || kxRead16(header + 4) != VERSION)
     return false;
-  const u32 count = le16(header + 6);
+  const u32 count = kxRead16(header + 6);
   mEnciphered = magic == MAGIC_CIPHER;
   if (count) {
     mppResource = static_cast<cResource**>(DTI.getAllocator()->allocate(u64(count) * sizeof(cResource*), 16));
@@ -141,7 +136,7 @@ bool rArchive::load(KxStream* stream) {
     if (count && (!keys.get() || stream->read(keys.get(), count * 8) != count * 8)) return false;
     const u8* k = static_cast<const u8*>(keys.get());
     for (u32 i = 0; i < count; ++i) {
-      cResource* m = manager->findResource(u64(le32(k + i * 8)) | u64(le32(k + i * 8 + 4)) << 32);
+      cResource* m = manager->findResource(kxRead64(k + i * 8));
       // Only what is loaded: the set itself, or an archive still loading, would hold a
       // reference that keeps it alive for ever.
       if (m && !m->isLoaded()) {
@@ -208,7 +203,9 @@ bool rArchive::acceptMember(u32 index) {
 
 bool rArchive::loadBatch(KxStream* source, const Entry* directory) {
   sResource* manager = sResource::get();
-  const u32 first = directory[0].offset;
+  // An enciphered archive is deciphered in 8-byte blocks aligned to the file,
+  // so the batch starts at the block that holds the first member's data.
+  const u32 first = mEnciphered ? directory[0].offset & ~(KxCipher::BLOCK - 1) : directory[0].offset;
   source->seek(s32(first), KxStream::ORIGIN_BEGIN);
   mTotalSize = 0;
   manager->beginBatch(source);
@@ -243,9 +240,9 @@ bool rArchive::unload() {
 bool rArchive::restore(KxStream* stream) {
   u8 header[HEADER_SIZE];
   if (!stream || stream->read(header, sizeof header) != sizeof header) return false;
-  const u32 magic = le32(header);
-  if ((magic != MAGIC_PLAIN && magic != MAGIC_CIPHER) || le16(header + 4) != VERSION) return false;
-  const u32 count = le16(header + 6);
+  const u32 magic = kxRead32(header);
+  if ((magic != MAGIC_PLAIN && magic != MAGIC_CIPHER) || kxRead16(header + 4) != VERSION) return false;
+  const u32 count = kxRead16(header + 6);
   if (count != mResourceNum) return false;  // not the file the members came from
   TempBlock block(u64(count) * ENTRY_SIZE);
   auto* directory = static_cast<Entry*>(block.get());
@@ -299,35 +296,29 @@ rArchive::DecompressStream::DecompressStream(KxStream* source, rArchive* archive
     : mpSource(source), mpArchive(archive) {
   if (!source) return;
   mSourceSize = source->getSize();
-  if (KxAllocator* t = temporary()) {
+  if (KxAllocator* t = kxGetTemporaryAllocator()) {
     mpBuffer[0] = static_cast<u8*>(t->allocate(BLOCK, 16));
     mpBuffer[1] = static_cast<u8*>(t->allocate(BLOCK, 16));
   }
 }
 
 rArchive::DecompressStream::~DecompressStream() {
-  if (mInflating) inflateEnd(&mZ);
   if (mpSource) mpSource->wait();
   for (u8* b : mpBuffer)
-    if (b) temporary()->free(b);
+    if (b) kxGetTemporaryAllocator()->free(b);
 }
 
 bool rArchive::DecompressStream::setEntry(u32 compressedSize, u32 unpackedSize, u32 offset) {
-  if (mInflating) inflateEnd(&mZ);
-  mZ = z_stream{};
-  mInflating = inflateInit(&mZ) == Z_OK;
   mCompressedSize = compressedSize;
-  mUnpackedSize = unpackedSize;
   mOffset = offset;
-  mPosition = mConsumed = 0;
-  mStarted = mEnded = false;
-  mBroken = !mInflating || !isValid();
-  return !mBroken;
+  mConsumed = 0;
+  if (beginMember(unpackedSize) && isValid()) return true;
+  mBroken = true;
+  return false;
 }
 
 void rArchive::DecompressStream::close() {
-  if (mInflating) inflateEnd(&mZ);
-  mInflating = false;
+  endInflater();
   if (mpSource) mpSource->flush();
 }
 
@@ -344,7 +335,7 @@ void rArchive::DecompressStream::readAhead(u32 block) {
   mNextRead = block + BLOCK;
 }
 
-bool rArchive::DecompressStream::startMember() {
+bool rArchive::DecompressStream::startInput() {
   const u32 block = mOffset & ~(BLOCK - 1);
   const u32 within = mOffset - block;
   const u32 current = 1 - mFill;
@@ -390,41 +381,4 @@ bool rArchive::DecompressStream::nextInput() {
   mInput += n;
   mConsumed += n;
   return n != 0;
-}
-
-u32 rArchive::DecompressStream::read(void* buffer, u32 size) {
-  if (!mpSource || mBroken || !buffer || size == 0 || mPosition >= mUnpackedSize) return 0;
-  if (!mStarted) {
-    mStarted = true;
-    if (!startMember()) {
-      mBroken = true;
-      return 0;
-    }
-  }
-  const u32 count = std::min(size, mUnpackedSize - mPosition);
-  mZ.next_out = static_cast<Bytef*>(buffer);
-  mZ.avail_out = count;
-  while (mZ.avail_out > 0 && !mEnded) {
-    if (mZ.avail_in == 0 && !nextInput()) break;
-    const int r = inflate(&mZ, Z_NO_FLUSH);
-    if (r == Z_STREAM_END) {
-      mEnded = true;
-    } else if (r != Z_OK) {
-      mBroken = true;
-      return 0;
-    }
-  }
-  // A member that ends early delivers what it made.
-  const u32 produced = count - mZ.avail_out;
-  mPosition += produced;
-  return produced;
-}
-
-bool rArchive::DecompressStream::finish() {
-  if (!mStarted) return true;  // not read: the member was loaded before
-  u8 scratch[4096];
-  while (!mBroken && mPosition < mUnpackedSize)
-    if (read(scratch, std::min<u32>(sizeof scratch, mUnpackedSize - mPosition)) == 0) break;
-  if (mBroken || mPosition != mUnpackedSize) return false;
-  return kxInflateEndsHere(mZ, mEnded, [this] { return nextInput(); });
 }

@@ -10,10 +10,8 @@
 // the data from the file's start) and the members' data; for "ARCS" entry
 // count u64 resource keys. In "ARCC" everything after the header is
 // enciphered in 8-byte blocks aligned to multiples of 8 in the file.
-#include <zlib.h>
-
 #include "engine/core/KxCipher.h"
-#include "engine/core/KxStream.h"
+#include "engine/core/KxInflateStream.h"
 #include "engine/core/cResource.h"
 
 class rArchive : public cResource {
@@ -47,51 +45,39 @@ class rArchive : public cResource {
 
   // The sequential reader's stream over one member at a time: two blocks of
   // the source, one read ahead while the other is inflated.
-  class DecompressStream : public KxStream {
+  class DecompressStream : public KxInflateStream {
     KX_DECLARE_DTI(DecompressStream)
    public:
     DecompressStream() = default;
     DecompressStream(KxStream* source, rArchive* archive);
     ~DecompressStream() override;
 
-    bool isReadable() const override { return true; }
-    u32 getPosition() const override { return mPosition; }
-    u32 read(void* buffer, u32 size) override;
-    u32 getSize() const override { return mUnpackedSize; }
     void close() override;
 
     // Points the stream at a member and starts a new inflater.
     bool setEntry(u32 compressedSize, u32 unpackedSize, u32 offset);
-    // After the member's reader: inflates what it left and tells whether the
-    // member came out at exactly its stated size (true when nothing was read).
-    bool finish();
+    // True as well when nothing was read: the member was loaded before.
+    bool finish() override { return !mStarted || KxInflateStream::finish(); }
     bool isValid() const { return mpBuffer[0] && mpBuffer[1]; }
 
    private:
-    bool startMember();
-    bool nextInput();
+    bool startInput() override;
+    bool nextInput() override;
     void readAhead(u32 block);
 
     KxStream* mpSource = nullptr;
     rArchive* mpArchive = nullptr;
-    u32 mPosition = 0;
     u32 mNextRead = 0;      // the block after the one being read ahead
     u32 mBlock = 0;         // the block held in the current buffer
     u32 mCompressedSize = 0;
-    u32 mUnpackedSize = 0;
     u8* mpBuffer[2] = {};
     u32 mFilled[2] = {};    // the current buffer's bytes; the read-ahead's length
     u32 mSourceSize = 0;
     u32 mFill = 1;          // the buffer read ahead into
     u32 mOffset = 0;
-    z_stream mZ = {};
     u32 mAheadBlock = 0;
     u32 mInput = 0;         // next unused byte of the current buffer
     u32 mConsumed = 0;      // compressed bytes handed to the inflater
-    bool mInflating = false;
-    bool mStarted = false;
-    bool mEnded = false;
-    bool mBroken = false;
   };
 
   // Deciphers what it reads from the source, for "ARCC". Every read starts at

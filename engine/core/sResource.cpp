@@ -1,35 +1,24 @@
 #include "engine/core/sResource.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/KxFile.h"
-#include "engine/core/KxInflate.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/rArchive.h"
-#include "platform/ios/NativeAutoreleasePool.h"
 
 KX_DEFINE_DTI(sResource, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sResource::TypeInfo, "sResource::TypeInfo", KxObject, 0);
-KX_DEFINE_DTI_NAMED(sResource::DecompressStream, "sResource::DecompressStream", KxStream, 0);
 
 std::atomic<sResource*> sResource::spInstance{nullptr};
 std::atomic<sResource::SyncFunc> sResource::sSyncFunc{nullptr};
 
 namespace {
 
-constexpr u32 kLoaderStack = 512 * 1024;
-constexpr u32 kDecodeStack = 128 * 1024;
-constexpr u32 kLoaderPriority = 3;
 constexpr u32 kFolderStackMax = 512;
 constexpr u32 kArchiveListMax = 1024;
-
-// Set on the loader thread: a request made from a load there must not wait
-// for the loader itself.
-thread_local bool tLoaderThread = false;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -148,23 +137,7 @@ void sResource::TypeInfo::registerProperties(KxPropertyList* list) {
 // ---- construction ----
 
 sResource::sResource(u32 ringSize) {
-  nativeThreadInit(&mLoaderThread);
-  nativeSemaphoreInit(&mQueueSemaphore, 0, s32(QUEUE_MAX));
-  for (u32 i = 0; i < DECODE_THREADS; ++i) {
-    nativeThreadInit(&mDecode[i].thread);
-    nativeEventInit(&mDecode[i].start, false);
-    nativeEventInit(&mDecode[i].done, false);
-    mDecode[i].owner = this;
-    mDecode[i].index = i;
-  }
-  nativeMutexInit(&mBatchGate);
-  nativeMutexInit(&mBatchMutex);
-  // The ring takes whole pieces and must hold more than the reserve it keeps free.
-  u32 ring = (ringSize + PIECE - 1) & ~(PIECE - 1);
-  if (ring < RING_RESERVE + 2 * PIECE) ring = RING_RESERVE + 2 * PIECE;
-  if (KxAllocator* a = DTI.getAllocator()) mpRing = static_cast<u8*>(a->allocate(ring, 16));
-  mRingSize = mpRing ? ring : 0;
-
+  initBackground(ringSize);
   spInstance.store(this, std::memory_order_release);
   setOwnLock(true);
 
@@ -191,20 +164,9 @@ sResource::sResource(u32 ringSize) {
 sResource::~sResource() {
   shutdown();
   for (u32 i = 0; i < 16; ++i) beginFrame();
-  if (mpRing)
-    if (KxAllocator* a = DTI.getAllocator()) a->free(mpRing);
-  mpRing = nullptr;
   sResource* self = this;
   spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-  for (u32 i = 0; i < DECODE_THREADS; ++i) {
-    nativeThreadTerm(&mDecode[i].thread);
-    nativeEventTerm(&mDecode[i].start);
-    nativeEventTerm(&mDecode[i].done);
-  }
-  nativeThreadTerm(&mLoaderThread);
-  nativeSemaphoreTerm(&mQueueSemaphore);
-  nativeMutexTerm(&mBatchMutex);
-  nativeMutexTerm(&mBatchGate);
+  termBackground();
 }
 
 void sResource::registerProperties(KxPropertyList* list) {
@@ -431,11 +393,6 @@ u32 sResource::getResourceCount() {
   return n;
 }
 
-u32 sResource::getPendingCount() {
-  Lock lock(this);
-  return mQueueCount;
-}
-
 // ---- references ----
 
 cResource* sResource::findResource(u64 key) {
@@ -473,7 +430,7 @@ cResource* sResource::requestResource(const KxDTI* type, const char* path, u32 f
     Lock lock(this);
     hit = lookupLocked(key);
   }
-  if (hit) return (flags & REQUEST_NOW) ? waitForBackground(hit) : hit;
+  if (hit) return waitForBackground(hit, flags);
   if (flags & REQUEST_FIND) return nullptr;
   if (mForceHDDCache.load(std::memory_order_acquire)) flags |= REQUEST_HDD_CACHE;
   if (flags & REQUEST_PLACEHOLDER) return createPlaceholder(type, path, 0, 2);
@@ -484,18 +441,6 @@ cResource* sResource::requestResource(const KxDTI* type, const char* path, u32 f
   if ((flags & REQUEST_BACKGROUND) && !r) r = loadBackground(type, path, key, flags);
   if (r && (flags & REQUEST_MARK)) r->addAttr(cResource::ATTR_FLAG_100);
   return r;
-}
-
-cResource* sResource::waitForBackground(cResource* resource) {
-  // A request to load now that finds an entry still queued for the loader
-  // waits for it, so that it returns a loaded resource or none.
-  if (tLoaderThread || !(resource->getAttr() & cResource::ATTR_BACKGROUND)) return resource;
-  while (!(resource->getState() & (cResource::STATE_LOADED | cResource::STATE_FAILED))) nativeSleep(1);
-  if (resource->getState() & cResource::STATE_FAILED) {
-    resource->release();
-    return nullptr;
-  }
-  return resource;
 }
 
 bool sResource::readFromFile(cResource* resource, u32 fileFlags, bool mayCreate) {
@@ -529,47 +474,20 @@ cResource* sResource::loadNow(const KxDTI* type, const char* path, u64 key, u32 
     delete r;
     return nullptr;
   }
-  Lock lock(this);
-  if (cResource* hit = lookupLocked(key)) {
-    // Another thread loaded the same key meanwhile.
-    delete r;
-    return hit;
-  }
-  insertLocked(r);
-  return r;
-}
-
-cResource* sResource::loadBackground(const KxDTI* type, const char* path, u64 key, u32 flags) {
-  char normalized[cResource::PATH_SIZE];
-  if (!normalizePath(normalized, path) || isQuit()) return nullptr;
-  cResource* r = createInstance(type);
-  if (!r) return nullptr;
-  r->mID = key;
-  r->setQuality(qualityOf(flags));
-  if (flags & REQUEST_HDD_CACHE) r->addAttr(cResource::ATTR_HDD_CACHE);
-  r->addAttr(cResource::ATTR_BACKGROUND);
-  std::snprintf(r->mPath, sizeof r->mPath, "%s", normalized);
-  bool queued = false;
+  cResource* hit;
   {
     Lock lock(this);
-    if (cResource* hit = lookupLocked(key)) {
-      delete r;
-      return hit;
-    }
-    if (mQueueCount < QUEUE_MAX) {
+    hit = lookupLocked(key);
+    if (!hit) {
       insertLocked(r);
-      mpQueue[mQueueCount++] = r;
-      r->mRefCount.fetch_add(1, std::memory_order_acq_rel);  // the queue's reference
-      queued = true;
+      return r;
     }
   }
-  if (!queued) {
-    // The queue is full: the request is met on this thread instead.
-    delete r;
-    return loadNow(type, normalized, key, flags);
-  }
-  nativeSemaphoreSignal(&mQueueSemaphore, 1);
-  return r;
+  // Another thread entered the same key meanwhile, maybe a background request
+  // that the loader has still to finish: a request to load now waits for it,
+  // as after the first lookup.
+  delete r;
+  return waitForBackground(hit, flags);
 }
 
 cResource* sResource::createPlaceholder(const KxDTI* type, const char* path, u32 size, u32 quality) {
@@ -750,321 +668,4 @@ void sResource::shutdown() {
   }
   mQuit.store(true, std::memory_order_release);
   stopThreads();
-}
-
-// ---- threads ----
-
-void sResource::startThreads() {
-  nativeThreadSetName(&mLoaderThread, "Loader thread");
-  nativeThreadSetPriority(&mLoaderThread, kLoaderPriority);
-  nativeThreadCreate(&mLoaderThread, kLoaderStack, &sResource::loaderEntry, this);
-  for (u32 i = 0; i < DECODE_THREADS; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Decode thread-%u", i);
-    nativeThreadSetName(&mDecode[i].thread, name);
-    nativeThreadCreate(&mDecode[i].thread, kDecodeStack, &sResource::decodeEntry, &mDecode[i]);
-  }
-  mThreadsStarted = true;
-}
-
-void sResource::stopThreads() {
-  if (!mThreadsStarted) return;
-  mThreadsStarted = false;
-  // A batch running on another thread ends first: its archive is discarded now.
-  nativeMutexLock(&mBatchGate);
-  for (u32 i = 0; i < DECODE_THREADS; ++i) nativeEventSet(&mDecode[i].start);
-  for (u32 i = 0; i < DECODE_THREADS; ++i) nativeThreadJoin(&mDecode[i].thread);
-  nativeMutexUnlock(&mBatchGate);
-  nativeSemaphoreSignal(&mQueueSemaphore, 1);
-  nativeThreadJoin(&mLoaderThread);
-}
-
-void sResource::loaderEntry(void* self) { static_cast<sResource*>(self)->loaderMain(); }
-
-void sResource::loaderMain() {
-  tLoaderThread = true;
-  for (;;) {
-    {
-      Lock lock(this);
-      if (mQueueCount == 0) {
-        mLoaderBusy.store(false, std::memory_order_release);
-        if (isQuit()) break;
-      }
-    }
-    nativeSemaphoreWait(&mQueueSemaphore);
-    cResource* r = nullptr;
-    {
-      Lock lock(this);
-      if (mQueueCount) {
-        r = mpQueue[0];
-        std::memmove(mpQueue, mpQueue + 1, sizeof(mpQueue[0]) * (mQueueCount - 1));
-        mpQueue[--mQueueCount] = nullptr;
-        mLoaderBusy.store(true, std::memory_order_release);
-      }
-    }
-    if (r) {
-      native::beginAutoreleasePool();
-      loadQueued(r);
-      native::endAutoreleasePool();
-    }
-  }
-}
-
-void sResource::loadQueued(cResource* r) {
-  if (!(r->getState() & cResource::STATE_LOADED)) {
-    std::memcpy(mCurrentPath, r->mPath, sizeof mCurrentPath);
-    mCurrentAttr = r->getAttr();
-    if (r->getState() & cResource::STATE_DISCARDED)
-      r->addState(cResource::STATE_FAILED);  // shutting down: not read
-    else if (!readFromFile(r, KxFile::READ | KxFile::ASYNC, false))
-      r->addState(cResource::STATE_FAILED);
-    mCurrentPath[0] = '\0';
-    mCurrentAttr = 0;
-  }
-  r->release();  // the queue's reference; the last one when the requester let go
-}
-
-// ---- the batch ----
-
-void sResource::beginBatch(KxStream* stream) {
-  nativeMutexLock(&mBatchGate);  // held until runBatch ends the batch
-  nativeMutexLock(&mBatchMutex);
-  mpBatchStream = stream;
-  mJobCount = mClaim = mFinished = 0;
-  mReadPosition = mNeededPosition = 0;
-  mAbort = false;
-  mBatchValid = stream != nullptr && mpRing != nullptr;
-  mBatchEnd = stream ? stream->getSize() - std::min(stream->getSize(), stream->getPosition()) : 0;
-  mpBatchArchive = nullptr;
-  nativeMutexUnlock(&mBatchMutex);
-}
-
-cResource* sResource::addBatchJob(const char* path, const KxDTI* type, u32 start, u32 compressedSize,
-                                  u32 unpackedSize, u32 quality) {
-  // The runner reads the stream once, front to back: a job must not start
-  // before the one added last, nor end beyond the stream, or its bytes never come.
-  const bool fits = mJobCount < BATCH_JOB_MAX && u64(start) + compressedSize <= mBatchEnd &&
-                    (mJobCount == 0 || start >= mJobs[mJobCount - 1].start);
-  bool created = false;
-  cResource* r = fits && mBatchValid ? placeholder(type, path, unpackedSize, quality, &created) : nullptr;
-  if (!r) {
-    mBatchValid = false;
-    return nullptr;
-  }
-  // Written before the decode threads are started for the batch.
-  mJobs[mJobCount++] = BatchJob{r, start, unpackedSize, compressedSize, 0, 0, created, false};
-  return r;
-}
-
-void sResource::endBatch() {
-  nativeMutexLock(&mBatchMutex);
-  mpBatchStream = nullptr;
-  mpBatchArchive = nullptr;
-  mJobCount = mClaim = mFinished = 0;
-  nativeMutexUnlock(&mBatchMutex);
-  nativeMutexUnlock(&mBatchGate);
-}
-
-bool sResource::runBatch(cResource* archive) {
-  bool success = mBatchValid && !isQuit();
-  if (success && mJobCount > 0) {
-    nativeMutexLock(&mBatchMutex);
-    mpBatchArchive = archive;
-    nativeMutexUnlock(&mBatchMutex);
-    for (u32 i = 0; i < DECODE_THREADS; ++i) nativeEventSet(&mDecode[i].start);
-
-    // Reads the next piece into the ring at the read position; each piece
-    // starts on a piece boundary of the ring, so none wraps round its end.
-    auto readPiece = [this]() -> u32 {
-      const u32 want = std::min(PIECE, mBatchEnd - mReadPosition);
-      const u32 n = want ? mpBatchStream->readAsync(mpRing + mReadPosition % mRingSize, want) : 0;
-      return n == want ? n : ~0u;  // a short read is a broken stream
-    };
-    u32 last = readPiece();
-    for (;;) {
-      mpBatchStream->wait();
-      nativeMutexLock(&mBatchMutex);
-      if (last == ~0u) {
-        mAbort = true;
-        last = 0;
-      }
-      if (archive && (archive->getState() & cResource::STATE_DISCARDED)) mAbort = true;
-      mReadPosition += last;
-      while (mFinished < mJobCount && (mJobs[mFinished].flags & JOB_DONE)) {
-        if (mJobs[mFinished].failed || (mJobs[mFinished].resource->getState() & cResource::STATE_FAILED))
-          success = false;
-        ++mFinished;
-      }
-      mNeededPosition = mFinished < mJobCount ? mJobs[mFinished].start + mJobs[mFinished].consumed : mBatchEnd;
-      if (mAbort) success = false;
-      const bool leave = mFinished >= mJobCount || (mAbort && mFinished >= mClaim);
-      const s64 unneeded = s64(mReadPosition) - s64(mNeededPosition);
-      nativeMutexUnlock(&mBatchMutex);
-      if (leave) break;
-      last = 0;
-      if (mReadPosition >= mBatchEnd || unneeded >= s64(mRingSize - RING_RESERVE)) {
-        nativeSleep(1);
-        continue;
-      }
-      if (unneeded < -s64(PIECE)) {
-        // The next bytes anyone needs lie ahead: skip the gap in whole pieces.
-        const u32 gap = u32(-unneeded) & ~(PIECE - 1);
-        mpBatchStream->seek(s32(gap), KxStream::ORIGIN_CURRENT);
-        nativeMutexLock(&mBatchMutex);
-        mReadPosition += gap;
-        nativeMutexUnlock(&mBatchMutex);
-      }
-      last = readPiece();
-    }
-    for (u32 i = 0; i < DECODE_THREADS; ++i) nativeEventWait(&mDecode[i].done, NATIVE_WAIT_INFINITE);
-  }
-  // Set-up on this thread; a member counts as loaded only once it is set up.
-  for (u32 i = 0; i < mJobCount && success; ++i) {
-    BatchJob& j = mJobs[i];
-    if (!(j.flags & JOB_DECODED)) continue;
-    if (j.resource->postLoad()) {
-      markLoaded(j.resource);
-    } else {
-      j.resource->addState(cResource::STATE_FAILED);
-      success = false;
-    }
-  }
-  // Without success nothing the batch made stays half loaded.
-  if (!success)
-    for (u32 i = 0; i < mJobCount; ++i)
-      if (mJobs[i].owned && !(mJobs[i].resource->getState() & cResource::STATE_LOADED))
-        mJobs[i].resource->addState(cResource::STATE_FAILED);
-  endBatch();
-  return success;
-}
-
-void sResource::decodeEntry(void* record) {
-  auto* d = static_cast<DecodeThread*>(record);
-  d->owner->decodeMain(d);
-}
-
-void sResource::decodeMain(DecodeThread* d) {
-  for (;;) {
-    nativeEventWait(&d->start, NATIVE_WAIT_INFINITE);
-    if (isQuit()) return;
-    for (;;) {
-      nativeMutexLock(&mBatchMutex);
-      if (mAbort || mClaim >= mJobCount) {
-        nativeMutexUnlock(&mBatchMutex);
-        nativeEventSet(&d->done);
-        break;
-      }
-      BatchJob& j = mJobs[mClaim];
-      // Taken when there is nothing to inflate or its first bytes are in the ring.
-      if (!j.owned || (j.resource->getState() & cResource::STATE_LOADED) || j.start < mReadPosition ||
-          mReadPosition >= mBatchEnd) {
-        const u32 index = mClaim++;
-        j.flags |= d->index << 2;
-        nativeMutexUnlock(&mBatchMutex);
-        decodeJob(index);
-        continue;
-      }
-      nativeMutexUnlock(&mBatchMutex);
-      nativeSleep(0);
-    }
-  }
-}
-
-void sResource::decodeJob(u32 index) {
-  BatchJob& j = mJobs[index];
-  bool decoded = false, failed = false;
-  // Only a placeholder that this batch made is filled: one found in the table
-  // belongs to whoever made it.
-  if (j.owned && !(j.resource->getState() & cResource::STATE_LOADED)) {
-    DecompressStream stream(this, index);
-    const bool ok = j.resource->load(&stream) && stream.finish();
-    decoded = ok;
-    failed = !ok;
-    if (!ok) j.resource->addState(cResource::STATE_FAILED);
-  }
-  nativeMutexLock(&mBatchMutex);
-  j.consumed = j.compressedSize;
-  j.flags |= JOB_DONE | (decoded ? u32(JOB_DECODED) : 0u);
-  j.failed = failed;
-  nativeMutexUnlock(&mBatchMutex);
-}
-
-// ---- the decode thread's stream ----
-
-sResource::DecompressStream::DecompressStream(sResource* owner, u32 job)
-    : mpOwner(owner), mJob(job), mSize(owner->mJobs[job].unpackedSize) {
-  mStarted = inflateInit(&mZ) == Z_OK;
-  mBroken = !mStarted;
-}
-
-sResource::DecompressStream::~DecompressStream() {
-  if (mStarted) inflateEnd(&mZ);
-  if (mpOwner) {
-    nativeMutexLock(&mpOwner->mBatchMutex);
-    mpOwner->mJobs[mJob].consumed += mChunk;
-    nativeMutexUnlock(&mpOwner->mBatchMutex);
-  }
-}
-
-bool sResource::DecompressStream::nextChunk() {
-  sResource* o = mpOwner;
-  nativeMutexLock(&o->mBatchMutex);
-  BatchJob& j = o->mJobs[mJob];
-  j.consumed += mChunk;
-  mChunk = 0;
-  if (j.consumed >= j.compressedSize) {
-    nativeMutexUnlock(&o->mBatchMutex);
-    return false;  // the member's data is used up
-  }
-  const u32 begin = j.start + j.consumed;
-  const u32 ringOffset = begin % o->mRingSize;
-  const u32 chunk = std::min({PIECE, j.compressedSize - j.consumed, o->mRingSize - ringOffset});
-  while (o->mReadPosition < begin + chunk) {
-    if (o->mAbort) {
-      nativeMutexUnlock(&o->mBatchMutex);
-      mBroken = true;
-      return false;
-    }
-    nativeMutexUnlock(&o->mBatchMutex);
-    nativeSleep(1);
-    nativeMutexLock(&o->mBatchMutex);
-  }
-  nativeMutexUnlock(&o->mBatchMutex);
-  // The runner never overwrites bytes at or beyond the needed position, which
-  // stays at or below this chunk until the next one is taken.
-  mZ.next_in = o->mpRing + ringOffset;
-  mZ.avail_in = chunk;
-  mChunk = chunk;
-  return true;
-}
-
-u32 sResource::DecompressStream::read(void* buffer, u32 size) {
-  if (!mpOwner || mBroken || !buffer || size == 0 || mPosition >= mSize) return 0;
-  const u32 count = std::min(size, mSize - mPosition);
-  mZ.next_out = static_cast<Bytef*>(buffer);
-  mZ.avail_out = count;
-  while (mZ.avail_out > 0 && !mEnded) {
-    if (mZ.avail_in == 0 && !nextChunk()) break;
-    const int r = inflate(&mZ, Z_NO_FLUSH);
-    if (r == Z_STREAM_END) {
-      mEnded = true;
-    } else if (r != Z_OK) {
-      mBroken = true;
-      return 0;
-    }
-  }
-  if (mBroken) return 0;
-  // A member that ends early delivers what it made.
-  const u32 produced = count - mZ.avail_out;
-  mPosition += produced;
-  return produced;
-}
-
-bool sResource::DecompressStream::finish() {
-  if (!mpOwner) return false;
-  u8 scratch[4096];
-  while (!mBroken && mPosition < mSize)
-    if (read(scratch, std::min<u32>(sizeof scratch, mSize - mPosition)) == 0) break;
-  if (mBroken || mPosition != mSize) return false;
-  return kxInflateEndsHere(mZ, mEnded, [this] { return nextChunk(); });
 }

@@ -2,9 +2,8 @@
 // The resource manager: owns every loaded resource, finds or loads one by
 // class record, path and flags, shares it by reference count, loads in the
 // background on the "Loader thread", and decodes archive members on a
-// "Decode thread-%d" while the archive's own thread streams the archive.
-#include <zlib.h>
-
+// "Decode thread-%d" while the archive's own thread streams the archive. The
+// background part (loader, batch, decode threads) is in sResourceLoader.cpp.
 #include <atomic>
 
 #include "engine/core/KxStream.h"
@@ -62,35 +61,9 @@ class sResource : public cSystem {
     char mExtText[16] = {};  // the extension as the class answered it
   };
 
-  // The stream through which a decode thread inflates one batch member.
-  class DecompressStream : public KxStream {
-    KX_DECLARE_DTI(DecompressStream)
-   public:
-    DecompressStream() = default;
-    DecompressStream(sResource* owner, u32 job);
-    ~DecompressStream() override;
-
-    bool isReadable() const override { return true; }
-    u32 getPosition() const override { return mPosition; }
-    u32 read(void* buffer, u32 size) override;
-    u32 getSize() const override { return mSize; }
-    // Inflates whatever the reader left and tells whether the member came
-    // out at exactly its stated size.
-    bool finish();
-
-   private:
-    bool nextChunk();
-
-    sResource* mpOwner = nullptr;
-    u32 mJob = 0;
-    u32 mPosition = 0;
-    u32 mSize = 0;
-    z_stream mZ = {};
-    u32 mChunk = 0;
-    bool mStarted = false;
-    bool mEnded = false;  // the zlib stream ended
-    bool mBroken = false;
-  };
+  // The stream through which a decode thread inflates one batch member
+  // (sResourceLoader.h).
+  class DecompressStream;
 
   explicit sResource(u32 ringSize = DEFAULT_RING);
   ~sResource() override;
@@ -191,6 +164,9 @@ class sResource : public cSystem {
   // An instance of a resource class; null for a record that is not one.
   static cResource* createInstance(const KxDTI* type);
   void buildTypeInfos();
+  // The loader and decode records and the batch's ring; the threads.
+  void initBackground(u32 ringSize);
+  void termBackground();
   void startThreads();
   void stopThreads();
   u32 nextSequence() { return mSequence.fetch_add(1, std::memory_order_acq_rel); }
@@ -200,8 +176,9 @@ class sResource : public cSystem {
   }
   // Reads a resource from its own file on the calling thread.
   bool readFromFile(cResource* resource, u32 fileFlags, bool mayCreate);
-  // Polls a resource that the loader has still to finish.
-  cResource* waitForBackground(cResource* resource);
+  // For a request to load now (flags), a found entry that the loader has
+  // still to finish is polled until it has: the result is loaded, or null.
+  cResource* waitForBackground(cResource* resource, u32 flags);
 
   // ---- the table, under the system lock ----
   cResource* lookupLocked(u64 key);  // with clean-up; raises the count of a hit

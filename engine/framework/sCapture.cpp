@@ -30,8 +30,6 @@ void sCapture::setStartupFolder(const char* folder) {
 
 namespace {
 
-KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
-
 const char* extensionOf(u32 format) {
   switch (format) {
     case sCapture::FORMAT_AVI: return "avi";
@@ -168,7 +166,7 @@ bool sCapture::start() {
     main->setPause(true);
   }
 
-  KxAllocator* a = temporary();
+  KxAllocator* a = kxGetTemporaryAllocator();
   const u64 rowBytes = u64(mOutputWidth) * SUM_BYTES;
   const u64 storeBytes = rowBytes * u64(mOutputHeight);
   if (!a || mOutputWidth <= 0 || mOutputHeight <= 0 || storeBytes > 0x7fffffffu) return false;
@@ -415,7 +413,7 @@ void sCapture::writeImage() {
 }
 
 void sCapture::freeStore() {
-  KxAllocator* a = temporary();
+  KxAllocator* a = kxGetTemporaryAllocator();
   if (a) {
     if (mpWholeBuffer) a->free(mpWholeBuffer);
     if (mpLineBuffer) a->free(mpLineBuffer);

@@ -1,5 +1,7 @@
 #include "engine/render/nPvrtc.h"
 
+#include "engine/core/KxBytes.h"
+
 namespace nPvrtc {
 
 namespace {
@@ -67,8 +69,7 @@ struct Image {
   u32 word(u32 x, u32 y, u32 half) const {
     const u64 at = index(x, y) * 8 + half * 4;
     if (at + 4 > size) return 0;
-    const u8* p = src + at;
-    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
+    return kxRead32(src + at);
   }
   u32 modulation(u32 x, u32 y) const { return word(x / BW, y / 4, 0); }
   u32 colours(u32 x, u32 y) const { return word(x / BW, y / 4, 1); }

@@ -23,8 +23,6 @@ constexpr u32 kMaterialCountAt = 8, kTextureCountAt = 12, kIdentityAt = 16, kTex
 constexpr u32 kClassAt = 0, kNameAt = 8, kEntryBytesAt = 12, kFlagsAt = 16, kEntriesAt = 32, kAnimationAt = 40;
 constexpr u32 kMaxEntries = 0x1ff;  // what the material's state word can count
 
-KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
-
 u64 flagBits(u64 flags, u32 shift, u32 width) { return (flags >> shift) & ((1ull << width) - 1); }
 }  // namespace
 
@@ -37,7 +35,7 @@ rMaterial::~rMaterial() { clear(); }
 bool rMaterial::load(KxStream* stream) {
   if (!stream || !stream->isReadable()) return false;
   const u32 size = stream->getSize();
-  KxAllocator* a = temporary();
+  KxAllocator* a = kxGetTemporaryAllocator();
   u8* bytes = size && a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
   if (!bytes) return false;
   u32 got = 0;
@@ -163,7 +161,7 @@ bool rMaterial::setupMaterial(u32 index) {
   const u32 bytes = kxRead32(r + kEntryBytesAt);
 
   // The entries are resolved in a copy: the image stays as it was read.
-  KxAllocator* temp = temporary();
+  KxAllocator* temp = kxGetTemporaryAllocator();
   u8* block = bytes ? static_cast<u8*>(temp ? temp->allocate(bytes, 16) : nullptr) : nullptr;
   if (bytes && !block) return false;
   if (bytes) std::memcpy(block, mpImage + kxRead64(r + kEntriesAt), bytes);

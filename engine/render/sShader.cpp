@@ -25,8 +25,6 @@ namespace {
 
 u32 crcOf(const char* name) { return calcCrc32(name ? name : "", 0xFFFFFFFFu); }
 
-KxAllocator* temporary() { return kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY); }
-
 void copyError(char* out, u32 size, const char* text) {
   if (!out || !size) return;
   std::snprintf(out, size, "%s", text);
@@ -170,7 +168,7 @@ bool sShader::setup(rShader* package) {
   if (!mpPrograms) mProgramCount = 0;
   if (mpPrograms) std::memset(mpPrograms, 0, u64(mProgramCount) * sizeof(void*));
 
-  KxAllocator* temp = temporary();
+  KxAllocator* temp = kxGetTemporaryAllocator();
   auto* bindings = temp ? static_cast<nDraw::Binding*>(temp->allocate(BINDING_BUFFER_SIZE, 16)) : nullptr;
   u32 next = 0;
   for (u32 i = 1; i < mObjectCount && bindings; ++i) {
@@ -324,7 +322,7 @@ bool sShader::createProgram(nDraw::Program* program, const Technique* technique,
     setLastError("%s pass %u: the technique names no shader functions", name, pass);
     return false;
   }
-  KxAllocator* temp = temporary();
+  KxAllocator* temp = kxGetTemporaryAllocator();
   char* vertexText = temp ? static_cast<char*>(temp->allocate(TEXT_SIZE, 16)) : nullptr;
   char* fragmentText = temp ? static_cast<char*>(temp->allocate(TEXT_SIZE, 16)) : nullptr;
   u32* pairs = temp ? static_cast<u32*>(temp->allocate(PAIR_BUFFER_SIZE, 16)) : nullptr;

@@ -1,4 +1,5 @@
 #include "engine/core/KxCipher.h"
+#include "engine/core/KxCipherStream.h"
 
 #include <gtest/gtest.h>
 

@@ -356,6 +356,28 @@ TEST_F(rArchiveTest, EncipheredArchiveNeedsTheKeyCallback) {
   EXPECT_EQ(mpManager->getResourceCount(), 0u);
 }
 
+// The cipher's blocks lie on multiples of 8 in the file, wherever the members start.
+TEST_F(rArchiveTest, EncipheredMembersStartAnywhereInTheirBlocks) {
+  for (u32 gap : {1u, 3u, 7u}) {
+    KxArchiveBuilder b(KxArchiveBuilder::Kind::Enciphered);
+    b.setKey("archive key").gap(gap);  // the first member at 248 + gap
+    for (int i = 0; i < 3; ++i) b.add("dir\\m" + std::to_string(i), kBlob, memberData(i));
+    const std::string bytes = b.build();
+    for (bool async : {false, true}) {
+      SCOPED_TRACE(std::string(async ? "batch" : "sequential") + ", gap " + std::to_string(gap));
+      rArchive* a = loadBytes(bytes, async);
+      ASSERT_NE(a, nullptr);
+      for (u32 i = 0; i < 3; ++i) {
+        auto* m = static_cast<rTestBlob*>(a->getResource(i));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->data(), memberData(int(i)));
+      }
+      a->release();
+      EXPECT_EQ(mpManager->getResourceCount(), 0u);
+    }
+  }
+}
+
 TEST_F(rArchiveTest, MembersSharingABlockAreReadFromOneBuffer) {
   KxArchiveBuilder b;
   for (int i = 0; i < 20; ++i) b.add("s" + std::to_string(i), kBlob, memberData(i));

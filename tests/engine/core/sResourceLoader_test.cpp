@@ -183,6 +183,67 @@ TEST_F(sResourceLoader, LoadNowWaitsForAQueuedEntry) {
   gate->release();
 }
 
+// A load-now request reads its file while another thread queues the same key
+// for the loader: the entry the request then finds in the table is the queued
+// one, and it is handed back only once the loader has loaded it.
+struct Race {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool reading = false;
+  bool queued = false;
+};
+Race gRace;
+thread_local bool tLoadsNow = false;
+
+void raceHook(rTestBlob* r) {
+  if (!tLoadsNow) return gateHook(r);
+  std::unique_lock<std::mutex> lock(gRace.mutex);
+  gRace.reading = true;
+  gRace.cv.notify_all();
+  gRace.cv.wait(lock, [] { return gRace.queued; });
+}
+
+TEST_F(sResourceLoader, LoadNowMeetingAnEntryQueuedWhileItReadWaitsForIt) {
+  ASSERT_TRUE(writeResource("gate.tbl", "g"));
+  ASSERT_TRUE(writeResource("race.tbl", "race"));
+  rTestBlob* gate = background("gate");
+  gGate.waitReached();  // the loader is held, so the queued entry stays unloaded
+  gRace.reading = gRace.queued = false;
+  rTestBlob::sLoadHook = &raceHook;
+  rTestBlob* now = nullptr;
+  u32 stateAtReturn = 0;
+  std::thread requester([&] {
+    tLoadsNow = true;
+    now = request("race");
+    if (now) stateAtReturn = now->getState();
+  });
+  {
+    std::unique_lock<std::mutex> lock(gRace.mutex);
+    gRace.cv.wait(lock, [] { return gRace.reading; });
+  }
+  rTestBlob* queued = background("race");
+  EXPECT_EQ(mpManager->getPendingCount(), 1u);
+  {
+    std::lock_guard<std::mutex> lock(gRace.mutex);
+    gRace.queued = true;
+    gRace.cv.notify_all();
+  }
+  // The request's own instance goes once it has found the queued entry.
+  while (rTestBlob::sDestroyed.load() == 0) std::this_thread::yield();
+  gGate.release();
+  requester.join();
+  ASSERT_NE(queued, nullptr);
+  ASSERT_EQ(now, queued);
+  ASSERT_TRUE(stateAtReturn & cResource::STATE_LOADED) << "state " << stateAtReturn;
+  EXPECT_EQ(now->data(), "race");
+  EXPECT_EQ(rTestBlob::sDestroyed.load(), 1u);
+  now->release();
+  queued->release();
+  gate->release();
+  waitIdle();
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
 TEST_F(sResourceLoader, ShutdownFailsQueuedRequestsWithoutReadingThem) {
   ASSERT_TRUE(writeResource("gate.tbl", "g"));
   rTestBlob* gate = background("gate");

@@ -30,13 +30,13 @@ void writeError(const char* text) {
   }
 }
 
-void onSignal(int signal) {
+void onSignal(int number) {
   if (!sTerminate.exchange(true)) return;
   // Termination waits for the game thread, which may never end its frame:
   // a second signal is the way out.
   writeError(spProgram);
   writeError(": a second signal while terminating: ending at once\n");
-  _exit(128 + signal);
+  _exit(128 + number);
 }
 
 void installSignals() {

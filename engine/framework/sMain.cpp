@@ -276,11 +276,16 @@ void sMain::setContentScale(f32 scale) {
 }
 
 void sMain::getScreenSize(s32* width, s32* height) const {
-  if (width) *width = mScreenWidth;
-  if (height) *height = mScreenHeight;
+  const u64 size = mScreenSize.load(std::memory_order_acquire);
+  if (width) *width = s32(u32(size));
+  if (height) *height = s32(u32(size >> 32));
 }
 
-void sMain::updateScreenSize() { native::getViewSize(&mScreenWidth, &mScreenHeight); }
+void sMain::updateScreenSize() {
+  s32 width = 0, height = 0;
+  native::getViewSize(&width, &height);
+  mScreenSize.store(u64(u32(width)) | u64(u32(height)) << 32, std::memory_order_release);
+}
 
 bool sMain::isAutoSleep() const { return native::isAutoSleep(); }
 void sMain::setAutoSleep(bool on) { native::setAutoSleep(on); }

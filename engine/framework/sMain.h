@@ -121,7 +121,8 @@ class sMain : public cSystem {
   // A changed value is clamped to 0.1 ... 3.0; the stored value goes to the view.
   void setContentScale(f32 scale);
   void getScreenSize(s32* width, s32* height) const;
-  // Re-reads the view size, after the drawable was resized.
+  // Re-reads the view size after the drawable was resized (main thread);
+  // the game thread reads it at any time.
   void updateScreenSize();
   bool isAutoSleep() const;
   void setAutoSleep(bool on);
@@ -313,8 +314,9 @@ class sMain : public cSystem {
   char mCPUName[256] = {};
   const char* mBuildVersion;
   f32 mContentScale = 1.0f;
-  s32 mScreenWidth = 0;
-  s32 mScreenHeight = 0;
+  // Width in the low half, height in the high half: a resize on the main
+  // thread hands both over at once to readers on the game thread.
+  std::atomic<u64> mScreenSize{0};
   KxVector3 mGravityAcceleration{0.0f, -1.0f, 0.0f};
   u32 mDeviceOrientation = 1;
   NativeEvent mFrameEvent;

@@ -1,7 +1,8 @@
 #include "platform/ios/iOSApplication.h"
 
 #include <signal.h>
-#include <time.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,12 +13,31 @@
 #include "engine/framework/sCapture.h"
 
 #include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSDisplayTicker.h"
 
 namespace {
 
+// Set by the first SIGINT or SIGTERM, or by the loop once it terminates.
 std::atomic<bool> sTerminate{false};
+const char* spProgram = "kw2";
 
-void onSignal(int) { sTerminate.store(true); }
+void writeError(const char* text) {
+  for (size_t left = std::strlen(text); left > 0;) {
+    const ssize_t n = write(STDERR_FILENO, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= size_t(n);
+  }
+}
+
+void onSignal(int number) {
+  if (!sTerminate.exchange(true)) return;
+  // Termination waits for the game thread, which may never end its frame:
+  // a second signal is the way out.
+  writeError(spProgram);
+  writeError(": a second signal while terminating: ending at once\n");
+  _exit(128 + number);
+}
 
 void installSignals() {
   struct sigaction action;
@@ -28,17 +48,33 @@ void installSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-void addNanoseconds(timespec* t, u64 ns) {
-  const u64 total = u64(t->tv_nsec) + ns;
-  t->tv_sec += time_t(total / 1000000000u);
-  t->tv_nsec = long(total % 1000000000u);
+void printUsage(FILE* out, const char* program) {
+  std::fprintf(out,
+               "usage: %s [--frames N] [--capture DIR] [--help]\n"
+               "  --frames N     end the run after N display ticks\n"
+               "  --capture DIR  capture every frame into DIR as numbered images\n"
+               "  --help         print this and end\n",
+               program);
+}
+
+// The folder exists and files can be made in it; otherwise errno says why.
+bool isWritableFolder(const char* folder) {
+  struct stat info;
+  if (stat(folder, &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return access(folder, W_OK | X_OK) == 0;
 }
 
 }  // namespace
 
 bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      out->help = true;
+    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
       const char* text = argv[++i];
       char* end = nullptr;
       errno = 0;
@@ -52,7 +88,7 @@ bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
     } else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc && argv[i + 1][0]) {
       out->captureFolder = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--frames N] [--capture DIR]\n", argv[0]);
+      printUsage(stderr, argv[0]);
       return false;
     }
   }
@@ -68,25 +104,27 @@ iOSAppDelegate* iOSCreateDelegate(const char* className) {
 
 void iOSRequestTermination() { sTerminate.store(true); }
 
-int iOSRunLoop(iOSAppDelegate* delegate, const iOSApplicationOptions& options) {
+int iOSRunLoop(iOSAppDelegate* delegate, const iOSApplicationOptions& options, iOSDisplayTicker* ticker) {
+  iOSDisplayTicker monotonic;
+  if (!ticker) ticker = &monotonic;
   delegate->applicationDidBecomeActive();
   s64 ticks = 0;
-  timespec next;
-  clock_gettime(CLOCK_MONOTONIC, &next);
+  ticker->start();
   for (;;) {
     if (delegate->isQuitRequested()) {
+      sTerminate.store(true);  // terminating: a signal now ends the process at once
       delegate->quitApp();
       break;
     }
-    if (sTerminate.load() || (options.frames >= 0 && ticks >= options.frames)) {
+    if (options.frames >= 0 && ticks >= options.frames) sTerminate.store(true);
+    if (sTerminate.load()) {
       delegate->applicationWillTerminate();
       break;
     }
     delegate->updateFrame();
     ++ticks;
-    // The display refreshes at 60 Hz; the frame interval skips refreshes.
-    addNanoseconds(&next, u64(1000000000u / 60) * delegate->getFrameInterval());
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR && !sTerminate.load()) {
+    ticker->advance(delegate->getFrameInterval());
+    while (!ticker->sleep() && !sTerminate.load()) {
     }
   }
   return 0;
@@ -95,7 +133,19 @@ int iOSRunLoop(iOSAppDelegate* delegate, const iOSApplicationOptions& options) {
 int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
   iOSApplicationOptions options;
   if (!iOSParseOptions(argc, argv, &options)) return 2;
-  if (options.captureFolder) sCapture::setStartupFolder(options.captureFolder);
+  if (options.help) {
+    printUsage(stdout, argv[0]);
+    return 0;
+  }
+  if (options.captureFolder) {
+    if (!isWritableFolder(options.captureFolder)) {
+      const int error = errno;
+      std::fprintf(stderr, "%s: cannot write captures to %s: %s\n", argv[0], options.captureFolder,
+                   std::strerror(error));
+      return 1;
+    }
+    sCapture::setStartupFolder(options.captureFolder);
+  }
   iOSAppDelegate* delegate = iOSCreateDelegate(delegateClassName);
   if (!delegate) {
     std::fprintf(stderr, "%s: no application delegate named %s\n", argv[0],
@@ -103,6 +153,7 @@ int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
     return 1;
   }
   sTerminate.store(false);
+  if (argv[0] && argv[0][0]) spProgram = argv[0];
   installSignals();
   int status = 1;
   if (delegate->didFinishLaunching()) status = iOSRunLoop(delegate, options);

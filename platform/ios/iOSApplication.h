@@ -2,24 +2,29 @@
 // The application loop of the platform shell on Linux: creates the named
 // delegate, launches it, runs the display tick on the calling (main) thread
 // at 60 Hz divided by the frame interval, and ends on SIGINT, SIGTERM, the
-// option "--frames N" or the game thread's own end.
+// option "--frames N" or the game thread's own end. A second signal while it
+// terminates ends the process at once.
 #include "engine/core/KxTypes.h"
 
 class iOSAppDelegate;
+class iOSDisplayTicker;
 
 struct iOSApplicationOptions {
   s64 frames = -1;  // ticks to run before terminating; -1 runs until a signal
   const char* captureFolder = nullptr;  // "--capture DIR": capture every frame into DIR
+  bool help = false;                     // "--help": print the usage and end
 };
 
-// Parses the program's options; false (with a message) on an unknown or bad one.
+// Parses the program's options; false (with a message on standard error) on
+// an unknown or bad one.
 bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out);
 
 // Creates a delegate by class name ("SkeletonAppDelegate", "iOSAppDelegate"), or null.
 iOSAppDelegate* iOSCreateDelegate(const char* className);
 
-// Runs a launched delegate's tick loop until termination; returns the exit status.
-int iOSRunLoop(iOSAppDelegate* delegate, const iOSApplicationOptions& options);
+// Runs a launched delegate's tick loop until termination; returns the exit
+// status. The ticker paces the ticks (null: the monotonic clock).
+int iOSRunLoop(iOSAppDelegate* delegate, const iOSApplicationOptions& options, iOSDisplayTicker* ticker = nullptr);
 
 int iOSApplicationMain(int argc, char** argv, const char* delegateClassName);
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxTypes.h"
 
@@ -19,7 +21,9 @@
 inline void kxChildStart() { destroyMemoryRoot(); }
 
 // Ends the child at once: status 0 when no expectation failed, 1 otherwise.
-// The child's failures go to standard error, which the parent shows.
+// The child's failures go to standard error, which the parent shows. _exit,
+// not _Exit: the thread sanitizer hooks _exit and turns a race it reported
+// in the child into a failing status.
 [[noreturn]] inline void kxChildFinish() {
   if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
     const ::testing::TestResult* result = test->result();
@@ -31,7 +35,7 @@ inline void kxChildStart() { destroyMemoryRoot(); }
     }
   }
   std::fflush(stderr);
-  std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 // Runs the statements in a child process and expects it to end with status 0.

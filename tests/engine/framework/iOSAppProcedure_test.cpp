@@ -182,6 +182,59 @@ TEST(iOSAppProcedure, GameThreadRunsOneFramePerTickUntilTermination) {
   KX_EXPECT_IN_CHILD(framesFollowTicks());
 }
 
+// ---- resize ----
+
+// The game thread reads the screen size all through one frame while the
+// main thread resizes the drawable over and over.
+std::atomic<bool> sReadingSize{false};
+std::atomic<bool> sStopReadingSize{false};
+std::atomic<u32> sTornSizes{0};
+
+void readSizeUntilStopped(KxTestMainSystem* self, u32 frame) {
+  if (frame != 1) return;
+  sReadingSize.store(true);
+  do {
+    s32 w = 0, h = 0;
+    self->getScreenSize(&w, &h);
+    if (!(w == 320 && h == 480) && !(w == 200 && h == 100)) sTornSizes.fetch_add(1);
+  } while (!sStopReadingSize.load());
+}
+
+void resizeWhileTheGameReads() {
+  KxTestMainSystem::reset(&readSizeUntilStopped);
+  Launched<> app;
+  iOSAppProcedure& p = app.procedure;
+  native::setDefaultViewSize(320, 480);
+  p.init();
+  sMain* main = p.getApp()->getMainSystem();
+  ASSERT_NE(main, nullptr);
+  {
+    GameThread game(&p);
+    p.tick(false);
+    EXPECT_TRUE(kxWaitUntil([] { return sReadingSize.load(); }));
+    for (int i = 0; i < 2000; ++i) {
+      const bool small = i % 2 == 0;
+      native::setDefaultViewSize(small ? 200 : 320, small ? 100 : 480);
+      p.willResizeDrawable();
+      p.didResizeDrawable();
+    }
+    sStopReadingSize.store(true);
+    EXPECT_TRUE(p.willTerminate());
+    EXPECT_TRUE(kxWaitUntil([&game] { return game.done(); }));
+  }
+  EXPECT_EQ(sTornSizes.load(), 0u) << "a width and a height of different sizes";
+  // The last resize is the size the main system answers.
+  s32 w = 0, h = 0;
+  main->getScreenSize(&w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 480);
+  p.deleteGame();
+}
+
+TEST(iOSAppProcedure, AResizeHandsTheScreenSizeToAGameThreadThatReadsItMidFrame) {
+  KX_EXPECT_IN_CHILD(resizeWhileTheGameReads());
+}
+
 // ---- sound restart ----
 
 // Its output starts only at the attempt after the given number of failures.

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/KxMemoryRoot.h"
@@ -13,6 +17,7 @@
 #include "engine/framework/sApp.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSDisplayTicker.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestMainSystem.h"
 
@@ -23,6 +28,7 @@ TEST(iOSParseOptions, AcceptsOnlyAWholeNumberOfFrames) {
     std::vector<std::string> args;
     bool ok;
     s64 frames;
+    bool help = false;
   };
   const Case cases[] = {
       {{}, true, -1},
@@ -35,6 +41,8 @@ TEST(iOSParseOptions, AcceptsOnlyAWholeNumberOfFrames) {
       {{"--frames", ""}, false, -1},
       {{"--unknown"}, false, -1},
       {{"--frames", "5", "--unknown"}, false, -1},
+      {{"--help"}, true, -1, true},
+      {{"--frames", "5", "--help"}, true, 5, true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words{"kw2"};
@@ -50,6 +58,7 @@ TEST(iOSParseOptions, AcceptsOnlyAWholeNumberOfFrames) {
     EXPECT_EQ(iOSParseOptions(int(words.size()), argv.data(), &options), c.ok);
     if (c.ok) {
       EXPECT_EQ(options.frames, c.frames);
+      EXPECT_EQ(options.help, c.help);
     }
   }
 }
@@ -87,13 +96,19 @@ void mainWithBadArguments() {
   EXPECT_EQ(iOSApplicationMain(2, badArgv, "SkeletonAppDelegate"), 2);
   char* argv[] = {program, nullptr};
   EXPECT_EQ(iOSApplicationMain(1, argv, "NoSuchDelegate"), 1);
+  char help[] = "--help";
+  char* helpArgv[] = {program, help, nullptr};
+  EXPECT_EQ(iOSApplicationMain(2, helpArgv, "SkeletonAppDelegate"), 0);
+  char capture[] = "--capture", missing[] = "/nonexistent/kw2-frames", frames[] = "--frames", one[] = "1";
+  char* captureArgv[] = {program, capture, missing, frames, one, nullptr};
+  EXPECT_EQ(iOSApplicationMain(5, captureArgv, "SkeletonAppDelegate"), 1);
   // Nothing was launched.
   ASSERT_NE(procedure.getApp(), nullptr);
   EXPECT_EQ(procedure.getApp()->getMainSystem(), nullptr);
   EXPECT_TRUE(nativeIsInitialized());
 }
 
-TEST(iOSApplicationMain, RefusesBadOptionsAndUnknownDelegatesWithoutLaunching) {
+TEST(iOSApplicationMain, AnswersHelpAndRefusesBadOptionsAndUnknownDelegatesWithoutLaunching) {
   KX_EXPECT_IN_CHILD(mainWithBadArguments());
 }
 
@@ -176,5 +191,99 @@ void gameEndsItself() {
 }
 
 TEST(iOSRunLoop, EndsWhenTheGameThreadLeavesItsLoop) { KX_EXPECT_IN_CHILD(gameEndsItself()); }
+
+// A clock that moves only while the loop sleeps: each sleep ends at its
+// deadline, and one chosen sleep overruns by a stall.
+class SteppedTicker : public iOSDisplayTicker {
+ public:
+  SteppedTicker(u32 stallAt, u64 stall) : mStallAt(stallAt), mStall(stall) {}
+  // Sleeps that were already due when they began: ticks run back to back.
+  u32 immediateSleeps() const { return mImmediate; }
+
+ protected:
+  u64 now() override { return mNow; }
+  bool sleepUntil(u64 deadline) override {
+    if (deadline <= mNow)
+      ++mImmediate;
+    else
+      mNow = deadline;
+    if (++mSleeps == mStallAt) mNow += mStall;
+    return true;
+  }
+
+ private:
+  u32 mStallAt;
+  u64 mStall;
+  u64 mNow = 1000000000u;
+  u32 mSleeps = 0;
+  u32 mImmediate = 0;
+};
+
+void tickAfterAStall(u32 interval, u64 stall, u32 immediate) {
+  iOSAppDelegate delegate;  // not launched: the ticks reach no game
+  delegate.setFrameInterval(interval);
+  SteppedTicker ticker(5, stall);
+  iOSApplicationOptions options;
+  options.frames = 20;
+  EXPECT_EQ(iOSRunLoop(&delegate, options, &ticker), 0);
+  EXPECT_EQ(ticker.immediateSleeps(), immediate);
+}
+
+TEST(iOSRunLoop, AStalledTickIsTakenOnceThenPacingGoesOnFromNow) {
+  constexpr u64 P = iOSDisplayTicker::REFRESH_NS;
+  const struct {
+    u32 interval;
+    u64 stall;
+    u32 immediate;
+  } cases[] = {
+      {1, 0, 0},
+      {1, P / 2, 0},  // still before the next deadline
+      {1, 10 * P, 1},
+      {2, 10 * P, 1},  // five ticks of two refreshes missed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "interval " << c.interval << " stall " << c.stall);
+    KX_EXPECT_IN_CHILD(tickAfterAStall(c.interval, c.stall, c.immediate));
+  }
+}
+
+std::atomic<bool> sWedged{false};
+
+void wedgeInFirstFrame(KxTestMainSystem*, u32) {
+  sWedged.store(true);
+  for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// The game thread never leaves its first frame; the first signal starts the
+// termination, whose ticks wait for that thread, and the second ends it.
+void twoSignalsToAWedgedGame(int first, int second) {
+  alarm(20);  // a run that the second signal does not end dies of SIGALRM
+  kxChildStart();
+  KxTestMainSystem::reset(&wedgeInFirstFrame);
+  CountingProcedure procedure(&KxTestMainSystem::DTI, "KW2");
+  native::setAppProcedure(&procedure);
+  initMemory();
+  std::thread([&procedure, first, second] {
+    if (!kxWaitUntil([] { return sWedged.load(); }, 20000)) return;
+    kill(getpid(), first);
+    if (!kxWaitUntil([&procedure] { return procedure.mTerminatingTicks.load() > 0; }, 20000)) return;
+    kill(getpid(), second);
+  }).detach();
+  char program[] = "kw2";
+  char* argv[] = {program, nullptr};
+  iOSApplicationMain(1, argv, "SkeletonAppDelegate");
+  std::_Exit(0);
+}
+
+TEST(iOSApplicationMain, ASecondSignalWhileTerminatingEndsTheProcessAtOnce) {
+  const struct {
+    int first, second;
+  } cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGTERM, SIGINT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "signals " << c.first << ", " << c.second);
+    EXPECT_EXIT(twoSignalsToAWedgedGame(c.first, c.second), ::testing::ExitedWithCode(128 + c.second),
+                "kw2: a second signal while terminating: ending at once");
+  }
+}
 
 }  // namespace

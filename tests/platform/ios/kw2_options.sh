@@ -1,0 +1,27 @@
+#!/bin/sh
+# Usage: kw2_options.sh PROGRAM
+# --help prints the usage on standard output and ends with status 0; a
+# capture folder that cannot be written is refused with a message on
+# standard error before anything starts.
+program="$1"
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+"$program" --help >"$dir/out" 2>"$dir/err"
+status=$?
+[ "$status" -eq 0 ] || fail "kw2 --help ended with status $status"
+grep -q -- "--capture DIR" "$dir/out" || fail "kw2 --help printed no usage on standard output"
+[ ! -s "$dir/err" ] || fail "kw2 --help wrote to standard error: $(cat "$dir/err")"
+
+touch "$dir/file"
+for folder in "$dir/missing" "$dir/file"; do
+  # --frames bounds a run that wrongly starts.
+  "$program" --capture "$folder" --frames 1 >"$dir/out" 2>"$dir/err"
+  status=$?
+  [ "$status" -ne 0 ] || fail "kw2 --capture $folder ended with status 0"
+  grep -q "$folder" "$dir/err" || fail "kw2 --capture $folder said nothing about the folder on standard error"
+done

@@ -28,6 +28,11 @@ void setDebugReportHandler(KxDebugChannel* channel, KxDebugReportHandler handler
 
 enum : int { KX_DEBUG_INFO = 0, KX_DEBUG_ERROR = 2 };
 
+// Where native prints go; null restores the default (standard error while
+// KX_DEBUG_PRINT is set). Tests use it to see a print while it happens.
+using NativeDebugOutput = void (*)(int level, const char* text);
+void nativeSetDebugOutput(NativeDebugOutput output);
+
 void nativeDebugPrint(int level, const char* text);
 void nativeDebugPrintf(int level, const char* format, ...) KX_PRINTF(2, 3);
 int nativeReportError(const char* text);

@@ -238,27 +238,12 @@ struct Manager {
   DirectoryIterator* iteratorStack[NATIVE_DIRECTORY_ITERATORS];
   u32 iteratorTop;
   RequestRing ring;
-  std::atomic<bool> quit;
 };
 
 std::atomic<Manager*> sManager{nullptr};
 std::atomic<CriticalErrorHandler> sCriticalHandler{nullptr};
 
-void managerBody(void* argument) {
-  auto* m = static_cast<Manager*>(argument);
-  for (;;) {
-    Request* r = m->ring.dequeue();
-    if (!r) {
-      // Queued reads are always completed before the thread ends.
-      if (m->quit.load(std::memory_order_acquire)) break;
-      m->ring.waitQueued(10);
-      continue;
-    }
-    native::beginAutoreleasePool();
-    r->file->serveRead();
-    native::endAutoreleasePool();
-  }
-}
+void managerBody(void* argument) { static_cast<Manager*>(argument)->ring.serve(); }
 
 HandleRecord* takeHandle() {
   Manager* m = sManager.load(std::memory_order_acquire);
@@ -527,7 +512,6 @@ bool init() {
     m->iteratorStack[i] = &m->iterator[i];
   }
   m->iteratorTop = NATIVE_DIRECTORY_ITERATORS;
-  m->quit.store(false);
   settings().currentDirectory[0] = '\0';
   sManager.store(m, std::memory_order_release);
   nativeThreadInit(&m->thread);
@@ -542,7 +526,7 @@ void term() {
     nativeDebugPrint(KX_DEBUG_ERROR, "File access manager not exist!\n");
     return;
   }
-  m->quit.store(true, std::memory_order_release);
+  m->ring.quit();
   nativeThreadJoin(&m->thread);
   sManager.store(nullptr, std::memory_order_release);
   for (HandleRecord& h : m->handle) nativeEventTerm(&h.done);
@@ -692,6 +676,27 @@ Request* RequestRing::dequeue() {
   }
   nativeMutexUnlock(&mMutex);
   return r;
+}
+
+void RequestRing::serve() {
+  for (;;) {
+    Request* r = dequeue();
+    if (!r) {
+      onEmpty();
+      // Queued reads are always completed before the thread ends.
+      if (mQuit.load(std::memory_order_acquire)) break;
+      // The idle poll, cut short by a new request.
+      nativeEventWait(&mQueued, 10);
+      continue;
+    }
+    serveOne(r);
+  }
+}
+
+void RequestRing::serveOne(Request* request) {
+  native::beginAutoreleasePool();
+  request->file->serveRead();
+  native::endAutoreleasePool();
 }
 
 u32 RequestRing::getCount() {

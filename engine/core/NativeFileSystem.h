@@ -12,6 +12,8 @@
 // folder: <root>/Documents, <root>/Library, <root>/Library/Application
 // Support and <root>/Library/Caches. The resource root is a required setting
 // (KX_RESOURCE_ROOT, or nativeSetResourceRoot); there is none by default.
+#include <atomic>
+
 #include "engine/core/KxTypes.h"
 #include "engine/core/NativeThread.h"
 
@@ -194,24 +196,37 @@ struct Request {
 };
 
 // A fixed ring of request pointers: empty when read == write, full when
-// write + 1 == read, so at most NATIVE_FILE_REQUESTS - 1 wait.
+// write + 1 == read, so at most NATIVE_FILE_REQUESTS - 1 wait. Its server is
+// the file access manager's thread.
 class RequestRing {
  public:
   RequestRing() {
     nativeMutexInit(&mMutex);
     nativeEventInit(&mQueued, false);
   }
-  ~RequestRing() {
+  virtual ~RequestRing() {
     nativeEventTerm(&mQueued);
     nativeMutexTerm(&mMutex);
   }
+  RequestRing(const RequestRing&) = delete;
+  RequestRing& operator=(const RequestRing&) = delete;
+
   bool tryEnqueue(Request* request);
   // Waits in 10 ms steps while the ring is full.
   void enqueue(Request* request);
   Request* dequeue();
   u32 getCount();
-  // The server's idle poll: up to `ms` milliseconds, cut short by a new request.
-  void waitQueued(u32 ms) { nativeEventWait(&mQueued, ms); }
+  // The server ends once the ring is empty.
+  void quit() { mQuit.store(true, std::memory_order_release); }
+  // Serves requests one at a time in queue order until the quit; queued
+  // requests are served first.
+  void serve();
+
+ protected:
+  // Reads a request's pending bytes and signals its file.
+  virtual void serveOne(Request* request);
+  // The server found the ring empty and has not yet decided to end or wait.
+  virtual void onEmpty() {}
 
  private:
   NativeMutex mMutex;
@@ -219,6 +234,7 @@ class RequestRing {
   Request* mpEntry[NATIVE_FILE_REQUESTS] = {};
   u32 mRead = 0;
   u32 mWrite = 0;
+  std::atomic<bool> mQuit{false};
 };
 
 // Handles taken from the pool, for tests.

@@ -653,38 +653,54 @@ bool createFile(const char* path) {
 
 bool RequestRing::tryEnqueue(Request* request) {
   nativeMutexLock(&mMutex);
-  const bool full = (mWrite + 1) % NATIVE_FILE_REQUESTS == mRead;
-  if (!full) {
+  const bool queued = !mQuit && (mWrite + 1) % NATIVE_FILE_REQUESTS != mRead;
+  if (queued) {
     mpEntry[mWrite] = request;
     mWrite = (mWrite + 1) % NATIVE_FILE_REQUESTS;
   }
   nativeMutexUnlock(&mMutex);
-  if (!full) nativeEventSet(&mQueued);
-  return !full;
+  if (queued) nativeEventSet(&mQueued);
+  return queued;
 }
 
-void RequestRing::enqueue(Request* request) {
-  while (!tryEnqueue(request)) nativeSleep(10);
+bool RequestRing::enqueue(Request* request) {
+  for (;;) {
+    if (tryEnqueue(request)) return true;
+    nativeMutexLock(&mMutex);
+    const bool refused = mQuit;
+    nativeMutexUnlock(&mMutex);
+    if (refused) return false;
+    nativeSleep(10);
+  }
 }
 
-Request* RequestRing::dequeue() {
+Request* RequestRing::dequeue(bool* drained) {
   nativeMutexLock(&mMutex);
   Request* r = nullptr;
   if (mRead != mWrite) {
     r = mpEntry[mRead];
     mRead = (mRead + 1) % NATIVE_FILE_REQUESTS;
   }
+  // Decided with the look at the indices: no request can slip in between.
+  if (drained) *drained = !r && mQuit;
   nativeMutexUnlock(&mMutex);
   return r;
 }
 
+void RequestRing::quit() {
+  nativeMutexLock(&mMutex);
+  mQuit = true;
+  nativeMutexUnlock(&mMutex);
+  nativeEventSet(&mQueued);  // the server need not finish its idle poll
+}
+
 void RequestRing::serve() {
   for (;;) {
-    Request* r = dequeue();
+    bool drained = false;
+    Request* r = dequeue(&drained);
     if (!r) {
       onEmpty();
-      // Queued reads are always completed before the thread ends.
-      if (mQuit.load(std::memory_order_acquire)) break;
+      if (drained) break;
       // The idle poll, cut short by a new request.
       nativeEventWait(&mQueued, 10);
       continue;
@@ -840,8 +856,14 @@ u32 File::readAsync(void* buffer, u32 length) {
   Manager* m = sManager.load(std::memory_order_acquire);
   if (!m) {
     serveRead();  // no manager: serve it here so that wait still completes
-  } else {
-    m->ring.enqueue(&mpHandle->request);
+  } else if (!m->ring.enqueue(&mpHandle->request)) {
+    // The manager is ending: nothing would ever serve the read.
+    mPending = false;
+    mpPendingRead = nullptr;
+    mPendingLength = 0;
+    mError = ERROR_CRITICAL;
+    critical("read");
+    return 0;
   }
   mPosition += due;
   return u32(due);

@@ -12,8 +12,6 @@
 // folder: <root>/Documents, <root>/Library, <root>/Library/Application
 // Support and <root>/Library/Caches. The resource root is a required setting
 // (KX_RESOURCE_ROOT, or nativeSetResourceRoot); there is none by default.
-#include <atomic>
-
 #include "engine/core/KxTypes.h"
 #include "engine/core/NativeThread.h"
 
@@ -211,15 +209,17 @@ class RequestRing {
   RequestRing(const RequestRing&) = delete;
   RequestRing& operator=(const RequestRing&) = delete;
 
+  // False when the ring is full or has quit.
   bool tryEnqueue(Request* request);
-  // Waits in 10 ms steps while the ring is full.
-  void enqueue(Request* request);
-  Request* dequeue();
+  // Waits in 10 ms steps while the ring is full; false once it has quit.
+  bool enqueue(Request* request);
+  // Null when empty; `drained` then tells whether the ring has quit too.
+  Request* dequeue(bool* drained = nullptr);
   u32 getCount();
-  // The server ends once the ring is empty.
-  void quit() { mQuit.store(true, std::memory_order_release); }
-  // Serves requests one at a time in queue order until the quit; queued
-  // requests are served first.
+  // Refuses every later request; the server ends once the ring is empty.
+  void quit();
+  // Serves requests one at a time in queue order until the ring has quit and
+  // is empty, so every request it accepted is served.
   void serve();
 
  protected:
@@ -234,7 +234,7 @@ class RequestRing {
   Request* mpEntry[NATIVE_FILE_REQUESTS] = {};
   u32 mRead = 0;
   u32 mWrite = 0;
-  std::atomic<bool> mQuit{false};
+  bool mQuit = false;  // under mMutex, with the indices
 };
 
 // Handles taken from the pool, for tests.

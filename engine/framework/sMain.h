@@ -180,7 +180,8 @@ class sMain : public cSystem {
   const ThreadRecord& getThreadRecord(u32 i) const { return mRecord[i & 3]; }
 
   // ---- delay jobs ----
-  // Queue a background job; the ticket identifies it until it has run.
+  // Queue a background job; the ticket identifies it until it has run. Once
+  // the threads are stopped the job runs on the caller before this returns.
   template <class T>
   u64 addDelayJob(T* object, void (T::*func)(u32), u32 argument) {
     return pushDelayJob(object, toJobFunc(func), argument, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // The fatal report for states a running game must never reach, and the native
 // debug output. Native prints write nothing unless KX_DEBUG_PRINT is set in the
-// environment, which sends them to standard error (development only).
+// environment, which sends them to standard error (development only), or an
+// output is installed.
 #include <cstdarg>
 
 #include "engine/core/KxTypes.h"

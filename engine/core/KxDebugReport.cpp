@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,9 @@ bool debugOutputOn() {
   return on;
 }
 
-// Serialises formatting into the one fatal-error buffer.
+std::atomic<NativeDebugOutput> sDebugOutput{nullptr};
+
+// Serialises formatting and printing of the one fatal-error buffer.
 pthread_mutex_t sFatalMutex = PTHREAD_MUTEX_INITIALIZER;
 char sFatalBuffer[1024];
 
@@ -54,12 +57,18 @@ void debugReport(KxDebugChannel* channel, const char* format, ...) {
   debugReportV(channel, format, args);
 }
 
+void nativeSetDebugOutput(NativeDebugOutput output) { sDebugOutput.store(output, std::memory_order_release); }
+
 void nativeDebugPrint(int level, const char* text) {
-  if (debugOutputOn() && text) std::fprintf(stderr, "[%d] %s", level, text);
+  if (!text) return;
+  if (NativeDebugOutput output = sDebugOutput.load(std::memory_order_acquire))
+    output(level, text);
+  else if (debugOutputOn())
+    std::fprintf(stderr, "[%d] %s", level, text);
 }
 
 void nativeDebugPrintf(int level, const char* format, ...) {
-  if (!debugOutputOn()) return;
+  if (!debugOutputOn() && !sDebugOutput.load(std::memory_order_acquire)) return;
   char buffer[1024];
   va_list args;
   va_start(args, format);
@@ -79,7 +88,8 @@ void nativeFatalError(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(sFatalBuffer, sizeof sFatalBuffer, format, args);
   va_end(args);
-  pthread_mutex_unlock(&sFatalMutex);
+  // Printed and ended under the lock: a second fatal error waits instead of
+  // overwriting the buffer while it prints.
   nativeDebugPrint(KX_DEBUG_ERROR, sFatalBuffer);
   std::abort();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The fatal report for states a running game must never reach, and the native
 // debug output. Native prints write nothing unless KX_DEBUG_PRINT is set in the
-// environment, which sends them to standard error (development only).
+// environment, which sends them to standard error (development only), or an
+// output is installed.
 #include <cstdarg>
 
 #include "engine/core/KxTypes.h"
@@ -27,6 +28,11 @@ void setDebugReportHandler(KxDebugChannel* channel, KxDebugReportHandler handler
 [[noreturn]] void debugReportV(KxDebugChannel* channel, const char* format, va_list args);
 
 enum : int { KX_DEBUG_INFO = 0, KX_DEBUG_ERROR = 2 };
+
+// Where native prints go; null restores the default (standard error while
+// KX_DEBUG_PRINT is set). Tests use it to see a print while it happens.
+using NativeDebugOutput = void (*)(int level, const char* text);
+void nativeSetDebugOutput(NativeDebugOutput output);
 
 void nativeDebugPrint(int level, const char* text);
 void nativeDebugPrintf(int level, const char* format, ...) KX_PRINTF(2, 3);

@@ -238,27 +238,12 @@ struct Manager {
   DirectoryIterator* iteratorStack[NATIVE_DIRECTORY_ITERATORS];
   u32 iteratorTop;
   RequestRing ring;
-  std::atomic<bool> quit;
 };
 
 std::atomic<Manager*> sManager{nullptr};
 std::atomic<CriticalErrorHandler> sCriticalHandler{nullptr};
 
-void managerBody(void* argument) {
-  auto* m = static_cast<Manager*>(argument);
-  for (;;) {
-    Request* r = m->ring.dequeue();
-    if (!r) {
-      // Queued reads are always completed before the thread ends.
-      if (m->quit.load(std::memory_order_acquire)) break;
-      m->ring.waitQueued(10);
-      continue;
-    }
-    native::beginAutoreleasePool();
-    r->file->serveRead();
-    native::endAutoreleasePool();
-  }
-}
+void managerBody(void* argument) { static_cast<Manager*>(argument)->ring.serve(); }
 
 HandleRecord* takeHandle() {
   Manager* m = sManager.load(std::memory_order_acquire);
@@ -527,7 +512,6 @@ bool init() {
     m->iteratorStack[i] = &m->iterator[i];
   }
   m->iteratorTop = NATIVE_DIRECTORY_ITERATORS;
-  m->quit.store(false);
   settings().currentDirectory[0] = '\0';
   sManager.store(m, std::memory_order_release);
   nativeThreadInit(&m->thread);
@@ -542,7 +526,7 @@ void term() {
     nativeDebugPrint(KX_DEBUG_ERROR, "File access manager not exist!\n");
     return;
   }
-  m->quit.store(true, std::memory_order_release);
+  m->ring.quit();
   nativeThreadJoin(&m->thread);
   sManager.store(nullptr, std::memory_order_release);
   for (HandleRecord& h : m->handle) nativeEventTerm(&h.done);
@@ -669,29 +653,66 @@ bool createFile(const char* path) {
 
 bool RequestRing::tryEnqueue(Request* request) {
   nativeMutexLock(&mMutex);
-  const bool full = (mWrite + 1) % NATIVE_FILE_REQUESTS == mRead;
-  if (!full) {
+  const bool queued = !mQuit && (mWrite + 1) % NATIVE_FILE_REQUESTS != mRead;
+  if (queued) {
     mpEntry[mWrite] = request;
     mWrite = (mWrite + 1) % NATIVE_FILE_REQUESTS;
   }
   nativeMutexUnlock(&mMutex);
-  if (!full) nativeEventSet(&mQueued);
-  return !full;
+  if (queued) nativeEventSet(&mQueued);
+  return queued;
 }
 
-void RequestRing::enqueue(Request* request) {
-  while (!tryEnqueue(request)) nativeSleep(10);
+bool RequestRing::enqueue(Request* request) {
+  for (;;) {
+    if (tryEnqueue(request)) return true;
+    nativeMutexLock(&mMutex);
+    const bool refused = mQuit;
+    nativeMutexUnlock(&mMutex);
+    if (refused) return false;
+    nativeSleep(10);
+  }
 }
 
-Request* RequestRing::dequeue() {
+Request* RequestRing::dequeue(bool* drained) {
   nativeMutexLock(&mMutex);
   Request* r = nullptr;
   if (mRead != mWrite) {
     r = mpEntry[mRead];
     mRead = (mRead + 1) % NATIVE_FILE_REQUESTS;
   }
+  // Decided with the look at the indices: no request can slip in between.
+  if (drained) *drained = !r && mQuit;
   nativeMutexUnlock(&mMutex);
   return r;
+}
+
+void RequestRing::quit() {
+  nativeMutexLock(&mMutex);
+  mQuit = true;
+  nativeMutexUnlock(&mMutex);
+  nativeEventSet(&mQueued);  // the server need not finish its idle poll
+}
+
+void RequestRing::serve() {
+  for (;;) {
+    bool drained = false;
+    Request* r = dequeue(&drained);
+    if (!r) {
+      onEmpty();
+      if (drained) break;
+      // The idle poll, cut short by a new request.
+      nativeEventWait(&mQueued, 10);
+      continue;
+    }
+    serveOne(r);
+  }
+}
+
+void RequestRing::serveOne(Request* request) {
+  native::beginAutoreleasePool();
+  request->file->serveRead();
+  native::endAutoreleasePool();
 }
 
 u32 RequestRing::getCount() {
@@ -835,8 +856,14 @@ u32 File::readAsync(void* buffer, u32 length) {
   Manager* m = sManager.load(std::memory_order_acquire);
   if (!m) {
     serveRead();  // no manager: serve it here so that wait still completes
-  } else {
-    m->ring.enqueue(&mpHandle->request);
+  } else if (!m->ring.enqueue(&mpHandle->request)) {
+    // The manager is ending: nothing would ever serve the read.
+    mPending = false;
+    mpPendingRead = nullptr;
+    mPendingLength = 0;
+    mError = ERROR_CRITICAL;
+    critical("read");
+    return 0;
   }
   mPosition += due;
   return u32(due);

@@ -194,24 +194,39 @@ struct Request {
 };
 
 // A fixed ring of request pointers: empty when read == write, full when
-// write + 1 == read, so at most NATIVE_FILE_REQUESTS - 1 wait.
+// write + 1 == read, so at most NATIVE_FILE_REQUESTS - 1 wait. Its server is
+// the file access manager's thread.
 class RequestRing {
  public:
   RequestRing() {
     nativeMutexInit(&mMutex);
     nativeEventInit(&mQueued, false);
   }
-  ~RequestRing() {
+  virtual ~RequestRing() {
     nativeEventTerm(&mQueued);
     nativeMutexTerm(&mMutex);
   }
+  RequestRing(const RequestRing&) = delete;
+  RequestRing& operator=(const RequestRing&) = delete;
+
+  // False when the ring is full or has quit.
   bool tryEnqueue(Request* request);
-  // Waits in 10 ms steps while the ring is full.
-  void enqueue(Request* request);
-  Request* dequeue();
+  // Waits in 10 ms steps while the ring is full; false once it has quit.
+  bool enqueue(Request* request);
+  // Null when empty; `drained` then tells whether the ring has quit too.
+  Request* dequeue(bool* drained = nullptr);
   u32 getCount();
-  // The server's idle poll: up to `ms` milliseconds, cut short by a new request.
-  void waitQueued(u32 ms) { nativeEventWait(&mQueued, ms); }
+  // Refuses every later request; the server ends once the ring is empty.
+  void quit();
+  // Serves requests one at a time in queue order until the ring has quit and
+  // is empty, so every request it accepted is served.
+  void serve();
+
+ protected:
+  // Reads a request's pending bytes and signals its file.
+  virtual void serveOne(Request* request);
+  // The server found the ring empty and has not yet decided to end or wait.
+  virtual void onEmpty() {}
 
  private:
   NativeMutex mMutex;
@@ -219,6 +234,7 @@ class RequestRing {
   Request* mpEntry[NATIVE_FILE_REQUESTS] = {};
   u32 mRead = 0;
   u32 mWrite = 0;
+  bool mQuit = false;  // under mMutex, with the indices
 };
 
 // Handles taken from the pool, for tests.

@@ -184,9 +184,12 @@ void nativeSemaphoreWait(NativeSemaphore* s) {
 }
 
 void nativeSemaphoreSignal(NativeSemaphore* s, s32 n) {
+  // A count of zero or less would lower the count below what waits test for.
+  if (n <= 0) return;
   pthread_mutex_lock(&s->mutex);
   if (s->count < s->maximum) {
-    s->count = std::min(s->maximum, s->count + n);
+    // Compared against the room left, so the sum never leaves the s32 range.
+    s->count = n >= s->maximum - s->count ? s->maximum : s->count + n;
     pthread_cond_broadcast(&s->cond);
   }
   pthread_mutex_unlock(&s->mutex);

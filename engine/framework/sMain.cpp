@@ -17,6 +17,7 @@
 KX_DEFINE_DTI(sMain, cSystem, 0);
 
 std::atomic<sMain*> sMain::spInstance{nullptr};
+std::atomic<sMain::DelayPushHook> sMain::sDelayPushHook{nullptr};
 
 namespace {
 
@@ -438,20 +439,27 @@ void sMain::jobThreadMain(ThreadRecord* record) {
 
 // ---- delay jobs ----
 
+void sMain::runDelayJob(const DelayCall& job) {
+  if (job.kind == 2)
+    call(job.object, job.func, job.argument);
+  else if (job.kind == 0)
+    call(job.object, job.func, u32(job.argument));
+}
+
 u64 sMain::pushDelayJob(KxObject* object, JobFunc func, u64 argument, u32 kind) {
   if (!object) return 0;
-  if (mDelayJobThreadNum == 0 || mStopped.load(std::memory_order_acquire)) {
-    // No thread will serve the ring any more: run the job here.
-    const u64 ticket = mDelayWrite.fetch_add(1, std::memory_order_acq_rel);
-    if (kind == 2)
-      call(object, func, argument);
-    else if (kind == 0)
-      call(object, func, u32(argument));
-    return ticket;
-  }
+  if (DelayPushHook hook = sDelayPushHook.load(std::memory_order_acquire)) hook();
   for (;;) {
     nativeMutexLock(&mMutex);
     const u64 ticket = mDelayWrite.load(std::memory_order_relaxed);
+    // Decided under the ring's lock: either the stop comes later and its
+    // threads drain this entry, or this push sees the stop and no thread
+    // will serve the ring any more.
+    if (mDelayJobThreadNum == 0 || mStopped.load(std::memory_order_relaxed)) {
+      nativeMutexUnlock(&mMutex);
+      runDelayJob({object, func, argument, kind});
+      return ticket;  // at the write point, which no longer moves: never busy
+    }
     DelayJob& e = mDelayRing[ticket % DELAY_JOB_RING];
     // A full ring waits for the oldest job instead of overwriting it.
     if (!e.object.load(std::memory_order_acquire)) {
@@ -490,30 +498,20 @@ void sMain::delayJobThreadEntry(void* argument) {
 void sMain::delayJobThreadMain(ThreadRecord* record) {
   for (;;) {
     nativeSemaphoreWait(&mDelaySemaphore);
-    bool taken = false;
+    DelayCall job = {};
     u64 ticket = 0;
-    KxObject* object = nullptr;
-    JobFunc func = {};
-    u64 argument = 0;
-    u32 kind = 0;
     nativeMutexLock(&mMutex);
     const u64 read = mDelayRead.load(std::memory_order_relaxed);
     if (read < mDelayWrite.load(std::memory_order_relaxed)) {
       const DelayJob& e = mDelayRing[read % DELAY_JOB_RING];
       ticket = read;
-      object = e.object.load(std::memory_order_relaxed);
-      func = e.func;
-      argument = e.argument;
-      kind = e.kind;
+      job = {e.object.load(std::memory_order_relaxed), e.func, e.argument, e.kind};
       mDelayRead.store(read + 1, std::memory_order_release);
-      taken = true;
     }
     nativeMutexUnlock(&mMutex);
-    if (taken) {
-      if (kind == 2)
-        call(object, func, argument);
-      else if (kind == 0)
-        call(object, func, u32(argument));
+    // An entry without an object holds no job: nothing to call.
+    if (job.object) {
+      runDelayJob(job);
       mDelayRing[ticket % DELAY_JOB_RING].object.store(nullptr, std::memory_order_release);
     }
     // A stop lets the threads finish what was queued, so every job runs once.
@@ -524,7 +522,11 @@ void sMain::delayJobThreadMain(ThreadRecord* record) {
 }
 
 void sMain::stopThreads() {
-  if (mStopped.exchange(true, std::memory_order_acq_rel)) return;
+  // Under the ring's lock, where pushes decide between the ring and their caller.
+  nativeMutexLock(&mMutex);
+  const bool stopped = mStopped.exchange(true, std::memory_order_acq_rel);
+  nativeMutexUnlock(&mMutex);
+  if (stopped) return;
   for (u32 i = 2; i < 4; ++i) mRecord[i].quit.store(true, std::memory_order_release);
   nativeSemaphoreSignal(&mDelaySemaphore, 1);
   nativeSemaphoreSignal(&mDelaySemaphore, 1);

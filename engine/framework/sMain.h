@@ -181,7 +181,8 @@ class sMain : public cSystem {
   const ThreadRecord& getThreadRecord(u32 i) const { return mRecord[i & 3]; }
 
   // ---- delay jobs ----
-  // Queue a background job; the ticket identifies it until it has run.
+  // Queue a background job; the ticket identifies it until it has run. Once
+  // the threads are stopped the job runs on the caller before this returns.
   template <class T>
   u64 addDelayJob(T* object, void (T::*func)(u32), u32 argument) {
     return pushDelayJob(object, toJobFunc(func), argument, 0);
@@ -198,6 +199,10 @@ class sMain : public cSystem {
   u32 getDelayJobThreadNum() const { return mDelayJobThreadNum; }
   u64 getDelayJobWritePt() const { return mDelayWrite.load(std::memory_order_acquire); }
   u64 getDelayJobReadPt() const { return mDelayRead.load(std::memory_order_acquire); }
+  // A test hook: called on the pushing thread as a delay-job push begins,
+  // before it takes the ring's lock.
+  using DelayPushHook = void (*)();
+  static void setDelayPushHook(DelayPushHook hook) { sDelayPushHook.store(hook, std::memory_order_release); }
 
  protected:
   // A member function of any class, stored as the bytes of a member of the
@@ -263,6 +268,13 @@ class sMain : public cSystem {
     u64 argument;
     u32 kind;
   };
+  // One delay job's call, as taken from the ring or given to a push.
+  struct DelayCall {
+    KxObject* object;
+    JobFunc func;
+    u64 argument;
+    u32 kind;  // 0: u32 argument, 2: u64 argument, others: no call
+  };
 
   static void jobThreadEntry(void* record);
   static void delayJobThreadEntry(void* record);
@@ -272,6 +284,7 @@ class sMain : public cSystem {
   void runJobShare(ThreadRecord* record);
   void runJobEntry(u32 index, ThreadRecord* record);
   void runJobNow(u32 mode, KxObject* object, JobFunc func, u64 argument);
+  static void runDelayJob(const DelayCall& job);
   void readCpuFacts();
   void updateOrientation();
 
@@ -322,4 +335,5 @@ class sMain : public cSystem {
   NativeEvent mFrameEvent;
 
   static std::atomic<sMain*> spInstance;
+  static std::atomic<DelayPushHook> sDelayPushHook;
 };

@@ -5,11 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using ::testing::AllOf;
 using ::testing::ExitedWithCode;
@@ -117,4 +123,57 @@ TEST_F(NativeFatalErrorDeathTest, KeepsAtMost1023CharactersOfTheMessage) {
   const std::string tooMuch = "[2] " + text.substr(0, 1024);
   EXPECT_EXIT(nativeFatalError("%s", text.c_str()), KilledBySignal(SIGABRT),
               AllOf(HasSubstr(kept), Not(HasSubstr(tooMuch))));
+}
+
+namespace {
+
+// True while the thread sleeps in the kernel, as a thread blocked on a lock does.
+bool isAsleep(pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(tid));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  char stat[512];
+  const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+  std::fclose(f);
+  stat[n] = '\0';
+  const char* end = std::strrchr(stat, ')');  // the state follows the name
+  return end && end[1] == ' ' && end[2] == 'S';
+}
+
+// While the first fatal error prints, a second one starts on another thread:
+// the print goes on once the second either reached its own print (it was let
+// through) or sleeps (it waits for the first).
+struct OverlappingFatalErrors {
+  static inline std::atomic<int> prints{0};
+  static inline std::atomic<bool> secondPrinting{false};
+  static inline std::atomic<pid_t> secondThread{0};
+
+  static void output(int, const char* text) {
+    if (prints.fetch_add(1) > 0) {
+      secondPrinting.store(true);
+      for (;;) pause();  // the first one ends the process
+    }
+    std::thread([] {
+      secondThread.store(pid_t(syscall(SYS_gettid)));
+      nativeFatalError("second fatal error\n");
+    }).detach();
+    while (!secondPrinting.load()) {
+      const pid_t tid = secondThread.load();
+      if (tid != 0 && isAsleep(tid)) break;
+      sched_yield();
+    }
+    std::fprintf(stderr, "printed=[%s]\n", text);
+  }
+};
+
+}  // namespace
+
+TEST_F(NativeFatalErrorDeathTest, TwoAtOnceNeverMixTheirMessages) {
+  EXPECT_EXIT(
+      {
+        nativeSetDebugOutput(&OverlappingFatalErrors::output);
+        nativeFatalError("first fatal error\n");
+      },
+      KilledBySignal(SIGABRT), AllOf(HasSubstr("printed=[first fatal error"), Not(HasSubstr("second"))));
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/KxTestFileRoot.h"
@@ -393,6 +394,44 @@ TEST(NativeFile, RequestRingHoldsThirtyOneAndThenWaits) {
   EXPECT_TRUE(queued.load());
   for (u32 i = 1; i < NATIVE_FILE_REQUESTS; ++i) EXPECT_EQ(ring.dequeue(), &r[i]);
   EXPECT_EQ(ring.dequeue(), nullptr);
+}
+
+namespace {
+
+// A ring whose server records what it serves. The first time the server finds
+// the ring empty, a request arrives and the quit follows at once: the moment
+// between the server's look at the ring and its decision to end.
+class QuitWhileIdleRing : public RequestRing {
+ public:
+  Request* late = nullptr;
+  bool lateQueued = false;
+  std::vector<Request*> served;
+
+ protected:
+  void serveOne(Request* request) override { served.push_back(request); }
+  void onEmpty() override {
+    if (!late) return;
+    lateQueued = tryEnqueue(std::exchange(late, nullptr));
+    quit();
+  }
+};
+
+}  // namespace
+
+TEST(NativeFile, ARequestMeetingTheQuitIsServedOrRefusedNeverLeftQueued) {
+  QuitWhileIdleRing ring;
+  Request early{}, late{}, after{};
+  ring.late = &late;
+  ASSERT_TRUE(ring.tryEnqueue(&early));
+  std::thread server([&] { ring.serve(); });
+  server.join();
+  const std::vector<Request*> expected =
+      ring.lateQueued ? std::vector<Request*>{&early, &late} : std::vector<Request*>{&early};
+  EXPECT_EQ(ring.served, expected);
+  EXPECT_EQ(ring.getCount(), 0u);
+  // After the quit nothing is queued: the caller learns it at once.
+  EXPECT_FALSE(ring.tryEnqueue(&after));
+  EXPECT_EQ(ring.getCount(), 0u);
 }
 
 TEST(NativeFile, ManyFilesReadAsynchronouslyAtOnce) {

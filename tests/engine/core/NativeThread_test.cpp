@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -141,7 +142,11 @@ TEST(NativeSemaphore, SignalRaisesTheCountButNotAboveTheMaximum) {
     s32 n;
     s32 expected;
   };
-  const Case cases[] = {{1, 2, 3, 2}, {2, 2, 1, 2}, {0, 3, 5, 3}, {0, 5, 2, 2}, {0, 1, 1, 1}};
+  const Case cases[] = {{1, 2, 3, 2}, {2, 2, 1, 2}, {0, 3, 5, 3}, {0, 5, 2, 2}, {0, 1, 1, 1},
+                        // A count that would pass the s32 range still stops at the maximum.
+                        {5, 10, INT32_MAX, 10}, {4096, INT32_MAX, INT32_MAX, INT32_MAX},
+                        // Zero or less is refused: a negative count would let every wait through.
+                        {0, 4, 0, 0}, {0, 4, -3, 0}, {2, 4, INT32_MIN, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << "/" << c.maximum << " + " << c.n);
     NativeSemaphore s;
@@ -314,13 +319,18 @@ TEST(NativeThread, APriorityOnAThreadThatIsNotRunningIsOnlyStored) {
 }
 
 TEST(NativeThread, JoinedThreadsGiveTheirSlotsBack) {
+  // A thread takes the first free slot, so each joined thread's slot is the
+  // next one's; more threads than slots pass only if every join frees its slot.
+  s32 first = 0;
   for (int i = 0; i < NATIVE_THREAD_SLOTS + 12; ++i) {
     NativeThread t;
     nativeThreadInit(&t);
     nativeThreadCreate(&t, 0, &doNothing, nullptr);
+    if (i == 0) first = t.slotNumber;
+    ASSERT_EQ(t.slotNumber, first) << "thread " << i;
     nativeThreadJoin(&t);
+    EXPECT_EQ(t.slot, nullptr);
   }
-  SUCCEED();  // a leaked slot ends the process with a table overflow
 }
 
 TEST(NativeThread, PriorityClassesMapAroundTheMiddleOfTheRange) {

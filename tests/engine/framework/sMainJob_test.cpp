@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/KxAllocator.h"
@@ -79,6 +80,29 @@ struct Blocker : KxObject {
   void run(u32) {
     started.fetch_add(1);
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+// A delay job that waits until the stop has begun and then queues another:
+// the push meets threads that drain the ring to end.
+struct PushDuringStop : KxObject {
+  Probe inner;
+  std::atomic<u64> writeBefore{0};
+  std::atomic<u64> ticket{0};
+  void run(u32) {
+    sMain* m = sMain::get();
+    while (!m->getThreadRecord(2).quit.load()) std::this_thread::yield();
+    writeBefore.store(m->getDelayJobWritePt());
+    ticket.store(m->addDelayJob(&inner, &Probe::run32, 7u));
+  }
+};
+
+// Stops the main system from another thread as the next push begins: the
+// push meets a stop that ends the threads before it reaches the ring.
+struct StopAtPush {
+  static inline sMain* main = nullptr;
+  static void hook() {
+    if (sMain* m = std::exchange(main, nullptr)) std::thread([m] { m->stopThreads(); }).join();
   }
 };
 
@@ -331,4 +355,30 @@ TEST_F(sMainJobTest, StoppingFinishesQueuedWorkAndIsIdempotent) {
   EXPECT_NE(ticket, 0u);
   EXPECT_EQ(lateDelay.runs.load(), 1u);
   EXPECT_FALSE(mpMain->isDelayJobBusy(ticket));
+}
+
+TEST_F(sMainJobTest, AJobQueuedDuringTheStopRunsOnItsCallerAndLeavesTheRingAlone) {
+  PushDuringStop job;
+  mpMain->addDelayJob(&job, &PushDuringStop::run, 0u);
+  mpMain->stopThreads();
+  EXPECT_EQ(job.inner.runs.load(), 1u);
+  EXPECT_EQ(job.inner.argument.load(), 7u);
+  EXPECT_GE(job.inner.delayThread.load(), 0);  // on the delay thread that queued it
+  EXPECT_EQ(mpMain->getDelayJobWritePt(), job.writeBefore.load());
+  EXPECT_EQ(mpMain->getDelayJobReadPt(), mpMain->getDelayJobWritePt());
+  EXPECT_FALSE(mpMain->isDelayJobBusy(job.ticket.load()));
+}
+
+TEST_F(sMainJobTest, APushThatMeetsTheStopStillRuns) {
+  Probe p;
+  const u64 write = mpMain->getDelayJobWritePt();
+  StopAtPush::main = mpMain;
+  sMain::setDelayPushHook(&StopAtPush::hook);
+  const u64 ticket = mpMain->addDelayJob(&p, &Probe::run32, 9u);
+  sMain::setDelayPushHook(nullptr);
+  EXPECT_EQ(StopAtPush::main, nullptr);  // the hook stopped the threads
+  EXPECT_EQ(p.runs.load(), 1u);
+  EXPECT_EQ(p.argument.load(), 9u);
+  EXPECT_FALSE(mpMain->isDelayJobBusy(ticket));
+  EXPECT_EQ(mpMain->getDelayJobWritePt(), write);
 }

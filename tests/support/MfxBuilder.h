@@ -21,8 +21,8 @@ struct MfxMember {
   std::string name2;
   u32 cls = 3;       // 2-4 values, 5 structure, 6 object
   u32 baseType = 3;  // 1 float, 2 half, 3 fixed, 4 bool, 5 int, 6 uint, 8 string
-  u32 rows = 1;      // type bits 8-11: the columns of a matrix, 1 otherwise
-  u32 columns = 4;   // type bits 4-7: the components of a vector, the rows of a matrix
+  u32 rows = 4;      // type bits 4-7: the components of a vector, the rows of a matrix
+  u32 columns = 1;   // type bits 8-11: the columns of a matrix, 1 otherwise
   u32 elements = 1;  // 1 for a single value
   u32 structure = 0; // structure object index, class 5
   u32 floatOffset = 0;

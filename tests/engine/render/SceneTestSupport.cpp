@@ -4,14 +4,15 @@
 
 namespace kxtest {
 
-MfxMember sceneMember(const std::string& name, u32 offset, u32 rows, u32 columns, u32 elements) {
+MfxMember sceneMember(const std::string& name, u32 offset, u32 registers, u32 floats, u32 elements) {
   MfxMember m;
   m.name = name;
   m.floatOffset = offset;
-  m.rows = rows & 3;  // 4 is stored as 0
-  m.columns = columns & 3;
+  // A register holds one column; 4 is stored as 0.
+  m.rows = floats & 3;
+  m.columns = registers & 3;
   m.elements = elements;
-  m.sizeInFloats = rows * 4 * (elements ? elements : 1);
+  m.sizeInFloats = registers * 4 * (elements ? elements : 1);
   return m;
 }
 

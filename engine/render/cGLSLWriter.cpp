@@ -493,9 +493,10 @@ bool cGLSLWriter::uniforms(const Shader* f, u32 depth) {
           put("uniform ");
           recordType(m, true);
           putChar(' ');
+          // The member's own name, as expressions read it and the upload
+          // finds it by its name's CRC; the semantic index is no part of it.
           put(mpPrefix);
           put(m.name);
-          if (m.getSemanticIndex()) putf("%u", m.getSemanticIndex());
           if (m.getElementCount() >= 2) putf("[%u]", m.getElementCount());
           put(";\n");
           wrote = true;

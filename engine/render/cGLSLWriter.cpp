@@ -1,5 +1,6 @@
 #include "engine/render/cGLSLWriter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,7 @@ bool isBinary(u32 code) {
     default: return false;
   }
 }
+bool isMatrixSelection(u32 swizzle) { return (swizzle >> 29) != 0; }
 bool isAssignment(u32 code) { return code == 61 || (code >= 128 && code <= 135) || code == 148 || code == 149; }
 bool isPrefix(u32 code) {
   return code == 33 || code == 126 || code == 144 || code == 145 || code == 151 || code == 152;
@@ -996,7 +998,8 @@ bool cGLSLWriter::lowerSwitch(const Node* node, u32 depth) {
   tabs(depth);
   put("{\n");
   tabs(depth);
-  put("int __select = ");
+  // Names with two underscores are reserved in GLSL ES.
+  put("int _select = ");
   expression(node->child[0]);
   put(";\n");
   bool anyGroup = false;
@@ -1007,11 +1010,11 @@ bool cGLSLWriter::lowerSwitch(const Node* node, u32 depth) {
       continue;
     }
     tabs(depth);
-    putf(anyGroup ? "else if (__select == %d" : "if (__select == %d", s32(items[i]->value));
+    putf(anyGroup ? "else if (_select == %d" : "if (_select == %d", s32(items[i]->value));
     anyGroup = true;
     u32 j = i + 1;
     for (; j < count && isLabel(items[j]); ++j)
-      if (!isDefault(items[j])) putf(" || __select == %d", s32(items[j]->value));
+      if (!isDefault(items[j])) putf(" || _select == %d", s32(items[j]->value));
     i = j;
     put("){\n");
     for (; j < count && !isLabel(items[j]); ++j) {
@@ -1117,6 +1120,31 @@ bool cGLSLWriter::textureMethod(u32 token) {
   return replaceTop(n, prefix, 2, &kComma, 1, &kClose, 1);
 }
 
+// GLSL ES has no element selections of matrices: several elements become
+// a vector constructor of the indexed elements, one selection each.
+bool cGLSLWriter::matrixElements(u32 token) {
+  const u32 n = std::min<u32>((token >> 4) & 0xf, 4);
+  const Operand matrix = mOperand[mOperandCount - 1];
+  // vecN ( A e0 , A e1 ... ): each copy with its element and a comma before it.
+  const u32 length = 2 + n * (matrix.length + 2);
+  if (matrix.start + length > TOKEN_MAX) return fail("an expression is longer than %u tokens", TOKEN_MAX);
+  u32* out = mpTokens + matrix.start;
+  // The last copy first: only the first one overlaps the operand it copies.
+  for (u32 i = n; i-- > 0;) {
+    u32* at = out + 2 + i * (matrix.length + 2);
+    std::memmove(at, out, matrix.length * 4);
+    // One element: the count 1 and this element's index in the first place.
+    at[matrix.length] = (token & 0xff00000fu) | (1u << 4) | (((token >> (8 + 4 * i)) & 0xf) << 8);
+    if (i) at[-1] = kComma;
+  }
+  out[0] = TOKEN_CONSTRUCTOR | (n << 4) | (CLASS_VECTOR << 16) | (BASE_FLOAT << 20) | (n << 24) | (1u << 28);
+  out[1] = kOpen;
+  out[length - 1] = kClose;
+  mOperand[mOperandCount - 1].length = length;
+  mTokenCount = matrix.start + length;
+  return true;
+}
+
 bool cGLSLWriter::expression(const Node* node) {
   if (mFailed) return false;
   if (!node) return true;
@@ -1132,6 +1160,12 @@ bool cGLSLWriter::expression(const Node* node) {
       case TOKEN_NAME:
       case TOKEN_LITERAL: pushOperand(&token, 1); break;
       case TOKEN_SWIZZLE:
+        if (!mOperandCount) return fail("a selection lacks its operand");
+        if (isMatrixSelection(token) && ((token >> 4) & 0xf) > 1)
+          matrixElements(token);
+        else
+          replaceTop(1, nullptr, 0, nullptr, 0, &token, 1);
+        break;
       case TOKEN_MEMBER:
         if (!mOperandCount) return fail("a selection lacks its operand");
         replaceTop(1, nullptr, 0, nullptr, 0, &token, 1);
@@ -1209,20 +1243,19 @@ bool cGLSLWriter::writeToken(u32 token) {
     }
     case TOKEN_OPERATOR: put(operatorText(token >> 16)); break;
     case TOKEN_SWIZZLE: {
-      putChar('.');
       u32 n = (token >> 4) & 0xf;
       if (n > 4) n = 4;
       const u32 columns = (token >> 24) & 0xf;
       const bool matrix = (token >> 29) != 0;
-      for (u32 i = 0; i < n; ++i) {
-        const u32 index = (token >> (8 + 4 * i)) & 0xf;
-        if (matrix) {
-          if (!columns) return fail("a matrix selection without columns");
-          putf("_%u%u", index / columns + 1, index % columns + 1);
-        } else {
-          putChar("xyzw"[index & 3]);
-        }
+      if (matrix) {
+        // Row r and column c of the package's matrix are GL's column c, row r.
+        if (!columns) return fail("a matrix selection without columns");
+        const u32 index = (token >> 8) & 0xf;
+        putf("[%u][%u]", index % columns, index / columns);
+        break;
       }
+      putChar('.');
+      for (u32 i = 0; i < n; ++i) putChar("xyzw"[(token >> (8 + 4 * i)) & 3]);
       break;
     }
     case TOKEN_LITERAL: return literal(token);

@@ -99,6 +99,7 @@ class cGLSLWriter {
   bool replaceTop(u32 n, const u32* prefix, u32 prefixCount, const u32* separator, u32 separatorCount,
                   const u32* suffix, u32 suffixCount, const u32* between = nullptr);
   bool textureMethod(u32 token);
+  bool matrixElements(u32 token);
   bool writeToken(u32 token);
   bool literal(u32 token);
 

@@ -1,8 +1,10 @@
 #include "engine/render/cGLSLWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
@@ -118,6 +120,17 @@ bool isBinary(u32 code) {
     default: return false;
   }
 }
+// Modulo and the bitwise operators: GLSL ES 1.00 has none of them, and
+// what they would be lowered to depends on operand types the tokens do
+// not carry.
+bool isMissingInES100(u32 code) {
+  switch (code) {
+    case 37: case 38: case 94: case 124: case 126: case 132: case 133: case 134: case 135:
+    case 146: case 147: case 148: case 149: return true;
+    default: return false;
+  }
+}
+bool isFloatBase(u32 base) { return base == BASE_FLOAT || base == BASE_HALF || base == BASE_FIXED || base == BASE_DOUBLE; }
 bool isMatrixSelection(u32 swizzle) { return (swizzle >> 29) != 0; }
 bool isAssignment(u32 code) { return code == 61 || (code >= 128 && code <= 135) || code == 148 || code == 149; }
 bool isPrefix(u32 code) {
@@ -391,15 +404,29 @@ bool cGLSLWriter::value(u32 base, const u32* word) {
       putChar('"');
       break;
     }
-    case BASE_FLOAT: case BASE_HALF: case BASE_FIXED: case BASE_DOUBLE: {
-      f32 f;
-      std::memcpy(&f, &v, 4);
-      putf("%f", f);
-      break;
-    }
+    case BASE_FLOAT: case BASE_HALF: case BASE_FIXED: case BASE_DOUBLE: return putFloat(v);
     default: break;
   }
   return true;
+}
+
+// Six decimals where they read back as the same f32, else the fewest
+// significant digits that do: 1e-7 must not become 0.000000.
+bool cGLSLWriter::putFloat(u32 bits) {
+  f32 f;
+  std::memcpy(&f, &bits, 4);
+  if (!std::isfinite(f)) return fail("a float value is not finite");
+  auto readsBack = [&](const char* text) {
+    const f32 back = std::strtof(text, nullptr);
+    return std::memcmp(&back, &f, 4) == 0;
+  };
+  char text[48];
+  std::snprintf(text, sizeof text, "%f", f);
+  for (int digits = 1; !readsBack(text) && digits <= 9; ++digits) std::snprintf(text, sizeof text, "%.*g", digits, f);
+  // A float literal needs its point or its exponent.
+  if (!std::strpbrk(text, ".e")) std::strncat(text, ".0", sizeof text - std::strlen(text) - 1);
+  put(text);
+  return !mFailed;
 }
 
 bool cGLSLWriter::initialiser(const Member& m, const u32* base, u32 depth) {
@@ -1188,6 +1215,7 @@ bool cGLSLWriter::expression(const Node* node) {
       case TOKEN_OPERATOR: {
         const u32 code = token >> 16;
         const u32 self = op(code);
+        if (isMissingInES100(code)) return fail("the operator \"%s\" has no GLSL ES 1.00 form", operatorText(code));
         if (isBinary(code)) {
           replaceTop(2, &kOpen, 1, &self, 1, &kClose, 1);
         } else if (isAssignment(code)) {
@@ -1318,22 +1346,21 @@ bool cGLSLWriter::literal(u32 token) {
     typeText(cls, base, rows, columns, false, 0);
     putChar('(');
   }
-  for (u32 i = 0; i < n; ++i) {
+  for (u32 i = 0; i < n && !mFailed; ++i) {
     if (i) putChar(',');
     u32 v = 0;
     if (poolCount) std::memcpy(&v, pool + index + i, 4);
+    // A negative value standing alone is bracketed: "(a--1)" would read as a decrement.
+    const bool negative = (base == BASE_INT && s32(v) < 0) || (isFloatBase(base) && (v >> 31));
+    if (negative && !composite) putChar('(');
     switch (base) {
       case BASE_BOOL: put(v ? "true" : "false"); break;
       case BASE_INT: putf("%d", s32(v)); break;
       case BASE_UINT: putf("0x%x", v); break;  // GLSL's form of a hexadecimal literal
-      case BASE_FLOAT: case BASE_HALF: case BASE_FIXED: case BASE_DOUBLE: {
-        f32 x;
-        std::memcpy(&x, &v, 4);
-        putf("%f", x);
-        break;
-      }
+      case BASE_FLOAT: case BASE_HALF: case BASE_FIXED: case BASE_DOUBLE: putFloat(v); break;
       default: break;
     }
+    if (negative && !composite) putChar(')');
   }
   if (composite) putChar(')');
   return !mFailed;

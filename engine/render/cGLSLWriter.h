@@ -78,6 +78,7 @@ class cGLSLWriter {
   bool initialiser(const Member& m, const u32* base, u32 depth);
   bool structureInitialiser(u32 structureIndex, const u32* base, u32 depth);
   bool value(u32 base, const u32* word);
+  bool putFloat(u32 bits);
   void attributes(const Shader* f);
   void attribute(const Member& m);
   bool uniforms(const Shader* f, u32 depth);

@@ -346,9 +346,12 @@ void cGLSLWriter::recordType(const Member& m, bool precision) {
            m.getStructureIndex());
 }
 
+// Only the words GLSL ES 1.00 has: "static", "extern", "row_major" and the
+// like mean nothing to a single GLSL program and are not accepted by it.
 void cGLSLWriter::qualifiers(u32 bits) {
+  constexpr u32 kWritten = (1u << 1) | (1u << 4) | (1u << 9) | (1u << 10) | (1u << 11);
   for (u32 i = 0; i < 15; ++i)
-    if ((bits >> i) & 1) put(kQualifier[i]);
+    if (((bits & kWritten) >> i) & 1) put(kQualifier[i]);
 }
 
 void cGLSLWriter::declaration(const Member& m, bool withDefault) {
@@ -846,11 +849,21 @@ bool cGLSLWriter::writeFragment(const Shader* f, const Technique* technique, u32
 
 // ------------------------------------------------------------------ statements
 
-// A statement that must be there: an absent one is written as the empty statement.
+// A statement that must be there: an absent or empty one is written as the
+// empty statement.
 bool cGLSLWriter::subStatement(const Node* node, u32 depth) {
-  if (node) return statement(node, depth);
+  const u32 kind = node ? node->getType() : 0;
+  if (kind != 0 && kind != 14 && kind != 15) return statement(node, depth);
   tabs(depth);
   put(";\n");
+  return !mFailed;
+}
+
+// The condition of an if or a loop: an empty one always holds.
+bool cGLSLWriter::condition(const Node* node) {
+  const char* before = mpCursor;
+  if (!expression(node)) return false;
+  if (mpCursor == before) put("true");
   return !mFailed;
 }
 
@@ -905,20 +918,20 @@ bool cGLSLWriter::statement(const Node* node, u32 depth) {
       if (folded) break;
       tabs(depth);
       put("if (");
-      expression(node->child[0]);
+      condition(node->child[0]);
       put(")\n");
       subStatement(node->child[1], depth + 1);
       if (node->child[2]) {
         tabs(depth);
         put("else\n");
-        statement(node->child[2], depth + 1);
+        subStatement(node->child[2], depth + 1);
       }
       break;
     }
     case STATEMENT_WHILE:
       tabs(depth);
       put("while(");
-      expression(node->child[0]);
+      condition(node->child[0]);
       put(")\n");
       subStatement(node->child[1], depth + 1);
       break;
@@ -975,7 +988,7 @@ bool cGLSLWriter::statement(const Node* node, u32 depth) {
       subStatement(node->child[1], depth + 1);
       tabs(depth);
       put("while(");
-      expression(node->child[0]);
+      condition(node->child[0]);
       put(");\n");
       break;
     case STATEMENT_SWITCH: return lowerSwitch(node, depth);

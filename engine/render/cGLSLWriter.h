@@ -93,6 +93,7 @@ class cGLSLWriter {
   // ---- statements and expressions
   bool statement(const Node* node, u32 depth);
   bool subStatement(const Node* node, u32 depth);
+  bool condition(const Node* node);
   bool lowerSwitch(const Node* node, u32 depth);
   bool foldBranch(const Node* node, u32 depth, bool* folded);
   bool expression(const Node* node);

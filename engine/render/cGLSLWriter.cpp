@@ -432,6 +432,13 @@ bool cGLSLWriter::putFloat(u32 bits) {
   return !mFailed;
 }
 
+// GLSL ES 1.00 constructs only square matrices: a value of another shape
+// cannot be written.
+bool cGLSLWriter::squareOrNoMatrix(u32 cls, u32 rows, u32 columns) {
+  if (cls != CLASS_MATRIX || (rows == columns && rows >= 2 && rows <= 4)) return true;
+  return fail("a %ux%u matrix value has no GLSL ES 1.00 form", rows, columns);
+}
+
 bool cGLSLWriter::initialiser(const Member& m, const u32* base, u32 depth) {
   const u32 count = m.getElementCount();
   if (count == 0) return true;
@@ -442,6 +449,7 @@ bool cGLSLWriter::initialiser(const Member& m, const u32* base, u32 depth) {
     if (i) putChar(',');
     const u32 at = m.getFloatOffset() + i * elementSize;
     if (cls >= CLASS_SCALAR && cls <= CLASS_MATRIX) {
+      if (!squareOrNoMatrix(cls, rows, columns)) return false;
       const bool composite = rows * columns > 1;
       if (composite) {
         typeText(cls, m.getBaseType(), rows, columns, false, 0);
@@ -1354,6 +1362,7 @@ bool cGLSLWriter::literal(u32 token) {
   const u32 base = (token >> 8) & 0xf, rows = (token >> 12) & 0xf, columns = (token >> 16) & 0xf;
   const u32 n = rows * columns;
   if (poolCount && index + n > poolCount) return fail("literal %u is beyond the constant pool", index);
+  if (!squareOrNoMatrix(cls, rows, columns)) return false;
   const bool composite = !(rows == 1 && columns == 1);
   if (composite) {
     typeText(cls, base, rows, columns, false, 0);

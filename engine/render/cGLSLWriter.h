@@ -75,6 +75,7 @@ class cGLSLWriter {
   void recordType(const Member& m, bool precision);
   void qualifiers(u32 bits);
   void declaration(const Member& m, bool withDefault);
+  bool squareOrNoMatrix(u32 cls, u32 rows, u32 columns);
   bool initialiser(const Member& m, const u32* base, u32 depth);
   bool structureInitialiser(u32 structureIndex, const u32* base, u32 depth);
   bool value(u32 base, const u32* word);

@@ -53,6 +53,8 @@ enum : u32 {
   METHOD_SAMPLE_PROJ = 109,
   INTRINSIC_TEXTURE_2D = 90,
   INTRINSIC_TEXTURE_CUBE = 91,
+  INTRINSIC_TEXTURE_2D_LOD = 92,
+  INTRINSIC_TEXTURE_CUBE_LOD = 93,
   INTRINSIC_TEXTURE_2D_PROJ = 94,
   INTRINSIC_COUNT = 110,
 };
@@ -780,6 +782,7 @@ bool cGLSLWriter::begin(const Shader* f, u32 stage) {
   mEmittedCount = 0;
   std::memset(mVisited, 0, sizeof mVisited);
   mStage = stage;
+  mTextureLod = false;
   mpPrefix = stage == STAGE_VERTEX ? "_vs_" : "_fs_";
   if (!mpStart || mpEnd <= mpStart) return fail("no text buffer");
   if (!mpScratch) return fail("no scratch memory");
@@ -790,6 +793,25 @@ bool cGLSLWriter::begin(const Shader* f, u32 stage) {
 }
 
 bool cGLSLWriter::finish() {
+  if (mTextureLod && !mFailed) {
+    // Before everything else of the source. Without the extension the
+    // level becomes a bias, the nearest GLSL ES 1.00 has: the same level
+    // where the texture is sampled at its own size.
+    static const char kDirective[] =
+        "#extension GL_EXT_shader_texture_lod : enable\n"
+        "#ifndef GL_EXT_shader_texture_lod\n"
+        "#define texture2DLodEXT(s, uv, lod) texture2D(s, uv, lod)\n"
+        "#define textureCubeLodEXT(s, uv, lod) textureCube(s, uv, lod)\n"
+        "#endif\n";
+    const size_t n = sizeof kDirective - 1;
+    if (n > size_t(mpEnd - mpCursor)) {
+      fail("the source does not fit in %u bytes", u32(mpEnd - mpStart + 1));
+    } else {
+      std::memmove(mpStart + n, mpStart, size_t(mpCursor - mpStart));
+      std::memcpy(mpStart, kDirective, n);
+      mpCursor += n;
+    }
+  }
   if (mFailed) {
     mpCursor = mpStart;
     *mpStart = 0;
@@ -1318,6 +1340,11 @@ bool cGLSLWriter::writeToken(u32 token) {
       const u32 number = token >> 16;
       if (number >= INTRINSIC_COUNT) return fail("intrinsic %u is not known", number);
       put(kIntrinsic[number]);
+      // A fragment source samples a chosen level only through the extension.
+      if (mStage == STAGE_FRAGMENT && (number == INTRINSIC_TEXTURE_2D_LOD || number == INTRINSIC_TEXTURE_CUBE_LOD)) {
+        put("EXT");
+        mTextureLod = true;
+      }
       break;
     }
     case TOKEN_CONSTRUCTOR:

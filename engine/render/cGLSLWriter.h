@@ -125,6 +125,7 @@ class cGLSLWriter {
   const nShaderPackage::Condition* mpConditions = nullptr;
   u32 mPassValue = 0;
   bool mFold = false;
+  bool mTextureLod = false;  // the fragment source needs GL_EXT_shader_texture_lod
   // Scratch from the TEMPORARY heap: the emitted-object list, then the tokens.
   u32* mpScratch = nullptr;
   u32* mpEmitted = nullptr;

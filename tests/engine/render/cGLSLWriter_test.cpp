@@ -710,7 +710,7 @@ TEST_F(GeneratorTest, FormsGLSLES100LacksAreWrittenValidOrRefused) {
          f.dependencies = {t};
          f.body = block({return_(expr({obj(t), var(0), lit(2, HALF, 1, 1, 0), intrinsic(3, 92)}))});
        },
-       {"#extension GL_EXT_shader_texture_lod : require\n", "texture2DLodEXT(_fs_tBase,uv,0.000000)"}},
+       {"#extension GL_EXT_shader_texture_lod : enable\n", "texture2DLodEXT(_fs_tBase,uv,0.000000)"}},
       {"a sampler-state parameter and argument",
        [&](MfxBuilder& b, MfxFunction& f) {
          const u32 smp = b.addSampler("SSLinear");

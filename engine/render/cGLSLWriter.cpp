@@ -189,6 +189,7 @@ bool isBuiltinConstant(const char* name) {
 bool same(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
 bool isPosition(const char* semantic) { return same(semantic, "SV_Position") || same(semantic, "SV_POSITION"); }
 bool isTarget(const char* semantic) { return same(semantic, "SV_Target") || same(semantic, "SV_TARGET"); }
+bool isSamplerStateRecord(const Member& m) { return m.getClass() == CLASS_OBJECT && m.getObjectType() == 3; }
 bool hasSemantic(const Member& m) { return m.getSemantic() && m.getSemantic()[0]; }
 
 u32 crcOf(const char* name) { return calcCrc32(name ? name : "", 0xFFFFFFFFu); }
@@ -617,11 +618,15 @@ bool cGLSLWriter::declareFunction(const Shader* f) {
   putChar(' ');
   put(f->name);
   put("(\n\t");
-  // Parameters keep no initialiser: GLSL ES parameters cannot have one.
+  // Parameters keep no initialiser: GLSL ES parameters cannot have one. Nor
+  // are there sampler states: those parameters are left out.
+  bool first = true;
   for (u32 i = 0; i < f->getInputCount() && !mFailed; ++i) {
     const Member* v = variable(f, i);
     if (!v) return false;
-    if (i) put(",\n\t");
+    if (isSamplerStateRecord(*v)) continue;
+    if (!first) put(",\n\t");
+    first = false;
     declaration(*v, false);
   }
   put(")\n");
@@ -1155,6 +1160,32 @@ bool cGLSLWriter::replaceTop(u32 n, const u32* prefix, u32 prefixCount, const u3
   return true;
 }
 
+// Takes operand i off the stack; the operands above it close up.
+void cGLSLWriter::removeOperand(u32 i) {
+  const Operand gone = mOperand[i];
+  const u32 tail = mTokenCount - (gone.start + gone.length);
+  std::memmove(mpTokens + gone.start, mpTokens + gone.start + gone.length, tail * 4);
+  for (u32 k = i + 1; k < mOperandCount; ++k) mOperand[k].start -= gone.length;
+  for (u32 k = i; k + 1 < mOperandCount; ++k) mOperand[k] = mOperand[k + 1];
+  --mOperandCount;
+  mTokenCount -= gone.length;
+}
+
+// A sampler state alone: a package sampler-state object, or a variable of
+// the SamplerState type.
+bool cGLSLWriter::isSamplerState(const Operand& o) const {
+  if (o.length != 1) return false;
+  const u32 t = mpTokens[o.start];
+  if ((t & 0xf) != TOKEN_NAME) return false;
+  const u32 index = (t >> 4) & 0xffff, sub = t >> 20;
+  if (index) {
+    const Object* obj = object(index);
+    return obj && obj->getKind() == KIND_SAMPLER_STATE;
+  }
+  return mpFunction && mpFunction->variables && sub < mpFunction->getVariableCount() &&
+         isSamplerStateRecord(mpFunction->variables[sub]);
+}
+
 bool cGLSLWriter::textureMethod(u32 token) {
   const u32 n = (token >> 4) & 0xfff;
   const u32 method = token >> 16;
@@ -1164,7 +1195,9 @@ bool cGLSLWriter::textureMethod(u32 token) {
   const u32 t = mpTokens[texture.start], s = mpTokens[sampler.start];
   const Object* textureObject = (t & 0xf) == TOKEN_NAME ? object((t >> 4) & 0xffff) : nullptr;
   const Object* samplerObject = (s & 0xf) == TOKEN_NAME ? object((s >> 4) & 0xffff) : nullptr;
-  if (!textureObject || textureObject->getKind() != KIND_TEXTURE || !samplerObject) return true;  // dropped
+  // Only a package texture and sampler state can be paired for the program.
+  if (!textureObject || textureObject->getKind() != KIND_TEXTURE || !samplerObject)
+    return fail("a texture is sampled through a texture or sampler that is not a package object");
   const u32 type = static_cast<const TextureObject*>(textureObject)->type;
   u32 intrinsic;
   if (method == METHOD_SAMPLE && type == 1)
@@ -1179,13 +1212,7 @@ bool cGLSLWriter::textureMethod(u32 token) {
   mpPairs[mPairCount * 2] = crcOf(textureObject->name);
   mpPairs[mPairCount * 2 + 1] = crcOf(samplerObject->name);
   ++mPairCount;
-  // The sampler operand goes: the arguments after it close up behind the texture.
-  const u32 tail = mTokenCount - (sampler.start + sampler.length);
-  std::memmove(mpTokens + sampler.start, mpTokens + sampler.start + sampler.length, tail * 4);
-  for (u32 i = mOperandCount - n + 1; i < mOperandCount; ++i) mOperand[i].start -= sampler.length;
-  for (u32 i = mOperandCount - n; i + 1 < mOperandCount; ++i) mOperand[i] = mOperand[i + 1];
-  --mOperandCount;
-  mTokenCount -= sampler.length;
+  removeOperand(mOperandCount - n);  // the sampler goes
   const u32 prefix[2] = {TOKEN_INTRINSIC | (intrinsic << 16), kOpen};
   return replaceTop(n, prefix, 2, &kComma, 1, &kClose, 1);
 }
@@ -1249,7 +1276,19 @@ bool cGLSLWriter::expression(const Node* node) {
       case TOKEN_CALL:
       case TOKEN_INTRINSIC:
       case TOKEN_CONSTRUCTOR: {
-        const u32 n = (token >> 4) & 0xfff;
+        u32 n = (token >> 4) & 0xfff;
+        if (n > mOperandCount) return fail("a call lacks its arguments");
+        // GLSL ES has no sampler states: functions take none, so calls pass none.
+        if ((token & 0xf) == TOKEN_CALL) {
+          for (u32 i = mOperandCount - n; i < mOperandCount;) {
+            if (isSamplerState(mOperand[i])) {
+              removeOperand(i);
+              --n;
+            } else {
+              ++i;
+            }
+          }
+        }
         const u32 prefix[2] = {token, kOpen};
         replaceTop(n, prefix, 2, &kComma, 1, &kClose, 1);
         break;

@@ -101,6 +101,8 @@ class cGLSLWriter {
   bool pushOperand(const u32* tokens, u32 count);
   bool replaceTop(u32 n, const u32* prefix, u32 prefixCount, const u32* separator, u32 separatorCount,
                   const u32* suffix, u32 suffixCount, const u32* between = nullptr);
+  void removeOperand(u32 i);
+  bool isSamplerState(const Operand& o) const;
   bool textureMethod(u32 token);
   bool matrixElements(u32 token);
   bool writeToken(u32 token);

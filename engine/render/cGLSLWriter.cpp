@@ -61,7 +61,7 @@ enum : u32 {
 
 constexpr u32 op(u32 code) { return TOKEN_OPERATOR | (code << 16); }
 constexpr u32 kOpen = op(40), kClose = op(41), kComma = op(44), kOpenBracket = op(91), kCloseBracket = op(93),
-              kQuestion = op(63), kColon = op(58), kOpenBrace = op(123), kCloseBrace = op(125);
+              kQuestion = op(63), kColon = op(58);
 
 const char* operatorText(u32 code) {
   switch (code) {
@@ -166,6 +166,7 @@ const char* const kScalar[10] = {"undefined", "float", "float", "float", "bool",
 const char* const kVector[10] = {"undefined", "vec", "vec", "vec", "bvec", "ivec", "ivec", "vec", "string", "void"};
 const char* const kMatrix[10] = {"undefined", "mat", "mat", "mat", "bool", "int", "int", "mat", "string", "void"};
 
+constexpr u32 QUALIFIER_CONST = 1u << 1;
 const char* const kQualifier[15] = {"extern ", "const ", "nointerpolation ", "shared ", "uniform ",
                                     "volatile ", "static ", "unorm ", "snorm ", "in ", "out ", "inout ",
                                     "", "row_major ", "column_major "};
@@ -352,13 +353,13 @@ void cGLSLWriter::recordType(const Member& m, bool precision) {
 // Only the words GLSL ES 1.00 has: "static", "extern", "row_major" and the
 // like mean nothing to a single GLSL program and are not accepted by it.
 void cGLSLWriter::qualifiers(u32 bits) {
-  constexpr u32 kWritten = (1u << 1) | (1u << 4) | (1u << 9) | (1u << 10) | (1u << 11);
+  constexpr u32 kWritten = QUALIFIER_CONST | (1u << 4) | (1u << 9) | (1u << 10) | (1u << 11);
   for (u32 i = 0; i < 15; ++i)
     if (((bits & kWritten) >> i) & 1) put(kQualifier[i]);
 }
 
-void cGLSLWriter::declaration(const Member& m, bool withDefault) {
-  qualifiers(m.classWord & 0xffff);
+void cGLSLWriter::declaration(const Member& m, bool withDefault, bool withConst) {
+  qualifiers(m.classWord & 0xffff & (withConst ? ~0u : ~QUALIFIER_CONST));
   const u32 objectType = m.getObjectType();
   if (m.getClass() == CLASS_OBJECT) {
     if (objectType == 3)
@@ -445,30 +446,34 @@ bool cGLSLWriter::squareOrNoMatrix(u32 cls, u32 rows, u32 columns) {
 bool cGLSLWriter::initialiser(const Member& m, const u32* base, u32 depth) {
   const u32 count = m.getElementCount();
   if (count == 0) return true;
-  if (count >= 2) putChar('{');
-  const u32 elementSize = m.getSizeInFloats() / count;
+  // GLSL ES 1.00 has no array constructors; only a declaration can take an
+  // array's values, one assignment each.
+  if (count >= 2) return fail("%s: an array value has no GLSL ES 1.00 form here", m.name ? m.name : "?");
+  return element(m, base, 0, depth);
+}
+
+// Element i of a record's value from a data base.
+bool cGLSLWriter::element(const Member& m, const u32* base, u32 i, u32 depth) {
+  const u32 count = m.getElementCount();
+  const u32 elementSize = count ? m.getSizeInFloats() / count : 0;
   const u32 cls = m.getClass(), rows = m.getComponentField(), columns = m.getColumnField();
-  for (u32 i = 0; i < count && !mFailed; ++i) {
-    if (i) putChar(',');
-    const u32 at = m.getFloatOffset() + i * elementSize;
-    if (cls >= CLASS_SCALAR && cls <= CLASS_MATRIX) {
-      if (!squareOrNoMatrix(cls, rows, columns)) return false;
-      const bool composite = rows * columns > 1;
-      if (composite) {
-        typeText(cls, m.getBaseType(), rows, columns, false, 0);
-        putChar('(');
-      }
-      for (u32 c = 0; c < columns; ++c)
-        for (u32 r = 0; r < rows; ++r) {
-          if (c || r) putChar(',');
-          if (!value(m.getBaseType(), base ? base + at + c * 4 + r : nullptr)) return false;
-        }
-      if (composite) putChar(')');
-    } else if (cls == CLASS_STRUCTURE) {
-      if (!structureInitialiser(m.getStructureIndex(), base ? base + at : nullptr, depth + 1)) return false;
+  const u32 at = m.getFloatOffset() + i * elementSize;
+  if (cls >= CLASS_SCALAR && cls <= CLASS_MATRIX) {
+    if (!squareOrNoMatrix(cls, rows, columns)) return false;
+    const bool composite = rows * columns > 1;
+    if (composite) {
+      typeText(cls, m.getBaseType(), rows, columns, false, 0);
+      putChar('(');
     }
+    for (u32 c = 0; c < columns; ++c)
+      for (u32 r = 0; r < rows; ++r) {
+        if (c || r) putChar(',');
+        if (!value(m.getBaseType(), base ? base + at + c * 4 + r : nullptr)) return false;
+      }
+    if (composite) putChar(')');
+  } else if (cls == CLASS_STRUCTURE) {
+    if (!structureInitialiser(m.getStructureIndex(), base ? base + at : nullptr, depth + 1)) return false;
   }
-  if (count >= 2) putChar('}');
   return !mFailed;
 }
 
@@ -931,9 +936,12 @@ bool cGLSLWriter::statement(const Node* node, u32 depth) {
     case STATEMENT_DECLARATION: {
       const Member* v = variable(mpFunction, (word >> 4) & 0x3fff);
       if (!v) return false;
-      tabs(depth);
       // An initial value replaces the record's default: one initialiser only.
       const Node* init = node->child[0];
+      u32 elements = 0;
+      if (init && endsInBraceList(init, &elements)) return braceDeclaration(*v, init, elements, depth);
+      if (!init && v->defaultValue && v->getElementCount() >= 2) return arrayDeclaration(*v, depth);
+      tabs(depth);
       declaration(*v, init == nullptr);
       if (init) {
         put(" = ");
@@ -1054,6 +1062,55 @@ bool cGLSLWriter::statement(const Node* node, u32 depth) {
       put(";\n");
       break;
     default: put("\n"); break;
+  }
+  return !mFailed;
+}
+
+// GLSL ES 1.00 initialises neither arrays nor anything else from a brace
+// list: an array is declared and then assigned element by element, another
+// variable takes its type's constructor.
+bool cGLSLWriter::braceDeclaration(const Member& v, const Node* init, u32 elements, u32 depth) {
+  if (!convert(init, true)) return false;
+  if (mOperandCount != elements) return fail("a brace list lacks its elements");
+  const u32 count = v.getElementCount();
+  tabs(depth);
+  if (count >= 2) {
+    if (elements > count) return fail("%s: a brace list longer than its array", v.name ? v.name : "?");
+    declaration(v, false, false);
+    put(";\n");
+    for (u32 i = 0; i < elements && !mFailed; ++i) {
+      tabs(depth);
+      put(v.name);
+      putf("[%u]=", i);
+      writeOperand(i);
+      put(";\n");
+    }
+    return !mFailed;
+  }
+  declaration(v, false);
+  put(" = ");
+  recordType(v, false);
+  putChar('(');
+  for (u32 i = 0; i < elements && !mFailed; ++i) {
+    if (i) putChar(',');
+    writeOperand(i);
+  }
+  put(");\n");
+  return !mFailed;
+}
+
+// An array with default data: declared, then its elements assigned.
+bool cGLSLWriter::arrayDeclaration(const Member& v, u32 depth) {
+  tabs(depth);
+  declaration(v, false, false);
+  put(";\n");
+  const auto* base = static_cast<const u32*>(v.defaultValue);
+  for (u32 i = 0; i < v.getElementCount() && !mFailed; ++i) {
+    tabs(depth);
+    put(v.name);
+    putf("[%u]=", i);
+    if (!element(v, base, i, 0)) return false;
+    put(";\n");
   }
   return !mFailed;
 }
@@ -1243,13 +1300,38 @@ bool cGLSLWriter::matrixElements(u32 token) {
 }
 
 bool cGLSLWriter::expression(const Node* node) {
-  if (mFailed) return false;
-  if (!node) return true;
-  const u32 count = node->getTokenCount();
-  const u32* tokens = node->getTokens();
-  if (count && !inPackage(tokens, u64(count) * 4)) return fail("an expression lies outside the package");
+  if (!convert(node, false)) return false;
+  if (mOperandCount) writeOperand(0);
+  return !mFailed;
+}
+
+void cGLSLWriter::writeOperand(u32 i) {
+  for (u32 k = 0; k < mOperand[i].length && !mFailed; ++k) writeToken(mpTokens[mOperand[i].start + k]);
+}
+
+// The expression's last token, when it is a brace list: its element count.
+bool cGLSLWriter::endsInBraceList(const Node* node, u32* elements) const {
+  const u32 count = node ? node->getTokenCount() : 0;
+  if (!count || !inPackage(node->getTokens(), u64(count) * 4)) return false;
+  u32 last;
+  std::memcpy(&last, node->getTokens() + count - 1, 4);
+  if ((last & 0xf) != TOKEN_OPERATOR || (last >> 16) != 123) return false;
+  *elements = (last >> 4) & 0xfff;
+  return true;
+}
+
+// Turns the postfix tokens into operands. With `leaveBraceList` a final
+// brace list is not applied: its elements stay on the stack, one operand
+// each, for the declaration that writes them.
+bool cGLSLWriter::convert(const Node* node, bool leaveBraceList) {
   mOperandCount = 0;
   mTokenCount = 0;
+  if (mFailed) return false;
+  if (!node) return true;
+  u32 count = node->getTokenCount();
+  const u32* tokens = node->getTokens();
+  if (count && !inPackage(tokens, u64(count) * 4)) return fail("an expression lies outside the package");
+  if (leaveBraceList) --count;
   for (u32 k = 0; k < count && !mFailed; ++k) {
     u32 token;
     std::memcpy(&token, tokens + k, 4);
@@ -1313,16 +1395,14 @@ bool cGLSLWriter::expression(const Node* node) {
         } else if (code == 58) {
           replaceTop(3, &kOpen, 1, &kColon, 1, &kClose, 1, &kQuestion);
         } else if (code == 123) {
-          replaceTop((token >> 4) & 0xfff, &kOpenBrace, 1, &kComma, 1, &kCloseBrace, 1);
+          // GLSL ES 1.00 has no initialiser lists.
+          return fail("a brace list is only written as the whole initial value of a declaration");
         }
         break;
       }
       default: break;
     }
   }
-  if (mFailed) return false;
-  if (mOperandCount)
-    for (u32 i = 0; i < mOperand[0].length && !mFailed; ++i) writeToken(mpTokens[mOperand[0].start + i]);
   return !mFailed;
 }
 

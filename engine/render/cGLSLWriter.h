@@ -74,9 +74,11 @@ class cGLSLWriter {
   void typeText(u32 cls, u32 base, u32 rows, u32 columns, bool precision, u32 structureIndex);
   void recordType(const Member& m, bool precision);
   void qualifiers(u32 bits);
-  void declaration(const Member& m, bool withDefault);
+  // `withConst` false leaves "const" out: for a variable assigned after it is declared.
+  void declaration(const Member& m, bool withDefault, bool withConst = true);
   bool squareOrNoMatrix(u32 cls, u32 rows, u32 columns);
   bool initialiser(const Member& m, const u32* base, u32 depth);
+  bool element(const Member& m, const u32* base, u32 i, u32 depth);
   bool structureInitialiser(u32 structureIndex, const u32* base, u32 depth);
   bool value(u32 base, const u32* word);
   bool putFloat(u32 bits);
@@ -96,8 +98,13 @@ class cGLSLWriter {
   bool subStatement(const Node* node, u32 depth);
   bool condition(const Node* node);
   bool lowerSwitch(const Node* node, u32 depth);
+  bool braceDeclaration(const Member& v, const Node* init, u32 elements, u32 depth);
+  bool arrayDeclaration(const Member& v, u32 depth);
   bool foldBranch(const Node* node, u32 depth, bool* folded);
   bool expression(const Node* node);
+  bool convert(const Node* node, bool leaveBraceList);
+  bool endsInBraceList(const Node* node, u32* elements) const;
+  void writeOperand(u32 i);
   bool pushOperand(const u32* tokens, u32 count);
   bool replaceTop(u32 n, const u32* prefix, u32 prefixCount, const u32* separator, u32 separatorCount,
                   const u32* suffix, u32 suffixCount, const u32* between = nullptr);

@@ -29,6 +29,7 @@ void ShaderPackageFixture::load(u8 lazy) {
   ASSERT_TRUE(package->loadImage(file.data(), file.size()));
   shader = new sShader(package, lazy);
   ASSERT_EQ(shader->getPackage(), package);
+  if (programsMeantToCompile) EXPECT_PROGRAMS_VALID(shader);
 }
 
 const Shader* ShaderPackageFixture::function(u32 index) const {
@@ -271,6 +272,7 @@ void RecordingFixture::startRecording(u32 tagCount) {
   ASSERT_TRUE(package.loadImage(file.data(), file.size()));
   shader = new sShader;
   ASSERT_TRUE(shader->setup(&package));
+  EXPECT_PROGRAMS_VALID(shader);
   tags.resize(tagCount);
   render->beginFrame();  // locks this frame's pools
   draw.begin(tags.data(), u32(tags.size()));
@@ -285,12 +287,22 @@ void setWholeTarget(cDraw& draw, nDraw::FrameBuffer* target, s32 w, s32 h) {
   draw.setCullMode(0);
 }
 
-MfxFunction passThroughVertex(const std::string& name) {
+MfxFunction passThroughVertex(const std::string& name, const std::string& semantic) {
   MfxFunction f;
   f.name = name;
-  f.inputs = {mfx::vec("position", 4, 1, "POSITION")};
+  f.inputs = {mfx::vec("position", 4, 1, semantic)};
   f.result = mfx::vec("", 4, 1, "SV_Position");
   f.body = mfx::block({mfx::return_(mfx::expr({mfx::var(0)}))});
+  return f;
+}
+
+MfxFunction whiteFragment(const std::string& name) {
+  using namespace mfx;
+  MfxFunction f;
+  f.name = name;
+  f.result = vec("", 4, 2, "SV_Target");
+  f.pool = std::vector<u32>(4, f32bits(1.0f));
+  f.body = block({return_(expr({lit(3, 2, 4, 1, 0)}))});
   return f;
 }
 

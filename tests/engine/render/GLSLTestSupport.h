@@ -44,6 +44,8 @@ class ShaderPackageFixture : public ::testing::Test {
   std::vector<u8> file;
   rShader* package = nullptr;
   sShader* shader = nullptr;
+  // load() expects every program of the package to be valid GLSL ES 1.00.
+  bool programsMeantToCompile = true;
 };
 
 // A package the test builds in `b`, loaded into a shader system of its own,
@@ -105,8 +107,10 @@ bool programsValidate(const sShader* shader, std::string* log);
 // `head` up to and including the closing brace of its body.
 std::string functionText(const std::string& source, const std::string& head);
 
-// A vertex function that passes POSITION on as SV_Position.
-MfxFunction passThroughVertex(const std::string& name = "VSQuad");
+// A vertex function that passes its input of the semantic on as SV_Position.
+MfxFunction passThroughVertex(const std::string& name = "VSQuad", const std::string& semantic = "POSITION");
+// A fragment function that returns opaque white as SV_Target.
+MfxFunction whiteFragment(const std::string& name);
 
 // The vertex output of a textured pass, "VSOut": "pos" (SV_Position) and
 // "uv" (TEXCOORD); its structure index.

@@ -959,10 +959,7 @@ TEST_F(GeneratorTest, ACallCycleIsWalkedOnce) {
 
 TEST_F(GeneratorTest, APassOutsideTheTechniqueFails) {
   const u32 vs = b.addFunction(passThroughVertex());
-  MfxFunction f;
-  f.name = "FSOne";
-  f.result = vec("", 4, HALF, "SV_Target");
-  const u32 fs = b.addFunction(f);
+  const u32 fs = b.addFunction(whiteFragment("FSOne"));
   MfxTechnique t;
   t.name = "Default";
   t.vertexShader = vs;

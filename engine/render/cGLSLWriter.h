@@ -3,6 +3,11 @@
 // intermediate form into the source of one stage. One writer makes one
 // source and is dropped afterwards; the package is only read.
 //
+// What GLSL ES 1.00 lacks (switch statements, matrix element selections,
+// initialiser lists, sampler states, ...) is written in a form it has; what
+// has no such form (modulo and the bitwise operators, non-square matrix
+// values, array values outside a declaration) fails with a message.
+//
 // Everything the package says is checked before it is followed: object and
 // variable indices, token counts, constant-pool words and dependency lists
 // must lie inside the package. The text buffer, the texture-sampler pairs,

@@ -825,6 +825,21 @@ TEST_F(GeneratorTest, FormsGLSLES100LacksAreWrittenValidOrRefused) {
   }
 }
 
+// The generator tests check their texts with the reference compiler: it
+// must take GLSL ES 1.00 of each stage and refuse what that version lacks.
+TEST(ReferenceCompiler, TakesGLSLES100AndRefusesWhatItLacks) {
+  if (!haveReferenceCompiler()) GTEST_SKIP() << "glslangValidator is not installed";
+  const std::string vertex = "attribute vec4 POSITION;\nvoid main()\n{\n\tgl_Position = POSITION;\n}\n";
+  const std::string fragment = "precision mediump float;\nvoid main()\n{\n\tgl_FragColor = vec4(1.0);\n}\n";
+  std::string log;
+  EXPECT_TRUE(validatesAsES100(GL_VERTEX_SHADER, vertex, &log)) << log;
+  EXPECT_TRUE(validatesAsES100(GL_FRAGMENT_SHADER, fragment, &log)) << log;
+  EXPECT_FALSE(validatesAsES100(GL_VERTEX_SHADER, fragment, &log)) << "gl_FragColor in a vertex source";
+  const std::string reserved = "precision mediump float;\nvoid main()\n{\n\tint __select = 1;\n\tgl_FragColor = vec4(1.0);\n}\n";
+  EXPECT_FALSE(validatesAsES100(GL_FRAGMENT_SHADER, reserved, &log));
+  EXPECT_NE(log.find("__select"), std::string::npos) << log;
+}
+
 // Functions that do not fit the bounds or whose data is out of range fail
 // with a message and leave neither text nor pairs.
 TEST(GeneratorLimits, AFunctionThatDoesNotFitFailsCleanly) {

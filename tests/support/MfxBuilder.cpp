@@ -362,6 +362,23 @@ MfxMember structure(const std::string& name, u32 structureIndex, u32 sizeInFloat
   m.sizeInFloats = sizeInFloats;
   return m;
 }
+MfxMember samplerState(const std::string& name) {
+  MfxMember m;
+  m.name = name;
+  m.cls = 6;
+  m.baseType = 0;
+  m.objectType = 3;
+  m.sizeInFloats = 0;
+  return m;
+}
+MfxTechnique technique(const std::string& name, u32 vertexShader, u32 fragmentShader) {
+  MfxTechnique t;
+  t.name = name;
+  t.vertexShader = vertexShader;
+  t.fragmentShader = fragmentShader;
+  t.variants = {{0, 0}};
+  return t;
+}
 MfxMember voidResult() { return value("", 1, 9, 1, 1); }
 
 MfxNode none() {

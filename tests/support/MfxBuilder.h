@@ -100,9 +100,14 @@ MfxMember scalar(const std::string& name, u32 base = 1, const std::string& seman
 MfxMember vec(const std::string& name, u32 n, u32 base = 1, const std::string& semantic = "", u32 index = 0);
 MfxMember mat(const std::string& name, u32 n, u32 base = 1);
 MfxMember structure(const std::string& name, u32 structureIndex, u32 sizeInFloats);
+// A variable of the SamplerState type (class 6, object type 3).
+MfxMember samplerState(const std::string& name);
 // The member placed at a float offset of its structure or buffer.
 MfxMember at(MfxMember m, u32 offset);
 MfxMember voidResult();
+
+// A technique of one pass over two functions.
+MfxTechnique technique(const std::string& name, u32 vertexShader, u32 fragmentShader);
 
 MfxNode none();
 MfxNode expr(std::vector<u32> tokens, const std::string& label = "");

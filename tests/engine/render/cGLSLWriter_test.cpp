@@ -581,12 +581,7 @@ TEST_F(GeneratorTest, AMemberWithASemanticIndexIsDeclaredReadAndUploadedUnderOne
   f.dependencies = {cb};
   f.body = block({return_(expr({obj(cb, 0)}))});
   const u32 fs = b.addFunction(f);
-  MfxTechnique t;
-  t.name = "Default";
-  t.vertexShader = vs;
-  t.fragmentShader = fs;
-  t.variants = {{0, 0}};
-  b.addTechniqueSet("TTint", {t});
+  b.addTechniqueSet("TTint", {mfx::technique("Default", vs, fs)});
   load();
   const GeneratedPair g = generate(vs, fs);
   ASSERT_GE(g.fragmentPairs, 0) << g.error;
@@ -716,10 +711,7 @@ TEST_F(GeneratorTest, FormsGLSLES100LacksAreWrittenValidOrRefused) {
          const u32 smp = b.addSampler("SSLinear");
          MfxFunction shade;
          shade.name = "Shade";
-         MfxMember state = scalar("s", 0);
-         state.cls = 6;
-         state.objectType = 3;
-         shade.inputs = {state, scalar("x", HALF)};
+         shade.inputs = {samplerState("s"), scalar("x", HALF)};
          shade.result = scalar("", HALF);
          shade.body = block({return_(expr({var(1)}))});
          const u32 helper = b.addFunction(shade);
@@ -733,10 +725,7 @@ TEST_F(GeneratorTest, FormsGLSLES100LacksAreWrittenValidOrRefused) {
          const u32 t = b.addTexture("tBase");
          MfxFunction fetch;
          fetch.name = "Fetch";
-         MfxMember state = scalar("s", 0);
-         state.cls = 6;
-         state.objectType = 3;
-         fetch.inputs = {state, vec("at", 2, FLOAT)};
+         fetch.inputs = {samplerState("s"), vec("at", 2, FLOAT)};
          fetch.result = vec("", 4, HALF);
          fetch.dependencies = {t};
          fetch.body = block({return_(expr({obj(t), var(0), var(1), method(2, 95)}))});

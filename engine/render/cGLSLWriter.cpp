@@ -1,7 +1,10 @@
 #include "engine/render/cGLSLWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
@@ -50,13 +53,15 @@ enum : u32 {
   METHOD_SAMPLE_PROJ = 109,
   INTRINSIC_TEXTURE_2D = 90,
   INTRINSIC_TEXTURE_CUBE = 91,
+  INTRINSIC_TEXTURE_2D_LOD = 92,
+  INTRINSIC_TEXTURE_CUBE_LOD = 93,
   INTRINSIC_TEXTURE_2D_PROJ = 94,
   INTRINSIC_COUNT = 110,
 };
 
 constexpr u32 op(u32 code) { return TOKEN_OPERATOR | (code << 16); }
 constexpr u32 kOpen = op(40), kClose = op(41), kComma = op(44), kOpenBracket = op(91), kCloseBracket = op(93),
-              kQuestion = op(63), kColon = op(58), kOpenBrace = op(123), kCloseBrace = op(125);
+              kQuestion = op(63), kColon = op(58);
 
 const char* operatorText(u32 code) {
   switch (code) {
@@ -117,6 +122,18 @@ bool isBinary(u32 code) {
     default: return false;
   }
 }
+// Modulo and the bitwise operators: GLSL ES 1.00 has none of them, and
+// what they would be lowered to depends on operand types the tokens do
+// not carry.
+bool isMissingInES100(u32 code) {
+  switch (code) {
+    case 37: case 38: case 94: case 124: case 126: case 132: case 133: case 134: case 135:
+    case 146: case 147: case 148: case 149: return true;
+    default: return false;
+  }
+}
+bool isFloatBase(u32 base) { return base == BASE_FLOAT || base == BASE_HALF || base == BASE_FIXED || base == BASE_DOUBLE; }
+bool isMatrixSelection(u32 swizzle) { return (swizzle >> 29) != 0; }
 bool isAssignment(u32 code) { return code == 61 || (code >= 128 && code <= 135) || code == 148 || code == 149; }
 bool isPrefix(u32 code) {
   return code == 33 || code == 126 || code == 144 || code == 145 || code == 151 || code == 152;
@@ -149,6 +166,7 @@ const char* const kScalar[10] = {"undefined", "float", "float", "float", "bool",
 const char* const kVector[10] = {"undefined", "vec", "vec", "vec", "bvec", "ivec", "ivec", "vec", "string", "void"};
 const char* const kMatrix[10] = {"undefined", "mat", "mat", "mat", "bool", "int", "int", "mat", "string", "void"};
 
+constexpr u32 QUALIFIER_CONST = 1u << 1;
 const char* const kQualifier[15] = {"extern ", "const ", "nointerpolation ", "shared ", "uniform ",
                                     "volatile ", "static ", "unorm ", "snorm ", "in ", "out ", "inout ",
                                     "", "row_major ", "column_major "};
@@ -172,6 +190,7 @@ bool isBuiltinConstant(const char* name) {
 bool same(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
 bool isPosition(const char* semantic) { return same(semantic, "SV_Position") || same(semantic, "SV_POSITION"); }
 bool isTarget(const char* semantic) { return same(semantic, "SV_Target") || same(semantic, "SV_TARGET"); }
+bool isSamplerStateRecord(const Member& m) { return m.getClass() == CLASS_OBJECT && m.getObjectType() == 3; }
 bool hasSemantic(const Member& m) { return m.getSemantic() && m.getSemantic()[0]; }
 
 u32 crcOf(const char* name) { return calcCrc32(name ? name : "", 0xFFFFFFFFu); }
@@ -331,13 +350,16 @@ void cGLSLWriter::recordType(const Member& m, bool precision) {
            m.getStructureIndex());
 }
 
+// Only the words GLSL ES 1.00 has: "static", "extern", "row_major" and the
+// like mean nothing to a single GLSL program and are not accepted by it.
 void cGLSLWriter::qualifiers(u32 bits) {
+  constexpr u32 kWritten = QUALIFIER_CONST | (1u << 4) | (1u << 9) | (1u << 10) | (1u << 11);
   for (u32 i = 0; i < 15; ++i)
-    if ((bits >> i) & 1) put(kQualifier[i]);
+    if (((bits & kWritten) >> i) & 1) put(kQualifier[i]);
 }
 
-void cGLSLWriter::declaration(const Member& m, bool withDefault) {
-  qualifiers(m.classWord & 0xffff);
+void cGLSLWriter::declaration(const Member& m, bool withDefault, bool withConst) {
+  qualifiers(m.classWord & 0xffff & (withConst ? ~0u : ~QUALIFIER_CONST));
   const u32 objectType = m.getObjectType();
   if (m.getClass() == CLASS_OBJECT) {
     if (objectType == 3)
@@ -389,43 +411,69 @@ bool cGLSLWriter::value(u32 base, const u32* word) {
       putChar('"');
       break;
     }
-    case BASE_FLOAT: case BASE_HALF: case BASE_FIXED: case BASE_DOUBLE: {
-      f32 f;
-      std::memcpy(&f, &v, 4);
-      putf("%f", f);
-      break;
-    }
+    case BASE_FLOAT: case BASE_HALF: case BASE_FIXED: case BASE_DOUBLE: return putFloat(v);
     default: break;
   }
   return true;
 }
 
+// Six decimals where they read back as the same f32, else the fewest
+// significant digits that do: 1e-7 must not become 0.000000.
+bool cGLSLWriter::putFloat(u32 bits) {
+  f32 f;
+  std::memcpy(&f, &bits, 4);
+  if (!std::isfinite(f)) return fail("a float value is not finite");
+  auto readsBack = [&](const char* text) {
+    const f32 back = std::strtof(text, nullptr);
+    return std::memcmp(&back, &f, 4) == 0;
+  };
+  char text[48];
+  std::snprintf(text, sizeof text, "%f", f);
+  for (int digits = 1; !readsBack(text) && digits <= 9; ++digits) std::snprintf(text, sizeof text, "%.*g", digits, f);
+  // A float literal needs its point or its exponent.
+  if (!std::strpbrk(text, ".e")) std::strncat(text, ".0", sizeof text - std::strlen(text) - 1);
+  put(text);
+  return !mFailed;
+}
+
+// GLSL ES 1.00 constructs only square matrices: a value of another shape
+// cannot be written.
+bool cGLSLWriter::squareOrNoMatrix(u32 cls, u32 rows, u32 columns) {
+  if (cls != CLASS_MATRIX || (rows == columns && rows >= 2 && rows <= 4)) return true;
+  return fail("a %ux%u matrix value has no GLSL ES 1.00 form", rows, columns);
+}
+
 bool cGLSLWriter::initialiser(const Member& m, const u32* base, u32 depth) {
   const u32 count = m.getElementCount();
   if (count == 0) return true;
-  if (count >= 2) putChar('{');
-  const u32 elementSize = m.getSizeInFloats() / count;
+  // GLSL ES 1.00 has no array constructors; only a declaration can take an
+  // array's values, one assignment each.
+  if (count >= 2) return fail("%s: an array value has no GLSL ES 1.00 form here", m.name ? m.name : "?");
+  return element(m, base, 0, depth);
+}
+
+// Element i of a record's value from a data base.
+bool cGLSLWriter::element(const Member& m, const u32* base, u32 i, u32 depth) {
+  const u32 count = m.getElementCount();
+  const u32 elementSize = count ? m.getSizeInFloats() / count : 0;
   const u32 cls = m.getClass(), rows = m.getComponentField(), columns = m.getColumnField();
-  for (u32 i = 0; i < count && !mFailed; ++i) {
-    if (i) putChar(',');
-    const u32 at = m.getFloatOffset() + i * elementSize;
-    if (cls >= CLASS_SCALAR && cls <= CLASS_MATRIX) {
-      const bool composite = rows * columns > 1;
-      if (composite) {
-        typeText(cls, m.getBaseType(), rows, columns, false, 0);
-        putChar('(');
-      }
-      for (u32 c = 0; c < columns; ++c)
-        for (u32 r = 0; r < rows; ++r) {
-          if (c || r) putChar(',');
-          if (!value(m.getBaseType(), base ? base + at + c * 4 + r : nullptr)) return false;
-        }
-      if (composite) putChar(')');
-    } else if (cls == CLASS_STRUCTURE) {
-      if (!structureInitialiser(m.getStructureIndex(), base ? base + at : nullptr, depth + 1)) return false;
+  const u32 at = m.getFloatOffset() + i * elementSize;
+  if (cls >= CLASS_SCALAR && cls <= CLASS_MATRIX) {
+    if (!squareOrNoMatrix(cls, rows, columns)) return false;
+    const bool composite = rows * columns > 1;
+    if (composite) {
+      typeText(cls, m.getBaseType(), rows, columns, false, 0);
+      putChar('(');
     }
+    for (u32 c = 0; c < columns; ++c)
+      for (u32 r = 0; r < rows; ++r) {
+        if (c || r) putChar(',');
+        if (!value(m.getBaseType(), base ? base + at + c * 4 + r : nullptr)) return false;
+      }
+    if (composite) putChar(')');
+  } else if (cls == CLASS_STRUCTURE) {
+    if (!structureInitialiser(m.getStructureIndex(), base ? base + at : nullptr, depth + 1)) return false;
   }
-  if (count >= 2) putChar('}');
   return !mFailed;
 }
 
@@ -493,9 +541,10 @@ bool cGLSLWriter::uniforms(const Shader* f, u32 depth) {
           put("uniform ");
           recordType(m, true);
           putChar(' ');
+          // The member's own name, as expressions read it and the upload
+          // finds it by its name's CRC; the semantic index is no part of it.
           put(mpPrefix);
           put(m.name);
-          if (m.getSemanticIndex()) putf("%u", m.getSemanticIndex());
           if (m.getElementCount() >= 2) putf("[%u]", m.getElementCount());
           put(";\n");
           wrote = true;
@@ -574,11 +623,15 @@ bool cGLSLWriter::declareFunction(const Shader* f) {
   putChar(' ');
   put(f->name);
   put("(\n\t");
-  // Parameters keep no initialiser: GLSL ES parameters cannot have one.
+  // Parameters keep no initialiser: GLSL ES parameters cannot have one. Nor
+  // are there sampler states: those parameters are left out.
+  bool first = true;
   for (u32 i = 0; i < f->getInputCount() && !mFailed; ++i) {
     const Member* v = variable(f, i);
     if (!v) return false;
-    if (i) put(",\n\t");
+    if (isSamplerStateRecord(*v)) continue;
+    if (!first) put(",\n\t");
+    first = false;
     declaration(*v, false);
   }
   put(")\n");
@@ -739,6 +792,7 @@ bool cGLSLWriter::begin(const Shader* f, u32 stage) {
   mEmittedCount = 0;
   std::memset(mVisited, 0, sizeof mVisited);
   mStage = stage;
+  mTextureLod = false;
   mpPrefix = stage == STAGE_VERTEX ? "_vs_" : "_fs_";
   if (!mpStart || mpEnd <= mpStart) return fail("no text buffer");
   if (!mpScratch) return fail("no scratch memory");
@@ -749,6 +803,25 @@ bool cGLSLWriter::begin(const Shader* f, u32 stage) {
 }
 
 bool cGLSLWriter::finish() {
+  if (mTextureLod && !mFailed) {
+    // Before everything else of the source. Without the extension the
+    // level becomes a bias, the nearest GLSL ES 1.00 has: the same level
+    // where the texture is sampled at its own size.
+    static const char kDirective[] =
+        "#extension GL_EXT_shader_texture_lod : enable\n"
+        "#ifndef GL_EXT_shader_texture_lod\n"
+        "#define texture2DLodEXT(s, uv, lod) texture2D(s, uv, lod)\n"
+        "#define textureCubeLodEXT(s, uv, lod) textureCube(s, uv, lod)\n"
+        "#endif\n";
+    const size_t n = sizeof kDirective - 1;
+    if (n > size_t(mpEnd - mpCursor)) {
+      fail("the source does not fit in %u bytes", u32(mpEnd - mpStart + 1));
+    } else {
+      std::memmove(mpStart + n, mpStart, size_t(mpCursor - mpStart));
+      std::memcpy(mpStart, kDirective, n);
+      mpCursor += n;
+    }
+  }
   if (mFailed) {
     mpCursor = mpStart;
     *mpStart = 0;
@@ -816,11 +889,21 @@ bool cGLSLWriter::writeFragment(const Shader* f, const Technique* technique, u32
 
 // ------------------------------------------------------------------ statements
 
-// A statement that must be there: an absent one is written as the empty statement.
+// A statement that must be there: an absent or empty one is written as the
+// empty statement.
 bool cGLSLWriter::subStatement(const Node* node, u32 depth) {
-  if (node) return statement(node, depth);
+  const u32 kind = node ? node->getType() : 0;
+  if (kind != 0 && kind != 14 && kind != 15) return statement(node, depth);
   tabs(depth);
   put(";\n");
+  return !mFailed;
+}
+
+// The condition of an if or a loop: an empty one always holds.
+bool cGLSLWriter::condition(const Node* node) {
+  const char* before = mpCursor;
+  if (!expression(node)) return false;
+  if (mpCursor == before) put("true");
   return !mFailed;
 }
 
@@ -853,9 +936,12 @@ bool cGLSLWriter::statement(const Node* node, u32 depth) {
     case STATEMENT_DECLARATION: {
       const Member* v = variable(mpFunction, (word >> 4) & 0x3fff);
       if (!v) return false;
-      tabs(depth);
       // An initial value replaces the record's default: one initialiser only.
       const Node* init = node->child[0];
+      u32 elements = 0;
+      if (init && endsInBraceList(init, &elements)) return braceDeclaration(*v, init, elements, depth);
+      if (!init && v->defaultValue && v->getElementCount() >= 2) return arrayDeclaration(*v, depth);
+      tabs(depth);
       declaration(*v, init == nullptr);
       if (init) {
         put(" = ");
@@ -875,20 +961,20 @@ bool cGLSLWriter::statement(const Node* node, u32 depth) {
       if (folded) break;
       tabs(depth);
       put("if (");
-      expression(node->child[0]);
+      condition(node->child[0]);
       put(")\n");
       subStatement(node->child[1], depth + 1);
       if (node->child[2]) {
         tabs(depth);
         put("else\n");
-        statement(node->child[2], depth + 1);
+        subStatement(node->child[2], depth + 1);
       }
       break;
     }
     case STATEMENT_WHILE:
       tabs(depth);
       put("while(");
-      expression(node->child[0]);
+      condition(node->child[0]);
       put(")\n");
       subStatement(node->child[1], depth + 1);
       break;
@@ -945,7 +1031,7 @@ bool cGLSLWriter::statement(const Node* node, u32 depth) {
       subStatement(node->child[1], depth + 1);
       tabs(depth);
       put("while(");
-      expression(node->child[0]);
+      condition(node->child[0]);
       put(");\n");
       break;
     case STATEMENT_SWITCH: return lowerSwitch(node, depth);
@@ -980,6 +1066,55 @@ bool cGLSLWriter::statement(const Node* node, u32 depth) {
   return !mFailed;
 }
 
+// GLSL ES 1.00 initialises neither arrays nor anything else from a brace
+// list: an array is declared and then assigned element by element, another
+// variable takes its type's constructor.
+bool cGLSLWriter::braceDeclaration(const Member& v, const Node* init, u32 elements, u32 depth) {
+  if (!convert(init, true)) return false;
+  if (mOperandCount != elements) return fail("a brace list lacks its elements");
+  const u32 count = v.getElementCount();
+  tabs(depth);
+  if (count >= 2) {
+    if (elements > count) return fail("%s: a brace list longer than its array", v.name ? v.name : "?");
+    declaration(v, false, false);
+    put(";\n");
+    for (u32 i = 0; i < elements && !mFailed; ++i) {
+      tabs(depth);
+      put(v.name);
+      putf("[%u]=", i);
+      writeOperand(i);
+      put(";\n");
+    }
+    return !mFailed;
+  }
+  declaration(v, false);
+  put(" = ");
+  recordType(v, false);
+  putChar('(');
+  for (u32 i = 0; i < elements && !mFailed; ++i) {
+    if (i) putChar(',');
+    writeOperand(i);
+  }
+  put(");\n");
+  return !mFailed;
+}
+
+// An array with default data: declared, then its elements assigned.
+bool cGLSLWriter::arrayDeclaration(const Member& v, u32 depth) {
+  tabs(depth);
+  declaration(v, false, false);
+  put(";\n");
+  const auto* base = static_cast<const u32*>(v.defaultValue);
+  for (u32 i = 0; i < v.getElementCount() && !mFailed; ++i) {
+    tabs(depth);
+    put(v.name);
+    putf("[%u]=", i);
+    if (!element(v, base, i, 0)) return false;
+    put(";\n");
+  }
+  return !mFailed;
+}
+
 bool cGLSLWriter::lowerSwitch(const Node* node, u32 depth) {
   const Node* body = node->child[1];
   const Node* const* items = body ? &body->child[0] : nullptr;
@@ -995,7 +1130,8 @@ bool cGLSLWriter::lowerSwitch(const Node* node, u32 depth) {
   tabs(depth);
   put("{\n");
   tabs(depth);
-  put("int __select = ");
+  // Names with two underscores are reserved in GLSL ES.
+  put("int _select = ");
   expression(node->child[0]);
   put(";\n");
   bool anyGroup = false;
@@ -1006,11 +1142,11 @@ bool cGLSLWriter::lowerSwitch(const Node* node, u32 depth) {
       continue;
     }
     tabs(depth);
-    putf(anyGroup ? "else if (__select == %d" : "if (__select == %d", s32(items[i]->value));
+    putf(anyGroup ? "else if (_select == %d" : "if (_select == %d", s32(items[i]->value));
     anyGroup = true;
     u32 j = i + 1;
     for (; j < count && isLabel(items[j]); ++j)
-      if (!isDefault(items[j])) putf(" || __select == %d", s32(items[j]->value));
+      if (!isDefault(items[j])) putf(" || _select == %d", s32(items[j]->value));
     i = j;
     put("){\n");
     for (; j < count && !isLabel(items[j]); ++j) {
@@ -1081,6 +1217,32 @@ bool cGLSLWriter::replaceTop(u32 n, const u32* prefix, u32 prefixCount, const u3
   return true;
 }
 
+// Takes operand i off the stack; the operands above it close up.
+void cGLSLWriter::removeOperand(u32 i) {
+  const Operand gone = mOperand[i];
+  const u32 tail = mTokenCount - (gone.start + gone.length);
+  std::memmove(mpTokens + gone.start, mpTokens + gone.start + gone.length, tail * 4);
+  for (u32 k = i + 1; k < mOperandCount; ++k) mOperand[k].start -= gone.length;
+  for (u32 k = i; k + 1 < mOperandCount; ++k) mOperand[k] = mOperand[k + 1];
+  --mOperandCount;
+  mTokenCount -= gone.length;
+}
+
+// A sampler state alone: a package sampler-state object, or a variable of
+// the SamplerState type.
+bool cGLSLWriter::isSamplerState(const Operand& o) const {
+  if (o.length != 1) return false;
+  const u32 t = mpTokens[o.start];
+  if ((t & 0xf) != TOKEN_NAME) return false;
+  const u32 index = (t >> 4) & 0xffff, sub = t >> 20;
+  if (index) {
+    const Object* obj = object(index);
+    return obj && obj->getKind() == KIND_SAMPLER_STATE;
+  }
+  return mpFunction && mpFunction->variables && sub < mpFunction->getVariableCount() &&
+         isSamplerStateRecord(mpFunction->variables[sub]);
+}
+
 bool cGLSLWriter::textureMethod(u32 token) {
   const u32 n = (token >> 4) & 0xfff;
   const u32 method = token >> 16;
@@ -1090,7 +1252,9 @@ bool cGLSLWriter::textureMethod(u32 token) {
   const u32 t = mpTokens[texture.start], s = mpTokens[sampler.start];
   const Object* textureObject = (t & 0xf) == TOKEN_NAME ? object((t >> 4) & 0xffff) : nullptr;
   const Object* samplerObject = (s & 0xf) == TOKEN_NAME ? object((s >> 4) & 0xffff) : nullptr;
-  if (!textureObject || textureObject->getKind() != KIND_TEXTURE || !samplerObject) return true;  // dropped
+  // Only a package texture and sampler state can be paired for the program.
+  if (!textureObject || textureObject->getKind() != KIND_TEXTURE || !samplerObject)
+    return fail("a texture is sampled through a texture or sampler that is not a package object");
   const u32 type = static_cast<const TextureObject*>(textureObject)->type;
   u32 intrinsic;
   if (method == METHOD_SAMPLE && type == 1)
@@ -1105,25 +1269,69 @@ bool cGLSLWriter::textureMethod(u32 token) {
   mpPairs[mPairCount * 2] = crcOf(textureObject->name);
   mpPairs[mPairCount * 2 + 1] = crcOf(samplerObject->name);
   ++mPairCount;
-  // The sampler operand goes: the arguments after it close up behind the texture.
-  const u32 tail = mTokenCount - (sampler.start + sampler.length);
-  std::memmove(mpTokens + sampler.start, mpTokens + sampler.start + sampler.length, tail * 4);
-  for (u32 i = mOperandCount - n + 1; i < mOperandCount; ++i) mOperand[i].start -= sampler.length;
-  for (u32 i = mOperandCount - n; i + 1 < mOperandCount; ++i) mOperand[i] = mOperand[i + 1];
-  --mOperandCount;
-  mTokenCount -= sampler.length;
+  removeOperand(mOperandCount - n);  // the sampler goes
   const u32 prefix[2] = {TOKEN_INTRINSIC | (intrinsic << 16), kOpen};
   return replaceTop(n, prefix, 2, &kComma, 1, &kClose, 1);
 }
 
+// GLSL ES has no element selections of matrices: several elements become
+// a vector constructor of the indexed elements, one selection each.
+bool cGLSLWriter::matrixElements(u32 token) {
+  const u32 n = std::min<u32>((token >> 4) & 0xf, 4);
+  const Operand matrix = mOperand[mOperandCount - 1];
+  // vecN ( A e0 , A e1 ... ): each copy with its element and a comma before it.
+  const u32 length = 2 + n * (matrix.length + 2);
+  if (matrix.start + length > TOKEN_MAX) return fail("an expression is longer than %u tokens", TOKEN_MAX);
+  u32* out = mpTokens + matrix.start;
+  // The last copy first: only the first one overlaps the operand it copies.
+  for (u32 i = n; i-- > 0;) {
+    u32* at = out + 2 + i * (matrix.length + 2);
+    std::memmove(at, out, matrix.length * 4);
+    // One element: the count 1 and this element's index in the first place.
+    at[matrix.length] = (token & 0xff00000fu) | (1u << 4) | (((token >> (8 + 4 * i)) & 0xf) << 8);
+    if (i) at[-1] = kComma;
+  }
+  out[0] = TOKEN_CONSTRUCTOR | (n << 4) | (CLASS_VECTOR << 16) | (BASE_FLOAT << 20) | (n << 24) | (1u << 28);
+  out[1] = kOpen;
+  out[length - 1] = kClose;
+  mOperand[mOperandCount - 1].length = length;
+  mTokenCount = matrix.start + length;
+  return true;
+}
+
 bool cGLSLWriter::expression(const Node* node) {
-  if (mFailed) return false;
-  if (!node) return true;
-  const u32 count = node->getTokenCount();
-  const u32* tokens = node->getTokens();
-  if (count && !inPackage(tokens, u64(count) * 4)) return fail("an expression lies outside the package");
+  if (!convert(node, false)) return false;
+  if (mOperandCount) writeOperand(0);
+  return !mFailed;
+}
+
+void cGLSLWriter::writeOperand(u32 i) {
+  for (u32 k = 0; k < mOperand[i].length && !mFailed; ++k) writeToken(mpTokens[mOperand[i].start + k]);
+}
+
+// The expression's last token, when it is a brace list: its element count.
+bool cGLSLWriter::endsInBraceList(const Node* node, u32* elements) const {
+  const u32 count = node ? node->getTokenCount() : 0;
+  if (!count || !inPackage(node->getTokens(), u64(count) * 4)) return false;
+  u32 last;
+  std::memcpy(&last, node->getTokens() + count - 1, 4);
+  if ((last & 0xf) != TOKEN_OPERATOR || (last >> 16) != 123) return false;
+  *elements = (last >> 4) & 0xfff;
+  return true;
+}
+
+// Turns the postfix tokens into operands. With `leaveBraceList` a final
+// brace list is not applied: its elements stay on the stack, one operand
+// each, for the declaration that writes them.
+bool cGLSLWriter::convert(const Node* node, bool leaveBraceList) {
   mOperandCount = 0;
   mTokenCount = 0;
+  if (mFailed) return false;
+  if (!node) return true;
+  u32 count = node->getTokenCount();
+  const u32* tokens = node->getTokens();
+  if (count && !inPackage(tokens, u64(count) * 4)) return fail("an expression lies outside the package");
+  if (leaveBraceList) --count;
   for (u32 k = 0; k < count && !mFailed; ++k) {
     u32 token;
     std::memcpy(&token, tokens + k, 4);
@@ -1131,6 +1339,12 @@ bool cGLSLWriter::expression(const Node* node) {
       case TOKEN_NAME:
       case TOKEN_LITERAL: pushOperand(&token, 1); break;
       case TOKEN_SWIZZLE:
+        if (!mOperandCount) return fail("a selection lacks its operand");
+        if (isMatrixSelection(token) && ((token >> 4) & 0xf) > 1)
+          matrixElements(token);
+        else
+          replaceTop(1, nullptr, 0, nullptr, 0, &token, 1);
+        break;
       case TOKEN_MEMBER:
         if (!mOperandCount) return fail("a selection lacks its operand");
         replaceTop(1, nullptr, 0, nullptr, 0, &token, 1);
@@ -1144,7 +1358,19 @@ bool cGLSLWriter::expression(const Node* node) {
       case TOKEN_CALL:
       case TOKEN_INTRINSIC:
       case TOKEN_CONSTRUCTOR: {
-        const u32 n = (token >> 4) & 0xfff;
+        u32 n = (token >> 4) & 0xfff;
+        if (n > mOperandCount) return fail("a call lacks its arguments");
+        // GLSL ES has no sampler states: functions take none, so calls pass none.
+        if ((token & 0xf) == TOKEN_CALL) {
+          for (u32 i = mOperandCount - n; i < mOperandCount;) {
+            if (isSamplerState(mOperand[i])) {
+              removeOperand(i);
+              --n;
+            } else {
+              ++i;
+            }
+          }
+        }
         const u32 prefix[2] = {token, kOpen};
         replaceTop(n, prefix, 2, &kComma, 1, &kClose, 1);
         break;
@@ -1153,6 +1379,7 @@ bool cGLSLWriter::expression(const Node* node) {
       case TOKEN_OPERATOR: {
         const u32 code = token >> 16;
         const u32 self = op(code);
+        if (isMissingInES100(code)) return fail("the operator \"%s\" has no GLSL ES 1.00 form", operatorText(code));
         if (isBinary(code)) {
           replaceTop(2, &kOpen, 1, &self, 1, &kClose, 1);
         } else if (isAssignment(code)) {
@@ -1168,16 +1395,14 @@ bool cGLSLWriter::expression(const Node* node) {
         } else if (code == 58) {
           replaceTop(3, &kOpen, 1, &kColon, 1, &kClose, 1, &kQuestion);
         } else if (code == 123) {
-          replaceTop((token >> 4) & 0xfff, &kOpenBrace, 1, &kComma, 1, &kCloseBrace, 1);
+          // GLSL ES 1.00 has no initialiser lists.
+          return fail("a brace list is only written as the whole initial value of a declaration");
         }
         break;
       }
       default: break;
     }
   }
-  if (mFailed) return false;
-  if (mOperandCount)
-    for (u32 i = 0; i < mOperand[0].length && !mFailed; ++i) writeToken(mpTokens[mOperand[0].start + i]);
   return !mFailed;
 }
 
@@ -1208,20 +1433,19 @@ bool cGLSLWriter::writeToken(u32 token) {
     }
     case TOKEN_OPERATOR: put(operatorText(token >> 16)); break;
     case TOKEN_SWIZZLE: {
-      putChar('.');
       u32 n = (token >> 4) & 0xf;
       if (n > 4) n = 4;
       const u32 columns = (token >> 24) & 0xf;
       const bool matrix = (token >> 29) != 0;
-      for (u32 i = 0; i < n; ++i) {
-        const u32 index = (token >> (8 + 4 * i)) & 0xf;
-        if (matrix) {
-          if (!columns) return fail("a matrix selection without columns");
-          putf("_%u%u", index / columns + 1, index % columns + 1);
-        } else {
-          putChar("xyzw"[index & 3]);
-        }
+      if (matrix) {
+        // Row r and column c of the package's matrix are GL's column c, row r.
+        if (!columns) return fail("a matrix selection without columns");
+        const u32 index = (token >> 8) & 0xf;
+        putf("[%u][%u]", index % columns, index / columns);
+        break;
       }
+      putChar('.');
+      for (u32 i = 0; i < n; ++i) putChar("xyzw"[(token >> (8 + 4 * i)) & 3]);
       break;
     }
     case TOKEN_LITERAL: return literal(token);
@@ -1235,6 +1459,11 @@ bool cGLSLWriter::writeToken(u32 token) {
       const u32 number = token >> 16;
       if (number >= INTRINSIC_COUNT) return fail("intrinsic %u is not known", number);
       put(kIntrinsic[number]);
+      // A fragment source samples a chosen level only through the extension.
+      if (mStage == STAGE_FRAGMENT && (number == INTRINSIC_TEXTURE_2D_LOD || number == INTRINSIC_TEXTURE_CUBE_LOD)) {
+        put("EXT");
+        mTextureLod = true;
+      }
       break;
     }
     case TOKEN_CONSTRUCTOR:
@@ -1279,27 +1508,27 @@ bool cGLSLWriter::literal(u32 token) {
   const u32 base = (token >> 8) & 0xf, rows = (token >> 12) & 0xf, columns = (token >> 16) & 0xf;
   const u32 n = rows * columns;
   if (poolCount && index + n > poolCount) return fail("literal %u is beyond the constant pool", index);
+  if (!squareOrNoMatrix(cls, rows, columns)) return false;
   const bool composite = !(rows == 1 && columns == 1);
   if (composite) {
     typeText(cls, base, rows, columns, false, 0);
     putChar('(');
   }
-  for (u32 i = 0; i < n; ++i) {
+  for (u32 i = 0; i < n && !mFailed; ++i) {
     if (i) putChar(',');
     u32 v = 0;
     if (poolCount) std::memcpy(&v, pool + index + i, 4);
+    // A negative value standing alone is bracketed: "(a--1)" would read as a decrement.
+    const bool negative = (base == BASE_INT && s32(v) < 0) || (isFloatBase(base) && (v >> 31));
+    if (negative && !composite) putChar('(');
     switch (base) {
       case BASE_BOOL: put(v ? "true" : "false"); break;
       case BASE_INT: putf("%d", s32(v)); break;
       case BASE_UINT: putf("0x%x", v); break;  // GLSL's form of a hexadecimal literal
-      case BASE_FLOAT: case BASE_HALF: case BASE_FIXED: case BASE_DOUBLE: {
-        f32 x;
-        std::memcpy(&x, &v, 4);
-        putf("%f", x);
-        break;
-      }
+      case BASE_FLOAT: case BASE_HALF: case BASE_FIXED: case BASE_DOUBLE: putFloat(v); break;
       default: break;
     }
+    if (negative && !composite) putChar(')');
   }
   if (composite) putChar(')');
   return !mFailed;

@@ -3,6 +3,11 @@
 // intermediate form into the source of one stage. One writer makes one
 // source and is dropped afterwards; the package is only read.
 //
+// What GLSL ES 1.00 lacks (switch statements, matrix element selections,
+// initialiser lists, sampler states, ...) is written in a form it has; what
+// has no such form (modulo and the bitwise operators, non-square matrix
+// values, array values outside a declaration) fails with a message.
+//
 // Everything the package says is checked before it is followed: object and
 // variable indices, token counts, constant-pool words and dependency lists
 // must lie inside the package. The text buffer, the texture-sampler pairs,
@@ -74,10 +79,14 @@ class cGLSLWriter {
   void typeText(u32 cls, u32 base, u32 rows, u32 columns, bool precision, u32 structureIndex);
   void recordType(const Member& m, bool precision);
   void qualifiers(u32 bits);
-  void declaration(const Member& m, bool withDefault);
+  // `withConst` false leaves "const" out: for a variable assigned after it is declared.
+  void declaration(const Member& m, bool withDefault, bool withConst = true);
+  bool squareOrNoMatrix(u32 cls, u32 rows, u32 columns);
   bool initialiser(const Member& m, const u32* base, u32 depth);
+  bool element(const Member& m, const u32* base, u32 i, u32 depth);
   bool structureInitialiser(u32 structureIndex, const u32* base, u32 depth);
   bool value(u32 base, const u32* word);
+  bool putFloat(u32 bits);
   void attributes(const Shader* f);
   void attribute(const Member& m);
   bool uniforms(const Shader* f, u32 depth);
@@ -92,13 +101,22 @@ class cGLSLWriter {
   // ---- statements and expressions
   bool statement(const Node* node, u32 depth);
   bool subStatement(const Node* node, u32 depth);
+  bool condition(const Node* node);
   bool lowerSwitch(const Node* node, u32 depth);
+  bool braceDeclaration(const Member& v, const Node* init, u32 elements, u32 depth);
+  bool arrayDeclaration(const Member& v, u32 depth);
   bool foldBranch(const Node* node, u32 depth, bool* folded);
   bool expression(const Node* node);
+  bool convert(const Node* node, bool leaveBraceList);
+  bool endsInBraceList(const Node* node, u32* elements) const;
+  void writeOperand(u32 i);
   bool pushOperand(const u32* tokens, u32 count);
   bool replaceTop(u32 n, const u32* prefix, u32 prefixCount, const u32* separator, u32 separatorCount,
                   const u32* suffix, u32 suffixCount, const u32* between = nullptr);
+  void removeOperand(u32 i);
+  bool isSamplerState(const Operand& o) const;
   bool textureMethod(u32 token);
+  bool matrixElements(u32 token);
   bool writeToken(u32 token);
   bool literal(u32 token);
 
@@ -121,6 +139,7 @@ class cGLSLWriter {
   const nShaderPackage::Condition* mpConditions = nullptr;
   u32 mPassValue = 0;
   bool mFold = false;
+  bool mTextureLod = false;  // the fragment source needs GL_EXT_shader_texture_lod
   // Scratch from the TEMPORARY heap: the emitted-object list, then the tokens.
   u32* mpScratch = nullptr;
   u32* mpEmitted = nullptr;

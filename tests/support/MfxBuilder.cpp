@@ -125,7 +125,7 @@ void MfxBuilder::writeMember(u64 at, const MfxMember& m) {
   put64(at + 0, str(m.name));
   put32(at + 8, (m.qualifiers & 0x77fff) | (m.fourVector ? 1u << 15 : 0) | ((m.cls & 7) << 19) | (m.sizeInFloats << 22));
   const u32 shape = m.cls == 5 ? (m.structure & 0xfff)
-                               : ((m.baseType & 0xf) | ((m.columns & 0xf) << 4) | ((m.rows & 0xf) << 8) |
+                               : ((m.baseType & 0xf) | ((m.rows & 0xf) << 4) | ((m.columns & 0xf) << 8) |
                                   ((m.objectType & 0xf) << 12) | ((m.samplerDimension & 0xf) << 16));
   put32(at + 12, shape | (m.elements << 20));
   put64(at + 16, str(m.name2));
@@ -337,8 +337,8 @@ MfxMember value(const std::string& name, u32 cls, u32 base, u32 components, u32 
   m.name2 = semantic;
   m.cls = cls;
   m.baseType = base;
-  m.columns = components;
-  m.rows = columns;
+  m.rows = components;
+  m.columns = columns;
   m.semanticIndex = semanticIndex;
   m.sizeInFloats = cls == 4 ? columns * 4 : (cls == 3 ? components : 1);
   return m;
@@ -361,6 +361,23 @@ MfxMember structure(const std::string& name, u32 structureIndex, u32 sizeInFloat
   m.structure = structureIndex;
   m.sizeInFloats = sizeInFloats;
   return m;
+}
+MfxMember samplerState(const std::string& name) {
+  MfxMember m;
+  m.name = name;
+  m.cls = 6;
+  m.baseType = 0;
+  m.objectType = 3;
+  m.sizeInFloats = 0;
+  return m;
+}
+MfxTechnique technique(const std::string& name, u32 vertexShader, u32 fragmentShader) {
+  MfxTechnique t;
+  t.name = name;
+  t.vertexShader = vertexShader;
+  t.fragmentShader = fragmentShader;
+  t.variants = {{0, 0}};
+  return t;
 }
 MfxMember voidResult() { return value("", 1, 9, 1, 1); }
 

@@ -21,8 +21,8 @@ struct MfxMember {
   std::string name2;
   u32 cls = 3;       // 2-4 values, 5 structure, 6 object
   u32 baseType = 3;  // 1 float, 2 half, 3 fixed, 4 bool, 5 int, 6 uint, 8 string
-  u32 rows = 1;      // type bits 8-11: the columns of a matrix, 1 otherwise
-  u32 columns = 4;   // type bits 4-7: the components of a vector, the rows of a matrix
+  u32 rows = 4;      // type bits 4-7: the components of a vector, the rows of a matrix
+  u32 columns = 1;   // type bits 8-11: the columns of a matrix, 1 otherwise
   u32 elements = 1;  // 1 for a single value
   u32 structure = 0; // structure object index, class 5
   u32 floatOffset = 0;
@@ -100,9 +100,14 @@ MfxMember scalar(const std::string& name, u32 base = 1, const std::string& seman
 MfxMember vec(const std::string& name, u32 n, u32 base = 1, const std::string& semantic = "", u32 index = 0);
 MfxMember mat(const std::string& name, u32 n, u32 base = 1);
 MfxMember structure(const std::string& name, u32 structureIndex, u32 sizeInFloats);
+// A variable of the SamplerState type (class 6, object type 3).
+MfxMember samplerState(const std::string& name);
 // The member placed at a float offset of its structure or buffer.
 MfxMember at(MfxMember m, u32 offset);
 MfxMember voidResult();
+
+// A technique of one pass over two functions.
+MfxTechnique technique(const std::string& name, u32 vertexShader, u32 fragmentShader);
 
 MfxNode none();
 MfxNode expr(std::vector<u32> tokens, const std::string& label = "");

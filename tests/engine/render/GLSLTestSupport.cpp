@@ -1,6 +1,14 @@
 #include "tests/engine/render/GLSLTestSupport.h"
 
 #include <GLES2/gl2.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "tests/engine/render/RenderTestEnvironment.h"
 
@@ -21,6 +29,7 @@ void ShaderPackageFixture::load(u8 lazy) {
   ASSERT_TRUE(package->loadImage(file.data(), file.size()));
   shader = new sShader(package, lazy);
   ASSERT_EQ(shader->getPackage(), package);
+  if (programsMeantToCompile) EXPECT_PROGRAMS_VALID(shader);
 }
 
 const Shader* ShaderPackageFixture::function(u32 index) const {
@@ -130,6 +139,116 @@ bool compileAndLink(const std::string& vertex, const std::string& fragment, std:
   return ok;
 }
 
+namespace {
+
+std::string findReferenceCompiler() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = (end > start ? dirs.substr(start, end - start) : ".") + "/glslangValidator";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+const std::string& referenceCompiler() {
+  static const std::string path = findReferenceCompiler();
+  return path;
+}
+
+}  // namespace
+
+bool haveReferenceCompiler() { return !referenceCompiler().empty(); }
+
+bool validatesAsES100(GLenum stage, const std::string& source, std::string* log) {
+  if (!haveReferenceCompiler()) return true;
+  const bool vertex = stage == GL_VERTEX_SHADER;
+  const std::string key = (vertex ? "v" : "f") + source;
+  static std::mutex mutex;
+  static std::unordered_set<std::string> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (taken.count(key)) return true;
+  }
+  // The stage comes from the extension; without a #version line the
+  // compiler reads GLSL ES 1.00.
+  char path[] = "/tmp/kx-glsl-XXXXXX.vert";
+  std::memcpy(path + sizeof path - 5, vertex ? "vert" : "frag", 4);
+  const int fd = mkstemps(path, 5);
+  if (fd < 0) {
+    if (log) *log = "no temporary file for the reference compiler";
+    return false;
+  }
+  const bool written = write(fd, source.data(), source.size()) == ssize_t(source.size());
+  close(fd);
+  std::string output;
+  int status = -1;
+  if (written) {
+    const std::string command = "'" + referenceCompiler() + "' '" + path + "' 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[512];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+      status = pclose(pipe);
+    }
+  }
+  unlink(path);
+  if (status != 0) {
+    if (log) *log = std::string(vertex ? "vertex" : "fragment") + " source rejected by glslangValidator:\n" + output +
+                    "\n" + source;
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  taken.insert(key);
+  return true;
+}
+
+bool programsValidate(const sShader* shader, std::string* log) {
+  const rShader* package = shader ? shader->getPackage() : nullptr;
+  if (!package) {
+    if (log) *log = "no package";
+    return false;
+  }
+  if (!haveReferenceCompiler()) return true;
+  std::vector<char> vs(sShader::TEXT_SIZE), fs(sShader::TEXT_SIZE);
+  std::vector<u32> pairs(sShader::PAIR_CAPACITY * 2);
+  for (u32 i = 1; i < package->getObjectCount(); ++i) {
+    const Object* o = package->getObject(i);
+    if (!o || o->getKind() != KIND_TECHNIQUE_SET) continue;
+    auto* set = static_cast<const TechniqueSet*>(o);
+    for (u32 k = 0; k < set->count; ++k) {
+      const Technique& t = set->techniques[k];
+      auto function = [&](u32 handle) {
+        const Object* f = package->getObject(handle & 0xfff);
+        return f && f->getKind() == KIND_SHADER ? static_cast<const Shader*>(f) : nullptr;
+      };
+      for (u32 pass = 0; pass < t.variantCount || (pass == 0 && t.variantCount == 0); ++pass) {
+        const std::string where = std::string(o->name ? o->name : "?") + "." + (t.name ? t.name : "?") + " pass " +
+                                  std::to_string(pass) + ": ";
+        char error[256] = {};
+        const s32 n = sShader::generateVertexShader(shader, vs.data(), function(t.vertexShader), sShader::TEXT_SIZE,
+                                                    pairs.data(), sShader::PAIR_CAPACITY, error, sizeof error);
+        if (n < 0 || sShader::generateFragmentShader(shader, fs.data(), function(t.fragmentShader), sShader::TEXT_SIZE,
+                                                     pairs.data() + n * 2, sShader::PAIR_CAPACITY - u32(n),
+                                                     t.variantCount ? &t : nullptr, pass, error, sizeof error) < 0) {
+          if (log) *log = where + error;
+          return false;
+        }
+        std::string why;
+        if (!validatesAsES100(GL_VERTEX_SHADER, vs.data(), &why) ||
+            !validatesAsES100(GL_FRAGMENT_SHADER, fs.data(), &why)) {
+          if (log) *log = where + why;
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 std::string functionText(const std::string& source, const std::string& head) {
   size_t at = source.find(head);
   while (at != std::string::npos && at != 0 && source[at - 1] != '\n') at = source.find(head, at + 1);
@@ -153,6 +272,7 @@ void RecordingFixture::startRecording(u32 tagCount) {
   ASSERT_TRUE(package.loadImage(file.data(), file.size()));
   shader = new sShader;
   ASSERT_TRUE(shader->setup(&package));
+  EXPECT_PROGRAMS_VALID(shader);
   tags.resize(tagCount);
   render->beginFrame();  // locks this frame's pools
   draw.begin(tags.data(), u32(tags.size()));
@@ -167,12 +287,22 @@ void setWholeTarget(cDraw& draw, nDraw::FrameBuffer* target, s32 w, s32 h) {
   draw.setCullMode(0);
 }
 
-MfxFunction passThroughVertex(const std::string& name) {
+MfxFunction passThroughVertex(const std::string& name, const std::string& semantic) {
   MfxFunction f;
   f.name = name;
-  f.inputs = {mfx::vec("position", 4, 1, "POSITION")};
+  f.inputs = {mfx::vec("position", 4, 1, semantic)};
   f.result = mfx::vec("", 4, 1, "SV_Position");
   f.body = mfx::block({mfx::return_(mfx::expr({mfx::var(0)}))});
+  return f;
+}
+
+MfxFunction whiteFragment(const std::string& name) {
+  using namespace mfx;
+  MfxFunction f;
+  f.name = name;
+  f.result = vec("", 4, 2, "SV_Target");
+  f.pool = std::vector<u32>(4, f32bits(1.0f));
+  f.body = block({return_(expr({lit(3, 2, 4, 1, 0)}))});
   return f;
 }
 

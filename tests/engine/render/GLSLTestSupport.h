@@ -44,6 +44,8 @@ class ShaderPackageFixture : public ::testing::Test {
   std::vector<u8> file;
   rShader* package = nullptr;
   sShader* shader = nullptr;
+  // load() expects every program of the package to be valid GLSL ES 1.00.
+  bool programsMeantToCompile = true;
 };
 
 // A package the test builds in `b`, loaded into a shader system of its own,
@@ -73,12 +75,42 @@ void setWholeTarget(cDraw& draw, nDraw::FrameBuffer* target, s32 w, s32 h);
 bool compileAndLink(const std::string& vertex, const std::string& fragment, std::string* log = nullptr);
 // One stage alone.
 bool compiles(GLenum stage, const std::string& source, std::string* log = nullptr);
+// The reference GLSL ES compiler (glslangValidator, from glslang-tools),
+// when it is installed.
+bool haveReferenceCompiler();
+// Whether the reference compiler takes the source as GLSL ES 1.00 of the
+// stage; its log when not. True without the compiler. A text it took
+// once is not run again.
+bool validatesAsES100(GLenum stage, const std::string& source, std::string* log = nullptr);
+// Generates both sources of every pass of every technique in the shader
+// system's package and validates them; the first failure in `log`.
+bool programsValidate(const sShader* shader, std::string* log);
+
+// Both sources of a pair compile and link on the test's context and are
+// valid GLSL ES 1.00 for the reference compiler.
+#define EXPECT_LINKS(g)                                                                     \
+  do {                                                                                      \
+    std::string log_;                                                                       \
+    EXPECT_TRUE(::kxtest::compileAndLink((g).vertex, (g).fragment, &log_))                  \
+        << log_ << "\n" << (g).vertex << "\n" << (g).fragment;                             \
+    EXPECT_TRUE(::kxtest::validatesAsES100(GL_VERTEX_SHADER, (g).vertex, &log_)) << log_;   \
+    EXPECT_TRUE(::kxtest::validatesAsES100(GL_FRAGMENT_SHADER, (g).fragment, &log_)) << log_; \
+  } while (0)
+// Every program of the package a fixture loaded is valid GLSL ES 1.00.
+#define EXPECT_PROGRAMS_VALID(shader)                                          \
+  do {                                                                         \
+    std::string log_;                                                          \
+    EXPECT_TRUE(::kxtest::programsValidate((shader), &log_)) << log_;          \
+  } while (0)
+
 // The text of a function's declaration: from the line that starts with
 // `head` up to and including the closing brace of its body.
 std::string functionText(const std::string& source, const std::string& head);
 
-// A vertex function that passes POSITION on as SV_Position.
-MfxFunction passThroughVertex(const std::string& name = "VSQuad");
+// A vertex function that passes its input of the semantic on as SV_Position.
+MfxFunction passThroughVertex(const std::string& name = "VSQuad", const std::string& semantic = "POSITION");
+// A fragment function that returns opaque white as SV_Target.
+MfxFunction whiteFragment(const std::string& name);
 
 // The vertex output of a textured pass, "VSOut": "pos" (SV_Position) and
 // "uv" (TEXCOORD); its structure index.

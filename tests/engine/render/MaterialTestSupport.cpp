@@ -30,10 +30,8 @@ void MaterialFixture::SetUp() {
   b.addSampler("SSPoint");
   b.addSampler("SSLinear");
   b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
-  MfxFunction v, f;
-  v.name = "VS";
+  MfxFunction v = passThroughVertex("VS", "Position"), f = whiteFragment("FS");
   v.dependencies = {cbMaterial};
-  f.name = "FS";
   f.dependencies = {albedo};
   const u32 vs = b.addFunction(v), fs = b.addFunction(f);
   u32 programIndex = 0;

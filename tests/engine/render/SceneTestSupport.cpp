@@ -1,17 +1,19 @@
 #include "tests/engine/render/SceneTestSupport.h"
 
 #include "engine/render/nDrawProgram.h"
+#include "tests/engine/render/GLSLTestSupport.h"
 
 namespace kxtest {
 
-MfxMember sceneMember(const std::string& name, u32 offset, u32 rows, u32 columns, u32 elements) {
+MfxMember sceneMember(const std::string& name, u32 offset, u32 registers, u32 floats, u32 elements) {
   MfxMember m;
   m.name = name;
   m.floatOffset = offset;
-  m.rows = rows & 3;  // 4 is stored as 0
-  m.columns = columns & 3;
+  // A register holds one column; 4 is stored as 0.
+  m.rows = floats & 3;
+  m.columns = registers & 3;
   m.elements = elements;
-  m.sizeInFloats = rows * 4 * (elements ? elements : 1);
+  m.sizeInFloats = registers * 4 * (elements ? elements : 1);
   return m;
 }
 
@@ -50,16 +52,16 @@ void SceneFixture::SetUp() {
 }
 
 void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
-  MfxFunction f;
-  f.name = "VS";
-  const u32 vs = b.addFunction(f);
+  const u32 vs = b.addFunction(passThroughVertex("VS", "Position"));
+  const u32 fs = b.addFunction(whiteFragment("FS"));
   u32 programIndex = 0;
   auto techniques = [&](std::vector<std::string> names) {
     std::vector<MfxTechnique> list;
     for (const std::string& n : names) {
       MfxTechnique t;
       t.name = n;
-      t.vertexShader = t.fragmentShader = vs;
+      t.vertexShader = vs;
+      t.fragmentShader = fs;
       t.programIndex = programIndex++;  // every technique its own program
       list.push_back(t);
     }
@@ -75,6 +77,7 @@ void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
   ASSERT_TRUE(package.loadImage(file.data(), file.size()));
   shader = new sShader;
   ASSERT_TRUE(shader->setup(&package));
+  EXPECT_PROGRAMS_VALID(shader);
   units = new sUnit;
   camera = new sCamera;
   scene = new sScene(sceneCapacity);

@@ -19,8 +19,9 @@
 
 namespace kxtest {
 
-// A member of `rows` rows of `columns` floats (`elements` of them) at a float offset.
-MfxMember sceneMember(const std::string& name, u32 offset, u32 rows = 1, u32 columns = 4, u32 elements = 0);
+// A member of `registers` 16-byte registers holding `floats` floats each
+// (`elements` of them) at a float offset.
+MfxMember sceneMember(const std::string& name, u32 offset, u32 registers = 1, u32 floats = 4, u32 elements = 0);
 
 class SceneFixture : public ::testing::Test {
  protected:

@@ -36,13 +36,13 @@ class CameraFixture : public kxtest::RecordingFixture {
     b.addSampler("SSPoint");
     b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
     b.addInputLayout("IAPosUV", {{"Position", 0, 1, 3, 0}, {"TexCoord", 0, 1, 2, 12}});
-    kxtest::MfxFunction f;
-    f.name = "VS";
-    f.dependencies = {alphaTest};
-    const u32 vs = b.addFunction(f);
+    kxtest::MfxFunction v = kxtest::passThroughVertex("VS", "Position");
+    v.dependencies = {alphaTest};
+    const u32 vs = b.addFunction(v);
     kxtest::MfxTechnique t;
     t.name = "T";
-    t.vertexShader = t.fragmentShader = vs;
+    t.vertexShader = vs;
+    t.fragmentShader = b.addFunction(kxtest::whiteFragment("FS"));
     b.addTechniqueSet("TSet", {t});
     b.setDefaultRange(1, 5);
     startRecording(4096);

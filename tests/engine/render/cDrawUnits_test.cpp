@@ -11,6 +11,7 @@
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 #include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/MfxBuilder.h"
 
@@ -40,10 +41,11 @@ class UnitDrawTest : public MainSystemTest {
     render = new sRender;
     kxtest::MfxBuilder b;
     b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
-    const u32 vs = b.addShader("VS", {});
+    const u32 vs = b.addFunction(kxtest::passThroughVertex("VS", "Position"));
     kxtest::MfxTechnique t;
     t.name = "T";
-    t.vertexShader = t.fragmentShader = vs;
+    t.vertexShader = vs;
+    t.fragmentShader = b.addFunction(kxtest::whiteFragment("FS"));
     b.addTechniqueSet("TSet", {t});
     file = b.build();
     ASSERT_TRUE(package.loadImage(file.data(), file.size()));

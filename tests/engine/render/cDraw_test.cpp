@@ -9,6 +9,7 @@
 #include "engine/render/rShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
+#include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/MfxBuilder.h"
 
@@ -27,10 +28,8 @@ class DrawFixture : public ::testing::Test {
     cb = b.addConstantBuffer("CBColor", 4, {colour}, {0.25f, 0.5f, 0.75f, 1.0f});
     tex = b.addTexture("tBaseMap");
     layout = b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
-    kxtest::MfxFunction v, f;
-    v.name = "VS";
+    kxtest::MfxFunction v = kxtest::passThroughVertex("VS", "Position"), f = kxtest::whiteFragment("FS");
     v.dependencies = {cb};
-    f.name = "FS";
     f.dependencies = {tex};
     vs = b.addFunction(v);
     fs = b.addFunction(f);
@@ -44,6 +43,7 @@ class DrawFixture : public ::testing::Test {
     ASSERT_TRUE(package.loadImage(file.data(), file.size()));
     shader = new sShader;
     ASSERT_TRUE(shader->setup(&package));
+    EXPECT_PROGRAMS_VALID(shader);
     tags.resize(2048);
     draw.begin(tags.data(), u32(tags.size()));
   }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "engine/render/cGLObject.h"
+#include "engine/render/nDrawProgram.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 
@@ -14,13 +16,6 @@ using namespace kxtest::mfx;
 
 enum : u32 { FLOAT = 1, HALF = 2, BOOL = 4, INT = 5, UINT = 6, DOUBLE = 7 };
 enum : u32 { ADD = 43, SUB = 45, MUL = 42, LESS = 60, GREATER = 62, ASSIGN = 61, ADD_ASSIGN = 131 };
-
-#define EXPECT_LINKS(g)                                          \
-  do {                                                           \
-    std::string log_;                                            \
-    EXPECT_TRUE(compileAndLink((g).vertex, (g).fragment, &log_)) \
-        << log_ << "\n" << (g).vertex << "\n" << (g).fragment;   \
-  } while (0)
 
 using GeneratorTest = ShaderPackageFixture;
 
@@ -313,11 +308,11 @@ TEST_F(GeneratorTest, ASwitchIsLoweredToIfGroups) {
             "\tint s = 2;\n"
             "\tfloat x;\n"
             "\t{\n"
-            "\tint __select = s;\n"
-            "\tif (__select == 1 || __select == 2){\n"
+            "\tint _select = s;\n"
+            "\tif (_select == 1 || _select == 2){\n"
             "\tx=1.000000;\n"
             "\t}\n"
-            "\telse if (__select == 3){\n"
+            "\telse if (_select == 3){\n"
             "\tx=2.000000;\n"
             "\t}\n"
             "\telse{\n"
@@ -477,7 +472,7 @@ TEST_F(GeneratorTest, MatricesArraysLoopsAndTextureMethods) {
   lights.elements = 16;
   lights.sizeInFloats = 64;
   MfxMember index = scalar("fIndex", FLOAT);
-  index.semanticIndex = 2;  // written after the name, as the package's names carry it
+  index.semanticIndex = 2;  // declared, read and uploaded under the member's own name
   const u32 cb = b.addConstantBuffer("CBWorld", 84, {at(mat("fWorld", 4), 0), at(lights, 16), at(index, 80)});
   const u32 cube = b.addTexture("tEnv", 2, 2);
   const u32 flat = b.addTexture("tShadow", 1, 0);
@@ -500,6 +495,7 @@ TEST_F(GeneratorTest, MatricesArraysLoopsAndTextureMethods) {
              block({expr({var(2), op(145)}), expr({var(0), obj(cb, 1), var(2), op(91), op(ADD_ASSIGN)}), leaf(12)})),
       do_(expr({var(2), op(144)}), expr({var(2), lit(2, INT, 1, 1, 0), op(GREATER)})),
       for_({expr({var(2), lit(2, INT, 1, 1, 1), op(ASSIGN)})}, none(), {}, leaf(10)),
+      expr({var(0), obj(cb, 2), op(129)}),
       return_(expr({var(0), obj(cb, 0), op(MUL)})),
   });
   const u32 vs = b.addFunction(v);
@@ -528,14 +524,16 @@ TEST_F(GeneratorTest, MatricesArraysLoopsAndTextureMethods) {
   const GeneratedPair g = generate(vs, fs);
   ASSERT_GE(g.fragmentPairs, 0) << g.error;
   std::string log;
-  EXPECT_TRUE(compiles(GL_VERTEX_SHADER, g.vertex, &log)) << log;
+  EXPECT_TRUE(compiles(GL_VERTEX_SHADER, g.vertex, &log)) << log << g.vertex;
+  EXPECT_TRUE(validatesAsES100(GL_VERTEX_SHADER, g.vertex, &log)) << log;
+  EXPECT_TRUE(validatesAsES100(GL_FRAGMENT_SHADER, g.fragment, &log)) << log;
   const GeneratedPair fed = generate(feedIndex, fs);
   EXPECT_NE(fed.vertex.find("\to.d=pos.xyz;\n"), std::string::npos) << fed.vertex;
   EXPECT_LINKS(fed);
   EXPECT_NE(g.vertex.find("//! uniforms\n"
                           "uniform mat4 _vs_fWorld;\n"
                           "uniform vec4 _vs_fLights[16];\n"
-                          "uniform float _vs_fIndex2;\n"),
+                          "uniform float _vs_fIndex;\n"),
             std::string::npos)
       << g.vertex;
   EXPECT_EQ(functionText(g.vertex, "vec4 VSWorld("),
@@ -554,6 +552,7 @@ TEST_F(GeneratorTest, MatricesArraysLoopsAndTextureMethods) {
             "\twhile((k>0));\n"
             "\tfor (k=3;;)\n"
             "\t\tbreak;\n"
+            "\tpos*=_vs_fIndex;\n"
             "\treturn (pos*_vs_fWorld);\n"
             "}\n");
   EXPECT_NE(g.fragment.find("uniform highp samplerCube _fs_tEnv;\nuniform sampler2D _fs_tShadow;\n"), std::string::npos)
@@ -565,6 +564,269 @@ TEST_F(GeneratorTest, MatricesArraysLoopsAndTextureMethods) {
   EXPECT_EQ(g.pairs[0], MfxBuilder::crc("tEnv"));
   EXPECT_EQ(g.pairs[2], MfxBuilder::crc("tShadow"));
   EXPECT_EQ(g.pairs[3], MfxBuilder::crc("SSEnv"));
+}
+
+// A constant-buffer member with a semantic index is declared, read and
+// uploaded under one name: the pass links and the buffer's value reaches
+// the uniform the fragment source reads.
+TEST_F(GeneratorTest, AMemberWithASemanticIndexIsDeclaredReadAndUploadedUnderOneName) {
+  KX_REQUIRE_GL();
+  MfxMember tint = vec("fTint", 4, FLOAT);
+  tint.semanticIndex = 1;
+  const u32 cb = b.addConstantBuffer("CBTint", 4, {tint});
+  const u32 vs = b.addFunction(passThroughVertex());
+  MfxFunction f;
+  f.name = "FSTint";
+  f.result = vec("", 4, HALF, "SV_Target");
+  f.dependencies = {cb};
+  f.body = block({return_(expr({obj(cb, 0)}))});
+  const u32 fs = b.addFunction(f);
+  b.addTechniqueSet("TTint", {mfx::technique("Default", vs, fs)});
+  load();
+  const GeneratedPair g = generate(vs, fs);
+  ASSERT_GE(g.fragmentPairs, 0) << g.error;
+  EXPECT_NE(g.fragment.find("uniform highp vec4 _fs_fTint;\n"), std::string::npos) << g.fragment;
+  EXPECT_LINKS(g);
+
+  nDraw::Program* program = shader->getProgram(shader->getHandle("TTint"), 0);
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(program->activate(0));
+  cGLProgram* gl = program->getCurrentGLProgram();
+  ASSERT_NE(gl, nullptr);
+  ASSERT_TRUE(gl->isLinked()) << gl->getInfoLog();
+  ASSERT_EQ(program->getBindingCount(), 1u);
+  glUseProgram(gl->getName());
+  alignas(16) f32 values[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  const u64 slots[1] = {u64(reinterpret_cast<uintptr_t>(values))};
+  program->upload(slots, nullptr, 0, 1);
+  const cGLProgram::Uniform* uniform = gl->findUniform(MfxBuilder::crc("fTint"));
+  ASSERT_NE(uniform, nullptr) << "the uniform does not carry its member's name";
+  GLfloat sent[4] = {};
+  glGetUniformfv(gl->getName(), uniform->location, sent);
+  EXPECT_EQ(sent[1], 0.5f);
+  EXPECT_EQ(sent[2], 0.75f);
+  glUseProgram(0);
+}
+
+// Forms that GLSL ES 1.00 does not have: each is written in a form that the
+// reference compiler and the driver take, or the pass is refused with a
+// message. Variable 0 of each fragment function is its uv input.
+TEST_F(GeneratorTest, FormsGLSLES100LacksAreWrittenValidOrRefused) {
+  KX_REQUIRE_GL();
+  struct Case {
+    std::string name;
+    std::function<void(MfxBuilder&, MfxFunction&)> make;
+    std::vector<std::string> written;  // texts the fragment source holds
+    std::string refused = {};          // or the message it is refused with
+  };
+  auto colour = [](u32 v) { return expr({var(v), var(v), var(v), var(v), construct(4, 3, HALF, 4, 1)}); };
+  auto array = [](MfxMember m, u32 n) {
+    m.elements = n;
+    m.sizeInFloats = n;
+    return m;
+  };
+  std::vector<Case> cases = {
+      {"a switch",
+       [&](MfxBuilder&, MfxFunction& f) {
+         f.locals = {scalar("s", INT), scalar("x", HALF)};
+         f.pool = {2, f32bits(1.0f), f32bits(0.5f)};
+         f.body = block({declare(1, expr({lit(2, INT, 1, 1, 0)})), declare(2),
+                         switch_(expr({var(1)}), {case_(2), expr({var(2), lit(2, HALF, 1, 1, 1), op(ASSIGN)}), leaf(10),
+                                                  default_(), expr({var(2), lit(2, HALF, 1, 1, 2), op(ASSIGN)}),
+                                                  leaf(10)}),
+                         return_(colour(2))});
+       },
+       {"\tint _select = s;\n\tif (_select == 2){\n"}},
+      {"matrix element selections",
+       [&](MfxBuilder&, MfxFunction& f) {
+         f.locals = {mat("m", 4, HALF), scalar("x", HALF), vec("d", 4, HALF)};
+         f.body = block({declare(1), declare(2, expr({var(1), matrixElement({1}, 4)})),
+                         declare(3, expr({var(1), matrixElement({0, 5, 10, 15}, 4)})),
+                         return_(expr({var(3), var(2), op(MUL)}))});
+       },
+       {"\tfloat x = m[1][0];\n", "\tvec4 d = vec4(m[0][0],m[1][1],m[2][2],m[3][3]);\n"}},
+      {"a brace list initialising an array and a vector",
+       [&](MfxBuilder&, MfxFunction& f) {
+         f.locals = {array(scalar("a", HALF), 2), vec("v", 2, HALF)};
+         f.pool = {f32bits(0.25f), f32bits(0.5f), 0, 1};
+         f.body = block({declare(1, expr({lit(2, HALF, 1, 1, 0), lit(2, HALF, 1, 1, 1), brace(2)})),
+                         declare(2, expr({lit(2, HALF, 1, 1, 0), lit(2, HALF, 1, 1, 1), brace(2)})),
+                         return_(expr({var(1), lit(2, INT, 1, 1, 2), op(91), var(1), lit(2, INT, 1, 1, 3), op(91),
+                                       var(2), construct(3, 3, HALF, 4, 1)}))});
+       },
+       {"\tfloat a[2];\n\ta[0]=0.250000;\n\ta[1]=0.500000;\n", "\tvec2 v = vec2(0.250000,0.500000);\n"}},
+      {"a brace list that is not an initial value",
+       [&](MfxBuilder&, MfxFunction& f) {
+         f.locals = {vec("v", 2, HALF)};
+         f.pool = {f32bits(0.25f)};
+         f.body = block({declare(1), expr({var(1), lit(2, HALF, 1, 1, 0), lit(2, HALF, 1, 1, 0), brace(2), op(ASSIGN)}),
+                         return_(colour(1))});
+       },
+       {}, "a brace list"},
+      {"an array default",
+       [&](MfxBuilder&, MfxFunction& f) {
+         MfxMember k = array(scalar("k", FLOAT), 3);
+         k.defaults = {1.0f, 2.0f, 3.0f};
+         f.locals = {k};
+         f.pool = {0, 1, 2};
+         f.body = block({declare(1), return_(expr({var(1), lit(2, INT, 1, 1, 0), op(91), var(1), lit(2, INT, 1, 1, 1),
+                                                   op(91), var(1), lit(2, INT, 1, 1, 2), op(91), var(1),
+                                                   lit(2, INT, 1, 1, 0), op(91), construct(4, 3, HALF, 4, 1)}))});
+       },
+       {"\thighp float k[3];\n\tk[0]=1.000000;\n\tk[1]=2.000000;\n\tk[2]=3.000000;\n"}},
+      {"an array in a structure value",
+       [&](MfxBuilder& b, MfxFunction& f) {
+         const u32 s = b.addStructure("SArray", {array(scalar("w", FLOAT), 2)});
+         f.locals = {structure("sv", s, 2)};
+         f.pool = {f32bits(1.0f), f32bits(2.0f)};
+         f.dependencies = {s};
+         f.body = block({declare(1, expr({structLit(s, 0)})), return_(expr({var(0), var(0), construct(2, 3, HALF, 4, 1)}))});
+       },
+       {}, "an array value"},
+      {"a 4x3 matrix literal",
+       [&](MfxBuilder&, MfxFunction& f) {
+         f.locals = {value("m", 4, FLOAT, 4, 3)};
+         f.pool = std::vector<u32>(12, f32bits(1.0f));
+         f.body = block({declare(1, expr({lit(4, FLOAT, 4, 3, 0)})), return_(expr({var(0), var(0), construct(2, 3, HALF, 4, 1)}))});
+       },
+       {}, "a 4x3 matrix"},
+      {"a 4x3 matrix default",
+       [&](MfxBuilder&, MfxFunction& f) {
+         MfxMember m = value("m", 4, FLOAT, 4, 3);
+         m.defaults = std::vector<f32>(12, 1.0f);
+         f.locals = {m};
+         f.body = block({declare(1), return_(expr({var(0), var(0), construct(2, 3, HALF, 4, 1)}))});
+       },
+       {}, "a 4x3 matrix"},
+      {"texture2DLod in a fragment source",
+       [&](MfxBuilder& b, MfxFunction& f) {
+         const u32 t = b.addTexture("tBase");
+         f.pool = {f32bits(0.0f)};
+         f.dependencies = {t};
+         f.body = block({return_(expr({obj(t), var(0), lit(2, HALF, 1, 1, 0), intrinsic(3, 92)}))});
+       },
+       {"#extension GL_EXT_shader_texture_lod : enable\n", "texture2DLodEXT(_fs_tBase,uv,0.000000)"}},
+      {"a sampler-state parameter and argument",
+       [&](MfxBuilder& b, MfxFunction& f) {
+         const u32 smp = b.addSampler("SSLinear");
+         MfxFunction shade;
+         shade.name = "Shade";
+         shade.inputs = {samplerState("s"), scalar("x", HALF)};
+         shade.result = scalar("", HALF);
+         shade.body = block({return_(expr({var(1)}))});
+         const u32 helper = b.addFunction(shade);
+         f.pool = {f32bits(0.5f)};
+         f.dependencies = {smp, helper};
+         f.body = block({return_(expr({obj(smp), lit(2, HALF, 1, 1, 0), call(2, helper), construct(1, 3, HALF, 4, 1)}))});
+       },
+       {"float Shade(\n\tfloat x)\n", "\treturn vec4(Shade(0.500000));\n"}},
+      {"a sampling through a sampler-state parameter",
+       [&](MfxBuilder& b, MfxFunction& f) {
+         const u32 t = b.addTexture("tBase");
+         MfxFunction fetch;
+         fetch.name = "Fetch";
+         fetch.inputs = {samplerState("s"), vec("at", 2, FLOAT)};
+         fetch.result = vec("", 4, HALF);
+         fetch.dependencies = {t};
+         fetch.body = block({return_(expr({obj(t), var(0), var(1), method(2, 95)}))});
+         f.dependencies = {b.addFunction(fetch)};
+       },
+       {}, "sampled through"},
+      {"const static",
+       [&](MfxBuilder&, MfxFunction& f) {
+         MfxMember k = scalar("k", HALF);
+         k.qualifiers = (1u << 1) | (1u << 6);
+         f.locals = {k};
+         f.pool = {f32bits(0.5f)};
+         f.body = block({declare(1, expr({lit(2, HALF, 1, 1, 0)})), return_(colour(1))});
+       },
+       {"\tconst float k = 0.500000;\n"}},
+      {"empty conditions and empty statements",
+       [&](MfxBuilder&, MfxFunction& f) {
+         f.locals = {scalar("x", HALF)};
+         f.pool = {f32bits(0.5f)};
+         f.body = block({declare(1, expr({lit(2, HALF, 1, 1, 0)})),
+                         if_(expr({var(1), lit(2, HALF, 1, 1, 0), op(GREATER)}), leaf(0), leaf(0)),
+                         while_(none(), leaf(10)), do_(leaf(10), none()), return_(colour(1))});
+       },
+       {"\tif ((x>0.500000))\n\t\t;\n\telse\n\t\t;\n", "\twhile(true)\n\t\tbreak;\n", "\twhile(true);\n"}},
+      {"floats that read back as the same value",
+       [&](MfxBuilder&, MfxFunction& f) {
+         MfxMember y = scalar("y", FLOAT);
+         y.defaults = {1e-7f};
+         f.locals = {scalar("x", FLOAT), y};
+         f.pool = {f32bits(1e-7f), f32bits(-0.5f), f32bits(3.14159274f)};
+         f.body = block({declare(1, expr({lit(2, FLOAT, 1, 1, 0)})), declare(2),
+                         expr({var(1), var(1), lit(2, FLOAT, 1, 1, 1), op(SUB), op(ASSIGN)}),
+                         expr({var(1), lit(2, FLOAT, 1, 1, 2), op(ADD_ASSIGN)}),
+                         return_(expr({var(1), var(2), var(1), var(2), construct(4, 3, HALF, 4, 1)}))});
+       },
+       {"\thighp float x = 1e-07;\n", "\thighp float y = 1e-07;\n", "\tx=(x-(-0.500000));\n", "\tx+=3.1415927;\n"}},
+  };
+  // Operators GLSL ES 1.00 does not have: modulo and the bitwise ones.
+  const std::vector<std::pair<u32, const char*>> binary = {{37, "%"}, {38, "&"}, {124, "|"}, {94, "^"}, {146, "<<"}, {147, ">>"}};
+  for (const auto& [code, text] : binary)
+    cases.push_back({std::string("operator ") + text,
+                     [code = code](MfxBuilder&, MfxFunction& f) {
+                       f.locals = {scalar("i", INT)};
+                       f.pool = {7, 2};
+                       f.body = block({declare(1, expr({lit(2, INT, 1, 1, 0), lit(2, INT, 1, 1, 1), op(code)})),
+                                       return_(expr({var(1), construct(1, 3, HALF, 4, 1)}))});
+                     },
+                     {}, std::string("\"") + text + "\" has no GLSL ES 1.00 form"});
+  const std::vector<std::pair<u32, const char*>> unary = {{126, "~"}, {133, "%="}, {132, "&="}, {134, "|="}, {135, "^="},
+                                                          {148, "<<="}, {149, ">>="}};
+  for (const auto& [code, text] : unary)
+    cases.push_back({std::string("operator ") + text,
+                     [code = code](MfxBuilder&, MfxFunction& f) {
+                       f.locals = {scalar("i", INT)};
+                       f.pool = {7};
+                       const std::vector<u32> tokens =
+                           code == 126 ? std::vector<u32>{var(1), var(1), op(code), op(ASSIGN)}
+                                       : std::vector<u32>{var(1), lit(2, INT, 1, 1, 0), op(code)};
+                       f.body = block({declare(1, expr({lit(2, INT, 1, 1, 0)})), expr(tokens),
+                                       return_(expr({var(1), construct(1, 3, HALF, 4, 1)}))});
+                     },
+                     {}, std::string("\"") + text + "\" has no GLSL ES 1.00 form"});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    b = MfxBuilder();
+    const u32 vs = b.addFunction(positionUVVertex("VSForm", addTexturedOutput(b)));
+    MfxFunction f;
+    f.name = "FSForm";
+    f.inputs = {vec("uv", 2, FLOAT, "TEXCOORD")};
+    f.result = vec("", 4, HALF, "SV_Target");
+    c.make(b, f);
+    const u32 fs = b.addFunction(f);
+    load();
+    const GeneratedPair g = generate(vs, fs);
+    if (!c.refused.empty()) {
+      EXPECT_LT(g.fragmentPairs, 0) << g.fragment;
+      EXPECT_NE(g.error.find(c.refused), std::string::npos) << g.error;
+      continue;
+    }
+    ASSERT_GE(g.fragmentPairs, 0) << g.error;
+    for (const std::string& w : c.written) EXPECT_NE(g.fragment.find(w), std::string::npos) << w << "\n" << g.fragment;
+    EXPECT_EQ(g.fragment.find("__"), std::string::npos) << "a reserved name\n" << g.fragment;
+    EXPECT_LINKS(g);
+  }
+}
+
+// The generator tests check their texts with the reference compiler: it
+// must take GLSL ES 1.00 of each stage and refuse what that version lacks.
+TEST(ReferenceCompiler, TakesGLSLES100AndRefusesWhatItLacks) {
+  if (!haveReferenceCompiler()) GTEST_SKIP() << "glslangValidator is not installed";
+  const std::string vertex = "attribute vec4 POSITION;\nvoid main()\n{\n\tgl_Position = POSITION;\n}\n";
+  const std::string fragment = "precision mediump float;\nvoid main()\n{\n\tgl_FragColor = vec4(1.0);\n}\n";
+  std::string log;
+  EXPECT_TRUE(validatesAsES100(GL_VERTEX_SHADER, vertex, &log)) << log;
+  EXPECT_TRUE(validatesAsES100(GL_FRAGMENT_SHADER, fragment, &log)) << log;
+  EXPECT_FALSE(validatesAsES100(GL_VERTEX_SHADER, fragment, &log)) << "gl_FragColor in a vertex source";
+  const std::string reserved = "precision mediump float;\nvoid main()\n{\n\tint __select = 1;\n\tgl_FragColor = vec4(1.0);\n}\n";
+  EXPECT_FALSE(validatesAsES100(GL_FRAGMENT_SHADER, reserved, &log));
+  EXPECT_NE(log.find("__select"), std::string::npos) << log;
 }
 
 // Functions that do not fit the bounds or whose data is out of range fail
@@ -701,10 +963,7 @@ TEST_F(GeneratorTest, ACallCycleIsWalkedOnce) {
 
 TEST_F(GeneratorTest, APassOutsideTheTechniqueFails) {
   const u32 vs = b.addFunction(passThroughVertex());
-  MfxFunction f;
-  f.name = "FSOne";
-  f.result = vec("", 4, HALF, "SV_Target");
-  const u32 fs = b.addFunction(f);
+  const u32 fs = b.addFunction(whiteFragment("FSOne"));
   MfxTechnique t;
   t.name = "Default";
   t.vertexShader = vs;

@@ -88,10 +88,7 @@ TEST_F(ShaderTest, MemberHandlesPackTheMembersShape) {
 
 TEST_F(ShaderTest, TechniqueIndicesAndAMissingTechniqueLooksUpAgain) {
   const u32 vs = b.addFunction(passThroughVertex());
-  MfxFunction f;
-  f.name = "FS";
-  f.result = vec("", 4, 2, "SV_Target");
-  const u32 fs = b.addFunction(f);
+  const u32 fs = b.addFunction(whiteFragment("FS"));
   MfxTechnique t0, t1;
   t0.name = "Default";
   t1.name = "AlphaMask";
@@ -193,14 +190,14 @@ TEST_F(ShaderTest, TheBindingTableOfATechnique) {
   MfxFunction helper;
   helper.name = "Helper";
   helper.result = scalar("", 2);
+  helper.pool = {f32bits(0.5f)};
   helper.dependencies = {tex, smp, cb};
+  helper.body = block({return_(expr({lit(2, 2, 1, 1, 0)}))});
   const u32 helperIndex = b.addFunction(helper);
   MfxFunction v = passThroughVertex();
   v.dependencies = {cb, helperIndex, structure};
   const u32 vs = b.addFunction(v);
-  MfxFunction f;
-  f.name = "FS";
-  f.result = vec("", 4, 2, "SV_Target");
+  MfxFunction f = whiteFragment("FS");
   f.dependencies = {cb, tex2, smp};
   const u32 fs = b.addFunction(f);
   MfxTechnique t;
@@ -276,6 +273,7 @@ TEST_F(ShaderTest, LazyPassesAreMadeOnFirstUse) {
 // the compiler's log; one whose pairs do not fit is not made at all.
 TEST_F(ShaderTest, PassesThatCannotBeMadeAreReported) {
   KX_REQUIRE_GL();
+  programsMeantToCompile = false;
   const u32 vs = b.addFunction(passThroughVertex());
   MfxFunction bad;
   bad.name = "FSBad";

@@ -253,6 +253,84 @@ TEST_F(RenderFixture, ADeferredListBeyondItsCapacityGrows) {
   EXPECT_EQ(gDeleted.load(), 10);
 }
 
+// A full deferred list deletes what has executed; each deletion pushes its
+// device object's release, so over a thousand of them fill the ring. The
+// releasing thread then waits for the main thread's drain, which must not
+// need anything that thread holds. The game thread asks for the drain; a
+// loader thread (outside the job pool) polls until the next frame drains.
+class NullObject : public cGLObject {
+ public:
+  NullObject() : cGLObject(GLOBJ_VERTEX_BUFFER, 2) {}
+  void create(const void*) override {}
+  void update(const void*) override {}
+  void deleteGL() override {}
+  void restore() override {}
+};
+
+TEST_F(RenderFixture, ReleasingOverAThousandDrawnResourcesFromAFullListCompletesTheFrame) {
+  for (const bool fromLoader : {false, true}) {
+    SCOPED_TRACE(fromLoader ? "loader thread" : "game thread");
+    delete render;
+    sRender::Setup setup;
+    setup.deferredReleaseCapacity = 4;
+    render = new sRender(setup);
+    gDeleted = 0;
+    gViolations = 0;
+    constexpr int kDrawn = 2048;  // the list doubles from 4 to exactly this
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    auto releaseLate = [&] {
+      // Frame 0 has executed: the full list now holds only deletable objects.
+      while (sRender::getExecutedFrameNumber() < 1) std::this_thread::yield();
+      auto* late = new TrackedResource;
+      late->setRefFrame(1000);
+      late->release();
+      released.store(true);
+    };
+    std::thread loader;
+    std::thread game = kxtest::startGameThread([&] {
+      std::vector<TrackedResource*> drawn;
+      for (int frame = 0; frame < 5; ++frame) {
+        render->beginFrame();
+        if (frame == 0) {
+          const u32 recording = u32(sRender::getRecordingFrameNumber());
+          for (int i = 0; i < kDrawn; ++i) {
+            drawn.push_back(new TrackedResource);
+            drawn.back()->setGLObject(new NullObject);
+            drawn.back()->setRefFrame(recording);
+          }
+        } else if (frame == 1) {
+          for (TrackedResource* r : drawn) r->release();  // frame 0 is executing: all deferred
+        } else if (frame == 2 && !fromLoader) {
+          releaseLate();
+        } else if (frame == 2) {
+          // The loader deletes while this frame records: it is waiting for
+          // room in the ring (or done) before the frame ends.
+          const u32 waits = render->getRing().getFullWaitCount();
+          loader = std::thread(releaseLate);
+          while (!released.load() && render->getRing().getFullWaitCount() == waits) std::this_thread::yield();
+        }
+        render->update();
+        render->waitFrameExecuted();
+      }
+      done.store(true);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done.load() && std::chrono::steady_clock::now() < deadline) render->executeFrame();
+    if (!done.load()) {
+      ADD_FAILURE() << "the frame never completed";
+      std::_Exit(1);  // the threads are deadlocked
+    }
+    game.join();
+    if (loader.joinable()) loader.join();
+    EXPECT_TRUE(released.load());
+    EXPECT_GE(render->getRing().getFullWaitCount(), 1u);
+    EXPECT_EQ(gDeleted.load(), kDrawn);
+    EXPECT_EQ(gViolations.load(), 0);
+    EXPECT_EQ(render->getDeferredCount(), 1u);
+  }
+}
+
 // Terminating ticks hand frames over without executing them; a game thread
 // that asks for a drain meanwhile is served by the next terminating tick.
 TEST_F(RenderFixture, TerminatingTicksServeDrainsUntilTheGameThreadEnds) {

@@ -14,6 +14,7 @@
 #include "engine/render/cGLObject.h"
 #include "engine/render/nDrawResource.h"
 #include "engine/render/nDrawScene.h"
+#include "engine/render/nDrawVertexArray.h"
 #include "platform/ios/NativeBridge.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/RenderTestThreads.h"
@@ -190,6 +191,44 @@ TEST_F(RenderFixture, AReleasedResourceOutlivesEveryFrameThatUsedIt) {
   EXPECT_EQ(gViolations.load(), 0);
   EXPECT_EQ(render->getDeferredCount(), 0u);
   EXPECT_EQ(gDeleted.load(), created.load());
+}
+
+// A vertex array set on the draw context belongs to the frame being recorded:
+// released in that frame, it lives until the frame has executed.
+class TrackedVertexArray : public nDraw::VertexArray {
+ public:
+  ~TrackedVertexArray() override {
+    sRender* r = sRender::get();
+    if (r && usedIn >= r->getExecutedFrames()) gViolations.fetch_add(1);
+    gDeleted.fetch_add(1);
+  }
+  s32 usedIn = -1;  // what the frame road must honour, whatever the stamp says
+};
+
+TEST_F(RenderFixture, AVertexArraySetOnTheDrawContextOutlivesItsFrame) {
+  gViolations = 0;
+  gDeleted = 0;
+  std::atomic<bool> done{false};
+  std::thread game = kxtest::startGameThread([&] {
+    TrackedVertexArray* va = nullptr;
+    for (int frame = 0; frame < 5; ++frame) {
+      render->beginFrame();
+      if (frame == 0) va = new TrackedVertexArray;  // made long before its draw
+      if (frame == 2) {
+        va->usedIn = sRender::getRecordingFrameNumber();
+        render->getMainDraw().setVertexArray(va);
+        render->getMainDraw().setVertexArray(nullptr);
+        va->release();
+      }
+      render->update();
+      render->waitFrameExecuted();
+    }
+    done.store(true);
+  });
+  while (!done.load()) render->executeFrame();
+  game.join();
+  EXPECT_EQ(gDeleted.load(), 1);
+  EXPECT_EQ(gViolations.load(), 0);
 }
 
 // A full list first lets go of what has executed; it grows only for the rest.

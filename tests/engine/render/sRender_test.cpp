@@ -355,8 +355,10 @@ TEST_F(RenderFixture, ReleasingOverAThousandDrawnResourcesFromAFullListCompletes
       done.store(true);
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done.load() && std::chrono::steady_clock::now() < deadline) render->executeFrame();
-    if (!done.load()) {
+    // A loader still deleting after the last frame waits for a tick's drain.
+    while ((!done.load() || !released.load()) && std::chrono::steady_clock::now() < deadline)
+      render->executeFrame();
+    if (!done.load() || !released.load()) {
       ADD_FAILURE() << "the frame never completed";
       std::_Exit(1);  // the threads are deadlocked
     }

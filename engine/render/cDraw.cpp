@@ -10,6 +10,7 @@
 #include "engine/render/nDrawProgram.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/render/nDrawVertexArray.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 
@@ -679,7 +680,8 @@ void cDraw::setIndexBuffer(nDraw::IndexBuffer* buffer) {
   mState.inputWord |= 1;
 }
 
-void cDraw::setVertexArray(void* vertexArray) {
+void cDraw::setVertexArray(nDraw::VertexArray* vertexArray) {
+  markUsed(vertexArray);
   if (mState.vertexArray == vertexArray) return;
   mState.vertexArray = vertexArray;
   mState.inputWord |= 1;

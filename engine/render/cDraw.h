@@ -19,6 +19,7 @@ class Texture;
 class Resource;
 class Material;
 class Scene;
+class VertexArray;
 }  // namespace nDraw
 
 class cDraw : public KxObject {
@@ -197,7 +198,7 @@ class cDraw : public KxObject {
   void setPrimitiveType(u32 type);
   void setVertexBuffer(nDraw::VertexBuffer* buffer, u32 byteOffset);
   void setIndexBuffer(nDraw::IndexBuffer* buffer);
-  void setVertexArray(void* vertexArray);
+  void setVertexArray(nDraw::VertexArray* vertexArray);
   void setInputLayout(u32 handle);
   void setTechnique(u32 setHandle, u32 index);
   u32 getTechniqueSet() const { return mState.technique[0]; }

@@ -47,9 +47,14 @@ const cGLPixelFormat gGLPixelFormat[GL_PIXEL_FORMAT_COUNT + 1] = {
     {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u},
 };
 
-u32 cGLPixelFormat::getLevelSize(u32 w, u32 h) const {
-  const u64 bytes = u64(bitsPerPixel) * (w > blockWidth ? w : blockWidth) * (h > blockHeight ? h : blockHeight) / 8;
+u32 kxTextureLevelBytes(u32 bitsPerPixel, u32 blockWidth, u32 blockHeight, u32 minBytes, u32 w, u32 h) {
+  const u64 row = (u64(bitsPerPixel) * (w > blockWidth ? w : blockWidth) / 8 + 3) & ~u64(3);
+  const u64 bytes = row * (h > blockHeight ? h : blockHeight);
   return bytes > minBytes ? u32(bytes) : minBytes;
+}
+
+u32 cGLPixelFormat::getLevelSize(u32 w, u32 h) const {
+  return kxTextureLevelBytes(bitsPerPixel, blockWidth, blockHeight, minBytes, w, h);
 }
 
 void glRenderbufferStorageMultisampleKX(GLenum target, GLsizei samples, GLenum format, GLsizei w, GLsizei h) {

@@ -67,6 +67,11 @@ struct cGLPixelFormat {
   // Bytes of one level of w x h.
   u32 getLevelSize(u32 w, u32 h) const;
 };
+
+// Bytes of one w x h level as texture files and CPU copies lay levels out,
+// compressed or not: rows raised to 4 bytes, never below the block size nor
+// the level minimum. Every reader of level data steps through it with this.
+u32 kxTextureLevelBytes(u32 bitsPerPixel, u32 blockWidth, u32 blockHeight, u32 minBytes, u32 w, u32 h);
 constexpr u32 GL_PIXEL_FORMAT_COUNT = 21;
 // 21 rows and an end marker of all ones.
 extern const cGLPixelFormat gGLPixelFormat[GL_PIXEL_FORMAT_COUNT + 1];

@@ -193,12 +193,9 @@ cGLTexture::~cGLTexture() {
 }
 
 u32 cGLTexture::getLevelSize(u32 w, u32 h) const {
-  // Uncompressed rows are read with GL's default unpack alignment of 4.
-  u64 row = u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) / 8;
-  if (mType != 0) row = (row + 3) & ~u64(3);
-  const u64 bytes = mType != 0 ? row * (h > mBlockHeight ? h : mBlockHeight)
-                               : u64(mBitsPerPixel) * (w > mBlockWidth ? w : mBlockWidth) * (h > mBlockHeight ? h : mBlockHeight) / 8;
-  return bytes > mMinBytes ? u32(bytes) : mMinBytes;
+  // Where the file and the CPU copy put each level: GL's unpack alignment of
+  // 4 for uncompressed rows, and the same layout for compressed levels.
+  return kxTextureLevelBytes(mBitsPerPixel, mBlockWidth, mBlockHeight, mMinBytes, w, h);
 }
 
 void cGLTexture::bind() { cGLStateCache::get()->bindTexture(0, getTarget(), mName); }
@@ -273,11 +270,26 @@ void cGLTexture::upload(GLenum target, u32 level, u32 w, u32 h, const void* data
     return;
   }
   if (mType == 0) {
-    const GLsizei bytes = data ? GLsizei(getLevelSize(w, h)) : 0;
+    // The device reads at least 2 x 2 words of a level; a thin level holds
+    // fewer bytes in the file layout and goes up from a zero-padded copy.
+    const u32 have = getLevelSize(w, h);
+    const u32 need = u32(u64(mBitsPerPixel) * (w > 2u * mBlockWidth ? w : 2u * mBlockWidth) *
+                         (h > 2u * mBlockHeight ? h : 2u * mBlockHeight) / 8);
+    u8* padded = nullptr;
+    if (data && need > have) {
+      KxAllocator* a = getGLAllocator();
+      padded = a ? static_cast<u8*>(a->allocate(need, 16)) : nullptr;
+      if (!padded) return;  // out of memory: the level stays as it was
+      std::memcpy(padded, data, have);
+      std::memset(padded + have, 0, need - have);
+      data = padded;
+    }
+    const GLsizei bytes = data ? GLsizei(need > have ? need : have) : 0;
     if (sub)
       glCompressedTexSubImage2D(target, GLint(level), 0, 0, GLsizei(w), GLsizei(h), mInternalFormat, bytes, data);
     else
       glCompressedTexImage2D(target, GLint(level), mInternalFormat, GLsizei(w), GLsizei(h), 0, bytes, data);
+    freeGLData(padded);
   } else if (sub) {
     glTexSubImage2D(target, GLint(level), 0, 0, GLsizei(w), GLsizei(h), mFormat, mType, data);
   } else {

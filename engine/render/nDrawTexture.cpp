@@ -130,9 +130,7 @@ u32 Texture::getIndexSize(u32 index) const {
   const u32 s = isCube() && levels ? index % levels : index;
   const u32 bw = (mFormatWord >> 4) & 0x3f, bh = (mFormatWord >> 10) & 0x3f, minBytes = (mFormatWord >> 16) & 0xff;
   const u32 w = s < 32 ? getWidth() >> s : 0, h = s < 32 ? getHeight() >> s : 0;
-  const u32 row = roundUp4(getBitsPerPixel() * (w > bw ? w : bw) / 8);
-  const u32 size = row * (h > bh ? h : bh);
-  return size > minBytes ? size : minBytes;
+  return kxTextureLevelBytes(getBitsPerPixel(), bw, bh, minBytes, w, h);
 }
 
 u32 Texture::getTotalSize() const {
@@ -215,9 +213,7 @@ bool Texture::restore(const void* data) {
 u32 Texture::getLevelSize(u32 format, u32 kind, u32 width, u32 height, u32 level) {
   const cGLPixelFormat& f = formatRow(format);
   const u32 w = level < 32 ? width >> level : 0, h = level < 32 ? height >> level : 0;
-  const u32 row = roundUp4(f.bitsPerPixel * (w > f.blockWidth ? w : f.blockWidth) / 8);
-  u32 size = row * (h > f.blockHeight ? h : f.blockHeight);
-  if (size < f.minBytes) size = f.minBytes;
+  const u32 size = f.getLevelSize(w, h);
   return kind == TEXTURE_CUBE ? size * 6 : size;
 }
 

@@ -6,10 +6,10 @@
 #include "engine/core/KxStreamReader.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/render/sScene.h"
 
 KX_DEFINE_DTI(rTexture, cResource, 0);
 
-std::atomic<u32> rTexture::sTextureQuality{0};
 
 namespace {
 struct Header {
@@ -89,7 +89,9 @@ bool rTexture::load(KxStream* stream) {
   // not be one block: a cube texture is read whole. At least one level stays.
   u32 skipped = 0, i = 0;
   if (levels >= 2 && kind != 2) {
-    const u32 drop = getTextureQuality();
+    // The render scene's texture quality: how many of the largest levels to drop.
+    const sScene* scene = sScene::get();
+    const u32 drop = scene ? scene->getTextureDetail() : 0;
     u32 keep = levels > drop ? levels - drop : 1;
     while (levels > keep) {
       skipped += nDraw::Texture::getLevelSize(format, texKind, width, height, i);

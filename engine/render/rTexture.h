@@ -36,9 +36,6 @@ class rTexture : public cResource {
   u32 getLevelCount() const { return (mWord1 >> 13) & 0xf; }
   u32 getSkippedSize() const { return mSkipped; }
 
-  // The render scene's texture quality: how many of the largest levels to drop.
-  static void setTextureQuality(u32 levels) { sTextureQuality.store(levels, std::memory_order_release); }
-  static u32 getTextureQuality() { return sTextureQuality.load(std::memory_order_acquire); }
 
  private:
   nDraw::Texture* mpTexture = nullptr;
@@ -46,5 +43,4 @@ class rTexture : public cResource {
   u32 mWord1;  // height 13, levels 4, byte 7 (8), kept 2, kept 4; the top bit untouched
   u32 mSkipped = 0;
 
-  static std::atomic<u32> sTextureQuality;
 };

@@ -521,48 +521,76 @@ void sRender::requestDrain() {
 
 void sRender::deferRelease(nDraw::Resource* object) {
   if (!object) return;
-  Lock lock(this);
-  // Full: first make room from what has executed, and grow only if that is not enough.
-  // A destructor run by that deletion may release more: it only appends.
-  if (mDeferredCount == mDeferredCapacity && !mDeletingDeferred) deleteExecutedLocked();
-  if (mDeferredCount == mDeferredCapacity) {
-    // Grow rather than write past the end or delete an object a frame may still use.
-    KxAllocator* a = DTI.getAllocator();
-    const u32 capacity = mDeferredCapacity ? mDeferredCapacity * 2 : 64;
-    auto* grown = a ? static_cast<nDraw::Resource**>(a->allocate(u64(capacity) * sizeof(void*), 16)) : nullptr;
-    if (!grown) return;  // out of memory: the object is kept for ever, never freed early
-    if (mpDeferred) {
-      std::memcpy(grown, mpDeferred, mDeferredCount * sizeof(void*));
-      a->free(mpDeferred);
-    }
-    mpDeferred = grown;
-    mDeferredCapacity = capacity;
+  Executed executed;
+  {
+    Lock lock(this);
+    // Full: first make room from what has executed, and grow only if that is not enough.
+    if (mDeferredCount == mDeferredCapacity) executed = takeExecutedLocked();
+    // Out of memory: the object is kept for ever, never freed early.
+    if (mDeferredCount < mDeferredCapacity || growDeferredLocked()) mpDeferred[mDeferredCount++] = object;
   }
-  mpDeferred[mDeferredCount++] = object;
+  deleteExecuted(executed);
+}
+
+bool sRender::growDeferredLocked() {
+  // Grow rather than write past the end or delete an object a frame may still use.
+  KxAllocator* a = DTI.getAllocator();
+  const u32 capacity = mDeferredCapacity ? mDeferredCapacity * 2 : 64;
+  auto* grown = a ? static_cast<nDraw::Resource**>(a->allocate(u64(capacity) * sizeof(void*), 16)) : nullptr;
+  if (!grown) return false;
+  if (mpDeferred) {
+    std::memcpy(grown, mpDeferred, mDeferredCount * sizeof(void*));
+    a->free(mpDeferred);
+  }
+  mpDeferred = grown;
+  mDeferredCapacity = capacity;
+  return true;
 }
 
 void sRender::deleteReleasedObjects() {
-  Lock lock(this);
-  deleteExecutedLocked();
+  Executed executed;
+  {
+    Lock lock(this);
+    executed = takeExecutedLocked();
+  }
+  deleteExecuted(executed);
 }
 
-void sRender::deleteExecutedLocked() {
-  if (mDeletingDeferred) return;
-  mDeletingDeferred = true;
-  const bool mainThread = isRenderThread();
+sRender::Executed sRender::takeExecutedLocked() {
+  Executed out;
   const s32 executed = sExecutedFrame.load(std::memory_order_acquire);
+  for (u32 i = 0; i < mDeferredCount; ++i)
+    if (s32(mpDeferred[i]->getRefFrame()) < executed) ++out.count;
+  if (!out.count) return out;
+  KxAllocator* a = DTI.getAllocator();
+  out.objects = a ? static_cast<nDraw::Resource**>(a->allocate(u64(out.count) * sizeof(void*), 16)) : nullptr;
+  if (!out.objects) {  // out of memory: they wait for a later pass
+    out.count = 0;
+    return out;
+  }
   u32 kept = 0;
+  u32 taken = 0;
   for (u32 i = 0; i < mDeferredCount; ++i) {
     nDraw::Resource* object = mpDeferred[i];
-    if (s32(object->getRefFrame()) >= executed) {
+    if (s32(object->getRefFrame()) < executed)
+      out.objects[taken++] = object;
+    else
       mpDeferred[kept++] = object;
-      continue;
-    }
-    // Its destructor pushes the device object's release.
-    // Only the main thread drains; others wait in the push as the ring allows.
-    if (mainThread && mRing.getPendingCount() >= cRenderCommandRing::SLOT_COUNT - 1) mRing.drain();
-    delete object;
   }
   mDeferredCount = kept;
-  mDeletingDeferred = false;
+  return out;
+}
+
+void sRender::deleteExecuted(Executed& executed) {
+  if (!executed.objects) return;
+  const bool mainThread = isRenderThread();
+  for (u32 i = 0; i < executed.count; ++i) {
+    // Its destructor pushes the device object's release, and may release
+    // (and so defer) more objects: neither may happen under the lock, since
+    // a full ring waits for the main thread's drain, which takes it.
+    if (mainThread && mRing.getPendingCount() >= cRenderCommandRing::SLOT_COUNT - 1) mRing.drain();
+    delete executed.objects[i];
+  }
+  if (KxAllocator* a = DTI.getAllocator()) a->free(executed.objects);
+  executed = {};
 }

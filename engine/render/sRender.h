@@ -192,8 +192,15 @@ class sRender : public cSystem {
   void recordOverlay(nDraw::Scene* scene);
   void recordSystemCopy(nDraw::Scene* scene);
 
-  // Deletes the deferred objects whose last frame has executed (lock held).
-  void deleteExecutedLocked();
+  // Deferred objects whose last frame has executed, taken out of the list
+  // under the lock and deleted after it.
+  struct Executed {
+    nDraw::Resource** objects = nullptr;
+    u32 count = 0;
+  };
+  Executed takeExecutedLocked();
+  void deleteExecuted(Executed& executed);
+  bool growDeferredLocked();
   // Serves a pending drain request; true when there was one.
   bool serveDrainRequest();
 
@@ -239,7 +246,6 @@ class sRender : public cSystem {
   const cDraw::Tag* mpListResult[2] = {};
   u32 mListCount[2] = {};
   u32 mSkippedBranches = 0;
-  bool mDeletingDeferred = false;
   Setup mSetup;
   pthread_t mCreatorThread;
   u8* mpCommandMemory[2] = {};

@@ -81,8 +81,9 @@ class sScene : public cSystem {
   };
   // The light-group names "GROUP_0" ... "GROUP_31" with the values 1 << n.
   virtual const LightGroupName* getLightGroupTable(u32* count) const;
-  virtual u32 getTextureDetail() const { return mTextureDetail; }
-  void setTextureDetail(u32 level) { mTextureDetail = level; }
+  // Read by textures loading on the loader thread.
+  virtual u32 getTextureDetail() const { return mTextureDetail.load(std::memory_order_acquire); }
+  void setTextureDetail(u32 level) { mTextureDetail.store(level, std::memory_order_release); }
 
   // ---- registration (any thread, under the lock rule)
   void registerUnit(cUnit* unit);
@@ -163,7 +164,7 @@ class sScene : public cSystem {
   KindRange mKind[KIND_MAX] = {};
   bool mNeedsSort = false;
 
-  u32 mTextureDetail = 0;  // 0 HIGHEST ... 4 LOWEST
+  std::atomic<u32> mTextureDetail{0};  // 0 HIGHEST ... 4 LOWEST
   u32 mVisualQuality = ~0u;
   rTexture* mpTestTexture = nullptr;
 

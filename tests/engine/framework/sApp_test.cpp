@@ -17,24 +17,13 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/sScene.h"
 #include "game/framework/sAppEffect.h"
+#include "tests/support/KxAppScope.h"
 #include "tests/support/KxChildProcess.h"
 
 namespace {
 
 // The framework object as the procedure makes it: outside the memory root it creates.
-class AppScope {
- public:
-  AppScope() : mpApp(new (std::malloc(sizeof(sApp))) sApp) {}
-  ~AppScope() {
-    mpApp->~sApp();
-    std::free(mpApp);
-  }
-  sApp* operator->() const { return mpApp; }
-  sApp* get() const { return mpApp; }
-
- private:
-  sApp* mpApp;
-};
+using kxtest::AppScope;
 
 class tSettingOwner : public KxObject {
   KX_DECLARE_DTI(tSettingOwner)

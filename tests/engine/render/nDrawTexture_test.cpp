@@ -8,6 +8,7 @@
 
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLObject.h"
+#include "engine/render/nPvrtc.h"
 #include "engine/render/sRender.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 
@@ -341,6 +342,69 @@ TEST_F(TextureFixture, PvrtcTwoBitsIsDecodedAtCreationAndUpdate) {
     texel(dynamic, 0, 6, 3, px);
     EXPECT_TRUE(kxtest::pixelNear(px, 0, 0, 255, 255, 0));
     done(dynamic);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Levels narrower or shorter than the format's blocks take the bytes the
+// file layout gives them (rows raised to 4 bytes); the device must find every
+// later level where the file puts it. Each level, read back whole, is the
+// decoding of exactly its own bytes.
+TEST_F(TextureFixture, NarrowPvrtcLevelsComeFromTheirOwnBytesAtBothRates) {
+  if (render->getDevice().hasCap(GLCAP_PVRTC)) GTEST_SKIP() << "the device has the format";
+  struct Case {
+    u32 format, bitsPerPixel, width, height;
+  };
+  const Case cases[] = {{12, 2, 32, 128}, {10, 2, 32, 128}, {13, 4, 16, 64}, {11, 4, 16, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << ", " << c.width << " x " << c.height);
+    u32 levels = 1;
+    while ((c.width >> (levels - 1)) > 1 || (c.height >> (levels - 1)) > 1) ++levels;
+    std::vector<u8> data;
+    std::vector<u32> offsets;
+    u32 seed = 12345 + c.format;
+    for (u32 level = 0; level < levels; ++level) {
+      offsets.push_back(u32(data.size()));
+      const u32 size = nDraw::Texture::getLevelSize(c.format, nDraw::TEXTURE_2D, c.width, c.height, level);
+      for (u32 i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        data.push_back(u8(seed >> 24));
+      }
+    }
+    nDraw::Texture::Desc desc;
+    desc.width = c.width;
+    desc.height = c.height;
+    desc.levels = levels;
+    desc.format = c.format;
+    ASSERT_EQ(data.size(), nDraw::Texture::getDataSize(desc));
+    auto* t = new nDraw::Texture(c.width, c.height, levels, c.format, 0u, data.data());
+    drain();
+    auto* gl = static_cast<cGLTexture*>(t->getGLObject());
+    for (u32 level = 0; level < levels; ++level) {
+      const u32 w = std::max(c.width >> level, 1u), h = std::max(c.height >> level, 1u);
+      const u32 size = nDraw::Texture::getLevelSize(c.format, nDraw::TEXTURE_2D, c.width, c.height, level);
+      std::vector<u8> want(size_t(w) * h * 4);
+      if (c.bitsPerPixel == 2)
+        nPvrtc::decode2(data.data() + offsets[level], size, w, h, want.data());
+      else
+        nPvrtc::decode4(data.data() + offsets[level], size, w, h, want.data());
+      if (c.format == 10 || c.format == 11)
+        for (size_t i = 3; i < want.size(); i += 4) want[i] = 255;
+      GLuint fb = 0;
+      glGenFramebuffers(1, &fb);
+      glBindFramebuffer(GL_FRAMEBUFFER, fb);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->getName(), GLint(level));
+      std::vector<u8> got(want.size());
+      glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glDeleteFramebuffers(1, &fb);
+      render->getStateCache().init(getGLAllocator());
+      EXPECT_EQ(got, want) << "level " << level << " (" << w << " x " << h << ")";
+    }
+    done(t);
   }
 }
 

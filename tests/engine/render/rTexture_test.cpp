@@ -10,7 +10,10 @@
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rRenderTargetTexture.h"
 #include "engine/render/sRender.h"
+#include "engine/render/sScene.h"
+#include "engine/core/KxPropertyList.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/support/KxAppScope.h"
 #include "tests/support/KxResourceFixture.h"
 #include "tests/support/KxTexBuilder.h"
 
@@ -20,11 +23,22 @@ class TexFileFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     KX_REQUIRE_GL();
+    app = new kxtest::AppScope;  // it ends the memory set-up with itself: first in, last out
     render = new sRender;
+    scene = new sScene;
   }
   void TearDown() override {
-    rTexture::setTextureQuality(0);
+    delete scene;
     delete render;
+    delete app;
+  }
+  // The way a player changes it: the application setting over the render scene.
+  void setDetailSetting(s32 levels) {
+    KxPropertyList graphics;
+    (*app)->registerProperties(&graphics);
+    KxProperty* detail = graphics.findProperty("TextureDetail");
+    ASSERT_NE(detail, nullptr);
+    detail->setInteger(levels);
   }
   bool load(rTexture& r, std::string& file) {
     KxMemoryStream stream(file.data(), u32(file.size()), KxMemoryStream::READABLE);
@@ -33,6 +47,8 @@ class TexFileFixture : public ::testing::Test {
     return ok;
   }
   sRender* render = nullptr;
+  kxtest::AppScope* app = nullptr;
+  sScene* scene = nullptr;
 };
 
 TEST_F(TexFileFixture, QualityDropsTheLargestLevels) {
@@ -41,7 +57,7 @@ TEST_F(TexFileFixture, QualityDropsTheLargestLevels) {
   h.levels = 9;
   h.data = KxTexBuilder::rgbaChain(256, 256, 9);
   std::string file = h.build();
-  rTexture::setTextureQuality(2);
+  setDetailSetting(2);  // "MEDIUM"
   rTexture r;
   ASSERT_TRUE(load(r, file));
   nDraw::Texture* t = r.getTexture();
@@ -78,7 +94,7 @@ TEST_F(TexFileFixture, QualityNeverEmptiesAChain) {
     h.levels = c.levels;
     h.data = KxTexBuilder::rgbaChain(16, 16, c.levels);
     std::string file = h.build();
-    rTexture::setTextureQuality(c.quality);
+    scene->setTextureDetail(c.quality);
     rTexture r;
     ASSERT_TRUE(load(r, file));
     EXPECT_EQ(r.getTexture()->getLevelCount(), c.wantLevels);

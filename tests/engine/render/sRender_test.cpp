@@ -14,6 +14,7 @@
 #include "engine/render/cGLObject.h"
 #include "engine/render/nDrawResource.h"
 #include "engine/render/nDrawScene.h"
+#include "engine/render/nDrawVertexArray.h"
 #include "platform/ios/NativeBridge.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/RenderTestThreads.h"
@@ -192,6 +193,44 @@ TEST_F(RenderFixture, AReleasedResourceOutlivesEveryFrameThatUsedIt) {
   EXPECT_EQ(gDeleted.load(), created.load());
 }
 
+// A vertex array set on the draw context belongs to the frame being recorded:
+// released in that frame, it lives until the frame has executed.
+class TrackedVertexArray : public nDraw::VertexArray {
+ public:
+  ~TrackedVertexArray() override {
+    sRender* r = sRender::get();
+    if (r && usedIn >= r->getExecutedFrames()) gViolations.fetch_add(1);
+    gDeleted.fetch_add(1);
+  }
+  s32 usedIn = -1;  // what the frame road must honour, whatever the stamp says
+};
+
+TEST_F(RenderFixture, AVertexArraySetOnTheDrawContextOutlivesItsFrame) {
+  gViolations = 0;
+  gDeleted = 0;
+  std::atomic<bool> done{false};
+  std::thread game = kxtest::startGameThread([&] {
+    TrackedVertexArray* va = nullptr;
+    for (int frame = 0; frame < 5; ++frame) {
+      render->beginFrame();
+      if (frame == 0) va = new TrackedVertexArray;  // made long before its draw
+      if (frame == 2) {
+        va->usedIn = sRender::getRecordingFrameNumber();
+        render->getMainDraw().setVertexArray(va);
+        render->getMainDraw().setVertexArray(nullptr);
+        va->release();
+      }
+      render->update();
+      render->waitFrameExecuted();
+    }
+    done.store(true);
+  });
+  while (!done.load()) render->executeFrame();
+  game.join();
+  EXPECT_EQ(gDeleted.load(), 1);
+  EXPECT_EQ(gViolations.load(), 0);
+}
+
 // A full list first lets go of what has executed; it grows only for the rest.
 TEST_F(RenderFixture, AFullDeferredListDeletesWhatHasExecutedBeforeItGrows) {
   delete render;
@@ -251,6 +290,86 @@ TEST_F(RenderFixture, ADeferredListBeyondItsCapacityGrows) {
   delete render;  // deletes the rest with an advancing frame number
   render = nullptr;
   EXPECT_EQ(gDeleted.load(), 10);
+}
+
+// A full deferred list deletes what has executed; each deletion pushes its
+// device object's release, so over a thousand of them fill the ring. The
+// releasing thread then waits for the main thread's drain, which must not
+// need anything that thread holds. The game thread asks for the drain; a
+// loader thread (outside the job pool) polls until the next frame drains.
+class NullObject : public cGLObject {
+ public:
+  NullObject() : cGLObject(GLOBJ_VERTEX_BUFFER, 2) {}
+  void create(const void*) override {}
+  void update(const void*) override {}
+  void deleteGL() override {}
+  void restore() override {}
+};
+
+TEST_F(RenderFixture, ReleasingOverAThousandDrawnResourcesFromAFullListCompletesTheFrame) {
+  for (const bool fromLoader : {false, true}) {
+    SCOPED_TRACE(fromLoader ? "loader thread" : "game thread");
+    delete render;
+    sRender::Setup setup;
+    setup.deferredReleaseCapacity = 4;
+    render = new sRender(setup);
+    gDeleted = 0;
+    gViolations = 0;
+    constexpr int kDrawn = 2048;  // the list doubles from 4 to exactly this
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    auto releaseLate = [&] {
+      // Frame 0 has executed: the full list now holds only deletable objects.
+      while (sRender::getExecutedFrameNumber() < 1) std::this_thread::yield();
+      auto* late = new TrackedResource;
+      late->setRefFrame(1000);
+      late->release();
+      released.store(true);
+    };
+    std::thread loader;
+    std::thread game = kxtest::startGameThread([&] {
+      std::vector<TrackedResource*> drawn;
+      for (int frame = 0; frame < 5; ++frame) {
+        render->beginFrame();
+        if (frame == 0) {
+          const u32 recording = u32(sRender::getRecordingFrameNumber());
+          for (int i = 0; i < kDrawn; ++i) {
+            drawn.push_back(new TrackedResource);
+            drawn.back()->setGLObject(new NullObject);
+            drawn.back()->setRefFrame(recording);
+          }
+        } else if (frame == 1) {
+          for (TrackedResource* r : drawn) r->release();  // frame 0 is executing: all deferred
+        } else if (frame == 2 && !fromLoader) {
+          releaseLate();
+        } else if (frame == 2) {
+          // The loader deletes while this frame records: it is waiting for
+          // room in the ring (or done) before the frame ends.
+          const u32 waits = render->getRing().getFullWaitCount();
+          loader = std::thread(releaseLate);
+          while (!released.load() && render->getRing().getFullWaitCount() == waits) std::this_thread::yield();
+        }
+        render->update();
+        render->waitFrameExecuted();
+      }
+      done.store(true);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A loader still deleting after the last frame waits for a tick's drain.
+    while ((!done.load() || !released.load()) && std::chrono::steady_clock::now() < deadline)
+      render->executeFrame();
+    if (!done.load() || !released.load()) {
+      ADD_FAILURE() << "the frame never completed";
+      std::_Exit(1);  // the threads are deadlocked
+    }
+    game.join();
+    if (loader.joinable()) loader.join();
+    EXPECT_TRUE(released.load());
+    EXPECT_GE(render->getRing().getFullWaitCount(), 1u);
+    EXPECT_EQ(gDeleted.load(), kDrawn);
+    EXPECT_EQ(gViolations.load(), 0);
+    EXPECT_EQ(render->getDeferredCount(), 1u);
+  }
 }
 
 // Terminating ticks hand frames over without executing them; a game thread

@@ -54,7 +54,8 @@ u32 kxTextureLevelBytes(u32 bitsPerPixel, u32 blockWidth, u32 blockHeight, u32 m
 }
 
 u32 cGLPixelFormat::getLevelSize(u32 w, u32 h) const {
-  return kxTextureLevelBytes(bitsPerPixel, blockWidth, blockHeight, minBytes, w, h);
+  const u64 bytes = u64(bitsPerPixel) * (w > blockWidth ? w : blockWidth) * (h > blockHeight ? h : blockHeight) / 8;
+  return bytes > minBytes ? u32(bytes) : minBytes;
 }
 
 void glRenderbufferStorageMultisampleKX(GLenum target, GLsizei samples, GLenum format, GLsizei w, GLsizei h) {

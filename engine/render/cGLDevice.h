@@ -64,7 +64,7 @@ struct cGLPixelFormat {
   u32 minBytes;
 
   bool isCompressed() const { return type == 0; }
-  // Bytes of one level of w x h.
+  // Bytes of one level of w x h, unpadded (data is laid out by kxTextureLevelBytes).
   u32 getLevelSize(u32 w, u32 h) const;
 };
 

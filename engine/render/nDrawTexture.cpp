@@ -213,7 +213,7 @@ bool Texture::restore(const void* data) {
 u32 Texture::getLevelSize(u32 format, u32 kind, u32 width, u32 height, u32 level) {
   const cGLPixelFormat& f = formatRow(format);
   const u32 w = level < 32 ? width >> level : 0, h = level < 32 ? height >> level : 0;
-  const u32 size = f.getLevelSize(w, h);
+  const u32 size = kxTextureLevelBytes(f.bitsPerPixel, f.blockWidth, f.blockHeight, f.minBytes, w, h);
   return kind == TEXTURE_CUBE ? size * 6 : size;
 }
 

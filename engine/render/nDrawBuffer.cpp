@@ -21,12 +21,6 @@ namespace {
 KxAllocator* dataAllocator(u32 usage) {
   return usage == USAGE_STATIC ? getGLAllocator() : Buffer::DTI.getAllocator();
 }
-void pushToRing(u32 kind, cGLObject* object, const cGLBufferPayload& payload) {
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(kind, object, payload);
-  else if (kind == RENDER_COMMAND_CREATE || kind == RENDER_COMMAND_UPDATE)
-    cRenderCommandRing::run(kind, object, const_cast<cGLBufferPayload*>(&payload));
-}
 }  // namespace
 
 // ---------------------------------------------------------------- Buffer
@@ -76,7 +70,7 @@ bool Buffer::allocData(u32 size, const void* source) {
 
 void Buffer::createGLObject() {
   if (!mpGLObject) return;
-  pushToRing(RENDER_COMMAND_CREATE, mpGLObject, cGLBufferPayload{0, mDataSize, mpData, 0});
+  cRenderCommandRing::submit(RENDER_COMMAND_CREATE, mpGLObject, cGLBufferPayload{0, mDataSize, mpData, 0});
 }
 
 u8* Buffer::lock(u32 mode, u32 offset) {
@@ -94,7 +88,7 @@ void Buffer::unlock(u32 size) {
   if (size && mLockMode != LOCK_READ && mpData && mpGLObject && mLockOffset < mDataSize) {
     // The device must not read past the data.
     if (size > mDataSize - mLockOffset) size = mDataSize - mLockOffset;
-    pushToRing(RENDER_COMMAND_UPDATE, mpGLObject,
+    cRenderCommandRing::submit(RENDER_COMMAND_UPDATE, mpGLObject,
                cGLBufferPayload{mLockOffset, size, mpData + mLockOffset, mLockMode == LOCK_WRITE_FLAGGED ? 1u : 0u});
   }
   nativeMutexUnlock(&mMutex);
@@ -139,10 +133,7 @@ FrameBuffer::FrameBuffer(Texture* colour, Texture* depth, u32 colourLevel, u32 d
   payload.depthIsTexture = mpDepth && !mpDepth->isRenderBuffer();
   payload.colourLevel = colourLevel;
   payload.depthLevel = depthLevel;
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(RENDER_COMMAND_CREATE, object, payload);
-  else
-    cRenderCommandRing::run(RENDER_COMMAND_CREATE, object, &payload);
+  cRenderCommandRing::submit(RENDER_COMMAND_CREATE, object, payload);
 }
 
 FrameBuffer::~FrameBuffer() {

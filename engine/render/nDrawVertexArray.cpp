@@ -46,10 +46,7 @@ VertexArray::VertexArray(const cGLProgram* program, const InputLayout* layout, V
   setGLObject(object);
   cGLVertexArrayPayload payload{mpVertexBuffer ? mpVertexBuffer->getGLObject() : nullptr,
                                 mpIndexBuffer ? mpIndexBuffer->getGLObject() : nullptr, entries ? count : 0, entries};
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(RENDER_COMMAND_CREATE, object, payload);
-  else
-    cRenderCommandRing::run(RENDER_COMMAND_CREATE, object, &payload);
+  cRenderCommandRing::submit(RENDER_COMMAND_CREATE, object, payload);
 }
 
 VertexArray::~VertexArray() {

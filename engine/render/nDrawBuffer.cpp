@@ -5,7 +5,10 @@
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/cGLDevice.h"
+#include "engine/render/cGLBuffer.h"
+#include "engine/render/cGLFrameBuffer.h"
 #include "engine/render/cGLObject.h"
+#include "engine/render/cGLTexture.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/nDrawTexture.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/render/cGLDevice.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLProgram.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"

@@ -8,6 +8,8 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLObject.h"
+#include "engine/render/cGLRenderBuffer.h"
+#include "engine/render/cGLTexture.h"
 #include "engine/render/cRenderCommandRing.h"
 
 namespace nDraw {

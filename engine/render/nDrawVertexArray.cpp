@@ -2,7 +2,8 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/render/cGLDevice.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLProgram.h"
+#include "engine/render/cGLVertexArray.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawInputLayout.h"

@@ -4,7 +4,12 @@
 
 #include "engine/render/cGLBackBuffer.h"
 #include "engine/render/cGLDevice.h"
+#include "engine/render/cGLBuffer.h"
+#include "engine/render/cGLFrameBuffer.h"
 #include "engine/render/cGLObject.h"
+#include "engine/render/cGLProgram.h"
+#include "engine/render/cGLTexture.h"
+#include "engine/render/cGLVertexArray.h"
 #include "engine/render/cGLStateCache.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawInputLayout.h"

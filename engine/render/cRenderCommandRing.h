@@ -44,6 +44,26 @@ class cRenderCommandRing {
   // Performs one command at once (a producer already on the main thread).
   static void run(u32 kind, cGLObject* object, void* payload);
 
+  // Pushes onto the ring when there is one, else runs at once: without a
+  // render system nothing would ever run it. `atOnceOnConsumer` also runs it
+  // at once on the main thread, for objects the caller uses right away.
+  template <class T>
+  static void submit(u32 kind, cGLObject* object, const T& payload, bool atOnceOnConsumer = false) {
+    cRenderCommandRing* ring = get();
+    if (ring && !(atOnceOnConsumer && ring->isConsumerThread())) {
+      ring->push(kind, object, payload);
+      return;
+    }
+    T copy = payload;  // what the ring's cell would hold
+    run(kind, object, &copy);
+  }
+  static void submit(u32 kind, cGLObject* object) {
+    if (cRenderCommandRing* ring = get())
+      ring->push(kind, object);
+    else
+      run(kind, object, nullptr);
+  }
+
   void addObject(cGLObject* object);
   void removeObject(cGLObject* object);
   u32 getObjectCount();

@@ -5,7 +5,10 @@
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/cGLDevice.h"
+#include "engine/render/cGLBuffer.h"
+#include "engine/render/cGLFrameBuffer.h"
 #include "engine/render/cGLObject.h"
+#include "engine/render/cGLTexture.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/nDrawTexture.h"
 
@@ -20,12 +23,6 @@ KX_DEFINE_DTI_NAMED(FrameBuffer, "nDraw::FrameBuffer", Buffer, 0);
 namespace {
 KxAllocator* dataAllocator(u32 usage) {
   return usage == USAGE_STATIC ? getGLAllocator() : Buffer::DTI.getAllocator();
-}
-void pushToRing(u32 kind, cGLObject* object, const cGLBufferPayload& payload) {
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(kind, object, payload);
-  else if (kind == RENDER_COMMAND_CREATE || kind == RENDER_COMMAND_UPDATE)
-    cRenderCommandRing::run(kind, object, const_cast<cGLBufferPayload*>(&payload));
 }
 }  // namespace
 
@@ -76,7 +73,7 @@ bool Buffer::allocData(u32 size, const void* source) {
 
 void Buffer::createGLObject() {
   if (!mpGLObject) return;
-  pushToRing(RENDER_COMMAND_CREATE, mpGLObject, cGLBufferPayload{0, mDataSize, mpData, 0});
+  cRenderCommandRing::submit(RENDER_COMMAND_CREATE, mpGLObject, cGLBufferPayload{0, mDataSize, mpData, 0});
 }
 
 u8* Buffer::lock(u32 mode, u32 offset) {
@@ -94,7 +91,7 @@ void Buffer::unlock(u32 size) {
   if (size && mLockMode != LOCK_READ && mpData && mpGLObject && mLockOffset < mDataSize) {
     // The device must not read past the data.
     if (size > mDataSize - mLockOffset) size = mDataSize - mLockOffset;
-    pushToRing(RENDER_COMMAND_UPDATE, mpGLObject,
+    cRenderCommandRing::submit(RENDER_COMMAND_UPDATE, mpGLObject,
                cGLBufferPayload{mLockOffset, size, mpData + mLockOffset, mLockMode == LOCK_WRITE_FLAGGED ? 1u : 0u});
   }
   nativeMutexUnlock(&mMutex);
@@ -139,10 +136,7 @@ FrameBuffer::FrameBuffer(Texture* colour, Texture* depth, u32 colourLevel, u32 d
   payload.depthIsTexture = mpDepth && !mpDepth->isRenderBuffer();
   payload.colourLevel = colourLevel;
   payload.depthLevel = depthLevel;
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(RENDER_COMMAND_CREATE, object, payload);
-  else
-    cRenderCommandRing::run(RENDER_COMMAND_CREATE, object, &payload);
+  cRenderCommandRing::submit(RENDER_COMMAND_CREATE, object, payload);
 }
 
 FrameBuffer::~FrameBuffer() {

@@ -5,7 +5,7 @@
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/render/cGLDevice.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLProgram.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
@@ -26,10 +26,7 @@ char* copyText(const char* text) {
 
 void releaseGLProgram(cGLProgram* program) {
   if (!program) return;
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(RENDER_COMMAND_RELEASE, program);
-  else
-    cRenderCommandRing::run(RENDER_COMMAND_RELEASE, program, nullptr);
+  cRenderCommandRing::submit(RENDER_COMMAND_RELEASE, program);
 }
 
 // GL objects are read only where they are made: on the ring's consumer.
@@ -171,11 +168,7 @@ bool Program::setVariantSource(u32 index, u32 mask, u32 value, const char* verte
   v.mask = mask;
   v.value = value;
   v.program = program;
-  cRenderCommandRing* ring = cRenderCommandRing::get();
-  if (ring && !ring->isConsumerThread())
-    ring->push(RENDER_COMMAND_CREATE, program, payload);
-  else
-    cRenderCommandRing::run(RENDER_COMMAND_CREATE, program, &payload);
+  cRenderCommandRing::submit(RENDER_COMMAND_CREATE, program, payload, true);
   return true;
 }
 

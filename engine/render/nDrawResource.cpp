@@ -13,10 +13,7 @@ Resource::Resource() : mRefFrame(sRender::getRecordingFrameNumber() - 1) {}
 namespace {
 // Without a ring (no render system) creates run at once; so do releases.
 void releaseGLObject(cGLObject* object) {
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(RENDER_COMMAND_RELEASE, object);
-  else
-    cRenderCommandRing::run(RENDER_COMMAND_RELEASE, object, nullptr);
+  cRenderCommandRing::submit(RENDER_COMMAND_RELEASE, object);
 }
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLObject.h"
+#include "engine/render/cGLRenderBuffer.h"
+#include "engine/render/cGLTexture.h"
 #include "engine/render/cRenderCommandRing.h"
 
 namespace nDraw {
@@ -16,14 +18,6 @@ KX_DEFINE_DTI_NAMED(Texture, "nDraw::Texture", Buffer, 0);
 KX_DEFINE_DTI_NAMED(SamplerState, "nDraw::SamplerState", Resource, 0);
 
 namespace {
-template <class T>
-void pushCommand(u32 kind, cGLObject* object, T& payload) {
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(kind, object, payload);
-  else
-    cRenderCommandRing::run(kind, object, &payload);
-}
-
 const cGLPixelFormat& formatRow(u32 format) {
   return gGLPixelFormat[format < GL_PIXEL_FORMAT_COUNT ? format : 0];
 }
@@ -83,7 +77,7 @@ void Texture::build(u32 kind, u32 width, u32 height, u32 levels, u32 format, u32
     if (!object) return;
     setGLObject(object);
     cGLRenderBufferPayload payload{getWidth(), getHeight(), f.sizedFormat, getSampleCount()};
-    pushCommand(RENDER_COMMAND_CREATE, object, payload);
+    cRenderCommandRing::submit(RENDER_COMMAND_CREATE, object, payload);
     return;
   }
   mFormatWord = (mFormatWord & ~0xfu) | 1u;
@@ -113,7 +107,7 @@ void Texture::pushCreate() {
   payload.blockWidth = f.blockWidth;
   payload.blockHeight = f.blockHeight;
   payload.minBytes = f.minBytes;
-  pushCommand(RENDER_COMMAND_CREATE, mpGLObject, payload);
+  cRenderCommandRing::submit(RENDER_COMMAND_CREATE, mpGLObject, payload);
 }
 
 void Texture::registerProperties(KxPropertyList* list) {
@@ -167,7 +161,7 @@ Texture::LockRecord* Texture::lock(u32 mode, u32 level) {
 void Texture::unlock() {
   if (mLockMode != LOCK_READ && mpGLObject && mpData) {
     cGLTextureUpdatePayload payload{mLock.level, mLock.pData};
-    pushCommand(RENDER_COMMAND_UPDATE, mpGLObject, payload);
+    cRenderCommandRing::submit(RENDER_COMMAND_UPDATE, mpGLObject, payload);
   }
   nativeMutexUnlock(&mMutex);
 }
@@ -198,7 +192,7 @@ bool Texture::restore(const void* data) {
   setGLObject(object);
   if (isRenderBuffer()) {
     cGLRenderBufferPayload payload{getWidth(), getHeight(), formatRow(getFormat()).sizedFormat, getSampleCount()};
-    pushCommand(RENDER_COMMAND_CREATE, object, payload);
+    cRenderCommandRing::submit(RENDER_COMMAND_CREATE, object, payload);
   } else {
     // The device object owns the copy from here on.
     u8* keep = mpData;

@@ -2,7 +2,8 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/render/cGLDevice.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLProgram.h"
+#include "engine/render/cGLVertexArray.h"
 #include "engine/render/cRenderCommandRing.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawInputLayout.h"
@@ -46,10 +47,7 @@ VertexArray::VertexArray(const cGLProgram* program, const InputLayout* layout, V
   setGLObject(object);
   cGLVertexArrayPayload payload{mpVertexBuffer ? mpVertexBuffer->getGLObject() : nullptr,
                                 mpIndexBuffer ? mpIndexBuffer->getGLObject() : nullptr, entries ? count : 0, entries};
-  if (cRenderCommandRing* ring = cRenderCommandRing::get())
-    ring->push(RENDER_COMMAND_CREATE, object, payload);
-  else
-    cRenderCommandRing::run(RENDER_COMMAND_CREATE, object, &payload);
+  cRenderCommandRing::submit(RENDER_COMMAND_CREATE, object, payload);
 }
 
 VertexArray::~VertexArray() {

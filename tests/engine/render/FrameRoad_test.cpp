@@ -14,7 +14,7 @@
 #include "engine/framework/sUnit.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/cDraw.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLFrameBuffer.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/nDrawTexture.h"

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "engine/render/cDraw.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLFrameBuffer.h"
+#include "engine/render/cGLTexture.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawProgram.h"
 #include "engine/render/nDrawTexture.h"

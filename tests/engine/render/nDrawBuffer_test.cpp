@@ -5,7 +5,12 @@
 
 #include <cstring>
 
+#include "engine/render/cGLBuffer.h"
+#include "engine/render/cGLFrameBuffer.h"
 #include "engine/render/cGLObject.h"
+#include "engine/render/cGLRenderBuffer.h"
+#include "engine/render/cGLTexture.h"
+#include "engine/render/cGLVertexArray.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sRender.h"
 #include "platform/ios/iOSGLView.h"

@@ -8,7 +8,10 @@
 
 #include "engine/core/KxAllocator.h"
 
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLBuffer.h"
+#include "engine/render/cGLProgram.h"
+#include "engine/render/cGLTexture.h"
+#include "engine/render/cGLVertexArray.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawTexture.h"

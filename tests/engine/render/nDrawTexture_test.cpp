@@ -8,6 +8,7 @@
 
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLObject.h"
+#include "engine/render/cGLTexture.h"
 #include "engine/render/nPvrtc.h"
 #include "engine/render/sRender.h"
 #include "tests/engine/render/RenderTestEnvironment.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/KxStream.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLTexture.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rRenderTargetTexture.h"
 #include "engine/render/sRender.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/render/cDraw.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLProgram.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawMaterial.h"
 #include "engine/render/nDrawProgram.h"

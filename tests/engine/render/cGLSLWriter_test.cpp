@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLProgram.h"
 #include "engine/render/nDrawProgram.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"

@@ -24,6 +24,9 @@ class KxStream;
 class KxStreamReader;
 class KxStreamWriter;
 class cXmlObjectLoader;
+namespace kxserial {
+class ProbeSet;
+}
 
 class KxSerializer {
  public:
@@ -124,13 +127,20 @@ class KxSerializer {
   bool writeXmlElement(class cXmlWriter* writer, KxProperty* entry, bool inArray, u32 level);
   void writeXmlValue(class cXmlWriter* writer, KxProperty* entry);
   const char* format(const char* format, ...) KX_PRINTF(2, 3);
-  KxObject* createObject(const char* className, s32 id, const KxDTI* base);
+  // The object an element names: the one under its id, else a new instance
+  // of the named class (a stand-in while checking). None of a class that does
+  // not derive from `base`: `foreign` tells so.
+  KxObject* createObject(const char* className, s32 id, const KxDTI* base, bool* foreign);
+  // One pass of the loader over a whole document; the root, or null.
+  KxObject* runXmlLoader(const u8* text, u32 size, u32 encoding, KxObject* root, u32 mode, const KxDTI* base);
 
   u32 mCapacity;
   u32 mMode = 0;
   ObjectTable* mpObjects = nullptr;
   WriteState* mpWrite = nullptr;
   ReadState* mpRead = nullptr;
+  // Set while a file is checked before reading: reading then sets nothing.
+  kxserial::ProbeSet* mpProbes = nullptr;
   KxStreamWriter* mpWriter = nullptr;
   // Numbers for XML attributes: room for any double in %lf.
   char mText[512];

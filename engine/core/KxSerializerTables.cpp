@@ -65,6 +65,26 @@ void KeyMap::clear() {
   mCount = 0;
 }
 
+// ---- ProbeSet ----
+
+ProbeSet::~ProbeSet() {
+  for (u32 i = 0; i < mObjects.size(); ++i) delete mObjects[i];
+}
+
+KxObject* ProbeSet::get(const KxDTI* record) {
+  if (!record) return nullptr;
+  const u64 key = reinterpret_cast<u64>(record);
+  if (const u32* index = mIndex.find(key)) return mObjects[*index];
+  KxObject* object = record->newInstance();
+  if (!object) return nullptr;
+  if (!mObjects.push(object)) {
+    delete object;
+    return nullptr;
+  }
+  mIndex.insert(key, mObjects.size() - 1);  // unindexed, a later ask makes another; all go at the end
+  return object;
+}
+
 // ---- NamePool ----
 
 bool NamePool::init(u32 capacity) {

@@ -58,7 +58,7 @@ const char* const kCurveNames[16] = {"x0", "y0", "x1", "y1", "x2", "y2", "x3", "
 // Checks a whole document before the loader sees it: one root element
 // "class", elements paired as they open levels, at most the loader's levels,
 // ids and owner numbers that index the object table, and array counts that
-// the elements given can fill.
+// the elements given or the object table bound.
 class DocumentCheck : public cXmlHandler {
  public:
   explicit DocumentCheck(u32 capacity) : mCapacity(capacity) {}
@@ -93,7 +93,10 @@ class DocumentCheck : public cXmlHandler {
     if (open.level != (mDepth == 0 || isLevelElement(type)) || (open.level && open.type != type))
       return error("Unpaired end.");
     if (open.level) --mLevels;
-    if (open.type == KX_PROP_ARRAY && open.count > open.children) return error("Invalid count.");
+    // Elements the count has and the document does not give stay null; a
+    // count beyond the object table as well would only make a huge array.
+    if (open.type == KX_PROP_ARRAY && open.count > open.children && open.count > mCapacity)
+      return error("Invalid count.");
     if (mDepth == 0) mRootDone = true;
   }
 
@@ -560,15 +563,38 @@ void KxSerializer::writeXmlValue(cXmlWriter* w, KxProperty* e) {
 // Reading
 // ======================================================================
 
-KxObject* KxSerializer::createObject(const char* className, s32 id, const KxDTI* base) {
+KxObject* KxSerializer::createObject(const char* className, s32 id, const KxDTI* base, bool* foreign) {
   ObjectTable& t = *mpObjects;
-  if (id >= 0)
-    if (KxObject* known = t.get(u32(id))) return known;
+  *foreign = false;
+  if (KxObject* known = id >= 0 ? t.get(u32(id)) : nullptr) {
+    *foreign = base && !known->getDTI()->isKindOf(base);
+    return *foreign ? nullptr : known;
+  }
   const KxDTI* record = KxDTI::findByName(className, &KxDTI::ROOT);
+  if (record && base && !record->isKindOf(base)) {
+    *foreign = true;
+    record = nullptr;
+  }
   KxObject* object = nullptr;
-  if (record && !record->isAbstract() && (!base || record->isKindOf(base))) object = record->newInstance();
+  if (record && !record->isAbstract()) object = mpProbes ? mpProbes->get(record) : record->newInstance();
   if (id >= 0) t.put(u32(id), object);
   return object;
+}
+
+KxObject* KxSerializer::runXmlLoader(const u8* text, u32 size, u32 encoding, KxObject* root, u32 mode,
+                                     const KxDTI* base) {
+  ObjectTable objects(mCapacity, mCapacity);
+  mpObjects = &objects;
+  mMode = mode;
+  KxMemoryStream in(const_cast<u8*>(text), size, KxMemoryStream::READABLE);
+  cXmlObjectLoader loader(this, root, mode, base);
+  cXmlReader reader(&in, encoding);
+  const bool ok = reader.parse(&loader);
+  mpObjects = nullptr;
+  KxObject* result = loader.getRoot();
+  if (ok) return result;
+  if (!root && !mpProbes) delete result;  // never leave a half-made root
+  return nullptr;
 }
 
 KxObject* KxSerializer::loadXml(KxStream* stream, const char*, KxObject* root, u32 mode, u32 raw,
@@ -585,23 +611,17 @@ KxObject* KxSerializer::loadXml(KxStream* stream, const char*, KxObject* root, u
     cXmlReader reader(&in, encoding);
     if (!reader.parse(&check) || !check.hasRoot()) return nullptr;
   }
-  ObjectTable objects(mCapacity, mCapacity);
-  mpObjects = &objects;
-  mMode = mode;
-  KxObject* result = nullptr;
+  // Whether every object the document puts into an object field is of the
+  // field's class: the loader goes through it once setting nothing, with
+  // stand-ins for the objects it would create.
   {
-    KxMemoryStream in(text.data(), text.size(), KxMemoryStream::READABLE);
-    cXmlObjectLoader loader(this, root, mode, base);
-    cXmlReader reader(&in, encoding);
-    const bool ok = reader.parse(&loader);
-    result = loader.getRoot();
-    if (!ok && !root) {
-      delete result;  // cannot happen after the check; never leave a half-made root
-      result = nullptr;
-    }
+    ProbeSet probes;
+    mpProbes = &probes;
+    const bool fits = runXmlLoader(text.data(), text.size(), encoding, root, mode, base) != nullptr;
+    mpProbes = nullptr;
+    if (!fits) return nullptr;
   }
-  mpObjects = nullptr;
-  return result;
+  return runXmlLoader(text.data(), text.size(), encoding, root, mode, base);
 }
 
 cXmlObjectLoader::cXmlObjectLoader(KxSerializer* serializer, KxObject* root, u32 mode, const KxDTI* base)
@@ -609,17 +629,20 @@ cXmlObjectLoader::cXmlObjectLoader(KxSerializer* serializer, KxObject* root, u32
 
 cXmlObjectLoader::~cXmlObjectLoader() {}
 
+bool cXmlObjectLoader::isChecking() const { return mpSerializer->mpProbes != nullptr; }
+
 s32 cXmlObjectLoader::getId(const Attribute* a, u32 n) const {
   s64 v;
   if (!hasAttribute("id", a, n) || !parseWhole(getAttribute("id", a, n), &v)) return -1;
   return v >= 0 && v < mpSerializer->mCapacity ? s32(v) : -1;
 }
 
-void cXmlObjectLoader::openLevel(KxObject* object, KxProperty* array) {
+void cXmlObjectLoader::openLevel(KxObject* object, KxProperty* array, u32 limit) {
   if (mDepth + 1 >= s32(LEVEL_COUNT)) return error("Too deep.");
   Level& l = mLevel[++mDepth];
   l.list.clear();
   l.counter = 0;
+  l.limit = limit;
   l.array = array;
   l.hasObject = object || array;
   if (object) object->registerProperties(&l.list);
@@ -643,7 +666,8 @@ void cXmlObjectLoader::startElement(const char* name, const Attribute* a, u32 n)
       // References back to the root resolve to it.
       if (mpRoot && id >= 0) mpSerializer->mpObjects->put(u32(id), mpRoot);
     } else {
-      mpRoot = mpSerializer->createObject(className, id, mpBase);
+      bool foreign;
+      mpRoot = mpSerializer->createObject(className, id, mpBase, &foreign);
     }
     l.hasObject = mpRoot != nullptr;
     if (mpRoot) mpRoot->registerProperties(&l.list);
@@ -659,7 +683,7 @@ void cXmlObjectLoader::startElement(const char* name, const Attribute* a, u32 n)
     KxProperty* e = l.array;
     const u32 index = l.counter++;
     // Elements past the array's count would reach outside it.
-    if (index >= e->getArrayCount()) {
+    if (index >= l.limit) {
       if (opens) openLevel(nullptr, nullptr);
       return;
     }
@@ -670,8 +694,14 @@ void cXmlObjectLoader::startElement(const char* name, const Attribute* a, u32 n)
     const u16 elementType = KxProperty::getTypeByName(getAttribute("type", a, n));
     KxProperty* e = l.list.findProperty(elementType, getAttribute("name", a, n));
     if (!e || KxSerializer::isIgnoredOnXmlRead(e->getFlags(), mMode)) return openLevel(nullptr, nullptr);
-    e->setArrayCount(u32(decimal(getAttribute("count", a, n))));
-    return openLevel(nullptr, e);
+    const u32 count = u32(decimal(getAttribute("count", a, n)));
+    if (isChecking()) {
+      // The array stays as it is; an accessor array would take the count.
+      const u32 fixed = e->getArrayCount();
+      return openLevel(nullptr, e, e->isAccessor() || count < fixed ? count : fixed);
+    }
+    e->setArrayCount(count);
+    return openLevel(nullptr, e, e->getArrayCount());
   }
   KxProperty* e = l.list.findProperty(type, getAttribute("name", a, n));
   if (!e || KxSerializer::isIgnoredOnXmlRead(e->getFlags(), mMode)) {
@@ -697,23 +727,27 @@ void cXmlObjectLoader::setElement(KxProperty* e, u16 type, const Attribute* a, u
     case KX_PROP_CLASSREF: {
       const char* className = getAttribute("type", a, n);
       if (std::strcmp(className, "null") == 0) {
-        e->setClass(nullptr);
+        if (!isChecking()) e->setClass(nullptr);
         return openLevel(nullptr, nullptr);
       }
       const s32 id = getId(a, n);
-      KxObject* object = e->getClass();
+      KxObject* object = currentObject(e, isChecking());
+      bool foreign = false;
       if (object && isNamed(object, className)) {
         if (id >= 0) mpSerializer->mpObjects->put(u32(id), object);
       } else {
-        object = mpSerializer->createObject(className, id, nullptr);
+        object = mpSerializer->createObject(className, id, e->getFieldClass(), &foreign);
       }
-      e->setClass(object);
+      // An object of a class the field cannot hold refuses the document.
+      if (foreign && isChecking()) return error("Invalid class.");
+      if (!foreign && !isChecking()) e->setClass(object);
       return openLevel(object, nullptr);
     }
-    case KX_PROP_PROPERTY:
-    case KX_PROP_PROPERTYLIST: return setPropertyValue(e, a, n);
-    default: return setValue(e, type, a, n);
+    default: break;
   }
+  if (isChecking()) return;  // values are set by the second pass only
+  if (type == KX_PROP_PROPERTY || type == KX_PROP_PROPERTYLIST) return setPropertyValue(e, a, n);
+  setValue(e, type, a, n);
 }
 
 void cXmlObjectLoader::setPropertyValue(KxProperty* e, const Attribute* a, u32 n) {

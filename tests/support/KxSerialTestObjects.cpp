@@ -339,3 +339,42 @@ void SerialChain::registerProperties(KxPropertyList* l) {
   l->addField<KX_PROP_U32>("mValue", this, &mValue);
   l->addField<KX_PROP_CLASSREF>("mpNext", this, &mpNext);
 }
+
+KX_DEFINE_DTI(SerialTyped, KxObject, 0);
+KX_DEFINE_DTI(SerialUntyped, KxObject, 0);
+
+namespace {
+// Deletes each object once, however many of the fields hold it.
+void deleteDistinct(KxObject* const* objects, u32 n) {
+  for (u32 i = 0; i < n; ++i) {
+    bool seen = false;
+    for (u32 k = 0; k < i; ++k) seen = seen || objects[k] == objects[i];
+    if (!seen) delete objects[i];
+  }
+}
+}  // namespace
+
+SerialTyped::~SerialTyped() {
+  --KxSerialCounter::sLive;
+  KxObject* const held[] = {mpAny, mpLeaf, mpLeaves[0], mpLeaves[1]};
+  deleteDistinct(held, 4);
+}
+
+void SerialTyped::registerProperties(KxPropertyList* l) {
+  l->addField<KX_PROP_U32>("mValue", this, &mValue);
+  l->addField<KX_PROP_CLASSREF>("mpAny", this, &mpAny);
+  l->addField<KX_PROP_CLASSREF>("mpLeaf", this, &mpLeaf);
+  l->addArray<KX_PROP_CLASSREF>("mpLeaves", this, mpLeaves, 2);
+}
+
+SerialUntyped::~SerialUntyped() {
+  KxObject* const held[] = {mpAny, mpLeaf, mpLeaves[0], mpLeaves[1]};
+  deleteDistinct(held, 4);
+}
+
+void SerialUntyped::registerProperties(KxPropertyList* l) {
+  l->addField<KX_PROP_U32>("mValue", this, &mValue);
+  l->addField<KX_PROP_CLASSREF>("mpAny", this, &mpAny);
+  l->addField<KX_PROP_CLASSREF>("mpLeaf", this, &mpLeaf);
+  l->addArray<KX_PROP_CLASSREF>("mpLeaves", this, mpLeaves, 2);
+}

@@ -142,7 +142,7 @@ void SerialAll::registerProperties(KxPropertyList* l) {
   l->addField<KX_PROP_CLASSREF>("mpShared", this, &mpShared);
   l->addField<KX_PROP_CLASSREF>("mpSharedAgain", this, &mpSharedAgain);
   l->addField<KX_PROP_CLASSREF>("mpBack", this, &mpBack, KX_PROP_REFERENCE);
-  l->addRaw("mpList", KX_PROP_CLASSREF, this, &mpList, 0, 0);
+  l->addField<KX_PROP_CLASSREF>("mpList", this, &mpList);
   l->addField<KX_PROP_CLASS>("mSelecter", this, &mSelecter);
   l->addField<KX_PROP_CSTRING>("mpText", this, &mpText);
   l->addEvent("Event", this, &SerialAll::onEvent);

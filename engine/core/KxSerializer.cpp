@@ -43,7 +43,7 @@ bool KxSerializer::hasFileForm(u32 type) {
 
 // ---- the serializer ----
 
-KxSerializer::KxSerializer(u32 capacity) : mCapacity(capacity ? capacity : 1), mText() {}
+KxSerializer::KxSerializer(u32 capacity) : mCapacity(capacity ? capacity : 1) {}
 
 KxSerializer::~KxSerializer() {}
 

@@ -1,7 +1,8 @@
 #pragma once
 // The object serializer: writes graphs of registered objects through their
 // property lists to object files and reads them back, in the binary form
-// "XFS" and in the XML form (cXmlObjectLoader.cpp holds the XML half).
+// "XFS" and in the XML form (cXmlObjectWriter and cXmlObjectLoader hold
+// the XML half).
 //
 // Readers treat every file as hostile: a file is checked whole before any
 // object is created or changed, so a corrupt file gives null and leaves the
@@ -24,6 +25,7 @@ class KxStream;
 class KxStreamReader;
 class KxStreamWriter;
 class cXmlObjectLoader;
+class cXmlObjectWriter;
 namespace kxserial {
 class ProbeSet;
 }
@@ -91,6 +93,7 @@ class KxSerializer {
 
  private:
   friend class cXmlObjectLoader;
+  friend class cXmlObjectWriter;
   struct ObjectTable;
   struct WriteState;
   struct ReadState;
@@ -121,12 +124,7 @@ class KxSerializer {
   void readCustom(Cursor& c, KxProperty* entry, u32 type);
   void skipProperty(Cursor& c, const ReadDescriptor& d, u32 count);
 
-  // ---- XML (cXmlObjectLoader.cpp) ----
-  bool countReferences(KxObject* object, bool body, u32 depth);
-  bool writeXmlObject(class cXmlWriter* writer, KxObject* object, bool body, u32 level);
-  bool writeXmlElement(class cXmlWriter* writer, KxProperty* entry, bool inArray, u32 level);
-  void writeXmlValue(class cXmlWriter* writer, KxProperty* entry);
-  const char* format(const char* format, ...) KX_PRINTF(2, 3);
+  // ---- reading XML (cXmlObjectLoader.cpp) ----
   // The object an element names: the one under its id, else a new instance
   // of the named class (a stand-in while checking). None of a class that does
   // not derive from `base`: `foreign` tells so.
@@ -142,6 +140,4 @@ class KxSerializer {
   // Set while a file is checked before reading: reading then sets nothing.
   kxserial::ProbeSet* mpProbes = nullptr;
   KxStreamWriter* mpWriter = nullptr;
-  // Numbers for XML attributes: room for any double in %lf.
-  char mText[512];
 };

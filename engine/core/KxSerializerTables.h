@@ -172,6 +172,12 @@ inline KxObject* currentObject(const KxProperty* e, bool checking) {
   return checking && e->isAccessor() && e->isArray() ? nullptr : e->getClass();
 }
 
+// Attribute names of the XML form: a matrix row by row, the six rows of the
+// 4-vector shapes, and a hermite curve's key pairs.
+extern const char* const kMatrixNames[16];
+extern const char* const kRowNames[24];
+extern const char* const kCurveNames[16];
+
 // The elements a writer gives: the array count, else one.
 inline u32 elementCount(const KxProperty* e) { return e->isArray() ? e->getArrayCount() : 1; }
 

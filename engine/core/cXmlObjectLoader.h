@@ -1,7 +1,7 @@
 #pragma once
-// The XML form of object graphs: the handler that builds objects from the
-// reader's events. The serializer's XML writing and loading live beside it
-// (cXmlObjectLoader.cpp).
+// The XML form of object graphs, reading: the handler that builds objects
+// from the reader's events; the serializer's XML loading lives beside it
+// (cXmlObjectLoader.cpp), its writing in cXmlObjectWriter.
 //
 // A document is the declaration and one root element "class" (attributes
 // "name", the caller's root name, and "type", the root's class); each

@@ -328,7 +328,8 @@ struct KxSerializer::ReadState {
   TempArray<Entry> objects;
   u32 classCount = 0;
   u32 objectCount = 0;
-  bool foreign = false;  // an object field was given an object of another class
+  bool references = false;  // some class has a classref property
+  bool foreign = false;     // an object field was given an object of another class
 };
 
 struct KxSerializer::Cursor {
@@ -437,6 +438,7 @@ bool KxSerializer::readClassTable(const u8* block, u32 size) {
       if (nameOffset >= size || !std::memchr(block + nameOffset, 0, size - nameOffset)) return false;
       c.descriptors[k] = {reinterpret_cast<const char*>(block + nameOffset), (word >> 16) & 0x7fff, 0,
                           u8(word), u8(word >> 8)};
+      s.references = s.references || u8(word) == KX_PROP_CLASSREF;
     }
     next += count;
   }
@@ -492,8 +494,9 @@ KxObject* KxSerializer::readXfs(KxStreamReader* reader, u16 version, KxObject* r
   // Whether every object the file puts into an object field is of the field's
   // class: a pass that reads as reading does, against the objects reading
   // fills, but sets nothing and stands in for the objects it would create.
+  // Without classref values there is nothing to check.
   const KxDTI* rootBase = root ? nullptr : base;
-  if (ok) {
+  if (ok && state.references) {
     ProbeSet probes;
     mpProbes = &probes;
     Cursor c{frame.data(), frame.data() + frame.size()};

@@ -71,6 +71,7 @@ class DocumentCheck : public cXmlHandler {
     if (mDepth && type == KX_PROP_ARRAY && hasAttribute("count", a, n) &&
         (!parseWhole(attribute("count", a, n), &count) || count < 0 || count > 0xffffffffll))
       return error("Invalid count.");
+    mReferences = mReferences || type == KX_PROP_CLASSREF;
     mStack[mDepth] = {mDepth == 0 ? u16(KX_PROP_CLASS) : type, level, u32(count), 0};
     ++mDepth;
   }
@@ -95,6 +96,7 @@ class DocumentCheck : public cXmlHandler {
   }
 
   bool hasRoot() const { return mRootDone; }
+  bool hasReferences() const { return mReferences; }
 
  private:
   struct Open {
@@ -108,6 +110,7 @@ class DocumentCheck : public cXmlHandler {
   u32 mLevels = 0;
   u32 mCapacity;
   bool mRootDone = false;
+  bool mReferences = false;  // a classref element
 };
 
 // The whole rest of a stream, in a buffer that grows as the data arrives.
@@ -170,16 +173,18 @@ KxObject* KxSerializer::loadXml(KxStream* stream, const char*, KxObject* root, u
   TempArray<u8> text;
   if (!readRest(stream, &text)) return nullptr;
   const u32 encoding = raw ? cXmlReader::ATTRIBUTES_AS_THEY_ARE : cXmlReader::ATTRIBUTES_TO_UTF8;
+  bool references;
   {
     KxMemoryStream in(text.data(), text.size(), KxMemoryStream::READABLE);
     DocumentCheck check(mCapacity);
     cXmlReader reader(&in, encoding);
     if (!reader.parse(&check) || !check.hasRoot()) return nullptr;
+    references = check.hasReferences();
   }
   // Whether every object the document puts into an object field is of the
   // field's class: the loader goes through it once setting nothing, with
-  // stand-ins for the objects it would create.
-  {
+  // stand-ins for the objects it would create. Only classref elements put one.
+  if (references) {
     ProbeSet probes;
     mpProbes = &probes;
     const bool fits = runXmlLoader(text.data(), text.size(), encoding, root, mode, base) != nullptr;

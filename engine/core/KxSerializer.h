@@ -71,7 +71,8 @@ class KxSerializer {
   bool writeXfs(KxStreamWriter* writer, u16 version, KxObject* root, u32 mode, const KxDTI* rootClass);
   // Fills `root` in place (the file's root must be of its class or a base of
   // it), or creates the root from the file, then only when its class derives
-  // from `base` (any class without one). Null on any fault in the file.
+  // from `base` (any class without one). Null on any fault in the file,
+  // such as an object of a class that the field given it cannot hold.
   KxObject* loadXfs(KxStream* stream, u16 version, KxObject* root, const KxDTI* base = nullptr);
   KxObject* readXfs(KxStreamReader* reader, u16 version, KxObject* root, const KxDTI* base = nullptr);
 

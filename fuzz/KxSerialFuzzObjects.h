@@ -38,7 +38,7 @@ class FuzzNode : public KxObject {
   u64 mCustom = 0;
   u32 mU32Array[4] = {};
   KxObject* mpRefs[4] = {};
-  KxObject* mpChild = nullptr;
+  FuzzLeaf* mpChild = nullptr;  // takes leaves only
   KxObject* mpBack = nullptr;  // 0x0010
   FuzzLeaf mEmbedded;
   FuzzLeaf mEmbeddedArray[2];

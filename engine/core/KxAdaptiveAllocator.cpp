@@ -152,10 +152,8 @@ void KxAdaptiveAllocator::registerProperties(KxPropertyList* list) {
   KxAllocator::registerProperties(list);
   list->addRaw("mGlobalAllocSize", KX_PROP_U32, this, &mGlobalAllocSize, 0, KX_PROP_NO_TABLE);
   list->addRaw("mLargeAllocSize", KX_PROP_U32, this, &mLargeAllocSize, 0, KX_PROP_NO_TABLE);
-  // The heap heads derive from KxObject alone, so the table's entries are object pointers.
   if (mClassCount)
-    list->addRaw("mpHeapHeadTable", KX_PROP_CLASSREF, this, mpHeapHeadTable, mClassCount,
-                 KX_PROP_NO_TABLE | KX_PROP_IS_ARRAY);
+    list->addArray<KX_PROP_CLASSREF>("mpHeapHeadTable", this, mpHeapHeadTable, mClassCount, KX_PROP_NO_TABLE);
 }
 
 void KxAdaptiveAllocator::release() {

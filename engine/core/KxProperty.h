@@ -261,6 +261,12 @@ class KxProperty {
   KxProperty* getOlder() const { return mpOlder; }
   bool isAccessor() const { return mFlags & KX_PROP_ACCESSOR; }
   bool isArray() const { return mFlags & KX_PROP_IS_ARRAY; }
+  // The class a plain "class" or "classref" field was registered with: what
+  // it holds is of that class or derives from it. Null (any class) for
+  // accessor entries, whose setters judge what they take, and raw entries.
+  const KxDTI* getFieldClass() const {
+    return !isAccessor() && (mType == KX_PROP_CLASS || mType == KX_PROP_CLASSREF) ? mpClass : nullptr;
+  }
   // The address of the current element of a plain field; null when the entry
   // is an accessor entry or the index lies outside the field.
   void* getElementAddress() const;
@@ -466,7 +472,10 @@ class KxProperty {
     Method mCountGetter;
   };
   Method mSetter;
-  Method mResize;
+  union {
+    Method mResize;        // accessor entry
+    const KxDTI* mpClass;  // plain class and classref fields
+  };
   u32 mIndex;
   KxProperty* mpNewer;
   KxProperty* mpOlder;

@@ -35,16 +35,19 @@ class KxPropertyList : public KxObject {
   // ---- registration ----
 
   // A plain field of a built-in type; the field's type must match the code's.
+  // A "class" field is an embedded object, a "classref" field a pointer to a
+  // class under KxObject: the entry records that class (getFieldClass).
   template <u16 Code, class F>
   KxProperty* addField(const char* name, KxObject* owner, F* field, u16 flags = 0) {
     checkField<Code, F>();
-    return addRaw(name, Code, owner, fieldAddress<Code>(field), 0, flags);
+    return withClass(addRaw(name, Code, owner, fieldAddress<Code>(field), 0, flags), classOf<Code, F>());
   }
   // A plain array of `count` elements starting at `first` (flag 0x20 added).
   template <u16 Code, class F>
   KxProperty* addArray(const char* name, KxObject* owner, F* first, u32 count, u16 flags = 0) {
     checkField<Code, F>();
-    return addRaw(name, Code, owner, fieldAddress<Code>(first), count, flags | KX_PROP_IS_ARRAY);
+    return withClass(addRaw(name, Code, owner, fieldAddress<Code>(first), count, flags | KX_PROP_IS_ARRAY),
+                     classOf<Code, F>());
   }
   // Any field by its code, unchecked (statistics kept in atomics, custom types).
   KxProperty* addRaw(const char* name, u16 type, KxObject* owner, void* field, u32 count, u16 flags);
@@ -121,9 +124,26 @@ class KxPropertyList : public KxObject {
   static constexpr void checkField() {
     if constexpr (Code == KX_PROP_CLASS)
       static_assert(std::is_base_of_v<KxObject, F>, "a class field is an embedded object");
+    else if constexpr (Code == KX_PROP_CLASSREF)
+      // The entry reads and writes the pointer as a KxObject*: every class
+      // under KxObject starts with its KxObject part.
+      static_assert(std::is_pointer_v<F> && !std::is_const_v<std::remove_pointer_t<F>> &&
+                        std::is_base_of_v<KxObject, std::remove_pointer_t<F>>,
+                    "a classref field points at a class under KxObject");
     else
       static_assert(std::is_same_v<std::remove_cv_t<F>, typename kxprop::Traits<Code>::Field>,
                     "the field's type does not match the type code");
+  }
+  // The record of the class a class or classref field holds.
+  template <u16 Code, class F>
+  static const KxDTI* classOf() {
+    if constexpr (Code == KX_PROP_CLASS) return &F::DTI;
+    else if constexpr (Code == KX_PROP_CLASSREF) return &std::remove_pointer_t<F>::DTI;
+    else return nullptr;
+  }
+  static KxProperty* withClass(KxProperty* p, const KxDTI* record) {
+    if (p) p->mpClass = record;
+    return p;
   }
   template <u16 Code, class F>
   static void* fieldAddress(F* field) {

@@ -43,7 +43,7 @@ bool KxSerializer::hasFileForm(u32 type) {
 
 // ---- the serializer ----
 
-KxSerializer::KxSerializer(u32 capacity) : mCapacity(capacity ? capacity : 1), mText() {}
+KxSerializer::KxSerializer(u32 capacity) : mCapacity(capacity ? capacity : 1) {}
 
 KxSerializer::~KxSerializer() {}
 
@@ -328,6 +328,8 @@ struct KxSerializer::ReadState {
   TempArray<Entry> objects;
   u32 classCount = 0;
   u32 objectCount = 0;
+  bool references = false;  // some class has a classref property
+  bool foreign = false;     // an object field was given an object of another class
 };
 
 struct KxSerializer::Cursor {
@@ -436,6 +438,7 @@ bool KxSerializer::readClassTable(const u8* block, u32 size) {
       if (nameOffset >= size || !std::memchr(block + nameOffset, 0, size - nameOffset)) return false;
       c.descriptors[k] = {reinterpret_cast<const char*>(block + nameOffset), (word >> 16) & 0x7fff, 0,
                           u8(word), u8(word >> 8)};
+      s.references = s.references || u8(word) == KX_PROP_CLASSREF;
     }
     next += count;
   }
@@ -488,10 +491,24 @@ KxObject* KxSerializer::readXfs(KxStreamReader* reader, u16 version, KxObject* r
     // A given root is filled only from a root of its own class or a base.
     ok = root ? root->getDTI()->isKindOf(cls.record) : !base || cls.record->isKindOf(base);
   }
+  // Whether every object the file puts into an object field is of the field's
+  // class: a pass that reads as reading does, against the objects reading
+  // fills, but sets nothing and stands in for the objects it would create.
+  // Without classref values there is nothing to check.
+  const KxDTI* rootBase = root ? nullptr : base;
+  if (ok && state.references) {
+    ProbeSet probes;
+    mpProbes = &probes;
+    Cursor c{frame.data(), frame.data() + frame.size()};
+    readObject(c, root, false, rootBase);
+    mpProbes = nullptr;
+    state.objects.clear();
+    ok = !state.foreign && state.objects.resize(objectCount);
+  }
   KxObject* result = nullptr;
   if (ok) {
     Cursor c{frame.data(), frame.data() + frame.size()};
-    result = readObject(c, root, false, base);
+    result = readObject(c, root, false, rootBase);
   }
   mpRead = nullptr;
   return result;
@@ -580,11 +597,14 @@ KxObject* KxSerializer::readObject(Cursor& c, KxObject* target, bool embedded, c
   if (classIndex >= s.classCount || index >= s.objectCount) return nullptr;  // checked before
   ReadClass& cls = s.classes[classIndex];
   ReadState::Entry& entry = s.objects[index];
+  // Only objects of the base or derived from it go where one is asked for.
+  const bool fits = !base || cls.record->isKindOf(base);
+  if (!fits) s.foreign = true;
   if (!target && !embedded) target = entry.object;
   if (target) {
-    if (!target->getDTI()->isKindOf(cls.record)) target = nullptr;
-  } else if (!embedded && (!base || cls.record->isKindOf(base))) {
-    target = cls.record->newInstance();
+    if (!fits || !target->getDTI()->isKindOf(cls.record)) target = nullptr;
+  } else if (!embedded && fits) {
+    target = mpProbes ? mpProbes->get(cls.record) : cls.record->newInstance();
   }
   if (target) entry.object = target;
 
@@ -648,6 +668,7 @@ void KxSerializer::bindClass(ReadClass& cls, KxObject* object, KxPropertyList* l
 
 void KxSerializer::readFieldProperty(Cursor& c, KxProperty* e, const ReadDescriptor& d) {
   const u32 count = c.get<u32>();
+  if (mpProbes && !isObject(d.type)) return skipProperty(c, d, count);  // checking sets no value
   const u32 capacity = e->isArray() ? e->getArrayCount() : 1;
   const u32 n = count < capacity ? count : capacity;
   const u32 size = fixedSize(d.type);
@@ -680,8 +701,10 @@ void KxSerializer::readFieldProperty(Cursor& c, KxProperty* e, const ReadDescrip
 
 void KxSerializer::readAccessorProperty(Cursor& c, KxProperty* e, const ReadDescriptor& d) {
   const u32 count = c.get<u32>();
-  if (e->isArray()) e->setArrayCount(count);
-  const u32 capacity = e->isArray() ? e->getArrayCount() : 1;
+  if (mpProbes && !isObject(d.type)) return skipProperty(c, d, count);
+  // Checking leaves the array as it is and takes every element the file gives.
+  if (e->isArray() && !mpProbes) e->setArrayCount(count);
+  const u32 capacity = !e->isArray() ? 1 : mpProbes ? count : e->getArrayCount();
   const u32 n = count < capacity ? count : capacity;
   for (u32 i = 0; i < n; ++i) {
     e->setIndex(i);
@@ -694,10 +717,9 @@ void KxSerializer::readElement(Cursor& c, KxProperty* e, const ReadDescriptor& d
   switch (d.type) {
     case KX_PROP_CLASS:
     case KX_PROP_CLASSREF: {
-      // The object already there is filled when its class fits; the result
-      // (null for a mismatch) takes the pointer's place.
-      KxObject* object = readObject(c, e->getClass(), false, nullptr);
-      e->setClass(object);
+      // The result (null for a mismatch) takes the pointer's place.
+      KxObject* object = readObject(c, currentObject(e, mpProbes), false, e->getFieldClass());
+      if (!mpProbes) e->setClass(object);
       return;
     }
     case KX_PROP_STRING:
@@ -730,11 +752,15 @@ void KxSerializer::readPropertyValue(Cursor& c, KxProperty* e) {
 
 void KxSerializer::readCustom(Cursor& c, KxProperty* e, u32 type) {
   const u8 n = c.get<u8>();
+  if (n > CUSTOM_TEXT_MAX) {
+    for (u32 i = 0; i < n; ++i) c.skipString();
+    return;
+  }
   char texts[CUSTOM_TEXT_MAX][CUSTOM_STRING_MAX + 1];
   KxPropertyTextPair pairs[CUSTOM_TEXT_MAX] = {};
   for (u32 i = 0; i < n; ++i) c.string(texts[i], sizeof texts[i]);
   KxCustomPropertyHandler* handler = KxProperty::getCustomHandler(type);
-  if (!handler || n > CUSTOM_TEXT_MAX) return;
+  if (!handler) return;
   // The file keeps the values only; the handler names its pairs in the order it writes them.
   KxPropertyTextPair names[CUSTOM_TEXT_MAX] = {};
   const u32 named = handler->read(e, names, CUSTOM_TEXT_MAX);

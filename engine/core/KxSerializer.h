@@ -1,7 +1,8 @@
 #pragma once
 // The object serializer: writes graphs of registered objects through their
 // property lists to object files and reads them back, in the binary form
-// "XFS" and in the XML form (cXmlObjectLoader.cpp holds the XML half).
+// "XFS" and in the XML form (cXmlObjectWriter and cXmlObjectLoader hold
+// the XML half).
 //
 // Readers treat every file as hostile: a file is checked whole before any
 // object is created or changed, so a corrupt file gives null and leaves the
@@ -24,6 +25,10 @@ class KxStream;
 class KxStreamReader;
 class KxStreamWriter;
 class cXmlObjectLoader;
+class cXmlObjectWriter;
+namespace kxserial {
+class ProbeSet;
+}
 
 class KxSerializer {
  public:
@@ -66,7 +71,8 @@ class KxSerializer {
   bool writeXfs(KxStreamWriter* writer, u16 version, KxObject* root, u32 mode, const KxDTI* rootClass);
   // Fills `root` in place (the file's root must be of its class or a base of
   // it), or creates the root from the file, then only when its class derives
-  // from `base` (any class without one). Null on any fault in the file.
+  // from `base` (any class without one). Null on any fault in the file,
+  // such as an object of a class that the field given it cannot hold.
   KxObject* loadXfs(KxStream* stream, u16 version, KxObject* root, const KxDTI* base = nullptr);
   KxObject* readXfs(KxStreamReader* reader, u16 version, KxObject* root, const KxDTI* base = nullptr);
 
@@ -88,6 +94,7 @@ class KxSerializer {
 
  private:
   friend class cXmlObjectLoader;
+  friend class cXmlObjectWriter;
   struct ObjectTable;
   struct WriteState;
   struct ReadState;
@@ -118,20 +125,20 @@ class KxSerializer {
   void readCustom(Cursor& c, KxProperty* entry, u32 type);
   void skipProperty(Cursor& c, const ReadDescriptor& d, u32 count);
 
-  // ---- XML (cXmlObjectLoader.cpp) ----
-  bool countReferences(KxObject* object, bool body, u32 depth);
-  bool writeXmlObject(class cXmlWriter* writer, KxObject* object, bool body, u32 level);
-  bool writeXmlElement(class cXmlWriter* writer, KxProperty* entry, bool inArray, u32 level);
-  void writeXmlValue(class cXmlWriter* writer, KxProperty* entry);
-  const char* format(const char* format, ...) KX_PRINTF(2, 3);
-  KxObject* createObject(const char* className, s32 id, const KxDTI* base);
+  // ---- reading XML (cXmlObjectLoader.cpp) ----
+  // The object an element names: the one under its id, else a new instance
+  // of the named class (a stand-in while checking). None of a class that does
+  // not derive from `base`: `foreign` tells so.
+  KxObject* createObject(const char* className, s32 id, const KxDTI* base, bool* foreign);
+  // One pass of the loader over a whole document; the root, or null.
+  KxObject* runXmlLoader(const u8* text, u32 size, u32 encoding, KxObject* root, u32 mode, const KxDTI* base);
 
   u32 mCapacity;
   u32 mMode = 0;
   ObjectTable* mpObjects = nullptr;
   WriteState* mpWrite = nullptr;
   ReadState* mpRead = nullptr;
+  // Set while a file is checked before reading: reading then sets nothing.
+  kxserial::ProbeSet* mpProbes = nullptr;
   KxStreamWriter* mpWriter = nullptr;
-  // Numbers for XML attributes: room for any double in %lf.
-  char mText[512];
 };

@@ -65,6 +65,34 @@ void KeyMap::clear() {
   mCount = 0;
 }
 
+const char* const kMatrixNames[16] = {"m00", "m01", "m02", "m03", "m10", "m11", "m12", "m13",
+                                      "m20", "m21", "m22", "m23", "m30", "m31", "m32", "m33"};
+const char* const kRowNames[24] = {"x00", "x01", "x02", "x03", "y00", "y01", "y02", "y03",
+                                   "z00", "z01", "z02", "z03", "x10", "x11", "x12", "x13",
+                                   "y10", "y11", "y12", "y13", "z10", "z11", "z12", "z13"};
+const char* const kCurveNames[16] = {"x0", "y0", "x1", "y1", "x2", "y2", "x3", "y3",
+                                     "x4", "y4", "x5", "y5", "x6", "y6", "x7", "y7"};
+
+// ---- ProbeSet ----
+
+ProbeSet::~ProbeSet() {
+  for (u32 i = 0; i < mObjects.size(); ++i) delete mObjects[i];
+}
+
+KxObject* ProbeSet::get(const KxDTI* record) {
+  if (!record) return nullptr;
+  const u64 key = reinterpret_cast<u64>(record);
+  if (const u32* index = mIndex.find(key)) return mObjects[*index];
+  KxObject* object = record->newInstance();
+  if (!object) return nullptr;
+  if (!mObjects.push(object)) {
+    delete object;
+    return nullptr;
+  }
+  mIndex.insert(key, mObjects.size() - 1);  // unindexed, a later ask makes another; all go at the end
+  return object;
+}
+
 // ---- NamePool ----
 
 bool NamePool::init(u32 capacity) {

@@ -110,10 +110,30 @@ class NamePool {
   KeyMap mIndex;  // hash of the text -> offset of the first name with that hash
 };
 
+// While a file is checked, reading creates nothing: each class whose objects
+// it would create is stood in for by one instance, so that the fields of
+// those objects can be listed. The instances go when the check ends.
+class ProbeSet {
+ public:
+  ProbeSet() = default;
+  ~ProbeSet();
+  ProbeSet(const ProbeSet&) = delete;
+  ProbeSet& operator=(const ProbeSet&) = delete;
+
+  // The stand-in of a class; null when the class makes no instance.
+  KxObject* get(const KxDTI* record);
+
+ private:
+  KeyMap mIndex;  // record -> index in mObjects
+  TempArray<KxObject*> mObjects;
+};
+
 // The largest binary value form: rect3d_collision.
 constexpr u32 VALUE_MAX = 160;
 
 constexpr bool isCustom(u32 type) { return type >= KX_PROP_CUSTOM && type <= KX_PROP_CUSTOM_LAST; }
+// Types whose values are objects: embedded ("class") or pointed at ("classref").
+constexpr bool isObject(u32 type) { return type == KX_PROP_CLASS || type == KX_PROP_CLASSREF; }
 
 // Bytes of one element of a fixed-size type in the binary form, 0 for the rest.
 constexpr u32 fixedSize(u32 type) {
@@ -144,6 +164,19 @@ constexpr u32 fixedSize(u32 type) {
 inline bool isWritten(const KxProperty* e, u32 mode) {
   return KxSerializer::isSaved(e->getFlags(), mode, false) && KxSerializer::hasFileForm(e->getType());
 }
+
+// The object an object entry holds now, which reading fills when its class
+// fits. While checking, an accessor array holds what its resize before
+// reading leaves: for the owning arrays that files fill, nothing.
+inline KxObject* currentObject(const KxProperty* e, bool checking) {
+  return checking && e->isAccessor() && e->isArray() ? nullptr : e->getClass();
+}
+
+// Attribute names of the XML form: a matrix row by row, the six rows of the
+// 4-vector shapes, and a hermite curve's key pairs.
+extern const char* const kMatrixNames[16];
+extern const char* const kRowNames[24];
+extern const char* const kCurveNames[16];
 
 // The elements a writer gives: the array count, else one.
 inline u32 elementCount(const KxProperty* e) { return e->isArray() ? e->getArrayCount() : 1; }

@@ -11,7 +11,7 @@ KxTree::~KxTree() {
 }
 
 void KxTree::registerProperties(KxPropertyList* list) {
-  list->addRaw("mpRoot", KX_PROP_CLASSREF, this, &mpRoot, 0, 0);
+  list->addField<KX_PROP_CLASSREF>("mpRoot", this, &mpRoot);
 }
 
 KxTree::Node::~Node() {
@@ -26,8 +26,8 @@ KxTree::Node::~Node() {
 
 void KxTree::Node::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_CLASSREF>("mpObject", this, &mpObject, KX_PROP_TOOL_0004);
-  list->addRaw("mpParent", KX_PROP_CLASSREF, this, &mpParent, 0, KX_PROP_REFERENCE);
-  list->addRaw("mpChild", KX_PROP_CLASSREF, this, &mpChild, 0, 0);
-  list->addRaw("mpBack", KX_PROP_CLASSREF, this, &mpBack, 0, KX_PROP_REFERENCE);
-  list->addRaw("mpNext", KX_PROP_CLASSREF, this, &mpNext, 0, 0);
+  list->addField<KX_PROP_CLASSREF>("mpParent", this, &mpParent, KX_PROP_REFERENCE);
+  list->addField<KX_PROP_CLASSREF>("mpChild", this, &mpChild);
+  list->addField<KX_PROP_CLASSREF>("mpBack", this, &mpBack, KX_PROP_REFERENCE);
+  list->addField<KX_PROP_CLASSREF>("mpNext", this, &mpNext);
 }

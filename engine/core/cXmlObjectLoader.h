@@ -1,7 +1,7 @@
 #pragma once
-// The XML form of object graphs: the handler that builds objects from the
-// reader's events. The serializer's XML writing and loading live beside it
-// (cXmlObjectLoader.cpp).
+// The XML form of object graphs, reading: the handler that builds objects
+// from the reader's events; the serializer's XML loading lives beside it
+// (cXmlObjectLoader.cpp), its writing in cXmlObjectWriter.
 //
 // A document is the declaration and one root element "class" (attributes
 // "name", the caller's root name, and "type", the root's class); each
@@ -33,12 +33,16 @@ class cXmlObjectLoader : public cXmlHandler {
   struct Level {
     KxPropertyList list;  // of the level's object
     u32 counter;          // elements seen in the open array
+    u32 limit;            // elements the open array takes
     bool hasObject;
     KxProperty* array;    // the array property open at this level
   };
 
-  // A level for an object (its properties listed), an array, or nothing.
-  void openLevel(KxObject* object, KxProperty* array);
+  // A level for an object (its properties listed), an array of `limit`
+  // elements, or nothing.
+  void openLevel(KxObject* object, KxProperty* array, u32 limit = 0);
+  // The first of the two passes: objects are checked against their fields, nothing is set.
+  bool isChecking() const;
   void setElement(KxProperty* entry, u16 type, const Attribute* attributes, u32 count);
   void setValue(KxProperty* entry, u16 type, const Attribute* attributes, u32 count);
   void setPropertyValue(KxProperty* entry, const Attribute* attributes, u32 count);

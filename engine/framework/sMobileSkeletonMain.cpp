@@ -249,12 +249,9 @@ sMobileSkeletonMain::~sMobileSkeletonMain() {
 
 void sMobileSkeletonMain::registerProperties(KxPropertyList* list) {
   sMain::registerProperties(list);
-  // System pointers have the layout of object pointers: every system's
-  // KxObject part starts the object.
   constexpr u16 config = KX_PROP_CONFIG | KX_PROP_CONFIG_ALSO;
   auto add = [&](const char* name, auto*& field, u16 flags) {
-    static_assert(sizeof(field) == sizeof(KxObject*));
-    list->addRaw(name, KX_PROP_CLASSREF, this, &field, 0, flags);
+    list->addField<KX_PROP_CLASSREF>(name, this, &field, flags);
   };
   add("mpDevice", mpDevice, config);
   add("mpRender", mpRender, config);

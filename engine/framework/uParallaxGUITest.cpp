@@ -6,9 +6,9 @@ KX_DEFINE_DTI(uParallaxGUITest, uAppGUI, 0);
 
 void uParallaxGUITest::registerProperties(KxPropertyList* list) {
   static_assert(sizeof(mpNull) == sizeof(KxObject*));
-  list->addRaw("mpNull", KX_PROP_CLASSREF, this, &mpNull, 0, 0);
-  list->addRaw("mpAnim[ SIDE_L ]", KX_PROP_CLASSREF, this, &mpAnim[SIDE_L], 0, 0);
-  list->addRaw("mpAnim[ SIDE_R ]", KX_PROP_CLASSREF, this, &mpAnim[SIDE_R], 0, 0);
+  list->addField<KX_PROP_CLASSREF>("mpNull", this, &mpNull);
+  list->addField<KX_PROP_CLASSREF>("mpAnim[ SIDE_L ]", this, &mpAnim[SIDE_L]);
+  list->addField<KX_PROP_CLASSREF>("mpAnim[ SIDE_R ]", this, &mpAnim[SIDE_R]);
   uAppGUI::registerProperties(list);
 }
 

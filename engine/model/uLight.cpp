@@ -90,7 +90,7 @@ uAmbientLight::~uAmbientLight() { setEnvMap(nullptr); }
 
 void uAmbientLight::registerProperties(KxPropertyList* list) {
   uLight::registerProperties(list);
-  list->addRaw("mpEnvMap", KX_PROP_CLASSREF, this, &mpEnvMap, 0, KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_CLASSREF>("mpEnvMap", this, &mpEnvMap, KX_PROP_NO_SAVE);
 }
 
 void uAmbientLight::setEnvMap(rTexture* texture) {

@@ -76,10 +76,10 @@ Scene::~Scene() {
 void Scene::registerProperties(KxPropertyList* list) {
   Resource::registerProperties(list);
   list->addField<KX_PROP_COLOR>("mClearColor", this, &mClearColor);
-  list->addRaw("mpTexture", KX_PROP_CLASSREF, this, &mpTexture, 0, 0);
-  list->addRaw("mpDepth", KX_PROP_CLASSREF, this, &mpDepth, 0, 0);
-  list->addRaw("mpBackBufferTexture", KX_PROP_CLASSREF, this, &mpBackBufferTexture, 0, 0);
-  list->addRaw("mpBackBufferDepth", KX_PROP_CLASSREF, this, &mpBackBufferDepth, 0, 0);
+  list->addField<KX_PROP_CLASSREF>("mpTexture", this, &mpTexture);
+  list->addField<KX_PROP_CLASSREF>("mpDepth", this, &mpDepth);
+  list->addField<KX_PROP_CLASSREF>("mpBackBufferTexture", this, &mpBackBufferTexture);
+  list->addField<KX_PROP_CLASSREF>("mpBackBufferDepth", this, &mpBackBufferDepth);
   list->addField<KX_PROP_BOOL>("mCombineFilter", this, &mCombineFilter);
 }
 

@@ -61,7 +61,7 @@ rTexture::~rTexture() {
 
 void rTexture::registerProperties(KxPropertyList* list) {
   cResource::registerProperties(list);
-  list->addRaw("mpTexture", KX_PROP_CLASSREF, this, &mpTexture, 0, 0x13);
+  list->addField<KX_PROP_CLASSREF>("mpTexture", this, &mpTexture, 0x13);
   if (mpTexture) mpTexture->registerProperties(list);
 }
 

@@ -89,7 +89,7 @@ void sRender::registerProperties(KxPropertyList* list) {
   list->addAccessor<KX_PROP_U32>("MSAA Type", this, &sRender::getSceneMSAAType, &sRender::setSceneMSAAType);
   list->addField<KX_PROP_BOOL>("mEnableFXAA", this, &mEnableFXAA);
   list->addAccessor<KX_PROP_F32>("mMaxAniso", this, &sRender::getMaxAniso, &sRender::setMaxAniso);
-  list->addRaw("mpPrimaryScene", KX_PROP_CLASSREF, this, &mpScene, 0, KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_CLASSREF>("mpPrimaryScene", this, &mpScene, KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
 }
 
 void sRender::setSceneCombineFilter(bool on) {

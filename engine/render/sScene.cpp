@@ -158,7 +158,7 @@ void sScene::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_VECTOR3>("mTestDirection", this, &mTestDirection);
   list->addField<KX_PROP_VECTOR4>("mTestColor", this, &mTestColor);
   list->addField<KX_PROP_F32>("mTestType", this, &mTestType);
-  list->addRaw("mpTestTexture", KX_PROP_CLASSREF, this, &mpTestTexture, 0, KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_CLASSREF>("mpTestTexture", this, &mpTestTexture, KX_PROP_NO_SAVE);
   list->addField<KX_PROP_BOOL>("mWireFrame", this, &mWireFrame);
   list->addArray<KX_PROP_CLASS>("mTextureInfos", this, &mTextureInfo[0], mTextureInfoNum);
 }

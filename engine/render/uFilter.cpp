@@ -33,7 +33,7 @@ uImagePlaneFilter::~uImagePlaneFilter() { setTexture(nullptr); }
 void uImagePlaneFilter::registerProperties(KxPropertyList* list) {
   uFilter::registerProperties(list);
   list->addField<KX_PROP_VECTOR4>("mColor", this, &mColor);
-  list->addRaw("mpTexture", KX_PROP_CLASSREF, this, &mpTexture, 0, KX_PROP_NO_SAVE);
+  list->addField<KX_PROP_CLASSREF>("mpTexture", this, &mpTexture, KX_PROP_NO_SAVE);
 }
 
 void uImagePlaneFilter::setTexture(rTexture* texture) {

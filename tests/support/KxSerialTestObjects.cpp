@@ -142,7 +142,7 @@ void SerialAll::registerProperties(KxPropertyList* l) {
   l->addField<KX_PROP_CLASSREF>("mpShared", this, &mpShared);
   l->addField<KX_PROP_CLASSREF>("mpSharedAgain", this, &mpSharedAgain);
   l->addField<KX_PROP_CLASSREF>("mpBack", this, &mpBack, KX_PROP_REFERENCE);
-  l->addRaw("mpList", KX_PROP_CLASSREF, this, &mpList, 0, 0);
+  l->addField<KX_PROP_CLASSREF>("mpList", this, &mpList);
   l->addField<KX_PROP_CLASS>("mSelecter", this, &mSelecter);
   l->addField<KX_PROP_CSTRING>("mpText", this, &mpText);
   l->addEvent("Event", this, &SerialAll::onEvent);
@@ -338,4 +338,43 @@ SerialChain::~SerialChain() {
 void SerialChain::registerProperties(KxPropertyList* l) {
   l->addField<KX_PROP_U32>("mValue", this, &mValue);
   l->addField<KX_PROP_CLASSREF>("mpNext", this, &mpNext);
+}
+
+KX_DEFINE_DTI(SerialTyped, KxObject, 0);
+KX_DEFINE_DTI(SerialUntyped, KxObject, 0);
+
+namespace {
+// Deletes each object once, however many of the fields hold it.
+void deleteDistinct(KxObject* const* objects, u32 n) {
+  for (u32 i = 0; i < n; ++i) {
+    bool seen = false;
+    for (u32 k = 0; k < i; ++k) seen = seen || objects[k] == objects[i];
+    if (!seen) delete objects[i];
+  }
+}
+}  // namespace
+
+SerialTyped::~SerialTyped() {
+  --KxSerialCounter::sLive;
+  KxObject* const held[] = {mpAny, mpLeaf, mpLeaves[0], mpLeaves[1]};
+  deleteDistinct(held, 4);
+}
+
+void SerialTyped::registerProperties(KxPropertyList* l) {
+  l->addField<KX_PROP_U32>("mValue", this, &mValue);
+  l->addField<KX_PROP_CLASSREF>("mpAny", this, &mpAny);
+  l->addField<KX_PROP_CLASSREF>("mpLeaf", this, &mpLeaf);
+  l->addArray<KX_PROP_CLASSREF>("mpLeaves", this, mpLeaves, 2);
+}
+
+SerialUntyped::~SerialUntyped() {
+  KxObject* const held[] = {mpAny, mpLeaf, mpLeaves[0], mpLeaves[1]};
+  deleteDistinct(held, 4);
+}
+
+void SerialUntyped::registerProperties(KxPropertyList* l) {
+  l->addField<KX_PROP_U32>("mValue", this, &mValue);
+  l->addField<KX_PROP_CLASSREF>("mpAny", this, &mpAny);
+  l->addField<KX_PROP_CLASSREF>("mpLeaf", this, &mpLeaf);
+  l->addArray<KX_PROP_CLASSREF>("mpLeaves", this, mpLeaves, 2);
 }

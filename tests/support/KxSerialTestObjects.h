@@ -188,3 +188,30 @@ class SerialChain : public KxObject {
   u32 mValue = 0;
   KxObject* mpNext = nullptr;  // owned
 };
+
+// Object fields of a declared class: a file may put there only objects of
+// that class or of a class derived from it. Owns what its fields hold.
+class SerialTyped : public KxObject {
+  KX_DECLARE_DTI(SerialTyped)
+ public:
+  SerialTyped() { ++KxSerialCounter::sLive; }
+  ~SerialTyped() override;
+  void registerProperties(KxPropertyList* list) override;
+  u32 mValue = 0;
+  KxObject* mpAny = nullptr;
+  SerialLeaf* mpLeaf = nullptr;
+  SerialLeaf* mpLeaves[2] = {};
+};
+
+// SerialTyped's entries holding objects of any class: written under
+// SerialTyped's record, it makes the files that class must refuse.
+class SerialUntyped : public KxObject {
+  KX_DECLARE_DTI(SerialUntyped)
+ public:
+  ~SerialUntyped() override;
+  void registerProperties(KxPropertyList* list) override;
+  u32 mValue = 0;
+  KxObject* mpAny = nullptr;
+  KxObject* mpLeaf = nullptr;
+  KxObject* mpLeaves[2] = {};
+};

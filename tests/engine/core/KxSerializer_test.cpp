@@ -562,6 +562,85 @@ TEST(KxSerializerXfs, AnEmbeddedObjectOfAnotherClassIsSkippedWhole) {
   EXPECT_EQ(KxSerialCounter::sLive, live + 1);
 }
 
+TEST(KxSerializerXfs, AnObjectFieldTakesOnlyItsClassOrADerivedOne) {
+  // Written under SerialTyped's record, so the file says a SerialTyped holds them.
+  const struct {
+    const char* what;
+    std::function<void(SerialUntyped*)> fill;
+    bool loads;
+  } cases[] = {
+      {"its own class",
+       [](SerialUntyped* u) {
+         u->mpLeaf = new SerialLeaf;
+         u->mpLeaves[1] = new SerialLeaf;
+       },
+       true},
+      {"a derived class",
+       [](SerialUntyped* u) {
+         u->mpLeaf = new SerialDerivedLeaf;
+         u->mpLeaves[0] = new SerialDerivedLeaf;
+       },
+       true},
+      {"a foreign class in a single field", [](SerialUntyped* u) { u->mpLeaf = new SerialChain; }, false},
+      {"a foreign class in an array", [](SerialUntyped* u) { u->mpLeaves[1] = new SerialChain; }, false},
+      {"a foreign object the file gave before", [](SerialUntyped* u) { u->mpAny = u->mpLeaf = new SerialChain; },
+       false},
+  };
+  auto classOf = [](const KxObject* o) { return o ? o->getDTI() : nullptr; };
+  for (const auto& c : cases) {
+    SerialUntyped source;
+    source.mValue = 7;
+    c.fill(&source);
+    const std::string bytes = save(&source, 1, 0, &SerialTyped::DTI);
+    ASSERT_FALSE(bytes.empty()) << c.what;
+    const s32 live = KxSerialCounter::sLive;
+    {
+      KxObject* made = load(bytes, 1, nullptr);
+      EXPECT_EQ(made != nullptr, c.loads) << c.what;
+      if (auto* typed = kxCast<SerialTyped>(made)) {
+        EXPECT_EQ(classOf(typed->mpLeaf), classOf(source.mpLeaf)) << c.what;
+        EXPECT_EQ(classOf(typed->mpLeaves[0]), classOf(source.mpLeaves[0])) << c.what;
+        EXPECT_EQ(classOf(typed->mpLeaves[1]), classOf(source.mpLeaves[1])) << c.what;
+      }
+      delete made;
+      SerialTyped target;
+      target.mValue = 99;
+      EXPECT_EQ(load(bytes, 1, &target) == &target, c.loads) << c.what;
+      if (!c.loads) {
+        EXPECT_EQ(target.mValue, 99u) << c.what;
+        EXPECT_EQ(target.mpAny, nullptr) << c.what;
+        EXPECT_EQ(target.mpLeaf, nullptr) << c.what;
+        EXPECT_EQ(target.mpLeaves[1], nullptr) << c.what;
+      }
+    }
+    EXPECT_EQ(KxSerialCounter::sLive, live) << c.what;
+  }
+
+  // Inside an object that reading creates: mpAny holds a SerialTyped whose
+  // mpLeaf is a SerialChain.
+  const u32 chain = 1;
+  const std::string objects =
+      Bytes().u32_(ref(0, 0, true))
+          .add(body(Bytes()
+                        .u32_(1).u32_(ref(1, 0, true))
+                        .add(body(Bytes().u32_(1).u32_(0xfffe).u32_(1).u32_(ref(2, chain, true)).add(body("")).s))
+                        .u32_(1).u32_(0xfffe)
+                        .s))
+          .s;
+  const std::string nested = file(1, 3,
+                                  {{SerialTyped::DTI.getId(), {{"mpAny", KX_PROP_CLASSREF, 8}, {"mpLeaf", KX_PROP_CLASSREF, 8}}},
+                                   {SerialChain::DTI.getId(), {}}},
+                                  objects);
+  const s32 live = KxSerialCounter::sLive;
+  {
+    EXPECT_EQ(load(nested, 1, nullptr), nullptr);
+    SerialTyped target;
+    EXPECT_EQ(load(nested, 1, &target), nullptr);
+    EXPECT_EQ(target.mpAny, nullptr);
+  }
+  EXPECT_EQ(KxSerialCounter::sLive, live);
+}
+
 TEST(KxSerializerXfs, CustomValuesOfAnyRegisteredHandlerComeBackNamed) {
   SerialAll source;
   source.fill(4);

@@ -259,6 +259,81 @@ TEST(KxSerializerXml, AnIdUsedAgainGivesItsObjectWhateverTheType) {
   EXPECT_EQ(back.mpRef, back.mpOwner);
 }
 
+TEST(KxSerializerXml, AnObjectFieldTakesOnlyItsClassOrADerivedOne) {
+  const std::string value = "\t<u32 name=\"mValue\" value=\"7\"/>\r\n";
+  auto leaves = [](const char* first, const char* second) {
+    return std::string("\t<array name=\"mpLeaves\" type=\"classref\" count=\"2\">") + "<classref type=\"" + first +
+           "\"/><classref type=\"" + second + "\"/></array>\r\n";
+  };
+  const struct {
+    const char* what;
+    std::string body;
+    bool loads;
+  } cases[] = {
+      {"its own class", "<classref name=\"mpLeaf\" type=\"SerialLeaf\"/>" + leaves("SerialLeaf", "null"), true},
+      {"a derived class",
+       "<classref name=\"mpLeaf\" type=\"SerialDerivedLeaf\"><s32 name=\"mExtra\" value=\"4\"/></classref>" +
+           leaves("SerialDerivedLeaf", "SerialLeaf"),
+       true},
+      {"a foreign class in a single field", "<classref name=\"mpLeaf\" type=\"SerialChain\"/>", false},
+      {"a foreign class in an array", leaves("SerialLeaf", "SerialChain"), false},
+      {"a foreign object under an id used before",
+       "<classref name=\"mpAny\" type=\"SerialChain\" id=\"1\"/><classref name=\"mpLeaf\" type=\"SerialLeaf\" id=\"1\"/>",
+       false},
+      {"a foreign class inside an object the document creates",
+       "<classref name=\"mpAny\" type=\"SerialTyped\"><classref name=\"mpLeaf\" type=\"SerialChain\"/></classref>",
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = doc("SerialTyped", value + c.body);
+    const s32 live = KxSerialCounter::sLive;
+    {
+      KxObject* made = loadXml(text, nullptr);
+      EXPECT_EQ(made != nullptr, c.loads) << c.what;
+      delete made;
+      SerialTyped target;
+      target.mValue = 99;
+      EXPECT_EQ(loadXml(text, &target) == &target, c.loads) << c.what;
+      if (c.loads) {
+        ASSERT_NE(target.mpLeaf, nullptr) << c.what;
+        ASSERT_NE(target.mpLeaves[0], nullptr) << c.what;
+        EXPECT_TRUE(target.mpLeaf->getDTI()->isKindOf(&SerialLeaf::DTI)) << c.what;
+      } else {
+        EXPECT_EQ(target.mValue, 99u) << c.what;
+        EXPECT_EQ(target.mpAny, nullptr) << c.what;
+        EXPECT_EQ(target.mpLeaf, nullptr) << c.what;
+        EXPECT_EQ(target.mpLeaves[0], nullptr) << c.what;
+      }
+    }
+    EXPECT_EQ(KxSerialCounter::sLive, live) << c.what;
+  }
+}
+
+TEST(KxSerializerXml, AnArrayCountBeyondItsElementsLeavesTheRestNull) {
+  auto list = [](u32 count) {
+    return doc("KxArray", "<array name=\"mpArray\" type=\"classref\" count=\"" + std::to_string(count) +
+                              "\"><classref type=\"SerialLeaf\"><u8 name=\"mByte\" value=\"5\"/></classref></array>");
+  };
+  const s32 live = KxSerialCounter::sLive;
+  {
+    KxArray target;
+    target.setAutoDelete(true);
+    target.push(new SerialLeaf);
+    ASSERT_EQ(loadXml(list(3), &target), &target);
+    ASSERT_EQ(target.length(), 3u);
+    ASSERT_NE(target.get(0), nullptr);
+    EXPECT_EQ(static_cast<SerialLeaf*>(target.get(0))->mByte, 5);
+    EXPECT_EQ(target.get(1), nullptr);
+    EXPECT_EQ(target.get(2), nullptr);
+    // A count beyond the elements is bounded by the object table.
+    ASSERT_EQ(loadXml(list(65536), &target), &target);
+    EXPECT_EQ(target.length(), 65536u);
+    EXPECT_EQ(loadXml(list(65537), &target), nullptr);
+    EXPECT_EQ(target.length(), 65536u);
+  }
+  EXPECT_EQ(KxSerialCounter::sLive, live);
+}
+
 TEST(KxSerializerXml, NestingUpToTheLoadersLevels) {
   // Objects nested in objects: each level is one classref element.
   auto chainDoc = [](u32 levels) {
@@ -321,7 +396,7 @@ TEST(KxSerializerXml, BadDocumentsAreRefusedBeforeAnythingIsBuilt) {
        doc("SerialAll", "<property name=\"mEntry\" classname=\"SerialAll\" classid=\"65536\" ptype=\"6\" pname=\"mU32\"/>")},
       {"an owner number below -1",
        doc("SerialAll", "<property name=\"mEntry\" classname=\"SerialAll\" classid=\"-2\" ptype=\"6\" pname=\"mU32\"/>")},
-      {"an array count beyond its elements",
+      {"an array count beyond its elements and the object table",
        doc("SerialAll", "<array name=\"mpList\" type=\"classref\" count=\"4000000000\"><classref type=\"SerialLeaf\"/></array>")},
       {"an array count that is no number", doc("SerialAll", "<array name=\"mU32Array\" type=\"u32\" count=\"x\"></array>")},
       {"an end tag that closes no level", doc("SerialAll", "<classref name=\"mpChild\" type=\"SerialLeaf\"></u8>")},

@@ -43,11 +43,13 @@ class KxScalableAllocator : public KxAllocator {
     BlockList freeList;
     u32 number;
     u64 usedBytes;
-    // Held only for a few list operations and never re-entered, so a short
-    // spin serves contending threads far better than a sleeping mutex.
-    std::atomic<bool> locked{false};
+    // Held only for a few list operations and never re-entered. A waiter spins
+    // a little and then sleeps until the holder lets go: spinning (or yielding)
+    // for longer would keep a lower-priority holder off a shared core for ever
+    // under the engine's real-time thread priorities.
+    std::atomic<u32> lockWord{0};  // 0 free, 1 held, 2 held with sleepers
     void lock();
-    void unlock() { locked.store(false, std::memory_order_release); }
+    void unlock();
   };
 
   KxScalableAllocator();
@@ -94,7 +96,8 @@ class KxScalableAllocator : public KxAllocator {
   Manager* chooseManager(u64 size);
   void* allocateIn(Manager& m, u64 size, u32 alignment);
   void releaseChunk(Manager& m, Block* chunk);
-  Block* takeSegment(u64 minUnits);
+  Block* takeSegment(u64 minUnits, u32 manager);
+  Block* ownChunk(void* p) const;
   void returnSegment(Block* segment);
   void initBlock(Block* b, u32 units, u32 kind, u32 manager, bool allocated, Block* segment);
   bool locksManagers() const { return getAttr() & (KX_ALLOC_LOCK | KX_ALLOC_LOCK_MT); }

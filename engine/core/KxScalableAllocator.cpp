@@ -241,8 +241,21 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
   if ((A & (A - 1)) != 0 || size > kMaxRequest || A > kMaxRequest) return nullptr;
   const u64 e = (size + 2 * A - 1 + mSpare) & ~(A - 1);
   const u64 u = e / 16;
-  const u32 b = u32(u + kHeaderUnits);
+  Block* chunk = takeChunk(m, u32(u + kHeaderUnits), u);
+  if (!chunk) return nullptr;
+  // The rest touches only the caller's chunk and the lock-free statistics,
+  // so it runs after the manager is free for the next thread.
+  addUsed(u64(unitsOf(chunk)) * 16);
+  chunk->requested = size;
+  u8* user = reinterpret_cast<u8*>((reinterpret_cast<u64>(chunk) + sizeof(Block) + A - 1) & ~(A - 1));
+  reinterpret_cast<u64*>(user)[-1] = u64(user - reinterpret_cast<u8*>(chunk));
+  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
+  return user;
+}
 
+// A chunk of b units (u of them for the caller) from M's lists, allocated and
+// in M's in-use list; null when the global pool has no segment for it.
+KxScalableAllocator::Block* KxScalableAllocator::takeChunk(Manager& m, u32 b, u64 u) {
   ManagerLock lock(&m, locksManagers());
   Block* chunk = m.freeList.head;
   while (chunk && unitsOf(chunk) < b) chunk = chunk->listNext;
@@ -289,15 +302,8 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
   setManager(chunk, m.number);
   m.inUse.append(chunk);
   ++chunk->segment->live;
-  const u64 bytes = u64(unitsOf(chunk)) * 16;
-  m.usedBytes += bytes;
-  addUsed(bytes);
-
-  chunk->requested = size;
-  u8* user = reinterpret_cast<u8*>((reinterpret_cast<u64>(chunk) + sizeof(Block) + A - 1) & ~(A - 1));
-  reinterpret_cast<u64*>(user)[-1] = u64(user - reinterpret_cast<u8*>(chunk));
-  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
-  return user;
+  m.usedBytes += u64(unitsOf(chunk)) * 16;
+  return chunk;
 }
 
 // The segment's header is a global block's: a neighbour's return reads it
@@ -433,14 +439,16 @@ void KxScalableAllocator::free(void* p) {
   Block* chunk = ownChunk(p);
   if (!chunk) debugReport(&gKxDebugChannel, "KxScalableAllocator::free() %s: %p was not allocated here.\n", mName, p);
   Manager& m = mManager[managerOf(chunk) - 1];
-  ManagerLock lock(&m, locksManagers());
-  m.inUse.remove(chunk);
-  setAllocated(chunk, false);
-  --chunk->segment->live;
   const u64 bytes = u64(unitsOf(chunk)) * 16;
-  m.usedBytes -= bytes;
+  {
+    ManagerLock lock(&m, locksManagers());
+    m.inUse.remove(chunk);
+    setAllocated(chunk, false);
+    --chunk->segment->live;
+    m.usedBytes -= bytes;
+    releaseChunk(m, chunk);
+  }
   subUsed(bytes);
-  releaseChunk(m, chunk);
 }
 
 u64 KxScalableAllocator::getSize(const void* p) const {

@@ -37,6 +37,8 @@ class KxScalableAllocator : public KxAllocator {
     void sortedInsert(Block* b);
   };
 
+  // A manager's name is not touched after set-up, so in the array it keeps
+  // the working fields of neighbouring managers on separate cache lines.
   struct Manager {
     char name[64];
     BlockList inUse;
@@ -95,6 +97,7 @@ class KxScalableAllocator : public KxAllocator {
   void setupRegion(void* region, u64 size);
   Manager* chooseManager(u64 size);
   void* allocateIn(Manager& m, u64 size, u32 alignment);
+  Block* takeChunk(Manager& m, u32 b, u64 u);
   void releaseChunk(Manager& m, Block* chunk);
   Block* takeSegment(u64 minUnits, u32 manager);
   Block* ownChunk(void* p) const;
@@ -112,7 +115,12 @@ class KxScalableAllocator : public KxAllocator {
   u64 mRegionUnits = 0;
   BlockList mGlobalFree;
   Manager mManager[kMaxManagers];
+  // Changed by every allocation of 64 bytes or more, on any thread: kept a
+  // cache line away from the last manager and from the words every call
+  // reads, wherever the heap object lands (it is only 16-byte aligned).
+  u8 mCounterGapBefore[64] = {};
   std::atomic<u32> mCounter{0};
+  u8 mCounterGapAfter[64] = {};
   NativeMutex mGlobalMutex;
   u32 mManagerCount = 8;
   u32 mGranularityIndex = 6;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -187,37 +188,56 @@ TEST_F(ScalableHeap, InPlaceRegion) {
   EXPECT_EQ(heap.getUsedSize(), 0u);
 }
 
+// Threads allocate and free at once, and half the frees are of blocks another
+// thread allocated (traded through a shared slot), as when a loader thread
+// builds what the game thread deletes.
 TEST_F(ScalableHeap, ManyThreadsKeepTheirBlocksIntact) {
   KxScalableAllocator heap;
   heap.create("mt", 0, 16 << 20, KX_ALLOC_LOCK | KX_ALLOC_LOCK_MT, 6, 8);
+  struct Live {
+    u8* p = nullptr;
+    u32 n = 0;
+    u8 fill = 0;
+  };
+  std::mutex tradeLock;
+  std::vector<Live> traded(16);
   std::atomic<int> corrupt{0};
+  auto release = [&](const Live& b) {
+    for (u32 j = 0; j < b.n; ++j)
+      if (b.p[j] != b.fill) ++corrupt;
+    heap.free(b.p);
+  };
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       std::mt19937 rng(t);
       std::uniform_int_distribution<u32> size(1, 700);
-      std::vector<std::pair<u8*, u32>> live;
+      std::vector<Live> live;
       for (int i = 0; i < 4000; ++i) {
         if (live.size() < 64 || (rng() & 1)) {
-          u32 n = size(rng);
+          const u32 n = size(rng);
           auto* p = static_cast<u8*>(heap.allocate(n, 16));
           if (!p) continue;
           std::memset(p, u8(t + 1), n);
-          live.push_back({p, n});
-        } else {
-          size_t k = rng() % live.size();
-          auto [p, n] = live[k];
-          for (u32 j = 0; j < n; ++j)
-            if (p[j] != u8(t + 1)) ++corrupt;
-          heap.free(p);
-          live[k] = live.back();
-          live.pop_back();
+          live.push_back({p, n, u8(t + 1)});
+          continue;
         }
+        const size_t k = rng() % live.size();
+        Live b = live[k];
+        live[k] = live.back();
+        live.pop_back();
+        if (rng() & 1) {
+          std::lock_guard<std::mutex> hold(tradeLock);
+          std::swap(b, traded[rng() % traded.size()]);
+        }
+        if (b.p) release(b);
       }
-      for (auto [p, n] : live) heap.free(p);
+      for (const Live& b : live) release(b);
     });
   }
   for (auto& th : threads) th.join();
+  for (const Live& b : traded)
+    if (b.p) release(b);
   EXPECT_EQ(corrupt.load(), 0);
   EXPECT_EQ(heap.getUsedSize(), 0u);
   EXPECT_EQ(globalBlocks(heap), 1u);

@@ -191,7 +191,7 @@ void BM_Threads(benchmark::State& state, Maker make) {
     heap = make(256u << 20);
     for (int i = 0; i < threads; ++i) gExchange[i].batch.store(new Batch, std::memory_order_relaxed);
   }
-  (void)batchOrder();
+  (void)batchOrder();  // made before the clock starts
   const Mix& m = mix();
   const u32 first = u32(state.thread_index()) * kBatch;
   u32 rng = 0x9e3779b9u * u32(state.thread_index() + 1);

@@ -416,18 +416,19 @@ void KxScalableAllocator::releaseChunk(Manager& m, Block* chunk) {
 // not hand out. Every word read (the distance, the chunk header, the segment
 // header) is first known to lie inside the region.
 KxScalableAllocator::Block* KxScalableAllocator::ownChunk(void* p) const {
-  u8* user = static_cast<u8*>(p);
-  if (user < mRegionStart + sizeof(Block) || user >= mRegionEnd || (reinterpret_cast<u64>(user) & 15)) return nullptr;
-  const u64 distance = reinterpret_cast<const u64*>(user)[-1];
-  if (distance < sizeof(Block) || distance > u64(user - mRegionStart) || (distance & 15)) return nullptr;
+  // Addresses as numbers: a foreign pointer belongs to no object of ours.
+  const u64 start = reinterpret_cast<u64>(mRegionStart);
+  const u64 end = reinterpret_cast<u64>(mRegionEnd);
+  const u64 user = reinterpret_cast<u64>(p);
+  if (user < start + sizeof(Block) || user >= end || (user & 15)) return nullptr;
+  // A header at least 80 bytes before a pointer inside the region is inside too.
+  const u64 distance = reinterpret_cast<const u64*>(p)[-1];
+  if (distance < sizeof(Block) || distance > user - start || (distance & 15)) return nullptr;
   auto* chunk = reinterpret_cast<Block*>(user - distance);
-  if (u64(mRegionEnd - reinterpret_cast<u8*>(chunk)) < sizeof(Block)) return nullptr;
   const u32 manager = managerOf(chunk);
   if (!isAllocated(chunk) || kindOf(chunk) != 1 || manager < 1 || manager > mManagerCount) return nullptr;
-  const u8* segment = reinterpret_cast<const u8*>(chunk->segment);
-  if (segment < mRegionStart || segment + sizeof(Block) > reinterpret_cast<u8*>(chunk) ||
-      (u64(segment - mRegionStart) & 15))
-    return nullptr;
+  const u64 segment = reinterpret_cast<u64>(chunk->segment);
+  if (segment < start || segment > user - distance - sizeof(Block) || (segment & 15)) return nullptr;
   return chunk;
 }
 

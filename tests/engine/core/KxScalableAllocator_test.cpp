@@ -276,11 +276,11 @@ TEST_F(ScalableHeapDeathTest, ForeignPointersAreReportedNotFollowed) {
   ASSERT_NE(block, nullptr);
   reinterpret_cast<u64*>(block)[1] = u64(block + 16) - unmapped;
 
-  // A header that starts 32 bytes before the region's end and looks like an
-  // allocated chunk of manager 1 in the bytes past it.
+  // A pointer 16 bytes before the region's end whose distance word (16, the
+  // would-be header's segment field) puts a header across the end, and past
+  // the end bytes that look like an allocated chunk of manager 1.
   u8* end = memory + kRegion;
   Block* crossing = reinterpret_cast<Block*>(end - 32);
-  crossing->segment = nullptr;
   crossing->listPrev = crossing->listNext = nullptr;
   crossing->state = 1 | (u64(7) << 1) | (u64(1) << 32) | (u64(1) << 34);
   reinterpret_cast<u64*>(end - 16)[-1] = 16;

@@ -1,9 +1,10 @@
 // Engine allocators against the system malloc/free on one mix of small
 // blocks: sizes 16 to 256 bytes, many live blocks, freed in shuffled order;
-// then the same sizes from several threads at once.
+// then the same sizes from 1 to 8 threads at once, freed across threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr int kLive = 4096;
+// The threaded runs: blocks a thread allocates before it trades them, and threads at most.
+constexpr int kBatch = 1024;
+constexpr int kMaxThreads = 8;
 
 struct Mix {
   std::vector<u32> size;
@@ -95,7 +99,7 @@ KxAllocator* makeExHeap(u64 size) {
 KxAllocator* makePhysical(u64 size) {
   auto* heap = new KxPhysicalAllocator;
   heap->setup("Bench", 0, 0, KX_ALLOC_LOCK);
-  heap->createDescriptors(2 * kLive + 16);
+  heap->createDescriptors(4 * kMaxThreads * kBatch + 16);
   heap->addRange(u64(1) << 40, size);
   return heap;
 }
@@ -135,41 +139,89 @@ BENCHMARK_CAPTURE(BM_Allocator, Adaptive, &makeAdaptive);
 BENCHMARK_CAPTURE(BM_Allocator, ExHeap, &makeExHeap);
 BENCHMARK_CAPTURE(BM_Allocator, Physical, &makePhysical);
 
-// ---- the same mix from several threads at once: the heaps' locks are the point ----
+// ---- several threads at once, timed by the wall clock as the game sees it ----
+// Each thread allocates a batch of the mix, trades it at a random exchange
+// slot for the batch some thread left there and frees that one in shuffled
+// order: most frees are of blocks another thread allocated, as when a loader
+// thread builds what the game thread later deletes. malloc runs beside the heaps.
 
-void BM_SystemMallocThreads(benchmark::State& state) {
-  const Mix& m = mix();
-  std::vector<void*> live(kLive / 4);
-  for (auto _ : state) {
-    for (size_t i = 0; i < live.size(); ++i) live[i] = std::malloc(m.size[i]);
-    for (size_t i = live.size(); i-- > 0;) std::free(live[i]);
-  }
-  state.SetItemsProcessed(state.iterations() * s64(live.size()));
+struct Batch {
+  int count = 0;
+  void* block[kBatch];
+};
+
+struct alignas(64) ExchangeSlot {
+  std::atomic<Batch*> batch{nullptr};
+};
+ExchangeSlot gExchange[kMaxThreads];
+
+// Null stands for the system malloc.
+KxAllocator* makeMalloc(u64) { return nullptr; }
+
+void* take(KxAllocator* heap, u32 size) { return heap ? heap->allocate(size, 16) : std::malloc(size); }
+void give(KxAllocator* heap, void* p) {
+  if (heap) heap->free(p);
+  else std::free(p);
 }
-BENCHMARK(BM_SystemMallocThreads)->Threads(1)->Threads(2)->Threads(4);
 
-void BM_AllocatorThreads(benchmark::State& state, Maker make) {
+const std::vector<u32>& batchOrder() {
+  static const std::vector<u32> order = [] {
+    std::vector<u32> o(kBatch);
+    for (int i = 0; i < kBatch; ++i) o[i] = u32(i);
+    std::shuffle(o.begin(), o.end(), std::mt19937(99));
+    return o;
+  }();
+  return order;
+}
+
+void freeBatch(KxAllocator* heap, Batch* b) {
+  if (b->count == kBatch)
+    for (u32 i : batchOrder()) give(heap, b->block[i]);
+  else
+    for (int i = 0; i < b->count; ++i) give(heap, b->block[i]);
+  b->count = 0;
+}
+
+void BM_Threads(benchmark::State& state, Maker make) {
   static KxAllocator* heap = nullptr;
+  const int threads = state.threads();
   if (state.thread_index() == 0) {
     startEngine();
     KxAllocator::setMultiThread(true);
     heap = make(256u << 20);
+    for (int i = 0; i < threads; ++i) gExchange[i].batch.store(new Batch, std::memory_order_relaxed);
   }
+  (void)batchOrder();  // made before the clock starts
   const Mix& m = mix();
-  std::vector<void*> live(kLive / 4);
+  const u32 first = u32(state.thread_index()) * kBatch;
+  u32 rng = 0x9e3779b9u * u32(state.thread_index() + 1);
+  Batch* hand = new Batch;
   for (auto _ : state) {
-    for (size_t i = 0; i < live.size(); ++i) live[i] = heap->allocate(m.size[i], 16);
-    for (size_t i = live.size(); i-- > 0;) heap->free(live[i]);
+    for (int i = 0; i < kBatch; ++i) hand->block[i] = take(heap, m.size[(first + u32(i)) % kLive]);
+    hand->count = kBatch;
+    rng ^= rng << 13;
+    rng ^= rng >> 17;
+    rng ^= rng << 5;
+    hand = gExchange[rng % u32(threads)].batch.exchange(hand, std::memory_order_acq_rel);
+    freeBatch(heap, hand);
   }
-  state.SetItemsProcessed(state.iterations() * s64(live.size()));
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  delete hand;
+  // Every thread has left the loop here; what is still live waits in the slots.
   if (state.thread_index() == 0) {
+    for (int i = 0; i < threads; ++i) {
+      Batch* b = gExchange[i].batch.exchange(nullptr, std::memory_order_acq_rel);
+      freeBatch(heap, b);
+      delete b;
+    }
     delete heap;
     heap = nullptr;
     KxAllocator::setMultiThread(false);
   }
 }
 #define KX_THREADED(name, maker) \
-  BENCHMARK_CAPTURE(BM_AllocatorThreads, name, maker)->Threads(1)->Threads(2)->Threads(4)
+  BENCHMARK_CAPTURE(BM_Threads, name, maker)->UseRealTime()->Threads(1)->Threads(2)->Threads(4)->Threads(8)
+KX_THREADED(Malloc, &makeMalloc);
 KX_THREADED(Scalable, &makeScalable);
 KX_THREADED(Heap, &makeHeap);
 KX_THREADED(Block, &makeBlock);

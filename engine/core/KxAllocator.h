@@ -66,8 +66,12 @@ class KxAllocator : public KxObject {
     return (attr & KX_ALLOC_LOCK) || ((attr & KX_ALLOC_LOCK_MT) && isMultiThread());
   }
 
+  // The statistics change with every operation of every thread: a cache line
+  // away from the table pointer and the words each call only reads.
+  u8 mStatsGapBefore[64] = {};
   std::atomic<u64> mUsedSize{0};
   std::atomic<u64> mMaxUsedSize{0};
+  u8 mStatsGapAfter[64] = {};
   std::atomic<u64> mTotalSize{0};
   char mNameBuffer[32] = {};
   const char* mName = mNameBuffer;

@@ -1,7 +1,5 @@
 #include "engine/core/KxScalableAllocator.h"
 
-#include <sched.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,13 +54,22 @@ struct ManagerLock {
 // ---- manager lock ----
 
 void KxScalableAllocator::Manager::lock() {
-  for (u32 spins = 0;; ++spins) {
-    if (!locked.load(std::memory_order_relaxed) && !locked.exchange(true, std::memory_order_acquire)) return;
-    if (spins < 64)
-      __builtin_ia32_pause();
-    else
-      sched_yield();
+  u32 word = 0;
+  if (lockWord.compare_exchange_strong(word, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+  // The holder is most likely on another core and about to let go.
+  for (int spins = 0; spins < 100; ++spins) {
+    __builtin_ia32_pause();
+    word = lockWord.load(std::memory_order_relaxed);
+    if (word == 0 && lockWord.compare_exchange_weak(word, 1, std::memory_order_acquire, std::memory_order_relaxed))
+      return;
   }
+  // Sleep, leaving the mark that tells the holder to wake a sleeper; whoever
+  // swaps a free word out owns the lock.
+  while (lockWord.exchange(2, std::memory_order_acquire) != 0) lockWord.wait(2, std::memory_order_relaxed);
+}
+
+void KxScalableAllocator::Manager::unlock() {
+  if (lockWord.exchange(0, std::memory_order_release) == 2) lockWord.notify_one();
 }
 
 // ---- block lists ----
@@ -234,8 +241,21 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
   if ((A & (A - 1)) != 0 || size > kMaxRequest || A > kMaxRequest) return nullptr;
   const u64 e = (size + 2 * A - 1 + mSpare) & ~(A - 1);
   const u64 u = e / 16;
-  const u32 b = u32(u + kHeaderUnits);
+  Block* chunk = takeChunk(m, u32(u + kHeaderUnits), u);
+  if (!chunk) return nullptr;
+  // The rest touches only the caller's chunk and the lock-free statistics,
+  // so it runs after the manager is free for the next thread.
+  addUsed(u64(unitsOf(chunk)) * 16);
+  chunk->requested = size;
+  u8* user = reinterpret_cast<u8*>((reinterpret_cast<u64>(chunk) + sizeof(Block) + A - 1) & ~(A - 1));
+  reinterpret_cast<u64*>(user)[-1] = u64(user - reinterpret_cast<u8*>(chunk));
+  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
+  return user;
+}
 
+// A chunk of b units (u of them for the caller) from M's lists, allocated and
+// in M's in-use list; null when the global pool has no segment for it.
+KxScalableAllocator::Block* KxScalableAllocator::takeChunk(Manager& m, u32 b, u64 u) {
   ManagerLock lock(&m, locksManagers());
   Block* chunk = m.freeList.head;
   while (chunk && unitsOf(chunk) < b) chunk = chunk->listNext;
@@ -261,10 +281,8 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
       m.freeList.remove(fresh);
       releaseChunk(m, fresh);
     }
-    Block* segment = takeSegment(u + 2 * kHeaderUnits);
+    Block* segment = takeSegment(u + 2 * kHeaderUnits, m.number);
     if (!segment) return nullptr;
-    setManager(segment, m.number);
-    segment->live = 0;
     const u32 g = unitsOf(segment) - kHeaderUnits;
     chunk = blockAt(segment, kHeaderUnits);
     if (g - b < 6) {
@@ -284,18 +302,13 @@ void* KxScalableAllocator::allocateIn(Manager& m, u64 size, u32 alignment) {
   setManager(chunk, m.number);
   m.inUse.append(chunk);
   ++chunk->segment->live;
-  const u64 bytes = u64(unitsOf(chunk)) * 16;
-  m.usedBytes += bytes;
-  addUsed(bytes);
-
-  chunk->requested = size;
-  u8* user = reinterpret_cast<u8*>((reinterpret_cast<u64>(chunk) + sizeof(Block) + A - 1) & ~(A - 1));
-  reinterpret_cast<u64*>(user)[-1] = u64(user - reinterpret_cast<u8*>(chunk));
-  if (getAttr() & KX_ALLOC_ZERO_FILL) std::memset(user, 0, size);
-  return user;
+  m.usedBytes += u64(unitsOf(chunk)) * 16;
+  return chunk;
 }
 
-KxScalableAllocator::Block* KxScalableAllocator::takeSegment(u64 minUnits) {
+// The segment's header is a global block's: a neighbour's return reads it
+// under the global mutex, so it is written, owner and all, under it too.
+KxScalableAllocator::Block* KxScalableAllocator::takeSegment(u64 minUnits, u32 manager) {
   NativeScopedLock lock(&mGlobalMutex);
   const u64 wanted = (minUnits + mGranularity - 1) / mGranularity * mGranularity;
   const u64 threshold = mGranularity == 1 ? kHeaderUnits : mGranularity;
@@ -327,7 +340,9 @@ KxScalableAllocator::Block* KxScalableAllocator::takeSegment(u64 minUnits) {
   }
   setKind(taken, 2);
   setAllocated(taken, true);
+  setManager(taken, manager);
   taken->state = (taken->state & ~(u64(63) << 58)) | (u64(mRootIndex & 63) << 58);
+  taken->live = 0;
   return taken;
 }
 
@@ -397,25 +412,44 @@ void KxScalableAllocator::releaseChunk(Manager& m, Block* chunk) {
   }
 }
 
+// The allocated chunk of a user pointer, or null for a pointer this heap did
+// not hand out. Every word read (the distance, the chunk header, the segment
+// header) is first known to lie inside the region.
+KxScalableAllocator::Block* KxScalableAllocator::ownChunk(void* p) const {
+  // Addresses as numbers: a foreign pointer belongs to no object of ours.
+  const u64 start = reinterpret_cast<u64>(mRegionStart);
+  const u64 end = reinterpret_cast<u64>(mRegionEnd);
+  const u64 user = reinterpret_cast<u64>(p);
+  if (user < start + sizeof(Block) || user >= end || (user & 15)) return nullptr;
+  // A header at least 80 bytes before a pointer inside the region is inside too.
+  const u64 distance = reinterpret_cast<const u64*>(p)[-1];
+  if (distance < sizeof(Block) || distance > user - start || (distance & 15)) return nullptr;
+  auto* chunk = reinterpret_cast<Block*>(user - distance);
+  const u32 manager = managerOf(chunk);
+  if (!isAllocated(chunk) || kindOf(chunk) != 1 || manager < 1 || manager > mManagerCount) return nullptr;
+  const u64 segment = reinterpret_cast<u64>(chunk->segment);
+  if (segment < start || segment > user - distance - sizeof(Block) || (segment & 15)) return nullptr;
+  return chunk;
+}
+
 void KxScalableAllocator::free(void* p) {
   if (!p) return;
   if (mPassthrough) return passthroughFree(p);
   if (!mRegionStart) return;
-  Block* chunk = chunkOf(p);
-  const u32 manager = managerOf(chunk);
   // A pointer from elsewhere, or one freed twice, would tear the lists apart.
-  if (reinterpret_cast<u8*>(chunk) < mRegionStart || reinterpret_cast<u8*>(p) >= mRegionEnd ||
-      !isAllocated(chunk) || manager < 1 || manager > mManagerCount)
-    debugReport(&gKxDebugChannel, "KxScalableAllocator::free() %s: %p was not allocated here.\n", mName, p);
-  Manager& m = mManager[manager - 1];
-  ManagerLock lock(&m, locksManagers());
-  m.inUse.remove(chunk);
-  setAllocated(chunk, false);
-  --chunk->segment->live;
+  Block* chunk = ownChunk(p);
+  if (!chunk) debugReport(&gKxDebugChannel, "KxScalableAllocator::free() %s: %p was not allocated here.\n", mName, p);
+  Manager& m = mManager[managerOf(chunk) - 1];
   const u64 bytes = u64(unitsOf(chunk)) * 16;
-  m.usedBytes -= bytes;
+  {
+    ManagerLock lock(&m, locksManagers());
+    m.inUse.remove(chunk);
+    setAllocated(chunk, false);
+    --chunk->segment->live;
+    m.usedBytes -= bytes;
+    releaseChunk(m, chunk);
+  }
   subUsed(bytes);
-  releaseChunk(m, chunk);
 }
 
 u64 KxScalableAllocator::getSize(const void* p) const {

@@ -37,17 +37,21 @@ class KxScalableAllocator : public KxAllocator {
     void sortedInsert(Block* b);
   };
 
+  // A manager's name is not touched after set-up, so in the array it keeps
+  // the working fields of neighbouring managers on separate cache lines.
   struct Manager {
     char name[64];
     BlockList inUse;
     BlockList freeList;
     u32 number;
     u64 usedBytes;
-    // Held only for a few list operations and never re-entered, so a short
-    // spin serves contending threads far better than a sleeping mutex.
-    std::atomic<bool> locked{false};
+    // Held only for a few list operations and never re-entered. A waiter spins
+    // a little and then sleeps until the holder lets go: spinning (or yielding)
+    // for longer would keep a lower-priority holder off a shared core for ever
+    // under the engine's real-time thread priorities.
+    std::atomic<u32> lockWord{0};  // 0 free, 1 held, 2 held with sleepers
     void lock();
-    void unlock() { locked.store(false, std::memory_order_release); }
+    void unlock();
   };
 
   KxScalableAllocator();
@@ -93,8 +97,10 @@ class KxScalableAllocator : public KxAllocator {
   void setupRegion(void* region, u64 size);
   Manager* chooseManager(u64 size);
   void* allocateIn(Manager& m, u64 size, u32 alignment);
+  Block* takeChunk(Manager& m, u32 b, u64 u);
   void releaseChunk(Manager& m, Block* chunk);
-  Block* takeSegment(u64 minUnits);
+  Block* takeSegment(u64 minUnits, u32 manager);
+  Block* ownChunk(void* p) const;
   void returnSegment(Block* segment);
   void initBlock(Block* b, u32 units, u32 kind, u32 manager, bool allocated, Block* segment);
   bool locksManagers() const { return getAttr() & (KX_ALLOC_LOCK | KX_ALLOC_LOCK_MT); }
@@ -109,7 +115,12 @@ class KxScalableAllocator : public KxAllocator {
   u64 mRegionUnits = 0;
   BlockList mGlobalFree;
   Manager mManager[kMaxManagers];
+  // Changed by every allocation of 64 bytes or more, on any thread: kept a
+  // cache line away from the last manager and from the words every call
+  // reads, wherever the heap object lands (it is only 16-byte aligned).
+  u8 mCounterGapBefore[64] = {};
   std::atomic<u32> mCounter{0};
+  u8 mCounterGapAfter[64] = {};
   NativeMutex mGlobalMutex;
   u32 mManagerCount = 8;
   u32 mGranularityIndex = 6;

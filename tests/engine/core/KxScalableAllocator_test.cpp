@@ -1,14 +1,17 @@
 #include "engine/core/KxScalableAllocator.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "engine/core/NativeThread.h"
 #include "tests/support/KxAllocatorTestSupport.h"
 
 namespace {
@@ -185,37 +188,56 @@ TEST_F(ScalableHeap, InPlaceRegion) {
   EXPECT_EQ(heap.getUsedSize(), 0u);
 }
 
+// Threads allocate and free at once, and half the frees are of blocks another
+// thread allocated (traded through a shared slot), as when a loader thread
+// builds what the game thread deletes.
 TEST_F(ScalableHeap, ManyThreadsKeepTheirBlocksIntact) {
   KxScalableAllocator heap;
   heap.create("mt", 0, 16 << 20, KX_ALLOC_LOCK | KX_ALLOC_LOCK_MT, 6, 8);
+  struct Live {
+    u8* p = nullptr;
+    u32 n = 0;
+    u8 fill = 0;
+  };
+  std::mutex tradeLock;
+  std::vector<Live> traded(16);
   std::atomic<int> corrupt{0};
+  auto release = [&](const Live& b) {
+    for (u32 j = 0; j < b.n; ++j)
+      if (b.p[j] != b.fill) ++corrupt;
+    heap.free(b.p);
+  };
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       std::mt19937 rng(t);
       std::uniform_int_distribution<u32> size(1, 700);
-      std::vector<std::pair<u8*, u32>> live;
+      std::vector<Live> live;
       for (int i = 0; i < 4000; ++i) {
         if (live.size() < 64 || (rng() & 1)) {
-          u32 n = size(rng);
+          const u32 n = size(rng);
           auto* p = static_cast<u8*>(heap.allocate(n, 16));
           if (!p) continue;
           std::memset(p, u8(t + 1), n);
-          live.push_back({p, n});
-        } else {
-          size_t k = rng() % live.size();
-          auto [p, n] = live[k];
-          for (u32 j = 0; j < n; ++j)
-            if (p[j] != u8(t + 1)) ++corrupt;
-          heap.free(p);
-          live[k] = live.back();
-          live.pop_back();
+          live.push_back({p, n, u8(t + 1)});
+          continue;
         }
+        const size_t k = rng() % live.size();
+        Live b = live[k];
+        live[k] = live.back();
+        live.pop_back();
+        if (rng() & 1) {
+          std::lock_guard<std::mutex> hold(tradeLock);
+          std::swap(b, traded[rng() % traded.size()]);
+        }
+        if (b.p) release(b);
       }
-      for (auto [p, n] : live) heap.free(p);
+      for (const Live& b : live) release(b);
     });
   }
   for (auto& th : threads) th.join();
+  for (const Live& b : traded)
+    if (b.p) release(b);
   EXPECT_EQ(corrupt.load(), 0);
   EXPECT_EQ(heap.getUsedSize(), 0u);
   EXPECT_EQ(globalBlocks(heap), 1u);
@@ -233,6 +255,155 @@ TEST_F(ScalableHeapDeathTest, DoubleFreeIsReportedNotCorrupting) {
         heap.free(p);
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+// Pointers the heap never handed out are reported before any header is read
+// outside the region: the word before the pointer, the chunk header and the
+// segment it names must all lie inside.
+TEST_F(ScalableHeapDeathTest, ForeignPointersAreReportedNotFollowed) {
+  constexpr u64 kRegion = 64 << 10;
+  alignas(16) static u8 memory[kRegion + 256];
+  KxScalableAllocator heap;
+  heap.createInPlace("foreign", memory, kRegion, KX_ALLOC_LOCK, 1, 2);
+  ASSERT_TRUE(heap.hasRegion());
+  // An address nothing is mapped at.
+  const u64 unmapped = 0x1000;
+
+  alignas(16) static u64 outside[2];
+  outside[0] = u64(&outside[1]) - unmapped;
+
+  auto* block = static_cast<u8*>(heap.allocate(64, 16));
+  ASSERT_NE(block, nullptr);
+  reinterpret_cast<u64*>(block)[1] = u64(block + 16) - unmapped;
+
+  // A pointer 16 bytes before the region's end whose distance word (16, the
+  // would-be header's segment field) puts a header across the end, and past
+  // the end bytes that look like an allocated chunk of manager 1.
+  u8* end = memory + kRegion;
+  Block* crossing = reinterpret_cast<Block*>(end - 32);
+  crossing->listPrev = crossing->listNext = nullptr;
+  crossing->state = 1 | (u64(7) << 1) | (u64(1) << 32) | (u64(1) << 34);
+  reinterpret_cast<u64*>(end - 16)[-1] = 16;
+
+  struct Case {
+    const char* what;
+    void* pointer;
+  };
+  for (const Case& c : {Case{"outside the region", &outside[1]},
+                        Case{"inside a block, header below the region", block + 16},
+                        Case{"header across the region's end", end - 16}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_KX_REPORT(heap.free(c.pointer), "KxScalableAllocator::free\\(\\) foreign: .* was not allocated here");
+  }
+  heap.free(block);
+  EXPECT_EQ(heap.getUsedSize(), 0u);
+}
+
+// Two managers take and return neighbouring segments again and again: the
+// headers of global blocks change only under the global lock (a race here is
+// what the thread sanitizer build catches).
+TEST_F(ScalableHeap, NeighbouringSegmentsComeAndGoOnTwoThreads) {
+  KxScalableAllocator heap;
+  heap.create("neighbours", 0, 64 << 10, KX_ALLOC_LOCK, 1, 2);
+  std::atomic<int> failed{0};
+  auto churn = [&](u32 manager) {
+    for (int i = 0; i < 3000; ++i) {
+      void* p = heap.allocateFromManager(1000, manager, 16);
+      if (!p || KxScalableAllocator::managerOf(KxScalableAllocator::chunkOf(p)) != manager + 1) ++failed;
+      heap.free(p);
+    }
+  };
+  std::thread a(churn, 0u), b(churn, 1u);
+  a.join();
+  b.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(heap.getUsedSize(), 0u);
+  EXPECT_EQ(globalBlocks(heap), 1u);
+  EXPECT_EQ(globalUnits(heap), heap.getRegionUnits());
+}
+
+// With the engine's real-time priorities, a thread that waits for a manager's
+// lock on the core of a lower-priority holder must let the holder run (a
+// waiter that only yields keeps the core for ever). Needs the right to use
+// real-time priorities (root) and two cores.
+struct LockScene {
+  KxScalableAllocator::Manager manager;
+  int core = 0;
+  NativeEvent start, waiterReady, holderGo, waiterGo, done;
+  std::atomic<bool> realTime{true};
+};
+
+void moveToTheSharedCore(LockScene* s) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(s->core, &one);
+  pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+  int policy = 0;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  if (policy != SCHED_FIFO) s->realTime.store(false);
+}
+
+void lockWaiter(void* arg) {
+  auto* s = static_cast<LockScene*>(arg);
+  nativeEventWait(&s->start, NATIVE_WAIT_INFINITE);
+  moveToTheSharedCore(s);
+  nativeEventSet(&s->waiterReady);
+  nativeEventWait(&s->waiterGo, NATIVE_WAIT_INFINITE);
+  s->manager.lock();
+  s->manager.unlock();
+  nativeEventSet(&s->done);
+}
+
+void lockHolder(void* arg) {
+  auto* s = static_cast<LockScene*>(arg);
+  nativeEventWait(&s->holderGo, NATIVE_WAIT_INFINITE);
+  moveToTheSharedCore(s);
+  s->manager.lock();
+  nativeEventSet(&s->waiterGo);  // the waiter takes the core from here on
+  s->manager.unlock();
+}
+
+TEST(ScalableHeapLock, AWaiterOfHigherPriorityLetsTheHolderRunOnItsCore) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  std::vector<int> cores;
+  for (int c = 0; c < CPU_SETSIZE && cores.size() < 2; ++c)
+    if (CPU_ISSET(c, &saved)) cores.push_back(c);
+  if (cores.size() < 2) GTEST_SKIP() << "needs two cores";
+  // This thread watches from the other core.
+  cpu_set_t other;
+  CPU_ZERO(&other);
+  CPU_SET(cores[1], &other);
+  ASSERT_EQ(sched_setaffinity(0, sizeof other, &other), 0);
+
+  LockScene scene;
+  scene.core = cores[0];
+  for (NativeEvent* e : {&scene.start, &scene.waiterReady, &scene.holderGo, &scene.waiterGo, &scene.done})
+    nativeEventInit(e, false);
+  NativeThread holder, waiter;
+  nativeThreadInit(&holder);
+  nativeThreadInit(&waiter);
+  nativeThreadCreate(&waiter, 0, &lockWaiter, &scene);
+  nativeThreadCreate(&holder, 0, &lockHolder, &scene);
+  nativeThreadSetPriority(&holder, 4);
+  nativeThreadSetPriority(&waiter, 3);  // one step above the holder
+  nativeEventSet(&scene.start);
+  nativeEventWait(&scene.waiterReady, NATIVE_WAIT_INFINITE);
+  nativeEventSet(&scene.holderGo);
+  const bool inTime = nativeEventWait(&scene.done, 1000) == 1;
+  if (!inTime) {
+    // Hand the core back to the holder so that both threads can end.
+    nativeThreadSetPriority(&waiter, 6);
+    nativeEventWait(&scene.done, NATIVE_WAIT_INFINITE);
+  }
+  nativeThreadJoin(&holder);
+  nativeThreadJoin(&waiter);
+  for (NativeEvent* e : {&scene.start, &scene.waiterReady, &scene.holderGo, &scene.waiterGo, &scene.done})
+    nativeEventTerm(e);
+  sched_setaffinity(0, sizeof saved, &saved);
+  if (!scene.realTime.load()) GTEST_SKIP() << "real-time priorities refused";
+  EXPECT_TRUE(inTime) << "the waiter kept the holder from its core";
 }
 
 TEST(ScalablePassthrough, KeepsCountersAndCapacity) {

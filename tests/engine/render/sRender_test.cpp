@@ -33,6 +33,9 @@ class CountingObject : public cGLObject {
   std::vector<u32>* mpLog;  // written on the main thread only
 };
 
+std::atomic<int> gViolations{0};
+std::atomic<int> gDeleted{0};
+
 class RenderFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,6 +47,14 @@ class RenderFixture : public ::testing::Test {
   void TearDown() override {
     delete render;
     delete main;
+  }
+  void restartWithDeferredCapacity(u32 capacity) {
+    delete render;
+    sRender::Setup setup;
+    setup.deferredReleaseCapacity = capacity;
+    render = new sRender(setup);
+    gDeleted = 0;
+    gViolations = 0;
   }
   sMain* main = nullptr;
   sRender* render = nullptr;
@@ -131,16 +142,19 @@ TEST_F(RenderFixture, ATickWithoutAStartedFrameOnlyKeepsTheRingDrained) {
 }
 
 // A resource whose destructor checks that every frame that used it was executed.
-std::atomic<int> gViolations{0};
-std::atomic<int> gDeleted{0};
-class TrackedResource : public nDraw::Resource {
+// `usedIn`, when set, is the frame the test drew it in, whatever its stamp says.
+template <class Base>
+class Tracked : public Base {
  public:
-  ~TrackedResource() override {
+  ~Tracked() override {
     sRender* r = sRender::get();
-    if (r && s32(getRefFrame()) >= r->getExecutedFrames()) gViolations.fetch_add(1);
+    const s32 used = usedIn >= 0 ? usedIn : s32(this->getRefFrame());
+    if (r && used >= r->getExecutedFrames()) gViolations.fetch_add(1);
     gDeleted.fetch_add(1);
   }
+  s32 usedIn = -1;
 };
+using TrackedResource = Tracked<nDraw::Resource>;
 
 TEST_F(RenderFixture, AReleasedResourceOutlivesEveryFrameThatUsedIt) {
   gViolations = 0;
@@ -195,15 +209,7 @@ TEST_F(RenderFixture, AReleasedResourceOutlivesEveryFrameThatUsedIt) {
 
 // A vertex array set on the draw context belongs to the frame being recorded:
 // released in that frame, it lives until the frame has executed.
-class TrackedVertexArray : public nDraw::VertexArray {
- public:
-  ~TrackedVertexArray() override {
-    sRender* r = sRender::get();
-    if (r && usedIn >= r->getExecutedFrames()) gViolations.fetch_add(1);
-    gDeleted.fetch_add(1);
-  }
-  s32 usedIn = -1;  // what the frame road must honour, whatever the stamp says
-};
+using TrackedVertexArray = Tracked<nDraw::VertexArray>;
 
 TEST_F(RenderFixture, AVertexArraySetOnTheDrawContextOutlivesItsFrame) {
   gViolations = 0;
@@ -233,12 +239,7 @@ TEST_F(RenderFixture, AVertexArraySetOnTheDrawContextOutlivesItsFrame) {
 
 // A full list first lets go of what has executed; it grows only for the rest.
 TEST_F(RenderFixture, AFullDeferredListDeletesWhatHasExecutedBeforeItGrows) {
-  delete render;
-  sRender::Setup setup;
-  setup.deferredReleaseCapacity = 4;
-  render = new sRender(setup);
-  gDeleted = 0;
-  gViolations = 0;
+  restartWithDeferredCapacity(4);
   std::atomic<bool> done{false};
   std::thread game = kxtest::startGameThread([&] {
     for (int frame = 0; frame < 4; ++frame) {
@@ -272,12 +273,7 @@ TEST_F(RenderFixture, AFullDeferredListDeletesWhatHasExecutedBeforeItGrows) {
 }
 
 TEST_F(RenderFixture, ADeferredListBeyondItsCapacityGrows) {
-  delete render;
-  sRender::Setup setup;
-  setup.deferredReleaseCapacity = 4;
-  render = new sRender(setup);
-  gDeleted = 0;
-  gViolations = 0;
+  restartWithDeferredCapacity(4);
   std::vector<TrackedResource*> resources;
   for (int i = 0; i < 10; ++i) {
     resources.push_back(new TrackedResource);
@@ -309,12 +305,7 @@ class NullObject : public cGLObject {
 TEST_F(RenderFixture, ReleasingOverAThousandDrawnResourcesFromAFullListCompletesTheFrame) {
   for (const bool fromLoader : {false, true}) {
     SCOPED_TRACE(fromLoader ? "loader thread" : "game thread");
-    delete render;
-    sRender::Setup setup;
-    setup.deferredReleaseCapacity = 4;
-    render = new sRender(setup);
-    gDeleted = 0;
-    gViolations = 0;
+    restartWithDeferredCapacity(4);
     constexpr int kDrawn = 2048;  // the list doubles from 4 to exactly this
     std::atomic<bool> done{false};
     std::atomic<bool> released{false};

@@ -310,6 +310,9 @@ void sRender::copyToSystemTarget(cDraw* draw, bool flip) {
   if (!draw || !mpSystemCopyFrameBuffer) return;
   nDraw::Scene* scene = draw->getScene() ? draw->getScene() : mpScene;
   nDraw::FrameBuffer* source = scene ? scene->getFrameBuffer(draw->getLayer()) : nullptr;
+  if (!source) return;
+  draw->setFrameBuffer(source);
+  source = scene->resolve(draw, 0);  // later draws of the layer still use the samples
   if (!source || !source->getColorTexture()) return;
   draw->setFrameBuffer(mpSystemCopyFrameBuffer);
   draw->setViewport(KxRect(0, 0, mScreenWidth, mScreenHeight));

@@ -244,11 +244,38 @@ TEST_F(FrameRoadTest, AUnitsTexturedQuadReachesTheScreen) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The game's own settings: four samples (two with type 1), a stencil buffer
+// and combined filters. The opaque layers draw into the multisampled
+// target, which must be resolved before the camera's copy samples the scene.
+TEST_F(FrameRoadTest, TheGamesMultisampledSettingsBringTheQuadToTheScreen) {
+  addQuad();
+  render->setStencilBuffer(true);
+  ASSERT_TRUE(render->getSceneCombineFilter());
+  for (u32 type : {2u, 1u}) {
+    SCOPED_TRACE(type);
+    render->setSceneMSAAType(type);
+    runFrames(4);
+    ASSERT_NE(render->getPrimaryScene()->getMultisampleFrameBuffer(), nullptr);
+    s32 w = 0, h = 0;
+    const std::vector<u8> px = readBackBuffer(&w, &h);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(mismatches(px, w, h), 0);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // The copy to the system target draws the scene's picture of the context's
-// layer into the screen-sized target, upside down when asked.
+// layer into the screen-sized target, upside down when asked; a
+// multisampled layer is resolved first.
 TEST_F(FrameRoadTest, TheCopyToTheSystemTargetTakesTheScenesPicture) {
-  for (bool flip : {false, true}) {
-    SCOPED_TRACE(flip);
+  struct Case {
+    bool flip;
+    u32 msaa;
+  };
+  for (const Case c : {Case{false, 0}, Case{true, 0}, Case{false, 2}}) {
+    const bool flip = c.flip;
+    SCOPED_TRACE(testing::Message() << "flip " << flip << ", MSAA " << c.msaa);
+    render->setSceneMSAAType(c.msaa);
     uTexturedQuad* quad = addQuad();
     quad->mCopyToSystem = true;
     quad->mFlip = flip;

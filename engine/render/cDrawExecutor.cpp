@@ -232,22 +232,20 @@ void cDrawExecutor::applyProgram(const cDraw::ProgramBlock* block) {
   if (block == mpProgramBlock) return;
   mpProgramBlock = block;
   nDraw::Program* program = block ? block->program : nullptr;
-  if (program != mpProgram || !program) {
-    mpProgram = program;
+  const bool switched = program != mpProgram || !program;
+  mpProgram = program;
+  if (!program) {
     mLinked = false;
-    if (program) {
-      const u32 variant = program->selectVariant(block->slot);
-      const cGLProgram* gl = program->activate(variant) ? program->getCurrentGLProgram() : nullptr;
-      mLinked = gl && gl->isLinked();
-    }
-    glUseProgram(mLinked ? program->getCurrentGLProgram()->getName() : 0);
-  } else {
-    const u32 variant = program->selectVariant(block->slot);
-    if (variant != program->getCurrentVariant()) {
-      const cGLProgram* gl = program->activate(variant) ? program->getCurrentGLProgram() : nullptr;
-      mLinked = gl && gl->isLinked();
-      glUseProgram(mLinked ? gl->getName() : 0);
-    }
+    glUseProgram(0);
+    return;
+  }
+  const u32 variant = program->selectVariant(block->slot);
+  // A pass that failed to activate leaves the one before it current, but
+  // unused: selecting that one again must activate it anew.
+  if (switched || !mLinked || variant != program->getCurrentVariant()) {
+    const cGLProgram* gl = program->activate(variant) ? program->getCurrentGLProgram() : nullptr;
+    mLinked = gl && gl->isLinked();
+    glUseProgram(mLinked ? gl->getName() : 0);
   }
   if (!isLinked()) return;
   program->upload(block->slot, block->limits, block->limitCount, mFrame);

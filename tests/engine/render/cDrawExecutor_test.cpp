@@ -66,6 +66,17 @@ class ExecutorTest : public ShaderPackageFixture {
     t2.vertexShader = vs;
     t2.fragmentShader = b.addFunction(two);
     b.addTechniqueSet("TTwo", {t2});
+    // The same technique whose textured pass cannot be written: its branch
+    // names a variable the function does not have.
+    MfxFunction broken = tintedFragment(cb, tex, smp);
+    broken.name = "FSBroken";
+    broken.body = block({declare(1, expr({obj(cb, 0)})),
+                         if_(expr({obj(cb, 1)}, "textured"), expr({var(1), var(9), op(129)})),
+                         return_(expr({var(1)}))});
+    MfxTechnique t3 = t;
+    t3.programIndex = 2;
+    t3.fragmentShader = b.addFunction(broken);
+    b.addTechniqueSet("TBroken", {t3});
     load(1);
     program = shader->getProgram(shader->getHandle("TDraw"), 0);
     ASSERT_NE(program, nullptr);
@@ -109,7 +120,7 @@ class ExecutorTest : public ShaderPackageFixture {
     draw.setVertexBuffer(triangle, 0);
     draw.setIndexBuffer(index);
     draw.setInputLayout(h("IAPos"));
-    draw.setTechnique(h("TDraw"), 0);
+    draw.setTechnique(h(technique), 0);
     draw.setTexture(h("tBase"), drawTexture ? drawTexture : texture);
     auto* c = static_cast<f32*>(draw.mapConstantBuffer(h("CBDraw"), true));
     ASSERT_NE(c, nullptr);
@@ -145,6 +156,7 @@ class ExecutorTest : public ShaderPackageFixture {
   nDraw::IndexBuffer* index = nullptr;
   nDraw::Texture* texture = nullptr;
   nDraw::Texture* drawTexture = nullptr;  // instead of `texture` when set
+  const char* technique = "TDraw";         // of triangleDraw
   std::vector<cDraw::Tag> tags;
   cDraw draw;
   cDrawExecutor executor;
@@ -417,6 +429,34 @@ TEST_F(ExecutorTest, ADrawThatCannotRunIsSkippedAndTheFrameGoesOn) {
     render->getRing().drain();
     waiting->release();
     broken->release();
+    begin();
+  }
+}
+
+// A pass that cannot be built draws nothing; the next draw that selects
+// the program's good pass draws again, whether the failed draw switched to
+// the program or the program was current already.
+TEST_F(ExecutorTest, AFailedPassDoesNotDropTheLaterDrawsOfAGoodOne) {
+  struct Case {
+    const char* first;  // technique of the first draw
+  };
+  for (const Case c : {Case{"TDraw"}, Case{"TBroken"}}) {
+    SCOPED_TRACE(c.first);
+    clear(0, 0, 0);
+    technique = c.first;
+    draw.setViewport(KxRect(0, 0, W, H / 3));
+    triangleDraw(0, 1, 0, false);
+    technique = "TBroken";
+    draw.setViewport(KxRect(0, H / 3, W, 2 * H / 3));
+    triangleDraw(1, 1, 1, true);
+    draw.setViewport(KxRect(0, 2 * H / 3, W, H));
+    triangleDraw(0, 0, 1, false);
+    run();
+    EXPECT_EQ(executor.getDrawCount(), 2u);
+    EXPECT_TRUE(pixelIs(100, 60, 0, 255, 0));
+    EXPECT_TRUE(pixelIs(100, 240, 0, 0, 0));
+    EXPECT_TRUE(pixelIs(100, 420, 0, 0, 255));
+    technique = "TDraw";
     begin();
   }
 }

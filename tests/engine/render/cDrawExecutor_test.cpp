@@ -344,6 +344,56 @@ TEST_F(ExecutorTest, ACopyFillsTheTargetsColourTexture) {
   copyColour->release();
 }
 
+// A copy takes the current target's depth into the target frame buffer's
+// depth texture, whole even with the scissor on: a draw behind the copied
+// depth fails the depth test there, one in front of it passes.
+TEST_F(ExecutorTest, ACopyFillsTheTargetsDepthTexture) {
+  struct Case {
+    u32 sourceFormat, sourceMisc, targetFormat;
+    bool scissor;
+  };
+  const Case cases[] = {{9, nDraw::TEXMISC_RENDER_TARGET, 9, false},
+                        {19, nDraw::TEXMISC_RENDER_TARGET, 19, false},
+                        {8, nDraw::TEXMISC_RENDER_BUFFER, 8, false},
+                        {9, nDraw::TEXMISC_RENDER_TARGET, 9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth format " << c.sourceFormat << " into " << c.targetFormat
+                                    << (c.scissor ? ", scissored" : ""));
+    auto* sourceDepth = new nDraw::Texture(W, H, 1, c.sourceFormat, c.sourceMisc, nullptr);
+    auto* source = new nDraw::FrameBuffer(colour, sourceDepth, 0, 0);
+    auto* copyColour = new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr);
+    auto* copyDepth = new nDraw::Texture(W, H, 1, c.targetFormat, nDraw::TEXMISC_RENDER_TARGET, nullptr);
+    auto* copyTarget = new nDraw::FrameBuffer(copyColour, copyDepth, 0, 0);
+    draw.setFrameBuffer(copyTarget);
+    clear(0, 0, 0, 3, 0.0f);  // nothing passes a less-than test against this depth
+    draw.setFrameBuffer(source);
+    clear(0, 0, 1, 3, 1.0f);
+    draw.setDepthStencilMode(1, 0);
+    draw.setViewport(KxRect(0, 0, W, H / 2));
+    triangleDraw(1, 0, 0, false);  // at depth 0.5 over the upper half
+    draw.setViewport(KxRect(0, 0, W, H));
+    if (c.scissor) {
+      draw.setScissor(KxRect(0, 0, 20, 20));
+      draw.enableScissor();
+    }
+    ASSERT_TRUE(draw.copyFrameBuffer(0, copyTarget));
+    draw.disableScissor();
+    draw.setFrameBuffer(copyTarget);
+    draw.setDepthFunc(1);  // less
+    draw.setDepthWrite(false);
+    triangleDraw(0, 1, 0, false);  // at depth 0.5 again
+    run();
+    render->getStateCache().bindFramebuffer(static_cast<cGLFrameBuffer*>(copyTarget->getGLObject())->getName());
+    EXPECT_TRUE(pixelIs(10, 10, 255, 0, 0));
+    EXPECT_TRUE(pixelIs(10, 470, 0, 255, 0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{copyTarget, copyColour, copyDepth, source, sourceDepth})
+      r->release();
+    render->getRing().drain();
+    begin();
+  }
+}
+
 // From a multisampled target the copy is a resolve; with flag bit 0 the
 // source's attachments are discarded after it.
 TEST_F(ExecutorTest, AMultisampledTargetIsResolvedIntoTheCopy) {

@@ -17,6 +17,7 @@
 #include "engine/render/cGLObject.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawScene.h"
+#include "engine/render/nDrawSceneCopyTarget.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
@@ -51,6 +52,7 @@ class uTexturedQuad : public cUnit {
     }
     d->endDraw();
     if (mCopyToSystem) sRender::get()->copyToSystemTarget(d, mFlip);
+    if (mpSceneCopy) mpSceneCopy->draw(d);
     // Frame memory asked for beyond what the frame may use.
     mGreedyTaken = 0;
     for (u32 i = 0; i < mGreedyRuns; ++i) {
@@ -59,6 +61,7 @@ class uTexturedQuad : public cUnit {
     }
   }
   nDraw::Texture* mpTexture = nullptr;
+  const nDraw::SceneCopyTarget* mpSceneCopy = nullptr;
   bool mCopyToSystem = false;
   bool mFlip = false;
   u32 mGreedyRuns = 0;
@@ -183,15 +186,18 @@ class FrameRoadTest : public ShaderPackageFixture {
 
   // The system copy target, rows from the bottom.
   std::vector<u8> readSystemCopy(s32* w, s32* h) {
-    nDraw::FrameBuffer* fb = render->getSystemCopyFrameBuffer();
-    const auto* object = fb ? static_cast<const cGLFrameBuffer*>(fb->getGLObject()) : nullptr;
-    if (!object || !object->getName()) return {};
     *w = render->getBackBufferWidth();
     *h = render->getBackBufferHeight();
-    std::vector<u8> px(size_t(*w) * size_t(*h) * 4);
+    return readFrameBuffer(render->getSystemCopyFrameBuffer(), *w, *h);
+  }
+  // A target of the given size, rows from the bottom.
+  std::vector<u8> readFrameBuffer(nDraw::FrameBuffer* fb, s32 w, s32 h) {
+    const auto* object = fb ? static_cast<const cGLFrameBuffer*>(fb->getGLObject()) : nullptr;
+    if (!object || !object->getName()) return {};
+    std::vector<u8> px(size_t(w) * size_t(h) * 4);
     render->getStateCache().bindFramebuffer(object->getName());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, *w, *h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
   }
 
@@ -288,6 +294,22 @@ TEST_F(FrameRoadTest, TheCopyToTheSystemTargetTakesTheScenesPicture) {
     runFrames(2);  // the killed unit goes
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A scene-copy material's target receives the scene's picture upside down
+// (its first row is the screen's top), before the material samples it.
+TEST_F(FrameRoadTest, TheSceneCopyTargetTakesTheScenesPictureUpsideDown) {
+  nDraw::SceneCopyTarget copy;
+  uTexturedQuad* quad = addQuad();
+  quad->mpSceneCopy = &copy;
+  runFrames(3);
+  const s32 size = s32(nDraw::SceneCopyTarget::SIZE);
+  const std::vector<u8> px = readFrameBuffer(copy.getFrameBuffer(), size, size);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(mismatches(px, size, size, true), 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  quad->kill();
+  runFrames(2);  // the unit goes before the target
 }
 
 // A frame whose units ask for more vertex memory than the frame has still

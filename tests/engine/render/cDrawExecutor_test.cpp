@@ -97,8 +97,7 @@ class ExecutorTest : public ShaderPackageFixture {
   }
   void TearDown() override {
     glUseProgram(0);
-    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{target, colour, depth, triangle, index, texture})
-      if (r) r->release();
+    releaseAll({target, colour, depth, triangle, index, texture});
     ShaderPackageFixture::TearDown();
     if (render) render->getRing().drain();
     delete render;
@@ -106,6 +105,14 @@ class ExecutorTest : public ShaderPackageFixture {
   }
 
   u32 h(const char* name) const { return shader->getHandle(name); }
+  // Pixels are read from `fb` from now on.
+  void readFrom(nDraw::FrameBuffer* fb) {
+    render->getStateCache().bindFramebuffer(static_cast<cGLFrameBuffer*>(fb->getGLObject())->getName());
+  }
+  static void releaseAll(std::initializer_list<nDraw::Resource*> resources) {
+    for (nDraw::Resource* r : resources)
+      if (r) r->release();
+  }
   void begin() {
     draw.begin(tags.data(), u32(tags.size()));
     setWholeTarget(draw, target, W, H);
@@ -336,12 +343,11 @@ TEST_F(ExecutorTest, ACopyFillsTheTargetsColourTexture) {
   ASSERT_TRUE(draw.copyFrameBuffer(0, copyTarget));
   ASSERT_TRUE(draw.copyFrameBuffer(0, nullptr));  // no target: nothing happens
   run();
-  render->getStateCache().bindFramebuffer(static_cast<cGLFrameBuffer*>(copyTarget->getGLObject())->getName());
+  readFrom(copyTarget);
   EXPECT_TRUE(pixelIs(10, 10, 255, 0, 0));
   EXPECT_TRUE(pixelIs(10, 470, 0, 0, 255));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  copyTarget->release();
-  copyColour->release();
+  releaseAll({copyTarget, copyColour});
 }
 
 // A copy takes the current target's depth into the target frame buffer's
@@ -383,12 +389,11 @@ TEST_F(ExecutorTest, ACopyFillsTheTargetsDepthTexture) {
     draw.setDepthWrite(false);
     triangleDraw(0, 1, 0, false);  // at depth 0.5 again
     run();
-    render->getStateCache().bindFramebuffer(static_cast<cGLFrameBuffer*>(copyTarget->getGLObject())->getName());
+    readFrom(copyTarget);
     EXPECT_TRUE(pixelIs(10, 10, 255, 0, 0));
     EXPECT_TRUE(pixelIs(10, 470, 0, 255, 0));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{copyTarget, copyColour, copyDepth, source, sourceDepth})
-      r->release();
+    releaseAll({copyTarget, copyColour, copyDepth, source, sourceDepth});
     render->getRing().drain();
     begin();
   }
@@ -415,12 +420,11 @@ TEST_F(ExecutorTest, AMultisampledTargetIsResolvedIntoTheCopy) {
   EXPECT_EQ(gDiscards[0].second, (std::vector<GLenum>{GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT}));
   // The multisampled target is current again.
   EXPECT_EQ(render->getStateCache().getDrawFramebuffer(), static_cast<cGLFrameBuffer*>(ms->getGLObject())->getName());
-  render->getStateCache().bindFramebuffer(static_cast<cGLFrameBuffer*>(copyTarget->getGLObject())->getName());
+  readFrom(copyTarget);
   EXPECT_TRUE(pixelIs(10, 10, 255, 0, 0));
   EXPECT_TRUE(pixelIs(10, 470, 0, 0, 255));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{copyTarget, copyColour, ms, msColour, msDepth})
-    r->release();
+  releaseAll({copyTarget, copyColour, ms, msColour, msDepth});
 }
 
 // Two textures on units 0 and 1, each with a sampler that changes its

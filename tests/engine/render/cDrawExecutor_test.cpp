@@ -78,6 +78,7 @@ class ExecutorTest : public ShaderPackageFixture {
     t3.programIndex = 2;
     t3.fragmentShader = b.addFunction(broken);
     b.addTechniqueSet("TBroken", {t3});
+    setsMeantToFail = {"TBroken"};
     load(1);
     program = shader->getProgram(shader->getHandle("TDraw"), 0);
     ASSERT_NE(program, nullptr);

@@ -1,4 +1,4 @@
-#include "tests/support/KxTexBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
 
 #include <cstring>
 

@@ -13,14 +13,14 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cDrawExecutor.h"
-#include "engine/render/nDrawBuffer.h"
 #include "engine/render/cGLObject.h"
 #include "engine/render/cRenderCommandRing.h"
+#include "engine/render/nDrawBuffer.h"
 #include "engine/render/rShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 #include "platform/ios/iOSGLView.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/render/rShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace kxtest {
 

@@ -13,7 +13,7 @@
 #include "tests/engine/framework/MainSystemFixture.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace {
 

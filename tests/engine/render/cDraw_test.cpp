@@ -11,7 +11,7 @@
 #include "engine/render/sShader.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace {
 

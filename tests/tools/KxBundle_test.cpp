@@ -10,7 +10,7 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/render/cGLDevice.h"
-#include "engine/render/cGLObject.h"
+#include "engine/render/cGLTexture.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
 #include "engine/render/sRender.h"

@@ -1,6 +1,7 @@
 #include "engine/render/cDraw.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/KxPropertyList.h"
@@ -163,13 +164,11 @@ void cDraw::merge(cDraw* slices, u32 n) {
   if (!slices) return;
   for (u32 i = 0; i < n; ++i) {
     cDraw& s = slices[i];
-    for (u32 t = 0; t < s.mTagNum; ++t) {
-      if (mTagNum >= mMaxTag) {
-        ++mDropped;
-        continue;
-      }
-      mpTags[mTagNum++] = s.mpTags[t];
-    }
+    const u32 room = mTagNum < mMaxTag ? mMaxTag - mTagNum : 0;
+    const u32 taken = s.mTagNum < room ? s.mTagNum : room;
+    if (taken) std::memcpy(&mpTags[mTagNum], s.mpTags, taken * sizeof(Tag));
+    mTagNum += taken;
+    mDropped += s.mTagNum - taken;
     for (u32 b = 0; b < s.mBranchNum; ++b) {
       BranchCommand* br = s.mpBranch[b];
       if (mBranchNum >= MAX_BRANCHES || mMaxTag - mTagNum < br->count) {
@@ -890,9 +889,10 @@ inline bool cDraw::writeProgramBlock(nDraw::Program* program, bool mayTake) {
   b->limits = mState.limits;
   b->limitCount = mState.limitCount;
   b->slotCount = n;
+  // The head (word, program, limits and both counts) has no padding.
+  static_assert(offsetof(ProgramBlock, slot) == 32);
   const ProgramBlock* prev = mState.curProgram;
-  const bool sameHead = prev && prev->program == program && prev->word == word && prev->limits == mState.limits &&
-                        prev->limitCount == mState.limitCount && prev->slotCount == n;
+  const bool sameHead = prev && std::memcmp(prev, b, offsetof(ProgramBlock, slot)) == 0;
   const u64* before = sameHead ? prev->slot : b->slot;
   const nDraw::Binding* bindings = program->getBindings();
   u64 changed = 0;
@@ -912,8 +912,8 @@ inline bool cDraw::writeProgramBlock(nDraw::Program* program, bool mayTake) {
 // program is looked up again only when the technique (or the package) changed.
 bool cDraw::commitState() {
   // The usual case between draws: at most the program block changed.
-  if (!(mState.inputWord & 1) && mState.curInput && !(mState.viewportDirty & 1) && mState.curViewport &&
-      !(mState.blend & 1) && mState.curRenderState && (mState.programWord & 0x201) != 0x201) {
+  if (!((mState.inputWord | mState.viewportDirty | mState.blend) & 1) && mState.curInput && mState.curViewport &&
+      mState.curRenderState && (mState.programWord & 0x201) != 0x201) {
     if (!(mState.programWord & 1) && mState.curProgram) return true;
     nDraw::Program* program = mState.program;
     if (program && shaderLookupsValid(sShader::get()) && writeProgramBlock(program, false)) {

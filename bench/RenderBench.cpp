@@ -1,6 +1,7 @@
 // The resource command ring's throughput with one and four producers,
 // recording into the draw context on one thread and split over the job
-// threads, and one frame's recording and execution on Mesa.
+// threads against a plain loop writing the same bytes, and one frame's
+// recording and execution on Mesa.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,14 +162,32 @@ class DrawJob : public KxObject {
   u32 mId = 0;
 };
 
+// Reads what the executor reads of each recorded draw: the command, its
+// blocks and its constants.
+u64 readCommands(const cDraw::Tag* tags, u32 count) {
+  u64 sum = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const auto* c = static_cast<const cDraw::DrawCommand*>(tags[i].record);
+    sum += c->count + c->viewport->targetSize + c->input->word + c->renderState->blend + c->program->slotCount +
+           *reinterpret_cast<const u32*>(c->program->slot[0]);
+  }
+  return sum;
+}
+
 // Recording a frame of N draws (N / 10 units of ten draws) into the frame's
 // context, on the calling thread alone (0) or split over the main system's job
 // threads as the unit system's parallel draw pass does it, one job per unit (1).
+// Without the third argument each frame's memory is still in the recording
+// threads' caches when they record the next; with it another thread reads the
+// recorded commands between frames (untimed), as the main thread's executor
+// does, so that a frame's memory reaches the recording threads from its cache.
 void BM_RecordDraws(benchmark::State& state) {
   if (!haveSetup(state)) return;
   DrawSetup& s = drawSetup();
   const bool parallel = state.range(0) != 0;
   const u32 kDraws = u32(state.range(1));
+  const bool executed = state.range(2) != 0;
+  u64 executedSum = 0;
   static cDraw main;
   static cDraw slice[2];
   const u32 kJobs = kDraws / kDrawsPerJob;
@@ -201,7 +220,13 @@ void BM_RecordDraws(benchmark::State& state) {
     // The sort at the end is the same for both, runs on this thread alone and
     // is left out, as is pausing the timer for it (which costs microseconds).
     benchmark::DoNotOptimize(main.getTags());
+    if (executed) {
+      state.PauseTiming();
+      std::thread([&] { executedSum += readCommands(main.getTags(), main.getTagNum()); }).join();
+      state.ResumeTiming();
+    }
   }
+  benchmark::DoNotOptimize(executedSum);
   if (main.getTagNum() != kDraws) state.SkipWithError("draws were dropped");
   state.counters["draws_per_ms"] =
       benchmark::Counter(f64(state.iterations()) * kDraws / 1000.0, benchmark::Counter::kIsRate);
@@ -211,9 +236,11 @@ void BM_RecordDraws(benchmark::State& state) {
 double minimum(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_RecordDraws)
-    ->Args({0, 1000})
-    ->Args({0, 20000})
-    ->Args({1, 20000})
+    ->Args({0, 1000, 0})
+    ->Args({0, 20000, 0})
+    ->Args({1, 20000, 0})
+    ->Args({0, 20000, 1})
+    ->Args({1, 20000, 1})
     ->ComputeStatistics("min", minimum)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

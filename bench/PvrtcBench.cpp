@@ -9,12 +9,17 @@
 
 namespace {
 
-void BM_PvrtcDecode(benchmark::State& state) {
-  const u32 bpp = u32(state.range(0)), side = u32(state.range(1));
+// One level's data: words of every mode and colour kind, from a fixed sequence.
+std::vector<u8> makeLevel(u32 bpp, u32 side) {
   std::vector<u8> src(bpp == 2 ? nPvrtc::getSize2(side, side) : nPvrtc::getSize4(side, side));
-  // Words of every mode and colour kind, from a fixed sequence.
   u32 x = 12345;
   for (u8& b : src) b = u8((x = x * 1103515245u + 12345u) >> 16);
+  return src;
+}
+
+void BM_PvrtcDecode(benchmark::State& state) {
+  const u32 bpp = u32(state.range(0)), side = u32(state.range(1));
+  const std::vector<u8> src = makeLevel(bpp, side);
   std::vector<u8> rgba(size_t(side) * side * 4);
   for (auto _ : state) {
     if (bpp == 2)
@@ -31,9 +36,7 @@ BENCHMARK(BM_PvrtcDecode)->ArgsProduct({{2, 4}, {256, 1024}})->Unit(benchmark::k
 // source byte that holds it.
 void BM_PvrtcReference(benchmark::State& state) {
   const u32 bpp = u32(state.range(0)), side = u32(state.range(1));
-  std::vector<u8> src(bpp == 2 ? nPvrtc::getSize2(side, side) : nPvrtc::getSize4(side, side));
-  u32 x = 12345;
-  for (u8& b : src) b = u8((x = x * 1103515245u + 12345u) >> 16);
+  const std::vector<u8> src = makeLevel(bpp, side);
   std::vector<u8> rgba(size_t(side) * side * 4);
   const u32 pixels = side * side;
   for (auto _ : state) {

@@ -17,19 +17,19 @@ namespace {
 using R = iOSGestureRecognizer;
 
 // Records every callback as a letter: b began, c changed, e ended, x cancelled.
-class Recorder : public native::GestureHandle {
+class Recorder : public NativeGesture {
  public:
-  using native::GestureHandle::GestureHandle;
-  void began(const native::GestureInfo* i) override { note('b', i); }
-  void changed(const native::GestureInfo* i) override { note('c', i); }
-  void ended(const native::GestureInfo* i) override { note('e', i); }
-  void cancelled(const native::GestureInfo* i) override { note('x', i); }
-  void note(char c, const native::GestureInfo* i) {
+  using NativeGesture::NativeGesture;
+  void began(const Info* i) override { note('b', i); }
+  void moved(const Info* i) override { note('c', i); }
+  void ended(const Info* i) override { note('e', i); }
+  void cancelled(const Info* i) override { note('x', i); }
+  void note(char c, const Info* i) {
     calls += c;
     last = *i;
   }
   std::string calls;
-  native::GestureInfo last{};
+  Info last{};
 };
 
 class iOSGestureHandleTest : public ::testing::Test {
@@ -45,7 +45,9 @@ class iOSGestureHandleTest : public ::testing::Test {
     iOSAppDelegate::setFrameworkAppDelegate(nullptr);
   }
   Recorder* make(s32 kind, u32 touches = 1, u32 tapsOrDirection = 0, Recorder* dependOn = nullptr) {
-    auto* r = new Recorder(kind, touches, tapsOrDirection);
+    auto* r = new Recorder(kind);
+    r->mAttribute.touches = touches;
+    r->mAttribute.taps = tapsOrDirection;
     EXPECT_TRUE(native::gesture::createHandle(r, dependOn));
     return r;
   }
@@ -84,8 +86,8 @@ TEST_F(iOSGestureHandleTest, RawTouchHandlesGetEveryPhaseAndRecogniserHandlesOnl
   EXPECT_EQ(tap->calls, "e");
   // The tap's record lists the touches of the latest event.
   EXPECT_EQ(tap->last.num, 1u);
-  EXPECT_EQ(tap->last.touches[0].x, 10);
-  EXPECT_EQ(tap->last.touches[0].y, 20);
+  EXPECT_EQ(tap->last.touches[0].position.x, 10);
+  EXPECT_EQ(tap->last.touches[0].position.y, 20);
   delete raw;
   delete tap;
 }
@@ -97,12 +99,12 @@ TEST_F(iOSGestureHandleTest, TouchListsHoldAtMostTenTouches) {
   mpView->touchesBegan(t, 12);
   EXPECT_EQ(raw->last.num, 10u);
   EXPECT_EQ(raw->last.touches[9].touch_id, 10u);
-  EXPECT_EQ(raw->last.touches[9].touch_phase, 2u);
-  EXPECT_EQ(raw->last.touches[9].y, 18);
+  EXPECT_EQ(raw->last.touches[9].touch_phase, 2);
+  EXPECT_EQ(raw->last.touches[9].position.y, 18);
   // A phase outside 0-4 keeps the slot's previous phase.
   iOSTouch odd = touch(1, 0, 0, 7);
   mpView->touchesMoved(&odd, 1);
-  EXPECT_EQ(raw->last.touches[0].touch_phase, 0u);
+  EXPECT_EQ(raw->last.touches[0].touch_phase, 0);
   delete raw;
 }
 
@@ -134,14 +136,14 @@ TEST_F(iOSGestureHandleTest, PinchAndRotationReportTheirStatesValuesAndVelocity)
   const iOSTouch t[2] = {touch(1, 0, 0, 0), touch(2, 100, 0, 0)};
   mpView->pinch(R::BEGAN, 1.0f, 0.5f, t, 2);
   mpView->pinch(R::CHANGED, 1.25f, 0.75f, t, 2);
-  EXPECT_EQ(pinch->last.value, 1.25f);
-  EXPECT_EQ(pinch->last.velocity, 0.75f);
+  EXPECT_EQ(pinch->last.scale, 1.25f);
+  EXPECT_EQ(pinch->last.scale_factor, 0.75f);
   mpView->pinch(R::ENDED, 1.5f, 0.0f, t, 2);
   mpView->rotation(R::BEGAN, 0.1f, 1.0f, t, 2);
   mpView->rotation(R::CANCELLED, 0.2f, 0.0f, t, 2);
   EXPECT_EQ(pinch->calls, "bce");
   EXPECT_EQ(rotation->calls, "bx");
-  EXPECT_EQ(rotation->last.value, 0.2f);
+  EXPECT_EQ(rotation->last.rotation, 0.2f);
   // Leaving set 3 cancels a running pinch.
   mpView->pinch(R::BEGAN, 1.0f, 0.0f, t, 2);
   native::setGestureSet(1);
@@ -211,18 +213,18 @@ TEST_F(iOSGestureHandleTest, SwipeDirectionsTurnWithTheDeviceOrientation) {
   mDelegate.setDeviceOrientation(3);
   Recorder* right = make(native::GESTURE_SWIPE, 1, native::SWIPE_RIGHT);
   mpView->runMainThreadWork();
-  iOSGestureRecognizer* r = right->getPlatformHandle()->getRecognizer();
+  iOSGestureRecognizer* r = right->getHandle()->getRecognizer();
   EXPECT_EQ(r->getDirection(), u32(native::SWIPE_DOWN));
   mpView->swipe(native::SWIPE_DOWN, 1, 0, 0);
   EXPECT_EQ(right->calls, "e");
-  EXPECT_EQ(right->last.swipe_dir, u32(native::SWIPE_RIGHT));
+  EXPECT_EQ(right->last.swipe_dir, s32(native::SWIPE_RIGHT));
   mpView->swipe(native::SWIPE_RIGHT, 1, 0, 0);
   EXPECT_EQ(right->calls, "e") << "the device's right is the game's up";
 
   mpView->changeSwipeGestureDirection(1);
   EXPECT_EQ(r->getDirection(), u32(native::SWIPE_RIGHT));
   native::gesture::setSwipeDirection(right, native::SWIPE_LEFT);
-  EXPECT_EQ(right->getDirection(), u32(native::SWIPE_LEFT));
+  EXPECT_EQ(right->getDirection(), s32(native::SWIPE_LEFT));
   EXPECT_EQ(r->getDirection(), u32(native::SWIPE_LEFT)) << "given unmapped";
   delete right;
 }

@@ -398,7 +398,10 @@ void iOSGestureRecognizer::onBegan(u32 before, f64 timestamp) {
       }
       return;
     case PINCH:
-    case ROTATION: followPair(timestamp); return;
+    case ROTATION:
+      // A further touch changes nothing until the pair it follows lifts.
+      if ((mState == POSSIBLE || mInProgress) && !mPairArmed && mTrackedCount >= 2) armPair(timestamp);
+      return;
   }
 }
 

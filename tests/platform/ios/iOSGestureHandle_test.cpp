@@ -229,6 +229,87 @@ TEST_F(iOSGestureHandleTest, SwipeDirectionsTurnWithTheDeviceOrientation) {
   delete right;
 }
 
+// The engine's set of gesture objects, each recogniser fed with the touches
+// before the view hands them to the handles, as the platform does.
+TEST_F(iOSGestureHandleTest, TouchesReachTheEngineObjectsThroughTheirRecognisers) {
+  mDelegate.setDeviceOrientation(3);
+  Recorder* raw = make(native::GESTURE_TOUCH);
+  Recorder* triple = make(native::GESTURE_TAP, 1, 3);
+  Recorder* twice = make(native::GESTURE_TAP, 1, 2, triple);
+  Recorder* once = make(native::GESTURE_TAP, 1, 1, twice);
+  Recorder* swipe[4];
+  for (u32 i = 0; i < 4; ++i) swipe[i] = make(native::GESTURE_SWIPE, 1, 1u << i);  // right, left, up, down
+  Recorder* pinch = make(native::GESTURE_PINCH);
+  mpView->runMainThreadWork();
+  Recorder* const all[] = {raw, triple, twice, once, swipe[0], swipe[1], swipe[2], swipe[3], pinch};
+  f64 now = 10.0;
+  auto feed = [&](s32 phase, u64 hash, f64 x, f64 y) {
+    const iOSTouch t = touch(hash, x, y, phase);
+    for (Recorder* r : all) {
+      if (iOSGestureRecognizer* g = r->getHandle()->getRecognizer()) {
+        if (phase == 0) g->touchesBegan(&t, 1, now);
+        if (phase == 1) g->touchesMoved(&t, 1, now);
+        if (phase == 3) g->touchesEnded(&t, 1, now);
+      }
+    }
+    if (phase == 0) mpView->touchesBegan(&t, 1);
+    if (phase == 1) mpView->touchesMoved(&t, 1);
+    if (phase == 3) mpView->touchesEnded(&t, 1);
+  };
+  auto wait = [&](f64 seconds) {
+    for (f64 end = now + seconds; now < end;) {
+      now += 1.0 / 60.0;
+      for (Recorder* r : all)
+        if (iOSGestureRecognizer* g = r->getHandle()->getRecognizer()) g->advanceTime(now);
+    }
+  };
+  auto clear = [&] {
+    for (Recorder* r : all) r->calls.clear();
+  };
+
+  // A tap: the touch object sees it, then the single tap once the double
+  // tap has run out.
+  feed(0, 7, 100, 200);
+  now += 0.05;
+  feed(3, 7, 100, 200);
+  EXPECT_EQ(raw->calls, "be");
+  EXPECT_EQ(once->calls, "");
+  wait(0.5);
+  EXPECT_EQ(once->calls, "e");
+  EXPECT_EQ(twice->calls + triple->calls, "");
+  EXPECT_EQ(once->last.num, 1u);
+  EXPECT_EQ(once->last.touches[0].position.x, 200) << "game orientation: (y, W - x)";
+  EXPECT_EQ(once->last.touches[0].position.y, 220);
+
+  // A swipe to the device's right is the game's up in orientation 3.
+  clear();
+  feed(0, 8, 100, 200);
+  for (u32 i = 1; i <= 4; ++i) {
+    now += 0.04;
+    feed(1, 8, 100 + 20 * i, 200);
+  }
+  feed(3, 8, 180, 200);
+  wait(0.5);
+  EXPECT_EQ(swipe[2]->calls, "e");
+  EXPECT_EQ(swipe[2]->last.swipe_dir, s32(native::SWIPE_UP));
+  EXPECT_EQ(swipe[0]->calls + swipe[1]->calls + swipe[3]->calls, "");
+  EXPECT_EQ(once->calls + twice->calls + triple->calls, "") << "a swipe is no tap";
+
+  // Two fingers pinching apart.
+  clear();
+  feed(0, 1, 100, 100);
+  feed(0, 2, 100, 200);
+  now += 0.1;
+  feed(1, 2, 100, 300);
+  EXPECT_EQ(pinch->calls, "b");
+  EXPECT_FLOAT_EQ(pinch->last.scale, 2.0f);
+  EXPECT_GT(pinch->last.scale_factor, 0.0f) << "the velocity";
+  feed(3, 2, 100, 300);
+  EXPECT_EQ(pinch->calls, "be");
+  feed(3, 1, 100, 100);
+  for (Recorder* r : all) delete r;
+}
+
 TEST_F(iOSGestureHandleTest, NoCallbackReachesAnEndedHandle) {
   Recorder* raw = make(native::GESTURE_TOUCH);
   const iOSTouch t = touch(1, 10, 10, 0);

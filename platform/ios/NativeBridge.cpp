@@ -160,7 +160,7 @@ s32 getDeviceType() {
   return d ? d->getDeviceType() : 1;
 }
 
-const char* getVersion() { return KX_BUNDLE_VERSION; }
+const char* getVersion() { return KX_BUNDLE_SHORT_VERSION; }
 
 void setFrameInterval(u32 interval) {
   if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setFrameInterval(interval);

@@ -41,51 +41,69 @@ iOSVPadAttrib layout() {
   return a;
 }
 
-// Upright at scale 1, so view points are game pixels.
+// Upright at scale 1, so view points are game pixels. The pad is driven the
+// way the engine and the platform reach it: the layout and the state through
+// the bridge, the touches through the view in gesture set 2.
 class iOSPadModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     iOSAppDelegate::setFrameworkAppDelegate(&mDelegate);
     mpView = new iOSView(320, 480, 1.0f);
-    mPad.setVirtualPadAttribute(layout());
+    const iOSVPadAttrib a = layout();
+    native::setVirtualPadAttribute(&a);
+    native::setGestureSet(2);
   }
   void TearDown() override {
     delete mpView;
+    native::setGestureSet(1);
     iOSAppDelegate::setFrameworkAppDelegate(nullptr);
   }
   void began(u64 finger, f64 x, f64 y) { send(0, finger, x, y); }
   void moved(u64 finger, f64 x, f64 y) { send(1, finger, x, y); }
   void ended(u64 finger, f64 x, f64 y) { send(3, finger, x, y); }
+  void cancelled(u64 finger, f64 x, f64 y) { send(4, finger, x, y); }
   iOSVirtualPad state() const {
     iOSVirtualPad p{};
-    mPad.getVirtualPad(&p);
+    EXPECT_TRUE(native::getVirtualPad(&p));
     return p;
   }
 
   iOSAppDelegate mDelegate;
   iOSView* mpView = nullptr;
-  iOSPadMode mPad;
 
  private:
   void send(s32 phase, u64 finger, f64 x, f64 y) {
     const iOSTouch t{finger, x, y, phase};
-    if (phase == 0) mPad.padModeTouchesBegan(&t, 1, *mpView);
-    if (phase == 1) mPad.padModeTouchesMoved(&t, 1, *mpView);
-    if (phase == 3) mPad.padModeTouchesEnded(&t, 1, *mpView);
+    if (phase == 0) mpView->touchesBegan(&t, 1);
+    if (phase == 1) mpView->touchesMoved(&t, 1);
+    if (phase == 3) mpView->touchesEnded(&t, 1);
+    if (phase == 4) mpView->touchesCancelled(&t, 1);
   }
 };
 
 TEST_F(iOSPadModeTest, StartsWithEveryControlOffAndNothingHeld) {
-  iOSPadMode fresh;
-  const iOSVPadAttrib a = fresh.getVirtualPadAttribute();
+  delete mpView;
+  mpView = new iOSView(320, 480, 1.0f);
+  native::setGestureSet(2);
+  const iOSVPadAttrib a = mpView->getVirtualPadAttribute();
   EXPECT_FALSE(a.enable_dpad || a.enable_btn_a || a.enable_btn_b || a.enable_btn_x || a.enable_btn_y);
-  const iOSTouch t{1, 100, 340, 0};
-  fresh.padModeTouchesBegan(&t, 1, *mpView);
-  iOSVirtualPad p{};
-  fresh.getVirtualPad(&p);
-  EXPECT_EQ(p.axis_x, 0.0f);
-  EXPECT_EQ(p.axis_y, 0.0f);
-  EXPECT_FALSE(p.button_a || p.button_b || p.button_x || p.button_y);
+  began(1, 100, 340);
+  EXPECT_EQ(state().axis_x, 0.0f);
+  EXPECT_EQ(state().axis_y, 0.0f);
+  EXPECT_FALSE(state().button_a || state().button_b || state().button_x || state().button_y);
+}
+
+TEST_F(iOSPadModeTest, OnlyGestureSetTwoHasAPadAndSwitchingKeepsItsState) {
+  began(1, 250, 300);
+  for (u32 set : {1u, 3u, 0u}) {
+    native::setGestureSet(set);
+    iOSVirtualPad p;
+    EXPECT_FALSE(native::getVirtualPad(&p)) << set;
+  }
+  native::setGestureSet(2);
+  EXPECT_TRUE(state().button_a) << "the state and its owner outlive the other sets";
+  ended(1, 250, 300);
+  EXPECT_FALSE(state().button_a);
 }
 
 TEST_F(iOSPadModeTest, StickTakesTouchesOnItsRingOnly) {
@@ -151,8 +169,8 @@ TEST_F(iOSPadModeTest, ButtonsBelongToOneTouchAtATime) {
   moved(3, 250, 250);  // a moving touch takes a free button
   EXPECT_TRUE(state().button_x);
   EXPECT_TRUE(state().button_a);
-  ended(2, 260, 300);
-  EXPECT_FALSE(state().button_a);
+  cancelled(2, 260, 300);
+  EXPECT_FALSE(state().button_a) << "a cancel ends like an end";
   began(4, 200, 250);
   EXPECT_FALSE(state().button_y) << "disabled";
 }
@@ -163,11 +181,15 @@ TEST_F(iOSPadModeTest, DisabledControlsReadAtRestButKeepTheirOwners) {
   iOSVPadAttrib off = layout();
   off.enable_dpad = false;
   off.enable_btn_a = false;
-  mPad.setVirtualPadAttribute(off);
+  native::setVirtualPadAttribute(&off);
   moved(1, 145, 300);
   EXPECT_EQ(state().axis_x, 0.0f);
   EXPECT_FALSE(state().button_a);
-  mPad.setVirtualPadAttribute(layout());
+  began(3, 150, 300);
+  EXPECT_EQ(state().axis_x, 0.0f) << "a disabled stick under a new finger";
+  ended(3, 150, 300);
+  const iOSVPadAttrib on = layout();
+  native::setVirtualPadAttribute(&on);
   moved(1, 150, 300);
   moved(2, 251, 300);
   EXPECT_FLOAT_EQ(state().axis_x, 1.0f) << "the owner came back with the stick";

@@ -27,6 +27,8 @@ std::atomic<s32> sViewWidth{320};
 std::atomic<s32> sViewHeight{480};
 std::atomic<f32> sContentScale{1.0f};
 std::atomic<bool> sIdleTimerEnabled{true};
+// The platform's half of the start-up has run.
+std::atomic<bool> sPlatformStarted{false};
 std::atomic<iOSSoundProcedure*> sSoundProcedure{nullptr};
 std::atomic<AlertResultHook> sAlertResultHook{nullptr};
 // Loaded once and kept for the process.
@@ -131,17 +133,20 @@ void preferredLanguageCode(char* out, size_t size) {
 // ---- start and end ----
 
 bool init() {
-  if (nativeIsInitialized()) return true;
-  // Clock, memory, threads, files, and the resource root from the settings.
-  if (!nativeInit()) return false;
+  if (sPlatformStarted.load(std::memory_order_acquire)) return true;
+  // Clock, memory, threads, files, and the resource root from the settings;
+  // a tool or test may have started this half already.
+  if (!nativeIsInitialized() && !nativeInit()) return false;
   // No platform notification can be pending here: the local notifications
   // keep none.
   clipboard::init();
   resetTextConsole();
+  sPlatformStarted.store(true, std::memory_order_release);
   return true;
 }
 
 void term() {
+  sPlatformStarted.store(false, std::memory_order_release);
   releaseTextConsole();
   clipboard::term();
   nativeTerm();

@@ -8,13 +8,6 @@
 
 namespace {
 
-s32 truncateToS32(f64 v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 0x7fffffff;
-  if (v <= -2147483648.0) return s32(0x80000000u);
-  return s32(v);
-}
-
 // Per orientation 1-4, the image of right, left, up and down.
 constexpr u32 kToGame[4][4] = {
     {1, 2, 4, 8},
@@ -94,7 +87,7 @@ iOSGestureHandle* iOSGestureHandle::initWithGesture(NativeGesture* gesture, Nati
       h->mpDependOn = other;
     }
   }
-  iOSView::postRegister(h);
+  h->registerHandle();
   return h;
 }
 
@@ -107,8 +100,11 @@ void iOSGestureHandle::terminate() {
     std::lock_guard<std::recursive_mutex> dispatch(iOSView::dispatchLock());
     mpObject.store(nullptr, std::memory_order_release);
   }
-  iOSView::postUnregister(this);
+  unregisterHandle();
 }
+
+void iOSGestureHandle::registerHandle() { iOSView::postRegister(this); }
+void iOSGestureHandle::unregisterHandle() { iOSView::postUnregister(this); }
 
 NativeGesture* iOSGestureHandle::enabledObject() const {
   NativeGesture* o = getObject();
@@ -123,8 +119,8 @@ void iOSGestureHandle::create(NativeGesture::Info* info, const iOSTouch* touches
     NativeGesture::Touch& t = info->touches[info->num];
     f64 x, y;
     view.convertTouch(touches[i], &x, &y);
-    t.position.x = truncateToS32(x);
-    t.position.y = truncateToS32(y);
+    t.position.x = native::truncateToS32(x);
+    t.position.y = native::truncateToS32(y);
     if (touches[i].phase >= native::TOUCH_PHASE_BEGAN && touches[i].phase <= native::TOUCH_PHASE_CANCELLED)
       t.touch_phase = touches[i].phase;
     t.touch_id = u32(touches[i].hash);

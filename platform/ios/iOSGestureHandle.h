@@ -26,6 +26,10 @@ class iOSGestureHandle {
   // Any thread: no callback reaches the engine object after this returns;
   // the view unregisters the handle on its main thread.
   void terminate();
+  // Any thread: the main view registers or unregisters the handle on its
+  // main thread, without waiting.
+  void registerHandle();
+  void unregisterHandle();
 
   NativeGesture* getObject() const { return mpObject.load(std::memory_order_acquire); }
   iOSGestureRecognizer* getRecognizer() const { return mpRecognizer; }

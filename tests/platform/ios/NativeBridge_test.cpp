@@ -1,7 +1,8 @@
 // The native bridge's own answers: the preferred language from the locale
 // settings, localised string tables, the pasteboard's hold, the alert-result
-// hook, the processor clock, the bundle version, gesture sets passed to the
-// view, and the native start-up and shut-down.
+// hook, the processor clock, the bundle version, gesture sets, the view's
+// size and scale and the orientation passed on, the host's facts, and the
+// native start-up and shut-down.
 #include "platform/ios/NativeBridge.h"
 
 #include <gtest/gtest.h>
@@ -201,7 +202,11 @@ TEST_F(NativeLocalizedString, AMissingOrBrokenTableIsTriedAgainAtTheNextCall) {
     nativeSetResourceRoot(nullptr);
     EXPECT_STREQ(native::getLocalizedString("Cancel"), "Cancel") << "no resource root";
     nativeSetResourceRoot(mRoot.path().c_str());
+    static std::string printed;
+    nativeSetDebugOutput([](int, const char* text) { printed += text; });
     EXPECT_STREQ(native::getLocalizedString("Cancel"), "Cancel") << "no table";
+    nativeSetDebugOutput(nullptr);
+    EXPECT_NE(printed.find("iOSLocalizedString-en.plist is missing"), std::string::npos) << printed;
     const std::string whole = plist("<key>Cancel</key><string>Cancel (en)</string>\n");
     ASSERT_TRUE(mRoot.write("iOSLocalizedString-en.plist", whole.substr(0, whole.size() / 2)));
     EXPECT_STREQ(native::getLocalizedString("Cancel"), "Cancel") << "a table cut short";
@@ -274,10 +279,80 @@ TEST(NativeBridge, EveryGestureSetReachesTheView) {
   iOSAppDelegate::setFrameworkAppDelegate(nullptr);
 }
 
+TEST(NativeBridge, ViewSizeAndScaleComeFromTheViewOrTheHeadlessSize) {
+  iOSAppDelegate delegate;
+  iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+  s32 w = 0, h = 0;
+  native::setDefaultViewSize(640, 960);
+  native::getViewSize(&w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 960) << "no view: the headless size";
+  {
+    // Landscape bounds are taken portrait-shaped; pixels truncate.
+    iOSView view(667, 375, 2.0f);
+    native::getViewSize(&w, &h);
+    EXPECT_EQ(w, 750);
+    EXPECT_EQ(h, 1334);
+    EXPECT_EQ(native::getContentScale(), 2.0f);
+    native::setContentScale(1.5f);
+    EXPECT_EQ(view.getContentScale(), 1.5f);
+    native::getViewSize(&w, &h);
+    EXPECT_EQ(w, 562);
+    EXPECT_EQ(h, 1000);
+    native::getViewSize(nullptr, &h);  // either half may be left out
+    EXPECT_EQ(h, 1000);
+  }
+  native::getViewSize(&w, &h);
+  EXPECT_EQ(w, 640) << "the view gone";
+  native::setDefaultViewSize(320, 480);
+  native::setContentScale(1.0f);
+  iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+}
+
+TEST(NativeBridge, OrientationCallsReachTheDelegate) {
+  EXPECT_EQ(native::getDeviceOrientation(), 1) << "no delegate: upright";
+  EXPECT_FALSE(native::isOrientationNotification());
+  native::setGameOrientation(0);  // nobody to tell: nothing happens
+  iOSAppDelegate delegate;
+  iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+  for (s32 o : {3, 4, 2, 1}) {
+    delegate.setDeviceOrientation(o);
+    EXPECT_EQ(native::getDeviceOrientation(), o);
+  }
+  for (s32 o : {0, 1, 2}) {
+    native::setGameOrientation(o);
+    EXPECT_EQ(delegate.getGameOrientation(), o);
+  }
+  for (bool on : {true, false}) {
+    native::setOrientationNotification(on);
+    EXPECT_EQ(native::isOrientationNotification(), on);
+    EXPECT_EQ(delegate.isOrientationNotification(), on);
+  }
+  iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+}
+
+TEST(NativeBridge, HostFacts) {
+  EXPECT_TRUE(native::isIdleTimerEnabled()) << "the screen may dim until the game says otherwise";
+  native::setIdleTimerEnabled(false);
+  EXPECT_FALSE(native::isIdleTimerEnabled());
+  native::setIdleTimerEnabled(true);
+
+  const s32 logical = native::getLogicalCpuCount();
+  EXPECT_GE(logical, 1);
+  EXPECT_GE(native::getPhysicalCpuCount(), 1);
+  EXPECT_LE(native::getPhysicalCpuCount(), logical);
+  for (const char* text : {native::getCpuName(), native::getDeviceName(), native::getDeviceModel()}) {
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(std::strlen(text), 0u);
+  }
+  EXPECT_FALSE(native::shouldSilenceSecondaryAudio()) << "nothing else plays through the game";
+}
+
 TEST(NativeBridge, StartUpHoldsThePasteboardAndShutDownLetsItGo) {
   KX_EXPECT_IN_CHILD({
-    nativeTerm();  // the test start-up ran the engine's half already
-    EXPECT_FALSE(nativeIsInitialized());
+    // The test start-up ran the engine's half already: the platform's half
+    // still starts.
+    ASSERT_TRUE(nativeIsInitialized());
     ASSERT_TRUE(native::init());
     EXPECT_TRUE(nativeIsInitialized());
     native::clipboard::setText("copied");
@@ -286,6 +361,12 @@ TEST(NativeBridge, StartUpHoldsThePasteboardAndShutDownLetsItGo) {
     native::term();
     EXPECT_FALSE(nativeIsInitialized());
     EXPECT_EQ(native::clipboard::getText(text, sizeof text), 0u);
+    // And again from nothing, as a second run of the program's start would.
+    ASSERT_TRUE(native::init());
+    EXPECT_TRUE(nativeIsInitialized());
+    native::clipboard::setText("again");
+    EXPECT_EQ(native::clipboard::getText(text, sizeof text), 5u);
+    native::term();
   });
 }
 

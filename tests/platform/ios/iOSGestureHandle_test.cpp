@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/KxDebugReport.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSView.h"
@@ -90,6 +91,24 @@ TEST_F(iOSGestureHandleTest, RawTouchHandlesGetEveryPhaseAndRecogniserHandlesOnl
   EXPECT_EQ(tap->last.touches[0].position.y, 20);
   delete raw;
   delete tap;
+}
+
+TEST_F(iOSGestureHandleTest, AnUnknownKindIsReportedAndGetsNoRecogniser) {
+  static std::string printed;
+  nativeSetDebugOutput([](int, const char* text) { printed += text; });
+  auto* odd = new Recorder(7);
+  EXPECT_TRUE(native::gesture::createHandle(odd, nullptr));
+  nativeSetDebugOutput(nullptr);
+  EXPECT_EQ(printed, "Logical error.");
+  EXPECT_EQ(odd->getHandle()->getRecognizer(), nullptr);
+  EXPECT_FALSE(native::gesture::createHandle(odd, nullptr)) << "one handle per object";
+  EXPECT_FALSE(native::gesture::createHandle(nullptr, nullptr));
+  const iOSTouch t = touch(1, 10, 10, 0);
+  mpView->touchesBegan(&t, 1);
+  mpView->tap(1, 1, 10, 10);
+  EXPECT_EQ(odd->calls, "") << "neither touches nor gestures call it";
+  EXPECT_EQ(odd->getHandle()->getInfo().num, 1u) << "its record still lists the touches";
+  delete odd;
 }
 
 TEST_F(iOSGestureHandleTest, TouchListsHoldAtMostTenTouches) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "engine/core/KxDebugReport.h"
 #include "platform/ios/NativeBridge.h"
@@ -194,6 +196,30 @@ TEST_F(iOSPadModeTest, DisabledControlsReadAtRestButKeepTheirOwners) {
   moved(2, 251, 300);
   EXPECT_FLOAT_EQ(state().axis_x, 1.0f) << "the owner came back with the stick";
   EXPECT_TRUE(state().button_a);
+}
+
+// The engine reads the state and replaces the layout from its game thread
+// while the main thread hands touches over.
+TEST_F(iOSPadModeTest, TheGameThreadReadsAndLaysOutWhileTouchesArrive) {
+  std::atomic<bool> done{false};
+  std::thread game([&] {
+    iOSVPadAttrib a = layout();
+    for (u32 i = 0; !done.load(std::memory_order_acquire); ++i) {
+      iOSVirtualPad p{};
+      native::getVirtualPad(&p);
+      EXPECT_LE(p.axis_x, 1.0f);
+      a.dpad_x = 100 + s32(i % 2);
+      native::setVirtualPadAttribute(&a);
+    }
+  });
+  for (u32 i = 0; i < 2000; ++i) {
+    began(1, 140, 300);
+    moved(1, 150, 300);
+    ended(1, 150, 300);
+  }
+  done.store(true, std::memory_order_release);
+  game.join();
+  EXPECT_EQ(state().axis_x, 0.0f);
 }
 
 TEST(iOSPadModeCorner, TripleTapIsTakenNearTheGameScreensTopRight) {

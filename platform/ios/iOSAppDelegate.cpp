@@ -136,7 +136,7 @@ void iOSAppDelegate::deleteGameApp() {
   mGLView.destroy();
   native::releaseTextConsole();
   mGameDeleted = true;
-  nativeTerm();
+  native::term();
 }
 
 bool SkeletonAppDelegate::didFinishLaunching() {

@@ -15,6 +15,7 @@
 #include "engine/core/KxTypes.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSGestureRecognizer.h"
+#include "platform/ios/iOSPadMode.h"
 
 class iOSGestureHandle;
 
@@ -102,7 +103,6 @@ class iOSView {
 
   void dispatchTouches(Phase phase, const iOSTouch* touches, u32 count);
   void defaultTouches(Phase phase, const iOSTouch* touches, u32 count);
-  void padModeTouches(Phase phase, const iOSTouch* touches, u32 count);
   void applyGestureSet(s32 set);
   void enableDefaultGesture(bool on);
   void enablePadGesture(bool on);
@@ -118,6 +118,10 @@ class iOSView {
   static void handleDoubleTapFrom(void* view, iOSGestureRecognizer* recognizer);
   static void handleTripleTapFrom(void* view, iOSGestureRecognizer* recognizer);
   static void handlePinchFrom(void* view, iOSGestureRecognizer* recognizer);
+  static void handlePadTripleTapFrom(void* view, iOSGestureRecognizer* recognizer);
+  // An entry of the touch event ring: a location in portrait pixels, not
+  // turned to the game orientation.
+  void pushTouchEvent(f64 x, f64 y, s32 event, s32 taps);
   void handleLongPress(iOSGestureRecognizer* recognizer, s32 heldState);
 
   // Portrait-shaped size in pixels.
@@ -133,11 +137,7 @@ class iOSView {
   f32 mPinchTouchDistance = 0.0f;
 
   // Virtual pad: the layout, the state and the touch owning each control.
-  mutable std::mutex mPadMutex;
-  iOSVPadAttrib mPadAttr{};
-  iOSVirtualPad mPad{};
-  u64 mPadTouchHash = 0;
-  u64 mButtonTouchHash[4] = {};  // A, B, X, Y
+  iOSPadMode mPadMode;
 
   // Recognisers of gesture set 1, in the order they are added.
   iOSGestureRecognizer mLongSingleTap;
@@ -145,6 +145,8 @@ class iOSView {
   iOSGestureRecognizer mDoubleTap;
   iOSGestureRecognizer mTripleTap;
   iOSGestureRecognizer mPinch;
+  // Gesture set 2's only recogniser: the corner triple tap.
+  iOSGestureRecognizer mPadTripleTap;
   iOSGestureRecognizer* mRecognizer[MAX_RECOGNIZERS] = {};
   u32 mRecognizerCount = 0;
 

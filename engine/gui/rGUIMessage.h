@@ -41,9 +41,9 @@ class rGUIMessage : public cResource {
   const char* getExtension() const override { return "gmd"; }  // slot 7
   bool load(KxStream* stream) override;                         // slot 13
   bool save(KxStream* stream) override;                         // slot 14
-  // Returns every block and resets the counts, the first header value and
-  // the buckets (the Parts' unload; background unloading, slot 9, leaves a
-  // message file alone since it holds no device object).
+  // Unloads: returns every block and resets the counts, the first header
+  // value and the buckets. Background unloading (slot 9) leaves a message
+  // file alone: it holds no device object, and readers hold no lock.
   void clear() override;                                        // slot 17
 
   // The message index of a label; -1 without such a label.

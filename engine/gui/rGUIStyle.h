@@ -39,8 +39,8 @@ class rGUIStyle : public cResource {
   const char* getExtension() const override { return "gst"; }  // slot 7
   bool load(KxStream* stream) override;                         // slot 13
   bool save(KxStream*) override { return false; }               // slot 14: never written
-  // Frees the block (the Parts' unload; background unloading, slot 9,
-  // leaves a style alone since it holds no device object).
+  // Unloads: frees the block. Background unloading (slot 9) leaves a style
+  // alone: it holds no device object, and readers hold no lock.
   void clear() override;                                        // slot 17
   virtual u64 getHeaderValue() const;                           // slot 18
 

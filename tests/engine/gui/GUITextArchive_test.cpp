@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeThread.h"
 #include "engine/core/rArchive.h"
 #include "engine/gui/rGUIMessage.h"
@@ -74,6 +75,35 @@ TEST_F(GUITextArchive, MembersLoadedOnTheLoaderThreadAreReadHereAndReleasedToNot
   message->release();
   style->release();
   EXPECT_EQ(message->getRefCount(), 1);  // the archive's
+  archive->release();
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+// An asynchronous stream sends an archive through the batch, whose decode
+// thread inflates and loads the members.
+class AsyncStream : public KxMemoryStream {
+ public:
+  explicit AsyncStream(std::string& bytes) : KxMemoryStream(bytes.data(), u32(bytes.size()), READABLE) {}
+  bool isAsync() const override { return true; }
+};
+
+TEST_F(GUITextArchive, MembersLoadedOnTheDecodeThreadAreReadHere) {
+  std::string bytes = KxArchiveBuilder()
+                          .add("ui\\msg\\court_eng", rGUIMessage::DTI.getId(), messageFile())
+                          .add("ui\\style", rGUIStyle::DTI.getId(), styleFile())
+                          .build();
+  AsyncStream stream(bytes);
+  cResource* archive = mpManager->loadFromStream(&stream, &rArchive::DTI, "archive\\text_eng", 2);
+  ASSERT_NE(archive, nullptr);
+  ASSERT_TRUE(archive->isLoaded());
+  auto* message = kxCast<rGUIMessage>(find(&rGUIMessage::DTI, "ui\\msg\\court_eng"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(message->getMessage(message->getIndex("OBJECTION")), "<COL 2>Objection!</COL>");
+  auto* style = kxCast<rGUIStyle>(find(&rGUIStyle::DTI, "ui\\style"));
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->getStyle(2), style->getStyleByName("Evidence"));
+  message->release();
+  style->release();
   archive->release();
   EXPECT_EQ(mpManager->getResourceCount(), 0u);
 }

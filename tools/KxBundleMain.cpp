@@ -19,6 +19,8 @@ struct Sample {
 const Sample kSamples[] = {
     {"default textures", &writeDefaultTextures},
     {"shader package", &writeShaderPackage},
+    {"message files", &writeSampleMessages},
+    {"style file", &writeSampleStyles},
 };
 
 }  // namespace

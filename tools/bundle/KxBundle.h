@@ -51,3 +51,7 @@ using KxBundleWriter = bool (*)(KxBundle& bundle);
 bool writeDefaultTextures(KxBundle& bundle);
 // The shader package "system\shader\ShaderPackage".
 bool writeShaderPackage(KxBundle& bundle);
+// The message files (data/messages.txt).
+bool writeSampleMessages(KxBundle& bundle);
+// The style file (data/styles.txt).
+bool writeSampleStyles(KxBundle& bundle);

@@ -19,6 +19,8 @@ struct Sample {
 const Sample kSamples[] = {
     {"default textures", &writeDefaultTextures},
     {"shader package", &writeShaderPackage},
+    {"font", &writeSampleFont},
+    {"icon table", &writeSampleIcons},
 };
 
 }  // namespace

@@ -51,3 +51,7 @@ using KxBundleWriter = bool (*)(KxBundle& bundle);
 bool writeDefaultTextures(KxBundle& bundle);
 // The shader package "system\shader\ShaderPackage".
 bool writeShaderPackage(KxBundle& bundle);
+// The font "gui\font\kw2font" with its pages (data/gui/font.txt).
+bool writeSampleFont(KxBundle& bundle);
+// The icon table "gui\font\kw2icon" (data/gui/icons.txt).
+bool writeSampleIcons(KxBundle& bundle);

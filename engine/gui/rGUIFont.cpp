@@ -29,19 +29,6 @@ constexpr u32 kFlagsAt = 8, kSuffixAt = 12, kFontTypeAt = 16, kFontSizeAt = 20, 
               kVerticalNumAt = 32, kBaselineNumAt = 36, kMetric0At = 40, kColumnWidthAt = 44, kAscentAt = 48,
               kDescentAt = 52;
 
-// Block reads through the reader: a stream may deliver fewer bytes a call.
-bool readAll(KxStreamReader& reader, void* out, u64 size) {
-  u8* p = static_cast<u8*>(out);
-  while (size) {
-    const u32 want = size > 0x40000000u ? 0x40000000u : u32(size);
-    const u32 got = reader.read(p, want);
-    if (!got) return false;
-    p += got;
-    size -= got;
-  }
-  return true;
-}
-
 f32 readF32(const u8* p) {
   const u32 bits = kxRead32(p);
   f32 v;
@@ -133,7 +120,7 @@ bool rGUIFont::load(KxStream* stream) {
   KxStreamReader reader(stream, 4096);
 
   u8 h[HEADER_SIZE];
-  if (remaining < HEADER_SIZE || !readAll(reader, h, HEADER_SIZE)) return false;
+  if (remaining < HEADER_SIZE || !reader.readAll(h, HEADER_SIZE)) return false;
   remaining -= HEADER_SIZE;
   if (kxRead32(h) != MAGIC) return false;
   mVersion = kxRead32(h + 4);
@@ -157,16 +144,16 @@ bool rGUIFont::load(KxStream* stream) {
   if (u64(baselineNum) * 4 + 4 > remaining) return fail();
   if (baselineNum) {
     mpBaseline = static_cast<f32*>(allocate(u64(baselineNum) * 4));
-    if (!mpBaseline || !readAll(reader, mpBaseline, u64(baselineNum) * 4)) return fail();
+    if (!mpBaseline || !reader.readAll(mpBaseline, u64(baselineNum) * 4)) return fail();
     mBaselineNum = baselineNum;
   }
   remaining -= u64(baselineNum) * 4 + 4;
   u8 word[4];
-  if (!readAll(reader, word, 4)) return fail();
+  if (!reader.readAll(word, 4)) return fail();
   const u64 nameSize = u64(kxRead32(word)) + 1;  // never wraps
   if (nameSize > remaining) return fail();
   mpTextureName = static_cast<char*>(allocate(nameSize));
-  if (!mpTextureName || !readAll(reader, mpTextureName, nameSize)) return fail();
+  if (!mpTextureName || !reader.readAll(mpTextureName, nameSize)) return fail();
   remaining -= nameSize;
   mpTextureName[nameSize - 1] = '\0';
 
@@ -174,12 +161,12 @@ bool rGUIFont::load(KxStream* stream) {
   if (glyphBytes + verticalBytes > remaining) return fail();
   if (glyphNum) {
     mpGlyph = static_cast<GLYPH*>(allocate(glyphBytes));
-    if (!mpGlyph || !readAll(reader, mpGlyph, glyphBytes)) return fail();
+    if (!mpGlyph || !reader.readAll(mpGlyph, glyphBytes)) return fail();
     mGlyphNum = glyphNum;
   }
   if (verticalNum) {
     mpVerticalGlyph = static_cast<GLYPH*>(allocate(verticalBytes));
-    if (!mpVerticalGlyph || !readAll(reader, mpVerticalGlyph, verticalBytes)) return fail();
+    if (!mpVerticalGlyph || !reader.readAll(mpVerticalGlyph, verticalBytes)) return fail();
     mVerticalGlyphNum = verticalNum;
   }
   remaining -= glyphBytes + verticalBytes;
@@ -222,7 +209,7 @@ bool rGUIFont::loadStatic() {
 
 bool rGUIFont::loadDynamic(KxStreamReader& reader, u64 remaining) {
   u8 d[16];
-  if (remaining < 16 || !readAll(reader, d, 16)) return false;
+  if (remaining < 16 || !reader.readAll(d, 16)) return false;
   remaining -= 16;
   const u32 pageNum = kxRead32(d) & 0xf, pageSize = kxRead32(d + 4) & 0xf;
   setDynamicTextureNum(pageNum);
@@ -240,7 +227,7 @@ bool rGUIFont::loadDynamic(KxStreamReader& reader, u64 remaining) {
   if (recordBytes > remaining) return false;
   if (mGlyphNum) {
     mpDynamicGlyph = static_cast<DYNAMIC_GLYPH*>(allocate(recordBytes));
-    if (!mpDynamicGlyph || !readAll(reader, mpDynamicGlyph, recordBytes)) return false;
+    if (!mpDynamicGlyph || !reader.readAll(mpDynamicGlyph, recordBytes)) return false;
   }
 
   if (pageNum) {

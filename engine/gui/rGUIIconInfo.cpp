@@ -9,21 +9,6 @@
 
 KX_DEFINE_DTI(rGUIIconInfo, cResource, 0);
 
-namespace {
-// Block reads through the reader: a stream may deliver fewer bytes a call.
-bool readAll(KxStreamReader& reader, void* out, u64 size) {
-  u8* p = static_cast<u8*>(out);
-  while (size) {
-    const u32 want = size > 0x40000000u ? 0x40000000u : u32(size);
-    const u32 got = reader.read(p, want);
-    if (!got) return false;
-    p += got;
-    size -= got;
-  }
-  return true;
-}
-}  // namespace
-
 rGUIIconInfo::rGUIIconInfo() { addAttr(ATTR_NATIVE); }
 
 rGUIIconInfo::~rGUIIconInfo() { clear(); }
@@ -59,7 +44,7 @@ bool rGUIIconInfo::load(KxStream* stream) {
   KxStreamReader reader(stream, 4096);
 
   u8 h[12];
-  if (remaining < 12 || !readAll(reader, h, 12)) return false;
+  if (remaining < 12 || !reader.readAll(h, 12)) return false;
   remaining -= 12;
   if (kxRead32(h) != MAGIC) return false;
   mVersion = kxRead32(h + 4);
@@ -82,14 +67,14 @@ bool rGUIIconInfo::load(KxStream* stream) {
     clear();
     return false;
   }
-  bool ok = readAll(reader, codes, u64(count) * 4);
+  bool ok = reader.readAll(codes, u64(count) * 4);
   u8 word[4];
-  ok = ok && readAll(reader, word, 4);
+  ok = ok && reader.readAll(word, 4);
   const u32 nameSize = ok ? kxRead32(word) : 0;
   // Each name takes at least its terminator.
   ok = ok && nameSize >= count && nameSize <= remaining;
   if (ok) mpNameBuffer = static_cast<char*>(allocate(nameSize));
-  ok = ok && mpNameBuffer && readAll(reader, mpNameBuffer, nameSize);
+  ok = ok && mpNameBuffer && reader.readAll(mpNameBuffer, nameSize);
   u32 at = 0;
   for (u32 i = 0; ok && i < count; ++i) {
     // Every name ends inside the block.

@@ -21,6 +21,8 @@ const Sample kSamples[] = {
     {"shader package", &writeShaderPackage},
     {"message files", &writeSampleMessages},
     {"style file", &writeSampleStyles},
+    {"font", &writeSampleFont},
+    {"icon table", &writeSampleIcons},
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "engine/framework/cSystem.h"
 
+class rGUIIconInfo;
+
 class sGUI : public cSystem {
   KX_DECLARE_DTI(sGUI)
  public:
@@ -37,6 +39,10 @@ class sGUI : public cSystem {
     if (setting < LANGUAGE_SETTINGS) mLanguage[setting] = language;
   }
   const Setup& getSetup() const { return mSetup; }
+
+  // The code of the first icon of that name (exact bytes); 0xFFFFFFFF when
+  // none matches or there is no table.
+  static u32 getIconCode(const char* name, const rGUIIconInfo* table);
 
  private:
   Setup mSetup;

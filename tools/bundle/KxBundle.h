@@ -55,3 +55,7 @@ bool writeShaderPackage(KxBundle& bundle);
 bool writeSampleMessages(KxBundle& bundle);
 // The style file (data/styles.txt).
 bool writeSampleStyles(KxBundle& bundle);
+// The font "gui\font\kw2font" with its pages (data/gui/font.txt).
+bool writeSampleFont(KxBundle& bundle);
+// The icon table "gui\font\kw2icon" (data/gui/icons.txt).
+bool writeSampleIcons(KxBundle& bundle);

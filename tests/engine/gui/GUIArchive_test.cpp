@@ -1,5 +1,6 @@
 // The GUI text resources on the real road: an archive holding a static
-// two-page font with its pages, a dynamic font and an icon table is
+// two-page font with its pages, a dynamic font, a message file, an icon
+// table and a style is
 // requested in the background from a game thread; the loader thread reads
 // the members while the frames run, the pages' device objects are created
 // when the main thread executes the frames on Mesa, and releasing
@@ -12,6 +13,8 @@
 #include "engine/core/rArchive.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIIconInfo.h"
+#include "engine/gui/rGUIMessage.h"
+#include "engine/gui/rGUIStyle.h"
 #include "engine/gui/sGUI.h"
 #include "engine/render/cGLObject.h"
 #include "engine/render/cRenderCommandRing.h"
@@ -21,6 +24,8 @@
 #include "tests/engine/render/RenderTestThreads.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/KxGiiBuilder.h"
+#include "tools/builders/KxGmdBuilder.h"
+#include "tools/builders/KxGstBuilder.h"
 
 namespace {
 
@@ -49,7 +54,7 @@ class GUIArchiveTest : public kxtest::GUIResourceFixture {
   }
 };
 
-TEST_F(GUIArchiveTest, FontsAndIconsLoadInTheBackgroundAndTheirPagesGetDeviceTextures) {
+TEST_F(GUIArchiveTest, TextResourcesLoadInTheBackgroundAndFontPagesGetDeviceTextures) {
   const KxGfdBuilder two = kxtest::twoPageFont();
   const KxGfdBuilder dynamic = kxtest::dynamicFont();
   KxArchiveBuilder arc;
@@ -58,6 +63,9 @@ TEST_F(GUIArchiveTest, FontsAndIconsLoadInTheBackgroundAndTheirPagesGetDeviceTex
   arc.add("font\\test", rGUIFont::DTI.getId(), two.build());
   arc.add("font\\dyn", rGUIFont::DTI.getId(), dynamic.build());
   arc.add("gui\\icon", rGUIIconInfo::DTI.getId(), KxGiiBuilder().add("heart", 0xe000).add("star", 0xe001).build());
+  arc.add("gui\\msg\\court_eng", rGUIMessage::DTI.getId(),
+          KxGmdBuilder().setName("court").add("OPENING", "Court is now in session.").add("OBJECTION", "Objection!").build());
+  arc.add("gui\\style", rGUIStyle::DTI.getId(), KxGstBuilder().add(2, "Evidence", KxColor(255, 128, 0, 255)).build());
   ASSERT_TRUE(writeNative("gui/text.arc", arc.build()));
   const u32 objectsBefore = render->getRing().getObjectCount();
 
@@ -80,6 +88,10 @@ TEST_F(GUIArchiveTest, FontsAndIconsLoadInTheBackgroundAndTheirPagesGetDeviceTex
   ASSERT_NE(font, nullptr);
   ASSERT_NE(dyn, nullptr);
   ASSERT_NE(icons, nullptr);
+  auto* message = find<rGUIMessage>("gui\\msg\\court_eng");
+  auto* style = find<rGUIStyle>("gui\\style");
+  ASSERT_NE(message, nullptr);
+  ASSERT_NE(style, nullptr);
   for (rGUIFont* f : {font, dyn}) {
     SCOPED_TRACE(f->getPath());
     EXPECT_TRUE(f->isLoaded());
@@ -95,10 +107,17 @@ TEST_F(GUIArchiveTest, FontsAndIconsLoadInTheBackgroundAndTheirPagesGetDeviceTex
   EXPECT_EQ(font->getTexture(1)->getWidth(), 16u);
   EXPECT_EQ(dyn->getTexture(1)->getWidth(), 1024u);
   EXPECT_EQ(sGUI::getIconCode("star", icons), 0xe001u);
+  const rGUIMessage::LABEL* label = message->findLabel("OBJECTION");
+  ASSERT_NE(label, nullptr);
+  EXPECT_STREQ(message->getMessage(s32(label->getIndex())), "Objection!");
+  ASSERT_NE(style->getStyleByName("Evidence"), nullptr);
+  EXPECT_EQ(style->getStyleByName("Evidence")->getColor(), KxColor(255, 128, 0, 255));
 
   font->release();
   dyn->release();
   icons->release();
+  message->release();
+  style->release();
   archive.load()->release();
   // The device objects go once no frame in flight uses them.
   runFrames(3);

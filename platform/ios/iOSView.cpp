@@ -1,9 +1,16 @@
 #include "platform/ios/iOSView.h"
 
+#include <GLES2/gl2.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/framework/iOSAppProcedure.h"
+#include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGestureHandle.h"
+#include "platform/ios/iOSWindow.h"
 
 std::atomic<iOSView*> iOSView::spMainView{nullptr};
 
@@ -49,6 +56,47 @@ bool onStick(const iOSVPadAttrib& a, s32 px, s32 py) {
 
 }  // namespace
 
+// ---- touch event ring ----
+
+iOSTouchEventBuffer* iOSTouchEventBuffer::create() {
+  auto* ring = static_cast<iOSTouchEventBuffer*>(std::malloc(sizeof(iOSTouchEventBuffer)));
+  if (!ring) return nullptr;
+  auto* entries = static_cast<iOSTouchEvent*>(std::calloc(CAPACITY, sizeof(iOSTouchEvent)));
+  if (!entries) {
+    std::free(ring);
+    return nullptr;
+  }
+  new (ring) iOSTouchEventBuffer{CAPACITY, {0}, entries, {0}, {0}};
+  return ring;
+}
+
+void iOSTouchEventBuffer::destroy(iOSTouchEventBuffer* ring) {
+  if (!ring) return;
+  std::free(ring->entries);
+  ring->~iOSTouchEventBuffer();
+  std::free(ring);
+}
+
+u32 iOSTouchEventBuffer::push(const iOSTouchEvent& entry) {
+  const bool full = count.load(std::memory_order_acquire) == capacity;
+  if (full) {
+    // The oldest entry gives way.
+    u32 r = readIndex.load(std::memory_order_acquire);
+    while (!readIndex.compare_exchange_weak(r, (r + 1) % capacity, std::memory_order_acq_rel)) {
+    }
+  }
+  u32 w = writeIndex.load(std::memory_order_acquire);
+  while (!writeIndex.compare_exchange_weak(w, (w + 1) % capacity, std::memory_order_acq_rel)) {
+  }
+  entries[(w + 1) % capacity] = entry;
+  if (!full) {
+    u32 n = count.load(std::memory_order_acquire);
+    while (!count.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) {
+    }
+  }
+  return count.load(std::memory_order_acquire);
+}
+
 std::recursive_mutex& iOSView::dispatchLock() {
   static std::recursive_mutex lock;
   return lock;
@@ -65,9 +113,11 @@ iOSView::iOSView(f64 screenWidth, f64 screenHeight, f32 contentScale)
     screenWidth = screenHeight;
     screenHeight = t;
   }
-  mScreenWidth = screenWidth;
-  mScreenHeight = screenHeight;
-  setContentScale(contentScale);
+  mScreenWidth.store(screenWidth, std::memory_order_release);
+  mScreenHeight.store(screenHeight, std::memory_order_release);
+  mContentScale.store(contentScale, std::memory_order_release);
+  updateViewRect();
+  mpTouchEventBuffer = iOSTouchEventBuffer::create();
   createGestureRecognizer();
   // The virtual pad starts with every control disabled and no owners.
   mGestureSet.store(0, std::memory_order_release);
@@ -80,7 +130,26 @@ iOSView::iOSView(f64 screenWidth, f64 screenHeight, f32 contentScale)
   if (spMainView.compare_exchange_strong(none, this, std::memory_order_acq_rel)) sQueueView = this;
 }
 
+iOSView* iOSView::initMainViewWithWindow(iOSWindow* window, f32 scale) {
+  if (!window) return nullptr;
+  auto* view = new iOSView(window->getScreenWidth(), window->getScreenHeight(), scale);
+  s32 width = 0, height = 0;
+  view->getViewSize(&width, &height);
+  if (!view->mGL.create(window, width, height)) {
+    delete view;
+    return nullptr;
+  }
+  return view;
+}
+
+void iOSView::cleanUp() {
+  iOSTouchEventBuffer::destroy(mpTouchEventBuffer);
+  mpTouchEventBuffer = nullptr;
+}
+
 iOSView::~iOSView() {
+  cleanUp();
+  mGL.destroy();
   std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
   iOSGestureHandle* pending = nullptr;
   {
@@ -114,10 +183,45 @@ void iOSView::getViewSize(s32* width, s32* height) const {
   if (height) *height = mHeight.load(std::memory_order_acquire);
 }
 
+void iOSView::updateViewRect() {
+  const f64 scale = f64(mContentScale.load(std::memory_order_acquire));
+  mWidth.store(truncateToS32(mScreenWidth.load(std::memory_order_acquire) * scale), std::memory_order_release);
+  mHeight.store(truncateToS32(mScreenHeight.load(std::memory_order_acquire) * scale), std::memory_order_release);
+}
+
 void iOSView::setContentScale(f32 scale) {
   mContentScale.store(scale, std::memory_order_release);
-  mWidth.store(truncateToS32(mScreenWidth * f64(scale)), std::memory_order_release);
-  mHeight.store(truncateToS32(mScreenHeight * f64(scale)), std::memory_order_release);
+  updateViewRect();
+  if (mGL.isCreated()) mResizePending.store(true, std::memory_order_release);
+}
+
+void iOSView::setScreenBounds(f64 width, f64 height) {
+  if (width > height) {
+    const f64 t = width;
+    width = height;
+    height = t;
+  }
+  mScreenWidth.store(width, std::memory_order_release);
+  mScreenHeight.store(height, std::memory_order_release);
+  updateViewRect();
+  if (mGL.isCreated()) setContentScaleMainThread();
+}
+
+// The renderer lets go of its display buffer, the drawable takes the new
+// size, and the renderer builds its buffer again from it.
+void iOSView::setContentScaleMainThread() {
+  mResizePending.store(false, std::memory_order_release);
+  if (!mGL.setGLContext()) return;
+  iOSAppProcedure* procedure = iOSAppDelegate::getAppProcedure();
+  if (procedure) procedure->willResizeDrawable();
+  s32 width = 0, height = 0;
+  getViewSize(&width, &height);
+  mGL.setDrawableSize(width, height);
+  // A render buffer still bound gets its storage again at the new size.
+  GLint bound = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+  if (bound != 0 && !mGL.initBackbufferStorage()) mResetRenderbufferStorage = false;
+  if (procedure) procedure->didResizeDrawable();
 }
 
 // ---- recognisers and gesture sets ----
@@ -258,6 +362,7 @@ void iOSView::runMainThreadWork() {
     h->release();
   }
   applyGestureSet(getGestureSet());
+  if (mResizePending.load(std::memory_order_acquire)) setContentScaleMainThread();
 }
 
 void iOSView::registerGesture(iOSGestureHandle* handle) {
@@ -356,6 +461,34 @@ void iOSView::getTouchPosition(s32* x, s32* y) const {
   if (y) *y = s32(u32(p >> 32));
 }
 
+void iOSView::getDebugTouchPosition(s32* x, s32* y) const {
+  const u64 p = mDebugTouchPosition.load(std::memory_order_acquire);
+  if (x) *x = s32(u32(p));
+  if (y) *y = s32(u32(p >> 32));
+}
+
+// ---- keys ----
+
+void iOSView::setKey(u32 code, bool down) {
+  if (code >= 256) return;
+  const u32 bit = 1u << (code % 32);
+  if (down) {
+    mKeysDown[code / 32].fetch_or(bit, std::memory_order_acq_rel);
+    mKeysPressed[code / 32].fetch_or(bit, std::memory_order_acq_rel);
+  } else {
+    mKeysDown[code / 32].fetch_and(~bit, std::memory_order_acq_rel);
+  }
+}
+
+void iOSView::releaseKeys() {
+  for (std::atomic<u32>& w : mKeysDown) w.store(0, std::memory_order_release);
+}
+
+void iOSView::readKeys(u32 words[8]) {
+  for (u32 i = 0; i < 8; ++i)
+    words[i] = mKeysDown[i].load(std::memory_order_acquire) | mKeysPressed[i].exchange(0, std::memory_order_acq_rel);
+}
+
 // ---- touches ----
 
 void iOSView::touchesBegan(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_BEGAN, t, n); }
@@ -367,6 +500,12 @@ void iOSView::dispatchTouches(Phase phase, const iOSTouch* touches, u32 count) {
   std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
   runMainThreadWork();
   if (!touches || count == 0) return;
+  if (phase != PHASE_MOVED) {
+    f64 x, y;
+    convertTouch(touches[0], &x, &y);
+    mDebugTouchPosition.store(packPosition(x, y), std::memory_order_release);
+    mDebugTapState.store(phase == PHASE_BEGAN ? 0 : 4, std::memory_order_release);
+  }
   switch (mAppliedGestureSet) {
     case 3: {
       // Plain touch handles first, then the handles with a recogniser, so
@@ -501,14 +640,26 @@ void iOSView::handleLongDoubleTapFrom(void* view, iOSGestureRecognizer* r) {
   static_cast<iOSView*>(view)->handleLongPress(r, 2);
 }
 
-// Double and triple taps also feed the touch event ring on the platform; no
-// engine system reads that ring, so only the position is kept here.
+// Double and triple taps keep their position and go into the touch event
+// ring, unconverted; the tap state is left alone.
+void iOSView::pushTap(const iOSGestureRecognizer* r, s32 taps) {
+  storeRecognizerPosition(r);
+  if (!mpTouchEventBuffer) return;
+  const f64 scale = f64(getContentScale());
+  iOSTouchEvent entry{};
+  entry.x = f32(r->getLocationX() * scale);
+  entry.y = f32(r->getLocationY() * scale);
+  entry.event = 1;
+  entry.taps = taps;
+  mpTouchEventBuffer->push(entry);
+}
+
 void iOSView::handleDoubleTapFrom(void* view, iOSGestureRecognizer* r) {
-  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->storeRecognizerPosition(r);
+  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->pushTap(r, 1);
 }
 
 void iOSView::handleTripleTapFrom(void* view, iOSGestureRecognizer* r) {
-  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->storeRecognizerPosition(r);
+  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->pushTap(r, 2);
 }
 
 void iOSView::handlePinchFrom(void* view, iOSGestureRecognizer* r) {

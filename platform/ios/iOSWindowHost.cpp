@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/NativeTime.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
@@ -58,7 +59,8 @@ iOSWindowHost::iOSWindowHost(SDL_Window* window, void* engineContext, void* pres
       mpWindow(window),
       mEngineContext(engineContext),
       mPresentContext(presentContext),
-      mVersion(version) {
+      mVersion(version),
+      mLastMs(nativeGetTimeMs()) {
   // The swap waits for the display's refresh when the driver allows it.
   SDL_GL_MakeCurrent(mpWindow, mPresentContext);
   mVsync = SDL_GL_SetSwapInterval(1) == 0;
@@ -152,7 +154,13 @@ void iOSWindowHost::getDrawableSize(s32* width, s32* height) const {
   if (height) *height = h;
 }
 
-u64 iOSWindowHost::nowMs() { return SDL_GetTicks64(); }
+// The counter wraps; its steps add up to a clock that does not.
+u64 iOSWindowHost::nowMs() {
+  const u32 t = nativeGetTimeMs();
+  mElapsedMs += u32(t - mLastMs);
+  mLastMs = t;
+  return mElapsedMs;
+}
 
 // A swap that waits for the refresh needs the tick started a little early.
 u64 iOSWindowHost::getTickLeadNs() const { return mVsync ? 2000000u : 0; }
@@ -469,7 +477,8 @@ void iOSWindowHost::handle(const SDL_Event& e, iOSView* view, iOSAppDelegate* de
         mouseMoved(view, e.button.x, e.button.y, ms, true);
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      // Only a pointer moving with the left button held drags the finger.
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
       mouseMoved(view, e.motion.x, e.motion.y, ms, false);
       break;
     case SDL_MOUSEWHEEL: {

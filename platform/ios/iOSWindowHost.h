@@ -58,7 +58,7 @@ class iOSWindowHost : public iOSWindow {
  protected:
   iOSWindowHost(SDL_Window* window, void* engineContext, void* presentContext, s32 version);
   // The clock of touch timings, milliseconds.
-  virtual u64 nowMs();
+  virtual u64 nowMs();  // the native millisecond counter, which tests can step
 
  private:
   void handle(const SDL_Event& e, iOSView* view, iOSAppDelegate* delegate, bool* open);
@@ -101,4 +101,6 @@ class iOSWindowHost : public iOSWindow {
   bool mBackground = false;
   bool mScreenChanged = false;
   bool mScreenSaverDisabled = false;
+  u32 mLastMs;
+  u64 mElapsedMs = 0;
 };

@@ -47,6 +47,26 @@ void setWhy(char* why, u64 size, const char* text) {
   if (why && size) std::snprintf(why, size_t(size), "%s", text);
 }
 
+// The video subsystem and its GL library, once loaded, stay for the process,
+// as the headless display does: unloading the GL library terminates its EGL
+// display, and Mesa then unloads its driver with blocks still held from the
+// driver's own globals. Windows come and go on top.
+bool holdVideo(char* why, u64 whySize) {
+  static bool held = false;
+  if (held) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    setWhy(why, whySize, SDL_GetError());
+    return false;
+  }
+  if (SDL_GL_LoadLibrary(nullptr) != 0) {
+    setWhy(why, whySize, SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  held = true;
+  return true;
+}
+
 // Touch-screen fingers get hashes of their own, clear of the mouse's.
 u64 fingerHash(const SDL_TouchFingerEvent& f) {
   return 16 + ((u64(u32(f.touchId)) << 32) | u64(u32(f.fingerId)));
@@ -84,10 +104,7 @@ iOSWindowHost* iOSWindowHost::open(char* why, u64 whySize) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    setWhy(why, whySize, SDL_GetError());
-    return nullptr;
-  }
+  if (!holdVideo(why, whySize)) return nullptr;
   // The first size fits the display's usable area.
   f64 w = DEFAULT_WIDTH, h = DEFAULT_HEIGHT;
   SDL_Rect usable;
@@ -126,7 +143,6 @@ iOSWindowHost* iOSWindowHost::open(char* why, u64 whySize) {
     if (engine) SDL_GL_DeleteContext(engine);
     SDL_DestroyWindow(window);
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return nullptr;
 }
 
@@ -137,7 +153,6 @@ iOSWindowHost::~iOSWindowHost() {
   SDL_GL_MakeCurrent(mpWindow, nullptr);
   SDL_DestroyWindow(mpWindow);
   if (mScreenSaverDisabled) SDL_EnableScreenSaver();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void iOSWindowHost::showWindow() {

@@ -202,6 +202,35 @@ TEST_F(iOSViewTest, PinchStepUsesTheStartDistanceOfAtLeastTwentyPoints) {
   EXPECT_EQ(native::getTapState(), 3);
 }
 
+// Double and triple taps go to the ring unturned; a full ring drops its
+// oldest entry, and a triple tap is no double tap as well.
+TEST_F(iOSViewTest, TheTapRingKeepsTheNewestTwoHundredFiftySixTaps) {
+  makeView(320, 480, 2.0f);
+  orient(3);
+  iOSTouchEventBuffer* ring = mpView->getTouchEventBuffer();
+  ASSERT_NE(ring, nullptr);
+  mpView->tap(3, 1, 10, 20);
+  ASSERT_EQ(ring->count.load(), 1u);
+  const iOSTouchEvent& first = ring->entries[ring->writeIndex.load()];
+  EXPECT_EQ(first.taps, 2);
+  EXPECT_EQ(first.event, 1);
+  EXPECT_EQ(first.x, 20.0f);  // points times the scale, not turned
+  EXPECT_EQ(first.y, 40.0f);
+  s32 x = 0, y = 0;
+  native::getTouchPosition(&x, &y);
+  EXPECT_EQ(x, 40);  // the touch position is turned: (y, W - x) in pixels
+  EXPECT_EQ(y, 620);
+  EXPECT_EQ(native::getTapState(), 4) << "taps leave the tap state alone";
+
+  for (u32 i = 1; i < iOSTouchEventBuffer::CAPACITY; ++i) mpView->tap(2, 1, 1, 1);
+  EXPECT_EQ(ring->count.load(), iOSTouchEventBuffer::CAPACITY);
+  EXPECT_EQ(ring->readIndex.load(), 0u);
+  mpView->tap(2, 1, 1, 1);
+  EXPECT_EQ(ring->count.load(), iOSTouchEventBuffer::CAPACITY);
+  EXPECT_EQ(ring->readIndex.load(), 1u) << "the oldest entry gave way";
+  EXPECT_EQ(ring->entries[ring->writeIndex.load()].taps, 1);
+}
+
 TEST_F(iOSViewTest, OnlyTheActiveSetReceivesTouches) {
   makeView();
   struct Case {

@@ -2,7 +2,8 @@
 # Usage: kw2_window.sh PROGRAM
 # With a display (a private Xvfb) the program runs in a window and ends
 # cleanly; asked for a window without a display it says so once on standard
-# error and runs headless. Exits 77 (skipped) when Xvfb is not installed.
+# error and runs headless. Exits 77 (skipped) when Xvfb is not installed or
+# does not start.
 program="$1"
 command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb: skipped"; exit 77; }
 dir=$(mktemp -d) || exit 1
@@ -17,17 +18,14 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display and writes its number once it listens.
+# Xvfb picks a free display and writes its number once it listens; reading
+# the pipe waits for that, or ends empty when the server gave up.
+mkfifo "$dir/display" || exit 1
 Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
-tries=0
-until grep -q . "$dir/display" 2>/dev/null; do
-  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended: $(cat "$dir/xvfb.log")"
-  tries=$((tries + 1))
-  [ "$tries" -le 1000 ] || fail "Xvfb did not start"
-  sleep 0.01
-done
-display=":$(head -n 1 "$dir/display")"
+number=$(head -n 1 "$dir/display")
+[ -n "$number" ] || { echo "Xvfb did not start: skipped: $(cat "$dir/xvfb.log")"; exit 77; }
+display=":$number"
 
 DISPLAY="$display" "$program" --frames 30 >"$dir/out" 2>"$dir/err"
 status=$?

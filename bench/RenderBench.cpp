@@ -1,8 +1,10 @@
 // The resource command ring's throughput with one and four producers,
 // recording into the draw context on one thread and split over the job
-// threads, and one frame's recording and execution on Mesa.
+// threads against a plain loop writing the same bytes, and one frame's
+// recording and execution on Mesa.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -13,14 +15,14 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cDrawExecutor.h"
-#include "engine/render/nDrawBuffer.h"
 #include "engine/render/cGLObject.h"
 #include "engine/render/cRenderCommandRing.h"
+#include "engine/render/nDrawBuffer.h"
 #include "engine/render/rShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 #include "platform/ios/iOSGLView.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace {
 
@@ -160,14 +162,32 @@ class DrawJob : public KxObject {
   u32 mId = 0;
 };
 
+// Reads what the executor reads of each recorded draw: the command, its
+// blocks and its constants.
+u64 readCommands(const cDraw::Tag* tags, u32 count) {
+  u64 sum = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const auto* c = static_cast<const cDraw::DrawCommand*>(tags[i].record);
+    sum += c->count + c->viewport->targetSize + c->input->word + c->renderState->blend + c->program->slotCount +
+           *reinterpret_cast<const u32*>(c->program->slot[0]);
+  }
+  return sum;
+}
+
 // Recording a frame of N draws (N / 10 units of ten draws) into the frame's
 // context, on the calling thread alone (0) or split over the main system's job
 // threads as the unit system's parallel draw pass does it, one job per unit (1).
+// Without the third argument each frame's memory is still in the recording
+// threads' caches when they record the next; with it another thread reads the
+// recorded commands between frames (untimed), as the main thread's executor
+// does, so that a frame's memory reaches the recording threads from its cache.
 void BM_RecordDraws(benchmark::State& state) {
   if (!haveSetup(state)) return;
   DrawSetup& s = drawSetup();
   const bool parallel = state.range(0) != 0;
   const u32 kDraws = u32(state.range(1));
+  const bool executed = state.range(2) != 0;
+  u64 executedSum = 0;
   static cDraw main;
   static cDraw slice[2];
   const u32 kJobs = kDraws / kDrawsPerJob;
@@ -197,19 +217,72 @@ void BM_RecordDraws(benchmark::State& state) {
       system->runJob(sMain::JOB_MODE_DRAW);
       main.merge(slice, 2);
     }
-    // The sort at the end is the same for both and runs on this thread alone.
-    state.PauseTiming();
-    benchmark::DoNotOptimize(main.end());
-    if (main.getTagNum() != kDraws) state.SkipWithError("draws were dropped");
-    state.ResumeTiming();
+    // The sort at the end is the same for both, runs on this thread alone and
+    // is left out, as is pausing the timer for it (which costs microseconds).
+    benchmark::DoNotOptimize(main.getTags());
+    if (executed) {
+      state.PauseTiming();
+      std::thread([&] { executedSum += readCommands(main.getTags(), main.getTagNum()); }).join();
+      state.ResumeTiming();
+    }
+  }
+  benchmark::DoNotOptimize(executedSum);
+  if (main.getTagNum() != kDraws) state.SkipWithError("draws were dropped");
+  state.counters["draws_per_ms"] =
+      benchmark::Counter(f64(state.iterations()) * kDraws / 1000.0, benchmark::Counter::kIsRate);
+}
+// On a loaded machine the least of several repetitions is the steadiest
+// figure: run with --benchmark_repetitions=N.
+double minimum(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_RecordDraws)
+    ->Args({0, 1000, 0})
+    ->Args({0, 20000, 0})
+    ->Args({1, 20000, 0})
+    ->Args({0, 20000, 1})
+    ->Args({1, 20000, 1})
+    ->ComputeStatistics("min", minimum)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The floor that recording is measured against: a plain loop writing what one
+// recorded draw of BM_RecordDraws leaves in frame memory, 128 bytes of records
+// (its 16-byte constant block, a 48-byte program block, a 64-byte draw
+// command) and a 16-byte tag with the same key.
+void BM_RecordReference(benchmark::State& state) {
+  if (!haveSetup(state)) return;
+  DrawSetup& s = drawSetup();
+  const u32 kDraws = u32(state.range(0));
+  static_assert(sizeof(cDraw::ProgramBlock) <= 48 && sizeof(cDraw::DrawCommand) <= 64);
+  for (auto _ : state) {
+    s.render->beginFrame();  // fresh frame memory, as for the recording
+    auto* out = static_cast<u8*>(s.render->getCommandSource().take(kDraws * 128));
+    if (!out) {
+      state.SkipWithError("frame memory used up");
+      return;
+    }
+    cDraw::Tag* tag = s.tags.data();
+    for (u32 i = 0; i < kDraws; ++i, out += 128) {
+      auto* constants = reinterpret_cast<f32*>(out);
+      constants[0] = f32(i & 255) / 255.0f;
+      constants[1] = constants[2] = constants[3] = 1.0f;
+      auto* program = reinterpret_cast<cDraw::ProgramBlock*>(out + 16);
+      *program = cDraw::ProgramBlock{0, nullptr, nullptr, 0, 1, {u64(reinterpret_cast<uintptr_t>(constants))}};
+      auto* command = reinterpret_cast<cDraw::DrawCommand*>(out + 64);
+      *command = cDraw::DrawCommand{cDraw::KIND_DRAW << 16, nullptr, nullptr, program, nullptr, 3, 3, 0, 0};
+      const u32 key = ((1 + (i & 7)) << 28) | ((i * 2654435761u) & 0x3ffffff);
+      *tag++ = cDraw::Tag{key, 0, command};
+    }
+    benchmark::DoNotOptimize(s.tags.data());
+    benchmark::ClobberMemory();
   }
   state.counters["draws_per_ms"] =
       benchmark::Counter(f64(state.iterations()) * kDraws / 1000.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RecordDraws)
-    ->Args({0, 1000})
-    ->Args({0, 20000})
-    ->Args({1, 20000})
+BENCHMARK(BM_RecordReference)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->ComputeStatistics("min", minimum)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

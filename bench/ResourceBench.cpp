@@ -25,7 +25,7 @@
 #include "engine/core/NativeSystem.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
-#include "tests/support/KxArchiveBuilder.h"
+#include "tools/builders/KxArchiveBuilder.h"
 
 // A resource that reads its whole file into one block, as most resources do.
 class rBenchBlob : public cResource {

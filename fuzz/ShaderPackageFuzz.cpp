@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/render/rShader.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace {
 

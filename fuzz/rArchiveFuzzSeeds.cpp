@@ -5,8 +5,8 @@
 
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/NativeSystem.h"
-#include "tests/support/KxArchiveBuilder.h"
 #include "tests/support/KxTestResource.h"
+#include "tools/builders/KxArchiveBuilder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -317,7 +317,7 @@ void KxClipboardStream::flush() {
     if (!reserve(grownCapacity(mCapacity, mPosition))) return;
     mpText[mPosition++] = '\0';
   }
-  native::setClipboardText(mpText);
+  native::clipboard::setText(mpText);
 }
 
 u32 KxClipboardStream::read(void* buffer, u32 size) {

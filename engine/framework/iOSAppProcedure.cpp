@@ -19,7 +19,7 @@
 
 iOSAppProcedure::iOSAppProcedure(const KxDTI* mainSystemClass, const char* productCode)
     : mpMainClass(mainSystemClass) {
-  if (!nativeInit()) nativeFatalError("Cannot start the native layer.\n");
+  if (!native::init()) nativeFatalError("Cannot start the native layer.\n");
   // The framework object creates the memory root, so it cannot live in it.
   void* memory = std::malloc(sizeof(sApp));
   if (!memory) nativeFatalError("Cannot create the framework object.\n");

@@ -37,36 +37,36 @@ void sAppGesture::clearPinch() {
   mPinchPosition1[0] = mPinchPosition1[1] = 0;
 }
 
-void sAppGesture::storePinch(const native::GestureInfo* info, bool changed) {
+void sAppGesture::storePinch(const NativeGesture::Info* info, bool changed) {
   const u32 n = info->num;
-  mPinchPosition0[0] = n >= 1 ? info->touches[0].x : 0;
-  mPinchPosition0[1] = n >= 1 ? info->touches[0].y : 0;
-  mPinchPosition1[0] = n >= 2 ? info->touches[1].x : 0;
-  mPinchPosition1[1] = n >= 2 ? info->touches[1].y : 0;
+  mPinchPosition0[0] = n >= 1 ? info->touches[0].position.x : 0;
+  mPinchPosition0[1] = n >= 1 ? info->touches[0].position.y : 0;
+  mPinchPosition1[0] = n >= 2 ? info->touches[1].position.x : 0;
+  mPinchPosition1[1] = n >= 2 ? info->touches[1].position.y : 0;
   mPinching = 1;
-  mPinchScale = info->value;
-  mPinchVelocity = changed && n < 2 ? 0.0f : info->velocity;
+  mPinchScale = info->scale;
+  mPinchVelocity = changed && n < 2 ? 0.0f : info->scale_factor;
 }
 
-void sAppGesture::onPinchBegan(const native::GestureInfo* info) {
+void sAppGesture::onPinchBegan(const NativeGesture::Info* info) {
   Guard guard(this);
   storePinch(info, false);
   sGesture::onPinchBegan(info);
 }
 
-void sAppGesture::onPinchChanged(const native::GestureInfo* info) {
+void sAppGesture::onPinchChanged(const NativeGesture::Info* info) {
   Guard guard(this);
   storePinch(info, true);
   sGesture::onPinchChanged(info);
 }
 
-void sAppGesture::onPinchEnded(const native::GestureInfo* info) {
+void sAppGesture::onPinchEnded(const NativeGesture::Info* info) {
   Guard guard(this);
   clearPinch();
   sGesture::onPinchEnded(info);
 }
 
-void sAppGesture::onPinchCancelled(const native::GestureInfo* info) {
+void sAppGesture::onPinchCancelled(const NativeGesture::Info* info) {
   Guard guard(this);
   clearPinch();
   sGesture::onPinchCancelled(info);

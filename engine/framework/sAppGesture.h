@@ -15,10 +15,10 @@ class sAppGesture : public sGesture {
 
   void update() override;  // slot 7
   void registerHandles() override;  // slot 10
-  void onPinchBegan(const native::GestureInfo* info) override;      // slot 23
-  void onPinchChanged(const native::GestureInfo* info) override;    // slot 24
-  void onPinchEnded(const native::GestureInfo* info) override;      // slot 25
-  void onPinchCancelled(const native::GestureInfo* info) override;  // slot 26
+  void onPinchBegan(const NativeGesture::Info* info) override;      // slot 23
+  void onPinchChanged(const NativeGesture::Info* info) override;    // slot 24
+  void onPinchEnded(const NativeGesture::Info* info) override;      // slot 25
+  void onPinchCancelled(const NativeGesture::Info* info) override;  // slot 26
 
   // The live buffer: game-thread code reads and changes it after the update.
   cTouchBuffer* getTouchBuffer() const { return mpTouchBuffer; }
@@ -34,7 +34,7 @@ class sAppGesture : public sGesture {
   void snapshot(cTouchBuffer* buffer, u32* touchNum, Pinch* pinch);
 
  private:
-  void storePinch(const native::GestureInfo* info, bool changed);
+  void storePinch(const NativeGesture::Info* info, bool changed);
   void clearPinch();
 
   cTouchBuffer* mpTouchBuffer = nullptr;

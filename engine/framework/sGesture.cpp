@@ -8,60 +8,60 @@ KX_DEFINE_DTI(sGesture, cSystem, 0);
 std::atomic<sGesture*> sGesture::spInstance{nullptr};
 
 namespace {
-u32 touchCount(const native::GestureInfo* info) {
+u32 touchCount(const NativeGesture::Info* info) {
   return info->num < native::GESTURE_MAX_TOUCHES ? info->num : native::GESTURE_MAX_TOUCHES;
 }
-KxVector2 positionOf(const native::GestureTouch& t) { return KxVector2(f32(t.x), f32(t.y)); }
+KxVector2 positionOf(const NativeGesture::Touch& t) { return KxVector2(f32(t.position.x), f32(t.position.y)); }
 }  // namespace
 
 // ---- handles ----
 
-void sGesture::cTouchHandle::began(const native::GestureInfo* i) {
+void sGesture::cTouchHandle::began(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onTouchBegan(i);
 }
-void sGesture::cTouchHandle::changed(const native::GestureInfo* i) {
+void sGesture::cTouchHandle::moved(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onTouchMoved(i);
 }
-void sGesture::cTouchHandle::ended(const native::GestureInfo* i) {
+void sGesture::cTouchHandle::ended(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onTouchEnded(i);
 }
-void sGesture::cTouchHandle::cancelled(const native::GestureInfo* i) {
+void sGesture::cTouchHandle::cancelled(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onTouchCancelled(i);
 }
-void sGesture::cTapHandle::ended(const native::GestureInfo* i) {
+void sGesture::cTapHandle::ended(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onTap(i);
 }
-void sGesture::cDoubleTapHandle::ended(const native::GestureInfo* i) {
+void sGesture::cDoubleTapHandle::ended(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onDoubleTap(i);
 }
-void sGesture::cTripleTapHandle::ended(const native::GestureInfo* i) {
+void sGesture::cTripleTapHandle::ended(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onTripleTap(i);
 }
-void sGesture::cSwipeHandle::ended(const native::GestureInfo* i) {
+void sGesture::cSwipeHandle::ended(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onSwipe(i);
 }
-void sGesture::cRotationHandle::began(const native::GestureInfo* i) {
+void sGesture::cRotationHandle::began(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onRotationBegan(i);
 }
-void sGesture::cRotationHandle::changed(const native::GestureInfo* i) {
+void sGesture::cRotationHandle::moved(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onRotationChanged(i);
 }
-void sGesture::cRotationHandle::ended(const native::GestureInfo* i) {
+void sGesture::cRotationHandle::ended(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onRotationEnded(i);
 }
-void sGesture::cRotationHandle::cancelled(const native::GestureInfo* i) {
+void sGesture::cRotationHandle::cancelled(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onRotationCancelled(i);
 }
-void sGesture::cPinchHandle::began(const native::GestureInfo* i) {
+void sGesture::cPinchHandle::began(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onPinchBegan(i);
 }
-void sGesture::cPinchHandle::changed(const native::GestureInfo* i) {
+void sGesture::cPinchHandle::moved(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onPinchChanged(i);
 }
-void sGesture::cPinchHandle::ended(const native::GestureInfo* i) {
+void sGesture::cPinchHandle::ended(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onPinchEnded(i);
 }
-void sGesture::cPinchHandle::cancelled(const native::GestureInfo* i) {
+void sGesture::cPinchHandle::cancelled(const NativeGesture::Info* i) {
   if (sGesture* s = get()) s->onPinchCancelled(i);
 }
 
@@ -78,15 +78,15 @@ sGesture::~sGesture() {
   spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
-native::GestureHandle* sGesture::addHandle(native::GestureHandle* handle, native::GestureHandle* dependOn) {
+NativeGesture* sGesture::addHandle(NativeGesture* handle, NativeGesture* dependOn) {
   if (!handle) return nullptr;
   if (!native::gesture::createHandle(handle, dependOn)) {
     delete handle;
     return nullptr;
   }
   // Appended, so that the list keeps the order of registration.
-  native::GestureHandle** link = &mpHandles;
-  native::GestureHandle* prev = nullptr;
+  NativeGesture** link = &mpHandles;
+  NativeGesture* prev = nullptr;
   while (*link) {
     prev = *link;
     link = &(*link)->mpNext;
@@ -98,7 +98,7 @@ native::GestureHandle* sGesture::addHandle(native::GestureHandle* handle, native
 }
 
 void sGesture::destroyHandles() {
-  while (native::GestureHandle* h = mpHandles) {
+  while (NativeGesture* h = mpHandles) {
     mpHandles = h->mpNext;
     if (mpHandles) mpHandles->mpPrev = nullptr;
     h->terminate();
@@ -108,14 +108,14 @@ void sGesture::destroyHandles() {
 
 u32 sGesture::getHandleCount() const {
   u32 n = 0;
-  for (const native::GestureHandle* h = mpHandles; h; h = h->mpNext) ++n;
+  for (const NativeGesture* h = mpHandles; h; h = h->mpNext) ++n;
   return n;
 }
 
 void sGesture::registerHandles() {
   addHandle(new cTouchHandle);
-  native::GestureHandle* triple = addHandle(new cTripleTapHandle);
-  native::GestureHandle* twice = addHandle(new cDoubleTapHandle, triple);
+  NativeGesture* triple = addHandle(new cTripleTapHandle);
+  NativeGesture* twice = addHandle(new cDoubleTapHandle, triple);
   addHandle(new cTapHandle, twice);
   for (u32 direction : {native::SWIPE_UP, native::SWIPE_DOWN, native::SWIPE_RIGHT, native::SWIPE_LEFT})
     addHandle(new cSwipeHandle(direction));
@@ -153,11 +153,11 @@ u32 sGesture::findFinger(u32 id) const {
 
 // ---- callbacks, platform main thread ----
 
-void sGesture::onTouchBegan(const native::GestureInfo* info) {
+void sGesture::onTouchBegan(const NativeGesture::Info* info) {
   Guard guard(this);
   mPending |= GESTURE_TOUCH;
   for (u32 i = 0, n = touchCount(info); i < n; ++i) {
-    const native::GestureTouch& t = info->touches[i];
+    const NativeGesture::Touch& t = info->touches[i];
     if (t.touch_phase != native::TOUCH_PHASE_BEGAN) continue;
     const u32 f = findFinger(t.touch_id);
     if (f < mTouchNum) {
@@ -179,22 +179,22 @@ void sGesture::onTouchBegan(const native::GestureInfo* info) {
   }
 }
 
-void sGesture::onTouchMoved(const native::GestureInfo* info) {
+void sGesture::onTouchMoved(const NativeGesture::Info* info) {
   Guard guard(this);
   if (mTouchNum == 0) return;
   for (u32 i = 0, n = touchCount(info); i < n; ++i) {
-    const native::GestureTouch& t = info->touches[i];
+    const NativeGesture::Touch& t = info->touches[i];
     if (t.touch_phase != native::TOUCH_PHASE_MOVED) continue;
     const u32 f = findFinger(t.touch_id);
     if (f < mTouchNum) mTouchPos[f] = positionOf(t);
   }
 }
 
-void sGesture::onTouchEnded(const native::GestureInfo* info) {
+void sGesture::onTouchEnded(const NativeGesture::Info* info) {
   Guard guard(this);
   mReleaseNum = 0;
   for (u32 i = 0, n = touchCount(info); i < n; ++i) {
-    const native::GestureTouch& t = info->touches[i];
+    const NativeGesture::Touch& t = info->touches[i];
     if (t.touch_phase != native::TOUCH_PHASE_ENDED && t.touch_phase != native::TOUCH_PHASE_CANCELLED) continue;
     mReleasePos[mMultiTouchReleaseNum % MAX_FINGERS] = positionOf(t);
     ++mReleaseNum;
@@ -214,63 +214,63 @@ void sGesture::onTouchEnded(const native::GestureInfo* info) {
     mPending &= ~u32(GESTURE_TOUCH);
 }
 
-void sGesture::onTouchCancelled(const native::GestureInfo*) {
+void sGesture::onTouchCancelled(const NativeGesture::Info*) {
   Guard guard(this);
   mPending &= ~u32(GESTURE_TOUCH);
   mTouchNum = 0;
 }
 
-void sGesture::onTap(const native::GestureInfo*) {
+void sGesture::onTap(const NativeGesture::Info*) {
   Guard guard(this);
   mPending |= GESTURE_TAP;
 }
 
-void sGesture::onDoubleTap(const native::GestureInfo*) {
+void sGesture::onDoubleTap(const NativeGesture::Info*) {
   Guard guard(this);
   mPending |= GESTURE_DOUBLE_TAP;
 }
 
-void sGesture::onTripleTap(const native::GestureInfo*) {
+void sGesture::onTripleTap(const NativeGesture::Info*) {
   Guard guard(this);
   mPending |= GESTURE_TRIPLE_TAP;
 }
 
-void sGesture::onSwipe(const native::GestureInfo* info) {
+void sGesture::onSwipe(const NativeGesture::Info* info) {
   Guard guard(this);
-  mSwipeDirection = info->num >= 1 ? info->swipe_dir : 0;
+  mSwipeDirection = info->num >= 1 ? u32(info->swipe_dir) : 0;
   mPending |= GESTURE_SWIPE;
 }
 
-void sGesture::onRotationBegan(const native::GestureInfo*) {
+void sGesture::onRotationBegan(const NativeGesture::Info*) {
   Guard guard(this);
   mPending |= GESTURE_ROTATION;
 }
 
-void sGesture::onRotationChanged(const native::GestureInfo*) {}
+void sGesture::onRotationChanged(const NativeGesture::Info*) {}
 
-void sGesture::onRotationEnded(const native::GestureInfo*) {
+void sGesture::onRotationEnded(const NativeGesture::Info*) {
   Guard guard(this);
   mPending &= ~u32(GESTURE_ROTATION);
 }
 
-void sGesture::onRotationCancelled(const native::GestureInfo*) {
+void sGesture::onRotationCancelled(const NativeGesture::Info*) {
   Guard guard(this);
   mPending &= ~u32(GESTURE_ROTATION);
 }
 
-void sGesture::onPinchBegan(const native::GestureInfo*) {
+void sGesture::onPinchBegan(const NativeGesture::Info*) {
   Guard guard(this);
   mPending |= GESTURE_PINCH;
 }
 
-void sGesture::onPinchChanged(const native::GestureInfo*) {}
+void sGesture::onPinchChanged(const NativeGesture::Info*) {}
 
-void sGesture::onPinchEnded(const native::GestureInfo*) {
+void sGesture::onPinchEnded(const NativeGesture::Info*) {
   Guard guard(this);
   mPending &= ~u32(GESTURE_PINCH);
 }
 
-void sGesture::onPinchCancelled(const native::GestureInfo*) {
+void sGesture::onPinchCancelled(const NativeGesture::Info*) {
   Guard guard(this);
   mPending &= ~u32(GESTURE_PINCH);
 }

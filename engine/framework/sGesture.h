@@ -9,7 +9,7 @@
 
 #include "engine/core/KxMath.h"
 #include "engine/framework/cSystem.h"
-#include "platform/ios/NativeGestureHandle.h"
+#include "platform/ios/NativeGesture.h"
 
 class sGesture : public cSystem {
   KX_DECLARE_DTI(sGesture)
@@ -30,49 +30,49 @@ class sGesture : public cSystem {
   };
 
   // The handles: each forwards its callbacks to the system's instance.
-  class cTouchHandle : public native::GestureHandle {
+  class cTouchHandle : public NativeGesture {
    public:
-    cTouchHandle() : GestureHandle(native::GESTURE_TOUCH) {}
-    void began(const native::GestureInfo* info) override;
-    void changed(const native::GestureInfo* info) override;
-    void ended(const native::GestureInfo* info) override;
-    void cancelled(const native::GestureInfo* info) override;
+    cTouchHandle() : NativeGesture(native::GESTURE_TOUCH) {}
+    void began(const NativeGesture::Info* info) override;
+    void moved(const NativeGesture::Info* info) override;
+    void ended(const NativeGesture::Info* info) override;
+    void cancelled(const NativeGesture::Info* info) override;
   };
-  class cTapHandle : public native::GestureHandle {
+  class cTapHandle : public NativeGesture {
    public:
-    cTapHandle() : GestureHandle(native::GESTURE_TAP, 1, 1) {}
-    void ended(const native::GestureInfo* info) override;
+    cTapHandle() : NativeGesture(native::GESTURE_TAP) { mAttribute.taps = 1; }
+    void ended(const NativeGesture::Info* info) override;
   };
-  class cDoubleTapHandle : public native::GestureHandle {
+  class cDoubleTapHandle : public NativeGesture {
    public:
-    cDoubleTapHandle() : GestureHandle(native::GESTURE_TAP, 1, 2) {}
-    void ended(const native::GestureInfo* info) override;
+    cDoubleTapHandle() : NativeGesture(native::GESTURE_TAP) { mAttribute.taps = 2; }
+    void ended(const NativeGesture::Info* info) override;
   };
-  class cTripleTapHandle : public native::GestureHandle {
+  class cTripleTapHandle : public NativeGesture {
    public:
-    cTripleTapHandle() : GestureHandle(native::GESTURE_TAP, 1, 3) {}
-    void ended(const native::GestureInfo* info) override;
+    cTripleTapHandle() : NativeGesture(native::GESTURE_TAP) { mAttribute.taps = 3; }
+    void ended(const NativeGesture::Info* info) override;
   };
-  class cSwipeHandle : public native::GestureHandle {
+  class cSwipeHandle : public NativeGesture {
    public:
-    explicit cSwipeHandle(u32 direction) : GestureHandle(native::GESTURE_SWIPE, 1, direction) {}
-    void ended(const native::GestureInfo* info) override;
+    explicit cSwipeHandle(u32 direction) : NativeGesture(native::GESTURE_SWIPE) { mAttribute.direction = s32(direction); }
+    void ended(const NativeGesture::Info* info) override;
   };
-  class cRotationHandle : public native::GestureHandle {
+  class cRotationHandle : public NativeGesture {
    public:
-    cRotationHandle() : GestureHandle(native::GESTURE_ROTATION) {}
-    void began(const native::GestureInfo* info) override;
-    void changed(const native::GestureInfo* info) override;
-    void ended(const native::GestureInfo* info) override;
-    void cancelled(const native::GestureInfo* info) override;
+    cRotationHandle() : NativeGesture(native::GESTURE_ROTATION) {}
+    void began(const NativeGesture::Info* info) override;
+    void moved(const NativeGesture::Info* info) override;
+    void ended(const NativeGesture::Info* info) override;
+    void cancelled(const NativeGesture::Info* info) override;
   };
-  class cPinchHandle : public native::GestureHandle {
+  class cPinchHandle : public NativeGesture {
    public:
-    cPinchHandle() : GestureHandle(native::GESTURE_PINCH) {}
-    void began(const native::GestureInfo* info) override;
-    void changed(const native::GestureInfo* info) override;
-    void ended(const native::GestureInfo* info) override;
-    void cancelled(const native::GestureInfo* info) override;
+    cPinchHandle() : NativeGesture(native::GESTURE_PINCH) {}
+    void began(const NativeGesture::Info* info) override;
+    void moved(const NativeGesture::Info* info) override;
+    void ended(const NativeGesture::Info* info) override;
+    void cancelled(const NativeGesture::Info* info) override;
   };
 
   sGesture();
@@ -84,22 +84,22 @@ class sGesture : public cSystem {
   void update() override;  // slot 7
 
   virtual void registerHandles();                                   // slot 10
-  virtual void onTouchBegan(const native::GestureInfo* info);       // slot 11
-  virtual void onTouchMoved(const native::GestureInfo* info);       // slot 12
-  virtual void onTouchEnded(const native::GestureInfo* info);       // slot 13
-  virtual void onTouchCancelled(const native::GestureInfo* info);   // slot 14
-  virtual void onTap(const native::GestureInfo* info);              // slot 15
-  virtual void onDoubleTap(const native::GestureInfo* info);        // slot 16
-  virtual void onTripleTap(const native::GestureInfo* info);        // slot 17
-  virtual void onSwipe(const native::GestureInfo* info);            // slot 18
-  virtual void onRotationBegan(const native::GestureInfo* info);    // slot 19
-  virtual void onRotationChanged(const native::GestureInfo* info);  // slot 20
-  virtual void onRotationEnded(const native::GestureInfo* info);    // slot 21
-  virtual void onRotationCancelled(const native::GestureInfo* info);  // slot 22
-  virtual void onPinchBegan(const native::GestureInfo* info);       // slot 23
-  virtual void onPinchChanged(const native::GestureInfo* info);     // slot 24
-  virtual void onPinchEnded(const native::GestureInfo* info);       // slot 25
-  virtual void onPinchCancelled(const native::GestureInfo* info);   // slot 26
+  virtual void onTouchBegan(const NativeGesture::Info* info);       // slot 11
+  virtual void onTouchMoved(const NativeGesture::Info* info);       // slot 12
+  virtual void onTouchEnded(const NativeGesture::Info* info);       // slot 13
+  virtual void onTouchCancelled(const NativeGesture::Info* info);   // slot 14
+  virtual void onTap(const NativeGesture::Info* info);              // slot 15
+  virtual void onDoubleTap(const NativeGesture::Info* info);        // slot 16
+  virtual void onTripleTap(const NativeGesture::Info* info);        // slot 17
+  virtual void onSwipe(const NativeGesture::Info* info);            // slot 18
+  virtual void onRotationBegan(const NativeGesture::Info* info);    // slot 19
+  virtual void onRotationChanged(const NativeGesture::Info* info);  // slot 20
+  virtual void onRotationEnded(const NativeGesture::Info* info);    // slot 21
+  virtual void onRotationCancelled(const NativeGesture::Info* info);  // slot 22
+  virtual void onPinchBegan(const NativeGesture::Info* info);       // slot 23
+  virtual void onPinchChanged(const NativeGesture::Info* info);     // slot 24
+  virtual void onPinchEnded(const NativeGesture::Info* info);       // slot 25
+  virtual void onPinchCancelled(const NativeGesture::Info* info);   // slot 26
 
   u32 getGestureSet() const { return mGestureSet; }
   // Stores the set and asks the platform to switch to it.
@@ -136,13 +136,13 @@ class sGesture : public cSystem {
 
  protected:
   // Takes the handle into the list and makes its platform side.
-  native::GestureHandle* addHandle(native::GestureHandle* handle, native::GestureHandle* dependOn = nullptr);
+  NativeGesture* addHandle(NativeGesture* handle, NativeGesture* dependOn = nullptr);
   // Ends and deletes every handle; subclasses call it first in their
   // destructors so that no callback reaches a half-destroyed system.
   void destroyHandles();
   u32 findFinger(u32 id) const;  // index, or Touch Num when absent
 
-  native::GestureHandle* mpHandles = nullptr;
+  NativeGesture* mpHandles = nullptr;
   u8 mHandlesRegistered = 0;
   u32 mOn = 0;
   u32 mOld = 0;

@@ -87,7 +87,7 @@ sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __T
   mGravityAcceleration = {0.0f, -1.0f, 0.0f};
   mDeviceOrientation = 1;
   mGameOrientation = gameOrientation;
-  native::setGameOrientation(gameOrientation);
+  native::setGameOrientation(s32(gameOrientation));
   mContentScale = native::getContentScale();
 }
 
@@ -106,9 +106,9 @@ sMain::~sMain() {
 }
 
 void sMain::readCpuFacts() {
-  mCPUCoreNum = std::max(native::getPhysicalCpuCount(), 1u);
-  mCPULogicalProcessorNum = std::max(native::getLogicalCpuCount(), 1u);
-  mCPUFreq = native::getCpuFrequency();
+  mCPUCoreNum = u32(std::max(native::getPhysicalCpuCount(), 1));
+  mCPULogicalProcessorNum = u32(std::max(native::getLogicalCpuCount(), 1));
+  mCPUFreq = u32(std::max(native::getCpuClock(), 0));
   mHyperThreading = mCPUCoreNum != mCPULogicalProcessorNum;
   std::snprintf(mCPUName, sizeof mCPUName, "%s", native::getCpuName());
 }
@@ -268,7 +268,7 @@ void sMain::setGameOrientation(u32 orientation) {
   mGameOrientation = orientation;
   if (orientation == 0 && mDeviceOrientation != 1) mDeviceOrientation = 1;
   if (orientation == 1 && mDeviceOrientation != 2) mDeviceOrientation = 2;
-  native::setGameOrientation(orientation);
+  native::setGameOrientation(s32(orientation));
 }
 
 void sMain::setContentScale(f32 scale) {
@@ -288,8 +288,8 @@ void sMain::updateScreenSize() {
   mScreenSize.store(u64(u32(width)) | u64(u32(height)) << 32, std::memory_order_release);
 }
 
-bool sMain::isAutoSleep() const { return native::isAutoSleep(); }
-void sMain::setAutoSleep(bool on) { native::setAutoSleep(on); }
+bool sMain::isAutoSleep() const { return native::isIdleTimerEnabled(); }
+void sMain::setAutoSleep(bool on) { native::setIdleTimerEnabled(on); }
 
 u32 sMain::getTotalMemory() const { return u32(KxMemoryRoot::getTotalPhysicalMemory() >> 20); }
 u32 sMain::getAvailableMemory() const { return u32(KxMemoryRoot::getFreeMemory() >> 20); }

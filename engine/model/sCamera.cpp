@@ -53,9 +53,14 @@ void sCamera::draw(cDraw* draw, void* primaryScene) {
     draw->setPriority(0);
     draw->clear(1 | 2 | 4, colour, 0, 1.0f);
     if (units) units->draw(draw);
+    // The opaque layers may have drawn into the multisampled target: it is
+    // resolved into the scene's own after the last of them, before the
+    // later layers draw there and anything samples it.
+    draw->setLayer(nDraw::Scene::LAST_MULTISAMPLE_LAYER);
+    draw->setPriority(LAST_PRIORITY);
+    nDraw::FrameBuffer* source = scene->resolve(draw, 1);
     // The scene's colour goes to the target of the last layers through the
     // combined filter pass, or as a plain copy when filters are not combined.
-    nDraw::FrameBuffer* source = scene->getFrameBuffer(2);
     draw->setLayer(9);
     draw->setPriority(0);
     // Cleared first, so that the screen shows the background where no copy

@@ -3,7 +3,8 @@
 // controlled by, the main viewport's rectangle and the clear colour.
 // Each frame it records the 3D frame: the "Primary Scene" branch and, per
 // enabled viewport, a "Scene" branch that clears the viewport, draws the
-// units of its view and copies the scene into the screen's target.
+// units of its view, resolves a multisampled scene and copies the scene
+// into the screen's target.
 // Not yet: view and projection set-up, post filters (the copy is the pass
 // used when no filter is combined) and what a reset restores.
 #include <atomic>
@@ -18,6 +19,8 @@ class sCamera : public cSystem {
   KX_DECLARE_DTI(sCamera)
  public:
   static constexpr u32 VIEWPORT_MAX = 3;
+  // The highest priority a sort key keeps.
+  static constexpr u32 LAST_PRIORITY = (1u << 26) - 1;
 
   struct Viewport {
     cUnitRef<cUnit> mpCamera;  // empties itself when the camera unit dies

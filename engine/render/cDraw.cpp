@@ -1,6 +1,7 @@
 #include "engine/render/cDraw.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/KxPropertyList.h"
@@ -25,8 +26,6 @@ struct DrawSites {};
 #define KX_BUFFER(site, name) SHADER_HANDLE_HOLDER<DrawSites, site>::get(name)
 
 namespace {
-constexpr u32 kDrawFlagMapped = 1u << 1, kDrawFlagCommitted = 1u << 3, kDrawFlagFailed = 1u << 4,
-              kDrawFlagMaterial = 1u << 5, kDrawFlagDeclined = 1u << 6;
 inline u32 header(u32 kind) { return (kind & 0xf) << 16; }
 inline void setBits(u64& word, u32 shift, u32 width, u64 value) {
   const u64 mask = ((1ull << width) - 1) << shift;
@@ -75,6 +74,7 @@ void cDraw::reset() {
   mpMaterial = nullptr;
   mDropped = 0;
   mSliceIndex = 0;
+  dropLookups(sShader::get());
 }
 
 void cDraw::clearState() {
@@ -152,6 +152,7 @@ void cDraw::split(cDraw* slices, u32 n) {
     s.mpSortScratch = nullptr;
     s.mSliceIndex = i;
     s.mState = mState;
+    s.mState.program = nullptr;  // each slice resolves (and marks) its own
     s.mBranchMode = mBranchMode;
     const sShader* shader = sShader::get();
     if (shader)
@@ -164,13 +165,11 @@ void cDraw::merge(cDraw* slices, u32 n) {
   if (!slices) return;
   for (u32 i = 0; i < n; ++i) {
     cDraw& s = slices[i];
-    for (u32 t = 0; t < s.mTagNum; ++t) {
-      if (mTagNum >= mMaxTag) {
-        ++mDropped;
-        continue;
-      }
-      mpTags[mTagNum++] = s.mpTags[t];
-    }
+    const u32 room = mTagNum < mMaxTag ? mMaxTag - mTagNum : 0;
+    const u32 taken = s.mTagNum < room ? s.mTagNum : room;
+    if (taken) std::memcpy(&mpTags[mTagNum], s.mpTags, taken * sizeof(Tag));
+    mTagNum += taken;
+    mDropped += s.mTagNum - taken;
     for (u32 b = 0; b < s.mBranchNum; ++b) {
       BranchCommand* br = s.mpBranch[b];
       if (mBranchNum >= MAX_BRANCHES || mMaxTag - mTagNum < br->count) {
@@ -189,16 +188,18 @@ void cDraw::merge(cDraw* slices, u32 n) {
 
 // ------------------------------------------------------------------ memory and tags
 
-void* cDraw::allocBlock(u32 bytes) {
-  bytes = (bytes + 15) & ~15u;
-  if (u64(mpEnd - mpWrite) < bytes || !mpWrite) {
-    sRender* render = sRender::get();
-    const u32 take = bytes > BLOCK_SIZE ? bytes : BLOCK_SIZE;
-    u8* block = render ? static_cast<u8*>(render->getCommandSource().take(take)) : nullptr;
-    if (!block) return nullptr;
-    mpWrite = block;
-    mpEnd = block + take;
-  }
+bool cDraw::takeBlock(u32 bytes) {
+  sRender* render = sRender::get();
+  const u32 take = bytes > BLOCK_SIZE ? bytes : BLOCK_SIZE;
+  u8* block = render ? static_cast<u8*>(render->getCommandSource().take(take)) : nullptr;
+  if (!block) return false;
+  mpWrite = block;
+  mpEnd = block + take;
+  return true;
+}
+
+void* cDraw::allocBlockFresh(u32 bytes) {
+  if (!takeBlock(bytes)) return nullptr;
   void* p = mpWrite;
   mpWrite += bytes;
   return p;
@@ -208,7 +209,9 @@ void cDraw::markUsed(nDraw::Resource* r) {
   if (r) r->setRefFrame(u32(sRender::getRecordingFrameNumber()));
 }
 
-u32 cDraw::makeSortKey() const {
+u32 cDraw::makeSortKey() const { return sortKey(); }
+
+inline u32 cDraw::sortKey() const {
   const sRender* render = sRender::get();
   const bool combine = render ? render->getSceneCombineFilter() : true;
   const u32 layer = u32(mState.sort & 0x1f);
@@ -218,12 +221,12 @@ u32 cDraw::makeSortKey() const {
   return (top << 26) | priority;
 }
 
-bool cDraw::appendTag(void* record) {
+inline bool cDraw::appendTag(void* record) {
   if (!mpTags || mTagNum >= mMaxTag) {
     ++mDropped;
     return false;
   }
-  mpTags[mTagNum++] = Tag{makeSortKey(), 0, record};
+  mpTags[mTagNum++] = Tag{sortKey(), 0, record};
   return true;
 }
 
@@ -316,11 +319,7 @@ void cDraw::popState(u32 flags) {
 
 // ------------------------------------------------------------------ sort control and targets
 
-void cDraw::setLayer(u32 layer) {
-  if ((mState.sort & 0x1f) == (layer & 0x1f)) return;
-  mState.sort = (mState.sort & ~0x1full) | (layer & 0x1f);
-  if (nDraw::Scene* scene = getScene()) setFrameBuffer(scene->getFrameBuffer(layer & 0x1f));
-}
+void cDraw::bindSceneLayer() { setFrameBuffer(getScene()->getFrameBuffer(getLayer())); }
 
 void cDraw::setScene(nDraw::Scene* scene) {
   markUsed(scene);
@@ -332,10 +331,6 @@ void cDraw::setScene(nDraw::Scene* scene) {
   setTransparency(1.0f);
   setLayer(2);
   setPriority(0);
-}
-
-void cDraw::setPriority(u32 priority) {
-  mState.sort = (mState.sort & ~0xffffffe0ull) | (u64(priority << 5) & 0xffffffe0ull);
 }
 
 void cDraw::setFrameBuffer(nDraw::FrameBuffer* fb) {
@@ -545,11 +540,63 @@ s32 cDraw::testFrustumAABB(const KxVector3& lo, const KxVector3& hi) const {
 
 // ------------------------------------------------------------------ constants and resources
 
+// A package set up anew invalidates what was looked up in the old one: the
+// buffer sizes and the programs resolved into the current and saved states.
+void cDraw::dropLookups(const sShader* shader) {
+  mpLookupShader = shader;
+  mLookupGeneration = sShader::getGeneration();
+  for (BufferSize& b : mBufferSize) b = BufferSize{};
+  mState.program = nullptr;
+  for (u32 i = 0; i < mDepth; ++i) mLevel[i].state.program = nullptr;
+}
+
+inline bool cDraw::shaderLookupsValid(const sShader* shader) const {
+  return shader == mpLookupShader && sShader::getGeneration() == mLookupGeneration;
+}
+
+nDraw::Program* cDraw::resolveProgram(const sShader* shader) {
+  if (!shaderLookupsValid(shader)) dropLookups(shader);
+  nDraw::Program* program = mState.cachedProgram;
+  if (!program && shader) program = shader->getProgram(mState.technique[0], mState.technique[1]);
+  mState.program = program;
+  return program;
+}
+
+u32 cDraw::lookUpBufferFloats(const sShader* shader, u32 handle) {
+  if (!shaderLookupsValid(shader)) dropLookups(shader);
+  BufferSize& b = mBufferSize[handle & 15];
+  b = BufferSize{handle, shader ? shader->getConstantBufferSize(handle) : 0};
+  return b.floats;
+}
+
+inline u32 cDraw::bufferFloats(const sShader* shader, u32 handle) {
+  const BufferSize& b = mBufferSize[handle & 15];
+  if (b.handle == handle && handle && shaderLookupsValid(shader)) return b.floats;
+  return lookUpBufferFloats(shader, handle);
+}
+
 void* cDraw::mapConstantBuffer(u32 handle, bool copyDefaults) {
+  // The usual case: a buffer mapped before, without its defaults, into the
+  // rest of the scratch block.
+  const BufferSize& size = mBufferSize[handle & 15];
+  const u32 sizeBytes = (size.floats * 4 + 15) & ~15u;
+  if (size.handle == handle && sizeBytes && !copyDefaults && mpWrite && u64(mpEnd - mpWrite) >= sizeBytes &&
+      shaderLookupsValid(sShader::get())) {
+    void* p = mpWrite;
+    mpWrite += sizeBytes;
+    mDrawFlags |= DRAW_FLAG_MAPPED;
+    mSlot[handle & 0xfff].value = p;
+    mState.programWord |= 1;
+    return p;
+  }
+  return mapFresh(handle, copyDefaults);
+}
+
+void* cDraw::mapFresh(u32 handle, bool copyDefaults) {
   const sShader* shader = sShader::get();
-  const u32 floats = shader ? shader->getConstantBufferSize(handle) : 0;
+  const u32 floats = bufferFloats(shader, handle);
   if (floats == 0) return nullptr;
-  mDrawFlags |= kDrawFlagMapped;
+  mDrawFlags |= DRAW_FLAG_MAPPED;
   const u32 bytes = (floats * 4 + 15) & ~15u;
   void* p = allocBlock(bytes);
   if (!p) {
@@ -563,8 +610,6 @@ void* cDraw::mapConstantBuffer(u32 handle, bool copyDefaults) {
     if (const sShader::Entry* e = shader->getObject(handle); e && e->value) std::memcpy(p, e->value, floats * 4);
   return p;
 }
-
-void cDraw::unmapConstantBuffer(u32) { mDrawFlags &= ~kDrawFlagMapped; }
 
 void cDraw::setConstantBuffer(u32 index, const Slot& entry) {
   Slot& s = mSlot[index & 0xfff];
@@ -655,15 +700,7 @@ void cDraw::setAlphaTest(bool enable, u32 reference) {
   if ((w & ~1ull) != (mState.programWord & ~1ull)) mState.programWord = w | 1;
 }
 
-void cDraw::setUploadLimits(const void* list, s32 count) {
-  if (mState.limits != list) mState.programWord |= 1;
-  mState.limits = list;
-  mState.limitCount = count;
-}
-
 // ------------------------------------------------------------------ input, shader and render state
-
-void cDraw::setPrimitiveType(u32 type) { mState.primitive = type & 7; }
 
 void cDraw::setVertexBuffer(nDraw::VertexBuffer* buffer, u32 byteOffset) {
   markUsed(buffer);
@@ -687,24 +724,11 @@ void cDraw::setVertexArray(nDraw::VertexArray* vertexArray) {
   mState.inputWord |= 1;
 }
 
-void cDraw::setInputLayout(u32 handle) {
-  if (mState.layoutHandle == handle) return;
-  mState.layoutHandle = handle;
-  mState.inputWord |= 1;
-}
-
-void cDraw::setTechnique(u32 setHandle, u32 index) {
-  if (mState.technique[0] == setHandle && mState.technique[1] == index && !mState.cachedProgram) return;
-  mState.technique[0] = setHandle;
-  mState.technique[1] = index;
-  mState.cachedProgram = nullptr;
-  mState.programWord |= 1;
-}
-
 void cDraw::setProgram(nDraw::Program* program) {
   markUsed(program);
   if (mState.cachedProgram == program) return;
   mState.cachedProgram = program;
+  mState.program = nullptr;
   if (program) {
     mState.technique[0] = program->getTechniqueSet();
     mState.technique[1] = program->getTechnique();
@@ -826,90 +850,134 @@ void cDraw::emitRenderState() {
   mState.curRenderState = b;
 }
 
+// The alpha-test reference reaches the shader as "CBAlphaTest" = reference / 255.
+void cDraw::commitAlphaTest(const sShader* shader) {
+  const u32 h = KX_BUFFER(15, "CBAlphaTest");
+  if (!h) return;
+  if (f32* b = static_cast<f32*>(allocBlock(16))) {
+    b[0] = f32((mState.programWord >> 1) & 0xff) / 255.0f;
+    b[1] = b[2] = b[3] = 0.0f;
+    mSlot[h & 0xfff].value = b;
+  } else if (const sShader::Entry* e = shader->getObject(h)) {
+    mSlot[h & 0xfff].value = e->value;  // the package's default block
+  }
+}
+
+bool cDraw::commitInput(const sShader* shader) {
+  nDraw::InputLayout* layout = shader ? shader->getInputLayout(mState.layoutHandle) : nullptr;
+  if (!layout) return false;
+  auto* b = static_cast<InputBlock*>(allocBlock(sizeof(InputBlock)));
+  if (!b) return false;
+  mState.layout = layout;
+  markUsed(layout);
+  *b = InputBlock{mState.inputWord & ~1ull, mState.vertexBuffer, mState.indexBuffer, layout, mState.vertexArray};
+  mState.inputWord &= ~1ull;
+  mState.curInput = b;
+  return true;
+}
+
+// The state's program block is written where the next block goes and kept
+// only when it differs from the current one, which otherwise stays current.
+// Without room in the scratch block a fresh one is taken only when `mayTake`
+// (else false, with nothing changed); false when frame memory ran out.
+inline bool cDraw::writeProgramBlock(nDraw::Program* program, bool mayTake) {
+  const u32 n = program->getBindingCount();
+  const u32 bytes = (u32(sizeof(ProgramBlock)) + (n ? n - 1 : 0) * 8 + 15) & ~15u;
+  if ((!mpWrite || u64(mpEnd - mpWrite) < bytes) && (!mayTake || !takeBlock(bytes))) return false;
+  auto* b = reinterpret_cast<ProgramBlock*>(mpWrite);
+  const u64 word = mState.programWord & ~1ull;
+  b->word = word;
+  b->program = program;
+  b->limits = mState.limits;
+  b->limitCount = mState.limitCount;
+  b->slotCount = n;
+  // The head (word, program, limits and both counts) has no padding.
+  static_assert(offsetof(ProgramBlock, slot) == 32);
+  const ProgramBlock* prev = mState.curProgram;
+  const bool sameHead = prev && std::memcmp(prev, b, offsetof(ProgramBlock, slot)) == 0;
+  const u64* before = sameHead ? prev->slot : b->slot;
+  const nDraw::Binding* bindings = program->getBindings();
+  u64 changed = 0;
+  for (u32 i = 0; i < n; ++i) {
+    const u64 value = u64(reinterpret_cast<uintptr_t>(mSlot[bindings[i].getSlot() & 0xfff].value));
+    b->slot[i] = value;
+    changed |= value ^ before[i];
+  }
+  if (sameHead && !changed) return true;
+  mpWrite += bytes;
+  mState.curProgram = b;
+  return true;
+}
+
+// Only what changed since the last draw is committed; blocks that did not
+// change stay current. Mapping a buffer dirties the program block, but its
+// program is looked up again only when the technique (or the package) changed.
 bool cDraw::commitState() {
-  const sShader* shader = sShader::get();
-  // The alpha-test reference reaches the shader as "CBAlphaTest" = reference / 255.
-  if ((mState.programWord & 1) && (mState.programWord >> 9) & 1) {
-    if (const u32 h = KX_BUFFER(15, "CBAlphaTest")) {
-      if (f32* b = static_cast<f32*>(allocBlock(16))) {
-        b[0] = f32((mState.programWord >> 1) & 0xff) / 255.0f;
-        b[1] = b[2] = b[3] = 0.0f;
-        mSlot[h & 0xfff].value = b;
-      } else if (const sShader::Entry* e = shader->getObject(h)) {
-        mSlot[h & 0xfff].value = e->value;  // the package's default block
-      }
+  // The usual case between draws: at most the program block changed.
+  if (!((mState.inputWord | mState.viewportDirty | mState.blend) & 1) && mState.curInput && mState.curViewport &&
+      mState.curRenderState && (mState.programWord & 0x201) != 0x201) {
+    if (!(mState.programWord & 1) && mState.curProgram) return true;
+    nDraw::Program* program = mState.program;
+    if (program && shaderLookupsValid(sShader::get()) && writeProgramBlock(program, false)) {
+      markUsed(program);
+      mState.programWord &= ~1ull;
+      return true;
     }
   }
-  if ((mState.inputWord & 1) || !mState.curInput) {
-    nDraw::InputLayout* layout = shader ? shader->getInputLayout(mState.layoutHandle) : nullptr;
-    if (!layout) return false;
-    auto* b = static_cast<InputBlock*>(allocBlock(sizeof(InputBlock)));
-    if (!b) return false;
-    mState.layout = layout;
-    markUsed(layout);
-    *b = InputBlock{mState.inputWord & ~1ull, mState.vertexBuffer, mState.indexBuffer, layout, mState.vertexArray};
-    mState.inputWord &= ~1ull;
-    mState.curInput = b;
-  }
-  emitViewport();
+  return commitAll();
+}
+
+bool cDraw::commitAll() {
+  const sShader* shader = sShader::get();
+  if ((mState.programWord & 0x201) == 0x201) commitAlphaTest(shader);
+  if (((mState.inputWord & 1) || !mState.curInput) && !commitInput(shader)) return false;
+  if ((mState.viewportDirty & 1) || !mState.curViewport) emitViewport();
   if ((mState.programWord & 1) || !mState.curProgram) {
-    nDraw::Program* program = mState.cachedProgram;
-    if (!program && shader) program = shader->getProgram(mState.technique[0], mState.technique[1]);
+    nDraw::Program* program = mState.program;
+    if (!program || !shaderLookupsValid(shader)) program = resolveProgram(shader);
     if (!program) return false;
     markUsed(program);
-    const u32 n = program->getBindingCount();
-    auto* b = static_cast<ProgramBlock*>(allocBlock(sizeof(ProgramBlock) + (n ? n - 1 : 0) * 8));
-    if (!b) return false;
-    b->word = mState.programWord & ~1ull;
-    b->program = program;
-    b->limits = mState.limits;
-    b->limitCount = mState.limitCount;
-    b->slotCount = n;
-    for (u32 i = 0; i < n; ++i) b->slot[i] = u64(reinterpret_cast<uintptr_t>(mSlot[program->getBindings()[i].getSlot() & 0xfff].value));
-    const ProgramBlock* prev = mState.curProgram;
-    bool same = prev && prev->program == program && prev->word == b->word && prev->limits == b->limits &&
-                prev->slotCount == n;
-    for (u32 i = 0; same && i < n; ++i) same = prev->slot[i] == b->slot[i];
-    if (!same) mState.curProgram = b;  // an identical block stays current; the copy is abandoned
+    if (!writeProgramBlock(program, true)) return false;
     mState.programWord &= ~1ull;
   }
-  emitRenderState();
+  if ((mState.blend & 1) || !mState.curRenderState) emitRenderState();
   return mState.curViewport && mState.curRenderState;
 }
 
 bool cDraw::beginMaterial(nDraw::Material* material) {
   mpMaterial = material;
   if (material && material->setupDraw(this)) {
-    mDrawFlags |= kDrawFlagMaterial;
+    mDrawFlags |= DRAW_FLAG_MATERIAL;
     return true;
   }
-  mDrawFlags |= kDrawFlagDeclined;
+  mDrawFlags |= DRAW_FLAG_DECLINED;
   return false;
 }
 
 void cDraw::endMaterial() {
-  if (mDrawFlags & kDrawFlagDeclined) {
-    mDrawFlags &= ~kDrawFlagDeclined;
+  if (mDrawFlags & DRAW_FLAG_DECLINED) {
+    mDrawFlags &= ~DRAW_FLAG_DECLINED;
     return;
   }
-  mDrawFlags &= ~(kDrawFlagMaterial | kDrawFlagDeclined);
+  mDrawFlags &= ~(DRAW_FLAG_MATERIAL | DRAW_FLAG_DECLINED);
   mpMaterial = nullptr;
 }
 
-bool cDraw::beginDraw() {
-  if (mDrawFlags & kDrawFlagDeclined) return false;
-  if (commitState()) {
-    mDrawFlags |= kDrawFlagCommitted;
+bool cDraw::draw(u32 count, u32 first) {
+  if (mDrawFlags & (DRAW_FLAG_FAILED | DRAW_FLAG_DECLINED)) return false;
+  constexpr u32 bytes = (sizeof(DrawCommand) + 15) & ~15u;
+  if (mpWrite && u64(mpEnd - mpWrite) >= bytes && mpTags && mTagNum < mMaxTag) {
+    auto* c = reinterpret_cast<DrawCommand*>(mpWrite);
+    mpWrite += bytes;
+    *c = DrawCommand{header(KIND_DRAW), mState.curViewport, mState.curInput, mState.curProgram,
+                     mState.curRenderState, mState.primitive, count, first, 0};
+    mpTags[mTagNum++] = Tag{sortKey(), 0, c};
     return true;
   }
-  mDrawFlags |= kDrawFlagFailed;
-  return false;
+  return appendDraw(count, first);
 }
 
-void cDraw::endDraw() { mDrawFlags &= ~(kDrawFlagCommitted | kDrawFlagFailed); }
-
-bool cDraw::draw(u32 count, u32 first) {
-  if (mDrawFlags & (kDrawFlagFailed | kDrawFlagDeclined)) return false;
+bool cDraw::appendDraw(u32 count, u32 first) {
   auto* c = static_cast<DrawCommand*>(allocBlock(sizeof(DrawCommand)));
   if (!c) {
     ++mDropped;
@@ -921,7 +989,7 @@ bool cDraw::draw(u32 count, u32 first) {
 }
 
 bool cDraw::drawIndexed(u32 count, u32 firstIndex, u32 baseVertex) {
-  if (mDrawFlags & (kDrawFlagFailed | kDrawFlagDeclined)) return false;
+  if (mDrawFlags & (DRAW_FLAG_FAILED | DRAW_FLAG_DECLINED)) return false;
   auto* c = static_cast<DrawCommand*>(allocBlock(sizeof(DrawCommand)));
   if (!c) {
     ++mDropped;
@@ -993,7 +1061,7 @@ void* cDraw::reserveVertices(u32 count, u32* firstOut) {
 }
 
 void* cDraw::allocVertices(u32 count) {
-  if (mDrawFlags & (kDrawFlagFailed | kDrawFlagDeclined)) return nullptr;
+  if (mDrawFlags & (DRAW_FLAG_FAILED | DRAW_FLAG_DECLINED)) return nullptr;
   u32 first = 0;
   void* vertices = reserveVertices(count, &first);
   if (!vertices) return nullptr;
@@ -1010,7 +1078,7 @@ void* cDraw::allocVertices(u32 count) {
 
 void* cDraw::allocIndexedVertices(u32 firstVertex, u32 vertexCount, u32 indexCount, u16** indicesOut) {
   if (indicesOut) *indicesOut = nullptr;
-  if (mDrawFlags & (kDrawFlagFailed | kDrawFlagDeclined) || !indicesOut) return nullptr;
+  if (mDrawFlags & (DRAW_FLAG_FAILED | DRAW_FLAG_DECLINED) || !indicesOut) return nullptr;
   if (!mpIndexWrite || u64(mpIndexEnd - mpIndexWrite) < indexCount) {
     sRender* render = sRender::get();
     const u32 run = (indexCount + 4095) & ~4095u;

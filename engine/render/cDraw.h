@@ -22,6 +22,8 @@ class Scene;
 class VertexArray;
 }  // namespace nDraw
 
+class sShader;
+
 class cDraw : public KxObject {
   KX_DECLARE_DTI(cDraw)
  public:
@@ -141,9 +143,15 @@ class cDraw : public KxObject {
   u32 getViewportIndex() const { return u32(mState.sort >> 48) & 3; }
   void setViewportIndex(u32 index) { mState.sort = (mState.sort & ~(3ull << 48)) | (u64(index & 3) << 48); }
   u32 getSliceIndex() const { return mSliceIndex; }
-  void setLayer(u32 layer);
+  void setLayer(u32 layer) {
+    if ((mState.sort & 0x1f) == (layer & 0x1f)) return;
+    mState.sort = (mState.sort & ~0x1full) | (layer & 0x1f);
+    if (mState.scene) bindSceneLayer();
+  }
   u32 getLayer() const { return u32(mState.sort & 0x1f); }
-  void setPriority(u32 priority);
+  void setPriority(u32 priority) {
+    mState.sort = (mState.sort & ~0xffffffe0ull) | (u64(priority << 5) & 0xffffffe0ull);
+  }
   // The key a command appended now would get.
   u32 makeSortKey() const;
 
@@ -179,7 +187,7 @@ class cDraw : public KxObject {
 
   // ---- constants and resources
   void* mapConstantBuffer(u32 handle, bool copyDefaults);
-  void unmapConstantBuffer(u32 handle);
+  void unmapConstantBuffer(u32) { mDrawFlags &= ~DRAW_FLAG_MAPPED; }
   void setConstantBuffer(u32 index, const Slot& entry);
   void* cloneConstantBuffer(u32 handle);
   void setTexture(u32 handle, nDraw::Texture* texture);
@@ -192,15 +200,30 @@ class cDraw : public KxObject {
   Slot getSlot(u32 handle) const;
   void markConstantsDirty() { mState.programWord |= 1; }
   void setAlphaTest(bool enable, u32 reference);
-  void setUploadLimits(const void* list, s32 count);
+  void setUploadLimits(const void* list, s32 count) {
+    if (mState.limits != list || mState.limitCount != count) mState.programWord |= 1;
+    mState.limits = list;
+    mState.limitCount = count;
+  }
 
   // ---- input, shader and render state
-  void setPrimitiveType(u32 type);
+  void setPrimitiveType(u32 type) { mState.primitive = type & 7; }
   void setVertexBuffer(nDraw::VertexBuffer* buffer, u32 byteOffset);
   void setIndexBuffer(nDraw::IndexBuffer* buffer);
   void setVertexArray(nDraw::VertexArray* vertexArray);
-  void setInputLayout(u32 handle);
-  void setTechnique(u32 setHandle, u32 index);
+  void setInputLayout(u32 handle) {
+    if (mState.layoutHandle == handle) return;
+    mState.layoutHandle = handle;
+    mState.inputWord |= 1;
+  }
+  void setTechnique(u32 setHandle, u32 index) {
+    if (mState.technique[0] == setHandle && mState.technique[1] == index && !mState.cachedProgram) return;
+    mState.technique[0] = setHandle;
+    mState.technique[1] = index;
+    mState.cachedProgram = nullptr;
+    mState.program = nullptr;
+    mState.programWord |= 1;
+  }
   u32 getTechniqueSet() const { return mState.technique[0]; }
   u32 getTechniqueIndex() const { return mState.technique[1]; }
   void setProgram(nDraw::Program* program);
@@ -233,8 +256,13 @@ class cDraw : public KxObject {
   nDraw::Material* getMaterial() const { return mpMaterial; }
 
   // ---- draws
-  bool beginDraw();
-  void endDraw();
+  bool beginDraw() {
+    if (mDrawFlags & DRAW_FLAG_DECLINED) return false;
+    const bool committed = commitState();
+    mDrawFlags |= committed ? DRAW_FLAG_COMMITTED : DRAW_FLAG_FAILED;
+    return committed;
+  }
+  void endDraw() { mDrawFlags &= ~(DRAW_FLAG_COMMITTED | DRAW_FLAG_FAILED); }
   bool commitState();
   bool draw(u32 count, u32 first);
   bool drawIndexed(u32 count, u32 firstIndex, u32 baseVertex);
@@ -248,13 +276,22 @@ class cDraw : public KxObject {
 
   // ---- frame memory and constant data, for the units and systems that record through the context
   // 16-byte aligned memory that lives until the frame has executed; null when it is used up.
-  void* allocBlock(u32 bytes);
+  void* allocBlock(u32 bytes) {
+    bytes = (bytes + 15) & ~15u;
+    if (!mpWrite || u64(mpEnd - mpWrite) < bytes) return allocBlockFresh(bytes);
+    void* p = mpWrite;
+    mpWrite += bytes;
+    return p;
+  }
   // Writes a member's rows (4 floats apart in `rows`, at most `rowCount`, at
   // most the member's rows times its elements) into a buffer of
   // `bufferFloats` floats; nothing outside the buffer, nothing for member 0.
   static void writeMember(f32* buffer, u32 bufferFloats, u32 member, const f32* rows, u32 rowCount);
 
  private:
+  static constexpr u32 DRAW_FLAG_MAPPED = 1u << 1, DRAW_FLAG_COMMITTED = 1u << 3, DRAW_FLAG_FAILED = 1u << 4,
+                       DRAW_FLAG_MATERIAL = 1u << 5, DRAW_FLAG_DECLINED = 1u << 6;
+
   struct RenderState {
     nDraw::FrameBuffer* frameBuffer;
     u8 viewportDirty;
@@ -296,6 +333,24 @@ class cDraw : public KxObject {
     u32 mode;
   };
 
+  // The rest of the scratch block is abandoned for a fresh one.
+  void* allocBlockFresh(u32 bytes);
+  bool takeBlock(u32 bytes);
+  void bindSceneLayer();
+  // Lookups in the shader system that stay valid while it keeps its package.
+  bool shaderLookupsValid(const sShader* shader) const;
+  void dropLookups(const sShader* shader);
+  nDraw::Program* resolveProgram(const sShader* shader);
+  u32 bufferFloats(const sShader* shader, u32 handle);
+  u32 lookUpBufferFloats(const sShader* shader, u32 handle);
+  void commitAlphaTest(const sShader* shader);
+  bool commitInput(const sShader* shader);
+  bool writeProgramBlock(nDraw::Program* program, bool mayTake);
+  // The general forms behind the usual cases of commitState, draw and mapConstantBuffer.
+  bool commitAll();
+  bool appendDraw(u32 count, u32 first);
+  void* mapFresh(u32 handle, bool copyDefaults);
+  u32 sortKey() const;
   void* reserveVertices(u32 count, u32* firstOut);
   KxMatrix readMatrix(u32 member) const;
   const f32* cameraData() const;
@@ -339,4 +394,13 @@ class cDraw : public KxObject {
   u32 mDropped = 0;
   KxVector4 mPlane[6];
   KxMatrix mViewProjection;
+  // The shader system (and its package) that the buffer sizes here and the
+  // programs resolved into the states were looked up in.
+  const sShader* mpLookupShader = nullptr;
+  u32 mLookupGeneration = 0;
+  struct BufferSize {
+    u32 handle;
+    u32 floats;
+  };
+  BufferSize mBufferSize[16] = {};
 };

@@ -237,22 +237,20 @@ void cDrawExecutor::applyProgram(const cDraw::ProgramBlock* block) {
   if (block == mpProgramBlock) return;
   mpProgramBlock = block;
   nDraw::Program* program = block ? block->program : nullptr;
-  if (program != mpProgram || !program) {
-    mpProgram = program;
+  const bool switched = program != mpProgram || !program;
+  mpProgram = program;
+  if (!program) {
     mLinked = false;
-    if (program) {
-      const u32 variant = program->selectVariant(block->slot);
-      const cGLProgram* gl = program->activate(variant) ? program->getCurrentGLProgram() : nullptr;
-      mLinked = gl && gl->isLinked();
-    }
-    glUseProgram(mLinked ? program->getCurrentGLProgram()->getName() : 0);
-  } else {
-    const u32 variant = program->selectVariant(block->slot);
-    if (variant != program->getCurrentVariant()) {
-      const cGLProgram* gl = program->activate(variant) ? program->getCurrentGLProgram() : nullptr;
-      mLinked = gl && gl->isLinked();
-      glUseProgram(mLinked ? gl->getName() : 0);
-    }
+    glUseProgram(0);
+    return;
+  }
+  const u32 variant = program->selectVariant(block->slot);
+  // A pass that failed to activate leaves the one before it current, but
+  // unused: selecting that one again must activate it anew.
+  if (switched || !mLinked || variant != program->getCurrentVariant()) {
+    const cGLProgram* gl = program->activate(variant) ? program->getCurrentGLProgram() : nullptr;
+    mLinked = gl && gl->isLinked();
+    glUseProgram(mLinked ? gl->getName() : 0);
   }
   if (!isLinked()) return;
   program->upload(block->slot, block->limits, block->limitCount, mFrame);
@@ -325,6 +323,9 @@ void cDrawExecutor::copy(const cDraw::CopyCommand* c) {
   const auto* to = created<cGLFrameBuffer>(target->getGLObject(), GLOBJ_FRAME_BUFFER);
   if (!from || !to) return;
   cGLStateCache* cache = cGLStateCache::get();
+  // Blits are cut by the scissor, copies are not.
+  const bool scissored = c->renderState && (c->renderState->raster & 1);
+  if (scissored) cache->setScissorTest(false);
   const bool multisampled = (colour && colour->getSampleCount() > 1) || (depth && depth->getSampleCount() > 1);
   if (multisampled) {
     cache->bindReadFramebuffer(from->getName());
@@ -338,17 +339,33 @@ void cDrawExecutor::copy(const cDraw::CopyCommand* c) {
       gGLFunctions.discardFramebuffer(cGLStateCache::READ_FRAMEBUFFER, n, attachments);
     }
     cache->bindFramebuffer(from->getName());
-    return;
+  } else {
+    copyColour(colour, target->getColorTexture());
+    copyDepth(from, to, depth, target->getDepthTexture());
   }
-  // The current frame buffer is bound: copy its pixels into the target's textures.
-  const nDraw::Texture* pairs[2][2] = {{colour, target->getColorTexture()}, {depth, target->getDepthTexture()}};
-  for (const auto& pair : pairs) {
-    if (!pair[0] || !pair[1]) continue;
-    auto* t = created<cGLTexture>(pair[1]->getGLObject(), GLOBJ_TEXTURE);
-    if (!t || t->isCube()) continue;
-    cache->bindTexture(0, GL_TEXTURE_2D, t->getName());
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, t->getInternalFormat(), 0, 0, GLsizei(t->getWidth()), GLsizei(t->getHeight()), 0);
-  }
+  if (scissored) cache->setScissorTest(true);
+}
+
+// The current frame buffer is bound: its pixels go into the target's texture.
+void cDrawExecutor::copyColour(const nDraw::Texture* source, const nDraw::Texture* target) {
+  if (!source || !target) return;
+  auto* t = created<cGLTexture>(target->getGLObject(), GLOBJ_TEXTURE);
+  if (!t || t->isCube()) return;
+  cGLStateCache::get()->bindTexture(0, GL_TEXTURE_2D, t->getName());
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, t->getInternalFormat(), 0, 0, GLsizei(t->getWidth()), GLsizei(t->getHeight()), 0);
+}
+
+// OpenGL ES cannot copy depth into a texture; the 3.x context's blit
+// between the two frame buffers can (the depth formats must match).
+void cDrawExecutor::copyDepth(const cGLFrameBuffer* from, const cGLFrameBuffer* to, const nDraw::Texture* source,
+                              const nDraw::Texture* target) {
+  if (!source || !target || !gGLFunctions.blitFramebuffer) return;
+  const GLint w = GLint(target->getWidth()), h = GLint(target->getHeight());
+  cGLStateCache* cache = cGLStateCache::get();
+  cache->bindReadFramebuffer(from->getName());
+  cache->bindDrawFramebuffer(to->getName());
+  gGLFunctions.blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  cache->bindFramebuffer(from->getName());
 }
 
 void cDrawExecutor::draw(const cDraw::DrawCommand* c, bool indexed) {

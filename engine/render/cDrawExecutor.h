@@ -7,10 +7,13 @@
 #include "engine/core/KxTypes.h"
 #include "engine/render/cDraw.h"
 
+class cGLFrameBuffer;
+
 namespace nDraw {
 class FrameBuffer;
 class InputLayout;
 class Program;
+class Texture;
 }  // namespace nDraw
 
 class cDrawExecutor {
@@ -48,6 +51,9 @@ class cDrawExecutor {
 
   void clear(const cDraw::ClearCommand* c);
   void copy(const cDraw::CopyCommand* c);
+  void copyColour(const nDraw::Texture* source, const nDraw::Texture* target);
+  void copyDepth(const cGLFrameBuffer* from, const cGLFrameBuffer* to, const nDraw::Texture* source,
+                 const nDraw::Texture* target);
   void draw(const cDraw::DrawCommand* c, bool indexed);
 
   const cDraw::ViewportBlock* mpViewport = nullptr;

@@ -12,7 +12,7 @@ bool cGLBackBuffer::create() {
   glGenRenderbuffers(1, &mRenderBuffer);
   cache->bindFramebuffer(mFrameBuffer);
   cache->bindRenderbuffer(mRenderBuffer);
-  const bool stored = native::initBackbufferStorage();
+  const bool stored = native::initBackbuffer();
   GLint w = 0, h = 0;
   glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
   glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);

@@ -1,6 +1,7 @@
 #include "engine/render/nDrawScene.h"
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/render/cDraw.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawTexture.h"
@@ -85,7 +86,7 @@ void Scene::registerProperties(KxPropertyList* list) {
 
 FrameBuffer* Scene::getFrameBuffer(u32 layer) const {
   if (mCombineFilter) {
-    if (layer <= 5 && mMultisample) return mpMsFrameBuffer;
+    if (layer <= LAST_MULTISAMPLE_LAYER && mMultisample) return mpMsFrameBuffer;
     if (layer <= 8) return mpFrameBuffer;
     if (layer <= 10) return mpBackBufferFrameBuffer;
     return nullptr;
@@ -93,6 +94,13 @@ FrameBuffer* Scene::getFrameBuffer(u32 layer) const {
   if (layer <= 9) return mpFrameBuffer;
   if (layer == 10) return mpBackBufferFrameBuffer;
   return nullptr;
+}
+
+FrameBuffer* Scene::resolve(cDraw* draw, u32 flags) const {
+  FrameBuffer* current = draw ? draw->getFrameBuffer() : nullptr;
+  if (!current || current != mpMsFrameBuffer || !mpFrameBuffer) return current;
+  // Nothing recorded: the picture stays where it is.
+  return draw->copyFrameBuffer(flags, mpFrameBuffer) ? mpFrameBuffer : current;
 }
 
 }  // namespace nDraw

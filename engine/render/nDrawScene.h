@@ -6,6 +6,8 @@
 #include "engine/core/KxMath.h"
 #include "engine/render/nDrawResource.h"
 
+class cDraw;
+
 namespace nDraw {
 
 class Texture;
@@ -23,6 +25,8 @@ class Scene : public Resource {
     u8 stencil;
   };
   static constexpr u32 LAYER_COUNT = 32;
+  // With combined filters, the multisampled target takes the layers up to this one.
+  static constexpr u32 LAST_MULTISAMPLE_LAYER = 5;
 
   Scene() : Scene(Creation{0, 0, 0, KxColor(0, 0, 0, 0), 1, 0}) {}
   explicit Scene(const Creation& creation);
@@ -32,6 +36,12 @@ class Scene : public Resource {
 
   // The frame buffer of draw layer `layer`, or null for the view's own.
   FrameBuffer* getFrameBuffer(u32 layer) const;
+  // The multisampled target's colour is a render buffer nothing can sample:
+  // when `draw` draws into it, records its resolve into the scene frame
+  // buffer at the context's sort position (copy flags: bit 0 lets go of the
+  // samples after it). Answers the frame buffer that then holds the picture
+  // of the context's target.
+  FrameBuffer* resolve(cDraw* draw, u32 flags) const;
 
   Texture* getTexture() const { return mpTexture; }
   Texture* getDepth() const { return mpDepth; }

@@ -1,11 +1,7 @@
 #include "engine/render/nDrawSceneCopyTarget.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "engine/render/cDraw.h"
 #include "engine/render/nDrawBuffer.h"
-#include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sRender.h"
@@ -46,8 +42,6 @@ void SceneCopyTarget::draw(cDraw* draw) const {
   const f32 black[4] = {0, 0, 0, 1};
   draw->clear(1, black, 0, 1.0f);
   const u32 layout = KX_HANDLE(1, "IASystemCopy");
-  draw->setInputLayout(layout);
-  draw->setPrimitiveType(4);
   const u32 set = KX_HANDLE(2, "TSystem");
   const s32 copy = SHADER_HANDLE_HOLDER<CopySites, 3>::get(set, "Copy");
   draw->setTechnique(set, u32(copy));
@@ -59,15 +53,8 @@ void SceneCopyTarget::draw(cDraw* draw) const {
   draw->setBlendMode(0, KxColor(255, 255, 255, 255));
   draw->setCullMode(0);
   draw->setDepthStencilMode(0, 0);
-  if (draw->beginDraw()) {
-    static constexpr f32 kQuad[16] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
-    // Four {x, y, u, v}; a layout of another stride gets what fits of each.
-    const InputLayout* il = sShader::get() ? sShader::get()->getInputLayout(layout) : nullptr;
-    const u32 stride = il ? il->getStride() : 0;
-    if (auto* v = static_cast<u8*>(draw->allocVertices(4)))
-      for (u32 i = 0; i < 4; ++i) std::memcpy(v + i * stride, kQuad + i * 4, std::min<u32>(stride, 16));
-  }
-  draw->endDraw();
+  // The copy's first row is the screen's top one.
+  sRender::writeScreenQuad(draw, layout, true);
   draw->popState(0);
   if (distortion) draw->setTexture(distortion, mpTexture);
 }

@@ -310,6 +310,9 @@ void sRender::copyToSystemTarget(cDraw* draw, bool flip) {
   if (!draw || !mpSystemCopyFrameBuffer) return;
   nDraw::Scene* scene = draw->getScene() ? draw->getScene() : mpScene;
   nDraw::FrameBuffer* source = scene ? scene->getFrameBuffer(draw->getLayer()) : nullptr;
+  if (!source) return;
+  draw->setFrameBuffer(source);
+  source = scene->resolve(draw, 0);  // later draws of the layer still use the samples
   if (!source || !source->getColorTexture()) return;
   draw->setFrameBuffer(mpSystemCopyFrameBuffer);
   draw->setViewport(KxRect(0, 0, mScreenWidth, mScreenHeight));
@@ -332,7 +335,6 @@ void sRender::drawScreenQuad(cDraw* draw, nDraw::Texture* texture, bool flip, u3
   const u32 baseMap = SHADER_HANDLE_HOLDER<Holder, __LINE__>::get("tBaseMap");
   if (!layout || !technique || pass < 0) return;
   draw->pushState(0);
-  draw->setInputLayout(layout);
   draw->setTechnique(technique, u32(pass));
   if (baseMap) draw->setTexture(baseMap, texture);
   if (samplerSlot) {
@@ -342,8 +344,15 @@ void sRender::drawScreenQuad(cDraw* draw, nDraw::Texture* texture, bool flip, u3
   draw->setBlendMode(0, KxColor(0, 0, 0, 0));
   draw->setDepthStencilMode(0, 0);
   draw->setCullMode(0);
+  writeScreenQuad(draw, layout, flip);
+  draw->popState(0);
+}
+
+void sRender::writeScreenQuad(cDraw* draw, u32 layout, bool flip) {
+  const sShader* shader = sShader::get();
+  const nDraw::InputLayout* il = shader ? shader->getInputLayout(layout) : nullptr;
+  draw->setInputLayout(layout);
   draw->setPrimitiveType(4);
-  const nDraw::InputLayout* il = shader->getInputLayout(layout);
   if (draw->beginDraw() && il) {
     if (u8* v = static_cast<u8*>(draw->allocVertices(4))) {
       // Clip-space corners as a strip; texture rows run bottom-up in GL.
@@ -364,7 +373,6 @@ void sRender::drawScreenQuad(cDraw* draw, nDraw::Texture* texture, bool flip, u3
     }
   }
   draw->endDraw();
-  draw->popState(0);
 }
 
 void sRender::waitFrameExecuted() {

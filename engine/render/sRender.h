@@ -70,6 +70,12 @@ class sRender : public cSystem {
   // A quad over the whole viewport of the context's target that samples
   // `texture` as "tBaseMap" with the given technique (0: "TSystem" "Copy").
   void drawScreenQuad(cDraw* draw, nDraw::Texture* texture, bool flip, u32 techniqueSet = 0, u32 pass = 0);
+  // The one writer of full-screen quads: a four-vertex strip over the
+  // context's viewport through input layout `layout` (its first float
+  // element gets the position, the others the texture coordinates), drawn
+  // with the context's state. The texture's first row, GL's bottom one,
+  // lands at the bottom, or at the top with `flip`.
+  static void writeScreenQuad(cDraw* draw, u32 layout, bool flip);
   nDraw::FrameBuffer* getSystemCopyFrameBuffer() const { return mpSystemCopyFrameBuffer; }
   nDraw::Texture* getSystemCopyTexture() const { return mpSystemCopyTexture; }
   cDraw& getMainDraw() { return mDraw; }

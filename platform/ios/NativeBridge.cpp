@@ -4,11 +4,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/NativeSystem.h"
+#include "platform/ios/TextConsoleObject.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
+#include "platform/ios/iOSLocalizedStringTable.h"
 #include "platform/ios/iOSView.h"
 
 namespace native {
@@ -18,11 +26,15 @@ std::atomic<u32> sGestureSet{1};
 std::atomic<s32> sViewWidth{320};
 std::atomic<s32> sViewHeight{480};
 std::atomic<f32> sContentScale{1.0f};
-std::atomic<bool> sAutoSleep{true};
+// The platform's half of the start-up has run.
+std::atomic<bool> sPlatformStarted{false};
+std::atomic<AlertResultHook> sAlertResultHook{nullptr};
+// Loaded once and kept for the process.
+std::atomic<iOSLocalizedStringTable*> sLocalizedStrings{nullptr};
 
 struct CpuFacts {
-  u32 physical = 1;
-  u32 logical = 1;
+  s32 physical = 1;
+  s32 logical = 1;
   char name[256] = {};
 };
 
@@ -35,19 +47,19 @@ bool readNumber(const char* path, long* out) {
 }
 
 // Physical cores are the distinct (package, core) pairs of the online processors.
-u32 countPhysicalCores(u32 logical) {
-  constexpr u32 kMaxPairs = 1024;
+s32 countPhysicalCores(s32 logical) {
+  constexpr s32 kMaxPairs = 1024;
   static long pairs[kMaxPairs][2];
-  u32 count = 0;
-  for (u32 cpu = 0; cpu < logical * 4 && cpu < kMaxPairs; ++cpu) {
+  s32 count = 0;
+  for (s32 cpu = 0; cpu < logical * 4 && cpu < kMaxPairs; ++cpu) {
     char path[128];
     long package = 0, core = 0;
-    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%u/topology/core_id", cpu);
+    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%d/topology/core_id", cpu);
     if (!readNumber(path, &core)) continue;
-    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%u/topology/physical_package_id", cpu);
+    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%d/topology/physical_package_id", cpu);
     readNumber(path, &package);
     bool seen = false;
-    for (u32 i = 0; i < count && !seen; ++i) seen = pairs[i][0] == package && pairs[i][1] == core;
+    for (s32 i = 0; i < count && !seen; ++i) seen = pairs[i][0] == package && pairs[i][1] == core;
     if (!seen && count < kMaxPairs) {
       pairs[count][0] = package;
       pairs[count][1] = core;
@@ -62,7 +74,7 @@ const CpuFacts& cpuFacts() {
   static std::once_flag once;
   std::call_once(once, [] {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    facts.logical = online > 0 ? u32(online) : 1;
+    facts.logical = online > 0 ? s32(online) : 1;
     facts.physical = countPhysicalCores(facts.logical);
     utsname u;
     std::snprintf(facts.name, sizeof facts.name, "%s", uname(&u) == 0 ? u.machine : "unknown");
@@ -70,20 +82,163 @@ const CpuFacts& cpuFacts() {
   return facts;
 }
 
+// A line of a small system file, without its line end; false when absent or empty.
+bool readLine(const char* path, char* out, size_t size) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  const bool ok = std::fgets(out, int(size), f) != nullptr;
+  std::fclose(f);
+  if (!ok) return false;
+  out[std::strcspn(out, "\r\n")] = '\0';
+  return out[0] != '\0';
+}
+
+const char* firstSetVariable(const char* const* names, u32 count) {
+  for (u32 i = 0; i < count; ++i)
+    if (const char* v = std::getenv(names[i]); v && v[0]) return v;
+  return nullptr;
+}
+
+bool isCLocale(const char* locale) {
+  return !std::strcmp(locale, "C") || !std::strcmp(locale, "POSIX") || !std::strncmp(locale, "C.", 2);
+}
+
+// The first preferred language as gettext reads it: the message locale
+// (LC_ALL, LC_MESSAGES, LANG), and while that is not the C locale the first
+// entry of the LANGUAGE list in its place. Its language code is what comes
+// before the territory, codeset or modifier ("pt" of "pt_BR.UTF-8"),
+// lower-cased; empty when there is none.
+void preferredLanguageCode(char* out, size_t size) {
+  out[0] = '\0';
+  static const char* const kLocale[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  const char* locale = firstSetVariable(kLocale, 3);
+  if (!locale || isCLocale(locale)) return;
+  const char* entry = locale;
+  if (const char* list = std::getenv("LANGUAGE")) {
+    while (*list == ':') ++list;
+    if (*list) entry = list;
+  }
+  size_t n = 0;
+  while (entry[n] && !std::strchr(":_-.@", entry[n]) && n + 1 < size) {
+    out[n] = char(std::tolower(u8(entry[n])));
+    ++n;
+  }
+  out[n] = '\0';
+}
+
 }  // namespace
+
+// ---- start and end ----
+
+bool init() {
+  if (sPlatformStarted.load(std::memory_order_acquire)) return true;
+  // Clock, memory, threads, files, and the resource root from the settings;
+  // a tool or test may have started this half already.
+  if (!nativeIsInitialized() && !nativeInit()) return false;
+  // No platform notification can be pending here: the local notifications
+  // keep none.
+  clipboard::init();
+  resetTextConsole();
+  sPlatformStarted.store(true, std::memory_order_release);
+  return true;
+}
+
+void term() {
+  sPlatformStarted.store(false, std::memory_order_release);
+  releaseTextConsole();
+  clipboard::term();
+  nativeTerm();
+}
+
+// ---- application ----
 
 void setAppProcedure(iOSAppProcedure* procedure) { iOSAppDelegate::setAppProcedure(procedure); }
 iOSAppProcedure* getAppProcedure() { return iOSAppDelegate::getAppProcedure(); }
+
+// The delegate's one slot, which it calls itself.
+void setSoundProcedure(iOSSoundProcedure* procedure) { iOSAppDelegate::setSoundProcedure(procedure); }
+iOSSoundProcedure* getSoundProcedure() { return iOSAppDelegate::getSoundProcedure(); }
+
+s32 getDeviceType() {
+  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+  return d ? d->getDeviceType() : 1;
+}
+
+const char* getVersion() {
+  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+  return d ? d->getVersion() : "";
+}
 
 void setFrameInterval(u32 interval) {
   if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setFrameInterval(interval);
 }
 
+s32 getDeviceOrientation() {
+  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+  return d ? d->getDeviceOrientation() : 1;
+}
+
+void setGameOrientation(s32 orientation) {
+  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setGameOrientation(orientation);
+}
+
+void setOrientationNotification(bool on) {
+  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->activateOrientationNotification(on);
+}
+
+bool isOrientationNotification() {
+  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+  return d && d->isOrientationNotification();
+}
+
+// ---- view ----
+
+void getViewSize(s32* width, s32* height) {
+  if (iOSView* v = iOSView::getMainView()) {
+    v->getViewSize(width, height);
+    return;
+  }
+  if (width) *width = sViewWidth.load(std::memory_order_acquire);
+  if (height) *height = sViewHeight.load(std::memory_order_acquire);
+}
+
+void setDefaultViewSize(s32 width, s32 height) {
+  sViewWidth.store(width, std::memory_order_release);
+  sViewHeight.store(height, std::memory_order_release);
+}
+
+f32 getContentScale() {
+  if (iOSView* v = iOSView::getMainView()) return v->getContentScale();
+  return sContentScale.load(std::memory_order_acquire);
+}
+
+void setContentScale(f32 scale) {
+  sContentScale.store(scale, std::memory_order_release);
+  if (iOSView* v = iOSView::getMainView()) v->setContentScale(scale);
+}
+
+bool initBackbuffer() {
+  iOSGLView* view = iOSGLView::get();
+  return view && view->initBackbufferStorage();
+}
+
+void flushBuffer() {
+  if (iOSGLView* view = iOSGLView::get()) view->flushBuffer();
+}
+
+void frameExecuted() {
+  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->captureFrame();
+}
+
+void* getGLProcAddress(const char* name) { return name ? iOSGLView::getProcAddress(name) : nullptr; }
+
+// ---- input ----
+
 void setGestureSet(u32 set) {
-  if (set < 1 || set > 3) return;
   sGestureSet.store(set, std::memory_order_release);
   if (iOSView* v = iOSView::getMainView()) v->setGestureSet(s32(set));
 }
+
 u32 getGestureSet() {
   if (iOSView* v = iOSView::getMainView()) return u32(v->getGestureSet());
   return sGestureSet.load(std::memory_order_acquire);
@@ -118,72 +273,87 @@ void setVirtualPadAttribute(const iOSVPadAttrib* layout) {
   if (iOSView* v = iOSView::getMainView()) v->setVirtualPadAttribute(*layout);
 }
 
-s32 getDeviceType() {
-  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
-  return d ? d->getDeviceType() : 1;
+void setAlertResultHook(AlertResultHook hook) { sAlertResultHook.store(hook, std::memory_order_release); }
+
+s32 dispatchAlertResult(s32 code) {
+  AlertResultHook hook = sAlertResultHook.load(std::memory_order_acquire);
+  return hook ? hook(code) : code;
 }
 
-void getViewSize(s32* width, s32* height) {
-  if (iOSView* v = iOSView::getMainView()) {
-    v->getViewSize(width, height);
-    return;
-  }
-  if (width) *width = sViewWidth.load(std::memory_order_acquire);
-  if (height) *height = sViewHeight.load(std::memory_order_acquire);
-}
+// ---- device and system ----
 
-void setDefaultViewSize(s32 width, s32 height) {
-  sViewWidth.store(width, std::memory_order_release);
-  sViewHeight.store(height, std::memory_order_release);
-}
-
-f32 getContentScale() {
-  if (iOSView* v = iOSView::getMainView()) return v->getContentScale();
-  return sContentScale.load(std::memory_order_acquire);
-}
-void setContentScale(f32 scale) {
-  sContentScale.store(scale, std::memory_order_release);
-  if (iOSView* v = iOSView::getMainView()) v->setContentScale(scale);
-}
-
-s32 getDeviceOrientation() {
-  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
-  return d ? d->getDeviceOrientation() : 1;
-}
-
-void setGameOrientation(u32 orientation) {
-  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setGameOrientation(s32(orientation));
-}
-
-void setOrientationNotification(bool on) {
-  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->activateOrientationNotification(on);
-}
-bool isOrientationNotificationEnabled() {
-  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
-  return d && d->isOrientationNotification();
-}
-
-bool isAutoSleep() { return sAutoSleep.load(std::memory_order_acquire); }
-void setAutoSleep(bool on) { sAutoSleep.store(on, std::memory_order_release); }
-
-u32 getPhysicalCpuCount() { return cpuFacts().physical; }
-u32 getLogicalCpuCount() { return cpuFacts().logical; }
+s32 getPhysicalCpuCount() { return cpuFacts().physical; }
+s32 getLogicalCpuCount() { return cpuFacts().logical; }
 const char* getCpuName() { return cpuFacts().name; }
-u32 getCpuFrequency() { return 0; }
 
-bool initBackbufferStorage() {
-  iOSGLView* view = iOSGLView::get();
-  return view && view->initBackbufferStorage();
+s32 getCpuClock() {
+  nativeDebugPrint(KX_DEBUG_ERROR, "We do not get cpu clock frequency on iOS6.\n");
+  return 0;
 }
 
-void flushBuffer() {
-  if (iOSGLView* view = iOSGLView::get()) view->flushBuffer();
+const char* getDeviceName() {
+  thread_local char name[256];
+  if (gethostname(name, sizeof name - 1) != 0 || !name[0]) std::snprintf(name, sizeof name, "%s", "localhost");
+  name[sizeof name - 1] = '\0';
+  return name;
 }
 
-void frameExecuted() {
-  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->captureFrame();
+const char* getDeviceModel() {
+  thread_local char model[256];
+  if (readLine("/sys/class/dmi/id/product_name", model, sizeof model)) return model;
+  utsname u;
+  std::snprintf(model, sizeof model, "%s", uname(&u) == 0 ? u.sysname : "Linux");
+  return model;
 }
 
-void* getGLProcAddress(const char* name) { return name ? iOSGLView::getProcAddress(name) : nullptr; }
+bool isIdleTimerEnabled() {
+  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+  return !d || !d->isIdleTimerDisabled();
+}
+
+// The delegate keeps the flag; its window's main thread turns the screen
+// saver on or off at its next event pump, so the caller never waits.
+void setIdleTimerEnabled(bool on) {
+  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setIdleTimerDisabled(!on);
+}
+
+bool shouldSilenceSecondaryAudio() { return false; }
+
+s32 getPreferredLanguage() {
+  char code[16];
+  preferredLanguageCode(code, sizeof code);
+  static const char* const kCodes[] = {"en", "ja", "fr", "it", "de", "es"};
+  for (s32 i = 0; i < 6; ++i)
+    if (!std::strcmp(code, kCodes[i])) return i;
+  return 6;
+}
+
+const char* getLocalizedString(const char* key) {
+  if (!key) return key;
+  iOSLocalizedStringTable* table = sLocalizedStrings.load(std::memory_order_acquire);
+  if (!table) {
+    // Every language without a table of its own reads English.
+    static const char* const kTables[] = {"en", "ja", "fr", "it", "de", "es", "en"};
+    char root[1024], path[1200];
+    if (!nativeGetResourceRoot(root, sizeof root)) {
+      nativeDebugPrint(KX_DEBUG_ERROR, "No localised strings: there is no resource root.\n");
+      return key;
+    }
+    std::snprintf(path, sizeof path, "%s/iOSLocalizedString-%s.plist", root, kTables[getPreferredLanguage()]);
+    table = iOSLocalizedStringTable::load(path);
+    if (!table) {
+      nativeDebugPrintf(KX_DEBUG_ERROR, "No localised strings: %s is missing or not a string table.\n", path);
+      return key;
+    }
+    // Another thread may have loaded it meanwhile: its table stays.
+    iOSLocalizedStringTable* none = nullptr;
+    if (!sLocalizedStrings.compare_exchange_strong(none, table, std::memory_order_acq_rel)) {
+      delete table;
+      table = none;
+    }
+  }
+  const char* value = table->find(key);
+  return value ? value : key;
+}
 
 }  // namespace native

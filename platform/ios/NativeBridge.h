@@ -1,46 +1,79 @@
 #pragma once
-// The platform operations the engine calls, reached through the delegate.
+// The flat platform functions the engine is written against. Each is a thin
+// call into the application delegate, the main view or a host service, so
+// that the engine never names a platform class; callable from any engine
+// thread unless a comment says otherwise. Positions and sizes cross as two
+// 32-bit integers, truncated toward zero.
 #include "engine/core/KxTypes.h"
+#include "platform/ios/NativeAutoreleasePool.h"
+#include "platform/ios/NativeClipboard.h"
+#include "platform/ios/iOSPadMode.h"
 
 class iOSAppProcedure;
-
-// The virtual pad's layout in game-orientation pixels: the D-pad ring, then
-// the buttons A, B, X and Y. The pad system hands the same 84-byte block.
-struct iOSVPadAttrib {
-  s32 dpad_x, dpad_y, dpad_in_r, dpad_out_r;
-  bool enable_dpad;
-  s32 btn_a_pos_x, btn_a_pos_y, btn_a_r;
-  bool enable_btn_a;
-  s32 btn_b_pos_x, btn_b_pos_y, btn_b_r;
-  bool enable_btn_b;
-  s32 btn_x_pos_x, btn_x_pos_y, btn_x_r;
-  bool enable_btn_x;
-  s32 btn_y_pos_x, btn_y_pos_y, btn_y_r;
-  bool enable_btn_y;
-};
-static_assert(sizeof(iOSVPadAttrib) == 84, "the layout block is 84 bytes");
-
-// The virtual pad's state: stick deflection (y grows upwards) and buttons held.
-struct iOSVirtualPad {
-  f32 axis_x, axis_y;
-  bool button_a, button_b, button_x, button_y;
-};
+class iOSSoundProcedure;
 
 namespace native {
 
+// Start and end of the native layer: the engine's half (clock, memory,
+// threads, files and their settings) and the platform's (clipboard, text
+// console). Start-up runs once; false when the engine's half cannot start.
+bool init();
+void term();
+
 void setAppProcedure(iOSAppProcedure* procedure);
 iOSAppProcedure* getAppProcedure();
+// The sound system's procedure, which the delegate calls on audio route
+// changes, in the background and on a screenshot; null until registered.
+void setSoundProcedure(iOSSoundProcedure* procedure);
+iOSSoundProcedure* getSoundProcedure();
 
-// The display tick's frame interval, taken at its next tick.
+// 1 phone, 2 high-density phone, 3 tablet, 4 high-density tablet, 5-7 simulators.
+s32 getDeviceType();
+// The delegate's version text: the bundle's short version (the project's
+// version) from its launch on; empty without a delegate.
+const char* getVersion();
+
+// The main view: its size in pixels (portrait-shaped) and its content scale.
+// Without a view the answers are the default size (320 x 480 until set) at
+// scale 1.
+void getViewSize(s32* width, s32* height);
+// The size answered while no view exists: a headless run or test whose GL
+// view has another size gives it here.
+void setDefaultViewSize(s32 width, s32 height);
+f32 getContentScale();
+void setContentScale(f32 scale);
+
+// The view's drawable: allocates the storage of the bound render buffer, and
+// presents the bound render buffer. False when there is no view.
+bool initBackbuffer();
+void flushBuffer();
+// Main thread: a frame's list has executed and the back buffer is bound for
+// reading; a running capture reads it back now, before the game thread goes on.
+void frameExecuted();
+// OpenGL ES extension and 3.x entry points, which the library does not export.
+void* getGLProcAddress(const char* name);
+
+// The display tick's frame interval (1: 60, 2: 30 frames a second), taken at
+// its next tick.
 void setFrameInterval(u32 interval);
 
-// 1 default gestures, 2 pad mode, 3 user gestures.
+// The interface orientation (1-4) the delegate reports, and the game's
+// orientation told to it (0 portrait, 1 landscape, 2 any).
+s32 getDeviceOrientation();
+void setGameOrientation(s32 orientation);
+// Whether the delegate follows device rotation; the text console turns it off
+// while it is shown. Main thread.
+void setOrientationNotification(bool on);
+bool isOrientationNotification();
+
+// 1 default gestures, 2 pad mode, 3 user gestures; any other set disables
+// every recogniser and delivers no touches.
 void setGestureSet(u32 set);
 u32 getGestureSet();
 
 // The view's single-touch state of gesture set 1: the last touch position in
-// screen pixels; the tap state (0 a finger is down, 1 a long press, 2 a long
-// press after a tap, 3 a pinch, 4 nothing); the last pinch step.
+// game-orientation pixels; the tap state (0 a finger is down, 1 a long press,
+// 2 a long press after a tap, 3 a pinch, 4 nothing); the last pinch step.
 void getTouchPosition(s32* x, s32* y);
 s32 getTapState();
 f32 getPinchScaleDiff();
@@ -50,47 +83,51 @@ f32 getPinchScaleDiff();
 bool getVirtualPad(iOSVirtualPad* out);
 void setVirtualPadAttribute(const iOSVPadAttrib* layout);
 
-// 1 phone, 2 high-density phone, 3 tablet, 4 high-density tablet, 5-7 simulators.
-s32 getDeviceType();
-
-// The main view: its size in pixels and its content scale. Without a view
-// the answers are those of a phone screen without high density: 320 x 480
-// at scale 1.
-void getViewSize(s32* width, s32* height);
-// The size answered while no view exists (320 x 480 until set): a headless
-// run or test whose GL view has another size gives it here.
-void setDefaultViewSize(s32 width, s32 height);
-f32 getContentScale();
-void setContentScale(f32 scale);
-
-// The interface orientation (1-4) the delegate reports, and the game's
-// orientation told to it (0 portrait, 1 landscape, other values any).
-s32 getDeviceOrientation();
-void setGameOrientation(u32 orientation);
-// Whether the delegate follows device rotation; the text console turns it off
-// while it is shown. Main thread.
-void setOrientationNotification(bool on);
-bool isOrientationNotificationEnabled();
-
-// Whether the platform may dim and lock the screen while the game runs.
-bool isAutoSleep();
-void setAutoSleep(bool on);
+// The view's alert buttons hand their result code here; an installed hook
+// may answer another code. No hook: the code itself.
+using AlertResultHook = s32 (*)(s32 code);
+void setAlertResultHook(AlertResultHook hook);
+s32 dispatchAlertResult(s32 code);
 
 // Processor facts.
-u32 getPhysicalCpuCount();
-u32 getLogicalCpuCount();
+s32 getPhysicalCpuCount();
+s32 getLogicalCpuCount();
+// Not measured: 0.
+s32 getCpuClock();
 const char* getCpuName();
-u32 getCpuFrequency();
 
-// The view's drawable: allocates the storage of the bound render buffer, and
-// presents the bound render buffer. False when there is no view.
-bool initBackbufferStorage();
-void flushBuffer();
-// Main thread: a frame's list has executed and the back buffer is bound for
-// reading; a running capture reads it back now, before the game thread goes on.
-void frameExecuted();
+// The machine's name and model, UTF-8; each text stays valid until the
+// calling thread asks again.
+const char* getDeviceName();
+const char* getDeviceModel();
 
-// OpenGL ES extension and 3.x entry points, which the library does not export.
-void* getGLProcAddress(const char* name);
+// Whether the screen may dim and lock while the game runs: the delegate's
+// idle timer, which the window host applies (as its screen saver) at its
+// next tick. Without a delegate it stays enabled.
+bool isIdleTimerEnabled();
+void setIdleTimerEnabled(bool on);
+
+// Whether other audio plays and the game's secondary audio should be quiet.
+bool shouldSilenceSecondaryAudio();
+
+// The user's first preferred language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG as
+// gettext reads them): 0 English, 1 Japanese, 2 French, 3 Italian, 4 German,
+// 5 Spanish, 6 any other or none.
+s32 getPreferredLanguage();
+// The key's text in the localised string table of the preferred language
+// ("iOSLocalizedString-<code>.plist" in the resource root; English for the
+// languages without a table), or the key itself. The table is loaded at the
+// first call and kept; a missing or unreadable table is tried again at the
+// next call.
+const char* getLocalizedString(const char* key);
+
+// A coordinate crossing the bridge: truncated toward zero; beyond the range
+// of s32 it saturates, and NaN is 0.
+inline s32 truncateToS32(f64 v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 0x7fffffff;
+  if (v <= -2147483648.0) return s32(0x80000000u);
+  return s32(v);
+}
 
 }  // namespace native

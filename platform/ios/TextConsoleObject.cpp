@@ -111,7 +111,7 @@ void TextConsoleObject::executeShow() {
   if (mbTextOpen.load(std::memory_order_acquire)) mField.becomeFirstResponder();
   updateLayout();
   mBaseHidden = false;
-  mbDeviceOrientationNotifier = native::isOrientationNotificationEnabled();
+  mbDeviceOrientationNotifier = native::isOrientationNotification();
   native::setOrientationNotification(false);
   mActive.store(true, std::memory_order_release);
 }

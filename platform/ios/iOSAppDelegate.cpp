@@ -10,10 +10,6 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/TextConsoleObject.h"
 
-#ifndef KX_BUNDLE_SHORT_VERSION
-#define KX_BUNDLE_SHORT_VERSION "1.0"
-#endif
-
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
 std::atomic<iOSAppProcedure*> iOSAppDelegate::spProcedure{nullptr};
 std::atomic<iOSSoundProcedure*> iOSAppDelegate::spSoundProcedure{nullptr};
@@ -192,12 +188,6 @@ void iOSAppDelegate::userTookScreenshot() {
   if (iOSSoundProcedure* sound = getSoundProcedure()) sound->screenshotTaken(true);
 }
 
-void iOSAppDelegate::setIdleTimerDisabled(bool disabled) {
-  if (mpMainWindow) mpMainWindow->setIdleTimerDisabled(disabled);
-}
-
-bool iOSAppDelegate::isIdleTimerDisabled() const { return mpMainWindow && mpMainWindow->isIdleTimerDisabled(); }
-
 void iOSAppDelegate::applicationDidEnterBackground() {
   mBackground = true;
   if (iOSSoundProcedure* sound = getSoundProcedure()) sound->didEnterBackground();
@@ -255,7 +245,7 @@ void iOSAppDelegate::deleteGameApp() {
   mpCloudViewController = nullptr;
   native::releaseTextConsole();
   mGameDeleted = true;
-  nativeTerm();
+  native::term();
 }
 
 bool SkeletonAppDelegate::didFinishLaunching() {

@@ -92,8 +92,9 @@ class iOSAppDelegate {
   void userTookScreenshot();
 
   // The application object's idle timer: while disabled the screen stays on.
-  void setIdleTimerDisabled(bool disabled);
-  bool isIdleTimerDisabled() const;
+  // Main thread; the window applies it at its next event pump.
+  void setIdleTimerDisabled(bool disabled) { mIdleTimerDisabled.store(disabled, std::memory_order_release); }
+  bool isIdleTimerDisabled() const { return mIdleTimerDisabled.load(std::memory_order_acquire); }
 
   bool isGameThreadTerminated() const { return mGameThreadTerminated.load(std::memory_order_acquire); }
   bool isQuitRequested() const { return mQuitRequested.load(std::memory_order_acquire); }
@@ -124,6 +125,7 @@ class iOSAppDelegate {
   bool mGameThreadCreated = false;
   std::atomic<bool> mGameThreadTerminated{false};
   std::atomic<bool> mQuitRequested{false};  // the game thread asked for quitApp
+  std::atomic<bool> mIdleTimerDisabled{false};
   u32 mFrameInterval = 1;
   std::atomic<u32> mNextFrameInterval{1};
   bool mOrientationNotification = true;

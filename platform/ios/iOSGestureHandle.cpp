@@ -3,17 +3,10 @@
 #include <new>
 
 #include "engine/core/KxDebugReport.h"
-#include "engine/core/KxMemoryRoot.h"
+#include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSView.h"
 
 namespace {
-
-s32 truncateToS32(f64 v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 0x7fffffff;
-  if (v <= -2147483648.0) return s32(0x80000000u);
-  return s32(v);
-}
 
 // Per orientation 1-4, the image of right, left, up and down.
 constexpr u32 kToGame[4][4] = {
@@ -39,72 +32,35 @@ u32 mapDirections(const u32 (&table)[4][4], u32 bits, s32 orientation) {
 
 }  // namespace
 
-// ---- the engine object ----
-
-namespace native {
-
-GestureHandle::GestureHandle(s32 kind, u32 touches, u32 tapsOrDirection)
-    : mTouches(touches), mTapsOrDirection(tapsOrDirection), mKind(kind) {}
-
-GestureHandle::~GestureHandle() { terminate(); }
-
-void GestureHandle::terminate() {
-  if (!mpHandle) return;
-  mpHandle->terminate();
-  mpHandle->release();
-  mpHandle = nullptr;
+iOSGestureHandle::iOSGestureHandle(NativeGesture* gesture, s32 type) : mpObject(gesture), mType(type) {
+  mInfo.touches = mTouches;
 }
-
-void* GestureHandle::operator new(size_t size) noexcept { return KxMemoryRoot::nativeAllocate(size); }
-void GestureHandle::operator delete(void* p) noexcept { KxMemoryRoot::nativeFree(p); }
-
-namespace gesture {
-
-bool createHandle(GestureHandle* gesture, GestureHandle* dependOn) {
-  if (!gesture || gesture->mpHandle) return false;
-  gesture->mpHandle = iOSGestureHandle::create(gesture, dependOn);
-  return gesture->mpHandle != nullptr;
-}
-
-void setSwipeDirection(GestureHandle* gesture, u32 direction) {
-  if (!gesture || gesture->mKind != GESTURE_SWIPE) return;
-  if (gesture->mTapsOrDirection.load(std::memory_order_acquire) == direction) return;
-  gesture->mTapsOrDirection.store(direction, std::memory_order_release);
-  if (gesture->mpHandle)
-    if (iOSGestureRecognizer* r = gesture->mpHandle->getRecognizer()) r->setDirection(direction);
-}
-
-}  // namespace gesture
-}  // namespace native
-
-// ---- the platform handle ----
-
-iOSGestureHandle::iOSGestureHandle(native::GestureHandle* gesture, s32 type) : mpObject(gesture), mType(type) {}
 
 iOSGestureHandle::~iOSGestureHandle() {
   delete mpRecognizer;
   if (mpDependOn) mpDependOn->release();
 }
 
-iOSGestureHandle* iOSGestureHandle::create(native::GestureHandle* gesture, native::GestureHandle* dependOn) {
+iOSGestureHandle* iOSGestureHandle::initWithGesture(NativeGesture* gesture, NativeGesture* dependOn) {
   if (!gesture) return nullptr;
-  auto* h = new (std::nothrow) iOSGestureHandle(gesture, gesture->getKind());
+  const s32 type = gesture->getType();
+  auto* h = new (std::nothrow) iOSGestureHandle(gesture, type);
   if (!h) return nullptr;
   iOSGestureRecognizer* r = nullptr;
-  switch (gesture->getKind()) {
+  switch (type) {
     case native::GESTURE_TOUCH: break;
     case native::GESTURE_TAP:
       r = new (std::nothrow) iOSGestureRecognizer(iOSGestureRecognizer::TAP, &handleTapGesture, h);
       if (r) {
-        r->numberOfTapsRequired = gesture->getTaps();
-        r->numberOfTouchesRequired = gesture->getTouches();
+        r->numberOfTapsRequired = gesture->mAttribute.taps;
+        r->numberOfTouchesRequired = gesture->mAttribute.touches;
       }
       break;
     case native::GESTURE_SWIPE:
       r = new (std::nothrow) iOSGestureRecognizer(iOSGestureRecognizer::SWIPE, &handleSwipeGesture, h);
       if (r) {
-        r->numberOfTouchesRequired = gesture->getTouches();
-        r->setDirection(gesture->getDirection());
+        r->numberOfTouchesRequired = gesture->mAttribute.touches;
+        r->setDirection(u32(gesture->getDirection()));
       }
       break;
     case native::GESTURE_PINCH:
@@ -115,7 +71,7 @@ iOSGestureHandle* iOSGestureHandle::create(native::GestureHandle* gesture, nativ
       break;
     default: nativeReportError("Logical error."); break;
   }
-  if (gesture->getKind() >= native::GESTURE_TAP && gesture->getKind() <= native::GESTURE_ROTATION && !r) {
+  if (type >= native::GESTURE_TAP && type <= native::GESTURE_ROTATION && !r) {
     delete h;
     return nullptr;
   }
@@ -124,14 +80,14 @@ iOSGestureHandle* iOSGestureHandle::create(native::GestureHandle* gesture, nativ
     r->cancelsTouchesInView = false;
     r->setEnabled(false);  // the view enables it while gesture set 3 is active
     h->mpRecognizer = r;
-    iOSGestureHandle* other = dependOn ? dependOn->getPlatformHandle() : nullptr;
+    iOSGestureHandle* other = dependOn ? dependOn->getHandle() : nullptr;
     if (other && other->mpRecognizer) {
       r->requireGestureRecognizerToFail(other->mpRecognizer);
       other->retain();
       h->mpDependOn = other;
     }
   }
-  iOSView::postRegister(h);
+  h->registerHandle();
   return h;
 }
 
@@ -144,50 +100,54 @@ void iOSGestureHandle::terminate() {
     std::lock_guard<std::recursive_mutex> dispatch(iOSView::dispatchLock());
     mpObject.store(nullptr, std::memory_order_release);
   }
-  iOSView::postUnregister(this);
+  unregisterHandle();
 }
 
-native::GestureHandle* iOSGestureHandle::enabledObject() const {
-  native::GestureHandle* o = getObject();
+void iOSGestureHandle::registerHandle() { iOSView::postRegister(this); }
+void iOSGestureHandle::unregisterHandle() { iOSView::postUnregister(this); }
+
+NativeGesture* iOSGestureHandle::enabledObject() const {
+  NativeGesture* o = getObject();
   return o && o->isEnabled() ? o : nullptr;
 }
 
 // ---- touches ----
 
-void iOSGestureHandle::fill(const iOSTouch* touches, u32 count, const iOSView& view) {
-  mInfo.num = 0;
-  for (u32 i = 0; i < count && mInfo.num < native::GESTURE_MAX_TOUCHES; ++i) {
-    native::GestureTouch& t = mInfo.touches[mInfo.num];
+void iOSGestureHandle::create(NativeGesture::Info* info, const iOSTouch* touches, u32 count, const iOSView& view) {
+  info->num = 0;
+  for (u32 i = 0; i < count && info->num < native::GESTURE_MAX_TOUCHES; ++i) {
+    NativeGesture::Touch& t = info->touches[info->num];
     f64 x, y;
     view.convertTouch(touches[i], &x, &y);
-    t.x = truncateToS32(x);
-    t.y = truncateToS32(y);
-    if (touches[i].phase >= 0 && touches[i].phase <= 4) t.touch_phase = u32(touches[i].phase);
+    t.position.x = native::truncateToS32(x);
+    t.position.y = native::truncateToS32(y);
+    if (touches[i].phase >= native::TOUCH_PHASE_BEGAN && touches[i].phase <= native::TOUCH_PHASE_CANCELLED)
+      t.touch_phase = touches[i].phase;
     t.touch_id = u32(touches[i].hash);
-    ++mInfo.num;
+    ++info->num;
   }
 }
 
-void iOSGestureHandle::call(native::GestureHandle* o, Call c) {
+void iOSGestureHandle::call(NativeGesture* o, Call c) {
   switch (c) {
     case CALL_BEGAN: o->began(&mInfo); break;
-    case CALL_CHANGED: o->changed(&mInfo); break;
+    case CALL_MOVED: o->moved(&mInfo); break;
     case CALL_ENDED: o->ended(&mInfo); break;
     case CALL_CANCELLED: o->cancelled(&mInfo); break;
   }
 }
 
 void iOSGestureHandle::touches(Call c, const iOSTouch* list, u32 count, const iOSView& view) {
-  native::GestureHandle* o = enabledObject();
+  NativeGesture* o = enabledObject();
   if (!o) return;
-  fill(list, count, view);
+  create(&mInfo, list, count, view);
   // Recogniser handles keep the touch list only; their callbacks come from
   // the recogniser.
   if (mType == native::GESTURE_TOUCH) call(o, c);
 }
 
 void iOSGestureHandle::touchesBegan(const iOSTouch* t, u32 n, const iOSView& v) { touches(CALL_BEGAN, t, n, v); }
-void iOSGestureHandle::touchesMoved(const iOSTouch* t, u32 n, const iOSView& v) { touches(CALL_CHANGED, t, n, v); }
+void iOSGestureHandle::touchesMoved(const iOSTouch* t, u32 n, const iOSView& v) { touches(CALL_MOVED, t, n, v); }
 void iOSGestureHandle::touchesEnded(const iOSTouch* t, u32 n, const iOSView& v) { touches(CALL_ENDED, t, n, v); }
 void iOSGestureHandle::touchesCancelled(const iOSTouch* t, u32 n, const iOSView& v) {
   touches(CALL_CANCELLED, t, n, v);
@@ -197,31 +157,38 @@ void iOSGestureHandle::touchesCancelled(const iOSTouch* t, u32 n, const iOSView&
 
 void iOSGestureHandle::handleTapGesture(void* self, iOSGestureRecognizer* r) {
   auto* h = static_cast<iOSGestureHandle*>(self);
-  native::GestureHandle* o = h->enabledObject();
+  NativeGesture* o = h->enabledObject();
   if (o && r->getState() == iOSGestureRecognizer::RECOGNIZED) o->ended(&h->mInfo);
 }
 
 void iOSGestureHandle::handleSwipeGesture(void* self, iOSGestureRecognizer* r) {
   auto* h = static_cast<iOSGestureHandle*>(self);
-  native::GestureHandle* o = h->enabledObject();
+  NativeGesture* o = h->enabledObject();
   if (!o || r->getState() != iOSGestureRecognizer::RECOGNIZED) return;
-  h->mInfo.swipe_dir = toGameDirection(r->getDirection(), native::getDeviceOrientation());
+  h->mInfo.swipe_dir = s32(toGameDirection(r->getDirection(), native::getDeviceOrientation()));
   o->ended(&h->mInfo);
 }
 
+// The first value is the pinch's scale or the rotation's angle, the second
+// the recogniser's velocity; both union members share these two slots.
 void iOSGestureHandle::continuous(iOSGestureRecognizer* r, f32 value) {
-  native::GestureHandle* o = enabledObject();
+  NativeGesture* o = enabledObject();
   if (!o) return;
   Call c;
   switch (r->getState()) {
     case iOSGestureRecognizer::BEGAN: c = CALL_BEGAN; break;
-    case iOSGestureRecognizer::CHANGED: c = CALL_CHANGED; break;
+    case iOSGestureRecognizer::CHANGED: c = CALL_MOVED; break;
     case iOSGestureRecognizer::ENDED: c = CALL_ENDED; break;
     case iOSGestureRecognizer::CANCELLED: c = CALL_CANCELLED; break;
     default: return;
   }
-  mInfo.value = value;
-  mInfo.velocity = r->getVelocity();
+  if (mType == native::GESTURE_PINCH) {
+    mInfo.scale = value;
+    mInfo.scale_factor = r->getVelocity();
+  } else {
+    mInfo.rotation = value;
+    mInfo.velocity = r->getVelocity();
+  }
   call(o, c);
 }
 
@@ -245,8 +212,8 @@ u32 iOSGestureHandle::toDeviceDirection(u32 wanted, s32 orientation) {
 
 void iOSGestureHandle::adjustSwipeGestureDeviceOrientation(s32 orientation) {
   if (mType != native::GESTURE_SWIPE || !mpRecognizer) return;
-  native::GestureHandle* o = getObject();
+  NativeGesture* o = getObject();
   if (!o) return;
-  const u32 mapped = toDeviceDirection(o->getDirection(), orientation);
+  const u32 mapped = toDeviceDirection(u32(o->getDirection()), orientation);
   if (mapped) mpRecognizer->setDirection(mapped);
 }

@@ -3,7 +3,9 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "engine/core/KxDebugReport.h"
@@ -31,27 +33,6 @@ s32 truncateToS32(f64 v) {
 
 u64 packPosition(f64 x, f64 y) {
   return u64(u32(truncateToS32(x))) | (u64(u32(truncateToS32(y))) << 32);
-}
-
-// Squared distance in 32-bit integers, compared unsigned.
-u32 squaredDistance(s32 cx, s32 cy, s32 px, s32 py) {
-  const u32 dx = u32(cx) - u32(px);
-  const u32 dy = u32(cy) - u32(py);
-  return dx * dx + dy * dy;
-}
-
-u32 squared(s32 r) { return u32(r) * u32(r); }
-
-bool insideButton(s32 cx, s32 cy, s32 r, s32 px, s32 py) {
-  const u32 d2 = squaredDistance(cx, cy, px, py);
-  return d2 < squared(r) || d2 == 0;
-}
-
-// The ring between the inner and the outer radius.
-bool onStick(const iOSVPadAttrib& a, s32 px, s32 py) {
-  u32 d2 = squaredDistance(a.dpad_x, a.dpad_y, px, py);
-  if (d2 < squared(a.dpad_in_r)) d2 = 0;
-  return d2 != 0 && d2 < squared(a.dpad_out_r);
 }
 
 }  // namespace
@@ -107,7 +88,8 @@ iOSView::iOSView(f64 screenWidth, f64 screenHeight, f32 contentScale)
       mLongDoubleTap(iOSGestureRecognizer::LONG_PRESS, &iOSView::handleLongDoubleTapFrom, this),
       mDoubleTap(iOSGestureRecognizer::TAP, &iOSView::handleDoubleTapFrom, this),
       mTripleTap(iOSGestureRecognizer::TAP, &iOSView::handleTripleTapFrom, this),
-      mPinch(iOSGestureRecognizer::PINCH, &iOSView::handlePinchFrom, this) {
+      mPinch(iOSGestureRecognizer::PINCH, &iOSView::handlePinchFrom, this),
+      mPadTripleTap(iOSGestureRecognizer::TAP, &iOSView::handlePadTripleTapFrom, this) {
   if (screenWidth > screenHeight) {
     const f64 t = screenWidth;
     screenWidth = screenHeight;
@@ -241,6 +223,10 @@ void iOSView::createGestureRecognizer() {
     r->cancelsTouchesInView = false;
     addGestureRecognizer(r);
   }
+  mPadTripleTap.numberOfTapsRequired = 3;
+  mPadTripleTap.delaysTouchesEnded = false;
+  mPadTripleTap.cancelsTouchesInView = false;
+  addGestureRecognizer(&mPadTripleTap);
 }
 
 bool iOSView::addGestureRecognizer(iOSGestureRecognizer* r) {
@@ -298,9 +284,7 @@ void iOSView::enableDefaultGesture(bool on) {
     r->setEnabled(on);
 }
 
-// The pad set's only recogniser, the corner triple tap, feeds the touch event
-// ring that no engine system reads; it is not made here.
-void iOSView::enablePadGesture(bool) {}
+void iOSView::enablePadGesture(bool on) { mPadTripleTap.setEnabled(on); }
 
 void iOSView::enableUserGesture(bool on) {
   for (u32 i = 0; i < mUserGestureCount; ++i)
@@ -363,6 +347,7 @@ void iOSView::runMainThreadWork() {
   }
   applyGestureSet(getGestureSet());
   if (mResizePending.load(std::memory_order_acquire)) setContentScaleMainThread();
+  if (mAlertPending.load(std::memory_order_acquire)) openAlertMainThread();
 }
 
 void iOSView::registerGesture(iOSGestureHandle* handle) {
@@ -491,15 +476,50 @@ void iOSView::readKeys(u32 words[8]) {
 
 // ---- touches ----
 
-void iOSView::touchesBegan(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_BEGAN, t, n); }
-void iOSView::touchesMoved(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_MOVED, t, n); }
-void iOSView::touchesEnded(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_ENDED, t, n); }
-void iOSView::touchesCancelled(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_CANCELLED, t, n); }
+void iOSView::touchesBegan(const iOSTouch* t, u32 n, f64 ts) { dispatchTouches(PHASE_BEGAN, t, n, ts); }
+void iOSView::touchesMoved(const iOSTouch* t, u32 n, f64 ts) { dispatchTouches(PHASE_MOVED, t, n, ts); }
+void iOSView::touchesEnded(const iOSTouch* t, u32 n, f64 ts) { dispatchTouches(PHASE_ENDED, t, n, ts); }
+void iOSView::touchesCancelled(const iOSTouch* t, u32 n, f64 ts) { dispatchTouches(PHASE_CANCELLED, t, n, ts); }
 
-void iOSView::dispatchTouches(Phase phase, const iOSTouch* touches, u32 count) {
+// A time from before the latest event counts as the latest, so that the
+// recognisers' clock only runs forward.
+f64 iOSView::takeTime(f64 timestamp) {
+  if (timestamp == timestamp && timestamp > mNow) mNow = timestamp;
+  return mNow;
+}
+
+void iOSView::advanceTime(f64 timestamp) {
+  std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
+  runMainThreadWork();
+  const f64 now = takeTime(timestamp);
+  iOSGestureRecognizer* list[MAX_RECOGNIZERS];
+  const u32 n = mRecognizerCount;
+  for (u32 i = 0; i < n; ++i) list[i] = mRecognizer[i];
+  for (u32 i = 0; i < n; ++i) list[i]->advanceTime(now);
+}
+
+void iOSView::dispatchTouches(Phase phase, const iOSTouch* touches, u32 count, f64 timestamp) {
   std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
   runMainThreadWork();
   if (!touches || count == 0) return;
+  const f64 now = takeTime(timestamp);
+  // The recognisers see the touches before the view does, as on the phone;
+  // disabled ones ignore them. Their actions never change the list
+  // (registrations wait for the main-thread work), but a copy keeps the walk
+  // independent of them.
+  {
+    iOSGestureRecognizer* list[MAX_RECOGNIZERS];
+    const u32 n = mRecognizerCount;
+    for (u32 i = 0; i < n; ++i) list[i] = mRecognizer[i];
+    for (u32 i = 0; i < n; ++i) {
+      switch (phase) {
+        case PHASE_BEGAN: list[i]->touchesBegan(touches, count, now); break;
+        case PHASE_MOVED: list[i]->touchesMoved(touches, count, now); break;
+        case PHASE_ENDED: list[i]->touchesEnded(touches, count, now); break;
+        case PHASE_CANCELLED: list[i]->touchesCancelled(touches, count, now); break;
+      }
+    }
+  }
   if (phase != PHASE_MOVED) {
     f64 x, y;
     convertTouch(touches[0], &x, &y);
@@ -524,7 +544,13 @@ void iOSView::dispatchTouches(Phase phase, const iOSTouch* touches, u32 count) {
       }
       break;
     }
-    case 2: padModeTouches(phase == PHASE_CANCELLED ? PHASE_ENDED : phase, touches, count); break;
+    case 2:
+      switch (phase) {
+        case PHASE_BEGAN: mPadMode.padModeTouchesBegan(touches, count, *this); break;
+        case PHASE_MOVED: mPadMode.padModeTouchesMoved(touches, count, *this); break;
+        default: mPadMode.padModeTouchesEnded(touches, count, *this); break;  // a cancel ends the touch
+      }
+      break;
     case 1: defaultTouches(phase, touches, count); break;
     default: break;
   }
@@ -644,12 +670,16 @@ void iOSView::handleLongDoubleTapFrom(void* view, iOSGestureRecognizer* r) {
 // ring, unconverted; the tap state is left alone.
 void iOSView::pushTap(const iOSGestureRecognizer* r, s32 taps) {
   storeRecognizerPosition(r);
-  if (!mpTouchEventBuffer) return;
   const f64 scale = f64(getContentScale());
+  pushTouchEvent(r->getLocationX() * scale, r->getLocationY() * scale, 1, taps);
+}
+
+void iOSView::pushTouchEvent(f64 x, f64 y, s32 event, s32 taps) {
+  if (!mpTouchEventBuffer) return;
   iOSTouchEvent entry{};
-  entry.x = f32(r->getLocationX() * scale);
-  entry.y = f32(r->getLocationY() * scale);
-  entry.event = 1;
+  entry.x = f32(x);
+  entry.y = f32(y);
+  entry.event = event;
   entry.taps = taps;
   mpTouchEventBuffer->push(entry);
 }
@@ -700,104 +730,53 @@ void iOSView::handlePinchFrom(void* view, iOSGestureRecognizer* r) {
 
 bool iOSView::getVirtualPad(iOSVirtualPad* out) const {
   if (getGestureSet() != 2) return false;
-  std::lock_guard<std::mutex> guard(mPadMutex);
-  if (out) *out = mPad;
+  mPadMode.getVirtualPad(out);
   return true;
 }
 
-void iOSView::setVirtualPadAttribute(const iOSVPadAttrib& layout) {
-  std::lock_guard<std::mutex> guard(mPadMutex);
-  mPadAttr = layout;
+void iOSView::setVirtualPadAttribute(const iOSVPadAttrib& layout) { mPadMode.setVirtualPadAttribute(layout); }
+
+iOSVPadAttrib iOSView::getVirtualPadAttribute() const { return mPadMode.getVirtualPadAttribute(); }
+
+void iOSView::handlePadTripleTapFrom(void* view, iOSGestureRecognizer* r) {
+  auto* self = static_cast<iOSView*>(view);
+  if (!iOSPadMode::handlePadTripleTapFrom(*r, *self)) return;
+  const f64 scale = f64(self->getContentScale());
+  self->pushTouchEvent(r->getLocationX() * scale, r->getLocationY() * scale, 1, 2);
 }
 
-iOSVPadAttrib iOSView::getVirtualPadAttribute() const {
-  std::lock_guard<std::mutex> guard(mPadMutex);
-  return mPadAttr;
+// ---- alert ----
+
+void iOSView::openAlert(const char* caption, const char* message, s32 buttonType) {
+  {
+    std::lock_guard<std::mutex> guard(mAlertMutex);
+    std::snprintf(mAlertCaption, sizeof mAlertCaption, "%s", caption ? caption : "");
+    std::snprintf(mAlertMessage, sizeof mAlertMessage, "%s", message ? message : "");
+    mButtonType = buttonType;
+  }
+  mAlertPending.store(true, std::memory_order_release);
 }
 
-void iOSView::padModeTouches(Phase phase, const iOSTouch* touches, u32 count) {
-  std::lock_guard<std::mutex> guard(mPadMutex);
-  const iOSVPadAttrib& a = mPadAttr;
-  struct Button {
-    bool enabled;
-    s32 x, y, r;
-    bool* held;
-  };
-  const Button buttons[4] = {
-      {a.enable_btn_a, a.btn_a_pos_x, a.btn_a_pos_y, a.btn_a_r, &mPad.button_a},
-      {a.enable_btn_b, a.btn_b_pos_x, a.btn_b_pos_y, a.btn_b_r, &mPad.button_b},
-      {a.enable_btn_x, a.btn_x_pos_x, a.btn_x_pos_y, a.btn_x_r, &mPad.button_x},
-      {a.enable_btn_y, a.btn_y_pos_x, a.btn_y_pos_y, a.btn_y_r, &mPad.button_y},
-  };
-  const f64 span = f64(a.dpad_out_r) - f64(a.dpad_in_r);
-  auto setAxes = [&](f64 x, f64 y) {
-    mPad.axis_x = f32((x - f64(a.dpad_x)) / span);
-    mPad.axis_y = f32(-(y - f64(a.dpad_y)) / span);
-  };
-
-  for (u32 t = 0; t < count; ++t) {
-    const u64 hash = touches[t].hash;
-    f64 x, y;
-    convertTouch(touches[t], &x, &y);
-    const s32 px = truncateToS32(x), py = truncateToS32(y);
-    switch (phase) {
-      case PHASE_BEGAN:
-        if (a.enable_dpad && onStick(a, px, py)) {
-          mPadTouchHash = hash;
-          setAxes(x, y);
-        }
-        for (u32 b = 0; b < 4; ++b) {
-          if (buttons[b].enabled && insideButton(buttons[b].x, buttons[b].y, buttons[b].r, px, py)) {
-            mButtonTouchHash[b] = hash;
-            *buttons[b].held = true;
-          }
-        }
-        break;
-      case PHASE_MOVED:
-        if (a.enable_dpad) {
-          const bool on = onStick(a, px, py);
-          if (mPadTouchHash == hash) {
-            if (on) {
-              setAxes(x, y);
-            } else {
-              mPad.axis_x = 0.0f;
-              mPad.axis_y = 0.0f;
-            }
-          } else if (mPadTouchHash == 0 && on) {
-            mPadTouchHash = hash;
-            setAxes(x, y);
-          }
-        }
-        for (u32 b = 0; b < 4; ++b) {
-          if (!buttons[b].enabled) continue;
-          const bool inside = insideButton(buttons[b].x, buttons[b].y, buttons[b].r, px, py);
-          if (mButtonTouchHash[b] == hash) {
-            *buttons[b].held = inside;
-          } else if (mButtonTouchHash[b] == 0 && inside) {
-            mButtonTouchHash[b] = hash;
-            *buttons[b].held = true;
-          }
-        }
-        break;
-      default:  // ended or cancelled
-        if (mPadTouchHash == hash) {
-          mPad.axis_x = 0.0f;
-          mPad.axis_y = 0.0f;
-          mPadTouchHash = 0;
-        }
-        for (u32 b = 0; b < 4; ++b) {
-          if (mButtonTouchHash[b] == hash) {
-            *buttons[b].held = false;
-            mButtonTouchHash[b] = 0;
-          }
-        }
-        break;
+void iOSView::openAlertMainThread() {
+  static const iOSAlertButton kYes[] = {{"Yes", 0}};
+  static const iOSAlertButton kNoYes[] = {{"No", 2}, {"Yes", 1}};
+  static const iOSAlertButton kCancelYesNo[] = {{"Cancel", 3}, {"Yes", 1}, {"No", 2}};
+  char caption[sizeof mAlertCaption], message[sizeof mAlertMessage];
+  iOSAlert alert{caption, message, nullptr, 0};
+  {
+    std::lock_guard<std::mutex> guard(mAlertMutex);
+    if (!mAlertPending.exchange(false, std::memory_order_acq_rel)) return;
+    std::memcpy(caption, mAlertCaption, sizeof caption);
+    std::memcpy(message, mAlertMessage, sizeof message);
+    switch (mButtonType) {
+      case 0: alert.buttons = kYes; alert.buttonCount = 1; break;
+      case 1: alert.buttons = kNoYes; alert.buttonCount = 2; break;
+      case 2: alert.buttons = kCancelYesNo; alert.buttonCount = 3; break;
+      default: break;
     }
   }
-  if (!a.enable_dpad) {
-    mPad.axis_x = 0.0f;
-    mPad.axis_y = 0.0f;
-  }
-  for (const Button& b : buttons)
-    if (!b.enabled) *b.held = false;
+  if (iOSWindow* window = mGL.getWindow())
+    window->presentAlert(alert);
+  else
+    iOSWindow::answerAlert(alert);
 }

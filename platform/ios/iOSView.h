@@ -19,6 +19,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSGLView.h"
 #include "platform/ios/iOSGestureRecognizer.h"
+#include "platform/ios/iOSPadMode.h"
 
 class iOSAppDelegate;
 class iOSGestureHandle;
@@ -97,12 +98,25 @@ class iOSView {
   void setGestureSet(s32 set);
 
   // ---- event source, main thread ----
-  // Every touch of the event for this view, each with its own phase.
-  void touchesBegan(const iOSTouch* touches, u32 count);
-  void touchesMoved(const iOSTouch* touches, u32 count);
-  void touchesEnded(const iOSTouch* touches, u32 count);
-  void touchesCancelled(const iOSTouch* touches, u32 count);
-  // One physical gesture (or one phase of a continuous one) for the recognisers.
+  // Every touch of the event for this view, each with its own phase, at the
+  // event's time in seconds. The recognisers attached to the view watch the
+  // touches first, then the touches are dispatched by the gesture set.
+  // Without a time the event happens at the view's present time.
+  void touchesBegan(const iOSTouch* touches, u32 count, f64 timestamp);
+  void touchesMoved(const iOSTouch* touches, u32 count, f64 timestamp);
+  void touchesEnded(const iOSTouch* touches, u32 count, f64 timestamp);
+  void touchesCancelled(const iOSTouch* touches, u32 count, f64 timestamp);
+  void touchesBegan(const iOSTouch* touches, u32 count) { touchesBegan(touches, count, mNow); }
+  void touchesMoved(const iOSTouch* touches, u32 count) { touchesMoved(touches, count, mNow); }
+  void touchesEnded(const iOSTouch* touches, u32 count) { touchesEnded(touches, count, mNow); }
+  void touchesCancelled(const iOSTouch* touches, u32 count) { touchesCancelled(touches, count, mNow); }
+  // Time passes without touches (seconds, the clock of the touch events):
+  // the recognisers time out taps and begin held presses. The event source
+  // calls it once per display tick; the clock never runs back.
+  void advanceTime(f64 timestamp);
+  f64 getTime() const { return mNow; }
+  // One physical gesture (or one phase of a continuous one) that the event
+  // source classified itself, for the recognisers to take whole.
   void recognizeGesture(const iOSGestureRecognizer::Gesture& gesture);
   void tap(u32 taps, u32 touches, f64 x, f64 y);
   void longPress(u32 tapsBefore, s32 state, f64 x, f64 y);
@@ -141,6 +155,15 @@ class iOSView {
   // released, so that a short press is seen by one frame.
   void readKeys(u32 words[8]);
 
+  // ---- alert ----
+  // Any thread: copies both texts (at most 255 bytes each) and the button
+  // type (0 "Yes"; 1 "No", "Yes"; 2 "Cancel", "Yes", "No"; others none) and
+  // shows the alert on the main thread at its next work, without waiting.
+  // A newer alert before then takes the place of the older one.
+  void openAlert(const char* caption, const char* message, s32 buttonType);
+  // Main thread: shows the pending alert in the view's window.
+  void openAlertMainThread();
+
   // The application delegate while the window exists (main thread).
   iOSAppDelegate* getDeviceRotationDelegate() const { return mpDeviceRotationDelegate; }
   void setDeviceRotationDelegate(iOSAppDelegate* delegate) { mpDeviceRotationDelegate = delegate; }
@@ -167,9 +190,9 @@ class iOSView {
  private:
   enum Phase { PHASE_BEGAN, PHASE_MOVED, PHASE_ENDED, PHASE_CANCELLED };
 
-  void dispatchTouches(Phase phase, const iOSTouch* touches, u32 count);
+  void dispatchTouches(Phase phase, const iOSTouch* touches, u32 count, f64 timestamp);
+  f64 takeTime(f64 timestamp);
   void defaultTouches(Phase phase, const iOSTouch* touches, u32 count);
-  void padModeTouches(Phase phase, const iOSTouch* touches, u32 count);
   void applyGestureSet(s32 set);
   void enableDefaultGesture(bool on);
   void enablePadGesture(bool on);
@@ -185,6 +208,10 @@ class iOSView {
   static void handleDoubleTapFrom(void* view, iOSGestureRecognizer* recognizer);
   static void handleTripleTapFrom(void* view, iOSGestureRecognizer* recognizer);
   static void handlePinchFrom(void* view, iOSGestureRecognizer* recognizer);
+  static void handlePadTripleTapFrom(void* view, iOSGestureRecognizer* recognizer);
+  // An entry of the touch event ring: a location in portrait pixels, not
+  // turned to the game orientation.
+  void pushTouchEvent(f64 x, f64 y, s32 event, s32 taps);
   void handleLongPress(iOSGestureRecognizer* recognizer, s32 heldState);
   void pushTap(const iOSGestureRecognizer* recognizer, s32 taps);
   void setContentScaleMainThread();
@@ -213,11 +240,7 @@ class iOSView {
   f32 mPinchTouchDistance = 0.0f;
 
   // Virtual pad: the layout, the state and the touch owning each control.
-  mutable std::mutex mPadMutex;
-  iOSVPadAttrib mPadAttr{};
-  iOSVirtualPad mPad{};
-  u64 mPadTouchHash = 0;
-  u64 mButtonTouchHash[4] = {};  // A, B, X, Y
+  iOSPadMode mPadMode;
 
   // Recognisers of gesture set 1, in the order they are added.
   iOSGestureRecognizer mLongSingleTap;
@@ -225,6 +248,8 @@ class iOSView {
   iOSGestureRecognizer mDoubleTap;
   iOSGestureRecognizer mTripleTap;
   iOSGestureRecognizer mPinch;
+  // Gesture set 2's only recogniser: the corner triple tap.
+  iOSGestureRecognizer mPadTripleTap;
   iOSGestureRecognizer* mRecognizer[MAX_RECOGNIZERS] = {};
   u32 mRecognizerCount = 0;
 
@@ -233,6 +258,15 @@ class iOSView {
   u32 mUserTouchCount = 0;
   iOSGestureHandle* mUserGesture[MAX_HANDLES] = {};
   u32 mUserGestureCount = 0;
+
+  f64 mNow = 0;  // main thread: the latest time of the touch events
+
+  // The pending alert, copied under its lock.
+  std::mutex mAlertMutex;
+  std::atomic<bool> mAlertPending{false};
+  s32 mButtonType = 0;
+  char mAlertCaption[256] = {};
+  char mAlertMessage[256] = {};
 
   std::atomic<s32> mGestureSet{0};
   s32 mAppliedGestureSet = 0;  // main thread: the set the recognisers follow

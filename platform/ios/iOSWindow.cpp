@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSHeadlessHost.h"
 #include "platform/ios/iOSWindowHost.h"
 
@@ -26,6 +27,19 @@ bool iOSWindow::hasDisplay() {
 }
 
 bool iOSWindow::pumpEvents(iOSView*, iOSAppDelegate*) { return true; }
+
+namespace {
+std::atomic<iOSWindow::AlertAnswer> sAlertAnswer{nullptr};
+}  // namespace
+
+void iOSWindow::setAlertAnswer(AlertAnswer answer) { sAlertAnswer.store(answer, std::memory_order_release); }
+
+void iOSWindow::answerAlert(const iOSAlert& alert) {
+  const AlertAnswer answer = sAlertAnswer.load(std::memory_order_acquire);
+  if (!answer) return;
+  const s32 pressed = answer(alert);
+  if (pressed >= 0 && u32(pressed) < alert.buttonCount) native::dispatchAlertResult(alert.buttons[pressed].code);
+}
 
 iOSWindow* iOSWindow::initMainWindowWithTitle(const char*, Host host) {
   if (host == HOST_AUTO) host = hasDisplay() ? HOST_WINDOW : HOST_HEADLESS;

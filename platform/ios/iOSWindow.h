@@ -13,6 +13,19 @@ class iOSAppDelegate;
 class iOSView;
 class iOSViewController;
 
+// An alert as the window shows it: a caption, a message and its buttons in
+// order, each with the result code it hands to the alert-result hook.
+struct iOSAlertButton {
+  const char* title;
+  s32 code;
+};
+struct iOSAlert {
+  const char* caption;
+  const char* message;
+  const iOSAlertButton* buttons;
+  u32 buttonCount;
+};
+
 class iOSWindow {
  public:
   enum Host : s32 {
@@ -71,10 +84,14 @@ class iOSWindow {
   // that waits for the display's refresh, not the timer, places the frame.
   virtual u64 getTickLeadNs() const { return 0; }
 
-  // Whether the screen saver may start while the game runs; any thread, the
-  // window applies it on its next event pump.
-  void setIdleTimerDisabled(bool disabled) { mIdleTimerDisabled.store(disabled, std::memory_order_release); }
-  bool isIdleTimerDisabled() const { return mIdleTimerDisabled.load(std::memory_order_acquire); }
+  // Main thread: shows the alert; the button pressed hands its code to the
+  // bridge's alert-result hook. Headless nobody sees it: the answer hook
+  // (tests) picks the button, and without one the alert goes unanswered.
+  virtual void presentAlert(const iOSAlert& alert) { answerAlert(alert); }
+  // The button index the headless answer picks, or -1 for none.
+  using AlertAnswer = s32 (*)(const iOSAlert& alert);
+  static void setAlertAnswer(AlertAnswer answer);
+  static void answerAlert(const iOSAlert& alert);
 
  protected:
   iOSWindow(f64 screenWidth, f64 screenHeight, f32 screenScale);
@@ -84,6 +101,5 @@ class iOSWindow {
   std::atomic<f64> mScreenWidth;
   std::atomic<f64> mScreenHeight;
   std::atomic<f32> mScreenScale;
-  std::atomic<bool> mIdleTimerDisabled{false};
   iOSViewController* mpRootViewController = nullptr;
 };

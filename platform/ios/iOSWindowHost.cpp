@@ -542,7 +542,8 @@ bool iOSWindowHost::pumpEvents(iOSView* view, iOSAppDelegate* delegate) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e, view, delegate, &open);
   if (mScreenChanged) applyScreen(view, delegate);
-  const bool keepOn = isIdleTimerDisabled();
+  // The idle timer is the screen saver.
+  const bool keepOn = delegate && delegate->isIdleTimerDisabled();
   if (keepOn != mScreenSaverDisabled) {
     mScreenSaverDisabled = keepOn;
     if (keepOn)
@@ -551,4 +552,28 @@ bool iOSWindowHost::pumpEvents(iOSView* view, iOSAppDelegate* delegate) {
       SDL_EnableScreenSaver();
   }
   return open;
+}
+
+void iOSWindowHost::presentAlert(const iOSAlert& alert) {
+  constexpr u32 kMaxButtons = 3;
+  SDL_MessageBoxButtonData buttons[kMaxButtons] = {};
+  const u32 n = alert.buttonCount < kMaxButtons ? alert.buttonCount : kMaxButtons;
+  for (u32 i = 0; i < n; ++i) {
+    buttons[i].buttonid = int(i);
+    buttons[i].text = alert.buttons[i].title;
+  }
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.window = mpWindow;
+  box.title = alert.caption;
+  box.message = alert.message;
+  box.numbuttons = int(n);
+  box.buttons = buttons;
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    std::fprintf(stderr, "kw2: cannot show an alert: %s\n", SDL_GetError());
+    return;
+  }
+  // Closing the box without a button answers nothing.
+  if (pressed >= 0 && u32(pressed) < n) native::dispatchAlertResult(alert.buttons[pressed].code);
 }

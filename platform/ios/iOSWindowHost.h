@@ -41,6 +41,8 @@ class iOSWindowHost : public iOSWindow {
   bool makeCurrent(void* context) override;
   void present(void* context, const Frame& frame) override;
   bool pumpEvents(iOSView* view, iOSAppDelegate* delegate) override;
+  // A message box over the window, waiting for its answer.
+  void presentAlert(const iOSAlert& alert) override;
   u64 getTickLeadNs() const override;
 
   u32 getWindowID() const;

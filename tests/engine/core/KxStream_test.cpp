@@ -29,7 +29,7 @@ class CountingStream : public KxStream {
 
 std::string clipboard() {
   char text[256];
-  native::getClipboardText(text, sizeof text);
+  native::clipboard::getText(text, sizeof text);
   return text;
 }
 
@@ -209,7 +209,8 @@ TEST(KxMemoryCachedStream, WritesBlocksBackOnlyBelowTheDataEnd) {
 }
 
 TEST(KxClipboardStream, PublishesOnFlush) {
-  native::setClipboardText("before");
+  native::clipboard::init();  // the native start-up takes the pasteboard
+  native::clipboard::setText("before");
   {
     KxClipboardStream empty(KxClipboardStream::MODE_WRITE);
     empty.flush();
@@ -228,7 +229,7 @@ TEST(KxClipboardStream, PublishesOnFlush) {
   EXPECT_EQ(big.write(longer.data(), 5000), 5000u);
   big.close();
   char text[6000];
-  EXPECT_EQ(native::getClipboardText(text, sizeof text), 5000u);
+  EXPECT_EQ(native::clipboard::getText(text, sizeof text), 5000u);
   EXPECT_EQ(std::string(text), longer);
 
   KxClipboardStream reader(KxClipboardStream::MODE_READ, 8);

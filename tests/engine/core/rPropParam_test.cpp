@@ -8,8 +8,8 @@
 #include "engine/core/KxArray.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
-#include "tests/support/KxPropParamWriter.h"
 #include "tests/support/KxResourceFixture.h"
+#include "tools/builders/KxPropParamWriter.h"
 
 namespace {
 

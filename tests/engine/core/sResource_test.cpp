@@ -6,8 +6,8 @@
 
 #include "engine/core/KxFile.h"
 #include "engine/core/KxPropertyList.h"
-#include "tests/support/KxArchiveBuilder.h"
 #include "tests/support/KxResourceFixture.h"
+#include "tools/builders/KxArchiveBuilder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/KxStream.h"
 #include "tests/support/KxResourceFixture.h"
-#include "tests/support/SdlBuilder.h"
+#include "tools/builders/SdlBuilder.h"
 
 namespace {
 

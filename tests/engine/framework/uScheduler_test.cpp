@@ -11,7 +11,7 @@
 #include "engine/core/KxStream.h"
 #include "engine/framework/sUnit.h"
 #include "tests/engine/framework/MainSystemFixture.h"
-#include "tests/support/SdlBuilder.h"
+#include "tools/builders/SdlBuilder.h"
 
 namespace {
 

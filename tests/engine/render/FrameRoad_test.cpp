@@ -17,6 +17,7 @@
 #include "engine/render/cGLFrameBuffer.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawScene.h"
+#include "engine/render/nDrawSceneCopyTarget.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
@@ -51,6 +52,7 @@ class uTexturedQuad : public cUnit {
     }
     d->endDraw();
     if (mCopyToSystem) sRender::get()->copyToSystemTarget(d, mFlip);
+    if (mpSceneCopy) mpSceneCopy->draw(d);
     // Frame memory asked for beyond what the frame may use.
     mGreedyTaken = 0;
     for (u32 i = 0; i < mGreedyRuns; ++i) {
@@ -59,6 +61,7 @@ class uTexturedQuad : public cUnit {
     }
   }
   nDraw::Texture* mpTexture = nullptr;
+  const nDraw::SceneCopyTarget* mpSceneCopy = nullptr;
   bool mCopyToSystem = false;
   bool mFlip = false;
   u32 mGreedyRuns = 0;
@@ -183,15 +186,18 @@ class FrameRoadTest : public ShaderPackageFixture {
 
   // The system copy target, rows from the bottom.
   std::vector<u8> readSystemCopy(s32* w, s32* h) {
-    nDraw::FrameBuffer* fb = render->getSystemCopyFrameBuffer();
-    const auto* object = fb ? static_cast<const cGLFrameBuffer*>(fb->getGLObject()) : nullptr;
-    if (!object || !object->getName()) return {};
     *w = render->getBackBufferWidth();
     *h = render->getBackBufferHeight();
-    std::vector<u8> px(size_t(*w) * size_t(*h) * 4);
+    return readFrameBuffer(render->getSystemCopyFrameBuffer(), *w, *h);
+  }
+  // A target of the given size, rows from the bottom.
+  std::vector<u8> readFrameBuffer(nDraw::FrameBuffer* fb, s32 w, s32 h) {
+    const auto* object = fb ? static_cast<const cGLFrameBuffer*>(fb->getGLObject()) : nullptr;
+    if (!object || !object->getName()) return {};
+    std::vector<u8> px(size_t(w) * size_t(h) * 4);
     render->getStateCache().bindFramebuffer(object->getName());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, *w, *h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
   }
 
@@ -244,11 +250,38 @@ TEST_F(FrameRoadTest, AUnitsTexturedQuadReachesTheScreen) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The game's own settings: four samples (two with type 1), a stencil buffer
+// and combined filters. The opaque layers draw into the multisampled
+// target, which must be resolved before the camera's copy samples the scene.
+TEST_F(FrameRoadTest, TheGamesMultisampledSettingsBringTheQuadToTheScreen) {
+  addQuad();
+  render->setStencilBuffer(true);
+  ASSERT_TRUE(render->getSceneCombineFilter());
+  for (u32 type : {2u, 1u}) {
+    SCOPED_TRACE(type);
+    render->setSceneMSAAType(type);
+    runFrames(4);
+    ASSERT_NE(render->getPrimaryScene()->getMultisampleFrameBuffer(), nullptr);
+    s32 w = 0, h = 0;
+    const std::vector<u8> px = readBackBuffer(&w, &h);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(mismatches(px, w, h), 0);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // The copy to the system target draws the scene's picture of the context's
-// layer into the screen-sized target, upside down when asked.
+// layer into the screen-sized target, upside down when asked; a
+// multisampled layer is resolved first.
 TEST_F(FrameRoadTest, TheCopyToTheSystemTargetTakesTheScenesPicture) {
-  for (bool flip : {false, true}) {
-    SCOPED_TRACE(flip);
+  struct Case {
+    bool flip;
+    u32 msaa;
+  };
+  for (const Case c : {Case{false, 0}, Case{true, 0}, Case{false, 2}}) {
+    const bool flip = c.flip;
+    SCOPED_TRACE(testing::Message() << "flip " << flip << ", MSAA " << c.msaa);
+    render->setSceneMSAAType(c.msaa);
     uTexturedQuad* quad = addQuad();
     quad->mCopyToSystem = true;
     quad->mFlip = flip;
@@ -261,6 +294,22 @@ TEST_F(FrameRoadTest, TheCopyToTheSystemTargetTakesTheScenesPicture) {
     runFrames(2);  // the killed unit goes
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A scene-copy material's target receives the scene's picture upside down
+// (its first row is the screen's top), before the material samples it.
+TEST_F(FrameRoadTest, TheSceneCopyTargetTakesTheScenesPictureUpsideDown) {
+  nDraw::SceneCopyTarget copy;
+  uTexturedQuad* quad = addQuad();
+  quad->mpSceneCopy = &copy;
+  runFrames(3);
+  const s32 size = s32(nDraw::SceneCopyTarget::SIZE);
+  const std::vector<u8> px = readFrameBuffer(copy.getFrameBuffer(), size, size);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(mismatches(px, size, size, true), 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  quad->kill();
+  runFrames(2);  // the unit goes before the target
 }
 
 // A frame whose units ask for more vertex memory than the frame has still

@@ -29,7 +29,10 @@ void ShaderPackageFixture::load(u8 lazy) {
   ASSERT_TRUE(package->loadImage(file.data(), file.size()));
   shader = new sShader(package, lazy);
   ASSERT_EQ(shader->getPackage(), package);
-  if (programsMeantToCompile) EXPECT_PROGRAMS_VALID(shader);
+  std::string log;
+  if (programsMeantToCompile) {
+    EXPECT_TRUE(programsValidate(shader, &log, setsMeantToFail)) << log;
+  }
 }
 
 const Shader* ShaderPackageFixture::function(u32 index) const {
@@ -206,7 +209,7 @@ bool validatesAsES100(GLenum stage, const std::string& source, std::string* log)
   return true;
 }
 
-bool programsValidate(const sShader* shader, std::string* log) {
+bool programsValidate(const sShader* shader, std::string* log, const std::vector<std::string>& skip) {
   const rShader* package = shader ? shader->getPackage() : nullptr;
   if (!package) {
     if (log) *log = "no package";
@@ -218,6 +221,7 @@ bool programsValidate(const sShader* shader, std::string* log) {
   for (u32 i = 1; i < package->getObjectCount(); ++i) {
     const Object* o = package->getObject(i);
     if (!o || o->getKind() != KIND_TECHNIQUE_SET) continue;
+    if (o->name && std::find(skip.begin(), skip.end(), std::string(o->name)) != skip.end()) continue;
     auto* set = static_cast<const TechniqueSet*>(o);
     for (u32 k = 0; k < set->count; ++k) {
       const Technique& t = set->techniques[k];

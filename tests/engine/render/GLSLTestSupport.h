@@ -12,7 +12,7 @@
 #include "engine/render/rShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace kxtest {
 
@@ -46,6 +46,7 @@ class ShaderPackageFixture : public ::testing::Test {
   sShader* shader = nullptr;
   // load() expects every program of the package to be valid GLSL ES 1.00.
   bool programsMeantToCompile = true;
+  std::vector<std::string> setsMeantToFail;  // left out of the check at load
 };
 
 // A package the test builds in `b`, loaded into a shader system of its own,
@@ -84,7 +85,8 @@ bool haveReferenceCompiler();
 bool validatesAsES100(GLenum stage, const std::string& source, std::string* log = nullptr);
 // Generates both sources of every pass of every technique in the shader
 // system's package and validates them; the first failure in `log`.
-bool programsValidate(const sShader* shader, std::string* log);
+// Technique sets named in `skip` hold passes made to fail on purpose.
+bool programsValidate(const sShader* shader, std::string* log, const std::vector<std::string>& skip = {});
 
 // Both sources of a pair compile and link on the test's context and are
 // valid GLSL ES 1.00 for the reference compiler.

@@ -20,8 +20,8 @@
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/SceneTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
-#include "tests/support/KxTexBuilder.h"
-#include "tests/support/MrlBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
+#include "tools/builders/MrlBuilder.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/render/sScene.h"
 #include "engine/render/sShader.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace kxtest {
 

@@ -67,6 +67,18 @@ class ExecutorTest : public ShaderPackageFixture {
     t2.vertexShader = vs;
     t2.fragmentShader = b.addFunction(two);
     b.addTechniqueSet("TTwo", {t2});
+    // The same technique whose textured pass cannot be written: its branch
+    // names a variable the function does not have.
+    MfxFunction broken = tintedFragment(cb, tex, smp);
+    broken.name = "FSBroken";
+    broken.body = block({declare(1, expr({obj(cb, 0)})),
+                         if_(expr({obj(cb, 1)}, "textured"), expr({var(1), var(9), op(129)})),
+                         return_(expr({var(1)}))});
+    MfxTechnique t3 = t;
+    t3.programIndex = 2;
+    t3.fragmentShader = b.addFunction(broken);
+    b.addTechniqueSet("TBroken", {t3});
+    setsMeantToFail = {"TBroken"};
     load(1);
     program = shader->getProgram(shader->getHandle("TDraw"), 0);
     ASSERT_NE(program, nullptr);
@@ -87,8 +99,7 @@ class ExecutorTest : public ShaderPackageFixture {
   }
   void TearDown() override {
     glUseProgram(0);
-    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{target, colour, depth, triangle, index, texture})
-      if (r) r->release();
+    releaseAll({target, colour, depth, triangle, index, texture});
     ShaderPackageFixture::TearDown();
     if (render) render->getRing().drain();
     delete render;
@@ -96,6 +107,14 @@ class ExecutorTest : public ShaderPackageFixture {
   }
 
   u32 h(const char* name) const { return shader->getHandle(name); }
+  // Pixels are read from `fb` from now on.
+  void readFrom(nDraw::FrameBuffer* fb) {
+    render->getStateCache().bindFramebuffer(static_cast<cGLFrameBuffer*>(fb->getGLObject())->getName());
+  }
+  static void releaseAll(std::initializer_list<nDraw::Resource*> resources) {
+    for (nDraw::Resource* r : resources)
+      if (r) r->release();
+  }
   void begin() {
     draw.begin(tags.data(), u32(tags.size()));
     setWholeTarget(draw, target, W, H);
@@ -110,7 +129,7 @@ class ExecutorTest : public ShaderPackageFixture {
     draw.setVertexBuffer(triangle, 0);
     draw.setIndexBuffer(index);
     draw.setInputLayout(h("IAPos"));
-    draw.setTechnique(h("TDraw"), 0);
+    draw.setTechnique(h(technique), 0);
     draw.setTexture(h("tBase"), drawTexture ? drawTexture : texture);
     auto* c = static_cast<f32*>(draw.mapConstantBuffer(h("CBDraw"), true));
     ASSERT_NE(c, nullptr);
@@ -146,6 +165,7 @@ class ExecutorTest : public ShaderPackageFixture {
   nDraw::IndexBuffer* index = nullptr;
   nDraw::Texture* texture = nullptr;
   nDraw::Texture* drawTexture = nullptr;  // instead of `texture` when set
+  const char* technique = "TDraw";         // of triangleDraw
   std::vector<cDraw::Tag> tags;
   cDraw draw;
   cDrawExecutor executor;
@@ -325,12 +345,60 @@ TEST_F(ExecutorTest, ACopyFillsTheTargetsColourTexture) {
   ASSERT_TRUE(draw.copyFrameBuffer(0, copyTarget));
   ASSERT_TRUE(draw.copyFrameBuffer(0, nullptr));  // no target: nothing happens
   run();
-  render->getStateCache().bindFramebuffer(static_cast<cGLFrameBuffer*>(copyTarget->getGLObject())->getName());
+  readFrom(copyTarget);
   EXPECT_TRUE(pixelIs(10, 10, 255, 0, 0));
   EXPECT_TRUE(pixelIs(10, 470, 0, 0, 255));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  copyTarget->release();
-  copyColour->release();
+  releaseAll({copyTarget, copyColour});
+}
+
+// A copy takes the current target's depth into the target frame buffer's
+// depth texture, whole even with the scissor on: a draw behind the copied
+// depth fails the depth test there, one in front of it passes.
+TEST_F(ExecutorTest, ACopyFillsTheTargetsDepthTexture) {
+  struct Case {
+    u32 sourceFormat, sourceMisc, targetFormat;
+    bool scissor;
+  };
+  const Case cases[] = {{9, nDraw::TEXMISC_RENDER_TARGET, 9, false},
+                        {19, nDraw::TEXMISC_RENDER_TARGET, 19, false},
+                        {8, nDraw::TEXMISC_RENDER_BUFFER, 8, false},
+                        {9, nDraw::TEXMISC_RENDER_TARGET, 9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth format " << c.sourceFormat << " into " << c.targetFormat
+                                    << (c.scissor ? ", scissored" : ""));
+    auto* sourceDepth = new nDraw::Texture(W, H, 1, c.sourceFormat, c.sourceMisc, nullptr);
+    auto* source = new nDraw::FrameBuffer(colour, sourceDepth, 0, 0);
+    auto* copyColour = new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr);
+    auto* copyDepth = new nDraw::Texture(W, H, 1, c.targetFormat, nDraw::TEXMISC_RENDER_TARGET, nullptr);
+    auto* copyTarget = new nDraw::FrameBuffer(copyColour, copyDepth, 0, 0);
+    draw.setFrameBuffer(copyTarget);
+    clear(0, 0, 0, 3, 0.0f);  // nothing passes a less-than test against this depth
+    draw.setFrameBuffer(source);
+    clear(0, 0, 1, 3, 1.0f);
+    draw.setDepthStencilMode(1, 0);
+    draw.setViewport(KxRect(0, 0, W, H / 2));
+    triangleDraw(1, 0, 0, false);  // at depth 0.5 over the upper half
+    draw.setViewport(KxRect(0, 0, W, H));
+    if (c.scissor) {
+      draw.setScissor(KxRect(0, 0, 20, 20));
+      draw.enableScissor();
+    }
+    ASSERT_TRUE(draw.copyFrameBuffer(0, copyTarget));
+    draw.disableScissor();
+    draw.setFrameBuffer(copyTarget);
+    draw.setDepthFunc(1);  // less
+    draw.setDepthWrite(false);
+    triangleDraw(0, 1, 0, false);  // at depth 0.5 again
+    run();
+    readFrom(copyTarget);
+    EXPECT_TRUE(pixelIs(10, 10, 255, 0, 0));
+    EXPECT_TRUE(pixelIs(10, 470, 0, 255, 0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    releaseAll({copyTarget, copyColour, copyDepth, source, sourceDepth});
+    render->getRing().drain();
+    begin();
+  }
 }
 
 // From a multisampled target the copy is a resolve; with flag bit 0 the
@@ -354,12 +422,11 @@ TEST_F(ExecutorTest, AMultisampledTargetIsResolvedIntoTheCopy) {
   EXPECT_EQ(gDiscards[0].second, (std::vector<GLenum>{GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT}));
   // The multisampled target is current again.
   EXPECT_EQ(render->getStateCache().getDrawFramebuffer(), static_cast<cGLFrameBuffer*>(ms->getGLObject())->getName());
-  render->getStateCache().bindFramebuffer(static_cast<cGLFrameBuffer*>(copyTarget->getGLObject())->getName());
+  readFrom(copyTarget);
   EXPECT_TRUE(pixelIs(10, 10, 255, 0, 0));
   EXPECT_TRUE(pixelIs(10, 470, 0, 0, 255));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{copyTarget, copyColour, ms, msColour, msDepth})
-    r->release();
+  releaseAll({copyTarget, copyColour, ms, msColour, msDepth});
 }
 
 // Two textures on units 0 and 1, each with a sampler that changes its
@@ -418,6 +485,34 @@ TEST_F(ExecutorTest, ADrawThatCannotRunIsSkippedAndTheFrameGoesOn) {
     render->getRing().drain();
     waiting->release();
     broken->release();
+    begin();
+  }
+}
+
+// A pass that cannot be built draws nothing; the next draw that selects
+// the program's good pass draws again, whether the failed draw switched to
+// the program or the program was current already.
+TEST_F(ExecutorTest, AFailedPassDoesNotDropTheLaterDrawsOfAGoodOne) {
+  struct Case {
+    const char* first;  // technique of the first draw
+  };
+  for (const Case c : {Case{"TDraw"}, Case{"TBroken"}}) {
+    SCOPED_TRACE(c.first);
+    clear(0, 0, 0);
+    technique = c.first;
+    draw.setViewport(KxRect(0, 0, W, H / 3));
+    triangleDraw(0, 1, 0, false);
+    technique = "TBroken";
+    draw.setViewport(KxRect(0, H / 3, W, 2 * H / 3));
+    triangleDraw(1, 1, 1, true);
+    draw.setViewport(KxRect(0, 2 * H / 3, W, H));
+    triangleDraw(0, 0, 1, false);
+    run();
+    EXPECT_EQ(executor.getDrawCount(), 2u);
+    EXPECT_TRUE(pixelIs(100, 60, 0, 255, 0));
+    EXPECT_TRUE(pixelIs(100, 240, 0, 0, 0));
+    EXPECT_TRUE(pixelIs(100, 420, 0, 0, 255));
+    technique = "TDraw";
     begin();
   }
 }

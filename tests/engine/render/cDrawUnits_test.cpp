@@ -2,6 +2,9 @@
 // slices on the job threads; the merged list holds every unit's draw once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "engine/framework/cUnit.h"
@@ -13,9 +16,17 @@
 #include "tests/engine/framework/MainSystemFixture.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace {
+
+// Slices that have drawn. The first unit drawn in each slice waits until the
+// other slice has drawn too, so that a pass that really runs on both job
+// threads always fills both slices (a unit would otherwise be done before the
+// other thread woke). A pass that draws into one slice only fails on the
+// deadline instead of waiting for ever.
+std::atomic<bool> gSliceDrew[2];
+std::atomic<bool> gSliceTimedOut{false};
 
 class uDrawProbe : public cUnit {
   KX_DECLARE_DTI(uDrawProbe)
@@ -27,6 +38,13 @@ class uDrawProbe : public cUnit {
     if (d->beginDraw()) d->draw(mId, 0);
     d->endDraw();
     mSlice = d->getSliceIndex();
+    if (mSlice > 1 || gSliceDrew[mSlice].exchange(true)) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gSliceDrew[1 - mSlice].load() && !gSliceTimedOut.load())
+      if (std::chrono::steady_clock::now() > deadline)
+        gSliceTimedOut = true;
+      else
+        std::this_thread::yield();
   }
   u32 mId = 0;
   u32 mSlice = ~0u;
@@ -67,6 +85,9 @@ class UnitDrawTest : public MainSystemTest {
 };
 
 TEST_F(UnitDrawTest, TheParallelDrawPassMergesEverySlice) {
+  if (mpMain->getJobThreadNum() < 2) GTEST_SKIP() << "one job thread: the pass draws serially";
+  gSliceDrew[0] = gSliceDrew[1] = false;
+  gSliceTimedOut = false;
   constexpr u32 kUnits = 200;
   std::vector<uDrawProbe*> probes;
   for (u32 i = 0; i < kUnits; ++i) {
@@ -89,12 +110,12 @@ TEST_F(UnitDrawTest, TheParallelDrawPassMergesEverySlice) {
   draw.end();
   for (u32 i = 0; i < kUnits; ++i)
     ASSERT_EQ(static_cast<const cDraw::DrawCommand*>(draw.getTags()[i].record)->count, i + 1);
-  if (mpMain->getJobThreadNum() >= 2) {
-    bool both[2] = {false, false};
-    for (const uDrawProbe* u : probes)
-      if (u->mSlice < 2) both[u->mSlice] = true;
-    EXPECT_TRUE(both[0] || both[1]);
-  }
+  EXPECT_FALSE(gSliceTimedOut.load()) << "the units drew into one slice only";
+  bool both[2] = {false, false};
+  for (const uDrawProbe* u : probes)
+    if (u->mSlice < 2) both[u->mSlice] = true;
+  EXPECT_TRUE(both[0]);
+  EXPECT_TRUE(both[1]);
 }
 
 }  // namespace

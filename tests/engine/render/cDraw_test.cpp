@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "engine/render/nDrawProgram.h"
+#include "engine/render/nDrawTexture.h"
 #include "engine/render/rShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace {
 
@@ -38,6 +40,18 @@ class DrawFixture : public ::testing::Test {
     t.vertexShader = vs;
     t.fragmentShader = fs;
     tech = b.addTechniqueSet("TSolid", {t});
+    // A second technique binds a buffer of its own, which "Solid" does not.
+    MfxMember value;
+    value.name = "fOther";
+    other = b.addConstantBuffer("CBOther", 4, {value}, {2.0f, 3.0f, 4.0f, 5.0f});
+    kxtest::MfxFunction v2 = kxtest::passThroughVertex("VSOther", "Position");
+    v2.dependencies = {other};
+    kxtest::MfxTechnique t2;
+    t2.name = "Other";
+    t2.vertexShader = b.addFunction(v2);
+    t2.fragmentShader = fs;
+    t2.programIndex = 1;
+    b.addTechniqueSet("TOther", {t2});
     b.setDefaultRange(1, 2);
     file = b.build();
     ASSERT_TRUE(package.loadImage(file.data(), file.size()));
@@ -60,9 +74,27 @@ class DrawFixture : public ::testing::Test {
     return ok;
   }
   u32 countOf(const cDraw::Tag& t) { return static_cast<const cDraw::DrawCommand*>(t.record)->count; }
+  // A draw with whatever state the context holds.
+  bool drawNow(u32 count) {
+    const bool ok = draw.beginDraw() && draw.draw(count, 0);
+    draw.endDraw();
+    return ok;
+  }
+  const cDraw::ProgramBlock* programOf(const cDraw::Tag& t) {
+    return static_cast<const cDraw::DrawCommand*>(t.record)->program;
+  }
+  // The block holds the state's program and a slot value per binding.
+  void expectState(const cDraw::ProgramBlock* block, nDraw::Program* program, const char* what) {
+    ASSERT_NE(block, nullptr) << what;
+    EXPECT_EQ(block->program, program) << what;
+    ASSERT_EQ(block->slotCount, program->getBindingCount()) << what;
+    for (u32 i = 0; i < block->slotCount; ++i)
+      EXPECT_EQ(block->slot[i], u64(reinterpret_cast<uintptr_t>(draw.getSlot(program->getBindings()[i].getSlot()).value)))
+          << what << ", binding " << i;
+  }
 
   MfxBuilder b;
-  u32 cb = 0, tex = 0, layout = 0, vs = 0, fs = 0, tech = 0;
+  u32 cb = 0, tex = 0, layout = 0, vs = 0, fs = 0, tech = 0, other = 0;
   std::vector<u8> file;
   rShader package;
   sShader* shader = nullptr;
@@ -113,6 +145,116 @@ TEST_F(DrawFixture, ADrawCarriesItsStateBlocksAndUnchangedStateIsShared) {
   EXPECT_NE(d->program, a->program);
   EXPECT_EQ(reinterpret_cast<const f32*>(d->program->slot[0])[0], 9.0f);
   EXPECT_EQ(reinterpret_cast<const f32*>(a->program->slot[0])[0], 0.25f);
+}
+
+// A draw's program block is the previous one exactly when nothing it holds
+// changed; otherwise a new block holds the state's program, alpha-test word,
+// upload limits and slot values, however the change came.
+TEST_F(DrawFixture, AProgramBlockIsWrittenExactlyWhenItsContentsChange) {
+  const u32 hColor = shader->getHandle("CBColor"), hOther = shader->getHandle("CBOther");
+  const u32 hTexture = shader->getHandle("tBaseMap");
+  const u32 tSolid = shader->getHandle("TSolid"), tOther = shader->getHandle("TOther");
+  auto* t1 = new nDraw::Texture(2, 2, 1, 1, 0, nullptr);
+  auto* t2 = new nDraw::Texture(2, 2, 1, 1, 0, nullptr);
+  static const nDraw::UploadLimit kLimits[2] = {{MfxBuilder::crc("fColor"), 4}, {MfxBuilder::crc("fOther"), 4}};
+  auto map = [&](u32 handle, f32 x) {
+    if (f32* p = static_cast<f32*>(draw.mapConstantBuffer(handle, false))) p[0] = x;
+    draw.unmapConstantBuffer(handle);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // ahead of the first draw
+    std::function<void()> change;  // between the draws
+    bool fresh;                    // a new block
+    u64 word;
+    const void* limits;
+    s32 limitCount;
+  };
+  const auto none = [] {};
+  const Case cases[] = {
+      {"nothing changed", none, none, false, 0, nullptr, 0},
+      {"a bound buffer mapped", none, [&] { map(hColor, 7); }, true, 0, nullptr, 0},
+      {"a bound buffer mapped twice", none, [&] { map(hColor, 7); map(hColor, 8); }, true, 0, nullptr, 0},
+      {"a buffer the program does not bind mapped", none, [&] { map(hOther, 7); }, false, 0, nullptr, 0},
+      {"the texture set again", [&] { draw.setTexture(hTexture, t1); }, [&] { draw.setTexture(hTexture, t1); },
+       false, 0, nullptr, 0},
+      {"another texture", [&] { draw.setTexture(hTexture, t1); }, [&] { draw.setTexture(hTexture, t2); }, true, 0,
+       nullptr, 0},
+      {"another technique", none, [&] { draw.setTechnique(tOther, 0); }, true, 0, nullptr, 0},
+      {"another technique and back", none, [&] { draw.setTechnique(tOther, 0), draw.setTechnique(tSolid, 0); },
+       false, 0, nullptr, 0},
+      {"another program set directly", none, [&] { draw.setProgram(shader->getProgram(tOther, 0)); }, true, 0,
+       nullptr, 0},
+      {"the same program set directly", none, [&] { draw.setProgram(shader->getProgram(tSolid, 0)); }, false, 0,
+       nullptr, 0},
+      {"alpha test on", none, [&] { draw.setAlphaTest(true, 128); }, true, (128u << 1) | (1u << 9), nullptr, 0},
+      {"upload limits", none, [&] { draw.setUploadLimits(kLimits, 2); }, true, 0, kLimits, 2},
+      {"fewer upload limits from the same list", [&] { draw.setUploadLimits(kLimits, 2); },
+       [&] { draw.setUploadLimits(kLimits, 1); }, true, 0, kLimits, 1},
+      // The whole default range comes back (the buffer is in it), or only the common buffers.
+      {"a state pushed, changed, drawn in and popped", none,
+       [&] {
+         draw.pushState(1);
+         map(hColor, 7);
+         draw.setTechnique(tOther, 0);
+         EXPECT_TRUE(drawNow(9));
+         draw.popState(1);
+       },
+       false, 0, nullptr, 0},
+      {"a state pushed, a buffer mapped and popped without it", none,
+       [&] {
+         draw.pushState(0);
+         map(hColor, 7);
+         draw.popState(0);
+       },
+       true, 0, nullptr, 0},
+      // The package's programs are new: the technique's is looked up again.
+      {"the package set up again and a buffer mapped", none,
+       [&] {
+         ASSERT_TRUE(shader->setup(&package));
+         map(hColor, 7);
+       },
+       true, 0, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    draw.begin(tags.data(), u32(tags.size()));
+    draw.setInputLayout(shader->getHandle("IAPos"));
+    draw.setTechnique(tSolid, 0);
+    c.before();
+    ASSERT_TRUE(drawNow(1)) << c.what;
+    c.change();
+    ASSERT_TRUE(drawNow(2)) << c.what;
+    const cDraw::ProgramBlock* first = programOf(draw.getTags()[0]);
+    const cDraw::ProgramBlock* second = programOf(draw.getTags()[draw.getTagNum() - 1]);
+    EXPECT_EQ(second != first, c.fresh) << c.what;
+    expectState(second, shader->getProgram(draw.getTechniqueSet(), draw.getTechniqueIndex()), c.what);
+    EXPECT_EQ(second->word, c.word) << c.what;
+    EXPECT_EQ(second->limits, c.limits) << c.what;
+    EXPECT_EQ(second->limitCount, c.limitCount) << c.what;
+  }
+
+  // A buffer mapped before every draw, over many scratch blocks, and in the
+  // slices of a split, which resolve the technique they were split with.
+  draw.begin(tags.data(), u32(tags.size()));
+  draw.setInputLayout(shader->getHandle("IAPos"));
+  draw.setTechnique(tSolid, 0);
+  cDraw slices[2];
+  for (u32 i = 0; i < 300; ++i) {
+    cDraw& d = i < 100 ? draw : slices[i & 1];
+    if (i == 100) draw.split(slices, 2);
+    f32* p = static_cast<f32*>(d.mapConstantBuffer(hColor, false));
+    ASSERT_NE(p, nullptr);
+    d.unmapConstantBuffer(hColor);
+    ASSERT_TRUE(d.beginDraw() && d.draw(i, 0));
+    d.endDraw();
+    const cDraw::ProgramBlock* block = programOf(d.getTags()[d.getTagNum() - 1]);
+    ASSERT_EQ(block->program, shader->getProgram(tSolid, 0)) << i;
+    EXPECT_EQ(reinterpret_cast<f32*>(block->slot[0]), p) << i;
+  }
+  draw.merge(slices, 2);
+  EXPECT_EQ(draw.getTagNum(), 300u);
+  t1->release();
+  t2->release();
 }
 
 TEST_F(DrawFixture, AStateThatCannotBeCommittedRecordsNothing) {

@@ -8,7 +8,7 @@
 #include "engine/render/nDrawMaterialNonSkin.h"
 #include "engine/render/nDrawTexture.h"
 #include "tests/engine/render/MaterialTestSupport.h"
-#include "tests/support/MrlBuilder.h"
+#include "tools/builders/MrlBuilder.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/render/rTexture.h"
 #include "tests/engine/render/MaterialTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
-#include "tests/support/KxTexBuilder.h"
-#include "tests/support/MrlBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
+#include "tools/builders/MrlBuilder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/render/cGLTexture.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rRenderTargetTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
-#include "engine/core/KxPropertyList.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/KxAppScope.h"
 #include "tests/support/KxResourceFixture.h"
-#include "tests/support/KxTexBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 

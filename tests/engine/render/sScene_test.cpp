@@ -14,7 +14,7 @@
 #include "engine/render/rTexture.h"
 #include "engine/render/uFilter.h"
 #include "tests/engine/render/SceneTestSupport.h"
-#include "tests/support/KxTexBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 

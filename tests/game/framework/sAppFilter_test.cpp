@@ -9,7 +9,7 @@
 #include "game/framework/sAppFilter.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/support/KxResourceFixture.h"
-#include "tests/support/KxTexBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 

@@ -61,6 +61,10 @@ void orientationAfterLaunch(const char* delegateClass, s32 gameOrientation, s32 
   ASSERT_TRUE(app.launched);
   EXPECT_EQ(app.delegate->getGameOrientation(), gameOrientation);
   EXPECT_EQ(app.delegate->getDeviceOrientation(), deviceOrientation);
+  // The launch takes the bundle's version, which the bridge reads.
+  EXPECT_STREQ(app.delegate->getVersion(), KX_PROJECT_VERSION);
+  iOSAppDelegate::setFrameworkAppDelegate(app.delegate);
+  EXPECT_STREQ(native::getVersion(), KX_PROJECT_VERSION);
 }
 
 TEST(SkeletonAppDelegate, FixesTheGameToLandscape) {
@@ -202,8 +206,10 @@ void lifeCycleSlots() {
   d.audioRouteChangeNotification(1, false, 1);
   d.userTookScreenshot();
   EXPECT_EQ(sCalls, "");
+  // The sound system registers through the bridge into the delegate's slot.
   SlotSound sound;
-  iOSAppDelegate::setSoundProcedure(&sound);
+  native::setSoundProcedure(&sound);
+  EXPECT_EQ(iOSAppDelegate::getSoundProcedure(), &sound);
 
   struct Case {
     const char* name;
@@ -234,7 +240,7 @@ void lifeCycleSlots() {
   EXPECT_TRUE(d.isInBackground());
   d.applicationWillEnterForeground();
   EXPECT_FALSE(d.isInBackground());
-  iOSAppDelegate::setSoundProcedure(nullptr);
+  native::setSoundProcedure(nullptr);
 }
 
 TEST(iOSAppDelegate, LifeCycleEventsCallTheProceduresSlotsInOrder) { KX_EXPECT_IN_CHILD(lifeCycleSlots()); }

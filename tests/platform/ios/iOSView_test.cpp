@@ -1,14 +1,18 @@
 // The headless view: position conversion, the single-touch state of gesture
-// set 1, the pinch step, gesture sets and the virtual pad of set 2.
+// set 1, the pinch step and gesture sets (the virtual pad of set 2 has its
+// own tests).
 #include "platform/ios/iOSView.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
+#include "platform/ios/iOSWindow.h"
 
 namespace {
 
@@ -127,8 +131,9 @@ TEST_F(iOSViewTest, SingleTouchStateFollowsTheFirstTouchOfEachEvent) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.x);
-    // The event lists a second, later touch: only the first one counts.
-    const iOSTouch t[2] = {touch(1, s.x, s.y, 0), touch(2, 300, 300, 2)};
+    // The event lists a second, later touch: only the first one counts. It
+    // keeps its distance, so the two make no pinch.
+    const iOSTouch t[2] = {touch(1, s.x, s.y, 0), touch(2, s.x + 200, s.y + 200, 2)};
     switch (s.call) {
       case BEGAN: mpView->touchesBegan(t, 2); break;
       case MOVED: mpView->touchesMoved(t, 2); break;
@@ -231,6 +236,91 @@ TEST_F(iOSViewTest, TheTapRingKeepsTheNewestTwoHundredFiftySixTaps) {
   EXPECT_EQ(ring->entries[ring->writeIndex.load()].taps, 1);
 }
 
+// In pad mode the corner's triple tap, recognised from the view's touches,
+// goes to the ring as a triple tap; taps elsewhere do not.
+TEST_F(iOSViewTest, ThePadsCornerTripleTapGoesToTheRing) {
+  makeView(375, 667, 2.0f);
+  orient(3);
+  native::setGestureSet(2);
+  const iOSTouchEventBuffer* ring = mpView->getTouchEventBuffer();
+  f64 now = 1.0;
+  for (f64 x : {300.0, 337.5}) {  // game pixels (1259, 150), then the corner (1259, 75)
+    for (u32 i = 0; i < 3; ++i, now += 0.2) {
+      const iOSTouch t{9, x, 629.5, 0};
+      mpView->touchesBegan(&t, 1, now);
+      mpView->touchesEnded(&t, 1, now + 0.05);
+    }
+    mpView->advanceTime(now + 1.0);
+    now += 2.0;
+  }
+  ASSERT_EQ(ring->count.load(), 1u);
+  const iOSTouchEvent& e = ring->entries[ring->writeIndex.load()];
+  EXPECT_EQ(e.event, 1);
+  EXPECT_EQ(e.taps, 2);
+  EXPECT_EQ(e.x, 675.0f);
+  EXPECT_EQ(e.y, 1259.0f);
+}
+
+// The alert waits for the main thread; headless, the answer hook presses a
+// button, whose code reaches the bridge's alert-result hook.
+std::vector<std::string> gShown;
+s32 gPress = -1;
+std::vector<s32> gResults;
+
+TEST_F(iOSViewTest, AnAlertShowsOnTheMainThreadAndHandsItsButtonsCode) {
+  makeView();
+  iOSWindow::setAlertAnswer([](const iOSAlert& a) {
+    std::string shown = std::string(a.caption) + "/" + a.message + ":";
+    for (u32 i = 0; i < a.buttonCount; ++i) shown += std::string(a.buttons[i].title) + "=" + std::to_string(a.buttons[i].code) + " ";
+    gShown.push_back(shown);
+    return gPress;
+  });
+  native::setAlertResultHook([](s32 code) {
+    gResults.push_back(code);
+    return code;
+  });
+  struct Case {
+    s32 type;
+    s32 press;
+    const char* shown;
+    std::vector<s32> results;
+  };
+  const Case cases[] = {
+      {0, 0, "Save/Done?:Yes=0 ", {0}},
+      {1, 0, "Save/Done?:No=2 Yes=1 ", {2}},
+      {1, 1, "Save/Done?:No=2 Yes=1 ", {1}},
+      {2, 0, "Save/Done?:Cancel=3 Yes=1 No=2 ", {3}},
+      {2, 2, "Save/Done?:Cancel=3 Yes=1 No=2 ", {2}},
+      {2, -1, "Save/Done?:Cancel=3 Yes=1 No=2 ", {}},  // nobody answers
+      {7, 0, "Save/Done?:", {}},                       // no buttons
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    gShown.clear();
+    gResults.clear();
+    gPress = c.press;
+    std::thread game([&] { mpView->openAlert("Save", "Done?", c.type); });
+    game.join();
+    EXPECT_TRUE(gShown.empty()) << "shown on the main thread only";
+    mpView->runMainThreadWork();
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_EQ(gShown[0], c.shown);
+    EXPECT_EQ(gResults, c.results);
+    mpView->runMainThreadWork();
+    EXPECT_EQ(gShown.size(), 1u) << "once";
+  }
+  // Texts are cut to 255 bytes.
+  gShown.clear();
+  gPress = -1;
+  const std::string longText(400, 'm');
+  mpView->openAlert(longText.c_str(), "", 0);
+  mpView->runMainThreadWork();
+  ASSERT_EQ(gShown.size(), 1u);
+  EXPECT_EQ(gShown[0], std::string(255, 'm') + "/:Yes=0 ");
+  iOSWindow::setAlertAnswer(nullptr);
+  native::setAlertResultHook(nullptr);
+}
+
 TEST_F(iOSViewTest, OnlyTheActiveSetReceivesTouches) {
   makeView();
   struct Case {
@@ -278,136 +368,6 @@ TEST_F(iOSViewTest, BridgeAnswersWithoutAView) {
   native::getViewSize(&w, &h);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 480);
-}
-
-// ---- virtual pad ----
-
-iOSVPadAttrib padLayout() {
-  iOSVPadAttrib a{};
-  a.dpad_x = 100;
-  a.dpad_y = 300;
-  a.dpad_in_r = 10;
-  a.dpad_out_r = 60;
-  a.enable_dpad = true;
-  a.btn_a_pos_x = 250;
-  a.btn_a_pos_y = 300;
-  a.btn_a_r = 20;
-  a.enable_btn_a = true;
-  a.btn_b_pos_x = 200;
-  a.btn_b_pos_y = 300;
-  a.btn_b_r = 0;
-  a.enable_btn_b = true;
-  a.btn_x_pos_x = 250;
-  a.btn_x_pos_y = 250;
-  a.btn_x_r = 20;
-  a.enable_btn_x = true;
-  a.btn_y_pos_x = 200;
-  a.btn_y_pos_y = 250;
-  a.btn_y_r = 20;
-  a.enable_btn_y = false;
-  return a;
-}
-
-class iOSViewPadTest : public iOSViewTest {
- protected:
-  void SetUp() override {
-    iOSViewTest::SetUp();
-    makeView();
-    const iOSVPadAttrib a = padLayout();
-    native::setVirtualPadAttribute(&a);
-    native::setGestureSet(2);
-  }
-  iOSVirtualPad pad() {
-    iOSVirtualPad p{};
-    EXPECT_TRUE(native::getVirtualPad(&p));
-    return p;
-  }
-  void event(int phase, u64 hash, f64 x, f64 y) {
-    const iOSTouch t = touch(hash, x, y, phase);
-    if (phase == 0) mpView->touchesBegan(&t, 1);
-    if (phase == 1) mpView->touchesMoved(&t, 1);
-    if (phase == 3) mpView->touchesEnded(&t, 1);
-    if (phase == 4) mpView->touchesCancelled(&t, 1);
-  }
-};
-
-TEST_F(iOSViewPadTest, OnlyGestureSetTwoHasAPad) {
-  for (u32 set : {1u, 3u}) {
-    native::setGestureSet(set);
-    iOSVirtualPad p;
-    EXPECT_FALSE(native::getVirtualPad(&p)) << set;
-  }
-  native::setGestureSet(2);
-  iOSVirtualPad p;
-  EXPECT_TRUE(native::getVirtualPad(&p));
-}
-
-TEST_F(iOSViewPadTest, StickRingGivesTheDeflection) {
-  struct Case {
-    f64 x, y;
-    f32 axisX, axisY;
-  };
-  const Case cases[] = {
-      {140, 300, 0.8f, 0.0f},   // 40 right of the centre
-      {100, 245, 0.0f, 1.1f},   // 55 above: beyond 1 near the outer edge
-      {100, 300, 0.0f, 0.0f},   // the centre does not take the stick
-      {105, 300, 0.0f, 0.0f},   // nor does the dead zone
-      {161, 300, 0.0f, 0.0f},   // beyond the outer radius
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-    event(0, 7, c.x, c.y);
-    EXPECT_FLOAT_EQ(pad().axis_x, c.axisX);
-    EXPECT_FLOAT_EQ(pad().axis_y, c.axisY);
-    event(3, 7, c.x, c.y);
-    EXPECT_EQ(pad().axis_x, 0.0f);
-  }
-}
-
-TEST_F(iOSViewPadTest, StickOwnerSlidesThroughTheDeadZoneAndBack) {
-  event(0, 7, 140, 300);
-  event(1, 7, 102, 300);  // dead zone
-  EXPECT_EQ(pad().axis_x, 0.0f);
-  event(1, 8, 130, 300);  // another finger: the stick has an owner
-  EXPECT_EQ(pad().axis_x, 0.0f);
-  event(1, 7, 125, 300);  // back out, no new touch needed
-  EXPECT_FLOAT_EQ(pad().axis_x, 0.5f);
-  event(3, 7, 125, 300);
-  EXPECT_EQ(pad().axis_x, 0.0f);
-  event(1, 8, 130, 300);  // without an owner a moving touch takes the stick
-  EXPECT_FLOAT_EQ(pad().axis_x, 0.6f);
-}
-
-TEST_F(iOSViewPadTest, ButtonsFollowTheirOwningTouch) {
-  // Button B has radius 0: only its exact centre presses it.
-  event(0, 1, 200, 300);
-  EXPECT_TRUE(pad().button_b);
-  event(3, 1, 200, 300);
-  EXPECT_FALSE(pad().button_b);
-
-  event(0, 1, 255, 300);
-  EXPECT_TRUE(pad().button_a);
-  event(1, 1, 290, 300);  // slides off
-  EXPECT_FALSE(pad().button_a);
-  event(1, 1, 260, 300);  // and back
-  EXPECT_TRUE(pad().button_a);
-  event(0, 2, 250, 300);  // a second finger takes it over
-  event(3, 1, 260, 300);  // the first lifting leaves it held
-  EXPECT_TRUE(pad().button_a);
-  event(4, 2, 250, 300);  // a cancel ends like an end
-  EXPECT_FALSE(pad().button_a);
-}
-
-TEST_F(iOSViewPadTest, DisabledControlsReadZero) {
-  event(0, 3, 200, 250);  // under the disabled button Y
-  EXPECT_FALSE(pad().button_y);
-  iOSVPadAttrib a = padLayout();
-  a.enable_dpad = false;
-  native::setVirtualPadAttribute(&a);
-  event(0, 4, 140, 300);
-  EXPECT_EQ(pad().axis_x, 0.0f);
-  event(1, 4, 150, 300);
-  EXPECT_EQ(pad().axis_x, 0.0f);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSApplication.h"
+#include "platform/ios/iOSGestureRecognizer.h"
 #include "platform/ios/iOSView.h"
 #include "tests/platform/ios/XvfbDisplay.h"
 #include "tests/support/KxChildProcess.h"
@@ -250,7 +251,7 @@ void clickDragAndWheel() {
   w.button(false, 533, 320);
   w.pump();
   EXPECT_EQ(w.frame() & sGesture::GESTURE_TAP, 0u) << "a tap before the sequence could go on";
-  w.later(iOSTouchTracker::TAP_SEQUENCE_MS + 1);
+  w.later(u32(iOSGestureRecognizer::TAP_MAX_INTERVAL * 1000) + 1);
   w.pump();
   EXPECT_EQ(w.frame(), u32(sGesture::GESTURE_TAP));
 
@@ -382,6 +383,13 @@ void keysAndLifeCycle() {
     return vw == 600 && vh == 800;
   }));
   EXPECT_EQ(w.procedure.mLog, "Rr");
+  // The game's idle timer is the screen saver.
+  native::setIdleTimerEnabled(false);
+  w.pump();
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  native::setIdleTimerEnabled(true);
+  w.pump();
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
   // Closing the window is the end of the run.
   w.window(SDL_WINDOWEVENT_CLOSE);
   EXPECT_FALSE(w.pump());

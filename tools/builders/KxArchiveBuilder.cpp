@@ -1,4 +1,4 @@
-#include "tests/support/KxArchiveBuilder.h"
+#include "tools/builders/KxArchiveBuilder.h"
 
 #include <zlib.h>
 

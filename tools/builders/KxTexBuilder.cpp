@@ -1,4 +1,4 @@
-#include "tests/support/KxTexBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
 
 #include <cstring>
 
@@ -22,5 +22,12 @@ std::vector<u8> KxTexBuilder::rgbaChain(u32 width, u32 height, u32 levels) {
     const u32 w = width >> i ? width >> i : 1, h = height >> i ? height >> i : 1;
     out.insert(out.end(), size_t(w) * h * 4, u8(i + 1));
   }
+  return out;
+}
+
+std::vector<u8> KxTexBuilder::solid(u32 width, u32 height, u32 faces, const u8 (&rgba)[4]) {
+  std::vector<u8> out;
+  out.reserve(size_t(width) * height * faces * 4);
+  for (size_t i = 0, n = size_t(width) * height * faces; i < n; ++i) out.insert(out.end(), rgba, rgba + 4);
   return out;
 }

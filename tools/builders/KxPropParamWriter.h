@@ -1,5 +1,5 @@
 #pragma once
-// Writes parameter files ("prp") for tests with the engine's own writer: the
+// Writes parameter files ("prp") with the engine's own writer: the
 // parameter resource's save, holding the caller's table object for the call.
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tests/support/MfxBuilder.h"
+#include "tools/builders/MfxBuilder.h"
 
 #include <cstring>
 

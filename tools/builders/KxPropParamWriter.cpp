@@ -1,4 +1,4 @@
-#include "tests/support/KxPropParamWriter.h"
+#include "tools/builders/KxPropParamWriter.h"
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"

@@ -1,4 +1,4 @@
-#include "tests/support/SdlBuilder.h"
+#include "tools/builders/SdlBuilder.h"
 
 #include <cstring>
 

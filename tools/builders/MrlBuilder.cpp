@@ -1,4 +1,4 @@
-#include "tests/support/MrlBuilder.h"
+#include "tools/builders/MrlBuilder.h"
 
 #include <cstring>
 

@@ -1,0 +1,143 @@
+// The bundle's message files and style: every listed message is found in the
+// built bundle by its label and index, every style by id and name; bad source
+// lines are refused with their number.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/KxFile.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/gui/rGUIMessage.h"
+#include "engine/gui/rGUIStyle.h"
+#include "tools/bundle/KxMessageSample.h"
+#include "tools/bundle/KxStyleSample.h"
+
+namespace {
+
+std::string readSource(const char* name) {
+  const std::string path = std::string(KX_DATA_FOLDER) + "/" + name;
+  std::string bytes;
+  KxFile file;
+  if (!file.open(path.c_str(), KxFile::READ)) return bytes;
+  bytes.assign(size_t(file.getSize()), '\0');
+  if (file.read(bytes.data(), u32(bytes.size())) != bytes.size()) bytes.clear();
+  return bytes;
+}
+
+class TextSampleBundle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+    resources = new sResource();
+  }
+  void TearDown() override {
+    delete resources;
+    nativeSetResourceRoot(nullptr);
+  }
+  sResource* resources = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TextSampleBundle, EveryListedMessageIsInTheBundle) {
+  std::vector<KxMessageSample> files;
+  std::string error;
+  ASSERT_TRUE(kxParseMessageList(readSource("messages.txt"), &files, &error)) << error;
+  ASSERT_FALSE(files.empty());
+  for (const KxMessageSample& want : files) {
+    SCOPED_TRACE(want.path);
+    cResource* r = resources->requestResource(&rGUIMessage::DTI, want.path.c_str(), sResource::REQUEST_NOW);
+    ASSERT_NE(r, nullptr) << "not in the bundle";
+    auto* m = kxCast<rGUIMessage>(r);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->getName(), want.name.c_str());
+    ASSERT_EQ(m->getMessageNum(), want.messages.size());
+    for (u32 i = 0; i < want.messages.size(); ++i) {
+      EXPECT_EQ(m->getMessage(s32(i)), want.messages[i].text);
+      if (!want.messages[i].label.empty()) {
+        EXPECT_EQ(m->getIndex(want.messages[i].label.c_str()), s32(i));
+      }
+    }
+    r->release();
+  }
+}
+
+TEST_F(TextSampleBundle, EveryListedStyleIsInTheBundle) {
+  KxStyleSample want;
+  std::string error;
+  ASSERT_TRUE(kxParseStyleList(readSource("styles.txt"), &want, &error)) << error;
+  cResource* r = resources->requestResource(&rGUIStyle::DTI, want.path.c_str(), sResource::REQUEST_NOW);
+  ASSERT_NE(r, nullptr) << want.path << " is not in the bundle";
+  auto* s = kxCast<rGUIStyle>(r);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->getStyleCount(), want.styles.size());
+  for (const KxStyleSample::Style& w : want.styles) {
+    SCOPED_TRACE(w.name);
+    const rGUIStyle::STYLE* got = s->getStyleByName(w.name.c_str());
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(s->getStyle(w.id), got);
+    EXPECT_EQ(got->getColor(), KxColor(w.colour[0], w.colour[1], w.colour[2], w.colour[3]));
+  }
+  r->release();
+}
+
+TEST(KxTextSamples, MessageListLinesAreReadOrRefusedWithTheirNumber) {
+  struct Case {
+    const char* text;
+    const char* error;  // null: the list is good
+  };
+  const Case cases[] = {
+      {"# comment\n\nfile a\\b n\nL1   one  two \n-\tx\\ny\\\\z\n", nullptr},
+      {"L1 text before any file", "line 1: a message before"},
+      {"file a\\b", "line 1: a file line"},
+      {"file a b c", "line 1: a file line"},
+      {"file a b\n- bad \\t escape", "line 2: a text's"},
+      {"file a b\n- ends in \\", "line 2: a text's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<KxMessageSample> files;
+    std::string error;
+    EXPECT_EQ(kxParseMessageList(c.text, &files, &error), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+  std::vector<KxMessageSample> files;
+  ASSERT_TRUE(kxParseMessageList(cases[0].text, &files, nullptr));
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(files[0].messages.size(), 2u);
+  EXPECT_EQ(files[0].messages[0].label, "L1");
+  EXPECT_EQ(files[0].messages[0].text, "one  two");
+  EXPECT_EQ(files[0].messages[1].label, "");
+  EXPECT_EQ(files[0].messages[1].text, "x\ny\\z");
+}
+
+TEST(KxTextSamples, StyleListLinesAreReadOrRefusedWithTheirNumber) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"# c\nfile s\n1 A 1 2 3 4\n16777214 B 0 0 0 0", nullptr},
+      {"1 A 1 2 3 4", "line 1: a style before"},
+      {"", "no \"file\" line"},
+      {"file s\nfile t", "line 2: a second"},
+      {"file s\n0 A 1 2 3 4", "line 2: the id"},
+      {"file s\n16777215 A 1 2 3 4", "line 2: the id"},
+      {"file s\n1 A 1 2 3 256", "line 2: the colour"},
+      {"file s\n1 A 1 2 3", "line 2: the colour"},
+      {"file s\n1 A 1 2 3 4 5", "line 2: more fields"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    KxStyleSample sample;
+    std::string error;
+    EXPECT_EQ(kxParseStyleList(c.text, &sample, &error), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+}

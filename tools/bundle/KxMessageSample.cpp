@@ -1,0 +1,97 @@
+#include "tools/bundle/KxMessageSample.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "engine/gui/rGUIMessage.h"
+#include "tools/builders/KxGmdBuilder.h"
+#include "tools/bundle/KxBundle.h"
+
+namespace {
+
+// The text after the first word and the blanks behind it.
+std::string restOfLine(const std::string& line, size_t wordEnd) {
+  const size_t start = line.find_first_not_of(" \t", wordEnd);
+  if (start == std::string::npos) return {};
+  const size_t end = line.find_last_not_of(" \t\r");
+  return line.substr(start, end - start + 1);
+}
+
+bool unescape(const std::string& in, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\\') {
+      *out += in[i];
+      continue;
+    }
+    if (++i == in.size()) return false;
+    if (in[i] == 'n')
+      *out += '\n';
+    else if (in[i] == '\\')
+      *out += '\\';
+    else
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string KxMessageSample::build() const {
+  KxGmdBuilder b;
+  b.setName(name);
+  for (const Message& m : messages) {
+    if (m.label.empty())
+      b.add(m.text);
+    else
+      b.add(m.label, m.text);
+  }
+  return b.build();
+}
+
+bool kxParseMessageList(const std::string& text, std::vector<KxMessageSample>* out, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  for (u32 number = 1; std::getline(lines, line); ++number) {
+    auto fail = [&](const char* why) {
+      if (error) *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word[0] == '#') continue;  // blank or comment
+    if (word == "file") {
+      KxMessageSample file;
+      std::string extra;
+      if (!(in >> file.path >> file.name) || (in >> extra)) return fail("a file line is \"file <path> <name>\"");
+      out->push_back(std::move(file));
+      continue;
+    }
+    if (out->empty()) return fail("a message before the first \"file\" line");
+    KxMessageSample::Message m;
+    if (word != "-") m.label = word;
+    const size_t wordEnd = line.find(word) + word.size();
+    if (!unescape(restOfLine(line, wordEnd), &m.text)) return fail("a text's '\\' is \"\\n\" or \"\\\\\"");
+    out->back().messages.push_back(std::move(m));
+  }
+  return true;
+}
+
+bool writeSampleMessages(KxBundle& bundle) {
+  std::string text, error;
+  std::vector<KxMessageSample> files;
+  if (!bundle.readSource("messages.txt", &text)) return false;
+  if (!kxParseMessageList(text, &files, &error)) {
+    std::fprintf(stderr, "kx_bundle: %s/messages.txt %s\n", bundle.getDataFolder().c_str(), error.c_str());
+    return false;
+  }
+  for (const KxMessageSample& f : files) {
+    const std::string bytes = f.build();
+    if (bytes.empty()) {
+      std::fprintf(stderr, "kx_bundle: the message file %s could not be written\n", f.path.c_str());
+      return false;
+    }
+    if (!bundle.writeResource(&rGUIMessage::DTI, f.path.c_str(), bytes)) return false;
+  }
+  return true;
+}

@@ -21,6 +21,7 @@ const Sample kSamples[] = {
     {"shader package", &writeShaderPackage},
     {"message files", &writeSampleMessages},
     {"style file", &writeSampleStyles},
+    {"localised string tables", &writeSampleLocalizedStrings},
 };
 
 }  // namespace

@@ -24,12 +24,7 @@ std::mutex sQueueMutex;
 iOSGestureHandle* sQueueHead = nullptr;
 iOSView* sQueueView = nullptr;
 
-s32 truncateToS32(f64 v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 0x7fffffff;
-  if (v <= -2147483648.0) return s32(0x80000000u);
-  return s32(v);
-}
+using native::truncateToS32;
 
 u64 packPosition(f64 x, f64 y) {
   return u64(u32(truncateToS32(x))) | (u64(u32(truncateToS32(y))) << 32);

@@ -7,11 +7,13 @@
 // recogniser callbacks for the engine's gesture handles (set 3). It also
 // keeps the keys held in the window and the ring of double and triple taps.
 //
-// The window it is shown in is its event source: it calls the touch and
-// gesture entry points on the main thread as the platform would; tests call
-// them directly. Work that other threads hand to the main thread (handle
-// registration, a new gesture set, a content scale change) is run before
-// every event and at every display tick.
+// The window it is shown in is its event source: it calls the touch entry
+// points on the main thread with each event's time, as the platform would,
+// and moves the time on once per display tick; the recognisers attached to
+// the view watch those touches and recognise the gestures. Tests call the
+// same entry points. Work that other threads hand to the main thread (handle
+// registration, a new gesture set, a content scale change, an alert) is run
+// before every event and at every display tick.
 #include <atomic>
 #include <mutex>
 

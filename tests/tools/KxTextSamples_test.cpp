@@ -161,7 +161,8 @@ TEST(KxTextSamples, EveryLocalisedStringIsFoundInTheBundleInItsLanguage) {
       setenv("LC_ALL", locale.c_str(), 1);
       unsetenv("LANGUAGE");
       nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-      for (const KxLocalizedStringSample::Entry& e : t.entries) EXPECT_STREQ(native::getLocalizedString(e.key.c_str()), e.text.c_str()) << e.key;
+      for (const KxLocalizedStringSample::Entry& e : t.entries)
+        EXPECT_STREQ(native::getLocalizedString(e.key.c_str()), e.text.c_str()) << e.key;
       EXPECT_STREQ(native::getLocalizedString("Not a key"), "Not a key");
       nativeSetResourceRoot(nullptr);
     });

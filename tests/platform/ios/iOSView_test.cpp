@@ -271,7 +271,8 @@ TEST_F(iOSViewTest, AnAlertShowsOnTheMainThreadAndHandsItsButtonsCode) {
   makeView();
   iOSWindow::setAlertAnswer([](const iOSAlert& a) {
     std::string shown = std::string(a.caption) + "/" + a.message + ":";
-    for (u32 i = 0; i < a.buttonCount; ++i) shown += std::string(a.buttons[i].title) + "=" + std::to_string(a.buttons[i].code) + " ";
+    for (u32 i = 0; i < a.buttonCount; ++i)
+      shown += std::string(a.buttons[i].title) + "=" + std::to_string(a.buttons[i].code) + " ";
     gShown.push_back(shown);
     return gPress;
   });

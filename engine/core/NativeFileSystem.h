@@ -10,8 +10,8 @@
 //   "cache://" caches              $XDG_CACHE_HOME or ~/.cache
 // A user root (KX_USER_ROOT, or nativeSetUserRoot) moves all four under one
 // folder: <root>/Documents, <root>/Library, <root>/Library/Application
-// Support and <root>/Library/Caches. The resource root is a required setting
-// (KX_RESOURCE_ROOT, or nativeSetResourceRoot); there is none by default.
+// Support and <root>/Library/Caches. The resource root is a setting
+// (KX_RESOURCE_ROOT, the bundle beside the program, or nativeSetResourceRoot).
 #include "engine/core/KxTypes.h"
 #include "engine/core/NativeThread.h"
 

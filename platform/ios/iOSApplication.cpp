@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/NativeSystem.h"
 #include "engine/framework/sCapture.h"
 
 #include "platform/ios/iOSAppDelegate.h"
@@ -66,6 +68,29 @@ bool isWritableFolder(const char* folder) {
     return false;
   }
   return access(folder, W_OK | X_OK) == 0;
+}
+
+bool isFolder(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The program's data is data, not part of the program: without it the run
+// goes on as it would with an empty folder, and says so once.
+void reportMissingData(const char* program) {
+  char root[NATIVE_PATH_MAX];
+  if (nativeGetResourceRoot(root, sizeof root)) {
+    if (!isFolder(root))
+      std::fprintf(stderr, "%s: no resource folder: %s (KX_RESOURCE_ROOT) is missing; running without data\n",
+                   program, root);
+    return;
+  }
+  char bundle[NATIVE_PATH_MAX];
+  if (!nativeGetBundleFolder(bundle, sizeof bundle)) std::snprintf(bundle, sizeof bundle, "the bundle beside the program");
+  std::fprintf(stderr,
+               "%s: no resource folder: %s is missing (building kw2 writes it, KX_RESOURCE_ROOT names "
+               "another); running without data\n",
+               program, bundle);
 }
 
 }  // namespace
@@ -154,6 +179,7 @@ int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
   }
   sTerminate.store(false);
   if (argv[0] && argv[0][0]) spProgram = argv[0];
+  reportMissingData(spProgram);
   installSignals();
   int status = 1;
   if (delegate->didFinishLaunching()) status = iOSRunLoop(delegate, options);

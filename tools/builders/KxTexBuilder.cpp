@@ -24,3 +24,10 @@ std::vector<u8> KxTexBuilder::rgbaChain(u32 width, u32 height, u32 levels) {
   }
   return out;
 }
+
+std::vector<u8> KxTexBuilder::solid(u32 width, u32 height, u32 faces, const u8 (&rgba)[4]) {
+  std::vector<u8> out;
+  out.reserve(size_t(width) * height * faces * 4);
+  for (size_t i = 0, n = size_t(width) * height * faces; i < n; ++i) out.insert(out.end(), rgba, rgba + 4);
+  return out;
+}

@@ -23,4 +23,6 @@ struct KxTexBuilder {
 
   // Level i of a w x h RGBA8 chain filled with the byte value i + 1.
   static std::vector<u8> rgbaChain(u32 width, u32 height, u32 levels);
+  // One w x h RGBA8 level of one colour for each of `faces` faces.
+  static std::vector<u8> solid(u32 width, u32 height, u32 faces, const u8 (&rgba)[4]);
 };

@@ -1,0 +1,150 @@
+#include "tools/bundle/KxBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxFile.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/render/cGLDevice.h"
+#include "engine/render/cGLObject.h"
+#include "engine/render/nDrawTexture.h"
+#include "engine/render/rTexture.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sScene.h"
+#include "game/framework/sAppFilter.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/support/KxAppScope.h"
+#include "tools/bundle/KxDefaultTextures.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::string bytes;
+  KxFile file;
+  if (!file.open(path.c_str(), KxFile::READ)) return bytes;
+  bytes.assign(size_t(file.getSize()), '\0');
+  if (file.read(bytes.data(), u32(bytes.size())) != bytes.size()) bytes.clear();
+  return bytes;
+}
+
+// The built bundle as the game reads it: its own resource manager over the
+// bundle folder, the render system and the render scene.
+class SampleBundleFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    app = new kxtest::AppScope;
+    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+    resources = new sResource();
+    render = new sRender;
+    scene = new sScene;  // it requests the default cube map from the bundle
+    std::string error;
+    ASSERT_TRUE(kxParseTextureList(readFile(KX_DATA_FOLDER "/textures.txt"), &textures, &error)) << error;
+  }
+  void TearDown() override {
+    delete scene;
+    delete render;
+    delete resources;
+    nativeSetResourceRoot(nullptr);
+    delete app;
+  }
+  // The colour of level 0 of a face, read back from the device.
+  void readTexel(const nDraw::Texture* t, u32 face, u8 out[4]) {
+    render->getRing().drain();
+    GLuint fb = 0;
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    const GLenum target = t->isCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target,
+                           static_cast<const cGLTexture*>(t->getGLObject())->getName(), 0);
+    kxtest::readPixel(0, 0, out);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fb);
+    render->getStateCache().init(getGLAllocator());
+  }
+
+  kxtest::AppScope* app = nullptr;
+  sResource* resources = nullptr;
+  sRender* render = nullptr;
+  sScene* scene = nullptr;
+  std::vector<KxDefaultTexture> textures;
+};
+
+TEST_F(SampleBundleFixture, EveryListedTextureLoadsFromTheBundleInItsColour) {
+  // The names the engine asks for are among them.
+  for (const char* wanted : {sScene::DEFAULT_CUBE_PATH, sAppFilter::NULL_TEXTURE_PATH})
+    EXPECT_TRUE(std::any_of(textures.begin(), textures.end(), [&](const KxDefaultTexture& t) { return t.path == wanted; }))
+        << wanted << " is not in the texture list";
+  for (const KxDefaultTexture& want : textures) {
+    SCOPED_TRACE(want.path);
+    cResource* r = resources->requestResource(&rTexture::DTI, want.path.c_str(), sResource::REQUEST_NOW);
+    ASSERT_NE(r, nullptr) << "not in the bundle";
+    rTexture* texture = kxCast<rTexture>(r);
+    ASSERT_NE(texture, nullptr);
+    const nDraw::Texture* t = texture->getTexture();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->isCube(), want.cube);
+    EXPECT_EQ(t->getWidth(), want.width);
+    EXPECT_EQ(t->getHeight(), want.height);
+    for (u32 face = 0; face < (want.cube ? 6u : 1u); ++face) {
+      u8 px[4];
+      readTexel(t, face, px);
+      EXPECT_TRUE(kxtest::pixelNear(px, want.colour[0], want.colour[1], want.colour[2], want.colour[3], 0))
+          << "face " << face << ": " << u32(px[0]) << " " << u32(px[1]) << " " << u32(px[2]) << " " << u32(px[3]);
+    }
+    r->release();
+  }
+}
+
+TEST_F(SampleBundleFixture, TheSceneTakesItsDefaultCubeMapFromTheBundle) {
+  cResource* cube = resources->requestResource(&rTexture::DTI, sScene::DEFAULT_CUBE_PATH, sResource::REQUEST_FIND);
+  ASSERT_NE(cube, nullptr) << "the scene did not load it";
+  EXPECT_EQ(scene->getDefaultCubeTexture(), kxCast<rTexture>(cube)->getTexture());
+  cube->release();
+}
+
+TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {
+  struct Case {
+    const char* text;
+    const char* error;  // null: the list is good
+  };
+  const Case cases[] = {
+      {"# only a comment\n\n   \n", nullptr},
+      {"a\\b 2d 4 2 RGBA8 1 2 3 4  # trailing comment", nullptr},
+      {"a 2d 2 2 RGBA8 0 0 0 255\nb sphere 2 2 RGBA8 0 0 0 255", "line 2: the kind"},
+      {"a 2d 0 2 RGBA8 0 0 0 255", "line 1: width and height"},
+      {"a 2d 8192 2 RGBA8 0 0 0 255", "line 1: width and height"},
+      {"a 2d -2 2 RGBA8 0 0 0 255", "line 1: width and height"},
+      {"a cube 4 2 RGBA8 0 0 0 255", "line 1: a cube's faces are square"},
+      {"a 2d 2 2 PVRTC4 0 0 0 255", "line 1: the format"},
+      {"a 2d 2 2 RGBA8 0 0 256 255", "line 1: the colour"},
+      {"a 2d 2 2 RGBA8 0 0 0", "line 1: the colour"},
+      {"a 2d 2 2 RGBA8 0 0 0 255 9", "line 1: more fields"},
+      {"a", "line 1: the kind"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<KxDefaultTexture> list;
+    std::string error;
+    const bool ok = kxParseTextureList(c.text, &list, &error);
+    EXPECT_EQ(ok, c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+  std::vector<KxDefaultTexture> list;
+  std::string error;
+  ASSERT_TRUE(kxParseTextureList("a\\b 2d 4 2 RGBA8 1 2 3 4", &list, &error));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].path, "a\\b");
+  EXPECT_FALSE(list[0].cube);
+  EXPECT_EQ(list[0].width, 4u);
+  EXPECT_EQ(list[0].height, 2u);
+  EXPECT_EQ(std::vector<u8>(list[0].colour, list[0].colour + 4), (std::vector<u8>{1, 2, 3, 4}));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// kx_bundle DATA BUNDLE: writes the sample bundle folder BUNDLE from the
+// sources in DATA. The build runs it, so the bundle beside kw2 is always the
+// one its sources describe.
+#include <cstdio>
+
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/core/NativeSystem.h"
+#include "tools/bundle/KxBundle.h"
+
+namespace {
+
+struct Sample {
+  const char* name;
+  KxBundleWriter write;
+};
+
+// Every sample of the bundle. A new one is a writer function (KxBundle.h)
+// and its line here.
+const Sample kSamples[] = {
+    {"default textures", &writeDefaultTextures},
+    {"shader package", &writeShaderPackage},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <data folder> <bundle folder>\n", argv[0]);
+    return 2;
+  }
+  // The engine's writers need the engine's start-up, as in the program.
+  nativeInit();
+  createMemoryRoot();
+  initMemory();
+  int status = 0;
+  {
+    KxBundle bundle(argv[1], argv[2]);
+    if (!bundle.isReady()) {
+      std::fprintf(stderr, "kx_bundle: no resource manager for %s\n", argv[2]);
+      status = 1;
+    }
+    for (const Sample& s : kSamples) {
+      if (status != 0) break;
+      if (!s.write(bundle)) {
+        std::fprintf(stderr, "kx_bundle: the %s could not be written\n", s.name);
+        status = 1;
+      }
+    }
+  }
+  nativeTerm();
+  return status;
+}

@@ -1,0 +1,66 @@
+#include "tools/bundle/KxBundle.h"
+
+#include <cstdio>
+
+#include "engine/core/KxFile.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/cResource.h"
+#include "engine/core/sResource.h"
+
+KxBundle::KxBundle(const std::string& dataFolder, const std::string& bundleFolder)
+    : mDataFolder(dataFolder), mFolder(bundleFolder) {
+  // The manager takes its folders from the root when it is made.
+  nativeSetResourceRoot(mFolder.c_str());
+  mpResources = new sResource();
+}
+
+KxBundle::~KxBundle() {
+  delete mpResources;
+  nativeSetResourceRoot(nullptr);
+}
+
+bool KxBundle::readSource(const std::string& relative, std::string* out) const {
+  const std::string path = mDataFolder + "/" + relative;
+  KxFile file;
+  if (!out || !file.open(path.c_str(), KxFile::READ)) {
+    std::fprintf(stderr, "kx_bundle: cannot read %s\n", path.c_str());
+    return false;
+  }
+  const u64 size = file.getSize();
+  out->assign(size_t(size), '\0');
+  if (size > 0xffffffffu || (size && file.read(out->data(), u32(size)) != size)) {
+    std::fprintf(stderr, "kx_bundle: cannot read %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string KxBundle::getResourceFile(const KxDTI* type, const char* path) const {
+  if (!mpResources) return {};
+  // A placeholder is the resource as the manager names it, without its data;
+  // the manager then builds the path it would read.
+  cResource* r = mpResources->createPlaceholder(type, path, 0, 2);
+  if (!r) return {};
+  char file[NATIVE_PATH_MAX];
+  const bool ok = mpResources->makePath(file, sizeof file, r);
+  r->release();
+  return ok ? std::string(file) : std::string();
+}
+
+bool KxBundle::writeResource(const KxDTI* type, const char* path, const void* bytes, size_t size) {
+  const std::string file = getResourceFile(type, path);
+  if (file.empty()) {
+    std::fprintf(stderr, "kx_bundle: no resource file for %s\n", path ? path : "(null)");
+    return false;
+  }
+  KxFile out;
+  if (size > 0xffffffffu || !out.open(file.c_str(), KxFile::WRITE) || out.write(bytes, u32(size)) != size) {
+    std::fprintf(stderr, "kx_bundle: cannot write %s\n", file.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool KxBundle::writeResource(const KxDTI* type, const char* path, const std::string& bytes) {
+  return writeResource(type, path, bytes.data(), bytes.size());
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The sample bundle being written: the sources in data/ are read from one
+// folder and every resource file goes into the bundle folder where the
+// resource manager will look for it. A resource's class decides the folder
+// ("resource", or "nativeIOS" for native classes) and the extension, so a
+// writer names a resource exactly as the game requests it.
+#include <string>
+
+#include "engine/core/KxTypes.h"
+
+class KxDTI;
+class sResource;
+
+class KxBundle {
+ public:
+  // Needs the native layer and the memory set-up. The bundle folder becomes
+  // the resource root of a resource manager of the bundle's own.
+  KxBundle(const std::string& dataFolder, const std::string& bundleFolder);
+  ~KxBundle();
+  KxBundle(const KxBundle&) = delete;
+  KxBundle& operator=(const KxBundle&) = delete;
+
+  // False when the resource manager could not be made.
+  bool isReady() const { return mpResources != nullptr; }
+  const std::string& getDataFolder() const { return mDataFolder; }
+  const std::string& getFolder() const { return mFolder; }
+
+  // The bytes of a source file below the data folder; false (with a message)
+  // when it cannot be read.
+  bool readSource(const std::string& relative, std::string* out) const;
+  // The file the resource manager reads for a resource of this class and
+  // path ("system\texture\NullWhite"); empty when the path is refused.
+  std::string getResourceFile(const KxDTI* type, const char* path) const;
+  // Writes that file (and its folders); false (with a message) on failure.
+  bool writeResource(const KxDTI* type, const char* path, const std::string& bytes);
+  bool writeResource(const KxDTI* type, const char* path, const void* bytes, size_t size);
+
+ private:
+  std::string mDataFolder;
+  std::string mFolder;
+  sResource* mpResources = nullptr;
+};
+
+// Every sample writer takes the bundle and answers false (after saying why on
+// standard error) when its sources are bad. The program runs the writers
+// listed in its table (tools/KxBundleMain.cpp); adding a sample is one such
+// function and its line there.
+using KxBundleWriter = bool (*)(KxBundle& bundle);
+
+// The textures the engine requests by name (data/textures.txt).
+bool writeDefaultTextures(KxBundle& bundle);
+// The shader package "system\shader\ShaderPackage".
+bool writeShaderPackage(KxBundle& bundle);

@@ -53,9 +53,21 @@ void sCamera::draw(cDraw* draw, void* primaryScene) {
     draw->setPriority(0);
     draw->clear(1 | 2 | 4, colour, 0, 1.0f);
     if (units) units->draw(draw);
+    // Multisampled opaque layers are resolved into the scene's colour target
+    // (layer 6's) before the filters read it: a render buffer cannot be
+    // sampled. The source stays, as the next viewport resolves the whole
+    // target again.
+    nDraw::FrameBuffer* drawn = scene->getFrameBuffer(2);
+    nDraw::FrameBuffer* source = scene->getFrameBuffer(6);
+    if (drawn && source && drawn != source) {
+      draw->setLayer(6);
+      draw->setPriority(0);
+      draw->clear(2 | 4, colour, 0, 1.0f);
+      draw->setFrameBuffer(drawn);
+      draw->copyFrameBuffer(0, source);
+    }
     // The scene's colour goes to the target of the last layers through the
     // combined filter pass, or as a plain copy when filters are not combined.
-    nDraw::FrameBuffer* source = scene->getFrameBuffer(2);
     draw->setLayer(9);
     draw->setPriority(0);
     // Cleared first, so that the screen shows the background where no copy

@@ -3,7 +3,8 @@
 // controlled by, the main viewport's rectangle and the clear colour.
 // Each frame it records the 3D frame: the "Primary Scene" branch and, per
 // enabled viewport, a "Scene" branch that clears the viewport, draws the
-// units of its view and copies the scene into the screen's target.
+// units of its view, resolves multisampled opaque layers into the scene's
+// colour target and copies the scene into the screen's target.
 // Not yet: view and projection set-up, post filters (the copy is the pass
 // used when no filter is combined) and what a reset restores.
 #include <atomic>

@@ -12,13 +12,17 @@
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLObject.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/render/nDrawProgram.h"
+#include "engine/render/rShader.h"
 #include "engine/render/rTexture.h"
+#include "engine/render/sShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
 #include "game/framework/sAppFilter.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/KxAppScope.h"
 #include "tools/bundle/KxDefaultTextures.h"
+#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -105,6 +109,34 @@ TEST_F(SampleBundleFixture, TheSceneTakesItsDefaultCubeMapFromTheBundle) {
   ASSERT_NE(cube, nullptr) << "the scene did not load it";
   EXPECT_EQ(scene->getDefaultCubeTexture(), kxCast<rTexture>(cube)->getTexture());
   cube->release();
+}
+
+// The shader system finds its package in the bundle as the game's start-up
+// makes it: through the resource manager, by its name. It is the package
+// data/shader compiles to, and the passes that bring the picture to the
+// screen are built.
+TEST_F(SampleBundleFixture, TheShaderSystemSetsUpFromTheBundlesPackage) {
+  std::vector<u8> compiled;
+  std::string error;
+  ASSERT_TRUE(kxtools::shaderPackageBytes(&compiled, &error, KX_DATA_FOLDER "/shader")) << error;
+  const std::string file = readFile(std::string(KX_BUNDLE_FOLDER) + "/resource/" + kxtools::SHADER_PACKAGE_FILE);
+  EXPECT_EQ(file, std::string(compiled.begin(), compiled.end())) << "the bundle is older than data/shader";
+
+  sShader shader(u8(0));
+  ASSERT_TRUE(shader.isReady()) << "no package at " << sShader::PACKAGE_PATH;
+  cResource* r = resources->requestResource(&rShader::DTI, sShader::PACKAGE_PATH, sResource::REQUEST_FIND);
+  ASSERT_NE(r, nullptr) << "the shader system did not take it from the resource manager";
+  r->release();
+  render->getRing().drain();  // the programs are compiled and linked there
+  for (const auto& [set, technique] : {std::pair{"TSystem", "Copy"}, std::pair{"TFilter", "Copy"},
+                                       std::pair{"TCombinedFilter", "Default"}, std::pair{"TMaterialNull", "Default"}}) {
+    const u32 handle = shader.getHandle(set);
+    const s32 index = handle ? shader.getTechniqueIndex(handle, technique) : -1;
+    ASSERT_GE(index, 0) << set << "/" << technique;
+    const nDraw::Program* program = shader.getProgram(handle, u32(index));
+    EXPECT_TRUE(program && program->getCurrentGLProgram() && program->getCurrentGLProgram()->isLinked())
+        << set << "/" << technique << " is not linked";
+  }
 }
 
 TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {

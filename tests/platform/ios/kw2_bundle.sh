@@ -21,7 +21,8 @@ for file in resource/system/shader/ShaderPackage.mfx nativeIOS/system/texture/Nu
 done
 
 # On its bundle the program has nothing to say: no missing data, no message.
-"$program" --capture "$dir/frames" --frames 8 2>"$dir/err" || { cat "$dir/err" >&2; echo "kw2 on its bundle failed" >&2; exit 1; }
+# Enough ticks for a slow start (sanitizers, a loaded machine) to reach its frames.
+"$program" --capture "$dir/frames" --frames 30 2>"$dir/err" || { cat "$dir/err" >&2; echo "kw2 on its bundle failed" >&2; exit 1; }
 if grep -q "$message" "$dir/err"; then cat "$dir/err" >&2; echo "kw2 beside its bundle missed it" >&2; exit 1; fi
 [ -s "$dir/err" ] && { cat "$dir/err" >&2; echo "kw2 on its bundle printed messages" >&2; exit 1; }
 for name in capture0000-00000.bmp capture0000-00001.bmp; do

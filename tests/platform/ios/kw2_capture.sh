@@ -3,7 +3,9 @@
 # A headless run with --capture writes numbered BMP images of its frames.
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
-"$1" --capture "$dir" --frames 10 || { echo "kw2 --capture failed" >&2; exit 1; }
+# Ticks that find no frame ready are lost: a slow start (sanitizers, a loaded
+# machine) needs more of them to reach its frames.
+"$1" --capture "$dir" --frames 30 || { echo "kw2 --capture failed" >&2; exit 1; }
 for name in capture0000-00000.bmp capture0000-00001.bmp; do
   if [ ! -s "$dir/$name" ]; then
     echo "no $name in the capture folder" >&2

@@ -34,32 +34,50 @@ inline f32 blendWeight(u8 kind, f32 t, const KxHermiteCurve* curve) {
   }
 }
 
-// Component `c` of a float or vector track at the found key p: every kind
-// but the frame offsets, which the callers add themselves.
-f32 interpolate(u8 kind, f32 t, const u8* values, u32 stride, u32 c, u32 p, u32 n, bool last,
-                const KxHermiteCurve* curve) {
+// Component `c` of a spline segment from key p (not the last key): Hermite
+// with Catmull-Rom tangents, the end values standing in beyond the ends.
+f32 spline(f32 t, const u8* values, u32 stride, u32 c, u32 p, u32 n) {
   const f32 v0 = loadFloat(values, stride, p, c);
-  if (last) return v0;
+  const f32 p1 = loadFloat(values, stride, p + 1, c);
+  const f32 before = loadFloat(values, stride, p > 0 ? p - 1 : 0, c);
+  const f32 after = loadFloat(values, stride, p + 2 < n ? p + 2 : p + 1, c);
+  const f32 t0 = (p1 - before) * 0.5f;
+  const f32 t1 = (after - v0) * 0.5f;
+  const f32 t2 = t * t;
+  const f32 t3 = t2 * t;
+  return v0 + t * t0 + t2 * (3.0f * p1 - 3.0f * v0 - 2.0f * t0 - t1) + t3 * (2.0f * v0 - 2.0f * p1 + t0 + t1);
+}
+
+// How a float or vector segment is computed from key p.
+enum class Blend : u8 { Key, Offset, Weight, Spline };
+
+// The blend of a key's kind, with the weight of the next key for Weight.
+inline Blend blendOf(u8 kind, bool last, f32 t, const KxHermiteCurve* curve, f32* w) {
   switch (kind) {
-    case nGUI::KEY_SPLINE: {
-      const f32 p1 = loadFloat(values, stride, p + 1, c);
-      const f32 before = loadFloat(values, stride, p > 0 ? p - 1 : 0, c);
-      const f32 after = loadFloat(values, stride, p + 2 < n ? p + 2 : p + 1, c);
-      const f32 t0 = (p1 - before) * 0.5f;
-      const f32 t1 = (after - v0) * 0.5f;
-      const f32 t2 = t * t;
-      const f32 t3 = t2 * t;
-      return v0 + t * t0 + t2 * (3.0f * p1 - 3.0f * v0 - 2.0f * t0 - t1) + t3 * (2.0f * v0 - 2.0f * p1 + t0 + t1);
-    }
-    case nGUI::KEY_CURVE:
-      if (!curve) return v0;
-      [[fallthrough]];
+    case nGUI::KEY_OFFSET:
+    case nGUI::KEY_OFFSET2: return Blend::Offset;
     case nGUI::KEY_LINEAR:
     case nGUI::KEY_EASE_IN:
-    case nGUI::KEY_EASE_OUT: {
-      const f32 w = blendWeight(kind, t, curve);
-      return v0 * (1.0f - w) + loadFloat(values, stride, p + 1, c) * w;
-    }
+    case nGUI::KEY_EASE_OUT:
+      if (last) return Blend::Key;
+      *w = blendWeight(kind, t, curve);
+      return Blend::Weight;
+    case nGUI::KEY_SPLINE: return last ? Blend::Key : Blend::Spline;
+    case nGUI::KEY_CURVE:
+      if (last || !curve) return Blend::Key;  // a curve key without its curve keeps its value
+      *w = curve->get(t);
+      return Blend::Weight;
+    default: return Blend::Key;
+  }
+}
+
+// Component `c` of a float or vector track at key p.
+inline f32 component(Blend blend, f32 w, f32 t, f32 offset, const u8* values, u32 stride, u32 c, u32 p, u32 n) {
+  const f32 v0 = loadFloat(values, stride, p, c);
+  switch (blend) {
+    case Blend::Offset: return v0 + offset;
+    case Blend::Weight: return v0 * (1.0f - w) + loadFloat(values, stride, p + 1, c) * w;
+    case Blend::Spline: return spline(t, values, stride, c, p, n);
     default: return v0;
   }
 }
@@ -104,9 +122,8 @@ s32 nGUI::toS32(f32 v) {
 }
 
 u32 nGUI::toU32(f32 v) {
-  if (!(v > 0.0f)) return 0;  // NaN and negative values
-  if (v >= 4294967296.0f) return 0xFFFFFFFFu;
-  return u32(v);
+  const f32 c = v > 0.0f ? v : 0.0f;  // NaN and negative values give 0
+  return c >= 4294967296.0f ? 0xFFFFFFFFu : u32(s64(c));
 }
 
 bool nGUI::canBind(u8 valueType, const PropertyInfo* property) {
@@ -241,18 +258,29 @@ void nGUI::evaluateTrack(TrackSlot* slot, bool force, f32 frame, f32 previousFra
   }
 
   switch (type) {
-    case VALUE_FLOAT: {
-      f32 v;
-      if (kind == KEY_OFFSET || kind == KEY_OFFSET2) v = load<f32>(values, p) + (frame - kf);
-      else v = interpolate(kind, t, static_cast<const u8*>(values), 4, 0, p, n, last, key.mpCurve);
-      return writeFloat(prop, target, v);
-    }
+    case VALUE_FLOAT:
     case VALUE_VECTOR: {
-      f32 v[4];
+      f32 w = 0;
+      const Blend blend = blendOf(kind, last, t, key.mpCurve, &w);
+      const f32 offset = frame - kf;
       const u8* base = static_cast<const u8*>(values);
-      for (u32 c = 0; c < 4; ++c) {
-        if (kind == KEY_OFFSET || kind == KEY_OFFSET2) v[c] = loadFloat(base, 16, p, c) + (frame - kf);
-        else v[c] = interpolate(kind, t, base, 16, c, p, n, last, key.mpCurve);
+      if (type == VALUE_FLOAT) return writeFloat(prop, target, component(blend, w, t, offset, base, 4, 0, p, n));
+      f32 v[4], next[4];
+      std::memcpy(v, base + u64(p) * 16, sizeof v);
+      switch (blend) {
+        case Blend::Weight: {
+          std::memcpy(next, base + u64(p + 1) * 16, sizeof next);
+          const f32 u = 1.0f - w;
+          for (u32 c = 0; c < 4; ++c) v[c] = v[c] * u + next[c] * w;
+          break;
+        }
+        case Blend::Offset:
+          for (u32 c = 0; c < 4; ++c) v[c] += offset;
+          break;
+        case Blend::Spline:
+          for (u32 c = 0; c < 4; ++c) v[c] = spline(t, base, 16, c, p, n);
+          break;
+        default: break;
       }
       return setVectorProperty(prop, target, v);
     }

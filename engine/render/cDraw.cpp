@@ -1,7 +1,6 @@
 #include "engine/render/cDraw.h"
 
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 
 #include "engine/core/KxPropertyList.h"
@@ -100,8 +99,9 @@ void cDraw::copyDefaultRange() {
 
 void cDraw::begin(Tag* tags, u32 count) {
   reset();
+  // Without a tag area there is no room for tags: the draws test the count alone.
   mpTags = tags;
-  mMaxTag = mMaxTagAtBegin = count / 2;
+  mMaxTag = mMaxTagAtBegin = tags ? count / 2 : 0;
   mpSortScratch = tags ? tags + count / 2 : nullptr;
   clearState();
   copyDefaultRange();
@@ -580,7 +580,7 @@ void* cDraw::mapConstantBuffer(u32 handle, bool copyDefaults) {
   // rest of the scratch block.
   const BufferSize& size = mBufferSize[handle & 15];
   const u32 sizeBytes = (size.floats * 4 + 15) & ~15u;
-  if (size.handle == handle && sizeBytes && !copyDefaults && mpWrite && u64(mpEnd - mpWrite) >= sizeBytes &&
+  if (size.handle == handle && sizeBytes && !copyDefaults && u64(mpEnd - mpWrite) >= sizeBytes &&
       shaderLookupsValid(sShader::get())) {
     void* p = mpWrite;
     mpWrite += sizeBytes;
@@ -883,27 +883,29 @@ bool cDraw::commitInput(const sShader* shader) {
 inline bool cDraw::writeProgramBlock(nDraw::Program* program, bool mayTake) {
   const u32 n = program->getBindingCount();
   const u32 bytes = (u32(sizeof(ProgramBlock)) + (n ? n - 1 : 0) * 8 + 15) & ~15u;
-  if ((!mpWrite || u64(mpEnd - mpWrite) < bytes) && (!mayTake || !takeBlock(bytes))) return false;
+  // No block yet means no window either: both pointers are null.
+  if (u64(mpEnd - mpWrite) < bytes && (!mayTake || !takeBlock(bytes))) return false;
   auto* b = reinterpret_cast<ProgramBlock*>(mpWrite);
+  const ProgramBlock* prev = mState.curProgram;
+  // The slots, which change most often, are compared first. The comparison
+  // reads the state, never the block being written: a load of fresh stores
+  // that they cannot forward waits until they have reached the cache.
+  bool same = prev && prev->slotCount == n;
+  const nDraw::Binding* bindings = program->getBindings();
+  for (u32 i = 0; i < n; ++i) {
+    const u64 value = u64(reinterpret_cast<uintptr_t>(mSlot[bindings[i].getSlot() & 0xfff].value));
+    b->slot[i] = value;
+    same = same && prev->slot[i] == value;
+  }
   const u64 word = mState.programWord & ~1ull;
+  if (same && prev->program == program && prev->word == word && prev->limits == mState.limits &&
+      prev->limitCount == mState.limitCount)
+    return true;
   b->word = word;
   b->program = program;
   b->limits = mState.limits;
   b->limitCount = mState.limitCount;
   b->slotCount = n;
-  // The head (word, program, limits and both counts) has no padding.
-  static_assert(offsetof(ProgramBlock, slot) == 32);
-  const ProgramBlock* prev = mState.curProgram;
-  const bool sameHead = prev && std::memcmp(prev, b, offsetof(ProgramBlock, slot)) == 0;
-  const u64* before = sameHead ? prev->slot : b->slot;
-  const nDraw::Binding* bindings = program->getBindings();
-  u64 changed = 0;
-  for (u32 i = 0; i < n; ++i) {
-    const u64 value = u64(reinterpret_cast<uintptr_t>(mSlot[bindings[i].getSlot() & 0xfff].value));
-    b->slot[i] = value;
-    changed |= value ^ before[i];
-  }
-  if (sameHead && !changed) return true;
   mpWrite += bytes;
   mState.curProgram = b;
   return true;
@@ -912,11 +914,12 @@ inline bool cDraw::writeProgramBlock(nDraw::Program* program, bool mayTake) {
 // Only what changed since the last draw is committed; blocks that did not
 // change stay current. Mapping a buffer dirties the program block, but its
 // program is looked up again only when the technique (or the package) changed.
+// A block's dirty bit is cleared only where the block is written, so a clean
+// state has all four blocks.
 bool cDraw::commitState() {
   // The usual case between draws: at most the program block changed.
-  if (!((mState.inputWord | mState.viewportDirty | mState.blend) & 1) && mState.curInput && mState.curViewport &&
-      mState.curRenderState && (mState.programWord & 0x201) != 0x201) {
-    if (!(mState.programWord & 1) && mState.curProgram) return true;
+  if (!((mState.inputWord | mState.viewportDirty | mState.blend) & 1) && (mState.programWord & 0x201) != 0x201) {
+    if (!(mState.programWord & 1)) return true;
     nDraw::Program* program = mState.program;
     if (program && shaderLookupsValid(sShader::get()) && writeProgramBlock(program, false)) {
       markUsed(program);
@@ -966,7 +969,7 @@ void cDraw::endMaterial() {
 bool cDraw::draw(u32 count, u32 first) {
   if (mDrawFlags & (DRAW_FLAG_FAILED | DRAW_FLAG_DECLINED)) return false;
   constexpr u32 bytes = (sizeof(DrawCommand) + 15) & ~15u;
-  if (mpWrite && u64(mpEnd - mpWrite) >= bytes && mpTags && mTagNum < mMaxTag) {
+  if (u64(mpEnd - mpWrite) >= bytes && mTagNum < mMaxTag) {
     auto* c = reinterpret_cast<DrawCommand*>(mpWrite);
     mpWrite += bytes;
     *c = DrawCommand{header(KIND_DRAW), mState.curViewport, mState.curInput, mState.curProgram,

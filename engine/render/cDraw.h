@@ -320,9 +320,9 @@ class cDraw : public KxObject {
     nDraw::Program* cachedProgram;
     void* scene;
     u32 layoutHandle;
+    const ProgramBlock* curProgram;
     const ViewportBlock* curViewport;
     const InputBlock* curInput;
-    const ProgramBlock* curProgram;
     const RenderStateBlock* curRenderState;
   };
   struct Level {

@@ -73,7 +73,7 @@ void cDraw::reset() {
   mpMaterial = nullptr;
   mDropped = 0;
   mSliceIndex = 0;
-  dropLookups(sShader::get());
+  dropLookups();
 }
 
 void cDraw::clearState() {
@@ -542,20 +542,18 @@ s32 cDraw::testFrustumAABB(const KxVector3& lo, const KxVector3& hi) const {
 
 // A package set up anew invalidates what was looked up in the old one: the
 // buffer sizes and the programs resolved into the current and saved states.
-void cDraw::dropLookups(const sShader* shader) {
-  mpLookupShader = shader;
+void cDraw::dropLookups() {
   mLookupGeneration = sShader::getGeneration();
   for (BufferSize& b : mBufferSize) b = BufferSize{};
   mState.program = nullptr;
   for (u32 i = 0; i < mDepth; ++i) mLevel[i].state.program = nullptr;
 }
 
-inline bool cDraw::shaderLookupsValid(const sShader* shader) const {
-  return shader == mpLookupShader && sShader::getGeneration() == mLookupGeneration;
-}
+// Another shader system, or a package set up anew, counts as a new generation.
+inline bool cDraw::shaderLookupsValid() const { return sShader::getGeneration() == mLookupGeneration; }
 
 nDraw::Program* cDraw::resolveProgram(const sShader* shader) {
-  if (!shaderLookupsValid(shader)) dropLookups(shader);
+  if (!shaderLookupsValid()) dropLookups();
   nDraw::Program* program = mState.cachedProgram;
   if (!program && shader) program = shader->getProgram(mState.technique[0], mState.technique[1]);
   mState.program = program;
@@ -563,15 +561,16 @@ nDraw::Program* cDraw::resolveProgram(const sShader* shader) {
 }
 
 u32 cDraw::lookUpBufferFloats(const sShader* shader, u32 handle) {
-  if (!shaderLookupsValid(shader)) dropLookups(shader);
+  if (!shaderLookupsValid()) dropLookups();
   BufferSize& b = mBufferSize[handle & 15];
-  b = BufferSize{handle, shader ? shader->getConstantBufferSize(handle) : 0};
+  const u32 floats = shader ? shader->getConstantBufferSize(handle) : 0;
+  b = BufferSize{handle, floats, (floats * 4 + 15) & ~15u};
   return b.floats;
 }
 
 inline u32 cDraw::bufferFloats(const sShader* shader, u32 handle) {
   const BufferSize& b = mBufferSize[handle & 15];
-  if (b.handle == handle && handle && shaderLookupsValid(shader)) return b.floats;
+  if (b.handle == handle && handle && shaderLookupsValid()) return b.floats;
   return lookUpBufferFloats(shader, handle);
 }
 
@@ -579,11 +578,10 @@ void* cDraw::mapConstantBuffer(u32 handle, bool copyDefaults) {
   // The usual case: a buffer mapped before, without its defaults, into the
   // rest of the scratch block.
   const BufferSize& size = mBufferSize[handle & 15];
-  const u32 sizeBytes = (size.floats * 4 + 15) & ~15u;
-  if (size.handle == handle && sizeBytes && !copyDefaults && u64(mpEnd - mpWrite) >= sizeBytes &&
-      shaderLookupsValid(sShader::get())) {
+  if (size.handle == handle && size.bytes && !copyDefaults && u64(mpEnd - mpWrite) >= size.bytes &&
+      shaderLookupsValid()) {
     void* p = mpWrite;
-    mpWrite += sizeBytes;
+    mpWrite += size.bytes;
     mDrawFlags |= DRAW_FLAG_MAPPED;
     mSlot[handle & 0xfff].value = p;
     mState.programWord |= 1;
@@ -921,7 +919,7 @@ bool cDraw::commitState() {
   if (!((mState.inputWord | mState.viewportDirty | mState.blend) & 1) && (mState.programWord & 0x201) != 0x201) {
     if (!(mState.programWord & 1)) return true;
     nDraw::Program* program = mState.program;
-    if (program && shaderLookupsValid(sShader::get()) && writeProgramBlock(program, false)) {
+    if (program && shaderLookupsValid() && writeProgramBlock(program, false)) {
       markUsed(program);
       mState.programWord &= ~1ull;
       return true;
@@ -937,7 +935,7 @@ bool cDraw::commitAll() {
   if ((mState.viewportDirty & 1) || !mState.curViewport) emitViewport();
   if ((mState.programWord & 1) || !mState.curProgram) {
     nDraw::Program* program = mState.program;
-    if (!program || !shaderLookupsValid(shader)) program = resolveProgram(shader);
+    if (!program || !shaderLookupsValid()) program = resolveProgram(shader);
     if (!program) return false;
     markUsed(program);
     if (!writeProgramBlock(program, true)) return false;

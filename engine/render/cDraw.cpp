@@ -885,9 +885,10 @@ inline bool cDraw::writeProgramBlock(nDraw::Program* program, bool mayTake) {
   if (u64(mpEnd - mpWrite) < bytes && (!mayTake || !takeBlock(bytes))) return false;
   auto* b = reinterpret_cast<ProgramBlock*>(mpWrite);
   const ProgramBlock* prev = mState.curProgram;
-  // The slots, which change most often, are compared first. The comparison
-  // reads the state, never the block being written: a load of fresh stores
-  // that they cannot forward waits until they have reached the cache.
+  // The slots, which change most often, are compared first; a block equal to
+  // the current one leaves them unused past the write position. The
+  // comparison reads the state, never the block being written: a load of
+  // fresh stores that they cannot forward waits until they reach the cache.
   bool same = prev && prev->slotCount == n;
   const nDraw::Binding* bindings = program->getBindings();
   for (u32 i = 0; i < n; ++i) {

@@ -320,6 +320,9 @@ class cDraw : public KxObject {
     nDraw::Program* cachedProgram;
     void* scene;
     u32 layoutHandle;
+    // The program block comes first: nearly every commit stores it just
+    // before the draw reads it, and read together with a neighbour as one
+    // wide load it could not be forwarded from that store.
     const ProgramBlock* curProgram;
     const ViewportBlock* curViewport;
     const InputBlock* curInput;

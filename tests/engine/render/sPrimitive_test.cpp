@@ -13,6 +13,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/framework/sUnit.h"
 #include "engine/render/cPrim.h"
+#include "engine/render/nDrawTexture.h"
 #include "engine/render/sPrimitive.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/SceneTestSupport.h"
@@ -382,6 +383,47 @@ TEST_F(PrimitiveTest, AFullRecorderStackMakesBeginDrawFail) {
   EXPECT_NE(primitive->endDraw(&draw, nullptr, 0), 0u);  // nothing to pop
 }
 
+TEST_F(PrimitiveTest, TheViewConstantsFollowTheViewportAndTheDeviceOrientation) {
+  const f32 pi = 3.14159265f;
+  struct Case {
+    u32 orientation;
+    f32 w, h, rotation;
+  } cases[] = {{1, 64, 32, 0}, {2, 32, 64, 1.5f * pi}, {3, 64, 32, pi}, {4, 32, 64, 0.5f * pi}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    main->setDeviceOrientation(c.orientation);
+    drawSerial({{1}});
+    const f32* view = slot("CBPrimitiveView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_FLOAT_EQ(view[0], 1 / c.w);
+    EXPECT_FLOAT_EQ(view[1], -1 / c.h);
+    EXPECT_FLOAT_EQ(view[2], -1 / c.w);
+    EXPECT_FLOAT_EQ(view[3], 1 / c.h);
+    EXPECT_NEAR(view[4], c.rotation, 1e-5f);
+  }
+}
+
+TEST_F(PrimitiveTest, ATextureStateSetsItsSizeAndNoTextureTheDefault) {
+  nDraw::Texture* white = scene->getWhiteTexture();
+  ASSERT_NE(white, nullptr);
+  cPrim* prim = primitive->getRecorder(0);
+  const u32 device = prim->getTexHandle().getIndex(
+      cPrimTexRecord{{cPrimTexRecord::KIND_DEVICE, u64(reinterpret_cast<uintptr_t>(white)), 0, 0, 0}});
+  const u32 neither = prim->getTexHandle().getIndex(cPrimTexRecord{{0, 1, 0, 0, 0}});
+  ASSERT_NE(device, 0u);
+  ASSERT_NE(neither, 0u);
+  drawSerial({{1, 0, 5, 100, 3, 4, (1u << 5) | (u64(device) << 16)}});
+  const f32* coord = slot("CBPrimitiveCoord");
+  ASSERT_NE(coord, nullptr);
+  EXPECT_FLOAT_EQ(coord[0], 1.0f / f32(white->getWidth()));
+  EXPECT_FLOAT_EQ(coord[1], 1.0f / f32(white->getHeight()));
+  drawSerial({{1}});
+  EXPECT_FLOAT_EQ(slot("CBPrimitiveCoord")[0], 1.0f / 4096);
+  // A record of neither kind sets nothing.
+  drawSerial({{1, 0, 5, 100, 3, 4, (1u << 5) | (u64(neither) << 16)}});
+  EXPECT_FLOAT_EQ(slot("CBPrimitiveCoord")[0], 1.0f / 4096);
+}
+
 // A unit that draws sprites through the primitive system.
 class uSpriteProbe : public cUnit {
   KX_DECLARE_DTI(uSpriteProbe)
@@ -423,6 +465,11 @@ TEST_F(PrimitiveTest, TheUnitDrawPassRecordsSortsAndDrawsEverySprite) {
     units->draw(&draw);
     u32 recorded = 0, drawn = 0;
     for (uSpriteProbe* u : probes) recorded += u->mRecorded;
+    if (main->getJobThreadNum() > 1) {  // the split pass: both slices draw
+      bool slice[2] = {};
+      for (const Drawn& d : primitive->drawn) slice[d.slice & 1] = true;
+      EXPECT_TRUE(slice[0] && slice[1]);
+    }
     for (const Drawn& d : primitive->drawn) drawn += d.result;
     EXPECT_EQ(recorded, 64 * uSpriteProbe::kSprites);
     EXPECT_EQ(drawn, recorded);

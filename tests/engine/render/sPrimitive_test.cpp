@@ -12,6 +12,7 @@
 #include "engine/framework/cUnit.h"
 #include "engine/framework/sMain.h"
 #include "engine/framework/sUnit.h"
+#include "engine/model/uFog.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sPrimitive.h"
@@ -422,6 +423,33 @@ TEST_F(PrimitiveTest, ATextureStateSetsItsSizeAndNoTextureTheDefault) {
   // A record of neither kind sets nothing.
   drawSerial({{1, 0, 5, 100, 3, 4, (1u << 5) | (u64(neither) << 16)}});
   EXPECT_FLOAT_EQ(slot("CBPrimitiveCoord")[0], 1.0f / 4096);
+}
+
+TEST_F(PrimitiveTest, FogFollowsTheTypeBitsAndTheEffectSystem) {
+  auto* fog = add(new uFog);
+  fog->mFogMask = 1;
+  fog->mStart = 10, fog->mEnd = 30;
+  scene->update();
+  struct Case {
+    const char* name;
+    u32 type;
+    u64 state;
+    bool effectFog;
+    bool fogged;
+  } cases[] = {
+      {"a 3D sprite", 3, 0, true, true},
+      {"types 8-15 draw without fog", 11, 0, true, false},
+      {"state bit 44", 3, 1ull << 44, true, false},
+      {"the effect system's fog off", 3, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    effect->setFogEnable(c.effectFog);
+    drawSerial({{1, 0, 5, 100, c.type, 4, (1u << 5) | c.state}});
+    EXPECT_EQ(slot("CBFog")[0], c.fogged ? 10.0f : 0.0f);
+  }
+  units->removeUnit(fog);
+  delete fog;
 }
 
 // A unit that draws sprites through the primitive system.

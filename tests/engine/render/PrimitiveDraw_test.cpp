@@ -132,12 +132,13 @@ class PrimitiveDrawTest : public SceneFixture {
                     expr({var(2), obj(baseMap), obj(sampler), var(1), method(2, 95), op(129)}),
                     return_(expr({var(2)}))});
     const u32 fs = b.addFunction(f);
-    const u32 program = 7;  // one program after the scene fixture's seven: the functions are the same
+    // Programs are made in the package's technique order, and these come first.
+    u32 program = 0;
     auto set = [&](const char* name, std::vector<std::string> names) {
       std::vector<MfxTechnique> list;
       for (const std::string& n : names) {
         MfxTechnique t = technique(n, vs, fs);
-        t.programIndex = program;
+        t.programIndex = program++;
         list.push_back(t);
       }
       b.addTechniqueSet(name, list);

@@ -16,6 +16,7 @@
 #include "engine/render/sShader.h"
 
 KX_DEFINE_DTI(sPrimitive, cSystem, 0);
+KX_DEFINE_DTI(cBlendState, KxObject, 0);
 
 std::atomic<sPrimitive*> sPrimitive::spInstance{nullptr};
 

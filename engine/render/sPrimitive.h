@@ -24,6 +24,14 @@ void countPacket(u32 topology, u32 n, bool first, u32* vertices, u32* indices);
 u32 writeBatch(const cPrimTag* keys, u32 count, u8* vertices, u16* indices);
 }  // namespace nPrim
 
+// Blend settings the primitive system carries; nothing reads them.
+class cBlendState : public KxObject {
+  KX_DECLARE_DTI(cBlendState)
+ public:
+  u32 mWord[2] = {2, 1};
+  u8 mData[128] = {};
+};
+
 class sPrimitive : public cSystem {
   KX_DECLARE_DTI(sPrimitive)
  public:
@@ -129,6 +137,7 @@ class sPrimitive : public cSystem {
   cPrimTexHandleManager* mpTexManager = nullptr;
   cPrimBufferManager* mpBufferManager = nullptr;
   cPrimTagManager* mpTagManager = nullptr;
+  cBlendState mBlendState;
   cPrimTexRecord* mpTexRecords = nullptr;
   u8* mpBufferMemory = nullptr;
   void* mpTagMemory = nullptr;

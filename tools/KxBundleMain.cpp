@@ -21,6 +21,9 @@ const Sample kSamples[] = {
     {"shader package", &writeShaderPackage},
     {"message files", &writeSampleMessages},
     {"style file", &writeSampleStyles},
+    {"font", &writeSampleFont},
+    {"icon table", &writeSampleIcons},
+    {"localised string tables", &writeSampleLocalizedStrings},
 };
 
 }  // namespace

@@ -99,6 +99,17 @@ u32 KxStreamReader::read(void* buffer, u32 size) {
   return buffered + straight;
 }
 
+bool KxStreamReader::readAll(void* buffer, u64 size) {
+  u8* out = static_cast<u8*>(buffer);
+  while (size) {
+    const u32 got = read(out, size > 0x40000000u ? 0x40000000u : u32(size));
+    if (!got) return false;
+    out += got;
+    size -= got;
+  }
+  return true;
+}
+
 u32 KxStreamReader::readString(char* buffer, u32 size) {
   if (!buffer) size = 0;
   u32 stored = 0;

@@ -30,6 +30,9 @@ class KxStreamReader {
   virtual KxVector4 readFloat4();            // slot 14
   virtual u32 read(void* buffer, u32 size);  // slot 15
 
+  // Reads exactly `size` bytes, however few the stream gives a call; false
+  // when it ends first.
+  bool readAll(void* buffer, u64 size);
   // Keeps the unconsumed bytes and tops the buffer up; false when it is empty.
   bool fill();
   // Reads up to and including a NUL, storing at most size - 1 characters and

@@ -6,6 +6,7 @@
 // in place (a chosen WRAP becomes a CHAR) without moving in its chain.
 #include "engine/core/KxMath.h"
 #include "engine/core/KxTypes.h"
+#include "engine/gui/rGUIFont.h"
 
 class rGUIFont;
 namespace nDraw {
@@ -76,11 +77,11 @@ struct MessageElement {
   struct Speed {
     f32 framesPerChar;
   };
-  // CHAR and ICON. The glyph is the font's glyph record (rGUIFont::GLYPH),
-  // null when the font has none for the code.
+  // CHAR and ICON. The font's glyph record, null when the font has none for
+  // the code.
   struct Char {
     f32 advance, height;
-    const void* glyph;
+    const rGUIFont::GLYPH* glyph;
     f32 x, y;
     f32 imageWidth, imageHeight;
     f32 bearingX, bearingY;

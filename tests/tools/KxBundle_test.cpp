@@ -10,15 +10,25 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/render/cGLDevice.h"
+#include "engine/render/cGLProgram.h"
 #include "engine/render/cGLTexture.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/render/nDrawProgram.h"
+#include "engine/render/rShader.h"
 #include "engine/render/rTexture.h"
+#include "engine/render/sShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
+#include "engine/gui/rGUIFont.h"
+#include "engine/gui/rGUIIconInfo.h"
+#include "engine/gui/sGUI.h"
 #include "game/framework/sAppFilter.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/KxAppScope.h"
 #include "tools/bundle/KxDefaultTextures.h"
+#include "tools/bundle/KxSampleFont.h"
+#include "tools/bundle/KxSampleIcons.h"
+#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -105,6 +115,158 @@ TEST_F(SampleBundleFixture, TheSceneTakesItsDefaultCubeMapFromTheBundle) {
   ASSERT_NE(cube, nullptr) << "the scene did not load it";
   EXPECT_EQ(scene->getDefaultCubeTexture(), kxCast<rTexture>(cube)->getTexture());
   cube->release();
+}
+
+TEST_F(SampleBundleFixture, TheFontAndTheIconTableLoadFromTheBundle) {
+  auto* font = static_cast<rGUIFont*>(resources->requestResource(&rGUIFont::DTI, "gui\\font\\kw2font", sResource::REQUEST_NOW));
+  ASSERT_NE(font, nullptr);
+  auto* icons = static_cast<rGUIIconInfo*>(
+      resources->requestResource(&rGUIIconInfo::DTI, kxSampleIconPath, sResource::REQUEST_NOW));
+  ASSERT_NE(icons, nullptr);
+  EXPECT_GE(font->getTextureNum(), 2u);
+  for (u32 p = 0; p < font->getTextureNum(); ++p) EXPECT_NE(font->getTexture(p), nullptr) << p;
+  // Letters, digits and the punctuation of dialogue.
+  const std::string drawn = " !\"'(),-./:;?0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (char c : drawn) EXPECT_NE(font->findGlyph(u8(c)), nullptr) << c;
+  EXPECT_TRUE(font->findGlyph(' ')->mBlank);
+  // Every icon of the table has its glyph in the font.
+  for (const char* name : {"heart", "arrow_right"}) {
+    const u32 code = sGUI::getIconCode(name, icons);
+    ASSERT_NE(code, 0xffffffffu) << name;
+    EXPECT_NE(font->findGlyph(code), nullptr) << name;
+  }
+  // The page's top is at v = 1: the top row of "A" (".###.") is the page's
+  // row from the top, which GL keeps last.
+  const rGUIFont::GLYPH* a = font->findGlyph('A');
+  ASSERT_NE(a, nullptr);
+  const nDraw::Texture* page = font->getTexture(a->mPage);
+  render->getRing().drain();
+  GLuint fb = 0;
+  glGenFramebuffers(1, &fb);
+  glBindFramebuffer(GL_FRAMEBUFFER, fb);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                         static_cast<const cGLTexture*>(page->getGLObject())->getName(), 0);
+  u8 ink[4], empty[4];
+  const s32 row = s32(page->getHeight() - 1 - a->mY);
+  kxtest::readPixel(s32(a->mX + 1), row, ink);
+  kxtest::readPixel(s32(a->mX), row, empty);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fb);
+  render->getStateCache().init(getGLAllocator());
+  EXPECT_EQ(ink[3], 255);
+  EXPECT_EQ(empty[3], 0);
+  font->release();
+  icons->release();
+}
+
+TEST(KxSampleFont, BadSourcesAreRefusedWithTheirNumber) {
+  const std::string head = "name f\\a\nsize 3\nascent 2\ndescent 1\npage 8 8\n";
+  struct Case {
+    std::string text;
+    const char* error;  // null: the source is good
+  };
+  const Case cases[] = {
+      {head + "glyph A\n#.\n##\n.#\nglyph space\n..\n..\n..\n", nullptr},
+      {head + "glyph U+3042\n#\n#\n#\n", nullptr},
+      {"glyph A\n#\n#\n#\n", "line 1: the settings"},
+      {head + "glyph AB\n#\n#\n#\n", "line 6: a glyph is"},
+      {head + "glyph A\n#\n#\n", "line 9: the image ends"},
+      {head + "glyph A\n#\n#x\n#\n", "line 8: an image row"},
+      {head + "glyph A\n#\n##\n#\n", "line 8: the rows of an image"},
+      {head + "glyph A\n########\n#\n#\n", "line 7: the image is wider"},
+      {head + "glyph A\n#\n#\n#\nglyph A\n#\n#\n#\n", "line 10: the glyph A is given twice"},
+      {head + "colour 3\n", "line 6: unknown setting"},
+      {"size 0\n", "line 1: the size"},
+      {"page 8 8 8\n", "line 1: more values"},
+      {head, "line 5: the font has no glyphs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    KxGfdBuilder font;
+    std::string error;
+    const bool ok = kxParseFontSource(c.text, &font, &error);
+    EXPECT_EQ(ok, c.error == nullptr) << error;
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+  // Two 2-wide glyphs and their gaps fit a shelf of an 8-texel page, two
+  // shelves a page: the third starts the next shelf, the fifth the next page.
+  std::string text = head;
+  for (char c = 'a'; c <= 'g'; ++c) text += std::string("glyph ") + c + "\n#.\n.#\n##\n";
+  KxGfdBuilder font;
+  std::string error;
+  ASSERT_TRUE(kxParseFontSource(text, &font, &error)) << error;
+  ASSERT_EQ(font.glyphs.size(), 7u);
+  ASSERT_EQ(font.pages.size(), 2u);
+  EXPECT_EQ(font.glyphs[1].x, 3u);
+  EXPECT_EQ(font.glyphs[2].x, 0u);
+  EXPECT_EQ(font.glyphs[2].y, 4u);
+  EXPECT_EQ(font.glyphs[3].page, 0u);
+  EXPECT_EQ(font.glyphs[4].page, 1u);
+  EXPECT_EQ(font.glyphs[4].y, 0u);
+  EXPECT_EQ(font.glyphs[0].advanceX, 3u);
+  EXPECT_EQ(font.pages[0].rgba[3], 255);          // (0, 0) of "a"
+  EXPECT_EQ(font.pages[0].rgba[(1 * 8 + 0) * 4 + 3], 0);  // (0, 1)
+}
+
+TEST(KxSampleIcons, BadLinesAreRefusedWithTheirNumber) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"heart U+E000  # the heart\n\nstar 57345\n", nullptr},
+      {"heart\n", "line 1: an icon is"},
+      {"heart U+E000\nstar U+XYZ\n", "line 2: the code"},
+      {"heart -1\n", "line 1: the code"},
+      {"heart U+110000\n", "line 1: the code"},
+      {"heart 1 2\n", "line 1: more fields"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    KxGiiBuilder icons;
+    std::string error;
+    const bool ok = kxParseIconList(c.text, &icons, &error);
+    EXPECT_EQ(ok, c.error == nullptr) << error;
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+  KxGiiBuilder icons;
+  std::string error;
+  ASSERT_TRUE(kxParseIconList("heart U+E000\nstar 57345\n", &icons, &error));
+  ASSERT_EQ(icons.icons.size(), 2u);
+  EXPECT_EQ(icons.icons[1].first, "star");
+  EXPECT_EQ(icons.icons[1].second, 0xe001u);
+}
+
+// The shader system finds its package in the bundle as the game's start-up
+// makes it: through the resource manager, by its name. It is the package
+// data/shader compiles to, and the passes that bring the picture to the
+// screen are built.
+TEST_F(SampleBundleFixture, TheShaderSystemSetsUpFromTheBundlesPackage) {
+  std::vector<u8> compiled;
+  std::string error;
+  ASSERT_TRUE(kxtools::shaderPackageBytes(&compiled, &error, KX_DATA_FOLDER "/shader")) << error;
+  const std::string file = readFile(std::string(KX_BUNDLE_FOLDER) + "/resource/" + kxtools::SHADER_PACKAGE_FILE);
+  EXPECT_EQ(file, std::string(compiled.begin(), compiled.end())) << "the bundle is older than data/shader";
+
+  sShader shader(u8(0));
+  ASSERT_TRUE(shader.isReady()) << "no package at " << sShader::PACKAGE_PATH;
+  cResource* r = resources->requestResource(&rShader::DTI, sShader::PACKAGE_PATH, sResource::REQUEST_FIND);
+  ASSERT_NE(r, nullptr) << "the shader system did not take it from the resource manager";
+  r->release();
+  render->getRing().drain();  // the programs are compiled and linked there
+  for (const auto& [set, technique] : {std::pair{"TSystem", "Copy"}, std::pair{"TFilter", "Copy"},
+                                       std::pair{"TCombinedFilter", "Default"}, std::pair{"TMaterialNull", "Default"}}) {
+    const u32 handle = shader.getHandle(set);
+    const s32 index = handle ? shader.getTechniqueIndex(handle, technique) : -1;
+    ASSERT_GE(index, 0) << set << "/" << technique;
+    const nDraw::Program* program = shader.getProgram(handle, u32(index));
+    EXPECT_TRUE(program && program->getCurrentGLProgram() && program->getCurrentGLProgram()->isLinked())
+        << set << "/" << technique << " is not linked";
+  }
 }
 
 TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {

@@ -340,3 +340,19 @@ TEST(KxStreamWriter, WhatCannotBeWrittenRightFailsTheSave) {
     EXPECT_EQ(w.write("x", 1), 0u);
   }
 }
+
+TEST(KxStreamReader, ReadAllTakesAStreamThatGivesLittleACall) {
+  std::string data(10000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i % 251);
+  RecordingStream s(data, 700);
+  KxStreamReader r(&s);
+  std::string head(5000, '\0');
+  EXPECT_EQ(r.read(head.data(), 5000), 700u);  // a plain block read stops at the stream's piece
+  RecordingStream t(data, 700);
+  KxStreamReader all(&t);
+  std::string got(9000, '\0');
+  ASSERT_TRUE(all.readAll(got.data(), 9000));
+  EXPECT_EQ(got, data.substr(0, 9000));
+  EXPECT_FALSE(all.readAll(got.data(), 1001));  // only 1,000 are left
+  EXPECT_TRUE(all.readAll(nullptr, 0));
+}

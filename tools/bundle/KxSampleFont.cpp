@@ -1,0 +1,174 @@
+#include "tools/bundle/KxSampleFont.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "engine/gui/rGUIFont.h"
+#include "engine/render/rTexture.h"
+#include "tools/bundle/KxBundle.h"
+
+namespace {
+
+bool readNumber(std::istringstream& in, u32 min, u32 max, u32* out) {
+  std::string word;
+  if (!(in >> word)) return false;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(word.c_str(), &end, 10);
+  if (end == word.c_str() || *end != '\0' || word[0] == '-' || v < min || v > max) return false;
+  *out = u32(v);
+  return true;
+}
+
+// "A", "space" or "U+3042".
+bool readCode(const std::string& word, u32* code) {
+  if (word == "space") {
+    *code = ' ';
+    return true;
+  }
+  if (word.size() == 1 && word[0] > ' ' && word[0] < 0x7f) {
+    *code = u8(word[0]);
+    return true;
+  }
+  if (word.size() > 2 && word.size() <= 8 && (word[0] == 'U' || word[0] == 'u') && word[1] == '+') {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(word.c_str() + 2, &end, 16);
+    if (*end == '\0' && v <= 0x10ffff) {
+      *code = u32(v);
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Image {
+  u32 code;
+  std::vector<std::string> rows;
+};
+
+}  // namespace
+
+bool kxParseFontSource(const std::string& text, KxGfdBuilder* out, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  u32 number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  KxGfdBuilder b;
+  b.flags = rGUIFont::FLAG_INSERT_SPACE;  // every image has its gap in the page
+  b.name.clear();
+  u32 ascent = 0, descent = 0, pageWidth = 0, pageHeight = 0;
+  bool sized = false;
+  std::vector<Image> images;
+  std::set<u32> codes;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string key;
+    if (!(in >> key)) continue;
+    if (key == "glyph") {
+      if (b.name.empty() || !sized || !ascent || !pageWidth) return fail("the settings come before the glyphs");
+      std::string word;
+      Image image;
+      if (!(in >> word) || !readCode(word, &image.code)) return fail("a glyph is a character, \"space\" or U+XXXX");
+      if (!codes.insert(image.code).second) return fail("the glyph " + word + " is given twice");
+      for (u32 r = 0; r < ascent + descent; ++r) {
+        ++number;
+        std::string row;
+        if (!std::getline(lines, row)) return fail("the image ends before its last row");
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        if (row.empty() || row.find_first_not_of("#.") != std::string::npos)
+          return fail("an image row is '#' and '.' only");
+        if (!image.rows.empty() && row.size() != image.rows[0].size()) return fail("the rows of an image differ in width");
+        if (row.size() + 1 > pageWidth) return fail("the image is wider than a page");
+        image.rows.push_back(row);
+      }
+      images.push_back(std::move(image));
+      continue;
+    }
+    if (key == "name") {
+      if (!(in >> b.name)) return fail("the name is a resource path");
+    } else if (key == "size") {
+      if (!readNumber(in, 1, 0xffff, &b.fontSize)) return fail("the size is 1-65535");
+      sized = true;
+    } else if (key == "ascent") {
+      if (!readNumber(in, 1, 255, &ascent)) return fail("the ascent is 1-255");
+    } else if (key == "descent") {
+      if (!readNumber(in, 0, 255, &descent)) return fail("the descent is 0-255");
+    } else if (key == "page") {
+      if (!readNumber(in, 8, 4096, &pageWidth) || !readNumber(in, 8, 4096, &pageHeight))
+        return fail("a page is 8-4096 texels wide and high");
+    } else {
+      return fail("unknown setting \"" + key + "\"");
+    }
+    std::string extra;
+    if (in >> extra) return fail("more values than the setting takes");
+  }
+  if (images.empty()) return fail("the font has no glyphs");
+  if (ascent + descent + 1 > pageHeight) return fail("a glyph is taller than a page");
+  b.maxAscent = f32(ascent);
+  b.maxDescent = f32(descent);
+
+  // Shelves of one line height, left to right, a page after another.
+  const u32 height = ascent + descent;
+  u32 x = 0, y = 0;
+  b.pages.push_back(KxGfdPage::blank(pageWidth, pageHeight));
+  for (const Image& image : images) {
+    const u32 width = u32(image.rows[0].size());
+    if (x + width + 1 > pageWidth) {
+      x = 0;
+      y += height + 1;
+    }
+    if (y + height + 1 > pageHeight) {
+      if (b.pages.size() == rGUIFont::TEXTURE_NUM_MAX) return fail("the glyphs fill more pages than a font has");
+      b.pages.push_back(KxGfdPage::blank(pageWidth, pageHeight));
+      x = y = 0;
+    }
+    KxGfdGlyph g;
+    g.code = image.code;
+    g.page = u32(b.pages.size() - 1);
+    g.x = x;
+    g.y = y;
+    g.width = width;
+    g.height = height;
+    g.advanceX = width + 1;
+    g.advanceY = b.fontSize;
+    g.channel = rGUIFont::CHANNEL_ALL;
+    g.blank = true;
+    for (u32 r = 0; r < height; ++r)
+      for (u32 c = 0; c < width; ++c)
+        if (image.rows[r][c] == '#') {
+          b.pages.back().plot(x + c, y + r, 255);
+          g.blank = false;
+        }
+    b.glyphs.push_back(g);
+    x += width + 1;
+  }
+  std::sort(b.glyphs.begin(), b.glyphs.end(), [](const KxGfdGlyph& l, const KxGfdGlyph& r) { return l.code < r.code; });
+  *out = std::move(b);
+  return true;
+}
+
+bool writeSampleFont(KxBundle& bundle) {
+  std::string text, error;
+  KxGfdBuilder font;
+  if (!bundle.readSource("gui/font.txt", &text)) return false;
+  if (!kxParseFontSource(text, &font, &error)) {
+    std::fprintf(stderr, "kx_bundle: %s/gui/font.txt %s\n", bundle.getDataFolder().c_str(), error.c_str());
+    return false;
+  }
+  for (const auto& [path, bytes] : font.buildPages())
+    if (!bundle.writeResource(&rTexture::DTI, path.c_str(), bytes)) return false;
+  const std::string bytes = font.build();
+  if (bytes.empty()) {
+    std::fprintf(stderr, "kx_bundle: the font %s could not be made\n", font.name.c_str());
+    return false;
+  }
+  return bundle.writeResource(&rGUIFont::DTI, font.name.c_str(), bytes);
+}

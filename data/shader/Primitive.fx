@@ -26,12 +26,17 @@ struct VSPrimitiveOut {
   float4 pos : SV_Position;
   float4 col : COLOR0;
   float2 uv : TEXCOORD0;
+  float shown : TEXCOORD1;  // 0 on the hidden copies, whatever the blending
 };
 
-// The colour and alpha of the colour words; a hidden vertex has alpha 0.
-float4 primitiveColour(float4 visible, float4 colour, float4 colour1) {
-  float shown = step(0.5, visible.x + visible.y + visible.z + visible.w);
-  return float4(colour.rgb * 2, saturate(colour1.a * 2.0078) * shown);
+// The colour and alpha of the colour words.
+float4 primitiveColour(float4 colour, float4 colour1) {
+  return float4(colour.rgb * 2, saturate(colour1.a * 2.0078));
+}
+
+// 1 for a vertex whose visibility word is not 0.
+float primitiveShown(float4 visible) {
+  return step(0.5, visible.x + visible.y + visible.z + visible.w);
 }
 
 // In the world, seen through the view.
@@ -39,7 +44,8 @@ VSPrimitiveOut VSPrimitive(float3 position : Position, float4 visible : Visible,
                            float4 colour : Color, float4 colour1 : Color1) {
   VSPrimitiveOut o;
   o.pos = mul(float4(position, 1), fViewProj);
-  o.col = primitiveColour(visible, colour, colour1);
+  o.col = primitiveColour(colour, colour1);
+  o.shown = primitiveShown(visible);
   o.uv = texCoord.xy * 0.000244140625;
   return o;
 }
@@ -52,12 +58,15 @@ VSPrimitiveOut VSPrimitive2D(float3 position : Position, float4 visible : Visibl
   float c = cos(fPrimDeviceRotation);
   float s = sin(fPrimDeviceRotation);
   o.pos = float4(p.x * c - p.y * s, p.x * s + p.y * c, position.z, 1);
-  o.col = primitiveColour(visible, colour, colour1);
+  o.col = primitiveColour(colour, colour1);
+  o.shown = primitiveShown(visible);
   o.uv = texCoord.xy * 0.000244140625;
   return o;
 }
 
+// The segments to and from hidden copies join strips: none of them shows.
 float4 PSPrimitive(VSPrimitiveOut i) : SV_Target {
+  if (i.shown < 0.5) discard;
   return i.col * tBaseMap.Sample(SSPrimitive, i.uv);
 }
 

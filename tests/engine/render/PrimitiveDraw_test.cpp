@@ -143,8 +143,9 @@ class PrimitiveDrawTest : public SceneFixture {
     add(&slices[0], quad(10, 0, 14, 4, white), 3, 200, 1, index);
     add(&slices[1], quad(0, 8, 3, 11, yellow), 3, 300, 1);
     add(&slices[1], quad(5, 8, 8, 11, yellow), 3, 300, 1);
-    add(&slices[0], line(1, 6, 13, cyan), 0, 400, 1);
-    add(&slices[0], line(9, 14, 13, cyan), 0, 400, 1);
+    // Without blending: the hidden joint must not show by its alpha alone.
+    add(&slices[0], line(1, 6, 13, cyan), 0, 400, 2);
+    add(&slices[0], line(9, 14, 13, cyan), 0, 400, 2);
     ASSERT_EQ(primitive->endDraw(&draw, slices, 2), 0u);
     draw.merge(slices, 2);
   }

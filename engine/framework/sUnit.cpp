@@ -4,6 +4,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
+#include "engine/render/sPrimitive.h"
 
 KX_DEFINE_DTI(sUnit, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sUnit::MoveLine, "sUnit::MoveLine", KxObject, 0);
@@ -393,15 +394,21 @@ void sUnit::draw(cDraw* draw) {
   const u32 viewBit = 1u << draw->getViewportIndex();
   sMain* main = sMain::get();
   const bool serial = !main || main->getJobThreadNum() <= 1 || cSystem::isMultiThread() || main->isJobRunning();
+  // Primitives recorded during the pass are sorted and drawn at its end,
+  // into the slices while they are still split.
+  sPrimitive* primitive = sPrimitive::get();
   if (serial) {
+    if (primitive) primitive->beginDraw(draw, nullptr, 0);
     for (u32 i = 0; i < mLineCount; ++i) {
       const MoveLine& line = mLine[i];
       for (cUnit* u = line.mpHead; u; u = u->mpNext)
         if (isDrawable(line, u, viewMask, viewBit)) u->draw(draw);
     }
+    if (primitive) primitive->endDraw(draw, nullptr, 0);
     return;
   }
   draw->split(mSlice, 2);
+  if (primitive) primitive->beginDraw(draw, mSlice, 2);
   main->setJobDrawContext(0, &mSlice[0]);
   main->setJobDrawContext(1, &mSlice[1]);
   for (u32 i = 0; i < mLineCount; ++i) {
@@ -412,5 +419,6 @@ void sUnit::draw(cDraw* draw) {
   main->runJob(sMain::JOB_MODE_DRAW);
   main->setJobDrawContext(0, nullptr);
   main->setJobDrawContext(1, nullptr);
+  if (primitive) primitive->endDraw(draw, mSlice, 2);
   draw->merge(mSlice, 2);
 }

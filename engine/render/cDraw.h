@@ -224,6 +224,7 @@ class cDraw : public KxObject {
     mState.program = nullptr;
     mState.programWord |= 1;
   }
+  u32 getInputLayoutHandle() const { return mState.layoutHandle; }
   u32 getTechniqueSet() const { return mState.technique[0]; }
   u32 getTechniqueIndex() const { return mState.technique[1]; }
   void setProgram(nDraw::Program* program);

@@ -1,11 +1,12 @@
 #include "engine/render/cPrim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/render/cDraw.h"
 #include "engine/render/sPrimitive.h"
-#include "engine/render/sRender.h"
+#include "engine/render/sScene.h"
 
 namespace {
 // Float to a byte or a 16-bit field without an out-of-range conversion.
@@ -13,90 +14,221 @@ u8 toByte(f32 v) { return u8(std::clamp(v, 0.0f, 255.0f)); }
 u16 toFixed(f32 v) { return u16(s32(std::clamp(v * 4096.0f, -32768.0f, 65535.0f))); }
 }  // namespace
 
+// ------------------------------------------------------------------ vertex arena
+
+u8* cPrimBufferManager::alloc(u32 bytes, u32* granted) {
+  NativeScopedLock lock(mpMutex);
+  *granted = 0;
+  if (!mpBase || mUsed >= mTotalSize || bytes == 0) return nullptr;
+  const u32 give = std::min(bytes, mTotalSize - mUsed);
+  u8* p = mpCursor;
+  mpCursor += give;
+  mUsed += give;
+  *granted = give;
+  return p;
+}
+
+bool cPrimBuffer::refill(u32 bytes) {
+  u32 granted = 0;
+  u8* chunk = mpManager ? mpManager->alloc(bytes, &granted) : nullptr;
+  // Without a fresh chunk the old one is not written past its end.
+  mpStart = mpWrite = chunk;
+  mCapacity = chunk ? granted : 0;
+  mUsed = 0;
+  return chunk != nullptr;
+}
+
 u8* cPrimBuffer::reserve(u32 n) {
   mPending = 0;
-  if (u64(n) + mUsed > mCapacity) {
-    sPrimitive* prim = sPrimitive::get();
-    u8* block = prim ? static_cast<u8*>(prim->newBlock(BLOCK_SIZE)) : nullptr;
-    // Without a fresh block the old one is not written past its end.
-    mpWrite = block;
-    mCapacity = block ? BLOCK_SIZE : 0;
-    mUsed = 0;
-  }
-  if (mCapacity < n || !mpWrite) return nullptr;
+  if (n == 0 || n > BLOCK_SIZE) return nullptr;
+  if (u64(n) + mUsed > mCapacity && !refill(BLOCK_SIZE)) return nullptr;
+  if (mCapacity - mUsed < n) return nullptr;  // the arena's last chunk was too small
   mPending = n;
   return mpWrite;
 }
 
-void cPrimTagList::init(cPrimNode* nodes, u32 nodeCount, cPrimTag* tags, u32 capacity, u32* bucketCounts,
-                        u32 bucket) {
-  for (u32 i = 0; i < nodeCount; ++i) nodes[i].next = i + 1 < nodeCount ? &nodes[i + 1] : nullptr;
-  mpFree = nodeCount ? nodes : nullptr;
-  mpTags = tags;
-  mCapacity = capacity;
-  mUsed = 0;
-  mpBucketCount = bucketCounts;
-  mBucket = bucket;
+// ------------------------------------------------------------------ packet and key lists
+
+void cPrimTagList::reset() {
+  mCount = 0;
+  mpPacketCursor = mpPackets;
+  mpKeyCursor = mpKeys;
+  mDepth = 1;
+  mLevel[0] = Level{mpPackets, mpKeys, 0, 0};
+}
+
+u32 cPrimTagList::push() {
+  if (!canPush()) return PRIM_STACK_FULL;
+  mLevel[mDepth++] = Level{mpPacketCursor, mpKeyCursor, 0, 0};
+  return PRIM_OK;
+}
+
+u32 cPrimTagList::pop() {
+  if (!canPop()) return PRIM_STACK_EMPTY;  // the base level stays
+  const Level& l = mLevel[--mDepth];
+  mpPacketCursor = l.packet;
+  mpKeyCursor = l.key;
+  mCount -= l.count;
+  return PRIM_OK;
 }
 
 u32 cPrimTagList::addPacket(const cPrimPacket* packets, u32 n) {
   if (!hasRoom(n)) return PRIM_LIST_FULL;
-  // A list given fewer nodes than tags is full when its nodes run out.
-  const cPrimNode* probe = mpFree;
-  for (u32 i = 0; i < n; ++i, probe = probe->next)
-    if (!probe) return PRIM_LIST_FULL;
   for (u32 i = 0; i < n; ++i) {
-    cPrimNode* node = mpFree;
-    mpFree = node->next;
-    node->packet = packets[i];
-    node->packet.state &= ~0xC0000000ull;
-    mpTags[mUsed + i] = cPrimTag{node, node->packet.sort};
+    cPrimPacket* p = mpPacketCursor++;
+    *p = packets[i];
+    p->state &= ~0xC0000000ull;
+    *mpKeyCursor++ = cPrimTag{p, p->sort};
   }
-  mUsed += n;
-  if (mpBucketCount) mpBucketCount[mBucket] += n;
+  mCount += n;
+  mLevel[mDepth - 1].count += n;
   return PRIM_OK;
+}
+
+void cPrimTagManager::init(void* memory, u32 bytes) {
+  mTotalSize = memory ? bytes : 0;
+  mTagCount = mTotalSize / TAG_BYTES;
+  mpPackets = static_cast<cPrimPacket*>(memory);
+  mpKeys = mpPackets ? reinterpret_cast<cPrimTag*>(mpPackets + mTagCount) : nullptr;
+}
+
+void cPrimTagManager::distribute(cPrimTagList* const* lists, u32 n) {
+  const u32 share = n ? mTagCount / n : 0;
+  for (u32 i = 0; i < n; ++i)
+    if (lists[i]) lists[i]->init(mpPackets ? mpPackets + u64(i) * share : nullptr, mpKeys ? mpKeys + u64(i) * share : nullptr, share);
+}
+
+// ------------------------------------------------------------------ texture states
+
+void cPrimTexHandleManager::init(cPrimTexRecord* records, u32 capacity, NativeMutex* mutex) {
+  mpRecords = records;
+  mCapacity = records ? capacity : 0;
+  mpMutex = mutex;
+  if (mpRecords && mCapacity) mpRecords[0] = cPrimTexRecord{};
+  mUsed = 1;
+}
+
+cPrimTexRecord* cPrimTexHandleManager::alloc(u32 count, u32* granted, u32* firstIndex) {
+  NativeScopedLock lock(mpMutex);
+  *granted = *firstIndex = 0;
+  const u32 limit = std::min(mCapacity, MAX_INDEX + 1);
+  if (!mpRecords || mUsed >= limit || count == 0) return nullptr;
+  const u32 give = std::min(count, limit - mUsed);
+  cPrimTexRecord* block = &mpRecords[mUsed];
+  *firstIndex = mUsed;
+  *granted = give;
+  mUsed += give;
+  return block;
+}
+
+bool cPrimTexHandle::refill() {
+  u32 granted = 0, first = 0;
+  mpBlock = mpManager ? mpManager->alloc(BLOCK_RECORDS, &granted, &first) : nullptr;
+  mGranted = mpBlock ? granted : 0;
+  mBase = first;
+  mCount = 0;
+  return mpBlock != nullptr;
 }
 
 u32 cPrimTexHandle::getIndex(const cPrimTexRecord& record) {
   for (u32 i = 0; i < mCount; ++i)
-    if (mpEntry[i] == record) return mBase + i;
-  if (mCount >= mCapacity) {
-    if (sPrimitive* prim = sPrimitive::get())
-      prim->flushTexHandle(this);
-    else
-      refill();
-    if (mCount >= mCapacity) return 0;
-  }
-  mpEntry[mCount] = record;
+    if (mpBlock[i] == record) return mBase + i;
+  if (mCount >= mGranted && !refill()) return 0;
+  mpBlock[mCount] = record;
   return mBase + mCount++;
 }
 
-bool cPrim::pushSlice(cDraw* slice) {
-  if (mSliceDepth >= SLICE_DEPTH) return false;
-  mpSlice[mSliceDepth++] = slice;
-  mTransformChanged = true;  // the block goes into this slice's frame memory
-  return true;
+// ------------------------------------------------------------------ sorting and depths
+
+cPrimTag* nPrim::sortKeys(cPrimTag* keys, cPrimTag* scratch, u32 count) {
+  cPrimTag* src = keys;
+  cPrimTag* dst = scratch;
+  for (u64 w = 1; w < count; w *= 2) {
+    for (u64 i = 0; i < count; i += 2 * w) {
+      const u32 mid = u32(std::min<u64>(i + w, count)), end = u32(std::min<u64>(i + 2 * w, count));
+      u32 a = u32(i), b = mid, o = u32(i);
+      // The left run wins ties: equal keys keep their recording order.
+      while (a < mid && b < end) dst[o++] = src[b].key() > src[a].key() ? src[b++] : src[a++];
+      while (a < mid) dst[o++] = src[a++];
+      while (b < end) dst[o++] = src[b++];
+    }
+    std::swap(src, dst);
+  }
+  return src;
+}
+
+f32 nPrim::clampDepth(f32 depth, f32 limit) {
+  if (!(depth > 0.0f)) return 0.0f;  // negative or NaN
+  return depth < limit ? depth : limit;
+}
+
+u32 nPrim::getDepthPriority(const KxVector3& p, const KxVector4& row, f32 scale) {
+  const f32 v = (p.x * row.x + p.y * row.y + p.z * row.z + row.w) * scale;
+  return u32(clampDepth(v, 32765.0f));
+}
+
+// ------------------------------------------------------------------ the recorder
+
+void cPrim::bindDraw(cDraw* draw) {
+  mLevel[mList.getDepth() - 1].draw = draw;
+  mpTransformBlock = nullptr;
+  mTransformChanged = true;  // the next block goes into this context's frame memory
+  mpLastModel = nullptr;
+  if (!draw) return;
+  mView = draw->getViewMatrix();
+  mViewRow = KxVector4(-mView.m[0][2], -mView.m[1][2], -mView.m[2][2], -mView.m[3][2]);
+}
+
+u32 cPrim::push(u8 value) {
+  if (mList.push() != PRIM_OK) return PRIM_STACK_FULL;
+  mLevel[mList.getDepth() - 1] = Level{value, nullptr, 0};
+  return PRIM_OK;
+}
+
+u32 cPrim::pop() {
+  if (!mList.canPop()) return PRIM_STACK_EMPTY;
+  mLevel[mList.getDepth() - 1] = Level{};
+  mList.pop();
+  // The cached block lived in the popped level's context.
+  mpTransformBlock = nullptr;
+  mTransformChanged = true;
+  if (cDraw* d = getDraw()) bindDraw(d);
+  return PRIM_OK;
+}
+
+void cPrim::reset() {
+  mList.reset();
+  mBuffer.reset();
+  mTexHandle.reset();
+  for (Level& l : mLevel) l = Level{};
+  mpTransformBlock = nullptr;
+  mTransformChanged = true;
+  mpLastModel = nullptr;
+  mViewRow = KxVector4(0, 0, 0, 0);
+  mTextureIndex = 0;
+}
+
+void cPrim::sortTags(cPrimTag* scratch) {
+  cPrimTag* keys = mList.getTopKeys();
+  const u32 n = mList.getTopCount();
+  if (n < 2 || !scratch) return;
+  cPrimTag* sorted = nPrim::sortKeys(keys, scratch, n);
+  if (sorted != keys) std::memcpy(keys, sorted, n * sizeof(cPrimTag));
 }
 
 s32 cPrim::getSortKey(const KxVector3& p) const {
-  const cDraw* slice = getSlice();
-  f32 depth = 0.0f;
-  if (slice) {
-    const KxMatrix view = slice->getViewMatrix();
-    depth = -(p.x * view.m[0][2] + p.y * view.m[1][2] + p.z * view.m[2][2] + view.m[3][2]);
-  }
-  if (mLayer == 5 || mLayer == 8) return 0x4000 + s32(std::clamp(depth, 0.0f, f32(0x3fff)));
-  const sPrimitive* prim = sPrimitive::get();
-  return prim ? prim->getGenericSortKey(depth) : 0;
+  const f32 depth = getViewDepth(p);
+  if (mLayer == 5 || mLayer == 8) return 0x4000 + s32(nPrim::clampDepth(depth, f32(0x3fff)));
+  return s32(nPrim::getDepthPriority(p, mViewRow, 1.0f));
 }
 
 bool cPrim::takeTransform(u64 state, const void** out) {
   *out = nullptr;
   if (!(state & TRANSFORM_BITS)) return true;
   if (mTransformChanged || !mpTransformBlock) {
-    // The current slice's frame memory: it lives as long as the packets that point at it.
-    cDraw* slice = getSlice();
-    void* block = slice ? slice->allocBlock(sizeof(KxMatrix)) : nullptr;
+    // The bound context's frame memory: it lives as long as the packets that point at it.
+    cDraw* draw = getDraw();
+    void* block = draw ? draw->allocBlock(sizeof(KxMatrix)) : nullptr;
     if (!block) return false;
     std::memcpy(block, &mTransform, sizeof(KxMatrix));
     mpTransformBlock = block;
@@ -113,11 +245,11 @@ u32 cPrim::addSprite(const cPrimSpriteVertex* vertices, u32 n, u64 state, s32 de
   if ((last.value >> 24) == 0) return PRIM_OK;  // its flag byte says: not drawn
   if (sortKey == s32(SORT_KEY_COMPUTE)) sortKey = getSortKey(KxVector3(vertices[0].x, vertices[0].y, vertices[0].z));
   if (sortKey < 0) return PRIM_NEGATIVE_KEY;
-  if (!mpBuffer || !mpList) return PRIM_NO_BUFFER;
-  if (!mpList->hasRoom(1)) return PRIM_LIST_FULL;
+  if (!mList.hasRoom(1)) return PRIM_LIST_FULL;
+  if (u64(n) * SPRITE_VERTEX_SIZE > cPrimBuffer::BLOCK_SIZE) return PRIM_NO_BUFFER;
   const void* transform;
   if (!takeTransform(state, &transform)) return PRIM_NO_BUFFER;
-  u8* out = mpBuffer->reserve(n * SPRITE_VERTEX_SIZE);
+  u8* out = mBuffer.reserve(n * SPRITE_VERTEX_SIZE);
   if (!out) return PRIM_NO_BUFFER;
 
   const cPrimSpriteVertex& first = vertices[0];
@@ -138,37 +270,59 @@ u32 cPrim::addSprite(const cPrimSpriteVertex* vertices, u32 n, u64 state, s32 de
     std::memcpy(o + 16, &uv, 8);
     std::memcpy(o + 24, &colour, 8);
   }
-  mpBuffer->commit();
+  mBuffer.commit();
 
   cPrimPacket p{};
-  p.state = (state & ~(0x1full | (0x3ffull << 16))) | 3 | (u64(mValue10 & 0x3ff) << 16);
+  p.state = (state & ~(0x1full | (0x3ffull << 16))) | 3 | (u64(mTextureIndex & 0x3ff) << 16);
   p.sort = sortWord(u64(std::min<u32>(u32(sortKey), MAX_SORT_KEY)) << 12);
-  p.buffer = mpBuffer;
+  p.buffer = &mBuffer;
   p.transform = transform;
   p.data = out;
   p.value1 = n;
   p.value2 = (n + 3) & ~1u;
-  return mpList->addPacket(&p, 1);
+  return mList.addPacket(&p, 1);
 }
 
 u32 cPrim::addPacket(const void* data, u32 length, u64 state, u32 primitiveType, s32 sortKey, u32 value1,
                      u32 value2) {
-  if (!mpBuffer || !mpList) return PRIM_NO_BUFFER;
-  if (!mpList->hasRoom(1)) return PRIM_LIST_FULL;
+  if (!mList.hasRoom(1)) return PRIM_LIST_FULL;
   const void* transform;
   if (!takeTransform(state, &transform)) return PRIM_NO_BUFFER;
-  u8* out = mpBuffer->reserve(length);
+  u8* out = mBuffer.reserve(length);
   if (!out) return PRIM_NO_BUFFER;
   if (length) std::memcpy(out, data, length);
-  mpBuffer->commit();
+  mBuffer.commit();
 
   cPrimPacket p{};
   p.state = (state & ~0x1full) | (primitiveType & 0x1f);
   p.sort = sortWord(u64(u32(sortKey)) << 12);
-  p.buffer = mpBuffer;
+  p.buffer = &mBuffer;
   p.transform = transform;
   p.data = out;
-  p.value1 = value1;
+  // The vertex count can never say more than the bytes written.
+  p.value1 = std::min(value1, length / SPRITE_VERTEX_SIZE);
   p.value2 = value2;
-  return mpList->addPacket(&p, 1);
+  return mList.addPacket(&p, 1);
+}
+
+// ------------------------------------------------------------------ primitive models
+
+void cPrim::setDepthOffset(s32 offset) { mDepthOffset = std::clamp(offset, -DEPTH_OFFSET_LIMIT, DEPTH_OFFSET_LIMIT); }
+
+void cPrim::beginModel(cDraw* draw, u32 lightGroup, const KxSphere& bounds, const void* model,
+                       nDraw::IndexBuffer* indexBuffer, s32 depthOffset) {
+  const sPrimitive* system = sPrimitive::get();
+  if (sScene* scene = sScene::get(); scene && draw)
+    scene->setupLighting(draw, lightGroup, system ? system->mPrimModelLtNum : 8, bounds, false);
+  if (model != mpLastModel) {
+    if (draw) draw->setIndexBuffer(indexBuffer);
+    mpLastModel = model;
+  }
+  setDepthOffset(depthOffset);
+}
+
+u32 cPrim::getModelPartPriority(f32 depth) const {
+  const s64 d = s64(nPrim::clampDepth(depth, f32(0x3fff)));
+  const s64 p = std::clamp<s64>(s64(mDepthOffset) - d * 4096 + 0x3fff000, 0, MODEL_PRIORITY_MAX);
+  return u32(p) | (mPriorityBase & 0xfff);
 }

@@ -200,8 +200,8 @@ TEST_F(sMobileSkeletonMainTest, SetsTheGamesFrameTimingAndStartUpState) {
   EXPECT_EQ(mpMain->getAppCloud()->getCloudStorage(), mpMain->getCloudStorage());
   EXPECT_EQ(mpMain->getCamera()->getClearColor(), 0xff000000u);
   EXPECT_EQ(mpMain->getScene()->getCapacity(), 2048u);
-  EXPECT_EQ(mpMain->getPrimitive()->getVertexBytes(), 1u << 20);
-  EXPECT_EQ(mpMain->getPrimitive()->getIndexBytes(), 1u << 20);
+  EXPECT_EQ(mpMain->getPrimitive()->getBufferManager()->getTotalSize(), 1u << 20);
+  EXPECT_EQ(mpMain->getPrimitive()->getTagManager()->getTotalSize(), 1u << 20);
   EXPECT_EQ(mpMain->getRender()->getSetup().commandMemory, 2u << 20);
   EXPECT_FALSE(mpMain->getResource()->isPatchEnabled());
   EXPECT_STREQ(mpMain->getResource()->getPatchFolder(), "apps://patches");

@@ -290,6 +290,8 @@ class ShaderPackageDrawTest : public ::testing::Test {
           packed[0] = 0, packed[1] = 1;
         } else if (name == "Weight") {
           packed[0] = 128;  // half and half with two weights
+        } else if (name == "Visible") {
+          packed[0] = 255;  // any byte but 0 shows a primitive vertex
         } else if (name == "Color") {
           packed[0] = 255, packed[1] = 204, packed[2] = 153, packed[3] = 255;
         }
@@ -583,6 +585,28 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
   }
   rows.push_back(materialRow(materials[1], "Default", SPOT | HEMISPHERE, true, -1, 1, "spot light"));
   rows.push_back(materialRow(materials[1], "Default", 0, true, -1, 1, "no lights"));
+
+  // ---- the primitives: the first colour word doubled (it holds the colour
+  // at half scale), the alpha from the second word's last byte (the alpha
+  // less 128, doubled: 255 is past 1), times the base map.
+  const Colour primitiveTexel = bytes(64, 128, 102, 255);
+  nDraw::Texture* primitiveMap = flat(primitiveTexel);
+  auto primitiveInputs = [&](bool screen) {
+    return [&, screen] {
+      bind("tBaseMap", primitiveMap);
+      sampler("SSPrimitive", "SSWrapPoint");
+      // Screen primitives are in pixels: these sizes stretch the triangle over the target.
+      if (screen) write("fPrimInvViewportSize", {2, -2, -2, 2});
+      write("fPrimDeviceRotation", {0});
+    };
+  };
+  auto primitiveColour = [&](auto&) { return vertexColour * 2.0f * primitiveTexel; };
+  for (const char* t : {"Simple", "Polyline", "PolylineNormalize", "Default", "Particle", "ParticleNT"})
+    rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolygon", primitiveInputs(false),
+                    primitiveColour});
+  for (const char* t : {"Simple", "Polyline", "Default", "Sprite"})
+    rows.push_back({std::string("screen primitive ") + t, "TPrimitive2D", t, "IAPrimitiveSprite",
+                    primitiveInputs(true), primitiveColour});
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,0 +1,87 @@
+// Immediate primitives: the sprites, particles, lines and polygons the
+// primitive system batches. A vertex is 32 bytes: the position; a word that
+// hides the vertex when it is 0 (the copies that join batched strips); the
+// texture coordinates in 4.12 fixed point; two colour words, the first the
+// colour at half scale, the second's last byte the alpha less 128.
+
+cbuffer CBPrimitiveView {
+  float4 fPrimInvViewportSize = float4(1, -1, -1, 1);
+  float fPrimDeviceRotation;
+};
+
+cbuffer CBPrimitiveCoord {
+  float4 fPrimInvTextureSize = float4(1, 1, 0, 0);
+};
+
+SamplerState SSPrimitive { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
+SamplerState SSWrapPoint { Filter = MIN_MAG_MIP_POINT; AddressU = WRAP; AddressV = WRAP; };
+SamplerState SSWrapLinear { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
+
+InputLayout IAPrimitivePolygon { float3 Position; ubyte4 Visible; ushort4 TexCoord; color Color; color Color1; };
+InputLayout IAPrimitivePolyline { float3 Position; ubyte4 Visible; ushort4 TexCoord; color Color; color Color1; };
+InputLayout IAPrimitiveSprite { float3 Position; ubyte4 Visible; ushort4 TexCoord; color Color; color Color1; };
+InputLayout IAPrimitiveNT { float3 Position; ubyte4 Visible; ushort4 TexCoord; color Color; color Color1; };
+
+struct VSPrimitiveOut {
+  float4 pos : SV_Position;
+  float4 col : COLOR0;
+  float2 uv : TEXCOORD0;
+  float shown : TEXCOORD1;  // 0 on the hidden copies, whatever the blending
+};
+
+// The colour and alpha of the colour words.
+float4 primitiveColour(float4 colour, float4 colour1) {
+  return float4(colour.rgb * 2, saturate(colour1.a * 2.0078));
+}
+
+// 1 for a vertex whose visibility word is not 0.
+float primitiveShown(float4 visible) {
+  return step(0.5, visible.x + visible.y + visible.z + visible.w);
+}
+
+// In the world, seen through the view.
+VSPrimitiveOut VSPrimitive(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                           float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  o.pos = mul(float4(position, 1), fViewProj);
+  o.col = primitiveColour(colour, colour1);
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * 0.000244140625;
+  return o;
+}
+
+// In pixels of the viewport from its top left, turned with the device.
+VSPrimitiveOut VSPrimitive2D(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                             float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  float2 p = position.xy * fPrimInvViewportSize.xy * 2 + float2(-1, 1);
+  float c = cos(fPrimDeviceRotation);
+  float s = sin(fPrimDeviceRotation);
+  o.pos = float4(p.x * c - p.y * s, p.x * s + p.y * c, position.z, 1);
+  o.col = primitiveColour(colour, colour1);
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * 0.000244140625;
+  return o;
+}
+
+// The segments to and from hidden copies join strips: none of them shows.
+float4 PSPrimitive(VSPrimitiveOut i) : SV_Target {
+  if (i.shown < 0.5) discard;
+  return i.col * tBaseMap.Sample(SSPrimitive, i.uv);
+}
+
+technique TPrimitive {
+  pass Simple { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass Polyline { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass PolylineNormalize { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass Default { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass Particle { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass ParticleNT { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+}
+
+technique TPrimitive2D {
+  pass Simple { VertexShader = VSPrimitive2D; PixelShader = PSPrimitive; }
+  pass Polyline { VertexShader = VSPrimitive2D; PixelShader = PSPrimitive; }
+  pass Default { VertexShader = VSPrimitive2D; PixelShader = PSPrimitive; }
+  pass Sprite { VertexShader = VSPrimitive2D; PixelShader = PSPrimitive; }
+}

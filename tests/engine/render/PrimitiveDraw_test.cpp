@@ -1,0 +1,201 @@
+// Sprites and lines recorded into both slices, sorted, merged and drawn by
+// the primitive system through the primitive techniques of the engine's
+// shader package, executed on Mesa and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/NativeTime.h"
+#include "engine/framework/sMain.h"
+#include "engine/render/cDrawExecutor.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/nDrawTexture.h"
+#include "engine/render/sPrimitive.h"
+#include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/SceneTestSupport.h"
+#include "tools/shaders/ShaderPackage.h"
+
+namespace {
+
+using namespace kxtest;
+using namespace kxtest::mfx;
+
+constexpr s32 W = 16, H = 16;
+
+// One 32-byte primitive vertex: position; a word that hides the vertex when
+// it is 0; texture coordinates in 4.12 fixed point; the colour at half scale
+// (one byte 127.5 a unit) and, in the second colour word's last byte, the
+// alpha less 128.
+struct Vertex {
+  f32 x, y, z;
+  u8 visible[4];
+  u16 uv[4];
+  u8 colour[4];
+  u8 colour1[4];
+};
+static_assert(sizeof(Vertex) == 32);
+
+// A colour of unit channels and its alpha from 128 (none) to 255 (all).
+struct Paint {
+  f32 r, g, b;
+  u32 alpha;
+};
+
+Vertex vertex(f32 x, f32 y, const Paint& p, f32 u = 0, f32 v = 0) {
+  Vertex out{};
+  out.x = x, out.y = y, out.z = 0.5f;
+  out.visible[3] = 1;
+  out.uv[0] = u16(u * 4096), out.uv[1] = u16(v * 4096);
+  out.colour[0] = u8(p.r * 127.5f + 0.5f), out.colour[1] = u8(p.g * 127.5f + 0.5f), out.colour[2] = u8(p.b * 127.5f + 0.5f);
+  out.colour1[3] = u8(p.alpha - 128);
+  return out;
+}
+// The alpha the shaders give for an alpha argument.
+f32 alphaOf(u32 alpha) { return std::min(1.0f, f32(alpha - 128) / 255.0f * 2.0078f); }
+
+// A quad as a strip over the pixels [x0, x1) x [y0, y1) of the target.
+std::vector<Vertex> quad(s32 x0, s32 y0, s32 x1, s32 y1, const Paint& rgba) {
+  auto cx = [](s32 x) { return f32(x) / W * 2 - 1; };
+  auto cy = [](s32 y) { return f32(y) / H * 2 - 1; };
+  return {vertex(cx(x0), cy(y0), rgba, 0, 0), vertex(cx(x1), cy(y0), rgba, 1, 0), vertex(cx(x0), cy(y1), rgba, 0, 1),
+          vertex(cx(x1), cy(y1), rgba, 1, 1)};
+}
+
+// A horizontal line through the centres of row y from pixel x0 to x1.
+std::vector<Vertex> line(s32 x0, s32 x1, s32 y, const Paint& rgba) {
+  const f32 cy = (f32(y) + 0.5f) / H * 2 - 1;
+  return {vertex(f32(x0) / W * 2 - 1, cy, rgba), vertex(f32(x1) / W * 2 - 1, cy, rgba)};
+}
+
+class PrimitiveDrawTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    nativeSetManualClock(true, 1000000000u);
+    nativeStepClock(1000000000u);
+    if (!nativeIsMainThreadRegistered()) {
+      nativeRegisterMainThread();
+      registered = true;
+    }
+    main = new sMain;
+    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
+    main->signalFrame();
+    main->update();
+    SceneFixture::SetUp();
+    if (IsSkipped()) return;
+    MfxBuilder b;
+    std::string error;
+    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
+    file = b.build();
+    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
+    shader = new sShader;
+    ASSERT_TRUE(shader->setup(&package));
+    units = new sUnit;
+    camera = new sCamera;
+    scene = new sScene;
+    tags.resize(4096);
+    colour = new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr);
+    target = new nDraw::FrameBuffer(colour, nullptr, 0, 0);
+    static const u8 kBlue[16] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    texture = new nDraw::Texture(2, 2, 1, 1, 0, kBlue);
+    primitive = new sPrimitive;
+    primitive->setFrameSliceNum(2);
+  }
+  void TearDown() override {
+    delete primitive;
+    glUseProgram(0);
+    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{target, colour, texture})
+      if (r) r->release();
+    SceneFixture::TearDown();
+    resetGLState();
+    delete main;
+    if (registered) nativeUnregisterMainThread();
+    nativeSetManualClock(false);
+  }
+
+  void add(cDraw* slice, const std::vector<Vertex>& v, u32 type, u32 key, u32 blendCode, u32 textureIndex = 0) {
+    cPrim* prim = primitive->getPrim(slice, 4, 0);
+    ASSERT_NE(prim, nullptr);
+    const u64 state = (u64(blendCode) << 5) | (u64(textureIndex) << 16);
+    ASSERT_EQ(prim->addPacket(v.data(), u32(v.size() * sizeof(Vertex)), state, type, s32(key), u32(v.size()), 0), 0u);
+  }
+
+  // The scene: a far alpha sprite from slice 1 under a near additive one
+  // from slice 0; a textured sprite; two strips and two lines, each pair in
+  // one batch.
+  void recordScene() {
+    render->beginFrame();
+    draw.begin(tags.data(), u32(tags.size()));
+    draw.setViewMask(1);
+    setWholeTarget(draw, target, W, H);
+    const f32 black[4] = {0, 0, 0, 1};
+    ASSERT_TRUE(draw.clear(1, black, 0, 1.0f));
+    primitive->beginFrame();
+    draw.split(slices, 2);
+    ASSERT_EQ(primitive->beginDraw(&draw, slices, 2), 0u);
+    const Paint red{1, 0, 0, 192}, green{0, 1, 0, 192}, white{1, 1, 1, 255}, yellow{1, 1, 0, 255}, cyan{0, 1, 1, 255};
+    add(&slices[0], quad(0, 0, 6, 6, green), 3, 100, 0);     // near, additive
+    add(&slices[1], quad(0, 0, 4, 4, red), 3, 30000, 1);     // far, alpha
+    const u32 index = primitive->getRecorder(0)->getTexHandle().getIndex(
+        cPrimTexRecord{{cPrimTexRecord::KIND_DEVICE, u64(reinterpret_cast<uintptr_t>(texture)), 0, 0, 0}});
+    ASSERT_NE(index, 0u);
+    add(&slices[0], quad(10, 0, 14, 4, white), 3, 200, 1, index);
+    add(&slices[1], quad(0, 8, 3, 11, yellow), 3, 300, 1);
+    add(&slices[1], quad(5, 8, 8, 11, yellow), 3, 300, 1);
+    // Without blending: the hidden joint must not show by its alpha alone.
+    add(&slices[0], line(1, 6, 13, cyan), 0, 400, 2);
+    add(&slices[0], line(9, 14, 13, cyan), 0, 400, 2);
+    ASSERT_EQ(primitive->endDraw(&draw, slices, 2), 0u);
+    draw.merge(slices, 2);
+  }
+  void run() {
+    const u32 n = draw.end();
+    render->update();  // the frame's vertices and indices go to GL
+    render->getRing().drain();
+    executor.begin(H, W);
+    for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
+  }
+  void expectPixel(s32 x, s32 y, u8 r, u8 g, u8 b) {
+    u8 p[4];
+    readPixel(x, y, p);
+    EXPECT_TRUE(pixelNear(p, r, g, b, p[3], 3))
+        << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << ", expected "
+        << int(r) << " " << int(g) << " " << int(b);
+  }
+  static u8 level(f32 v) { return u8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+  sMain* main = nullptr;
+  bool registered = false;
+  sPrimitive* primitive = nullptr;
+  nDraw::Texture* colour = nullptr;
+  nDraw::FrameBuffer* target = nullptr;
+  nDraw::Texture* texture = nullptr;
+  cDraw slices[2];
+  cDrawExecutor executor;
+};
+
+TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive) {
+  for (bool parallel : {true, false}) {
+    SCOPED_TRACE(parallel);
+    primitive->setParallelEmit(parallel);
+    recordScene();
+    if (HasFatalFailure()) return;
+    run();
+    const f32 a = alphaOf(192);
+    // Red over black with alpha, then green added with its alpha.
+    expectPixel(1, 1, level(a), level(a), 0);
+    expectPixel(5, 5, 0, level(a), 0);  // the additive sprite alone
+    expectPixel(12, 2, 0, 0, 255);   // the texture's blue times white
+    expectPixel(1, 9, 255, 255, 0);  // both strips of one batch
+    expectPixel(6, 9, 255, 255, 0);
+    expectPixel(4, 9, 0, 0, 0);      // nothing joins them
+    expectPixel(3, 13, 0, 255, 255); // both lines of one batch
+    expectPixel(11, 13, 0, 255, 255);
+    expectPixel(7, 13, 0, 0, 0);     // nor these
+    expectPixel(8, 13, 0, 0, 0);
+    expectPixel(15, 15, 0, 0, 0);
+  }
+}
+
+}  // namespace

@@ -34,6 +34,12 @@ class KxStream : public KxObject {
   virtual u32 seek(s32, u32) { return 0; }                        // slot 19
   // Seeks when seekable, else reads and drops the bytes in 1,024-byte pieces.
   virtual void skip(s32 count);                                   // slot 20
+
+  // The bytes from the position to the end; 0 when the position is past it.
+  u32 getRemaining() const {
+    const u32 size = getSize(), position = getPosition();
+    return size > position ? size - position : 0;
+  }
 };
 
 // A stream over an open KxFile that the caller owns: it never opens or deletes it.

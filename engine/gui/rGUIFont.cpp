@@ -114,9 +114,7 @@ bool rGUIFont::makePagePath(char* out, u32 size, const char* name, u32 page, u32
 bool rGUIFont::load(KxStream* stream) {
   if (!stream || !stream->isReadable()) return false;
   clear();
-  const u32 start = stream->getPosition();
-  const u32 streamSize = stream->getSize();
-  u64 remaining = streamSize > start ? streamSize - start : 0;
+  u64 remaining = stream->getRemaining();
   KxStreamReader reader(stream, 4096);
 
   u8 h[HEADER_SIZE];

@@ -38,9 +38,7 @@ u32 rGUIIconInfo::getEntryNum() const {
 bool rGUIIconInfo::load(KxStream* stream) {
   if (!stream || !stream->isReadable()) return false;
   clear();
-  const u32 start = stream->getPosition();
-  const u32 streamSize = stream->getSize();
-  u64 remaining = streamSize > start ? streamSize - start : 0;
+  u64 remaining = stream->getRemaining();
   KxStreamReader reader(stream, 4096);
 
   u8 h[12];

@@ -121,9 +121,7 @@ bool rGUIMessage::load(KxStream* stream) {
   // Everything the header announces must be in the stream before anything is
   // allocated; sums are 64-bit, so a length of 0xFFFFFFFF cannot wrap. Each
   // message needs at least its NUL.
-  const u32 size = stream->getSize();
-  const u32 position = stream->getPosition();
-  const u64 left = position <= size ? u64(size - position) : 0;
+  const u64 left = stream->getRemaining();
   const u64 labelPart = labels ? u64(labels) * LABEL_SIZE + BUCKET_COUNT * 8 : 0;
   const u64 needed = u64(nameLength) + 1 + labelPart + labelTextSize + messageTextSize;
   if (needed > left || messages > messageTextSize) return false;

@@ -43,20 +43,6 @@ u32 conditionIndex(const nShaderPackage::Condition& c) {
   return u32((c.word >> 32) & 0xffff) + u32((c.word >> 48) & 0x7fff);
 }
 
-template <class T>
-bool compare(u32 operation, T value, T constant) {
-  switch (operation) {
-    case 0: return value != T(0);
-    case 1: return value == constant;
-    case 2: return value != constant;
-    case 3: return value > constant;
-    case 4: return value >= constant;
-    case 5: return value < constant;
-    case 6: return value <= constant;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 Program::Program(u32 techniqueSet, u32 technique, u32 variantCount)
@@ -338,12 +324,12 @@ u32 Program::getSelector(const u64* slots) const {
       f32 value, constant;
       std::memcpy(&value, data + u64(at) * 4, 4);
       std::memcpy(&constant, &c.constant, 4);
-      holds = compare(c.getOperation(), value, constant);
+      holds = nShaderPackage::Condition::holds(c.getOperation(), value, constant);
     } else {
       s32 value, constant;
       std::memcpy(&value, data + u64(at) * 4, 4);
       std::memcpy(&constant, &c.constant, 4);
-      holds = compare(c.getOperation(), value, constant);
+      holds = nShaderPackage::Condition::holds(c.getOperation(), value, constant);
     }
     if (holds) selector |= 1u << i;
   }

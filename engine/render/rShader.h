@@ -169,6 +169,22 @@ struct Condition {
   const Node* expression;  // the condition as it stands in the fragment function
 
   u32 getOperation() const { return u32(word & 0xffff); }
+
+  // Whether a buffer value holds against the constant under an operation:
+  // 0 non-zero, 1 ==, 2 !=, 3 >, 4 >=, 5 <, 6 <=; any other never holds.
+  template <class T>
+  static bool holds(u32 operation, T value, T constant) {
+    switch (operation) {
+      case 0: return value != T(0);
+      case 1: return value == constant;
+      case 2: return value != constant;
+      case 3: return value > constant;
+      case 4: return value >= constant;
+      case 5: return value < constant;
+      case 6: return value <= constant;
+      default: return false;
+    }
+  }
 };
 static_assert(sizeof(Condition) == 24);
 

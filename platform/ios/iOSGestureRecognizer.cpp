@@ -463,17 +463,7 @@ void iOSGestureRecognizer::endTap(bool cancelled, f64 timestamp) {
     return;
   }
   if (mTrackedCount > 0) return;
-  if (mPeak != numberOfTouchesRequired || timestamp - mPressStart > TAP_MAX_PRESS) {
-    fail();
-    return;
-  }
-  if (mTapCount == 0) {
-    mSequenceX = mX;
-    mSequenceY = mY;
-  }
-  ++mTapCount;
-  mLastUp = timestamp;
-  if (mTapCount == numberOfTapsRequired) transition(RECOGNIZED);
+  if (countTap(timestamp) && mTapCount == numberOfTapsRequired) transition(RECOGNIZED);
 }
 
 void iOSGestureRecognizer::endLongPress(bool cancelled, f64 timestamp) {
@@ -490,10 +480,13 @@ void iOSGestureRecognizer::endLongPress(bool cancelled, f64 timestamp) {
     return;
   }
   if (mTrackedCount > 0) return;
-  // A tap before the press.
+  countTap(timestamp);  // a tap before the press
+}
+
+bool iOSGestureRecognizer::countTap(f64 timestamp) {
   if (mPeak != numberOfTouchesRequired || timestamp - mPressStart > TAP_MAX_PRESS) {
     fail();
-    return;
+    return false;
   }
   if (mTapCount == 0) {
     mSequenceX = mX;
@@ -501,6 +494,7 @@ void iOSGestureRecognizer::endLongPress(bool cancelled, f64 timestamp) {
   }
   ++mTapCount;
   mLastUp = timestamp;
+  return true;
 }
 
 // ---- pinch and rotation ----

@@ -147,6 +147,9 @@ class iOSGestureRecognizer {
   void onEnded(bool cancelled, f64 timestamp);
   void endTap(bool cancelled, f64 timestamp);
   void endLongPress(bool cancelled, f64 timestamp);
+  // The last finger of a tap lifted: counts the tap, or fails when it had the
+  // wrong fingers or was held too long. False when it failed.
+  bool countTap(f64 timestamp);
   // Pinch and rotation: the pair of touches followed and their value.
   void armPair(f64 timestamp);
   bool findPair(const Tracked** a, const Tracked** b) const;

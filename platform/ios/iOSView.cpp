@@ -85,15 +85,8 @@ iOSView::iOSView(f64 screenWidth, f64 screenHeight, f32 contentScale)
       mTripleTap(iOSGestureRecognizer::TAP, &iOSView::handleTripleTapFrom, this),
       mPinch(iOSGestureRecognizer::PINCH, &iOSView::handlePinchFrom, this),
       mPadTripleTap(iOSGestureRecognizer::TAP, &iOSView::handlePadTripleTapFrom, this) {
-  if (screenWidth > screenHeight) {
-    const f64 t = screenWidth;
-    screenWidth = screenHeight;
-    screenHeight = t;
-  }
-  mScreenWidth.store(screenWidth, std::memory_order_release);
-  mScreenHeight.store(screenHeight, std::memory_order_release);
   mContentScale.store(contentScale, std::memory_order_release);
-  updateViewRect();
+  setScreenBounds(screenWidth, screenHeight);  // no drawable yet: the bounds and the view rectangle only
   mpTouchEventBuffer = iOSTouchEventBuffer::create();
   createGestureRecognizer();
   // The virtual pad starts with every control disabled and no owners.

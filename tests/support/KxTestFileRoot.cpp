@@ -49,8 +49,10 @@ bool KxTestFileRoot::write(const std::string& relative, const std::string& bytes
   return bool(out);
 }
 
-std::string KxTestFileRoot::read(const std::string& relative) const {
-  std::ifstream in(at(relative), std::ios::binary);
+std::string KxTestFileRoot::read(const std::string& relative) const { return readFile(at(relative)); }
+
+std::string KxTestFileRoot::readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

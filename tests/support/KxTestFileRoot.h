@@ -17,6 +17,8 @@ class KxTestFileRoot {
   bool write(const std::string& relative, const std::string& bytes) const;
   // The bytes of a file below the root; empty when it cannot be read.
   std::string read(const std::string& relative) const;
+  // The bytes of any file; empty when it cannot be read.
+  static std::string readFile(const std::string& path);
   bool makeFolder(const std::string& relative) const;
 
  private:

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KxFile.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/render/cGLDevice.h"
@@ -25,21 +24,13 @@
 #include "game/framework/sAppFilter.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/KxAppScope.h"
+#include "tests/support/KxTestFileRoot.h"
 #include "tools/bundle/KxDefaultTextures.h"
 #include "tools/bundle/KxSampleFont.h"
 #include "tools/bundle/KxSampleIcons.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::string bytes;
-  KxFile file;
-  if (!file.open(path.c_str(), KxFile::READ)) return bytes;
-  bytes.assign(size_t(file.getSize()), '\0');
-  if (file.read(bytes.data(), u32(bytes.size())) != bytes.size()) bytes.clear();
-  return bytes;
-}
 
 // The built bundle as the game reads it: its own resource manager over the
 // bundle folder, the render system and the render scene.
@@ -53,7 +44,8 @@ class SampleBundleFixture : public ::testing::Test {
     render = new sRender;
     scene = new sScene;  // it requests the default cube map from the bundle
     std::string error;
-    ASSERT_TRUE(kxParseTextureList(readFile(KX_DATA_FOLDER "/textures.txt"), &textures, &error)) << error;
+    const std::string list = KxTestFileRoot::readFile(KX_DATA_FOLDER "/textures.txt");
+    ASSERT_TRUE(kxParseTextureList(list, &textures, &error)) << error;
   }
   void TearDown() override {
     delete scene;
@@ -249,7 +241,8 @@ TEST_F(SampleBundleFixture, TheShaderSystemSetsUpFromTheBundlesPackage) {
   std::vector<u8> compiled;
   std::string error;
   ASSERT_TRUE(kxtools::shaderPackageBytes(&compiled, &error, KX_DATA_FOLDER "/shader")) << error;
-  const std::string file = readFile(std::string(KX_BUNDLE_FOLDER) + "/resource/" + kxtools::SHADER_PACKAGE_FILE);
+  const std::string file =
+      KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/resource/" + kxtools::SHADER_PACKAGE_FILE);
   EXPECT_EQ(file, std::string(compiled.begin(), compiled.end())) << "the bundle is older than data/shader";
 
   sShader shader(u8(0));

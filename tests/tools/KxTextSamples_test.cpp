@@ -8,28 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KxFile.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/rGUIStyle.h"
 #include "platform/ios/NativeBridge.h"
 #include "tests/support/KxChildProcess.h"
+#include "tests/support/KxTestFileRoot.h"
 #include "tools/bundle/KxLocalizedStringSample.h"
 #include "tools/bundle/KxMessageSample.h"
 #include "tools/bundle/KxStyleSample.h"
 
 namespace {
 
-std::string readSource(const char* name) {
-  const std::string path = std::string(KX_DATA_FOLDER) + "/" + name;
-  std::string bytes;
-  KxFile file;
-  if (!file.open(path.c_str(), KxFile::READ)) return bytes;
-  bytes.assign(size_t(file.getSize()), '\0');
-  if (file.read(bytes.data(), u32(bytes.size())) != bytes.size()) bytes.clear();
-  return bytes;
-}
+std::string readSource(const char* name) { return KxTestFileRoot::readFile(std::string(KX_DATA_FOLDER) + "/" + name); }
 
 class TextSampleBundle : public ::testing::Test {
  protected:

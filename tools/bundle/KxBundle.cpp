@@ -35,6 +35,17 @@ bool KxBundle::readSource(const std::string& relative, std::string* out) const {
   return true;
 }
 
+bool KxBundle::parseSource(const std::string& relative,
+                           const std::function<bool(const std::string& text, std::string* error)>& parse) const {
+  std::string text, error;
+  if (!readSource(relative, &text)) return false;
+  if (!parse(text, &error)) {
+    std::fprintf(stderr, "kx_bundle: %s/%s %s\n", mDataFolder.c_str(), relative.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::string KxBundle::getResourceFile(const KxDTI* type, const char* path) const {
   if (!mpResources) return {};
   // A placeholder is the resource as the manager names it, without its data;

@@ -4,6 +4,7 @@
 // resource manager will look for it. A resource's class decides the folder
 // ("resource", or "nativeIOS" for native classes) and the extension, so a
 // writer names a resource exactly as the game requests it.
+#include <functional>
 #include <string>
 
 #include "engine/core/KxTypes.h"
@@ -28,6 +29,10 @@ class KxBundle {
   // The bytes of a source file below the data folder; false (with a message)
   // when it cannot be read.
   bool readSource(const std::string& relative, std::string* out) const;
+  // Reads a source and hands its text to parse, which answers false with
+  // "line N: why" in its error; false (with the file named) when either fails.
+  bool parseSource(const std::string& relative,
+                   const std::function<bool(const std::string& text, std::string* error)>& parse) const;
   // The file the resource manager reads for a resource of this class and
   // path ("system\texture\NullWhite"); empty when the path is refused.
   std::string getResourceFile(const KxDTI* type, const char* path) const;

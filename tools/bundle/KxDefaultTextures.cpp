@@ -1,27 +1,16 @@
 #include "tools/bundle/KxDefaultTextures.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 #include "engine/render/rTexture.h"
 #include "tools/builders/KxTexBuilder.h"
 #include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxSourceLine.h"
 
 namespace {
 
 constexpr u8 kFormatRGBA8 = 1;  // the pixel-format row the engine's own RGBA8 textures use
 constexpr u32 kMaxEdge = 0x1fff;  // the header's 13-bit width and height
-
-bool readNumber(std::istringstream& in, u32 max, u32* out) {
-  std::string word;
-  if (!(in >> word)) return false;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || word[0] == '-' || v > max) return false;
-  *out = u32(v);
-  return true;
-}
 
 }  // namespace
 
@@ -44,20 +33,17 @@ bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* 
     std::istringstream in(line);
     KxDefaultTexture t;
     if (!(in >> t.path)) continue;  // blank or comment
-    auto fail = [&](const char* why) {
-      if (error) *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    };
+    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
     std::string kind, format;
     if (!(in >> kind) || (kind != "2d" && kind != "cube")) return fail("the kind is \"2d\" or \"cube\"");
     t.cube = kind == "cube";
-    if (!readNumber(in, kMaxEdge, &t.width) || !readNumber(in, kMaxEdge, &t.height) || !t.width || !t.height)
+    if (!kxReadSourceNumber(in, 1, kMaxEdge, &t.width) || !kxReadSourceNumber(in, 1, kMaxEdge, &t.height))
       return fail("width and height are 1-8191");
     if (t.cube && t.width != t.height) return fail("a cube's faces are square");
     if (!(in >> format) || format != "RGBA8") return fail("the format is \"RGBA8\"");
     for (u8& c : t.colour) {
       u32 v = 0;
-      if (!readNumber(in, 255, &v)) return fail("the colour is four channels of 0-255");
+      if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("the colour is four channels of 0-255");
       c = u8(v);
     }
     std::string extra;
@@ -68,13 +54,11 @@ bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* 
 }
 
 bool writeDefaultTextures(KxBundle& bundle) {
-  std::string text, error;
   std::vector<KxDefaultTexture> textures;
-  if (!bundle.readSource("textures.txt", &text)) return false;
-  if (!kxParseTextureList(text, &textures, &error)) {
-    std::fprintf(stderr, "kx_bundle: %s/textures.txt %s\n", bundle.getDataFolder().c_str(), error.c_str());
+  if (!bundle.parseSource("textures.txt", [&](const std::string& text, std::string* error) {
+        return kxParseTextureList(text, &textures, error);
+      }))
     return false;
-  }
   for (const KxDefaultTexture& t : textures)
     if (!bundle.writeResource(&rTexture::DTI, t.path.c_str(), t.build())) return false;
   return true;

@@ -1,9 +1,9 @@
 #include "tools/bundle/KxLocalizedStringSample.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxSourceLine.h"
 
 namespace {
 
@@ -47,10 +47,7 @@ bool kxParseLocalizedStrings(const std::string& text, std::vector<KxLocalizedStr
   std::istringstream lines(text);
   std::string line;
   for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const char* why) {
-      if (error) *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    };
+    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream in(line);
     std::string word, extra;
@@ -79,13 +76,11 @@ bool kxParseLocalizedStrings(const std::string& text, std::vector<KxLocalizedStr
 }
 
 bool writeSampleLocalizedStrings(KxBundle& bundle) {
-  std::string text, error;
   std::vector<KxLocalizedStringSample> tables;
-  if (!bundle.readSource("strings.txt", &text)) return false;
-  if (!kxParseLocalizedStrings(text, &tables, &error)) {
-    std::fprintf(stderr, "kx_bundle: %s/strings.txt %s\n", bundle.getDataFolder().c_str(), error.c_str());
+  if (!bundle.parseSource("strings.txt", [&](const std::string& text, std::string* error) {
+        return kxParseLocalizedStrings(text, &tables, error);
+      }))
     return false;
-  }
   for (const KxLocalizedStringSample& t : tables)
     if (!bundle.writeFile(t.getFileName(), t.build())) return false;
   return true;

@@ -6,6 +6,7 @@
 #include "engine/gui/rGUIMessage.h"
 #include "tools/builders/KxGmdBuilder.h"
 #include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxSourceLine.h"
 
 namespace {
 
@@ -53,10 +54,7 @@ bool kxParseMessageList(const std::string& text, std::vector<KxMessageSample>* o
   std::istringstream lines(text);
   std::string line;
   for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const char* why) {
-      if (error) *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    };
+    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
     std::istringstream in(line);
     std::string word;
     if (!(in >> word) || word[0] == '#') continue;  // blank or comment
@@ -78,13 +76,11 @@ bool kxParseMessageList(const std::string& text, std::vector<KxMessageSample>* o
 }
 
 bool writeSampleMessages(KxBundle& bundle) {
-  std::string text, error;
   std::vector<KxMessageSample> files;
-  if (!bundle.readSource("messages.txt", &text)) return false;
-  if (!kxParseMessageList(text, &files, &error)) {
-    std::fprintf(stderr, "kx_bundle: %s/messages.txt %s\n", bundle.getDataFolder().c_str(), error.c_str());
+  if (!bundle.parseSource("messages.txt", [&](const std::string& text, std::string* error) {
+        return kxParseMessageList(text, &files, error);
+      }))
     return false;
-  }
   for (const KxMessageSample& f : files) {
     const std::string bytes = f.build();
     if (bytes.empty()) {

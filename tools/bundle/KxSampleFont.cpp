@@ -10,18 +10,9 @@
 #include "engine/gui/rGUIFont.h"
 #include "engine/render/rTexture.h"
 #include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxSourceLine.h"
 
 namespace {
-
-bool readNumber(std::istringstream& in, u32 min, u32 max, u32* out) {
-  std::string word;
-  if (!(in >> word)) return false;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || word[0] == '-' || v < min || v > max) return false;
-  *out = u32(v);
-  return true;
-}
 
 // "A", "space" or "U+3042".
 bool readCode(const std::string& word, u32* code) {
@@ -55,10 +46,7 @@ bool kxParseFontSource(const std::string& text, KxGfdBuilder* out, std::string* 
   std::istringstream lines(text);
   std::string line;
   u32 number = 0;
-  auto fail = [&](const std::string& why) {
-    if (error) *error = "line " + std::to_string(number) + ": " + why;
-    return false;
-  };
+  auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
   KxGfdBuilder b;
   b.flags = rGUIFont::FLAG_INSERT_SPACE;  // every image has its gap in the page
   b.name.clear();
@@ -95,14 +83,14 @@ bool kxParseFontSource(const std::string& text, KxGfdBuilder* out, std::string* 
     if (key == "name") {
       if (!(in >> b.name)) return fail("the name is a resource path");
     } else if (key == "size") {
-      if (!readNumber(in, 1, 0xffff, &b.fontSize)) return fail("the size is 1-65535");
+      if (!kxReadSourceNumber(in, 1, 0xffff, &b.fontSize)) return fail("the size is 1-65535");
       sized = true;
     } else if (key == "ascent") {
-      if (!readNumber(in, 1, 255, &ascent)) return fail("the ascent is 1-255");
+      if (!kxReadSourceNumber(in, 1, 255, &ascent)) return fail("the ascent is 1-255");
     } else if (key == "descent") {
-      if (!readNumber(in, 0, 255, &descent)) return fail("the descent is 0-255");
+      if (!kxReadSourceNumber(in, 0, 255, &descent)) return fail("the descent is 0-255");
     } else if (key == "page") {
-      if (!readNumber(in, 8, 4096, &pageWidth) || !readNumber(in, 8, 4096, &pageHeight))
+      if (!kxReadSourceNumber(in, 8, 4096, &pageWidth) || !kxReadSourceNumber(in, 8, 4096, &pageHeight))
         return fail("a page is 8-4096 texels wide and high");
     } else {
       return fail("unknown setting \"" + key + "\"");
@@ -156,13 +144,11 @@ bool kxParseFontSource(const std::string& text, KxGfdBuilder* out, std::string* 
 }
 
 bool writeSampleFont(KxBundle& bundle) {
-  std::string text, error;
   KxGfdBuilder font;
-  if (!bundle.readSource("gui/font.txt", &text)) return false;
-  if (!kxParseFontSource(text, &font, &error)) {
-    std::fprintf(stderr, "kx_bundle: %s/gui/font.txt %s\n", bundle.getDataFolder().c_str(), error.c_str());
+  if (!bundle.parseSource("gui/font.txt", [&](const std::string& text, std::string* error) {
+        return kxParseFontSource(text, &font, error);
+      }))
     return false;
-  }
   for (const auto& [path, bytes] : font.buildPages())
     if (!bundle.writeResource(&rTexture::DTI, path.c_str(), bytes)) return false;
   const std::string bytes = font.build();

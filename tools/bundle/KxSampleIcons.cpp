@@ -6,6 +6,7 @@
 
 #include "engine/gui/rGUIIconInfo.h"
 #include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxSourceLine.h"
 
 bool kxParseIconList(const std::string& text, KxGiiBuilder* out, std::string* error) {
   std::istringstream lines(text);
@@ -16,10 +17,7 @@ bool kxParseIconList(const std::string& text, KxGiiBuilder* out, std::string* er
     std::istringstream in(line);
     std::string name, word, extra;
     if (!(in >> name)) continue;
-    auto fail = [&](const char* why) {
-      if (error) *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    };
+    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
     if (!(in >> word)) return fail("an icon is a name and a code");
     const bool hex = word.size() > 2 && (word[0] == 'U' || word[0] == 'u') && word[1] == '+';
     char* end = nullptr;
@@ -35,13 +33,11 @@ bool kxParseIconList(const std::string& text, KxGiiBuilder* out, std::string* er
 }
 
 bool writeSampleIcons(KxBundle& bundle) {
-  std::string text, error;
   KxGiiBuilder icons;
-  if (!bundle.readSource("gui/icons.txt", &text)) return false;
-  if (!kxParseIconList(text, &icons, &error)) {
-    std::fprintf(stderr, "kx_bundle: %s/gui/icons.txt %s\n", bundle.getDataFolder().c_str(), error.c_str());
+  if (!bundle.parseSource("gui/icons.txt", [&](const std::string& text, std::string* error) {
+        return kxParseIconList(text, &icons, error);
+      }))
     return false;
-  }
   const std::string bytes = icons.build();
   if (bytes.empty()) {
     std::fprintf(stderr, "kx_bundle: the icon table could not be made\n");

@@ -1,26 +1,11 @@
 #include "tools/bundle/KxStyleSample.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 #include "engine/gui/rGUIStyle.h"
 #include "tools/builders/KxGstBuilder.h"
 #include "tools/bundle/KxBundle.h"
-
-namespace {
-
-bool readNumber(std::istringstream& in, u32 min, u32 max, u32* out) {
-  std::string word;
-  if (!(in >> word)) return false;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || word[0] == '-' || v < min || v > max) return false;
-  *out = u32(v);
-  return true;
-}
-
-}  // namespace
+#include "tools/bundle/KxSourceLine.h"
 
 std::string KxStyleSample::build() const {
   KxGstBuilder b;
@@ -32,10 +17,7 @@ bool kxParseStyleList(const std::string& text, KxStyleSample* out, std::string* 
   std::istringstream lines(text);
   std::string line;
   for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const char* why) {
-      if (error) *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    };
+    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
     std::istringstream in(line);
     std::string word;
     if (!(in >> word) || word[0] == '#') continue;  // blank or comment
@@ -48,11 +30,11 @@ bool kxParseStyleList(const std::string& text, KxStyleSample* out, std::string* 
     if (out->path.empty()) return fail("a style before the \"file\" line");
     in.seekg(0);
     KxStyleSample::Style s;
-    if (!readNumber(in, 1, rGUIStyle::ID_LIMIT - 1, &s.id)) return fail("the id is 1-16777214");
+    if (!kxReadSourceNumber(in, 1, rGUIStyle::ID_LIMIT - 1, &s.id)) return fail("the id is 1-16777214");
     if (!(in >> s.name)) return fail("a style has a name");
     for (u8& c : s.colour) {
       u32 v = 0;
-      if (!readNumber(in, 0, 255, &v)) return fail("the colour is four channels of 0-255");
+      if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("the colour is four channels of 0-255");
       c = u8(v);
     }
     if (in >> extra) return fail("more fields than a style has");
@@ -66,12 +48,10 @@ bool kxParseStyleList(const std::string& text, KxStyleSample* out, std::string* 
 }
 
 bool writeSampleStyles(KxBundle& bundle) {
-  std::string text, error;
   KxStyleSample sample;
-  if (!bundle.readSource("styles.txt", &text)) return false;
-  if (!kxParseStyleList(text, &sample, &error)) {
-    std::fprintf(stderr, "kx_bundle: %s/styles.txt %s\n", bundle.getDataFolder().c_str(), error.c_str());
+  if (!bundle.parseSource("styles.txt", [&](const std::string& text, std::string* error) {
+        return kxParseStyleList(text, &sample, error);
+      }))
     return false;
-  }
   return bundle.writeResource(&rGUIStyle::DTI, sample.path.c_str(), sample.build());
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <tuple>
 
+#include "engine/render/rShader.h"
+
 namespace kxtools {
 
 using namespace kxtest;
@@ -1236,19 +1238,10 @@ bool FxCompiler::techniqueSet(const FxDecl& d, std::vector<MfxTechnique>* out) {
       const Object* buffer = mByIndex[c.buffer - 1];
       u32 bits = 0;
       if (c.offset < buffer->defaults.size()) std::memcpy(&bits, &buffer->defaults[c.offset], 4);
-      auto holds = [&](auto value, auto constant) {
-        switch (c.operation) {
-          case 0: return value != 0;
-          case 1: return value == constant;
-          case 2: return value != constant;
-          case 3: return value > constant;
-          case 4: return value >= constant;
-          case 5: return value < constant;
-          case 6: return value <= constant;
-        }
-        return false;
-      };
-      const bool h = c.asFloat ? holds(asFloat(bits), asFloat(c.constant)) : holds(s32(bits), s32(c.constant));
+      // The engine's own test, so the default is the variant a draw selects.
+      using Packaged = nShaderPackage::Condition;
+      const bool h = c.asFloat ? Packaged::holds(c.operation, asFloat(bits), asFloat(c.constant))
+                               : Packaged::holds(c.operation, s32(bits), s32(c.constant));
       if (h) defaultCombo |= 1u << k;
     }
     t.defaultVariant = defaultCombo;

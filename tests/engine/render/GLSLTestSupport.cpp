@@ -291,6 +291,18 @@ void setWholeTarget(cDraw& draw, nDraw::FrameBuffer* target, s32 w, s32 h) {
   draw.setCullMode(0);
 }
 
+void executeList(cDrawExecutor& executor, const cDraw::Tag* list, u32 n) {
+  for (u32 i = 0; i < n; ++i) {
+    const void* record = list[i].record;
+    if (cDraw::kindOf(record) == cDraw::KIND_BRANCH) {
+      const auto* branch = static_cast<const cDraw::BranchCommand*>(record);
+      executeList(executor, branch->tags, branch->count);
+    } else {
+      executor.execute(record);
+    }
+  }
+}
+
 MfxFunction passThroughVertex(const std::string& name, const std::string& semantic) {
   MfxFunction f;
   f.name = name;

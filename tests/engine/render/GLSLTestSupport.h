@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/render/cDraw.h"
+#include "engine/render/cDrawExecutor.h"
 #include "engine/render/rShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
@@ -71,6 +72,8 @@ class RecordingFixture : public ::testing::Test {
 // A plain pass over the whole of a w x h target: no blending, depth test
 // or culling.
 void setWholeTarget(cDraw& draw, nDraw::FrameBuffer* target, s32 w, s32 h);
+// Executes a recorded list on a test's own executor, branches in place.
+void executeList(cDrawExecutor& executor, const cDraw::Tag* list, u32 n);
 
 // Compiles both sources and links them; the log of the first failure.
 bool compileAndLink(const std::string& vertex, const std::string& fragment, std::string* log = nullptr);

@@ -232,23 +232,11 @@ class MaterialDrawTest : public SceneFixture {
     draw.endMaterial();
     draw.endBranch();
   }
-  // Executes the recorded list, branches in place.
-  void execute(const cDraw::Tag* list, u32 n) {
-    for (u32 i = 0; i < n; ++i) {
-      const void* record = list[i].record;
-      if (cDraw::kindOf(record) == cDraw::KIND_BRANCH) {
-        const auto* branch = static_cast<const cDraw::BranchCommand*>(record);
-        execute(branch->tags, branch->count);
-      } else {
-        executor.execute(record);
-      }
-    }
-  }
   void run() {
     const u32 n = draw.end();
     render->getRing().drain();
     executor.begin(H, W);
-    execute(draw.getTags(), n);
+    executeList(executor, draw.getTags(), n);
   }
   void expectPixel(s32 x, s32 y, const Colour& c) {
     u8 p[4];

@@ -216,23 +216,12 @@ class ShaderPackageDrawTest : public ::testing::Test {
     draw.clear(1, clear, 0, 1.0f);
     draw.setViewProjection(KxMatrix::IDENTITY, KxMatrix::IDENTITY, KxRect(0, 0, W, H), 1.0f);
   }
-  void execute(const cDraw::Tag* list, u32 n) {
-    for (u32 i = 0; i < n; ++i) {
-      const void* record = list[i].record;
-      if (cDraw::kindOf(record) == cDraw::KIND_BRANCH) {
-        const auto* branch = static_cast<const cDraw::BranchCommand*>(record);
-        execute(branch->tags, branch->count);
-      } else {
-        executor.execute(record);
-      }
-    }
-  }
   void run() {
     draw.endBranch();
     const u32 n = draw.end();
     render->getRing().drain();
     executor.begin(H, W);
-    execute(draw.getTags(), n);
+    executeList(executor, draw.getTags(), n);
     // The next row is the next frame: its constant blocks may lie where this
     // row's did, and an upload is skipped only within one frame.
     render->syncResources();

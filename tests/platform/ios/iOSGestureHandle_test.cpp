@@ -12,26 +12,12 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSView.h"
+#include "tests/platform/ios/GestureRecorder.h"
 
 namespace {
 
 using R = iOSGestureRecognizer;
-
-// Records every callback as a letter: b began, c changed, e ended, x cancelled.
-class Recorder : public NativeGesture {
- public:
-  using NativeGesture::NativeGesture;
-  void began(const Info* i) override { note('b', i); }
-  void moved(const Info* i) override { note('c', i); }
-  void ended(const Info* i) override { note('e', i); }
-  void cancelled(const Info* i) override { note('x', i); }
-  void note(char c, const Info* i) {
-    calls += c;
-    last = *i;
-  }
-  std::string calls;
-  Info last{};
-};
+using Recorder = kxtest::GestureRecorder;
 
 class iOSGestureHandleTest : public ::testing::Test {
  protected:

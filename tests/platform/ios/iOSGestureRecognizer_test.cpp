@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,25 @@ void addTapChain(Recognisers& g, bool reversed) {
   t1->requireGestureRecognizerToFail(t2);
 }
 
+// A touch sequence played on a fresh set of recognisers, and the log it
+// leaves once every wait has run out.
+struct GestureCase {
+  const char* name;
+  void (*gesture)(Recognisers&);
+  const char* log;
+};
+
+void expectLogs(void (*addSet)(Recognisers&), std::initializer_list<GestureCase> cases) {
+  for (const GestureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recognisers g;
+    addSet(g);
+    c.gesture(g);
+    g.runTo(g.now + 1.0);
+    EXPECT_EQ(g.log, c.log);
+  }
+}
+
 TEST(iOSGestureRecognizer, TapChainFiresOnlyTheSequenceThatHappened) {
   struct Case {
     const char* name;
@@ -146,12 +166,11 @@ TEST(iOSGestureRecognizer, SingleTapWaitsForTheDoubleTapToRunOut) {
 }
 
 TEST(iOSGestureRecognizer, TapsFailOnMovementHoldingSpacingAndFingers) {
-  struct Case {
-    const char* name;
-    void (*gesture)(Recognisers&);
-    const char* log;
+  const auto addSet = [](Recognisers& g) {
+    addTapChain(g, false);
+    g.add("F2", R::TAP)->numberOfTouchesRequired = 2;
   };
-  const Case cases[] = {
+  expectLogs(addSet, {
       {"moved beyond the limit",
        [](Recognisers& g) {
          g.down(1, 50, 50);
@@ -195,16 +214,7 @@ TEST(iOSGestureRecognizer, TapsFailOnMovementHoldingSpacingAndFingers) {
          g.cancel(1, 50, 50);
        },
        ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Recognisers g;
-    addTapChain(g, false);
-    g.add("F2", R::TAP)->numberOfTouchesRequired = 2;
-    c.gesture(g);
-    g.runTo(g.now + 1.0);
-    EXPECT_EQ(g.log, c.log);
-  }
+  });
 }
 
 // Gesture set 1: L1, L2 after L1, T3 after L2, T2 after T3, the pinch after T2.
@@ -225,12 +235,7 @@ void addDefaultSet(Recognisers& g) {
 }
 
 TEST(iOSGestureRecognizer, DefaultSetTellsPressesTapsAndPinchesApart) {
-  struct Case {
-    const char* name;
-    void (*gesture)(Recognisers&);
-    const char* log;
-  };
-  const Case cases[] = {
+  expectLogs(&addDefaultSet, {
       {"a held press",
        [](Recognisers& g) {
          g.down(1, 50, 50);
@@ -284,15 +289,7 @@ TEST(iOSGestureRecognizer, DefaultSetTellsPressesTapsAndPinchesApart) {
          g.up(1, 100, 100);
        },
        "Pb Pc Pe"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Recognisers g;
-    addDefaultSet(g);
-    c.gesture(g);
-    g.runTo(g.now + 1.0);
-    EXPECT_EQ(g.log, c.log);
-  }
+  });
 }
 
 TEST(iOSGestureRecognizer, SwipesNeedDistanceSpeedAndADirection) {

@@ -16,6 +16,7 @@
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGestureRecognizer.h"
 #include "platform/ios/iOSView.h"
+#include "tests/platform/ios/GestureRecorder.h"
 
 namespace {
 
@@ -28,21 +29,7 @@ constexpr u64 kTapPress = u64(R::TAP_MAX_PRESS * 1000);
 constexpr u64 kSwipeDuration = u64(R::SWIPE_MAX_DURATION * 1000);
 constexpr u64 kLongPress = 1000;  // the view's long presses
 
-// Records every callback as a letter: b began, c changed, e ended, x cancelled.
-class Recorder : public NativeGesture {
- public:
-  using NativeGesture::NativeGesture;
-  void began(const Info* i) override { note('b', i); }
-  void moved(const Info* i) override { note('c', i); }
-  void ended(const Info* i) override { note('e', i); }
-  void cancelled(const Info* i) override { note('x', i); }
-  void note(char c, const Info* i) {
-    calls += c;
-    last = *i;
-  }
-  std::string calls;
-  Info last{};
-};
+using Recorder = kxtest::GestureRecorder;
 
 class iOSTouchTrackerTest : public ::testing::Test {
  public:

@@ -1,0 +1,14 @@
+#pragma once
+// What the bundle's readable source lists read alike: their numbers, and the
+// "line N: why" a bad line is refused with.
+#include <istream>
+#include <string>
+
+#include "engine/core/KxTypes.h"
+
+// The next word as a decimal number from min to max; false for anything else
+// ("-1", "12x", a number out of range, no word).
+bool kxReadSourceNumber(std::istream& in, u32 min, u32 max, u32* out);
+// "line N: why" into error, when there is one. Always false, so that a parser
+// can return it.
+bool kxSourceLineError(std::string* error, u32 line, const std::string& why);

@@ -387,6 +387,25 @@ class KxProperty {
     call<void, A...>(mSetter, false, args...);
   }
 
+  // The erased member functions, for tables that call them on other objects
+  // of the owner's class: an accessor entry's setter, an event's action.
+  Method getSetterMethod() const { return isAccessor() ? mSetter : nullptr; }
+  Method getEventMethod() const {
+    return mType == KX_PROP_EVENT || mType == KX_PROP_EVENT32 || mType == KX_PROP_EVENT64 ? mGetter : nullptr;
+  }
+  u64 getEventArgument() const {
+    return mType == KX_PROP_EVENT || mType == KX_PROP_EVENT32 || mType == KX_PROP_EVENT64 ? mArgument : 0;
+  }
+  // Calls an erased member function on `target` with exactly the signature it
+  // was registered with; nothing without a target or a function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+  template <class... A>
+  static void callMethod(KxObject* target, Method m, A... args) {
+    if (target && m) (target->*reinterpret_cast<void (KxObject::*)(A...)>(m))(args...);
+  }
+#pragma GCC diagnostic pop
+
  private:
   friend class KxPropertyList;
   friend class KxPropertyPool;

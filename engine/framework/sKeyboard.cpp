@@ -3,6 +3,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/InputRepeat.h"
 #include "engine/framework/sMain.h"
+#include "platform/ios/NativeKeyboard.h"
 
 KX_DEFINE_DTI(sKeyboard, cSystem, 0);
 
@@ -24,7 +25,7 @@ void sKeyboard::registerProperties(KxPropertyList* list) {
 
 void sKeyboard::update() {
   mOld = mOn;
-  mOn = KeySet{};  // no key source on this platform
+  native::keyboard::getState(mOn.word);  // the keys held in the window
   for (u32 w = 0; w < WORDS; ++w) {
     mChg.word[w] = mOn.word[w] ^ mOld.word[w];
     mTrg.word[w] = mChg.word[w] & mOn.word[w];

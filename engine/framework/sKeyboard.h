@@ -1,6 +1,6 @@
 #pragma once
-// The keyboard system: the per-key state machine for 256 keys. This platform
-// has no source of key presses, so the state stays empty.
+// The keyboard system: the per-key state machine for 256 keys, fed each frame
+// with the keys held in the platform's window (none headless).
 #include <atomic>
 
 #include "engine/framework/cSystem.h"

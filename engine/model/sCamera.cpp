@@ -55,10 +55,11 @@ void sCamera::draw(cDraw* draw, void* primaryScene) {
     if (units) units->draw(draw);
     // The opaque layers may have drawn into the multisampled target: it is
     // resolved into the scene's own after the last of them, before the
-    // later layers draw there and anything samples it.
+    // later layers draw there and anything samples it. The samples are kept
+    // (no discard): the next viewport resolves the whole target again.
     draw->setLayer(nDraw::Scene::LAST_MULTISAMPLE_LAYER);
     draw->setPriority(LAST_PRIORITY);
-    nDraw::FrameBuffer* source = scene->resolve(draw, 1);
+    nDraw::FrameBuffer* source = scene->resolve(draw, 0);
     // The scene's colour goes to the target of the last layers through the
     // combined filter pass, or as a plain copy when filters are not combined.
     draw->setLayer(9);

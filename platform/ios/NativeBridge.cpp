@@ -26,10 +26,8 @@ std::atomic<u32> sGestureSet{1};
 std::atomic<s32> sViewWidth{320};
 std::atomic<s32> sViewHeight{480};
 std::atomic<f32> sContentScale{1.0f};
-std::atomic<bool> sIdleTimerEnabled{true};
 // The platform's half of the start-up has run.
 std::atomic<bool> sPlatformStarted{false};
-std::atomic<iOSSoundProcedure*> sSoundProcedure{nullptr};
 std::atomic<AlertResultHook> sAlertResultHook{nullptr};
 // Loaded once and kept for the process.
 std::atomic<iOSLocalizedStringTable*> sLocalizedStrings{nullptr};
@@ -157,15 +155,19 @@ void term() {
 void setAppProcedure(iOSAppProcedure* procedure) { iOSAppDelegate::setAppProcedure(procedure); }
 iOSAppProcedure* getAppProcedure() { return iOSAppDelegate::getAppProcedure(); }
 
-void setSoundProcedure(iOSSoundProcedure* procedure) { sSoundProcedure.store(procedure, std::memory_order_release); }
-iOSSoundProcedure* getSoundProcedure() { return sSoundProcedure.load(std::memory_order_acquire); }
+// The delegate's one slot, which it calls itself.
+void setSoundProcedure(iOSSoundProcedure* procedure) { iOSAppDelegate::setSoundProcedure(procedure); }
+iOSSoundProcedure* getSoundProcedure() { return iOSAppDelegate::getSoundProcedure(); }
 
 s32 getDeviceType() {
   iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
   return d ? d->getDeviceType() : 1;
 }
 
-const char* getVersion() { return KX_BUNDLE_SHORT_VERSION; }
+const char* getVersion() {
+  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+  return d ? d->getVersion() : "";
+}
 
 void setFrameInterval(u32 interval) {
   if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setFrameInterval(interval);
@@ -304,8 +306,16 @@ const char* getDeviceModel() {
   return model;
 }
 
-bool isIdleTimerEnabled() { return sIdleTimerEnabled.load(std::memory_order_acquire); }
-void setIdleTimerEnabled(bool on) { sIdleTimerEnabled.store(on, std::memory_order_release); }
+bool isIdleTimerEnabled() {
+  iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+  return !d || !d->isIdleTimerDisabled();
+}
+
+// The delegate keeps the flag; its window's main thread turns the screen
+// saver on or off at its next event pump, so the caller never waits.
+void setIdleTimerEnabled(bool on) {
+  if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setIdleTimerDisabled(!on);
+}
 
 bool shouldSilenceSecondaryAudio() { return false; }
 

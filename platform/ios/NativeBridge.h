@@ -29,7 +29,8 @@ iOSSoundProcedure* getSoundProcedure();
 
 // 1 phone, 2 high-density phone, 3 tablet, 4 high-density tablet, 5-7 simulators.
 s32 getDeviceType();
-// The bundle's short version, the project's version.
+// The delegate's version text: the bundle's short version (the project's
+// version) from its launch on; empty without a delegate.
 const char* getVersion();
 
 // The main view: its size in pixels (portrait-shaped) and its content scale.
@@ -100,8 +101,9 @@ const char* getCpuName();
 const char* getDeviceName();
 const char* getDeviceModel();
 
-// Whether the screen may dim and lock while the game runs. The window host
-// applies it (as its screen saver) at its next tick.
+// Whether the screen may dim and lock while the game runs: the delegate's
+// idle timer, which the window host applies (as its screen saver) at its
+// next tick. Without a delegate it stays enabled.
 bool isIdleTimerEnabled();
 void setIdleTimerEnabled(bool on);
 

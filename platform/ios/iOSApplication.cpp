@@ -52,9 +52,11 @@ void installSignals() {
 
 void printUsage(FILE* out, const char* program) {
   std::fprintf(out,
-               "usage: %s [--frames N] [--capture DIR] [--help]\n"
+               "usage: %s [--frames N] [--capture DIR] [--headless | --window] [--help]\n"
                "  --frames N     end the run after N display ticks\n"
                "  --capture DIR  capture every frame into DIR as numbered images\n"
+               "  --headless     run without a window, even when a display exists\n"
+               "  --window       open a window (the default when a display exists)\n"
                "  --help         print this and end\n",
                program);
 }
@@ -112,6 +114,9 @@ bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
       out->frames = n;
     } else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc && argv[i + 1][0]) {
       out->captureFolder = argv[++i];
+    } else if ((std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--window") == 0) &&
+               out->host == iOSWindow::HOST_AUTO) {
+      out->host = argv[i][2] == 'h' ? iOSWindow::HOST_HEADLESS : iOSWindow::HOST_WINDOW;
     } else {
       printUsage(stderr, argv[0]);
       return false;
@@ -132,10 +137,14 @@ void iOSRequestTermination() { sTerminate.store(true); }
 int iOSRunLoop(iOSAppDelegate* delegate, const iOSApplicationOptions& options, iOSDisplayTicker* ticker) {
   iOSDisplayTicker monotonic;
   if (!ticker) ticker = &monotonic;
+  iOSWindow* window = delegate->getMainWindow();
+  if (window) ticker->setLead(window->getTickLeadNs());
   delegate->applicationDidBecomeActive();
   s64 ticks = 0;
   ticker->start();
   for (;;) {
+    // The window's closing ends the run as a termination signal does.
+    if (window && !window->pumpEvents(delegate->getView(), delegate)) sTerminate.store(true);
     if (delegate->isQuitRequested()) {
       sTerminate.store(true);  // terminating: a signal now ends the process at once
       delegate->quitApp();
@@ -177,6 +186,7 @@ int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
                  delegateClassName ? delegateClassName : "(null)");
     return 1;
   }
+  delegate->setWindowHost(options.host);
   sTerminate.store(false);
   if (argv[0] && argv[0][0]) spProgram = argv[0];
   reportMissingData(spProgram);

@@ -1,10 +1,13 @@
 #pragma once
 // The application loop of the platform shell on Linux: creates the named
-// delegate, launches it, runs the display tick on the calling (main) thread
-// at 60 Hz divided by the frame interval, and ends on SIGINT, SIGTERM, the
-// option "--frames N" or the game thread's own end. A second signal while it
-// terminates ends the process at once.
+// delegate, launches it in a window (a desktop window when a display exists,
+// else headless; "--window" and "--headless" force one), runs the display
+// tick on the calling (main) thread at 60 Hz divided by the frame interval,
+// pumping the window's events before each tick, and ends on SIGINT, SIGTERM,
+// the window's closing, the option "--frames N" or the game thread's own
+// end. A second signal while it terminates ends the process at once.
 #include "engine/core/KxTypes.h"
+#include "platform/ios/iOSWindow.h"
 
 class iOSAppDelegate;
 class iOSDisplayTicker;
@@ -13,6 +16,7 @@ struct iOSApplicationOptions {
   s64 frames = -1;  // ticks to run before terminating; -1 runs until a signal
   const char* captureFolder = nullptr;  // "--capture DIR": capture every frame into DIR
   bool help = false;                     // "--help": print the usage and end
+  iOSWindow::Host host = iOSWindow::HOST_AUTO;  // "--headless" or "--window"
 };
 
 // Parses the program's options; false (with a message on standard error) on

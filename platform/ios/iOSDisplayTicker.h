@@ -1,7 +1,10 @@
 #pragma once
 // The display tick's pacing on the platform's main thread: the display
 // refreshes 60 times a second and the frame interval takes every n-th
-// refresh, as the display link does.
+// refresh, as the display link does. In a window whose swap waits for the
+// display's refresh, the ticker wakes a little before each deadline so that
+// the waiting swap, not the timer, places the frame on the refresh; a swap
+// that does not wait leaves the timer's pace.
 #include "engine/core/KxTypes.h"
 
 class iOSDisplayTicker {
@@ -17,9 +20,11 @@ class iOSDisplayTicker {
   // stalled) moves to now, so the missed ticks are dropped instead of
   // replayed in a burst.
   void advance(u32 frameInterval);
-  // Sleeps until the next tick is due; false when a signal cut it short.
-  bool sleep() { return sleepUntil(mDeadline); }
+  // Sleeps until the next tick is due, less the lead; false when a signal
+  // cut it short.
+  bool sleep() { return sleepUntil(mDeadline > mLead ? mDeadline - mLead : 0); }
   u64 getDeadline() const { return mDeadline; }
+  void setLead(u64 ns) { mLead = ns < REFRESH_NS ? ns : REFRESH_NS / 2; }
 
  protected:
   // The monotonic clock, in nanoseconds.
@@ -28,4 +33,5 @@ class iOSDisplayTicker {
 
  private:
   u64 mDeadline = 0;
+  u64 mLead = 0;
 };

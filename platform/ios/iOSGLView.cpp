@@ -1,87 +1,64 @@
 #include "platform/ios/iOSGLView.h"
 
 #include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-#include <cstdlib>
+#include <cmath>
+
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSHeadlessHost.h"
 
 std::atomic<iOSGLView*> iOSGLView::spView{nullptr};
 
-namespace {
-
-EGLDisplay openSurfacelessDisplay() {
-  // Mesa's surfaceless platform needs no window system and no device node.
-  auto getPlatformDisplay =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (getPlatformDisplay) {
-    EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (d != EGL_NO_DISPLAY) return d;
-  }
-  setenv("EGL_PLATFORM", "surfaceless", 0);
-  return eglGetDisplay(EGL_DEFAULT_DISPLAY);
-}
-
-}  // namespace
-
 iOSGLView::~iOSGLView() { destroy(); }
 
-bool iOSGLView::create(s32 width, s32 height) {
+bool iOSGLView::create(iOSWindow* window, s32 width, s32 height) {
   if (mContext) return true;
-  EGLDisplay display = openSurfacelessDisplay();
-  if (display == EGL_NO_DISPLAY) return false;
-  EGLint major = 0, minor = 0;
-  if (!eglInitialize(display, &major, &minor)) return false;
-  mDisplay = display;
-  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-    destroy();
-    return false;
-  }
-  const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
-  EGLConfig config = nullptr;
-  EGLint configCount = 0;
-  if (!eglChooseConfig(display, configAttribs, &config, 1, &configCount) || configCount < 1) config = nullptr;
-  // A 3.x context brings multisample storage and framebuffer blits; 2.0 is the least.
-  for (EGLint version : {3, 2}) {
-    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    if (context == EGL_NO_CONTEXT) continue;
-    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-      eglDestroyContext(display, context);
-      continue;
-    }
-    mContext = context;
-    mVersion = version;
-    break;
-  }
-  if (!mContext) {
-    destroy();
-    return false;
-  }
-  mWidth = width;
-  mHeight = height;
+  if (!window) return false;
+  s32 version = 0;
+  void* context = window->createContext(&version);
+  if (!context) return false;
+  mpWindow = window;
+  mContext = context;
+  mVersion = version;
+  mWidth.store(width, std::memory_order_release);
+  mHeight.store(height, std::memory_order_release);
   mPresentCount.store(0);
   spView.store(this, std::memory_order_release);
   return true;
 }
 
+bool iOSGLView::create(s32 width, s32 height) {
+  if (mContext) return true;
+  if (!mpOwnWindow) mpOwnWindow = iOSHeadlessHost::open();
+  if (create(mpOwnWindow, width, height)) return true;
+  delete mpOwnWindow;
+  mpOwnWindow = nullptr;
+  return false;
+}
+
 void iOSGLView::destroy() {
   iOSGLView* self = this;
   spView.compare_exchange_strong(self, nullptr);
-  if (mContext) {
-    eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(mDisplay, mContext);
-    mContext = nullptr;
-  }
-  // The display stays initialised for the process: a later view takes it up
-  // again, and Mesa's terminate leaves a driver block behind.
-  mDisplay = nullptr;
+  if (mContext) mpWindow->destroyContext(mContext);
+  mContext = nullptr;
+  mpWindow = nullptr;
+  delete mpOwnWindow;
+  mpOwnWindow = nullptr;
 }
+
+void iOSGLView::setDrawableSize(s32 width, s32 height) {
+  mWidth.store(width, std::memory_order_release);
+  mHeight.store(height, std::memory_order_release);
+}
+
+bool iOSGLView::setGLContext() { return mContext && mpWindow->makeCurrent(mContext); }
 
 bool iOSGLView::initBackbufferStorage() {
   if (!mContext) return false;
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, mWidth, mHeight);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, getWidth(), getHeight());
+  ++mStorageGeneration;
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -92,29 +69,54 @@ bool iOSGLView::readPixels(u8* out, s32 width, s32 height) {
   return glGetError() == GL_NO_ERROR;
 }
 
-void iOSGLView::flushBuffer() {
-  if (!mContext) return;
-  glFlush();
+bool iOSGLView::flushBuffer() {
+  if (!mContext) return false;
+  GLint renderbuffer = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+  iOSWindow::Frame frame;
+  frame.renderbuffer = u32(renderbuffer);
+  frame.generation = mStorageGeneration;
+  frame.width = getWidth();
+  frame.height = getHeight();
+  frame.orientation = native::getDeviceOrientation();
+  mpWindow->present(mContext, frame);
   mPresentCount.fetch_add(1, std::memory_order_acq_rel);
+  return true;
+}
+
+bool iOSGLView::screenToView(s32 orientation, f64 w, f64 h, f64 sx, f64 sy, f64* vx, f64* vy) {
+  f64 x, y;
+  switch (orientation) {
+    case 1: x = sx; y = sy; break;
+    case 2: x = w - sx; y = h - sy; break;
+    case 3: x = w - sy; y = sx; break;
+    case 4: x = sy; y = h - sx; break;
+    default: return false;
+  }
+  if (vx) *vx = x;
+  if (vy) *vy = y;
+  return true;
+}
+
+void iOSGLView::screenSize(s32 orientation, s32 width, s32 height, s32* sw, s32* sh) {
+  const bool landscape = orientation == 3 || orientation == 4;
+  if (sw) *sw = landscape ? height : width;
+  if (sh) *sh = landscape ? width : height;
 }
 
 bool iOSGLView::rotateToScreen(const u8* view, s32 width, s32 height, s32 orientation, u8* out, s32* outWidth,
                                s32* outHeight) {
   if (!view || !out || width <= 0 || height <= 0 || orientation < 1 || orientation > 4) return false;
-  const bool landscape = orientation >= 3;
-  const s32 sw = landscape ? height : width, sh = landscape ? width : height;
+  s32 sw = 0, sh = 0;
+  screenSize(orientation, width, height, &sw, &sh);
   const u32* in = reinterpret_cast<const u32*>(view);
   u32* o = reinterpret_cast<u32*>(out);
   for (s32 sy = 0; sy < sh; ++sy) {
     for (s32 sx = 0; sx < sw; ++sx) {
-      // Screen pixel (sx, sy) from the top left, and the view pixel it shows.
-      s32 vx = sx, vy = sy;
-      switch (orientation) {
-        case 2: vx = width - 1 - sx; vy = height - 1 - sy; break;
-        case 3: vx = width - 1 - sy; vy = sx; break;
-        case 4: vx = sy; vy = height - 1 - sx; break;
-        default: break;
-      }
+      // Screen pixel (sx, sy) from the top left, and the view pixel under its centre.
+      f64 fx = 0, fy = 0;
+      screenToView(orientation, width, height, sx + 0.5, sy + 0.5, &fx, &fy);
+      const s32 vx = s32(std::floor(fx)), vy = s32(std::floor(fy));
       o[size_t(sh - 1 - sy) * size_t(sw) + size_t(sx)] = in[size_t(height - 1 - vy) * size_t(width) + size_t(vx)];
     }
   }

@@ -1,9 +1,18 @@
 #include "platform/ios/iOSView.h"
 
+#include <GLES2/gl2.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/framework/iOSAppProcedure.h"
+#include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGestureHandle.h"
+#include "platform/ios/iOSWindow.h"
 
 std::atomic<iOSView*> iOSView::spMainView{nullptr};
 
@@ -15,18 +24,54 @@ std::mutex sQueueMutex;
 iOSGestureHandle* sQueueHead = nullptr;
 iOSView* sQueueView = nullptr;
 
-s32 truncateToS32(f64 v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 0x7fffffff;
-  if (v <= -2147483648.0) return s32(0x80000000u);
-  return s32(v);
-}
+using native::truncateToS32;
 
 u64 packPosition(f64 x, f64 y) {
   return u64(u32(truncateToS32(x))) | (u64(u32(truncateToS32(y))) << 32);
 }
 
 }  // namespace
+
+// ---- touch event ring ----
+
+iOSTouchEventBuffer* iOSTouchEventBuffer::create() {
+  auto* ring = static_cast<iOSTouchEventBuffer*>(std::malloc(sizeof(iOSTouchEventBuffer)));
+  if (!ring) return nullptr;
+  auto* entries = static_cast<iOSTouchEvent*>(std::calloc(CAPACITY, sizeof(iOSTouchEvent)));
+  if (!entries) {
+    std::free(ring);
+    return nullptr;
+  }
+  new (ring) iOSTouchEventBuffer{CAPACITY, {0}, entries, {0}, {0}};
+  return ring;
+}
+
+void iOSTouchEventBuffer::destroy(iOSTouchEventBuffer* ring) {
+  if (!ring) return;
+  std::free(ring->entries);
+  ring->~iOSTouchEventBuffer();
+  std::free(ring);
+}
+
+u32 iOSTouchEventBuffer::push(const iOSTouchEvent& entry) {
+  const bool full = count.load(std::memory_order_acquire) == capacity;
+  if (full) {
+    // The oldest entry gives way.
+    u32 r = readIndex.load(std::memory_order_acquire);
+    while (!readIndex.compare_exchange_weak(r, (r + 1) % capacity, std::memory_order_acq_rel)) {
+    }
+  }
+  u32 w = writeIndex.load(std::memory_order_acquire);
+  while (!writeIndex.compare_exchange_weak(w, (w + 1) % capacity, std::memory_order_acq_rel)) {
+  }
+  entries[(w + 1) % capacity] = entry;
+  if (!full) {
+    u32 n = count.load(std::memory_order_acquire);
+    while (!count.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) {
+    }
+  }
+  return count.load(std::memory_order_acquire);
+}
 
 std::recursive_mutex& iOSView::dispatchLock() {
   static std::recursive_mutex lock;
@@ -45,9 +90,11 @@ iOSView::iOSView(f64 screenWidth, f64 screenHeight, f32 contentScale)
     screenWidth = screenHeight;
     screenHeight = t;
   }
-  mScreenWidth = screenWidth;
-  mScreenHeight = screenHeight;
-  setContentScale(contentScale);
+  mScreenWidth.store(screenWidth, std::memory_order_release);
+  mScreenHeight.store(screenHeight, std::memory_order_release);
+  mContentScale.store(contentScale, std::memory_order_release);
+  updateViewRect();
+  mpTouchEventBuffer = iOSTouchEventBuffer::create();
   createGestureRecognizer();
   // The virtual pad starts with every control disabled and no owners.
   mGestureSet.store(0, std::memory_order_release);
@@ -60,7 +107,26 @@ iOSView::iOSView(f64 screenWidth, f64 screenHeight, f32 contentScale)
   if (spMainView.compare_exchange_strong(none, this, std::memory_order_acq_rel)) sQueueView = this;
 }
 
+iOSView* iOSView::initMainViewWithWindow(iOSWindow* window, f32 scale) {
+  if (!window) return nullptr;
+  auto* view = new iOSView(window->getScreenWidth(), window->getScreenHeight(), scale);
+  s32 width = 0, height = 0;
+  view->getViewSize(&width, &height);
+  if (!view->mGL.create(window, width, height)) {
+    delete view;
+    return nullptr;
+  }
+  return view;
+}
+
+void iOSView::cleanUp() {
+  iOSTouchEventBuffer::destroy(mpTouchEventBuffer);
+  mpTouchEventBuffer = nullptr;
+}
+
 iOSView::~iOSView() {
+  cleanUp();
+  mGL.destroy();
   std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
   iOSGestureHandle* pending = nullptr;
   {
@@ -94,10 +160,45 @@ void iOSView::getViewSize(s32* width, s32* height) const {
   if (height) *height = mHeight.load(std::memory_order_acquire);
 }
 
+void iOSView::updateViewRect() {
+  const f64 scale = f64(mContentScale.load(std::memory_order_acquire));
+  mWidth.store(truncateToS32(mScreenWidth.load(std::memory_order_acquire) * scale), std::memory_order_release);
+  mHeight.store(truncateToS32(mScreenHeight.load(std::memory_order_acquire) * scale), std::memory_order_release);
+}
+
 void iOSView::setContentScale(f32 scale) {
   mContentScale.store(scale, std::memory_order_release);
-  mWidth.store(truncateToS32(mScreenWidth * f64(scale)), std::memory_order_release);
-  mHeight.store(truncateToS32(mScreenHeight * f64(scale)), std::memory_order_release);
+  updateViewRect();
+  if (mGL.isCreated()) mResizePending.store(true, std::memory_order_release);
+}
+
+void iOSView::setScreenBounds(f64 width, f64 height) {
+  if (width > height) {
+    const f64 t = width;
+    width = height;
+    height = t;
+  }
+  mScreenWidth.store(width, std::memory_order_release);
+  mScreenHeight.store(height, std::memory_order_release);
+  updateViewRect();
+  if (mGL.isCreated()) setContentScaleMainThread();
+}
+
+// The renderer lets go of its display buffer, the drawable takes the new
+// size, and the renderer builds its buffer again from it.
+void iOSView::setContentScaleMainThread() {
+  mResizePending.store(false, std::memory_order_release);
+  if (!mGL.setGLContext()) return;
+  iOSAppProcedure* procedure = iOSAppDelegate::getAppProcedure();
+  if (procedure) procedure->willResizeDrawable();
+  s32 width = 0, height = 0;
+  getViewSize(&width, &height);
+  mGL.setDrawableSize(width, height);
+  // A render buffer still bound gets its storage again at the new size.
+  GLint bound = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+  if (bound != 0 && !mGL.initBackbufferStorage()) mResetRenderbufferStorage = false;
+  if (procedure) procedure->didResizeDrawable();
 }
 
 // ---- recognisers and gesture sets ----
@@ -240,6 +341,8 @@ void iOSView::runMainThreadWork() {
     h->release();
   }
   applyGestureSet(getGestureSet());
+  if (mResizePending.load(std::memory_order_acquire)) setContentScaleMainThread();
+  if (mAlertPending.load(std::memory_order_acquire)) openAlertMainThread();
 }
 
 void iOSView::registerGesture(iOSGestureHandle* handle) {
@@ -338,17 +441,86 @@ void iOSView::getTouchPosition(s32* x, s32* y) const {
   if (y) *y = s32(u32(p >> 32));
 }
 
+void iOSView::getDebugTouchPosition(s32* x, s32* y) const {
+  const u64 p = mDebugTouchPosition.load(std::memory_order_acquire);
+  if (x) *x = s32(u32(p));
+  if (y) *y = s32(u32(p >> 32));
+}
+
+// ---- keys ----
+
+void iOSView::setKey(u32 code, bool down) {
+  if (code >= 256) return;
+  const u32 bit = 1u << (code % 32);
+  if (down) {
+    mKeysDown[code / 32].fetch_or(bit, std::memory_order_acq_rel);
+    mKeysPressed[code / 32].fetch_or(bit, std::memory_order_acq_rel);
+  } else {
+    mKeysDown[code / 32].fetch_and(~bit, std::memory_order_acq_rel);
+  }
+}
+
+void iOSView::releaseKeys() {
+  for (std::atomic<u32>& w : mKeysDown) w.store(0, std::memory_order_release);
+}
+
+void iOSView::readKeys(u32 words[8]) {
+  for (u32 i = 0; i < 8; ++i)
+    words[i] = mKeysDown[i].load(std::memory_order_acquire) | mKeysPressed[i].exchange(0, std::memory_order_acq_rel);
+}
+
 // ---- touches ----
 
-void iOSView::touchesBegan(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_BEGAN, t, n); }
-void iOSView::touchesMoved(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_MOVED, t, n); }
-void iOSView::touchesEnded(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_ENDED, t, n); }
-void iOSView::touchesCancelled(const iOSTouch* t, u32 n) { dispatchTouches(PHASE_CANCELLED, t, n); }
+void iOSView::touchesBegan(const iOSTouch* t, u32 n, f64 ts) { dispatchTouches(PHASE_BEGAN, t, n, ts); }
+void iOSView::touchesMoved(const iOSTouch* t, u32 n, f64 ts) { dispatchTouches(PHASE_MOVED, t, n, ts); }
+void iOSView::touchesEnded(const iOSTouch* t, u32 n, f64 ts) { dispatchTouches(PHASE_ENDED, t, n, ts); }
+void iOSView::touchesCancelled(const iOSTouch* t, u32 n, f64 ts) { dispatchTouches(PHASE_CANCELLED, t, n, ts); }
 
-void iOSView::dispatchTouches(Phase phase, const iOSTouch* touches, u32 count) {
+// A time from before the latest event counts as the latest, so that the
+// recognisers' clock only runs forward.
+f64 iOSView::takeTime(f64 timestamp) {
+  if (timestamp == timestamp && timestamp > mNow) mNow = timestamp;
+  return mNow;
+}
+
+void iOSView::advanceTime(f64 timestamp) {
+  std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
+  runMainThreadWork();
+  const f64 now = takeTime(timestamp);
+  iOSGestureRecognizer* list[MAX_RECOGNIZERS];
+  const u32 n = mRecognizerCount;
+  for (u32 i = 0; i < n; ++i) list[i] = mRecognizer[i];
+  for (u32 i = 0; i < n; ++i) list[i]->advanceTime(now);
+}
+
+void iOSView::dispatchTouches(Phase phase, const iOSTouch* touches, u32 count, f64 timestamp) {
   std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
   runMainThreadWork();
   if (!touches || count == 0) return;
+  const f64 now = takeTime(timestamp);
+  // The recognisers see the touches before the view does, as on the phone;
+  // disabled ones ignore them. Their actions never change the list
+  // (registrations wait for the main-thread work), but a copy keeps the walk
+  // independent of them.
+  {
+    iOSGestureRecognizer* list[MAX_RECOGNIZERS];
+    const u32 n = mRecognizerCount;
+    for (u32 i = 0; i < n; ++i) list[i] = mRecognizer[i];
+    for (u32 i = 0; i < n; ++i) {
+      switch (phase) {
+        case PHASE_BEGAN: list[i]->touchesBegan(touches, count, now); break;
+        case PHASE_MOVED: list[i]->touchesMoved(touches, count, now); break;
+        case PHASE_ENDED: list[i]->touchesEnded(touches, count, now); break;
+        case PHASE_CANCELLED: list[i]->touchesCancelled(touches, count, now); break;
+      }
+    }
+  }
+  if (phase != PHASE_MOVED) {
+    f64 x, y;
+    convertTouch(touches[0], &x, &y);
+    mDebugTouchPosition.store(packPosition(x, y), std::memory_order_release);
+    mDebugTapState.store(phase == PHASE_BEGAN ? 0 : 4, std::memory_order_release);
+  }
   switch (mAppliedGestureSet) {
     case 3: {
       // Plain touch handles first, then the handles with a recogniser, so
@@ -489,18 +661,30 @@ void iOSView::handleLongDoubleTapFrom(void* view, iOSGestureRecognizer* r) {
   static_cast<iOSView*>(view)->handleLongPress(r, 2);
 }
 
-// Double and triple taps also feed the touch event ring on the platform; no
-// engine system reads that ring, so only the position is kept here.
-// The ring comes with the view's window host; until it is there the entry
-// has no reader and is dropped.
-void iOSView::pushTouchEvent(f64, f64, s32, s32) {}
+// Double and triple taps keep their position and go into the touch event
+// ring, unconverted; the tap state is left alone.
+void iOSView::pushTap(const iOSGestureRecognizer* r, s32 taps) {
+  storeRecognizerPosition(r);
+  const f64 scale = f64(getContentScale());
+  pushTouchEvent(r->getLocationX() * scale, r->getLocationY() * scale, 1, taps);
+}
+
+void iOSView::pushTouchEvent(f64 x, f64 y, s32 event, s32 taps) {
+  if (!mpTouchEventBuffer) return;
+  iOSTouchEvent entry{};
+  entry.x = f32(x);
+  entry.y = f32(y);
+  entry.event = event;
+  entry.taps = taps;
+  mpTouchEventBuffer->push(entry);
+}
 
 void iOSView::handleDoubleTapFrom(void* view, iOSGestureRecognizer* r) {
-  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->storeRecognizerPosition(r);
+  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->pushTap(r, 1);
 }
 
 void iOSView::handleTripleTapFrom(void* view, iOSGestureRecognizer* r) {
-  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->storeRecognizerPosition(r);
+  if (r->getState() == iOSGestureRecognizer::RECOGNIZED) static_cast<iOSView*>(view)->pushTap(r, 2);
 }
 
 void iOSView::handlePinchFrom(void* view, iOSGestureRecognizer* r) {
@@ -554,4 +738,40 @@ void iOSView::handlePadTripleTapFrom(void* view, iOSGestureRecognizer* r) {
   if (!iOSPadMode::handlePadTripleTapFrom(*r, *self)) return;
   const f64 scale = f64(self->getContentScale());
   self->pushTouchEvent(r->getLocationX() * scale, r->getLocationY() * scale, 1, 2);
+}
+
+// ---- alert ----
+
+void iOSView::openAlert(const char* caption, const char* message, s32 buttonType) {
+  {
+    std::lock_guard<std::mutex> guard(mAlertMutex);
+    std::snprintf(mAlertCaption, sizeof mAlertCaption, "%s", caption ? caption : "");
+    std::snprintf(mAlertMessage, sizeof mAlertMessage, "%s", message ? message : "");
+    mButtonType = buttonType;
+  }
+  mAlertPending.store(true, std::memory_order_release);
+}
+
+void iOSView::openAlertMainThread() {
+  static const iOSAlertButton kYes[] = {{"Yes", 0}};
+  static const iOSAlertButton kNoYes[] = {{"No", 2}, {"Yes", 1}};
+  static const iOSAlertButton kCancelYesNo[] = {{"Cancel", 3}, {"Yes", 1}, {"No", 2}};
+  char caption[sizeof mAlertCaption], message[sizeof mAlertMessage];
+  iOSAlert alert{caption, message, nullptr, 0};
+  {
+    std::lock_guard<std::mutex> guard(mAlertMutex);
+    if (!mAlertPending.exchange(false, std::memory_order_acq_rel)) return;
+    std::memcpy(caption, mAlertCaption, sizeof caption);
+    std::memcpy(message, mAlertMessage, sizeof message);
+    switch (mButtonType) {
+      case 0: alert.buttons = kYes; alert.buttonCount = 1; break;
+      case 1: alert.buttons = kNoYes; alert.buttonCount = 2; break;
+      case 2: alert.buttons = kCancelYesNo; alert.buttonCount = 3; break;
+      default: break;
+    }
+  }
+  if (iOSWindow* window = mGL.getWindow())
+    window->presentAlert(alert);
+  else
+    iOSWindow::answerAlert(alert);
 }

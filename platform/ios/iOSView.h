@@ -1,29 +1,61 @@
 #pragma once
-// The application's one view, headless: it receives touches and recognised
-// gestures on the platform's main thread and turns them into the small state
+// The application's one view: it owns the OpenGL ES context and the back
+// buffer's storage (its GL half) and receives every touch on the platform's
+// main thread, turning touches and recognised gestures into the small state
 // the engine's input systems read each frame: a single touch with a tap state
 // and a pinch step (gesture set 1), a virtual pad (set 2), or touch lists and
-// recogniser callbacks for the engine's gesture handles (set 3).
+// recogniser callbacks for the engine's gesture handles (set 3). It also
+// keeps the keys held in the window and the ring of double and triple taps.
 //
-// There is no touch screen here: an event source calls the touch and gesture
-// entry points on the main thread as the platform would (tests now, the
-// windowed shell later). Work that other threads hand to the main thread
-// (handle registration, a new gesture set) is run before every event.
+// The window it is shown in is its event source: it calls the touch entry
+// points on the main thread with each event's time, as the platform would,
+// and moves the time on once per display tick; the recognisers attached to
+// the view watch those touches and recognise the gestures. Tests call the
+// same entry points. Work that other threads hand to the main thread (handle
+// registration, a new gesture set, a content scale change, an alert) is run
+// before every event and at every display tick.
 #include <atomic>
 #include <mutex>
 
 #include "engine/core/KxTypes.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSGLView.h"
 #include "platform/ios/iOSGestureRecognizer.h"
 #include "platform/ios/iOSPadMode.h"
 
+class iOSAppDelegate;
 class iOSGestureHandle;
+class iOSWindow;
 
 // One platform touch of an event.
 struct iOSTouch {
   u64 hash;  // identifies the touch while the finger is down; not 0
   f64 x, y;  // location in the view, points
   s32 phase;  // 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
+};
+
+// An entry of the touch event ring: a recognised double or triple tap.
+struct iOSTouchEvent {
+  f32 x, y;   // location in portrait pixels, not turned to the game orientation
+  s32 event;  // always 1
+  s32 taps;   // 1 a double tap, 2 a triple tap
+};
+
+// The touch event ring: pushed on the main thread, read from any other, its
+// indices and count moved with compare-and-swap. The oldest entry gives way
+// when it is full.
+struct iOSTouchEventBuffer {
+  static constexpr u32 CAPACITY = 256;
+  u32 capacity;
+  std::atomic<u32> count;
+  iOSTouchEvent* entries;
+  std::atomic<u32> readIndex;
+  std::atomic<u32> writeIndex;
+
+  static iOSTouchEventBuffer* create();
+  static void destroy(iOSTouchEventBuffer* ring);
+  // Returns the count after the push.
+  u32 push(const iOSTouchEvent& entry);
 };
 
 class iOSView {
@@ -35,12 +67,31 @@ class iOSView {
   iOSView(const iOSView&) = delete;
   iOSView& operator=(const iOSView&) = delete;
 
+  // The main view on the window, with the context current on the calling
+  // (main) thread; null when the window gives no context.
+  static iOSView* initMainViewWithWindow(iOSWindow* window, f32 scale);
+
   static iOSView* getMainView() { return spMainView.load(std::memory_order_acquire); }
 
   // Pixels, portrait-shaped.
   void getViewSize(s32* width, s32* height) const;
   f32 getContentScale() const { return mContentScale.load(std::memory_order_acquire); }
+  f32 contentScale() const { return getContentScale(); }
+  // Any thread: the size follows at once; once the view draws, the drawable
+  // is resized on the main thread at its next work.
   void setContentScale(f32 scale);
+  // Main thread: the screen (the window) has new bounds in points; the
+  // drawable is resized through the same road as a content scale change.
+  void setScreenBounds(f64 width, f64 height);
+  bool isResetRenderbufferStorage() const { return mResetRenderbufferStorage; }
+
+  // ---- drawing, main thread ----
+  iOSGLView& getGLView() { return mGL; }
+  bool setGLContext() { return mGL.setGLContext(); }
+  bool initBackbufferStorage() { return mGL.initBackbufferStorage(); }
+  bool flushBuffer() { return mGL.flushBuffer(); }
+  // Before the view goes: frees the touch event ring.
+  void cleanUp();
 
   // 1 default, 2 pad, 3 user gestures; any other value disables every
   // recogniser and delivers no touches. Any thread: the recognisers follow
@@ -49,12 +100,25 @@ class iOSView {
   void setGestureSet(s32 set);
 
   // ---- event source, main thread ----
-  // Every touch of the event for this view, each with its own phase.
-  void touchesBegan(const iOSTouch* touches, u32 count);
-  void touchesMoved(const iOSTouch* touches, u32 count);
-  void touchesEnded(const iOSTouch* touches, u32 count);
-  void touchesCancelled(const iOSTouch* touches, u32 count);
-  // One physical gesture (or one phase of a continuous one) for the recognisers.
+  // Every touch of the event for this view, each with its own phase, at the
+  // event's time in seconds. The recognisers attached to the view watch the
+  // touches first, then the touches are dispatched by the gesture set.
+  // Without a time the event happens at the view's present time.
+  void touchesBegan(const iOSTouch* touches, u32 count, f64 timestamp);
+  void touchesMoved(const iOSTouch* touches, u32 count, f64 timestamp);
+  void touchesEnded(const iOSTouch* touches, u32 count, f64 timestamp);
+  void touchesCancelled(const iOSTouch* touches, u32 count, f64 timestamp);
+  void touchesBegan(const iOSTouch* touches, u32 count) { touchesBegan(touches, count, mNow); }
+  void touchesMoved(const iOSTouch* touches, u32 count) { touchesMoved(touches, count, mNow); }
+  void touchesEnded(const iOSTouch* touches, u32 count) { touchesEnded(touches, count, mNow); }
+  void touchesCancelled(const iOSTouch* touches, u32 count) { touchesCancelled(touches, count, mNow); }
+  // Time passes without touches (seconds, the clock of the touch events):
+  // the recognisers time out taps and begin held presses. The event source
+  // calls it once per display tick; the clock never runs back.
+  void advanceTime(f64 timestamp);
+  f64 getTime() const { return mNow; }
+  // One physical gesture (or one phase of a continuous one) that the event
+  // source classified itself, for the recognisers to take whole.
   void recognizeGesture(const iOSGestureRecognizer::Gesture& gesture);
   void tap(u32 taps, u32 touches, f64 x, f64 y);
   void longPress(u32 tapsBefore, s32 state, f64 x, f64 y);
@@ -66,6 +130,11 @@ class iOSView {
 
   // ---- state the engine reads, any thread ----
   void getTouchPosition(s32* x, s32* y) const;
+  // The first touch of every touch event, in every gesture set: 0 down, 4 up.
+  void getDebugTouchPosition(s32* x, s32* y) const;
+  s32 getDebugTapState() const { return mDebugTapState.load(std::memory_order_acquire); }
+  iOSTouchEventBuffer* getTouchEventBuffer() const { return mpTouchEventBuffer; }
+  f32 getPinchGestureScale() const { return mPinchScale; }
   s32 getTapState() const { return mTapState.load(std::memory_order_acquire); }
   f32 getPinchGestureScaleDiff() const { return mPinchScaleDiff.load(std::memory_order_acquire); }
   // True with a copy of the pad state while the gesture set is 2.
@@ -78,6 +147,28 @@ class iOSView {
   void convertViewPosition(f64 x, f64 y, f64* outX, f64* outY) const;
   // A touch's location in points, scaled and converted.
   void convertTouch(const iOSTouch& touch, f64* outX, f64* outY) const;
+
+  // ---- keys, main thread; read from any thread ----
+  // Key codes are USB HID usages (as the platform's keyboard reports them);
+  // codes from 256 on are not kept.
+  void setKey(u32 code, bool down);
+  void releaseKeys();
+  // The keys held now, and those pressed since the last read even if already
+  // released, so that a short press is seen by one frame.
+  void readKeys(u32 words[8]);
+
+  // ---- alert ----
+  // Any thread: copies both texts (at most 255 bytes each) and the button
+  // type (0 "Yes"; 1 "No", "Yes"; 2 "Cancel", "Yes", "No"; others none) and
+  // shows the alert on the main thread at its next work, without waiting.
+  // A newer alert before then takes the place of the older one.
+  void openAlert(const char* caption, const char* message, s32 buttonType);
+  // Main thread: shows the pending alert in the view's window.
+  void openAlertMainThread();
+
+  // The application delegate while the window exists (main thread).
+  iOSAppDelegate* getDeviceRotationDelegate() const { return mpDeviceRotationDelegate; }
+  void setDeviceRotationDelegate(iOSAppDelegate* delegate) { mpDeviceRotationDelegate = delegate; }
 
   // ---- gesture handles, main thread ----
   void registerGesture(iOSGestureHandle* handle);
@@ -101,7 +192,8 @@ class iOSView {
  private:
   enum Phase { PHASE_BEGAN, PHASE_MOVED, PHASE_ENDED, PHASE_CANCELLED };
 
-  void dispatchTouches(Phase phase, const iOSTouch* touches, u32 count);
+  void dispatchTouches(Phase phase, const iOSTouch* touches, u32 count, f64 timestamp);
+  f64 takeTime(f64 timestamp);
   void defaultTouches(Phase phase, const iOSTouch* touches, u32 count);
   void applyGestureSet(s32 set);
   void enableDefaultGesture(bool on);
@@ -123,15 +215,28 @@ class iOSView {
   // turned to the game orientation.
   void pushTouchEvent(f64 x, f64 y, s32 event, s32 taps);
   void handleLongPress(iOSGestureRecognizer* recognizer, s32 heldState);
+  void pushTap(const iOSGestureRecognizer* recognizer, s32 taps);
+  void setContentScaleMainThread();
+
+  void updateViewRect();
 
   // Portrait-shaped size in pixels.
   std::atomic<s32> mWidth{0};
   std::atomic<s32> mHeight{0};
-  f64 mScreenWidth, mScreenHeight;  // points
+  std::atomic<f64> mScreenWidth{0}, mScreenHeight{0};  // points, portrait-shaped
   std::atomic<f32> mContentScale{1.0f};
+  std::atomic<bool> mResizePending{false};
+  bool mResetRenderbufferStorage = true;
+  iOSGLView mGL;
 
   std::atomic<u64> mTouchPosition{0};  // x in the low 32 bits, y in the high
   std::atomic<s32> mTapState{4};
+  std::atomic<u64> mDebugTouchPosition{0};
+  std::atomic<s32> mDebugTapState{4};
+  iOSTouchEventBuffer* mpTouchEventBuffer = nullptr;
+  iOSAppDelegate* mpDeviceRotationDelegate = nullptr;
+  std::atomic<u32> mKeysDown[8] = {};
+  std::atomic<u32> mKeysPressed[8] = {};
   std::atomic<f32> mPinchScaleDiff{0.0f};
   f32 mPinchScale = 1.0f;
   f32 mPinchTouchDistance = 0.0f;
@@ -155,6 +260,15 @@ class iOSView {
   u32 mUserTouchCount = 0;
   iOSGestureHandle* mUserGesture[MAX_HANDLES] = {};
   u32 mUserGestureCount = 0;
+
+  f64 mNow = 0;  // main thread: the latest time of the touch events
+
+  // The pending alert, copied under its lock.
+  std::mutex mAlertMutex;
+  std::atomic<bool> mAlertPending{false};
+  s32 mButtonType = 0;
+  char mAlertCaption[256] = {};
+  char mAlertMessage[256] = {};
 
   std::atomic<s32> mGestureSet{0};
   s32 mAppliedGestureSet = 0;  // main thread: the set the recognisers follow

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/core/KxMemoryRoot.h"
+#include "engine/core/NativeFileSystem.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sCapture.h"
 #include "engine/framework/sMobileSkeletonMain.h"
@@ -25,20 +26,22 @@ namespace kxtest {
 // Ticks at least `minTicks` times and until image `image` of the folder's
 // first capture exists, then answers its bytes (empty when there is none).
 // `prepare` runs after the launch, before the first tick: the game thread
-// then waits and the capture has not started.
-inline std::string captureGameImage(u32 image, u32 minTicks, const std::function<void()>& prepare) {
+// then waits and the capture has not started. With a resource root (the
+// sample bundle) the game reads its data there and draws as it is set up;
+// without one there is no shader package, and the last layers draw into the
+// view itself, without a stencil buffer.
+inline std::string captureGameImage(u32 image, u32 minTicks, const std::function<void()>& prepare,
+                                    const char* resourceRoot = nullptr) {
   char folder[] = "/tmp/kw2captureXXXXXX";
   if (!mkdtemp(folder)) return {};
   sCapture::setStartupFolder(folder);
+  if (resourceRoot) nativeSetResourceRoot(resourceRoot);
   cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
   native::setAppProcedure(&procedure);
   initMemory();
   iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
   if (!d || !d->didFinishLaunching()) return {};
-  // There is no shader package here to draw the final copy from the back
-  // buffer's targets: without a stencil buffer the last layers draw into the
-  // view itself.
-  sRender::get()->setStencilBuffer(false);
+  if (!resourceRoot) sRender::get()->setStencilBuffer(false);
   if (prepare) prepare();
   char name[64];
   std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, image);

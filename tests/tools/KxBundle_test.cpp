@@ -10,9 +10,13 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/render/cGLDevice.h"
+#include "engine/render/cGLProgram.h"
 #include "engine/render/cGLTexture.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/render/nDrawProgram.h"
+#include "engine/render/rShader.h"
 #include "engine/render/rTexture.h"
+#include "engine/render/sShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
 #include "engine/gui/rGUIFont.h"
@@ -24,6 +28,7 @@
 #include "tools/bundle/KxDefaultTextures.h"
 #include "tools/bundle/KxSampleFont.h"
 #include "tools/bundle/KxSampleIcons.h"
+#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -234,6 +239,34 @@ TEST(KxSampleIcons, BadLinesAreRefusedWithTheirNumber) {
   ASSERT_EQ(icons.icons.size(), 2u);
   EXPECT_EQ(icons.icons[1].first, "star");
   EXPECT_EQ(icons.icons[1].second, 0xe001u);
+}
+
+// The shader system finds its package in the bundle as the game's start-up
+// makes it: through the resource manager, by its name. It is the package
+// data/shader compiles to, and the passes that bring the picture to the
+// screen are built.
+TEST_F(SampleBundleFixture, TheShaderSystemSetsUpFromTheBundlesPackage) {
+  std::vector<u8> compiled;
+  std::string error;
+  ASSERT_TRUE(kxtools::shaderPackageBytes(&compiled, &error, KX_DATA_FOLDER "/shader")) << error;
+  const std::string file = readFile(std::string(KX_BUNDLE_FOLDER) + "/resource/" + kxtools::SHADER_PACKAGE_FILE);
+  EXPECT_EQ(file, std::string(compiled.begin(), compiled.end())) << "the bundle is older than data/shader";
+
+  sShader shader(u8(0));
+  ASSERT_TRUE(shader.isReady()) << "no package at " << sShader::PACKAGE_PATH;
+  cResource* r = resources->requestResource(&rShader::DTI, sShader::PACKAGE_PATH, sResource::REQUEST_FIND);
+  ASSERT_NE(r, nullptr) << "the shader system did not take it from the resource manager";
+  r->release();
+  render->getRing().drain();  // the programs are compiled and linked there
+  for (const auto& [set, technique] : {std::pair{"TSystem", "Copy"}, std::pair{"TFilter", "Copy"},
+                                       std::pair{"TCombinedFilter", "Default"}, std::pair{"TMaterialNull", "Default"}}) {
+    const u32 handle = shader.getHandle(set);
+    const s32 index = handle ? shader.getTechniqueIndex(handle, technique) : -1;
+    ASSERT_GE(index, 0) << set << "/" << technique;
+    const nDraw::Program* program = shader.getProgram(handle, u32(index));
+    EXPECT_TRUE(program && program->getCurrentGLProgram() && program->getCurrentGLProgram()->isLinked())
+        << set << "/" << technique << " is not linked";
+  }
 }
 
 TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {

@@ -1,8 +1,10 @@
-// The bundle's message files and style: every listed message is found in the
-// built bundle by its label and index, every style by id and name; bad source
-// lines are refused with their number.
+// The bundle's message files, style and localised string tables: every listed
+// message is found in the built bundle by its label and index, every style by
+// id and name, every string through the bridge's lookup in its language; bad
+// source lines are refused with their number.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/rGUIStyle.h"
+#include "platform/ios/NativeBridge.h"
+#include "tests/support/KxChildProcess.h"
+#include "tools/bundle/KxLocalizedStringSample.h"
 #include "tools/bundle/KxMessageSample.h"
 #include "tools/bundle/KxStyleSample.h"
 
@@ -140,4 +145,61 @@ TEST(KxTextSamples, StyleListLinesAreReadOrRefusedWithTheirNumber) {
       EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
   }
+}
+
+// The bridge keeps the first table it loads for the process: one child a language.
+TEST(KxTextSamples, EveryLocalisedStringIsFoundInTheBundleInItsLanguage) {
+  std::vector<KxLocalizedStringSample> tables;
+  std::string error;
+  ASSERT_TRUE(kxParseLocalizedStrings(readSource("strings.txt"), &tables, &error)) << error;
+  ASSERT_FALSE(tables.empty());
+  for (const KxLocalizedStringSample& t : tables) {
+    SCOPED_TRACE(t.code);
+    ASSERT_FALSE(t.entries.empty());
+    KX_EXPECT_IN_CHILD({
+      const std::string locale = t.code + ".UTF-8";
+      setenv("LC_ALL", locale.c_str(), 1);
+      unsetenv("LANGUAGE");
+      nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+      for (const KxLocalizedStringSample::Entry& e : t.entries)
+        EXPECT_STREQ(native::getLocalizedString(e.key.c_str()), e.text.c_str()) << e.key;
+      EXPECT_STREQ(native::getLocalizedString("Not a key"), "Not a key");
+      nativeSetResourceRoot(nullptr);
+    });
+  }
+}
+
+TEST(KxTextSamples, LocalisedStringLinesAreReadOrRefusedWithTheirNumber) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"# c\ntable en\nA & B = <x> = y\n\ntable ja\nOK = OK", nullptr},
+      {"OK = OK", "line 1: an entry before"},
+      {"", "no \"table\" line"},
+      {"table pt", "line 1: the code"},
+      {"table en extra", "line 1: the table line"},
+      {"table en\ntable en", "line 2: a second table"},
+      {"table en\nOK=OK", "line 2: an entry is"},
+      {"table en\nOK = ", "line 2: neither key nor text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<KxLocalizedStringSample> tables;
+    std::string error;
+    EXPECT_EQ(kxParseLocalizedStrings(c.text, &tables, &error), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+  // The first " = " divides; the text keeps the rest, escaped in the table.
+  std::vector<KxLocalizedStringSample> tables;
+  ASSERT_TRUE(kxParseLocalizedStrings(cases[0].text, &tables, nullptr));
+  ASSERT_EQ(tables.size(), 2u);
+  ASSERT_EQ(tables[0].entries.size(), 1u);
+  EXPECT_EQ(tables[0].entries[0].key, "A & B");
+  EXPECT_EQ(tables[0].entries[0].text, "<x> = y");
+  EXPECT_NE(tables[0].build().find("<key>A &amp; B</key>"), std::string::npos);
+  EXPECT_EQ(tables[1].getFileName(), "iOSLocalizedString-ja.plist");
 }

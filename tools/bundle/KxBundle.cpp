@@ -53,6 +53,14 @@ bool KxBundle::writeResource(const KxDTI* type, const char* path, const void* by
     std::fprintf(stderr, "kx_bundle: no resource file for %s\n", path ? path : "(null)");
     return false;
   }
+  return writeBytes(file, bytes, size);
+}
+
+bool KxBundle::writeFile(const std::string& relative, const std::string& bytes) {
+  return writeBytes(mFolder + "/" + relative, bytes.data(), bytes.size());
+}
+
+bool KxBundle::writeBytes(const std::string& file, const void* bytes, size_t size) {
   KxFile out;
   if (size > 0xffffffffu || !out.open(file.c_str(), KxFile::WRITE) || out.write(bytes, u32(size)) != size) {
     std::fprintf(stderr, "kx_bundle: cannot write %s\n", file.c_str());

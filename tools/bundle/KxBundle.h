@@ -34,8 +34,12 @@ class KxBundle {
   // Writes that file (and its folders); false (with a message) on failure.
   bool writeResource(const KxDTI* type, const char* path, const std::string& bytes);
   bool writeResource(const KxDTI* type, const char* path, const void* bytes, size_t size);
+  // A file the platform reads by its own name, below the bundle folder.
+  bool writeFile(const std::string& relative, const std::string& bytes);
 
  private:
+  bool writeBytes(const std::string& file, const void* bytes, size_t size);
+
   std::string mDataFolder;
   std::string mFolder;
   sResource* mpResources = nullptr;
@@ -59,3 +63,5 @@ bool writeSampleStyles(KxBundle& bundle);
 bool writeSampleFont(KxBundle& bundle);
 // The icon table "gui\font\kw2icon" (data/gui/icons.txt).
 bool writeSampleIcons(KxBundle& bundle);
+// The localised string tables (data/strings.txt).
+bool writeSampleLocalizedStrings(KxBundle& bundle);

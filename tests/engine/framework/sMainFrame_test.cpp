@@ -241,10 +241,15 @@ TEST_F(sMainFrameTest, KeepsThePlatformFacts) {
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 480);
   EXPECT_EQ(sMain::get(), mpMain);
+  // Auto sleep is the application's idle timer.
+  iOSAppDelegate delegate;
+  iOSAppDelegate::setFrameworkAppDelegate(&delegate);
   mpMain->setAutoSleep(false);
   EXPECT_FALSE(mpMain->isAutoSleep());
+  EXPECT_TRUE(delegate.isIdleTimerDisabled());
   mpMain->setAutoSleep(true);
   EXPECT_TRUE(mpMain->isAutoSleep());
+  iOSAppDelegate::setFrameworkAppDelegate(nullptr);
 }
 
 TEST_F(sMainFrameTest, ListsItsFieldsAndActsThroughThem) {

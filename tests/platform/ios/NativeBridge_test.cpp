@@ -257,7 +257,14 @@ TEST(NativeBridge, CpuClockIsNotMeasured) {
   EXPECT_EQ(gPrinted, "We do not get cpu clock frequency on iOS6.\n");
 }
 
-TEST(NativeBridge, VersionIsTheProjectVersion) { EXPECT_STREQ(native::getVersion(), KX_PROJECT_VERSION); }
+// The launched delegate's text is the project's version (the delegate's tests).
+TEST(NativeBridge, VersionIsTheDelegatesText) {
+  EXPECT_STREQ(native::getVersion(), "") << "no delegate";
+  iOSAppDelegate delegate;
+  iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+  EXPECT_EQ(native::getVersion(), delegate.getVersion());
+  iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+}
 
 TEST(NativeBridge, EveryGestureSetReachesTheView) {
   iOSAppDelegate delegate;
@@ -332,10 +339,20 @@ TEST(NativeBridge, OrientationCallsReachTheDelegate) {
 }
 
 TEST(NativeBridge, HostFacts) {
-  EXPECT_TRUE(native::isIdleTimerEnabled()) << "the screen may dim until the game says otherwise";
+  // The idle timer is the delegate's.
   native::setIdleTimerEnabled(false);
-  EXPECT_FALSE(native::isIdleTimerEnabled());
-  native::setIdleTimerEnabled(true);
+  EXPECT_TRUE(native::isIdleTimerEnabled()) << "no delegate: nothing keeps the screen on";
+  {
+    iOSAppDelegate delegate;
+    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+    EXPECT_TRUE(native::isIdleTimerEnabled()) << "the screen may dim until the game says otherwise";
+    native::setIdleTimerEnabled(false);
+    EXPECT_TRUE(delegate.isIdleTimerDisabled());
+    EXPECT_FALSE(native::isIdleTimerEnabled());
+    native::setIdleTimerEnabled(true);
+    EXPECT_FALSE(delegate.isIdleTimerDisabled());
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+  }
 
   const s32 logical = native::getLogicalCpuCount();
   EXPECT_GE(logical, 1);

@@ -61,6 +61,10 @@ void orientationAfterLaunch(const char* delegateClass, s32 gameOrientation, s32 
   ASSERT_TRUE(app.launched);
   EXPECT_EQ(app.delegate->getGameOrientation(), gameOrientation);
   EXPECT_EQ(app.delegate->getDeviceOrientation(), deviceOrientation);
+  // The launch takes the bundle's version, which the bridge reads.
+  EXPECT_STREQ(app.delegate->getVersion(), KX_PROJECT_VERSION);
+  iOSAppDelegate::setFrameworkAppDelegate(app.delegate);
+  EXPECT_STREQ(native::getVersion(), KX_PROJECT_VERSION);
 }
 
 TEST(SkeletonAppDelegate, FixesTheGameToLandscape) {
@@ -128,6 +132,118 @@ void noTicksInBackground() {
 }
 
 TEST(iOSAppDelegate, BackgroundStopsTheTick) { KX_EXPECT_IN_CHILD(noTicksInBackground()); }
+
+TEST(iOSAppDelegate, DecidesTheDeviceTypeFromModelIdiomAndScale) {
+  struct Case {
+    const char* model;
+    s32 idiom;
+    f32 scale;
+    s32 type;
+  };
+  const Case cases[] = {
+      {"iPhone", 0, 1.0f, 1},           {"iPod touch", 0, 2.0f, 2},        {"iPad", 1, 1.0f, 3},
+      {"iPad", 1, 2.0f, 4},             {"iPhone Simulator", 0, 0.0f, 5},  {"iPhone Simulator", 0, 2.0f, 6},
+      {"iPhone Simulator", 0, 1.0f, 1}, {"iPad Simulator", 1, 2.0f, 7},    {"iPad Simulator", 1, 0.0f, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.model << " " << c.idiom << " " << c.scale);
+    EXPECT_EQ(iOSAppDelegate::decideDeviceType(c.model, c.idiom, c.scale), c.type);
+  }
+  // A phone renders at most at 2, a tablet at most at 1.
+  EXPECT_EQ(SkeletonAppDelegate::contentScaleFor(3.0f, 0), 2.0f);
+  EXPECT_EQ(SkeletonAppDelegate::contentScaleFor(2.0f, 1), 1.0f);
+  EXPECT_EQ(SkeletonAppDelegate::contentScaleFor(1.0f, 0), 1.0f);
+  EXPECT_EQ(SkeletonAppDelegate::contentScaleFor(1.0f, 1), 1.0f);
+}
+
+TEST(iOSAppDelegate, FollowsTheDeviceOnlyInOrientationsTheGameAccepts) {
+  iOSAppDelegate d;
+  d.setDeviceOrientation(3);
+  d.setGameOrientation(1);
+  d.rotateNotification(1);  // portrait: recorded, not taken
+  EXPECT_EQ(d.getRawDeviceOrientation(), 1);
+  EXPECT_EQ(d.getDeviceOrientation(), 3);
+  d.setGameOrientation(2);
+  d.rotateNotification(1);  // the same raw value again is no turn
+  EXPECT_EQ(d.getDeviceOrientation(), 3);
+  d.rotateNotification(4);
+  EXPECT_EQ(d.getDeviceOrientation(), 4);
+  d.rotateNotification(2);
+  EXPECT_EQ(d.getDeviceOrientation(), 2);
+  // With the notifications off nothing follows the device.
+  d.activateOrientationNotification(false);
+  d.rotateNotification(3);
+  EXPECT_EQ(d.getRawDeviceOrientation(), 2);
+  EXPECT_EQ(d.getDeviceOrientation(), 2);
+}
+
+// The procedures' slots, as letters in call order.
+std::string sCalls;
+
+class SlotProcedure : public cGameAppProcedure {
+ public:
+  using cGameAppProcedure::cGameAppProcedure;
+  void didEnterBackground() override { sCalls += "5"; }
+  void willEnterForeground() override { sCalls += "6"; }
+  void willResignActive() override { sCalls += "7"; }
+  void didBecomeActive() override { sCalls += "8"; }
+  void didReceiveMemoryWarning() override { sCalls += "9"; }
+};
+
+class SlotSound : public iOSSoundProcedure {
+ public:
+  void audioRouteChanged() override { sCalls += "s0"; }
+  void didEnterBackground() override { sCalls += "s1"; }
+  void headphonesChanged(bool connected) override { sCalls += connected ? "s2+" : "s2-"; }
+  void screenshotTaken(bool taken) override { sCalls += taken ? "s3" : "s3?"; }
+};
+
+void lifeCycleSlots() {
+  SlotProcedure procedure(&KxTestMainSystem::DTI, "KW2");
+  native::setAppProcedure(&procedure);
+  iOSAppDelegate d;
+  // Without a sound procedure the audio notifications reach nothing.
+  d.audioRouteChangeNotification(1, false, 1);
+  d.userTookScreenshot();
+  EXPECT_EQ(sCalls, "");
+  // The sound system registers through the bridge into the delegate's slot.
+  SlotSound sound;
+  native::setSoundProcedure(&sound);
+  EXPECT_EQ(iOSAppDelegate::getSoundProcedure(), &sound);
+
+  struct Case {
+    const char* name;
+    void (*run)(iOSAppDelegate&);
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"background", [](iOSAppDelegate& a) { a.applicationDidEnterBackground(); }, "s15"},
+      {"foreground", [](iOSAppDelegate& a) { a.applicationWillEnterForeground(); }, "6"},
+      {"resign active", [](iOSAppDelegate& a) { a.applicationWillResignActive(); }, "7"},
+      {"become active", [](iOSAppDelegate& a) { a.applicationDidBecomeActive(); }, "8"},
+      {"memory warning", [](iOSAppDelegate& a) { a.applicationDidReceiveMemoryWarning(); }, "9"},
+      {"screenshot", [](iOSAppDelegate& a) { a.userTookScreenshot(); }, "s3"},
+      {"route: the old device, not headphones, went",
+       [](iOSAppDelegate& a) { a.audioRouteChangeNotification(2, false, 0); }, "s0"},
+      {"route: headphones went", [](iOSAppDelegate& a) { a.audioRouteChangeNotification(2, true, 0); }, "s2-s0"},
+      {"route: two headphone outputs came",
+       [](iOSAppDelegate& a) { a.audioRouteChangeNotification(1, false, 2); }, "s2+s2+s0"},
+      {"route: another reason", [](iOSAppDelegate& a) { a.audioRouteChangeNotification(3, true, 1); }, "s0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sCalls.clear();
+    c.run(d);
+    EXPECT_EQ(sCalls, c.calls);
+  }
+  d.applicationDidEnterBackground();
+  EXPECT_TRUE(d.isInBackground());
+  d.applicationWillEnterForeground();
+  EXPECT_FALSE(d.isInBackground());
+  native::setSoundProcedure(nullptr);
+}
+
+TEST(iOSAppDelegate, LifeCycleEventsCallTheProceduresSlotsInOrder) { KX_EXPECT_IN_CHILD(lifeCycleSlots()); }
 
 // The game itself, captured: the camera clears to the capture's colour, the
 // ticks execute the frames, and the read-back turned to landscape reaches

@@ -75,10 +75,12 @@ TEST_F(iOSGestureHandleTest, RegistersOnTheMainThreadAfterCreation) {
 TEST_F(iOSGestureHandleTest, RawTouchHandlesGetEveryPhaseAndRecogniserHandlesOnlyTheirGesture) {
   Recorder* raw = make(native::GESTURE_TOUCH);
   Recorder* tap = make(native::GESTURE_TAP, 1, 1);
+  // The finger slides too far for a tap.
   const iOSTouch t = touch(0x1234567890ull, 10, 20, 0);
+  const iOSTouch slid = touch(0x1234567890ull, 60, 20, 1);
   mpView->touchesBegan(&t, 1);
-  mpView->touchesMoved(&t, 1);
-  mpView->touchesEnded(&t, 1);
+  mpView->touchesMoved(&slid, 1);
+  mpView->touchesEnded(&slid, 1);
   mpView->touchesCancelled(&t, 1);
   EXPECT_EQ(raw->calls, "bcex");
   EXPECT_EQ(raw->last.touches[0].touch_id, 0x34567890u) << "the low 32 bits of the hash";
@@ -248,8 +250,8 @@ TEST_F(iOSGestureHandleTest, SwipeDirectionsTurnWithTheDeviceOrientation) {
   delete right;
 }
 
-// The engine's set of gesture objects, each recogniser fed with the touches
-// before the view hands them to the handles, as the platform does.
+// The engine's set of gesture objects: the view feeds the touches to the
+// recognisers before it hands them to the handles, as the platform does.
 TEST_F(iOSGestureHandleTest, TouchesReachTheEngineObjectsThroughTheirRecognisers) {
   mDelegate.setDeviceOrientation(3);
   Recorder* raw = make(native::GESTURE_TOUCH);
@@ -264,22 +266,14 @@ TEST_F(iOSGestureHandleTest, TouchesReachTheEngineObjectsThroughTheirRecognisers
   f64 now = 10.0;
   auto feed = [&](s32 phase, u64 hash, f64 x, f64 y) {
     const iOSTouch t = touch(hash, x, y, phase);
-    for (Recorder* r : all) {
-      if (iOSGestureRecognizer* g = r->getHandle()->getRecognizer()) {
-        if (phase == 0) g->touchesBegan(&t, 1, now);
-        if (phase == 1) g->touchesMoved(&t, 1, now);
-        if (phase == 3) g->touchesEnded(&t, 1, now);
-      }
-    }
-    if (phase == 0) mpView->touchesBegan(&t, 1);
-    if (phase == 1) mpView->touchesMoved(&t, 1);
-    if (phase == 3) mpView->touchesEnded(&t, 1);
+    if (phase == 0) mpView->touchesBegan(&t, 1, now);
+    if (phase == 1) mpView->touchesMoved(&t, 1, now);
+    if (phase == 3) mpView->touchesEnded(&t, 1, now);
   };
   auto wait = [&](f64 seconds) {
     for (f64 end = now + seconds; now < end;) {
       now += 1.0 / 60.0;
-      for (Recorder* r : all)
-        if (iOSGestureRecognizer* g = r->getHandle()->getRecognizer()) g->advanceTime(now);
+      mpView->advanceTime(now);
     }
   };
   auto clear = [&] {

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
+#include "platform/ios/iOSWindow.h"
 
 namespace {
 
@@ -128,8 +131,9 @@ TEST_F(iOSViewTest, SingleTouchStateFollowsTheFirstTouchOfEachEvent) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.x);
-    // The event lists a second, later touch: only the first one counts.
-    const iOSTouch t[2] = {touch(1, s.x, s.y, 0), touch(2, 300, 300, 2)};
+    // The event lists a second, later touch: only the first one counts. It
+    // keeps its distance, so the two make no pinch.
+    const iOSTouch t[2] = {touch(1, s.x, s.y, 0), touch(2, s.x + 200, s.y + 200, 2)};
     switch (s.call) {
       case BEGAN: mpView->touchesBegan(t, 2); break;
       case MOVED: mpView->touchesMoved(t, 2); break;
@@ -201,6 +205,121 @@ TEST_F(iOSViewTest, PinchStepUsesTheStartDistanceOfAtLeastTwentyPoints) {
   // A cancelled pinch leaves the tap state at 3.
   mpView->pinch(R::CANCELLED, 2.2f, 0.0f, &one, 1);
   EXPECT_EQ(native::getTapState(), 3);
+}
+
+// Double and triple taps go to the ring unturned; a full ring drops its
+// oldest entry, and a triple tap is no double tap as well.
+TEST_F(iOSViewTest, TheTapRingKeepsTheNewestTwoHundredFiftySixTaps) {
+  makeView(320, 480, 2.0f);
+  orient(3);
+  iOSTouchEventBuffer* ring = mpView->getTouchEventBuffer();
+  ASSERT_NE(ring, nullptr);
+  mpView->tap(3, 1, 10, 20);
+  ASSERT_EQ(ring->count.load(), 1u);
+  const iOSTouchEvent& first = ring->entries[ring->writeIndex.load()];
+  EXPECT_EQ(first.taps, 2);
+  EXPECT_EQ(first.event, 1);
+  EXPECT_EQ(first.x, 20.0f);  // points times the scale, not turned
+  EXPECT_EQ(first.y, 40.0f);
+  s32 x = 0, y = 0;
+  native::getTouchPosition(&x, &y);
+  EXPECT_EQ(x, 40);  // the touch position is turned: (y, W - x) in pixels
+  EXPECT_EQ(y, 620);
+  EXPECT_EQ(native::getTapState(), 4) << "taps leave the tap state alone";
+
+  for (u32 i = 1; i < iOSTouchEventBuffer::CAPACITY; ++i) mpView->tap(2, 1, 1, 1);
+  EXPECT_EQ(ring->count.load(), iOSTouchEventBuffer::CAPACITY);
+  EXPECT_EQ(ring->readIndex.load(), 0u);
+  mpView->tap(2, 1, 1, 1);
+  EXPECT_EQ(ring->count.load(), iOSTouchEventBuffer::CAPACITY);
+  EXPECT_EQ(ring->readIndex.load(), 1u) << "the oldest entry gave way";
+  EXPECT_EQ(ring->entries[ring->writeIndex.load()].taps, 1);
+}
+
+// In pad mode the corner's triple tap, recognised from the view's touches,
+// goes to the ring as a triple tap; taps elsewhere do not.
+TEST_F(iOSViewTest, ThePadsCornerTripleTapGoesToTheRing) {
+  makeView(375, 667, 2.0f);
+  orient(3);
+  native::setGestureSet(2);
+  const iOSTouchEventBuffer* ring = mpView->getTouchEventBuffer();
+  f64 now = 1.0;
+  for (f64 x : {300.0, 337.5}) {  // game pixels (1259, 150), then the corner (1259, 75)
+    for (u32 i = 0; i < 3; ++i, now += 0.2) {
+      const iOSTouch t{9, x, 629.5, 0};
+      mpView->touchesBegan(&t, 1, now);
+      mpView->touchesEnded(&t, 1, now + 0.05);
+    }
+    mpView->advanceTime(now + 1.0);
+    now += 2.0;
+  }
+  ASSERT_EQ(ring->count.load(), 1u);
+  const iOSTouchEvent& e = ring->entries[ring->writeIndex.load()];
+  EXPECT_EQ(e.event, 1);
+  EXPECT_EQ(e.taps, 2);
+  EXPECT_EQ(e.x, 675.0f);
+  EXPECT_EQ(e.y, 1259.0f);
+}
+
+// The alert waits for the main thread; headless, the answer hook presses a
+// button, whose code reaches the bridge's alert-result hook.
+std::vector<std::string> gShown;
+s32 gPress = -1;
+std::vector<s32> gResults;
+
+TEST_F(iOSViewTest, AnAlertShowsOnTheMainThreadAndHandsItsButtonsCode) {
+  makeView();
+  iOSWindow::setAlertAnswer([](const iOSAlert& a) {
+    std::string shown = std::string(a.caption) + "/" + a.message + ":";
+    for (u32 i = 0; i < a.buttonCount; ++i)
+      shown += std::string(a.buttons[i].title) + "=" + std::to_string(a.buttons[i].code) + " ";
+    gShown.push_back(shown);
+    return gPress;
+  });
+  native::setAlertResultHook([](s32 code) {
+    gResults.push_back(code);
+    return code;
+  });
+  struct Case {
+    s32 type;
+    s32 press;
+    const char* shown;
+    std::vector<s32> results;
+  };
+  const Case cases[] = {
+      {0, 0, "Save/Done?:Yes=0 ", {0}},
+      {1, 0, "Save/Done?:No=2 Yes=1 ", {2}},
+      {1, 1, "Save/Done?:No=2 Yes=1 ", {1}},
+      {2, 0, "Save/Done?:Cancel=3 Yes=1 No=2 ", {3}},
+      {2, 2, "Save/Done?:Cancel=3 Yes=1 No=2 ", {2}},
+      {2, -1, "Save/Done?:Cancel=3 Yes=1 No=2 ", {}},  // nobody answers
+      {7, 0, "Save/Done?:", {}},                       // no buttons
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    gShown.clear();
+    gResults.clear();
+    gPress = c.press;
+    std::thread game([&] { mpView->openAlert("Save", "Done?", c.type); });
+    game.join();
+    EXPECT_TRUE(gShown.empty()) << "shown on the main thread only";
+    mpView->runMainThreadWork();
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_EQ(gShown[0], c.shown);
+    EXPECT_EQ(gResults, c.results);
+    mpView->runMainThreadWork();
+    EXPECT_EQ(gShown.size(), 1u) << "once";
+  }
+  // Texts are cut to 255 bytes.
+  gShown.clear();
+  gPress = -1;
+  const std::string longText(400, 'm');
+  mpView->openAlert(longText.c_str(), "", 0);
+  mpView->runMainThreadWork();
+  ASSERT_EQ(gShown.size(), 1u);
+  EXPECT_EQ(gShown[0], std::string(255, 'm') + "/:Yes=0 ");
+  iOSWindow::setAlertAnswer(nullptr);
+  native::setAlertResultHook(nullptr);
 }
 
 TEST_F(iOSViewTest, OnlyTheActiveSetReceivesTouches) {

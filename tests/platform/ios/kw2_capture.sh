@@ -1,9 +1,11 @@
 #!/bin/sh
 # Usage: kw2_capture.sh PROGRAM
 # A headless run with --capture writes numbered BMP images of its frames.
+# A second of ticks: a loaded machine may let the first ticks pass without a
+# new frame while the game starts.
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
-"$1" --capture "$dir" --frames 10 || { echo "kw2 --capture failed" >&2; exit 1; }
+"$1" --headless --capture "$dir" --frames 60 || { echo "kw2 --capture failed" >&2; exit 1; }
 for name in capture0000-00000.bmp capture0000-00001.bmp; do
   if [ ! -s "$dir/$name" ]; then
     echo "no $name in the capture folder" >&2

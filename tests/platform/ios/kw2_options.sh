@@ -1,8 +1,9 @@
 #!/bin/sh
 # Usage: kw2_options.sh PROGRAM
-# --help prints the usage on standard output and ends with status 0; a
-# capture folder that cannot be written is refused with a message on
-# standard error before anything starts.
+# --help prints the usage on standard output and ends with status 0; an
+# unknown option, or both hosts at once, ends with status 2 and the usage line
+# on standard error; a capture folder that cannot be written is refused with
+# a message on standard error before anything starts.
 program="$1"
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -16,6 +17,14 @@ status=$?
 [ "$status" -eq 0 ] || fail "kw2 --help ended with status $status"
 grep -q -- "--capture DIR" "$dir/out" || fail "kw2 --help printed no usage on standard output"
 [ ! -s "$dir/err" ] || fail "kw2 --help wrote to standard error: $(cat "$dir/err")"
+
+for options in "--no-such-option" "--headless --window" "--frames"; do
+  # shellcheck disable=SC2086
+  "$program" $options >"$dir/out" 2>"$dir/err"
+  status=$?
+  [ "$status" -eq 2 ] || fail "kw2 $options ended with status $status, expected 2"
+  grep -q "^usage: " "$dir/err" || fail "kw2 $options printed no usage line on standard error: $(cat "$dir/err")"
+done
 
 touch "$dir/file"
 for folder in "$dir/missing" "$dir/file"; do

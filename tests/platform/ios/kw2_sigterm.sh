@@ -2,7 +2,7 @@
 # Starts the program with no frame limit, sends SIGTERM about 300 ms into the
 # run and expects a clean end with status 0.
 program="$1"
-"$program" &
+"$program" --headless &
 pid=$!
 # The game thread starts after the signal handlers are in place.
 tries=0

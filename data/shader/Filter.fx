@@ -1,0 +1,233 @@
+// Screen filters: the camera's copy of the scene, the techniques the render
+// scene picks for its combined post-filter pass, and the combined pass. Each
+// filter's part is a function of the colour so far and the texture
+// coordinate; its single-filter technique applies it alone, the combined
+// technique applies every part whose flag the render scene raised.
+//
+// Until a filter writes its buffer, the buffer's defaults leave the picture
+// as it is. The shading of a filter follows the constants it hands over;
+// where those do not fix it, the plain form is written: a mix by the
+// filter's ratio or alpha, an addition for bloom.
+
+SamplerState SSFilter { Filter = MIN_MAG_MIP_POINT; AddressU = CLAMP; AddressV = CLAMP; };
+
+// Which filters the combined pass applies.
+cbuffer CBCombinedFilter {
+  bool bFxaa;
+  bool bColorCorrect;
+  bool bImagePlane;
+  bool bBlurFilter;
+  bool bRadialBlur;
+  bool bBloom;
+  bool bBokeh;  // bokeh and depth of field composite themselves
+  bool bDOF;
+  bool bProjection;
+  bool bHaze;
+};
+
+// The size of one texel of the scene. While it is 0 the anti-aliasing's taps
+// coincide and it leaves the picture as it is.
+cbuffer CBScreen {
+  float2 fScreenInverseSize;
+};
+
+// Colour correction: output channel c is dot((r, g, b, 1), fColorCorrectMatrix[c]).
+cbuffer CBColorCorrectFilter {
+  float4 fColorCorrectMatrix[3] = {float4(1, 0, 0, 0), float4(0, 1, 0, 0), float4(0, 0, 1, 0)};
+};
+
+// The image plane: tBlendMap tinted by fImagePlaneColor at the coordinate
+// (dot((u, v, 0, 1), row 0), dot((u, v, 0, 1), row 1)), blended by its type:
+// 1 alpha, 2 additive, 3 subtractive, 4 multiply, any other replaces.
+cbuffer CBImagePlane {
+  float4 fImagePlaneColor = float4(1, 1, 1, 0);
+  float4 fImagePlaneUVTransform[2] = {float4(1, 0, 0, 0), float4(0, 1, 0, 0)};
+  int iImagePlaneBlendType = 1;
+};
+Texture2D tBlendMap;
+
+// Blur: the blurred picture mixed in by its ratio.
+cbuffer CBBlurFilter {
+  float fBlurMixingRatio;
+};
+Texture2D tBlurFilterMap;
+
+// Radial blur: the blurred picture, tinted by fRBFixColor's colour, mixed in
+// by fRBFixColor's alpha times fRBBlendAlpha.
+cbuffer CBRadialBlur {
+  float4 fRBBlendColor;
+  float4 fRBFixColor;
+  float fRBBlendAlpha;
+};
+Texture2D tRadialBlurMap;
+
+// Bloom: the gathered glow, tinted, added.
+cbuffer CBBloom {
+  float4 fBloomColor;
+};
+Texture2D tBloomGatherMap;
+
+// Projection: the screen point (u, v, depth, 1) through the four rows of
+// fProjectionMatrix is the projector's homogeneous texture coordinate; the
+// projected texture, tinted, is mixed in by its alpha.
+cbuffer CBProjectionFilter {
+  float4 fProjectionMatrix[4];
+  float4 fProjectionColor;
+};
+Texture2D tProjectionMap;
+Texture2D tDepthMap;
+
+// Haze: the haze filter's own picture, mixed in by its alpha.
+Texture2D tHazeMap;
+
+float3 sceneColour(float2 uv) {
+  return tBaseMap.Sample(SSFilter, uv).rgb;
+}
+
+float luma(float3 c) {
+  return dot(c, float3(0.299, 0.587, 0.114));
+}
+
+// Anti-aliasing across edges (FXAA in its compact form): the edge direction
+// from the luma of the four diagonal neighbours, then two or four taps along it.
+float3 fxaa(float2 uv) {
+  float2 texel = fScreenInverseSize;
+  float3 nw = sceneColour(uv + float2(-1, -1) * texel);
+  float3 ne = sceneColour(uv + float2(1, -1) * texel);
+  float3 sw = sceneColour(uv + float2(-1, 1) * texel);
+  float3 se = sceneColour(uv + float2(1, 1) * texel);
+  float3 m = sceneColour(uv);
+  float lumaNW = luma(nw);
+  float lumaNE = luma(ne);
+  float lumaSW = luma(sw);
+  float lumaSE = luma(se);
+  float lumaM = luma(m);
+  float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
+  float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
+  float2 dir = float2(lumaSW + lumaSE - lumaNW - lumaNE, lumaNW + lumaSW - lumaNE - lumaSE);
+  float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.03125, 0.0078125);
+  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * scale, float2(-8, -8), float2(8, 8)) * texel;
+  float3 a = (sceneColour(uv - dir * 0.1666667) + sceneColour(uv + dir * 0.1666667)) * 0.5;
+  float3 b = a * 0.5 + (sceneColour(uv - dir * 0.5) + sceneColour(uv + dir * 0.5)) * 0.25;
+  float lumaB = luma(b);
+  if (lumaB < lumaMin || lumaB > lumaMax) return a;
+  return b;
+}
+
+float3 colourCorrect(float3 c) {
+  float4 c1 = float4(c, 1);
+  return float3(dot(c1, fColorCorrectMatrix[0]), dot(c1, fColorCorrectMatrix[1]), dot(c1, fColorCorrectMatrix[2]));
+}
+
+float3 imagePlane(float3 c, float2 uv) {
+  float4 t = float4(uv, 0, 1);
+  float2 at = float2(dot(t, fImagePlaneUVTransform[0]), dot(t, fImagePlaneUVTransform[1]));
+  float4 p = tBlendMap.Sample(SSFilter, at) * fImagePlaneColor;
+  if (iImagePlaneBlendType == 1) return lerp(c, p.rgb, p.a);
+  if (iImagePlaneBlendType == 2) return c + p.rgb * p.a;
+  if (iImagePlaneBlendType == 3) return c - p.rgb * p.a;
+  if (iImagePlaneBlendType == 4) return c * p.rgb;
+  return p.rgb;
+}
+
+float3 blur(float3 c, float2 uv) {
+  return lerp(c, tBlurFilterMap.Sample(SSFilter, uv).rgb, fBlurMixingRatio);
+}
+
+float3 radialBlur(float3 c, float2 uv) {
+  float3 r = tRadialBlurMap.Sample(SSFilter, uv).rgb * fRBFixColor.rgb;
+  return lerp(c, r, fRBFixColor.a * fRBBlendAlpha);
+}
+
+float3 bloom(float3 c, float2 uv) {
+  return c + tBloomGatherMap.Sample(SSFilter, uv).rgb * fBloomColor.rgb;
+}
+
+float3 projection(float3 c, float2 uv) {
+  float4 s = float4(uv, tDepthMap.Sample(SSFilter, uv).r, 1);
+  float4 p = float4(dot(s, fProjectionMatrix[0]), dot(s, fProjectionMatrix[1]), dot(s, fProjectionMatrix[2]),
+                    dot(s, fProjectionMatrix[3]));
+  if (p.w <= 0.0) return c;  // behind the projector
+  float4 t = tProjectionMap.Sample(SSFilter, p.xy / p.w) * fProjectionColor;
+  return lerp(c, t.rgb, t.a);
+}
+
+float3 haze(float3 c, float2 uv) {
+  float4 h = tHazeMap.Sample(SSFilter, uv);
+  return lerp(c, h.rgb, h.a);
+}
+
+// The scene's alpha is kept; the colour stays within 0 and 1.
+float4 filtered(float3 c, float2 uv) {
+  return float4(saturate(c), tBaseMap.Sample(SSFilter, uv).a);
+}
+
+float4 PSFilterCopy(VSScreenOut i) : SV_Target {
+  return tBaseMap.Sample(SSFilter, i.uv);
+}
+float4 PSImagePlane(VSScreenOut i) : SV_Target {
+  return filtered(imagePlane(sceneColour(i.uv), i.uv), i.uv);
+}
+float4 PSColorCorrect(VSScreenOut i) : SV_Target {
+  return filtered(colourCorrect(sceneColour(i.uv)), i.uv);
+}
+float4 PSRadialBlur(VSScreenOut i) : SV_Target {
+  return filtered(radialBlur(sceneColour(i.uv), i.uv), i.uv);
+}
+float4 PSBloom(VSScreenOut i) : SV_Target {
+  return filtered(bloom(sceneColour(i.uv), i.uv), i.uv);
+}
+float4 PSProjection(VSScreenOut i) : SV_Target {
+  return filtered(projection(sceneColour(i.uv), i.uv), i.uv);
+}
+float4 PSBlur(VSScreenOut i) : SV_Target {
+  return filtered(blur(sceneColour(i.uv), i.uv), i.uv);
+}
+float4 PSHaze(VSScreenOut i) : SV_Target {
+  return filtered(haze(sceneColour(i.uv), i.uv), i.uv);
+}
+
+// Everything the render scene switched on, in one pass: the picture (through
+// the anti-aliasing when it is on), what replaces or blurs it, what adds to
+// it, then the colour correction and the image plane over all.
+float4 PSCombined(VSScreenOut i) : SV_Target {
+  float3 c = sceneColour(i.uv);
+  [static] if (bFxaa) c = fxaa(i.uv);
+  if (bHaze) c = haze(c, i.uv);
+  if (bBlurFilter) c = blur(c, i.uv);
+  if (bRadialBlur) c = radialBlur(c, i.uv);
+  if (bBloom) c = bloom(c, i.uv);
+  if (bProjection) c = projection(c, i.uv);
+  if (bColorCorrect) c = colourCorrect(c);
+  if (bImagePlane) c = imagePlane(c, i.uv);
+  return filtered(c, i.uv);
+}
+
+technique TFilter {
+  pass Copy { VertexShader = VSScreen; PixelShader = PSFilterCopy; }
+}
+technique TImagePlaneFilter {
+  pass Default { VertexShader = VSScreen; PixelShader = PSImagePlane; }
+}
+technique TColorCorrectFilter {
+  pass Default { VertexShader = VSScreen; PixelShader = PSColorCorrect; }
+}
+technique TRadialBlurFilter {
+  pass Default { VertexShader = VSScreen; PixelShader = PSRadialBlur; }
+}
+technique TBloomFilter {
+  pass Final { VertexShader = VSScreen; PixelShader = PSBloom; }
+}
+technique TProjectionFilter {
+  pass Default { VertexShader = VSScreen; PixelShader = PSProjection; }
+}
+technique TBlurFilter {
+  pass Default { VertexShader = VSScreen; PixelShader = PSBlur; }
+}
+technique THazeFilter {
+  pass Final { VertexShader = VSScreen; PixelShader = PSHaze; }
+}
+technique TCombinedFilter {
+  pass Default { VertexShader = VSScreen; PixelShader = PSCombined; }
+}

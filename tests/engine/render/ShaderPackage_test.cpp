@@ -1,0 +1,606 @@
+// The engine's own shader package, compiled from data/shader: every
+// generated text is GLSL ES 1.00, and every technique and variant draws on
+// Mesa what its inputs give. The inputs reach the draw as the engine gives
+// them: lights, the ambient term, fog and shadow through the render scene,
+// the view through the draw context; the filters' constants (whose writers
+// come later) as their buffers are laid out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/KxMath.h"
+#include "engine/framework/sUnit.h"
+#include "engine/model/sCamera.h"
+#include "engine/model/uFog.h"
+#include "engine/model/uLight.h"
+#include "engine/render/cDrawExecutor.h"
+#include "engine/render/nDrawBuffer.h"
+#include "engine/render/nDrawInputLayout.h"
+#include "engine/render/nDrawProgram.h"
+#include "engine/render/nDrawTexture.h"
+#include "engine/render/sScene.h"
+#include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tools/shaders/ShaderPackage.h"
+
+namespace {
+
+using namespace kxtest;
+
+class ShaderPackageTest : public ShaderPackageFixture {};
+
+// Every pass of every technique generates text that the reference compiler
+// takes as GLSL ES 1.00 (load() checks them all), and every default pass
+// compiles and links on Mesa (the shader system built them).
+TEST_F(ShaderPackageTest, EveryGeneratedTextIsGLSLES100) {
+  std::string error;
+  ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
+  load();
+  ASSERT_TRUE(shader->isReady());
+  EXPECT_GT(package->getTechniqueCount(), 30u);
+}
+
+struct Colour {
+  f32 r = 0, g = 0, b = 0, a = 1;
+};
+Colour operator+(Colour x, Colour y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a}; }
+Colour operator*(Colour x, Colour y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
+Colour operator*(Colour x, f32 k) { return {x.r * k, x.g * k, x.b * k, x.a}; }
+Colour mix(Colour x, Colour y, f32 t) {
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a};
+}
+Colour rgb(Colour c, f32 a) { return {c.r, c.g, c.b, a}; }
+Colour bytes(u8 r, u8 g, u8 b, u8 a = 255) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+f32 saturate(f32 v) { return std::clamp(v, 0.0f, 1.0f); }
+Colour saturate(Colour c) { return {saturate(c.r), saturate(c.g), saturate(c.b), saturate(c.a)}; }
+Colour colour(const KxVector3& v) { return {v.x, v.y, v.z, 1}; }
+f32 dot(const KxVector3& a, const KxVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// One draw of the table: a technique of a set, its vertices' layout, the
+// inputs it gets and the colour expected at a pixel whose world position
+// (relative to the camera at the origin) is given.
+struct Row {
+  std::string name;
+  const char* set;
+  const char* technique;
+  const char* layout;
+  std::function<void()> inputs;
+  std::function<Colour(const KxVector3& p)> expected;  // null: nothing is drawn
+};
+
+class ShaderPackageDrawTest : public ::testing::Test {
+ protected:
+  static constexpr s32 W = 16, H = 16;
+  static constexpr f32 DEPTH = 0.5f;       // the triangle's z
+  static constexpr f32 SKIN_SHIFT = 0.25f;  // joint 1 moves the vertex this far along z
+
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    render = new sRender;
+    std::string error;
+    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
+    file = b.build();
+    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
+    shader = new sShader;
+    ASSERT_TRUE(shader->setup(&package));
+    units = new sUnit;
+    camera = new sCamera;
+    scene = new sScene;
+    tags.resize(4096);
+    target = new nDraw::FrameBuffer(texture(new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr)),
+                                    nullptr, 0, 0);
+    makeLights();
+  }
+  void TearDown() override {
+    glUseProgram(0);
+    if (target) target->release();
+    for (nDraw::Resource* r : resources) r->release();
+    for (nDraw::VertexBuffer* v : meshes) v->release();
+    delete units;  // its units leave the scene first
+    delete scene;
+    delete camera;
+    delete shader;
+    delete render;
+    resetGLState();
+  }
+
+  nDraw::Texture* texture(nDraw::Texture* t) {
+    resources.push_back(t);
+    return t;
+  }
+  // A 2 x 2 texture of one colour.
+  nDraw::Texture* flat(Colour c) {
+    auto level = [](f32 v) { return u8(std::lround(saturate(v) * 255.0f)); };
+    u8 data[16];
+    for (u32 i = 0; i < 4; ++i) {
+      data[i * 4] = level(c.r), data[i * 4 + 1] = level(c.g), data[i * 4 + 2] = level(c.b), data[i * 4 + 3] = level(c.a);
+    }
+    return texture(new nDraw::Texture(2, 2, 1, 1, u32(0), data));
+  }
+  nDraw::Texture* flatCube(Colour c) {
+    auto level = [](f32 v) { return u8(std::lround(saturate(v) * 255.0f)); };
+    u8 data[16 * 6];
+    for (u32 i = 0; i < 24; ++i) {
+      data[i * 4] = level(c.r), data[i * 4 + 1] = level(c.g), data[i * 4 + 2] = level(c.b), data[i * 4 + 3] = level(c.a);
+    }
+    return texture(new nDraw::Texture(2, 1, 1, u32(0), data));  // a cube of 2 x 2 faces
+  }
+
+  template <class T>
+  T* add(T* unit) {
+    units->addUnit(0, unit, 0);
+    unit->setBeFlag(cUnit::STATE_ACTIVE);
+    unit->setDrawMode(1);
+    return unit;
+  }
+  // The scene's lights, each in a light group of its own: a draw picks them
+  // by its group mask.
+  enum : u32 { INFINITE = 1, POINT = 2, SPOT = 4, HEMISPHERE = 8 };
+  void makeLights() {
+    infinite = add(new uInfiniteLight);
+    infinite->mGroup = INFINITE;
+    infinite->mDir = KxVector3(0.6f, 0, 0.8f);
+    infinite->mColor = KxVector4(0.6f, 0.5f, 0.4f, 1);
+    point = add(new uPointLight);
+    point->mGroup = POINT;
+    point->mPosition = KxVector3(0.2f, 0.1f, 0);
+    point->mRange = 3;
+    point->mColor = KxVector4(0.3f, 0.4f, 0.5f, 1);
+    point->mBalance = 0.8f;
+    spot = add(new uSpotLight);
+    spot->mGroup = SPOT;
+    spot->mPosition = KxVector3(0, 0, 0);
+    spot->mRange = 4;
+    spot->mDir = KxVector3(0, 0, 1);
+    spot->mInnerCos = 0.95f;
+    spot->mOuterCos = 0.7f;
+    spot->mColor = KxVector4(0.7f, 0.6f, 0.5f, 1);
+    sky = add(new uHemiSphereLight);
+    sky->mGroup = HEMISPHERE;
+    sky->mColor = KxVector4(0.2f, 0.25f, 0.3f, 1);
+    sky->mGroundColor = KxVector4(0.05f, 0.05f, 0.05f, 1);
+    sky->mUp = KxVector3(0, 0, -1);  // the surfaces' normal: the sky's colour alone
+    fog = add(new uFog);
+    fog->mStart = 0;
+    fog->mEnd = 4;
+    fog->mColor = KxVector4(0.1f, 0.2f, 0.9f, 1);
+    scene->update();
+  }
+
+  // ---- the light the scene's lights give, computed here
+  KxVector3 diffuseOf(const uLight* l, const KxVector3& p, const KxVector3& n) const {
+    const KxVector3 c = KxVector3(l->mColor.x, l->mColor.y, l->mColor.z) * l->mBalance;
+    if (l == infinite) return c * std::max(dot(n, (-infinite->mDir).normalized()), 0.0f);
+    const KxVector3 d = l->mPosition - p;
+    const f32 r = d.length();
+    KxVector3 out = c * (std::max(dot(n, d * (1.0f / r)), 0.0f) * saturate(1.0f - r / l->mRange));
+    if (l == spot) {
+      const f32 cosine = dot((p - spot->mPosition).normalized(), spot->mDir.normalized());
+      const f32 width = spot->mInnerCos - spot->mOuterCos;
+      out = out * saturate(cosine / width - spot->mOuterCos / width);
+    }
+    return out;
+  }
+  // The lights of a group mask as the scene orders them (infinite first).
+  KxVector3 lightsOf(u32 mask, bool dynamicPrimary, const KxVector3& p, const KxVector3& n) const {
+    std::vector<const uLight*> selected;
+    for (const uLight* l : {static_cast<const uLight*>(infinite), static_cast<const uLight*>(point),
+                            static_cast<const uLight*>(spot)})
+      if (l->mGroup & mask) selected.push_back(l);
+    KxVector3 sum(0, 0, 0);
+    if (selected.empty()) return sum;
+    if (!dynamicPrimary) return diffuseOf(selected[0], p, n);  // the first light, once
+    for (const uLight* l : selected) sum = sum + diffuseOf(l, p, n);
+    return sum;
+  }
+  Colour ambientOf(u32 mask) const {
+    return mask & HEMISPHERE ? Colour{sky->mColor.x, sky->mColor.y, sky->mColor.z, 1} * sky->mBalance : Colour{0, 0, 0, 1};
+  }
+  f32 fogOf(const KxVector3& p) const { return saturate((p.length() - fog->mStart) / (fog->mEnd - fog->mStart)); }
+
+  // ---- recording and execution
+  void begin() {
+    render->beginFrame();
+    draw.begin(tags.data(), u32(tags.size()));
+    draw.setViewMask(1);
+    draw.beginBranch(1, "Primary Scene");
+    setWholeTarget(draw, target, W, H);
+    const f32 clear[4] = {0, 0, 0, 0};
+    draw.clear(1, clear, 0, 1.0f);
+    draw.setViewProjection(KxMatrix::IDENTITY, KxMatrix::IDENTITY, KxRect(0, 0, W, H), 1.0f);
+  }
+  void execute(const cDraw::Tag* list, u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+      const void* record = list[i].record;
+      if (cDraw::kindOf(record) == cDraw::KIND_BRANCH) {
+        const auto* branch = static_cast<const cDraw::BranchCommand*>(record);
+        execute(branch->tags, branch->count);
+      } else {
+        executor.execute(record);
+      }
+    }
+  }
+  void run() {
+    draw.endBranch();
+    const u32 n = draw.end();
+    render->getRing().drain();
+    executor.begin(H, W);
+    execute(draw.getTags(), n);
+    // The next row is the next frame: its constant blocks may lie where this
+    // row's did, and an upload is skipped only within one frame.
+    render->syncResources();
+  }
+
+  // Writes a buffer member as rows of four floats, keeping what the draw
+  // context's buffer holds already.
+  void write(const char* member, std::vector<f32> rows) {
+    const u32 m = shader->getMemberHandle(member);
+    ASSERT_NE(m, 0u) << member;
+    const u32 buffer = m >> 22;
+    auto* b = static_cast<f32*>(draw.cloneConstantBuffer(buffer));
+    ASSERT_NE(b, nullptr);
+    rows.resize((rows.size() + 3) & ~size_t(3), 0.0f);
+    cDraw::writeMember(b, shader->getConstantBufferSize(buffer), m, rows.data(), u32(rows.size() / 4));
+  }
+  void writeInt(const char* member, s32 v) { write(member, {sScene::intConstant(v)}); }
+  void bind(const char* name, nDraw::Texture* t) {
+    const u32 h = shader->getHandle(name);
+    ASSERT_NE(h, 0u) << name;
+    draw.setTexture(h, t);
+  }
+  void sampler(const char* slot, const char* state) {
+    draw.setSamplerState(shader->getHandle(slot), shader->getObject(shader->getHandle(state))->value);
+  }
+
+  // One triangle over the whole target (a strip of four for the screen
+  // quad), in the layout's format.
+  nDraw::VertexBuffer* mesh(const char* layoutName, u32* count) {
+    const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle(layoutName));
+    if (!layout) return nullptr;
+    const bool screen = std::strcmp(layoutName, "IASystemCopy") == 0;
+    *count = screen ? 4 : 3;
+    const f32 corners[4][2] = {{-1, -1}, {3, -1}, {-1, 3}, {0, 0}};
+    const f32 quad[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+    std::vector<u8> data(layout->getStride() * *count, 0);
+    for (u32 v = 0; v < *count; ++v) {
+      u8* at = data.data() + v * layout->getStride();
+      for (u32 e = 0; e < layout->getElementCount(); ++e) {
+        const nDraw::InputElement& el = layout->getElements()[e];
+        const std::string name = el.name;
+        f32 values[4] = {0, 0, 0, 0};
+        u8 packed[4] = {0, 0, 0, 0};
+        if (name == "Position" && screen) {
+          values[0] = quad[v][0], values[1] = quad[v][1];
+        } else if (name == "Position") {
+          values[0] = corners[v][0], values[1] = corners[v][1], values[2] = DEPTH;
+        } else if (name == "TexCoord" && screen) {
+          values[0] = (quad[v][0] + 1) * 0.5f, values[1] = (quad[v][1] + 1) * 0.5f;
+        } else if (name == "TexCoord") {
+          values[0] = values[1] = 0.25f;
+        } else if (name == "Normal") {
+          values[2] = -1;  // towards the camera
+        } else if (name == "Joint") {
+          packed[0] = 0, packed[1] = 1;
+        } else if (name == "Weight") {
+          packed[0] = 128;  // half and half with two weights
+        } else if (name == "Color") {
+          packed[0] = 255, packed[1] = 204, packed[2] = 153, packed[3] = 255;
+        }
+        if (el.getType() == 1)
+          std::memcpy(at + el.getOffset(), values, 4 * el.getComponents());
+        else
+          std::memcpy(at + el.getOffset(), packed, 4);
+      }
+    }
+    auto* vb = new nDraw::VertexBuffer(u32(data.size()), nDraw::USAGE_STATIC, data.data());
+    meshes.push_back(vb);
+    return vb;
+  }
+
+  // Records and executes one row's draw; false when the technique is missing.
+  bool drawRow(const Row& row) {
+    const u32 set = shader->getHandle(row.set);
+    const s32 technique = set ? shader->getTechniqueIndex(set, row.technique) : -1;
+    if (technique < 0) return false;
+    u32 count = 0;
+    nDraw::VertexBuffer* vb = mesh(row.layout, &count);
+    if (!vb) return false;
+    begin();
+    row.inputs();
+    draw.setTechnique(set, u32(technique));
+    draw.setInputLayout(shader->getHandle(row.layout));
+    draw.setPrimitiveType(count == 4 ? 4 : 3);
+    draw.setVertexBuffer(vb, 0);
+    draw.setIndexBuffer(nullptr);
+    if (!draw.beginDraw()) return false;
+    draw.draw(count, 0);
+    draw.endDraw();
+    run();
+    const nDraw::Program* p = shader->getProgram(set, u32(technique));
+    drawn.insert({row.set, row.technique, p ? p->getCurrentVariant() : ~0u});
+    return true;
+  }
+
+  void expectPixels(const Row& row) {
+    for (const auto& [x, y] : {std::pair{3, 3}, std::pair{12, 5}, std::pair{6, 12}}) {
+      const KxVector3 p((x + 0.5f) * 2.0f / W - 1.0f, (y + 0.5f) * 2.0f / H - 1.0f, DEPTH);
+      const Colour c = row.expected ? saturate(row.expected(p)) : Colour{0, 0, 0, 0};
+      auto level = [](f32 v) { return u8(std::lround(saturate(v) * 255.0f)); };
+      u8 px[4];
+      readPixel(x, y, px);
+      EXPECT_TRUE(pixelNear(px, level(c.r), level(c.g), level(c.b), level(c.a), 3))
+          << row.name << " at " << x << "," << y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2])
+          << " " << int(px[3]) << ", expected " << int(level(c.r)) << " " << int(level(c.g)) << " " << int(level(c.b))
+          << " " << int(level(c.a));
+    }
+  }
+
+  MfxBuilder b;
+  std::vector<u8> file;
+  rShader package;
+  sRender* render = nullptr;
+  sShader* shader = nullptr;
+  sUnit* units = nullptr;
+  sCamera* camera = nullptr;
+  sScene* scene = nullptr;
+  std::vector<cDraw::Tag> tags;
+  cDraw draw;
+  cDrawExecutor executor;
+  nDraw::FrameBuffer* target = nullptr;
+  std::vector<nDraw::Resource*> resources;
+  std::vector<nDraw::VertexBuffer*> meshes;
+  uInfiniteLight* infinite = nullptr;
+  uPointLight* point = nullptr;
+  uSpotLight* spot = nullptr;
+  uHemiSphereLight* sky = nullptr;
+  uFog* fog = nullptr;
+  std::set<std::tuple<std::string, std::string, u32>> drawn;  // set, technique, variant
+};
+
+TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
+  // ---- the filters: a screen quad over a picture of one colour
+  const Colour base = bytes(51, 102, 153, 255);
+  nDraw::Texture* picture = flat(base);
+  const Colour plane = bytes(255, 0, 64, 255), blurred = bytes(0, 200, 40), radial = bytes(0, 255, 0),
+               glow = bytes(100, 100, 100), projected = bytes(250, 200, 0), hazeColour = bytes(10, 220, 120, 128);
+  // Output channel c = dot((r, g, b, 1), row c): green + 0.1, blue, red.
+  const std::vector<f32> matrix = {0, 1, 0, 0.1f, 0, 0, 1, 0, 1, 0, 0, 0};
+  auto corrected = [](Colour c) { return Colour{c.g + 0.1f, c.b, c.r, c.a}; };
+  auto screenInputs = [&](const char* texture) {
+    return [&, texture] {
+      bind(texture, picture);
+      sampler("SSSystem", "SSPoint");
+    };
+  };
+  auto planeInputs = [&](s32 type, f32 alpha) {
+    bind("tBlendMap", flat(plane));
+    write("fImagePlaneColor", {1, 1, 1, alpha});
+    writeInt("iImagePlaneBlendType", type);
+  };
+  auto projectionInputs = [&] {
+    // Every screen point projects to the middle of the projector's texture.
+    bind("tDepthMap", flat(bytes(128, 0, 0)));
+    bind("tProjectionMap", flat(projected));
+    write("fProjectionMatrix", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2});
+    write("fProjectionColor", {1, 1, 1, 0.25f});
+  };
+  auto everyFilter = [&] {
+    bind("tHazeMap", flat(hazeColour));
+    bind("tBlurFilterMap", flat(blurred));
+    write("fBlurMixingRatio", {0.75f});
+    bind("tRadialBlurMap", flat(radial));
+    write("fRBFixColor", {1, 0.5f, 1, 0.5f});
+    write("fRBBlendAlpha", {1});
+    bind("tBloomGatherMap", flat(glow));
+    write("fBloomColor", {0.5f, 0.25f, 0, 0});
+    projectionInputs();
+    write("fColorCorrectMatrix", matrix);
+    planeInputs(1, 0.5f);
+  };
+  auto haze = [&](Colour c) { return mix(c, hazeColour, hazeColour.a); };
+  auto blur = [&](Colour c) { return mix(c, blurred, 0.75f); };
+  auto radialBlur = [&](Colour c) { return mix(c, radial * Colour{1, 0.5f, 1, 1}, 0.5f); };
+  auto bloom = [&](Colour c) { return c + glow * Colour{0.5f, 0.25f, 0, 1}; };
+  auto projection = [&](Colour c) { return mix(c, projected, 0.25f); };
+  auto alphaPlane = [&](Colour c) { return mix(c, plane, 0.5f); };
+  auto flags = [&](std::vector<const char*> on) {
+    for (const char* f : {"bFxaa", "bColorCorrect", "bImagePlane", "bBlurFilter", "bRadialBlur", "bBloom", "bBokeh",
+                          "bDOF", "bProjection", "bHaze"})
+      writeInt(f, std::find(on.begin(), on.end(), std::string(f)) != on.end() ? 1 : 0);
+  };
+  std::vector<Row> rows = {
+      {"system copy", "TSystem", "Copy", "IASystemCopy", screenInputs("tBaseMap"), [&](auto&) { return base; }},
+      {"camera copy", "TFilter", "Copy", "IASystemCopy", screenInputs("tBaseMap"), [&](auto&) { return base; }},
+      {"colour correction", "TColorCorrectFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); write("fColorCorrectMatrix", matrix); },
+       [&](auto&) { return corrected(base); }},
+      {"image plane, alpha", "TImagePlaneFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); planeInputs(1, 0.5f); }, [&](auto&) { return alphaPlane(base); }},
+      {"image plane, multiply", "TImagePlaneFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); planeInputs(4, 1); }, [&](auto&) { return base * rgb(plane, 1); }},
+      {"radial blur", "TRadialBlurFilter", "Default", "IASystemCopy",
+       [&] {
+         screenInputs("tBaseMap")();
+         bind("tRadialBlurMap", flat(radial));
+         write("fRBFixColor", {1, 0.5f, 1, 0.5f});
+         write("fRBBlendAlpha", {1});
+       },
+       [&](auto&) { return radialBlur(base); }},
+      {"bloom", "TBloomFilter", "Final", "IASystemCopy",
+       [&] {
+         screenInputs("tBaseMap")();
+         bind("tBloomGatherMap", flat(glow));
+         write("fBloomColor", {0.5f, 0.25f, 0, 0});
+       },
+       [&](auto&) { return bloom(base); }},
+      {"projection", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(); }, [&](auto&) { return projection(base); }},
+      {"blur", "TBlurFilter", "Default", "IASystemCopy",
+       [&] {
+         screenInputs("tBaseMap")();
+         bind("tBlurFilterMap", flat(blurred));
+         write("fBlurMixingRatio", {0.75f});
+       },
+       [&](auto&) { return blur(base); }},
+      {"haze", "THazeFilter", "Final", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); bind("tHazeMap", flat(hazeColour)); }, [&](auto&) { return haze(base); }},
+      // The game's filters as they are today: raised, their buffers untouched.
+      {"combined, defaults", "TCombinedFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); flags({"bFxaa", "bColorCorrect", "bImagePlane"}); },
+       [&](auto&) { return base; }},
+      {"combined, two filters", "TCombinedFilter", "Default", "IASystemCopy",
+       [&] {
+         screenInputs("tBaseMap")();
+         everyFilter();
+         flags({"bColorCorrect", "bImagePlane"});
+       },
+       [&](auto&) { return alphaPlane(corrected(base)); }},
+      // Anti-aliasing over one colour changes nothing, with the taps a texel apart.
+      {"combined, every filter", "TCombinedFilter", "Default", "IASystemCopy",
+       [&] {
+         screenInputs("tBaseMap")();
+         everyFilter();
+         write("fScreenInverseSize", {1.0f / W, 1.0f / H});
+         flags({"bFxaa", "bColorCorrect", "bImagePlane", "bBlurFilter", "bRadialBlur", "bBloom", "bProjection", "bHaze"});
+       },
+       [&](auto&) {
+         return alphaPlane(corrected(projection(bloom(radialBlur(blur(haze(base)))))));
+       }},
+  };
+
+  // ---- the materials: one triangle at z 0.5 facing the camera at the origin
+  const Colour texel = bytes(200, 150, 100, 255), diffuse{0.9f, 0.8f, 0.7f, 1}, emissive{0.05f, 0.1f, 0.15f, 1};
+  const Colour vertexColour = bytes(255, 204, 153, 255), envColour = bytes(60, 30, 90), specular = bytes(255, 128, 64);
+  const Colour behind = bytes(90, 180, 30), ramp = bytes(40, 80, 120), edge{0.5f, 0.25f, 1, 1},
+               constant{0.5f, 0.75f, 1, 0.8f};
+  const KxVector3 normal(0, 0, -1);
+  nDraw::Texture* albedo = flat(texel);
+  enum Look { LIT, ENV_MAP, DECAL, DECAL_FOG, RM, CONSTANT, CONSTANT_FOG, SHADOW_CAST, TOON };
+  struct Material {
+    const char* set;
+    Look look;
+    bool skinned, vertexColour, alphaMask;
+  };
+  // The scene's part of a draw, as a model unit asks for it.
+  auto sceneInputs = [&](u32 mask, bool dynamicPrimary, bool fogOn) {
+    scene->setupAmbient(&draw, mask, KxSphere{0, 0, 0, 100});
+    scene->setupLighting(&draw, mask, sScene::MAX_LIGHTS, KxSphere{0, 0, 0, 100}, dynamicPrimary);
+    scene->setupFog(&draw, fogOn);
+    scene->setupShadow(&draw);
+  };
+  auto materialRow = [&](const Material& m, const char* technique, u32 mask, bool dynamicPrimary, s32 alphaRef,
+                         f32 transparency, const char* note) {
+    const bool fogged = m.look == LIT || m.look == ENV_MAP || m.look == DECAL_FOG || m.look == RM ||
+                        m.look == CONSTANT_FOG || m.look == TOON;
+    Row row;
+    row.name = std::string(m.set) + "/" + technique + " " + note;
+    row.set = m.set;
+    row.technique = technique;
+    row.layout = m.skinned ? (m.vertexColour ? "IAMaterialSkinVC" : "IAMaterialSkin")
+                           : (m.vertexColour ? "IAMaterialNonSkinVC" : "IAMaterialNonSkin");
+    row.inputs = [=, this, &m] {
+      sceneInputs(mask, dynamicPrimary, fogged);
+      bind("tAlbedoMap", albedo);
+      write("fDiffuseColor", {diffuse.r, diffuse.g, diffuse.b});
+      write("fTransparency", {transparency});
+      write("fEmissiveColor", {emissive.r, emissive.g, emissive.b});
+      write("fEdgeHighlightColor", {edge.r, edge.g, edge.b});
+      if (alphaRef >= 0) draw.setAlphaTest(true, u32(alphaRef));
+      if (m.skinned) {
+        // Joint 0 leaves the vertex, joint 1 moves it along z; two weights of about one half.
+        write("fSkinMatrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 2 * SKIN_SHIFT});
+        writeInt("bSkinWeight0", 0);
+        writeInt("bSkinWeight1", 1);
+      }
+      bind("tEnvMap", flatCube(envColour));
+      bind("tSpecularMap", flat(specular));
+      bind("tDistortionMap", flat(behind));
+      bind("tMaterialToonFresnelMap", flat(ramp));
+      write("fMaterialConstantBase", {constant.r, constant.g, constant.b, constant.a});
+    };
+    const bool discarded = alphaRef >= 0 && std::lround(transparency * 255.0f) < alphaRef;
+    if (discarded) return row;  // nothing drawn: the clear colour stays
+    row.expected = [=, this](const KxVector3& screen) {
+      // Joint 1 takes 1 - 128 / 255 of the vertex.
+      const KxVector3 p = m.skinned ? screen + KxVector3(0, 0, 2 * SKIN_SHIFT * (127.0f / 255.0f)) : screen;
+      Colour a = texel * rgb(diffuse, transparency) * (m.vertexColour ? vertexColour : Colour{1, 1, 1, 1});
+      Colour c;
+      const Colour direct = colour(lightsOf(mask, dynamicPrimary, p, normal));
+      const Colour lit = a * (ambientOf(mask) + direct) + emissive;
+      switch (m.look) {
+        case LIT: c = lit; break;
+        case ENV_MAP: c = lit + envColour * specular; break;
+        case DECAL:
+        case DECAL_FOG: c = a; break;
+        case RM: c = a * behind; break;
+        case CONSTANT:
+        case CONSTANT_FOG: c = constant * (m.vertexColour ? vertexColour : Colour{1, 1, 1, 1}); break;
+        case SHADOW_CAST: return Colour{1, 1, 1, 1};
+        case TOON: c = lit + ramp * edge; break;
+      }
+      if (m.look == CONSTANT || m.look == CONSTANT_FOG) a.a = c.a;
+      if (fogged) c = mix(c, colour(KxVector3(fog->mColor.x, fog->mColor.y, fog->mColor.z)), fogOf(p));
+      return rgb(c, a.a);
+    };
+    return row;
+  };
+  const Material materials[] = {
+      {"TMaterialNull", DECAL, false, false, false},
+      {"TMaterialNonSkin", LIT, false, false, true},
+      {"TMaterialNonSkinEnvMap", ENV_MAP, false, false, true},
+      {"TMaterialNonSkinDecal", DECAL, false, false, true},
+      {"TMaterialNonSkinDecalVC", DECAL, false, true, true},
+      {"TMaterialNonSkinDecalFog", DECAL_FOG, false, false, true},
+      {"TMaterialNonSkinRM", RM, false, false, false},
+      {"TMaterialSkin", LIT, true, false, true},
+      {"TMaterialSkinEnvMap", ENV_MAP, true, false, true},
+      {"TMaterialSkinDecal", DECAL, true, false, true},
+      {"TMaterialSkinDecalVC", DECAL, true, true, true},
+      {"TMaterialSkinRM", RM, true, false, false},
+      {"TMaterialSkinShadowCast", SHADOW_CAST, true, false, true},
+      {"TMaterialToon", TOON, false, false, false},
+      {"TMaterialConstantVC", CONSTANT, false, true, false},
+      {"TMaterialConstantVCFog", CONSTANT_FOG, false, true, false},
+  };
+  for (const Material& m : materials) {
+    const bool lit = m.look == LIT || m.look == ENV_MAP || m.look == TOON;
+    // Both lighting variants where the technique has them; the alpha-masked
+    // technique once kept and once discarded.
+    rows.push_back(materialRow(m, "Default", INFINITE | POINT | HEMISPHERE, true, -1, 1, "two lights"));
+    if (lit) rows.push_back(materialRow(m, "Default", INFINITE | POINT | HEMISPHERE, false, -1, 1, "first light"));
+    if (m.alphaMask) {
+      rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, true, 100, 0.5f, "kept"));
+      rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, false, 200, 0.5f, "discarded"));
+      if (lit) rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, false, 100, 0.75f, "first light"));
+    }
+  }
+  rows.push_back(materialRow(materials[1], "Default", SPOT | HEMISPHERE, true, -1, 1, "spot light"));
+  rows.push_back(materialRow(materials[1], "Default", 0, true, -1, 1, "no lights"));
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(drawRow(row)) << row.name << ": " << row.set << "/" << row.technique << " cannot be drawn";
+    expectPixels(row);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+
+  // The table reaches every technique of the package and every variant of each.
+  for (u32 i = 1; i < package.getObjectCount(); ++i) {
+    const auto* o = package.getObject(i);
+    if (!o || o->getKind() != nShaderPackage::KIND_TECHNIQUE_SET) continue;
+    const auto* set = static_cast<const nShaderPackage::TechniqueSet*>(o);
+    for (u32 t = 0; t < set->count; ++t)
+      for (u32 v = 0; v < std::max(1u, set->techniques[t].variantCount); ++v)
+        EXPECT_TRUE(drawn.count({o->name, set->techniques[t].name, v}))
+            << o->name << "/" << set->techniques[t].name << " variant " << v << " is not drawn";
+  }
+}
+
+}  // namespace

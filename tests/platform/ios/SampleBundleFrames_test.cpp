@@ -1,0 +1,105 @@
+// The game on the sample bundle, on the whole frame road: the game thread
+// records, the display ticks execute on Mesa, and what the camera clears to
+// reaches the screen through the bundle's shader package (the opaque layers
+// resolved into the scene's target, the camera's combined filter pass onto
+// the last layers' target, the system copy onto the view).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/framework/aGrid.h"
+#include "engine/framework/iOSAppProcedure.h"
+#include "engine/framework/sCapture.h"
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/render/nDrawScene.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sShader.h"
+#include "game/framework/sAppArea.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSGLView.h"
+#include "tests/support/KxCapturedGame.h"
+#include "tests/support/KxChildProcess.h"
+
+namespace {
+
+// The game launched on the bundle as the program launches it; termination
+// ends it whatever the test found, so the game thread never outlives it.
+struct GameOnBundle {
+  GameOnBundle() : procedure(&sMobileSkeletonMain::DTI, "KW2") {
+    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+    native::setAppProcedure(&procedure);
+    initMemory();
+    delegate = iOSCreateDelegate("SkeletonAppDelegate");
+    launched = delegate && delegate->didFinishLaunching();
+  }
+  ~GameOnBundle() {
+    if (launched) delegate->applicationWillTerminate();
+    delete delegate;
+  }
+  cGameAppProcedure procedure;
+  iOSAppDelegate* delegate = nullptr;
+  bool launched = false;
+};
+
+bool near(const u8* p, u8 r, u8 g, u8 b) {
+  auto close = [](u8 x, u8 y) { return (x > y ? x - y : y - x) <= 2; };
+  return close(p[0], r) && close(p[1], g) && close(p[2], b) && p[3] == 255;
+}
+
+void gridGreyOnScreen() {
+  bool ready = false, ownTarget = false, read = true, grey = false;
+  u8 seen[4] = {};
+  {
+    GameOnBundle game;
+    ASSERT_TRUE(game.launched);
+    ready = sShader::get() && sShader::get()->isReady();
+    // Before the first tick the game thread waits: the request is the first frame's.
+    sAppArea::get()->request(&aGrid::DTI);
+    iOSGLView* view = &game.delegate->getView()->getGLView();
+    const s32 w = view->getWidth(), h = view->getHeight();
+    std::vector<u8> screen(size_t(w) * size_t(h) * 4);
+    // A slow game thread (sanitizers, a loaded machine) needs more ticks for its first frames.
+    for (u32 i = 0; i < 600 && !grey && read; ++i) {
+      game.delegate->updateFrame();
+      read = view->readPixels(screen.data(), w, h);
+      // The stencil buffer the game asks for rebuilds the scene with a target
+      // of the last layers' own: only the system copy shows them.
+      const nDraw::Scene* scene = sRender::get()->getPrimaryScene();
+      ownTarget = scene && scene->getStencil() && scene->getFrameBuffer(10);
+      grey = ownTarget;
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, h - 1}, std::pair{w / 2, h / 3}}) {
+        const u8* p = &screen[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        std::copy(p, p + 4, seen);
+        grey = grey && near(seen, 0x40, 0x40, 0x40);
+      }
+    }
+  }
+  EXPECT_TRUE(ready) << "no shader package in " KX_BUNDLE_FOLDER;
+  EXPECT_TRUE(read) << "the screen cannot be read";
+  EXPECT_TRUE(ownTarget) << "the last layers draw into the view: no system copy";
+  EXPECT_TRUE(grey) << "the screen shows " << int(seen[0]) << " " << int(seen[1]) << " " << int(seen[2]) << " "
+                    << int(seen[3]) << ", not the grid's 0xff404040";
+}
+
+TEST(SampleBundleFrames, TheGridsClearColourReachesTheScreen) { KX_EXPECT_IN_CHILD(gridGreyOnScreen()); }
+
+// A capture paints its own background; its images show it, the picture
+// having come the whole road to the view.
+void captureBackgroundInImages() {
+  const std::string image = kxtest::captureGameImage(
+      2, 8, [] { sCapture::get()->mBGColor = KxColor(200, 40, 10, 0); }, KX_BUNDLE_FOLDER);
+  const std::vector<u8> bmp(image.begin(), image.end());
+  ASSERT_GE(bmp.size(), 54u + 3u);
+  // Blue, green, red: the capture's background all over.
+  for (size_t at : {size_t(54), 54 + (bmp.size() - 54) / 6 * 3, bmp.size() - 3})
+    EXPECT_TRUE(bmp[at] == 10 && bmp[at + 1] == 40 && bmp[at + 2] == 200)
+        << at << ": " << int(bmp[at]) << " " << int(bmp[at + 1]) << " " << int(bmp[at + 2]);
+}
+
+TEST(SampleBundleFrames, ACapturesBackgroundColourIsInItsImages) { KX_EXPECT_IN_CHILD(captureBackgroundInImages()); }
+
+}  // namespace

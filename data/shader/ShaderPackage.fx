@@ -8,3 +8,4 @@
 #include "Filter.fx"
 #include "Lighting.fx"
 #include "Material.fx"
+#include "GUI.fx"

@@ -5,17 +5,18 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/framework/sMain.h"
 #include "engine/gui/sGUI.h"
-#include "tests/engine/gui/GUITestPackage.h"
 #include "tests/engine/render/GLSLTestSupport.h"
+#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
 using kxtest::RecordingFixture;
 
-// The back end over a context recording with the GUI package.
+// The back end over a context recording with the engine's shader package.
 class GUIDrawTest : public RecordingFixture {
  protected:
   void SetUp() override {
@@ -23,7 +24,8 @@ class GUIDrawTest : public RecordingFixture {
     RecordingFixture::SetUp();
     if (!render) return;
     gui = new sGUI;
-    kxtest::addGUIObjects(b);
+    std::string error;
+    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
     startRecording();
     draw.setViewport(KxRect(0, 0, 100, 200));
   }

@@ -5,7 +5,8 @@
 // enabled viewport, a "Scene" branch that clears the viewport, draws the
 // units of its view, resolves a multisampled scene and copies the scene
 // into the screen's target.
-// Not yet: view and projection set-up, post filters (the copy is the pass
+// Not yet: view and projection set-up from the cameras (the viewports keep
+// the matrices their users read), post filters (the copy is the pass
 // used when no filter is combined) and what a reset restores.
 #include <atomic>
 
@@ -26,6 +27,8 @@ class sCamera : public cSystem {
     cUnitRef<cUnit> mpCamera;  // empties itself when the camera unit dies
     bool mVisible = false;
     KxRect mRegion;
+    KxMatrix mViewMatrix = KxMatrix::IDENTITY;  // row vectors, translation in row 3
+    KxMatrix mProjMatrix = KxMatrix::IDENTITY;
   };
 
   sCamera();
@@ -40,6 +43,9 @@ class sCamera : public cSystem {
   void setViewportEnable(u32 index, bool on) {
     if (index < VIEWPORT_MAX) mViewport[index].mVisible = on;
   }
+  // Viewport record 0-2, null beyond.
+  Viewport* getViewport(u32 index) { return index < VIEWPORT_MAX ? &mViewport[index] : nullptr; }
+  const Viewport* getViewport(u32 index) const { return index < VIEWPORT_MAX ? &mViewport[index] : nullptr; }
   const KxRect& getMainViewport() const { return mViewport[0].mRegion; }
   void setMainViewport(const KxRect& region) { mViewport[0].mRegion = region; }
   cUnit* getControlCamera() const { return mControlCamera.get(); }

@@ -491,18 +491,23 @@ void sGUI::compact(Arena& arena) {
 
 void sGUI::lockArena(Arena& arena, u32 index) {
   nDraw::ArrayBuffer* buffer = arena.mpBuffer[index];
-  arena.mpWrite = buffer ? buffer->lock(nDraw::LOCK_WRITE, 0) : nullptr;
+  u8* write = buffer ? buffer->lock(nDraw::LOCK_WRITE, 0) : nullptr;
+  arena.mpWrite = write;
 }
 
-void sGUI::unlockArena(Arena& arena, u32 index) {
+u32 sGUI::takeWrittenExtent(Arena& arena) {
   u32 extent = 0;
   for (BufferBlock* b = arena.mSentinel.mpNext; b; b = b->mpNext)
     if (b->mWord & BufferBlock::WRITTEN) {
       extent = b->getEnd();
       b->mWord &= ~BufferBlock::WRITTEN;
     }
-  if (nDraw::ArrayBuffer* buffer = arena.mpBuffer[index]) buffer->unlock(extent);
+  return extent;
+}
+
+void sGUI::unlockArena(Arena& arena, u32 index, u32 extent) {
   arena.mpWrite = nullptr;
+  if (nDraw::ArrayBuffer* buffer = arena.mpBuffer[index]) buffer->unlock(extent);
 }
 
 void sGUI::writeUnitQuad() {
@@ -518,17 +523,24 @@ void sGUI::writeUnitQuad() {
   mUnitQuad.markWritten(mBufferBit);
 }
 
+// A buffer's own mutex is held from lock to unlock; the system's mutex is
+// taken only inside that span, never around a buffer's lock or unlock.
 void sGUI::lockBuffers() {
-  NativeScopedLock lock(&mMutex);
   lockArena(mVertex, mBufferIndex);
   lockArena(mIndex, mBufferIndex);
+  NativeScopedLock lock(&mMutex);
   writeUnitQuad();
 }
 
 void sGUI::unlockBuffers() {
-  NativeScopedLock lock(&mMutex);
-  unlockArena(mVertex, mBufferIndex);
-  unlockArena(mIndex, mBufferIndex);
+  u32 vertexExtent, indexExtent;
+  {
+    NativeScopedLock lock(&mMutex);
+    vertexExtent = takeWrittenExtent(mVertex);
+    indexExtent = takeWrittenExtent(mIndex);
+  }
+  unlockArena(mVertex, mBufferIndex, vertexExtent);
+  unlockArena(mIndex, mBufferIndex, indexExtent);
 }
 
 // ------------------------------------------------------------------ frame

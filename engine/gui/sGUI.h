@@ -262,7 +262,8 @@ class sGUI : public cSystem {
   void freeBlock(Arena& arena, BufferBlock* block);
   void compact(Arena& arena);
   static void lockArena(Arena& arena, u32 index);
-  static void unlockArena(Arena& arena, u32 index);
+  static u32 takeWrittenExtent(Arena& arena);
+  static void unlockArena(Arena& arena, u32 index, u32 extent);
   ClassProperties* buildPropertyTable(const KxDTI* root);
   void freePropertyTable(ClassProperties* table);
   void writeUnitQuad();

@@ -487,6 +487,8 @@ class GUIPathLoaderTest : public KxResourceFixture {
 
 TEST_F(GUIPathLoaderTest, RewritesOnTheLoaderThreadSeeWholeSettings) {
   constexpr int kBlobs = 8;
+  gui->setLanguageIdForProperty(1, 0);
+  gui->setFileKeywordsReplace("menu", "x", false);
   std::vector<rTestBlob*> held;
   for (int i = 0; i < kBlobs; ++i) {
     const std::string name = "blob" + std::to_string(i);

@@ -1,7 +1,6 @@
 #include "engine/render/cDraw.h"
 
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 
 #include "engine/core/KxPropertyList.h"
@@ -74,7 +73,7 @@ void cDraw::reset() {
   mpMaterial = nullptr;
   mDropped = 0;
   mSliceIndex = 0;
-  dropLookups(sShader::get());
+  dropLookups();
 }
 
 void cDraw::clearState() {
@@ -100,8 +99,9 @@ void cDraw::copyDefaultRange() {
 
 void cDraw::begin(Tag* tags, u32 count) {
   reset();
+  // Without a tag area there is no room for tags: the draws test the count alone.
   mpTags = tags;
-  mMaxTag = mMaxTagAtBegin = count / 2;
+  mMaxTag = mMaxTagAtBegin = tags ? count / 2 : 0;
   mpSortScratch = tags ? tags + count / 2 : nullptr;
   clearState();
   copyDefaultRange();
@@ -542,20 +542,18 @@ s32 cDraw::testFrustumAABB(const KxVector3& lo, const KxVector3& hi) const {
 
 // A package set up anew invalidates what was looked up in the old one: the
 // buffer sizes and the programs resolved into the current and saved states.
-void cDraw::dropLookups(const sShader* shader) {
-  mpLookupShader = shader;
+void cDraw::dropLookups() {
   mLookupGeneration = sShader::getGeneration();
   for (BufferSize& b : mBufferSize) b = BufferSize{};
   mState.program = nullptr;
   for (u32 i = 0; i < mDepth; ++i) mLevel[i].state.program = nullptr;
 }
 
-inline bool cDraw::shaderLookupsValid(const sShader* shader) const {
-  return shader == mpLookupShader && sShader::getGeneration() == mLookupGeneration;
-}
+// Another shader system, or a package set up anew, counts as a new generation.
+inline bool cDraw::shaderLookupsValid() const { return sShader::getGeneration() == mLookupGeneration; }
 
 nDraw::Program* cDraw::resolveProgram(const sShader* shader) {
-  if (!shaderLookupsValid(shader)) dropLookups(shader);
+  if (!shaderLookupsValid()) dropLookups();
   nDraw::Program* program = mState.cachedProgram;
   if (!program && shader) program = shader->getProgram(mState.technique[0], mState.technique[1]);
   mState.program = program;
@@ -563,15 +561,16 @@ nDraw::Program* cDraw::resolveProgram(const sShader* shader) {
 }
 
 u32 cDraw::lookUpBufferFloats(const sShader* shader, u32 handle) {
-  if (!shaderLookupsValid(shader)) dropLookups(shader);
+  if (!shaderLookupsValid()) dropLookups();
   BufferSize& b = mBufferSize[handle & 15];
-  b = BufferSize{handle, shader ? shader->getConstantBufferSize(handle) : 0};
+  const u32 floats = shader ? shader->getConstantBufferSize(handle) : 0;
+  b = BufferSize{handle, floats, (floats * 4 + 15) & ~15u};
   return b.floats;
 }
 
 inline u32 cDraw::bufferFloats(const sShader* shader, u32 handle) {
   const BufferSize& b = mBufferSize[handle & 15];
-  if (b.handle == handle && handle && shaderLookupsValid(shader)) return b.floats;
+  if (b.handle == handle && handle && shaderLookupsValid()) return b.floats;
   return lookUpBufferFloats(shader, handle);
 }
 
@@ -579,11 +578,10 @@ void* cDraw::mapConstantBuffer(u32 handle, bool copyDefaults) {
   // The usual case: a buffer mapped before, without its defaults, into the
   // rest of the scratch block.
   const BufferSize& size = mBufferSize[handle & 15];
-  const u32 sizeBytes = (size.floats * 4 + 15) & ~15u;
-  if (size.handle == handle && sizeBytes && !copyDefaults && mpWrite && u64(mpEnd - mpWrite) >= sizeBytes &&
-      shaderLookupsValid(sShader::get())) {
+  if (size.handle == handle && size.bytes && !copyDefaults && u64(mpEnd - mpWrite) >= size.bytes &&
+      shaderLookupsValid()) {
     void* p = mpWrite;
-    mpWrite += sizeBytes;
+    mpWrite += size.bytes;
     mDrawFlags |= DRAW_FLAG_MAPPED;
     mSlot[handle & 0xfff].value = p;
     mState.programWord |= 1;
@@ -883,27 +881,30 @@ bool cDraw::commitInput(const sShader* shader) {
 inline bool cDraw::writeProgramBlock(nDraw::Program* program, bool mayTake) {
   const u32 n = program->getBindingCount();
   const u32 bytes = (u32(sizeof(ProgramBlock)) + (n ? n - 1 : 0) * 8 + 15) & ~15u;
-  if ((!mpWrite || u64(mpEnd - mpWrite) < bytes) && (!mayTake || !takeBlock(bytes))) return false;
+  // No block yet means no window either: both pointers are null.
+  if (u64(mpEnd - mpWrite) < bytes && (!mayTake || !takeBlock(bytes))) return false;
   auto* b = reinterpret_cast<ProgramBlock*>(mpWrite);
+  const ProgramBlock* prev = mState.curProgram;
+  // The slots, which change most often, are compared first; a block equal to
+  // the current one leaves them unused past the write position. The
+  // comparison reads the state, never the block being written: a load of
+  // fresh stores that they cannot forward waits until they reach the cache.
+  bool same = prev && prev->slotCount == n;
+  const nDraw::Binding* bindings = program->getBindings();
+  for (u32 i = 0; i < n; ++i) {
+    const u64 value = u64(reinterpret_cast<uintptr_t>(mSlot[bindings[i].getSlot() & 0xfff].value));
+    b->slot[i] = value;
+    same = same && prev->slot[i] == value;
+  }
   const u64 word = mState.programWord & ~1ull;
+  if (same && prev->program == program && prev->word == word && prev->limits == mState.limits &&
+      prev->limitCount == mState.limitCount)
+    return true;
   b->word = word;
   b->program = program;
   b->limits = mState.limits;
   b->limitCount = mState.limitCount;
   b->slotCount = n;
-  // The head (word, program, limits and both counts) has no padding.
-  static_assert(offsetof(ProgramBlock, slot) == 32);
-  const ProgramBlock* prev = mState.curProgram;
-  const bool sameHead = prev && std::memcmp(prev, b, offsetof(ProgramBlock, slot)) == 0;
-  const u64* before = sameHead ? prev->slot : b->slot;
-  const nDraw::Binding* bindings = program->getBindings();
-  u64 changed = 0;
-  for (u32 i = 0; i < n; ++i) {
-    const u64 value = u64(reinterpret_cast<uintptr_t>(mSlot[bindings[i].getSlot() & 0xfff].value));
-    b->slot[i] = value;
-    changed |= value ^ before[i];
-  }
-  if (sameHead && !changed) return true;
   mpWrite += bytes;
   mState.curProgram = b;
   return true;
@@ -912,13 +913,14 @@ inline bool cDraw::writeProgramBlock(nDraw::Program* program, bool mayTake) {
 // Only what changed since the last draw is committed; blocks that did not
 // change stay current. Mapping a buffer dirties the program block, but its
 // program is looked up again only when the technique (or the package) changed.
+// A block's dirty bit is cleared only where the block is written, so a clean
+// state has all four blocks.
 bool cDraw::commitState() {
   // The usual case between draws: at most the program block changed.
-  if (!((mState.inputWord | mState.viewportDirty | mState.blend) & 1) && mState.curInput && mState.curViewport &&
-      mState.curRenderState && (mState.programWord & 0x201) != 0x201) {
-    if (!(mState.programWord & 1) && mState.curProgram) return true;
+  if (!((mState.inputWord | mState.viewportDirty | mState.blend) & 1) && (mState.programWord & 0x201) != 0x201) {
+    if (!(mState.programWord & 1)) return true;
     nDraw::Program* program = mState.program;
-    if (program && shaderLookupsValid(sShader::get()) && writeProgramBlock(program, false)) {
+    if (program && shaderLookupsValid() && writeProgramBlock(program, false)) {
       markUsed(program);
       mState.programWord &= ~1ull;
       return true;
@@ -934,7 +936,7 @@ bool cDraw::commitAll() {
   if ((mState.viewportDirty & 1) || !mState.curViewport) emitViewport();
   if ((mState.programWord & 1) || !mState.curProgram) {
     nDraw::Program* program = mState.program;
-    if (!program || !shaderLookupsValid(shader)) program = resolveProgram(shader);
+    if (!program || !shaderLookupsValid()) program = resolveProgram(shader);
     if (!program) return false;
     markUsed(program);
     if (!writeProgramBlock(program, true)) return false;
@@ -966,7 +968,7 @@ void cDraw::endMaterial() {
 bool cDraw::draw(u32 count, u32 first) {
   if (mDrawFlags & (DRAW_FLAG_FAILED | DRAW_FLAG_DECLINED)) return false;
   constexpr u32 bytes = (sizeof(DrawCommand) + 15) & ~15u;
-  if (mpWrite && u64(mpEnd - mpWrite) >= bytes && mpTags && mTagNum < mMaxTag) {
+  if (u64(mpEnd - mpWrite) >= bytes && mTagNum < mMaxTag) {
     auto* c = reinterpret_cast<DrawCommand*>(mpWrite);
     mpWrite += bytes;
     *c = DrawCommand{header(KIND_DRAW), mState.curViewport, mState.curInput, mState.curProgram,

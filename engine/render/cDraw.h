@@ -323,9 +323,12 @@ class cDraw : public KxObject {
     nDraw::Program* cachedProgram;
     void* scene;
     u32 layoutHandle;
+    // The program block comes first: nearly every commit stores it just
+    // before the draw reads it, and read together with a neighbour as one
+    // wide load it could not be forwarded from that store.
+    const ProgramBlock* curProgram;
     const ViewportBlock* curViewport;
     const InputBlock* curInput;
-    const ProgramBlock* curProgram;
     const RenderStateBlock* curRenderState;
   };
   struct Level {
@@ -341,8 +344,8 @@ class cDraw : public KxObject {
   bool takeBlock(u32 bytes);
   void bindSceneLayer();
   // Lookups in the shader system that stay valid while it keeps its package.
-  bool shaderLookupsValid(const sShader* shader) const;
-  void dropLookups(const sShader* shader);
+  bool shaderLookupsValid() const;
+  void dropLookups();
   nDraw::Program* resolveProgram(const sShader* shader);
   u32 bufferFloats(const sShader* shader, u32 handle);
   u32 lookUpBufferFloats(const sShader* shader, u32 handle);
@@ -397,13 +400,13 @@ class cDraw : public KxObject {
   u32 mDropped = 0;
   KxVector4 mPlane[6];
   KxMatrix mViewProjection;
-  // The shader system (and its package) that the buffer sizes here and the
-  // programs resolved into the states were looked up in.
-  const sShader* mpLookupShader = nullptr;
+  // The shader generation that the buffer sizes here and the programs
+  // resolved into the states were looked up in.
   u32 mLookupGeneration = 0;
   struct BufferSize {
     u32 handle;
     u32 floats;
+    u32 bytes;  // of a mapped copy: floats * 4 rounded up to 16
   };
   BufferSize mBufferSize[16] = {};
 };

@@ -34,6 +34,7 @@ void copyError(char* out, u32 size, const char* text) {
 
 sShader::sShader() {
   spInstance.store(this, std::memory_order_release);
+  sGeneration.fetch_add(1, std::memory_order_acq_rel);
   mOwnLock = true;
 }
 
@@ -62,6 +63,7 @@ sShader::~sShader() {
   clear();
   sShader* self = this;
   spInstance.compare_exchange_strong(self, nullptr);
+  sGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void sShader::clear() {

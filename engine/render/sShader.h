@@ -94,8 +94,8 @@ class sShader : public cSystem {
   const Entry* getDefaults() const { return mpDefaults; }
   const Entry* getTable() const { return mTable; }
 
-  // Counts the packages set up: a holder resolved for an older package
-  // resolves again.
+  // Counts the packages set up and the systems made and deleted: a holder
+  // (or a draw context's lookup) from an older generation resolves again.
   static u32 getGeneration() { return sGeneration.load(std::memory_order_acquire); }
 
   // The four common buffers, which pushState keeps.

@@ -257,6 +257,29 @@ TEST_F(DrawFixture, AProgramBlockIsWrittenExactlyWhenItsContentsChange) {
   t2->release();
 }
 
+// What the context looked up (programs, buffer sizes) belongs to the shader
+// system it came from: a system made in its place, even before it has a
+// package, is looked up anew.
+TEST_F(DrawFixture, AReplacedShaderSystemIsLookedUpAgain) {
+  const u32 hColor = shader->getHandle("CBColor");
+  draw.mapConstantBuffer(hColor, false);
+  draw.unmapConstantBuffer(hColor);
+  ASSERT_TRUE(solidDraw(1));
+  delete shader;
+  shader = new sShader;  // no package: nothing to draw with
+  EXPECT_EQ(draw.mapConstantBuffer(hColor, false), nullptr);
+  draw.unmapConstantBuffer(hColor);
+  draw.markConstantsDirty();  // a clean state keeps its blocks
+  EXPECT_FALSE(drawNow(2));
+  ASSERT_TRUE(shader->setup(&package));
+  EXPECT_NE(draw.mapConstantBuffer(hColor, false), nullptr);
+  draw.unmapConstantBuffer(hColor);
+  ASSERT_TRUE(drawNow(3));
+  expectState(programOf(draw.getTags()[draw.getTagNum() - 1]), shader->getProgram(shader->getHandle("TSolid"), 0),
+              "set up again");
+  EXPECT_EQ(draw.getTagNum(), 2u);
+}
+
 TEST_F(DrawFixture, AStateThatCannotBeCommittedRecordsNothing) {
   draw.setInputLayout(0x12345);  // names no layout
   draw.setTechnique(shader->getHandle("TSolid"), 0);

@@ -45,6 +45,11 @@ cbuffer CBDebugView {
 // The two states that slots are switched to.
 SamplerState SSPoint { Filter = MIN_MAG_MIP_POINT; AddressU = CLAMP; AddressV = CLAMP; };
 SamplerState SSLinear { Filter = MIN_MAG_MIP_LINEAR; AddressU = CLAMP; AddressV = CLAMP; };
+// Plain filter and address pairs that several sets name in their sampler slots.
+SamplerState SSWrapPoint { Filter = MIN_MAG_MIP_POINT; AddressU = WRAP; AddressV = WRAP; };
+SamplerState SSClampPoint { Filter = MIN_MAG_MIP_POINT; AddressU = CLAMP; AddressV = CLAMP; };
+SamplerState SSWrapLinear { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
+SamplerState SSClampLinear { Filter = MIN_MAG_MIP_LINEAR; AddressU = CLAMP; AddressV = CLAMP; };
 
 // Vertex layouts. The attributes are the element names: a vertex shader's
 // parameter of semantic Position reads the element Position.

@@ -14,8 +14,6 @@ cbuffer CBPrimitiveCoord {
 };
 
 SamplerState SSPrimitive { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
-SamplerState SSWrapPoint { Filter = MIN_MAG_MIP_POINT; AddressU = WRAP; AddressV = WRAP; };
-SamplerState SSWrapLinear { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
 
 InputLayout IAPrimitivePolygon { float3 Position; ubyte4 Visible; ushort4 TexCoord; color Color; color Color1; };
 InputLayout IAPrimitivePolyline { float3 Position; ubyte4 Visible; ushort4 TexCoord; color Color; color Color1; };

@@ -9,3 +9,4 @@
 #include "Lighting.fx"
 #include "Material.fx"
 #include "Primitive.fx"
+#include "GUI.fx"

@@ -140,7 +140,7 @@ sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
   mDeltaTimeBorder = 20.0f;
   mDeltaTimeLimite = 3.0f;
 
-  for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) mpGUI->setLanguage(i, 1);  // English
+  for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) mpGUI->setLanguageIdForProperty(1, i);  // English
 
   trace(TRACE_SETUP, mpPad, "setup");
   mpPad->setup();

@@ -1,5 +1,7 @@
 #include "engine/model/sCamera.h"
 
+#include "engine/model/uCamera.h"
+
 #include "engine/framework/sMain.h"
 #include "engine/framework/sUnit.h"
 #include "engine/render/cDraw.h"
@@ -36,18 +38,35 @@ void sCamera::setClearColor(u32 argb) {
   mBGColor = KxColor(u8(argb >> 16), u8(argb >> 8), u8(argb), u8(argb >> 24));
 }
 
+void sCamera::setViewportCamera(u32 index, uCamera* camera) {
+  if (index < VIEWPORT_MAX) mViewport[index].mpCamera = camera;
+}
+
+uCamera* sCamera::Viewport::getCamera() const { return kxCast<uCamera>(mpCamera.get()); }
+
+u32 sCamera::Viewport::applyCamera(cDraw* draw) {
+  const uCamera* camera = getCamera();
+  if (!camera || !draw) return 0;
+  mViewMatrix = camera->getViewMatrix();
+  mProjMatrix = camera->getProjMatrix();
+  const f32 distance = (camera->mTarget - camera->mPosition).length();
+  draw->setViewProjection(mViewMatrix, mProjMatrix, mRegion, distance);
+  return 1;
+}
+
 void sCamera::draw(cDraw* draw, void* primaryScene) {
   auto* scene = static_cast<nDraw::Scene*>(primaryScene);
   if (!draw || !scene) return;
   sUnit* units = sUnit::get();
   draw->beginBranch(1, "Primary Scene");
   for (u32 i = 0; i < VIEWPORT_MAX; ++i) {
-    const Viewport& view = mViewport[i];
+    Viewport& view = mViewport[i];
     if (!view.mVisible) continue;
     draw->beginBranch(1, "Scene");
     draw->setScene(scene);  // layer 2: the scene's own target
     draw->setViewportIndex(i);
     draw->setViewport(view.mRegion);
+    view.applyCamera(draw);
     const f32 colour[4] = {mBGColor.r / 255.0f, mBGColor.g / 255.0f, mBGColor.b / 255.0f, mBGColor.a / 255.0f};
     draw->setDepthStencilMode(0, 0);
     draw->setPriority(0);

@@ -5,9 +5,10 @@
 // enabled viewport, a "Scene" branch that clears the viewport, draws the
 // units of its view, resolves a multisampled scene and copies the scene
 // into the screen's target.
-// Not yet: view and projection set-up from the cameras (the viewports keep
-// the matrices their users read), post filters (the copy is the pass
-// used when no filter is combined) and what a reset restores.
+// A viewport with a camera unit takes the camera's view and projection into
+// the draw context before its units draw, and keeps them for its readers.
+// Not yet: fog and shadow from the camera, post filters (the copy is the
+// pass used when no filter is combined) and what a reset restores.
 #include <atomic>
 
 #include "engine/core/KxMath.h"
@@ -15,6 +16,7 @@
 #include "engine/framework/cUnitRef.h"
 
 class cDraw;
+class uCamera;
 
 class sCamera : public cSystem {
   KX_DECLARE_DTI(sCamera)
@@ -24,6 +26,12 @@ class sCamera : public cSystem {
   static constexpr u32 LAST_PRIORITY = (1u << 26) - 1;
 
   struct Viewport {
+    // The camera's view, projection and frustum into the draw context, kept
+    // as the viewport's current matrices; 0 and nothing changed without a
+    // camera, 1 otherwise.
+    u32 applyCamera(cDraw* draw);
+    uCamera* getCamera() const;
+
     cUnitRef<cUnit> mpCamera;  // empties itself when the camera unit dies
     bool mVisible = false;
     KxRect mRegion;
@@ -48,6 +56,8 @@ class sCamera : public cSystem {
   const Viewport* getViewport(u32 index) const { return index < VIEWPORT_MAX ? &mViewport[index] : nullptr; }
   const KxRect& getMainViewport() const { return mViewport[0].mRegion; }
   void setMainViewport(const KxRect& region) { mViewport[0].mRegion = region; }
+  // The camera a viewport shows (a camera unit or null).
+  void setViewportCamera(u32 index, uCamera* camera);
   cUnit* getControlCamera() const { return mControlCamera.get(); }
   // The clear colour as ARGB.
   u32 getClearColor() const;

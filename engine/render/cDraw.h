@@ -165,6 +165,9 @@ class cDraw : public KxObject {
   void setViewport(const KxRect& rect);
   void setScissor(const KxRect& rect);
   KxRect getViewport() const;
+  KxRect getScissor() const {
+    return KxRect(mState.scissor[0], mState.scissor[1], mState.scissor[2], mState.scissor[3]);
+  }
 
   // ---- camera and culling
   void setViewProjection(const KxMatrix& view, const KxMatrix& projection, const KxRect& viewport, f32 targetDistance);

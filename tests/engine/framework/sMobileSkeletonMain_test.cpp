@@ -195,7 +195,7 @@ TEST_F(sMobileSkeletonMainTest, SetsTheGamesFrameTimingAndStartUpState) {
   EXPECT_EQ(mpMain->getDeviceOrientation(), 4u);
   EXPECT_EQ(mpMain->getUnit()->getLineCount(), 32u);
   EXPECT_EQ(mpMain->getUnit()->getGroupCount(), 64u);
-  for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) EXPECT_EQ(mpMain->getGUI()->getLanguage(i), 1u);
+  for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) EXPECT_EQ(mpMain->getGUI()->getLanguageId(i), 1u);
   for (u32 i = 0; i < sNetwork::SESSION_MAX; ++i) EXPECT_EQ(mpMain->getNetwork()->getTransportKind(i), 8u);
   EXPECT_EQ(mpMain->getAppCloud()->getCloudStorage(), mpMain->getCloudStorage());
   EXPECT_EQ(mpMain->getCamera()->getClearColor(), 0xff000000u);

@@ -73,6 +73,7 @@ struct Row {
   const char* layout;
   std::function<void()> inputs;
   std::function<Colour(const KxVector3& p)> expected;  // null: nothing is drawn
+  std::string techniqueName;  // in place of `technique` when that is empty
 };
 
 class ShaderPackageDrawTest : public ::testing::Test {
@@ -297,8 +298,9 @@ class ShaderPackageDrawTest : public ::testing::Test {
 
   // Records and executes one row's draw; false when the technique is missing.
   bool drawRow(const Row& row) {
+    const char* techniqueName = *row.technique ? row.technique : row.techniqueName.c_str();
     const u32 set = shader->getHandle(row.set);
-    const s32 technique = set ? shader->getTechniqueIndex(set, row.technique) : -1;
+    const s32 technique = set ? shader->getTechniqueIndex(set, techniqueName) : -1;
     if (technique < 0) return false;
     u32 count = 0;
     nDraw::VertexBuffer* vb = mesh(row.layout, &count);
@@ -315,7 +317,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
     draw.endDraw();
     run();
     const nDraw::Program* p = shader->getProgram(set, u32(technique));
-    drawn.insert({row.set, row.technique, p ? p->getCurrentVariant() : ~0u});
+    drawn.insert({row.set, techniqueName, p ? p->getCurrentVariant() : ~0u});
     return true;
   }
 
@@ -596,6 +598,61 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
   for (const char* t : {"Simple", "Polyline", "Default", "Sprite"})
     rows.push_back({std::string("screen primitive ") + t, "TPrimitive2D", t, "IAPrimitiveSprite",
                     primitiveInputs(true), primitiveColour});
+
+  // ---- the GUI: flat and textured triangles of GUI vertices
+  const Colour guiTexel = bytes(200, 150, 100, 128), scale{0.5f, 1, 0.5f, 1}, ambientTerm{0.1f, 0, 0.2f, 0};
+  const Colour staticColour{0.2f, 0.4f, 0.6f, 1};
+  auto guiInputs = [&](bool is2D, bool scaled) {
+    return [&, is2D, scaled] {
+      // 2D: the pixel mapping's first column (1, 1, 0, 0) keeps clip space.
+      if (is2D) write("fGUIViewProjL", {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+      bind("tGUIBaseMap", flat(guiTexel));
+      sampler("SSGUI", "SSClampPoint");
+      write("fGUITextureChannel", {0, 1, 0, 0});
+      if (scaled) {
+        write("fGUIColorScale", {scale.r, scale.g, scale.b, scale.a});
+        write("fGUIAmbientColor", {ambientTerm.r, ambientTerm.g, ambientTerm.b, ambientTerm.a});
+      }
+    };
+  };
+  auto levelled = [&](Colour c, bool scaled) {
+    return scaled ? Colour{c.r * scale.r + ambientTerm.r, c.g * scale.g + ambientTerm.g, c.b * scale.b + ambientTerm.b,
+                           c.a * scale.a + ambientTerm.a}
+                  : c;
+  };
+  const f32 channel = guiTexel.g;
+  const std::pair<const char*, std::function<Colour()>> guiKinds[] = {
+      {"Polygon", [&] { return vertexColour; }},
+      {"Texture", [&] { return vertexColour * guiTexel; }},
+      {"Blend", [&] { return rgb(vertexColour, vertexColour.a * guiTexel.a); }},
+      {"TextureChanneling", [&] { return rgb(vertexColour * channel, vertexColour.a * channel); }},
+      {"BlendChanneling", [&] { return rgb(vertexColour, vertexColour.a * channel); }},
+  };
+  for (const auto& [kind, shade] : guiKinds)
+    for (const char* dim : {"2D", "3D"})
+      for (bool scaled : {false, true}) {
+        std::string name = kind;
+        const size_t ch = name.find("Channeling");
+        const std::string stem = ch == std::string::npos ? name : name.substr(0, ch);
+        const std::string technique = stem + dim + (scaled ? "CS" : "") + (ch == std::string::npos ? "" : "Channeling");
+        const bool is2D = std::string(dim) == "2D";
+        rows.push_back({"GUI " + technique, "TGUI", "", "IAGUI", guiInputs(is2D, scaled),
+                        [=, shade = shade](auto&) { return levelled(shade(), scaled); }});
+        rows.back().techniqueName = technique;
+      }
+  for (const char* dim : {"2D", "3D"}) {
+    rows.push_back({std::string("GUI Develop") + dim, "TGUI", "", "IAGUI", guiInputs(std::string(dim) == "2D", false),
+                    [&](auto&) { return vertexColour; }});
+    rows.back().techniqueName = std::string("Develop") + dim;
+  }
+  rows.push_back({"GUI static colour", "TGUI", "", "IAGUI",
+                  [&] {
+                    guiInputs(true, false)();
+                    write("fGUIStaticColor", {staticColour.r, staticColour.g, staticColour.b, staticColour.a});
+                    write("bGUIUseStaticColor", {1});
+                  },
+                  [&](auto&) { return staticColour; }});
+  rows.back().techniqueName = "Polygon2D";
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,0 +1,129 @@
+// The GUI draw back end's techniques, "TGUI": flat and textured quads of
+// GUI vertices (position, colour, texture coordinate), with the colour
+// level's scale and ambient term in the "CS" forms.
+//
+// 2D programs take fGUIViewProjL's first column as the pixel mapping: clip
+// x = x * m00 + m20 and clip y = y * m10 + m30 (x scale, y scale, x offset,
+// y offset), over positions from fGUIMatrix. 3D programs take it as the
+// view-projection matrix.
+
+cbuffer CBGUIColor {
+  float4 fGUIColorScale = float4(1, 1, 1, 1);
+  float4 fGUIAmbientColor;
+};
+
+// The object's world matrix and (0, 0, screen depth, 0).
+cbuffer CBGUIMatrix {
+  float4x4 fGUIMatrix = float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  float4 fGUIScreenInfo;
+};
+
+cbuffer CBGUIViewport {
+  float4x4 fGUIViewProjL = float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  float bGUIDrawStereo;
+};
+
+// With bGUIUseStaticColor 1 the static colour stands for the vertices' own.
+cbuffer CBGUIStaticColor {
+  float4 fGUIStaticColor = float4(1, 1, 1, 1);
+  float bGUIUseStaticColor;
+};
+
+// The texture channel a font page keeps its glyphs in, and 1 / its size.
+cbuffer CBGUICoord {
+  float4 fGUITextureChannel = float4(0, 0, 0, 1);
+  float2 fGUIInvTextureSize;
+};
+
+Texture2D tGUIBaseMap;
+SamplerState SSGUI { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
+
+// The 24-byte GUI vertex.
+InputLayout IAGUI { float3 Position; color Color; float2 TexCoord; };
+
+struct VSGUIOut {
+  float4 pos : SV_Position;
+  float4 color : COLOR0;
+  float2 uv : TEXCOORD0;
+};
+
+float4 guiVertexColor(float4 color) {
+  return lerp(color, fGUIStaticColor, bGUIUseStaticColor);
+}
+
+VSGUIOut VSGUI2D(float3 position : Position, float4 color : Color, float2 uv : TexCoord) {
+  VSGUIOut o;
+  float4 p = mul(float4(position, 1), fGUIMatrix);
+  // Row vectors through the matrix pick its first column's terms.
+  float x = mul(float4(p.x, 0, 1, 0), fGUIViewProjL).x;
+  float y = mul(float4(0, p.y, 0, 1), fGUIViewProjL).x;
+  o.pos = float4(x, y, fGUIScreenInfo.z * 2 - 1, 1);
+  o.color = guiVertexColor(color);
+  o.uv = uv;
+  return o;
+}
+
+VSGUIOut VSGUI3D(float3 position : Position, float4 color : Color, float2 uv : TexCoord) {
+  VSGUIOut o;
+  o.pos = mul(mul(float4(position, 1), fGUIMatrix), fGUIViewProjL);
+  o.color = guiVertexColor(color);
+  o.uv = uv;
+  return o;
+}
+
+// What every GUI pixel goes through: the alpha test, then the colour level.
+float4 guiPixel(float4 c) {
+  if (c.a < fAlphaTestRef) discard;
+  return c;
+}
+float4 guiScaled(float4 c) {
+  return guiPixel(c * fGUIColorScale + fGUIAmbientColor);
+}
+
+float4 guiTexel(VSGUIOut i) {
+  return tGUIBaseMap.Sample(SSGUI, i.uv);
+}
+float guiChannel(VSGUIOut i) {
+  return dot(tGUIBaseMap.Sample(SSGUI, i.uv), fGUITextureChannel);
+}
+
+// Polygon: the vertex colour. Texture: the texture tinted by it. Blend: the
+// vertex colour through the texture's alpha. Channeling: one channel of a
+// font page for the texture's value.
+float4 PSGUIPolygon(VSGUIOut i) : SV_Target { return guiPixel(i.color); }
+float4 PSGUIPolygonCS(VSGUIOut i) : SV_Target { return guiScaled(i.color); }
+float4 PSGUITexture(VSGUIOut i) : SV_Target { return guiPixel(i.color * guiTexel(i)); }
+float4 PSGUITextureCS(VSGUIOut i) : SV_Target { return guiScaled(i.color * guiTexel(i)); }
+float4 PSGUIBlend(VSGUIOut i) : SV_Target { return guiPixel(float4(i.color.rgb, i.color.a * guiTexel(i).a)); }
+float4 PSGUIBlendCS(VSGUIOut i) : SV_Target { return guiScaled(float4(i.color.rgb, i.color.a * guiTexel(i).a)); }
+float4 PSGUITextureChanneling(VSGUIOut i) : SV_Target { return guiPixel(i.color * guiChannel(i)); }
+float4 PSGUITextureCSChanneling(VSGUIOut i) : SV_Target { return guiScaled(i.color * guiChannel(i)); }
+float4 PSGUIBlendChanneling(VSGUIOut i) : SV_Target { return guiPixel(float4(i.color.rgb, i.color.a * guiChannel(i))); }
+float4 PSGUIBlendCSChanneling(VSGUIOut i) : SV_Target { return guiScaled(float4(i.color.rgb, i.color.a * guiChannel(i))); }
+// The development form: the plain colour, no alpha test (the stencil reset draws with it).
+float4 PSGUIDevelop(VSGUIOut i) : SV_Target { return i.color; }
+
+technique TGUI {
+  pass Polygon2D { VertexShader = VSGUI2D; PixelShader = PSGUIPolygon; }
+  pass Polygon2DCS { VertexShader = VSGUI2D; PixelShader = PSGUIPolygonCS; }
+  pass Polygon3D { VertexShader = VSGUI3D; PixelShader = PSGUIPolygon; }
+  pass Polygon3DCS { VertexShader = VSGUI3D; PixelShader = PSGUIPolygonCS; }
+  pass Texture2D { VertexShader = VSGUI2D; PixelShader = PSGUITexture; }
+  pass Texture2DCS { VertexShader = VSGUI2D; PixelShader = PSGUITextureCS; }
+  pass Texture3D { VertexShader = VSGUI3D; PixelShader = PSGUITexture; }
+  pass Texture3DCS { VertexShader = VSGUI3D; PixelShader = PSGUITextureCS; }
+  pass Blend2D { VertexShader = VSGUI2D; PixelShader = PSGUIBlend; }
+  pass Blend2DCS { VertexShader = VSGUI2D; PixelShader = PSGUIBlendCS; }
+  pass Blend3D { VertexShader = VSGUI3D; PixelShader = PSGUIBlend; }
+  pass Blend3DCS { VertexShader = VSGUI3D; PixelShader = PSGUIBlendCS; }
+  pass Texture2DChanneling { VertexShader = VSGUI2D; PixelShader = PSGUITextureChanneling; }
+  pass Texture2DCSChanneling { VertexShader = VSGUI2D; PixelShader = PSGUITextureCSChanneling; }
+  pass Texture3DChanneling { VertexShader = VSGUI3D; PixelShader = PSGUITextureChanneling; }
+  pass Texture3DCSChanneling { VertexShader = VSGUI3D; PixelShader = PSGUITextureCSChanneling; }
+  pass Blend2DChanneling { VertexShader = VSGUI2D; PixelShader = PSGUIBlendChanneling; }
+  pass Blend2DCSChanneling { VertexShader = VSGUI2D; PixelShader = PSGUIBlendCSChanneling; }
+  pass Blend3DChanneling { VertexShader = VSGUI3D; PixelShader = PSGUIBlendChanneling; }
+  pass Blend3DCSChanneling { VertexShader = VSGUI3D; PixelShader = PSGUIBlendCSChanneling; }
+  pass Develop2D { VertexShader = VSGUI2D; PixelShader = PSGUIDevelop; }
+  pass Develop3D { VertexShader = VSGUI3D; PixelShader = PSGUIDevelop; }
+}

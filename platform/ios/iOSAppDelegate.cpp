@@ -8,6 +8,7 @@
 #include "engine/framework/sCapture.h"
 #include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/TextConsoleObject.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
@@ -134,6 +135,7 @@ void iOSAppDelegate::updateFrame() {
   // Work handed to the main thread (a new gesture set, a resize) first, so
   // that the frame executes on the drawable it was recorded for.
   if (mpView) mpView->runMainThreadWork();
+  native::runMainQueue();
   if (!mBackground) {
     if (mpView) mpView->setGLContext();
     if (iOSAppProcedure* p = getAppProcedure()) p->tick(false);
@@ -241,6 +243,8 @@ void iOSAppDelegate::deleteGameApp() {
   // The engine lets go of its GL objects in its own context.
   if (mpView) mpView->setGLContext();
   if (iOSAppProcedure* p = getAppProcedure()) p->deleteGame();
+  // What the engine's teardown queued for the main thread (releases) runs now.
+  native::runMainQueue();
   deleteMainWindow();
   mpCloudViewController = nullptr;
   native::releaseTextConsole();

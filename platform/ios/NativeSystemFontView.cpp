@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <numbers>
+#include <vector>
 
 #include "engine/core/KxObject.h"
 #include "platform/ios/NativeBridge.h"
@@ -24,12 +26,41 @@ void mainViewPoints(f64* width, f64* height) {
 
 f32 channel(u8 v) { return f32(v) / 255.0f; }
 
+// The font views observing the orientation change (main thread; locked for
+// the views that tests make on other threads).
+std::mutex& observerMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<NativeSystemFontView*>& observers() {
+  static std::vector<NativeSystemFontView*> v;
+  return v;
+}
+void stopObserving(NativeSystemFontView* view) {
+  std::lock_guard<std::mutex> guard(observerMutex());
+  std::erase(observers(), view);
+}
+
 }  // namespace
 
 NativeSystemFontView::NativeSystemFontView(f64 superWidth, f64 superHeight)
     : mSuperWidth(superWidth), mSuperHeight(superHeight) {
   mInSuperview = true;
   updateOrientation(native::getDeviceOrientation());
+  std::lock_guard<std::mutex> guard(observerMutex());
+  observers().push_back(this);
+}
+
+NativeSystemFontView::~NativeSystemFontView() { stopObserving(this); }
+
+void NativeSystemFontView::removeFromSuperview() {
+  mInSuperview = false;
+  stopObserving(this);
+}
+
+void NativeSystemFontView::postOrientationChange() {
+  std::lock_guard<std::mutex> guard(observerMutex());
+  for (NativeSystemFontView* v : observers()) v->rotateNotification();
 }
 
 void NativeSystemFontView::updateOrientation(s32 o) {

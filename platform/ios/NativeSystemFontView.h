@@ -62,10 +62,16 @@ struct Bitmap {
 class NativeSystemFontView {
  public:
   // Takes the superview's size (points) and turns to the current orientation.
+  // Observes orientation changes until it leaves the superview.
   NativeSystemFontView(f64 superWidth, f64 superHeight);
+  ~NativeSystemFontView();
+  NativeSystemFontView(const NativeSystemFontView&) = delete;
+  NativeSystemFontView& operator=(const NativeSystemFontView&) = delete;
   void updateOrientation(s32 orientation);
   void rotateNotification();
-  void removeFromSuperview() { mInSuperview = false; }
+  void removeFromSuperview();
+  // The interface turned: every observing font view turns with it.
+  static void postOrientationChange();
   // Styles every label of the tag; a tag of 0 styles nothing.
   void styleLabel(const native::systemFont::Label& record);
 

@@ -9,6 +9,7 @@
 #include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeMainQueue.h"
+#include "platform/ios/NativeSystemFontView.h"
 #include "platform/ios/TextConsoleObject.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
@@ -175,6 +176,7 @@ void iOSAppDelegate::rotateNotification(s32 o) {
   mDeviceOrientation.store(o, std::memory_order_release);
   // The status bar has no place in a window; the swipes follow the turn.
   if (mpView) mpView->changeSwipeGestureDirection(o);
+  NativeSystemFontView::postOrientationChange();
 }
 
 void iOSAppDelegate::audioRouteChangeNotification(s32 reason, bool previousWasHeadphones, u32 currentHeadphones) {

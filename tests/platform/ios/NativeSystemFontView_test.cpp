@@ -19,8 +19,10 @@
 #include "engine/gui/sSystemFont.h"
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSApplication.h"
 #include "tests/support/KxCapturedGame.h"
 #include "tests/support/KxChildProcess.h"
+#include "tests/support/KxTestMainSystem.h"
 
 namespace nsf = native::systemFont;
 
@@ -226,6 +228,35 @@ TEST(NativeSystemFontView, ALabelChangedEveryFrameWhileTheMainThreadDrains) {
   EXPECT_EQ(s->styled, 2000u);
   EXPECT_FALSE(platform->mInSuperview);
 }
+
+// The interface turns: the font view follows while it is in its superview.
+void fontViewFollowsTheInterface() {
+  cGameAppProcedure procedure(&KxTestMainSystem::DTI, "KW2");
+  native::setAppProcedure(&procedure);
+  initMemory();
+  iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");  // landscape only
+  ASSERT_TRUE(d && d->didFinishLaunching());
+  {
+    nsf::View view;
+    std::shared_ptr<NativeSystemFontView> platform = readyPlatformView(view);
+    ASSERT_TRUE(platform);
+    d->activateOrientationNotification(true);
+    d->rotateNotification(4);
+    EXPECT_EQ(d->getDeviceOrientation(), 4);
+    EXPECT_EQ(platform->mWidth, 480.0);
+    EXPECT_EQ(platform->mHeight, 320.0);
+    EXPECT_DOUBLE_EQ(platform->mRotation, -std::numbers::pi / 2);
+    d->rotateNotification(3);
+    EXPECT_DOUBLE_EQ(platform->mRotation, std::numbers::pi / 2);
+    platform->removeFromSuperview();
+    d->rotateNotification(4);
+    EXPECT_DOUBLE_EQ(platform->mRotation, std::numbers::pi / 2);
+  }
+  d->applicationWillTerminate();
+  delete d;
+}
+
+TEST(NativeSystemFontView, FollowsTheInterfaceOrientation) { KX_EXPECT_IN_CHILD(fontViewFollowsTheInterface()); }
 
 // ---- the whole road ----
 

@@ -7,14 +7,16 @@
 namespace native {
 namespace {
 
+// Never destroyed: work left at exit is neither run nor torn down after the
+// objects it would reach are gone.
 std::mutex& queueMutex() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 
 std::deque<std::function<void()>>& queue() {
-  static std::deque<std::function<void()>> q;
-  return q;
+  static auto* q = new std::deque<std::function<void()>>;
+  return *q;
 }
 
 }  // namespace

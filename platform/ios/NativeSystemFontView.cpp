@@ -27,14 +27,15 @@ void mainViewPoints(f64* width, f64* height) {
 f32 channel(u8 v) { return f32(v) / 255.0f; }
 
 // The font views observing the orientation change (main thread; locked for
-// the views that tests make on other threads).
+// the views that tests make on other threads). Never destroyed: a view may
+// end in work that the main queue still holds at exit.
 std::mutex& observerMutex() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 std::vector<NativeSystemFontView*>& observers() {
-  static std::vector<NativeSystemFontView*> v;
-  return v;
+  static auto* v = new std::vector<NativeSystemFontView*>;
+  return *v;
 }
 void stopObserving(NativeSystemFontView* view) {
   std::lock_guard<std::mutex> guard(observerMutex());

@@ -199,32 +199,40 @@ TEST(NativeSystemFontView, ReleaseRunsBehindPendingStylingAndTheWorkOutlivesTheO
   EXPECT_FALSE(platform->mInSuperview);
 }
 
-// The game thread rewrites and applies a label every frame while the main
-// thread drains.
-TEST(NativeSystemFontView, ALabelChangedEveryFrameWhileTheMainThreadDrains) {
-  auto view = std::make_unique<nsf::View>();
-  std::shared_ptr<NativeSystemFontView> platform = readyPlatformView(*view);
-  ASSERT_TRUE(platform);
+// The game thread's service pushes a label changed every frame while the
+// main thread drains, and ends with styling still queued.
+TEST(SystemFontRoad, ALabelChangedEveryFrameWhileTheMainThreadDrains) {
+  std::shared_ptr<NativeSystemFontView> platform;  // main thread
   std::atomic<bool> done{false};
+  s32 tag = 0;
   std::thread game([&] {
-    nsf::Label record;
-    record.labelTag = 1;
+    sSystemFont* font = sSystemFont::getInstance();
+    font->createView();
+    cSystemFontLabel label;
+    font->registerLabel(&label);
+    tag = font->getView()->findRecord(&label)->labelTag;
+    // Behind the set-up: the platform view exists when this runs.
+    native::postMainQueue([&platform, shared = font->getView()->getNativeView()->mpShared] { platform = shared->view; });
     char text[32];
     for (int frame = 0; frame < 2000; ++frame) {
       std::snprintf(text, sizeof text, "frame %d", frame);
-      nsf::setText(&record, text);
-      nsf::setFontSize(&record, frame);
-      nsf::applyLabel(view.get(), &record);
+      label.setText(text);
+      label.setFontSize(u32(frame % 50 + 1));
+      label.setChanged(true);
+      font->update();
     }
-    view.reset();
+    font->unregisterLabel(&label);
+    sSystemFont::destroyInstance();
     done.store(true);
   });
   while (!done.load()) native::runMainQueue();
   game.join();
   native::runMainQueue();
-  const nsf::LabelStyle* s = platform->findLabel(1);
+  ASSERT_TRUE(platform);
+  const nsf::LabelStyle* s = platform->findLabel(tag);
   ASSERT_NE(s, nullptr);
   EXPECT_STREQ(s->text, "frame 1999");
+  EXPECT_FLOAT_EQ(s->fontSize, 50.0f);
   EXPECT_EQ(s->styled, 2000u);
   EXPECT_FALSE(platform->mInSuperview);
 }

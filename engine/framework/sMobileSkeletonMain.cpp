@@ -119,9 +119,9 @@ sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
   mpGesture = created(new sAppGesture, "the gesture system");
   delete sPrimitive::get();
   mpPrimitive = created(new sPrimitive(1u << 20, 1u << 20), "the primitive system");
-  mpSystemFont = created(sSystemFont::create(), "the system font");
+  mpSystemFont = created(sSystemFont::getInstance(), "the system font");
   trace(TRACE_SETUP, mpSystemFont, "10");
-  mpSystemFont->setup();
+  mpSystemFont->createView();
   mpLocalNotification = created(sLocalNotification::create(), "the local notification system");
   mpSavedata = created(new sAppSaveData, "the save data system");
   mpTouch = created(new sAppTouch, "the touch system");
@@ -222,7 +222,7 @@ sMobileSkeletonMain::~sMobileSkeletonMain() {
   sCloudStorage::destroy();
   mpCloudStorage = nullptr;
   trace(TRACE_DESTROY, mpSystemFont, "destroy");
-  sSystemFont::destroy();
+  sSystemFont::destroyInstance();
   mpSystemFont = nullptr;
   trace(TRACE_DESTROY, mpLocalNotification, "destroy");
   sLocalNotification::destroy();

@@ -8,6 +8,8 @@
 #include "engine/framework/sCapture.h"
 #include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/NativeMainQueue.h"
+#include "platform/ios/NativeSystemFontView.h"
 #include "platform/ios/TextConsoleObject.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
@@ -134,6 +136,7 @@ void iOSAppDelegate::updateFrame() {
   // Work handed to the main thread (a new gesture set, a resize) first, so
   // that the frame executes on the drawable it was recorded for.
   if (mpView) mpView->runMainThreadWork();
+  native::runMainQueue();
   if (!mBackground) {
     if (mpView) mpView->setGLContext();
     if (iOSAppProcedure* p = getAppProcedure()) p->tick(false);
@@ -173,6 +176,7 @@ void iOSAppDelegate::rotateNotification(s32 o) {
   mDeviceOrientation.store(o, std::memory_order_release);
   // The status bar has no place in a window; the swipes follow the turn.
   if (mpView) mpView->changeSwipeGestureDirection(o);
+  NativeSystemFontView::postOrientationChange();
 }
 
 void iOSAppDelegate::audioRouteChangeNotification(s32 reason, bool previousWasHeadphones, u32 currentHeadphones) {
@@ -241,6 +245,8 @@ void iOSAppDelegate::deleteGameApp() {
   // The engine lets go of its GL objects in its own context.
   if (mpView) mpView->setGLContext();
   if (iOSAppProcedure* p = getAppProcedure()) p->deleteGame();
+  // What the engine's teardown queued for the main thread (releases) runs now.
+  native::runMainQueue();
   deleteMainWindow();
   mpCloudViewController = nullptr;
   native::releaseTextConsole();

@@ -67,6 +67,10 @@ class iOSAppDelegate {
   void setFrameInterval(u32 interval) { mNextFrameInterval.store(interval, std::memory_order_release); }
   u32 getFrameInterval() const { return mFrameInterval; }
   s32 getDeviceType() const { return mDeviceType; }
+  // Another device type (1-7) than the launch decided: tests and tools set it.
+  void setDeviceType(s32 type) {
+    if (type >= 1 && type <= 7) mDeviceType = type;
+  }
   s32 getRawDeviceOrientation() const { return mRawDeviceOrientation; }
   s32 getDeviceOrientation() const { return mDeviceOrientation.load(std::memory_order_acquire); }
   s32 getGameOrientation() const { return mGameOrientation.load(std::memory_order_acquire); }

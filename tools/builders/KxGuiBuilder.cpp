@@ -158,6 +158,10 @@ KxGuiBuilder& KxGuiBuilder::fontFilter(const std::string& className, u32 id, con
   mFontFilters.push_back({className, id, words});
   return *this;
 }
+KxGuiBuilder& KxGuiBuilder::record(u32 table, const std::vector<u32>& words) {
+  mRecords.push_back({table, words});
+  return *this;
+}
 u32 KxGuiBuilder::string(const std::string& text) {
   u32 at = 0;
   for (const std::string& s : mExtraStrings) at += u32(s.size() + 1);
@@ -446,6 +450,11 @@ void KxGuiBuilder::layout(Layout& L) const {
       t.insert(t.end(), reinterpret_cast<const u8*>(f.words.data()),
                reinterpret_cast<const u8*>(f.words.data()) + 4 * f.words.size());
     ++L.count[H::TABLE_FONT_FILTER];
+  }
+  for (const auto& [t, words] : mRecords) {
+    if (t >= H::TABLE_NUM || !rGUI::recordSize(t) || t == H::TABLE_KEY) continue;
+    u8* r = L.add(t);
+    std::memcpy(r, words.data(), std::min<size_t>(rGUI::recordSize(t), 4 * words.size()));
   }
   // Place: header, record tables in slot order, keys, then the pools.
   u32 at = rGUI::HEADER_SIZE;

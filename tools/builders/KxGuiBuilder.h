@@ -134,6 +134,11 @@ class KxGuiBuilder {
   KxGuiBuilder& layoutRef(u32 id, const std::string& path);
   KxGuiBuilder& resourceRef(const std::string& className, const std::string& path);
   KxGuiBuilder& fontFilter(const std::string& className, u32 id, const std::vector<u32>& words);
+  // A record of a table without a model here (flow lists, branches, calls,
+  // events, references, conditions, cases, auxiliary records), appended to
+  // that table; `words` are its 32-bit words in order (a slot is two words,
+  // the index or offset and 0). Texts go in through string().
+  KxGuiBuilder& record(u32 table, const std::vector<u32>& words);
   // A string in the pool; returns its offset (for font-filter resource words).
   u32 string(const std::string& text);
   KxGuiBuilder& vertexData(const std::vector<u8>& bytes);
@@ -196,6 +201,7 @@ class KxGuiBuilder {
   std::vector<std::string> mExtraStrings;
   std::vector<u8> mVertexData;
   std::vector<Damage> mDamage;
+  std::vector<std::pair<u32, std::vector<u32>>> mRecords;
   u64 mLayoutId = 0;
   u32 mAttr = 0, mSettings = 0;
   s32 mWidth = 400, mHeight = 240;

@@ -87,7 +87,15 @@ KxGuiBuilder fullLayout() {
   a.objects[0].init("Missing", V::f(1.0f));
   b.instance(1, "top", "cGUILayoutTestInst").init("Alpha", V::f(0.5f));
   b.instance(2, "leaf", "cGUIInstNull", 0);
-  b.flow(10, "start", 2, 0).flow(11, "again", 0, 0);
+  b.flow(10, "start", 2, 0).flow(11, "again", 0, 0).flow(12, "list", 3, 0).flow(13, "branch", 4, 0).flow(14, "call", 5, 0);
+  constexpr u32 N = KxGuiBuilder::NONE;
+  b.record(H::TABLE_FLOW_LIST, {2, 0, 0, 0}).record(H::TABLE_FLOW_REF, {0, 0}).record(H::TABLE_FLOW_REF, {1, 0});
+  b.record(H::TABLE_FLOW_BRANCH, {1, 0, 0, 0}).record(H::TABLE_FLOW_CASE, {0, 1, 0, 0, 1, 0, 0, 0});
+  b.record(H::TABLE_FLOW_CONDITION, {5, 0, 5, 0}).record(H::TABLE_FLOW_CALL, {N, 0, 1, 0});
+  b.record(H::TABLE_FLOW_EVENT, {2, 5, 0, 0, b.string("changed"), 0});
+  std::vector<u32> aux(14, 0);
+  aux[12] = b.string("aux");
+  b.record(H::TABLE_AUX, aux);
   b.flowSequence().track(1, "Alpha", nGUI::VALUE_FLOAT).key(0, nGUI::KEY_LINEAR, V::f(0.0f));
   b.variable(5, "count", "cGUIVarInt", 1, 0, 9);
   b.textureWithoutFile(3, "none");
@@ -157,6 +165,15 @@ TEST_F(GUILayoutTest, ABuilderLayoutIsSetUpInPlace) {
   EXPECT_EQ(layout.getHeader()->mpStartFlow, &flows[0]);
   EXPECT_EQ(flows[0].mSequenceIndex & 0xFFFFFFFF, 0u);  // kept as a number
   EXPECT_EQ(flows[1].mpTarget, &flows[0]);
+  ASSERT_EQ(flows[2].mpList->mNum, 2u);
+  EXPECT_EQ(flows[2].mpList->mpRefs[1].mpFlow, &flows[1]);
+  EXPECT_EQ(flows[3].mpBranch->mpCases[0].mpTarget, &flows[1]);
+  EXPECT_EQ(flows[3].mpBranch->mpCases[0].mpConditions[0].mValue, 5);
+  // A call of -1 gives none for the call alone.
+  EXPECT_EQ(flows[4].mpCall->mpCall, nullptr);
+  EXPECT_EQ(flows[4].mpCall->mpReturn, &flows[1]);
+  EXPECT_STREQ(layout.getTableAs<nGUI::FlowEventInfo>(H::TABLE_FLOW_EVENT)[0].mpName, "changed");
+  EXPECT_STREQ(layout.getTableAs<nGUI::AuxInfo>(H::TABLE_AUX)[0].mpString, "aux");
   EXPECT_EQ(layout.getHeader()->mpExecuteTracks, layout.getTableAs<nGUI::Track>(H::TABLE_TRACK));
   EXPECT_EQ(layout.getTableAs<nGUI::VariableInfo>(H::TABLE_VARIABLE)[0].mpClass, &cGUIVarInt::DTI);
 
@@ -230,9 +247,21 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
       {"instance values past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_INSTANCE, 0, 40, 3); }},
       {"variable of a foreign class", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_VARIABLE, 0, 16, cGUIInstNull::DTI.getId()); }},
       {"flow sequence that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 0, 24, 1); }},
-      {"jump past the commands", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 1, 24, 2); }},
+      {"jump past the commands", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 1, 24, 5); }},
       {"flow sequence tracks past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_SEQUENCE, 0, 12, 6); }},
-      {"start command past the commands", [](auto& b, auto&, auto&) { b.breakHeader(0x0A0, 2); }},
+      {"list that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 2, 24, 1); }},
+      {"branch that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 3, 24, 1); }},
+      {"call that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 4, 24, 1); }},
+      {"list references past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_LIST, 0, 0, 3); }},
+      {"reference to no command", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_REF, 1, 0, 9); }},
+      {"branch cases past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_BRANCH, 0, 0, 2); }},
+      {"case target past the commands", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 16, 9); }},
+      {"case conditions past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 4, 2); }},
+      {"case counting conditions it has none of", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 24, KxGuiBuilder::NONE); }},
+      {"call target past the commands", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CALL, 0, 0, 9); }},
+      {"event name past the pool", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_EVENT, 0, 16, 0xFFFFF); }},
+      {"auxiliary text past the pool", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_AUX, 0, 48, 0xFFFFF); }},
+      {"start command past the commands", [](auto& b, auto&, auto&) { b.breakHeader(0x0A0, 5); }},
       {"execute tracks past the table", [](auto& b, auto&, auto&) { b.breakHeader(0x08C, 7); }},
       {"font filter of an unknown class", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 8, 0x1234567); }},
       {"font filter of a foreign class", [&](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 8, nullClass); }},

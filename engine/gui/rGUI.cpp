@@ -419,6 +419,7 @@ bool rGUI::load(KxStream* stream) {
   }
   mAttr = kxRead32(mpBlock + 0x00C);
   if (!setupData()) {
+    mAttr = 0;
     free(mpBlock);
     mpBlock = nullptr;
     mSize = 0;
@@ -508,6 +509,11 @@ bool rGUI::setupData() {
       for (u32 k = 0; k < n; ++k) put(values + 8 * k, table(H::POOL_STRING) + w32(values + 8 * k));
     put(at, values);
   };
+  // Run-time slots are 0 in a sound file; whatever a file holds there is
+  // cleared, so that nothing later takes it for a property or an object.
+  for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i) put(rec(H::TABLE_INIT_VALUE, i), nullptr);
+  for (u64 i = 0; i < count[H::TABLE_TRACK]; ++i) put(rec(H::TABLE_TRACK, i), nullptr);
+  for (u64 i = 0; i < count[H::TABLE_TEXTURE]; ++i) put(rec(H::TABLE_TEXTURE, i) + 56, nullptr);
   for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i) {
     u8* r = rec(H::TABLE_INIT_VALUE, i);
     str(r + 16);

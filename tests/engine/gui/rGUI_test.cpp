@@ -14,10 +14,12 @@
 #include "engine/gui/cGUIFontFilter.h"
 #include "engine/gui/cGUIObj2D.h"
 #include "engine/gui/cGUIVariable.h"
+#include "engine/gui/rGUIMessage.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/nDrawBuffer.h"
 #include "tests/engine/gui/GUIResourceFixture.h"
+#include "tools/builders/KxGmdBuilder.h"
 #include "tools/builders/KxGuiBuilder.h"
 
 // Classes the layouts name: an object and an instance with a float
@@ -292,6 +294,20 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
   }
 }
 
+// Whatever a file holds in the slots the set-up and the units fill, nothing
+// takes it for a property or a device texture (nor releases it on unload).
+TEST_F(GUILayoutTest, RunTimeSlotsAreClearedWhateverTheFileHolds) {
+  KxGuiBuilder b = fullLayout();
+  b.breakRecord(H::TABLE_TEXTURE, 0, 56, 0x1000000).breakRecord(H::TABLE_TRACK, 0, 0, 0x1234);
+  b.breakRecord(H::TABLE_INIT_VALUE, 0, 0, 0x5678);
+  rGUI layout;
+  ASSERT_TRUE(loadBytes(layout, b.build()));
+  EXPECT_EQ(layout.getTexture(3)->mpDrawTexture, nullptr);
+  EXPECT_EQ(layout.getHeader()->mpExecuteTracks[0].mpProperty, nullptr);
+  EXPECT_EQ(layout.getTableAs<nGUI::InitValue>(H::TABLE_INIT_VALUE)[0].mpProperty, nullptr);
+  layout.unload();
+}
+
 TEST_F(GUILayoutTest, AStringMustEndInsideTheStringPool) {
   KxGuiBuilder b;
   b.animation(1, "a").object(1, "root", "cGUIObjRoot");
@@ -319,6 +335,42 @@ TEST_F(GUILayoutTest, ObjectsOfOneClassMayShareRecordsAndForeignObjectClassesCou
   auto* objects = layout.getTableAs<nGUI::ObjectInfo>(H::TABLE_OBJECT);
   EXPECT_EQ(objects[2].mpInitValues, objects[1].mpInitValues);
   EXPECT_EQ(objects[3].mpClass, nullptr);  // made as cGUIObjNull
+}
+
+// The language- and keyword-specific file is taken when it is already
+// loaded; otherwise the path is loaded as stored.
+TEST_F(GUILayoutTest, ReferencedFilesTakeTheReplacedFileWhenPresent) {
+  const std::string gmd = KxGmdBuilder().setName("m").add("A", "text").build();
+  for (const char* name : {"msg/court_eng.gmd", "msg/court_fre.gmd", "msg/trial_fre.gmd"})
+    ASSERT_TRUE(writeNative(name, gmd));
+  gui->setLanguageIdForProperty(2, 0);  // setting 0: French
+  KxGuiBuilder b;
+  b.message(1, "msg\\court_eng");
+  const std::string file = b.build();
+  auto messageOf = [&](rGUI& layout) { return layout.getMessageFile(1)->mpResource; };
+  {
+    rGUI layout;
+    ASSERT_TRUE(loadBytes(layout, file));
+    ASSERT_NE(messageOf(layout), nullptr);
+    EXPECT_STREQ(messageOf(layout)->getPath(), "msg\\court_eng");
+  }
+  cResource* french = mpManager->requestResource(&rGUIMessage::DTI, "msg\\court_fre", sResource::REQUEST_NOW);
+  ASSERT_NE(french, nullptr);
+  {
+    rGUI layout;
+    ASSERT_TRUE(loadBytes(layout, file));
+    EXPECT_EQ(messageOf(layout), french);
+  }
+  cResource* trial = mpManager->requestResource(&rGUIMessage::DTI, "msg\\trial_fre", sResource::REQUEST_NOW);
+  ASSERT_NE(trial, nullptr);
+  ASSERT_TRUE(gui->setFileKeywordsReplace("court", "trial", true));
+  {
+    rGUI layout;
+    ASSERT_TRUE(loadBytes(layout, file));
+    EXPECT_EQ(messageOf(layout), trial);
+  }
+  french->release();
+  trial->release();
 }
 
 // A layout already on this thread's set-up path gives none, so a load-now

@@ -9,6 +9,10 @@
 // where those do not fix it, the plain form is written: a mix by the
 // filter's ratio or alpha, an addition for bloom.
 
+// The filters' full-screen quad: position, the source coordinate and a
+// second coordinate over the screen.
+InputLayout IAFilter { float2 Position; float2 TexCoord; float2 TexCoord1; };
+
 SamplerState SSFilter { Filter = MIN_MAG_MIP_POINT; AddressU = CLAMP; AddressV = CLAMP; };
 
 // Which filters the combined pass applies.

@@ -51,7 +51,7 @@ TEST_F(AppFilterTest, FourFiltersLiveOnTheFilterLineAndOnlyTheFirstOfEachRuns) {
     SCOPED_TRACE(i);
     ASSERT_NE(made[i], nullptr);
     EXPECT_EQ(made[i]->getMoveLine(), sAppUnit::LINE_FILTER);
-    EXPECT_EQ(made[i]->getUnitGroup(), 1ull << sAppUnit::GROUP_STATIC);
+    EXPECT_EQ(made[i]->getUnitGroup(), 1ull << sAppUnit::GROUP_STATIC | 1);  // and "SystemFilter"
     const bool first = i % 2 == 0;
     EXPECT_EQ((made[i]->getFlags() & cUnit::FLAG_MOVE) != 0, first);
     EXPECT_EQ(made[i]->getTrans(), first);

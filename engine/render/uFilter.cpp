@@ -13,7 +13,6 @@
 
 KX_DEFINE_DTI(uFilter, cUnit, KX_DTI_ABSTRACT);
 KX_DEFINE_DTI(uImagePlaneFilter, uFilter, 0);
-KX_DEFINE_DTI(uColorCorrectFilter, uFilter, 0);
 KX_DEFINE_DTI(uRadialBlurFilter, uFilter, 0);
 KX_DEFINE_DTI(uBloomFilter, uFilter, 0);
 KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
@@ -93,22 +92,6 @@ void uImagePlaneFilter::setTexture(rTexture* texture) {
   if (texture) texture->addRef();
   if (mpTexture) mpTexture->release();
   mpTexture = texture;
-}
-
-uColorCorrectFilter::uColorCorrectFilter() {
-  setCombineType(COMBINE_COLOR_CORRECT);
-  setPriority(26000);
-}
-
-void uColorCorrectFilter::setup() { uFilter::setup(); }
-
-void uColorCorrectFilter::move() { uFilter::move(); }
-
-void uColorCorrectFilter::disableAllCorrectors() {
-  for (Corrector& c : mCorrector) {
-    c.mEnable = 0;
-    c.mType = 0;
-  }
 }
 
 void uRadialBlurFilter::registerProperties(KxPropertyList* list) {

@@ -86,31 +86,6 @@ class uImagePlaneFilter : public uFilter {
   rTexture* mpTexture = nullptr;
 };
 
-class uColorCorrectFilter : public uFilter {
-  KX_DECLARE_DTI(uColorCorrectFilter)
- public:
-  static constexpr u32 CORRECTOR_MAX = 16;
-  static constexpr u32 PARAM_MAX = 4;
-  struct Corrector {
-    u8 mEnable = 0;
-    u32 mType = 0;
-    u32 mReserved[2] = {};
-    KxVector4 mParam[PARAM_MAX];  // from the 17th byte on
-  };
-  static_assert(offsetof(Corrector, mParam) == 16);
-
-  uColorCorrectFilter();
-  void setup() override;  // slot 6
-  void move() override;   // slot 9
-
-  Corrector* getCorrector(u32 index) { return index < CORRECTOR_MAX ? &mCorrector[index] : nullptr; }
-  // Enable 0 and type 0 on every corrector.
-  void disableAllCorrectors();
-
- protected:
-  Corrector mCorrector[CORRECTOR_MAX];
-};
-
 class uRadialBlurFilter : public uFilter {
   KX_DECLARE_DTI(uRadialBlurFilter)
  public:

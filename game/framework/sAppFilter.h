@@ -7,6 +7,7 @@
 
 #include "engine/framework/cSystem.h"
 #include "engine/framework/cUnitRef.h"
+#include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uFilter.h"
 
 class uAppColorCorrectFilter : public uColorCorrectFilter {

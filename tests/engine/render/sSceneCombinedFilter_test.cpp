@@ -12,6 +12,7 @@
 #include "engine/render/nDrawScene.h"
 #include "engine/render/rTexture.h"
 #include "engine/render/sRender.h"
+#include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uFilter.h"
 #include "tests/engine/render/SceneTestSupport.h"
 #include "tools/builders/KxTexBuilder.h"

@@ -12,6 +12,7 @@
 #include "engine/model/uLight.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
+#include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uFilter.h"
 #include "tests/engine/render/SceneTestSupport.h"
 #include "tools/builders/KxTexBuilder.h"

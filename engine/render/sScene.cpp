@@ -17,6 +17,7 @@
 #include "engine/render/rTexture.h"
 #include "engine/render/sShader.h"
 #include "engine/render/uFilter.h"
+#include "engine/render/uImagePlaneFilter.h"
 
 KX_DEFINE_DTI(sScene, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sScene::TextureInfo, "sScene::TextureInfo", KxObject, 0);
@@ -502,9 +503,7 @@ void sScene::combineFilters(cDraw* draw, bool fxaa) {
     const u32 type = f->getCombineType();
     if (type == uFilter::COMBINE_IMAGE_PLANE) {
       const auto* plane = kxCast<uImagePlaneFilter>(f);
-      const rTexture* texture = plane ? plane->getTexture() : nullptr;
-      if (!(f->getDrawView() & (visible | 8)) || !texture || texture->getState() != cResource::STATE_LOADED ||
-          texture->getKind() != 1 || plane->mColor.w == 0.0f)
+      if (!(f->getDrawView() & (visible | 8)) || !plane || !plane->isTextureReady() || plane->mColor.w == 0.0f)
         return true;
     } else if (type >= uFilter::COMBINE_COLOR_CORRECT && type <= uFilter::COMBINE_DOF) {
       if (!(f->getDrawView() & visible)) return true;

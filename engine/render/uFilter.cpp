@@ -12,7 +12,6 @@
 #include "engine/render/sShader.h"
 
 KX_DEFINE_DTI(uFilter, cUnit, KX_DTI_ABSTRACT);
-KX_DEFINE_DTI(uImagePlaneFilter, uFilter, 0);
 KX_DEFINE_DTI(uRadialBlurFilter, uFilter, 0);
 KX_DEFINE_DTI(uBloomFilter, uFilter, 0);
 KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
@@ -77,21 +76,6 @@ void uFilter::drawScreen(cDraw* draw, nDraw::Texture* texture) {
 
 void uFilter::copySceneBuffer(cDraw* draw, bool flip) {
   if (sRender* render = sRender::get()) render->copyLayerToWorkBuffer(draw, flip);
-}
-
-uImagePlaneFilter::~uImagePlaneFilter() { setTexture(nullptr); }
-
-void uImagePlaneFilter::registerProperties(KxPropertyList* list) {
-  uFilter::registerProperties(list);
-  list->addField<KX_PROP_VECTOR4>("mColor", this, &mColor);
-  list->addField<KX_PROP_CLASSREF>("mpTexture", this, &mpTexture, KX_PROP_NO_SAVE);
-}
-
-void uImagePlaneFilter::setTexture(rTexture* texture) {
-  if (texture == mpTexture) return;
-  if (texture) texture->addRef();
-  if (mpTexture) mpTexture->release();
-  mpTexture = texture;
 }
 
 void uRadialBlurFilter::registerProperties(KxPropertyList* list) {

@@ -70,22 +70,6 @@ class uFilter : public cUnit {
   u32 mSequenceNo = 0;
 };
 
-class uImagePlaneFilter : public uFilter {
-  KX_DECLARE_DTI(uImagePlaneFilter)
- public:
-  uImagePlaneFilter() { setCombineType(COMBINE_IMAGE_PLANE); }
-  ~uImagePlaneFilter() override;
-  void registerProperties(KxPropertyList* list) override;
-  // Takes its own reference; null lets go of the texture.
-  void setTexture(rTexture* texture);
-  rTexture* getTexture() const { return mpTexture; }
-
-  KxVector4 mColor{1, 1, 1, 1};  // the plane is drawn only while the alpha is not 0
-
- private:
-  rTexture* mpTexture = nullptr;
-};
-
 class uRadialBlurFilter : public uFilter {
   KX_DECLARE_DTI(uRadialBlurFilter)
  public:

@@ -106,6 +106,7 @@ void sAppFilter::createFilters() {
     }
     mImagePlane[i] = plane;
     if (!plane) continue;
+    plane->mColor.w = 0.0f;  // nothing covers the screen until a fader raises the level
     sResource* resources = sResource::get();
     cResource* r = resources ? resources->requestResource(&rTexture::DTI, NULL_TEXTURE_PATH, sResource::REQUEST_NOW)
                              : nullptr;

@@ -9,6 +9,7 @@
 #include "engine/framework/cUnitRef.h"
 #include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uFilter.h"
+#include "engine/render/uImagePlaneFilter.h"
 
 class uAppColorCorrectFilter : public uColorCorrectFilter {
   KX_DECLARE_DTI(uAppColorCorrectFilter)

@@ -14,6 +14,7 @@
 #include "engine/render/sRender.h"
 #include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uFilter.h"
+#include "engine/render/uImagePlaneFilter.h"
 #include "tests/engine/render/SceneTestSupport.h"
 #include "tools/builders/KxTexBuilder.h"
 

@@ -88,6 +88,16 @@ cbuffer CBProjectionFilter {
 Texture2D tProjectionMap;
 Texture2D tDepthMap;
 
+// Bokeh: a blur pass averages two taps, one from each map, offset by the
+// two halves of fBokehPixelOffset; the composite tints the blurred picture
+// by fBokehColor times fBokehBias, its alpha the colour's times the mask's.
+cbuffer CBBokehFilter {
+  float4 fBokehPixelOffset;
+  float4 fBokehColor = float4(1, 1, 1, 1);
+  float fBokehBias = 1;
+};
+Texture2D tBokeTempMap;
+
 // Haze: the haze filter's own picture, mixed in by its alpha.
 Texture2D tHazeMap;
 
@@ -210,6 +220,16 @@ VSColorFilterOut VSColorFilter(float2 position : Position, float4 color : Color)
 float4 PSImagePlaneDirect(VSFilterOut i) : SV_Target {
   return imagePlaneTexel(i.screen);
 }
+float4 PSBokehBlur(VSFilterOut i) : SV_Target {
+  float4 a = tBaseMap.Sample(SSFilter, i.uv + fBokehPixelOffset.xy);
+  float4 b = tBokeTempMap.Sample(SSFilter, i.uv + fBokehPixelOffset.zw);
+  return (a + b) * 0.5;
+}
+float4 PSBokehComposite(VSFilterOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv).rgb * fBokehColor.rgb * fBokehBias;
+  float mask = tBokeTempMap.Sample(SSFilter, i.screen + fBokehPixelOffset.zw).a;
+  return float4(c, fBokehColor.a * mask);
+}
 float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
   return i.color;
 }
@@ -260,6 +280,10 @@ technique TFilter {
 technique TImagePlaneFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSImagePlane; }
   pass Direct { VertexShader = VSFilter; PixelShader = PSImagePlaneDirect; }
+}
+technique TBokehFilter {
+  pass Blur { VertexShader = VSFilter; PixelShader = PSBokehBlur; }
+  pass Composite { VertexShader = VSFilter; PixelShader = PSBokehComposite; }
 }
 technique TColorFilter {
   pass Default { VertexShader = VSColorFilter; PixelShader = PSColorFilter; }

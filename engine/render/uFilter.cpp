@@ -16,7 +16,6 @@ KX_DEFINE_DTI(uRadialBlurFilter, uFilter, 0);
 KX_DEFINE_DTI(uBloomFilter, uFilter, 0);
 KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
 KX_DEFINE_DTI(uBlurFilter, uFilter, 0);
-KX_DEFINE_DTI(uBokehFilter, uFilter, 0);
 KX_DEFINE_DTI(uHazeFilter, uFilter, 0);
 KX_DEFINE_DTI(uDOFFilter, uFilter, 0);
 

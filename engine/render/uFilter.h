@@ -104,15 +104,6 @@ class uBlurFilter : public uFilter {
   uBlurFilter() { setCombineType(COMBINE_BLUR); }
 };
 
-class uBokehFilter : public uFilter {
-  KX_DECLARE_DTI(uBokehFilter)
- public:
-  uBokehFilter() {
-    setCombineType(COMBINE_BOKEH);
-    setPriority(20000);
-  }
-};
-
 class uHazeFilter : public uFilter {
   KX_DECLARE_DTI(uHazeFilter)
  public:

@@ -420,6 +420,20 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
        [&] { screenInputs("tBaseMap")(); planeInputs(1, 0.5f); }, [&](auto&) { return alphaPlane(base); }},
       {"image plane over the frame", "TImagePlaneFilter", "Direct", "IAFilter", [&] { planeInputs(1, 0.5f); },
        [&](auto&) { return rgb(plane, 0.5f); }},
+      {"bokeh blur", "TBokehFilter", "Blur", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tBokeTempMap", picture);
+       },
+       [&](auto&) { return base; }},
+      {"bokeh composite", "TBokehFilter", "Composite", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tBokeTempMap", flat(bytes(255, 255, 255, 255)));
+         write("fBokehColor", {1, 0.5f, 1, 0.5f});
+         write("fBokehBias", {2});
+       },
+       [&](auto&) { return rgb(base * Colour{2, 1, 2, 1}, 0.5f); }},
       {"colour filter", "TColorFilter", "Default", "IAColorFilter", [] {},
        [&](auto&) { return bytes(255, 204, 153, 255); }},
       {"image plane, multiply", "TImagePlaneFilter", "Default", "IASystemCopy",

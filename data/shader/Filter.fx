@@ -9,6 +9,10 @@
 // where those do not fix it, the plain form is written: a mix by the
 // filter's ratio or alpha, an addition for bloom.
 
+// The filters' full-screen quad: position, the source coordinate and a
+// second coordinate over the screen.
+InputLayout IAFilter { float2 Position; float2 TexCoord; float2 TexCoord1; };
+
 SamplerState SSFilter { Filter = MIN_MAG_MIP_POINT; AddressU = CLAMP; AddressV = CLAMP; };
 
 // Which filters the combined pass applies.
@@ -46,6 +50,13 @@ cbuffer CBImagePlane {
 };
 Texture2D tBlendMap;
 
+// The colour filter: corners in clip space turned by the device orientation
+// (x' = x * row 0 + y * row 1), each with its own colour.
+cbuffer CBColorFilter {
+  float4 fColorFilterDeviceRotateMatrix[2] = {float4(1, 0, 0, 0), float4(0, 1, 0, 0)};
+};
+InputLayout IAColorFilter { float2 Position; color Color; };
+
 // Blur: the blurred picture mixed in by its ratio.
 cbuffer CBBlurFilter {
   float fBlurMixingRatio;
@@ -76,6 +87,16 @@ cbuffer CBProjectionFilter {
 };
 Texture2D tProjectionMap;
 Texture2D tDepthMap;
+
+// Bokeh: a blur pass averages two taps, one from each map, offset by the
+// two halves of fBokehPixelOffset; the composite tints the blurred picture
+// by fBokehColor times fBokehBias, its alpha the colour's times the mask's.
+cbuffer CBBokehFilter {
+  float4 fBokehPixelOffset;
+  float4 fBokehColor = float4(1, 1, 1, 1);
+  float fBokehBias = 1;
+};
+Texture2D tBokeTempMap;
 
 // Haze: the haze filter's own picture, mixed in by its alpha.
 Texture2D tHazeMap;
@@ -120,10 +141,15 @@ float3 colourCorrect(float3 c) {
   return float3(dot(c1, fColorCorrectMatrix[0]), dot(c1, fColorCorrectMatrix[1]), dot(c1, fColorCorrectMatrix[2]));
 }
 
-float3 imagePlane(float3 c, float2 uv) {
+// The tinted image at a screen coordinate (v up).
+float4 imagePlaneTexel(float2 uv) {
   float4 t = float4(uv, 0, 1);
   float2 at = float2(dot(t, fImagePlaneUVTransform[0]), dot(t, fImagePlaneUVTransform[1]));
-  float4 p = tBlendMap.Sample(SSFilter, at) * fImagePlaneColor;
+  return tBlendMap.Sample(SSFilter, at) * fImagePlaneColor;
+}
+
+float3 imagePlane(float3 c, float2 uv) {
+  float4 p = imagePlaneTexel(uv);
   if (iImagePlaneBlendType == 1) return lerp(c, p.rgb, p.a);
   if (iImagePlaneBlendType == 2) return c + p.rgb * p.a;
   if (iImagePlaneBlendType == 3) return c - p.rgb * p.a;
@@ -163,6 +189,50 @@ float4 filtered(float3 c, float2 uv) {
   return float4(saturate(c), tBaseMap.Sample(SSFilter, uv).a);
 }
 
+// A filter's own quad: the source coordinate and the screen coordinate,
+// which arrives with v down and leaves with v up.
+struct VSFilterOut {
+  float4 pos : SV_Position;
+  float2 uv : TEXCOORD0;
+  float2 screen : TEXCOORD1;
+};
+VSFilterOut VSFilter(float2 position : Position, float2 uv : TexCoord, float2 screen : TexCoord1) {
+  VSFilterOut o;
+  o.pos = float4(position, 0, 1);
+  o.uv = uv;
+  o.screen = float2(screen.x, 1 - screen.y);
+  return o;
+}
+
+struct VSColorFilterOut {
+  float4 pos : SV_Position;
+  float4 color : COLOR0;
+};
+VSColorFilterOut VSColorFilter(float2 position : Position, float4 color : Color) {
+  VSColorFilterOut o;
+  float2 p = position.x * fColorFilterDeviceRotateMatrix[0].xy + position.y * fColorFilterDeviceRotateMatrix[1].xy;
+  o.pos = float4(p, 0, 1);
+  o.color = color;
+  return o;
+}
+
+// The image plane drawn over the frame: the blending does the mixing.
+float4 PSImagePlaneDirect(VSFilterOut i) : SV_Target {
+  return imagePlaneTexel(i.screen);
+}
+float4 PSBokehBlur(VSFilterOut i) : SV_Target {
+  float4 a = tBaseMap.Sample(SSFilter, i.uv + fBokehPixelOffset.xy);
+  float4 b = tBokeTempMap.Sample(SSFilter, i.uv + fBokehPixelOffset.zw);
+  return (a + b) * 0.5;
+}
+float4 PSBokehComposite(VSFilterOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv).rgb * fBokehColor.rgb * fBokehBias;
+  float mask = tBokeTempMap.Sample(SSFilter, i.screen + fBokehPixelOffset.zw).a;
+  return float4(c, fBokehColor.a * mask);
+}
+float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
+  return i.color;
+}
 float4 PSFilterCopy(VSScreenOut i) : SV_Target {
   return tBaseMap.Sample(SSFilter, i.uv);
 }
@@ -209,6 +279,14 @@ technique TFilter {
 }
 technique TImagePlaneFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSImagePlane; }
+  pass Direct { VertexShader = VSFilter; PixelShader = PSImagePlaneDirect; }
+}
+technique TBokehFilter {
+  pass Blur { VertexShader = VSFilter; PixelShader = PSBokehBlur; }
+  pass Composite { VertexShader = VSFilter; PixelShader = PSBokehComposite; }
+}
+technique TColorFilter {
+  pass Default { VertexShader = VSColorFilter; PixelShader = PSColorFilter; }
 }
 technique TColorCorrectFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSColorCorrect; }

@@ -129,6 +129,8 @@ void sRender::buildMainTargets() {
   if (mScreenWidth > 0 && mScreenHeight > 0) {
     mpSystemCopyTexture = new nDraw::Texture(u32(mScreenWidth), u32(mScreenHeight), 1, 2, 0, nullptr);
     if (mpSystemCopyTexture) mpSystemCopyFrameBuffer = new nDraw::FrameBuffer(mpSystemCopyTexture, nullptr, 0, 0);
+    mpWorkTexture = new nDraw::Texture(u32(mScreenWidth), u32(mScreenHeight), 1, 2, 0, nullptr);
+    if (mpWorkTexture) mpWorkFrameBuffer = new nDraw::FrameBuffer(mpWorkTexture, nullptr, 0, 0);
   }
 }
 
@@ -136,6 +138,10 @@ void sRender::releaseMainTargets() {
   // Released through their reference counts: a frame still in flight keeps them.
   if (mpSystemCopyFrameBuffer) mpSystemCopyFrameBuffer->release();
   if (mpSystemCopyTexture) mpSystemCopyTexture->release();
+  if (mpWorkFrameBuffer) mpWorkFrameBuffer->release();
+  if (mpWorkTexture) mpWorkTexture->release();
+  mpWorkFrameBuffer = nullptr;
+  mpWorkTexture = nullptr;
   if (mpScene) mpScene->release();
   mpSystemCopyFrameBuffer = nullptr;
   mpSystemCopyTexture = nullptr;
@@ -316,6 +322,20 @@ void sRender::copyToSystemTarget(cDraw* draw, bool flip) {
   if (!source || !source->getColorTexture()) return;
   draw->setFrameBuffer(mpSystemCopyFrameBuffer);
   draw->setViewport(KxRect(0, 0, mScreenWidth, mScreenHeight));
+  drawScreenQuad(draw, source->getColorTexture(), flip);
+}
+
+void sRender::copyLayerToWorkBuffer(cDraw* draw, bool flip) {
+  if (!draw || !mpWorkFrameBuffer) return;
+  nDraw::Scene* scene = draw->getScene() ? draw->getScene() : mpScene;
+  nDraw::FrameBuffer* source = scene ? scene->getFrameBuffer(draw->getLayer()) : nullptr;
+  if (!source) return;
+  const KxRect viewport = draw->getViewport();
+  draw->setFrameBuffer(source);
+  source = scene->resolve(draw, 0);
+  if (!source || !source->getColorTexture()) return;
+  draw->setFrameBuffer(mpWorkFrameBuffer);
+  draw->setViewport(viewport);
   drawScreenQuad(draw, source->getColorTexture(), flip);
 }
 

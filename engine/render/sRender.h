@@ -77,6 +77,11 @@ class sRender : public cSystem {
   // lands at the bottom, or at the top with `flip`.
   static void writeScreenQuad(cDraw* draw, u32 layout, bool flip);
   nDraw::FrameBuffer* getSystemCopyFrameBuffer() const { return mpSystemCopyFrameBuffer; }
+  // The screen-sized buffer filters copy the scene into before drawing it back.
+  nDraw::FrameBuffer* getWorkFrameBuffer() const { return mpWorkFrameBuffer; }
+  // Binds the work buffer and copies the context's current layer into it
+  // over the current viewport; nothing when the layer has no frame buffer.
+  void copyLayerToWorkBuffer(cDraw* draw, bool flip);
   nDraw::Texture* getSystemCopyTexture() const { return mpSystemCopyTexture; }
   cDraw& getMainDraw() { return mDraw; }
   cDrawExecutor& getExecutor() { return mExecutor; }
@@ -238,6 +243,8 @@ class sRender : public cSystem {
   nDraw::Scene* mpScene = nullptr;
   nDraw::Texture* mpSystemCopyTexture = nullptr;
   nDraw::FrameBuffer* mpSystemCopyFrameBuffer = nullptr;
+  nDraw::Texture* mpWorkTexture = nullptr;
+  nDraw::FrameBuffer* mpWorkFrameBuffer = nullptr;
   std::atomic<bool> mCombineFilter{true};
   std::atomic<bool> mStencilBuffer{false};
   std::atomic<u32> mMsaaType{0};

@@ -17,6 +17,7 @@
 #include "engine/render/rTexture.h"
 #include "engine/render/sShader.h"
 #include "engine/render/uFilter.h"
+#include "engine/render/uImagePlaneFilter.h"
 
 KX_DEFINE_DTI(sScene, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sScene::TextureInfo, "sScene::TextureInfo", KxObject, 0);
@@ -502,9 +503,7 @@ void sScene::combineFilters(cDraw* draw, bool fxaa) {
     const u32 type = f->getCombineType();
     if (type == uFilter::COMBINE_IMAGE_PLANE) {
       const auto* plane = kxCast<uImagePlaneFilter>(f);
-      const rTexture* texture = plane ? plane->getTexture() : nullptr;
-      if (!(f->getDrawView() & (visible | 8)) || !texture || texture->getState() != cResource::STATE_LOADED ||
-          plane->mColor.w == 0.0f)
+      if (!(f->getDrawView() & (visible | 8)) || !plane || !plane->isTextureReady() || plane->mColor.w == 0.0f)
         return true;
     } else if (type >= uFilter::COMBINE_COLOR_CORRECT && type <= uFilter::COMBINE_DOF) {
       if (!(f->getDrawView() & visible)) return true;
@@ -524,7 +523,10 @@ void sScene::combineFilters(cDraw* draw, bool fxaa) {
     if (!place) {
       place = f;
       ++filled;
-    } else if (f->getPriority() >= place->getPriority() && f->getSequence() > place->getSequence()) {
+    } else if (f->getPriority() > place->getPriority() ||
+               (f->getPriority() == place->getPriority() && f->getSequence() > place->getSequence())) {
+      // The replacement rule applied in registration order, whatever the
+      // list order: the newest of the highest priority wins.
       place = f;
     }
     return true;
@@ -535,7 +537,7 @@ void sScene::combineFilters(cDraw* draw, bool fxaa) {
                                    uFilter::COMBINE_BLOOM,         uFilter::COMBINE_PROJECTION,
                                    uFilter::COMBINE_HAZE};
   for (u32 type : kOrder)
-    if (held[type]) held[type]->setupCombinedFilter(draw);
+    if (held[type]) held[type]->setShaderParam(draw);
 
   const u32 cb = KX_BUFFER(60, "CBCombinedFilter");
   auto flag = [](bool on) { return intConstant(on ? 1 : 0); };

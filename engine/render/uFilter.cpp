@@ -1,21 +1,31 @@
 #include "engine/render/uFilter.h"
 
-#include "engine/core/KxPropertyList.h"
-#include "engine/render/rTexture.h"
-#include "engine/render/sScene.h"
+#include <cstring>
 
-KX_DEFINE_DTI(uFilter, cUnit, 0);
-KX_DEFINE_DTI(uImagePlaneFilter, uFilter, 0);
-KX_DEFINE_DTI(uColorCorrectFilter, uFilter, 0);
+#include "engine/core/KxPropertyList.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/nDrawScene.h"
+#include "engine/render/nDrawTexture.h"
+#include "engine/render/rTexture.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sScene.h"
+#include "engine/render/sShader.h"
+
+KX_DEFINE_DTI(uFilter, cUnit, KX_DTI_ABSTRACT);
 KX_DEFINE_DTI(uRadialBlurFilter, uFilter, 0);
 KX_DEFINE_DTI(uBloomFilter, uFilter, 0);
 KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
 KX_DEFINE_DTI(uBlurFilter, uFilter, 0);
-KX_DEFINE_DTI(uBokehFilter, uFilter, 0);
 KX_DEFINE_DTI(uHazeFilter, uFilter, 0);
 KX_DEFINE_DTI(uDOFFilter, uFilter, 0);
 
+namespace {
+struct FilterSites {};
+}  // namespace
+#define KX_FILTER_HANDLE(site, name) SHADER_HANDLE_HOLDER<FilterSites, site>::get(name)
+
 uFilter::uFilter() {
+  setDrawMode(1);
   if (sScene* scene = sScene::get()) scene->registerUnit(this);
 }
 
@@ -28,35 +38,43 @@ void uFilter::registerProperties(KxPropertyList* list) {
   list->addAccessor<KX_PROP_U32>("mPriority", this, &uFilter::getPriority, &uFilter::setPriority);
 }
 
-uImagePlaneFilter::~uImagePlaneFilter() { setTexture(nullptr); }
-
-void uImagePlaneFilter::registerProperties(KxPropertyList* list) {
-  uFilter::registerProperties(list);
-  list->addField<KX_PROP_VECTOR4>("mColor", this, &mColor);
-  list->addField<KX_PROP_CLASSREF>("mpTexture", this, &mpTexture, KX_PROP_NO_SAVE);
+void uFilter::drawQuad(cDraw* draw, const f32 r[4]) {
+  static const f32 kUnit[4] = {0, 0, 1, 1};
+  drawQuad2(draw, r, kUnit);
 }
 
-void uImagePlaneFilter::setTexture(rTexture* texture) {
-  if (texture == mpTexture) return;
-  if (texture) texture->addRef();
-  if (mpTexture) mpTexture->release();
-  mpTexture = texture;
-}
-
-uColorCorrectFilter::uColorCorrectFilter() {
-  setCombineType(COMBINE_COLOR_CORRECT);
-  setPriority(26000);
-}
-
-void uColorCorrectFilter::setup() { uFilter::setup(); }
-
-void uColorCorrectFilter::move() { uFilter::move(); }
-
-void uColorCorrectFilter::disableAllCorrectors() {
-  for (Corrector& c : mCorrector) {
-    c.mEnable = 0;
-    c.mType = 0;
+void uFilter::drawQuad2(cDraw* draw, const f32 r[4], const f32 s[4]) {
+  if (!draw) return;
+  draw->setPrimitiveType(4);
+  draw->setInputLayout(KX_FILTER_HANDLE(0, "IAFilter"));
+  if (draw->beginDraw()) {
+    if (auto* v = static_cast<f32*>(draw->allocVertices(4))) {
+      // Strip order: left-top, right-top, left-bottom, right-bottom.
+      const f32 quad[4][6] = {{-1, 1, r[0], r[1], s[0], s[1]},
+                              {1, 1, r[2], r[1], s[2], s[1]},
+                              {-1, -1, r[0], r[3], s[0], s[3]},
+                              {1, -1, r[2], r[3], s[2], s[3]}};
+      std::memcpy(v, quad, sizeof quad);
+    }
   }
+  draw->endDraw();
+}
+
+void uFilter::drawScreen(cDraw* draw, nDraw::Texture* texture) {
+  if (!draw || !texture) return;
+  const sRender* render = sRender::get();
+  const nDraw::Scene* primary = render ? render->getPrimaryScene() : nullptr;
+  const f32 h = primary ? f32(primary->getHeight()) : 0.0f;
+  const f32 tw = f32(texture->getWidth()), th = f32(texture->getHeight());
+  if (tw <= 0 || th <= 0) return;
+  const KxRect vp = draw->getViewport();
+  const f32 r[4] = {f32(vp.left) / tw, (h - f32(vp.top)) / th, f32(vp.right) / tw, (h - f32(vp.bottom)) / th};
+  if (const u32 slot = KX_FILTER_HANDLE(1, "tBaseMap")) draw->setTexture(slot, texture);
+  drawQuad(draw, r);
+}
+
+void uFilter::copySceneBuffer(cDraw* draw, bool flip) {
+  if (sRender* render = sRender::get()) render->copyLayerToWorkBuffer(draw, flip);
 }
 
 void uRadialBlurFilter::registerProperties(KxPropertyList* list) {

@@ -9,6 +9,12 @@
 
 class rTexture;
 
+namespace nDraw {
+class Texture;
+}
+
+// The base of every post filter: registered abstract, drawn only in draw
+// branches whose mode has bit 0, and always in unit group 0 ("SystemFilter").
 class uFilter : public cUnit {
   KX_DECLARE_DTI(uFilter)
  public:
@@ -26,67 +32,42 @@ class uFilter : public cUnit {
     COMBINE_TYPE_MAX = 10,
   };
   static constexpr u32 DEFAULT_PRIORITY = 32768;
+  // Bytes of one vertex of "IAFilter": position and two coordinates.
+  static constexpr u32 QUAD_VERTEX_SIZE = 24;
 
   uFilter();
   ~uFilter() override;
   void registerProperties(KxPropertyList* list) override;
+  u64 getFixedUnitGroup() override { return 1; }  // slot 8
 
-  // Writes this filter's part of "CBCombinedFilter" and its own buffers.
-  virtual void setupCombinedFilter(cDraw* draw) { (void)draw; }  // slot 17
+  // Writes this filter's part of the combined constants and binds its textures.
+  virtual void setShaderParam(cDraw* draw) { (void)draw; }  // slot 17
 
   u32 getPriority() const { return mPriority; }
   void setPriority(u32 priority) { mPriority = priority; }
   u32 getCombineType() const { return mCombineType; }
-  void setCombineType(u32 type) { mCombineType = type; }
   // The number the render scene gave at registration: later filters win ties.
-  u32 getSequence() const { return mSequence; }
-  void setSequence(u32 sequence) { mSequence = sequence; }
+  u32 getSequence() const { return mSequenceNo; }
+  void setSequence(u32 sequence) { mSequenceNo = sequence; }
 
- private:
-  u32 mPriority = DEFAULT_PRIORITY;
-  u32 mCombineType = COMBINE_NONE;
-  u32 mSequence = 0;
-};
-
-class uImagePlaneFilter : public uFilter {
-  KX_DECLARE_DTI(uImagePlaneFilter)
- public:
-  uImagePlaneFilter() { setCombineType(COMBINE_IMAGE_PLANE); }
-  ~uImagePlaneFilter() override;
-  void registerProperties(KxPropertyList* list) override;
-  // Takes its own reference; null lets go of the texture.
-  void setTexture(rTexture* texture);
-  rTexture* getTexture() const { return mpTexture; }
-
-  KxVector4 mColor{1, 1, 1, 1};  // the plane is drawn only while the alpha is not 0
-
- private:
-  rTexture* mpTexture = nullptr;
-};
-
-class uColorCorrectFilter : public uFilter {
-  KX_DECLARE_DTI(uColorCorrectFilter)
- public:
-  static constexpr u32 CORRECTOR_MAX = 16;
-  static constexpr u32 PARAM_MAX = 4;
-  struct Corrector {
-    u8 mEnable = 0;
-    u32 mType = 0;
-    u32 mReserved[2] = {};
-    KxVector4 mParam[PARAM_MAX];  // from the 17th byte on
-  };
-  static_assert(offsetof(Corrector, mParam) == 16);
-
-  uColorCorrectFilter();
-  void setup() override;  // slot 6
-  void move() override;   // slot 9
-
-  Corrector* getCorrector(u32 index) { return index < CORRECTOR_MAX ? &mCorrector[index] : nullptr; }
-  // Enable 0 and type 0 on every corrector.
-  void disableAllCorrectors();
+  // A full-screen strip; r is (left, top, right, bottom) in texture space
+  // for the first coordinate, s the same for the second (the unit square
+  // when absent).
+  static void drawQuad(cDraw* draw, const f32 r[4]);
+  static void drawQuad2(cDraw* draw, const f32 r[4], const f32 s[4]);
+  // Draws the texture over the context's viewport, read at the same pixels.
+  static void drawScreen(cDraw* draw, nDraw::Texture* texture);
+  // Copies the current layer's picture into the render system's work buffer,
+  // which stays bound.
+  static void copySceneBuffer(cDraw* draw, bool flip);
 
  protected:
-  Corrector mCorrector[CORRECTOR_MAX];
+  void setCombineType(u32 type) { mCombineType = type; }
+
+ private:
+  u32 mCombineType = COMBINE_NONE;
+  u32 mPriority = DEFAULT_PRIORITY;
+  u32 mSequenceNo = 0;
 };
 
 class uRadialBlurFilter : public uFilter {
@@ -121,15 +102,6 @@ class uBlurFilter : public uFilter {
   KX_DECLARE_DTI(uBlurFilter)
  public:
   uBlurFilter() { setCombineType(COMBINE_BLUR); }
-};
-
-class uBokehFilter : public uFilter {
-  KX_DECLARE_DTI(uBokehFilter)
- public:
-  uBokehFilter() {
-    setCombineType(COMBINE_BOKEH);
-    setPriority(20000);
-  }
 };
 
 class uHazeFilter : public uFilter {

@@ -37,19 +37,23 @@ void uAppColorCorrectFilter::setType(u32 type) {
   disableAllCorrectors();
   auto use = [&](u32 index, u32 correctorType) -> Corrector& {
     Corrector& c = mCorrector[index];
-    c.mEnable = 1;
+    c.mEnable = true;
     c.mType = correctorType;
     return c;
   };
   switch (type) {
-    case PRESET_MONOCHROME: use(0, 4).mParam[0] = KxVector4(0, 0, 0, 0); break;
+    case PRESET_MONOCHROME: use(0, 4).mFactor = KxVector3(0, 0, 0); break;
     case PRESET_SEPIA: {
       Corrector& c = use(1, 14);
-      c.mParam[0] = KxVector4(0, 0, 0, 0);
-      c.mParam[2] = KxVector4(1.05f, 0.95f, 0.8f, 0);
+      c.mFactor = KxVector3(0, 0, 0);
+      c.mFactor3 = KxVector3(1.05f, 0.95f, 0.8f);
       break;
     }
-    case PRESET_FLAT: use(2, 6).mParam[0] = hsvToRgb(0, 0, 0, 0); break;
+    case PRESET_FLAT: {
+      const KxVector4 black = hsvToRgb(0, 0, 0, 0);
+      use(2, 6).mFactor = KxVector3(black.x, black.y, black.z);
+      break;
+    }
     case PRESET_4: use(3, 16); break;
     default: break;
   }
@@ -58,13 +62,13 @@ void uAppColorCorrectFilter::setType(u32 type) {
 void uAppColorCorrectFilter::setSepiaProgress(f32 x) {
   const f32 b = (1.0f - x) * 0.5f;
   switch (mPreset) {
-    case PRESET_MONOCHROME: mCorrector[0].mParam[0] = KxVector4(b, b, b, 0); break;
+    case PRESET_MONOCHROME: mCorrector[0].mFactor = KxVector3(b, b, b); break;
     case PRESET_SEPIA: {
       const f32 v = 0.5f - (0.5f - mSepiaEnd) * x;
-      mCorrector[1].mParam[0] = KxVector4(v, v, v, 0);
+      mCorrector[1].mFactor = KxVector3(v, v, v);
       break;
     }
-    case PRESET_FLAT: mCorrector[2].mParam[0] = KxVector4(b, b, b, 0); break;
+    case PRESET_FLAT: mCorrector[2].mFactor = KxVector3(b, b, b); break;
     default: break;
   }
 }
@@ -102,6 +106,7 @@ void sAppFilter::createFilters() {
     }
     mImagePlane[i] = plane;
     if (!plane) continue;
+    plane->mColor.w = 0.0f;  // nothing covers the screen until a fader raises the level
     sResource* resources = sResource::get();
     cResource* r = resources ? resources->requestResource(&rTexture::DTI, NULL_TEXTURE_PATH, sResource::REQUEST_NOW)
                              : nullptr;

@@ -7,7 +7,9 @@
 
 #include "engine/framework/cSystem.h"
 #include "engine/framework/cUnitRef.h"
+#include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uFilter.h"
+#include "engine/render/uImagePlaneFilter.h"
 
 class uAppColorCorrectFilter : public uColorCorrectFilter {
   KX_DECLARE_DTI(uAppColorCorrectFilter)

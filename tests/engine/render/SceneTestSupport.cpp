@@ -70,7 +70,9 @@ void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
   b.addTechniqueSet("TCombinedFilter", techniques({"Default"}));
   b.addTechniqueSet("TFilter", techniques({"Other", "Copy"}));
   b.addTechniqueSet("TColorCorrectFilter", techniques({"Default"}));
-  b.addTechniqueSet("TImagePlaneFilter", techniques({"Default"}));
+  b.addTechniqueSet("TImagePlaneFilter", techniques({"Default", "Direct"}));
+  b.addTechniqueSet("TColorFilter", techniques({"Default"}));
+  b.addTechniqueSet("TBokehFilter", techniques({"Blur", "Composite"}));
   const u32 last = b.addTechniqueSet("TBloomFilter", techniques({"Bright", "Final"}));
   b.setDefaultRange(1, last);
   file = b.build();

@@ -254,7 +254,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
   nDraw::VertexBuffer* mesh(const char* layoutName, u32* count) {
     const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle(layoutName));
     if (!layout) return nullptr;
-    const bool screen = std::strcmp(layoutName, "IASystemCopy") == 0;
+    const bool screen = std::strcmp(layoutName, "IASystemCopy") == 0 || std::strcmp(layoutName, "IAFilter") == 0;
     *count = screen ? 4 : 3;
     const f32 corners[4][2] = {{-1, -1}, {3, -1}, {-1, 3}, {0, 0}};
     const f32 quad[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
@@ -270,6 +270,8 @@ class ShaderPackageDrawTest : public ::testing::Test {
           values[0] = quad[v][0], values[1] = quad[v][1];
         } else if (name == "Position") {
           values[0] = corners[v][0], values[1] = corners[v][1], values[2] = DEPTH;
+        } else if (name == "TexCoord1" && screen) {  // the filters' screen coordinate, v down
+          values[0] = (quad[v][0] + 1) * 0.5f, values[1] = (1 - quad[v][1]) * 0.5f;
         } else if (name == "TexCoord" && screen) {
           values[0] = (quad[v][0] + 1) * 0.5f, values[1] = (quad[v][1] + 1) * 0.5f;
         } else if (name == "TexCoord") {
@@ -416,6 +418,24 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
        [&](auto&) { return corrected(base); }},
       {"image plane, alpha", "TImagePlaneFilter", "Default", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); planeInputs(1, 0.5f); }, [&](auto&) { return alphaPlane(base); }},
+      {"image plane over the frame", "TImagePlaneFilter", "Direct", "IAFilter", [&] { planeInputs(1, 0.5f); },
+       [&](auto&) { return rgb(plane, 0.5f); }},
+      {"bokeh blur", "TBokehFilter", "Blur", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tBokeTempMap", picture);
+       },
+       [&](auto&) { return base; }},
+      {"bokeh composite", "TBokehFilter", "Composite", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tBokeTempMap", flat(bytes(255, 255, 255, 255)));
+         write("fBokehColor", {1, 0.5f, 1, 0.5f});
+         write("fBokehBias", {2});
+       },
+       [&](auto&) { return rgb(base * Colour{2, 1, 2, 1}, 0.5f); }},
+      {"colour filter", "TColorFilter", "Default", "IAColorFilter", [] {},
+       [&](auto&) { return bytes(255, 204, 153, 255); }},
       {"image plane, multiply", "TImagePlaneFilter", "Default", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); planeInputs(4, 1); }, [&](auto&) { return base * rgb(plane, 1); }},
       {"radial blur", "TRadialBlurFilter", "Default", "IASystemCopy",

@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/KxStream.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/rTexture.h"
 #include "engine/render/sRender.h"
+#include "engine/render/uColorCorrectFilter.h"
+#include "engine/render/uBokehFilter.h"
 #include "engine/render/uFilter.h"
+#include "engine/render/uImagePlaneFilter.h"
 #include "tests/engine/render/SceneTestSupport.h"
+#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 
@@ -22,7 +27,7 @@ using kxtest::MfxBuilder;
 template <class Base>
 class Counted : public Base {
  public:
-  void setupCombinedFilter(cDraw*) override { ++mCalls; }
+  void setShaderParam(cDraw*) override { ++mCalls; }
   u32 mCalls = 0;
 };
 
@@ -146,6 +151,56 @@ TEST_F(CombinedFilterTest, OfOneTypeTheLaterFilterWinsUnlessItsPriorityIsLower) 
   EXPECT_EQ(second->mCalls, 1u);
 }
 
+// The rule is applied in registration order: the newest of the highest
+// priority wins, whichever of them the address-ordered list meets first.
+TEST_F(CombinedFilterTest, OfOneTypeTheChoiceDoesNotDependOnListOrder) {
+  for (bool olderFirst : {true, false}) {
+    SCOPED_TRACE(olderFirst ? "older first in the list" : "newer first in the list");
+    auto* a = add(new uCountedColorCorrect);
+    auto* b = add(new uCountedColorCorrect);
+    auto [low, high] = inListOrder(a, b);  // low is met first and registered first
+    uCountedColorCorrect* older = olderFirst ? low : high;
+    uCountedColorCorrect* newer = olderFirst ? high : low;
+    if (!olderFirst) {  // register again so that the one met later is the older
+      scene->unregisterUnit(low);
+      scene->unregisterUnit(high);
+      scene->registerUnit(high);
+      scene->registerUnit(low);
+    }
+    ASSERT_LT(older->getSequence(), newer->getSequence());
+    older->setPriority(2);
+    newer->setPriority(1);
+    run(false);
+    EXPECT_EQ(older->mCalls, 1u);
+    EXPECT_EQ(newer->mCalls, 0u);
+    newer->setPriority(2);
+    run(false);
+    EXPECT_EQ(newer->mCalls, 1u);
+    for (uCountedColorCorrect* f : {a, b}) {
+      units->removeUnit(f);
+      delete f;
+    }
+  }
+}
+
+TEST_F(CombinedFilterTest, AFilterThatNeverRegisteredLeavesTheListAlone) {
+  auto* registered = add(new uCountedColorCorrect);
+  const u32 count = scene->getFilterNum();
+  scene->unregisterUnit(registered);
+  ASSERT_EQ(scene->getFilterNum(), count - 1);
+  {
+    uColorCorrectFilter outsider;  // registers itself
+    scene->unregisterUnit(&outsider);
+    const u32 before = scene->getFilterNum();
+    scene->unregisterUnit(&outsider);  // no longer in the list
+    EXPECT_EQ(scene->getFilterNum(), before);
+  }  // its destructor unregisters once more: nothing changes
+  scene->registerUnit(registered);
+  EXPECT_EQ(scene->getFilterNum(), count);
+  run(false);
+  EXPECT_EQ(registered->mCalls, 1u);
+}
+
 TEST_F(CombinedFilterTest, FiltersThatCannotApplyAreNotTaken) {
   auto* plane = new uImagePlaneFilter;  // no texture
   auto* blur = new uRadialBlurFilter;   // blend rate 0
@@ -166,6 +221,13 @@ TEST_F(CombinedFilterTest, FiltersThatCannotApplyAreNotTaken) {
   rTexture texture;
   texture.addState(cResource::STATE_LOADED);
   plane->setTexture(&texture);
+  run(true);
+  EXPECT_EQ(flags()[2], 0) << "a loaded texture that is not two-dimensional";
+  KxTexBuilder t;
+  t.data = {255, 255, 255, 255};
+  const std::string bytes = t.build();
+  KxMemoryStream stream(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(texture.load(&stream));
   run(true);
   EXPECT_EQ(flags(), (std::vector<s32>{1, 0, 1, 0, 1, 0, 0, 0, 1, 0}));
   plane->mColor.w = 0.0f;

@@ -12,7 +12,10 @@
 #include "engine/model/uLight.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
+#include "engine/render/uColorCorrectFilter.h"
+#include "engine/render/uBokehFilter.h"
 #include "engine/render/uFilter.h"
+#include "engine/render/uImagePlaneFilter.h"
 #include "tests/engine/render/SceneTestSupport.h"
 #include "tools/builders/KxTexBuilder.h"
 

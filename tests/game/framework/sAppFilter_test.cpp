@@ -32,12 +32,14 @@ class AppFilterTest : public KxResourceFixture {
   }
   uAppColorCorrectFilter* cc(u32 i) { return filters->getColorCorrectFilter(i); }
   static KxVector4 param(uAppColorCorrectFilter* f, u32 corrector, u32 vector) {
-    return f->getCorrector(corrector)->mParam[vector];
+    const uColorCorrectFilter::Corrector* c = f->getCorrector(corrector);
+    const KxVector3& v = vector == 0 ? c->mFactor : vector == 1 ? c->mFactor2 : c->mFactor3;
+    return KxVector4(v.x, v.y, v.z, 0);
   }
   static u32 enabled(uAppColorCorrectFilter* f) {
     u32 mask = 0;
     for (u32 i = 0; i < uColorCorrectFilter::CORRECTOR_MAX; ++i)
-      if (f->getCorrector(i)->mEnable) mask |= 1u << i;
+      if (f->getCorrector(i)->mEnable && f->getCorrector(i)->mType != 0) mask |= 1u << i;  // the ones that act
     return mask;
   }
 
@@ -51,7 +53,7 @@ TEST_F(AppFilterTest, FourFiltersLiveOnTheFilterLineAndOnlyTheFirstOfEachRuns) {
     SCOPED_TRACE(i);
     ASSERT_NE(made[i], nullptr);
     EXPECT_EQ(made[i]->getMoveLine(), sAppUnit::LINE_FILTER);
-    EXPECT_EQ(made[i]->getUnitGroup(), 1ull << sAppUnit::GROUP_STATIC);
+    EXPECT_EQ(made[i]->getUnitGroup(), 1ull << sAppUnit::GROUP_STATIC | 1);  // and "SystemFilter"
     const bool first = i % 2 == 0;
     EXPECT_EQ((made[i]->getFlags() & cUnit::FLAG_MOVE) != 0, first);
     EXPECT_EQ(made[i]->getTrans(), first);
@@ -93,7 +95,7 @@ TEST_F(AppFilterTest, PresetsSetTheirCorrector) {
 TEST_F(AppFilterTest, ARepeatedPresetOrTheSecondFilterChangesNothing) {
   auto* f = cc(0);
   f->setType(2);
-  f->getCorrector(1)->mParam[0] = KxVector4(0.3f, 0.3f, 0.3f, 0);
+  f->getCorrector(1)->mFactor = KxVector3(0.3f, 0.3f, 0.3f);
   f->setType(2);
   EXPECT_EQ(param(f, 1, 0), KxVector4(0.3f, 0.3f, 0.3f, 0));
   cc(1)->setType(3);

@@ -134,6 +134,9 @@ class cDraw : public KxObject {
   void pushState(u32 flags);
   void popState(u32 flags);
   u32 getBranchMode() const { return mBranchMode; }
+  // The pass of the following draws, until the branch ends or it is set back
+  // (models record a flat-transparency pre-pass this way).
+  void setBranchMode(u32 mode) { mBranchMode = mode & 0xffff; }
 
   // ---- sort word: bits 0-4 layer, 5-31 priority, 32-47 view mask, 48-49 viewport index
   u64 getSortWord() const { return mState.sort; }

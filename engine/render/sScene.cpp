@@ -97,7 +97,7 @@ sScene::~sScene() {
     if (t) t->release();
     t = nullptr;
   }
-  for (nDraw::Texture** t : {&mpFlatNormal, &mpBlack, &mpBlackCube, &mpDither}) {
+  for (nDraw::Texture** t : {&mpFlatNormal, &mpBlack, &mpBlackCube, &mpDither, &mpNoise}) {
     if (*t) (*t)->release();
     *t = nullptr;
   }
@@ -267,6 +267,13 @@ bool sScene::writeConstants(cDraw* draw, u32 buffer, std::initializer_list<Membe
   for (const MemberWrite& w : writes) cDraw::writeMember(b, floats, w.member, w.rows, w.rowCount);
   if (!keep) draw->unmapConstantBuffer(buffer);
   return true;
+}
+
+void sScene::setNoiseTexture(nDraw::Texture* texture) {
+  if (texture == mpNoise) return;
+  if (texture) texture->addRef();
+  if (mpNoise) mpNoise->release();
+  mpNoise = texture;
 }
 
 void sScene::bindZeroBlock(cDraw* draw, u32 buffer) const {

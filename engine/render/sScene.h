@@ -125,6 +125,9 @@ class sScene : public cSystem {
   nDraw::Texture* getBlackCubeTexture() const { return mpBlackCube; }
   nDraw::Texture* getDefaultCubeTexture() const;
   nDraw::Texture* getDitherTexture() const { return mpDither; }
+  // The dissolve noise; none until the game sets one (the package's default binds).
+  nDraw::Texture* getNoiseTexture() const { return mpNoise; }
+  void setNoiseTexture(nDraw::Texture* texture);  // holds a reference
   const f32* getZeroBlock() const { return mZeroBlock; }
 
   u32 getTextureInfoNum() const { return mTextureInfoNum; }
@@ -173,6 +176,7 @@ class sScene : public cSystem {
   nDraw::Texture* mpBlack = nullptr;
   nDraw::Texture* mpBlackCube = nullptr;
   nDraw::Texture* mpDither = nullptr;
+  nDraw::Texture* mpNoise = nullptr;
   rTexture* mpDefaultCube = nullptr;
   nDraw::Texture* mpEnvironmentMap = nullptr;
   alignas(16) f32 mZeroBlock[ZERO_BLOCK_SIZE / 4] = {};

@@ -31,23 +31,6 @@ namespace {
 
 class GUIArchiveTest : public kxtest::GUIResourceFixture {
  protected:
-  // Runs `frames` frames on a game thread (and then until `until` holds, at
-  // most `limit` frames), each executed here.
-  void runFrames(u32 frames, const std::function<bool()>& until = nullptr, u32 limit = 0,
-                 const std::function<void()>& first = nullptr) {
-    std::atomic<bool> done{false};
-    std::thread game = kxtest::startGameThread([&] {
-      if (first) first();
-      for (u32 i = 0; i < frames || (until && i < limit && !until()); ++i) {
-        render->beginFrame();
-        render->update();
-        render->waitFrameExecuted();
-      }
-      done.store(true);
-    });
-    while (!done.load()) render->executeFrame();
-    game.join();
-  }
   template <class T>
   T* find(const char* path) {
     return static_cast<T*>(mpManager->requestResource(&T::DTI, path, sResource::REQUEST_FIND));

@@ -37,22 +37,6 @@ class GUILayoutArchiveTest : public kxtest::GUIResourceFixture {
     delete gui;
     GUIResourceFixture::TearDown();
   }
-  // Runs frames on a game thread until `until` holds (at most `limit`), each executed here.
-  void runFrames(u32 frames, const std::function<bool()>& until = nullptr, u32 limit = 0,
-                 const std::function<void()>& first = nullptr) {
-    std::atomic<bool> done{false};
-    std::thread game = kxtest::startGameThread([&] {
-      if (first) first();
-      for (u32 i = 0; i < frames || (until && i < limit && !until()); ++i) {
-        render->beginFrame();
-        render->update();
-        render->waitFrameExecuted();
-      }
-      done.store(true);
-    });
-    while (!done.load()) render->executeFrame();
-    game.join();
-  }
   sGUI* gui = nullptr;
 };
 

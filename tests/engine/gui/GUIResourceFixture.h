@@ -4,12 +4,16 @@
 // textures are GPU objects), and the font and icon builders.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/core/KxStream.h"
 #include "engine/framework/sMain.h"
 #include "engine/render/sRender.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/render/RenderTestThreads.h"
 #include "tests/support/KxResourceFixture.h"
 #include "tools/builders/KxGfdBuilder.h"
 
@@ -28,6 +32,24 @@ class GUIResourceFixture : public KxResourceFixture {
     delete render;
     delete main;
     KxResourceFixture::TearDown();
+  }
+
+  // Runs `frames` frames on a game thread (and then until `until` holds, at
+  // most `limit` frames), each executed here.
+  void runFrames(u32 frames, const std::function<bool()>& until = nullptr, u32 limit = 0,
+                 const std::function<void()>& first = nullptr) {
+    std::atomic<bool> done{false};
+    std::thread game = kxtest::startGameThread([&] {
+      if (first) first();
+      for (u32 i = 0; i < frames || (until && i < limit && !until()); ++i) {
+        render->beginFrame();
+        render->update();
+        render->waitFrameExecuted();
+      }
+      done.store(true);
+    });
+    while (!done.load()) render->executeFrame();
+    game.join();
   }
 
   // A resource read from bytes, as the manager's loader reads a file.

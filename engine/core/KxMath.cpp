@@ -244,10 +244,18 @@ void calcShHemisphere(const KxVector3& d, const KxVector3& first, const KxVector
 // ---- logistic-map noise ----
 
 f32 KxChaosNoise::update(f32 step) {
-  phase += speed * step;
-  if (phase < 0 || phase > 1) {
-    phase -= std::floor(phase);
+  f32 p = phase + speed * step;
+  // A falling phase that reaches -1 exactly becomes 1, not 0, so that the
+  // next falling step does not wrap (and step the map) again at once.
+  if (p < 0) {
+    p = p + std::trunc(-p) + 1;
+    value = rate * value * (1 - value);
+  } else if (p > 1) {
+    p = p - std::trunc(p);
     value = rate * value * (1 - value);
   }
-  return value * kxSin(phase * KX_2PI);
+  phase = p;
+  // The table index straight from the phase: going through radians would
+  // round twice and can land on the neighbouring entry.
+  return value * gKxSinTable[u32(std::lround(p * f32(KX_SIN_TABLE_SIZE))) & (KX_SIN_TABLE_SIZE - 1)];
 }

@@ -285,6 +285,8 @@ struct KxChaosNoise {
   f32 phase = 0;
   f32 speed = 0;
 
-  // Advances by `step` and returns value * sine(phase * 2pi).
+  // Advances the phase by speed * step; each wrap of the phase out of [0, 1]
+  // takes one logistic-map step of the value. Returns value * sin(2pi phase)
+  // from the sine table at round(phase * 4096).
   f32 update(f32 step);
 };

@@ -304,7 +304,7 @@ void sMobileSkeletonMain::update() {
   call(mpResource, "10", [&] { mpResource->beginFrame(); });
   call(mpShader, "beginFrame", [&] { mpShader->beginFrame(); });
   call(mpTool, "10", [&] { mpTool->beginFrame(); });
-  call(mpEffect, "10", [&] { mpEffect->beginFrame(); });
+  call(mpEffect, "10", [&] { mpEffect->getEffectSystem(); });
   call(mpCollision, "beginFrame", [&] { mpCollision->beginFrame(); });
   call(mpZone, "10", [&] { mpZone->beginFrame(); });
   call(mpPrimitive, "10", [&] { mpPrimitive->beginFrame(); });

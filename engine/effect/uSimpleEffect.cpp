@@ -1,0 +1,3 @@
+#include "engine/effect/uSimpleEffect.h"
+
+KX_DEFINE_DTI(uSimpleEffect, uBaseEffect, 0);

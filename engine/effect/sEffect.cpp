@@ -76,7 +76,7 @@ sEffect::sEffect() {
   }
   for (u32 i = 0; i < CULLING_DIST_NUM; ++i) setCullingDist(kCullDistDefault[i], i);
   mEventRandom.setSeed(mEventRandomSeed);
-  mpTempBuffer = static_cast<u8*>(DTI.getAllocator()->allocate(TEMP_BUFFER_SIZE, 16));
+  if (KxAllocator* a = DTI.getAllocator()) mpTempBuffer = static_cast<u8*>(a->allocate(TEMP_BUFFER_SIZE, 16));
   if (sApp* app = sApp::get()) {
     KxPropertyList list;
     const KxProperty* entry =
@@ -88,7 +88,7 @@ sEffect::sEffect() {
 
 sEffect::~sEffect() {
   if (sApp* app = sApp::get()) app->removeItems(this);
-  if (mpTempBuffer) DTI.getAllocator()->free(mpTempBuffer);
+  if (KxAllocator* a = DTI.getAllocator(); a && mpTempBuffer) a->free(mpTempBuffer);
   mpTempBuffer = nullptr;
   mTempBuffSize = 0;
   sEffect* self = this;

@@ -333,6 +333,32 @@ TEST(KxMath, RandomIsSeededAndStaysInTheBall) {
   EXPECT_NEAR(sum / 20000, 0, 0.02);
 }
 
+TEST(KxMath, ChaosNoiseWrapsLikeItsRule) {
+  struct Row {
+    f32 phase, speed, step;
+    f32 wrapped;
+    bool mapStep;
+  };
+  const Row rows[] = {
+      {0.5f, 1, 0.25f, 0.75f, false}, {0.5f, 1, 0.5f, 1.0f, false}, {0.5f, 1, -0.5f, 0.0f, false},
+      {0.5f, 1, 0.75f, 0.25f, true},  {0.5f, 1, 2.5f, 0.0f, true},  {0.5f, 1, -0.75f, 0.75f, true},
+      // -1 exactly becomes 1, not 0 (which the floor would give).
+      {0.5f, 1, -1.5f, 1.0f, true},   {0.5f, 1, -3.0f, 0.5f, true}, {0.25f, -0.5f, 3.0f, 0.75f, true},
+  };
+  for (const Row& r : rows) {
+    KxChaosNoise n{0.5f, 4, r.phase, r.speed};
+    const f32 out = n.update(r.step);
+    EXPECT_EQ(n.phase, r.wrapped) << r.phase << " + " << r.speed << " x " << r.step;
+    EXPECT_EQ(n.value, r.mapStep ? 1.0f : 0.5f) << r.phase << " + " << r.speed << " x " << r.step;
+    EXPECT_EQ(out, n.value * gKxSinTable[u32(std::lround(n.phase * 4096)) & 4095]);
+  }
+  // From 1 a falling phase needs no second wrap.
+  KxChaosNoise n{0.5f, 4, 1.0f, -0.25f};
+  n.update(1.0f);
+  EXPECT_EQ(n.phase, 0.75f);
+  EXPECT_EQ(n.value, 0.5f);
+}
+
 TEST(KxMath, ChaosNoiseStepsAtEachWrap) {
   KxChaosNoise n{0.5f, 4, 0.75f, 1};
   f32 out = n.update(0.1f);  // 0.85: no wrap

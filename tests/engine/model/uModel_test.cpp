@@ -386,6 +386,33 @@ TEST_F(ModelUnit, ConstraintReadingADeeperJointIsComputedAfterIt) {
   }
 }
 
+// Only the joints a constraint needs, when asked; a joint with attribute
+// bit 5 is never computed.
+TEST_F(ModelUnit, NeededOnlyPassAndSkippedJoints) {
+  ModBuilder m;
+  m.joints = {joint(0, 255, 0), joint(1, 0, 1), joint(2, 0, 1)};
+  uModel* u = lineUnit();
+  u->setModel(loadModel(m));
+  ReadingConstraint none;
+  u->getJoint(1)->setConstraint(&none);
+  EXPECT_FALSE(u->getJoint(2)->isNeeded());
+  u->getJoint(1)->mTrans = KxVector3{4, 0, 0};
+  u->getJoint(2)->mTrans = KxVector3{5, 0, 0};
+  u->updateLocalMatrix();
+  u->updateWorldMatrixEx(uModel::UPDATE_NEEDED_ONLY);
+  EXPECT_FLOAT_EQ(u->getJoint(1)->getWorldMatrix().m[3][0], 4.0f);
+  EXPECT_FLOAT_EQ(u->getJoint(2)->getWorldMatrix().m[3][0], 0.0f);  // still the file's
+  u->getJoint(2)->mAttr = uModel::Joint::ATTR_SKIP;
+  u->updateWorldMatrix();
+  EXPECT_FLOAT_EQ(u->getJoint(2)->getWorldMatrix().m[3][0], 0.0f);
+  u->getJoint(2)->mAttr = 0;
+  u->updateWorldMatrixEx(uModel::UPDATE_NO_JOINTS);
+  EXPECT_FLOAT_EQ(u->getJoint(2)->getWorldMatrix().m[3][0], 0.0f);
+  u->updateWorldMatrix();
+  EXPECT_FLOAT_EQ(u->getJoint(2)->getWorldMatrix().m[3][0], 5.0f);
+  u->getJoint(1)->setConstraint(nullptr);
+}
+
 TEST_F(ModelUnit, BlendNumAndMotionListsRestartTheirLayers) {
   uModel* u = looseUnit();
   u->setBlendNum(20);

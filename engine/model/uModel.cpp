@@ -141,7 +141,7 @@ void uModel::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_U32>("mModelStatus", this, &mModelStatus);
   if (KxProperty* p = list->newProperty())
     p->initAccessor("mpMotionList", this, "resource", &uModel::getMotionListProp, &uModel::getMotionListNum,
-                    &uModel::setMotionList, &uModel::setMotionListNum, KX_PROP_IS_ARRAY);
+                    &uModel::setMotionListProp, &uModel::setMotionListNum, KX_PROP_IS_ARRAY);
   list->addArray<KX_PROP_CLASS>("mMotion", this, &mMotion[0], MOTION_LAYER_NUM);
   list->addField<KX_PROP_VECTOR3>("mNullTransScale", this, &mNullTransScale);
   list->addField<KX_PROP_VECTOR3>("mDeltaPos", this, &mDeltaPos);
@@ -273,13 +273,17 @@ void uModel::setBlendNum(u32 count) {
 
 void uModel::setMotionList(rMotionList* list, u32 n) {
   if (n >= MOTION_LIST_NUM) return;
-  // A property may name any resource class; only a motion list is taken.
-  if (list && !list->getDTI()->isKindOf(&rMotionList::DTI)) list = nullptr;
   if (list) list->addRef();
   if (mpMotionList[n]) mpMotionList[n]->release();
   mpMotionList[n] = list;
   for (u32 i = 0; i < mBlendNum; ++i)
     if (mMotion[i].getMotionListNo() == n) mMotion[i].mState = Motion::STATE_CHANGED;
+}
+
+void uModel::setMotionListProp(cResource* resource, u32 n) {
+  setMotionList(resource && resource->getDTI()->isKindOf(&rMotionList::DTI) ? static_cast<rMotionList*>(resource)
+                                                                              : nullptr,
+                n);
 }
 
 // ------------------------------------------------------------------ dependency order

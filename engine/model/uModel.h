@@ -8,6 +8,7 @@
 #include "engine/model/nMotion.h"
 #include "engine/model/uBaseModel.h"
 
+class cResource;
 class rMotionList;
 
 class uModel : public uBaseModel {
@@ -174,6 +175,9 @@ class uModel : public uBaseModel {
 
   rMotionList* getMotionListProp(u32 n) const { return n < MOTION_LIST_NUM ? mpMotionList[n] : nullptr; }
   void setMotionList(rMotionList* list, u32 n);
+  // The "mpMotionList" setter: a property may name any resource class, and
+  // only a motion list is taken (anything else clears the slot).
+  void setMotionListProp(cResource* resource, u32 n);
   u32 getMotionListNum() const { return MOTION_LIST_NUM; }
   void setMotionListNum(u32) {}
 

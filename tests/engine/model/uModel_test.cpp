@@ -447,7 +447,9 @@ TEST_F(ModelUnit, BlendNumAndMotionListsRestartTheirLayers) {
   u->setMotionList(nullptr, 1);
   EXPECT_EQ(list->getRefCount(), 1);
   // A resource of another class is not taken as a list; slots past 15 are ignored.
-  u->setMotionList(reinterpret_cast<rMotionList*>(u->getModel()), 2);
+  u->setMotionListProp(list, 2);
+  EXPECT_EQ(u->getMotionListProp(2), list);
+  u->setMotionListProp(u->getModel(), 2);
   EXPECT_EQ(u->getMotionListProp(2), nullptr);
   u->setMotionList(list, 16);
   EXPECT_EQ(u->getMotionListNum(), 16u);

@@ -260,7 +260,11 @@ void uRadialBlurFilter::draw(cDraw* draw) {
   }
 
   const u32 n = getPassSampleCount();
-  selectPass<6>(draw, "Default");
+  if (!selectPass<6>(draw, "Default")) {
+    mFaded = true;  // a package without the chain: nothing to hand on
+    draw->popState(0);
+    return;
+  }
   const f32 m = (1.0f - rate) * (1.0f - rate);
   const f32 a = std::pow(m, f32(n + 1));
   mLastRate = rate;
@@ -324,7 +328,9 @@ void uRadialBlurFilter::draw(cDraw* draw) {
   mLastHadMask = false;
 
   nDraw::Texture* mask = mpAlphaMap ? mpAlphaMap->getTexture() : nullptr;
-  if (mask && selectPass<8>(draw, mpAlphaMap->getKind() == 5 ? "AlphaMapAM" : "AlphaMap")) {
+  // One holder per pass name: each caches the first name it is asked for.
+  const bool intensity = mpAlphaMap && mpAlphaMap->getKind() == 5;
+  if (mask && (intensity ? selectPass<11>(draw, "AlphaMapAM") : selectPass<8>(draw, "AlphaMap"))) {
     nDraw::FrameBuffer* target = mpWorkFrameBuffer[n % 2];
     bindTarget(draw, target, S);
     draw->clear(1, kTransparent, 0, 1.0f);

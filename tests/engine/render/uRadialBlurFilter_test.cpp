@@ -295,6 +295,17 @@ TEST_F(RadialBlurTest, AnAlphaMapAddsAMaskPassAndKeepsOneReference) {
     EXPECT_FLOAT_EQ(v[3][11], 0.0f);
     f.setShaderParam(&draw);
     EXPECT_EQ(boundRadialMap(), f.work(2 % 2));
+    // A mask of usage kind 5 takes the other mask pass.
+    rTexture intensity;
+    t.kind = 5;
+    const std::string kind5 = t.build();
+    KxMemoryStream stream5(const_cast<char*>(kind5.data()), u32(kind5.size()), KxMemoryStream::READABLE);
+    ASSERT_TRUE(intensity.load(&stream5));
+    f.setAlphaMap(&intensity);
+    from = frame(f);
+    ASSERT_EQ(count(from).draws, 7u);
+    EXPECT_EQ(drawAt(from, 6)->program->program, program("TRadialBlurFilter", "AlphaMapAM"));
+    f.setAlphaMap(&mask);
   }
   EXPECT_EQ(mask.getRefCount(), refs);
 }

@@ -47,7 +47,6 @@ class uRadialBlurFilter : public uFilter, public uRadialBlurFilterParam {
   // Bytes of one vertex of "IARBFilter": position, four taps, mask coordinate.
   static constexpr u32 VERTEX_SIZE = 48;
 
-
   uRadialBlurFilter();
   ~uRadialBlurFilter() override;
   void registerProperties(KxPropertyList* list) override;  // slot 4
@@ -69,7 +68,8 @@ class uRadialBlurFilter : public uFilter, public uRadialBlurFilterParam {
 
  protected:
   // Makes the work textures, their frame buffers and the fallback texture
-  // for a work side of `size`; the device's limit comes from the caller.
+  // for a scene of that size on a device with that texture limit (tests
+  // give sizes the machine does not have).
   void createObjects(s32 sceneWidth, s32 sceneHeight, s32 maxTexture);
   void releaseObjects();
   // The sample count the chain uses: the property, capped.

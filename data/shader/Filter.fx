@@ -63,14 +63,28 @@ cbuffer CBBlurFilter {
 };
 Texture2D tBlurFilterMap;
 
-// Radial blur: the blurred picture, tinted by fRBFixColor's colour, mixed in
-// by fRBFixColor's alpha times fRBBlendAlpha.
+// Radial blur: the blurred picture (stored top row first), tinted by
+// fRBFixColor's colour, mixed in by fRBFixColor's alpha times fRBBlendAlpha
+// times its own alpha, which is 0 where the chain drew nothing. Each pass of
+// the chain mixes a pixel's first tap towards its other three by
+// fRBBlendColor.
 cbuffer CBRadialBlur {
   float4 fRBBlendColor;
   float4 fRBFixColor;
   float fRBBlendAlpha;
 };
 Texture2D tRadialBlurMap;
+Texture2D tRadialBlurAlphaMask;
+// The chain's quad: position, four taps on the line to the centre, and the
+// mask's coordinate.
+InputLayout IARBFilter {
+  float2 Position;
+  float2 TexCoord;
+  float2 TexCoord1;
+  float2 TexCoord2;
+  float2 TexCoord3;
+  float2 TexCoord4;
+};
 
 // Bloom: the gathered glow, tinted, added.
 cbuffer CBBloom {
@@ -162,8 +176,8 @@ float3 blur(float3 c, float2 uv) {
 }
 
 float3 radialBlur(float3 c, float2 uv) {
-  float3 r = tRadialBlurMap.Sample(SSFilter, uv).rgb * fRBFixColor.rgb;
-  return lerp(c, r, fRBFixColor.a * fRBBlendAlpha);
+  float4 r = tRadialBlurMap.Sample(SSFilter, float2(uv.x, 1 - uv.y));
+  return lerp(c, r.rgb * fRBFixColor.rgb, fRBFixColor.a * fRBBlendAlpha * r.a);
 }
 
 float3 bloom(float3 c, float2 uv) {
@@ -201,6 +215,26 @@ VSFilterOut VSFilter(float2 position : Position, float2 uv : TexCoord, float2 sc
   o.pos = float4(position, 0, 1);
   o.uv = uv;
   o.screen = float2(screen.x, 1 - screen.y);
+  return o;
+}
+
+struct VSRadialBlurOut {
+  float4 pos : SV_Position;
+  float2 tap0 : TEXCOORD0;
+  float2 tap1 : TEXCOORD1;
+  float2 tap2 : TEXCOORD2;
+  float2 tap3 : TEXCOORD3;
+  float2 mask : TEXCOORD4;
+};
+VSRadialBlurOut VSRadialBlur(float2 position : Position, float2 tap0 : TexCoord, float2 tap1 : TexCoord1,
+                             float2 tap2 : TexCoord2, float2 tap3 : TexCoord3, float2 mask : TexCoord4) {
+  VSRadialBlurOut o;
+  o.pos = float4(position, 0, 1);
+  o.tap0 = tap0;
+  o.tap1 = tap1;
+  o.tap2 = tap2;
+  o.tap3 = tap3;
+  o.mask = mask;
   return o;
 }
 
@@ -242,8 +276,20 @@ float4 PSImagePlane(VSScreenOut i) : SV_Target {
 float4 PSColorCorrect(VSScreenOut i) : SV_Target {
   return filtered(colourCorrect(sceneColour(i.uv)), i.uv);
 }
-float4 PSRadialBlur(VSScreenOut i) : SV_Target {
-  return filtered(radialBlur(sceneColour(i.uv), i.uv), i.uv);
+float4 PSRadialBlurChain(VSRadialBlurOut i) : SV_Target {
+  float3 first = tBaseMap.Sample(SSFilter, i.tap0).rgb;
+  float3 along = (tBaseMap.Sample(SSFilter, i.tap1).rgb + tBaseMap.Sample(SSFilter, i.tap2).rgb +
+                  tBaseMap.Sample(SSFilter, i.tap3).rgb) * 0.3333333;
+  return float4(lerp(first, along, fRBBlendColor.rgb), 1);
+}
+// The mask's alpha, or for an intensity map its red, limits the blur.
+float4 PSRadialBlurMask(VSRadialBlurOut i) : SV_Target {
+  float4 c = tBaseMap.Sample(SSFilter, i.tap0);
+  return float4(c.rgb, c.a * tRadialBlurAlphaMask.Sample(SSFilter, i.mask).a);
+}
+float4 PSRadialBlurMaskAM(VSRadialBlurOut i) : SV_Target {
+  float4 c = tBaseMap.Sample(SSFilter, i.tap0);
+  return float4(c.rgb, c.a * tRadialBlurAlphaMask.Sample(SSFilter, i.mask).r);
 }
 float4 PSBloom(VSScreenOut i) : SV_Target {
   return filtered(bloom(sceneColour(i.uv), i.uv), i.uv);
@@ -291,8 +337,11 @@ technique TColorFilter {
 technique TColorCorrectFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSColorCorrect; }
 }
+// The radial blur's own chain; the combined technique lays its result over the frame.
 technique TRadialBlurFilter {
-  pass Default { VertexShader = VSScreen; PixelShader = PSRadialBlur; }
+  pass Default { VertexShader = VSRadialBlur; PixelShader = PSRadialBlurChain; }
+  pass AlphaMap { VertexShader = VSRadialBlur; PixelShader = PSRadialBlurMask; }
+  pass AlphaMapAM { VertexShader = VSRadialBlur; PixelShader = PSRadialBlurMaskAM; }
 }
 technique TBloomFilter {
   pass Final { VertexShader = VSScreen; PixelShader = PSBloom; }

@@ -7,6 +7,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawScene.h"
+#include "engine/render/nDrawTexture.h"
 #include "engine/render/sScene.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
@@ -103,6 +104,20 @@ void sCamera::draw(cDraw* draw, void* primaryScene) {
         if (technique && pass >= 0) render->drawScreenQuad(draw, source->getColorTexture(), false, technique, u32(pass));
         if (filters && scene->getCombineFilter()) draw->popState(0);
       }
+    // Not combined, the filters' own passes draw over the layer-9 picture,
+    // the scene's own target: it goes to the target of layer 10 after them.
+    if (sRender* render = sRender::get(); render && !scene->getCombineFilter()) {
+      draw->setLayer(10);
+      draw->setPriority(0);
+      const nDraw::FrameBuffer* picture = scene->getFrameBuffer(9);
+      nDraw::Texture* texture = picture ? picture->getColorTexture() : nullptr;
+      if (texture && picture != draw->getFrameBuffer() && texture->getWidth() && texture->getHeight()) {
+        const KxRect v = view.mRegion;
+        const f32 tw = f32(texture->getWidth()), th = f32(texture->getHeight()), fh = f32(scene->getHeight());
+        const f32 rect[4] = {f32(v.left) / tw, (fh - f32(v.top)) / th, f32(v.right) / tw, (fh - f32(v.bottom)) / th};
+        render->drawScreenQuad(draw, texture, rect);
+      }
+    }
     draw->endBranch();
   }
   draw->endBranch();

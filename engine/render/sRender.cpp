@@ -333,13 +333,23 @@ void sRender::copyLayerToWorkBuffer(cDraw* draw, bool flip) {
   const KxRect viewport = draw->getViewport();
   draw->setFrameBuffer(source);
   source = scene->resolve(draw, 0);
-  if (!source || !source->getColorTexture()) return;
+  nDraw::Texture* texture = source ? source->getColorTexture() : nullptr;
+  if (!texture || !texture->getWidth() || !texture->getHeight()) return;
   draw->setFrameBuffer(mpWorkFrameBuffer);
   draw->setViewport(viewport);
-  drawScreenQuad(draw, source->getColorTexture(), flip);
+  // The viewport's own pixels of the layer, v = (H - y) / height.
+  const f32 w = f32(texture->getWidth()), h = f32(texture->getHeight()), H = f32(scene->getHeight());
+  const f32 top = (H - f32(viewport.top)) / h, bottom = (H - f32(viewport.bottom)) / h;
+  const f32 rect[4] = {f32(viewport.left) / w, flip ? bottom : top, f32(viewport.right) / w, flip ? top : bottom};
+  drawScreenQuad(draw, texture, rect);
 }
 
 void sRender::drawScreenQuad(cDraw* draw, nDraw::Texture* texture, bool flip, u32 techniqueSet, u32 techniquePass) {
+  drawScreenQuad(draw, texture, flip ? FLIPPED_RECT : UPRIGHT_RECT, techniqueSet, techniquePass);
+}
+
+void sRender::drawScreenQuad(cDraw* draw, nDraw::Texture* texture, const f32 rect[4], u32 techniqueSet,
+                             u32 techniquePass) {
   const sShader* shader = sShader::get();
   if (!shader) return;
   using Holder = sRender;
@@ -364,11 +374,15 @@ void sRender::drawScreenQuad(cDraw* draw, nDraw::Texture* texture, bool flip, u3
   draw->setBlendMode(0, KxColor(0, 0, 0, 0));
   draw->setDepthStencilMode(0, 0);
   draw->setCullMode(0);
-  writeScreenQuad(draw, layout, flip);
+  writeScreenQuad(draw, layout, rect);
   draw->popState(0);
 }
 
 void sRender::writeScreenQuad(cDraw* draw, u32 layout, bool flip) {
+  writeScreenQuad(draw, layout, flip ? FLIPPED_RECT : UPRIGHT_RECT);
+}
+
+void sRender::writeScreenQuad(cDraw* draw, u32 layout, const f32 rect[4]) {
   const sShader* shader = sShader::get();
   const nDraw::InputLayout* il = shader ? shader->getInputLayout(layout) : nullptr;
   draw->setInputLayout(layout);
@@ -380,8 +394,8 @@ void sRender::writeScreenQuad(cDraw* draw, u32 layout, bool flip) {
       const u32 stride = il->getStride();
       for (u32 i = 0; i < 4; ++i) {
         const f32 x = kCorner[i][0], y = kCorner[i][1];
-        const f32 u = (x + 1) * 0.5f, t = (y + 1) * 0.5f;
-        const f32 values[2][4] = {{x, y, 0.0f, 1.0f}, {u, flip ? 1.0f - t : t, 0.0f, 1.0f}};
+        const f32 u = x < 0 ? rect[0] : rect[2], t = y > 0 ? rect[1] : rect[3];
+        const f32 values[2][4] = {{x, y, 0.0f, 1.0f}, {u, t, 0.0f, 1.0f}};
         for (u32 e = 0; e < il->getElementCount(); ++e) {
           const nDraw::InputElement& el = il->getElements()[e];
           if (el.getType() != 1) continue;  // float elements only

@@ -70,12 +70,18 @@ class sRender : public cSystem {
   // A quad over the whole viewport of the context's target that samples
   // `texture` as "tBaseMap" with the given technique (0: "TSystem" "Copy").
   void drawScreenQuad(cDraw* draw, nDraw::Texture* texture, bool flip, u32 techniqueSet = 0, u32 pass = 0);
+  // The same reading the texture rectangle (left, top, right, bottom; v up).
+  void drawScreenQuad(cDraw* draw, nDraw::Texture* texture, const f32 rect[4], u32 techniqueSet = 0, u32 pass = 0);
   // The one writer of full-screen quads: a four-vertex strip over the
   // context's viewport through input layout `layout` (its first float
   // element gets the position, the others the texture coordinates), drawn
   // with the context's state. The texture's first row, GL's bottom one,
   // lands at the bottom, or at the top with `flip`.
   static void writeScreenQuad(cDraw* draw, u32 layout, bool flip);
+  // The corners' coordinates from a texture rectangle (left, top, right, bottom).
+  static void writeScreenQuad(cDraw* draw, u32 layout, const f32 rect[4]);
+  static constexpr f32 UPRIGHT_RECT[4] = {0, 1, 1, 0};
+  static constexpr f32 FLIPPED_RECT[4] = {0, 0, 1, 1};
   nDraw::FrameBuffer* getSystemCopyFrameBuffer() const { return mpSystemCopyFrameBuffer; }
   // The screen-sized buffer filters copy the scene into before drawing it back.
   nDraw::FrameBuffer* getWorkFrameBuffer() const { return mpWorkFrameBuffer; }

@@ -18,6 +18,7 @@
 #include "engine/render/sShader.h"
 #include "engine/render/uFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
+#include "engine/render/uRadialBlurFilter.h"
 
 KX_DEFINE_DTI(sScene, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sScene::TextureInfo, "sScene::TextureInfo", KxObject, 0);
@@ -552,7 +553,9 @@ void sScene::combineFilters(cDraw* draw, bool fxaa) {
     const f32 zero[4] = {0, 0, 0, 0};
     writeConstants(draw, cb, {{KX_MEMBER(61, "bFxaa"), zero, 1}}, true);
   }
-  if (filled > 1 || fxaa) {
+  // "TRadialBlurFilter" "Default" is the radial blur's own chain pass, not a
+  // composite: a radial blur alone goes through the combined technique too.
+  if (filled > 1 || fxaa || held[uFilter::COMBINE_RADIAL_BLUR]) {
     const f32 rows[10][4] = {{flag(fxaa)},
                              {flag(held[uFilter::COMBINE_COLOR_CORRECT])},
                              {flag(held[uFilter::COMBINE_IMAGE_PLANE])},
@@ -587,7 +590,6 @@ void sScene::combineFilters(cDraw* draw, bool fxaa) {
   switch (only) {
     case uFilter::COMBINE_IMAGE_PLANE: selectTechnique<1>(draw, "TImagePlaneFilter", "Default"); break;
     case uFilter::COMBINE_COLOR_CORRECT: selectTechnique<2>(draw, "TColorCorrectFilter", "Default"); break;
-    case uFilter::COMBINE_RADIAL_BLUR: selectTechnique<3>(draw, "TRadialBlurFilter", "Default"); break;
     case uFilter::COMBINE_BLOOM: selectTechnique<4>(draw, "TBloomFilter", "Final"); break;
     case uFilter::COMBINE_PROJECTION: selectTechnique<5>(draw, "TProjectionFilter", "Default"); break;
     case uFilter::COMBINE_BLUR: selectTechnique<6>(draw, "TBlurFilter", "Default"); break;

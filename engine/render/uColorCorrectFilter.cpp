@@ -257,9 +257,9 @@ void uColorCorrectFilter::setShaderParam(cDraw* draw) {
 void uColorCorrectFilter::draw(cDraw* draw) {
   const sRender* render = sRender::get();
   if (!draw || (render && render->getSceneCombineFilter()) || !draw->getScene()) return;
+  draw->pushState(0);  // first: the layer and priority must not reach later units
   draw->setLayer(9);
   draw->setPriority(getPriority());
-  draw->pushState(0);
   copySceneBuffer(draw, false);
   nDraw::FrameBuffer* work = render ? render->getWorkFrameBuffer() : nullptr;
   if (nDraw::FrameBuffer* target = draw->getScene()->getFrameBuffer(9); target && work && work->getColorTexture()) {

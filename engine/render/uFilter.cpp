@@ -12,7 +12,6 @@
 #include "engine/render/sShader.h"
 
 KX_DEFINE_DTI(uFilter, cUnit, KX_DTI_ABSTRACT);
-KX_DEFINE_DTI(uRadialBlurFilter, uFilter, 0);
 KX_DEFINE_DTI(uBloomFilter, uFilter, 0);
 KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
 KX_DEFINE_DTI(uBlurFilter, uFilter, 0);
@@ -75,11 +74,6 @@ void uFilter::drawScreen(cDraw* draw, nDraw::Texture* texture) {
 
 void uFilter::copySceneBuffer(cDraw* draw, bool flip) {
   if (sRender* render = sRender::get()) render->copyLayerToWorkBuffer(draw, flip);
-}
-
-void uRadialBlurFilter::registerProperties(KxPropertyList* list) {
-  uFilter::registerProperties(list);
-  list->addField<KX_PROP_F32>("mBlendRate", this, &mBlendRate);
 }
 
 void uProjectionFilter::registerProperties(KxPropertyList* list) {

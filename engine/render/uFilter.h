@@ -70,17 +70,6 @@ class uFilter : public cUnit {
   u32 mSequenceNo = 0;
 };
 
-class uRadialBlurFilter : public uFilter {
-  KX_DECLARE_DTI(uRadialBlurFilter)
- public:
-  uRadialBlurFilter() {
-    setCombineType(COMBINE_RADIAL_BLUR);
-    setPriority(20000);
-  }
-  void registerProperties(KxPropertyList* list) override;
-  f32 mBlendRate = 0.0f;
-};
-
 class uBloomFilter : public uFilter {
   KX_DECLARE_DTI(uBloomFilter)
  public:

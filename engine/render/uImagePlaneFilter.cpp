@@ -146,9 +146,9 @@ void uImagePlaneFilter::draw(cDraw* draw) {
   const sRender* render = sRender::get();
   // An unloaded texture has no size to read: the combined pass's conditions.
   if (!draw || (render && render->getSceneCombineFilter()) || !isTextureReady()) return;
+  draw->pushState(0);  // first: the layer and priority must not reach later units
   draw->setLayer(9);
   draw->setPriority(getPriority());
-  draw->pushState(0);
   setShaderParam(draw);
   pointSampler<ImagePlaneSites, 5>(draw, "SSFilter", "SSLinear");
   draw->setDepthStencilMode(0, 0);
@@ -175,11 +175,11 @@ void uColorFilter::registerProperties(KxPropertyList* list) {
 void uColorFilter::draw(cDraw* draw) {
   const sShader* shader = sShader::get();
   if (!draw || !shader) return;
-  // The state is saved so that later units do not inherit it, and the quad
-  // sorts by this filter's priority.
+  // The state is saved first so that later units do not inherit it, and the
+  // quad sorts by this filter's priority.
+  draw->pushState(0);
   draw->setLayer(9);
   draw->setPriority(getPriority());
-  draw->pushState(0);
   static constexpr u32 kPreset[BLEND_MODE_MAX] = {1, 2, 6, 3};
   draw->setBlendMode(mBlendMode < BLEND_MODE_MAX ? kPreset[mBlendMode] : 0, KxColor(255, 255, 255, 255));
   draw->setDepthStencilMode(0, 0);

@@ -21,6 +21,7 @@
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
+#include "engine/render/uFilter.h"
 #include "platform/ios/iOSGLView.h"
 #include "platform/ios/NativeBridge.h"
 #include "tests/engine/render/GLSLTestSupport.h"
@@ -52,6 +53,12 @@ class uTexturedQuad : public cUnit {
     }
     d->endDraw();
     if (mCopyToSystem) sRender::get()->copyToSystemTarget(d, mFlip);
+    if (mCopyToWork) {
+      const KxRect whole = d->getViewport();
+      d->setViewport(mWorkViewport);
+      uFilter::copySceneBuffer(d, mFlip);
+      d->setViewport(whole);
+    }
     if (mpSceneCopy) mpSceneCopy->draw(d);
     // Frame memory asked for beyond what the frame may use.
     mGreedyTaken = 0;
@@ -63,6 +70,8 @@ class uTexturedQuad : public cUnit {
   nDraw::Texture* mpTexture = nullptr;
   const nDraw::SceneCopyTarget* mpSceneCopy = nullptr;
   bool mCopyToSystem = false;
+  bool mCopyToWork = false;
+  KxRect mWorkViewport;
   bool mFlip = false;
   u32 mGreedyRuns = 0;
   u32 mGreedyTaken = 0;
@@ -201,21 +210,24 @@ class FrameRoadTest : public ShaderPackageFixture {
     return px;
   }
 
+  // What the screen shows at GL pixel (x, y) of a w x h picture: the quad
+  // over the background; null within a pixel of an edge or a texel border.
+  static const u8* expectedAt(s32 x, s32 y, s32 w, s32 h) {
+    const f32 nx = 2.0f * (f32(x) + 0.5f) / f32(w) - 1.0f, ny = 2.0f * (f32(y) + 0.5f) / f32(h) - 1.0f;
+    const f32 px1 = 2.0f / f32(w) * 1.5f, py1 = 2.0f / f32(h) * 1.5f;
+    auto near = [](f32 v, f32 edge, f32 d) { return std::fabs(std::fabs(v) - edge) < d || std::fabs(v) < d; };
+    if (near(nx, 0.5f, px1) || near(ny, 0.5f, py1)) return nullptr;
+    const bool inside = std::fabs(nx) < 0.5f && std::fabs(ny) < 0.5f;
+    return inside ? kTexels[(ny > 0 ? 2 : 0) + (nx > 0 ? 1 : 0)] : kBackground;
+  }
   // Pixels that differ from the quad over the background by more than the
-  // tolerance; pixels within a pixel of an edge or a texel border are left out.
-  // With `flip` the expected picture is upside down.
+  // tolerance. With `flip` the expected picture is upside down.
   int mismatches(const std::vector<u8>& px, s32 w, s32 h, bool flip = false) {
     int bad = 0;
     for (s32 y = 0; y < h; ++y)
       for (s32 x = 0; x < w; ++x) {
-        const f32 nx = 2.0f * (f32(x) + 0.5f) / f32(w) - 1.0f, ny0 = 2.0f * (f32(y) + 0.5f) / f32(h) - 1.0f;
-        const f32 ny = flip ? -ny0 : ny0;
-        const f32 px1 = 2.0f / f32(w) * 1.5f, py1 = 2.0f / f32(h) * 1.5f;
-        auto near = [](f32 v, f32 edge, f32 d) { return std::fabs(std::fabs(v) - edge) < d || std::fabs(v) < d; };
-        if (near(nx, 0.5f, px1) || near(ny, 0.5f, py1)) continue;
-        const bool inside = std::fabs(nx) < 0.5f && std::fabs(ny) < 0.5f;
-        const u8* want = inside ? kTexels[(ny > 0 ? 2 : 0) + (nx > 0 ? 1 : 0)] : kBackground;
-        if (!pixelNear(&px[(size_t(y) * size_t(w) + size_t(x)) * 4], want[0], want[1], want[2], 255, 3)) ++bad;
+        const u8* want = expectedAt(x, flip ? h - 1 - y : y, w, h);
+        if (want && !pixelNear(&px[(size_t(y) * size_t(w) + size_t(x)) * 4], want[0], want[1], want[2], 255, 3)) ++bad;
       }
     return bad;
   }
@@ -292,6 +304,41 @@ TEST_F(FrameRoadTest, TheCopyToTheSystemTargetTakesTheScenesPicture) {
     EXPECT_EQ(mismatches(px, w, h, flip), 0);
     quad->kill();
     runFrames(2);  // the killed unit goes
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A filter's copy into the work buffer over a part of the screen takes the
+// same pixels of the scene (v = (H - y) / height), mirrored within the
+// part when asked.
+TEST_F(FrameRoadTest, TheWorkBufferCopyTakesTheViewportsOwnPixels) {
+  const s32 w = render->getBackBufferWidth(), h = render->getBackBufferHeight();
+  ASSERT_GT(w, 0);
+  // Engine rectangles run from the top: the right half of the lower 5/8.
+  const KxRect part(w / 2 - 8, h * 3 / 8, w, h);
+  for (bool flip : {false, true}) {
+    SCOPED_TRACE(flip);
+    uTexturedQuad* quad = addQuad();
+    quad->mCopyToWork = true;
+    quad->mWorkViewport = part;
+    quad->mFlip = flip;
+    runFrames(3);
+    const std::vector<u8> px = readFrameBuffer(render->getWorkFrameBuffer(), w, h);
+    ASSERT_FALSE(px.empty());
+    int bad = 0, checked = 0;
+    // GL rows of the part: from h - bottom up to h - top.
+    const s32 low = h - part.bottom, high = h - part.top;
+    for (s32 y = low; y < high; ++y)
+      for (s32 x = part.left; x < part.right; ++x) {
+        const u8* want = expectedAt(x, flip ? low + high - 1 - y : y, w, h);
+        if (!want) continue;
+        ++checked;
+        if (!pixelNear(&px[(size_t(y) * size_t(w) + size_t(x)) * 4], want[0], want[1], want[2], 255, 3)) ++bad;
+      }
+    EXPECT_GT(checked, (part.right - part.left) * (high - low) / 2);
+    EXPECT_EQ(bad, 0);
+    quad->kill();
+    runFrames(2);
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

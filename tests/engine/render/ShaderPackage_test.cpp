@@ -254,7 +254,8 @@ class ShaderPackageDrawTest : public ::testing::Test {
   nDraw::VertexBuffer* mesh(const char* layoutName, u32* count) {
     const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle(layoutName));
     if (!layout) return nullptr;
-    const bool screen = std::strcmp(layoutName, "IASystemCopy") == 0 || std::strcmp(layoutName, "IAFilter") == 0;
+    const bool screen = std::strcmp(layoutName, "IASystemCopy") == 0 || std::strcmp(layoutName, "IAFilter") == 0 ||
+                        std::strcmp(layoutName, "IARBFilter") == 0;
     *count = screen ? 4 : 3;
     const f32 corners[4][2] = {{-1, -1}, {3, -1}, {-1, 3}, {0, 0}};
     const f32 quad[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
@@ -438,12 +439,33 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
        [&](auto&) { return bytes(255, 204, 153, 255); }},
       {"image plane, multiply", "TImagePlaneFilter", "Default", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); planeInputs(4, 1); }, [&](auto&) { return base * rgb(plane, 1); }},
-      {"radial blur", "TRadialBlurFilter", "Default", "IASystemCopy",
+      // Over one colour every tap agrees: the chain gives the colour, opaque,
+      // and the mask passes set its alpha.
+      {"radial blur chain", "TRadialBlurFilter", "Default", "IARBFilter",
+       [&] {
+         bind("tBaseMap", flat(bytes(51, 102, 153, 0)));
+         write("fRBBlendColor", {0.5f, 0.5f, 0.5f, 1});
+       },
+       [&](auto&) { return rgb(base, 1); }},
+      {"radial blur mask", "TRadialBlurFilter", "AlphaMap", "IARBFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tRadialBlurAlphaMask", flat(bytes(255, 0, 0, 64)));
+       },
+       [&](auto&) { return rgb(base, 64 / 255.0f); }},
+      {"radial blur intensity mask", "TRadialBlurFilter", "AlphaMapAM", "IARBFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tRadialBlurAlphaMask", flat(bytes(64, 0, 0, 255)));
+       },
+       [&](auto&) { return rgb(base, 64 / 255.0f); }},
+      {"radial blur alone", "TCombinedFilter", "Default", "IASystemCopy",
        [&] {
          screenInputs("tBaseMap")();
          bind("tRadialBlurMap", flat(radial));
          write("fRBFixColor", {1, 0.5f, 1, 0.5f});
          write("fRBBlendAlpha", {1});
+         flags({"bRadialBlur"});
        },
        [&](auto&) { return radialBlur(base); }},
       {"bloom", "TBloomFilter", "Final", "IASystemCopy",

@@ -16,6 +16,7 @@
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
+#include "engine/render/uRadialBlurFilter.h"
 #include "tests/engine/render/SceneTestSupport.h"
 #include "tools/builders/KxTexBuilder.h"
 
@@ -203,20 +204,24 @@ TEST_F(CombinedFilterTest, AFilterThatNeverRegisteredLeavesTheListAlone) {
 
 TEST_F(CombinedFilterTest, FiltersThatCannotApplyAreNotTaken) {
   auto* plane = new uImagePlaneFilter;  // no texture
-  auto* blur = new uRadialBlurFilter;   // blend rate 0
+  auto* blur = new uRadialBlurFilter;
   auto* projection = new uProjectionFilter;  // pass 0
   auto* hidden = new uCountedColorCorrect;
   auto* dof = new uDOFFilter;  // never combined
   for (cUnit* u : std::initializer_list<cUnit*>{plane, blur, projection, hidden, dof}) add(u);
+  blur->mBlendRate = 0.0f;
   hidden->setDrawView(2);  // a viewport that is not visible
   EXPECT_EQ(run(false), program("TFilter", "Copy"));
   EXPECT_EQ(hidden->mCalls, 0u);
 
   // Each made able in turn is taken.
   blur->mBlendRate = 0.5f;
-  EXPECT_EQ(run(false), program("TFilter", "Copy"));  // no radial blur technique in this package
-  EXPECT_EQ(run(true), program("TCombinedFilter", "Default"));
-  EXPECT_EQ(flags()[4], 1);
+  // Alone, it too goes through the combined technique: its own technique
+  // is the blur chain.
+  for (bool fxaa : {false, true}) {
+    EXPECT_EQ(run(fxaa), program("TCombinedFilter", "Default"));
+    EXPECT_EQ(flags()[4], 1);
+  }
   projection->mPass = 9;
   rTexture texture;
   texture.addState(cResource::STATE_LOADED);

@@ -181,7 +181,11 @@ TEST_F(ColorCorrectDrawTest, ItsOwnPassIsRecordedOnlyWhileFiltersAreNotCombined)
   ASSERT_EQ(cDraw::kindOf(c), u32(cDraw::KIND_DRAW));
   ASSERT_NE(c->program, nullptr);
   EXPECT_EQ(c->program->program, program("TColorCorrectFilter", "Default"));
-  EXPECT_EQ(draw.getLayer(), 9u);
+  const u32 key = draw.getTags()[draw.getTagNum() - 1].key;
+  EXPECT_NE(draw.getLayer(), 9u) << "the layer is the caller's again";
+  draw.setLayer(9);
+  draw.setPriority(filter->getPriority());
+  EXPECT_EQ(key, draw.makeSortKey()) << "its pass sorts on layer 9 by its priority";
 
   draw.setScene(nullptr);
   before = draw.getTagNum();

@@ -161,9 +161,12 @@ TEST_F(ImagePlaneTest, TheColourFilterDrawsItsCornersAndLeavesTheStateAsItFoundI
     const u32 before = draw.getTagNum();
     filter.draw(&draw);
     EXPECT_EQ(draw.getBlendWord(), blend) << "later units do not inherit the blending";
-    EXPECT_EQ(draw.getLayer(), 9u);
-    EXPECT_EQ(u32(draw.getSortWord() >> 5) & 0x7ffffff, 30000u) << "its quad sorts by its priority";
+    EXPECT_EQ(draw.getLayer(), 2u) << "nor the layer";
+    EXPECT_EQ(u32(draw.getSortWord() >> 5) & 0x7ffffff, 5u) << "nor the priority";
     ASSERT_EQ(draw.getTagNum(), before + 1);
+    draw.setLayer(9);
+    draw.setPriority(30000);
+    EXPECT_EQ(draw.getTags()[before].key, draw.makeSortKey()) << "its quad sorts on layer 9 by its priority";
     const cDraw::DrawCommand* c = lastCommand();
     ASSERT_EQ(c->count, 4u);
     EXPECT_EQ(c->program->program, program("TColorFilter", "Default"));

@@ -1,0 +1,276 @@
+// The post filters on the whole frame road with the engine's shader
+// package: a scene unit draws coloured rectangles, each filter records its
+// passes in the same unit pass, the camera's combined pass (or the plain
+// copy, with "CombineFilter" off) brings the frame to the screen, the main
+// thread's ticks execute it on Mesa, and the back buffer is read back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxStream.h"
+#include "engine/framework/cUnit.h"
+#include "engine/framework/sMain.h"
+#include "engine/framework/sUnit.h"
+#include "engine/model/sCamera.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/rTexture.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sScene.h"
+#include "engine/render/sShader.h"
+#include "engine/render/uBokehFilter.h"
+#include "engine/render/uColorCorrectFilter.h"
+#include "engine/render/uImagePlaneFilter.h"
+#include "engine/render/uRadialBlurFilter.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSGLView.h"
+#include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/render/RenderTestThreads.h"
+#include "tools/builders/KxTexBuilder.h"
+#include "tools/shaders/ShaderPackage.h"
+
+namespace {
+
+using namespace kxtest;
+
+struct Rect {
+  f32 l, t, r, b;  // pixels from the top-left
+  KxColor colour;
+};
+
+// Opaque rectangles drawn into the scene through the colour quad technique.
+class uRectangles : public cUnit {
+  KX_DECLARE_DTI(uRectangles)
+ public:
+  void draw(cDraw* d) override {
+    sShader* s = sShader::get();
+    const KxRect v = d->getViewport();
+    const f32 w = f32(v.right - v.left), h = f32(v.bottom - v.top);
+    if (!s || w <= 0 || h <= 0) return;
+    d->pushState(0);
+    const u32 set = s->getHandle("TColorFilter");
+    d->setTechnique(set, u32(s->getTechniqueIndex(set, "Default")));
+    d->setInputLayout(s->getHandle("IAColorFilter"));
+    d->setBlendMode(0, KxColor(255, 255, 255, 255));
+    d->setDepthStencilMode(0, 0);
+    d->setCullMode(0);
+    d->setPrimitiveType(4);
+    for (const Rect& q : mRects) {
+      const f32 l = 2 * q.l / w - 1, r = 2 * q.r / w - 1, t = 1 - 2 * q.t / h, b = 1 - 2 * q.b / h;
+      if (d->beginDraw()) {
+        if (auto* p = static_cast<u8*>(d->allocVertices(4))) {
+          const struct {
+            f32 x, y;
+            KxColor c;
+          } quad[4] = {{l, t, q.colour}, {r, t, q.colour}, {l, b, q.colour}, {r, b, q.colour}};
+          std::memcpy(p, quad, sizeof quad);
+        }
+      }
+      d->endDraw();
+    }
+    d->popState(0);
+  }
+  std::vector<Rect> mRects;
+};
+KX_DEFINE_DTI(uRectangles, cUnit, 0);
+
+const KxColor kRed(255, 0, 0, 255), kBlue(0, 0, 255, 255), kBlack(0, 0, 0, 255), kWhite(255, 255, 255, 255);
+
+class FilterFrameRoadTest : public ShaderPackageFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
+    main = new sMain;
+    render = new sRender;
+    std::string error;
+    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
+    load(1);
+    units = new sUnit;
+    camera = new sCamera;
+    camera->mBGColor = kBlack;
+    scene = new sScene;
+    W = f32(glView()->getWidth());
+    H = f32(glView()->getHeight());
+    picture = add(new uRectangles);
+    render->setSceneCombineFilter(GetParam());
+  }
+  void TearDown() override {
+    delete units;  // the filters leave the render scene first
+    delete scene;
+    delete camera;
+    for (rTexture* t : textures) t->release();
+    ShaderPackageFixture::TearDown();
+    delete render;
+    delete main;
+    native::setDefaultViewSize(320, 480);
+    resetGLState();
+  }
+
+  template <class T>
+  T* add(T* unit) {
+    unit->setDrawView(1);
+    unit->setDrawMode(1);
+    EXPECT_TRUE(units->addUnit(0, unit, 0));
+    return unit;
+  }
+  // A two-dimensional texture of w x h texels (rows from the bottom).
+  rTexture* texture(u32 w, u32 h, const std::vector<u8>& rgba) {
+    KxTexBuilder t;
+    t.width = w;
+    t.height = h;
+    t.data = rgba;
+    const std::string bytes = t.build();
+    auto* r = new rTexture;
+    KxMemoryStream stream(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+    EXPECT_TRUE(r->load(&stream));
+    r->addState(cResource::STATE_LOADED);
+    textures.push_back(r);
+    return r;
+  }
+  // The top half red, the bottom half blue.
+  void halves() { picture->mRects = {{0, 0, W, H / 2, kRed}, {0, H / 2, W, H, kBlue}}; }
+
+  void runFrames(int frames) {
+    std::atomic<bool> done{false};
+    std::thread game = startGameThread([&] {
+      for (int i = 0; i < frames; ++i) {
+        main->signalFrame();
+        main->update();
+        render->beginFrame();
+        units->update();
+        scene->update();
+        render->update();
+        render->waitFrameExecuted();
+      }
+      done.store(true);
+    });
+    while (!done.load()) render->executeFrame();
+    game.join();
+    s32 w = render->getBackBufferWidth(), h = render->getBackBufferHeight();
+    pixels.assign(size_t(w) * size_t(h) * 4, 0);
+    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    backW = w;
+    backH = h;
+  }
+  // A pixel from the top-left, as the rectangles are placed.
+  const u8* at(f32 x, f32 y) const {
+    const s32 px = s32(x), py = backH - 1 - s32(y);
+    return &pixels[(size_t(py) * size_t(backW) + size_t(px)) * 4];
+  }
+  ::testing::AssertionResult near(f32 x, f32 y, f32 r, f32 g, f32 b, int tolerance = 4) const {
+    const u8* p = at(x, y);
+    const int want[3] = {int(std::lround(r)), int(std::lround(g)), int(std::lround(b))};
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(int(p[i]) - want[i]) > tolerance)
+        return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " "
+                                             << int(p[2]) << ", expected " << want[0] << " " << want[1] << " " << want[2];
+    return ::testing::AssertionSuccess();
+  }
+  int brightness(f32 x, f32 y) const {
+    const u8* p = at(x, y);
+    return std::max({int(p[0]), int(p[1]), int(p[2])});
+  }
+
+  sMain* main = nullptr;
+  sRender* render = nullptr;
+  sUnit* units = nullptr;
+  sCamera* camera = nullptr;
+  sScene* scene = nullptr;
+  uRectangles* picture = nullptr;
+  std::vector<rTexture*> textures;
+  std::vector<u8> pixels;
+  s32 backW = 0, backH = 0;
+  f32 W = 0, H = 0;
+};
+
+// Colour correction by per-channel scales (kind 8): each channel of the
+// known colours times its factor.
+TEST_P(FilterFrameRoadTest, ColourCorrectionScalesTheKnownColours) {
+  halves();
+  auto* filter = add(new uColorCorrectFilter);
+  uColorCorrectFilter::Corrector* c = filter->getCorrector(0);
+  c->mType = 8;
+  c->mFactor = KxVector3(0.5f, 1.0f, 0.25f);
+  runFrames(4);
+  EXPECT_TRUE(near(W / 2, H / 4, 127.5f, 0, 0));
+  EXPECT_TRUE(near(W / 2, H * 3 / 4, 0, 0, 63.75f));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// An image plane of one colour at alpha 0.5 over the frame: half of each.
+TEST_P(FilterFrameRoadTest, AnImagePlaneAtHalfAlphaMixesItsColourIn) {
+  halves();
+  auto* filter = add(new uImagePlaneFilter);
+  filter->setTexture(texture(2, 2, KxTexBuilder::solid(2, 2, 1, {0, 255, 0, 255})));
+  filter->mColor = KxVector4(1, 1, 1, 0.5f);
+  runFrames(4);
+  EXPECT_TRUE(near(W / 2, H / 4, 127.5f, 127.5f, 0));
+  EXPECT_TRUE(near(W / 2, H * 3 / 4, 0, 127.5f, 127.5f));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The four-corner colour over the frame: each corner its own colour, the
+// middle of the strip's shared edge half of the two corners it joins.
+TEST_P(FilterFrameRoadTest, TheColourFilterShadesBetweenItsCorners) {
+  halves();
+  auto* filter = add(new uColorFilter);
+  filter->ColorLt = kRed;
+  filter->ColorRt = KxColor(0, 255, 0, 255);
+  filter->ColorLb = kBlue;
+  filter->ColorRb = kWhite;
+  runFrames(4);
+  EXPECT_TRUE(near(1, 1, 255, 0, 0, 8));
+  EXPECT_TRUE(near(W - 2, 1, 0, 255, 0, 8));
+  EXPECT_TRUE(near(1, H - 2, 0, 0, 255, 8));
+  EXPECT_TRUE(near(W - 2, H - 2, 255, 255, 255, 8));
+  EXPECT_TRUE(near(W / 2, H / 2, 0, 127.5f, 127.5f, 6));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Bokeh at half resolution, tinted: the blurred halves come back where they
+// were (red above, blue below), the red halved by the tint.
+TEST_P(FilterFrameRoadTest, BokehLaysTheBlurredPictureBackUpright) {
+  halves();
+  auto* filter = add(new uBokehFilter);
+  filter->mBokehMode = 1;
+  filter->mColor = KxVector4(0.5f, 1, 1, 1);
+  runFrames(4);
+  EXPECT_TRUE(near(W / 2, H / 4, 127.5f, 0, 0));
+  EXPECT_TRUE(near(W / 4, H / 8, 127.5f, 0, 0));
+  EXPECT_TRUE(near(W / 2, H * 3 / 4, 0, 0, 255));
+  EXPECT_TRUE(near(W * 3 / 4, H * 7 / 8, 0, 0, 255));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A 2D radial blur of a bright square right of the centre streaks it away
+// from the centre, along its line; only the combined pass shows it.
+TEST_P(FilterFrameRoadTest, ARadialBlurStreaksAPointAwayFromTheCentre) {
+  const f32 cx = W / 2 + 80, cy = H / 2, half = 8;
+  picture->mRects = {{0, 0, W, H, kBlack}, {cx - half, cy - half, cx + half, cy + half, kWhite}};
+  auto* filter = add(new uRadialBlurFilter);
+  filter->mBias = KxVector2(0.1f, 0.1f);
+  runFrames(4);
+  const int outward = brightness(cx + half + 12, cy), inward = brightness(cx - half - 12, cy),
+            aside = brightness(cx, cy + half + 20), middle = brightness(cx, cy);
+  EXPECT_LE(inward, 4) << "between the square and the centre";
+  EXPECT_LE(aside, 4) << "off the square's line to the centre";
+  if (GetParam()) {
+    EXPECT_GE(outward, 20) << "the streak beyond the square";
+    EXPECT_LT(middle, 250) << "the square's own light is spread";
+  } else {
+    EXPECT_LE(outward, 4) << "no combined pass, no blur";
+    EXPECT_GE(middle, 250);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(CombineFilter, FilterFrameRoadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+}  // namespace

@@ -486,7 +486,8 @@ TEST_F(SoundSourceTest, SizesToTheEndAndShortTailsAreTaken) {
   p->release();
 }
 
-// The builder's IMA4 packets decode (by the public algorithm) close to its input.
+// The builder's IMA4 packets decode (by the public algorithm) close to its
+// input, packet after packet.
 TEST(CafBuilderTest, ImaPacketsDecodeToTheInput) {
   static const s32 steps[89] = {
       7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
@@ -515,10 +516,11 @@ TEST(CafBuilderTest, ImaPacketsDecodeToTheInput) {
         predictor = std::clamp(predictor + ((nibble & 8) ? -delta : delta), -32768, 32767);
         index = std::clamp(index + indices[nibble & 7], 0, 88);
         const u32 f = p * 64 + i;
-        if (f < 1000) error = std::max(error, std::fabs(double(predictor - in[f * 2 + c])));
+        // The step adapts from its smallest over the first samples.
+        if (f >= 32 && f < 1000) error = std::max(error, std::fabs(double(predictor - in[f * 2 + c])));
       }
     }
-  EXPECT_LT(error, 1500.0);
+  EXPECT_LT(error, 400.0);
 }
 
 TEST_F(SoundSourceTest, TheLockGuardsUsersAndPositionsAcrossThreads) {

@@ -9,8 +9,10 @@
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 
-KX_DEFINE_DTI(rSoundSource, cResource, KX_DTI_ABSTRACT);
-KX_DEFINE_DTI(rSoundSourceAPPLE, rSoundSource, KX_DTI_ABSTRACT);
+// Abstract and without a factory: only the two formats are ever made.
+KxDTI rSoundSource::DTI("rSoundSource", &cResource::DTI, sizeof(rSoundSource), 0, KX_DTI_ABSTRACT, 0, nullptr);
+KxDTI rSoundSourceAPPLE::DTI("rSoundSourceAPPLE", &rSoundSource::DTI, sizeof(rSoundSourceAPPLE), 0, KX_DTI_ABSTRACT,
+                             0, nullptr);
 KX_DEFINE_DTI(rSoundSourceIMA, rSoundSourceAPPLE, 0);
 KX_DEFINE_DTI(rSoundSourceAAC, rSoundSourceAPPLE, 0);
 
@@ -204,8 +206,19 @@ void rSoundSource::seekLoopStart() {
 }
 
 const u8* rSoundSource::getData(u32* samples) const {
+  NativeScopedLock lock(&mLock);
   if (samples) *samples = mSamples;
   return mpImage ? mpImage + mDataOffset : nullptr;
+}
+
+bool rSoundSource::isInMemory() const {
+  NativeScopedLock lock(&mLock);
+  return mpImage != nullptr;
+}
+
+bool rSoundSource::isStreamed() const {
+  NativeScopedLock lock(&mLock);
+  return mpStreamFile != nullptr;
 }
 
 u32 rSoundSource::getBytesForFrames(u32 frames) const {

@@ -97,8 +97,8 @@ class rSoundSource : public cResource {
   u32 getMarkerIndexNum() const { return mMarkerIndexNum; }
   u32 getFileSize() const { return mFileSize; }
   u32 getDataSize() const { return mDataSize; }
-  bool isInMemory() const { return mpImage != nullptr; }
-  bool isStreamed() const { return mpStreamFile != nullptr; }
+  bool isInMemory() const;
+  bool isStreamed() const;
   s32 getUserCount();
   u32 getReadPosition();
   u32 getFreeValue(u32 i) const { return i < 2 ? mFreeValue[i] : 0; }
@@ -122,7 +122,7 @@ class rSoundSource : public cResource {
   KxFile* mpStreamFile = nullptr;
   s32 mUsers = 0;
   u32 mReadPosition = 0, mFilePosition = 0;
-  NativeMutex mLock;
+  mutable NativeMutex mLock;
   Marker* mpMarkers = nullptr;
   u16* mpMarkerIndex = nullptr;
   u32 mMarkerIndexNum = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/rArchive.h"
 #include "tests/support/KxResourceFixture.h"
@@ -140,6 +141,34 @@ TEST_F(SoundSourceTest, ImaSourceFromAnArchiveIsHeldWholeWithItsLoopPackets) {
   s->close();
   s->release();
   archive->release();
+}
+
+TEST_F(SoundSourceTest, ThePropertiesFollowTheResourcesOwnInOrder) {
+  CafBuilder b = aacSource();
+  b.markers.resize(2);
+  ASSERT_TRUE(writeResource("bgm/props.aac", text(b.build())));
+  auto* s = load<rSoundSourceAAC>("bgm\\props");
+  ASSERT_NE(s, nullptr);
+  KxPropertyList own, list;
+  static_cast<cResource*>(s)->cResource::registerProperties(&own);
+  s->registerProperties(&list);
+  const char* names[] = {"Channels", "SampleRate", "BitPerSample", "BitRate", "Duration", "Samples", "Format", "MarkerNum"};
+  ASSERT_EQ(list.getCount(), own.getCount() + 8);
+  for (u32 i = 0; i < 8; ++i) EXPECT_STREQ(list.getProperty(own.getCount() + i)->getName(), names[i]);
+  EXPECT_EQ(list.findProperty("SampleRate")->callGetter<u32>(), 44100u);
+  EXPECT_EQ(list.findProperty("Format")->callGetter<u32>(), 3u);
+  EXPECT_EQ(list.findProperty("MarkerNum")->callGetter<u32>(), 2u);
+  EXPECT_FLOAT_EQ(list.findProperty("Duration")->callGetter<f32>(), 40000.0f / 44100.0f);
+  s->release();
+}
+
+TEST_F(SoundSourceTest, OnlyTheTwoFormatsAreMade) {
+  EXPECT_EQ(rSoundSource::DTI.newInstance(), nullptr);
+  EXPECT_EQ(rSoundSourceAPPLE::DTI.newInstance(), nullptr);
+  ASSERT_TRUE(writeResource("se/abstract.ima", text(imaSource().build())));
+  EXPECT_EQ(mpManager->requestResource(&rSoundSource::DTI, "se\\abstract", sResource::REQUEST_NOW), nullptr);
+  EXPECT_STREQ(mpManager->findType("ima", false, nullptr)->getName(), "rSoundSourceIMA");
+  EXPECT_STREQ(mpManager->findType("aac", false, nullptr)->getName(), "rSoundSourceAAC");
 }
 
 TEST_F(SoundSourceTest, ASourceOverTheCallersBufferKeepsItWithoutACopy) {
@@ -523,13 +552,20 @@ TEST(CafBuilderTest, ImaPacketsDecodeToTheInput) {
   EXPECT_LT(error, 400.0);
 }
 
+// The loader thread reads the source; the sound threads then share it.
 TEST_F(SoundSourceTest, TheLockGuardsUsersAndPositionsAcrossThreads) {
   CafBuilder b = givenAac(std::vector<u32>(40, 300), 1024, 39000);
   b.loopStart = 2000;
   b.loopEnd = 30000;
   ASSERT_TRUE(writeResource("bgm/shared.aac", text(b.build())));
-  auto* s = load<rSoundSourceAAC>("bgm\\shared", sResource::REQUEST_NOW | sResource::REQUEST_MARK);
-  ASSERT_NE(s, nullptr);
+  auto* queued = load<rSoundSourceAAC>("bgm\\shared", sResource::REQUEST_BACKGROUND | sResource::REQUEST_MARK);
+  ASSERT_NE(queued, nullptr);
+  // A request to load now waits for the loader.
+  auto* s = load<rSoundSourceAAC>("bgm\\shared", sResource::REQUEST_NOW);
+  ASSERT_EQ(s, queued);
+  queued->release();
+  ASSERT_TRUE(s->isLoaded());
+  ASSERT_TRUE(s->isStreamed());
   ASSERT_TRUE(s->open());
   std::atomic<bool> stop{false};
   std::atomic<u32> wraps{0};

@@ -70,3 +70,5 @@ bool writeSampleFont(KxBundle& bundle);
 bool writeSampleIcons(KxBundle& bundle);
 // The localised string tables (data/strings.txt).
 bool writeSampleLocalizedStrings(KxBundle& bundle);
+// The sampled sources, distance curves and directional sets (data/sounds.txt).
+bool writeSampleSounds(KxBundle& bundle);

@@ -1,0 +1,127 @@
+// The bundle's sound files: every listed source loads from the built bundle
+// with its rate, channels, frames, loop and markers, the curve and
+// directional files give their values; bad source lines are refused with
+// their number.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/sound/rSoundCurveSet.h"
+#include "engine/sound/rSoundDirectionalSet.h"
+#include "engine/sound/rSoundSource.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/bundle/KxSoundSample.h"
+
+namespace {
+
+class SoundSampleBundle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+    resources = new sResource();
+    std::string error;
+    ASSERT_TRUE(kxParseSoundList(KxTestFileRoot::readFile(std::string(KX_DATA_FOLDER) + "/sounds.txt"), &samples,
+                                 &error))
+        << error;
+  }
+  void TearDown() override {
+    delete resources;
+    nativeSetResourceRoot(nullptr);
+  }
+  sResource* resources = nullptr;
+  KxSoundSamples samples;
+};
+
+}  // namespace
+
+TEST_F(SoundSampleBundle, EveryListedSourceLoadsFromTheBundle) {
+  ASSERT_FALSE(samples.sources.empty());
+  for (const KxSourceSample& want : samples.sources) {
+    SCOPED_TRACE(want.path);
+    const KxDTI* type = want.aac ? &rSoundSourceAAC::DTI : &rSoundSourceIMA::DTI;
+    auto* s = static_cast<rSoundSource*>(resources->requestResource(type, want.path.c_str(), sResource::REQUEST_NOW));
+    ASSERT_NE(s, nullptr) << "not in the bundle";
+    EXPECT_EQ(s->getSampleRate(), want.rate);
+    EXPECT_EQ(s->getChannels(), want.channels);
+    EXPECT_EQ(s->getSampleCount(), want.frames);
+    EXPECT_EQ(s->isLoop(), want.loopStart.has_value());
+    if (want.loopStart) {
+      EXPECT_EQ(s->getLoopStart(), *want.loopStart);
+      EXPECT_EQ(s->getLoopEnd(), *want.loopEnd);
+    }
+    EXPECT_EQ(s->getMarkerNum(), want.markers.size());
+    for (u32 i = 0; i < want.markers.size() && i < s->getMarkerNum(); ++i)
+      EXPECT_EQ(s->getMarkers()[i].position, want.markers[i].position);
+    EXPECT_TRUE(s->loadData());
+    s->release();
+  }
+}
+
+TEST_F(SoundSampleBundle, TheCurveAndDirectionalFilesLoadFromTheBundle) {
+  ASSERT_FALSE(samples.curveSets.empty());
+  ASSERT_FALSE(samples.directionalSets.empty());
+  for (const KxCurveSample& want : samples.curveSets) {
+    SCOPED_TRACE(want.path);
+    auto* c = static_cast<rSoundCurveSet*>(resources->requestResource(&rSoundCurveSet::DTI, want.path.c_str(), 1));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getEntryNum(), want.file.entries.size());
+    ASSERT_EQ(c->getCurveNum(), want.file.curves.size());
+    for (u32 i = 0; i < c->getCurveNum(); ++i)
+      EXPECT_EQ(c->getCurve(i)->endValue, want.file.curves[i].endValue);
+    c->release();
+  }
+  for (const KxCurveSample& want : samples.directionalSets) {
+    SCOPED_TRACE(want.path);
+    auto* d = static_cast<rSoundDirectionalSet*>(
+        resources->requestResource(&rSoundDirectionalSet::DTI, want.path.c_str(), 1));
+    ASSERT_NE(d, nullptr);
+    for (const kxtest::SdsrEntry& e : want.file.directionalEntries) {
+      const f32 opposite = e.shape >= 0 ? want.file.shapes[e.shape].valueOpposite : 1.0f;
+      EXPECT_EQ(d->evaluate(e.id, 1.0f), opposite) << e.id;
+    }
+    d->release();
+  }
+}
+
+TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"source wav a 22050 1 100 440", "line 1: the kind is \"ima\" or \"aac\""},
+      {"source ima a 100 1 100 440", "line 1: the rate is 8000-96000"},
+      {"source ima a 22050 3 100 440", "line 1: the channels are 1 or 2"},
+      {"source ima a 22050 1 0 440", "line 1: the frames are 1-4194304"},
+      {"source ima a 22050 1 100 20000", "line 1: the tone lies below half the rate"},
+      {"\nsource ima a 22050 1 100 440 loop 50 40", "line 2: a loop runs forward inside the frames"},
+      {"source ima a 22050 1 100 440 loop 50 101", "line 1: a loop runs forward inside the frames"},
+      {"source ima a 22050 1 100 440 marker 1 10", "line 1: after the tone come only \"loop\" and, for aac, \"marker\""},
+      {"source aac a 22050 1 100 440 marker 256 10", "line 1: a marker is an id of 0-255 and a frame"},
+      {"curve 1 1 0", "line 1: curves and entries follow a \"curves\" line"},
+      {"curves c\ncurve 1 1 0 0.5:0.8 0.4:0.1", "line 2: a curve is its range, start and end values and rising x:value points in 0..1"},
+      {"curves c\ncurve 1 1 0 1.5:0.8", "line 2: a curve is its range, start and end values and rising x:value points in 0..1"},
+      {"curves c\ncurve 1 x 0", "line 2: a curve is its range, start and end values and rising x:value points in 0..1"},
+      {"curves c\ncurve 1 1 0\nentry 0 1", "line 3: no such curve in the set"},
+      {"curves c\nentry 0 z", "line 2: an entry is its volume and send curves, or \"-\""},
+      {"curves c d", "line 1: a set's line names its path only"},
+      {"shape 1 0", "line 1: shapes and ids follow a \"directional\" line"},
+      {"directional d\nshape 1 0\nid 0 1", "line 3: no such shape above this line"},
+      {"directional d\nid 65535 -", "line 2: an id is its number and its shape, or \"-\""},
+      {"bank b", "line 1: a line starts with source, curves, curve, entry, directional, shape or id"},
+  };
+  for (const auto& c : cases) {
+    KxSoundSamples out;
+    std::string error;
+    EXPECT_FALSE(kxParseSoundList(c.text, &out, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  KxSoundSamples out;
+  std::string error;
+  ASSERT_TRUE(kxParseSoundList("curves c\nentry 1 -\ncurve 1 1 0\ncurve 2 1 0 # later\ndirectional d\nshape 1 0\nid 3 0\nid 4 -",
+                               &out, &error))
+      << error;
+  EXPECT_EQ(out.curveSets[0].file.entries[0].sendCurve, rSoundCurveSet::NO_CURVE);
+  EXPECT_EQ(out.directionalSets[0].file.directionalEntries[1].shape, -1);
+}

@@ -1,0 +1,212 @@
+#include "tools/bundle/KxSoundSample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/sound/rSoundCurveSet.h"
+#include "engine/sound/rSoundDirectionalSet.h"
+#include "engine/sound/rSoundSource.h"
+#include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxSourceLine.h"
+
+namespace {
+
+constexpr u32 kRateMin = 8000, kRateMax = 96000;
+constexpr u32 kFramesMax = 1u << 22;
+
+bool readFloat(std::istream& in, f32* out) {
+  std::string word;
+  if (!(in >> word)) return false;
+  char* end = nullptr;
+  const f32 v = std::strtof(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+// "-" or a number up to max.
+bool readIndex(std::istream& in, u32 max, std::optional<u32>* out) {
+  const auto at = in.tellg();
+  std::string word;
+  if (!(in >> word)) return false;
+  if (word == "-") {
+    out->reset();
+    return true;
+  }
+  in.seekg(at);
+  u32 v = 0;
+  if (!kxReadSourceNumber(in, 0, max, &v)) return false;
+  *out = v;
+  return true;
+}
+
+// The rest of the line as rising <x>:<value> points inside 0..1.
+bool readPoints(std::istream& in, std::vector<kxtest::ScsrPoint>* out) {
+  std::string word;
+  while (in >> word) {
+    const size_t colon = word.find(':');
+    if (colon == std::string::npos) return false;
+    std::istringstream x(word.substr(0, colon)), v(word.substr(colon + 1));
+    kxtest::ScsrPoint p;
+    if (!readFloat(x, &p.x) || !readFloat(v, &p.value) || p.x < 0.0f || p.x > 1.0f) return false;
+    if (!out->empty() && !(p.x > out->back().x)) return false;
+    out->push_back(p);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<u8> KxSourceSample::build() const {
+  kxtest::CafBuilder b;
+  b.format = aac ? kxtest::CafBuilder::AAC : kxtest::CafBuilder::IMA4;
+  b.channels = channels;
+  b.sampleRate = f64(rate);
+  b.samples.resize(u64(frames) * channels);
+  for (u32 i = 0; i < frames; ++i)
+    for (u32 c = 0; c < channels; ++c)
+      b.samples[u64(i) * channels + c] = s16(std::lround(10000.0 * std::sin(6.283185307179586 * hz * i / rate)));
+  b.loopStart = loopStart;
+  b.loopEnd = loopEnd;
+  b.markers = markers;
+  if (aac) b.aacBitRate = 64000 * channels;
+  std::vector<u8> file = b.build();
+  if (aac && !b.encoded()) file.clear();
+  return file;
+}
+
+bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  KxCurveSample* curves = nullptr;
+  KxCurveSample* directional = nullptr;
+  // Curve indices may name curves defined further on; they are checked when the set ends.
+  std::vector<std::pair<u32, u32>> pending;  // line, highest index named
+  auto finishCurves = [&]() -> bool {
+    for (const auto& [number, index] : pending)
+      if (index >= curves->file.curves.size()) return kxSourceLineError(error, number, "no such curve in the set");
+    pending.clear();
+    return true;
+  };
+  u32 number = 1;
+  for (; std::getline(lines, line); ++number) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word)) continue;
+    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
+    if (word == "source") {
+      KxSourceSample s;
+      std::string kind;
+      if (!(in >> kind) || (kind != "ima" && kind != "aac")) return fail("the kind is \"ima\" or \"aac\"");
+      s.aac = kind == "aac";
+      if (!(in >> s.path)) return fail("a source needs its path");
+      if (!kxReadSourceNumber(in, kRateMin, kRateMax, &s.rate)) return fail("the rate is 8000-96000");
+      if (!kxReadSourceNumber(in, 1, 2, &s.channels)) return fail("the channels are 1 or 2");
+      if (!kxReadSourceNumber(in, 1, kFramesMax, &s.frames)) return fail("the frames are 1-4194304");
+      if (!kxReadSourceNumber(in, 1, s.rate / 2, &s.hz)) return fail("the tone lies below half the rate");
+      while (in >> word) {
+        if (word == "loop") {
+          u32 start = 0, end = 0;
+          if (!kxReadSourceNumber(in, 0, s.frames, &start) || !kxReadSourceNumber(in, 0, s.frames, &end) ||
+              start >= end)
+            return fail("a loop runs forward inside the frames");
+          s.loopStart = start;
+          s.loopEnd = end;
+        } else if (word == "marker" && s.aac) {
+          kxtest::CafMarker m;
+          u32 id = 0;
+          if (!kxReadSourceNumber(in, 0, 255, &id) || !kxReadSourceNumber(in, 0, s.frames, &m.position))
+            return fail("a marker is an id of 0-255 and a frame");
+          m.id = u8(id);
+          s.markers.push_back(m);
+        } else {
+          return fail("after the tone come only \"loop\" and, for aac, \"marker\"");
+        }
+      }
+      out->sources.push_back(std::move(s));
+      continue;
+    }
+    if (word == "curves" || word == "directional") {
+      if (curves && !finishCurves()) return false;
+      curves = directional = nullptr;
+      const bool isCurves = word == "curves";
+      KxCurveSample set;
+      if (!(in >> set.path) || (in >> word)) return fail("a set's line names its path only");
+      auto& list = isCurves ? out->curveSets : out->directionalSets;
+      list.push_back(std::move(set));
+      (isCurves ? curves : directional) = &list.back();
+      continue;
+    }
+    if (word == "curve" || word == "entry") {
+      if (!curves) return fail("curves and entries follow a \"curves\" line");
+      if (word == "curve") {
+        kxtest::ScsrCurve c;
+        if (!readFloat(in, &c.range) || !readFloat(in, &c.startValue) || !readFloat(in, &c.endValue) ||
+            !readPoints(in, &c.points))
+          return fail("a curve is its range, start and end values and rising x:value points in 0..1");
+        curves->file.curves.push_back(std::move(c));
+      } else {
+        std::optional<u32> volume, send;
+        if (!readIndex(in, 0x7FFF, &volume) || !readIndex(in, 0x7FFF, &send) || (in >> word))
+          return fail("an entry is its volume and send curves, or \"-\"");
+        kxtest::ScsrEntry e;
+        e.volumeCurve = u16(volume.value_or(rSoundCurveSet::NO_CURVE));
+        e.sendCurve = u16(send.value_or(rSoundCurveSet::NO_CURVE));
+        curves->file.entries.push_back(e);
+        pending.emplace_back(number, std::max(volume.value_or(0), send.value_or(0)));
+        if (!volume && !send) pending.pop_back();
+      }
+      continue;
+    }
+    if (word == "shape" || word == "id") {
+      if (!directional) return fail("shapes and ids follow a \"directional\" line");
+      if (word == "shape") {
+        kxtest::SdsrShape s;
+        if (!readFloat(in, &s.value0) || !readFloat(in, &s.valueOpposite) || !readPoints(in, &s.points))
+          return fail("a shape is its values at 0 and opposite and rising x:value points in 0..1");
+        directional->file.shapes.push_back(std::move(s));
+      } else {
+        kxtest::SdsrEntry e;
+        std::optional<u32> shape;
+        if (!kxReadSourceNumber(in, 0, 0xFFFE, &e.id) || !readIndex(in, 0xFFFF, &shape) || (in >> word))
+          return fail("an id is its number and its shape, or \"-\"");
+        if (shape && *shape >= directional->file.shapes.size()) return fail("no such shape above this line");
+        e.shape = shape ? s32(*shape) : -1;
+        directional->file.directionalEntries.push_back(e);
+      }
+      continue;
+    }
+    return fail("a line starts with source, curves, curve, entry, directional, shape or id");
+  }
+  return !curves || finishCurves();
+}
+
+bool writeSampleSounds(KxBundle& bundle) {
+  KxSoundSamples samples;
+  if (!bundle.parseSource("sounds.txt", [&](const std::string& text, std::string* error) {
+        return kxParseSoundList(text, &samples, error);
+      }))
+    return false;
+  for (const KxSourceSample& s : samples.sources) {
+    const std::vector<u8> file = s.build();
+    if (file.empty()) {
+      std::fprintf(stderr, "kx_bundle: the source %s could not be encoded\n", s.path.c_str());
+      return false;
+    }
+    const KxDTI* type = s.aac ? &rSoundSourceAAC::DTI : &rSoundSourceIMA::DTI;
+    if (!bundle.writeResource(type, s.path.c_str(), file.data(), file.size())) return false;
+  }
+  for (KxCurveSample& c : samples.curveSets) {
+    const std::vector<u8> file = c.file.buildCurves();
+    if (!bundle.writeResource(&rSoundCurveSet::DTI, c.path.c_str(), file.data(), file.size())) return false;
+  }
+  for (KxCurveSample& d : samples.directionalSets) {
+    const std::vector<u8> file = d.file.buildDirectional();
+    if (!bundle.writeResource(&rSoundDirectionalSet::DTI, d.path.c_str(), file.data(), file.size())) return false;
+  }
+  return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The sample bundle's sound files come from a readable list (data/sounds.txt).
+// A sampled source is one line, a tone of hz at the rate:
+//   source  ima|aac  <path>  <rate>  <channels>  <frames>  <hz>  [loop <start> <end>]  [marker <id> <frame>]...
+// (markers only for aac). A distance-curve file is a "curves <path>" line,
+// then its curves and entries; a directional set a "directional <path>" line,
+// then its shapes and ids:
+//   curve  <range>  <start value>  <end value>  [<x>:<value>]...
+//   entry  <volume curve>|-  <send curve>|-
+//   shape  <value at 0>  <value opposite>  [<x>:<value>]...
+//   id  <id>  <shape>|-
+// Point x values rise inside 0..1. '#' starts a comment.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/builders/CafBuilder.h"
+#include "tools/builders/ScsrBuilder.h"
+
+struct KxSourceSample {
+  bool aac = false;
+  std::string path;  // the resource path the game requests
+  u32 rate = 0, channels = 0, frames = 0, hz = 0;
+  std::optional<u32> loopStart, loopEnd;
+  std::vector<kxtest::CafMarker> markers;
+
+  // The source file's bytes.
+  std::vector<u8> build() const;
+};
+
+struct KxCurveSample {
+  std::string path;
+  kxtest::ScsrBuilder file;  // curves and entries, or shapes and ids
+};
+
+struct KxSoundSamples {
+  std::vector<KxSourceSample> sources;
+  std::vector<KxCurveSample> curveSets;
+  std::vector<KxCurveSample> directionalSets;
+};
+
+// False, with "line N: why" in error, at the first bad line.
+bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string* error);

@@ -78,9 +78,12 @@ struct InstanceInfo {
   const void* mpExtra;
 };
 
+// Kinds of flow command.
+enum : u32 { FLOW_JUMP = 0, FLOW_RETURN = 1, FLOW_SEQUENCE = 2, FLOW_LIST = 3, FLOW_BRANCH = 4, FLOW_CALL = 5 };
+
 struct FlowInfo {
   u32 mId;
-  u32 mKind;  // 0 jump, 1 return, 2 sequence, 3 list, 4 branch, 5 call
+  u32 mKind;  // FLOW_JUMP ... FLOW_CALL
   u8 mUnused[8];
   const char* mpName;
   union {

@@ -89,16 +89,17 @@ KxGuiBuilder fullLayout() {
   a.objects[0].init("Missing", V::f(1.0f));
   b.instance(1, "top", "cGUILayoutTestInst").init("Alpha", V::f(0.5f));
   b.instance(2, "leaf", "cGUIInstNull", 0);
-  b.flow(10, "start", 2, 0).flow(11, "again", 0, 0).flow(12, "list", 3, 0).flow(13, "branch", 4, 0).flow(14, "call", 5, 0);
   constexpr u32 N = KxGuiBuilder::NONE;
-  b.record(H::TABLE_FLOW_LIST, {2, 0, 0, 0}).record(H::TABLE_FLOW_REF, {0, 0}).record(H::TABLE_FLOW_REF, {1, 0});
-  b.record(H::TABLE_FLOW_BRANCH, {1, 0, 0, 0}).record(H::TABLE_FLOW_CASE, {0, 1, 0, 0, 1, 0, 0, 0});
-  b.record(H::TABLE_FLOW_CONDITION, {5, 0, 5, 0}).record(H::TABLE_FLOW_CALL, {N, 0, 1, 0});
-  b.record(H::TABLE_FLOW_EVENT, {2, 5, 0, 0, b.string("changed"), 0});
-  std::vector<u32> aux(14, 0);
-  aux[12] = b.string("aux");
-  b.record(H::TABLE_AUX, aux);
-  b.flowSequence().track(1, "Alpha", nGUI::VALUE_FLOAT).key(0, nGUI::KEY_LINEAR, V::f(0.0f));
+  b.flow(10, "start", nGUI::FLOW_SEQUENCE, 0).flow(11, "again", nGUI::FLOW_JUMP, 0);
+  b.flow(12, "list", nGUI::FLOW_LIST, b.flowList({0, 1}));
+  b.flow(13, "branch", nGUI::FLOW_BRANCH, b.flowBranch({{0, 1, {{5, 0, 5}}}, {1, N, {}}}));
+  b.flow(14, "call", nGUI::FLOW_CALL, b.flowCall(N, 1));
+  b.aux("aux").auxWithoutText();
+  b.flowSequence()
+      .event(2, 5, 0, "changed")
+      .event(3, 5, 7, "set")
+      .track(1, "Alpha", nGUI::VALUE_FLOAT)
+      .key(0, nGUI::KEY_LINEAR, V::f(0.0f));
   b.variable(5, "count", "cGUIVarInt", 1, 0, 9);
   b.textureWithoutFile(3, "none");
   b.fontFilter("", 0, {});
@@ -171,11 +172,21 @@ TEST_F(GUILayoutTest, ABuilderLayoutIsSetUpInPlace) {
   EXPECT_EQ(flows[2].mpList->mpRefs[1].mpFlow, &flows[1]);
   EXPECT_EQ(flows[3].mpBranch->mpCases[0].mpTarget, &flows[1]);
   EXPECT_EQ(flows[3].mpBranch->mpCases[0].mpConditions[0].mValue, 5);
+  EXPECT_EQ(flows[3].mpBranch->mNum, 2u);
+  // A case without conditions and target gets none for both.
+  EXPECT_EQ(flows[3].mpBranch->mpCases[1].mpTarget, nullptr);
+  EXPECT_EQ(flows[3].mpBranch->mpCases[1].mpConditions, nullptr);
   // A call of -1 gives none for the call alone.
   EXPECT_EQ(flows[4].mpCall->mpCall, nullptr);
   EXPECT_EQ(flows[4].mpCall->mpReturn, &flows[1]);
-  EXPECT_STREQ(layout.getTableAs<nGUI::FlowEventInfo>(H::TABLE_FLOW_EVENT)[0].mpName, "changed");
+  // The sequence names its consecutive run of events.
+  const auto* flowSequence = layout.getTableAs<nGUI::FlowSequenceInfo>(H::TABLE_FLOW_SEQUENCE);
+  ASSERT_EQ(flowSequence->mEventNum, 2u);
+  EXPECT_EQ(flowSequence->mpEvents, layout.getTableAs<nGUI::FlowEventInfo>(H::TABLE_FLOW_EVENT));
+  EXPECT_STREQ(flowSequence->mpEvents[0].mpName, "changed");
+  EXPECT_EQ(flowSequence->mpEvents[1].mValue, 7);
   EXPECT_STREQ(layout.getTableAs<nGUI::AuxInfo>(H::TABLE_AUX)[0].mpString, "aux");
+  EXPECT_EQ(layout.getTableAs<nGUI::AuxInfo>(H::TABLE_AUX)[1].mpString, nullptr);
   EXPECT_EQ(layout.getHeader()->mpExecuteTracks, layout.getTableAs<nGUI::Track>(H::TABLE_TRACK));
   EXPECT_EQ(layout.getTableAs<nGUI::VariableInfo>(H::TABLE_VARIABLE)[0].mpClass, &cGUIVarInt::DTI);
 
@@ -250,13 +261,14 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
       {"variable of a foreign class", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_VARIABLE, 0, 16, cGUIInstNull::DTI.getId()); }},
       {"flow sequence that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 0, 24, 1); }},
       {"jump past the commands", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 1, 24, 5); }},
+      {"flow sequence events past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_SEQUENCE, 0, 16, 3); }},
       {"flow sequence tracks past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_SEQUENCE, 0, 12, 6); }},
       {"list that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 2, 24, 1); }},
       {"branch that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 3, 24, 1); }},
       {"call that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 4, 24, 1); }},
       {"list references past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_LIST, 0, 0, 3); }},
       {"reference to no command", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_REF, 1, 0, 9); }},
-      {"branch cases past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_BRANCH, 0, 0, 2); }},
+      {"branch cases past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_BRANCH, 0, 0, 3); }},
       {"case target past the commands", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 16, 9); }},
       {"case conditions past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 4, 2); }},
       {"case counting conditions it has none of", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 24, KxGuiBuilder::NONE); }},

@@ -281,6 +281,7 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
       {"font filter of a foreign class", [&](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 8, nullClass); }},
       {"font filter values past the table", [](auto& b, auto&, auto&) { b.breakHeader(0x078, 3); }},
       {"vertex data past the block", [](auto& b, auto&, auto&) { b.breakHeader(0x090, 0x100000); }},
+      {"extra data in the vertex data", [](auto& b, auto& f, auto& r) { b.breakRecord(H::TABLE_OBJECT, 0, 48, word(f, 0x1A0) - r.tableOffset(H::POOL_EXTRA)); }},
       {"vertex data without an offset", [](auto& b, auto&, auto&) { b.breakHeader(0x1A0, 0); }},
       // Faults: string values converted twice, and a record bound for two classes.
       {"overlapping text ranges", [&](auto& b, auto& f, auto& r) { b.breakRecord(H::TABLE_TRACK, 3, 32, word(f, at(r, H::TABLE_TRACK, 2, 32)) + 8); }},
@@ -318,6 +319,36 @@ TEST_F(GUILayoutTest, RunTimeSlotsAreClearedWhateverTheFileHolds) {
   EXPECT_EQ(layout.getHeader()->mpExecuteTracks[0].mpProperty, nullptr);
   EXPECT_EQ(layout.getTableAs<nGUI::InitValue>(H::TABLE_INIT_VALUE)[0].mpProperty, nullptr);
   layout.unload();
+}
+
+// Extra data is handed out as bare pointers: its readers bound their reads
+// by the pool, which ends where the vertex data begins.
+TEST_F(GUILayoutTest, ExtraDataReadsAreBoundedByThePool) {
+  KxGuiBuilder b;
+  b.animation(1, "a").object(1, "root", "cGUIObjRoot").extraData(std::vector<u8>(24, 0xA1));
+  b.instance(1, "top", "cGUIInstNull").extraData(std::vector<u8>(8, 0xB2));
+  b.vertexData(std::vector<u8>(48, 0x5A));
+  rGUI layout;
+  EXPECT_EQ(layout.getExtraDataEnd(), nullptr);
+  ASSERT_TRUE(loadBytes(layout, b.build()));
+  const void* object = layout.getTableAs<nGUI::ObjectInfo>(H::TABLE_OBJECT)[0].mpExtra;
+  const void* instance = layout.getTableAs<nGUI::InstanceInfo>(H::TABLE_INSTANCE)[0].mpExtra;
+  const u8* end = layout.getExtraDataEnd();
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(end, nullptr);
+  EXPECT_LE(end, static_cast<const u8*>(layout.getHeader()->mpVertexData));
+  EXPECT_EQ(layout.getExtraData(object, 24), object);
+  EXPECT_EQ(layout.getExtraData(instance, 8), instance);
+  EXPECT_EQ(*static_cast<const u8*>(layout.getExtraData(instance, 8)), 0xB2);
+  const u32 left = u32(end - static_cast<const u8*>(instance));
+  EXPECT_EQ(layout.getExtraData(instance, left), instance);
+  EXPECT_EQ(layout.getExtraData(instance, left + 1), nullptr);
+  EXPECT_EQ(layout.getExtraData(end, 0), end);
+  EXPECT_EQ(layout.getExtraData(layout.getHeader(), 4), nullptr);
+  EXPECT_EQ(layout.getExtraData(end + 1, 0), nullptr);
+  layout.unload();
+  EXPECT_EQ(layout.getExtraDataEnd(), nullptr);
+  EXPECT_EQ(layout.getExtraData(object, 1), nullptr);
 }
 
 TEST_F(GUILayoutTest, AStringMustEndInsideTheStringPool) {

@@ -334,6 +334,8 @@ struct rGUI::Check {
     for (u32 t : {u32(H::TABLE_FONT), u32(H::TABLE_MESSAGE), u32(H::TABLE_LAYOUT_REF), u32(H::TABLE_RESOURCE)})
       for (u64 i = 0; i < count[t]; ++i)
         if (!stringOrNone(slot(t, i, 16))) return false;
+    for (u64 i = 0; i < count[H::TABLE_RESOURCE]; ++i)
+      if (!resourceClass(slot(H::TABLE_RESOURCE, i, 4))) return false;
     for (u64 i = 0; i < count[H::TABLE_AUX]; ++i)
       if (!stringOrNone(slot(H::TABLE_AUX, i, 48))) return false;
     const u32 vsize = w32(0x090), voff = w32(0x1A0);
@@ -364,7 +366,8 @@ struct rGUI::Check {
       for (const KxProperty* p = list.getFirst(); p && ok; p = p->getNewer()) {
         const u32 bytes = parameterBytes(p->getType());
         if (!kxInside(at, bytes, limit)) ok = false;
-        else if (p->getType() == KX_PROP_CLASSREF && !stringOrNone(w32(at + 4))) ok = false;
+        else if (p->getType() == KX_PROP_CLASSREF && (!stringOrNone(w32(at + 4)) || !resourceClass(w32(at), p->getFieldClass())))
+          ok = false;
         at += bytes;
       }
       list.clear();
@@ -372,6 +375,14 @@ struct rGUI::Check {
       if (!ok) return false;
     }
     return true;
+  }
+
+  // A class id of a resource to request: one the registry lacks gives none,
+  // but a registered class must be a resource (of the field's class, for a
+  // plain field), or the resource would be stored where another is expected.
+  static bool resourceClass(u32 id, const KxDTI* field = nullptr) {
+    const KxDTI* c = id ? KxDTI::findById(id) : nullptr;
+    return !c || (c->isKindOf(&cResource::DTI) && (!field || c->isKindOf(field)));
   }
 
   static u32 parameterBytes(u16 type) {

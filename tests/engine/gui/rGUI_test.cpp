@@ -18,6 +18,7 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/nDrawBuffer.h"
+#include "engine/render/rTexture.h"
 #include "tests/engine/gui/GUIResourceFixture.h"
 #include "tools/builders/KxGmdBuilder.h"
 #include "tools/builders/KxGuiBuilder.h"
@@ -51,10 +52,12 @@ class cGUILayoutTestFilter : public cGUIFontFilter {
     list->addField<KX_PROP_U32>("Width", this, &mWidth);
     list->addField<KX_PROP_F32>("Scale", this, &mScale);
     list->addField<KX_PROP_S32>("Offset", this, &mOffset);
+    list->addField<KX_PROP_CLASSREF>("Texture", this, &mpTexture);
   }
   u32 mWidth = 0;
   f32 mScale = 0.0f;
   s32 mOffset = 0;
+  rTexture* mpTexture = nullptr;
 };
 KX_DEFINE_DTI(cGUILayoutTestFilter, cGUIFontFilter, 0);
 
@@ -103,7 +106,9 @@ KxGuiBuilder fullLayout() {
   b.variable(5, "count", "cGUIVarInt", 1, 0, 9);
   b.textureWithoutFile(3, "none");
   b.fontFilter("", 0, {});
-  b.fontFilter("cGUILayoutTestFilter", 42, {7, 3, u32(-2)});
+  // The texture parameter names no class: it requests nothing.
+  b.fontFilter("cGUILayoutTestFilter", 42, {7, 3, u32(-2), 0, N});
+  b.resourceRef("rGUIMessage", "msg\\absent");
   b.vertexData(std::vector<u8>(48, 0x5A));
   return b;
 }
@@ -204,6 +209,9 @@ TEST_F(GUILayoutTest, ABuilderLayoutIsSetUpInPlace) {
   EXPECT_EQ(filter->mWidth, 7u);
   EXPECT_EQ(filter->mScale, 3.0f);
   EXPECT_EQ(filter->mOffset, -2);
+  EXPECT_EQ(filter->mpTexture, nullptr);
+  // A resource that cannot be found leaves its slot none.
+  EXPECT_EQ(layout.getTableAs<nGUI::ResourceInfo>(H::TABLE_RESOURCE)[0].mpResource, nullptr);
   EXPECT_EQ(layout.getFontFilter(0), nullptr);
 
   ASSERT_NE(layout.getVertexBuffer(), nullptr);
@@ -279,6 +287,9 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
       {"execute tracks past the table", [](auto& b, auto&, auto&) { b.breakHeader(0x08C, 7); }},
       {"font filter of an unknown class", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 8, 0x1234567); }},
       {"font filter of a foreign class", [&](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 8, nullClass); }},
+      {"font filter resource not of the parameter's class", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 28, rGUIMessage::DTI.getId()); }},
+      {"font filter resource of a class that is no resource", [&](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 28, nullClass); }},
+      {"resource reference of a class that is no resource", [&](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_RESOURCE, 0, 4, nullClass); }},
       {"font filter values past the table", [](auto& b, auto&, auto&) { b.breakHeader(0x078, 3); }},
       {"vertex data past the block", [](auto& b, auto&, auto&) { b.breakHeader(0x090, 0x100000); }},
       {"extra data in the vertex data", [](auto& b, auto& f, auto& r) { b.breakRecord(H::TABLE_OBJECT, 0, 48, word(f, 0x1A0) - r.tableOffset(H::POOL_EXTRA)); }},

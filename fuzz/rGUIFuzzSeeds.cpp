@@ -1,6 +1,7 @@
 // Writes seed inputs for rGUIFuzz into a folder: layouts made by the builder,
 // from an empty one to one with every table the reader checks.
 #include "engine/gui/nGUITrack.h"
+#include "engine/gui/rGUI.h"
 #include "fuzz/KxFuzzSeedWriter.h"
 #include "tools/builders/KxGuiBuilder.h"
 
@@ -18,8 +19,12 @@ int main(int argc, char** argv) {
     child.track(1, "Color", nGUI::VALUE_VECTOR).curveKey(0, std::vector<f32>(16, 0.25f), V::v4(1, 0, 0, 1));
     full.instance(1, "top", "cGUIInstNull");
     full.instance(2, "leaf", "cGUIInstNull", 0);
-    full.flow(1, "start", 2, 0).flow(2, "jump", 0, 0);
-    full.flowSequence().track(2, "Alpha", nGUI::VALUE_FLOAT).key(0, nGUI::KEY_LINEAR, V::f(1));
+    full.flow(1, "start", nGUI::FLOW_SEQUENCE, 0).flow(2, "jump", nGUI::FLOW_JUMP, 0);
+    full.flow(3, "list", nGUI::FLOW_LIST, full.flowList({0, 1}));
+    full.flow(4, "branch", nGUI::FLOW_BRANCH, full.flowBranch({{0, 1, {{1, 0, 1}, {2, 1, 1}}}, {1, KxGuiBuilder::NONE, {}}}));
+    full.flow(5, "call", nGUI::FLOW_CALL, full.flowCall(1, KxGuiBuilder::NONE));
+    full.flowSequence().event(2, 1, 0, "changed").track(2, "Alpha", nGUI::VALUE_FLOAT).key(0, nGUI::KEY_LINEAR, V::f(1));
+    full.aux("aux").auxWithoutText();
     full.variable(1, "count", "cGUIVarInt", 0, 0, 10);
     full.textureWithoutFile(1, "tex");
     full.fontFilter("", 0, {});

@@ -23,6 +23,7 @@ const Sample kSamples[] = {
     {"style file", &writeSampleStyles},
     {"font", &writeSampleFont},
     {"icon table", &writeSampleIcons},
+    {"GUI layouts", &writeSampleLayouts},
     {"localised string tables", &writeSampleLocalizedStrings},
     {"sound files", &writeSampleSounds},
 };

@@ -1,6 +1,7 @@
 #include "engine/gui/rGUI.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -90,12 +91,15 @@ struct rGUI::Check {
         end[t] = start[t] + bytes;
       }
     }
-    // Pools carry no size: each ends at the next table start or the block end.
+    // Pools carry no size: each ends at the next table start, the vertex
+    // data or the block end (the vertex data is no pool's contents).
+    const u64 vertex = w32(0x090) ? w32(0x1A0) : 0;
     for (u32 t = 0; t < H::TABLE_NUM; ++t) {
       if (!present(t) || !isPool(t)) continue;
       u64 next = size;
       for (u32 u = 0; u < H::TABLE_NUM; ++u)
         if (present(u) && start[u] > start[t]) next = std::min(next, start[u]);
+      if (vertex > start[t]) next = std::min(next, vertex);
       end[t] = next;
     }
     if (present(H::TABLE_FONT_FILTER)) count[H::TABLE_FONT_FILTER] = w32(kCountOffset[H::TABLE_FONT_FILTER]);
@@ -330,6 +334,8 @@ struct rGUI::Check {
     for (u32 t : {u32(H::TABLE_FONT), u32(H::TABLE_MESSAGE), u32(H::TABLE_LAYOUT_REF), u32(H::TABLE_RESOURCE)})
       for (u64 i = 0; i < count[t]; ++i)
         if (!stringOrNone(slot(t, i, 16))) return false;
+    for (u64 i = 0; i < count[H::TABLE_RESOURCE]; ++i)
+      if (!resourceClass(slot(H::TABLE_RESOURCE, i, 4))) return false;
     for (u64 i = 0; i < count[H::TABLE_AUX]; ++i)
       if (!stringOrNone(slot(H::TABLE_AUX, i, 48))) return false;
     const u32 vsize = w32(0x090), voff = w32(0x1A0);
@@ -360,7 +366,8 @@ struct rGUI::Check {
       for (const KxProperty* p = list.getFirst(); p && ok; p = p->getNewer()) {
         const u32 bytes = parameterBytes(p->getType());
         if (!kxInside(at, bytes, limit)) ok = false;
-        else if (p->getType() == KX_PROP_CLASSREF && !stringOrNone(w32(at + 4))) ok = false;
+        else if (p->getType() == KX_PROP_CLASSREF && (!stringOrNone(w32(at + 4)) || !resourceClass(w32(at), p->getFieldClass())))
+          ok = false;
         at += bytes;
       }
       list.clear();
@@ -368,6 +375,14 @@ struct rGUI::Check {
       if (!ok) return false;
     }
     return true;
+  }
+
+  // A class id of a resource to request: one the registry lacks gives none,
+  // but a registered class must be a resource (of the field's class, for a
+  // plain field), or the resource would be stored where another is expected.
+  static bool resourceClass(u32 id, const KxDTI* field = nullptr) {
+    const KxDTI* c = id ? KxDTI::findById(id) : nullptr;
+    return !c || (c->isKindOf(&cResource::DTI) && (!field || c->isKindOf(field)));
   }
 
   static u32 parameterBytes(u16 type) {
@@ -454,6 +469,8 @@ bool rGUI::setupData() {
     check.b = mpBlock;
     check.size = mSize;
     if (!check.run()) return false;
+    mExtraStart = u32(check.start[H::POOL_EXTRA]);
+    mExtraEnd = u32(check.end[H::POOL_EXTRA]);
   }
   u8* b = mpBlock;
   auto* header = reinterpret_cast<H*>(b);
@@ -765,9 +782,22 @@ bool rGUI::unload() {
     mpBlock = nullptr;
     mSize = 0;
   }
+  mExtraStart = mExtraEnd = 0;
   if (mpVertexBuffer) mpVertexBuffer->release();
   mpVertexBuffer = nullptr;
   return true;
+}
+
+const u8* rGUI::getExtraDataEnd() const {
+  return isSetup() && mExtraStart ? mpBlock + mExtraEnd : nullptr;
+}
+
+const void* rGUI::getExtraData(const void* at, u32 bytes) const {
+  if (!isSetup() || !mExtraStart || !at) return nullptr;
+  // Compared as addresses: a pointer from elsewhere is not in the pool.
+  const uintptr_t p = reinterpret_cast<uintptr_t>(at), start = reinterpret_cast<uintptr_t>(mpBlock) + mExtraStart;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(mpBlock) + mExtraEnd;
+  return p >= start && p <= end && bytes <= end - p ? at : nullptr;
 }
 
 u64 rGUI::getLayoutId() const { return mpBlock ? getHeader()->mLayoutId : 0; }

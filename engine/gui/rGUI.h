@@ -78,9 +78,12 @@ struct InstanceInfo {
   const void* mpExtra;
 };
 
+// Kinds of flow command.
+enum : u32 { FLOW_JUMP = 0, FLOW_RETURN = 1, FLOW_SEQUENCE = 2, FLOW_LIST = 3, FLOW_BRANCH = 4, FLOW_CALL = 5 };
+
 struct FlowInfo {
   u32 mId;
-  u32 mKind;  // 0 jump, 1 return, 2 sequence, 3 list, 4 branch, 5 call
+  u32 mKind;  // FLOW_JUMP ... FLOW_CALL
   u8 mUnused[8];
   const char* mpName;
   union {
@@ -286,6 +289,13 @@ class rGUI : public cResource {
   rTexture* replaceTexture(u32 id, rTexture* texture);
   rTexture* replaceDrawTexture(u32 id, nDraw::Texture* texture);
   nDraw::VertexBuffer* getVertexBuffer() const { return mpVertexBuffer; }
+  // Object and instance records hand their class-specific extra data out as
+  // bare pointers into the extra data pool, which carries no size: a class
+  // reading such a block bounds its reads by the pool's end. Both answer
+  // none when the layout is not set up or has no extra data.
+  const u8* getExtraDataEnd() const;
+  // `at` when its `bytes` lie inside the extra data pool, else none.
+  const void* getExtraData(const void* at, u32 bytes) const;
 
   bool isUseAlphaMask() const { return mAttr & ATTR_USE_ALPHA_MASK; }
   void setUseAlphaMask(bool on) { setAttrBit(ATTR_USE_ALPHA_MASK, on); }
@@ -318,6 +328,7 @@ class rGUI : public cResource {
 
   u8* mpBlock = nullptr;
   u32 mSize = 0;
+  u32 mExtraStart = 0, mExtraEnd = 0;  // the extra data pool in the block
   u32 mAttr = 0;
   u32 mSettings = 1u << 1;  // BaseZ 1 before loading
   s32 mScreenWidth = 400;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/render/cGLDevice.h"
@@ -18,6 +20,7 @@
 #include "engine/render/sShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
+#include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIIconInfo.h"
 #include "engine/gui/sGUI.h"
@@ -28,6 +31,7 @@
 #include "tools/bundle/KxDefaultTextures.h"
 #include "tools/bundle/KxSampleFont.h"
 #include "tools/bundle/KxSampleIcons.h"
+#include "tools/bundle/KxSampleLayouts.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
@@ -259,6 +263,199 @@ TEST_F(SampleBundleFixture, TheShaderSystemSetsUpFromTheBundlesPackage) {
     const nDraw::Program* program = shader.getProgram(handle, u32(index));
     EXPECT_TRUE(program && program->getCurrentGLProgram() && program->getCurrentGLProgram()->isLinked())
         << set << "/" << technique << " is not linked";
+  }
+}
+
+// Every layout of the source is in the bundle and sets up through the
+// resource manager as the game's units take it, with every file it names
+// found in the bundle.
+TEST_F(SampleBundleFixture, EveryListedLayoutSetsUpFromTheBundleWithItsFiles) {
+  sGUI* gui = new sGUI();  // the property tables and the path rules
+  std::vector<KxSampleLayout> layouts;
+  std::string error;
+  ASSERT_TRUE(kxParseLayoutSource(KxTestFileRoot::readFile(KX_DATA_FOLDER "/gui/layouts.txt"), &layouts, &error))
+      << error;
+  ASSERT_FALSE(layouts.empty());
+  using H = nGUI::LayoutHeader;
+  for (const KxSampleLayout& want : layouts) {
+    SCOPED_TRACE(want.path);
+    auto* layout = kxCast<rGUI>(resources->requestResource(&rGUI::DTI, want.path.c_str(), sResource::REQUEST_NOW));
+    ASSERT_NE(layout, nullptr) << "not in the bundle, or refused";
+    EXPECT_TRUE(layout->isSetup());
+    EXPECT_NE(layout->getLayoutId(), 0u);
+    EXPECT_GT(layout->getCount(H::TABLE_ANIMATION), 0u);
+    if (layout->getCount(H::TABLE_FLOW)) {
+      EXPECT_NE(layout->getHeader()->mpStartFlow, nullptr);
+    }
+    for (u32 i = 0; i < layout->getCount(H::TABLE_TEXTURE); ++i) {
+      const nGUI::TextureInfo& t = layout->getTableAs<nGUI::TextureInfo>(H::TABLE_TEXTURE)[i];
+      if (t.mpPath) {
+        EXPECT_NE(t.mpTexture, nullptr) << t.mpPath;
+      }
+    }
+    for (u32 table : {u32(H::TABLE_FONT), u32(H::TABLE_MESSAGE), u32(H::TABLE_LAYOUT_REF)})
+      for (u32 i = 0; i < layout->getCount(table); ++i) {
+        const nGUI::FileInfo& f = layout->getTableAs<nGUI::FileInfo>(table)[i];
+        EXPECT_NE(f.mpResource, nullptr) << f.mpPath;
+      }
+    for (u32 i = 0; i < layout->getCount(H::TABLE_RESOURCE); ++i) {
+      const nGUI::ResourceInfo& r = layout->getTableAs<nGUI::ResourceInfo>(H::TABLE_RESOURCE)[i];
+      EXPECT_NE(r.mpResource, nullptr) << r.mpPath;
+    }
+    layout->release();
+  }
+  // The title's message window is the bundle's own layout.
+  auto* title = kxCast<rGUI>(resources->requestResource(&rGUI::DTI, "gui\\layout\\title", sResource::REQUEST_NOW));
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(title->getLayoutRef(1), nullptr);
+  cResource* window = resources->requestResource(&rGUI::DTI, "gui\\layout\\message_window", sResource::REQUEST_FIND);
+  EXPECT_EQ(title->getLayoutRef(1)->mpResource, window);
+  if (window) window->release();
+  title->release();
+  delete gui;
+}
+
+// Names of the source become the indexes the reader links by, flow commands
+// named before they are given among them.
+TEST(KxSampleLayouts, ASourceBecomesALayoutTheReaderLinks) {
+  const char* text =
+      "layout ui\\a\n"
+      "id 0x10\nscreen 960 640\nframe-rate 30\nbase-z 2\nflags 3d\nstart go\n"
+      "texture 1 bg - \ntexture 2 rt ui\\rt render-target\n"
+      "animation 4 anim\nsequence 0 idle 20\nsequence 1 push 5\n"
+      "object 1 root cGUIObjRoot\nobject 2 a cGUIObjNull root\n  init PosX float 3\n  loop push\n"
+      "  track push Label text\n    key 0 step hello world\n"
+      "  track idle PosX float\n    key 0 linear 0\n    key 4 curve 1 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7\n"
+      "object 3 b cGUIObjNull a\n"
+      "instance 1 top cGUIInstNull\ninstance 2 leaf cGUIInstNull top\n  init Alpha float 0.5\n"
+      "variable 7 count cGUIVarInt 1 0 9\nvariable 8 level cGUIVarFloat 0.5 0 1\n"
+      "flow 1 back jump go\n"
+      "flow 2 go play until count then pick\n"
+      "  event set count 3\n  event property leaf Alpha level\n  track leaf Alpha float\n    key 0 linear 1\n"
+      "flow 3 pick branch\n  case back variable count == 3 count > 0\n  case - always\n"
+      "flow 4 many list back go\nflow 5 sub call - back\nflow 6 end return\n";
+  std::vector<KxSampleLayout> layouts;
+  std::string error;
+  ASSERT_TRUE(kxParseLayoutSource(text, &layouts, &error)) << error;
+  ASSERT_EQ(layouts.size(), 1u);
+  EXPECT_EQ(layouts[0].path, "ui\\a");
+  rGUI layout;
+  const std::string bytes = layouts[0].layout.build();
+  KxMemoryStream stream(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(layout.load(&stream));
+  using H = nGUI::LayoutHeader;
+  EXPECT_EQ(layout.getLayoutId(), 0x10u);
+  EXPECT_EQ(layout.getScreenWidth(), 960);
+  EXPECT_EQ(layout.getFrameRateMode(), 1u);
+  EXPECT_EQ(layout.getBaseZ(), 2u);
+  EXPECT_TRUE(layout.is3D());
+  EXPECT_EQ(layout.getTexture(2)->mKind, 1u);
+  EXPECT_EQ(layout.getTexture(1)->mpPath, nullptr);
+  const auto* objects = layout.getTableAs<nGUI::ObjectInfo>(H::TABLE_OBJECT);
+  EXPECT_EQ(objects[1].mChild, 2u);
+  EXPECT_EQ(objects[1].mpSequences[1].mFlags & 1, 1);
+  EXPECT_STREQ(static_cast<const char* const*>(objects[1].mpSequences[1].mpTracks[0].mpValues)[0], "hello world");
+  ASSERT_NE(objects[1].mpSequences[0].mpTracks[0].mpKeys[1].mpCurve, nullptr);
+  EXPECT_EQ(objects[1].mpSequences[0].mpTracks[0].mpKeys[1].mpCurve->y[7], 7.0f);
+  const auto* variables = layout.getTableAs<nGUI::VariableInfo>(H::TABLE_VARIABLE);
+  f32 level;
+  std::memcpy(&level, &variables[1].mInit, 4);
+  EXPECT_EQ(level, 0.5f);
+
+  const auto* flows = layout.getTableAs<nGUI::FlowInfo>(H::TABLE_FLOW);
+  EXPECT_EQ(layout.getHeader()->mpStartFlow, &flows[1]);
+  EXPECT_EQ(flows[0].mpTarget, &flows[1]);
+  const auto& play = layout.getTableAs<nGUI::FlowSequenceInfo>(H::TABLE_FLOW_SEQUENCE)[flows[1].mSequenceIndex & 0xFFFFFFFF];
+  EXPECT_EQ(play.mEndKind, 3u);
+  EXPECT_EQ(play.mEndParam, 7);
+  EXPECT_EQ(play.mpNext, &flows[2]);
+  ASSERT_EQ(play.mEventNum, 2u);
+  EXPECT_EQ(play.mpEvents[0].mValue, 3);
+  EXPECT_EQ(play.mpEvents[1].mId, 2u);
+  EXPECT_EQ(play.mpEvents[1].mValue, 1);  // the variable's place
+  ASSERT_EQ(play.mTrackNum, 1u);
+  EXPECT_EQ(layout.getTableAs<nGUI::Track>(H::TABLE_TRACK)[play.mFirstTrack].mInstanceId, 2u);
+  const auto* instances = layout.getTableAs<nGUI::InstanceInfo>(H::TABLE_INSTANCE);
+  EXPECT_EQ(instances[0].mChild, 1u);
+  EXPECT_EQ(instances[1].mChild, KxGuiBuilder::NONE);
+  const nGUI::FlowBranchInfo* branch = flows[2].mpBranch;
+  ASSERT_EQ(branch->mNum, 2u);
+  EXPECT_EQ(branch->mpCases[0].mpTarget, &flows[0]);
+  ASSERT_EQ(branch->mpCases[0].mConditionNum, 2u);
+  EXPECT_EQ(branch->mpCases[0].mpConditions[1].mOperator, 5u);
+  EXPECT_EQ(branch->mpCases[0].mpConditions[1].mId, 7u);
+  EXPECT_EQ(branch->mpCases[1].mpTarget, nullptr);
+  ASSERT_EQ(flows[3].mpList->mNum, 2u);
+  EXPECT_EQ(flows[3].mpList->mpRefs[1].mpFlow, &flows[1]);
+  EXPECT_EQ(flows[4].mpCall->mpCall, nullptr);
+  EXPECT_EQ(flows[4].mpCall->mpReturn, &flows[0]);
+}
+
+TEST(KxSampleLayouts, BadLinesAreRefusedWithTheirNumber) {
+  const std::string head = "layout ui\\a\nanimation 1 a\nsequence 0 s 10\nobject 1 root cGUIObjRoot\n";
+  struct Case {
+    std::string text;
+    const char* error;  // null: the source is good
+  };
+  const Case cases[] = {
+      {head + "object 2 b cGUIObjNull root  # a child\n\nlayout ui\\b\n", nullptr},
+      {"# nothing\n", "line 2: the source has no layouts"},
+      {"animation 1 a\n", "line 1: a layout starts"},
+      {head + "layout ui\\a\n", "line 5: the layout ui\\a is given twice"},
+      {head + "colour 3\n", "line 5: unknown keyword colour"},
+      {head + "screen 0 10\n", "line 5: the screen"},
+      {head + "frame-rate 50\n", "line 5: the frame rate"},
+      {head + "flags shiny\n", "line 5: unknown flag"},
+      {head + "texture 1 bg a\\b round\n", "line 5: a texture's kind"},
+      {head + "resource cGUIObjNull a\\b\n", "line 5: cGUIObjNull is no resource class"},
+      {"layout ui\\a\nanimation 1 a\nobject 1 root cGUIObjNull\n", "line 3: an animation's first object"},
+      {head + "object 2 b cGUIObjNull\n", "line 5: an object names its parent"},
+      {head + "object 2 b cGUIObjNull nobody\n", "line 5: an object names its parent"},
+      {head + "object 2 b cGUIInstNull root\n", "line 5: cGUIInstNull is no GUI object class"},
+      {head + "object 1 root cGUIObjNull root\n", "line 5: the object root is given twice"},
+      {"layout ui\\a\nsequence 0 s 10\n", "line 2: a sequence belongs"},
+      {head + "init PosX float 1.5x\n", "line 5: an initial value is"},
+      {head + "init PosX colour 1\n", "line 5: an initial value is"},
+      {head + "init PosX bool yes\n", "line 5: an initial value is"},
+      {head + "track other PosX float\n", "line 5: no sequence other"},
+      {head + "key 0 linear 1\n", "line 5: a key belongs to a track"},
+      {head + "track s PosX float\nkey 5 linear 1\nkey 4 linear 2\n", "line 7: keys go in frame order"},
+      {head + "track s PosX float\nkey 0 bouncy 1\n", "line 6: a key is"},
+      {head + "track s PosX float\nkey 16777216 step 1\n", "line 6: a key is"},
+      {head + "track s PosX float\nkey 0 curve 1 0 0\n", "line 6: a curve key's value"},
+      {head + "instance 1 top uGUI\n", "line 5: uGUI is no GUI instance class"},
+      {head + "instance 1 top cGUIInstNull\ninstance 2 leaf cGUIInstNull nobody\n", "line 6: an instance's parent"},
+      {head + "variable 1 v cGUIVariable 0 0 1\n", "line 5: cGUIVariable is no GUI variable class"},
+      {head + "variable 1 v cGUIVarInt 0 0\n", "line 5: a variable's values"},
+      {head + "flow 1 a jump nowhere\n", "line 5: no flow command nowhere"},
+      {head + "flow 1 a jump\n", "line 5: a jump names"},
+      {head + "flow 1 a play until nothing\n", "line 5: until names a variable"},
+      {head + "flow 1 a play 10 next b\n", "line 5: a play's next command follows then"},
+      {head + "flow 1 a play 10\nflow 2 a return\n", "line 6: the flow command a is given twice"},
+      {head + "flow 1 a play 10 then b\n", "line 5: no flow command b"},
+      {head + "flow 1 a wait\n", "line 5: unknown flow command kind wait"},
+      {head + "flow 1 a branch\n", "line 5: a branch has cases"},
+      {head + "flow 1 a branch\ncase a variable nothing == 1\n", "line 6: a condition names a variable"},
+      {head + "variable 1 v cGUIVarInt 0 0 1\nflow 1 a branch\ncase a variable v =~ 1\n", "line 7: a condition is an operator (=="},
+      {head + "flow 1 a branch\ncase a language < 1\n", "line 6: a condition is an operator (== !=)"},
+      {head + "flow 1 a branch\ncase a variable\n", "line 6: a variable case has conditions"},
+      {head + "flow 1 a return\ncase a always\n", "line 6: a case belongs to a branch"},
+      {head + "flow 1 a list a -\n", "line 5: a list names commands"},
+      {head + "flow 1 a return\nevent set v 1\n", "line 6: an event belongs to a play"},
+      {head + "variable 1 v cGUIVarInt 0 0 1\nflow 1 a play 1\nevent set w 1\n", "line 7: the event's variable"},
+      {head + "flow 1 a return\ntrack top PosX float\n", "line 6: a track belongs"},
+      {head + "flow 1 a play 1\ntrack top PosX float\n", "line 6: no instance top"},
+      {head + "start nowhere\n", "line 5: no flow command nowhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<KxSampleLayout> layouts;
+    std::string error;
+    const bool ok = kxParseLayoutSource(c.text, &layouts, &error);
+    EXPECT_EQ(ok, c.error == nullptr) << error;
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
   }
 }
 

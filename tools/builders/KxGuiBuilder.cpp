@@ -106,6 +106,11 @@ KxGuiBuilder::Track& KxGuiBuilder::FlowSequence::track(u32 instanceId, const std
   return tracks.back();
 }
 
+KxGuiBuilder::FlowSequence& KxGuiBuilder::FlowSequence::event(u32 kind, u32 id, s32 value, const std::string& name) {
+  events.push_back({kind, id, value, name});
+  return *this;
+}
+
 KxGuiBuilder::Animation& KxGuiBuilder::animation(u32 id, const std::string& name) {
   mAnimations.push_back({id, name, {}, {}, {}, 0});
   return mAnimations.back();
@@ -158,8 +163,24 @@ KxGuiBuilder& KxGuiBuilder::fontFilter(const std::string& className, u32 id, con
   mFontFilters.push_back({className, id, words});
   return *this;
 }
-KxGuiBuilder& KxGuiBuilder::record(u32 table, const std::vector<u32>& words) {
-  mRecords.push_back({table, words});
+u32 KxGuiBuilder::flowList(const std::vector<u32>& commands) {
+  mFlowLists.push_back(commands);
+  return u32(mFlowLists.size() - 1);
+}
+u32 KxGuiBuilder::flowBranch(const std::vector<FlowCase>& cases) {
+  mFlowBranches.push_back(cases);
+  return u32(mFlowBranches.size() - 1);
+}
+u32 KxGuiBuilder::flowCall(u32 call, u32 returnTo) {
+  mFlowCalls.push_back({call, returnTo});
+  return u32(mFlowCalls.size() - 1);
+}
+KxGuiBuilder& KxGuiBuilder::aux(const std::string& text) {
+  mAux.push_back({true, text});
+  return *this;
+}
+KxGuiBuilder& KxGuiBuilder::auxWithoutText() {
+  mAux.push_back({false, {}});
   return *this;
 }
 u32 KxGuiBuilder::string(const std::string& text) {
@@ -401,13 +422,53 @@ void KxGuiBuilder::layout(Layout& L) const {
   for (size_t i = 0; i < mFlowSequences.size(); ++i) {
     const FlowSequence& s = mFlowSequences[i];
     const u32 tracks = L.tracks(s.tracks);
+    const u32 events = L.count[H::TABLE_FLOW_EVENT];
+    for (const FlowEvent& e : s.events) {
+      const u32 name = L.str(e.name);
+      u8* ev = L.add(H::TABLE_FLOW_EVENT);
+      Layout::w32(ev, 0, e.kind);
+      Layout::w32(ev, 4, e.id);
+      Layout::w32(ev, 8, u32(e.value));
+      Layout::w32(ev, 16, name);
+    }
     u8* r = L.table[H::TABLE_FLOW_SEQUENCE].data() + i * 48;
     Layout::w32(r, 4, s.endFrame);
     Layout::w32(r, 8, u32(s.tracks.size()));
     Layout::w32(r, 12, tracks);
+    Layout::w32(r, 16, u32(s.events.size()));
     Layout::w32(r, 20, s.endKind);
     Layout::w32(r, 24, u32(s.endParam));
     Layout::w32(r, 32, s.next);
+    Layout::w32(r, 40, events);
+  }
+  for (const std::vector<u32>& list : mFlowLists) {
+    u8* r = L.add(H::TABLE_FLOW_LIST);
+    Layout::w32(r, 0, u32(list.size()));
+    Layout::w32(r, 8, L.count[H::TABLE_FLOW_REF]);
+    for (u32 command : list) Layout::w32(L.add(H::TABLE_FLOW_REF), 0, command);
+  }
+  for (const std::vector<FlowCase>& cases : mFlowBranches) {
+    u8* r = L.add(H::TABLE_FLOW_BRANCH);
+    Layout::w32(r, 0, u32(cases.size()));
+    Layout::w32(r, 8, L.count[H::TABLE_FLOW_CASE]);
+    for (const FlowCase& c : cases) {
+      u8* cr = L.add(H::TABLE_FLOW_CASE);
+      Layout::w32(cr, 0, c.kind);
+      Layout::w32(cr, 4, u32(c.conditions.size()));
+      Layout::w32(cr, 16, c.target);
+      Layout::w32(cr, 24, c.conditions.empty() ? NONE : L.count[H::TABLE_FLOW_CONDITION]);
+      for (const FlowCondition& k : c.conditions) {
+        u8* kr = L.add(H::TABLE_FLOW_CONDITION);
+        Layout::w32(kr, 0, u32(k.value));
+        Layout::w32(kr, 4, k.op);
+        Layout::w32(kr, 8, k.id);
+      }
+    }
+  }
+  for (const auto& [call, back] : mFlowCalls) {
+    u8* r = L.add(H::TABLE_FLOW_CALL);
+    Layout::w32(r, 0, call);
+    Layout::w32(r, 8, back);
   }
   for (const Variable& v : mVariables) {
     const u32 name = L.str(v.name);
@@ -451,10 +512,9 @@ void KxGuiBuilder::layout(Layout& L) const {
                reinterpret_cast<const u8*>(f.words.data()) + 4 * f.words.size());
     ++L.count[H::TABLE_FONT_FILTER];
   }
-  for (const auto& [t, words] : mRecords) {
-    if (t >= H::TABLE_NUM || !rGUI::recordSize(t) || t == H::TABLE_KEY) continue;
-    u8* r = L.add(t);
-    std::memcpy(r, words.data(), std::min<size_t>(rGUI::recordSize(t), 4 * words.size()));
+  for (const auto& [hasText, text] : mAux) {
+    const u32 s = hasText ? L.str(text) : NONE;
+    Layout::w32(L.add(H::TABLE_AUX), 48, s);
   }
   // Place: header, record tables in slot order, keys, then the pools.
   u32 at = rGUI::HEADER_SIZE;

@@ -105,13 +105,39 @@ class KxGuiBuilder {
     Instance& extraData(const std::vector<u8>& bytes);
   };
 
+  // An action run when a flow sequence starts.
+  struct FlowEvent {
+    u32 kind = 0;
+    u32 id = 0;     // instance id (kinds 0, 1) or variable id (kinds 2, 3)
+    s32 value = 0;  // kind 3: the value; kind 0: a variable's place
+    std::string name;
+  };
+
   struct FlowSequence {
     u32 endFrame = 0;
     u32 endKind = 0;
     s32 endParam = 0;
     u32 next = NONE;  // flow command index
     std::vector<Track> tracks;
+    std::vector<FlowEvent> events;
     Track& track(u32 instanceId, const std::string& property, u8 type);
+    // Events are written as one consecutive run that the sequence names.
+    FlowSequence& event(u32 kind, u32 id, s32 value, const std::string& name);
+  };
+
+  // A condition of a flow case: the comparison value, the operator and the
+  // variable or instance id it compares.
+  struct FlowCondition {
+    s32 value = 0;
+    u32 op = 0;
+    u32 id = 0;
+  };
+  // One case of a flow branch: the condition kind its conditions share, the
+  // command it leads to (NONE: none) and its conditions (none: -1 first).
+  struct FlowCase {
+    u32 kind = 0;
+    u32 target = NONE;
+    std::vector<FlowCondition> conditions;
   };
 
   struct FontFilter {
@@ -122,9 +148,17 @@ class KxGuiBuilder {
 
   Animation& animation(u32 id, const std::string& name);
   Instance& instance(u32 id, const std::string& name, const std::string& className, u32 parent = NONE);
-  // kind 0: target index; 2: flow sequence index; others as given.
+  // The parameter by kind (nGUI::FLOW_JUMP ...): a jump's target command,
+  // a sequence command's flow sequence, the index flowList, flowBranch or
+  // flowCall returned; a return's is not read.
   KxGuiBuilder& flow(u32 id, const std::string& name, u32 kind, u32 parameter = NONE);
   FlowSequence& flowSequence();
+  // The records of list, branch and call commands, each with the runs it
+  // names (references, cases, conditions) laid out behind it. Each returns
+  // its index, the parameter of its command.
+  u32 flowList(const std::vector<u32>& commands);
+  u32 flowBranch(const std::vector<FlowCase>& cases);
+  u32 flowCall(u32 call, u32 returnTo);  // either may be NONE
   Track& executeTrack(u32 instanceId, const std::string& property, u8 type);
   KxGuiBuilder& variable(u32 id, const std::string& name, const std::string& className, u32 init, u32 min, u32 max);
   KxGuiBuilder& texture(u32 id, const std::string& name, const std::string& path, u32 kind = 0);
@@ -134,11 +168,9 @@ class KxGuiBuilder {
   KxGuiBuilder& layoutRef(u32 id, const std::string& path);
   KxGuiBuilder& resourceRef(const std::string& className, const std::string& path);
   KxGuiBuilder& fontFilter(const std::string& className, u32 id, const std::vector<u32>& words);
-  // A record of a table without a model here (flow lists, branches, calls,
-  // events, references, conditions, cases, auxiliary records), appended to
-  // that table; `words` are its 32-bit words in order (a slot is two words,
-  // the index or offset and 0). Texts go in through string().
-  KxGuiBuilder& record(u32 table, const std::vector<u32>& words);
+  // An auxiliary record: only its text is read; auxWithoutText writes -1.
+  KxGuiBuilder& aux(const std::string& text);
+  KxGuiBuilder& auxWithoutText();
   // A string in the pool; returns its offset (for font-filter resource words).
   u32 string(const std::string& text);
   KxGuiBuilder& vertexData(const std::vector<u8>& bytes);
@@ -201,7 +233,10 @@ class KxGuiBuilder {
   std::vector<std::string> mExtraStrings;
   std::vector<u8> mVertexData;
   std::vector<Damage> mDamage;
-  std::vector<std::pair<u32, std::vector<u32>>> mRecords;
+  std::vector<std::vector<u32>> mFlowLists;
+  std::vector<std::vector<FlowCase>> mFlowBranches;
+  std::vector<std::pair<u32, u32>> mFlowCalls;
+  std::vector<std::pair<bool, std::string>> mAux;
   u64 mLayoutId = 0;
   u32 mAttr = 0, mSettings = 0;
   s32 mWidth = 400, mHeight = 240;

@@ -68,6 +68,8 @@ bool writeSampleStyles(KxBundle& bundle);
 bool writeSampleFont(KxBundle& bundle);
 // The icon table "gui\font\kw2icon" (data/gui/icons.txt).
 bool writeSampleIcons(KxBundle& bundle);
+// The GUI layouts (data/gui/layouts.txt).
+bool writeSampleLayouts(KxBundle& bundle);
 // The localised string tables (data/strings.txt).
 bool writeSampleLocalizedStrings(KxBundle& bundle);
 // The sampled sources, distance curves and directional sets (data/sounds.txt).

@@ -1,5 +1,8 @@
 #include "tools/bundle/KxSourceLine.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 bool kxReadSourceNumber(std::istream& in, u32 min, u32 max, u32* out) {
@@ -9,6 +12,27 @@ bool kxReadSourceNumber(std::istream& in, u32 min, u32 max, u32* out) {
   const unsigned long v = std::strtoul(word.c_str(), &end, 10);
   if (end == word.c_str() || *end != '\0' || word[0] == '-' || v < min || v > max) return false;
   *out = u32(v);
+  return true;
+}
+
+bool kxReadSourceSigned(std::istream& in, s32* out) {
+  std::string word;
+  if (!(in >> word)) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = s32(v);
+  return true;
+}
+
+bool kxReadSourceFloat(std::istream& in, f32* out) {
+  std::string word;
+  if (!(in >> word)) return false;
+  char* end = nullptr;
+  const f32 v = std::strtof(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  *out = v;
   return true;
 }
 

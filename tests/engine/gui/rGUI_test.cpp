@@ -18,6 +18,7 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/nDrawBuffer.h"
+#include "engine/render/rTexture.h"
 #include "tests/engine/gui/GUIResourceFixture.h"
 #include "tools/builders/KxGmdBuilder.h"
 #include "tools/builders/KxGuiBuilder.h"
@@ -51,10 +52,12 @@ class cGUILayoutTestFilter : public cGUIFontFilter {
     list->addField<KX_PROP_U32>("Width", this, &mWidth);
     list->addField<KX_PROP_F32>("Scale", this, &mScale);
     list->addField<KX_PROP_S32>("Offset", this, &mOffset);
+    list->addField<KX_PROP_CLASSREF>("Texture", this, &mpTexture);
   }
   u32 mWidth = 0;
   f32 mScale = 0.0f;
   s32 mOffset = 0;
+  rTexture* mpTexture = nullptr;
 };
 KX_DEFINE_DTI(cGUILayoutTestFilter, cGUIFontFilter, 0);
 
@@ -89,20 +92,23 @@ KxGuiBuilder fullLayout() {
   a.objects[0].init("Missing", V::f(1.0f));
   b.instance(1, "top", "cGUILayoutTestInst").init("Alpha", V::f(0.5f));
   b.instance(2, "leaf", "cGUIInstNull", 0);
-  b.flow(10, "start", 2, 0).flow(11, "again", 0, 0).flow(12, "list", 3, 0).flow(13, "branch", 4, 0).flow(14, "call", 5, 0);
   constexpr u32 N = KxGuiBuilder::NONE;
-  b.record(H::TABLE_FLOW_LIST, {2, 0, 0, 0}).record(H::TABLE_FLOW_REF, {0, 0}).record(H::TABLE_FLOW_REF, {1, 0});
-  b.record(H::TABLE_FLOW_BRANCH, {1, 0, 0, 0}).record(H::TABLE_FLOW_CASE, {0, 1, 0, 0, 1, 0, 0, 0});
-  b.record(H::TABLE_FLOW_CONDITION, {5, 0, 5, 0}).record(H::TABLE_FLOW_CALL, {N, 0, 1, 0});
-  b.record(H::TABLE_FLOW_EVENT, {2, 5, 0, 0, b.string("changed"), 0});
-  std::vector<u32> aux(14, 0);
-  aux[12] = b.string("aux");
-  b.record(H::TABLE_AUX, aux);
-  b.flowSequence().track(1, "Alpha", nGUI::VALUE_FLOAT).key(0, nGUI::KEY_LINEAR, V::f(0.0f));
+  b.flow(10, "start", nGUI::FLOW_SEQUENCE, 0).flow(11, "again", nGUI::FLOW_JUMP, 0);
+  b.flow(12, "list", nGUI::FLOW_LIST, b.flowList({0, 1}));
+  b.flow(13, "branch", nGUI::FLOW_BRANCH, b.flowBranch({{0, 1, {{5, 0, 5}}}, {1, N, {}}}));
+  b.flow(14, "call", nGUI::FLOW_CALL, b.flowCall(N, 1));
+  b.aux("aux").auxWithoutText();
+  b.flowSequence()
+      .event(2, 5, 0, "changed")
+      .event(3, 5, 7, "set")
+      .track(1, "Alpha", nGUI::VALUE_FLOAT)
+      .key(0, nGUI::KEY_LINEAR, V::f(0.0f));
   b.variable(5, "count", "cGUIVarInt", 1, 0, 9);
   b.textureWithoutFile(3, "none");
   b.fontFilter("", 0, {});
-  b.fontFilter("cGUILayoutTestFilter", 42, {7, 3, u32(-2)});
+  // The texture parameter names no class: it requests nothing.
+  b.fontFilter("cGUILayoutTestFilter", 42, {7, 3, u32(-2), 0, N});
+  b.resourceRef("rGUIMessage", "msg\\absent");
   b.vertexData(std::vector<u8>(48, 0x5A));
   return b;
 }
@@ -171,11 +177,21 @@ TEST_F(GUILayoutTest, ABuilderLayoutIsSetUpInPlace) {
   EXPECT_EQ(flows[2].mpList->mpRefs[1].mpFlow, &flows[1]);
   EXPECT_EQ(flows[3].mpBranch->mpCases[0].mpTarget, &flows[1]);
   EXPECT_EQ(flows[3].mpBranch->mpCases[0].mpConditions[0].mValue, 5);
+  EXPECT_EQ(flows[3].mpBranch->mNum, 2u);
+  // A case without conditions and target gets none for both.
+  EXPECT_EQ(flows[3].mpBranch->mpCases[1].mpTarget, nullptr);
+  EXPECT_EQ(flows[3].mpBranch->mpCases[1].mpConditions, nullptr);
   // A call of -1 gives none for the call alone.
   EXPECT_EQ(flows[4].mpCall->mpCall, nullptr);
   EXPECT_EQ(flows[4].mpCall->mpReturn, &flows[1]);
-  EXPECT_STREQ(layout.getTableAs<nGUI::FlowEventInfo>(H::TABLE_FLOW_EVENT)[0].mpName, "changed");
+  // The sequence names its consecutive run of events.
+  const auto* flowSequence = layout.getTableAs<nGUI::FlowSequenceInfo>(H::TABLE_FLOW_SEQUENCE);
+  ASSERT_EQ(flowSequence->mEventNum, 2u);
+  EXPECT_EQ(flowSequence->mpEvents, layout.getTableAs<nGUI::FlowEventInfo>(H::TABLE_FLOW_EVENT));
+  EXPECT_STREQ(flowSequence->mpEvents[0].mpName, "changed");
+  EXPECT_EQ(flowSequence->mpEvents[1].mValue, 7);
   EXPECT_STREQ(layout.getTableAs<nGUI::AuxInfo>(H::TABLE_AUX)[0].mpString, "aux");
+  EXPECT_EQ(layout.getTableAs<nGUI::AuxInfo>(H::TABLE_AUX)[1].mpString, nullptr);
   EXPECT_EQ(layout.getHeader()->mpExecuteTracks, layout.getTableAs<nGUI::Track>(H::TABLE_TRACK));
   EXPECT_EQ(layout.getTableAs<nGUI::VariableInfo>(H::TABLE_VARIABLE)[0].mpClass, &cGUIVarInt::DTI);
 
@@ -193,6 +209,9 @@ TEST_F(GUILayoutTest, ABuilderLayoutIsSetUpInPlace) {
   EXPECT_EQ(filter->mWidth, 7u);
   EXPECT_EQ(filter->mScale, 3.0f);
   EXPECT_EQ(filter->mOffset, -2);
+  EXPECT_EQ(filter->mpTexture, nullptr);
+  // A resource that cannot be found leaves its slot none.
+  EXPECT_EQ(layout.getTableAs<nGUI::ResourceInfo>(H::TABLE_RESOURCE)[0].mpResource, nullptr);
   EXPECT_EQ(layout.getFontFilter(0), nullptr);
 
   ASSERT_NE(layout.getVertexBuffer(), nullptr);
@@ -250,13 +269,14 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
       {"variable of a foreign class", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_VARIABLE, 0, 16, cGUIInstNull::DTI.getId()); }},
       {"flow sequence that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 0, 24, 1); }},
       {"jump past the commands", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 1, 24, 5); }},
+      {"flow sequence events past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_SEQUENCE, 0, 16, 3); }},
       {"flow sequence tracks past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_SEQUENCE, 0, 12, 6); }},
       {"list that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 2, 24, 1); }},
       {"branch that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 3, 24, 1); }},
       {"call that does not exist", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW, 4, 24, 1); }},
       {"list references past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_LIST, 0, 0, 3); }},
       {"reference to no command", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_REF, 1, 0, 9); }},
-      {"branch cases past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_BRANCH, 0, 0, 2); }},
+      {"branch cases past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_BRANCH, 0, 0, 3); }},
       {"case target past the commands", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 16, 9); }},
       {"case conditions past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 4, 2); }},
       {"case counting conditions it has none of", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FLOW_CASE, 0, 24, KxGuiBuilder::NONE); }},
@@ -267,8 +287,12 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
       {"execute tracks past the table", [](auto& b, auto&, auto&) { b.breakHeader(0x08C, 7); }},
       {"font filter of an unknown class", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 8, 0x1234567); }},
       {"font filter of a foreign class", [&](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 8, nullClass); }},
+      {"font filter resource not of the parameter's class", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 28, rGUIMessage::DTI.getId()); }},
+      {"font filter resource of a class that is no resource", [&](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_FONT_FILTER, 0, 28, nullClass); }},
+      {"resource reference of a class that is no resource", [&](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_RESOURCE, 0, 4, nullClass); }},
       {"font filter values past the table", [](auto& b, auto&, auto&) { b.breakHeader(0x078, 3); }},
       {"vertex data past the block", [](auto& b, auto&, auto&) { b.breakHeader(0x090, 0x100000); }},
+      {"extra data in the vertex data", [](auto& b, auto& f, auto& r) { b.breakRecord(H::TABLE_OBJECT, 0, 48, word(f, 0x1A0) - r.tableOffset(H::POOL_EXTRA)); }},
       {"vertex data without an offset", [](auto& b, auto&, auto&) { b.breakHeader(0x1A0, 0); }},
       // Faults: string values converted twice, and a record bound for two classes.
       {"overlapping text ranges", [&](auto& b, auto& f, auto& r) { b.breakRecord(H::TABLE_TRACK, 3, 32, word(f, at(r, H::TABLE_TRACK, 2, 32)) + 8); }},
@@ -306,6 +330,36 @@ TEST_F(GUILayoutTest, RunTimeSlotsAreClearedWhateverTheFileHolds) {
   EXPECT_EQ(layout.getHeader()->mpExecuteTracks[0].mpProperty, nullptr);
   EXPECT_EQ(layout.getTableAs<nGUI::InitValue>(H::TABLE_INIT_VALUE)[0].mpProperty, nullptr);
   layout.unload();
+}
+
+// Extra data is handed out as bare pointers: its readers bound their reads
+// by the pool, which ends where the vertex data begins.
+TEST_F(GUILayoutTest, ExtraDataReadsAreBoundedByThePool) {
+  KxGuiBuilder b;
+  b.animation(1, "a").object(1, "root", "cGUIObjRoot").extraData(std::vector<u8>(24, 0xA1));
+  b.instance(1, "top", "cGUIInstNull").extraData(std::vector<u8>(8, 0xB2));
+  b.vertexData(std::vector<u8>(48, 0x5A));
+  rGUI layout;
+  EXPECT_EQ(layout.getExtraDataEnd(), nullptr);
+  ASSERT_TRUE(loadBytes(layout, b.build()));
+  const void* object = layout.getTableAs<nGUI::ObjectInfo>(H::TABLE_OBJECT)[0].mpExtra;
+  const void* instance = layout.getTableAs<nGUI::InstanceInfo>(H::TABLE_INSTANCE)[0].mpExtra;
+  const u8* end = layout.getExtraDataEnd();
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(end, nullptr);
+  EXPECT_LE(end, static_cast<const u8*>(layout.getHeader()->mpVertexData));
+  EXPECT_EQ(layout.getExtraData(object, 24), object);
+  EXPECT_EQ(layout.getExtraData(instance, 8), instance);
+  EXPECT_EQ(*static_cast<const u8*>(layout.getExtraData(instance, 8)), 0xB2);
+  const u32 left = u32(end - static_cast<const u8*>(instance));
+  EXPECT_EQ(layout.getExtraData(instance, left), instance);
+  EXPECT_EQ(layout.getExtraData(instance, left + 1), nullptr);
+  EXPECT_EQ(layout.getExtraData(end, 0), end);
+  EXPECT_EQ(layout.getExtraData(layout.getHeader(), 4), nullptr);
+  EXPECT_EQ(layout.getExtraData(end + 1, 0), nullptr);
+  layout.unload();
+  EXPECT_EQ(layout.getExtraDataEnd(), nullptr);
+  EXPECT_EQ(layout.getExtraData(object, 1), nullptr);
 }
 
 TEST_F(GUILayoutTest, AStringMustEndInsideTheStringPool) {

@@ -315,7 +315,7 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
   if ((pass & kShadowCastPass) || !model) return;
   const cGLDevice* device = cGLDevice::get();
   const bool arrays = (pass & kLitPasses) && device && device->hasCap(GLCAP_VERTEX_ARRAY_OBJECT) &&
-                      model->hasDrawObjects();
+                      (model->getAttr() & cResource::ATTR_NATIVE) && model->hasDrawObjects();
   if (!arrays) draw->setIndexBuffer(model->getIndexBuffer());
 
   const f32 z = viewDepth(draw->getViewMatrix(), position);

@@ -154,6 +154,9 @@ void cDraw::split(cDraw* slices, u32 n) {
     s.mState = mState;
     s.mState.program = nullptr;  // each slice resolves (and marks) its own
     s.mBranchMode = mBranchMode;
+    // Units cull on their slice: it tests against the parent's frustum.
+    std::memcpy(s.mPlane, mPlane, sizeof mPlane);
+    s.mViewProjection = mViewProjection;
     const sShader* shader = sShader::get();
     if (shader)
       for (u32 k = shader->getDefaultFirst(); k < shader->getDefaultFirst() + shader->getDefaultCount() && k < SLOT_COUNT; ++k)

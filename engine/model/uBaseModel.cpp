@@ -338,6 +338,7 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
   const rModel::Primitive* primitives = model->getPrimitives();
   u32 currentMaterial = ~0u;
   bool materialSet = false;
+  s32 vertexColor = -1;
   for (u32 i = 0; i < model->mPrimitiveNum; ++i) {
     const rModel::Primitive& p = primitives[i];
     if (!p.isDrawn() || !isPartsDisp(p.getPartsNo()) || !(p.getLODMask() & lod) || !(p.getPassMask() & pass)) continue;
@@ -348,6 +349,7 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
       draw->beginMaterial(material);
       materialSet = true;
       currentMaterial = materialNo;
+      vertexColor = -1;  // the material's set-up may have bound its own
     }
     onDrawPrimitive(draw, material, &p);
     if (pass == 1) {
@@ -357,7 +359,11 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
         shadowReceive = wanted;
       }
     }
-    writeBool(draw, KX_HANDLE(12, "CBMaterialVertexColor"), KX_MEMBER(13, "bVertexColor"), p.hasVertexColor());
+    // The same value again would only make a new constant block.
+    if (s32(p.hasVertexColor()) != vertexColor) {
+      vertexColor = p.hasVertexColor();
+      writeBool(draw, KX_HANDLE(12, "CBMaterialVertexColor"), KX_MEMBER(13, "bVertexColor"), p.hasVertexColor());
+    }
     draw->setInputLayout(p.vertexFormat);
     draw->setPrimitiveType(p.getTopology());
     if (arrays)

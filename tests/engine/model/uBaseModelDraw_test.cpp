@@ -269,6 +269,25 @@ TEST_F(ModelDrawTest, DissolveConstantsHoldOnlyWhileTheModelDraws) {
   }
 }
 
+// Each draw sees its primitive's vertex-colour bit, also when consecutive
+// primitives share it and when a material change comes between.
+TEST_F(ModelDrawTest, EveryDrawCarriesItsPrimitivesVertexColourBit) {
+  ModBuilder b = model({primitive({0, 0, 0}), primitive({0, 0, 0}), primitive({0, 0, 0}), primitive({0, 0, 0})});
+  const bool colours[4] = {false, true, true, true};
+  for (u32 i = 0; i < 4; ++i) b.primitives[i].vertexColor = colours[i];
+  b.materials = {"body", "body"};
+  b.primitives[3].material = 1;
+  rModel* m = load(b);
+  ASSERT_NE(m, nullptr);
+  const auto draws = record(unit(m, {0, 0, -10}));
+  ASSERT_EQ(draws.size(), 4u);
+  for (u32 i = 0; i < 4; ++i) {
+    const auto* cb = static_cast<const f32*>(bound(shader, draws[i], "CBMaterialVertexColor"));
+    ASSERT_NE(cb, nullptr) << i;
+    EXPECT_EQ(std::bit_cast<u32>(cb[0]), std::bit_cast<u32>(sScene::intConstant(colours[i] ? 1 : 0))) << i;
+  }
+}
+
 // The priorities of the recorded draws: the opaque key from the draw
 // priority and the view depth, the transparent keys from the depth of the
 // model or of a depth-sorted primitive's first box, each clamped.

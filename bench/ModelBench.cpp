@@ -217,7 +217,7 @@ void BM_ModelDirectDraws(benchmark::State& state) {
       if (p[i].getMaterialNo() != current) {
         if (current != ~0u) d.endMaterial();
         current = p[i].getMaterialNo();
-        d.beginMaterial(s.unit->getMaterial(current));
+        d.setMaterial(s.unit->getMaterial(current));
       }
       d.setInputLayout(p[i].vertexFormat);
       d.setPrimitiveType(p[i].getTopology());

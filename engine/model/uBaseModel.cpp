@@ -346,7 +346,7 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
     nDraw::Material* material = materials && materialNo < mMaterialNum ? materials[materialNo] : nullptr;
     if (materialNo != currentMaterial) {
       if (materialSet) draw->endMaterial();
-      draw->beginMaterial(material);
+      draw->setMaterial(material);
       materialSet = true;
       currentMaterial = materialNo;
       vertexColor = -1;  // the material's set-up may have bound its own

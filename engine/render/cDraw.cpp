@@ -949,7 +949,7 @@ bool cDraw::commitAll() {
   return mState.curViewport && mState.curRenderState;
 }
 
-bool cDraw::beginMaterial(nDraw::Material* material) {
+bool cDraw::setMaterial(nDraw::Material* material) {
   mpMaterial = material;
   if (material && material->setupDraw(this)) {
     mDrawFlags |= DRAW_FLAG_MATERIAL;

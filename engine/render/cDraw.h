@@ -260,7 +260,7 @@ class cDraw : public KxObject {
   // ---- material sections
   // Runs the material's draw set-up; when it declines, every draw until the
   // matching endMaterial is dropped. False when it declined.
-  bool beginMaterial(nDraw::Material* material);
+  bool setMaterial(nDraw::Material* material);
   void endMaterial();
   nDraw::Material* getMaterial() const { return mpMaterial; }
 

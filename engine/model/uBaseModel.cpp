@@ -316,7 +316,10 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
   const cGLDevice* device = cGLDevice::get();
   const bool arrays = (pass & kLitPasses) && device && device->hasCap(GLCAP_VERTEX_ARRAY_OBJECT) &&
                       (model->getAttr() & cResource::ATTR_NATIVE) && model->hasDrawObjects();
-  if (!arrays) draw->setIndexBuffer(model->getIndexBuffer());
+  if (!arrays) {
+    draw->setVertexArray(nullptr);  // one left bound would take the buffers' place
+    draw->setIndexBuffer(model->getIndexBuffer());
+  }
 
   const f32 z = viewDepth(draw->getViewMatrix(), position);
   const f32 d = f32(mDepthOffset);

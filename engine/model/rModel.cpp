@@ -281,21 +281,42 @@ bool rModel::load(KxStream* stream) {
 
   KxAllocator* temp = kxGetTemporaryAllocator();
   if (!temp) return fail();
-  if (vertexBytes) {
-    void* staging = temp->allocate(vertexBytes, 16);
-    if (!staging) return fail();
-    const bool ok = in.read(staging, vertexBytes);
-    if (ok) mpVertexBuffer = new nDraw::VertexBuffer(vertexBytes, nDraw::USAGE_STATIC, staging);
-    temp->free(staging);
-    if (!ok || !mpVertexBuffer) return fail();
+  void* vertexStaging = vertexBytes ? temp->allocate(vertexBytes, 16) : nullptr;
+  void* indexStaging = indexBytes ? temp->allocate(indexBytes, 16) : nullptr;
+  auto freeStaging = [&] {
+    if (vertexStaging) temp->free(vertexStaging);
+    if (indexStaging) temp->free(indexStaging);
+  };
+  bool ok = (!vertexBytes || vertexStaging) && (!indexBytes || indexStaging) && in.read(vertexStaging, vertexBytes) &&
+            in.seekTo(indexStart) && in.read(indexStaging, indexBytes) &&
+            indicesStayInside(static_cast<const u16*>(indexStaging), vertexBytes, shader);
+  if (ok && vertexBytes) {
+    mpVertexBuffer = new nDraw::VertexBuffer(vertexBytes, nDraw::USAGE_STATIC, vertexStaging);
+    ok = mpVertexBuffer != nullptr;
   }
-  if (!in.seekTo(indexStart)) return fail();
-  void* staging = indexBytes ? temp->allocate(indexBytes, 16) : nullptr;
-  if (indexBytes && !staging) return fail();
-  const bool ok = in.read(staging, indexBytes);
-  if (ok) mpIndexBuffer = new nDraw::IndexBuffer(u32(indexBytes), nDraw::USAGE_STATIC, staging);
-  if (staging) temp->free(staging);
-  if (!ok || !mpIndexBuffer) return fail();
+  if (ok) {
+    mpIndexBuffer = new nDraw::IndexBuffer(u32(indexBytes), nDraw::USAGE_STATIC, indexStaging);
+    ok = mpIndexBuffer != nullptr;
+  }
+  freeStaging();
+  if (!ok) return fail();
+  return true;
+}
+
+// The GPU reads every vertex an index names: each primitive's largest index,
+// placed by its vertex offset and base vertex, must stay inside the vertex
+// data, or a draw would read past the buffer.
+bool rModel::indicesStayInside(const u16* indices, u64 vertexBytes, const sShader* shader) const {
+  if (!vertexBytes) return true;  // no buffer to read past: such a model draws nothing
+  for (u32 i = 0; i < mPrimitiveNum; ++i) {
+    const Primitive& p = mpPrimitives[i];
+    const nDraw::InputLayout* layout = p.vertexFormat && shader ? shader->getInputLayout(p.vertexFormat) : nullptr;
+    if (!layout || !p.indexCount) continue;
+    u32 largest = 0;
+    for (u32 k = 0; k < p.indexCount; ++k) largest = std::max<u32>(largest, indices[p.firstIndex + k]);
+    const u64 stride = layout->getStride();
+    if (u64(p.vertexOffset) + (u64(p.baseVertex) + largest + 1) * stride > vertexBytes) return false;
+  }
   return true;
 }
 
@@ -330,7 +351,8 @@ bool rModel::setup() {
 
   releaseDrawObjects();
   const cGLDevice* device = cGLDevice::get();
-  if (!mPrimitiveNum || !shader || !(getAttr() & ATTR_NATIVE) || !device ||
+  // Without vertex data an array object would point its attributes at nothing.
+  if (!mPrimitiveNum || !mpVertexBuffer || !shader || !(getAttr() & ATTR_NATIVE) || !device ||
       !device->hasCap(GLCAP_VERTEX_ARRAY_OBJECT))
     return true;
   mpDrawObjects = static_cast<nDraw::VertexArray**>(allocArray(u64(mPrimitiveNum) * sizeof(void*)));

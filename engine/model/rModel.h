@@ -15,6 +15,7 @@ class VertexArray;
 class VertexBuffer;
 }  // namespace nDraw
 class rMaterial;
+class sShader;
 
 class rModel : public cResource {
   KX_DECLARE_DTI(rModel)
@@ -138,6 +139,7 @@ class rModel : public cResource {
  private:
   void freeArrays();
   void releaseDrawObjects();
+  bool indicesStayInside(const u16* indices, u64 vertexBytes, const sShader* shader) const;
 
   u32 mPartsNum = 0, mSkinGroupNum = 0, mVertexDataSize = 0, mBoxNum = 0;
   Joint* mpJoints = nullptr;

@@ -315,8 +315,11 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
   if ((pass & kShadowCastPass) || !model) return;
   const cGLDevice* device = cGLDevice::get();
   const bool arrays = (pass & kLitPasses) && device && device->hasCap(GLCAP_VERTEX_ARRAY_OBJECT) &&
-                      model->hasDrawObjects();
-  if (!arrays) draw->setIndexBuffer(model->getIndexBuffer());
+                      (model->getAttr() & cResource::ATTR_NATIVE) && model->hasDrawObjects();
+  if (!arrays) {
+    draw->setVertexArray(nullptr);  // one left bound would take the buffers' place
+    draw->setIndexBuffer(model->getIndexBuffer());
+  }
 
   const f32 z = viewDepth(draw->getViewMatrix(), position);
   const f32 d = f32(mDepthOffset);
@@ -338,6 +341,7 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
   const rModel::Primitive* primitives = model->getPrimitives();
   u32 currentMaterial = ~0u;
   bool materialSet = false;
+  s32 vertexColor = -1;
   for (u32 i = 0; i < model->mPrimitiveNum; ++i) {
     const rModel::Primitive& p = primitives[i];
     if (!p.isDrawn() || !isPartsDisp(p.getPartsNo()) || !(p.getLODMask() & lod) || !(p.getPassMask() & pass)) continue;
@@ -345,9 +349,10 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
     nDraw::Material* material = materials && materialNo < mMaterialNum ? materials[materialNo] : nullptr;
     if (materialNo != currentMaterial) {
       if (materialSet) draw->endMaterial();
-      draw->beginMaterial(material);
+      draw->setMaterial(material);
       materialSet = true;
       currentMaterial = materialNo;
+      vertexColor = -1;  // the material's set-up may have bound its own
     }
     onDrawPrimitive(draw, material, &p);
     if (pass == 1) {
@@ -357,7 +362,11 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
         shadowReceive = wanted;
       }
     }
-    writeBool(draw, KX_HANDLE(12, "CBMaterialVertexColor"), KX_MEMBER(13, "bVertexColor"), p.hasVertexColor());
+    // The same value again would only make a new constant block.
+    if (s32(p.hasVertexColor()) != vertexColor) {
+      vertexColor = p.hasVertexColor();
+      writeBool(draw, KX_HANDLE(12, "CBMaterialVertexColor"), KX_MEMBER(13, "bVertexColor"), p.hasVertexColor());
+    }
     draw->setInputLayout(p.vertexFormat);
     draw->setPrimitiveType(p.getTopology());
     if (arrays)

@@ -46,6 +46,9 @@ void cGLBackBuffer::begin(s32 width, s32 height) {
   cGLStateCache* cache = cGLStateCache::get();
   cache->bindFramebuffer(mFrameBuffer);
   cache->bindRenderbuffer(0);
+  // The element binding belongs to the bound vertex array: the last frame's
+  // may still be bound, and must keep its index buffer.
+  cache->bindVertexArray(0);
   cache->bindArrayBuffer(0);
   cache->bindElementArrayBuffer(0);
   mWidth = width;

@@ -255,6 +255,9 @@ TEST_F(ModelFile, CorruptFilesAreRefusedCleanly) {
       {"first index wraps", [](ModBuilder& m) { m.primitives[2].firstIndex = 0xfffffffeu; }},
       {"vertex offset past the data", [](ModBuilder& m) { m.primitives[1].vertexOffset = 49; }},
       {"base vertex past the data", [](ModBuilder& m) { m.primitives[1].baseVertex = 5; }},
+      // The GPU would read past the vertex buffer.
+      {"an index past the vertex data", [](ModBuilder& m) { m.indices[8] = 4; }},
+      {"base vertex plus the largest index past the data", [](ModBuilder& m) { m.primitives[1].baseVertex = 1; }},
       {"joint parent = J", [](ModBuilder& m) { m.joints[1].parent = 2; }},
       {"joint parent cycle", [](ModBuilder& m) { m.joints[0].parent = 1; }},
       {"joint its own parent", [](ModBuilder& m) { m.joints[1].parent = 1; }},

@@ -226,7 +226,7 @@ class MaterialDrawTest : public SceneFixture {
     clearTarget();
     draw.beginBranch(1, "Primary Scene");
     scene->setupLighting(&draw, 1, sScene::MAX_LIGHTS, KxSphere{0, 0, 0, 1.0f}, true);
-    ASSERT_TRUE(draw.beginMaterial(material));
+    ASSERT_TRUE(draw.setMaterial(material));
     if (inside) inside();
     drawMesh();
     draw.endMaterial();

@@ -243,7 +243,7 @@ TEST_F(MaterialFixture, AMaterialSectionThatDeclinesDropsItsDraws) {
     load(m, block, 1);
     m.update(0);
     nDraw::Material* material = c.null ? nullptr : &m;
-    EXPECT_EQ(draw.beginMaterial(material), c.draws);
+    EXPECT_EQ(draw.setMaterial(material), c.draws);
     EXPECT_EQ(draw.getMaterial(), material);
     EXPECT_EQ(draw.getDrawFlags() & 0x60, c.draws ? 0x20u : 0x40u);
     draw.setInputLayout(handle("IAPos"));

@@ -9,6 +9,8 @@
 class sSound : public cSystem {
   KX_DECLARE_DTI(sSound)
  public:
+  class NativeSystemApple;  // the output back end
+
   sSound();
   ~sSound() override;
 

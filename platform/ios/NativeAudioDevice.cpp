@@ -1,11 +1,38 @@
 #include "platform/ios/NativeAudioDevice.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace {
+
+// ALSA reports a machine without a sound card on standard error, which SDL
+// would show when it looks for a device there. Its messages are kept quiet:
+// "no device" is an answer here, not an error.
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  // Loaded for good: SDL loads the same library and keeps it too.
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+  if (!alsa) return;
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(&quietAlsa);
+}
+
+void silenceAlsaOnce() {
+  static std::once_flag once;
+  std::call_once(once, &silenceAlsa);
+}
+
+}  // namespace
 
 NativeAudioDevice::~NativeAudioDevice() { close(); }
 
 bool NativeAudioDevice::open(RenderProc proc, void* user) {
   if (!proc || mDevice) return false;
+  silenceAlsaOnce();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   mSubsystem = true;
   mpProc = proc;

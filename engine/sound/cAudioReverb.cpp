@@ -127,7 +127,7 @@ void cAudioReverb::render(cAudioGraph& graph, u32 frames) {
     const f32 inL = mOut[0][i];
     const f32 inR = mOut[1][i];
     mpLine[mLineIndex] = 0.5f * (inL + inR);
-    auto past = [&](u32 delay) { return mpLine[(mLineIndex + kLineSize - delay) % kLineSize]; };
+    auto past = [&](u32 delay) { return mpLine[mLineIndex >= delay ? mLineIndex - delay : mLineIndex + kLineSize - delay]; };
     const f32 late = past(s.preDelay);
     f32 wet[AUDIO_CHANNELS];
     for (u32 c = 0; c < AUDIO_CHANNELS; ++c) {

@@ -683,3 +683,53 @@ TEST(NativeSystemApple, VibrationRequestsAreCounted) {
   native::playSystemSound(1000);
   EXPECT_EQ(native::getVibrationRequestCount(), before + 1);
 }
+
+namespace {
+// A sound device that can be unplugged.
+class UnpluggableDevice : public cManualAudioSink {
+ public:
+  Kind getKind() const override { return KIND_DEVICE; }
+  bool isLost() const override { return lost; }
+  bool lost = false;
+};
+}  // namespace
+
+TEST(NativeSystemApple, ALostDeviceIsAnInterruptionUntilItOpensAgain) {
+  BackEnd b;
+  {
+    cAudioSink* manual = b.graph->sink;
+    manual->close();
+    delete manual;
+    auto* device = new UnpluggableDevice;
+    ASSERT_TRUE(device->open(&NSA::renderOutput, b.back.get()));
+    ASSERT_TRUE(device->start());
+    b.graph->sink = device;
+    b.back->updateThreadStep();
+    EXPECT_TRUE(b.back->isGraphRunning()) << "still plugged in";
+    device->lost = true;
+  }
+  cAudioSink::setStartupChoice(cAudioSink::KIND_DEVICE);
+  b.back->updateThreadStep();
+  EXPECT_TRUE(b.graph->interrupted.load());
+  EXPECT_FALSE(b.back->isGraphRunning());
+  EXPECT_EQ(b.graph->sink, nullptr);
+  EXPECT_FALSE(b.graph->sessionActive.load());
+  // Retried about once a second; a device that does not open keeps it
+  // interrupted rather than putting a silent thread in its place.
+  b.graph->reopenCountdown = 1;
+  b.back->updateThreadStep();
+  if (!b.back->isGraphRunning()) {
+    EXPECT_TRUE(b.graph->interrupted.load());
+    EXPECT_EQ(b.graph->sink, nullptr);
+  }
+  b.back->stopGraph();
+  // An output that opens ends the interruption.
+  BackEnd c;
+  c.graph->interrupted.store(true);
+  c.back->deactivate();
+  c.graph->reopenCountdown = 1;
+  c.back->updateThreadStep();
+  EXPECT_TRUE(c.back->isGraphRunning());
+  EXPECT_FALSE(c.graph->interrupted.load());
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+}

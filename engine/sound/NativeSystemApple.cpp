@@ -663,6 +663,7 @@ bool NSA::connectVoice(Voice* voice, s32 chain) {
   if (!voice || voice->mBus < 0) return false;
   Graph& g = *mpGraph;
   const s32 mixerUnit = mixerOfVoice(chain);
+  NativeScopedLock hold(&voice->mLock);
   NativeScopedLock render(&g.renderLock);
   cAudioMixer* mixer = static_cast<cAudioMixer*>(getUnit(mixerUnit));
   if (!mixer || u32(voice->mBus) >= mixer->getInputCount()) return false;
@@ -684,6 +685,7 @@ bool NSA::connectVoice(Voice* voice, s32 chain) {
 }
 
 void NSA::setVoiceGain(Voice* voice, f32 gain) {
+  NativeScopedLock hold(&voice->mLock);
   voice->mGain = gain;
   f32 db = gain > 0.0f ? f32(20.0 * std::log10(f64(gain))) : -96.0f;
   if (!(db >= -96.0f)) db = -96.0f;
@@ -693,6 +695,7 @@ void NSA::setVoiceGain(Voice* voice, f32 gain) {
 }
 
 void NSA::setVoiceAzimuth(Voice* voice, f32 degrees) {
+  NativeScopedLock hold(&voice->mLock);
   voice->mAzimuth = degrees;
   if (auto* mixer = static_cast<cAudioMixer*>(getUnit(voice->mMixer)))
     mixer->setBusParameter(u32(voice->mBus), cAudioMixer::PARAM_AZIMUTH, degrees);
@@ -701,6 +704,7 @@ void NSA::setVoiceAzimuth(Voice* voice, f32 degrees) {
 void NSA::setVoiceRate(Voice* voice, f32 rate) {
   if (!(rate >= 0.25f)) rate = 0.25f;
   if (rate > 4.0f) rate = 4.0f;
+  NativeScopedLock hold(&voice->mLock);
   voice->mRate = rate;
   if (auto* mixer = static_cast<cAudioMixer*>(getUnit(voice->mMixer)))
     mixer->setBusParameter(u32(voice->mBus), cAudioMixer::PARAM_PLAYBACK_RATE, rate);

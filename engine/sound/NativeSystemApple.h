@@ -7,8 +7,9 @@
 // Threads: the sound system's update and load threads call the slots and the
 // voice operations; the main thread activates and runs the route-change
 // procedure; the sink's render thread runs renderNotify and the voices'
-// render callbacks and takes only the render lock and voice locks. Flags
-// that cross threads are atomics.
+// render callbacks and takes only the render lock and voice locks, never
+// one inside the other. Elsewhere the order is the state lock, a voice's
+// lock, then the render lock. Flags that cross threads are atomics.
 #include <atomic>
 
 #include "engine/core/KxObject.h"

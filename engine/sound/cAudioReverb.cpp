@@ -8,7 +8,7 @@
 namespace {
 
 constexpr u32 kMaxDelayFrames = AUDIO_SAMPLE_RATE;  // one second
-constexpr u32 kLineSize = kMaxDelayFrames + 1;
+constexpr u32 kLineSize = kMaxDelayFrames + AUDIO_MAX_FRAMES;
 constexpr u32 kStereoSpread = 23;
 constexpr u32 kMaxComb = kMaxDelayFrames + kStereoSpread;
 // Comb lengths as fractions of the longest; spread so that their echoes
@@ -122,37 +122,59 @@ void cAudioReverb::render(cAudioGraph& graph, u32 frames) {
       }
     }
   }
+  // Each stage runs over the whole slice with its state in locals.
   const Shape& s = mShape;
-  for (u32 i = 0; i < frames; ++i) {
-    const f32 inL = mOut[0][i];
-    const f32 inR = mOut[1][i];
-    mpLine[mLineIndex] = 0.5f * (inL + inR);
-    auto past = [&](u32 delay) { return mpLine[mLineIndex >= delay ? mLineIndex - delay : mLineIndex + kLineSize - delay]; };
-    const f32 late = past(s.preDelay);
-    f32 wet[AUDIO_CHANNELS];
-    for (u32 c = 0; c < AUDIO_CHANNELS; ++c) {
-      f32 early = 0.0f;
-      for (u32 t = 0; t < s.taps; ++t) early += s.tapGain[t] * past(s.tapDelay[c][t]);
-      f32 sum = 0.0f;
-      for (Comb& comb : mComb[c]) {
-        const f32 y = comb.buffer[comb.index];
-        comb.store = flushTiny((1.0f - comb.damping) * y + comb.damping * comb.store);
-        comb.buffer[comb.index] = late + comb.feedback * comb.store;
-        if (++comb.index >= comb.length) comb.index = 0;
-        sum += y;
-      }
-      f32 x = kLateGain * sum;
-      for (AllPass& ap : mAllPass[c]) {
-        const f32 delayed = ap.buffer[ap.index];
-        const f32 w = flushTiny(x + kAllPassGain * delayed);
-        ap.buffer[ap.index] = w;
-        x = delayed - kAllPassGain * w;
-        if (++ap.index >= ap.length) ap.index = 0;
-      }
-      wet[c] = s.gain * (early + x);
+  const u32 base = mLineIndex;
+  auto lineAt = [](u32 p) { return p >= kLineSize ? p - kLineSize : p; };
+  for (u32 i = 0; i < frames; ++i) mpLine[lineAt(base + i)] = 0.5f * (mOut[0][i] + mOut[1][i]);
+  // Sample i, `delay` frames back; the line holds a slice more than the
+  // longest delay, so this slice's writes never cover what it reads.
+  auto past = [&](u32 i, u32 delay) {
+    const u32 p = lineAt(base + i);
+    return mpLine[p >= delay ? p - delay : p + kLineSize - delay];
+  };
+  f32 late[AUDIO_MAX_FRAMES];
+  for (u32 i = 0; i < frames; ++i) late[i] = past(i, s.preDelay);
+  for (u32 c = 0; c < AUDIO_CHANNELS; ++c) {
+    f32 early[AUDIO_MAX_FRAMES], x[AUDIO_MAX_FRAMES];
+    for (u32 i = 0; i < frames; ++i) early[i] = x[i] = 0.0f;
+    for (u32 t = 0; t < s.taps; ++t) {
+      const f32 g = s.tapGain[t];
+      const u32 d = s.tapDelay[c][t];
+      for (u32 i = 0; i < frames; ++i) early[i] += g * past(i, d);
     }
-    if (++mLineIndex >= kLineSize) mLineIndex = 0;
-    mOut[0][i] = s.dry * inL + s.wet * wet[0];
-    mOut[1][i] = s.dry * inR + s.wet * wet[1];
+    for (Comb& comb : mComb[c]) {
+      f32* buffer = comb.buffer;
+      const u32 length = comb.length;
+      const f32 feedback = comb.feedback, damping = comb.damping;
+      u32 index = comb.index;
+      f32 store = comb.store;
+      for (u32 i = 0; i < frames; ++i) {
+        const f32 y = buffer[index];
+        store = flushTiny((1.0f - damping) * y + damping * store);
+        buffer[index] = late[i] + feedback * store;
+        if (++index >= length) index = 0;
+        x[i] += y;
+      }
+      comb.index = index;
+      comb.store = store;
+    }
+    for (u32 i = 0; i < frames; ++i) x[i] *= kLateGain;
+    for (AllPass& ap : mAllPass[c]) {
+      f32* buffer = ap.buffer;
+      const u32 length = ap.length;
+      u32 index = ap.index;
+      for (u32 i = 0; i < frames; ++i) {
+        const f32 delayed = buffer[index];
+        const f32 w = flushTiny(x[i] + kAllPassGain * delayed);
+        buffer[index] = w;
+        x[i] = delayed - kAllPassGain * w;
+        if (++index >= length) index = 0;
+      }
+      ap.index = index;
+    }
+    f32* out = mOut[c];
+    for (u32 i = 0; i < frames; ++i) out[i] = s.dry * out[i] + s.wet * (s.gain * (early[i] + x[i]));
   }
+  mLineIndex = lineAt(base + frames);
 }

@@ -28,6 +28,7 @@ std::atomic<s32> sViewHeight{480};
 std::atomic<f32> sContentScale{1.0f};
 // The platform's half of the start-up has run.
 std::atomic<bool> sPlatformStarted{false};
+std::atomic<bool> sSecondaryAudioSilenced{false};
 std::atomic<AlertResultHook> sAlertResultHook{nullptr};
 // Loaded once and kept for the process.
 std::atomic<iOSLocalizedStringTable*> sLocalizedStrings{nullptr};
@@ -317,7 +318,8 @@ void setIdleTimerEnabled(bool on) {
   if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->setIdleTimerDisabled(!on);
 }
 
-bool shouldSilenceSecondaryAudio() { return false; }
+bool isSecondaryAudioSilenced() { return sSecondaryAudioSilenced.load(std::memory_order_acquire); }
+void setSecondaryAudioSilenced(bool silenced) { sSecondaryAudioSilenced.store(silenced, std::memory_order_release); }
 
 s32 getPreferredLanguage() {
   char code[16];

@@ -108,7 +108,9 @@ bool isIdleTimerEnabled();
 void setIdleTimerEnabled(bool on);
 
 // Whether other audio plays and the game's secondary audio should be quiet.
-bool shouldSilenceSecondaryAudio();
+// Nothing reports it here: false unless a test sets it.
+bool isSecondaryAudioSilenced();
+void setSecondaryAudioSilenced(bool silenced);
 
 // The user's first preferred language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG as
 // gettext reads them): 0 English, 1 Japanese, 2 French, 3 Italian, 4 German,

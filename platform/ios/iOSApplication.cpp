@@ -52,11 +52,12 @@ void installSignals() {
 
 void printUsage(FILE* out, const char* program) {
   std::fprintf(out,
-               "usage: %s [--frames N] [--capture DIR] [--headless | --window] [--help]\n"
+               "usage: %s [--frames N] [--capture DIR] [--headless | --window] [--audio=OUT] [--help]\n"
                "  --frames N     end the run after N display ticks\n"
                "  --capture DIR  capture every frame into DIR as numbered images\n"
                "  --headless     run without a window, even when a display exists\n"
                "  --window       open a window (the default when a display exists)\n"
+               "  --audio=OUT    sdl: the sound device (the default), wav:FILE: a WAV file, none: no sound\n"
                "  --help         print this and end\n",
                program);
 }
@@ -117,6 +118,15 @@ bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
     } else if ((std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--window") == 0) &&
                out->host == iOSWindow::HOST_AUTO) {
       out->host = argv[i][2] == 'h' ? iOSWindow::HOST_HEADLESS : iOSWindow::HOST_WINDOW;
+    } else if (std::strcmp(argv[i], "--audio=sdl") == 0) {
+      out->audio = cAudioSink::KIND_DEVICE;
+      out->audioPath = nullptr;
+    } else if (std::strcmp(argv[i], "--audio=none") == 0) {
+      out->audio = cAudioSink::KIND_NONE;
+      out->audioPath = nullptr;
+    } else if (std::strncmp(argv[i], "--audio=wav:", 12) == 0 && argv[i][12]) {
+      out->audio = cAudioSink::KIND_WAV;
+      out->audioPath = argv[i] + 12;
     } else {
       printUsage(stderr, argv[0]);
       return false;
@@ -180,6 +190,16 @@ int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
     }
     sCapture::setStartupFolder(options.captureFolder);
   }
+  if (options.audio == cAudioSink::KIND_WAV) {
+    // Said now, not by a run that is silently without sound.
+    FILE* probe = std::fopen(options.audioPath, "wb");
+    if (!probe) {
+      const int error = errno;
+      std::fprintf(stderr, "%s: cannot write sound to %s: %s\n", argv[0], options.audioPath, std::strerror(error));
+      return 1;
+    }
+    std::fclose(probe);
+  }
   iOSAppDelegate* delegate = iOSCreateDelegate(delegateClassName);
   if (!delegate) {
     std::fprintf(stderr, "%s: no application delegate named %s\n", argv[0],
@@ -187,6 +207,7 @@ int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
     return 1;
   }
   delegate->setWindowHost(options.host);
+  cAudioSink::setStartupChoice(options.audio, options.audioPath);
   sTerminate.store(false);
   if (argv[0] && argv[0][0]) spProgram = argv[0];
   reportMissingData(spProgram);

@@ -1,12 +1,14 @@
 #pragma once
 // The application loop of the platform shell on Linux: creates the named
 // delegate, launches it in a window (a desktop window when a display exists,
-// else headless; "--window" and "--headless" force one), runs the display
+// else headless; "--window" and "--headless" force one), sends the sound to
+// the device, a WAV file or nowhere ("--audio=sdl|wav:FILE|none"), runs the display
 // tick on the calling (main) thread at 60 Hz divided by the frame interval,
 // pumping the window's events before each tick, and ends on SIGINT, SIGTERM,
 // the window's closing, the option "--frames N" or the game thread's own
 // end. A second signal while it terminates ends the process at once.
 #include "engine/core/KxTypes.h"
+#include "engine/sound/cAudioSink.h"
 #include "platform/ios/iOSWindow.h"
 
 class iOSAppDelegate;
@@ -17,6 +19,9 @@ struct iOSApplicationOptions {
   const char* captureFolder = nullptr;  // "--capture DIR": capture every frame into DIR
   bool help = false;                     // "--help": print the usage and end
   iOSWindow::Host host = iOSWindow::HOST_AUTO;  // "--headless" or "--window"
+  // "--audio=sdl" (the sound device, or silence without one), "--audio=wav:FILE", "--audio=none"
+  cAudioSink::Kind audio = cAudioSink::KIND_DEVICE;
+  const char* audioPath = nullptr;
 };
 
 // Parses the program's options; false (with a message on standard error) on

@@ -362,7 +362,7 @@ TEST(NativeBridge, HostFacts) {
     ASSERT_NE(text, nullptr);
     EXPECT_GT(std::strlen(text), 0u);
   }
-  EXPECT_FALSE(native::shouldSilenceSecondaryAudio()) << "nothing else plays through the game";
+  EXPECT_FALSE(native::isSecondaryAudioSilenced()) << "nothing else plays through the game";
 }
 
 TEST(NativeBridge, StartUpHoldsThePasteboardAndShutDownLetsItGo) {

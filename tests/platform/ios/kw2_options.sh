@@ -18,7 +18,7 @@ status=$?
 grep -q -- "--capture DIR" "$dir/out" || fail "kw2 --help printed no usage on standard output"
 [ ! -s "$dir/err" ] || fail "kw2 --help wrote to standard error: $(cat "$dir/err")"
 
-for options in "--no-such-option" "--headless --window" "--frames"; do
+for options in "--no-such-option" "--headless --window" "--frames" "--audio=bogus" "--audio=wav:"; do
   # shellcheck disable=SC2086
   "$program" $options >"$dir/out" 2>"$dir/err"
   status=$?
@@ -34,3 +34,9 @@ for folder in "$dir/missing" "$dir/file"; do
   [ "$status" -ne 0 ] || fail "kw2 --capture $folder ended with status 0"
   grep -q "$folder" "$dir/err" || fail "kw2 --capture $folder said nothing about the folder on standard error"
 done
+
+# A WAV file that cannot be made is refused before anything starts.
+"$program" --audio=wav:"$dir/missing/out.wav" --frames 1 >"$dir/out" 2>"$dir/err"
+status=$?
+[ "$status" -ne 0 ] || fail "kw2 with an unwritable WAV file ended with status 0"
+grep -q "$dir/missing/out.wav" "$dir/err" || fail "kw2 said nothing about the WAV file on standard error"

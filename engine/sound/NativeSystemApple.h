@@ -1,0 +1,313 @@
+#pragma once
+// The sound system's output back end. It keeps the phone back end's class
+// name, interface slots and values; inside, the audio session is a record of
+// our own, the graph is cAudioGraph, and the output is a cAudioSink (the
+// sound device, a WAV file, nothing, or a test's manual pump).
+//
+// Threads: the sound system's update and load threads call the slots and the
+// voice operations; the main thread activates and runs the route-change
+// procedure; the sink's render thread runs renderNotify and the voices'
+// render callbacks and takes only the render lock and voice locks, never
+// one inside the other. Elsewhere the order is the state lock, a voice's
+// lock, then the render lock. Flags that cross threads are atomics.
+#include <atomic>
+
+#include "engine/core/KxObject.h"
+#include "engine/core/NativeThread.h"
+#include "engine/sound/cAudioGraph.h"
+#include "engine/sound/cAudioSink.h"
+#include "engine/sound/sSound.h"
+#include "platform/ios/iOSAppDelegate.h"
+
+class KxThread;
+
+class sSound::NativeSystemApple {
+ public:
+  static constexpr u32 VOICE_ALLOCATED = 28;
+  static constexpr u32 UNIT_COUNT = 30;
+  static constexpr u32 MIXERS = 8;
+  static constexpr s32 UNIT_MASTER = 8;
+  static constexpr s32 UNIT_EQ = 9;           // 9-12
+  static constexpr s32 UNIT_CONVERTER_IN = 13;   // 13-16
+  static constexpr s32 UNIT_CONVERTER_OUT = 17;  // 17-20
+  static constexpr s32 UNIT_REVERB = 21;      // 21-23
+  static constexpr s32 UNIT_SPARE = 24;       // 24-29, never connected
+  static constexpr f32 SILENCED_GAIN = 0.00001f;
+
+  // The sound system's option bytes: 0 per-voice buses, 1 effect chains,
+  // 2 solo. The game passes 0, 1, 0.
+  struct Options {
+    u8 perVoiceBuses = 0;
+    u8 effectChains = 1;
+    u8 solo = 0;
+  };
+
+  // What the back end calls of the sound system.
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+    virtual void processRequests() {}  // request processing, while the graph is ready
+    virtual void update() {}           // the update thread's cycle, once the graph was created
+    virtual void loadStream(u32 slot) { (void)slot; }  // one stream slot's loader, 0-3
+    // The master volume of a category 0-5 times the total master volume.
+    virtual f32 getCategoryVolume(u32 category) {
+      (void)category;
+      return 1.0f;
+    }
+  };
+
+  // An equaliser setting: 0-2 for the effect chains, 3 for the master.
+  class EQ : public KxObject {
+    KX_DECLARE_DTI(EQ)
+   public:
+    void registerProperties(KxPropertyList* list) override;
+    bool mEnable = false;
+    u32 mType = 1;  // only type 1 (peaking) is applied
+    u32 mFreq = 2000;
+    f32 mGain = 0.0f;
+    f32 mQ = 0.7f;
+  };
+
+  // Kind 0: an effect slot's reverb; kind 1: an equaliser setting.
+  struct EffectParam {
+    u32 kind = 0;
+    u32 index = 0;
+    union {
+      struct {
+        u8 enable;
+        u32 type;
+        u32 freq;
+        f32 gain;
+        f32 q;
+      } eq;
+      struct {
+        u32 spare;
+        f32 outputLevel;
+        f32 reverb[7];  // dry/wet, gain, min delay, max delay, decay 0 Hz, decay Nyquist, reflections
+      } fx;
+    };
+    EffectParam() : fx{0, 0.0f, {}} {}
+  };
+
+  // The callback object an effect tells of its changes; ours does nothing.
+  class EffectOwner {
+   public:
+    virtual ~EffectOwner() = default;
+    virtual void effectChanged() {}
+  };
+
+  class Effect : public KxObject {
+    KX_DECLARE_DTI(Effect)
+   public:
+    explicit Effect(u32 type = 0);
+    ~Effect() override;
+    void registerProperties(KxPropertyList* list) override;  // slot 4
+    virtual void stop();          // slot 6: types 1 and 2 tell the owner and disable
+    virtual void releaseOwner();  // slot 7
+    virtual bool getEnable() const { return mEnable; }
+    virtual void setEnable(bool on);
+    virtual f32 getOutputLevel() const { return mOutputLevel; }
+    virtual void setOutputLevel(f32 level) { mOutputLevel = level; }
+    virtual void apply() { mChanged = false; }
+
+    u32 mLock = 0;  // 0: the sound system may change it
+    u32 mType;
+    bool mChanged = false;
+    bool mEnable = false;
+    f32 mOutputLevel = 0.0f;
+    EffectParam mParam;
+    EffectOwner* mpOwner = nullptr;
+  };
+
+  class ReverbEffect : public Effect {
+    KX_DECLARE_DTI(ReverbEffect)
+   public:
+    ReverbEffect();
+    void apply() override;
+  };
+
+  // A voice's filter as its handle keeps it.
+  struct Filter {
+    bool on = false;
+    u32 type = 1;
+    u32 freq = 2000;
+    f32 gain = 0.0f;
+    f32 q = 0.7f;
+    bool pending = false;
+  };
+
+  // The part of a native voice that the graph drives. Until decoding is
+  // here, a voice renders what its source callback gives.
+  class Voice {
+   public:
+    enum : s32 { STATE_IDLE, STATE_PLAYING, STATE_STOPPING, STATE_DISCONNECTED };
+    Voice();
+    ~Voice();
+    Voice(const Voice&) = delete;
+    Voice& operator=(const Voice&) = delete;
+    void reset();
+
+    NativeMutex mLock;
+    std::atomic<s32> mState{STATE_IDLE};
+    std::atomic<bool> mConnected{false};
+    std::atomic<bool> mFree{true};
+    std::atomic<s32> mPendingBus{-1};
+    s32 mIndex = 0;
+    s32 mBus = -1;
+    s32 mMixer = -1;
+    u32 mChannels = 2;
+    f64 mSampleRate = AUDIO_SAMPLE_RATE;
+    u32 mCategory = 0;
+    f32 mGain = 1.0f;
+    f32 mAzimuth = 0.0f;
+    f32 mRate = 1.0f;
+    cAudioInputProc mpSource = nullptr;  // under mLock
+    void* mpSourceUser = nullptr;
+  };
+
+  // The route-change operations handed to the application delegate.
+  class Procedure : public iOSSoundProcedure {
+   public:
+    explicit Procedure(NativeSystemApple* owner) : mpOwner(owner) {}
+    void audioRouteChanged() override;          // 1: refresh the silence hint and apply it
+    void didEnterBackground() override {}       // 2
+    void headphonesChanged(bool on) override;   // 3: the headphones flag
+    void screenshotTaken(bool on) override;     // 4: the graph restart flag
+
+   private:
+    NativeSystemApple* mpOwner;
+  };
+
+  // The graph state the sound system keeps.
+  struct Graph {
+    Graph();
+    ~Graph();
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+    u32 voiceCount = 16;
+    u32 busesPerMixer = 32;
+    NativeMutex lock;
+    cAudioGraph* graph = nullptr;
+    std::atomic<u32> interactionCount{0};
+    std::atomic<bool> ready{false};
+    std::atomic<s32> updateState{0};  // 0 idle, 1 change pending, 2 taken by the graph
+    NativeMutex renderLock;
+    std::atomic<bool> silenceHint{false};
+    std::atomic<bool> outputCleared{true};
+    std::atomic<bool> headphones{false};
+    std::atomic<bool> graphRestart{false};
+    std::atomic<bool> sessionActive{false};
+    bool solo = false;
+    bool sessionInitialised = false;
+    std::atomic<bool> graphCreated{false};
+    std::atomic<bool> graphRunning{false};
+    s32 outputUnit = -1;
+    s32 nodes[UNIT_COUNT];
+    f32 reverbCache[3][7];
+    Voice voices[VOICE_ALLOCATED];
+    // The session record: category 1 solo ambient, 0 ambient; the sink's
+    // rate; the preferred buffer in seconds.
+    u32 category = 0;
+    f64 sampleRate = AUDIO_SAMPLE_RATE;
+    f32 preferredBufferDuration = 0.0f;
+    cAudioSink* sink = nullptr;
+    std::atomic<bool> interrupted{false};
+    u32 reopenCountdown = 0;
+  };
+
+  // `seVoices`: the sound system's sound-effect voice count (12, or 24 with
+  // per-voice buses).
+  NativeSystemApple(Graph* graph, Owner* owner, u32 seVoices, const Options& options);
+  virtual ~NativeSystemApple();  // slots 0, 1
+  NativeSystemApple(const NativeSystemApple&) = delete;
+  NativeSystemApple& operator=(const NativeSystemApple&) = delete;
+
+  virtual void resetHook() {}                          // 2
+  virtual void setUpdateThreadPriority(KxThread* t);   // 3
+  virtual void setLoadThreadPriority(KxThread* t);     // 4
+  virtual void frameHook() {}                          // 5
+  virtual void updateThreadStep();                     // 6
+  virtual void loadThreadStep();                       // 7
+  virtual void processStep();                          // 8
+  virtual void hook9() {}                              // 9
+  virtual s32 query10() { return 0; }                  // 10
+  virtual bool startGraph();                           // 11
+  virtual void stopGraph();                            // 12
+  virtual void hook13() {}                             // 13
+  virtual void hook14() {}                             // 14
+  virtual s32 query15() { return 300; }                // 15
+  virtual void createEffect(u32 slot, u32 kind);       // 16
+  virtual bool setEffectParam(const EffectParam& p);   // 17
+  virtual bool getEffectParam(EffectParam* p);         // 18
+  virtual s32 query19() { return -1; }                 // 19
+  virtual s32 query20() { return 64; }                 // 20
+  virtual f32 getCategoryVolume(u32 category);         // 21
+  virtual void setEqEnable(u32 index, bool on);        // 22
+  virtual bool isInterrupted() { return false; }       // 23
+
+  // The application procedure's activation.
+  void refreshSilenceHint();
+  void applySilenceHint();
+  bool activate();
+  void deactivate();
+  bool isGraphRunning() const { return mpGraph->graphRunning.load(std::memory_order_acquire); }
+  bool isGraphReady() const { return mpGraph->ready.load(std::memory_order_acquire); }
+  bool isHeadphones() const { return mpGraph->headphones.load(std::memory_order_acquire); }
+  // The platform's interruption: its beginning deactivates, its end activates.
+  void interruption(bool begins);
+
+  // Unit settings; out-of-range units and values are ignored.
+  void setEq(u32 unit, f32 freq, f32 q, f32 gain);
+  void setReverb(u32 unit, const f32 values[7]);
+  // Sends effect slot `chain`'s reverb values to reverb unit `chain`.
+  void refreshReverb(s32 chain);
+  // The chain's equaliser setting replaces a voice's filter (and the master
+  // unit follows setting 3); then the filter sets the chain's unit.
+  void applyEqSetting(s32 chain, Filter* filter);
+  void sendFilter(s32 chain, Filter* filter);
+
+  // Voices and buses.
+  Voice* allocVoice(u32 channels);
+  void releaseVoice(Voice* voice);
+  bool connectVoice(Voice* voice, s32 chain);
+  s32 mixerOfVoice(s32 chain) const;
+  void setVoiceGain(Voice* voice, f32 gain);
+  void setVoiceAzimuth(Voice* voice, f32 degrees);
+  void setVoiceRate(Voice* voice, f32 rate);
+  // Under the voice's lock: what the voice plays until decoding is here.
+  void setVoiceSource(Voice* voice, cAudioInputProc source, void* user);
+
+  // The graph's render notification and the sink's render callback.
+  static void renderNotify(void* self, u32 flags, u32 frames, f32* const* buffers, u32 channels);
+  static void renderOutput(void* self, u32 frames, f32* left, f32* right);
+  static void renderVoice(void* voice, u32 frames, f32* const* buffers, u32 channels);
+
+  Graph* getGraph() const { return mpGraph; }
+  cAudioSink* getSink() const { return mpGraph->sink; }
+  s32 getNode(s32 unit) const { return unit >= 0 && u32(unit) < UNIT_COUNT ? mpGraph->nodes[unit] : -1; }
+  cAudioNode* getUnit(s32 unit) const;
+  EQ& getEqSetting(u32 index) { return mEq[index & 3]; }
+  Effect* getEffect(u32 slot) const { return slot < 3 ? mpEffect[slot] : nullptr; }
+  const Options& getOptions() const { return mOptions; }
+  u32 getUpdateInterval() const { return mUpdateInterval; }
+  Procedure* getProcedure() { return &mProcedure; }
+
+ private:
+  bool buildGraph();
+  bool setSessionActive(bool allowFallback);
+  bool addUnit(s32 unit, cAudioNode* node);
+  bool connectUnits(s32 from, s32 to, u32 element);
+  void setFlat(u32 unit) { setEq(unit, 2000.0f, 0.1f, 0.0f); }
+  void disposeGraph();
+
+  Graph* mpGraph;
+  Owner* mpOwner;
+  Owner mNoOwner;
+  u32 mUpdateInterval = 5;
+  EQ mEq[4];
+  Options mOptions;
+  u32 mSeVoices;
+  Effect* mpEffect[3] = {};
+  Procedure mProcedure;
+};

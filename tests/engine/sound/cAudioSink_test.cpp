@@ -1,0 +1,210 @@
+#include "engine/sound/cAudioSink.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ios/NativeAudioDevice.h"
+#include "tests/engine/sound/BackEndFixture.h"
+
+namespace {
+
+f32 tone(u64 n, f64 freq, f32 level) { return level * f32(std::sin(2 * 3.14159265358979 * freq * f64(n) / 44100.0)); }
+
+// One voice on each chain, with the reverb of chain 0 on and the others
+// dry, as a scene with a few sounds would have them.
+struct Scene {
+  TestSignal dry{[](u64 n, u32) { return tone(n, 220, 0.3f); }};
+  TestSignal wet{[](u64 n, u32 c) { return n % 4410 == 0 ? (c ? 0.5f : 0.8f) : 0.0f; }};
+  TestSignal mono{[](u64 n, u32) { return tone(n, 660, 0.2f); }};
+  TestSignal high{[](u64 n, u32 c) { return tone(n, c ? 1500 : 1200, 0.1f); }};
+
+  void connect(BackEnd& b) {
+    const f32 hall[7] = {60, -2, 0.01f, 0.06f, 1.2f, 0.6f, 50};
+    b.setChainReverb(0, hall);
+    b.dryChain(1);
+    b.dryChain(2);
+    ASSERT_NE(b.addVoice(2, -1, &dry), nullptr);
+    ASSERT_NE(b.addVoice(2, 0, &wet), nullptr);
+    NSA::Voice* m = b.addVoice(1, 1, &mono);
+    ASSERT_NE(m, nullptr);
+    b.back->setVoiceAzimuth(m, -20.0f);
+    b.back->setVoiceRate(m, 1.25f);
+    ASSERT_NE(b.addVoice(2, 2, &high), nullptr);
+  }
+};
+
+struct WavFile {
+  bool ok = false;
+  u16 format = 0, channels = 0, bits = 0;
+  u32 rate = 0, riffSize = 0, dataSize = 0;
+  std::vector<f32> samples;
+};
+
+u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
+u16 le16(const u8* p) { return u16(p[0] | p[1] << 8); }
+
+WavFile readWav(const std::string& path) {
+  WavFile w;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return w;
+  std::vector<u8> bytes;
+  u8 block[65536];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
+  std::fclose(f);
+  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) || std::memcmp(bytes.data() + 8, "WAVEfmt ", 8) ||
+      std::memcmp(bytes.data() + 36, "data", 4))
+    return w;
+  w.riffSize = le32(&bytes[4]);
+  w.format = le16(&bytes[20]);
+  w.channels = le16(&bytes[22]);
+  w.rate = le32(&bytes[24]);
+  w.bits = le16(&bytes[34]);
+  w.dataSize = le32(&bytes[40]);
+  if (w.dataSize != bytes.size() - 44) return w;
+  w.samples.resize(w.dataSize / 4);
+  std::memcpy(w.samples.data(), bytes.data() + 44, w.dataSize);
+  w.ok = true;
+  return w;
+}
+
+std::string tempPath(const char* name) {
+  char dir[] = "/tmp/kx-sound-XXXXXX";
+  const char* made = mkdtemp(dir);
+  return std::string(made ? made : "/tmp") + "/" + name;
+}
+
+}  // namespace
+
+TEST(cAudioSink, TheWavThreadWritesWhatTheManualPumpRenders) {
+  const std::string path = tempPath("one-second.wav");
+  u64 silentFrames = 0;
+  {
+    BackEnd b({0, 1, 0}, cAudioSink::KIND_WAV, path.c_str());
+    ASSERT_TRUE(b.started);
+    auto* sink = static_cast<cAudioThreadSink*>(b.back->getSink());
+    ASSERT_EQ(sink->getKind(), cAudioSink::KIND_WAV);
+    // The thread has been rendering silence since the start; stopped, the
+    // scene goes in, and the second's rendering starts from a known frame.
+    b.back->deactivate();
+    silentFrames = sink->getRenderedFrames();
+    Scene scene;
+    scene.connect(b);
+    ASSERT_TRUE(b.back->activate());
+    EXPECT_GE(sink->waitForFrames(silentFrames + 44100), silentFrames + 44100);
+    b.back->stopGraph();
+  }
+  const WavFile wav = readWav(path);
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.format, 3);
+  EXPECT_EQ(wav.channels, 2);
+  EXPECT_EQ(wav.rate, 44100u);
+  EXPECT_EQ(wav.bits, 32);
+  EXPECT_EQ(wav.riffSize, wav.dataSize + 36);
+  const size_t frames = wav.samples.size() / 2;
+  ASSERT_GE(frames, silentFrames + 44100);
+  ASSERT_EQ(frames % 512, 0u);
+
+  BackEnd manual;
+  Scene scene;
+  scene.connect(manual);
+  manual.render(u32(frames - silentFrames));
+  f64 energy = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const f32 l = wav.samples[2 * i], r = wav.samples[2 * i + 1];
+    if (i < silentFrames) {
+      ASSERT_EQ(l, 0.0f);
+      ASSERT_EQ(r, 0.0f);
+      continue;
+    }
+    ASSERT_EQ(l, manual.left[i - silentFrames]) << "frame " << i;
+    ASSERT_EQ(r, manual.right[i - silentFrames]) << "frame " << i;
+    energy += f64(l) * l;
+  }
+  EXPECT_GT(energy, 100.0);
+  std::remove(path.c_str());
+}
+
+TEST(cAudioSink, AHeadlessRunWithoutOutputStillTakesGraphChanges) {
+  BackEnd b({0, 1, 0}, cAudioSink::KIND_NONE);
+  ASSERT_TRUE(b.started);
+  auto* sink = static_cast<cAudioThreadSink*>(b.back->getSink());
+  ASSERT_EQ(sink->getKind(), cAudioSink::KIND_NONE);
+  // Voices come and go from this thread while the render thread runs.
+  for (int round = 0; round < 3; ++round) {
+    TestSignal s{[](u64, u32) { return 0.5f; }};
+    NSA::Voice* v = b.addVoice(round % 2 ? 1 : 2, round - 1, &s);
+    ASSERT_NE(v, nullptr);
+    u64 until = sink->getRenderedFrames();
+    while (v->mState.load() != NSA::Voice::STATE_PLAYING) {
+      until += 512;
+      ASSERT_GE(sink->waitForFrames(until), until);
+      ASSERT_LT(until, 44100u * 10) << "the graph never took the connection";
+    }
+    EXPECT_TRUE(b.back->isGraphReady());
+    b.back->releaseVoice(v);
+    while (v->mState.load() != NSA::Voice::STATE_IDLE) {
+      until += 512;
+      ASSERT_GE(sink->waitForFrames(until), until);
+      ASSERT_LT(until, 44100u * 20) << "the graph never took the release";
+    }
+  }
+  b.back->stopGraph();
+}
+
+TEST(cAudioSink, AWavFileThatCannotBeMadeOpensNothing) {
+  cAudioThreadSink sink("/nonexistent-folder/x.wav");
+  EXPECT_FALSE(sink.open([](void*, u32, f32*, f32*) {}, nullptr));
+  EXPECT_FALSE(sink.start());
+}
+
+TEST(cAudioSink, ADeviceChoiceWithoutADeviceRendersOnAThreadOfItsOwn) {
+  cAudioSink::setStartupChoice(cAudioSink::KIND_DEVICE);
+  cAudioSink* probe = cAudioSink::create(cAudioSink::KIND_DEVICE, nullptr);
+  ASSERT_NE(probe, nullptr);
+  const bool device = probe->open([](void*, u32 frames, f32* l, f32* r) {
+    std::memset(l, 0, frames * 4);
+    std::memset(r, 0, frames * 4);
+  }, nullptr);
+  probe->close();
+  delete probe;
+  if (device) {
+    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+    GTEST_SKIP() << "a sound device opens here";
+  }
+  cAudioSink* sink = cAudioSink::openStartupSink([](void*, u32, f32*, f32*) {}, nullptr);
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+  ASSERT_NE(sink, nullptr);
+  EXPECT_EQ(sink->getKind(), cAudioSink::KIND_NONE);
+  sink->close();
+  delete sink;
+}
+
+TEST(cAudioSink, TheSoundDevicePlaysTheGraph) {
+  NativeAudioDevice probe;
+  if (!probe.open([](void*, u32, f32*, f32*) {}, nullptr)) GTEST_SKIP() << "no sound device here";
+  probe.close();
+  BackEnd b({0, 1, 0}, cAudioSink::KIND_DEVICE);
+  ASSERT_TRUE(b.started);
+  ASSERT_EQ(b.back->getSink()->getKind(), cAudioSink::KIND_DEVICE);
+  TestSignal s{[](u64 n, u32) { return tone(n, 440, 0.05f); }};
+  NSA::Voice* v = b.addVoice(2, -1, &s);
+  ASSERT_NE(v, nullptr);
+  for (int i = 0; i < 2000 && v->mState.load() != NSA::Voice::STATE_PLAYING; ++i) usleep(1000);
+  EXPECT_EQ(v->mState.load(), NSA::Voice::STATE_PLAYING);
+  EXPECT_FALSE(b.back->getSink()->isLost());
+  b.back->stopGraph();
+}
+
+TEST(cAudioSink, TheStartupChoiceKeepsItsPath) {
+  cAudioSink::setStartupChoice(cAudioSink::KIND_WAV, "/tmp/a.wav");
+  EXPECT_EQ(cAudioSink::getStartupKind(), cAudioSink::KIND_WAV);
+  EXPECT_STREQ(cAudioSink::getStartupPath(), "/tmp/a.wav");
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+  EXPECT_STREQ(cAudioSink::getStartupPath(), "");
+}

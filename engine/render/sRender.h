@@ -89,9 +89,6 @@ class sRender : public cSystem {
   // over the current viewport, mirrored vertically with `flip`; nothing when
   // the layer has no frame buffer.
   void copyToWorkBuffer(cDraw* draw, bool flip);
-  // The names the post filters know the two by.
-  nDraw::FrameBuffer* getWorkFrameBuffer() const { return getWorkBuffer(); }
-  void copyLayerToWorkBuffer(cDraw* draw, bool flip) { copyToWorkBuffer(draw, flip); }
   nDraw::Texture* getSystemCopyTexture() const { return mpSystemCopyTexture; }
   cDraw& getMainDraw() { return mDraw; }
   cDrawExecutor& getExecutor() { return mExecutor; }

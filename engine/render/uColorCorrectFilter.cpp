@@ -261,7 +261,7 @@ void uColorCorrectFilter::draw(cDraw* draw) {
   draw->setLayer(9);
   draw->setPriority(getPriority());
   copySceneBuffer(draw, false);
-  nDraw::FrameBuffer* work = render ? render->getWorkFrameBuffer() : nullptr;
+  nDraw::FrameBuffer* work = render ? render->getWorkBuffer() : nullptr;
   if (nDraw::FrameBuffer* target = draw->getScene()->getFrameBuffer(9); target && work && work->getColorTexture()) {
     draw->setFrameBuffer(target);
     setShaderParam(draw);

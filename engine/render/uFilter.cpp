@@ -73,7 +73,7 @@ void uFilter::drawScreen(cDraw* draw, nDraw::Texture* texture) {
 }
 
 void uFilter::copySceneBuffer(cDraw* draw, bool flip) {
-  if (sRender* render = sRender::get()) render->copyLayerToWorkBuffer(draw, flip);
+  if (sRender* render = sRender::get()) render->copyToWorkBuffer(draw, flip);
 }
 
 void uProjectionFilter::registerProperties(KxPropertyList* list) {

@@ -323,7 +323,7 @@ TEST_F(FrameRoadTest, TheWorkBufferCopyTakesTheViewportsOwnPixels) {
     quad->mWorkViewport = part;
     quad->mFlip = flip;
     runFrames(3);
-    const std::vector<u8> px = readFrameBuffer(render->getWorkFrameBuffer(), w, h);
+    const std::vector<u8> px = readFrameBuffer(render->getWorkBuffer(), w, h);
     ASSERT_FALSE(px.empty());
     int bad = 0, checked = 0;
     // GL rows of the part: from h - bottom up to h - top.

@@ -172,7 +172,7 @@ TEST_F(ColorCorrectDrawTest, ItsOwnPassIsRecordedOnlyWhileFiltersAreNotCombined)
   draw.setViewMask(1);
   draw.setScene(render->getPrimaryScene());
   draw.setViewport(KxRect(0, 0, render->getPrimaryScene()->getWidth(), render->getPrimaryScene()->getHeight()));
-  ASSERT_NE(render->getWorkFrameBuffer(), nullptr);
+  ASSERT_NE(render->getWorkBuffer(), nullptr);
   ASSERT_NE(render->getPrimaryScene()->getFrameBuffer(9), nullptr);
   before = draw.getTagNum();
   filter->draw(&draw);

@@ -808,6 +808,19 @@ const FontInfo* rGUI::getFont(u32 id) const { return findFile(H::TABLE_FONT, id)
 const MessageInfo* rGUI::getMessageFile(u32 id) const { return findFile(H::TABLE_MESSAGE, id); }
 const LayoutRefInfo* rGUI::getLayoutRef(u32 id) const { return findFile(H::TABLE_LAYOUT_REF, id); }
 
+u32 rGUI::getExtraBytes(const void* at) const {
+  const auto* pool = static_cast<const u8*>(getTable(H::POOL_EXTRA));
+  const auto* p = static_cast<const u8*>(at);
+  if (!pool || !p || p < pool || p >= mpBlock + mSize) return 0;
+  // The pool ends where the next table starts, or with the block.
+  const u8* end = mpBlock + mSize;
+  for (u32 t = 0; t < H::TABLE_NUM; ++t) {
+    const auto* start = static_cast<const u8*>(getTable(t));
+    if (start && start > pool && start < end) end = start;
+  }
+  return p < end ? u32(end - p) : 0;
+}
+
 rTexture* rGUI::replaceTexture(u32 id, rTexture* texture) {
   TextureInfo* t = getTexture(id);
   if (!t) return nullptr;

@@ -286,6 +286,10 @@ class rGUI : public cResource {
   rTexture* replaceTexture(u32 id, rTexture* texture);
   rTexture* replaceDrawTexture(u32 id, nDraw::Texture* texture);
   nDraw::VertexBuffer* getVertexBuffer() const { return mpVertexBuffer; }
+  u32 getVertexDataSize() const { return mpBlock ? getHeader()->mVertexDataSize : 0; }
+  // The bytes of the extra pool from `at` to its end (0 outside the pool):
+  // what a class's reader of its record's extra data may read.
+  u32 getExtraBytes(const void* at) const;
 
   bool isUseAlphaMask() const { return mAttr & ATTR_USE_ALPHA_MASK; }
   void setUseAlphaMask(bool on) { setAttrBit(ATTR_USE_ALPHA_MASK, on); }

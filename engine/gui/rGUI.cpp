@@ -812,12 +812,14 @@ u32 rGUI::getExtraBytes(const void* at) const {
   const auto* pool = static_cast<const u8*>(getTable(H::POOL_EXTRA));
   const auto* p = static_cast<const u8*>(at);
   if (!pool || !p || p < pool || p >= mpBlock + mSize) return 0;
-  // The pool ends where the next table starts, or with the block.
+  // The pool ends where the next table or the vertex data starts, or with the block.
   const u8* end = mpBlock + mSize;
   for (u32 t = 0; t < H::TABLE_NUM; ++t) {
     const auto* start = static_cast<const u8*>(getTable(t));
     if (start && start > pool && start < end) end = start;
   }
+  const auto* vertices = static_cast<const u8*>(getHeader()->mpVertexData);
+  if (vertices && vertices > pool && vertices < end) end = vertices;
   return p < end ? u32(end - p) : 0;
 }
 

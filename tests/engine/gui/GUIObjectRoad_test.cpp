@@ -189,6 +189,11 @@ KxGuiBuilder screenLayout() {
       .init("Texture", V::i(0))
       .init("SamplerState", V::i(1))
       .extraData(set);
+  // A mask whose texture has nothing to draw: its shape writes no stencil,
+  // so its child shows nowhere, and the mask still ends.
+  b.textureWithoutFile(2, "blank");
+  place(a.object(20, "blank", "cGUIObjTexture", 0), 200, 90, 40, 40).init("Texture", V::i(2)).init("Mask", V::i(1));
+  place(a.object(21, "unmasked", "cGUIObjPolygon", 10), 0, 0, 40, 40).init("VertexColor", colour(255, 0, 255));
   auto& fading = place(a.object(19, "fading", "cGUIObjPolygon", 0), 10, 180, 40, 15);
   fading.track(0, "VertexColor", nGUI::VALUE_VECTOR)
       .key(0, nGUI::KEY_LINEAR, colour(255, 0, 0))
@@ -370,6 +375,7 @@ TEST_F(GUIObjectRoadTest, EveryObjectKindDrawsWhereItsLayoutPutsIt) {
       {"texture set rectangle 1", 114, 144, kRed, 12},
       {"texture set rectangle 1, right-bottom", 126, 156, kWhite, 12},
       {"between the rectangles", 105, 150, kBack, 3},
+      {"the child of a mask that drew nothing", 220, 110, kBack, 3},
       {"the colour track at frame 0", 30, 187, kRed, 3},
   };
   for (const Probe& p : probes) EXPECT_TRUE(near(p.x, p.y, p.want, p.tolerance)) << p.what;

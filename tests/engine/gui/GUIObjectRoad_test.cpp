@@ -198,6 +198,13 @@ KxGuiBuilder screenLayout() {
   fading.track(0, "VertexColor", nGUI::VALUE_VECTOR)
       .key(0, nGUI::KEY_LINEAR, colour(255, 0, 0))
       .key(10, nGUI::KEY_LINEAR, colour(0, 0, 255));
+  // Colour adjusters: a scale for their subtree, or none with a colour control other than 0.
+  a.object(22, "adjust", "cGUIObjColorAdjust", 0).init("ColorScale", V::v4(0.5f, 0.25f, 1, 1));
+  place(a.object(23, "adjusted", "cGUIObjPolygon", 13), 250, 10, 20, 20);
+  a.object(24, "unadjusted", "cGUIObjColorAdjust", 0)
+      .init("ColorScale", V::v4(0.5f, 0.25f, 1, 1))
+      .init("ColorControl", V::i(1));
+  place(a.object(25, "kept", "cGUIObjPolygon", 15), 280, 10, 20, 20);
   auto& inner = b.animation(2, "inner");
   inner.sequence(3, "still", 1);
   inner.object(1, "root", "cGUIObjRoot");
@@ -376,6 +383,8 @@ TEST_F(GUIObjectRoadTest, EveryObjectKindDrawsWhereItsLayoutPutsIt) {
       {"texture set rectangle 1, right-bottom", 126, 156, kWhite, 12},
       {"between the rectangles", 105, 150, kBack, 3},
       {"the child of a mask that drew nothing", 220, 110, kBack, 3},
+      {"a colour adjuster's subtree", 260, 20, KxColor(128, 64, 255, 255), 3},
+      {"colour control 1: unchanged", 290, 20, kWhite, 3},
       {"the colour track at frame 0", 30, 187, kRed, 3},
   };
   for (const Probe& p : probes) EXPECT_TRUE(near(p.x, p.y, p.want, p.tolerance)) << p.what;

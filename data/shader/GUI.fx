@@ -5,7 +5,8 @@
 // 2D programs take fGUIViewProjL's first column as the pixel mapping: clip
 // x = x * m00 + m20 and clip y = y * m10 + m30 (x scale, y scale, x offset,
 // y offset), over positions from fGUIMatrix. 3D programs take it as the
-// view-projection matrix.
+// view-projection matrix. Texture coordinates come in texels and are scaled
+// by the bound texture's inverse size.
 
 cbuffer CBGUIColor {
   float4 fGUIColorScale = float4(1, 1, 1, 1);
@@ -59,7 +60,7 @@ VSGUIOut VSGUI2D(float3 position : Position, float4 color : Color, float2 uv : T
   float y = mul(float4(0, p.y, 0, 1), fGUIViewProjL).x;
   o.pos = float4(x, y, fGUIScreenInfo.z * 2 - 1, 1);
   o.color = guiVertexColor(color);
-  o.uv = uv;
+  o.uv = uv * fGUIInvTextureSize;
   return o;
 }
 
@@ -67,7 +68,7 @@ VSGUIOut VSGUI3D(float3 position : Position, float4 color : Color, float2 uv : T
   VSGUIOut o;
   o.pos = mul(mul(float4(position, 1), fGUIMatrix), fGUIViewProjL);
   o.color = guiVertexColor(color);
-  o.uv = uv;
+  o.uv = uv * fGUIInvTextureSize;
   return o;
 }
 

@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "engine/framework/sMain.h"
+#include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/render/rTexture.h"
 #include "engine/render/sScene.h"
 #include "engine/render/sShader.h"
 
@@ -237,6 +239,19 @@ void Draw::setTexture(nDraw::Texture* texture, u32 channel) {
   mpDraw->setTexture(KX_GUI_OBJECT(18, "tGUIBaseMap"), texture);
   mpFontTexture = texture;
   mFontChannel = channel;
+  mpTextureEntry = nullptr;
+}
+
+void Draw::setTextureEntry(const TextureInfo* entry) {
+  if (!mpDraw || entry == mpTextureEntry) return;
+  const f32 inverse[4] = {entry ? entry->mInvWidth : 0.0f, entry ? entry->mInvHeight : 0.0f, 0, 0};
+  sScene::writeConstants(mpDraw, KX_GUI_OBJECT(15, "CBGUICoord"), {{KX_GUI_MEMBER(16, "fGUIInvTextureSize"), inverse, 1}},
+                         true);
+  nDraw::Texture* texture = nullptr;
+  if (entry) texture = entry->mpTexture ? entry->mpTexture->getTexture() : entry->mpDrawTexture;
+  mpDraw->setTexture(KX_GUI_OBJECT(18, "tGUIBaseMap"), texture);
+  mpTextureEntry = entry;
+  mpFontTexture = nullptr;
 }
 
 // ------------------------------------------------------------------ colour stack

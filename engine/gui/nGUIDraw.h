@@ -6,8 +6,6 @@
 // 16-level stack of stencil masks.
 // A push past either stack's depth is ignored and counted, so that its pop
 // only uncounts and the levels below unwind in step.
-// Not yet: texture entries of a GUI layout (the layout resource does not
-// exist yet); font pages bind through setTexture.
 #include "engine/core/KxMath.h"
 #include "engine/core/KxObject.h"
 
@@ -18,6 +16,8 @@ class Texture;
 }  // namespace nDraw
 
 namespace nGUI {
+
+struct TextureInfo;
 
 class Draw : public KxObject {
   KX_DECLARE_DTI(Draw)
@@ -39,10 +39,15 @@ class Draw : public KxObject {
   void setMatrix(const KxMatrix& matrix);
   void setStaticColor(const KxColor& colour, bool use);
   void setTexture(nDraw::Texture* texture, u32 channel);
+  // A layout's texture entry: its texture resource's texture, or the entry's own.
+  void setTextureEntry(const TextureInfo* entry);
   void setSamplerState(u32 state);
   void pushColor(const f32 scale[4], const f32 ambient[4]);
   void popColor();
   void setScissor(const KxRect& rect);
+  // Flag bit 3: whether a scissor is in force (the scissor masks nest by it).
+  bool isScissorEnable() const { return mFlags & FLAG_SCISSOR; }
+  void setScissorEnable(bool on) { mFlags = on ? mFlags | FLAG_SCISSOR : mFlags & ~FLAG_SCISSOR; }
   void beginMask(u32 type);
   void applyMask();
   void endMask();
@@ -92,6 +97,7 @@ class Draw : public KxObject {
   void resetStencil();
 
   cDraw* mpDraw = nullptr;
+  const TextureInfo* mpTextureEntry = nullptr;
   nDraw::Texture* mpFontTexture = nullptr;
   u32 mFontChannel = CHANNEL_NONE;
   nDraw::FrameBuffer* mpRenderTarget = nullptr;

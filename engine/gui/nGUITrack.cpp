@@ -146,7 +146,9 @@ bool nGUI::canBind(u8 valueType, const PropertyInfo* property) {
         case KX_PROP_RECTF:
         case KX_PROP_VECTOR3:
         case KX_PROP_VECTOR4:
-        case KX_PROP_QUATERNION: return true;
+        case KX_PROP_QUATERNION:
+        case KX_PROP_FLOAT2:
+        case KX_PROP_FLOAT4: return true;
         default: return false;
       }
     case VALUE_STRING: return t == KX_PROP_STRING;
@@ -187,6 +189,8 @@ void nGUI::setVectorProperty(const PropertyInfo* p, KxObject* target, const f32 
     case KX_PROP_VECTOR3: return p->write<KxVector3>(target, KxVector3(v[0], v[1], v[2]));
     case KX_PROP_VECTOR4: return p->write<KxVector4>(target, KxVector4(v[0], v[1], v[2], v[3]));
     case KX_PROP_QUATERNION: return p->write<KxQuaternion>(target, KxQuaternion(v[0], v[1], v[2], v[3]));
+    case KX_PROP_FLOAT2: return p->write<KxFloat2>(target, KxFloat2{{v[0], v[1]}});
+    case KX_PROP_FLOAT4: return p->write<KxFloat4>(target, KxFloat4{{v[0], v[1], v[2], v[3]}});
     default: return;
   }
 }

@@ -87,7 +87,8 @@ struct TrackSlot {
 
 // Whether values of a value type can be written into a property: integers
 // into u8, u32, s32; floats into f32; bools into bool; vectors into the
-// colour, point, size, rectangle and vector kinds; texts into strings; raw
+// colour, point, size, rectangle, vector and packed float2 and float4 kinds
+// (a polygon's size, a texture's rectangle); texts into strings; raw
 // words into u32 and s32; events into event and event32. Arrays take none.
 bool canBind(u8 valueType, const PropertyInfo* property);
 // The one place a record gets its property: a mismatch binds nothing (the

@@ -793,11 +793,17 @@ const u8* rGUI::getExtraDataEnd() const {
 }
 
 const void* rGUI::getExtraData(const void* at, u32 bytes) const {
-  if (!isSetup() || !mExtraStart || !at) return nullptr;
+  // The pool's end itself holds no bytes but is inside it for an empty read.
+  if (bytes == 0 && at && at == getExtraDataEnd()) return at;
+  return bytes <= getExtraBytes(at) && getExtraBytes(at) ? at : nullptr;
+}
+
+u32 rGUI::getExtraBytes(const void* at) const {
+  if (!isSetup() || !mExtraStart || !at) return 0;
   // Compared as addresses: a pointer from elsewhere is not in the pool.
   const uintptr_t p = reinterpret_cast<uintptr_t>(at), start = reinterpret_cast<uintptr_t>(mpBlock) + mExtraStart;
   const uintptr_t end = reinterpret_cast<uintptr_t>(mpBlock) + mExtraEnd;
-  return p >= start && p <= end && bytes <= end - p ? at : nullptr;
+  return p >= start && p < end ? u32(end - p) : 0;
 }
 
 u64 rGUI::getLayoutId() const { return mpBlock ? getHeader()->mLayoutId : 0; }

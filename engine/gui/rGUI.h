@@ -296,6 +296,10 @@ class rGUI : public cResource {
   const u8* getExtraDataEnd() const;
   // `at` when its `bytes` lie inside the extra data pool, else none.
   const void* getExtraData(const void* at, u32 bytes) const;
+  // The bytes of the extra pool from `at` to its end (0 outside the pool):
+  // what a class's reader of its record's extra data may read.
+  u32 getExtraBytes(const void* at) const;
+  u32 getVertexDataSize() const { return mpBlock ? getHeader()->mVertexDataSize : 0; }
 
   bool isUseAlphaMask() const { return mAttr & ATTR_USE_ALPHA_MASK; }
   void setUseAlphaMask(bool on) { setAttrBit(ATTR_USE_ALPHA_MASK, on); }

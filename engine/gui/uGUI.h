@@ -1,6 +1,7 @@
 #pragma once
 // The GUI unit: a layout's instance tree, animated and drawn as one unit.
-// Not yet: layouts, instances and animation; no instance is ever found.
+// Not yet: layouts, instances and animation; no instance is ever found,
+// and the resolution-adjust scales stay (1, 1) until the layout fit writes them.
 #include "engine/framework/uCoord.h"
 
 // One instance of a GUI layout.
@@ -23,9 +24,29 @@ class cGUIInstNull : public cGUIInstance {
 class uGUI : public uCoord {
   KX_DECLARE_DTI(uGUI)
  public:
+  static constexpr u32 RESOLUTION_ADJUST_SCALES = 11;
+
+  // Slot 27: a key-frame event of an animation the unit shows.
+  virtual void onAnimationEvent(s32 instanceId, s32 animationId, u32 argument) {
+    (void)instanceId, (void)animationId, (void)argument;
+  }
+  // The resolution-adjust scale of a mode; modes without a scale (11-15) give (1, 1).
+  KxVector2 getResolutionAdjustScale(u32 mode) const {
+    return mode < RESOLUTION_ADJUST_SCALES ? mResolutionScale[mode] : KxVector2::ONE;
+  }
+  // Written by the layout fit.
+  void setResolutionAdjustScale(u32 mode, const KxVector2& scale) {
+    if (mode < RESOLUTION_ADJUST_SCALES) mResolutionScale[mode] = scale;
+  }
+
   // The instance with that id in the instance tree, or null.
   cGUIInstance* getInstance(u32 id) const {
     (void)id;
     return nullptr;
   }
+
+ private:
+  KxVector2 mResolutionScale[RESOLUTION_ADJUST_SCALES] = {
+      KxVector2::ONE, KxVector2::ONE, KxVector2::ONE, KxVector2::ONE, KxVector2::ONE, KxVector2::ONE,
+      KxVector2::ONE, KxVector2::ONE, KxVector2::ONE, KxVector2::ONE, KxVector2::ONE};
 };

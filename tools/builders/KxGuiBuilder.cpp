@@ -143,6 +143,13 @@ KxGuiBuilder& KxGuiBuilder::textureWithoutFile(u32 id, const std::string& name) 
   mTextures.push_back({id, name, {}, false, 0});
   return *this;
 }
+KxGuiBuilder& KxGuiBuilder::textureInverseSize(f32 inverseWidth, f32 inverseHeight) {
+  if (!mTextures.empty()) {
+    mTextures.back().inverseWidth = inverseWidth;
+    mTextures.back().inverseHeight = inverseHeight;
+  }
+  return *this;
+}
 KxGuiBuilder& KxGuiBuilder::font(u32 id, const std::string& path) {
   mFonts.push_back({id, path});
   return *this;
@@ -484,6 +491,8 @@ void KxGuiBuilder::layout(Layout& L) const {
     const u32 name = L.str(t.name), path = t.hasPath ? L.str(t.path) : NONE;
     u8* r = L.add(H::TABLE_TEXTURE);
     Layout::w32(r, 0, t.id);
+    std::memcpy(r + 24, &t.inverseWidth, 4);
+    std::memcpy(r + 28, &t.inverseHeight, 4);
     Layout::w32(r, 32, path);
     Layout::w32(r, 40, name);
     Layout::w32(r, 48, t.kind);

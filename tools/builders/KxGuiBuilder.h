@@ -163,6 +163,8 @@ class KxGuiBuilder {
   KxGuiBuilder& variable(u32 id, const std::string& name, const std::string& className, u32 init, u32 min, u32 max);
   KxGuiBuilder& texture(u32 id, const std::string& name, const std::string& path, u32 kind = 0);
   KxGuiBuilder& textureWithoutFile(u32 id, const std::string& name);
+  // The inverse texture size the last texture record carries (0 without).
+  KxGuiBuilder& textureInverseSize(f32 inverseWidth, f32 inverseHeight);
   KxGuiBuilder& font(u32 id, const std::string& path);
   KxGuiBuilder& message(u32 id, const std::string& path);
   KxGuiBuilder& layoutRef(u32 id, const std::string& path);
@@ -221,6 +223,7 @@ class KxGuiBuilder {
     std::string name, path;
     bool hasPath;
     u32 kind;
+    f32 inverseWidth = 0.0f, inverseHeight = 0.0f;
   };
   std::vector<Texture> mTextures;
   struct File {

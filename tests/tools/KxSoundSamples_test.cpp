@@ -1,15 +1,17 @@
 // The bundle's sound files: every listed source loads from the built bundle
 // with its rate, channels, frames, loop and markers, the curve and
-// directional files give their values; bad source lines are refused with
-// their number.
+// directional files give their values, the request table loads its bank and
+// source; bad lines are refused with their number.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
+#include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundCurveSet.h"
 #include "engine/sound/rSoundDirectionalSet.h"
+#include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundSource.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/bundle/KxSoundSample.h"
@@ -85,6 +87,34 @@ TEST_F(SoundSampleBundle, TheCurveAndDirectionalFilesLoadFromTheBundle) {
   }
 }
 
+// The request table names the bank, whose regions name the bundle's source.
+TEST_F(SoundSampleBundle, TheRequestTableLoadsItsBankAndSourceFromTheBundle) {
+  ASSERT_FALSE(samples.requests.empty());
+  for (const KxRequestSample& want : samples.requests) {
+    SCOPED_TRACE(want.path);
+    auto* t = static_cast<rSoundRequest*>(resources->requestResource(&rSoundRequest::DTI, want.path.c_str(), 1));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->getEntryNum(), want.file.entries.size());
+    for (const kxtest::SrqrEntry& e : want.file.entries) {
+      const rSoundRequest::Entry* got = t->findEntry(e.requestNumber);
+      ASSERT_NE(got, nullptr);
+      ASSERT_NE(got->pBank, nullptr);
+      EXPECT_EQ(want.file.bankPaths[e.bankIndex], got->pBank->getPath());
+      const rSoundBank::Entry* be = got->pBank->findEntry(got->bankEntryId);
+      ASSERT_NE(be, nullptr);
+      for (u32 i = 0; i < be->getRegionNum(); ++i) {
+        ASSERT_NE(be->pRegions[i].pSource, nullptr);
+        EXPECT_TRUE(be->pRegions[i].pSource->isInMemory());
+      }
+      struct Count {
+        static bool take(const rSoundBank::Region*, void*, u32) { return true; }
+      };
+      EXPECT_EQ(got->pBank->selectRegions(&Count::take, nullptr, got->bankEntryId, got->key, got->velocity), 1u);
+    }
+    t->release();
+  }
+}
+
 TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {
   const struct {
     const char* text;
@@ -109,7 +139,18 @@ TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {
       {"shape 1 0", "line 1: shapes and ids follow a \"directional\" line"},
       {"directional d\nshape 1 0\nid 0 1", "line 3: no such shape above this line"},
       {"directional d\nid 65535 -", "line 2: an id is its number and its shape, or \"-\""},
-      {"bank b", "line 1: a line starts with source, curves, curve, entry, directional, shape or id"},
+      {"sound x", "line 1: a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, "
+                  "region, request, bankpath or play"},
+      {"region a 1", "line 1: entries and regions follow a \"bank\" line"},
+      {"bank b\nregion a 1", "line 2: a region follows its entry"},
+      {"bank b\nbankentry 70000", "line 2: an entry is its id of 0-65535 and maybe \"norepeat\""},
+      {"bank b\nbankentry 1\nregion a 1", "line 3: no such source above this line"},
+      {"source ima a 22050 1 100 440\nbank b\nbankentry 1\nregion a 1 keys 70 60",
+       "line 4: a region is a source, its weight of 0-255 and maybe \"keys\" and a range"},
+      {"play 0 0 0", "line 1: bank paths and requests follow a \"request\" line"},
+      {"request r\nbankpath b", "line 2: no such bank above this line"},
+      {"bank b\nbankentry 1\nrequest r\nbankpath b\nplay 0 1 1", "line 5: no such bank path above this line"},
+      {"bank b\nbankentry 1\nrequest r\nbankpath b\nplay 0 0 2", "line 5: no such entry in that bank"},
   };
   for (const auto& c : cases) {
     KxSoundSamples out;

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundCurveSet.h"
 #include "engine/sound/rSoundDirectionalSet.h"
+#include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundSource.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
@@ -83,6 +85,8 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
   std::string line;
   KxCurveSample* curves = nullptr;
   KxCurveSample* directional = nullptr;
+  KxBankSample* bank = nullptr;
+  KxRequestSample* request = nullptr;
   // Curve indices may name curves defined further on; they are checked when the set ends.
   std::vector<std::pair<u32, u32>> pending;  // line, highest index named
   auto finishCurves = [&]() -> bool {
@@ -130,9 +134,23 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       out->sources.push_back(std::move(s));
       continue;
     }
-    if (word == "curves" || word == "directional") {
+    if (word == "curves" || word == "directional" || word == "bank" || word == "request") {
       if (curves && !finishCurves()) return false;
       curves = directional = nullptr;
+      bank = nullptr;
+      request = nullptr;
+      if (word == "bank" || word == "request") {
+        std::string path, extra;
+        if (!(in >> path) || (in >> extra)) return fail("a set's line names its path only");
+        if (word == "bank") {
+          out->banks.push_back(KxBankSample{path, {}});
+          bank = &out->banks.back();
+        } else {
+          out->requests.push_back(KxRequestSample{path, {}});
+          request = &out->requests.back();
+        }
+        continue;
+      }
       const bool isCurves = word == "curves";
       KxCurveSample set;
       if (!(in >> set.path) || (in >> word)) return fail("a set's line names its path only");
@@ -180,7 +198,77 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       }
       continue;
     }
-    return fail("a line starts with source, curves, curve, entry, directional, shape or id");
+    if (word == "bankentry" || word == "region") {
+      if (!bank) return fail("entries and regions follow a \"bank\" line");
+      if (word == "bankentry") {
+        kxtest::SbkrEntry e;
+        u32 id = 0;
+        if (!kxReadSourceNumber(in, 0, 0xFFFF, &id)) return fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
+        e.id = u16(id);
+        if (in >> word) {
+          if (word != "norepeat" || (in >> word)) return fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
+          e.noRepeat = true;
+        }
+        bank->file.entries.push_back(std::move(e));
+        continue;
+      }
+      if (bank->file.entries.empty()) return fail("a region follows its entry");
+      kxtest::SbkrRegion r;
+      u32 weight = 0;
+      if (!(in >> r.path) || !kxReadSourceNumber(in, 0, 255, &weight))
+        return fail("a region is a source, its weight of 0-255 and maybe \"keys\" and a range");
+      const auto source = std::find_if(out->sources.begin(), out->sources.end(),
+                                       [&](const KxSourceSample& s) { return s.path == r.path; });
+      if (source == out->sources.end()) return fail("no such source above this line");
+      r.classId = source->aac ? rSoundSourceAAC::DTI.getId() : rSoundSourceIMA::DTI.getId();
+      r.weight = u8(weight);
+      if (in >> word) {
+        u32 low = 0, high = 0;
+        if (word != "keys" || !kxReadSourceNumber(in, 0, 127, &low) || !kxReadSourceNumber(in, low, 127, &high) ||
+            (in >> word))
+          return fail("a region is a source, its weight of 0-255 and maybe \"keys\" and a range");
+        r.keyLow = u8(low);
+        r.keyHigh = u8(high);
+      }
+      bank->file.entries.back().regions.push_back(std::move(r));
+      continue;
+    }
+    if (word == "bankpath" || word == "play") {
+      if (!request) return fail("bank paths and requests follow a \"request\" line");
+      auto& paths = request->file.bankPaths;
+      if (word == "bankpath") {
+        std::string path;
+        if (!(in >> path) || (in >> word)) return fail("a bank path names a bank only");
+        if (std::none_of(out->banks.begin(), out->banks.end(), [&](const KxBankSample& b) { return b.path == path; }))
+          return fail("no such bank above this line");
+        paths.push_back(path);
+        continue;
+      }
+      kxtest::SrqrEntry e;
+      u32 number = 0, index = 0, id = 0;
+      if (!kxReadSourceNumber(in, 0, 0xFFFE, &number) || !kxReadSourceNumber(in, 0, 0xFFFF, &index) ||
+          !kxReadSourceNumber(in, 0, 0xFFFF, &id))
+        return fail("a request is its number, a bank index and an entry id, and maybe \"key\" and a key");
+      if (index >= paths.size()) return fail("no such bank path above this line");
+      const auto b = std::find_if(out->banks.begin(), out->banks.end(),
+                                  [&](const KxBankSample& s) { return s.path == paths[index]; });
+      if (std::none_of(b->file.entries.begin(), b->file.entries.end(),
+                       [&](const kxtest::SbkrEntry& be) { return be.id == id; }))
+        return fail("no such entry in that bank");
+      e.requestNumber = u16(number);
+      e.bankIndex = s32(index);
+      e.bankEntryId = u16(id);
+      if (in >> word) {
+        u32 key = 0;
+        if (word != "key" || !kxReadSourceNumber(in, 0, 255, &key) || (in >> word))
+          return fail("a request is its number, a bank index and an entry id, and maybe \"key\" and a key");
+        e.key = u8(key);
+      }
+      request->file.entries.push_back(std::move(e));
+      continue;
+    }
+    return fail("a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, region, "
+                "request, bankpath or play");
   }
   return !curves || finishCurves();
 }
@@ -207,6 +295,14 @@ bool writeSampleSounds(KxBundle& bundle) {
   for (KxCurveSample& d : samples.directionalSets) {
     const std::vector<u8> file = d.file.buildDirectional();
     if (!bundle.writeResource(&rSoundDirectionalSet::DTI, d.path.c_str(), file.data(), file.size())) return false;
+  }
+  for (KxBankSample& b : samples.banks) {
+    const std::vector<u8> file = b.file.build();
+    if (!bundle.writeResource(&rSoundBank::DTI, b.path.c_str(), file.data(), file.size())) return false;
+  }
+  for (KxRequestSample& r : samples.requests) {
+    const std::vector<u8> file = r.file.build();
+    if (!bundle.writeResource(&rSoundRequest::DTI, r.path.c_str(), file.data(), file.size())) return false;
   }
   return true;
 }

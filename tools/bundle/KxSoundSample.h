@@ -9,13 +9,24 @@
 //   entry  <volume curve>|-  <send curve>|-
 //   shape  <value at 0>  <value opposite>  [<x>:<value>]...
 //   id  <id>  <shape>|-
-// Point x values rise inside 0..1. '#' starts a comment.
+// Point x values rise inside 0..1. A bank is a "bank <path>" line, then its
+// entries, each followed by its regions, which name a source listed above:
+//   bankentry  <id>  [norepeat]
+//   region  <source path>  <weight>  [keys <low> <high>]
+// A request table is a "request <path>" line, then its bank paths (banks
+// listed above, by index in order) and its requests, each playing an entry
+// of one of those banks:
+//   bankpath  <bank path>
+//   play  <request number>  <bank index>  <bank entry id>  [key <key>]
+// '#' starts a comment.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/builders/CafBuilder.h"
+#include "tools/builders/SbkrBuilder.h"
 #include "tools/builders/ScsrBuilder.h"
+#include "tools/builders/SrqrBuilder.h"
 
 struct KxSourceSample {
   bool aac = false;
@@ -33,10 +44,22 @@ struct KxCurveSample {
   kxtest::ScsrBuilder file;  // curves and entries, or shapes and ids
 };
 
+struct KxBankSample {
+  std::string path;
+  kxtest::SbkrBuilder file;
+};
+
+struct KxRequestSample {
+  std::string path;
+  kxtest::SrqrBuilder file;
+};
+
 struct KxSoundSamples {
   std::vector<KxSourceSample> sources;
   std::vector<KxCurveSample> curveSets;
   std::vector<KxCurveSample> directionalSets;
+  std::vector<KxBankSample> banks;
+  std::vector<KxRequestSample> requests;
 };
 
 // False, with "line N: why" in error, at the first bad line.

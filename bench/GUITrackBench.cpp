@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/KxBenchEngine.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/NativeSystem.h"
@@ -35,16 +36,6 @@ constexpr u32 kKeySpacing = 30;
 constexpr f32 kLastFrame = f32((kKeys - 1) * kKeySpacing);
 constexpr f32 kStep = 0.5f;  // 60 frames a second on a 30 frames a second layout
 
-void startEngine() {
-  static const bool started = [] {
-    nativeInit();
-    createMemoryRoot();
-    initMemory();
-    return true;
-  }();
-  (void)started;
-}
-
 // The layout side: keys and values as a layout holds them, bound to the class's properties.
 struct Scene {
   std::vector<nGUI::PropertyInfo> table;
@@ -56,7 +47,7 @@ struct Scene {
   std::vector<std::unique_ptr<BenchTarget>> targets;
 
   Scene() {
-    startEngine();
+    kxbench::startEngine();
     BenchTarget temporary;
     KxPropertyList list;
     temporary.registerProperties(&list);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/KxBenchEngine.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeSystem.h"
@@ -30,16 +31,6 @@ namespace {
 
 constexpr u32 kPrimitives = 64;
 
-void startEngine() {
-  static const bool started = [] {
-    nativeInit();
-    createMemoryRoot();
-    initMemory();
-    return true;
-  }();
-  (void)started;
-}
-
 struct ModelSetup {
   iOSGLView view;
   sRender* render = nullptr;
@@ -55,7 +46,7 @@ struct ModelSetup {
 
   ModelSetup() {
     using namespace kxtest::mfx;
-    startEngine();
+    kxbench::startEngine();
     if (!view.create(320, 480)) return;
     render = new sRender;
     // The buffers the model unit writes, read by the material's technique.

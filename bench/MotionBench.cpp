@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/KxBenchEngine.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeSystem.h"
@@ -18,16 +19,6 @@
 #include "tools/builders/ModBuilder.h"
 
 namespace {
-
-void startEngine() {
-  static const bool started = [] {
-    nativeInit();
-    createMemoryRoot();
-    initMemory();
-    return true;
-  }();
-  (void)started;
-}
 
 constexpr u32 kTracks = 1000;
 constexpr u32 kFrames = 240;
@@ -61,7 +52,7 @@ std::vector<u8> trackList(u8 format) {
 
 // range(0): key format.
 void BM_EvalTracks(benchmark::State& state) {
-  startEngine();
+  kxbench::startEngine();
   const u8 format = u8(state.range(0));
   std::vector<u8> bytes = trackList(format);
   KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
@@ -88,7 +79,7 @@ BENCHMARK(BM_EvalTracks)->DenseRange(3, 9)->DenseRange(11, 15);
 // A 128-joint model: each joint under the one before it.
 struct Skeleton {
   Skeleton() {
-    startEngine();
+    kxbench::startEngine();
     manager = new sResource();
     kxtest::ModBuilder b;
     for (u32 i = 0; i < 128; ++i) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/KxBenchEngine.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/NativeSystem.h"
 #include "engine/render/cDraw.h"
@@ -19,16 +20,6 @@
 namespace {
 
 constexpr u32 kSprites = 10000;
-
-void startEngine() {
-  static const bool started = [] {
-    nativeInit();
-    createMemoryRoot();
-    initMemory();
-    return true;
-  }();
-  (void)started;
-}
 
 // The emission without a device: batches are written into plain memory.
 class sBenchPrimitive : public sPrimitive {
@@ -66,7 +57,7 @@ void recordSprites(sPrimitive& system, cDraw* slices, const std::vector<u32>& ke
 }
 
 void BM_PrimitiveSortAndEmit(benchmark::State& state) {
-  startEngine();
+  kxbench::startEngine();
   sBenchPrimitive system(4u << 20, 2u << 20);
   system.setFrameSliceNum(2);
   cDraw draw;
@@ -88,7 +79,7 @@ void BM_PrimitiveSortAndEmit(benchmark::State& state) {
 BENCHMARK(BM_PrimitiveSortAndEmit)->Unit(benchmark::kMicrosecond);
 
 void BM_PrimitiveReference(benchmark::State& state) {
-  startEngine();
+  kxbench::startEngine();
   const std::vector<u32> keys = sortKeys();
   struct Entry {
     u32 key;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench/KxBenchEngine.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/sMain.h"
@@ -32,19 +33,9 @@ struct EmptyJob : KxObject {
   void run() {}
 };
 
-void startEngine() {
-  static const bool started = [] {
-    nativeInit();
-    createMemoryRoot();
-    initMemory();
-    return true;
-  }();
-  (void)started;
-}
-
 // A main system with the job thread count applied by one frame start.
 std::unique_ptr<sMain, void (*)(sMain*)> makeMain(u32 threads) {
-  startEngine();
+  kxbench::startEngine();
   sMain* main = new sMain;
   main->setNextJobThreadNum(threads);
   main->signalFrame();

@@ -165,21 +165,14 @@ class GUIFrameRoadTest : public ShaderPackageFixture {
 
   // Game frames on a game thread as the main system orders them, the ticks here.
   void runFrames(int frames) {
-    std::atomic<bool> done{false};
-    std::thread game = startGameThread([&] {
-      for (int i = 0; i < frames; ++i) {
-        main->signalFrame();
-        main->update();  // takes the delegate's orientation
-        gui->beginFrame();
-        render->beginFrame();
-        units->update();
-        render->update();  // locks and unlocks the GUI buffers around the recording
-        render->waitFrameExecuted();
-      }
-      done.store(true);
+    kxtest::runGameFrames(render, frames, [&] {
+      main->signalFrame();
+      main->update();  // takes the delegate's orientation
+      gui->beginFrame();
+      render->beginFrame();
+      units->update();
+      render->update();  // locks and unlocks the GUI buffers around the recording
     });
-    while (!done.load()) render->executeFrame();
-    game.join();
   }
 
   // The back buffer, read once; pixels addressed from the top as GUI coordinates are.

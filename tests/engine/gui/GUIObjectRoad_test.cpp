@@ -289,23 +289,16 @@ class GUIObjectRoadTest : public ShaderPackageFixture {
   }
 
   void runFrames(int frames) {
-    std::atomic<bool> done{false};
-    std::thread game = startGameThread([&] {
-      for (int i = 0; i < frames; ++i) {
-        main->signalFrame();
-        main->update();
-        gui->beginFrame();
-        render->beginFrame();
-        units->update();  // the three unit passes as the frame runs them
-        units->updateSecond();
-        units->updateThird();
-        render->update();  // locks and unlocks the GUI buffers around the recording
-        render->waitFrameExecuted();
-      }
-      done.store(true);
+    kxtest::runGameFrames(render, frames, [&] {
+      main->signalFrame();
+      main->update();
+      gui->beginFrame();
+      render->beginFrame();
+      units->update();  // the three unit passes as the frame runs them
+      units->updateSecond();
+      units->updateThird();
+      render->update();  // locks and unlocks the GUI buffers around the recording
     });
-    while (!done.load()) render->executeFrame();
-    game.join();
   }
   void readBack() {
     w = render->getBackBufferWidth();

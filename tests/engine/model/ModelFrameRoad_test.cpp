@@ -233,18 +233,11 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
 
   // `frames` game frames on a game thread, the ticks on this (main) thread.
   void runFrames(int frames) {
-    std::atomic<bool> done{false};
-    std::thread game = startGameThread([&] {
-      for (int i = 0; i < frames; ++i) {
-        render->beginFrame();
-        units->update();
-        render->update();
-        render->waitFrameExecuted();
-      }
-      done.store(true);
+    kxtest::runGameFrames(render, frames, [&] {
+      render->beginFrame();
+      units->update();
+      render->update();
     });
-    while (!done.load()) render->executeFrame();
-    game.join();
   }
 
   // Indexed draws of the last recorded list: the model's (the camera's

@@ -135,21 +135,14 @@ class FilterFrameRoadTest : public ShaderPackageFixture, public ::testing::WithP
   void halves() { picture->mRects = {{0, 0, W, H / 2, kRed}, {0, H / 2, W, H, kBlue}}; }
 
   void runFrames(int frames) {
-    std::atomic<bool> done{false};
-    std::thread game = startGameThread([&] {
-      for (int i = 0; i < frames; ++i) {
-        main->signalFrame();
-        main->update();
-        render->beginFrame();
-        units->update();
-        scene->update();
-        render->update();
-        render->waitFrameExecuted();
-      }
-      done.store(true);
+    kxtest::runGameFrames(render, frames, [&] {
+      main->signalFrame();
+      main->update();
+      render->beginFrame();
+      units->update();
+      scene->update();
+      render->update();
     });
-    while (!done.load()) render->executeFrame();
-    game.join();
     s32 w = render->getBackBufferWidth(), h = render->getBackBufferHeight();
     pixels.assign(size_t(w) * size_t(h) * 4, 0);
     render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());

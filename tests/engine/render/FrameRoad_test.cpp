@@ -168,18 +168,11 @@ class FrameRoadTest : public ShaderPackageFixture {
 
   // `frames` game frames on a game thread, the ticks on this (main) thread.
   void runFrames(int frames) {
-    std::atomic<bool> done{false};
-    std::thread game = startGameThread([&] {
-      for (int i = 0; i < frames; ++i) {
-        render->beginFrame();
-        units->update();
-        render->update();
-        render->waitFrameExecuted();
-      }
-      done.store(true);
+    kxtest::runGameFrames(render, frames, [&] {
+      render->beginFrame();
+      units->update();
+      render->update();
     });
-    while (!done.load()) render->executeFrame();
-    game.join();
   }
 
   // The back buffer, rows from the bottom.

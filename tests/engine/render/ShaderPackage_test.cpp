@@ -73,7 +73,7 @@ struct Row {
   const char* layout;
   std::function<void()> inputs;
   std::function<Colour(const KxVector3& p)> expected;  // null: nothing is drawn
-  std::string techniqueName;  // in place of `technique` when that is empty
+  std::string techniqueName = {};  // in place of `technique` when that is empty
 };
 
 class ShaderPackageDrawTest : public ::testing::Test {

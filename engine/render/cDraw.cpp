@@ -761,7 +761,7 @@ void cDraw::setBlendFunc(u32 src, u32 dst, u32 equation, KxColor color) {
     mState.blend |= 1;
   }
 }
-void cDraw::setBlendAlphaFunc(u32 src, u32 dst, u32 equation) {
+void cDraw::setAlphaBlendMode(u32 src, u32 dst, u32 equation) {
   KX_SET_BLEND(setBits32(w, 10, 4, src); setBits32(w, 14, 4, dst); setBits32(w, 21, 3, equation));
 }
 void cDraw::setColorWriteMask(bool r, bool g, bool b, bool a) {
@@ -770,7 +770,7 @@ void cDraw::setColorWriteMask(bool r, bool g, bool b, bool a) {
 void cDraw::enableDepthTest(bool on) { KX_SET_RASTER(setBits(w, 5, 1, on)); }
 void cDraw::setDepthFunc(u32 func) { KX_SET_RASTER(setBits(w, 6, 4, func)); }
 void cDraw::setDepthWrite(bool on) { KX_SET_RASTER(setBits(w, 10, 1, on)); }
-void cDraw::enableStencil(bool on) { KX_SET_RASTER(setBits(w, 11, 1, on)); }
+void cDraw::enableStencilTest(bool on) { KX_SET_RASTER(setBits(w, 11, 1, on)); }
 void cDraw::setStencilFunc(u32 func, u32 reference) {
   KX_SET_RASTER(setBits(w, 24, 4, func); setBits(w, 16, 8, reference & 0xff));
 }
@@ -802,11 +802,11 @@ void cDraw::setDepthStencilMode(u32 mode, u32 reference) {
   static const u8 kStencil[5][4] = {{0, 0, 0, 0}, {7, 0, 0, 1}, {3, 0, 0, 0}, {4, 0, 0, 0}, {2, 0, 0, 2}};
   const u32 s = mode / 4;
   if (s >= 1 && s <= 4) {
-    enableStencil(true);
+    enableStencilTest(true);
     setStencilFunc(kStencil[s][0], reference);
     setStencilOp(kStencil[s][1], kStencil[s][2], kStencil[s][3]);
   } else {
-    enableStencil(false);
+    enableStencilTest(false);
   }
 }
 

@@ -206,7 +206,9 @@ class cDraw : public KxObject {
   Slot getSlot(u32 handle) const;
   void markConstantsDirty() { mState.programWord |= 1; }
   void setAlphaTest(bool enable, u32 reference);
-  void setUploadLimits(const void* list, s32 count) {
+  // How many floats of an array member the next commits upload: `count`
+  // (member-name CRC, float count) pairs, nDraw::UploadLimit entries.
+  void setMemberSizes(const void* list, s32 count) {
     if (mState.limits != list || mState.limitCount != count) mState.programWord |= 1;
     mState.limits = list;
     mState.limitCount = count;
@@ -237,12 +239,12 @@ class cDraw : public KxObject {
   void enableBlend();
   void disableBlend();
   void setBlendFunc(u32 src, u32 dst, u32 equation, KxColor color);
-  void setBlendAlphaFunc(u32 src, u32 dst, u32 equation);
+  void setAlphaBlendMode(u32 src, u32 dst, u32 equation);
   void setColorWriteMask(bool r, bool g, bool b, bool a);
-  void enableDepthTest(bool on);
+  void enableDepthTest(bool on = true);
   void setDepthFunc(u32 func);
   void setDepthWrite(bool on);
-  void enableStencil(bool on);
+  void enableStencilTest(bool on = true);
   void setStencilFunc(u32 func, u32 reference);
   void setStencilOp(u32 fail, u32 depthFail, u32 pass);
   void enableScissor();

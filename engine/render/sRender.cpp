@@ -325,7 +325,7 @@ void sRender::copyToSystemTarget(cDraw* draw, bool flip) {
   drawScreenQuad(draw, source->getColorTexture(), flip);
 }
 
-void sRender::copyLayerToWorkBuffer(cDraw* draw, bool flip) {
+void sRender::copyToWorkBuffer(cDraw* draw, bool flip) {
   if (!draw || !mpWorkFrameBuffer) return;
   nDraw::Scene* scene = draw->getScene() ? draw->getScene() : mpScene;
   nDraw::FrameBuffer* source = scene ? scene->getFrameBuffer(draw->getLayer()) : nullptr;

@@ -78,10 +78,14 @@ class sRender : public cSystem {
   static void writeScreenQuad(cDraw* draw, u32 layout, bool flip);
   nDraw::FrameBuffer* getSystemCopyFrameBuffer() const { return mpSystemCopyFrameBuffer; }
   // The screen-sized buffer filters copy the scene into before drawing it back.
-  nDraw::FrameBuffer* getWorkFrameBuffer() const { return mpWorkFrameBuffer; }
+  nDraw::FrameBuffer* getWorkBuffer() const { return mpWorkFrameBuffer; }
   // Binds the work buffer and copies the context's current layer into it
-  // over the current viewport; nothing when the layer has no frame buffer.
-  void copyLayerToWorkBuffer(cDraw* draw, bool flip);
+  // over the current viewport, mirrored vertically with `flip`; nothing when
+  // the layer has no frame buffer.
+  void copyToWorkBuffer(cDraw* draw, bool flip);
+  // The names the post filters know the two by.
+  nDraw::FrameBuffer* getWorkFrameBuffer() const { return getWorkBuffer(); }
+  void copyLayerToWorkBuffer(cDraw* draw, bool flip) { copyToWorkBuffer(draw, flip); }
   nDraw::Texture* getSystemCopyTexture() const { return mpSystemCopyTexture; }
   cDraw& getMainDraw() { return mDraw; }
   cDrawExecutor& getExecutor() { return mExecutor; }

@@ -473,7 +473,7 @@ void sScene::setupShadow(cDraw* draw) {
 
 // ------------------------------------------------------------------ environment map
 
-nDraw::Texture* sScene::getDefaultCubeTexture() const {
+nDraw::Texture* sScene::getDefaultCubeMap() const {
   nDraw::Texture* t = mpDefaultCube ? mpDefaultCube->getTexture() : nullptr;
   return t ? t : mpBlackCube;  // a missing cube map file still leaves a cube to sample
 }
@@ -485,7 +485,7 @@ void sScene::selectEnvironmentMap() {
                                  if (isDrawn(light) && light->getEnvMap()) map = light->getEnvMap()->getTexture();
                                  return map == nullptr;
                                });
-  mpEnvironmentMap = map ? map : getDefaultCubeTexture();
+  mpEnvironmentMap = map ? map : getDefaultCubeMap();
 }
 
 // ------------------------------------------------------------------ combined post-filter pass

@@ -123,7 +123,7 @@ class sScene : public cSystem {
   nDraw::Texture* getFlatNormalTexture() const { return mpFlatNormal; }
   nDraw::Texture* getBlackTexture() const { return mpBlack; }
   nDraw::Texture* getBlackCubeTexture() const { return mpBlackCube; }
-  nDraw::Texture* getDefaultCubeTexture() const;
+  nDraw::Texture* getDefaultCubeMap() const;
   nDraw::Texture* getDitherTexture() const { return mpDither; }
   // The dissolve noise; none until the game sets one (the package's default binds).
   nDraw::Texture* getNoiseTexture() const { return mpNoise; }

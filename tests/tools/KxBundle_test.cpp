@@ -105,7 +105,7 @@ TEST_F(SampleBundleFixture, EveryListedTextureLoadsFromTheBundleInItsColour) {
 TEST_F(SampleBundleFixture, TheSceneTakesItsDefaultCubeMapFromTheBundle) {
   cResource* cube = resources->requestResource(&rTexture::DTI, sScene::DEFAULT_CUBE_PATH, sResource::REQUEST_FIND);
   ASSERT_NE(cube, nullptr) << "the scene did not load it";
-  EXPECT_EQ(scene->getDefaultCubeTexture(), kxCast<rTexture>(cube)->getTexture());
+  EXPECT_EQ(scene->getDefaultCubeMap(), kxCast<rTexture>(cube)->getTexture());
   cube->release();
 }
 

@@ -188,9 +188,9 @@ TEST_F(DrawFixture, AProgramBlockIsWrittenExactlyWhenItsContentsChange) {
       {"the same program set directly", none, [&] { draw.setProgram(shader->getProgram(tSolid, 0)); }, false, 0,
        nullptr, 0},
       {"alpha test on", none, [&] { draw.setAlphaTest(true, 128); }, true, (128u << 1) | (1u << 9), nullptr, 0},
-      {"upload limits", none, [&] { draw.setUploadLimits(kLimits, 2); }, true, 0, kLimits, 2},
-      {"fewer upload limits from the same list", [&] { draw.setUploadLimits(kLimits, 2); },
-       [&] { draw.setUploadLimits(kLimits, 1); }, true, 0, kLimits, 1},
+      {"upload limits", none, [&] { draw.setMemberSizes(kLimits, 2); }, true, 0, kLimits, 2},
+      {"fewer upload limits from the same list", [&] { draw.setMemberSizes(kLimits, 2); },
+       [&] { draw.setMemberSizes(kLimits, 1); }, true, 0, kLimits, 1},
       // The whole default range comes back (the buffer is in it), or only the common buffers.
       {"a state pushed, changed, drawn in and popped", none,
        [&] {
@@ -434,8 +434,18 @@ TEST_F(DrawFixture, PresetsSetTheStateWords) {
   EXPECT_EQ((blend >> 6) & 0xf, 1u);   // one
   EXPECT_EQ((blend >> 18) & 7, 1u);    // reverse subtract
   EXPECT_EQ((draw.getRasterWord() >> 1) & 0xf, 0xfu);
+  // The alpha factors are set apart and the colour ones stay.
+  draw.setAlphaBlendMode(1, 1, 0);
+  EXPECT_EQ((draw.getBlendWord() >> 10) & 0xf, 1u);
+  EXPECT_EQ((draw.getBlendWord() >> 14) & 0xf, 1u);
+  EXPECT_EQ((draw.getBlendWord() >> 21) & 7, 0u);
+  EXPECT_EQ((draw.getBlendWord() >> 2) & 0xf, 2u);
   draw.setBlendMode(0, KxColor());
   EXPECT_EQ((draw.getBlendWord() >> 1) & 1, 0u);
+  draw.enableStencilTest();
+  draw.enableDepthTest();
+  EXPECT_EQ((draw.getRasterWord() >> 11) & 1, 1u);
+  EXPECT_EQ((draw.getRasterWord() >> 5) & 1, 1u);
   draw.setDepthStencilMode(1 + 4 * 4, 0x7f);
   const u64 raster = draw.getRasterWord();
   EXPECT_EQ((raster >> 5) & 1, 1u);

@@ -8,6 +8,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/uCamera.h"
+#include "engine/render/cDraw.h"
 #include "platform/ios/NativeBridge.h"
 
 namespace {
@@ -19,6 +20,12 @@ KxVector3 project(const KxVector3& p, const KxMatrix& m) {
   return KxVector3(v[0] / v[3], v[1] / v[3], v[2] / v[3]);
 }
 
+// The viewport set-up, as the render pass runs it before a viewport's units draw.
+class sCameraOpen : public sCamera {
+ public:
+  using sCamera::setupViewport;
+};
+
 // The camera system on a screen of a chosen size, with a free camera in
 // viewport 0 (move line 1).
 class CameraSystemTest : public ::testing::Test {
@@ -28,7 +35,7 @@ class CameraSystemTest : public ::testing::Test {
     native::setDefaultViewSize(w, h);
     main = new sMain;
     units = new sUnit;
-    cameras = new sCamera;
+    cameras = new sCameraOpen;
     camera = new uFreeCamera;
     ASSERT_TRUE(units->addUnit(1, camera, 0));
     cameras->setViewportCamera(0, camera);
@@ -47,7 +54,7 @@ class CameraSystemTest : public ::testing::Test {
 
   sMain* main = nullptr;
   sUnit* units = nullptr;
-  sCamera* cameras = nullptr;
+  sCameraOpen* cameras = nullptr;
   uFreeCamera* camera = nullptr;
 };
 
@@ -220,6 +227,41 @@ TEST_F(CameraSystemTest, ADyingCameraLeavesItsViewport) {
   EXPECT_EQ(view(1).getCamera(), nullptr);
   cameras->update();
   EXPECT_EQ(view(1).mViewMatrix, KxMatrix::IDENTITY);
+}
+
+TEST_F(CameraSystemTest, TheScreenMatrixTakesTheWorldToTheViewportsPixels) {
+  std::vector<cDraw::Tag> tags(256);
+  cDraw draw;
+  draw.begin(tags.data(), u32(tags.size()));
+  const f32 top = 200.0f + 700.0f * std::tan(20.0f * 0.017453294f);
+  struct Case {
+    const char* name;
+    u8 mode;
+    u32 orientation;
+    f32 centreX, centreY;  // where the target lands
+    f32 topY;              // where the top of the view above the target lands
+  } cases[] = {
+      {"whole screen", 0, 1, 512, 384, 0},
+      {"bottom half", 3, 1, 512, 576, 384},
+      {"upside down", 0, 3, 512, 384, 0},
+      {"landscape", 0, 2, 384, 512, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main->setDeviceOrientation(c.orientation);
+    cameras->setViewportMode(0, c.mode);
+    cameras->update();
+    cameras->setupViewport(&draw, view(0));
+    const KxMatrix& m = view(0).mScreenMatrix;
+    const KxVector3 centre = project(KxVector3(0, 200, 0), m);
+    EXPECT_NEAR(centre.x, c.centreX, 0.05f);
+    EXPECT_NEAR(centre.y, c.centreY, 0.05f);
+    if (c.orientation != 2) EXPECT_NEAR(project(KxVector3(0, top, 0), m).y, c.topY, 0.05f);
+    const KxMatrix round = m * view(0).mInvScreenMatrix;
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(round.m[r][k], r == k ? 1.0f : 0.0f, 1e-3f);
+  }
+  draw.end();
 }
 
 TEST_F(CameraSystemTest, ResetReturnsToTheStartingState) {

@@ -40,6 +40,8 @@ class sPad : public cSystem {
     DIR_LEFT = 0x80000000,
   };
   static constexpr u32 REPEAT_BITS = 24;
+  // Pads the system holds: pad 0 only.
+  static constexpr u32 PAD_NUM = 1;
 
   // One pad record.
   class Pad : public KxObject {

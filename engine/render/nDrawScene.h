@@ -55,6 +55,7 @@ class Scene : public Resource {
   s32 getWidth() const { return mWidth; }
   s32 getHeight() const { return mHeight; }
   const KxColor& getClearColor() const { return mClearColor; }
+  void setClearColor(const KxColor& colour) { mClearColor = colour; }
   u32 getMultisample() const { return mMultisample; }
   bool getCombineFilter() const { return mCombineFilter; }
   bool getStencil() const { return mStencil; }

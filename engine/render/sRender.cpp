@@ -263,7 +263,7 @@ void sRender::update() {
     draw->setDepthStencilMode(0, 0);
     draw->setCullMode(0);
     // 4. The 3D frame, per enabled viewport.
-    if (sCamera* camera = sCamera::get()) camera->draw(draw, scene);
+    if (sCamera* camera = sCamera::get()) camera->render(draw, scene);
     // 5.
     mVertexSource.giveBack();
     mIndexSource.giveBack();

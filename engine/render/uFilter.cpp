@@ -4,6 +4,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
@@ -37,15 +38,20 @@ void uFilter::registerProperties(KxPropertyList* list) {
   list->addAccessor<KX_PROP_U32>("mPriority", this, &uFilter::getPriority, &uFilter::setPriority);
 }
 
-void uFilter::drawQuad(cDraw* draw, const f32 r[4]) {
+void uFilter::drawQuad(cDraw* draw, const f32 r[4], u32 layout) {
   static const f32 kUnit[4] = {0, 0, 1, 1};
-  drawQuad2(draw, r, kUnit);
+  drawQuad2(draw, r, kUnit, layout);
 }
 
-void uFilter::drawQuad2(cDraw* draw, const f32 r[4], const f32 s[4]) {
+void uFilter::drawQuad2(cDraw* draw, const f32 r[4], const f32 s[4], u32 layout) {
   if (!draw) return;
+  if (!layout) layout = KX_FILTER_HANDLE(0, "IAFilter");
+  const sShader* shader = sShader::get();
+  const nDraw::InputLayout* il = shader && layout ? shader->getInputLayout(layout) : nullptr;
+  // The vertices below fill exactly this much of each.
+  if (il && il->getStride() != QUAD_VERTEX_SIZE) return;
   draw->setPrimitiveType(4);
-  draw->setInputLayout(KX_FILTER_HANDLE(0, "IAFilter"));
+  draw->setInputLayout(layout);
   if (draw->beginDraw()) {
     if (auto* v = static_cast<f32*>(draw->allocVertices(4))) {
       // Strip order: left-top, right-top, left-bottom, right-bottom.

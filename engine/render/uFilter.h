@@ -52,9 +52,10 @@ class uFilter : public cUnit {
 
   // A full-screen strip; r is (left, top, right, bottom) in texture space
   // for the first coordinate, s the same for the second (the unit square
-  // when absent).
-  static void drawQuad(cDraw* draw, const f32 r[4]);
-  static void drawQuad2(cDraw* draw, const f32 r[4], const f32 s[4]);
+  // when absent). `layout` is an input layout of the same three float pairs
+  // as "IAFilter" (0: "IAFilter"); another layout draws nothing.
+  static void drawQuad(cDraw* draw, const f32 r[4], u32 layout = 0);
+  static void drawQuad2(cDraw* draw, const f32 r[4], const f32 s[4], u32 layout = 0);
   // Draws the texture over the context's viewport, read at the same pixels.
   static void drawScreen(cDraw* draw, nDraw::Texture* texture);
   // Copies the current layer's picture into the render system's work buffer,

@@ -1,7 +1,7 @@
 #pragma once
 // The game's camera system.
 // Not yet: the game's camera units (a free camera and two more on move line 8)
-// that its start-up step creates; resetCamera resets nothing yet.
+// that its start-up step creates.
 #include "engine/model/sCamera.h"
 
 class sAppCamera : public sCamera {

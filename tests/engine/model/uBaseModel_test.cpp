@@ -95,11 +95,14 @@ class BaseModel : public kxtest::MaterialFixture {
   }
   // Looks from the origin down -Z and records one primary pass of the unit.
   u32 drawCount(uBaseModel* u, u32 pass = 1) {
-    uCamera camera;
-    camera.mPosition = {0, 0, 0};
-    camera.mTarget = {0, 0, -1};
+    uFreeCamera camera;
+    camera.mCameraPos = {0, 0, 0};
+    camera.mTargetPos = {0, 0, -1};
     camera.mAspect = 1.5f;
-    draw.setViewProjection(camera.getViewMatrix(), camera.getProjMatrix(), KxRect(0, 0, 480, 320), 1.0f);
+    camera.mNearPlane = 1.0f;
+    camera.mFarPlane = 10000.0f;
+    camera.mFov = 45.0f;
+    draw.setViewProjection(camera.getViewMatrix(), camera.getProjectionMatrix(), KxRect(0, 0, 480, 320), 1.0f);
     draw.beginBranch(pass, "Primary Scene");
     const u32 before = draw.getTagNum();
     u->draw(&draw);

@@ -154,6 +154,7 @@ class FrameRoadTest : public ShaderPackageFixture {
     b.addTechniqueSet("TSystem", {copy});
     b.addInputLayout("IAPos", {{"POSITION", 0, 1, 4, 0}});
     b.addInputLayout("IASystemCopy", {{"POSITION", 0, 1, 4, 0}, {"TEXCOORD", 0, 1, 2, 16}});
+    b.addInputLayout("IAFilter", {{"POSITION", 0, 1, 2, 0}, {"TEXCOORD", 0, 1, 2, 8}, {"TEXCOORD", 1, 1, 2, 16}});
     load(1);
   }
 

@@ -53,6 +53,7 @@ class CombinedFilterTest : public kxtest::SceneFixture {
     MfxBuilder b;
     addSceneObjects(b);
     b.addInputLayout("IASystemCopy", {{"POSITION", 0, 1, 4, 0}, {"TEXCOORD", 0, 1, 2, 16}});
+    b.addInputLayout("IAFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}, {"TexCoord", 1, 1, 2, 16}});
     build(b);
   }
   // Flags 0-9 of "CBCombinedFilter": bFxaa, bColorCorrect, bImagePlane,
@@ -283,7 +284,7 @@ TEST_F(CombinedFilterTest, TheCameraBringsEachViewportToTheScreenThroughTheCombi
     cDraw context;
     context.begin(own.data(), u32(own.size()));
     context.setViewMask(1);
-    camera->draw(&context, render->getPrimaryScene());
+    camera->render(&context, render->getPrimaryScene());
     const u32 count = context.end();
     const cDraw::DrawCommand* quad = lastDraw(context.getTags(), count);
     ASSERT_NE(quad, nullptr);

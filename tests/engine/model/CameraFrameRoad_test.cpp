@@ -1,0 +1,277 @@
+// The camera system on the game's main system: a free camera in viewport 0
+// looks at two models through the whole frame road (the game thread records,
+// the test thread executes on Mesa), with the combined filter on and off and
+// with FXAA, and the back buffer is read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxStream.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/framework/sUnit.h"
+#include "engine/model/rModel.h"
+#include "engine/model/sCamera.h"
+#include "engine/model/uBaseModel.h"
+#include "engine/model/uCamera.h"
+#include "engine/render/cGLFrameBuffer.h"
+#include "engine/render/nDrawInputLayout.h"
+#include "engine/render/nDrawScene.h"
+#include "engine/render/sShader.h"
+#include "platform/ios/NativeBridge.h"
+#include "game/framework/sAppCamera.h"
+#include "game/framework/sAppUnit.h"
+#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/ModBuilder.h"
+#include "tools/builders/MrlBuilder.h"
+#include "tools/shaders/FxCompiler.h"
+#include "tools/shaders/ShaderPackage.h"
+
+namespace {
+
+using kxtest::ModBuilder;
+using kxtest::ModPrimitive;
+
+// The engine's package with a trivial anti-aliasing pass: it copies with red
+// and blue swapped, so that the picture shows it ran.
+constexpr const char* kPackageText = R"(
+#include "ShaderPackage.fx"
+InputLayout IAFxaaFilter { float2 Position; float2 TexCoord; float2 TexCoord1; };
+float4 PSFxaaCopy(VSScreenOut i) : SV_Target {
+  return tBaseMap.Sample(SSFilter, i.uv).bgra;
+}
+technique TAntialiasing {
+  pass FXAA { VertexShader = VSScreen; PixelShader = PSFxaaCopy; }
+}
+)";
+
+constexpr u8 kNear[3] = {230, 40, 20};
+constexpr u8 kFar[3] = {30, 200, 60};
+constexpr u8 kBackground[3] = {20, 40, 160};
+
+// A model with one square facing the camera, of half size `half`, in the
+// package's plain mesh layout, lit by nothing but its own emissive colour.
+class CameraFrameRoadTest : public kxtest::GameMainTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    kxtest::MfxBuilder b;
+    ASSERT_TRUE(kxtools::FxCompiler::compileText("camera.fx", kPackageText, &b, &error, kxtools::shaderSourceDirectory() + "/"))
+        << error;
+    const std::vector<u8> package = b.build();
+    ASSERT_TRUE(root.write(std::string("resource/") + kxtools::SHADER_PACKAGE_FILE,
+                           std::string(package.begin(), package.end())));
+    nativeSetResourceRoot(root.path().c_str());
+    // The screen has the size of the GL view the back buffer's storage comes from.
+    if (iOSGLView* view = kxtest::gameGLView()) native::setDefaultViewSize(view->getWidth(), view->getHeight());
+    GameMainTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(sShader::get()->isReady());
+  }
+  void TearDown() override {
+    for (rModel* m : models) m->release();
+    models.clear();
+    GameMainTest::TearDown();
+    nativeSetResourceRoot(nullptr);
+    native::setDefaultViewSize(320, 480);
+  }
+
+  rModel* loadModel(const char* name, const u8 colour[3], f32 half) {
+    const sShader* shader = sShader::get();
+    const u32 cb = shader->getHandle("CBMaterial");
+    std::vector<f32> data(shader->getConstantBufferSize(cb), 0.0f);
+    // Diffuse 0 (no light reaches it), transparency 1, the emissive colour.
+    data[3] = 1.0f;
+    for (int i = 0; i < 3; ++i) data[4 + i] = colour[i] / 255.0f;
+    kxtest::MrlBuilder f;
+    f.setIdentity(shader->getIdentity());
+    kxtest::MrlMaterial m;
+    m.name = "surface";
+    m.cull = 0;
+    kxtest::MrlEntry e;
+    e.slot = "CBMaterial";
+    e.data = data;
+    m.entries = {e};
+    f.addMaterial(m);
+    const std::vector<u8> mrl = f.build();
+    EXPECT_TRUE(root.write(std::string("nativeIOS/model/") + name + ".mrl", std::string(mrl.begin(), mrl.end())));
+
+    const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle("IAMaterialNonSkin"));
+    EXPECT_NE(layout, nullptr);
+    if (!layout) return nullptr;
+    const u32 stride = layout->getStride();
+    ModBuilder mod;
+    mod.materials = {"surface"};
+    mod.partsNumbers = {0};
+    ModPrimitive p;
+    p.vertexFormat = ModBuilder::layoutHandle("IAMaterialNonSkin");
+    p.indexCount = 4;
+    p.topology = 4;  // a strip
+    kxtest::ModBox box;
+    box.radius = half * 2.0f;
+    p.boxes = {box};
+    mod.primitives = {p};
+    // Strip corners in the model's xy plane; the normal faces the camera (-Z).
+    const f32 corners[4][2] = {{-half, half}, {half, half}, {-half, -half}, {half, -half}};
+    mod.vertexData.assign(size_t(stride) * 4, 0);
+    for (u32 i = 0; i < 4; ++i) {
+      const f32 v[8] = {corners[i][0], corners[i][1], 0, 0, 0, -1, 0, 0};
+      std::memcpy(&mod.vertexData[size_t(i) * stride], v, std::min<size_t>(sizeof v, stride));
+    }
+    mod.indices = {0, 1, 2, 3};
+    mod.sphere = {0, 0, 0, half * 2.0f};
+    mod.boxMin = {-half, -half, -1};
+    mod.boxMax = {half, half, 1};
+    const std::vector<u8> bytes = mod.build();
+    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+    std::string path = std::string("model\\") + name;
+    auto* model = static_cast<rModel*>(sResource::get()->loadFromStream(&stream, &rModel::DTI, path.c_str(), 2));
+    if (model) models.push_back(model);
+    return model;
+  }
+
+  uBaseModel* place(rModel* model, f32 z) {
+    auto* u = new uBaseModel;
+    u->setModel(model);
+    u->mPos = KxVector3(0, 0, z);
+    u->setDrawMode(1);
+    u->setDrawView(1);
+    EXPECT_TRUE(sUnit::get()->addUnit(20, u, 1ull << sAppUnit::GROUP_STATIC));
+    return u;
+  }
+
+  // Two squares ahead of a camera at the origin looking along +Z: the near
+  // one's edge at 55 % of the half height, the far one's at 82 %.
+  void buildScene() {
+    rModel* nearModel = loadModel("near", kNear, 10.0f);
+    rModel* farModel = loadModel("far", kFar, 45.0f);
+    ASSERT_NE(nearModel, nullptr);
+    ASSERT_NE(farModel, nullptr);
+    // The far one first: the depth test, not the order, must hide it.
+    place(farModel, 150.0f);
+    place(nearModel, 50.0f);
+    camera = new uFreeCamera;
+    camera->mCameraPos = KxVector3(0, 0, 0);
+    camera->mTargetPos = KxVector3(0, 0, 100);
+    ASSERT_TRUE(sUnit::get()->addUnit(8, camera, 1ull << sAppUnit::GROUP_STATIC));
+    sAppCamera* cameras = mpMain->getCamera();
+    cameras->setViewportCamera(0, camera);
+    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+  }
+
+  // The back buffer, rows from the bottom.
+  std::vector<u8> readBackBuffer(s32* w, s32* h) {
+    sRender* render = mpMain->getRender();
+    *w = render->getBackBufferWidth();
+    *h = render->getBackBufferHeight();
+    std::vector<u8> px(size_t(*w) * size_t(*h) * 4);
+    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, *w, *h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  }
+
+  // Pixels off the colour the picture must have there: the near square's
+  // inside 50 %, the far one's between 60 % and 78 % of the half height
+  // (and the same share of the half width), the background beyond 86 %.
+  // With `swapped` red and blue change places.
+  int mismatches(const std::vector<u8>& px, s32 w, s32 h, bool anyModel = true, bool swapped = false) {
+    int bad = 0;
+    for (s32 y = 0; y < h; ++y)
+      for (s32 x = 0; x < w; ++x) {
+        const f32 nx = std::fabs(2.0f * (f32(x) + 0.5f) / f32(w) - 1.0f);
+        const f32 ny = std::fabs(2.0f * (f32(y) + 0.5f) / f32(h) - 1.0f);
+        // The squares are square in the world: in x their share of the half
+        // width is their share of the half height over the aspect.
+        const f32 sx = nx * f32(w) / f32(h);
+        const f32 r = std::max(sx, ny);
+        const u8* want = nullptr;
+        if (!anyModel)
+          want = kBackground;
+        else if (r < 0.50f)
+          want = kNear;
+        else if (r > 0.60f && r < 0.78f)
+          want = kFar;
+        else if (r > 0.86f)
+          want = kBackground;
+        if (!want) continue;
+        const u8* at = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        const u8 p[3] = {swapped ? at[2] : at[0], at[1], swapped ? at[0] : at[2]};
+        if (std::abs(p[0] - want[0]) > 3 || std::abs(p[1] - want[1]) > 3 || std::abs(p[2] - want[2]) > 3) {
+          if (bad < 3)
+            ADD_FAILURE() << "(" << x << ", " << y << "): " << int(p[0]) << " " << int(p[1]) << " " << int(p[2])
+                          << " instead of " << int(want[0]) << " " << int(want[1]) << " " << int(want[2]);
+          ++bad;
+        }
+      }
+    return bad;
+  }
+
+  KxTestFileRoot root;
+  std::vector<rModel*> models;
+  uFreeCamera* camera = nullptr;
+};
+
+TEST_F(CameraFrameRoadTest, TheNearModelCoversTheFarOneWithAndWithoutTheCombinedFilter) {
+  buildScene();
+  if (HasFatalFailure()) return;
+  sRender* render = mpMain->getRender();
+  struct Case {
+    const char* name;
+    bool combine, fxaa;
+    bool swapped;  // through the package's own anti-aliasing pass
+  } cases[] = {
+      {"combined filter", true, false, false},
+      {"combined filter with FXAA", true, true, false},
+      {"no combined filter", false, false, false},
+      {"no combined filter, FXAA", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    render->setSceneCombineFilter(c.combine);
+    render->setPropertyBool("mEnableFXAA", c.fxaa);
+    // The frame recorded after the change has the new targets; two updates
+    // later it has been executed.
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_EQ(render->getPrimaryScene()->getCombineFilter(), c.combine);
+    s32 w = 0, h = 0;
+    const std::vector<u8> px = readBackBuffer(&w, &h);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(mismatches(px, w, h, true, c.swapped), 0);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Counts its draws: a unit in the models' view.
+class uDrawCounter : public cUnit {
+  KX_DECLARE_DTI(uDrawCounter)
+ public:
+  void draw(cDraw*) override { mDraws.fetch_add(1); }
+  std::atomic<u32> mDraws{0};
+};
+KX_DEFINE_DTI(uDrawCounter, cUnit, 0);
+
+TEST_F(CameraFrameRoadTest, AnInvisibleViewportDrawsNoneOfItsUnits) {
+  buildScene();
+  if (HasFatalFailure()) return;
+  auto* counter = new uDrawCounter;
+  counter->setDrawMode(1);
+  counter->setDrawView(1);
+  ASSERT_TRUE(sUnit::get()->addUnit(20, counter, 1ull << sAppUnit::GROUP_STATIC));
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_GT(counter->mDraws.load(), 0u);
+  mpMain->getCamera()->setViewportEnable(0, false);
+  frame();  // the frame recorded before the change is still to execute
+  const u32 before = counter->mDraws.load();
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(counter->mDraws.load(), before);
+  s32 w = 0, h = 0;
+  const std::vector<u8> px = readBackBuffer(&w, &h);
+  ASSERT_GT(w, 0);
+  EXPECT_EQ(mismatches(px, w, h, false), 0);
+}
+
+}  // namespace

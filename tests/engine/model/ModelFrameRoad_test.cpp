@@ -68,9 +68,12 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
     units = new sUnit;
     cameras = new sCamera;
     cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    eye = new uCamera;
-    eye->mPosition = {0, 0, 0};
-    eye->mTarget = {0, 0, -1};
+    eye = new uFreeCamera;
+    eye->mCameraPos = {0, 0, 0};
+    eye->mTargetPos = {0, 0, -1};
+    eye->mNearPlane = 1.0f;
+    eye->mFarPlane = 10000.0f;
+    eye->mFov = 45.0f;
     ASSERT_TRUE(units->addUnit(1, eye, 0));
     cameras->setViewportCamera(0, eye);
   }
@@ -236,6 +239,7 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
     kxtest::runGameFrames(render, frames, [&] {
       render->beginFrame();
       units->update();
+      cameras->update();  // the viewports' matrices and planes from the moved camera
       render->update();
     });
   }
@@ -279,7 +283,7 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
   // at depth `depth` (the left half shown or not) over the background; a
   // band of two pixels around each edge is left out.
   int mismatches(const std::vector<u8>& px, s32 w, s32 h, f32 half, f32 depth, bool left) const {
-    const KxMatrix proj = eye->getProjMatrix();
+    const KxMatrix proj = eye->getProjectionMatrix();
     const f32 sx = half * proj.m[0][0] / depth, sy = half * proj.m[1][1] / depth;  // NDC half sizes
     const f32 ex = 2.0f * 2.0f / f32(w), ey = 2.0f * 2.0f / f32(h);
     int bad = 0;
@@ -299,7 +303,7 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
   sRender* render = nullptr;
   sUnit* units = nullptr;
   sCamera* cameras = nullptr;
-  uCamera* eye = nullptr;
+  uFreeCamera* eye = nullptr;
   sResource* resources = nullptr;
   KxTestFileRoot root;
   cResource* archive = nullptr;

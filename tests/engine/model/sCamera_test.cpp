@@ -199,7 +199,9 @@ TEST_F(CameraSystemTest, TheFrustumPlanesPointInwardAndATouchingSphereIsVisible)
     EXPECT_EQ(cameras->isVisibleSphere(0, c.centre, c.radius), c.visible);
     const KxVector3 half(c.radius, c.radius, c.radius);
     // The box around the sphere is seen wherever the sphere is, and more.
-    if (c.visible) EXPECT_TRUE(cameras->isVisibleBox(0, c.centre - half, c.centre + half));
+    if (c.visible) {
+      EXPECT_TRUE(cameras->isVisibleBox(0, c.centre - half, c.centre + half));
+    }
   }
   EXPECT_FALSE(cameras->isVisibleBox(0, KxVector3(-10, 190, 500), KxVector3(10, 210, 600)));
   EXPECT_TRUE(cameras->isVisibleBox(0, KxVector3(-10, 190, -800), KxVector3(10, 210, -600)));
@@ -256,7 +258,9 @@ TEST_F(CameraSystemTest, TheScreenMatrixTakesTheWorldToTheViewportsPixels) {
     const KxVector3 centre = project(KxVector3(0, 200, 0), m);
     EXPECT_NEAR(centre.x, c.centreX, 0.05f);
     EXPECT_NEAR(centre.y, c.centreY, 0.05f);
-    if (c.orientation != 2) EXPECT_NEAR(project(KxVector3(0, top, 0), m).y, c.topY, 0.05f);
+    if (c.orientation != 2) {
+      EXPECT_NEAR(project(KxVector3(0, top, 0), m).y, c.topY, 0.05f);
+    }
     const KxMatrix round = m * view(0).mInvScreenMatrix;
     for (int r = 0; r < 4; ++r)
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(round.m[r][k], r == k ? 1.0f : 0.0f, 1e-3f);

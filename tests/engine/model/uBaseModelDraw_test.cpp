@@ -179,11 +179,14 @@ class ModelDrawTest : public SceneFixture {
   }
   // One primary pass of the unit, looking from the origin down -Z; its draw commands.
   std::vector<const cDraw::Tag*> record(uBaseModel* u) {
-    uCamera eye;
-    eye.mPosition = {0, 0, 0};
-    eye.mTarget = {0, 0, -1};
+    uFreeCamera eye;
+    eye.mCameraPos = {0, 0, 0};
+    eye.mTargetPos = {0, 0, -1};
+    eye.mNearPlane = 1.0f;
+    eye.mFarPlane = 10000.0f;
+    eye.mFov = 45.0f;
     eye.mAspect = 1.5f;
-    draw.setViewProjection(eye.getViewMatrix(), eye.getProjMatrix(), KxRect(0, 0, 480, 320), 1.0f);
+    draw.setViewProjection(eye.getViewMatrix(), eye.getProjectionMatrix(), KxRect(0, 0, 480, 320), 1.0f);
     draw.setLayer(2);
     const u32 before = draw.getTagNum();
     draw.beginBranch(1, "Primary Scene");
@@ -346,10 +349,10 @@ class ModelSliceTest : public MainSystemTest {
     resources = new sResource;
     const std::vector<u8> mrl = materialFile(shader->getIdentity());
     KxMemoryStream ms(const_cast<u8*>(mrl.data()), u32(mrl.size()), KxMemoryStream::READABLE);
-    materials = resources->loadFromStream(&ms, &rMaterial::DTI, "model\draw", 2);
+    materials = resources->loadFromStream(&ms, &rMaterial::DTI, "model\\draw", 2);
     std::vector<u8> bytes = model({primitive({0, 0, 0}), primitive({0, 0, 0}), primitive({0, 0, 0})}).build();
     KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    shared = static_cast<rModel*>(resources->loadFromStream(&stream, &rModel::DTI, "model\draw", 2));
+    shared = static_cast<rModel*>(resources->loadFromStream(&stream, &rModel::DTI, "model\\draw", 2));
     ASSERT_NE(shared, nullptr);
   }
   void TearDown() override {
@@ -409,11 +412,14 @@ TEST_F(ModelSliceTest, TwoSlicesRecordUnitsOfOneModelAtOnce) {
   render->beginFrame();
   draw.begin(tags.data(), u32(tags.size()));
   draw.setViewMask(1);
-  uCamera eye;
-  eye.mPosition = {0, 0, 0};
-  eye.mTarget = {0, 0, -1};
+  uFreeCamera eye;
+  eye.mCameraPos = {0, 0, 0};
+  eye.mTargetPos = {0, 0, -1};
+  eye.mNearPlane = 1.0f;
+  eye.mFarPlane = 10000.0f;
+  eye.mFov = 45.0f;
   eye.mAspect = 1.5f;
-  draw.setViewProjection(eye.getViewMatrix(), eye.getProjMatrix(), KxRect(0, 0, 480, 320), 1.0f);
+  draw.setViewProjection(eye.getViewMatrix(), eye.getProjectionMatrix(), KxRect(0, 0, 480, 320), 1.0f);
   draw.beginBranch(1, "Primary Scene");
   draw.setLayer(2);
   units->draw(&draw);

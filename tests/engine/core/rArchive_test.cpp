@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <set>
 #include <mutex>
@@ -492,6 +494,163 @@ TEST_F(rArchiveTest, ShutdownDuringABatchEndsItAsAFailure) {
   EXPECT_EQ(result, nullptr);
   EXPECT_LT(rTestBlob::sLoads.load(), 9u);  // the rest were never inflated
   EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+// A member that, from inside its own read, asks to load now a loose file that
+// is already queued for the loader. Every wait is bounded, so a hang fails
+// the test instead of holding it.
+constexpr auto kNestedBound = std::chrono::seconds(10);
+struct Nested {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool gateReached = false;
+  bool gateOpen = true;
+  bool reading = false;   // the asking member's load has begun
+  bool queued = false;    // the loose file is queued
+  bool returned = false;  // the member's request came back
+  cResource* result = nullptr;
+  u32 stateAtReturn = 0;
+  std::thread::id memberThread, looseThread;
+
+  void reset() {
+    std::lock_guard<std::mutex> lock(mutex);
+    gateReached = reading = queued = returned = false;
+    gateOpen = true;
+    result = nullptr;
+    stateAtReturn = 0;
+    memberThread = looseThread = std::thread::id();
+  }
+  template <class Pred>
+  bool waitFor(Pred pred) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, kNestedBound, pred);
+  }
+  void set(bool Nested::*flag) {
+    std::lock_guard<std::mutex> lock(mutex);
+    this->*flag = true;
+    cv.notify_all();
+  }
+};
+Nested gNested;
+
+void nestedHook(rTestBlob* r) {
+  std::unique_lock<std::mutex> lock(gNested.mutex);
+  const std::string path = r->getPath();
+  if (path == "loose") {
+    gNested.looseThread = std::this_thread::get_id();
+  } else if (path == "gate") {
+    gNested.gateReached = true;
+    gNested.cv.notify_all();
+    gNested.cv.wait_for(lock, kNestedBound, [] { return gNested.gateOpen; });
+  } else if (path == "asks") {
+    gNested.reading = true;
+    gNested.memberThread = std::this_thread::get_id();
+    gNested.cv.notify_all();
+    gNested.cv.wait_for(lock, kNestedBound, [] { return gNested.queued; });
+    lock.unlock();
+    cResource* loose = sResource::get()->requestResource(&rTestBlob::DTI, "loose", sResource::REQUEST_NOW);
+    const u32 state = loose ? loose->getState() : 0;
+    if (loose) loose->release();
+    lock.lock();
+    gNested.result = loose;
+    gNested.stateAtReturn = state;
+    gNested.returned = true;
+    gNested.cv.notify_all();
+  }
+}
+
+// Polls a background entry's state, as its requester does, up to the bound.
+bool settles(const cResource* r) {
+  const auto until = std::chrono::steady_clock::now() + kNestedBound;
+  while (!(r->getState() & (cResource::STATE_LOADED | cResource::STATE_FAILED))) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// An archive requested for the background is read sequentially on the loader
+// thread, which never waits for its own queue: the member gets the queued entry
+// as it stands. Through the batch the member is read on the decode thread,
+// which waits for a loader that the batch does not hold.
+TEST_F(rArchiveTest, MemberAskingForALooseFileQueuedForTheLoaderDoesNotHang) {
+  ASSERT_TRUE(writeResource("loose.tbl", "loose"));
+  ASSERT_TRUE(writeResource("gate.tbl", "g"));
+  const std::string bytes =
+      KxArchiveBuilder().add("first", kBlob, "first").add("asks", kBlob, "asks").add("last", kBlob, "last").build();
+  ASSERT_TRUE(writeNative("pack/nest.arc", bytes));
+  struct Road {
+    const char* name;
+    bool background;
+  };
+  for (const Road road : {Road{"background archive", true}, Road{"batch", false}}) {
+    SCOPED_TRACE(road.name);
+    gNested.reset();
+    rTestBlob::sLoadHook = &nestedHook;
+    rArchive* archive = nullptr;
+    rTestBlob* gate = nullptr;
+    std::thread runner;
+    if (road.background) {
+      archive = static_cast<rArchive*>(
+          mpManager->requestResource(&rArchive::DTI, "pack\\nest", sResource::REQUEST_BACKGROUND));
+      ASSERT_NE(archive, nullptr);
+    } else {
+      // The loader is held on another file, so the loose one stays queued.
+      {
+        std::lock_guard<std::mutex> lock(gNested.mutex);
+        gNested.gateOpen = false;
+      }
+      gate = request("gate", sResource::REQUEST_BACKGROUND);
+      EXPECT_TRUE(gNested.waitFor([] { return gNested.gateReached; }));
+      runner = std::thread([&] { archive = loadBytes(bytes, true, "nest"); });
+    }
+    EXPECT_TRUE(gNested.waitFor([] { return gNested.reading; }));
+    rTestBlob* loose = request("loose", sResource::REQUEST_BACKGROUND);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->getState(), 0u);
+    EXPECT_EQ(mpManager->getPendingCount(), 1u);
+    {
+      std::lock_guard<std::mutex> lock(gNested.mutex);
+      gNested.queued = gNested.gateOpen = true;
+      gNested.cv.notify_all();
+    }
+    const bool returned = gNested.waitFor([] { return gNested.returned; });
+    EXPECT_TRUE(returned) << "the member's request waits for the loader";
+    if (!returned) loose->addState(cResource::STATE_FAILED);  // lets the waiting request go
+    if (runner.joinable()) runner.join();
+    if (road.background) {
+      ASSERT_TRUE(settles(archive));
+    }
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(archive->isLoaded());
+    ASSERT_EQ(archive->getResourceNum(), 3u);
+    EXPECT_EQ(static_cast<rTestBlob*>(archive->getResource(1))->data(), "asks");
+    ASSERT_TRUE(settles(loose));
+    EXPECT_EQ(loose->data(), "loose");
+    {
+      std::lock_guard<std::mutex> lock(gNested.mutex);
+      EXPECT_EQ(gNested.result, loose);  // the queued entry, not a second instance
+      if (road.background) {
+        EXPECT_EQ(gNested.memberThread, gNested.looseThread);  // both on the loader thread
+        EXPECT_FALSE(gNested.stateAtReturn & cResource::STATE_LOADED);
+      } else {
+        EXPECT_NE(gNested.memberThread, gNested.looseThread);
+        EXPECT_TRUE(gNested.stateAtReturn & cResource::STATE_LOADED) << "state " << gNested.stateAtReturn;
+      }
+    }
+    // Until the loader has let go of the queue's reference.
+    const auto until = std::chrono::steady_clock::now() + kNestedBound;
+    while (loose->getRefCount() > 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    rTestBlob::sLoadHook = nullptr;
+    loose->release();
+    if (gate) {
+      ASSERT_TRUE(settles(gate));
+      while (gate->getRefCount() > 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      gate->release();
+    }
+    archive->release();
+    EXPECT_EQ(mpManager->getResourceCount(), 0u);
+  }
 }
 
 TEST_F(rArchiveTest, DirectoriesTheBatchCannotTakeAreReadSequentially) {

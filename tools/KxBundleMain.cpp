@@ -24,6 +24,7 @@ const Sample kSamples[] = {
     {"font", &writeSampleFont},
     {"icon table", &writeSampleIcons},
     {"localised string tables", &writeSampleLocalizedStrings},
+    {"model and motion list", &writeSampleModel},
 };
 
 }  // namespace

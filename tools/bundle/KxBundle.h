@@ -70,3 +70,5 @@ bool writeSampleFont(KxBundle& bundle);
 bool writeSampleIcons(KxBundle& bundle);
 // The localised string tables (data/strings.txt).
 bool writeSampleLocalizedStrings(KxBundle& bundle);
+// The skeletal model and its motion list (data/models/figure.txt).
+bool writeSampleModel(KxBundle& bundle);

@@ -1,7 +1,8 @@
 // Key decoding: 1,000 tracks evaluated through their cursors at increasing
 // frames, per key format, against the uncompressed one-key-per-frame
 // quaternions of format 9. The joint pass of a 128-joint model against a
-// plain loop of 128 matrix products.
+// plain loop of 128 matrix products. The motion update of a 100-joint model
+// with four active layers against the same model with one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -143,6 +144,90 @@ void BM_PlainMatrixProducts128(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 128);
 }
 BENCHMARK(BM_PlainMatrixProducts128);
+
+// A 100-joint chain with a list of four looping motions, each animating
+// every joint's rotation and translation (compressed keys every 4 frames)
+// plus the root.
+struct Dancer {
+  Dancer() {
+    startEngine();
+    manager = new sResource();
+    kxtest::ModBuilder b;
+    for (u32 i = 0; i < kJoints; ++i) {
+      kxtest::ModJoint j;
+      j.number = u8(i);
+      j.parent = i ? u8(i - 1) : 255;
+      j.offset = {0, 0.5f, 0};
+      j.local[13] = 0.5f;
+      b.joints.push_back(j);
+    }
+    std::vector<u8> bytes = b.build();
+    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+    model = static_cast<rModel*>(manager->loadFromStream(&in, &rModel::DTI, "bench\\dancer", 2));
+    kxtest::LmtBuilder lmt;
+    for (u32 n = 0; n < 4; ++n) {
+      kxtest::LmtMotion m;
+      m.frameCount = kFrames;
+      m.loopFrame = 0;
+      for (u32 i = 0; i <= kJoints; ++i) {
+        kxtest::LmtTrack r, t;
+        r.format = 14;
+        t.format = 4;
+        r.jointNo = t.jointNo = u8(i);
+        r.usage = i < kJoints ? 0 : 3;
+        t.usage = i < kJoints ? 1 : 4;
+        for (u32 k = 0; k <= kFrames / 4; ++k) {
+          const f32 a = 0.02f * f32(k) + 0.003f * f32(i) + 0.1f * f32(n);
+          const u32 length = k < kFrames / 4 ? 4 : 0;
+          r.keys.push_back({{std::sin(a), 0.0f, 0.0f, std::cos(a)}, length});
+          t.keys.push_back({{0.1f * a, 0.5f, a, 0.0f}, length});
+        }
+        m.tracks.push_back(r);
+        m.tracks.push_back(t);
+      }
+      lmt.motions.push_back(m);
+    }
+    std::vector<u8> lbytes = lmt.build();
+    KxMemoryStream lin(lbytes.data(), u32(lbytes.size()), KxMemoryStream::READABLE);
+    list = static_cast<rMotionList*>(manager->loadFromStream(&lin, &rMotionList::DTI, "bench\\dancer", 2));
+    unit = new uModel;
+    unit->setModel(model);
+    unit->setMotionList(list, 0);
+  }
+  ~Dancer() {
+    delete unit;
+    if (list) list->release();
+    if (model) model->release();
+    delete manager;
+  }
+  static constexpr u32 kJoints = 100;
+  sResource* manager;
+  rModel* model;
+  rMotionList* list = nullptr;
+  uModel* unit;
+};
+
+// range(0): active layers; layer 0 is the base, the others blend at half
+// weight, and the last of four is additive.
+void BM_MotionUpdate100(benchmark::State& state) {
+  Dancer d;
+  if (!d.model || !d.list) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  const u32 layers = u32(state.range(0));
+  d.unit->setBlendNum(layers);
+  for (u32 k = 0; k < layers; ++k) {
+    d.unit->setMotion(k, k, k == 3 ? u32(uModel::Motion::ATTR_ADDITIVE) : 0u, 0, f32(k), 1);
+    if (k) d.unit->getMotion(k)->mBlend = 0.5f;
+  }
+  for (auto _ : state) {
+    d.unit->updateMotion();
+    benchmark::DoNotOptimize(d.unit->getJoint(99)->mQuat.x);
+  }
+  state.SetItemsProcessed(state.iterations() * Dancer::kJoints);
+}
+BENCHMARK(BM_MotionUpdate100)->Arg(1)->Arg(4);
 
 }  // namespace
 

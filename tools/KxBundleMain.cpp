@@ -26,6 +26,7 @@ const Sample kSamples[] = {
     {"GUI layouts", &writeSampleLayouts},
     {"localised string tables", &writeSampleLocalizedStrings},
     {"sound files", &writeSampleSounds},
+    {"model and motion list", &writeSampleModel},
 };
 
 }  // namespace

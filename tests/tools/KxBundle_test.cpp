@@ -10,6 +10,9 @@
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "engine/model/uModel.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLProgram.h"
 #include "engine/render/cGLTexture.h"
@@ -29,6 +32,7 @@
 #include "tests/support/KxAppScope.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/bundle/KxDefaultTextures.h"
+#include "tools/bundle/KxModelSample.h"
 #include "tools/bundle/KxSampleFont.h"
 #include "tools/bundle/KxSampleIcons.h"
 #include "tools/bundle/KxSampleLayouts.h"
@@ -497,6 +501,103 @@ TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {
   EXPECT_EQ(list[0].width, 4u);
   EXPECT_EQ(list[0].height, 2u);
   EXPECT_EQ(std::vector<u8>(list[0].colour, list[0].colour + 4), (std::vector<u8>{1, 2, 3, 4}));
+}
+
+// The figure and its motion list load from the bundle as the game asks for
+// them, and the model unit plays the idle motion's keys on its joints.
+TEST_F(SampleBundleFixture, TheFigureAndItsMotionListLoadAndPlay) {
+  KxModelSample want;
+  std::string error;
+  ASSERT_TRUE(kxParseModelSample(KxTestFileRoot::readFile(KX_DATA_FOLDER "/models/figure.txt"), &want, &error))
+      << error;
+  auto* model = static_cast<rModel*>(resources->requestResource(&rModel::DTI, want.modelPath.c_str(), sResource::REQUEST_NOW));
+  ASSERT_NE(model, nullptr);
+  auto* list = static_cast<rMotionList*>(
+      resources->requestResource(&rMotionList::DTI, want.listPath.c_str(), sResource::REQUEST_NOW));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(model->isLoaded());
+  EXPECT_TRUE(list->isLoaded());
+  ASSERT_EQ(model->mJointNum, want.joints.size());
+  ASSERT_EQ(list->getMotionNum(), want.motions.size());
+  for (u32 i = 0; i < list->getMotionNum(); ++i) {
+    ASSERT_NE(list->getMotion(i), nullptr) << i;
+    EXPECT_EQ(list->getMotion(i)->frameNum, want.motions[i].frames);
+    EXPECT_EQ(list->getMotion(i)->loopFrame, want.motions[i].loop);
+  }
+
+  {
+    uModel unit;
+    unit.setModel(model);
+    unit.setMotionList(list, 0);
+    ASSERT_EQ(unit.getJointNum(), want.joints.size());
+    // The arms are each other's mirror image.
+    EXPECT_EQ(unit.getJointFromNo(3)->mSymmetry, 4u);
+    EXPECT_EQ(unit.getJointFromNo(4)->mSymmetry, 3u);
+    ASSERT_TRUE(unit.setMainMotion(0x0000, 0, 0, 0, 1));
+    // Frames 0 to 20: the last update samples the second key of the arm.
+    for (int n = 0; n <= 20; ++n) unit.move();
+    const KxModelSample::Track& arm = want.motions[0].tracks[0];
+    ASSERT_EQ(arm.keys[1].frame, 20u);
+    const std::array<f32, 4> q = kxSampleRotation(arm.keys[1].value);
+    const KxQuaternion& got = unit.getJointFromNo(arm.joint)->mQuat;
+    const f32 l = std::sqrt(got.x * got.x + got.y * got.y + got.z * got.z + got.w * got.w);
+    EXPECT_NEAR(got.x / l, q[0], 2e-3f);
+    EXPECT_NEAR(got.y / l, q[1], 2e-3f);
+    EXPECT_NEAR(got.z / l, q[2], 2e-3f);
+    EXPECT_NEAR(got.w / l, q[3], 2e-3f);
+    // Over the first twenty frames the arm swings 20 degrees about x.
+    EXPECT_GT(unit.getJointFromNo(arm.joint)->getWorldMatrix().m[1][2], 0.3f);
+  }
+  list->release();
+  model->release();
+}
+
+TEST(KxModelSample, BadSourcesAreRefusedWithTheirNumber) {
+  const std::string head = "model m\\a\njoint 0 - 0 1 0 0.5\njoint 1 0 0 1 0 0.5\nlist m\\a\nmotion 10 0\n";
+  struct Case {
+    const char* text;
+    const char* error;  // null: the source is good
+  };
+  const Case cases[] = {
+      {"track rotation 1\nkey 0 0 0 0\nkey 9 90 0 0\ntrack translation root\nkey 0 0 0 0\n", nullptr},
+      {"joint 1 0 0 0 0 1\n", "line 6: the joint number is taken"},
+      {"joint 2 7 0 0 0 1\n", "line 6: the parent is not an earlier joint"},
+      {"joint 2 0 0 0 1\n", "line 6: the radius"},
+      {"joint 2 0 0 0 0 -1\n", "line 6: the radius"},
+      {"motion 0 -\n", "line 6: the frame count"},
+      {"motion 5 5\n", "line 6: the loop frame"},
+      {"track twist 1\n", "line 6: the channel"},
+      {"track scale root\n", "line 6: the root has no scale"},
+      {"track rotation 9\n", "line 6: the joint is not in the model"},
+      {"key 0 0 0 0\n", "line 6: a key before a track"},
+      {"track rotation 1\nkey 1 0 0 0\n", "line 7: keys start at frame 0"},
+      {"track rotation 1\nkey 0 0 0 0\nkey 0 0 0 0\n", "line 8: keys start at frame 0 and rise"},
+      {"track rotation 1\nkey 0 0 0 0\nkey 10 0 0 0\n", "line 8: the key frame is inside the motion"},
+      {"track rotation 1\nkey 0 0 0 nan\n", "line 7: a key has three numbers"},
+      {"track rotation 1\n", "a track without keys"},
+      {"wobble\n", "line 6: unknown line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    KxModelSample sample;
+    std::string error;
+    const bool ok = kxParseModelSample(head + c.text, &sample, &error);
+    EXPECT_EQ(ok, c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+  KxModelSample sample;
+  std::string error;
+  EXPECT_FALSE(kxParseModelSample("joint 0 - 0 0 0 1\n", &sample, &error));
+  EXPECT_EQ(error, "line 1: a joint before the \"model\" line");
+  // A 90-degree turn about x, then one about z: (1/2, 1/2, 1/2, 1/2).
+  const std::array<f32, 4> q = kxSampleRotation({90, 0, 90});
+  const f32 h = std::sqrt(0.5f) * std::sqrt(0.5f);
+  EXPECT_NEAR(q[0], h, 1e-6f);
+  EXPECT_NEAR(q[1], h, 1e-6f);
+  EXPECT_NEAR(q[2], h, 1e-6f);
+  EXPECT_NEAR(q[3], h, 1e-6f);
 }
 
 }  // namespace

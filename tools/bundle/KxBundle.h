@@ -74,3 +74,5 @@ bool writeSampleLayouts(KxBundle& bundle);
 bool writeSampleLocalizedStrings(KxBundle& bundle);
 // The sampled sources, distance curves and directional sets (data/sounds.txt).
 bool writeSampleSounds(KxBundle& bundle);
+// The skeletal model and its motion list (data/models/figure.txt).
+bool writeSampleModel(KxBundle& bundle);

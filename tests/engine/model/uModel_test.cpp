@@ -179,6 +179,12 @@ TEST_F(ModelUnit, ChainFromAnArchivePosedThroughPropertiesInEveryMatrixMode) {
   ASSERT_EQ(u->getJointNum(), 3u);
   EXPECT_EQ(u->getMotionListProp(3)->getMotion(0)->frameNum, 10u);
 
+  // Without active layers no motion update rewrites the joints or the
+  // calculation flags: the joints keep what their properties were given.
+  {
+    KxPropertyList pl;
+    property(pl, u, "mBlendNum")->setU32(0);
+  }
   const KxQuaternion quats[3] = {axisAngle(0, 0, 1, 30), axisAngle(1, 0, 0, -50), axisAngle(0.3, 1, 0.2, 75)};
   const KxVector3 trans[3] = {{1, 0, 0}, {0, 2, 0.5f}, {0.25f, 1.5f, 0}};
   const KxVector3 scales[3] = {{2, 1, 1}, {1, 1.5f, 0.5f}, {0.8f, 1, 1.25f}};

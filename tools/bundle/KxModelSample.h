@@ -1,0 +1,55 @@
+#pragma once
+// The sample bundle's skeletal model and its motion list come from one
+// readable source (data/models/figure.txt):
+//   model <path>                       the model file ("mod") the game requests
+//   joint <number> <parent|-> <x> <y> <z> <radius> [<mirror number>]
+//                                      joints in order, parents first; x y z is
+//                                      the rest offset from the parent
+//   list <path>                        the motion list ("lmt")
+//   motion <frames> <loop frame|->     a new motion in the next slot ("-": no loop)
+//   track <rotation|translation|scale> <joint number|root>
+//                                      a new track of the last motion
+//   key <frame> <x> <y> <z>            a key of the last track; rotations in
+//                                      degrees about x, then y, then z
+// Keys start at frame 0 and rise, inside the motion. '#' starts a comment line.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxTypes.h"
+
+struct KxModelSample {
+  struct Joint {
+    u32 number = 0;
+    s32 parent = -1;  // index of the parent, -1 for a root
+    std::array<f32, 3> offset{};
+    f32 radius = 0;
+    s32 mirror = -1;  // joint number of the mirror image, -1 none
+  };
+  struct Key {
+    u32 frame = 0;
+    std::array<f32, 3> value{};
+  };
+  struct Track {
+    u8 usage = 0;  // 0-4 as the motion list's track usages
+    u32 joint = 0;  // joint number; 0 for the root tracks
+    std::vector<Key> keys;
+  };
+  struct Motion {
+    u32 frames = 1;
+    s32 loop = -1;
+    std::vector<Track> tracks;
+  };
+  std::string modelPath, listPath;
+  std::vector<Joint> joints;
+  std::vector<Motion> motions;
+
+  // The model file's bytes (joints only) and the motion list's.
+  std::string buildModel() const;
+  std::string buildList() const;
+};
+
+// False, with "line N: why" in error, at the first bad line.
+bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string* error);
+// The rotation of a key: degrees about x, then y, then z, as x, y, z, w.
+std::array<f32, 4> kxSampleRotation(const std::array<f32, 3>& degrees);

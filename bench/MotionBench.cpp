@@ -150,7 +150,7 @@ BENCHMARK(BM_PlainMatrixProducts128);
 // plus the root.
 struct Dancer {
   Dancer() {
-    startEngine();
+    kxbench::startEngine();
     manager = new sResource();
     kxtest::ModBuilder b;
     for (u32 i = 0; i < kJoints; ++i) {

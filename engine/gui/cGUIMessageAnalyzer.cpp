@@ -1,5 +1,6 @@
 #include "engine/gui/cGUIMessageAnalyzer.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -691,4 +692,736 @@ s32 cGUIMessageAnalyzer::countChars(const MessageElement* from, const MessageEle
 
 // ------------------------------------------------------------------ layout
 
-void cGUIMessageAnalyzer::layout() {}
+namespace {
+
+// The measured box of an element that takes room on a line.
+struct Extent {
+  f32* w = nullptr;
+  f32* h = nullptr;
+  f32* x = nullptr;
+  f32* y = nullptr;
+  f32 xb = 0.0f, yb = 0.0f;
+};
+
+Extent extentOf(MessageElement* e) {
+  Extent r;
+  switch (e->getKind()) {
+    case nGUI::ELEMENT_CHAR:
+    case nGUI::ELEMENT_ICON: {
+      auto& g = e->payload.glyph;
+      r = {&g.advance, &g.height, &g.x, &g.y, g.bearingX, g.bearingY};
+      break;
+    }
+    case nGUI::ELEMENT_TAB: {
+      auto& t = e->payload.tab;
+      r = {&t.width, &t.height, &t.x, &t.y};
+      break;
+    }
+    case nGUI::ELEMENT_USER: {
+      auto& u = e->payload.user;
+      r = {&u.width, &u.height, &u.x, &u.y};
+      break;
+    }
+    default:
+      break;
+  }
+  return r;
+}
+
+bool isRevert(const MessageElement* e) { return e->isFlag(nGUI::ELEMENT_FLAG_REVERT); }
+
+// Ruby state after a RUBY, RB or RT element; unchanged for any other.
+s32 rubyStateAfter(const MessageElement* e, s32 state) {
+  switch (e->getKind()) {
+    case nGUI::ELEMENT_RUBY:
+      return isRevert(e) ? 0 : 1;
+    case nGUI::ELEMENT_RUBY_BASE:
+      return isRevert(e) ? 1 : 2;
+    case nGUI::ELEMENT_RUBY_TEXT:
+      return isRevert(e) ? 1 : 3;
+    default:
+      return state;
+  }
+}
+
+}  // namespace
+
+bool cGUIMessageAnalyzer::rubyEnabled() const {
+  return mpSettings->isUseRuby() && mpGUI && mpGUI->getEnableRubySpace() != 0;
+}
+
+f32 cGUIMessageAnalyzer::lineLength(const MessageElement* line) const {
+  return mDirection == 1 ? line->payload.line.height : line->payload.line.width;
+}
+
+void cGUIMessageAnalyzer::layout() {
+  const u32 overflow = mDirection == 1 ? STATUS_OVER_HEIGHT : STATUS_OVER_WIDTH;
+  measure();
+  if (mpSettings->getAutoWrap() != 0 && (mStatus & overflow)) {
+    wrapLines();
+    if (mStatus & STATUS_OUT_OF_ELEMENTS) return;
+  }
+  if (mpSettings->isAutoScale() && (mStatus & overflow)) autoScale();
+  placeElements();
+}
+
+void cGUIMessageAnalyzer::setScales() {
+  mScaleX = mScaleY = 1.0f;
+  if (!mpFont || !mHaveSize || (mSizeX == 0.0f && mSizeY == 0.0f)) return;
+  const f32 design = f32(mpFont->getFontSize());
+  if (design <= 0.0f) return;
+  mScaleX = mSizeX / design;
+  mScaleY = mSizeY / design;
+}
+
+void cGUIMessageAnalyzer::lineMetrics(MessageElement* line) {
+  if (!line || !mpFont || !mHaveSize) return;
+  auto& l = line->payload.line;
+  if (mDirection == 1) {
+    l.halfWidth[0] = mScaleX * mpFont->getMaxAscent();
+    l.halfWidth[1] = mScaleX * mpFont->getMaxDescent();
+  } else if (mpSettings->getLetterVAlign() == 3) {
+    l.ascent = mScaleY * mpFont->getMaxAscent();
+    l.descent = mScaleY * mpFont->getMaxDescent();
+    l.height = l.ascent + l.descent;
+  } else {
+    l.height = mScaleY * (mpFont->getMaxAscent() + mpFont->getMaxDescent());
+  }
+}
+
+void cGUIMessageAnalyzer::advance(MessageElement* e) {
+  if (!mpLine) return;
+  auto& l = mpLine->payload.line;
+  const Extent x = extentOf(e);
+  if (!x.w) return;
+  if (mRubyState == 3) {
+    const f32 r = (mDirection == 1 ? *x.w : *x.h) + f32(mpGUI ? mpGUI->getRubyLineSpace() : 0);
+    l.rubyExtent = std::max(l.rubyExtent, r);
+    mRubyExtent = std::max(mRubyExtent, r);
+    return;
+  }
+  if (mDirection == 0) {
+    l.width += *x.w + mLetterSpacing;
+    l.height = std::max(l.height, *x.h);
+  } else {
+    l.width = std::max(l.width, *x.w);
+    const u32 k = e->getKind();
+    if (k == nGUI::ELEMENT_CHAR || k == nGUI::ELEMENT_TAB)
+      l.height = (*x.y - x.yb) + *x.h + mLetterSpacing;
+    else
+      l.height += *x.h + mLetterSpacing;
+  }
+  ++mLineCount;
+}
+
+void cGUIMessageAnalyzer::endLine() {
+  if (!mpLine) return;
+  auto& l = mpLine->payload.line;
+  if (mLineCount > 0) (mDirection == 1 ? l.height : l.width) -= mLetterSpacing;
+  if (mBoxWidth > 0.0f && l.width - 0.5f > mBoxWidth) mStatus |= STATUS_OVER_WIDTH;
+  if (mBoxHeight > 0.0f && l.height - 0.5f > mBoxHeight) mStatus |= STATUS_OVER_HEIGHT;
+}
+
+void cGUIMessageAnalyzer::measure() {
+  mRubyExtent = 0.0f;
+  if (rubyEnabled()) {
+    const s32 c = mDirection == 1 ? mpSettings->fontSize[1] : mpSettings->fontSize[0];
+    mRubyExtent = f32(c) * mpGUI->getRubyRatio() + f32(mpGUI->getRubyLineSpace());
+  }
+  mpLine = nullptr;
+  mLineCount = 0;
+  mRubyState = 0;
+  mpRubyGroup = mpRubyBase = mpRubyText = nullptr;
+  mpFont = nullptr;
+  mHaveSize = false;
+  mSizeX = mSizeY = 0.0f;
+  mScaleX = mScaleY = 1.0f;
+  const bool vertical = mDirection == 1;
+  const bool monospace = mMonospace && !vertical;
+  MessageElement noLine;  // stands in before any line; never read back
+  for (MessageElement* e = mpHead; e; e = e->next) {
+    MessageElement::Line& L = mpLine ? mpLine->payload.line : (noLine.init(nGUI::ELEMENT_LINE), noLine.payload.line);
+    switch (e->getKind()) {
+      case nGUI::ELEMENT_FONT:
+        mpFont = e->payload.font.font;
+        setScales();
+        if (mRubyState != 3) lineMetrics(mpLine);
+        break;
+      case nGUI::ELEMENT_SIZE: {
+        auto& sz = e->payload.size;
+        if (mRubyState == 3 && !isRevert(e) && mpRubyGroup) {
+          sz.x = mpRubyGroup->payload.ruby.sizeX;
+          sz.y = mpRubyGroup->payload.ruby.sizeY;
+          mSizeX = sz.x;
+          mSizeY = sz.y;
+          mHaveSize = true;
+          setScales();
+          break;
+        }
+        if (sz.useOwnerSize) {
+          sz.x = f32(mpSettings->fontSize[0]);
+          sz.y = f32(mpSettings->fontSize[1]);
+        }
+        mSizeX = sz.x;
+        mSizeY = sz.y;
+        mHaveSize = true;
+        setScales();
+        lineMetrics(mpLine);
+        break;
+      }
+      case nGUI::ELEMENT_CHAR:
+      case nGUI::ELEMENT_ICON: {
+        auto& c = e->payload.glyph;
+        const rGUIFont::GLYPH* g = c.glyph;
+        const f32 sx = mScaleX, sy = mScaleY;
+        if (!g) {
+          c.advance = c.imageWidth = mSizeX;
+          c.height = c.imageHeight = mSizeY;
+          c.bearingX = c.bearingY = 0.0f;
+          if (!vertical) {
+            c.x = L.width;
+            c.y = L.descent;
+          } else {
+            c.x = 0.0f;
+            c.y = L.height;
+          }
+          advance(e);
+          break;
+        }
+        const bool zeroSize = mSizeX == 0.0f && mSizeY == 0.0f;
+        const f32 descent = mpFont ? mpFont->getBaseline(g->mBaseline) : 0.0f;
+        const f32 cellHeight = f32(g->mAdvanceY);
+        c.advance = sx * f32(g->mAdvanceX);
+        if (monospace) c.advance = zeroSize && mpFont ? f32(mpFont->getFontSize()) : mSizeX;
+        c.height = sy * cellHeight;
+        c.imageWidth = sx * f32(g->mWidth);
+        c.imageHeight = sy * f32(g->mHeight);
+        f32 xb = sx * f32(g->mOffsetX);
+        if (monospace) xb = (c.advance - (zeroSize ? f32(g->mWidth) : c.imageWidth)) / 2.0f;
+        c.bearingX = xb;
+        c.bearingY = sy * f32(g->mOffsetY);
+        if (!vertical) {
+          c.x = L.width + xb;
+          c.y = sy * (descent + f32(g->mOffsetY) + f32(g->mHeight) - cellHeight);
+        } else {
+          if (g->mVertical == rGUIFont::VERTICAL_FORM) {
+            c.x = sx * descent;
+            e->setFlag(nGUI::ELEMENT_FLAG_VERTICAL_FORM);
+          } else if (g->mVertical == rGUIFont::VERTICAL_ROTATED) {
+            e->setFlag(nGUI::ELEMENT_FLAG_ROTATED);
+            c.advance = sx * cellHeight;
+            c.height = sy * f32(g->mAdvanceX);
+            c.imageWidth = sx * f32(g->mHeight);
+            c.imageHeight = sy * f32(g->mWidth);
+            const f32 t = sx * (descent + f32(g->mOffsetY) + f32(g->mHeight) - cellHeight);
+            c.x = t;
+            c.bearingY = xb;
+            c.bearingX = sx * descent - t;
+          }
+          c.y = L.height + c.bearingY;
+          if (mLineCount == 0 && mpFont) c.y += (sy * mpFont->getColumnWidth() - c.height) / 2.0f;
+        }
+        advance(e);
+        break;
+      }
+      case nGUI::ELEMENT_TAB: {
+        auto& t = e->payload.tab;
+        const bool zeroSize = mSizeX == 0.0f && mSizeY == 0.0f;
+        const f32 design = mpFont ? f32(mpFont->getFontSize()) : 0.0f;
+        if (!vertical) {
+          t.x = L.width;
+          t.width = 2.0f * (zeroSize ? design : mSizeX);
+        } else {
+          t.y = L.height;
+          t.height = 2.0f * (zeroSize ? design : mSizeY);
+        }
+        advance(e);
+        break;
+      }
+      case nGUI::ELEMENT_WRAP:
+        e->payload.wrap.font = mpFont;
+        e->payload.wrap.sizeX = mSizeX;
+        e->payload.wrap.sizeY = mSizeY;
+        break;
+      case nGUI::ELEMENT_USER:
+        if (!vertical)
+          e->payload.user.x = L.width;
+        else
+          e->payload.user.y = L.height;
+        if (e->isFlag(nGUI::ELEMENT_FLAG_VISIBLE)) advance(e);
+        break;
+      case nGUI::ELEMENT_RUBY:
+        if (!isRevert(e)) {
+          mRubyState = 1;
+          mpRubyGroup = e;
+          auto& r = e->payload.ruby;
+          const f32 ratio = mpGUI ? mpGUI->getRubyRatio() : 0.5f;
+          r.sizeX = r.size == 0.0f ? ratio * mSizeX : r.size;
+          r.sizeY = r.size == 0.0f ? ratio * mSizeY : r.size;
+        } else {
+          mRubyState = 0;
+          mpRubyGroup = mpRubyBase = mpRubyText = nullptr;
+        }
+        break;
+      case nGUI::ELEMENT_RUBY_BASE:
+        mRubyState = isRevert(e) ? 1 : 2;
+        if (!isRevert(e)) mpRubyBase = e;
+        break;
+      case nGUI::ELEMENT_RUBY_TEXT:
+        mRubyState = isRevert(e) ? 1 : 3;
+        if (!isRevert(e)) mpRubyText = e;
+        break;
+      case nGUI::ELEMENT_LINE: {
+        endLine();
+        auto& l = e->payload.line;
+        l = {};
+        mLineCount = 0;
+        mpLine = e;
+        lineMetrics(e);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  lineMetrics(mpLine);
+  endLine();
+}
+
+void cGUIMessageAnalyzer::wrapLines() {
+  const bool vertical = mDirection == 1;
+  const f32 box = vertical ? mBoxHeight : mBoxWidth;
+  if (box <= 0.0f) return;
+  const u32 overflow = vertical ? STATUS_OVER_HEIGHT : STATUS_OVER_WIDTH;
+  for (MessageElement* e = mpHead; e; e = e->next) {
+    if (e->getKind() != nGUI::ELEMENT_LINE || lineLength(e) - 0.5f <= box) continue;
+    breakLine(e);
+    if (mStatus & STATUS_OUT_OF_ELEMENTS) return;
+    mStatus &= ~overflow;
+    measure();
+  }
+}
+
+bool cGUIMessageAnalyzer::breakLine(MessageElement* line) {
+  const bool vertical = mDirection == 1;
+  const f32 box = vertical ? mBoxHeight : mBoxWidth;
+  const bool wrapPoints = mpSettings->getAutoWrap() == 2 && mpGUI;
+  MessageElement* candidate = nullptr;
+  MessageElement* last = nullptr;
+  bool run = false;
+  s32 ruby = 0;
+  f32 end = 0.0f;
+  for (MessageElement* e = line->next; e && e->getKind() != nGUI::ELEMENT_LINE; e = e->next) {
+    const u32 k = e->getKind();
+    if ((k == nGUI::ELEMENT_CHAR || k == nGUI::ELEMENT_TAB) && ruby != 3) {
+      // An element that would end past the box does not fit, and nothing after it does.
+      const Extent x = extentOf(e);
+      const f32 e1 = vertical ? *x.y + *x.h : *x.x + *x.w;
+      if (e1 - 0.5f > box) break;
+      end = e1;
+    }
+    if (k == nGUI::ELEMENT_CHAR && e->payload.glyph.glyph && ruby == 0) {
+      const u32 code = e->payload.glyph.glyph->mCode;
+      const nGUI::WrapPoint* point = wrapPoints ? mpGUI->findWrapPoint(code) : nullptr;
+      if (point && point->isValid()) {
+        const MessageElement* n = e->next;
+        const bool same = n && n->getKind() == nGUI::ELEMENT_CHAR && n->payload.glyph.glyph &&
+                          n->payload.glyph.glyph->mCode == code;
+        if (point->isContinued()) {
+          if (!same) candidate = e;
+        } else if (run || same) {
+          run = same;
+        } else {
+          candidate = e;
+        }
+      }
+      last = e;
+    } else if (k == nGUI::ELEMENT_WRAP) {
+      candidate = e;
+    }
+    ruby = rubyStateAfter(e, ruby);
+  }
+  (void)end;
+  if (!candidate) candidate = last;
+  if (!candidate) {
+    mStatus |= vertical ? STATUS_OVER_HEIGHT : STATUS_OVER_WIDTH;
+    return false;
+  }
+  if (candidate->getKind() == nGUI::ELEMENT_WRAP && candidate->payload.wrap.hyphen) {
+    const rGUIFont* font = candidate->payload.wrap.font;
+    const rGUIFont::GLYPH* g = findGlyph(font, '-');
+    if (g && vertical && g->mVertical == rGUIFont::VERTICAL_FORM) g = font->getVerticalGlyph(g->mVerticalIndex);
+    if (g && !font->getTexture(g->mPage)) g = nullptr;
+    MessageElement* next = candidate->next;
+    candidate->init(nGUI::ELEMENT_CHAR);
+    candidate->next = next;
+    candidate->payload.glyph.glyph = g;
+    if (g && !g->mBlank) candidate->setFlag(nGUI::ELEMENT_FLAG_VISIBLE);
+  }
+  MessageElement* newLine = take(nGUI::ELEMENT_LINE);
+  if (!newLine) return false;
+  newLine->next = candidate->next;
+  candidate->next = newLine;
+  if (mpTail == candidate) mpTail = newLine;
+  return true;
+}
+
+void cGUIMessageAnalyzer::autoScale() {
+  const bool vertical = mDirection == 1;
+  const f32 box = vertical ? mBoxHeight : mBoxWidth;
+  const u32 overflow = vertical ? STATUS_OVER_HEIGHT : STATUS_OVER_WIDTH;
+  mStatus &= ~overflow;
+  const f32 spacing = mLetterSpacing;
+  MessageElement* page = mpHead;
+  while (page) {
+    MessageElement* end = page->next;
+    while (end && end->getKind() != nGUI::ELEMENT_PAGE) end = end->next;
+    f32 factor = 1.0f;
+    if (box > 0.0f) {
+      MessageElement* line = nullptr;
+      f32 fixed = 0.0f;
+      auto close = [&]() {
+        if (!line) return;
+        const f32 length = lineLength(line);
+        if (length > 0.0f && length != fixed) factor = std::min(factor, (box - fixed) / (length - fixed));
+      };
+      for (MessageElement* e = page; e != end; e = e->next) {
+        const u32 k = e->getKind();
+        if (k == nGUI::ELEMENT_LINE) {
+          close();
+          line = e;
+          fixed = 0.0f;
+        } else if (k == nGUI::ELEMENT_ICON || k == nGUI::ELEMENT_USER) {
+          const Extent x = extentOf(e);
+          fixed += vertical ? *x.h : *x.w;
+        }
+      }
+      close();
+    }
+    if (factor < 1.0f && factor > 0.0f) {
+      mLetterSpacing = spacing * factor;
+      scaleElements(page, end, factor);
+    }
+    page = end;
+  }
+  for (MessageElement* e = mpHead; e; e = e->next)
+    if (e->getKind() == nGUI::ELEMENT_LINE && box > 0.0f && lineLength(e) - 0.5f > box) mStatus |= overflow;
+}
+
+void cGUIMessageAnalyzer::scaleElements(MessageElement* first, MessageElement* end, f32 f) {
+  const bool vertical = mDirection == 1;
+  mpLine = nullptr;
+  mLineCount = 0;
+  mRubyState = 0;
+  auto trim = [&]() {
+    if (mpLine && mLineCount > 0) (vertical ? mpLine->payload.line.height : mpLine->payload.line.width) -= mLetterSpacing;
+  };
+  for (MessageElement* e = first; e && e != end; e = e->next) {
+    const u32 k = e->getKind();
+    const f32 lineW = mpLine ? mpLine->payload.line.width : 0.0f;
+    const f32 lineH = mpLine ? mpLine->payload.line.height : 0.0f;
+    if (k == nGUI::ELEMENT_CHAR || k == nGUI::ELEMENT_TAB) {
+      const Extent x = extentOf(e);
+      if (!vertical) {
+        *x.w *= f;
+        if (k == nGUI::ELEMENT_CHAR) {
+          e->payload.glyph.bearingX *= f;
+          e->payload.glyph.imageWidth *= f;
+        }
+        *x.x = lineW + x.xb * f;
+      } else {
+        *x.h *= f;
+        if (k == nGUI::ELEMENT_CHAR) {
+          e->payload.glyph.bearingY *= f;
+          e->payload.glyph.imageHeight *= f;
+        }
+        *x.y = lineH + x.yb * f;
+      }
+      advance(e);
+    } else if (k == nGUI::ELEMENT_ICON || k == nGUI::ELEMENT_USER) {
+      const Extent x = extentOf(e);
+      if (!vertical)
+        *x.x = lineW;
+      else
+        *x.y = lineH;
+      advance(e);
+    } else if (k == nGUI::ELEMENT_LINE) {
+      trim();
+      mpLine = e;
+      (vertical ? e->payload.line.height : e->payload.line.width) = 0.0f;
+      mLineCount = 0;
+    } else {
+      mRubyState = rubyStateAfter(e, mRubyState);
+    }
+  }
+  trim();
+}
+
+void cGUIMessageAnalyzer::measureExtent() {
+  const bool vertical = mDirection == 1;
+  const bool shared = rubyEnabled();
+  const f32 lineSpace = f32(mpSettings->getLineSpace());
+  for (MessageElement* e = mpHead; e; e = e->next) {
+    if (e->getKind() != nGUI::ELEMENT_LINE) continue;
+    auto& l = e->payload.line;
+    if (shared) l.rubyExtent = mRubyExtent;
+    (vertical ? l.width : l.height) += l.rubyExtent;
+  }
+  mTextWidth = mTextHeight = 0.0f;
+  MessageElement* page = nullptr;
+  u32 lines = 0;
+  auto closePage = [&]() {
+    if (!page) return;
+    auto& p = page->payload.page;
+    if (lines) (vertical ? p.width : p.height) -= lineSpace;
+    mTextWidth = std::max(mTextWidth, p.width);
+    mTextHeight = std::max(mTextHeight, p.height);
+  };
+  for (MessageElement* e = mpHead; e; e = e->next) {
+    if (e->getKind() == nGUI::ELEMENT_PAGE) {
+      closePage();
+      page = e;
+      page->payload.page.width = page->payload.page.height = 0.0f;
+      lines = 0;
+    } else if (e->getKind() == nGUI::ELEMENT_LINE && page) {
+      auto& p = page->payload.page;
+      const auto& l = e->payload.line;
+      if (!vertical) {
+        p.width = std::max(p.width, l.width);
+        p.height += l.height + lineSpace;
+      } else {
+        p.width += l.width + lineSpace;
+        p.height = std::max(p.height, l.height);
+      }
+      ++lines;
+    }
+  }
+  closePage();
+  if (mBoxWidth > 0.0f && mTextWidth - 0.5f > mBoxWidth) mStatus |= STATUS_OVER_WIDTH;
+  if (mBoxHeight > 0.0f && mTextHeight - 0.5f > mBoxHeight) mStatus |= STATUS_OVER_HEIGHT;
+}
+
+void cGUIMessageAnalyzer::placeElements() {
+  measureExtent();
+  const bool vertical = mDirection == 1;
+  const f32 ox = mOwner.originX, oy = mOwner.originY;
+  const f32 boxW = mBoxWidth, boxH = mBoxHeight;
+  const f32 lineSpace = f32(mpSettings->getLineSpace());
+  const f32 rubyLineSpace = f32(mpGUI ? mpGUI->getRubyLineSpace() : 0);
+  const u32 hAlign = mpSettings->getLetterHAlign();
+  const u32 vAlign = mpSettings->getLetterVAlign();
+  f32 penX = ox, penY = oy;
+  f32 rubyTop = -FLT_MAX;
+  f32 pageW = 0.0f, pageH = 0.0f;
+  u32 layout = mpSettings->getLayout();
+  MessageElement* previous = nullptr;  // the line before on this page
+  mpLine = nullptr;
+  mRubyState = 0;
+  mpRubyGroup = mpRubyBase = mpRubyText = nullptr;
+  static const MessageElement::Line noLine{};
+  for (MessageElement* e = mpHead; e; e = e->next) {
+    const MessageElement::Line& L = mpLine ? mpLine->payload.line : noLine;
+    switch (e->getKind()) {
+      case nGUI::ELEMENT_PAGE: {
+        const auto& p = e->payload.page;
+        layout = p.layout == 0xff ? mpSettings->getLayout() : p.layout;
+        pageW = p.width;
+        pageH = p.height;
+        mpLine = previous = nullptr;
+        if (!vertical) {
+          const u32 v = layout & 0xf0;
+          penY = v == 0x20 ? oy + boxH - pageH : v == 0x10 ? oy + (boxH - pageH) / 2.0f : oy;
+        } else {
+          const u32 h = layout & 0x0f;
+          penX = h == 2 ? ox - (boxW - pageW) : h == 1 ? ox - (boxW - pageW) / 2.0f : ox;
+        }
+        break;
+      }
+      case nGUI::ELEMENT_LINE: {
+        auto& l = e->payload.line;
+        if (!vertical) {
+          if (previous) penY += previous->payload.line.height + lineSpace;
+          const u32 h = layout & 0x0f;
+          const f32 block = h == 1 ? (boxW - pageW) / 2.0f : h == 2 ? boxW - pageW : 0.0f;
+          const f32 offset = hAlign == 1 ? (pageW - l.width) / 2.0f : hAlign == 2 ? pageW - l.width : 0.0f;
+          penX = ox + block + offset;
+        } else {
+          penX -= l.width;
+          if (previous) penX -= lineSpace;
+          const u32 v = layout & 0xf0;
+          const f32 block = v == 0x10 ? (boxH - pageH) / 2.0f : v == 0x20 ? boxH - pageH : 0.0f;
+          const f32 offset = vAlign == 1 ? (pageH - l.height) / 2.0f : vAlign == 2 ? pageH - l.height : 0.0f;
+          penY = oy + block + offset;
+        }
+        l.x = penX;
+        l.y = penY;
+        mpLine = previous = e;
+        break;
+      }
+      case nGUI::ELEMENT_CENTER:
+      case nGUI::ELEMENT_LEFT:
+      case nGUI::ELEMENT_RIGHT: {
+        const u32 k = e->getKind();
+        if (!vertical)
+          penX = k == nGUI::ELEMENT_CENTER ? ox + (boxW - L.width) / 2.0f
+                 : k == nGUI::ELEMENT_LEFT ? ox
+                                           : ox + boxW - L.width;
+        else
+          penY = k == nGUI::ELEMENT_CENTER ? oy + (boxH - L.height) / 2.0f
+                 : k == nGUI::ELEMENT_LEFT ? oy
+                                           : oy + boxH - L.height;
+        break;
+      }
+      case nGUI::ELEMENT_CHAR:
+      case nGUI::ELEMENT_ICON: {
+        auto& c = e->payload.glyph;
+        if (!vertical) {
+          if (mRubyState == 3) {
+            c.y = c.bearingY + rubyTop - (c.height + rubyLineSpace);
+            break;
+          }
+          switch (vAlign) {
+            case 3: c.y = penY + L.height - c.imageHeight - (L.descent - c.y); break;
+            case 1: c.y = penY + L.rubyExtent + (L.height - (c.height + L.rubyExtent)) / 2.0f + c.bearingY; break;
+            case 2: c.y = penY + L.height - c.height + c.bearingY; break;
+            default: c.y = penY + L.rubyExtent + c.bearingY; break;
+          }
+          if (mRubyState == 2) rubyTop = std::max(rubyTop, c.y - c.bearingY);
+          c.x = penX + c.x;
+        } else {
+          if (mRubyState == 3) {
+            c.x = penX + rubyTop + rubyLineSpace + c.bearingX;
+            break;
+          }
+          const f32 centre = penX + ((L.width - L.rubyExtent) - c.advance) / 2.0f;
+          if (e->isFlag(nGUI::ELEMENT_FLAG_ROTATED))
+            c.x = centre + L.halfWidth[1] - c.x;
+          else if (e->isFlag(nGUI::ELEMENT_FLAG_VERTICAL_FORM))
+            c.x = centre + c.advance - c.bearingX - c.imageWidth;
+          else
+            c.x = centre + c.bearingX;
+          if (mRubyState == 2) rubyTop = std::max(rubyTop, L.width - L.rubyExtent);
+          c.y = penY + c.y;
+        }
+        break;
+      }
+      case nGUI::ELEMENT_TAB: {
+        auto& t = e->payload.tab;
+        if (!vertical) {
+          if (mRubyState == 3) {
+            t.y = rubyTop - (t.height + rubyLineSpace);
+          } else {
+            t.y = penY + L.rubyExtent;
+            t.x = penX + t.x;
+          }
+        } else if (mRubyState == 3) {
+          t.x = penX + rubyTop + rubyLineSpace;
+        } else {
+          t.x = penX;
+          t.y = penY + t.y;
+        }
+        break;
+      }
+      case nGUI::ELEMENT_USER: {
+        auto& u = e->payload.user;
+        if (!vertical) {
+          u.x += penX;
+          u.y = penY;
+        } else {
+          u.x = penX;
+          u.y += penY;
+        }
+        break;
+      }
+      case nGUI::ELEMENT_RUBY:
+        if (!isRevert(e)) {
+          mRubyState = 1;
+          mpRubyGroup = e;
+        } else {
+          mRubyState = 0;
+          mpRubyGroup = mpRubyBase = mpRubyText = nullptr;
+        }
+        break;
+      case nGUI::ELEMENT_RUBY_BASE:
+        if (!isRevert(e)) {
+          mRubyState = 2;
+          mpRubyBase = e;
+          rubyTop = -FLT_MAX;
+        } else {
+          mRubyState = 1;
+        }
+        break;
+      case nGUI::ELEMENT_RUBY_TEXT:
+        if (!isRevert(e)) {
+          mRubyState = 3;
+          mpRubyText = e;
+        } else {
+          mRubyState = 1;
+          placeRuby();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void cGUIMessageAnalyzer::placeRuby() {
+  // A ruby text without a base part in its group has nothing to stand over; it stays where it was measured.
+  if (!mpRubyText || !mpRubyBase || !mpRubyGroup) return;
+  const bool vertical = mDirection == 1;
+  auto length = [&](MessageElement* e) {
+    const Extent x = extentOf(e);
+    return vertical ? *x.h : *x.w;
+  };
+  auto start = [&](MessageElement* e) {
+    const Extent x = extentOf(e);
+    return vertical ? *x.y - x.yb : *x.x - x.xb;
+  };
+  bool any = false;
+  f32 begin = 0.0f, end = 0.0f;
+  for (MessageElement* e = mpRubyBase->next; e; e = e->next) {
+    const u32 k = e->getKind();
+    if (k == nGUI::ELEMENT_RUBY_BASE && isRevert(e)) break;
+    if (k == nGUI::ELEMENT_CHAR || k == nGUI::ELEMENT_ICON || k == nGUI::ELEMENT_TAB) {
+      if (!any) begin = start(e);
+      end = start(e) + length(e);
+      any = true;
+    }
+  }
+  if (!any) return;
+  f32 R = 0.0f;
+  s32 n = 0;
+  for (MessageElement* e = mpRubyText->next; e; e = e->next) {
+    if (e->getKind() == nGUI::ELEMENT_RUBY_TEXT && isRevert(e)) break;
+    if (e->isGlyph()) {
+      R += length(e);
+      ++n;
+    }
+  }
+  const f32 B = end - begin;
+  f32 gap = 0.0f, pos = begin;
+  switch (mpRubyGroup->payload.ruby.alignment) {
+    case 3:
+      if (R <= B) {
+        gap = (B - R) / f32(n + 1);
+        pos = begin + gap;
+      } else {
+        pos = begin - (R - B) / 2.0f;
+      }
+      break;
+    case 2: pos = end - R; break;
+    case 1: pos = begin + (B - R) / 2.0f; break;
+    default: break;
+  }
+  for (MessageElement* e = mpRubyText->next; e; e = e->next) {
+    if (e->getKind() == nGUI::ELEMENT_RUBY_TEXT && isRevert(e)) break;
+    if (!e->isGlyph()) continue;
+    auto& c = e->payload.glyph;
+    if (vertical)
+      c.y = pos + c.bearingY;
+    else
+      c.x = pos + c.bearingX;
+    pos += gap + length(e);
+  }
+}

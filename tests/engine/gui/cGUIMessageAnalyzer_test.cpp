@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/gui/nGUIWrapPoint.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/sGUI.h"
 
@@ -55,7 +57,7 @@ class HookGUI : public sGUI {
     lastOwner = owner;
     if (tag == cGUIMessageAnalyzer::tagCode("SCE")) a->parse("T<PAGE>t", 8);
     if (tag == cGUIMessageAnalyzer::tagCode("LOOP")) a->parse("L<LOOP>", 7);
-    if (tag == cGUIMessageAnalyzer::tagCode("CMD")) a->addUserElement(&seen, 0.0f, 0.0f);
+    if (tag == cGUIMessageAnalyzer::tagCode("CMD")) a->addUserElement(&seen, f32(std::atoi(argument)), 16.0f);
   }
   void releaseUserData(void* data) override {
     if (data == &seen) ++released;
@@ -215,7 +217,8 @@ TEST_F(AnalyzerTest, TextsBecomeChains) {
       {"alignment at a line's start", "a\n<LEFT>b", false, -1, "a | ^l b"},
       {"wrap points", "a<WW>b<WWNH>", false, -1, "a W b w"},
       {"page layout", "<PGLO CB>", false, -1, ""},
-      {"ruby", "<RUBY><RB>a</RB><RT>b</RT></RUBY>", false, -1, "R( B( a B) X( S0 b S16r X) R)"},
+      // The ruby text's size becomes the group's ruby size when laid out.
+      {"ruby", "<RUBY><RB>a</RB><RT>b</RT></RUBY>", false, -1, "R( B( a B) X( S8 b S16r X) R)"},
       {"ruby size in a ruby group", "<RUBY><SIZE 40>", false, -1, "R( S16"},
       {"an ignored tag", "<ANIM 1 2>a", false, -1, "a"},
       {"a tag hook inserts text", "a<SCE>b", false, -1, "a T t b"},
@@ -306,6 +309,206 @@ TEST_F(AnalyzerTest, UserElementsGoBackThroughTheHook) {
   run("<CMD>");
   gui->freeElements(&chain);
   EXPECT_EQ(gui->released, 1);
+}
+
+// ---- layout
+
+class LayoutTest : public AnalyzerTest {
+ protected:
+  std::vector<MessageElement*> all(u32 kind) const {
+    std::vector<MessageElement*> r;
+    for (MessageElement* e = chain; e; e = e->next)
+      if (e->getKind() == kind) r.push_back(e);
+    return r;
+  }
+  // The characters of each line, as text.
+  std::string lines() const {
+    std::string s;
+    bool first = true;
+    for (MessageElement* e = chain; e; e = e->next) {
+      if (e->getKind() == nGUI::ELEMENT_LINE) {
+        if (!first) s += "/";
+        first = false;
+      } else if (e->getKind() == nGUI::ELEMENT_CHAR && e->payload.glyph.glyph) {
+        s += char(e->payload.glyph.glyph->mCode);
+      }
+    }
+    return s;
+  }
+};
+
+TEST_F(LayoutTest, LinesMeasureFromTheirGlyphs) {
+  settings.setLetterSpace(2);
+  run("ab");
+  ASSERT_EQ(all(nGUI::ELEMENT_LINE).size(), 1u);
+  EXPECT_FLOAT_EQ(all(nGUI::ELEMENT_LINE)[0]->payload.line.width, 22.0f);  // trailing spacing taken off
+  auto c = all(nGUI::ELEMENT_CHAR);
+  EXPECT_FLOAT_EQ(c[0]->payload.glyph.x, 1.0f);   // bearing
+  EXPECT_FLOAT_EQ(c[1]->payload.glyph.x, 13.0f);  // advance and spacing
+  settings.setLetterSpace(0);
+  run("\t");
+  EXPECT_FLOAT_EQ(all(nGUI::ELEMENT_TAB)[0]->payload.tab.width, 32.0f);
+  settings.direction = 1;
+  run("\t");
+  EXPECT_FLOAT_EQ(all(nGUI::ELEMENT_TAB)[0]->payload.tab.height, 32.0f);
+  settings.direction = 0;
+  // SIZE scales from the font's design size; the text extent follows.
+  cGUIMessageAnalyzer a(owner(false), cGUIMessageAnalyzer::OWNER_OBJECT, -1);
+  gui->freeElements(&chain);
+  chain = a.analyze("<SIZE 32>ab", 11);
+  EXPECT_FLOAT_EQ(a.getTextWidth(), 40.0f);
+  EXPECT_FLOAT_EQ(a.getTextHeight(), 32.0f);
+}
+
+TEST_F(LayoutTest, WrapsAtCandidates) {
+  settings.size[0] = 45.0f;
+  settings.setAutoWrap(2);
+  // Space is one of the GUI system's default wrap points.
+  EXPECT_EQ(run("aa bb"), "a a   | b b");
+  EXPECT_EQ(lines(), "aa /bb");
+  EXPECT_EQ(status & cGUIMessageAnalyzer::STATUS_OVER_WIDTH, 0u);
+
+  settings.size[0] = 65.0f;
+  gui->addWrapPoint(new nGUI::WrapPoint('-', true, true));
+  EXPECT_EQ((run("ab---cd"), lines()), "ab---/cd");
+  struct WrapCase {
+    const char* text;
+    u32 autoWrap;
+    f32 box;
+    const char* lines;
+  } cases[] = {
+      {"abc<WW>defg", 1, 65.0f, "abc-/defg"},
+      {"abc<WWNH>defg", 1, 65.0f, "abc/defg"},
+      {"abcdefgh", 1, 65.0f, "abcdef/gh"},
+      {"aa bb", 1, 45.0f, "aa b/b"},  // spaces are candidates only with wrap points
+      {"aa bb", 0, 45.0f, "aa bb"},
+  };
+  for (const WrapCase& c : cases) {
+    settings.setAutoWrap(c.autoWrap);
+    settings.size[0] = c.box;
+    run(c.text);
+    EXPECT_EQ(lines(), c.lines) << c.text;
+  }
+}
+
+TEST_F(LayoutTest, ARunOfWrapPointsBreaksAfterItsLastOrNotAtAll) {
+  settings.size[0] = 65.0f;
+  settings.setAutoWrap(2);
+  gui->addWrapPoint(new nGUI::WrapPoint('-', false, true));
+  run("ab---cd");
+  EXPECT_EQ(lines(), "ab---c/d");
+}
+
+TEST_F(LayoutTest, ALineWithoutACandidateStaysTooLong) {
+  settings.size[0] = 5.0f;
+  settings.setAutoWrap(1);
+  run("ab");
+  EXPECT_EQ(lines(), "ab");
+  EXPECT_TRUE(status & cGUIMessageAnalyzer::STATUS_OVER_WIDTH);
+}
+
+TEST_F(LayoutTest, AutoScaleCondensesAlongTheLineOnly) {
+  settings.size[0] = 200.0f;
+  settings.flags |= nGUI::MessageSettings::FLAG_AUTO_SCALE;
+  run(std::string(14, 'a') + "<CMD 20>" + std::string(14, 'a'));
+  const f32 f = (200.0f - 20.0f) / (300.0f - 20.0f);
+  auto c = all(nGUI::ELEMENT_CHAR);
+  ASSERT_EQ(c.size(), 28u);
+  EXPECT_FLOAT_EQ(c[0]->payload.glyph.advance, 10.0f * f);
+  EXPECT_FLOAT_EQ(c[0]->payload.glyph.bearingX, 1.0f * f);
+  EXPECT_FLOAT_EQ(c[0]->payload.glyph.imageWidth, 8.0f * f);
+  EXPECT_FLOAT_EQ(c[0]->payload.glyph.height, 16.0f);
+  EXPECT_FLOAT_EQ(all(nGUI::ELEMENT_USER)[0]->payload.user.width, 20.0f);
+  EXPECT_NEAR(all(nGUI::ELEMENT_LINE)[0]->payload.line.width, 200.0f, 1e-3f);
+  EXPECT_NEAR(c[14]->payload.glyph.x, 14 * 10.0f * f + 20.0f + f, 1e-3f);
+  EXPECT_EQ(status & cGUIMessageAnalyzer::STATUS_OVER_WIDTH, 0u);
+}
+
+TEST_F(LayoutTest, PlacementByLayoutAndAlignment) {
+  settings.setLetterVAlign(0);
+  // No box: a centred layout centres the block on the origin.
+  settings.setLayout(1);
+  run("abcd");
+  EXPECT_FLOAT_EQ(all(nGUI::ELEMENT_LINE)[0]->payload.line.x, -20.0f);
+  // In a box: right and bottom, lines right-aligned in the block.
+  settings.size[0] = 100.0f;
+  settings.size[1] = 100.0f;
+  settings.setLayout(0x22);
+  settings.setLetterHAlign(2);
+  settings.setLineSpace(4);
+  run("abcd\nab");
+  auto l = all(nGUI::ELEMENT_LINE);
+  EXPECT_FLOAT_EQ(l[0]->payload.line.x, 60.0f);
+  EXPECT_FLOAT_EQ(l[1]->payload.line.x, 80.0f);
+  EXPECT_FLOAT_EQ(l[0]->payload.line.y, 100.0f - 36.0f);
+  EXPECT_FLOAT_EQ(l[1]->payload.line.y, 100.0f - 16.0f);
+  // An alignment tag places its own line in the box; the first in the text decides.
+  settings.setLayout(0);
+  settings.setLetterHAlign(0);
+  run("a<CNTR>b<RGHT>");
+  EXPECT_FLOAT_EQ(all(nGUI::ELEMENT_CHAR)[0]->payload.glyph.x, 40.0f + 1.0f);
+  // Top alignment puts the glyph's bearing below the line's top.
+  EXPECT_FLOAT_EQ(all(nGUI::ELEMENT_CHAR)[0]->payload.glyph.y, 2.0f);
+}
+
+TEST_F(LayoutTest, BaselineAlignmentAcrossFonts) {
+  settings.setLetterVAlign(3);
+  run("a<FONT 2><SIZE 24>a");
+  auto c = all(nGUI::ELEMENT_CHAR);
+  // Image bottoms sit on one baseline: the line's height less its descent part.
+  const MessageElement::Line& l = all(nGUI::ELEMENT_LINE)[0]->payload.line;
+  const f32 base = l.height - l.descent;
+  ASSERT_EQ(c.size(), 2u);
+  for (MessageElement* e : c) {
+    const auto& g = e->payload.glyph;
+    const rGUIFont::GLYPH& glyph = *g.glyph;
+    const f32 sy = g.height / f32(glyph.mAdvanceY);
+    // The image bottom lies its glyph's own scaled distance from the baseline.
+    EXPECT_FLOAT_EQ(g.y + g.imageHeight, base + sy * (f32(glyph.mOffsetY) + f32(glyph.mHeight) - f32(glyph.mAdvanceY)));
+  }
+  EXPECT_NE(c[0]->payload.glyph.height, c[1]->payload.glyph.height);
+}
+
+TEST_F(LayoutTest, RubyStandsOverItsBase) {
+  TestFont rubyFont(16, 10);
+  gui->setRubyFont(&rubyFont);
+  gui->setRubyAlignment(3);
+  settings.setLetterVAlign(0);
+  run("<RUBY 16><RB>abcd</RB><RT>xy</RT></RUBY>");
+  auto c = all(nGUI::ELEMENT_CHAR);
+  ASSERT_EQ(c.size(), 6u);
+  const f32 begin = c[0]->payload.glyph.x - c[0]->payload.glyph.bearingX;
+  EXPECT_NEAR(c[4]->payload.glyph.x - c[4]->payload.glyph.bearingX, begin + 20.0f / 3.0f, 1e-4f);
+  EXPECT_NEAR(c[5]->payload.glyph.x - c[5]->payload.glyph.bearingX, begin + 70.0f / 3.0f, 1e-4f);
+  // The ruby stands above the base, and the line grew by it.
+  EXPECT_LT(c[4]->payload.glyph.y, c[0]->payload.glyph.y);
+  const f32 withRuby = all(nGUI::ELEMENT_LINE)[0]->payload.line.height;
+  // With ruby space for every line, a line without ruby is as tall.
+  settings.flags |= nGUI::MessageSettings::FLAG_USE_RUBY;
+  run("<RUBY 16><RB>abcd</RB><RT>xy</RT></RUBY>\nab");
+  auto l = all(nGUI::ELEMENT_LINE);
+  EXPECT_FLOAT_EQ(l[0]->payload.line.height, l[1]->payload.line.height);
+  settings.flags &= ~nGUI::MessageSettings::FLAG_USE_RUBY;
+  run("<RUBY 16><RB>abcd</RB><RT>xy</RT></RUBY>\nab");
+  l = all(nGUI::ELEMENT_LINE);
+  EXPECT_FLOAT_EQ(l[0]->payload.line.height, withRuby);
+  EXPECT_LT(l[1]->payload.line.height, withRuby);
+  gui->setRubyFont(nullptr);
+}
+
+TEST_F(LayoutTest, VerticalColumnsRunRightToLeft) {
+  settings.direction = 1;
+  settings.setLineSpace(4);
+  cGUIMessageAnalyzer::Owner o = owner(false);
+  o.originX = 100.0f;
+  cGUIMessageAnalyzer a(o, cGUIMessageAnalyzer::OWNER_OBJECT, -1);
+  chain = a.analyze("ab\ncd", 5);
+  auto l = all(nGUI::ELEMENT_LINE);
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_FLOAT_EQ(l[0]->payload.line.x + l[0]->payload.line.width, 100.0f);
+  EXPECT_FLOAT_EQ(l[1]->payload.line.x + l[1]->payload.line.width + 4.0f, l[0]->payload.line.x);
+  auto c = all(nGUI::ELEMENT_CHAR);
+  EXPECT_GT(c[1]->payload.glyph.y, c[0]->payload.glyph.y);  // down the column
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ class TestFont : public rGUIFont {
       g.mBlank = c == ' ';
       glyphs.push_back(g);
     }
+    for (u32 c = 0x3041; c < 0x3097; ++c) {
+      GLYPH g = glyphs.back();
+      g.mCode = c;
+      g.mAdvanceX = 2 * advance;
+      g.mBlank = 0;
+      glyphs.push_back(g);
+    }
     setGlyphs(glyphs.data(), u32(glyphs.size()));
     setFontSize(size);
     setMaxAscent(f32(size) * 0.75f);
@@ -509,6 +516,33 @@ TEST_F(LayoutTest, VerticalColumnsRunRightToLeft) {
   EXPECT_FLOAT_EQ(l[1]->payload.line.x + l[1]->payload.line.width + 4.0f, l[0]->payload.line.x);
   auto c = all(nGUI::ELEMENT_CHAR);
   EXPECT_GT(c[1]->payload.glyph.y, c[0]->payload.glyph.y);  // down the column
+}
+
+TEST_F(LayoutTest, ALongTextWrapsIntoLinesThatFit) {
+  settings.size[0] = 200.0f;
+  settings.setAutoWrap(2);
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "<COL ff8000ff>word</COL> <RUBY><RB>ab</RB><RT>c</RT></RUBY><WW>xyz ";
+  run(text + "<PAGE>\n" + text, true);
+  ASSERT_NE(chain, nullptr) << std::hex << status;
+  for (MessageElement* l : all(nGUI::ELEMENT_LINE)) EXPECT_LE(l->payload.line.width, 200.5f);
+  EXPECT_GT(all(nGUI::ELEMENT_LINE).size(), 6u);
+  const std::string ascii = "The witness said she saw the defendant at the gate. ";
+  const std::string kana = "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe3\x81\x88\xe3\x81\x8a";
+  std::string page;
+  for (int i = 0; i < 2; ++i)
+    page += "<COL ff8000ff>Objection!</COL> " + ascii + "<RUBY><RB>" + kana + "</RB><RT>" + kana +
+            "</RT></RUBY><SIZE 20>" + kana + "</SIZE><WW>";
+  page += ascii.substr(0, 44);
+  run(page, true);
+  ASSERT_NE(chain, nullptr) << std::hex << status;
+  for (MessageElement* l : all(nGUI::ELEMENT_LINE)) EXPECT_LE(l->payload.line.width, 200.5f);
+  settings.size[0] = 480.0f;
+  settings.size[1] = 320.0f;
+  settings.fontSize[0] = settings.fontSize[1] = 24;
+  run(page + "<PAGE>\n" + page, true);
+  ASSERT_NE(chain, nullptr) << std::hex << status;
+  for (MessageElement* l : all(nGUI::ELEMENT_LINE)) EXPECT_LE(l->payload.line.width, 480.5f);
 }
 
 }  // namespace

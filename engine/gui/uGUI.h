@@ -21,6 +21,8 @@ class cGUIInstNull : public cGUIInstance {
   u32 mDepthState = 0;
 };
 
+class cGUIObjText;
+
 class uGUI : public uCoord {
   KX_DECLARE_DTI(uGUI)
  public:
@@ -30,6 +32,12 @@ class uGUI : public uCoord {
   virtual void onAnimationEvent(s32 instanceId, s32 animationId, u32 argument) {
     (void)instanceId, (void)animationId, (void)argument;
   }
+  // Reports of the unit's typed text objects.
+  virtual void onTypingStateChanged(cGUIObjText* text, u32 state, u32 oldState) {
+    (void)text, (void)state, (void)oldState;
+  }
+  virtual void onTypingCharacters(cGUIObjText* text, s32 count) { (void)text, (void)count; }
+  virtual void onTypingGlyph(cGUIObjText* text, u32 code) { (void)text, (void)code; }
   // The resolution-adjust scale of a mode; modes without a scale (11-15) give (1, 1).
   KxVector2 getResolutionAdjustScale(u32 mode) const {
     return mode < RESOLUTION_ADJUST_SCALES ? mResolutionScale[mode] : KxVector2::ONE;

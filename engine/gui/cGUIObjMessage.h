@@ -1,0 +1,111 @@
+#pragma once
+// A GUI object that shows message text in its box: the text is parsed and
+// laid out by the message analyzer into an element chain the object keeps.
+// Not yet: drawing the chain (glyph quads, font-filter passes), the choice of
+// a message by MessageId and label, filters, hit tests and bounds.
+#include "engine/gui/cGUIMessageAnalyzer.h"
+#include "engine/gui/cGUIObj2D.h"
+
+class rGUIFont;
+
+class cGUIObjMessage : public cGUIObj2D {
+  KX_DECLARE_DTI(cGUIObjMessage)
+ public:
+  enum : u32 {
+    MESSAGE_RELAYOUT = 1u << 16,  // FontSize changed: lay out again at the next update
+    MESSAGE_DRAW_LIST = 1u << 17,
+    MESSAGE_NO_MAIN_PASS = 1u << 18,
+  };
+
+  cGUIObjMessage();
+  ~cGUIObjMessage() override;
+  void registerProperties(KxPropertyList* list) override;
+
+  u32 getResolutionAdjust() const override;
+  void releaseDrawData() override;
+  void update(f32 delta) override;
+
+  virtual void setMessagePage(const char* text, u32 length, u32 page);
+  virtual void setMessageVariant(const char* text, s32 speakerVariant, s32 listenerVariant, u32 length);
+  virtual void clearMessage();
+  virtual void relayout();
+  virtual nGUI::MessageElement* getDrawStart() const { return mpChain; }
+  virtual nGUI::MessageElement* getDrawEnd() const { return nullptr; }
+  virtual bool isDrawOnePage() const { return false; }
+
+  void setMessage(const char* text, u32 length) { setMessagePage(text, length, 0xFFFFFFFFu); }
+  rGUIFont* getFont(u32 id) const;
+  void setCharsVisible(bool visible, s32 first, s32 last);
+  s32 countChars() const;
+
+  nGUI::MessageElement* getChain() const { return mpChain; }
+  f32 getTextWidth() const { return mTextWidth; }
+  f32 getTextHeight() const { return mTextHeight; }
+  const nGUI::MessageSettings& getSettings() const { return mSettings; }
+  u32 getMessageFlags() const { return mSettings.flags; }
+
+  // Properties.
+  // The object's own mode; 0 takes the mode of the object tree.
+  u32 getOwnResolutionAdjust() const { return u32(mSettings.layoutWord >> 20) & 0xf; }
+  void setOwnResolutionAdjust(u32 mode);
+  KxColor getColor() const { return mColor; }
+  void setColor(const KxColor& c);
+  u8 getAlpha() const { return mColor.a; }
+  void setAlpha(u8 a);
+  KxColor getRGB() const { return mColor; }
+  void setRGB(const KxColor& c);
+  u32 getFontSlot() const { return mSettings.font; }
+  void setFontSlot(u32 v) { mSettings.font = v; }
+  u32 getBlendState() const { return u32(mSettings.layoutWord >> 24) & 0xff; }
+  void setBlendState(u32 v) { setLayoutBits(24, 0xff, v); }
+  u32 getSamplerState() const { return u32(mSettings.layoutWord >> 12) & 0xf; }
+  void setSamplerState(u32 v);
+  u32 getIconColorType() const { return u32(mSettings.layoutWord >> 16) & 3; }
+  void setIconColorType(u32 v) { setLayoutBits(16, 3, v); }
+  u32 getAutoWrap() const { return mSettings.getAutoWrap(); }
+  void setAutoWrap(u32 v) { mSettings.setAutoWrap(v); }
+  bool isAutoScale() const { return mSettings.isAutoScale(); }
+  void setAutoScale(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_AUTO_SCALE, on); }
+  bool isMonospace() const { return mSettings.isMonospace(); }
+  void setMonospace(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_MONOSPACE, on); }
+  bool isUseRuby() const { return mSettings.isUseRuby(); }
+  void setUseRuby(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_USE_RUBY, on); }
+  // Tags are read by default; game code may show a text as written.
+  bool isUseTags() const { return mSettings.isTags(); }
+  void setUseTags(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_TAGS, on); }
+  s32 getLineSpace() const { return mSettings.getLineSpace(); }
+  void setLineSpace(s32 v) { mSettings.setLineSpace(v); }
+  s32 getLetterSpace() const { return mSettings.getLetterSpace(); }
+  void setLetterSpace(s32 v) { mSettings.setLetterSpace(v); }
+  u32 getTextDirection() const { return mSettings.direction & 1; }
+  void setTextDirection(u32 v) { mSettings.direction = u8(v & 1); }
+  u32 getLayout() const { return mSettings.getLayout(); }
+  void setLayout(u32 v) { mSettings.setLayout(v); }
+  u32 getLetterHAlign() const { return mSettings.getLetterHAlign(); }
+  void setLetterHAlign(u32 v) { mSettings.setLetterHAlign(v); }
+  u32 getLetterVAlign() const { return mSettings.getLetterVAlign(); }
+  void setLetterVAlign(u32 v) { mSettings.setLetterVAlign(v); }
+  KxSize getFontSize() const { return KxSize{mSettings.fontSize[0], mSettings.fontSize[1]}; }
+  void setFontSize(const KxSize& size);
+  KxFloat2 getSize() const { return KxFloat2{{mSettings.size[0], mSettings.size[1]}}; }
+  void setSize(const KxFloat2& size) {
+    mSettings.size[0] = size.v[0];
+    mSettings.size[1] = size.v[1];
+  }
+
+ protected:
+  // What the analyzer is told about this object.
+  virtual cGUIMessageAnalyzer::Owner getAnalyzerOwner() const;
+  void setMessageFlag(u32 bit, bool on) { mSettings.flags = on ? mSettings.flags | bit : mSettings.flags & ~bit; }
+  void setLayoutBits(u32 shift, u64 mask, u32 v) {
+    mSettings.layoutWord = (mSettings.layoutWord & ~(mask << shift)) | (u64(v) & mask) << shift;
+  }
+
+  nGUI::MessageElement* mpChain = nullptr;
+  f32 mTextWidth = 0.0f, mTextHeight = 0.0f;
+  KxColor mColor = KxColor(255, 255, 255, 255);
+  nGUI::MessageSettings mSettings;
+
+ private:
+  void analyzeText(const char* text, u32 length, s32 page, s32 speakerVariant, s32 listenerVariant);
+};

@@ -26,7 +26,7 @@ void uActorModel::Constraint::setJointNo(u32 no) {
 void uActorModel::Constraint::apply(Joint* joint, uModel* model) {
   if (!joint || !model) return;
   uCoord* parent = model->getParent();
-  if (!parent) return;
+  if (!parent || !parent->isAlive()) return;  // as the unit's own matrix, a parent on its way out counts as none
   joint->mWorldMatrix = parent->getJointMatrix(s32(mParentJntNo));
 }
 

@@ -1284,10 +1284,14 @@ const f32* uModel::computeSkinPalette(cDraw* draw, const rModel* model, u32 grou
     const u32 j = g.joints[k];
     const KxMatrix& a = inverse[j];
     const KxMatrix& b = joints[j].mWorldMatrix;
-    // Column c of a x b, as row c.
-    for (u32 c = 0; c < 3; ++c)
-      for (u32 r = 0; r < 4; ++r)
-        o[c * 4 + r] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+    // Row r of a x b, four wide, then its first three values into column r
+    // of the three output rows.
+    for (u32 r = 0; r < 4; ++r) {
+      f32 row[4];
+      for (u32 c = 0; c < 4; ++c)
+        row[c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+      o[r] = row[0], o[4 + r] = row[1], o[8 + r] = row[2];
+    }
   }
   return out;
 }

@@ -4,8 +4,11 @@
 // box's joint, and a group left without a palette.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/KxStream.h"
@@ -17,7 +20,10 @@
 #include "engine/render/cGLProgram.h"
 #include "engine/render/nDrawProgram.h"
 #include "engine/render/rMaterial.h"
+#include "engine/render/sRender.h"
+#include "tests/engine/framework/MainSystemFixture.h"
 #include "tests/engine/model/SkinTestSupport.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/SceneTestSupport.h"
 
 namespace {
@@ -261,6 +267,122 @@ TEST_F(SkinDrawTest, DepthSortedPriorityFollowsTheBoxJoint) {
   ASSERT_EQ(opaque.size(), 1u);
   EXPECT_EQ(opaque[0]->key >> 28, 2u);
   EXPECT_EQ(draws[0]->key & 0x3ffffff, opaque[0]->key & 0x3ffffff);
+}
+
+// Two skinned models drawn by the unit system's parallel pass, one on each
+// job slice at the same time: each slice computes its palettes into its own
+// frame memory, and each draw carries its own unit's matrices.
+class SkinSliceTest : public MainSystemTest {
+ protected:
+  void SetUp() override {
+    if (!glView()) GTEST_SKIP() << "no EGL context";
+    MainSystemTest::SetUp();
+    render = new sRender;
+    MfxBuilder b;
+    b.setDefaultRange(1, addSkinObjects(b));
+    file = b.build();
+    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
+    shader = new sShader;
+    ASSERT_TRUE(shader->setup(&package));
+    units = new sUnit;
+    resources = new sResource;
+    const std::vector<u8> mrl = skinMaterialFile(shader->getIdentity());
+    KxMemoryStream ms(const_cast<u8*>(mrl.data()), u32(mrl.size()), KxMemoryStream::READABLE);
+    materials = resources->loadFromStream(&ms, &rMaterial::DTI, "model\\slices", 2);
+    ModBuilder m = skinnedModel();
+    m.primitives = {skinnedPrimitive(), skinnedPrimitive(), skinnedPrimitive()};
+    std::vector<u8> bytes = m.build();
+    KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+    model = static_cast<rModel*>(resources->loadFromStream(&stream, &rModel::DTI, "model\\slices", 2));
+    ASSERT_NE(model, nullptr);
+  }
+  void TearDown() override {
+    delete units;
+    if (model) model->release();
+    if (materials) materials->release();
+    delete resources;
+    delete shader;
+    delete render;
+    if (mpMain) MainSystemTest::TearDown();
+  }
+  std::vector<u8> file;
+  rShader package;
+  sShader* shader = nullptr;
+  sRender* render = nullptr;
+  sUnit* units = nullptr;
+  sResource* resources = nullptr;
+  cResource* materials = nullptr;
+  rModel* model = nullptr;
+};
+
+// The first primitive drawn in a slice waits a while for the other slice,
+// so that both record at once.
+std::atomic<bool> gSkinSliceDrew[2];
+
+class uSliceSkinModel : public uModel {
+  KX_DECLARE_DTI(uSliceSkinModel)
+ public:
+  void onDrawPrimitive(cDraw* d, nDraw::Material*, const void*) override {
+    mSlice = d->getSliceIndex();
+    if (mSlice > 1 || gSkinSliceDrew[mSlice].exchange(true)) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!gSkinSliceDrew[1 - mSlice].load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  }
+  u32 mSlice = ~0u;
+};
+KX_DEFINE_DTI(uSliceSkinModel, uModel, 0);
+
+TEST_F(SkinSliceTest, TwoSlicesDrawTwoSkinnedModelsAtOnce) {
+  if (mpMain->getJobThreadNum() < 2) GTEST_SKIP() << "one job thread: the pass draws serially";
+  gSkinSliceDrew[0] = gSkinSliceDrew[1] = false;
+  uSliceSkinModel* unitsDrawn[2];
+  for (u32 i = 0; i < 2; ++i) {
+    auto* u = new uSliceSkinModel;
+    u->setModel(model);
+    u->mPos = {f32(i) * 3, 0, -20};
+    u->setDrawMode(1);
+    ASSERT_TRUE(units->addUnit(i, u, 0));
+    unitsDrawn[i] = u;
+  }
+  frame();
+  units->update();
+  std::vector<cDraw::Tag> tags(4096);
+  cDraw draw;
+  render->beginFrame();
+  draw.begin(tags.data(), u32(tags.size()));
+  draw.setViewMask(1);
+  uFreeCamera eye;
+  eye.mCameraPos = {0, 0, 0};
+  eye.mTargetPos = {0, 0, -1};
+  eye.mNearPlane = 1.0f;
+  eye.mFarPlane = 10000.0f;
+  eye.mFov = 45.0f;
+  eye.mAspect = 1.5f;
+  draw.setViewProjection(eye.getViewMatrix(), eye.getProjectionMatrix(), KxRect(0, 0, 480, 320), 1.0f);
+  draw.beginBranch(1, "Primary Scene");
+  draw.setLayer(2);
+  units->draw(&draw);
+  draw.endBranch();
+  EXPECT_EQ(draw.getDroppedCount(), 0u);
+  std::vector<const cDraw::Tag*> draws;
+  collectIndexedDraws(draw.getTags(), draw.getTagNum(), draws);
+  ASSERT_EQ(draws.size(), 6u);
+  // The palette's x translation (joint 0, row 0, column 3) names the unit.
+  u32 perUnit[2] = {0, 0};
+  const f32* palettes[2] = {nullptr, nullptr};
+  for (const cDraw::Tag* t : draws) {
+    const auto* p = static_cast<const f32*>(boundData(shader, t, "CBMaterialSkinMatrix"));
+    ASSERT_NE(p, nullptr);
+    const u32 i = p[3] > 1.5f ? 1 : 0;
+    EXPECT_FLOAT_EQ(p[3], f32(i) * 3);
+    ++perUnit[i];
+    if (!palettes[i]) palettes[i] = p;
+    EXPECT_EQ(palettes[i], p);  // one group: bound once per unit
+  }
+  EXPECT_EQ(perUnit[0], 3u);
+  EXPECT_EQ(perUnit[1], 3u);
+  EXPECT_NE(palettes[0], palettes[1]);
+  EXPECT_NE(unitsDrawn[0]->mSlice, unitsDrawn[1]->mSlice);
 }
 
 }  // namespace

@@ -1234,7 +1234,10 @@ struct SkinBinder final : uBaseModel::PrimitiveHook {
   s32 group = -1;
   u32 weights = 0;
 
+  // False only for a group of the model that has no palette this frame; a
+  // model without groups (rigid primitives on joints) binds nothing.
   bool bindGroup(cDraw* draw, u32 g) {
+    if (g >= model->getSkinGroupNum()) return true;
     const f32* palette = unit->getSkinPalette(g);
     if (!palette) return false;
     const u32 joints = model->getSkinGroups()[g].count;
@@ -1254,6 +1257,7 @@ struct SkinBinder final : uBaseModel::PrimitiveHook {
     if (s32(p.skinGroup) != group) {
       group = -1;
       if (!bindGroup(draw, p.skinGroup)) return false;
+      group = p.skinGroup;
     }
     const u32 count = p.getWeightCount();
     if (count != weights) {

@@ -208,6 +208,14 @@ TEST_F(SkinDrawTest, PrimitivesOfAGroupWithoutAPaletteAreLeftOut) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(record(unit<uHoleModel>(m, -10)).size(), 2u);
   EXPECT_EQ(record(unit<uModel>(m, -10)).size(), 3u);
+  // Rigid primitives on joints, without any skin group, still draw.
+  ModBuilder rigid = skinnedModel();
+  rigid.skinGroups.clear();
+  rigid.primitives = {skinnedPrimitive(), skinnedPrimitive()};
+  for (ModPrimitive& p : rigid.primitives) p.weights = 0;
+  rModel* r = load(rigid);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(record(unit<uModel>(r, -10)).size(), 2u);
 }
 
 // The shadow-cast pass records a skinned model where its pass masks say so;

@@ -39,9 +39,11 @@ uActorModel::uActorModel() {
 uActorModel::~uActorModel() {
   setMontage(nullptr);
   // The joints outlive the constraints by a moment: let none point at them.
-  for (u32 i = 0; i < getJointNum(); ++i)
-    if (Joint* j = getJoint(i); j->mpConstraint && j->mpConstraint->getDTI()->isKindOf(&Constraint::DTI))
-      j->mpConstraint = nullptr;
+  for (u32 i = 0; i < getJointNum(); ++i) {
+    Joint* j = getJoint(i);
+    for (const Constraint& c : mConstraint)
+      if (j->mpConstraint == &c) j->mpConstraint = nullptr;
+  }
 }
 
 void uActorModel::registerProperties(KxPropertyList* list) {

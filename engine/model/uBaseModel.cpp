@@ -311,8 +311,14 @@ void uBaseModel::setupLighting(cDraw* draw, const KxSphere& sphere) const {
 
 void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** materials, const KxVector3& position,
                                 s32) {
+  if (draw->getBranchMode() & kShadowCastPass) return;
+  recordPrimitives(draw, model, materials, position, nullptr);
+}
+
+void uBaseModel::recordPrimitives(cDraw* draw, rModel* model, nDraw::Material** materials, const KxVector3& position,
+                                  PrimitiveHook* hook) {
   const u32 pass = draw->getBranchMode();
-  if ((pass & kShadowCastPass) || !model) return;
+  if (!model) return;
   const cGLDevice* device = cGLDevice::get();
   const bool arrays = (pass & kLitPasses) && device && device->hasCap(GLCAP_VERTEX_ARRAY_OBJECT) &&
                       (model->getAttr() & cResource::ATTR_NATIVE) && model->hasDrawObjects();
@@ -345,6 +351,7 @@ void uBaseModel::drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** ma
   for (u32 i = 0; i < model->mPrimitiveNum; ++i) {
     const rModel::Primitive& p = primitives[i];
     if (!p.isDrawn() || !isPartsDisp(p.getPartsNo()) || !(p.getLODMask() & lod) || !(p.getPassMask() & pass)) continue;
+    if (hook && !hook->bind(draw, &p)) continue;
     const u32 materialNo = p.getMaterialNo();
     nDraw::Material* material = materials && materialNo < mMaterialNum ? materials[materialNo] : nullptr;
     if (materialNo != currentMaterial) {

@@ -23,6 +23,15 @@ class uBaseModel : public uCoord {
   static constexpr u32 PARTS_MAX = 512;
   static constexpr u32 PASS_FLAT_TRANSPARENCY = 8;
 
+  // Called for each primitive that passed the filters, before its material
+  // and constants; false leaves the primitive out.
+  struct PrimitiveHook {
+    virtual bool bind(cDraw* draw, const void* primitive) = 0;  // an rModel::Primitive
+
+   protected:
+    ~PrimitiveHook() = default;
+  };
+
   uBaseModel();
   ~uBaseModel() override;
 
@@ -100,6 +109,9 @@ class uBaseModel : public uCoord {
   f32 mTransparency = 1.0f;
 
  protected:
+  // The primitive loop of the draw, in every pass (the caller decides which).
+  void recordPrimitives(cDraw* draw, rModel* model, nDraw::Material** materials, const KxVector3& position,
+                        PrimitiveHook* hook);
   void releaseMaterials();
   void setFlagBits(u32 shift, u32 width, u32 v) {
     const u32 mask = ((1u << width) - 1) << shift;

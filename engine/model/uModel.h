@@ -232,12 +232,22 @@ class uModel : public uBaseModel {
   void updateWorldMatrix() override;                                            // slot 19
   const KxMatrix& getJointMatrix(s32 jointNo) override;                         // slot 20
   void setModel(rModel* model) override;                                        // slot 21
+  void setupDrawConstants(cDraw* draw) override;                                // slot 22
+  void drawPrimitives(cDraw* draw, rModel* model, nDraw::Material** materials, const KxVector3& position,
+                      s32 mask) override;                                       // slot 23
+  void setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) override;  // slot 24
   virtual void updateWorldMatrixEx(u32 flags);                                  // slot 27
   // Starts a motion on a layer at the next update; false when the motion
   // does not exist or the unit has no model (the layer is then left without one).
   virtual bool setMainMotion(u32 no, u32 attr, f32 inter, f32 start, f32 speed);      // slot 28
   virtual bool setMotion(u32 layer, u32 no, u32 attr, f32 inter, f32 start, f32 speed);  // slot 29
   virtual void updateLocalFromWorld();                                          // slot 30
+
+  // Joint count x 12 floats: the first three columns of inverse bind x world
+  // of each joint of the group, as rows of four. Null when the frame memory
+  // is used up.
+  static const f32* computeSkinPalette(cDraw* draw, const rModel* model, u32 group, const Joint* joints);
+  const f32* getSkinPalette(u32 group) const { return group < mSkinPaletteNum ? mpSkinPalettes[group] : nullptr; }
 
   u32 getJointNum() const { return mJointNum; }
   Joint* getJoint(u32 index) const { return index < mJointNum ? &mpJoints[index] : nullptr; }
@@ -305,7 +315,9 @@ class uModel : public uBaseModel {
   u8* mpCalcOrder = nullptr;
   u32 mBlendNum = 4;
   Motion mMotion[MOTION_LAYER_NUM];
-  const KxMatrix** mpSkinPalettes = nullptr;
+  // This frame's palette of each skin group (frame memory of the slice that
+  // draws the unit); null for a group that got none.
+  const f32** mpSkinPalettes = nullptr;
   u32 mSkinPaletteNum = 0;
   SavedPose* mpSavedPoses = nullptr;
   rMotionList* mpMotionList[MOTION_LIST_NUM] = {};

@@ -1,0 +1,296 @@
+// A skinned model on the real road: a two-joint limb from the model builder,
+// bent at its second joint by a motion from the motion-list builder, drawn
+// by the unit system's pass on a game thread with a package whose vertex
+// program skins with "fSkinMatrix", executed on Mesa and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxStream.h"
+#include "engine/core/sResource.h"
+#include "engine/framework/sMain.h"
+#include "engine/framework/sUnit.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "engine/model/sCamera.h"
+#include "engine/model/uCamera.h"
+#include "engine/model/uModel.h"
+#include "engine/render/cGLDevice.h"
+#include "engine/render/cGLFrameBuffer.h"
+#include "engine/render/nDrawScene.h"
+#include "engine/render/nDrawTexture.h"
+#include "engine/render/rMaterial.h"
+#include "engine/render/sRender.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSGLView.h"
+#include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/render/RenderTestThreads.h"
+#include "tools/builders/LmtBuilder.h"
+#include "tools/builders/ModBuilder.h"
+#include "tools/builders/MrlBuilder.h"
+
+namespace {
+
+using namespace kxtest;
+using namespace kxtest::mfx;
+
+constexpr u32 DOT = 24;
+constexpr u32 MUL = 42, ADD = 43, ASSIGN = 61, INDEX = 91, ADD_ASSIGN = 131;
+constexpr u32 FLOAT = 1, INT = 5;
+constexpr u8 kBackground[4] = {40, 60, 80, 255};
+constexpr u8 kRed[4] = {255, 0, 0, 255};
+constexpr u8 kGreen[4] = {0, 255, 0, 255};
+
+class SkinFrameRoadTest : public ShaderPackageFixture {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
+    main = new sMain;
+    render = new sRender;
+    buildPackage();
+    if (HasFatalFailure()) return;
+    resources = new sResource;
+    units = new sUnit;
+    cameras = new sCamera;
+    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+    eye = new uFreeCamera;
+    eye->mCameraPos = {0, 0, 0};
+    eye->mTargetPos = {0, 0, -1};
+    eye->mNearPlane = 1.0f;
+    eye->mFarPlane = 1000.0f;
+    eye->mFov = 45.0f;
+    ASSERT_TRUE(units->addUnit(1, eye, 0));
+    cameras->setViewportCamera(0, eye);
+  }
+  void TearDown() override {
+    delete units;
+    for (cResource* r : held) r->release();
+    delete resources;
+    delete cameras;
+    ShaderPackageFixture::TearDown();
+    delete render;
+    delete main;
+    native::setDefaultViewSize(320, 480);
+    resetGLState();
+  }
+
+  // Positions skinned by the first two joints of the palette with the
+  // vertex's two weights; the colour is the vertex's when "bVertexColor"
+  // says so, else the material's.
+  void buildPackage() {
+    MfxMember viewProj = vec("fViewProj", 4);
+    viewProj.elements = 4;
+    viewProj.sizeInFloats = 16;
+    const u32 cbView = b.addConstantBuffer("CBViewProjection", 36,
+                                           {at(viewProj, 0), at(mat("fView", 4), 16), at(vec("fCameraPos", 4), 32)});
+    MfxMember skin = vec("fSkinMatrix", 4);
+    skin.elements = 96;
+    skin.sizeInFloats = 384;
+    const u32 cbSkin = b.addConstantBuffer("CBMaterialSkinMatrix", 384, {skin});
+    const u32 cbColour = b.addConstantBuffer("CBMaterialVertexColor", 4, {scalar("bVertexColor", 4)});
+    const u32 cbMaterial =
+        b.addConstantBuffer("CBMaterial", 8, {at(vec("fDiffuseColor", 4), 0), at(scalar("fTransparency"), 4)});
+    b.addConstantBuffer("CBTransparency", 4, {scalar("fGlobalTransparency")}, {1, 0, 0, 0});
+    b.addInputLayout("IASkin2", {{"POSITION", 0, 1, 3, 0}, {"BLENDWEIGHT", 0, 1, 2, 12}, {"COLOR", 0, 1, 4, 20}});
+    const u32 out = b.addStructure("VSOut", {at(vec("pos", 4, FLOAT, "SV_Position"), 0), at(vec("colour", 4, FLOAT, "COLOR"), 4)});
+
+    MfxFunction v;
+    v.name = "VSSkin";
+    v.inputs = {vec("position", 4, FLOAT, "POSITION"), vec("weight", 2, FLOAT, "BLENDWEIGHT"),
+                vec("colour", 4, FLOAT, "COLOR")};
+    v.locals = {vec("s", 4), vec("clip", 4), structure("o", out, 8)};
+    v.result = structure("", out, 8);
+    v.pool = {0, 1, 2, 3, 4, 5};
+    v.dependencies = {cbView, cbSkin, out};
+    auto index = [](u32 i) { return lit(2, INT, 1, 1, i); };
+    // Locals follow the inputs: s is 3, clip 4, o 5.
+    std::vector<MfxNode> body = {declare(3, expr({var(0)}))};
+    // s.i = dot(fSkinMatrix[i], p) * weight.x + dot(fSkinMatrix[3 + i], p) * weight.y
+    for (u32 i = 0; i < 3; ++i)
+      body.push_back(expr({var(3), swizzle({i}), obj(cbSkin, 0), index(i), op(INDEX), var(0), intrinsic(2, DOT),
+                           var(1), swizzle({0}), op(MUL), obj(cbSkin, 0), index(3 + i), op(INDEX), var(0),
+                           intrinsic(2, DOT), var(1), swizzle({1}), op(MUL), op(ADD), op(ASSIGN)}));
+    // clip = fViewProj[3] + s.x * fViewProj[0] + s.y * fViewProj[1] + s.z * fViewProj[2]
+    body.push_back(declare(4, expr({obj(cbView, 0), index(3), op(INDEX)})));
+    for (u32 i = 0; i < 3; ++i)
+      body.push_back(expr({var(4), var(3), swizzle({i}), obj(cbView, 0), index(i), op(INDEX), op(MUL), op(ADD_ASSIGN)}));
+    body.push_back(declare(5));
+    body.push_back(expr({var(5), member(0, out), var(4), op(ASSIGN)}));
+    body.push_back(expr({var(5), member(1, out), var(2), op(ASSIGN)}));
+    body.push_back(return_(expr({var(5)})));
+    v.body = block(body);
+    const u32 vs = b.addFunction(v);
+
+    MfxFunction f;
+    f.name = "FSSkin";
+    f.inputs = {vec("colour", 4, FLOAT, "COLOR")};
+    f.locals = {vec("c", 4, 2)};
+    f.result = vec("", 4, 2, "SV_Target");
+    f.dependencies = {cbMaterial, cbColour};
+    f.body = block({declare(1, expr({obj(cbMaterial, 0)})),
+                    if_(expr({obj(cbColour, 0)}, "vertexColour"), expr({var(1), var(0), op(ASSIGN)})),
+                    return_(expr({var(1)}))});
+    const u32 fs = b.addFunction(f);
+    const u32 last = b.addTechniqueSet("TMaterialNonSkin", {mfx::technique("Default", vs, fs)});
+    b.setDefaultRange(1, last);
+    load(1);
+  }
+
+  // Joint 0 at the origin, joint 1 two above it. The lower segment (red
+  // material) follows joint 0, the upper one (green vertex colours) joint 1.
+  ModBuilder limb() const {
+    ModBuilder m;
+    ModJoint root;
+    ModJoint elbow;
+    elbow.number = 1;
+    elbow.parent = 0;
+    elbow.offset = {0, 2, 0};
+    elbow.local[13] = 2;
+    elbow.inverse[13] = -2;
+    m.joints = {root, elbow};
+    m.skinGroups = {{{0, 1}}};
+    m.materials = {"limb"};
+    for (u32 s = 0; s < 2; ++s)
+      for (u32 c = 0; c < 4; ++c) {
+        const f32 v[9] = {c & 1 ? 0.5f : -0.5f, f32(s * 2 + (c >> 1) * 2), 0, s == 0 ? 1.0f : 0.0f, s == 0 ? 0.0f : 1.0f,
+                          0, 1, 0, 1};
+        const u8* bytes = reinterpret_cast<const u8*>(v);
+        m.vertexData.insert(m.vertexData.end(), bytes, bytes + sizeof v);
+      }
+    m.vertexCount = 8;
+    m.indices = {0, 1, 2, 2, 1, 3, 0, 1, 2, 2, 1, 3};
+    m.polygonCount = 4;
+    m.sphere = {0, 2, 0, 3};
+    m.boxMin = {-2, 0, -1};
+    m.boxMax = {2, 4, 1};
+    for (u32 s = 0; s < 2; ++s) {
+      ModPrimitive p;
+      p.topology = 3;
+      p.vertexFormat = ModBuilder::layoutHandle("IASkin2");
+      p.firstIndex = s * 6;
+      p.indexCount = 6;
+      p.baseVertex = s * 4;
+      p.weights = 2;
+      p.vertexColor = s == 1;
+      ModBox box;
+      box.joint = s;
+      box.radius = 2;
+      p.boxes = {box};
+      m.primitives.push_back(p);
+    }
+    return m;
+  }
+
+  std::vector<u8> materialFile() const {
+    MrlBuilder f;
+    f.setIdentity(shader->getIdentity());
+    MrlMaterial m;
+    m.name = "limb";
+    MrlEntry e;
+    e.slot = "CBMaterial";
+    e.data = {1, 0, 0, 1, 1, 0, 0, 0};
+    m.entries = {e};
+    f.addMaterial(m);
+    return f.build();
+  }
+
+  template <class R>
+  R* loadResource(const std::vector<u8>& bytes, const char* path) {
+    KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+    auto* r = static_cast<R*>(resources->loadFromStream(&in, &R::DTI, path, 2));
+    if (r) held.push_back(r);
+    return r;
+  }
+
+  void runFrames(int frames) {
+    kxtest::runGameFrames(render, frames, [&] {
+      render->beginFrame();
+      units->update();
+      cameras->update();
+      render->update();
+    });
+  }
+
+  std::vector<u8> readScene(s32* w, s32* h) {
+    nDraw::Scene* scene = render->getPrimaryScene();
+    nDraw::FrameBuffer* fb = scene ? scene->getFrameBuffer(2) : nullptr;
+    const auto* object = fb ? static_cast<const cGLFrameBuffer*>(fb->getGLObject()) : nullptr;
+    *w = scene ? scene->getWidth() : 0;
+    *h = scene ? scene->getHeight() : 0;
+    if (!object || !object->getName() || *w <= 0 || *h <= 0) return {};
+    std::vector<u8> px(size_t(*w) * size_t(*h) * 4);
+    render->getStateCache().bindFramebuffer(object->getName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, *w, *h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  }
+
+  // The pixel a world point at depth 10 lands on; rows from the bottom.
+  const u8* pixelAt(const std::vector<u8>& px, s32 w, s32 h, f32 x, f32 y) const {
+    const KxMatrix proj = eye->getProjectionMatrix();
+    const f32 nx = x * proj.m[0][0] / 10.0f, ny = y * proj.m[1][1] / 10.0f;
+    const s32 col = s32((nx + 1.0f) * 0.5f * f32(w)), row = s32((ny + 1.0f) * 0.5f * f32(h));
+    return &px[(size_t(row) * size_t(w) + size_t(col)) * 4];
+  }
+
+  sMain* main = nullptr;
+  sRender* render = nullptr;
+  sUnit* units = nullptr;
+  sCamera* cameras = nullptr;
+  uFreeCamera* eye = nullptr;
+  sResource* resources = nullptr;
+  std::vector<cResource*> held;
+};
+
+TEST_F(SkinFrameRoadTest, ALimbBentByItsMotionIsDrawnWhereTheMotionPutsIt) {
+  ASSERT_NE(loadResource<rMaterial>(materialFile(), "model\\limb"), nullptr);
+  rModel* model = loadResource<rModel>(limb().build(), "model\\limb");
+  ASSERT_NE(model, nullptr);
+  // A quarter turn about z at the elbow: the upper segment points to -x.
+  LmtBuilder lmt;
+  LmtMotion bend;
+  bend.frameCount = 10;
+  bend.loopFrame = 0;
+  LmtTrack turn;
+  turn.format = 1;
+  turn.usage = 0;
+  turn.jointNo = 1;
+  turn.constant = {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)};
+  bend.tracks = {turn};
+  lmt.motions = {bend};
+  auto* list = loadResource<rMotionList>(lmt.build(), "motion\\limb");
+  ASSERT_NE(list, nullptr);
+
+  auto* unit = new uModel;
+  unit->setModel(model);
+  unit->setMotionList(list, 0);
+  unit->setVFCullLevel(0);
+  unit->setDrawMode(1);
+  unit->setDrawView(1);
+  unit->mPos = {0.5f, -2, -10};
+  ASSERT_TRUE(units->addUnit(0, unit, 0));
+  runFrames(3);
+  s32 w = 0, h = 0;
+  std::vector<u8> px = readScene(&w, &h);
+  ASSERT_GT(w, 0);
+  // Straight: the lower segment red, the upper green, the side clear.
+  EXPECT_TRUE(pixelNear(pixelAt(px, w, h, 0.5f, -1), kRed[0], kRed[1], kRed[2], 255, 3));
+  EXPECT_TRUE(pixelNear(pixelAt(px, w, h, 0.5f, 1.5f), kGreen[0], kGreen[1], kGreen[2], 255, 3));
+  EXPECT_TRUE(pixelNear(pixelAt(px, w, h, -1, 0), kBackground[0], kBackground[1], kBackground[2], 255, 3));
+
+  ASSERT_TRUE(unit->setMainMotion(0x0000, 0, 0, 0, 1));
+  runFrames(3);
+  px = readScene(&w, &h);
+  // Bent: the upper segment lies beside the elbow, where it was is clear.
+  EXPECT_TRUE(pixelNear(pixelAt(px, w, h, 0.5f, -1), kRed[0], kRed[1], kRed[2], 255, 3));
+  EXPECT_TRUE(pixelNear(pixelAt(px, w, h, -1, 0), kGreen[0], kGreen[1], kGreen[2], 255, 3));
+  EXPECT_TRUE(pixelNear(pixelAt(px, w, h, 0.5f, 1.5f), kBackground[0], kBackground[1], kBackground[2], 255, 3));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

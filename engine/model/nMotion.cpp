@@ -121,10 +121,6 @@ KxVector4 blend(const Track& t, const u8* k, f32 f) {
 
 bool perFrame(u32 format) { return format == FORMAT_VECTOR3_FRAME || format == FORMAT_QUAT_FRAME; }
 
-}  // namespace
-
-namespace {
-
 // The square root for building the table below at compile time: Newton's
 // iteration from above stops when it no longer falls.
 constexpr f64 ctSqrt(f64 v) {
@@ -160,24 +156,8 @@ constexpr RsqrtTable buildRsqrtTable() {
 
 constexpr RsqrtTable kRsqrt = buildRsqrtTable();
 
-}  // namespace
-
-f32 rsqrtEstimate(f32 x) {
-  u32 bits = std::bit_cast<u32>(x);
-  // A zero length answers a large finite factor, so a zero quaternion stays
-  // zero instead of turning into NaN.
-  if ((bits & 0x7fffffffu) == 0) return 0x1.1307c8p+64f;
-  if (bits >= 0x7f800000u) {
-    if (bits == 0x7f800000u) return 0.0f;                // +inf
-    return std::numeric_limits<f32>::quiet_NaN();        // NaN or negative
-  }
-  // Denormals are scaled into the normal range (both scalings exact).
-  f32 post = 1.0f;
-  if (bits < 0x00800000u) {
-    x *= 0x1p24f;
-    post = 0x1p12f;
-    bits = std::bit_cast<u32>(x);
-  }
+// x positive and normal, bits its pattern.
+f32 rsqrtNormal(f32 x, u32 bits) {
   const u32 e = bits >> 23;  // biased exponent, 1..254
   // x = 2^(e - 127) * m: an even unbiased exponent (odd e) reads m in [1, 2),
   // an odd one folds a factor 2 into m. The answer's exponent is
@@ -185,7 +165,22 @@ f32 rsqrtEstimate(f32 x) {
   const u32 index = (e & 1 ? 0u : 128u) | ((bits >> 16) & 127);
   const f32 y = std::bit_cast<f32>((190 - ((e + 1) >> 1)) << 23 | kRsqrt.mantissa[index]);
   const f32 h = 0.5f * x;
-  return y * (1.5f - h * y * y) * post;
+  return y * (1.5f - h * y * y);
+}
+
+}  // namespace
+
+f32 rsqrtEstimate(f32 x) {
+  const u32 bits = std::bit_cast<u32>(x);
+  if (bits - 0x00800000u < 0x7f000000u) return rsqrtNormal(x, bits);
+  // A zero length answers a large finite factor, so a zero quaternion stays
+  // zero instead of turning into NaN.
+  if ((bits & 0x7fffffffu) == 0) return 0x1.1307c8p+64f;
+  if (bits == 0x7f800000u) return 0.0f;                                   // +inf
+  if (bits > 0x7f800000u) return std::numeric_limits<f32>::quiet_NaN();  // NaN or negative
+  // Denormals are scaled into the normal range (both scalings exact).
+  const f32 scaled = x * 0x1p24f;
+  return rsqrtNormal(scaled, std::bit_cast<u32>(scaled)) * 0x1p12f;
 }
 
 u32 getKeySize(u32 format) {

@@ -119,8 +119,8 @@ f32 evalCurve(CurveCursor* cursor, f32 frame);
 
 // 1 / sqrt(x): a 256-entry table estimate (about 9 bits) refined by one
 // Newton step in plain float arithmetic, so the same bits on every machine;
-// relative error under 6e-6, always slightly short. Zero answers a large
-// finite factor (zero stays zero), +inf answers 0, negatives and NaN NaN.
+// relative error under 6e-6. Zero answers a large finite factor (zero stays
+// zero), +inf answers 0, negatives and NaN answer NaN.
 f32 rsqrtEstimate(f32 x);
 
 }  // namespace nMotion

@@ -1,6 +1,8 @@
 #include "engine/model/nMotion.h"
 
+#include <bit>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/KxBytes.h"
 
@@ -119,16 +121,66 @@ KxVector4 blend(const Track& t, const u8* k, f32 f) {
 
 bool perFrame(u32 format) { return format == FORMAT_VECTOR3_FRAME || format == FORMAT_QUAT_FRAME; }
 
+// The square root for building the table below at compile time: Newton's
+// iteration from above stops when it no longer falls.
+constexpr f64 ctSqrt(f64 v) {
+  f64 s = v;
+  for (;;) {
+    const f64 n = 0.5 * (s + v / s);
+    if (n >= s) return s;
+    s = n;
+  }
+}
+
+// The estimate of 1 / sqrt(m) for m in [1, 4), split into 256 equal-width
+// intervals: index bit 7 clear is [1, 2) (even exponent), set is [2, 4) (odd
+// exponent), bits 0-6 are the top seven mantissa bits. Each entry is the
+// constant 2 / (sqrt(a) + sqrt(b)) for its interval [a, b], which balances the
+// relative error at both ends (at most 2^-9), rounded to a float in (0.5, 1)
+// and kept as its 23 mantissa bits. The Newton step squares that error to
+// under 6e-6.
+struct RsqrtTable {
+  u32 mantissa[256];
+};
+
+constexpr RsqrtTable buildRsqrtTable() {
+  RsqrtTable t{};
+  for (u32 i = 0; i < 256; ++i) {
+    const f64 octave = (i & 128) ? 2.0 : 1.0;
+    const f64 a = octave * (1.0 + f64(i & 127) / 128.0);
+    const f64 b = octave * (1.0 + f64((i & 127) + 1) / 128.0);
+    t.mantissa[i] = std::bit_cast<u32>(f32(2.0 / (ctSqrt(a) + ctSqrt(b)))) & 0x7fffffu;
+  }
+  return t;
+}
+
+constexpr RsqrtTable kRsqrt = buildRsqrtTable();
+
+// x positive and normal, bits its pattern.
+f32 rsqrtNormal(f32 x, u32 bits) {
+  const u32 e = bits >> 23;  // biased exponent, 1..254
+  // x = 2^(e - 127) * m: an even unbiased exponent (odd e) reads m in [1, 2),
+  // an odd one folds a factor 2 into m. The answer's exponent is
+  // 126 - floor((e - 127) / 2), as every table value lies in (0.5, 1).
+  const u32 index = (e & 1 ? 0u : 128u) | ((bits >> 16) & 127);
+  const f32 y = std::bit_cast<f32>((190 - ((e + 1) >> 1)) << 23 | kRsqrt.mantissa[index]);
+  const f32 h = 0.5f * x;
+  return y * (1.5f - h * y * y);
+}
+
 }  // namespace
 
 f32 rsqrtEstimate(f32 x) {
-  u32 bits;
-  std::memcpy(&bits, &x, 4);
-  bits = 0x5f375a86u - (bits >> 1);
-  f32 y;
-  std::memcpy(&y, &bits, 4);
-  const f32 h = 0.5f * x;
-  return y * (1.5f - h * y * y);
+  const u32 bits = std::bit_cast<u32>(x);
+  if (bits - 0x00800000u < 0x7f000000u) return rsqrtNormal(x, bits);
+  // A zero length answers a large finite factor, so a zero quaternion stays
+  // zero instead of turning into NaN.
+  if ((bits & 0x7fffffffu) == 0) return 0x1.1307c8p+64f;
+  if (bits == 0x7f800000u) return 0.0f;                                   // +inf
+  if (bits > 0x7f800000u) return std::numeric_limits<f32>::quiet_NaN();  // NaN or negative
+  // Denormals are scaled into the normal range (both scalings exact).
+  const f32 scaled = x * 0x1p24f;
+  return rsqrtNormal(scaled, std::bit_cast<u32>(scaled)) * 0x1p12f;
 }
 
 u32 getKeySize(u32 format) {

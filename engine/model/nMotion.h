@@ -117,8 +117,10 @@ u32 measureCurve(u32 format, const u8* keys, u64 bytes);
 void initCurve(CurveCursor* cursor, const Curve* curve);
 f32 evalCurve(CurveCursor* cursor, f32 frame);
 
-// 1 / sqrt(x): a fixed bit estimate refined by one Newton step, the same on
-// every machine.
+// 1 / sqrt(x): a 256-entry table estimate (about 9 bits) refined by one
+// Newton step in plain float arithmetic, so the same bits on every machine;
+// relative error under 6e-6. Zero answers a large finite factor (zero stays
+// zero), +inf answers 0, negatives and NaN answer NaN.
 f32 rsqrtEstimate(f32 x);
 
 }  // namespace nMotion

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/KxStream.h"
 #include "engine/model/rMotionList.h"
@@ -83,7 +86,7 @@ Quad expected(u8 format, const std::vector<LmtKey>& keys, f64 frame) {
 }
 
 // One quantisation step of the format over the keys' range, plus the
-// estimate's error for normalised results.
+// normalising estimate's error for rotations.
 f64 tolerance(u8 format, const std::array<f32, 8>& bounds) {
   f64 d = 0;
   switch (format) {
@@ -98,7 +101,7 @@ f64 tolerance(u8 format, const std::array<f32, 8>& bounds) {
   f64 step = format == 6 ? 1.0 / 4096 : 1e-5;
   if (d)
     for (u32 c = 0; c < 4; ++c) step = std::max(step, f64(bounds[c]) / d);
-  return step * 2 + (isRotationFormat(format) ? 2e-3 : 1e-5);
+  return step * 2 + (isRotationFormat(format) ? 2e-5 : 1e-5);
 }
 
 class MotionKeys : public ::testing::TestWithParam<int> {};
@@ -201,20 +204,55 @@ TEST(MotionKeys, SplitBitFieldsOfFormats14And15) {
     f64 q[4], n = 0;
     for (u32 i = 0; i < 4; ++i) q[i] = (f64(c.stored[i]) - 8) / c.d, n += q[i] * q[i];
     n = std::sqrt(n);
-    EXPECT_NEAR(v.x, q[0] / n, 2e-3);
-    EXPECT_NEAR(v.y, q[1] / n, 2e-3);
-    EXPECT_NEAR(v.z, q[2] / n, 2e-3);
-    EXPECT_NEAR(v.w, q[3] / n, 2e-3);
+    EXPECT_NEAR(v.x, q[0] / n, 2e-5);
+    EXPECT_NEAR(v.y, q[1] / n, 2e-5);
+    EXPECT_NEAR(v.z, q[2] / n, 2e-5);
+    EXPECT_NEAR(v.w, q[3] / n, 2e-5);
   }
 }
 
-TEST(MotionKeys, ReciprocalSquareRootEstimateIsCloseAndFixed) {
-  for (f32 x : {0.25f, 0.5f, 1.0f, 1.7f, 3.9f, 100.0f}) EXPECT_NEAR(nMotion::rsqrtEstimate(x) * std::sqrt(x), 1.0f, 2e-3f);
-  // The bit estimate and one Newton step, fixed: the same bits on every machine.
-  const f32 one = nMotion::rsqrtEstimate(1.0f);
-  u32 bits;
-  std::memcpy(&bits, &one, 4);
-  EXPECT_EQ(bits, 0x3f7f911fu);
+// Relative error of the estimate against doubles.
+f64 rsqrtError(f32 x) { return std::fabs(f64(nMotion::rsqrtEstimate(x)) * std::sqrt(f64(x)) - 1); }
+
+TEST(ReciprocalSquareRoot, ErrorOverTheRange) {
+  // The error peaks at the ends of the table's intervals: the first and last
+  // float of every interval, in both exponent parities, over several octaves.
+  f64 worst = 0;
+  for (s32 e : {-126, -125, -64, -63, -2, -1, 0, 1, 2, 3, 60, 61, 126, 127})
+    for (u32 m = 0; m < 128; ++m) {
+      const u32 first = u32(e + 127) << 23 | m << 16;
+      worst = std::max({worst, rsqrtError(std::bit_cast<f32>(first)), rsqrtError(std::bit_cast<f32>(first + 0xffff))});
+    }
+  EXPECT_LT(worst, 6e-6);
+  EXPECT_GT(worst, 1e-6);  // one Newton step, not an exact root
+  // A coarse sweep over every positive normal float.
+  for (u32 bits = 0x00800000u; bits < 0x7f800000u; bits += 4099) ASSERT_LT(rsqrtError(std::bit_cast<f32>(bits)), 6e-6) << bits;
+  // Powers of 4 have exact roots; the estimate stays within the same bound.
+  for (s32 k = -63; k <= 63; ++k) EXPECT_LT(rsqrtError(std::ldexp(1.0f, 2 * k)), 6e-6) << k;
+  // Denormals are scaled into range first rather than read as tiny normals.
+  for (f32 x : {0x1p-149f, 1e-40f, 0x1.fffffcp-127f}) EXPECT_LT(rsqrtError(x), 6e-6) << x;
+}
+
+TEST(ReciprocalSquareRoot, FixedBitsAndEdgeInputs) {
+  // Worked apart from the engine: the interval's 2 / (sqrt(a) + sqrt(b)) as a
+  // float, scaled by the power of 2, then y * (1.5 - 0.5x * y * y) in floats.
+  const struct {
+    f32 x;
+    u32 bits;
+  } fixed[] = {{1.0f, 0x3f7fffa0u}, {2.0f, 0x3f3504afu},  {4.0f, 0x3effffa0u},  {0.25f, 0x3fffffa0u},
+               {1.7f, 0x3f4457d0u}, {100.0f, 0x3dccccafu}, {3.4e38f, 0x1f800d97u}};
+  for (const auto& c : fixed) EXPECT_EQ(std::bit_cast<u32>(nMotion::rsqrtEstimate(c.x)), c.bits) << c.x;
+
+  // Zero answers a large finite factor, so a zero quaternion stays zero.
+  for (f32 zero : {0.0f, -0.0f}) {
+    const f32 r = nMotion::rsqrtEstimate(zero);
+    EXPECT_TRUE(std::isfinite(r));
+    EXPECT_GT(r, 1e19f);
+    EXPECT_EQ(0.0f * r, 0.0f);
+  }
+  EXPECT_EQ(nMotion::rsqrtEstimate(std::numeric_limits<f32>::infinity()), 0.0f);
+  for (f32 x : {-1.0f, -1e-40f, -std::numeric_limits<f32>::infinity(), std::numeric_limits<f32>::quiet_NaN()})
+    EXPECT_TRUE(std::isnan(nMotion::rsqrtEstimate(x))) << x;
 }
 
 // Float curves: key frames of 4, 2 and a last key; format 2 answers its base.

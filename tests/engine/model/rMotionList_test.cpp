@@ -98,7 +98,7 @@ TEST(MotionList, GoodFileResolvesMotionsTracksAndEvents) {
   nMotion::TrackCursor c;
   nMotion::initTrack(&c, &still->tracks[1]);
   const KxVector4 q = nMotion::evalTrack(&c, 0.5f);
-  EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 4e-3f);
+  EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 4e-5f);
   // A second load replaces the first.
   LmtBuilder one;
   one.motions = {LmtMotion{}};

@@ -12,7 +12,6 @@
 #include "engine/framework/sUnit.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
-#include "engine/model/nMotion.h"
 #include "engine/model/uModel.h"
 #include "tests/engine/framework/MainSystemFixture.h"
 #include "tests/support/KxTestFileRoot.h"
@@ -58,10 +57,9 @@ Q64 operator*(const Q64& a, const Q64& b) {
   return {a.w * b.x + b.w * a.x + a.y * b.z - a.z * b.y, a.w * b.y + b.w * a.y + a.z * b.x - a.x * b.z,
           a.w * b.z + b.w * a.z + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-// Poses are normalised with the engine's portable estimate, not exactly;
-// the computation below follows the same lengths.
+// Exact normalising; the engine's estimate is within 6e-6 of it.
 Q64 nrm(const Q64& q) {
-  const f64 r = nMotion::rsqrtEstimate(f32(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w));
+  const f64 r = 1 / std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
   return {q.x * r, q.y * r, q.z * r, q.w * r};
 }
 Q64 inv(const Q64& q) {
@@ -108,10 +106,10 @@ M64 pose(const Q64& q, const V64& t, const V64& s = {1, 1, 1}) {
 }
 
 // The same rotation (either sign; the normalising estimate leaves lengths
-// within 2e-3 of 1, which the matrices of the end-to-end test follow).
+// within 6e-6 of 1).
 void expectQuat(const KxQuaternion& k, const Q64& e, f64 tol = 2e-4) {
   const f64 l = std::sqrt(f64(k.x) * k.x + f64(k.y) * k.y + f64(k.z) * k.z + f64(k.w) * k.w);
-  EXPECT_NEAR(l, 1.0, 2e-3);
+  EXPECT_NEAR(l, 1.0, 2e-5);
   const Q64 q{k.x / l, k.y / l, k.z / l, k.w / l};
   const f64 s = q.x * e.x + q.y * e.y + q.z * e.z + q.w * e.w < 0 ? -1 : 1;
   EXPECT_NEAR(q.x, s * e.x, tol);
@@ -239,7 +237,7 @@ TEST_F(MotionPlay, TwoLayersSixtyFramesMatchAnIndependentComputation) {
   // The expected road, in doubles.
   f64 f0 = 0, f1 = 0;
   V64 pos, prevT{0, 0, 0};
-  // A decoded rotation key: stored as floats, normalised by the estimate.
+  // A decoded rotation key: stored as floats, then normalised.
   auto dec = [](const Q64& k) { return nrm(Q64{f32(k.x), f32(k.y), f32(k.z), f32(k.w)}); };
   Q64 q, prevQ = dec(rootRot(0));
   const V64 baseT{0, 0, 19};
@@ -271,7 +269,7 @@ TEST_F(MotionPlay, TwoLayersSixtyFramesMatchAnIndependentComputation) {
     for (u32 j = 0; j < 3; ++j)
       for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-          EXPECT_NEAR(u->getJoint(j)->getWorldMatrix().m[r][c], e[j]->m[r][c], 2e-3) << j << " " << r << c;
+          EXPECT_NEAR(u->getJoint(j)->getWorldMatrix().m[r][c], e[j]->m[r][c], 1e-4 * (1 + std::fabs(e[j]->m[r][c]))) << j << " " << r << c;
 
     // Frames and states after the advance.
     f0 += 1;

@@ -8,6 +8,9 @@ KX_DEFINE_DTI(uAppGUI, uGUI, 0);
 
 void uAppGUI::setup() {
   uGUI::setup();
+  // The game's GUIs draw in view 2.
+  setDrawView(4);
+  setDrawMode(1);
   sResource* manager = sResource::get();
   if (!manager || !mpLayoutPath[0]) return;
   cResource* layout = manager->requestResource(&rGUI::DTI, mpLayoutPath, sResource::REQUEST_NOW);
@@ -15,4 +18,5 @@ void uAppGUI::setup() {
   setResource(layout);
   // The unit holds its own reference.
   manager->releaseResource(layout);
+  setPlay(true);
 }

@@ -13,7 +13,7 @@
 #include "engine/render/cDraw.h"
 
 KX_DEFINE_DTI(cGUIInstance, KxObject, KX_DTI_ABSTRACT);
-KX_DEFINE_DTI(cGUIInstRoot, cGUIInstance, 0);
+KX_DEFINE_DTI(cGUIInstRoot, cGUIInstance, KX_DTI_HIDDEN);
 KX_DEFINE_DTI(cGUIInstNull, cGUIInstance, 0);
 KX_DEFINE_DTI(cGUIInstScissorMask, cGUIInstNull, 0);
 

@@ -108,6 +108,7 @@ class cGUIInstance : public KxObject {
   void setDrawViewMask(u16 mask) { mDrawViewMask = mask; }
   void setInitialValues(const nGUI::InitValue* values, u16 count) { mpInitValues = values, mInitValueNum = count; }
   const KxMatrix& getWorldMatrix() const { return mWorldMatrix; }
+  void setWorldMatrix(const KxMatrix& m) { mWorldMatrix = m; }
   cGUIInstance* getChild() const { return mpChild; }
   cGUIInstance* getNext() const { return mpNext; }
   cGUIInstance* getParent() const { return mpParent; }

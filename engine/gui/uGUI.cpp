@@ -297,6 +297,37 @@ void uGUI::addInstance(cGUIInstance* instance) {
   mpRoot->addChild(instance);
 }
 
+cGUIInstance* uGUI::cloneInstance(cGUIInstance* source) {
+  if (!source) return nullptr;
+  cGUIInstance* clone = createInstance(source->getDTI());
+  if (!clone) return nullptr;
+  clone->setResource(source->getResource());
+  clone->setTemplateId(source->getId());
+  {
+    KxPropertyList from, to;
+    source->registerProperties(&from);
+    clone->registerProperties(&to);
+    for (KxProperty* p = from.getFirst(); p; p = p->getNewer()) {
+      if (!p->getName() || std::strcmp(p->getName(), "mId") == 0) continue;
+      if (KxProperty* q = to.findProperty(p->getType(), p->getName())) KxProperty::copyValue(q, p);
+    }
+  }
+  source->copyExtraData(clone);
+  constexpr u32 kSwitches = cGUIInstance::FLAG_EXECUTE | cGUIInstance::FLAG_ACTIVE;
+  clone->clearFlags(kSwitches);
+  clone->setFlags((source->getFlags() & kSwitches) | cGUIInstance::FLAG_RUNTIME);
+  clone->setWorldMatrix(source->getWorldMatrix());
+  for (cGUIInstance* c = source->getChild(); c; c = c->getNext()) {
+    cGUIInstance* child = cloneInstance(c);
+    if (!child) {
+      delete clone;
+      return nullptr;
+    }
+    clone->addChild(child);
+  }
+  return clone;
+}
+
 void uGUI::resetInstances() {
   if (mpRoot)
     for (cGUIInstance* i = mpRoot->getChild(); i;) {
@@ -796,6 +827,52 @@ bool uGUI::isCurrentSequenceEnd() const {
   if (!isPlay() || !mpFlow || mpFlow->mKind != nGUI::FLOW_SEQUENCE || mpFlow->mSequenceIndex >= mSequences.size())
     return true;
   return isSequenceEndCondition(&mSequences[size_t(mpFlow->mSequenceIndex)]);
+}
+
+bool uGUI::hasSuccessor(const nGUI::FlowInfo* f) const {
+  if (!f) f = mpFlow;
+  if (!f) return false;
+  switch (f->mKind) {
+    case nGUI::FLOW_JUMP: return f->mpTarget != nullptr;
+    case nGUI::FLOW_CALL: return f->mpCall != nullptr;
+    case nGUI::FLOW_RETURN: return mCallDepth && mCallStack[mCallDepth - 1]->mpCall->mpReturn;
+    case nGUI::FLOW_SEQUENCE:
+      return f->mSequenceIndex < mSequences.size() && mSequences[size_t(f->mSequenceIndex)].mpRecord->mpNext;
+    case nGUI::FLOW_LIST:
+      for (u32 i = 0; f->mpList && f->mpList->mpRefs && i < f->mpList->mNum; ++i)
+        if (f->mpList->mpRefs[i].mpFlow) return true;
+      return false;
+    case nGUI::FLOW_BRANCH:
+      for (u32 i = 0; f->mpBranch && f->mpBranch->mpCases && i < f->mpBranch->mNum; ++i)
+        if (f->mpBranch->mpCases[i].mpTarget) return true;
+      return false;
+    default: return false;
+  }
+}
+
+s32 uGUI::getSequenceEndKind(s32 id) const {
+  const nGUI::FlowInfo* f = id == -1 ? mpFlow : getSequence(u32(id));
+  if (!f || f->mKind != nGUI::FLOW_SEQUENCE || f->mSequenceIndex >= mSequences.size()) return -1;
+  return s32(mSequences[size_t(f->mSequenceIndex)].mpRecord->mEndKind);
+}
+
+bool uGUI::isSequenceEnd(bool waitAnimations) const {
+  if (!isPlay() || !mpFlow || mpFlow->mKind != nGUI::FLOW_SEQUENCE || mpFlow->mSequenceIndex >= mSequences.size())
+    return true;
+  if (mSequenceFrame < f32(mSequences[size_t(mpFlow->mSequenceIndex)].mpRecord->mEndFrame)) return false;
+  if (!waitAnimations || !mpRoot) return true;
+  constexpr u32 kOn = cGUIInstance::FLAG_EXECUTE | cGUIInstance::FLAG_ACTIVE;
+  for (cGUIInstance* i = mpRoot->getChild(); i;) {
+    const bool on = (i->getFlags() & kOn) == kOn;
+    if (on && kxCast<cGUIInstAnimation>(i) && !i->isAnimationEnd()) return false;
+    if (on && i->getChild()) {
+      i = i->getChild();
+      continue;
+    }
+    while (i && i != mpRoot && !i->getNext()) i = i->getParent();
+    i = i && i != mpRoot ? i->getNext() : nullptr;
+  }
+  return true;
 }
 
 // ------------------------------------------------------------------ uGUIScheduler

@@ -3,7 +3,6 @@
 // GUI clock, fits it to the viewport and the device orientation, draws it in
 // 2D or in the 3D scene and answers hit tests.
 // Its flow player runs the layout's flow commands on the unit's own state.
-// Not yet: instance clones.
 #include <vector>
 
 #include "engine/framework/uCoord.h"
@@ -92,6 +91,11 @@ class uGUI : public uCoord {
   const nGUI::FlowInfo* getSequence(u32 id) const;
   const nGUI::FlowInfo* getSequenceByName(const char* name) const;
   bool isCurrentSequenceEnd() const;
+  // Whether a command (none: the current one) can lead anywhere.
+  bool hasSuccessor(const nGUI::FlowInfo* flow = nullptr) const;
+  // The end kind of a play command's sequence (id -1: the current command); -1 for others.
+  s32 getSequenceEndKind(s32 id = -1) const;
+  bool isSequenceEnd(bool waitAnimations) const;
   u32 getCallDepth() const { return mCallDepth; }
   f32 getSequenceFrame() const { return mSequenceFrame; }
 
@@ -139,6 +143,8 @@ class uGUI : public uCoord {
   u32 getVariableNum() const { return u32(mVariables.size()); }
   cGUIInstance* createInstance(const KxDTI* type);
   void addInstance(cGUIInstance* instance);
+  // A run-time copy of an instance and its subtree with fresh ids, not yet in the tree.
+  cGUIInstance* cloneInstance(cGUIInstance* source);
   void resetInstances();
 
   // A screen point in the unit's space: minus the position, over the scale,

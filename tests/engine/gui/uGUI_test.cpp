@@ -599,3 +599,66 @@ TEST_F(GUIUnitTest, RootEventsReachTheUnitWithTheCurrentCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GUIUnitTest, ClonesTakeFreshIdsDepthFirstAndTheSourcesValues) {
+  KxGuiBuilder b;
+  b.instance(2, "top", "cGUIInstNull").init("PosX", V::f(7.0f));
+  b.instance(3, "a", "cGUIInstNull", 0);
+  b.instance(4, "b", "cGUIInstNull", 1);
+  b.instance(5, "c", "cGUIInstNull", 0);
+  runAll(b, {2, 3, 4, 5});
+  uGUITestFlow* u = attach(b);
+  ASSERT_NE(u, nullptr);
+  u->setPlay(true);
+  u->updateAnimation(1.0f);
+  cGUIInstance* clone = u->cloneInstance(u->getInstance(2));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->getParent(), nullptr);  // the caller adds it
+  EXPECT_EQ(clone->getTemplateId(), 2);
+  EXPECT_EQ(kxCast<cGUIInstNull>(clone)->getPositionX(), 7.0f);
+  EXPECT_TRUE(clone->isEnable());
+  EXPECT_TRUE(clone->getFlags() & cGUIInstance::FLAG_RUNTIME);
+  const s32 first = clone->getId();
+  ASSERT_NE(clone->getChild(), nullptr);
+  EXPECT_EQ(clone->getChild()->getId(), first + 1);               // a
+  EXPECT_EQ(clone->getChild()->getChild()->getId(), first + 2);   // b, under a
+  EXPECT_EQ(clone->getChild()->getNext()->getId(), first + 3);    // c
+  EXPECT_EQ(clone->getChild()->getChild()->getTemplateId(), 4);
+  u->addInstance(clone);
+  EXPECT_EQ(clone->getParent(), u->getRootInstance());
+  EXPECT_EQ(u->cloneInstance(nullptr), nullptr);
+}
+
+TEST_F(GUIUnitTest, PlayingTwiceKeepsTheFlowAndPauseThenPlayRestarts) {
+  FlowLayout f;
+  f.b.flow(1, "first", nGUI::FLOW_SEQUENCE, 0);
+  auto& s = f.b.flowSequence();
+  s.endFrame = 1;
+  s.next = 1;
+  f.b.flow(2, "second", nGUI::FLOW_SEQUENCE, 1);
+  f.b.flowSequence().endKind = 2;
+  f.b.setStartFlow(0);
+  uGUITestFlow* u = attach(f.b);
+  ASSERT_NE(u, nullptr);
+  u->setPlay(true);
+  for (u32 i = 0; i < 3; ++i) u->updateAnimation(1.0f);
+  ASSERT_NE(u->getFlow(), nullptr);
+  EXPECT_EQ(u->getFlow()->mId, 2u);
+  EXPECT_EQ(u->getSequenceEndKind(), 2);
+  EXPECT_EQ(u->getSequenceEndKind(1), 0);
+  EXPECT_EQ(u->getSequenceEndKind(9), -1);
+  EXPECT_FALSE(u->hasSuccessor());
+  EXPECT_TRUE(u->hasSuccessor(u->getSequence(1)));
+  EXPECT_TRUE(u->isSequenceEnd(false));  // its end frame 0 is reached
+  u->setPlay(true);
+  EXPECT_EQ(u->getFlow()->mId, 2u);
+  u->pause();
+  u->setPlay(true);
+  EXPECT_EQ(u->getFlow()->mId, 1u);
+  u->setPlay(false);
+  EXPECT_TRUE(u->isSequenceEnd(true));
+}
+
+}  // namespace

@@ -54,6 +54,7 @@ class Draw : public KxObject {
 
   // Set by the GUI unit before the tree draws.
   void setDepthOffset(f32 offset) { mDepthOffset = offset; }
+  f32 getDepthOffset() const { return mDepthOffset; }
   void setOffset(f32 x, f32 y) { mOffset[0] = x, mOffset[1] = y; }
   void setScale(f32 x, f32 y) { mScale[0] = x, mScale[1] = y; }
   void setWorldMatrix(const KxMatrix& m) { mWorldMatrix = m; }
@@ -61,6 +62,10 @@ class Draw : public KxObject {
   void setRenderTarget(nDraw::FrameBuffer* target) { mpRenderTarget = target; }
   // Instances change it with their depth state (0-4).
   void setDepthState(u32 state) { setBits(16, state > 4 ? 1 : state); }
+  // The draw pass and layer instances switch to; they stay for the instances drawn after.
+  void setPass(u32 pass) { setBits(8, pass); }
+  void setLayer(u32 layer) { mLayer = layer; }
+  nDraw::FrameBuffer* getRenderTarget() const { return mpRenderTarget; }
 
   u32 getColorDepth() const { return mState & 0xff; }
   u32 getPass() const { return (mState >> 8) & 0xf; }

@@ -17,12 +17,16 @@ class sAppGUI : public sGUI {
   void resetGUI() {}
 };
 
-// Not yet: loading the layout in setup; the unit keeps its layout path only.
+// The game's GUI unit base. Its setup attaches the layout of its path; a
+// layout that cannot be had leaves the unit empty.
+// Not yet: the game's own hooks over the GUI unit.
 class uAppGUI : public uGUI {
   KX_DECLARE_DTI(uAppGUI)
  public:
   uAppGUI() = default;
   explicit uAppGUI(const char* layoutPath) : mpLayoutPath(layoutPath ? layoutPath : "") {}
+
+  void setup() override;
 
   const char* getLayoutPath() const { return mpLayoutPath; }
 

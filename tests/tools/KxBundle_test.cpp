@@ -336,8 +336,9 @@ TEST(KxSampleLayouts, ASourceBecomesALayoutTheReaderLinks) {
       "flow 1 back jump go\n"
       "flow 2 go play until count then pick\n"
       "  event set count 3\n  event property leaf Alpha level\n  track leaf Alpha float\n    key 0 linear 1\n"
+      "  execute top leaf\n"
       "flow 3 pick branch\n  case back variable count == 3 count > 0\n  case - always\n"
-      "flow 4 many list back go\nflow 5 sub call - back\nflow 6 end return\n";
+      "flow 4 many list back go\nflow 5 sub call - back\nflow 6 end return\nflow 7 rest play 1\n  execute top\n";
   std::vector<KxSampleLayout> layouts;
   std::string error;
   ASSERT_TRUE(kxParseLayoutSource(text, &layouts, &error)) << error;
@@ -393,6 +394,16 @@ TEST(KxSampleLayouts, ASourceBecomesALayoutTheReaderLinks) {
   EXPECT_EQ(flows[3].mpList->mpRefs[1].mpFlow, &flows[1]);
   EXPECT_EQ(flows[4].mpCall->mpCall, nullptr);
   EXPECT_EQ(flows[4].mpCall->mpReturn, &flows[0]);
+  // Execute tracks keyed at the plays' command ids: top runs in both, leaf only in "go".
+  ASSERT_EQ(layout.getHeader()->mCount[(0x08C - 0x028) / 4], 2u);
+  const nGUI::Track* executes = layout.getHeader()->mpExecuteTracks;
+  for (u32 i = 0; i < 2; ++i) {
+    ASSERT_EQ(executes[i].mKeyCount, 2u);
+    EXPECT_EQ(executes[i].mpKeys[0].getFrame(), 2u);
+    EXPECT_EQ(executes[i].mpKeys[1].getFrame(), 7u);
+  }
+  EXPECT_EQ(executes[0].mInstanceId, 1u);
+  EXPECT_EQ(executes[1].mInstanceId, 2u);
 }
 
 TEST(KxSampleLayouts, BadLinesAreRefusedWithTheirNumber) {
@@ -450,6 +461,9 @@ TEST(KxSampleLayouts, BadLinesAreRefusedWithTheirNumber) {
       {head + "flow 1 a return\ntrack top PosX float\n", "line 6: a track belongs"},
       {head + "flow 1 a play 1\ntrack top PosX float\n", "line 6: no instance top"},
       {head + "start nowhere\n", "line 5: no flow command nowhere"},
+      {head + "instance 1 top cGUIInstNull\nflow 1 a return\nexecute top\n", "line 7: execute belongs to a play"},
+      {head + "flow 1 a play 1\nexecute top\n", "line 6: no instance top"},
+      {head + "flow 1 a play 1\nexecute\n", "line 6: execute names the instances"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,5 +1,6 @@
 #include "tools/bundle/KxSampleLayouts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,8 @@ struct Layout {
   std::vector<Command> commands;
   std::map<std::string, u32> commandIndex;
   std::vector<Play> plays;
+  // The instances named on execute lines, and for each the ids of the plays it executes in.
+  std::map<u32, std::vector<u32>> executes;
   enum { NO_OWNER, OBJECT, INSTANCE, PLAY, BRANCH } owner = NO_OWNER;
 
   void own(decltype(owner) o) {
@@ -567,6 +570,19 @@ bool Parser::flow(const std::string& keyword, std::istringstream& in, bool* know
     return true;
   }
   if (keyword == "track") return fail("a track belongs to an object or a play");
+  if (keyword == "execute") {
+    if (L.owner != Layout::PLAY) return fail("execute belongs to a play");
+    std::string word;
+    u32 n = 0;
+    while (in >> word) {
+      auto it = L.instances.find(word);
+      if (it == L.instances.end()) return fail("no instance " + word + " above");
+      L.executes[it->second.id].push_back(L.commands.back().id);
+      ++n;
+    }
+    if (!n) return fail("execute names the instances that run in the play");
+    return true;
+  }
   if (keyword == "event") {
     if (L.owner != Layout::PLAY) return fail("an event belongs to a play");
     std::string kind, a, name;
@@ -650,6 +666,18 @@ bool Parser::finish() {
   for (Play& p : L.plays) {
     if (!p.next.empty() && !commandIndex(p.next, p.line, &p.sequence.next)) return false;
     b.flowSequence() = p.sequence;
+  }
+  // An instance named on an execute line runs in the plays that name it and
+  // stops in every other play; the key frames are the plays' command ids.
+  std::vector<u32> playIds;
+  for (const Command& c : L.commands)
+    if (c.kind == nGUI::FLOW_SEQUENCE) playIds.push_back(c.id);
+  std::sort(playIds.begin(), playIds.end());
+  playIds.erase(std::unique(playIds.begin(), playIds.end()), playIds.end());
+  for (const auto& [instance, on] : L.executes) {
+    auto& t = b.executeTrack(instance, "Execute", nGUI::VALUE_BOOL);
+    for (u32 id : playIds)
+      t.key(id, nGUI::KEY_STEP, KxGuiBuilder::Value::b(std::find(on.begin(), on.end(), id) != on.end()));
   }
   u32 start = 0;
   if (!L.start.empty() && !commandIndex(L.start, L.startLine, &start)) return false;

@@ -41,7 +41,7 @@ class cGUITestInstance : public cGUIInstance {
     list->addField<KX_PROP_U32>("Hidden", this, &mHidden, KX_PROP_NO_TABLE);
     list->addField<KX_PROP_U32>("Unlisted", this, &mHidden, KX_PROP_NO_LIST);
     list->addField<KX_PROP_U32>("Count", this, &mCount);
-    list->addEvent32("Play", this, &cGUITestInstance::play, 7);
+    list->addEvent32("Start", this, &cGUITestInstance::play, 7);
     list->addMark("", KX_PROP_GROUPEND, this);
   }
   f32 getAlpha() const { return mAlpha; }
@@ -382,14 +382,16 @@ TEST_F(GUISystemTest, PropertyTablesListEveryConcreteGUIClassThroughATemporaryIn
   }
   EXPECT_LT(own, leaf);
   EXPECT_EQ(abstract, ~0u);
-  EXPECT_EQ(table[0].mClassId, cGUIInstance::DTI.getId());
+  // The base class is abstract: it has no entry of its own.
+  EXPECT_EQ(sGUI::findClassProperties(table, cGUIInstance::DTI.getId()), nullptr);
   const sGUI::ClassProperties* entry = sGUI::findClassProperties(table, cGUITestInstance::DTI.getId());
   ASSERT_NE(entry, nullptr);
   std::vector<std::string> names;
   for (u32 i = 0; i < entry->mCount; ++i) names.push_back(entry->mpInfo[i].mpName);
   // Marks and entries flagged out of tables or listings are left out.
-  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Count", "Play"}));
-  const nGUI::PropertyInfo* play = sGUI::findPropertyInfo(entry, "Play");
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Visible", "Play", "Mouse Reaction", "Priority", "Alpha", "Count", "Start"}));
+  const nGUI::PropertyInfo* play = sGUI::findPropertyInfo(entry, "Start");
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(play->mType, KX_PROP_EVENT32);
   EXPECT_EQ(play->mEventArgument, 7u);

@@ -5,6 +5,9 @@
 // the last layers' target, the system copy onto the view).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,10 +17,12 @@
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sCapture.h"
 #include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/framework/uParallaxGUITest.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppUnit.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
@@ -101,5 +106,47 @@ void captureBackgroundInImages() {
 }
 
 TEST(SampleBundleFrames, ACapturesBackgroundColourIsInItsImages) { KX_EXPECT_IN_CHILD(captureBackgroundInImages()); }
+
+// The GUI debug area with the parallax test unit over the bundle's layout:
+// its two panels on the grid's grey, as the capture reads the view back.
+void parallaxPanelsInImages() {
+  const std::string image = kxtest::captureGameImage(
+      6, 12,
+      [] {
+        sAppArea::get()->request(&aGridGUI::DTI);
+        sUnit::get()->addUnit(12, new uParallaxGUITest, 0);
+      },
+      KX_BUNDLE_FOLDER);
+  const std::vector<u8> bmp(image.begin(), image.end());
+  ASSERT_GE(bmp.size(), 54u);
+  s32 w = 0, h = 0;
+  std::memcpy(&w, &bmp[18], 4);
+  std::memcpy(&h, &bmp[22], 4);
+  const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  ASSERT_GE(bmp.size(), 54 + row * size_t(h));
+  // The expected picture: the layout's panels, 160 x 200 at (20, 20) and
+  // (220, 20) in layout pixels (the view's, the layout not being fitted to a
+  // virtual screen), on the grid's clear colour.
+  auto expected = [](s32 x, s32 y) -> std::array<u8, 3> {
+    const bool panel = y >= 20 && y < 220 && ((x >= 20 && x < 180) || (x >= 220 && x < 380));
+    return panel ? std::array<u8, 3>{200, 60, 40} : std::array<u8, 3>{0x40, 0x40, 0x40};
+  };
+  u32 wrong = 0;
+  std::string first;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = 0; x < w; ++x) {
+      const u8* p = &bmp[54 + size_t(h - 1 - y) * row + size_t(x) * 3];  // rows bottom up, blue first
+      const std::array<u8, 3> e = expected(x, y);
+      const bool same = std::abs(p[2] - e[0]) <= 2 && std::abs(p[1] - e[1]) <= 2 && std::abs(p[0] - e[2]) <= 2;
+      if (!same && wrong++ == 0)
+        first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p[2]) + " " +
+                std::to_string(p[1]) + " " + std::to_string(p[0]);
+    }
+  EXPECT_EQ(wrong, 0u) << "first at " << first;
+}
+
+TEST(SampleBundleFrames, TheParallaxTestUnitsPanelsAreInItsImages) { KX_EXPECT_IN_CHILD(parallaxPanelsInImages()); }
 
 }  // namespace

@@ -507,9 +507,8 @@ void cGUIInstAnimControl::update(f32 delta) {
     updateSequenceMode(d);
     return;
   }
-  if (select && mCurrent >= 0) {
-    Entry e;
-    getEntry(u32(mCurrent), &e);
+  Entry e;
+  if (select && mCurrent >= 0 && getEntry(u32(mCurrent), &e)) {
     const f32 start = (e.mFlags & ENTRY_REVERSE) ? e.mEnd : e.mStart;
     jumpToFrame(false, start);
     mPosition = start;

@@ -552,7 +552,7 @@ bool uGUI::getPickRay(KxRay* ray, const KxVector2& point, u32 viewport) const {
   if (!ray || !vp) return false;
   const KxRect region = nGUI::rotateRect(vp->mRegion);
   const KxMatrix view = mpCamera ? mpCamera->getViewMatrix() : vp->mViewMatrix;
-  const KxMatrix proj = mpCamera ? mpCamera->getProjMatrix() : vp->mProjMatrix;
+  const KxMatrix proj = mpCamera ? mpCamera->getProjectionMatrix() : vp->mProjMatrix;
   calcScreenRay(ray, point.x, point.y, view, proj, region);
   return true;
 }

@@ -101,6 +101,8 @@ void NSA::RingSlot::clear() {
   firstPacket = 0;
   skip = 0;
   restart = false;
+  cached = 0;
+  capture = false;
 }
 
 void NSA::Voice::reset() {
@@ -137,6 +139,7 @@ void NSA::Voice::reset() {
   mByteOffset = mPacketIndex = mSkipLeft = 0;
   mChunkCount = mChunkRead = 0;
   mAheadRead = mAheadCount = 0;
+  mLoopCacheFrom = mLoopCacheWant = mLoopCacheFrames = 0;
   mpVoice = nullptr;
   mFree.store(true, std::memory_order_release);
 }
@@ -217,12 +220,36 @@ u32 NSA::Voice::decodeFrames(f32* out, u32 frames) {
       finishSlot(slot);
       continue;
     }
+    const u32 at = slot.readPosition / ch;
+    if (at < slot.cached) {
+      // The slot opens with the cached frames; short of them it is silent.
+      u32 n = frames - done;
+      if (slot.cached - at < n) n = slot.cached - at;
+      if ((slot.size - slot.readPosition) / ch < n) n = (slot.size - slot.readPosition) / ch;
+      for (u32 i = 0; i < n * ch; ++i) {
+        const u32 k = at * ch + i;
+        out[done * ch + i] = k < mLoopCacheFrames * ch ? mLoopCache[k] : 0.0f;
+      }
+      slot.readPosition += n * ch;
+      done += n;
+      if (n) mSlotProduced = true;
+      if (slot.readPosition >= slot.size) finishSlot(slot);
+      continue;
+    }
     if (mChunkRead < mChunkCount) {
       u32 n = frames - done;
       if (mChunkCount - mChunkRead < n) n = mChunkCount - mChunkRead;
       const u32 left = (slot.size - slot.readPosition) / ch;
       if (left < n) n = left;
       std::memcpy(out + done * ch, mChunk + mChunkRead * ch, n * ch * sizeof(f32));
+      if (slot.capture && mLoopCacheFrames < mLoopCacheWant && at + n > mLoopCacheFrom + mLoopCacheFrames &&
+          at <= mLoopCacheFrom + mLoopCacheFrames) {
+        const u32 from = mLoopCacheFrom + mLoopCacheFrames - at;
+        u32 keep = n - from;
+        if (keep > mLoopCacheWant - mLoopCacheFrames) keep = mLoopCacheWant - mLoopCacheFrames;
+        std::memcpy(mLoopCache + mLoopCacheFrames * ch, mChunk + (mChunkRead + from) * ch, keep * ch * sizeof(f32));
+        mLoopCacheFrames += keep;
+      }
       mChunkRead += n;
       slot.readPosition += n * ch;
       done += n;
@@ -964,6 +991,7 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
   v->mDecodedPackets = v->mDecodedFrames = 0;
   v->mChunkCount = v->mChunkRead = 0;
   v->mAheadRead = v->mAheadCount = 0;
+  v->mLoopCacheFrom = v->mLoopCacheWant = v->mLoopCacheFrames = 0;
   v->mFirstFill = true;
   switch (format) {
     case cAudioDecoder::FORMAT_AAC:
@@ -1018,8 +1046,17 @@ void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, 
   v->mLoopPrepared = false;
 }
 
+void NSA::setLoopCache(Voice* v, u32 from, u32 frames) {
+  if (!v) return;
+  NativeScopedLock hold(&v->mLock);
+  const u32 most = Voice::LOOP_CACHE_SAMPLES / (v->mChannels ? v->mChannels : 1);
+  v->mLoopCacheFrom = from;
+  v->mLoopCacheWant = frames < most ? frames : most;
+  v->mLoopCacheFrames = 0;
+}
+
 void NSA::setRingSlot(Voice* v, u32 index, const u8* data, u32 bytes, u32 size, u32 firstPacket, u32 skip,
-                      bool repeat, bool restart, bool end) {
+                      bool repeat, bool restart, bool end, u32 cached, bool capture) {
   if (!v) return;
   NativeScopedLock hold(&v->mLock);
   if (!v->mpRing || index >= v->mRingSize) return;
@@ -1033,6 +1070,8 @@ void NSA::setRingSlot(Voice* v, u32 index, const u8* data, u32 bytes, u32 size, 
   slot.firstPacket = firstPacket;
   slot.skip = skip;
   slot.restart = restart;
+  slot.cached = cached;
+  slot.capture = capture;
   slot.state.store(RingSlot::FILLED, std::memory_order_release);
   if (v->mCurrentSlot < 0) v->mCurrentSlot = s32(index);
 }

@@ -146,8 +146,9 @@ class sSound::NativeSystemApple {
   // One slot of a voice's packet ring. Sizes and positions count samples
   // (frames x channels) of decoded output. Beyond the slot's own fields: the
   // bytes at data, the packet the data begins with, the frames dropped from
-  // the decoder's output when the slot starts, and whether the packets jump
-  // there (the decoder forgets what came before).
+  // the decoder's output when the slot starts, whether the packets jump
+  // there (the decoder forgets what came before), the frames it first takes
+  // from the voice's loop cache, and whether it fills that cache.
   struct RingSlot {
     enum : u32 { FREE, FILLED, CONSUMING, CONSUMED };
     std::atomic<u32> state{FREE};
@@ -160,6 +161,8 @@ class sSound::NativeSystemApple {
     u32 firstPacket = 0;
     u32 skip = 0;
     bool restart = false;
+    u32 cached = 0;
+    bool capture = false;
     void clear();
   };
 
@@ -175,6 +178,7 @@ class sSound::NativeSystemApple {
     static constexpr u32 AHEAD_FRAMES = 8192;     // decoded AAC frames held
     static constexpr u32 AHEAD_MIN = 4096;        // kept ahead of the play position
     static constexpr u32 RENDER_CHUNK = 1024;
+    static constexpr u32 LOOP_CACHE_SAMPLES = 4096;  // the loop-start chunk and the one after it
     Voice();
     ~Voice();
     Voice(const Voice&) = delete;
@@ -222,6 +226,10 @@ class sSound::NativeSystemApple {
     u32 mChunkCount = 0, mChunkRead = 0;  // frames
     bool mSlotProduced = false;
     f32 mChunk[CHUNK_SAMPLES];
+    // The first frames after the loop start as the first pass decoded them:
+    // an AAC decoder started again does not give them back exactly.
+    f32 mLoopCache[LOOP_CACHE_SAMPLES];
+    u32 mLoopCacheFrom = 0, mLoopCacheWant = 0, mLoopCacheFrames = 0;
     f32 mScratch[SCRATCH_SAMPLES];
     f32 mAhead[AHEAD_FRAMES * 2];
     u32 mAheadRead = 0, mAheadCount = 0;  // frames
@@ -354,7 +362,10 @@ class sSound::NativeSystemApple {
   // Fills ring slot `index` (under the voice's lock); the first filled slot
   // becomes the current one.
   void setRingSlot(Voice* voice, u32 index, const u8* data, u32 bytes, u32 size, u32 firstPacket, u32 skip,
-                   bool repeat, bool restart, bool end);
+                   bool repeat, bool restart, bool end, u32 cached = 0, bool capture = false);
+  // Keeps `frames` frames from `from` of the capturing slot for the slot that
+  // starts with them (at most LOOP_CACHE_SAMPLES samples).
+  void setLoopCache(Voice* voice, u32 from, u32 frames);
   // AAC: decodes until at least AHEAD_MIN frames (as many as fit) wait ahead
   // of the play position. Never on the render thread.
   static void decodeAhead(Voice* voice);

@@ -151,17 +151,22 @@ bool NSA::SeVoiceHandle::prepare(rSoundSource* source) {
                               source->getMagicCookieSize(), priming, format))
     return false;
   const u32 end = loop ? source->getLoopEnd() : frames;
-  mpBack->setRingSlot(mpNative, 0, data, bytes, end * ch, 0, aac ? priming : 0, false, true, false);
+  const u32 start = loop ? source->getLoopStart() : 0;
+  // AAC keeps the first pass's frames after the loop start for the loop.
+  u32 cached = 0;
+  if (aac && loop) {
+    cached = std::min(end - start, Voice::LOOP_CACHE_SAMPLES / ch);
+    mpBack->setLoopCache(mpNative, start, cached);
+  }
+  mpBack->setRingSlot(mpNative, 0, data, bytes, end * ch, 0, aac ? priming : 0, false, true, false, 0, cached != 0);
   if (loop) {
-    const u32 start = source->getLoopStart();
     mpBack->setVoiceLoop(mpNative, start, end, source->getLoopStartPacket(), source->getLoopEndPacket());
-    // The loop slot starts on a whole packet before the loop start and drops
-    // the frames up to it. AAC starts one packet earlier still: that packet's
-    // output only primes the decoder, so the loop start sounds exactly as it
-    // did in the first pass.
+    // The loop slot starts on a whole packet and drops the frames up to where
+    // it is to go on. AAC goes on after the cached frames and starts one
+    // packet earlier still: that packet's output only primes the decoder.
     u32 first = 0, offset = 0, skip = 0;
     if (aac) {
-      const u32 t = start + priming;
+      const u32 t = start + cached + priming;
       first = t / 1024 ? t / 1024 - 1 : 0;
       offset = first && table ? table[first - 1] : 0;
       skip = t - first * 1024;
@@ -172,7 +177,7 @@ bool NSA::SeVoiceHandle::prepare(rSoundSource* source) {
     }
     if (offset <= bytes)
       mpBack->setRingSlot(mpNative, 1, data + offset, bytes - offset, (end - start) * ch, first, skip, true, true,
-                          false);
+                          false, cached, false);
   }
   {
     NativeScopedLock hold(&mpNative->mLock);

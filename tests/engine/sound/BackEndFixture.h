@@ -36,6 +36,8 @@ struct CountingOwner : NSA::Owner {
   void update() override { ++updated; }
   void loadStream(u32) override { ++loaded; }
   f32 getCategoryVolume(u32 category) override { return 0.25f * f32(category); }
+  NativeMutex* getSoundLock() override { return soundLock; }
+  NativeMutex* soundLock = nullptr;
 };
 
 class BackEnd {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -221,8 +222,8 @@ TEST(cAudioDecoder, OurImaMatchesLibavcodecImaQt) {
 TEST(cAudioDecoder, ABrokenCookieGivesNoDecoder) {
   const std::vector<u8> config = {0x12, 0x10};  // AAC LC, 44,100 Hz, stereo
   const std::vector<u8> good = CafBuilder::esDescriptor(config, 64000);
-  ASSERT_NE(cAudioDecoder::create(3, 2, 44100.0, good.data(), u32(good.size())), nullptr);
-  delete cAudioDecoder::create(3, 2, 44100.0, good.data(), u32(good.size()));
+  std::unique_ptr<cAudioDecoder> made(cAudioDecoder::create(3, 2, 44100.0, good.data(), u32(good.size())));
+  ASSERT_NE(made, nullptr);
   struct Case {
     const char* name;
     std::vector<u8> cookie;
@@ -240,10 +241,11 @@ TEST(cAudioDecoder, ABrokenCookieGivesNoDecoder) {
       {"inner length", inner}, {"wrong tag", tag}, {"five length groups", groups}, {"no specific info", noInfo},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(cAudioDecoder::create(3, 2, 44100.0, c.cookie.data(), u32(c.cookie.size())), nullptr) << c.name;
+    std::unique_ptr<cAudioDecoder> bad(cAudioDecoder::create(3, 2, 44100.0, c.cookie.data(), u32(c.cookie.size())));
+    EXPECT_EQ(bad, nullptr) << c.name;
   }
-  EXPECT_EQ(cAudioDecoder::create(2, 3, 44100.0, nullptr, 0), nullptr);
-  EXPECT_EQ(cAudioDecoder::create(4, 2, 44100.0, nullptr, 0), nullptr);
+  EXPECT_EQ(std::unique_ptr<cAudioDecoder>(cAudioDecoder::create(2, 3, 44100.0, nullptr, 0)), nullptr);
+  EXPECT_EQ(std::unique_ptr<cAudioDecoder>(cAudioDecoder::create(4, 2, 44100.0, nullptr, 0)), nullptr);
 }
 
 // ---------------------------------------------------------------------------

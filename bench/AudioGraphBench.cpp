@@ -84,10 +84,11 @@ void BM_GraphRender512(benchmark::State& state) {
       return;
     }
     sources[i] = Source{table.data(), i * 4099};
-    back.setVoiceSource(v, &Source::render, &sources[i]);
     back.setVoiceRate(v, i % 2 ? 1.0f : 0.8f + 0.05f * f32(i));
     back.setVoiceAzimuth(v, -45.0f + 3.0f * f32(i));
     back.connectVoice(v, s32(i % 4) - 1);
+    // The bus plays a table in place of the decoder.
+    back.getGraph()->graph->setInputCallback(back.getNode(v->mMixer), u32(v->mBus), &Source::render, &sources[i]);
   }
   auto* pump = static_cast<cManualAudioSink*>(back.getSink());
   f32 left[kFrames], right[kFrames];

@@ -6,7 +6,9 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxThread.h"
+#include "engine/sound/VoiceHandle.h"
 #include "engine/sound/cAudioReverb.h"
+#include "engine/sound/cVoice.h"
 #include "platform/ios/NativeBridge.h"
 
 using NSA = sSound::NativeSystemApple;
@@ -83,20 +85,188 @@ void NSA::ReverbEffect::apply() {
 
 NSA::Voice::Voice() { nativeMutexInit(&mLock); }
 
-NSA::Voice::~Voice() { nativeMutexTerm(&mLock); }
+NSA::Voice::~Voice() {
+  delete mpDecoder;
+  nativeMutexTerm(&mLock);
+}
+
+void NSA::RingSlot::clear() {
+  state.store(FREE, std::memory_order_release);
+  repeat = 0;
+  readPosition = 0;
+  data = nullptr;
+  size = 0;
+  end = 0;
+  bytes = 0;
+  firstPacket = 0;
+  skip = 0;
+  restart = false;
+  cached = 0;
+  capture = false;
+}
 
 void NSA::Voice::reset() {
   // The state and pending bus stay: the render notification settles them
   // once the graph has taken the disconnection.
-  mChannels = 2;
+  delete mpDecoder;
+  mpDecoder = nullptr;
+  mConverterReady = false;
   mSampleRate = AUDIO_SAMPLE_RATE;
+  mFormatId = 0;
+  mFormatFlags = 0;
+  mBytesPerPacket = mBytesPerFrame = 8;
+  mFramesPerPacket = 1;
+  mChannels = 2;
+  mBitsPerChannel = 32;
+  mPacketKind = KIND_PCM;
   mCategory = 0;
   mGain = 1.0f;
   mAzimuth = 0.0f;
   mRate = 1.0f;
-  mpSource = nullptr;
-  mpSourceUser = nullptr;
+  mLoopStart = mLoopStartPacket = mLoopEnd = mLoopEndPacket = 0;
+  mLoopOn = mLoopPrepared = false;
+  mPlayPosition = 0;
+  mPlayPacket = 0;
+  mDecodedPackets = mDecodedFrames = 0;
+  mFirstFill = true;
+  mSkipFrames = 0;
+  mpPacketTable = nullptr;
+  mPacketCount = 0;
+  mpRing = nullptr;
+  mRingSize = 0;
+  mCurrentSlot = -1;
+  mPrimingFrames = mPrimingRemainder = mPrimingPackets = 0;
+  mByteOffset = mPacketIndex = mSkipLeft = 0;
+  mChunkCount = mChunkRead = 0;
+  mAheadRead = mAheadCount = 0;
+  mLoopCacheFrom = mLoopCacheWant = mLoopCacheFrames = 0;
+  mpVoice = nullptr;
   mFree.store(true, std::memory_order_release);
+}
+
+void NSA::Voice::startSlot(RingSlot& slot) {
+  mByteOffset = 0;
+  mPacketIndex = slot.firstPacket;
+  mSkipLeft = slot.skip;
+  mChunkCount = mChunkRead = 0;
+  mSlotProduced = false;
+  if (slot.restart && mpDecoder) mpDecoder->reset();
+  slot.state.store(RingSlot::CONSUMING, std::memory_order_release);
+}
+
+void NSA::Voice::finishSlot(RingSlot& slot) {
+  mChunkCount = mChunkRead = 0;
+  // A repeating slot that gave nothing since it last started would spin.
+  if (slot.repeat && mSlotProduced && !slot.end) {
+    slot.readPosition = 0;
+    startSlot(slot);
+    return;
+  }
+  slot.state.store(RingSlot::CONSUMED, std::memory_order_release);
+  if (slot.end || !mRingSize) return;
+  mCurrentSlot = s32((u32(mCurrentSlot) + 1) % mRingSize);
+}
+
+bool NSA::Voice::decodePacket(RingSlot& slot) {
+  if (!slot.data || mByteOffset >= slot.bytes) return false;
+  const u32 avail = slot.bytes - mByteOffset;
+  u32 bytes = 0;
+  switch (mPacketKind) {
+    case KIND_PCM:
+      bytes = avail / mBytesPerFrame;
+      if (bytes > cAudioDecoder::MAX_PACKET_FRAMES) bytes = cAudioDecoder::MAX_PACKET_FRAMES;
+      bytes *= mBytesPerFrame;
+      break;
+    case KIND_IMA4:
+      bytes = cAudioDecoderIMA4::PACKET_BYTES * mChannels;
+      break;
+    default: {
+      if (!mpPacketTable || mPacketIndex >= mPacketCount) return false;
+      const u32 start = mPacketIndex ? mpPacketTable[mPacketIndex - 1] : 0;
+      bytes = mpPacketTable[mPacketIndex] >= start ? mpPacketTable[mPacketIndex] - start : 0;
+      break;
+    }
+  }
+  if (!bytes || bytes > avail) return false;
+  s32 frames = mpDecoder->decode(slot.data + mByteOffset, bytes, mChunk);
+  if (frames < 0) {
+    // A broken packet sounds as silence of its length.
+    frames = s32(mPacketKind == KIND_PCM ? bytes / mBytesPerFrame : mFramesPerPacket);
+    std::memset(mChunk, 0, u32(frames) * mChannels * sizeof(f32));
+  }
+  mByteOffset += bytes;
+  ++mPacketIndex;
+  ++mDecodedPackets;
+  mChunkCount = u32(frames);
+  mChunkRead = 0;
+  if (mSkipLeft) {
+    const u32 drop = mSkipLeft < mChunkCount ? mSkipLeft : mChunkCount;
+    mChunkRead = drop;
+    mSkipLeft -= drop;
+  }
+  return true;
+}
+
+u32 NSA::Voice::decodeFrames(f32* out, u32 frames) {
+  if (!mConverterReady || !mpRing || !mRingSize) return 0;
+  const u32 ch = mChannels;
+  u32 done = 0;
+  while (done < frames && mCurrentSlot >= 0) {
+    RingSlot& slot = mpRing[mCurrentSlot];
+    const u32 state = slot.state.load(std::memory_order_acquire);
+    if (state == RingSlot::FREE || state == RingSlot::CONSUMED) break;
+    if (state == RingSlot::FILLED) startSlot(slot);
+    if (slot.readPosition >= slot.size) {
+      finishSlot(slot);
+      continue;
+    }
+    const u32 at = slot.readPosition / ch;
+    if (at < slot.cached) {
+      // The slot opens with the cached frames; short of them it is silent.
+      u32 n = frames - done;
+      if (slot.cached - at < n) n = slot.cached - at;
+      if ((slot.size - slot.readPosition) / ch < n) n = (slot.size - slot.readPosition) / ch;
+      for (u32 i = 0; i < n * ch; ++i) {
+        const u32 k = at * ch + i;
+        out[done * ch + i] = k < mLoopCacheFrames * ch ? mLoopCache[k] : 0.0f;
+      }
+      slot.readPosition += n * ch;
+      done += n;
+      if (n) mSlotProduced = true;
+      if (slot.readPosition >= slot.size) finishSlot(slot);
+      continue;
+    }
+    if (mChunkRead < mChunkCount) {
+      u32 n = frames - done;
+      if (mChunkCount - mChunkRead < n) n = mChunkCount - mChunkRead;
+      const u32 left = (slot.size - slot.readPosition) / ch;
+      if (left < n) n = left;
+      std::memcpy(out + done * ch, mChunk + mChunkRead * ch, n * ch * sizeof(f32));
+      if (slot.capture && mLoopCacheFrames < mLoopCacheWant && at + n > mLoopCacheFrom + mLoopCacheFrames &&
+          at <= mLoopCacheFrom + mLoopCacheFrames) {
+        const u32 from = mLoopCacheFrom + mLoopCacheFrames - at;
+        u32 keep = n - from;
+        if (keep > mLoopCacheWant - mLoopCacheFrames) keep = mLoopCacheWant - mLoopCacheFrames;
+        std::memcpy(mLoopCache + mLoopCacheFrames * ch, mChunk + (mChunkRead + from) * ch, keep * ch * sizeof(f32));
+        mLoopCacheFrames += keep;
+      }
+      mChunkRead += n;
+      slot.readPosition += n * ch;
+      done += n;
+      mDecodedFrames += n;
+      if (n) mSlotProduced = true;
+      if (slot.readPosition >= slot.size || !n) finishSlot(slot);
+      continue;
+    }
+    if (!decodePacket(slot)) finishSlot(slot);
+  }
+  mFirstFill = mFirstFill && !done;
+  return done;
+}
+
+bool NSA::Voice::isFinished() const {
+  if (mAheadCount || mCurrentSlot < 0 || !mpRing) return mCurrentSlot < 0 && !mAheadCount;
+  return mpRing[mCurrentSlot].state.load(std::memory_order_acquire) == RingSlot::CONSUMED;
 }
 
 void NSA::Procedure::audioRouteChanged() {
@@ -136,11 +306,23 @@ NSA::NativeSystemApple(Graph* graph, Owner* owner, u32 seVoices, const Options& 
   mpGraph->voiceCount = voices;
   mpGraph->busesPerMixer = options.perVoiceBuses ? 32 : 2 * voices;
   mpGraph->solo = options.solo != 0;
+  for (u32 i = 0; i < SE_HANDLES; ++i) mpSeHandles[i] = new SeVoiceHandle(this, i);
+  for (u32 i = 0; i < STREAM_HANDLES; ++i) mpStreamHandles[i] = new StreamVoiceHandle(this, i);
+  for (VoiceHandle* h : mpSeHandles) h->reset();
+  for (VoiceHandle* h : mpStreamHandles) h->reset();
   native::setSoundProcedure(&mProcedure);
 }
 
 NSA::~NativeSystemApple() {
   stopGraph();
+  for (VoiceHandle*& h : mpSeHandles) {
+    delete h;
+    h = nullptr;
+  }
+  for (VoiceHandle*& h : mpStreamHandles) {
+    delete h;
+    h = nullptr;
+  }
   for (Effect*& e : mpEffect) {
     delete e;
     e = nullptr;
@@ -473,11 +655,66 @@ void NSA::renderOutput(void* self, u32 frames, f32* left, f32* right) {
 void NSA::renderVoice(void* self, u32 frames, f32* const* buffers, u32 channels) {
   Voice* v = static_cast<Voice*>(self);
   NativeScopedLock hold(&v->mLock);
-  if (v->mState.load(std::memory_order_acquire) != Voice::STATE_PLAYING || !v->mpSource) {
+  const u32 ch = v->mChannels;
+  const bool aac = v->mPacketKind == Voice::KIND_AAC;
+  bool playing = v->mState.load(std::memory_order_acquire) == Voice::STATE_PLAYING && v->mConverterReady &&
+                 v->mpRing && v->mCurrentSlot >= 0 && ch && channels;
+  if (playing && !(aac && v->mAheadCount)) {
+    const u32 state = v->mpRing[v->mCurrentSlot].state.load(std::memory_order_acquire);
+    playing = state != RingSlot::FREE && state != RingSlot::CONSUMED;
+  }
+  if (!playing) {
     for (u32 c = 0; c < channels; ++c) std::memset(buffers[c], 0, frames * sizeof(f32));
     return;
   }
-  v->mpSource(v->mpSourceUser, frames, buffers, channels);
+  const u32 block = Voice::SCRATCH_SAMPLES / ch;
+  u64 copied = 0;
+  for (u32 at = 0; at < frames; at += block) {
+    const u32 n = frames - at < block ? frames - at : block;
+    u32 got = 0;
+    if (aac) {
+      // Decoded ahead: only copied here.
+      while (got < n && v->mAheadCount) {
+        u32 run = Voice::AHEAD_FRAMES - v->mAheadRead;
+        if (run > v->mAheadCount) run = v->mAheadCount;
+        if (run > n - got) run = n - got;
+        std::memcpy(v->mScratch + got * ch, v->mAhead + v->mAheadRead * ch, run * ch * sizeof(f32));
+        got += run;
+        v->mAheadRead = (v->mAheadRead + run) % Voice::AHEAD_FRAMES;
+        v->mAheadCount -= run;
+      }
+    } else {
+      got = v->decodeFrames(v->mScratch, n);
+    }
+    std::memset(v->mScratch + got * ch, 0, (n - got) * ch * sizeof(f32));
+    for (u32 c = 0; c < channels; ++c) {
+      const u32 src = c < ch ? c : ch - 1;
+      f32* out = buffers[c] + at;
+      for (u32 i = 0; i < n; ++i) out[i] = v->mScratch[i * ch + src];
+    }
+    copied += got;
+  }
+  v->mPlayPosition += copied;
+  if (v->mLoopOn && v->mLoopEnd > v->mLoopStart && v->mPlayPosition >= v->mLoopEnd)
+    v->mPlayPosition = v->mLoopStart + (v->mPlayPosition - v->mLoopEnd) % (v->mLoopEnd - v->mLoopStart);
+  v->mPlayPacket = v->mFramesPerPacket ? u32(v->mPlayPosition / v->mFramesPerPacket) : 0;
+}
+
+void NSA::decodeAhead(Voice* v) {
+  if (!v) return;
+  for (;;) {
+    NativeScopedLock hold(&v->mLock);
+    if (v->mPacketKind != Voice::KIND_AAC || !v->mConverterReady) return;
+    const u32 room = Voice::AHEAD_FRAMES - v->mAheadCount;
+    if (room < Voice::RENDER_CHUNK) return;
+    const u32 write = (v->mAheadRead + v->mAheadCount) % Voice::AHEAD_FRAMES;
+    u32 n = Voice::AHEAD_FRAMES - write;
+    if (n > room) n = room;
+    if (n > Voice::RENDER_CHUNK) n = Voice::RENDER_CHUNK;
+    const u32 got = v->decodeFrames(v->mAhead + write * v->mChannels, n);
+    v->mAheadCount += got;
+    if (got < n) return;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -649,6 +886,27 @@ void NSA::releaseVoice(Voice* voice) {
   voice->reset();
 }
 
+NSA::VoiceHandle* NSA::getHandle(u32 kind, u32 index) const {
+  if (kind == 0) return index < SE_HANDLES ? mpSeHandles[index] : nullptr;
+  if (kind == 1) return index < STREAM_HANDLES ? mpStreamHandles[index] : nullptr;
+  return nullptr;
+}
+
+NSA::VoiceHandle* NSA::acquireVoiceHandle(u32 kind, u32 index, sSound::cVoice* voice) {
+  VoiceHandle* handle = getHandle(kind, index);
+  if (!handle || !voice) return nullptr;
+  const u32 channels = voice->mChannels;
+  if (channels != 1 && channels != 2) return nullptr;
+  if (kind == 0 && channels == 2 && mOptions.perVoiceBuses) return nullptr;
+  // A handle still holding its native voice would lose it.
+  if (handle->getNative()) return nullptr;
+  Voice* native = allocVoice(channels);
+  if (!native) return nullptr;
+  handle->reset();
+  handle->setNative(native, channels);
+  return handle;
+}
+
 s32 NSA::mixerOfVoice(s32 chain) const {
   if (mOptions.effectChains) {
     if (chain >= 0 && chain <= 2) return chain + 1;
@@ -710,8 +968,110 @@ void NSA::setVoiceRate(Voice* voice, f32 rate) {
     mixer->setBusParameter(u32(voice->mBus), cAudioMixer::PARAM_PLAYBACK_RATE, rate);
 }
 
-void NSA::setVoiceSource(Voice* voice, cAudioInputProc source, void* user) {
-  NativeScopedLock hold(&voice->mLock);
-  voice->mpSource = source;
-  voice->mpSourceUser = user;
+bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* packetTable, u32 packetCount,
+                         u32 channels, f64 sampleRate, u32 category, const u8* cookie, u32 cookieSize, u32 priming,
+                         u32 format) {
+  if (!v) return false;
+  NativeScopedLock hold(&v->mLock);
+  delete v->mpDecoder;
+  v->mpDecoder = nullptr;
+  v->mConverterReady = false;
+  v->mChannels = channels == 1 ? 1 : 2;
+  v->mSampleRate = sampleRate > 0.0 && sampleRate <= 384000.0 ? sampleRate : AUDIO_SAMPLE_RATE;
+  v->mCategory = category;
+  v->mpRing = ring;
+  v->mRingSize = ring ? ringSize : 0;
+  for (u32 i = 0; i < v->mRingSize; ++i) ring[i].clear();
+  v->mCurrentSlot = -1;
+  v->mpPacketTable = packetTable;
+  v->mPacketCount = packetTable ? packetCount : 0;
+  v->mLoopOn = v->mLoopPrepared = false;
+  v->mPlayPosition = 0;
+  v->mPlayPacket = 0;
+  v->mDecodedPackets = v->mDecodedFrames = 0;
+  v->mChunkCount = v->mChunkRead = 0;
+  v->mAheadRead = v->mAheadCount = 0;
+  v->mLoopCacheFrom = v->mLoopCacheWant = v->mLoopCacheFrames = 0;
+  v->mFirstFill = true;
+  switch (format) {
+    case cAudioDecoder::FORMAT_AAC:
+      v->mPacketKind = Voice::KIND_AAC;
+      v->mFramesPerPacket = 1024;
+      v->mFormatId = 0x61616320;  // "aac "
+      v->mBytesPerPacket = v->mBytesPerFrame = v->mBitsPerChannel = 0;
+      break;
+    case cAudioDecoder::FORMAT_IMA4:
+      v->mPacketKind = Voice::KIND_IMA4;
+      v->mFramesPerPacket = 64;
+      v->mFormatId = 0x696D6134;  // "ima4"
+      v->mBytesPerPacket = cAudioDecoderIMA4::PACKET_BYTES * v->mChannels;
+      v->mBytesPerFrame = v->mBitsPerChannel = 0;
+      break;
+    case cAudioDecoder::FORMAT_PCM:
+      v->mPacketKind = Voice::KIND_PCM;
+      v->mFramesPerPacket = 1;
+      v->mFormatId = 0x6C70636D;  // "lpcm"
+      v->mFormatFlags = 0x4 | 0x8;  // signed integer, packed
+      v->mBitsPerChannel = 16;
+      v->mBytesPerFrame = v->mBytesPerPacket = 2 * v->mChannels;
+      break;
+    default:
+      return false;
+  }
+  v->mPrimingFrames = priming;
+  v->mPrimingRemainder = v->mFramesPerPacket * (priming / v->mFramesPerPacket + 1) - priming;
+  v->mPrimingPackets = priming / v->mFramesPerPacket;
+  v->mSkipFrames = priming;
+  if (v->mPacketKind == Voice::KIND_AAC && !packetTable) return false;
+  v->mpDecoder = cAudioDecoder::create(format, v->mChannels, v->mSampleRate, cookie, cookieSize);
+  if (!v->mpDecoder) return false;
+  v->mConverterReady = true;
+  // The bus converts the source's rate to the graph's.
+  if (v->mMixer >= 0) {
+    NativeScopedLock render(&mpGraph->renderLock);
+    if (auto* mixer = static_cast<cAudioMixer*>(getUnit(v->mMixer)))
+      mixer->setBusFormat(u32(v->mBus), mixer->getBusChannels(u32(v->mBus)), v->mSampleRate);
+  }
+  return true;
+}
+
+void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, u32 endPacket) {
+  if (!v) return;
+  NativeScopedLock hold(&v->mLock);
+  v->mLoopStart = startFrame;
+  v->mLoopEnd = endFrame;
+  v->mLoopStartPacket = startPacket;
+  v->mLoopEndPacket = endPacket;
+  v->mLoopOn = endFrame > startFrame;
+  v->mLoopPrepared = false;
+}
+
+void NSA::setLoopCache(Voice* v, u32 from, u32 frames) {
+  if (!v) return;
+  NativeScopedLock hold(&v->mLock);
+  const u32 most = Voice::LOOP_CACHE_SAMPLES / (v->mChannels ? v->mChannels : 1);
+  v->mLoopCacheFrom = from;
+  v->mLoopCacheWant = frames < most ? frames : most;
+  v->mLoopCacheFrames = 0;
+}
+
+void NSA::setRingSlot(Voice* v, u32 index, const u8* data, u32 bytes, u32 size, u32 firstPacket, u32 skip,
+                      bool repeat, bool restart, bool end, u32 cached, bool capture) {
+  if (!v) return;
+  NativeScopedLock hold(&v->mLock);
+  if (!v->mpRing || index >= v->mRingSize) return;
+  RingSlot& slot = v->mpRing[index];
+  slot.repeat = repeat;
+  slot.readPosition = 0;
+  slot.data = data;
+  slot.bytes = data ? bytes : 0;
+  slot.size = size;
+  slot.end = end;
+  slot.firstPacket = firstPacket;
+  slot.skip = skip;
+  slot.restart = restart;
+  slot.cached = cached;
+  slot.capture = capture;
+  slot.state.store(RingSlot::FILLED, std::memory_order_release);
+  if (v->mCurrentSlot < 0) v->mCurrentSlot = s32(index);
 }

@@ -16,6 +16,7 @@
 #include "engine/core/NativeThread.h"
 #include "engine/sound/cAudioGraph.h"
 #include "engine/sound/cAudioSink.h"
+#include "engine/sound/cAudioDecoder.h"
 #include "engine/sound/sSound.h"
 #include "platform/ios/iOSAppDelegate.h"
 
@@ -23,6 +24,9 @@ class KxThread;
 
 class sSound::NativeSystemApple {
  public:
+  class VoiceHandle;
+  class SeVoiceHandle;
+  class StreamVoiceHandle;
   static constexpr u32 VOICE_ALLOCATED = 28;
   static constexpr u32 UNIT_COUNT = 30;
   static constexpr u32 MIXERS = 8;
@@ -54,6 +58,9 @@ class sSound::NativeSystemApple {
       (void)category;
       return 1.0f;
     }
+    // The sound system's sound lock, which a stream prefill takes without
+    // waiting; null when there is none.
+    virtual NativeMutex* getSoundLock() { return nullptr; }
   };
 
   // An equaliser setting: 0-2 for the effect chains, 3 for the master.
@@ -136,16 +143,51 @@ class sSound::NativeSystemApple {
     bool pending = false;
   };
 
-  // The part of a native voice that the graph drives. Until decoding is
-  // here, a voice renders what its source callback gives.
+  // One slot of a voice's packet ring. Sizes and positions count samples
+  // (frames x channels) of decoded output. Beyond the slot's own fields: the
+  // bytes at data, the packet the data begins with, the frames dropped from
+  // the decoder's output when the slot starts, whether the packets jump
+  // there (the decoder forgets what came before), the frames it first takes
+  // from the voice's loop cache, and whether it fills that cache.
+  struct RingSlot {
+    enum : u32 { FREE, FILLED, CONSUMING, CONSUMED };
+    std::atomic<u32> state{FREE};
+    u32 repeat = 0;
+    u32 readPosition = 0;
+    const u8* data = nullptr;
+    u32 size = 0;
+    u8 end = 0;
+    u32 bytes = 0;
+    u32 firstPacket = 0;
+    u32 skip = 0;
+    bool restart = false;
+    u32 cached = 0;
+    bool capture = false;
+    void clear();
+  };
+
+  // A native voice: one mixer bus fed by renderVoice. PCM and IMA4 decode in
+  // the render callback; AAC is decoded ahead by decodeAhead off the render
+  // thread (its decoder allocates) and the callback only copies.
   class Voice {
    public:
     enum : s32 { STATE_IDLE, STATE_PLAYING, STATE_STOPPING, STATE_DISCONNECTED };
+    enum : u32 { KIND_PCM, KIND_IMA4, KIND_AAC };
+    static constexpr u32 CHUNK_SAMPLES = 2048;    // one decoded packet, 8 KB
+    static constexpr u32 SCRATCH_SAMPLES = 8192;  // one render, 32 KB
+    static constexpr u32 AHEAD_FRAMES = 8192;     // decoded AAC frames held
+    static constexpr u32 AHEAD_MIN = 4096;        // kept ahead of the play position
+    static constexpr u32 RENDER_CHUNK = 1024;
+    static constexpr u32 LOOP_CACHE_SAMPLES = 4096;  // the loop-start chunk and the one after it
     Voice();
     ~Voice();
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
     void reset();
+    // The following run under mLock.
+    u32 decodeFrames(f32* out, u32 frames);
+    bool isFinished() const;
+    u32 getAheadFrames() const { return mAheadCount; }
 
     NativeMutex mLock;
     std::atomic<s32> mState{STATE_IDLE};
@@ -155,14 +197,48 @@ class sSound::NativeSystemApple {
     s32 mIndex = 0;
     s32 mBus = -1;
     s32 mMixer = -1;
-    u32 mChannels = 2;
+    // The source format; reset: 44,100 Hz float stereo.
     f64 mSampleRate = AUDIO_SAMPLE_RATE;
+    u32 mFormatId = 0, mFormatFlags = 0, mBytesPerPacket = 8, mFramesPerPacket = 1, mBytesPerFrame = 8;
+    u32 mChannels = 2, mBitsPerChannel = 32;
+    u32 mPacketKind = KIND_PCM;
     u32 mCategory = 0;
     f32 mGain = 1.0f;
     f32 mAzimuth = 0.0f;
     f32 mRate = 1.0f;
-    cAudioInputProc mpSource = nullptr;  // under mLock
-    void* mpSourceUser = nullptr;
+    // Loop points and the play position, in frames and packets.
+    u32 mLoopStart = 0, mLoopStartPacket = 0, mLoopEnd = 0, mLoopEndPacket = 0;
+    bool mLoopOn = false;
+    u64 mPlayPosition = 0;
+    u32 mPlayPacket = 0;
+    u64 mDecodedPackets = 0, mDecodedFrames = 0;
+    bool mLoopPrepared = false, mConverterReady = false, mFirstFill = true;
+    u32 mSkipFrames = 0;
+    cAudioDecoder* mpDecoder = nullptr;
+    const u32* mpPacketTable = nullptr;  // AAC: cumulative packet end offsets
+    u32 mPacketCount = 0;
+    RingSlot* mpRing = nullptr;
+    u32 mRingSize = 0;
+    s32 mCurrentSlot = -1;
+    u32 mPrimingFrames = 0, mPrimingRemainder = 0, mPrimingPackets = 0;
+    // The decoder's place in the current slot and the packet it decoded last.
+    u32 mByteOffset = 0, mPacketIndex = 0, mSkipLeft = 0;
+    u32 mChunkCount = 0, mChunkRead = 0;  // frames
+    bool mSlotProduced = false;
+    f32 mChunk[CHUNK_SAMPLES];
+    // The first frames after the loop start as the first pass decoded them:
+    // an AAC decoder started again does not give them back exactly.
+    f32 mLoopCache[LOOP_CACHE_SAMPLES];
+    u32 mLoopCacheFrom = 0, mLoopCacheWant = 0, mLoopCacheFrames = 0;
+    f32 mScratch[SCRATCH_SAMPLES];
+    f32 mAhead[AHEAD_FRAMES * 2];
+    u32 mAheadRead = 0, mAheadCount = 0;  // frames
+    sSound::cVoice* mpVoice = nullptr;
+
+   private:
+    void startSlot(RingSlot& slot);
+    void finishSlot(RingSlot& slot);
+    bool decodePacket(RingSlot& slot);
   };
 
   // The route-change operations handed to the application delegate.
@@ -275,8 +351,36 @@ class sSound::NativeSystemApple {
   void setVoiceGain(Voice* voice, f32 gain);
   void setVoiceAzimuth(Voice* voice, f32 degrees);
   void setVoiceRate(Voice* voice, f32 rate);
-  // Under the voice's lock: what the voice plays until decoding is here.
-  void setVoiceSource(Voice* voice, cAudioInputProc source, void* user);
+  // Format set-up: the ring the handle owns, the AAC packet table, the
+  // source's channels, rate, category, magic cookie, priming frames and
+  // format (1 PCM, 2 IMA4, 3 AAC). False when the voice cannot decode; it
+  // then renders silence.
+  bool setVoiceFormat(Voice* voice, RingSlot* ring, u32 ringSize, const u32* packetTable, u32 packetCount,
+                      u32 channels, f64 sampleRate, u32 category, const u8* cookie, u32 cookieSize, u32 priming,
+                      u32 format);
+  void setVoiceLoop(Voice* voice, u32 startFrame, u32 endFrame, u32 startPacket, u32 endPacket);
+  // Fills ring slot `index` (under the voice's lock); the first filled slot
+  // becomes the current one.
+  void setRingSlot(Voice* voice, u32 index, const u8* data, u32 bytes, u32 size, u32 firstPacket, u32 skip,
+                   bool repeat, bool restart, bool end, u32 cached = 0, bool capture = false);
+  // Keeps `frames` frames from `from` of the capturing slot for the slot that
+  // starts with them (at most LOOP_CACHE_SAMPLES samples).
+  void setLoopCache(Voice* voice, u32 from, u32 frames);
+  // AAC: decodes until at least AHEAD_MIN frames (as many as fit) wait ahead
+  // of the play position. Never on the render thread.
+  static void decodeAhead(Voice* voice);
+
+  // The handle pool: 24 sound-effect handles and 4 stream handles. Kind 0
+  // sound effect, 1 stream; the handle of that number for `voice`, given a
+  // native voice of its channel count, or null (kind 2, a channel count
+  // other than 1-2, a stereo sound effect with per-voice buses, no free
+  // native voice).
+  static constexpr u32 SE_HANDLES = 24;
+  static constexpr u32 STREAM_HANDLES = 4;
+  VoiceHandle* acquireVoiceHandle(u32 kind, u32 index, sSound::cVoice* voice);
+  VoiceHandle* getHandle(u32 kind, u32 index) const;
+  Owner* getOwner() const { return mpOwner; }
+  u32 getSeVoiceCount() const { return mSeVoices; }
 
   // The graph's render notification and the sink's render callback.
   static void renderNotify(void* self, u32 flags, u32 frames, f32* const* buffers, u32 channels);
@@ -310,4 +414,6 @@ class sSound::NativeSystemApple {
   u32 mSeVoices;
   Effect* mpEffect[3] = {};
   Procedure mProcedure;
+  VoiceHandle* mpSeHandles[SE_HANDLES] = {};
+  VoiceHandle* mpStreamHandles[STREAM_HANDLES] = {};
 };

@@ -10,6 +10,8 @@ class sSound : public cSystem {
   KX_DECLARE_DTI(sSound)
  public:
   class NativeSystemApple;  // the output back end
+  class cVoice;             // a voice of the sound system
+  class VoiceRef;           // what a per-voice callback gets
 
   sSound();
   ~sSound() override;

@@ -36,6 +36,8 @@ struct CountingOwner : NSA::Owner {
   void update() override { ++updated; }
   void loadStream(u32) override { ++loaded; }
   f32 getCategoryVolume(u32 category) override { return 0.25f * f32(category); }
+  NativeMutex* getSoundLock() override { return soundLock; }
+  NativeMutex* soundLock = nullptr;
 };
 
 class BackEnd {
@@ -72,14 +74,16 @@ class BackEnd {
     right.clear();
   }
 
-  // A voice of `channels` on `chain` playing `signal`; connected, not yet
-  // taken by the graph.
+  // A voice of `channels` on `chain` connected as the sound system connects
+  // it, whose bus then plays `signal` in place of the decoder; not yet taken
+  // by the graph.
   NSA::Voice* addVoice(u32 channels, s32 chain, TestSignal* signal, u32 category = 0) {
     NSA::Voice* v = back->allocVoice(channels);
     if (!v) return nullptr;
     v->mCategory = category;
-    back->setVoiceSource(v, &TestSignal::render, signal);
     if (!back->connectVoice(v, chain)) return nullptr;
+    if (!graph->graph->setInputCallback(back->getNode(v->mMixer), u32(v->mBus), &TestSignal::render, signal))
+      return nullptr;
     return v;
   }
 

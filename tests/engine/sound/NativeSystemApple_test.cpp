@@ -282,9 +282,9 @@ TEST(NativeSystemApple, RatesAndSourceRatesResampleALinearRampExactly) {
     NSA::Voice* v = b.back->allocVoice(2);
     ASSERT_NE(v, nullptr);
     v->mSampleRate = c.sourceRate;
-    b.back->setVoiceSource(v, &TestSignal::render, &s);
     b.back->setVoiceRate(v, c.rate);
     ASSERT_TRUE(b.back->connectVoice(v, -1));
+    ASSERT_TRUE(b.graph->graph->setInputCallback(b.back->getNode(v->mMixer), u32(v->mBus), &TestSignal::render, &s));
     settle(b);
     b.render(2048);
     // The cubic interpolator follows a straight line exactly: the output

@@ -1,0 +1,396 @@
+#include "engine/sound/VoiceHandle.h"
+
+#include <algorithm>
+#include <new>
+
+using NSA = sSound::NativeSystemApple;
+
+NSA::VoiceHandle::VoiceHandle(NativeSystemApple* back, u32 index, bool stream)
+    : mpBack(back), mIndex(index), mStream(stream) {}
+
+NSA::VoiceHandle::~VoiceHandle() = default;
+
+void NSA::VoiceHandle::reset() {
+  mGain = 1.0f;
+  mAzimuth = 0.5f;
+  mRate = 1.0f;
+  mChannels = 2;
+  mFilter = Filter{};
+}
+
+bool NSA::VoiceHandle::attach(cVoice* voice) {
+  if (!voice || !mpNative) return false;
+  mpVoice = voice;
+  voice->mpHandle = this;
+  {
+    NativeScopedLock hold(&mpNative->mLock);
+    mpNative->mpVoice = voice;
+    mpNative->mCategory = voice->mCategory;
+  }
+  updateParameters();
+  sendGain();
+  sendRate();
+  applyEq();
+  return true;
+}
+
+void NSA::VoiceHandle::release() {
+  if (mpNative) mpBack->releaseVoice(mpNative);
+  mpNative = nullptr;
+  if (mpVoice && mpVoice->mpHandle == this) mpVoice->mpHandle = nullptr;
+  mpVoice = nullptr;
+}
+
+bool NSA::VoiceHandle::connect() {
+  if (!mpNative) return false;
+  // The bus is still being taken off the graph: connecting now would be lost.
+  const s32 pending = mpNative->mPendingBus.load(std::memory_order_acquire);
+  if (pending >= 0 && pending == mpNative->mBus) return false;
+  return mpBack->connectVoice(mpNative, getChain());
+}
+
+void NSA::VoiceHandle::clearState() {
+  if (mpNative) mpNative->mState.store(Voice::STATE_IDLE, std::memory_order_release);
+}
+
+void NSA::VoiceHandle::stop() {
+  if (mpNative) mpNative->mState.store(Voice::STATE_STOPPING, std::memory_order_release);
+}
+
+void NSA::VoiceHandle::play() {
+  if (mpNative) mpNative->mState.store(Voice::STATE_PLAYING, std::memory_order_release);
+}
+
+s32 NSA::VoiceHandle::getChain() const {
+  if (!mpVoice) return -1;
+  return mpBack->getOptions().effectChains ? mpVoice->mChain4 : mpVoice->mChain2;
+}
+
+void NSA::VoiceHandle::updateParameters() {
+  if (!mpVoice) return;
+  cVoice& v = *mpVoice;
+  mRate = v.mPitchRatio;
+  applyEq();
+  // The voice's own filter, when it has one, replaces the chain's setting.
+  if (v.isFilterOn()) {
+    mFilter.on = true;
+    mFilter.type = v.getFilterType();
+    mFilter.freq = u32(v.mFilterFreqSent > 0.0f ? v.mFilterFreqSent : 0.0f);
+    mFilter.gain = v.mFilterGain;
+    mFilter.q = v.mFilterQ;
+    mFilter.pending = mFilter.type == 1;
+  }
+  const f32 l = v.mChannelGain[0], r = v.mChannelGain[1];
+  mGain = mChannels == 2 ? (l + r) * 0.5f : l * v.mChannelGain[2] + r * v.mChannelGain[3];
+  if (l == r) {
+    mAzimuth = 0.0f;
+  } else {
+    const f32 sum = std::max(l + r, 0.0001f);
+    mAzimuth = l > r ? -45.0f * 2.0f * (l / sum - 0.5f) : 45.0f * 2.0f * (r / sum - 0.5f);
+  }
+  const s32 chain = getChain();
+  if (mpBack->getOptions().effectChains && chain >= 0 && chain <= 2) mpBack->refreshReverb(chain);
+}
+
+void NSA::VoiceHandle::sendGain() {
+  if (!mpNative) return;
+  mpBack->setVoiceGain(mpNative, mGain);
+  if (mChannels == 1) mpBack->setVoiceAzimuth(mpNative, mAzimuth);
+}
+
+void NSA::VoiceHandle::sendRate() {
+  if (mpNative) mpBack->setVoiceRate(mpNative, mRate);
+}
+
+void NSA::VoiceHandle::sendFilter() {
+  const s32 chain = getChain();
+  if (chain >= 0) mpBack->sendFilter(chain, &mFilter);
+}
+
+void NSA::VoiceHandle::applyEq() {
+  const s32 chain = getChain();
+  if (chain >= 0) mpBack->applyEqSetting(chain, &mFilter);
+}
+
+bool NSA::VoiceHandle::isConnected() const {
+  return mpNative && mpNative->mConnected.load(std::memory_order_acquire);
+}
+
+bool NSA::VoiceHandle::isFinished() const {
+  if (!mpNative) return true;
+  NativeScopedLock hold(&mpNative->mLock);
+  return mpNative->isFinished();
+}
+
+bool NSA::VoiceHandle::prepare(rSoundSource*) { return false; }
+
+// ---------------------------------------------------------------------------
+// Sound-effect handles
+
+void NSA::SeVoiceHandle::updateParameters() {
+  VoiceHandle::updateParameters();
+  // Each update cycle keeps an AAC voice's decoded frames ahead of it.
+  NSA::decodeAhead(mpNative);
+}
+
+bool NSA::SeVoiceHandle::prepare(rSoundSource* source) {
+  if (!mpNative || !source) return false;
+  u32 frames = 0;
+  const u8* data = source->getData(&frames);
+  if (!data) return false;
+  const u32 format = source->getFormat();
+  const u32 ch = source->getChannels();
+  const u32 priming = source->getPrimingFrames();
+  const bool aac = format == rSoundSource::FORMAT_AAC;
+  const bool loop = source->isLoop() && source->getLoopEnd() <= frames;
+  const u32* table = aac ? source->getPacketOffsets() : nullptr;
+  const u32 packets = source->getPacketCount();
+  const u32 bytes = source->getDataSize();
+  if (!mpBack->setVoiceFormat(mpNative, mRing, loop ? 2 : 1, table, packets, ch, f64(source->getSampleRate()),
+                              mpVoice ? mpVoice->mCategory : 0, source->getMagicCookie(),
+                              source->getMagicCookieSize(), priming, format))
+    return false;
+  const u32 end = loop ? source->getLoopEnd() : frames;
+  const u32 start = loop ? source->getLoopStart() : 0;
+  // AAC keeps the first pass's frames after the loop start for the loop.
+  u32 cached = 0;
+  if (aac && loop) {
+    cached = std::min(end - start, Voice::LOOP_CACHE_SAMPLES / ch);
+    mpBack->setLoopCache(mpNative, start, cached);
+  }
+  mpBack->setRingSlot(mpNative, 0, data, bytes, end * ch, 0, aac ? priming : 0, false, true, false, 0, cached != 0);
+  if (loop) {
+    mpBack->setVoiceLoop(mpNative, start, end, source->getLoopStartPacket(), source->getLoopEndPacket());
+    // The loop slot starts on a whole packet and drops the frames up to where
+    // it is to go on. AAC goes on after the cached frames and starts one
+    // packet earlier still: that packet's output only primes the decoder.
+    u32 first = 0, offset = 0, skip = 0;
+    if (aac) {
+      const u32 t = start + cached + priming;
+      first = t / 1024 ? t / 1024 - 1 : 0;
+      offset = first && table ? table[first - 1] : 0;
+      skip = t - first * 1024;
+    } else {
+      first = start / cAudioDecoderIMA4::PACKET_FRAMES;
+      offset = first * cAudioDecoderIMA4::PACKET_BYTES * ch;
+      skip = start - first * cAudioDecoderIMA4::PACKET_FRAMES;
+    }
+    if (offset <= bytes)
+      mpBack->setRingSlot(mpNative, 1, data + offset, bytes - offset, (end - start) * ch, first, skip, true, true,
+                          false, cached, false);
+  }
+  {
+    NativeScopedLock hold(&mpNative->mLock);
+    mpNative->mCurrentSlot = 0;
+  }
+  NSA::decodeAhead(mpNative);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Stream handles
+
+NSA::StreamVoiceHandle::StreamVoiceHandle(NativeSystemApple* back, u32 index) : VoiceHandle(back, index, true) {
+  nativeMutexInit(&mStreamLock);
+}
+
+NSA::StreamVoiceHandle::~StreamVoiceHandle() {
+  closeSource();
+  freeBuffers();
+  nativeMutexTerm(&mStreamLock);
+}
+
+void NSA::StreamVoiceHandle::reset() {
+  VoiceHandle::reset();
+  NativeScopedLock hold(&mStreamLock);
+  mLastPrefill = 3;
+  mRead = rSoundSource::StreamRead{};
+  mNextRead = mNextQueue = 0;
+  mEnded = false;
+  mFirst = true;
+  for (Buffer& b : mBuffer) b = Buffer{};
+  mPrepared.store(false, std::memory_order_release);
+}
+
+void NSA::StreamVoiceHandle::setSource(rSoundSource* source, u32 startFrame, bool loop) {
+  NativeScopedLock hold(&mStreamLock);
+  mpSource = source;
+  mStartFrame = startFrame;
+  mLoop = loop;
+}
+
+bool NSA::StreamVoiceHandle::attach(cVoice* voice) {
+  if (!VoiceHandle::attach(voice)) return false;
+  NativeScopedLock hold(&mStreamLock);
+  const u32 size = mpSource ? mpSource->getStreamBufferSize() : 0;
+  delete[] mpBuffers;
+  mpBuffers = size ? new (std::nothrow) u8[u64(size) * BUFFERS] : nullptr;
+  mBufferSize = mpBuffers ? size : 0;
+  if (!mpBuffers) {
+    voice->mError = true;
+    return false;
+  }
+  // A short source without a loop needs fewer buffers.
+  const u32 dataSize = mpSource->getDataSize();
+  mLastPrefill = BUFFERS - 1;
+  if (!mpSource->isLoop() && dataSize < 3 * size) mLastPrefill = std::min(dataSize / size + 1, BUFFERS) - 1;
+  return true;
+}
+
+void NSA::StreamVoiceHandle::release() {
+  VoiceHandle::release();
+  NativeScopedLock hold(&mStreamLock);
+  for (RingSlot& s : mRing) s.clear();
+  for (Buffer& b : mBuffer) b = Buffer{};
+  mPrepared.store(false, std::memory_order_release);
+}
+
+void NSA::StreamVoiceHandle::freeBuffers() {
+  NativeScopedLock hold(&mStreamLock);
+  delete[] mpBuffers;
+  mpBuffers = nullptr;
+  mBufferSize = 0;
+}
+
+bool NSA::StreamVoiceHandle::openSource() {
+  NativeScopedLock hold(&mStreamLock);
+  if (!mpSource) return false;
+  if (!mOpened) mOpened = mpSource->open();
+  return mOpened;
+}
+
+void NSA::StreamVoiceHandle::closeSource() {
+  NativeScopedLock hold(&mStreamLock);
+  if (mOpened && mpSource) mpSource->close();
+  mOpened = false;
+}
+
+bool NSA::StreamVoiceHandle::prefill() {
+  if (!mpNative || !mpSource || !mpBuffers) return false;
+  NativeMutex* soundLock = mpBack->getOwner() ? mpBack->getOwner()->getSoundLock() : nullptr;
+  if (soundLock && !nativeMutexTryLock(soundLock)) return false;
+  bool ok = false;
+  {
+    NativeScopedLock hold(&mStreamLock);
+    const u32 priming = mpSource->getPrimingFrames();
+    const u32* table = mpSource->getPacketOffsets();
+    const u32 packets = mpSource->getPacketCount();
+    ok = table && mpBack->setVoiceFormat(mpNative, mRing, BUFFERS, table, packets, mpSource->getChannels(),
+                                         f64(mpSource->getSampleRate()), mpVoice ? mpVoice->mCategory : 0,
+                                         mpSource->getMagicCookie(), mpSource->getMagicCookieSize(), priming,
+                                         mpSource->getFormat());
+    if (ok) {
+      // The packet holding the start, and one before it to prime the decoder.
+      const u32 t = mStartFrame + priming;
+      u32 first = t / 1024 ? t / 1024 - 1 : 0;
+      if (first >= packets) first = packets - 1;
+      mRead = rSoundSource::StreamRead{};
+      mRead.packetIndex = first;
+      mRead.filePosition = mpSource->getDataStartOffset() + (first ? table[first - 1] : 0);
+      mRead.framePosition = first * 1024 > priming ? first * 1024 - priming : 0;
+      mRead.loop = mLoop;
+      mNextRead = mNextQueue = 0;
+      mEnded = false;
+      mFirst = true;
+      for (Buffer& b : mBuffer) b = Buffer{};
+      for (u32 i = 0; i <= mLastPrefill && !mEnded; ++i) readBuffer(i);
+      queueBuffers();
+      mPrepared.store(true, std::memory_order_release);
+    }
+  }
+  if (soundLock) nativeMutexUnlock(soundLock);
+  NSA::decodeAhead(mpNative);
+  return ok;
+}
+
+bool NSA::StreamVoiceHandle::bufferFree(u32 i) const {
+  if (mBuffer[i].state == 0) return true;
+  if (mBuffer[i].state != 2) return false;
+  const u32 s = mRing[i].state.load(std::memory_order_acquire);
+  return s == RingSlot::CONSUMED || s == RingSlot::FREE;
+}
+
+void NSA::StreamVoiceHandle::readBuffer(u32 i) {
+  // The stream lock is held.
+  Buffer& b = mBuffer[i];
+  const u32 ch = mpSource->getChannels();
+  const bool restart = mFirst || mRead.wrapped;
+  const u32 firstPacket = mRead.packetIndex;
+  const u32 from = mRead.framePosition;
+  mRead.pDest = mpBuffers + u64(i) * mBufferSize;
+  if (!mpSource->readStreamPackets(&mRead)) {
+    mEnded = true;
+    b = Buffer{};
+    b.state = 1;
+    b.end = true;
+    mNextRead = (i + 1) % BUFFERS;
+    return;
+  }
+  b.bytes = mRead.bytes;
+  b.firstPacket = firstPacket;
+  b.restart = restart;
+  b.skip = 0;
+  u32 frames = mRead.frames;
+  if (mFirst) {
+    // The first buffer drops what lies before the start.
+    const u32 t = mStartFrame + mpSource->getPrimingFrames();
+    b.skip = t - firstPacket * 1024;
+    const u32 before = mStartFrame > from ? mStartFrame - from : 0;
+    frames = frames > before ? frames - before : 0;
+  }
+  b.size = frames * ch;
+  b.end = mRead.ended && !mRead.wrapped;
+  if (b.end) mEnded = true;
+  b.state = 1;
+  mFirst = false;
+  mNextRead = (i + 1) % BUFFERS;
+}
+
+void NSA::StreamVoiceHandle::queueBuffers() {
+  // The stream lock is held; queueing takes the native voice's lock.
+  for (u32 k = 0; k < BUFFERS && mBuffer[mNextQueue].state == 1; ++k) {
+    Buffer& b = mBuffer[mNextQueue];
+    mpBack->setRingSlot(mpNative, mNextQueue, mpBuffers + u64(mNextQueue) * mBufferSize, b.bytes, b.size,
+                        b.firstPacket, b.skip, false, b.restart, b.end);
+    b.state = 2;
+    mNextQueue = (mNextQueue + 1) % BUFFERS;
+  }
+}
+
+void NSA::StreamVoiceHandle::refill() {
+  if (!mpNative || !mpSource || !mpBuffers || !mPrepared.load(std::memory_order_acquire)) return;
+  {
+    NativeScopedLock hold(&mStreamLock);
+    for (u32 k = 0; k < BUFFERS && !mEnded && bufferFree(mNextRead); ++k) readBuffer(mNextRead);
+  }
+  NSA::decodeAhead(mpNative);
+}
+
+void NSA::StreamVoiceHandle::updateStream() {
+  if (!mpNative || !mPrepared.load(std::memory_order_acquire)) return;
+  {
+    NativeScopedLock hold(&mStreamLock);
+    queueBuffers();
+  }
+  NSA::decodeAhead(mpNative);
+}
+
+void NSA::StreamVoiceHandle::sendGain() {
+  if (!mpNative) return;
+  const Graph& g = *mpBack->getGraph();
+  const bool silenced = g.silenceHint.load(std::memory_order_acquire) && mpNative->mCategory == 1;
+  mpBack->setVoiceGain(mpNative, silenced ? SILENCED_GAIN : mGain);
+  if (mChannels == 1) mpBack->setVoiceAzimuth(mpNative, mAzimuth);
+}
+
+bool NSA::StreamVoiceHandle::isFinished() const {
+  if (!mpNative) return true;
+  NativeScopedLock hold(&mStreamLock);
+  if (!mEnded) return false;
+  NativeScopedLock voice(&mpNative->mLock);
+  return mpNative->isFinished();
+}
+
+bool NSA::StreamVoiceHandle::isStopped() const {
+  return !mpNative || mpNative->mState.load(std::memory_order_acquire) == Voice::STATE_IDLE;
+}

@@ -26,6 +26,7 @@ const Sample kSamples[] = {
     {"GUI layouts", &writeSampleLayouts},
     {"localised string tables", &writeSampleLocalizedStrings},
     {"sound files", &writeSampleSounds},
+    {"camera lists", &writeSampleCameraLists},
 };
 
 }  // namespace

@@ -74,3 +74,5 @@ bool writeSampleLayouts(KxBundle& bundle);
 bool writeSampleLocalizedStrings(KxBundle& bundle);
 // The sampled sources, distance curves and directional sets (data/sounds.txt).
 bool writeSampleSounds(KxBundle& bundle);
+// The camera lists of data/cameras.txt (KxCameraSample.h).
+bool writeSampleCameraLists(KxBundle& bundle);

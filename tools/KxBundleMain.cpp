@@ -27,6 +27,7 @@ const Sample kSamples[] = {
     {"localised string tables", &writeSampleLocalizedStrings},
     {"sound files", &writeSampleSounds},
     {"model and motion list", &writeSampleModel},
+    {"camera lists", &writeSampleCameraLists},
 };
 
 }  // namespace

@@ -76,3 +76,5 @@ bool writeSampleLocalizedStrings(KxBundle& bundle);
 bool writeSampleSounds(KxBundle& bundle);
 // The skeletal model and its motion list (data/models/figure.txt).
 bool writeSampleModel(KxBundle& bundle);
+// The camera lists of data/cameras.txt (KxCameraSample.h).
+bool writeSampleCameraLists(KxBundle& bundle);

@@ -15,7 +15,9 @@
 #include "engine/model/rModel.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uBaseModel.h"
+#include "engine/model/rCameraList.h"
 #include "engine/model/uCamera.h"
+#include "engine/model/uMotionCamera.h"
 #include "engine/render/cGLFrameBuffer.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawScene.h"
@@ -25,6 +27,7 @@
 #include "game/framework/sAppUnit.h"
 #include "tests/engine/framework/GameMainFixture.h"
 #include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/LcmBuilder.h"
 #include "tools/builders/ModBuilder.h"
 #include "tools/builders/MrlBuilder.h"
 #include "tools/shaders/FxCompiler.h"
@@ -275,3 +278,77 @@ TEST_F(CameraFrameRoadTest, AnInvisibleViewportDrawsNoneOfItsUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The x of the near colour's pixels on average; -1 without any.
+f64 nearCentreX(const std::vector<u8>& px, s32 w, s32 h) {
+  f64 sum = 0;
+  u64 n = 0;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = 0; x < w; ++x) {
+      const u8* at = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      if (std::abs(at[0] - kNear[0]) <= 3 && std::abs(at[1] - kNear[1]) <= 3 && std::abs(at[2] - kNear[2]) <= 3)
+        sum += x + 0.5, ++n;
+    }
+  return n ? sum / f64(n) : -1;
+}
+
+// Where the point straight ahead at depth `z` lands, in pixels from the left,
+// seen from an eye moved by `eyeX` along the world's x axis and looking
+// along +Z with a vertical field of view of 40 degrees.
+f64 expectedCentreX(f64 eyeX, f64 z, s32 w, s32 h) {
+  // Looking along +Z the camera's right is the world's -X.
+  const f64 viewX = -(0.0 - eyeX), viewZ = -z;
+  const f64 cot = 1 / std::tan(20 * 0.017453294), aspect = f64(w) / f64(h);
+  const f64 ndc = (viewX * cot / aspect) / -viewZ;
+  return (ndc + 1) * 0.5 * w;
+}
+
+}  // namespace
+
+// A motion camera in viewport 0 plays a cut through the unit system on the
+// game thread: the model it looks at moves on screen as the eye moves, to
+// where the eye's positions put it.
+TEST_F(CameraFrameRoadTest, AMotionCameraMovesTheModelOnScreen) {
+  rModel* nearModel = loadModel("near", kNear, 10.0f);
+  ASSERT_NE(nearModel, nullptr);
+  place(nearModel, 50.0f);
+  // Ten frames still at the origin, then eight units along x over twenty
+  // frames; without repeat the cut stays on its last frame.
+  kxtest::LcmCut cut;
+  cut.frameCount = 31;
+  cut.eye.format = 3;
+  cut.eye.keys = {{{0, 0, 0, 0}, 10}, {{0, 0, 0, 0}, 20}, {{8, 0, 0, 0}, 0}};
+  cut.target.format = 3;
+  cut.target.keys = {{{0, 0, 100, 0}, 10}, {{0, 0, 100, 0}, 20}, {{8, 0, 100, 0}, 0}};
+  cut.fov.format = 2;
+  cut.fov.base = 40;
+  kxtest::LcmBuilder lcm;
+  lcm.cuts = {cut};
+  const std::vector<u8> bytes = lcm.build();
+  KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  auto* list = static_cast<rCameraList*>(
+      sResource::get()->loadFromStream(&stream, &rCameraList::DTI, "camera\\road", 2));
+  ASSERT_NE(list, nullptr);
+  auto* motion = new uMotionCamera;
+  motion->setCameraList(list);
+  list->release();  // the camera holds it
+  ASSERT_TRUE(sUnit::get()->addUnit(8, motion, 1ull << sAppUnit::GROUP_STATIC));
+  sAppCamera* cameras = mpMain->getCamera();
+  cameras->setViewportCamera(0, motion);
+  cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+
+  for (int i = 0; i < 5; ++i) frame();
+  s32 w = 0, h = 0;
+  std::vector<u8> px = readBackBuffer(&w, &h);
+  ASSERT_GT(w, 0);
+  const f64 before = nearCentreX(px, w, h);
+  EXPECT_NEAR(before, expectedCentreX(0, 50, w, h), 1.0);
+  for (int i = 0; i < 40; ++i) frame();
+  px = readBackBuffer(&w, &h);
+  const f64 after = nearCentreX(px, w, h);
+  EXPECT_NEAR(after, expectedCentreX(8, 50, w, h), 1.0);
+  EXPECT_GT(after - before, 10.0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

@@ -57,11 +57,18 @@ cbuffer CBColorFilter {
 };
 InputLayout IAColorFilter { float2 Position; color Color; };
 
-// Blur: the blurred picture mixed in by its ratio.
+// Blur: nine weighted taps, each clamped to the source's texel centres,
+// into the work texture (stored top row first); the blurred picture is then
+// mixed in by its ratio.
 cbuffer CBBlurFilter {
   float fBlurMixingRatio;
+  float2 fBlurUVMin;
+  float2 fBlurUVMax;
+  float4 fBlurUVOffsets[9];
+  float4 fBlurWeights[9];
 };
 Texture2D tBlurFilterMap;
+InputLayout IABlurFilter { float2 Position; float2 TexCoord; };
 
 // Radial blur: the blurred picture (stored top row first), tinted by
 // fRBFixColor's colour, mixed in by fRBFixColor's alpha times fRBBlendAlpha
@@ -172,7 +179,11 @@ float3 imagePlane(float3 c, float2 uv) {
 }
 
 float3 blur(float3 c, float2 uv) {
-  return lerp(c, tBlurFilterMap.Sample(SSFilter, uv).rgb, fBlurMixingRatio);
+  return lerp(c, tBlurFilterMap.Sample(SSFilter, float2(uv.x, 1 - uv.y)).rgb, fBlurMixingRatio);
+}
+
+float3 blurTap(float2 uv, float4 offset, float4 weight) {
+  return tBaseMap.Sample(SSFilter, clamp(uv + offset.xy, fBlurUVMin, fBlurUVMax)).rgb * weight.x;
 }
 
 float3 radialBlur(float3 c, float2 uv) {
@@ -264,6 +275,23 @@ float4 PSBokehComposite(VSFilterOut i) : SV_Target {
   float mask = tBokeTempMap.Sample(SSFilter, i.screen + fBokehPixelOffset.zw).a;
   return float4(c, fBokehColor.a * mask);
 }
+float4 PSBlurClamp(VSScreenOut i) : SV_Target {
+  float3 c = blurTap(i.uv, fBlurUVOffsets[0], fBlurWeights[0]);
+  c += blurTap(i.uv, fBlurUVOffsets[1], fBlurWeights[1]);
+  c += blurTap(i.uv, fBlurUVOffsets[2], fBlurWeights[2]);
+  c += blurTap(i.uv, fBlurUVOffsets[3], fBlurWeights[3]);
+  c += blurTap(i.uv, fBlurUVOffsets[4], fBlurWeights[4]);
+  c += blurTap(i.uv, fBlurUVOffsets[5], fBlurWeights[5]);
+  c += blurTap(i.uv, fBlurUVOffsets[6], fBlurWeights[6]);
+  c += blurTap(i.uv, fBlurUVOffsets[7], fBlurWeights[7]);
+  c += blurTap(i.uv, fBlurUVOffsets[8], fBlurWeights[8]);
+  return float4(c, 1);
+}
+// The work texture over the frame at the screen coordinate; the blending
+// mixes it in by the ratio.
+float4 PSBlurDirect(VSFilterOut i) : SV_Target {
+  return float4(tBlurFilterMap.Sample(SSFilter, float2(i.screen.x, 1 - i.screen.y)).rgb, fBlurMixingRatio);
+}
 float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
   return i.color;
 }
@@ -351,6 +379,8 @@ technique TProjectionFilter {
 }
 technique TBlurFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSBlur; }
+  pass BlurClamp { VertexShader = VSScreen; PixelShader = PSBlurClamp; }
+  pass Direct { VertexShader = VSFilter; PixelShader = PSBlurDirect; }
 }
 technique THazeFilter {
   pass Final { VertexShader = VSScreen; PixelShader = PSHaze; }

@@ -87,12 +87,6 @@ class uProjectionFilter : public uFilter {
   u32 mPass = 0;  // only pass 9 combines
 };
 
-class uBlurFilter : public uFilter {
-  KX_DECLARE_DTI(uBlurFilter)
- public:
-  uBlurFilter() { setCombineType(COMBINE_BLUR); }
-};
-
 class uHazeFilter : public uFilter {
   KX_DECLARE_DTI(uHazeFilter)
  public:

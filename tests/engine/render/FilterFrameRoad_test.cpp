@@ -20,6 +20,7 @@
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
 #include "engine/render/sShader.h"
+#include "engine/render/uBlurFilter.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
@@ -267,6 +268,29 @@ TEST_P(FilterFrameRoadTest, ARadialBlurStreaksAPointAwayFromTheCentre) {
     EXPECT_LE(outward, 4) << "no combined pass, no blur";
     EXPECT_GE(middle, 250);
   }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// One white pixel blurred at mixing ratio 1: every pixel around it shows
+// one of the kernel's weights (or nothing), the centre's the brightest.
+TEST_P(FilterFrameRoadTest, ABlurredPixelShowsTheKernel) {
+  const f32 cx = 240, cy = 160;
+  picture->mRects = {{0, 0, W, H, kBlack}, {cx, cy, cx + 1, cy + 1, kWhite}};
+  auto* filter = add(new uBlurFilter);
+  filter->mBlurMixingRatio = 1;
+  runFrames(4);
+  const f32 kernel[] = {0, uBlurFilter::WEIGHTS[0] * 255, uBlurFilter::WEIGHTS[1] * 255, uBlurFilter::WEIGHTS[4] * 255};
+  bool seen[4] = {};
+  for (f32 y = cy - 8; y <= cy + 8; ++y)
+    for (f32 x = cx - 8; x <= cx + 8; ++x) {
+      const u8* p = at(x, y);
+      bool matched = false;
+      for (u32 k = 0; k < 4; ++k)
+        if (std::abs(f32(p[0]) - kernel[k]) <= 2 && p[0] == p[1] && p[1] == p[2]) seen[k] = matched = true;
+      EXPECT_TRUE(matched) << "at " << x << "," << y << ": " << int(p[0]);
+    }
+  EXPECT_TRUE(seen[1] && seen[2] && seen[3]) << "every weight appears";
+  EXPECT_TRUE(near(20, 20, 0, 0, 0)) << "far from the pixel";
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

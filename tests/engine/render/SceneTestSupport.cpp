@@ -74,6 +74,7 @@ void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
   b.addTechniqueSet("TColorFilter", techniques({"Default"}));
   b.addTechniqueSet("TBokehFilter", techniques({"Blur", "Composite"}));
   b.addTechniqueSet("TRadialBlurFilter", techniques({"Default", "AlphaMap", "AlphaMapAM"}));
+  b.addTechniqueSet("TBlurFilter", techniques({"Default", "BlurClamp", "Direct"}));
   const u32 last = b.addTechniqueSet("TBloomFilter", techniques({"Bright", "Final"}));
   b.setDefaultRange(1, last);
   file = b.build();

@@ -484,6 +484,25 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
          write("fBlurMixingRatio", {0.75f});
        },
        [&](auto&) { return blur(base); }},
+      // Over one colour the taps agree: the weights' sum scales it.
+      {"blur pass", "TBlurFilter", "BlurClamp", "IABlurFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         write("fBlurUVMin", {0, 0});
+         write("fBlurUVMax", {1, 1});
+         write("fBlurUVOffsets", std::vector<f32>(36, 0.25f));
+         std::vector<f32> weights(36, 0);
+         weights[0] = 0.25f;
+         weights[16] = 0.5f;
+         write("fBlurWeights", weights);
+       },
+       [&](auto&) { return rgb(base * Colour{0.75f, 0.75f, 0.75f, 1}, 1); }},
+      {"blur over the frame", "TBlurFilter", "Direct", "IAFilter",
+       [&] {
+         bind("tBlurFilterMap", flat(blurred));
+         write("fBlurMixingRatio", {0.75f});
+       },
+       [&](auto&) { return rgb(blurred, 0.75f); }},
       {"haze", "THazeFilter", "Final", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); bind("tHazeMap", flat(hazeColour)); }, [&](auto&) { return haze(base); }},
       // The game's filters as they are today: raised, their buffers untouched.

@@ -93,11 +93,39 @@ InputLayout IARBFilter {
   float2 TexCoord4;
 };
 
-// Bloom: the gathered glow, tinted, added.
+// Bloom: the parts above fBloomThreshold, scaled by fBloomScale, are
+// extracted, scaled down, blurred at four sizes and gathered (stored top row
+// first); the gathered glow, tinted, is added.
 cbuffer CBBloom {
   float4 fBloomColor;
+  float fBloomThreshold;
+  float fBloomScale;
 };
 Texture2D tBloomGatherMap;
+// Sizes 1 to 3 of the gather, each clamped to its square of the atlas.
+cbuffer CBBloomGather {
+  float4 fBloomGatherUVRange[3];
+};
+// Position and four coordinates: four taps of the scale-down, or the four
+// sizes of the gather.
+InputLayout IABloomFilter {
+  float2 Position;
+  float2 TexCoord;
+  float2 TexCoord1;
+  float2 TexCoord2;
+  float2 TexCoord3;
+};
+
+// The separable seven-tap Gaussian: weights (w3, w2, w1, w0), the seven
+// offsets two to a row, and the clamp range of the clamping pass.
+cbuffer CBGaussianBlur {
+  float4 fGaussianBlurWeight;
+  float4 fGaussianBlurOffset[4];
+};
+cbuffer CBFilter {
+  float2 fFilterUVMin;
+  float2 fFilterUVMax;
+};
 
 // Projection: the screen point (u, v, depth, 1) through the four rows of
 // fProjectionMatrix is the projector's homogeneous texture coordinate; the
@@ -192,7 +220,18 @@ float3 radialBlur(float3 c, float2 uv) {
 }
 
 float3 bloom(float3 c, float2 uv) {
-  return c + tBloomGatherMap.Sample(SSFilter, uv).rgb * fBloomColor.rgb;
+  return c + tBloomGatherMap.Sample(SSFilter, float2(uv.x, 1 - uv.y)).rgb * fBloomColor.rgb;
+}
+
+float4 gaussianTaps(float2 uv, float2 uvMin, float2 uvMax) {
+  float4 c = tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[0].xy, uvMin, uvMax)) * fGaussianBlurWeight.x;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[0].zw, uvMin, uvMax)) * fGaussianBlurWeight.y;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[1].xy, uvMin, uvMax)) * fGaussianBlurWeight.z;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[1].zw, uvMin, uvMax)) * fGaussianBlurWeight.w;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[2].xy, uvMin, uvMax)) * fGaussianBlurWeight.z;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[2].zw, uvMin, uvMax)) * fGaussianBlurWeight.y;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[3].xy, uvMin, uvMax)) * fGaussianBlurWeight.x;
+  return c;
 }
 
 float3 projection(float3 c, float2 uv) {
@@ -249,6 +288,24 @@ VSRadialBlurOut VSRadialBlur(float2 position : Position, float2 tap0 : TexCoord,
   return o;
 }
 
+struct VSBloomOut {
+  float4 pos : SV_Position;
+  float2 uv0 : TEXCOORD0;
+  float2 uv1 : TEXCOORD1;
+  float2 uv2 : TEXCOORD2;
+  float2 uv3 : TEXCOORD3;
+};
+VSBloomOut VSBloom(float2 position : Position, float2 uv0 : TexCoord, float2 uv1 : TexCoord1, float2 uv2 : TexCoord2,
+                   float2 uv3 : TexCoord3) {
+  VSBloomOut o;
+  o.pos = float4(position, 0, 1);
+  o.uv0 = uv0;
+  o.uv1 = uv1;
+  o.uv2 = uv2;
+  o.uv3 = uv3;
+  return o;
+}
+
 struct VSColorFilterOut {
   float4 pos : SV_Position;
   float4 color : COLOR0;
@@ -291,6 +348,37 @@ float4 PSBlurClamp(VSScreenOut i) : SV_Target {
 // mixes it in by the ratio.
 float4 PSBlurDirect(VSFilterOut i) : SV_Target {
   return float4(tBlurFilterMap.Sample(SSFilter, float2(i.screen.x, 1 - i.screen.y)).rgb, fBlurMixingRatio);
+}
+float4 PSBloomExtraction(VSFilterOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv).rgb;
+  return float4(max(c - fBloomThreshold, float3(0, 0, 0)) * fBloomScale, 1);
+}
+float4 PSBloomScaleDown(VSBloomOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv0).rgb + tBaseMap.Sample(SSFilter, i.uv1).rgb +
+             tBaseMap.Sample(SSFilter, i.uv2).rgb + tBaseMap.Sample(SSFilter, i.uv3).rgb;
+  return float4(c * 0.25, 1);
+}
+float4 PSBloomGather(VSBloomOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv0).rgb + tBaseMap.Sample(SSFilter, i.uv1).rgb +
+             tBaseMap.Sample(SSFilter, i.uv2).rgb + tBaseMap.Sample(SSFilter, i.uv3).rgb;
+  return float4(c, 1);
+}
+float4 PSBloomGatherClamp(VSBloomOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv0).rgb;
+  c += tBaseMap.Sample(SSFilter, clamp(i.uv1, fBloomGatherUVRange[0].xy, fBloomGatherUVRange[0].zw)).rgb;
+  c += tBaseMap.Sample(SSFilter, clamp(i.uv2, fBloomGatherUVRange[1].xy, fBloomGatherUVRange[1].zw)).rgb;
+  c += tBaseMap.Sample(SSFilter, clamp(i.uv3, fBloomGatherUVRange[2].xy, fBloomGatherUVRange[2].zw)).rgb;
+  return float4(c, 1);
+}
+// The gathered glow over the frame, tinted; the blending adds it.
+float4 PSBloomDirect(VSFilterOut i) : SV_Target {
+  return float4(tBloomGatherMap.Sample(SSFilter, float2(i.screen.x, 1 - i.screen.y)).rgb * fBloomColor.rgb, 1);
+}
+float4 PSGaussianBlur(VSFilterOut i) : SV_Target {
+  return gaussianTaps(i.uv, float2(-1, -1), float2(2, 2));
+}
+float4 PSGaussianBlurClamp(VSFilterOut i) : SV_Target {
+  return gaussianTaps(i.uv, fFilterUVMin, fFilterUVMax);
 }
 float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
   return i.color;
@@ -350,6 +438,8 @@ float4 PSCombined(VSScreenOut i) : SV_Target {
 
 technique TFilter {
   pass Copy { VertexShader = VSScreen; PixelShader = PSFilterCopy; }
+  pass GaussianBlur { VertexShader = VSFilter; PixelShader = PSGaussianBlur; }
+  pass GaussianBlurClamp { VertexShader = VSFilter; PixelShader = PSGaussianBlurClamp; }
 }
 technique TImagePlaneFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSImagePlane; }
@@ -373,6 +463,11 @@ technique TRadialBlurFilter {
 }
 technique TBloomFilter {
   pass Final { VertexShader = VSScreen; PixelShader = PSBloom; }
+  pass Extraction { VertexShader = VSFilter; PixelShader = PSBloomExtraction; }
+  pass ScaleDown { VertexShader = VSBloom; PixelShader = PSBloomScaleDown; }
+  pass Gather { VertexShader = VSBloom; PixelShader = PSBloomGather; }
+  pass GatherClamp { VertexShader = VSBloom; PixelShader = PSBloomGatherClamp; }
+  pass Direct { VertexShader = VSFilter; PixelShader = PSBloomDirect; }
 }
 technique TProjectionFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSProjection; }

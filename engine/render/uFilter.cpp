@@ -12,7 +12,6 @@
 #include "engine/render/sShader.h"
 
 KX_DEFINE_DTI(uFilter, cUnit, KX_DTI_ABSTRACT);
-KX_DEFINE_DTI(uBloomFilter, uFilter, 0);
 KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
 KX_DEFINE_DTI(uHazeFilter, uFilter, 0);
 KX_DEFINE_DTI(uDOFFilter, uFilter, 0);

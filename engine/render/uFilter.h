@@ -70,12 +70,6 @@ class uFilter : public cUnit {
   u32 mSequenceNo = 0;
 };
 
-class uBloomFilter : public uFilter {
-  KX_DECLARE_DTI(uBloomFilter)
- public:
-  uBloomFilter() { setCombineType(COMBINE_BLOOM); }
-};
-
 class uProjectionFilter : public uFilter {
   KX_DECLARE_DTI(uProjectionFilter)
  public:

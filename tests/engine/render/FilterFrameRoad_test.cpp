@@ -20,6 +20,7 @@
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
 #include "engine/render/sShader.h"
+#include "engine/render/uBloomFilter.h"
 #include "engine/render/uBlurFilter.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uColorCorrectFilter.h"
@@ -291,6 +292,23 @@ TEST_P(FilterFrameRoadTest, ABlurredPixelShowsTheKernel) {
     }
   EXPECT_TRUE(seen[1] && seen[2] && seen[3]) << "every weight appears";
   EXPECT_TRUE(near(20, 20, 0, 0, 0)) << "far from the pixel";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Bloom at threshold 0.5 over one colour: the red above the threshold is
+// extracted (scale 2), each of the four blurred sizes keeps it, the gather
+// sums them and twice the sum (k = 2) is added; the channels under the
+// threshold stay as they were.
+TEST_P(FilterFrameRoadTest, BloomAddsTwiceTheGatheredGlow) {
+  const KxColor dim(133, 60, 60, 255);
+  picture->mRects = {{0, 0, W, H, dim}};
+  auto* filter = add(new uBloomFilter);
+  filter->mBloomThreshold = 0.5f;
+  runFrames(4);
+  const f32 extracted = std::round((133 / 255.0f - 0.5f) * 2 * 255);
+  const f32 gathered = 4 * extracted;
+  EXPECT_TRUE(near(W / 2, H / 2, 133 + 2 * gathered, 60, 60, 6));
+  EXPECT_TRUE(near(10, 10, 133 + 2 * gathered, 60, 60, 6));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -503,6 +503,50 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
          write("fBlurMixingRatio", {0.75f});
        },
        [&](auto&) { return rgb(blurred, 0.75f); }},
+      {"bloom extraction", "TBloomFilter", "Extraction", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         write("fBloomThreshold", {0.25f});
+         write("fBloomScale", {2});
+       },
+       [&](auto&) {
+         auto over = [](f32 v) { return std::max(v - 0.25f, 0.0f) * 2; };
+         return Colour{over(base.r), over(base.g), over(base.b), 1};
+       }},
+      {"bloom scale-down", "TBloomFilter", "ScaleDown", "IABloomFilter", [&] { bind("tBaseMap", picture); },
+       [&](auto&) { return rgb(base, 1); }},
+      {"bloom gather", "TBloomFilter", "Gather", "IABloomFilter", [&] { bind("tBaseMap", flat(bytes(20, 40, 60))); },
+       [&](auto&) { return bytes(80, 160, 240); }},
+      {"bloom gather, clamped", "TBloomFilter", "GatherClamp", "IABloomFilter",
+       [&] {
+         bind("tBaseMap", flat(bytes(20, 40, 60)));
+         write("fBloomGatherUVRange", {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1});
+       },
+       [&](auto&) { return bytes(80, 160, 240); }},
+      {"bloom over the frame", "TBloomFilter", "Direct", "IAFilter",
+       [&] {
+         bind("tBloomGatherMap", flat(glow));
+         write("fBloomColor", {0.5f, 0.25f, 0, 0});
+       },
+       [&](auto&) { return glow * Colour{0.5f, 0.25f, 0, 1}; }},
+      // Over one colour the seven taps agree: the weights' sum (twice the
+      // outer three and the centre once) scales it, alpha too.
+      {"gaussian blur", "TFilter", "GaussianBlur", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         write("fGaussianBlurWeight", {0.05f, 0.05f, 0.1f, 0.2f});
+         write("fGaussianBlurOffset", std::vector<f32>(16, 0.125f));
+       },
+       [&](auto&) { return rgb(base * 0.6f, 0.6f); }},
+      {"gaussian blur, clamped", "TFilter", "GaussianBlurClamp", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         write("fGaussianBlurWeight", {0, 0, 0, 1});
+         write("fGaussianBlurOffset", std::vector<f32>(16, 2));
+         write("fFilterUVMin", {0, 0});
+         write("fFilterUVMax", {1, 1});
+       },
+       [&](auto&) { return base; }},
       {"haze", "THazeFilter", "Final", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); bind("tHazeMap", flat(hazeColour)); }, [&](auto&) { return haze(base); }},
       // The game's filters as they are today: raised, their buffers untouched.

@@ -13,6 +13,7 @@
 #include "engine/render/rTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/uColorCorrectFilter.h"
+#include "engine/render/uBloomFilter.h"
 #include "engine/render/uBlurFilter.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uFilter.h"

@@ -147,6 +147,24 @@ cbuffer CBBokehFilter {
 };
 Texture2D tBokeTempMap;
 
+// TV noise: the picture shifted by the sync shock (what leaves the
+// 1 + blank width period shows the blank colour), luminance and chroma
+// noise from the noise map at its offset, scanlines from the tiled mask,
+// and the shock's loss of detail; the band is drawn in its own colour.
+cbuffer CBTVNoiseFilter {
+  float4 fTVNoiseUVOffset;
+  float4 fTVNoiseScanline;
+  float4 fTVNoisePower;
+  float4 fTVNoiseHVSync;
+  float4 fTVNoiseBlankWidth;
+  float4 fTVNoiseBlankColor;
+  int fVNoiseEnableBlankScan;
+};
+Texture2D tTVNoiseMap;
+Texture2D tTVNoiseMaskMap;
+InputLayout IATVNoiseFilter { float2 Position; float2 TexCoord; float2 TexCoord1; color Color; };
+InputLayout IATVScanFilter { float2 Position; color Color; };
+
 // Haze: the haze filter's own picture, mixed in by its alpha.
 Texture2D tHazeMap;
 
@@ -306,6 +324,31 @@ VSBloomOut VSBloom(float2 position : Position, float2 uv0 : TexCoord, float2 uv1
   return o;
 }
 
+struct VSTVNoiseOut {
+  float4 pos : SV_Position;
+  float2 uv : TEXCOORD0;
+  float2 mask : TEXCOORD1;
+  float4 color : COLOR0;
+};
+VSTVNoiseOut VSTVNoise(float2 position : Position, float2 uv : TexCoord, float2 mask : TexCoord1, float4 color : Color) {
+  VSTVNoiseOut o;
+  o.pos = float4(position, 0, 1);
+  o.uv = uv;
+  o.mask = mask;
+  o.color = color;
+  return o;
+}
+struct VSTVScanOut {
+  float4 pos : SV_Position;
+  float4 color : COLOR0;
+};
+VSTVScanOut VSTVScan(float2 position : Position, float4 color : Color) {
+  VSTVScanOut o;
+  o.pos = float4(position, 0, 1);
+  o.color = color;
+  return o;
+}
+
 struct VSColorFilterOut {
   float4 pos : SV_Position;
   float4 color : COLOR0;
@@ -379,6 +422,28 @@ float4 PSGaussianBlur(VSFilterOut i) : SV_Target {
 }
 float4 PSGaussianBlurClamp(VSFilterOut i) : SV_Target {
   return gaussianTaps(i.uv, fFilterUVMin, fFilterUVMax);
+}
+float4 PSTVNoise(VSTVNoiseOut i) : SV_Target {
+  float2 shifted = i.uv + fTVNoiseHVSync.xy;
+  float2 period = max(fTVNoiseBlankWidth.xy, float2(1, 1));
+  float2 wrapped = shifted - floor(shifted / period) * period;
+  float2 lo = float2(fFilterUVMin.x, 1 - fFilterUVMax.y);
+  float2 hi = float2(fFilterUVMax.x, 1 - fFilterUVMin.y);
+  float3 c = tBaseMap.Sample(SSFilter, clamp(wrapped, lo, hi)).rgb;
+  float3 n = tTVNoiseMap.Sample(SSFilter, frac(i.uv + fTVNoiseUVOffset.xy)).rgb - 0.5;
+  float y = luma(c);
+  float3 chroma = c - y;
+  y = y + n.x * fTVNoisePower.x * fTVNoisePower.z;
+  chroma = chroma + (n - n.x) * fTVNoisePower.y * fTVNoisePower.w;
+  c = lerp(y + chroma, float3(y, y, y), saturate(fTVNoiseHVSync.z * fTVNoiseHVSync.w));
+  float lines = max(fTVNoiseScanline.x, 1);
+  float m = tTVNoiseMaskMap.Sample(SSFilter, frac(i.mask / lines)).r;
+  c = c * lerp(1, m, fTVNoiseScanline.y);
+  if (wrapped.x > 1 || wrapped.y > 1) c = fTVNoiseBlankColor.rgb;
+  return float4(saturate(c), 1) * i.color;
+}
+float4 PSTVScan(VSTVScanOut i) : SV_Target {
+  return i.color;
 }
 float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
   return i.color;
@@ -479,6 +544,10 @@ technique TBlurFilter {
 }
 technique THazeFilter {
   pass Final { VertexShader = VSScreen; PixelShader = PSHaze; }
+}
+technique TTVNoiseFilter {
+  pass Default { VertexShader = VSTVNoise; PixelShader = PSTVNoise; }
+  pass Scan { VertexShader = VSTVScan; PixelShader = PSTVScan; }
 }
 technique TCombinedFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSCombined; }

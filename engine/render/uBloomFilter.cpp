@@ -187,6 +187,9 @@ void uBloomFilter::draw(cDraw* draw) {
   draw->setCullMode(0);
   draw->setAlphaTest(false, 0);
   draw->pushState(0);
+  // The state stack keeps no sampler: the blur passes' choice is undone at the end.
+  const u32 samplerSlot = handle<35>("SSFilter");
+  void* const previousSampler = samplerSlot ? draw->getSlot(samplerSlot).value : nullptr;
 
   // Extraction of the viewport's part of the scene.
   if (const u32 cb = handle<9>("CBBloom"); cb && shader) {
@@ -331,6 +334,7 @@ void uBloomFilter::draw(cDraw* draw) {
   }
   draw->disableScissor();
   draw->popState(0);
+  if (samplerSlot) draw->setSamplerState(samplerSlot, previousSampler);
 
   const sRender* render = sRender::get();
   if (render && render->getSceneCombineFilter()) return;

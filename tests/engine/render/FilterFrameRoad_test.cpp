@@ -26,6 +26,7 @@
 #include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
 #include "engine/render/uRadialBlurFilter.h"
+#include "engine/render/uTVNoiseFilter.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSGLView.h"
 #include "tests/engine/render/GLSLTestSupport.h"
@@ -309,6 +310,27 @@ TEST_P(FilterFrameRoadTest, BloomAddsTwiceTheGatheredGlow) {
   const f32 gathered = 4 * extracted;
   EXPECT_TRUE(near(W / 2, H / 2, 133 + 2 * gathered, 60, 60, 6));
   EXPECT_TRUE(near(10, 10, 133 + 2 * gathered, 60, 60, 6));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// TV noise without noise or scanlines: the picture comes through, and the
+// blank band, held still 40 pixels above the bottom, darkens half its size
+// of rows above that by its alpha.
+TEST_P(FilterFrameRoadTest, TheBlankBandDarkensItsRowsByItsAlpha) {
+  const KxColor grey(200, 200, 200, 255);
+  picture->mRects = {{0, 0, W, H, grey}};
+  auto* filter = add(new uTVNoiseFilter);
+  filter->mNoisePower = 0;
+  filter->mScanlineAlpha = 0;
+  filter->mBlankSpeed = 0;
+  filter->setBlankPos(40);
+  runFrames(4);
+  const f32 dark = 200 * (1 - 32 / 255.0f);
+  for (f32 y = 0; y < H; ++y) {
+    const bool inBand = y >= H - 40 - 180 && y < H - 40;
+    for (f32 x : {2.0f, W / 2, W - 2})
+      EXPECT_TRUE(inBand ? near(x, y, dark, dark, dark, 3) : near(x, y, 200, 200, 200, 3)) << "row " << y;
+  }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

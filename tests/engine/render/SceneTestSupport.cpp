@@ -75,6 +75,7 @@ void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
   b.addTechniqueSet("TBokehFilter", techniques({"Blur", "Composite"}));
   b.addTechniqueSet("TRadialBlurFilter", techniques({"Default", "AlphaMap", "AlphaMapAM"}));
   b.addTechniqueSet("TBlurFilter", techniques({"Default", "BlurClamp", "Direct"}));
+  b.addTechniqueSet("TTVNoiseFilter", techniques({"Default", "Scan"}));
   const u32 last = b.addTechniqueSet("TBloomFilter", techniques({"Bright", "Final", "Extraction", "ScaleDown", "Gather", "GatherClamp", "Direct"}));
   b.setDefaultRange(1, last);
   file = b.build();

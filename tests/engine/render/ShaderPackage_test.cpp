@@ -547,6 +547,21 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
          write("fFilterUVMax", {1, 1});
        },
        [&](auto&) { return base; }},
+      // Without noise power only the scanline mask (black, at alpha 0.5)
+      // darkens the picture, times the vertex colour.
+      {"tv noise", "TTVNoiseFilter", "Default", "IATVNoiseFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tTVNoiseMap", flat(bytes(128, 128, 128)));
+         bind("tTVNoiseMaskMap", flat(bytes(0, 0, 0)));
+         write("fTVNoiseScanline", {1, 0.5f, 0, 0});
+         write("fTVNoiseBlankWidth", {1.2f, 1.2f, 0, 0});
+         write("fFilterUVMin", {0, 0});
+         write("fFilterUVMax", {1, 1});
+       },
+       [&](auto&) { return rgb(base * bytes(255, 204, 153) * 0.5f, 1); }},
+      {"tv band", "TTVNoiseFilter", "Scan", "IATVScanFilter", [] {},
+       [&](auto&) { return bytes(255, 204, 153, 255); }},
       {"haze", "THazeFilter", "Final", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); bind("tHazeMap", flat(hazeColour)); }, [&](auto&) { return haze(base); }},
       // The game's filters as they are today: raised, their buffers untouched.

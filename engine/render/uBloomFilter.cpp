@@ -188,7 +188,7 @@ void uBloomFilter::draw(cDraw* draw) {
   draw->setAlphaTest(false, 0);
   draw->pushState(0);
   // The state stack keeps no sampler: the blur passes' choice is undone at the end.
-  const u32 samplerSlot = handle<35>("SSFilter");
+  const u32 samplerSlot = handle<36>("SSFilter");
   void* const previousSampler = samplerSlot ? draw->getSlot(samplerSlot).value : nullptr;
 
   // Extraction of the viewport's part of the scene.

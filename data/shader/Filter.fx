@@ -167,6 +167,28 @@ InputLayout IATVScanFilter { float2 Position; color Color; };
 
 // Haze: the haze filter's own picture, mixed in by its alpha.
 Texture2D tHazeMap;
+// The haze grid: each vertex (x, y times 32767 over the viewport) takes the
+// noise entry (dx, dy, value) under its noise-map coordinate and shifts its
+// source coordinate by (dx + bias, dy + bias) times fHazeScale; the picture
+// is tinted by fHazeColor, its alpha the colour's times the mask's. The
+// first four rotation values turn the grid on the screen.
+cbuffer CBHaze {
+  float2 fHazeMapScale = float2(1, 1);
+  float2 fHazeMapOffset;
+  float2 fHazeScale;
+  float fHazeBias;
+  float4 fHazeColor = float4(1, 1, 1, 1);
+  float2 fHazeUVScale = float2(1, -1);
+  float2 fHazeUVOffset = float2(0, 1);
+  float2 fAlphaMapOffset;
+  float2 fAlphaMapScale = float2(1, 1);
+  float4 fHazeRotParam[10];
+};
+cbuffer CBHazeMap {
+  float4 fHazeNoise[64];
+};
+Texture2D tHazeTempMap;
+InputLayout IAHaze { float2 Position; };
 
 float3 sceneColour(float2 uv) {
   return tBaseMap.Sample(SSFilter, uv).rgb;
@@ -349,6 +371,25 @@ VSTVScanOut VSTVScan(float2 position : Position, float4 color : Color) {
   return o;
 }
 
+struct VSHazeOut {
+  float4 pos : SV_Position;
+  float2 uv : TEXCOORD0;
+  float2 mask : TEXCOORD1;
+};
+VSHazeOut VSHaze(float2 position : Position) {
+  VSHazeOut o;
+  float2 p = position * (1.0 / 32767.0);
+  float2 turned = float2(p.x * fHazeRotParam[0].x + p.y * fHazeRotParam[1].x,
+                         p.x * fHazeRotParam[2].x + p.y * fHazeRotParam[3].x);
+  o.pos = float4(turned, 0, 1);
+  float2 screen = float2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);  // v down over the viewport
+  float2 cell = floor(frac(screen * fHazeMapScale + fHazeMapOffset) * 8);
+  float4 noise = fHazeNoise[int(cell.y * 8 + cell.x)];
+  o.uv = screen * fHazeUVScale + fHazeUVOffset + (noise.xy + fHazeBias) * fHazeScale;
+  o.mask = (screen + fAlphaMapOffset) * fAlphaMapScale;
+  return o;
+}
+
 struct VSColorFilterOut {
   float4 pos : SV_Position;
   float4 color : COLOR0;
@@ -444,6 +485,15 @@ float4 PSTVNoise(VSTVNoiseOut i) : SV_Target {
 }
 float4 PSTVScan(VSTVScanOut i) : SV_Target {
   return i.color;
+}
+float4 PSHazeGrid(VSHazeOut i) : SV_Target {
+  float4 c = tBaseMap.Sample(SSFilter, i.uv) * fHazeColor;
+  return float4(c.rgb, fHazeColor.a * tHazeTempMap.Sample(SSFilter, i.mask).a);
+}
+// The mask's red limits the haze, as an intensity map.
+float4 PSHazeGridAM(VSHazeOut i) : SV_Target {
+  float4 c = tBaseMap.Sample(SSFilter, i.uv) * fHazeColor;
+  return float4(c.rgb, fHazeColor.a * tHazeTempMap.Sample(SSFilter, i.mask).r);
 }
 float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
   return i.color;
@@ -544,6 +594,8 @@ technique TBlurFilter {
 }
 technique THazeFilter {
   pass Final { VertexShader = VSScreen; PixelShader = PSHaze; }
+  pass Default { VertexShader = VSHaze; PixelShader = PSHazeGrid; }
+  pass AM { VertexShader = VSHaze; PixelShader = PSHazeGridAM; }
 }
 technique TTVNoiseFilter {
   pass Default { VertexShader = VSTVNoise; PixelShader = PSTVNoise; }

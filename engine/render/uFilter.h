@@ -81,15 +81,6 @@ class uProjectionFilter : public uFilter {
   u32 mPass = 0;  // only pass 9 combines
 };
 
-class uHazeFilter : public uFilter {
-  KX_DECLARE_DTI(uHazeFilter)
- public:
-  uHazeFilter() {
-    setCombineType(COMBINE_HAZE);
-    setPriority(20000);
-  }
-};
-
 // Depth of field: drawn on its own, never combined.
 class uDOFFilter : public uFilter {
   KX_DECLARE_DTI(uDOFFilter)

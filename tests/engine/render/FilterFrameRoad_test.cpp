@@ -24,6 +24,7 @@
 #include "engine/render/uBlurFilter.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uColorCorrectFilter.h"
+#include "engine/render/uHazeFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
 #include "engine/render/uRadialBlurFilter.h"
 #include "engine/render/uTVNoiseFilter.h"
@@ -330,6 +331,22 @@ TEST_P(FilterFrameRoadTest, TheBlankBandDarkensItsRowsByItsAlpha) {
     const bool inBand = y >= H - 40 - 180 && y < H - 40;
     for (f32 x : {2.0f, W / 2, W - 2})
       EXPECT_TRUE(inBand ? near(x, y, dark, dark, dark, 3) : near(x, y, 200, 200, 200, 3)) << "row " << y;
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Haze without distortion gives the scene back where it was, its own
+// texture (combined) or the grid over the work buffer's copy (not).
+TEST_P(FilterFrameRoadTest, HazeAtScaleZeroGivesTheSceneBack) {
+  halves();
+  auto* filter = add(new uHazeFilter);
+  filter->mHazeScale = KxFloat2{{0, 0}};
+  runFrames(4);
+  for (f32 x : {2.0f, W / 2, W - 3}) {
+    EXPECT_TRUE(near(x, 2, 255, 0, 0));
+    EXPECT_TRUE(near(x, H / 2 - 2, 255, 0, 0));
+    EXPECT_TRUE(near(x, H / 2 + 2, 0, 0, 255));
+    EXPECT_TRUE(near(x, H - 3, 0, 0, 255));
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

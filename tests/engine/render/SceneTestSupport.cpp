@@ -76,6 +76,7 @@ void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
   b.addTechniqueSet("TRadialBlurFilter", techniques({"Default", "AlphaMap", "AlphaMapAM"}));
   b.addTechniqueSet("TBlurFilter", techniques({"Default", "BlurClamp", "Direct"}));
   b.addTechniqueSet("TTVNoiseFilter", techniques({"Default", "Scan"}));
+  b.addTechniqueSet("THazeFilter", techniques({"Final", "Default", "AM"}));
   const u32 last = b.addTechniqueSet("TBloomFilter", techniques({"Bright", "Final", "Extraction", "ScaleDown", "Gather", "GatherClamp", "Direct"}));
   b.setDefaultRange(1, last);
   file = b.build();

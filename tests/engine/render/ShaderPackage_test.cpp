@@ -254,8 +254,10 @@ class ShaderPackageDrawTest : public ::testing::Test {
   nDraw::VertexBuffer* mesh(const char* layoutName, u32* count) {
     const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle(layoutName));
     if (!layout) return nullptr;
+    // The haze grid's positions come times 32767.
+    const bool grid = std::strcmp(layoutName, "IAHaze") == 0;
     const bool screen = std::strcmp(layoutName, "IASystemCopy") == 0 || std::strcmp(layoutName, "IAFilter") == 0 ||
-                        std::strcmp(layoutName, "IARBFilter") == 0;
+                        std::strcmp(layoutName, "IARBFilter") == 0 || grid;
     *count = screen ? 4 : 3;
     const f32 corners[4][2] = {{-1, -1}, {3, -1}, {-1, 3}, {0, 0}};
     const f32 quad[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
@@ -268,7 +270,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
         f32 values[4] = {0, 0, 0, 0};
         u8 packed[4] = {0, 0, 0, 0};
         if (name == "Position" && screen) {
-          values[0] = quad[v][0], values[1] = quad[v][1];
+          values[0] = quad[v][0] * (grid ? 32767 : 1), values[1] = quad[v][1] * (grid ? 32767 : 1);
         } else if (name == "Position") {
           values[0] = corners[v][0], values[1] = corners[v][1], values[2] = DEPTH;
         } else if (name == "TexCoord1" && screen) {  // the filters' screen coordinate, v down
@@ -386,6 +388,17 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     bind("tProjectionMap", flat(projected));
     write("fProjectionMatrix", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2});
     write("fProjectionColor", {1, 1, 1, 0.25f});
+  };
+  auto hazeGridInputs = [&] {
+    bind("tBaseMap", picture);
+    write("fHazeColor", {1, 1, 1, 0.5f});
+    write("fHazeScale", {0, 0});
+    write("fHazeUVScale", {1, -1});
+    write("fHazeUVOffset", {0, 1});
+    write("fAlphaMapScale", {1, 1});
+    std::vector<f32> turn(40, 0);
+    turn[0] = turn[12] = 1;
+    write("fHazeRotParam", turn);
   };
   auto everyFilter = [&] {
     bind("tHazeMap", flat(hazeColour));
@@ -562,6 +575,20 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
        [&](auto&) { return rgb(base * bytes(255, 204, 153) * 0.5f, 1); }},
       {"tv band", "TTVNoiseFilter", "Scan", "IATVScanFilter", [] {},
        [&](auto&) { return bytes(255, 204, 153, 255); }},
+      // The grid without distortion: the picture, at the colour's alpha
+      // times the mask's (its alpha, or for the intensity pass its red).
+      {"haze grid", "THazeFilter", "Default", "IAHaze",
+       [&] {
+         hazeGridInputs();
+         bind("tHazeTempMap", flat(bytes(255, 255, 255, 128)));
+       },
+       [&](auto&) { return rgb(base, 0.5f * 128 / 255); }},
+      {"haze grid, intensity mask", "THazeFilter", "AM", "IAHaze",
+       [&] {
+         hazeGridInputs();
+         bind("tHazeTempMap", flat(bytes(64, 0, 0, 255)));
+       },
+       [&](auto&) { return rgb(base, 0.5f * 64 / 255); }},
       {"haze", "THazeFilter", "Final", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); bind("tHazeMap", flat(hazeColour)); }, [&](auto&) { return haze(base); }},
       // The game's filters as they are today: raised, their buffers untouched.

@@ -15,6 +15,7 @@
 #include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uBloomFilter.h"
 #include "engine/render/uBlurFilter.h"
+#include "engine/render/uHazeFilter.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uFilter.h"
 #include "engine/render/uImagePlaneFilter.h"

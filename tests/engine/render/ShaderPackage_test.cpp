@@ -721,6 +721,27 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
       if (lit) rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, false, 100, 0.75f, "first light"));
     }
   }
+  // The decals with two further maps: under a full mask the chosen map
+  // replaces the base albedo.
+  static const Material extended[] = {{"TMaterialSkinDecalVCExt", DECAL, true, true, false},
+                                      {"TMaterialNonSkinDecalVCExt", DECAL, false, true, false}};
+  const Colour mapTwo = bytes(20, 220, 60), mapThree = bytes(240, 30, 120);
+  for (const Material& m : extended)
+    for (s32 third : {0, 1}) {
+      Row row = materialRow(m, "Default", INFINITE | POINT | HEMISPHERE, true, -1, 1, third ? "map three" : "map two");
+      row.inputs = [=, this, base = row.inputs] {
+        base();
+        bind("tAlbedoMap2", flat(mapTwo));
+        bind("tAlbedoMap3", flat(mapThree));
+        bind("tColorMaskMap", flat(bytes(255, 0, 0)));
+        writeInt(m.skinned ? "bUseAlbedoMapThree" : "bNonSkinUseAlbedoMapThree", third);
+      };
+      row.expected = [=](const KxVector3&) {
+        const Colour a = (third ? mapThree : mapTwo) * rgb(diffuse, 1) * vertexColour;
+        return rgb(a, a.a);
+      };
+      rows.push_back(row);
+    }
   rows.push_back(materialRow(materials[1], "Default", SPOT | HEMISPHERE, true, -1, 1, "spot light"));
   rows.push_back(materialRow(materials[1], "Default", 0, true, -1, 1, "no lights"));
 

@@ -165,6 +165,17 @@ Texture2D tTVNoiseMaskMap;
 InputLayout IATVNoiseFilter { float2 Position; float2 TexCoord; float2 TexCoord1; color Color; };
 InputLayout IATVScanFilter { float2 Position; color Color; };
 
+// Depth of field: the density from the depth buffer (which holds
+// (z/w + 1) / 2): towards the near depth up to the near limit, towards the
+// far depth up to the far limit, into the mask's red; the composite lays the
+// blurred picture, tinted, over the layer at the mask's density.
+cbuffer CBDOFFilter {
+  float4 fDOFDistance;  // near depth, far depth, near limit, far limit
+  float fDOFFocal;
+  float4 fDOFColor = float4(1, 1, 1, 1);
+};
+Texture2D tDOFMaskMap;
+
 // Haze: the haze filter's own picture, mixed in by its alpha.
 Texture2D tHazeMap;
 // The haze grid: each vertex (x, y times 32767 over the viewport) takes the
@@ -495,6 +506,34 @@ float4 PSHazeGridAM(VSHazeOut i) : SV_Target {
   float4 c = tBaseMap.Sample(SSFilter, i.uv) * fHazeColor;
   return float4(c.rgb, fHazeColor.a * tHazeTempMap.Sample(SSFilter, i.mask).r);
 }
+float sceneDepth(float2 uv) {
+  return tDepthMap.Sample(SSFilter, uv).r * 2 - 1;
+}
+float nearDensity(float z) {
+  float span = max(fDOFFocal - fDOFDistance.x, 0.000001);
+  return z < fDOFFocal ? saturate((fDOFFocal - z) / span) * fDOFDistance.z : 0;
+}
+float farDensity(float z) {
+  float span = max(fDOFDistance.y - fDOFFocal, 0.000001);
+  return z > fDOFFocal ? saturate((z - fDOFFocal) / span) * fDOFDistance.w : 0;
+}
+float4 PSDOFDensityNear(VSFilterOut i) : SV_Target {
+  float d = nearDensity(sceneDepth(i.uv));
+  return float4(d, d, d, 1);
+}
+float4 PSDOFDensityFar(VSFilterOut i) : SV_Target {
+  float d = farDensity(sceneDepth(i.uv));
+  return float4(d, d, d, 1);
+}
+float4 PSDOFDensity(VSFilterOut i) : SV_Target {
+  float z = sceneDepth(i.uv);
+  float d = max(nearDensity(z), farDensity(z));
+  return float4(d, d, d, 1);
+}
+float4 PSDOFMaskedComposite(VSFilterOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv).rgb * fDOFColor.rgb;
+  return float4(c, tDOFMaskMap.Sample(SSFilter, i.uv).r * fDOFColor.a);
+}
 float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
   return i.color;
 }
@@ -600,6 +639,12 @@ technique THazeFilter {
 technique TTVNoiseFilter {
   pass Default { VertexShader = VSTVNoise; PixelShader = PSTVNoise; }
   pass Scan { VertexShader = VSTVScan; PixelShader = PSTVScan; }
+}
+technique TDOFFilter {
+  pass DensityNear { VertexShader = VSFilter; PixelShader = PSDOFDensityNear; }
+  pass DensityFar { VertexShader = VSFilter; PixelShader = PSDOFDensityFar; }
+  pass Density { VertexShader = VSFilter; PixelShader = PSDOFDensity; }
+  pass MaskedComposite { VertexShader = VSFilter; PixelShader = PSDOFMaskedComposite; }
 }
 technique TCombinedFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSCombined; }

@@ -13,7 +13,6 @@
 
 KX_DEFINE_DTI(uFilter, cUnit, KX_DTI_ABSTRACT);
 KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
-KX_DEFINE_DTI(uDOFFilter, uFilter, 0);
 
 namespace {
 struct FilterSites {};

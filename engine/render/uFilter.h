@@ -81,9 +81,3 @@ class uProjectionFilter : public uFilter {
   u32 mPass = 0;  // only pass 9 combines
 };
 
-// Depth of field: drawn on its own, never combined.
-class uDOFFilter : public uFilter {
-  KX_DECLARE_DTI(uDOFFilter)
- public:
-  uDOFFilter() { setPriority(27000); }
-};

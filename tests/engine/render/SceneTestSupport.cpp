@@ -77,6 +77,7 @@ void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
   b.addTechniqueSet("TBlurFilter", techniques({"Default", "BlurClamp", "Direct"}));
   b.addTechniqueSet("TTVNoiseFilter", techniques({"Default", "Scan"}));
   b.addTechniqueSet("THazeFilter", techniques({"Final", "Default", "AM"}));
+  b.addTechniqueSet("TDOFFilter", techniques({"DensityNear", "DensityFar", "Density", "MaskedComposite"}));
   const u32 last = b.addTechniqueSet("TBloomFilter", techniques({"Bright", "Final", "Extraction", "ScaleDown", "Gather", "GatherClamp", "Direct"}));
   b.setDefaultRange(1, last);
   file = b.build();

@@ -400,6 +400,11 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     turn[0] = turn[12] = 1;
     write("fHazeRotParam", turn);
   };
+  auto dofInputs = [&] {
+    bind("tDepthMap", flat(bytes(128, 0, 0)));
+    write("fDOFDistance", {-0.5f + 1.0f / 255, 2, 1, 1});
+    write("fDOFFocal", {0.5f + 1.0f / 255});
+  };
   auto everyFilter = [&] {
     bind("tHazeMap", flat(hazeColour));
     bind("tBlurFilterMap", flat(blurred));
@@ -589,6 +594,22 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
          bind("tHazeTempMap", flat(bytes(64, 0, 0, 255)));
        },
        [&](auto&) { return rgb(base, 0.5f * 64 / 255); }},
+      // Depth 128 in the buffer is z/w 1/255: with the focus half a depth
+      // unit beyond and the near depth one unit nearer than the focus, the
+      // near density is 0.5 (its limit 1), the far one 0; both give the larger.
+      {"depth of field, near", "TDOFFilter", "DensityNear", "IAFilter", [&] { dofInputs(); },
+       [&](auto&) { return Colour{0.5f, 0.5f, 0.5f, 1}; }},
+      {"depth of field, far", "TDOFFilter", "DensityFar", "IAFilter", [&] { dofInputs(); },
+       [&](auto&) { return Colour{0, 0, 0, 1}; }},
+      {"depth of field, both", "TDOFFilter", "Density", "IAFilter", [&] { dofInputs(); },
+       [&](auto&) { return Colour{0.5f, 0.5f, 0.5f, 1}; }},
+      {"depth of field composite", "TDOFFilter", "MaskedComposite", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tDOFMaskMap", flat(bytes(64, 0, 0)));
+         write("fDOFColor", {1, 0.5f, 1, 1});
+       },
+       [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 64 / 255.0f); }},
       {"haze", "THazeFilter", "Final", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); bind("tHazeMap", flat(hazeColour)); }, [&](auto&) { return haze(base); }},
       // The game's filters as they are today: raised, their buffers untouched.

@@ -17,6 +17,7 @@
 #include "engine/render/uBlurFilter.h"
 #include "engine/render/uHazeFilter.h"
 #include "engine/render/uBokehFilter.h"
+#include "engine/render/uDOFFilter.h"
 #include "engine/render/uFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
 #include "engine/render/uRadialBlurFilter.h"

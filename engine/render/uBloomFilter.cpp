@@ -180,6 +180,8 @@ void uBloomFilter::draw(cDraw* draw) {
   const f32 qw = f32(q->getWidth()), qh = f32(q->getHeight());
   const s32 sw = scene->getWidth(), sh = scene->getHeight();
 
+  // Saved before the layer and state change: later units keep their own.
+  draw->pushState(0);
   draw->setLayer(9);
   draw->setPriority(mGatherPriority);
   draw->setBlendMode(0, kWhite);
@@ -333,6 +335,7 @@ void uBloomFilter::draw(cDraw* draw) {
     }
   }
   draw->disableScissor();
+  draw->popState(0);
   draw->popState(0);
   if (samplerSlot) draw->setSamplerState(samplerSlot, previousSampler);
 

@@ -100,6 +100,15 @@ TEST_F(BloomTest, EveryPassOnceAndTheGatherMapClearedOnceAFrame) {
   }
 }
 
+TEST_F(BloomTest, LaterDrawsKeepTheirLayerAndPriority) {
+  uBloomFilter filter;
+  draw.setLayer(4);
+  draw.setPriority(77);
+  const u64 sort = draw.getSortWord();
+  filter.draw(&draw);
+  EXPECT_EQ(draw.getSortWord(), sort);
+}
+
 TEST_F(BloomTest, TheScaleDownTapsAndTheLastPassesConstants) {
   uBloomFilter filter;
   filter.draw(&draw);

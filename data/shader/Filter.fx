@@ -176,6 +176,37 @@ cbuffer CBDOFFilter {
 };
 Texture2D tDOFMaskMap;
 
+// The circle-of-confusion depth of field: the half-size copy keeps the
+// depth in its alpha; five weighted taps along one axis, clamped; the light
+// composites lay the copy over the layer by the distance from the focus
+// (Light2 with the square of it), the Poisson one gathers eight taps over
+// the circle of confusion.
+cbuffer CBDOFFilter2 {
+  float fDOF2Focus;
+  float fDOF2Near;
+  float fDOF2Far;
+  float fDOF2NearLimit;
+  float fDOF2FarLimit;
+  float3 fDOF2GradateColor = float3(1, 1, 1);
+  float fDOF2CorrectParamNear;
+  float fDOF2CorrectParamFar;
+  float fDOF2CoCScale;
+  float fDOF2CoCBias;
+  float fDOF2RadiusScale;
+  float4 fDOF2PixelSizeLow;
+  float4 fDOF2PixelSizeHigh;
+  float4 fDOF2PoissonOffsets[8];
+  float4 fDOF2PoissonUVMin;
+  float4 fDOF2PoissonUVMax;
+};
+cbuffer CBDOF2Blur {
+  float4 fDOF2BlurUVOffsets[5];
+  float4 fDOF2BlurWeights[5];
+  float4 fDOF2BlurUVMin;
+  float4 fDOF2BlurUVMax;
+};
+Texture2D tDOFMap;
+
 // Haze: the haze filter's own picture, mixed in by its alpha.
 Texture2D tHazeMap;
 // The haze grid: each vertex (x, y times 32767 over the viewport) takes the
@@ -534,6 +565,58 @@ float4 PSDOFMaskedComposite(VSFilterOut i) : SV_Target {
   float3 c = tBaseMap.Sample(SSFilter, i.uv).rgb * fDOFColor.rgb;
   return float4(c, tDOFMaskMap.Sample(SSFilter, i.uv).r * fDOFColor.a);
 }
+float4 PSDOF2DownScale(VSFilterOut i) : SV_Target {
+  return float4(tBaseMap.Sample(SSFilter, i.uv).rgb, tDepthMap.Sample(SSFilter, i.uv).r);
+}
+float4 dof2Tap(float2 uv, float2 step, float4 weight) {
+  return tBaseMap.Sample(SSFilter, clamp(uv + step, fDOF2BlurUVMin.xy, fDOF2BlurUVMax.xy)) * weight.x;
+}
+float4 PSDOF2GaussianH(VSFilterOut i) : SV_Target {
+  float4 c = dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[0].x, 0), fDOF2BlurWeights[0]);
+  c += dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[1].x, 0), fDOF2BlurWeights[1]);
+  c += dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[2].x, 0), fDOF2BlurWeights[2]);
+  c += dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[3].x, 0), fDOF2BlurWeights[3]);
+  c += dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[4].x, 0), fDOF2BlurWeights[4]);
+  return c;
+}
+float4 PSDOF2GaussianV(VSFilterOut i) : SV_Target {
+  float4 c = dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[0].x), fDOF2BlurWeights[0]);
+  c += dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[1].x), fDOF2BlurWeights[1]);
+  c += dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[2].x), fDOF2BlurWeights[2]);
+  c += dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[3].x), fDOF2BlurWeights[3]);
+  c += dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[4].x), fDOF2BlurWeights[4]);
+  return c;
+}
+// The depth buffer holds (z/w + 1) / 2; the second coordinate reads the
+// layer itself (the vertex program turned it over).
+float dof2Amount(float2 screen) {
+  float z = tDepthMap.Sample(SSFilter, float2(screen.x, 1 - screen.y)).r * 2 - 1;
+  if (z < fDOF2Focus) return saturate((fDOF2Focus - z) * fDOF2CorrectParamNear) * fDOF2NearLimit;
+  return saturate((z - fDOF2Focus) * fDOF2CorrectParamFar) * fDOF2FarLimit;
+}
+float4 PSDOF2Light(VSFilterOut i) : SV_Target {
+  return float4(tDOFMap.Sample(SSFilter, i.uv).rgb * fDOF2GradateColor, dof2Amount(i.screen));
+}
+float4 PSDOF2Light2(VSFilterOut i) : SV_Target {
+  float a = dof2Amount(i.screen);
+  return float4(tDOFMap.Sample(SSFilter, i.uv).rgb * fDOF2GradateColor, a * a);
+}
+float4 dof2Poisson(float2 uv, float radius, float4 offset) {
+  return tDOFMap.Sample(SSFilter, clamp(uv + offset.xy * radius, fDOF2PoissonUVMin.xy, fDOF2PoissonUVMax.xy));
+}
+float4 PSDOF2Poisson(VSFilterOut i) : SV_Target {
+  float z = tDepthMap.Sample(SSFilter, float2(i.screen.x, 1 - i.screen.y)).r * 2 - 1;
+  float radius = abs(z * fDOF2CoCScale + fDOF2CoCBias) * fDOF2RadiusScale;
+  float3 c = dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[0]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[1]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[2]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[3]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[4]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[5]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[6]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[7]).rgb;
+  return float4(c * 0.125 * fDOF2GradateColor, saturate(radius));
+}
 float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
   return i.color;
 }
@@ -645,6 +728,14 @@ technique TDOFFilter {
   pass DensityFar { VertexShader = VSFilter; PixelShader = PSDOFDensityFar; }
   pass Density { VertexShader = VSFilter; PixelShader = PSDOFDensity; }
   pass MaskedComposite { VertexShader = VSFilter; PixelShader = PSDOFMaskedComposite; }
+}
+technique TDOFFilter2 {
+  pass DownScale { VertexShader = VSFilter; PixelShader = PSDOF2DownScale; }
+  pass GaussianFilterH { VertexShader = VSFilter; PixelShader = PSDOF2GaussianH; }
+  pass GaussianFilterV { VertexShader = VSFilter; PixelShader = PSDOF2GaussianV; }
+  pass Poisson { VertexShader = VSFilter; PixelShader = PSDOF2Poisson; }
+  pass Light { VertexShader = VSFilter; PixelShader = PSDOF2Light; }
+  pass Light2 { VertexShader = VSFilter; PixelShader = PSDOF2Light2; }
 }
 technique TCombinedFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSCombined; }

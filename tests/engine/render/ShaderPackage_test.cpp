@@ -405,6 +405,22 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     write("fDOFDistance", {-0.5f + 1.0f / 255, 2, 1, 1});
     write("fDOFFocal", {0.5f + 1.0f / 255});
   };
+  auto dof2Inputs = [&] {
+    bind("tDOFMap", picture);
+    bind("tDepthMap", flat(bytes(128, 0, 0)));
+    write("fDOF2Focus", {-0.5f + 1.0f / 255});
+    write("fDOF2CorrectParamFar", {1});
+    write("fDOF2FarLimit", {1});
+    write("fDOF2GradateColor", {1, 0.5f, 1});
+  };
+  // Weights summing to one half: the taps agree over one colour.
+  auto dof2BlurInputs = [&] {
+    bind("tBaseMap", picture);
+    write("fDOF2BlurUVOffsets", std::vector<f32>(20, 0.1f));
+    write("fDOF2BlurWeights", {0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0, 0, 0});
+    write("fDOF2BlurUVMin", {0, 0, 0, 0});
+    write("fDOF2BlurUVMax", {1, 1, 0, 0});
+  };
   auto everyFilter = [&] {
     bind("tHazeMap", flat(hazeColour));
     bind("tBlurFilterMap", flat(blurred));
@@ -610,6 +626,34 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
          write("fDOFColor", {1, 0.5f, 1, 1});
        },
        [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 64 / 255.0f); }},
+      // Depth 128 is z/w 1/255: 0.5 beyond a focus at -0.5 + 1/255, with the
+      // far correction 1 and limit 1, gives the copy at alpha 0.5 (Light2:
+      // 0.25); the Poisson taps at radius 0.5 all read the one colour.
+      {"circle of confusion, downscale", "TDOFFilter2", "DownScale", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tDepthMap", flat(bytes(128, 0, 0)));
+       },
+       [&](auto&) { return rgb(base, 128 / 255.0f); }},
+      {"circle of confusion, across", "TDOFFilter2", "GaussianFilterH", "IAFilter", [&] { dof2BlurInputs(); },
+       [&](auto&) { return rgb(base * 0.5f, 0.5f); }},
+      {"circle of confusion, down", "TDOFFilter2", "GaussianFilterV", "IAFilter", [&] { dof2BlurInputs(); },
+       [&](auto&) { return rgb(base * 0.5f, 0.5f); }},
+      {"circle of confusion, light", "TDOFFilter2", "Light", "IAFilter", [&] { dof2Inputs(); },
+       [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 0.5f); }},
+      {"circle of confusion, light squared", "TDOFFilter2", "Light2", "IAFilter", [&] { dof2Inputs(); },
+       [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 0.25f); }},
+      {"circle of confusion, poisson", "TDOFFilter2", "Poisson", "IAFilter",
+       [&] {
+         dof2Inputs();
+         write("fDOF2CoCScale", {0});
+         write("fDOF2CoCBias", {0.5f});
+         write("fDOF2RadiusScale", {1});
+         write("fDOF2PoissonOffsets", std::vector<f32>(32, 0.01f));
+         write("fDOF2PoissonUVMin", {0, 0, 0, 0});
+         write("fDOF2PoissonUVMax", {1, 1, 0, 0});
+       },
+       [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 0.5f); }},
       {"haze", "THazeFilter", "Final", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); bind("tHazeMap", flat(hazeColour)); }, [&](auto&) { return haze(base); }},
       // The game's filters as they are today: raised, their buffers untouched.

@@ -57,11 +57,18 @@ cbuffer CBColorFilter {
 };
 InputLayout IAColorFilter { float2 Position; color Color; };
 
-// Blur: the blurred picture mixed in by its ratio.
+// Blur: nine weighted taps, each clamped to the source's texel centres,
+// into the work texture (stored top row first); the blurred picture is then
+// mixed in by its ratio.
 cbuffer CBBlurFilter {
   float fBlurMixingRatio;
+  float2 fBlurUVMin;
+  float2 fBlurUVMax;
+  float4 fBlurUVOffsets[9];
+  float4 fBlurWeights[9];
 };
 Texture2D tBlurFilterMap;
+InputLayout IABlurFilter { float2 Position; float2 TexCoord; };
 
 // Radial blur: the blurred picture (stored top row first), tinted by
 // fRBFixColor's colour, mixed in by fRBFixColor's alpha times fRBBlendAlpha
@@ -86,11 +93,39 @@ InputLayout IARBFilter {
   float2 TexCoord4;
 };
 
-// Bloom: the gathered glow, tinted, added.
+// Bloom: the parts above fBloomThreshold, scaled by fBloomScale, are
+// extracted, scaled down, blurred at four sizes and gathered (stored top row
+// first); the gathered glow, tinted, is added.
 cbuffer CBBloom {
   float4 fBloomColor;
+  float fBloomThreshold;
+  float fBloomScale;
 };
 Texture2D tBloomGatherMap;
+// Sizes 1 to 3 of the gather, each clamped to its square of the atlas.
+cbuffer CBBloomGather {
+  float4 fBloomGatherUVRange[3];
+};
+// Position and four coordinates: four taps of the scale-down, or the four
+// sizes of the gather.
+InputLayout IABloomFilter {
+  float2 Position;
+  float2 TexCoord;
+  float2 TexCoord1;
+  float2 TexCoord2;
+  float2 TexCoord3;
+};
+
+// The separable seven-tap Gaussian: weights (w3, w2, w1, w0), the seven
+// offsets two to a row, and the clamp range of the clamping pass.
+cbuffer CBGaussianBlur {
+  float4 fGaussianBlurWeight;
+  float4 fGaussianBlurOffset[4];
+};
+cbuffer CBFilter {
+  float2 fFilterUVMin;
+  float2 fFilterUVMax;
+};
 
 // Projection: the screen point (u, v, depth, 1) through the four rows of
 // fProjectionMatrix is the projector's homogeneous texture coordinate; the
@@ -112,8 +147,90 @@ cbuffer CBBokehFilter {
 };
 Texture2D tBokeTempMap;
 
+// TV noise: the picture shifted by the sync shock (what leaves the
+// 1 + blank width period shows the blank colour), luminance and chroma
+// noise from the noise map at its offset, scanlines from the tiled mask,
+// and the shock's loss of detail; the band is drawn in its own colour.
+cbuffer CBTVNoiseFilter {
+  float4 fTVNoiseUVOffset;
+  float4 fTVNoiseScanline;
+  float4 fTVNoisePower;
+  float4 fTVNoiseHVSync;
+  float4 fTVNoiseBlankWidth;
+  float4 fTVNoiseBlankColor;
+  int fVNoiseEnableBlankScan;
+};
+Texture2D tTVNoiseMap;
+Texture2D tTVNoiseMaskMap;
+InputLayout IATVNoiseFilter { float2 Position; float2 TexCoord; float2 TexCoord1; color Color; };
+InputLayout IATVScanFilter { float2 Position; color Color; };
+
+// Depth of field: the density from the depth buffer (which holds
+// (z/w + 1) / 2): towards the near depth up to the near limit, towards the
+// far depth up to the far limit, into the mask's red; the composite lays the
+// blurred picture, tinted, over the layer at the mask's density.
+cbuffer CBDOFFilter {
+  float4 fDOFDistance;  // near depth, far depth, near limit, far limit
+  float fDOFFocal;
+  float4 fDOFColor = float4(1, 1, 1, 1);
+};
+Texture2D tDOFMaskMap;
+
+// The circle-of-confusion depth of field: the half-size copy keeps the
+// depth in its alpha; five weighted taps along one axis, clamped; the light
+// composites lay the copy over the layer by the distance from the focus
+// (Light2 with the square of it), the Poisson one gathers eight taps over
+// the circle of confusion.
+cbuffer CBDOFFilter2 {
+  float fDOF2Focus;
+  float fDOF2Near;
+  float fDOF2Far;
+  float fDOF2NearLimit;
+  float fDOF2FarLimit;
+  float3 fDOF2GradateColor = float3(1, 1, 1);
+  float fDOF2CorrectParamNear;
+  float fDOF2CorrectParamFar;
+  float fDOF2CoCScale;
+  float fDOF2CoCBias;
+  float fDOF2RadiusScale;
+  float4 fDOF2PixelSizeLow;
+  float4 fDOF2PixelSizeHigh;
+  float4 fDOF2PoissonOffsets[8];
+  float4 fDOF2PoissonUVMin;
+  float4 fDOF2PoissonUVMax;
+};
+cbuffer CBDOF2Blur {
+  float4 fDOF2BlurUVOffsets[5];
+  float4 fDOF2BlurWeights[5];
+  float4 fDOF2BlurUVMin;
+  float4 fDOF2BlurUVMax;
+};
+Texture2D tDOFMap;
+
 // Haze: the haze filter's own picture, mixed in by its alpha.
 Texture2D tHazeMap;
+// The haze grid: each vertex (x, y times 32767 over the viewport) takes the
+// noise entry (dx, dy, value) under its noise-map coordinate and shifts its
+// source coordinate by (dx + bias, dy + bias) times fHazeScale; the picture
+// is tinted by fHazeColor, its alpha the colour's times the mask's. The
+// first four rotation values turn the grid on the screen.
+cbuffer CBHaze {
+  float2 fHazeMapScale = float2(1, 1);
+  float2 fHazeMapOffset;
+  float2 fHazeScale;
+  float fHazeBias;
+  float4 fHazeColor = float4(1, 1, 1, 1);
+  float2 fHazeUVScale = float2(1, -1);
+  float2 fHazeUVOffset = float2(0, 1);
+  float2 fAlphaMapOffset;
+  float2 fAlphaMapScale = float2(1, 1);
+  float4 fHazeRotParam[10];
+};
+cbuffer CBHazeMap {
+  float4 fHazeNoise[64];
+};
+Texture2D tHazeTempMap;
+InputLayout IAHaze { float2 Position; };
 
 float3 sceneColour(float2 uv) {
   return tBaseMap.Sample(SSFilter, uv).rgb;
@@ -172,7 +289,11 @@ float3 imagePlane(float3 c, float2 uv) {
 }
 
 float3 blur(float3 c, float2 uv) {
-  return lerp(c, tBlurFilterMap.Sample(SSFilter, uv).rgb, fBlurMixingRatio);
+  return lerp(c, tBlurFilterMap.Sample(SSFilter, float2(uv.x, 1 - uv.y)).rgb, fBlurMixingRatio);
+}
+
+float3 blurTap(float2 uv, float4 offset, float4 weight) {
+  return tBaseMap.Sample(SSFilter, clamp(uv + offset.xy, fBlurUVMin, fBlurUVMax)).rgb * weight.x;
 }
 
 float3 radialBlur(float3 c, float2 uv) {
@@ -181,7 +302,18 @@ float3 radialBlur(float3 c, float2 uv) {
 }
 
 float3 bloom(float3 c, float2 uv) {
-  return c + tBloomGatherMap.Sample(SSFilter, uv).rgb * fBloomColor.rgb;
+  return c + tBloomGatherMap.Sample(SSFilter, float2(uv.x, 1 - uv.y)).rgb * fBloomColor.rgb;
+}
+
+float4 gaussianTaps(float2 uv, float2 uvMin, float2 uvMax) {
+  float4 c = tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[0].xy, uvMin, uvMax)) * fGaussianBlurWeight.x;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[0].zw, uvMin, uvMax)) * fGaussianBlurWeight.y;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[1].xy, uvMin, uvMax)) * fGaussianBlurWeight.z;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[1].zw, uvMin, uvMax)) * fGaussianBlurWeight.w;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[2].xy, uvMin, uvMax)) * fGaussianBlurWeight.z;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[2].zw, uvMin, uvMax)) * fGaussianBlurWeight.y;
+  c += tBaseMap.Sample(SSFilter, clamp(uv + fGaussianBlurOffset[3].xy, uvMin, uvMax)) * fGaussianBlurWeight.x;
+  return c;
 }
 
 float3 projection(float3 c, float2 uv) {
@@ -238,6 +370,68 @@ VSRadialBlurOut VSRadialBlur(float2 position : Position, float2 tap0 : TexCoord,
   return o;
 }
 
+struct VSBloomOut {
+  float4 pos : SV_Position;
+  float2 uv0 : TEXCOORD0;
+  float2 uv1 : TEXCOORD1;
+  float2 uv2 : TEXCOORD2;
+  float2 uv3 : TEXCOORD3;
+};
+VSBloomOut VSBloom(float2 position : Position, float2 uv0 : TexCoord, float2 uv1 : TexCoord1, float2 uv2 : TexCoord2,
+                   float2 uv3 : TexCoord3) {
+  VSBloomOut o;
+  o.pos = float4(position, 0, 1);
+  o.uv0 = uv0;
+  o.uv1 = uv1;
+  o.uv2 = uv2;
+  o.uv3 = uv3;
+  return o;
+}
+
+struct VSTVNoiseOut {
+  float4 pos : SV_Position;
+  float2 uv : TEXCOORD0;
+  float2 mask : TEXCOORD1;
+  float4 color : COLOR0;
+};
+VSTVNoiseOut VSTVNoise(float2 position : Position, float2 uv : TexCoord, float2 mask : TexCoord1, float4 color : Color) {
+  VSTVNoiseOut o;
+  o.pos = float4(position, 0, 1);
+  o.uv = uv;
+  o.mask = mask;
+  o.color = color;
+  return o;
+}
+struct VSTVScanOut {
+  float4 pos : SV_Position;
+  float4 color : COLOR0;
+};
+VSTVScanOut VSTVScan(float2 position : Position, float4 color : Color) {
+  VSTVScanOut o;
+  o.pos = float4(position, 0, 1);
+  o.color = color;
+  return o;
+}
+
+struct VSHazeOut {
+  float4 pos : SV_Position;
+  float2 uv : TEXCOORD0;
+  float2 mask : TEXCOORD1;
+};
+VSHazeOut VSHaze(float2 position : Position) {
+  VSHazeOut o;
+  float2 p = position * (1.0 / 32767.0);
+  float2 turned = float2(p.x * fHazeRotParam[0].x + p.y * fHazeRotParam[1].x,
+                         p.x * fHazeRotParam[2].x + p.y * fHazeRotParam[3].x);
+  o.pos = float4(turned, 0, 1);
+  float2 screen = float2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);  // v down over the viewport
+  float2 cell = floor(frac(screen * fHazeMapScale + fHazeMapOffset) * 8);
+  float4 noise = fHazeNoise[int(cell.y * 8 + cell.x)];
+  o.uv = screen * fHazeUVScale + fHazeUVOffset + (noise.xy + fHazeBias) * fHazeScale;
+  o.mask = (screen + fAlphaMapOffset) * fAlphaMapScale;
+  return o;
+}
+
 struct VSColorFilterOut {
   float4 pos : SV_Position;
   float4 color : COLOR0;
@@ -263,6 +457,165 @@ float4 PSBokehComposite(VSFilterOut i) : SV_Target {
   float3 c = tBaseMap.Sample(SSFilter, i.uv).rgb * fBokehColor.rgb * fBokehBias;
   float mask = tBokeTempMap.Sample(SSFilter, i.screen + fBokehPixelOffset.zw).a;
   return float4(c, fBokehColor.a * mask);
+}
+float4 PSBlurClamp(VSScreenOut i) : SV_Target {
+  float3 c = blurTap(i.uv, fBlurUVOffsets[0], fBlurWeights[0]);
+  c += blurTap(i.uv, fBlurUVOffsets[1], fBlurWeights[1]);
+  c += blurTap(i.uv, fBlurUVOffsets[2], fBlurWeights[2]);
+  c += blurTap(i.uv, fBlurUVOffsets[3], fBlurWeights[3]);
+  c += blurTap(i.uv, fBlurUVOffsets[4], fBlurWeights[4]);
+  c += blurTap(i.uv, fBlurUVOffsets[5], fBlurWeights[5]);
+  c += blurTap(i.uv, fBlurUVOffsets[6], fBlurWeights[6]);
+  c += blurTap(i.uv, fBlurUVOffsets[7], fBlurWeights[7]);
+  c += blurTap(i.uv, fBlurUVOffsets[8], fBlurWeights[8]);
+  return float4(c, 1);
+}
+// The work texture over the frame at the screen coordinate; the blending
+// mixes it in by the ratio.
+float4 PSBlurDirect(VSFilterOut i) : SV_Target {
+  return float4(tBlurFilterMap.Sample(SSFilter, float2(i.screen.x, 1 - i.screen.y)).rgb, fBlurMixingRatio);
+}
+float4 PSBloomExtraction(VSFilterOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv).rgb;
+  return float4(max(c - fBloomThreshold, float3(0, 0, 0)) * fBloomScale, 1);
+}
+float4 PSBloomScaleDown(VSBloomOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv0).rgb + tBaseMap.Sample(SSFilter, i.uv1).rgb +
+             tBaseMap.Sample(SSFilter, i.uv2).rgb + tBaseMap.Sample(SSFilter, i.uv3).rgb;
+  return float4(c * 0.25, 1);
+}
+float4 PSBloomGather(VSBloomOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv0).rgb + tBaseMap.Sample(SSFilter, i.uv1).rgb +
+             tBaseMap.Sample(SSFilter, i.uv2).rgb + tBaseMap.Sample(SSFilter, i.uv3).rgb;
+  return float4(c, 1);
+}
+float4 PSBloomGatherClamp(VSBloomOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv0).rgb;
+  c += tBaseMap.Sample(SSFilter, clamp(i.uv1, fBloomGatherUVRange[0].xy, fBloomGatherUVRange[0].zw)).rgb;
+  c += tBaseMap.Sample(SSFilter, clamp(i.uv2, fBloomGatherUVRange[1].xy, fBloomGatherUVRange[1].zw)).rgb;
+  c += tBaseMap.Sample(SSFilter, clamp(i.uv3, fBloomGatherUVRange[2].xy, fBloomGatherUVRange[2].zw)).rgb;
+  return float4(c, 1);
+}
+// The gathered glow over the frame, tinted; the blending adds it.
+float4 PSBloomDirect(VSFilterOut i) : SV_Target {
+  return float4(tBloomGatherMap.Sample(SSFilter, float2(i.screen.x, 1 - i.screen.y)).rgb * fBloomColor.rgb, 1);
+}
+float4 PSGaussianBlur(VSFilterOut i) : SV_Target {
+  return gaussianTaps(i.uv, float2(-1, -1), float2(2, 2));
+}
+float4 PSGaussianBlurClamp(VSFilterOut i) : SV_Target {
+  return gaussianTaps(i.uv, fFilterUVMin, fFilterUVMax);
+}
+float4 PSTVNoise(VSTVNoiseOut i) : SV_Target {
+  float2 shifted = i.uv + fTVNoiseHVSync.xy;
+  float2 period = max(fTVNoiseBlankWidth.xy, float2(1, 1));
+  float2 wrapped = shifted - floor(shifted / period) * period;
+  float2 lo = float2(fFilterUVMin.x, 1 - fFilterUVMax.y);
+  float2 hi = float2(fFilterUVMax.x, 1 - fFilterUVMin.y);
+  float3 c = tBaseMap.Sample(SSFilter, clamp(wrapped, lo, hi)).rgb;
+  float3 n = tTVNoiseMap.Sample(SSFilter, frac(i.uv + fTVNoiseUVOffset.xy)).rgb - 0.5;
+  float y = luma(c);
+  float3 chroma = c - y;
+  y = y + n.x * fTVNoisePower.x * fTVNoisePower.z;
+  chroma = chroma + (n - n.x) * fTVNoisePower.y * fTVNoisePower.w;
+  c = lerp(y + chroma, float3(y, y, y), saturate(fTVNoiseHVSync.z * fTVNoiseHVSync.w));
+  float lines = max(fTVNoiseScanline.x, 1);
+  float m = tTVNoiseMaskMap.Sample(SSFilter, frac(i.mask / lines)).r;
+  c = c * lerp(1, m, fTVNoiseScanline.y);
+  if (wrapped.x > 1 || wrapped.y > 1) c = fTVNoiseBlankColor.rgb;
+  return float4(saturate(c), 1) * i.color;
+}
+float4 PSTVScan(VSTVScanOut i) : SV_Target {
+  return i.color;
+}
+float4 PSHazeGrid(VSHazeOut i) : SV_Target {
+  float4 c = tBaseMap.Sample(SSFilter, i.uv) * fHazeColor;
+  return float4(c.rgb, fHazeColor.a * tHazeTempMap.Sample(SSFilter, i.mask).a);
+}
+// The mask's red limits the haze, as an intensity map.
+float4 PSHazeGridAM(VSHazeOut i) : SV_Target {
+  float4 c = tBaseMap.Sample(SSFilter, i.uv) * fHazeColor;
+  return float4(c.rgb, fHazeColor.a * tHazeTempMap.Sample(SSFilter, i.mask).r);
+}
+float sceneDepth(float2 uv) {
+  return tDepthMap.Sample(SSFilter, uv).r * 2 - 1;
+}
+float nearDensity(float z) {
+  float span = max(fDOFFocal - fDOFDistance.x, 0.000001);
+  return z < fDOFFocal ? saturate((fDOFFocal - z) / span) * fDOFDistance.z : 0;
+}
+float farDensity(float z) {
+  float span = max(fDOFDistance.y - fDOFFocal, 0.000001);
+  return z > fDOFFocal ? saturate((z - fDOFFocal) / span) * fDOFDistance.w : 0;
+}
+float4 PSDOFDensityNear(VSFilterOut i) : SV_Target {
+  float d = nearDensity(sceneDepth(i.uv));
+  return float4(d, d, d, 1);
+}
+float4 PSDOFDensityFar(VSFilterOut i) : SV_Target {
+  float d = farDensity(sceneDepth(i.uv));
+  return float4(d, d, d, 1);
+}
+float4 PSDOFDensity(VSFilterOut i) : SV_Target {
+  float z = sceneDepth(i.uv);
+  float d = max(nearDensity(z), farDensity(z));
+  return float4(d, d, d, 1);
+}
+float4 PSDOFMaskedComposite(VSFilterOut i) : SV_Target {
+  float3 c = tBaseMap.Sample(SSFilter, i.uv).rgb * fDOFColor.rgb;
+  return float4(c, tDOFMaskMap.Sample(SSFilter, i.uv).r * fDOFColor.a);
+}
+float4 PSDOF2DownScale(VSFilterOut i) : SV_Target {
+  return float4(tBaseMap.Sample(SSFilter, i.uv).rgb, tDepthMap.Sample(SSFilter, i.uv).r);
+}
+float4 dof2Tap(float2 uv, float2 step, float4 weight) {
+  return tBaseMap.Sample(SSFilter, clamp(uv + step, fDOF2BlurUVMin.xy, fDOF2BlurUVMax.xy)) * weight.x;
+}
+float4 PSDOF2GaussianH(VSFilterOut i) : SV_Target {
+  float4 c = dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[0].x, 0), fDOF2BlurWeights[0]);
+  c += dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[1].x, 0), fDOF2BlurWeights[1]);
+  c += dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[2].x, 0), fDOF2BlurWeights[2]);
+  c += dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[3].x, 0), fDOF2BlurWeights[3]);
+  c += dof2Tap(i.uv, float2(fDOF2BlurUVOffsets[4].x, 0), fDOF2BlurWeights[4]);
+  return c;
+}
+float4 PSDOF2GaussianV(VSFilterOut i) : SV_Target {
+  float4 c = dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[0].x), fDOF2BlurWeights[0]);
+  c += dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[1].x), fDOF2BlurWeights[1]);
+  c += dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[2].x), fDOF2BlurWeights[2]);
+  c += dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[3].x), fDOF2BlurWeights[3]);
+  c += dof2Tap(i.uv, float2(0, fDOF2BlurUVOffsets[4].x), fDOF2BlurWeights[4]);
+  return c;
+}
+// The depth buffer holds (z/w + 1) / 2; the second coordinate reads the
+// layer itself (the vertex program turned it over).
+float dof2Amount(float2 screen) {
+  float z = tDepthMap.Sample(SSFilter, float2(screen.x, 1 - screen.y)).r * 2 - 1;
+  if (z < fDOF2Focus) return saturate((fDOF2Focus - z) * fDOF2CorrectParamNear) * fDOF2NearLimit;
+  return saturate((z - fDOF2Focus) * fDOF2CorrectParamFar) * fDOF2FarLimit;
+}
+float4 PSDOF2Light(VSFilterOut i) : SV_Target {
+  return float4(tDOFMap.Sample(SSFilter, i.uv).rgb * fDOF2GradateColor, dof2Amount(i.screen));
+}
+float4 PSDOF2Light2(VSFilterOut i) : SV_Target {
+  float a = dof2Amount(i.screen);
+  return float4(tDOFMap.Sample(SSFilter, i.uv).rgb * fDOF2GradateColor, a * a);
+}
+float4 dof2Poisson(float2 uv, float radius, float4 offset) {
+  return tDOFMap.Sample(SSFilter, clamp(uv + offset.xy * radius, fDOF2PoissonUVMin.xy, fDOF2PoissonUVMax.xy));
+}
+float4 PSDOF2Poisson(VSFilterOut i) : SV_Target {
+  float z = tDepthMap.Sample(SSFilter, float2(i.screen.x, 1 - i.screen.y)).r * 2 - 1;
+  float radius = abs(z * fDOF2CoCScale + fDOF2CoCBias) * fDOF2RadiusScale;
+  float3 c = dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[0]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[1]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[2]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[3]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[4]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[5]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[6]).rgb;
+  c += dof2Poisson(i.uv, radius, fDOF2PoissonOffsets[7]).rgb;
+  return float4(c * 0.125 * fDOF2GradateColor, saturate(radius));
 }
 float4 PSColorFilter(VSColorFilterOut i) : SV_Target {
   return i.color;
@@ -322,6 +675,8 @@ float4 PSCombined(VSScreenOut i) : SV_Target {
 
 technique TFilter {
   pass Copy { VertexShader = VSScreen; PixelShader = PSFilterCopy; }
+  pass GaussianBlur { VertexShader = VSFilter; PixelShader = PSGaussianBlur; }
+  pass GaussianBlurClamp { VertexShader = VSFilter; PixelShader = PSGaussianBlurClamp; }
 }
 technique TImagePlaneFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSImagePlane; }
@@ -345,15 +700,42 @@ technique TRadialBlurFilter {
 }
 technique TBloomFilter {
   pass Final { VertexShader = VSScreen; PixelShader = PSBloom; }
+  pass Extraction { VertexShader = VSFilter; PixelShader = PSBloomExtraction; }
+  pass ScaleDown { VertexShader = VSBloom; PixelShader = PSBloomScaleDown; }
+  pass Gather { VertexShader = VSBloom; PixelShader = PSBloomGather; }
+  pass GatherClamp { VertexShader = VSBloom; PixelShader = PSBloomGatherClamp; }
+  pass Direct { VertexShader = VSFilter; PixelShader = PSBloomDirect; }
 }
 technique TProjectionFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSProjection; }
 }
 technique TBlurFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSBlur; }
+  pass BlurClamp { VertexShader = VSScreen; PixelShader = PSBlurClamp; }
+  pass Direct { VertexShader = VSFilter; PixelShader = PSBlurDirect; }
 }
 technique THazeFilter {
   pass Final { VertexShader = VSScreen; PixelShader = PSHaze; }
+  pass Default { VertexShader = VSHaze; PixelShader = PSHazeGrid; }
+  pass AM { VertexShader = VSHaze; PixelShader = PSHazeGridAM; }
+}
+technique TTVNoiseFilter {
+  pass Default { VertexShader = VSTVNoise; PixelShader = PSTVNoise; }
+  pass Scan { VertexShader = VSTVScan; PixelShader = PSTVScan; }
+}
+technique TDOFFilter {
+  pass DensityNear { VertexShader = VSFilter; PixelShader = PSDOFDensityNear; }
+  pass DensityFar { VertexShader = VSFilter; PixelShader = PSDOFDensityFar; }
+  pass Density { VertexShader = VSFilter; PixelShader = PSDOFDensity; }
+  pass MaskedComposite { VertexShader = VSFilter; PixelShader = PSDOFMaskedComposite; }
+}
+technique TDOFFilter2 {
+  pass DownScale { VertexShader = VSFilter; PixelShader = PSDOF2DownScale; }
+  pass GaussianFilterH { VertexShader = VSFilter; PixelShader = PSDOF2GaussianH; }
+  pass GaussianFilterV { VertexShader = VSFilter; PixelShader = PSDOF2GaussianV; }
+  pass Poisson { VertexShader = VSFilter; PixelShader = PSDOF2Poisson; }
+  pass Light { VertexShader = VSFilter; PixelShader = PSDOF2Light; }
+  pass Light2 { VertexShader = VSFilter; PixelShader = PSDOF2Light2; }
 }
 technique TCombinedFilter {
   pass Default { VertexShader = VSScreen; PixelShader = PSCombined; }

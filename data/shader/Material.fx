@@ -58,6 +58,19 @@ TextureCube tEnvMap;
 Texture2D tLightMap;
 Texture2D tDistortionMap;
 Texture2D tMaterialToonFresnelMap;
+// The decals with two further albedo maps: map two, or three while
+// bUseAlbedoMapThree is set, replaces the base albedo where the colour
+// mask's red says so. Member names are global to the package: the rigid
+// decal's flag carries its own.
+Texture2D tAlbedoMap2;
+Texture2D tAlbedoMap3;
+Texture2D tColorMaskMap;
+cbuffer CBMaterialSkinDecalVCExt {
+  bool bUseAlbedoMapThree;
+};
+cbuffer CBMaterialNonSkinDecalVCExt {
+  bool bNonSkinUseAlbedoMapThree;
+};
 SamplerState SSAlbedoMap { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
 SamplerState SSNormalMap { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
 SamplerState SSSpecularMap { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
@@ -217,6 +230,18 @@ float4 decal(VSMaterialOut i) {
 float4 PSDecal(VSMaterialOut i) : SV_Target {
   return decal(i);
 }
+float4 decalExt(VSMaterialOut i, bool third) {
+  float4 base = tAlbedoMap.Sample(SSAlbedoMap, i.uv);
+  float4 other = third ? tAlbedoMap3.Sample(SSAlbedoMap, i.uv) : tAlbedoMap2.Sample(SSAlbedoMap, i.uv);
+  float4 c = lerp(base, other, tColorMaskMap.Sample(SSAlbedoMap, i.uv).r) * float4(fDiffuseColor, fTransparency) * i.color;
+  return float4(c.rgb, c.a * fGlobalTransparency);
+}
+float4 PSDecalSkinExt(VSMaterialOut i) : SV_Target {
+  return decalExt(i, bUseAlbedoMapThree);
+}
+float4 PSDecalNonSkinExt(VSMaterialOut i) : SV_Target {
+  return decalExt(i, bNonSkinUseAlbedoMapThree);
+}
 float4 PSDecalAlphaMask(VSMaterialOut i) : SV_Target {
   float4 c = decal(i);
   alphaTest(c.a);
@@ -285,6 +310,9 @@ technique TMaterialNonSkinDecalVC {
   pass Default { VertexShader = VSNonSkinVC; PixelShader = PSDecal; }
   pass AlphaMask { VertexShader = VSNonSkinVC; PixelShader = PSDecalAlphaMask; }
 }
+technique TMaterialNonSkinDecalVCExt {
+  pass Default { VertexShader = VSNonSkinVC; PixelShader = PSDecalNonSkinExt; }
+}
 technique TMaterialNonSkinDecalFog {
   pass Default { VertexShader = VSNonSkin; PixelShader = PSDecalFog; }
   pass AlphaMask { VertexShader = VSNonSkin; PixelShader = PSDecalFogAlphaMask; }
@@ -307,6 +335,9 @@ technique TMaterialSkinDecal {
 technique TMaterialSkinDecalVC {
   pass Default { VertexShader = VSSkinVC; PixelShader = PSDecal; }
   pass AlphaMask { VertexShader = VSSkinVC; PixelShader = PSDecalAlphaMask; }
+}
+technique TMaterialSkinDecalVCExt {
+  pass Default { VertexShader = VSSkinVC; PixelShader = PSDecalSkinExt; }
 }
 technique TMaterialSkinRM {
   pass Default { VertexShader = VSSkin; PixelShader = PSMaterialRM; }

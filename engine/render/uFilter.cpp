@@ -13,11 +13,7 @@
 #include "engine/render/sShader.h"
 
 KX_DEFINE_DTI(uFilter, cUnit, KX_DTI_ABSTRACT);
-KX_DEFINE_DTI(uBloomFilter, uFilter, 0);
 KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
-KX_DEFINE_DTI(uBlurFilter, uFilter, 0);
-KX_DEFINE_DTI(uHazeFilter, uFilter, 0);
-KX_DEFINE_DTI(uDOFFilter, uFilter, 0);
 
 namespace {
 struct FilterSites {};

@@ -71,12 +71,6 @@ class uFilter : public cUnit {
   u32 mSequenceNo = 0;
 };
 
-class uBloomFilter : public uFilter {
-  KX_DECLARE_DTI(uBloomFilter)
- public:
-  uBloomFilter() { setCombineType(COMBINE_BLOOM); }
-};
-
 class uProjectionFilter : public uFilter {
   KX_DECLARE_DTI(uProjectionFilter)
  public:
@@ -88,24 +82,3 @@ class uProjectionFilter : public uFilter {
   u32 mPass = 0;  // only pass 9 combines
 };
 
-class uBlurFilter : public uFilter {
-  KX_DECLARE_DTI(uBlurFilter)
- public:
-  uBlurFilter() { setCombineType(COMBINE_BLUR); }
-};
-
-class uHazeFilter : public uFilter {
-  KX_DECLARE_DTI(uHazeFilter)
- public:
-  uHazeFilter() {
-    setCombineType(COMBINE_HAZE);
-    setPriority(20000);
-  }
-};
-
-// Depth of field: drawn on its own, never combined.
-class uDOFFilter : public uFilter {
-  KX_DECLARE_DTI(uDOFFilter)
- public:
-  uDOFFilter() { setPriority(27000); }
-};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/render/sShader.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
+#include "engine/render/uTVNoiseFilter.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIIconInfo.h"
@@ -86,7 +88,8 @@ class SampleBundleFixture : public ::testing::Test {
 
 TEST_F(SampleBundleFixture, EveryListedTextureLoadsFromTheBundleInItsColour) {
   // The names the engine asks for are among them.
-  for (const char* wanted : {sScene::DEFAULT_CUBE_PATH, sAppFilter::NULL_TEXTURE_PATH})
+  for (const char* wanted : {sScene::DEFAULT_CUBE_PATH, sAppFilter::NULL_TEXTURE_PATH,
+                             uTVNoiseFilter::NOISE_TEXTURE_PATH, uTVNoiseFilter::MASK_TEXTURE_PATH})
     EXPECT_TRUE(std::any_of(textures.begin(), textures.end(), [&](const KxDefaultTexture& t) { return t.path == wanted; }))
         << wanted << " is not in the texture list";
   for (const KxDefaultTexture& want : textures) {
@@ -103,7 +106,8 @@ TEST_F(SampleBundleFixture, EveryListedTextureLoadsFromTheBundleInItsColour) {
     for (u32 face = 0; face < (want.cube ? 6u : 1u); ++face) {
       u8 px[4];
       readTexel(t, face, px);
-      EXPECT_TRUE(kxtest::pixelNear(px, want.colour[0], want.colour[1], want.colour[2], want.colour[3], 0))
+      const std::vector<u8> texels = want.pixels();
+      EXPECT_TRUE(kxtest::pixelNear(px, texels[0], texels[1], texels[2], texels[3], 0))
           << "face " << face << ": " << u32(px[0]) << " " << u32(px[1]) << " " << u32(px[2]) << " " << u32(px[3]);
     }
     r->release();
@@ -494,6 +498,8 @@ TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {
       {"a 2d 2 2 RGBA8 0 0 256 255", "line 1: the colour"},
       {"a 2d 2 2 RGBA8 0 0 0", "line 1: the colour"},
       {"a 2d 2 2 RGBA8 0 0 0 255 9", "line 1: more fields"},
+      {"a 2d 2 2 RGBA8 0 0 0 255 noise rows", "line 1: more fields"},
+      {"a cube 2 2 RGBA8 0 0 0 255 rows", "line 1: a pattern fills a 2d texture"},
       {"a", "line 1: the kind"},
   };
   for (const Case& c : cases) {
@@ -515,6 +521,23 @@ TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {
   EXPECT_EQ(list[0].width, 4u);
   EXPECT_EQ(list[0].height, 2u);
   EXPECT_EQ(std::vector<u8>(list[0].colour, list[0].colour + 4), (std::vector<u8>{1, 2, 3, 4}));
+  EXPECT_EQ(list[0].pattern, KxDefaultTexture::SOLID);
+  // The patterns: the mask's rows alternate from the first; the noise stays
+  // within the colour and is the same every build.
+  list.clear();
+  ASSERT_TRUE(kxParseTextureList("m 2d 2 2 RGBA8 200 100 50 255 rows\nn 2d 8 8 RGBA8 255 128 255 255 noise", &list,
+                                 &error));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].pixels(), (std::vector<u8>{200, 100, 50, 255, 200, 100, 50, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+  const std::vector<u8> noise = list[1].pixels();
+  EXPECT_EQ(noise, list[1].pixels());
+  std::set<u8> reds;
+  for (size_t i = 0; i < noise.size(); i += 4) {
+    reds.insert(noise[i]);
+    EXPECT_LE(noise[i + 1], 128);
+    EXPECT_EQ(noise[i + 3], 255);
+  }
+  EXPECT_GT(reds.size(), 16u) << "noise, not a colour";
 }
 
 // The figure and its motion list load from the bundle as the game asks for

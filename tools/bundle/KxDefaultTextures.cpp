@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "engine/core/KxRandom.h"
 #include "engine/render/rTexture.h"
 #include "tools/builders/KxTexBuilder.h"
 #include "tools/bundle/KxBundle.h"
@@ -21,8 +22,22 @@ std::string KxDefaultTexture::build() const {
   b.width = width;
   b.height = height;
   b.levels = 1;
-  b.data = KxTexBuilder::solid(width, height, cube ? 6 : 1, colour);
+  b.data = pixels();
   return b.build();
+}
+
+std::vector<u8> KxDefaultTexture::pixels() const {
+  if (pattern == SOLID) return KxTexBuilder::solid(width, height, cube ? 6 : 1, colour);
+  std::vector<u8> out(size_t(width) * height * 4);
+  KxRandom random(1);
+  for (u32 y = 0; y < height; ++y)
+    for (u32 x = 0; x < width; ++x) {
+      u8* p = &out[(size_t(y) * width + x) * 4];
+      for (u32 c = 0; c < 3; ++c)
+        p[c] = pattern == NOISE ? u8((random.getU32() >> 24) * colour[c] / 255) : (y % 2 ? 0 : colour[c]);
+      p[3] = colour[3];
+    }
+  return out;
 }
 
 bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* out, std::string* error) {
@@ -47,7 +62,16 @@ bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* 
       c = u8(v);
     }
     std::string extra;
-    if (in >> extra) return fail("more fields than a texture has");
+    if (in >> extra) {
+      if (extra == "noise")
+        t.pattern = KxDefaultTexture::NOISE;
+      else if (extra == "rows")
+        t.pattern = KxDefaultTexture::ROWS;
+      else
+        return fail("more fields than a texture has");
+      if (t.cube) return fail("a pattern fills a 2d texture");
+      if (in >> extra) return fail("more fields than a texture has");
+    }
     out->push_back(std::move(t));
   }
   return true;

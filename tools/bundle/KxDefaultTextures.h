@@ -3,7 +3,11 @@
 // (data/textures.txt), one texture a line:
 //   path  kind  width  height  format  red  green  blue  alpha
 // kind is "2d" or "cube" (square faces, all six in the colour); RGBA8 is the
-// only format; the colour channels are 0-255. '#' starts a comment.
+// only format; the colour channels are 0-255. An optional last word fills a
+// 2d texture with a pattern instead of the plain colour: "noise" (each
+// channel a random share of the colour's, from a fixed seed; alpha the
+// colour's) or "rows" (even rows, from the first, the colour, odd rows black
+// at the colour's alpha). '#' starts a comment.
 #include <string>
 #include <vector>
 
@@ -15,6 +19,10 @@ struct KxDefaultTexture {
   u32 width = 0;
   u32 height = 0;
   u8 colour[4] = {0, 0, 0, 0};
+  enum Pattern { SOLID, NOISE, ROWS } pattern = SOLID;
+
+  // Level 0's texels, RGBA, rows from the first.
+  std::vector<u8> pixels() const;
 
   // The texture file's bytes.
   std::string build() const;

@@ -20,10 +20,14 @@
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
 #include "engine/render/sShader.h"
+#include "engine/render/uBloomFilter.h"
+#include "engine/render/uBlurFilter.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uColorCorrectFilter.h"
+#include "engine/render/uHazeFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
 #include "engine/render/uRadialBlurFilter.h"
+#include "engine/render/uTVNoiseFilter.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSGLView.h"
 #include "tests/engine/render/GLSLTestSupport.h"
@@ -259,6 +263,83 @@ TEST_P(FilterFrameRoadTest, ARadialBlurStreaksAPointAwayFromTheCentre) {
   } else {
     EXPECT_LE(outward, 4) << "no combined pass, no blur";
     EXPECT_GE(middle, 250);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// One white pixel blurred at mixing ratio 1: every pixel around it shows
+// one of the kernel's weights (or nothing), the centre's the brightest.
+TEST_P(FilterFrameRoadTest, ABlurredPixelShowsTheKernel) {
+  const f32 cx = 240, cy = 160;
+  picture->mRects = {{0, 0, W, H, kBlack}, {cx, cy, cx + 1, cy + 1, kWhite}};
+  auto* filter = add(new uBlurFilter);
+  filter->mBlurMixingRatio = 1;
+  runFrames(4);
+  const f32 kernel[] = {0, uBlurFilter::WEIGHTS[0] * 255, uBlurFilter::WEIGHTS[1] * 255, uBlurFilter::WEIGHTS[4] * 255};
+  bool seen[4] = {};
+  for (f32 y = cy - 8; y <= cy + 8; ++y)
+    for (f32 x = cx - 8; x <= cx + 8; ++x) {
+      const u8* p = at(x, y);
+      bool matched = false;
+      for (u32 k = 0; k < 4; ++k)
+        if (std::abs(f32(p[0]) - kernel[k]) <= 2 && p[0] == p[1] && p[1] == p[2]) seen[k] = matched = true;
+      EXPECT_TRUE(matched) << "at " << x << "," << y << ": " << int(p[0]);
+    }
+  EXPECT_TRUE(seen[1] && seen[2] && seen[3]) << "every weight appears";
+  EXPECT_TRUE(near(20, 20, 0, 0, 0)) << "far from the pixel";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Bloom at threshold 0.5 over one colour: the red above the threshold is
+// extracted (scale 2), each of the four blurred sizes keeps it, the gather
+// sums them and twice the sum (k = 2) is added; the channels under the
+// threshold stay as they were.
+TEST_P(FilterFrameRoadTest, BloomAddsTwiceTheGatheredGlow) {
+  const KxColor dim(133, 60, 60, 255);
+  picture->mRects = {{0, 0, W, H, dim}};
+  auto* filter = add(new uBloomFilter);
+  filter->mBloomThreshold = 0.5f;
+  runFrames(4);
+  const f32 extracted = std::round((133 / 255.0f - 0.5f) * 2 * 255);
+  const f32 gathered = 4 * extracted;
+  EXPECT_TRUE(near(W / 2, H / 2, 133 + 2 * gathered, 60, 60, 6));
+  EXPECT_TRUE(near(10, 10, 133 + 2 * gathered, 60, 60, 6));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// TV noise without noise or scanlines: the picture comes through, and the
+// blank band, held still 40 pixels above the bottom, darkens half its size
+// of rows above that by its alpha.
+TEST_P(FilterFrameRoadTest, TheBlankBandDarkensItsRowsByItsAlpha) {
+  const KxColor grey(200, 200, 200, 255);
+  picture->mRects = {{0, 0, W, H, grey}};
+  auto* filter = add(new uTVNoiseFilter);
+  filter->mNoisePower = 0;
+  filter->mScanlineAlpha = 0;
+  filter->mBlankSpeed = 0;
+  filter->setBlankPos(40);
+  runFrames(4);
+  const f32 dark = 200 * (1 - 32 / 255.0f);
+  for (f32 y = 0; y < H; ++y) {
+    const bool inBand = y >= H - 40 - 180 && y < H - 40;
+    for (f32 x : {2.0f, W / 2, W - 2})
+      EXPECT_TRUE(inBand ? near(x, y, dark, dark, dark, 3) : near(x, y, 200, 200, 200, 3)) << "row " << y;
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Haze without distortion gives the scene back where it was, its own
+// texture (combined) or the grid over the work buffer's copy (not).
+TEST_P(FilterFrameRoadTest, HazeAtScaleZeroGivesTheSceneBack) {
+  halves();
+  auto* filter = add(new uHazeFilter);
+  filter->mHazeScale = KxFloat2{{0, 0}};
+  runFrames(4);
+  for (f32 x : {2.0f, W / 2, W - 3}) {
+    EXPECT_TRUE(near(x, 2, 255, 0, 0));
+    EXPECT_TRUE(near(x, H / 2 - 2, 255, 0, 0));
+    EXPECT_TRUE(near(x, H / 2 + 2, 0, 0, 255));
+    EXPECT_TRUE(near(x, H - 3, 0, 0, 255));
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -25,6 +25,11 @@ void MaterialFixture::SetUp() {
   b.addTexture("tMaterialToonFresnelMap");
   b.addTexture("tBaseMap");
   b.addTexture("tDistortionMap");
+  b.addTexture("tAlbedoMap2");
+  b.addTexture("tAlbedoMap3");
+  b.addTexture("tColorMaskMap");
+  b.addConstantBuffer("CBMaterialSkinDecalVCExt", 4, {scalar("bUseAlbedoMapThree")}, {9, 9, 9, 9});
+  b.addConstantBuffer("CBMaterialNonSkinDecalVCExt", 4, {scalar("bNonSkinUseAlbedoMapThree")}, {9, 9, 9, 9});
   b.addInputLayout("IASystemCopy", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}});
   b.addSampler("SSAlbedoMap");
   b.addSampler("SSPoint");
@@ -50,6 +55,8 @@ void MaterialFixture::SetUp() {
   b.addTechniqueSet("TMaterialSkinShadowCast", {technique("Default"), technique("AlphaMask")});
   b.addTechniqueSet("TMaterialNull", {technique("Default")});
   b.addTechniqueSet("TMaterialToon", {technique("Default")});
+  b.addTechniqueSet("TMaterialSkinDecalVCExt", {technique("Default")});
+  b.addTechniqueSet("TMaterialNonSkinDecalVCExt", {technique("Default")});
   b.addTechniqueSet("TNoDefault", {technique("Other")});
   b.addTechniqueSet("TSystem", {technique("Copy")});
   b.setDefaultRange(1, cbToon);

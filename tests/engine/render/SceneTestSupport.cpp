@@ -68,13 +68,19 @@ void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
     return list;
   };
   b.addTechniqueSet("TCombinedFilter", techniques({"Default"}));
-  b.addTechniqueSet("TFilter", techniques({"Other", "Copy"}));
+  b.addTechniqueSet("TFilter", techniques({"Other", "Copy", "GaussianBlur", "GaussianBlurClamp"}));
   b.addTechniqueSet("TColorCorrectFilter", techniques({"Default"}));
   b.addTechniqueSet("TImagePlaneFilter", techniques({"Default", "Direct"}));
   b.addTechniqueSet("TColorFilter", techniques({"Default"}));
   b.addTechniqueSet("TBokehFilter", techniques({"Blur", "Composite"}));
   b.addTechniqueSet("TRadialBlurFilter", techniques({"Default", "AlphaMap", "AlphaMapAM"}));
-  const u32 last = b.addTechniqueSet("TBloomFilter", techniques({"Bright", "Final"}));
+  b.addTechniqueSet("TBlurFilter", techniques({"Default", "BlurClamp", "Direct"}));
+  b.addTechniqueSet("TTVNoiseFilter", techniques({"Default", "Scan"}));
+  b.addTechniqueSet("THazeFilter", techniques({"Final", "Default", "AM"}));
+  b.addTechniqueSet("TDOFFilter", techniques({"DensityNear", "DensityFar", "Density", "MaskedComposite"}));
+  b.addTechniqueSet("TDOFFilter2",
+                    techniques({"DownScale", "GaussianFilterH", "GaussianFilterV", "Poisson", "Light", "Light2"}));
+  const u32 last = b.addTechniqueSet("TBloomFilter", techniques({"Bright", "Final", "Extraction", "ScaleDown", "Gather", "GatherClamp", "Direct"}));
   b.setDefaultRange(1, last);
   file = b.build();
   ASSERT_TRUE(package.loadImage(file.data(), file.size()));

@@ -254,8 +254,10 @@ class ShaderPackageDrawTest : public ::testing::Test {
   nDraw::VertexBuffer* mesh(const char* layoutName, u32* count) {
     const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle(layoutName));
     if (!layout) return nullptr;
+    // The haze grid's positions come times 32767.
+    const bool grid = std::strcmp(layoutName, "IAHaze") == 0;
     const bool screen = std::strcmp(layoutName, "IASystemCopy") == 0 || std::strcmp(layoutName, "IAFilter") == 0 ||
-                        std::strcmp(layoutName, "IARBFilter") == 0;
+                        std::strcmp(layoutName, "IARBFilter") == 0 || grid;
     *count = screen ? 4 : 3;
     const f32 corners[4][2] = {{-1, -1}, {3, -1}, {-1, 3}, {0, 0}};
     const f32 quad[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
@@ -268,7 +270,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
         f32 values[4] = {0, 0, 0, 0};
         u8 packed[4] = {0, 0, 0, 0};
         if (name == "Position" && screen) {
-          values[0] = quad[v][0], values[1] = quad[v][1];
+          values[0] = quad[v][0] * (grid ? 32767 : 1), values[1] = quad[v][1] * (grid ? 32767 : 1);
         } else if (name == "Position") {
           values[0] = corners[v][0], values[1] = corners[v][1], values[2] = DEPTH;
         } else if (name == "TexCoord1" && screen) {  // the filters' screen coordinate, v down
@@ -387,6 +389,38 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     write("fProjectionMatrix", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2});
     write("fProjectionColor", {1, 1, 1, 0.25f});
   };
+  auto hazeGridInputs = [&] {
+    bind("tBaseMap", picture);
+    write("fHazeColor", {1, 1, 1, 0.5f});
+    write("fHazeScale", {0, 0});
+    write("fHazeUVScale", {1, -1});
+    write("fHazeUVOffset", {0, 1});
+    write("fAlphaMapScale", {1, 1});
+    std::vector<f32> turn(40, 0);
+    turn[0] = turn[12] = 1;
+    write("fHazeRotParam", turn);
+  };
+  auto dofInputs = [&] {
+    bind("tDepthMap", flat(bytes(128, 0, 0)));
+    write("fDOFDistance", {-0.5f + 1.0f / 255, 2, 1, 1});
+    write("fDOFFocal", {0.5f + 1.0f / 255});
+  };
+  auto dof2Inputs = [&] {
+    bind("tDOFMap", picture);
+    bind("tDepthMap", flat(bytes(128, 0, 0)));
+    write("fDOF2Focus", {-0.5f + 1.0f / 255});
+    write("fDOF2CorrectParamFar", {1});
+    write("fDOF2FarLimit", {1});
+    write("fDOF2GradateColor", {1, 0.5f, 1});
+  };
+  // Weights summing to one half: the taps agree over one colour.
+  auto dof2BlurInputs = [&] {
+    bind("tBaseMap", picture);
+    write("fDOF2BlurUVOffsets", std::vector<f32>(20, 0.1f));
+    write("fDOF2BlurWeights", {0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0, 0, 0});
+    write("fDOF2BlurUVMin", {0, 0, 0, 0});
+    write("fDOF2BlurUVMax", {1, 1, 0, 0});
+  };
   auto everyFilter = [&] {
     bind("tHazeMap", flat(hazeColour));
     bind("tBlurFilterMap", flat(blurred));
@@ -484,6 +518,142 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
          write("fBlurMixingRatio", {0.75f});
        },
        [&](auto&) { return blur(base); }},
+      // Over one colour the taps agree: the weights' sum scales it.
+      {"blur pass", "TBlurFilter", "BlurClamp", "IABlurFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         write("fBlurUVMin", {0, 0});
+         write("fBlurUVMax", {1, 1});
+         write("fBlurUVOffsets", std::vector<f32>(36, 0.25f));
+         std::vector<f32> weights(36, 0);
+         weights[0] = 0.25f;
+         weights[16] = 0.5f;
+         write("fBlurWeights", weights);
+       },
+       [&](auto&) { return rgb(base * Colour{0.75f, 0.75f, 0.75f, 1}, 1); }},
+      {"blur over the frame", "TBlurFilter", "Direct", "IAFilter",
+       [&] {
+         bind("tBlurFilterMap", flat(blurred));
+         write("fBlurMixingRatio", {0.75f});
+       },
+       [&](auto&) { return rgb(blurred, 0.75f); }},
+      {"bloom extraction", "TBloomFilter", "Extraction", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         write("fBloomThreshold", {0.25f});
+         write("fBloomScale", {2});
+       },
+       [&](auto&) {
+         auto over = [](f32 v) { return std::max(v - 0.25f, 0.0f) * 2; };
+         return Colour{over(base.r), over(base.g), over(base.b), 1};
+       }},
+      {"bloom scale-down", "TBloomFilter", "ScaleDown", "IABloomFilter", [&] { bind("tBaseMap", picture); },
+       [&](auto&) { return rgb(base, 1); }},
+      {"bloom gather", "TBloomFilter", "Gather", "IABloomFilter", [&] { bind("tBaseMap", flat(bytes(20, 40, 60))); },
+       [&](auto&) { return bytes(80, 160, 240); }},
+      {"bloom gather, clamped", "TBloomFilter", "GatherClamp", "IABloomFilter",
+       [&] {
+         bind("tBaseMap", flat(bytes(20, 40, 60)));
+         write("fBloomGatherUVRange", {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1});
+       },
+       [&](auto&) { return bytes(80, 160, 240); }},
+      {"bloom over the frame", "TBloomFilter", "Direct", "IAFilter",
+       [&] {
+         bind("tBloomGatherMap", flat(glow));
+         write("fBloomColor", {0.5f, 0.25f, 0, 0});
+       },
+       [&](auto&) { return glow * Colour{0.5f, 0.25f, 0, 1}; }},
+      // Over one colour the seven taps agree: the weights' sum (twice the
+      // outer three and the centre once) scales it, alpha too.
+      {"gaussian blur", "TFilter", "GaussianBlur", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         write("fGaussianBlurWeight", {0.05f, 0.05f, 0.1f, 0.2f});
+         write("fGaussianBlurOffset", std::vector<f32>(16, 0.125f));
+       },
+       [&](auto&) { return rgb(base * 0.6f, 0.6f); }},
+      {"gaussian blur, clamped", "TFilter", "GaussianBlurClamp", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         write("fGaussianBlurWeight", {0, 0, 0, 1});
+         write("fGaussianBlurOffset", std::vector<f32>(16, 2));
+         write("fFilterUVMin", {0, 0});
+         write("fFilterUVMax", {1, 1});
+       },
+       [&](auto&) { return base; }},
+      // Without noise power only the scanline mask (black, at alpha 0.5)
+      // darkens the picture, times the vertex colour.
+      {"tv noise", "TTVNoiseFilter", "Default", "IATVNoiseFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tTVNoiseMap", flat(bytes(128, 128, 128)));
+         bind("tTVNoiseMaskMap", flat(bytes(0, 0, 0)));
+         write("fTVNoiseScanline", {1, 0.5f, 0, 0});
+         write("fTVNoiseBlankWidth", {1.2f, 1.2f, 0, 0});
+         write("fFilterUVMin", {0, 0});
+         write("fFilterUVMax", {1, 1});
+       },
+       [&](auto&) { return rgb(base * bytes(255, 204, 153) * 0.5f, 1); }},
+      {"tv band", "TTVNoiseFilter", "Scan", "IATVScanFilter", [] {},
+       [&](auto&) { return bytes(255, 204, 153, 255); }},
+      // The grid without distortion: the picture, at the colour's alpha
+      // times the mask's (its alpha, or for the intensity pass its red).
+      {"haze grid", "THazeFilter", "Default", "IAHaze",
+       [&] {
+         hazeGridInputs();
+         bind("tHazeTempMap", flat(bytes(255, 255, 255, 128)));
+       },
+       [&](auto&) { return rgb(base, 0.5f * 128 / 255); }},
+      {"haze grid, intensity mask", "THazeFilter", "AM", "IAHaze",
+       [&] {
+         hazeGridInputs();
+         bind("tHazeTempMap", flat(bytes(64, 0, 0, 255)));
+       },
+       [&](auto&) { return rgb(base, 0.5f * 64 / 255); }},
+      // Depth 128 in the buffer is z/w 1/255: with the focus half a depth
+      // unit beyond and the near depth one unit nearer than the focus, the
+      // near density is 0.5 (its limit 1), the far one 0; both give the larger.
+      {"depth of field, near", "TDOFFilter", "DensityNear", "IAFilter", [&] { dofInputs(); },
+       [&](auto&) { return Colour{0.5f, 0.5f, 0.5f, 1}; }},
+      {"depth of field, far", "TDOFFilter", "DensityFar", "IAFilter", [&] { dofInputs(); },
+       [&](auto&) { return Colour{0, 0, 0, 1}; }},
+      {"depth of field, both", "TDOFFilter", "Density", "IAFilter", [&] { dofInputs(); },
+       [&](auto&) { return Colour{0.5f, 0.5f, 0.5f, 1}; }},
+      {"depth of field composite", "TDOFFilter", "MaskedComposite", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tDOFMaskMap", flat(bytes(64, 0, 0)));
+         write("fDOFColor", {1, 0.5f, 1, 1});
+       },
+       [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 64 / 255.0f); }},
+      // Depth 128 is z/w 1/255: 0.5 beyond a focus at -0.5 + 1/255, with the
+      // far correction 1 and limit 1, gives the copy at alpha 0.5 (Light2:
+      // 0.25); the Poisson taps at radius 0.5 all read the one colour.
+      {"circle of confusion, downscale", "TDOFFilter2", "DownScale", "IAFilter",
+       [&] {
+         bind("tBaseMap", picture);
+         bind("tDepthMap", flat(bytes(128, 0, 0)));
+       },
+       [&](auto&) { return rgb(base, 128 / 255.0f); }},
+      {"circle of confusion, across", "TDOFFilter2", "GaussianFilterH", "IAFilter", [&] { dof2BlurInputs(); },
+       [&](auto&) { return rgb(base * 0.5f, 0.5f); }},
+      {"circle of confusion, down", "TDOFFilter2", "GaussianFilterV", "IAFilter", [&] { dof2BlurInputs(); },
+       [&](auto&) { return rgb(base * 0.5f, 0.5f); }},
+      {"circle of confusion, light", "TDOFFilter2", "Light", "IAFilter", [&] { dof2Inputs(); },
+       [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 0.5f); }},
+      {"circle of confusion, light squared", "TDOFFilter2", "Light2", "IAFilter", [&] { dof2Inputs(); },
+       [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 0.25f); }},
+      {"circle of confusion, poisson", "TDOFFilter2", "Poisson", "IAFilter",
+       [&] {
+         dof2Inputs();
+         write("fDOF2CoCScale", {0});
+         write("fDOF2CoCBias", {0.5f});
+         write("fDOF2RadiusScale", {1});
+         write("fDOF2PoissonOffsets", std::vector<f32>(32, 0.01f));
+         write("fDOF2PoissonUVMin", {0, 0, 0, 0});
+         write("fDOF2PoissonUVMax", {1, 1, 0, 0});
+       },
+       [&](auto&) { return rgb(base * Colour{1, 0.5f, 1, 1}, 0.5f); }},
       {"haze", "THazeFilter", "Final", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); bind("tHazeMap", flat(hazeColour)); }, [&](auto&) { return haze(base); }},
       // The game's filters as they are today: raised, their buffers untouched.
@@ -616,6 +786,27 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
       if (lit) rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, false, 100, 0.75f, "first light"));
     }
   }
+  // The decals with two further maps: under a full mask the chosen map
+  // replaces the base albedo.
+  static const Material extended[] = {{"TMaterialSkinDecalVCExt", DECAL, true, true, false},
+                                      {"TMaterialNonSkinDecalVCExt", DECAL, false, true, false}};
+  const Colour mapTwo = bytes(20, 220, 60), mapThree = bytes(240, 30, 120);
+  for (const Material& m : extended)
+    for (s32 third : {0, 1}) {
+      Row row = materialRow(m, "Default", INFINITE | POINT | HEMISPHERE, true, -1, 1, third ? "map three" : "map two");
+      row.inputs = [=, this, base = row.inputs] {
+        base();
+        bind("tAlbedoMap2", flat(mapTwo));
+        bind("tAlbedoMap3", flat(mapThree));
+        bind("tColorMaskMap", flat(bytes(255, 0, 0)));
+        writeInt(m.skinned ? "bUseAlbedoMapThree" : "bNonSkinUseAlbedoMapThree", third);
+      };
+      row.expected = [=](const KxVector3&) {
+        const Colour a = (third ? mapThree : mapTwo) * rgb(diffuse, 1) * vertexColour;
+        return rgb(a, a.a);
+      };
+      rows.push_back(row);
+    }
   rows.push_back(materialRow(materials[1], "Default", SPOT | HEMISPHERE, true, -1, 1, "spot light"));
   rows.push_back(materialRow(materials[1], "Default", 0, true, -1, 1, "no lights"));
 

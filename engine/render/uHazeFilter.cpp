@@ -192,7 +192,7 @@ void uHazeFilter::draw(cDraw* draw) {
     // Unmirrored: the coordinates below take the copy the way the combined
     // road takes the scene's own texture.
     copySceneBuffer(draw, false);
-    const nDraw::FrameBuffer* work = render ? render->getWorkFrameBuffer() : nullptr;
+    const nDraw::FrameBuffer* work = render ? render->getWorkBuffer() : nullptr;
     source = work ? work->getColorTexture() : nullptr;
   }
   if (!source || !source->getWidth() || !source->getHeight()) {

@@ -91,7 +91,9 @@ TEST_F(BloomTest, EveryPassOnceAndTheGatherMapClearedOnceAFrame) {
     EXPECT_EQ(programOf(drawAt(from, 6)), program("TFilter", "GaussianBlurClamp"));
     EXPECT_EQ(programOf(drawAt(from, 26)), program("TBloomFilter", "Gather"));
     EXPECT_EQ(programOf(drawAt(from, 27)), program("TBloomFilter", "GatherClamp"));
-    if (!combined) EXPECT_EQ(programOf(drawAt(from, 31)), program("TBloomFilter", "Direct"));
+    if (!combined) {
+      EXPECT_EQ(programOf(drawAt(from, 31)), program("TBloomFilter", "Direct"));
+    }
     EXPECT_TRUE(filter.isGatherCleared());
     // A second viewport of the frame gathers into the same map, uncleared.
     from = draw.getTagNum();

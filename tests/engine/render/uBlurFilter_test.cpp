@@ -71,7 +71,9 @@ TEST_F(BlurTest, OwnCompositeOnlyWithoutTheCombinedPass) {
     EXPECT_EQ(c.clears, 1u);
     EXPECT_EQ(c.draws, combined ? 1u : 2u);
     EXPECT_EQ(programOf(drawAt(from, 0)), program("TBlurFilter", "BlurClamp"));
-    if (!combined) EXPECT_EQ(programOf(drawAt(from, 1)), program("TBlurFilter", "Direct"));
+    if (!combined) {
+      EXPECT_EQ(programOf(drawAt(from, 1)), program("TBlurFilter", "Direct"));
+    }
     // The blur pass's strip: position and coordinate, top row at v 0.
     const std::vector<f32> v = vertices(drawAt(from, 0), 4);
     const std::vector<f32> quad = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};

@@ -37,7 +37,7 @@ class DOF2Test : public kxtest::FilterFixture {
                           std::vector<f32>(48, 9.0f));
       b.addInputLayout("IAFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}, {"TexCoord", 1, 1, 2, 16}});
     });
-    lens = new uCamera;
+    lens = new uFreeCamera;
     lens->mNearPlane = 10;
     lens->mFarPlane = 100000;
     camera->setViewportCamera(0, lens);
@@ -46,7 +46,7 @@ class DOF2Test : public kxtest::FilterFixture {
     delete lens;
     FilterFixture::TearDown();
   }
-  uCamera* lens = nullptr;
+  uFreeCamera* lens = nullptr;
 };
 
 TEST_F(DOF2Test, TheBlurCountGivesThePassesAndIsBounded) {

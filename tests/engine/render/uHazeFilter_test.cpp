@@ -108,7 +108,7 @@ TEST_F(HazeTest, EachRoadRecordsTheGridAndTheTableIsCopied) {
     const f32* b = slot("CBHaze");
     EXPECT_FLOAT_EQ(b[32], 999.99994f);
     EXPECT_EQ(b[33], 0.5f);
-    EXPECT_EQ(b[20], combined ? 1.0f : f32(primary->getWidth()) / f32(render->getWorkFrameBuffer()->getColorTexture()->getWidth()));
+    EXPECT_EQ(b[20], combined ? 1.0f : f32(primary->getWidth()) / f32(render->getWorkBuffer()->getColorTexture()->getWidth()));
     EXPECT_EQ(b[36 + 5 * 4], combined ? -1.0f : -1.0f) << "orientation 1";
     EXPECT_EQ(b[36 + 9 * 4], combined ? -1.0f : 1.0f);
     const f32* table = slot("CBHazeMap");

@@ -29,19 +29,23 @@ using V = KxGuiBuilder::Value;
 constexpr u32 kRawDecide = 0x01000000;  // pad entry 14
 constexpr u32 kRawOther = 0x0010;       // pad entry 10
 
-// Two 40 x 20 buttons: "ok" (2) at x 10, "cancel" (3) at x 100, both at y 50.
-KxGuiBuilder buttons() {
+// Two 40 x 20 buttons: "ok" (2) at x 10, "cancel" (3) at x 100, both at y 50;
+// drawn through a camera, centred at x -30 and 30.
+KxGuiBuilder buttons(bool is3D = false) {
   KxGuiBuilder b;
   auto& a = b.animation(1, "button");
   a.sequence(0, "idle", 10);
   a.object(100, "root", "cGUIObjRoot");
-  a.object(101, "face", "cGUIObjPolygon", 0).init("Size", V::v4(40.0f, 20.0f, 0.0f, 0.0f));
+  auto& face = a.object(101, "face", "cGUIObjPolygon", 0).init("Size", V::v4(40.0f, 20.0f, 0.0f, 0.0f));
+  if (is3D) face.init("ControlPoint", V::i(5));
   for (u32 id : {2u, 3u})
     b.instance(id, id == 2 ? "ok" : "cancel", "cGUIInstAnimation")
         .init("AnimationId", V::i(1))
+        .init("SequenceId", V::i(0))
         .init("Mouse Reaction", V::b(true))
-        .init("PosX", V::f(id == 2 ? 10.0f : 100.0f))
-        .init("PosY", V::f(50.0f));
+        .init("PosX", V::f(is3D ? (id == 2 ? -30.0f : 30.0f) : (id == 2 ? 10.0f : 100.0f)))
+        .init("PosY", V::f(is3D ? 0.0f : 50.0f));
+  if (is3D) b.setAttr(rGUI::ATTR_3D);
   b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
   b.flowSequence().endKind = 2;
   for (u32 id : {2u, 3u}) b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
@@ -62,12 +66,17 @@ class AppGUIInputTest : public InputTest {
     mpPad = new sAppPad;
     mpPad->setup();
     mpPad->getPad().Kind = 3;  // fed through the raw bits word
-    const std::string bytes = buttons().build();
+    mpUnit = attach(buttons(), &mLayout);
+    ASSERT_NE(mpUnit, nullptr);
+  }
+  static std::unique_ptr<uAppGUI> attach(const KxGuiBuilder& b, rGUI* layout) {
+    const std::string bytes = b.build();
     KxMemoryStream stream(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    ASSERT_TRUE(mLayout.load(&stream));
-    mpUnit = std::make_unique<uAppGUI>();
-    mpUnit->setResource(&mLayout);
-    mpUnit->setPlay(true);
+    if (!layout->load(&stream)) return nullptr;
+    auto u = std::make_unique<uAppGUI>();
+    u->setResource(layout);
+    u->setPlay(true);
+    return u;
   }
   void TearDown() override {
     mpUnit.reset();
@@ -96,7 +105,7 @@ class AppGUIInputTest : public InputTest {
   sMouse* mpMouse = nullptr;
   sAppTouch* mpTouch = nullptr;
   sAppPad* mpPad = nullptr;
-  rGUI mLayout;
+  rGUI mLayout, mLayout3D;
   std::unique_ptr<uAppGUI> mpUnit;
 };
 
@@ -139,6 +148,38 @@ TEST_F(AppGUIInputTest, TheDecideButtonCountsATouchAnywhereOtherButtonsOnlyOnThe
     frame(0);
     EXPECT_FALSE(mpUnit->isDecideInput(c.button, 3));
   }
+}
+
+TEST_F(AppGUIInputTest, AGUIDrawnThroughACameraIsHitByTheThreeDimensionalTestsInViewTwo) {
+  sCamera::Viewport* vp = mpCamera->getViewport(2);
+  ASSERT_NE(vp, nullptr);
+  vp->mRegion = KxRect(0, 0, 320, 480);
+  vp->mViewMatrix.lookAt({0, 0, 100}, {0, 0, 0}, {0, 1, 0});
+  vp->mProjMatrix.perspective(1.0f, 1000.0f, 0.785398f, 320.0f / 480.0f);
+  std::unique_ptr<uAppGUI> u = attach(buttons(true), &mLayout3D);
+  ASSERT_NE(u, nullptr);
+  ASSERT_TRUE(u->is3D());
+  frame(0);
+  u->updateAnimation(1.0f);
+  u->fitLayout(KxRect(0, 0, 320, 480));
+  cGUIInstance* cancel = u->getInstance(3);
+  const f32 worldToPixel = 240.0f / (100.0f * 0.414214f);  // half height over the half view at depth 100
+  const s32 left = s32(160.0f - 30.0f * worldToPixel), right = s32(160.0f + 30.0f * worldToPixel);
+  struct Case {
+    s32 x;
+    s32 id;
+  } cases[] = {{right, 3}, {left, 2}, {160, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    const KxPoint at{c.x, 240};
+    EXPECT_EQ(u->getHitObjectId3D(at), c.id);
+    EXPECT_EQ(u->getHitObjectIdAuto(at), c.id);
+    EXPECT_EQ(u->getHitObjectId(at), -1);  // the 2D test is not for it
+    EXPECT_EQ(u->isHitInstanceObject3D(cancel, 101, at), c.id == 3);
+    EXPECT_EQ(mpUnit->getHitObjectId3D(at), -1);  // nor the 3D test for a 2D GUI
+  }
+  // The root of a 3D GUI counts as hit anywhere.
+  EXPECT_TRUE(u->checkHitObject(u->getRootInstance(), {0, 0}));
 }
 
 TEST_F(AppGUIInputTest, ThePortraitLayoutMovesTheGUIToTheOverlayViewByIntegerQuarters) {

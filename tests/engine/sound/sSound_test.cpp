@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "engine/sound/VoiceHandle.h"
 #include "engine/sound/cPanner.h"
 #include "engine/sound/rSoundRequest.h"
+#include "game/framework/sAppSound.h"
+#include "tests/support/KxChildProcess.h"
+#include "tests/support/KxTestMainSystem.h"
 #include "tests/engine/sound/SoundSystemFixture.h"
 
 namespace {
@@ -348,6 +353,184 @@ TEST_F(SoundSystemTest, ASecondSystemStaysInertAndTheFirstKeepsWorking) {
   sound->requestSe(nullptr, 1, 0);
   cycle();
   EXPECT_EQ(sound->getDispatchedSe(), 1u);
+}
+
+// ---- the whole road ----
+
+u32 taskCount() {
+  u32 n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+void stepCycle(sSound* sound) {
+  nativeStepClock(5);
+  cAudioSink* sink = sound->getNativeSystem()->getSink();
+  ASSERT_TRUE(sink && sink->getKind() == cAudioSink::KIND_MANUAL);
+  f32 left[256], right[256];
+  ASSERT_TRUE(static_cast<cManualAudioSink*>(sink)->render(256, left, right));
+  sound->updateCycle();
+  sound->loadCycle();
+}
+
+TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndGoes) {
+  nativeSetManualClock(true, 1000);
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+  sSound::setStartThreads(false);
+  KxTestMainSystem::reset();
+  auto* main = new KxTestMainSystem;
+  const u32 tasks = taskCount();
+
+  KxObject* made = sAppSound::DTI.newInstance();
+  sSound* sound = kxCast<sSound>(made);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sAppSound::get(), sound);
+  const auto& options = sound->getNativeSystem()->getOptions();
+  EXPECT_EQ(options.perVoiceBuses, 0);
+  EXPECT_EQ(options.effectChains, 1);
+  EXPECT_EQ(options.solo, 0);
+  EXPECT_EQ(sound->getSeVoiceNum(), 12u);
+  EXPECT_TRUE(sound->getNativeSystem()->isGraphRunning()) << "the graph starts on the manual pump";
+  EXPECT_EQ(sound->getUpdateThread()->getRunState(), 0);
+  EXPECT_EQ(sound->getLoadThread()->getRunState(), 0);
+  EXPECT_STREQ(sound->getUpdateThread()->getName(), "sSound::UpdateThread");
+  EXPECT_STREQ(sound->getLoadThread()->getName(), "sSound::LoadThread");
+
+  // 129 records before the first cycle: 128 in queue order and one drop.
+  Seen seen;
+  sound->setDispatchProbe(&Seen::probe, &seen);
+  cResource* table = new rSoundRequest;
+  for (s32 i = 0; i < 129; ++i) sound->requestSe(table, i, 0);
+  stepCycle(sound);
+  ASSERT_EQ(seen.se.size(), 128u);
+  for (s32 i = 0; i < 128; ++i) ASSERT_EQ(seen.se[size_t(i)], i);
+  EXPECT_EQ(sound->getSeDropCount(), 1u);
+  EXPECT_EQ(table->getRefCount(), 1);
+
+  // The main system pauses: the game frame passes it on, the cycle pauses
+  // the playing voices.
+  sSound::cVoice* voice = sound->getSeVoice(0);
+  voice->mpRequest.store(table);
+  voice->mState.store(1);
+  main->setPause(true);
+  sound->update();
+  stepCycle(sound);
+  EXPECT_TRUE(sound->isPaused());
+  EXPECT_EQ(voice->mPauseReasons, u32(sSound::PAUSE_BY_SYSTEM));
+  EXPECT_EQ(voice->mCommand, 3);
+
+  // A play queued during the pause is dropped at the next game frame, though
+  // the pause ends right before it.
+  sound->requestSe(table, 900, 0);
+  main->setPause(false);
+  sound->update();
+  EXPECT_EQ(sound->getSeQueued(), 0u);
+  EXPECT_EQ(table->getRefCount(), 1);
+  stepCycle(sound);
+  EXPECT_FALSE(sound->isPaused());
+  EXPECT_EQ(voice->mPauseReasons, 0u);
+  EXPECT_EQ(seen.se.size(), 128u) << "the paused play never reached processing";
+  sound->requestSe(table, 901, 0);
+  sound->update();
+  stepCycle(sound);
+  EXPECT_EQ(seen.se.back(), 901);
+
+  // A voice holding a native voice's handle: reset gives it back.
+  sSound::cVoice* held = sound->getSeVoice(3);
+  held->mChannels = 1;
+  sSound::NativeSystemApple::VoiceHandle* handle = sound->getNativeSystem()->acquireVoiceHandle(0, 3, held);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(handle->attach(held));
+  held->mState.store(1);
+  EXPECT_EQ(held->mpHandle, handle);
+  sound->reset();
+  EXPECT_EQ(held->mpHandle, nullptr);
+  EXPECT_EQ(handle->getNative(), nullptr);
+  EXPECT_EQ(held->mState.load(), 0);
+  EXPECT_EQ(voice->mState.load(), 0);
+  for (const auto& v : sound->getNativeSystem()->getGraph()->voices) EXPECT_TRUE(v.mFree.load());
+
+  delete made;
+  EXPECT_EQ(sSound::get(), nullptr);
+  EXPECT_EQ(taskCount(), tasks) << "no sound thread is left";
+  table->release();
+  delete main;
+  sSound::setStartThreads(true);
+  nativeSetManualClock(false);
+}
+
+// The real threads: writers on two threads and an update hook queue at once,
+// while the game thread runs frames and, later, resizes the ring.
+struct ThreadedSeen {
+  s32 last[4] = {-1, -1, -1, -1};
+  bool ordered = true;
+  static void probe(void* user, const sSound::Request* se, const sSound::StreamRequest*) {
+    auto* s = static_cast<ThreadedSeen*>(user);
+    if (!se || se->owner >= 4) return;
+    if (se->requestNo <= s->last[se->owner]) s->ordered = false;
+    s->last[se->owner] = se->requestNo;
+  }
+};
+
+struct HookWriter {
+  sSound* sound;
+  std::atomic<s32> next{0};
+  s32 limit;
+  static void run(void* self) {
+    auto* h = static_cast<HookWriter*>(self);
+    const s32 n = h->next.load(std::memory_order_relaxed);
+    if (n >= h->limit) return;
+    h->sound->requestSe(nullptr, n, 3);
+    h->next.store(n + 1, std::memory_order_release);
+  }
+};
+
+TEST(SoundSystemThreads, WritersOnTwoThreadsAndAnUpdateHookMeetTheUpdateThread) {
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+  sSound::setStartThreads(true);
+  constexpr s32 kEach = 3000;
+  auto* sound = new sSound(0, 0, nullptr);
+  ASSERT_EQ(sSound::get(), sound);
+  sound->setUpdateThreadInterval(1);
+  ThreadedSeen seen;
+  sound->setDispatchProbe(&ThreadedSeen::probe, &seen);
+  HookWriter hook{sound, {0}, 200};
+  ASSERT_TRUE(sound->addUpdateHook(&hook, &HookWriter::run));
+
+  auto writer = [sound](u64 owner, s32 from, s32 count) {
+    for (s32 i = from; i < from + count; ++i) {
+      sound->requestSe(nullptr, i, owner);
+      if (i % 64 == 63) std::this_thread::yield();
+    }
+  };
+  {
+    std::thread a(writer, 1, 0, kEach), b(writer, 2, 0, kEach);
+    for (int f = 0; f < 200; ++f) sound->update();
+    a.join();
+    b.join();
+  }
+  // Every record was carried out or counted as dropped.
+  const u32 total = 2 * kEach + 200;
+  ASSERT_TRUE(kxWaitUntil([&] {
+    return hook.next.load() == 200 && sound->getDispatchedSe() + sound->getSeDropCount() == total;
+  }, 20000));
+
+  // Resizes on the game thread against the same writers: no deadlock.
+  {
+    std::thread a(writer, 1, kEach, kEach), b(writer, 2, kEach, kEach);
+    for (u32 capacity : {64u, 256u, 128u}) {
+      sound->setSeEntryNum(capacity);
+      sound->update();
+    }
+    a.join();
+    b.join();
+  }
+  delete sound;
+  EXPECT_TRUE(seen.ordered) << "each writer's records arrive in its own order";
 }
 
 }  // namespace

@@ -256,17 +256,17 @@ sSound::sSound(s32 kind0, s32 kind1, const u8* options) {
   for (u32 i = 0; i < STREAM_VOICE_MAX; ++i) initVoice(mpStreamVoices[i]);
   mKeyPitchBase[0] = -260.2537f;
   mKeyPitchBase[1] = -9860.2539f;
-  mFrameMsec = 1.0f;
+  mFrameMsec.store(1.0f, std::memory_order_release);
   mFrameCounter.store(0, std::memory_order_release);
-  mFrameCounterCopy = -1;
+  mFrameCounterCopy.store(-1, std::memory_order_release);
   mPaused.store(false, std::memory_order_release);
-  mIsUpdateEnvelope = false;
+  mIsUpdateEnvelope.store(false, std::memory_order_release);
   mSerial = 0;
   const u32 seVoices = opt[0] ? SE_VOICE_MAX : 12;
   mSeVoiceNum.store(seVoices, std::memory_order_release);
   mStreamVoiceNum.store(STREAM_VOICE_MAX, std::memory_order_release);
-  mSeLinkMax = seVoices - 1;
-  mStreamLinkMax = 3;
+  mSeLinkMax.store(seVoices - 1, std::memory_order_release);
+  mStreamLinkMax.store(3, std::memory_order_release);
   mpVoiceStartHook = nullptr;
 
   mSeRing.allocate(kSeEntries);
@@ -811,7 +811,7 @@ void sSound::updateCycle() {
   }
   mSoundTime.store(now, std::memory_order_release);
   mpNative->processStep();
-  mFrameCounterCopy = mFrameCounter.load(std::memory_order_acquire);
+  mFrameCounterCopy.store(mFrameCounter.load(std::memory_order_acquire), std::memory_order_release);
   nativeMutexUnlock(&mSoundLock);
 }
 
@@ -837,7 +837,8 @@ void sSound::resetMsecTimer() {
 void sSound::update() {
   if (!mActive) return;
   if (sMain* main = sMain::get()) {
-    if (main->getFps() > 0.0f) mFrameMsec = main->getDeltaTime() * (1000.0f / main->getFps());
+    if (main->getFps() > 0.0f)
+      mFrameMsec.store(main->getDeltaTime() * (1000.0f / main->getFps()), std::memory_order_release);
     // Sampled here on the game thread; the update thread reads the copy.
     mMainPaused.store(!main->isUnitPassActive(), std::memory_order_release);
   }
@@ -906,7 +907,7 @@ void sSound::resetState() {
     for (u32 i = 0; i < SE_VOICE_MAX; ++i) initVoice(mpSeVoices[i]);
     for (u32 i = 0; i < STREAM_VOICE_MAX; ++i) initVoice(mpStreamVoices[i]);
     for (u32 i = 0; i < LISTENER_NUM; ++i) setListeningMatrix(KxMatrix::IDENTITY, i);
-    mCurrentListener = 0;
+    mCurrentListener.store(0, std::memory_order_release);
     mpRegionMemory->clear();
     // Dropping the held sets without releasing them would leak them.
     setHeld(&mpCurveSet, nullptr);
@@ -935,7 +936,7 @@ void sSound::stopSeNow(cResource* table, s32 no, u64 owner, bool links) {
   if (!mActive) return;
   Lock system(this);
   NativeScopedLock sound(&mSoundLock);
-  stopChain(table, no, owner, links, mSeLinkMax, [this](cResource* t, s32 n, u64 o) {
+  stopChain(table, no, owner, links, getSeLinkMax(), [this](cResource* t, s32 n, u64 o) {
     const u32 count = getSeVoiceNum();
     for (u32 i = 0; i < count; ++i)
       if (isBusy(mpSeVoices[i]) && matches(mpSeVoices[i], t, n, o)) stopVoice(mpSeVoices[i]);
@@ -946,7 +947,7 @@ void sSound::stopStreamNow(cResource* table, s32 no, u64 owner, bool links) {
   if (!mActive) return;
   Lock system(this);
   NativeScopedLock sound(&mSoundLock);
-  stopChain(table, no, owner, links, mStreamLinkMax, [this](cResource* t, s32 n, u64 o) {
+  stopChain(table, no, owner, links, getStreamLinkMax(), [this](cResource* t, s32 n, u64 o) {
     const u32 count = getStreamVoiceNum();
     for (u32 i = 0; i < count; ++i)
       if (isBusy(mpStreamVoices[i]) && matches(mpStreamVoices[i], t, n, o)) stopStreamVoiceAndWait(mpStreamVoices[i]);
@@ -1038,6 +1039,12 @@ void sSound::forEachStreamVoice(const cResource* table, s32 no, u64 owner, Voice
     callback(ref, word);
   }
 }
+
+s32 sSound::getLastRegion(const rSoundBank* bank, u32 entryId) const {
+  return mpRegionMemory->getLastRegion(bank, entryId);
+}
+
+void sSound::forgetLastRegion(const rSoundBank* bank, u32 entryId) { mpRegionMemory->forgetLastRegion(bank, entryId); }
 
 // ---------------------------------------------------------------------------
 // Volumes

@@ -16,6 +16,7 @@
 class KxThread;
 class cResource;
 class cSoundRegionMemory;
+class rSoundBank;
 class uCoord;
 
 class sSound : public cSystem {
@@ -315,8 +316,10 @@ class sSound : public cSystem {
   void setListeningMatrix1(const KxMatrix& m) { setListeningMatrix(m, 1); }
   void setListeningMatrix2(const KxMatrix& m) { setListeningMatrix(m, 2); }
   void setListeningMatrix3(const KxMatrix& m) { setListeningMatrix(m, 3); }
-  u32 getCurrentListener() const { return mCurrentListener; }
-  void setCurrentListener(u32 index) { if (index < LISTENER_NUM) mCurrentListener = index; }
+  u32 getCurrentListener() const { return mCurrentListener.load(std::memory_order_acquire); }
+  void setCurrentListener(u32 index) {
+    if (index < LISTENER_NUM) mCurrentListener.store(index, std::memory_order_release);
+  }
   f32 getSpeakerAngle() const;
   void setSpeakerAngle(f32 degrees);
   void setSpeakerAngleDefault();
@@ -363,12 +366,12 @@ class sSound : public cSystem {
   u32 getStreamEntryNum() const { return mStreamRing.getCapacity(); }
   void setSeEntryNum(u32 n);
   void setStreamEntryNum(u32 n);
-  u32 getSeLinkMax() const { return mSeLinkMax; }
-  void setSeLinkMax(u32 n) { mSeLinkMax = n; }
-  u32 getStreamLinkMax() const { return mStreamLinkMax; }
-  void setStreamLinkMax(u32 n) { mStreamLinkMax = n; }
-  bool getIsUpdateEnvelope() const { return mIsUpdateEnvelope; }
-  void setIsUpdateEnvelope(bool on) { mIsUpdateEnvelope = on; }
+  u32 getSeLinkMax() const { return mSeLinkMax.load(std::memory_order_acquire); }
+  void setSeLinkMax(u32 n) { mSeLinkMax.store(n, std::memory_order_release); }
+  u32 getStreamLinkMax() const { return mStreamLinkMax.load(std::memory_order_acquire); }
+  void setStreamLinkMax(u32 n) { mStreamLinkMax.store(n, std::memory_order_release); }
+  bool getIsUpdateEnvelope() const { return mIsUpdateEnvelope.load(std::memory_order_acquire); }
+  void setIsUpdateEnvelope(bool on) { mIsUpdateEnvelope.store(on, std::memory_order_release); }
   u32 getUpdateThreadInterval() const;
   void setUpdateThreadInterval(u32 ms);
 
@@ -376,10 +379,13 @@ class sSound : public cSystem {
   cVoice* getSeVoice(u32 i) const;
   cVoice* getStreamVoice(u32 i) const;
   cSoundRegionMemory* getRegionMemory() const { return mpRegionMemory; }
+  // The no-repeat memory as a bank's region choice asks it (under the sound lock).
+  s32 getLastRegion(const rSoundBank* bank, u32 entryId) const;
+  void forgetLastRegion(const rSoundBank* bank, u32 entryId);
   u32 getSoundTime() const { return mSoundTime.load(std::memory_order_acquire); }
-  f32 getFrameMsec() const { return mFrameMsec; }
+  f32 getFrameMsec() const { return mFrameMsec.load(std::memory_order_acquire); }
   u32 getFrameCounter() const { return mFrameCounter.load(std::memory_order_acquire); }
-  s64 getFrameCounterCopy() const { return mFrameCounterCopy; }
+  s64 getFrameCounterCopy() const { return mFrameCounterCopy.load(std::memory_order_acquire); }
   bool isPaused() const { return mPaused.load(std::memory_order_acquire); }
   u32 nextSerial() { return mSerial++; }
   f32 getKeyPitchBase(u32 i) const { return mKeyPitchBase[i & 1]; }
@@ -458,9 +464,9 @@ class sSound : public cSystem {
   mutable NativeMutex mTimerLock;
   MsecTimer mTimer;
   std::atomic<u32> mSoundTime{0};
-  f32 mFrameMsec = 1.0f;
+  std::atomic<f32> mFrameMsec{1.0f};
   std::atomic<u32> mFrameCounter{0};
-  s64 mFrameCounterCopy = -1;  // update thread only
+  std::atomic<s64> mFrameCounterCopy{-1};  // written by the update thread
   u32 mSerial = 0;
   f32 mKeyPitchBase[2] = {0.0f, 0.0f};
 
@@ -470,9 +476,9 @@ class sSound : public cSystem {
   NativeMutex mStreamVoiceLock[STREAM_VOICE_MAX];
   std::atomic<u32> mSeVoiceNum{12};
   std::atomic<u32> mStreamVoiceNum{4};
-  u32 mSeLinkMax = 11;
-  u32 mStreamLinkMax = 3;
-  bool mIsUpdateEnvelope = false;
+  std::atomic<u32> mSeLinkMax{11};
+  std::atomic<u32> mStreamLinkMax{3};
+  std::atomic<bool> mIsUpdateEnvelope{false};
   VoiceStartHook mpVoiceStartHook = nullptr;
   u64 mVoiceStartWord = 0;
 
@@ -487,7 +493,7 @@ class sSound : public cSystem {
   std::atomic<f32> mMaster[MASTER_NUM];
   Listener mListener[LISTENER_NUM];
   mutable NativeMutex mListenerLock;
-  u32 mCurrentListener = 0;
+  std::atomic<u32> mCurrentListener{0};
   cPanner* mpPanner = nullptr;
 
   // Pause state: the main system's pause as the last game frame saw it, and

@@ -14,6 +14,8 @@
 #include "engine/sound/cPanner.h"
 #include "engine/sound/rSoundRequest.h"
 #include "game/framework/sAppSound.h"
+#include "engine/core/KxStream.h"
+#include "tools/builders/SrqrBuilder.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestMainSystem.h"
 #include "tests/engine/sound/SoundSystemFixture.h"
@@ -310,6 +312,37 @@ TEST_F(SoundSystemTest, HooksRunInSlotOrderAndTakeEightSlots) {
   order.clear();
   cycle();
   EXPECT_TRUE(order.empty());
+}
+
+TEST_F(SoundSystemTest, AnImmediateStopFollowsTheChainUpToTheLinkMaximum) {
+  // Requests 1 -> 2 -> 3 -> 4 chained.
+  kxtest::SrqrBuilder b;
+  for (u16 n = 1; n <= 4; ++n) {
+    kxtest::SrqrEntry e;
+    e.requestNumber = n;
+    e.next = n < 4 ? s16(n + 1) : s16(-1);
+    b.entries.push_back(e);
+  }
+  std::vector<u8> bytes = b.build();
+  auto* table = new rSoundRequest;
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(table->load(&in));
+
+  struct Row {
+    u32 linkMax;
+    bool links;
+    s32 stoppedUpTo;  // requests 1..this stop
+  } rows[] = {{11, true, 4}, {2, true, 3}, {0, true, 1}, {11, false, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.linkMax << " " << r.links);
+    for (u32 i = 0; i < 5; ++i) play(sound->getSeVoice(i), table, s32(i), 0);
+    sound->setSeLinkMax(r.linkMax);
+    sound->stopSeNow(table, 1, sSound::ANY_OWNER, r.links);
+    for (s32 i = 0; i < 5; ++i)
+      EXPECT_EQ(sound->getSeVoice(u32(i))->mState.load(), i >= 1 && i <= r.stoppedUpTo ? 0 : 1) << i;
+  }
+  sound->resetState();
+  table->release();
 }
 
 TEST_F(SoundSystemTest, AStreamVoiceThatNeverStopsIsForcedIdleAfterTheBound) {

@@ -3,12 +3,12 @@
 // Never created itself: only its subclasses are.
 KX_DEFINE_DTI(uActCharacter, uCharacter, KX_DTI_ABSTRACT);
 
-#define KX_ACT_CHARACTER_DEFINE(Number, Id) KX_DEFINE_DTI(uActCharacter##Number, uActCharacter, 0);
+#define KX_ACT_CHARACTER_DEFINE(Number, ResId, Id) KX_DEFINE_DTI(uActCharacter##Number, uActCharacter, 0);
 KX_ACT_CHARACTER_CLASSES(KX_ACT_CHARACTER_DEFINE)
 #undef KX_ACT_CHARACTER_DEFINE
 
 const ActCharacterClass gActCharacterClass[ACT_CHARACTER_CLASS_NUM] = {
-#define KX_ACT_CHARACTER_ROW(Number, Id) {Id, &uActCharacter##Number::DTI},
+#define KX_ACT_CHARACTER_ROW(Number, ResId, Id) {ResId, &uActCharacter##Number::DTI},
     KX_ACT_CHARACTER_CLASSES(KX_ACT_CHARACTER_ROW)
 #undef KX_ACT_CHARACTER_ROW
 };

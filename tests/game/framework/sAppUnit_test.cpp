@@ -231,15 +231,33 @@ TEST_F(sAppUnitTest, AScreenEndSparesStaticUnitsAndTheCommonGUIsSurviveIt) {
   EXPECT_TRUE(mpUnits->isExistBackBtnGUI());
 }
 
+namespace {
+
+class uMoveCounterGUI : public uAppGUI {
+  KX_DECLARE_DTI(uMoveCounterGUI)
+ public:
+  void move() override { ++mMoves; }
+  u32 mMoves = 0;
+};
+KX_DEFINE_DTI(uMoveCounterGUI, uAppGUI, 0);
+
+}  // namespace
+
 TEST_F(sAppUnitTest, PauseStopsTheWindowMovingButItStaysDrawn) {
-  mpUnits->createMsgWndGUI();
+  auto* window = new uMoveCounterGUI;
+  auto* noPause = new uMoveCounterGUI;
+  ASSERT_TRUE(mpUnits->addUnit(window, sAppUnit::LINE_GUI, sAppUnit::MASK_PAUSE_GUI));
+  ASSERT_TRUE(mpUnits->addUnit(noPause, sAppUnit::LINE_NOPAUSE_GUI, sAppUnit::MASK_GUI));
   gameFrame();
-  cUnit* window = mpUnits->getMsgWndGUI();
+  gameFrame();
   mpUnits->setPause(true);
-  EXPECT_EQ(mpUnits->getMoveMask() & sAppUnit::MASK_PAUSE, 0u);
-  EXPECT_TRUE(mpUnits->isDrawGroup(window));
+  gameFrame();
+  EXPECT_EQ(window->mMoves, 2u);
+  EXPECT_EQ(noPause->mMoves, 3u);
+  EXPECT_TRUE(mpUnits->isDrawUnit(window));
   mpUnits->setPause(false);
-  EXPECT_NE(mpUnits->getMoveMask() & sAppUnit::MASK_PAUSE, 0u);
+  gameFrame();
+  EXPECT_EQ(window->mMoves, 3u);
 }
 
 TEST_F(sAppUnitTest, CreateUnitFindAndCount) {
@@ -337,12 +355,13 @@ TEST_F(sAppUnitTest, CharactersByIdSitOnTheirLinesWithTheirClasses) {
     s32 characterId, modelId;
     const KxDTI* dti;
     u32 line;
+    s32 id;  // the character's own id
   };
   const Case cases[] = {
-      {999, 999, &uCharacter::DTI, 10},      {1, 1, &uActCharacter000::DTI, 10},
-      {13, 13, &uActCharacter118::DTI, 10},  {82, 82, &uActCharacter111::DTI, 11},
-      {85, 85, &uCharacter::DTI, 11},        {89, 89, &uCharacter::DTI, 11},
-      {20, 111, &uActCharacter995::DTI, 10},
+      {999, 999, &uCharacter::DTI, 10, 999},    {1, 1, &uActCharacter000::DTI, 10, 1},
+      {1, 3, &uActCharacter010::DTI, 10, 1},    {4, 138, &uActCharacter735::DTI, 10, 4},
+      {82, 82, &uActCharacter111::DTI, 11, 82}, {85, 85, &uCharacter::DTI, 11, 85},
+      {89, 89, &uCharacter::DTI, 11, 89},       {20, 111, &uActCharacter995::DTI, 10, 111},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modelId);
@@ -352,6 +371,7 @@ TEST_F(sAppUnitTest, CharactersByIdSitOnTheirLinesWithTheirClasses) {
     EXPECT_EQ(character->getMoveLine(), c.line);
     EXPECT_EQ(character->getUnitGroup(), sAppUnit::MASK_PAUSE_CHARACTER);
     EXPECT_EQ(character->mResId, c.modelId);
+    EXPECT_EQ(character->mId, c.id);
   }
   EXPECT_EQ(gActCharacterClass[0].id, 1);
   EXPECT_EQ(gActCharacterClass[ACT_CHARACTER_CLASS_NUM - 1].id, 111);

@@ -28,7 +28,7 @@ void uIntervalGUI::show(u32 n) {
   for (u32 i = 0; i < 2; ++i) {
     if (!mpText[i]) continue;
     const char* text = mpMessage ? mpMessage->getMessage(s32(n + base[i])) : nullptr;
-    if (text)
+    if (text && *text)
       mpText[i]->setMessage(text, u32(std::strlen(text)));
     else
       mpText[i]->clearMessage();

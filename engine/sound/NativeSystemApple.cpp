@@ -83,10 +83,14 @@ void NSA::ReverbEffect::apply() {
 // ---------------------------------------------------------------------------
 // Voices, procedure table and graph state
 
-NSA::Voice::Voice() { nativeMutexInit(&mLock); }
+NSA::Voice::Voice() {
+  nativeMutexInit(&mLock);
+  nativeMutexInit(&mDecodeLock);
+}
 
 NSA::Voice::~Voice() {
   delete mpDecoder;
+  nativeMutexTerm(&mDecodeLock);
   nativeMutexTerm(&mLock);
 }
 
@@ -657,11 +661,15 @@ void NSA::renderVoice(void* self, u32 frames, f32* const* buffers, u32 channels)
   NativeScopedLock hold(&v->mLock);
   const u32 ch = v->mChannels;
   const bool aac = v->mPacketKind == Voice::KIND_AAC;
-  bool playing = v->mState.load(std::memory_order_acquire) == Voice::STATE_PLAYING && v->mConverterReady &&
-                 v->mpRing && v->mCurrentSlot >= 0 && ch && channels;
-  if (playing && !(aac && v->mAheadCount)) {
-    const u32 state = v->mpRing[v->mCurrentSlot].state.load(std::memory_order_acquire);
-    playing = state != RingSlot::FREE && state != RingSlot::CONSUMED;
+  bool playing = v->mState.load(std::memory_order_acquire) == Voice::STATE_PLAYING && v->mConverterReady && ch &&
+                 channels;
+  // The ring belongs to the decoder: an AAC voice plays what waits ahead.
+  if (playing && !aac) {
+    playing = v->mpRing && v->mCurrentSlot >= 0;
+    if (playing) {
+      const u32 state = v->mpRing[v->mCurrentSlot].state.load(std::memory_order_acquire);
+      playing = state != RingSlot::FREE && state != RingSlot::CONSUMED;
+    }
   }
   if (!playing) {
     for (u32 c = 0; c < channels; ++c) std::memset(buffers[c], 0, frames * sizeof(f32));
@@ -702,17 +710,28 @@ void NSA::renderVoice(void* self, u32 frames, f32* const* buffers, u32 channels)
 
 void NSA::decodeAhead(Voice* v) {
   if (!v) return;
+  NativeScopedLock decoding(&v->mDecodeLock);
+  if (v->mPacketKind != Voice::KIND_AAC || !v->mConverterReady) return;
+  const u32 ch = v->mChannels;
   for (;;) {
-    NativeScopedLock hold(&v->mLock);
-    if (v->mPacketKind != Voice::KIND_AAC || !v->mConverterReady) return;
-    const u32 room = Voice::AHEAD_FRAMES - v->mAheadCount;
-    if (room < Voice::RENDER_CHUNK) return;
-    const u32 write = (v->mAheadRead + v->mAheadCount) % Voice::AHEAD_FRAMES;
-    u32 n = Voice::AHEAD_FRAMES - write;
-    if (n > room) n = room;
-    if (n > Voice::RENDER_CHUNK) n = Voice::RENDER_CHUNK;
-    const u32 got = v->decodeFrames(v->mAhead + write * v->mChannels, n);
-    v->mAheadCount += got;
+    u32 write = 0, n = 0;
+    {
+      NativeScopedLock hold(&v->mLock);
+      const u32 room = Voice::AHEAD_FRAMES - v->mAheadCount;
+      if (room < Voice::RENDER_CHUNK) return;
+      write = (v->mAheadRead + v->mAheadCount) % Voice::AHEAD_FRAMES;
+      n = Voice::AHEAD_FRAMES - write;
+      if (n > room) n = room;
+      if (n > Voice::RENDER_CHUNK) n = Voice::RENDER_CHUNK;
+    }
+    // The render callback reads only frames already counted, so the free
+    // part of the buffer can be written without its lock; the count
+    // publishes the frames.
+    const u32 got = v->decodeFrames(v->mAhead + write * ch, n);
+    {
+      NativeScopedLock hold(&v->mLock);
+      v->mAheadCount += got;
+    }
     if (got < n) return;
   }
 }
@@ -852,6 +871,7 @@ NSA::Voice* NSA::allocVoice(u32 channels) {
   }
   for (u32 i = first; i < end; ++i) {
     Voice& v = g.voices[i];
+    NativeScopedLock decoding(&v.mDecodeLock);
     NativeScopedLock hold(&v.mLock);
     if (!v.mFree.load(std::memory_order_acquire)) continue;
     v.mFree.store(false, std::memory_order_release);
@@ -865,6 +885,7 @@ NSA::Voice* NSA::allocVoice(u32 channels) {
 void NSA::releaseVoice(Voice* voice) {
   if (!voice) return;
   Graph& g = *mpGraph;
+  NativeScopedLock decoding(&voice->mDecodeLock);
   NativeScopedLock hold(&voice->mLock);
   if (voice->mConnected.load(std::memory_order_acquire)) {
     NativeScopedLock render(&g.renderLock);
@@ -972,6 +993,7 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
                          u32 channels, f64 sampleRate, u32 category, const u8* cookie, u32 cookieSize, u32 priming,
                          u32 format) {
   if (!v) return false;
+  NativeScopedLock decoding(&v->mDecodeLock);
   NativeScopedLock hold(&v->mLock);
   delete v->mpDecoder;
   v->mpDecoder = nullptr;
@@ -1037,6 +1059,7 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
 
 void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, u32 endPacket) {
   if (!v) return;
+  NativeScopedLock decoding(&v->mDecodeLock);
   NativeScopedLock hold(&v->mLock);
   v->mLoopStart = startFrame;
   v->mLoopEnd = endFrame;
@@ -1048,6 +1071,7 @@ void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, 
 
 void NSA::setLoopCache(Voice* v, u32 from, u32 frames) {
   if (!v) return;
+  NativeScopedLock decoding(&v->mDecodeLock);
   NativeScopedLock hold(&v->mLock);
   const u32 most = Voice::LOOP_CACHE_SAMPLES / (v->mChannels ? v->mChannels : 1);
   v->mLoopCacheFrom = from;
@@ -1058,6 +1082,7 @@ void NSA::setLoopCache(Voice* v, u32 from, u32 frames) {
 void NSA::setRingSlot(Voice* v, u32 index, const u8* data, u32 bytes, u32 size, u32 firstPacket, u32 skip,
                       bool repeat, bool restart, bool end, u32 cached, bool capture) {
   if (!v) return;
+  NativeScopedLock decoding(&v->mDecodeLock);
   NativeScopedLock hold(&v->mLock);
   if (!v->mpRing || index >= v->mRingSize) return;
   RingSlot& slot = v->mpRing[index];

@@ -63,6 +63,7 @@ class sSound::cVoice {
   u32 mStartTime = 0, mPauseTime = 0, mStartDelay = 0, mLastUpdate = 0, mSinceUpdate = 0;
   u32 mFlags = FLAG_DIRTY;
   bool mError = false;  // the voice cannot go on (a stream buffer could not be had)
+  u32 mPlayingPosition = 0;  // a stream voice's playing position in samples, written back by its handle
   u32 mPanFlags = PAN_CONTINUOUS | PAN_UPDATE_NOW;
   // Placement.
   s32 mMode = 0;

@@ -117,6 +117,8 @@ void sSound::cSeVoice::setParameter(s32 code, const sSound::Params& p) {
 }
 
 void sSound::cSeVoice::setup(const Setup& s) {
+  // A voice taken over while it still plays gives its native voice back first.
+  if (mpHandle) release();
   initFields();
   rSoundSource* source = s.region ? s.region->pSource : nullptr;
   holdReferences(s.table, s.bank, source);

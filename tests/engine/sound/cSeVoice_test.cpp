@@ -224,6 +224,32 @@ TEST_F(SeVoiceTest, AFinishedOneShotStaysBusyForItsHoldTimeAfterItsDelay) {
   EXPECT_EQ(sound->getSeState(table, 2, 7), 0);
 }
 
+TEST_F(SeVoiceTest, APauseSilencesTheVoiceAndAResumeMovesItsStartByThePausedSpan) {
+  rSoundBank* bank = bankOf("se\\tone", {toneRegion()});
+  ASSERT_NE(bank, nullptr);
+  sSound::cSeVoice* v = setUp(0, bank);
+  startOutput(v);
+  settle();
+  ASSERT_GT(peak(), 0.1f);
+  const u32 start = v->mStartTime;
+  v->mCommand = sSound::cVoice::CMD_PAUSE;
+  cycle();
+  EXPECT_EQ(v->mState.load(), 2);
+  EXPECT_EQ(sound->getSeState(nullptr, 0, 7), 2);
+  peak();  // what the bus had already taken in
+  EXPECT_EQ(peak(), 0.0f);
+  cycle(100);
+  v->mCommand = sSound::cVoice::CMD_RESUME;
+  cycle();
+  EXPECT_EQ(v->mState.load(), 1);
+  EXPECT_EQ(v->mStartTime, start + 105) << "the paused span is not counted as played";
+  EXPECT_GT(peak(), 0.1f);
+  // A taken-over voice gives its native voice back before it is set up again.
+  setUp(0, bank);
+  EXPECT_EQ(v->mpHandle, nullptr);
+  startOutput(v);
+}
+
 // ---------------------------------------------------------------------------
 // Parameters, gains and placement
 

@@ -13,7 +13,7 @@
 #include "engine/framework/sUnit.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/model/ModelTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/LmtBuilder.h"
@@ -25,19 +25,15 @@ using kxtest::ModBuilder;
 using kxtest::ModJoint;
 
 ModJoint joint(u8 number, u8 parent, f32 y, f32 radius = 0.5f) {
-  ModJoint j;
-  j.number = number;
-  j.parent = parent;
+  ModJoint j = kxtest::chainJoint(number, parent, y);
   j.radius = radius;
-  j.offset = {0, y, 0};
-  j.local[13] = y;
   return j;
 }
 
 // A chain of three joints numbered 5, 7 and 9, each above the one before.
 ModBuilder chain() {
-  ModBuilder m;
-  m.joints = {joint(5, 255, 0), joint(7, 0, 2), joint(9, 1, 1.5f)};
+  ModBuilder m = kxtest::jointChain();
+  for (ModJoint& j : m.joints) j.radius = 0.5f;
   return m;
 }
 
@@ -71,37 +67,14 @@ M64 rotation(const KxQuaternion& q) {
   return r;
 }
 
-class ModelUnit : public MainSystemTest {
+class ModelUnit : public kxtest::ModelUnitFixture {
  protected:
-  void SetUp() override {
-    MainSystemTest::SetUp();
-    nativeSetResourceRoot(root.path().c_str());
-    manager = new sResource();
-    units = new sUnit;
-    for (u32 i = 0; i < sUnit::MOVE_LINE_MAX; ++i) units->getMoveLine(i)->setParallel(false);
-  }
-  void TearDown() override {
-    delete units;  // deletes the units in its lines
+  ModelUnit() { resourceRoot = root.path(); }
+  void afterUnits() override {
     for (uModel* u : loose) delete u;
-    for (cResource* r : held) r->release();
-    delete manager;
-    nativeSetResourceRoot(nullptr);
-    MainSystemTest::TearDown();
   }
-  rModel* loadModel(ModBuilder m, const char* path = "model\\test") {
-    std::vector<u8> bytes = m.build();
-    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    auto* r = static_cast<rModel*>(manager->loadFromStream(&in, &rModel::DTI, path, 2));
-    if (r) held.push_back(r);
-    return r;
-  }
-  rMotionList* loadList(kxtest::LmtBuilder b, const char* path) {
-    std::vector<u8> bytes = b.build();
-    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    auto* r = static_cast<rMotionList*>(manager->loadFromStream(&in, &rMotionList::DTI, path, 2));
-    if (r) held.push_back(r);
-    return r;
-  }
+  rModel* loadModel(ModBuilder m, const char* path = "model\\test") { return load<rModel>(std::move(m), path); }
+  rMotionList* loadList(kxtest::LmtBuilder b, const char* path) { return load<rMotionList>(std::move(b), path); }
   // A unit in move line 0, as the game makes one.
   uModel* lineUnit() {
     auto* u = new uModel;
@@ -113,25 +86,12 @@ class ModelUnit : public MainSystemTest {
     loose.push_back(u);
     return u;
   }
-  void gameFrame() {
-    frame();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-  }
 
   KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sUnit* units = nullptr;
   std::vector<uModel*> loose;
-  std::vector<cResource*> held;
 };
 
-KxProperty* property(KxPropertyList& list, KxObject* o, const char* name) {
-  list.clear();
-  o->registerProperties(&list);
-  return list.findProperty(name);
-}
+using kxtest::property;
 
 // A resource property written as a timeline writes it: class name and path.
 void writeResource(KxObject* o, const char* name, u32 index, const char* type, const char* path) {

@@ -1,10 +1,12 @@
 #pragma once
 // Pieces shared by the model unit, camera unit and list tests: a main system
 // with a resource manager and a serial unit system, the joint chain the
-// skeleton tests pose, a unit with a joint, the property lookup the
-// timelines use, and the readers of broken list files.
+// skeleton tests pose, double-precision matrices to check poses against, a
+// unit with a joint, the property lookup the timelines use, and the readers
+// of broken list files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,6 +102,31 @@ class uJointed : public uCoord {
   }
   KxMatrix mJoint;
 };
+
+// Row-vector matrices in double precision.
+struct M64 {
+  f64 m[4][4] = {};
+  M64 operator*(const M64& o) const {
+    M64 r;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k) r.m[i][j] += m[i][k] * o.m[k][j];
+    return r;
+  }
+  f64 rowLength(int r) const { return std::sqrt(m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2]); }
+};
+
+// The rotation of the quaternion (x, y, z, w) as a row-vector matrix.
+inline M64 rotation64(f64 x, f64 y, f64 z, f64 w) {
+  M64 r;
+  const f64 v[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
+                       {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
+                       {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = v[i][j];
+  r.m[3][3] = 1;
+  return r;
+}
 
 // An object's property by name, from a fresh registration into `list`.
 inline KxProperty* property(KxPropertyList& list, KxObject* o, const char* name) {

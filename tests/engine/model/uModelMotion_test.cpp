@@ -72,26 +72,12 @@ V64 turn(const Q64& q, const V64& v) {
 }
 KxQuaternion f32q(const Q64& q) { return {f32(q.x), f32(q.y), f32(q.z), f32(q.w)}; }
 
-// Row-vector matrices in double precision.
-struct M64 {
-  f64 m[4][4] = {};
-  M64 operator*(const M64& o) const {
-    M64 r;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) r.m[i][j] += m[i][k] * o.m[k][j];
-    return r;
-  }
-};
+using kxtest::M64;
 M64 pose(const Q64& q, const V64& t, const V64& s = {1, 1, 1}) {
-  const f64 x = q.x, y = q.y, z = q.z, w = q.w;
-  const f64 v[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
-                       {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
-                       {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
   const f64 sc[3] = {s.x, s.y, s.z};
-  M64 r;
+  M64 r = kxtest::rotation64(q.x, q.y, q.z, q.w);
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = v[i][j] * sc[i];
+    for (int j = 0; j < 3; ++j) r.m[i][j] *= sc[i];
   r.m[3][0] = t.x, r.m[3][1] = t.y, r.m[3][2] = t.z, r.m[3][3] = 1;
   return r;
 }

@@ -42,30 +42,9 @@ KxQuaternion axisAngle(f64 x, f64 y, f64 z, f64 degrees) {
   return {f32(x / n * s), f32(y / n * s), f32(z / n * s), f32(std::cos(h))};
 }
 
-// Row-vector matrices in double precision.
-struct M64 {
-  f64 m[4][4] = {};
-  M64 operator*(const M64& o) const {
-    M64 r;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) r.m[i][j] += m[i][k] * o.m[k][j];
-    return r;
-  }
-  f64 rowLength(int r) const { return std::sqrt(m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2]); }
-};
+using kxtest::M64;
 
-M64 rotation(const KxQuaternion& q) {
-  const f64 x = q.x, y = q.y, z = q.z, w = q.w;
-  M64 r;
-  const f64 v[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
-                       {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
-                       {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = v[i][j];
-  r.m[3][3] = 1;
-  return r;
-}
+M64 rotation(const KxQuaternion& q) { return kxtest::rotation64(q.x, q.y, q.z, q.w); }
 
 class ModelUnit : public kxtest::ModelUnitFixture {
  protected:

@@ -382,12 +382,18 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     write("fImagePlaneColor", {1, 1, 1, alpha});
     writeInt("iImagePlaneBlendType", type);
   };
-  auto projectionInputs = [&] {
-    // Every screen point projects to the middle of the projector's texture.
+  // Every screen point projects to the middle of the projector's texture,
+  // in mode `mode` (none past 3), faded to `fade` (1: no fade terms).
+  auto projectionInputs = [&](s32 mode = 0, f32 fade = 1) {
     bind("tDepthMap", flat(bytes(128, 0, 0)));
     bind("tProjectionMap", flat(projected));
     write("fProjectionMatrix", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2});
     write("fProjectionColor", {1, 1, 1, 0.25f});
+    std::vector<f32> modes(4, sScene::intConstant(0));
+    if (mode < 4) modes[size_t(mode)] = sScene::intConstant(1);
+    write("bProjectionMode", modes);
+    write("fProjectionViewMatrix", {0, 0, 0, fade * 4, 0, 0, 0, 4});
+    write("fProjectionAttn", {0, 0, fade < 1 ? 1.5f : 0, 0});
   };
   auto hazeGridInputs = [&] {
     bind("tBaseMap", picture);
@@ -511,6 +517,17 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
        [&](auto&) { return bloom(base); }},
       {"projection", "TProjectionFilter", "Default", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); projectionInputs(); }, [&](auto&) { return projection(base); }},
+      {"projection, added at half fade", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(1, 0.5f); },
+       [&](auto&) { return rgb(base + projected * 0.125f, 1); }},
+      {"projection, multiplied", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(2); },
+       [&](auto&) { return rgb(mix(base, base * projected, 0.25f), 1); }},
+      {"projection, taken away", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(3); },
+       [&](auto&) { return rgb(base + projected * -0.25f, 1); }},
+      {"projection, no mode", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(4); }, [&](auto&) { return base; }},
       {"blur", "TBlurFilter", "Default", "IASystemCopy",
        [&] {
          screenInputs("tBaseMap")();

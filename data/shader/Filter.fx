@@ -335,7 +335,9 @@ float3 projection(float3 c, float2 uv) {
     float w = dot(s, fProjectionViewMatrix[1]);
     fade = w != 0 ? saturate(dot(s, fProjectionViewMatrix[0]) / w) : 0;
   }
-  float4 t = tProjectionMap.Sample(SSFilter, at) * fProjectionColor;
+  // The matrix gives v down from the projector's top; textures here keep
+  // their top row at v 1.
+  float4 t = tProjectionMap.Sample(SSFilter, float2(at.x, 1 - at.y)) * fProjectionColor;
   float a = t.a * fade;
   if (bProjectionMode.x != 0) return lerp(c, t.rgb, a);
   if (bProjectionMode.y != 0) return c + t.rgb * a;

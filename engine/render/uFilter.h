@@ -71,4 +71,3 @@ class uFilter : public cUnit {
   u32 mSequenceNo = 0;
 };
 
-

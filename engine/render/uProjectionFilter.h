@@ -8,7 +8,6 @@
 #include "engine/framework/uCoord.h"
 #include "engine/render/uFilter.h"
 
-
 class uProjectionFilter : public uFilter {
   KX_DECLARE_DTI(uProjectionFilter)
  public:

@@ -70,4 +70,3 @@ class uFilter : public cUnit {
   u32 mPriority = DEFAULT_PRIORITY;
   u32 mSequenceNo = 0;
 };
-

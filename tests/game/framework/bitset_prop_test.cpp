@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "engine/core/KxSerializer.h"
@@ -43,6 +44,11 @@ void checkSize(const char* name) {
     EXPECT_EQ(set->mBits[0], 1u << 31) << "index 33 is past the set";
   set->setUIFlag(false, N - 1);
   EXPECT_FALSE(set->getUIFlag(N - 1));
+  // Indices from a file: past the set nothing is read or written.
+  ost::bitset_prop<N> before = *set;
+  set->setUIFlag(true, N);
+  set->setUIFlag(true, 0xffffffffu);
+  EXPECT_EQ(std::memcmp(before.mBits, set->mBits, sizeof before.mBits), 0);
   EXPECT_FALSE(set->getUIFlag(N));
 }
 

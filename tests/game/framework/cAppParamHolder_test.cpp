@@ -196,6 +196,9 @@ TEST(ParamTables, EveryTableAndRecordIsRegisteredWithItsFieldsInOrder) {
     ASSERT_NE(KxDTI::findByName(record.c_str()), nullptr);
     EXPECT_EQ(KxDTI::findByName(record.c_str())->getParent(), &cParamBase::DTI);
     EXPECT_EQ(fieldsOf(record.c_str()), fields);
+    // Tables and records allocate from ARRAY, as their bases do.
+    EXPECT_EQ(table->getCategory(), 3u);
+    EXPECT_EQ(KxDTI::findByName(record.c_str())->getCategory(), 3u);
   }
   EXPECT_EQ(cAppParamBase::DTI.getParent(), &KxObject::DTI);
   EXPECT_EQ(cParamBase::DTI.getParent(), &KxObject::DTI);

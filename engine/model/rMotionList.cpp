@@ -111,14 +111,9 @@ bool rMotionList::load(KxStream* stream) {
   mpImage = size && a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
   if (!mpImage) return false;
   mImageSize = size;
-  u32 got = 0;
-  while (got < size) {
-    const u32 n = stream->read(mpImage + got, size - got);
-    if (n == 0) break;
-    got += n;
-  }
+  const bool whole = stream->readExact(mpImage, size);
   // A wrong magic or version, a short read or a bad record: nothing stays.
-  if (got != size || !resolve()) {
+  if (!whole || !resolve()) {
     clear();
     return false;
   }

@@ -345,7 +345,7 @@ void NSA::setLoadThreadPriority(KxThread* t) {
 
 void NSA::updateThreadStep() {
   native::beginAutoreleasePool();
-  nativeSleep(mUpdateInterval);
+  nativeSleep(mUpdateInterval.load(std::memory_order_acquire));
   Graph& g = *mpGraph;
   if (g.graphRestart.load(std::memory_order_acquire)) {
     deactivate();

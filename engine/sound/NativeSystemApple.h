@@ -401,7 +401,8 @@ class sSound::NativeSystemApple {
   EQ& getEqSetting(u32 index) { return mEq[index & 3]; }
   Effect* getEffect(u32 slot) const { return slot < 3 ? mpEffect[slot] : nullptr; }
   const Options& getOptions() const { return mOptions; }
-  u32 getUpdateInterval() const { return mUpdateInterval; }
+  u32 getUpdateInterval() const { return mUpdateInterval.load(std::memory_order_acquire); }
+  void setUpdateInterval(u32 ms) { mUpdateInterval.store(ms, std::memory_order_release); }
   Procedure* getProcedure() { return &mProcedure; }
 
  private:
@@ -415,7 +416,7 @@ class sSound::NativeSystemApple {
   Graph* mpGraph;
   Owner* mpOwner;
   Owner mNoOwner;
-  u32 mUpdateInterval = 5;
+  std::atomic<u32> mUpdateInterval{5};  // set on the game thread, read by the update thread
   EQ mEq[4];
   Options mOptions;
   u32 mSeVoices;

@@ -2,6 +2,8 @@
 // A voice of the sound system: the fields its voice handle reads. The voice's
 // behaviour (start, stop, update, release, the parameter codes) comes with
 // the sound system's voices; here the operations do nothing.
+#include <atomic>
+
 #include "engine/sound/NativeSystemApple.h"
 
 class cResource;
@@ -37,9 +39,11 @@ class sSound::cVoice {
 
   u32 mType;
   // Identity and grouping.
-  cResource* mpRequest = nullptr;  // the request table (a stream voice's stream table)
-  s32 mRequestNo = -1;
-  u64 mOwner = ~0ull;
+  // The fields the sound system's queries read on other threads are atomics,
+  // released by the writer.
+  std::atomic<cResource*> mpRequest{nullptr};  // the request table (a stream voice's stream table)
+  std::atomic<s32> mRequestNo{-1};
+  std::atomic<u64> mOwner{~0ull};
   u64 mUserValue = 0;
   u64 mUserWord[2] = {};
   u8 mLimitScope = 0;
@@ -50,9 +54,10 @@ class sSound::cVoice {
   u32 mHoldTime = 0;
   u32 mCategory = 0;
   u32 mListener = 0;
-  s32 mStartNo = -1;
+  std::atomic<s32> mStartNo{-1};
   // State.
-  s32 mState = 0;    // 0 idle, 1 playing, 2 paused, 3 prepared, 4 stopping
+  std::atomic<s32> mState{0};  // 0 idle, 1 playing, 2 paused, 3 prepared, 4 stopping
+  std::atomic<u32> mPlayPosition{0};  // a stream's playing position in samples
   s32 mCommand = 0;  // 0 none, 1 start, 2 stop, 3 pause, 4 resume, 5 prepare
   u32 mPauseReasons = 0;
   u32 mStartTime = 0, mPauseTime = 0, mStartDelay = 0, mLastUpdate = 0, mSinceUpdate = 0;
@@ -110,13 +115,15 @@ class sSound::VoiceRef {
   explicit VoiceRef(cVoice* voice) : mpVoice(voice) {}
   void setVolumeFactor(f32 f) { mpVoice->mVolumeFactor = f; }
   void setSendFactor(f32 f) { mpVoice->mSendFactor = f; }
-  s32 getRequestNo() const { return mpVoice->mRequestNo; }
-  u64 getOwner() const { return mpVoice->mOwner; }
-  s32 getState() const { return mpVoice->mState; }
+  s32 getRequestNo() const { return mpVoice->mRequestNo.load(std::memory_order_acquire); }
+  u64 getOwner() const { return mpVoice->mOwner.load(std::memory_order_acquire); }
+  s32 getState() const { return mpVoice->mState.load(std::memory_order_acquire); }
   bool isSe() const { return mpVoice->mType == cVoice::TYPE_SE; }
   bool isStream() const { return mpVoice->mType == cVoice::TYPE_STREAM; }
-  cResource* getRequestTable() const { return isSe() ? mpVoice->mpRequest : nullptr; }
-  cResource* getStreamTable() const { return isStream() ? mpVoice->mpRequest : nullptr; }
+  cResource* getRequestTable() const { return isSe() ? mpVoice->mpRequest.load(std::memory_order_acquire) : nullptr; }
+  cResource* getStreamTable() const {
+    return isStream() ? mpVoice->mpRequest.load(std::memory_order_acquire) : nullptr;
+  }
   bool isLoop() const;
   cVoice* getVoice() const { return mpVoice; }
 

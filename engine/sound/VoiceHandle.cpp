@@ -422,7 +422,7 @@ void NSA::StreamVoiceHandle::reportPosition() {
     const u32 start = mpSource->getLoopStart(), end = mpSource->getLoopEnd();
     if (end > start && position >= end) position = start + (position - end) % (end - start);
   }
-  mpVoice->mPlayingPosition = u32(std::min<u64>(position, ~0u));
+  mpVoice->mPlayPosition.store(u32(std::min<u64>(position, ~0u)), std::memory_order_release);
 }
 
 bool NSA::StreamVoiceHandle::isStopped() const {

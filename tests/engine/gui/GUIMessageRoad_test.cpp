@@ -1,0 +1,252 @@
+// A typed message object on the whole frame road: a layout from the layout
+// builder with a font from the font builder and a shadow filter, the
+// object's tree built by a unit that types the text over frames, glyph
+// quads and the shadow's copies drawn from the GUI system's shared buffers
+// on Mesa and read back; the typing reports reach the unit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/framework/sMain.h"
+#include "engine/framework/sUnit.h"
+#include "engine/gui/cGUIObjText.h"
+#include "engine/gui/nGUIDraw.h"
+#include "engine/gui/rGUI.h"
+#include "engine/gui/sGUI.h"
+#include "engine/gui/uGUI.h"
+#include "engine/model/sCamera.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sShader.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSGLView.h"
+#include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/render/RenderTestThreads.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/KxGfdBuilder.h"
+#include "tools/builders/KxGuiBuilder.h"
+#include "tools/shaders/ShaderPackage.h"
+
+namespace {
+
+using namespace kxtest;
+using V = KxGuiBuilder::Value;
+
+constexpr u8 kBackground[4] = {40, 60, 80, 255};
+
+// Types one animation's text: advanced in the third pass, drawn in the draw pass.
+class uGUITypedText : public uGUI {
+  KX_DECLARE_DTI(uGUITypedText)
+ public:
+  ~uGUITypedText() override {
+    delete mpRoot;
+    cGUIObjRoot::freeTable(mppTable);
+  }
+  void moveThird() override {
+    if (!mpRoot) return;
+    mpRoot->updateObjects(1.0f);
+    mpRoot->updateMatrices(KxMatrix::IDENTITY, false);
+  }
+  void draw(cDraw* d) override {
+    sShader* s = sShader::get();
+    if (!mpRoot || !s) return;
+    const KxRect v = d->getViewport();
+    KxMatrix mapping = KxMatrix::IDENTITY;
+    mapping.m[0][0] = 2.0f / f32(v.right - v.left);
+    mapping.m[1][0] = -2.0f / f32(v.bottom - v.top);
+    mapping.m[2][0] = -1.0f;
+    mapping.m[3][0] = 1.0f;
+    const f32 stereo[4] = {0, 0, 0, 0};
+    if (auto* cb = static_cast<f32*>(d->mapConstantBuffer(s->getHandle("CBGUIViewport"), true))) {
+      const u32 floats = s->getConstantBufferSize(s->getHandle("CBGUIViewport"));
+      cDraw::writeMember(cb, floats, s->getMemberHandle("fGUIViewProjL"), &mapping.m[0][0], 4);
+      cDraw::writeMember(cb, floats, s->getMemberHandle("bGUIDrawStereo"), stereo, 1);
+      d->unmapConstantBuffer(0);
+    }
+    nGUI::Draw g(d, false);
+    mpRoot->drawObjects(&g);
+    ++mDrawn;
+  }
+  void onTypingStateChanged(cGUIObjText*, u32 state, u32) override { mLastState = state; }
+  void onTypingCharacters(cGUIObjText*, s32 count) override { mTyped += count; }
+
+  cGUIObjRoot* mpRoot = nullptr;
+  cGUIObject** mppTable = nullptr;
+  std::atomic<u32> mDrawn{0};
+  std::atomic<s32> mTyped{0};
+  std::atomic<u32> mLastState{0};
+};
+KX_DEFINE_DTI(uGUITypedText, uGUI, 0);
+
+// 'A' a solid 8 x 12 block of page 0; 'B' blank.
+KxGfdBuilder solidFont() {
+  KxGfdBuilder b;
+  b.name = "gui\\font\\solid";
+  b.fontSize = 16;
+  b.maxAscent = 12.0f;
+  b.maxDescent = 4.0f;
+  KxGfdGlyph a;
+  a.code = 'A';
+  a.width = 8;
+  a.height = 12;
+  a.advanceX = 10;
+  a.advanceY = 16;
+  KxGfdGlyph blank = a;
+  blank.code = 'B';
+  blank.blank = true;
+  b.glyphs = {a, blank};
+  b.pages = {KxGfdPage::blank(16, 16)};
+  for (u32 y = 0; y < 12; ++y)
+    for (u32 x = 0; x < 8; ++x) b.pages[0].plot(x, y, 255);
+  return b;
+}
+
+u32 word(const KxColor& c) { return u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24; }
+
+class GUIMessageRoadTest : public ShaderPackageFixture {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
+    nativeSetResourceRoot(root.path().c_str());
+    manager = new sResource;
+    main = new sMain;
+    render = new sRender;
+    std::string error;
+    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
+    load(1);
+    units = new sUnit;
+    camera = new sCamera;
+    camera->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+    gui = new sGUI;
+
+    const KxGfdBuilder font = solidFont();
+    ASSERT_TRUE(root.write("nativeIOS/gui/font/solid.gfd", font.build()));
+    for (const auto& [path, bytes] : font.buildPages()) {
+      std::string file = "nativeIOS/" + path + ".tex";
+      for (char& c : file)
+        if (c == '\\') c = '/';
+      ASSERT_TRUE(root.write(file, bytes));
+    }
+    KxGuiBuilder l;
+    l.font(0, "gui\\font\\solid");
+    l.fontFilter("cGUIFontFilterShadow", 1, {16, 0, word(KxColor(0, 0, 255, 255))});
+    auto& a = l.animation(1, "text");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(30))
+        .init("Size", V::v4(200, 40, 0, 0))
+        .init("FontFilter0", V::i(1))
+        .init("TypingSpeed", V::f(3))
+        .init("TypingEvent", V::b(true));
+    ASSERT_TRUE(root.write("nativeIOS/gui/text.gui", l.build()));
+    layout = static_cast<rGUI*>(manager->requestResource(&rGUI::DTI, "gui\\text", sResource::REQUEST_NOW));
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(layout->isSetup());
+
+    unit = new uGUITypedText;
+    unit->setDrawMode(1);
+    unit->setDrawView(1);
+    unit->mpRoot = cGUIObjRoot::buildTree(layout, layout->getAnimation(1), unit, &unit->mppTable);
+    ASSERT_NE(unit->mpRoot, nullptr);
+    unit->mpRoot->setInstanceId(1);
+    unit->mpRoot->setResolutionAdjust(1);
+    unit->mpRoot->setSequence(0);
+    text = kxCast<cGUIObjText>(unit->mpRoot->getObject("line"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+  }
+  void TearDown() override {
+    delete units;
+    if (layout) layout->release();
+    delete manager;
+    if (render) render->getRing().drain();
+    delete gui;
+    delete camera;
+    ShaderPackageFixture::TearDown();
+    delete render;
+    delete main;
+    nativeSetResourceRoot(nullptr);
+    native::setDefaultViewSize(320, 480);
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    resetGLState();
+  }
+  void runFrames(int frames) {
+    kxtest::runGameFrames(render, frames, [&] {
+      main->signalFrame();
+      main->update();
+      gui->beginFrame();
+      render->beginFrame();
+      units->update();
+      units->updateSecond();
+      units->updateThird();
+      render->update();
+    });
+  }
+  void readBack() {
+    w = render->getBackBufferWidth();
+    h = render->getBackBufferHeight();
+    pixels.assign(size_t(w) * size_t(h) * 4, 0);
+    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+  ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 8) const {
+    const u8* p = &pixels[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+    const int c[3] = {want.r, want.g, want.b};
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(int(p[i]) - c[i]) > tolerance)
+        return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " "
+                                             << int(p[2]) << ", expected " << c[0] << " " << c[1] << " " << c[2];
+    return ::testing::AssertionSuccess();
+  }
+
+  iOSAppDelegate delegate;
+  KxTestFileRoot root;
+  sResource* manager = nullptr;
+  sMain* main = nullptr;
+  sRender* render = nullptr;
+  sUnit* units = nullptr;
+  sCamera* camera = nullptr;
+  sGUI* gui = nullptr;
+  rGUI* layout = nullptr;
+  uGUITypedText* unit = nullptr;
+  cGUIObjText* text = nullptr;
+  s32 w = 0, h = 0;
+  std::vector<u8> pixels;
+};
+
+const KxColor kWhite(255, 255, 255, 255), kBlue(0, 0, 255, 255);
+const KxColor kBack(kBackground[0], kBackground[1], kBackground[2], 255);
+
+TEST_F(GUIMessageRoadTest, TypedGlyphsAndTheirShadowsReachTheScreen) {
+  text->setMessage("AA", 2);
+  const nGUI::MessageElement* first = cGUIMessageAnalyzer::findChar(text->getChain(), 0, true);
+  ASSERT_NE(first, nullptr);
+  // The first glyph's image in screen pixels: the object's place plus the element's.
+  const s32 x = 40 + s32(first->payload.glyph.x), y = 30 + s32(first->payload.glyph.y);
+  runFrames(4);  // at 3 frames a character: the first typed, the second not yet
+  readBack();
+  EXPECT_TRUE(near(x + 4, y + 6, kWhite)) << "the first glyph";
+  EXPECT_TRUE(near(x + 16 + 4, y + 6, kBlue)) << "its shadow 16 to the right";
+  EXPECT_TRUE(near(x + 10 + 4, y + 2, kBack)) << "the second glyph, not typed yet";
+  EXPECT_TRUE(near(x + 4, y + 14, kBack)) << "below the glyph";
+  runFrames(6);
+  readBack();
+  EXPECT_TRUE(near(x + 10 + 4, y + 6, kWhite)) << "the second glyph, over the first one's shadow";
+  EXPECT_TRUE(near(x + 26 + 4, y + 6, kBlue)) << "the second shadow";
+  EXPECT_EQ(unit->mTyped.load(), 2);
+  EXPECT_EQ(unit->mLastState.load(), cGUIObjText::STATE_IDLE);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -251,7 +251,8 @@ cGUIMessageAnalyzer::Owner cGUIObjMessage::getAnalyzerOwner() const {
   const f32 w = mSettings.size[0], h = mSettings.size[1];
   const KxRectF r = getAnchorRect(w, h);
   o.originX = mSettings.isVertical() ? r.right : r.left;
-  o.originY = r.top;
+  // In 3D the rectangle's y runs up, and the text's y (negated when drawn) down.
+  o.originY = is3D() ? -r.top : r.top;
   return o;
 }
 

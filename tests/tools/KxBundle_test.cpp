@@ -139,8 +139,8 @@ TEST_F(SampleBundleFixture, TheFontAndTheIconTableLoadFromTheBundle) {
     ASSERT_NE(code, 0xffffffffu) << name;
     EXPECT_NE(font->findGlyph(code), nullptr) << name;
   }
-  // The page's top is at v = 1: the top row of "A" (".###.") is the page's
-  // row from the top, which GL keeps last.
+  // Text quads sample v = mY from the texture's first row: the top row of
+  // "A" (".###.") is the first row GL keeps.
   const rGUIFont::GLYPH* a = font->findGlyph('A');
   ASSERT_NE(a, nullptr);
   const nDraw::Texture* page = font->getTexture(a->mPage);
@@ -151,7 +151,7 @@ TEST_F(SampleBundleFixture, TheFontAndTheIconTableLoadFromTheBundle) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                          static_cast<const cGLTexture*>(page->getGLObject())->getName(), 0);
   u8 ink[4], empty[4];
-  const s32 row = s32(page->getHeight() - 1 - a->mY);
+  const s32 row = s32(a->mY);
   kxtest::readPixel(s32(a->mX + 1), row, ink);
   kxtest::readPixel(s32(a->mX), row, empty);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

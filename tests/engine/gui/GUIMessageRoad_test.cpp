@@ -13,6 +13,7 @@
 #include "engine/core/sResource.h"
 #include "engine/framework/sMain.h"
 #include "engine/framework/sUnit.h"
+#include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/cGUIObjText.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUI.h"
@@ -57,11 +58,22 @@ class uGUITypedText : public uGUI {
     sShader* s = sShader::get();
     if (!mpRoot || !s) return;
     const KxRect v = d->getViewport();
+    const f32 W = f32(v.right - v.left), H = f32(v.bottom - v.top);
     KxMatrix mapping = KxMatrix::IDENTITY;
-    mapping.m[0][0] = 2.0f / f32(v.right - v.left);
-    mapping.m[1][0] = -2.0f / f32(v.bottom - v.top);
-    mapping.m[2][0] = -1.0f;
-    mapping.m[3][0] = 1.0f;
+    if (m3D) {
+      // A view-projection with y up: pixels from the bottom-left corner.
+      mapping.m[0][0] = 2.0f / W;
+      mapping.m[1][1] = 2.0f / H;
+      mapping.m[2][2] = 0.001f;
+      mapping.m[3][0] = -1.0f;
+      mapping.m[3][1] = -1.0f;
+      mapping.m[3][2] = 0.5f;
+    } else {
+      mapping.m[0][0] = 2.0f / W;
+      mapping.m[1][0] = -2.0f / H;
+      mapping.m[2][0] = -1.0f;
+      mapping.m[3][0] = 1.0f;
+    }
     const f32 stereo[4] = {0, 0, 0, 0};
     if (auto* cb = static_cast<f32*>(d->mapConstantBuffer(s->getHandle("CBGUIViewport"), true))) {
       const u32 floats = s->getConstantBufferSize(s->getHandle("CBGUIViewport"));
@@ -69,7 +81,13 @@ class uGUITypedText : public uGUI {
       cDraw::writeMember(cb, floats, s->getMemberHandle("bGUIDrawStereo"), stereo, 1);
       d->unmapConstantBuffer(0);
     }
-    nGUI::Draw g(d, false);
+    nGUI::Draw g(d, m3D);
+    if (m3D) {
+      d->setLayer(10);  // the test reads the last layers' target
+      g.setDepthState(1);
+      d->setDepthStencilMode(nGUI::Draw::getDepthStencilPreset(1, nGUI::Draw::MASK_NONE), 0);
+      g.setWorldMatrix(mUnitMatrix);
+    }
     mpRoot->drawObjects(&g);
     ++mDrawn;
   }
@@ -78,6 +96,8 @@ class uGUITypedText : public uGUI {
 
   cGUIObjRoot* mpRoot = nullptr;
   cGUIObject** mppTable = nullptr;
+  bool m3D = false;
+  KxMatrix mUnitMatrix = KxMatrix::IDENTITY;
   std::atomic<u32> mDrawn{0};
   std::atomic<s32> mTyped{0};
   std::atomic<u32> mLastState{0};
@@ -135,19 +155,7 @@ class GUIMessageRoadTest : public ShaderPackageFixture {
         if (c == '\\') c = '/';
       ASSERT_TRUE(root.write(file, bytes));
     }
-    KxGuiBuilder l;
-    l.font(0, "gui\\font\\solid");
-    l.fontFilter("cGUIFontFilterShadow", 1, {16, 0, word(KxColor(0, 0, 255, 255))});
-    auto& a = l.animation(1, "text");
-    a.sequence(0, "show", 1);
-    a.object(1, "root", "cGUIObjRoot");
-    a.object(2, "line", "cGUIObjText", 0)
-        .init("PosX", V::f(40))
-        .init("PosY", V::f(30))
-        .init("Size", V::v4(200, 40, 0, 0))
-        .init("FontFilter0", V::i(1))
-        .init("TypingSpeed", V::f(3))
-        .init("TypingEvent", V::b(true));
+    KxGuiBuilder l = makeLayout();
     ASSERT_TRUE(root.write("nativeIOS/gui/text.gui", l.build()));
     layout = static_cast<rGUI*>(manager->requestResource(&rGUI::DTI, "gui\\text", sResource::REQUEST_NOW));
     ASSERT_NE(layout, nullptr);
@@ -161,9 +169,26 @@ class GUIMessageRoadTest : public ShaderPackageFixture {
     unit->mpRoot->setInstanceId(1);
     unit->mpRoot->setResolutionAdjust(1);
     unit->mpRoot->setSequence(0);
+    unit->m3D = layout->is3D();
     text = kxCast<cGUIObjText>(unit->mpRoot->getObject("line"));
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(units->addUnit(0, unit, 0));
+  }
+  virtual KxGuiBuilder makeLayout() {
+    KxGuiBuilder l;
+    l.font(0, "gui\\font\\solid");
+    l.fontFilter("cGUIFontFilterShadow", 1, {16, 0, word(KxColor(0, 0, 255, 255))});
+    auto& a = l.animation(1, "text");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(30))
+        .init("Size", V::v4(200, 40, 0, 0))
+        .init("FontFilter0", V::i(1))
+        .init("TypingSpeed", V::f(3))
+        .init("TypingEvent", V::b(true));
+    return l;
   }
   void TearDown() override {
     delete units;
@@ -237,6 +262,7 @@ TEST_F(GUIMessageRoadTest, TypedGlyphsAndTheirShadowsReachTheScreen) {
   runFrames(4);  // at 3 frames a character: the first typed, the second not yet
   readBack();
   EXPECT_TRUE(near(x + 4, y + 6, kWhite)) << "the first glyph";
+  EXPECT_TRUE(near(x + 1, y + 1, kWhite)) << "its top row: the page is not upside down";
   EXPECT_TRUE(near(x + 16 + 4, y + 6, kBlue)) << "its shadow 16 to the right";
   EXPECT_TRUE(near(x + 10 + 4, y + 2, kBack)) << "the second glyph, not typed yet";
   EXPECT_TRUE(near(x + 4, y + 14, kBack)) << "below the glyph";
@@ -247,6 +273,79 @@ TEST_F(GUIMessageRoadTest, TypedGlyphsAndTheirShadowsReachTheScreen) {
   EXPECT_EQ(unit->mTyped.load(), 2);
   EXPECT_EQ(unit->mLastState.load(), cGUIObjText::STATE_IDLE);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A 3D message box and a 3D polygon at one place: both are drawn through the
+// object's world matrix times the unit's, under the unit's view-projection,
+// so they cover the same pixels.
+class GUIMessage3DTest : public GUIMessageRoadTest {
+ protected:
+  KxGuiBuilder makeLayout() override {
+    KxGuiBuilder l;
+    l.setAttr(rGUI::ATTR_3D);
+    l.font(0, "gui\\font\\solid");
+    auto& a = l.animation(1, "text");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("PosX", V::f(60))
+        .init("PosY", V::f(90))
+        .init("Size", V::v4(100, 40, 0, 0))
+        .init("TypingSpeed", V::f(0));
+    a.object(3, "box", "cGUIObjPolygon", 0).init("Size", V::v4(8, 12, 0, 0));
+    return l;
+  }
+  std::string boxOf(const std::vector<bool>& c) const {
+    s32 l = w, t = h, r = -1, b = -1;
+    for (s32 y = 0; y < h; ++y)
+      for (s32 x = 0; x < w; ++x)
+        if (c[size_t(y) * size_t(w) + size_t(x)]) l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+    return std::to_string(l) + "," + std::to_string(t) + "-" + std::to_string(r) + "," + std::to_string(b);
+  }
+  std::vector<bool> covered() const {
+    std::vector<bool> out(size_t(w) * size_t(h));
+    for (s32 y = 0; y < h; ++y)
+      for (s32 x = 0; x < w; ++x) {
+        const u8* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        out[size_t(y) * size_t(w) + size_t(x)] = p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    return out;
+  }
+};
+
+TEST_F(GUIMessage3DTest, AMessageBoxCoversThePixelsOfAPolygonAtItsPlace) {
+  KxMatrix unitMatrix = KxMatrix::IDENTITY;
+  unitMatrix.m[0][0] = unitMatrix.m[1][1] = 2.0f;
+  unitMatrix.m[3][0] = 10.0f;
+  unitMatrix.m[3][1] = 20.0f;
+  unit->mUnitMatrix = unitMatrix;
+  ASSERT_TRUE(text->is3D());
+  text->setMessage("A", 1);
+  const nGUI::MessageElement* a = cGUIMessageAnalyzer::findChar(text->getChain(), 0, true);
+  ASSERT_NE(a, nullptr);
+  auto* box = kxCast<cGUIObjPolygon>(unit->mpRoot->getObject("box"));
+  ASSERT_NE(box, nullptr);
+  // The glyph's image runs down from its element's place; the polygon's from its position.
+  box->setPositionX(60.0f + a->payload.glyph.x);
+  box->setPositionY(90.0f - a->payload.glyph.y);
+  box->setVisible(false);
+  runFrames(3);
+  readBack();
+  const std::vector<bool> byText = covered();
+  text->setVisible(false);
+  box->setVisible(true);
+  runFrames(3);
+  readBack();
+  const std::vector<bool> byBox = covered();
+  size_t n = 0, differ = 0;
+  for (size_t i = 0; i < byBox.size(); ++i) {
+    n += byBox[i];
+    differ += byBox[i] != byText[i];
+  }
+  // 8 x 12 scaled by 2.
+  EXPECT_NEAR(f64(n), 16.0 * 24.0, 40.0);
+  EXPECT_EQ(differ, 0u) << boxOf(byText) << " / " << boxOf(byBox) << " glyph " << a->payload.glyph.x << ","
+                        << a->payload.glyph.y << " " << a->payload.glyph.imageWidth << "x" << a->payload.glyph.imageHeight;
 }
 
 }  // namespace

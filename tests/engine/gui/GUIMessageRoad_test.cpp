@@ -13,6 +13,8 @@
 #include "engine/core/sResource.h"
 #include "engine/framework/sMain.h"
 #include "engine/framework/sUnit.h"
+#include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/cGUIObjText.h"
 #include "engine/gui/nGUIDraw.h"
@@ -161,6 +163,9 @@ class GUIMessageRoadTest : public ShaderPackageFixture {
     ASSERT_NE(layout, nullptr);
     ASSERT_TRUE(layout->isSetup());
 
+    makeUnit();
+  }
+  virtual void makeUnit() {
     unit = new uGUITypedText;
     unit->setDrawMode(1);
     unit->setDrawView(1);
@@ -272,6 +277,144 @@ TEST_F(GUIMessageRoadTest, TypedGlyphsAndTheirShadowsReachTheScreen) {
   EXPECT_TRUE(near(x + 26 + 4, y + 6, kBlue)) << "the second shadow";
   EXPECT_EQ(unit->mTyped.load(), 2);
   EXPECT_EQ(unit->mLastState.load(), cGUIObjText::STATE_IDLE);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The layout's own GUI unit: a message instance with ruby, a vertical one,
+// and an animation instance whose typed text object has a shadow.
+class uGUITextUnit : public uGUI {
+  KX_DECLARE_DTI(uGUITextUnit)
+ public:
+  void onTypingStateChanged(cGUIObjText*, u32 state, u32) override { mStates.push_back(state); }
+  void onTypingCharacters(cGUIObjText*, s32 count) override { mTyped += count; }
+  // One layout frame a frame: the test's clock has no time of its own.
+  void moveThird() override {
+    updateAnimation(1.0f);
+    ++mMoved;
+  }
+  std::atomic<u32> mMoved{0};
+  std::vector<u32> mStates;  // read after the frames ran
+  std::atomic<s32> mTyped{0};
+};
+KX_DEFINE_DTI(uGUITextUnit, uGUI, 0);
+
+class GUIUnitTextTest : public GUIMessageRoadTest {
+ protected:
+  KxGuiBuilder makeLayout() override {
+    KxGuiBuilder l;
+    l.setScreen(glView()->getWidth(), glView()->getHeight());
+    l.font(0, "gui\\font\\solid");
+    l.fontFilter("cGUIFontFilterShadow", 1, {16, 0, word(KxColor(0, 0, 255, 255))});
+    auto& a = l.animation(1, "typed");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("Size", V::v4(200, 40, 0, 0))
+        .init("FontFilter0", V::i(1))
+        .init("TypingSpeed", V::f(6))
+        .init("TypingEvent", V::b(true));
+    l.instance(1, "top", "cGUIInstNull");
+    l.instance(2, "ruby", "cGUIInstMessage", 0)
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(120))
+        .init("Size", V::v4(200, 60, 0, 0))
+        .init("UseRuby", V::b(true));
+    l.instance(3, "vertical", "cGUIInstMessage", 0)
+        .init("PosX", V::f(260))
+        .init("PosY", V::f(20))
+        .init("Size", V::v4(40, 200, 0, 0))
+        .init("TextDirection", V::i(1));
+    l.instance(4, "typed", "cGUIInstAnimation", 0)
+        .init("AnimationId", V::i(1))
+        .init("SequenceId", V::i(0))
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(30));
+    // The unit's clock runs once the flow has left its start command.
+    l.flow(1, "start", nGUI::FLOW_JUMP, 1);
+    l.flow(2, "wait", nGUI::FLOW_LIST, l.flowList({}));
+    l.setStartFlow(0);
+    return l;
+  }
+  void makeUnit() override {
+    textUnit = new uGUITextUnit;
+    textUnit->setDrawMode(1);
+    textUnit->setDrawView(1);
+    textUnit->setResource(layout);
+    ASSERT_NE(textUnit->getRootInstance(), nullptr);
+    textUnit->setPlay(true);
+    // No play names them: every instance runs.
+    for (cGUIInstance* i = textUnit->getRootInstance()->getChild(); i;) {
+      i->setEnable(true);
+      if (i->getChild()) {
+        i = i->getChild();
+        continue;
+      }
+      while (i && !i->getNext()) i = i->getParent();
+      i = i ? i->getNext() : nullptr;
+    }
+    ruby = kxCast<cGUIInstMessage>(textUnit->getInstance(2));
+    vertical = kxCast<cGUIInstMessage>(textUnit->getInstance(3));
+    auto* animation = kxCast<cGUIInstAnimation>(textUnit->getInstance(4));
+    ASSERT_NE(ruby, nullptr);
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_NE(animation, nullptr);
+    ASSERT_NE(animation->getAnimationRoot(), nullptr);
+    text = kxCast<cGUIObjText>(animation->getAnimationRoot()->getObject("line"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(units->addUnit(0, textUnit, 0));
+  }
+  // The screen pixel of an element's image centre under its owner's world matrix.
+  static KxVector2 centre(const KxMatrix& m, const nGUI::MessageElement* e) {
+    const auto& g = e->payload.glyph;
+    const KxVector3 p = m.transformCoord({g.x + g.imageWidth / 2, g.y + g.imageHeight / 2, 0.0f});
+    return {p.x, p.y};
+  }
+  bool inkAt(const KxVector2& p, KxColor want = KxColor(255, 255, 255, 255)) const {
+    return near(s32(p.x), s32(p.y), want);
+  }
+
+  uGUITextUnit* textUnit = nullptr;
+  cGUIInstMessage* ruby = nullptr;
+  cGUIInstMessage* vertical = nullptr;
+};
+
+TEST_F(GUIUnitTextTest, InstancesAndATypedObjectOfTheUnitDrawTheirGlyphs) {
+  const std::string rubyText = "<RUBY><RB>AA</RB><RT>A</RT></RUBY>";
+  ruby->setMessage(rubyText.c_str(), u32(rubyText.size()));
+  vertical->setMessage("AA", 2);
+  text->setMessage("AA", 2);
+  runFrames(8);  // at 6 frames a character: the first typed, the second not yet
+  readBack();
+  // The ruby character stands above its base, drawn at half the size.
+  const nGUI::MessageElement* base = cGUIMessageAnalyzer::findChar(ruby->getChain(), 0, true);
+  const nGUI::MessageElement* top = cGUIMessageAnalyzer::findChar(ruby->getChain(), 2, true);
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_LT(top->payload.glyph.y + top->payload.glyph.imageHeight, base->payload.glyph.y + 0.5f);
+  EXPECT_FLOAT_EQ(top->payload.glyph.imageHeight, 6.0f);
+  EXPECT_TRUE(inkAt(centre(ruby->getWorldMatrix(), base))) << "ruby base";
+  EXPECT_TRUE(inkAt(centre(ruby->getWorldMatrix(), top))) << "ruby text";
+  // Vertical text: the second character under the first, in one column.
+  const nGUI::MessageElement* v0 = cGUIMessageAnalyzer::findChar(vertical->getChain(), 0, true);
+  const nGUI::MessageElement* v1 = cGUIMessageAnalyzer::findChar(vertical->getChain(), 1, true);
+  ASSERT_NE(v1, nullptr);
+  EXPECT_FLOAT_EQ(v0->payload.glyph.x, v1->payload.glyph.x);
+  EXPECT_GT(v1->payload.glyph.y, v0->payload.glyph.y + 11.0f);
+  EXPECT_TRUE(inkAt(centre(vertical->getWorldMatrix(), v0))) << "vertical, first";
+  EXPECT_TRUE(inkAt(centre(vertical->getWorldMatrix(), v1))) << "vertical, second";
+  // The typed object has typed its first character by now, with its shadow.
+  const nGUI::MessageElement* t0 = cGUIMessageAnalyzer::findChar(text->getChain(), 0, true);
+  const KxVector2 c0 = centre(text->getWorldMatrix(), t0);
+  EXPECT_TRUE(inkAt(c0)) << "typed, first";
+  EXPECT_TRUE(inkAt({c0.x + 16, c0.y}, KxColor(0, 0, 255, 255))) << "its shadow";
+  const nGUI::MessageElement* t1 = cGUIMessageAnalyzer::findChar(text->getChain(), 1, true);
+  EXPECT_TRUE(inkAt(centre(text->getWorldMatrix(), t1), kBack)) << "typed, second: not yet";
+  EXPECT_EQ(textUnit->mTyped.load(), 1);
+  runFrames(12);
+  readBack();
+  EXPECT_TRUE(inkAt(centre(text->getWorldMatrix(), t1))) << "typed, second";
+  EXPECT_EQ(textUnit->mTyped.load(), 2);
+  EXPECT_EQ(textUnit->mStates, (std::vector<u32>{cGUIObjText::STATE_TYPING, cGUIObjText::STATE_IDLE}));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -25,10 +25,13 @@
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
 #include "engine/render/uTVNoiseFilter.h"
+#include "engine/gui/cGUIFontFilter.h"
+#include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIIconInfo.h"
 #include "engine/gui/sGUI.h"
+#include "engine/gui/uGUI.h"
 #include "game/framework/sAppFilter.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/KxAppScope.h"
@@ -320,6 +323,19 @@ TEST_F(SampleBundleFixture, EveryListedLayoutSetsUpFromTheBundleWithItsFiles) {
   EXPECT_EQ(title->getLayoutRef(1)->mpResource, window);
   if (window) window->release();
   title->release();
+  // The message test's text instance shows its label in the bundle's font, under its shadow.
+  auto* test = kxCast<rGUI>(resources->requestResource(&rGUI::DTI, "UI\\test\\ui_message", sResource::REQUEST_NOW));
+  ASSERT_NE(test, nullptr);
+  {
+    uGUI unit;
+    unit.setResource(test);
+    auto* text = kxCast<cGUIInstMessage>(unit.getInstance(3));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->getMessageIndexName(), "TITLE");
+    EXPECT_EQ(cGUIMessageAnalyzer::countChars(text->getChain(), nullptr, true), 12);  // "Sample Court"
+    EXPECT_NE(kxCast<cGUIFontFilterShadow>(text->getFilter(text->getFontFilter0())), nullptr);
+  }
+  test->release();
   delete gui;
 }
 
@@ -427,6 +443,10 @@ TEST(KxSampleLayouts, BadLinesAreRefusedWithTheirNumber) {
       {head + "flags shiny\n", "line 5: unknown flag"},
       {head + "texture 1 bg a\\b round\n", "line 5: a texture's kind"},
       {head + "resource cGUIObjNull a\\b\n", "line 5: cGUIObjNull is no resource class"},
+      {head + "filter 1 cGUIFontFilterBorder 2 0x1 0xFF000000\n", nullptr},
+      {head + "filter 1 cGUIObjNull 1\n", "line 5: cGUIObjNull is no font filter class"},
+      {head + "filter 1 cGUIFontFilterShadow 2 -1 0\n", "line 5: a filter's parameters are whole numbers"},
+      {head + "filter 1 cGUIFontFilterShadow 2 0x100000000 0\n", "line 5: a filter's parameters are whole numbers"},
       {"layout ui\\a\nanimation 1 a\nobject 1 root cGUIObjNull\n", "line 3: an animation's first object"},
       {head + "object 2 b cGUIObjNull\n", "line 5: an object names its parent"},
       {head + "object 2 b cGUIObjNull nobody\n", "line 5: an object names its parent"},

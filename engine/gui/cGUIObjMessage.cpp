@@ -294,7 +294,9 @@ void cGUIObjMessage::relayout() {
 }
 
 void cGUIObjMessage::setCharsVisible(bool visible, s32 first, s32 last) {
-  invalidateDrawData();
+  // The draw lists count only visible glyphs: a glyph shown later needs room
+  // its batch never had, so the lists are built again.
+  releaseDrawData();
   s32 n = 0;
   for (nGUI::MessageElement* e = getDrawStart(); e; e = e->next) {
     if (e->getKind() == nGUI::ELEMENT_PAGE && e != getDrawStart()) break;

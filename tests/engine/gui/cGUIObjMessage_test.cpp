@@ -258,6 +258,18 @@ TEST_F(MessageDrawTest, AGlyphWhoseBatchThePoolCannotGiveIsLeftOut) {
   EXPECT_EQ(batches(0).size(), 2u);
 }
 
+// Characters hidden when the lists were built still draw once shown again.
+TEST_F(MessageDrawTest, CharactersShownAfterBeingHiddenAreDrawn) {
+  set("aaa");
+  text->setCharsVisible(false, 0, 3);
+  draw();
+  EXPECT_TRUE(vertices[0].empty());
+  text->setCharsVisible(true, 1, 0);  // from the second to the end of the page
+  draw();
+  ASSERT_EQ(batches(0).size(), 1u);
+  EXPECT_EQ(batches(0)[0]->payload.batch.verticesWritten, 8u);
+}
+
 TEST_F(MessageDrawTest, FiltersAreFoundInTheLayoutOrWithBit24InTheSystemsFilterLayout) {
   EXPECT_EQ(text->getFilter(kShadow), layout.getFontFilter(kShadow));
   EXPECT_EQ(text->getFilter(77), nullptr);

@@ -30,6 +30,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIIconInfo.h"
+#include "engine/gui/rGUIStyle.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
 #include "game/framework/sAppFilter.h"
@@ -334,6 +335,20 @@ TEST_F(SampleBundleFixture, EveryListedLayoutSetsUpFromTheBundleWithItsFiles) {
     EXPECT_STREQ(text->getMessageIndexName(), "TITLE");
     EXPECT_EQ(cGUIMessageAnalyzer::countChars(text->getChain(), nullptr, true), 12);  // "Sample Court"
     EXPECT_NE(kxCast<cGUIFontFilterShadow>(text->getFilter(text->getFontFilter0())), nullptr);
+    // A style id takes the style's colour, keeping the alpha; 0 and ~0 only store the id.
+    auto* styles = kxCast<rGUIStyle>(
+        resources->requestResource(&rGUIStyle::DTI, "UI\\0_system\\00_message\\style", sResource::REQUEST_NOW));
+    ASSERT_NE(styles, nullptr);
+    gui->setStyle(styles);
+    text->setAlpha(128);
+    text->setFontStyleId(2);
+    EXPECT_EQ(text->getColor(), KxColor(255, 64, 64, 128));
+    text->setFontStyleId(0);
+    EXPECT_EQ(text->getFontStyleId(), 0u);
+    EXPECT_EQ(text->getColor(), KxColor(255, 64, 64, 128));
+    EXPECT_NE(text->getStyle("Thought"), nullptr);
+    gui->setStyle(nullptr);
+    styles->release();
   }
   test->release();
   delete gui;

@@ -6,6 +6,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIInstText.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/nGUITrack.h"
@@ -664,8 +665,15 @@ bool uGUI::checkCase(const nGUI::FlowCaseInfo* c) {
         if (k.mOperator == 1) pass = id != k.mValue;
         break;
       }
-      // Kind 3 reads the typing state of a text instance; there are none yet,
-      // and a condition on an instance that is not one passes.
+      case 3:
+        // Without a tree or such an instance the condition holds; an
+        // instance that types no text has no state to compare and passes too.
+        if (auto* text = kxCast<cGUIInstText>(getInstance(u32(k.mId)))) {
+          const u32 state = text->getTypingState();
+          if (k.mOperator == 0) pass = state == u32(k.mValue);
+          if (k.mOperator == 1) pass = state != u32(k.mValue);
+        }
+        break;
       default: break;
     }
     if (!pass) return false;

@@ -27,6 +27,7 @@ void calcScreenRay(KxRay* ray, f32 x, f32 y, const KxMatrix& view, const KxMatri
                    const KxRect& viewport);
 
 class cGUIObjText;
+class cGUIInstText;
 
 class uGUI : public uCoord {
   KX_DECLARE_DTI(uGUI)
@@ -82,6 +83,11 @@ class uGUI : public uCoord {
   }
   virtual void onTypingCharacters(cGUIObjText* text, s32 count) { (void)text, (void)count; }
   virtual void onTypingGlyph(cGUIObjText* text, u32 code) { (void)text, (void)code; }
+  // Reports of the unit's typed text instances.
+  virtual void onInstanceTypingStateChanged(cGUIInstText* text, u32 state, u32 oldState) {
+    (void)text, (void)state, (void)oldState;
+  }
+  virtual void onInstanceTypingCharacters(cGUIInstText* text, s32 count) { (void)text, (void)count; }
   virtual void onFlowEvent(s32 flowId, u32 argument) { (void)flowId, (void)argument; }
   virtual void release();
   virtual void onFlowChanged(const nGUI::FlowInfo* now, const nGUI::FlowInfo* old) { (void)now, (void)old; }

@@ -92,7 +92,7 @@ class sSound::cVoice {
   std::atomic<s32> mStartNo{-1};
   // State.
   std::atomic<s32> mState{0};  // 0 idle, 1 playing, 2 paused, 3 prepared, 4 stopping
-  std::atomic<u32> mPlayPosition{0};  // a stream's playing position in samples
+  std::atomic<u32> mPlayPosition{0};  // a stream voice's playing position in samples, written back by its handle
   s32 mCommand = 0;  // 0 none, 1 start, 2 stop, 3 pause, 4 resume, 5 prepare
   u32 mPauseReasons = 0;
   u32 mStartTime = 0, mPauseTime = 0, mStartDelay = 0, mLastUpdate = 0, mSinceUpdate = 0;

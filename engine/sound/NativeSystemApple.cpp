@@ -994,67 +994,80 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
                          u32 format) {
   if (!v) return false;
   NativeScopedLock decoding(&v->mDecodeLock);
-  NativeScopedLock hold(&v->mLock);
-  delete v->mpDecoder;
-  v->mpDecoder = nullptr;
-  v->mConverterReady = false;
-  v->mChannels = channels == 1 ? 1 : 2;
-  v->mSampleRate = sampleRate > 0.0 && sampleRate <= 384000.0 ? sampleRate : AUDIO_SAMPLE_RATE;
-  v->mCategory = category;
-  v->mpRing = ring;
-  v->mRingSize = ring ? ringSize : 0;
-  for (u32 i = 0; i < v->mRingSize; ++i) ring[i].clear();
-  v->mCurrentSlot = -1;
-  v->mpPacketTable = packetTable;
-  v->mPacketCount = packetTable ? packetCount : 0;
-  v->mLoopOn = v->mLoopPrepared = false;
-  v->mPlayPosition = 0;
-  v->mPlayPacket = 0;
-  v->mDecodedPackets = v->mDecodedFrames = 0;
-  v->mChunkCount = v->mChunkRead = 0;
-  v->mAheadRead = v->mAheadCount = 0;
-  v->mLoopCacheFrom = v->mLoopCacheWant = v->mLoopCacheFrames = 0;
-  v->mFirstFill = true;
-  switch (format) {
-    case cAudioDecoder::FORMAT_AAC:
-      v->mPacketKind = Voice::KIND_AAC;
-      v->mFramesPerPacket = 1024;
-      v->mFormatId = 0x61616320;  // "aac "
-      v->mBytesPerPacket = v->mBytesPerFrame = v->mBitsPerChannel = 0;
-      break;
-    case cAudioDecoder::FORMAT_IMA4:
-      v->mPacketKind = Voice::KIND_IMA4;
-      v->mFramesPerPacket = 64;
-      v->mFormatId = 0x696D6134;  // "ima4"
-      v->mBytesPerPacket = cAudioDecoderIMA4::PACKET_BYTES * v->mChannels;
-      v->mBytesPerFrame = v->mBitsPerChannel = 0;
-      break;
-    case cAudioDecoder::FORMAT_PCM:
-      v->mPacketKind = Voice::KIND_PCM;
-      v->mFramesPerPacket = 1;
-      v->mFormatId = 0x6C70636D;  // "lpcm"
-      v->mFormatFlags = 0x4 | 0x8;  // signed integer, packed
-      v->mBitsPerChannel = 16;
-      v->mBytesPerFrame = v->mBytesPerPacket = 2 * v->mChannels;
-      break;
-    default:
-      return false;
+  const u32 ch = channels == 1 ? 1 : 2;
+  const f64 rate = sampleRate > 0.0 && sampleRate <= 384000.0 ? sampleRate : AUDIO_SAMPLE_RATE;
+  // libavcodec's set-up and tear-down run outside the voice's lock, so the
+  // render callback never waits for them.
+  const bool known = format == cAudioDecoder::FORMAT_PCM || format == cAudioDecoder::FORMAT_IMA4 ||
+                     format == cAudioDecoder::FORMAT_AAC;
+  cAudioDecoder* made = known && (format != cAudioDecoder::FORMAT_AAC || packetTable)
+                            ? cAudioDecoder::create(format, ch, rate, cookie, cookieSize)
+                            : nullptr;
+  cAudioDecoder* old = nullptr;
+  {
+    NativeScopedLock hold(&v->mLock);
+    old = v->mpDecoder;
+    v->mpDecoder = nullptr;
+    v->mConverterReady = false;
+    v->mChannels = ch;
+    v->mSampleRate = rate;
+    v->mCategory = category;
+    v->mpRing = ring;
+    v->mRingSize = ring ? ringSize : 0;
+    for (u32 i = 0; i < v->mRingSize; ++i) ring[i].clear();
+    v->mCurrentSlot = -1;
+    v->mpPacketTable = packetTable;
+    v->mPacketCount = packetTable ? packetCount : 0;
+    v->mLoopOn = v->mLoopPrepared = false;
+    v->mPlayPosition = 0;
+    v->mPlayPacket = 0;
+    v->mDecodedPackets = v->mDecodedFrames = 0;
+    v->mChunkCount = v->mChunkRead = 0;
+    v->mAheadRead = v->mAheadCount = 0;
+    v->mLoopCacheFrom = v->mLoopCacheWant = v->mLoopCacheFrames = 0;
+    v->mFirstFill = true;
+    switch (format) {
+      case cAudioDecoder::FORMAT_AAC:
+        v->mPacketKind = Voice::KIND_AAC;
+        v->mFramesPerPacket = 1024;
+        v->mFormatId = 0x61616320;  // "aac "
+        v->mBytesPerPacket = v->mBytesPerFrame = v->mBitsPerChannel = 0;
+        break;
+      case cAudioDecoder::FORMAT_IMA4:
+        v->mPacketKind = Voice::KIND_IMA4;
+        v->mFramesPerPacket = 64;
+        v->mFormatId = 0x696D6134;  // "ima4"
+        v->mBytesPerPacket = cAudioDecoderIMA4::PACKET_BYTES * v->mChannels;
+        v->mBytesPerFrame = v->mBitsPerChannel = 0;
+        break;
+      case cAudioDecoder::FORMAT_PCM:
+        v->mPacketKind = Voice::KIND_PCM;
+        v->mFramesPerPacket = 1;
+        v->mFormatId = 0x6C70636D;  // "lpcm"
+        v->mFormatFlags = 0x4 | 0x8;  // signed integer, packed
+        v->mBitsPerChannel = 16;
+        v->mBytesPerFrame = v->mBytesPerPacket = 2 * v->mChannels;
+        break;
+      default:
+        break;
+    }
+    if (known) {
+      v->mPrimingFrames = priming;
+      v->mPrimingRemainder = v->mFramesPerPacket * (priming / v->mFramesPerPacket + 1) - priming;
+      v->mPrimingPackets = priming / v->mFramesPerPacket;
+      v->mSkipFrames = priming;
+    }
+    v->mpDecoder = made;
+    v->mConverterReady = made != nullptr;
+    // The bus converts the source's rate to the graph's.
+    if (made && v->mMixer >= 0) {
+      NativeScopedLock render(&mpGraph->renderLock);
+      if (auto* mixer = static_cast<cAudioMixer*>(getUnit(v->mMixer)))
+        mixer->setBusFormat(u32(v->mBus), mixer->getBusChannels(u32(v->mBus)), v->mSampleRate);
+    }
   }
-  v->mPrimingFrames = priming;
-  v->mPrimingRemainder = v->mFramesPerPacket * (priming / v->mFramesPerPacket + 1) - priming;
-  v->mPrimingPackets = priming / v->mFramesPerPacket;
-  v->mSkipFrames = priming;
-  if (v->mPacketKind == Voice::KIND_AAC && !packetTable) return false;
-  v->mpDecoder = cAudioDecoder::create(format, v->mChannels, v->mSampleRate, cookie, cookieSize);
-  if (!v->mpDecoder) return false;
-  v->mConverterReady = true;
-  // The bus converts the source's rate to the graph's.
-  if (v->mMixer >= 0) {
-    NativeScopedLock render(&mpGraph->renderLock);
-    if (auto* mixer = static_cast<cAudioMixer*>(getUnit(v->mMixer)))
-      mixer->setBusFormat(u32(v->mBus), mixer->getBusChannels(u32(v->mBus)), v->mSampleRate);
-  }
-  return true;
+  delete old;
+  return made != nullptr;
 }
 
 void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, u32 endPacket) {

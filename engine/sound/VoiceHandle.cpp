@@ -189,6 +189,15 @@ bool NSA::SeVoiceHandle::prepare(rSoundSource* source) {
   return true;
 }
 
+bool NSA::SeVoiceHandle::prepareTone(const s16* cycle, u32 frames, f64 sampleRate) {
+  if (!mpNative || !cycle || !frames) return false;
+  if (!mpBack->setVoiceFormat(mpNative, mRing, 1, nullptr, 0, 1, sampleRate, mpVoice ? mpVoice->mCategory : 0,
+                              nullptr, 0, 0, cAudioDecoder::FORMAT_PCM))
+    return false;
+  mpBack->setRingSlot(mpNative, 0, reinterpret_cast<const u8*>(cycle), frames * 2, frames, 0, 0, true, true, false);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Stream handles
 
@@ -422,7 +431,7 @@ void NSA::StreamVoiceHandle::reportPosition() {
     const u32 start = mpSource->getLoopStart(), end = mpSource->getLoopEnd();
     if (end > start && position >= end) position = start + (position - end) % (end - start);
   }
-  mpVoice->mPlayingPosition = u32(std::min<u64>(position, ~0u));
+  mpVoice->mPlayPosition.store(u32(std::min<u64>(position, ~0u)), std::memory_order_release);
 }
 
 bool NSA::StreamVoiceHandle::isStopped() const {

@@ -15,6 +15,7 @@
 #include "engine/sound/cEqFader.h"
 #include "engine/sound/cPanner.h"
 #include "engine/sound/cReverbFader.h"
+#include "engine/sound/cSeVoice.h"
 #include "engine/sound/cSoundRegionMemory.h"
 #include "engine/sound/cVoice.h"
 #include "engine/sound/rSoundEQ.h"
@@ -232,10 +233,12 @@ sSound::sSound(s32 kind0, s32 kind1, const u8* options) {
   const u8* opt = options ? options : kGameOptions;
   nativeMutexInit(&mTimerLock);
   nativeMutexInit(&mListenerLock);
-  mpSeVoices = new cVoice[SE_VOICE_MAX];
+  mpSeVoices = new cSeVoice[SE_VOICE_MAX];
   mpStreamVoices = new cVoice[STREAM_VOICE_MAX];
+  for (u32 i = 0; i < SE_VOICE_MAX; ++i) mpSeVoices[i].mIndex = i;
   for (u32 i = 0; i < STREAM_VOICE_MAX; ++i) {
     mpStreamVoices[i].mType = cVoice::TYPE_STREAM;
+    mpStreamVoices[i].mIndex = i;
     nativeMutexInit(&mStreamVoiceLock[i]);
   }
   for (auto& m : mMaster) m.store(1.0f, std::memory_order_relaxed);
@@ -458,22 +461,13 @@ void sSound::initVoice(cVoice& v) {
     // The load thread reaches a stream voice's handle under the voice's lock.
     const bool stream = &v >= mpStreamVoices && &v < mpStreamVoices + STREAM_VOICE_MAX;
     NativeScopedLock hold(stream ? &mStreamVoiceLock[&v - mpStreamVoices] : nullptr);
-    if (v.mpHandle) v.mpHandle->release();
+    if (v.mpHandle) {
+      v.mpHandle->stop();
+      v.mpHandle->release();
+    }
     v.mpHandle = nullptr;
   }
-  v.mpRequest.store(nullptr, std::memory_order_release);
-  v.mRequestNo.store(-1, std::memory_order_release);
-  v.mOwner.store(ANY_OWNER, std::memory_order_release);
-  v.mStartNo.store(-1, std::memory_order_release);
-  v.mPlayPosition.store(0, std::memory_order_release);
-  v.mCommand = 0;
-  v.mPauseReasons = 0;
-  v.mpCallback = nullptr;
-  v.mCallbackWord = 0;
-  v.mpUnit = nullptr;
-  v.mMode = 0;
-  v.mListener = 0;
-  v.mState.store(0, std::memory_order_release);
+  v.initFields();
 }
 
 sSound::cVoice* sSound::getSeVoice(u32 i) const { return i < SE_VOICE_MAX ? &mpSeVoices[i] : nullptr; }
@@ -488,15 +482,11 @@ bool sSound::isBusy(const cVoice& v) const {
   return v.mCommand == 1 || (v.mType == cVoice::TYPE_STREAM && v.mCommand == 5);
 }
 
-// A sound-effect voice stops at once: its native voice goes back to the pool.
+// A sound-effect voice stops at once: its native voice goes back to the pool
+// and its references are let go.
 void sSound::stopVoice(cVoice& v) {
   v.stop();
-  if (v.mpHandle) {
-    v.mpHandle->stop();
-    v.mpHandle->release();
-  }
   v.mCommand = 0;
-  v.mState.store(0, std::memory_order_release);
 }
 
 // A stream voice finishes with the load thread's help; a voice that does not
@@ -794,8 +784,11 @@ void sSound::processRequests() {
   mSeRing.drain([this](Request& r) { dispatchSe(r); });
   mStreamRing.drain([this](StreamRequest& r) { dispatchStream(r); });
   const u32 se = getSeVoiceNum(), streams = getStreamVoiceNum();
-  for (u32 i = 0; i < se; ++i)
-    if (isBusy(mpSeVoices[i])) mpSeVoices[i].update();
+  for (u32 i = 0; i < se; ++i) {
+    if (!isBusy(mpSeVoices[i])) continue;
+    mpSeVoices[i].doCommand();
+    mpSeVoices[i].update();
+  }
   for (u32 i = 0; i < streams; ++i)
     if (isBusy(mpStreamVoices[i])) mpStreamVoices[i].update();
   for (u32 i = 0; i < STREAM_VOICE_MAX; ++i)
@@ -883,6 +876,9 @@ void sSound::update() {
     mSeRing.forEachQueued([](Request& r) {
       if (r.kind == KIND_PLAY && r.subKind == PLAY_JOINT && r.params.play.unit && !r.params.play.unit->isAlive())
         r.params.play.unit = nullptr;
+      // An attach record names its unit the same way.
+      if (r.kind == KIND_PARAM && r.subKind == 23 && r.params.attach.unit && !r.params.attach.unit->isAlive())
+        r.params.attach.unit = nullptr;
     });
     mStreamRing.forEachQueued([](StreamRequest& r) {
       if (r.kind == KIND_PLAY && r.subKind == PLAY_JOINT && r.params.play.unit && !r.params.play.unit->isAlive())
@@ -898,8 +894,21 @@ void sSound::update() {
         }
       }
     };
-    callBack(mpSeVoices, getSeVoiceNum());
-    callBack(mpStreamVoices, getStreamVoiceNum());
+    const u32 se = getSeVoiceNum(), streams = getStreamVoiceNum();
+    for (u32 i = 0; i < se; ++i) {
+      cVoice& v = mpSeVoices[i];
+      const s32 state = v.mState.load(std::memory_order_acquire);
+      if ((state == 1 || state == 2) && v.mpCallback) {
+        VoiceRef ref(&v);
+        v.mpCallback(ref, v.mCallbackWord);
+      }
+    }
+    // Joint matrices are read here only: on the game thread, under the sound lock.
+    for (u32 i = 0; i < se; ++i)
+      if (isBusy(mpSeVoices[i])) mpSeVoices[i].refreshPosition(true);
+    callBack(mpStreamVoices, streams);
+    for (u32 i = 0; i < streams; ++i)
+      if (isBusy(mpStreamVoices[i])) mpStreamVoices[i].refreshPosition(true);
     const f32 frameMsec = getFrameMsec();
     for (cReverbFader* f : mpReverbFader) f->update(mpReverb, mpNative, frameMsec);
     for (cEqFader* f : mpEqFader) f->update(mpEQ, mpNative, frameMsec);

@@ -26,6 +26,7 @@ class sSound : public cSystem {
  public:
   class NativeSystemApple;  // the output back end
   class cVoice;             // a voice of the sound system
+  class cSeVoice;           // a sound-effect voice
   class VoiceRef;           // what a per-voice callback gets
   class cPanner;            // the speaker panner
   class cReverbFader;       // one per effect chain
@@ -80,6 +81,12 @@ class sSound : public cSystem {
       u32 ms;
       f32 volume, send, third;
     } fade;
+    struct {
+      uCoord* unit;  // parameter code 23; cleared like a play's once the unit is gone
+    } attach;
+    struct {
+      u64 index, value;  // parameter code 14
+    } userWord;
     u32 ms;
     s32 s;
     u32 u;
@@ -480,7 +487,7 @@ class sSound : public cSystem {
   f32 mKeyPitchBase[2] = {0.0f, 0.0f};
 
   // Voices.
-  cVoice* mpSeVoices = nullptr;
+  cSeVoice* mpSeVoices = nullptr;
   cVoice* mpStreamVoices = nullptr;
   NativeMutex mStreamVoiceLock[STREAM_VOICE_MAX];
   std::atomic<u32> mSeVoiceNum{12};

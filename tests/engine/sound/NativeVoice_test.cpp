@@ -579,7 +579,7 @@ TEST_F(NativeVoiceTest, AStreamStartsAndLoopsAsTheContinuousDecode) {
       u64 expect = u64(c.startFrame) + u64(i + 1) * 512;
       if (c.loop && expect >= le) expect = ls + (expect - le) % (le - ls);
       if (!c.loop) expect = std::min<u64>(expect, c.startFrame + want.size() / 2);
-      ASSERT_EQ(v.mPlayingPosition, expect) << c.name << " render " << i;
+      ASSERT_EQ(v.mPlayPosition.load(), expect) << c.name << " render " << i;
     }
     const std::vector<f32> got = interleaved(be, 2);
     const size_t n = std::min(got.size(), want.size());

@@ -446,7 +446,7 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
   EXPECT_EQ(table->getRefCount(), 1);
 
   // The main system pauses: the game frame passes it on, the cycle pauses
-  // the playing voices.
+  // the playing voices at once.
   sSound::cVoice* voice = sound->getSeVoice(0);
   voice->mpRequest.store(table);
   voice->mState.store(1);
@@ -455,7 +455,8 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
   stepCycle(sound);
   EXPECT_TRUE(sound->isPaused());
   EXPECT_EQ(voice->mPauseReasons, u32(sSound::PAUSE_BY_SYSTEM));
-  EXPECT_EQ(voice->mCommand, 3);
+  EXPECT_EQ(voice->mState.load(), 2);
+  EXPECT_EQ(voice->mCommand, 0);
 
   // A play queued during the pause is dropped at the next game frame, though
   // the pause ends right before it.

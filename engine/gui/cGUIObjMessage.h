@@ -1,11 +1,15 @@
 #pragma once
 // A GUI object that shows message text in its box: the text is parsed and
-// laid out by the message analyzer into an element chain the object keeps.
-// Not yet: drawing the chain (glyph quads, font-filter passes), the choice of
-// a message by MessageId and label, filters, hit tests and bounds.
+// laid out by the message analyzer into an element chain the object keeps,
+// and drawn as glyph quads in the GUI system's shared buffers, under up to
+// two font-filter passes. The text is set by a call or chosen from the
+// layout's message files by MessageId and label.
 #include "engine/gui/cGUIMessageAnalyzer.h"
 #include "engine/gui/cGUIObj2D.h"
+#include "engine/gui/nGUITextDrawContext.h"
+#include "engine/gui/rGUIStyle.h"
 
+class cGUIFontFilter;
 class rGUIFont;
 
 class cGUIObjMessage : public cGUIObj2D {
@@ -21,9 +25,13 @@ class cGUIObjMessage : public cGUIObj2D {
   ~cGUIObjMessage() override;
   void registerProperties(KxPropertyList* list) override;
 
+  KxAABB getBounds() const override;
   u32 getResolutionAdjust() const override;
   void releaseDrawData() override;
   void update(f32 delta) override;
+  void draw(nGUI::Draw* draw) override;
+  bool hitTest(const KxVector2& point, const KxRay* ray, f32 scale) override;
+  void invalidateDrawData() override;
 
   virtual void setMessagePage(const char* text, u32 length, u32 page);
   virtual void setMessageVariant(const char* text, s32 speakerVariant, s32 listenerVariant, u32 length);
@@ -32,9 +40,14 @@ class cGUIObjMessage : public cGUIObj2D {
   virtual nGUI::MessageElement* getDrawStart() const { return mpChain; }
   virtual nGUI::MessageElement* getDrawEnd() const { return nullptr; }
   virtual bool isDrawOnePage() const { return false; }
+  // A visible USER element while the vertices are filled and while drawing.
+  virtual void fillUserElement(nGUI::TextDrawContext* context, nGUI::MessageElement* user) { (void)context, (void)user; }
+  virtual void drawUserElement(nGUI::TextDrawContext* context, nGUI::MessageElement* user) { (void)context, (void)user; }
 
   void setMessage(const char* text, u32 length) { setMessagePage(text, length, 0xFFFFFFFFu); }
   rGUIFont* getFont(u32 id) const;
+  const rGUIStyle::STYLE* getStyle(const char* name) const;
+  cGUIFontFilter* getFilter(u32 id) const;
   void setCharsVisible(bool visible, s32 first, s32 last);
   s32 countChars() const;
 
@@ -54,6 +67,17 @@ class cGUIObjMessage : public cGUIObj2D {
   void setAlpha(u8 a);
   KxColor getRGB() const { return mColor; }
   void setRGB(const KxColor& c);
+  u32 getFontStyleId() const { return mFontStyleId; }
+  void setFontStyleId(u32 id);
+  u32 getFontFilter0() const { return mFontFilter[0]; }
+  void setFontFilter0(u32 id) { setFontFilter(0, id); }
+  u32 getFontFilter1() const { return mFontFilter[1]; }
+  void setFontFilter1(u32 id) { setFontFilter(1, id); }
+  u32 getMessageId() const { return mMessageId; }
+  void setMessageId(u32 id);
+  const char* getMessageIndexName() const { return mpMessageIndex; }
+  void setMessageIndexName(const char* label) { selectMessage(label); }
+  const nGUI::TextDrawData& getDrawData() const { return mDrawData; }
   u32 getFontSlot() const { return mSettings.font; }
   void setFontSlot(u32 v) { mSettings.font = v; }
   u32 getBlendState() const { return u32(mSettings.layoutWord >> 24) & 0xff; }
@@ -105,7 +129,14 @@ class cGUIObjMessage : public cGUIObj2D {
   f32 mTextWidth = 0.0f, mTextHeight = 0.0f;
   KxColor mColor = KxColor(255, 255, 255, 255);
   nGUI::MessageSettings mSettings;
+  u32 mFontStyleId = 0xFFFFFFFFu;
+  u32 mMessageId = 0xFFFFFFFFu;
+  const char* mpMessageIndex = nullptr;  // in the message file
+  u32 mFontFilter[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+  nGUI::TextDrawData mDrawData;
 
  private:
+  void setFontFilter(u32 n, u32 id);
+  void selectMessage(const char* label);
   void analyzeText(const char* text, u32 length, s32 page, s32 speakerVariant, s32 listenerVariant);
 };

@@ -41,6 +41,12 @@ class Draw : public KxObject {
   void setTexture(nDraw::Texture* texture, u32 channel);
   // A layout's texture entry: its texture resource's texture, or the entry's own.
   void setTextureEntry(const TextureInfo* entry);
+  // The next setTexture or setTextureEntry binds again.
+  void forgetTexture() {
+    mpFontTexture = nullptr;
+    mFontChannel = CHANNEL_NONE;
+    mpTextureEntry = nullptr;
+  }
   void setSamplerState(u32 state);
   void pushColor(const f32 scale[4], const f32 ambient[4]);
   void popColor();

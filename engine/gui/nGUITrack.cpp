@@ -102,6 +102,8 @@ void writeBool(const nGUI::PropertyInfo* p, KxObject* target, bool v) {
 }
 
 void writeString(const nGUI::PropertyInfo* p, KxObject* target, const char* text) {
+  // A C string (a message label) is handed over as the layout holds it.
+  if (p->mType == KX_PROP_CSTRING) return p->write<const char*>(target, text ? text : "");
   if (p->mType != KX_PROP_STRING) return;
   const KxString value(text ? text : "");  // released after the call
   p->write<KxString>(target, value);
@@ -151,7 +153,7 @@ bool nGUI::canBind(u8 valueType, const PropertyInfo* property) {
         case KX_PROP_FLOAT4: return true;
         default: return false;
       }
-    case VALUE_STRING: return t == KX_PROP_STRING;
+    case VALUE_STRING: return t == KX_PROP_STRING || t == KX_PROP_CSTRING;
     case VALUE_EVENT_KEY:
     case VALUE_EVENT: return property->isEvent();
     default: return isRawValueType(valueType) && (t == KX_PROP_U32 || t == KX_PROP_S32);

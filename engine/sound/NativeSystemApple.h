@@ -169,6 +169,11 @@ class sSound::NativeSystemApple {
   // A native voice: one mixer bus fed by renderVoice. PCM and IMA4 decode in
   // the render callback; AAC is decoded ahead by decodeAhead off the render
   // thread (its decoder allocates) and the callback only copies.
+  //
+  // Two locks: mLock guards what the render callback reads; mDecodeLock
+  // guards the decoder's own state (ring progress, chunk, loop cache) while
+  // decodeAhead works outside mLock. Whoever changes the format, the loop or
+  // the ring takes mDecodeLock first, then mLock.
   class Voice {
    public:
     enum : s32 { STATE_IDLE, STATE_PLAYING, STATE_STOPPING, STATE_DISCONNECTED };
@@ -184,12 +189,14 @@ class sSound::NativeSystemApple {
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
     void reset();
-    // The following run under mLock.
+    // Under mLock (PCM, IMA4: the render callback) or mDecodeLock (AAC).
     u32 decodeFrames(f32* out, u32 frames);
+    // Under both locks.
     bool isFinished() const;
     u32 getAheadFrames() const { return mAheadCount; }
 
     NativeMutex mLock;
+    NativeMutex mDecodeLock;
     std::atomic<s32> mState{STATE_IDLE};
     std::atomic<bool> mConnected{false};
     std::atomic<bool> mFree{true};

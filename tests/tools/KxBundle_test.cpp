@@ -25,10 +25,14 @@
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
 #include "engine/render/uTVNoiseFilter.h"
+#include "engine/gui/cGUIFontFilter.h"
+#include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIIconInfo.h"
+#include "engine/gui/rGUIStyle.h"
 #include "engine/gui/sGUI.h"
+#include "engine/gui/uGUI.h"
 #include "game/framework/sAppFilter.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/KxAppScope.h"
@@ -139,8 +143,8 @@ TEST_F(SampleBundleFixture, TheFontAndTheIconTableLoadFromTheBundle) {
     ASSERT_NE(code, 0xffffffffu) << name;
     EXPECT_NE(font->findGlyph(code), nullptr) << name;
   }
-  // The page's top is at v = 1: the top row of "A" (".###.") is the page's
-  // row from the top, which GL keeps last.
+  // Text quads sample v = mY from the texture's first row: the top row of
+  // "A" (".###.") is the first row GL keeps.
   const rGUIFont::GLYPH* a = font->findGlyph('A');
   ASSERT_NE(a, nullptr);
   const nDraw::Texture* page = font->getTexture(a->mPage);
@@ -151,7 +155,7 @@ TEST_F(SampleBundleFixture, TheFontAndTheIconTableLoadFromTheBundle) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                          static_cast<const cGLTexture*>(page->getGLObject())->getName(), 0);
   u8 ink[4], empty[4];
-  const s32 row = s32(page->getHeight() - 1 - a->mY);
+  const s32 row = s32(a->mY);
   kxtest::readPixel(s32(a->mX + 1), row, ink);
   kxtest::readPixel(s32(a->mX), row, empty);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -320,6 +324,33 @@ TEST_F(SampleBundleFixture, EveryListedLayoutSetsUpFromTheBundleWithItsFiles) {
   EXPECT_EQ(title->getLayoutRef(1)->mpResource, window);
   if (window) window->release();
   title->release();
+  // The message test's text instance shows its label in the bundle's font, under its shadow.
+  auto* test = kxCast<rGUI>(resources->requestResource(&rGUI::DTI, "UI\\test\\ui_message", sResource::REQUEST_NOW));
+  ASSERT_NE(test, nullptr);
+  {
+    uGUI unit;
+    unit.setResource(test);
+    auto* text = kxCast<cGUIInstMessage>(unit.getInstance(3));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->getMessageIndexName(), "TITLE");
+    EXPECT_EQ(cGUIMessageAnalyzer::countChars(text->getChain(), nullptr, true), 12);  // "Sample Court"
+    EXPECT_NE(kxCast<cGUIFontFilterShadow>(text->getFilter(text->getFontFilter0())), nullptr);
+    // A style id takes the style's colour, keeping the alpha; 0 and ~0 only store the id.
+    auto* styles = kxCast<rGUIStyle>(
+        resources->requestResource(&rGUIStyle::DTI, "UI\\0_system\\00_message\\style", sResource::REQUEST_NOW));
+    ASSERT_NE(styles, nullptr);
+    gui->setStyle(styles);
+    text->setAlpha(128);
+    text->setFontStyleId(2);
+    EXPECT_EQ(text->getColor(), KxColor(255, 64, 64, 128));
+    text->setFontStyleId(0);
+    EXPECT_EQ(text->getFontStyleId(), 0u);
+    EXPECT_EQ(text->getColor(), KxColor(255, 64, 64, 128));
+    EXPECT_NE(text->getStyle("Thought"), nullptr);
+    gui->setStyle(nullptr);
+    styles->release();
+  }
+  test->release();
   delete gui;
 }
 
@@ -427,6 +458,10 @@ TEST(KxSampleLayouts, BadLinesAreRefusedWithTheirNumber) {
       {head + "flags shiny\n", "line 5: unknown flag"},
       {head + "texture 1 bg a\\b round\n", "line 5: a texture's kind"},
       {head + "resource cGUIObjNull a\\b\n", "line 5: cGUIObjNull is no resource class"},
+      {head + "filter 1 cGUIFontFilterBorder 2 0x1 0xFF000000\n", nullptr},
+      {head + "filter 1 cGUIObjNull 1\n", "line 5: cGUIObjNull is no font filter class"},
+      {head + "filter 1 cGUIFontFilterShadow 2 -1 0\n", "line 5: a filter's parameters are whole numbers"},
+      {head + "filter 1 cGUIFontFilterShadow 2 0x100000000 0\n", "line 5: a filter's parameters are whole numbers"},
       {"layout ui\\a\nanimation 1 a\nobject 1 root cGUIObjNull\n", "line 3: an animation's first object"},
       {head + "object 2 b cGUIObjNull\n", "line 5: an object names its parent"},
       {head + "object 2 b cGUIObjNull nobody\n", "line 5: an object names its parent"},

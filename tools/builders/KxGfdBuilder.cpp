@@ -113,11 +113,9 @@ std::vector<std::pair<std::string, std::string>> KxGfdBuilder::buildPages() cons
     KxTexBuilder t;
     t.width = pages[i].width;
     t.height = pages[i].height;
-    // Texture files hold the bottom row first, as GL stores rows: the page's
-    // top is at v = 1.
-    const size_t row = size_t(t.width) * 4;
-    for (u32 y = t.height; y-- > 0;)
-      t.data.insert(t.data.end(), pages[i].rgba.begin() + y * row, pages[i].rgba.begin() + (y + 1) * row);
+    // Glyph records give texel rows from the page's top, and text quads
+    // sample v = mY from the first row the texture holds: the top row goes first.
+    t.data = pages[i].rgba;
     out.emplace_back(path, t.build());
   }
   return out;

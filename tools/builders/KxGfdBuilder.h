@@ -28,8 +28,7 @@ struct KxGfdGlyph {
   rGUIFont::GLYPH pack() const;
 };
 
-// A static page: RGBA8 texels, top row first (the file gets them bottom
-// row first, as texture files hold them).
+// A static page: RGBA8 texels, top row first, as the file holds them.
 struct KxGfdPage {
   u32 width = 0, height = 0;
   std::vector<u8> rgba;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/cResource.h"
+#include "engine/gui/cGUIFontFilter.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
@@ -276,6 +277,24 @@ bool Parser::files(const std::string& keyword, std::istringstream& in, bool* kno
     if (keyword == "font") b.font(id, path);
     else if (keyword == "message") b.message(id, path);
     else b.layoutRef(id, path);
+    return true;
+  }
+  if (keyword == "filter") {
+    u32 id;
+    std::string name;
+    if (!kxReadSourceNumber(in, 0, kMaxId, &id) || !readWord(in, &name))
+      return fail("a filter is an id, a class and its parameter words");
+    if (!creatable(name, cGUIFontFilter::DTI)) return fail(name + " is no font filter class");
+    // Decimal or 0x hex, each one 32-bit word.
+    std::vector<u32> words;
+    for (std::string word; in >> word;) {
+      char* end = nullptr;
+      const unsigned long long v = std::strtoull(word.c_str(), &end, 0);
+      if (end == word.c_str() || *end != '\0' || word[0] == '-' || v > 0xFFFFFFFFull)
+        return fail("a filter's parameters are whole numbers");
+      words.push_back(u32(v));
+    }
+    b.fontFilter(name, id, words);
     return true;
   }
   if (keyword == "resource") {

@@ -17,7 +17,9 @@
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sCapture.h"
 #include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/framework/sUnit.h"
 #include "engine/framework/uParallaxGUITest.h"
+#include "game/framework/sAppGUI.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
@@ -148,5 +150,60 @@ void parallaxPanelsInImages() {
 }
 
 TEST(SampleBundleFrames, TheParallaxTestUnitsPanelsAreInItsImages) { KX_EXPECT_IN_CHILD(parallaxPanelsInImages()); }
+
+// The GUI debug area with a unit over the bundle's message test layout: a
+// line of the sample messages in the bundle's font over its red shadow, two
+// texels (at the font's size) to the right, as the capture reads it back.
+void messageInImages() {
+  const std::string image = kxtest::captureGameImage(
+      6, 12,
+      [] {
+        sAppArea::get()->request(&aGridGUI::DTI);
+        sUnit::get()->addUnit(12, new uAppGUI("UI\\test\\ui_message"), 0);
+      },
+      KX_BUNDLE_FOLDER);
+  const std::vector<u8> bmp(image.begin(), image.end());
+  ASSERT_GE(bmp.size(), 54u);
+  s32 w = 0, h = 0;
+  std::memcpy(&w, &bmp[18], 4);
+  std::memcpy(&h, &bmp[22], 4);
+  const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  ASSERT_GE(bmp.size(), 54 + row * size_t(h));
+  auto at = [&](s32 x, s32 y) { return &bmp[54 + size_t(h - 1 - y) * row + size_t(x) * 3]; };  // blue first
+  auto white = [&](s32 x, s32 y) {
+    const u8* p = at(x, y);
+    return p[0] > 220 && p[1] > 220 && p[2] > 220;
+  };
+  auto shadow = [&](s32 x, s32 y) {
+    const u8* p = at(x, y);
+    return p[2] > 150 && p[1] < 60 && p[0] < 60;
+  };
+  u32 ink = 0, shade = 0, outside = 0, beside = 0;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = 0; x < w; ++x) {
+      // The box, with a margin for glyphs that stand above the first line's top.
+      const bool inBox = x >= 12 && x < 388 && y >= 32 && y < 108;
+      if (white(x, y)) ink += 1, outside += !inBox;
+      if (shadow(x, y)) {
+        ++shade;
+        outside += !inBox;
+        // A shadow texel right of the ink: the stroke's own texel lies the
+        // offset (2 texels, drawn 3.6 pixels wide) to its left.
+        for (s32 d = 1; d <= 4 && x - d >= 0; ++d)
+          if (white(x - d, y)) {
+            ++beside;
+            break;
+          }
+      }
+    }
+  EXPECT_GT(ink, 40u) << "the text";
+  EXPECT_GT(shade, 20u) << "its shadow";
+  EXPECT_GT(beside, shade * 9 / 10) << "the shadow lies right of the strokes";
+  EXPECT_EQ(outside, 0u) << "text drawn outside its box";
+}
+
+TEST(SampleBundleFrames, TheMessageTestLayoutsShadowedTextIsInItsImages) { KX_EXPECT_IN_CHILD(messageInImages()); }
 
 }  // namespace

@@ -1,0 +1,494 @@
+// A typed message object on the whole frame road: a layout from the layout
+// builder with a font from the font builder and a shadow filter, the
+// object's tree built by a unit that types the text over frames, glyph
+// quads and the shadow's copies drawn from the GUI system's shared buffers
+// on Mesa and read back; the typing reports reach the unit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/framework/sMain.h"
+#include "engine/framework/sUnit.h"
+#include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIInstMessage.h"
+#include "engine/gui/cGUIObjPolygon.h"
+#include "engine/gui/cGUIObjText.h"
+#include "engine/gui/nGUIDraw.h"
+#include "engine/gui/rGUI.h"
+#include "engine/gui/sGUI.h"
+#include "engine/gui/uGUI.h"
+#include "engine/model/sCamera.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/sRender.h"
+#include "engine/render/sShader.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSGLView.h"
+#include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/render/RenderTestThreads.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/KxGfdBuilder.h"
+#include "tools/builders/KxGuiBuilder.h"
+#include "tools/shaders/ShaderPackage.h"
+
+namespace {
+
+using namespace kxtest;
+using V = KxGuiBuilder::Value;
+
+constexpr u8 kBackground[4] = {40, 60, 80, 255};
+
+// Types one animation's text: advanced in the third pass, drawn in the draw pass.
+class uGUITypedText : public uGUI {
+  KX_DECLARE_DTI(uGUITypedText)
+ public:
+  ~uGUITypedText() override {
+    delete mpRoot;
+    cGUIObjRoot::freeTable(mppTable);
+  }
+  void moveThird() override {
+    if (!mpRoot) return;
+    mpRoot->updateObjects(1.0f);
+    mpRoot->updateMatrices(KxMatrix::IDENTITY, false);
+  }
+  void draw(cDraw* d) override {
+    sShader* s = sShader::get();
+    if (!mpRoot || !s) return;
+    const KxRect v = d->getViewport();
+    const f32 W = f32(v.right - v.left), H = f32(v.bottom - v.top);
+    KxMatrix mapping = KxMatrix::IDENTITY;
+    if (m3D) {
+      // A view-projection with y up: pixels from the bottom-left corner.
+      mapping.m[0][0] = 2.0f / W;
+      mapping.m[1][1] = 2.0f / H;
+      mapping.m[2][2] = 0.001f;
+      mapping.m[3][0] = -1.0f;
+      mapping.m[3][1] = -1.0f;
+      mapping.m[3][2] = 0.5f;
+    } else {
+      mapping.m[0][0] = 2.0f / W;
+      mapping.m[1][0] = -2.0f / H;
+      mapping.m[2][0] = -1.0f;
+      mapping.m[3][0] = 1.0f;
+    }
+    const f32 stereo[4] = {0, 0, 0, 0};
+    if (auto* cb = static_cast<f32*>(d->mapConstantBuffer(s->getHandle("CBGUIViewport"), true))) {
+      const u32 floats = s->getConstantBufferSize(s->getHandle("CBGUIViewport"));
+      cDraw::writeMember(cb, floats, s->getMemberHandle("fGUIViewProjL"), &mapping.m[0][0], 4);
+      cDraw::writeMember(cb, floats, s->getMemberHandle("bGUIDrawStereo"), stereo, 1);
+      d->unmapConstantBuffer(0);
+    }
+    nGUI::Draw g(d, m3D);
+    if (m3D) {
+      d->setLayer(10);  // the test reads the last layers' target
+      g.setDepthState(1);
+      d->setDepthStencilMode(nGUI::Draw::getDepthStencilPreset(1, nGUI::Draw::MASK_NONE), 0);
+      g.setWorldMatrix(mUnitMatrix);
+    }
+    mpRoot->drawObjects(&g);
+    ++mDrawn;
+  }
+  void onTypingStateChanged(cGUIObjText*, u32 state, u32) override { mLastState = state; }
+  void onTypingCharacters(cGUIObjText*, s32 count) override { mTyped += count; }
+
+  cGUIObjRoot* mpRoot = nullptr;
+  cGUIObject** mppTable = nullptr;
+  bool m3D = false;
+  KxMatrix mUnitMatrix = KxMatrix::IDENTITY;
+  std::atomic<u32> mDrawn{0};
+  std::atomic<s32> mTyped{0};
+  std::atomic<u32> mLastState{0};
+};
+KX_DEFINE_DTI(uGUITypedText, uGUI, 0);
+
+// 'A' a solid 8 x 12 block of page 0; 'B' blank.
+KxGfdBuilder solidFont() {
+  KxGfdBuilder b;
+  b.name = "gui\\font\\solid";
+  b.fontSize = 16;
+  b.maxAscent = 12.0f;
+  b.maxDescent = 4.0f;
+  KxGfdGlyph a;
+  a.code = 'A';
+  a.width = 8;
+  a.height = 12;
+  a.advanceX = 10;
+  a.advanceY = 16;
+  KxGfdGlyph blank = a;
+  blank.code = 'B';
+  blank.blank = true;
+  b.glyphs = {a, blank};
+  b.pages = {KxGfdPage::blank(16, 16)};
+  for (u32 y = 0; y < 12; ++y)
+    for (u32 x = 0; x < 8; ++x) b.pages[0].plot(x, y, 255);
+  return b;
+}
+
+u32 word(const KxColor& c) { return u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24; }
+
+class GUIMessageRoadTest : public ShaderPackageFixture {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
+    nativeSetResourceRoot(root.path().c_str());
+    manager = new sResource;
+    main = new sMain;
+    render = new sRender;
+    std::string error;
+    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
+    load(1);
+    units = new sUnit;
+    camera = new sCamera;
+    camera->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+    gui = new sGUI;
+
+    const KxGfdBuilder font = solidFont();
+    ASSERT_TRUE(root.write("nativeIOS/gui/font/solid.gfd", font.build()));
+    for (const auto& [path, bytes] : font.buildPages()) {
+      std::string file = "nativeIOS/" + path + ".tex";
+      for (char& c : file)
+        if (c == '\\') c = '/';
+      ASSERT_TRUE(root.write(file, bytes));
+    }
+    KxGuiBuilder l = makeLayout();
+    ASSERT_TRUE(root.write("nativeIOS/gui/text.gui", l.build()));
+    layout = static_cast<rGUI*>(manager->requestResource(&rGUI::DTI, "gui\\text", sResource::REQUEST_NOW));
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(layout->isSetup());
+
+    makeUnit();
+  }
+  virtual void makeUnit() {
+    unit = new uGUITypedText;
+    unit->setDrawMode(1);
+    unit->setDrawView(1);
+    unit->mpRoot = cGUIObjRoot::buildTree(layout, layout->getAnimation(1), unit, &unit->mppTable);
+    ASSERT_NE(unit->mpRoot, nullptr);
+    unit->mpRoot->setInstanceId(1);
+    unit->mpRoot->setResolutionAdjust(1);
+    unit->mpRoot->setSequence(0);
+    unit->m3D = layout->is3D();
+    text = kxCast<cGUIObjText>(unit->mpRoot->getObject("line"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+  }
+  virtual KxGuiBuilder makeLayout() {
+    KxGuiBuilder l;
+    l.font(0, "gui\\font\\solid");
+    l.fontFilter("cGUIFontFilterShadow", 1, {16, 0, word(KxColor(0, 0, 255, 255))});
+    auto& a = l.animation(1, "text");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(30))
+        .init("Size", V::v4(200, 40, 0, 0))
+        .init("FontFilter0", V::i(1))
+        .init("TypingSpeed", V::f(3))
+        .init("TypingEvent", V::b(true));
+    return l;
+  }
+  void TearDown() override {
+    delete units;
+    if (layout) layout->release();
+    delete manager;
+    if (render) render->getRing().drain();
+    delete gui;
+    delete camera;
+    ShaderPackageFixture::TearDown();
+    delete render;
+    delete main;
+    nativeSetResourceRoot(nullptr);
+    native::setDefaultViewSize(320, 480);
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    resetGLState();
+  }
+  void runFrames(int frames) {
+    kxtest::runGameFrames(render, frames, [&] {
+      main->signalFrame();
+      main->update();
+      gui->beginFrame();
+      render->beginFrame();
+      units->update();
+      units->updateSecond();
+      units->updateThird();
+      render->update();
+    });
+  }
+  void readBack() {
+    w = render->getBackBufferWidth();
+    h = render->getBackBufferHeight();
+    pixels.assign(size_t(w) * size_t(h) * 4, 0);
+    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+  ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 8) const {
+    const u8* p = &pixels[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+    const int c[3] = {want.r, want.g, want.b};
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(int(p[i]) - c[i]) > tolerance)
+        return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " "
+                                             << int(p[2]) << ", expected " << c[0] << " " << c[1] << " " << c[2];
+    return ::testing::AssertionSuccess();
+  }
+
+  iOSAppDelegate delegate;
+  KxTestFileRoot root;
+  sResource* manager = nullptr;
+  sMain* main = nullptr;
+  sRender* render = nullptr;
+  sUnit* units = nullptr;
+  sCamera* camera = nullptr;
+  sGUI* gui = nullptr;
+  rGUI* layout = nullptr;
+  uGUITypedText* unit = nullptr;
+  cGUIObjText* text = nullptr;
+  s32 w = 0, h = 0;
+  std::vector<u8> pixels;
+};
+
+const KxColor kWhite(255, 255, 255, 255), kBlue(0, 0, 255, 255);
+const KxColor kBack(kBackground[0], kBackground[1], kBackground[2], 255);
+
+TEST_F(GUIMessageRoadTest, TypedGlyphsAndTheirShadowsReachTheScreen) {
+  text->setMessage("AA", 2);
+  const nGUI::MessageElement* first = cGUIMessageAnalyzer::findChar(text->getChain(), 0, true);
+  ASSERT_NE(first, nullptr);
+  // The first glyph's image in screen pixels: the object's place plus the element's.
+  const s32 x = 40 + s32(first->payload.glyph.x), y = 30 + s32(first->payload.glyph.y);
+  runFrames(4);  // at 3 frames a character: the first typed, the second not yet
+  readBack();
+  EXPECT_TRUE(near(x + 4, y + 6, kWhite)) << "the first glyph";
+  EXPECT_TRUE(near(x + 1, y + 1, kWhite)) << "its top row: the page is not upside down";
+  EXPECT_TRUE(near(x + 16 + 4, y + 6, kBlue)) << "its shadow 16 to the right";
+  EXPECT_TRUE(near(x + 10 + 4, y + 2, kBack)) << "the second glyph, not typed yet";
+  EXPECT_TRUE(near(x + 4, y + 14, kBack)) << "below the glyph";
+  runFrames(6);
+  readBack();
+  EXPECT_TRUE(near(x + 10 + 4, y + 6, kWhite)) << "the second glyph, over the first one's shadow";
+  EXPECT_TRUE(near(x + 26 + 4, y + 6, kBlue)) << "the second shadow";
+  EXPECT_EQ(unit->mTyped.load(), 2);
+  EXPECT_EQ(unit->mLastState.load(), cGUIObjText::STATE_IDLE);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The layout's own GUI unit: a message instance with ruby, a vertical one,
+// and an animation instance whose typed text object has a shadow.
+class uGUITextUnit : public uGUI {
+  KX_DECLARE_DTI(uGUITextUnit)
+ public:
+  void onTypingStateChanged(cGUIObjText*, u32 state, u32) override { mStates.push_back(state); }
+  void onTypingCharacters(cGUIObjText*, s32 count) override { mTyped += count; }
+  // One layout frame a frame: the test's clock has no time of its own.
+  void moveThird() override {
+    updateAnimation(1.0f);
+    ++mMoved;
+  }
+  std::atomic<u32> mMoved{0};
+  std::vector<u32> mStates;  // read after the frames ran
+  std::atomic<s32> mTyped{0};
+};
+KX_DEFINE_DTI(uGUITextUnit, uGUI, 0);
+
+class GUIUnitTextTest : public GUIMessageRoadTest {
+ protected:
+  KxGuiBuilder makeLayout() override {
+    KxGuiBuilder l;
+    l.setScreen(glView()->getWidth(), glView()->getHeight());
+    l.font(0, "gui\\font\\solid");
+    l.fontFilter("cGUIFontFilterShadow", 1, {16, 0, word(KxColor(0, 0, 255, 255))});
+    auto& a = l.animation(1, "typed");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("Size", V::v4(200, 40, 0, 0))
+        .init("FontFilter0", V::i(1))
+        .init("TypingSpeed", V::f(6))
+        .init("TypingEvent", V::b(true));
+    l.instance(1, "top", "cGUIInstNull");
+    l.instance(2, "ruby", "cGUIInstMessage", 0)
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(120))
+        .init("Size", V::v4(200, 60, 0, 0))
+        .init("UseRuby", V::b(true));
+    l.instance(3, "vertical", "cGUIInstMessage", 0)
+        .init("PosX", V::f(260))
+        .init("PosY", V::f(20))
+        .init("Size", V::v4(40, 200, 0, 0))
+        .init("TextDirection", V::i(1));
+    l.instance(4, "typed", "cGUIInstAnimation", 0)
+        .init("AnimationId", V::i(1))
+        .init("SequenceId", V::i(0))
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(30));
+    // The unit's clock runs once the flow has left its start command.
+    l.flow(1, "start", nGUI::FLOW_JUMP, 1);
+    l.flow(2, "wait", nGUI::FLOW_LIST, l.flowList({}));
+    l.setStartFlow(0);
+    return l;
+  }
+  void makeUnit() override {
+    textUnit = new uGUITextUnit;
+    textUnit->setDrawMode(1);
+    textUnit->setDrawView(1);
+    textUnit->setResource(layout);
+    ASSERT_NE(textUnit->getRootInstance(), nullptr);
+    textUnit->setPlay(true);
+    // No play names them: every instance runs.
+    for (cGUIInstance* i = textUnit->getRootInstance()->getChild(); i;) {
+      i->setEnable(true);
+      if (i->getChild()) {
+        i = i->getChild();
+        continue;
+      }
+      while (i && !i->getNext()) i = i->getParent();
+      i = i ? i->getNext() : nullptr;
+    }
+    ruby = kxCast<cGUIInstMessage>(textUnit->getInstance(2));
+    vertical = kxCast<cGUIInstMessage>(textUnit->getInstance(3));
+    auto* animation = kxCast<cGUIInstAnimation>(textUnit->getInstance(4));
+    ASSERT_NE(ruby, nullptr);
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_NE(animation, nullptr);
+    ASSERT_NE(animation->getAnimationRoot(), nullptr);
+    text = kxCast<cGUIObjText>(animation->getAnimationRoot()->getObject("line"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(units->addUnit(0, textUnit, 0));
+  }
+  // The screen pixel of an element's image centre under its owner's world matrix.
+  static KxVector2 centre(const KxMatrix& m, const nGUI::MessageElement* e) {
+    const auto& g = e->payload.glyph;
+    const KxVector3 p = m.transformCoord({g.x + g.imageWidth / 2, g.y + g.imageHeight / 2, 0.0f});
+    return {p.x, p.y};
+  }
+  bool inkAt(const KxVector2& p, KxColor want = KxColor(255, 255, 255, 255)) const {
+    return near(s32(p.x), s32(p.y), want);
+  }
+
+  uGUITextUnit* textUnit = nullptr;
+  cGUIInstMessage* ruby = nullptr;
+  cGUIInstMessage* vertical = nullptr;
+};
+
+TEST_F(GUIUnitTextTest, InstancesAndATypedObjectOfTheUnitDrawTheirGlyphs) {
+  const std::string rubyText = "<RUBY><RB>AA</RB><RT>A</RT></RUBY>";
+  ruby->setMessage(rubyText.c_str(), u32(rubyText.size()));
+  vertical->setMessage("AA", 2);
+  text->setMessage("AA", 2);
+  runFrames(8);  // at 6 frames a character: the first typed, the second not yet
+  readBack();
+  // The ruby character stands above its base, drawn at half the size.
+  const nGUI::MessageElement* base = cGUIMessageAnalyzer::findChar(ruby->getChain(), 0, true);
+  const nGUI::MessageElement* top = cGUIMessageAnalyzer::findChar(ruby->getChain(), 2, true);
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_LT(top->payload.glyph.y + top->payload.glyph.imageHeight, base->payload.glyph.y + 0.5f);
+  EXPECT_FLOAT_EQ(top->payload.glyph.imageHeight, 6.0f);
+  EXPECT_TRUE(inkAt(centre(ruby->getWorldMatrix(), base))) << "ruby base";
+  EXPECT_TRUE(inkAt(centre(ruby->getWorldMatrix(), top))) << "ruby text";
+  // Vertical text: the second character under the first, in one column.
+  const nGUI::MessageElement* v0 = cGUIMessageAnalyzer::findChar(vertical->getChain(), 0, true);
+  const nGUI::MessageElement* v1 = cGUIMessageAnalyzer::findChar(vertical->getChain(), 1, true);
+  ASSERT_NE(v1, nullptr);
+  EXPECT_FLOAT_EQ(v0->payload.glyph.x, v1->payload.glyph.x);
+  EXPECT_GT(v1->payload.glyph.y, v0->payload.glyph.y + 11.0f);
+  EXPECT_TRUE(inkAt(centre(vertical->getWorldMatrix(), v0))) << "vertical, first";
+  EXPECT_TRUE(inkAt(centre(vertical->getWorldMatrix(), v1))) << "vertical, second";
+  // The typed object has typed its first character by now, with its shadow.
+  const nGUI::MessageElement* t0 = cGUIMessageAnalyzer::findChar(text->getChain(), 0, true);
+  const KxVector2 c0 = centre(text->getWorldMatrix(), t0);
+  EXPECT_TRUE(inkAt(c0)) << "typed, first";
+  EXPECT_TRUE(inkAt({c0.x + 16, c0.y}, KxColor(0, 0, 255, 255))) << "its shadow";
+  const nGUI::MessageElement* t1 = cGUIMessageAnalyzer::findChar(text->getChain(), 1, true);
+  EXPECT_TRUE(inkAt(centre(text->getWorldMatrix(), t1), kBack)) << "typed, second: not yet";
+  EXPECT_EQ(textUnit->mTyped.load(), 1);
+  runFrames(12);
+  readBack();
+  EXPECT_TRUE(inkAt(centre(text->getWorldMatrix(), t1))) << "typed, second";
+  EXPECT_EQ(textUnit->mTyped.load(), 2);
+  EXPECT_EQ(textUnit->mStates, (std::vector<u32>{cGUIObjText::STATE_TYPING, cGUIObjText::STATE_IDLE}));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A 3D message box and a 3D polygon at one place: both are drawn through the
+// object's world matrix times the unit's, under the unit's view-projection,
+// so they cover the same pixels.
+class GUIMessage3DTest : public GUIMessageRoadTest {
+ protected:
+  KxGuiBuilder makeLayout() override {
+    KxGuiBuilder l;
+    l.setAttr(rGUI::ATTR_3D);
+    l.font(0, "gui\\font\\solid");
+    auto& a = l.animation(1, "text");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("PosX", V::f(60))
+        .init("PosY", V::f(90))
+        .init("Size", V::v4(100, 40, 0, 0))
+        .init("TypingSpeed", V::f(0));
+    a.object(3, "box", "cGUIObjPolygon", 0).init("Size", V::v4(8, 12, 0, 0));
+    return l;
+  }
+  std::string boxOf(const std::vector<bool>& c) const {
+    s32 l = w, t = h, r = -1, b = -1;
+    for (s32 y = 0; y < h; ++y)
+      for (s32 x = 0; x < w; ++x)
+        if (c[size_t(y) * size_t(w) + size_t(x)]) l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+    return std::to_string(l) + "," + std::to_string(t) + "-" + std::to_string(r) + "," + std::to_string(b);
+  }
+  std::vector<bool> covered() const {
+    std::vector<bool> out(size_t(w) * size_t(h));
+    for (s32 y = 0; y < h; ++y)
+      for (s32 x = 0; x < w; ++x) {
+        const u8* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        out[size_t(y) * size_t(w) + size_t(x)] = p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    return out;
+  }
+};
+
+TEST_F(GUIMessage3DTest, AMessageBoxCoversThePixelsOfAPolygonAtItsPlace) {
+  KxMatrix unitMatrix = KxMatrix::IDENTITY;
+  unitMatrix.m[0][0] = unitMatrix.m[1][1] = 2.0f;
+  unitMatrix.m[3][0] = 10.0f;
+  unitMatrix.m[3][1] = 20.0f;
+  unit->mUnitMatrix = unitMatrix;
+  ASSERT_TRUE(text->is3D());
+  text->setMessage("A", 1);
+  const nGUI::MessageElement* a = cGUIMessageAnalyzer::findChar(text->getChain(), 0, true);
+  ASSERT_NE(a, nullptr);
+  auto* box = kxCast<cGUIObjPolygon>(unit->mpRoot->getObject("box"));
+  ASSERT_NE(box, nullptr);
+  // The glyph's image runs down from its element's place; the polygon's from its position.
+  box->setPositionX(60.0f + a->payload.glyph.x);
+  box->setPositionY(90.0f - a->payload.glyph.y);
+  box->setVisible(false);
+  runFrames(3);
+  readBack();
+  const std::vector<bool> byText = covered();
+  text->setVisible(false);
+  box->setVisible(true);
+  runFrames(3);
+  readBack();
+  const std::vector<bool> byBox = covered();
+  size_t n = 0, differ = 0;
+  for (size_t i = 0; i < byBox.size(); ++i) {
+    n += byBox[i];
+    differ += byBox[i] != byText[i];
+  }
+  // 8 x 12 scaled by 2.
+  EXPECT_NEAR(f64(n), 16.0 * 24.0, 40.0);
+  EXPECT_EQ(differ, 0u) << boxOf(byText) << " / " << boxOf(byBox) << " glyph " << a->payload.glyph.x << ","
+                        << a->payload.glyph.y << " " << a->payload.glyph.imageWidth << "x" << a->payload.glyph.imageHeight;
+}
+
+}  // namespace

@@ -23,6 +23,7 @@
 #include "game/court/uTestimonyDemoGUI.h"
 #include "game/court/uTestimonyGUI.h"
 #include "game/court/uVsFaceGUI.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/framework/uIntervalGUI.h"
 #include "game/framework/uScreenFrameGUI.h"
@@ -107,8 +108,8 @@ struct GroupNames {
 const GroupNames kGroupNames;
 
 constexpr u32 ops(u32 c, u32 g, u32 d, u32 e) {
-  return (c ? sAppUnit::OP_CREATE : 0) | (g ? sAppUnit::OP_GET : 0) | (d ? sAppUnit::OP_DELETE : 0) |
-         (e ? sAppUnit::OP_EXIST : 0);
+  return (c ? u32(sAppUnit::OP_CREATE) : 0u) | (g ? u32(sAppUnit::OP_GET) : 0u) |
+         (d ? u32(sAppUnit::OP_DELETE) : 0u) | (e ? u32(sAppUnit::OP_EXIST) : 0u);
 }
 
 const sAppUnit::SlotInfo kSlots[sAppUnit::SLOT_NUM] = {
@@ -402,8 +403,9 @@ constexpr DrawRule kDrawRules[] = {
 }  // namespace
 
 void sAppUnit::updateDrawGroup() {
-  // The story flags have no system set yet: every flag reads clear.
-  updateDrawGroup(0);
+  // System flags 0-31: the first word of the flag system's SYS set.
+  const sAppFlag* flags = sAppFlag::get();
+  updateDrawGroup(flags ? flags->mSysFlag.mRaw[0] : 0);
 }
 
 void sAppUnit::updateDrawGroup(u32 systemWord) {

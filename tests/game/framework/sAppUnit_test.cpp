@@ -12,6 +12,7 @@
 #include "game/character/uScene.h"
 #include "game/court/uGadgetGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppGUI.h"
 #include "game/framework/uAppUnit.h"
@@ -71,7 +72,9 @@ TEST(sAppUnitNames, LinesGroupsAndMasks) {
       {25, "Group25"},     {63, "Group63"},      {64, "*Unknown*"}};
   for (const auto& [i, name] : groups) {
     EXPECT_STREQ(units.getGroupName(i), name) << i;
-    if (i < 64) EXPECT_STREQ(units.getUnitGroup(i)->mName, name) << i;
+    if (i < 64) {
+      EXPECT_STREQ(units.getUnitGroup(i)->mName, name) << i;
+    }
   }
   EXPECT_EQ(sAppUnit::MASK_PAUSE_GUI, 0x120000u);
   EXPECT_EQ(sAppUnit::MASK_STATIC_GUI, 0x110000u);
@@ -348,6 +351,21 @@ TEST_F(sAppUnitTest, DrawSwitchesFollowTheSystemFlags) {
     EXPECT_EQ((mpUnits->getDrawMask() >> sAppUnit::GROUP_MENTAL_GAUGE) & 1, u64(c.mentalGauge));
     mpUnits->deletePointOutMovie();
   }
+}
+
+// The frame's call reads the flag system's SYS set.
+TEST_F(sAppUnitTest, TheFramesDrawSwitchesReadTheSystemSet) {
+  mpUnits->updateDrawGroup();
+  EXPECT_TRUE(mpUnits->isDrawLine(7));
+  {
+    sAppFlag flags;
+    ASSERT_TRUE(flags.onFlag(0, 8));
+    mpUnits->updateDrawGroup();
+    EXPECT_FALSE(mpUnits->isDrawLine(7));
+    EXPECT_TRUE(mpUnits->isDrawLine(10));
+  }
+  mpUnits->updateDrawGroup();  // no flag system: every flag reads clear
+  EXPECT_TRUE(mpUnits->isDrawLine(7));
 }
 
 TEST_F(sAppUnitTest, CharactersByIdSitOnTheirLinesWithTheirClasses) {

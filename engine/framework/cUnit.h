@@ -87,6 +87,8 @@ class cUnit : public KxObject {
   cUnit* getNext() const { return mpNext; }
   cUnit* getPrev() const { return mpPrev; }
   f32 getDeltaTime() const { return mDeltaTime; }
+  // For a unit that runs on another clock than its line's.
+  void setDeltaTime(f32 frames) { mDeltaTime = frames; }
   u64 getUnitGroup() const { return mUnitGroup; }
 
   u32 mRno = 0;        // routine step of the subclass's state machine

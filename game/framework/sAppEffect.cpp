@@ -1,3 +1,75 @@
 #include "game/framework/sAppEffect.h"
 
+#include <cstring>
+
+#include "engine/framework/sMain.h"
+#include "game/character/uQuakeEffect.h"
+#include "game/framework/sAppUnit.h"
+#include "game/framework/uFlashEffect.h"
+
 KX_DEFINE_DTI(sAppEffect, sEffect, 0);
+
+void sAppEffect::reset() {
+  for (uQuakeEffect* q : mpQuakeEffect)
+    if (q) q->stop();
+}
+
+void sAppEffect::createEffectUnits() {
+  sAppUnit* units = sAppUnit::get();
+  if (!units) return;
+  const u64 groups = sAppUnit::MASK_STATIC | sAppUnit::MASK_PAUSE;
+  for (s32 i = 0; i < 2; ++i) {
+    auto* q = new uQuakeEffect(i);
+    if (units->addUnit(q, sAppUnit::LINE_EFFECT, groups))
+      mpQuakeEffect[i] = q;
+    else
+      delete q;
+  }
+  for (s32 i = 0; i < 2; ++i) {
+    auto* f = new uFlashEffect(i);
+    if (units->addUnit(f, sAppUnit::LINE_EFFECT, groups))
+      mpFlashEffect[i] = f;
+    else
+      delete f;
+  }
+  setDefaultSizeAdjustType(3);
+}
+
+void sAppEffect::killEffectUnits() {
+  for (auto& q : mpQuakeEffect) {
+    if (q) q->kill();
+    q = nullptr;
+  }
+  for (auto& f : mpFlashEffect) {
+    if (f) f->kill();
+    f = nullptr;
+  }
+}
+
+void sAppEffect::clearCameraQuakeOffsets() {
+  const sMain* main = sMain::get();
+  if (main && !main->isUnitPassActive()) return;
+  mCameraQuakeOffset[0] = KxVector3();
+  mCameraQuakeOffset[1] = KxVector3();
+}
+
+void sAppEffect::saveQuake(u8* out) const {
+  for (u32 i = 0; i < 2; ++i) {
+    if (mpQuakeEffect[i])
+      mpQuakeEffect[i]->saveState(out + i * QUAKE_STATE_SIZE);
+    else
+      std::memset(out + i * QUAKE_STATE_SIZE, 0, QUAKE_STATE_SIZE);
+  }
+}
+
+bool sAppEffect::loadQuake(const u8* in) {
+  if (!in) return false;
+  // Tried on scratch quakes first, so a bad second block leaves the first alone.
+  for (u32 i = 0; i < 2; ++i) {
+    uQuakeEffect probe;
+    if (!probe.loadState(in + i * QUAKE_STATE_SIZE)) return false;
+  }
+  for (u32 i = 0; i < 2; ++i)
+    if (mpQuakeEffect[i]) mpQuakeEffect[i]->loadState(in + i * QUAKE_STATE_SIZE);
+  return true;
+}

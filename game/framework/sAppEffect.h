@@ -1,16 +1,24 @@
 #pragma once
-// The game's effect system.
-// Not yet: its start-up step and the two effects it keeps; only the
-// per-frame offsets and the game's effect move lines exist.
+// The game's effect system: the engine's effect services plus the screen
+// quakes and flashes of both displays, and the quake offsets of this frame
+// that the cameras and GUIs add to what they show.
 #include "engine/core/KxMath.h"
 #include "engine/effect/sEffect.h"
+
+class uFlashEffect;
+class uQuakeEffect;
 
 class sAppEffect : public sEffect {
   KX_DECLARE_DTI(sAppEffect)
  public:
+  static constexpr u32 QUAKE_STATE_SIZE = 48;
+
   sAppEffect() = default;
 
   static sAppEffect* get() { return kxCast<sAppEffect>(sEffect::get()); }
+
+  // Stops both quakes; running flashes go on.
+  void reset() override;
 
   // The game's own lines for the effects it starts.
   u32 getEmitterMoveLine() override { return 24; }              // slot 11
@@ -18,18 +26,22 @@ class sAppEffect : public sEffect {
   u32 getTimelineEffectMoveLine() override { return 23; }       // slot 13
   u32 getEventTimelineEffectMoveLine() override { return 25; }  // slot 14
 
-  void setup() {}
-  // Each frame after the render system's frame begin, unless the unit passes are paused.
-  void resetOffsets() {
-    mOffset[0] = KxVector3();
-    mOffset[1] = KxVector3();
-  }
-  // At shutdown: lets the two kept effects go.
-  void preDelete() {}
+  // Once the unit system exists: two quakes, then two flashes.
+  void createEffectUnits();
+  void killEffectUnits();
+  // Each frame before the unit passes, unless the game is paused.
+  void clearCameraQuakeOffsets();
+  // The main system's names for the three steps above.
+  void setup() { createEffectUnits(); }
+  void resetOffsets() { clearCameraQuakeOffsets(); }
+  void preDelete() { killEffectUnits(); }
 
-  const KxVector3& getOffset(u32 i) const { return mOffset[i & 1]; }
-  void setOffset(u32 i, const KxVector3& offset) { mOffset[i & 1] = offset; }
+  // Two 48-byte blocks; loading refuses both unless both are good.
+  void saveQuake(u8* out) const;
+  bool loadQuake(const u8* in);
 
- private:
-  KxVector3 mOffset[2];
+  uQuakeEffect* mpQuakeEffect[2] = {};
+  uFlashEffect* mpFlashEffect[2] = {};
+  KxVector3 mCameraQuakeOffset[2];
+  KxVector3 mRawQuakeOffset[2];
 };

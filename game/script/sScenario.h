@@ -29,6 +29,13 @@ class sScenario : public cSystem {
   }
   const cScenarioParam& getParam() const { return mParam; }
 
+  // Whether the live scene stands on one of the backgrounds listed for
+  // place-bound effects (4-7, 14-20, 24-26).
+  bool isListedBg() const;
+  static bool isListedBgNo(s32 bg) { return (bg >= 4 && bg <= 7) || (bg >= 14 && bg <= 20) || (bg >= 24 && bg <= 26); }
+
+  bool mScreenQuake = true;  // the player's screen-quake option
+
  private:
   cScenarioParam mParam;
   static std::atomic<sScenario*> spInstance;

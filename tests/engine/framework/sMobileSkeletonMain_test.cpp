@@ -111,17 +111,17 @@ TEST_F(sMobileSkeletonMainTest, AFrameCallsTheSystemsInTheFrameOrder) {
 
 TEST_F(sMobileSkeletonMainTest, WhilePausedTheEffectOffsetsStay) {
   const KxVector3 offset(1.0f, 2.0f, 3.0f);
-  mpMain->getEffect()->setOffset(0, offset);
+  mpMain->getEffect()->mCameraQuakeOffset[0] = offset;
   mpMain->setPause(true);
   TraceLog::get().clear();
   frame();
   const std::vector<std::string> calls = TraceLog::get().take({Main::TRACE_FRAME});
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "sAppEffect:resetOffsets"), 0);
-  EXPECT_EQ(mpMain->getEffect()->getOffset(0).x, 1.0f);
+  EXPECT_EQ(mpMain->getEffect()->mCameraQuakeOffset[0].x, 1.0f);
 
   mpMain->setPause(false);
   frame();
-  EXPECT_EQ(mpMain->getEffect()->getOffset(0).x, 0.0f);
+  EXPECT_EQ(mpMain->getEffect()->mCameraQuakeOffset[0].x, 0.0f);
 }
 
 TEST_F(sMobileSkeletonMainTest, DeletesTheSystemsInTheTeardownOrder) {

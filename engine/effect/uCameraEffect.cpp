@@ -1,0 +1,3 @@
+#include "engine/effect/uCameraEffect.h"
+
+KX_DEFINE_DTI(uCameraEffect, uEffect, 0);

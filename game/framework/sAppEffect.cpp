@@ -10,7 +10,7 @@
 KX_DEFINE_DTI(sAppEffect, sEffect, 0);
 
 void sAppEffect::reset() {
-  for (uQuakeEffect* q : mpQuakeEffect)
+  for (auto& q : mpQuakeEffect)
     if (q) q->stop();
 }
 

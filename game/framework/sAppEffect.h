@@ -4,9 +4,9 @@
 // that the cameras and GUIs add to what they show.
 #include "engine/core/KxMath.h"
 #include "engine/effect/sEffect.h"
-
-class uFlashEffect;
-class uQuakeEffect;
+#include "engine/framework/cUnitRef.h"
+#include "game/character/uQuakeEffect.h"
+#include "game/framework/uFlashEffect.h"
 
 class sAppEffect : public sEffect {
   KX_DECLARE_DTI(sAppEffect)
@@ -40,8 +40,9 @@ class sAppEffect : public sEffect {
   void saveQuake(u8* out) const;
   bool loadQuake(const u8* in);
 
-  uQuakeEffect* mpQuakeEffect[2] = {};
-  uFlashEffect* mpFlashEffect[2] = {};
+  // Weak: a reset of the unit system deletes units without killing them.
+  cUnitRef<uQuakeEffect> mpQuakeEffect[2];
+  cUnitRef<uFlashEffect> mpFlashEffect[2];
   KxVector3 mCameraQuakeOffset[2];
   KxVector3 mRawQuakeOffset[2];
 };

@@ -61,8 +61,8 @@ class AppEffectTest : public MainSystemTest {
 };
 
 TEST_F(AppEffectTest, TheFourUnitsLiveOnTheEffectLineUntilKilled) {
-  for (cUnit* u : {static_cast<cUnit*>(mpEffect->mpQuakeEffect[0]), static_cast<cUnit*>(mpEffect->mpQuakeEffect[1]),
-                   static_cast<cUnit*>(mpEffect->mpFlashEffect[0]), static_cast<cUnit*>(mpEffect->mpFlashEffect[1])}) {
+  for (cUnit* u : {static_cast<cUnit*>(mpEffect->mpQuakeEffect[0].get()), static_cast<cUnit*>(mpEffect->mpQuakeEffect[1].get()),
+                   static_cast<cUnit*>(mpEffect->mpFlashEffect[0].get()), static_cast<cUnit*>(mpEffect->mpFlashEffect[1].get())}) {
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->getMoveLine(), sAppUnit::LINE_EFFECT);
     EXPECT_EQ(u->getUnitGroup(), sAppUnit::MASK_STATIC | sAppUnit::MASK_PAUSE);
@@ -72,8 +72,8 @@ TEST_F(AppEffectTest, TheFourUnitsLiveOnTheEffectLineUntilKilled) {
   EXPECT_EQ(mpEffect->getDefaultSizeAdjustType(), 3u);
   cUnitRef<uQuakeEffect> ref(quake());
   mpEffect->killEffectUnits();
-  EXPECT_EQ(mpEffect->mpQuakeEffect[0], nullptr);
-  EXPECT_EQ(mpEffect->mpFlashEffect[1], nullptr);
+  EXPECT_EQ(mpEffect->mpQuakeEffect[0].get(), nullptr);
+  EXPECT_EQ(mpEffect->mpFlashEffect[1].get(), nullptr);
   gameFrame();
   EXPECT_EQ(ref.get(), nullptr);
 }
@@ -93,6 +93,13 @@ TEST_F(AppEffectTest, TwoFlashesOfFourFramesCoverFromPointSixAndEndIdle) {
   }
   EXPECT_EQ(flash->mRno, u32(uFlashEffect::RNO_IDLE));
   EXPECT_EQ(flash->mCount, 0);
+}
+
+TEST_F(AppEffectTest, AUnitSystemResetLeavesNoDanglingEffectUnit) {
+  mpUnits->reset();  // deletes every unit without the kill states
+  EXPECT_EQ(mpEffect->mpQuakeEffect[0].get(), nullptr);
+  mpEffect->reset();
+  mpEffect->killEffectUnits();
 }
 
 TEST_F(AppEffectTest, TheResetHookStopsQuakesAndLeavesFlashes) {

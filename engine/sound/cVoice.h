@@ -43,7 +43,9 @@ class sSound::cVoice {
   // The pending command, then cleared; the update cycle calls this first.
   void doCommand();
   void pause();
-  void resume();
+  virtual void resume();         // 6
+  // Pending command 5: stream voices only.
+  virtual void prepare() {}
   // The release of a play; voices without envelopes have nothing to do.
   virtual void keyOff() {}
   virtual bool isReleaseStarted() const { return false; }

@@ -257,6 +257,30 @@ TEST_F(StreamVoiceTest, ReleasingIdleSourcesDropsAStoppedStreamUntilTheNextPlay)
   EXPECT_NE(slot->getLoaded(), nullptr) << "requested again";
 }
 
+TEST_F(StreamVoiceTest, AChainedStopStopsTheNextRequestsOfTheStreamTable) {
+  kxtest::StqrBuilder t = defaultTable();
+  t.entries[0].next = 2;
+  t.entries.push_back(kxtest::streamEntry(2, 0));
+  ASSERT_NE(loadTable(t), nullptr);
+  SV* first = play(0, 7, 0);
+  SV* second = play(2, 7, 1);
+  ASSERT_TRUE(untilStarted(first));
+  ASSERT_TRUE(untilStarted(second));
+  std::atomic<bool> done{false};
+  std::thread loader([&] {
+    while (!done.load()) {
+      sound->loadCycle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  sound->stopStreamNow(table, 0, 7, true);
+  done.store(true);
+  loader.join();
+  EXPECT_EQ(first->mState.load(), 0);
+  EXPECT_EQ(second->mState.load(), 0);
+  EXPECT_EQ(sound->getForcedStreamStops(), 0u);
+}
+
 // The real update and load threads, with a render thread pulling the pump.
 class StreamVoiceThreads : public StreamRoad {};
 
@@ -282,7 +306,8 @@ TEST_F(StreamVoiceThreads, PlayStopAndRestartAHundredTimes) {
   for (u32 i = 0; i < 100; ++i) {
     SV* v = play(0, 100 + i);
     // Every tenth play runs until its output has started.
-    if (i % 10 == 0 && kxWaitUntil([&] { return (v->mFlags & sSound::cVoice::FLAG_OUTPUT_STARTED) != 0; }, 5000))
+    // (the position is written back only once the output runs).
+    if (i % 10 == 0 && kxWaitUntil([&] { return v->mPlayPosition.load() > 0; }, 5000))
       ++started;
     sound->stopStreamNow(table, 0, 100 + i, false);
     ASSERT_EQ(v->mState.load(), 0) << i;

@@ -257,6 +257,29 @@ TEST_F(StreamVoiceTest, ReleasingIdleSourcesDropsAStoppedStreamUntilTheNextPlay)
   EXPECT_NE(slot->getLoaded(), nullptr) << "requested again";
 }
 
+TEST_F(StreamVoiceTest, AStreamWithoutALoopEndsWithItsDataAndWindsDownToIdle) {
+  kxtest::CafBuilder shortSource;
+  shortSource.format = kxtest::CafBuilder::AAC;
+  shortSource.channels = 2;
+  shortSource.sampleRate = 44100.0;
+  shortSource.samples = kxtest::streamTone(6000, 2);
+  shortSource.aacNoiseSubstitution = false;
+  const std::vector<u8> file = shortSource.build();
+  ASSERT_TRUE(writeResource("bgm/short.aac", kxtest::text(file)));
+  kxtest::StqrBuilder t = defaultTable();
+  t.sources.push_back(kxtest::sourceFor(shortSource, file, "bgm\\short"));
+  t.entries.push_back(kxtest::streamEntry(3, 1));
+  ASSERT_NE(loadTable(t), nullptr);
+  SV* v = play(3);
+  std::vector<f32> got;
+  ASSERT_TRUE(untilStarted(v));
+  for (u32 i = 0; i < 100 && v->mState.load() == 1; ++i) step(&got, v);
+  EXPECT_EQ(v->mState.load(), 4) << "stopped at the end of its data";
+  ASSERT_TRUE(untilIdle(v, 25));
+  const std::vector<f32> all = kxtest::directAac(shortSource);
+  expectFromFirstSound(got, all);
+}
+
 TEST_F(StreamVoiceTest, AChainedStopStopsTheNextRequestsOfTheStreamTable) {
   kxtest::StqrBuilder t = defaultTable();
   t.entries[0].next = 2;

@@ -43,8 +43,6 @@ namespace {
 using namespace kxtest;
 using V = KxGuiBuilder::Value;
 
-constexpr u8 kBackground[4] = {40, 60, 80, 255};
-
 // Types one animation's text: advanced in the third pass, drawn in the draw pass.
 class uGUITypedText : public uGUI {
   KX_DECLARE_DTI(uGUITypedText)
@@ -133,23 +131,11 @@ KxGfdBuilder solidFont() {
 
 u32 word(const KxColor& c) { return u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24; }
 
-class GUIMessageRoadTest : public ShaderPackageFixture {
+class GUIMessageRoadTest : public GUIRoadFixture {
  protected:
   void SetUp() override {
-    KX_REQUIRE_GL();
-    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
-    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
-    nativeSetResourceRoot(root.path().c_str());
-    manager = new sResource;
-    main = new sMain;
-    render = new sRender;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    load(1);
-    units = new sUnit;
-    camera = new sCamera;
-    camera->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    gui = new sGUI;
+    GUIRoadFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
 
     const KxGfdBuilder font = solidFont();
     ASSERT_TRUE(root.write("nativeIOS/gui/font/solid.gfd", font.build()));
@@ -197,45 +183,16 @@ class GUIMessageRoadTest : public ShaderPackageFixture {
         .init("TypingEvent", V::b(true));
     return l;
   }
-  void TearDown() override {
-    delete units;
-    if (layout) layout->release();
-    delete manager;
-    if (render) render->getRing().drain();
-    delete gui;
-    delete camera;
-    ShaderPackageFixture::TearDown();
-    delete render;
-    delete main;
-    nativeSetResourceRoot(nullptr);
-    native::setDefaultViewSize(320, 480);
-    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
-    resetGLState();
-  }
-  void runFrames(int frames) { runGUIFrames(render, main, gui, units, frames, [] {}); }
-  void readBack() { pixels = readBackBuffer(render, &w, &h); }
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 8) const {
-    const int c[3] = {want.r, want.g, want.b};
-    return pixelNear(pixelFromTop(pixels, w, h, x, y), x, y, c, tolerance);
+    return pixelIs(x, y, want, tolerance);
   }
 
-  iOSAppDelegate delegate;
-  KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sCamera* camera = nullptr;
-  sGUI* gui = nullptr;
-  rGUI* layout = nullptr;
   uGUITypedText* unit = nullptr;
   cGUIObjText* text = nullptr;
-  s32 w = 0, h = 0;
-  std::vector<u8> pixels;
 };
 
 const KxColor kWhite(255, 255, 255, 255), kBlue(0, 0, 255, 255);
-const KxColor kBack(kBackground[0], kBackground[1], kBackground[2], 255);
+const KxColor kBack(kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255);
 
 TEST_F(GUIMessageRoadTest, TypedGlyphsAndTheirShadowsReachTheScreen) {
   text->setMessage("AA", 2);

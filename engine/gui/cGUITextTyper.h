@@ -32,9 +32,9 @@ class cGUITextTyper {
     virtual void reportCharacters(s32 count) = 0;
     virtual void reportGlyph(u32 code) = 0;
     virtual void onUserElement(nGUI::MessageElement* e) = 0;
-    virtual void invalidate() = 0;        // more of the page has been typed
-    virtual void releaseDrawData() = 0;   // a new page starts
-    virtual void hide() = 0;              // a DISP time has run out
+    virtual void invalidate() = 0;       // more of the page has been typed
+    virtual void releaseDrawData() = 0;  // a new page starts
+    virtual void hide() = 0;             // a DISP time has run out
 
    protected:
     ~Hooks() = default;

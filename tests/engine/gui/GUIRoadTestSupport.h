@@ -83,7 +83,9 @@ class GUIRoadFixture : public ShaderPackageFixture {
     resetGLState();
   }
 
-  void runFrames(int frames) { runGUIFrames(render, main, gui, units, frames, [] {}); }
+  void runFrames(int frames) {
+    runGUIFrames(render, main, gui, units, frames, [] {});
+  }
   void readBack() { pixels = readBackBuffer(render, &w, &h); }
   // The pixel at (x, y) from the top against want.
   ::testing::AssertionResult pixelIs(s32 x, s32 y, KxColor want, int tolerance) const {

@@ -17,7 +17,7 @@ using kxtest::sceneMember;
 class DOF2Test : public kxtest::FilterFixture {
  protected:
   void SetUp() override {
-    if (!setUpFilter([](kxtest::MfxBuilder& b) {
+    const bool built = setUpFilter([](kxtest::MfxBuilder& b) {
       b.addTexture("tDepthMap");
       b.addTexture("tDOFMap");
       std::vector<kxtest::MfxMember> members;
@@ -33,8 +33,8 @@ class DOF2Test : public kxtest::FilterFixture {
                            sceneMember("fDOF2BlurUVMin", 40), sceneMember("fDOF2BlurUVMax", 44)},
                           std::vector<f32>(48, 9.0f));
       addFilterLayout(b);
-    }))
-      return;
+    });
+    if (!built) return;
     lens = new uFreeCamera;
     lens->mNearPlane = 10;
     lens->mFarPlane = 100000;

@@ -189,6 +189,15 @@ bool NSA::SeVoiceHandle::prepare(rSoundSource* source) {
   return true;
 }
 
+bool NSA::SeVoiceHandle::prepareTone(const s16* cycle, u32 frames, f64 sampleRate) {
+  if (!mpNative || !cycle || !frames) return false;
+  if (!mpBack->setVoiceFormat(mpNative, mRing, 1, nullptr, 0, 1, sampleRate, mpVoice ? mpVoice->mCategory : 0,
+                              nullptr, 0, 0, cAudioDecoder::FORMAT_PCM))
+    return false;
+  mpBack->setRingSlot(mpNative, 0, reinterpret_cast<const u8*>(cycle), frames * 2, frames, 0, 0, true, true, false);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Stream handles
 

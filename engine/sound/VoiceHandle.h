@@ -73,6 +73,8 @@ class sSound::NativeSystemApple::SeVoiceHandle : public VoiceHandle {
   SeVoiceHandle(NativeSystemApple* back, u32 index) : VoiceHandle(back, index, false) {}
   void updateParameters() override;
   bool prepare(rSoundSource* source) override;
+  // A built-in tone: one cycle of 16-bit mono samples repeated until stopped.
+  bool prepareTone(const s16* cycle, u32 frames, f64 sampleRate);
 
  private:
   RingSlot mRing[2];

@@ -12,10 +12,15 @@
 #include "engine/framework/uCoord.h"
 #include "engine/sound/NativeSystemApple.h"
 #include "engine/sound/VoiceHandle.h"
+#include "engine/sound/cEqFader.h"
 #include "engine/sound/cPanner.h"
+#include "engine/sound/cReverbFader.h"
+#include "engine/sound/cSeVoice.h"
 #include "engine/sound/cSoundRegionMemory.h"
 #include "engine/sound/cVoice.h"
+#include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundRequest.h"
+#include "engine/sound/rSoundReverb.h"
 
 KX_DEFINE_DTI(sSound, cSystem, 0);
 
@@ -228,15 +233,19 @@ sSound::sSound(s32 kind0, s32 kind1, const u8* options) {
   const u8* opt = options ? options : kGameOptions;
   nativeMutexInit(&mTimerLock);
   nativeMutexInit(&mListenerLock);
-  mpSeVoices = new cVoice[SE_VOICE_MAX];
+  mpSeVoices = new cSeVoice[SE_VOICE_MAX];
   mpStreamVoices = new cVoice[STREAM_VOICE_MAX];
+  for (u32 i = 0; i < SE_VOICE_MAX; ++i) mpSeVoices[i].mIndex = i;
   for (u32 i = 0; i < STREAM_VOICE_MAX; ++i) {
     mpStreamVoices[i].mType = cVoice::TYPE_STREAM;
+    mpStreamVoices[i].mIndex = i;
     nativeMutexInit(&mStreamVoiceLock[i]);
   }
   for (auto& m : mMaster) m.store(1.0f, std::memory_order_relaxed);
   mpPanner = new cPanner;
   mpRegionMemory = new cSoundRegionMemory;
+  for (u32 i = 0; i < REVERB_FADER_NUM; ++i) mpReverbFader[i] = new cReverbFader(i);
+  for (u32 i = 0; i < EQ_FADER_NUM; ++i) mpEqFader[i] = new cEqFader;
 
   nativeMutexInit(&mSoundLock);
   nativeMutexInit(&mHookLock);
@@ -317,8 +326,16 @@ sSound::~sSound() {
   }
   delete static_cast<NativeSystemApple::Graph*>(mpNativeGraph);
   mpNativeGraph = nullptr;
-  setHeld(&mpEQ, nullptr);
-  setHeld(&mpReverb, nullptr);
+  for (cEqFader*& f : mpEqFader) {
+    delete f;
+    f = nullptr;
+  }
+  setEQ(nullptr);
+  for (cReverbFader*& f : mpReverbFader) {
+    delete f;
+    f = nullptr;
+  }
+  releaseReverb();
   delete mpUpdateThread;
   delete mpLoadThread;
   nativeMutexTerm(&mLoadLock);
@@ -352,9 +369,9 @@ void sSound::setCurveSetObject(KxObject* o) { setSoundCurveSet(kxCast<cResource>
 KxObject* sSound::getDirectionalSetObject() const { return mpDirectionalSet; }
 void sSound::setDirectionalSetObject(KxObject* o) { setSoundDirectionalSet(kxCast<cResource>(o)); }
 KxObject* sSound::getReverbObject() const { return mpReverb; }
-void sSound::setReverbObject(KxObject* o) { setReverbResource(kxCast<cResource>(o)); }
+void sSound::setReverbObject(KxObject* o) { setReverbResource(kxCast<rSoundReverb>(o)); }
 KxObject* sSound::getEQObject() const { return mpEQ; }
-void sSound::setEQObject(KxObject* o) { setEQ(kxCast<cResource>(o)); }
+void sSound::setEQObject(KxObject* o) { setEQ(kxCast<rSoundEQ>(o)); }
 
 void sSound::registerProperties(KxPropertyList* list) {
   cSystem::registerProperties(list);
@@ -412,6 +429,24 @@ void sSound::setHeld(cResource** slot, cResource* r) {
   if (old) old->release();
 }
 
+// The faders read the tables under the sound lock, so a table goes only
+// while no frame runs them.
+void sSound::setReverbResource(rSoundReverb* r) {
+  NativeScopedLock sound(&mSoundLock);
+  if (r) r->addRef();
+  rSoundReverb* old = mpReverb;
+  mpReverb = r;
+  if (old) old->release();
+}
+
+void sSound::setEQ(rSoundEQ* r) {
+  NativeScopedLock sound(&mSoundLock);
+  if (r) r->addRef();
+  rSoundEQ* old = mpEQ;
+  mpEQ = r;
+  if (old) old->release();
+}
+
 u32 sSound::getUpdateThreadInterval() const { return mpNative ? mpNative->getUpdateInterval() : 5; }
 
 void sSound::setUpdateThreadInterval(u32 ms) {
@@ -426,22 +461,13 @@ void sSound::initVoice(cVoice& v) {
     // The load thread reaches a stream voice's handle under the voice's lock.
     const bool stream = &v >= mpStreamVoices && &v < mpStreamVoices + STREAM_VOICE_MAX;
     NativeScopedLock hold(stream ? &mStreamVoiceLock[&v - mpStreamVoices] : nullptr);
-    if (v.mpHandle) v.mpHandle->release();
+    if (v.mpHandle) {
+      v.mpHandle->stop();
+      v.mpHandle->release();
+    }
     v.mpHandle = nullptr;
   }
-  v.mpRequest.store(nullptr, std::memory_order_release);
-  v.mRequestNo.store(-1, std::memory_order_release);
-  v.mOwner.store(ANY_OWNER, std::memory_order_release);
-  v.mStartNo.store(-1, std::memory_order_release);
-  v.mPlayPosition.store(0, std::memory_order_release);
-  v.mCommand = 0;
-  v.mPauseReasons = 0;
-  v.mpCallback = nullptr;
-  v.mCallbackWord = 0;
-  v.mpUnit = nullptr;
-  v.mMode = 0;
-  v.mListener = 0;
-  v.mState.store(0, std::memory_order_release);
+  v.initFields();
 }
 
 sSound::cVoice* sSound::getSeVoice(u32 i) const { return i < SE_VOICE_MAX ? &mpSeVoices[i] : nullptr; }
@@ -456,15 +482,11 @@ bool sSound::isBusy(const cVoice& v) const {
   return v.mCommand == 1 || (v.mType == cVoice::TYPE_STREAM && v.mCommand == 5);
 }
 
-// A sound-effect voice stops at once: its native voice goes back to the pool.
+// A sound-effect voice stops at once: its native voice goes back to the pool
+// and its references are let go.
 void sSound::stopVoice(cVoice& v) {
   v.stop();
-  if (v.mpHandle) {
-    v.mpHandle->stop();
-    v.mpHandle->release();
-  }
   v.mCommand = 0;
-  v.mState.store(0, std::memory_order_release);
 }
 
 // A stream voice finishes with the load thread's help; a voice that does not
@@ -762,8 +784,11 @@ void sSound::processRequests() {
   mSeRing.drain([this](Request& r) { dispatchSe(r); });
   mStreamRing.drain([this](StreamRequest& r) { dispatchStream(r); });
   const u32 se = getSeVoiceNum(), streams = getStreamVoiceNum();
-  for (u32 i = 0; i < se; ++i)
-    if (isBusy(mpSeVoices[i])) mpSeVoices[i].update();
+  for (u32 i = 0; i < se; ++i) {
+    if (!isBusy(mpSeVoices[i])) continue;
+    mpSeVoices[i].doCommand();
+    mpSeVoices[i].update();
+  }
   for (u32 i = 0; i < streams; ++i)
     if (isBusy(mpStreamVoices[i])) mpStreamVoices[i].update();
   for (u32 i = 0; i < STREAM_VOICE_MAX; ++i)
@@ -851,6 +876,9 @@ void sSound::update() {
     mSeRing.forEachQueued([](Request& r) {
       if (r.kind == KIND_PLAY && r.subKind == PLAY_JOINT && r.params.play.unit && !r.params.play.unit->isAlive())
         r.params.play.unit = nullptr;
+      // An attach record names its unit the same way.
+      if (r.kind == KIND_PARAM && r.subKind == 23 && r.params.attach.unit && !r.params.attach.unit->isAlive())
+        r.params.attach.unit = nullptr;
     });
     mStreamRing.forEachQueued([](StreamRequest& r) {
       if (r.kind == KIND_PLAY && r.subKind == PLAY_JOINT && r.params.play.unit && !r.params.play.unit->isAlive())
@@ -866,8 +894,24 @@ void sSound::update() {
         }
       }
     };
-    callBack(mpSeVoices, getSeVoiceNum());
-    callBack(mpStreamVoices, getStreamVoiceNum());
+    const u32 se = getSeVoiceNum(), streams = getStreamVoiceNum();
+    for (u32 i = 0; i < se; ++i) {
+      cVoice& v = mpSeVoices[i];
+      const s32 state = v.mState.load(std::memory_order_acquire);
+      if ((state == 1 || state == 2) && v.mpCallback) {
+        VoiceRef ref(&v);
+        v.mpCallback(ref, v.mCallbackWord);
+      }
+    }
+    // Joint matrices are read here only: on the game thread, under the sound lock.
+    for (u32 i = 0; i < se; ++i)
+      if (isBusy(mpSeVoices[i])) mpSeVoices[i].refreshPosition(true);
+    callBack(mpStreamVoices, streams);
+    for (u32 i = 0; i < streams; ++i)
+      if (isBusy(mpStreamVoices[i])) mpStreamVoices[i].refreshPosition(true);
+    const f32 frameMsec = getFrameMsec();
+    for (cReverbFader* f : mpReverbFader) f->update(mpReverb, mpNative, frameMsec);
+    for (cEqFader* f : mpEqFader) f->update(mpEQ, mpNative, frameMsec);
   }
   mpNative->frameHook();
   mFrameCounter.fetch_add(1, std::memory_order_acq_rel);
@@ -1115,6 +1159,20 @@ void sSound::setSpeakerAngleDefault() {
 
 // ---------------------------------------------------------------------------
 // Effects
+
+void sSound::setEqPreset(s32 presetId, u32 fadeMsec) {
+  NativeScopedLock sound(&mSoundLock);
+  if (!mpEQ) return;
+  const rSoundEQ::cEQData* preset = mpEQ->findPreset(presetId);
+  if (!preset || preset->mCategory >= EQ_FADER_NUM) return;
+  mpEqFader[preset->mCategory]->request(presetId, f32(fadeMsec));
+}
+
+void sSound::setReverbPreset(s32 presetId, u32 chain, u32 fadeMsec) {
+  NativeScopedLock sound(&mSoundLock);
+  if (chain >= REVERB_FADER_NUM || !mpReverb) return;
+  mpReverbFader[chain]->request(presetId, f32(fadeMsec));
+}
 
 void sSound::setEqEnable(u32 index, bool on) {
   if (mpNative) mpNative->setEqEnable(index, on);

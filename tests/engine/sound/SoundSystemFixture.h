@@ -12,9 +12,12 @@
 #include "engine/sound/cVoice.h"
 #include "engine/sound/sSound.h"
 
-class SoundSystemTest : public ::testing::Test {
+// `Base` lets a fixture with its own set-up (a resource folder) add the road.
+template <class Base = ::testing::Test>
+class SoundSystemRoad : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     nativeSetManualClock(true, 1000);
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
     sSound::setStartThreads(false);
@@ -25,6 +28,7 @@ class SoundSystemTest : public ::testing::Test {
     sound.reset();
     sSound::setStartThreads(true);
     nativeSetManualClock(false);
+    Base::TearDown();
   }
 
   // One pass of the update thread 5 ms later, after the output pulled a block.
@@ -52,3 +56,5 @@ class SoundSystemTest : public ::testing::Test {
   static constexpr u8 kOptions[3] = {0, 1, 0};
   std::unique_ptr<sSound> sound;
 };
+
+using SoundSystemTest = SoundSystemRoad<>;

@@ -12,6 +12,7 @@
 #include "engine/core/KxThread.h"
 #include "engine/sound/VoiceHandle.h"
 #include "engine/sound/cPanner.h"
+#include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundRequest.h"
 #include "game/framework/sAppSound.h"
 #include "engine/core/KxStream.h"
@@ -358,7 +359,7 @@ TEST_F(SoundSystemTest, AStreamVoiceThatNeverStopsIsForcedIdleAfterTheBound) {
 
 TEST_F(SoundSystemTest, HeldResourcesAreCountedAndReleased) {
   cResource* curves = new rSoundRequest;
-  cResource* eq = new rSoundRequest;
+  rSoundEQ* eq = new rSoundEQ;
   sound->setSoundCurveSet(curves);
   sound->setEQ(eq);
   EXPECT_EQ(curves->getRefCount(), 2);
@@ -445,7 +446,7 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
   EXPECT_EQ(table->getRefCount(), 1);
 
   // The main system pauses: the game frame passes it on, the cycle pauses
-  // the playing voices.
+  // the playing voices at once.
   sSound::cVoice* voice = sound->getSeVoice(0);
   voice->mpRequest.store(table);
   voice->mState.store(1);
@@ -454,7 +455,8 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
   stepCycle(sound);
   EXPECT_TRUE(sound->isPaused());
   EXPECT_EQ(voice->mPauseReasons, u32(sSound::PAUSE_BY_SYSTEM));
-  EXPECT_EQ(voice->mCommand, 3);
+  EXPECT_EQ(voice->mState.load(), 2);
+  EXPECT_EQ(voice->mCommand, 0);
 
   // A play queued during the pause is dropped at the next game frame, though
   // the pause ends right before it.

@@ -52,6 +52,9 @@ cbuffer CBGUIFontFilter {
 Texture2D tGUIBaseMap;
 Texture2D tGUIBlendMap;
 SamplerState SSGUI { Filter = MIN_MAG_MIP_LINEAR; AddressU = WRAP; AddressV = WRAP; };
+// Clamped, so a gradation's ends do not bleed into each other; the tiled
+// forms repeat through frac instead.
+SamplerState SSGUIBlendMap { Filter = MIN_MAG_MIP_LINEAR; AddressU = CLAMP; AddressV = CLAMP; };
 
 // The 24-byte GUI vertex.
 InputLayout IAGUI { float3 Position; color Color; float2 TexCoord; };
@@ -144,7 +147,9 @@ float guiChannel(VSGUIOut i) {
 // The font filters' blend: the vertex colour times the blend map, through
 // the glyph's coverage.
 float4 guiBlended(VSGUIFFOut i, float coverage) {
-  float4 m = tGUIBlendMap.Sample(SSGUI, i.blendUV);
+  float2 uv = i.blendUV;
+  if (fGUIFF0.x > 0.5) uv = frac(uv);
+  float4 m = tGUIBlendMap.Sample(SSGUIBlendMap, uv);
   return float4(i.color.rgb * m.rgb, i.color.a * m.a * coverage);
 }
 float guiChannelFF(VSGUIFFOut i) {

@@ -5,7 +5,9 @@
 // on Mesa and read back; the typing reports reach the unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "engine/gui/uGUI.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/rTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 #include "platform/ios/NativeBridge.h"
@@ -34,6 +37,7 @@
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/KxGfdBuilder.h"
 #include "tools/builders/KxGuiBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
@@ -489,6 +493,107 @@ TEST_F(GUIMessage3DTest, AMessageBoxCoversThePixelsOfAPolygonAtItsPlace) {
   EXPECT_NEAR(f64(n), 16.0 * 24.0, 40.0);
   EXPECT_EQ(differ, 0u) << boxOf(byText) << " / " << boxOf(byBox) << " glyph " << a->payload.glyph.x << ","
                         << a->payload.glyph.y << " " << a->payload.glyph.imageWidth << "x" << a->payload.glyph.imageHeight;
+}
+
+}  // namespace
+
+namespace {
+
+// A layout text with a gradation overlay and a message with a tiled texture
+// blend, their maps loaded through the layout's filter records.
+class GUIFontFilterMapTest : public GUIMessageRoadTest {
+ protected:
+  static constexpr u32 kRamp = 16;  // the gradation's height in texels
+  KxGuiBuilder makeLayout() override {
+    // The ramp: red rises and green falls from its top row down, linearly,
+    // so filtering between rows keeps the value the coordinate gives.
+    KxTexBuilder ramp;
+    ramp.width = 1;
+    ramp.height = kRamp;
+    for (u32 r = 0; r < kRamp; ++r)
+      for (u8 c : {u8(r * 16 + 8), u8(255 - (r * 16 + 8)), u8(0), u8(255)}) ramp.data.push_back(c);
+    // The tile: 8 x 8 texels in four 4 x 4 quarters.
+    KxTexBuilder tile;
+    tile.width = tile.height = 8;
+    for (u32 y = 0; y < 8; ++y)
+      for (u32 x = 0; x < 8; ++x) {
+        const KxColor& c = quarter(x, y);
+        for (u8 b : {c.r, c.g, c.b, c.a}) tile.data.push_back(b);
+      }
+    EXPECT_TRUE(root.write("nativeIOS/gui/tex/ramp.tex", ramp.build()));
+    EXPECT_TRUE(root.write("nativeIOS/gui/tex/tile.tex", tile.build()));
+
+    KxGuiBuilder l;
+    l.font(0, "gui\\font\\solid");
+    l.fontFilter("cGUIFontFilterGradationOverlay", 2, {rTexture::DTI.getId(), l.string("gui\\tex\\ramp")});
+    l.fontFilter("cGUIFontFilterTextureBlend", 3, {1, rTexture::DTI.getId(), l.string("gui\\tex\\tile")});
+    auto& a = l.animation(1, "text");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(30))
+        .init("Size", V::v4(200, 40, 0, 0))
+        .init("FontFilter0", V::i(2))
+        .init("TypingSpeed", V::f(0));
+    a.object(3, "tiled", "cGUIObjMessage", 0)
+        .init("PosX", V::f(40))
+        .init("PosY", V::f(100))
+        .init("Size", V::v4(200, 40, 0, 0))
+        .init("FontFilter0", V::i(3));
+    return l;
+  }
+  static const KxColor& quarter(u32 x, u32 y) {
+    static const KxColor c[4] = {KxColor(255, 0, 0, 255), KxColor(0, 0, 255, 255), KxColor(0, 255, 0, 255),
+                                 KxColor(255, 255, 0, 255)};
+    return c[(y % 8) / 4 * 2 + (x % 8) / 4];
+  }
+  static const nGUI::MessageElement* firstOf(const nGUI::MessageElement* chain, u32 kind) {
+    for (const nGUI::MessageElement* e = chain; e; e = e->next)
+      if (e->getKind() == kind) return e;
+    return nullptr;
+  }
+};
+
+TEST_F(GUIFontFilterMapTest, GlyphsShowTheGradationDownTheLineAndTheTiledMapAtItsSize) {
+  text->setMessage("A", 1);
+  auto* tiled = kxCast<cGUIObjMessage>(unit->mpRoot->getObject("tiled"));
+  ASSERT_NE(tiled, nullptr);
+  tiled->setMessage("AA", 2);
+  ASSERT_TRUE(text->getMessageFlags() & cGUIObjMessage::MESSAGE_NO_MAIN_PASS) << "the ramp was not loaded";
+  const nGUI::MessageElement* glyph = cGUIMessageAnalyzer::findChar(text->getChain(), 0, true);
+  const nGUI::MessageElement* line = firstOf(text->getChain(), nGUI::ELEMENT_LINE);
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_NE(line, nullptr);
+  runFrames(3);
+  readBack();
+
+  // Down the glyph the ramp's value follows the pixel's place in its line.
+  const f32 gx = glyph->payload.glyph.x, gy = glyph->payload.glyph.y;
+  const f32 ly = line->payload.line.y, lh = line->payload.line.height;
+  ASSERT_GT(lh, 0.0f);
+  for (s32 row : {1, 6, 10}) {
+    SCOPED_TRACE(row);
+    const f32 v = (gy + f32(row) + 0.5f - ly) / lh;
+    const int red = std::clamp(int(std::lround(v * 256.0f)), 8, 248);
+    EXPECT_TRUE(near(40 + s32(gx) + 4, 30 + s32(gy) + row, KxColor(u8(red), u8(255 - red), 0, 255), 12));
+  }
+  EXPECT_TRUE(near(40 + s32(gx) + 4, 30 + s32(gy) + 14, kBack)) << "nothing below the glyph";
+
+  // The tiled map repeats every 8 pixels of the message's own frame, upright.
+  std::vector<const nGUI::MessageElement*> glyphs;
+  for (s32 i = 0; i < 2; ++i) glyphs.push_back(cGUIMessageAnalyzer::findChar(tiled->getChain(), i, true));
+  for (const nGUI::MessageElement* g : glyphs) {
+    ASSERT_NE(g, nullptr);
+    const s32 x0 = s32(g->payload.glyph.x), y0 = s32(g->payload.glyph.y);
+    for (s32 dy = 0; dy < 12; ++dy)
+      for (s32 dx = 0; dx < 8; ++dx) {
+        const s32 lx = x0 + dx, ly2 = y0 + dy;
+        if (lx % 4 == 0 || lx % 4 == 3 || ly2 % 4 == 0 || ly2 % 4 == 3) continue;  // away from the quarters' edges
+        EXPECT_TRUE(near(40 + lx, 100 + ly2, quarter(u32(lx), u32(ly2)))) << "local " << lx << "," << ly2;
+      }
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

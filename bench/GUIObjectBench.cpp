@@ -8,24 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <string>
 #include <vector>
 
-#include "engine/core/KxMemoryRoot.h"
-#include "engine/core/KxStream.h"
-#include "engine/core/NativeSystem.h"
-#include "engine/framework/sMain.h"
+#include "bench/GUIBenchSupport.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/nGUIDraw.h"
-#include "engine/gui/rGUI.h"
-#include "engine/gui/sGUI.h"
-#include "engine/render/cDraw.h"
-#include "engine/render/rShader.h"
-#include "engine/render/sRender.h"
-#include "engine/render/sShader.h"
-#include "platform/ios/iOSGLView.h"
 #include "tools/builders/KxGuiBuilder.h"
-#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -68,50 +56,19 @@ KxGuiBuilder animationLayout() {
   return b;
 }
 
-struct Setup {
-  iOSGLView view;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  rShader package;
-  sShader* shader = nullptr;
-  sGUI* gui = nullptr;
-  rGUI layout;
+struct Setup : kxbench::GUIBenchSetup {
   cGUIObjRoot* root = nullptr;
   cGUIObject** table = nullptr;
-  std::vector<cDraw::Tag> tags;
-  std::string error;
-  bool ok = false;
 
   Setup() {
-    nativeInit();
-    createMemoryRoot();
-    initMemory();
-    if (!view.create(480, 320)) {
-      error = "no GL context";
-      return;
-    }
-    main = new sMain;
-    render = new sRender;
-    std::vector<u8> bytes;
-    if (!kxtools::shaderPackageBytes(&bytes, &error) || !package.loadImage(bytes.data(), bytes.size())) return;
-    shader = new sShader;
-    shader->setup(&package);
-    gui = new sGUI;
-    const std::string file = animationLayout().build();
-    KxMemoryStream stream(const_cast<char*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);
-    if (!layout.load(&stream)) {
-      error = "layout refused";
-      return;
-    }
+    if (!start(animationLayout)) return;
     root = cGUIObjRoot::buildTree(&layout, layout.getAnimation(1), nullptr, &table);
     if (!root || root->getObjectCount() != kObjects) {
       error = "no tree";
       return;
     }
     root->setSequence(0);
-    render->getRing().drain();
-    tags.resize(1u << 16);
-    ok = true;
+    finish();
   }
 };
 Setup& setup() {
@@ -119,16 +76,7 @@ Setup& setup() {
   return s;
 }
 
-// The draw context's frame: fresh frame memory and the GUI arenas locked, as
-// the render system's recording pass has them.
-struct Frame {
-  cDraw draw;
-  explicit Frame(Setup& s) {
-    s.render->beginFrame();
-    draw.begin(s.tags.data(), u32(s.tags.size()));
-    draw.setViewport(KxRect(0, 0, 480, 320));
-  }
-};
+using Frame = kxbench::GUIBenchFrame;
 
 void BM_AnimationFrame(benchmark::State& state) {
   Setup& s = setup();

@@ -8,25 +8,13 @@
 // 12 (the last group 11) plain transform instances.
 #include <benchmark/benchmark.h>
 
-#include <string>
 #include <vector>
 
-#include "engine/core/KxMemoryRoot.h"
-#include "engine/core/KxStream.h"
-#include "engine/core/NativeSystem.h"
-#include "engine/framework/sMain.h"
+#include "bench/GUIBenchSupport.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/nGUIDraw.h"
-#include "engine/gui/rGUI.h"
-#include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
-#include "engine/render/cDraw.h"
-#include "engine/render/rShader.h"
-#include "engine/render/sRender.h"
-#include "engine/render/sShader.h"
-#include "platform/ios/iOSGLView.h"
 #include "tools/builders/KxGuiBuilder.h"
-#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -96,40 +84,11 @@ KxGuiBuilder unitLayout() {
   return b;
 }
 
-struct Setup {
-  iOSGLView view;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  rShader package;
-  sShader* shader = nullptr;
-  sGUI* gui = nullptr;
-  rGUI layout;
+struct Setup : kxbench::GUIBenchSetup {
   uGUI* unit = nullptr;
-  std::vector<cDraw::Tag> tags;
-  std::string error;
-  bool ok = false;
 
   Setup() {
-    nativeInit();
-    createMemoryRoot();
-    initMemory();
-    if (!view.create(480, 320)) {
-      error = "no GL context";
-      return;
-    }
-    main = new sMain;
-    render = new sRender;
-    std::vector<u8> bytes;
-    if (!kxtools::shaderPackageBytes(&bytes, &error) || !package.loadImage(bytes.data(), bytes.size())) return;
-    shader = new sShader;
-    shader->setup(&package);
-    gui = new sGUI;
-    const std::string file = unitLayout().build();
-    KxMemoryStream stream(const_cast<char*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);
-    if (!layout.load(&stream)) {
-      error = "layout refused";
-      return;
-    }
+    if (!start(unitLayout)) return;
     unit = new uGUI;
     unit->setResource(&layout);
     unit->setPlay(true);
@@ -138,9 +97,7 @@ struct Setup {
       error = "no tree";
       return;
     }
-    render->getRing().drain();
-    tags.resize(1u << 16);
-    ok = true;
+    finish();
   }
 };
 Setup& setup() {
@@ -148,17 +105,7 @@ Setup& setup() {
   return s;
 }
 
-// The draw context's frame: fresh frame memory and the GUI arenas locked, as
-// the render system's recording pass has them.
-struct Frame {
-  cDraw draw;
-  explicit Frame(Setup& s) {
-    s.render->beginFrame();
-    draw.begin(s.tags.data(), u32(s.tags.size()));
-    draw.setViewport(KxRect(0, 0, 480, 320));
-  }
-};
-
+using Frame = kxbench::GUIBenchFrame;
 
 void BM_UnitFrame(benchmark::State& state) {
   Setup& s = setup();

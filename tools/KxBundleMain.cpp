@@ -28,6 +28,7 @@ const Sample kSamples[] = {
     {"sound files", &writeSampleSounds},
     {"model and motion list", &writeSampleModel},
     {"camera lists", &writeSampleCameraLists},
+    {"parameter tables", &writeSampleTables},
 };
 
 }  // namespace

@@ -127,11 +127,18 @@ cbuffer CBFilter {
   float2 fFilterUVMax;
 };
 
-// Projection: the screen point (u, v, depth, 1) through the four rows of
-// fProjectionMatrix is the projector's homogeneous texture coordinate; the
-// projected texture, tinted, is mixed in by its alpha.
+// Projection: the screen point (u, v down, z/w from the depth buffer's
+// (z/w + 1) / 2, 1) through the four rows of fProjectionMatrix is the
+// projector's homogeneous texture coordinate, through the two rows of
+// fProjectionViewMatrix the fade (their quotient; none while fProjectionAttn
+// is 0). Inside the projector's square the texture, tinted and faded, is
+// mixed in by its alpha (mode 0), added (1), multiplied in (2) or taken away
+// (3); with no mode raised nothing is projected.
 cbuffer CBProjectionFilter {
   float4 fProjectionMatrix[4];
+  float4 fProjectionViewMatrix[2] = {float4(0, 0, 0, 0), float4(0, 0, 0, 1)};
+  float4 fProjectionAttn;
+  int4 bProjectionMode = int4(1, 0, 0, 0);
   float4 fProjectionColor;
 };
 Texture2D tProjectionMap;
@@ -317,12 +324,26 @@ float4 gaussianTaps(float2 uv, float2 uvMin, float2 uvMax) {
 }
 
 float3 projection(float3 c, float2 uv) {
-  float4 s = float4(uv, tDepthMap.Sample(SSFilter, uv).r, 1);
+  float4 s = float4(uv.x, 1 - uv.y, tDepthMap.Sample(SSFilter, uv).r * 2 - 1, 1);
   float4 p = float4(dot(s, fProjectionMatrix[0]), dot(s, fProjectionMatrix[1]), dot(s, fProjectionMatrix[2]),
                     dot(s, fProjectionMatrix[3]));
   if (p.w <= 0.0) return c;  // behind the projector
-  float4 t = tProjectionMap.Sample(SSFilter, p.xy / p.w) * fProjectionColor;
-  return lerp(c, t.rgb, t.a);
+  float2 at = p.xy / p.w;
+  if (at.x < 0 || at.x > 1 || at.y < 0 || at.y > 1) return c;  // outside its square
+  float fade = 1;
+  if (fProjectionAttn.z > 0) {
+    float w = dot(s, fProjectionViewMatrix[1]);
+    fade = w != 0 ? saturate(dot(s, fProjectionViewMatrix[0]) / w) : 0;
+  }
+  // The matrix gives v down from the projector's top; textures here keep
+  // their top row at v 1.
+  float4 t = tProjectionMap.Sample(SSFilter, float2(at.x, 1 - at.y)) * fProjectionColor;
+  float a = t.a * fade;
+  if (bProjectionMode.x != 0) return lerp(c, t.rgb, a);
+  if (bProjectionMode.y != 0) return c + t.rgb * a;
+  if (bProjectionMode.z != 0) return lerp(c, c * t.rgb, a);
+  if (bProjectionMode.w != 0) return c - t.rgb * a;
+  return c;
 }
 
 float3 haze(float3 c, float2 uv) {

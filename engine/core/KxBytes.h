@@ -2,6 +2,8 @@
 // Reading fields out of a file image: the engine's files are little-endian,
 // fields may lie unaligned, and every offset from a file goes through the
 // range check below.
+#include <cstring>
+
 #include "engine/core/KxTypes.h"
 
 inline u16 kxRead16(const u8* p) { return u16(p[0] | p[1] << 8); }
@@ -9,6 +11,13 @@ inline u16 kxRead16(const u8* p) { return u16(p[0] | p[1] << 8); }
 inline u32 kxRead32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 
 inline u64 kxRead64(const u8* p) { return u64(kxRead32(p)) | u64(kxRead32(p + 4)) << 32; }
+
+inline f32 kxReadF32(const u8* p) {
+  const u32 bits = kxRead32(p);
+  f32 v;
+  std::memcpy(&v, &bits, 4);
+  return v;
+}
 
 inline void kxWrite32(u8* p, u32 v) {
   p[0] = u8(v);

@@ -38,6 +38,17 @@ u64 grownCapacity(u64 capacity, u64 needed) {
 
 // ---- KxStream ----
 
+bool KxStream::readExact(void* buffer, u32 size) {
+  u8* to = static_cast<u8*>(buffer);
+  u32 got = 0;
+  while (got < size) {
+    const u32 n = read(to + got, size - got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got == size;
+}
+
 void KxStream::skip(s32 count) {
   if (count < 1) return;
   if (isSeekable()) {

@@ -35,6 +35,9 @@ class KxStream : public KxObject {
   // Seeks when seekable, else reads and drops the bytes in 1,024-byte pieces.
   virtual void skip(s32 count);                                   // slot 20
 
+  // Reads exactly `size` bytes in as many reads as the stream needs: false
+  // when it ends first.
+  bool readExact(void* buffer, u32 size);
   // The bytes from the position to the end; 0 when the position is past it.
   u32 getRemaining() const {
     const u32 size = getSize(), position = getPosition();

@@ -130,13 +130,8 @@ bool rScheduler::load(KxStream* stream) {
   if (size < HEADER_SIZE || !a) return false;
   u8* block = static_cast<u8*>(a->allocate(size, 16));
   if (!block) return false;
-  u32 got = 0;
-  while (got < size) {
-    const u32 n = stream->read(block + got, size - got);
-    if (n == 0) break;
-    got += n;
-  }
-  if (got != size || !adopt(block, size)) {
+  const bool whole = stream->readExact(block, size);
+  if (!whole || !adopt(block, size)) {
     a->free(block);
     return false;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // A development GUI unit over the parallax test layout. It finds its three
-// instances once the GUI unit base loads layouts; until then they stay null.
-#include "game/framework/sAppGUI.h"
+// instances once its layout is loaded; without one they stay null.
+#include "game/framework/uAppGUI.h"
 
 class uParallaxGUITest : public uAppGUI {
   KX_DECLARE_DTI(uParallaxGUITest)

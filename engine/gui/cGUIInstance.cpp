@@ -555,30 +555,13 @@ void cGUIInstScissorMask::drawBegin(nGUI::Draw* draw) {
     mRect = nGUI::toScreenRect(calcRect(), KxVector2::ONE, KxVector2::ZERO);
     mState &= ~STATE_RECT_DIRTY;
   }
-  const bool wasOn = draw->isScissorEnable();
+  const bool wasOn = draw->beginScissorMask(mRect, &mSaved);
   mState = wasOn ? mState | STATE_SCISSOR_WAS_ON : mState & ~STATE_SCISSOR_WAS_ON;
-  draw->setScissorEnable(true);
-  if (cDraw* d = draw->getDraw()) d->setCullMode(6);
-  mSaved = draw->getScissor();
-  KxRect r = mRect;
-  // Nested masks narrow the enclosing scissor, also an empty one.
-  if (wasOn) {
-    r.left = r.left > mSaved.left ? r.left : mSaved.left;
-    r.top = r.top > mSaved.top ? r.top : mSaved.top;
-    r.right = r.right < mSaved.right ? r.right : mSaved.right;
-    r.bottom = r.bottom < mSaved.bottom ? r.bottom : mSaved.bottom;
-    if (r.left > r.right) r.left = r.right = 0;
-    if (r.top > r.bottom) r.top = r.bottom = 0;
-  }
-  draw->setScissor(r);
 }
 
 void cGUIInstScissorMask::drawEnd(nGUI::Draw* draw) {
   if (isEnableScissor() && draw) {
-    const bool wasOn = mState & STATE_SCISSOR_WAS_ON;
-    draw->setScissorEnable(wasOn);
-    if (cDraw* d = draw->getDraw()) d->setCullMode(wasOn ? 6 : 0);
-    draw->setScissor(mSaved);
+    draw->endScissorMask(mState & STATE_SCISSOR_WAS_ON, mSaved);
   }
   cGUIInstNull::drawEnd(draw);
 }

@@ -218,31 +218,13 @@ void cGUIObjScissorMask::drawBegin(nGUI::Draw* draw) {
     mRect = nGUI::toScreenRect(getRect(), KxVector2::ONE, KxVector2::ZERO);
     mState &= ~STATE_RECT_DIRTY;
   }
-  const bool wasOn = draw->isScissorEnable();
+  const bool wasOn = draw->beginScissorMask(mRect, &mSaved);
   mState = wasOn ? mState | STATE_SCISSOR_WAS_ON : mState & ~STATE_SCISSOR_WAS_ON;
-  draw->setScissorEnable(true);
-  if (cDraw* d = draw->getDraw()) d->setCullMode(6);
-  mSaved = draw->getScissor();
-  KxRect r = mRect;
-  // Inside an enclosing scissor the mask only narrows it, also when that one
-  // came out empty: an empty rectangle is no "no scissor".
-  if (wasOn) {
-    r.left = r.left > mSaved.left ? r.left : mSaved.left;
-    r.top = r.top > mSaved.top ? r.top : mSaved.top;
-    r.right = r.right < mSaved.right ? r.right : mSaved.right;
-    r.bottom = r.bottom < mSaved.bottom ? r.bottom : mSaved.bottom;
-    if (r.left > r.right) r.left = r.right = 0;
-    if (r.top > r.bottom) r.top = r.bottom = 0;
-  }
-  draw->setScissor(r);
 }
 
 void cGUIObjScissorMask::drawEnd(nGUI::Draw* draw) {
   if (!isEnableScissor() || !draw) return;
-  const bool wasOn = mState & STATE_SCISSOR_WAS_ON;
-  draw->setScissorEnable(wasOn);
-  if (cDraw* d = draw->getDraw()) d->setCullMode(wasOn ? 6 : 0);
-  draw->setScissor(mSaved);
+  draw->endScissorMask(mState & STATE_SCISSOR_WAS_ON, mSaved);
 }
 
 bool cGUIObjScissorMask::hitTest(const KxVector2& point, const KxRay* ray, f32 scale) {

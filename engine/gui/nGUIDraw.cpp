@@ -305,6 +305,30 @@ void Draw::popColor() {
 
 // ------------------------------------------------------------------ scissor
 
+bool Draw::beginScissorMask(const KxRect& rect, KxRect* saved) {
+  const bool wasOn = isScissorEnable();
+  setScissorEnable(true);
+  if (mpDraw) mpDraw->setCullMode(6);
+  *saved = mScissor;
+  KxRect r = rect;
+  if (wasOn) {
+    r.left = r.left > saved->left ? r.left : saved->left;
+    r.top = r.top > saved->top ? r.top : saved->top;
+    r.right = r.right < saved->right ? r.right : saved->right;
+    r.bottom = r.bottom < saved->bottom ? r.bottom : saved->bottom;
+    if (r.left > r.right) r.left = r.right = 0;
+    if (r.top > r.bottom) r.top = r.bottom = 0;
+  }
+  setScissor(r);
+  return wasOn;
+}
+
+void Draw::endScissorMask(bool wasOn, const KxRect& saved) {
+  setScissorEnable(wasOn);
+  if (mpDraw) mpDraw->setCullMode(wasOn ? 6 : 0);
+  setScissor(saved);
+}
+
 void Draw::setScissor(const KxRect& r) {
   mScissor = r;
   if (!mpDraw) return;

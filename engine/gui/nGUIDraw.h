@@ -54,6 +54,12 @@ class Draw : public KxObject {
   // Flag bit 3: whether a scissor is in force (the scissor masks nest by it).
   bool isScissorEnable() const { return mFlags & FLAG_SCISSOR; }
   void setScissorEnable(bool on) { mFlags = on ? mFlags | FLAG_SCISSOR : mFlags & ~FLAG_SCISSOR; }
+  // A scissor mask over `rect` for what follows: inside an enclosing scissor
+  // it only narrows it, also when that one came out empty (an empty rectangle
+  // is no "no scissor"). Answers whether a scissor was on, kept with its
+  // rectangle in `saved` for `endScissorMask`.
+  bool beginScissorMask(const KxRect& rect, KxRect* saved);
+  void endScissorMask(bool wasOn, const KxRect& saved);
   void beginMask(u32 type);
   void applyMask();
   void endMask();

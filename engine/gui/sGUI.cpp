@@ -86,7 +86,7 @@ sGUI::sGUI(const Setup& setup) : mSetup(setup) {
   for (Arena* a : {&mVertex, &mIndex}) {
     a->mSize = a == &mVertex ? setup.vertexBufferSize : setup.indexBufferSize;
     a->mFree = a->mSize;
-    a->mSentinel.mWord = BufferBlock::FREE_FOLLOWS;
+    a->mSentinel.mWord.store(BufferBlock::FREE_FOLLOWS, std::memory_order_relaxed);
   }
   mBufferIndex = 0;
   mBufferBit = 1;
@@ -429,7 +429,7 @@ bool sGUI::allocBlock(Arena& arena, BufferBlock* block, u32 size) {
   NativeScopedLock lock(&mMutex);
   if (block->isAllocated()) {
     if (block->getSize() == size) {
-      block->mWord = (block->mWord & ~BufferBlock::WRITE_MASK) | (mAllBuffers << BufferBlock::WRITE_SHIFT);
+      block->changeBits(BufferBlock::WRITE_MASK, mAllBuffers << BufferBlock::WRITE_SHIFT);
       return true;
     }
     freeBlock(arena, block);
@@ -441,9 +441,11 @@ bool sGUI::allocBlock(Arena& arena, BufferBlock* block, u32 size) {
       const u32 end = b->mpNext ? b->mpNext->mOffset : arena.mSize;
       if (end < start || end - start < size) continue;
       block->mOffset = start;
-      block->mWord = size | BufferBlock::ALLOCATED | (mAllBuffers << BufferBlock::WRITE_SHIFT);
-      if (end - start != size) block->mWord |= BufferBlock::FREE_FOLLOWS;
-      b->mWord &= ~BufferBlock::FREE_FOLLOWS;
+      // The block is not in the list yet: nobody else reaches its word.
+      block->mWord.store(size | BufferBlock::ALLOCATED | (mAllBuffers << BufferBlock::WRITE_SHIFT) |
+                             (end - start != size ? BufferBlock::FREE_FOLLOWS : 0u),
+                         std::memory_order_relaxed);
+      b->clearBits(BufferBlock::FREE_FOLLOWS);
       block->mpPrev = b;
       block->mpNext = b->mpNext;
       if (b->mpNext) b->mpNext->mpPrev = block;
@@ -452,7 +454,7 @@ bool sGUI::allocBlock(Arena& arena, BufferBlock* block, u32 size) {
       return true;
     }
   }
-  block->mWord &= ~(BufferBlock::ALLOCATED | BufferBlock::WRITE_MASK);
+  block->clearBits(BufferBlock::ALLOCATED | BufferBlock::WRITE_MASK);
   block->mpPrev = block->mpNext = nullptr;
   return false;
 }
@@ -460,9 +462,9 @@ bool sGUI::allocBlock(Arena& arena, BufferBlock* block, u32 size) {
 void sGUI::freeBlock(Arena& arena, BufferBlock* block) {
   if (!block || !block->isAllocated()) return;
   NativeScopedLock lock(&mMutex);
-  block->mWord &= ~(BufferBlock::ALLOCATED | BufferBlock::WRITE_MASK | BufferBlock::WRITTEN);
+  block->clearBits(BufferBlock::ALLOCATED | BufferBlock::WRITE_MASK | BufferBlock::WRITTEN);
   if (block->mpPrev) {
-    block->mpPrev->mWord |= BufferBlock::FREE_FOLLOWS;
+    block->mpPrev->setBits(BufferBlock::FREE_FOLLOWS);
     block->mpPrev->mpNext = block->mpNext;
   }
   if (block->mpNext) block->mpNext->mpPrev = block->mpPrev;
@@ -475,8 +477,8 @@ void sGUI::compact(Arena& arena) {
     BufferBlock* next = b->mpNext;
     if (b->hasFreeSpaceFollowing() && !next->isPinned()) {
       next->mOffset = b->getEnd();
-      next->mWord |= BufferBlock::FREE_FOLLOWS | (mAllBuffers << BufferBlock::WRITE_SHIFT);
-      b->mWord &= ~BufferBlock::FREE_FOLLOWS;
+      next->setBits(BufferBlock::FREE_FOLLOWS | (mAllBuffers << BufferBlock::WRITE_SHIFT));
+      b->clearBits(BufferBlock::FREE_FOLLOWS);
       // The moved block's own gap joins what followed it: the last block's
       // gap runs to the arena's end, another's to its neighbour.
     }
@@ -485,7 +487,7 @@ void sGUI::compact(Arena& arena) {
   // A moved block that now touches its neighbour has no gap after it.
   for (BufferBlock* b = arena.mSentinel.mpNext; b; b = b->mpNext) {
     const u32 end = b->mpNext ? b->mpNext->mOffset : arena.mSize;
-    if (b->getEnd() == end) b->mWord &= ~BufferBlock::FREE_FOLLOWS;
+    if (b->getEnd() == end) b->clearBits(BufferBlock::FREE_FOLLOWS);
   }
 }
 
@@ -498,9 +500,9 @@ void sGUI::lockArena(Arena& arena, u32 index) {
 u32 sGUI::takeWrittenExtent(Arena& arena) {
   u32 extent = 0;
   for (BufferBlock* b = arena.mSentinel.mpNext; b; b = b->mpNext)
-    if (b->mWord & BufferBlock::WRITTEN) {
+    if (b->word() & BufferBlock::WRITTEN) {
       extent = b->getEnd();
-      b->mWord &= ~BufferBlock::WRITTEN;
+      b->clearBits(BufferBlock::WRITTEN);
     }
   return extent;
 }

@@ -70,20 +70,33 @@ class sGUI : public cSystem {
     static constexpr u32 WRITTEN = 1u << 31;
 
     u32 mOffset = 0;
-    u32 mWord = 0;
+    // Units draw on several job threads: an allocation next to this block
+    // clears its FREE_FOLLOWS bit (under the GUI system's mutex) while the
+    // owner reads and marks its write bits without it, so every change is
+    // one atomic read-modify-write that keeps the other side's bits.
+    std::atomic<u32> mWord{0};
     BufferBlock* mpPrev = nullptr;
     BufferBlock* mpNext = nullptr;
 
-    u32 getSize() const { return mWord & SIZE_MASK; }
+    u32 word() const { return mWord.load(std::memory_order_relaxed); }
+    void setBits(u32 bits) { mWord.fetch_or(bits, std::memory_order_relaxed); }
+    void clearBits(u32 bits) { mWord.fetch_and(~bits, std::memory_order_relaxed); }
+    // Clears some bits and sets others in one change.
+    void changeBits(u32 clear, u32 set) {
+      u32 w = word();
+      while (!mWord.compare_exchange_weak(w, (w & ~clear) | set, std::memory_order_relaxed)) {
+      }
+    }
+    u32 getSize() const { return word() & SIZE_MASK; }
     u32 getEnd() const { return mOffset + getSize(); }
-    bool isAllocated() const { return mWord & ALLOCATED; }
-    bool isPinned() const { return mWord & PINNED; }
-    void setPinned(bool on) { mWord = on ? mWord | PINNED : mWord & ~PINNED; }
-    bool hasFreeSpaceFollowing() const { return mWord & FREE_FOLLOWS; }
+    bool isAllocated() const { return word() & ALLOCATED; }
+    bool isPinned() const { return word() & PINNED; }
+    void setPinned(bool on) { on ? setBits(PINNED) : clearBits(PINNED); }
+    bool hasFreeSpaceFollowing() const { return word() & FREE_FOLLOWS; }
     // Whether the buffer of that bit (sGUI::getCurrentBufferBit) still wants this block's data.
-    bool needsWrite(u32 bufferBit) const { return (mWord >> WRITE_SHIFT) & bufferBit & 7; }
+    bool needsWrite(u32 bufferBit) const { return (word() >> WRITE_SHIFT) & bufferBit & 7; }
     // The owner wrote its data into the current buffer.
-    void markWritten(u32 bufferBit) { mWord = (mWord & ~((bufferBit & 7) << WRITE_SHIFT)) | WRITTEN; }
+    void markWritten(u32 bufferBit) { changeBits((bufferBit & 7) << WRITE_SHIFT, WRITTEN); }
   };
 
   // One class's properties as layout records address them.

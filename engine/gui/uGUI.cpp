@@ -78,14 +78,33 @@ uGUI::~uGUI() { release(); }
 
 void uGUI::registerProperties(KxPropertyList* list) {
   uCoord::registerProperties(list);
+  // Timelines and object files attach layouts through the virtual setter, which refuses other resources.
+  if (KxProperty* p = list->newProperty())
+    p->initAccessor("mpResource", this, "resource", &uGUI::getResource, nullptr, &uGUI::setResource, nullptr, 0);
   list->addAccessor<KX_PROP_BOOL>("VirtualScreen", this, &uGUI::isVirtualScreen, &uGUI::setVirtualScreen);
   list->addAccessor<KX_PROP_BOOL>("UseViewInstance", this, &uGUI::isUseViewInstance, &uGUI::setUseViewInstance);
+  list->addAccessor<KX_PROP_CLASSREF>("Camera", this, &uGUI::getCameraObject, &uGUI::setCameraObject,
+                                      KX_PROP_REFERENCE);
   list->addAccessor<KX_PROP_BOOL>("Manual3DPriority", this, &uGUI::isManual3DPriority, &uGUI::setManual3DPriority);
   list->addAccessor<KX_PROP_BOOL>("Play", this, &uGUI::isPlay, &uGUI::setPlay);
   list->addAccessor<KX_PROP_BOOL>("Wait", this, &uGUI::isWait, &uGUI::setWait);
+  // The layout decides which variables exist: the list shows them but cannot be refilled.
+  list->addArrayAccessor<KX_PROP_CLASS>("Variable", this, &uGUI::getVariableObject, &uGUI::getVariableNum, nullptr,
+                                        nullptr);
   list->addAccessor<KX_PROP_U32>("Priority", this, &uGUI::getPriority, &uGUI::setPriority);
   list->addAccessor<KX_PROP_U32>("ScreenLayer", this, &uGUI::getScreenLayer, &uGUI::setScreenLayer);
   list->addEvent("ClearDrawBuffer", this, &uGUI::clearDrawBuffer);
+}
+
+uCamera* uGUI::getCamera() const { return mpCamera.get(); }
+void uGUI::setCamera(uCamera* camera) { mpCamera = camera; }
+KxObject* uGUI::getCameraObject() const { return mpCamera.get(); }
+
+// Only camera units: anything else named by data leaves the unit without a camera.
+void uGUI::setCameraObject(KxObject* camera) { mpCamera = kxCast<uCamera>(camera); }
+
+KxObject* uGUI::getVariableObject(u32 index) const {
+  return index < mVariables.size() ? mVariables[index] : nullptr;
 }
 
 void uGUI::clearDrawBuffer() {
@@ -541,7 +560,7 @@ bool uGUI::isHitInstance(cGUIInstance* instance, const KxVector2& point, f32 sca
 }
 
 KxMatrix uGUI::getViewMatrixOf(u32 viewport) const {
-  if (mpCamera) return mpCamera->getViewMatrix();
+  if (const uCamera* camera = mpCamera.get()) return camera->getViewMatrix();
   const sCamera* cams = sCamera::get();
   const sCamera::Viewport* vp = cams ? cams->getViewport(viewport) : nullptr;
   return vp ? vp->mViewMatrix : KxMatrix::IDENTITY;
@@ -552,8 +571,9 @@ bool uGUI::getPickRay(KxRay* ray, const KxVector2& point, u32 viewport) const {
   const sCamera::Viewport* vp = cams ? cams->getViewport(viewport) : nullptr;
   if (!ray || !vp) return false;
   const KxRect region = nGUI::rotateRect(vp->mRegion);
-  const KxMatrix view = mpCamera ? mpCamera->getViewMatrix() : vp->mViewMatrix;
-  const KxMatrix proj = mpCamera ? mpCamera->getProjectionMatrix() : vp->mProjMatrix;
+  const uCamera* camera = mpCamera.get();
+  const KxMatrix view = camera ? camera->getViewMatrix() : vp->mViewMatrix;
+  const KxMatrix proj = camera ? camera->getProjectionMatrix() : vp->mProjMatrix;
   calcScreenRay(ray, point.x, point.y, view, proj, region);
   return true;
 }

@@ -5,6 +5,7 @@
 // Its flow player runs the layout's flow commands on the unit's own state.
 #include <vector>
 
+#include "engine/framework/cUnitRef.h"
 #include "engine/framework/uCoord.h"
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/nGUITrack.h"
@@ -131,8 +132,8 @@ class uGUI : public uCoord {
   void setPriority(u32 p) { mPriority = isManual3DPriority() ? p : (p > 0xFFFFF ? 0xFFFFF : p); }
   u32 getScreenLayer() const { return mScreenLayer; }
   void setScreenLayer(u32 l) { mScreenLayer = l > 127 ? 127 : l; }
-  uCamera* getCamera() const { return mpCamera; }
-  void setCamera(uCamera* camera) { mpCamera = camera; }
+  uCamera* getCamera() const;
+  void setCamera(uCamera* camera);
   rGUI* getResource() const { return mpResource; }
   cGUIInstRoot* getRootInstance() const { return mpRoot; }
   const nGUI::FlowInfo* getFlow() const { return mpFlow; }
@@ -179,6 +180,9 @@ class uGUI : public uCoord {
   void computeScales(f32 dw, f32 dh, f32 w, f32 h);
   void writeViewport(cDraw* draw, const KxMatrix& viewProjection);
   void clearDrawBuffer();
+  KxObject* getCameraObject() const;
+  void setCameraObject(KxObject* camera);
+  KxObject* getVariableObject(u32 index) const;
   bool allAnimationsEnd(cGUIInstance* top) const;
 
   rGUI* mpResource = nullptr;
@@ -199,7 +203,8 @@ class uGUI : public uCoord {
   u32 mPriority = 0;
   u32 mScreenLayer = 0;
   u32 mNextInstanceId = 1;
-  uCamera* mpCamera = nullptr;
+  // A camera unit the GUI does not own: empty once that unit is gone.
+  cUnitRef<uCamera> mpCamera;
   KxRect mLastRect{0, 0, 0, 0};
   KxVector2 mAnchor[ANCHOR_NUM] = {};
   KxVector2 mResolutionScale[RESOLUTION_ADJUST_SCALES] = {

@@ -1,7 +1,6 @@
 #include "engine/model/nMotion.h"
 
 #include <bit>
-#include <cstring>
 #include <limits>
 
 #include "engine/core/KxBytes.h"
@@ -10,14 +9,9 @@ namespace nMotion {
 
 namespace {
 
-f32 readF32(const u8* p) {
-  const u32 bits = kxRead32(p);
-  f32 v;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
-
 u64 read48(const u8* p) { return u64(kxRead32(p)) | u64(kxRead16(p + 4)) << 32; }
+
+KxVector4 readVector4(const u8* p) { return {kxReadF32(p), kxReadF32(p + 4), kxReadF32(p + 8), kxReadF32(p + 12)}; }
 
 // A stored quantised field c of D + 16 steps becomes (c - 8) / D.
 f32 dequant(u32 c, f32 d) { return (f32(c) - 8.0f) / d; }
@@ -49,8 +43,8 @@ KxVector4 bounded(const Track& t, f32 x, f32 y, f32 z, f32 w) {
 KxVector4 decode(const Track& t, const u8* k) {
   switch (t.format) {
     case FORMAT_VECTOR3:
-    case FORMAT_VECTOR3_FRAME: return {readF32(k), readF32(k + 4), readF32(k + 8), 0.0f};
-    case FORMAT_QUAT_FRAME: return {readF32(k), readF32(k + 4), readF32(k + 8), readF32(k + 12)};
+    case FORMAT_VECTOR3_FRAME: return {kxReadF32(k), kxReadF32(k + 4), kxReadF32(k + 8), 0.0f};
+    case FORMAT_QUAT_FRAME: return {kxReadF32(k), kxReadF32(k + 4), kxReadF32(k + 8), kxReadF32(k + 12)};
     case FORMAT_VECTOR3_16: {
       const KxVector4 v = bounded(t, dequant(kxRead16(k), 65520.0f), dequant(kxRead16(k + 2), 65520.0f),
                                   dequant(kxRead16(k + 4), 65520.0f), 0.0f);
@@ -118,8 +112,6 @@ KxVector4 blend(const Track& t, const u8* k, f32 f) {
   if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0.0f) b = {-b.x, -b.y, -b.z, -b.w};
   return normalise({a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f, a.w * g + b.w * f});
 }
-
-bool perFrame(u32 format) { return format == FORMAT_VECTOR3_FRAME || format == FORMAT_QUAT_FRAME; }
 
 // The square root for building the table below at compile time: Newton's
 // iteration from above stops when it no longer falls.
@@ -195,6 +187,29 @@ bool usesBounds(u32 format) {
 
 bool hasBoundsRecord(u32 format) { return usesBounds(format) || format == FORMAT_ZERO2; }
 
+bool hasKeyPerFrame(u32 format) { return format == FORMAT_VECTOR3_FRAME || format == FORMAT_QUAT_FRAME; }
+
+bool readTrackRecord(const u8* record, const u8* image, u64 size, Track* track, u64* keysAt) {
+  constexpr u32 kFormatAt = 0, kWeightAt = 4, kKeysAt = 16, kConstantAt = 24, kBoundsAt = 40;
+  *keysAt = 0;
+  track->format = record[kFormatAt];
+  track->weight = kxReadF32(record + kWeightAt);
+  track->constant = readVector4(record + kConstantAt);
+  if (!isKnownFormat(track->format)) return false;
+  const u64 boundsAt = kxRead64(record + kBoundsAt);
+  if (usesBounds(track->format) && !boundsAt) return false;
+  if (hasBoundsRecord(track->format) && boundsAt) {
+    if (!kxInside(boundsAt, BOUNDS_RECORD_SIZE, size)) return false;
+    track->scale = readVector4(image + boundsAt);
+    track->bias = readVector4(image + boundsAt + 16);
+  }
+  if (!getKeySize(track->format)) return true;
+  const u64 at = kxRead64(record + kKeysAt);
+  if (!at || at >= size) return false;
+  *keysAt = at;
+  return true;
+}
+
 u32 getKeyLength(u32 format, const u8* k) {
   switch (format) {
     case FORMAT_VECTOR3: return kxRead32(k + 12);
@@ -216,7 +231,7 @@ u32 getKeyLength(u32 format, const u8* k) {
 u32 measureTrack(u32 format, const u8* keys, u64 bytes, u32 framesFor89) {
   const u32 size = getKeySize(format);
   if (!size || !keys) return 0;
-  if (perFrame(format)) {
+  if (hasKeyPerFrame(format)) {
     if (!framesFor89 || u64(framesFor89) * size > bytes) return 0;
     return framesFor89;
   }
@@ -248,7 +263,7 @@ KxVector4 evalTrack(TrackCursor* c, f32 frame) {
     c->key = first;
     c->start = 0.0f;
   }
-  if (perFrame(t->format)) {
+  if (hasKeyPerFrame(t->format)) {
     const u8* last = first + u64(t->keyNum - 1) * size;
     if (frame >= c->start) {
       while (frame >= c->start + 1.0f && c->key < last) c->key += size, c->start += 1.0f;
@@ -295,7 +310,7 @@ namespace {
 
 u32 curveFrames(u32 format, const u8* k) {
   switch (format) {
-    case CURVE_FLOAT: return getFrame_KEY(CPARAM_FLOATKEY{readF32(k), kxRead32(k + 4)});
+    case CURVE_FLOAT: return getFrame_KEY(CPARAM_FLOATKEY{kxReadF32(k), kxRead32(k + 4)});
     case CURVE_16: return getFrame_KEY(CPARAM_FLOATKEY_16{kxRead16(k), kxRead16(k + 2)});
     case CURVE_8: return getFrame_KEY(CPARAM_FLOATKEY_8{k[0], k[1]});
     default: return 0;
@@ -304,7 +319,7 @@ u32 curveFrames(u32 format, const u8* k) {
 
 f32 curveValue(const Curve& c, const u8* k) {
   switch (c.format) {
-    case CURVE_FLOAT: return readF32(k);
+    case CURVE_FLOAT: return kxReadF32(k);
     case CURVE_16: return c.base + c.scale * (f32(kxRead16(k)) - 8.0f) / 65520.0f;
     case CURVE_8: return c.base + c.scale * (f32(k[0]) - 8.0f) / 240.0f;
     default: return 0.0f;

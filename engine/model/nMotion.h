@@ -62,6 +62,18 @@ inline bool isKnownFormat(u32 format) { return format < FORMAT_COUNT; }
 bool usesBounds(u32 format);
 // Whether the file carries a bounds record for the format.
 bool hasBoundsRecord(u32 format);
+// Whether the format stores one key per frame (8 and 9) instead of runs.
+bool hasKeyPerFrame(u32 format);
+
+// The track record the motion and camera lists share, and the bounds record
+// it points at.
+constexpr u32 TRACK_RECORD_SIZE = 48, BOUNDS_RECORD_SIZE = 32;
+// Reads a track record's format, weight, constant and bounds, the bounds
+// from `image` of `size` bytes. `*keysAt` is the key run's offset for a
+// format with keys (non-zero and inside the image), else 0; the run itself is
+// the caller's to measure. False for an unknown format, or a bounds record or
+// key run that is missing or outside.
+bool readTrackRecord(const u8* record, const u8* image, u64 size, Track* track, u64* keysAt);
 // The number of frames to the next key stored in a key (formats with lengths).
 u32 getKeyLength(u32 format, const u8* key);
 // Walks a key run from `keys`, `bytes` of image after it, to its length-0

@@ -1,7 +1,6 @@
 #include "engine/model/rCameraList.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -17,21 +16,14 @@ namespace {
 constexpr u32 kVersionAt = 4, kCountAt = 6;
 constexpr u32 kNearAt = 0, kFarAt = 12, kPanAt = 16, kFadeAt = 24, kFramesAt = 32, kFovTypeAt = 36, kEyeAt = 48,
               kTargetAt = 96, kRotationAt = 144, kFovAt = 192;
-constexpr u32 kFormatAt = 0, kWeightAt = 4, kKeysAt = 16, kConstantAt = 24, kBoundsAt = 40;
-constexpr u32 kCurveBaseAt = 8, kCurveScaleAt = 12, kCurveKeysAt = 16;
+constexpr u32 kCurveFormatAt = 0, kCurveBaseAt = 8, kCurveScaleAt = 12, kCurveKeysAt = 16;
 // Key runs walked, all cuts together, may not exceed this many times the
 // image: a cut record several slots share is resolved once, so only records
 // that overlap in bulk reach it.
 constexpr u64 kWalkBudget = 4;
 
-f32 readF32(const u8* p) {
-  const u32 bits = kxRead32(p);
-  f32 v;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
-
-KxVector4 readVector4(const u8* p) { return {readF32(p), readF32(p + 4), readF32(p + 8), readF32(p + 12)}; }
+static_assert(rCameraList::TRACK_SIZE == nMotion::TRACK_RECORD_SIZE);
+static_assert(rCameraList::BOUNDS_SIZE == nMotion::BOUNDS_RECORD_SIZE);
 
 struct Walk {
   const u8* image;
@@ -40,34 +32,22 @@ struct Walk {
 
   // A 48-byte track header of a cut whose frame count is `frames`.
   bool track(const u8* r, u32 frames, nMotion::Track& t) {
-    t.format = r[kFormatAt];
-    t.weight = readF32(r + kWeightAt);
-    t.constant = readVector4(r + kConstantAt);
-    if (!nMotion::isKnownFormat(t.format)) return false;
-    const u64 boundsAt = kxRead64(r + kBoundsAt);
-    if (nMotion::usesBounds(t.format) && !boundsAt) return false;
-    if (nMotion::hasBoundsRecord(t.format) && boundsAt) {
-      if (!kxInside(boundsAt, rCameraList::BOUNDS_SIZE, size)) return false;
-      t.scale = readVector4(image + boundsAt);
-      t.bias = readVector4(image + boundsAt + 16);
-    }
-    const u32 keySize = nMotion::getKeySize(t.format);
-    if (!keySize) return true;
-    const u64 keysAt = kxRead64(r + kKeysAt);
-    if (!keysAt || keysAt >= size) return false;
+    u64 keysAt = 0;
+    if (!nMotion::readTrackRecord(r, image, size, &t, &keysAt)) return false;
+    if (!keysAt) return true;
     // One key per frame: a cut without an end has no run length.
-    const bool perFrame = t.format == nMotion::FORMAT_VECTOR3_FRAME || t.format == nMotion::FORMAT_QUAT_FRAME;
-    t.keyNum = nMotion::measureTrack(t.format, image + keysAt, size - keysAt, perFrame ? frames : 0);
+    t.keyNum = nMotion::measureTrack(t.format, image + keysAt, size - keysAt,
+                                     nMotion::hasKeyPerFrame(t.format) ? frames : 0);
     if (!t.keyNum) return false;
     t.keys = image + keysAt;
-    walked += u64(t.keyNum) * keySize;
+    walked += u64(t.keyNum) * nMotion::getKeySize(t.format);
     return walked <= kWalkBudget * size;
   }
 
   bool curve(const u8* r, nMotion::Curve& c) {
-    c.format = r[kFormatAt];
-    c.base = readF32(r + kCurveBaseAt);
-    c.scale = readF32(r + kCurveScaleAt);
+    c.format = r[kCurveFormatAt];
+    c.base = kxReadF32(r + kCurveBaseAt);
+    c.scale = kxReadF32(r + kCurveScaleAt);
     if (c.format >= nMotion::CURVE_FORMAT_COUNT) return false;
     const u64 keysAt = kxRead64(r + kCurveKeysAt);
     if (c.format < nMotion::CURVE_FLOAT) {
@@ -117,20 +97,14 @@ KxVector4 rCameraList::evalCutTarget(const Cut& cut, f32 frame) {
 bool rCameraList::load(KxStream* stream) {
   if (!stream || !stream->isReadable()) return false;
   clear();
-  const u32 total = stream->getSize(), at = stream->getPosition();
-  const u32 size = total > at ? total - at : 0;
+  const u32 size = stream->getRemaining();
   KxAllocator* a = DTI.getAllocator();
   mpImage = size && a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
   if (!mpImage) return false;
   mImageSize = size;
-  u32 got = 0;
-  while (got < size) {
-    const u32 n = stream->read(mpImage + got, size - got);
-    if (n == 0) break;
-    got += n;
-  }
+  const bool whole = stream->readExact(mpImage, size);
   // A wrong magic or version, a short read or a bad record: nothing stays.
-  if (got != size || !resolve()) {
+  if (!whole || !resolve()) {
     clear();
     return false;
   }

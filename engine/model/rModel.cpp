@@ -31,13 +31,6 @@ constexpr u32 kVersionAt = 4, kJointsAt = 6, kPrimitivesAt = 8, kMaterialsAt = 1
               kLODAt = 144;
 constexpr u32 kReaderBuffer = 65536;
 
-f32 readF32(const u8* p) {
-  const u32 bits = kxRead32(p);
-  f32 v;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
-
 // The reader's forward-only walk through the file: a section must start at
 // or after the end of the one before and end inside the file.
 class SectionReader {
@@ -167,10 +160,10 @@ bool rModel::load(KxStream* stream) {
   mVertexNum = kxRead32(h + kVerticesAt);
   mIndexNum = indices;
   mPolygonNum = kxRead32(h + kPolygonsAt);
-  mSphere = KxVector4{readF32(h + kSphereAt), readF32(h + kSphereAt + 4), readF32(h + kSphereAt + 8),
-                      readF32(h + kSphereAt + 12)};
-  mBoxMin = KxVector4{readF32(h + kBoxMinAt), readF32(h + kBoxMinAt + 4), readF32(h + kBoxMinAt + 8), 0.0f};
-  mBoxMax = KxVector4{readF32(h + kBoxMaxAt), readF32(h + kBoxMaxAt + 4), readF32(h + kBoxMaxAt + 8), 0.0f};
+  mSphere = KxVector4{kxReadF32(h + kSphereAt), kxReadF32(h + kSphereAt + 4), kxReadF32(h + kSphereAt + 8),
+                      kxReadF32(h + kSphereAt + 12)};
+  mBoxMin = KxVector4{kxReadF32(h + kBoxMinAt), kxReadF32(h + kBoxMinAt + 4), kxReadF32(h + kBoxMinAt + 8), 0.0f};
+  mBoxMax = KxVector4{kxReadF32(h + kBoxMaxAt), kxReadF32(h + kBoxMaxAt + 4), kxReadF32(h + kBoxMaxAt + 8), 0.0f};
   mLODDistance[0] = s32(kxRead32(h + kLODAt));
   mLODDistance[1] = s32(kxRead32(h + kLODAt + 4));
   if (joints == 0) {

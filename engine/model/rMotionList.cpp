@@ -1,7 +1,6 @@
 #include "engine/model/rMotionList.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "engine/core/KxAllocator.h"
@@ -16,22 +15,15 @@ namespace {
 // Record fields.
 constexpr u32 kVersionAt = 4, kCountAt = 6;
 constexpr u32 kTracksAt = 0, kTrackNumAt = 8, kFramesAt = 12, kLoopAt = 16, kFlagsAt = 64, kEventsAt = 72;
-constexpr u32 kFormatAt = 0, kUsageAt = 1, kJointAt = 3, kWeightAt = 4, kKeysAt = 16, kConstantAt = 24,
-              kBoundsAt = 40;
+constexpr u32 kUsageAt = 1, kJointAt = 3;
 constexpr u32 kGroupCountAt = 64, kGroupEntriesAt = 72;
 // Distinct track arrays and key runs together may not exceed this many
 // times the image: records a file shares are resolved once, so only a file
 // whose records overlap each other in bulk reaches it.
 constexpr u64 kResolveBudget = 4;
 
-f32 readF32(const u8* p) {
-  const u32 bits = kxRead32(p);
-  f32 v;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
-
-KxVector4 readVector4(const u8* p) { return {readF32(p), readF32(p + 4), readF32(p + 8), readF32(p + 12)}; }
+static_assert(rMotionList::TRACK_SIZE == nMotion::TRACK_RECORD_SIZE);
+static_assert(rMotionList::BOUNDS_SIZE == nMotion::BOUNDS_RECORD_SIZE);
 
 // A record found by two keys; `group` is the index of the first record with
 // the same keys once sorted.
@@ -105,20 +97,14 @@ const rMotionList::Motion* rMotionList::getMotion(u32 no) const {
 bool rMotionList::load(KxStream* stream) {
   if (!stream || !stream->isReadable()) return false;
   clear();
-  const u32 total = stream->getSize(), at = stream->getPosition();
-  const u32 size = total > at ? total - at : 0;
+  const u32 size = stream->getRemaining();
   KxAllocator* a = DTI.getAllocator();
   mpImage = size && a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
   if (!mpImage) return false;
   mImageSize = size;
-  u32 got = 0;
-  while (got < size) {
-    const u32 n = stream->read(mpImage + got, size - got);
-    if (n == 0) break;
-    got += n;
-  }
+  const bool whole = stream->readExact(mpImage, size);
   // A wrong magic or version, a short read or a bad record: nothing stays.
-  if (got != size || !resolve()) {
+  if (!whole || !resolve()) {
     clear();
     return false;
   }
@@ -205,27 +191,14 @@ bool rMotionList::resolve() {
     for (u32 t = 0; t < count; ++t, ++next) {
       const u8* r = b + arrays[i].a + u64(t) * TRACK_SIZE;
       nMotion::Track& track = trackTable[next];
-      track.format = r[kFormatAt];
       track.usage = r[kUsageAt];
       track.jointNo = r[kJointAt];
-      track.weight = readF32(r + kWeightAt);
-      track.constant = readVector4(r + kConstantAt);
-      if (!nMotion::isKnownFormat(track.format)) return false;
-      const u64 boundsAt = kxRead64(r + kBoundsAt);
-      if (nMotion::usesBounds(track.format) && !boundsAt) return false;
-      if (nMotion::hasBoundsRecord(track.format) && boundsAt) {
-        if (!kxInside(boundsAt, BOUNDS_SIZE, size)) return false;
-        track.scale = readVector4(b + boundsAt);
-        track.bias = readVector4(b + boundsAt + 16);
-      }
-      const u64 keysAt = kxRead64(r + kKeysAt);
+      u64 keysAt = 0;
+      if (!nMotion::readTrackRecord(r, b, size, &track, &keysAt)) return false;
       // Formats with keys must have them; the run is measured below, once
       // per distinct start, format and frame count.
-      if (nMotion::getKeySize(track.format)) {
-        if (!keysAt || keysAt >= size) return false;
-        const u32 per = track.format == nMotion::FORMAT_VECTOR3_FRAME || track.format == nMotion::FORMAT_QUAT_FRAME
-                            ? frames
-                            : 0;
+      if (keysAt) {
+        const u32 per = nMotion::hasKeyPerFrame(track.format) ? frames : 0;
         runs[next] = {keysAt, u64(track.format) << 32 | per, u32(next), 0};
       } else {
         runs[next] = {0, ~0ull, u32(next), 0};

@@ -151,6 +151,12 @@ uCamera* sCamera::Viewport::getCamera() const { return kxCast<uCamera>(mpCamera.
 void sCamera::Viewport::setCameraObject(KxObject* camera) { mpCamera = kxCast<uCamera>(camera); }
 void sCamera::Viewport::setTestCameraObject(KxObject* camera) { mpTestCamera = kxCast<uCamera>(camera); }
 
+u32 sCamera::Viewport::applyCamera(cDraw* draw) {
+  if (!draw || !mpOwner || !getCamera()) return 0;
+  mpOwner->setupViewport(draw, *this);
+  return 1;
+}
+
 // ------------------------------------------------------------------ system
 
 sCamera::sCamera() {
@@ -160,6 +166,7 @@ sCamera::sCamera() {
   mVirtualRect = KxRect(0, 0, 2 * width, 2 * height);
   for (u32 i = 0; i < VIEWPORT_MAX; ++i) {
     mViewport[i].mIndex = u8(i);
+    mViewport[i].mpOwner = this;
     mViewport[i].mVisible = i == 0;
     mViewport[i].mRegion = mScreenRect;
   }

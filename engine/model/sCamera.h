@@ -30,6 +30,11 @@ class sCamera : public cSystem {
    public:
     void registerProperties(KxPropertyList* list) override;
     uCamera* getCamera() const;
+    // Sets the draw context's view, projection, frustum, fog and shadow
+    // constants (and this viewport's screen matrices) from its camera, as the
+    // render pass does before the viewport's units draw. 0, and nothing
+    // changed, without a camera.
+    u32 applyCamera(cDraw* draw);
 
     // Both weak: a camera unit that dies empties them.
     cUnitRef<cUnit> mpCamera;
@@ -47,10 +52,13 @@ class sCamera : public cSystem {
     KxMatrix mInvScreenMatrix = KxMatrix::IDENTITY;
 
    private:
+    friend class sCamera;
     KxObject* getCameraObject() const { return mpCamera.get(); }
     void setCameraObject(KxObject* camera);
     KxObject* getTestCameraObject() const { return mpTestCamera.get(); }
     void setTestCameraObject(KxObject* camera);
+
+    sCamera* mpOwner = nullptr;
   };
 
   sCamera();
@@ -110,7 +118,8 @@ class sCamera : public cSystem {
   // The region of the viewport's mode on the screen rectangle.
   void updateRegion(Viewport& view) const;
   // The draw projection, the context's camera, the fog and shadow
-  // constants and the screen matrices of a viewport about to draw.
+  // constants and the screen matrices of a viewport about to draw; a
+  // viewport without a camera draws with identity matrices.
   void setupViewport(cDraw* draw, Viewport& view);
 
  private:

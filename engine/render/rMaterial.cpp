@@ -38,13 +38,8 @@ bool rMaterial::load(KxStream* stream) {
   KxAllocator* a = kxGetTemporaryAllocator();
   u8* bytes = size && a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
   if (!bytes) return false;
-  u32 got = 0;
-  while (got < size) {
-    const u32 n = stream->read(bytes + got, size - got);
-    if (n == 0) break;
-    got += n;
-  }
-  const bool ok = got == size && loadImage(bytes, size);
+  const bool whole = stream->readExact(bytes, size);
+  const bool ok = whole && loadImage(bytes, size);
   a->free(bytes);
   return ok;
 }

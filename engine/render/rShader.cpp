@@ -353,13 +353,8 @@ bool rShader::load(KxStream* stream) {
   if (size < 40) return false;
   u8* image = static_cast<u8*>(a->allocate(size, 16));
   if (!image) return false;
-  u32 got = 0;
-  while (got < size) {
-    const u32 n = stream->read(image + got, size - got);
-    if (n == 0) break;
-    got += n;
-  }
-  if (got != size) {
+  const bool whole = stream->readExact(image, size);
+  if (!whole) {
     a->free(image);
     return false;
   }

@@ -18,6 +18,7 @@
 #include "engine/render/sShader.h"
 #include "engine/render/uFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
+#include "engine/render/uProjectionFilter.h"
 #include "engine/render/uRadialBlurFilter.h"
 
 KX_DEFINE_DTI(sScene, cSystem, 0);

@@ -13,7 +13,6 @@
 #include "engine/render/sShader.h"
 
 KX_DEFINE_DTI(uFilter, cUnit, KX_DTI_ABSTRACT);
-KX_DEFINE_DTI(uProjectionFilter, uFilter, 0);
 
 namespace {
 struct FilterSites {};
@@ -76,9 +75,4 @@ void uFilter::drawScreen(cDraw* draw, nDraw::Texture* texture) {
 
 void uFilter::copySceneBuffer(cDraw* draw, bool flip) {
   if (sRender* render = sRender::get()) render->copyToWorkBuffer(draw, flip);
-}
-
-void uProjectionFilter::registerProperties(KxPropertyList* list) {
-  uFilter::registerProperties(list);
-  list->addField<KX_PROP_U32>("mPass", this, &mPass);
 }

@@ -70,15 +70,3 @@ class uFilter : public cUnit {
   u32 mPriority = DEFAULT_PRIORITY;
   u32 mSequenceNo = 0;
 };
-
-class uProjectionFilter : public uFilter {
-  KX_DECLARE_DTI(uProjectionFilter)
- public:
-  uProjectionFilter() {
-    setCombineType(COMBINE_PROJECTION);
-    setPriority(1024);
-  }
-  void registerProperties(KxPropertyList* list) override;
-  u32 mPass = 0;  // only pass 9 combines
-};
-

@@ -83,10 +83,14 @@ void NSA::ReverbEffect::apply() {
 // ---------------------------------------------------------------------------
 // Voices, procedure table and graph state
 
-NSA::Voice::Voice() { nativeMutexInit(&mLock); }
+NSA::Voice::Voice() {
+  nativeMutexInit(&mLock);
+  nativeMutexInit(&mDecodeLock);
+}
 
 NSA::Voice::~Voice() {
   delete mpDecoder;
+  nativeMutexTerm(&mDecodeLock);
   nativeMutexTerm(&mLock);
 }
 
@@ -341,7 +345,7 @@ void NSA::setLoadThreadPriority(KxThread* t) {
 
 void NSA::updateThreadStep() {
   native::beginAutoreleasePool();
-  nativeSleep(mUpdateInterval);
+  nativeSleep(mUpdateInterval.load(std::memory_order_acquire));
   Graph& g = *mpGraph;
   if (g.graphRestart.load(std::memory_order_acquire)) {
     deactivate();
@@ -657,11 +661,15 @@ void NSA::renderVoice(void* self, u32 frames, f32* const* buffers, u32 channels)
   NativeScopedLock hold(&v->mLock);
   const u32 ch = v->mChannels;
   const bool aac = v->mPacketKind == Voice::KIND_AAC;
-  bool playing = v->mState.load(std::memory_order_acquire) == Voice::STATE_PLAYING && v->mConverterReady &&
-                 v->mpRing && v->mCurrentSlot >= 0 && ch && channels;
-  if (playing && !(aac && v->mAheadCount)) {
-    const u32 state = v->mpRing[v->mCurrentSlot].state.load(std::memory_order_acquire);
-    playing = state != RingSlot::FREE && state != RingSlot::CONSUMED;
+  bool playing = v->mState.load(std::memory_order_acquire) == Voice::STATE_PLAYING && v->mConverterReady && ch &&
+                 channels;
+  // The ring belongs to the decoder: an AAC voice plays what waits ahead.
+  if (playing && !aac) {
+    playing = v->mpRing && v->mCurrentSlot >= 0;
+    if (playing) {
+      const u32 state = v->mpRing[v->mCurrentSlot].state.load(std::memory_order_acquire);
+      playing = state != RingSlot::FREE && state != RingSlot::CONSUMED;
+    }
   }
   if (!playing) {
     for (u32 c = 0; c < channels; ++c) std::memset(buffers[c], 0, frames * sizeof(f32));
@@ -702,17 +710,28 @@ void NSA::renderVoice(void* self, u32 frames, f32* const* buffers, u32 channels)
 
 void NSA::decodeAhead(Voice* v) {
   if (!v) return;
+  NativeScopedLock decoding(&v->mDecodeLock);
+  if (v->mPacketKind != Voice::KIND_AAC || !v->mConverterReady) return;
+  const u32 ch = v->mChannels;
   for (;;) {
-    NativeScopedLock hold(&v->mLock);
-    if (v->mPacketKind != Voice::KIND_AAC || !v->mConverterReady) return;
-    const u32 room = Voice::AHEAD_FRAMES - v->mAheadCount;
-    if (room < Voice::RENDER_CHUNK) return;
-    const u32 write = (v->mAheadRead + v->mAheadCount) % Voice::AHEAD_FRAMES;
-    u32 n = Voice::AHEAD_FRAMES - write;
-    if (n > room) n = room;
-    if (n > Voice::RENDER_CHUNK) n = Voice::RENDER_CHUNK;
-    const u32 got = v->decodeFrames(v->mAhead + write * v->mChannels, n);
-    v->mAheadCount += got;
+    u32 write = 0, n = 0;
+    {
+      NativeScopedLock hold(&v->mLock);
+      const u32 room = Voice::AHEAD_FRAMES - v->mAheadCount;
+      if (room < Voice::RENDER_CHUNK) return;
+      write = (v->mAheadRead + v->mAheadCount) % Voice::AHEAD_FRAMES;
+      n = Voice::AHEAD_FRAMES - write;
+      if (n > room) n = room;
+      if (n > Voice::RENDER_CHUNK) n = Voice::RENDER_CHUNK;
+    }
+    // The render callback reads only frames already counted, so the free
+    // part of the buffer can be written without its lock; the count
+    // publishes the frames.
+    const u32 got = v->decodeFrames(v->mAhead + write * ch, n);
+    {
+      NativeScopedLock hold(&v->mLock);
+      v->mAheadCount += got;
+    }
     if (got < n) return;
   }
 }
@@ -852,6 +871,7 @@ NSA::Voice* NSA::allocVoice(u32 channels) {
   }
   for (u32 i = first; i < end; ++i) {
     Voice& v = g.voices[i];
+    NativeScopedLock decoding(&v.mDecodeLock);
     NativeScopedLock hold(&v.mLock);
     if (!v.mFree.load(std::memory_order_acquire)) continue;
     v.mFree.store(false, std::memory_order_release);
@@ -865,6 +885,7 @@ NSA::Voice* NSA::allocVoice(u32 channels) {
 void NSA::releaseVoice(Voice* voice) {
   if (!voice) return;
   Graph& g = *mpGraph;
+  NativeScopedLock decoding(&voice->mDecodeLock);
   NativeScopedLock hold(&voice->mLock);
   if (voice->mConnected.load(std::memory_order_acquire)) {
     NativeScopedLock render(&g.renderLock);
@@ -972,71 +993,86 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
                          u32 channels, f64 sampleRate, u32 category, const u8* cookie, u32 cookieSize, u32 priming,
                          u32 format) {
   if (!v) return false;
-  NativeScopedLock hold(&v->mLock);
-  delete v->mpDecoder;
-  v->mpDecoder = nullptr;
-  v->mConverterReady = false;
-  v->mChannels = channels == 1 ? 1 : 2;
-  v->mSampleRate = sampleRate > 0.0 && sampleRate <= 384000.0 ? sampleRate : AUDIO_SAMPLE_RATE;
-  v->mCategory = category;
-  v->mpRing = ring;
-  v->mRingSize = ring ? ringSize : 0;
-  for (u32 i = 0; i < v->mRingSize; ++i) ring[i].clear();
-  v->mCurrentSlot = -1;
-  v->mpPacketTable = packetTable;
-  v->mPacketCount = packetTable ? packetCount : 0;
-  v->mLoopOn = v->mLoopPrepared = false;
-  v->mPlayPosition = 0;
-  v->mPlayPacket = 0;
-  v->mDecodedPackets = v->mDecodedFrames = 0;
-  v->mChunkCount = v->mChunkRead = 0;
-  v->mAheadRead = v->mAheadCount = 0;
-  v->mLoopCacheFrom = v->mLoopCacheWant = v->mLoopCacheFrames = 0;
-  v->mFirstFill = true;
-  switch (format) {
-    case cAudioDecoder::FORMAT_AAC:
-      v->mPacketKind = Voice::KIND_AAC;
-      v->mFramesPerPacket = 1024;
-      v->mFormatId = 0x61616320;  // "aac "
-      v->mBytesPerPacket = v->mBytesPerFrame = v->mBitsPerChannel = 0;
-      break;
-    case cAudioDecoder::FORMAT_IMA4:
-      v->mPacketKind = Voice::KIND_IMA4;
-      v->mFramesPerPacket = 64;
-      v->mFormatId = 0x696D6134;  // "ima4"
-      v->mBytesPerPacket = cAudioDecoderIMA4::PACKET_BYTES * v->mChannels;
-      v->mBytesPerFrame = v->mBitsPerChannel = 0;
-      break;
-    case cAudioDecoder::FORMAT_PCM:
-      v->mPacketKind = Voice::KIND_PCM;
-      v->mFramesPerPacket = 1;
-      v->mFormatId = 0x6C70636D;  // "lpcm"
-      v->mFormatFlags = 0x4 | 0x8;  // signed integer, packed
-      v->mBitsPerChannel = 16;
-      v->mBytesPerFrame = v->mBytesPerPacket = 2 * v->mChannels;
-      break;
-    default:
-      return false;
+  NativeScopedLock decoding(&v->mDecodeLock);
+  const u32 ch = channels == 1 ? 1 : 2;
+  const f64 rate = sampleRate > 0.0 && sampleRate <= 384000.0 ? sampleRate : AUDIO_SAMPLE_RATE;
+  // libavcodec's set-up and tear-down run outside the voice's lock, so the
+  // render callback never waits for them.
+  const bool known = format == cAudioDecoder::FORMAT_PCM || format == cAudioDecoder::FORMAT_IMA4 ||
+                     format == cAudioDecoder::FORMAT_AAC;
+  cAudioDecoder* made = known && (format != cAudioDecoder::FORMAT_AAC || packetTable)
+                            ? cAudioDecoder::create(format, ch, rate, cookie, cookieSize)
+                            : nullptr;
+  cAudioDecoder* old = nullptr;
+  {
+    NativeScopedLock hold(&v->mLock);
+    old = v->mpDecoder;
+    v->mpDecoder = nullptr;
+    v->mConverterReady = false;
+    v->mChannels = ch;
+    v->mSampleRate = rate;
+    v->mCategory = category;
+    v->mpRing = ring;
+    v->mRingSize = ring ? ringSize : 0;
+    for (u32 i = 0; i < v->mRingSize; ++i) ring[i].clear();
+    v->mCurrentSlot = -1;
+    v->mpPacketTable = packetTable;
+    v->mPacketCount = packetTable ? packetCount : 0;
+    v->mLoopOn = v->mLoopPrepared = false;
+    v->mPlayPosition = 0;
+    v->mPlayPacket = 0;
+    v->mDecodedPackets = v->mDecodedFrames = 0;
+    v->mChunkCount = v->mChunkRead = 0;
+    v->mAheadRead = v->mAheadCount = 0;
+    v->mLoopCacheFrom = v->mLoopCacheWant = v->mLoopCacheFrames = 0;
+    v->mFirstFill = true;
+    switch (format) {
+      case cAudioDecoder::FORMAT_AAC:
+        v->mPacketKind = Voice::KIND_AAC;
+        v->mFramesPerPacket = 1024;
+        v->mFormatId = 0x61616320;  // "aac "
+        v->mBytesPerPacket = v->mBytesPerFrame = v->mBitsPerChannel = 0;
+        break;
+      case cAudioDecoder::FORMAT_IMA4:
+        v->mPacketKind = Voice::KIND_IMA4;
+        v->mFramesPerPacket = 64;
+        v->mFormatId = 0x696D6134;  // "ima4"
+        v->mBytesPerPacket = cAudioDecoderIMA4::PACKET_BYTES * v->mChannels;
+        v->mBytesPerFrame = v->mBitsPerChannel = 0;
+        break;
+      case cAudioDecoder::FORMAT_PCM:
+        v->mPacketKind = Voice::KIND_PCM;
+        v->mFramesPerPacket = 1;
+        v->mFormatId = 0x6C70636D;  // "lpcm"
+        v->mFormatFlags = 0x4 | 0x8;  // signed integer, packed
+        v->mBitsPerChannel = 16;
+        v->mBytesPerFrame = v->mBytesPerPacket = 2 * v->mChannels;
+        break;
+      default:
+        break;
+    }
+    if (known) {
+      v->mPrimingFrames = priming;
+      v->mPrimingRemainder = v->mFramesPerPacket * (priming / v->mFramesPerPacket + 1) - priming;
+      v->mPrimingPackets = priming / v->mFramesPerPacket;
+      v->mSkipFrames = priming;
+    }
+    v->mpDecoder = made;
+    v->mConverterReady = made != nullptr;
+    // The bus converts the source's rate to the graph's.
+    if (made && v->mMixer >= 0) {
+      NativeScopedLock render(&mpGraph->renderLock);
+      if (auto* mixer = static_cast<cAudioMixer*>(getUnit(v->mMixer)))
+        mixer->setBusFormat(u32(v->mBus), mixer->getBusChannels(u32(v->mBus)), v->mSampleRate);
+    }
   }
-  v->mPrimingFrames = priming;
-  v->mPrimingRemainder = v->mFramesPerPacket * (priming / v->mFramesPerPacket + 1) - priming;
-  v->mPrimingPackets = priming / v->mFramesPerPacket;
-  v->mSkipFrames = priming;
-  if (v->mPacketKind == Voice::KIND_AAC && !packetTable) return false;
-  v->mpDecoder = cAudioDecoder::create(format, v->mChannels, v->mSampleRate, cookie, cookieSize);
-  if (!v->mpDecoder) return false;
-  v->mConverterReady = true;
-  // The bus converts the source's rate to the graph's.
-  if (v->mMixer >= 0) {
-    NativeScopedLock render(&mpGraph->renderLock);
-    if (auto* mixer = static_cast<cAudioMixer*>(getUnit(v->mMixer)))
-      mixer->setBusFormat(u32(v->mBus), mixer->getBusChannels(u32(v->mBus)), v->mSampleRate);
-  }
-  return true;
+  delete old;
+  return made != nullptr;
 }
 
 void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, u32 endPacket) {
   if (!v) return;
+  NativeScopedLock decoding(&v->mDecodeLock);
   NativeScopedLock hold(&v->mLock);
   v->mLoopStart = startFrame;
   v->mLoopEnd = endFrame;
@@ -1048,6 +1084,7 @@ void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, 
 
 void NSA::setLoopCache(Voice* v, u32 from, u32 frames) {
   if (!v) return;
+  NativeScopedLock decoding(&v->mDecodeLock);
   NativeScopedLock hold(&v->mLock);
   const u32 most = Voice::LOOP_CACHE_SAMPLES / (v->mChannels ? v->mChannels : 1);
   v->mLoopCacheFrom = from;
@@ -1058,6 +1095,7 @@ void NSA::setLoopCache(Voice* v, u32 from, u32 frames) {
 void NSA::setRingSlot(Voice* v, u32 index, const u8* data, u32 bytes, u32 size, u32 firstPacket, u32 skip,
                       bool repeat, bool restart, bool end, u32 cached, bool capture) {
   if (!v) return;
+  NativeScopedLock decoding(&v->mDecodeLock);
   NativeScopedLock hold(&v->mLock);
   if (!v->mpRing || index >= v->mRingSize) return;
   RingSlot& slot = v->mpRing[index];

@@ -169,6 +169,11 @@ class sSound::NativeSystemApple {
   // A native voice: one mixer bus fed by renderVoice. PCM and IMA4 decode in
   // the render callback; AAC is decoded ahead by decodeAhead off the render
   // thread (its decoder allocates) and the callback only copies.
+  //
+  // Two locks: mLock guards what the render callback reads; mDecodeLock
+  // guards the decoder's own state (ring progress, chunk, loop cache) while
+  // decodeAhead works outside mLock. Whoever changes the format, the loop or
+  // the ring takes mDecodeLock first, then mLock.
   class Voice {
    public:
     enum : s32 { STATE_IDLE, STATE_PLAYING, STATE_STOPPING, STATE_DISCONNECTED };
@@ -184,12 +189,14 @@ class sSound::NativeSystemApple {
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
     void reset();
-    // The following run under mLock.
+    // Under mLock (PCM, IMA4: the render callback) or mDecodeLock (AAC).
     u32 decodeFrames(f32* out, u32 frames);
+    // Under both locks.
     bool isFinished() const;
     u32 getAheadFrames() const { return mAheadCount; }
 
     NativeMutex mLock;
+    NativeMutex mDecodeLock;
     std::atomic<s32> mState{STATE_IDLE};
     std::atomic<bool> mConnected{false};
     std::atomic<bool> mFree{true};
@@ -394,7 +401,8 @@ class sSound::NativeSystemApple {
   EQ& getEqSetting(u32 index) { return mEq[index & 3]; }
   Effect* getEffect(u32 slot) const { return slot < 3 ? mpEffect[slot] : nullptr; }
   const Options& getOptions() const { return mOptions; }
-  u32 getUpdateInterval() const { return mUpdateInterval; }
+  u32 getUpdateInterval() const { return mUpdateInterval.load(std::memory_order_acquire); }
+  void setUpdateInterval(u32 ms) { mUpdateInterval.store(ms, std::memory_order_release); }
   Procedure* getProcedure() { return &mProcedure; }
 
  private:
@@ -408,7 +416,7 @@ class sSound::NativeSystemApple {
   Graph* mpGraph;
   Owner* mpOwner;
   Owner mNoOwner;
-  u32 mUpdateInterval = 5;
+  std::atomic<u32> mUpdateInterval{5};  // set on the game thread, read by the update thread
   EQ mEq[4];
   Options mOptions;
   u32 mSeVoices;

@@ -118,6 +118,7 @@ bool NSA::VoiceHandle::isConnected() const {
 
 bool NSA::VoiceHandle::isFinished() const {
   if (!mpNative) return true;
+  NativeScopedLock decoding(&mpNative->mDecodeLock);
   NativeScopedLock hold(&mpNative->mLock);
   return mpNative->isFinished();
 }
@@ -180,10 +181,20 @@ bool NSA::SeVoiceHandle::prepare(rSoundSource* source) {
                           false, cached, false);
   }
   {
+    NativeScopedLock decoding(&mpNative->mDecodeLock);
     NativeScopedLock hold(&mpNative->mLock);
     mpNative->mCurrentSlot = 0;
   }
   NSA::decodeAhead(mpNative);
+  return true;
+}
+
+bool NSA::SeVoiceHandle::prepareTone(const s16* cycle, u32 frames, f64 sampleRate) {
+  if (!mpNative || !cycle || !frames) return false;
+  if (!mpBack->setVoiceFormat(mpNative, mRing, 1, nullptr, 0, 1, sampleRate, mpVoice ? mpVoice->mCategory : 0,
+                              nullptr, 0, 0, cAudioDecoder::FORMAT_PCM))
+    return false;
+  mpBack->setRingSlot(mpNative, 0, reinterpret_cast<const u8*>(cycle), frames * 2, frames, 0, 0, true, true, false);
   return true;
 }
 
@@ -207,7 +218,8 @@ void NSA::StreamVoiceHandle::reset() {
   mRead = rSoundSource::StreamRead{};
   mNextRead = mNextQueue = 0;
   mEnded = false;
-  mFirst = true;
+  mJump = false;
+  mJumpFrame = 0;
   for (Buffer& b : mBuffer) b = Buffer{};
   mPrepared.store(false, std::memory_order_release);
 }
@@ -280,18 +292,11 @@ bool NSA::StreamVoiceHandle::prefill() {
                                          mpSource->getMagicCookie(), mpSource->getMagicCookieSize(), priming,
                                          mpSource->getFormat());
     if (ok) {
-      // The packet holding the start, and one before it to prime the decoder.
-      const u32 t = mStartFrame + priming;
-      u32 first = t / 1024 ? t / 1024 - 1 : 0;
-      if (first >= packets) first = packets - 1;
       mRead = rSoundSource::StreamRead{};
-      mRead.packetIndex = first;
-      mRead.filePosition = mpSource->getDataStartOffset() + (first ? table[first - 1] : 0);
-      mRead.framePosition = first * 1024 > priming ? first * 1024 - priming : 0;
       mRead.loop = mLoop;
+      seek(mStartFrame);
       mNextRead = mNextQueue = 0;
       mEnded = false;
-      mFirst = true;
       for (Buffer& b : mBuffer) b = Buffer{};
       for (u32 i = 0; i <= mLastPrefill && !mEnded; ++i) readBuffer(i);
       queueBuffers();
@@ -310,11 +315,32 @@ bool NSA::StreamVoiceHandle::bufferFree(u32 i) const {
   return s == RingSlot::CONSUMED || s == RingSlot::FREE;
 }
 
+void NSA::StreamVoiceHandle::seek(u32 frame) {
+  // The stream lock is held. The decoder starts one packet before the one
+  // holding `frame`: that packet's output only primes it, so the frames
+  // kept are those of a continuous decode.
+  const u32* table = mpSource->getPacketOffsets();
+  const u32 packets = mpSource->getPacketCount();
+  const u32 priming = mpSource->getPrimingFrames();
+  const u32 t = frame + priming;
+  u32 first = t / 1024 ? t / 1024 - 1 : 0;
+  if (first >= packets) first = packets ? packets - 1 : 0;
+  mRead.packetIndex = first;
+  mRead.filePosition = mpSource->getDataStartOffset() + (first && table ? table[first - 1] : 0);
+  mRead.framePosition = first * 1024 > priming ? first * 1024 - priming : 0;
+  mRead.wrapped = false;
+  mRead.ended = false;
+  mJump = true;
+  mJumpFrame = frame;
+}
+
 void NSA::StreamVoiceHandle::readBuffer(u32 i) {
-  // The stream lock is held.
+  // The stream lock is held. A wrapped read goes on at the loop start
+  // itself, not at the start of the packet holding it.
+  if (mRead.wrapped && mpSource->isLoop()) seek(mpSource->getLoopStart());
   Buffer& b = mBuffer[i];
   const u32 ch = mpSource->getChannels();
-  const bool restart = mFirst || mRead.wrapped;
+  const bool restart = mJump;
   const u32 firstPacket = mRead.packetIndex;
   const u32 from = mRead.framePosition;
   mRead.pDest = mpBuffers + u64(i) * mBufferSize;
@@ -331,18 +357,17 @@ void NSA::StreamVoiceHandle::readBuffer(u32 i) {
   b.restart = restart;
   b.skip = 0;
   u32 frames = mRead.frames;
-  if (mFirst) {
-    // The first buffer drops what lies before the start.
-    const u32 t = mStartFrame + mpSource->getPrimingFrames();
-    b.skip = t - firstPacket * 1024;
-    const u32 before = mStartFrame > from ? mStartFrame - from : 0;
+  if (mJump) {
+    // The buffer after a jump drops what lies before the frame jumped to.
+    b.skip = mJumpFrame + mpSource->getPrimingFrames() - firstPacket * 1024;
+    const u32 before = mJumpFrame > from ? mJumpFrame - from : 0;
     frames = frames > before ? frames - before : 0;
   }
   b.size = frames * ch;
   b.end = mRead.ended && !mRead.wrapped;
   if (b.end) mEnded = true;
   b.state = 1;
-  mFirst = false;
+  mJump = false;
   mNextRead = (i + 1) % BUFFERS;
 }
 
@@ -387,8 +412,26 @@ bool NSA::StreamVoiceHandle::isFinished() const {
   if (!mpNative) return true;
   NativeScopedLock hold(&mStreamLock);
   if (!mEnded) return false;
+  NativeScopedLock decoding(&mpNative->mDecodeLock);
   NativeScopedLock voice(&mpNative->mLock);
   return mpNative->isFinished();
+}
+
+void NSA::StreamVoiceHandle::reportPosition() {
+  if (!mpNative || !mpVoice) return;
+  NativeScopedLock hold(&mStreamLock);
+  u64 position = mStartFrame;
+  {
+    NativeScopedLock voice(&mpNative->mLock);
+    position += mpNative->mPlayPosition;
+  }
+  // The frames played count on past the loop end; the position wraps there
+  // as the reads do.
+  if (mLoop && mpSource && mpSource->isLoop()) {
+    const u32 start = mpSource->getLoopStart(), end = mpSource->getLoopEnd();
+    if (end > start && position >= end) position = start + (position - end) % (end - start);
+  }
+  mpVoice->mPlayPosition.store(u32(std::min<u64>(position, ~0u)), std::memory_order_release);
 }
 
 bool NSA::StreamVoiceHandle::isStopped() const {

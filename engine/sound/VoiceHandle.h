@@ -33,6 +33,7 @@ class sSound::NativeSystemApple::VoiceHandle {
   virtual bool isStopped() const { return false; }   // 25
   virtual void refill() {}                           // 28
   virtual void updateStream() {}                     // 29
+  virtual void reportPosition() {}                   // 30
   virtual bool prepare(rSoundSource* source);        // 32
   virtual bool openSource() { return false; }        // 33
   virtual void closeSource() {}                      // 34
@@ -72,6 +73,8 @@ class sSound::NativeSystemApple::SeVoiceHandle : public VoiceHandle {
   SeVoiceHandle(NativeSystemApple* back, u32 index) : VoiceHandle(back, index, false) {}
   void updateParameters() override;
   bool prepare(rSoundSource* source) override;
+  // A built-in tone: one cycle of 16-bit mono samples repeated until stopped.
+  bool prepareTone(const s16* cycle, u32 frames, f64 sampleRate);
 
  private:
   RingSlot mRing[2];
@@ -93,6 +96,7 @@ class sSound::NativeSystemApple::StreamVoiceHandle : public VoiceHandle {
   bool isStopped() const override;
   void refill() override;
   void updateStream() override;
+  void reportPosition() override;
   bool openSource() override;
   void closeSource() override;
   // What the stream voice plays: its source slot's source, the start frame
@@ -106,6 +110,7 @@ class sSound::NativeSystemApple::StreamVoiceHandle : public VoiceHandle {
     bool restart = false, end = false;
   };
   bool bufferFree(u32 i) const;
+  void seek(u32 frame);
   void readBuffer(u32 i);
   void queueBuffers();
 
@@ -120,7 +125,9 @@ class sSound::NativeSystemApple::StreamVoiceHandle : public VoiceHandle {
   rSoundSource::StreamRead mRead;
   u32 mLastPrefill = 3;
   u32 mNextRead = 0, mNextQueue = 0;
-  bool mEnded = false, mFirst = true;
+  bool mEnded = false;
+  bool mJump = false;  // the next buffer starts the decoder again at mJumpFrame
+  u32 mJumpFrame = 0;
   std::atomic<bool> mPrepared{false};
   mutable NativeMutex mStreamLock;
 };

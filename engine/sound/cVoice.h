@@ -1,7 +1,13 @@
 #pragma once
-// A voice of the sound system: the fields its voice handle reads. The voice's
-// behaviour (start, stop, update, release, the parameter codes) comes with
-// the sound system's voices; here the operations do nothing.
+// A voice of the sound system: one playing sound. The base holds what every
+// voice shares (identity, state and pending command, placement, levels, the
+// gains worked out for its output handle) and the shared behaviour; the
+// sound-effect and stream voices add their own sources and update. Voices
+// are changed only under the sound lock; the fields the lock-free queries
+// read are atomics.
+#include <atomic>
+
+#include "engine/framework/cUnitRef.h"
 #include "engine/sound/NativeSystemApple.h"
 
 class cResource;
@@ -21,12 +27,42 @@ class sSound::cVoice {
   enum : u32 { PAN_CONTINUOUS = 1u << 0, PAN_UPDATE_NOW = 1u << 1 };
   using Callback = void (*)(VoiceRef& voice, u64 word);
 
+  enum : s32 { CMD_NONE, CMD_START, CMD_STOP, CMD_PAUSE, CMD_RESUME, CMD_PREPARE };
+  enum : s32 { PAUSE_FADE_NONE, PAUSE_FADE_OUT, PAUSE_FADE_IN };
+  enum : s32 { FADE_NONE = 0, FADE_RUNNING = 2 };
+
   explicit cVoice(u32 type = TYPE_SE) : mType(type) {}
   virtual ~cVoice() = default;   // 0, 1
-  virtual void start() {}        // 2
+  virtual void start();          // 2
   virtual void stop() {}         // 3
   virtual void update() {}       // 4
-  virtual void release() {}      // 5
+  virtual void release();        // 5
+
+  // Back to the values after initialisation (the handle is not touched).
+  virtual void initFields();
+  // The pending command, then cleared; the update cycle calls this first.
+  void doCommand();
+  void pause();
+  void resume();
+  // The release of a play; voices without envelopes have nothing to do.
+  virtual void keyOff() {}
+  virtual bool isReleaseStarted() const { return false; }
+  // A parameter code with its block; the clamps follow every code.
+  virtual void setParameter(s32 code, const sSound::Params& block);
+  void setCallback(Callback function, u64 word) {
+    mpCallback = function;
+    mCallbackWord = word;
+  }
+  // Drops the unit once it is gone; in joint mode reads the joint's matrix
+  // (only on the game thread, under the sound lock); then the distance to
+  // the listener. At set-up the position queued with the record is used.
+  void refreshPosition(bool readJoint);
+
+  // Shared steps of the voices' updates.
+  void baseUpdate();
+  void computeGains(bool force = false);
+  void pauseFadeStep();
+  f32 getPitchRatio() const;
 
   bool isFilterOn() const { return (mFlags & FLAG_FILTER_ON) != 0; }
   u32 getFilterType() const { return (mFlags >> FILTER_TYPE_SHIFT) & 7; }
@@ -36,10 +72,13 @@ class sSound::cVoice {
   }
 
   u32 mType;
+  u32 mIndex = 0;  // the voice's number in its pool, also its handle's
   // Identity and grouping.
-  cResource* mpRequest = nullptr;  // the request table (a stream voice's stream table)
-  s32 mRequestNo = -1;
-  u64 mOwner = ~0ull;
+  // The fields the sound system's queries read on other threads are atomics,
+  // released by the writer.
+  std::atomic<cResource*> mpRequest{nullptr};  // the request table (a stream voice's stream table)
+  std::atomic<s32> mRequestNo{-1};
+  std::atomic<u64> mOwner{~0ull};
   u64 mUserValue = 0;
   u64 mUserWord[2] = {};
   u8 mLimitScope = 0;
@@ -50,9 +89,10 @@ class sSound::cVoice {
   u32 mHoldTime = 0;
   u32 mCategory = 0;
   u32 mListener = 0;
-  s32 mStartNo = -1;
+  std::atomic<s32> mStartNo{-1};
   // State.
-  s32 mState = 0;    // 0 idle, 1 playing, 2 paused, 3 prepared, 4 stopping
+  std::atomic<s32> mState{0};  // 0 idle, 1 playing, 2 paused, 3 prepared, 4 stopping
+  std::atomic<u32> mPlayPosition{0};  // a stream voice's playing position in samples, written back by its handle
   s32 mCommand = 0;  // 0 none, 1 start, 2 stop, 3 pause, 4 resume, 5 prepare
   u32 mPauseReasons = 0;
   u32 mStartTime = 0, mPauseTime = 0, mStartDelay = 0, mLastUpdate = 0, mSinceUpdate = 0;
@@ -62,7 +102,7 @@ class sSound::cVoice {
   // Placement.
   s32 mMode = 0;
   f32 mPosition[3] = {};
-  void* mpUnit = nullptr;
+  cUnitRef<> mUnit;  // an attached voice's unit: empty once the unit is gone
   s32 mJoint = -1;
   f32 mOffset[3] = {};
   f32 mDistance = 0.0f;
@@ -109,13 +149,15 @@ class sSound::VoiceRef {
   explicit VoiceRef(cVoice* voice) : mpVoice(voice) {}
   void setVolumeFactor(f32 f) { mpVoice->mVolumeFactor = f; }
   void setSendFactor(f32 f) { mpVoice->mSendFactor = f; }
-  s32 getRequestNo() const { return mpVoice->mRequestNo; }
-  u64 getOwner() const { return mpVoice->mOwner; }
-  s32 getState() const { return mpVoice->mState; }
+  s32 getRequestNo() const { return mpVoice->mRequestNo.load(std::memory_order_acquire); }
+  u64 getOwner() const { return mpVoice->mOwner.load(std::memory_order_acquire); }
+  s32 getState() const { return mpVoice->mState.load(std::memory_order_acquire); }
   bool isSe() const { return mpVoice->mType == cVoice::TYPE_SE; }
   bool isStream() const { return mpVoice->mType == cVoice::TYPE_STREAM; }
-  cResource* getRequestTable() const { return isSe() ? mpVoice->mpRequest : nullptr; }
-  cResource* getStreamTable() const { return isStream() ? mpVoice->mpRequest : nullptr; }
+  cResource* getRequestTable() const { return isSe() ? mpVoice->mpRequest.load(std::memory_order_acquire) : nullptr; }
+  cResource* getStreamTable() const {
+    return isStream() ? mpVoice->mpRequest.load(std::memory_order_acquire) : nullptr;
+  }
   bool isLoop() const;
   cVoice* getVoice() const { return mpVoice; }
 

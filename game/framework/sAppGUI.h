@@ -1,7 +1,6 @@
 #pragma once
-// The game's GUI system and GUI unit base.
+// The game's GUI system.
 #include "engine/gui/sGUI.h"
-#include "engine/gui/uGUI.h"
 
 // Not yet: fonts by language, the script tag hook and the GUI reset's flag.
 class sAppGUI : public sGUI {
@@ -15,21 +14,4 @@ class sAppGUI : public sGUI {
   // The font set of the current language.
   void loadSystemFont() {}
   void resetGUI() {}
-};
-
-// The game's GUI unit base. Its setup attaches the layout of its path; a
-// layout that cannot be had leaves the unit empty.
-// Not yet: the game's own hooks over the GUI unit.
-class uAppGUI : public uGUI {
-  KX_DECLARE_DTI(uAppGUI)
- public:
-  uAppGUI() = default;
-  explicit uAppGUI(const char* layoutPath) : mpLayoutPath(layoutPath ? layoutPath : "") {}
-
-  void setup() override;
-
-  const char* getLayoutPath() const { return mpLayoutPath; }
-
- private:
-  const char* mpLayoutPath = "";
 };

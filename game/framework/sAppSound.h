@@ -12,8 +12,11 @@ class sAppSound : public sSound {
     u32 flags = 0;
   };
 
-  sAppSound() = default;
-  sAppSound(u32 mode, u32 option, const Setup& setup) : mMode(mode), mOption(option), mSetup(setup) {}
+  // The class record's construction: effect kinds 0 and 0, option bytes
+  // 0, 1, 0 (shared buses, effect chains, no solo).
+  sAppSound() : sSound(0, 0, kOptions) {}
+  sAppSound(u32 mode, u32 option, const Setup& setup)
+      : sSound(0, 0, kOptions), mMode(mode), mOption(option), mSetup(setup) {}
 
   static sAppSound* get() { return kxCast<sAppSound>(sSound::get()); }
 
@@ -23,6 +26,7 @@ class sAppSound : public sSound {
   const Setup& getSetup() const { return mSetup; }
 
  private:
+  static constexpr u8 kOptions[3] = {0, 1, 0};
   u32 mMode = 0;
   u32 mOption = 0;
   Setup mSetup;

@@ -11,7 +11,9 @@
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundCurveSet.h"
 #include "engine/sound/rSoundDirectionalSet.h"
+#include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundRequest.h"
+#include "engine/sound/rSoundReverb.h"
 #include "engine/sound/rSoundSource.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/bundle/KxSoundSample.h"
@@ -140,7 +142,16 @@ TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {
       {"directional d\nshape 1 0\nid 0 1", "line 3: no such shape above this line"},
       {"directional d\nid 65535 -", "line 2: an id is its number and its shape, or \"-\""},
       {"sound x", "line 1: a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, "
-                  "region, request, bankpath or play"},
+                  "region, request, bankpath, play, eq, eqpreset, reverb or reverbpreset"},
+      {"eqpreset 1 0 1 1 100 0 1", "line 1: equaliser presets follow an \"eq\" line"},
+      {"eq e\neqpreset 1 4 1 1 100 0 1",
+       "line 2: an equaliser preset is its id, category 0-3, enable 0 or 1, type, frequency, gain and q"},
+      {"eq e\neqpreset 1 0 1 1 100 0",
+       "line 2: an equaliser preset is its id, category 0-3, enable 0 or 1, type, frequency, gain and q"},
+      {"eq e f", "line 1: a set's line names its path only"},
+      {"reverbpreset 1 0 1 2 3 4 5 6 7", "line 1: reverb presets follow a \"reverb\" line"},
+      {"reverb r\nreverbpreset 1 0 1 2 3 4 5 6", "line 2: a reverb preset is its id, output level and seven values"},
+      {"reverb r\nreverbpreset 1 0 1 2 3 4 5 6 7 8", "line 2: a reverb preset is its id, output level and seven values"},
       {"region a 1", "line 1: entries and regions follow a \"bank\" line"},
       {"bank b\nregion a 1", "line 2: a region follows its entry"},
       {"bank b\nbankentry 70000", "line 2: an entry is its id of 0-65535 and maybe \"norepeat\""},
@@ -165,4 +176,36 @@ TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {
       << error;
   EXPECT_EQ(out.curveSets[0].file.entries[0].sendCurve, rSoundCurveSet::NO_CURVE);
   EXPECT_EQ(out.directionalSets[0].file.directionalEntries[1].shape, -1);
+}
+
+TEST_F(SoundSampleBundle, TheEqualiserAndReverbPresetsLoadFromTheBundle) {
+  ASSERT_FALSE(samples.eqs.empty());
+  ASSERT_FALSE(samples.reverbs.empty());
+  for (const KxEqSample& want : samples.eqs) {
+    SCOPED_TRACE(want.path);
+    auto* eq = static_cast<rSoundEQ*>(resources->requestResource(&rSoundEQ::DTI, want.path.c_str(), 1));
+    ASSERT_NE(eq, nullptr);
+    ASSERT_EQ(eq->getPresetNum(), want.file.presets.size());
+    for (const kxtest::EqurPreset& p : want.file.presets) {
+      const rSoundEQ::cEQData* d = eq->findPreset(p.id);
+      ASSERT_NE(d, nullptr) << p.id;
+      EXPECT_EQ(d->mCategory, p.category);
+      EXPECT_EQ(d->mFreq, p.freq);
+      EXPECT_EQ(d->mGain, p.gain);
+    }
+    eq->release();
+  }
+  for (const KxReverbSample& want : samples.reverbs) {
+    SCOPED_TRACE(want.path);
+    auto* r = static_cast<rSoundReverb*>(resources->requestResource(&rSoundReverb::DTI, want.path.c_str(), 1));
+    ASSERT_NE(r, nullptr);
+    for (const kxtest::RevrPreset& p : want.file.presets) {
+      const rSoundReverb::cSoundReverbData* d = r->findPreset(p.id);
+      ASSERT_NE(d, nullptr) << p.id;
+      EXPECT_EQ(d->mOutputLevel, p.outputLevel);
+      EXPECT_EQ(d->mDryWetMix, p.values[0]);
+      EXPECT_EQ(d->mDecayTimeAt0Hz, p.values[4]);
+    }
+    r->release();
+  }
 }

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 }
 
@@ -159,7 +160,8 @@ std::vector<u8> CafBuilder::esDescriptor(const std::vector<u8>& config, u32 bitR
 }
 
 bool CafBuilder::encodeAAC(const std::vector<s16>& interleaved, u32 channels, u32 sampleRate, u32 bitRate,
-                           std::vector<std::vector<u8>>* packets, u32* primingFrames, std::vector<u8>* config) {
+                           std::vector<std::vector<u8>>* packets, u32* primingFrames, std::vector<u8>* config,
+                           bool noiseSubstitution) {
   packets->clear();
   config->clear();
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -175,7 +177,10 @@ bool CafBuilder::encodeAAC(const std::vector<s16>& interleaved, u32 channels, u3
     c->bit_rate = bitRate;
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     c->thread_count = 1;
-    ok = avcodec_open2(c, codec, nullptr) == 0 && c->frame_size == int(kAacFrames);
+    AVDictionary* options = nullptr;
+    if (!noiseSubstitution) av_dict_set(&options, "aac_pns", "0", 0);
+    ok = avcodec_open2(c, codec, &options) == 0 && c->frame_size == int(kAacFrames);
+    av_dict_free(&options);
   }
   auto drain = [&] {
     for (;;) {
@@ -232,7 +237,8 @@ std::vector<u8> CafBuilder::build() {
       mPriming = givenPrimingFrames;
       mValid = givenValidFrames;
     } else {
-      mEncoded = encodeAAC(samples, channels, u32(sampleRate), aacBitRate, &packets, &mPriming, &config);
+      mEncoded = encodeAAC(samples, channels, u32(sampleRate), aacBitRate, &packets, &mPriming, &config,
+                           aacNoiseSubstitution);
       mValid = frames;
     }
     for (const auto& p : packets) {

@@ -32,6 +32,9 @@ class CafBuilder {
   u32 bitsPerChannel = 16;
   std::vector<s16> samples;  // interleaved input frames
   u32 aacBitRate = 64000;    // the encoder's bit rate, also written into "free"
+  // Perceptual noise substitution: the encoder may code quiet bands as noise
+  // of a given energy, which every decoder fills from its own generator.
+  bool aacNoiseSubstitution = true;
 
   // The "free" chunk: written for AAC always, for IMA4 when a loop or the
   // kept values are set. Equal start and end mean no loop.
@@ -82,7 +85,8 @@ class CafBuilder {
   static std::vector<u8> encodePacketSize(u32 size);
   // libavcodec's AAC encoder; false when it is missing or fails.
   static bool encodeAAC(const std::vector<s16>& interleaved, u32 channels, u32 sampleRate, u32 bitRate,
-                        std::vector<std::vector<u8>>* packets, u32* primingFrames, std::vector<u8>* config);
+                        std::vector<std::vector<u8>>* packets, u32* primingFrames, std::vector<u8>* config,
+                        bool noiseSubstitution = true);
   // An MPEG-4 ES descriptor around an AAC decoder configuration.
   static std::vector<u8> esDescriptor(const std::vector<u8>& config, u32 bitRate);
 

@@ -562,6 +562,10 @@ std::string KxGuiBuilder::build() const {
   put32(f, 0x00C, mAttr);
   put32(f, 0x010, u32(mLayoutId));
   put32(f, 0x014, u32(mLayoutId >> 32));
+  // Run-time instances are numbered from here: past every id of the layout and the root's 1.
+  u32 lastId = 1;
+  for (const Instance& i : mInstances) lastId = std::max(lastId, i.id);
+  put32(f, 0x018, lastId == NONE ? NONE : lastId + 1);
   put32(f, 0x024, mTop);
   for (u32 t = 0; t < H::TABLE_NUM; ++t) {
     if (rGUI::countOffset(t)) put32(f, rGUI::countOffset(t), L.count[t]);

@@ -78,3 +78,5 @@ bool writeSampleSounds(KxBundle& bundle);
 bool writeSampleModel(KxBundle& bundle);
 // The camera lists of data/cameras.txt (KxCameraSample.h).
 bool writeSampleCameraLists(KxBundle& bundle);
+// The game's parameter tables of data/tables.txt (KxTableSample.h).
+bool writeSampleTables(KxBundle& bundle);

@@ -9,7 +9,9 @@
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundCurveSet.h"
 #include "engine/sound/rSoundDirectionalSet.h"
+#include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundRequest.h"
+#include "engine/sound/rSoundReverb.h"
 #include "engine/sound/rSoundSource.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
@@ -87,6 +89,8 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
   KxCurveSample* directional = nullptr;
   KxBankSample* bank = nullptr;
   KxRequestSample* request = nullptr;
+  KxEqSample* eq = nullptr;
+  KxReverbSample* reverb = nullptr;
   // Curve indices may name curves defined further on; they are checked when the set ends.
   std::vector<std::pair<u32, u32>> pending;  // line, highest index named
   auto finishCurves = [&]() -> bool {
@@ -134,11 +138,26 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       out->sources.push_back(std::move(s));
       continue;
     }
-    if (word == "curves" || word == "directional" || word == "bank" || word == "request") {
+    if (word == "curves" || word == "directional" || word == "bank" || word == "request" || word == "eq" ||
+        word == "reverb") {
       if (curves && !finishCurves()) return false;
       curves = directional = nullptr;
       bank = nullptr;
       request = nullptr;
+      eq = nullptr;
+      reverb = nullptr;
+      if (word == "eq" || word == "reverb") {
+        std::string path, extra;
+        if (!(in >> path) || (in >> extra)) return fail("a set's line names its path only");
+        if (word == "eq") {
+          out->eqs.push_back(KxEqSample{path, {}});
+          eq = &out->eqs.back();
+        } else {
+          out->reverbs.push_back(KxReverbSample{path, {}});
+          reverb = &out->reverbs.back();
+        }
+        continue;
+      }
       if (word == "bank" || word == "request") {
         std::string path, extra;
         if (!(in >> path) || (in >> extra)) return fail("a set's line names its path only");
@@ -267,8 +286,31 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       request->file.entries.push_back(std::move(e));
       continue;
     }
+    if (word == "eqpreset") {
+      if (!eq) return fail("equaliser presets follow an \"eq\" line");
+      kxtest::EqurPreset p;
+      u32 id = 0, enable = 0;
+      if (!kxReadSourceNumber(in, 0, 0x7FFFFFFF, &id) || !kxReadSourceNumber(in, 0, 3, &p.category) ||
+          !kxReadSourceNumber(in, 0, 1, &enable) || !kxReadSourceNumber(in, 0, 255, &p.type) ||
+          !kxReadSourceNumber(in, 1, 96000, &p.freq) || !readFloat(in, &p.gain) || !readFloat(in, &p.q) ||
+          (in >> word))
+        return fail("an equaliser preset is its id, category 0-3, enable 0 or 1, type, frequency, gain and q");
+      p.id = s32(id);
+      p.enable = enable;
+      eq->file.presets.push_back(p);
+      continue;
+    }
+    if (word == "reverbpreset") {
+      if (!reverb) return fail("reverb presets follow a \"reverb\" line");
+      kxtest::RevrPreset p;
+      bool good = kxReadSourceNumber(in, 0, 0xFFFFFFFE, &p.id) && readFloat(in, &p.outputLevel);
+      for (f32& v : p.values) good = good && readFloat(in, &v);
+      if (!good || (in >> word)) return fail("a reverb preset is its id, output level and seven values");
+      reverb->file.presets.push_back(p);
+      continue;
+    }
     return fail("a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, region, "
-                "request, bankpath or play");
+                "request, bankpath, play, eq, eqpreset, reverb or reverbpreset");
   }
   return !curves || finishCurves();
 }
@@ -303,6 +345,14 @@ bool writeSampleSounds(KxBundle& bundle) {
   for (KxRequestSample& r : samples.requests) {
     const std::vector<u8> file = r.file.build();
     if (!bundle.writeResource(&rSoundRequest::DTI, r.path.c_str(), file.data(), file.size())) return false;
+  }
+  for (KxEqSample& e : samples.eqs) {
+    const std::vector<u8> file = e.file.build();
+    if (!bundle.writeResource(&rSoundEQ::DTI, e.path.c_str(), file.data(), file.size())) return false;
+  }
+  for (KxReverbSample& r : samples.reverbs) {
+    const std::vector<u8> file = r.file.build();
+    if (!bundle.writeResource(&rSoundReverb::DTI, r.path.c_str(), file.data(), file.size())) return false;
   }
   return true;
 }

@@ -18,12 +18,18 @@
 // of one of those banks:
 //   bankpath  <bank path>
 //   play  <request number>  <bank index>  <bank entry id>  [key <key>]
+// Equaliser and reverb presets are an "eq <path>" or "reverb <path>" line,
+// then one preset a line:
+//   eqpreset  <id>  <category 0-3>  <enable 0|1>  <type>  <frequency>  <gain>  <q>
+//   reverbpreset  <id>  <output level dB>  <dry/wet>  <gain>  <min delay>  <max delay>  <decay at 0 Hz>  <decay at Nyquist>  <reflections>
 // '#' starts a comment.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/builders/CafBuilder.h"
+#include "tools/builders/EqurBuilder.h"
+#include "tools/builders/RevrBuilder.h"
 #include "tools/builders/SbkrBuilder.h"
 #include "tools/builders/ScsrBuilder.h"
 #include "tools/builders/SrqrBuilder.h"
@@ -54,12 +60,24 @@ struct KxRequestSample {
   kxtest::SrqrBuilder file;
 };
 
+struct KxEqSample {
+  std::string path;
+  kxtest::EqurBuilder file;
+};
+
+struct KxReverbSample {
+  std::string path;
+  kxtest::RevrBuilder file;
+};
+
 struct KxSoundSamples {
   std::vector<KxSourceSample> sources;
   std::vector<KxCurveSample> curveSets;
   std::vector<KxCurveSample> directionalSets;
   std::vector<KxBankSample> banks;
   std::vector<KxRequestSample> requests;
+  std::vector<KxEqSample> eqs;
+  std::vector<KxReverbSample> reverbs;
 };
 
 // False, with "line N: why" in error, at the first bad line.

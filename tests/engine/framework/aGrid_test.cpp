@@ -127,7 +127,7 @@ TEST_F(DebugAreaTest, TheViewerBringsACameraAndTwoLightsAndLeavesNoUnitBehind) {
 
 TEST(uParallaxGUITest, ListsItsInstancesFirstAndFindsNoneBeforeLayoutsLoad) {
   uParallaxGUITest gui;
-  EXPECT_STREQ(gui.getLayoutPath(), "UI\\test\\ui_parallax");
+  EXPECT_STREQ(gui.getGUIPath(), "UI\\test\\ui_parallax");
   KxPropertyList list;
   gui.registerProperties(&list);
   ASSERT_GE(list.getCount(), 3u);

@@ -19,6 +19,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
+#include "engine/model/uCamera.h"
 #include "tests/engine/gui/GUIResourceFixture.h"
 #include "tools/builders/KxGuiBuilder.h"
 
@@ -469,6 +470,98 @@ TEST_F(GUIUnitTest, TheResourcePropertyAndRunTimeInstancesTakeOnlyTheirClasses) 
   std::unique_ptr<cGUIInstance> next(u.createInstance(&cGUIInstNull::DTI));
   EXPECT_EQ(next->getId(), made->getId() + 1);
   EXPECT_EQ(u.getHitInstanceId({0, 0}), -1);
+}
+
+// The properties timelines and object files set: the layout through the
+// "resource" type, the camera by reference, the variables by element.
+TEST_F(GUIUnitTest, PropertiesAttachOnlyLayoutsTakeOnlyCamerasAndShowTheVariables) {
+  KxGuiBuilder b;
+  b.instance(2, "top", "cGUIInstNull");
+  b.variable(7, "count", "cGUIVarInt", 3, 0, 9);
+  b.variable(8, "level", "cGUIVarInt", 1, 0, 5);
+  ASSERT_TRUE(writeNative("ui/prop.gui", b.build()));
+  ASSERT_TRUE(writeResource("held.tbl", "held"));
+  uGUITestFlow u;
+  KxPropertyList list;
+  u.registerProperties(&list);
+  std::vector<std::string> names;
+  bool own = false;
+  for (KxProperty* p = list.getFirst(); p; p = p->getNewer()) {
+    own = own || std::strcmp(p->getName(), "mpResource") == 0;
+    if (own) names.push_back(p->getName());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"mpResource", "VirtualScreen", "UseViewInstance", "Camera",
+                                             "Manual3DPriority", "Play", "Wait", "Variable", "Priority",
+                                             "ScreenLayer", "ClearDrawBuffer"}));
+
+  KxProperty* resource = list.findProperty("mpResource");
+  ASSERT_NE(resource, nullptr);
+  KxCustomPropertyHandler* handler = KxProperty::getCustomHandler(resource->getType());
+  ASSERT_NE(handler, nullptr);
+  ASSERT_STREQ(handler->getTypeName(), "resource");
+  const KxPropertyTextPair layout[] = {{"rtype", "rGUI"}, {"path", "ui\\prop"}};
+  handler->write(resource, layout, 2);
+  ASSERT_NE(u.getResource(), nullptr);
+  EXPECT_EQ(u.getResource()->getRefCount(), 1);  // the unit's own; the request's is given back
+  ASSERT_NE(u.getInstance(2), nullptr);
+  KxPropertyTextPair read[2];
+  ASSERT_EQ(handler->read(resource, read, 2), 2u);
+  EXPECT_STREQ(read[0].value, "rGUI");
+  EXPECT_STREQ(read[1].value, "ui\\prop");
+
+  KxProperty* variables = list.findProperty("Variable");
+  ASSERT_NE(variables, nullptr);
+  ASSERT_EQ(variables->getArrayCount(), 2u);
+  variables->setIndex(1);
+  KxObject* level = variables->getClass();
+  ASSERT_EQ(level, u.getVariable(8));
+  KxPropertyList levelList;
+  level->registerProperties(&levelList);
+  ASSERT_NE(levelList.findProperty("Value"), nullptr);
+  levelList.findProperty("Value")->setS32(4);
+  EXPECT_EQ(kxCast<cGUIVarInt>(u.getVariable(8))->get(), 4);
+  variables->setClass(nullptr);  // the layout's variables stay
+  EXPECT_EQ(u.getVariableNum(), 2u);
+
+  KxProperty* camera = list.findProperty("Camera");
+  ASSERT_NE(camera, nullptr);
+  uFreeCamera lens;
+  camera->setClass(&lens);
+  EXPECT_EQ(u.getCamera(), &lens);
+  uGUI other;
+  camera->setClass(&other);  // not a camera
+  EXPECT_EQ(u.getCamera(), nullptr);
+
+  // Another resource class is refused, and neither it nor the old layout is kept.
+  const KxPropertyTextPair blob[] = {{"rtype", "rTestBlob"}, {"path", "held"}};
+  handler->write(resource, blob, 2);
+  EXPECT_EQ(u.getResource(), nullptr);
+  EXPECT_EQ(u.getRootInstance(), nullptr);
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
+}
+
+// Ids the layout builder leaves free: run-time instances never take a layout's.
+TEST_F(GUIUnitTest, RunTimeInstancesTakeIdsTheLayoutDoesNotUse) {
+  KxGuiBuilder b;
+  b.instance(2, "top", "cGUIInstNull");
+  b.instance(9, "high", "cGUIInstNull", 0);
+  b.instance(4, "low", "cGUIInstNull", 0);
+  uGUITestFlow* u = attach(b);
+  ASSERT_NE(u, nullptr);
+  cGUIInstance* made = u->createInstance(&cGUIInstNull::DTI);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->getId(), 10);
+  u->addInstance(made);
+  EXPECT_EQ(u->getInstance(10), made);
+  for (const char* name : {"top", "high", "low"}) {
+    cGUIInstance* own = u->getInstanceByName(name);
+    ASSERT_NE(own, nullptr) << name;
+    EXPECT_NE(own, made) << name;
+    EXPECT_FALSE(own->getFlags() & cGUIInstance::FLAG_RUNTIME) << name;
+  }
+  std::unique_ptr<cGUIInstance> clone(u->cloneInstance(u->getInstance(9)));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->getId(), 11);
 }
 
 // ---- the flow

@@ -26,6 +26,7 @@
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/engine/framework/GameMainFixture.h"
+#include "tests/engine/model/FrameRoadTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/LcmBuilder.h"
 #include "tools/builders/ModBuilder.h"
@@ -170,11 +171,7 @@ class CameraFrameRoadTest : public kxtest::GameMainTest {
     sRender* render = mpMain->getRender();
     *w = render->getBackBufferWidth();
     *h = render->getBackBufferHeight();
-    std::vector<u8> px(size_t(*w) * size_t(*h) * 4);
-    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, *w, *h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
+    return kxtest::readFramebuffer(render, render->getBackBuffer().getFrameBuffer(), *w, *h);
   }
 
   // Pixels off the colour the picture must have there: the near square's

@@ -30,6 +30,7 @@
 #include "platform/ios/iOSGLView.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/model/FrameRoadTestSupport.h"
 #include "tests/engine/render/RenderTestThreads.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/KxArchiveBuilder.h"
@@ -39,13 +40,9 @@
 namespace {
 
 using namespace kxtest;
+using namespace kxtest::fxop;
 using namespace kxtest::mfx;
 
-constexpr u32 DOT = 24;
-constexpr u32 MUL = 42, ADD = 43, ASSIGN = 61, INDEX = 91, ADD_ASSIGN = 131;
-constexpr u32 FLOAT = 1, INT = 5;
-constexpr u8 kBackground[4] = {40, 60, 80, 255};
-constexpr u8 kRed[4] = {255, 0, 0, 255};
 // The face material is green; its alpha-mask technique adds blue.
 constexpr u8 kCyan[4] = {0, 255, 255, 255};
 
@@ -53,60 +50,24 @@ constexpr u8 kCyan[4] = {0, 255, 255, 255};
 // (-1 ... 1) gives origin -1 and extent 2.
 s16 encode(f32 p) { return s16(std::lround((p + 1.0f) / 2.0f * 32767.0f)); }
 
-class ModelFrameRoadTest : public ShaderPackageFixture {
+class ModelFrameRoadTest : public FrameRoadFixture {
  protected:
+  ModelFrameRoadTest() : FrameRoadFixture(10000.0f) { resourceRoot = root.path(); }
   void SetUp() override {
-    KX_REQUIRE_GL();
-    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
-    main = new sMain;
-    render = new sRender;
+    FrameRoadFixture::SetUp();
     real = cGLDevice::get();
-    buildPackage();
-    if (HasFatalFailure()) return;
-    nativeSetResourceRoot(root.path().c_str());
-    resources = new sResource;
-    units = new sUnit;
-    cameras = new sCamera;
-    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    eye = new uFreeCamera;
-    eye->mCameraPos = {0, 0, 0};
-    eye->mTargetPos = {0, 0, -1};
-    eye->mNearPlane = 1.0f;
-    eye->mFarPlane = 10000.0f;
-    eye->mFov = 45.0f;
-    ASSERT_TRUE(units->addUnit(1, eye, 0));
-    cameras->setViewportCamera(0, eye);
   }
   void TearDown() override {
     if (real) cGLDevice::setCurrent(real);
-    delete units;  // the model unit first: it holds the model
-    if (model) model->release();
-    if (archive) archive->release();
-    delete resources;
-    nativeSetResourceRoot(nullptr);
-    delete cameras;
-    ShaderPackageFixture::TearDown();
-    delete render;
-    delete main;
-    native::setDefaultViewSize(320, 480);
-    resetGLState();
+    FrameRoadFixture::TearDown();
   }
 
   // The model's buffers and techniques: 16-bit positions placed by "fWorld"
   // and "fViewProj", coloured by the material's "fDiffuseColor".
-  void buildPackage() {
-    MfxMember world = vec("fWorld", 4);
-    world.elements = 3;
-    world.sizeInFloats = 12;
-    const u32 cbWorld = b.addConstantBuffer("CBWorld", 12, {world});
-    MfxMember viewProj = vec("fViewProj", 4);
-    viewProj.elements = 4;
-    viewProj.sizeInFloats = 16;
-    const u32 cbView = b.addConstantBuffer("CBViewProjection", 36,
-                                           {at(viewProj, 0), at(mat("fView", 4), 16), at(vec("fCameraPos", 4), 32)});
-    const u32 cbMaterial =
-        b.addConstantBuffer("CBMaterial", 8, {at(vec("fDiffuseColor", 4), 0), at(scalar("fTransparency"), 4)});
-    b.addConstantBuffer("CBTransparency", 4, {scalar("fGlobalTransparency")}, {1, 0, 0, 0});
+  void buildPackage() override {
+    const u32 cbWorld = addWorldBuffer(b);
+    const u32 cbView = addViewBuffer();
+    const u32 cbMaterial = addMaterialBuffers(b);
     b.addInputLayout("IAPosS16", {{"POSITION", 0, 5, 4, 0}});
 
     MfxFunction v;
@@ -221,6 +182,8 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
     archive = resources->requestResource(&rArchive::DTI, "model\\square", sResource::REQUEST_NOW);
     ASSERT_NE(archive, nullptr);
     model = static_cast<rModel*>(resources->requestResource(&rModel::DTI, "model\\square", sResource::REQUEST_FIND));
+    if (model) held.push_back(model);  // released before the archive it came from
+    held.push_back(archive);
     ASSERT_NE(model, nullptr);
     ASSERT_NE(model->getMaterialResource(), nullptr);
   }
@@ -232,16 +195,6 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
     u->setDrawView(1);
     EXPECT_TRUE(units->addUnit(0, u, 0));
     return u;
-  }
-
-  // `frames` game frames on a game thread, the ticks on this (main) thread.
-  void runFrames(int frames) {
-    kxtest::runGameFrames(render, frames, [&] {
-      render->beginFrame();
-      units->update();
-      cameras->update();  // the viewports' matrices and planes from the moved camera
-      render->update();
-    });
   }
 
   // Indexed draws of the last recorded list: the model's (the camera's
@@ -264,21 +217,6 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
     return indexedDraws(render->getListTags(list), render->getListCount(list));
   }
 
-  // The scene's own target, where the opaque layers draw; rows from the bottom.
-  std::vector<u8> readScene(s32* w, s32* h) {
-    nDraw::Scene* scene = render->getPrimaryScene();
-    nDraw::FrameBuffer* fb = scene ? scene->getFrameBuffer(2) : nullptr;
-    const auto* object = fb ? static_cast<const cGLFrameBuffer*>(fb->getGLObject()) : nullptr;
-    *w = scene ? scene->getWidth() : 0;
-    *h = scene ? scene->getHeight() : 0;
-    if (!object || !object->getName() || *w <= 0 || *h <= 0) return {};
-    std::vector<u8> px(size_t(*w) * size_t(*h) * 4);
-    render->getStateCache().bindFramebuffer(object->getName());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, *w, *h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
-  }
-
   // Pixels that differ from the two halves of a square of half size `half`
   // at depth `depth` (the left half shown or not) over the background; a
   // band of two pixels around each edge is left out.
@@ -299,12 +237,6 @@ class ModelFrameRoadTest : public ShaderPackageFixture {
     return bad;
   }
 
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sCamera* cameras = nullptr;
-  uFreeCamera* eye = nullptr;
-  sResource* resources = nullptr;
   KxTestFileRoot root;
   cResource* archive = nullptr;
   rModel* model = nullptr;

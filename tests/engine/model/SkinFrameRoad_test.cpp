@@ -28,6 +28,7 @@
 #include "platform/ios/iOSGLView.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/model/FrameRoadTestSupport.h"
 #include "tests/engine/render/RenderTestThreads.h"
 #include "tools/builders/LmtBuilder.h"
 #include "tools/builders/ModBuilder.h"
@@ -36,66 +37,26 @@
 namespace {
 
 using namespace kxtest;
+using namespace kxtest::fxop;
 using namespace kxtest::mfx;
 
-constexpr u32 DOT = 24;
-constexpr u32 MUL = 42, ADD = 43, ASSIGN = 61, INDEX = 91, ADD_ASSIGN = 131;
-constexpr u32 FLOAT = 1, INT = 5;
-constexpr u8 kBackground[4] = {40, 60, 80, 255};
-constexpr u8 kRed[4] = {255, 0, 0, 255};
 constexpr u8 kGreen[4] = {0, 255, 0, 255};
 
-class SkinFrameRoadTest : public ShaderPackageFixture {
+class SkinFrameRoadTest : public FrameRoadFixture {
  protected:
-  void SetUp() override {
-    KX_REQUIRE_GL();
-    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
-    main = new sMain;
-    render = new sRender;
-    buildPackage();
-    if (HasFatalFailure()) return;
-    resources = new sResource;
-    units = new sUnit;
-    cameras = new sCamera;
-    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    eye = new uFreeCamera;
-    eye->mCameraPos = {0, 0, 0};
-    eye->mTargetPos = {0, 0, -1};
-    eye->mNearPlane = 1.0f;
-    eye->mFarPlane = 1000.0f;
-    eye->mFov = 45.0f;
-    ASSERT_TRUE(units->addUnit(1, eye, 0));
-    cameras->setViewportCamera(0, eye);
-  }
-  void TearDown() override {
-    delete units;
-    for (cResource* r : held) r->release();
-    delete resources;
-    delete cameras;
-    ShaderPackageFixture::TearDown();
-    delete render;
-    delete main;
-    native::setDefaultViewSize(320, 480);
-    resetGLState();
-  }
+  SkinFrameRoadTest() : FrameRoadFixture(1000.0f) {}
 
   // Positions skinned by the first two joints of the palette with the
   // vertex's two weights; the colour is the vertex's when "bVertexColor"
   // says so, else the material's.
-  void buildPackage() {
-    MfxMember viewProj = vec("fViewProj", 4);
-    viewProj.elements = 4;
-    viewProj.sizeInFloats = 16;
-    const u32 cbView = b.addConstantBuffer("CBViewProjection", 36,
-                                           {at(viewProj, 0), at(mat("fView", 4), 16), at(vec("fCameraPos", 4), 32)});
+  void buildPackage() override {
+    const u32 cbView = addViewBuffer();
     MfxMember skin = vec("fSkinMatrix", 4);
     skin.elements = 96;
     skin.sizeInFloats = 384;
     const u32 cbSkin = b.addConstantBuffer("CBMaterialSkinMatrix", 384, {skin});
     const u32 cbColour = b.addConstantBuffer("CBMaterialVertexColor", 4, {scalar("bVertexColor", 4)});
-    const u32 cbMaterial =
-        b.addConstantBuffer("CBMaterial", 8, {at(vec("fDiffuseColor", 4), 0), at(scalar("fTransparency"), 4)});
-    b.addConstantBuffer("CBTransparency", 4, {scalar("fGlobalTransparency")}, {1, 0, 0, 0});
+    const u32 cbMaterial = addMaterialBuffers(b);
     b.addInputLayout("IASkin2", {{"POSITION", 0, 1, 3, 0}, {"BLENDWEIGHT", 0, 1, 2, 12}, {"COLOR", 0, 1, 4, 20}});
     const u32 out = b.addStructure("VSOut", {at(vec("pos", 4, FLOAT, "SV_Position"), 0), at(vec("colour", 4, FLOAT, "COLOR"), 4)});
 
@@ -199,37 +160,6 @@ class SkinFrameRoadTest : public ShaderPackageFixture {
     return f.build();
   }
 
-  template <class R>
-  R* loadResource(const std::vector<u8>& bytes, const char* path) {
-    KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    auto* r = static_cast<R*>(resources->loadFromStream(&in, &R::DTI, path, 2));
-    if (r) held.push_back(r);
-    return r;
-  }
-
-  void runFrames(int frames) {
-    kxtest::runGameFrames(render, frames, [&] {
-      render->beginFrame();
-      units->update();
-      cameras->update();
-      render->update();
-    });
-  }
-
-  std::vector<u8> readScene(s32* w, s32* h) {
-    nDraw::Scene* scene = render->getPrimaryScene();
-    nDraw::FrameBuffer* fb = scene ? scene->getFrameBuffer(2) : nullptr;
-    const auto* object = fb ? static_cast<const cGLFrameBuffer*>(fb->getGLObject()) : nullptr;
-    *w = scene ? scene->getWidth() : 0;
-    *h = scene ? scene->getHeight() : 0;
-    if (!object || !object->getName() || *w <= 0 || *h <= 0) return {};
-    std::vector<u8> px(size_t(*w) * size_t(*h) * 4);
-    render->getStateCache().bindFramebuffer(object->getName());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, *w, *h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
-  }
-
   // The pixel a world point at depth 10 lands on; rows from the bottom.
   const u8* pixelAt(const std::vector<u8>& px, s32 w, s32 h, f32 x, f32 y) const {
     const KxMatrix proj = eye->getProjectionMatrix();
@@ -237,14 +167,6 @@ class SkinFrameRoadTest : public ShaderPackageFixture {
     const s32 col = s32((nx + 1.0f) * 0.5f * f32(w)), row = s32((ny + 1.0f) * 0.5f * f32(h));
     return &px[(size_t(row) * size_t(w) + size_t(col)) * 4];
   }
-
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sCamera* cameras = nullptr;
-  uFreeCamera* eye = nullptr;
-  sResource* resources = nullptr;
-  std::vector<cResource*> held;
 };
 
 TEST_F(SkinFrameRoadTest, ALimbBentByItsMotionIsDrawnWhereTheMotionPutsIt) {

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "engine/core/KxStream.h"
+#include "tests/engine/model/ModelTestSupport.h"
 #include "tools/builders/LcmBuilder.h"
 #include "tools/builders/ModBuilder.h"
 
@@ -12,15 +10,8 @@ namespace {
 
 using kxtest::LcmBuilder;
 using kxtest::LcmCut;
-using kxtest::LmtKey;
-using kxtest::LmtTrack;
-
-LmtTrack keyed(u8 format, std::vector<LmtKey> keys) {
-  LmtTrack t;
-  t.format = format;
-  t.keys = std::move(keys);
-  return t;
-}
+using kxtest::keyed;
+using kxtest::loadBytes;
 
 // Slot 0: every header field, a float eye, a 16-bit target, a 14-bit
 // rotation and a 16-bit field of view; slot 1 empty; slot 2 per-frame eye
@@ -55,18 +46,13 @@ LcmBuilder goodList() {
   return b;
 }
 
-bool load(rCameraList& list, std::vector<u8> bytes) {
-  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-  return list.load(&in);
-}
-
 TEST(CameraList, GoodFileResolvesCutsTracksAndCurves) {
   rCameraList list;
   EXPECT_STREQ(list.getExtension(), "lcm");
   EXPECT_EQ(list.getAttr() & 0xff, 18u);
   EXPECT_EQ(list.getCut(0), nullptr);  // not loaded
   LcmBuilder b = goodList();
-  ASSERT_TRUE(load(list, b.build()));
+  ASSERT_TRUE(loadBytes(list, b.build()));
   EXPECT_EQ(list.getCutNum(), 4u);
   const rCameraList::Cut* a = list.getCut(0);
   ASSERT_NE(a, nullptr);
@@ -131,7 +117,7 @@ TEST(CameraList, CurvesInEveryFormat) {
     LcmBuilder b;
     b.cuts = {cut};
     rCameraList list;
-    ASSERT_TRUE(load(list, b.build()));
+    ASSERT_TRUE(loadBytes(list, b.build()));
     nMotion::CurveCursor c;
     nMotion::initCurve(&c, &list.getCut(0)->fov);
     EXPECT_NEAR(nMotion::evalCurve(&c, r.at2), r.want, r.tolerance);
@@ -144,11 +130,7 @@ TEST(CameraList, BrokenFilesFailAndKeepNothing) {
   using kxtest::put32;
   using kxtest::put64;
   using kxtest::put8;
-  struct Row {
-    const char* name;
-    std::function<void(std::vector<u8>&, const LcmBuilder&)> breakIt;
-  };
-  const Row rows[] = {
+  const kxtest::BrokenFile<LcmBuilder> rows[] = {
       {"magic", [](auto& f, auto&) { put32(f, 0, 0x004D434D); }},
       {"version", [](auto& f, auto&) { put16(f, 4, 39); }},
       {"truncated header", [](auto& f, auto&) { f.resize(6); }},
@@ -177,17 +159,11 @@ TEST(CameraList, BrokenFilesFailAndKeepNothing) {
        }},
       {"truncated in the keys", [](auto& f, auto& b) { f.resize(b.keyOffset(2, 0) + 4); }},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    LcmBuilder b = goodList();
-    std::vector<u8> bytes = b.build();
-    row.breakIt(bytes, b);
-    rCameraList list;
-    EXPECT_FALSE(load(list, bytes));
+  kxtest::expectBrokenFilesFail<rCameraList>(rows, goodList, [](const rCameraList& list) {
     EXPECT_FALSE(list.hasImage());  // the buffer went too
     EXPECT_EQ(list.getCutNum(), 0u);
     EXPECT_EQ(list.getCut(0), nullptr);
-  }
+  });
 }
 
 // Slots sharing one record with long key runs resolve it once.
@@ -201,7 +177,7 @@ TEST(CameraList, ManySlotsSharingOneCutResolveOnce) {
   b.sameAs.assign(1000, 0u);
   b.sameAs[0] = std::nullopt;
   rCameraList list;
-  ASSERT_TRUE(load(list, b.build()));
+  ASSERT_TRUE(loadBytes(list, b.build()));
   EXPECT_EQ(list.getCut(999), list.getCut(0));
 }
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "engine/core/KxStream.h"
+#include "tests/engine/model/ModelTestSupport.h"
 #include "tools/builders/LmtBuilder.h"
 #include "tools/builders/ModBuilder.h"
 
@@ -14,6 +12,7 @@ using kxtest::LmtBuilder;
 using kxtest::LmtKey;
 using kxtest::LmtMotion;
 using kxtest::LmtTrack;
+using kxtest::loadBytes;
 
 LmtTrack track(u8 format, u8 usage, u8 joint, u32 keys) {
   LmtTrack t;
@@ -53,17 +52,12 @@ LmtBuilder goodList() {
   return b;
 }
 
-bool load(rMotionList& list, std::vector<u8> bytes) {
-  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-  return list.load(&in);
-}
-
 TEST(MotionList, GoodFileResolvesMotionsTracksAndEvents) {
   rMotionList list;
   EXPECT_STREQ(list.getExtension(), "lmt");
   EXPECT_EQ(list.getMotion(0), nullptr);  // not loaded
   LmtBuilder b = goodList();
-  ASSERT_TRUE(load(list, b.build()));
+  ASSERT_TRUE(loadBytes(list, b.build()));
   EXPECT_EQ(list.getMotionNum(), 4u);
   const rMotionList::Motion* walk = list.getMotion(0);
   ASSERT_NE(walk, nullptr);
@@ -102,7 +96,7 @@ TEST(MotionList, GoodFileResolvesMotionsTracksAndEvents) {
   // A second load replaces the first.
   LmtBuilder one;
   one.motions = {LmtMotion{}};
-  ASSERT_TRUE(load(list, one.build()));
+  ASSERT_TRUE(loadBytes(list, one.build()));
   EXPECT_EQ(list.getMotionNum(), 1u);
   list.clear();
   EXPECT_EQ(list.getMotion(0), nullptr);
@@ -115,7 +109,7 @@ TEST(MotionList, KeepFlagsDoNotTurnFileValuesIntoAddresses) {
   b.motions[0]->flags |= rMotionList::FLAG_KEEP_TRACKS | rMotionList::FLAG_KEEP_EVENTS;
   std::vector<u8> bytes = b.build();
   rMotionList list;
-  ASSERT_TRUE(load(list, bytes));
+  ASSERT_TRUE(loadBytes(list, bytes));
   const rMotionList::Motion* m = list.getMotion(0);
   const u8* image = m->tracks[0].keys - b.keyOffset(0, 0);
   EXPECT_EQ(m->events[0].entries, image + b.eventEntriesOffset(0, 0));
@@ -128,11 +122,7 @@ TEST(MotionList, BrokenFilesFailAndKeepNothing) {
   using kxtest::put32;
   using kxtest::put64;
   using kxtest::put8;
-  struct Row {
-    const char* name;
-    std::function<void(std::vector<u8>&, const LmtBuilder&)> breakIt;
-  };
-  const Row rows[] = {
+  const kxtest::BrokenFile<LmtBuilder> rows[] = {
       {"magic", [](auto& f, auto&) { put32(f, 0, 0x00544D4D); }},
       {"version", [](auto& f, auto&) { put16(f, 4, 66); }},
       {"slot table past the end", [](auto& f, auto&) { put16(f, 6, 0xffff); }},
@@ -163,17 +153,11 @@ TEST(MotionList, BrokenFilesFailAndKeepNothing) {
       {"truncated in the keys", [](auto& f, auto& b) { f.resize(b.keyOffset(2, 1) + 4); }},
       {"truncated header", [](auto& f, auto&) { f.resize(6); }},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    LmtBuilder b = goodList();
-    std::vector<u8> bytes = b.build();
-    row.breakIt(bytes, b);
-    rMotionList list;
-    EXPECT_FALSE(load(list, bytes));
+  kxtest::expectBrokenFilesFail<rMotionList>(rows, goodList, [](const rMotionList& list) {
     EXPECT_EQ(list.getMotionNum(), 0u);
     EXPECT_EQ(list.getImageSize(), 0u);  // the buffer went too
     EXPECT_EQ(list.getMotion(0), nullptr);
-  }
+  });
 }
 
 // A file whose records all point into one big track array resolves it once
@@ -187,7 +171,7 @@ TEST(MotionList, ManySlotsSharingOneRecordResolveOnce) {
   b.sameAs.assign(1000, 0u);
   b.sameAs[0] = std::nullopt;
   rMotionList list;
-  ASSERT_TRUE(load(list, b.build()));
+  ASSERT_TRUE(loadBytes(list, b.build()));
   EXPECT_EQ(list.getMotion(999), list.getMotion(0));
   EXPECT_EQ(list.getMotion(0)->trackNum, 200u);
 }

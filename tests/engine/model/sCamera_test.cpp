@@ -20,12 +20,6 @@ KxVector3 project(const KxVector3& p, const KxMatrix& m) {
   return KxVector3(v[0] / v[3], v[1] / v[3], v[2] / v[3]);
 }
 
-// The viewport set-up, as the render pass runs it before a viewport's units draw.
-class sCameraOpen : public sCamera {
- public:
-  using sCamera::setupViewport;
-};
-
 // The camera system on a screen of a chosen size, with a free camera in
 // viewport 0 (move line 1).
 class CameraSystemTest : public ::testing::Test {
@@ -35,7 +29,7 @@ class CameraSystemTest : public ::testing::Test {
     native::setDefaultViewSize(w, h);
     main = new sMain;
     units = new sUnit;
-    cameras = new sCameraOpen;
+    cameras = new sCamera;
     camera = new uFreeCamera;
     ASSERT_TRUE(units->addUnit(1, camera, 0));
     cameras->setViewportCamera(0, camera);
@@ -54,7 +48,7 @@ class CameraSystemTest : public ::testing::Test {
 
   sMain* main = nullptr;
   sUnit* units = nullptr;
-  sCameraOpen* cameras = nullptr;
+  sCamera* cameras = nullptr;
   uFreeCamera* camera = nullptr;
 };
 
@@ -253,7 +247,7 @@ TEST_F(CameraSystemTest, TheScreenMatrixTakesTheWorldToTheViewportsPixels) {
     main->setDeviceOrientation(c.orientation);
     cameras->setViewportMode(0, c.mode);
     cameras->update();
-    cameras->setupViewport(&draw, view(0));
+    EXPECT_EQ(view(0).applyCamera(&draw), 1u);
     const KxMatrix& m = view(0).mScreenMatrix;
     const KxVector3 centre = project(KxVector3(0, 200, 0), m);
     EXPECT_NEAR(centre.x, c.centreX, 0.05f);
@@ -265,6 +259,10 @@ TEST_F(CameraSystemTest, TheScreenMatrixTakesTheWorldToTheViewportsPixels) {
     for (int r = 0; r < 4; ++r)
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(round.m[r][k], r == k ? 1.0f : 0.0f, 1e-3f);
   }
+  // Without a camera the viewport's matrices stay as they were.
+  view(1).mScreenMatrix = KxMatrix::ZERO;
+  EXPECT_EQ(view(1).applyCamera(&draw), 0u);
+  EXPECT_EQ(view(1).mScreenMatrix, KxMatrix::ZERO);
   draw.end();
 }
 

@@ -11,29 +11,13 @@
 #include "engine/framework/sUnit.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMontage.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/model/ModelTestSupport.h"
 #include "tools/builders/ModBuilder.h"
 
 namespace {
 
 using kxtest::ModBuilder;
 using kxtest::ModJoint;
-
-ModJoint joint(u8 number, u8 parent, f32 y) {
-  ModJoint j;
-  j.number = number;
-  j.parent = parent;
-  j.offset = {0, y, 0};
-  j.local[13] = y;
-  return j;
-}
-
-// Joints numbered 5, 7 and 9, each above the one before.
-ModBuilder chain() {
-  ModBuilder m;
-  m.joints = {joint(5, 255, 0), joint(7, 0, 2), joint(9, 1, 1.5f)};
-  return m;
-}
 
 // Counts its calls and keeps what it was handed.
 class rTestMontage : public rMontage {
@@ -52,26 +36,12 @@ class rTestMontage : public rMontage {
 };
 KX_DEFINE_DTI(rTestMontage, rMontage, 0);
 
-class ActorModelTest : public MainSystemTest {
+class ActorModelTest : public kxtest::ModelUnitFixture {
  protected:
   void SetUp() override {
-    MainSystemTest::SetUp();
-    manager = new sResource();
-    units = new sUnit;
-    for (u32 i = 0; i < sUnit::MOVE_LINE_MAX; ++i) units->getMoveLine(i)->setParallel(false);
-    model = loadModel(chain(), "model\\actor");
+    ModelUnitFixture::SetUp();
+    model = load<rModel>(kxtest::jointChain(), "model\\actor");
     ASSERT_NE(model, nullptr);
-  }
-  void TearDown() override {
-    delete units;
-    if (model) model->release();
-    delete manager;
-    MainSystemTest::TearDown();
-  }
-  rModel* loadModel(ModBuilder m, const char* path) {
-    std::vector<u8> bytes = m.build();
-    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    return static_cast<rModel*>(manager->loadFromStream(&in, &rModel::DTI, path, 2));
   }
   // A unit in move line 0 on the chain, its joints left as posed (no motion update).
   template <class T>
@@ -82,16 +52,8 @@ class ActorModelTest : public MainSystemTest {
     u->setBlendNum(0);
     return u;
   }
-  void gameFrame() {
-    frame();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-  }
   static KxVector3 at(const KxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
-  sResource* manager = nullptr;
-  sUnit* units = nullptr;
   rModel* model = nullptr;
 };
 

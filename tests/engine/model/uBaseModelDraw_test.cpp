@@ -4,11 +4,8 @@
 // recording units of one model at once.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <bit>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "engine/core/KxStream.h"
@@ -21,11 +18,10 @@
 #include "engine/render/nDrawProgram.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rMaterial.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/model/ModelDrawTestSupport.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/SceneTestSupport.h"
 #include "tools/builders/ModBuilder.h"
-#include "tools/builders/MrlBuilder.h"
 
 namespace {
 
@@ -36,19 +32,13 @@ using namespace kxtest::mfx;
 // so that every draw command carries them; the technique set's index.
 // Programs are numbered in package order: the first technique's is 0.
 u32 addModelObjects(MfxBuilder& b) {
-  MfxMember world = vec("fWorld", 4);
-  world.elements = 3;
-  world.sizeInFloats = 12;
-  const u32 cbWorld = b.addConstantBuffer("CBWorld", 12, {world});
-  const u32 cbView = b.addConstantBuffer(
-      "CBViewProjection", 36, {sceneMember("fViewProj", 0, 4, 4), sceneMember("fView", 16, 4, 4), sceneMember("fCameraPos", 32)});
+  const u32 cbWorld = addWorldBuffer(b);
+  const u32 cbView = addSceneViewBuffer(b);
   const u32 cbLighting = b.addConstantBuffer("CBLighting", 16, {sceneMember("fLightPos", 0, 4, 4)});
   const u32 cbDissolve = b.addConstantBuffer("CBDissolve", 4, {sceneMember("bDissolveEnable", 0, 1, 1)});
   const u32 cbShadow = b.addConstantBuffer("CBMaterialShadowReceive", 4, {sceneMember("bShadowReceive", 0, 1, 1)});
   const u32 cbColour = b.addConstantBuffer("CBMaterialVertexColor", 4, {sceneMember("bVertexColor", 0, 1, 1)});
-  const u32 cbMaterial =
-      b.addConstantBuffer("CBMaterial", 8, {at(vec("fDiffuseColor", 4), 0), at(scalar("fTransparency"), 4)});
-  b.addConstantBuffer("CBTransparency", 4, {scalar("fGlobalTransparency")}, {1, 0, 0, 0});
+  const u32 cbMaterial = addMaterialBuffers(b);
   const u32 noise = b.addTexture("tNoise");
   b.addInputLayout("IAPos", {{"Position", 0, 1, 3, 0}});
   MfxFunction v = passThroughVertex("VSModel", "Position");
@@ -84,42 +74,6 @@ ModBuilder model(std::vector<ModPrimitive> primitives) {
   return m;
 }
 
-std::vector<u8> materialFile(u32 identity) {
-  MrlBuilder f;
-  f.setIdentity(identity);
-  MrlMaterial m;
-  m.name = "body";
-  MrlEntry e;
-  e.slot = "CBMaterial";
-  e.data = {1, 1, 1, 1, 1, 0, 0, 0};
-  m.entries = {e};
-  f.addMaterial(m);
-  return f.build();
-}
-
-// The draw commands of a recorded list, branches included.
-void collectDraws(const cDraw::Tag* tags, u32 count, std::vector<const cDraw::Tag*>& out) {
-  for (u32 i = 0; i < count; ++i) {
-    const void* record = tags[i].record;
-    if (cDraw::kindOf(record) == cDraw::KIND_BRANCH) {
-      const auto* branch = static_cast<const cDraw::BranchCommand*>(record);
-      collectDraws(branch->tags, branch->count, out);
-    } else if (cDraw::kindOf(record) == cDraw::KIND_DRAW_INDEXED) {
-      out.push_back(&tags[i]);
-    }
-  }
-}
-
-// The data a draw command's program block holds for a package object.
-const void* bound(const sShader* shader, const cDraw::Tag* tag, const char* name) {
-  const auto* c = static_cast<const cDraw::DrawCommand*>(tag->record);
-  const nDraw::Program* program = c->program ? c->program->program : nullptr;
-  const u32 slot = shader->getHandle(name) & 0xfff;
-  for (u32 b = 0; program && b < program->getBindingCount(); ++b)
-    if (program->getBindings()[b].getSlot() == slot) return reinterpret_cast<const void*>(uintptr_t(c->program->slot[b]));
-  return nullptr;
-}
-
 // A local light whose record carries its id in float 0.
 class uIdLight : public uLight {
   KX_DECLARE_DTI(uIdLight)
@@ -140,36 +94,10 @@ class uIdLight : public uLight {
 };
 KX_DEFINE_DTI(uIdLight, uLight, 0);
 
-class ModelDrawTest : public SceneFixture {
+class ModelDrawTest : public ModelDrawFixture {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    if (IsSkipped()) return;
-    MfxBuilder b;
-    addModelObjects(b);
-    build(b);
-    if (HasFatalFailure()) return;
-    resources = new sResource;
-    const std::vector<u8> mrl = materialFile(shader->getIdentity());
-    KxMemoryStream stream(const_cast<u8*>(mrl.data()), u32(mrl.size()), KxMemoryStream::READABLE);
-    materials = resources->loadFromStream(&stream, &rMaterial::DTI, "model\\draw", 2);
-    ASSERT_NE(materials, nullptr);
-  }
-  void TearDown() override {
-    delete units;  // the units release the models first
-    units = nullptr;
-    for (rModel* m : models) m->release();
-    if (materials) materials->release();
-    delete resources;
-    SceneFixture::TearDown();
-  }
-  rModel* load(ModBuilder m) {
-    std::vector<u8> bytes = m.build();
-    KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    auto* r = static_cast<rModel*>(resources->loadFromStream(&stream, &rModel::DTI, "model\\draw", 2));
-    if (r) models.push_back(r);
-    return r;
-  }
+  ModelDrawTest() : ModelDrawFixture(addModelObjects, "model\\draw") {}
+  rModel* load(ModBuilder m) { return loadModel(std::move(m), "model\\draw"); }
   uBaseModel* unit(rModel* m, const KxVector3& position) {
     auto* u = add(new uBaseModel);
     u->setModel(m);
@@ -178,34 +106,13 @@ class ModelDrawTest : public SceneFixture {
     return u;
   }
   // One primary pass of the unit, looking from the origin down -Z; its draw commands.
-  std::vector<const cDraw::Tag*> record(uBaseModel* u) {
-    uFreeCamera eye;
-    eye.mCameraPos = {0, 0, 0};
-    eye.mTargetPos = {0, 0, -1};
-    eye.mNearPlane = 1.0f;
-    eye.mFarPlane = 10000.0f;
-    eye.mFov = 45.0f;
-    eye.mAspect = 1.5f;
-    draw.setViewProjection(eye.getViewMatrix(), eye.getProjectionMatrix(), KxRect(0, 0, 480, 320), 1.0f);
-    draw.setLayer(2);
-    const u32 before = draw.getTagNum();
-    draw.beginBranch(1, "Primary Scene");
-    u->draw(&draw);
-    draw.endBranch();
-    std::vector<const cDraw::Tag*> out;
-    collectDraws(draw.getTags() + before, draw.getTagNum() - before, out);
-    return out;
-  }
+  std::vector<const cDraw::Tag*> record(uBaseModel* u) { return recordPass(u, 1, "Primary Scene"); }
   // Float 0 of each of the four light rows a draw was given.
   std::vector<f32> lightIds(const cDraw::Tag* tag) const {
-    const auto* b = static_cast<const f32*>(bound(shader, tag, "CBLighting"));
+    const auto* b = static_cast<const f32*>(boundData(shader, tag, "CBLighting"));
     if (!b) return {};
     return {b[0], b[4], b[8], b[12]};
   }
-
-  sResource* resources = nullptr;
-  cResource* materials = nullptr;
-  std::vector<rModel*> models;
 };
 
 // Two primitives 20 apart with a light beside each: the model's sphere
@@ -257,10 +164,10 @@ TEST_F(ModelDrawTest, DissolveConstantsHoldOnlyWhileTheModelDraws) {
     const auto draws = record(u);
     ASSERT_EQ(draws.size(), 2u);
     for (const cDraw::Tag* t : draws) {
-      const auto* cb = static_cast<const f32*>(bound(shader, t, "CBDissolve"));
+      const auto* cb = static_cast<const f32*>(boundData(shader, t, "CBDissolve"));
       ASSERT_NE(cb, nullptr);
       EXPECT_EQ(std::bit_cast<u32>(cb[0]), std::bit_cast<u32>(dissolve ? on : off));
-      EXPECT_EQ(bound(shader, t, "tNoise"), dissolve ? noise : nullptr);
+      EXPECT_EQ(boundData(shader, t, "tNoise"), dissolve ? noise : nullptr);
     }
     const auto* after = static_cast<const f32*>(draw.getSlot(shader->getHandle("CBDissolve")).value);
     if (dissolve) {
@@ -285,7 +192,7 @@ TEST_F(ModelDrawTest, EveryDrawCarriesItsPrimitivesVertexColourBit) {
   const auto draws = record(unit(m, {0, 0, -10}));
   ASSERT_EQ(draws.size(), 4u);
   for (u32 i = 0; i < 4; ++i) {
-    const auto* cb = static_cast<const f32*>(bound(shader, draws[i], "CBMaterialVertexColor"));
+    const auto* cb = static_cast<const f32*>(boundData(shader, draws[i], "CBMaterialVertexColor"));
     ASSERT_NE(cb, nullptr) << i;
     EXPECT_EQ(std::bit_cast<u32>(cb[0]), std::bit_cast<u32>(sScene::intConstant(colours[i] ? 1 : 0))) << i;
   }
@@ -333,68 +240,22 @@ TEST_F(ModelDrawTest, SortKeysOfOpaqueAndTransparentDraws) {
 
 // Units of one model drawn by the unit system's parallel pass: both job
 // slices record at once, and each unit's draws carry its own world rows.
-class ModelSliceTest : public MainSystemTest {
+class ModelSliceTest : public ModelSliceFixture {
  protected:
-  void SetUp() override {
-    if (!glView()) GTEST_SKIP() << "no EGL context";
-    MainSystemTest::SetUp();
-    render = new sRender;
-    MfxBuilder b;
-    b.setDefaultRange(1, addModelObjects(b));
-    file = b.build();
-    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
-    shader = new sShader;
-    ASSERT_TRUE(shader->setup(&package));
-    units = new sUnit;
-    resources = new sResource;
-    const std::vector<u8> mrl = materialFile(shader->getIdentity());
-    KxMemoryStream ms(const_cast<u8*>(mrl.data()), u32(mrl.size()), KxMemoryStream::READABLE);
-    materials = resources->loadFromStream(&ms, &rMaterial::DTI, "model\\draw", 2);
-    std::vector<u8> bytes = model({primitive({0, 0, 0}), primitive({0, 0, 0}), primitive({0, 0, 0})}).build();
-    KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    shared = static_cast<rModel*>(resources->loadFromStream(&stream, &rModel::DTI, "model\\draw", 2));
-    ASSERT_NE(shared, nullptr);
+  ModelSliceTest() : ModelSliceFixture(addModelObjects, "model\\draw") {}
+  ModBuilder sharedModel() const override {
+    return model({primitive({0, 0, 0}), primitive({0, 0, 0}), primitive({0, 0, 0})});
   }
-  void TearDown() override {
-    delete units;
-    if (shared) shared->release();
-    if (materials) materials->release();
-    delete resources;
-    delete shader;
-    delete render;
-    if (mpMain) MainSystemTest::TearDown();
-  }
-  std::vector<u8> file;
-  rShader package;
-  sShader* shader = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sResource* resources = nullptr;
-  cResource* materials = nullptr;
-  rModel* shared = nullptr;
 };
 
-// Slices that have drawn; the first primitive drawn in a slice waits a
-// while for the other slice, so that a pass on both job threads records in
-// both (a unit would otherwise be done before the other thread woke).
-std::atomic<bool> gSliceDrew[2];
-
-class uSliceModel : public uBaseModel {
+class uSliceModel : public SliceWaiting<uBaseModel> {
   KX_DECLARE_DTI(uSliceModel)
- public:
-  void onDrawPrimitive(cDraw* d, nDraw::Material*, const void*) override {
-    mSlice = d->getSliceIndex();
-    if (mSlice > 1 || gSliceDrew[mSlice].exchange(true)) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!gSliceDrew[1 - mSlice].load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  }
-  u32 mSlice = ~0u;
 };
 KX_DEFINE_DTI(uSliceModel, uBaseModel, 0);
 
 TEST_F(ModelSliceTest, TwoSlicesRecordUnitsOfOneModelAtOnce) {
   if (mpMain->getJobThreadNum() < 2) GTEST_SKIP() << "one job thread: the pass draws serially";
-  gSliceDrew[0] = gSliceDrew[1] = false;
+  uSliceModel::resetSlices();
   constexpr u32 kUnits = 8;
   std::vector<uSliceModel*> models;
   for (u32 i = 0; i < kUnits; ++i) {
@@ -409,29 +270,12 @@ TEST_F(ModelSliceTest, TwoSlicesRecordUnitsOfOneModelAtOnce) {
   units->update();  // set-up and the first move
   std::vector<cDraw::Tag> tags(4096);
   cDraw draw;
-  render->beginFrame();
-  draw.begin(tags.data(), u32(tags.size()));
-  draw.setViewMask(1);
-  uFreeCamera eye;
-  eye.mCameraPos = {0, 0, 0};
-  eye.mTargetPos = {0, 0, -1};
-  eye.mNearPlane = 1.0f;
-  eye.mFarPlane = 10000.0f;
-  eye.mFov = 45.0f;
-  eye.mAspect = 1.5f;
-  draw.setViewProjection(eye.getViewMatrix(), eye.getProjectionMatrix(), KxRect(0, 0, 480, 320), 1.0f);
-  draw.beginBranch(1, "Primary Scene");
-  draw.setLayer(2);
-  units->draw(&draw);
-  draw.endBranch();
-  EXPECT_EQ(draw.getDroppedCount(), 0u);
-  std::vector<const cDraw::Tag*> draws;
-  collectDraws(draw.getTags(), draw.getTagNum(), draws);
+  const std::vector<const cDraw::Tag*> draws = drawUnits(draw, tags);
   ASSERT_EQ(draws.size(), kUnits * 3);
   // The world rows' translation column names the unit that drew.
   std::vector<u32> perUnit(kUnits, 0);
   for (const cDraw::Tag* t : draws) {
-    const auto* world = static_cast<const f32*>(bound(shader, t, "CBWorld"));
+    const auto* world = static_cast<const f32*>(boundData(shader, t, "CBWorld"));
     ASSERT_NE(world, nullptr);
     const u32 i = u32(world[3]);
     ASSERT_LT(i, kUnits);

@@ -6,6 +6,7 @@
 
 #include "engine/framework/sPad.h"
 #include "engine/framework/sUnit.h"
+#include "tests/engine/model/ModelTestSupport.h"
 
 namespace {
 
@@ -22,20 +23,7 @@ void expectNear(const KxVector3& a, const KxVector3& b, f32 tolerance = 1e-3f) {
   EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-// A unit whose world matrix is a translation; joint 5 adds a further offset.
-class uJointed : public uCoord {
- public:
-  const KxMatrix& getJointMatrix(s32 jointNo) override {
-    mJoint = mWorldMatrix;
-    if (jointNo == 5) mJoint.m[3][1] += 50.0f;
-    return mJoint;
-  }
-  void place(const KxVector3& at) {
-    mWorldMatrix = KxMatrix::IDENTITY;
-    mWorldMatrix.m[3][0] = at.x, mWorldMatrix.m[3][1] = at.y, mWorldMatrix.m[3][2] = at.z;
-  }
-  KxMatrix mJoint;
-};
+using kxtest::uJointed;
 
 TEST(CameraUnitTest, TheCameraUnitIsAbstract) {
   EXPECT_TRUE(uCamera::DTI.isAbstract());

@@ -13,7 +13,7 @@
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/model/ModelTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/LmtBuilder.h"
 #include "tools/builders/ModBuilder.h"
@@ -30,21 +30,12 @@ using Motion = uModel::Motion;
 constexpr f64 kDeg = 3.14159265358979 / 180;
 
 ModJoint joint(u8 number, u8 parent, f32 y, u8 symmetry = 255) {
-  ModJoint j;
-  j.number = number;
-  j.parent = parent;
+  ModJoint j = kxtest::chainJoint(number, parent, y);
   j.symmetry = symmetry;
-  j.offset = {0, y, 0};
-  j.local[13] = y;
   return j;
 }
 
-// Joints numbered 5, 7 and 9, each above the one before.
-ModBuilder chain() {
-  ModBuilder m;
-  m.joints = {joint(5, 255, 0), joint(7, 0, 2), joint(9, 1, 1.5f)};
-  return m;
-}
+using kxtest::jointChain;
 
 struct Q64 {
   f64 x = 0, y = 0, z = 0, w = 1;
@@ -81,26 +72,12 @@ V64 turn(const Q64& q, const V64& v) {
 }
 KxQuaternion f32q(const Q64& q) { return {f32(q.x), f32(q.y), f32(q.z), f32(q.w)}; }
 
-// Row-vector matrices in double precision.
-struct M64 {
-  f64 m[4][4] = {};
-  M64 operator*(const M64& o) const {
-    M64 r;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) r.m[i][j] += m[i][k] * o.m[k][j];
-    return r;
-  }
-};
+using kxtest::M64;
 M64 pose(const Q64& q, const V64& t, const V64& s = {1, 1, 1}) {
-  const f64 x = q.x, y = q.y, z = q.z, w = q.w;
-  const f64 v[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
-                       {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
-                       {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
   const f64 sc[3] = {s.x, s.y, s.z};
-  M64 r;
+  M64 r = kxtest::rotation64(q.x, q.y, q.z, q.w);
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = v[i][j] * sc[i];
+    for (int j = 0; j < 3; ++j) r.m[i][j] *= sc[i];
   r.m[3][0] = t.x, r.m[3][1] = t.y, r.m[3][2] = t.z, r.m[3][3] = 1;
   return r;
 }
@@ -161,30 +138,12 @@ LmtMotion motion(u32 frames, s32 loop, std::vector<LmtTrack> tracks) {
   return m;
 }
 
-class MotionPlay : public MainSystemTest {
+class MotionPlay : public kxtest::ModelUnitFixture {
  protected:
+  MotionPlay() { resourceRoot = root.path(); }
   void SetUp() override {
-    MainSystemTest::SetUp();
-    nativeSetResourceRoot(root.path().c_str());
-    manager = new sResource();
-    units = new sUnit;
-    for (u32 i = 0; i < sUnit::MOVE_LINE_MAX; ++i) units->getMoveLine(i)->setParallel(false);
+    ModelUnitFixture::SetUp();
     frame();  // the first frame has no delta time
-  }
-  void TearDown() override {
-    delete units;
-    for (cResource* r : held) r->release();
-    delete manager;
-    nativeSetResourceRoot(nullptr);
-    MainSystemTest::TearDown();
-  }
-  template <class R, class B>
-  R* load(B b, const char* path) {
-    std::vector<u8> bytes = b.build();
-    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    auto* r = static_cast<R*>(manager->loadFromStream(&in, &R::DTI, path, 2));
-    if (r) held.push_back(r);
-    return r;
   }
   // A unit in move line 0 with the model and the list in slot 0.
   uModel* unit(ModBuilder model, std::vector<LmtMotion> motions) {
@@ -201,17 +160,8 @@ class MotionPlay : public MainSystemTest {
     u->setMotionList(list, 0);
     return u;
   }
-  void gameFrame() {
-    frame();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-  }
 
   KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sUnit* units = nullptr;
-  std::vector<cResource*> held;
   u32 count = 0;
 };
 
@@ -228,7 +178,7 @@ TEST_F(MotionPlay, TwoLayersSixtyFramesMatchAnIndependentComputation) {
                            perFrame(0, 5, 30, [&](u32 f) { return jointRot(f); }),
                            line(1, 7, {0, 2, 0, 0}, {0, 2, 2.9f, 0}, 30)});
   LmtMotion grow = motion(20, -1, {line(2, 9, {1, 1, 1, 0}, {2, 1, 0.5f, 0}, 20)});
-  uModel* u = unit(chain(), {walk, grow});
+  uModel* u = unit(jointChain(), {walk, grow});
   ASSERT_EQ(u->getJointNum(), 3u);
   ASSERT_TRUE(u->setMainMotion(0x0000, 0, 0, 0, 1));
   ASSERT_TRUE(u->setMotion(1, 0x0001, 0, 0, 0, 1));
@@ -297,7 +247,7 @@ TEST_F(MotionPlay, TwoLayersSixtyFramesMatchAnIndependentComputation) {
 // the weight, in the local-matrix slot, until the fade is over.
 TEST_F(MotionPlay, CrossFadeGivesTheOldPoseCubicWeights) {
   const Q64 a = axis(0, 0, 1, 40), b = axis(1, 0, 0, -70);
-  uModel* u = unit(chain(), {motion(30, 0, {constant(0, 5, {f32(a.x), f32(a.y), f32(a.z), f32(a.w)}),
+  uModel* u = unit(jointChain(), {motion(30, 0, {constant(0, 5, {f32(a.x), f32(a.y), f32(a.z), f32(a.w)}),
                                             constant(1, 5, {1, 0, 0, 0})}),
                              motion(30, 0, {constant(0, 5, {f32(b.x), f32(b.y), f32(b.z), f32(b.w)}),
                                             constant(1, 5, {0, 0, 3, 0})})});
@@ -352,7 +302,7 @@ TEST_F(MotionPlay, FrameAdvanceEndAndLoopByRows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     // Joint 5's translation x is the frame it was sampled at.
-    uModel* u = unit(chain(), {motion(row.frames, row.loop,
+    uModel* u = unit(jointChain(), {motion(row.frames, row.loop,
                                       {line(1, 5, {0, 0, 0, 0}, {f32(row.frames - 1), 0, 0, 0}, row.frames)})});
     Motion* m = u->getMotion(0);
     if (row.byNumber) {
@@ -400,7 +350,7 @@ TEST_F(MotionPlay, HangingStepsAndLoopsReturn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    uModel* u = unit(chain(), {motion(row.frames, row.loop,
+    uModel* u = unit(jointChain(), {motion(row.frames, row.loop,
                                       {line(4, 0, {0, 0, 0, 0}, {0, 0, 29, 0}, row.frames),
                                        perFrame(3, 0, row.frames, [](u32 f) { return axis(0, 1, 0, f); })})});
     ASSERT_TRUE(u->setMainMotion(0x0000, 0, 0, 15, row.speed));
@@ -435,7 +385,7 @@ TEST_F(MotionPlay, PoseBlendingAndRootMotionByRows) {
     std::function<void(uModel*)> check;
     u32 frames = 1;
   } rows[] = {
-      {"second layer at blend 0.5 gives the halfway pose", chain(),
+      {"second layer at blend 0.5 gives the halfway pose", jointChain(),
        {motion(10, 0, {constant(0, 5, c(Q64{})), constant(1, 5, {0, 0, 0, 0})}),
         motion(10, 0, {constant(0, 5, c(r90)), constant(1, 5, {2, 4, 0, 0})})},
        [](uModel* u) {
@@ -447,7 +397,7 @@ TEST_F(MotionPlay, PoseBlendingAndRootMotionByRows) {
          expectQuat(u->getJoint(0)->mQuat, nlerp(Q64{}, r90, 0.5));
          expectVec(u->getJoint(0)->mTrans, {1, 2, 0}, 1e-6);
        }},
-      {"override writes without blending", chain(),
+      {"override writes without blending", jointChain(),
        {motion(10, 0, {constant(0, 5, c(Q64{}))}), motion(10, 0, {constant(0, 5, c(r90))})},
        [](uModel* u) {
          u->setMotion(0, 0x0000, 0, 0, 0, 1);
@@ -455,7 +405,7 @@ TEST_F(MotionPlay, PoseBlendingAndRootMotionByRows) {
          u->getMotion(1)->mBlend = 0.5f;
        },
        [&](uModel* u) { expectQuat(u->getJoint(0)->mQuat, r90); }},
-      {"additive identity leaves the pose", chain(),
+      {"additive identity leaves the pose", jointChain(),
        {motion(10, 0, {constant(0, 5, c(r30)), constant(1, 5, {1, 2, 3, 0})}),
         motion(10, 0, {constant(0, 5, c(Q64{})), constant(1, 5, {0, 0, 0, 0})})},
        [](uModel* u) {
@@ -467,14 +417,14 @@ TEST_F(MotionPlay, PoseBlendingAndRootMotionByRows) {
          expectQuat(u->getJoint(0)->mQuat, r30, 2e-5);
          expectVec(u->getJoint(0)->mTrans, {1, 2, 3}, 1e-6);
        }},
-      {"additive rotation goes on top", chain(),
+      {"additive rotation goes on top", jointChain(),
        {motion(10, 0, {constant(0, 5, c(r30))}), motion(10, 0, {constant(0, 5, c(rx))})},
        [](uModel* u) {
          u->setMotion(0, 0x0000, 0, 0, 0, 1);
          u->setMotion(1, 0x0001, Motion::ATTR_ADDITIVE, 0, 0, 1);
        },
        [&](uModel* u) { expectQuat(u->getJoint(0)->mQuat, rx * r30); }},
-      {"absolute root 0x2080 stands at the track times the scale", chain(),
+      {"absolute root 0x2080 stands at the track times the scale", jointChain(),
        {motion(10, 0, {constant(4, 0, {0, 0, 10, 0}), constant(3, 0, c(r30))})},
        [](uModel* u) {
          u->mScale = KxVector3{2, 3, 4};
@@ -486,7 +436,7 @@ TEST_F(MotionPlay, PoseBlendingAndRootMotionByRows) {
          expectQuat(u->mQuat, r30);
          expectQuat(u->mDeltaQuat, Q64{}, 0);
        }},
-      {"delta root moves along the facing by mNullTransScale", chain(),
+      {"delta root moves along the facing by mNullTransScale", jointChain(),
        {motion(10, 0, {line(4, 0, {0, 0, 0, 0}, {0, 0, 9, 0}, 10)})},
        [](uModel* u) {
          u->mQuat = f32q(axis(0, 1, 0, 90));
@@ -499,7 +449,7 @@ TEST_F(MotionPlay, PoseBlendingAndRootMotionByRows) {
          expectVec(u->mDeltaPos, {0.5, 0, 0}, 1e-5);
        },
        4},
-      {"root mirror negates x of the root", chain(),
+      {"root mirror negates x of the root", jointChain(),
        {motion(10, 0, {constant(4, 0, {3, 0, 5, 0}), constant(3, 0, c(r30))})},
        [](uModel* u) { u->setMotion(0, 0x0000, Motion::ATTR_ABSOLUTE_ROOT | 0x80 | Motion::ATTR_MIRROR_ROOT, 0, 0, 1); },
        [&](uModel* u) {
@@ -516,7 +466,7 @@ TEST_F(MotionPlay, PoseBlendingAndRootMotionByRows) {
          // Joint 2 takes joint 1's rest pose, reflected: the same.
          expectVec(u->getJoint(2)->mTrans, {0, 1, 0}, 1e-6);
        }},
-      {"no joint blending on layer 0 keeps the joints, moves the root", chain(),
+      {"no joint blending on layer 0 keeps the joints, moves the root", jointChain(),
        {motion(10, 0, {constant(0, 5, c(r30)), constant(4, 0, {0, 0, 7, 0})})},
        [&](uModel* u) {
          u->getJoint(0)->mQuat = f32q(rx);
@@ -526,7 +476,7 @@ TEST_F(MotionPlay, PoseBlendingAndRootMotionByRows) {
          expectQuat(u->getJoint(0)->mQuat, rx);
          expectVec(u->mPos, {0, 0, 7}, 1e-6);
        }},
-      {"identity rest pose without a motion", chain(), {motion(10, 0, {})},
+      {"identity rest pose without a motion", jointChain(), {motion(10, 0, {})},
        [](uModel* u) {
          u->mMotionCalcFlag |= uModel::CALC_IDENTITY_REST;
          u->getJoint(1)->mTrans = KxVector3{5, 5, 5};
@@ -571,7 +521,7 @@ TEST_F(MotionPlay, EventWordsCollectTheCrossedFrames) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    uModel* u = unit(chain(), {m});
+    uModel* u = unit(jointChain(), {m});
     ASSERT_TRUE(u->setMainMotion(0x0000, row.attr, 0, row.start, row.speed));
     for (u32 n = 0; n < row.updates; ++n) gameFrame();
     const Motion* l = u->getMotion(0);
@@ -580,7 +530,7 @@ TEST_F(MotionPlay, EventWordsCollectTheCrossedFrames) {
     EXPECT_EQ(l->mSequence[2], row.group2);
     EXPECT_EQ(l->mSequence[1], 0u);
   }
-  uModel* u = unit(chain(), {m});
+  uModel* u = unit(jointChain(), {m});
   ASSERT_TRUE(u->setMainMotion(0x0000, 0, 0, 0, 1));
   const Motion* l = u->getMotion(0);
   EXPECT_EQ(l->getSequence(0, 0, 4), 0x1u);
@@ -594,7 +544,7 @@ TEST_F(MotionPlay, EventWordsCollectTheCrossedFrames) {
 // Root samples carried across the wrap: a root moving steadily keeps moving
 // at the same rate through the loop, in translation and in rotation.
 TEST_F(MotionPlay, RootKeepsItsPaceAcrossTheWrap) {
-  uModel* u = unit(chain(), {motion(30, 10, {line(4, 0, {0, 0, 0, 0}, {0, 0, 29, 0}, 30)}),
+  uModel* u = unit(jointChain(), {motion(30, 10, {line(4, 0, {0, 0, 0, 0}, {0, 0, 29, 0}, 30)}),
                              motion(30, 10, {perFrame(3, 0, 30, [](u32 f) { return axis(0, 1, 0, 2.0 * f); })})});
   ASSERT_TRUE(u->setMotion(0, 0x0000, 0, 0, 0, 1));
   for (int n = 0; n < 45; ++n) {
@@ -620,7 +570,7 @@ TEST_F(MotionPlay, ListChangeRestartsItsLayers) {
   LmtMotion m = motion(10, 0, {constant(0, 5, {0, 0, 0, 1})});
   m.events = true;
   m.eventGroups[0] = {{0x8, 10}};
-  uModel* u = unit(chain(), {m});
+  uModel* u = unit(jointChain(), {m});
   ASSERT_TRUE(u->setMainMotion(0x0000, 0, 0, 0, 1));
   gameFrame();
   EXPECT_EQ(u->getMotion(0)->getSequence(0, 0, 3), 0x8u);

@@ -4,11 +4,8 @@
 // box's joint, and a group left without a palette.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <bit>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/KxStream.h"
@@ -21,7 +18,6 @@
 #include "engine/render/nDrawProgram.h"
 #include "engine/render/rMaterial.h"
 #include "engine/render/sRender.h"
-#include "tests/engine/framework/MainSystemFixture.h"
 #include "tests/engine/model/SkinTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/SceneTestSupport.h"
@@ -42,37 +38,13 @@ class uHoleModel : public uModel {
 };
 KX_DEFINE_DTI(uHoleModel, uModel, 0);
 
-class SkinDrawTest : public SceneFixture {
+class SkinDrawTest : public ModelDrawFixture {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    if (IsSkipped()) return;
-    MfxBuilder b;
-    addSkinObjects(b);
-    build(b);
-    if (HasFatalFailure()) return;
-    resources = new sResource;
-    const std::vector<u8> mrl = skinMaterialFile(shader->getIdentity());
-    KxMemoryStream stream(const_cast<u8*>(mrl.data()), u32(mrl.size()), KxMemoryStream::READABLE);
-    materials = resources->loadFromStream(&stream, &rMaterial::DTI, "model\\skin", 2);
-    ASSERT_NE(materials, nullptr);
-  }
-  void TearDown() override {
-    delete units;
-    units = nullptr;
-    for (rModel* m : models) m->release();
-    if (materials) materials->release();
-    delete resources;
-    SceneFixture::TearDown();
-  }
+  SkinDrawTest() : ModelDrawFixture(addSkinObjects, "model\\skin") {}
   rModel* load(ModBuilder m) {
-    std::vector<u8> bytes = m.build();
-    KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
     // A path of its own: the manager answers a loaded path with the resource it has.
     const std::string path = "model\\skin" + std::to_string(models.size());
-    auto* r = static_cast<rModel*>(resources->loadFromStream(&stream, &rModel::DTI, path.c_str(), 2));
-    if (r) models.push_back(r);
-    return r;
+    return loadModel(std::move(m), path.c_str());
   }
   template <class T = uModel>
   T* unit(rModel* m, f32 z) {
@@ -86,32 +58,11 @@ class SkinDrawTest : public SceneFixture {
     u->move();
     return u;
   }
-  std::vector<const cDraw::Tag*> record(uBaseModel* u, u32 pass = 1) {
-    uFreeCamera eye;
-    eye.mCameraPos = {0, 0, 0};
-    eye.mTargetPos = {0, 0, -1};
-    eye.mNearPlane = 1.0f;
-    eye.mFarPlane = 10000.0f;
-    eye.mFov = 45.0f;
-    eye.mAspect = 1.5f;
-    draw.setViewProjection(eye.getViewMatrix(), eye.getProjectionMatrix(), KxRect(0, 0, 480, 320), 1.0f);
-    draw.setLayer(2);
-    const u32 before = draw.getTagNum();
-    draw.beginBranch(pass, "Pass");
-    u->draw(&draw);
-    draw.endBranch();
-    std::vector<const cDraw::Tag*> out;
-    collectIndexedDraws(draw.getTags() + before, draw.getTagNum() - before, out);
-    return out;
-  }
+  std::vector<const cDraw::Tag*> record(uBaseModel* u, u32 pass = 1) { return recordPass(u, pass, "Pass"); }
   const f32* buffer(const cDraw::Tag* t, const char* name) const {
     return static_cast<const f32*>(boundData(shader, t, name));
   }
   static bool isOn(const f32* b, u32 i) { return std::bit_cast<u32>(b[i]) == 1; }
-
-  sResource* resources = nullptr;
-  cResource* materials = nullptr;
-  std::vector<rModel*> models;
 };
 
 // Each row is one primitive drawn after the ones above it: its skin group,
@@ -280,73 +231,28 @@ TEST_F(SkinDrawTest, DepthSortedPriorityFollowsTheBoxJoint) {
 // Two skinned models drawn by the unit system's parallel pass, one on each
 // job slice at the same time: each slice computes its palettes into its own
 // frame memory, and each draw carries its own unit's matrices.
-class SkinSliceTest : public MainSystemTest {
+class SkinSliceTest : public ModelSliceFixture {
  protected:
-  void SetUp() override {
-    if (!glView()) GTEST_SKIP() << "no EGL context";
-    MainSystemTest::SetUp();
-    render = new sRender;
-    MfxBuilder b;
-    b.setDefaultRange(1, addSkinObjects(b));
-    file = b.build();
-    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
-    shader = new sShader;
-    ASSERT_TRUE(shader->setup(&package));
-    units = new sUnit;
-    resources = new sResource;
-    const std::vector<u8> mrl = skinMaterialFile(shader->getIdentity());
-    KxMemoryStream ms(const_cast<u8*>(mrl.data()), u32(mrl.size()), KxMemoryStream::READABLE);
-    materials = resources->loadFromStream(&ms, &rMaterial::DTI, "model\\slices", 2);
+  SkinSliceTest() : ModelSliceFixture(addSkinObjects, "model\\slices") {}
+  ModBuilder sharedModel() const override {
     ModBuilder m = skinnedModel();
     m.primitives = {skinnedPrimitive(), skinnedPrimitive(), skinnedPrimitive()};
-    std::vector<u8> bytes = m.build();
-    KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    model = static_cast<rModel*>(resources->loadFromStream(&stream, &rModel::DTI, "model\\slices", 2));
-    ASSERT_NE(model, nullptr);
+    return m;
   }
-  void TearDown() override {
-    delete units;
-    if (model) model->release();
-    if (materials) materials->release();
-    delete resources;
-    delete shader;
-    delete render;
-    if (mpMain) MainSystemTest::TearDown();
-  }
-  std::vector<u8> file;
-  rShader package;
-  sShader* shader = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sResource* resources = nullptr;
-  cResource* materials = nullptr;
-  rModel* model = nullptr;
 };
 
-// The first primitive drawn in a slice waits a while for the other slice,
-// so that both record at once.
-std::atomic<bool> gSkinSliceDrew[2];
-
-class uSliceSkinModel : public uModel {
+class uSliceSkinModel : public SliceWaiting<uModel> {
   KX_DECLARE_DTI(uSliceSkinModel)
- public:
-  void onDrawPrimitive(cDraw* d, nDraw::Material*, const void*) override {
-    mSlice = d->getSliceIndex();
-    if (mSlice > 1 || gSkinSliceDrew[mSlice].exchange(true)) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!gSkinSliceDrew[1 - mSlice].load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  }
-  u32 mSlice = ~0u;
 };
 KX_DEFINE_DTI(uSliceSkinModel, uModel, 0);
 
 TEST_F(SkinSliceTest, TwoSlicesDrawTwoSkinnedModelsAtOnce) {
   if (mpMain->getJobThreadNum() < 2) GTEST_SKIP() << "one job thread: the pass draws serially";
-  gSkinSliceDrew[0] = gSkinSliceDrew[1] = false;
+  uSliceSkinModel::resetSlices();
   uSliceSkinModel* unitsDrawn[2];
   for (u32 i = 0; i < 2; ++i) {
     auto* u = new uSliceSkinModel;
-    u->setModel(model);
+    u->setModel(shared);
     u->mPos = {f32(i) * 3, 0, -20};
     u->setDrawMode(1);
     ASSERT_TRUE(units->addUnit(i, u, 0));
@@ -356,24 +262,7 @@ TEST_F(SkinSliceTest, TwoSlicesDrawTwoSkinnedModelsAtOnce) {
   units->update();
   std::vector<cDraw::Tag> tags(4096);
   cDraw draw;
-  render->beginFrame();
-  draw.begin(tags.data(), u32(tags.size()));
-  draw.setViewMask(1);
-  uFreeCamera eye;
-  eye.mCameraPos = {0, 0, 0};
-  eye.mTargetPos = {0, 0, -1};
-  eye.mNearPlane = 1.0f;
-  eye.mFarPlane = 10000.0f;
-  eye.mFov = 45.0f;
-  eye.mAspect = 1.5f;
-  draw.setViewProjection(eye.getViewMatrix(), eye.getProjectionMatrix(), KxRect(0, 0, 480, 320), 1.0f);
-  draw.beginBranch(1, "Primary Scene");
-  draw.setLayer(2);
-  units->draw(&draw);
-  draw.endBranch();
-  EXPECT_EQ(draw.getDroppedCount(), 0u);
-  std::vector<const cDraw::Tag*> draws;
-  collectIndexedDraws(draw.getTags(), draw.getTagNum(), draws);
+  const std::vector<const cDraw::Tag*> draws = drawUnits(draw, tags);
   ASSERT_EQ(draws.size(), 6u);
   // The palette's x translation (joint 0, row 0, column 3) names the unit.
   u32 perUnit[2] = {0, 0};

@@ -13,7 +13,7 @@
 #include "engine/framework/sUnit.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/model/ModelTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/LmtBuilder.h"
@@ -25,19 +25,15 @@ using kxtest::ModBuilder;
 using kxtest::ModJoint;
 
 ModJoint joint(u8 number, u8 parent, f32 y, f32 radius = 0.5f) {
-  ModJoint j;
-  j.number = number;
-  j.parent = parent;
+  ModJoint j = kxtest::chainJoint(number, parent, y);
   j.radius = radius;
-  j.offset = {0, y, 0};
-  j.local[13] = y;
   return j;
 }
 
 // A chain of three joints numbered 5, 7 and 9, each above the one before.
 ModBuilder chain() {
-  ModBuilder m;
-  m.joints = {joint(5, 255, 0), joint(7, 0, 2), joint(9, 1, 1.5f)};
+  ModBuilder m = kxtest::jointChain();
+  for (ModJoint& j : m.joints) j.radius = 0.5f;
   return m;
 }
 
@@ -46,62 +42,18 @@ KxQuaternion axisAngle(f64 x, f64 y, f64 z, f64 degrees) {
   return {f32(x / n * s), f32(y / n * s), f32(z / n * s), f32(std::cos(h))};
 }
 
-// Row-vector matrices in double precision.
-struct M64 {
-  f64 m[4][4] = {};
-  M64 operator*(const M64& o) const {
-    M64 r;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) r.m[i][j] += m[i][k] * o.m[k][j];
-    return r;
-  }
-  f64 rowLength(int r) const { return std::sqrt(m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2]); }
-};
+using kxtest::M64;
 
-M64 rotation(const KxQuaternion& q) {
-  const f64 x = q.x, y = q.y, z = q.z, w = q.w;
-  M64 r;
-  const f64 v[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
-                       {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
-                       {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = v[i][j];
-  r.m[3][3] = 1;
-  return r;
-}
+M64 rotation(const KxQuaternion& q) { return kxtest::rotation64(q.x, q.y, q.z, q.w); }
 
-class ModelUnit : public MainSystemTest {
+class ModelUnit : public kxtest::ModelUnitFixture {
  protected:
-  void SetUp() override {
-    MainSystemTest::SetUp();
-    nativeSetResourceRoot(root.path().c_str());
-    manager = new sResource();
-    units = new sUnit;
-    for (u32 i = 0; i < sUnit::MOVE_LINE_MAX; ++i) units->getMoveLine(i)->setParallel(false);
-  }
-  void TearDown() override {
-    delete units;  // deletes the units in its lines
+  ModelUnit() { resourceRoot = root.path(); }
+  void afterUnits() override {
     for (uModel* u : loose) delete u;
-    for (cResource* r : held) r->release();
-    delete manager;
-    nativeSetResourceRoot(nullptr);
-    MainSystemTest::TearDown();
   }
-  rModel* loadModel(ModBuilder m, const char* path = "model\\test") {
-    std::vector<u8> bytes = m.build();
-    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    auto* r = static_cast<rModel*>(manager->loadFromStream(&in, &rModel::DTI, path, 2));
-    if (r) held.push_back(r);
-    return r;
-  }
-  rMotionList* loadList(kxtest::LmtBuilder b, const char* path) {
-    std::vector<u8> bytes = b.build();
-    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    auto* r = static_cast<rMotionList*>(manager->loadFromStream(&in, &rMotionList::DTI, path, 2));
-    if (r) held.push_back(r);
-    return r;
-  }
+  rModel* loadModel(ModBuilder m, const char* path = "model\\test") { return load<rModel>(std::move(m), path); }
+  rMotionList* loadList(kxtest::LmtBuilder b, const char* path) { return load<rMotionList>(std::move(b), path); }
   // A unit in move line 0, as the game makes one.
   uModel* lineUnit() {
     auto* u = new uModel;
@@ -113,25 +65,12 @@ class ModelUnit : public MainSystemTest {
     loose.push_back(u);
     return u;
   }
-  void gameFrame() {
-    frame();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-  }
 
   KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sUnit* units = nullptr;
   std::vector<uModel*> loose;
-  std::vector<cResource*> held;
 };
 
-KxProperty* property(KxPropertyList& list, KxObject* o, const char* name) {
-  list.clear();
-  o->registerProperties(&list);
-  return list.findProperty(name);
-}
+using kxtest::property;
 
 // A resource property written as a timeline writes it: class name and path.
 void writeResource(KxObject* o, const char* name, u32 index, const char* type, const char* path) {

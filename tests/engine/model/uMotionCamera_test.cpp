@@ -13,7 +13,7 @@
 #include "engine/framework/sUnit.h"
 #include "engine/model/rCameraList.h"
 #include "engine/model/sCamera.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/model/ModelTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/LcmBuilder.h"
@@ -24,6 +24,9 @@ using kxtest::LcmBuilder;
 using kxtest::LcmCut;
 using kxtest::LmtKey;
 using kxtest::LmtTrack;
+using kxtest::keyed;
+using kxtest::property;
+using kxtest::uJointed;
 
 struct D3 {
   f64 x = 0, y = 0, z = 0;
@@ -79,13 +82,6 @@ void expectMatrix(const KxMatrix& got, const f64 want[4][4], f64 tolerance) {
       EXPECT_NEAR(got.m[r][c], want[r][c], tolerance * (1 + std::fabs(want[r][c]))) << "[" << r << "][" << c << "]";
 }
 
-LmtTrack keyed(u8 format, std::vector<LmtKey> keys) {
-  LmtTrack t;
-  t.format = format;
-  t.keys = std::move(keys);
-  return t;
-}
-
 // Cut 0: five frames; cut 1: three frames, horizontal field of view; slot 2 empty.
 LcmBuilder playList() {
   LcmCut a;
@@ -111,28 +107,14 @@ LcmBuilder playList() {
   return list;
 }
 
-// A unit whose world matrix is a translation; joint 5 is 50 above it.
-class uJointed : public uCoord {
- public:
-  const KxMatrix& getJointMatrix(s32 jointNo) override {
-    mJoint = mWorldMatrix;
-    if (jointNo == 5) mJoint.m[3][1] += 50.0f;
-    return mJoint;
-  }
-  void place(const KxVector3& at) {
-    mWorldMatrix = KxMatrix::IDENTITY;
-    mWorldMatrix.m[3][0] = at.x, mWorldMatrix.m[3][1] = at.y, mWorldMatrix.m[3][2] = at.z;
-  }
-  KxMatrix mJoint;
-};
-
-class MotionCamera : public MainSystemTest {
+class MotionCamera : public kxtest::ModelUnitFixture {
  protected:
+  MotionCamera() {
+    resourceRoot = root.path();
+    serialLines = false;
+  }
   void SetUp() override {
-    MainSystemTest::SetUp();
-    nativeSetResourceRoot(root.path().c_str());
-    manager = new sResource();
-    units = new sUnit;
+    ModelUnitFixture::SetUp();
     cameras = new sCamera;
     camera = new uMotionCamera;
     ASSERT_TRUE(units->addUnit(1, camera, 0));
@@ -141,42 +123,17 @@ class MotionCamera : public MainSystemTest {
     gameFrame();
     gameFrame();
   }
-  void TearDown() override {
-    delete units;
-    delete cameras;
-    for (cResource* r : held) r->release();
-    delete manager;
-    nativeSetResourceRoot(nullptr);
-    MainSystemTest::TearDown();
-  }
-  rCameraList* loadList(LcmBuilder b, const char* path = "camera\\test") {
-    std::vector<u8> bytes = b.build();
-    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    auto* r = static_cast<rCameraList*>(manager->loadFromStream(&in, &rCameraList::DTI, path, 2));
-    if (r) held.push_back(r);
-    return r;
-  }
+  void afterUnits() override { delete cameras; }
+  rCameraList* loadList(LcmBuilder b, const char* path = "camera\\test") { return load<rCameraList>(std::move(b), path); }
   void gameFrame() {
-    frame();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
+    ModelUnitFixture::gameFrame();
     cameras->update();
   }
 
   KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sUnit* units = nullptr;
   sCamera* cameras = nullptr;
   uMotionCamera* camera = nullptr;
-  std::vector<cResource*> held;
 };
-
-KxProperty* property(KxPropertyList& list, KxObject* o, const char* name) {
-  list.clear();
-  o->registerProperties(&list);
-  return list.findProperty(name);
-}
 
 // End to end: the list comes out of an archive into the camera's property;
 // the unit system moves the camera through cut 0, cut 1 and, the next slot

@@ -5,6 +5,7 @@
 // thread's ticks execute it on Mesa, and the back buffer is read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/sCamera.h"
+#include "engine/model/uCamera.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/rTexture.h"
 #include "engine/render/sRender.h"
@@ -24,8 +26,10 @@
 #include "engine/render/uBlurFilter.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uColorCorrectFilter.h"
+#include "engine/render/uDOFFilter.h"
 #include "engine/render/uHazeFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
+#include "engine/render/uProjectionFilter.h"
 #include "engine/render/uRadialBlurFilter.h"
 #include "engine/render/uTVNoiseFilter.h"
 #include "platform/ios/NativeBridge.h"
@@ -43,9 +47,12 @@ using namespace kxtest;
 struct Rect {
   f32 l, t, r, b;  // pixels from the top-left
   KxColor colour;
+  f32 zl = 0, zr = 0;  // clip depth at the left and right edges, with mDepth
 };
 
-// Opaque rectangles drawn into the scene through the colour quad technique.
+// Opaque rectangles drawn into the scene through the colour quad technique;
+// with mDepth through the GUI's 3D polygon (positions straight to clip
+// space), writing each rectangle's depth ramp.
 class uRectangles : public cUnit {
   KX_DECLARE_DTI(uRectangles)
  public:
@@ -55,17 +62,29 @@ class uRectangles : public cUnit {
     const f32 w = f32(v.right - v.left), h = f32(v.bottom - v.top);
     if (!s || w <= 0 || h <= 0) return;
     d->pushState(0);
-    const u32 set = s->getHandle("TColorFilter");
-    d->setTechnique(set, u32(s->getTechniqueIndex(set, "Default")));
-    d->setInputLayout(s->getHandle("IAColorFilter"));
+    const u32 set = s->getHandle(mDepth ? "TGUI" : "TColorFilter");
+    d->setTechnique(set, u32(s->getTechniqueIndex(set, mDepth ? "Polygon3D" : "Default")));
+    d->setInputLayout(s->getHandle(mDepth ? "IAGUI" : "IAColorFilter"));
     d->setBlendMode(0, KxColor(255, 255, 255, 255));
-    d->setDepthStencilMode(0, 0);
+    d->setDepthStencilMode(mDepth ? 3 : 0, 0);  // 3: always passes, writes
     d->setCullMode(0);
     d->setPrimitiveType(4);
     for (const Rect& q : mRects) {
       const f32 l = 2 * q.l / w - 1, r = 2 * q.r / w - 1, t = 1 - 2 * q.t / h, b = 1 - 2 * q.b / h;
       if (d->beginDraw()) {
-        if (auto* p = static_cast<u8*>(d->allocVertices(4))) {
+        if (mDepth) {
+          if (auto* p = static_cast<u8*>(d->allocVertices(4))) {
+            const struct {
+              f32 x, y, z;
+              KxColor c;
+              f32 u, v;
+            } quad[4] = {{l, t, q.zl, q.colour, 0, 0},
+                         {r, t, q.zr, q.colour, 0, 0},
+                         {l, b, q.zl, q.colour, 0, 0},
+                         {r, b, q.zr, q.colour, 0, 0}};
+            std::memcpy(p, quad, sizeof quad);
+          }
+        } else if (auto* p = static_cast<u8*>(d->allocVertices(4))) {
           const struct {
             f32 x, y;
             KxColor c;
@@ -78,6 +97,7 @@ class uRectangles : public cUnit {
     d->popState(0);
   }
   std::vector<Rect> mRects;
+  bool mDepth = false;
 };
 KX_DEFINE_DTI(uRectangles, cUnit, 0);
 
@@ -138,12 +158,37 @@ class FilterFrameRoadTest : public ShaderPackageFixture, public ::testing::WithP
   // The top half red, the bottom half blue.
   void halves() { picture->mRects = {{0, 0, W, H / 2, kRed}, {0, H / 2, W, H, kBlue}}; }
 
+  // A lens at the origin looking down -z (planes 10 and 1000) in viewport 0,
+  // and the whole frame one colour over a depth ramp from zl at the left
+  // edge to zr at the right.
+  void depthRamp(KxColor colour, f32 zl, f32 zr) {
+    lens = add(new uFreeCamera);
+    lens->mCameraPos = KxVector3(0, 0, 0);
+    lens->mTargetPos = KxVector3(0, 0, -100);
+    lens->mNearPlane = LENS_NEAR;
+    lens->mFarPlane = LENS_FAR;
+    lens->mFov = 60;
+    camera->setViewportCamera(0, lens);
+    picture->mDepth = true;
+    picture->mRects = {{0, 0, W, H, colour, zl, zr}};
+    rampL = zl;
+    rampR = zr;
+  }
+  // The clip depth of the ramp at column x, and the distance in front of the
+  // lens it stands for (depth runs from 0 at the near plane to 1 at the far one).
+  f32 rampDepth(f32 x) const { return rampL + (rampR - rampL) * (std::floor(x) + 0.5f) / W; }
+  static f32 distanceOf(f32 z) { return LENS_NEAR / (1 - z * (LENS_FAR - LENS_NEAR) / LENS_FAR); }
+  static constexpr f32 LENS_NEAR = 10, LENS_FAR = 1000;
+
   void runFrames(int frames) {
     kxtest::runGameFrames(render, frames, [&] {
       main->signalFrame();
       main->update();
       render->beginFrame();
       units->update();
+      units->updateSecond();
+      units->updateThird();
+      camera->update();
       scene->update();
       render->update();
     });
@@ -180,6 +225,8 @@ class FilterFrameRoadTest : public ShaderPackageFixture, public ::testing::WithP
   sCamera* camera = nullptr;
   sScene* scene = nullptr;
   uRectangles* picture = nullptr;
+  uFreeCamera* lens = nullptr;
+  f32 rampL = 0, rampR = 0;
   std::vector<rTexture*> textures;
   std::vector<u8> pixels;
   s32 backW = 0, backH = 0;
@@ -340,6 +387,70 @@ TEST_P(FilterFrameRoadTest, HazeAtScaleZeroGivesTheSceneBack) {
     EXPECT_TRUE(near(x, H / 2 - 2, 255, 0, 0));
     EXPECT_TRUE(near(x, H / 2 + 2, 0, 0, 255));
     EXPECT_TRUE(near(x, H - 3, 0, 0, 255));
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Depth of field over a depth ramp with a black blur colour: each column
+// keeps the share of the scene that its density leaves, 0 at the focus and
+// rising linearly to the limit at the near and far depths.
+TEST_P(FilterFrameRoadTest, DepthOfFieldFollowsADepthRamp) {
+  depthRamp(KxColor(200, 200, 200, 255), 0, 1);
+  auto* filter = add(new uDOFFilter);
+  const f32 zNear = 0.3f, zFocal = 0.5f, zFar = 0.7f;
+  filter->setNear(distanceOf(zNear));
+  filter->setFocal(distanceOf(zFocal));
+  filter->setFar(distanceOf(zFar));
+  filter->mDOFColor = KxVector4(0, 0, 0, 1);
+  runFrames(4);
+  for (f32 x = 4; x < W - 4; x += W / 24) {
+    const f32 z = rampDepth(x);
+    const f32 density = z < zFocal ? std::clamp((zFocal - z) / (zFocal - zNear), 0.0f, 1.0f)
+                                   : std::clamp((z - zFocal) / (zFar - zFocal), 0.0f, 1.0f);
+    const f32 v = 200 * (1 - density);
+    EXPECT_TRUE(near(x, H / 2, v, v, v, 5)) << "depth " << z;
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A white texture projected from the lens's own place over a black scene:
+// each column shows the fade at the distance its depth stands for, 1 up to
+// mStart, 0 from mEnd on.
+TEST_P(FilterFrameRoadTest, AProjectedTextureFadesBetweenStartAndEnd) {
+  depthRamp(kBlack, 0.88f, 0.995f);
+  auto* filter = add(new uProjectionFilter);
+  filter->setTexture(texture(2, 2, KxTexBuilder::solid(2, 2, 1, {255, 255, 255, 255})));
+  filter->mDir = KxVector3(0, 0, -1);
+  filter->mFov = 120;
+  filter->mStart = 100;
+  filter->mEnd = 500;
+  runFrames(4);
+  bool faded = false;
+  for (f32 x = 4; x < W - 4; x += W / 24) {
+    const f32 d = distanceOf(rampDepth(x));
+    const f32 fade = std::clamp((filter->mEnd - d) / (filter->mEnd - filter->mStart), 0.0f, 1.0f);
+    faded |= fade > 0.1f && fade < 0.9f;
+    EXPECT_TRUE(near(x, H / 2, 255 * fade, 255 * fade, 255 * fade, 5)) << "distance " << d;
+  }
+  EXPECT_TRUE(faded) << "some columns lie inside the fade";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The projector's picture stands the way the texture does: its upper half
+// (white) lands on the upper half of the frame, its lower half (black)
+// below, where the scene lies nearer than mStart.
+TEST_P(FilterFrameRoadTest, TheProjectedPictureStandsUpright) {
+  depthRamp(kBlack, 0.8f, 0.8f);
+  std::vector<u8> rgba(2 * 16 * 4, 255);
+  for (u32 i = 0; i < 2 * 8; ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;  // the lower rows
+  auto* filter = add(new uProjectionFilter);
+  filter->setTexture(texture(2, 16, rgba));
+  filter->mDir = KxVector3(0, 0, -1);
+  filter->mFov = 120;
+  runFrames(4);
+  for (f32 x : {W / 4, W / 2, W * 3 / 4}) {
+    EXPECT_TRUE(near(x, H / 4, 255, 255, 255, 5));
+    EXPECT_TRUE(near(x, H * 3 / 4, 0, 0, 0, 5));
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

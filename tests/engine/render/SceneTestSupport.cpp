@@ -78,6 +78,7 @@ void SceneFixture::build(MfxBuilder& b, u32 sceneCapacity) {
   b.addTechniqueSet("TTVNoiseFilter", techniques({"Default", "Scan"}));
   b.addTechniqueSet("THazeFilter", techniques({"Final", "Default", "AM"}));
   b.addTechniqueSet("TDOFFilter", techniques({"DensityNear", "DensityFar", "Density", "MaskedComposite"}));
+  b.addTechniqueSet("TProjectionFilter", techniques({"Default"}));
   b.addTechniqueSet("TDOFFilter2",
                     techniques({"DownScale", "GaussianFilterH", "GaussianFilterV", "Poisson", "Light", "Light2"}));
   const u32 last = b.addTechniqueSet("TBloomFilter", techniques({"Bright", "Final", "Extraction", "ScaleDown", "Gather", "GatherClamp", "Direct"}));

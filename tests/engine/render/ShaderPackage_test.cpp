@@ -23,11 +23,14 @@
 #include "engine/render/cDrawExecutor.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawInputLayout.h"
+#include "engine/render/nDrawMaterialSkinDecalVCExt.h"
 #include "engine/render/nDrawProgram.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/render/rMaterial.h"
 #include "engine/render/sScene.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
+#include "tools/builders/MrlBuilder.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
@@ -104,6 +107,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
     if (target) target->release();
     for (nDraw::Resource* r : resources) r->release();
     for (nDraw::VertexBuffer* v : meshes) v->release();
+    for (rMaterial* m : materialFiles) delete m;
     delete units;  // its units leave the scene first
     delete scene;
     delete camera;
@@ -124,6 +128,32 @@ class ShaderPackageDrawTest : public ::testing::Test {
       data[i * 4] = level(c.r), data[i * 4 + 1] = level(c.g), data[i * 4 + 2] = level(c.b), data[i * 4 + 3] = level(c.a);
     }
     return texture(new nDraw::Texture(2, 2, 1, 1, u32(0), data));
+  }
+  // A decal material read from a material file whose four texture slots
+  // start empty; unlit, unfogged and drawn from both sides like the table's
+  // triangle.
+  nDraw::Material* decalMaterial(bool skinned) {
+    MrlBuilder m;
+    m.setIdentity(shader->getIdentity());
+    MrlMaterial material;
+    material.className = skinned ? "nDraw::MaterialSkinDecalVCExt" : "nDraw::MaterialNonSkinDecalVCExt";
+    material.name = "decal";
+    material.fog = false;
+    material.cull = 0;
+    for (const char* slot : {"tAlbedoMap", "tAlbedoMap2", "tAlbedoMap3", "tColorMaskMap"}) {
+      MrlEntry e;
+      e.kind = 2;
+      e.slot = slot;
+      material.entries.push_back(e);
+    }
+    m.addMaterial(material);
+    const std::vector<u8> bytes = m.build();
+    auto* file = new rMaterial;
+    materialFiles.push_back(file);
+    if (!file->loadImage(bytes.data(), bytes.size()) || !file->postLoad()) return nullptr;
+    nDraw::Material* result = file->getMaterial("decal");
+    if (result) result->update(0);
+    return result;
   }
   nDraw::Texture* flatCube(Colour c) {
     auto level = [](f32 v) { return u8(std::lround(saturate(v) * 255.0f)); };
@@ -353,6 +383,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
   cDrawExecutor executor;
   nDraw::FrameBuffer* target = nullptr;
   std::vector<nDraw::Resource*> resources;
+  std::vector<rMaterial*> materialFiles;
   std::vector<nDraw::VertexBuffer*> meshes;
   uInfiniteLight* infinite = nullptr;
   uPointLight* point = nullptr;
@@ -382,12 +413,18 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     write("fImagePlaneColor", {1, 1, 1, alpha});
     writeInt("iImagePlaneBlendType", type);
   };
-  auto projectionInputs = [&] {
-    // Every screen point projects to the middle of the projector's texture.
+  // Every screen point projects to the middle of the projector's texture,
+  // in mode `mode` (none past 3), faded to `fade` (1: no fade terms).
+  auto projectionInputs = [&](s32 mode = 0, f32 fade = 1) {
     bind("tDepthMap", flat(bytes(128, 0, 0)));
     bind("tProjectionMap", flat(projected));
     write("fProjectionMatrix", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2});
     write("fProjectionColor", {1, 1, 1, 0.25f});
+    std::vector<f32> modes(4, sScene::intConstant(0));
+    if (mode < 4) modes[size_t(mode)] = sScene::intConstant(1);
+    write("bProjectionMode", modes);
+    write("fProjectionViewMatrix", {0, 0, 0, fade * 4, 0, 0, 0, 4});
+    write("fProjectionAttn", {0, 0, fade < 1 ? 1.5f : 0, 0});
   };
   auto hazeGridInputs = [&] {
     bind("tBaseMap", picture);
@@ -511,6 +548,17 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
        [&](auto&) { return bloom(base); }},
       {"projection", "TProjectionFilter", "Default", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); projectionInputs(); }, [&](auto&) { return projection(base); }},
+      {"projection, added at half fade", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(1, 0.5f); },
+       [&](auto&) { return rgb(base + projected * 0.125f, 1); }},
+      {"projection, multiplied", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(2); },
+       [&](auto&) { return rgb(mix(base, base * projected, 0.25f), 1); }},
+      {"projection, taken away", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(3); },
+       [&](auto&) { return rgb(base + projected * -0.25f, 1); }},
+      {"projection, no mode", "TProjectionFilter", "Default", "IASystemCopy",
+       [&] { screenInputs("tBaseMap")(); projectionInputs(4); }, [&](auto&) { return base; }},
       {"blur", "TBlurFilter", "Default", "IASystemCopy",
        [&] {
          screenInputs("tBaseMap")();
@@ -803,6 +851,34 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
       };
       row.expected = [=](const KxVector3&) {
         const Colour a = (third ? mapThree : mapTwo) * rgb(diffuse, 1) * vertexColour;
+        return rgb(a, a.a);
+      };
+      rows.push_back(row);
+    }
+  // The same through the decal materials' own set-up, read from a material
+  // file: the choice reaches the shader only by the material's write (the
+  // row before left the other map chosen); 1 is map three, anything else
+  // map two.
+  for (const Material& m : extended)
+    for (u32 use : {2u, 1u}) {
+      nDraw::Material* decal = decalMaterial(m.skinned);
+      ASSERT_NE(decal, nullptr) << m.set;
+      auto* ext = kxCast<nDraw::MaterialSkinDecalVCExt>(decal);
+      ASSERT_NE(ext, nullptr) << m.set;
+      ext->mUseAlbedoMapThree = use;
+      EXPECT_TRUE(decal->setTexture(shader->getHandle("tAlbedoMap"), albedo));
+      EXPECT_TRUE(decal->setTexture(shader->getHandle("tAlbedoMap2"), flat(mapTwo)));
+      EXPECT_TRUE(decal->setTexture(shader->getHandle("tAlbedoMap3"), flat(mapThree)));
+      EXPECT_TRUE(ext->setColorMaskMap(flat(bytes(255, 0, 0))));
+      Row row = materialRow(m, "Default", INFINITE | POINT | HEMISPHERE, true, -1, 1,
+                            use == 1 ? "map three, set up by the material" : "map two, set up by the material");
+      row.inputs = [=, this, base = row.inputs] {
+        base();
+        EXPECT_TRUE(draw.setMaterial(decal));
+        draw.endMaterial();
+      };
+      row.expected = [=](const KxVector3&) {
+        const Colour a = (use == 1 ? mapThree : mapTwo) * rgb(diffuse, 1) * vertexColour;
         return rgb(a, a.a);
       };
       rows.push_back(row);

@@ -18,6 +18,7 @@
 #include "engine/render/uHazeFilter.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uDOFFilter.h"
+#include "engine/render/uProjectionFilter.h"
 #include "engine/render/uFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
 #include "engine/render/uRadialBlurFilter.h"
@@ -210,7 +211,8 @@ TEST_F(CombinedFilterTest, AFilterThatNeverRegisteredLeavesTheListAlone) {
 TEST_F(CombinedFilterTest, FiltersThatCannotApplyAreNotTaken) {
   auto* plane = new uImagePlaneFilter;  // no texture
   auto* blur = new uRadialBlurFilter;
-  auto* projection = new uProjectionFilter;  // pass 0
+  auto* projection = new uProjectionFilter;
+  projection->mPass = 0;
   auto* hidden = new uCountedColorCorrect;
   auto* dof = new uDOFFilter;  // never combined
   for (cUnit* u : std::initializer_list<cUnit*>{plane, blur, projection, hidden, dof}) add(u);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -281,21 +284,38 @@ TEST_F(NativeVoiceTest, AnAacVoiceSoundsAsLibavcodecDecodesItsPackets) {
 }
 
 TEST_F(NativeVoiceTest, ALoopEndingInsideARenderGoesOnWithTheLoopStart) {
-  // IMA4 and AAC sources with a loop whose end falls in the middle of a
-  // 512-frame render.
-  for (const bool aac : {false, true}) {
+  // Sources with a loop whose end falls in the middle of a 512-frame render.
+  // AAC with noise substitution: the decoder fills noise bands from a
+  // generator that runs on through every packet and that no restart brings
+  // back, so past the cached frames only the coded energy repeats, not the
+  // samples. Without it the loop is the continuous decode throughout.
+  struct Case {
+    const char* name;
+    CafBuilder::Format format;
+    bool noise;
+    u32 frames, loopStart, loopEnd;  // 10,500 and 1,800 are not multiples of 512
+  };
+  const Case cases[] = {
+      {"ima4", CafBuilder::IMA4, false, 4000, 700, 1800},
+      {"aac", CafBuilder::AAC, false, 16000, 3100, 10500},
+      {"aac with noise bands", CafBuilder::AAC, true, 16000, 3100, 10500},
+  };
+  for (const Case& c : cases) {
+    const bool aac = c.format == CafBuilder::AAC;
     CafBuilder b;
-    b.format = aac ? CafBuilder::AAC : CafBuilder::IMA4;
+    b.format = c.format;
     b.channels = 2;
     b.sampleRate = 44100.0;
-    b.samples = tone(aac ? 16000 : 4000, 2);
-    b.loopStart = aac ? 3100 : 700;
-    b.loopEnd = aac ? 10500 : 1800;  // 10,500 and 1,800 are not multiples of 512
+    b.samples = tone(c.frames, 2);
+    b.loopStart = c.loopStart;
+    b.loopEnd = c.loopEnd;
+    b.aacNoiseSubstitution = c.noise;
     const std::vector<u8> file = b.build();
-    auto* src = aac ? static_cast<rSoundSource*>(loadSource<rSoundSourceAAC>(b, "se/loopaac", file, true))
-                    : static_cast<rSoundSource*>(loadSource<rSoundSourceIMA>(b, "se/loopima", file, true));
-    ASSERT_NE(src, nullptr);
-    const u32 start = *b.loopStart, end = *b.loopEnd;
+    const std::string path = std::string("se/loop") + (aac ? (c.noise ? "aacn" : "aac") : "ima");
+    auto* src = aac ? static_cast<rSoundSource*>(loadSource<rSoundSourceAAC>(b, path.c_str(), file, true))
+                    : static_cast<rSoundSource*>(loadSource<rSoundSourceIMA>(b, path.c_str(), file, true));
+    ASSERT_NE(src, nullptr) << c.name;
+    const u32 start = c.loopStart, end = c.loopEnd;
     // The source's frames: AAC as one continuous decode; IMA4 as decoded
     // from the packet the loop jumps to.
     std::vector<f32> first, loop;
@@ -318,26 +338,18 @@ TEST_F(NativeVoiceTest, ALoopEndingInsideARenderGoesOnWithTheLoopStart) {
     play(be, h, u32(want.size() / 2 / 512));
     const std::vector<f32> got = interleaved(be, 2);
     ASSERT_LE(got.size(), want.size());
-    if (!aac) {
-      expectNear(got, want, got.size(), 0.0f, "ima4");
-    } else {
-      // Across the loop point the frames are those of the continuous decode;
-      // once the cached frames are used up the decoder, started again a
-      // packet earlier, carries state of its own (about 2e-5 here).
-      const u32 cached = NSA::Voice::LOOP_CACHE_SAMPLES / 2;
-      f64 worst = 0;
-      for (size_t i = 0; i < got.size(); ++i) {
-        const size_t frame = i / 2;
-        const size_t inLoop = frame < end ? 0 : (frame - end) % (end - start);
-        const bool exact = frame < end || inLoop < cached;
-        if (exact) {
-          ASSERT_NEAR(got[i], want[i], 1e-6) << "aac frame " << frame;
-        } else {
-          worst = std::max(worst, f64(std::fabs(got[i] - want[i])));
-        }
-      }
-      EXPECT_LT(worst, 1e-4);
+    const u32 cached = c.noise ? NSA::Voice::LOOP_CACHE_SAMPLES / 2 : end;
+    const f32 tol = c.format == CafBuilder::IMA4 ? 0.0f : 1e-6f;
+    f64 worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const size_t frame = i / 2;
+      const size_t inLoop = frame < end ? 0 : (frame - end) % (end - start);
+      if (frame < end || inLoop < cached)
+        ASSERT_NEAR(got[i], want[i], tol) << c.name << " frame " << frame;
+      else
+        worst = std::max(worst, f64(std::fabs(got[i] - want[i])));
     }
+    EXPECT_LT(worst, 1e-4) << c.name;
     EXPECT_FALSE(h->isFinished());
     // The play position wrapped back into the loop.
     EXPECT_GE(h->getNative()->mPlayPosition, start);
@@ -504,6 +516,159 @@ TEST_F(NativeVoiceTest, AStreamVoicePlaysItsFileThroughFourBuffers) {
   h->release();
   h->freeBuffers();
   nativeMutexTerm(&soundLock);
+  src->release();
+}
+
+TEST_F(NativeVoiceTest, AStreamStartsAndLoopsAsTheContinuousDecode) {
+  // Streams from a start frame, with and without a loop, the loop start
+  // inside a packet: every frame is the continuous decode's, the loop going
+  // on at the loop start itself, and the position written back to the voice
+  // follows.
+  struct Case {
+    const char* name;
+    u32 startFrame;
+    bool loop;
+  };
+  const Case cases[] = {
+      {"from 5,000", 5000, false},
+      {"loop from 0", 0, true},
+      {"loop from 7,000", 7000, true},
+      {"start in the priming packet", 100, true},
+  };
+  CafBuilder b;
+  b.format = CafBuilder::AAC;
+  b.channels = 2;
+  b.sampleRate = 44100.0;
+  b.samples = tone(40000, 2);
+  b.loopStart = 3100;
+  b.loopEnd = 30500;
+  b.aacNoiseSubstitution = false;
+  const std::vector<u8> file = b.build();
+  auto* src = loadSource<rSoundSourceAAC>(b, "bgm/loop", file, false);
+  ASSERT_NE(src, nullptr);
+  const std::vector<f32> all = directAac(b);
+  const u32 ls = *b.loopStart, le = *b.loopEnd;
+  for (const Case& c : cases) {
+    std::vector<f32> want;
+    if (c.loop) {
+      want.assign(all.begin() + c.startFrame * 2, all.begin() + le * 2);
+      for (u32 k = 0; k < 3; ++k) want.insert(want.end(), all.begin() + ls * 2, all.begin() + le * 2);
+    } else {
+      want.assign(all.begin() + c.startFrame * 2, all.end());
+    }
+    BackEnd be;
+    sSound::cVoice v(sSound::cVoice::TYPE_STREAM);
+    v.mChannels = 2;
+    v.mChannelGain[0] = v.mChannelGain[1] = 1.0f;
+    auto* h = static_cast<NSA::StreamVoiceHandle*>(be.back->acquireVoiceHandle(1, 0, &v));
+    ASSERT_NE(h, nullptr);
+    h->setSource(src, c.startFrame, c.loop);
+    ASSERT_TRUE(h->attach(&v));
+    ASSERT_TRUE(h->openSource());
+    ASSERT_TRUE(h->connect());
+    be.render(512);
+    be.render(512);
+    be.clearOutput();
+    ASSERT_TRUE(h->prefill()) << c.name;
+    const u32 renders = u32(want.size() / 2 / 512) + (c.loop ? 0 : 3);
+    for (u32 i = 0; i < renders; ++i) {
+      h->refill();
+      h->updateStream();
+      be.render(512);
+      h->reportPosition();
+      u64 expect = u64(c.startFrame) + u64(i + 1) * 512;
+      if (c.loop && expect >= le) expect = ls + (expect - le) % (le - ls);
+      if (!c.loop) expect = std::min<u64>(expect, c.startFrame + want.size() / 2);
+      ASSERT_EQ(v.mPlayPosition.load(), expect) << c.name << " render " << i;
+    }
+    const std::vector<f32> got = interleaved(be, 2);
+    const size_t n = std::min(got.size(), want.size());
+    expectNear(got, want, n, 1e-6f, c.name);
+    for (size_t i = n; i < got.size(); ++i) ASSERT_EQ(got[i], 0.0f) << c.name << " " << i;
+    EXPECT_EQ(h->isFinished(), !c.loop) << c.name;
+    h->closeSource();
+    h->release();
+    h->freeBuffers();
+  }
+  src->release();
+}
+
+namespace {
+// Holds its first decode until the test lets it go.
+class HeldDecoder : public cAudioDecoder {
+ public:
+  explicit HeldDecoder(cAudioDecoder* inner) : mpInner(inner) {
+    mFormat = inner->getFormat();
+    mChannels = inner->getChannels();
+    mFramesPerPacket = inner->getFramesPerPacket();
+  }
+  ~HeldDecoder() override { delete mpInner; }
+  s32 decode(const u8* data, u32 bytes, f32* out) override {
+    {
+      std::unique_lock<std::mutex> hold(mMutex);
+      mEntered = true;
+      mChanged.notify_all();
+      mChanged.wait(hold, [this] { return mLetGo; });
+    }
+    return mpInner->decode(data, bytes, out);
+  }
+  void reset() override { mpInner->reset(); }
+  void waitEntered() {
+    std::unique_lock<std::mutex> hold(mMutex);
+    mChanged.wait(hold, [this] { return mEntered; });
+  }
+  void letGo() {
+    std::lock_guard<std::mutex> hold(mMutex);
+    mLetGo = true;
+    mChanged.notify_all();
+  }
+
+ private:
+  cAudioDecoder* mpInner;
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  bool mEntered = false, mLetGo = false;
+};
+}  // namespace
+
+TEST_F(NativeVoiceTest, TheRenderThreadNeverWaitsForADecode) {
+  // An update cycle decoding ahead is held inside a packet's decode; a
+  // render on the render thread still finishes with the frames already
+  // waiting, and once the decode goes on the output is the direct decode.
+  CafBuilder b;
+  b.format = CafBuilder::AAC;
+  b.channels = 2;
+  b.sampleRate = 44100.0;
+  b.samples = tone(30000, 2);
+  auto* src = loadSource<rSoundSourceAAC>(b, "se/held", b.build(), true);
+  ASSERT_NE(src, nullptr);
+  const std::vector<f32> want = directAac(b);
+  BackEnd be;
+  sSound::cVoice v;
+  Handle* h = seVoice(be, v, 2);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(h->prepare(src));
+  NSA::Voice* native = h->getNative();
+  ASSERT_NE(native->mpDecoder, nullptr);
+  auto* held = new HeldDecoder(native->mpDecoder);
+  {
+    NativeScopedLock decoding(&native->mDecodeLock);
+    NativeScopedLock hold(&native->mLock);
+    native->mpDecoder = held;
+  }
+  for (u32 i = 0; i < 4; ++i) be.render(512);
+  std::thread update([&] { h->updateParameters(); });
+  held->waitEntered();
+  auto render = std::async(std::launch::async, [&] { be.render(512); });
+  const bool finished = render.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  held->letGo();
+  render.get();
+  update.join();
+  EXPECT_TRUE(finished);
+  play(be, h, u32(want.size() / 2 / 512) + 2);
+  const std::vector<f32> got = interleaved(be, 2);
+  expectNear(got, want, want.size(), 1e-6f, "held");
+  h->release();
   src->release();
 }
 

@@ -1,0 +1,3 @@
+#include "game/framework/cAppObjDevelop.h"
+
+KX_DEFINE_DTI(cAppObjDevelop, KxObject, 0);

@@ -1,0 +1,3 @@
+#include "game/framework/cAppObjUnit.h"
+
+KX_DEFINE_DTI(cAppObjUnit, KxObject, 0);

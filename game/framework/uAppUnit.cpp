@@ -1,0 +1,3 @@
+#include "game/framework/uAppUnit.h"
+
+KX_DEFINE_DTI(uAppUnit, cUnit, 0);

@@ -1,0 +1,571 @@
+#include "engine/sound/sSound.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/core/KxPropertyList.h"
+#include "engine/core/KxThread.h"
+#include "engine/sound/VoiceHandle.h"
+#include "engine/sound/cPanner.h"
+#include "engine/sound/rSoundEQ.h"
+#include "engine/sound/rSoundRequest.h"
+#include "game/framework/sAppSound.h"
+#include "engine/core/KxStream.h"
+#include "tools/builders/SrqrBuilder.h"
+#include "tests/support/KxChildProcess.h"
+#include "tests/support/KxTestMainSystem.h"
+#include "tests/engine/sound/SoundSystemFixture.h"
+
+namespace {
+
+f32 readF32(sSound* s, const char* name) {
+  KxPropertyList list;
+  s->registerProperties(&list);
+  KxProperty* p = list.findProperty(KX_PROP_F32, name);
+  return p ? p->getF32() : NAN;
+}
+
+u32 readU32(sSound* s, const char* name) {
+  KxPropertyList list;
+  s->registerProperties(&list);
+  KxProperty* p = list.findProperty(KX_PROP_U32, name);
+  return p ? p->getU32() : ~0u;
+}
+
+// The request numbers the test dispatch saw, in order.
+struct Seen {
+  std::vector<s32> se, stream;
+  static void probe(void* user, const sSound::Request* se, const sSound::StreamRequest* stream) {
+    Seen* s = static_cast<Seen*>(user);
+    if (se) s->se.push_back(se->requestNo);
+    if (stream) s->stream.push_back(stream->requestNo);
+  }
+};
+
+TEST_F(SoundSystemTest, MasterVolumesConvertAndClampThroughTheirProperties) {
+  struct Row {
+    f32 set, linear, readBack;
+  } rows[] = {
+      {-96.0f, 0.0f, -96.0f},          // silence reads back as the floor
+      {-120.0f, 0.0f, -96.0f},
+      {0.0f, 1.0f, 0.0f},
+      {-6.0f, 0.501187f, -6.0f},
+      {10.0f, 1.9953f, 5.99986f},      // clamped to about +6 dB
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.set);
+    sound->setPropertyF32("SeMasterVol", r.set);
+    EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_SE), r.linear, 1e-5f);
+    EXPECT_NEAR(readF32(sound.get(), "SeMasterVol"), r.readBack, 1e-3f);
+  }
+  // The linear setters clamp too.
+  sound->setBgmMasterVolume(false, 3.0f);
+  EXPECT_FLOAT_EQ(sound->getMasterVolume(sSound::MASTER_BGM), sSound::MAX_GAIN);
+  sound->setBgmMasterVolume(false, -1.0f);
+  EXPECT_EQ(sound->getMasterVolume(sSound::MASTER_BGM), 0.0f);
+}
+
+TEST_F(SoundSystemTest, ACategoryGainIsTheTotalTimesItsOwnAndZeroFromSixOn) {
+  sound->setMasterVolume(sSound::MASTER_TOTAL, 0.5f);
+  for (u32 c = 0; c < 6; ++c) sound->setMasterVolume(sSound::MASTER_SE + c, 0.1f * f32(c + 1));
+  for (u32 c = 0; c < 6; ++c) EXPECT_FLOAT_EQ(sound->getCategoryVolume(c), 0.5f * 0.1f * f32(c + 1)) << c;
+  for (u32 c : {6u, 7u, 255u}) EXPECT_EQ(sound->getCategoryVolume(c), 0.0f) << c;
+  // The back end's slot 21 reaches the same value.
+  EXPECT_FLOAT_EQ(sound->getNativeSystem()->getCategoryVolume(2), 0.5f * 0.3f);
+}
+
+TEST_F(SoundSystemTest, VoiceCountsClampThroughTheirProperties) {
+  EXPECT_EQ(readU32(sound.get(), "SeVoiceNum"), 12u);
+  EXPECT_EQ(readU32(sound.get(), "SeLinkMax"), 11u);
+  struct Row {
+    const char* name;
+    u32 set, expect;
+  } rows[] = {
+      {"SeVoiceNum", 0, 1}, {"SeVoiceNum", 30, 24}, {"SeVoiceNum", 7, 7},
+      {"StreamVoiceNum", 0, 1}, {"StreamVoiceNum", 9, 4}, {"StreamVoiceNum", 2, 2},
+  };
+  for (const Row& r : rows) {
+    sound->setPropertyU32(r.name, r.set);
+    EXPECT_EQ(readU32(sound.get(), r.name), r.expect) << r.name << " " << r.set;
+  }
+}
+
+TEST_F(SoundSystemTest, ChangingTheVoiceCountStopsTheVoicesInUse) {
+  for (u32 i = 0; i < 12; ++i) play(sound->getSeVoice(i), nullptr, s32(i), 1);
+  sound->setSeVoiceNum(12);  // unchanged: nothing happens
+  EXPECT_EQ(sound->getSeVoice(3)->mState.load(), 1);
+  sound->setSeVoiceNum(6);
+  for (u32 i = 0; i < 12; ++i) EXPECT_EQ(sound->getSeVoice(i)->mState.load(), 0) << i;
+}
+
+TEST_F(SoundSystemTest, AListenerIsStoredWithItsInverseAndIndexFourIsRefused) {
+  KxMatrix m = KxMatrix::IDENTITY;
+  m.m[3][0] = 10.0f;
+  m.m[3][2] = -4.0f;
+  EXPECT_FALSE(sound->setListeningMatrix(m, 4));
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(sound->getListeningMatrix(i), KxMatrix::IDENTITY);
+
+  EXPECT_TRUE(sound->setListeningMatrix(m, 2));
+  EXPECT_EQ(sound->getListeningMatrix(2), m);
+  EXPECT_FLOAT_EQ(sound->getListeningInverse(2).m[3][0], -10.0f);
+  EXPECT_FLOAT_EQ(sound->getListeningInverse(2).m[3][2], 4.0f);
+  EXPECT_EQ(sound->getPanner()->getListener(2), m);
+  // The panner sees the listener: a sound 5 ahead of it is straight ahead.
+  f32 angle = 1.0f, gains[2];
+  ASSERT_TRUE(sound->getPanner()->pan(2, KxVector3(10.0f, 0.0f, 1.0f), 2, &angle, gains));
+  EXPECT_FLOAT_EQ(angle, 0.0f);
+
+  sound->resetState();
+  EXPECT_EQ(sound->getListeningMatrix(2), KxMatrix::IDENTITY);
+  EXPECT_EQ(sound->getPanner()->getListener(2), KxMatrix::IDENTITY);
+}
+
+TEST_F(SoundSystemTest, TheSpeakerAngleTakesValuesBelowEightyNineNineDegrees) {
+  EXPECT_NEAR(readF32(sound.get(), "Angle"), 30.0f, 1e-4f);
+  struct Row {
+    f32 set, expect;
+  } rows[] = {{60.0f, 60.0f}, {89.9f, 60.0f}, {-1.0f, 60.0f}, {0.0f, 0.0f}, {89.8f, 89.8f}};
+  for (const Row& r : rows) {
+    sound->setPropertyF32("Angle", r.set);
+    EXPECT_NEAR(sound->getSpeakerAngle(), r.expect, 1e-4f) << r.set;
+    EXPECT_NEAR(sound->getPanner()->getFrontRightAngle(), -sound->getPanner()->getFrontLeftAngle(), 1e-7f);
+  }
+  sound->setSpeakerAngleDefault();
+  EXPECT_NEAR(sound->getSpeakerAngle(), 45.0f, 1e-4f);
+}
+
+TEST_F(SoundSystemTest, QueriesMatchTableNumberAndOwnerAndTheWildcardQueryIsZero) {
+  cResource* a = new rSoundRequest;
+  cResource* b = new rSoundRequest;
+  play(sound->getSeVoice(0), a, 3, 7, 0);  // idle, still naming its last request
+  play(sound->getSeVoice(1), a, 3, 7, 2);
+  play(sound->getSeVoice(2), b, 5, 8, 1);
+  struct Row {
+    const cResource* table;
+    s32 no;
+    u64 owner;
+    s32 state;
+  } rows[] = {
+      {nullptr, -1, sSound::ANY_OWNER, 0},  // all wildcards: no look at the voices
+      {a, -1, sSound::ANY_OWNER, 2},        // the idle voice 0 does not hide voice 1
+      {a, 3, 7, 2},
+      {a, 3, 8, 0},
+      {nullptr, 5, sSound::ANY_OWNER, 1},
+      {nullptr, -1, 8, 1},
+      {b, 3, sSound::ANY_OWNER, 0},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(sound->getSeState(r.table, r.no, r.owner), r.state) << r.no << " " << r.owner;
+
+  // Stream voices: the newest matching voice and its position.
+  play(sound->getStreamVoice(0), a, 1, 2, 1, 10);
+  play(sound->getStreamVoice(1), a, 1, 2, 4, 12);
+  play(sound->getStreamVoice(2), a, 1, 2, 1, 11);
+  sound->getStreamVoice(1)->mPlayPosition.store(4410);
+  EXPECT_EQ(sound->findStreamVoice(a, 1, 2), sound->getStreamVoice(1));
+  EXPECT_EQ(sound->getStreamPosition(a, 1, 2), 4410u);
+  EXPECT_EQ(sound->getStreamPosition(b, 1, 2), 0u);
+  EXPECT_EQ(sound->getStreamState(nullptr, -1, sSound::ANY_OWNER), 0);
+  EXPECT_EQ(sound->getStreamState(a, 1, sSound::ANY_OWNER), 1);
+
+  // Enumeration visits the voices that are not idle.
+  u32 visited = 0;
+  sound->forEachSeVoice(a, -1, sSound::ANY_OWNER, [](sSound::VoiceRef& v, u64 word) {
+    ++*reinterpret_cast<u32*>(word);
+    EXPECT_EQ(v.getState(), 2);
+  }, reinterpret_cast<u64>(&visited));
+  EXPECT_EQ(visited, 1u);
+
+  sound->resetState();
+  a->release();
+  b->release();
+}
+
+TEST_F(SoundSystemTest, RecordsAreCarriedOutInQueueOrderAndAFullRingCountsItsDrops) {
+  Seen seen;
+  sound->setDispatchProbe(&Seen::probe, &seen);
+  cResource* table = new rSoundRequest;
+  for (s32 i = 0; i < 129; ++i) sound->requestSe(table, i, 1);
+  for (s32 i = 0; i < 33; ++i) sound->requestStream(table, 100 + i, 1);
+  EXPECT_EQ(sound->getSeDropCount(), 1u);
+  EXPECT_EQ(sound->getStreamDropCount(), 1u);
+  // Every queued record holds the table.
+  EXPECT_EQ(table->getRefCount(), 1 + 128 + 32);
+
+  cycle();
+  ASSERT_EQ(seen.se.size(), 128u);
+  for (s32 i = 0; i < 128; ++i) EXPECT_EQ(seen.se[size_t(i)], i);
+  ASSERT_EQ(seen.stream.size(), 32u);
+  EXPECT_EQ(seen.stream.front(), 100);
+  EXPECT_EQ(seen.stream.back(), 131);
+  EXPECT_EQ(table->getRefCount(), 1) << "carried-out records release their table";
+  EXPECT_EQ(sound->getSeQueued(), 0u);
+  // The ring is usable again after wrapping.
+  sound->requestSe(table, 500, 1);
+  cycle();
+  EXPECT_EQ(seen.se.back(), 500);
+  table->release();
+}
+
+TEST_F(SoundSystemTest, RecordsQueuedWhileTheRingIsCarriedOutWaitForTheNextCycle) {
+  struct Requeue {
+    sSound* sound;
+    u32 calls = 0;
+    static void probe(void* user, const sSound::Request* se, const sSound::StreamRequest*) {
+      auto* r = static_cast<Requeue*>(user);
+      ++r->calls;
+      if (se && se->requestNo < 3) r->sound->requestSe(nullptr, se->requestNo + 10, 0);
+    }
+  } requeue{sound.get()};
+  sound->setDispatchProbe(&Requeue::probe, &requeue);
+  for (s32 i = 0; i < 3; ++i) sound->requestSe(nullptr, i, 0);
+  cycle();
+  EXPECT_EQ(requeue.calls, 3u);
+  EXPECT_EQ(sound->getSeQueued(), 3u);
+  cycle();
+  EXPECT_EQ(requeue.calls, 6u);
+}
+
+TEST_F(SoundSystemTest, AResizedRingReleasesWhatItHeldAndKeepsItsNewCapacity) {
+  cResource* table = new rSoundRequest;
+  for (s32 i = 0; i < 5; ++i) sound->requestSe(table, i, 0);
+  sound->setPropertyU32("SeEntryNum", 4);
+  EXPECT_EQ(table->getRefCount(), 1);
+  EXPECT_EQ(readU32(sound.get(), "SeEntryNum"), 4u);
+  for (s32 i = 0; i < 5; ++i) sound->requestSe(table, i, 0);
+  EXPECT_EQ(sound->getSeQueued(), 4u);
+  EXPECT_EQ(sound->getSeDropCount(), 1u);
+  sound->setPropertyU32("SeEntryNum", 0);  // a ring of nothing drops every record
+  sound->requestSe(table, 9, 0);
+  EXPECT_EQ(sound->getSeDropCount(), 2u);
+  cycle();
+  EXPECT_EQ(sound->getDispatchedSe(), 0u);
+  EXPECT_EQ(table->getRefCount(), 1);
+  table->release();
+}
+
+TEST_F(SoundSystemTest, TheCycleReadsTheClockAndCopiesTheFrameCounter) {
+  nativeSetManualTimeMs(1000);
+  sound->resetMsecTimer();
+  EXPECT_EQ(sound->getFrameCounterCopy(), -1);
+  sound->update();
+  sound->update();
+  cycle(7);
+  EXPECT_EQ(sound->getSoundTime(), 1007u);
+  EXPECT_EQ(sound->getMsecTimer().lap, 7u);
+  EXPECT_EQ(sound->getFrameCounterCopy(), 2);
+  // A cycle that finds the sound lock taken skips its processing.
+  sound->requestSe(nullptr, 1, 0);
+  std::thread holder([this] {
+    nativeMutexLock(sound->getSoundLock());
+    cycle(5);
+    nativeMutexUnlock(sound->getSoundLock());
+  });
+  holder.join();
+  // Recursive: the holder's own cycle got the lock. Another thread's does not.
+  EXPECT_EQ(sound->getDispatchedSe(), 1u);
+  sound->requestSe(nullptr, 2, 0);
+  NativeEvent locked, done;
+  nativeEventInit(&locked, false);
+  nativeEventInit(&done, false);
+  std::thread other([&] {
+    nativeMutexLock(sound->getSoundLock());
+    nativeEventSet(&locked);
+    nativeEventWait(&done, NATIVE_WAIT_INFINITE);
+    nativeMutexUnlock(sound->getSoundLock());
+  });
+  nativeEventWait(&locked, NATIVE_WAIT_INFINITE);
+  cycle(5);
+  EXPECT_EQ(sound->getDispatchedSe(), 1u);
+  EXPECT_EQ(sound->getSoundTime(), 1012u) << "the skipped cycle did not read the clock";
+  nativeEventSet(&done);
+  other.join();
+  cycle(5);
+  EXPECT_EQ(sound->getDispatchedSe(), 2u);
+  nativeEventTerm(&locked);
+  nativeEventTerm(&done);
+}
+
+TEST_F(SoundSystemTest, HooksRunInSlotOrderAndTakeEightSlots) {
+  struct Counter {
+    std::vector<int>* order;
+    int id;
+    static void run(void* self) {
+      auto* c = static_cast<Counter*>(self);
+      c->order->push_back(c->id);
+    }
+  };
+  std::vector<int> order;
+  Counter counters[9];
+  for (int i = 0; i < 9; ++i) counters[i] = Counter{&order, i};
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(sound->addUpdateHook(&counters[i], &Counter::run));
+  EXPECT_FALSE(sound->addUpdateHook(&counters[8], &Counter::run));
+  EXPECT_TRUE(sound->removeUpdateHook(&counters[3], &Counter::run));
+  EXPECT_TRUE(sound->addUpdateHook(&counters[8], &Counter::run));  // takes the freed slot 3
+  cycle();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 8, 4, 5, 6, 7}));
+  sound->resetState();
+  order.clear();
+  cycle();
+  EXPECT_TRUE(order.empty());
+}
+
+TEST_F(SoundSystemTest, AnImmediateStopFollowsTheChainUpToTheLinkMaximum) {
+  // Requests 1 -> 2 -> 3 -> 4 chained.
+  kxtest::SrqrBuilder b;
+  for (u16 n = 1; n <= 4; ++n) {
+    kxtest::SrqrEntry e;
+    e.requestNumber = n;
+    e.next = n < 4 ? s16(n + 1) : s16(-1);
+    b.entries.push_back(e);
+  }
+  std::vector<u8> bytes = b.build();
+  auto* table = new rSoundRequest;
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(table->load(&in));
+
+  struct Row {
+    u32 linkMax;
+    bool links;
+    s32 stoppedUpTo;  // requests 1..this stop
+  } rows[] = {{11, true, 4}, {2, true, 3}, {0, true, 1}, {11, false, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.linkMax << " " << r.links);
+    for (u32 i = 0; i < 5; ++i) play(sound->getSeVoice(i), table, s32(i), 0);
+    sound->setSeLinkMax(r.linkMax);
+    sound->stopSeNow(table, 1, sSound::ANY_OWNER, r.links);
+    for (s32 i = 0; i < 5; ++i)
+      EXPECT_EQ(sound->getSeVoice(u32(i))->mState.load(), i >= 1 && i <= r.stoppedUpTo ? 0 : 1) << i;
+  }
+  sound->resetState();
+  table->release();
+}
+
+TEST_F(SoundSystemTest, AStreamVoiceThatNeverStopsIsForcedIdleAfterTheBound) {
+  sSound::cVoice* v = sound->getStreamVoice(1);
+  play(v, nullptr, 4, 0, 1);
+  sound->stopStreamNow(nullptr, 4, sSound::ANY_OWNER, false);
+  EXPECT_EQ(v->mState.load(), 0);
+  EXPECT_EQ(sound->getForcedStreamStops(), 1u);
+  // An idle voice is not waited for.
+  sound->stopAllStream();
+  EXPECT_EQ(sound->getForcedStreamStops(), 1u);
+}
+
+TEST_F(SoundSystemTest, HeldResourcesAreCountedAndReleased) {
+  cResource* curves = new rSoundRequest;
+  rSoundEQ* eq = new rSoundEQ;
+  sound->setSoundCurveSet(curves);
+  sound->setEQ(eq);
+  EXPECT_EQ(curves->getRefCount(), 2);
+  sound->setSoundCurveSet(curves);
+  EXPECT_EQ(curves->getRefCount(), 2);
+  sound->stopAll();  // releases the curve and directional sets
+  EXPECT_EQ(curves->getRefCount(), 1);
+  EXPECT_EQ(sound->getSoundCurveSet(), nullptr);
+  EXPECT_EQ(eq->getRefCount(), 2);
+  sound.reset();  // destruction releases the rest
+  EXPECT_EQ(eq->getRefCount(), 1);
+  curves->release();
+  eq->release();
+}
+
+TEST_F(SoundSystemTest, ASecondSystemStaysInertAndTheFirstKeepsWorking) {
+  sSound second;
+  EXPECT_EQ(sSound::get(), sound.get());
+  EXPECT_FALSE(second.isActive());
+  EXPECT_EQ(second.getNativeSystem(), nullptr);
+  EXPECT_EQ(second.getUpdateThread()->getRunState(), 0);
+  EXPECT_EQ(second.getLoadThread()->getRunState(), 0);
+  second.requestSe(nullptr, 1, 0);
+  EXPECT_EQ(second.getSeQueued(), 0u);
+  sound->requestSe(nullptr, 1, 0);
+  cycle();
+  EXPECT_EQ(sound->getDispatchedSe(), 1u);
+}
+
+// ---- the whole road ----
+
+u32 taskCount() {
+  u32 n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+void stepCycle(sSound* sound) {
+  nativeStepClock(5);
+  cAudioSink* sink = sound->getNativeSystem()->getSink();
+  ASSERT_TRUE(sink && sink->getKind() == cAudioSink::KIND_MANUAL);
+  f32 left[256], right[256];
+  ASSERT_TRUE(static_cast<cManualAudioSink*>(sink)->render(256, left, right));
+  sound->updateCycle();
+  sound->loadCycle();
+}
+
+TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndGoes) {
+  nativeSetManualClock(true, 1000);
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+  sSound::setStartThreads(false);
+  KxTestMainSystem::reset();
+  auto* main = new KxTestMainSystem;
+  const u32 tasks = taskCount();
+
+  KxObject* made = sAppSound::DTI.newInstance();
+  sSound* sound = kxCast<sSound>(made);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sAppSound::get(), sound);
+  const auto& options = sound->getNativeSystem()->getOptions();
+  EXPECT_EQ(options.perVoiceBuses, 0);
+  EXPECT_EQ(options.effectChains, 1);
+  EXPECT_EQ(options.solo, 0);
+  EXPECT_EQ(sound->getSeVoiceNum(), 12u);
+  EXPECT_TRUE(sound->getNativeSystem()->isGraphRunning()) << "the graph starts on the manual pump";
+  EXPECT_EQ(sound->getUpdateThread()->getRunState(), 0);
+  EXPECT_EQ(sound->getLoadThread()->getRunState(), 0);
+  EXPECT_STREQ(sound->getUpdateThread()->getName(), "sSound::UpdateThread");
+  EXPECT_STREQ(sound->getLoadThread()->getName(), "sSound::LoadThread");
+
+  // 129 records before the first cycle: 128 in queue order and one drop.
+  Seen seen;
+  sound->setDispatchProbe(&Seen::probe, &seen);
+  cResource* table = new rSoundRequest;
+  for (s32 i = 0; i < 129; ++i) sound->requestSe(table, i, 0);
+  stepCycle(sound);
+  ASSERT_EQ(seen.se.size(), 128u);
+  for (s32 i = 0; i < 128; ++i) ASSERT_EQ(seen.se[size_t(i)], i);
+  EXPECT_EQ(sound->getSeDropCount(), 1u);
+  EXPECT_EQ(table->getRefCount(), 1);
+
+  // The main system pauses: the game frame passes it on, the cycle pauses
+  // the playing voices at once.
+  sSound::cVoice* voice = sound->getSeVoice(0);
+  voice->mpRequest.store(table);
+  voice->mState.store(1);
+  main->setPause(true);
+  sound->update();
+  stepCycle(sound);
+  EXPECT_TRUE(sound->isPaused());
+  EXPECT_EQ(voice->mPauseReasons, u32(sSound::PAUSE_BY_SYSTEM));
+  EXPECT_EQ(voice->mState.load(), 2);
+  EXPECT_EQ(voice->mCommand, 0);
+
+  // A play queued during the pause is dropped at the next game frame, though
+  // the pause ends right before it.
+  sound->requestSe(table, 900, 0);
+  main->setPause(false);
+  sound->update();
+  EXPECT_EQ(sound->getSeQueued(), 0u);
+  EXPECT_EQ(table->getRefCount(), 1);
+  stepCycle(sound);
+  EXPECT_FALSE(sound->isPaused());
+  EXPECT_EQ(voice->mPauseReasons, 0u);
+  EXPECT_EQ(seen.se.size(), 128u) << "the paused play never reached processing";
+  sound->requestSe(table, 901, 0);
+  sound->update();
+  stepCycle(sound);
+  EXPECT_EQ(seen.se.back(), 901);
+
+  // A voice holding a native voice's handle: reset gives it back.
+  sSound::cVoice* held = sound->getSeVoice(3);
+  held->mChannels = 1;
+  sSound::NativeSystemApple::VoiceHandle* handle = sound->getNativeSystem()->acquireVoiceHandle(0, 3, held);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(handle->attach(held));
+  held->mState.store(1);
+  EXPECT_EQ(held->mpHandle, handle);
+  sound->reset();
+  EXPECT_EQ(held->mpHandle, nullptr);
+  EXPECT_EQ(handle->getNative(), nullptr);
+  EXPECT_EQ(held->mState.load(), 0);
+  EXPECT_EQ(voice->mState.load(), 0);
+  for (const auto& v : sound->getNativeSystem()->getGraph()->voices) EXPECT_TRUE(v.mFree.load());
+
+  delete made;
+  EXPECT_EQ(sSound::get(), nullptr);
+  EXPECT_EQ(taskCount(), tasks) << "no sound thread is left";
+  table->release();
+  delete main;
+  sSound::setStartThreads(true);
+  nativeSetManualClock(false);
+}
+
+// The real threads: writers on two threads and an update hook queue at once,
+// while the game thread runs frames and, later, resizes the ring.
+struct ThreadedSeen {
+  s32 last[4] = {-1, -1, -1, -1};
+  bool ordered = true;
+  static void probe(void* user, const sSound::Request* se, const sSound::StreamRequest*) {
+    auto* s = static_cast<ThreadedSeen*>(user);
+    if (!se || se->owner >= 4) return;
+    if (se->requestNo <= s->last[se->owner]) s->ordered = false;
+    s->last[se->owner] = se->requestNo;
+  }
+};
+
+struct HookWriter {
+  sSound* sound;
+  std::atomic<s32> next{0};
+  s32 limit;
+  static void run(void* self) {
+    auto* h = static_cast<HookWriter*>(self);
+    const s32 n = h->next.load(std::memory_order_relaxed);
+    if (n >= h->limit) return;
+    h->sound->requestSe(nullptr, n, 3);
+    h->next.store(n + 1, std::memory_order_release);
+  }
+};
+
+TEST(SoundSystemThreads, WritersOnTwoThreadsAndAnUpdateHookMeetTheUpdateThread) {
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+  sSound::setStartThreads(true);
+  constexpr s32 kEach = 3000;
+  auto* sound = new sSound(0, 0, nullptr);
+  ASSERT_EQ(sSound::get(), sound);
+  sound->setUpdateThreadInterval(1);
+  ThreadedSeen seen;
+  sound->setDispatchProbe(&ThreadedSeen::probe, &seen);
+  HookWriter hook{sound, {0}, 200};
+  ASSERT_TRUE(sound->addUpdateHook(&hook, &HookWriter::run));
+
+  auto writer = [sound](u64 owner, s32 from, s32 count) {
+    for (s32 i = from; i < from + count; ++i) {
+      sound->requestSe(nullptr, i, owner);
+      if (i % 64 == 63) std::this_thread::yield();
+    }
+  };
+  {
+    std::thread a(writer, 1, 0, kEach), b(writer, 2, 0, kEach);
+    for (int f = 0; f < 200; ++f) sound->update();
+    a.join();
+    b.join();
+  }
+  // Every record was carried out or counted as dropped.
+  const u32 total = 2 * kEach + 200;
+  ASSERT_TRUE(kxWaitUntil([&] {
+    return hook.next.load() == 200 && sound->getDispatchedSe() + sound->getSeDropCount() == total;
+  }, 20000));
+
+  // Resizes on the game thread against the same writers: no deadlock.
+  {
+    std::thread a(writer, 1, kEach, kEach), b(writer, 2, kEach, kEach);
+    for (u32 capacity : {64u, 256u, 128u}) {
+      sound->setSeEntryNum(capacity);
+      sound->update();
+    }
+    a.join();
+    b.join();
+  }
+  delete sound;
+  EXPECT_TRUE(seen.ordered) << "each writer's records arrive in its own order";
+}
+
+}  // namespace

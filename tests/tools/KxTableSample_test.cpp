@@ -1,0 +1,60 @@
+#include "tools/bundle/KxTableSample.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/NativeFileSystem.h"
+#include "game/framework/cAppParamResource.h"
+#include "game/framework/cAppParamScript.h"
+#include "game/framework/sAppResource.h"
+#include "tests/support/KxAppScope.h"
+
+TEST(KxTableSample, TheBundlesTablesLoadThroughTheirHolders) {
+  kxtest::AppScope app;
+  nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+  {
+    sAppResource resources;
+    cAppParamHolder<APP_PARAM_ID_BG> backgrounds;
+    backgrounds.load();
+    ASSERT_EQ(backgrounds.rowCount(), 3u);
+    EXPECT_STREQ(backgrounds.row(1)->archive.c_str(), "archive\\bg011_jpn");
+    EXPECT_STREQ(backgrounds.row(2)->path.c_str(), "BG\\bg012");
+    EXPECT_STREQ(backgrounds.row(2)->picPath.c_str(), "");
+    cAppParamHolder<APP_PARAM_ID_NAMETAG> nametags;
+    nametags.load();
+    ASSERT_EQ(nametags.rowCount(), 2u);
+    EXPECT_EQ(nametags.row(1)->seType, 7);
+  }
+  nativeSetResourceRoot(nullptr);
+}
+
+TEST(KxTableSample, BadLinesAreRefusedWithTheirNumber) {
+  kxtest::AppScope app;  // the tables are made to check each line
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"path=BG\\a\n", "line 1: a row before the first \"table\" line"},
+      {"table\n", "line 1: the table line is \"table <class>\""},
+      {"table APP_PARAM_ID_BG extra\n", "line 1: the table line is \"table <class>\""},
+      {"# c\ntable APP_PARAM_NO_SUCH\n", "line 2: \"APP_PARAM_NO_SUCH\" is not a registered table class"},
+      {"table sAppResource\n", "line 1: \"sAppResource\" is not a registered table class"},
+      {"table APP_PARAM_ID_BG\npath\n", "line 2: a row is \"<field>=<value>\" words"},
+      {"table APP_PARAM_ID_BG\n=BG\n", "line 2: a row is \"<field>=<value>\" words"},
+      {"table APP_PARAM_ID_BG\npath=a path=b\n", "line 2: the field \"path\" twice in one row"},
+      {"table APP_PARAM_ID_BG\npath=a\ncolour=1\n", "line 3: a field that APP_PARAM_ID_BG's rows do not have"},
+  };
+  for (const auto& c : cases) {
+    std::vector<KxTableSample> tables;
+    std::string error;
+    EXPECT_FALSE(kxParseTableList(c.text, &tables, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  std::vector<KxTableSample> tables;
+  std::string error;
+  ASSERT_TRUE(kxParseTableList("table APP_PARAM_ID_BG\n\npath=a archive=b\ntable APP_PARAM_ID_NAMETAG\n", &tables, &error))
+      << error;
+  ASSERT_EQ(tables.size(), 2u);
+  ASSERT_EQ(tables[0].rows.size(), 1u);
+  EXPECT_EQ(tables[0].rows[0].at("archive"), "b");
+  EXPECT_TRUE(tables[1].rows.empty());
+}

@@ -1,0 +1,58 @@
+#include "tools/bundle/KxTableSample.h"
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxSourceLine.h"
+
+bool kxParseTableList(const std::string& text, std::vector<KxTableSample>* out, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  for (u32 number = 1; std::getline(lines, line); ++number) {
+    auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word[0] == '#') continue;  // blank or comment
+    if (word == "table") {
+      KxTableSample t;
+      std::string extra;
+      if (!(in >> t.className) || (in >> extra)) return fail("the table line is \"table <class>\"");
+      std::unique_ptr<KxObject> probe(AppParamTables::makeTable(t.className, {}));
+      if (!probe) return fail("\"" + t.className + "\" is not a registered table class");
+      out->push_back(std::move(t));
+      continue;
+    }
+    if (out->empty()) return fail("a row before the first \"table\" line");
+    AppParamTables::Row row;
+    do {
+      const size_t eq = word.find('=');
+      if (eq == 0 || eq == std::string::npos) return fail("a row is \"<field>=<value>\" words");
+      if (!row.emplace(word.substr(0, eq), word.substr(eq + 1)).second)
+        return fail("the field \"" + word.substr(0, eq) + "\" twice in one row");
+    } while (in >> word);
+    // The builder refuses a field the record lacks; check the row alone so
+    // the line that names it is the one reported.
+    std::unique_ptr<KxObject> probe(AppParamTables::makeTable(out->back().className, {row}));
+    if (!probe) return fail("a field that " + out->back().className + "'s rows do not have");
+    out->back().rows.push_back(std::move(row));
+  }
+  return true;
+}
+
+bool writeSampleTables(KxBundle& bundle) {
+  std::vector<KxTableSample> tables;
+  if (!bundle.parseSource("tables.txt", [&](const std::string& text, std::string* error) {
+        return kxParseTableList(text, &tables, error);
+      }))
+    return false;
+  for (const KxTableSample& t : tables) {
+    const std::string bytes = AppParamTables::makeFile(t.className, t.rows);
+    if (bytes.empty() || !bundle.writeFile("nativeIOS/" + AppParamTables::fileName(t.className), bytes)) {
+      std::fprintf(stderr, "kx_bundle: the table %s could not be written\n", t.className.c_str());
+      return false;
+    }
+  }
+  return true;
+}

@@ -89,6 +89,7 @@ class GUIRoadFixture : public ShaderPackageFixture {
   void readBack() { pixels = readBackBuffer(render, &w, &h); }
   // The pixel at (x, y) from the top against want.
   ::testing::AssertionResult pixelIs(s32 x, s32 y, KxColor want, int tolerance) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return ::testing::AssertionFailure() << x << "," << y << " is off the screen";
     const int c[3] = {want.r, want.g, want.b};
     return pixelNear(pixelFromTop(pixels, w, h, x, y), x, y, c, tolerance);
   }

@@ -12,12 +12,16 @@
 #include "engine/framework/uCoord.h"
 #include "engine/sound/NativeSystemApple.h"
 #include "engine/sound/VoiceHandle.h"
+#include "engine/sound/cEqFader.h"
 #include "engine/sound/cPanner.h"
+#include "engine/sound/cReverbFader.h"
 #include "engine/sound/cSeVoice.h"
 #include "engine/sound/cStreamVoice.h"
 #include "engine/sound/cSoundRegionMemory.h"
 #include "engine/sound/cVoice.h"
+#include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundRequest.h"
+#include "engine/sound/rSoundReverb.h"
 #include "engine/sound/rSoundStreamRequest.h"
 
 KX_DEFINE_DTI(sSound, cSystem, 0);
@@ -238,6 +242,8 @@ sSound::sSound(s32 kind0, s32 kind1, const u8* options) {
   for (auto& m : mMaster) m.store(1.0f, std::memory_order_relaxed);
   mpPanner = new cPanner;
   mpRegionMemory = new cSoundRegionMemory;
+  for (u32 i = 0; i < REVERB_FADER_NUM; ++i) mpReverbFader[i] = new cReverbFader(i);
+  for (u32 i = 0; i < EQ_FADER_NUM; ++i) mpEqFader[i] = new cEqFader;
 
   nativeMutexInit(&mSoundLock);
   nativeMutexInit(&mHookLock);
@@ -318,8 +324,16 @@ sSound::~sSound() {
   }
   delete static_cast<NativeSystemApple::Graph*>(mpNativeGraph);
   mpNativeGraph = nullptr;
-  setHeld(&mpEQ, nullptr);
-  setHeld(&mpReverb, nullptr);
+  for (cEqFader*& f : mpEqFader) {
+    delete f;
+    f = nullptr;
+  }
+  setEQ(nullptr);
+  for (cReverbFader*& f : mpReverbFader) {
+    delete f;
+    f = nullptr;
+  }
+  releaseReverb();
   delete mpUpdateThread;
   delete mpLoadThread;
   nativeMutexTerm(&mLoadLock);
@@ -352,9 +366,9 @@ void sSound::setCurveSetObject(KxObject* o) { setSoundCurveSet(kxCast<cResource>
 KxObject* sSound::getDirectionalSetObject() const { return mpDirectionalSet; }
 void sSound::setDirectionalSetObject(KxObject* o) { setSoundDirectionalSet(kxCast<cResource>(o)); }
 KxObject* sSound::getReverbObject() const { return mpReverb; }
-void sSound::setReverbObject(KxObject* o) { setReverbResource(kxCast<cResource>(o)); }
+void sSound::setReverbObject(KxObject* o) { setReverbResource(kxCast<rSoundReverb>(o)); }
 KxObject* sSound::getEQObject() const { return mpEQ; }
-void sSound::setEQObject(KxObject* o) { setEQ(kxCast<cResource>(o)); }
+void sSound::setEQObject(KxObject* o) { setEQ(kxCast<rSoundEQ>(o)); }
 
 void sSound::registerProperties(KxPropertyList* list) {
   cSystem::registerProperties(list);
@@ -409,6 +423,24 @@ void sSound::setHeld(cResource** slot, cResource* r) {
   if (r) r->addRef();
   cResource* old = *slot;
   *slot = r;
+  if (old) old->release();
+}
+
+// The faders read the tables under the sound lock, so a table goes only
+// while no frame runs them.
+void sSound::setReverbResource(rSoundReverb* r) {
+  NativeScopedLock sound(&mSoundLock);
+  if (r) r->addRef();
+  rSoundReverb* old = mpReverb;
+  mpReverb = r;
+  if (old) old->release();
+}
+
+void sSound::setEQ(rSoundEQ* r) {
+  NativeScopedLock sound(&mSoundLock);
+  if (r) r->addRef();
+  rSoundEQ* old = mpEQ;
+  mpEQ = r;
   if (old) old->release();
 }
 
@@ -877,6 +909,9 @@ void sSound::update() {
       NativeScopedLock hold(mpStreamVoices[i].getLock());
       if (isBusy(mpStreamVoices[i])) mpStreamVoices[i].refreshPosition(true);
     }
+    const f32 frameMsec = getFrameMsec();
+    for (cReverbFader* f : mpReverbFader) f->update(mpReverb, mpNative, frameMsec);
+    for (cEqFader* f : mpEqFader) f->update(mpEQ, mpNative, frameMsec);
   }
   mpNative->frameHook();
   mFrameCounter.fetch_add(1, std::memory_order_acq_rel);
@@ -1133,6 +1168,20 @@ void sSound::setSpeakerAngleDefault() {
 
 // ---------------------------------------------------------------------------
 // Effects
+
+void sSound::setEqPreset(s32 presetId, u32 fadeMsec) {
+  NativeScopedLock sound(&mSoundLock);
+  if (!mpEQ) return;
+  const rSoundEQ::cEQData* preset = mpEQ->findPreset(presetId);
+  if (!preset || preset->mCategory >= EQ_FADER_NUM) return;
+  mpEqFader[preset->mCategory]->request(presetId, f32(fadeMsec));
+}
+
+void sSound::setReverbPreset(s32 presetId, u32 chain, u32 fadeMsec) {
+  NativeScopedLock sound(&mSoundLock);
+  if (chain >= REVERB_FADER_NUM || !mpReverb) return;
+  mpReverbFader[chain]->request(presetId, f32(fadeMsec));
+}
 
 void sSound::setEqEnable(u32 index, bool on) {
   if (mpNative) mpNative->setEqEnable(index, on);

@@ -17,6 +17,8 @@ class KxThread;
 class cResource;
 class cSoundRegionMemory;
 class rSoundBank;
+class rSoundEQ;
+class rSoundReverb;
 class uCoord;
 
 class sSound : public cSystem {
@@ -28,8 +30,8 @@ class sSound : public cSystem {
   class cStreamVoice;       // a stream voice
   class VoiceRef;           // what a per-voice callback gets
   class cPanner;            // the speaker panner
-  class cReverbFader;       // the effect faders, which come with the presets
-  class cEqFader;
+  class cReverbFader;       // one per effect chain
+  class cEqFader;           // one per equaliser unit
 
   static constexpr u32 SE_VOICE_MAX = 24;
   static constexpr u32 STREAM_VOICE_MAX = 4;
@@ -336,15 +338,22 @@ class sSound : public cSystem {
   // ---- resources ----
   cResource* getSoundCurveSet() const { return mpCurveSet; }
   cResource* getSoundDirectionalSet() const { return mpDirectionalSet; }
-  cResource* getReverbResource() const { return mpReverb; }
-  cResource* getEQ() const { return mpEQ; }
+  rSoundReverb* getReverbResource() const { return mpReverb; }
+  rSoundEQ* getEQ() const { return mpEQ; }
   void setSoundCurveSet(cResource* r) { setHeld(&mpCurveSet, r); }
   void setSoundDirectionalSet(cResource* r) { setHeld(&mpDirectionalSet, r); }
-  void setReverbResource(cResource* r) { setHeld(&mpReverb, r); }
-  void setEQ(cResource* r) { setHeld(&mpEQ, r); }
-  void releaseReverb() { setHeld(&mpReverb, nullptr); }
+  void setReverbResource(rSoundReverb* r);
+  void setEQ(rSoundEQ* r);
+  void releaseReverb() { setReverbResource(nullptr); }
 
   // ---- effects ----
+  // The fader of the preset's unit fades to it; nothing without a table, for
+  // an id the table lacks or a preset that names no unit.
+  void setEqPreset(s32 presetId, u32 fadeMsec);
+  // Chain 0-2's fader fades to the preset; nothing without a table.
+  void setReverbPreset(s32 presetId, u32 chain, u32 fadeMsec);
+  cEqFader* getEqFader(u32 i) const { return i < EQ_FADER_NUM ? mpEqFader[i] : nullptr; }
+  cReverbFader* getReverbFader(u32 i) const { return i < REVERB_FADER_NUM ? mpReverbFader[i] : nullptr; }
   void setEqEnable(u32 index, bool on);
   void setEffectEnable(u32 chain, bool on);
 
@@ -520,11 +529,11 @@ class sSound : public cSystem {
   // Resources held by counted reference.
   cResource* mpCurveSet = nullptr;
   cResource* mpDirectionalSet = nullptr;
-  cResource* mpReverb = nullptr;
-  cResource* mpEQ = nullptr;
+  rSoundReverb* mpReverb = nullptr;
+  rSoundEQ* mpEQ = nullptr;
   cSoundRegionMemory* mpRegionMemory = nullptr;
 
-  // Effect faders: their slots; the faders come with the effect presets.
+  // Effect faders, run by the game frame under the sound lock.
   cReverbFader* mpReverbFader[REVERB_FADER_NUM] = {};
   cEqFader* mpEqFader[EQ_FADER_NUM] = {};
 

@@ -12,6 +12,7 @@
 #include "engine/core/KxThread.h"
 #include "engine/sound/VoiceHandle.h"
 #include "engine/sound/cPanner.h"
+#include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundRequest.h"
 #include "game/framework/sAppSound.h"
 #include "engine/core/KxStream.h"
@@ -358,7 +359,7 @@ TEST_F(SoundSystemTest, AStreamVoiceThatNeverStopsIsForcedIdleAfterTheBound) {
 
 TEST_F(SoundSystemTest, HeldResourcesAreCountedAndReleased) {
   cResource* curves = new rSoundRequest;
-  cResource* eq = new rSoundRequest;
+  rSoundEQ* eq = new rSoundEQ;
   sound->setSoundCurveSet(curves);
   sound->setEQ(eq);
   EXPECT_EQ(curves->getRefCount(), 2);

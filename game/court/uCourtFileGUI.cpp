@@ -1,0 +1,3 @@
+#include "game/court/uCourtFileGUI.h"
+
+KX_DEFINE_DTI(uCourtFileGUI, uAppGUI, 0);

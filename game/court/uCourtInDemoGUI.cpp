@@ -1,0 +1,3 @@
+#include "game/court/uCourtInDemoGUI.h"
+
+KX_DEFINE_DTI(uCourtInDemoGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/court/uExamineDemoGUI.h"
+
+KX_DEFINE_DTI(uExamineDemoGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/court/uGadgetGUI.h"
+
+KX_DEFINE_DTI(uGadgetGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/court/uGuiltyDemoGUI.h"
+
+KX_DEFINE_DTI(uGuiltyDemoGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/court/uMentalGaugeGUI.h"
+
+KX_DEFINE_DTI(uMentalGaugeGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/court/uObjectionGUI.h"
+
+KX_DEFINE_DTI(uObjectionGUI, uAppGUI, 0);

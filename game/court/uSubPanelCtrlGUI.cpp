@@ -1,0 +1,3 @@
+#include "game/court/uSubPanelCtrlGUI.h"
+
+KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/court/uTestimonyDemoGUI.h"
+
+KX_DEFINE_DTI(uTestimonyDemoGUI, uAppGUI, 0);

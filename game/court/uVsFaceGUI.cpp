@@ -1,0 +1,3 @@
+#include "game/court/uVsFaceGUI.h"
+
+KX_DEFINE_DTI(uVsFaceGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/framework/uTopViewGUI.h"
+
+KX_DEFINE_DTI(uTopViewGUI, uAppGUI, 0);

@@ -1,0 +1,12 @@
+#pragma once
+// The puzzle box: a 3D box the player turns until it opens.
+// Not yet: the box model, its play and opening routines and the save block.
+#include "game/framework/uAppUnit.h"
+
+class uPuzzleBox : public uAppUnit {
+  KX_DECLARE_DTI(uPuzzleBox)
+ public:
+  uPuzzleBox() = default;
+
+  s32 mPhase = 0;
+};

@@ -1,0 +1,3 @@
+#include "game/menu/uCreditScrTextGUI.h"
+
+KX_DEFINE_DTI(uCreditScrTextGUI, uAppGUI, 0);

@@ -1,0 +1,10 @@
+#pragma once
+// Scrolling credit text.
+// Not yet: its layout and behaviour.
+#include "game/framework/uAppGUI.h"
+
+class uCreditScrTextGUI : public uAppGUI {
+  KX_DECLARE_DTI(uCreditScrTextGUI)
+ public:
+  uCreditScrTextGUI() = default;
+};

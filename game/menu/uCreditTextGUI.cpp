@@ -1,0 +1,3 @@
+#include "game/menu/uCreditTextGUI.h"
+
+KX_DEFINE_DTI(uCreditTextGUI, uAppGUI, 0);

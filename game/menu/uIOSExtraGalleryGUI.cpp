@@ -1,0 +1,3 @@
+#include "game/menu/uIOSExtraGalleryGUI.h"
+
+KX_DEFINE_DTI(uIOSExtraGalleryGUI, uAppGUI, 0);

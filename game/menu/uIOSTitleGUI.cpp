@@ -1,0 +1,3 @@
+#include "game/menu/uIOSTitleGUI.h"
+
+KX_DEFINE_DTI(uIOSTitleGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/menu/uIOSTitleMainGUI.h"
+
+KX_DEFINE_DTI(uIOSTitleMainGUI, uAppGUI, 0);

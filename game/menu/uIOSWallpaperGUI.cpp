@@ -1,0 +1,3 @@
+#include "game/menu/uIOSWallpaperGUI.h"
+
+KX_DEFINE_DTI(uIOSWallpaperGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/menu/uLoadingIconGUI.h"
+
+KX_DEFINE_DTI(uLoadingIconGUI, uAppGUI, 0);

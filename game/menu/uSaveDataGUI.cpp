@@ -1,0 +1,3 @@
+#include "game/menu/uSaveDataGUI.h"
+
+KX_DEFINE_DTI(uSaveDataGUI, uAppGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/script/uEventcutGUI.h"
+
+KX_DEFINE_DTI(uEventcutGUI, uAppGUI, 0);

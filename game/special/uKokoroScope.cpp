@@ -1,0 +1,3 @@
+#include "game/special/uKokoroScope.h"
+
+KX_DEFINE_DTI(uKokoroScope, uAppUnit, 0);

@@ -1,0 +1,12 @@
+#pragma once
+// The emotion scope: the witness's emotions examined page by page.
+// Not yet: its pages, routines, archives and save block.
+#include "game/framework/uAppUnit.h"
+
+class uKokoroScope : public uAppUnit {
+  KX_DECLARE_DTI(uKokoroScope)
+ public:
+  uKokoroScope() = default;
+
+  u8 mMode = 0;  // picks the sub-panel state of the scope
+};

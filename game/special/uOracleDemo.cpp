@@ -1,0 +1,3 @@
+#include "game/special/uOracleDemo.h"
+
+KX_DEFINE_DTI(uOracleDemo, uAppGUI, 0);

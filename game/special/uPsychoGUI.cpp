@@ -1,0 +1,3 @@
+#include "game/special/uPsychoGUI.h"
+
+KX_DEFINE_DTI(uPsychoGUI, uAppGUI, 0);

@@ -1,0 +1,37 @@
+#pragma once
+// Spirit vision: the movie in which the player touches the places where a
+// sense shows and chooses assertions about them.
+// Not yet: the movie, touches, assertions' play, replays and the save block.
+#include "game/framework/cRoutineCtrl.h"
+#include "game/framework/uAppUnit.h"
+#include "game/special/cSpiritAssertionMgr.h"
+
+class uSpiritVision : public uAppUnit {
+  KX_DECLARE_DTI(uSpiritVision)
+ public:
+  uSpiritVision() = default;
+
+  void move() override { mRoutine.run(this); }
+
+  bool isStartWait() const { return mStartWait; }
+  bool isTutorialExecute() const { return mTutorialExecute; }
+  bool isExecute() const { return mRoutine.isExecute(); }
+  cSpiritAssertionMgr& getAssertionMgr() { return mAssertionMgr; }
+
+  // A play routine that keeps running until the test clears it.
+  void startPlay() { mRoutine.set(this, &uSpiritVision::routinePlay, 0); }
+  void stopPlay() { mRoutine.clear(); }
+
+  s32 mTutorialNo = -1;
+  u8 mFinished = 0;
+  s32 mRunState = 0;
+  bool mStartWait = false;  // from a start until the movie passes frame 70
+  bool mTutorialExecute = false;
+
+ private:
+  friend class cRoutineCtrl<uSpiritVision>;
+  void routinePlay() { mRoutine.mDelay = 1; }
+
+  cRoutineCtrl<uSpiritVision> mRoutine;
+  cSpiritAssertionMgr mAssertionMgr;
+};

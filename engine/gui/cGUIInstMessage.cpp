@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/gui/nGUIDraw.h"
@@ -50,10 +51,28 @@ cGUIInstMessage::cGUIInstMessage() { mFlags |= FLAG_UPDATE; }
 cGUIInstMessage::~cGUIInstMessage() { clearMessage(); }
 
 void cGUIInstMessage::registerProperties(KxPropertyList* list) {
-  cGUIInstNull::registerProperties(list);
-  if (!list->findProperty("ResolutionAdjust"))
-    list->addAccessor<KX_PROP_U32>("ResolutionAdjust", this, &cGUIInstNull::getResolutionAdjust,
-                                   &cGUIInstNull::setResolutionAdjust);
+  // The inherited entries are copied in their order: the scales are kept out
+  // of property tables, and "ResolutionAdjust" (which the base registers only
+  // with its pass entries) follows "Alignment".
+  KxPropertyList base;
+  cGUIInstNull::registerProperties(&base);
+  for (const KxProperty* p = base.getFirst(); p; p = p->getNewer()) {
+    const std::string_view name = p->getName() ? p->getName() : "";
+    if (name == "SclX")
+      list->addAccessor<KX_PROP_F32>("SclX", this, &cGUIInstNull::getScaleX, &cGUIInstNull::setScaleX,
+                                     KX_PROP_NO_TABLE);
+    else if (name == "SclY")
+      list->addAccessor<KX_PROP_F32>("SclY", this, &cGUIInstNull::getScaleY, &cGUIInstNull::setScaleY,
+                                     KX_PROP_NO_TABLE);
+    else if (name == "SclZ")
+      list->addAccessor<KX_PROP_F32>("SclZ", this, &cGUIInstNull::getScaleZ, &cGUIInstNull::setScaleZ,
+                                     KX_PROP_NO_TABLE);
+    else if (name != "ResolutionAdjust")
+      list->copyProperty(p, list->getNewest());
+    if (name == "Alignment")
+      list->addAccessor<KX_PROP_U32>("ResolutionAdjust", this, &cGUIInstNull::getResolutionAdjust,
+                                     &cGUIInstNull::setResolutionAdjust);
+  }
   using M = cGUIInstMessage;
   list->addAccessor<KX_PROP_U32>("Billboard", this, &M::getBillboard, &M::setBillboard);
   list->addAccessor<KX_PROP_COLOR>("Color", this, &M::getColor, &M::setColor);

@@ -1,18 +1,29 @@
 #include "engine/gui/cGUIInstText.h"
 
-#include <cmath>
-
 #include "engine/core/KxPropertyList.h"
 #include "engine/gui/uGUI.h"
 
 KX_DEFINE_DTI(cGUIInstText, cGUIInstMessage, 0);
 
-using nGUI::MessageElement;
+// The typing's requests to this instance and its reports to the unit.
+class cGUIInstText::Hooks final : public cGUITextTyper::Hooks {
+ public:
+  explicit Hooks(cGUIInstText& text) : mText(text) {}
+  void reportState(u32 state, u32 oldState) override {
+    if (uGUI* unit = mText.getOwner()) unit->onInstanceTypingStateChanged(&mText, state, oldState);
+  }
+  void reportCharacters(s32 count) override {
+    if (uGUI* unit = mText.getOwner()) unit->onInstanceTypingCharacters(&mText, count);
+  }
+  void reportGlyph(u32) override {}  // instances have no glyph reports
+  void onUserElement(nGUI::MessageElement* e) override { mText.onUserElement(e); }
+  void invalidate() override { mText.invalidateVertices(); }
+  void releaseDrawData() override { mText.releaseDrawData(); }
+  void hide() override { mText.setVisible(false); }
 
-namespace {
-// A frame count from the text; a negative one is no wait at all.
-s32 framesOf(const MessageElement* e) { return e->payload.time.frames < 0 ? 0 : e->payload.time.frames; }
-}  // namespace
+ private:
+  cGUIInstText& mText;
+};
 
 void cGUIInstText::registerProperties(KxPropertyList* list) {
   cGUIInstMessage::registerProperties(list);
@@ -34,140 +45,30 @@ cGUIMessageAnalyzer::Owner cGUIInstText::getAnalyzerOwner() const {
 
 void cGUIInstText::setTypingSpeed(f32 speed) {
   mSettings.typingSpeed = speed;
-  mSpeed = speed;
-}
-
-void cGUIInstText::setTypingState(u32 state) {
-  const u32 old = mState;
-  mState = state;
-  if (state != old)
-    if (uGUI* unit = getOwner()) unit->onInstanceTypingStateChanged(this, state, old);
-}
-
-void cGUIInstText::startTyping() {
-  mpPage = mpCursor = mpElement;
-  mTypingFlags &= ~REQUESTS;
-  mElapsed = 0.0f;
-  mTypedCount = 0;
-  mInRubyText = false;
+  mTyper.mSpeed = speed;
 }
 
 void cGUIInstText::setMessagePage(const char* text, u32 length, u32 page) {
   cGUIInstMessage::setMessagePage(text, length, page);
-  startTyping();
-  setTypingState(STATE_TYPING);
+  Hooks hooks(*this);
+  mTyper.start(mpElement, hooks);
 }
 
 void cGUIInstText::setMessageVariant(const char* text, s32 speakerVariant, s32 listenerVariant, u32 length) {
   cGUIInstMessage::setMessageVariant(text, speakerVariant, listenerVariant, length);
-  startTyping();
-  setTypingState(STATE_TYPING);
+  Hooks hooks(*this);
+  mTyper.start(mpElement, hooks);
 }
 
 void cGUIInstText::clearMessage() {
   cGUIInstMessage::clearMessage();
-  mpPage = mpCursor = nullptr;
-  setTypingState(STATE_IDLE);
-  mTypingFlags &= ~REQUESTS;
-  mElapsed = 0.0f;
-  mTypedCount = 0;
+  Hooks hooks(*this);
+  mTyper.clear(hooks);
 }
 
 void cGUIInstText::update(f32 delta) {
   cGUIInstMessage::update(delta);
   if (!mpElement) return;
-  mElapsed += delta;
-  switch (mState) {
-    case STATE_TYPING: {
-      const s32 before = mTypedCount;
-      typingStep();
-      if (mTypedCount != before) {
-        invalidateVertices();
-        if (isTypingEvent())
-          if (uGUI* unit = getOwner()) unit->onInstanceTypingCharacters(this, mTypedCount - before);
-      }
-      break;
-    }
-    case STATE_TIME:
-      if (mpCursor && mElapsed >= f32(framesOf(mpCursor))) {
-        mElapsed -= f32(framesOf(mpCursor));
-        setTypingState(STATE_TYPING);
-        mpCursor = mpCursor->next;
-      }
-      break;
-    case STATE_STAY:
-      if (mTypingFlags & REQUEST_STAY_CANCEL) {
-        mTypingFlags &= ~REQUEST_STAY_CANCEL;
-        setTypingState(STATE_TYPING);
-        mElapsed = 0.0f;
-        if (mpCursor) mpCursor = mpCursor->next;
-      }
-      break;
-    case STATE_PAGE:
-      if (mTypingFlags & REQUEST_NEXT_PAGE) {
-        mTypingFlags &= ~REQUEST_NEXT_PAGE;
-        setTypingState(STATE_TYPING);
-        mElapsed = 0.0f;
-        mTypedCount = 0;
-        mpPage = mpCursor = mpCursor ? mpCursor->next : nullptr;
-        releaseDrawData();
-      }
-      break;
-    case STATE_DISP:
-      if (mpCursor && mElapsed >= f32(framesOf(mpCursor))) {
-        setVisible(false);
-        setTypingState(STATE_IDLE);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
-void cGUIInstText::typingStep() {
-  while (mState == STATE_TYPING && mpCursor) {
-    MessageElement* e = mpCursor;
-    switch (e->getKind()) {
-      case nGUI::ELEMENT_SPEED:
-        mSpeed = e->payload.speed.framesPerChar;
-        break;
-      case nGUI::ELEMENT_CHAR:
-      case nGUI::ELEMENT_ICON:
-      case nGUI::ELEMENT_TAB:
-      case nGUI::ELEMENT_USER: {
-        const bool room = e->getKind() != nGUI::ELEMENT_USER || e->isFlag(nGUI::ELEMENT_FLAG_VISIBLE);
-        if (room && !mInRubyText) {
-          if (mElapsed < mSpeed) return;
-          ++mTypedCount;
-          mElapsed -= mSpeed;
-        }
-        if (e->getKind() == nGUI::ELEMENT_USER) onUserElement(e);
-        break;
-      }
-      case nGUI::ELEMENT_RUBY_TEXT:
-        mInRubyText = !e->isFlag(nGUI::ELEMENT_FLAG_REVERT);
-        break;
-      case nGUI::ELEMENT_TIME:
-        mElapsed = 0.0f;
-        setTypingState(STATE_TIME);
-        return;
-      case nGUI::ELEMENT_STAY:
-        setTypingState(STATE_STAY);
-        return;
-      case nGUI::ELEMENT_PAGE:
-        if (e != mpPage) {
-          setTypingState(STATE_PAGE);
-          return;
-        }
-        break;
-      case nGUI::ELEMENT_DISP:
-        mElapsed = 0.0f;
-        setTypingState(STATE_DISP);
-        return;
-      default:
-        break;
-    }
-    mpCursor = e->next;
-  }
-  if (!mpCursor && mState == STATE_TYPING) setTypingState(STATE_IDLE);
+  Hooks hooks(*this);
+  mTyper.advance(delta, hooks);
 }

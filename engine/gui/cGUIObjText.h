@@ -4,26 +4,29 @@
 // object after a time, and script commands (user elements) run when the
 // typing reaches them. Every state change goes to the owning GUI unit.
 #include "engine/gui/cGUIObjMessage.h"
+#include "engine/gui/cGUITextTyper.h"
 
 class cGUIObjText : public cGUIObjMessage {
   KX_DECLARE_DTI(cGUIObjText)
  public:
   enum : u32 {
-    STATE_IDLE = 0,
-    STATE_TYPING = 1,
-    STATE_TIME = 2,
-    STATE_STAY = 3,
-    STATE_PAGE = 4,
-    STATE_DISP = 5,
+    STATE_IDLE = cGUITextTyper::STATE_IDLE,
+    STATE_TYPING = cGUITextTyper::STATE_TYPING,
+    STATE_TIME = cGUITextTyper::STATE_TIME,
+    STATE_STAY = cGUITextTyper::STATE_STAY,
+    STATE_PAGE = cGUITextTyper::STATE_PAGE,
+    STATE_DISP = cGUITextTyper::STATE_DISP,
   };
   enum : u32 {
-    TYPING_EVENT = 1u << 0,
-    TYPING_GLYPH_EVENT = 1u << 1,
-    REQUEST_STAY_CANCEL = 1u << 8,
-    REQUEST_NEXT_PAGE = 1u << 9,
-    REQUEST_FINISH_PAGE = 1u << 10,  // shows the page at once; user elements passed are not run
-    REQUEST_NO_WAIT = 1u << 11,      // types up to the next stop in one update, running user elements
-    REQUESTS = 0xf00,
+    TYPING_EVENT = cGUITextTyper::TYPING_EVENT,
+    TYPING_GLYPH_EVENT = cGUITextTyper::TYPING_GLYPH_EVENT,
+    REQUEST_STAY_CANCEL = cGUITextTyper::REQUEST_STAY_CANCEL,
+    REQUEST_NEXT_PAGE = cGUITextTyper::REQUEST_NEXT_PAGE,
+    // Shows the page at once; user elements passed are not run.
+    REQUEST_FINISH_PAGE = cGUITextTyper::REQUEST_FINISH_PAGE,
+    // Types up to the next stop in one update, running user elements.
+    REQUEST_NO_WAIT = cGUITextTyper::REQUEST_NO_WAIT,
+    REQUESTS = cGUITextTyper::REQUESTS,
   };
 
   cGUIObjText() { mSettings.typingSpeed = 10.0f; }
@@ -32,8 +35,8 @@ class cGUIObjText : public cGUIObjMessage {
   void setMessagePage(const char* text, u32 length, u32 page) override;
   void setMessageVariant(const char* text, s32 speakerVariant, s32 listenerVariant, u32 length) override;
   void clearMessage() override;
-  nGUI::MessageElement* getDrawStart() const override { return mpPage; }
-  nGUI::MessageElement* getDrawEnd() const override { return mpCursor; }
+  nGUI::MessageElement* getDrawStart() const override { return mTyper.mpPage; }
+  nGUI::MessageElement* getDrawEnd() const override { return mTyper.mpCursor; }
   bool isDrawOnePage() const override { return true; }
 
   virtual void setTypingSpeed(f32 speed);
@@ -46,30 +49,24 @@ class cGUIObjText : public cGUIObjMessage {
   // False for a state the machine does not have (the value may come from a save file).
   bool setTypingPosition(s32 count, u32 state);
 
-  u32 getTypingState() const { return mState; }
+  u32 getTypingState() const { return mTyper.mState; }
   f32 getTypingSpeed() const { return mSettings.typingSpeed; }
-  bool isTypingEvent() const { return mTypingFlags & TYPING_EVENT; }
+  bool isTypingEvent() const { return mTyper.mFlags & TYPING_EVENT; }
   void setTypingEvent(bool on) { setTypingFlag(TYPING_EVENT, on); }
-  u32 getTypingFlags() const { return mTypingFlags; }
-  void setTypingFlag(u32 bits, bool on) { mTypingFlags = on ? mTypingFlags | bits : mTypingFlags & ~bits; }
-  void request(u32 bits) { mTypingFlags |= bits & REQUESTS; }
-  f32 getElapsed() const { return mElapsed; }
-  s32 getTypedCount() const { return mTypedCount; }
-  nGUI::MessageElement* getCursor() const { return mpCursor; }
+  u32 getTypingFlags() const { return mTyper.mFlags; }
+  void setTypingFlag(u32 bits, bool on) { mTyper.setFlag(bits, on); }
+  void request(u32 bits) { mTyper.mFlags |= bits & REQUESTS; }
+  f32 getElapsed() const { return mTyper.mElapsed; }
+  s32 getTypedCount() const { return mTyper.mTypedCount; }
+  nGUI::MessageElement* getCursor() const { return mTyper.mpCursor; }
 
  protected:
   cGUIMessageAnalyzer::Owner getAnalyzerOwner() const override;
 
  private:
-  void startTyping();
-  void typingStep();
+  class Hooks;
 
-  u32 mTypingFlags = 0;
-  u32 mState = STATE_IDLE;
-  f32 mElapsed = 0.0f;
-  f32 mSpeed = 10.0f;
-  s32 mTypedCount = 0;
-  nGUI::MessageElement* mpPage = nullptr;
-  nGUI::MessageElement* mpCursor = nullptr;
-  bool mInRubyText = false;
+  // The current page is the PAGE element that begins it, as setPage and
+  // setTypingPosition take it.
+  cGUITextTyper mTyper{true};
 };

@@ -7,11 +7,18 @@
 #include "engine/framework/uCoord.h"
 #include "engine/sound/VoiceHandle.h"
 #include "engine/sound/cPanner.h"
+#include "engine/sound/cStreamVoice.h"
 #include "engine/sound/rSoundCurveSet.h"
 #include "engine/sound/rSoundDirectionalSet.h"
 #include "engine/sound/rSoundSource.h"
 
-bool sSound::VoiceRef::isLoop() const { return mpVoice->mpSource && mpVoice->mpSource->isLoop(); }
+bool sSound::VoiceRef::isLoop() const {
+  if (mpVoice->mType == cVoice::TYPE_STREAM) {
+    const auto* slot = static_cast<const cStreamVoice*>(mpVoice)->getSourceSlot();
+    return slot && slot->isLoop();
+  }
+  return mpVoice->mpSource && mpVoice->mpSource->isLoop();
+}
 
 namespace {
 constexpr f32 kPanStep = KX_PI / 128.0f;
@@ -89,6 +96,7 @@ void sSound::cVoice::doCommand() {
     case CMD_STOP: stop(); break;
     case CMD_PAUSE: pause(); break;
     case CMD_RESUME: resume(); break;
+    case CMD_PREPARE: prepare(); break;
     default: break;
   }
 }

@@ -43,7 +43,9 @@ class sSound::cVoice {
   // The pending command, then cleared; the update cycle calls this first.
   void doCommand();
   void pause();
-  void resume();
+  virtual void resume();         // 6
+  // Pending command 5: stream voices only.
+  virtual void prepare() {}
   // The release of a play; voices without envelopes have nothing to do.
   virtual void keyOff() {}
   virtual bool isReleaseStarted() const { return false; }
@@ -134,8 +136,8 @@ class sSound::cVoice {
   f32 mFadeVolumeTarget = 0.0f, mFadeSendTarget = 0.0f;
   f32 mFadeVolumeStart = 0.0f, mFadeSendStart = 0.0f, mFadeVolumeNow = 0.0f, mFadeSendNow = 0.0f;
   f32 mFadeVolumeStep = 0.0f, mFadeSendStep = 0.0f;
-  // The source that decides isLoop: a sound-effect voice's region source, a
-  // stream voice's source slot.
+  // A sound-effect voice's region source, which decides isLoop; a stream
+  // voice answers from its source slot and leaves this empty.
   const rSoundSource* mpSource = nullptr;
   // Links.
   NativeSystemApple::VoiceHandle* mpHandle = nullptr;

@@ -3,6 +3,7 @@
 // four equaliser units, found by id. Read whole; there is no writer.
 #include "engine/core/KxArray.h"
 #include "engine/core/cResource.h"
+#include "engine/sound/cSoundPresetTable.h"
 
 class KxStream;
 
@@ -11,12 +12,10 @@ class rSoundEQ : public cResource {
  public:
   static constexpr u32 MAGIC = 0x52555145;  // "EQUR"
   static constexpr u8 VERSION = 1;
-  static constexpr u32 HEADER_SIZE = 12;
+  static constexpr u32 HEADER_SIZE = cSoundPresetTable::HEADER_SIZE;
   static constexpr u32 RECORD_SIZE = 28;
-  static constexpr u16 NO_ENTRY = 0xFFFF;
-  // Ids from here on get no index slot (one slot per id up to 2^31 would be
-  // gigabytes); they are found by searching the presets.
-  static constexpr u32 INDEXED_IDS = 65536;
+  static constexpr u16 NO_ENTRY = cSoundPresetTable::NO_ENTRY;
+  static constexpr u32 INDEXED_IDS = cSoundPresetTable::INDEXED_IDS;
 
   class cEQData : public KxObject {
     KX_DECLARE_DTI(cEQData)
@@ -46,15 +45,12 @@ class rSoundEQ : public cResource {
   cEQData* getPreset(u32 i) const { return static_cast<cEQData*>(mPresets.get(i)); }
   const u8* getHeader() const { return mHeader; }  // the file's first 8 bytes
   u32 getHeaderWord() const { return mHeaderWord; }  // the u32 at offset 8
-  u32 getIndexNum() const { return mIndexNum; }
-  const u16* getIndex() const { return mpIndex; }
+  u32 getIndexNum() const { return mTable.getIndexNum(); }
+  const u16* getIndex() const { return mTable.getIndex(); }
 
  private:
-  void freeIndex();
-
   KxArray mPresets;  // owns its cEQData
   u8 mHeader[8] = {};
   u32 mHeaderWord = 0;
-  u16* mpIndex = nullptr;
-  u32 mIndexNum = 0;
+  cSoundPresetTable mTable{DTI};
 };

@@ -3,6 +3,7 @@
 // values of a reverb unit. Read whole; there is no writer.
 #include "engine/core/KxArray.h"
 #include "engine/core/cResource.h"
+#include "engine/sound/cSoundPresetTable.h"
 
 class KxStream;
 
@@ -11,11 +12,10 @@ class rSoundReverb : public cResource {
  public:
   static constexpr u32 MAGIC = 0x52564552;  // "REVR"
   static constexpr u16 VERSION = 1;
-  static constexpr u32 HEADER_SIZE = 12;
+  static constexpr u32 HEADER_SIZE = cSoundPresetTable::HEADER_SIZE;
   static constexpr u32 RECORD_SIZE = 36;
-  static constexpr u16 NO_ENTRY = 0xFFFF;
-  // Ids from here on get no map slot; they are found by searching.
-  static constexpr u32 INDEXED_IDS = 65536;
+  static constexpr u16 NO_ENTRY = cSoundPresetTable::NO_ENTRY;
+  static constexpr u32 INDEXED_IDS = cSoundPresetTable::INDEXED_IDS;
 
   class cSoundReverbData : public KxObject {
     KX_DECLARE_DTI(cSoundReverbData)
@@ -51,14 +51,11 @@ class rSoundReverb : public cResource {
   u32 getPresetNum() const { return mReverb.length(); }
   cSoundReverbData* getPreset(u32 i) const { return static_cast<cSoundReverbData*>(mReverb.get(i)); }
   const u8* getHeader() const { return mHeader; }  // the file's first 12 bytes
-  u32 getMapNum() const { return mMapNum; }
-  const u16* getMap() const { return mpMap; }
+  u32 getMapNum() const { return mTable.getIndexNum(); }
+  const u16* getMap() const { return mTable.getIndex(); }
 
  private:
-  void freeMap();
-
   KxArray mReverb;  // owns its presets
   u8 mHeader[HEADER_SIZE] = {'R', 'E', 'V', 'R', 1, 0, 0, 0, 0, 0, 0, 0};
-  u16* mpMap = nullptr;
-  u32 mMapNum = 0;
+  cSoundPresetTable mTable{DTI};
 };

@@ -16,11 +16,13 @@
 #include "engine/sound/cPanner.h"
 #include "engine/sound/cReverbFader.h"
 #include "engine/sound/cSeVoice.h"
+#include "engine/sound/cStreamVoice.h"
 #include "engine/sound/cSoundRegionMemory.h"
 #include "engine/sound/cVoice.h"
 #include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundReverb.h"
+#include "engine/sound/rSoundStreamRequest.h"
 
 KX_DEFINE_DTI(sSound, cSystem, 0);
 
@@ -234,13 +236,9 @@ sSound::sSound(s32 kind0, s32 kind1, const u8* options) {
   nativeMutexInit(&mTimerLock);
   nativeMutexInit(&mListenerLock);
   mpSeVoices = new cSeVoice[SE_VOICE_MAX];
-  mpStreamVoices = new cVoice[STREAM_VOICE_MAX];
+  mpStreamVoices = new cStreamVoice[STREAM_VOICE_MAX];
   for (u32 i = 0; i < SE_VOICE_MAX; ++i) mpSeVoices[i].mIndex = i;
-  for (u32 i = 0; i < STREAM_VOICE_MAX; ++i) {
-    mpStreamVoices[i].mType = cVoice::TYPE_STREAM;
-    mpStreamVoices[i].mIndex = i;
-    nativeMutexInit(&mStreamVoiceLock[i]);
-  }
+  for (u32 i = 0; i < STREAM_VOICE_MAX; ++i) mpStreamVoices[i].mIndex = i;
   for (auto& m : mMaster) m.store(1.0f, std::memory_order_relaxed);
   mpPanner = new cPanner;
   mpRegionMemory = new cSoundRegionMemory;
@@ -343,7 +341,6 @@ sSound::~sSound() {
   nativeMutexTerm(&mSoundLock);
   delete mpRegionMemory;
   delete mpPanner;
-  for (u32 i = 0; i < STREAM_VOICE_MAX; ++i) nativeMutexTerm(&mStreamVoiceLock[i]);
   delete[] mpStreamVoices;
   delete[] mpSeVoices;
   nativeMutexTerm(&mListenerLock);
@@ -457,16 +454,16 @@ void sSound::setUpdateThreadInterval(u32 ms) {
 // Voices
 
 void sSound::initVoice(cVoice& v) {
-  {
-    // The load thread reaches a stream voice's handle under the voice's lock.
-    const bool stream = &v >= mpStreamVoices && &v < mpStreamVoices + STREAM_VOICE_MAX;
-    NativeScopedLock hold(stream ? &mStreamVoiceLock[&v - mpStreamVoices] : nullptr);
-    if (v.mpHandle) {
-      v.mpHandle->stop();
-      v.mpHandle->release();
-    }
-    v.mpHandle = nullptr;
+  // The load thread reaches a stream voice's handle under the voice's lock.
+  if (v.mType == cVoice::TYPE_STREAM) {
+    static_cast<cStreamVoice&>(v).forceIdle();
+    return;
   }
+  if (v.mpHandle) {
+    v.mpHandle->stop();
+    v.mpHandle->release();
+  }
+  v.mpHandle = nullptr;
   v.initFields();
 }
 
@@ -492,7 +489,7 @@ void sSound::stopVoice(cVoice& v) {
 // A stream voice finishes with the load thread's help; a voice that does not
 // become idle within the bound is forced idle, so a stuck loader cannot hang
 // the caller. Counted by checks rather than the clock, which tests may hold.
-void sSound::stopStreamVoiceAndWait(cVoice& v) {
+void sSound::stopStreamVoiceAndWait(cStreamVoice& v) {
   if (v.mState.load(std::memory_order_acquire) == 0 && v.mCommand == 0) return;
   v.mCommand = 2;
   v.stop();
@@ -511,15 +508,7 @@ void sSound::stopStreamVoiceAndWait(cVoice& v) {
   mForcedStops.fetch_add(1, std::memory_order_acq_rel);
   nativeDebugPrintf(1, "sSound: stream voice %d did not stop within %u ms; forced idle\n",
                     int(&v - mpStreamVoices), STREAM_STOP_WAIT_MS);
-  {
-    NativeScopedLock hold(&mStreamVoiceLock[&v - mpStreamVoices]);
-    if (v.mpHandle) {
-      v.mpHandle->stop();
-      v.mpHandle->release();
-    }
-  }
-  v.mCommand = 0;
-  v.mState.store(0, std::memory_order_release);
+  v.forceIdle();
 }
 
 // ---------------------------------------------------------------------------
@@ -789,17 +778,24 @@ void sSound::processRequests() {
     mpSeVoices[i].doCommand();
     mpSeVoices[i].update();
   }
-  for (u32 i = 0; i < streams; ++i)
-    if (isBusy(mpStreamVoices[i])) mpStreamVoices[i].update();
-  for (u32 i = 0; i < STREAM_VOICE_MAX; ++i)
+  for (u32 i = 0; i < streams; ++i) {
+    cStreamVoice& v = mpStreamVoices[i];
+    // A stream's own fade can leave it a pending stop to carry out.
+    if (v.mState.load(std::memory_order_acquire) == 0 && v.mCommand == 0) continue;
+    v.doCommand();
+    v.update();
+  }
+  // The read buffers go to the output.
+  for (u32 i = 0; i < STREAM_VOICE_MAX; ++i) {
+    NativeScopedLock voice(mpStreamVoices[i].getLock());
     if (mpStreamVoices[i].mpHandle) mpStreamVoices[i].mpHandle->updateStream();
+  }
 }
 
 void sSound::loadStream(u32 slot) {
   if (slot >= STREAM_VOICE_MAX) return;
   NativeScopedLock load(&mLoadLock);
-  NativeScopedLock voice(&mStreamVoiceLock[slot]);
-  if (auto* handle = mpStreamVoices[slot].mpHandle) handle->refill();
+  mpStreamVoices[slot].loaderStep();
 }
 
 void sSound::pauseCheck() {
@@ -884,9 +880,11 @@ void sSound::update() {
       if (r.kind == KIND_PLAY && r.subKind == PLAY_JOINT && r.params.play.unit && !r.params.play.unit->isAlive())
         r.params.play.unit = nullptr;
     });
-    auto callBack = [](cVoice* voices, u32 count) {
+    auto callBack = [](cStreamVoice* voices, u32 count) {
       for (u32 i = 0; i < count; ++i) {
-        cVoice& v = voices[i];
+        cStreamVoice& v = voices[i];
+        // The loader reads the levels a callback sets.
+        NativeScopedLock hold(v.getLock());
         const s32 state = v.mState.load(std::memory_order_acquire);
         if ((state == 1 || state == 2) && v.mpCallback) {
           VoiceRef ref(&v);
@@ -907,8 +905,10 @@ void sSound::update() {
     for (u32 i = 0; i < se; ++i)
       if (isBusy(mpSeVoices[i])) mpSeVoices[i].refreshPosition(true);
     callBack(mpStreamVoices, streams);
-    for (u32 i = 0; i < streams; ++i)
+    for (u32 i = 0; i < streams; ++i) {
+      NativeScopedLock hold(mpStreamVoices[i].getLock());
       if (isBusy(mpStreamVoices[i])) mpStreamVoices[i].refreshPosition(true);
+    }
     const f32 frameMsec = getFrameMsec();
     for (cReverbFader* f : mpReverbFader) f->update(mpReverb, mpNative, frameMsec);
     for (cEqFader* f : mpEqFader) f->update(mpEQ, mpNative, frameMsec);
@@ -966,12 +966,21 @@ void sSound::stopChain(cResource* table, s32 no, u64 owner, bool links, u32 link
   stopMatching(table, no, owner);
   if (!table || !links) return;
   const rSoundRequest* requests = kxCast<rSoundRequest>(table);
-  if (!requests) return;
+  const rSoundStreamRequest* streams = kxCast<rSoundStreamRequest>(table);
+  if (!requests && !streams) return;
+  auto nextOf = [&](s32 n) -> s32 {
+    if (requests) {
+      const rSoundRequest::Entry* e = requests->findEntry(u32(n));
+      return e ? e->next : -1;
+    }
+    const rSoundStreamRequest::Entry* e = streams->findEntry(u32(n));
+    return e ? e->next : -1;
+  };
   s32 current = no;
   for (u32 step = 0; step < linkMax && current >= 0; ++step) {
-    const rSoundRequest::Entry* entry = requests->findEntry(u32(current));
-    if (!entry || entry->next < 0) break;
-    current = entry->next;
+    const s32 next = nextOf(current);
+    if (next < 0) break;
+    current = next;
     stopMatching(table, current, owner);
   }
 }

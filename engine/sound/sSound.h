@@ -27,6 +27,7 @@ class sSound : public cSystem {
   class NativeSystemApple;  // the output back end
   class cVoice;             // a voice of the sound system
   class cSeVoice;           // a sound-effect voice
+  class cStreamVoice;       // a stream voice
   class VoiceRef;           // what a per-voice callback gets
   class cPanner;            // the speaker panner
   class cReverbFader;       // one per effect chain
@@ -450,7 +451,7 @@ class sSound : public cSystem {
   void initVoice(cVoice& v);
   bool isBusy(const cVoice& v) const;
   void stopVoice(cVoice& v);
-  void stopStreamVoiceAndWait(cVoice& v);
+  void stopStreamVoiceAndWait(cStreamVoice& v);
   void pauseCheck();
   void dispatchSe(Request& r);
   void dispatchStream(StreamRequest& r);
@@ -488,8 +489,7 @@ class sSound : public cSystem {
 
   // Voices.
   cSeVoice* mpSeVoices = nullptr;
-  cVoice* mpStreamVoices = nullptr;
-  NativeMutex mStreamVoiceLock[STREAM_VOICE_MAX];
+  cStreamVoice* mpStreamVoices = nullptr;
   std::atomic<u32> mSeVoiceNum{12};
   std::atomic<u32> mStreamVoiceNum{4};
   std::atomic<u32> mSeLinkMax{11};

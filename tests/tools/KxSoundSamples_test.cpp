@@ -15,6 +15,7 @@
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundReverb.h"
 #include "engine/sound/rSoundSource.h"
+#include "engine/sound/rSoundStreamRequest.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/bundle/KxSoundSample.h"
 
@@ -117,6 +118,30 @@ TEST_F(SoundSampleBundle, TheRequestTableLoadsItsBankAndSourceFromTheBundle) {
   }
 }
 
+TEST_F(SoundSampleBundle, TheStreamTableNamesItsSourceWhichPlaysStreamedFromTheBundle) {
+  ASSERT_FALSE(samples.streams.empty());
+  for (const KxStreamSample& want : samples.streams) {
+    SCOPED_TRACE(want.path);
+    auto* t = static_cast<rSoundStreamRequest*>(
+        resources->requestResource(&rSoundStreamRequest::DTI, want.path.c_str(), 1));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->getEntryNum(), want.file.entries.size());
+    for (const kxtest::StqrEntry& e : want.file.entries) {
+      const rSoundStreamRequest::Entry* got = t->findEntry(e.requestNumber);
+      ASSERT_NE(got, nullptr);
+      ASSERT_NE(got->pSlot, nullptr);
+      EXPECT_EQ(got->action, e.action);
+      rSoundSource* s = t->getSource(got->pSlot);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->getChannels(), got->pSlot->channels);
+      EXPECT_EQ(s->getLoopEnd(), got->pSlot->loopEnd);
+      EXPECT_EQ(s->getFileSize(), got->pSlot->fileSize);
+      EXPECT_EQ(s->isStreamed(), got->pSlot->kind == rSoundStreamRequest::KIND_STREAMED);
+    }
+    t->release();
+  }
+}
+
 TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {
   const struct {
     const char* text;
@@ -142,7 +167,14 @@ TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {
       {"directional d\nshape 1 0\nid 0 1", "line 3: no such shape above this line"},
       {"directional d\nid 65535 -", "line 2: an id is its number and its shape, or \"-\""},
       {"sound x", "line 1: a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, "
-                  "region, request, bankpath, play, eq, eqpreset, reverb or reverbpreset"},
+                  "region, request, bankpath, play, stream, streamsource, streamplay, eq, eqpreset, reverb or reverbpreset"},
+      {"streamplay 0 0", "line 1: stream sources and requests follow a \"stream\" line"},
+      {"source ima a 22050 1 100 440\nstream s\nstreamsource a streamed", "line 3: no such aac source above this line"},
+      {"source aac a 22050 1 100 440\nstream s\nstreamsource a loose",
+       "line 3: a stream source is a source and \"resident\" or \"streamed\""},
+      {"stream s\nstreamplay 0 0", "line 2: no such stream source above this line"},
+      {"source aac a 22050 1 100 440\nstream s\nstreamsource a streamed\nstreamplay 0 0 action 2",
+       "line 4: a stream request is its number and a source index, and maybe an action and a fade"},
       {"eqpreset 1 0 1 1 100 0 1", "line 1: equaliser presets follow an \"eq\" line"},
       {"eq e\neqpreset 1 4 1 1 100 0 1",
        "line 2: an equaliser preset is its id, category 0-3, enable 0 or 1, type, frequency, gain and q"},

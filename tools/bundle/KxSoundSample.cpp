@@ -13,6 +13,7 @@
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundReverb.h"
 #include "engine/sound/rSoundSource.h"
+#include "engine/sound/rSoundStreamRequest.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
 
@@ -89,6 +90,7 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
   KxCurveSample* directional = nullptr;
   KxBankSample* bank = nullptr;
   KxRequestSample* request = nullptr;
+  KxStreamSample* stream = nullptr;
   KxEqSample* eq = nullptr;
   KxReverbSample* reverb = nullptr;
   // Curve indices may name curves defined further on; they are checked when the set ends.
@@ -139,11 +141,12 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       continue;
     }
     if (word == "curves" || word == "directional" || word == "bank" || word == "request" || word == "eq" ||
-        word == "reverb") {
+        word == "reverb" || word == "stream") {
       if (curves && !finishCurves()) return false;
       curves = directional = nullptr;
       bank = nullptr;
       request = nullptr;
+      stream = nullptr;
       eq = nullptr;
       reverb = nullptr;
       if (word == "eq" || word == "reverb") {
@@ -156,6 +159,13 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
           out->reverbs.push_back(KxReverbSample{path, {}});
           reverb = &out->reverbs.back();
         }
+        continue;
+      }
+      if (word == "stream") {
+        std::string path, extra;
+        if (!(in >> path) || (in >> extra)) return fail("a set's line names its path only");
+        out->streams.push_back(KxStreamSample{path, {}, {}});
+        stream = &out->streams.back();
         continue;
       }
       if (word == "bank" || word == "request") {
@@ -286,6 +296,43 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       request->file.entries.push_back(std::move(e));
       continue;
     }
+    if (word == "streamsource" || word == "streamplay") {
+      if (!stream) return fail("stream sources and requests follow a \"stream\" line");
+      if (word == "streamsource") {
+        std::string path, kind;
+        if (!(in >> path >> kind) || (kind != "resident" && kind != "streamed") || (in >> word))
+          return fail("a stream source is a source and \"resident\" or \"streamed\"");
+        if (std::none_of(out->sources.begin(), out->sources.end(),
+                         [&](const KxSourceSample& src) { return src.aac && src.path == path; }))
+          return fail("no such aac source above this line");
+        kxtest::StqrSource src;
+        src.path = path;
+        stream->file.sources.push_back(src);
+        stream->kinds.push_back(kind == "resident" ? rSoundStreamRequest::KIND_RESIDENT
+                                                   : rSoundStreamRequest::KIND_STREAMED);
+        continue;
+      }
+      const char* form = "a stream request is its number and a source index, and maybe an action and a fade";
+      u32 number = 0, index = 0;
+      if (!kxReadSourceNumber(in, 0, 0xFFFE, &number) || !kxReadSourceNumber(in, 0, 0xFFFF, &index))
+        return fail(form);
+      if (index >= stream->file.sources.size()) return fail("no such stream source above this line");
+      kxtest::StqrEntry e;
+      e.requestNumber = u16(number);
+      e.sourceIndex = index;
+      e.sourceKind = stream->kinds[index];
+      while (in >> word) {
+        u32 v = 0;
+        if (word == "action" && kxReadSourceNumber(in, 1, 10, &v) && (v == 1 || v == 5 || v == 10))
+          e.action = v;
+        else if (word == "fade" && kxReadSourceNumber(in, 0, 600000, &v))
+          e.fadeTime = v;
+        else
+          return fail(form);
+      }
+      stream->file.entries.push_back(std::move(e));
+      continue;
+    }
     if (word == "eqpreset") {
       if (!eq) return fail("equaliser presets follow an \"eq\" line");
       kxtest::EqurPreset p;
@@ -310,7 +357,7 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       continue;
     }
     return fail("a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, region, "
-                "request, bankpath, play, eq, eqpreset, reverb or reverbpreset");
+                "request, bankpath, play, stream, streamsource, streamplay, eq, eqpreset, reverb or reverbpreset");
   }
   return !curves || finishCurves();
 }
@@ -345,6 +392,23 @@ bool writeSampleSounds(KxBundle& bundle) {
   for (KxRequestSample& r : samples.requests) {
     const std::vector<u8> file = r.file.build();
     if (!bundle.writeResource(&rSoundRequest::DTI, r.path.c_str(), file.data(), file.size())) return false;
+  }
+  for (KxStreamSample& t : samples.streams) {
+    // Each source's format as the table copies it.
+    for (kxtest::StqrSource& src : t.file.sources) {
+      const auto s = std::find_if(samples.sources.begin(), samples.sources.end(),
+                                  [&](const KxSourceSample& x) { return x.path == src.path; });
+      src.fileSize = u32(s->build().size());
+      src.samples = s->frames;
+      src.channels = s->channels;
+      src.sampleRate = s->rate;
+      src.loopStart = s->loopStart.value_or(0);
+      src.loopEnd = s->loopEnd.value_or(0);
+      src.classId = rSoundSourceAAC::DTI.getId();
+      src.format = rSoundSource::FORMAT_AAC;
+    }
+    const std::vector<u8> file = t.file.build();
+    if (!bundle.writeResource(&rSoundStreamRequest::DTI, t.path.c_str(), file.data(), file.size())) return false;
   }
   for (KxEqSample& e : samples.eqs) {
     const std::vector<u8> file = e.file.build();

@@ -18,6 +18,11 @@
 // of one of those banks:
 //   bankpath  <bank path>
 //   play  <request number>  <bank index>  <bank entry id>  [key <key>]
+// A stream request table is a "stream <path>" line, then its sources (aac
+// sources listed above, by index in order) and its requests, each playing
+// one of those sources (action 1 plays, 10 prepares and waits paused):
+//   streamsource  <source path>  resident|streamed
+//   streamplay  <request number>  <source index>  [action <1|5|10>]  [fade <ms>]
 // Equaliser and reverb presets are an "eq <path>" or "reverb <path>" line,
 // then one preset a line:
 //   eqpreset  <id>  <category 0-3>  <enable 0|1>  <type>  <frequency>  <gain>  <q>
@@ -33,6 +38,7 @@
 #include "tools/builders/SbkrBuilder.h"
 #include "tools/builders/ScsrBuilder.h"
 #include "tools/builders/SrqrBuilder.h"
+#include "tools/builders/StqrBuilder.h"
 
 struct KxSourceSample {
   bool aac = false;
@@ -60,6 +66,12 @@ struct KxRequestSample {
   kxtest::SrqrBuilder file;
 };
 
+struct KxStreamSample {
+  std::string path;
+  kxtest::StqrBuilder file;  // the sources' formats are filled in when written
+  std::vector<u32> kinds;    // by source index: 0 resident, 1 streamed
+};
+
 struct KxEqSample {
   std::string path;
   kxtest::EqurBuilder file;
@@ -76,6 +88,7 @@ struct KxSoundSamples {
   std::vector<KxCurveSample> directionalSets;
   std::vector<KxBankSample> banks;
   std::vector<KxRequestSample> requests;
+  std::vector<KxStreamSample> streams;
   std::vector<KxEqSample> eqs;
   std::vector<KxReverbSample> reverbs;
 };

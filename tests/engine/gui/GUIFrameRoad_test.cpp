@@ -25,6 +25,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/RenderTestThreads.h"
@@ -176,23 +177,11 @@ class GUIFrameRoadTest : public ShaderPackageFixture {
   }
 
   // The back buffer, read once; pixels addressed from the top as GUI coordinates are.
-  void readBack() {
-    w = render->getBackBufferWidth();
-    h = render->getBackBufferHeight();
-    pixels.assign(size_t(w) * size_t(h) * 4, 0);
-    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  }
-  const u8* at(s32 x, s32 y) const { return &pixels[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4]; }
+  void readBack() { pixels = readBackBuffer(render, &w, &h); }
+  const u8* at(s32 x, s32 y) const { return pixelFromTop(pixels, w, h, x, y); }
   ::testing::AssertionResult near(s32 x, s32 y, f32 r, f32 g, f32 b, int tolerance = 3) const {
-    const u8* p = at(x, y);
     const int want[3] = {int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255))};
-    for (int i = 0; i < 3; ++i)
-      if (std::abs(int(p[i]) - want[i]) > tolerance)
-        return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " "
-                                             << int(p[2]) << ", expected " << want[0] << " " << want[1] << " " << want[2];
-    return ::testing::AssertionSuccess();
+    return pixelNear(at(x, y), x, y, want, tolerance);
   }
   ::testing::AssertionResult background(s32 x, s32 y) const {
     return near(x, y, kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f);

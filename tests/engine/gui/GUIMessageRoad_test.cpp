@@ -5,7 +5,9 @@
 // on Mesa and read back; the typing reports reach the unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,25 +25,27 @@
 #include "engine/gui/uGUI.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/rTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
+#include "tests/engine/gui/GUIRoadTestSupport.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/RenderTestThreads.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/KxGfdBuilder.h"
 #include "tools/builders/KxGuiBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
 using namespace kxtest;
 using V = KxGuiBuilder::Value;
-
-constexpr u8 kBackground[4] = {40, 60, 80, 255};
 
 // Types one animation's text: advanced in the third pass, drawn in the draw pass.
 class uGUITypedText : public uGUI {
@@ -131,23 +135,11 @@ KxGfdBuilder solidFont() {
 
 u32 word(const KxColor& c) { return u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24; }
 
-class GUIMessageRoadTest : public ShaderPackageFixture {
+class GUIMessageRoadTest : public GUIRoadFixture {
  protected:
   void SetUp() override {
-    KX_REQUIRE_GL();
-    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
-    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
-    nativeSetResourceRoot(root.path().c_str());
-    manager = new sResource;
-    main = new sMain;
-    render = new sRender;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    load(1);
-    units = new sUnit;
-    camera = new sCamera;
-    camera->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    gui = new sGUI;
+    GUIRoadFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
 
     const KxGfdBuilder font = solidFont();
     ASSERT_TRUE(root.write("nativeIOS/gui/font/solid.gfd", font.build()));
@@ -195,68 +187,16 @@ class GUIMessageRoadTest : public ShaderPackageFixture {
         .init("TypingEvent", V::b(true));
     return l;
   }
-  void TearDown() override {
-    delete units;
-    if (layout) layout->release();
-    delete manager;
-    if (render) render->getRing().drain();
-    delete gui;
-    delete camera;
-    ShaderPackageFixture::TearDown();
-    delete render;
-    delete main;
-    nativeSetResourceRoot(nullptr);
-    native::setDefaultViewSize(320, 480);
-    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
-    resetGLState();
-  }
-  void runFrames(int frames) {
-    kxtest::runGameFrames(render, frames, [&] {
-      main->signalFrame();
-      main->update();
-      gui->beginFrame();
-      render->beginFrame();
-      units->update();
-      units->updateSecond();
-      units->updateThird();
-      render->update();
-    });
-  }
-  void readBack() {
-    w = render->getBackBufferWidth();
-    h = render->getBackBufferHeight();
-    pixels.assign(size_t(w) * size_t(h) * 4, 0);
-    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  }
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 8) const {
-    const u8* p = &pixels[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
-    const int c[3] = {want.r, want.g, want.b};
-    for (int i = 0; i < 3; ++i)
-      if (std::abs(int(p[i]) - c[i]) > tolerance)
-        return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " "
-                                             << int(p[2]) << ", expected " << c[0] << " " << c[1] << " " << c[2];
-    return ::testing::AssertionSuccess();
+    return pixelIs(x, y, want, tolerance);
   }
 
-  iOSAppDelegate delegate;
-  KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sCamera* camera = nullptr;
-  sGUI* gui = nullptr;
-  rGUI* layout = nullptr;
   uGUITypedText* unit = nullptr;
   cGUIObjText* text = nullptr;
-  s32 w = 0, h = 0;
-  std::vector<u8> pixels;
 };
 
 const KxColor kWhite(255, 255, 255, 255), kBlue(0, 0, 255, 255);
-const KxColor kBack(kBackground[0], kBackground[1], kBackground[2], 255);
+const KxColor kBack(kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255);
 
 TEST_F(GUIMessageRoadTest, TypedGlyphsAndTheirShadowsReachTheScreen) {
   text->setMessage("AA", 2);
@@ -490,5 +430,166 @@ TEST_F(GUIMessage3DTest, AMessageBoxCoversThePixelsOfAPolygonAtItsPlace) {
   EXPECT_EQ(differ, 0u) << boxOf(byText) << " / " << boxOf(byBox) << " glyph " << a->payload.glyph.x << ","
                         << a->payload.glyph.y << " " << a->payload.glyph.imageWidth << "x" << a->payload.glyph.imageHeight;
 }
+
+}  // namespace
+
+namespace {
+
+// A text with a gradation overlay and messages with the two tiled texture
+// blends, their maps loaded through the layout's filter records; in a 2D
+// layout and a 3D one (y up, every y negated), where the maps must stay upright.
+class GUIFontFilterMapTest : public GUIMessageRoadTest {
+ protected:
+  static constexpr u32 kRamp = 16;  // the gradation's height in texels
+  struct Place {
+    const char* name;
+    f32 x, y;
+  };
+  // The gradation's text, the map-sized tiles and the line-sized tiles.
+  const Place places2D[3] = {{"line", 40, 30}, {"tiled", 40, 100}, {"lined", 40, 170}};
+  const Place places3D[3] = {{"line", 40, 300}, {"tiled", 40, 230}, {"lined", 40, 160}};
+  const Place* places() const { return threeD ? places3D : places2D; }
+
+  KxGuiBuilder makeLayout() override {
+    // The ramp: red rises and green falls from its top row down, linearly,
+    // so filtering between rows keeps the value the coordinate gives.
+    KxTexBuilder ramp;
+    ramp.width = 1;
+    ramp.height = kRamp;
+    for (u32 r = 0; r < kRamp; ++r)
+      for (u8 c : {u8(r * 16 + 8), u8(255 - (r * 16 + 8)), u8(0), u8(255)}) ramp.data.push_back(c);
+    // The tile: 8 x 8 texels in four 4 x 4 quarters.
+    KxTexBuilder tile;
+    tile.width = tile.height = 8;
+    for (u32 y = 0; y < 8; ++y)
+      for (u32 x = 0; x < 8; ++x) {
+        const KxColor& c = quarter(x, y, 8);
+        for (u8 b : {c.r, c.g, c.b, c.a}) tile.data.push_back(b);
+      }
+    EXPECT_TRUE(root.write("nativeIOS/gui/tex/ramp.tex", ramp.build()));
+    EXPECT_TRUE(root.write("nativeIOS/gui/tex/tile.tex", tile.build()));
+
+    KxGuiBuilder l;
+    if (threeD) l.setAttr(rGUI::ATTR_3D);
+    l.font(0, "gui\\font\\solid");
+    l.fontFilter("cGUIFontFilterGradationOverlay", 2, {rTexture::DTI.getId(), l.string("gui\\tex\\ramp")});
+    l.fontFilter("cGUIFontFilterTextureBlend", 3, {1, rTexture::DTI.getId(), l.string("gui\\tex\\tile")});
+    l.fontFilter("cGUIFontFilterTextureBlend", 4, {0, rTexture::DTI.getId(), l.string("gui\\tex\\tile")});
+    auto& a = l.animation(1, "text");
+    a.sequence(0, "show", 1);
+    a.object(1, "root", "cGUIObjRoot");
+    const Place* p = places();
+    a.object(2, "line", "cGUIObjText", 0)
+        .init("PosX", V::f(p[0].x))
+        .init("PosY", V::f(p[0].y))
+        .init("Size", V::v4(200, 40, 0, 0))
+        .init("FontFilter0", V::i(2))
+        .init("TypingSpeed", V::f(0));
+    for (u32 i = 1; i < 3; ++i)
+      a.object(2 + i, p[i].name, "cGUIObjMessage", 0)
+          .init("PosX", V::f(p[i].x))
+          .init("PosY", V::f(p[i].y))
+          .init("Size", V::v4(200, 40, 0, 0))
+          .init("FontFilter0", V::i(2 + i));
+    return l;
+  }
+  // The tile's quarters, each `size` / 2 pixels on a side.
+  static const KxColor& quarter(f32 x, f32 y, f32 size) {
+    static const KxColor c[4] = {KxColor(255, 0, 0, 255), KxColor(0, 0, 255, 255), KxColor(0, 255, 0, 255),
+                                 KxColor(255, 255, 0, 255)};
+    const f32 fx = x / size - std::floor(x / size), fy = y / size - std::floor(y / size);
+    return c[(fy < 0.5f ? 0 : 2) + (fx < 0.5f ? 0 : 1)];
+  }
+  static const nGUI::MessageElement* firstOf(const nGUI::MessageElement* chain, u32 kind) {
+    for (const nGUI::MessageElement* e = chain; e; e = e->next)
+      if (e->getKind() == kind) return e;
+    return nullptr;
+  }
+  // The screen pixel, rows from the top, of a message's pixel (lx, ly) of its own frame.
+  void pixelOf(const Place& p, s32 lx, s32 ly, s32* x, s32* y) const {
+    *x = s32(p.x) + lx;
+    *y = threeD ? h - s32(p.y) + ly : s32(p.y) + ly;
+  }
+
+  void checkMaps() {
+    text->setMessage("A", 1);
+    auto* tiled = kxCast<cGUIObjMessage>(unit->mpRoot->getObject("tiled"));
+    auto* lined = kxCast<cGUIObjMessage>(unit->mpRoot->getObject("lined"));
+    ASSERT_NE(tiled, nullptr);
+    ASSERT_NE(lined, nullptr);
+    ASSERT_EQ(text->is3D(), threeD);
+    tiled->setMessage("AA", 2);
+    lined->setMessage("AA", 2);
+    ASSERT_TRUE(text->getMessageFlags() & cGUIObjMessage::MESSAGE_NO_MAIN_PASS) << "the ramp was not loaded";
+    const nGUI::MessageElement* glyph = cGUIMessageAnalyzer::findChar(text->getChain(), 0, true);
+    const nGUI::MessageElement* line = firstOf(text->getChain(), nGUI::ELEMENT_LINE);
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_NE(line, nullptr);
+    runFrames(3);
+    readBack();
+
+    // Down the glyph the ramp's value follows the pixel's place in its line.
+    const s32 gx = s32(glyph->payload.glyph.x), gy = s32(glyph->payload.glyph.y);
+    const f32 top = line->payload.line.y, lh = line->payload.line.height;
+    ASSERT_GT(lh, 0.0f);
+    s32 x = 0, y = 0;
+    for (s32 row : {1, 6, 10}) {
+      SCOPED_TRACE(row);
+      const f32 v = (f32(gy + row) + 0.5f - top) / lh;
+      const int red = std::clamp(int(std::lround(v * 256.0f)), 8, 248);
+      pixelOf(places()[0], gx + 4, gy + row, &x, &y);
+      EXPECT_TRUE(near(x, y, KxColor(u8(red), u8(255 - red), 0, 255), 12));
+    }
+    pixelOf(places()[0], gx + 4, gy + 14, &x, &y);
+    EXPECT_TRUE(near(x, y, kBack)) << "nothing below the glyph";
+
+    // The tiles repeat in the message's own frame, upright: at the map's
+    // size, and scaled to the line's height (the map is square).
+    struct Tiles {
+      cGUIObjMessage* message;
+      const Place& place;
+      f32 size;
+    };
+    for (const Tiles& t : {Tiles{tiled, places()[1], 8.0f}, Tiles{lined, places()[2], 0.0f}}) {
+      SCOPED_TRACE(t.place.name);
+      const nGUI::MessageElement* l = firstOf(t.message->getChain(), nGUI::ELEMENT_LINE);
+      ASSERT_NE(l, nullptr);
+      const f32 size = t.size > 0 ? t.size : l->payload.line.height;
+      const f32 quarterSide = size / 2;
+      for (s32 i = 0; i < 2; ++i) {
+        const nGUI::MessageElement* g = cGUIMessageAnalyzer::findChar(t.message->getChain(), i, true);
+        ASSERT_NE(g, nullptr);
+        const s32 x0 = s32(g->payload.glyph.x), y0 = s32(g->payload.glyph.y);
+        u32 checked = 0;
+        for (s32 dy = 0; dy < 12; ++dy)
+          for (s32 dx = 0; dx < 8; ++dx) {
+            const f32 cx = f32(x0 + dx) + 0.5f, cy = f32(y0 + dy) + 0.5f;
+            // Away from the quarters' edges, where filtering mixes them.
+            auto inside = [&](f32 c) {
+              const f32 r = c - quarterSide * std::floor(c / quarterSide);
+              return r > 1.0f && r < quarterSide - 1.0f;
+            };
+            if (!inside(cx) || !inside(cy)) continue;
+            pixelOf(t.place, x0 + dx, y0 + dy, &x, &y);
+            EXPECT_TRUE(near(x, y, quarter(cx, cy, size))) << "local " << x0 + dx << "," << y0 + dy;
+            ++checked;
+          }
+        EXPECT_GT(checked, 0u);
+      }
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+
+  bool threeD = false;
+};
+
+class GUIFontFilterMap3DTest : public GUIFontFilterMapTest {
+ protected:
+  GUIFontFilterMap3DTest() { threeD = true; }
+};
+
+TEST_F(GUIFontFilterMapTest, GlyphsShowTheGradationDownTheLineAndTheTilesAtTheirSize) { checkMaps(); }
+
+TEST_F(GUIFontFilterMap3DTest, GlyphsShowTheMapsUprightIn3D) { checkMaps(); }
 
 }  // namespace

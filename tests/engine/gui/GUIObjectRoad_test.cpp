@@ -29,6 +29,8 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
+#include "tests/engine/gui/GUIRoadTestSupport.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/RenderTestThreads.h"
@@ -41,8 +43,6 @@ namespace {
 
 using namespace kxtest;
 using V = KxGuiBuilder::Value;
-
-constexpr u8 kBackground[4] = {40, 60, 80, 255};
 
 struct GUIVertex {
   f32 x, y, z;
@@ -229,23 +229,11 @@ KxGuiBuilder screenLayout() {
   return b;
 }
 
-class GUIObjectRoadTest : public ShaderPackageFixture {
+class GUIObjectRoadTest : public GUIRoadFixture {
  protected:
   void SetUp() override {
-    KX_REQUIRE_GL();
-    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
-    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
-    nativeSetResourceRoot(root.path().c_str());
-    manager = new sResource;
-    main = new sMain;
-    render = new sRender;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    load(1);
-    units = new sUnit;
-    camera = new sCamera;
-    camera->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    gui = new sGUI;
+    GUIRoadFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     render->setStencilBuffer(true);  // the masks' stencil
 
     ASSERT_TRUE(root.write("nativeIOS/gui/tex/quads.tex", texture(4, 4, [](u32 x, u32 y) {
@@ -272,69 +260,16 @@ class GUIObjectRoadTest : public ShaderPackageFixture {
     unit->mpTiled = kxCast<cGUIObjTexture>(unit->mpRoot->getObject("tiled"));
     ASSERT_TRUE(units->addUnit(0, unit, 0));
   }
-  void TearDown() override {
-    delete units;  // and the unit with its tree
-    if (layout) layout->release();
-    delete manager;
-    if (render) render->getRing().drain();
-    delete gui;
-    delete camera;
-    ShaderPackageFixture::TearDown();
-    delete render;
-    delete main;
-    nativeSetResourceRoot(nullptr);
-    native::setDefaultViewSize(320, 480);
-    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
-    resetGLState();
-  }
-
-  void runFrames(int frames) {
-    kxtest::runGameFrames(render, frames, [&] {
-      main->signalFrame();
-      main->update();
-      gui->beginFrame();
-      render->beginFrame();
-      units->update();  // the three unit passes as the frame runs them
-      units->updateSecond();
-      units->updateThird();
-      render->update();  // locks and unlocks the GUI buffers around the recording
-    });
-  }
-  void readBack() {
-    w = render->getBackBufferWidth();
-    h = render->getBackBufferHeight();
-    pixels.assign(size_t(w) * size_t(h) * 4, 0);
-    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  }
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 12) const {
-    const u8* p = &pixels[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
-    const int c[3] = {want.r, want.g, want.b};
-    for (int i = 0; i < 3; ++i)
-      if (std::abs(int(p[i]) - c[i]) > tolerance)
-        return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " "
-                                             << int(p[2]) << ", expected " << c[0] << " " << c[1] << " " << c[2];
-    return ::testing::AssertionSuccess();
+    return pixelIs(x, y, want, tolerance);
   }
 
-  iOSAppDelegate delegate;
-  KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sCamera* camera = nullptr;
-  sGUI* gui = nullptr;
-  rGUI* layout = nullptr;
   uGUIAnimation* unit = nullptr;
-  s32 w = 0, h = 0;
-  std::vector<u8> pixels;
 };
 
 const KxColor kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kWhite(255, 255, 255, 255);
 const KxColor kYellow(255, 255, 0, 255), kOrange(255, 128, 0, 255);
-const KxColor kBack(kBackground[0], kBackground[1], kBackground[2], 255);
+const KxColor kBack(kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255);
 
 TEST_F(GUIObjectRoadTest, EveryObjectKindDrawsWhereItsLayoutPutsIt) {
   runFrames(4);

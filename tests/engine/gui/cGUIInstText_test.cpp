@@ -15,6 +15,7 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
 #include "tests/engine/gui/GUIResourceFixture.h"
+#include "tests/engine/gui/TypedTextTestSupport.h"
 #include "tests/support/KxTestGUIFont.h"
 #include "tools/builders/KxGuiBuilder.h"
 
@@ -30,23 +31,11 @@ class uGUIInstanceTyping : public uGUI {
   std::vector<s32> counts;
 };
 
-class InstanceTextTest : public ::testing::Test {
+class InstanceTextTest : public kxtest::TypedTextFixture<cGUIInstText, uGUIInstanceTyping> {
  protected:
   void SetUp() override {
-    gui = new sGUI();
-    gui->setFont(&font, 0);
-    text.setOwner(&unit);
+    TypedTextFixture::SetUp();
     text.setTypingEvent(true);
-  }
-  void TearDown() override {
-    text.clearMessage();
-    EXPECT_EQ(gui->getUseTempMTagCount(), 0u);
-    gui->setFont(nullptr, 0);
-    delete gui;
-  }
-  void set(const std::string& s) { text.setMessage(s.c_str(), u32(s.size())); }
-  void frames(int n, f32 delta = 1.0f) {
-    for (int i = 0; i < n; ++i) text.update(delta);
   }
   void event(const char* name) {
     KxPropertyList list;
@@ -54,11 +43,6 @@ class InstanceTextTest : public ::testing::Test {
     ASSERT_NE(list.findProperty(name), nullptr) << name;
     list.findProperty(name)->callEvent();
   }
-
-  kxtest::TestFont font;
-  sGUI* gui = nullptr;
-  uGUIInstanceTyping unit;
-  cGUIInstText text;
 };
 
 TEST_F(InstanceTextTest, TypesAtItsSpeedAndKeepsTheRemainder) {

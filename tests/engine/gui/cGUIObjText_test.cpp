@@ -10,7 +10,7 @@
 
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
-#include "tests/support/KxTestGUIFont.h"
+#include "tests/engine/gui/TypedTextTestSupport.h"
 
 namespace {
 
@@ -46,23 +46,11 @@ class CommandGUI : public sGUI {
   std::vector<std::string> names;
 };
 
-class TypedTextTest : public ::testing::Test {
+class TypedTextTest : public kxtest::TypedTextFixture<ScriptText, uGUITypingEvents, CommandGUI> {
  protected:
   void SetUp() override {
-    gui = new CommandGUI();
-    gui->setFont(&font, 0);
-    text.setOwner(&unit);
+    TypedTextFixture::SetUp();
     text.setVisible(true);
-  }
-  void TearDown() override {
-    text.clearMessage();
-    EXPECT_EQ(gui->getUseTempMTagCount(), 0u);
-    gui->setFont(nullptr, 0);
-    delete gui;
-  }
-  void set(const std::string& s) { text.setMessage(s.c_str(), u32(s.size())); }
-  void frames(int n, f32 delta = 1.0f) {
-    for (int i = 0; i < n; ++i) text.update(delta);
   }
   std::string shown() const {
     std::string s;
@@ -70,11 +58,6 @@ class TypedTextTest : public ::testing::Test {
       if (e->getKind() == nGUI::ELEMENT_CHAR && e->payload.glyph.glyph) s += char(e->payload.glyph.glyph->mCode);
     return s;
   }
-
-  kxtest::TestFont font;
-  CommandGUI* gui = nullptr;
-  uGUITypingEvents unit;
-  ScriptText text;
 };
 
 using P = std::pair<u32, u32>;

@@ -22,6 +22,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSGLView.h"
 #include "tests/engine/model/ModelDrawTestSupport.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/RenderTestThreads.h"
@@ -34,15 +35,6 @@ constexpr u32 DOT = 24;
 constexpr u32 MUL = 42, ADD = 43, ASSIGN = 61, INDEX = 91, ADD_ASSIGN = 131;
 constexpr u32 FLOAT = 1, INT = 5;
 }  // namespace fxop
-
-// A framebuffer's w x h pixels, RGBA, rows from the bottom.
-inline std::vector<u8> readFramebuffer(sRender* render, GLuint name, s32 w, s32 h) {
-  std::vector<u8> px(size_t(w) * size_t(h) * 4);
-  render->getStateCache().bindFramebuffer(name);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  return px;
-}
 
 // A fixture sets `resourceRoot` to have the resource manager read from a
 // folder of its own, and holds what it loads in `held`.

@@ -34,6 +34,7 @@
 #include "engine/render/uTVNoiseFilter.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSGLView.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/RenderTestThreads.h"
@@ -192,27 +193,13 @@ class FilterFrameRoadTest : public ShaderPackageFixture, public ::testing::WithP
       scene->update();
       render->update();
     });
-    s32 w = render->getBackBufferWidth(), h = render->getBackBufferHeight();
-    pixels.assign(size_t(w) * size_t(h) * 4, 0);
-    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    backW = w;
-    backH = h;
+    pixels = readBackBuffer(render, &backW, &backH);
   }
   // A pixel from the top-left, as the rectangles are placed.
-  const u8* at(f32 x, f32 y) const {
-    const s32 px = s32(x), py = backH - 1 - s32(y);
-    return &pixels[(size_t(py) * size_t(backW) + size_t(px)) * 4];
-  }
+  const u8* at(f32 x, f32 y) const { return pixelFromTop(pixels, backW, backH, s32(x), s32(y)); }
   ::testing::AssertionResult near(f32 x, f32 y, f32 r, f32 g, f32 b, int tolerance = 4) const {
-    const u8* p = at(x, y);
     const int want[3] = {int(std::lround(r)), int(std::lround(g)), int(std::lround(b))};
-    for (int i = 0; i < 3; ++i)
-      if (std::abs(int(p[i]) - want[i]) > tolerance)
-        return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " "
-                                             << int(p[2]) << ", expected " << want[0] << " " << want[1] << " " << want[2];
-    return ::testing::AssertionSuccess();
+    return pixelNear(at(x, y), x, y, want, tolerance);
   }
   int brightness(f32 x, f32 y) const {
     const u8* p = at(x, y);

@@ -24,6 +24,22 @@ class FilterFixture : public SceneFixture {
     draw.setScene(primary);
     draw.setViewport(KxRect(0, 0, primary->getWidth(), primary->getHeight()));
   }
+  // SetUp of a filter test: the scene fixture, then the package with the
+  // scene's colour map first and what `add` gives. False when skipped.
+  template <class Objects>
+  bool setUpFilter(Objects add) {
+    SceneFixture::SetUp();
+    if (IsSkipped()) return false;
+    buildFilter([&](MfxBuilder& b) {
+      b.addTexture("tBaseMap");
+      add(b);
+    });
+    return true;
+  }
+  // The full-screen quad's layout most filter passes draw with.
+  static void addFilterLayout(MfxBuilder& b) {
+    b.addInputLayout("IAFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}, {"TexCoord", 1, 1, 2, 16}});
+  }
   // A new frame with the combine setting, which takes effect then.
   void restartFrame(bool combine) {
     render->setSceneCombineFilter(combine);

@@ -911,11 +911,14 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
   // ---- the GUI: flat and textured triangles of GUI vertices
   const Colour guiTexel = bytes(200, 150, 100, 128), scale{0.5f, 1, 0.5f, 1}, ambientTerm{0.1f, 0, 0.2f, 0};
   const Colour staticColour{0.2f, 0.4f, 0.6f, 1};
+  // The font filters' map, over the glyph's coverage in the blend kinds.
+  const Colour guiBlendTexel = bytes(255, 128, 64, 192);
   auto guiInputs = [&](bool is2D, bool scaled) {
     return [&, is2D, scaled] {
       // 2D: the pixel mapping's first column (1, 1, 0, 0) keeps clip space.
       if (is2D) write("fGUIViewProjL", {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
       bind("tGUIBaseMap", flat(guiTexel));
+      bind("tGUIBlendMap", flat(guiBlendTexel));
       sampler("SSGUI", "SSClampPoint");
       write("fGUITextureChannel", {0, 1, 0, 0});
       if (scaled) {
@@ -933,9 +936,10 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
   const std::pair<const char*, std::function<Colour()>> guiKinds[] = {
       {"Polygon", [&] { return vertexColour; }},
       {"Texture", [&] { return vertexColour * guiTexel; }},
-      {"Blend", [&] { return rgb(vertexColour, vertexColour.a * guiTexel.a); }},
+      {"Blend", [&] { return rgb(vertexColour * guiBlendTexel, vertexColour.a * guiBlendTexel.a * guiTexel.a); }},
       {"TextureChanneling", [&] { return rgb(vertexColour * channel, vertexColour.a * channel); }},
-      {"BlendChanneling", [&] { return rgb(vertexColour, vertexColour.a * channel); }},
+      {"BlendChanneling",
+       [&] { return rgb(vertexColour * guiBlendTexel, vertexColour.a * guiBlendTexel.a * channel); }},
   };
   for (const auto& [kind, shade] : guiKinds)
     for (const char* dim : {"2D", "3D"})

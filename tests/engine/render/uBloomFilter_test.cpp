@@ -15,10 +15,7 @@ using kxtest::sceneMember;
 class BloomTest : public kxtest::FilterFixture {
  protected:
   void SetUp() override {
-    FilterFixture::SetUp();
-    if (IsSkipped()) return;
-    buildFilter([](kxtest::MfxBuilder& b) {
-      b.addTexture("tBaseMap");
+    setUpFilter([](kxtest::MfxBuilder& b) {
       b.addTexture("tBloomGatherMap");
       b.addSampler("SSFilter");
       b.addSampler("SSPoint");
@@ -34,7 +31,7 @@ class BloomTest : public kxtest::FilterFixture {
                           std::vector<f32>(8, 9.0f));
       b.addConstantBuffer("CBBloomGather", 12, {sceneMember("fBloomGatherUVRange", 0, 1, 4, 3)},
                           std::vector<f32>(12, 9.0f));
-      b.addInputLayout("IAFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}, {"TexCoord", 1, 1, 2, 16}});
+      addFilterLayout(b);
       std::vector<kxtest::MfxElement> layout = {{"Position", 0, 1, 2, 0}};
       for (u32 i = 0; i < 4; ++i) layout.push_back({"TexCoord", i, 1, 2, 8 + 8 * i});
       b.addInputLayout("IABloomFilter", layout);

@@ -16,10 +16,7 @@ using kxtest::sceneMember;
 class BlurTest : public kxtest::FilterFixture {
  protected:
   void SetUp() override {
-    FilterFixture::SetUp();
-    if (IsSkipped()) return;
-    buildFilter([](kxtest::MfxBuilder& b) {
-      b.addTexture("tBaseMap");
+    setUpFilter([](kxtest::MfxBuilder& b) {
       b.addTexture("tBlurFilterMap");
       b.addConstantBuffer("CBBlurFilter", 84,
                           {sceneMember("fBlurMixingRatio", 0, 1, 1), sceneMember("fBlurUVMin", 4, 1, 2),
@@ -27,7 +24,7 @@ class BlurTest : public kxtest::FilterFixture {
                            sceneMember("fBlurWeights", 48, 1, 1, 9)},
                           std::vector<f32>(84, 9.0f));
       b.addInputLayout("IABlurFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}});
-      b.addInputLayout("IAFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}, {"TexCoord", 1, 1, 2, 16}});
+      addFilterLayout(b);
     });
   }
 };

@@ -17,10 +17,7 @@ using kxtest::sceneMember;
 class DOF2Test : public kxtest::FilterFixture {
  protected:
   void SetUp() override {
-    FilterFixture::SetUp();
-    if (IsSkipped()) return;
-    buildFilter([](kxtest::MfxBuilder& b) {
-      b.addTexture("tBaseMap");
+    const bool built = setUpFilter([](kxtest::MfxBuilder& b) {
       b.addTexture("tDepthMap");
       b.addTexture("tDOFMap");
       std::vector<kxtest::MfxMember> members;
@@ -35,8 +32,9 @@ class DOF2Test : public kxtest::FilterFixture {
                           {sceneMember("fDOF2BlurUVOffsets", 0, 1, 1, 5), sceneMember("fDOF2BlurWeights", 20, 1, 1, 5),
                            sceneMember("fDOF2BlurUVMin", 40), sceneMember("fDOF2BlurUVMax", 44)},
                           std::vector<f32>(48, 9.0f));
-      b.addInputLayout("IAFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}, {"TexCoord", 1, 1, 2, 16}});
+      addFilterLayout(b);
     });
+    if (!built) return;
     lens = new uFreeCamera;
     lens->mNearPlane = 10;
     lens->mFarPlane = 100000;

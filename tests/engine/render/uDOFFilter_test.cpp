@@ -14,10 +14,7 @@ using kxtest::sceneMember;
 class DOFTest : public kxtest::FilterFixture {
  protected:
   void SetUp() override {
-    FilterFixture::SetUp();
-    if (IsSkipped()) return;
-    buildFilter([](kxtest::MfxBuilder& b) {
-      b.addTexture("tBaseMap");
+    setUpFilter([](kxtest::MfxBuilder& b) {
       b.addTexture("tDepthMap");
       b.addTexture("tDOFMaskMap");
       b.addTexture("tBokeTempMap");
@@ -25,7 +22,7 @@ class DOFTest : public kxtest::FilterFixture {
                           {sceneMember("fDOFDistance", 0), sceneMember("fDOFFocal", 4, 1, 1), sceneMember("fDOFColor", 8)},
                           std::vector<f32>(12, 9.0f));
       b.addConstantBuffer("CBBokehFilter", 4, {sceneMember("fBokehPixelOffset", 0)}, std::vector<f32>(4, 9.0f));
-      b.addInputLayout("IAFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}, {"TexCoord", 1, 1, 2, 16}});
+      addFilterLayout(b);
     });
   }
 };

@@ -53,10 +53,7 @@ TEST(HazeNoise, TheSameTableEachTimeWithWrappingGradients) {
 class HazeTest : public kxtest::FilterFixture {
  protected:
   void SetUp() override {
-    FilterFixture::SetUp();
-    if (IsSkipped()) return;
-    buildFilter([](kxtest::MfxBuilder& b) {
-      b.addTexture("tBaseMap");
+    setUpFilter([](kxtest::MfxBuilder& b) {
       b.addTexture("tHazeMap");
       b.addTexture("tHazeTempMap");
       b.addConstantBuffer("CBHaze", 80,

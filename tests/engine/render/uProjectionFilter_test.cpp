@@ -21,10 +21,7 @@ using kxtest::sceneMember;
 class ProjectionTest : public kxtest::FilterFixture {
  protected:
   void SetUp() override {
-    FilterFixture::SetUp();
-    if (IsSkipped()) return;
-    buildFilter([](kxtest::MfxBuilder& b) {
-      b.addTexture("tBaseMap");
+    setUpFilter([](kxtest::MfxBuilder& b) {
       b.addTexture("tDepthMap");
       b.addTexture("tProjectionMap");
       b.addSampler("SSFilter");
@@ -34,7 +31,7 @@ class ProjectionTest : public kxtest::FilterFixture {
                            sceneMember("fProjectionAttn", 24), sceneMember("bProjectionMode", 28),
                            sceneMember("fProjectionColor", 32)},
                           std::vector<f32>(44, 9.0f));
-      b.addInputLayout("IAFilter", {{"Position", 0, 1, 2, 0}, {"TexCoord", 0, 1, 2, 8}, {"TexCoord", 1, 1, 2, 16}});
+      addFilterLayout(b);
     });
   }
 };

@@ -66,10 +66,7 @@ TEST(TVNoiseFrames, NoShocksByDefault) {
 class TVNoiseTest : public kxtest::FilterFixture {
  protected:
   void SetUp() override {
-    FilterFixture::SetUp();
-    if (IsSkipped()) return;
-    buildFilter([](kxtest::MfxBuilder& b) {
-      b.addTexture("tBaseMap");
+    setUpFilter([](kxtest::MfxBuilder& b) {
       b.addTexture("tTVNoiseMap");
       b.addTexture("tTVNoiseMaskMap");
       b.addSampler("SSFilter");

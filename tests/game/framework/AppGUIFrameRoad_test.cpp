@@ -27,6 +27,8 @@
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
 #include "platform/ios/iOSView.h"
+#include "tests/engine/gui/GUIRoadTestSupport.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/engine/render/GLSLTestSupport.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/engine/render/RenderTestThreads.h"
@@ -165,18 +167,10 @@ class AppGUIFrameRoadTest : public ShaderPackageFixture {
 
   // Game frames in the main system's order of the systems used here.
   void runFrames(int frames) {
-    kxtest::runGameFrames(render, frames, [&] {
-      main->signalFrame();
-      main->update();
+    runGUIFrames(render, main, gui, units, frames, [&] {
       gesture->update();
       mouse->update();
       touch->update();
-      gui->beginFrame();
-      render->beginFrame();
-      units->update();
-      units->updateSecond();
-      units->updateThird();
-      render->update();
     });
   }
   // Frames until the button plays `sequence`, at most `limit`.
@@ -184,23 +178,11 @@ class AppGUIFrameRoadTest : public ShaderPackageFixture {
     for (int i = 0; i < limit && unit->mSequence.load() != sequence; ++i) runFrames(1);
     return unit->mSequence.load() == sequence;
   }
-  void readBack() {
-    w = render->getBackBufferWidth();
-    h = render->getBackBufferHeight();
-    pixels.assign(size_t(w) * size_t(h) * 4, 0);
-    render->getStateCache().bindFramebuffer(render->getBackBuffer().getFrameBuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  }
+  void readBack() { pixels = readBackBuffer(render, &w, &h); }
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 4) const {
     if (x < 0 || y < 0 || x >= w || y >= h) return ::testing::AssertionFailure() << x << "," << y << " is outside";
-    const u8* p = &pixels[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
     const int c[3] = {want.r, want.g, want.b};
-    for (int i = 0; i < 3; ++i)
-      if (std::abs(int(p[i]) - c[i]) > tolerance)
-        return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " "
-                                             << int(p[2]) << ", expected " << c[0] << " " << c[1] << " " << c[2];
-    return ::testing::AssertionSuccess();
+    return pixelNear(pixelFromTop(pixels, w, h, x, y), x, y, c, tolerance);
   }
   void expectPicture(const KxColor& button, const char* when) {
     SCOPED_TRACE(when);

@@ -57,6 +57,18 @@ bool near(const u8* p, u8 r, u8 g, u8 b) {
   return close(p[0], r) && close(p[1], g) && close(p[2], b) && p[3] == 255;
 }
 
+// A captured BMP's size and row stride (rows padded to four bytes), with the
+// checks that its header and every row are there.
+void bmpSize(const std::vector<u8>& bmp, s32* w, s32* h, size_t* row) {
+  ASSERT_GE(bmp.size(), 54u);
+  std::memcpy(w, &bmp[18], 4);
+  std::memcpy(h, &bmp[22], 4);
+  *row = (size_t(*w) * 3 + 3) / 4 * 4;
+  ASSERT_GT(*w, 0);
+  ASSERT_GT(*h, 0);
+  ASSERT_GE(bmp.size(), 54 + *row * size_t(*h));
+}
+
 void gridGreyOnScreen() {
   bool ready = false, ownTarget = false, read = true, grey = false;
   u8 seen[4] = {};
@@ -120,14 +132,10 @@ void parallaxPanelsInImages() {
       },
       KX_BUNDLE_FOLDER);
   const std::vector<u8> bmp(image.begin(), image.end());
-  ASSERT_GE(bmp.size(), 54u);
   s32 w = 0, h = 0;
-  std::memcpy(&w, &bmp[18], 4);
-  std::memcpy(&h, &bmp[22], 4);
-  const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
-  ASSERT_GT(w, 0);
-  ASSERT_GT(h, 0);
-  ASSERT_GE(bmp.size(), 54 + row * size_t(h));
+  size_t row = 0;
+  bmpSize(bmp, &w, &h, &row);
+  if (::testing::Test::HasFatalFailure()) return;
   // The expected picture: the layout's panels, 160 x 200 at (20, 20) and
   // (220, 20) in layout pixels (the view's, the layout not being fitted to a
   // virtual screen), on the grid's clear colour.
@@ -163,14 +171,10 @@ void messageInImages() {
       },
       KX_BUNDLE_FOLDER);
   const std::vector<u8> bmp(image.begin(), image.end());
-  ASSERT_GE(bmp.size(), 54u);
   s32 w = 0, h = 0;
-  std::memcpy(&w, &bmp[18], 4);
-  std::memcpy(&h, &bmp[22], 4);
-  const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
-  ASSERT_GT(w, 0);
-  ASSERT_GT(h, 0);
-  ASSERT_GE(bmp.size(), 54 + row * size_t(h));
+  size_t row = 0;
+  bmpSize(bmp, &w, &h, &row);
+  if (::testing::Test::HasFatalFailure()) return;
   auto at = [&](s32 x, s32 y) { return &bmp[54 + size_t(h - 1 - y) * row + size_t(x) * 3]; };  // blue first
   auto white = [&](s32 x, s32 y) {
     const u8* p = at(x, y);

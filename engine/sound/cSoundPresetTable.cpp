@@ -1,0 +1,68 @@
+#include "engine/sound/cSoundPresetTable.h"
+
+#include "engine/core/KxAllocator.h"
+#include "engine/core/KxBytes.h"
+#include "engine/core/KxObject.h"
+#include "engine/core/KxStream.h"
+
+void* cSoundPresetTable::allocBlock(u64 bytes) const {
+  KxAllocator* a = mOwner.getAllocator();
+  return bytes && bytes <= 0xFFFFFFFFu && a ? a->allocate(bytes, 16) : nullptr;
+}
+
+void cSoundPresetTable::freeBlock(void* p) const {
+  if (p) mOwner.getAllocator()->free(p);
+}
+
+void cSoundPresetTable::freeIndex() {
+  freeBlock(mpIndex);
+  mpIndex = nullptr;
+  mIndexNum = 0;
+}
+
+void cSoundPresetTable::releaseImage(Image& img) const {
+  freeBlock(img.index);
+  freeBlock(img.image);
+  img = Image{};
+}
+
+bool cSoundPresetTable::readImage(KxStream* stream, const Format& format, Image& img) const {
+  if (!stream) return false;
+  const u32 size = stream->getSize();
+  if (size < HEADER_SIZE) return false;
+  img.image = static_cast<u8*>(allocBlock(size));
+  if (!img.image) return false;
+  const u8* image = img.image;
+  if (stream->read(img.image, size) != size || kxRead32(image) != format.magic ||
+      (kxRead16(image + 4) & format.versionMask) != format.version) {
+    releaseImage(img);
+    return false;
+  }
+  const u32 count = kxRead16(image + 6);
+  // The records must all be there.
+  if (u64(HEADER_SIZE) + u64(count) * format.recordSize > size) {
+    releaseImage(img);
+    return false;
+  }
+  const u8* records = image + HEADER_SIZE;
+
+  u32 slots = 1;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 id = kxRead32(records + u64(i) * format.recordSize);
+    if (id < INDEXED_IDS && id + 1 > slots) slots = id + 1;
+  }
+  // Without an index the lookups search.
+  u16* index = static_cast<u16*>(allocBlock(u64(slots) * sizeof(u16)));
+  if (index) {
+    for (u32 i = 0; i < slots; ++i) index[i] = NO_ENTRY;
+    for (u32 i = 0; i < count; ++i) {
+      const u32 id = kxRead32(records + u64(i) * format.recordSize);
+      if (id < INDEXED_IDS) index[id] = u16(i);  // a later duplicate wins
+    }
+  }
+  img.records = records;
+  img.count = count;
+  img.index = index;
+  img.slots = slots;
+  return true;
+}

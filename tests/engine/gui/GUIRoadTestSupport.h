@@ -1,0 +1,110 @@
+#pragma once
+// The GUI road on Mesa: game frames on a game thread with the ticks on this
+// one, and a fixture with the systems a layout needs to reach the screen.
+#include <string>
+#include <vector>
+
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/framework/sMain.h"
+#include "engine/framework/sUnit.h"
+#include "engine/gui/rGUI.h"
+#include "engine/gui/sGUI.h"
+#include "engine/model/sCamera.h"
+#include "engine/render/sRender.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSGLView.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
+#include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/engine/render/RenderTestThreads.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/shaders/ShaderPackage.h"
+
+namespace kxtest {
+
+// Each frame as the main system orders its systems: the main system, then
+// `input` (the input systems a test has), the GUI system's frame, the render
+// frame, the units' three passes and the recording.
+template <class Input>
+void runGUIFrames(sRender* render, sMain* main, sGUI* gui, sUnit* units, int frames, Input input) {
+  runGameFrames(render, frames, [&] {
+    main->signalFrame();
+    main->update();
+    input();
+    gui->beginFrame();
+    render->beginFrame();
+    units->update();
+    units->updateSecond();
+    units->updateThird();
+    render->update();  // locks and unlocks the GUI buffers around the recording
+  });
+}
+
+// What the camera clears the GUI road's frames to.
+inline constexpr u8 kGUIRoadBackground[4] = {40, 60, 80, 255};
+
+// The framework's delegate, a resource manager over a test file root, and
+// the main, render, unit, camera and GUI systems
+// over the real shader package. A test adds its layout and unit after
+// GUIRoadFixture::SetUp; `layout` is released after the units go.
+class GUIRoadFixture : public ShaderPackageFixture {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+    native::setDefaultViewSize(glView()->getWidth(), glView()->getHeight());
+    nativeSetResourceRoot(root.path().c_str());
+    manager = new sResource;
+    main = new sMain;
+    render = new sRender;
+    std::string error;
+    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
+    load(1);
+    units = new sUnit;
+    camera = new sCamera;
+    camera->mBGColor = KxColor(kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255);
+    gui = new sGUI;
+  }
+  void TearDown() override {
+    delete units;  // and the unit with its tree
+    if (layout) layout->release();
+    delete manager;
+    if (render) render->getRing().drain();
+    delete gui;
+    delete camera;
+    ShaderPackageFixture::TearDown();
+    delete render;
+    delete main;
+    nativeSetResourceRoot(nullptr);
+    native::setDefaultViewSize(320, 480);
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    resetGLState();
+  }
+
+  void runFrames(int frames) {
+    runGUIFrames(render, main, gui, units, frames, [] {});
+  }
+  void readBack() { pixels = readBackBuffer(render, &w, &h); }
+  // The pixel at (x, y) from the top against want.
+  ::testing::AssertionResult pixelIs(s32 x, s32 y, KxColor want, int tolerance) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return ::testing::AssertionFailure() << x << "," << y << " is off the screen";
+    const int c[3] = {want.r, want.g, want.b};
+    return pixelNear(pixelFromTop(pixels, w, h, x, y), x, y, c, tolerance);
+  }
+
+  iOSAppDelegate delegate;
+  KxTestFileRoot root;
+  sResource* manager = nullptr;
+  sMain* main = nullptr;
+  sRender* render = nullptr;
+  sUnit* units = nullptr;
+  sCamera* camera = nullptr;
+  sGUI* gui = nullptr;
+  rGUI* layout = nullptr;
+  s32 w = 0, h = 0;
+  std::vector<u8> pixels;
+};
+
+}  // namespace kxtest

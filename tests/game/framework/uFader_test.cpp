@@ -219,7 +219,9 @@ TEST_F(BgFaderTest, ATintSavesTheFogDensityAndAReturnFadesItBackInProportion) {
   bg->request(bg->mValue, KxVector4::ONE, 30);
   for (int i = 1; i <= 30; ++i) {
     gameFrame();
-    if (i < 30) EXPECT_NEAR(mpFog->mDensity, 0.8f * i / 30, 1e-5) << i;
+    if (i < 30) {
+      EXPECT_NEAR(mpFog->mDensity, 0.8f * i / 30, 1e-5) << i;
+    }
   }
   EXPECT_FLOAT_EQ(mpFog->mDensity, 0.8f);
   EXPECT_LT(bg->mSavedDensity, 0.0f);  // forgotten once done

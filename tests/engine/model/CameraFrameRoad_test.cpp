@@ -164,6 +164,10 @@ class CameraFrameRoadTest : public kxtest::GameMainTest {
     ASSERT_TRUE(sUnit::get()->addUnit(8, camera, 1ull << sAppUnit::GROUP_STATIC));
     sAppCamera* cameras = mpMain->getCamera();
     cameras->setViewportCamera(0, camera);
+    // The 3D view only: without the combined filter every visible viewport
+    // runs the anti-aliasing pass over the picture, and the GUI view's would
+    // swap the colours back.
+    cameras->setViewportEnable(2, false);
     cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
   }
 
@@ -244,6 +248,7 @@ TEST_F(CameraFrameRoadTest, TheNearModelCoversTheFarOneWithAndWithoutTheCombined
       {"combined filter", true, false, false},
       {"combined filter with FXAA", true, true, false},
       {"no combined filter", false, false, false},
+      {"no combined filter, FXAA", false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,22 +264,6 @@ TEST_F(CameraFrameRoadTest, TheNearModelCoversTheFarOneWithAndWithoutTheCombined
     EXPECT_EQ(mismatches(px, w, h, true, c.swapped), 0);
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-}
-
-// Without the combined filter the anti-aliasing pass of a viewport smaller
-// than the screen leaves no trace in the picture (it did while viewport 0
-// covered the whole screen). Kept off until the render pass is mended.
-TEST_F(CameraFrameRoadTest, DISABLED_TheAntiAliasingPassOfAPictureViewportShowsWithoutTheCombinedFilter) {
-  buildScene();
-  if (HasFatalFailure()) return;
-  sRender* render = mpMain->getRender();
-  render->setSceneCombineFilter(false);
-  render->setPropertyBool("mEnableFXAA", true);
-  for (int i = 0; i < 4; ++i) frame();
-  s32 w = 0, h = 0;
-  const std::vector<u8> px = readBackBuffer(&w, &h);
-  ASSERT_GT(w, 0);
-  EXPECT_EQ(mismatches(px, w, h, true, true), 0);
 }
 
 // Counts its draws: a unit in the models' view.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "engine/core/KxStream.h"
@@ -362,6 +364,32 @@ TEST_F(AppCameraTest, DestructionKillsTheCamerasAndReleasesTheList) {
   for (cUnit* u : made) EXPECT_EQ(u->getBeFlag(), u32(cUnit::STATE_KILL)) << u->getDTI()->getName();
   // The sub-scene camera still holds the list until the unit system deletes it.
   EXPECT_EQ(list->getRefCount(), 2);
+}
+
+// The render pass reads the regions on another thread under the system's
+// lock: it sees one layout or the other, never a mix.
+TEST_F(AppCameraTest, TheRegionsChangeUnderTheLockWhileAnotherThreadReadsThem) {
+  start(640, 1136, 2);
+  cameras->setOwnLock(true);
+  const KxRect landscape(0, 70, 640, 1136), portrait(0, 0, 640, 384);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!done.load(std::memory_order_acquire)) {
+      cameras->lock();
+      const KxRect r = cameras->getViewport(1)->mRegion;
+      cameras->unlock();
+      if (!(r == landscape || r == portrait)) torn.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    main->setDeviceOrientation(i % 2 ? 2 : 1);
+    cameras->update();
+  }
+  done.store(true, std::memory_order_release);
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(cameras->getViewport(1)->mRegion, landscape);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // scene unit, the two script players and the message input unit, and does
 // no work of its own each frame: the scenario area, the players and the
 // units that call it drive it.
+// Not yet: the start routine, the scene jumps and the save record.
 #include <atomic>
 
 #include "engine/framework/cSystem.h"

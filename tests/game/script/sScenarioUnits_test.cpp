@@ -428,41 +428,43 @@ TEST_F(ScenarioModeArchiveTest, InsightAndPsychoAddTheirArchiveOnceAndTheSoundOn
   struct Mode {
     const char* archive;
     s32 seKind;
-    void (sScenario::*load)(bool);
-    void (sScenario::*release)();
+    void (*load)(sScenario&, bool);
+    void (*release)(sScenario&);
     bool (*isLoadResource)(const sScenario&);
   };
   const Mode modes[] = {
-      {"archive\\insight_jpn", sScenario::SE_KIND_INSIGHT, &sScenario::loadInsight, &sScenario::releaseInsight,
+      {"archive\\insight_jpn", sScenario::SE_KIND_INSIGHT, [](sScenario& s, bool sync) { s.loadInsight(sync); },
+       [](sScenario& s) { s.releaseInsight(); },
        [](const sScenario& s) { return s.mInsightInfo.isLoadResource != 0; }},
-      {"archive\\psycho_jpn", sScenario::SE_KIND_PSYCHO, &sScenario::loadPsycho, &sScenario::releasePsycho,
+      {"archive\\psycho_jpn", sScenario::SE_KIND_PSYCHO, [](sScenario& s, bool sync) { s.loadPsycho(sync); },
+       [](sScenario& s) { s.releasePsycho(); },
        [](const sScenario& s) { return s.mPsychoInfo.isLoadResource; }},
   };
   for (const Mode& m : modes) {
     SCOPED_TRACE(m.archive);
-    (mpScenario->*m.load)(true);
+    m.load(*mpScenario, true);
     EXPECT_EQ(modeList(), 1u);
     EXPECT_TRUE(mpResource->isLoadedArchive(m.archive));
     EXPECT_TRUE(mpSound->isSeLoaded(m.seKind));
     EXPECT_TRUE(m.isLoadResource(*mpScenario));
-    (mpScenario->*m.load)(true);  // already there: only marked
+    m.load(*mpScenario, true);  // already there: only marked
     EXPECT_EQ(modeList(), 1u);
 
-    (mpScenario->*m.release)();
+    m.release(*mpScenario);
     EXPECT_EQ(modeList(), 0u);
     EXPECT_FALSE(mpSound->isSeLoaded(m.seKind));
     EXPECT_FALSE(m.isLoadResource(*mpScenario));
 
-    (mpScenario->*m.load)(false);  // in the background, without the sound
+    m.load(*mpScenario, false);  // in the background, without the sound
     EXPECT_EQ(modeList(), 1u);
     EXPECT_FALSE(mpSound->isSeLoaded(m.seKind));
     EXPECT_TRUE(m.isLoadResource(*mpScenario));
     cResource* archive = mpResource->getResource(&rArchive::DTI, m.archive, sResource::REQUEST_NOW);
     ASSERT_NE(archive, nullptr);
     archive->release();
-    (mpScenario->*m.release)();
+    m.release(*mpScenario);
     EXPECT_EQ(modeList(), 0u);
-    (mpScenario->*m.release)();  // a second release finds nothing to do
+    m.release(*mpScenario);  // a second release finds nothing to do
     EXPECT_EQ(modeList(), 0u);
   }
 }

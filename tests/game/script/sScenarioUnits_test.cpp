@@ -131,8 +131,11 @@ TEST_F(ScenarioUnitsTest, CreateUnitsMakesItsUnitsInOrderOnTheirLinesAndDeleteUn
   EXPECT_EQ(mpScenario->mObjectionComboCtrl.get(), nullptr);
   for (u32 n : {0u, 4u, 7u, 17u, 18u, 19u, 22u}) EXPECT_EQ(line(n), Names{}) << n;
   EXPECT_EQ(line(sAppUnit::LINE_NOPAUSE_GUI), (Names{"uSysMsgGUI"}));
-  for (u32 slot = 0; slot < sAppUnit::SLOT_NUM; ++slot)
-    if (slot != sAppUnit::SLOT_SysMsgGUI) EXPECT_FALSE(mpUnits->isExistSlot(sAppUnit::Slot(slot))) << slot;
+  for (u32 slot = 0; slot < sAppUnit::SLOT_NUM; ++slot) {
+    if (slot != sAppUnit::SLOT_SysMsgGUI) {
+      EXPECT_FALSE(mpUnits->isExistSlot(sAppUnit::Slot(slot))) << slot;
+    }
+  }
   gameFrame();
   gameFrame();
   EXPECT_EQ(mpUnits->countUnit(sAppUnit::LINE_GUI, &uAppGUI::DTI), 0u) << "deleted by the unit system";

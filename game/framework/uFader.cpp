@@ -16,6 +16,7 @@
 #include "engine/render/uImagePlaneFilter.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/cRoutineCtrl.h"
 #include "game/framework/sAppFilter.h"
 #include "game/framework/sAppUnit.h"
@@ -92,8 +93,10 @@ u32 recordRect(cPrim* prim, const FadeRect& r) {
   return prim->addPacket(v, sizeof v, PRIM_STATE_COVER, PRIM_TYPE_SCREEN_STRIP, s32(key), 4, 0);
 }
 
-// Upright: orientation kinds 1 and 3; to be read from the game camera system's portrait flag once it has one.
+// The game camera system's portrait flag; without one, the device's upright
+// orientation kinds 1 and 3 (the rule its orientation update follows).
 bool isPortrait() {
+  if (const sAppCamera* camera = sAppCamera::get()) return camera->mPortrait;
   const sMain* main = sMain::get();
   const u32 kind = main ? main->getDeviceOrientation() : 0;
   return kind == 1 || kind == 3;

@@ -136,7 +136,7 @@ bool sAppGUI::createScriptCommand(cGUIMessageAnalyzer* analyzer, u32 tag, const 
   auto* record = static_cast<cScriptCommand*>(allocTagElement(sizeof(cScriptCommand), ALLOC_ID_SCRIPT_COMMAND));
   if (!record) return false;
   record->id = cScriptCommand::getId(tag);
-  if (record->id == cScriptCommand::ID_STRING_ARG && !cScriptCommand::getSpecialId(tag))
+  if (record->id == cScriptCommand::ID_STRING_ARG)
     parseScriptCommandArgStr(argument, record);
   else
     parseScriptCommandArg(argument, record);

@@ -1027,6 +1027,9 @@ void pauseVoice(sSound::cVoice& v, u32 ms, bool stream) {
 
 void resumeVoice(sSound::cVoice& v, u32 ms, bool stream) {
   const s32 state = v.mState.load(std::memory_order_acquire);
+  // A pause queued before it in the same batch is not carried out yet: the
+  // resume cancels it rather than leave the voice paused with no reason.
+  if (v.mCommand == sSound::cVoice::CMD_PAUSE) v.mCommand = sSound::cVoice::CMD_NONE;
   if (state == 2 || (stream && state == 3)) v.mCommand = sSound::cVoice::CMD_RESUME;
   if (stream && v.mCommand == sSound::cVoice::CMD_PREPARE) v.mCommand = sSound::cVoice::CMD_START;
   v.mPauseReasons &= ~u32(sSound::PAUSE_BY_REQUEST);

@@ -361,3 +361,318 @@ TEST_F(RequestRoad, PlaysOfTheEdgeCasesReportAndSetUpAsTheTablesSay) {
     sound->stopAllSe();
   }
 }
+
+TEST_F(RequestRoad, EveryRefusalReachesTheResultCallbackWithItsStatus) {
+  ASSERT_TRUE(writeResource("se/sine.ima", kxtest::text(sineFile(4410))));
+  SbkrBuilder bank;
+  SbkrEntry tone, disabled, silent, sampled, retrigger;
+  tone.id = 1;
+  tone.regions = {toneRegion()};
+  disabled.id = 2;
+  SbkrRegion off = toneRegion();
+  off.flags2 = rSoundBank::REGION2_DISABLED;
+  disabled.regions = {off, toneRegion()};
+  silent.id = 3;
+  silent.regions = {SbkrRegion{}};  // neither a source nor a tone
+  sampled.id = 4;
+  SbkrRegion source;
+  source.path = "se\\sine";
+  source.classId = rSoundSourceIMA::DTI.getId();
+  sampled.regions = {source};
+  retrigger.id = 5;
+  SbkrRegion fixed = toneRegion();
+  fixed.flags = rSoundBank::REGION_FIXED_KEY;
+  fixed.retrigger = 100;
+  retrigger.regions = {fixed};
+  bank.entries = {tone, disabled, silent, sampled, retrigger};
+  SrqrBuilder t;
+  SrqrEntry noBank = entry(1, 1);
+  noBank.bankIndex = -1;
+  t.entries = {noBank, entry(2, 9), entry(3, 2), entry(4, 3), entry(5, 4), entry(6, 5)};
+  SrqrEntry strong = entry(7, 1), weak = entry(8, 1);
+  strong.priority = 20;
+  weak.priority = 5;
+  t.entries.push_back(strong);
+  t.entries.push_back(weak);
+  ASSERT_NE(loadTable(t, bank), nullptr);
+  rSoundSource* loading = table->findEntry(5)->pBank->getRegion(4)->pSource;
+  ASSERT_NE(loading, nullptr);
+
+  using Got = Results::Got;
+  struct Row {
+    const char* name;
+    std::function<void()> queue;
+    std::vector<Got> reported;
+  } rows[] = {
+      {"no bank", [&] { play(1); }, {{1, sSound::PLAY_NO_BANK}}},
+      {"no bank entry", [&] { play(2); }, {{2, sSound::PLAY_NO_BANK_ENTRY}}},
+      {"a bank entry id override finds the entry", [&] {
+         param(2, 21, 1, false);
+         play(2);
+       },
+       {{2, sSound::PLAY_STARTED}}},
+      {"an override below -1 is none", [&] {
+         param(2, 21, u32(-5), false);
+         play(2);
+       },
+       {{2, sSound::PLAY_NO_BANK_ENTRY}}},
+      {"a disabled region is skipped for the next", [&] { play(3); },
+       {{3, sSound::PLAY_REGION_DISABLED}, {3, sSound::PLAY_STARTED}}},
+      {"neither source nor tone", [&] { play(4); }, {{4, sSound::PLAY_NO_SOURCE}}},
+      {"a source still loading", [&] {
+         loading->removeState(cResource::STATE_LOADED);
+         play(5);
+       },
+       {{5, sSound::PLAY_NOT_LOADED}}},
+      {"inside the retrigger interval", [&] {
+         loading->addState(cResource::STATE_LOADED);
+         play(6);
+         drain();
+         play(6);
+       },
+       {{6, sSound::PLAY_STARTED}, {6, sSound::PLAY_RETRIGGER}}},
+      {"no voice to take from a stronger one", [&] {
+         sound->setSeVoiceNum(1);
+         play(7);
+         drain();
+         play(8);
+       },
+       {{7, sSound::PLAY_STARTED}, {8, sSound::PLAY_NO_VOICE}}},
+      {"a weaker voice is taken", [&] {
+         play(8);
+         drain();
+         play(7);
+       },
+       {{8, sSound::PLAY_STARTED}, {7, sSound::PLAY_STARTED}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    results.got.clear();
+    row.queue();
+    drain();
+    EXPECT_EQ(results.got, row.reported);
+    sound->stopAllSe();
+  }
+  EXPECT_EQ(voicesOf(7).size(), 0u);
+}
+
+// A limit block (code 20) replaces the entry's group values for the play,
+// with its clamps; a second play of the same group then meets the limit.
+TEST_F(RequestRoad, ALimitBlockOverrideGroupsAndLimitsThePlay) {
+  SbkrBuilder bank;
+  SbkrEntry tone;
+  tone.id = 1;
+  tone.regions = {toneRegion()};
+  bank.entries = {tone};
+  SrqrBuilder t;
+  t.entries = {entry(1, 1)};
+  ASSERT_NE(loadTable(t, bank), nullptr);
+  auto block = [&](s16 key1, s16 key2, u16 hold, u8 scope, u8 limit, s8 priority) {
+    sSound::Params p;
+    std::memset(&p, 0, sizeof p);
+    const s16 keys[3] = {key1, key2, -2};
+    std::memcpy(p.raw, keys, 6);
+    std::memcpy(p.raw + 6, &hold, 2);
+    p.raw[8] = scope;
+    p.raw[9] = limit;
+    p.raw[10] = u8(priority);
+    p.raw[11] = 7;  // any non-zero rule is 1
+    sound->pushRequest(table, 1, 7, sSound::KIND_PARAM, 20, &p, nullptr, 0, 0, 0, nullptr, nullptr, 0);
+  };
+  block(300, -9, 0x7000, 9, 1, -3);
+  play(1);
+  drain();
+  ASSERT_EQ(voicesOf(1).size(), 1u);
+  sSound::cSeVoice* v = voicesOf(1)[0];
+  EXPECT_EQ(v->mLimitKey[0], 255);
+  EXPECT_EQ(v->mLimitKey[1], -1);
+  EXPECT_EQ(v->mLimitKey[2], -1) << "the marker keeps the entry's key";
+  EXPECT_EQ(v->mHoldTime, 0x3FFFu);
+  EXPECT_EQ(v->mLimitScope, 3u);
+  EXPECT_EQ(v->mVoiceLimit, 1u);
+  EXPECT_EQ(v->mPriority, 127u) << "a negative priority is 127";
+  EXPECT_EQ(v->mEqualPriorityRule, 1u);
+  // The same block again: the group of scope 3 holds that voice, inside its hold time.
+  results.got.clear();
+  block(300, -9, 0, 9, 1, 5);
+  play(1);
+  drain();
+  EXPECT_EQ(results.got, (std::vector<Results::Got>{{1, sSound::PLAY_HOLD}}));
+  // Without the override the entry's own group (scope 0) is the table, the
+  // keys and the owner: another owner's play is not held.
+  results.got.clear();
+  play(1, 8);
+  drain();
+  EXPECT_EQ(results.got, (std::vector<Results::Got>{{1, sSound::PLAY_STARTED}}));
+}
+
+// Records that reach playing voices: entry 1 (an enveloped tone with a
+// release) and entry 2 (a plain tone) chain to each other, 1 -> 2 -> 1.
+TEST_F(RequestRoad, RecordsReachTheVoicesTheyNameAndFollowTheChainOnce) {
+  SbkrBuilder bank;
+  SbkrEntry enveloped, plain;
+  enveloped.id = 1;
+  SbkrRegion r = toneRegion();
+  r.flags = rSoundBank::REGION_AMP_ENVELOPE;
+  r.blockBytes[52 - 0] = 127;  // full sustain
+  r.blockBytes[42] = 50;       // a release of 50 ms
+  enveloped.regions = {r};
+  plain.id = 2;
+  plain.regions = {toneRegion()};
+  bank.entries = {enveloped, plain};
+  SrqrBuilder t;
+  t.entries = {entry(1, 1, 2), entry(2, 2, 1)};
+  ASSERT_NE(loadTable(t, bank), nullptr);
+
+  sound->setSeLinkMax(100000);
+  EXPECT_EQ(sound->getSeLinkMax(), sSound::LINK_MAX);
+  sound->setPropertyU32("StreamLinkMax", 9999);
+  EXPECT_EQ(sound->getStreamLinkMax(), sSound::LINK_MAX);
+
+  auto fade = [&](s32 no, s32 kind, s32 sub, u32 ms, f32 volume) {
+    sSound::Params p;
+    std::memset(&p, 0, sizeof p);
+    p.fade.ms = ms;
+    p.fade.volume = volume;
+    sound->pushRequest(table, no, 7, kind, sub, &p, nullptr, 0, 0, 0, nullptr, nullptr, 0);
+  };
+  sSound::cSeVoice* a = nullptr;
+  sSound::cSeVoice* b = nullptr;
+  struct Row {
+    const char* name;
+    std::function<void()> queue;
+    u32 ms;  // clock run on after the records were carried out
+    std::function<void()> check;
+  } rows[] = {
+      {"stop without links", [&] { sound->stopSe(table, 1, 7, false); }, 0,
+       [&] {
+         EXPECT_EQ(a->mState.load(), 0);
+         EXPECT_EQ(b->mState.load(), 1);
+       }},
+      {"stop with links reaches 2 and not 1 again", [&] { sound->stopSe(table, 1, 7, true); }, 0,
+       [&] {
+         EXPECT_EQ(a->mState.load(), 0);
+         EXPECT_EQ(b->mState.load(), 0);
+       }},
+      {"another owner's stop names nothing", [&] { sound->stopSe(table, -1, 8, true); }, 0,
+       [&] {
+         EXPECT_EQ(a->mState.load(), 1);
+         EXPECT_EQ(b->mState.load(), 1);
+       }},
+      {"a release enters the envelope's release; a voice without one stops",
+       [&] { sound->releaseSe(table, -1, 7, false); }, 0,
+       [&] {
+         EXPECT_EQ(a->mState.load(), 1);
+         EXPECT_TRUE(a->isInRelease());
+         EXPECT_EQ(b->mState.load(), 0);
+       }},
+      {"the enveloped release ends the voice after its time", [&] { sound->releaseSe(table, 1, 7, false); }, 60,
+       [&] { EXPECT_EQ(a->mState.load(), 0); }},
+      {"a release over 0 ms is a stop", [&] { sound->releaseSeTime(table, 1, 7, false, 0); }, 0,
+       [&] { EXPECT_EQ(a->mState.load(), 0); }},
+      {"a release over a time takes that time", [&] { sound->releaseSeTime(table, 1, 7, false, 200); }, 100,
+       [&] {
+         EXPECT_EQ(a->mRelease, 200u);
+         EXPECT_EQ(a->mState.load(), 1);
+         EXPECT_NEAR(a->getAmpLevel(), 0.5f, 0.05f);
+       }},
+      {"a pause at once and its mark", [&] { sound->pauseSe(table, 1, 7, true); }, 0,
+       [&] {
+         EXPECT_EQ(a->mState.load(), 2);
+         EXPECT_EQ(b->mState.load(), 2);
+         EXPECT_EQ(a->mPauseReasons, u32(sSound::PAUSE_BY_REQUEST));
+         EXPECT_EQ(a->mPauseFadeLevel, 0.0f);
+       }},
+      {"a resume after a pause in the same batch cancels it",
+       [&] {
+         sound->pauseSe(table, 1, 7, false);
+         sound->resumeSe(table, 1, 7, false);
+       },
+       0,
+       [&] {
+         EXPECT_EQ(a->mState.load(), 1);
+         EXPECT_EQ(a->mPauseReasons, 0u);
+         EXPECT_EQ(a->mPauseFadeLevel, 1.0f);
+       }},
+      {"a pause over 100 ms falls first", [&] { fade(1, sSound::KIND_PAUSE, -1, 100, 0.0f); }, 50,
+       [&] {
+         EXPECT_EQ(a->mState.load(), 1);
+         // 50 ms and the processing cycle's own step or two.
+         EXPECT_GT(a->mPauseFadeLevel, 0.35f);
+         EXPECT_LT(a->mPauseFadeLevel, 0.55f);
+       }},
+      {"and pauses when it reaches 0", [&] { fade(1, sSound::KIND_PAUSE, -1, 100, 0.0f); }, 120,
+       [&] {
+         EXPECT_EQ(a->mState.load(), 2);
+         EXPECT_EQ(a->mPauseReasons, u32(sSound::PAUSE_BY_REQUEST));
+       }},
+      {"a set parameter reaches a playing voice", [&] { sound->setSeVolume(table, 2, 7, false, 0.25f); }, 0,
+       [&] {
+         EXPECT_EQ(b->mVolumeFactor, 0.25f);
+         EXPECT_EQ(a->mVolumeFactor, 1.0f);
+       }},
+      {"a volume fade to an absolute level", [&] { fade(2, sSound::KIND_FADE, 1, 100, 0.5f); }, 50,
+       [&] {
+         EXPECT_NEAR(b->mVolume, 0.75f, 0.06f);
+         EXPECT_EQ(a->mVolume, 1.0f);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sound->stopAllSe();
+    results.got.clear();
+    play(1);
+    drain();
+    cycle();
+    // 1 -> 2 -> 1 plays two voices: the chain ends where it comes back.
+    ASSERT_EQ(results.got, (std::vector<Results::Got>{{1, 0}, {1, 0}}));
+    ASSERT_EQ(voicesOf(1).size(), 1u);
+    ASSERT_EQ(voicesOf(2).size(), 1u);
+    a = voicesOf(1)[0];
+    b = voicesOf(2)[0];
+    ASSERT_TRUE(a->isOutputStarted());
+    row.queue();
+    drain();
+    for (u32 ms = 0; ms < row.ms; ms += 5) cycle();
+    row.check();
+  }
+}
+
+// A note names one region of a bank; what cannot play is ignored silently.
+TEST_F(RequestRoad, ANoteSetsUpItsRegionAndIgnoresWhatCannotPlay) {
+  SbkrBuilder bank;
+  SbkrEntry tone;
+  tone.id = 3;
+  SbkrRegion off = toneRegion();
+  off.flags2 = rSoundBank::REGION2_DISABLED;
+  tone.regions = {toneRegion(), off};
+  bank.entries = {tone};
+  SrqrBuilder t;
+  t.entries = {entry(1, 3)};
+  ASSERT_NE(loadTable(t, bank), nullptr);
+  rSoundBank* b = table->findEntry(1)->pBank;
+  const s32 held = b->getRefCount();
+  struct Row {
+    u16 entryId, region;
+    bool plays;
+  } rows[] = {{3, 0, true}, {3, 1, false}, {4, 0, false}, {3, 9, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.entryId << " " << row.region);
+    sound->stopAllSe();
+    sound->requestNote(b, row.entryId, row.region, 20, 30, 5, 100, -6.0f, 250.7f, 62, 3);
+    EXPECT_EQ(b->getRefCount(), held + 1) << "the queued note holds its bank";
+    drain();
+    std::vector<sSound::cSeVoice*> v = voicesOf(62);
+    ASSERT_EQ(v.size(), row.plays ? 1u : 0u);
+    if (!row.plays) continue;
+    EXPECT_EQ(v[0]->getBank(), b);
+    EXPECT_EQ(v[0]->mOwner.load(), 5u);
+    EXPECT_EQ(v[0]->mPan, 20);
+    EXPECT_EQ(v[0]->mPriority, 30u);
+    EXPECT_EQ(v[0]->mEqualPriorityRule, 1u);
+    EXPECT_EQ(v[0]->mPitchOffset, 250);
+    EXPECT_EQ(v[0]->mCategory, 3u);
+    EXPECT_NEAR(v[0]->mVolume, sSound::decibelToLinear(-6.0f), 1e-6f);
+    EXPECT_EQ(v[0]->mKey, 62u);
+  }
+}

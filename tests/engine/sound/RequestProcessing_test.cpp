@@ -676,3 +676,91 @@ TEST_F(RequestRoad, ANoteSetsUpItsRegionAndIgnoresWhatCannotPlay) {
     EXPECT_EQ(v[0]->mKey, 62u);
   }
 }
+
+// One stream through the entry actions: play, the group's pause, resume and
+// fades, the limit, the group's stop, a prepared play resumed with its
+// fade-in, and the stop record.
+TEST_F(StreamRoad, StreamEntryActionsReachTheVoicesOfTheirGroup) {
+  kxtest::StqrBuilder t = defaultTable();
+  auto action = [](u16 number, u32 act) {
+    kxtest::StqrEntry e = kxtest::streamEntry(number, 0xFFFFFFFFu, act);
+    return e;
+  };
+  t.entries[1].fadeTime = 100;  // the prepared play fades in when resumed
+  kxtest::StqrEntry stop = action(2, 2), pause = action(3, 3), resume = action(4, 11);
+  kxtest::StqrEntry absolute = action(5, 7), percent = action(6, 9);
+  absolute.volume = -6.0f;
+  absolute.fadeTime = 100;
+  percent.volume = 50.0f;  // a percentage of the voice's own entry
+  t.entries.insert(t.entries.end(), {stop, pause, resume, absolute, percent});
+  ASSERT_NE(loadTable(t), nullptr);
+  Results results;
+  auto request = [&](s32 no) {
+    results.got.clear();
+    sound->requestStream(table, no, 7, nullptr, 0, &Results::collect, results.word());
+    // A cycle right after the graph took a change processes nothing.
+    for (int i = 0; i < 8 && sound->getStreamQueued() > 0; ++i) step();
+  };
+  using Got = Results::Got;
+
+  request(0);
+  EXPECT_EQ(results.got, (std::vector<Got>{{0, sSound::PLAY_STARTED}}));
+  sSound::cStreamVoice* v = voice(0);
+  ASSERT_TRUE(untilStarted(v));
+  request(0);
+  EXPECT_EQ(results.got, (std::vector<Got>{{0, sSound::PLAY_LIMIT}})) << "a voice limit of 1 at equal priority";
+
+  request(3);
+  step();
+  EXPECT_EQ(v->mState.load(), 2);
+  EXPECT_EQ(v->mPauseReasons, u32(sSound::PAUSE_BY_REQUEST));
+  EXPECT_TRUE(results.got.empty()) << "group actions report nothing";
+  request(4);
+  step();
+  EXPECT_EQ(v->mState.load(), 1);
+  EXPECT_EQ(v->mPauseReasons, 0u);
+
+  request(5);
+  EXPECT_EQ(v->getStreamFade(), sSound::cStreamVoice::FADE_ABSOLUTE);
+  steps(30);
+  EXPECT_FLOAT_EQ(v->mVolume, sSound::decibelToLinear(-6.0f));
+  request(6);
+  steps(2);
+  EXPECT_FLOAT_EQ(v->mVolume, 0.5f);
+
+  request(2);
+  ASSERT_TRUE(untilIdle(v));
+
+  // The prepared play loads and waits paused; the group's resume starts it
+  // with its own entry's fade-in.
+  request(1);
+  EXPECT_EQ(results.got, (std::vector<Got>{{1, sSound::PLAY_STARTED}}));
+  sSound::cStreamVoice* prepared = voice(0);
+  for (int i = 0; i < 100 && prepared->mState.load() != 2; ++i) step();
+  ASSERT_EQ(prepared->mState.load(), 2);
+  EXPECT_FALSE(prepared->mFlags & sSound::cVoice::FLAG_OUTPUT_STARTED);
+  EXPECT_EQ(prepared->mPauseReasons, u32(sSound::PAUSE_BY_REQUEST));
+  request(4);
+  EXPECT_EQ(prepared->getStreamFade(), sSound::cStreamVoice::FADE_IN);
+  ASSERT_TRUE(untilStarted(prepared));
+  EXPECT_EQ(prepared->mState.load(), 1);
+
+  sound->stopStream(table, -1, 7, false);
+  ASSERT_TRUE(untilIdle(prepared));
+}
+
+// A resume that reaches a stream still loading for its prepared play is kept
+// until the data is ready, and then plays it.
+TEST_F(StreamRoad, AResumeOfAPreparedStreamStillLoadingPlaysOnceItIsReady) {
+  ASSERT_NE(loadTable(defaultTable()), nullptr);
+  sound->requestStream(table, 1, 7);
+  step();
+  sSound::cStreamVoice* v = voice(0);
+  ASSERT_EQ(v->mState.load(), 3);
+  sound->resumeSe(nullptr, -1, 7, false);  // the other ring: nothing happens to the stream
+  sound->pushStreamRequest(table, 1, 7, sSound::KIND_RESUME, -1, nullptr, nullptr, 0, 0, 0, nullptr, 0);
+  step();
+  ASSERT_TRUE(untilStarted(v));
+  EXPECT_EQ(v->mState.load(), 1);
+  EXPECT_EQ(v->mPauseReasons, 0u);
+}

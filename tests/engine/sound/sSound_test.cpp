@@ -18,6 +18,8 @@
 #include "engine/core/KxStream.h"
 #include "tools/builders/SrqrBuilder.h"
 #include "tools/builders/StqrBuilder.h"
+#include "tools/builders/SbkrBuilder.h"
+#include "engine/sound/cVoice.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestMainSystem.h"
@@ -628,6 +630,65 @@ TEST(SoundSystemThreads, WritersOnTwoThreadsAndAnUpdateHookMeetTheUpdateThread) 
   delete sound;
   table->release();
   EXPECT_TRUE(gThreadedSeen.ordered) << "each writer's records arrive in its own order";
+}
+
+// Result callbacks and the voice-start hook run on the update thread under
+// the sound lock; what they queue takes only a ring's lock, so they go on
+// while the game thread runs its frames, which take the sound lock too.
+struct CallbackChain {
+  sSound* sound;
+  rSoundRequest* table;
+  rSoundBank* bank;
+  std::atomic<u32> results{0}, starts{0};
+  static constexpr u32 kResults = 300, kStarts = 60;
+
+  static void result(const sSound::PlayResult* r) {
+    auto* self = reinterpret_cast<CallbackChain*>(r->word);
+    if (self->results.fetch_add(1) + 1 < kResults)
+      self->sound->requestSe(self->table, 0, 1, nullptr, 0, &result, r->word);
+  }
+  static void started(sSound::cVoice*, u64 word) {
+    auto* self = reinterpret_cast<CallbackChain*>(word);
+    const u32 n = self->starts.fetch_add(1) + 1;
+    // Each start stops the notes before it and plays the next.
+    self->sound->stopSe(nullptr, -1, 2, false);
+    if (n < kStarts) self->sound->requestNote(self->bank, 1, 0, 64, 10, 2, 100, 0.0f, 0.0f, 60, 0);
+  }
+};
+
+TEST(SoundSystemThreads, CallbacksAndTheVoiceStartHookQueueFromTheUpdateThread) {
+  cAudioSink::setStartupChoice(cAudioSink::KIND_NONE);
+  sSound::setStartThreads(true);
+  auto* sound = new sSound(0, 0, nullptr);
+  ASSERT_EQ(sSound::get(), sound);
+  sound->setUpdateThreadInterval(1);
+  kxtest::SbkrBuilder b;
+  kxtest::SbkrEntry e;
+  e.id = 1;
+  kxtest::SbkrRegion tone;
+  tone.tone = 1;
+  e.regions = {tone};
+  b.entries = {e};
+  std::vector<u8> bytes = b.build();
+  auto* bank = new rSoundBank;
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(bank->load(&in));
+  CallbackChain chain{sound, silentTable(1), bank};
+  {
+    // The hook is a plain field: set it before the first note is queued.
+    NativeScopedLock hold(sound->getSoundLock());
+    sound->setVoiceStartHook(&CallbackChain::started, reinterpret_cast<u64>(&chain));
+  }
+  sound->requestSe(chain.table, 0, 1, nullptr, 0, &CallbackChain::result, reinterpret_cast<u64>(&chain));
+  sound->requestNote(bank, 1, 0, 64, 10, 2, 100, 0.0f, 0.0f, 60, 0);
+  EXPECT_TRUE(kxWaitUntil([&] {
+    sound->update();
+    return chain.results.load() == CallbackChain::kResults && chain.starts.load() == CallbackChain::kStarts;
+  }, 20000));
+  delete sound;
+  chain.table->release();
+  bank->release();
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
 }
 
 }  // namespace

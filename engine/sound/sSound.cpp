@@ -524,35 +524,44 @@ void sSound::stopStreamVoiceAndWait(cStreamVoice& v) {
 // ---------------------------------------------------------------------------
 // Queueing
 
+namespace {
+// The fields both kinds of record share; the table is counted while queued.
+template <class T>
+void fillRecord(T& r, cResource* table, s32 requestNo, u64 owner, s32 kind, s32 subKind,
+                const sSound::Params* params, sSound::VoiceCallback voiceCallback, u64 voiceWord, s32 followLinks,
+                u64 userValue, sSound::ResultCallback resultCallback, u64 resultWord) {
+  r.table = table;
+  if (table) {
+    table->addRef();
+    r.tableRef = table;
+  }
+  r.requestNo = requestNo;
+  r.owner = owner;
+  r.kind = kind;
+  r.subKind = subKind;
+  if (params) r.params = *params;
+  r.voiceCallback = voiceCallback;
+  r.voiceWord = voiceWord;
+  r.followLinks = followLinks;
+  r.userValue = userValue;
+  r.resultCallback = resultCallback;
+  r.resultWord = resultWord;
+}
+}  // namespace
+
 void sSound::pushRequest(cResource* table, s32 requestNo, u64 owner, s32 kind, s32 subKind, const Params* params,
                          VoiceCallback voiceCallback, u64 voiceWord, s32 followLinks, u64 userValue,
                          cResource* bank, ResultCallback resultCallback, u64 resultWord, uintptr_t priority) {
   if (!mActive) return;
   mSeRing.push([&](Request& r) {
-    if (kind == KIND_NOTE) {
-      r.priority = priority;
-    } else {
-      r.table = table;
-      if (table) {
-        table->addRef();
-        r.tableRef = table;
-      }
-    }
-    r.requestNo = requestNo;
-    r.owner = owner;
-    r.kind = kind;
-    r.subKind = subKind;
-    if (params) r.params = *params;
-    r.voiceCallback = voiceCallback;
-    r.voiceWord = voiceWord;
-    r.followLinks = followLinks;
-    r.userValue = userValue;
+    // A note's table field holds its priority.
+    fillRecord(r, kind == KIND_NOTE ? nullptr : table, requestNo, owner, kind, subKind, params, voiceCallback,
+               voiceWord, followLinks, userValue, resultCallback, resultWord);
+    if (kind == KIND_NOTE) r.priority = priority;
     if (bank) {
       bank->addRef();
       r.bankRef = bank;
     }
-    r.resultCallback = resultCallback;
-    r.resultWord = resultWord;
   });
 }
 
@@ -561,22 +570,8 @@ void sSound::pushStreamRequest(cResource* table, s32 requestNo, u64 owner, s32 k
                                u64 userValue, ResultCallback resultCallback, u64 resultWord) {
   if (!mActive) return;
   mStreamRing.push([&](StreamRequest& r) {
-    r.table = table;
-    if (table) {
-      table->addRef();
-      r.tableRef = table;
-    }
-    r.requestNo = requestNo;
-    r.owner = owner;
-    r.kind = kind;
-    r.subKind = subKind;
-    if (params) r.params = *params;
-    r.voiceCallback = voiceCallback;
-    r.voiceWord = voiceWord;
-    r.followLinks = followLinks;
-    r.userValue = userValue;
-    r.resultCallback = resultCallback;
-    r.resultWord = resultWord;
+    fillRecord(r, table, requestNo, owner, kind, subKind, params, voiceCallback, voiceWord, followLinks, userValue,
+               resultCallback, resultWord);
   });
 }
 

@@ -127,6 +127,43 @@ void sSound::StreamRequest::clear() {
   owner = ANY_OWNER;
 }
 
+namespace {
+// The unit field of a record that names one, or null.
+template <class T>
+uCoord** recordUnit(T& r) {
+  if (r.kind == sSound::KIND_PLAY && r.subKind == sSound::PLAY_JOINT) return &r.params.play.unit;
+  if (r.kind == sSound::KIND_PARAM && r.subKind == 23) return &r.params.attach.unit;
+  return nullptr;
+}
+}  // namespace
+
+template <class T>
+void sSound::Ring<T>::clearRecord(u32 i) {
+  mpRecords[i].clear();
+  if (mpUnits[i].get()) mpUnits[i] = nullptr;
+}
+
+// The reference was set from the record's own uCoord pointer. Only the game
+// thread, where units are deleted, looks into the unit itself.
+template <class T>
+void sSound::Ring<T>::refreshUnit(u32 i, bool dropDead) {
+  uCoord** unit = recordUnit(mpRecords[i]);
+  if (!unit) return;
+  cUnit* u = mpUnits[i].get();
+  if (u && dropDead && !u->isAlive()) {
+    mpUnits[i] = nullptr;
+    u = nullptr;
+  }
+  *unit = static_cast<uCoord*>(u);
+}
+
+template <class T>
+void sSound::Ring<T>::refreshUnits() {
+  NativeScopedLock hold(&mLock);
+  const u32 capacity = mCapacity.load(std::memory_order_relaxed);
+  for (u32 i = 0; i < mCount; ++i) refreshUnit((mRead + i) % capacity, true);
+}
+
 template <class T>
 sSound::Ring<T>::Ring() {
   nativeMutexInit(&mLock);
@@ -147,6 +184,7 @@ void sSound::Ring<T>::allocate(u32 capacity) {
     records[i].clear();
   }
   mpRecords = records;
+  mpUnits = capacity ? new cUnitRef<>[capacity] : nullptr;
   mCapacity.store(capacity, std::memory_order_release);
   mRead = mWrite = mCount = 0;
 }
@@ -159,6 +197,8 @@ void sSound::Ring<T>::release() {
   for (u32 i = 0; i < capacity; ++i) mpRecords[i].clear();
   delete[] mpRecords;
   mpRecords = nullptr;
+  delete[] mpUnits;
+  mpUnits = nullptr;
   mCapacity.store(0, std::memory_order_release);
   mRead = mWrite = mCount = 0;
 }
@@ -173,8 +213,9 @@ bool sSound::Ring<T>::push(F&& fill) {
     return false;
   }
   T& r = mpRecords[mWrite];
-  r.clear();
+  clearRecord(mWrite);
   fill(r);
+  if (uCoord** unit = recordUnit(r)) mpUnits[mWrite] = *unit;
   mWrite = (mWrite + 1) % capacity;
   ++mCount;
   return true;
@@ -194,9 +235,11 @@ u32 sSound::Ring<T>::drain(F&& carryOut) {
   // empty that would free them needs the sound lock, which the caller holds.
   mBatchRead = read;
   mBatchCount = n;
+  // Units deleted since the last game frame read null here.
+  for (u32 i = 0; i < n; ++i) refreshUnit((read + i) % capacity, false);
   for (u32 i = 0; i < n; ++i) carryOut(mpRecords[(read + i) % capacity]);
   mBatchCount = 0;
-  for (u32 i = 0; i < n; ++i) mpRecords[(read + i) % capacity].clear();
+  for (u32 i = 0; i < n; ++i) clearRecord((read + i) % capacity);
   if (n) {
     NativeScopedLock hold(&mLock);
     mRead = (read + n) % capacity;
@@ -209,17 +252,9 @@ template <class T>
 void sSound::Ring<T>::empty() {
   NativeScopedLock hold(&mLock);
   const u32 capacity = mCapacity.load(std::memory_order_relaxed);
-  for (u32 i = 0; i < mCount; ++i) mpRecords[(mRead + i) % capacity].clear();
+  for (u32 i = 0; i < mCount; ++i) clearRecord((mRead + i) % capacity);
   mRead = mWrite;
   mCount = 0;
-}
-
-template <class T>
-template <class F>
-void sSound::Ring<T>::forEachQueued(F&& visit) {
-  NativeScopedLock hold(&mLock);
-  const u32 capacity = mCapacity.load(std::memory_order_relaxed);
-  for (u32 i = 0; i < mCount; ++i) visit(mpRecords[(mRead + i) % capacity]);
 }
 
 template <class T>
@@ -1651,18 +1686,10 @@ void sSound::update() {
     mSeRing.empty();
     mStreamRing.empty();
   } else {
-    // An attached play whose unit is gone plays at the position it was queued at.
-    mSeRing.forEachQueued([](Request& r) {
-      if (r.kind == KIND_PLAY && r.subKind == PLAY_JOINT && r.params.play.unit && !r.params.play.unit->isAlive())
-        r.params.play.unit = nullptr;
-      // An attach record names its unit the same way.
-      if (r.kind == KIND_PARAM && r.subKind == 23 && r.params.attach.unit && !r.params.attach.unit->isAlive())
-        r.params.attach.unit = nullptr;
-    });
-    mStreamRing.forEachQueued([](StreamRequest& r) {
-      if (r.kind == KIND_PLAY && r.subKind == PLAY_JOINT && r.params.play.unit && !r.params.play.unit->isAlive())
-        r.params.play.unit = nullptr;
-    });
+    // An attached play whose unit is gone plays at the position it was
+    // queued at; an attach record loses its unit the same way.
+    mSeRing.refreshUnits();
+    mStreamRing.refreshUnits();
     auto callBack = [](cStreamVoice* voices, u32 count) {
       for (u32 i = 0; i < count; ++i) {
         cStreamVoice& v = voices[i];

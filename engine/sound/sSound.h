@@ -12,6 +12,7 @@
 
 #include "engine/core/KxMath.h"
 #include "engine/framework/cSystem.h"
+#include "engine/framework/cUnitRef.h"
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundStreamRequest.h"
@@ -190,8 +191,12 @@ class sSound : public cSystem {
     u32 drain(F&& carryOut);
     // Clears every queued record.
     void empty();
-    template <class F>
-    void forEachQueued(F&& visit);
+    // A record's unit (an attached play's, an attach parameter's) is held
+    // by a weak reference beside it while queued; this writes what the
+    // reference reads now into every queued record, null once the unit has
+    // been killed or deleted, so no record keeps a pointer to a deleted
+    // unit. Game thread only.
+    void refreshUnits();
     // The records being carried out by the drain under way (the sound lock
     // holder's), in order; nothing outside a drain.
     template <class F>
@@ -204,6 +209,9 @@ class sSound : public cSystem {
    private:
     mutable NativeMutex mLock;
     T* mpRecords = nullptr;
+    cUnitRef<>* mpUnits = nullptr;  // one per record
+    void clearRecord(u32 i);
+    void refreshUnit(u32 i, bool dropDead);
     std::atomic<u32> mCapacity{0};
     u32 mRead = 0, mWrite = 0, mCount = 0;
     u32 mBatchRead = 0, mBatchCount = 0;  // the drain's, read by its own thread

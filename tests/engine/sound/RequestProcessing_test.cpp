@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/framework/uCoord.h"
 #include "engine/sound/cSeVoice.h"
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundRequest.h"
@@ -763,4 +764,44 @@ TEST_F(StreamRoad, AResumeOfAPreparedStreamStillLoadingPlaysOnceItIsReady) {
   ASSERT_TRUE(untilStarted(v));
   EXPECT_EQ(v->mState.load(), 1);
   EXPECT_EQ(v->mPauseReasons, 0u);
+}
+
+// A queued attached play holds its unit weakly: a unit killed or deleted
+// before the play is carried out leaves a voice at the queued position.
+TEST_F(RequestRoad, AnAttachedPlayWhoseUnitGoesWhileQueuedPlaysWhereItWasQueued) {
+  SbkrBuilder bank;
+  SbkrEntry tone;
+  tone.id = 1;
+  tone.regions = {toneRegion()};
+  bank.entries = {tone};
+  SrqrBuilder t;
+  t.entries = {entry(1, 1)};
+  ASSERT_NE(loadTable(t, bank), nullptr);
+  enum Fate { KEPT, KILLED, DELETED };
+  for (Fate fate : {KEPT, KILLED, DELETED}) {
+    SCOPED_TRACE(int(fate));
+    sound->stopAllSe();
+    auto* unit = new uCoord;
+    unit->mPos = KxVector3(3, 0, 0);
+    unit->updateLocalMatrix();
+    unit->updateWorldMatrix();
+    sound->requestSeJoint(table, 1, 7, unit, 0);
+    if (fate == KILLED) {
+      unit->kill();
+      cUnitRefBase::updateAll();  // the frame refresh
+    }
+    if (fate == DELETED) {
+      delete unit;
+      unit = nullptr;
+    }
+    sound->update();  // the game frame looks at the queued records
+    drain();
+    ASSERT_EQ(voicesOf(1).size(), 1u);
+    sSound::cSeVoice* v = voicesOf(1)[0];
+    EXPECT_EQ(v->mMode, sSound::PLAY_JOINT);
+    EXPECT_EQ(v->mPosition[0], 3.0f);
+    EXPECT_EQ(v->mUnit.get(), fate == KEPT ? unit : nullptr);
+    sound->stopAllSe();
+    delete unit;
+  }
 }

@@ -805,3 +805,83 @@ TEST_F(RequestRoad, AnAttachedPlayWhoseUnitGoesWhileQueuedPlaysWhereItWasQueued)
     delete unit;
   }
 }
+
+// What a play hands its voice: the entry's values with the category map,
+// the chains of the file, the placement by sub-kind; the voice callback is
+// called once at set-up and the voice-start hook after it.
+TEST_F(RequestRoad, APlayHandsItsVoiceTheEntrysValuesAndCallsItsCallbacksOnce) {
+  SbkrBuilder bank;
+  SbkrEntry tone;
+  tone.id = 1;
+  SbkrRegion r = toneRegion();
+  r.delay = 15;
+  tone.regions = {r};
+  bank.entries = {tone};
+  SrqrBuilder t;
+  for (u16 n = 0; n < 5; ++n) {
+    SrqrEntry e = entry(n, 1);
+    e.category = n;  // 4 is no category of the file
+    e.chain2 = s16(n == 4 ? 5 : 1);
+    e.chain4 = s16(n);
+    e.volume = -6.0f;
+    e.send = -80.0f;  // below 0.001 linear
+    e.delay = 10;
+    t.entries.push_back(e);
+  }
+  ASSERT_NE(loadTable(t, bank), nullptr);
+  struct Row {
+    s32 category, chain2, chain4;
+  } rows[] = {{0, 1, 0}, {2, 1, 1}, {3, 1, 2}, {4, 1, 3}, {0, -1, -1}};
+  for (u16 n = 0; n < 5; ++n) {
+    SCOPED_TRACE(n);
+    play(n);
+    drain();
+    ASSERT_EQ(voicesOf(n).size(), 1u);
+    sSound::cSeVoice* v = voicesOf(n)[0];
+    EXPECT_EQ(v->mCategory, u32(rows[n].category));
+    EXPECT_EQ(v->mChain2, rows[n].chain2);
+    EXPECT_EQ(v->mChain4, rows[n].chain4);
+    EXPECT_NEAR(v->mVolume, sSound::decibelToLinear(-6.0f), 1e-6f);
+    EXPECT_EQ(v->mSend, 0.0f);
+    EXPECT_EQ(v->mStartDelay, 25u) << "the entry's delay and the region's";
+    EXPECT_EQ(v->mPan, 64) << "a plain play without a pan is centred";
+    sound->stopAllSe();
+  }
+
+  // Sub-kind 1 places the voice at the record's position.
+  sound->setListeningMatrix(KxMatrix::IDENTITY, 0);
+  playAt(0, 4.0f);
+  drain();
+  ASSERT_EQ(voicesOf(0).size(), 1u);
+  EXPECT_EQ(voicesOf(0)[0]->mMode, sSound::PLAY_POSITION);
+  EXPECT_EQ(voicesOf(0)[0]->mPan, -1);
+  EXPECT_NEAR(voicesOf(0)[0]->mDistance, 4.0f, 1e-6f) << "worked out at set-up";
+  sound->stopAllSe();
+
+  struct Calls {
+    std::vector<std::string> order;
+    s32 startNoAtHook = -2;
+    static void voice(sSound::VoiceRef& v, u64 word) {
+      auto* c = reinterpret_cast<Calls*>(word);
+      c->order.push_back("callback " + std::to_string(v.getRequestNo()));
+    }
+    static void started(sSound::cVoice* v, u64 word) {
+      auto* c = reinterpret_cast<Calls*>(word);
+      c->order.push_back("hook");
+      c->startNoAtHook = v->mStartNo.load();
+    }
+  } calls;
+  {
+    NativeScopedLock hold(sound->getSoundLock());
+    sound->setVoiceStartHook(&Calls::started, reinterpret_cast<u64>(&calls));
+  }
+  sound->requestSe(table, 2, 7, &Calls::voice, reinterpret_cast<u64>(&calls));
+  drain();
+  EXPECT_EQ(calls.order, (std::vector<std::string>{"callback 2", "hook"}));
+  EXPECT_EQ(calls.startNoAtHook, -1) << "the start number comes after the hook";
+  EXPECT_GE(voicesOf(2).at(0)->mStartNo.load(), 0);
+  {
+    NativeScopedLock hold(sound->getSoundLock());
+    sound->setVoiceStartHook(nullptr, 0);
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/KxBytes.h"
 #include "engine/core/NativeThread.h"
 #include "game/framework/sAppFlag.h"
 
@@ -24,13 +25,6 @@ void sSavedata::waitIdle() {
   }
 }
 
-namespace {
-void putU32(u8* at, u32 v) {
-  for (u32 i = 0; i < 4; ++i) at[i] = u8(v >> (8 * i));
-}
-u32 getU32(const u8* at) { return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24; }
-}  // namespace
-
 void sAppSaveData::requestSave(u32) { ++mSaveRequests; }
 
 void sAppSaveData::clearGameData() {
@@ -43,10 +37,10 @@ void sAppSaveData::takeSnapshot() {
   std::memcpy(mSnapshotGameBlock, mGameBlock, sizeof mGameBlock);
   u8* header = mSnapshotSystem.mSlotHeader[SLOT_SNAPSHOT];
   std::memset(header, 0, SLOT_HEADER_SIZE);
-  putU32(header, SIGNATURE_SLOT);
+  kxWrite32(header, SIGNATURE_SLOT);
   header[64] = 1;  // the mark of a snapshot
-  putU32(mSnapshotGameBlock, VERSION);
-  putU32(mSnapshotGameBlock + 4, SIGNATURE_GAME);
+  kxWrite32(mSnapshotGameBlock, VERSION);
+  kxWrite32(mSnapshotGameBlock + 4, SIGNATURE_GAME);
   mSnapshotSigned = true;
 }
 
@@ -57,17 +51,17 @@ void sAppSaveData::clearSnapshot() {
 }
 
 bool sAppSaveData::isSnapshotValid() const {
-  return mSnapshotSigned && getU32(mSnapshotGameBlock + 4) == SIGNATURE_GAME;
+  return mSnapshotSigned && kxRead32(mSnapshotGameBlock + 4) == SIGNATURE_GAME;
 }
 
 bool sAppSaveData::isSlotValid(u32 slot) const {
-  return slot < SLOT_NUM && getU32(mSystem.mSlotHeader[slot]) == SIGNATURE_SLOT;
+  return slot < SLOT_NUM && kxRead32(mSystem.mSlotHeader[slot]) == SIGNATURE_SLOT;
 }
 
 void sAppSaveData::setSlotValid(u32 slot, bool valid) {
   if (slot >= SLOT_NUM) return;
   std::memset(mSystem.mSlotHeader[slot], 0, SLOT_HEADER_SIZE);
-  if (valid) putU32(mSystem.mSlotHeader[slot], SIGNATURE_SLOT);
+  if (valid) kxWrite32(mSystem.mSlotHeader[slot], SIGNATURE_SLOT);
 }
 
 bool nSaveData::isSlotValid(u32 slot) {

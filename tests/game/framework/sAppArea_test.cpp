@@ -1,0 +1,377 @@
+// The game's screen system inside the game's main system, run headless on
+// its game thread: faded changes with their states and fade frames, changes
+// at once, restarts, the scenario start requests and the start-up check
+// requests, and what a game screen's start and end do.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/render/sRender.h"
+#include "game/character/uQuakeEffect.h"
+#include "game/framework/aAppArea.h"
+#include "game/framework/sAppArea.h"
+#include "game/framework/sAppEffect.h"
+#include "game/framework/sAppFade.h"
+#include "game/framework/sAppResource.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnTitleIOS.h"
+#include "game/menu/sSavedata.h"
+#include "game/menu/uSysMsgGUI.h"
+#include "game/script/aScenario.h"
+#include "game/script/aScenarioPreJump.h"
+#include "game/script/sScenario.h"
+#include "tests/engine/framework/GameMainFixture.h"
+
+// Two screens of the test. What their starts and ends saw is read by the
+// test thread after the game thread's job has finished.
+struct ScreenLog {
+  int starts = 0;
+  int ends = 0;
+  f32 coverAtEnd = -1.0f;  // the master fader of display M when the screen ended
+};
+ScreenLog gLogA, gLogB;
+
+class aTestScreenA : public aAppArea {
+  KX_DECLARE_DTI(aTestScreenA)
+ public:
+  void start() override {
+    aAppArea::start();
+    ++gLogA.starts;
+  }
+  void end() override {
+    if (sAppFade* fade = sAppFade::get()) gLogA.coverAtEnd = fade->mpMasterFader[APP_DISP_M]->mValue.x;
+    ++gLogA.ends;
+    aAppArea::end();
+  }
+};
+
+// Starts with a unit of its own on the GUI line and an archive in every list.
+class aTestScreenB : public aAppArea {
+  KX_DECLARE_DTI(aTestScreenB)
+ public:
+  void start() override {
+    aAppArea::start();
+    ++gLogB.starts;
+    sAppUnit::get()->createUnit(&uAppUnit::DTI, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
+    for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)
+      sAppResource::get()->addArchive(list, "archive\\test_screen_jpn", false);
+  }
+  void end() override {
+    if (sAppFade* fade = sAppFade::get()) gLogB.coverAtEnd = fade->mpMasterFader[APP_DISP_M]->mValue.x;
+    ++gLogB.ends;
+    aAppArea::end();
+  }
+};
+
+KX_DEFINE_DTI(aTestScreenA, aAppArea, 0);
+KX_DEFINE_DTI(aTestScreenB, aAppArea, 0);
+
+namespace {
+
+class AppAreaRoad : public kxtest::GameMainTest {
+ protected:
+  void SetUp() override {
+    kxtest::GameMainTest::SetUp();
+    if (IsSkipped()) return;
+    gLogA = {};
+    gLogB = {};
+    mpArea = mpMain->getArea();
+    // The first screen, entered at once.
+    onGame([&] { mpArea->changeArea(&aTestScreenA::DTI); });
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_EQ(gLogA.starts, 1);
+  }
+
+  void onGame(std::function<void()> job) { mpGame->run(std::move(job)); }
+  uMasterFader* master() const { return sAppFade::get()->mpMasterFader[APP_DISP_M].get(); }
+  const KxDTI* current() {
+    const KxDTI* dti = nullptr;
+    onGame([&] {
+      if (const cArea* a = mpArea->getCurrentArea()) dti = a->getDTI();
+    });
+    return dti;
+  }
+
+  // Frames until the change state is idle again; the state after each frame.
+  std::vector<s32> runChange(int limit = 60) {
+    std::vector<s32> states;
+    for (int i = 0; i < limit; ++i) {
+      frame();
+      s32 state = 0;
+      onGame([&] { state = mpArea->getChangeState(); });
+      states.push_back(state);
+      if (state == sAppArea::CHANGE_IDLE) break;
+    }
+    return states;
+  }
+  // Frames until the master fader of display M has uncovered the screen.
+  int runFadeIn(int limit = 60) {
+    for (int i = 0; i < limit; ++i) {
+      bool busy = true;
+      onGame([&] { busy = master()->isBusy(); });
+      if (!busy) return i;
+      frame();
+    }
+    return limit;
+  }
+
+  sAppArea* mpArea = nullptr;
+};
+
+// The states after each frame of a change whose master faders run for
+// `fadeFrames` frames from the request's first step on (at least that frame).
+std::vector<s32> expectedStates(int fadeFrames) {
+  std::vector<s32> s(size_t(fadeFrames > 1 ? fadeFrames : 1), sAppArea::CHANGE_FADE_OUT);
+  s.push_back(sAppArea::CHANGE_SWITCH);
+  s.push_back(sAppArea::CHANGE_FADE_IN);
+  s.push_back(sAppArea::CHANGE_IDLE);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean) {
+  sAppResource* resource = mpMain->getResource();
+  u32 commonArchives = 0;
+  onGame([&] {
+    commonArchives = resource->getArchiveCount(sAppResource::LIST_COMMON);
+    mpArea->requestChangeArea(&aTestScreenB::DTI, 3, 8.0f, -1.0f);
+  });
+  EXPECT_EQ(runChange(), expectedStates(8));
+  // The old screen ended once the screen was covered; the new one starts a frame later.
+  EXPECT_EQ(gLogA.ends, 1);
+  EXPECT_EQ(gLogA.coverAtEnd, 1.0f);
+  EXPECT_EQ(gLogB.starts, 0);
+  EXPECT_EQ(runFadeIn(), 8) << "eight fade-in frames after the switch's";
+  EXPECT_EQ(gLogB.starts, 1);
+  EXPECT_EQ(current(), &aTestScreenB::DTI);
+  onGame([&] {
+    EXPECT_EQ(mpArea->getParam(), 3);
+    EXPECT_EQ(mpMain->getUnit()->countUnit(sAppUnit::LINE_GUI, &uAppUnit::DTI), 1u);
+    for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)
+      EXPECT_EQ(resource->getArchiveCount(list), 1u) << list;
+  });
+
+  // Back to the first screen: the second one's unit and lists 1-5 go, list 0 stays.
+  onGame([&] { mpArea->requestChangeArea(&aTestScreenA::DTI, 0, 4.0f, 0.0f); });
+  EXPECT_EQ(runChange(), expectedStates(4));
+  EXPECT_EQ(gLogB.ends, 1);
+  EXPECT_EQ(gLogB.coverAtEnd, 1.0f);
+  EXPECT_EQ(runFadeIn(), 4) << "a fade-in of 0 fades in over the fade-out";
+  onGame([&] {
+    EXPECT_EQ(mpMain->getUnit()->countUnit(sAppUnit::LINE_GUI, &uAppUnit::DTI), 0u);
+    for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)
+      EXPECT_EQ(resource->getArchiveCount(list), 0u) << list;
+    EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_COMMON), commonArchives);
+  });
+  EXPECT_EQ(gLogA.starts, 2);
+}
+
+TEST_F(AppAreaRoad, TheFadeInFollowsTheFadeOutUnlessItIsPositive) {
+  struct Case {
+    f32 fadeOut, fadeIn, expected;
+  };
+  for (const Case& c : {Case{6, 0, 6}, Case{6, -1, 6}, Case{6, 2, 2}, Case{3, 10, 10}}) {
+    onGame([&] { mpArea->requestChangeArea(&aTestScreenA::DTI, 0, c.fadeOut, c.fadeIn); });
+    runChange();
+    onGame([&] {
+      EXPECT_EQ(master()->mFrameMax, c.expected) << c.fadeOut << " " << c.fadeIn;
+      EXPECT_EQ(master()->mStart.x, 1.0f);
+    });
+    runFadeIn();
+  }
+}
+
+TEST_F(AppAreaRoad, ANullNextAreaRestartsTheCurrentScreenBehindTheFade) {
+  onGame([&] { mpArea->requestChangeArea(nullptr, 0, 5.0f, 5.0f); });
+  EXPECT_EQ(runChange(), expectedStates(5));
+  EXPECT_EQ(gLogA.ends, 1);
+  EXPECT_EQ(gLogA.coverAtEnd, 1.0f);
+  frame();
+  EXPECT_EQ(gLogA.starts, 2);
+  EXPECT_EQ(current(), &aTestScreenA::DTI);
+}
+
+TEST_F(AppAreaRoad, ACoveringMasterFaderIsNotRestarted) {
+  onGame([&] { sAppFade::get()->fadeOutMaster(0.0f); });
+  frame();
+  onGame([&] {
+    ASSERT_EQ(master()->mValue.x, 1.0f);
+    mpArea->requestChangeArea(&aTestScreenB::DTI, 0, 8.0f, 8.0f);
+  });
+  // No fade-out frames: the cover is already there.
+  EXPECT_EQ(runChange(), expectedStates(1));
+  onGame([&] { EXPECT_EQ(master()->mFrameMax, 8.0f) << "only the fade-in ran"; });
+}
+
+TEST_F(AppAreaRoad, ANewRequestRestartsTheChangeWithTheNewTarget) {
+  onGame([&] { mpArea->requestChangeArea(&aTestScreenB::DTI, 0, 8.0f, 8.0f); });
+  for (int i = 0; i < 4; ++i) frame();
+  onGame([&] { mpArea->requestChangeArea(nullptr, 0, 8.0f, 8.0f); });
+  runChange();
+  frame();
+  EXPECT_EQ(gLogB.starts, 0);
+  EXPECT_EQ(gLogA.starts, 2);
+}
+
+TEST_F(AppAreaRoad, AScreenStartStopsTheQuakesAndSwitchesTheRenderModeOn) {
+  onGame([&] {
+    sAppEffect::get()->mpQuakeEffect[0]->requestEndless(3);
+    mpMain->setRenderMode(false);
+    mpArea->changeArea(&aTestScreenB::DTI);
+  });
+  frame();
+  frame();
+  ASSERT_EQ(gLogB.starts, 1);
+  onGame([&] {
+    EXPECT_FALSE(sAppEffect::get()->mpQuakeEffect[0]->isRunning());
+    EXPECT_EQ(mpMain->getRender()->getSceneMSAAType(), 2u);
+  });
+}
+
+TEST_F(AppAreaRoad, AChangeAtOnceResetsThePauseTheFrameRateAndTheSnapshot) {
+  sAppSaveData* save = mpMain->getSavedata();
+  struct Case {
+    u32 startKind;
+    bool snapshotKept;
+  };
+  for (const Case& c : {Case{sAppSaveData::START_SCENE, false}, Case{sAppSaveData::START_RETRY, true}}) {
+    onGame([&] {
+      save->mStartRequest = c.startKind;
+      save->takeSnapshot();
+      mpMain->getUnit()->setPause(true);
+      mpMain->setFrameRateMode(true);
+      mpArea->changeArea(&aTestScreenB::DTI);
+      EXPECT_EQ(save->isSnapshotValid(), c.snapshotKept) << std::hex << c.startKind;
+      EXPECT_TRUE(mpMain->getUnit()->getMoveMask() & sAppUnit::MASK_PAUSE);
+      EXPECT_EQ(mpMain->getFps(), 30.0f);
+    });
+    frame();
+    EXPECT_EQ(current(), &aTestScreenB::DTI);
+  }
+  // A restart keeps no snapshot, whatever the start kind.
+  onGame([&] {
+    save->takeSnapshot();
+    mpArea->reloadArea();
+    EXPECT_FALSE(save->isSnapshotValid());
+  });
+}
+
+TEST_F(AppAreaRoad, OnlyTheScenarioScreenGetsANewSystemMessageWindow) {
+  sAppUnit* hub = mpMain->getUnit();
+  cUnit* window = nullptr;
+  onGame([&] {
+    hub->createSysMsgGUI();
+    window = hub->getSysMsgGUI().get();
+    mpArea->changeArea(&aTestScreenB::DTI);
+    EXPECT_EQ(hub->getSysMsgGUI().get(), window);
+    mpArea->changeArea(&aScenario::DTI);
+    EXPECT_NE(hub->getSysMsgGUI().get(), window);
+    window = hub->getSysMsgGUI().get();
+  });
+  frame();
+  frame();
+  EXPECT_EQ(current(), &aScenario::DTI);
+  // A restart of the scenario screen renews it again.
+  onGame([&] {
+    mpArea->reloadArea();
+    EXPECT_NE(hub->getSysMsgGUI().get(), window);
+    EXPECT_NE(hub->getSysMsgGUI().get(), nullptr);
+  });
+}
+
+TEST_F(AppAreaRoad, SceneJumpsStoreTheScriptRowAndPassThroughThePreJumpScreen) {
+  sAppSaveData* save = mpMain->getSavedata();
+  const sScenario* scenario = mpMain->getScenario();
+  // A row of scenario 0's script table and where it stands.
+  const u32 row = scenario->getParam().getReadableRowNum(0) > 1 ? 1 : 0;
+  const s32 chapter = s32(scenario->getScriptChapter(0, row));
+  const s32 scene = s32(scenario->getScriptTableValue(0, row));
+  const s32 found = scenario->findScriptIndex(0, u32(chapter), u32(scene));
+  struct Case {
+    void (sAppArea::*jump)(s32, s32, s32);
+    u32 kind;
+    s32 scenarioNo, chapterNo, sceneValue, sceneNo;
+  };
+  for (const Case& c : {Case{&sAppArea::jumpScenario, sAppSaveData::START_SCENE, 0, chapter, scene, found},
+                        Case{&sAppArea::jumpScenarioNew, sAppSaveData::START_CHAPTER, 0, chapter, scene, found},
+                        Case{&sAppArea::jumpScenario, sAppSaveData::START_SCENE, 0, 99999, 3, -1},
+                        Case{&sAppArea::jumpScenarioNew, sAppSaveData::START_CHAPTER, 0, chapter, -2, -1}}) {
+    onGame([&] {
+      (mpArea->*c.jump)(c.scenarioNo, c.chapterNo, c.sceneValue);
+      EXPECT_EQ(save->mStartRequest, c.kind);
+      EXPECT_EQ(save->mStartScenarioNo, c.scenarioNo);
+      EXPECT_EQ(save->mStartChapterNo, c.chapterNo);
+      EXPECT_EQ(save->mStartSceneNo, c.sceneNo) << c.chapterNo << " " << c.sceneValue;
+    });
+    frame();
+    EXPECT_EQ(current(), &aScenarioPreJump::DTI);
+  }
+}
+
+TEST_F(AppAreaRoad, CheckRequestsLeadThroughTheStartUpCheckToTheTitle) {
+  sAppSaveData* save = mpMain->getSavedata();
+  struct Case {
+    const char* name;
+    void (*request)(sAppArea*);
+    bool faded;
+    u8 titleMenu, checkMode;
+  };
+  const Case cases[] = {
+      {"then title", [](sAppArea* a) { a->requestCheckThenTitle(); }, false, 0, 0},
+      {"then panel", [](sAppArea* a) { a->requestCheckThenTitlePanel(4); }, false, 0, 0},
+      {"then mode", [](sAppArea* a) { a->requestCheckThenTitleMode(1, 3, 2, -1); }, true, 1, 0},
+      {"then fade", [](sAppArea* a) { a->requestCheckThenTitleFade(2, 3, 2, -1); }, true, 1, 0},
+      {"check mode", [](sAppArea* a) { a->requestCheckMode(); }, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    onGame([&] {
+      save->mGoToTitle = 0;
+      save->mCheckMode = 0;
+      save->mpAreaAfterCheck = nullptr;
+      mpArea->mTitleMenu = 1;
+      c.request(mpArea);
+      EXPECT_EQ(save->mGoToTitle, 1) << c.name;
+      EXPECT_EQ(save->mpAreaAfterCheck, &aScrnTitleIOS::DTI) << c.name;
+      EXPECT_EQ(save->mCheckMode, c.checkMode) << c.name;
+      EXPECT_EQ(mpArea->mTitleMenu, c.titleMenu) << c.name;
+      EXPECT_EQ(mpArea->getChangeState(), c.faded ? sAppArea::CHANGE_REQUEST : sAppArea::CHANGE_IDLE) << c.name;
+    });
+    if (c.faded) runChange();
+    frame();
+    EXPECT_EQ(current(), &aScrnCheck::DTI) << c.name;
+    onGame([&] { mpArea->changeArea(&aTestScreenA::DTI); });
+    frame();
+  }
+  onGame([&] {
+    EXPECT_EQ(mpArea->mTitlePanelRequest, 1);
+    EXPECT_EQ(mpArea->mTitlePanelNo, 2);
+  });
+}
+
+TEST(sAppArea, TheCurrentAreaOfAnEmptyStackIsNull) {
+  sAppArea area;
+  EXPECT_EQ(area.getCurrentArea(), nullptr);
+  EXPECT_EQ(area.getChangeState(), sAppArea::CHANGE_IDLE);
+  EXPECT_EQ(area.mTitlePanelNo, 0);
+}
+
+TEST(sAppArea, APanelOf255OpensTheMenuOnceThenAsksForTheStoredPanel) {
+  sAppArea area;
+  struct Step {
+    u8 panel;
+    u8 menu, request, stored;
+  };
+  area.mTitlePanelNo = sAppArea::TITLE_PANEL_NONE;  // as the title screen leaves it
+  for (const Step& s : {Step{255, 1, 0, 0}, Step{255, 0, 1, 0}, Step{7, 0, 1, 7}}) {
+    area.mTitleMenu = 0;
+    area.mTitlePanelRequest = 0;
+    area.requestCheckThenTitleFade(s.panel, 0, 8.0f, -1.0f);
+    EXPECT_EQ(area.mTitleMenu, s.menu) << int(s.panel);
+    EXPECT_EQ(area.mTitlePanelNo, s.stored) << int(s.panel);
+    EXPECT_EQ(area.mTitlePanelRequest, s.request) << int(s.panel);
+    EXPECT_EQ(area.getChangeState(), sAppArea::CHANGE_REQUEST);
+    EXPECT_EQ(area.getNextArea(), &aScrnCheck::DTI);
+  }
+}

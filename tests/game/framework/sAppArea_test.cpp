@@ -22,6 +22,8 @@
 #include "game/script/aScenarioPreJump.h"
 #include "game/script/sScenario.h"
 #include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/AppParamTables.h"
 
 // Two screens of the test. What their starts and ends saw is read by the
 // test thread after the game thread's job has finished.
@@ -72,6 +74,12 @@ namespace {
 class AppAreaRoad : public kxtest::GameMainTest {
  protected:
   void SetUp() override {
+    // Scenario 0's script table: rows 1 and 2 stand at the same place.
+    nativeSetResourceRoot(mRoot.path().c_str());
+    AppParamTables::Rows rows;
+    for (const auto& [chapter, scene] : {std::pair{"0", "0"}, {"2", "5"}, {"2", "5"}, {"3", "1"}})
+      rows.push_back({{"script", "s"}, {"storage", "1"}, {"label", "L"}, {"chapter", chapter}, {"scene", scene}});
+    ASSERT_TRUE(AppParamTables::writeFile(mRoot.path() + "/nativeIOS", "APP_PARAM_ID_SCRIPT_00", rows));
     kxtest::GameMainTest::SetUp();
     if (IsSkipped()) return;
     gLogA = {};
@@ -116,6 +124,12 @@ class AppAreaRoad : public kxtest::GameMainTest {
     return limit;
   }
 
+  void TearDown() override {
+    kxtest::GameMainTest::TearDown();
+    nativeSetResourceRoot(nullptr);
+  }
+
+  KxTestFileRoot mRoot;
   sAppArea* mpArea = nullptr;
 };
 
@@ -283,23 +297,20 @@ TEST_F(AppAreaRoad, OnlyTheScenarioScreenGetsANewSystemMessageWindow) {
 
 TEST_F(AppAreaRoad, SceneJumpsStoreTheScriptRowAndPassThroughThePreJumpScreen) {
   sAppSaveData* save = mpMain->getSavedata();
-  const sScenario* scenario = mpMain->getScenario();
-  // A row of scenario 0's script table and where it stands.
-  const u32 row = scenario->getParam().getReadableRowNum(0) > 1 ? 1 : 0;
-  const s32 chapter = s32(scenario->getScriptChapter(0, row));
-  const s32 scene = s32(scenario->getScriptTableValue(0, row));
-  const s32 found = scenario->findScriptIndex(0, u32(chapter), u32(scene));
+  const s32 chapter = 2, scene = 5, found = 1;  // the first of the two rows there
   struct Case {
-    void (sAppArea::*jump)(s32, s32, s32);
-    u32 kind;
+    u32 kind;  // a chapter start is the new-game form of the jump
     s32 scenarioNo, chapterNo, sceneValue, sceneNo;
   };
-  for (const Case& c : {Case{&sAppArea::jumpScenario, sAppSaveData::START_SCENE, 0, chapter, scene, found},
-                        Case{&sAppArea::jumpScenarioNew, sAppSaveData::START_CHAPTER, 0, chapter, scene, found},
-                        Case{&sAppArea::jumpScenario, sAppSaveData::START_SCENE, 0, 99999, 3, -1},
-                        Case{&sAppArea::jumpScenarioNew, sAppSaveData::START_CHAPTER, 0, chapter, -2, -1}}) {
+  for (const Case& c : {Case{sAppSaveData::START_SCENE, 0, chapter, scene, found},
+                        Case{sAppSaveData::START_CHAPTER, 0, chapter, scene, found},
+                        Case{sAppSaveData::START_SCENE, 0, 99999, 3, -1},
+                        Case{sAppSaveData::START_CHAPTER, 0, chapter, -2, -1}}) {
     onGame([&] {
-      (mpArea->*c.jump)(c.scenarioNo, c.chapterNo, c.sceneValue);
+      if (c.kind == sAppSaveData::START_CHAPTER)
+        mpArea->jumpScenarioNew(c.scenarioNo, c.chapterNo, c.sceneValue);
+      else
+        mpArea->jumpScenario(c.scenarioNo, c.chapterNo, c.sceneValue);
       EXPECT_EQ(save->mStartRequest, c.kind);
       EXPECT_EQ(save->mStartScenarioNo, c.scenarioNo);
       EXPECT_EQ(save->mStartChapterNo, c.chapterNo);

@@ -10,6 +10,11 @@ KX_DEFINE_DTI(aAppArea, cArea, KX_DTI_ABSTRACT);
 
 void aAppArea::start() {
   cArea::start();
+  if (sAppSound* sound = sAppSound::get()) {
+    sound->stopRequest(nullptr, -1, sSound::ANY_OWNER, 0);
+    sound->stopAllStream();
+    sound->resetSeState();
+  }
   if (sAppEffect* effect = sAppEffect::get()) effect->reset();
   if (auto* main = kxCast<sMobileSkeletonMain>(sMain::get())) main->setRenderMode(true);
 }

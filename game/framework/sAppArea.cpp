@@ -33,7 +33,7 @@ void sAppArea::requestChangeArea(const KxDTI* area, s32 param, f32 fadeOut, f32 
   mFadeOutTime = fadeOut;
   mFadeInTime = fadeIn > 0.0f ? fadeIn : fadeOut;
   mChangeState = CHANGE_REQUEST;
-  //SOUNDPENDING loop
+  if (sAppSound* sound = sAppSound::get()) sound->stopAllLoopSe();
 }
 
 void sAppArea::update() {
@@ -50,7 +50,10 @@ void sAppArea::stepChange() {
           // A fader that already covers the screen is left as it is.
           if (uMasterFader* m = master.get(); m && m->mValue.x < 1.0f)
             m->request(kOpaqueBlack, m->mValue.x, 1.0f, mFadeOutTime);
-      //SOUNDPENDING stream
+      if (sAppSound* sound = sAppSound::get()) {
+        sound->stopAllStreamFade(u32(mFadeOutTime * STREAM_FADE_MS_PER_FRAME));
+        sound->stopAllLoopSe();
+      }
       mChangeState = CHANGE_FADE_OUT;
       break;
     case CHANGE_FADE_OUT:

@@ -4,6 +4,7 @@
 // requests, and what a game screen's start and end do.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/render/sRender.h"
@@ -13,6 +14,7 @@
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppResource.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
@@ -148,8 +150,10 @@ std::vector<s32> expectedStates(int fadeFrames) {
 TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean) {
   sAppResource* resource = mpMain->getResource();
   u32 commonArchives = 0;
+  sAppSound* sound = mpMain->getSound();
   onGame([&] {
     commonArchives = resource->getArchiveCount(sAppResource::LIST_COMMON);
+    sound->clearLog();
     mpArea->requestChangeArea(&aTestScreenB::DTI, 3, 8.0f, -1.0f);
   });
   EXPECT_EQ(runChange(), expectedStates(8));
@@ -161,6 +165,18 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
   EXPECT_EQ(gLogB.starts, 1);
   EXPECT_EQ(current(), &aTestScreenB::DTI);
   onGame([&] {
+    // The request, the fade-out and the new screen's start stop the sounds.
+    std::vector<std::string> ops;
+    for (const sAppSound::Call& c : sound->getLog()) {
+      ops.push_back(c.op);
+      if (ops.back() == "stopAllStreamFade") EXPECT_EQ(c.args[0], 266) << "8 frames";
+      if (ops.back() == "stopRequest") {
+        EXPECT_EQ(c.args[0], -1);
+        EXPECT_EQ(c.owner, sSound::ANY_OWNER);
+      }
+    }
+    EXPECT_EQ(ops, (std::vector<std::string>{"stopAllLoopSe", "stopAllStreamFade", "stopAllLoopSe", "stopRequest",
+                                             "stopAllStream", "resetSeState"}));
     EXPECT_EQ(mpArea->getParam(), 3);
     EXPECT_EQ(mpMain->getUnit()->countUnit(sAppUnit::LINE_GUI, &uAppUnit::DTI), 1u);
     for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)

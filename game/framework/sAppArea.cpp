@@ -145,6 +145,20 @@ void sAppArea::jumpScenarioNew(s32 scenarioNo, s32 chapterNo, s32 sceneValue) {
   startScenario(sAppSaveData::START_CHAPTER, scenarioNo, chapterNo, scriptIndex(scenarioNo, chapterNo, sceneValue));
 }
 
+void sAppArea::restartScenario() {
+  const sScenario* scenario = sScenario::get();
+  if (!scenario) return;
+  startScenario(sAppSaveData::START_SCENE, s32(scenario->mScenarioNo), s32(scenario->mChapterNo),
+                s32(scenario->mSceneNo));
+}
+
+void sAppArea::restartScenarioKeep() {
+  const sScenario* scenario = sScenario::get();
+  if (!scenario) return;
+  startScenario(sAppSaveData::START_RETRY, s32(scenario->mScenarioNo), s32(scenario->mChapterNo),
+                s32(scenario->mSceneNo));
+}
+
 // ---- the start-up check on the way to the title ----
 
 void sAppArea::requestCheck() {

@@ -16,13 +16,29 @@
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/character/uBigFaceBgGUI.h"
+#include "game/character/uScene.h"
+#include "game/court/uCourtFileGUI.h"
+#include "game/court/uMentalGaugeGUI.h"
+#include "game/court/uObjectionGUI.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/court/uTestimonyGUI.h"
+#include "game/framework/uTopViewGUI.h"
 #include "game/menu/aScrnCheck.h"
+#include "game/menu/uIOSWallpaperGUI.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/sSavedata.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"
 #include "game/script/sScenario.h"
+#include "game/script/uBackLogGUI.h"
+#include "game/script/uEventcutGUI.h"
+#include "game/script/uMsgInput.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
+#include "game/script/uTextcutGUI.h"
+#include "game/script/uThumbnailGUI.h"
 #include "tests/engine/framework/GameMainFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/AppParamTables.h"
@@ -50,14 +66,14 @@ class aTestScreenA : public aAppArea {
   }
 };
 
-// Starts with a unit of its own on the GUI line and an archive in every list.
+// Starts with the scenario's units and an archive in every list.
 class aTestScreenB : public aAppArea {
   KX_DECLARE_DTI(aTestScreenB)
  public:
   void start() override {
     aAppArea::start();
     ++gLogB.starts;
-    sAppUnit::get()->createUnit(&uAppUnit::DTI, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
+    sScenario::get()->createUnits();
     for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)
       sAppResource::get()->addArchive(list, "archive\\test_screen_jpn", false);
   }
@@ -101,6 +117,18 @@ class AppAreaRoad : public kxtest::GameMainTest {
       if (const cArea* a = mpArea->getCurrentArea()) dti = a->getDTI();
     });
     return dti;
+  }
+
+  // The classes of a line's live units outside STATIC, front to back.
+  std::vector<const KxDTI*> screenUnits(u32 line) {
+    std::vector<const KxDTI*> out;
+    onGame([&] {
+      for (cUnit* u = mpMain->getUnit()->getMoveLine(line)->getHead(); u; u = u->getNext())
+        if (!(u->getUnitGroup() & sAppUnit::MASK_STATIC) && u->getBeFlag() != cUnit::STATE_KILL &&
+            u->getBeFlag() != cUnit::STATE_DEAD)
+          out.push_back(u->getDTI());
+    });
+    return out;
   }
 
   // Frames until the change state is idle again; the state after each frame.
@@ -178,10 +206,21 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
     EXPECT_EQ(ops, (std::vector<std::string>{"stopAllLoopSe", "stopAllStreamFade", "stopAllLoopSe", "stopRequest",
                                              "stopAllStream", "resetSeState"}));
     EXPECT_EQ(mpArea->getParam(), 3);
-    EXPECT_EQ(mpMain->getUnit()->countUnit(sAppUnit::LINE_GUI, &uAppUnit::DTI), 1u);
     for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)
       EXPECT_EQ(resource->getArchiveCount(list), 1u) << list;
   });
+  // The scenario's units, in their order on their lines.
+  using List = std::vector<const KxDTI*>;
+  EXPECT_EQ(screenUnits(sAppUnit::LINE_GUI),
+            (List{&uObjectionGUI::DTI, &uMsgWndGUI::DTI, &uBackLogGUI::DTI, &uTestimonyGUI::DTI, &uThumbnailGUI::DTI,
+                  &uMentalGaugeGUI::DTI, &uCourtFileGUI::DTI, &uEventcutGUI::DTI, &uTextcutGUI::DTI,
+                  &uTopViewGUI::DTI, &uBigFaceBgGUI::DTI}));
+  EXPECT_EQ(screenUnits(sAppUnit::LINE_NOPAUSE_GUI), (List{&uSubPanelCtrlGUI::DTI, &uIOSWallpaperGUI::DTI}));
+  EXPECT_EQ(screenUnits(sAppUnit::LINE_LAYOUT), (List{&uScene::DTI}));
+  EXPECT_EQ(screenUnits(sAppUnit::LINE_SCRIPT), (List{&uScriptPlayer::DTI, &uScriptPlayer::DTI}));
+  EXPECT_EQ(screenUnits(sAppUnit::LINE_SYSTEM), (List{&uMsgInput::DTI}));
+  const sScenario* scenario = mpMain->getScenario();
+  onGame([&] { EXPECT_EQ(scenario->getScriptPlayer(1)->getDTI(), &uScriptPlayer::DTI); });
 
   // Back to the first screen: the second one's unit and lists 1-5 go, list 0 stays.
   onGame([&] { mpArea->requestChangeArea(&aTestScreenA::DTI, 0, 4.0f, 0.0f); });
@@ -189,8 +228,14 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
   EXPECT_EQ(gLogB.ends, 1);
   EXPECT_EQ(gLogB.coverAtEnd, 1.0f);
   EXPECT_EQ(runFadeIn(), 4) << "a fade-in of 0 fades in over the fade-out";
+  for (u32 line : {sAppUnit::LINE_GUI, sAppUnit::LINE_NOPAUSE_GUI, sAppUnit::LINE_LAYOUT, sAppUnit::LINE_SCRIPT,
+                   sAppUnit::LINE_SYSTEM})
+    EXPECT_EQ(screenUnits(line), List{}) << line;
   onGame([&] {
-    EXPECT_EQ(mpMain->getUnit()->countUnit(sAppUnit::LINE_GUI, &uAppUnit::DTI), 0u);
+    EXPECT_FALSE(mpMain->getUnit()->isExistMsgWndGUI());
+    EXPECT_EQ(scenario->getScene(), nullptr);
+    EXPECT_EQ(scenario->getScriptPlayer(0), nullptr);
+    EXPECT_EQ(scenario->getMsgInput(), nullptr);
     for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)
       EXPECT_EQ(resource->getArchiveCount(list), 0u) << list;
     EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_COMMON), commonArchives);
@@ -311,7 +356,7 @@ TEST_F(AppAreaRoad, OnlyTheScenarioScreenGetsANewSystemMessageWindow) {
   });
 }
 
-TEST_F(AppAreaRoad, SceneJumpsStoreTheScriptRowAndPassThroughThePreJumpScreen) {
+TEST_F(AppAreaRoad, SceneJumpsAndRestartsStoreTheStartAndPassThroughThePreJumpScreen) {
   sAppSaveData* save = mpMain->getSavedata();
   const s32 chapter = 2, scene = 5, found = 1;  // the first of the two rows there
   struct Case {
@@ -331,6 +376,28 @@ TEST_F(AppAreaRoad, SceneJumpsStoreTheScriptRowAndPassThroughThePreJumpScreen) {
       EXPECT_EQ(save->mStartScenarioNo, c.scenarioNo);
       EXPECT_EQ(save->mStartChapterNo, c.chapterNo);
       EXPECT_EQ(save->mStartSceneNo, c.sceneNo) << c.chapterNo << " " << c.sceneValue;
+    });
+    frame();
+    EXPECT_EQ(current(), &aScenarioPreJump::DTI);
+  }
+  // Restarts take the scenario's own position; a retry keeps the snapshot of the scene's start.
+  sScenario* scenario = mpMain->getScenario();
+  for (bool keep : {false, true}) {
+    onGame([&] {
+      scenario->mScenarioNo = 3;
+      scenario->mChapterNo = 120;
+      scenario->mSceneNo = 7;
+      save->mStartRequest = 0;
+      save->takeSnapshot();
+      if (keep)
+        mpArea->restartScenarioKeep();
+      else
+        mpArea->restartScenario();
+      EXPECT_EQ(save->mStartRequest, keep ? sAppSaveData::START_RETRY : sAppSaveData::START_SCENE);
+      EXPECT_EQ(save->mStartScenarioNo, 3);
+      EXPECT_EQ(save->mStartChapterNo, 120);
+      EXPECT_EQ(save->mStartSceneNo, 7);
+      EXPECT_EQ(save->isSnapshotValid(), keep);
     });
     frame();
     EXPECT_EQ(current(), &aScenarioPreJump::DTI);

@@ -197,7 +197,9 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
     std::vector<std::string> ops;
     for (const sAppSound::Call& c : sound->getLog()) {
       ops.push_back(c.op);
-      if (ops.back() == "stopAllStreamFade") EXPECT_EQ(c.args[0], 266) << "8 frames";
+      if (ops.back() == "stopAllStreamFade") {
+        EXPECT_EQ(c.args[0], 266) << "8 frames";
+      }
       if (ops.back() == "stopRequest") {
         EXPECT_EQ(c.args[0], -1);
         EXPECT_EQ(c.owner, sSound::ANY_OWNER);

@@ -128,12 +128,7 @@ void sSound::cSeVoice::setupFields(const Setup& s) {
   mRequestNo.store(s.requestNo, std::memory_order_release);
   mOwner.store(s.owner, std::memory_order_release);
   mUserValue = s.userValue;
-  mLimitScope = s.limitScope;
-  for (int i = 0; i < 3; ++i) mLimitKey[i] = s.limitKey[i];
-  mPriority = s.priority > 127 ? 127 : s.priority;
-  mEqualPriorityRule = s.equalPriorityRule != 0;
-  mVoiceLimit = s.voiceLimit;
-  mHoldTime = s.holdTime;
+  setGroup(s);
   mPan = s.mode == sSound::PLAY_PLAIN && s.pan == -1 ? 64 : s.pan;
   mPitchOffset = s.pitch > 2400 ? 2400 : s.pitch < -2400 ? -2400 : s.pitch;
   mChannels = source ? source->getChannels() : 1;
@@ -169,18 +164,8 @@ void sSound::cSeVoice::setupFields(const Setup& s) {
 }
 
 void sSound::cSeVoice::finishSetup(const Setup& s) {
-  sSound* system = sSound::get();
   setRegion(s.entry, s.region, s.key, s.velocity);
-  mpCallback = s.callback;
-  mCallbackWord = s.callbackWord;
-  if (mpCallback) {
-    VoiceRef ref(this);
-    mpCallback(ref, mCallbackWord);
-  }
-  if (system) {
-    system->callVoiceStartHook(this);
-    mStartNo.store(s32(system->nextSerial()), std::memory_order_release);
-  }
+  announceStart(s.callback, s.callbackWord);
   refreshPosition(false);
   computeGains(true);
   mFlags |= FLAG_DIRTY;

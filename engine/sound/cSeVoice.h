@@ -12,7 +12,7 @@ class uCoord;
 class sSound::cSeVoice : public sSound::cVoice {
  public:
   // What a play hands a voice when it sets it up.
-  struct Setup {
+  struct Setup : GroupSetup {
     cResource* table = nullptr;  // the request table
     rSoundBank* bank = nullptr;
     const rSoundBank::Entry* entry = nullptr;
@@ -23,9 +23,6 @@ class sSound::cSeVoice : public sSound::cVoice {
     u64 userValue = 0;
     s32 pan = 64;
     s32 pitch = 0;  // cents
-    u8 limitScope = 0;
-    s32 limitKey[3] = {};
-    u32 priority = 0, equalPriorityRule = 0, voiceLimit = 0, holdTime = 0;
     s32 volumeCurve = -1, sendCurve = -1, directional = -1;
     f32 volume = 1.0f, send = 0.0f;  // linear
     u32 startDelay = 0;

@@ -102,14 +102,7 @@ void sSound::cStreamVoice::setupFields(const Setup& s) {
     mSendCurve = e->sendCurve;
     mDirectional = e->directional;
   }
-  if (s.group) {
-    mLimitScope = s.limitScope;
-    for (int i = 0; i < 3; ++i) mLimitKey[i] = s.limitKey[i];
-    mPriority = s.priority > 127 ? 127 : s.priority;
-    mEqualPriorityRule = s.equalPriorityRule != 0;
-    mVoiceLimit = s.voiceLimit;
-    mHoldTime = s.holdTime;
-  }
+  if (s.group) setGroup(s);
   // The table's copy of the format lets the handle be taken before the
   // source's file is opened.
   mChannels = mpSlot ? mpSlot->channels : 0;
@@ -128,16 +121,7 @@ void sSound::cStreamVoice::setupFields(const Setup& s) {
 
 void sSound::cStreamVoice::finishSetup(const Setup& s) {
   NativeScopedLock hold(&mLock);
-  mpCallback = s.callback;
-  mCallbackWord = s.callbackWord;
-  if (mpCallback) {
-    VoiceRef ref(this);
-    mpCallback(ref, mCallbackWord);
-  }
-  if (sSound* system = sSound::get()) {
-    system->callVoiceStartHook(this);
-    mStartNo.store(s32(system->nextSerial()), std::memory_order_release);
-  }
+  announceStart(s.callback, s.callbackWord);
   refreshPosition(false);
   computeGains(true);
   mFlags |= FLAG_DIRTY;

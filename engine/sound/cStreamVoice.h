@@ -26,7 +26,7 @@ class sSound::cStreamVoice : public sSound::cVoice {
   enum : u16 { MARKER_ID = 0, MARKER_POSITION = 1, MARKER_INDEX = 2 };
 
   // What a play hands a voice when it sets it up.
-  struct Setup {
+  struct Setup : GroupSetup {
     rSoundStreamRequest* table = nullptr;
     const rSoundStreamRequest::Entry* entry = nullptr;
     u64 owner = ~0ull;
@@ -38,12 +38,9 @@ class sSound::cStreamVoice : public sSound::cVoice {
     s32 joint = -1;
     Callback callback = nullptr;
     u64 callbackWord = 0;
-    // A play's group values (its overrides or the entry's); without them the
-    // entry's own.
+    // The group values (a play's overrides or the entry's) are taken only
+    // with this; without it the entry's own.
     bool group = false;
-    u8 limitScope = 0;
-    s32 limitKey[3] = {};
-    u32 priority = 0, equalPriorityRule = 0, voiceLimit = 0, holdTime = 0;
   };
 
   cStreamVoice();

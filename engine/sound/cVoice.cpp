@@ -138,6 +138,28 @@ void sSound::cVoice::release() {
   initFields();
 }
 
+void sSound::cVoice::setGroup(const GroupSetup& g) {
+  mLimitScope = g.limitScope;
+  for (int i = 0; i < 3; ++i) mLimitKey[i] = g.limitKey[i];
+  mPriority = g.priority > 127 ? 127 : g.priority;
+  mEqualPriorityRule = g.equalPriorityRule != 0;
+  mVoiceLimit = g.voiceLimit;
+  mHoldTime = g.holdTime;
+}
+
+void sSound::cVoice::announceStart(Callback function, u64 word) {
+  mpCallback = function;
+  mCallbackWord = word;
+  if (mpCallback) {
+    VoiceRef ref(this);
+    mpCallback(ref, mCallbackWord);
+  }
+  if (sSound* system = sSound::get()) {
+    system->callVoiceStartHook(this);
+    mStartNo.store(s32(system->nextSerial()), std::memory_order_release);
+  }
+}
+
 void sSound::cVoice::setParameter(s32 code, const sSound::Params& p) {
   const bool idle = mState.load(std::memory_order_acquire) == 0;
   switch (code) {

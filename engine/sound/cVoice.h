@@ -31,6 +31,13 @@ class sSound::cVoice {
   enum : s32 { PAUSE_FADE_NONE, PAUSE_FADE_OUT, PAUSE_FADE_IN };
   enum : s32 { FADE_NONE = 0, FADE_RUNNING = 2 };
 
+  // A play's group values as the set-ups of both kinds of voice carry them.
+  struct GroupSetup {
+    u8 limitScope = 0;
+    s32 limitKey[3] = {};
+    u32 priority = 0, equalPriorityRule = 0, voiceLimit = 0, holdTime = 0;
+  };
+
   explicit cVoice(u32 type = TYPE_SE) : mType(type) {}
   virtual ~cVoice() = default;   // 0, 1
   virtual void start();          // 2
@@ -51,6 +58,11 @@ class sSound::cVoice {
   virtual bool isReleaseStarted() const { return false; }
   // A parameter code with its block; the clamps follow every code.
   virtual void setParameter(s32 code, const sSound::Params& block);
+  // Priorities above 127 are kept as 127.
+  void setGroup(const GroupSetup& g);
+  // The end of a play's set-up: the callback, called once here, the
+  // voice-start hook and the voice's start number.
+  void announceStart(Callback function, u64 word);
   void setCallback(Callback function, u64 word) {
     mpCallback = function;
     mCallbackWord = word;

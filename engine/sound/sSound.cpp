@@ -615,13 +615,20 @@ void sSound::requestSe(cResource* table, s32 no, u64 owner, VoiceCallback cb, u6
   pushRequest(table, no, owner, KIND_PLAY, PLAY_PLAIN, nullptr, cb, word, 0, 0, nullptr, result, resultWord);
 }
 
-void sSound::requestSePos(cResource* table, s32 no, u64 owner, const KxVector3& position, VoiceCallback cb,
-                          u64 word, ResultCallback result, u64 resultWord) {
-  Params p = noParams();
+namespace {
+sSound::Params positionParams(const KxVector3& position) {
+  sSound::Params p = noParams();
   p.play.x = position.x;
   p.play.y = position.y;
   p.play.z = position.z;
   p.play.joint = -1;
+  return p;
+}
+}  // namespace
+
+void sSound::requestSePos(cResource* table, s32 no, u64 owner, const KxVector3& position, VoiceCallback cb,
+                          u64 word, ResultCallback result, u64 resultWord) {
+  const Params p = positionParams(position);
   pushRequest(table, no, owner, KIND_PLAY, PLAY_POSITION, &p, cb, word, 0, 0, nullptr, result, resultWord);
 }
 
@@ -731,11 +738,7 @@ void sSound::requestStream(cResource* table, s32 no, u64 owner, VoiceCallback cb
 
 void sSound::requestStreamPos(cResource* table, s32 no, u64 owner, const KxVector3& position, VoiceCallback cb,
                               u64 word, ResultCallback result, u64 resultWord) {
-  Params p = noParams();
-  p.play.x = position.x;
-  p.play.y = position.y;
-  p.play.z = position.z;
-  p.play.joint = -1;
+  const Params p = positionParams(position);
   pushStreamRequest(table, no, owner, KIND_PLAY, PLAY_POSITION, &p, cb, word, 0, 0, result, resultWord);
 }
 
@@ -957,7 +960,31 @@ struct sSound::GroupValues {
     priority = o.priority != PlayOverride::KEEP_BYTE ? o.priority : e.priority;
     rule = (o.equalPriorityRule != PlayOverride::KEEP_BYTE ? o.equalPriorityRule : e.equalPriority) != 0;
   }
+  void fill(cVoice::GroupSetup& s) const {
+    s.limitScope = limitScope;
+    for (int i = 0; i < 3; ++i) s.limitKey[i] = limitKey[i];
+    s.priority = priority;
+    s.equalPriorityRule = rule;
+    s.voiceLimit = voiceLimit;
+    s.holdTime = holdTime;
+  }
 };
+
+// Where a play's record puts its voice, and the voice's callback.
+template <class S, class R>
+void placeFromRecord(S& s, const R& r) {
+  if (r.subKind == sSound::PLAY_POSITION || r.subKind == sSound::PLAY_JOINT) {
+    s.position[0] = r.params.play.x;
+    s.position[1] = r.params.play.y;
+    s.position[2] = r.params.play.z;
+  }
+  if (r.subKind == sSound::PLAY_JOINT) {
+    s.unit = r.params.play.unit;
+    s.joint = r.params.play.joint;
+  }
+  s.callback = r.voiceCallback;
+  s.callbackWord = r.voiceWord;
+}
 
 struct sSound::Group {
   const cResource* table;
@@ -1138,21 +1165,36 @@ void sSound::stopSeRecord(const Request& r) {
   });
 }
 
-void sSound::playSe(const Request& r) {
-  const auto* table = kxCast<rSoundRequest>(r.table);
+// A play's chain from the record's number through the entries' links. Each
+// entry is acted on with its group; the walk ends at a missing or repeated
+// entry, an action that answers false, an entry naming itself or the link
+// maximum. Overrides not kept for the links go after the first entry.
+template <class Table, class R, class F>
+void sSound::walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, F&& act) {
+  const auto* table = kxCast<Table>(r.table);
   if (!table) return;
-  PlayOverride o;
-  gatherOverrides(mSeRing, r, o, true);
-  const u32 linkMax = getSeLinkMax();
   cChainSeen seen;
   s32 no = r.requestNo;
   for (u32 links = 0;;) {
-    const rSoundRequest::Entry* entry = no >= 0 ? table->findEntry(u32(no)) : nullptr;
+    const typename Table::Entry* entry = no >= 0 ? table->findEntry(u32(no)) : nullptr;
     if (!entry || !seen.add(no)) return;
     const GroupValues g(o, *entry);
     const Group group{r.table, g.limitScope, g.limitKey, r.owner};
-    switch (entry->action) {
-      case 1: playSeEntry(r, no, *entry, o); break;
+    if (!act(no, *entry, group)) return;
+    const s32 next = entry->next;
+    if (next == -1 || next == no) return;
+    o.dropUnkept();
+    no = next;
+    if (++links > linkMax) return;
+  }
+}
+
+void sSound::playSe(const Request& r) {
+  PlayOverride o;
+  gatherOverrides(mSeRing, r, o, true);
+  walkPlayChain<rSoundRequest>(r, o, getSeLinkMax(), [&](s32 no, const rSoundRequest::Entry& entry, const Group& group) {
+    switch (entry.action) {
+      case 1: playSeEntry(r, no, entry, o); break;
       case 2:
         for (u32 i = 0; i < getSeVoiceNum(); ++i)
           if (inGroup(mpSeVoices[i], group)) releaseOrStop(mpSeVoices[i]);
@@ -1161,14 +1203,10 @@ void sSound::playSe(const Request& r) {
         for (u32 i = 0; i < getSeVoiceNum(); ++i)
           if (inGroup(mpSeVoices[i], group)) mpSeVoices[i].mCommand = cVoice::CMD_STOP;
         break;
-      default: return;
+      default: return false;
     }
-    const s32 next = entry->next;
-    if (next == -1 || next == no) return;
-    o.dropUnkept();
-    no = next;
-    if (++links > linkMax) return;
-  }
+    return true;
+  });
 }
 
 struct sSound::RegionPlay {
@@ -1287,12 +1325,7 @@ bool sSound::regionStep(RegionPlay& play, const rSoundBank::Region& region, u32 
   s.userValue = r.userValue;
   s.pan = entry.pan;
   s.pitch = entry.pitch;
-  s.limitScope = g.limitScope;
-  for (int i = 0; i < 3; ++i) s.limitKey[i] = g.limitKey[i];
-  s.priority = priority;
-  s.equalPriorityRule = rule;
-  s.voiceLimit = g.voiceLimit;
-  s.holdTime = g.holdTime;
+  g.fill(s);
   s.volumeCurve = entry.volumeCurve;
   s.sendCurve = entry.sendCurve;
   s.directional = entry.directional;
@@ -1305,17 +1338,7 @@ bool sSound::regionStep(RegionPlay& play, const rSoundBank::Region& region, u32 
   s.category = categoryOf(entry.category);
   // Sub-kinds past 2 are placed with no position.
   s.mode = r.subKind >= PLAY_PLAIN && r.subKind <= PLAY_JOINT ? r.subKind : -1;
-  if (r.subKind == PLAY_POSITION || r.subKind == PLAY_JOINT) {
-    s.position[0] = r.params.play.x;
-    s.position[1] = r.params.play.y;
-    s.position[2] = r.params.play.z;
-  }
-  if (r.subKind == PLAY_JOINT) {
-    s.unit = r.params.play.unit;
-    s.joint = r.params.play.joint;
-  }
-  s.callback = r.voiceCallback;
-  s.callbackWord = r.voiceWord;
+  placeFromRecord(s, r);
   v->setupFields(s);
   applyQueued(mSeRing, r, play.no, *v, false);
   v->finishSetup(s);
@@ -1419,19 +1442,11 @@ void sSound::dispatchStream(StreamRequest& r) {
 }
 
 void sSound::playStream(const StreamRequest& r) {
-  const auto* table = kxCast<rSoundStreamRequest>(r.table);
-  if (!table) return;
   PlayOverride o;
   gatherOverrides(mStreamRing, r, o, false);
-  const u32 linkMax = getStreamLinkMax();
   const u32 voices = getStreamVoiceNum();
-  cChainSeen seen;
-  s32 no = r.requestNo;
-  for (u32 links = 0;;) {
-    const rSoundStreamRequest::Entry* entry = no >= 0 ? table->findEntry(u32(no)) : nullptr;
-    if (!entry || !seen.add(no)) return;
-    const GroupValues g(o, *entry);
-    const Group group{r.table, g.limitScope, g.limitKey, r.owner};
+  walkPlayChain<rSoundStreamRequest>(r, o, getStreamLinkMax(), [&](s32 no, const rSoundStreamRequest::Entry& entry,
+                                                                  const Group& group) {
     auto eachOfGroup = [&](auto&& act) {
       for (u32 i = 0; i < voices; ++i) {
         cStreamVoice& v = mpStreamVoices[i];
@@ -1439,15 +1454,15 @@ void sSound::playStream(const StreamRequest& r) {
         if (inGroup(v, group)) act(v);
       }
     };
-    const u32 action = entry->action;
+    const u32 action = entry.action;
     switch (action) {
       case 1:
       case 5:
-      case 10: playStreamEntry(r, no, *entry, o); break;
+      case 10: playStreamEntry(r, no, entry, o); break;
       case 2:
         eachOfGroup([&](cStreamVoice& v) {
-          if (entry->fadeTime)
-            v.streamFade(cStreamVoice::FADE_OUT_STOP, entry->fadeTime, 0.0f, 0.0f);
+          if (entry.fadeTime)
+            v.streamFade(cStreamVoice::FADE_OUT_STOP, entry.fadeTime, 0.0f, 0.0f);
           else
             v.mCommand = cVoice::CMD_STOP;
         });
@@ -1465,9 +1480,9 @@ void sSound::playStream(const StreamRequest& r) {
       case 9: {
         // Levels in dB, or for kind 9 percentages of the voice's own entry.
         const bool percent = action == 9;
-        const f32 a = percent ? entry->volume : decibelToLinear(entry->volume);
-        const f32 b = percent ? entry->send : decibelToLinear(entry->send);
-        eachOfGroup([&](cStreamVoice& v) { v.streamFade(s32(action), entry->fadeTime, a, b); });
+        const f32 a = percent ? entry.volume : decibelToLinear(entry.volume);
+        const f32 b = percent ? entry.send : decibelToLinear(entry.send);
+        eachOfGroup([&](cStreamVoice& v) { v.streamFade(s32(action), entry.fadeTime, a, b); });
         break;
       }
       case 11:
@@ -1482,14 +1497,10 @@ void sSound::playStream(const StreamRequest& r) {
             v.streamFade(cStreamVoice::FADE_IN, own->fadeTime, v.mVolume, v.mSend);
         });
         break;
-      default: return;
+      default: return false;
     }
-    const s32 next = entry->next;
-    if (next == -1 || next == no) return;
-    o.dropUnkept();
-    no = next;
-    if (++links > linkMax) return;
-  }
+    return true;
+  });
 }
 
 void sSound::playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamRequest::Entry& entry,
@@ -1535,24 +1546,9 @@ void sSound::playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamR
   s.userValue = r.userValue;
   s.prepare = prepare;
   s.mode = r.subKind >= PLAY_PLAIN && r.subKind <= PLAY_JOINT ? r.subKind : PLAY_POSITION;
-  if (r.subKind == PLAY_POSITION || r.subKind == PLAY_JOINT) {
-    s.position[0] = r.params.play.x;
-    s.position[1] = r.params.play.y;
-    s.position[2] = r.params.play.z;
-  }
-  if (r.subKind == PLAY_JOINT) {
-    s.unit = r.params.play.unit;
-    s.joint = r.params.play.joint;
-  }
-  s.callback = r.voiceCallback;
-  s.callbackWord = r.voiceWord;
+  placeFromRecord(s, r);
   s.group = true;
-  s.limitScope = g.limitScope;
-  for (int i = 0; i < 3; ++i) s.limitKey[i] = g.limitKey[i];
-  s.priority = priority;
-  s.equalPriorityRule = rule;
-  s.voiceLimit = g.voiceLimit;
-  s.holdTime = g.holdTime;
+  g.fill(s);
   NativeScopedLock hold(v->getLock());
   v->setupFields(s);
   if (prepare) v->mPauseReasons |= PAUSE_BY_REQUEST;

@@ -521,6 +521,8 @@ class sSound : public cSystem {
   void applyQueued(Ring<R>& ring, const R& play, s32 no, V& voice, bool throughRules);
   template <class R, class F>
   void forMatching(const R& r, u32 linkMax, bool stream, F&& each);
+  template <class Table, class R, class F>
+  void walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, F&& act);
   void pushParam(cResource* table, s32 no, u64 owner, bool links, s32 code, const Params& p);
   void pushStreamParam(cResource* table, s32 no, u64 owner, bool links, s32 code, const Params& p);
   template <class Match>

@@ -1,14 +1,17 @@
 #pragma once
 // The GUI system the GUI benchmarks draw through: a GL view, the main and
 // render systems, the engine's shader package and a layout read from the
-// builder's bytes.
+// builder's bytes; and the font and message settings the text benchmarks
+// analyse with.
 #include <string>
 #include <vector>
 
 #include "bench/KxBenchEngine.h"
 #include "engine/core/KxStream.h"
 #include "engine/framework/sMain.h"
+#include "engine/gui/cGUIMessageAnalyzer.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIFont.h"
 #include "engine/gui/sGUI.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/rShader.h"
@@ -74,6 +77,56 @@ struct GUIBenchFrame {
     draw.begin(s.tags.data(), u32(s.tags.size()));
     draw.setViewport(KxRect(0, 0, 480, 320));
   }
+};
+
+// A font of fixed glyph boxes, every glyph on page 0: printable ASCII
+// advancing 11 and, with kana, the hiragana block advancing 22.
+class BenchFont : public rGUIFont {
+ public:
+  BenchFont(u32 glyphWidth, bool kana) {
+    std::vector<GLYPH> glyphs;
+    auto add = [&](u32 c) {
+      GLYPH g{};
+      g.mCode = c;
+      g.mWidth = glyphWidth;
+      g.mHeight = 18;
+      g.mAdvanceX = c < 128 ? 11 : 22;
+      g.mAdvanceY = 24;
+      g.mOffsetX = 1;
+      g.mOffsetY = 3;
+      g.mBlank = c == ' ';
+      glyphs.push_back(g);
+    };
+    for (u32 c = 32; c < 127; ++c) add(c);
+    if (kana)
+      for (u32 c = 0x3041; c < 0x3097; ++c) add(c);
+    setGlyphs(glyphs.data(), u32(glyphs.size()));
+    setFontSize(24);
+    setMaxAscent(19.0f);
+    setMaxDescent(5.0f);
+    setColumnWidth(24.0f);
+  }
+  nDraw::Texture* getTexture(u32 page) const override {
+    return page == 0 ? reinterpret_cast<nDraw::Texture*>(const_cast<BenchFont*>(this)) : nullptr;
+  }
+};
+
+// A typed message in a 480 x 320 box of 24-point text that wraps, and the
+// analyzer owner that reads it with the font lookup given.
+struct BenchMessageOwner {
+  nGUI::MessageSettings settings;
+  cGUIMessageAnalyzer::Owner owner;
+  explicit BenchMessageOwner(rGUIFont* (*fontLookup)(KxObject*, u32)) {
+    settings.size[0] = 480.0f;
+    settings.size[1] = 320.0f;
+    settings.fontSize[0] = settings.fontSize[1] = 24;
+    settings.setAutoWrap(2);
+    owner.settings = &settings;
+    owner.typed = true;
+    owner.fontLookup = fontLookup;
+  }
+  BenchMessageOwner(const BenchMessageOwner&) = delete;
+  BenchMessageOwner& operator=(const BenchMessageOwner&) = delete;
 };
 
 }  // namespace kxbench

@@ -6,46 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KxMemoryRoot.h"
-#include "engine/core/NativeSystem.h"
-#include "engine/gui/cGUIMessageAnalyzer.h"
-#include "engine/gui/rGUIFont.h"
+#include "bench/GUIBenchSupport.h"
 #include "engine/gui/sGUI.h"
 
 namespace {
 
-// ASCII and a block of kana, every glyph on page 0.
-class BenchFont : public rGUIFont {
- public:
-  BenchFont() {
-    std::vector<GLYPH> glyphs;
-    auto add = [&](u32 c) {
-      GLYPH g{};
-      g.mCode = c;
-      g.mWidth = 12;
-      g.mHeight = 18;
-      g.mAdvanceX = c < 128 ? 11 : 22;
-      g.mAdvanceY = 24;
-      g.mOffsetX = 1;
-      g.mOffsetY = 3;
-      g.mBlank = c == ' ';
-      glyphs.push_back(g);
-    };
-    for (u32 c = 32; c < 127; ++c) add(c);
-    for (u32 c = 0x3041; c < 0x3097; ++c) add(c);
-    setGlyphs(glyphs.data(), u32(glyphs.size()));
-    setFontSize(24);
-    setMaxAscent(19.0f);
-    setMaxDescent(5.0f);
-    setColumnWidth(24.0f);
-  }
-  nDraw::Texture* getTexture(u32 page) const override {
-    return page == 0 ? reinterpret_cast<nDraw::Texture*>(const_cast<BenchFont*>(this)) : nullptr;
-  }
-};
-
-BenchFont& font() {
-  static BenchFont f;
+kxbench::BenchFont& font() {
+  static kxbench::BenchFont f{12, true};
   return f;
 }
 
@@ -64,29 +31,12 @@ std::string message() {
   return page + "<PAGE>\n" + page;
 }
 
-// The GUI system's pool comes from the engine's memory root.
-bool memory() {
-  nativeInit();
-  createMemoryRoot();
-  initMemory();
-  return true;
-}
-
 struct Setup {
-  bool ready = memory();
+  // The GUI system's pool comes from the engine's memory root.
+  bool ready = (kxbench::startEngine(), true);
   sGUI gui;
-  nGUI::MessageSettings settings;
-  cGUIMessageAnalyzer::Owner owner;
+  kxbench::BenchMessageOwner box{&lookup};
   std::string text = message();
-  Setup() {
-    settings.size[0] = 480.0f;
-    settings.size[1] = 320.0f;
-    settings.fontSize[0] = settings.fontSize[1] = 24;
-    settings.setAutoWrap(2);
-    owner.settings = &settings;
-    owner.typed = true;
-    owner.fontLookup = &lookup;
-  }
 };
 
 Setup& setup() {
@@ -97,7 +47,7 @@ Setup& setup() {
 void BM_AnalyzeAndLayout(benchmark::State& state) {
   Setup& s = setup();
   for (auto _ : state) {
-    cGUIMessageAnalyzer a(s.owner, cGUIMessageAnalyzer::OWNER_OBJECT, -1);
+    cGUIMessageAnalyzer a(s.box.owner, cGUIMessageAnalyzer::OWNER_OBJECT, -1);
     nGUI::MessageElement* chain = a.analyze(s.text.c_str(), u32(s.text.size()));
     benchmark::DoNotOptimize(chain);
     if (!chain) state.SkipWithError(("no chain, status " + std::to_string(a.getStatus()) + " used " + std::to_string(s.gui.getUseTempMTagCount())).c_str());

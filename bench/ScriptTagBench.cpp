@@ -6,55 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KxMemoryRoot.h"
-#include "engine/core/NativeSystem.h"
-#include "engine/gui/cGUIMessageAnalyzer.h"
-#include "engine/gui/rGUIFont.h"
+#include "bench/GUIBenchSupport.h"
 #include "game/framework/sAppGUI.h"
 #include "game/script/uScriptPlayer.h"
 
 namespace {
 
-// Printable ASCII, every glyph on page 0.
-class BenchFont : public rGUIFont {
- public:
-  BenchFont() {
-    std::vector<GLYPH> glyphs;
-    for (u32 c = 32; c < 127; ++c) {
-      GLYPH g{};
-      g.mCode = c;
-      g.mWidth = 10;
-      g.mHeight = 18;
-      g.mAdvanceX = 11;
-      g.mAdvanceY = 24;
-      g.mOffsetX = 1;
-      g.mOffsetY = 3;
-      g.mBlank = c == ' ';
-      glyphs.push_back(g);
-    }
-    setGlyphs(glyphs.data(), u32(glyphs.size()));
-    setFontSize(24);
-    setMaxAscent(19.0f);
-    setMaxDescent(5.0f);
-    setColumnWidth(24.0f);
-  }
-  nDraw::Texture* getTexture(u32 page) const override {
-    return page == 0 ? reinterpret_cast<nDraw::Texture*>(const_cast<BenchFont*>(this)) : nullptr;
-  }
-};
-
-BenchFont& font() {
-  static BenchFont f;
+kxbench::BenchFont& font() {
+  static kxbench::BenchFont f{10, false};
   return f;
 }
 rGUIFont* lookup(KxObject*, u32) { return &font(); }
-
-bool memory() {
-  nativeInit();
-  createMemoryRoot();
-  initMemory();
-  return true;
-}
 
 constexpr u32 kTags = 100;
 constexpr size_t kLabelBytes = 4096;
@@ -83,20 +45,12 @@ void makeLabel(std::string* tagged, std::string* plain) {
 }
 
 struct Setup {
-  bool ready = memory();
+  bool ready = (kxbench::startEngine(), true);
   sAppGUI gui;
   uScriptPlayer player;
-  nGUI::MessageSettings settings;
-  cGUIMessageAnalyzer::Owner owner;
+  kxbench::BenchMessageOwner box{&lookup};
   std::string tagged, plain;
   Setup() {
-    settings.size[0] = 480.0f;
-    settings.size[1] = 320.0f;
-    settings.fontSize[0] = settings.fontSize[1] = 24;
-    settings.setAutoWrap(2);
-    owner.settings = &settings;
-    owner.typed = true;
-    owner.fontLookup = &lookup;
     makeLabel(&tagged, &plain);
   }
 };
@@ -108,9 +62,9 @@ Setup& setup() {
 
 void run(benchmark::State& state, const std::string& text, KxObject* unit, u32 records) {
   Setup& s = setup();
-  s.owner.unit = unit;
+  s.box.owner.unit = unit;
   for (auto _ : state) {
-    cGUIMessageAnalyzer a(s.owner, cGUIMessageAnalyzer::OWNER_OBJECT, -1);
+    cGUIMessageAnalyzer a(s.box.owner, cGUIMessageAnalyzer::OWNER_OBJECT, -1);
     nGUI::MessageElement* chain = a.analyze(text.c_str(), u32(text.size()));
     benchmark::DoNotOptimize(chain);
     u32 users = 0;

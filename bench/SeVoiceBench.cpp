@@ -11,14 +11,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "bench/KxBenchEngine.h"
-#include "engine/core/KxStream.h"
-#include "engine/core/NativeTime.h"
-#include "engine/sound/NativeSystemApple.h"
-#include "engine/sound/cAudioSink.h"
+#include "bench/SoundBenchSupport.h"
 #include "engine/sound/cSeVoice.h"
 #include "engine/sound/rSoundBank.h"
-#include "engine/sound/sSound.h"
 #include "tools/builders/SbkrBuilder.h"
 
 namespace {
@@ -29,21 +24,11 @@ struct Scene {
   bool ok = false;
 };
 
-void render(sSound* sound) {
-  auto* pump = static_cast<cManualAudioSink*>(sound->getNativeSystem()->getSink());
-  f32 left[256], right[256];
-  pump->render(256, left, right);
-}
-
 Scene& scene() {
   static Scene s = [] {
     Scene sc;
-    kxbench::startEngine();
-    nativeSetManualClock(true, 1000);
-    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
     static const u8 options[3] = {1, 1, 0};  // 24 sound-effect voices
-    sc.sound = new sSound(0, 0, options);
+    sc.sound = kxbench::startSteppedSound(options);
     sc.sound->setIsUpdateEnvelope(true);
 
     kxtest::SbkrRegion r;
@@ -61,10 +46,8 @@ Scene& scene() {
     e.regions = {r};
     kxtest::SbkrBuilder b;
     b.entries = {e};
-    std::vector<u8> bytes = b.build();
-    sc.bank = new rSoundBank;
-    KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-    if (!sc.bank->load(&in)) return sc;
+    sc.bank = kxbench::loadFrom<rSoundBank>(b.build());
+    if (!sc.bank) return sc;
 
     for (u32 i = 0; i < sSound::SE_VOICE_MAX; ++i) {
       sSound::cSeVoice::Setup set;
@@ -83,7 +66,7 @@ Scene& scene() {
     // Each voice takes its bus; the graph takes the change over two renders.
     for (int k = 0; k < 6; ++k) {
       nativeStepClock(5);
-      render(sc.sound);
+      kxbench::renderBlock(sc.sound);
       sc.sound->updateCycle();
     }
     sc.ok = true;

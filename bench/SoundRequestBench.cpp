@@ -9,14 +9,9 @@
 
 #include <vector>
 
-#include "bench/KxBenchEngine.h"
-#include "engine/core/KxStream.h"
-#include "engine/core/NativeTime.h"
-#include "engine/sound/NativeSystemApple.h"
-#include "engine/sound/cAudioSink.h"
+#include "bench/SoundBenchSupport.h"
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundRequest.h"
-#include "engine/sound/sSound.h"
 #include "tools/builders/SbkrBuilder.h"
 #include "tools/builders/SrqrBuilder.h"
 
@@ -31,23 +26,10 @@ struct Scene {
   bool ok = false;
 };
 
-template <class T>
-T* loadFrom(std::vector<u8> bytes) {
-  auto* r = new T;
-  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-  if (r->load(&in)) return r;
-  r->release();
-  return nullptr;
-}
-
 Scene& scene() {
   static Scene s = [] {
     Scene sc;
-    kxbench::startEngine();
-    nativeSetManualClock(true, 1000);
-    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    sc.sound = new sSound(0, 0, nullptr);
+    sc.sound = kxbench::startSteppedSound(nullptr);
     sc.sound->setSeEntryNum(kBatch);
 
     kxtest::SbkrRegion tone;
@@ -57,7 +39,7 @@ Scene& scene() {
     e.regions = {tone};
     kxtest::SbkrBuilder b;
     b.entries = {e};
-    sc.bank = loadFrom<rSoundBank>(b.build());
+    sc.bank = kxbench::loadFrom<rSoundBank>(b.build());
     kxtest::SrqrBuilder t;
     for (u16 n = 0; n < 4; ++n) {
       kxtest::SrqrEntry r;
@@ -69,7 +51,7 @@ Scene& scene() {
       r.equalPriority = 1;
       t.entries.push_back(r);
     }
-    sc.table = loadFrom<rSoundRequest>(t.build());
+    sc.table = kxbench::loadFrom<rSoundRequest>(t.build());
     if (!sc.bank || !sc.table) return sc;
     // Without a resource manager the table's entries are given the bank by
     // hand; the table releases it with its entries.
@@ -83,12 +65,6 @@ Scene& scene() {
   return s;
 }
 
-void renderBlock(sSound* sound) {
-  auto* pump = static_cast<cManualAudioSink*>(sound->getNativeSystem()->getSink());
-  f32 left[256], right[256];
-  pump->render(256, left, right);
-}
-
 template <class Queue>
 void runBatches(benchmark::State& state, Queue&& queue) {
   Scene& sc = scene();
@@ -99,7 +75,7 @@ void runBatches(benchmark::State& state, Queue&& queue) {
   for (auto _ : state) {
     state.PauseTiming();
     nativeStepClock(5);
-    renderBlock(sc.sound);
+    kxbench::renderBlock(sc.sound);
     for (u32 i = 0; i < kBatch; ++i) queue(sc, i);
     state.ResumeTiming();
     sc.sound->processRequests();

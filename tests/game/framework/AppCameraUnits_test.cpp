@@ -10,47 +10,26 @@
 #include "engine/core/sResource.h"
 #include "engine/model/rCameraList.h"
 #include "game/character/uQuakeEffect.h"
-#include "game/framework/sAppEffect.h"
-#include "game/framework/sAppFade.h"
-#include "game/framework/sAppFilter.h"
-#include "game/framework/sAppUnit.h"
 #include "game/framework/uAppCamera.h"
 #include "game/framework/uAppSubSceneCamera.h"
 #include "game/framework/uMotionCameraExt.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/game/framework/AppEffectFixture.h"
 #include "tools/builders/LcmBuilder.h"
 
 namespace {
 
-class AppCameraUnitTest : public MainSystemTest {
+class AppCameraUnitTest : public AppEffectSystemsTest {
  protected:
   void SetUp() override {
     MainSystemTest::SetUp();
     mpResources = new sResource;
-    mpUnits = new sAppUnit;
-    mpFilters = new sAppFilter;
-    mpFilters->createFilters();
-    mpFade = new sAppFade;
-    mpFade->setup();
-    mpEffect = new sAppEffect;
-    mpEffect->createEffectUnits();
-    gameFrame();
+    startEffectSystems();
   }
   void TearDown() override {
-    delete mpEffect;
-    delete mpFade;
-    delete mpFilters;
-    delete mpUnits;
+    stopEffectSystems();
     if (mpList) mpList->release();
     delete mpResources;
     MainSystemTest::TearDown();
-  }
-  void gameFrame() {
-    frame();
-    mpEffect->clearCameraQuakeOffsets();
-    mpUnits->update();
-    mpUnits->updateSecond();
-    mpUnits->updateThird();
   }
   template <class T>
   T* add(T* unit) {
@@ -79,10 +58,6 @@ class AppCameraUnitTest : public MainSystemTest {
   }
 
   sResource* mpResources = nullptr;
-  sAppUnit* mpUnits = nullptr;
-  sAppFilter* mpFilters = nullptr;
-  sAppFade* mpFade = nullptr;
-  sAppEffect* mpEffect = nullptr;
   rCameraList* mpList = nullptr;
 };
 

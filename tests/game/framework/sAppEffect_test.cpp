@@ -11,54 +11,23 @@
 #include "game/character/uAppLayout.h"
 #include "game/character/uQuakeEffect.h"
 #include "game/character/uScene.h"
-#include "game/framework/sAppEffect.h"
-#include "game/framework/sAppFade.h"
-#include "game/framework/sAppFilter.h"
 #include "game/framework/sAppFlag.h"
-#include "game/framework/sAppUnit.h"
 #include "game/framework/uAppCameraEffect.h"
 #include "game/framework/uAppEffect.h"
 #include "game/framework/uFlashEffect.h"
 #include "game/script/sScenario.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/game/framework/AppEffectFixture.h"
 
 namespace {
 
-class AppEffectTest : public MainSystemTest {
+class AppEffectTest : public AppEffectSystemsTest {
  protected:
   void SetUp() override {
     MainSystemTest::SetUp();
-    mpUnits = new sAppUnit;
-    mpFilters = new sAppFilter;
-    mpFilters->createFilters();
-    mpFade = new sAppFade;
-    mpFade->setup();
-    mpEffect = new sAppEffect;
-    mpEffect->setDefaultSizeAdjustType(0);
-    mpEffect->createEffectUnits();
-    gameFrame();
-  }
-  void TearDown() override {
-    delete mpEffect;
-    delete mpFade;
-    delete mpFilters;
-    delete mpUnits;
-    MainSystemTest::TearDown();
-  }
-  void gameFrame() {
-    frame();
-    mpEffect->clearCameraQuakeOffsets();
-    mpUnits->update();
-    mpUnits->updateSecond();
-    mpUnits->updateThird();
+    startEffectSystems([](sAppEffect& effect) { effect.setDefaultSizeAdjustType(0); });
   }
   static f32 length(const KxVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
   uQuakeEffect* quake() { return mpEffect->mpQuakeEffect[0]; }
-
-  sAppUnit* mpUnits = nullptr;
-  sAppFilter* mpFilters = nullptr;
-  sAppFade* mpFade = nullptr;
-  sAppEffect* mpEffect = nullptr;
 };
 
 TEST_F(AppEffectTest, TheFourUnitsLiveOnTheEffectLineUntilKilled) {

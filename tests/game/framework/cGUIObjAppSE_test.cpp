@@ -7,33 +7,23 @@
 
 #include <memory>
 
-#include "engine/core/NativeTime.h"
 #include "engine/gui/nGUIPropertyInfo.h"
-#include "engine/sound/cAudioSink.h"
-#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppGUI.h"
-#include "game/framework/sAppSound.h"
+#include "tests/game/framework/AppSoundFixture.h"
 
 namespace {
 
-class AppSEObjectTest : public ::testing::Test {
+class AppSEObjectTest : public AppSoundFixture {
  protected:
   void SetUp() override {
-    nativeSetManualClock(true, 1000);
-    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    flags = std::make_unique<sAppFlag>();
-    sound = std::make_unique<sAppSound>();
+    AppSoundFixture::SetUp();
     gui = std::make_unique<sAppGUI>();
     entry = sGUI::findClassProperties(gui->getObjectPropertyTable(), cGUIObjAppSE::DTI.getId());
     ASSERT_NE(entry, nullptr);
   }
   void TearDown() override {
     gui.reset();
-    sound.reset();
-    flags.reset();
-    sSound::setStartThreads(true);
-    nativeSetManualClock(false);
+    AppSoundFixture::TearDown();
   }
   // What a key frame of the property does.
   void key(const char* name, u32 value) {
@@ -46,12 +36,10 @@ class AppSEObjectTest : public ::testing::Test {
   }
   u32 count(const char* op) const {
     u32 n = 0;
-    for (const auto& c : sound->getLog()) n += std::string(c.op) == op;
+    for (const std::string& o : ops()) n += o == op;
     return n;
   }
 
-  std::unique_ptr<sAppFlag> flags;
-  std::unique_ptr<sAppSound> sound;
   std::unique_ptr<sAppGUI> gui;
   const sGUI::ClassProperties* entry = nullptr;
   cGUIObjAppSE se;

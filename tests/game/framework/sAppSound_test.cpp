@@ -12,41 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/NativeTime.h"
-#include "engine/sound/cAudioSink.h"
-#include "game/framework/sAppFlag.h"
+#include "tests/game/framework/AppSoundFixture.h"
 
 namespace {
 
 constexpr u64 kOwnerA = 0x1000;
 constexpr u64 kOwnerB = 0x2000;
 
-class AppSoundTest : public ::testing::Test {
+class AppSoundTest : public AppSoundFixture {
  protected:
   void SetUp() override {
-    nativeSetManualClock(true, 1000);
-    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    flags = std::make_unique<sAppFlag>();
-    sound = std::make_unique<sAppSound>();
+    AppSoundFixture::SetUp();
     ASSERT_EQ(sAppSound::get(), sound.get());
-  }
-  void TearDown() override {
-    sound.reset();
-    flags.reset();
-    sSound::setStartThreads(true);
-    nativeSetManualClock(false);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) sound->update();
   }
-  std::vector<std::string> ops() const {
-    std::vector<std::string> out;
-    for (const auto& c : sound->getLog()) out.push_back(c.op);
-    return out;
-  }
-  std::unique_ptr<sAppFlag> flags;
-  std::unique_ptr<sAppSound> sound;
 };
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/engine/framework/PackagedGameMainFixture.h"
 #include "tests/engine/model/FrameRoadTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/LcmBuilder.h"
@@ -59,29 +59,19 @@ constexpr u8 kBackground[3] = {20, 40, 160};
 
 // A model with one square facing the camera, of half size `half`, in the
 // package's plain mesh layout, lit by nothing but its own emissive colour.
-class CameraFrameRoadTest : public kxtest::GameMainTest {
+class CameraFrameRoadTest : public kxtest::PackagedGameMainTest {
  protected:
   void SetUp() override {
     std::string error;
     kxtest::MfxBuilder b;
     ASSERT_TRUE(kxtools::FxCompiler::compileText("camera.fx", kPackageText, &b, &error, kxtools::shaderSourceDirectory() + "/"))
         << error;
-    const std::vector<u8> package = b.build();
-    ASSERT_TRUE(root.write(std::string("resource/") + kxtools::SHADER_PACKAGE_FILE,
-                           std::string(package.begin(), package.end())));
-    nativeSetResourceRoot(root.path().c_str());
-    // The screen has the size of the GL view the back buffer's storage comes from.
-    if (iOSGLView* view = kxtest::gameGLView()) native::setDefaultViewSize(view->getWidth(), view->getHeight());
-    GameMainTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(sShader::get()->isReady());
+    startWithPackage(b.build());
   }
   void TearDown() override {
     for (rModel* m : models) m->release();
     models.clear();
-    GameMainTest::TearDown();
-    nativeSetResourceRoot(nullptr);
-    native::setDefaultViewSize(320, 480);
+    PackagedGameMainTest::TearDown();
   }
 
   rModel* loadModel(const char* name, const u8 colour[3], f32 half) {
@@ -231,7 +221,6 @@ class CameraFrameRoadTest : public kxtest::GameMainTest {
     return bad;
   }
 
-  KxTestFileRoot root;
   std::vector<rModel*> models;
   uFreeCamera* camera = nullptr;
 };

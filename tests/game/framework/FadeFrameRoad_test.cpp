@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/NativeFileSystem.h"
 #include "engine/model/uColorFog.h"
 #include "engine/render/sRender.h"
-#include "engine/render/sShader.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/sAppCamera.h"
@@ -18,30 +16,22 @@
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uFlashEffect.h"
-#include "platform/ios/NativeBridge.h"
-#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/engine/framework/PackagedGameMainFixture.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
-#include "tests/support/KxTestFileRoot.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
 constexpr int kBackground[3] = {200, 160, 80};
 
-class FadeFrameRoadTest : public kxtest::GameMainTest {
+class FadeFrameRoadTest : public kxtest::PackagedGameMainTest {
  protected:
   void SetUp() override {
     std::vector<u8> package;
     std::string error;
     ASSERT_TRUE(kxtools::shaderPackageBytes(&package, &error)) << error;
-    ASSERT_TRUE(root.write(std::string("resource/") + kxtools::SHADER_PACKAGE_FILE,
-                           std::string(package.begin(), package.end())));
-    nativeSetResourceRoot(root.path().c_str());
-    // The screen has the size of the GL view the back buffer's storage comes from.
-    if (iOSGLView* view = kxtest::gameGLView()) native::setDefaultViewSize(view->getWidth(), view->getHeight());
-    GameMainTest::SetUp();
+    startWithPackage(package);
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(sShader::get()->isReady());
     fade = mpMain->getAppFade();
     ASSERT_NE(fade, nullptr);
     mpGame->run([&] {
@@ -51,12 +41,6 @@ class FadeFrameRoadTest : public kxtest::GameMainTest {
     frame();
     frame();
   }
-  void TearDown() override {
-    GameMainTest::TearDown();
-    nativeSetResourceRoot(nullptr);
-    native::setDefaultViewSize(320, 480);
-  }
-
   // The screen after the frames that record and execute what was set.
   std::vector<u8> screen(s32* w, s32* h) {
     for (int i = 0; i < 4; ++i) frame();
@@ -81,7 +65,6 @@ class FadeFrameRoadTest : public kxtest::GameMainTest {
       EXPECT_TRUE(kxtest::pixelNear(kxtest::pixelFromTop(px, w, h, x, y), x, y, kBackground, 4));
   }
 
-  KxTestFileRoot root;
   sAppFade* fade = nullptr;
 };
 

@@ -1,0 +1,41 @@
+#pragma once
+// The game's main system reading its shader package from a resource root of
+// the test's own, with the screen the size of the GL view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/NativeFileSystem.h"
+#include "engine/render/sShader.h"
+#include "platform/ios/NativeBridge.h"
+#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/shaders/ShaderPackage.h"
+
+namespace kxtest {
+
+class PackagedGameMainTest : public GameMainTest {
+ protected:
+  // Writes the package and starts the main system on it; the caller returns
+  // when the test was skipped or failed here.
+  void startWithPackage(const std::vector<u8>& package) {
+    ASSERT_TRUE(root.write(std::string("resource/") + kxtools::SHADER_PACKAGE_FILE,
+                           std::string(package.begin(), package.end())));
+    nativeSetResourceRoot(root.path().c_str());
+    // The screen has the size of the GL view the back buffer's storage comes from.
+    if (iOSGLView* view = gameGLView()) native::setDefaultViewSize(view->getWidth(), view->getHeight());
+    GameMainTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(sShader::get()->isReady());
+  }
+  void TearDown() override {
+    GameMainTest::TearDown();
+    nativeSetResourceRoot(nullptr);
+    native::setDefaultViewSize(320, 480);
+  }
+
+  KxTestFileRoot root;
+};
+
+}  // namespace kxtest

@@ -7,7 +7,7 @@
 
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sUnit.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/framework/UnitSystemFixture.h"
 
 namespace {
 
@@ -121,25 +121,7 @@ TEST(cUnitRef, ThreadsShareReferencesToUnitsThatAreDeleted) {
   }
 }
 
-class cUnitRefFrameTest : public MainSystemTest {
- protected:
-  void SetUp() override {
-    MainSystemTest::SetUp();
-    mpUnits = new sUnit;
-  }
-  void TearDown() override {
-    delete mpUnits;
-    MainSystemTest::TearDown();
-  }
-  // One game frame: frame start, then the three unit passes.
-  void gameFrame() {
-    frame();
-    mpUnits->update();
-    mpUnits->updateSecond();
-    mpUnits->updateThird();
-  }
-  sUnit* mpUnits = nullptr;
-};
+using cUnitRefFrameTest = UnitSystemTest<sUnit>;
 
 TEST_F(cUnitRefFrameTest, AKilledUnitReadsNullFromTheNextFrameStartWhileStillAllocated) {
   bool deleted = false;

@@ -13,7 +13,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sUnit.h"
 #include "engine/render/cDraw.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/framework/UnitSystemFixture.h"
 
 namespace {
 
@@ -106,25 +106,13 @@ TEST(sUnitRecord, CreatesThirtyTwoLinesAndNamesLinesAndGroups) {
   delete units;
 }
 
-class sUnitTest : public MainSystemTest {
+class sUnitTest : public UnitSystemTest<sUnit> {
  protected:
   void SetUp() override {
-    MainSystemTest::SetUp();
-    mpUnits = new sUnit;
+    UnitSystemTest::SetUp();
     // Serial lines unless a test asks otherwise, so traces have one order.
     for (u32 i = 0; i < sUnit::MOVE_LINE_MAX; ++i) mpUnits->getMoveLine(i)->setParallel(false);
   }
-  void TearDown() override {
-    delete mpUnits;
-    MainSystemTest::TearDown();
-  }
-  void gameFrame() {
-    frame();
-    mpUnits->update();
-    mpUnits->updateSecond();
-    mpUnits->updateThird();
-  }
-  sUnit* mpUnits = nullptr;
 };
 
 TEST_F(sUnitTest, SetupOnceThenTheThreePassesInOrder) {

@@ -23,7 +23,7 @@
 #include "game/script/uScriptPlayer.h"
 #include "game/special/uPointOutMovie.h"
 #include "platform/ios/uMovieAnime.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/framework/UnitSystemFixture.h"
 
 namespace {
 
@@ -32,28 +32,18 @@ void capturePrint(int level, const char* text) {
   if (gPrints && level == KX_DEBUG_ERROR) gPrints->push_back(text);
 }
 
-class sAppUnitTest : public MainSystemTest {
+class sAppUnitTest : public UnitSystemTest<sAppUnit> {
  protected:
   void SetUp() override {
-    MainSystemTest::SetUp();
-    mpUnits = new sAppUnit;
+    UnitSystemTest::SetUp();
     gPrints = &mPrints;
     nativeSetDebugOutput(capturePrint);
   }
   void TearDown() override {
     nativeSetDebugOutput(nullptr);
     gPrints = nullptr;
-    delete mpUnits;
-    MainSystemTest::TearDown();
+    UnitSystemTest::TearDown();
   }
-  // A frame start (which refreshes the weak references) and the three passes.
-  void gameFrame() {
-    frame();
-    mpUnits->update();
-    mpUnits->updateSecond();
-    mpUnits->updateThird();
-  }
-  sAppUnit* mpUnits = nullptr;
   std::vector<std::string> mPrints;
 };
 

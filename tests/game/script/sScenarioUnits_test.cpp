@@ -25,7 +25,7 @@
 #include "game/special/uKokoroScope.h"
 #include "game/special/uPointOutMovie.h"
 #include "game/special/uSpiritVision.h"
-#include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/framework/UnitSystemFixture.h"
 #include "tests/game/framework/AppResourceFixture.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tests/support/KxTestResource.h"
@@ -34,11 +34,10 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class ScenarioUnitsTest : public MainSystemTest {
+class ScenarioUnitsTest : public UnitSystemTest<sAppUnit> {
  protected:
   void SetUp() override {
-    MainSystemTest::SetUp();
-    mpUnits = new sAppUnit;
+    UnitSystemTest::SetUp();
     mpFlags = new sAppFlag;
     mpScenario = new sScenario;
   }
@@ -47,14 +46,7 @@ class ScenarioUnitsTest : public MainSystemTest {
     delete mpFade;
     delete mpFilters;
     delete mpFlags;
-    delete mpUnits;
-    MainSystemTest::TearDown();
-  }
-  void gameFrame() {
-    frame();
-    mpUnits->update();
-    mpUnits->updateSecond();
-    mpUnits->updateThird();
+    UnitSystemTest::TearDown();
   }
   // The live units of a line, front to back.
   Names line(u32 n) const {
@@ -74,7 +66,6 @@ class ScenarioUnitsTest : public MainSystemTest {
     mpScenario->getScriptPlayer(1)->storeFlag(flag1);
   }
 
-  sAppUnit* mpUnits = nullptr;
   sAppFlag* mpFlags = nullptr;
   sAppFilter* mpFilters = nullptr;
   sAppFade* mpFade = nullptr;

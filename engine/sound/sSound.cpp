@@ -1192,7 +1192,8 @@ void sSound::walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, F&& act) {
 void sSound::playSe(const Request& r) {
   PlayOverride o;
   gatherOverrides(mSeRing, r, o, true);
-  walkPlayChain<rSoundRequest>(r, o, getSeLinkMax(), [&](s32 no, const rSoundRequest::Entry& entry, const Group& group) {
+  walkPlayChain<rSoundRequest>(r, o, getSeLinkMax(), [&](s32 no, const rSoundRequest::Entry& entry,
+                                                          const Group& group) {
     switch (entry.action) {
       case 1: playSeEntry(r, no, entry, o); break;
       case 2:

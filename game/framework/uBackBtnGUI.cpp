@@ -143,7 +143,7 @@ void uBackBtnGUI::moveSecond() {
       if (isTouch() && ((t && t->mTrigger == 1) || padTrigger(PAD_PRESS))) {
         playButton(SEQ_PRESSED);
         mRno = STEP_PRESSED;
-      } else if (isEnabled() && padOn(PAD_BACK)) {
+      } else if (isEnabled() && padTrigger(PAD_BACK)) {
         activate();
       }
       break;

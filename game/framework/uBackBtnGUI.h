@@ -17,7 +17,10 @@ class uBackBtnGUI : public uAppGUI {
   };
   enum : u32 { STEP_IDLE, STEP_OPEN, STEP_CLOSE, STEP_WAIT, STEP_PRESSED, STEP_DECIDE };
   static constexpr s32 BUTTON_INSTANCE = 21;
-  static constexpr u32 PAD_PRESS = 31, PAD_HOLD = 14, PAD_BACK = 18;
+  // Pad entries: the touch button's press and hold and the cancel button's
+  // press. On-row entries 31 and 18 would lie past the row's 17 entries, on
+  // these two bytes of the trigger row.
+  static constexpr u32 PAD_PRESS = 14, PAD_HOLD = 14, PAD_BACK = 1;
 
   uBackBtnGUI() : uAppGUI("UI\\0_system\\03_panel\\ios_sys_panel00") {}
   ~uBackBtnGUI() override;

@@ -188,8 +188,13 @@ void uScreenFrameGUI::hideAll() {
 void uScreenFrameGUI::showOnly(uType* part) {
   getStory()->setCaptionDone(false);
   if (part) part->setShown(true);
+  // The others also stop their own steps: a part left shown would slide
+  // back into view when its target moves.
   for (auto& ref : mpType)
-    if (uType* other = ref.get(); other && other != part) other->setVisible(false);
+    if (uType* other = ref.get(); other && other != part) {
+      other->setShown(false);
+      other->setVisible(false);
+    }
 }
 
 void uScreenFrameGUI::startAppear() {

@@ -12,7 +12,8 @@ class uSkipGUI : public uAppGUI {
   static constexpr s32 TEXT_OBJECT = 3;
   static constexpr s32 TEXT_MESSAGE = 134;
   static constexpr u32 SEQ_SHOW = 1, SEQ_HIDDEN = 10012;
-  static constexpr u32 PAD_PRESS = 31;
+  // The touch button's press (where on-row entry 31, past the row, would lie).
+  static constexpr u32 PAD_PRESS = 14;
   static constexpr f32 SHOW_TIME = 60.0f;
 
   uSkipGUI() : uAppGUI("UI\\5_guide\\51_skip\\skip") {}

@@ -74,6 +74,14 @@ struct FrameLook {
 
 inline V colourValue(const KxColor& c) { return V::v4(c.r, c.g, c.b, c.a); }
 
+// The start command jumps to "main", which never ends: off the start
+// command the unit's clock runs and its instances play.
+inline void mainFlow(KxGuiBuilder& b) {
+  b.flow(0, "start", nGUI::FLOW_JUMP, 1);
+  b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+}
+
 // A frame part's design file: the frame picture with the status (title and
 // caption) and battery (gauge and clock) instances inside it, the aspect
 // instance and "Null_R".
@@ -125,8 +133,7 @@ inline KxGuiBuilder frameLayout(s32 kind, const FrameLook& look = {}) {
       .init("PosY", V::f(28));
   b.instance(ASPECT_INSTANCE, "a_aspect_r", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1000001));
   b.instance(NULL_R_INSTANCE, "Null_R", "cGUIInstNull");
-  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
-  b.flowSequence().endKind = 2;
+  mainFlow(b);
   for (u32 id : {ids.frame, ids.status, ids.battery, ASPECT_INSTANCE, NULL_R_INSTANCE})
     b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
@@ -148,8 +155,7 @@ inline KxGuiBuilder backButtonLayout(u32 decideFrames = 4, KxColor face = KxColo
       .init("Mouse Reaction", V::b(true))
       .init("PosX", V::f(20))
       .init("PosY", V::f(30));
-  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
-  b.flowSequence().endKind = 2;
+  mainFlow(b);
   b.executeTrack(21, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
   return b;
@@ -163,8 +169,7 @@ inline KxGuiBuilder skipLayout(bool withText = true) {
   a.object(100, "root", "cGUIObjRoot");
   if (withText) a.object(3, "text", "cGUIObjMessageProbe", 0).init("Size", V::v4(100, 20, 0, 0));
   b.instance(3, "guide", "cGUIInstAnimation").init("AnimationId", V::i(1)).init("SequenceId", V::i(1));
-  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
-  b.flowSequence().endKind = 2;
+  mainFlow(b);
   b.executeTrack(3, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
   return b;
@@ -251,6 +256,8 @@ class CommonGUITest : public InputTest {
     mpUnits->update();
     mpUnits->updateSecond();
     mpUnits->updateThird();
+    // The draw pass fits a GUI to its viewport; these tests draw nothing.
+    if (mpFitted) mpFitted->fitLayout(mpCamera->getViewport(2)->mRegion);
   }
   void frames(u32 n) {
     for (u32 i = 0; i < n; ++i) frame();
@@ -267,4 +274,5 @@ class CommonGUITest : public InputTest {
   sAppPad* mpPad = nullptr;
   sAppUnit* mpUnits = nullptr;
   sDevice* mpDevice = nullptr;
+  uGUI* mpFitted = nullptr;
 };

@@ -99,7 +99,6 @@ inline KxGuiBuilder frameLayout(s32 kind, const FrameLook& look = {}) {
   auto text = [&](KxGuiBuilder::Animation& a, u32 id, const char* name, f32 x, f32 y) {
     auto& o = a.object(id, name, look.messageClass, 0).init("PosX", V::f(x)).init("PosY", V::f(y));
     o.init("Size", V::v4(200, 20, 0, 0));
-    if (look.font != KxGuiBuilder::NONE) o.init("FontStyleId", V::i(s32(look.font)));
   };
   auto& status = b.animation(2, "status");
   status.sequence(1000001, "day", 10).sequence(1000002, "part", 10);
@@ -130,7 +129,7 @@ inline KxGuiBuilder frameLayout(s32 kind, const FrameLook& look = {}) {
       .init("AnimationId", V::i(3))
       .init("SequenceId", V::i(1000050))
       .init("PosX", V::f(4))
-      .init("PosY", V::f(28));
+      .init("PosY", V::f(60));
   b.instance(ASPECT_INSTANCE, "a_aspect_r", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1000001));
   b.instance(NULL_R_INSTANCE, "Null_R", "cGUIInstNull");
   mainFlow(b);

@@ -437,7 +437,7 @@ void uScreenFrameGUI::uType::updateCaption(bool forced) {
 }
 
 void uScreenFrameGUI::uType::updateStatus() {
-  if (!mpInstBattery || mKind == 3 || mDispMode >= 2 || mDispMode < 0) return;
+  if (!mpInstBattery || mKind == 3 || mDispMode >= 2) return;
   const sDevice* device = sDevice::get();
   s32 level = device ? device->getBatteryLevel() : 100;
   level = level < 0 ? 0 : level > 100 ? 100 : level;

@@ -187,6 +187,15 @@ TEST_F(ScreenFrameTest, PlacementScalesAndTargetsFollowTheScreenSizes) {
     EXPECT_EQ(p->mTargetPos.x, c.target.x);
     EXPECT_EQ(p->mTargetPos.y, c.target.y);
   }
+  // Kind 4 carries "Null_R" along: x = H - the frame's x, y = W / 2.
+  setScreen(4, false);
+  testLayout().mScreenWidth = 641;
+  Part* p = part(4);
+  p->updatePlacement();
+  p->placeAtTarget();
+  EXPECT_EQ(p->mpInstNullR->getPositionX(), 1136.0f - 35.0f);
+  EXPECT_EQ(p->mpInstNullR->getPositionY(), 320.0f);
+  EXPECT_FLOAT_EQ(p->mpInstNullR->getScaleX(), 641.0f / 640);
 }
 
 TEST_F(ScreenFrameTest, APartSlidesSixteenPixelsAFrameForKind2AndEightForTheOthers) {

@@ -1,5 +1,6 @@
 #include "engine/core/cResource.h"
 
+#include "engine/core/KxAllocator.h"
 #include "engine/core/KxFile.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
@@ -61,4 +62,17 @@ bool cResource::saveFile(const char* path) {
   if (ok) removeState(STATE_MODIFIED);
   stream.close();
   return ok;
+}
+
+u8* cResource::readImage(KxStream* stream, KxAllocator* allocator, u32* size) {
+  *size = 0;
+  const u32 n = stream ? stream->getRemaining() : 0;
+  u8* image = n && allocator ? static_cast<u8*>(allocator->allocate(n, 16)) : nullptr;
+  if (!image) return nullptr;
+  if (!stream->readExact(image, n)) {
+    allocator->free(image);
+    return nullptr;
+  }
+  *size = n;
+  return image;
 }

@@ -82,6 +82,10 @@ class cResource : public KxObject {
  protected:
   // Each class sets its default attributes in its constructor.
   void addAttr(u32 bits) { mAttr.fetch_or(bits, std::memory_order_acq_rel); }
+  // The rest of a readable stream in one block from `allocator`, for the
+  // resources that resolve an image in place; null on an empty stream, a
+  // failed allocation or a short read (nothing is kept then).
+  static u8* readImage(KxStream* stream, KxAllocator* allocator, u32* size);
 
  private:
   friend class sResource;

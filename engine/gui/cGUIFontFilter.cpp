@@ -222,24 +222,34 @@ void cGUIFontFilterShading::registerFilterProperties(KxPropertyList* list) {
   list->addAccessor<KX_PROP_COLOR>("Color", this, &cGUIFontFilterShading::getColor, &cGUIFontFilterShading::setColor);
 }
 
-// ------------------------------------------------------------------ gradation overlay
+// ------------------------------------------------------------------ textured filters
 
-cGUIFontFilterGradationOverlay::~cGUIFontFilterGradationOverlay() { holdTexture(mpTexture, nullptr); }
+cGUIFontFilterTextured::~cGUIFontFilterTextured() { holdTexture(mpTexture, nullptr); }
 
-void cGUIFontFilterGradationOverlay::registerFilterProperties(KxPropertyList* list) {
-  using G = cGUIFontFilterGradationOverlay;
-  list->addAccessor<KX_PROP_CLASSREF>("Texture", this, &G::getTextureObject, &G::setTextureObject);
-}
+void cGUIFontFilterTextured::setTexture(rTexture* texture) { holdTexture(mpTexture, texture); }
+KxObject* cGUIFontFilterTextured::getTextureObject() const { return mpTexture; }
+void cGUIFontFilterTextured::setTextureObject(KxObject* texture) { setTexture(kxCast<rTexture>(texture)); }
 
-void cGUIFontFilterGradationOverlay::setTexture(rTexture* texture) { holdTexture(mpTexture, texture); }
-KxObject* cGUIFontFilterGradationOverlay::getTextureObject() const { return mpTexture; }
-void cGUIFontFilterGradationOverlay::setTextureObject(KxObject* texture) { setTexture(kxCast<rTexture>(texture)); }
-
-void cGUIFontFilterGradationOverlay::drawGlyph(TextDrawContext* c, MessageElement* e) {
+void cGUIFontFilterTextured::drawGlyph(TextDrawContext* c, MessageElement* e) {
   MessageElement* batch = takeBatch(c, e);
   if (!batch) return;
   drawPlainCopy(this, batch, c, e);
   countGlyph(batch);
+}
+
+void cGUIFontFilterTextured::beginDraw(nGUI::Draw* draw) {
+  bindBlendMap(draw, mpTexture, SHADER_HANDLE_HOLDER<Sites, 0>::get("tGUIBlendMap"));
+}
+
+void cGUIFontFilterTextured::endDraw(nGUI::Draw* draw) {
+  if (draw) draw->setTechnique(1);
+}
+
+// ------------------------------------------------------------------ gradation overlay
+
+void cGUIFontFilterGradationOverlay::registerFilterProperties(KxPropertyList* list) {
+  using G = cGUIFontFilterGradationOverlay;
+  list->addAccessor<KX_PROP_CLASSREF>("Texture", this, &G::getTextureObject, &G::setTextureObject);
 }
 
 void cGUIFontFilterGradationOverlay::setupLine(TextDrawContext* c, MessageElement* d) {
@@ -254,14 +264,6 @@ void cGUIFontFilterGradationOverlay::setupLine(TextDrawContext* c, MessageElemen
   v[3] = sg * (h < 1.1920929e-7f ? 1.0f : 1.0f / h);
 }
 
-void cGUIFontFilterGradationOverlay::beginDraw(nGUI::Draw* draw) {
-  bindBlendMap(draw, mpTexture, SHADER_HANDLE_HOLDER<Sites, 0>::get("tGUIBlendMap"));
-}
-
-void cGUIFontFilterGradationOverlay::endDraw(nGUI::Draw* draw) {
-  if (draw) draw->setTechnique(1);
-}
-
 void cGUIFontFilterGradationOverlay::setLineConstants(nGUI::Draw* draw, MessageElement* d) {
   if (!draw || !draw->getDraw()) return;
   sScene::writeConstants(draw->getDraw(), SHADER_HANDLE_HOLDER<Sites, 1>::get("CBGUIFontFilter"),
@@ -270,23 +272,10 @@ void cGUIFontFilterGradationOverlay::setLineConstants(nGUI::Draw* draw, MessageE
 
 // ------------------------------------------------------------------ texture blend
 
-cGUIFontFilterTextureBlend::~cGUIFontFilterTextureBlend() { holdTexture(mpTexture, nullptr); }
-
 void cGUIFontFilterTextureBlend::registerFilterProperties(KxPropertyList* list) {
   using T = cGUIFontFilterTextureBlend;
   list->addAccessor<KX_PROP_U32>("Type", this, &T::getType, &T::setType);
   list->addAccessor<KX_PROP_CLASSREF>("Texture", this, &T::getTextureObject, &T::setTextureObject);
-}
-
-void cGUIFontFilterTextureBlend::setTexture(rTexture* texture) { holdTexture(mpTexture, texture); }
-KxObject* cGUIFontFilterTextureBlend::getTextureObject() const { return mpTexture; }
-void cGUIFontFilterTextureBlend::setTextureObject(KxObject* texture) { setTexture(kxCast<rTexture>(texture)); }
-
-void cGUIFontFilterTextureBlend::drawGlyph(TextDrawContext* c, MessageElement* e) {
-  MessageElement* batch = takeBatch(c, e);
-  if (!batch) return;
-  drawPlainCopy(this, batch, c, e);
-  countGlyph(batch);
 }
 
 void cGUIFontFilterTextureBlend::setupLine(TextDrawContext* c, MessageElement* d) {
@@ -308,14 +297,6 @@ void cGUIFontFilterTextureBlend::setupLine(TextDrawContext* c, MessageElement* d
     default:
       break;
   }
-}
-
-void cGUIFontFilterTextureBlend::beginDraw(nGUI::Draw* draw) {
-  bindBlendMap(draw, mpTexture, SHADER_HANDLE_HOLDER<Sites, 3>::get("tGUIBlendMap"));
-}
-
-void cGUIFontFilterTextureBlend::endDraw(nGUI::Draw* draw) {
-  if (draw) draw->setTechnique(1);
 }
 
 void cGUIFontFilterTextureBlend::setLineConstants(nGUI::Draw* draw, MessageElement* d) {

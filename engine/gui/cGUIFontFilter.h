@@ -133,18 +133,15 @@ class cGUIFontFilterShading : public cGUIFontFilter {
 class rTexture;
 
 // The filters that blend a texture over the glyphs, per line; with a texture
-// they draw the text themselves.
-class cGUIFontFilterGradationOverlay : public cGUIFontFilter {
-  KX_DECLARE_DTI(cGUIFontFilterGradationOverlay)
+// they draw the text themselves. The shared half is a plain C++ base: the
+// class registry still sees both filters as direct children of the base filter.
+class cGUIFontFilterTextured : public cGUIFontFilter {
  public:
-  ~cGUIFontFilterGradationOverlay() override;
-  void registerFilterProperties(KxPropertyList* list) override;
+  ~cGUIFontFilterTextured() override;
   bool isValid() const override { return mpTexture != nullptr; }
   void drawGlyph(nGUI::TextDrawContext* context, nGUI::MessageElement* glyph) override;
-  void setupLine(nGUI::TextDrawContext* context, nGUI::MessageElement* line) override;
   void beginDraw(nGUI::Draw* draw) override;
   void endDraw(nGUI::Draw* draw) override;
-  void setLineConstants(nGUI::Draw* draw, nGUI::MessageElement* line) override;
   bool keepsBaseText() const override { return mpTexture == nullptr; }
   bool isPerLine() const override { return true; }
   u32 getTechnique() const override { return 2; }
@@ -154,33 +151,28 @@ class cGUIFontFilterGradationOverlay : public cGUIFontFilter {
   KxObject* getTextureObject() const;
   void setTextureObject(KxObject* texture);
 
- private:
+ protected:
   rTexture* mpTexture = nullptr;
 };
 
-class cGUIFontFilterTextureBlend : public cGUIFontFilter {
+class cGUIFontFilterGradationOverlay : public cGUIFontFilterTextured {
+  KX_DECLARE_DTI(cGUIFontFilterGradationOverlay)
+ public:
+  void registerFilterProperties(KxPropertyList* list) override;
+  void setupLine(nGUI::TextDrawContext* context, nGUI::MessageElement* line) override;
+  void setLineConstants(nGUI::Draw* draw, nGUI::MessageElement* line) override;
+};
+
+class cGUIFontFilterTextureBlend : public cGUIFontFilterTextured {
   KX_DECLARE_DTI(cGUIFontFilterTextureBlend)
  public:
-  ~cGUIFontFilterTextureBlend() override;
   void registerFilterProperties(KxPropertyList* list) override;
-  bool isValid() const override { return mpTexture != nullptr; }
-  void drawGlyph(nGUI::TextDrawContext* context, nGUI::MessageElement* glyph) override;
   void setupLine(nGUI::TextDrawContext* context, nGUI::MessageElement* line) override;
-  void beginDraw(nGUI::Draw* draw) override;
-  void endDraw(nGUI::Draw* draw) override;
   void setLineConstants(nGUI::Draw* draw, nGUI::MessageElement* line) override;
-  bool keepsBaseText() const override { return mpTexture == nullptr; }
-  bool isPerLine() const override { return true; }
-  u32 getTechnique() const override { return 2; }
 
   u32 getType() const { return mWord & 0xf; }
   void setType(u32 v) { mWord = (mWord & ~0xfu) | (v & 0xf); }
-  rTexture* getTexture() const { return mpTexture; }
-  void setTexture(rTexture* texture);
-  KxObject* getTextureObject() const;
-  void setTextureObject(KxObject* texture);
 
  private:
   u32 mWord = 1;
-  rTexture* mpTexture = nullptr;
 };

@@ -97,14 +97,9 @@ const rMotionList::Motion* rMotionList::getMotion(u32 no) const {
 bool rMotionList::load(KxStream* stream) {
   if (!stream || !stream->isReadable()) return false;
   clear();
-  const u32 size = stream->getRemaining();
-  KxAllocator* a = DTI.getAllocator();
-  mpImage = size && a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
-  if (!mpImage) return false;
-  mImageSize = size;
-  const bool whole = stream->readExact(mpImage, size);
+  mpImage = readImage(stream, DTI.getAllocator(), &mImageSize);
   // A wrong magic or version, a short read or a bad record: nothing stays.
-  if (!whole || !resolve()) {
+  if (!mpImage || !resolve()) {
     clear();
     return false;
   }

@@ -42,13 +42,8 @@ bool padTrigger(u32 button) {
   return p && p->isTrigger(button);
 }
 
-template <class Sound>
-void playSeOn(Sound* sound, u32 kind, s32 number) {
-  if constexpr (requires { sound->playSe(kind, number, nullptr, 0u); }) sound->playSe(kind, number, nullptr, 0u);
-}
-
 void playDecideSe() {
-  if (sAppSound* sound = sAppSound::get()) playSeOn(sound, SE_KIND, SE_DECIDE);
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(SE_KIND, SE_DECIDE);
 }
 
 }  // namespace

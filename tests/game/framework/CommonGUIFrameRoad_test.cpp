@@ -16,6 +16,8 @@
 #include "engine/gui/sGUI.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/sRender.h"
+#include "engine/sound/cAudioSink.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/framework/uScreenFrameGUI.h"
@@ -102,6 +104,9 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
     gesture = new sAppGesture;
     mouse = new sMouse;
     touch = new sAppTouch;
+    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+    sSound::setStartThreads(false);
+    sound = new sAppSound;
     device = sDevice::create();
     device->setBatteryLevel(90);
     device->setBatteryCharging(false);
@@ -110,6 +115,8 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
   }
   void TearDown() override {
     delete units;
+    delete sound;
+    sSound::setStartThreads(true);
     sDevice::destroy();
     delete touch;
     delete mouse;
@@ -188,6 +195,7 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
   sMouse* mouse = nullptr;
   sAppTouch* touch = nullptr;
   sDevice* device = nullptr;
+  sAppSound* sound = nullptr;
   s32 w = 0, h = 0;
   std::vector<u8> pixels;
 };
@@ -278,6 +286,12 @@ TEST_F(CommonGUIFrameRoadTest, TheBackButtonDecidesFromATouch) {
   view->touchesEnded(&up, 1);
   for (int i = 0; i < 10 && back->mRno == uBackBtnGUI::STEP_PRESSED; ++i) runFrames(1);
   EXPECT_EQ(back->mRno, u32(uBackBtnGUI::STEP_DECIDE));
+  // Its SE through the sound layer, once.
+  int plays = 0;
+  for (const auto& c : sound->getLog())
+    if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 2) ++plays;
+  EXPECT_EQ(plays, 1);
+  EXPECT_TRUE(sound->isSePlaying(0, 2));
   for (int i = 0; i < 20 && !(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED); ++i) runFrames(1);
   EXPECT_TRUE(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED);
   EXPECT_EQ(back->mRno, u32(uBackBtnGUI::STEP_IDLE));

@@ -3,6 +3,10 @@
 // the cancel button's press, the disabled state and its colour.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/sound/cAudioSink.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 
@@ -15,6 +19,9 @@ class BackBtnTest : public CommonGUITest {
   void SetUp() override {
     CommonGUITest::SetUp();
     if (HasFatalFailure()) return;
+    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+    sSound::setStartThreads(false);
+    mpSound = std::make_unique<sAppSound>();
     ASSERT_TRUE(write("UI\\0_system\\03_panel\\ios_sys_panel00.gui", backButtonLayout().build()));
     ASSERT_TRUE(write("msg\\UI_jpn.gmd", messages("UI", "m", 4)));
     mpUnits->createBackBtnGUI();
@@ -45,6 +52,20 @@ class BackBtnTest : public CommonGUITest {
     return mpBtn->mBtnFlags & uBackBtnGUI::BTN_DECIDED;
   }
 
+  void TearDown() override {
+    CommonGUITest::TearDown();
+    mpSound.reset();
+    sSound::setStartThreads(true);
+  }
+  // The decide SE's plays the sound layer logged.
+  int decideSePlays() const {
+    int n = 0;
+    for (const auto& c : mpSound->getLog())
+      if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 2) ++n;
+    return n;
+  }
+
+  std::unique_ptr<sAppSound> mpSound;
   uBackBtnGUI* mpBtn = nullptr;
 };
 
@@ -102,6 +123,8 @@ TEST_F(BackBtnTest, ATouchReleasedOnTheButtonDecides) {
   EXPECT_EQ(mpBtn->mRno, u32(uBackBtnGUI::STEP_DECIDE));
   EXPECT_EQ(sequence(), 10009);
   EXPECT_TRUE(mpBtn->mBtnFlags & uBackBtnGUI::BTN_ACTIVATED);
+  EXPECT_EQ(decideSePlays(), 1);
+  EXPECT_TRUE(mpSound->isSePlaying(0, 2));
   frame();
   EXPECT_FALSE(mpBtn->mBtnFlags & uBackBtnGUI::BTN_ACTIVATED);  // that frame only
   EXPECT_TRUE(runUntilDecided());
@@ -121,6 +144,7 @@ TEST_F(BackBtnTest, ATouchSlidOffBeforeTheReleaseDecidesNothing) {
   frames(8);
   EXPECT_EQ(mpBtn->mRno, u32(uBackBtnGUI::STEP_WAIT));
   EXPECT_FALSE(mpBtn->mBtnFlags & uBackBtnGUI::BTN_DECIDED);
+  EXPECT_EQ(decideSePlays(), 0);
 }
 
 TEST_F(BackBtnTest, ATouchBesideTheButtonIsNoPress) {
@@ -136,6 +160,7 @@ TEST_F(BackBtnTest, TheCancelButtonDecidesWithoutATouch) {
   openAndWait();
   frame(padBit(uBackBtnGUI::PAD_BACK));
   EXPECT_EQ(mpBtn->mRno, u32(uBackBtnGUI::STEP_DECIDE));
+  EXPECT_EQ(decideSePlays(), 1);
   EXPECT_TRUE(runUntilDecided());
 }
 
@@ -177,6 +202,7 @@ TEST_F(BackBtnTest, WhileDisabledNothingDecidesAndTheColourDims) {
   c = mpBtn->mpInstBtn->getColorScaleForProperty();
   EXPECT_FLOAT_EQ(c.x, 1.0f);
   EXPECT_FALSE(mpBtn->mBtnFlags & uBackBtnGUI::BTN_DECIDED);
+  EXPECT_EQ(decideSePlays(), 0);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "game/framework/uScreenFrame.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/sPrimitive.h"
+#include "game/framework/sAppCamera.h"
 
 KX_DEFINE_DTI(uScreenFrame, uAppUnit, 0);
 
@@ -15,16 +15,7 @@ constexpr u32 PRIM_SCREEN = 2;
 constexpr u32 PRIM_STRIP = 4;
 constexpr u32 OPAQUE_BLACK = 0xFF000000u;  // r, g, b 0 and alpha 255 in memory order
 
-void noCorners(KxVector2 out[uScreenFrame::QUADS][uScreenFrame::CORNERS]) {
-  for (u32 q = 0; q < uScreenFrame::QUADS; ++q)
-    for (u32 c = 0; c < uScreenFrame::CORNERS; ++c) out[q][c] = KxVector2::ZERO;
-}
-
-std::atomic<uScreenFrame::CornerReader> gCornerReader{&noCorners};
-
 }  // namespace
-
-void uScreenFrame::setCornerReader(CornerReader reader) { gCornerReader.store(reader ? reader : &noCorners); }
 
 uScreenFrame::uScreenFrame() {
   const f32 one = 1.0f;
@@ -43,13 +34,13 @@ void uScreenFrame::registerProperties(KxPropertyList* list) {
 }
 
 void uScreenFrame::copyCorners() {
-  KxVector2 corners[QUADS][CORNERS];
-  gCornerReader.load()(corners);
+  // The camera system's band corners; none without it.
+  const sAppCamera* camera = sAppCamera::get();
   for (u32 q = 0; q < QUADS; ++q)
     for (u32 c = 0; c < CORNERS; ++c) {
       cPrimSpriteVertex& v = mQuad[q][c];
-      v.x = corners[q][c].x;
-      v.y = corners[q][c].y;
+      v.x = camera ? camera->mBorderCorner[q][c].x : 0.0f;
+      v.y = camera ? camera->mBorderCorner[q][c].y : 0.0f;
       v.z = 0.0f;
       v.value = OPAQUE_BLACK;
       mPos[q][c] = KxVector3(v.x, v.y, v.z);

@@ -10,12 +10,6 @@ class uScreenFrame : public uAppUnit {
  public:
   static constexpr u32 QUADS = 2;
   static constexpr u32 CORNERS = 4;
-  // The band corners as the camera system gives them, four per band in
-  // triangle-strip order.
-  using CornerReader = void (*)(KxVector2 out[QUADS][CORNERS]);
-  // Null puts the default reader (the camera system) back.
-  static void setCornerReader(CornerReader reader);
-
   uScreenFrame();
   void registerProperties(KxPropertyList* list) override;
   void setup() override;

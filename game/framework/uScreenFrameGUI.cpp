@@ -6,10 +6,12 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/sResource.h"
+#include "engine/framework/sArea.h"
 #include "engine/framework/sUnit.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/sGUI.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/sDevice.h"
@@ -40,18 +42,34 @@ const char* const DESIGN[3][3] = {
      "UI\\6_i\\62_aspectratio\\ios_aspectratio_ipad_3rd"},
 };
 
-void defaultLayout(uScreenFrameGUI::cLayout* out) { *out = uScreenFrameGUI::cLayout{}; }
+bool isAreaNamed(const char* name) {
+  const sArea* areas = sArea::get();
+  const u32 depth = areas ? areas->getDepth() : 0;
+  const cArea* current = depth ? areas->getArea(depth - 1) : nullptr;
+  // By name: the menu screens live above this library.
+  for (const KxDTI* d = current ? current->getDTI() : nullptr; d; d = d->getParent())
+    if (d->getName() && std::strcmp(d->getName(), name) == 0) return true;
+  return false;
+}
 
 uScreenFrameGUI::cStory* defaultStory() {
   static uScreenFrameGUI::cStory story;
-  const sScenario* scenario = sScenario::get();
-  story.mScenario = scenario != nullptr;
-  story.mSceneTableValue =
-      scenario ? s32(scenario->getScriptTableValue(u32(story.mScenarioNo), u32(story.mSceneNo))) : 0;
+  story = {};
+  story.mTitleScreen = isAreaNamed("aScrnTitleIOS");
+  story.mCheckScreen = isAreaNamed("aScrnCheck");
+  if (sScenario* scenario = sScenario::get()) {
+    story.mScenario = true;
+    story.mScenarioNo = s32(scenario->mScenarioNo);
+    story.mChapterNo = s32(scenario->mChapterNo);
+    story.mSceneNo = s32(scenario->mSceneNo);
+    story.mNowMode = scenario->mNowMode;
+    story.mNowDay = scenario->mNowDay;
+    story.mpSceFlag2 = &scenario->mSceFlag2;
+    story.mSceneTableValue = s32(scenario->getScriptTableValue(scenario->mScenarioNo, scenario->mSceneNo));
+  }
   return &story;
 }
 
-std::atomic<uScreenFrameGUI::LayoutReader> gLayoutReader{&defaultLayout};
 std::atomic<uScreenFrameGUI::StoryReader> gStoryReader{&defaultStory};
 
 // The message file in Japanese, or in English for any other language.
@@ -83,13 +101,19 @@ void switchSequence(cGUIInstAnimation* instance, u32 id) {
 
 }  // namespace
 
-void uScreenFrameGUI::setLayoutReader(LayoutReader reader) { gLayoutReader.store(reader ? reader : &defaultLayout); }
 void uScreenFrameGUI::setStoryReader(StoryReader reader) { gStoryReader.store(reader ? reader : &defaultStory); }
 
 uScreenFrameGUI::cLayout uScreenFrameGUI::readLayout() {
-  cLayout layout;
-  gLayoutReader.load()(&layout);
-  return layout;
+  cLayout l;
+  const sAppCamera* camera = sAppCamera::get();
+  if (!camera) return l;
+  l.mScreenWidth = camera->mScreenWidth, l.mScreenHeight = camera->mScreenHeight;
+  l.mGameWidth = camera->mGameWidth, l.mGameHeight = camera->mGameHeight;
+  l.mLayoutClass = camera->mLayoutClass;
+  l.mPortrait = camera->mPortrait;
+  l.mSafeAreaInset = camera->getSafeAreaInset();
+  if (const sCamera::Viewport* v = camera->getViewport(2)) l.mGUIViewportTop = v->mRegion.top;
+  return l;
 }
 
 uScreenFrameGUI::cStory* uScreenFrameGUI::getStory() { return gStoryReader.load()(); }

@@ -12,7 +12,8 @@ class rGUIMessage;
 class uScreenFrameGUI : public uAppGUI {
   KX_DECLARE_DTI(uScreenFrameGUI)
  public:
-  // The camera system's screen layout as the frame reads it.
+  // The camera system's screen layout as the frame reads it (all zero and
+  // class 3 without a game camera system).
   struct cLayout {
     s32 mScreenWidth = 0, mScreenHeight = 0;  // W, H
     s32 mGameWidth = 0, mGameHeight = 0;      // GW, GH
@@ -22,7 +23,7 @@ class uScreenFrameGUI : public uAppGUI {
     s32 mGUIViewportTop = 0;  // top of viewport 2's region
   };
   // The story position and the screen the frame reads; the caption-done bit
-  // lives in mSceFlag2 like the scenario's.
+  // is bit 0x10 of the scenario's mSceFlag2 (of its own word without one).
   struct cStory {
     static constexpr u32 CAPTION_DONE = 0x10;
     bool mScenario = false;  // a scenario system runs
@@ -33,13 +34,15 @@ class uScreenFrameGUI : public uAppGUI {
     u32 mSceFlag2 = 0;
     s32 mSceneTableValue = 0;  // the script-table value of (mScenarioNo, mSceneNo)
     bool isScenario6Early() const { return mScenarioNo == 6 && mChapterNo < 200; }
-    bool isCaptionDone() const { return mSceFlag2 & CAPTION_DONE; }
-    void setCaptionDone(bool on) { mSceFlag2 = on ? mSceFlag2 | CAPTION_DONE : mSceFlag2 & ~CAPTION_DONE; }
+    u32* mpSceFlag2 = nullptr;  // the scenario's word, when there is one
+    u32& flagWord() { return mpSceFlag2 ? *mpSceFlag2 : mSceFlag2; }
+    bool isCaptionDone() const { return (mpSceFlag2 ? *mpSceFlag2 : mSceFlag2) & CAPTION_DONE; }
+    void setCaptionDone(bool on) { flagWord() = on ? flagWord() | CAPTION_DONE : flagWord() & ~CAPTION_DONE; }
   };
-  using LayoutReader = void (*)(cLayout* out);
+  // The default reader answers the scenario system and the current screen;
+  // null puts it back. The running script player's frame mode is not kept
+  // yet: the default story has none.
   using StoryReader = cStory* (*)();
-  // Null puts the default readers back.
-  static void setLayoutReader(LayoutReader reader);
   static void setStoryReader(StoryReader reader);
   static cLayout readLayout();
   static cStory* getStory();

@@ -14,10 +14,10 @@
 #include "engine/framework/sMain.h"
 #include "engine/framework/sMouse.h"
 #include "engine/gui/sGUI.h"
-#include "engine/model/sCamera.h"
 #include "engine/render/sRender.h"
 #include "engine/sound/cAudioSink.h"
 #include "game/framework/sAppSound.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/framework/uScreenFrameGUI.h"
@@ -83,10 +83,8 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
     native::setGestureSet(3);
     nativeSetResourceRoot(root.path().c_str());
     writeData();
-    testLayout() = {};
     testStory() = {};
     testStory().mScenarioNo = 1;
-    uScreenFrameGUI::setLayoutReader([](uScreenFrameGUI::cLayout* out) { *out = testLayout(); });
     uScreenFrameGUI::setStoryReader([] { return &testStory(); });
     manager = new sResource;
     main = new sMain;
@@ -94,12 +92,11 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
     std::string error;
     ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
     load(1);
+    delegate.setDeviceOrientation(3);  // landscape: the main system's kind 2
     units = new sAppUnit;
-    camera = new sCamera;
+    camera = new sAppCamera;
+    camera->initCameras();
     camera->mBGColor = kBackground;
-    camera->setViewportEnable(0, false);
-    camera->setViewportEnable(2, true);
-    camera->getViewport(2)->mRegion = KxRect(0, 0, kWidth, kHeight);
     gui = new sGUI;
     gesture = new sAppGesture;
     mouse = new sMouse;
@@ -111,7 +108,6 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
     device->setBatteryLevel(90);
     device->setBatteryCharging(false);
     device->setDateTime({2026, 12, 24, 9, 5, 0});
-    setLayoutClass(0);
   }
   void TearDown() override {
     delete units;
@@ -129,7 +125,6 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
     delete render;
     delete main;
     delete view;
-    uScreenFrameGUI::setLayoutReader(nullptr);
     uScreenFrameGUI::setStoryReader(nullptr);
     nativeSetResourceRoot(nullptr);
     native::setGestureSet(1);
@@ -160,23 +155,16 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
     write("UI\\0_system\\03_panel\\ios_sys_panel00.gui", backButtonLayout(4, KxColor(255, 0, 255, 255)).build());
     write("msg\\UI_jpn.gmd", messages("UI", "", 4));
   }
-  // The camera system's layout of a 640 x 1136 screen.
-  void setLayoutClass(s32 layoutClass) {
-    uScreenFrameGUI::cLayout& l = testLayout();
-    l.mScreenWidth = kWidth, l.mScreenHeight = kHeight;
-    l.mGameWidth = kWidth, l.mGameHeight = kWidth * 5 / 3;
-    l.mLayoutClass = layoutClass;
-  }
   void runFrames(int frames) {
     runGUIFrames(render, main, gui, units, frames, [&] {
       gesture->update();
       mouse->update();
       touch->update();
-      // The camera system's per-frame layout step.
-      if (uScreenFrameGUI* frame = units->getScreenFrameGUI().get()) frame->refresh(false);
+      camera->update();  // the layout, which the frame follows
     });
   }
   void readBack() { pixels = readBackBuffer(render, &w, &h); }
+  ::testing::AssertionResult nearGUI(s32 x, s32 y, KxColor want) const { return near(kWidth - 1 - y, x, want); }
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 6) const {
     if (x < 0 || y < 0 || x >= w || y >= h) return ::testing::AssertionFailure() << x << "," << y << " is outside";
     const int c[3] = {want.r, want.g, want.b};
@@ -189,7 +177,7 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
   sMain* main = nullptr;
   sRender* render = nullptr;
   sAppUnit* units = nullptr;
-  sCamera* camera = nullptr;
+  sAppCamera* camera = nullptr;
   sGUI* gui = nullptr;
   sAppGesture* gesture = nullptr;
   sMouse* mouse = nullptr;
@@ -200,9 +188,11 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
   std::vector<u8> pixels;
 };
 
-// Where the kind-0 part of the 640 x 1136 screen stands: its 200 x 120
-// frame at x 70 (H - GH) with the battery instance at (4, 60) inside it: the
-// clock's five 10-pixel cells from there, the gauge 24 below.
+// Where the kind-0 part of the 640 x 1136 screen stands, in the GUI's own
+// landscape space: its 200 x 120 frame at x 70 (H - GH) with the battery
+// instance at (4, 60) inside it: the clock's five 10-pixel cells from there,
+// the gauge 24 below. Held sideways, GUI point (x, y) is screen pixel
+// (639 - y, x).
 constexpr s32 kFrameX = 70, kBatteryX = kFrameX + 4, kBatteryY = 60;
 constexpr s32 kClockY = kBatteryY + 6, kGaugeY = kBatteryY + 30;
 s32 clockCell(s32 n) { return kBatteryX + 10 * n + 4; }
@@ -216,17 +206,18 @@ TEST_F(CommonGUIFrameRoadTest, TheFrameDrawsItsStatusAndFollowsTheLayout) {
   for (int i = 0; i < 10 && !frame->isSettled(); ++i) runFrames(1);
   ASSERT_TRUE(frame->isSettled());
   runFrames(2);
+  ASSERT_EQ(camera->mLayoutClass, 0);
   ASSERT_EQ(frame->getCurrentType(), frame->mpType[0].get());
   readBack();
   {
     SCOPED_TRACE("90 %, 9:05");
-    EXPECT_TRUE(near(kFrameX + 190, 110, kFrame));
-    EXPECT_TRUE(near(kFrameX - 4, 60, kBackground));
-    EXPECT_TRUE(near(kFrameX + 204, 60, kBackground));
-    EXPECT_TRUE(near(kBatteryX + 12, kGaugeY, kFull));
-    EXPECT_TRUE(near(clockCell(0), kClockY, kFrame));  // the leading space
-    for (s32 n = 1; n < 5; ++n) EXPECT_TRUE(near(clockCell(n), kClockY, kText)) << n;
-    EXPECT_TRUE(near(clockCell(5), kClockY, kFrame));
+    EXPECT_TRUE(nearGUI(kFrameX + 190, 110, kFrame));
+    EXPECT_TRUE(nearGUI(kFrameX - 4, 60, kBackground));
+    EXPECT_TRUE(nearGUI(kFrameX + 204, 60, kBackground));
+    EXPECT_TRUE(nearGUI(kBatteryX + 12, kGaugeY, kFull));
+    EXPECT_TRUE(nearGUI(clockCell(0), kClockY, kFrame));  // the leading space
+    for (s32 n = 1; n < 5; ++n) EXPECT_TRUE(nearGUI(clockCell(n), kClockY, kText)) << n;
+    EXPECT_TRUE(nearGUI(clockCell(5), kClockY, kFrame));
   }
 
   device->setBatteryLevel(20);
@@ -235,8 +226,8 @@ TEST_F(CommonGUIFrameRoadTest, TheFrameDrawsItsStatusAndFollowsTheLayout) {
   readBack();
   {
     SCOPED_TRACE("20 %, 12:30");
-    EXPECT_TRUE(near(kBatteryX + 12, kGaugeY, kLow));
-    for (s32 n = 0; n < 5; ++n) EXPECT_TRUE(near(clockCell(n), kClockY, kText)) << n;
+    EXPECT_TRUE(nearGUI(kBatteryX + 12, kGaugeY, kLow));
+    for (s32 n = 0; n < 5; ++n) EXPECT_TRUE(nearGUI(clockCell(n), kClockY, kText)) << n;
   }
   device->setBatteryCharging(true);
   device->setDateTime({2026, 12, 24, 25, 0, 0});
@@ -244,16 +235,16 @@ TEST_F(CommonGUIFrameRoadTest, TheFrameDrawsItsStatusAndFollowsTheLayout) {
   readBack();
   {
     SCOPED_TRACE("charging, no valid time");
-    EXPECT_TRUE(near(kBatteryX + 12, kGaugeY, kCharging));
-    EXPECT_TRUE(near(clockCell(0), kClockY, kFrame));
-    for (s32 n = 1; n < 5; ++n) EXPECT_TRUE(near(clockCell(n), kClockY, kText)) << n;
+    EXPECT_TRUE(nearGUI(kBatteryX + 12, kGaugeY, kCharging));
+    EXPECT_TRUE(nearGUI(clockCell(0), kClockY, kFrame));
+    for (s32 n = 1; n < 5; ++n) EXPECT_TRUE(nearGUI(clockCell(n), kClockY, kText)) << n;
   }
 
   // Upright: the next game frame shows the kind-2 part at its portrait
   // place, which the one after it puts on the screen.
-  setLayoutClass(2);
-  testLayout().mPortrait = true;
+  delegate.setDeviceOrientation(1);
   runFrames(1);
+  EXPECT_EQ(camera->mLayoutClass, 2);
   EXPECT_EQ(frame->getCurrentType(), frame->mpType[2].get());
   EXPECT_FALSE(frame->mpType[0].get()->mpInstFrame->isVisible());
   EXPECT_TRUE(frame->mpType[2].get()->mpInstFrame->isVisible());
@@ -261,15 +252,16 @@ TEST_F(CommonGUIFrameRoadTest, TheFrameDrawsItsStatusAndFollowsTheLayout) {
   readBack();
   {
     SCOPED_TRACE("portrait");
-    EXPECT_TRUE(near(kFrameX + 190, 110, kBackground));
-    EXPECT_TRUE(near(clockCell(1), kClockY, kBackground));
+    EXPECT_TRUE(nearGUI(kFrameX + 190, 110, kBackground));
+    EXPECT_TRUE(nearGUI(clockCell(1), kClockY, kBackground));
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(CommonGUIFrameRoadTest, TheBackButtonDecidesFromATouch) {
+  delegate.setDeviceOrientation(1);  // upright: the GUIs' view is the top 640 x 384
   units->createCommonGUI();
-  runFrames(1);
+  runFrames(2);
   uBackBtnGUI* back = units->getBackBtnGUI().get();
   ASSERT_NE(back, nullptr);
   back->open(false);

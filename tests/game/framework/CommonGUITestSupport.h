@@ -15,7 +15,7 @@
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
-#include "engine/model/sCamera.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uScreenFrameGUI.h"
 #include "platform/ios/NativeBridge.h"
@@ -188,11 +188,8 @@ inline std::string nativePath(std::string path) {
   return "nativeIOS/" + path;
 }
 
-// The camera system's layout and the story as the tests set them.
-inline uScreenFrameGUI::cLayout& testLayout() {
-  static uScreenFrameGUI::cLayout layout;
-  return layout;
-}
+// The camera system whose layout the tests set, and the story.
+inline sAppCamera& testLayout() { return *sAppCamera::get(); }
 inline uScreenFrameGUI::cStory& testStory() {
   static uScreenFrameGUI::cStory story;
   return story;
@@ -205,15 +202,13 @@ class CommonGUITest : public InputTest {
   void SetUp() override {
     InputTest::SetUp();
     if (HasFatalFailure()) return;
-    commongui::testLayout() = {};
     commongui::testStory() = {};
-    uScreenFrameGUI::setLayoutReader([](uScreenFrameGUI::cLayout* out) { *out = commongui::testLayout(); });
     uScreenFrameGUI::setStoryReader([] { return &commongui::testStory(); });
     native::setGestureSet(3);
     nativeSetResourceRoot(mRoot.path().c_str());
     mpManager = new sResource;
     mpGui = new sGUI;
-    mpCamera = new sCamera;
+    mpCamera = new sAppCamera;
     mpCamera->getViewport(2)->mRegion = KxRect(0, 0, s32(viewWidth()), s32(viewHeight()));
     mpGesture = new sAppGesture;
     mpMouse = new sMouse;
@@ -238,7 +233,6 @@ class CommonGUITest : public InputTest {
     delete mpGui;
     delete mpManager;
     nativeSetResourceRoot(nullptr);
-    uScreenFrameGUI::setLayoutReader(nullptr);
     uScreenFrameGUI::setStoryReader(nullptr);
     InputTest::TearDown();
   }
@@ -266,7 +260,7 @@ class CommonGUITest : public InputTest {
   KxTestFileRoot mRoot;
   sResource* mpManager = nullptr;
   sGUI* mpGui = nullptr;
-  sCamera* mpCamera = nullptr;
+  sAppCamera* mpCamera = nullptr;
   sAppGesture* mpGesture = nullptr;
   sMouse* mpMouse = nullptr;
   sAppTouch* mpTouch = nullptr;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "game/script/sScenario.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 
 KX_DEFINE_DTI(cGUIObjMessageProbe, cGUIObjMessage, 0);
@@ -47,12 +48,12 @@ class ScreenFrameTest : public CommonGUITest {
   // A 640 x 1136 screen whose game picture is 640 x 1065 (or 1136 x 640
   // picture 1065 x 640 in the portrait layout).
   void setScreen(s32 layoutClass, bool portrait) {
-    uScreenFrameGUI::cLayout& l = testLayout();
+    sAppCamera& l = testLayout();
     l.mLayoutClass = layoutClass;
     l.mPortrait = portrait;
     l.mScreenWidth = 640, l.mScreenHeight = 1136;
     l.mGameWidth = 640, l.mGameHeight = 1065;
-    l.mGUIViewportTop = 35;
+    l.getViewport(2)->mRegion.top = 35;
   }
   // setFrameType and the frames until the frame runs and its part settled.
   void start(bool snap = true) {
@@ -354,6 +355,22 @@ TEST_F(ScreenFrameTest, TheCaptionIsHiddenInTheLateChaptersOfScenarios4And5) {
     start();
     EXPECT_EQ(part(0)->mpObjCaption->isVisible(), c.shown);
   }
+}
+
+TEST_F(ScreenFrameTest, TheDefaultStoryIsTheScenarioSystems) {
+  uScreenFrameGUI::setStoryReader(nullptr);
+  auto* scenario = new sScenario;
+  scenario->mScenarioNo = 3;
+  scenario->mNowMode = 1;
+  scenario->mNowDay = 2;
+  start();
+  EXPECT_EQ(probeText(part(0)->mpInstStatus, s32(partIds(0).title)), "t13  t20");
+  EXPECT_EQ(probeText(part(0)->mpInstStatus, s32(partIds(0).caption)), "t30");
+  // The caption-done bit is the scenario's.
+  EXPECT_TRUE(scenario->mSceFlag2 & uScreenFrameGUI::cStory::CAPTION_DONE);
+  mpFrame->setFrameType(false);
+  EXPECT_FALSE(scenario->mSceFlag2 & uScreenFrameGUI::cStory::CAPTION_DONE);
+  delete scenario;
 }
 
 TEST_F(ScreenFrameTest, EnglishReadsTheEnglishMessageFiles) {

@@ -15,14 +15,9 @@ class BorderTest : public CommonGUITest {
  protected:
   void SetUp() override {
     CommonGUITest::SetUp();
-    uScreenFrame::setCornerReader([](KxVector2 out[2][4]) {
-      for (u32 q = 0; q < 2; ++q)
-        for (u32 c = 0; c < 4; ++c) out[q][c] = KxVector2(f32(q * 100 + c), f32(q * 10 + c + 0.5f));
-    });
-  }
-  void TearDown() override {
-    uScreenFrame::setCornerReader(nullptr);
-    CommonGUITest::TearDown();
+    if (HasFatalFailure()) return;
+    for (u32 q = 0; q < 2; ++q)
+      for (u32 c = 0; c < 4; ++c) mpCamera->mBorderCorner[q][c] = KxVector2(f32(q * 100 + c), f32(q * 10 + c) + 0.5f);
   }
 };
 

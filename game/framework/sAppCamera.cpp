@@ -16,6 +16,7 @@
 #include "game/framework/uAppGUICamera.h"
 #include "game/framework/uAppSubSceneCamera.h"
 #include "game/framework/uScreenFrameGUI.h"
+#include "platform/ios/sDevice.h"
 
 KX_DEFINE_DTI(sAppCamera, sCamera, 0);
 
@@ -24,9 +25,16 @@ constexpr u64 kCameraGroups = sAppUnit::MASK_STATIC | sAppUnit::MASK_PAUSE;
 constexpr f32 kPictureAspect = 1.6666666f;  // 5:3
 constexpr u8 kOwnRegion = 1;                // viewport mode: the region we write
 
-std::atomic<sAppCamera::SafeAreaSource> gSafeAreaSource{nullptr};
-std::atomic<void (*)(uScreenFrameGUI*)> gHideFrame{nullptr};
-std::atomic<void (*)(uScreenFrameGUI*, bool)> gRefreshFrame{nullptr};
+s32 deviceSafeArea() {
+  const sDevice* device = sDevice::get();
+  return device ? device->getSafeAreaBottomLength() : 0;
+}
+void hideFrame(uScreenFrameGUI* frame) { frame->hideAll(); }
+void refreshFrame(uScreenFrameGUI* frame, bool snap) { frame->refresh(snap); }
+
+std::atomic<sAppCamera::SafeAreaSource> gSafeAreaSource{&deviceSafeArea};
+std::atomic<void (*)(uScreenFrameGUI*)> gHideFrame{&hideFrame};
+std::atomic<void (*)(uScreenFrameGUI*, bool)> gRefreshFrame{&refreshFrame};
 std::atomic<bool (*)()> gStartupDone{nullptr};
 std::atomic<void (*)(uSubPanelCtrlGUI*)> gCourtRecordButton{nullptr};
 

@@ -6,13 +6,15 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/sResource.h"
-#include "engine/framework/sArea.h"
 #include "engine/framework/sUnit.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/sGUI.h"
+#include "game/framework/sAppArea.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
+#include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnTitleIOS.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/sDevice.h"
 
@@ -42,21 +44,11 @@ const char* const DESIGN[3][3] = {
      "UI\\6_i\\62_aspectratio\\ios_aspectratio_ipad_3rd"},
 };
 
-bool isAreaNamed(const char* name) {
-  const sArea* areas = sArea::get();
-  const u32 depth = areas ? areas->getDepth() : 0;
-  const cArea* current = depth ? areas->getArea(depth - 1) : nullptr;
-  // By name: the menu screens live above this library.
-  for (const KxDTI* d = current ? current->getDTI() : nullptr; d; d = d->getParent())
-    if (d->getName() && std::strcmp(d->getName(), name) == 0) return true;
-  return false;
-}
-
 uScreenFrameGUI::cStory* defaultStory() {
   static uScreenFrameGUI::cStory story;
   story = {};
-  story.mTitleScreen = isAreaNamed("aScrnTitleIOS");
-  story.mCheckScreen = isAreaNamed("aScrnCheck");
+  story.mTitleScreen = sAppArea::isCurrentArea(&aScrnTitleIOS::DTI);
+  story.mCheckScreen = sAppArea::isCurrentArea(&aScrnCheck::DTI);
   if (sScenario* scenario = sScenario::get()) {
     story.mScenario = true;
     story.mScenarioNo = s32(scenario->mScenarioNo);

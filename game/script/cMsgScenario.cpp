@@ -1,0 +1,6 @@
+#include "game/script/cMsgScenario.h"
+
+cMsgScenario& cMsgScenario::get() {
+  static cMsgScenario state;
+  return state;
+}

@@ -5,6 +5,9 @@
 // yet; until it does they are kept here under the scenario's own names, so
 // that moving them over is one change in one place. Game thread only.
 #include "engine/core/KxTypes.h"
+#include "engine/framework/cUnitRef.h"
+
+class uMsgInput;
 
 class cMsgScenario {
  public:
@@ -14,7 +17,7 @@ class cMsgScenario {
   enum : u32 { PLAYER_FLAG_PAGE_END = 1u << 2, PLAYER_FLAG_TWO_SPEAKER = 1u << 20 };
 
   static cMsgScenario& get();
-  void reset() { *this = cMsgScenario(); }
+  void reset();
 
   s32 mState = 0;  // 1 while the scenario runs
   u32 mSceFlag = 0;
@@ -26,4 +29,5 @@ class cMsgScenario {
   bool mPlayerActive = false;  // a script player runs
   u32 mPlayerFlag0 = 0;        // the active player's mFlag[0]
   s32 mDisplayLayout = 0;      // the camera system's display layout
+  cUnitRef<uMsgInput> mMsgInput;  // the scenario's message input
 };

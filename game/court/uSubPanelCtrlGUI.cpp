@@ -9,7 +9,7 @@ KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 bool uSubPanelCtrlGUI::isInputEnable() const {
   const sAppFade* fade = sAppFade::get();
   if (fade && fade->isBusy()) return false;
-  return cMsgScenario::get().mState == 1;
+  return cMsgScenario::state() == 1;
 }
 
 void uSubPanelCtrlGUI::refreshTouch() {

@@ -290,7 +290,7 @@ void uBackLogGUI::open() {
   setMove(true);
   mState = STATE_OPENING;
   mStep = 0;
-  cMsgScenario::get().mSceFlag |= cMsgScenario::SCE_FLAG_BACKLOG;
+  cMsgScenario::setBacklogOpen(true);
   bool playing;
   if (isFit()) {
     mMaxScrollY = 0.0f;
@@ -319,7 +319,7 @@ void uBackLogGUI::onFlowEvent(s32 flowId, u32 argument) {
 
 void uBackLogGUI::closeDown() {
   mOpenFlags &= ~OPEN_FLAG;
-  cMsgScenario::get().mSceFlag &= ~cMsgScenario::SCE_FLAG_BACKLOG;
+  cMsgScenario::setBacklogOpen(false);
   setPlay(false);
   setDraw(false);
   setMove(false);

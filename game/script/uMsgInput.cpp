@@ -33,7 +33,7 @@ void uMsgInput::move() {
 
 void uMsgInput::update(uSubPanelCtrlGUI* ctrl) {
   mInput = 0;
-  if (!cMsgScenario::get().mPlayerActive || !ctrl) {
+  if (!cMsgScenario::activePlayerFlag(nullptr) || !ctrl) {
     mHoldTime = 0.0f;
     return;
   }
@@ -84,7 +84,7 @@ void uMsgInput::update(uSubPanelCtrlGUI* ctrl) {
     mTouchHoldTime = 0.0f;
   }
 
-  if (held(1) || (touching && cMsgScenario::get().mSkipMode == 2 && shown))
+  if (held(1) || (touching && cMsgScenario::skipMode() == 2 && shown))
     mSkipHoldTime += dt;
   else
     mSkipHoldTime = 0.0f;

@@ -14,6 +14,7 @@
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/cMsgScenario.h"
+#include "game/script/sScenario.h"
 #include "game/script/uMsgCaptionGUI.h"
 #include "game/script/uMsgInput.h"
 
@@ -30,7 +31,7 @@ bool sysFlag(u32 bit) {
   return flags && flags->isFlag(0, bit);
 }
 
-bool backlogOpen() { return cMsgScenario::get().mSceFlag & cMsgScenario::SCE_FLAG_BACKLOG; }
+bool backlogOpen() { return cMsgScenario::isBacklogOpen(); }
 
 void putU32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 void putF32(u8* p, f32 v) { std::memcpy(p, &v, 4); }
@@ -166,7 +167,7 @@ void uMsgWndGUI::shiftOut(s32 captionNo) {
 }
 
 s32 uMsgWndGUI::getPlateSequence() const {
-  if (cMsgScenario::get().mConsultHintState == 1) return mSeqWithTagHint;
+  if (cMsgScenario::consultHintState() == 1) return mSeqWithTagHint;
   if (mNameTagID == 8 || mNameTagID == 10 || mNameTagID == 11) return kSeqPlain;
   return mSeqWithTag;
 }
@@ -194,11 +195,11 @@ void uMsgWndGUI::setTestimonyMark(bool on) {
     playSequence(mpInstTestimony, kSeqTestimonyOff);
     return;
   }
-  const s32 n = cMsgScenario::get().mStatementCount;
+  const s32 n = cMsgScenario::statementCount();
   const s32 id = n <= 1 ? 1000003 : 1000001 + (n > 10 ? 10 : n);
   playSequence(mpInstTestimony, id);
   mpInstTestimony->setPlay(true);
-  mpInstTestimony->setFrame(true, f32(cMsgScenario::get().mStatementPos));
+  mpInstTestimony->setFrame(true, f32(cMsgScenario::statementPos()));
 }
 
 f32 uMsgWndGUI::getColorAdjustValue() const {
@@ -223,7 +224,7 @@ void uMsgWndGUI::setDim(bool on) {
   }
 }
 
-s32 uMsgWndGUI::getLayoutOffset() { return cMsgScenario::get().mDisplayLayout == 4 ? -16 : 0; }
+s32 uMsgWndGUI::getLayoutOffset() { return cMsgScenario::displayLayout() == 4 ? -16 : 0; }
 
 bool uMsgWndGUI::isAutoMark() {
   sAppUnit* units = sAppUnit::get();
@@ -231,7 +232,7 @@ bool uMsgWndGUI::isAutoMark() {
     const uSubPanelPageClearGUI* panel = units->getSubPanelCtrlGUI()->getPageClearGUI();
     if (panel && panel->mState == uSubPanelPageClearGUI::STATE_AUTO_MARK) return true;
   }
-  const uMsgInput* input = cMsgScenario::get().mMsgInput.get();
+  const uMsgInput* input = cMsgScenario::msgInput();
   return sysFlag(uMsgInput::SYS_FLAG_AUTO) && input && (input->mInput & uMsgInput::INPUT_TOUCH_LONG);
 }
 
@@ -278,11 +279,12 @@ void uMsgWndGUI::move() {
   if (!mDimmed) applyAlpha();
   updatePlateSequence();
 
-  const cMsgScenario& sc = cMsgScenario::get();
+  u32 player = 0;
+  const bool active = cMsgScenario::activePlayerFlag(&player);
   const bool autoMark = isAutoMark();
-  mArrowVisible = sc.mPlayerActive && !(sc.mPlayerFlag0 & cMsgScenario::PLAYER_FLAG_TWO_SPEAKER) &&
-                  ((sc.mPlayerFlag0 & cMsgScenario::PLAYER_FLAG_PAGE_END) || autoMark) && !(sc.mSceFlag2 & 0x1) &&
-                  !(sc.mSceFlag & cMsgScenario::SCE_FLAG_TESTIMONY);
+  mArrowVisible = active && !(player & cMsgScenario::PLAYER_FLAG_TWO_SPEAKER) &&
+                  ((player & cMsgScenario::PLAYER_FLAG_PAGE_END) || autoMark) && !(cMsgScenario::sceFlag2() & 0x1) &&
+                  !(cMsgScenario::sceFlag() & sScenario::SCE_FLAG_TESTIMONY);
   if (mpInstArrow) {
     mpInstArrow->setVisible(mArrowVisible);
     if (mArrowVisible) playSequence(mpInstArrow, autoMark ? kSeqArrowAuto : kSeqPlain);
@@ -306,7 +308,7 @@ void uMsgWndGUI::draw(cDraw* draw) {
     if (units && units->isBusyMovieAnime()) return;
   }
   if (mpInstTestimony) {
-    const s32 layout = cMsgScenario::get().mDisplayLayout;
+    const s32 layout = cMsgScenario::displayLayout();
     mpInstTestimony->setPositionY(layout == 2 ? -182.0f : layout == 4 ? -158.0f : -142.0f);
   }
   uAppGUI::draw(draw);

@@ -64,7 +64,7 @@ void uNameTagGUI::setup() {
 }
 
 void uNameTagGUI::move() {
-  if (cMsgScenario::get().mSceFlag & cMsgScenario::SCE_FLAG_BACKLOG) return;
+  if (cMsgScenario::isBacklogOpen()) return;
   uAppGUI::move();
   if (mDispState == DISP_START) {
     mDispState = DISP_STEADY;
@@ -97,7 +97,7 @@ void uNameTagGUI::move() {
 }
 
 void uNameTagGUI::draw(cDraw* draw) {
-  if (cMsgScenario::get().mSceFlag & cMsgScenario::SCE_FLAG_BACKLOG) return;
+  if (cMsgScenario::isBacklogOpen()) return;
   const sAppFlag* flags = sAppFlag::get();
   if (flags && flags->isFlag(0, 2)) return;
   uAppGUI::draw(draw);

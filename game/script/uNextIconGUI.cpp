@@ -5,6 +5,7 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/cMsgScenario.h"
+#include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 
 KX_DEFINE_DTI(uNextIconGUI, uAppGUI, 0);
@@ -42,10 +43,9 @@ void uNextIconGUI::setup() {
 
 void uNextIconGUI::move() {
   if (mMode == MODE_SCRIPT) {
-    const cMsgScenario& sc = cMsgScenario::get();
-    if (sc.mSceFlag & cMsgScenario::SCE_FLAG_BACKLOG) return;
+    if (cMsgScenario::isBacklogOpen()) return;
     if (mpInstAnim) {
-      const bool testimony = sc.mSceFlag & cMsgScenario::SCE_FLAG_TESTIMONY;
+      const bool testimony = cMsgScenario::sceFlag() & sScenario::SCE_FLAG_TESTIMONY;
       mpInstAnim->setVisible(!testimony);
       if (!testimony) playIcon();
     }
@@ -55,11 +55,11 @@ void uNextIconGUI::move() {
 }
 
 bool uNextIconGUI::isScriptDrawn() {
-  const cMsgScenario& sc = cMsgScenario::get();
-  if (sc.mSceFlag & cMsgScenario::SCE_FLAG_BACKLOG) return false;
-  if (!sc.mPlayerActive || (sc.mPlayerFlag0 & cMsgScenario::PLAYER_FLAG_TWO_SPEAKER)) return false;
-  if (sc.mSceFlag2 & 0x1) return false;
-  if (!(sc.mPlayerFlag0 & cMsgScenario::PLAYER_FLAG_PAGE_END) && !uMsgWndGUI::isAutoMark()) return false;
+  if (cMsgScenario::isBacklogOpen()) return false;
+  u32 player = 0;
+  if (!cMsgScenario::activePlayerFlag(&player) || (player & cMsgScenario::PLAYER_FLAG_TWO_SPEAKER)) return false;
+  if (cMsgScenario::sceFlag2() & 0x1) return false;
+  if (!(player & cMsgScenario::PLAYER_FLAG_PAGE_END) && !uMsgWndGUI::isAutoMark()) return false;
   sAppUnit* units = sAppUnit::get();
   if (units && units->isExistSubPanelCtrlGUI()) {
     const s32 state = units->getSubPanelCtrlGUI()->mState;

@@ -1,8 +1,9 @@
 #pragma once
 // The message units' world: the input systems fed through the headless view
-// and a pad fed through its raw bits, the flag and unit systems, the
-// sub-panel controller with its page-clear panel, and the scenario state the
-// message units read. frame() runs one game frame on the stepped clock at
+// and a pad fed through its raw bits, the flag, unit and camera systems, and
+// the scenario system with the units it creates (message window, sub-panel
+// controller, backlog, script players, message input); the controller gets a
+// page-clear panel from the test. frame() runs one game frame on the stepped clock at
 // exactly one frame of delta: frame start, input systems, the unit passes.
 #include <string>
 #include <vector>
@@ -12,11 +13,12 @@
 #include "engine/framework/sAppTouch.h"
 #include "engine/framework/sMouse.h"
 #include "engine/gui/sGUI.h"
-#include "engine/model/sCamera.h"
+#include "game/framework/sAppCamera.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
-#include "game/script/cMsgScenario.h"
+#include "game/script/sScenario.h"
+#include "game/script/uScriptPlayer.h"
 #include "tests/engine/framework/InputFixture.h"
 
 class MsgTest : public InputTest {
@@ -25,7 +27,7 @@ class MsgTest : public InputTest {
     InputTest::SetUp();
     native::setGestureSet(3);
     mpGui = new sGUI;
-    mpCamera = new sCamera;
+    mpCamera = new sAppCamera;
     mpGesture = new sAppGesture;
     mpMouse = new sMouse;
     mpTouch = new sAppTouch;
@@ -34,12 +36,12 @@ class MsgTest : public InputTest {
     mpPad->getPad().Kind = 3;
     mpFlag = new sAppFlag;
     mpUnits = new sAppUnit;
-    cMsgScenario::get().reset();
-    cMsgScenario::get().mState = 1;
-    cMsgScenario::get().mPlayerActive = true;
     spPrints = &mPrints;
     nativeSetDebugOutput(capture);
-    mpUnits->createSubPanelCtrlGUI();
+    mpScenario = new sScenario;
+    mpScenario->createUnits();
+    mpScenario->mState = 1;
+    setPlayer(true, 0);
     mpCtrl = mpUnits->getSubPanelCtrlGUI().get();
     ASSERT_NE(mpCtrl, nullptr);
     frame();  // the main system's first frame has no delta
@@ -47,6 +49,7 @@ class MsgTest : public InputTest {
   void TearDown() override {
     nativeSetDebugOutput(nullptr);
     spPrints = nullptr;
+    delete mpScenario;
     delete mpUnits;
     delete mpFlag;
     delete mpPad;
@@ -55,7 +58,6 @@ class MsgTest : public InputTest {
     delete mpGesture;
     delete mpCamera;
     delete mpGui;
-    cMsgScenario::get().reset();
     InputTest::TearDown();
   }
 
@@ -73,6 +75,13 @@ class MsgTest : public InputTest {
     p->mTouch[1].setArea(160, 400, 160, 80);
     mpCtrl->mpPageClearGUI.setUnit(p);
     return p;
+  }
+
+  // Script player 1 runs (or not) with these further flag bits.
+  void setPlayer(bool running, u32 flag) {
+    uScriptPlayer* player = mpScenario->getScriptPlayer(1);
+    ASSERT_NE(player, nullptr);
+    player->storeFlag(running ? flag | uScriptPlayer::FLAG_RUN : 0u);
   }
 
   void frame(u32 raw = 0) {
@@ -113,12 +122,13 @@ class MsgTest : public InputTest {
   static inline std::vector<std::string>* spPrints = nullptr;
   std::vector<std::string> mPrints;
   sGUI* mpGui = nullptr;
-  sCamera* mpCamera = nullptr;
+  sAppCamera* mpCamera = nullptr;
   sAppGesture* mpGesture = nullptr;
   sMouse* mpMouse = nullptr;
   sAppTouch* mpTouch = nullptr;
   sAppPad* mpPad = nullptr;
   sAppFlag* mpFlag = nullptr;
   sAppUnit* mpUnits = nullptr;
+  sScenario* mpScenario = nullptr;
   uSubPanelCtrlGUI* mpCtrl = nullptr;
 };

@@ -18,7 +18,6 @@ class BackLogTest : public MsgTest {
   void SetUp() override {
     MsgTest::SetUp();
     ASSERT_NE(addPageClear(0, 1), nullptr);
-    mpUnits->createBackLogGUI();
     mpLog = mpUnits->getBackLogGUI().get();
     ASSERT_NE(mpLog, nullptr);
     frame();  // set-up pass
@@ -85,13 +84,13 @@ TEST_F(BackLogTest, AnEmptyLogShowsThePlaceholderAndIsEmptiedAtTheCloseDown) {
   EXPECT_EQ(p.labelNo, 9u);
   EXPECT_EQ(p.nameTag, 10);
   mpLog->open();
-  EXPECT_TRUE(cMsgScenario::get().mSceFlag & cMsgScenario::SCE_FLAG_BACKLOG);
+  EXPECT_TRUE(mpScenario->mSceFlag & sScenario::SCE_FLAG_BACKLOG);
   frame();
   mpLog->close();
   frame();
   EXPECT_EQ(mpLog->mState, uBackLogGUI::STATE_CLOSED);
   EXPECT_FALSE(mpLog->isOpen());
-  EXPECT_FALSE(cMsgScenario::get().mSceFlag & cMsgScenario::SCE_FLAG_BACKLOG);
+  EXPECT_FALSE(mpScenario->mSceFlag & sScenario::SCE_FLAG_BACKLOG);
   EXPECT_EQ(mpLog->mLogNum, 0u);
   EXPECT_EQ(mpLog->mLogNext, 0);
   EXPECT_FALSE(mpLog->isPlaceholder());
@@ -143,7 +142,7 @@ TEST_F(BackLogTest, PageKeysStepByThreeRecordsAtTheHighSpeed) {
     EXPECT_EQ(mpLog->mBasePosY, c.after);
   }
   // Not while panel input is off.
-  cMsgScenario::get().mState = 0;
+  mpScenario->mState = 0;
   frame(0x0010);
   frame();
   EXPECT_EQ(mpLog->mBasePosY, 0.0f);
@@ -191,7 +190,6 @@ TEST_F(BackLogTest, TouchDragScrollsAndSpringsBackFromBothEnds) {
 }
 
 TEST_F(BackLogTest, SaveBlockRoundTripsAndRefusesBadBlocks) {
-  sScenario scenario;  // the script tables' row counts
   for (s32 i = 0; i < 53; ++i) mpLog->addLog(i % 15, 0, 100 + i, i, 10 + i);
   u8 block[uBackLogGUI::SAVE_SIZE];
   mpLog->save(block);

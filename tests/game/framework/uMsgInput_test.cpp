@@ -15,7 +15,7 @@ class MsgInputTest : public MsgTest {
  protected:
   void SetUp() override {
     MsgTest::SetUp();
-    mpInput = mpUnits->createMsgInput().get();
+    mpInput = mpScenario->getMsgInput();
     ASSERT_NE(mpInput, nullptr);
     frame();  // its set-up pass
   }
@@ -181,13 +181,13 @@ TEST_F(MsgInputTest, EmptyMasks) {
   uSubPanelPageClearGUI* panel = addPageClear(0, 1);
   ASSERT_NE(panel, nullptr);
   // Input not enabled: the pad and the touch buttons read nothing.
-  cMsgScenario::get().mState = 0;
+  mpScenario->mState = 0;
   touchBegan(50, 440);
   frame(kPad0);
   EXPECT_EQ(mpInput->mInput, 0u);
   touchEnded(50, 440);
   frame();
-  cMsgScenario::get().mState = 1;
+  mpScenario->mState = 1;
 
   // A state change of the controller keeps the timers.
   frame(kPad0);
@@ -200,11 +200,11 @@ TEST_F(MsgInputTest, EmptyMasks) {
   mpCtrl->mStateProc = 0;
 
   // No active player: the hold timer is dropped.
-  cMsgScenario::get().mPlayerActive = false;
+  setPlayer(false, 0);
   frame(kPad0);
   EXPECT_EQ(mpInput->mInput, 0u);
   EXPECT_EQ(mpInput->mHoldTime, 0.0f);
-  cMsgScenario::get().mPlayerActive = true;
+  setPlayer(true, 0);
 
   // A touched panel button.
   auto* buttons = new uSubPanelButtonGUI;

@@ -8,6 +8,7 @@
 #include "engine/core/KxStream.h"
 #include "engine/gui/rGUI.h"
 #include "game/framework/sAppEffect.h"
+#include "game/script/cMsgScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "tests/game/framework/MsgFixture.h"
 #include "tools/builders/KxGuiBuilder.h"
@@ -45,13 +46,16 @@ class MsgWndLayoutTest : public MsgTest {
     const std::string bytes = windowLayout().build();
     KxMemoryStream stream(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
     ASSERT_TRUE(mLayout.load(&stream));
+    // A window of its own, given the layout before its set-up pass.
+    mpUnits->deleteMsgWndGUI();
+    frame();
     mpUnits->createMsgWndGUI();
     mpWnd = mpUnits->getMsgWndGUI().get();
     ASSERT_NE(mpWnd, nullptr);
     mpWnd->setResource(&mLayout);  // the layout file's own road is the resource tests'
+    mPrints.clear();
     frame();
     ASSERT_NE(mpWnd->getPlate(), nullptr);
-    mPrints.clear();
   }
   void TearDown() override {
     if (mpWnd) mpWnd->kill();
@@ -60,6 +64,25 @@ class MsgWndLayoutTest : public MsgTest {
   }
   cGUIInstAnimation* instance(const char* name) { return kxCast<cGUIInstAnimation>(mpWnd->getInstanceByName(name)); }
 
+  // The consult hint on the current statement of a testimony, or none.
+  void setHint(bool on) {
+    sScenario& s = *mpScenario;
+    s.mIsConsult = on;
+    s.mSceFlag = on ? sScenario::SCE_FLAG_TESTIMONY : 0u;
+    s.mIsHintTarget = on;
+    s.mMissCount = 2;
+    s.mIsConsulted = 1;
+    s.mStatement[0].enable = 1;
+    s.mStatement[0].key = 7;
+    s.mHintTargetKey = 7;
+    s.mStatementNo = 0;
+  }
+  void setStatements(s32 count) {
+    for (s32 i = 0; i < 8; ++i) {
+      mpScenario->mStatement[i].enable = i < count;
+      mpScenario->mStatement[i].kind = 1;
+    }
+  }
   rGUI mLayout;
   uMsgWndGUI* mpWnd = nullptr;
 };
@@ -76,12 +99,13 @@ TEST_F(MsgWndLayoutTest, PlateSequenceByNameTagAndHint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
-    cMsgScenario::get().mConsultHintState = c.hint;
+    setHint(c.hint == 1);
     mpWnd->setNameTag(c.tag);
     frame();
     EXPECT_EQ(mpWnd->getPlate()->getSequenceId(), c.sequence);
   }
-  EXPECT_TRUE(mPrints.empty());
+  for (const char* part : {"Null_window", "i_window", "i_testimony", "i_arrow", "m_nametag_jpn", "ColorAdjust"})
+    EXPECT_FALSE(printed(part)) << part;  // every part was found
 }
 
 TEST_F(MsgWndLayoutTest, OpacityAndPlacementEachFrame) {
@@ -94,7 +118,7 @@ TEST_F(MsgWndLayoutTest, OpacityAndPlacementEachFrame) {
   mpWnd->mBasePos = {4.0f, -8.0f, 0.0f};
   sAppEffect effect;
   effect.mCameraQuakeOffset[0] = {2.0f, 1.0f, 0.0f};
-  cMsgScenario::get().mDisplayLayout = 4;
+  mpCamera->mLayoutClass = 4;
   frame();
   EXPECT_FLOAT_EQ(mpWnd->getPlate()->getPositionX(), 6.0f * 1066.0f / 400.0f);
   EXPECT_FLOAT_EQ(mpWnd->getPlate()->getPositionY(), -7.0f * 1066.0f / 400.0f + 10.0f - 16.0f);
@@ -102,12 +126,10 @@ TEST_F(MsgWndLayoutTest, OpacityAndPlacementEachFrame) {
 }
 
 TEST_F(MsgWndLayoutTest, ArrowTestimonyAndDim) {
-  cMsgScenario& sc = cMsgScenario::get();
-  sc.mPlayerActive = true;
-  sc.mPlayerFlag0 = cMsgScenario::PLAYER_FLAG_PAGE_END;
+  setPlayer(true, cMsgScenario::PLAYER_FLAG_PAGE_END);
   frame();
   EXPECT_TRUE(instance("i_arrow")->isVisible());
-  sc.mSceFlag = cMsgScenario::SCE_FLAG_TESTIMONY;  // hidden during a testimony
+  mpScenario->mSceFlag = sScenario::SCE_FLAG_TESTIMONY;  // hidden during a testimony
   frame();
   EXPECT_FALSE(instance("i_arrow")->isVisible());
 
@@ -116,8 +138,7 @@ TEST_F(MsgWndLayoutTest, ArrowTestimonyAndDim) {
     s32 sequence;
   } marks[] = {{0, 1000003}, {1, 1000003}, {4, 1000005}};
   for (const Case& c : marks) {
-    sc.mStatementCount = c.count;
-    sc.mStatementPos = 2;
+    setStatements(c.count);
     mpWnd->setTestimonyMark(true);
     EXPECT_EQ(instance("i_testimony")->getSequenceId(), c.sequence) << c.count;
   }

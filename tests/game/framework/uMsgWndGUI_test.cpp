@@ -17,10 +17,8 @@ class MsgWndTest : public MsgTest {
  protected:
   void SetUp() override {
     MsgTest::SetUp();
-    mpUnits->createMsgWndGUI();
     mpWnd = mpUnits->getMsgWndGUI().get();
     ASSERT_NE(mpWnd, nullptr);
-    frame();  // set-up pass: state 0 becomes 5 on the first move
   }
   uMsgWndGUI* mpWnd = nullptr;
 };
@@ -88,10 +86,10 @@ TEST_F(MsgWndTest, CaptionShiftAndTheBacklogPause) {
 
   // Nothing moves while the backlog is open.
   mpWnd->shiftBack();
-  cMsgScenario::get().mSceFlag = cMsgScenario::SCE_FLAG_BACKLOG;
+  mpScenario->mSceFlag = sScenario::SCE_FLAG_BACKLOG;
   frame();
   EXPECT_EQ(mpWnd->mBasePos.y, -64.0f);
-  cMsgScenario::get().mSceFlag = 0;
+  mpScenario->mSceFlag = 0;
   for (f32 expected : {-43.0f, -22.0f, -1.0f, 0.0f}) {
     frame();
     EXPECT_EQ(mpWnd->mBasePos.y, expected);
@@ -101,20 +99,19 @@ TEST_F(MsgWndTest, CaptionShiftAndTheBacklogPause) {
 }
 
 TEST_F(MsgWndTest, LayoutOffsetAndAutoMark) {
-  cMsgScenario::get().mDisplayLayout = 4;
+  mpCamera->mLayoutClass = 4;
   EXPECT_EQ(uMsgWndGUI::getLayoutOffset(), -16);
-  cMsgScenario::get().mDisplayLayout = 2;
+  mpCamera->mLayoutClass = 2;
   EXPECT_EQ(uMsgWndGUI::getLayoutOffset(), 0);
 
   uSubPanelPageClearGUI* panel = addPageClear(0, 1);
   ASSERT_NE(panel, nullptr);
-  uMsgInput* input = mpUnits->createMsgInput().get();
-  cMsgScenario::get().mMsgInput.setUnit(input);
+  uMsgInput* input = mpScenario->getMsgInput();
   frame();
   EXPECT_FALSE(uMsgWndGUI::isAutoMark());
   panel->mState = uSubPanelPageClearGUI::STATE_AUTO_MARK;
   EXPECT_TRUE(uMsgWndGUI::isAutoMark());
-  panel->mState = 1;
+  panel->mState = 0;
   input->mInput = uMsgInput::INPUT_TOUCH_LONG;
   EXPECT_FALSE(uMsgWndGUI::isAutoMark());  // the long touch counts only in the auto mode
   mpFlag->mSysFlag.on(uMsgInput::SYS_FLAG_AUTO);
@@ -132,16 +129,14 @@ TEST_F(MsgWndTest, ArrowShownOnlyAtAPageEndOutsideATestimony) {
       {"no page end", true, 0, 0, 0, false},
       {"no player", false, 1u << 2, 0, 0, false},
       {"two speakers", true, (1u << 2) | (1u << 20), 0, 0, false},
-      {"testimony", true, 1u << 2, cMsgScenario::SCE_FLAG_TESTIMONY, 0, false},
+      {"testimony", true, 1u << 2, sScenario::SCE_FLAG_TESTIMONY, 0, false},
       {"second flag word bit 0", true, 1u << 2, 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    cMsgScenario& sc = cMsgScenario::get();
-    sc.mPlayerActive = c.active;
-    sc.mPlayerFlag0 = c.playerFlag;
-    sc.mSceFlag = c.sceFlag;
-    sc.mSceFlag2 = c.sceFlag2;
+    setPlayer(c.active, c.playerFlag);
+    mpScenario->mSceFlag = c.sceFlag;
+    mpScenario->mSceFlag2 = c.sceFlag2;
     frame();
     EXPECT_EQ(mpWnd->isArrowVisible(), c.shown);
   }

@@ -25,7 +25,6 @@ class MsgPartsTest : public MsgTest {
 };
 
 TEST_F(MsgPartsTest, NameTagChangeRoutineShowsTheRequestedNameAndFollowsTheWindow) {
-  mpUnits->createMsgWndGUI();
   uMsgWndGUI* wnd = mpUnits->getMsgWndGUI().get();
   ASSERT_NE(wnd, nullptr);
   auto* tag = create<uNameTagGUI>("uNameTagGUI");
@@ -48,7 +47,7 @@ TEST_F(MsgPartsTest, NameTagChangeRoutineShowsTheRequestedNameAndFollowsTheWindo
   // Nothing moves while the backlog is open.
   tag->mReqNameTag = 9;
   tag->mDispState = uNameTagGUI::DISP_CHANGING;
-  cMsgScenario::get().mSceFlag = cMsgScenario::SCE_FLAG_BACKLOG;
+  mpScenario->mSceFlag = sScenario::SCE_FLAG_BACKLOG;
   frame();
   EXPECT_EQ(tag->mChangeStep, 0);
 }
@@ -66,18 +65,16 @@ TEST_F(MsgPartsTest, NextIconDrawsInScriptModeOnlyAtAPageEnd) {
   } cases[] = {
       {"page end", true, 1u << 2, 0, 1, true},
       {"page not ended", true, 0, 0, 1, false},
-      {"testimony: drawn, its move hides the instance", true, 1u << 2, cMsgScenario::SCE_FLAG_TESTIMONY, 1, true},
-      {"backlog open", true, 1u << 2, cMsgScenario::SCE_FLAG_BACKLOG, 1, false},
+      {"testimony: drawn, its move hides the instance", true, 1u << 2, sScenario::SCE_FLAG_TESTIMONY, 1, true},
+      {"backlog open", true, 1u << 2, sScenario::SCE_FLAG_BACKLOG, 1, false},
       {"two speakers", true, (1u << 2) | (1u << 20), 0, 1, false},
       {"sub panel state 5", true, 1u << 2, 0, 5, false},
       {"no player", false, 1u << 2, 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    cMsgScenario& sc = cMsgScenario::get();
-    sc.mPlayerActive = c.active;
-    sc.mPlayerFlag0 = c.playerFlag;
-    sc.mSceFlag = c.sceFlag;
+    setPlayer(c.active, c.playerFlag);
+    mpScenario->mSceFlag = c.sceFlag;
     mpCtrl->mState = c.panelState;
     EXPECT_EQ(uNextIconGUI::isScriptDrawn(), c.drawn);
   }

@@ -2,12 +2,21 @@
 
 #include <cstring>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
 #include "game/character/uQuakeEffect.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uFlashEffect.h"
 
 KX_DEFINE_DTI(sAppEffect, sEffect, 0);
+
+void sAppEffect::registerProperties(KxPropertyList* list) {
+  list->addArrayAccessor<KX_PROP_CLASSREF>("mpQuakeEffect", this, &sAppEffect::getQuakeObject,
+                                           &sAppEffect::getUnitPairCount, nullptr, nullptr, KX_PROP_REFERENCE);
+  list->addArrayAccessor<KX_PROP_CLASSREF>("mpFlashEffect", this, &sAppEffect::getFlashObject,
+                                           &sAppEffect::getUnitPairCount, nullptr, nullptr, KX_PROP_REFERENCE);
+  sEffect::registerProperties(list);
+}
 
 void sAppEffect::reset() {
   for (auto& q : mpQuakeEffect)

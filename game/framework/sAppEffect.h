@@ -17,6 +17,12 @@ class sAppEffect : public sEffect {
 
   static sAppEffect* get() { return kxCast<sAppEffect>(sEffect::get()); }
 
+  // The quake and flash units as read-only arrays of two, then the engine's.
+  void registerProperties(KxPropertyList* list) override;
+  KxObject* getQuakeObject(u32 i) const { return i < 2 ? mpQuakeEffect[i].get() : nullptr; }
+  KxObject* getFlashObject(u32 i) const { return i < 2 ? mpFlashEffect[i].get() : nullptr; }
+  u32 getUnitPairCount() const { return 2; }
+
   // Stops both quakes; running flashes go on.
   void reset() override;
 

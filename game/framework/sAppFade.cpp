@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/render/uImagePlaneFilter.h"
 #include "game/framework/sAppFilter.h"
 #include "game/framework/sAppUnit.h"
@@ -28,6 +29,33 @@ T* add(T* unit, u32 line) {
   return unit;
 }
 }  // namespace
+
+KxObject* sAppFade::getMemberObject(u32 index) const {
+  switch (index) {
+    case 0: return mpMasterFader[APP_DISP_M].get();
+    case 1: return mpMasterFader[APP_DISP_S].get();
+    case 2: return mpScrnFader[APP_DISP_M].get();
+    case 3: return mpScrnFader[APP_DISP_S].get();
+    case 4: return mpBgFader.get();
+    case 5: return mpEvFader.get();
+    case 6: return mpBokehFader.get();
+    default: return nullptr;
+  }
+}
+
+void sAppFade::registerProperties(KxPropertyList* list) {
+  auto add = [&](const char* name, KxObject* (sAppFade::*getter)() const) {
+    list->addAccessor<KX_PROP_CLASSREF>(name, this, getter, nullptr, KX_PROP_REFERENCE);
+  };
+  add("mpMasterFader[ APP_DISP_M ]", &sAppFade::getMemberObjectOf<0>);
+  add("mpMasterFader[ APP_DISP_S ]", &sAppFade::getMemberObjectOf<1>);
+  add("mpScrnFader[ APP_DISP_M ]", &sAppFade::getMemberObjectOf<2>);
+  add("mpScrnFader[ APP_DISP_S ]", &sAppFade::getMemberObjectOf<3>);
+  add("mpBgFader", &sAppFade::getMemberObjectOf<4>);
+  add("mpEvFader", &sAppFade::getMemberObjectOf<5>);
+  add("mpBokehFader", &sAppFade::getMemberObjectOf<6>);
+  cSystem::registerProperties(list);
+}
 
 void sAppFade::setup() {
   for (s32 d = 0; d < 2; ++d) mpMasterFader[d] = add(new uMasterFader(d), LINE_NOPAUSE_FADE);

@@ -18,6 +18,9 @@ class sAppFade : public cSystem {
 
   static sAppFade* get() { return spInstance.load(std::memory_order_acquire); }
 
+  // Class references to the faders, read only: the faders live for the run.
+  void registerProperties(KxPropertyList* list) override;
+
   // Once, after the other systems exist.
   void setup();
   // Both master faders cover in opaque black over the frames.
@@ -43,6 +46,12 @@ class sAppFade : public cSystem {
 
  private:
   void clear(f32 frames, bool withMaster);
+  // The listed members in property order.
+  KxObject* getMemberObject(u32 index) const;
+  template <u32 I>
+  KxObject* getMemberObjectOf() const {
+    return getMemberObject(I);
+  }
 
   static std::atomic<sAppFade*> spInstance;
 };

@@ -5,11 +5,19 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/sMain.h"
 #include "engine/gui/cGUIObjPolygon.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/nDrawScene.h"
+#include "engine/render/sPrimitive.h"
+#include "engine/render/sRender.h"
 #include "engine/render/uBokehFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
+#include "game/framework/sAppCamera.h"
+#include "game/framework/cRoutineCtrl.h"
 #include "game/framework/sAppFilter.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uTopViewGUI.h"
@@ -25,6 +33,10 @@ KX_DEFINE_DTI(uBokehFader, uFader, 0);
 KX_DEFINE_DTI(uColorFader, uFader, 0);
 KX_DEFINE_DTI(uPrimFader, uColorFader, 0);
 KX_DEFINE_DTI(uGUIObjPolygonFader, uColorFader, 0);
+// Registered for the data that names them; none of the three runs a routine.
+KX_DEFINE_ROUTINE_CTRL(uColorFader);
+KX_DEFINE_ROUTINE_CTRL(uPrimFader);
+KX_DEFINE_ROUTINE_CTRL(uGUIObjPolygonFader);
 
 namespace {
 
@@ -44,6 +56,51 @@ KxVector4 readVector(const u8* p) {
 }
 u32 packColor(const KxColor& c) { return u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24; }
 KxColor unpackColor(u32 v) { return {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)}; }
+
+// The screen kind of primitive: a strip in viewport pixels from the top left.
+constexpr u32 PRIM_TYPE_SCREEN_STRIP = 11;
+// Alpha blending, and no fog on a screen cover.
+constexpr u64 PRIM_STATE_COVER = (1ull << 5) | (1ull << 3);
+
+// The rectangle as one primitive quad. The vertex holds its colour at half
+// scale and its alpha as (alpha argument - 128) with the argument running
+// 128 to 255, so both bytes are the 8-bit values halved.
+u32 recordRect(cPrim* prim, const FadeRect& r) {
+  struct Vertex {
+    f32 x, y, z;
+    u8 shown[4];
+    u16 uv[4];
+    u8 colour[4];
+    u8 colour1[4];
+  };
+  static_assert(sizeof(Vertex) == cPrim::SPRITE_VERTEX_SIZE);
+  auto half = [](u8 c) { return u8((u32(c) + 1) / 2); };
+  Vertex v[4] = {};
+  const f32 corner[4][2] = {{0, 0}, {f32(r.w), 0}, {0, f32(r.h)}, {f32(r.w), f32(r.h)}};
+  for (u32 i = 0; i < 4; ++i) {
+    v[i].x = corner[i][0];
+    v[i].y = corner[i][1];
+    v[i].shown[3] = 1;
+    v[i].colour[0] = half(r.color.r);
+    v[i].colour[1] = half(r.color.g);
+    v[i].colour[2] = half(r.color.b);
+    v[i].colour1[3] = half(r.color.a);
+  }
+  // 0x7fff asks for the automatic priority; anything above 32766 draws at 32766.
+  const u32 key = r.priority == cPrim::SORT_KEY_COMPUTE ? nPrim::getAutoPriority()
+                  : r.priority > cPrim::MAX_SORT_KEY    ? cPrim::MAX_SORT_KEY
+                                                        : r.priority;
+  return prim->addPacket(v, sizeof v, PRIM_STATE_COVER, PRIM_TYPE_SCREEN_STRIP, s32(key), 4, 0);
+}
+
+// The game camera system's portrait flag; without one, the device's upright
+// orientation kinds 1 and 3 (the rule its orientation update follows).
+bool isPortrait() {
+  if (const sAppCamera* camera = sAppCamera::get()) return camera->mPortrait;
+  const sMain* main = sMain::get();
+  const u32 kind = main ? main->getDeviceOrientation() : 0;
+  return kind == 1 || kind == 3;
+}
 
 }  // namespace
 
@@ -124,6 +181,11 @@ void uFader::loadState(const u8* in) {
 
 // ------------------------------------------------------------------ uMasterFader
 
+void uMasterFader::registerProperties(KxPropertyList* list) {
+  list->addAccessor<KX_PROP_COLOR>("mColor", this, &uMasterFader::getColor, &uMasterFader::setColor);
+  uFader::registerProperties(list);
+}
+
 void uMasterFader::setup() {
   uFader::setup();
   setDrawView(8);
@@ -139,8 +201,13 @@ bool uMasterFader::isBusy() const { return mDisp != APP_DISP_S && (isRunning() |
 
 bool uMasterFader::isCover() const { return (isRunning() ? mEnd.x : mValue.x) > 0.0f; }
 
-void uMasterFader::screenSize(s32 sceneW, s32 sceneH, bool portrait, s32 pad, s32* w, s32* h) {
-  if (portrait) {
+bool uMasterFader::getScreenSize(s32 pad, s32* w, s32* h) {
+  const sRender* render = sRender::get();
+  const nDraw::Scene* scene = render ? render->getPrimaryScene() : nullptr;
+  if (!scene) return false;
+  // The scene's size is its own, upright.
+  const s32 sceneW = scene->getWidth(), sceneH = scene->getHeight();
+  if (isPortrait()) {
     *w = sceneW + pad;
     *h = *w * 3 / 5;
   } else {
@@ -148,21 +215,32 @@ void uMasterFader::screenSize(s32 sceneW, s32 sceneH, bool portrait, s32 pad, s3
     *w = sceneH + pad;
     *h = sceneW + pad;
   }
+  return true;
 }
 
-bool uMasterFader::getRect(s32 sceneW, s32 sceneH, bool portrait, FadeRect* out) const {
+bool uMasterFader::getRect(FadeRect* out) const {
   if (mDisp == APP_DISP_S) return false;
   const u32 alpha = u32(mValue.x * 255.0f);
-  if (alpha == 0) return false;
-  screenSize(sceneW, sceneH, portrait, 8, &out->w, &out->h);
+  if (alpha == 0 || !getScreenSize(8, &out->w, &out->h)) return false;
   out->color = KxColor(mColor.r, mColor.g, mColor.b, u8(alpha > 255 ? 255 : alpha));
   out->priority = mBackPriority ? 256u : 0x7fffffffu;
   return true;
 }
 
-void uMasterFader::draw(cDraw* draw) { (void)draw; }
+void uMasterFader::draw(cDraw* draw) {
+  FadeRect r;
+  sPrimitive* primitives = sPrimitive::get();
+  if (!draw || !primitives || !getRect(&r)) return;
+  if (cPrim* prim = primitives->getPrimByType(draw, 2, 0)) recordRect(prim, r);
+}
 
 // ------------------------------------------------------------------ uScrnFader
+
+void uScrnFader::registerProperties(KxPropertyList* list) {
+  list->addAccessor<KX_PROP_CLASSREF>("mpImagePlaneFilter", this, &uScrnFader::getFilterObject,
+                                      &uScrnFader::setFilterObject, KX_PROP_REFERENCE);
+  uFader::registerProperties(list);
+}
 
 void uScrnFader::setup() {
   uFader::setup();
@@ -336,6 +414,13 @@ uBokehFader::uBokehFader() : uFader(APP_DISP_M) {
   apply();
 }
 
+void uBokehFader::registerProperties(KxPropertyList* list) {
+  // The filter is the fader's own for its whole life: read only.
+  list->addAccessor<KX_PROP_CLASSREF>("mpBokehFilter", this, &uBokehFader::getFilterObject, nullptr,
+                                      KX_PROP_REFERENCE);
+  uFader::registerProperties(list);
+}
+
 void uBokehFader::setup() { uFader::setup(); }
 
 void uBokehFader::move() {
@@ -365,6 +450,8 @@ void uBokehFader::apply() {
 
 void uColorFader::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_COLOR>("mTargetColor", this, &mTargetColor);
+  list->addEvent32("FadeIn", this, &uColorFader::fadeIn, 30);
+  list->addEvent32("FadeOut", this, &uColorFader::fadeOut, 30);
   uFader::registerProperties(list);
 }
 
@@ -385,14 +472,21 @@ void uPrimFader::setup() {
   setDrawView(4);
 }
 
-bool uPrimFader::getRect(s32 sceneW, s32 sceneH, bool portrait, FadeRect* out) const {
+bool uPrimFader::getRect(FadeRect* out) const {
   if (mDisp == APP_DISP_S) return false;
   const u32 alpha = u32(mValue.x * f32(mTargetColor.a));
-  if (alpha == 0) return false;
-  uMasterFader::screenSize(sceneW, sceneH, portrait, 0, &out->w, &out->h);
+  if (alpha == 0 || !uMasterFader::getScreenSize(0, &out->w, &out->h)) return false;
   out->color = KxColor(mTargetColor.r, mTargetColor.g, mTargetColor.b, u8(alpha > 255 ? 255 : alpha));
-  out->priority = mPriority;
+  out->priority = mDepth;
   return true;
+}
+
+void uPrimFader::draw(cDraw* draw) {
+  FadeRect r;
+  sPrimitive* primitives = sPrimitive::get();
+  if (!draw || !primitives || !getRect(&r)) return;
+  draw->setPriority(mPriority);
+  if (cPrim* prim = primitives->getPrim(draw, u32(mDrawPass), mPriority)) recordRect(prim, r);
 }
 
 void uGUIObjPolygonFader::draw(cDraw* draw) {

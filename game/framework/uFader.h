@@ -46,7 +46,8 @@ class uFader : public uAppUnit {
   s32 mDisp;
 };
 
-// Corners and colour of a full-screen rectangle a fader draws.
+// Corners (0, 0) and (w, h), colour and primitive priority of a screen-wide
+// rectangle a fader draws.
 struct FadeRect {
   s32 w = 0, h = 0;
   KxColor color;
@@ -58,6 +59,7 @@ class uMasterFader : public uFader {
   KX_DECLARE_DTI(uMasterFader)
  public:
   explicit uMasterFader(s32 disp = APP_DISP_M) : uFader(disp) {}
+  void registerProperties(KxPropertyList* list) override;
   void setup() override;
   void draw(cDraw* draw) override;
 
@@ -69,11 +71,12 @@ class uMasterFader : public uFader {
   void setColor(const KxColor& c) {
     if (mDisp != APP_DISP_S) mColor = c;
   }
-  // The rectangle of this frame for a render scene of that size; false when
-  // nothing is drawn (display 1 or alpha 0).
-  bool getRect(s32 sceneW, s32 sceneH, bool portrait, FadeRect* out) const;
-  // (W, H) of the screen-wide rectangle, with `pad` added to the scene size.
-  static void screenSize(s32 sceneW, s32 sceneH, bool portrait, s32 pad, s32* w, s32* h);
+  // The rectangle of this frame; false when nothing is drawn (display 1,
+  // alpha 0 or no primary render scene).
+  bool getRect(FadeRect* out) const;
+  // (W, H) of a screen-wide rectangle from the primary render scene's size,
+  // with `pad` added; false without a scene.
+  static bool getScreenSize(s32 pad, s32* w, s32* h);
 
   KxColor mColor;
   bool mBackPriority = false;
@@ -86,6 +89,7 @@ class uScrnFader : public uFader {
   static constexpr u32 RECORD_SIZE = 80;
 
   explicit uScrnFader(s32 disp = APP_DISP_M) : uFader(disp) {}
+  void registerProperties(KxPropertyList* list) override;
   void setup() override;
   void move() override;
 
@@ -93,6 +97,8 @@ class uScrnFader : public uFader {
   static KxColor toColor(const KxVector4& v);
   uImagePlaneFilter* getFilter() const { return mpImagePlaneFilter.get(); }
   void setFilter(uImagePlaneFilter* f) { mpImagePlaneFilter = f; }
+  KxObject* getFilterObject() const { return getFilter(); }
+  void setFilterObject(KxObject* f) { setFilter(kxCast<uImagePlaneFilter>(f)); }
 
   void saveRecord(u8* out) const;
   void loadRecord(const u8* in);
@@ -150,12 +156,14 @@ class uBokehFader : public uFader {
   KX_DECLARE_DTI(uBokehFader)
  public:
   uBokehFader();
+  void registerProperties(KxPropertyList* list) override;
   void setup() override;
   void move() override;
   void kill() override;
 
   void request(f32 from, f32 to, f32 frames);
   uBokehFilter* getFilter() const { return mpBokehFilter.get(); }
+  KxObject* getFilterObject() const { return getFilter(); }
 
   cUnitRef<uBokehFilter> mpBokehFilter;
 
@@ -171,8 +179,9 @@ class uColorFader : public uFader {
   void registerProperties(KxPropertyList* list) override;
 
   void request(const KxColor& color, f32 from, f32 to, f32 frames);
-  void fadeIn(s32 frames) { start(level(1), level(0), f32(frames)); }
-  void fadeOut(s32 frames) { start(level(0), level(1), f32(frames)); }
+  // The "FadeIn" and "FadeOut" events.
+  void fadeIn(u32 frames) { start(level(1), level(0), f32(frames)); }
+  void fadeOut(u32 frames) { start(level(0), level(1), f32(frames)); }
 
   KxColor mTargetColor{0, 0, 0, 255};
 };
@@ -184,8 +193,10 @@ class uPrimFader : public uColorFader {
   explicit uPrimFader(s32 disp = APP_DISP_M) : uColorFader(disp) {}
   void registerProperties(KxPropertyList* list) override;
   void setup() override;
-  // The rectangle of this frame (no padding); false when nothing is drawn.
-  bool getRect(s32 sceneW, s32 sceneH, bool portrait, FadeRect* out) const;
+  void draw(cDraw* draw) override;
+  // The rectangle of this frame (no padding, priority `mDepth`); false when
+  // nothing is drawn.
+  bool getRect(FadeRect* out) const;
 
   s32 mDrawPass = 10;
   u32 mPriority = 0;

@@ -9,4 +9,8 @@ class uPuzzleBox : public uAppUnit {
   uPuzzleBox() = default;
 
   s32 mPhase = 0;
+  // Whether menus and panel buttons may act while it runs; its own
+  // routines will decide.
+  bool isOperable() const { return mOperable; }
+  bool mOperable = false;
 };

@@ -24,113 +24,47 @@ StandIn sStandIn;
 std::mutex sPlayerLock;
 std::vector<uScriptPlayer*> sPlayers;
 
-// Each reader takes the scenario's own field where it has one.
+// The scenario start (startMainScript) is not there yet: the scene jump
+// moves the position and leaves the start to it once it exists.
 template <class S>
-u32* sceFlagOf(S* s) {
-  if constexpr (requires { s->mSceFlag; }) {
-    return s ? &s->mSceFlag : &sStandIn.sceFlag;
-  } else {
-    return &sStandIn.sceFlag;
-  }
+void startMainScriptOf(S* s) {
+  if constexpr (requires { s->startMainScript(); }) s->startMainScript();
 }
-template <class S>
-s32* stateOf(S* s) {
-  if constexpr (requires { s->mState; }) {
-    return s ? &s->mState : &sStandIn.state;
-  } else {
-    return &sStandIn.state;
-  }
-}
-template <class S>
-s32* skipModeOf(S* s) {
-  if constexpr (requires { s->mSkipMode; }) {
-    return s ? &s->mSkipMode : &sStandIn.skipMode;
-  } else {
-    return &sStandIn.skipMode;
-  }
-}
-template <class S>
-s32* talkSeVariantOf(S* s) {
-  if constexpr (requires { s->mTalkSeVariant; }) {
-    return s ? &s->mTalkSeVariant : &sStandIn.talkSeVariant;
-  } else {
-    return &sStandIn.talkSeVariant;
-  }
-}
-template <class S>
-bool storedScriptOf(S* s, s32 (&script)[3]) {
-  if constexpr (requires { s->mStoredScript[2]; }) {
-    if (!s) return false;
-    for (u32 i = 0; i < 3; ++i) script[i] = s32(s->mStoredScript[i]);
-    return true;
-  } else {
-    (void)s, (void)script;
-    return false;
-  }
-}
-template <class S>
-bool statementLabelOf(S* s, u32 n, s32* label) {
-  if constexpr (requires { s->mStatement[0].labelNo; }) {
-    constexpr u32 num = sizeof(s->mStatement) / sizeof(s->mStatement[0]);
-    if (!s || n >= num) return false;
-    *label = s32(s->mStatement[n].labelNo);
-    return true;
-  } else {
-    (void)s, (void)n, (void)label;
-    return false;
-  }
-}
-template <class S>
-uScriptPlayer* scenarioPlayerOf(S* s, u32 n, bool* known) {
-  if constexpr (requires { s->getScriptPlayer(n); }) {
-    *known = s != nullptr;
-    return s ? s->getScriptPlayer(n) : nullptr;
-  } else {
-    (void)s, (void)n;
-    *known = false;
-    return nullptr;
-  }
-}
-template <class S>
-uMsgInput* msgInputOf(S* s) {
-  if constexpr (requires { s->getMsgInput(); }) {
-    return s ? s->getMsgInput() : nullptr;
-  } else {
-    (void)s;
-    sAppUnit* units = sAppUnit::get();
-    return units ? static_cast<uMsgInput*>(units->findUnit(sAppUnit::LINE_SYSTEM, &uMsgInput::DTI, 0)) : nullptr;
-  }
-}
-template <class S>
-void jumpSceneOf(S* s, u32 scenarioNo, u32 sceneNo) {
-  if (!s) return;
-  const u32 chapter = s->getScriptChapter(scenarioNo, sceneNo);
-  if constexpr (requires { s->mScenarioNo; s->mChapterNo; s->mSceneNo; }) {
-    if (scenarioNo != s->mScenarioNo) {
-      if (sAppResource* resource = sAppResource::get()) {
-        resource->clearArchiveList(2);
-        resource->addScenarioArchive(scenarioNo);
-      }
-    }
-    s->mScenarioNo = scenarioNo;
-    s->mChapterNo = chapter;
-    s->mSceneNo = sceneNo;
-    *sceFlagOf(s) &= ~0x4u;
-    if constexpr (requires { s->startMainScript(); }) s->startMainScript();
-  } else {
-    (void)chapter;
-  }
-}
+
 }  // namespace
 
-u32 getSceFlag() { return *sceFlagOf(sScenario::get()); }
-void setSceFlag(u32 flag) { *sceFlagOf(sScenario::get()) = flag; }
-s32 getState() { return *stateOf(sScenario::get()); }
-void setState(s32 state) { *stateOf(sScenario::get()) = state; }
-s32 getSkipMode() { return *skipModeOf(sScenario::get()); }
-void setSkipMode(s32 mode) { *skipModeOf(sScenario::get()) = mode; }
-s32 getTalkSeVariant() { return *talkSeVariantOf(sScenario::get()); }
-void setTalkSeVariant(s32 variant) { *talkSeVariantOf(sScenario::get()) = variant; }
+u32 getSceFlag() {
+  const sScenario* s = sScenario::get();
+  return s ? s->mSceFlag : sStandIn.sceFlag;
+}
+void setSceFlag(u32 flag) {
+  sScenario* s = sScenario::get();
+  (s ? s->mSceFlag : sStandIn.sceFlag) = flag;
+}
+s32 getState() {
+  const sScenario* s = sScenario::get();
+  return s ? s->mState : sStandIn.state;
+}
+void setState(s32 state) {
+  sScenario* s = sScenario::get();
+  (s ? s->mState : sStandIn.state) = state;
+}
+s32 getSkipMode() {
+  const sScenario* s = sScenario::get();
+  return s ? s->mSkipMode : sStandIn.skipMode;
+}
+void setSkipMode(s32 mode) {
+  sScenario* s = sScenario::get();
+  (s ? s->mSkipMode : sStandIn.skipMode) = mode;
+}
+s32 getTalkSeVariant() {
+  const sScenario* s = sScenario::get();
+  return s ? s->mTalkSeVariant : sStandIn.talkSeVariant;
+}
+void setTalkSeVariant(s32 variant) {
+  sScenario* s = sScenario::get();
+  (s ? s->mTalkSeVariant : sStandIn.talkSeVariant) = variant;
+}
 
 const char* getScriptInfo(u32 type, u32 index) {
   const sScenario* s = sScenario::get();
@@ -138,9 +72,18 @@ const char* getScriptInfo(u32 type, u32 index) {
   return name && name[0] ? name : nullptr;
 }
 
-bool getStoredScript(s32 (&script)[3]) { return storedScriptOf(sScenario::get(), script); }
+bool getStoredScript(s32 (&script)[3]) {
+  const sScenario* s = sScenario::get();
+  if (!s) return false;
+  for (u32 i = 0; i < 3; ++i) script[i] = s->mStoredScript[i];
+  return true;
+}
+
 bool getStatementLabel(u32 statement, s32* label) {
-  return label && statementLabelOf(sScenario::get(), statement, label);
+  const sScenario* s = sScenario::get();
+  if (!s || !label || statement >= sScenario::STATEMENT_NUM) return false;
+  *label = s->mStatement[statement].labelNo;
+  return true;
 }
 
 void addPlayer(uScriptPlayer* player) {
@@ -154,9 +97,8 @@ void removePlayer(uScriptPlayer* player) {
 }
 
 uScriptPlayer* getScriptPlayer(u32 n) {
-  bool known = false;
-  uScriptPlayer* player = scenarioPlayerOf(sScenario::get(), n, &known);
-  if (known) return player;
+  if (const sScenario* s = sScenario::get()) return s->getScriptPlayer(n);
+  // Without a scenario, the players the unit system holds by number.
   std::lock_guard<std::mutex> lock(sPlayerLock);
   for (uScriptPlayer* p : sPlayers)
     if (p->mID == s32(n) && p->isAlive()) return p;
@@ -169,9 +111,28 @@ s32 getActivePlayerNo() {
   return -1;
 }
 
-uMsgInput* getMsgInput() { return msgInputOf(sScenario::get()); }
+uMsgInput* getMsgInput() {
+  if (const sScenario* s = sScenario::get()) return s->getMsgInput();
+  sAppUnit* units = sAppUnit::get();
+  return units ? static_cast<uMsgInput*>(units->findUnit(sAppUnit::LINE_SYSTEM, &uMsgInput::DTI, 0)) : nullptr;
+}
 
-void jumpScene(u32 scenarioNo, u32 sceneNo) { jumpSceneOf(sScenario::get(), scenarioNo, sceneNo); }
+void jumpScene(u32 scenarioNo, u32 sceneNo) {
+  sScenario* s = sScenario::get();
+  if (!s) return;
+  const u32 chapter = s->getScriptChapter(scenarioNo, sceneNo);
+  if (scenarioNo != s->mScenarioNo) {
+    if (sAppResource* resource = sAppResource::get()) {
+      resource->clearArchiveList(2);
+      resource->addScenarioArchive(scenarioNo);
+    }
+  }
+  s->mScenarioNo = scenarioNo;
+  s->mChapterNo = chapter;
+  s->mSceneNo = sceneNo;
+  startMainScriptOf(s);
+  s->mSceFlag &= ~0x4u;
+}
 void returnToTitle() {}
 void restart(u32 startKind) { (void)startKind; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the script player reads and asks of the scenario, the sound layer and
-// the units around it, in one place. Where the scenario does not carry a
-// piece of state yet, a stand-in holds it, so the player and its tests see
-// one road either way.
+// the units around it, in one place. Without a scenario (a player on its
+// own) a stand-in holds the scenario state and the players are found among
+// the units by number.
 #include "engine/core/KxTypes.h"
 
 class uScriptPlayer;
@@ -21,8 +21,8 @@ enum : u32 {
   SCE_FLAG_NO_TALK = 0x4000000,
 };
 
-// The scenario state the player reads; set through the setters below, which
-// write the scenario's own field once it has one.
+// The scenario state the player reads: the scenario's fields, or the
+// stand-in's while there is no scenario.
 u32 getSceFlag();
 void setSceFlag(u32 flag);
 s32 getState();
@@ -45,7 +45,8 @@ s32 getActivePlayerNo();
 uMsgInput* getMsgInput();
 
 // The scene jump: the scenario archives again when the scenario changes,
-// then the new position and the main script.
+// then the new position and the main script. The return to the title and
+// the restart need the screen changes, which are not there yet: nothing.
 void jumpScene(u32 scenarioNo, u32 sceneNo);
 void returnToTitle();
 void restart(u32 startKind);

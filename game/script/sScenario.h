@@ -1,26 +1,184 @@
 #pragma once
-// The scenario: story position, the main script, the two script players and
-// the message input.
-// Not yet: all of it but the script tables; reset has no state to clear and
-// the update does nothing.
+// The scenario: where the story stands, the player's court record and memo,
+// the testimony under cross-examination, the conditions that scripts
+// register, the special modes' state and the text options. It owns the
+// scene unit, the two script players and the message input unit, and does
+// no work of its own each frame: the scenario area, the players and the
+// units that call it drive it.
+// Not yet: the start routine, the scene jumps and the save record.
 #include <atomic>
 
 #include "engine/framework/cSystem.h"
+#include "engine/framework/cUnitRef.h"
+#include "game/script/cIdList.h"
 #include "game/script/cScenarioParam.h"
+
+class uScene;
+class uScriptPlayer;
+class uMsgInput;
+class uObjectionComboController;
 
 class sScenario : public cSystem {
   KX_DECLARE_DTI(sScenario)
  public:
+  static constexpr u32 STATEMENT_NUM = 10;
+  static constexpr u32 ANSWER_NUM = 4;
+  static constexpr u32 CHOICE_NUM = 3;
+  static constexpr u32 SNAPSHOT_NUM = 30;
+  static constexpr u32 PLACE_NUM = 35;
+  static constexpr u32 TOPIC_ENTRY_NUM = 4;
+  static constexpr u32 BRANCH_NUM = 8;
+  static constexpr u32 DETECTIVE_END_NUM = 16;
+  static constexpr u32 INSIGHT_HISTORY_NUM = 4;
+  // The rows of the court record's evidence and person-file tables.
+  static constexpr u32 EVIDENCE_ID_NUM = 248;
+  static constexpr u32 PROFILE_ID_NUM = 174;
+
+  // mSceFlag bits that more than one part tests.
+  enum : u32 {
+    SCE_FLAG_TESTIMONY = 0x1,
+    SCE_FLAG_DECISION = 0x2,
+    SCE_FLAG_PRESENT = 0x8,
+    SCE_FLAG_BACKLOG = 0x20,
+    SCE_FLAG_POINT_OUT = 0x80,
+    SCE_FLAG_PANEL_0 = 0x100,
+    SCE_FLAG_PANEL_1 = 0x200,
+    SCE_FLAG_KOKORO = 0x1000,
+    SCE_FLAG_SPIRIT = 0x2000,
+    SCE_FLAG_POINT_OUT_MOVIE = 0x4000,
+    SCE_FLAG_PUZZLE_BOX = 0x8000,
+    SCE_FLAG_EXAMINE_CONTINUE = 0x10000,
+    SCE_FLAG_INSIGHT_ANYWHERE = 0x100000,
+    SCE_FLAG_NO_SKIP = 0x200000,
+    SCE_FLAG_PSYCHO = 0x800000,
+    SCE_FLAG_PSYCHO_SWITCH = 0x10000000,
+  };
+  enum : u32 { SCE_FLAG2_LOCKED = 0x4 };
+
+  // The sound-effect kinds of the special modes.
+  enum : s32 { SE_KIND_INSIGHT = 10, SE_KIND_KOKORO = 11, SE_KIND_PSYCHO = 13 };
+
+  struct cStatement {
+    s32 condFlagType = 0;
+    s32 condFlagNo = 0;
+    s32 labelNo = 0;
+    s32 pressLabelNo = 0;
+    s32 key = 0;
+    s32 param = 0;
+    s32 reserved = 0;
+    s32 kind = 0;  // 1 a statement; 2 a line that the statement counts skip
+    u8 enable = 0;
+  };
+  struct cAnswer {
+    s32 key = 0;
+    s32 itemKind = 0;
+    s32 itemId = 0;
+    u8 enable = 0;
+  };
+  struct cChoice {
+    s32 id = 0;
+    s32 labelNo = 0;
+    u8 enable = 0;
+  };
+  struct cTopic {
+    struct Entry {
+      s32 id = 0;  // 0 = free
+      s32 labelNo = 0;
+      s32 nextId = 0;
+      s32 nextLabelNo = 0;
+    };
+    Entry mEntry[TOPIC_ENTRY_NUM];
+    u8 mFlag = 0;
+  };
+  struct cFlagPair {
+    s32 type = 0;
+    s32 no = 0;
+  };
+  struct cItem {
+    s32 itemKind = 0;  // 0 evidence, else a person file
+    s32 itemId = 0;
+  };
+  struct cDetectiveFlag {
+    u8 button[4] = {};
+    u8 reserved[4] = {};
+    s32 label[2] = {};
+  };
+  struct cDetectiveValue {
+    u8 used = 0;
+    s32 id = 0;
+    s32 value = 0;
+  };
+  struct cInsightInfo {
+    struct History {
+      s32 value = 0;
+      u8 used = 0;
+    };
+    s32 mPlaceValue[PLACE_NUM] = {};
+    u64 mPlaceBit = 0;
+    s32 mCommandValue[4] = {};  // command 177
+    s32 mSelectValue = 0;       // command 182
+    History mHistory[INSIGHT_HISTORY_NUM];
+    s32 mHistoryIndex = 0;
+    s32 mStartValue[4] = {};  // command 181
+    s32 mCarried = 0;
+    u8 mFlag = 0;
+    u8 isLoadResource = 0;
+    s32 mWord[3] = {};  // the last two set by command 215
+    s32 mTarget[2] = {};
+  };
+  struct cPsychoInfo {
+    s32 mPlaceValue[PLACE_NUM] = {};
+    u64 mPlaceBit = 0;
+    s32 mPair[2] = {};  // a value and the label the panels go back to
+    bool isLoadResource = false;
+    u8 mLock = 0;
+    s32 mLockPair[2] = {};
+    s32 mValue = 0;
+    s32 mTarget[2] = {};
+  };
+  struct cAppearChara {
+    s32 characterId = 0;  // 0 = empty
+    s32 stagePos = 0;
+    s32 form = 0;
+    s32 fadeIn = 0;
+    s32 timeIndex = 0;
+  };
+
   sScenario();
   ~sScenario() override;
 
   static sScenario* get() { return spInstance.load(std::memory_order_acquire); }
 
-  // The scenario state back to its start values.
-  void reset() override {}  // slot 6
+  void registerProperties(KxPropertyList* list) override;
+  // The scenario state back to its start values; keeps the options, the
+  // skip mode, the unit references and the start routine's words.
+  void reset() override;  // slot 6
 
-  // The script tables.
+  // ---- units and players ----
+  // At the scenario area's start: the scenario's GUIs through the unit hub,
+  // then the scene, script players 0 and 1 and the message input.
+  void createUnits();
+  // At its end: those GUIs and the testimony demo, the players, the message
+  // input, the scene and the objection combo, then the special modes' units.
+  void deleteUnits();
+  uScene* getScene() const;
+  uMsgInput* getMsgInput() const;
+  // Player 0 or 1; null for any other number.
+  uScriptPlayer* getScriptPlayer(u32 n) const;
+  // The first running player, 0 before 1.
+  uScriptPlayer* getActiveScriptPlayer() const;
+  // 0 or 1; 2 when none runs.
+  s32 getActiveScriptPlayerNo() const;
+  bool isScriptOperable() const;
+  uObjectionComboController* getObjectionComboController();
+  // Whether menus and panel buttons may act now.
+  bool isOperable() const;
+  void startFlash(s32 count);
+  bool isMovieAnimePlaying() const;
+
+  // ---- the script tables ----
   const char* getScriptInfo(u32 type, u32 index) const { return mParam.getScriptName(type, index); }
+  const char* getCurrentScriptName() const { return mParam.getScriptName(mScenarioNo, mSceneNo); }
   u32 getScriptChapter(u32 type, u32 index) const { return mParam.getChapter(type, index); }
   u32 getScriptTableValue(u32 scenarioNo, u32 index) const { return mParam.getScene(scenarioNo, index); }
   static bool isValidScenarioNo(u32 n) { return cScenarioParam::isScenarioNo(n); }
@@ -29,14 +187,265 @@ class sScenario : public cSystem {
   }
   const cScenarioParam& getParam() const { return mParam; }
 
+  // ---- story position and options ----
+  void setNow(s32 mode, s32 day, s32 part) {
+    mNowMode = mode;
+    mNowDay = day;
+    mNowPart = part;
+  }
+  bool isScenario6Early() const { return mScenarioNo == 6 && mChapterNo < 200; }
+  s32 getLife() const { return mLife; }
+  // Stored as given: the gauge's damage step clamps, not the scenario.
+  void setLife(s32 value) { mLife = value; }
   // Whether the live scene stands on one of the backgrounds listed for
   // place-bound effects (4-7, 14-20, 24-26).
   bool isListedBg() const;
   static bool isListedBgNo(s32 bg) { return (bg >= 4 && bg <= 7) || (bg >= 14 && bg <= 20) || (bg >= 24 && bg <= 26); }
 
+  // ---- court record ----
+  void addEvidence(u32 id);
+  void addProfile(u32 id);
+  void removeEvidence(u32 id) { mEvidenceList.remove(id); }
+  void removeProfile(u32 id) { mProfileList.remove(id); }
+  // The first occurrence of a becomes b; a that is not held is a script error.
+  void replaceEvidence(u32 a, u32 b);
+  void replaceProfile(u32 a, u32 b);
+  bool hasEvidence(u32 id) const { return mEvidenceList.contains(id); }
+  bool hasProfile(u32 id) const { return mProfileList.contains(id); }
+  s32 getEvidenceIndex(u32 id) const { return mEvidenceList.find(id); }
+  u32 getEvidenceNum() const { return mEvidenceList.size(); }
+  u32 getEvidence(u32 i) const { return mEvidenceList.get(i); }
+  u32 getProfileNum() const { return mProfileList.size(); }
+  u32 getProfile(u32 i) const { return mProfileList.get(i); }
+  void clearEvidence() { mEvidenceList.clear(); }
+  void clearProfile() { mProfileList.clear(); }
+  // Appends the held person files to a caller's list.
+  void copyProfiles(cIdList& list) const;
+  // Appends a list to the held person files as it is, duplicates included.
+  void appendProfiles(const cIdList& list);
+  void takeListSnapshot();
+  void rebuildLists();
+
+  // ---- detective memo ----
+  void addMemoOpen(u32 id) { mMemoOpenList.pushUnique(id); }
+  void addMemoDone(u32 id) { mMemoDoneList.pushUnique(id); }
+  void addMemoDisp(u32 id) { mMemoDispList.pushUnique(id); }
+  void removeMemoOpen(u32 id) { mMemoOpenList.remove(id); }
+  u32 getMemoOpenNum() const { return mMemoOpenList.size(); }
+  u32 getMemoNum() const { return mMemoDispList.size(); }
+  u32 getMemo(u32 i) const { return mMemoDispList.get(i); }
+  s32 getMemoIndex(u32 id) const { return mMemoDispList.find(id); }
+  bool hasMemo() const { return !mMemoDispList.empty(); }
+  // Open tasks newest first, then completed tasks newest first.
+  void updateMemoDisp();
+  void clearMemoOpen() { mMemoOpenList.clear(); }
+  void clearMemoDone() { mMemoDoneList.clear(); }
+  void clearMemoDisp() { mMemoDispList.clear(); }
+
+  // ---- testimony ----
+  // Appends an ordinary statement; false (and a print) when all ten slots
+  // are used.
+  bool addStatement(s32 condFlagType, s32 condFlagNo, s32 labelNo, s32 key, s32 param);
+  // The statement commands' road: appends the statement as given.
+  bool addStatement(const cStatement& statement);
+  // Statements and answers emptied.
+  void clearStatement();
+  bool isStatementEnable(s32 i) const;
+  s32 getStatementCount() const;
+  s32 getStatementPos() const;
+  s32 getFirstStatementNo() const;
+  s32 getLastEnableStatementNo() const;
+  s32 getLastStatementNo() const;
+  s32 getNextStatementNo() const;
+  s32 getPrevStatementNo() const;
+  void setStatementByLabel(s32 label);
+  void addAnswer(s32 key, s32 itemKind, s32 itemId);
+  bool isAnswer() const;
+  bool isStatementWithoutAnswer() const;
+  bool isItemWithoutAnswer() const;
+  void setHintTarget(s32 key) {
+    mIsHintTarget = 1;
+    mHintTargetKey = key;
+  }
+  void clearHintTarget() {
+    mIsHintTarget = 0;
+    mIsConsulted = 0;
+    mHintTargetKey = 0;
+  }
+  bool isConsultHint() const { return mIsConsult && mMissCount > 1; }
+  // 0 no hint, 1 the current statement is the target, 2 no enabled
+  // statement is.
+  s32 getConsultHintState() const;
+  void addSpiritHintFailure() {
+    if (mSpiritHintFailureCount < 2) ++mSpiritHintFailureCount;
+  }
+  bool isSpiritHintFailed() const { return mSpiritHintFailureCount > 1; }
+
+  // ---- choices ----
+  void clearChoice();
+  void addChoice(s32 id, s32 label);
+  s32 countEnabledSlots() const;
+
+  // ---- conditions ----
+  void addBranchFlag(s32 type, s32 no);
+  void addBranchItem(s32 kind, s32 id);
+  bool checkBranchFlag(bool wantOn) const;
+  bool checkBranchItem() const;
+  void addDetectiveEndFlag(s32 type, s32 no);
+  void addDetectiveEndItem(s32 kind, s32 id);
+  bool isDetectiveEnd() const;
+  void clearBranchFlag();
+  void clearBranchItem();
+  void clearDetectiveEnd();
+
+  // ---- topics (place = the scene's layout number) ----
+  void setTopic(u32 place, s32 id, s32 label);
+  void setTopicNext(u32 place, s32 id, s32 nextId, s32 nextLabel);
+  void shiftTopic(u32 place, s32 id);
+  bool isTopicNext(u32 place, s32 id) const;
+  bool hasTopicNextHere() const;
+
+  // ---- special modes ----
+  bool isKokoroMode() const { return mSceFlag & SCE_FLAG_KOKORO; }
+  void startKokoro(s32 kind);
+  void endKokoro();
+  void loadInsight(bool sync);
+  void releaseInsight();
+  void loadPsycho(bool sync);
+  void releasePsycho();
+  void setInsightPlace(bool on, u32 place, s32 value) { setPlace(mInsightInfo.mPlaceBit, mInsightInfo.mPlaceValue, on, place, value); }
+  void setPsychoPlace(bool on, u32 place, s32 value) { setPlace(mPsychoInfo.mPlaceBit, mPsychoInfo.mPlaceValue, on, place, value); }
+  bool isInsightPlace(u32 place, s32 value) const { return isPlace(mInsightInfo.mPlaceBit, mInsightInfo.mPlaceValue, place, value); }
+  bool isPsychoPlace(u32 place, s32 value) const { return isPlace(mPsychoInfo.mPlaceBit, mPsychoInfo.mPlaceValue, place, value); }
+  bool isInsightAvailable() const;
+  bool isPsychoAvailable() const;
+  void setInsightTarget(s32 a, s32 b) {
+    mInsightInfo.mTarget[0] = a;
+    mInsightInfo.mTarget[1] = b;
+  }
+  void setPsychoTarget(s32 a, s32 b) {
+    mPsychoInfo.mTarget[0] = a;
+    mPsychoInfo.mTarget[1] = b;
+  }
+  void setPsychoPair(s32 a, s32 b) {
+    mPsychoInfo.mPair[0] = a;
+    mPsychoInfo.mPair[1] = b;
+  }
+  bool isPsychoMatch(s32 a, s32 b) const {
+    return mPsychoInfo.mLock && mPsychoInfo.mLockPair[0] == a && mPsychoInfo.mLockPair[1] == b;
+  }
+  void setPsychoValue(s32 value) { mPsychoInfo.mValue = value; }
+  s32 getPsychoValue() const { return mPsychoInfo.mValue; }
+  void addInsightHistory(s32 value);
+  void clearInsightHistory();
+  // The entry at the read index, or -1 past index 3 or at a free entry.
+  s32 getInsightHistory() const;
+  void nextInsightHistory() { ++mInsightInfo.mHistoryIndex; }
+  void rewindInsightHistory() { mInsightInfo.mHistoryIndex = 0; }
+  void clearInsight();
+  void resetInsight();
+  void clearPsycho();
+  void resetPsycho();
+
+  // ---- fields, in their order ----
+  cUnitRef<uScene> mScene;
+  cUnitRef<uScriptPlayer> mScriptPlayer[2];
+  cUnitRef<uMsgInput> mMsgInput;
+  s32 mState = 0;  // 1 while the scenario runs
+  s32 mPostInit = 0;
+  s32 mPostInitResult = 0;
+  s32 mPostInitRno = 0;
+  u32 mScenarioNo = 0;
+  u32 mChapterNo = 0;
+  u32 mSceneNo = 0;
+  s32 mSceMode = 0;
+  u32 mSceFlag = 0;
+  u32 mSceFlag2 = 0;
+  u32 mReg[4] = {};
+  s32 mPlayer = 0;
+  s32 mNowMode = 0;
+  s32 mNowDay = 0;
+  s32 mNowPart = 0;
+  cStatement mStatement[STATEMENT_NUM];
+  s32 mStatementNum = 0;
+  s32 mStatementNo = 0;
+  s32 mStatementTitleNo = 0;
+  cAnswer mAnswer[ANSWER_NUM];
+  s32 mPresentKind = 0;
+  s32 mPresentId = 0;
+  s32 mConsultLabelNo = 0;
+  s32 mConsultFlagType = 0;
+  s32 mConsultFlagNo = 0;
+  s32 mConsultCarried[2] = {};  // carried by the save record only
+  s32 mMissCount = 0;
+  u8 mIsMissHint = 0;
+  u8 mIsHintTarget = 0;
+  u8 mIsConsulted = 0;
+  s32 mHintTargetKey = 0;
+  u32 mSpiritHintFailureCount = 0;
+  cChoice mChoice[CHOICE_NUM];
+  s32 mChoiceNo = 0;
+  cIdList mEvidenceList;
+  cIdList mProfileList;
+  u32 mEvidenceSnapshot[SNAPSHOT_NUM] = {};
+  u32 mProfileSnapshot[SNAPSHOT_NUM] = {};
+  cIdList mMemoOpenList;
+  cIdList mMemoDoneList;
+  cIdList mMemoDispList;
+  s32 mMemoSummaryNo = 0;
+  s32 mMemoSubNo = 0;
+  u8 mMemoSummaryKind = 0;
+  s32 mShowKind = 0;
+  s32 mShowId = 0;
+  s32 mShowHold[2] = {};
+  s32 mLife = 100;
+  cDetectiveFlag mDetectiveFlag;
+  s32 mDetectivePhase = 4;
+  s32 mDetectiveSel[4] = {-1, -1, -1, -1};
+  s32 mDetectiveSub = 5;
+  cTopic mTopic[PLACE_NUM];
+  s32 mTopicSel = 0;
+  u32 mTopicReadBits[18] = {};
+  u8 mTopicChanged = 0;
+  s32 mDetectivePresent[3] = {};
+  s32 mDetectivePresentLabel = 0;
+  cDetectiveValue mDetectiveValue[8];
+  u32 mMoveBit[2] = {};
+  s32 mStoredScript[3] = {};
+  u8 mCarriedBlock[24] = {};  // carried by the save record only
+  s32 mCarriedWord = 0;
+  cItem mDetectiveEndItem[DETECTIVE_END_NUM];
+  cFlagPair mDetectiveEndFlag[DETECTIVE_END_NUM];
+  cFlagPair mBranchFlag[BRANCH_NUM];
+  cItem mBranchItem[BRANCH_NUM];
+  cInsightInfo mInsightInfo;
+  cPsychoInfo mPsychoInfo;
+  cUnitRef<uObjectionComboController> mObjectionComboCtrl;
+  s32 mKokoroSel = 0;
+  s32 mSkipMode = 0;
   bool mScreenQuake = true;  // the player's screen-quake option
+  bool mAnimeSubTitle = true;
+  bool mIsConsult = true;
+  s32 mTalkSeVariant = 0;
+  u8 mFrameKeep = 0;
+  f32 mTextSpeed[11] = {};
+  u8 mIsRestore = 0;
+  s32 mJobThreadSave = 0;
+  cScenarioParam mParam;
+  cAppearChara mAppearChara[4];
+  u8 mAppearDirect = 0;
 
  private:
-  cScenarioParam mParam;
+  // Held ids are rows of the court record's tables, which later read them.
+  static bool isEvidenceId(u32 id);
+  static bool isProfileId(u32 id);
+  void setPlace(u64& bits, s32* values, bool on, u32 place, s32 value);
+  static bool isPlace(u64 bits, const s32* values, u32 place, s32 value);
+  bool isPlaceAvailable(u64 bits, const s32* target) const;
+  // The current statement, or null when the index is off the table.
+  const cStatement* getCurrentStatement() const;
+  cTopic::Entry* findTopic(u32 place, s32 id);
+  const cTopic::Entry* findTopic(u32 place, s32 id) const;
+
   static std::atomic<sScenario*> spInstance;
 };

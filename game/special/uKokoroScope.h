@@ -9,4 +9,10 @@ class uKokoroScope : public uAppUnit {
   uKokoroScope() = default;
 
   u8 mMode = 0;  // picks the sub-panel state of the scope
+  s32 mKind = 0;
+  u8 mBusy = 0;
+  // Whether menus and panel buttons may act while it runs; its own
+  // routines will decide.
+  bool isOperable() const { return mOperable; }
+  bool mOperable = false;
 };

@@ -12,4 +12,8 @@ class uPointOutMovie : public uAppUnit {
 
   u8 mDone = 0;  // set when its play has ended
   bool mWaitPointing = false;
+  // Whether menus and panel buttons may act while it runs; its own
+  // routines will decide.
+  bool isOperable() const { return mOperable; }
+  bool mOperable = false;
 };

@@ -27,6 +27,10 @@ class uSpiritVision : public uAppUnit {
   s32 mRunState = 0;
   bool mStartWait = false;  // from a start until the movie passes frame 70
   bool mTutorialExecute = false;
+  // Whether menus and panel buttons may act while it runs; its own
+  // routines will decide.
+  bool isOperable() const { return mOperable; }
+  bool mOperable = false;
 
  private:
   friend class cRoutineCtrl<uSpiritVision>;

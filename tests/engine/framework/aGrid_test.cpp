@@ -52,7 +52,7 @@ TEST_F(DebugAreaTest, TheGridShowsViewportZeroOnAGreyBackground) {
   enter(&aGrid::DTI);
   ASSERT_EQ(mArea.getDepth(), 1u);  // outside aGame
   EXPECT_STREQ(nameAt(0), "aGrid");
-  EXPECT_EQ(mCamera.getControlCamera(), nullptr);
+  EXPECT_EQ(mCamera.getCurrentCamera(), nullptr);
   EXPECT_TRUE(mCamera.isViewportEnable(0));
   EXPECT_FALSE(mCamera.isViewportEnable(1));
   EXPECT_FALSE(mCamera.isViewportEnable(2));
@@ -102,7 +102,8 @@ TEST_F(DebugAreaTest, TheViewerBringsACameraAndTwoLightsAndLeavesNoUnitBehind) {
   EXPECT_EQ(infinite->mDir.z, 0.2f);
   EXPECT_NE(kxCast<uHemiSphereLight>(lights[1]), nullptr);
   EXPECT_EQ(lights[0]->getUnitGroup() & 4, 4u);  // the light group
-  EXPECT_EQ(mCamera.getControlCamera(), cameras[0]);
+  EXPECT_EQ(mCamera.getCurrentCamera(), cameras[0]);
+  EXPECT_EQ(mCamera.getViewport(0)->getCamera(), cameras[0]);
   EXPECT_EQ(mCamera.getClearColor(), 0xff404040u);
 
   // Units that game code made meanwhile die too; a Fix unit stays.
@@ -122,7 +123,7 @@ TEST_F(DebugAreaTest, TheViewerBringsACameraAndTwoLightsAndLeavesNoUnitBehind) {
   EXPECT_STREQ(nameAt(0), "aSample");
   const std::vector<cUnit*> sampleLine = line(1);
   ASSERT_EQ(sampleLine.size(), 2u);  // the viewer's camera is killed, not yet deleted
-  EXPECT_EQ(mCamera.getControlCamera(), sampleLine[1]);
+  EXPECT_EQ(mCamera.getCurrentCamera(), sampleLine[1]);
 }
 
 TEST(uParallaxGUITest, ListsItsInstancesFirstAndFindsNoneBeforeLayoutsLoad) {

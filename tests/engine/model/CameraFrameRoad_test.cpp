@@ -1,7 +1,8 @@
 // The camera system on the game's main system: a free camera in viewport 0
 // looks at two models through the whole frame road (the game thread records,
 // the test thread executes on Mesa), with the combined filter on and off and
-// with FXAA, and the back buffer is read back.
+// with FXAA, and the back buffer is read back. Viewport 0 covers the game
+// picture that the camera system lays out; the rest shows the background.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -163,6 +164,10 @@ class CameraFrameRoadTest : public kxtest::GameMainTest {
     ASSERT_TRUE(sUnit::get()->addUnit(8, camera, 1ull << sAppUnit::GROUP_STATIC));
     sAppCamera* cameras = mpMain->getCamera();
     cameras->setViewportCamera(0, camera);
+    // The 3D view only: without the combined filter every visible viewport
+    // runs the anti-aliasing pass over the picture, and the GUI view's would
+    // swap the colours back.
+    cameras->setViewportEnable(2, false);
     cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
   }
 
@@ -174,22 +179,36 @@ class CameraFrameRoadTest : public kxtest::GameMainTest {
     return kxtest::readFramebuffer(render, render->getBackBuffer().getFrameBuffer(), *w, *h);
   }
 
+  // The game picture the camera system laid out, in back-buffer pixels
+  // with rows from the bottom.
+  void picture(s32 h, s32* x0, s32* y0, s32* pw, s32* ph) const {
+    const KxRect r = mpMain->getCamera()->getGameRect();
+    *x0 = r.left;
+    *y0 = h - r.bottom;
+    *pw = r.right - r.left;
+    *ph = r.bottom - r.top;
+  }
+
   // Pixels off the colour the picture must have there: the near square's
-  // inside 50 %, the far one's between 60 % and 78 % of the half height
-  // (and the same share of the half width), the background beyond 86 %.
-  // With `swapped` red and blue change places.
+  // inside 50 %, the far one's between 60 % and 78 % of the picture's half
+  // height (and the same share of the half width), the background beyond
+  // 86 % and outside the picture. With `swapped` red and blue change places
+  // inside the picture.
   int mismatches(const std::vector<u8>& px, s32 w, s32 h, bool anyModel = true, bool swapped = false) {
+    s32 x0, y0, pw, ph;
+    picture(h, &x0, &y0, &pw, &ph);
     int bad = 0;
     for (s32 y = 0; y < h; ++y)
       for (s32 x = 0; x < w; ++x) {
-        const f32 nx = std::fabs(2.0f * (f32(x) + 0.5f) / f32(w) - 1.0f);
-        const f32 ny = std::fabs(2.0f * (f32(y) + 0.5f) / f32(h) - 1.0f);
+        const bool inside = x >= x0 && x < x0 + pw && y >= y0 && y < y0 + ph;
+        const f32 nx = std::fabs(2.0f * (f32(x - x0) + 0.5f) / f32(pw) - 1.0f);
+        const f32 ny = std::fabs(2.0f * (f32(y - y0) + 0.5f) / f32(ph) - 1.0f);
         // The squares are square in the world: in x their share of the half
         // width is their share of the half height over the aspect.
-        const f32 sx = nx * f32(w) / f32(h);
+        const f32 sx = nx * f32(pw) / f32(ph);
         const f32 r = std::max(sx, ny);
         const u8* want = nullptr;
-        if (!anyModel)
+        if (!anyModel || !inside)
           want = kBackground;
         else if (r < 0.50f)
           want = kNear;
@@ -199,7 +218,9 @@ class CameraFrameRoadTest : public kxtest::GameMainTest {
           want = kBackground;
         if (!want) continue;
         const u8* at = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        const u8 p[3] = {swapped ? at[2] : at[0], at[1], swapped ? at[0] : at[2]};
+        // The anti-aliasing pass copies the picture only.
+        const bool swap = swapped && inside;
+        const u8 p[3] = {swap ? at[2] : at[0], at[1], swap ? at[0] : at[2]};
         if (std::abs(p[0] - want[0]) > 3 || std::abs(p[1] - want[1]) > 3 || std::abs(p[2] - want[2]) > 3) {
           if (bad < 3)
             ADD_FAILURE() << "(" << x << ", " << y << "): " << int(p[0]) << " " << int(p[1]) << " " << int(p[2])
@@ -293,13 +314,14 @@ f64 nearCentreX(const std::vector<u8>& px, s32 w, s32 h) {
 
 // Where the point straight ahead at depth `z` lands, in pixels from the left,
 // seen from an eye moved by `eyeX` along the world's x axis and looking
-// along +Z with a vertical field of view of 40 degrees.
-f64 expectedCentreX(f64 eyeX, f64 z, s32 w, s32 h) {
+// along +Z with a vertical field of view of 40 degrees, on a picture `w` by
+// `h` whose left edge is at `x0`.
+f64 expectedCentreX(f64 eyeX, f64 z, s32 x0, s32 w, s32 h) {
   // Looking along +Z the camera's right is the world's -X.
   const f64 viewX = -(0.0 - eyeX), viewZ = -z;
   const f64 cot = 1 / std::tan(20 * 0.017453294), aspect = f64(w) / f64(h);
   const f64 ndc = (viewX * cot / aspect) / -viewZ;
-  return (ndc + 1) * 0.5 * w;
+  return x0 + (ndc + 1) * 0.5 * w;
 }
 
 }  // namespace
@@ -340,12 +362,14 @@ TEST_F(CameraFrameRoadTest, AMotionCameraMovesTheModelOnScreen) {
   s32 w = 0, h = 0;
   std::vector<u8> px = readBackBuffer(&w, &h);
   ASSERT_GT(w, 0);
+  s32 x0, y0, pw, ph;
+  picture(h, &x0, &y0, &pw, &ph);
   const f64 before = nearCentreX(px, w, h);
-  EXPECT_NEAR(before, expectedCentreX(0, 50, w, h), 1.0);
+  EXPECT_NEAR(before, expectedCentreX(0, 50, x0, pw, ph), 1.0);
   for (int i = 0; i < 40; ++i) frame();
   px = readBackBuffer(&w, &h);
   const f64 after = nearCentreX(px, w, h);
-  EXPECT_NEAR(after, expectedCentreX(8, 50, w, h), 1.0);
+  EXPECT_NEAR(after, expectedCentreX(8, 50, x0, pw, ph), 1.0);
   EXPECT_GT(after - before, 10.0);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -88,7 +88,7 @@ class ScriptPlayerRoadTest : public kxtest::GUIResourceFixture {
     sSound::setStartThreads(false);
     sound = new sAppSound;
     units = new sAppUnit;
-    units->createMsgWndGUI();
+    scenario->createUnits();
     nScriptScenario::setSceFlag(0);
     nScriptScenario::setState(1);
     gHandled.clear();
@@ -100,8 +100,9 @@ class ScriptPlayerRoadTest : public kxtest::GUIResourceFixture {
     uScriptPlayer::setHandler(6, jumpHandler);
     uScriptPlayer::setHandler(8, subLabelHandler);
     uScriptPlayer::setRoutine(8, [](uScriptPlayer*) {});
-    player[0] = units->createScriptPlayer(0);
-    player[1] = units->createScriptPlayer(1);
+    player[0] = scenario->getScriptPlayer(0);
+    player[1] = scenario->getScriptPlayer(1);
+    ASSERT_TRUE(player[0] && player[1]);
     frame();  // setup
     window = units->getMsgWndGUI();
     ASSERT_TRUE(window);
@@ -112,6 +113,7 @@ class ScriptPlayerRoadTest : public kxtest::GUIResourceFixture {
       uScriptPlayer::setHandler(id, nullptr);
       uScriptPlayer::setRoutine(id, nullptr);
     }
+    scenario->deleteUnits();
     delete units;
     delete sound;
     sSound::setStartThreads(true);
@@ -226,9 +228,10 @@ TEST_F(ScriptPlayerRoadTest, NamesTheLoadedNameCannotHoldAndMissingScriptsAreRef
 TEST_F(ScriptPlayerRoadTest, ALayoutWhoseObject4IsNotAScriptObjectLeavesThePlayerStopped) {
   if (!render) GTEST_SKIP();
   ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false, 1.0f, "cGUIObjText")));
-  delete units;
-  units = new sAppUnit;
-  player[1] = units->createScriptPlayer(1);
+  scenario->deleteUnits();
+  frame();
+  scenario->createUnits();
+  player[1] = scenario->getScriptPlayer(1);
   frame();
   EXPECT_EQ(player[1]->getScriptObj(), nullptr);
   EXPECT_FALSE(player[1]->setScript(0, 0, 0, false));

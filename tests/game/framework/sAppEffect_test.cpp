@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/KxBytes.h"
+#include "engine/core/KxPropertyList.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uQuakeEffect.h"
 #include "game/character/uScene.h"
@@ -70,6 +71,19 @@ TEST_F(AppEffectTest, TheFourUnitsLiveOnTheEffectLineUntilKilled) {
   EXPECT_EQ(mpEffect->mpFlashEffect[0]->getDrawView(), 1u);
   EXPECT_EQ(mpEffect->mpFlashEffect[1]->getDrawView(), 2u);
   EXPECT_EQ(mpEffect->getDefaultSizeAdjustType(), 3u);
+  KxPropertyList list;
+  mpEffect->registerProperties(&list);
+  for (u32 p = 0; p < 2; ++p) {
+    KxProperty* entry = list.getProperty(p);
+    EXPECT_STREQ(entry->getName(), p == 0 ? "mpQuakeEffect" : "mpFlashEffect");
+    ASSERT_EQ(entry->getArrayCount(), 2u);
+    for (u32 i = 0; i < 2; ++i) {
+      entry->setIndex(i);
+      const KxObject* want = p == 0 ? static_cast<KxObject*>(mpEffect->mpQuakeEffect[i].get())
+                                    : static_cast<KxObject*>(mpEffect->mpFlashEffect[i].get());
+      EXPECT_EQ(entry->getClass(), want);
+    }
+  }
   cUnitRef<uQuakeEffect> ref(quake());
   mpEffect->killEffectUnits();
   EXPECT_EQ(mpEffect->mpQuakeEffect[0].get(), nullptr);

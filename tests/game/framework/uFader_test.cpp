@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/core/KxBytes.h"
+#include "engine/core/KxPropertyList.h"
+#include "engine/render/nDrawScene.h"
+#include "engine/render/sRender.h"
 #include "engine/model/uColorFog.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
@@ -17,7 +20,9 @@
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uFader.h"
 #include "game/framework/uTopViewGUI.h"
+#include "platform/ios/NativeBridge.h"
 #include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/engine/render/RenderTestEnvironment.h"
 
 namespace {
 
@@ -123,9 +128,6 @@ TEST_F(FaderTest, DisplaySFadersIgnoreRequestsAndNeverRunOrDraw) {
   m->start(uFader::level(0), uFader::level(1), 10);  // even a fade forced in does not run
   EXPECT_FALSE(m->isRunning());
   EXPECT_FALSE(m->isBusy());
-  m->mValue = uFader::level(1);
-  FadeRect r;
-  EXPECT_FALSE(m->getRect(720, 1280, false, &r));
   EXPECT_FALSE(mpFade->isScreenCovered(APP_DISP_S));
   for (uFader* f : {static_cast<uFader*>(m), static_cast<uFader*>(s)}) {
     EXPECT_FALSE(f->getFlags() & cUnit::FLAG_MOVE);
@@ -133,7 +135,7 @@ TEST_F(FaderTest, DisplaySFadersIgnoreRequestsAndNeverRunOrDraw) {
   }
 }
 
-TEST_F(FaderTest, TheMasterCoverStaysBusyUntilClearAndAFaintLevelDrawsNothing) {
+TEST_F(FaderTest, TheMasterCoverStaysBusyUntilClear) {
   uMasterFader* m = mpFade->mpMasterFader[APP_DISP_M];
   m->request(KxColor(10, 20, 30, 255), 0, 1, 2);
   EXPECT_TRUE(m->isCover());
@@ -143,22 +145,86 @@ TEST_F(FaderTest, TheMasterCoverStaysBusyUntilClearAndAFaintLevelDrawsNothing) {
   EXPECT_FALSE(m->isRunning());
   EXPECT_TRUE(m->isBusy());
   EXPECT_FALSE(mpFade->isBusy());  // covering without running
-  FadeRect r;
-  ASSERT_TRUE(m->getRect(720, 1280, false, &r));
-  EXPECT_EQ(r.w, 1288);
-  EXPECT_EQ(r.h, 728);
-  EXPECT_EQ(r.color, KxColor(10, 20, 30, 255));
-  EXPECT_EQ(r.priority, 0x7fffffffu);
-  m->setBackPriority(true);
-  ASSERT_TRUE(m->getRect(1280, 768, true, &r));
-  EXPECT_EQ(r.w, 1288);
-  EXPECT_EQ(r.h, 1288 * 3 / 5);
-  EXPECT_EQ(r.priority, 256u);
-  m->request(m->getColor(), 0.002f, 0.002f, 0);
-  EXPECT_FALSE(m->getRect(720, 1280, false, &r));
   m->request(m->getColor(), 0, 0, 0);
   EXPECT_FALSE(m->isBusy());
   EXPECT_EQ(m->getDrawView(), 8u);
+}
+
+// The faders' rectangles sized by the engine's primary render scene (720 x
+// 1280, upright) and the device orientation the main system holds.
+class ScreenFaderTest : public FaderTest {
+ protected:
+  void SetUp() override {
+    KX_REQUIRE_GL();
+    FaderTest::SetUp();
+    native::setDefaultViewSize(720, 1280);
+    mpMain->updateScreenSize();
+    mpRender = new sRender;
+    ASSERT_EQ(mpRender->getPrimaryScene()->getWidth(), 720);
+  }
+  void TearDown() override {
+    if (mpRender) mpRender->getRing().drain();
+    delete mpRender;
+    native::setDefaultViewSize(320, 480);
+    FaderTest::TearDown();
+  }
+  sRender* mpRender = nullptr;
+};
+
+TEST_F(ScreenFaderTest, RectanglesCoverTheUprightPictureByOrientation) {
+  uMasterFader* m = mpFade->mpMasterFader[APP_DISP_M];
+  uPrimFader* p = addFader(new uPrimFader);
+  m->request(KxColor(10, 20, 30, 255), 1, 1, 0);
+  p->request(KxColor(1, 2, 3, 200), 0.5f, 0.5f, 0);
+  const struct {
+    u32 kind;
+    s32 w, h;  // the master fader's; the primitive fader's are 8 less, H = 3 W / 5 in portrait
+    s32 primW, primH;
+  } cases[] = {
+      {2, 1288, 728, 1280, 720},
+      {4, 1288, 728, 1280, 720},
+      {1, 728, 436, 720, 432},
+      {3, 728, 436, 720, 432},
+      {0, 1288, 728, 1280, 720},  // an unknown kind counts as landscape
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    mpMain->setDeviceOrientation(c.kind);
+    FadeRect r;
+    ASSERT_TRUE(m->getRect(&r));
+    EXPECT_EQ(r.w, c.w);
+    EXPECT_EQ(r.h, c.h);
+    ASSERT_TRUE(p->getRect(&r));
+    EXPECT_EQ(r.w, c.primW);
+    EXPECT_EQ(r.h, c.primH);
+  }
+}
+
+TEST_F(ScreenFaderTest, ColourPriorityAndTheLevelsThatDrawNothing) {
+  uMasterFader* m = mpFade->mpMasterFader[APP_DISP_M];
+  FadeRect r;
+  m->request(KxColor(10, 20, 30, 255), 1, 1, 0);
+  ASSERT_TRUE(m->getRect(&r));
+  EXPECT_EQ(r.color, KxColor(10, 20, 30, 255));
+  EXPECT_EQ(r.priority, 0x7fffffffu);
+  m->setBackPriority(true);
+  ASSERT_TRUE(m->getRect(&r));
+  EXPECT_EQ(r.priority, 256u);
+  m->request(m->getColor(), 0.002f, 0.002f, 0);  // alpha truncates to 0
+  EXPECT_FALSE(m->getRect(&r));
+
+  uMasterFader* s = mpFade->mpMasterFader[APP_DISP_S];
+  s->mValue = uFader::level(1);
+  EXPECT_FALSE(s->getRect(&r));
+
+  uPrimFader* p = addFader(new uPrimFader);
+  p->mDepth = 77;
+  p->request(KxColor(1, 2, 3, 200), 0.5f, 0.5f, 0);
+  ASSERT_TRUE(p->getRect(&r));
+  EXPECT_EQ(r.color, KxColor(1, 2, 3, 100));  // the level times the target's alpha
+  EXPECT_EQ(r.priority, 77u);
+  p->request(KxColor(1, 2, 3, 1), 0.9f, 0.9f, 0);
+  EXPECT_FALSE(p->getRect(&r));
 }
 
 TEST(uScrnFaderColor, ComponentsAboveOneSaturateOthersTruncate) {
@@ -377,21 +443,66 @@ TEST_F(FaderTest, ABadFadeBlockChangesNothingAndIsRefused) {
   EXPECT_EQ(mpFade->mpScrnFader[0]->mValue.x, 0.5f);
 }
 
-TEST_F(FaderTest, ColourAndPolygonFadersUseTheirTargetColour) {
+TEST_F(FaderTest, ColourFadersFadeThroughTheirEvents) {
   uPrimFader* p = addFader(new uPrimFader);
   gameFrame();
   EXPECT_EQ(p->getDrawView(), 4u);
-  p->request(KxColor(1, 2, 3, 200), 0.5f, 0.5f, 0);
-  FadeRect r;
-  ASSERT_TRUE(p->getRect(720, 1280, false, &r));
-  EXPECT_EQ(r.color, KxColor(1, 2, 3, 100));
-  EXPECT_EQ(r.w, 1280);
-  EXPECT_EQ(r.h, 720);
-  p->fadeOut(30);
+  KxPropertyList list;
+  p->registerProperties(&list);
+  for (const char* name : {"mDrawPass", "mPriority", "mDepth", "mTargetColor", "FadeIn", "FadeOut", "mDisp"})
+    EXPECT_NE(list.findProperty(name), nullptr) << name;
+  // The property system runs the events over 30 frames.
+  list.findProperty("FadeOut")->callEvent();
+  EXPECT_EQ(p->mStart, uFader::level(0));
   EXPECT_EQ(p->mEnd, uFader::level(1));
   EXPECT_EQ(p->mFrameMax, 30.0f);
-  p->fadeIn(30);
+  list.findProperty("FadeIn")->callEvent();
   EXPECT_EQ(p->mStart, uFader::level(1));
+  EXPECT_EQ(p->mEnd, uFader::level(0));
+  EXPECT_EQ(p->mFrameMax, 30.0f);
+  for (const char* name : {"cRoutineCtrl< uColorFader >", "cRoutineCtrl< uPrimFader >",
+                           "cRoutineCtrl< uGUIObjPolygonFader >"})
+    EXPECT_NE(KxDTI::findByName(name), nullptr) << name;
+}
+
+TEST_F(FaderTest, FaderPropertiesReachTheirFiltersAndColour) {
+  KxPropertyList master;
+  uMasterFader* m = mpFade->mpMasterFader[APP_DISP_M];
+  m->registerProperties(&master);
+  EXPECT_STREQ(master.getProperty(0)->getName(), "mColor");
+  master.getProperty(0)->setColor(KxColor(4, 5, 6, 7));
+  EXPECT_EQ(m->getColor(), KxColor(4, 5, 6, 7));
+
+  KxPropertyList screen;
+  uScrnFader* s = mpFade->mpScrnFader[APP_DISP_M];
+  s->registerProperties(&screen);
+  ASSERT_EQ(screen.getProperty(0)->getType(), KX_PROP_CLASSREF);
+  EXPECT_STREQ(screen.getProperty(0)->getName(), "mpImagePlaneFilter");
+  EXPECT_EQ(screen.getProperty(0)->getClass(), mpFilters->getImagePlaneFilter(0));
+
+  KxPropertyList bokeh;
+  mpFade->mpBokehFader->registerProperties(&bokeh);
+  EXPECT_STREQ(bokeh.getProperty(0)->getName(), "mpBokehFilter");
+  EXPECT_EQ(bokeh.getProperty(0)->getClass(), mpFade->mpBokehFader->getFilter());
+
+  KxPropertyList bg;
+  mpFade->mpBgFader->registerProperties(&bg);
+  EXPECT_STREQ(bg.getProperty(1)->getName(), "mColor");
+  EXPECT_EQ(bg.getProperty(1)->getVector4(), KxVector4::ONE);
+
+  KxPropertyList fade;
+  mpFade->registerProperties(&fade);
+  const char* names[] = {"mpMasterFader[ APP_DISP_M ]", "mpMasterFader[ APP_DISP_S ]", "mpScrnFader[ APP_DISP_M ]",
+                         "mpScrnFader[ APP_DISP_S ]",   "mpBgFader",                   "mpEvFader",
+                         "mpBokehFader"};
+  const uFader* units[] = {mpFade->mpMasterFader[0], mpFade->mpMasterFader[1], mpFade->mpScrnFader[0],
+                           mpFade->mpScrnFader[1],   mpFade->mpBgFader,        mpFade->mpEvFader,
+                           mpFade->mpBokehFader};
+  for (u32 i = 0; i < 7; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_STREQ(fade.getProperty(i)->getName(), names[i]);
+    EXPECT_EQ(fade.getProperty(i)->getClass(), units[i]);
+  }
 }
 
 }  // namespace

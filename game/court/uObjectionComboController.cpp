@@ -1,0 +1,3 @@
+#include "game/court/uObjectionComboController.h"
+
+KX_DEFINE_DTI(uObjectionComboController, uAppUnit, 0);

@@ -16,10 +16,12 @@
 #include "engine/gui/sGUI.h"
 #include "engine/sound/cAudioSink.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/nScriptScenario.h"
+#include "game/script/sScenario.h"
 #include "game/script/uMsgInput.h"
 #include "game/script/uMsgWndGUI.h"
 #include "tests/engine/framework/MainSystemFixture.h"
@@ -143,6 +145,41 @@ TEST_F(ScriptPlayerTest, TheJumpPassClearsItsRequestsButKeepsTheScreenChangeBits
   const u32 flag = player[1]->loadFlag();
   EXPECT_EQ(flag & uScriptPlayer::REQUEST_CLEAR_MASK, 0u);
   EXPECT_EQ(flag & 0x3800u, 0x3800u);
+}
+
+TEST_F(ScriptPlayerTest, ASceneJumpMovesTheScenarioAndReloadsItsArchivesOnlyForAnotherScenario) {
+  sAppResource resource;
+  sScenario scenario;
+  scenario.createUnits();
+  gameFrame();
+  uScriptPlayer* main = scenario.getScriptPlayer(1);
+  ASSERT_NE(main, nullptr);
+  scenario.mState = 1;
+  scenario.mScenarioNo = 1;
+  resource.addArchive(2, "archive\\marker_jpn", false);
+  struct Case {
+    u32 scenarioNo, sceneNo;
+    bool reloads;
+  };
+  for (const Case& c : {Case{1, 4, false}, Case{3, 2, true}}) {
+    const u32 before = resource.getArchiveCount(2);
+    scenario.mSceFlag = 0x4;
+    main->storeFlag(uScriptPlayer::FLAG_RUN | uScriptPlayer::FLAG_REQ_SCENE);
+    main->mJumpScenarioNo = c.scenarioNo;
+    main->mJumpSceneNo = c.sceneNo;
+    gameFrame();
+    EXPECT_EQ(scenario.mScenarioNo, c.scenarioNo);
+    EXPECT_EQ(scenario.mSceneNo, c.sceneNo);
+    EXPECT_EQ(scenario.mSceFlag & 0x4, 0u);
+    EXPECT_FALSE(main->loadFlag() & uScriptPlayer::FLAG_REQ_SCENE);
+    if (c.reloads) {
+      EXPECT_GE(resource.getArchiveCount(2), 6u);
+    } else {
+      EXPECT_EQ(resource.getArchiveCount(2), before);
+    }
+  }
+  scenario.deleteUnits();
+  gameFrame();
 }
 
 TEST_F(ScriptPlayerTest, DispatchThroughTheTextObject) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/gui/nGUIDraw.h"
+#include "engine/gui/nGUIMessageProperties.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/sGUI.h"
@@ -75,37 +76,14 @@ void cGUIInstMessage::registerProperties(KxPropertyList* list) {
   }
   using M = cGUIInstMessage;
   list->addAccessor<KX_PROP_U32>("Billboard", this, &M::getBillboard, &M::setBillboard);
-  list->addAccessor<KX_PROP_COLOR>("Color", this, &M::getColor, &M::setColor);
-  list->addAccessor<KX_PROP_U8>("Alpha", this, &M::getAlpha, &M::setAlpha);
-  list->addAccessor<KX_PROP_COLOR>("RGB", this, &M::getRGB, &M::setRGB);
-  list->addAccessor<KX_PROP_U32>("FontStyleId", this, &M::getFontStyleId, &M::setFontStyleId);
-  list->addAccessor<KX_PROP_U32>("BlendState", this, &M::getBlendState, &M::setBlendState);
-  list->addAccessor<KX_PROP_U32>("Font", this, &M::getFontSlot, &M::setFontSlot);
-  list->addAccessor<KX_PROP_U32>("FontFilter0", this, &M::getFontFilter0, &M::setFontFilter0);
-  list->addAccessor<KX_PROP_U32>("FontFilter1", this, &M::getFontFilter1, &M::setFontFilter1);
-  list->addAccessor<KX_PROP_U32>("SamplerState", this, &M::getSamplerState, &M::setSamplerState);
-  list->addAccessor<KX_PROP_U32>("AutoWrap", this, &M::getAutoWrap, &M::setAutoWrap);
-  list->addAccessor<KX_PROP_BOOL>("AutoScale", this, &M::isAutoScale, &M::setAutoScale);
-  list->addAccessor<KX_PROP_BOOL>("Monospace", this, &M::isMonospace, &M::setMonospace);
-  list->addAccessor<KX_PROP_BOOL>("UseRuby", this, &M::isUseRuby, &M::setUseRuby);
-  list->addAccessor<KX_PROP_S32>("LineSpace", this, &M::getLineSpace, &M::setLineSpace);
-  list->addAccessor<KX_PROP_S32>("LetterSpace", this, &M::getLetterSpace, &M::setLetterSpace);
-  list->addAccessor<KX_PROP_U32>("TextDirection", this, &M::getTextDirection, &M::setTextDirection);
-  list->addAccessor<KX_PROP_U32>("Layout", this, &M::getLayout, &M::setLayout);
-  list->addAccessor<KX_PROP_U32>("LetterHAlign", this, &M::getLetterHAlign, &M::setLetterHAlign);
-  list->addAccessor<KX_PROP_U32>("LetterVAlign", this, &M::getLetterVAlign, &M::setLetterVAlign);
-  list->addAccessor<KX_PROP_U32>("IconColorType", this, &M::getIconColorType, &M::setIconColorType);
-  list->addAccessor<KX_PROP_SIZE>("FontSize", this, &M::getFontSize, &M::setFontSize);
-  list->addAccessor<KX_PROP_FLOAT2>("Size", this, &M::getSize, &M::setSize);
-  list->addAccessor<KX_PROP_U32>("MessageId", this, &M::getMessageId, &M::setMessageId);
-  list->addAccessor<KX_PROP_CSTRING>("MessageIndex", this, &M::getMessageIndexName, &M::setMessageIndexName);
+  nGUI::addMessageProperties(list, this);
 }
 
 // ------------------------------------------------------------------ properties
 
 void cGUIInstMessage::setBillboard(u32 v) {
   if ((v & 0xf) == getBillboard()) return;
-  setLayoutBits(20, 0xf, v);
+  mSettings.setLayoutBits(20, 0xf, v);
   mFlags |= FLAG_CHANGED;
 }
 
@@ -138,7 +116,7 @@ void cGUIInstMessage::setFontStyleId(u32 id) {
 
 void cGUIInstMessage::setSamplerState(u32 v) {
   if ((v & 0xf) == getSamplerState()) return;
-  setLayoutBits(12, 0xf, v);
+  mSettings.setLayoutBits(12, 0xf, v);
   invalidateVertices();
 }
 

@@ -70,24 +70,24 @@ class cGUIInstMessage : public cGUIInstNull {
   void setRGB(const KxColor& c);
   u32 getFontStyleId() const { return mFontStyleId; }
   void setFontStyleId(u32 id);
-  u32 getBlendState() const { return u32(mSettings.layoutWord >> 24) & 0xff; }
-  void setBlendState(u32 v) { setLayoutBits(24, 0xff, v); }
+  u32 getBlendState() const { return mSettings.getBlendState(); }
+  void setBlendState(u32 v) { mSettings.setBlendState(v); }
   u32 getFontSlot() const { return mSettings.font; }
   void setFontSlot(u32 v) { mSettings.font = v; }
   u32 getFontFilter0() const { return mFontFilter[0]; }
   void setFontFilter0(u32 id) { setFontFilter(0, id); }
   u32 getFontFilter1() const { return mFontFilter[1]; }
   void setFontFilter1(u32 id) { setFontFilter(1, id); }
-  u32 getSamplerState() const { return u32(mSettings.layoutWord >> 12) & 0xf; }
+  u32 getSamplerState() const { return mSettings.getSamplerState(); }
   void setSamplerState(u32 v);
   u32 getAutoWrap() const { return mSettings.getAutoWrap(); }
   void setAutoWrap(u32 v) { mSettings.setAutoWrap(v); }
   bool isAutoScale() const { return mSettings.isAutoScale(); }
-  void setAutoScale(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_AUTO_SCALE, on); }
+  void setAutoScale(bool on) { mSettings.setFlag(nGUI::MessageSettings::FLAG_AUTO_SCALE, on); }
   bool isMonospace() const { return mSettings.isMonospace(); }
-  void setMonospace(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_MONOSPACE, on); }
+  void setMonospace(bool on) { mSettings.setFlag(nGUI::MessageSettings::FLAG_MONOSPACE, on); }
   bool isUseRuby() const { return mSettings.isUseRuby(); }
-  void setUseRuby(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_USE_RUBY, on); }
+  void setUseRuby(bool on) { mSettings.setFlag(nGUI::MessageSettings::FLAG_USE_RUBY, on); }
   s32 getLineSpace() const { return mSettings.getLineSpace(); }
   void setLineSpace(s32 v) { mSettings.setLineSpace(v); }
   s32 getLetterSpace() const { return mSettings.getLetterSpace(); }
@@ -100,8 +100,8 @@ class cGUIInstMessage : public cGUIInstNull {
   void setLetterHAlign(u32 v) { mSettings.setLetterHAlign(v); }
   u32 getLetterVAlign() const { return mSettings.getLetterVAlign(); }
   void setLetterVAlign(u32 v) { mSettings.setLetterVAlign(v); }
-  u32 getIconColorType() const { return u32(mSettings.layoutWord >> 16) & 3; }
-  void setIconColorType(u32 v) { setLayoutBits(16, 3, v); }
+  u32 getIconColorType() const { return mSettings.getIconColorType(); }
+  void setIconColorType(u32 v) { mSettings.setIconColorType(v); }
   KxSize getFontSize() const { return KxSize{mSettings.fontSize[0], mSettings.fontSize[1]}; }
   void setFontSize(const KxSize& size);
   KxFloat2 getSize() const { return KxFloat2{{mSettings.size[0], mSettings.size[1]}}; }
@@ -116,10 +116,6 @@ class cGUIInstMessage : public cGUIInstNull {
 
  protected:
   virtual cGUIMessageAnalyzer::Owner getAnalyzerOwner() const;
-  void setMessageFlag(u32 bit, bool on) { mSettings.flags = on ? mSettings.flags | bit : mSettings.flags & ~bit; }
-  void setLayoutBits(u32 shift, u64 mask, u32 v) {
-    mSettings.layoutWord = (mSettings.layoutWord & ~(mask << shift)) | (u64(v) & mask) << shift;
-  }
   void setMatrixConstants(nGUI::Draw* draw) const;
 
   nGUI::MessageElement* mpElement = nullptr;

@@ -47,6 +47,14 @@ struct MessageSettings {
   bool isUseRuby() const { return flags & FLAG_USE_RUBY; }
   bool isTags() const { return flags & FLAG_TAGS; }
   bool isVertical() const { return direction & 1; }
+  // The draw bits of the layout word that the message object and instance share.
+  u32 getBlendState() const { return u32(layoutWord >> 24) & 0xff; }
+  void setBlendState(u32 v) { setLayoutBits(24, 0xff, v); }
+  u32 getSamplerState() const { return u32(layoutWord >> 12) & 0xf; }
+  u32 getIconColorType() const { return u32(layoutWord >> 16) & 3; }
+  void setIconColorType(u32 v) { setLayoutBits(16, 3, v); }
+  void setFlag(u32 bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
+  void setLayoutBits(u32 shift, u64 mask, u32 v) { layoutWord = (layoutWord & ~(mask << shift)) | (u64(v) & mask) << shift; }
 };
 
 }  // namespace nGUI

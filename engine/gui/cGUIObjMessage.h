@@ -80,23 +80,23 @@ class cGUIObjMessage : public cGUIObj2D {
   const nGUI::TextDrawData& getDrawData() const { return mDrawData; }
   u32 getFontSlot() const { return mSettings.font; }
   void setFontSlot(u32 v) { mSettings.font = v; }
-  u32 getBlendState() const { return u32(mSettings.layoutWord >> 24) & 0xff; }
-  void setBlendState(u32 v) { setLayoutBits(24, 0xff, v); }
-  u32 getSamplerState() const { return u32(mSettings.layoutWord >> 12) & 0xf; }
+  u32 getBlendState() const { return mSettings.getBlendState(); }
+  void setBlendState(u32 v) { mSettings.setBlendState(v); }
+  u32 getSamplerState() const { return mSettings.getSamplerState(); }
   void setSamplerState(u32 v);
-  u32 getIconColorType() const { return u32(mSettings.layoutWord >> 16) & 3; }
-  void setIconColorType(u32 v) { setLayoutBits(16, 3, v); }
+  u32 getIconColorType() const { return mSettings.getIconColorType(); }
+  void setIconColorType(u32 v) { mSettings.setIconColorType(v); }
   u32 getAutoWrap() const { return mSettings.getAutoWrap(); }
   void setAutoWrap(u32 v) { mSettings.setAutoWrap(v); }
   bool isAutoScale() const { return mSettings.isAutoScale(); }
-  void setAutoScale(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_AUTO_SCALE, on); }
+  void setAutoScale(bool on) { mSettings.setFlag(nGUI::MessageSettings::FLAG_AUTO_SCALE, on); }
   bool isMonospace() const { return mSettings.isMonospace(); }
-  void setMonospace(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_MONOSPACE, on); }
+  void setMonospace(bool on) { mSettings.setFlag(nGUI::MessageSettings::FLAG_MONOSPACE, on); }
   bool isUseRuby() const { return mSettings.isUseRuby(); }
-  void setUseRuby(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_USE_RUBY, on); }
+  void setUseRuby(bool on) { mSettings.setFlag(nGUI::MessageSettings::FLAG_USE_RUBY, on); }
   // Tags are read by default; game code may show a text as written.
   bool isUseTags() const { return mSettings.isTags(); }
-  void setUseTags(bool on) { setMessageFlag(nGUI::MessageSettings::FLAG_TAGS, on); }
+  void setUseTags(bool on) { mSettings.setFlag(nGUI::MessageSettings::FLAG_TAGS, on); }
   s32 getLineSpace() const { return mSettings.getLineSpace(); }
   void setLineSpace(s32 v) { mSettings.setLineSpace(v); }
   s32 getLetterSpace() const { return mSettings.getLetterSpace(); }
@@ -120,10 +120,6 @@ class cGUIObjMessage : public cGUIObj2D {
  protected:
   // What the analyzer is told about this object.
   virtual cGUIMessageAnalyzer::Owner getAnalyzerOwner() const;
-  void setMessageFlag(u32 bit, bool on) { mSettings.flags = on ? mSettings.flags | bit : mSettings.flags & ~bit; }
-  void setLayoutBits(u32 shift, u64 mask, u32 v) {
-    mSettings.layoutWord = (mSettings.layoutWord & ~(mask << shift)) | (u64(v) & mask) << shift;
-  }
 
   nGUI::MessageElement* mpChain = nullptr;
   f32 mTextWidth = 0.0f, mTextHeight = 0.0f;

@@ -9,6 +9,7 @@
 
 #include "engine/gui/rGUIFont.h"
 #include "engine/render/rTexture.h"
+#include "game/framework/sAppGUI.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
 
@@ -156,5 +157,13 @@ bool writeSampleFont(KxBundle& bundle) {
     std::fprintf(stderr, "kx_bundle: the font %s could not be made\n", font.name.c_str());
     return false;
   }
-  return bundle.writeResource(&rGUIFont::DTI, font.name.c_str(), bytes);
+  if (!bundle.writeResource(&rGUIFont::DTI, font.name.c_str(), bytes)) return false;
+  // The game's texts are drawn with the GUI system's font slots: every path
+  // its system font set loads gets the sample font too.
+  std::set<std::string> written = {font.name};
+  for (u32 slot = 0; slot < sGUI::FONT_SLOTS; ++slot)
+    for (bool japanese : {true, false})
+      if (const char* path = sAppGUI::getSystemFontPath(slot, japanese))
+        if (written.insert(path).second && !bundle.writeResource(&rGUIFont::DTI, path, bytes)) return false;
+  return true;
 }

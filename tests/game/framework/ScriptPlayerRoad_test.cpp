@@ -34,7 +34,7 @@ std::vector<u32> gTypedAtCommand;
 
 void recordHandler(uScriptPlayer* player, const cScriptCommand* record) {
   gHandled.push_back(record->id);
-  gTypedAtCommand.push_back(player->mDrawCharNum);
+  gTypedAtCommand.push_back(player->getDrawCharCount());
 }
 void waitHandler(uScriptPlayer* player, const cScriptCommand*) { player->setExtendRoutine(0); }
 // Ends after as many runs as its first argument says.
@@ -68,6 +68,8 @@ class ScriptPlayerRoadTest : public kxtest::GUIResourceFixture {
     gui->setLanguageIdForProperty(1, 0);  // English
     native = mRoot.path() + "/nativeIOS";
     ASSERT_TRUE(ScriptFixture::writeFont(native));
+    // The game's GUI system lays text out in its own fonts.
+    gui->loadFont(0, ScriptFixture::kFontPath);
     ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false)));
     ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01", "sce02", "a_script_name_of_24_char"}));
     ASSERT_TRUE(ScriptFixture::writeNameTagTable(native, {0, 3}));
@@ -236,6 +238,100 @@ TEST_F(ScriptPlayerRoadTest, ALayoutWhoseObject4IsNotAScriptObjectLeavesThePlaye
   EXPECT_EQ(player[1]->getScriptObj(), nullptr);
   EXPECT_FALSE(player[1]->setScript(0, 0, 0, false));
   EXPECT_FALSE(player[1]->isRunning());
+}
+
+TEST_F(ScriptPlayerRoadTest, TypingReachesTheCommandsAndTheReadFlagNumbersThePage) {
+  if (!render) GTEST_SKIP();
+  uScriptPlayer& p = *player[1];
+  ASSERT_TRUE(p.setScript(0, 0, 0, false));
+  frames(12);
+  // "Hi" was typed when the command ran.
+  ASSERT_EQ(gHandled, std::vector<s32>{2}) << "typed " << p.mDrawCharNum << ", state " << p.getScriptObj()->getTypingState();
+  EXPECT_EQ(gTypedAtCommand[0], 2u);
+  EXPECT_EQ(p.mParam.arg[0], 5u);
+  EXPECT_EQ(p.getScriptObj()->getTypingState(), cGUIObjText::STATE_PAGE);
+  EXPECT_EQ(p.mDrawCharNum, 4u);
+  p.getScriptObj()->request(cGUIObjText::REQUEST_NEXT_PAGE);
+  frames(6);
+  EXPECT_EQ(p.mReadFlgPageNo, 9u);
+}
+
+TEST_F(ScriptPlayerRoadTest, AWaitRoutineHoldsTheTextUntilItEnds) {
+  if (!render) GTEST_SKIP();
+  uScriptPlayer& p = *player[1];
+  ASSERT_TRUE(p.setScript(0, 0, 1, false));
+  // The routine first runs in the frame whose typing reached the command.
+  for (u32 i = 0; i < 10 && p.mExtendRoutine != 3; ++i) frame();
+  ASSERT_EQ(p.mExtendRoutine, 3u);
+  EXPECT_EQ(p.mRoutineNo, 1u);
+  EXPECT_EQ(p.getScriptObj()->getTypingState(), cGUIObjText::STATE_STAY);
+  EXPECT_EQ(p.getDrawCharCount(), 1u);  // "A"
+  frame();  // the second run ends it; the text goes on with its next update
+  EXPECT_EQ(p.mExtendRoutine, 0u);
+  EXPECT_EQ(p.getDrawCharCount(), 1u);
+  frames(3);
+  EXPECT_EQ(p.getDrawCharCount(), 2u);
+}
+
+TEST_F(ScriptPlayerRoadTest, AJumpReplacesTheLabelAfterTheFrame) {
+  if (!render) GTEST_SKIP();
+  uScriptPlayer& p = *player[1];
+  ASSERT_TRUE(p.setScript(0, 0, 2, false));
+  for (u32 i = 0; i < 10 && p.mLabelNo == 2; ++i) frame();
+  EXPECT_EQ(p.mLabelNo, 0u);
+  EXPECT_TRUE(p.isRunning());
+  EXPECT_FALSE(p.loadFlag() & uScriptPlayer::FLAG_REQ_LABEL);
+}
+
+TEST_F(ScriptPlayerRoadTest, ALabelOnPlayer0SuspendsPlayer1WhichThenGoesOn) {
+  if (!render) GTEST_SKIP();
+  uScriptPlayer& main = *player[1];
+  uScriptPlayer& sub = *player[0];
+  ASSERT_TRUE(main.setScript(0, 0, 3, false));
+  for (u32 i = 0; i < 10 && !sub.isRunning(); ++i) frame();
+  ASSERT_TRUE(sub.isRunning());
+  EXPECT_EQ(sub.mLabelNo, 4u);
+  EXPECT_EQ(nScriptScenario::getActivePlayerNo(), 0);
+  const u32 typed = main.mDrawCharNum;
+  for (u32 i = 0; i < 10 && sub.isRunning(); ++i) frame();
+  EXPECT_FALSE(sub.isRunning());
+  EXPECT_EQ(main.mDrawCharNum, typed);
+  frames(4);
+  EXPECT_GT(main.mDrawCharNum, typed);
+}
+
+// The whole road: typing at the layout's speed, one talk sound for each
+// frame that types a character other than a space, and the colour command
+// handed the record the text carries.
+TEST_F(ScriptPlayerRoadTest, CharactersAppearAtTheTypingSpeedWithOneTalkSoundAFrame) {
+  if (!render) GTEST_SKIP();
+  uScriptPlayer& p = *player[1];
+  p.mTalkTextSE = 2;
+  s32 colour = 0;
+  uScriptPlayer::setHandler(7, [](uScriptPlayer* player, const cScriptCommand* record) {
+    player->mTextColor = uScriptPlayer::getTextColor(record->id);
+  });
+  ASSERT_TRUE(p.setScript(0, 0, 5, false));
+  std::vector<u32> typed;
+  u32 soundFrames = 0, sounds = 0;
+  for (u32 i = 0; i < 20; ++i) {
+    sound->clearLog();
+    frame();
+    typed.push_back(p.mDrawCharNum);
+    u32 n = 0;
+    for (const sAppSound::Call& c : sound->getLog()) n += std::strcmp(c.op, "playSe") == 0;
+    EXPECT_LE(n, 1u) << "frame " << i;
+    sounds += n;
+    soundFrames += typed.size() > 1 && typed.back() > typed[typed.size() - 2];
+    if (p.mTextColor != 0xFFFFFFFFu && !colour) colour = s32(i);
+  }
+  uScriptPlayer::setHandler(7, nullptr);
+  for (size_t i = 1; i < typed.size(); ++i) EXPECT_GE(typed[i], typed[i - 1]);
+  EXPECT_EQ(typed.back(), 14u);  // "Hello there" and "now"
+  EXPECT_GT(sounds, 0u);
+  EXPECT_LE(sounds, soundFrames + 1);
+  EXPECT_EQ(p.mTextColor, 0xFFFAD718u);
+  EXPECT_GT(colour, 0);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ void sSound::cSeVoice::setParameter(s32 code, const sSound::Params& p) {
   cVoice::setParameter(code, p);
 }
 
-void sSound::cSeVoice::setup(const Setup& s) {
+void sSound::cSeVoice::setupFields(const Setup& s) {
   // A voice taken over while it still plays gives its native voice back first.
   if (mpHandle) release();
   initFields();
@@ -164,16 +164,31 @@ void sSound::cSeVoice::setup(const Setup& s) {
   // At set-up the position queued with the record stands: the unit's joints
   // are read only in the game-frame update.
   refreshPosition(false);
-  if (sSound* system = sSound::get()) mStartNo.store(s32(system->nextSerial()), std::memory_order_release);
+  mCommand = CMD_START;
+  mFlags |= FLAG_DIRTY;
+}
+
+void sSound::cSeVoice::finishSetup(const Setup& s) {
+  sSound* system = sSound::get();
   setRegion(s.entry, s.region, s.key, s.velocity);
   mpCallback = s.callback;
   mCallbackWord = s.callbackWord;
-  mCommand = CMD_START;
-  mFlags |= FLAG_DIRTY;
   if (mpCallback) {
     VoiceRef ref(this);
     mpCallback(ref, mCallbackWord);
   }
+  if (system) {
+    system->callVoiceStartHook(this);
+    mStartNo.store(s32(system->nextSerial()), std::memory_order_release);
+  }
+  refreshPosition(false);
+  computeGains(true);
+  mFlags |= FLAG_DIRTY;
+}
+
+void sSound::cSeVoice::setReleaseTime(u32 ms) {
+  mRelease = ms;
+  mReleaseRecip = recip(ms);
 }
 
 void sSound::cSeVoice::setRegion(const rSoundBank::Entry* e, const rSoundBank::Region* r, u32 k, u32 v) {
@@ -283,7 +298,7 @@ void sSound::cSeVoice::setRegion(const rSoundBank::Entry* e, const rSoundBank::R
   const bool noRepeat = e->isNoRepeat() || (r->flags & rSoundBank::REGION_NO_REPEAT);
   if (r->weight != 0 && noRepeat && system && mpBank)
     if (cSoundRegionMemory* memory = system->getRegionMemory())
-      memory->recordRegion(mpBank, mEntryId, mRegionIndex, u32(mStartNo.load(std::memory_order_acquire)));
+      memory->recordRegion(mpBank, mEntryId, mRegionIndex, system->getSerial());
 }
 
 bool sSound::cSeVoice::envelopeStep(u32 t) {

@@ -50,8 +50,22 @@ class sSound::cSeVoice : public sSound::cVoice {
   bool isReleaseStarted() const override { return mReleaseStarted; }
   void setParameter(s32 code, const sSound::Params& block) override;
 
-  // Takes the play's values and the region's parameters, with a pending start.
-  void setup(const Setup& s);
+  // A play's set-up comes in two halves, so that the parameters queued beside
+  // the play reach the voice between them: first its values, placement and
+  // distance with a pending start; then the region's parameters, the
+  // callback (called once), the voice-start hook, the start number and the
+  // gains.
+  void setupFields(const Setup& s);
+  void finishSetup(const Setup& s);
+  void setup(const Setup& s) {
+    setupFields(s);
+    finishSetup(s);
+  }
+  // A release as records and limits ask it: whether the voice has a release
+  // to enter (an amplitude envelope with a release time).
+  bool hasReleaseTime() const { return (mFlags & FLAG_AMP_ENVELOPE) && mRelease > 0; }
+  bool isInRelease() const { return mReleaseRequested || mReleaseStarted; }
+  void setReleaseTime(u32 ms);
   // Region parameters for region R of entry E at key k and velocity v.
   void setRegion(const rSoundBank::Entry* entry, const rSoundBank::Region* region, u32 key, u32 velocity);
   // A volume fade of sub-kind 1-3 over `ms` towards levels a (volume) and b (send).

@@ -66,7 +66,7 @@ void sSound::cStreamVoice::forceIdle() {
   release();
 }
 
-void sSound::cStreamVoice::setup(const Setup& s) {
+void sSound::cStreamVoice::setupFields(const Setup& s) {
   NativeScopedLock hold(&mLock);
   // A voice taken over while it still plays gives its native voice back first.
   if (mpHandle) forceIdle();
@@ -102,6 +102,14 @@ void sSound::cStreamVoice::setup(const Setup& s) {
     mSendCurve = e->sendCurve;
     mDirectional = e->directional;
   }
+  if (s.group) {
+    mLimitScope = s.limitScope;
+    for (int i = 0; i < 3; ++i) mLimitKey[i] = s.limitKey[i];
+    mPriority = s.priority > 127 ? 127 : s.priority;
+    mEqualPriorityRule = s.equalPriorityRule != 0;
+    mVoiceLimit = s.voiceLimit;
+    mHoldTime = s.holdTime;
+  }
   // The table's copy of the format lets the handle be taken before the
   // source's file is opened.
   mChannels = mpSlot ? mpSlot->channels : 0;
@@ -113,16 +121,26 @@ void sSound::cStreamVoice::setup(const Setup& s) {
     mJoint = s.joint;
   }
   refreshPosition(false);
-  if (sSound* system = sSound::get()) mStartNo.store(s32(system->nextSerial()), std::memory_order_release);
-  mpCallback = s.callback;
-  mCallbackWord = s.callbackWord;
   mNotStarted = true;
   mCommand = s.prepare ? CMD_PREPARE : CMD_START;
   mFlags |= FLAG_DIRTY;
+}
+
+void sSound::cStreamVoice::finishSetup(const Setup& s) {
+  NativeScopedLock hold(&mLock);
+  mpCallback = s.callback;
+  mCallbackWord = s.callbackWord;
   if (mpCallback) {
     VoiceRef ref(this);
     mpCallback(ref, mCallbackWord);
   }
+  if (sSound* system = sSound::get()) {
+    system->callVoiceStartHook(this);
+    mStartNo.store(s32(system->nextSerial()), std::memory_order_release);
+  }
+  refreshPosition(false);
+  computeGains(true);
+  mFlags |= FLAG_DIRTY;
 }
 
 void sSound::cStreamVoice::takeHandle() {
@@ -155,6 +173,11 @@ void sSound::cStreamVoice::prepare() {
 
 void sSound::cStreamVoice::resume() {
   NativeScopedLock hold(&mLock);
+  // A prepared voice keeps the resume until its data is ready and it pauses.
+  if (mState.load(std::memory_order_acquire) == 3) {
+    mCommand = CMD_RESUME;
+    return;
+  }
   cVoice::resume();
   if (mState.load(std::memory_order_acquire) == 1) mNotStarted = false;
 }

@@ -38,6 +38,12 @@ class sSound::cStreamVoice : public sSound::cVoice {
     s32 joint = -1;
     Callback callback = nullptr;
     u64 callbackWord = 0;
+    // A play's group values (its overrides or the entry's); without them the
+    // entry's own.
+    bool group = false;
+    u8 limitScope = 0;
+    s32 limitKey[3] = {};
+    u32 priority = 0, equalPriorityRule = 0, voiceLimit = 0, holdTime = 0;
   };
 
   cStreamVoice();
@@ -52,8 +58,16 @@ class sSound::cStreamVoice : public sSound::cVoice {
   void initFields() override;
   void setParameter(s32 code, const sSound::Params& block) override;
 
-  // Takes the entry's values, with a pending start or prepare.
-  void setup(const Setup& s);
+  // Takes the entry's values, with a pending start or prepare; then, once
+  // the parameters queued beside the play are in, the callback (called
+  // once), the voice-start hook, the start number and the gains.
+  void setupFields(const Setup& s);
+  void finishSetup(const Setup& s);
+  void setup(const Setup& s) {
+    setupFields(s);
+    finishSetup(s);
+  }
+  const rSoundStreamRequest::Entry* getEntry() const { return mpEntry; }
   // The load thread's step.
   void loaderStep();
   // A stream fade of kind 5-9 over `ms` with volume level a and send level b.

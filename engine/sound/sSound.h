@@ -12,11 +12,14 @@
 
 #include "engine/core/KxMath.h"
 #include "engine/framework/cSystem.h"
+#include "engine/framework/cUnitRef.h"
+#include "engine/sound/rSoundBank.h"
+#include "engine/sound/rSoundRequest.h"
+#include "engine/sound/rSoundStreamRequest.h"
 
 class KxThread;
 class cResource;
 class cSoundRegionMemory;
-class rSoundBank;
 class rSoundEQ;
 class rSoundReverb;
 class uCoord;
@@ -63,7 +66,19 @@ class sSound : public cSystem {
     cResource* table;
   };
   using ResultCallback = void (*)(const PlayResult* result);
-
+  // What a play reports: 0 a voice is set up; the rest refusals.
+  enum : s32 {
+    PLAY_STARTED = 0,
+    PLAY_NO_BANK = 2,
+    PLAY_NO_BANK_ENTRY = 3,
+    PLAY_REGION_DISABLED = 4,
+    PLAY_NO_SOURCE = 5,
+    PLAY_NOT_LOADED = 6,
+    PLAY_HOLD = 7,
+    PLAY_RETRIGGER = 8,
+    PLAY_LIMIT = 9,
+    PLAY_NO_VOICE = 10,
+  };
   // A record's parameters: one block as large as the largest layout.
   union Params {
     struct {
@@ -134,6 +149,27 @@ class sSound : public cSystem {
     void clear();
   };
 
+  // The values a play takes from set-parameter records queued beside it
+  // (codes 18-21), each kind with its keep flag for the plays chained after
+  // it. The markers keep the entry's own value.
+  struct PlayOverride {
+    static constexpr u8 KEEP_BYTE = 255;
+    static constexpr s32 KEEP_KEY1 = -1, KEEP_KEY23 = -2;
+    static constexpr u16 KEEP_HOLD = 0xFFFF;
+    u8 priority = KEEP_BYTE, equalPriorityRule = KEEP_BYTE;
+    bool keepPriority = false, keepRule = false;
+    bool limit = false, keepLimit = false;  // a limit block was given
+    u8 limitScope = KEEP_BYTE, voiceLimit = KEEP_BYTE;
+    s32 limitKey[3] = {KEEP_KEY1, KEEP_KEY23, KEEP_KEY23};
+    u16 holdTime = KEEP_HOLD;
+    s32 bankEntryId = -1;
+    bool keepBankEntryId = false;
+    // Takes one record's code and value; other codes are not overrides.
+    void take(s32 code, const Params& value, bool keep, bool soundEffect);
+    // What a chained play keeps: the overrides with their keep flag.
+    void dropUnkept();
+  };
+
   // A fixed ring of records. Writers on any thread; the reading side runs
   // only under the sound lock. The records being carried out stay counted
   // until they are cleared, so a writer never reaches them.
@@ -155,8 +191,16 @@ class sSound : public cSystem {
     u32 drain(F&& carryOut);
     // Clears every queued record.
     void empty();
+    // A record's unit (an attached play's, an attach parameter's) is held
+    // by a weak reference beside it while queued; this writes what the
+    // reference reads now into every queued record, null once the unit has
+    // been killed or deleted, so no record keeps a pointer to a deleted
+    // unit. Game thread only.
+    void refreshUnits();
+    // The records being carried out by the drain under way (the sound lock
+    // holder's), in order; nothing outside a drain.
     template <class F>
-    void forEachQueued(F&& visit);
+    void forEachInBatch(F&& visit);
     u32 getCount() const;
     u32 getCapacity() const { return mCapacity.load(std::memory_order_acquire); }
     u32 getDropCount() const { return mDrops.load(std::memory_order_acquire); }
@@ -165,14 +209,14 @@ class sSound : public cSystem {
    private:
     mutable NativeMutex mLock;
     T* mpRecords = nullptr;
+    cUnitRef<>* mpUnits = nullptr;  // one per record
+    void clearRecord(u32 i);
+    void refreshUnit(u32 i, bool dropDead);
     std::atomic<u32> mCapacity{0};
     u32 mRead = 0, mWrite = 0, mCount = 0;
+    u32 mBatchRead = 0, mBatchCount = 0;  // the drain's, read by its own thread
     std::atomic<u32> mDrops{0};
   };
-
-  // The records a ring's processing hands on, until request processing
-  // carries them out: counted, and shown to an optional probe.
-  using DispatchProbe = void (*)(void* user, const Request* se, const StreamRequest* stream);
 
   // Two effect kinds for chains 0 and 1 and the option bytes (per-voice
   // buses, effect chains, solo); the game gives 0, 0 and {0, 1, 0}.
@@ -373,6 +417,9 @@ class sSound : public cSystem {
     mpVoiceStartHook = hook;
     mVoiceStartWord = word;
   }
+  void callVoiceStartHook(cVoice* voice) {
+    if (mpVoiceStartHook) mpVoiceStartHook(voice, mVoiceStartWord);
+  }
 
   // ---- settings ----
   u32 getSeVoiceNum() const { return mSeVoiceNum.load(std::memory_order_acquire); }
@@ -384,9 +431,11 @@ class sSound : public cSystem {
   void setSeEntryNum(u32 n);
   void setStreamEntryNum(u32 n);
   u32 getSeLinkMax() const { return mSeLinkMax.load(std::memory_order_acquire); }
-  void setSeLinkMax(u32 n) { mSeLinkMax.store(n, std::memory_order_release); }
+  // A chain follows at most 255 links, whatever is set.
+  static constexpr u32 LINK_MAX = 255;
+  void setSeLinkMax(u32 n) { mSeLinkMax.store(n > LINK_MAX ? LINK_MAX : n, std::memory_order_release); }
   u32 getStreamLinkMax() const { return mStreamLinkMax.load(std::memory_order_acquire); }
-  void setStreamLinkMax(u32 n) { mStreamLinkMax.store(n, std::memory_order_release); }
+  void setStreamLinkMax(u32 n) { mStreamLinkMax.store(n > LINK_MAX ? LINK_MAX : n, std::memory_order_release); }
   bool getIsUpdateEnvelope() const { return mIsUpdateEnvelope.load(std::memory_order_acquire); }
   void setIsUpdateEnvelope(bool on) { mIsUpdateEnvelope.store(on, std::memory_order_release); }
   u32 getUpdateThreadInterval() const;
@@ -405,6 +454,7 @@ class sSound : public cSystem {
   s64 getFrameCounterCopy() const { return mFrameCounterCopy.load(std::memory_order_acquire); }
   bool isPaused() const { return mPaused.load(std::memory_order_acquire); }
   u32 nextSerial() { return mSerial++; }
+  u32 getSerial() const { return mSerial; }
   f32 getKeyPitchBase(u32 i) const { return mKeyPitchBase[i & 1]; }
   u32 getSeDropCount() const { return mSeRing.getDropCount(); }
   u32 getStreamDropCount() const { return mStreamRing.getDropCount(); }
@@ -418,13 +468,6 @@ class sSound : public cSystem {
   MsecTimer getMsecTimer() const;
   void resetMsecTimer();
 
-  // The test dispatch: counts what the processing hands on.
-  void setDispatchProbe(DispatchProbe probe, void* user) {
-    mpDispatchUser.store(user, std::memory_order_release);
-    mpDispatchProbe.store(probe, std::memory_order_release);
-  }
-  u32 getDispatchedSe() const { return mDispatchedSe.load(std::memory_order_acquire); }
-  u32 getDispatchedStream() const { return mDispatchedStream.load(std::memory_order_acquire); }
 
  protected:
   std::atomic<bool> mOutputRunning{false};
@@ -453,8 +496,31 @@ class sSound : public cSystem {
   void stopVoice(cVoice& v);
   void stopStreamVoiceAndWait(cStreamVoice& v);
   void pauseCheck();
+  // Request processing: one handler per ring and kind.
+  struct GroupValues;
+  struct Group;
+  struct RegionPlay;
   void dispatchSe(Request& r);
   void dispatchStream(StreamRequest& r);
+  void playSe(const Request& r);
+  void playSeEntry(const Request& r, s32 no, const rSoundRequest::Entry& entry, const PlayOverride& o);
+  bool regionStep(RegionPlay& play, const rSoundBank::Region& region, u32 count);
+  static bool regionStepThunk(const rSoundBank::Region* region, void* context, u32 count);
+  void noteSe(const Request& r);
+  void stopSeRecord(const Request& r);
+  void playStream(const StreamRequest& r);
+  void playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamRequest::Entry& entry, const PlayOverride& o);
+  cSeVoice* takeSeVoice(u32 priority, u32 rule);
+  cStreamVoice* takeStreamVoice(u32 priority, u32 rule);
+  template <class V, class Pred>
+  static V* weakestOf(V* voices, u32 count, Pred&& ok);
+  bool inGroup(const cVoice& v, const Group& g) const;
+  template <class R>
+  void gatherOverrides(Ring<R>& ring, const R& play, PlayOverride& o, bool soundEffect);
+  template <class R, class V>
+  void applyQueued(Ring<R>& ring, const R& play, s32 no, V& voice, bool throughRules);
+  template <class R, class F>
+  void forMatching(const R& r, u32 linkMax, bool stream, F&& each);
   void pushParam(cResource* table, s32 no, u64 owner, bool links, s32 code, const Params& p);
   void pushStreamParam(cResource* table, s32 no, u64 owner, bool links, s32 code, const Params& p);
   template <class Match>
@@ -501,9 +567,6 @@ class sSound : public cSystem {
   // Rings.
   Ring<Request> mSeRing;
   Ring<StreamRequest> mStreamRing;
-  std::atomic<DispatchProbe> mpDispatchProbe{nullptr};
-  std::atomic<void*> mpDispatchUser{nullptr};
-  std::atomic<u32> mDispatchedSe{0}, mDispatchedStream{0};
 
   // Volumes, listeners, speakers.
   std::atomic<f32> mMaster[MASTER_NUM];

@@ -514,12 +514,14 @@ TEST_F(SeVoiceTest, EveryToneKindSoundsASineAtItsPitch) {
   cycle();
   settle();
   std::vector<f32> out;
-  for (int b = 0; b < 172; ++b) {
+  // One second and a little more: the count reads only what was rendered.
+  for (int b = 0; b < 173; ++b) {
     f32 left[256], right[256];
     ASSERT_TRUE(manualPump()->render(256, left, right));
     out.insert(out.end(), left, left + 256);
   }
   u32 crossings = 0;
+  ASSERT_GE(out.size(), 44100u);
   for (size_t k = 1; k < 44100; ++k)
     if (out[k - 1] < 0.0f && out[k] >= 0.0f) ++crossings;
   EXPECT_NEAR(f32(crossings), 440.0f, 2.0f);

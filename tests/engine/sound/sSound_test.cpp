@@ -17,6 +17,10 @@
 #include "game/framework/sAppSound.h"
 #include "engine/core/KxStream.h"
 #include "tools/builders/SrqrBuilder.h"
+#include "tools/builders/StqrBuilder.h"
+#include "tools/builders/SbkrBuilder.h"
+#include "engine/sound/cVoice.h"
+#include "engine/sound/rSoundStreamRequest.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestMainSystem.h"
 #include "tests/engine/sound/SoundSystemFixture.h"
@@ -37,13 +41,46 @@ u32 readU32(sSound* s, const char* name) {
   return p ? p->getU32() : ~0u;
 }
 
-// The request numbers the test dispatch saw, in order.
-struct Seen {
-  std::vector<s32> se, stream;
-  static void probe(void* user, const sSound::Request* se, const sSound::StreamRequest* stream) {
-    Seen* s = static_cast<Seen*>(user);
-    if (se) s->se.push_back(se->requestNo);
-    if (stream) s->stream.push_back(stream->requestNo);
+// Request tables whose entries play nothing: each play of an entry reports
+// status 2 (no bank) or, for streams, 5 (no source) to its result callback,
+// which is how these tests see records carried out.
+rSoundRequest* silentTable(u16 entries) {
+  kxtest::SrqrBuilder b;
+  for (u16 n = 0; n < entries; ++n) {
+    kxtest::SrqrEntry e;
+    e.requestNumber = n;
+    b.entries.push_back(e);
+  }
+  std::vector<u8> bytes = b.build();
+  auto* table = new rSoundRequest;
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  EXPECT_TRUE(table->load(&in));
+  return table;
+}
+
+rSoundStreamRequest* silentStreamTable(u16 entries) {
+  kxtest::StqrBuilder b;
+  for (u16 n = 0; n < entries; ++n) {
+    kxtest::StqrEntry e;
+    e.requestNumber = n;
+    b.entries.push_back(e);
+  }
+  std::vector<u8> bytes = b.build();
+  auto* table = new rSoundStreamRequest;
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  EXPECT_TRUE(table->load(&in));
+  return table;
+}
+
+// What the plays' result callbacks were told, in order.
+struct Results {
+  std::vector<sSound::PlayResult> got;
+  static void collect(const sSound::PlayResult* r) { reinterpret_cast<Results*>(r->word)->got.push_back(*r); }
+  u64 word() { return reinterpret_cast<u64>(this); }
+  std::vector<s32> numbers() const {
+    std::vector<s32> out;
+    for (const auto& r : got) out.push_back(r.requestNo);
+    return out;
   }
 };
 
@@ -187,64 +224,78 @@ TEST_F(SoundSystemTest, QueriesMatchTableNumberAndOwnerAndTheWildcardQueryIsZero
 }
 
 TEST_F(SoundSystemTest, RecordsAreCarriedOutInQueueOrderAndAFullRingCountsItsDrops) {
-  Seen seen;
-  sound->setDispatchProbe(&Seen::probe, &seen);
-  cResource* table = new rSoundRequest;
-  for (s32 i = 0; i < 129; ++i) sound->requestSe(table, i, 1);
-  for (s32 i = 0; i < 33; ++i) sound->requestStream(table, 100 + i, 1);
+  Results se, streams;
+  rSoundRequest* table = silentTable(600);
+  rSoundStreamRequest* streamTable = silentStreamTable(200);
+  for (s32 i = 0; i < 129; ++i) sound->requestSe(table, i, 1, nullptr, 0, &Results::collect, se.word());
+  for (s32 i = 0; i < 33; ++i)
+    sound->requestStream(streamTable, 100 + i, 1, nullptr, 0, &Results::collect, streams.word());
   EXPECT_EQ(sound->getSeDropCount(), 1u);
   EXPECT_EQ(sound->getStreamDropCount(), 1u);
-  // Every queued record holds the table.
-  EXPECT_EQ(table->getRefCount(), 1 + 128 + 32);
+  // Every queued record holds its table.
+  EXPECT_EQ(table->getRefCount(), 1 + 128);
+  EXPECT_EQ(streamTable->getRefCount(), 1 + 32);
 
   cycle();
-  ASSERT_EQ(seen.se.size(), 128u);
-  for (s32 i = 0; i < 128; ++i) EXPECT_EQ(seen.se[size_t(i)], i);
-  ASSERT_EQ(seen.stream.size(), 32u);
-  EXPECT_EQ(seen.stream.front(), 100);
-  EXPECT_EQ(seen.stream.back(), 131);
+  ASSERT_EQ(se.got.size(), 128u);
+  for (s32 i = 0; i < 128; ++i) {
+    EXPECT_EQ(se.got[size_t(i)].requestNo, i);
+    EXPECT_EQ(se.got[size_t(i)].status, sSound::PLAY_NO_BANK);
+  }
+  ASSERT_EQ(streams.got.size(), 32u);
+  EXPECT_EQ(streams.got.front().requestNo, 100);
+  EXPECT_EQ(streams.got.back().requestNo, 131);
+  EXPECT_EQ(streams.got.back().status, sSound::PLAY_NO_SOURCE);
   EXPECT_EQ(table->getRefCount(), 1) << "carried-out records release their table";
+  EXPECT_EQ(streamTable->getRefCount(), 1);
   EXPECT_EQ(sound->getSeQueued(), 0u);
   // The ring is usable again after wrapping.
-  sound->requestSe(table, 500, 1);
+  sound->requestSe(table, 500, 1, nullptr, 0, &Results::collect, se.word());
   cycle();
-  EXPECT_EQ(seen.se.back(), 500);
+  EXPECT_EQ(se.got.back().requestNo, 500);
   table->release();
+  streamTable->release();
 }
 
+// A result callback runs on the update thread under the sound lock: what it
+// queues takes only the ring's lock and waits for the next cycle.
 TEST_F(SoundSystemTest, RecordsQueuedWhileTheRingIsCarriedOutWaitForTheNextCycle) {
   struct Requeue {
     sSound* sound;
+    rSoundRequest* table;
     u32 calls = 0;
-    static void probe(void* user, const sSound::Request* se, const sSound::StreamRequest*) {
-      auto* r = static_cast<Requeue*>(user);
-      ++r->calls;
-      if (se && se->requestNo < 3) r->sound->requestSe(nullptr, se->requestNo + 10, 0);
+    static void result(const sSound::PlayResult* r) {
+      auto* self = reinterpret_cast<Requeue*>(r->word);
+      ++self->calls;
+      if (r->requestNo < 3) self->sound->requestSe(self->table, r->requestNo + 10, 0, nullptr, 0, &result, r->word);
     }
-  } requeue{sound.get()};
-  sound->setDispatchProbe(&Requeue::probe, &requeue);
-  for (s32 i = 0; i < 3; ++i) sound->requestSe(nullptr, i, 0);
+  } requeue{sound.get(), silentTable(20)};
+  for (s32 i = 0; i < 3; ++i)
+    sound->requestSe(requeue.table, i, 0, nullptr, 0, &Requeue::result, reinterpret_cast<u64>(&requeue));
   cycle();
   EXPECT_EQ(requeue.calls, 3u);
   EXPECT_EQ(sound->getSeQueued(), 3u);
   cycle();
   EXPECT_EQ(requeue.calls, 6u);
+  requeue.table->release();
 }
 
 TEST_F(SoundSystemTest, AResizedRingReleasesWhatItHeldAndKeepsItsNewCapacity) {
-  cResource* table = new rSoundRequest;
-  for (s32 i = 0; i < 5; ++i) sound->requestSe(table, i, 0);
+  Results results;
+  rSoundRequest* table = silentTable(10);
+  auto request = [&](s32 i) { sound->requestSe(table, i, 0, nullptr, 0, &Results::collect, results.word()); };
+  for (s32 i = 0; i < 5; ++i) request(i);
   sound->setPropertyU32("SeEntryNum", 4);
   EXPECT_EQ(table->getRefCount(), 1);
   EXPECT_EQ(readU32(sound.get(), "SeEntryNum"), 4u);
-  for (s32 i = 0; i < 5; ++i) sound->requestSe(table, i, 0);
+  for (s32 i = 0; i < 5; ++i) request(i);
   EXPECT_EQ(sound->getSeQueued(), 4u);
   EXPECT_EQ(sound->getSeDropCount(), 1u);
   sound->setPropertyU32("SeEntryNum", 0);  // a ring of nothing drops every record
-  sound->requestSe(table, 9, 0);
+  request(9);
   EXPECT_EQ(sound->getSeDropCount(), 2u);
   cycle();
-  EXPECT_EQ(sound->getDispatchedSe(), 0u);
+  EXPECT_TRUE(results.got.empty());
   EXPECT_EQ(table->getRefCount(), 1);
   table->release();
 }
@@ -260,7 +311,9 @@ TEST_F(SoundSystemTest, TheCycleReadsTheClockAndCopiesTheFrameCounter) {
   EXPECT_EQ(sound->getMsecTimer().lap, 7u);
   EXPECT_EQ(sound->getFrameCounterCopy(), 2);
   // A cycle that finds the sound lock taken skips its processing.
-  sound->requestSe(nullptr, 1, 0);
+  Results results;
+  rSoundRequest* table = silentTable(4);
+  sound->requestSe(table, 1, 0, nullptr, 0, &Results::collect, results.word());
   std::thread holder([this] {
     nativeMutexLock(sound->getSoundLock());
     cycle(5);
@@ -268,8 +321,8 @@ TEST_F(SoundSystemTest, TheCycleReadsTheClockAndCopiesTheFrameCounter) {
   });
   holder.join();
   // Recursive: the holder's own cycle got the lock. Another thread's does not.
-  EXPECT_EQ(sound->getDispatchedSe(), 1u);
-  sound->requestSe(nullptr, 2, 0);
+  EXPECT_EQ(results.got.size(), 1u);
+  sound->requestSe(table, 2, 0, nullptr, 0, &Results::collect, results.word());
   NativeEvent locked, done;
   nativeEventInit(&locked, false);
   nativeEventInit(&done, false);
@@ -281,14 +334,15 @@ TEST_F(SoundSystemTest, TheCycleReadsTheClockAndCopiesTheFrameCounter) {
   });
   nativeEventWait(&locked, NATIVE_WAIT_INFINITE);
   cycle(5);
-  EXPECT_EQ(sound->getDispatchedSe(), 1u);
+  EXPECT_EQ(results.got.size(), 1u);
   EXPECT_EQ(sound->getSoundTime(), 1012u) << "the skipped cycle did not read the clock";
   nativeEventSet(&done);
   other.join();
   cycle(5);
-  EXPECT_EQ(sound->getDispatchedSe(), 2u);
+  EXPECT_EQ(results.got.size(), 2u);
   nativeEventTerm(&locked);
   nativeEventTerm(&done);
+  table->release();
 }
 
 TEST_F(SoundSystemTest, HooksRunInSlotOrderAndTakeEightSlots) {
@@ -382,11 +436,14 @@ TEST_F(SoundSystemTest, ASecondSystemStaysInertAndTheFirstKeepsWorking) {
   EXPECT_EQ(second.getNativeSystem(), nullptr);
   EXPECT_EQ(second.getUpdateThread()->getRunState(), 0);
   EXPECT_EQ(second.getLoadThread()->getRunState(), 0);
-  second.requestSe(nullptr, 1, 0);
+  Results results;
+  rSoundRequest* table = silentTable(2);
+  second.requestSe(table, 1, 0, nullptr, 0, &Results::collect, results.word());
   EXPECT_EQ(second.getSeQueued(), 0u);
-  sound->requestSe(nullptr, 1, 0);
+  sound->requestSe(table, 1, 0, nullptr, 0, &Results::collect, results.word());
   cycle();
-  EXPECT_EQ(sound->getDispatchedSe(), 1u);
+  EXPECT_EQ(results.got.size(), 1u);
+  table->release();
 }
 
 // ---- the whole road ----
@@ -435,13 +492,13 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
   EXPECT_STREQ(sound->getLoadThread()->getName(), "sSound::LoadThread");
 
   // 129 records before the first cycle: 128 in queue order and one drop.
-  Seen seen;
-  sound->setDispatchProbe(&Seen::probe, &seen);
-  cResource* table = new rSoundRequest;
-  for (s32 i = 0; i < 129; ++i) sound->requestSe(table, i, 0);
+  Results seen;
+  rSoundRequest* table = silentTable(1000);
+  auto request = [&](s32 i) { sound->requestSe(table, i, 0, nullptr, 0, &Results::collect, seen.word()); };
+  for (s32 i = 0; i < 129; ++i) request(i);
   stepCycle(sound);
-  ASSERT_EQ(seen.se.size(), 128u);
-  for (s32 i = 0; i < 128; ++i) ASSERT_EQ(seen.se[size_t(i)], i);
+  ASSERT_EQ(seen.got.size(), 128u);
+  for (s32 i = 0; i < 128; ++i) ASSERT_EQ(seen.got[size_t(i)].requestNo, i);
   EXPECT_EQ(sound->getSeDropCount(), 1u);
   EXPECT_EQ(table->getRefCount(), 1);
 
@@ -460,7 +517,7 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
 
   // A play queued during the pause is dropped at the next game frame, though
   // the pause ends right before it.
-  sound->requestSe(table, 900, 0);
+  request(900);
   main->setPause(false);
   sound->update();
   EXPECT_EQ(sound->getSeQueued(), 0u);
@@ -468,11 +525,11 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
   stepCycle(sound);
   EXPECT_FALSE(sound->isPaused());
   EXPECT_EQ(voice->mPauseReasons, 0u);
-  EXPECT_EQ(seen.se.size(), 128u) << "the paused play never reached processing";
-  sound->requestSe(table, 901, 0);
+  EXPECT_EQ(seen.got.size(), 128u) << "the paused play never reached processing";
+  request(901);
   sound->update();
   stepCycle(sound);
-  EXPECT_EQ(seen.se.back(), 901);
+  EXPECT_EQ(seen.got.back().requestNo, 901);
 
   // A voice holding a native voice's handle: reset gives it back.
   sSound::cVoice* held = sound->getSeVoice(3);
@@ -499,27 +556,34 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
 }
 
 // The real threads: writers on two threads and an update hook queue at once,
-// while the game thread runs frames and, later, resizes the ring.
+// while the game thread runs frames and, later, resizes the ring. Each play
+// carries its writer's sequence number in its result word.
 struct ThreadedSeen {
-  s32 last[4] = {-1, -1, -1, -1};
+  s64 last[4] = {-1, -1, -1, -1};
   bool ordered = true;
-  static void probe(void* user, const sSound::Request* se, const sSound::StreamRequest*) {
-    auto* s = static_cast<ThreadedSeen*>(user);
-    if (!se || se->owner >= 4) return;
-    if (se->requestNo <= s->last[se->owner]) s->ordered = false;
-    s->last[se->owner] = se->requestNo;
-  }
+  std::atomic<u32> results{0};
 };
+ThreadedSeen gThreadedSeen;
+
+void threadedResult(const sSound::PlayResult* r) {
+  ThreadedSeen& s = gThreadedSeen;
+  if (r->owner < 4) {
+    if (s64(r->word) <= s.last[r->owner]) s.ordered = false;
+    s.last[r->owner] = s64(r->word);
+  }
+  s.results.fetch_add(1, std::memory_order_acq_rel);
+}
 
 struct HookWriter {
   sSound* sound;
+  rSoundRequest* table;
   std::atomic<s32> next{0};
   s32 limit;
   static void run(void* self) {
     auto* h = static_cast<HookWriter*>(self);
     const s32 n = h->next.load(std::memory_order_relaxed);
     if (n >= h->limit) return;
-    h->sound->requestSe(nullptr, n, 3);
+    h->sound->requestSe(h->table, 0, 3, nullptr, 0, &threadedResult, u64(n));
     h->next.store(n + 1, std::memory_order_release);
   }
 };
@@ -531,14 +595,13 @@ TEST(SoundSystemThreads, WritersOnTwoThreadsAndAnUpdateHookMeetTheUpdateThread) 
   auto* sound = new sSound(0, 0, nullptr);
   ASSERT_EQ(sSound::get(), sound);
   sound->setUpdateThreadInterval(1);
-  ThreadedSeen seen;
-  sound->setDispatchProbe(&ThreadedSeen::probe, &seen);
-  HookWriter hook{sound, {0}, 200};
+  rSoundRequest* table = silentTable(1);
+  HookWriter hook{sound, table, {0}, 200};
   ASSERT_TRUE(sound->addUpdateHook(&hook, &HookWriter::run));
 
-  auto writer = [sound](u64 owner, s32 from, s32 count) {
+  auto writer = [sound, table](u64 owner, s32 from, s32 count) {
     for (s32 i = from; i < from + count; ++i) {
-      sound->requestSe(nullptr, i, owner);
+      sound->requestSe(table, 0, owner, nullptr, 0, &threadedResult, u64(i));
       if (i % 64 == 63) std::this_thread::yield();
     }
   };
@@ -551,7 +614,7 @@ TEST(SoundSystemThreads, WritersOnTwoThreadsAndAnUpdateHookMeetTheUpdateThread) 
   // Every record was carried out or counted as dropped.
   const u32 total = 2 * kEach + 200;
   ASSERT_TRUE(kxWaitUntil([&] {
-    return hook.next.load() == 200 && sound->getDispatchedSe() + sound->getSeDropCount() == total;
+    return hook.next.load() == 200 && gThreadedSeen.results.load() + sound->getSeDropCount() == total;
   }, 20000));
 
   // Resizes on the game thread against the same writers: no deadlock.
@@ -565,7 +628,67 @@ TEST(SoundSystemThreads, WritersOnTwoThreadsAndAnUpdateHookMeetTheUpdateThread) 
     b.join();
   }
   delete sound;
-  EXPECT_TRUE(seen.ordered) << "each writer's records arrive in its own order";
+  table->release();
+  EXPECT_TRUE(gThreadedSeen.ordered) << "each writer's records arrive in its own order";
+}
+
+// Result callbacks and the voice-start hook run on the update thread under
+// the sound lock; what they queue takes only a ring's lock, so they go on
+// while the game thread runs its frames, which take the sound lock too.
+struct CallbackChain {
+  sSound* sound;
+  rSoundRequest* table;
+  rSoundBank* bank;
+  std::atomic<u32> results{0}, starts{0};
+  static constexpr u32 kResults = 300, kStarts = 60;
+
+  static void result(const sSound::PlayResult* r) {
+    auto* self = reinterpret_cast<CallbackChain*>(r->word);
+    if (self->results.fetch_add(1) + 1 < kResults)
+      self->sound->requestSe(self->table, 0, 1, nullptr, 0, &result, r->word);
+  }
+  static void started(sSound::cVoice*, u64 word) {
+    auto* self = reinterpret_cast<CallbackChain*>(word);
+    const u32 n = self->starts.fetch_add(1) + 1;
+    // Each start stops the notes before it and plays the next.
+    self->sound->stopSe(nullptr, -1, 2, false);
+    if (n < kStarts) self->sound->requestNote(self->bank, 1, 0, 64, 10, 2, 100, 0.0f, 0.0f, 60, 0);
+  }
+};
+
+TEST(SoundSystemThreads, CallbacksAndTheVoiceStartHookQueueFromTheUpdateThread) {
+  cAudioSink::setStartupChoice(cAudioSink::KIND_NONE);
+  sSound::setStartThreads(true);
+  auto* sound = new sSound(0, 0, nullptr);
+  ASSERT_EQ(sSound::get(), sound);
+  sound->setUpdateThreadInterval(1);
+  kxtest::SbkrBuilder b;
+  kxtest::SbkrEntry e;
+  e.id = 1;
+  kxtest::SbkrRegion tone;
+  tone.tone = 1;
+  e.regions = {tone};
+  b.entries = {e};
+  std::vector<u8> bytes = b.build();
+  auto* bank = new rSoundBank;
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(bank->load(&in));
+  CallbackChain chain{sound, silentTable(1), bank};
+  {
+    // The hook is a plain field: set it before the first note is queued.
+    NativeScopedLock hold(sound->getSoundLock());
+    sound->setVoiceStartHook(&CallbackChain::started, reinterpret_cast<u64>(&chain));
+  }
+  sound->requestSe(chain.table, 0, 1, nullptr, 0, &CallbackChain::result, reinterpret_cast<u64>(&chain));
+  sound->requestNote(bank, 1, 0, 64, 10, 2, 100, 0.0f, 0.0f, 60, 0);
+  EXPECT_TRUE(kxWaitUntil([&] {
+    sound->update();
+    return chain.results.load() == CallbackChain::kResults && chain.starts.load() == CallbackChain::kStarts;
+  }, 20000));
+  delete sound;
+  chain.table->release();
+  bank->release();
+  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "game/menu/aScrnTitleIOS.h"
+
+KX_DEFINE_DTI(aScrnTitleIOS, aAppArea, 0);

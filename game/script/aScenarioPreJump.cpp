@@ -1,0 +1,3 @@
+#include "game/script/aScenarioPreJump.h"
+
+KX_DEFINE_DTI(aScenarioPreJump, aAppArea, 0);

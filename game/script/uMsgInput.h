@@ -28,7 +28,16 @@ class uMsgInput : public uAppUnit {
   static constexpr u32 SYS_FLAG_AUTO = 32;
   static constexpr u32 SYS_FLAG_PAGE_TAP = 44;
 
+  // The mask bits that skip a page.
+  static constexpr u32 MASK_SKIP = 0x1F2;
+
   uMsgInput() = default;
+
+  // The script player's reads and writes.
+  u32 getInputMask() const { return mInput; }
+  void setInputMask(u32 mask) { mInput = mask; }
+  bool isTapLatch() const { return mTapLatch; }
+  void setTapLatch(bool on) { mTapLatch = on; }
 
   void setup() override;
   void move() override;

@@ -63,6 +63,9 @@ class ScriptPlayerTest : public MainSystemTest {
     nScriptScenario::setSkipMode(0);
     units->createMsgWndGUI();
     input = units->createMsgInput();
+    // The tests give the player its input mask; the input's own reading of
+    // the pad and touch is left out.
+    input->setMove(false);
     player[0] = units->createScriptPlayer(0);
     player[1] = units->createScriptPlayer(1);
     gameFrame();  // setup: no layout here, so the tests give each player its text object

@@ -188,7 +188,15 @@ void uGUI::setResource(cResource* resource) {
       if (records[i].mpExtra) inst->setExtraData(records[i].mpExtra, layout->getExtraBytes(records[i].mpExtra));
     }
     mpRoot->linkParents();
-    // Instances the links do not reach belong to no tree: the root would not delete them.
+    // Instances the links do not reach belong to no tree: the root would not
+    // delete them. Their own links are cut first, since the layout check does
+    // not walk them: one may hold another unreached one, or one in the tree,
+    // and a delete follows child links.
+    for (u32 i = 0; i < n; ++i)
+      if (!mInstances[i]->getParent()) {
+        mInstances[i]->setChild(nullptr);
+        mInstances[i]->setNext(nullptr);
+      }
     for (u32 i = 0; i < n; ++i)
       if (!mInstances[i]->getParent()) {
         delete mInstances[i];

@@ -117,6 +117,13 @@ void sAppArea::reloadArea() {
 
 cArea* sAppArea::getCurrentArea() const { return getDepth() ? getArea(getDepth() - 1) : nullptr; }
 
+bool sAppArea::isCurrentArea(const KxDTI* kind) {
+  const sArea* areas = sArea::get();
+  const u32 depth = areas ? areas->getDepth() : 0;
+  const cArea* current = depth ? areas->getArea(depth - 1) : nullptr;
+  return current && kind && current->getDTI()->isKindOf(kind);
+}
+
 // ---- scenario starts ----
 
 void sAppArea::startScenario(u32 startKind, s32 scenarioNo, s32 chapterNo, s32 sceneNo) {

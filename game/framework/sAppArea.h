@@ -34,6 +34,9 @@ class sAppArea : public sArea {
   void reloadArea();
   // The innermost active area; null when none is active.
   cArea* getCurrentArea() const;
+  // Whether the innermost active area of the area system, whichever class
+  // it is, is of `kind` or derives from it.
+  static bool isCurrentArea(const KxDTI* kind);
 
   // Scenario starts: the start request goes to the save data, then a change
   // at once to the pre-jump area. The scene value is turned into the row of

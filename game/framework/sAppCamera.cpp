@@ -1,21 +1,22 @@
 #include "game/framework/sAppCamera.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "engine/core/cResource.h"
 #include "engine/core/sResource.h"
-#include "engine/framework/sArea.h"
 #include "engine/framework/sMain.h"
 #include "engine/model/rCameraList.h"
 #include "engine/model/uCamera.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/sRender.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppArea.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppGUICamera.h"
 #include "game/framework/uAppSubSceneCamera.h"
 #include "game/framework/uScreenFrameGUI.h"
+#include "game/menu/aScrnLogo.h"
+#include "platform/ios/sDevice.h"
 
 KX_DEFINE_DTI(sAppCamera, sCamera, 0);
 
@@ -24,9 +25,16 @@ constexpr u64 kCameraGroups = sAppUnit::MASK_STATIC | sAppUnit::MASK_PAUSE;
 constexpr f32 kPictureAspect = 1.6666666f;  // 5:3
 constexpr u8 kOwnRegion = 1;                // viewport mode: the region we write
 
-std::atomic<sAppCamera::SafeAreaSource> gSafeAreaSource{nullptr};
-std::atomic<void (*)(uScreenFrameGUI*)> gHideFrame{nullptr};
-std::atomic<void (*)(uScreenFrameGUI*, bool)> gRefreshFrame{nullptr};
+s32 deviceSafeArea() {
+  const sDevice* device = sDevice::get();
+  return device ? device->getSafeAreaBottomLength() : 0;
+}
+void hideFrame(uScreenFrameGUI* frame) { frame->hideAll(); }
+void refreshFrame(uScreenFrameGUI* frame, bool snap) { frame->refresh(snap); }
+
+std::atomic<sAppCamera::SafeAreaSource> gSafeAreaSource{&deviceSafeArea};
+std::atomic<void (*)(uScreenFrameGUI*)> gHideFrame{&hideFrame};
+std::atomic<void (*)(uScreenFrameGUI*, bool)> gRefreshFrame{&refreshFrame};
 std::atomic<bool (*)()> gStartupDone{nullptr};
 std::atomic<void (*)(uSubPanelCtrlGUI*)> gCourtRecordButton{nullptr};
 
@@ -52,16 +60,6 @@ void killUnit(cUnit* unit) {
   if (unit && unit->isAlive()) unit->kill();
 }
 
-bool isLogoArea() {
-  const sArea* areas = sArea::get();
-  const u32 depth = areas ? areas->getDepth() : 0;
-  const cArea* current = depth ? areas->getArea(depth - 1) : nullptr;
-  if (!current) return false;
-  // By name: the logo screen lives above this library.
-  for (const KxDTI* d = current->getDTI(); d; d = d->getParent())
-    if (d->getName() && std::strcmp(d->getName(), "aScrnLogo") == 0) return true;
-  return false;
-}
 }  // namespace
 
 void sAppCamera::setSafeAreaSource(SafeAreaSource source) { gSafeAreaSource.store(source, std::memory_order_release); }
@@ -146,7 +144,7 @@ void sAppCamera::updateOrientation(bool fromReset) {
   const bool changed = portrait != mPortrait;
   mPortrait = portrait;
   mFlipped = kind == 3 || kind == 4;
-  mLogoScreen = isLogoArea();
+  mLogoScreen = sAppArea::isCurrentArea(&aScrnLogo::DTI);
   calcLayout(fromReset, changed);
 }
 

@@ -54,15 +54,16 @@ class sAppCamera : public sCamera {
   // The game picture's rectangle of the last layout (every viewport's region).
   const KxRect& getGameRect() const { return getMainViewport(); }
 
-  // The device's bottom safe-area length in points; until the device
-  // system answers it, a source that tests can set (null: none, 0).
+  // The device's bottom safe-area length in points: the device system's by
+  // default, or a source that tests set (null: none, 0).
   using SafeAreaSource = s32 (*)();
   static void setSafeAreaSource(SafeAreaSource source);
 
   // Who follows a new layout: the screen frame (hidden, or refreshed with
   // the snap flag), the start-up-done byte that keeps it hidden, and the
   // sub-panel controller's court-record button after a portrait change.
-  // Null entries do nothing; without a start-up source it counts as done.
+  // The frame's two default to its own hideAll and refresh; null entries
+  // do nothing; without a start-up source it counts as done.
   struct LayoutFollowers {
     void (*hideFrame)(uScreenFrameGUI* frame) = nullptr;
     void (*refreshFrame)(uScreenFrameGUI* frame, bool snap) = nullptr;

@@ -370,11 +370,7 @@ bool sAppUnit::isSkipDecided() {
 
 void sAppUnit::setSkipGUIDisp(bool on) {
   uSkipGUI* skip = slotUnit<uSkipGUI>(SLOT_SkipGUI);
-  if (!skip) return;
-  if (on)
-    skip->setActive();
-  else
-    skip->setHide();
+  if (skip) skip->setRoutine(on);
 }
 
 void sAppUnit::endStaffRoll() {

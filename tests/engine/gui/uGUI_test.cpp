@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,42 @@ TEST_F(GUIUnitTest, TheTreeIsBuiltResetAndEnabledByTheStartSequence) {
   u->setResource(nullptr);
   EXPECT_EQ(u->getRootInstance(), nullptr);
   EXPECT_EQ(u->getInstance(3), nullptr);
+}
+
+TEST_F(GUIUnitTest, InstancesTheLinksDoNotReachAreDroppedWithoutTouchingTheTree) {
+  using H = nGUI::LayoutHeader;
+  // Instances 0 "top" with child 1, then 2 "loose" with child 3; cutting the
+  // top's next link leaves 2 and 3 outside the tree, which the layout check
+  // does not walk.
+  struct Case {
+    const char* name;
+    std::function<void(KxGuiBuilder&)> cut;
+    std::vector<s32> dropped;
+  } cases[] = {
+      {"an unreached instance with an unreached child",
+       [](KxGuiBuilder& b) { b.breakRecord(H::TABLE_INSTANCE, 0, 8, N); }, {4, 5}},
+      {"an unreached instance linking into the tree",
+       [](KxGuiBuilder& b) { b.breakRecord(H::TABLE_INSTANCE, 0, 8, N).breakRecord(H::TABLE_INSTANCE, 2, 12, 1); },
+       {4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KxGuiBuilder b;
+    b.instance(2, "top", "cGUIInstNull");
+    b.instance(3, "kept", "cGUIInstNull", 0);
+    b.instance(4, "loose", "cGUIInstNull");
+    b.instance(5, "looseChild", "cGUIInstNull", 2);
+    c.cut(b);
+    uGUITestFlow* u = attach(b);
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(u->getInstance(3), nullptr);
+    EXPECT_EQ(u->getInstance(3)->getParent(), u->getInstance(2));
+    for (s32 id : c.dropped) EXPECT_EQ(u->getInstance(id), nullptr) << id;
+    u->setPlay(true);
+    u->updateAnimation(1.0f);
+    u->setResource(nullptr);  // frees the tree once
+    EXPECT_EQ(u->getRootInstance(), nullptr);
+  }
 }
 
 TEST_F(GUIUnitTest, WalksSkipHiddenStoppedAndDisabledSubtreesAndSortByPriority) {

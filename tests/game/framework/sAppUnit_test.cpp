@@ -197,7 +197,7 @@ TEST_F(sAppUnitTest, AScreenEndSparesStaticUnitsAndTheCommonGUIsSurviveIt) {
   cUnitRef<uScriptPlayer> player = mpUnits->createScriptPlayer(1);
   cUnitRef<uMsgInput> input = mpUnits->createMsgInput();
   ASSERT_TRUE(player && input);
-  EXPECT_EQ(player->mPlayerId, 1);
+  EXPECT_EQ(player->mID, 1);
   EXPECT_EQ(player->getMoveLine(), 4u);
   EXPECT_EQ(input->getMoveLine(), 0u);
   gameFrame();
@@ -209,7 +209,8 @@ TEST_F(sAppUnitTest, AScreenEndSparesStaticUnitsAndTheCommonGUIsSurviveIt) {
   EXPECT_TRUE(mpUnits->isExistBackBtnGUI());
   EXPECT_TRUE(mpUnits->isExistScreenFrameGUI());
   EXPECT_TRUE(mpUnits->isExistSysMsgGUI());
-  EXPECT_TRUE(mpUnits->isReadyMovieAnime());
+  // The movie animation is static, but the script player's kill deletes it.
+  EXPECT_FALSE(mpUnits->isReadyMovieAnime());
   EXPECT_FALSE(mpUnits->isExistMsgWndGUI());
   EXPECT_FALSE(mpUnits->isExistTopViewGUI());
   EXPECT_FALSE(sceneRef || player || input);

@@ -92,7 +92,7 @@ TEST_F(ScenarioUnitsTest, CreateUnitsMakesItsUnitsInOrderOnTheirLinesAndDeleteUn
   ASSERT_NE(mpScenario->getMsgInput(), nullptr);
   for (u32 n : {0u, 1u}) {
     ASSERT_NE(mpScenario->getScriptPlayer(n), nullptr);
-    EXPECT_EQ(mpScenario->getScriptPlayer(n)->mPlayerId, s32(n));
+    EXPECT_EQ(mpScenario->getScriptPlayer(n)->mID, s32(n));
     EXPECT_EQ(mpScenario->getScriptPlayer(n), mpUnits->findUnit(sAppUnit::LINE_SCRIPT, &uScriptPlayer::DTI, n));
   }
   EXPECT_EQ(mpScenario->getScriptPlayer(2), nullptr);

@@ -1,0 +1,74 @@
+#include "game/script/uNextIconGUI.h"
+
+#include "engine/core/KxPropertyList.h"
+
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppUnit.h"
+#include "game/script/cMsgScenario.h"
+#include "game/script/sScenario.h"
+#include "game/script/uMsgWndGUI.h"
+
+KX_DEFINE_DTI(uNextIconGUI, uAppGUI, 0);
+
+namespace {
+constexpr s32 kSeqAuto = 1000004;
+}
+
+uNextIconGUI::uNextIconGUI() : uAppGUI("UI\\0_system\\01_window\\sys_nexticon") { setPriority(201); }
+
+void uNextIconGUI::registerProperties(KxPropertyList* list) {
+  uAppGUI::registerProperties(list);
+  list->addField<KX_PROP_CLASSREF>("mpInstAnim", this, &mpInstAnim, KX_PROP_NO_SAVE);
+}
+
+void uNextIconGUI::applyAlpha() {
+  if (mpInstAnim) mpInstAnim->setColorScale({1.0f, 1.0f, 1.0f, mAlpha});
+}
+
+void uNextIconGUI::playIcon() {
+  if (!mpInstAnim) return;
+  const s32 id = uMsgWndGUI::isAutoMark() ? kSeqAuto : 1;
+  if (mpInstAnim->getSequenceId() != id) mpInstAnim->setSequenceId(id);
+}
+
+void uNextIconGUI::setup() {
+  uAppGUI::setup();
+  mpInstAnim = kxCast<cGUIInstAnimation>(getInstance(2));
+  if (!mpInstAnim) nativeDebugPrintf(KX_DEBUG_ERROR, "uAppGUI::getInstance() %s is null.\nid=%d\n", "cGUIInstAnimation", 2);
+  if (mpInstAnim) mpInstAnim->setColorControl(0);
+  applyAlpha();
+  playIcon();
+  updateScreenLayout();
+}
+
+void uNextIconGUI::move() {
+  if (mMode == MODE_SCRIPT) {
+    if (cMsgScenario::isBacklogOpen()) return;
+    if (mpInstAnim) {
+      const bool testimony = cMsgScenario::sceFlag() & sScenario::SCE_FLAG_TESTIMONY;
+      mpInstAnim->setVisible(!testimony);
+      if (!testimony) playIcon();
+    }
+  }
+  uAppGUI::move();
+  applyAlpha();
+}
+
+bool uNextIconGUI::isScriptDrawn() {
+  if (cMsgScenario::isBacklogOpen()) return false;
+  u32 player = 0;
+  if (!cMsgScenario::activePlayerFlag(&player) || (player & cMsgScenario::PLAYER_FLAG_TWO_SPEAKER)) return false;
+  if (cMsgScenario::sceFlag2() & 0x1) return false;
+  if (!(player & cMsgScenario::PLAYER_FLAG_PAGE_END) && !uMsgWndGUI::isAutoMark()) return false;
+  sAppUnit* units = sAppUnit::get();
+  if (units && units->isExistSubPanelCtrlGUI()) {
+    const s32 state = units->getSubPanelCtrlGUI()->mState;
+    if (state == 3 || state == 5 || state == 6) return false;
+  }
+  return true;
+}
+
+void uNextIconGUI::draw(cDraw* draw) {
+  if (mMode == MODE_SCRIPT && !isScriptDrawn()) return;
+  uAppGUI::draw(draw);
+}

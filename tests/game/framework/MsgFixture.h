@@ -1,0 +1,134 @@
+#pragma once
+// The message units' world: the input systems fed through the headless view
+// and a pad fed through its raw bits, the flag, unit and camera systems, and
+// the scenario system with the units it creates (message window, sub-panel
+// controller, backlog, script players, message input); the controller gets a
+// page-clear panel from the test. frame() runs one game frame on the stepped clock at
+// exactly one frame of delta: frame start, input systems, the unit passes.
+#include <string>
+#include <vector>
+
+#include "engine/framework/sAppGesture.h"
+#include "engine/framework/sAppPad.h"
+#include "engine/framework/sAppTouch.h"
+#include "engine/framework/sMouse.h"
+#include "engine/gui/sGUI.h"
+#include "game/framework/sAppCamera.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppFlag.h"
+#include "game/framework/sAppUnit.h"
+#include "game/script/sScenario.h"
+#include "game/script/uScriptPlayer.h"
+#include "tests/engine/framework/InputFixture.h"
+
+class MsgTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    native::setGestureSet(3);
+    mpGui = new sGUI;
+    mpCamera = new sAppCamera;
+    mpGesture = new sAppGesture;
+    mpMouse = new sMouse;
+    mpTouch = new sAppTouch;
+    mpPad = new sAppPad;
+    mpPad->setup();
+    mpPad->getPad().Kind = 3;
+    mpFlag = new sAppFlag;
+    mpUnits = new sAppUnit;
+    spPrints = &mPrints;
+    nativeSetDebugOutput(capture);
+    mpScenario = new sScenario;
+    mpScenario->createUnits();
+    mpScenario->mState = 1;
+    setPlayer(true, 0);
+    mpCtrl = mpUnits->getSubPanelCtrlGUI().get();
+    ASSERT_NE(mpCtrl, nullptr);
+    frame();  // the main system's first frame has no delta
+  }
+  void TearDown() override {
+    nativeSetDebugOutput(nullptr);
+    spPrints = nullptr;
+    delete mpScenario;
+    delete mpUnits;
+    delete mpFlag;
+    delete mpPad;
+    delete mpTouch;
+    delete mpMouse;
+    delete mpGesture;
+    delete mpCamera;
+    delete mpGui;
+    InputTest::TearDown();
+  }
+
+  // The page-clear panel: the first touch button on the left half of the
+  // bottom band, the second on the right half.
+  uSubPanelPageClearGUI* addPageClear(s32 type, s32 state) {
+    auto* p = new uSubPanelPageClearGUI;
+    if (!mpUnits->addUnit(sAppUnit::LINE_GUI, p, sAppUnit::MASK_GUI)) {
+      delete p;
+      return nullptr;
+    }
+    p->mResType = type;
+    p->mState = state;
+    p->mTouch[0].setArea(0, 400, 160, 80);
+    p->mTouch[1].setArea(160, 400, 160, 80);
+    mpCtrl->mpPageClearGUI.setUnit(p);
+    return p;
+  }
+
+  // Script player 1 runs (or not) with these further flag bits.
+  void setPlayer(bool running, u32 flag) {
+    uScriptPlayer* player = mpScenario->getScriptPlayer(1);
+    ASSERT_NE(player, nullptr);
+    player->storeFlag(running ? flag | uScriptPlayer::FLAG_RUN : 0u);
+  }
+
+  void frame(u32 raw = 0) {
+    mpPad->getPad().mRawBits = raw;
+    nativeStepClock(kTicksPerSecond / 30);
+    mpMain->signalFrame();
+    mpMain->update();
+    mpPad->update();
+    mpGesture->update();
+    mpMouse->update();
+    mpTouch->update();
+    mpUnits->update();
+    mpUnits->updateSecond();
+    mpUnits->updateThird();
+  }
+  void touchBegan(f64 x, f64 y) {
+    const iOSTouch t = touch(1, x, y, 0);
+    mpView->touchesBegan(&t, 1);
+  }
+  void touchMoved(f64 x, f64 y) {
+    const iOSTouch t = touch(1, x, y, 1);
+    mpView->touchesMoved(&t, 1);
+  }
+  void touchEnded(f64 x, f64 y) {
+    const iOSTouch t = touch(1, x, y, 3);
+    mpView->touchesEnded(&t, 1);
+  }
+
+  static void capture(int level, const char* text) {
+    if (spPrints && level == KX_DEBUG_ERROR) spPrints->push_back(text);
+  }
+  bool printed(const std::string& part) const {
+    for (const std::string& p : mPrints)
+      if (p.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  static inline std::vector<std::string>* spPrints = nullptr;
+  std::vector<std::string> mPrints;
+  sGUI* mpGui = nullptr;
+  sAppCamera* mpCamera = nullptr;
+  sAppGesture* mpGesture = nullptr;
+  sMouse* mpMouse = nullptr;
+  sAppTouch* mpTouch = nullptr;
+  sAppPad* mpPad = nullptr;
+  sAppFlag* mpFlag = nullptr;
+  sAppUnit* mpUnits = nullptr;
+  sScenario* mpScenario = nullptr;
+  uSubPanelCtrlGUI* mpCtrl = nullptr;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// Makes what a script test needs: the script text of one script from calls
+// (text, command tags, command 33 with its string, "RDFG", pages), written
+// as "script\output\_<name>_<lang>.gmd" with its labels through the gmd
+// builder; the script-table rows and the name-tag table through the
+// parameter tables; the script player's layout through the layout builder;
+// and a small font through the font builder.
+//
+//   ScriptFixture s("sce01");
+//   s.label("start").text("Hi").command(3, {2}).page().text("Bye");
+//   s.writeScript(native, "eng");
+//   ScriptFixture::writeScriptTable(native, 0, {"sce01"});
+#include <string>
+#include <vector>
+
+#include "engine/core/KxTypes.h"
+#include "tools/builders/KxGfdBuilder.h"
+#include "tools/builders/KxGuiBuilder.h"
+
+class ScriptFixture {
+ public:
+  static constexpr const char* kLayoutPath = "UI\\0_system\\01_window\\sys_script_jpn";
+  static constexpr const char* kFontPath = "font\\script";
+  // The player's text object and the insight objects in the layout.
+  static constexpr u32 TEXT_OBJECT_ID = 4;
+
+  explicit ScriptFixture(std::string name) : mName(std::move(name)) {}
+
+  // Starts the next label; text before the first label goes to a label "start".
+  ScriptFixture& label(const std::string& name);
+  ScriptFixture& text(const std::string& text);
+  // "<C%03d a0 a1 ...>"
+  ScriptFixture& command(u32 id, const std::vector<s32>& args = {});
+  // Command 33: the integers of places 1, 2 and 4 on, the string in place 3.
+  ScriptFixture& stringCommand(const std::vector<s32>& args, const std::string& str);
+  ScriptFixture& readFlag(u32 no);
+  ScriptFixture& page();
+
+  const std::string& getName() const { return mName; }
+  u32 getLabelNum() const { return u32(mLabels.size()); }
+  const std::string& getText(u32 label) const { return mLabels[label].second; }
+  // The message file's bytes.
+  std::string build() const;
+  // "script/output/_<name>_<lang>.gmd"
+  static std::string scriptFile(const std::string& name, const std::string& lang);
+  bool writeScript(const std::string& nativeFolder, const std::string& lang) const;
+
+  // The script table of a script type (0-14), one row per name.
+  static bool writeScriptTable(const std::string& nativeFolder, u32 type, const std::vector<std::string>& names);
+  // The name-tag table, one row per talk sound type.
+  static bool writeNameTagTable(const std::string& nativeFolder, const std::vector<u32>& seTypes);
+
+  // The player's layout: instance 7, its child animation instance 12 and in
+  // it the text object 4 (of textClass) with the insight objects of the
+  // language; the text types at `typingSpeed` frames a character.
+  static KxGuiBuilder playerLayout(bool japanese, f32 typingSpeed = 1.0f, const std::string& textClass = "cGUIObjScript");
+  static std::string layoutFile(const std::string& lang);
+  static bool writePlayerLayout(const std::string& nativeFolder, const std::string& lang, const KxGuiBuilder& layout);
+
+  // A font with blank glyphs for the printable ASCII characters.
+  static KxGfdBuilder font();
+  static bool writeFont(const std::string& nativeFolder);
+
+ private:
+  std::string& current();
+
+  std::string mName;
+  std::vector<std::pair<std::string, std::string>> mLabels;
+};

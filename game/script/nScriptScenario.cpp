@@ -3,9 +3,13 @@
 #include <mutex>
 #include <vector>
 
+#include "game/framework/sAppArea.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnTitleIOS.h"
+#include "game/menu/sSavedata.h"
 #include "game/script/sScenario.h"
 #include "game/script/uMsgInput.h"
 #include "game/script/uScriptPlayer.h"
@@ -133,8 +137,29 @@ void jumpScene(u32 scenarioNo, u32 sceneNo) {
   startMainScriptOf(s);
   s->mSceFlag &= ~0x4u;
 }
-void returnToTitle() {}
-void restart(u32 startKind) { (void)startKind; }
+void returnToTitle() {
+  sAppSaveData* save = sAppSaveData::get();
+  if (save) save->mReturnToTitle = 1;
+  // The scenario is left through the start-up check, which then goes on to
+  // the title. The request bit stays set until the screen change takes the
+  // player away, so the change is made at once: a faded one asked for again
+  // every frame would restart its fade for ever.
+  if (sAppSound* sound = sAppSound::get()) sound->stopAllStreamFade(125);
+  if (save) {
+    save->mAreaChange = 1;
+    save->mpNextArea = &aScrnTitleIOS::DTI;
+  }
+  if (sAppArea* area = sAppArea::get()) area->changeArea(&aScrnCheck::DTI);
+}
+
+void restart(u32 startKind) {
+  sAppArea* area = sAppArea::get();
+  if (!area) return;
+  if (startKind == 4)
+    area->restartScenarioKeep();
+  else
+    area->restartScenario();
+}
 
 void playSe(s32 kind, s32 no) {
   if (sAppSound* sound = sAppSound::get()) sound->playSe(kind, no);

@@ -45,10 +45,12 @@ s32 getActivePlayerNo();
 uMsgInput* getMsgInput();
 
 // The scene jump: the scenario archives again when the scenario changes,
-// then the new position and the main script. The return to the title and
-// the restart need the screen changes, which are not there yet: nothing.
+// then the new position and the main script.
 void jumpScene(u32 scenarioNo, u32 sceneNo);
+// Out of the scenario through the start-up check to the title.
 void returnToTitle();
+// The current position again through the pre-jump screen, with start kind
+// 3 (scene) or 4 (retry, keeping the scene's snapshot).
 void restart(u32 startKind);
 
 void playSe(s32 kind, s32 no);

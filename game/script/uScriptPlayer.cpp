@@ -370,6 +370,9 @@ void uScriptPlayer::move() {
   }
   updateScreenLayout();
   uAppGUI::move();
+  // The text goes with the window when it moves aside for a caption.
+  if (uMsgWndGUI* window = getMsgWnd(); window && mpScriptObj)
+    mpScriptObj->setPositionY(window->mBasePos.y + f32(uMsgWndGUI::getLayoutOffset()));
   // The third pass carries out jump requests, so the layout (and the typing)
   // advances here.
   moveAnimation();
@@ -691,6 +694,7 @@ void uScriptPlayer::showInsightText(u32 label) {
     else
       o->clearMessage();
     o->setColor(kLayer[i]);
+    if (mpScriptObj) o->setPositionY(mpScriptObj->getPositionY());
     o->setVisible(true);
     o->request(cGUIObjText::REQUEST_STAY_CANCEL);
     if (i == 2 && o->getTypingState() == cGUIObjText::STATE_TYPING) o->setTypingState(cGUIObjText::STATE_STAY);

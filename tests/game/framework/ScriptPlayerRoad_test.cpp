@@ -14,6 +14,7 @@
 #include "engine/core/NativeTime.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/sound/cAudioSink.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppGUI.h"
@@ -332,6 +333,28 @@ TEST_F(ScriptPlayerRoadTest, CharactersAppearAtTheTypingSpeedWithOneTalkSoundAFr
   EXPECT_LE(sounds, soundFrames + 1);
   EXPECT_EQ(p.mTextColor, 0xFFFAD718u);
   EXPECT_GT(colour, 0);
+}
+
+// The text follows the window's base position each frame, 16 higher in the
+// display layout that raises the window; the insight layers take its height.
+TEST_F(ScriptPlayerRoadTest, TheTextStandsAtTheWindowsHeight) {
+  if (!render) GTEST_SKIP();
+  sAppCamera camera;
+  uScriptPlayer& p = *player[1];
+  ASSERT_TRUE(p.setScript(0, 0, 0, false));
+  struct Case {
+    f32 baseY;
+    s32 layout;
+    f32 textY;
+  };
+  for (const Case& c : {Case{0.0f, 3, 0.0f}, Case{-64.0f, 3, -64.0f}, Case{-20.5f, 4, -36.5f}, Case{0.0f, 4, -16.0f}}) {
+    camera.mLayoutClass = c.layout;
+    window->mBasePos.y = c.baseY;
+    frame();
+    EXPECT_EQ(p.getScriptObj()->getPositionY(), c.textY) << c.baseY << " layout " << c.layout;
+  }
+  p.showInsightText(1);
+  for (cGUIObjText* o : p.mpInsightObj) EXPECT_EQ(o->getPositionY(), -16.0f);
 }
 
 }  // namespace

@@ -471,3 +471,75 @@ TEST(sAppArea, APanelOf255OpensTheMenuOnceThenAsksForTheStoredPanel) {
     EXPECT_EQ(area.getNextArea(), &aScrnCheck::DTI);
   }
 }
+
+// The main script's screen requests, carried out by the player's third unit
+// pass in the game frame: back to the title through the start-up check, or
+// the current position again through the pre-jump screen.
+TEST_F(AppAreaRoad, AScriptPlayersScreenRequestsLeaveTheScenarioScreen) {
+  sAppSaveData* save = mpMain->getSavedata();
+  sScenario* scenario = mpMain->getScenario();
+  struct Case {
+    const char* name;
+    u32 bit;
+    const KxDTI* area;
+    u32 startKind;  // 0: none asked for
+    u8 returnToTitle;
+  };
+  const Case cases[] = {
+      {"title", uScriptPlayer::FLAG_REQ_TITLE, &aScrnCheck::DTI, 0, 1},
+      {"scene", uScriptPlayer::FLAG_REQ_RESTART_3, &aScenarioPreJump::DTI, sAppSaveData::START_SCENE, 0},
+      {"retry", uScriptPlayer::FLAG_REQ_RESTART_4, &aScenarioPreJump::DTI, sAppSaveData::START_RETRY, 0},
+      // Bit 12 is carried out before bit 13, the title before both.
+      {"scene before retry", uScriptPlayer::FLAG_REQ_RESTART_3 | uScriptPlayer::FLAG_REQ_RESTART_4,
+       &aScenarioPreJump::DTI, sAppSaveData::START_SCENE, 0},
+      {"title first", uScriptPlayer::FLAG_REQ_TITLE | uScriptPlayer::FLAG_REQ_RESTART_4, &aScrnCheck::DTI, 0, 1},
+      // A stop request comes first; the screen stays.
+      {"stop first", uScriptPlayer::FLAG_REQ_STOP | uScriptPlayer::FLAG_REQ_TITLE, &aTestScreenB::DTI, 0, 0},
+  };
+  for (const Case& c : cases) {
+    onGame([&] { mpArea->changeArea(&aTestScreenB::DTI); });
+    // The screen starts with the scenario's units, the players among them.
+    uScriptPlayer* player = nullptr;
+    for (int i = 0; i < 4 && !player; ++i) {
+      frame();
+      onGame([&] { player = scenario->getScriptPlayer(1); });
+    }
+    ASSERT_EQ(current(), &aTestScreenB::DTI) << c.name;
+    ASSERT_NE(player, nullptr) << c.name;
+    onGame([&] {
+      save->mStartRequest = 0;
+      save->mReturnToTitle = 0;
+      save->mAreaChange = 0;
+      save->mpNextArea = nullptr;
+      save->takeSnapshot();
+      scenario->mScenarioNo = 2;
+      scenario->mChapterNo = 31;
+      scenario->mSceneNo = 6;
+      scenario->mState = 1;
+      scenario->mSceFlag = 0;
+      mpMain->getSound()->clearLog();
+      player->storeFlag(uScriptPlayer::FLAG_RUN | c.bit);
+    });
+    frame();
+    onGame([&] {
+      const bool title = c.returnToTitle != 0;
+      EXPECT_EQ(save->mReturnToTitle, c.returnToTitle) << c.name;
+      EXPECT_EQ(save->mAreaChange, title ? 1 : 0) << c.name;
+      EXPECT_EQ(save->mpNextArea, title ? &aScrnTitleIOS::DTI : nullptr) << c.name;
+      bool streamsFaded = false;
+      for (const sAppSound::Call& call : mpMain->getSound()->getLog())
+        streamsFaded |= std::string(call.op) == "stopAllStreamFade" && call.args[0] == 125;
+      EXPECT_EQ(streamsFaded, title) << c.name;
+      EXPECT_EQ(save->mStartRequest, c.startKind) << c.name;
+      if (c.startKind) {
+        EXPECT_EQ(save->mStartScenarioNo, 2) << c.name;
+        EXPECT_EQ(save->mStartChapterNo, 31) << c.name;
+        EXPECT_EQ(save->mStartSceneNo, 6) << c.name;
+        // Only a retry keeps the snapshot of the scene's start.
+        EXPECT_EQ(save->isSnapshotValid(), c.startKind == sAppSaveData::START_RETRY) << c.name;
+      }
+    });
+    frame();
+    EXPECT_EQ(current(), c.area) << c.name;
+  }
+}

@@ -57,6 +57,13 @@ class MsgWindowRoadTest : public kxtest::GUIResourceFixture {
     ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kBacklogPath, ScriptFixture::backlogLayout(false)));
     ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}));
     ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}, "eng"));
+    ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01", "sce02", "sce03"}));
+    const char* const pages[3][2] = {{"One", "Two"}, {"Three", "Four!"}, {"Five", "Sixteen"}};
+    for (u32 i = 0; i < 3; ++i) {
+      ScriptFixture s("sce0" + std::to_string(i + 1));
+      s.label("start").text(pages[i][0]).page().text(pages[i][1]);
+      ASSERT_TRUE(s.writeScript(native, "eng"));
+    }
     gErrors = &errors;
     nativeSetDebugOutput(capture);
     scenario = new sScenario;
@@ -134,6 +141,38 @@ TEST_F(MsgWindowRoadTest, EveryPartIsFoundAndTheWindowFadesInWithItsName) {
   EXPECT_NEAR(last, 1.0f, 1e-3f);
   EXPECT_EQ(window->getPlateSequence(), 2);
   EXPECT_EQ(window->getNameText()->countChars(), 4);  // "Maya"
+}
+
+TEST_F(MsgWindowRoadTest, ABacklogOfThreePagesReloadsTheirTextsAndStacksThemFromTheTop) {
+  if (!render) GTEST_SKIP();
+  uBackLogGUI& log = *units->getBackLogGUI();
+  // Page 1 of script 1 by name 0, page 0 of script 2 by name 1, page 1 of script 3 by name 2.
+  log.addLog(0, 0, 0, 1, 0);
+  log.addLog(0, 1, 0, 0, 1);
+  log.addLog(0, 2, 0, 1, 2);
+  log.buildLog();
+  log.open();
+  frame();
+  struct Case {
+    u32 slot;
+    s32 textChars, nameChars;
+    f32 y;
+  } cases[] = {
+      {0, 3, 4, 20.0f},  // "Two", "Nick": the oldest lowest
+      {1, 5, 5, 20.0f + uBackLogGUI::RECORD_STEP},  // "Three", "Judge"
+      {2, 7, 4, 20.0f + 2 * uBackLogGUI::RECORD_STEP},  // "Sixteen", "Maya"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    const uBackLogGUI::cBackLogInfo& info = log.getInfo(c.slot);
+    ASSERT_NE(info.pMsgRes, nullptr);
+    ASSERT_NE(info.pObjBackLog, nullptr);
+    EXPECT_EQ(info.pObjBackLog->countChars(), c.textChars);
+    EXPECT_EQ(info.pObjNameTag->countChars(), c.nameChars);
+    EXPECT_EQ(info.posY, c.y);
+    EXPECT_EQ(info.pInstSerif->getPositionY(), c.y);
+  }
+  for (const std::string& e : errors) ADD_FAILURE() << e;
 }
 
 }  // namespace

@@ -151,6 +151,117 @@ bool ScriptFixture::writePlayerLayout(const std::string& nativeFolder, const std
   return !bytes.empty() && writeBytes(nativeFolder + "/" + layoutFile(lang), bytes);
 }
 
+KxGuiBuilder ScriptFixture::windowLayout(bool japanese) {
+  using V = KxGuiBuilder::Value;
+  KxGuiBuilder b;
+  b.font(0, kFontPath);
+  auto& plate = b.animation(1, "window");
+  plate.sequence(1, "PLAIN", 10).sequence(2, "WITH_TAG", 10).sequence(3, "WITH_TAG_HINT", 10);
+  plate.object(100, "root", "cGUIObjRoot");
+  plate.object(101, japanese ? "m_nametag_jpn" : "m_nametag_eng", "cGUIObjMessage", 0)
+      .init("Size", V::v4(200, 30, 0, 0));
+  plate.object(102, "ColorAdjust", "cGUIObjColorAdjust", 0);
+  auto& mark = b.animation(2, "mark");
+  for (u32 s : {1u, 10012u, 1000003u, 1000005u, 1000013u}) mark.sequence(s, "s" + std::to_string(s), 10);
+  mark.sequence(1000001, "EXAM_DEFAULT", 10).sequence(1000011, "EXAM_FIRST", 10).sequence(1000012, "EXAM_END", 10);
+  mark.object(200, "root", "cGUIObjRoot");
+  b.instance(2, "Null_window", "cGUIInstNull");
+  b.instance(3, "i_window", "cGUIInstAnimation").init("AnimationId", V::i(1)).init("SequenceId", V::i(1));
+  b.instance(4, "i_testimony", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
+  b.instance(5, "i_arrow", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
+  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+  b.setStartFlow(0);
+  return b;
+}
+
+KxGuiBuilder ScriptFixture::nameTagLayout() {
+  using V = KxGuiBuilder::Value;
+  KxGuiBuilder b;
+  b.font(0, kFontPath);
+  auto& name = b.animation(1, "name");
+  name.sequence(0, "show", 1);
+  name.object(10, "root", "cGUIObjRoot");
+  name.object(11, "name", "cGUIObjMessage", 0).init("Size", V::v4(200, 30, 0, 0));
+  auto& plate = b.animation(2, "plate");
+  plate.sequence(1, "still", 1).sequence(2, "show", 5).sequence(3, "hide", 5);
+  plate.object(20, "root", "cGUIObjRoot");
+  b.instance(1, "nametag", "cGUIInstNull");
+  b.instance(2, "name", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(0));
+  b.instance(3, "plate", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
+  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+  b.setStartFlow(0);
+  return b;
+}
+
+KxGuiBuilder ScriptFixture::nextIconLayout() {
+  using V = KxGuiBuilder::Value;
+  KxGuiBuilder b;
+  auto& icon = b.animation(1, "icon");
+  icon.sequence(1, "next", 10).sequence(1000004, "auto", 10);
+  icon.object(10, "root", "cGUIObjRoot");
+  b.instance(1, "nexticon", "cGUIInstNull");
+  b.instance(2, "icon", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(1));
+  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+  b.setStartFlow(0);
+  return b;
+}
+
+KxGuiBuilder ScriptFixture::backlogLayout(bool japanese) {
+  using V = KxGuiBuilder::Value;
+  KxGuiBuilder b;
+  b.font(0, kFontPath);
+  auto& record = b.animation(1, "serif");
+  record.sequence(1, "plain", 10).sequence(1000002, "named", 10);
+  record.object(1, "root", "cGUIObjRoot");
+  record.object(japanese ? 15u : 18u, "text", "cGUIObjMessage", 0).init("Size", V::v4(400, 60, 0, 0));
+  record.object(japanese ? 3u : 17u, "name", "cGUIObjMessage", 0).init("Size", V::v4(200, 30, 0, 0));
+  auto& mark = b.animation(2, "mark");
+  mark.sequence(1, "plain", 10);
+  mark.object(1, "root", "cGUIObjRoot");
+  auto& scroll = b.animation(3, "scroll");
+  scroll.sequence(1, "plain", 10);
+  scroll.object(1, "root", "cGUIObjRoot");
+  scroll.object(7, "new", "cGUIObjNull", 0);
+  scroll.object(8, "old", "cGUIObjNull", 0);
+  scroll.object(9, "bar", "cGUIObjPolygon", 0);
+  scroll.object(10, "hidden", "cGUIObjNull", 0);
+  b.instance(7, "root", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
+  const u32 list = 1;
+  b.instance(12, "list", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
+  b.instance(9, "serif", "cGUIInstAnimation", list).init("AnimationId", V::i(1)).init("SequenceId", V::i(1));
+  b.instance(11, "serif_new", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
+  b.instance(13, "serif_old", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
+  b.instance(3, "scroll", "cGUIInstAnimation", 0).init("AnimationId", V::i(3)).init("SequenceId", V::i(1));
+  // The still state loops; opening (3), closing (5, 7) and the page turn (9) end.
+  b.flow(1, "still", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+  for (u32 id : {3u, 5u, 7u, 9u}) {
+    b.flow(id, "flow" + std::to_string(id), nGUI::FLOW_SEQUENCE, 0);
+    b.flowSequence().endFrame = 5;
+  }
+  b.setStartFlow(0);
+  return b;
+}
+
+bool ScriptFixture::writeLayout(const std::string& nativeFolder, const std::string& path, const KxGuiBuilder& layout) {
+  const std::string bytes = layout.build();
+  return !bytes.empty() && writeBytes(nativeFolder + "/" + slashes(path) + ".gui", bytes);
+}
+
+std::string ScriptFixture::nameFile(const std::string& lang) { return "msg/name_" + lang + ".gmd"; }
+
+bool ScriptFixture::writeNames(const std::string& nativeFolder, const std::vector<std::string>& names,
+                               const std::string& lang) {
+  KxGmdBuilder b;
+  b.setName("name_" + lang);
+  for (const std::string& n : names) b.add(n);
+  const std::string bytes = b.build();
+  return !bytes.empty() && writeBytes(nativeFolder + "/" + nameFile(lang), bytes);
+}
+
 KxGfdBuilder ScriptFixture::font() {
   KxGfdBuilder b;
   b.name = kFontPath;

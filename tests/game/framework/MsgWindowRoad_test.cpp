@@ -22,32 +22,20 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uNameTagGUI.h"
 #include "game/script/uNextIconGUI.h"
-#include "tests/engine/gui/GUIResourceFixture.h"
+#include "tests/game/framework/ScriptGameFixture.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
 
-constexpr u64 kTicksPerSecond = 1000000000u;
 std::vector<std::string>* gErrors = nullptr;
 
 void capture(int level, const char* text) {
   if (gErrors && level == KX_DEBUG_ERROR) gErrors->push_back(text);
 }
 
-class MsgWindowRoadTest : public kxtest::GUIResourceFixture {
+class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
  protected:
-  void SetUp() override {
-    nativeSetManualClock(true, kTicksPerSecond);
-    nativeStepClock(kTicksPerSecond);
-    GUIResourceFixture::SetUp();
-    if (!render) return;
-    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
-    gui = new sAppGUI();
-    gui->setLanguageIdForProperty(1, 0);  // English
-    native = mRoot.path() + "/nativeIOS";
-    ASSERT_TRUE(ScriptFixture::writeFont(native));
-    gui->loadFont(0, ScriptFixture::kFontPath);
-    ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false)));
+  void writeFiles() override {
     ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kWindowPath, ScriptFixture::windowLayout(false)));
     // The name tag's path takes the language in place of its "_jpn".
     std::string nameTagPath = ScriptFixture::kNameTagPath;
@@ -64,17 +52,13 @@ class MsgWindowRoadTest : public kxtest::GUIResourceFixture {
       s.label("start").text(pages[i][0]).page().text(pages[i][1]);
       ASSERT_TRUE(s.writeScript(native, "eng"));
     }
+    // Reports of the set-up that follows.
     gErrors = &errors;
     nativeSetDebugOutput(capture);
-    scenario = new sScenario;
-    flags = new sAppFlag;
-    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    sound = new sAppSound;
-    units = new sAppUnit;
-    scenario->createUnits();
-    nScriptScenario::setSceFlag(0);
-    nScriptScenario::setState(1);
+  }
+  void SetUp() override {
+    ScriptGameFixture::SetUp();
+    if (!render || HasFatalFailure()) return;
     // Nothing in the unit system makes these two; a caller adds them.
     nameTag = new uNameTagGUI;
     nextIcon = new uNextIconGUI;
@@ -87,35 +71,13 @@ class MsgWindowRoadTest : public kxtest::GUIResourceFixture {
   void TearDown() override {
     nativeSetDebugOutput(nullptr);
     gErrors = nullptr;
-    if (scenario) scenario->deleteUnits();
-    delete units;
-    delete sound;
-    sSound::setStartThreads(true);
-    delete flags;
-    delete scenario;
-    delete gui;
-    GUIResourceFixture::TearDown();
-    nativeSetManualClock(false);
-  }
-  void frame() {
-    nativeStepClock(kTicksPerSecond / 30);
-    main->signalFrame();
-    main->update();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
+    ScriptGameFixture::TearDown();
   }
 
   std::vector<std::string> errors;
-  sAppGUI* gui = nullptr;
-  sScenario* scenario = nullptr;
-  sAppFlag* flags = nullptr;
-  sAppSound* sound = nullptr;
-  sAppUnit* units = nullptr;
   cUnitRef<uMsgWndGUI> window;
   uNameTagGUI* nameTag = nullptr;
   uNextIconGUI* nextIcon = nullptr;
-  std::string native;
 };
 
 TEST_F(MsgWindowRoadTest, EveryPartIsFoundAndTheWindowFadesInWithItsName) {

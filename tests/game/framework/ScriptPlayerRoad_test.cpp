@@ -24,12 +24,11 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/engine/gui/GUIResourceFixture.h"
+#include "tests/game/framework/ScriptGameFixture.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
 
-constexpr u64 kTicksPerSecond = 1000000000u;
 std::vector<s32> gHandled;
 std::vector<u32> gTypedAtCommand;
 
@@ -56,22 +55,9 @@ void endHandler(uScriptPlayer* player, const cScriptCommand*) {
 }
 
 // Test command ids: 2 records, 3 waits, 6 jumps, 8 runs a label on player 0, 1 ends.
-class ScriptPlayerRoadTest : public kxtest::GUIResourceFixture {
+class ScriptPlayerRoadTest : public kxtest::ScriptGameFixture {
  protected:
-  void SetUp() override {
-    // A stepped clock gives every frame the delta time of one 30 Hz frame.
-    nativeSetManualClock(true, kTicksPerSecond);
-    nativeStepClock(kTicksPerSecond);
-    GUIResourceFixture::SetUp();
-    if (!render) return;
-    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
-    gui = new sAppGUI();
-    gui->setLanguageIdForProperty(1, 0);  // English
-    native = mRoot.path() + "/nativeIOS";
-    ASSERT_TRUE(ScriptFixture::writeFont(native));
-    // The game's GUI system lays text out in its own fonts.
-    gui->loadFont(0, ScriptFixture::kFontPath);
-    ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false)));
+  void writeFiles() override {
     ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01", "sce02", "a_script_name_of_24_char"}));
     ASSERT_TRUE(ScriptFixture::writeNameTagTable(native, {0, 3}));
     ScriptFixture s("sce01");
@@ -85,15 +71,10 @@ class ScriptPlayerRoadTest : public kxtest::GUIResourceFixture {
     ScriptFixture other("sce02");
     other.text("Other");
     ASSERT_TRUE(other.writeScript(native, "eng"));
-    scenario = new sScenario;
-    flags = new sAppFlag;
-    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    sound = new sAppSound;
-    units = new sAppUnit;
-    scenario->createUnits();
-    nScriptScenario::setSceFlag(0);
-    nScriptScenario::setState(1);
+  }
+  void SetUp() override {
+    ScriptGameFixture::SetUp();
+    if (!render || HasFatalFailure()) return;
     gHandled.clear();
     gTypedAtCommand.clear();
     uScriptPlayer::setHandler(1, endHandler);
@@ -116,36 +97,11 @@ class ScriptPlayerRoadTest : public kxtest::GUIResourceFixture {
       uScriptPlayer::setHandler(id, nullptr);
       uScriptPlayer::setRoutine(id, nullptr);
     }
-    scenario->deleteUnits();
-    delete units;
-    delete sound;
-    sSound::setStartThreads(true);
-    delete flags;
-    delete scenario;
-    delete gui;
-    GUIResourceFixture::TearDown();
-    nativeSetManualClock(false);
-  }
-  void frame() {
-    nativeStepClock(kTicksPerSecond / 30);
-    main->signalFrame();
-    main->update();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-  }
-  void frames(u32 n) {
-    for (u32 i = 0; i < n; ++i) frame();
+    ScriptGameFixture::TearDown();
   }
 
-  sAppGUI* gui = nullptr;
-  sScenario* scenario = nullptr;
-  sAppFlag* flags = nullptr;
-  sAppSound* sound = nullptr;
-  sAppUnit* units = nullptr;
   cUnitRef<uScriptPlayer> player[2];
   cUnitRef<uMsgWndGUI> window;
-  std::string native;
 };
 
 TEST_F(ScriptPlayerRoadTest, SetupFindsTheTextObjectAndTheReloadRuleKeepsALoadedScript) {

@@ -12,38 +12,18 @@
 #include "game/script/uMsgWndGUI.h"
 #include "tests/game/framework/MsgFixture.h"
 #include "tools/builders/KxGuiBuilder.h"
+#include "tools/builders/ScriptFixture.h"
 
 namespace {
 
-using V = KxGuiBuilder::Value;
 
 constexpr s32 kSeqWithTag = 2, kSeqWithTagHint = 3;
-
-KxGuiBuilder windowLayout() {
-  KxGuiBuilder b;
-  auto& plate = b.animation(1, "window");
-  plate.sequence(1, "PLAIN", 10).sequence(kSeqWithTag, "WITH_TAG", 10).sequence(kSeqWithTagHint, "WITH_TAG_HINT", 10);
-  plate.object(100, "root", "cGUIObjRoot");
-  plate.object(101, "m_nametag_jpn", "cGUIObjMessage", 0);
-  plate.object(102, "ColorAdjust", "cGUIObjColorAdjust", 0);
-  auto& mark = b.animation(2, "mark");
-  for (u32 s : {1u, 10012u, 1000003u, 1000005u, 1000013u}) mark.sequence(s, "s" + std::to_string(s), 10);
-  mark.object(200, "root", "cGUIObjRoot");
-  b.instance(2, "Null_window", "cGUIInstNull");
-  b.instance(3, "i_window", "cGUIInstAnimation").init("AnimationId", V::i(1)).init("SequenceId", V::i(1));
-  b.instance(4, "i_testimony", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
-  b.instance(5, "i_arrow", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
-  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
-  b.flowSequence().endKind = 2;
-  b.setStartFlow(0);
-  return b;
-}
 
 class MsgWndLayoutTest : public MsgTest {
  protected:
   void SetUp() override {
     MsgTest::SetUp();
-    const std::string bytes = windowLayout().build();
+    const std::string bytes = ScriptFixture::windowLayout().build();
     KxMemoryStream stream(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
     ASSERT_TRUE(mLayout.load(&stream));
     // A window of its own, given the layout before its set-up pass.

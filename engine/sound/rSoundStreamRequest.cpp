@@ -95,21 +95,14 @@ void rSoundStreamRequest::clear() {
 
 bool rSoundStreamRequest::load(KxStream* stream) {
   clear();
-  if (!stream) return false;
-  const u32 size = stream->getSize();
-  if (size < HEADER_SIZE) return false;
-  u8* image = static_cast<u8*>(allocBlock(size));
+  u32 size = 0;
+  u8* image = readImage(stream, DTI.getAllocator(), &size);
   if (!image) return false;
   auto fail = [image] {
     freeBlock(image);
     return false;
   };
-  for (u32 got = 0; got < size;) {
-    const u32 n = stream->read(image + got, size - got);
-    if (n == 0) return fail();
-    got += n;
-  }
-  if (kxRead32(image) != MAGIC || kxRead32(image + 4) != VERSION) return fail();
+  if (size < HEADER_SIZE || kxRead32(image) != MAGIC || kxRead32(image + 4) != VERSION) return fail();
   const u32 sources = kxRead32(image + 8);
   const u32 entries = kxRead32(image + 12);
   const u64 sourcesAt = kxRead64(image + 16);

@@ -55,6 +55,12 @@ void put64(std::vector<u8>& file, u64 at, u64 v) {
   put32(file, at + 4, u32(v >> 32));
 }
 
+void putF32(std::vector<u8>& file, u64 at, f32 v) {
+  u32 bits;
+  std::memcpy(&bits, &v, 4);
+  put32(file, at, bits);
+}
+
 u32 ModBuilder::layoutHandle(const std::string& layoutName) {
   return calcCrc32(layoutName.c_str(), 0xFFFFFFFFu) << 12;
 }

@@ -107,5 +107,6 @@ void put8(std::vector<u8>& file, u64 at, u8 v);
 void put16(std::vector<u8>& file, u64 at, u16 v);
 void put32(std::vector<u8>& file, u64 at, u32 v);
 void put64(std::vector<u8>& file, u64 at, u64 v);
+void putF32(std::vector<u8>& file, u64 at, f32 v);
 
 }  // namespace kxtest

@@ -1,21 +1,8 @@
 #include "tools/builders/ScsrBuilder.h"
 
-#include <cstring>
-
 #include "tools/builders/ModBuilder.h"
 
 namespace kxtest {
-
-namespace {
-
-void putF32(std::vector<u8>& b, u64 at, f32 v) {
-  u32 bits;
-  static_assert(sizeof bits == sizeof v);
-  std::memcpy(&bits, &v, 4);
-  put32(b, at, bits);
-}
-
-}  // namespace
 
 std::vector<u8> ScsrBuilder::buildCurves() {
   const u64 tableAt = curveTableOffset();

@@ -6,16 +6,6 @@
 
 namespace kxtest {
 
-namespace {
-
-void putF32(std::vector<u8>& b, u64 at, f32 v) {
-  u32 bits;
-  std::memcpy(&bits, &v, 4);
-  put32(b, at, bits);
-}
-
-}  // namespace
-
 std::vector<u8> SrqrBuilder::build() {
   // The table holds one slot per bank index up to the highest named, and at
   // least the paths given.

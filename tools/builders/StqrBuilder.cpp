@@ -1,20 +1,8 @@
 #include "tools/builders/StqrBuilder.h"
 
-#include <cstring>
-
 #include "tools/builders/ModBuilder.h"
 
 namespace kxtest {
-
-namespace {
-
-void putF32(std::vector<u8>& b, u64 at, f32 v) {
-  u32 bits;
-  std::memcpy(&bits, &v, 4);
-  put32(b, at, bits);
-}
-
-}  // namespace
 
 std::vector<u8> StqrBuilder::build() {
   const u64 entriesAt = entryOffset(0);

@@ -162,6 +162,7 @@ void sScenario::createUnits() {
   units->createBigFaceBgGUI();
   if (!units->isExistIOSWallpaperGUI()) units->createIOSWallpaperGUI();
   mScene = units->createScene(0);
+  uScriptPlayer::installCommands();
   for (u32 n = 0; n < 2; ++n) mScriptPlayer[n] = units->createScriptPlayer(s32(n));
   mMsgInput = units->createMsgInput();
 }

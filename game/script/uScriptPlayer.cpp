@@ -543,6 +543,12 @@ uScriptPlayer::Routine uScriptPlayer::getRoutine(s32 id) {
   return id >= 0 && u32(id) < COMMAND_ID_NUM ? sRoutine[id] : nullptr;
 }
 
+void uScriptPlayer::installCommands() {
+  installPageEndCommands();
+  installFlowCommands();
+  installTextCommands();
+}
+
 bool uScriptPlayer::hasWaitRoutine(u32 id) {
   for (const auto& r : kWaitRoutineIds)
     if (id >= r[0] && id <= r[1]) return true;

@@ -106,6 +106,12 @@ class uScriptPlayer : public uAppGUI {
   static void setPageClearRoutine(s32 id, Routine routine);
   static Routine getPageClearRoutine(s32 id);
   static bool isPageClearType(u32 id);
+  // Every command family's handlers and wait routines into the tables (the
+  // scenario does it when it creates its players); each family fills its own.
+  static void installCommands();
+  static void installPageEndCommands();
+  static void installFlowCommands();
+  static void installTextCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

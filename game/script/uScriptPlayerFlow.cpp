@@ -1,0 +1,4 @@
+// The flow and branch commands.
+#include "game/script/uScriptPlayer.h"
+
+void uScriptPlayer::installFlowCommands() {}

@@ -1,0 +1,4 @@
+// The page-end commands and the routines that end a page.
+#include "game/script/uScriptPlayer.h"
+
+void uScriptPlayer::installPageEndCommands() {}

@@ -2,9 +2,19 @@
 // The testimony banner and statement marks.
 // Not yet: its layout and behaviour.
 #include "game/framework/uAppGUI.h"
+#include "game/framework/cSaveBlock.h"
 
 class uTestimonyGUI : public uAppGUI {
   KX_DECLARE_DTI(uTestimonyGUI)
  public:
   uTestimonyGUI() = default;
+
+  // ---- save block ----
+  static constexpr u32 SAVE_SIZE = 12;
+  void saveState(cSaveBlock& out) const;
+  static bool checkState(const cSaveBlockView& in);
+  // A block that fails the check changes nothing and answers false.
+  bool loadState(const cSaveBlockView& in);
+
+  s32 mBanner = -1;  // the banner shown, 0-2; -1 none
 };

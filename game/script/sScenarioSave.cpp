@@ -446,7 +446,7 @@ const char* sScenario::findRecordFault(const u8* record) const {
   // The story position: the main script's table and row.
   const u32 scenarioNo = in.getU32(320);
   if (!isValidScenarioNo(scenarioNo)) return "scenario";
-  if (in.getU32(328) >= mParam.getRowNum(scenarioNo)) return "scene";
+  if (in.getU32(328) >= mParam.getReadableRowNum(scenarioNo)) return "scene";
 
   // Testimony and choices: counts and indexes of the fixed tables.
   const s32 statementNum = in.getS32(820);
@@ -497,7 +497,7 @@ const char* sScenario::findRecordFault(const u8* record) const {
   {
     const u32 type = in.getU32(OFS_STORED_SCRIPT), index = in.getU32(OFS_STORED_SCRIPT + 4);
     const bool none = type == 0 && index == 0 && in.getU32(OFS_STORED_SCRIPT + 8) == 0;
-    if (!none && (type >= cScenarioParam::SCRIPT_TYPE_NUM || index >= mParam.getRowNum(type))) return "stored script";
+    if (!none && (type >= cScenarioParam::SCRIPT_TYPE_NUM || index >= mParam.getReadableRowNum(type))) return "stored script";
   }
 
   // The owners' blocks.

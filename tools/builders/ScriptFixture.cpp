@@ -235,12 +235,16 @@ KxGuiBuilder ScriptFixture::backlogLayout(bool japanese) {
   b.instance(11, "serif_new", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
   b.instance(13, "serif_old", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
   b.instance(3, "scroll", "cGUIInstAnimation", 0).init("AnimationId", V::i(3)).init("SequenceId", V::i(1));
-  // The still state loops; opening (3), closing (5, 7) and the page turn (9) end.
+  // The still state loops; the openings (3 fitting, 9 scrolling) tell the
+  // unit they are done through root events 8 and 4; the closings (5, 7) end.
   b.flow(1, "still", nGUI::FLOW_SEQUENCE, 0);
   b.flowSequence().endKind = 2;
+  u32 sequence = 1;
   for (u32 id : {3u, 5u, 7u, 9u}) {
-    b.flow(id, "flow" + std::to_string(id), nGUI::FLOW_SEQUENCE, 0);
-    b.flowSequence().endFrame = 5;
+    b.flow(id, "flow" + std::to_string(id), nGUI::FLOW_SEQUENCE, sequence++);
+    KxGuiBuilder::FlowSequence& s = b.flowSequence();
+    s.endFrame = 5;
+    if (id == 3 || id == 9) s.event(1, kRootInstanceId, 0, id == 3 ? "Event08" : "Event04");
   }
   b.setStartFlow(0);
   return b;

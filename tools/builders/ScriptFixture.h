@@ -68,11 +68,14 @@ class ScriptFixture {
   static KxGuiBuilder nextIconLayout();
   // The backlog: root 7, the list 12 holding the record 9 (its text and name
   // objects of the language), the new and old marks 11 and 13, the scroll
-  // bar 3 with its objects 7-10, and the flows 1, 3, 5, 7 and 9.
+  // bar 3 with its objects 7-10, and the flows 1, 3, 5, 7 and 9; the
+  // openings 3 and 9 fire the unit's root events 8 and 4 as they start.
   static KxGuiBuilder backlogLayout(bool japanese = true);
   static constexpr const char* kWindowPath = "UI\\0_system\\01_window\\sys_window";
   static constexpr const char* kNameTagPath = "UI\\0_system\\01_window\\sys_nametag_jpn";
   static constexpr const char* kNextIconPath = "UI\\0_system\\01_window\\sys_nexticon";
+  // The id a unit gives the root of its instance tree.
+  static constexpr u32 kRootInstanceId = 1;
   static constexpr const char* kBacklogPath = "UI\\0_system\\04_log\\backlog";
   // Any layout under its resource path (backslashes, no extension).
   static bool writeLayout(const std::string& nativeFolder, const std::string& path, const KxGuiBuilder& layout);

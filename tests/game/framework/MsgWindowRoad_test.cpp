@@ -1,7 +1,8 @@
 // The message window, name tag, next icon and backlog over layouts and name
 // messages the script fixture writes, loaded through the resource manager:
-// every part the units look up is found, and the window fades in over its
-// frames with the name from the name messages.
+// every part the units look up is found, the window fades in over its
+// frames with the name from the name messages, and a full backlog opens on
+// its layout's event and scrolls with a finger on the headless view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,10 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeThread.h"
 #include "engine/core/NativeTime.h"
+#include "engine/framework/sAppGesture.h"
+#include "engine/framework/sAppPad.h"
+#include "engine/framework/sAppTouch.h"
+#include "engine/framework/sMouse.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/sound/cAudioSink.h"
 #include "game/framework/sAppFlag.h"
@@ -22,6 +27,7 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uNameTagGUI.h"
 #include "game/script/uNextIconGUI.h"
+#include "tests/engine/framework/InputFixture.h"
 #include "tests/game/framework/ScriptGameFixture.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -134,6 +140,120 @@ TEST_F(MsgWindowRoadTest, ABacklogOfThreePagesReloadsTheirTextsAndStacksThemFrom
     EXPECT_EQ(info.posY, c.y);
     EXPECT_EQ(info.pInstSerif->getPositionY(), c.y);
   }
+  for (const std::string& e : errors) ADD_FAILURE() << e;
+}
+
+// The same world with the input systems the game reads touches through: a
+// headless view of 320 x 480 points fed on this thread, the gesture, mouse,
+// touch and pad systems updated after each frame start.
+class BacklogDragRoadTest : public MsgWindowRoadTest {
+ protected:
+  void SetUp() override {
+    if (!nativeIsMainThreadRegistered()) {
+      nativeRegisterMainThread();
+      registered = true;
+    }
+    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+    view = new iOSView(320.0, 480.0, 1.0f);
+    MsgWindowRoadTest::SetUp();
+    if (!render || HasFatalFailure()) return;
+    native::setGestureSet(3);
+    gesture = new sAppGesture;
+    mouse = new sMouse;
+    touch = new sAppTouch;
+    pad = new sAppPad;
+    pad->setup();
+  }
+  void TearDown() override {
+    delete pad;
+    delete touch;
+    delete mouse;
+    delete gesture;
+    MsgWindowRoadTest::TearDown();
+    delete view;
+    native::setGestureSet(1);
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    if (registered) nativeUnregisterMainThread();
+  }
+  void updateInput() override {
+    if (!gesture) return;
+    pad->update();
+    gesture->update();
+    mouse->update();
+    touch->update();
+  }
+  void finger(s32 phase, f64 x, f64 y) {
+    const iOSTouch t{1, x, y, phase};
+    if (phase == 0) view->touchesBegan(&t, 1);
+    if (phase == 1) view->touchesMoved(&t, 1);
+    if (phase == 3) view->touchesEnded(&t, 1);
+  }
+
+  InputTestDelegate delegate;
+  iOSView* view = nullptr;
+  bool registered = false;
+  sAppGesture* gesture = nullptr;
+  sMouse* mouse = nullptr;
+  sAppTouch* touch = nullptr;
+  sAppPad* pad = nullptr;
+};
+
+TEST_F(BacklogDragRoadTest, FiftyPagesScrollWithAFingerAndSpringBackFromBothEnds) {
+  if (!render) GTEST_SKIP();
+  uBackLogGUI& log = *units->getBackLogGUI();
+  for (s32 i = 0; i < 50; ++i) log.addLog(0, i % 3, 0, i % 2, i % 3);
+  log.buildLog();
+  log.open();
+  // The opening sequence starts at once, and its root event 4 opens the list.
+  ASSERT_EQ(log.mState, uBackLogGUI::STATE_OPEN);
+  frame();  // the routine's first step
+  EXPECT_EQ(log.mMaxScrollY, 5400.0f);
+  const u32 newest = u32(log.mLogTop), oldest = (newest + 1) % uBackLogGUI::LOG_MAX;
+  auto placedAt = [&](u32 slot, f32 y) {
+    EXPECT_EQ(log.getInfo(slot).pInstSerif->getPositionY(), y) << slot;
+  };
+  placedAt(newest, 500.0f);
+  placedAt(oldest, 500.0f - 49 * 120.0f);
+
+  // Pulled up past the newest page: held 100 beyond, then back.
+  finger(0, 160, 400);
+  frame();
+  for (f64 y : {350.0, 300.0, 250.0, 200.0}) {
+    finger(1, 160, y);
+    frame();
+  }
+  EXPECT_EQ(log.mBasePosY, -100.0f);
+  placedAt(newest, 400.0f);
+  finger(3, 160, 200);
+  frame();
+  EXPECT_GT(log.mBasePosY, -100.0f);  // springing back
+  EXPECT_LT(log.mBasePosY, 0.0f);
+  frames(20);
+  EXPECT_EQ(log.mBasePosY, 0.0f);
+
+  // Dragged down it follows the finger, then stops 100 past the oldest page.
+  finger(0, 160, 100);
+  frame();
+  finger(1, 160, 160);
+  frame();
+  EXPECT_EQ(log.mBasePosY, 60.0f);
+  placedAt(newest, 560.0f);
+  f64 y = 160;
+  for (u32 f = 0; f < 40; ++f) {
+    y += 200;
+    finger(1, 160, y);
+    frame();
+    ASSERT_LE(log.mBasePosY, 5500.0f) << f;
+  }
+  EXPECT_EQ(log.mBasePosY, 5500.0f);
+  finger(3, 160, y);
+  frames(20);
+  EXPECT_EQ(log.mBasePosY, 5400.0f);
+  // The oldest page stands where a fitting list's lowest does; the newest
+  // has left the visible band.
+  placedAt(oldest, 20.0f);
+  EXPECT_TRUE(log.getInfo(oldest).pInstSerif->isVisible());
+  EXPECT_FALSE(log.getInfo(newest).pInstSerif->isVisible());
   for (const std::string& e : errors) ADD_FAILURE() << e;
 }
 

@@ -161,6 +161,10 @@ KxGuiBuilder ScriptFixture::windowLayout(bool japanese) {
   plate.object(101, japanese ? "m_nametag_jpn" : "m_nametag_eng", "cGUIObjMessage", 0)
       .init("Size", V::v4(200, 30, 0, 0));
   plate.object(102, "ColorAdjust", "cGUIObjColorAdjust", 0);
+  // The plate itself: white, so that its opacity shows in the pixels.
+  plate.object(103, "plate", "cGUIObjPolygon", 0)
+      .init("Size", V::v4(kWindowPlateSize[0], kWindowPlateSize[1], 0, 0))
+      .init("VertexColor", V::v4(255, 255, 255, 255));
   auto& mark = b.animation(2, "mark");
   for (u32 s : {1u, 10012u, 1000003u, 1000005u, 1000013u}) mark.sequence(s, "s" + std::to_string(s), 10);
   mark.sequence(1000001, "EXAM_DEFAULT", 10).sequence(1000011, "EXAM_FIRST", 10).sequence(1000012, "EXAM_END", 10);
@@ -171,6 +175,9 @@ KxGuiBuilder ScriptFixture::windowLayout(bool japanese) {
   b.instance(5, "i_arrow", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
   b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
   b.flowSequence().endKind = 2;
+  // The main command enables every instance.
+  for (u32 id : {2u, 3u, 4u, 5u})
+    b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true)).key(1, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
   return b;
 }

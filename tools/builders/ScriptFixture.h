@@ -58,8 +58,10 @@ class ScriptFixture {
   static bool writePlayerLayout(const std::string& nativeFolder, const std::string& lang, const KxGuiBuilder& layout);
 
   // The message window: "Null_window", "i_window" (sequences 1, "WITH_TAG",
-  // "WITH_TAG_HINT", with the name object and "ColorAdjust"), "i_testimony"
-  // and "i_arrow" (the mark and arrow sequences).
+  // "WITH_TAG_HINT", with the name object, "ColorAdjust" and a white plate
+  // polygon from its origin), "i_testimony" and "i_arrow" (the mark and
+  // arrow sequences).
+  static constexpr f32 kWindowPlateSize[2] = {300.0f, 100.0f};
   static KxGuiBuilder windowLayout(bool japanese = true);
   // The name tag: animation instance 2 with the name object 11, the plate
   // instance 3 with the still, show and hide sequences 1-3.

@@ -2,9 +2,12 @@
 // messages the script fixture writes, loaded through the resource manager:
 // every part the units look up is found, the window fades in over its
 // frames with the name from the name messages, and a full backlog opens on
-// its layout's event and scrolls with a finger on the headless view.
+// its layout's event and scrolls with a finger on the headless view. On the
+// game's own main system the plate's opacity is read back from Mesa's
+// pixels each frame of the opening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "engine/framework/sMouse.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/sound/cAudioSink.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppSound.h"
@@ -27,7 +31,12 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uNameTagGUI.h"
 #include "game/script/uNextIconGUI.h"
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/render/sRender.h"
 #include "tests/engine/framework/InputFixture.h"
+#include "tests/engine/framework/PackagedGameMainFixture.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
+#include "tools/shaders/ShaderPackage.h"
 #include "tests/game/framework/ScriptGameFixture.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -255,6 +264,88 @@ TEST_F(BacklogDragRoadTest, FiftyPagesScrollWithAFingerAndSpringBackFromBothEnds
   EXPECT_TRUE(log.getInfo(oldest).pInstSerif->isVisible());
   EXPECT_FALSE(log.getInfo(newest).pInstSerif->isVisible());
   for (const std::string& e : errors) ADD_FAILURE() << e;
+}
+
+// The window on the game's own main system: its frames run on a game thread
+// and are executed on Mesa by this one, and the screen is read back.
+class MsgWindowFrameRoadTest : public kxtest::PackagedGameMainTest {
+ protected:
+  void SetUp() override {
+    const std::string native = root.path() + "/nativeIOS";
+    ASSERT_TRUE(ScriptFixture::writeFont(native));
+    ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false)));
+    ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kWindowPath, ScriptFixture::windowLayout(false)));
+    ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}, "eng"));
+    std::vector<u8> package;
+    std::string error;
+    ASSERT_TRUE(kxtools::shaderPackageBytes(&package, &error)) << error;
+    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+    delegate.setDeviceOrientation(3);  // landscape: the main system's kind 2
+    if (iOSGLView* view = kxtest::gameGLView()) view->setDrawableSize(640, 1136);
+    startWithPackage(package);
+    if (IsSkipped() || HasFatalFailure()) return;
+    mpGame->run([&] {
+      mpMain->getCamera()->initCameras();
+      mpMain->getCamera()->mBGColor = KxColor(u8(kBackground[0]), u8(kBackground[1]), u8(kBackground[2]), 255);
+      sAppGUI* gui = mpMain->getGUI();
+      gui->setLanguageIdForProperty(1, 0);  // English
+      gui->loadFont(0, ScriptFixture::kFontPath);
+      mpMain->getScenario()->createUnits();
+      nScriptScenario::setSceFlag(0);
+      nScriptScenario::setState(1);
+    });
+    frame();
+    frame();
+    mpGame->run([&] { window = mpMain->getUnit()->getMsgWndGUI(); });
+    ASSERT_TRUE(window);
+  }
+  void TearDown() override {
+    if (mpMain) mpGame->run([&] {
+      window = nullptr;
+      mpMain->getScenario()->deleteUnits();
+    });
+    PackagedGameMainTest::TearDown();
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    if (iOSGLView* view = kxtest::gameGLView()) view->setDrawableSize(480, 320);
+  }
+  static constexpr int kBackground[3] = {20, 40, 160};
+  iOSAppDelegate delegate;
+  cUnitRef<uMsgWndGUI> window;
+};
+
+TEST_F(MsgWindowFrameRoadTest, ThePlatesOpacityRisesOnTheScreenOverTheFiveFrames) {
+  // Held sideways, the plate's inside at window point (150, 60) is this pixel.
+  constexpr s32 kX = 639 - 60, kY = 220;
+  auto shown = [&] {
+    s32 w = 0, h = 0;
+    const std::vector<u8> px = kxtest::readBackBuffer(mpMain->getRender(), &w, &h);
+    const u8* p = kxtest::pixelFromTop(px, w, h, kX, kY);
+    // White over the background: red and green move from the background to 255 by the opacity.
+    const f32 r = (f32(p[0]) - kBackground[0]) / (255.0f - kBackground[0]);
+    const f32 g = (f32(p[1]) - kBackground[1]) / (255.0f - kBackground[1]);
+    return (r + g) / 2.0f;
+  };
+  frame();
+  EXPECT_NEAR(shown(), 0.0f, 0.02f);
+  mpGame->run([&] {
+    window->setNameTag(2);
+    window->open(false);
+  });
+  // Each frame moves the opacity by a quarter; the screen shows the frame
+  // recorded before it, so the fifth frame shows the plate whole.
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    frame();
+    f32 alpha = 0;
+    bool open = false;
+    mpGame->run([&] {
+      alpha = window->mAlphaScale;
+      open = window->isOpen();
+    });
+    EXPECT_EQ(alpha, std::min(1.0f, 0.25f * f32(i)));
+    EXPECT_EQ(open, i == 5);
+    EXPECT_NEAR(shown(), 0.25f * f32(i - 1), 0.02f);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/script/cMsgScenario.h"
 #include "game/script/sScenario.h"
+#include "game/script/uMsgWndGUI.h"
 
 KX_DEFINE_DTI(uBackLogGUI, uAppGUI, 0);
 KX_DEFINE_DTI_NAMED(uBackLogGUI::cBackLogInfo, "uBackLogGUI::cBackLogInfo", KxObject, 0);
@@ -25,26 +26,6 @@ KX_DEFINE_DTI_NAMED(uBackLogGUI::cBackLogInfo, "uBackLogGUI::cBackLogInfo", KxOb
 namespace {
 
 bool isJapanese() { return !sGUI::get() || sGUI::get()->getLanguageId(0) == 0; }
-
-void localise(char (&out)[sGUI::PATH_SIZE], const char* path) {
-  if (const sGUI* gui = sGUI::get()) {
-    gui->replaceLanguagePath(out, path, 0);
-  } else {
-    std::strncpy(out, path, sizeof out - 1);
-    out[sizeof out - 1] = '\0';
-  }
-}
-
-// A message file through the resource manager; the caller holds the reference.
-rGUIMessage* loadMessage(const char* path) {
-  char localised[sGUI::PATH_SIZE];
-  localise(localised, path);
-  sResource* manager = sResource::get();
-  cResource* r = manager ? manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW) : nullptr;
-  rGUIMessage* m = kxCast<rGUIMessage>(r);
-  if (r && !m) manager->releaseResource(r);
-  return m;
-}
 
 void dropMessage(rGUIMessage*& m) {
   if (m && sResource::get()) sResource::get()->releaseResource(m);
@@ -180,8 +161,8 @@ void uBackLogGUI::setup() {
   findParts();
   dropMessage(mpNameMsg);
   dropMessage(mpUIMsg);
-  mpNameMsg = loadMessage(isJapanese() ? "msg\\name_jpn" : "msg\\name_eng");
-  mpUIMsg = loadMessage("msg\\UI_jpn");
+  mpNameMsg = uMsgWndGUI::loadMessage(isJapanese() ? "msg\\name_jpn" : "msg\\name_eng");
+  mpUIMsg = uMsgWndGUI::loadMessage("msg\\UI_jpn");
   mState = STATE_CLOSED;
 }
 
@@ -220,7 +201,7 @@ bool uBackLogGUI::loadText(cBackLogInfo& info) {
   // The script path rule: "script\output" and the name with its language suffix.
   char path[sGUI::PATH_SIZE];
   std::snprintf(path, sizeof path, "%s\\_%s_jpn", "script\\output", name);
-  info.pMsgRes = loadMessage(path);
+  info.pMsgRes = uMsgWndGUI::loadMessage(path);
   if (!info.pMsgRes) {
     setText(info.pObjBackLog, nullptr, 0);
     return false;

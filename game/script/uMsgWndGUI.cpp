@@ -46,8 +46,10 @@ f32 getF32(const u8* p) {
   return v;
 }
 
-// The name message of a language, loaded through the resource manager.
-rGUIMessage* loadMessage(const char* path) {
+}  // namespace
+
+rGUIMessage* uMsgWndGUI::loadMessage(const char* path) {
+  if (!path) return nullptr;
   char localised[sGUI::PATH_SIZE];
   if (const sGUI* gui = sGUI::get()) {
     gui->replaceLanguagePath(localised, path, 0);
@@ -56,11 +58,11 @@ rGUIMessage* loadMessage(const char* path) {
     localised[sizeof localised - 1] = '\0';
   }
   sResource* manager = sResource::get();
-  return manager ? kxCast<rGUIMessage>(manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW))
-                 : nullptr;
+  cResource* r = manager ? manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW) : nullptr;
+  rGUIMessage* m = kxCast<rGUIMessage>(r);
+  if (r && !m) manager->releaseResource(r);
+  return m;
 }
-
-}  // namespace
 
 uMsgWndGUI::uMsgWndGUI() : uAppGUI("UI\\0_system\\01_window\\sys_window") {
   setPriority(100);

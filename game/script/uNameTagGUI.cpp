@@ -1,6 +1,7 @@
 #include "game/script/uNameTagGUI.h"
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/sResource.h"
 
 #include <cstring>
 
@@ -59,6 +60,12 @@ void uNameTagGUI::setup() {
   mpObjName = mpInstAnim ? getObject<cGUIObjMessage>(mpInstAnim, 11) : nullptr;
   if (mpInstPlate) mpInstPlate->setColorControl(0);
   play(1);
+  // The same name messages as the window's, one text per name tag.
+  if (!mpNameMsg) {
+    rGUIMessage* m = uMsgWndGUI::loadMessage("msg\\name_jpn");
+    setNameMessage(m);
+    if (m && sResource::get()) sResource::get()->releaseResource(m);
+  }
   setNameTag(0);
   updateScreenLayout();
 }

@@ -74,9 +74,12 @@ class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
   void SetUp() override {
     ScriptGameFixture::SetUp();
     if (!render || HasFatalFailure()) return;
-    // Nothing in the unit system makes these two; a caller adds them.
-    nameTag = new uNameTagGUI;
-    nextIcon = new uNextIconGUI;
+    // No game code makes these two: data does, by class name through the
+    // type registry.
+    nameTag = kxCast<uNameTagGUI>(KxDTI::findByName("uNameTagGUI")->newInstance());
+    nextIcon = kxCast<uNextIconGUI>(KxDTI::findByName("uNextIconGUI")->newInstance());
+    ASSERT_NE(nameTag, nullptr);
+    ASSERT_NE(nextIcon, nullptr);
     ASSERT_TRUE(units->addUnit(nameTag, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI));
     ASSERT_TRUE(units->addUnit(nextIcon, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI));
     frame();  // setup
@@ -106,6 +109,7 @@ TEST_F(MsgWindowRoadTest, EveryPartIsFoundAndTheWindowFadesInWithItsName) {
   const uBackLogGUI::cBackLogInfo& record = units->getBackLogGUI()->getInfo(uBackLogGUI::LOG_MAX - 1);
   EXPECT_NE(record.pObjBackLog, nullptr);  // the last clone of the record
   EXPECT_NE(record.pObjNameTag, nullptr);
+  EXPECT_EQ(nameTag->mpObjName->countChars(), 4);  // name tag 0: "Nick"
   window->setNameTag(2);
   window->open(false);
   f32 last = 0.0f;
@@ -113,6 +117,8 @@ TEST_F(MsgWindowRoadTest, EveryPartIsFoundAndTheWindowFadesInWithItsName) {
     frame();
     const f32 alpha = window->getPlate()->getColorScaleForProperty().w;
     EXPECT_GE(alpha, last) << i;
+    // The name plate follows the window's opacity in the same frame.
+    EXPECT_EQ(nameTag->mpInstPlate->getColorScaleForProperty().w, window->mAlphaScale) << i;
     last = alpha;
   }
   EXPECT_NEAR(last, 1.0f, 1e-3f);

@@ -1,7 +1,6 @@
 #include "game/script/uBackLogGUI.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/core/KxPropertyList.h"
@@ -17,8 +16,10 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/cMsgScenario.h"
+#include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
 
 KX_DEFINE_DTI(uBackLogGUI, uAppGUI, 0);
 KX_DEFINE_DTI_NAMED(uBackLogGUI::cBackLogInfo, "uBackLogGUI::cBackLogInfo", KxObject, 0);
@@ -192,16 +193,13 @@ void uBackLogGUI::addLog(s32 scriptType, s32 index, s32 labelNo, s32 pageNo, s32
 
 bool uBackLogGUI::loadText(cBackLogInfo& info) {
   dropMessage(info.pMsgRes);
-  const sScenario* scenario = sScenario::get();
-  const char* name = scenario ? scenario->getScriptInfo(u32(info.scriptType), info.index) : nullptr;
-  if (!name || !name[0]) {
+  const char* name = nScriptScenario::getScriptInfo(u32(info.scriptType), info.index);
+  char path[sGUI::PATH_SIZE];
+  if (!name || !uScriptPlayer::getScriptPath(name, path, sizeof path)) {
     setText(info.pObjBackLog, nullptr, 0);
     return false;
   }
-  // The script path rule: "script\output" and the name with its language suffix.
-  char path[sGUI::PATH_SIZE];
-  std::snprintf(path, sizeof path, "%s\\_%s_jpn", "script\\output", name);
-  info.pMsgRes = uMsgWndGUI::loadMessage(path);
+  info.pMsgRes = uScriptPlayer::loadMessage(path);
   if (!info.pMsgRes) {
     setText(info.pObjBackLog, nullptr, 0);
     return false;

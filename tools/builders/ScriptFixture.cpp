@@ -223,7 +223,10 @@ KxGuiBuilder ScriptFixture::backlogLayout(bool japanese) {
   auto& record = b.animation(1, "serif");
   record.sequence(1, "plain", 10).sequence(1000002, "named", 10);
   record.object(1, "root", "cGUIObjRoot");
-  record.object(japanese ? 15u : 18u, "text", "cGUIObjMessage", 0).init("Size", V::v4(400, 60, 0, 0));
+  // The record's text shows its page whole at once.
+  record.object(japanese ? 15u : 18u, "text", "cGUIObjBackLog", 0)
+      .init("Size", V::v4(400, 60, 0, 0))
+      .init("TypingSpeed", V::f(0.0f));
   record.object(japanese ? 3u : 17u, "name", "cGUIObjMessage", 0).init("Size", V::v4(200, 30, 0, 0));
   auto& mark = b.animation(2, "mark");
   mark.sequence(1, "plain", 10);
@@ -253,6 +256,9 @@ KxGuiBuilder ScriptFixture::backlogLayout(bool japanese) {
     s.endFrame = 5;
     if (id == 3 || id == 9) s.event(1, kRootInstanceId, 0, id == 3 ? "Event08" : "Event04");
   }
+  // Every command enables every instance.
+  for (u32 id : {7u, 12u, 9u, 11u, 13u, 3u})
+    b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true)).key(9, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
   return b;
 }

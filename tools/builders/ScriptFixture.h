@@ -68,8 +68,8 @@ class ScriptFixture {
   static KxGuiBuilder nameTagLayout();
   // The next icon: animation instance 2 with the plain and auto sequences.
   static KxGuiBuilder nextIconLayout();
-  // The backlog: root 7, the list 12 holding the record 9 (its text and name
-  // objects of the language), the new and old marks 11 and 13, the scroll
+  // The backlog: root 7, the list 12 holding the record 9 (its backlog text
+  // and name objects of the language), the new and old marks 11 and 13, the scroll
   // bar 3 with its objects 7-10, and the flows 1, 3, 5, 7 and 9; the
   // openings 3 and 9 fire the unit's root events 8 and 4 as they start.
   static KxGuiBuilder backlogLayout(bool japanese = true);

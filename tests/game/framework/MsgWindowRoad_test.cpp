@@ -25,6 +25,7 @@
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/script/cGUIObjBackLog.h"
 #include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
 #include "game/script/uBackLogGUI.h"
@@ -38,6 +39,7 @@
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tools/shaders/ShaderPackage.h"
 #include "tests/game/framework/ScriptGameFixture.h"
+#include "tools/builders/KxGfdBuilder.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
@@ -278,10 +280,26 @@ class MsgWindowFrameRoadTest : public kxtest::PackagedGameMainTest {
  protected:
   void SetUp() override {
     const std::string native = root.path() + "/nativeIOS";
-    ASSERT_TRUE(ScriptFixture::writeFont(native));
+    // The script font with solid 8 x 12 glyphs, so that text shows its colour.
+    KxGfdBuilder font = ScriptFixture::font();
+    for (KxGfdGlyph& g : font.glyphs) g.blank = g.code == ' ';
+    for (u32 y = 0; y < 12; ++y)
+      for (u32 x = 0; x < 8; ++x) font.pages[0].plot(x, y, 255);
+    ASSERT_TRUE(root.write("nativeIOS/font/script.gfd", font.build()));
+    for (const auto& [path, bytes] : font.buildPages()) {
+      std::string file = path;
+      std::replace(file.begin(), file.end(), '\\', '/');
+      ASSERT_TRUE(root.write("nativeIOS/" + file + ".tex", bytes));
+    }
     ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false)));
     ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kWindowPath, ScriptFixture::windowLayout(false)));
     ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}, "eng"));
+    ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kBacklogPath, ScriptFixture::backlogLayout(false)));
+    ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01"}));
+    ScriptFixture script("sce01");
+    script.label("start").text("Hi ").command(7).text("there").command(cGUIObjBackLog::ID_SPEAKER, {3, 7}).text("!");
+    script.page().text("Bye");
+    ASSERT_TRUE(script.writeScript(native, "eng"));
     std::vector<u8> package;
     std::string error;
     ASSERT_TRUE(kxtools::shaderPackageBytes(&package, &error)) << error;
@@ -352,6 +370,55 @@ TEST_F(MsgWindowFrameRoadTest, ThePlatesOpacityRisesOnTheScreenOverTheFiveFrames
     EXPECT_EQ(open, i == 5);
     EXPECT_NEAR(shown(), 0.25f * f32(i - 1), 0.02f);
   }
+}
+
+TEST_F(MsgWindowFrameRoadTest, ADrawnBacklogPageKeepsItsLastSpeakerAndTurnsColourAtItsCommand) {
+  cGUIObjBackLog* spoken = nullptr;
+  cGUIObjBackLog* plain = nullptr;
+  mpGame->run([&] {
+    uBackLogGUI* log = mpMain->getUnit()->getBackLogGUI().get();
+    ASSERT_NE(log, nullptr);
+    log->addLog(0, 0, 0, 0, 1);  // the page with the speaker command
+    log->addLog(0, 0, 0, 1, 2);  // the page after it
+    log->buildLog();
+    log->open();
+    spoken = kxCast<cGUIObjBackLog>(log->getInfo(0).pObjBackLog);
+    plain = kxCast<cGUIObjBackLog>(log->getInfo(1).pObjBackLog);
+  });
+  ASSERT_NE(spoken, nullptr);
+  ASSERT_NE(plain, nullptr);
+  frame();
+  frame();
+  mpGame->run([&] {
+    EXPECT_EQ(spoken->getSpeakerId(), 3);
+    EXPECT_EQ(spoken->getSpeakerNameTag(), 7);
+    EXPECT_EQ(spoken->countChars(), 9);  // "Hi there!"
+    EXPECT_EQ(plain->getSpeakerId(), 0);
+    EXPECT_EQ(plain->getSpeakerNameTag(), 10);
+  });
+  // On the screen the page's text starts white and turns to colour 7 at its
+  // colour command: held sideways, the line runs down the screen, and in
+  // the line's band every coloured glyph pixel stands below every white one.
+  s32 w = 0, h = 0;
+  const std::vector<u8> px = kxtest::readBackBuffer(mpMain->getRender(), &w, &h);
+  const int seven[3] = {0x18, 0xD7, 0xFA}, white[3] = {255, 255, 255};
+  auto is = [](const u8* p, const int c[3]) {
+    return std::abs(p[0] - c[0]) < 8 && std::abs(p[1] - c[1]) < 8 && std::abs(p[2] - c[2]) < 8;
+  };
+  s32 left = w, right = -1, firstColoured = h;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = 0; x < w; ++x)
+      if (is(kxtest::pixelFromTop(px, w, h, x, y), seven)) {
+        left = std::min(left, x), right = std::max(right, x);
+        firstColoured = std::min(firstColoured, y);
+      }
+  ASSERT_GE(right, 0) << "no text in colour 7";
+  s32 lastWhite = -1;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = left; x <= right; ++x)
+      if (is(kxtest::pixelFromTop(px, w, h, x, y), white)) lastWhite = std::max(lastWhite, y);
+  EXPECT_GE(lastWhite, 0) << "no white text before the command";
+  EXPECT_LT(lastWhite, firstColoured);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "engine/gui/sGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
-#include "game/script/cMsgScenario.h"
 #include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
@@ -269,7 +268,7 @@ void uBackLogGUI::open() {
   setMove(true);
   mState = STATE_OPENING;
   mStep = 0;
-  cMsgScenario::setBacklogOpen(true);
+  nScriptScenario::setBacklogOpen(true);
   bool playing;
   if (isFit()) {
     mMaxScrollY = 0.0f;
@@ -298,7 +297,7 @@ void uBackLogGUI::onFlowEvent(s32 flowId, u32 argument) {
 
 void uBackLogGUI::closeDown() {
   mOpenFlags &= ~OPEN_FLAG;
-  cMsgScenario::setBacklogOpen(false);
+  nScriptScenario::setBacklogOpen(false);
   setPlay(false);
   setDraw(false);
   setMove(false);

@@ -10,7 +10,7 @@
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
-#include "game/script/cMsgScenario.h"
+#include "game/script/nScriptScenario.h"
 #include "game/script/uMsgWndGUI.h"
 
 KX_DEFINE_DTI(uNameTagGUI, uAppGUI, 0);
@@ -71,7 +71,7 @@ void uNameTagGUI::setup() {
 }
 
 void uNameTagGUI::move() {
-  if (cMsgScenario::isBacklogOpen()) return;
+  if (nScriptScenario::isBacklogOpen()) return;
   uAppGUI::move();
   if (mDispState == DISP_START) {
     mDispState = DISP_STEADY;
@@ -104,7 +104,7 @@ void uNameTagGUI::move() {
 }
 
 void uNameTagGUI::draw(cDraw* draw) {
-  if (cMsgScenario::isBacklogOpen()) return;
+  if (nScriptScenario::isBacklogOpen()) return;
   const sAppFlag* flags = sAppFlag::get();
   if (flags && flags->isFlag(0, 2)) return;
   uAppGUI::draw(draw);

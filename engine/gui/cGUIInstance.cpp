@@ -323,6 +323,12 @@ void cGUIInstance::sortChildren() {
 void cGUIInstRoot::registerProperties(KxPropertyList* list) {
   KxObject::registerProperties(list);
   registerInstanceProperties(list, true);
+  addRootEvents(list);
+}
+
+void cGUIInstRoot::registerEvents(KxPropertyList* list) { addRootEvents(list); }
+
+void cGUIInstRoot::addRootEvents(KxPropertyList* list) {
   static const char* const kNames[16] = {"Event00", "Event01", "Event02", "Event03", "Event04", "Event05",
                                          "Event06", "Event07", "Event08", "Event09", "Event10", "Event11",
                                          "Event12", "Event13", "Event14", "Event15"};

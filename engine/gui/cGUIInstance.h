@@ -149,8 +149,14 @@ class cGUIInstRoot : public cGUIInstance {
   KX_DECLARE_DTI(cGUIInstRoot)
  public:
   void registerProperties(KxPropertyList* list) override;
+  // Event00-Event15 also stand in the event list, where a layout's flow
+  // events fire them by name.
+  void registerEvents(KxPropertyList* list) override;
   void updateMatrix(const KxMatrix& parent) override;
   void fireEvent(u32 n);
+
+ private:
+  void addRootEvents(KxPropertyList* list);
 };
 
 // Transform, colour, draw pass and depth state of a subtree.

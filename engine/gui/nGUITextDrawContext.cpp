@@ -182,10 +182,10 @@ void fill(TextDrawContext& c, const TextSource& s, const sGUI* gui) {
           if (MessageElement* d = findLineMarker(*c.list, e)) c.cursor = d;
         break;
       case ELEMENT_USER:
-        if (MessageElement* u = findUserCopy(*c.list, e)) {
-          u->setFlag(ELEMENT_FLAG_VISIBLE);
-          if (s.fillUser) s.fillUser(s.owner, &c, u);
-        }
+        // Every user element reaches the hook with its own record, also one
+        // that takes no room (a command) and so has no copy to draw.
+        if (MessageElement* u = findUserCopy(*c.list, e)) u->setFlag(ELEMENT_FLAG_VISIBLE);
+        if (s.fillUser) s.fillUser(s.owner, &c, e);
         break;
       default:
         break;

@@ -2,7 +2,7 @@
 
 #include "engine/framework/sAppTouch.h"
 #include "game/framework/sAppFade.h"
-#include "game/script/cMsgScenario.h"
+#include "game/script/nScriptScenario.h"
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
@@ -25,7 +25,7 @@ bool uSubPanelCtrlGUI::isBusy() const {
 bool uSubPanelCtrlGUI::isInputEnable() const {
   const sAppFade* fade = sAppFade::get();
   if (fade && fade->isBusy()) return false;
-  return cMsgScenario::state() == 1;
+  return nScriptScenario::getState() == 1;
 }
 
 void uSubPanelCtrlGUI::refreshTouch() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
@@ -179,5 +180,37 @@ void setBgmScriptVolume(u32 volume, u32 milliseconds) {
 }
 bool isMentalGaugeBusy() { return false; }
 void createLineEffect(uScriptPlayer* player, u32 position) { (void)player, (void)position; }
+
+u32 getSceFlag2() {
+  const sScenario* s = sScenario::get();
+  return s ? s->mSceFlag2 : 0;
+}
+s32 getStatementCount() {
+  const sScenario* s = sScenario::get();
+  return s ? s->getStatementCount() : 0;
+}
+s32 getStatementPos() {
+  const sScenario* s = sScenario::get();
+  return s ? s->getStatementPos() : 0;
+}
+s32 getConsultHintState() {
+  const sScenario* s = sScenario::get();
+  return s ? s->getConsultHintState() : 0;
+}
+bool getActivePlayerFlag(u32* flag) {
+  const s32 n = getActivePlayerNo();
+  const uScriptPlayer* player = n >= 0 ? getScriptPlayer(u32(n)) : nullptr;
+  if (flag) *flag = player ? player->loadFlag() : 0;
+  return player != nullptr;
+}
+bool isBacklogOpen() { return getSceFlag() & SCE_FLAG_BACKLOG; }
+void setBacklogOpen(bool on) {
+  const u32 flag = getSceFlag();
+  setSceFlag(on ? flag | SCE_FLAG_BACKLOG : flag & ~u32(SCE_FLAG_BACKLOG));
+}
+s32 getDisplayLayout() {
+  const sAppCamera* camera = sAppCamera::get();
+  return camera ? camera->mLayoutClass : 0;
+}
 
 }  // namespace nScriptScenario

@@ -60,4 +60,19 @@ void setBgmScriptVolume(u32 volume, u32 milliseconds);
 bool isMentalGaugeBusy();
 void createLineEffect(uScriptPlayer* player, u32 position);
 
+// What the message units (input, window, name tag, next icon, caption,
+// backlog) and the sub panel read besides: the second flag word, the
+// testimony's counted statements and the current one's place among them,
+// the consult hint (each 0 without a scenario), the backlog's bit of the
+// flag word above, and the camera system's display layout.
+u32 getSceFlag2();
+s32 getStatementCount();
+s32 getStatementPos();
+s32 getConsultHintState();
+// The active player's flag word (0 when none runs); false when none runs.
+bool getActivePlayerFlag(u32* flag);
+bool isBacklogOpen();
+void setBacklogOpen(bool on);
+s32 getDisplayLayout();
+
 }  // namespace nScriptScenario

@@ -1,7 +1,6 @@
 #include "game/script/uBackLogGUI.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/core/KxPropertyList.h"
@@ -16,8 +15,10 @@
 #include "engine/gui/sGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
-#include "game/script/cMsgScenario.h"
+#include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
 
 KX_DEFINE_DTI(uBackLogGUI, uAppGUI, 0);
 KX_DEFINE_DTI_NAMED(uBackLogGUI::cBackLogInfo, "uBackLogGUI::cBackLogInfo", KxObject, 0);
@@ -25,26 +26,6 @@ KX_DEFINE_DTI_NAMED(uBackLogGUI::cBackLogInfo, "uBackLogGUI::cBackLogInfo", KxOb
 namespace {
 
 bool isJapanese() { return !sGUI::get() || sGUI::get()->getLanguageId(0) == 0; }
-
-void localise(char (&out)[sGUI::PATH_SIZE], const char* path) {
-  if (const sGUI* gui = sGUI::get()) {
-    gui->replaceLanguagePath(out, path, 0);
-  } else {
-    std::strncpy(out, path, sizeof out - 1);
-    out[sizeof out - 1] = '\0';
-  }
-}
-
-// A message file through the resource manager; the caller holds the reference.
-rGUIMessage* loadMessage(const char* path) {
-  char localised[sGUI::PATH_SIZE];
-  localise(localised, path);
-  sResource* manager = sResource::get();
-  cResource* r = manager ? manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW) : nullptr;
-  rGUIMessage* m = kxCast<rGUIMessage>(r);
-  if (r && !m) manager->releaseResource(r);
-  return m;
-}
 
 void dropMessage(rGUIMessage*& m) {
   if (m && sResource::get()) sResource::get()->releaseResource(m);
@@ -180,8 +161,8 @@ void uBackLogGUI::setup() {
   findParts();
   dropMessage(mpNameMsg);
   dropMessage(mpUIMsg);
-  mpNameMsg = loadMessage(isJapanese() ? "msg\\name_jpn" : "msg\\name_eng");
-  mpUIMsg = loadMessage("msg\\UI_jpn");
+  mpNameMsg = uMsgWndGUI::loadMessage(isJapanese() ? "msg\\name_jpn" : "msg\\name_eng");
+  mpUIMsg = uMsgWndGUI::loadMessage("msg\\UI_jpn");
   mState = STATE_CLOSED;
 }
 
@@ -211,16 +192,13 @@ void uBackLogGUI::addLog(s32 scriptType, s32 index, s32 labelNo, s32 pageNo, s32
 
 bool uBackLogGUI::loadText(cBackLogInfo& info) {
   dropMessage(info.pMsgRes);
-  const sScenario* scenario = sScenario::get();
-  const char* name = scenario ? scenario->getScriptInfo(u32(info.scriptType), info.index) : nullptr;
-  if (!name || !name[0]) {
+  const char* name = nScriptScenario::getScriptInfo(u32(info.scriptType), info.index);
+  char path[sGUI::PATH_SIZE];
+  if (!name || !uScriptPlayer::getScriptPath(name, path, sizeof path)) {
     setText(info.pObjBackLog, nullptr, 0);
     return false;
   }
-  // The script path rule: "script\output" and the name with its language suffix.
-  char path[sGUI::PATH_SIZE];
-  std::snprintf(path, sizeof path, "%s\\_%s_jpn", "script\\output", name);
-  info.pMsgRes = loadMessage(path);
+  info.pMsgRes = uScriptPlayer::loadMessage(path);
   if (!info.pMsgRes) {
     setText(info.pObjBackLog, nullptr, 0);
     return false;
@@ -290,7 +268,7 @@ void uBackLogGUI::open() {
   setMove(true);
   mState = STATE_OPENING;
   mStep = 0;
-  cMsgScenario::setBacklogOpen(true);
+  nScriptScenario::setBacklogOpen(true);
   bool playing;
   if (isFit()) {
     mMaxScrollY = 0.0f;
@@ -319,7 +297,7 @@ void uBackLogGUI::onFlowEvent(s32 flowId, u32 argument) {
 
 void uBackLogGUI::closeDown() {
   mOpenFlags &= ~OPEN_FLAG;
-  cMsgScenario::setBacklogOpen(false);
+  nScriptScenario::setBacklogOpen(false);
   setPlay(false);
   setDraw(false);
   setMove(false);

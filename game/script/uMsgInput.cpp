@@ -5,7 +5,7 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
-#include "game/script/cMsgScenario.h"
+#include "game/script/nScriptScenario.h"
 
 KX_DEFINE_DTI(uMsgInput, uAppUnit, 0);
 
@@ -33,7 +33,7 @@ void uMsgInput::move() {
 
 void uMsgInput::update(uSubPanelCtrlGUI* ctrl) {
   mInput = 0;
-  if (!cMsgScenario::activePlayerFlag(nullptr) || !ctrl) {
+  if (!nScriptScenario::getActivePlayerFlag(nullptr) || !ctrl) {
     mHoldTime = 0.0f;
     return;
   }
@@ -84,7 +84,7 @@ void uMsgInput::update(uSubPanelCtrlGUI* ctrl) {
     mTouchHoldTime = 0.0f;
   }
 
-  if (held(1) || (touching && cMsgScenario::skipMode() == 2 && shown))
+  if (held(1) || (touching && nScriptScenario::getSkipMode() == 2 && shown))
     mSkipHoldTime += dt;
   else
     mSkipHoldTime = 0.0f;

@@ -13,10 +13,11 @@
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
-#include "game/script/cMsgScenario.h"
+#include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
 #include "game/script/uMsgCaptionGUI.h"
 #include "game/script/uMsgInput.h"
+#include "game/script/uScriptPlayer.h"
 
 KX_DEFINE_DTI(uMsgWndGUI, uAppGUI, 0);
 
@@ -31,7 +32,7 @@ bool sysFlag(u32 bit) {
   return flags && flags->isFlag(0, bit);
 }
 
-bool backlogOpen() { return cMsgScenario::isBacklogOpen(); }
+bool backlogOpen() { return nScriptScenario::isBacklogOpen(); }
 
 void putU32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 void putF32(u8* p, f32 v) { std::memcpy(p, &v, 4); }
@@ -46,8 +47,10 @@ f32 getF32(const u8* p) {
   return v;
 }
 
-// The name message of a language, loaded through the resource manager.
-rGUIMessage* loadMessage(const char* path) {
+}  // namespace
+
+rGUIMessage* uMsgWndGUI::loadMessage(const char* path) {
+  if (!path) return nullptr;
   char localised[sGUI::PATH_SIZE];
   if (const sGUI* gui = sGUI::get()) {
     gui->replaceLanguagePath(localised, path, 0);
@@ -56,11 +59,11 @@ rGUIMessage* loadMessage(const char* path) {
     localised[sizeof localised - 1] = '\0';
   }
   sResource* manager = sResource::get();
-  return manager ? kxCast<rGUIMessage>(manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW))
-                 : nullptr;
+  cResource* r = manager ? manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW) : nullptr;
+  rGUIMessage* m = kxCast<rGUIMessage>(r);
+  if (r && !m) manager->releaseResource(r);
+  return m;
 }
-
-}  // namespace
 
 uMsgWndGUI::uMsgWndGUI() : uAppGUI("UI\\0_system\\01_window\\sys_window") {
   setPriority(100);
@@ -167,7 +170,7 @@ void uMsgWndGUI::shiftOut(s32 captionNo) {
 }
 
 s32 uMsgWndGUI::getPlateSequence() const {
-  if (cMsgScenario::consultHintState() == 1) return mSeqWithTagHint;
+  if (nScriptScenario::getConsultHintState() == 1) return mSeqWithTagHint;
   if (mNameTagID == 8 || mNameTagID == 10 || mNameTagID == 11) return kSeqPlain;
   return mSeqWithTag;
 }
@@ -195,11 +198,11 @@ void uMsgWndGUI::setTestimonyMark(bool on) {
     playSequence(mpInstTestimony, kSeqTestimonyOff);
     return;
   }
-  const s32 n = cMsgScenario::statementCount();
+  const s32 n = nScriptScenario::getStatementCount();
   const s32 id = n <= 1 ? 1000003 : 1000001 + (n > 10 ? 10 : n);
   playSequence(mpInstTestimony, id);
   mpInstTestimony->setPlay(true);
-  mpInstTestimony->setFrame(true, f32(cMsgScenario::statementPos()));
+  mpInstTestimony->setFrame(true, f32(nScriptScenario::getStatementPos()));
 }
 
 f32 uMsgWndGUI::getColorAdjustValue() const {
@@ -224,7 +227,7 @@ void uMsgWndGUI::setDim(bool on) {
   }
 }
 
-s32 uMsgWndGUI::getLayoutOffset() { return cMsgScenario::displayLayout() == 4 ? -16 : 0; }
+s32 uMsgWndGUI::getLayoutOffset() { return nScriptScenario::getDisplayLayout() == 4 ? -16 : 0; }
 
 bool uMsgWndGUI::isAutoMark() {
   sAppUnit* units = sAppUnit::get();
@@ -232,7 +235,7 @@ bool uMsgWndGUI::isAutoMark() {
     const uSubPanelPageClearGUI* panel = units->getSubPanelCtrlGUI()->getPageClearGUI();
     if (panel && panel->mState == uSubPanelPageClearGUI::STATE_AUTO_MARK) return true;
   }
-  const uMsgInput* input = cMsgScenario::msgInput();
+  const uMsgInput* input = nScriptScenario::getMsgInput();
   return sysFlag(uMsgInput::SYS_FLAG_AUTO) && input && (input->mInput & uMsgInput::INPUT_TOUCH_LONG);
 }
 
@@ -280,11 +283,11 @@ void uMsgWndGUI::move() {
   updatePlateSequence();
 
   u32 player = 0;
-  const bool active = cMsgScenario::activePlayerFlag(&player);
+  const bool active = nScriptScenario::getActivePlayerFlag(&player);
   const bool autoMark = isAutoMark();
-  mArrowVisible = active && !(player & cMsgScenario::PLAYER_FLAG_TWO_SPEAKER) &&
-                  ((player & cMsgScenario::PLAYER_FLAG_PAGE_END) || autoMark) && !(cMsgScenario::sceFlag2() & 0x1) &&
-                  !(cMsgScenario::sceFlag() & sScenario::SCE_FLAG_TESTIMONY);
+  mArrowVisible = active && !(player & uScriptPlayer::FLAG_TWO_SPEAKERS) &&
+                  ((player & uScriptPlayer::FLAG_OPERABLE) || autoMark) && !(nScriptScenario::getSceFlag2() & 0x1) &&
+                  !(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);
   if (mpInstArrow) {
     mpInstArrow->setVisible(mArrowVisible);
     if (mArrowVisible) playSequence(mpInstArrow, autoMark ? kSeqArrowAuto : kSeqPlain);
@@ -308,7 +311,7 @@ void uMsgWndGUI::draw(cDraw* draw) {
     if (units && units->isBusyMovieAnime()) return;
   }
   if (mpInstTestimony) {
-    const s32 layout = cMsgScenario::displayLayout();
+    const s32 layout = nScriptScenario::getDisplayLayout();
     mpInstTestimony->setPositionY(layout == 2 ? -182.0f : layout == 4 ? -158.0f : -142.0f);
   }
   uAppGUI::draw(draw);

@@ -68,6 +68,9 @@ class uMsgWndGUI : public uAppGUI {
   cGUIObjMessage* getNameText() const { return mpObjNameTag; }
   // The name message resource; null loads the layout's own.
   void setNameMessage(rGUIMessage* message);
+  // A message file in the GUI's language through the resource manager; the
+  // caller holds the reference. Null when it cannot be loaded.
+  static rGUIMessage* loadMessage(const char* path);
 
   f32 mAlphaScale = 0.0f;
   u32 mNameTagID = NAME_TAG_NONE;

@@ -1,6 +1,7 @@
 #include "game/script/uNameTagGUI.h"
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/sResource.h"
 
 #include <cstring>
 
@@ -9,7 +10,7 @@
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
-#include "game/script/cMsgScenario.h"
+#include "game/script/nScriptScenario.h"
 #include "game/script/uMsgWndGUI.h"
 
 KX_DEFINE_DTI(uNameTagGUI, uAppGUI, 0);
@@ -59,12 +60,18 @@ void uNameTagGUI::setup() {
   mpObjName = mpInstAnim ? getObject<cGUIObjMessage>(mpInstAnim, 11) : nullptr;
   if (mpInstPlate) mpInstPlate->setColorControl(0);
   play(1);
+  // The same name messages as the window's, one text per name tag.
+  if (!mpNameMsg) {
+    rGUIMessage* m = uMsgWndGUI::loadMessage("msg\\name_jpn");
+    setNameMessage(m);
+    if (m && sResource::get()) sResource::get()->releaseResource(m);
+  }
   setNameTag(0);
   updateScreenLayout();
 }
 
 void uNameTagGUI::move() {
-  if (cMsgScenario::isBacklogOpen()) return;
+  if (nScriptScenario::isBacklogOpen()) return;
   uAppGUI::move();
   if (mDispState == DISP_START) {
     mDispState = DISP_STEADY;
@@ -97,7 +104,7 @@ void uNameTagGUI::move() {
 }
 
 void uNameTagGUI::draw(cDraw* draw) {
-  if (cMsgScenario::isBacklogOpen()) return;
+  if (nScriptScenario::isBacklogOpen()) return;
   const sAppFlag* flags = sAppFlag::get();
   if (flags && flags->isFlag(0, 2)) return;
   uAppGUI::draw(draw);

@@ -4,9 +4,10 @@
 
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
-#include "game/script/cMsgScenario.h"
+#include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
 
 KX_DEFINE_DTI(uNextIconGUI, uAppGUI, 0);
 
@@ -43,9 +44,9 @@ void uNextIconGUI::setup() {
 
 void uNextIconGUI::move() {
   if (mMode == MODE_SCRIPT) {
-    if (cMsgScenario::isBacklogOpen()) return;
+    if (nScriptScenario::isBacklogOpen()) return;
     if (mpInstAnim) {
-      const bool testimony = cMsgScenario::sceFlag() & sScenario::SCE_FLAG_TESTIMONY;
+      const bool testimony = nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY;
       mpInstAnim->setVisible(!testimony);
       if (!testimony) playIcon();
     }
@@ -55,11 +56,11 @@ void uNextIconGUI::move() {
 }
 
 bool uNextIconGUI::isScriptDrawn() {
-  if (cMsgScenario::isBacklogOpen()) return false;
+  if (nScriptScenario::isBacklogOpen()) return false;
   u32 player = 0;
-  if (!cMsgScenario::activePlayerFlag(&player) || (player & cMsgScenario::PLAYER_FLAG_TWO_SPEAKER)) return false;
-  if (cMsgScenario::sceFlag2() & 0x1) return false;
-  if (!(player & cMsgScenario::PLAYER_FLAG_PAGE_END) && !uMsgWndGUI::isAutoMark()) return false;
+  if (!nScriptScenario::getActivePlayerFlag(&player) || (player & uScriptPlayer::FLAG_TWO_SPEAKERS)) return false;
+  if (nScriptScenario::getSceFlag2() & 0x1) return false;
+  if (!(player & uScriptPlayer::FLAG_OPERABLE) && !uMsgWndGUI::isAutoMark()) return false;
   sAppUnit* units = sAppUnit::get();
   if (units && units->isExistSubPanelCtrlGUI()) {
     const s32 state = units->getSubPanelCtrlGUI()->mState;

@@ -161,6 +161,10 @@ KxGuiBuilder ScriptFixture::windowLayout(bool japanese) {
   plate.object(101, japanese ? "m_nametag_jpn" : "m_nametag_eng", "cGUIObjMessage", 0)
       .init("Size", V::v4(200, 30, 0, 0));
   plate.object(102, "ColorAdjust", "cGUIObjColorAdjust", 0);
+  // The plate itself: white, so that its opacity shows in the pixels.
+  plate.object(103, "plate", "cGUIObjPolygon", 0)
+      .init("Size", V::v4(kWindowPlateSize[0], kWindowPlateSize[1], 0, 0))
+      .init("VertexColor", V::v4(255, 255, 255, 255));
   auto& mark = b.animation(2, "mark");
   for (u32 s : {1u, 10012u, 1000003u, 1000005u, 1000013u}) mark.sequence(s, "s" + std::to_string(s), 10);
   mark.sequence(1000001, "EXAM_DEFAULT", 10).sequence(1000011, "EXAM_FIRST", 10).sequence(1000012, "EXAM_END", 10);
@@ -171,6 +175,9 @@ KxGuiBuilder ScriptFixture::windowLayout(bool japanese) {
   b.instance(5, "i_arrow", "cGUIInstAnimation").init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
   b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
   b.flowSequence().endKind = 2;
+  // The main command enables every instance.
+  for (u32 id : {2u, 3u, 4u, 5u})
+    b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true)).key(1, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
   return b;
 }
@@ -216,7 +223,10 @@ KxGuiBuilder ScriptFixture::backlogLayout(bool japanese) {
   auto& record = b.animation(1, "serif");
   record.sequence(1, "plain", 10).sequence(1000002, "named", 10);
   record.object(1, "root", "cGUIObjRoot");
-  record.object(japanese ? 15u : 18u, "text", "cGUIObjMessage", 0).init("Size", V::v4(400, 60, 0, 0));
+  // The record's text shows its page whole at once.
+  record.object(japanese ? 15u : 18u, "text", "cGUIObjBackLog", 0)
+      .init("Size", V::v4(400, 60, 0, 0))
+      .init("TypingSpeed", V::f(0.0f));
   record.object(japanese ? 3u : 17u, "name", "cGUIObjMessage", 0).init("Size", V::v4(200, 30, 0, 0));
   auto& mark = b.animation(2, "mark");
   mark.sequence(1, "plain", 10);
@@ -235,13 +245,20 @@ KxGuiBuilder ScriptFixture::backlogLayout(bool japanese) {
   b.instance(11, "serif_new", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
   b.instance(13, "serif_old", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(1));
   b.instance(3, "scroll", "cGUIInstAnimation", 0).init("AnimationId", V::i(3)).init("SequenceId", V::i(1));
-  // The still state loops; opening (3), closing (5, 7) and the page turn (9) end.
+  // The still state loops; the openings (3 fitting, 9 scrolling) tell the
+  // unit they are done through root events 8 and 4; the closings (5, 7) end.
   b.flow(1, "still", nGUI::FLOW_SEQUENCE, 0);
   b.flowSequence().endKind = 2;
+  u32 sequence = 1;
   for (u32 id : {3u, 5u, 7u, 9u}) {
-    b.flow(id, "flow" + std::to_string(id), nGUI::FLOW_SEQUENCE, 0);
-    b.flowSequence().endFrame = 5;
+    b.flow(id, "flow" + std::to_string(id), nGUI::FLOW_SEQUENCE, sequence++);
+    KxGuiBuilder::FlowSequence& s = b.flowSequence();
+    s.endFrame = 5;
+    if (id == 3 || id == 9) s.event(1, kRootInstanceId, 0, id == 3 ? "Event08" : "Event04");
   }
+  // Every command enables every instance.
+  for (u32 id : {7u, 12u, 9u, 11u, 13u, 3u})
+    b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true)).key(9, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
   return b;
 }

@@ -58,21 +58,26 @@ class ScriptFixture {
   static bool writePlayerLayout(const std::string& nativeFolder, const std::string& lang, const KxGuiBuilder& layout);
 
   // The message window: "Null_window", "i_window" (sequences 1, "WITH_TAG",
-  // "WITH_TAG_HINT", with the name object and "ColorAdjust"), "i_testimony"
-  // and "i_arrow" (the mark and arrow sequences).
+  // "WITH_TAG_HINT", with the name object, "ColorAdjust" and a white plate
+  // polygon from its origin), "i_testimony" and "i_arrow" (the mark and
+  // arrow sequences).
+  static constexpr f32 kWindowPlateSize[2] = {300.0f, 100.0f};
   static KxGuiBuilder windowLayout(bool japanese = true);
   // The name tag: animation instance 2 with the name object 11, the plate
   // instance 3 with the still, show and hide sequences 1-3.
   static KxGuiBuilder nameTagLayout();
   // The next icon: animation instance 2 with the plain and auto sequences.
   static KxGuiBuilder nextIconLayout();
-  // The backlog: root 7, the list 12 holding the record 9 (its text and name
-  // objects of the language), the new and old marks 11 and 13, the scroll
-  // bar 3 with its objects 7-10, and the flows 1, 3, 5, 7 and 9.
+  // The backlog: root 7, the list 12 holding the record 9 (its backlog text
+  // and name objects of the language), the new and old marks 11 and 13, the scroll
+  // bar 3 with its objects 7-10, and the flows 1, 3, 5, 7 and 9; the
+  // openings 3 and 9 fire the unit's root events 8 and 4 as they start.
   static KxGuiBuilder backlogLayout(bool japanese = true);
   static constexpr const char* kWindowPath = "UI\\0_system\\01_window\\sys_window";
   static constexpr const char* kNameTagPath = "UI\\0_system\\01_window\\sys_nametag_jpn";
   static constexpr const char* kNextIconPath = "UI\\0_system\\01_window\\sys_nexticon";
+  // The id a unit gives the root of its instance tree.
+  static constexpr u32 kRootInstanceId = 1;
   static constexpr const char* kBacklogPath = "UI\\0_system\\04_log\\backlog";
   // Any layout under its resource path (backslashes, no extension).
   static bool writeLayout(const std::string& nativeFolder, const std::string& path, const KxGuiBuilder& layout);

@@ -728,6 +728,21 @@ TEST_F(GUIUnitTest, RootEventsReachTheUnitWithTheCurrentCommand) {
   EXPECT_EQ(u->mEvents, (std::vector<std::vector<s32>>{{5, 3}}));
 }
 
+TEST_F(GUIUnitTest, AFlowEventFiresTheRootsEventByName) {
+  FlowLayout f;
+  f.b.flow(6, "open", nGUI::FLOW_SEQUENCE, 0);
+  auto& s = f.b.flowSequence();
+  s.endKind = 2;
+  // The root instance is id 1; an unknown name fires nothing.
+  s.event(1, 1, 0, "Event04").event(1, 1, 0, "Event16").event(1, 1, 0, "Event08");
+  f.b.setStartFlow(0);
+  uGUITestFlow* u = attach(f.b);
+  ASSERT_NE(u, nullptr);
+  u->setPlay(true);
+  u->updateAnimation(1.0f);
+  EXPECT_EQ(u->mEvents, (std::vector<std::vector<s32>>{{6, 4}, {6, 8}}));
+}
+
 }  // namespace
 
 namespace {

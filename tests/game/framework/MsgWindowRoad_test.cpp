@@ -1,28 +1,45 @@
 // The message window, name tag, next icon and backlog over layouts and name
 // messages the script fixture writes, loaded through the resource manager:
-// every part the units look up is found, and the window fades in over its
-// frames with the name from the name messages.
+// every part the units look up is found, the window fades in over its
+// frames with the name from the name messages, and a full backlog opens on
+// its layout's event and scrolls with a finger on the headless view. On the
+// game's own main system the plate's opacity is read back from Mesa's
+// pixels each frame of the opening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeThread.h"
 #include "engine/core/NativeTime.h"
+#include "engine/framework/sAppGesture.h"
+#include "engine/framework/sAppPad.h"
+#include "engine/framework/sAppTouch.h"
+#include "engine/framework/sMouse.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/sound/cAudioSink.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/script/cGUIObjBackLog.h"
 #include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uNameTagGUI.h"
 #include "game/script/uNextIconGUI.h"
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/render/sRender.h"
+#include "tests/engine/framework/InputFixture.h"
+#include "tests/engine/framework/PackagedGameMainFixture.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
+#include "tools/shaders/ShaderPackage.h"
 #include "tests/game/framework/ScriptGameFixture.h"
+#include "tools/builders/KxGfdBuilder.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
@@ -52,9 +69,12 @@ class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
   void SetUp() override {
     ScriptGameFixture::SetUp();
     if (!render || HasFatalFailure()) return;
-    // Nothing in the unit system makes these two; a caller adds them.
-    nameTag = new uNameTagGUI;
-    nextIcon = new uNextIconGUI;
+    // No game code makes these two: data does, by class name through the
+    // type registry.
+    nameTag = kxCast<uNameTagGUI>(KxDTI::findByName("uNameTagGUI")->newInstance());
+    nextIcon = kxCast<uNextIconGUI>(KxDTI::findByName("uNextIconGUI")->newInstance());
+    ASSERT_NE(nameTag, nullptr);
+    ASSERT_NE(nextIcon, nullptr);
     ASSERT_TRUE(units->addUnit(nameTag, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI));
     ASSERT_TRUE(units->addUnit(nextIcon, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI));
     frame();  // setup
@@ -84,6 +104,7 @@ TEST_F(MsgWindowRoadTest, EveryPartIsFoundAndTheWindowFadesInWithItsName) {
   const uBackLogGUI::cBackLogInfo& record = units->getBackLogGUI()->getInfo(uBackLogGUI::LOG_MAX - 1);
   EXPECT_NE(record.pObjBackLog, nullptr);  // the last clone of the record
   EXPECT_NE(record.pObjNameTag, nullptr);
+  EXPECT_EQ(nameTag->mpObjName->countChars(), 4);  // name tag 0: "Nick"
   window->setNameTag(2);
   window->open(false);
   f32 last = 0.0f;
@@ -91,6 +112,8 @@ TEST_F(MsgWindowRoadTest, EveryPartIsFoundAndTheWindowFadesInWithItsName) {
     frame();
     const f32 alpha = window->getPlate()->getColorScaleForProperty().w;
     EXPECT_GE(alpha, last) << i;
+    // The name plate follows the window's opacity in the same frame.
+    EXPECT_EQ(nameTag->mpInstPlate->getColorScaleForProperty().w, window->mAlphaScale) << i;
     last = alpha;
   }
   EXPECT_NEAR(last, 1.0f, 1e-3f);
@@ -128,6 +151,267 @@ TEST_F(MsgWindowRoadTest, ABacklogOfThreePagesReloadsTheirTextsAndStacksThemFrom
     EXPECT_EQ(info.pInstSerif->getPositionY(), c.y);
   }
   for (const std::string& e : errors) ADD_FAILURE() << e;
+}
+
+// The same world with the input systems the game reads touches through: a
+// headless view of 320 x 480 points fed on this thread, the gesture, mouse,
+// touch and pad systems updated after each frame start.
+class BacklogDragRoadTest : public MsgWindowRoadTest {
+ protected:
+  void SetUp() override {
+    if (!nativeIsMainThreadRegistered()) {
+      nativeRegisterMainThread();
+      registered = true;
+    }
+    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+    view = new iOSView(320.0, 480.0, 1.0f);
+    MsgWindowRoadTest::SetUp();
+    if (!render || HasFatalFailure()) return;
+    native::setGestureSet(3);
+    gesture = new sAppGesture;
+    mouse = new sMouse;
+    touch = new sAppTouch;
+    pad = new sAppPad;
+    pad->setup();
+  }
+  void TearDown() override {
+    delete pad;
+    delete touch;
+    delete mouse;
+    delete gesture;
+    MsgWindowRoadTest::TearDown();
+    delete view;
+    native::setGestureSet(1);
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    if (registered) nativeUnregisterMainThread();
+  }
+  void updateInput() override {
+    if (!gesture) return;
+    pad->update();
+    gesture->update();
+    mouse->update();
+    touch->update();
+  }
+  void finger(s32 phase, f64 x, f64 y) {
+    const iOSTouch t{1, x, y, phase};
+    if (phase == 0) view->touchesBegan(&t, 1);
+    if (phase == 1) view->touchesMoved(&t, 1);
+    if (phase == 3) view->touchesEnded(&t, 1);
+  }
+
+  InputTestDelegate delegate;
+  iOSView* view = nullptr;
+  bool registered = false;
+  sAppGesture* gesture = nullptr;
+  sMouse* mouse = nullptr;
+  sAppTouch* touch = nullptr;
+  sAppPad* pad = nullptr;
+};
+
+TEST_F(BacklogDragRoadTest, FiftyPagesScrollWithAFingerAndSpringBackFromBothEnds) {
+  if (!render) GTEST_SKIP();
+  uBackLogGUI& log = *units->getBackLogGUI();
+  for (s32 i = 0; i < 50; ++i) log.addLog(0, i % 3, 0, i % 2, i % 3);
+  log.buildLog();
+  log.open();
+  // The opening sequence starts at once, and its root event 4 opens the list.
+  ASSERT_EQ(log.mState, uBackLogGUI::STATE_OPEN);
+  frame();  // the routine's first step
+  EXPECT_EQ(log.mMaxScrollY, 5400.0f);
+  const u32 newest = u32(log.mLogTop), oldest = (newest + 1) % uBackLogGUI::LOG_MAX;
+  auto placedAt = [&](u32 slot, f32 y) {
+    EXPECT_EQ(log.getInfo(slot).pInstSerif->getPositionY(), y) << slot;
+  };
+  placedAt(newest, 500.0f);
+  placedAt(oldest, 500.0f - 49 * 120.0f);
+
+  // Pulled up past the newest page: held 100 beyond, then back.
+  finger(0, 160, 400);
+  frame();
+  for (f64 y : {350.0, 300.0, 250.0, 200.0}) {
+    finger(1, 160, y);
+    frame();
+  }
+  EXPECT_EQ(log.mBasePosY, -100.0f);
+  placedAt(newest, 400.0f);
+  finger(3, 160, 200);
+  frame();
+  EXPECT_GT(log.mBasePosY, -100.0f);  // springing back
+  EXPECT_LT(log.mBasePosY, 0.0f);
+  frames(20);
+  EXPECT_EQ(log.mBasePosY, 0.0f);
+
+  // Dragged down it follows the finger, then stops 100 past the oldest page.
+  finger(0, 160, 100);
+  frame();
+  finger(1, 160, 160);
+  frame();
+  EXPECT_EQ(log.mBasePosY, 60.0f);
+  placedAt(newest, 560.0f);
+  f64 y = 160;
+  for (u32 f = 0; f < 40; ++f) {
+    y += 200;
+    finger(1, 160, y);
+    frame();
+    ASSERT_LE(log.mBasePosY, 5500.0f) << f;
+  }
+  EXPECT_EQ(log.mBasePosY, 5500.0f);
+  finger(3, 160, y);
+  frames(20);
+  EXPECT_EQ(log.mBasePosY, 5400.0f);
+  // The oldest page stands where a fitting list's lowest does; the newest
+  // has left the visible band.
+  placedAt(oldest, 20.0f);
+  EXPECT_TRUE(log.getInfo(oldest).pInstSerif->isVisible());
+  EXPECT_FALSE(log.getInfo(newest).pInstSerif->isVisible());
+  for (const std::string& e : errors) ADD_FAILURE() << e;
+}
+
+// The window on the game's own main system: its frames run on a game thread
+// and are executed on Mesa by this one, and the screen is read back.
+class MsgWindowFrameRoadTest : public kxtest::PackagedGameMainTest {
+ protected:
+  void SetUp() override {
+    const std::string native = root.path() + "/nativeIOS";
+    // The script font with solid 8 x 12 glyphs, so that text shows its colour.
+    KxGfdBuilder font = ScriptFixture::font();
+    for (KxGfdGlyph& g : font.glyphs) g.blank = g.code == ' ';
+    for (u32 y = 0; y < 12; ++y)
+      for (u32 x = 0; x < 8; ++x) font.pages[0].plot(x, y, 255);
+    ASSERT_TRUE(root.write("nativeIOS/font/script.gfd", font.build()));
+    for (const auto& [path, bytes] : font.buildPages()) {
+      std::string file = path;
+      std::replace(file.begin(), file.end(), '\\', '/');
+      ASSERT_TRUE(root.write("nativeIOS/" + file + ".tex", bytes));
+    }
+    ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false)));
+    ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kWindowPath, ScriptFixture::windowLayout(false)));
+    ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}, "eng"));
+    ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kBacklogPath, ScriptFixture::backlogLayout(false)));
+    ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01"}));
+    ScriptFixture script("sce01");
+    script.label("start").text("Hi ").command(7).text("there").command(cGUIObjBackLog::ID_SPEAKER, {3, 7}).text("!");
+    script.page().text("Bye");
+    ASSERT_TRUE(script.writeScript(native, "eng"));
+    std::vector<u8> package;
+    std::string error;
+    ASSERT_TRUE(kxtools::shaderPackageBytes(&package, &error)) << error;
+    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
+    delegate.setDeviceOrientation(3);  // landscape: the main system's kind 2
+    if (iOSGLView* view = kxtest::gameGLView()) view->setDrawableSize(640, 1136);
+    startWithPackage(package);
+    if (IsSkipped() || HasFatalFailure()) return;
+    mpGame->run([&] {
+      mpMain->getCamera()->initCameras();
+      mpMain->getCamera()->mBGColor = KxColor(u8(kBackground[0]), u8(kBackground[1]), u8(kBackground[2]), 255);
+      sAppGUI* gui = mpMain->getGUI();
+      gui->setLanguageIdForProperty(1, 0);  // English
+      gui->loadFont(0, ScriptFixture::kFontPath);
+      mpMain->getScenario()->createUnits();
+      nScriptScenario::setSceFlag(0);
+      nScriptScenario::setState(1);
+    });
+    frame();
+    frame();
+    mpGame->run([&] { window = mpMain->getUnit()->getMsgWndGUI(); });
+    ASSERT_TRUE(window);
+  }
+  void TearDown() override {
+    if (mpMain) mpGame->run([&] {
+      window = nullptr;
+      mpMain->getScenario()->deleteUnits();
+    });
+    PackagedGameMainTest::TearDown();
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    if (iOSGLView* view = kxtest::gameGLView()) view->setDrawableSize(480, 320);
+  }
+  static constexpr int kBackground[3] = {20, 40, 160};
+  iOSAppDelegate delegate;
+  cUnitRef<uMsgWndGUI> window;
+};
+
+TEST_F(MsgWindowFrameRoadTest, ThePlatesOpacityRisesOnTheScreenOverTheFiveFrames) {
+  // Held sideways, the plate's inside at window point (150, 60) is this pixel.
+  constexpr s32 kX = 639 - 60, kY = 220;
+  auto shown = [&] {
+    s32 w = 0, h = 0;
+    const std::vector<u8> px = kxtest::readBackBuffer(mpMain->getRender(), &w, &h);
+    const u8* p = kxtest::pixelFromTop(px, w, h, kX, kY);
+    // White over the background: red and green move from the background to 255 by the opacity.
+    const f32 r = (f32(p[0]) - kBackground[0]) / (255.0f - kBackground[0]);
+    const f32 g = (f32(p[1]) - kBackground[1]) / (255.0f - kBackground[1]);
+    return (r + g) / 2.0f;
+  };
+  frame();
+  EXPECT_NEAR(shown(), 0.0f, 0.02f);
+  mpGame->run([&] {
+    window->setNameTag(2);
+    window->open(false);
+  });
+  // Each frame moves the opacity by a quarter; the screen shows the frame
+  // recorded before it, so the fifth frame shows the plate whole.
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    frame();
+    f32 alpha = 0;
+    bool open = false;
+    mpGame->run([&] {
+      alpha = window->mAlphaScale;
+      open = window->isOpen();
+    });
+    EXPECT_EQ(alpha, std::min(1.0f, 0.25f * f32(i)));
+    EXPECT_EQ(open, i == 5);
+    EXPECT_NEAR(shown(), 0.25f * f32(i - 1), 0.02f);
+  }
+}
+
+TEST_F(MsgWindowFrameRoadTest, ADrawnBacklogPageKeepsItsLastSpeakerAndTurnsColourAtItsCommand) {
+  cGUIObjBackLog* spoken = nullptr;
+  cGUIObjBackLog* plain = nullptr;
+  mpGame->run([&] {
+    uBackLogGUI* log = mpMain->getUnit()->getBackLogGUI().get();
+    ASSERT_NE(log, nullptr);
+    log->addLog(0, 0, 0, 0, 1);  // the page with the speaker command
+    log->addLog(0, 0, 0, 1, 2);  // the page after it
+    log->buildLog();
+    log->open();
+    spoken = kxCast<cGUIObjBackLog>(log->getInfo(0).pObjBackLog);
+    plain = kxCast<cGUIObjBackLog>(log->getInfo(1).pObjBackLog);
+  });
+  ASSERT_NE(spoken, nullptr);
+  ASSERT_NE(plain, nullptr);
+  frame();
+  frame();
+  mpGame->run([&] {
+    EXPECT_EQ(spoken->getSpeakerId(), 3);
+    EXPECT_EQ(spoken->getSpeakerNameTag(), 7);
+    EXPECT_EQ(spoken->countChars(), 9);  // "Hi there!"
+    EXPECT_EQ(plain->getSpeakerId(), 0);
+    EXPECT_EQ(plain->getSpeakerNameTag(), 10);
+  });
+  // On the screen the page's text starts white and turns to colour 7 at its
+  // colour command: held sideways, the line runs down the screen, and in
+  // the line's band every coloured glyph pixel stands below every white one.
+  s32 w = 0, h = 0;
+  const std::vector<u8> px = kxtest::readBackBuffer(mpMain->getRender(), &w, &h);
+  const int seven[3] = {0x18, 0xD7, 0xFA}, white[3] = {255, 255, 255};
+  auto is = [](const u8* p, const int c[3]) {
+    return std::abs(p[0] - c[0]) < 8 && std::abs(p[1] - c[1]) < 8 && std::abs(p[2] - c[2]) < 8;
+  };
+  s32 left = w, right = -1, firstColoured = h;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = 0; x < w; ++x)
+      if (is(kxtest::pixelFromTop(px, w, h, x, y), seven)) {
+        left = std::min(left, x), right = std::max(right, x);
+        firstColoured = std::min(firstColoured, y);
+      }
+  ASSERT_GE(right, 0) << "no text in colour 7";
+  s32 lastWhite = -1;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = left; x <= right; ++x)
+      if (is(kxtest::pixelFromTop(px, w, h, x, y), white)) lastWhite = std::max(lastWhite, y);
+  EXPECT_GE(lastWhite, 0) << "no white text before the command";
+  EXPECT_LT(lastWhite, firstColoured);
 }
 
 }  // namespace

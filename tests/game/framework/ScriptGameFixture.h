@@ -28,6 +28,8 @@ class ScriptGameFixture : public GUIResourceFixture {
 
   // The test's own files under `native`, written before the systems start.
   virtual void writeFiles() {}
+  // A test's input systems, updated each frame after the frame start.
+  virtual void updateInput() {}
 
   void SetUp() override {
     // A stepped clock gives every frame the delta time of one 30 Hz frame.
@@ -70,6 +72,7 @@ class ScriptGameFixture : public GUIResourceFixture {
     nativeStepClock(kTicksPerSecond / 30);
     main->signalFrame();
     main->update();
+    updateInput();
     units->update();
     units->updateSecond();
     units->updateThird();

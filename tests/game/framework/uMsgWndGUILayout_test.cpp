@@ -8,8 +8,8 @@
 #include "engine/core/KxStream.h"
 #include "engine/gui/rGUI.h"
 #include "game/framework/sAppEffect.h"
-#include "game/script/cMsgScenario.h"
 #include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
 #include "tests/game/framework/MsgFixture.h"
 #include "tools/builders/KxGuiBuilder.h"
 #include "tools/builders/ScriptFixture.h"
@@ -106,7 +106,7 @@ TEST_F(MsgWndLayoutTest, OpacityAndPlacementEachFrame) {
 }
 
 TEST_F(MsgWndLayoutTest, ArrowTestimonyAndDim) {
-  setPlayer(true, cMsgScenario::PLAYER_FLAG_PAGE_END);
+  setPlayer(true, uScriptPlayer::FLAG_OPERABLE);
   frame();
   EXPECT_TRUE(instance("i_arrow")->isVisible());
   mpScenario->mSceFlag = sScenario::SCE_FLAG_TESTIMONY;  // hidden during a testimony

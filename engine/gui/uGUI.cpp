@@ -723,7 +723,7 @@ void uGUI::execFlowEvent(const nGUI::FlowEventInfo* e) {
       cGUIVariable* v = getVariable(e->mId);
       if (!v || !e->mpName) return;
       KxPropertyList list;
-      v->registerProperties(&list);
+      v->registerEvents(&list);
       if (KxProperty* p = list.findProperty(e->mpName)) p->callEvent();
       return;
     }

@@ -743,6 +743,24 @@ TEST_F(GUIUnitTest, AFlowEventFiresTheRootsEventByName) {
   EXPECT_EQ(u->mEvents, (std::vector<std::vector<s32>>{{6, 4}, {6, 8}}));
 }
 
+// A variable's events are in its event list, not among its properties.
+TEST_F(GUIUnitTest, AFlowEventStepsAVariableThroughItsEvents) {
+  FlowLayout f;
+  f.b.variable(7, "count", "cGUIVarInt", 3, 0, 9);
+  f.b.flow(6, "open", nGUI::FLOW_SEQUENCE, 0);
+  auto& s = f.b.flowSequence();
+  s.endKind = 2;
+  s.event(2, 7, 0, "increment").event(2, 7, 0, "increment").event(2, 7, 0, "decrement").event(2, 7, 0, "Value");
+  f.b.setStartFlow(0);
+  uGUITestFlow* u = attach(f.b);
+  ASSERT_NE(u, nullptr);
+  u->setPlay(true);
+  u->updateAnimation(1.0f);
+  auto* count = kxCast<cGUIVarInt>(u->getVariable(7));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->get(), 4);
+}
+
 }  // namespace
 
 namespace {

@@ -302,7 +302,6 @@ class MsgWindowFrameRoadTest : public kxtest::PackagedGameMainTest {
     startWithPackage(package);
     if (IsSkipped() || HasFatalFailure()) return;
     mpGame->run([&] {
-      mpMain->getCamera()->initCameras();
       mpMain->getCamera()->mBGColor = KxColor(u8(kBackground[0]), u8(kBackground[1]), u8(kBackground[2]), 255);
       sAppGUI* gui = mpMain->getGUI();
       gui->setLanguageIdForProperty(1, 0);  // English

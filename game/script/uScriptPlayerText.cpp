@@ -37,7 +37,7 @@ s32 getNameTagSe(const uScriptPlayer* player, u32 nameTag) {
 
 void showNameTag(uScriptPlayer* player, uMsgWndGUI* window, u32 nameTag) {
   player->mTalkNameTagID = s32(nameTag);
-  window->setNameTag(nameTag);
+  if (window) window->setNameTag(nameTag);
 }
 
 // ---- colours and speed
@@ -92,9 +92,8 @@ void speaker(uScriptPlayer* player) {
       units->isExistSubPanelCtrlGUI() && units->getStateSubPanelCtrlGUI() != 1)
     units->setStateSubPanelCtrlGUI(1);
   player->mBgmMarkerTarget = 0;
-  if (!window) return;
   showNameTag(player, window, nameTag);
-  if (window->isOpen()) return;
+  if (!window || window->isOpen()) return;
   window->open(player->loadFlag() & uScriptPlayer::FLAG_OPEN_WINDOW);
   player->setExtendRoutine(0);
 }
@@ -136,8 +135,8 @@ void testimonySpeakerCommand(uScriptPlayer* player, const cScriptCommand*) {
   player->mTalkTextSE = getNameTagSe(player, nameTag);
   player->mTextColor = uScriptPlayer::getTextColor(5);
   uMsgWndGUI* window = getWindow();
-  if (!window) return;
   showNameTag(player, window, nameTag);
+  if (!window) return;
   window->setTestimonyMark(true);
   if (window->isOpen()) return;
   window->open(false);
@@ -206,7 +205,7 @@ void insightTextCommand(uScriptPlayer* player, const cScriptCommand*) {
   player->mTalkSubChrID = s32(player->mParam.arg[1]);
   player->mTalkTextSE = getNameTagSe(player, nameTag);
   uMsgWndGUI* window = getWindow();
-  if (window) showNameTag(player, window, nameTag);
+  showNameTag(player, window, nameTag);
   const sGUI* gui = sGUI::get();
   const bool japanese = !gui || gui->getLanguageId(0) == 0;
   if (cGUIObjScript* text = player->getScriptObj()) text->setTypingSpeed(japanese ? 16.0f : 10.0f);

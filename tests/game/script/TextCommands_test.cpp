@@ -4,6 +4,7 @@
 // its wait holds the text are the case's.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct Case {
 class TextCommandsTest : public kxtest::ScriptGameFixture {
  public:  // the case tables reach the fixture
   using ScriptGameFixture::frame;
+  using ScriptGameFixture::frames;
   using ScriptGameFixture::scenario;
   using ScriptGameFixture::sound;
   // One label per command, "A<command>B", in the order the tests name them.
@@ -142,7 +144,7 @@ struct Labels {
 };
 
 const Labels kLabels{
-    {40, {1, 2}}, {40, {0, 0}}, {41, {3, 1}}, {41, {3, 9}}, {41, {6, 3}}, {67, {5, 2}},  {63, {}},
+    {40, {1, 2}}, {40, {0, 0}}, {41, {3, 1}}, {41, {2, 0}}, {41, {3, 9}}, {41, {6, 3}}, {67, {5, 2}},  {63, {}},
     {86, {4}},    {87, {}},     {260, {8, 2}}, {7, {}},     {25, {15}},   {25, {-1}},    {25, {4}},
     {81, {2}},    {85, {1}},    {95, {}},     {96, {}},     {180, {3, 4, 2}}, {184, {}}, {185, {}},
 };
@@ -271,6 +273,29 @@ TEST_F(TextCommandsTest, TheSpeakerStepsTheSubPanelOnlyOutsideItsFlags) {
     runLabel(41, {3, 1}, nullptr);
     EXPECT_EQ(subPanel()->mState, r.state) << "system flag " << r.systemFlag;
     if (r.systemFlag) flags->offFlag(0, r.systemFlag);
+  }
+}
+
+// The speaker's name-tag row gives the talk sound of the characters typed
+// after the command; a row the table lacks gives none.
+TEST_F(TextCommandsTest, TheNameTagRowChoosesTheTalkSoundOfTheTextThatFollows) {
+  if (!render) GTEST_SKIP();
+  window->open(true);
+  struct Row {
+    std::vector<s32> args;
+    std::vector<std::array<s32, 2>> sounds;  // kind, number
+  };
+  for (const Row& r : {Row{{2, 0}, {{0, 18}}}, Row{{3, 1}, {{56, 33}}}, Row{{3, 9}, {}}}) {
+    SCOPED_TRACE(testing::Message() << "name tag " << r.args[1]);
+    ASSERT_TRUE(player->setScript(0, 0, labelOf(41, r.args), false));
+    player->mTalkTextSE = 7;  // "A" before the command is silent
+    sound->clearLog();
+    frames(12);
+    EXPECT_EQ(player->mDrawCharNum, 2u);
+    std::vector<std::array<s32, 2>> played;
+    for (const sAppSound::Call& c : sound->getLog())
+      if (std::string(c.op) == "playSe") played.push_back({c.args[0], c.args[1]});
+    EXPECT_EQ(played, r.sounds);
   }
 }
 

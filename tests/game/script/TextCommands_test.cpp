@@ -20,6 +20,7 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
@@ -433,6 +434,61 @@ TEST_F(TextCommandsTest, InsightTextCommands) {
        14},
   };
   runCases(cases);
+}
+
+}  // namespace
+
+// The whole road through the game's main system: a closed window opened by
+// the speaker command, each page typed with the talk sound of its speaker's
+// name-tag row (none for a row the table lacks) and ended by the pad.
+namespace {
+
+using kxtest::ScenarioHarness;
+
+TEST(TextCommandsRoad, EachPageTalksWithTheSoundOfItsSpeakersNameTagRow) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  ScenarioHarness h;
+  ScriptFixture s("sce01");
+  s.label("start").command(41, {3, 1}).text("Hello").command(23).page();
+  s.command(41, {2, 2}).text("Hi").command(23).page();
+  s.command(41, {4, 9}).text("Yo").command(23).page();
+  const u32 row = h.addScript(s);
+  ASSERT_TRUE(ScriptFixture::writeNameTagTable(h.nativeFolder(), kNameTagSe));
+  ScenarioHarness::Options options;
+  options.openWindow = false;
+  ASSERT_TRUE(h.start(options));
+  ASSERT_TRUE(h.play(row));
+  u32 tags[3] = {}, pageFrames[3] = {};
+  for (u32 n = 0; n < 3; ++n) {
+    const u32 frames = h.runUntil(
+        [&] {
+          const cGUIObjScript* text = h.getPlayer()->getScriptObj();
+          return text && text->getTypingState() == cGUIObjText::STATE_PAGE;
+        },
+        100);
+    pageFrames[n] = frames;
+    h.onGame([&] { tags[n] = sAppUnit::get()->getMsgWndGUI()->mNameTagID; });
+    h.frames(8);  // the page end takes input after its first frames
+    h.pressPad(0);
+    ASSERT_TRUE(h.runPages(n + 1, 5)) << "page " << n;
+  }
+  const auto& pages = h.pages();
+  ASSERT_GE(pages.size(), 3u);
+  const char* const texts[3] = {"Hello", "Hi", "Yo"};
+  const u32 expectedTags[3] = {1, 2, 9};
+  for (u32 n = 0; n < 3; ++n) {
+    SCOPED_TRACE(testing::Message() << "page " << n);
+    EXPECT_EQ(pages[n].text, texts[n]);
+    EXPECT_EQ(tags[n], expectedTags[n]);
+  }
+  // Type 3 of row 1 and type 5 of row 2; row 9 is silent.
+  EXPECT_TRUE(pages[0].played("playSe", 56, 33));
+  EXPECT_TRUE(pages[1].played("playSe", 35, 10));
+  for (const ScenarioHarness::Sound& sound : pages[2].sounds)
+    EXPECT_FALSE(sound.op == "playSe" && (sound.args[0] == 56 || sound.args[0] == 35)) << sound.args[0];
+  // The first page waited for the window's open animation; the window was
+  // open for the others.
+  EXPECT_GT(pageFrames[0], pageFrames[1] + 3);
 }
 
 }  // namespace

@@ -177,6 +177,10 @@ class sScenario : public cSystem {
   void startFlash(s32 count);
   bool isMovieAnimePlaying() const;
 
+  // The preset script of the current scenario through a short-lived preset
+  // unit; false when it cannot be loaded, which changes nothing.
+  bool runPresetScript();
+
   // ---- the script tables ----
   const char* getScriptInfo(u32 type, u32 index) const { return mParam.getScriptName(type, index); }
   const char* getCurrentScriptName() const { return mParam.getScriptName(mScenarioNo, mSceneNo); }

@@ -709,7 +709,11 @@ void uScriptPlayer::showInsightText(u32 label) {
     if (mpScriptObj) o->setPositionY(mpScriptObj->getPositionY());
     o->setVisible(true);
     o->request(cGUIObjText::REQUEST_STAY_CANCEL);
-    if (i == 2 && o->getTypingState() == cGUIObjText::STATE_TYPING) o->setTypingState(cGUIObjText::STATE_STAY);
+    if (i == 2 && o->getTypingState() == cGUIObjText::STATE_TYPING) {
+      // Paused it stays: the resume request just set would end the pause at once.
+      o->setTypingFlag(cGUIObjText::REQUEST_STAY_CANCEL, false);
+      o->setTypingState(cGUIObjText::STATE_STAY);
+    }
   }
   if (mpScriptObj) mpScriptObj->setColor(KxColor(0xEE, 0x00, 0x00, 0xFF));
 }

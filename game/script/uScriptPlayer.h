@@ -231,6 +231,9 @@ class uScriptPlayer : public uAppGUI {
   cGUIObjText* mpInsightObj[3] = {};
   cAppParamHolder<APP_PARAM_ID_NAMETAG> mNameTag;
   cUnitRef<cUnit> mLineEffect;
+  // The marker numbers the marker waits stop at: BGM channel, stream SE channel.
+  s32 mBgmMarkerTarget = 0;
+  s32 mStreamMarkerTarget = 0;
 
  private:
   void resetState(u32 label);

@@ -97,6 +97,7 @@ class ScriptPlayerRoadTest : public kxtest::ScriptGameFixture {
       uScriptPlayer::setHandler(id, nullptr);
       uScriptPlayer::setRoutine(id, nullptr);
     }
+    uScriptPlayer::installCommands();  // the real handlers of the ids the tests borrowed
     ScriptGameFixture::TearDown();
   }
 
@@ -282,7 +283,7 @@ TEST_F(ScriptPlayerRoadTest, CharactersAppearAtTheTypingSpeedWithOneTalkSoundAFr
     soundFrames += typed.size() > 1 && typed.back() > typed[typed.size() - 2];
     if (p.mTextColor != 0xFFFFFFFFu && !colour) colour = s32(i);
   }
-  uScriptPlayer::setHandler(7, nullptr);
+  uScriptPlayer::installCommands();
   for (size_t i = 1; i < typed.size(); ++i) EXPECT_GE(typed[i], typed[i - 1]);
   EXPECT_EQ(typed.back(), 14u);  // "Hello there" and "now"
   EXPECT_GT(sounds, 0u);

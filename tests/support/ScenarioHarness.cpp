@@ -80,25 +80,27 @@ ScenarioHarness::~ScenarioHarness() {
 bool ScenarioHarness::isAvailable() { return gameGLView() != nullptr; }
 
 u32 ScenarioHarness::addScript(const ScriptFixture& script, u32 type) {
-  std::vector<std::string>& rows = mTables[type];
-  rows.push_back(script.getName());
-  script.writeScript(nativeFolder(), mOptions.lang);
+  std::vector<ScriptFixture>& rows = mTables[type];
+  rows.push_back(script);
   return u32(rows.size() - 1);
 }
 
 bool ScenarioHarness::writeFiles() {
   if (!ScriptFixture::writeSystemFiles(nativeFolder(), mOptions.lang)) return false;
-  for (const auto& [type, names] : mTables)
+  for (const auto& [type, scripts] : mTables) {
+    std::vector<std::string> names;
+    for (const ScriptFixture& s : scripts) {
+      if (!s.writeScript(nativeFolder(), mOptions.lang)) return false;
+      names.push_back(s.getName());
+    }
     if (!ScriptFixture::writeScriptTable(nativeFolder(), type, names)) return false;
+  }
   return true;
 }
 
 bool ScenarioHarness::start(const Options& options) {
   if (mpMain || !isAvailable()) return false;
-  const std::string lang = mOptions.lang;
   mOptions = options;
-  // Scripts added before start were written in the default language.
-  if (mOptions.lang != lang && !mTables.empty()) return false;
   if (!writeFiles()) return false;
   nativeSetResourceRoot(mRoot.path().c_str());
   // The touches' view; gesture set 3 as the procedure sets it.

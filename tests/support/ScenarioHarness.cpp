@@ -298,11 +298,12 @@ void ScenarioHarness::observe() {
   if (log) mLogNext = log->mLogNext;
   if (sound) sound->clearLog();
   const bool running = player && player->isRunning();
+  bool left = false;
   if (mPageOpen) {
     const Page& page = mPages.back();
-    if (!running || page.scriptType != player->mScriptType || page.index != player->mScriptIndex ||
-        page.label != player->mLabelNo || page.page != player->mPageNo)
-      closePage();
+    left = !running || page.scriptType != player->mScriptType || page.index != player->mScriptIndex ||
+           page.label != player->mLabelNo || page.page != player->mPageNo;
+    if (left) closePage();
   }
   if (!running) return;
   if (!mPageOpen) {
@@ -313,6 +314,9 @@ void ScenarioHarness::observe() {
     page.page = player->mPageNo;
     mPages.push_back(std::move(page));
     mPageOpen = true;
+    // The frame that left the last page belongs to it: the player's read and
+    // skip bits are still that page's, and the next one types from the next frame.
+    if (left) return;
   }
   Page& page = mPages.back();
   ++page.frames;

@@ -9,11 +9,6 @@
 #include <string>
 
 #include "bench/KxBenchEngine.h"
-#include "engine/gui/cGUIObjText.h"
-#include "game/script/cGUIObjScript.h"
-#include "game/script/nScriptScenario.h"
-#include "game/script/uMsgInput.h"
-#include "game/script/uScriptPlayer.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -24,13 +19,8 @@ using kxtest::ScenarioHarness;
 constexpr u32 kPages = 100;
 constexpr u32 kAdvanceEvery = 12;
 // The page-end command the script ends its pages with: its routine waits for
-// the advance, and the page goes on.
-constexpr s32 kPageEnd = 23;
-
-void pageEndHandler(uScriptPlayer* player, const cScriptCommand* record) {
-  player->mPageClearType = u32(record->id);
-  player->resetRoutineNo();
-}
+// the advance (and auto-saves once a page).
+constexpr u32 kPageEnd = 23;
 
 ScriptFixture benchScript() {
   ScriptFixture s("bench");
@@ -51,24 +41,6 @@ void BM_ScenarioFrame(benchmark::State& state) {
     state.SkipWithError("the scenario did not start");
     return;
   }
-  // Without the page-end routines of the game the routine is the bench's own
-  // least one, unless the game has one.
-  bool own = false;
-  h.onGame([&] {
-    if (!uScriptPlayer::getHandler(kPageEnd)) {
-      own = true;
-      uScriptPlayer::setHandler(kPageEnd, pageEndHandler);
-      uScriptPlayer::setPageClearRoutine(kPageEnd, [](uScriptPlayer* player) {
-        const uMsgInput* input = nScriptScenario::getMsgInput();
-        if (!player->getScriptObj() || !input || !(input->getInputMask() & uMsgInput::INPUT_ADVANCE_TRG)) return;
-        player->clearDrawChar();
-        player->mDrawCharNum = 0;
-        player->mPageClearType = 0;
-        ++player->mPageNo;
-        player->getScriptObj()->request(cGUIObjText::REQUEST_NEXT_PAGE);
-      });
-    }
-  });
   if (!h.play(row)) {
     state.SkipWithError("the script did not start");
     return;
@@ -86,12 +58,6 @@ void BM_ScenarioFrame(benchmark::State& state) {
     }
   }
   state.counters["pages"] = benchmark::Counter(h.endedPages());
-  if (own)
-    h.onGame([] {
-      uScriptPlayer::setHandler(kPageEnd, nullptr);
-      uScriptPlayer::setPageClearRoutine(kPageEnd, nullptr);
-      uScriptPlayer::installCommands();
-    });
 }
 BENCHMARK(BM_ScenarioFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

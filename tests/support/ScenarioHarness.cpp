@@ -80,25 +80,27 @@ ScenarioHarness::~ScenarioHarness() {
 bool ScenarioHarness::isAvailable() { return gameGLView() != nullptr; }
 
 u32 ScenarioHarness::addScript(const ScriptFixture& script, u32 type) {
-  std::vector<std::string>& rows = mTables[type];
-  rows.push_back(script.getName());
-  script.writeScript(nativeFolder(), mOptions.lang);
+  std::vector<ScriptFixture>& rows = mTables[type];
+  rows.push_back(script);
   return u32(rows.size() - 1);
 }
 
 bool ScenarioHarness::writeFiles() {
   if (!ScriptFixture::writeSystemFiles(nativeFolder(), mOptions.lang)) return false;
-  for (const auto& [type, names] : mTables)
+  for (const auto& [type, scripts] : mTables) {
+    std::vector<std::string> names;
+    for (const ScriptFixture& s : scripts) {
+      if (!s.writeScript(nativeFolder(), mOptions.lang)) return false;
+      names.push_back(s.getName());
+    }
     if (!ScriptFixture::writeScriptTable(nativeFolder(), type, names)) return false;
+  }
   return true;
 }
 
 bool ScenarioHarness::start(const Options& options) {
   if (mpMain || !isAvailable()) return false;
-  const std::string lang = mOptions.lang;
   mOptions = options;
-  // Scripts added before start were written in the default language.
-  if (mOptions.lang != lang && !mTables.empty()) return false;
   if (!writeFiles()) return false;
   nativeSetResourceRoot(mRoot.path().c_str());
   // The touches' view; gesture set 3 as the procedure sets it.
@@ -296,11 +298,12 @@ void ScenarioHarness::observe() {
   if (log) mLogNext = log->mLogNext;
   if (sound) sound->clearLog();
   const bool running = player && player->isRunning();
+  bool left = false;
   if (mPageOpen) {
     const Page& page = mPages.back();
-    if (!running || page.scriptType != player->mScriptType || page.index != player->mScriptIndex ||
-        page.label != player->mLabelNo || page.page != player->mPageNo)
-      closePage();
+    left = !running || page.scriptType != player->mScriptType || page.index != player->mScriptIndex ||
+           page.label != player->mLabelNo || page.page != player->mPageNo;
+    if (left) closePage();
   }
   if (!running) return;
   if (!mPageOpen) {
@@ -311,6 +314,9 @@ void ScenarioHarness::observe() {
     page.page = player->mPageNo;
     mPages.push_back(std::move(page));
     mPageOpen = true;
+    // The frame that left the last page belongs to it: the player's read and
+    // skip bits are still that page's, and the next one types from the next frame.
+    if (left) return;
   }
   Page& page = mPages.back();
   ++page.frames;

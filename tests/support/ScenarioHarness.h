@@ -29,8 +29,8 @@
 
 #include "engine/core/KxTypes.h"
 #include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/ScriptFixture.h"
 
-class ScriptFixture;
 class iOSView;
 class sMobileSkeletonMain;
 class uScriptPlayer;
@@ -69,7 +69,7 @@ class ScenarioHarness {
   struct Page {
     s32 scriptType = 0;
     u32 index = 0, label = 0, page = 0;
-    std::string text;       // the characters typed on it (UTF-8)
+    std::string text;       // the characters typed on it (UTF-8; the player keeps 128)
     u32 clearType = 0;      // the page-end type it waited with; 0 never seen
     u32 readFlag = NO_READ_FLAG;
     bool readBefore = false;  // the player took it as read
@@ -92,7 +92,8 @@ class ScenarioHarness {
   static bool isAvailable();
 
   // Before start: the native folder of the root, for further files; a script
-  // written there and listed as the next row of script table `type` (its row).
+  // to be written there by start, as the next row of script table `type`
+  // (answers its row).
   std::string nativeFolder() const { return mRoot.at("nativeIOS"); }
   u32 addScript(const ScriptFixture& script, u32 type = 0);
 
@@ -140,7 +141,7 @@ class ScenarioHarness {
 
   KxTestFileRoot mRoot;
   Options mOptions;
-  std::map<u32, std::vector<std::string>> mTables;
+  std::map<u32, std::vector<ScriptFixture>> mTables;
   sMobileSkeletonMain* mpMain = nullptr;
   GameThread* mpGame = nullptr;
   iOSView* mpView = nullptr;

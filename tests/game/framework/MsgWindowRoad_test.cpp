@@ -53,7 +53,6 @@ void capture(int level, const char* text) {
 class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
  protected:
   void writeFiles() override {
-    ASSERT_TRUE(ScriptFixture::writeSystemFiles(native, "eng", {"Nick", "Judge", "Maya"}));
     ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}));
     ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01", "sce02", "sce03"}));
     const char* const pages[3][2] = {{"One", "Two"}, {"Three", "Four!"}, {"Five", "Sixteen"}};

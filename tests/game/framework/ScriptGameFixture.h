@@ -1,9 +1,10 @@
 #pragma once
 // The game's script systems over files the script fixture writes, loaded
 // through the resource manager: a stepped 30 Hz clock, the game's GUI system
-// with the fixture's font, the player layout, then the scenario, flag, sound
-// and unit systems with the scenario's units. A test writes its own files in
-// `writeFiles`, before the systems start.
+// with the fixture's font, the player's and the message units' layouts and
+// the name messages (the files the scenario harness starts on), then the
+// scenario, flag, sound and unit systems with the scenario's units. A test
+// writes its own files in `writeFiles`, before the systems start.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,10 +42,9 @@ class ScriptGameFixture : public GUIResourceFixture {
     gui = new sAppGUI();
     gui->setLanguageIdForProperty(1, 0);  // English
     native = mRoot.path() + "/nativeIOS";
-    ASSERT_TRUE(ScriptFixture::writeFont(native));
+    ASSERT_TRUE(ScriptFixture::writeSystemFiles(native, "eng"));
     // The game's GUI system lays text out in its own fonts.
     gui->loadFont(0, ScriptFixture::kFontPath);
-    ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false)));
     writeFiles();
     if (HasFatalFailure()) return;
     scenario = new sScenario;

@@ -28,11 +28,6 @@ struct WaitLog {
 };
 WaitLog gWait;
 
-// The colour commands are not in the game yet: the test's command 8 sets the
-// colour of the text that follows.
-void colourHandler(uScriptPlayer* player, const cScriptCommand* record) {
-  player->mTextColor = uScriptPlayer::getTextColor(record->id);
-}
 void waitHandler(uScriptPlayer* player, const cScriptCommand*) {
   ++gWait.handled;
   gWait.colour = player->mTextColor;
@@ -45,7 +40,7 @@ void waitRoutine(uScriptPlayer* player) {
 }
 
 constexpr u32 kFirstFlag = 10;
-constexpr s32 kColour = 8;
+constexpr s32 kColour = 8;  // the game's colour command 8
 constexpr u32 kSkipButton = 1, kAdvanceButton = 0;
 
 class ScenarioPagesRoad : public ::testing::Test {
@@ -60,7 +55,6 @@ class ScenarioPagesRoad : public ::testing::Test {
     ASSERT_TRUE(h.start());
     gWait = {};
     h.onGame([] {
-      uScriptPlayer::setHandler(kColour, colourHandler);
       uScriptPlayer::setHandler(3, waitHandler);
       uScriptPlayer::setRoutine(3, waitRoutine);
       // The second page was read before.
@@ -71,7 +65,6 @@ class ScenarioPagesRoad : public ::testing::Test {
   void TearDown() override {
     if (IsSkipped()) return;
     h.onGame([] {
-      uScriptPlayer::setHandler(kColour, nullptr);
       uScriptPlayer::setHandler(3, nullptr);
       uScriptPlayer::setRoutine(3, nullptr);
       uScriptPlayer::installCommands();

@@ -33,8 +33,8 @@ class PageEndFixture : public ScriptGameFixture {
       mRegistered = true;
     }
     iOSAppDelegate::setFrameworkAppDelegate(&mDelegate);
-    native::setGestureSet(3);
     mpView = new iOSView(320.0, 480.0, 1.0f);
+    native::setGestureSet(3);
     ScriptGameFixture::SetUp();
     if (!render || HasFatalFailure()) return;
     mpGesture = new sAppGesture;

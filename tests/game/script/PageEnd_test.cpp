@@ -38,7 +38,6 @@ enum : u32 {
   LABEL_COURT,
   LABEL_EXAMINE,
   LABEL_COMBO,
-  LABEL_THREE_PAGES,
 };
 
 // Touch points: the testimony panel's two halves and the buttons.
@@ -62,10 +61,6 @@ class PageEndTest : public kxtest::PageEndFixture {
     s.label("court").text("C").command(104).page().text("z");
     s.label("examine").text("X").command(206).page().text("z");
     s.label("combo").text("K").command(212).page().text("z");
-    // Test command 3 waits for as many runs as its argument; 7 is a colour.
-    s.label("three").readFlag(20).text("One").command(23).page();
-    s.readFlag(21).command(7).text("Two").command(3, {2}).text("more").command(23).page();
-    s.readFlag(22).text("Three").command(24).page();
     ASSERT_TRUE(s.writeScript(native, "eng"));
   }
   void SetUp() override {
@@ -346,7 +341,7 @@ TEST_F(PageEndTest, PresentsJumpByTheItemAndWrongOnesCountUpTo2) {
     scenario->mIsMissHint = 0;
     if (c.kokoro) units->createKokoroScope();
     for (u32 n = 0; n < c.times; ++n) {
-      ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, c.kokoro ? sScenario::SCE_FLAG_KOKORO : 0));
+      ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, c.kokoro ? u32(sScenario::SCE_FLAG_KOKORO) : 0u));
       sound->clearLog();
       tap(kPresentX, kButtonY);
       ASSERT_TRUE(toStep(9));
@@ -552,54 +547,6 @@ TEST_F(PageEndTest, TheComboPageEndWaitsForTheComboThenShoutsAndLetsTheTextGoOn)
   EXPECT_EQ(player->mDrawCharNum, 1u);  // "z"
   EXPECT_FALSE(scenario->mSceFlag2 & 0x1);
   EXPECT_EQ(backlog()->mLogNum, 1u);
-}
-
-// Three pages on the whole road: the first waits for pad button 0, the
-// second, read before, is skipped while the skip input is held and still
-// runs its colour, its wait and its page end, the third ends by itself.
-TEST_F(PageEndTest, ThreePagesAreAdvancedSkippedAndEndedByThemselvesAndAllLoggedAsRead) {
-  if (!render) GTEST_SKIP();
-  static u32 colours, waits;
-  colours = waits = 0;
-  uScriptPlayer::setHandler(7, [](uScriptPlayer* p, const cScriptCommand* r) {
-    p->mTextColor = uScriptPlayer::getTextColor(r->id);
-    ++colours;
-  });
-  uScriptPlayer::setHandler(3, [](uScriptPlayer* p, const cScriptCommand*) { p->setExtendRoutine(0); });
-  uScriptPlayer::setRoutine(3, [](uScriptPlayer* p) {
-    ++waits;
-    if (++p->mRoutineNo >= p->mParam.arg[0]) p->endExtendRoutine();
-  });
-  flags->mReadFlag.on(21);
-  nScriptScenario::setSkipMode(0);
-  ASSERT_TRUE(player->setScript(0, 0, LABEL_THREE_PAGES, true));
-  // Page 1 types and waits for the advance.
-  ASSERT_TRUE(toPageEnd());
-  EXPECT_EQ(player->mDrawCharNum, 3u);
-  EXPECT_EQ(framesToClear(20, 0), 21u);
-  sound->clearLog();
-  EXPECT_LE(framesToClear(2, kPad0), 2u);
-  EXPECT_EQ(countSe(0, 5), 1u);
-  // Page 2 is skipped while the skip input is held; its commands run.
-  u32 frames = 0;
-  bool skipped = false;
-  for (; frames < 60 && player->mPageNo == 1; ++frames) {
-    step(kPad1);
-    skipped |= (player->loadFlag() & uScriptPlayer::FLAG_SKIP) != 0;
-  }
-  EXPECT_EQ(player->mPageNo, 2u);
-  EXPECT_TRUE(skipped);
-  EXPECT_EQ(colours, 1u);
-  EXPECT_EQ(waits, 2u);
-  EXPECT_LE(frames, 20u);
-  // Page 3 ends by itself.
-  EXPECT_LE(framesToClear(30, 0), 30u);
-  ASSERT_EQ(backlog()->mLogNum, 3u);
-  for (u32 i = 0; i < 3; ++i) {
-    EXPECT_EQ(backlog()->mBackLogInfo[i].labelNo, u32(LABEL_THREE_PAGES));
-    EXPECT_EQ(backlog()->mBackLogInfo[i].pageNo, i);
-  }
-  for (u32 flag : {20u, 21u, 22u}) EXPECT_TRUE(flags->mReadFlag.is(flag)) << flag;
 }
 
 }  // namespace

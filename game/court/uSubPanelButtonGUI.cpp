@@ -59,3 +59,12 @@ bool uSubPanelButtonGUI::isBusy() const {
     if (b.isBusy()) return true;
   return false;
 }
+
+void uSubPanelButtonGUI::readyButtons() {
+  auto ready = [](cSubPanelButton& b) {
+    if (b.getState() == cSubPanelButton::STATE_ANIME_END || b.getState() == cSubPanelButton::STATE_DONE)
+      b.setState(cSubPanelButton::STATE_READY);
+  };
+  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i) ready(mButton[i]);
+  for (cSubPanelButton& b : mExtraButton) ready(b);
+}

@@ -27,6 +27,8 @@ class uSubPanelButtonGUI : public uAppGUI {
   // Gives the first free row button the kind (the extra buttons have theirs).
   void setButtonKind(s32 kind);
   bool isBusy() const;
+  // Buttons whose animation ended take input again.
+  void readyButtons();
 
   cSubPanelButtonTouch mTouch[BUTTON_NUM];
   u32 mButtonNum = 0;  // buttons in use

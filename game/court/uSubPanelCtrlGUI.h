@@ -23,6 +23,7 @@ class uSubPanelCtrlGUI : public uAppGUI {
     EVENT_ANSWER = 0x20,
     EVENT_COMBO = 0x40000,
   };
+  enum : s32 { STATE_NONE = 0, STATE_PLAIN = 1 };
   // Frames a state change takes.
   static constexpr f32 STATE_CHANGE_FRAMES = 2.0f;
 
@@ -30,13 +31,16 @@ class uSubPanelCtrlGUI : public uAppGUI {
 
   void move() override;
   // Asks for the next state; asking for the current one (other than 0) does
-  // nothing. The new state's panel starts with no events.
+  // nothing. The new state's panel starts with no events; the plain layer
+  // shows its buttons ready again.
   void setState(s32 state) {
     if (state == mState && mState != 0) return;
     mState = state;
     mStateProc = 1;
     mStateTime = 0.0f;
     mEventFlag[0] = mEventFlag[1] = 0;
+    if (state == STATE_PLAIN)
+      if (uSubPanelButtonGUI* buttons = getButtonGUI()) buttons->readyButtons();
   }
   bool isBusy() const;
   bool isStateChanging() const { return mStateProc != 0; }

@@ -174,8 +174,7 @@ bool sysFlag(u32 bit) {
   return flags && flags->isFlag(0, bit);
 }
 
-// The player's field changes its handler makes: the page ends by the
-// routine of its own id.
+// Every page-end command: the page ends by the routine of its own id.
 void pageEndHandler(uScriptPlayer* player, const cScriptCommand* record) {
   player->mPageClearType = u32(record->id);
   player->resetRoutineNo();

@@ -33,8 +33,8 @@ class PageEndFixture : public ScriptGameFixture {
       mRegistered = true;
     }
     iOSAppDelegate::setFrameworkAppDelegate(&mDelegate);
-    native::setGestureSet(3);
     mpView = new iOSView(320.0, 480.0, 1.0f);
+    native::setGestureSet(3);
     ScriptGameFixture::SetUp();
     if (!render || HasFatalFailure()) return;
     mpGesture = new sAppGesture;
@@ -64,7 +64,7 @@ class PageEndFixture : public ScriptGameFixture {
     step();  // setup
   }
   void TearDown() override {
-    uScriptPlayer::installCommands();
+    restoreCommands();
     delete mpSave;
     delete mpPad;
     delete mpTouch;
@@ -75,6 +75,15 @@ class PageEndFixture : public ScriptGameFixture {
     native::setGestureSet(1);
     iOSAppDelegate::setFrameworkAppDelegate(nullptr);
     if (mRegistered) nativeUnregisterMainThread();
+  }
+
+  // The tables as the scenario fills them, whatever a test installed.
+  static void restoreCommands() {
+    for (s32 id = 0; id < s32(uScriptPlayer::COMMAND_ID_NUM); ++id) {
+      uScriptPlayer::setHandler(id, nullptr);
+      uScriptPlayer::setRoutine(id, nullptr);
+    }
+    uScriptPlayer::installCommands();
   }
 
   void step(u32 raw = 0) {

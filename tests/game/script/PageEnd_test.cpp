@@ -7,18 +7,42 @@
 #include <cstring>
 #include <string>
 
+#include "game/court/uCourtFileGUI.h"
+#include "game/court/uExamineDemoGUI.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/court/uObjectionGUI.h"
+#include "game/court/uTestimonyDemoGUI.h"
+#include "game/court/uTestimonyGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uMsgInput.h"
 #include "game/script/uMsgWndGUI.h"
+#include "game/special/uKokoroScope.h"
+#include "game/special/uOracleDemo.h"
 #include "tests/game/script/PageEndFixture.h"
 
 namespace {
 
 // Labels of the script below.
-enum : u32 { LABEL_TWO_PAGES, LABEL_AUTO, LABEL_T0, LABEL_T1, LABEL_T2, LABEL_PRESS, LABEL_WRONG, LABEL_RIGHT };
+enum : u32 {
+  LABEL_TWO_PAGES,
+  LABEL_AUTO,
+  LABEL_T0,
+  LABEL_T1,
+  LABEL_T2,
+  LABEL_PRESS,
+  LABEL_WRONG,
+  LABEL_RIGHT,
+  LABEL_DEMO,
+  LABEL_INSIGHT,
+  LABEL_COURT,
+  LABEL_EXAMINE,
+  LABEL_COMBO,
+};
+
+// Touch points: the testimony panel's two halves and the buttons.
+constexpr f64 kPrevX = 50, kNextX = 240, kPanelY = 440;
+constexpr f64 kConsultX = 40, kPressX = 140, kPresentX = 240, kButtonY = 40;
 
 class PageEndTest : public kxtest::PageEndFixture {
  protected:
@@ -32,6 +56,11 @@ class PageEndTest : public kxtest::PageEndFixture {
     s.label("press").text("P").command(23).page();
     s.label("wrong").text("W").command(23).page();
     s.label("right").text("R").command(23).page();
+    s.label("demo").text("D").command(196).page().text("z");
+    s.label("insight").text("I").command(183).page().text("z");
+    s.label("court").text("C").command(104).page().text("z");
+    s.label("examine").text("X").command(206).page().text("z");
+    s.label("combo").text("K").command(212).page().text("z");
     ASSERT_TRUE(s.writeScript(native, "eng"));
   }
   void SetUp() override {
@@ -58,6 +87,42 @@ class PageEndTest : public kxtest::PageEndFixture {
     return n;
   }
   uBackLogGUI* backlog() const { return units->getBackLogGUI().get(); }
+
+  // Three statements on the labels t0-t2, the first `enabled` of them on: a
+  // press goes to "press", a wrong present to "wrong", item 0/7 is the
+  // right one and goes to "right". The player stands at the page end of
+  // `statement`, in the step that takes input.
+  void startTestimony(u32 statement, u32 enabled = 3, u32 sceFlag = 0) {
+    scenario->clearStatement();
+    for (u32 i = 0; i < 3; ++i) {
+      sScenario::cStatement st;
+      st.labelNo = s32(LABEL_T0 + i);
+      st.pressLabelNo = LABEL_PRESS;
+      st.key = LABEL_RIGHT;
+      st.param = LABEL_WRONG;
+      st.kind = 1;
+      if (i >= enabled) st.condFlagNo = 100;  // a system flag that is off
+      ASSERT_TRUE(scenario->addStatement(st));
+    }
+    scenario->addAnswer(LABEL_RIGHT, 0, 7);
+    scenario->mStatementNo = s32(statement);
+    nScriptScenario::setSceFlag(sScenario::SCE_FLAG_TESTIMONY | sceFlag);
+    panel->mResType = 1;
+    panel->mState = 1;
+    ASSERT_TRUE(player->setScript(0, 0, LABEL_T0 + statement, true));
+    ASSERT_TRUE(toPageEnd());
+    steps(8);
+    ASSERT_EQ(player->mRoutineNo, 1u);
+  }
+  // Frames until the player shows the label, at most `limit`.
+  bool toLabel(u32 label, u32 limit = 60) {
+    for (u32 i = 0; i < limit && player->mLabelNo != label; ++i) step();
+    return player->mLabelNo == label;
+  }
+  bool toStep(u32 routineNo, u32 limit = 40) {
+    for (u32 i = 0; i < limit && player->mRoutineNo != routineNo; ++i) step();
+    return player->mRoutineNo == routineNo;
+  }
 
   uMsgWndGUI* window = nullptr;
 };
@@ -205,6 +270,283 @@ TEST_F(PageEndTest, WithoutTheControllerOrItsPanelButtonsThePageStays) {
     EXPECT_EQ(player->mRoutineNo, 0u);
     if (c.noButtons) ctrl->mpButtonGUI.setUnit(buttons);
   }
+}
+
+TEST_F(PageEndTest, TheTestimonyStepsBetweenStatementsAndEndsOnTheLastEnabledOne) {
+  if (!render) GTEST_SKIP();
+  ASSERT_NO_FATAL_FAILURE(startTestimony(0));
+  // Previous on the first statement does nothing.
+  const u32 page = player->mPageNo;
+  tap(kPrevX, kPanelY);
+  steps(2);
+  EXPECT_EQ(player->mLabelNo, u32(LABEL_T0));
+  EXPECT_EQ(player->mPageNo, page);
+  EXPECT_EQ(scenario->mStatementNo, 0);
+  // Next: statement 1 and its label, with the step sound.
+  sound->clearLog();
+  tap(kNextX, kPanelY);
+  ASSERT_TRUE(toLabel(LABEL_T1, 3));
+  EXPECT_EQ(scenario->mStatementNo, 1);
+  EXPECT_EQ(countSe(0, 1), 1u);
+  // Previous goes back.
+  ASSERT_TRUE(toPageEnd());
+  steps(8);
+  tap(kPrevX, kPanelY);
+  ASSERT_TRUE(toLabel(LABEL_T0, 3));
+  EXPECT_EQ(scenario->mStatementNo, 0);
+  // Next onto the last enabled statement ends the testimony: its label,
+  // the flag cleared and the first statement current.
+  ASSERT_TRUE(toPageEnd());
+  steps(8);
+  tap(kNextX, kPanelY);
+  ASSERT_TRUE(toLabel(LABEL_T1, 3));
+  ASSERT_TRUE(toPageEnd());
+  steps(8);
+  window->setTestimonyMark(true);
+  tap(kNextX, kPanelY);
+  ASSERT_TRUE(toLabel(LABEL_T2, 10));
+  EXPECT_FALSE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);
+  EXPECT_EQ(scenario->mStatementNo, 0);
+  EXPECT_EQ(ctrl->mState, 1);
+  EXPECT_FALSE(window->isTestimonyMark());
+}
+
+TEST_F(PageEndTest, NextFromTheLastEnabledStatementMakesStatement0Current) {
+  if (!render) GTEST_SKIP();
+  ASSERT_NO_FATAL_FAILURE(startTestimony(1, 2));
+  tap(kNextX, kPanelY);
+  ASSERT_TRUE(toLabel(LABEL_T0, 3));
+  EXPECT_EQ(scenario->mStatementNo, 0);
+  EXPECT_TRUE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);
+}
+
+TEST_F(PageEndTest, PresentsJumpByTheItemAndWrongOnesCountUpTo2) {
+  if (!render) GTEST_SKIP();
+  struct Case {
+    const char* what;
+    s32 itemId;
+    bool kokoro;
+    u32 times;
+    u32 label;
+    s32 missCount;
+    u8 missHint;
+  } cases[] = {
+      {"three wrong presents", 3, false, 3, LABEL_WRONG, 2, 1},
+      {"the right item", 7, false, 1, LABEL_RIGHT, 0, 0},
+      {"a wrong one in an emotion-scope testimony", 3, true, 1, LABEL_WRONG, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scenario->mMissCount = 0;
+    scenario->mIsMissHint = 0;
+    if (c.kokoro) units->createKokoroScope();
+    for (u32 n = 0; n < c.times; ++n) {
+      ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, c.kokoro ? u32(sScenario::SCE_FLAG_KOKORO) : 0u));
+      sound->clearLog();
+      tap(kPresentX, kButtonY);
+      ASSERT_TRUE(toStep(9));
+      EXPECT_EQ(countSe(0, 7), 1u);
+      EXPECT_EQ(ctrl->mState, 3);  // the court record for presenting
+      uCourtFileGUI* file = units->getCourtFileGUI().get();
+      ASSERT_NE(file, nullptr);
+      file->mSelectKind = 0;
+      file->mSelectId = c.itemId;
+      ctrl->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_PRESENT;
+      ASSERT_TRUE(toLabel(c.label));
+      EXPECT_EQ(units->getObjectionGUI()->mKind, 0);
+      EXPECT_EQ(countSe(32, 0), 1u);
+      EXPECT_FALSE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);
+    }
+    EXPECT_EQ(scenario->mMissCount, c.missCount);
+    EXPECT_EQ(scenario->mIsMissHint, c.missHint);
+    if (c.kokoro) units->deleteKokoroScope();
+  }
+}
+
+TEST_F(PageEndTest, ACancelledPresentGoesBackToTheStatement) {
+  if (!render) GTEST_SKIP();
+  ASSERT_NO_FATAL_FAILURE(startTestimony(0));
+  tap(kPresentX, kButtonY);
+  ASSERT_TRUE(toStep(9));
+  EXPECT_TRUE(units->getMentalGaugeGUI()->mPreviewAnime);
+  ctrl->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_CANCEL;
+  step();
+  EXPECT_EQ(player->mRoutineNo, 1u);
+  EXPECT_FALSE(units->getMentalGaugeGUI()->mPreviewAnime);
+  EXPECT_EQ(player->mLabelNo, u32(LABEL_T0));
+}
+
+TEST_F(PageEndTest, APressShoutsAndJumpsToThePressLabelWithTheNextStatementCurrent) {
+  if (!render) GTEST_SKIP();
+  ASSERT_NO_FATAL_FAILURE(startTestimony(0));
+  sound->clearLog();
+  tap(kPressX, kButtonY);
+  ASSERT_TRUE(toLabel(LABEL_PRESS));
+  EXPECT_EQ(scenario->mStatementNo, 1);
+  EXPECT_EQ(units->getObjectionGUI()->mKind, 2);
+  EXPECT_EQ(countSe(32, 1), 1u);
+  EXPECT_EQ(backlog()->mLogNum, 1u);
+  EXPECT_EQ(ctrl->mState, 1);
+}
+
+TEST_F(PageEndTest, AConsultSetsItsFlagAndJumpsToItsLabel) {
+  if (!render) GTEST_SKIP();
+  scenario->mConsultLabelNo = LABEL_RIGHT;
+  scenario->mConsultFlagType = 1;
+  scenario->mConsultFlagNo = 3;
+  ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, sScenario::SCE_FLAG_EXAMINE_CONTINUE));
+  sound->clearLog();
+  tap(kConsultX, kButtonY);
+  ASSERT_TRUE(toLabel(LABEL_RIGHT));
+  EXPECT_EQ(countSe(0, 1), 1u);
+  EXPECT_TRUE(flags->isFlag(1, 3));
+  EXPECT_EQ(scenario->mIsConsulted, 1);
+  EXPECT_FALSE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_EXAMINE_CONTINUE);
+  EXPECT_TRUE(units->getTestimonyGUI()->mConsultAnime);
+}
+
+TEST_F(PageEndTest, AnEmotionScopeTestimonyTurnsTheScopesPagesAndResetsItAtTheEnd) {
+  if (!render) GTEST_SKIP();
+  units->createKokoroScope();
+  ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, sScenario::SCE_FLAG_KOKORO));
+  uKokoroScope* scope = static_cast<uKokoroScope*>(units->getSlot(sAppUnit::SLOT_KokoroScope));
+  ASSERT_NE(scope, nullptr);
+  tap(kNextX, kPanelY);
+  ASSERT_TRUE(toStep(14, 3));
+  EXPECT_EQ(scope->mPage, 1);
+  EXPECT_TRUE(scope->isPageTurning());
+  ASSERT_TRUE(toLabel(LABEL_T1, 10));
+  EXPECT_EQ(scenario->mStatementNo, 1);
+  ASSERT_TRUE(toPageEnd());
+  steps(8);
+  tap(kNextX, kPanelY);
+  ASSERT_TRUE(toLabel(LABEL_T2, 20));
+  EXPECT_EQ(scope->mResetCount, 1u);
+  EXPECT_FALSE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);
+  EXPECT_EQ(scenario->mStatementNo, 0);
+  units->deleteKokoroScope();
+}
+
+TEST_F(PageEndTest, TheDemoPageEndWaitsForItsDemoThenForTheAdvance) {
+  if (!render) GTEST_SKIP();
+  enum Demo { NONE, TESTIMONY, ORACLE };
+  for (Demo d : {NONE, TESTIMONY, ORACLE}) {
+    SCOPED_TRACE(d);
+    if (d == TESTIMONY) units->createTestimonyDemoGUI();
+    if (d == ORACLE) units->createOracleDemo();
+    ctrl->setState(1);
+    ASSERT_TRUE(player->setScript(0, 0, LABEL_DEMO, true));
+    ASSERT_TRUE(toPageEnd());
+    EXPECT_EQ(player->mPageClearType, 196u);
+    steps(6);
+    step(kPad0);
+    steps(3);
+    EXPECT_EQ(player->mRoutineNo, 0u);  // the demo still runs, or there is none
+    if (d == NONE) continue;
+    const u32 logs = backlog()->mLogNum;
+    if (d == TESTIMONY) units->getTestimonyDemoGUI()->mDone = 1;
+    if (d == ORACLE) static_cast<uOracleDemo*>(units->getSlot(sAppUnit::SLOT_OracleDemo))->mEnd = 1;
+    ASSERT_TRUE(toStep(1, 3));
+    EXPECT_LE(framesToClear(3, kPad0), 3u);
+    EXPECT_FALSE(units->isExistTestimonyDemoGUI());
+    EXPECT_FALSE(units->isExistOracleDemo());
+    ASSERT_EQ(backlog()->mLogNum, logs + 1);
+    EXPECT_EQ(backlog()->mBackLogInfo[logs].nameTag, 10);
+  }
+}
+
+TEST_F(PageEndTest, TheInsightChoiceReadsItsSlotThroughTheCheckedNumber) {
+  if (!render) GTEST_SKIP();
+  struct Case {
+    s32 choiceNo;
+    u32 label;
+  } cases[] = {{0, LABEL_RIGHT}, {1, LABEL_WRONG}, {7, LABEL_RIGHT}, {-1, LABEL_RIGHT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choiceNo);
+    scenario->clearInsightHistory();
+    scenario->addInsightHistory(LABEL_RIGHT);
+    scenario->mInsightInfo.mWord[2] = LABEL_WRONG;
+    ASSERT_TRUE(player->setScript(0, 0, LABEL_INSIGHT, true));
+    ASSERT_TRUE(toPageEnd());
+    ASSERT_TRUE(toStep(2));
+    EXPECT_EQ(ctrl->mState, 27);
+    EXPECT_EQ(scenario->mChoice[0].labelNo, s32(LABEL_RIGHT));
+    EXPECT_EQ(scenario->mChoice[1].labelNo, s32(LABEL_WRONG));
+    EXPECT_TRUE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_DECISION);
+    scenario->mChoiceNo = c.choiceNo;
+    ctrl->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_ANSWER;
+    ASSERT_TRUE(toLabel(c.label));
+    EXPECT_FALSE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_DECISION);
+  }
+}
+
+TEST_F(PageEndTest, TheCourtRecordPageEndOpensThePageOfItsKindOnATapThenClosesIt) {
+  if (!render) GTEST_SKIP();
+  uCourtFileGUI* file = units->getCourtFileGUI().get();
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(player->setScript(0, 0, LABEL_COURT, true));
+  ASSERT_TRUE(toPageEnd());
+  EXPECT_EQ(player->mPageClearType, 104u);
+  player->storeFlag(player->loadFlag() | (1u << 19));
+  // The record's page animation holds the page end.
+  file->mPageAnime = 1;
+  steps(4);
+  EXPECT_EQ(player->mRoutineNo, 1u);
+  file->mPageAnime = 0;
+  ASSERT_TRUE(toStep(2, 3));
+  sound->clearLog();
+  step(kPad0);
+  step();
+  EXPECT_EQ(countSe(0, 1), 1u);
+  EXPECT_FALSE(file->isClosed());
+  EXPECT_EQ(file->mPageKind, 1);
+  EXPECT_LE(framesToClear(12, 0), 12u);
+  EXPECT_TRUE(file->isClosed());
+  EXPECT_EQ(ctrl->mState, 1);
+  EXPECT_FALSE(player->loadFlag() & (1u << 19));
+  ASSERT_EQ(backlog()->mLogNum, 1u);
+  EXPECT_EQ(backlog()->mBackLogInfo[0].nameTag, 10);
+}
+
+TEST_F(PageEndTest, TheExaminePageEndDeletesItsDemoWhenItEndsThenTakesTheAdvance) {
+  if (!render) GTEST_SKIP();
+  units->createExamineDemoGUI();
+  ctrl->setState(1);
+  ASSERT_TRUE(player->setScript(0, 0, LABEL_EXAMINE, true));
+  ASSERT_TRUE(toPageEnd());
+  EXPECT_EQ(player->mPageClearType, 206u);
+  steps(5);
+  EXPECT_EQ(player->mRoutineNo, 0u);
+  units->getExamineDemoGUI()->mDone = 1;
+  ASSERT_TRUE(toStep(1, 3));
+  EXPECT_FALSE(units->isExistSlot(sAppUnit::SLOT_ExamineDemoGUI));
+  EXPECT_LE(framesToClear(3, kPad0), 3u);
+  EXPECT_EQ(backlog()->mLogNum, 1u);
+}
+
+TEST_F(PageEndTest, TheComboPageEndWaitsForTheComboThenShoutsAndLetsTheTextGoOn) {
+  if (!render) GTEST_SKIP();
+  ASSERT_TRUE(player->setScript(0, 0, LABEL_COMBO, true));
+  ASSERT_TRUE(toPageEnd());
+  EXPECT_EQ(player->mPageClearType, 212u);
+  ASSERT_TRUE(toStep(1, 3));
+  EXPECT_EQ(ctrl->mState, 23);
+  EXPECT_TRUE(scenario->mSceFlag2 & 0x1);
+  steps(5);
+  EXPECT_EQ(player->mRoutineNo, 1u);
+  sound->clearLog();
+  ctrl->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_COMBO;
+  ASSERT_TRUE(toStep(2, 3));
+  EXPECT_EQ(units->getObjectionGUI()->mKind, 0);
+  EXPECT_EQ(units->getObjectionGUI()->mSpeaker, 10);
+  EXPECT_EQ(countSe(33, 0), 1u);
+  EXPECT_EQ(scenario->mFrameKeep, 1);
+  EXPECT_EQ(player->mPageNo, 1u);
+  // After the shout the text goes on.
+  for (u32 i = 0; i < 15 && player->mDrawCharNum == 0; ++i) step();
+  EXPECT_EQ(player->mDrawCharNum, 1u);  // "z"
+  EXPECT_FALSE(scenario->mSceFlag2 & 0x1);
+  EXPECT_EQ(backlog()->mLogNum, 1u);
 }
 
 }  // namespace

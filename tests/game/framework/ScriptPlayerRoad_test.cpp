@@ -97,6 +97,7 @@ class ScriptPlayerRoadTest : public kxtest::ScriptGameFixture {
       uScriptPlayer::setHandler(id, nullptr);
       uScriptPlayer::setRoutine(id, nullptr);
     }
+    uScriptPlayer::installCommands();  // the real commands 1 and 3 back
     ScriptGameFixture::TearDown();
   }
 

@@ -445,3 +445,84 @@ TEST_F(FlowCommandsTest, ALongWaitClosesTheMouthUntilTheNextCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// One story through the flow commands, page by page: flags and registers set
+// and tested, a weighted jump, a label of the same script on player 0, a
+// label of another script by name, a timed wait cut short by skip and
+// skip-wait, and the end.
+class FlowStoryTest : public kxtest::ScriptGameFixture {
+ protected:
+  enum : u32 { MAIN, CHECK, WEIGHTED, CALL, SUB, WRONG };
+  void writeFiles() override {
+    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 0}, {"sce02", 1, 1}}));
+    ScriptFixture s("sce01");
+    s.label("main").text("Go").command(28, {1, 5}).command(20, {0, 3}).command(30, {1, 5, 1, CHECK}).text("X");
+    s.label("check").text("Ok").command(21, {0, 0, 3, WEIGHTED}).command(4, {WRONG});
+    s.label("weighted").text("W").command(22, {0, WRONG, 0, WRONG, 0, WRONG, 5, CALL});
+    s.label("call").text("C").command(26, {SUB}).text("c").page();
+    s.text("D").stringCommand({0, 1}, "named").text("d").page();
+    s.text("E").command(3, {600}).text("e").command(1).text("Z");
+    s.label("sub").text("U").command(37, {0}).command(1);
+    s.label("wrong").text("Wrong").command(20, {3, 1});
+    ASSERT_TRUE(s.writeScript(native, "eng"));
+    ScriptFixture other("sce02");
+    other.label("first").text("F").label("named").text("N").command(29, {1, 5}).command(38, {1}).command(1);
+    ASSERT_TRUE(other.writeScript(native, "eng"));
+  }
+  void SetUp() override {
+    ScriptGameFixture::SetUp();
+    if (!render || HasFatalFailure()) return;
+    frame();  // setup
+    units->getMsgWndGUI()->open(true);
+    scenario->getMsgInput()->setMove(false);
+  }
+  // Frames until player 1's text waits at a page end or the player stops.
+  u32 toPageEnd(uScriptPlayer& p) {
+    u32 n = 0;
+    do {
+      frame();
+      ++n;
+    } while (n < 400 && p.isRunning() && p.getScriptObj()->getTypingState() != cGUIObjText::STATE_PAGE);
+    return n;
+  }
+};
+
+TEST_F(FlowStoryTest, PageByPage) {
+  if (!render) GTEST_SKIP();
+  uScriptPlayer& main = *scenario->getScriptPlayer(1);
+  uScriptPlayer& sub = *scenario->getScriptPlayer(0);
+  ASSERT_TRUE(main.setScript(0, 0, MAIN, false));
+
+  // Page 1: the flag set and found on, register 0 = 3 found equal, the
+  // weighted jump to its only weight, and the label of the same script on
+  // player 0, which counts register 0 up before the page goes on.
+  toPageEnd(main);
+  EXPECT_EQ(main.mLabelNo, u32(CALL));
+  EXPECT_TRUE(flags->isFlag(1, 5));
+  EXPECT_EQ(scenario->mReg[0], 4u);
+  EXPECT_EQ(scenario->mReg[3], 0u);  // no wrong label ran
+  EXPECT_FALSE(sub.isRunning());
+  EXPECT_EQ(main.getDrawCharCount(), 2u);  // "Cc"
+
+  // Page 2: the label of the other script by name on player 0 clears the flag.
+  main.getScriptObj()->request(cGUIObjText::REQUEST_NEXT_PAGE);
+  toPageEnd(main);
+  EXPECT_FALSE(flags->isFlag(1, 5));
+  EXPECT_EQ(scenario->mReg[1], u32(-1));
+  EXPECT_STREQ(main.getLoadedScriptName(), "sce01");
+  EXPECT_FALSE(sub.isRunning());
+
+  // Page 3: ten seconds' wait, cut to its second run by skip with skip-wait,
+  // then the end; nothing after the end is typed.
+  nScriptScenario::setSkipMode(2);
+  scenario->getMsgInput()->setInputMask(uMsgInput::INPUT_SKIP_TRG);
+  main.storeFlag(main.loadFlag() | uScriptPlayer::FLAG_SKIP_WAIT);
+  main.getScriptObj()->request(cGUIObjText::REQUEST_NEXT_PAGE);
+  const u32 frames = toPageEnd(main);
+  EXPECT_FALSE(main.isRunning());
+  EXPECT_LT(frames, 10u);
+}
+
+}  // namespace

@@ -85,6 +85,7 @@ class FlowCommandsTest : public kxtest::ScriptGameFixture {
     for (s32 i = 1; i <= 9; ++i) s.command(109, {0, i});
     s.label("long wait").text("Hello").command(3, {40}).command(3, {10}).text("more");
     s.label("short wait").text("Hello").command(3, {20}).command(3, {10}).text("more");
+    s.label("typing sounds off").text("A").command(54, {0}).text("B");
     ASSERT_TRUE(s.writeScript(native, "eng"));
     ScriptFixture other("sce02");
     other.label("first").text("F").label("named").text("N").command(20, {2, 77}).command(1);
@@ -442,6 +443,19 @@ TEST_F(FlowCommandsTest, ALongWaitClosesTheMouthUntilTheNextCharacter) {
     EXPECT_EQ(waiting, m.talksWhileWaiting ? 15u : 25u);  // 10 + 5 frames, 20 + 5
     EXPECT_GT(talking, 0u);
   }
+}
+
+// The switch changes in the frame after the command, not in its own.
+TEST_F(FlowCommandsTest, TheTypingSoundSwitchChangesOneFrameLate) {
+  if (!render) GTEST_SKIP();
+  resetStory();
+  uScriptPlayer& p = *player[1];
+  ASSERT_TRUE(p.setScript(0, 0, labelAfterCases(8), false));
+  for (u32 i = 0; i < 10 && p.mExtendRoutine != 54; ++i) frame();
+  ASSERT_EQ(p.mExtendRoutine, 54u);
+  EXPECT_FALSE(scenario->mSceFlag & nScriptScenario::SCE_FLAG_TALK_MUTE);
+  frame();
+  EXPECT_TRUE(scenario->mSceFlag & nScriptScenario::SCE_FLAG_TALK_MUTE);
 }
 
 }  // namespace

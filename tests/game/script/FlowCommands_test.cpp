@@ -3,6 +3,7 @@
 // systems, with the state before and after it and the frames the text stood
 // paused for it. After every command the label goes on to a marker command
 // (register 3 = 99), so a jump that let the page run on shows as the marker.
+// Then one story through them on the game's main system, page by page.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -23,6 +24,7 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
@@ -462,81 +464,99 @@ TEST_F(FlowCommandsTest, TheTypingSoundSwitchChangesOneFrameLate) {
 
 namespace {
 
-// One story through the flow commands, page by page: flags and registers set
-// and tested, a weighted jump, a label of the same script on player 0, a
-// label of another script by name, a timed wait cut short by skip and
-// skip-wait, and the end.
-class FlowStoryTest : public kxtest::ScriptGameFixture {
- protected:
-  enum : u32 { MAIN, CHECK, WEIGHTED, CALL, SUB, WRONG };
-  void writeFiles() override {
-    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 0}, {"sce02", 1, 1}}));
-    ScriptFixture s("sce01");
-    s.label("main").text("Go").command(28, {1, 5}).command(20, {0, 3}).command(30, {1, 5, 1, CHECK}).text("X");
-    s.label("check").text("Ok").command(21, {0, 0, 3, WEIGHTED}).command(4, {WRONG});
-    s.label("weighted").text("W").command(22, {0, WRONG, 0, WRONG, 0, WRONG, 5, CALL});
-    s.label("call").text("C").command(26, {SUB}).text("c").page();
-    s.text("D").stringCommand({0, 1}, "named").text("d").page();
-    s.text("E").command(3, {600}).text("e").command(1).text("Z");
-    s.label("sub").text("U").command(37, {0}).command(1);
-    s.label("wrong").text("Wrong").command(20, {3, 1});
-    ASSERT_TRUE(s.writeScript(native, "eng"));
-    ScriptFixture other("sce02");
-    other.label("first").text("F").label("named").text("N").command(29, {1, 5}).command(38, {1}).command(1);
-    ASSERT_TRUE(other.writeScript(native, "eng"));
+using kxtest::ScenarioHarness;
+
+// One story through the flow commands on the game's main system, page by
+// page: flags and registers set and tested, a weighted jump, a label of the
+// same script on player 0, a label of another script by name, a timed wait
+// cut short by skip with skip-wait, and the end.
+TEST(FlowStory, PageByPage) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  enum : s32 { MAIN, CHECK, WEIGHTED, CALL, SUB, WRONG };
+  ScriptFixture s("sce01");
+  s.label("main").text("Go").command(28, {1, 5}).command(20, {0, 3}).command(30, {1, 5, 1, CHECK}).text("X");
+  s.label("check").text("Ok").command(21, {0, 0, 3, WEIGHTED}).command(4, {WRONG});
+  s.label("weighted").text("W").command(22, {0, WRONG, 0, WRONG, 0, WRONG, 5, CALL});
+  s.label("call").text("C").command(26, {SUB}).text("c").command(23).page();
+  s.text("D").stringCommand({0, 1}, "named").text("d").command(23).page();
+  s.text("E").command(3, {600}).text("e").command(1).text("Z");
+  s.label("sub").text("U").command(37, {0}).command(1);
+  s.label("wrong").text("Wrong").command(20, {3, 1});
+  ScriptFixture other("sce02");
+  other.label("first").text("F").label("named").text("N").command(29, {1, 5}).command(38, {1}).command(1);
+  ScenarioHarness h;
+  const u32 row = h.addScript(s);
+  ASSERT_EQ(h.addScript(other), row + 1);
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.play(row));
+  auto atPageEnd = [&h] { return h.getPlayer()->getScriptObj()->getTypingState() == cGUIObjText::STATE_PAGE; };
+  struct Story {
+    bool flag;
+    u32 reg[4];
+    bool subRunning;
+  };
+  auto story = [&h] {
+    Story st{};
+    h.onGame([&] {
+      const sScenario* sc = sScenario::get();
+      st.flag = sAppFlag::get()->isFlag(1, 5);
+      for (u32 i = 0; i < 4; ++i) st.reg[i] = sc->mReg[i];
+      st.subRunning = sc->getScriptPlayer(0)->isRunning();
+    });
+    return st;
+  };
+
+  // The flag set and found on, register 0 = 3 found equal, the jump to the
+  // only weight, and player 0's label counting register 0 up before the
+  // first page of the called label ends. Each jump replaced its page in the
+  // frame the page reached the jump.
+  ASSERT_LT(h.runUntil(atPageEnd, 200), 200u);
+  ASSERT_EQ(h.pages().size(), 4u);
+  const s32 labels[] = {MAIN, CHECK, WEIGHTED, CALL};
+  for (u32 i = 0; i < 4; ++i) {
+    EXPECT_EQ(h.pages()[i].label, u32(labels[i])) << i;
+    EXPECT_EQ(h.pages()[i].ended, i < 3) << i;
   }
-  void SetUp() override {
-    ScriptGameFixture::SetUp();
-    if (!render || HasFatalFailure()) return;
-    frame();  // setup
-    units->getMsgWndGUI()->open(true);
-    scenario->getMsgInput()->setMove(false);
-  }
-  // Frames until player 1's text waits at a page end or the player stops.
-  u32 toPageEnd(uScriptPlayer& p) {
-    u32 n = 0;
-    do {
-      frame();
-      ++n;
-    } while (n < 400 && p.isRunning() && p.getScriptObj()->getTypingState() != cGUIObjText::STATE_PAGE);
-    return n;
-  }
-};
+  EXPECT_EQ(h.pages()[3].text, "Cc");
+  Story st = story();
+  EXPECT_TRUE(st.flag);
+  EXPECT_EQ(st.reg[0], 4u);
+  EXPECT_EQ(st.reg[3], 0u);  // no wrong label ran
+  EXPECT_FALSE(st.subRunning);
 
-TEST_F(FlowStoryTest, PageByPage) {
-  if (!render) GTEST_SKIP();
-  uScriptPlayer& main = *scenario->getScriptPlayer(1);
-  uScriptPlayer& sub = *scenario->getScriptPlayer(0);
-  ASSERT_TRUE(main.setScript(0, 0, MAIN, false));
+  // The other script's label by name clears the flag and counts register 1
+  // down. The page end takes input once it has waited.
+  h.frames(7);
+  h.pressPad(0);
+  ASSERT_TRUE(h.runPages(4, 5));
+  ASSERT_LT(h.runUntil(atPageEnd, 200), 200u);
+  EXPECT_EQ(h.pages().back().label, u32(CALL));
+  EXPECT_EQ(h.pages().back().page, 1u);
+  EXPECT_EQ(h.pages().back().text, "Dd");
+  st = story();
+  EXPECT_FALSE(st.flag);
+  EXPECT_EQ(st.reg[1], u32(-1));
+  EXPECT_FALSE(st.subRunning);
 
-  // Page 1: the flag set and found on, register 0 = 3 found equal, the
-  // weighted jump to its only weight, and the label of the same script on
-  // player 0, which counts register 0 up before the page goes on.
-  toPageEnd(main);
-  EXPECT_EQ(main.mLabelNo, u32(CALL));
-  EXPECT_TRUE(flags->isFlag(1, 5));
-  EXPECT_EQ(scenario->mReg[0], 4u);
-  EXPECT_EQ(scenario->mReg[3], 0u);  // no wrong label ran
-  EXPECT_FALSE(sub.isRunning());
-  EXPECT_EQ(main.getDrawCharCount(), 2u);  // "Cc"
-
-  // Page 2: the label of the other script by name on player 0 clears the flag.
-  main.getScriptObj()->request(cGUIObjText::REQUEST_NEXT_PAGE);
-  toPageEnd(main);
-  EXPECT_FALSE(flags->isFlag(1, 5));
-  EXPECT_EQ(scenario->mReg[1], u32(-1));
-  EXPECT_STREQ(main.getLoadedScriptName(), "sce01");
-  EXPECT_FALSE(sub.isRunning());
-
-  // Page 3: ten seconds' wait, cut to its second run by skip with skip-wait,
-  // then the end; nothing after the end is typed.
-  nScriptScenario::setSkipMode(2);
-  scenario->getMsgInput()->setInputMask(uMsgInput::INPUT_SKIP_TRG);
-  main.storeFlag(main.loadFlag() | uScriptPlayer::FLAG_SKIP_WAIT);
-  main.getScriptObj()->request(cGUIObjText::REQUEST_NEXT_PAGE);
-  const u32 frames = toPageEnd(main);
-  EXPECT_FALSE(main.isRunning());
-  EXPECT_LT(frames, 10u);
+  // Ten seconds' wait (300 frames), cut to its second run by skip with
+  // skip-wait once the held skip button counts as held, then the end.
+  h.onGame([&h] {
+    nScriptScenario::setSkipMode(2);
+    uScriptPlayer* p = h.getPlayer();
+    p->storeFlag(p->loadFlag() | uScriptPlayer::FLAG_SKIP_WAIT);
+  });
+  h.frames(7);
+  h.holdPad(1, true);
+  h.pressPad(0);
+  ASSERT_TRUE(h.runPages(6, 60));
+  const ScenarioHarness::Page& last = h.pages().back();
+  EXPECT_EQ(last.label, u32(CALL));
+  EXPECT_EQ(last.page, 2u);
+  EXPECT_TRUE(last.skipped);
+  EXPECT_LT(last.frames, 30u);
+  bool running = true;
+  h.onGame([&] { running = h.getPlayer()->isRunning(); });
+  EXPECT_FALSE(running);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The life gauge.
-// Not yet: its layout, segments and damage; here it is shown or hidden, its
-// preview of a coming loss, and a busy mark that holds while it appears or
-// disappears.
+// Not yet: its layout, segments and damage step; here it is shown or hidden,
+// its preview of a coming loss, a busy mark that holds while it appears or
+// disappears, and the pending damage it keeps.
 #include "game/framework/uAppGUI.h"
 #include "game/framework/cSaveBlock.h"
 
@@ -33,4 +33,8 @@ class uMentalGaugeGUI : public uAppGUI {
   // A block that fails the check changes nothing and answers false.
   bool loadState(const cSaveBlockView& in);
 
+  // The damage the next damage step takes from the life, in life points.
+  void setDamage(u32 damage) { mDamage = damage; }
+
+  u32 mDamage = 0;
 };

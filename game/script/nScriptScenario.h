@@ -13,6 +13,7 @@ namespace nScriptScenario {
 // mSceFlag bits the player tests.
 enum : u32 {
   SCE_FLAG_DECISION = 0x2,
+  SCE_FLAG_CHAPTER_START = 0x4,
   SCE_FLAG_PRESENT = 0x8,
   SCE_FLAG_BACKLOG = 0x20,
   SCE_FLAG_TWO_SPEAKER_SE = 0x80000,

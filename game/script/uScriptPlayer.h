@@ -41,6 +41,7 @@ class uScriptPlayer : public uAppGUI {
     FLAG_THOUGHT = 1u << 17,
     FLAG_TWO_SPEAKERS = 1u << 20,
     FLAG_TALK_SE = 1u << 21,
+    FLAG_SKIP_WAIT = 1u << 23,
     FLAG_LONG_WAIT = 1u << 24,
     FLAG_OPEN_WINDOW = 1u << 26,
     // Cleared after a jump request has been carried out; 11-13 stay.

@@ -106,6 +106,15 @@ bool ScriptFixture::writeScriptTable(const std::string& nativeFolder, u32 type, 
   return AppParamTables::writeFile(nativeFolder, kScriptTables[type], rows);
 }
 
+bool ScriptFixture::writeScenarioTable(const std::string& nativeFolder, u32 scenarioNo,
+                                       const std::vector<ScenarioRow>& rows) {
+  if (scenarioNo > 10) return false;
+  AppParamTables::Rows table;
+  for (const ScenarioRow& r : rows)
+    table.push_back({{"script", r.script}, {"chapter", std::to_string(r.chapter)}, {"scene", std::to_string(r.scene)}});
+  return AppParamTables::writeFile(nativeFolder, kScriptTables[scenarioNo], table);
+}
+
 bool ScriptFixture::writeNameTagTable(const std::string& nativeFolder, const std::vector<u32>& seTypes) {
   AppParamTables::Rows rows;
   for (u32 t : seTypes) rows.push_back({{"seType", std::to_string(t)}});

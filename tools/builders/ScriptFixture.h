@@ -47,6 +47,13 @@ class ScriptFixture {
 
   // The script table of a script type (0-14), one row per name.
   static bool writeScriptTable(const std::string& nativeFolder, u32 type, const std::vector<std::string>& names);
+  // A scenario's script table (types 0-10) with each row's chapter and scene.
+  struct ScenarioRow {
+    std::string script;
+    u32 chapter = 0;
+    u32 scene = 0;
+  };
+  static bool writeScenarioTable(const std::string& nativeFolder, u32 scenarioNo, const std::vector<ScenarioRow>& rows);
   // The name-tag table, one row per talk sound type.
   static bool writeNameTagTable(const std::string& nativeFolder, const std::vector<u32>& seTypes);
 

@@ -87,6 +87,7 @@ class ScriptPlayerTest : public MainSystemTest {
     uScriptPlayer::setHandler(2, nullptr);
     uScriptPlayer::setHandler(3, nullptr);
     uScriptPlayer::setRoutine(3, nullptr);
+    uScriptPlayer::installCommands();  // the real command 3 back
     for (u32 n = 0; n < 2; ++n)
       if (player[n]) player[n]->setScriptObj(nullptr);
     delete units;

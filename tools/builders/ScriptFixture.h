@@ -47,6 +47,8 @@ class ScriptFixture {
 
   // The script table of a script type (0-14), one row per name.
   static bool writeScriptTable(const std::string& nativeFolder, u32 type, const std::vector<std::string>& names);
+  // The parameter table file of a script type (0-14); null past 14.
+  static const char* scriptTableName(u32 type);
   // The name-tag table, one row per talk sound type.
   static bool writeNameTagTable(const std::string& nativeFolder, const std::vector<u32>& seTypes);
 

@@ -25,9 +25,10 @@
 namespace kxtest {
 
 class ScenarioMainTest : public GameMainTest {
- protected:
+ public:
   static constexpr u32 kSceneValues[5] = {0, 140, 170, 150, 256};
 
+ protected:
   void SetUp() override {
     nativeSetResourceRoot(mRoot.path().c_str());
     const std::string native = mRoot.path() + "/nativeIOS";

@@ -1,0 +1,147 @@
+// The scenario's start routine inside the game's main system: the opening
+// rule of the screen frame at a start, and a continue with one job thread,
+// the master fader at the back and its 16-frame fade-in.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppFade.h"
+#include "game/framework/uScreenFrameGUI.h"
+#include "game/script/aScenario.h"
+#include "tests/game/script/ScenarioMainFixture.h"
+
+namespace {
+
+using kxtest::ScenarioMainTest;
+
+class ScenarioStartRoad : public ScenarioMainTest {
+ protected:
+  uMasterFader* master() const { return mpMain->getAppFade()->mpMasterFader[APP_DISP_M].get(); }
+};
+
+// The row of the fixture's script tables whose scene value is v.
+u32 rowOf(u32 v) {
+  for (u32 i = 0; i < 5; ++i)
+    if (ScenarioMainTest::kSceneValues[i] == v) return i;
+  return 0;
+}
+
+// At an opening position a start keeps the frame the screen shows (and
+// marks it kept); a continue keeps it only when the loaded slot allows it.
+TEST_F(ScenarioStartRoad, TheOpeningRuleKeepsTheFrameAtAnEpisodesOpening) {
+  struct Case {
+    u32 scenarioNo, chapterNo, value;
+    bool continued, loadedKeeps;
+    bool keep;    // mFrameKeep
+    bool switched;  // the frame GUI's switch ran
+  };
+  const Case cases[] = {
+      // Chapter 300 of scenario 1 with table value 0.
+      {1, 300, 0, false, false, true, false},
+      {1, 300, 0, true, false, false, true},
+      {1, 300, 0, true, true, true, false},
+      // Multiples of 100 only with value 0; the value's low byte counts.
+      {1, 100, 140, false, false, false, true},
+      {1, 200, 256, false, false, true, false},
+      {1, 301, 0, false, false, false, true},
+      // The listed chapters, each in its own scenario.
+      {2, 303, 0, false, false, true, false},
+      {1, 303, 0, false, false, false, true},
+      {4, 204, 0, false, false, true, false},
+      {4, 206, 0, false, false, true, false},
+      {4, 204, 140, false, false, false, true},
+      {3, 5, 0, false, false, true, false},
+      {5, 302, 140, false, false, true, false},
+      {5, 302, 0, false, false, false, true},
+      {4, 303, 170, false, false, true, false},
+      {4, 307, 150, false, false, true, false},
+      {4, 307, 170, false, false, false, true},
+      // Past scenario 5 the frame always switches.
+      {6, 100, 0, false, false, false, true},
+      // The very start of the story: an opening with no frame to keep.
+      {0, 0, 0, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    onGame([&] {
+      sScenario* s = scenario();
+      uScreenFrameGUI* frameGUI = mpMain->getUnit()->getScreenFrameGUI().get();
+      ASSERT_NE(frameGUI, nullptr);
+      frameGUI->mRno = 0;
+      save()->mLoadedUnmarked = c.loadedKeeps;
+      master()->setBackPriority(true);
+      s->mFrameKeep = 1;
+      s->mScenarioNo = c.scenarioNo;
+      s->mChapterNo = c.chapterNo;
+      s->mSceneNo = rowOf(c.value);
+      s->setupScreenFrame(c.continued);
+      const auto name = ::testing::Message() << c.scenarioNo << "/" << c.chapterNo << "/" << c.value << " "
+                                             << c.continued << c.loadedKeeps;
+      EXPECT_EQ(s->mFrameKeep, c.keep ? 1 : 0) << name;
+      EXPECT_EQ(frameGUI->mRno != 0, c.switched) << name;
+      // Only a continue leaves the master fader at the back.
+      EXPECT_EQ(master()->mBackPriority, c.continued) << name;
+    });
+  }
+}
+
+// A continue: one job thread and the master fader at the back while the
+// record is stored and the units restore, then a fade-in of 16 frames
+// before the story runs.
+TEST_F(ScenarioStartRoad, AContinueRestoresOnOneJobThreadAndFadesInOver16Frames) {
+  u32 jobThreads = 0;
+  onGame([&] {
+    mpMain->setNextJobThreadNum(2);
+    jobThreads = mpMain->getNextJobThreadNum();
+    save()->mLoadedUnmarked = 0;
+  });
+  requestStart(sAppSaveData::START_CONTINUE, 0, 0, 0, &aScenario::DTI);
+  struct Seen {
+    s32 step, rno;
+    u32 jobThreads;
+    bool back;
+    f32 cover;
+  };
+  std::vector<Seen> seen;
+  for (int i = 0; i < 60; ++i) {
+    frame();
+    const s32 st = step();
+    onGame([&] {
+      if (st >= 0)
+        seen.push_back({st, scenario()->mPostInitRno, mpMain->getNextJobThreadNum(), master()->mBackPriority,
+                        master()->mValue.x});
+    });
+    if (st == aScenario::STEP_RUN) break;
+  }
+  ASSERT_FALSE(seen.empty());
+  ASSERT_EQ(seen.back().step, aScenario::STEP_RUN);
+  int storing = 0, fading = 0;
+  for (const Seen& s : seen) {
+    if (s.step != aScenario::STEP_START) continue;
+    if (s.rno == 1) {
+      ++storing;
+      EXPECT_EQ(s.jobThreads, 1u);
+      EXPECT_TRUE(s.back);
+    } else if (s.rno == 2) {
+      ++fading;
+      EXPECT_EQ(s.jobThreads, jobThreads);
+      EXPECT_TRUE(s.back);
+    }
+  }
+  EXPECT_GE(storing, 1);
+  // The story runs only once the fade-in has ended.
+  EXPECT_GE(fading, 16);
+  EXPECT_EQ(seen.back().cover, 0.0f);
+  EXPECT_FALSE(seen.back().back);
+  EXPECT_EQ(seen.back().jobThreads, jobThreads);
+  onGame([&] {
+    sScenario* s = scenario();
+    EXPECT_EQ(s->mPostInitResult, 1);
+    EXPECT_EQ(s->mState, 1);
+    EXPECT_EQ(save()->mStartRequest, 0u);
+    EXPECT_EQ(mpMain->getUnit()->getSubPanelCtrlGUI()->mCourtRecordButtonUpdates, 1u);
+  });
+}
+
+}  // namespace

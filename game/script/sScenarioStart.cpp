@@ -52,8 +52,16 @@ bool restoreUnitHook(S* s) {
   }
 }
 template <class S>
-void restoreRetryDataHook(S* s) {
-  if constexpr (requires { s->restoreRetryData(); }) s->restoreRetryData();
+bool restoreRetryDataHook(S* s) {
+  if constexpr (requires { { s->restoreRetryData() } -> std::same_as<bool>; })
+    return s->restoreRetryData();
+  else if constexpr (requires { s->restoreRetryData(); }) {
+    s->restoreRetryData();
+    return true;
+  } else {
+    (void)s;
+    return true;
+  }
 }
 template <class S>
 void runPresetScriptHook(S* s) {
@@ -131,7 +139,7 @@ bool sScenario::startAtTarget(bool retry) {
   mSceFlag |= 0x4;
   runPresetScriptHook(this);
   if (retry) {
-    restoreRetryDataHook(this);
+    if (!restoreRetryDataHook(this)) return leaveStart("the retry data was refused");
     rebuildLists();
   } else {
     takeListSnapshot();
@@ -185,7 +193,8 @@ bool sScenario::leaveStart(const char* why) {
   nativeDebugPrintf(KX_DEBUG_ERROR, "sScenario::updateStart() %s (kind %#x, scenario %d, scene %d)\n", why,
                     save ? save->mStartRequest : 0u, save ? save->mStartScenarioNo : -1,
                     save ? save->mStartSceneNo : -1);
-  clearGame();
+  // The save data keeps what it loaded; only the scenario starts over.
+  reset();
   changeArea(true, &aScrnTitleIOS::DTI);
   return finishStart();
 }

@@ -9,7 +9,11 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/uScreenFrameGUI.h"
+#include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnTitleIOS.h"
 #include "game/script/aScenario.h"
+#include "game/script/aScenarioPreJump.h"
+#include "game/script/uScriptPlayer.h"
 #include "tests/game/script/ScenarioMainFixture.h"
 
 namespace {
@@ -20,6 +24,27 @@ class ScenarioStartRoad : public ScenarioMainTest {
  protected:
   uMasterFader* master() const { return mpMain->getAppFade()->mpMasterFader[APP_DISP_M].get(); }
 };
+
+// ---- merge hooks ----
+// The save record and the retry data are built beside the start routine.
+// Until they are on this branch a test that needs them is skipped, and the
+// continue stores the cleared game block. Remove at merge.
+template <class S>
+constexpr bool hasSaveRecord(S*) {
+  return requires(S* s, u8* record) {
+    s->save(record);
+    s->store(record);
+    s->keepRetryData();
+  };
+}
+template <class S>
+void saveRecordHook(S* s, u8* record) {
+  if constexpr (requires { s->save(record); }) s->save(record);
+}
+template <class S>
+void keepRetryDataHook(S* s) {
+  if constexpr (requires { s->keepRetryData(); }) s->keepRetryData();
+}
 
 // The row of the fixture's script tables whose scene value is v.
 u32 rowOf(u32 v) {
@@ -95,6 +120,9 @@ TEST_F(ScenarioStartRoad, AContinueRestoresOnOneJobThreadAndFadesInOver16Frames)
     mpMain->setNextJobThreadNum(2);
     jobThreads = mpMain->getNextJobThreadNum();
     save()->mLoadedUnmarked = 0;
+    // The game block holds the record of a story at its very start.
+    scenario()->reset();
+    saveRecordHook(scenario(), save()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE);
   });
   requestStart(sAppSaveData::START_CONTINUE, 0, 0, 0, &aScenario::DTI);
   struct Seen {
@@ -141,6 +169,64 @@ TEST_F(ScenarioStartRoad, AContinueRestoresOnOneJobThreadAndFadesInOver16Frames)
     EXPECT_EQ(s->mState, 1);
     EXPECT_EQ(save()->mStartRequest, 0u);
     EXPECT_EQ(mpMain->getUnit()->getSubPanelCtrlGUI()->mCourtRecordButtonUpdates, 1u);
+  });
+}
+
+// A loaded record the store refuses: the continue leaves for the title
+// through the start-up check, the scenario reset, without a fatal report.
+TEST_F(ScenarioStartRoad, AContinueFromARefusedRecordLeavesForTheTitle) {
+  if (!hasSaveRecord(scenario())) GTEST_SKIP() << "no save record yet";
+  u32 jobThreads = 0;
+  onGame([&] {
+    mpMain->setNextJobThreadNum(2);
+    jobThreads = mpMain->getNextJobThreadNum();
+    scenario()->reset();
+    u8* record = save()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE;
+    saveRecordHook(scenario(), record);
+    record[320] = 11;  // mScenarioNo past the last scenario
+  });
+  requestStart(sAppSaveData::START_CONTINUE, 0, 0, 0, &aScenario::DTI);
+  runToStory();
+  onGame([&] {
+    const sScenario* s = scenario();
+    EXPECT_EQ(s->mScenarioNo, 0u);
+    EXPECT_FALSE(s->getScriptPlayer(1)->isRunning());
+    EXPECT_FALSE(master()->mBackPriority);
+    EXPECT_EQ(mpMain->getNextJobThreadNum(), jobThreads);
+    EXPECT_EQ(save()->mpNextArea, &aScrnTitleIOS::DTI);
+    EXPECT_EQ(mpMain->getArea()->getNextArea(), &aScrnCheck::DTI);
+  });
+  for (int i = 0; i < 30 && current() != &aScrnCheck::DTI; ++i) frame();
+  EXPECT_EQ(current(), &aScrnCheck::DTI);
+}
+
+// A retry brings back the court record of the scene's start, not the one
+// held at the game over.
+TEST_F(ScenarioStartRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
+  if (!hasSaveRecord(scenario())) GTEST_SKIP() << "no retry data yet";
+  requestStart(sAppSaveData::START_SCENE, 1, 12, 4, &aScenarioPreJump::DTI);
+  runToStory();
+  onGame([&] {
+    sScenario* s = scenario();
+    // Held at the scene's start, as a scene-jump command takes it.
+    s->addEvidence(5);
+    s->addProfile(3);
+    s->takeListSnapshot();
+    // Then the story goes on to its game over.
+    s->addEvidence(7);
+    s->removeProfile(3);
+    keepRetryDataHook(s);
+    mpMain->getArea()->restartScenarioKeep();
+  });
+  runToStory();
+  onGame([&] {
+    const sScenario* s = scenario();
+    EXPECT_EQ(s->mScenarioNo, 1u);
+    EXPECT_EQ(s->mSceneNo, 4u);
+    ASSERT_EQ(s->getEvidenceNum(), 1u);
+    EXPECT_EQ(s->getEvidence(0), 5u);
+    ASSERT_EQ(s->getProfileNum(), 1u);
+    EXPECT_EQ(s->getProfile(0), 3u);
   });
 }
 

@@ -27,7 +27,8 @@ class ScenarioStartRoad : public ScenarioMainTest {
 
 // ---- merge hooks ----
 // The save record and the retry data are built beside the start routine.
-// Until they are on this branch a test that needs them is skipped, and the
+// So is the preset script. Until they are on this branch a test that needs
+// them is skipped, and the
 // continue stores the cleared game block. Remove at merge.
 template <class S>
 constexpr bool hasSaveRecord(S*) {
@@ -36,6 +37,10 @@ constexpr bool hasSaveRecord(S*) {
     s->store(record);
     s->keepRetryData();
   };
+}
+template <class S>
+constexpr bool hasPresetScript(S*) {
+  return requires(S* s) { s->runPresetScript(); };
 }
 template <class S>
 void saveRecordHook(S* s, u8* record) {
@@ -228,6 +233,33 @@ TEST_F(ScenarioStartRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
     ASSERT_EQ(s->getProfileNum(), 1u);
     EXPECT_EQ(s->getProfile(0), 3u);
   });
+}
+
+// A scene start runs the scenario's preset before it takes the court
+// record's snapshot; a new game runs none.
+TEST_F(ScenarioStartRoad, AStartAtAChosenSceneRunsThePresetAndANewGameDoesNot) {
+  if (!hasPresetScript(scenario())) GTEST_SKIP() << "no preset script yet";
+  // Any position after the very start holds evidence 9. The condition the
+  // first run leaves set would let a second run add evidence 8 before its
+  // own test: a new game that ran the preset would hold it.
+  ScriptFixture preset("sce00_preset");
+  preset.label("start").command(751, {0, 8}).command(750, {0, 0, 0}).command(751, {0, 9});
+  ASSERT_TRUE(preset.writeScript(mRoot.path() + "/nativeIOS", "eng"));
+  struct Case {
+    u32 kind;
+    s32 chapterNo, sceneNo;
+    bool held;
+  };
+  for (const Case& c : {Case{sAppSaveData::START_SCENE, 5, 1, true}, Case{sAppSaveData::START_NEW_GAME, 5, 1, false}}) {
+    requestStart(c.kind, 0, c.chapterNo, c.sceneNo, &aScenarioPreJump::DTI);
+    runToStory();
+    onGame([&] {
+      const sScenario* s = scenario();
+      EXPECT_EQ(s->hasEvidence(9), c.held) << c.kind;
+      EXPECT_FALSE(s->hasEvidence(8)) << c.kind;
+      EXPECT_EQ(s->mEvidenceSnapshot[0], c.held ? 9u : 0u) << c.kind;
+    });
+  }
 }
 
 }  // namespace

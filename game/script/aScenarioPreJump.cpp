@@ -44,11 +44,12 @@ void aScenarioPreJump::update() {
         const sAppSaveData* save = sAppSaveData::get();
         // A retry starts from the snapshot; every other start outdates it.
         uSaveDataGUI* gui = saveDataGUI();
-        if (save && gui && nSaveData::isSlotValid(sAppSaveData::SLOT_SNAPSHOT) &&
-            save->mStartRequest != sAppSaveData::START_RETRY && gui->requestDeleteSlot(sAppSaveData::SLOT_SNAPSHOT, false))
-          mSubRno = 1;
-        else
+        if (!save || !gui || !nSaveData::isSlotValid(sAppSaveData::SLOT_SNAPSHOT) ||
+            save->mStartRequest == sAppSaveData::START_RETRY)
           mRno = STATE_WAIT;
+        else if (gui->requestDeleteSlot(sAppSaveData::SLOT_SNAPSHOT, false))
+          mSubRno = 1;
+        // A GUI still busy with another request is asked again next frame.
       } else {
         const uSaveDataGUI* gui = saveDataGUI();
         if (!gui || gui->isIdle()) mRno = STATE_WAIT;

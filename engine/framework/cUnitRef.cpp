@@ -23,8 +23,9 @@ cUnitRefBase::List* cUnitRefBase::getList() {
   return list;
 }
 
-void cUnitRefBase::addToList(List* list, cUnitRefBase* ref) {
+void cUnitRefBase::addToList(List* list, cUnitRefBase* ref, const cUnitRefBase* source) {
   nativeMutexLock(&list->mutex);
+  if (source) ref->mpUnit.store(source->getUnit(), std::memory_order_release);
   ref->mpNext = nullptr;
   ref->mpPrev = list->tail;
   if (list->tail)
@@ -66,14 +67,26 @@ void cUnitRefBase::update() {
   if (state != cUnit::STATE_NEW && state != cUnit::STATE_ACTIVE) dropUnit();
 }
 
+void cUnitRefBase::assignLocked(cUnit* unit) {
+  if (unit == getUnit()) return;
+  unlinkFromUnit();
+  mpUnit.store(unit, std::memory_order_release);
+  linkToUnit();
+}
+
 void cUnitRefBase::setUnit(cUnit* unit) {
   List* list = getList();
   nativeMutexLock(&list->mutex);
-  if (unit != getUnit()) {
-    unlinkFromUnit();
-    mpUnit.store(unit, std::memory_order_release);
-    linkToUnit();
-  }
+  assignLocked(unit);
+  nativeMutexUnlock(&list->mutex);
+}
+
+void cUnitRefBase::setUnitFrom(const cUnitRefBase& other) {
+  List* list = getList();
+  nativeMutexLock(&list->mutex);
+  // A unit being deleted is cleared from `other` under this mutex, so the
+  // value read here is either live or null.
+  assignLocked(other.getUnit());
   nativeMutexUnlock(&list->mutex);
 }
 

@@ -21,7 +21,9 @@ class cUnitRefBase {
 
   // The one global list; usable from the first static initialiser on.
   static List* getList();
-  static void addToList(List* list, cUnitRefBase* ref);
+  // `source`, if given, is the reference whose unit the new entry takes: it
+  // is read under the mutex, so a unit deleted meanwhile is never taken.
+  static void addToList(List* list, cUnitRefBase* ref, const cUnitRefBase* source = nullptr);
   static void removeFromList(List* list, cUnitRefBase* ref);
   static void updateAll(List* list);
   static void updateAll() { updateAll(getList()); }
@@ -31,7 +33,7 @@ class cUnitRefBase {
   static u32 getRefCount(const cUnit* unit);
 
   cUnitRefBase& operator=(const cUnitRefBase& other) {
-    setUnit(other.getUnit());
+    if (this != &other) setUnitFrom(other);
     return *this;
   }
   // Drops the unit once it is neither new nor active. Runs under the list
@@ -41,6 +43,8 @@ class cUnitRefBase {
   cUnit* getUnit() const { return mpUnit.load(std::memory_order_acquire); }
   // Moves the reference to another unit's list, under the list mutex.
   void setUnit(cUnit* unit);
+  // The same with another reference's unit, read under the mutex.
+  void setUnitFrom(const cUnitRefBase& other);
   cUnitRefBase* getNext() const { return mpNext; }
   cUnitRefBase* getPrev() const { return mpPrev; }
 
@@ -51,8 +55,9 @@ class cUnitRefBase {
   // listed only while that table is the final one.
   cUnitRefBase() = default;
   explicit cUnitRefBase(cUnit* unit) : mpUnit(unit) {}
-  // A copy is an entry of its own holding the same unit.
-  cUnitRefBase(const cUnitRefBase& other) : mpUnit(other.getUnit()) {}
+  // A copy is an entry of its own; the most derived class takes the
+  // source's unit when it links the entry (addToList's `source`).
+  cUnitRefBase(const cUnitRefBase&) {}
   virtual ~cUnitRefBase() = default;
 
   // With the list mutex held: empties the reference.
@@ -62,6 +67,7 @@ class cUnitRefBase {
   // With the list mutex held: joins or leaves the list of mpUnit's unit.
   void linkToUnit();
   void unlinkFromUnit();
+  void assignLocked(cUnit* unit);
 
   cUnitRefBase* mpNext = nullptr;
   cUnitRefBase* mpPrev = nullptr;
@@ -77,7 +83,7 @@ class cUnitRef final : public cUnitRefBase {
  public:
   cUnitRef() { addToList(getList(), this); }
   cUnitRef(T* unit) : cUnitRefBase(unit) { addToList(getList(), this); }  // NOLINT: stands in for a pointer
-  cUnitRef(const cUnitRef& other) : cUnitRefBase(other) { addToList(getList(), this); }
+  cUnitRef(const cUnitRef& other) : cUnitRefBase(other) { addToList(getList(), this, &other); }
   ~cUnitRef() override { removeFromList(getList(), this); }
   cUnitRef& operator=(const cUnitRef& other) = default;
   cUnitRef& operator=(T* unit) {

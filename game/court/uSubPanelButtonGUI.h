@@ -1,8 +1,10 @@
 #pragma once
 // The panel-button GUI of the sub panel: the row of panel buttons (court
-// record, backlog, consult and the rest).
-// Not yet: the buttons' kinds, animation and press states and their layout;
-// here each button is only its touch area.
+// record, backlog, consult and the rest) and the testimony's press and
+// present buttons.
+// Not yet: the buttons' animation and press states, their request values
+// and their layout; here each button is its kind, state and touch area.
+#include "game/court/cSubPanelButton.h"
 #include "game/court/cSubPanelButtonTouch.h"
 #include "game/framework/uAppGUI.h"
 
@@ -10,14 +12,24 @@ class uSubPanelButtonGUI : public uAppGUI {
   KX_DECLARE_DTI(uSubPanelButtonGUI)
  public:
   static constexpr u32 BUTTON_NUM = 8;
+  // The testimony's press and present buttons beside the row.
+  static constexpr u32 EXTRA_BUTTON_NUM = 2;
 
-  uSubPanelButtonGUI() = default;
+  uSubPanelButtonGUI();
 
+  void move() override;
   void refreshTouch(const cTouchBuffer* touch, bool enable);
   // Any panel button held or newly touched.
   bool isAnyButtonTouched() const;
   bool isAnyButtonTapRelease() const;
+  // The button of a kind; null when no button has it.
+  cSubPanelButton* getButton(s32 kind);
+  // Gives the first free row button the kind (the extra buttons have theirs).
+  void setButtonKind(s32 kind);
+  bool isBusy() const;
 
   cSubPanelButtonTouch mTouch[BUTTON_NUM];
   u32 mButtonNum = 0;  // buttons in use
+  cSubPanelButton mButton[BUTTON_NUM];
+  cSubPanelButton mExtraButton[EXTRA_BUTTON_NUM];
 };

@@ -6,6 +6,22 @@
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
+void uSubPanelCtrlGUI::move() {
+  uAppGUI::move();
+  if (!mStateProc) return;
+  mStateTime += getDeltaTime();
+  if (mStateTime >= STATE_CHANGE_FRAMES) {
+    mStateProc = 0;
+    mStateTime = 0.0f;
+  }
+}
+
+bool uSubPanelCtrlGUI::isBusy() const {
+  if (isStateChanging()) return true;
+  const uSubPanelButtonGUI* buttons = getButtonGUI();
+  return buttons && buttons->isBusy();
+}
+
 bool uSubPanelCtrlGUI::isInputEnable() const {
   const sAppFade* fade = sAppFade::get();
   if (fade && fade->isBusy()) return false;

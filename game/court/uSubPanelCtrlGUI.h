@@ -1,9 +1,9 @@
 #pragma once
 // The sub-panel controller: the touch panel layer under the text, moved
 // from state to state on request.
-// Not yet: the panels' creation by state, their states' work and the busy
-// test of the layer; the page-clear panel and the panel-button GUI are
-// handed to it.
+// Not yet: the panels' creation by state and their states' work; a state
+// change here only takes its period. The page-clear panel and the
+// panel-button GUI are handed to it.
 #include "engine/framework/cUnitRef.h"
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelPageClearGUI.h"
@@ -15,14 +15,29 @@ class uSubPanelCtrlGUI : public uAppGUI {
   // Bits of mArrowFlag: the panel's two backlog scroll arrows.
   enum : u32 { ARROW_UP = 0x80, ARROW_DOWN = 0x100 };
 
+  // Bits of mEventFlag[0] that the scenario code reads.
+  enum : u32 {
+    EVENT_PRESENT = 0x8,
+    EVENT_CANCEL = 0x10,
+    EVENT_ANSWER = 0x20,
+    EVENT_COMBO = 0x40000,
+  };
+  // Frames a state change takes.
+  static constexpr f32 STATE_CHANGE_FRAMES = 2.0f;
+
   uSubPanelCtrlGUI() = default;
 
-  // Asks for the next state; asking for the current one (other than 0) does nothing.
+  void move() override;
+  // Asks for the next state; asking for the current one (other than 0) does
+  // nothing. The new state's panel starts with no events.
   void setState(s32 state) {
     if (state == mState && mState != 0) return;
     mState = state;
+    mStateProc = 1;
+    mStateTime = 0.0f;
+    mEventFlag[0] = mEventFlag[1] = 0;
   }
-  bool isBusy() const { return false; }
+  bool isBusy() const;
   bool isStateChanging() const { return mStateProc != 0; }
   // No screen fade runs and the scenario runs.
   bool isInputEnable() const;
@@ -38,7 +53,9 @@ class uSubPanelCtrlGUI : public uAppGUI {
 
   s32 mState = 0;
   u32 mStateProc = 0;  // not 0 while a state change runs
-  u8 mLock = 0;
+  f32 mStateTime = 0.0f;
+  u8 mLock = 0;  // while set the panels take no input
+  u32 mEventFlag[2] = {};
   u32 mArrowFlag = 0;
   cUnitRef<uSubPanelPageClearGUI> mpPageClearGUI;
   cUnitRef<uSubPanelButtonGUI> mpButtonGUI;

@@ -176,6 +176,12 @@ class sScenario : public cSystem {
   void startFlash(s32 count);
   bool isMovieAnimePlaying() const;
 
+  // ---- save record ----
+  // Not yet: the record's fields and the units' blocks; the page-end
+  // auto-save counts its calls here.
+  void save(u8* record);
+  u32 mSaveCount = 0;
+
   // ---- the script tables ----
   const char* getScriptInfo(u32 type, u32 index) const { return mParam.getScriptName(type, index); }
   const char* getCurrentScriptName() const { return mParam.getScriptName(mScenarioNo, mSceneNo); }
@@ -319,6 +325,9 @@ class sScenario : public cSystem {
   void clearChoice();
   void addChoice(s32 id, s32 label);
   s32 countEnabledSlots() const;
+  // The chosen slot: a number off the table (a panel or a save sets it)
+  // reads slot 0.
+  const cChoice& getChosenChoice() const { return mChoice[u32(mChoiceNo) < CHOICE_NUM ? u32(mChoiceNo) : 0u]; }
 
   // ---- conditions ----
   void addBranchFlag(s32 type, s32 no);

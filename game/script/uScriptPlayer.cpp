@@ -11,6 +11,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/sGUI.h"
+#include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppResource.h"
@@ -565,6 +566,11 @@ uScriptPlayer::Routine uScriptPlayer::getPageClearRoutine(s32 id) {
   return isPageClearType(u32(id)) ? sPageClear[id] : nullptr;
 }
 void uScriptPlayer::updatePageClear() {
+  mRoutineTimer += getDeltaTime();
+  // Every page end reads the controller, the input and the panel buttons.
+  sAppUnit* units = sAppUnit::get();
+  const uSubPanelCtrlGUI* ctrl = units && units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
+  if (!ctrl || !nScriptScenario::getMsgInput() || !ctrl->getButtonGUI()) return;
   if (Routine routine = getPageClearRoutine(s32(mPageClearType))) routine(this);
 }
 

@@ -115,6 +115,19 @@ class uScriptPlayer : public uAppGUI {
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();
+  // The page end: the routines of the seven page-end types and the ways a
+  // page ends.
+  void clearPage(u32 soundType);
+  void clearPageSilent();
+  void finishPage();
+  void endPageWait();
+  void updatePageWait();
+  void updatePageAuto();
+  void updatePageCourtRecord();
+  void updatePageInsight();
+  void updatePageTestimonyDemo();
+  void updatePageExamineDemo();
+  void updatePageComboEnd();
 
   // ---- services the commands share
   void requestFade(u32 colorType, u32 mode, f32 time);

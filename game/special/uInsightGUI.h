@@ -1,10 +1,23 @@
 #pragma once
 // The insight mode panel.
-// Not yet: its layout and behaviour.
+// Not yet: its layout, states and the scene's characters; here its choice
+// mode, its two parts' visibility and whether it restored the scene.
 #include "game/framework/uAppGUI.h"
 
 class uInsightGUI : public uAppGUI {
   KX_DECLARE_DTI(uInsightGUI)
  public:
+  enum : u8 { MODE_RESULT = 3, MODE_CHOICE = 9 };
+
   uInsightGUI() = default;
+
+  void setChoiceMode(u8 mode) { mChoiceMode = mode; }
+  void hideParts() { mPartsShown = false; }
+  // The scene's characters and motions as they were before insight.
+  void restoreScene() { mRestored = true; }
+
+  s32 mInsightType = 0;
+  u8 mChoiceMode = 0;
+  bool mPartsShown = true;
+  bool mRestored = false;
 };

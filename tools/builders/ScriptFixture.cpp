@@ -294,3 +294,16 @@ bool ScriptFixture::writeFont(const std::string& nativeFolder) {
     if (!writeBytes(nativeFolder + "/" + slashes(path) + ".tex", page)) return false;
   return true;
 }
+
+bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std::string& lang,
+                                     const std::vector<std::string>& names) {
+  const bool japanese = lang == "jpn";
+  // The name tag's path takes the language in place of its "_jpn".
+  std::string nameTagPath = kNameTagPath;
+  nameTagPath.replace(nameTagPath.find("_jpn"), 4, "_" + lang);
+  return writeFont(nativeFolder) && writePlayerLayout(nativeFolder, lang, playerLayout(japanese)) &&
+         writeLayout(nativeFolder, kWindowPath, windowLayout(japanese)) &&
+         writeLayout(nativeFolder, nameTagPath, nameTagLayout()) &&
+         writeLayout(nativeFolder, kNextIconPath, nextIconLayout()) &&
+         writeLayout(nativeFolder, kBacklogPath, backlogLayout(japanese)) && writeNames(nativeFolder, names, lang);
+}

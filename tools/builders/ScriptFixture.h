@@ -84,6 +84,12 @@ class ScriptFixture {
   static bool writeNames(const std::string& nativeFolder, const std::vector<std::string>& names,
                          const std::string& lang = "jpn");
 
+  // What the script systems read besides the scripts, in one language: the
+  // font, the player's layout, the message window, name tag, next icon and
+  // backlog layouts, and the name messages.
+  static bool writeSystemFiles(const std::string& nativeFolder, const std::string& lang,
+                               const std::vector<std::string>& names = {"Nick", "Judge", "Maya"});
+
   // A font with blank glyphs for the printable ASCII characters.
   static KxGfdBuilder font();
   static bool writeFont(const std::string& nativeFolder);

@@ -11,7 +11,7 @@
 #include "engine/framework/sUnit.h"
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/GameMainFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/render/sShader.h"
 #include "platform/ios/NativeBridge.h"
-#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/GameMainFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/shaders/ShaderPackage.h"
 

@@ -13,7 +13,7 @@
 #include "engine/render/sRender.h"
 #include "game/framework/sAppArea.h"
 #include "game/menu/aScrnCheck.h"
-#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/GameMainFixture.h"
 #include "tests/support/KxChildProcess.h"
 
 namespace {

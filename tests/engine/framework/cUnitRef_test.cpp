@@ -107,6 +107,9 @@ TEST(cUnitRef, ThreadsShareReferencesToUnitsThatAreDeleted) {
         cUnitRef<uRefTarget> b = a;
         b = units[kUnits / 2 + (r * 3 + t) % (kUnits / 2)];
         a = nullptr;
+        // Copies of references to units being deleted take the unit or null, never a freed one.
+        cUnitRef<uRefTarget> c = kept[(r + t) % (kUnits / 2)];
+        c = kept[(r + t + 1) % (kUnits / 2)];
       }
     });
   for (int i = 0; i < kUnits / 2; ++i) {

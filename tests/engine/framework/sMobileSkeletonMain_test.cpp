@@ -46,7 +46,7 @@
 #include "platform/ios/sCloudStorage.h"
 #include "platform/ios/sDevice.h"
 #include "platform/ios/sLocalNotification.h"
-#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/GameMainFixture.h"
 
 using kxtest::TraceLog;
 using Main = sMobileSkeletonMain;

@@ -12,7 +12,7 @@
 #include "game/special/uKokoroDemoGUI.h"
 #include "game/special/uSpiritAssertionChangeGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
-#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/GameMainFixture.h"
 
 namespace {
 

@@ -36,15 +36,8 @@ void capture(int level, const char* text) {
 class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
  protected:
   void writeFiles() override {
-    ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kWindowPath, ScriptFixture::windowLayout(false)));
-    // The name tag's path takes the language in place of its "_jpn".
-    std::string nameTagPath = ScriptFixture::kNameTagPath;
-    nameTagPath.replace(nameTagPath.find("_jpn"), 4, "_eng");
-    ASSERT_TRUE(ScriptFixture::writeLayout(native, nameTagPath, ScriptFixture::nameTagLayout()));
-    ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kNextIconPath, ScriptFixture::nextIconLayout()));
-    ASSERT_TRUE(ScriptFixture::writeLayout(native, ScriptFixture::kBacklogPath, ScriptFixture::backlogLayout(false)));
+    ASSERT_TRUE(ScriptFixture::writeSystemFiles(native, "eng", {"Nick", "Judge", "Maya"}));
     ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}));
-    ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}, "eng"));
     ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01", "sce02", "sce03"}));
     const char* const pages[3][2] = {{"One", "Two"}, {"Three", "Four!"}, {"Five", "Sixteen"}};
     for (u32 i = 0; i < 3; ++i) {

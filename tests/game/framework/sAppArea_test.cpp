@@ -39,7 +39,7 @@
 #include "game/script/uScriptPlayer.h"
 #include "game/script/uTextcutGUI.h"
 #include "game/script/uThumbnailGUI.h"
-#include "tests/engine/framework/GameMainFixture.h"
+#include "tests/support/GameMainFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/AppParamTables.h"
 

@@ -179,6 +179,9 @@ TEST_F(sAppUnitTest, SubPanelStateAndBusyGoThroughTheController) {
   mpUnits->createSubPanelCtrlGUI();
   mpUnits->setStateSubPanelCtrlGUI(9);
   EXPECT_EQ(mpUnits->getStateSubPanelCtrlGUI(), 9);
+  // The change runs over the following frames.
+  EXPECT_TRUE(mpUnits->isBusySubPanelCtrlGUI());
+  mpUnits->getSubPanelCtrlGUI()->mStateProc = 0;
   EXPECT_FALSE(mpUnits->isBusySubPanelCtrlGUI());
   mpUnits->getSubPanelCtrlGUI()->mStateProc = 1;
   EXPECT_TRUE(mpUnits->isBusySubPanelCtrlGUI());

@@ -16,6 +16,7 @@
 #include "engine/gui/nGUITextDrawContext.h"
 #include "engine/gui/sGUI.h"
 #include "engine/sound/cAudioSink.h"
+#include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
@@ -252,13 +253,23 @@ TEST_F(ScriptPlayerTest, APageEndRunsTheRoutineTheLastPageEndCommandChose) {
   uScriptPlayer::setPageClearRoutine(23, [](uScriptPlayer*) { ++runs; });
   run(1);
   text[1].setTypingState(cGUIObjText::STATE_PAGE);
+  player[1]->mPageClearType = 23;
+  gameFrame();
+  EXPECT_EQ(runs, 0);  // no sub-panel controller yet
+  units->createSubPanelCtrlGUI();
+  gameFrame();
+  EXPECT_EQ(runs, 0);  // nor its panel buttons
+  auto* buttons = new uSubPanelButtonGUI;
+  ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, buttons, sAppUnit::MASK_GUI));
+  units->getSubPanelCtrlGUI()->mpButtonGUI.setUnit(buttons);
+  player[1]->mPageClearType = 0;
   gameFrame();
   EXPECT_EQ(runs, 0);  // no page-end command yet
   player[1]->mPageClearType = 23;
   gameFrame();
   gameFrame();
   EXPECT_EQ(runs, 2);
-  uScriptPlayer::setPageClearRoutine(23, nullptr);
+  uScriptPlayer::installCommands();
   // Only the page-end commands choose a routine.
   uScriptPlayer::setPageClearRoutine(25, [](uScriptPlayer*) { ++runs; });
   EXPECT_EQ(uScriptPlayer::getPageClearRoutine(25), nullptr);

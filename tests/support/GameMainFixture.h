@@ -134,30 +134,60 @@ class TraceLog {
   std::vector<std::pair<u32, std::string>> mEntries;
 };
 
+// The main system started and stepped as the shell runs it, for the fixture
+// below and for the harnesses built on it. One frame: the game thread runs
+// slot 7 (with `inFrame` after it, in the same job) while this thread ticks
+// until the render system executed the frame.
+constexpr u64 kGameTicksPerSecond = 1000000000u;
+
+inline void startGameMain(sMobileSkeletonMain*& main, GameThread*& game) {
+  nativeSetManualClock(true, kGameTicksPerSecond);
+  nativeStepClock(kGameTicksPerSecond);  // a counter of 0 means "no previous frame"
+  game = new GameThread;
+  main = new sMobileSkeletonMain;
+  sMobileSkeletonMain* m = main;
+  game->run([m] { m->setMainLoopThread(s32(nativeGetCurrentThreadId())); });
+}
+
+// Deletes the main system on this thread, as the shell deletes the game, then the game thread.
+inline void stopGameMain(sMobileSkeletonMain*& main, GameThread*& game) {
+  delete main;
+  main = nullptr;
+  delete game;
+  game = nullptr;
+  nativeSetManualClock(false);
+}
+
+inline void runGameFrame(sMobileSkeletonMain* main, GameThread* game, u64 ticks,
+                         const std::function<void()>& inFrame = nullptr) {
+  nativeStepClock(ticks);
+  sRender* render = main->getRender();
+  const s32 executed = render->getExecutedFrames();
+  const u64 ticket = game->post([main, &inFrame] {
+    main->update();
+    if (inFrame) inFrame();
+  });
+  main->signalFrame();
+  while (render->getExecutedFrames() == executed) render->executeFrame();
+  game->waitFor(ticket);
+}
+
 class GameMainTest : public ::testing::Test {
  public:
-  static constexpr u64 kTicksPerSecond = 1000000000u;
+  static constexpr u64 kTicksPerSecond = kGameTicksPerSecond;
   static constexpr u64 kFrame30 = kTicksPerSecond / 30;
 
  protected:
   void SetUp() override {
     if (!gameGLView()) GTEST_SKIP() << "no EGL context";
-    nativeSetManualClock(true, kTicksPerSecond);
-    nativeStepClock(kTicksPerSecond);  // a counter of 0 means "no previous frame"
     TraceLog::get().clear();
     sMobileSkeletonMain::setTraceHook(&TraceLog::hook);
-    mpGame = new GameThread;
-    mpMain = new sMobileSkeletonMain;
-    ASSERT_NE(mpMain, nullptr);
-    mpGame->run([this] { mpMain->setMainLoopThread(s32(nativeGetCurrentThreadId())); });
+    startGameMain(mpMain, mpGame);
   }
 
   void TearDown() override {
-    deleteMain();
-    delete mpGame;
-    mpGame = nullptr;
+    stopGameMain(mpMain, mpGame);
     sMobileSkeletonMain::setTraceHook(nullptr);
-    nativeSetManualClock(false);
   }
 
   // Deletes the main system on this thread, as the shell deletes the game.
@@ -168,15 +198,7 @@ class GameMainTest : public ::testing::Test {
 
   // One frame: the game thread runs slot 7 while this thread ticks until the
   // render system executed the frame.
-  void frame(u64 ticks = kFrame30) {
-    nativeStepClock(ticks);
-    sRender* render = mpMain->getRender();
-    const s32 executed = render->getExecutedFrames();
-    const u64 ticket = mpGame->post([this] { mpMain->update(); });
-    mpMain->signalFrame();
-    while (render->getExecutedFrames() == executed) render->executeFrame();
-    mpGame->waitFor(ticket);
-  }
+  void frame(u64 ticks = kFrame30) { runGameFrame(mpMain, mpGame, ticks); }
 
   sMobileSkeletonMain* mpMain = nullptr;
   GameThread* mpGame = nullptr;

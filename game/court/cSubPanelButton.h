@@ -1,0 +1,45 @@
+#pragma once
+// One panel button of the panel-button GUI: its kind, its state and its
+// touch area. A ready button is decided by a tap on it; a pressed or used
+// button plays its animation and then reports it ended.
+#include "game/court/cSubPanelButtonTouch.h"
+
+class cSubPanelButton {
+ public:
+  enum : s32 {
+    KIND_NONE = -1,
+    KIND_CONSULT = 18,
+    KIND_PRESS = 34,
+    KIND_PRESENT = 35,
+  };
+  enum : s32 {
+    STATE_READY = 5,
+    STATE_PRESSED = 7,
+    STATE_ANIME_END = 9,
+    STATE_USED = 13,
+    STATE_DONE = 15,
+  };
+  // Frames of the pressed and used animations.
+  static constexpr f32 ANIME_FRAMES = 4.0f;
+
+  s32 getKind() const { return mKind; }
+  void setKind(s32 kind) { mKind = kind; }
+  s32 getState() const { return mState; }
+  void setState(s32 state) {
+    mState = state;
+    mTimer = 0.0f;
+    mDecide = false;
+  }
+  bool isDecide() const { return mDecide; }
+  bool isBusy() const { return mState == STATE_PRESSED || mState == STATE_USED; }
+  // One frame: the decision from this frame's touch, then the animation.
+  void update(f32 deltaTime);
+
+  cSubPanelButtonTouch mTouch;
+
+ private:
+  s32 mKind = KIND_NONE;
+  s32 mState = STATE_READY;
+  f32 mTimer = 0.0f;
+  bool mDecide = false;
+};

@@ -1,0 +1,128 @@
+#pragma once
+// The page ends on the real road: the script systems over the script
+// fixture's files, with the input systems fed through a headless view and a
+// pad's raw bits, the save data system for the auto-save, and the
+// sub-panel controller given a page-clear panel and a panel-button GUI with
+// the testimony's press and present buttons. step() runs one game frame:
+// frame start, input systems, the unit passes.
+#include <string>
+
+#include "engine/framework/sAppGesture.h"
+#include "engine/framework/sAppPad.h"
+#include "engine/framework/sAppTouch.h"
+#include "engine/framework/sMouse.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/menu/sSavedata.h"
+#include "game/script/cGUIObjScript.h"
+#include "game/script/uScriptPlayer.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSView.h"
+#include "tests/game/framework/ScriptGameFixture.h"
+
+namespace kxtest {
+
+class PageEndFixture : public ScriptGameFixture {
+ protected:
+  static constexpr u32 kPad0 = 0x2000;  // entry 0: advance
+  static constexpr u32 kPad1 = 0x4000;  // entry 1: skip
+
+  void SetUp() override {
+    if (!nativeIsMainThreadRegistered()) {
+      nativeRegisterMainThread();
+      mRegistered = true;
+    }
+    iOSAppDelegate::setFrameworkAppDelegate(&mDelegate);
+    native::setGestureSet(3);
+    mpView = new iOSView(320.0, 480.0, 1.0f);
+    ScriptGameFixture::SetUp();
+    if (!render || HasFatalFailure()) return;
+    mpGesture = new sAppGesture;
+    mpMouse = new sMouse;
+    mpTouch = new sAppTouch;
+    mpPad = new sAppPad;
+    mpPad->setup();
+    mpPad->getPad().Kind = 3;
+    mpSave = new sAppSaveData;
+    ctrl = units->getSubPanelCtrlGUI().get();
+    ASSERT_NE(ctrl, nullptr);
+    panel = new uSubPanelPageClearGUI;
+    ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, panel, sAppUnit::MASK_GUI));
+    panel->mTouch[0].setArea(0, 400, 160, 80);
+    panel->mTouch[1].setArea(160, 400, 160, 80);
+    ctrl->mpPageClearGUI.setUnit(panel);
+    buttons = new uSubPanelButtonGUI;
+    ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, buttons, sAppUnit::MASK_GUI));
+    buttons->mButtonNum = 1;
+    buttons->mButton[0].setKind(cSubPanelButton::KIND_CONSULT);
+    buttons->mTouch[0].setArea(0, 0, 80, 80);
+    buttons->mExtraButton[0].mTouch.setArea(100, 0, 80, 80);  // press
+    buttons->mExtraButton[1].mTouch.setArea(200, 0, 80, 80);  // present
+    ctrl->mpButtonGUI.setUnit(buttons);
+    player = scenario->getScriptPlayer(1);
+    ASSERT_NE(player, nullptr);
+    step();  // setup
+  }
+  void TearDown() override {
+    uScriptPlayer::installCommands();
+    delete mpSave;
+    delete mpPad;
+    delete mpTouch;
+    delete mpMouse;
+    delete mpGesture;
+    ScriptGameFixture::TearDown();
+    delete mpView;
+    native::setGestureSet(1);
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    if (mRegistered) nativeUnregisterMainThread();
+  }
+
+  void step(u32 raw = 0) {
+    mpPad->getPad().mRawBits = raw;
+    nativeStepClock(kTicksPerSecond / 30);
+    main->signalFrame();
+    main->update();
+    mpPad->update();
+    mpGesture->update();
+    mpMouse->update();
+    mpTouch->update();
+    units->update();
+    units->updateSecond();
+    units->updateThird();
+  }
+  void steps(u32 n, u32 raw = 0) {
+    for (u32 i = 0; i < n; ++i) step(raw);
+  }
+  // Frames until the text stands at a page end (at most `limit`).
+  bool toPageEnd(u32 limit = 60, u32 raw = 0) {
+    for (u32 i = 0; i < limit; ++i) {
+      if (player->getScriptObj()->getTypingState() == cGUIObjText::STATE_PAGE) return true;
+      step(raw);
+    }
+    return player->getScriptObj()->getTypingState() == cGUIObjText::STATE_PAGE;
+  }
+  // A tap at (x, y): pressed in one frame, released in the next.
+  void tap(f64 x, f64 y) {
+    const iOSTouch down{1, x, y, 0};
+    mpView->touchesBegan(&down, 1);
+    step();
+    const iOSTouch up{1, x, y, 3};
+    mpView->touchesEnded(&up, 1);
+    step();
+  }
+
+  iOSAppDelegate mDelegate;
+  iOSView* mpView = nullptr;
+  bool mRegistered = false;
+  sAppGesture* mpGesture = nullptr;
+  sMouse* mpMouse = nullptr;
+  sAppTouch* mpTouch = nullptr;
+  sAppPad* mpPad = nullptr;
+  sAppSaveData* mpSave = nullptr;
+  uSubPanelCtrlGUI* ctrl = nullptr;
+  uSubPanelPageClearGUI* panel = nullptr;
+  uSubPanelButtonGUI* buttons = nullptr;
+  uScriptPlayer* player = nullptr;
+};
+
+}  // namespace kxtest

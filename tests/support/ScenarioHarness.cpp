@@ -1,0 +1,329 @@
+#include "tests/support/ScenarioHarness.h"
+
+#include "engine/core/NativeFileSystem.h"
+#include "engine/framework/sAppPad.h"
+#include "engine/gui/cGUIObjText.h"
+#include "game/court/uSubPanelButtonGUI.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/court/uSubPanelPageClearGUI.h"
+#include "game/framework/aAppArea.h"
+#include "game/framework/sAppArea.h"
+#include "game/framework/sAppFlag.h"
+#include "game/framework/sAppGUI.h"
+#include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "game/script/cGUIObjScript.h"
+#include "game/script/sScenario.h"
+#include "game/script/uBackLogGUI.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSView.h"
+#include "tests/support/GameMainFixture.h"
+#include "tools/builders/ScriptFixture.h"
+
+// The harness's screen: it does nothing of its own, so the scenario's units
+// are all that runs on it.
+class aScenarioHarnessScreen : public aAppArea {
+  KX_DECLARE_DTI(aScenarioHarnessScreen)
+};
+KX_DEFINE_DTI(aScenarioHarnessScreen, aAppArea, 0);
+
+namespace kxtest {
+
+namespace {
+
+constexpr u64 kTouchHash = 0x5CE;
+constexpr f32 kPanelTop = ScenarioHarness::VIEW_HEIGHT * 0.75f;
+
+void appendUtf8(std::string& out, u32 c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool ScenarioHarness::Page::played(const std::string& op, s32 a0, s32 a1) const {
+  for (const Sound& s : sounds)
+    if (s.op == op && s.args[0] == a0 && s.args[1] == a1) return true;
+  return false;
+}
+
+ScenarioHarness::ScenarioHarness() = default;
+
+ScenarioHarness::~ScenarioHarness() {
+  if (mpMain) {
+    onGame([] {
+      if (sScenario* scenario = sScenario::get()) scenario->deleteUnits();
+    });
+    frame();  // the killed units go
+  }
+  stopGameMain(mpMain, mpGame);
+  delete mpView;
+  native::setGestureSet(1);
+  nativeSetResourceRoot(nullptr);
+}
+
+bool ScenarioHarness::isAvailable() { return gameGLView() != nullptr; }
+
+u32 ScenarioHarness::addScript(const ScriptFixture& script, u32 type) {
+  std::vector<std::string>& rows = mTables[type];
+  rows.push_back(script.getName());
+  script.writeScript(nativeFolder(), mOptions.lang);
+  return u32(rows.size() - 1);
+}
+
+bool ScenarioHarness::writeFiles() {
+  if (!ScriptFixture::writeSystemFiles(nativeFolder(), mOptions.lang)) return false;
+  for (const auto& [type, names] : mTables)
+    if (!ScriptFixture::writeScriptTable(nativeFolder(), type, names)) return false;
+  return true;
+}
+
+bool ScenarioHarness::start(const Options& options) {
+  if (mpMain || !isAvailable()) return false;
+  const std::string lang = mOptions.lang;
+  mOptions = options;
+  // Scripts added before start were written in the default language.
+  if (mOptions.lang != lang && !mTables.empty()) return false;
+  if (!writeFiles()) return false;
+  nativeSetResourceRoot(mRoot.path().c_str());
+  // The touches' view; gesture set 3 as the procedure sets it.
+  mpView = new iOSView(VIEW_WIDTH, VIEW_HEIGHT, 1.0f);
+  native::setGestureSet(3);
+  startGameMain(mpMain, mpGame);
+  sMobileSkeletonMain* main = mpMain;
+  // The harness's screen at once, in place of the start-up check.
+  onGame([main] { main->getArea()->changeArea(&aScenarioHarnessScreen::DTI); });
+  bool current = false;
+  for (u32 i = 0; i < 8 && !current; ++i) {
+    frame();
+    onGame([&] {
+      const cArea* area = main->getArea()->getCurrentArea();
+      current = area && area->getDTI() == &aScenarioHarnessScreen::DTI;
+    });
+  }
+  if (!current) return false;
+  bool ok = true;
+  const bool japanese = mOptions.lang == "jpn";
+  onGame([&] {
+    sAppGUI* gui = main->getGUI();
+    for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) gui->setLanguageIdForProperty(japanese ? 0 : 1, i);
+    gui->loadFont(0, ScriptFixture::kFontPath);
+    // The pad is fed from outside, each frame, by the harness.
+    main->getPad()->getPad().Kind = 3;
+    if (!mOptions.scenario) return;
+    sScenario* scenario = main->getScenario();
+    scenario->createUnits();
+    scenario->mState = 1;
+    sAppUnit* units = main->getUnit();
+    uSubPanelCtrlGUI* ctrl = units->getSubPanelCtrlGUI().get();
+    if (!ctrl) {
+      ok = false;
+      return;
+    }
+    // The controller does not make its panels yet: the harness gives it a
+    // hidden page-clear panel over the bottom quarter and an empty button row.
+    if (!ctrl->getPageClearGUI()) {
+      auto* panel = new uSubPanelPageClearGUI;
+      const f32 half = VIEW_WIDTH / 2.0f;
+      panel->mTouch[0].setArea(0.0f, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
+      panel->mTouch[1].setArea(half, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
+      ok = units->addUnit(panel, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
+      if (ok) ctrl->mpPageClearGUI.setUnit(panel);
+    }
+    if (ok && !ctrl->getButtonGUI()) {
+      auto* buttons = new uSubPanelButtonGUI;
+      ok = units->addUnit(buttons, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
+      if (ok) ctrl->mpButtonGUI.setUnit(buttons);
+    }
+  });
+  if (!ok) return false;
+  frame();  // the units' setup
+  if (mOptions.scenario && mOptions.openWindow) {
+    onGame([&] {
+      uMsgWndGUI* window = main->getUnit()->getMsgWndGUI().get();
+      if (window)
+        window->open(true);
+      else
+        ok = false;
+    });
+  }
+  mPages.clear();
+  return ok;
+}
+
+bool ScenarioHarness::play(u32 index, u32 label, s32 type) {
+  if (!mpMain || !mOptions.scenario) return false;
+  bool ok = false;
+  onGame([&] {
+    uScriptPlayer* player = getPlayer();
+    ok = player && player->setScript(type, index, label, false);
+    if (const uBackLogGUI* log = mpMain->getUnit()->getBackLogGUI().get()) mLogNext = log->mLogNext;
+    if (sAppSound* sound = mpMain->getSound()) sound->clearLog();
+  });
+  return ok;
+}
+
+uScriptPlayer* ScenarioHarness::getPlayer() const {
+  const sScenario* scenario = mpMain ? mpMain->getScenario() : nullptr;
+  return scenario ? scenario->getScriptPlayer(1) : nullptr;
+}
+
+void ScenarioHarness::onGame(const std::function<void()>& job) { mpGame->run(job); }
+
+u32 ScenarioHarness::padBits() const {
+  u32 raw = 0;
+  for (u32 e = 0; e < sAppPad::ENTRIES; ++e)
+    if ((mHeld | mPressed) & (1u << e)) raw |= sAppPad::ENTRY_MASK[e];
+  return raw;
+}
+
+void ScenarioHarness::frame() {
+  if (!mpMain) return;
+  const u32 raw = padBits();
+  mPressed = 0;
+  sMobileSkeletonMain* main = mpMain;
+  onGame([main, raw] { main->getPad()->getPad().mRawBits = raw; });
+  runGameFrame(mpMain, mpGame, kGameTicksPerSecond / 30, [this] { observe(); });
+}
+
+void ScenarioHarness::frames(u32 n) {
+  for (u32 i = 0; i < n; ++i) frame();
+}
+
+u32 ScenarioHarness::runUntil(const std::function<bool()>& done, u32 limit) {
+  for (u32 i = 0; i < limit; ++i) {
+    frame();
+    bool stop = false;
+    onGame([&] { stop = done(); });
+    if (stop) return i + 1;
+  }
+  return limit;
+}
+
+bool ScenarioHarness::runPages(u32 count, u32 limit) {
+  for (u32 i = 0; i < limit && endedPages() < count; ++i) frame();
+  return endedPages() >= count;
+}
+
+u32 ScenarioHarness::endedPages() const {
+  u32 n = 0;
+  for (const Page& p : mPages) n += p.ended;
+  return n;
+}
+
+void ScenarioHarness::holdPad(u32 button, bool on) {
+  if (button >= sAppPad::ENTRIES) return;
+  mHeld = on ? mHeld | (1u << button) : mHeld & ~(1u << button);
+}
+
+void ScenarioHarness::pressPad(u32 button) {
+  if (button < sAppPad::ENTRIES) mPressed |= 1u << button;
+}
+
+void ScenarioHarness::touchBegan(f32 x, f32 y) {
+  const iOSTouch t{kTouchHash, x, y, 0};
+  mpView->touchesBegan(&t, 1);
+}
+void ScenarioHarness::touchMoved(f32 x, f32 y) {
+  const iOSTouch t{kTouchHash, x, y, 1};
+  mpView->touchesMoved(&t, 1);
+}
+void ScenarioHarness::touchEnded(f32 x, f32 y) {
+  const iOSTouch t{kTouchHash, x, y, 3};
+  mpView->touchesEnded(&t, 1);
+}
+
+std::array<f32, 2> ScenarioHarness::panelButton(u32 button) {
+  const f32 half = VIEW_WIDTH / 2.0f;
+  return {half * (f32(button % 2) + 0.5f), (kPanelTop + VIEW_HEIGHT) / 2.0f};
+}
+
+void ScenarioHarness::setPanel(s32 type, s32 state) {
+  onGame([&] {
+    const cUnitRef<uSubPanelCtrlGUI> ctrl = mpMain->getUnit()->getSubPanelCtrlGUI();
+    if (uSubPanelPageClearGUI* panel = ctrl ? ctrl->getPageClearGUI() : nullptr) {
+      panel->mResType = type;
+      panel->mState = state;
+    }
+  });
+}
+
+// ---- observation, on the game thread after each frame ----
+
+void ScenarioHarness::closePage() {
+  if (!mPageOpen) return;
+  Page& page = mPages.back();
+  const sAppFlag* flags = mpMain->getAppFlag();
+  page.readAfter = page.readFlag != NO_READ_FLAG && flags && flags->mReadFlag.is(page.readFlag);
+  page.ended = true;
+  mPageOpen = false;
+}
+
+void ScenarioHarness::observe() {
+  if (!mOptions.scenario) return;
+  uScriptPlayer* player = getPlayer();
+  sAppSound* sound = mpMain->getSound();
+  const uBackLogGUI* log = mpMain->getUnit()->getBackLogGUI().get();
+  // What this frame logged and played belongs to the page it ran on: a page
+  // is logged and cleared in the frame that leaves it.
+  if (mPageOpen) {
+    Page& page = mPages.back();
+    if (log) {
+      const s32 next = log->mLogNext;
+      for (s32 slot = mLogNext; slot != next; slot = (slot + 1) % s32(uBackLogGUI::LOG_MAX)) {
+        const uBackLogGUI::cBackLogInfo& info = log->getInfo(u32(slot));
+        page.logged.push_back({info.scriptType, info.index, info.labelNo, info.pageNo, info.nameTag});
+      }
+    }
+    if (sound)
+      for (const sAppSound::Call& c : sound->getLog()) page.sounds.push_back({c.op ? c.op : "", c.args});
+  }
+  if (log) mLogNext = log->mLogNext;
+  if (sound) sound->clearLog();
+  const bool running = player && player->isRunning();
+  if (mPageOpen) {
+    const Page& page = mPages.back();
+    if (!running || page.scriptType != player->mScriptType || page.index != player->mScriptIndex ||
+        page.label != player->mLabelNo || page.page != player->mPageNo)
+      closePage();
+  }
+  if (!running) return;
+  if (!mPageOpen) {
+    Page page;
+    page.scriptType = player->mScriptType;
+    page.index = player->mScriptIndex;
+    page.label = player->mLabelNo;
+    page.page = player->mPageNo;
+    mPages.push_back(std::move(page));
+    mPageOpen = true;
+  }
+  Page& page = mPages.back();
+  ++page.frames;
+  std::string text;
+  for (u32 i = 0; i < player->getDrawCharCount(); ++i) appendUtf8(text, player->getDrawChar(i));
+  page.text = text;
+  const u32 flag = player->loadFlag();
+  page.readBefore |= (flag & uScriptPlayer::FLAG_READ) != 0;
+  page.skipped |= (flag & uScriptPlayer::FLAG_SKIP) != 0;
+  page.readFlag = player->mReadFlgPageNo;
+  const cGUIObjScript* text_ = player->getScriptObj();
+  if (text_ && text_->getTypingState() == cGUIObjText::STATE_PAGE && player->mPageClearType != 0)
+    page.clearType = player->mPageClearType;
+}
+
+}  // namespace kxtest

@@ -1,0 +1,154 @@
+#pragma once
+// The game's main system run headless with a scenario playing: the script
+// fixture's files in a test file root, a quiet screen of the harness's own,
+// the scenario's units made by sScenario::createUnits, mState 1 and a label
+// started on script player 1. Each frame is one display tick on the stepped
+// 30 Hz clock, run on the game thread while this thread executes the frame.
+// Input goes in where the game reads it: pad buttons through the pad record
+// the pad system fills (a pad fed from outside), touches through the
+// headless view, the page-clear panel's buttons as touches on their areas.
+// What player 1 shows is recorded page by page.
+//
+//   ScenarioHarness h;
+//   ScriptFixture s("sce01");
+//   s.text("Hi").command(23).page().text("Bye").command(24).page();
+//   const u32 row = h.addScript(s);
+//   ASSERT_TRUE(h.start());
+//   ASSERT_TRUE(h.play(row));
+//   h.holdPad(0, true);
+//   h.runPages(2, 200);
+//   EXPECT_EQ(h.pages()[0].text, "Hi");
+//
+// Game state is read and changed only inside onGame (or the predicate of
+// runUntil), which run on the game thread between frames.
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxTypes.h"
+#include "tests/support/KxTestFileRoot.h"
+
+class ScriptFixture;
+class iOSView;
+class sMobileSkeletonMain;
+class uScriptPlayer;
+
+namespace kxtest {
+
+class GameThread;
+
+class ScenarioHarness {
+ public:
+  static constexpr u32 NO_READ_FLAG = 0xFFFFFFFFu;
+  // The page-clear panel's two touch buttons: the left and right halves of
+  // the view's bottom quarter.
+  static constexpr f32 VIEW_WIDTH = 480.0f, VIEW_HEIGHT = 320.0f;
+
+  struct Options {
+    std::string lang = "eng";
+    // Without the scenario: the same main system and screen, no units, no player.
+    bool scenario = true;
+    // The message window open at once, as a window command would leave it.
+    bool openWindow = true;
+  };
+
+  struct BackLogEntry {
+    s32 scriptType = 0;
+    u32 index = 0, labelNo = 0, pageNo = 0;
+    s32 nameTag = 0;
+    bool operator==(const BackLogEntry&) const = default;
+  };
+  struct Sound {
+    std::string op;
+    std::array<s32, 4> args{};
+  };
+  // One page of player 1, from the frame it began to the frame its page
+  // number, label or script changed (or the player stopped).
+  struct Page {
+    s32 scriptType = 0;
+    u32 index = 0, label = 0, page = 0;
+    std::string text;       // the characters typed on it (UTF-8)
+    u32 clearType = 0;      // the page-end type it waited with; 0 never seen
+    u32 readFlag = NO_READ_FLAG;
+    bool readBefore = false;  // the player took it as read
+    bool readAfter = false;   // its read flag set once it ended
+    bool skipped = false;     // the skip bit was seen
+    std::vector<BackLogEntry> logged;  // backlog entries added meanwhile
+    std::vector<Sound> sounds;         // the sound layer's calls meanwhile
+    u32 frames = 0;
+    bool ended = false;
+    // Whether a call `op` with these first arguments was made.
+    bool played(const std::string& op, s32 a0, s32 a1) const;
+  };
+
+  ScenarioHarness();
+  ~ScenarioHarness();
+  ScenarioHarness(const ScenarioHarness&) = delete;
+  ScenarioHarness& operator=(const ScenarioHarness&) = delete;
+
+  // Mesa's headless context exists; without it nothing starts.
+  static bool isAvailable();
+
+  // Before start: the native folder of the root, for further files; a script
+  // written there and listed as the next row of script table `type` (its row).
+  std::string nativeFolder() const { return mRoot.at("nativeIOS"); }
+  u32 addScript(const ScriptFixture& script, u32 type = 0);
+
+  // Writes the files, starts the main system on them and brings the scenario
+  // up; false when a step failed.
+  bool start(const Options& options);
+  bool start() { return start(Options{}); }
+  // Label `label` of row `index` of script table `type` on player 1.
+  bool play(u32 index, u32 label = 0, s32 type = 0);
+
+  void frame();
+  void frames(u32 n);
+  // Frames until `done` (on the game thread after each frame) holds, at most
+  // `limit`; the frames run.
+  u32 runUntil(const std::function<bool()>& done, u32 limit);
+  // Frames until `count` pages have ended, at most `limit`; false when they did not.
+  bool runPages(u32 count, u32 limit);
+  void onGame(const std::function<void()>& job);
+
+  // Pad buttons by entry of the game's pad table (0 advance, 1 skip, 14 the
+  // page touch): held from the next frame on, or for the next frame only.
+  void holdPad(u32 button, bool on);
+  void pressPad(u32 button);
+  // The headless view's touch, in view points.
+  void touchBegan(f32 x, f32 y);
+  void touchMoved(f32 x, f32 y);
+  void touchEnded(f32 x, f32 y);
+  // The centre of the page-clear panel's touch button 0 or 1, and the
+  // panel's type and state (0 hidden), set on the game thread.
+  static std::array<f32, 2> panelButton(u32 button);
+  void setPanel(s32 type, s32 state);
+
+  // The pages so far; the last may still run (ended false).
+  const std::vector<Page>& pages() const { return mPages; }
+  u32 endedPages() const;
+  // The game thread's objects, for onGame.
+  sMobileSkeletonMain* getMain() const { return mpMain; }
+  uScriptPlayer* getPlayer() const;
+
+ private:
+  bool writeFiles();
+  void observe();
+  void closePage();
+  u32 padBits() const;
+
+  KxTestFileRoot mRoot;
+  Options mOptions;
+  std::map<u32, std::vector<std::string>> mTables;
+  sMobileSkeletonMain* mpMain = nullptr;
+  GameThread* mpGame = nullptr;
+  iOSView* mpView = nullptr;
+  u32 mHeld = 0, mPressed = 0;  // entry bits
+  std::vector<Page> mPages;
+  bool mPageOpen = false;
+  s32 mLogNext = 0;
+  u32 mLogNum = 0;
+};
+
+}  // namespace kxtest

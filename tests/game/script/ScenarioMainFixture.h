@@ -17,13 +17,7 @@
 #include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"
 #include "game/script/sScenario.h"
-// The game-main fixture is moving to the test support; either place until
-// the move is on this branch. Keep only the first at merge.
-#if __has_include("tests/support/GameMainFixture.h")
 #include "tests/support/GameMainFixture.h"
-#else
-#include "tests/engine/framework/GameMainFixture.h"
-#endif
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/ScriptFixture.h"

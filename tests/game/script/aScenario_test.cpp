@@ -16,8 +16,10 @@
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/uLoadingIconGUI.h"
 #include "game/script/aScenarioPreJump.h"
+#include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/script/ScenarioMainFixture.h"
+#include "tests/support/ScenarioHarness.h"
 
 namespace {
 
@@ -212,6 +214,59 @@ TEST_F(ScenarioAreaRoad, TheEndReleasesTheScenarioSoundsAndArchives) {
     EXPECT_EQ(mpMain->getResource()->getArchiveCount(sAppResource::LIST_SCENARIO), 0u);
     EXPECT_FALSE(mpMain->getUnit()->isExistSaveLoadGUI());
     EXPECT_EQ(scenario()->getScriptPlayer(1), nullptr);
+  });
+}
+
+// End to end through the page harness: a new game asked for as the title
+// asks for it passes the pre-jump screen, and the scenario screen plays the
+// first script of scenario 0 from label 0, page by page.
+TEST(ScenarioScreensHarness, ANewGamePlaysTheFirstScriptsPages) {
+  if (!kxtest::ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  kxtest::ScenarioHarness h;
+  ScriptFixture s("sce00");
+  s.label("start").text("Hello").command(23).page().text("Bye").command(23).page();
+  s.label("other").text("Never").command(23).page();
+  ASSERT_EQ(h.addScript(s), 0u);
+  ASSERT_TRUE(h.start());
+  sMobileSkeletonMain* main = h.getMain();
+  h.onGame([&] {
+    sAppSaveData* save = main->getSavedata();
+    save->mStartRequest = sAppSaveData::START_NEW_GAME;
+    save->mStartScenarioNo = 3;  // a new game takes no target
+    save->mStartSceneNo = 1;
+    main->getArea()->changeArea(&aScenarioPreJump::DTI);
+  });
+  const u32 limit = 60;
+  EXPECT_LT(h.runUntil(
+                [&] {
+                  const auto* area = kxCast<aScenario>(main->getArea()->getCurrentArea());
+                  return area && area->isInit() && area->getStep() == aScenario::STEP_RUN;
+                },
+                limit),
+            limit);
+  // The window opens as the story's first window command would open it.
+  bool panels = false;
+  h.onGame([&] {
+    main->getUnit()->getMsgWndGUI()->open(true);
+    panels = h.addPanels();
+  });
+  ASSERT_TRUE(panels);
+  h.holdPad(0, true);
+  ASSERT_TRUE(h.runPages(2, 400));
+  for (u32 i = 0; i < 2; ++i) {
+    const kxtest::ScenarioHarness::Page& page = h.pages()[i];
+    EXPECT_EQ(page.scriptType, 0) << i;
+    EXPECT_EQ(page.index, 0u) << i;
+    EXPECT_EQ(page.label, 0u) << i;
+    EXPECT_EQ(page.page, i);
+  }
+  EXPECT_EQ(h.pages()[0].text, "Hello");
+  EXPECT_EQ(h.pages()[1].text, "Bye");
+  h.onGame([&] {
+    const sScenario* scenario = main->getScenario();
+    EXPECT_EQ(scenario->mScenarioNo, 0u);
+    EXPECT_EQ(scenario->mSceneNo, 0u);
+    EXPECT_EQ(scenario->getEvidenceNum(), 0u);
   });
 }
 

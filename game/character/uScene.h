@@ -1,8 +1,9 @@
 #pragma once
 // The scene: the place's background layout and the characters on it.
-// Not yet: layout loading, character slots, demos and the save block; the
-// current layout is only held.
+// Not yet: layout loading, character slots and demos; the current layout is
+// only held, and the save block carries the place, layout and colour.
 #include "engine/framework/cUnitRef.h"
+#include "game/framework/cSaveBlock.h"
 #include "game/character/uAppLayout.h"
 #include "game/framework/uAppUnit.h"
 
@@ -16,6 +17,22 @@ class uScene : public uAppUnit {
   void setLayout(uAppLayout* layout) { mpLayout = layout; }
 
   s32 mBgNo = 0;  // the place number
+
+  // ---- save block ----
+  static constexpr u32 SAVE_SIZE = 1360;
+  void saveState(cSaveBlock& out) const;
+  static bool checkState(const cSaveBlockView& in);
+  // A block that fails the check changes nothing and answers false.
+  bool loadState(const cSaveBlockView& in);
+  // The restore test after a load: true while the unit is still restoring.
+  bool isRestoring(const cSaveBlockView& in) const;
+  static constexpr s32 PLACE_NUM = 35;
+
+  s32 mLayoutNo = 0;
+  f32 mColorRate = 0.0f;
+  u8 mBgDark = 0;     // the background darkened with a lowered colour rate
+  u8 mSavedByte = 0;  // kept for the save only (command 524)
+  u8 mLoading = 0;    // the load state: not 0 while the layout loads
 
  private:
   cUnitRef<uAppLayout> mpLayout;

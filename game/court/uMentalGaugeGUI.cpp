@@ -18,3 +18,14 @@ void uMentalGaugeGUI::disappear() {
   mShown = false;
   mBusyTime = MOVE_FRAMES;
 }
+
+// Block: the shown byte.
+void uMentalGaugeGUI::saveState(cSaveBlock& out) const { out.putU8(0, mShown ? 1 : 0); }
+
+bool uMentalGaugeGUI::checkState(const cSaveBlockView& in) { return in.room() >= SAVE_SIZE; }
+
+bool uMentalGaugeGUI::loadState(const cSaveBlockView& in) {
+  if (!checkState(in)) return false;
+  mShown = in.getU8(0) != 0;
+  return true;
+}

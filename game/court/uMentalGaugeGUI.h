@@ -4,6 +4,7 @@
 // preview of a coming loss, and a busy mark that holds while it appears or
 // disappears.
 #include "game/framework/uAppGUI.h"
+#include "game/framework/cSaveBlock.h"
 
 class uMentalGaugeGUI : public uAppGUI {
   KX_DECLARE_DTI(uMentalGaugeGUI)
@@ -25,4 +26,11 @@ class uMentalGaugeGUI : public uAppGUI {
   f32 mBusyTime = 0.0f;
   s32 mPreviewValue = 0;
   bool mPreviewAnime = false;
+  // ---- save block ----
+  static constexpr u32 SAVE_SIZE = 12;
+  void saveState(cSaveBlock& out) const;
+  static bool checkState(const cSaveBlockView& in);
+  // A block that fails the check changes nothing and answers false.
+  bool loadState(const cSaveBlockView& in);
+
 };

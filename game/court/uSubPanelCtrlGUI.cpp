@@ -35,3 +35,22 @@ void uSubPanelCtrlGUI::refreshTouch() {
   if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->refreshTouch(current, enable);
   if (uSubPanelButtonGUI* b = getButtonGUI()) b->refreshTouch(current, enable);
 }
+
+// Block: state s32, lock byte.
+void uSubPanelCtrlGUI::saveState(cSaveBlock& out) const {
+  out.putS32(0, mState);
+  out.putU8(4, mLock);
+}
+
+bool uSubPanelCtrlGUI::checkState(const cSaveBlockView& in) {
+  const s32 state = in.getS32(0);
+  return in.room() >= SAVE_SIZE && state >= 0 && state < STATE_NUM;
+}
+
+bool uSubPanelCtrlGUI::loadState(const cSaveBlockView& in) {
+  if (!checkState(in)) return false;
+  mState = in.getS32(0);
+  mStateProc = 0;
+  mLock = in.getU8(4);
+  return true;
+}

@@ -7,6 +7,7 @@
 #include "engine/framework/cUnitRef.h"
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelPageClearGUI.h"
+#include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppGUI.h"
 
 class uSubPanelCtrlGUI : public uAppGUI {
@@ -59,4 +60,12 @@ class uSubPanelCtrlGUI : public uAppGUI {
   u32 mArrowFlag = 0;
   cUnitRef<uSubPanelPageClearGUI> mpPageClearGUI;
   cUnitRef<uSubPanelButtonGUI> mpButtonGUI;
+
+  // ---- save block ----
+  static constexpr u32 SAVE_SIZE = 2496;
+  void saveState(cSaveBlock& out) const;
+  static bool checkState(const cSaveBlockView& in);
+  // A block that fails the check changes nothing and answers false.
+  bool loadState(const cSaveBlockView& in);
+  static constexpr s32 STATE_NUM = 68;
 };

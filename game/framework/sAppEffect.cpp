@@ -71,13 +71,18 @@ void sAppEffect::saveQuake(u8* out) const {
   }
 }
 
-bool sAppEffect::loadQuake(const u8* in) {
+bool sAppEffect::checkQuake(const u8* in) {
   if (!in) return false;
-  // Tried on scratch quakes first, so a bad second block leaves the first alone.
+  // Tried on scratch quakes, so a bad second block leaves the first alone.
   for (u32 i = 0; i < 2; ++i) {
     uQuakeEffect probe;
     if (!probe.loadState(in + i * QUAKE_STATE_SIZE)) return false;
   }
+  return true;
+}
+
+bool sAppEffect::loadQuake(const u8* in) {
+  if (!checkQuake(in)) return false;
   for (u32 i = 0; i < 2; ++i)
     if (mpQuakeEffect[i]) mpQuakeEffect[i]->loadState(in + i * QUAKE_STATE_SIZE);
   return true;

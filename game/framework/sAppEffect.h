@@ -45,6 +45,7 @@ class sAppEffect : public sEffect {
   // Two 48-byte blocks; loading refuses both unless both are good.
   void saveQuake(u8* out) const;
   bool loadQuake(const u8* in);
+  static bool checkQuake(const u8* in);
 
   // Weak: a reset of the unit system deletes units without killing them.
   cUnitRef<uQuakeEffect> mpQuakeEffect[2];

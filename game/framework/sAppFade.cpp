@@ -124,6 +124,18 @@ void sAppFade::saveState(u8* out) const {
 }
 
 bool sAppFade::loadState(const u8* in) {
+  if (!checkState(in)) return false;
+  for (s32 d = 0; d < 2; ++d) {
+    if (mpScrnFader[d]) mpScrnFader[d]->loadRecord(in + 80 * d);
+    if (mpColorEffectFader[d]) mpColorEffectFader[d]->loadRecord(in + 160 + 64 * d);
+  }
+  if (mpBgFader) mpBgFader->loadRecord(in + 288);
+  if (mpEvFader) mpEvFader->loadRecord(in + 368);
+  if (mpBokehFader) mpBokehFader->loadState(in + 448);
+  return true;
+}
+
+bool sAppFade::checkState(const u8* in) const {
   if (!in) return false;
   // Every part is checked before any fader changes.
   for (s32 d = 0; d < 2; ++d) {
@@ -133,12 +145,5 @@ bool sAppFade::loadState(const u8* in) {
   if (mpBgFader && !mpBgFader->checkRecord(in + 288)) return false;
   if (mpEvFader && !mpEvFader->checkRecord(in + 368)) return false;
   if (mpBokehFader && !mpBokehFader->checkState(in + 448)) return false;
-  for (s32 d = 0; d < 2; ++d) {
-    if (mpScrnFader[d]) mpScrnFader[d]->loadRecord(in + 80 * d);
-    if (mpColorEffectFader[d]) mpColorEffectFader[d]->loadRecord(in + 160 + 64 * d);
-  }
-  if (mpBgFader) mpBgFader->loadRecord(in + 288);
-  if (mpEvFader) mpEvFader->loadRecord(in + 368);
-  if (mpBokehFader) mpBokehFader->loadState(in + 448);
   return true;
 }

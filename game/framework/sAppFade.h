@@ -36,6 +36,7 @@ class sAppFade : public cSystem {
   void saveState(u8* out) const;
   // Checks the whole block first: a bad one changes nothing and answers false.
   bool loadState(const u8* in);
+  bool checkState(const u8* in) const;
 
   cUnitRef<uMasterFader> mpMasterFader[2];
   cUnitRef<uScrnFader> mpScrnFader[2];

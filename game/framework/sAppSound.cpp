@@ -405,7 +405,7 @@ bool sAppSound::save(u8* part, u32 size) const {
   return true;
 }
 
-bool sAppSound::load(const u8* part, u32 size) {
+bool sAppSound::check(const u8* part, u32 size) {
   if (!part || size < SAVE_SIZE) return false;
   s32 kept;
   f32 bgm, se;
@@ -413,7 +413,16 @@ bool sAppSound::load(const u8* part, u32 size) {
   std::memcpy(&bgm, part + 4, 4);
   std::memcpy(&se, part + 8, 4);
   // NaN fails both tests.
-  if (kept < -1 || !(bgm >= 0.0f && bgm <= 1.0f) || !(se >= 0.0f && se <= 1.0f)) return false;
+  return kept >= -1 && bgm >= 0.0f && bgm <= 1.0f && se >= 0.0f && se <= 1.0f;
+}
+
+bool sAppSound::load(const u8* part, u32 size) {
+  if (!check(part, size)) return false;
+  s32 kept;
+  f32 bgm, se;
+  std::memcpy(&kept, part, 4);
+  std::memcpy(&bgm, part + 4, 4);
+  std::memcpy(&se, part + 8, 4);
   mKeptBgmNo = kept;
   mBgmScript = Fade{};
   mBgmScript.value = mBgmScript.target = bgm;

@@ -115,6 +115,7 @@ class sAppSound : public sSound {
   // The sound block of the scenario save record; false for a short block.
   bool save(u8* part, u32 size) const;
   bool load(const u8* part, u32 size);
+  static bool check(const u8* part, u32 size);
 
   // ---- test hooks ----
   const std::deque<Call>& getLog() const { return mLog; }

@@ -773,8 +773,3 @@ void sScenario::resetPsycho() {
   clearAll(mPsychoInfo.mLockPair);
   mSceFlag &= ~u32(SCE_FLAG_PSYCHO_SWITCH);
 }
-
-void sScenario::save(u8* record) {
-  (void)record;
-  ++mSaveCount;
-}

@@ -5,8 +5,8 @@
 // scene unit, the two script players and the message input unit, and does
 // no work of its own each frame: the scenario area, the players and the
 // units that call it drive it.
-// Not yet: the save record.
 #include <atomic>
+#include <memory>
 
 #include "engine/framework/cSystem.h"
 #include "engine/framework/cUnitRef.h"
@@ -175,12 +175,6 @@ class sScenario : public cSystem {
   bool isOperable() const;
   void startFlash(s32 count);
   bool isMovieAnimePlaying() const;
-
-  // ---- save record ----
-  // Not yet: the record's fields and the units' blocks; the page-end
-  // auto-save counts its calls here.
-  void save(u8* record);
-  u32 mSaveCount = 0;
 
   // ---- the script tables ----
   const char* getScriptInfo(u32 type, u32 index) const { return mParam.getScriptName(type, index); }
@@ -390,6 +384,28 @@ class sScenario : public cSystem {
   void clearPsycho();
   void resetPsycho();
 
+  // ---- the save record ----
+  // The record's room after the game block's head, and the bytes it uses.
+  static constexpr u32 RECORD_SIZE = 13680;
+  static constexpr u32 RECORD_USED = 13424;
+  // Writes the record (RECORD_SIZE bytes): the story-flag sets, the
+  // scenario's fields, then every owner's block. Reserved bytes are left as
+  // they are.
+  void save(u8* record);
+  // The record checked whole first, its owners' blocks by their owners; a
+  // refused record is printed, changes nothing and answers false.
+  bool store(const u8* record);
+  // The name of the first check a record fails, or null for a good one.
+  const char* findRecordFault(const u8* record) const;
+  bool checkRecord(const u8* record) const { return findRecordFault(record) == nullptr; }
+  // Asked each frame after the store; true while a unit is still restoring.
+  bool restoreUnit();
+  // The court record at the scene start, the backlog and the hint counters
+  // into the save data's retry data, and back at a retry start; refused retry
+  // data is printed, changes nothing and answers false.
+  void keepRetryData();
+  bool restoreRetryData();
+
   // ---- fields, in their order ----
   cUnitRef<uScene> mScene;
   cUnitRef<uScriptPlayer> mScriptPlayer[2];
@@ -489,6 +505,9 @@ class sScenario : public cSystem {
   const cStatement* getCurrentStatement() const;
   cTopic::Entry* findTopic(u32 place, s32 id);
   const cTopic::Entry* findTopic(u32 place, s32 id) const;
+
+  // The record the store took, for the unit restore that follows it.
+  std::unique_ptr<u8[]> mpRestoreRecord;
 
   static std::atomic<sScenario*> spInstance;
 };

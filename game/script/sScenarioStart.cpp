@@ -1,7 +1,5 @@
 // The scenario's start routine, the start of its main script, the screen
 // frame at a start and the way out to the title.
-#include <concepts>
-
 #include "engine/core/KxDebugReport.h"
 #include "engine/framework/sAppPad.h"
 #include "engine/framework/sMain.h"
@@ -25,44 +23,8 @@ constexpr f32 kLeaveFadeOut = 3.0f;
 constexpr f32 kLeaveFadeIn = 8.0f;
 constexpr u32 kLeaveStreamFadeMs = 125;
 
-// ---- merge hooks ----
-// The save record's store, the unit restore, the retry data and the preset
-// script are built beside this file. Until they are on this branch these
-// hooks call them when they exist and otherwise stand for a record that
-// stores, units that have restored and a preset that ran. Remove at merge.
-template <class S>
-bool storeRecordHook(S* s, const u8* record) {
-  if constexpr (requires { { s->store(record) } -> std::same_as<bool>; })
-    return s->store(record);
-  else if constexpr (requires { s->store(record); }) {
-    s->store(record);
-    return true;
-  } else {
-    (void)s, (void)record;
-    return true;
-  }
-}
-template <class S>
-bool restoreUnitHook(S* s) {
-  if constexpr (requires { { s->restoreUnit() } -> std::convertible_to<bool>; })
-    return s->restoreUnit();
-  else {
-    (void)s;
-    return false;
-  }
-}
-template <class S>
-bool restoreRetryDataHook(S* s) {
-  if constexpr (requires { { s->restoreRetryData() } -> std::same_as<bool>; })
-    return s->restoreRetryData();
-  else if constexpr (requires { s->restoreRetryData(); }) {
-    s->restoreRetryData();
-    return true;
-  } else {
-    (void)s;
-    return true;
-  }
-}
+// The preset script is built beside this file: until it is on this branch
+// the hook calls it when it exists. Remove at merge.
 template <class S>
 void runPresetScriptHook(S* s) {
   if constexpr (requires { s->runPresetScript(); }) s->runPresetScript();
@@ -139,7 +101,7 @@ bool sScenario::startAtTarget(bool retry) {
   mSceFlag |= 0x4;
   runPresetScriptHook(this);
   if (retry) {
-    if (!restoreRetryDataHook(this)) return leaveStart("the retry data was refused");
+    if (!restoreRetryData()) return leaveStart("the retry data was refused");
     rebuildLists();
   } else {
     takeListSnapshot();
@@ -162,7 +124,7 @@ bool sScenario::updateContinue() {
       setMasterBackPriority(true);
       reset();
       sAppSaveData* save = sAppSaveData::get();
-      if (!save || !storeRecordHook(this, save->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE)) {
+      if (!save || !store(save->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE)) {
         if (main) main->setNextJobThreadNum(u32(mJobThreadSave));
         setMasterBackPriority(false);
         return leaveStart("the loaded record was refused");
@@ -171,7 +133,7 @@ bool sScenario::updateContinue() {
       return true;
     }
     case 1:
-      if (restoreUnitHook(this)) return true;
+      if (restoreUnit()) return true;
       setupScreenFrame(true);
       if (sAppUnit* units = sAppUnit::get(); units && units->isExistSubPanelCtrlGUI())
         if (uSubPanelCtrlGUI* panel = units->getSubPanelCtrlGUI().get()) panel->updateCourtRecordButton();

@@ -504,7 +504,7 @@ void uBackLogGUI::save(u8* block) const {
   putArray(p, mLogNum);
 }
 
-bool uBackLogGUI::restore(const u8* block) {
+bool uBackLogGUI::check(const u8* block) {
   if (!block) return false;
   constexpr u32 kArray = LOG_MAX * 4;
   const s32 next = getAt<s32>(block, 5 * kArray);
@@ -520,6 +520,15 @@ bool uBackLogGUI::restore(const u8* block) {
     if (scenario && index >= scenario->getParam().getRowNum(u32(type))) return false;
     slot = slot == 0 ? s32(LOG_MAX) - 1 : slot - 1;
   }
+  return true;
+}
+
+bool uBackLogGUI::restore(const u8* block) {
+  if (!check(block)) return false;
+  constexpr u32 kArray = LOG_MAX * 4;
+  const s32 next = getAt<s32>(block, 5 * kArray);
+  const s32 top = getAt<s32>(block, 5 * kArray + 4);
+  const u32 num = getAt<u32>(block, 5 * kArray + 8);
   for (u32 i = 0; i < LOG_MAX; ++i) {
     cBackLogInfo& info = mBackLogInfo[i];
     info.scriptType = getAt<s32>(block, i * 4);

@@ -74,6 +74,7 @@ class uBackLogGUI : public uAppGUI {
   // or a held record with a script type past 14 or an index past its table's
   // rows answers false and changes nothing.
   bool restore(const u8* block);
+  static bool check(const u8* block);
 
   bool isOpen() const { return mOpenFlags & OPEN_FLAG; }
   bool isFit() const { return mOpenFlags & FIT_FLAG; }

@@ -328,14 +328,19 @@ void uMsgWndGUI::saveState(u8* record) const {
   record[37] = mTestimonyMark ? 1 : 0;
 }
 
-bool uMsgWndGUI::restoreState(const u8* record) {
+bool uMsgWndGUI::checkState(const u8* record) {
   if (!record) return false;
+  if (getU32(record + 0) > DISP_STEADY) return false;
+  for (u32 offset : {4u, 16u, 20u, 24u})
+    if (!std::isfinite(getF32(record + offset))) return false;
+  return true;
+}
+
+bool uMsgWndGUI::restoreState(const u8* record) {
+  if (!checkState(record)) return false;
   const u32 disp = getU32(record + 0);
   const f32 alpha = getF32(record + 4);
   const KxVector3 pos{getF32(record + 16), getF32(record + 20), getF32(record + 24)};
-  if (disp > DISP_STEADY) return false;
-  for (f32 f : {alpha, pos.x, pos.y, pos.z})
-    if (!std::isfinite(f)) return false;
   mAlphaScale = alpha;
   mDispState = u8(disp);
   if (uMsgCaptionGUI* c = getCaption()) c->setCaption(s32(getU32(record + 8)));

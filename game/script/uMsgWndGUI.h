@@ -54,6 +54,7 @@ class uMsgWndGUI : public uAppGUI {
   // Checks the whole record first: a display state past 5 or a float that is
   // not finite answers false and changes nothing.
   bool restoreState(const u8* record);
+  static bool checkState(const u8* record);
   static s32 getLayoutOffset();
   static bool isAutoMark();
 

@@ -18,3 +18,29 @@ void uKokoroScope::reset() {
   mResetTime = TURN_FRAMES;
   ++mResetCount;
 }
+
+const char* uKokoroScope::getArchivePath(s32 kind) {
+  static const char* const kPath[KIND_NUM] = {"", "archive\\kokoro_0100_jpn", "archive\\kokoro_0300_jpn",
+                                              "archive\\kokoro_0301_jpn", "archive\\kokoro_0400_jpn"};
+  return kind >= 0 && kind < KIND_NUM ? kPath[kind] : "";
+}
+
+// Block: mode byte, kind s32 (the second word: it picks the archive on load).
+void uKokoroScope::saveState(cSaveBlock& out) const {
+  out.putU8(0, mMode);
+  out.putS32(4, mKind);
+}
+
+bool uKokoroScope::checkState(const cSaveBlockView& in) {
+  const s32 kind = in.getS32(4);
+  return in.room() >= SAVE_SIZE && kind >= 0 && kind < KIND_NUM;
+}
+
+bool uKokoroScope::loadState(const cSaveBlockView& in) {
+  if (!checkState(in)) return false;
+  mMode = in.getU8(0);
+  mKind = in.getS32(4);
+  return true;
+}
+
+bool uKokoroScope::isRestoring(const cSaveBlockView&) const { return false; }

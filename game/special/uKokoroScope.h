@@ -1,8 +1,10 @@
 #pragma once
 // The emotion scope: the witness's emotions examined page by page.
-// Not yet: its pages' items, routines, archives and save block; here a page
-// turn takes a fixed time and the reset holds it busy as long.
+// Not yet: its pages' items and routines; here a page turn takes a fixed
+// time, the reset holds it busy as long, and the save block carries its mode
+// and kind.
 #include "game/framework/uAppUnit.h"
+#include "game/framework/cSaveBlock.h"
 
 class uKokoroScope : public uAppUnit {
   KX_DECLARE_DTI(uKokoroScope)
@@ -21,6 +23,18 @@ class uKokoroScope : public uAppUnit {
   bool isBusy() const { return mBusy != 0 || mResetTime > 0.0f; }
   // Whether the message window must close while a page turns.
   bool isCloseMsgWnd() const { return mCloseMsgWnd; }
+
+  // ---- save block ----
+  static constexpr u32 SAVE_SIZE = 528;
+  void saveState(cSaveBlock& out) const;
+  static bool checkState(const cSaveBlockView& in);
+  // A block that fails the check changes nothing and answers false.
+  bool loadState(const cSaveBlockView& in);
+  // The restore test after a load: true while the unit is still restoring.
+  bool isRestoring(const cSaveBlockView& in) const;
+  static constexpr s32 KIND_NUM = 5;
+  // The archive of a scope kind; "" for kind 0 and for a kind past the table.
+  static const char* getArchivePath(s32 kind);
 
   u8 mMode = 0;  // picks the sub-panel state of the scope
   s32 mKind = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // The point-out movie: the player stops a movie and touches what is wrong.
-// Not yet: the movie, hit data, answers and the save block.
+// Not yet: the movie, hit data and answers; the save block carries its done
+// byte and kind.
 #include "game/framework/uAppUnit.h"
+#include "game/framework/cSaveBlock.h"
 
 class uPointOutMovie : public uAppUnit {
   KX_DECLARE_DTI(uPointOutMovie)
@@ -16,4 +18,19 @@ class uPointOutMovie : public uAppUnit {
   // routines will decide.
   bool isOperable() const { return mOperable; }
   bool mOperable = false;
+
+  // ---- save block ----
+  static constexpr u32 SAVE_SIZE = 32;
+  void saveState(cSaveBlock& out) const;
+  static bool checkState(const cSaveBlockView& in);
+  // A block that fails the check changes nothing and answers false.
+  bool loadState(const cSaveBlockView& in);
+  // The restore test after a load: true while the unit is still restoring.
+  bool isRestoring(const cSaveBlockView& in) const;
+  static constexpr s32 KIND_NUM = 2;
+  // Creates the unit through the unit hub and gives it the kind; a kind past
+  // 1 is a program error.
+  static void startPointOutMovie(s32 kind);
+
+  s32 mKind = 0;
 };

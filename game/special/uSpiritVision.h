@@ -1,8 +1,10 @@
 #pragma once
 // Spirit vision: the movie in which the player touches the places where a
 // sense shows and chooses assertions about them.
-// Not yet: the movie, touches, assertions' play, replays and the save block.
+// Not yet: the movie, touches, assertions' play and replays; the save block
+// carries its run state, kind and tutorial.
 #include "game/framework/cRoutineCtrl.h"
+#include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppUnit.h"
 #include "game/special/cSpiritAssertionMgr.h"
 
@@ -31,6 +33,21 @@ class uSpiritVision : public uAppUnit {
   // routines will decide.
   bool isOperable() const { return mOperable; }
   bool mOperable = false;
+
+  // ---- save block ----
+  static constexpr u32 SAVE_SIZE = 208;
+  void saveState(cSaveBlock& out) const;
+  static bool checkState(const cSaveBlockView& in);
+  // A block that fails the check changes nothing and answers false.
+  bool loadState(const cSaveBlockView& in);
+  // The restore test after a load: true while the unit is still restoring.
+  bool isRestoring(const cSaveBlockView& in) const;
+  static constexpr s32 KIND_NUM = 7;
+  // Creates the unit through the unit hub and gives it the kind; a kind past
+  // 6 is a program error.
+  static void startSpiritVision(s32 kind);
+
+  s32 mKind = 0;
 
  private:
   friend class cRoutineCtrl<uSpiritVision>;

@@ -90,12 +90,16 @@ TEST_F(PageEndTest, TheAdvanceTakesTheBitsOfTheSkipModeAndTheReadStateAndTheLate
     ASSERT_TRUE(toPageEnd(60, c.held));
     EXPECT_EQ(player->mPageClearType, 23u);
     const u32 n = framesToClear(70, c.held);
-    if (c.expect == EARLY) EXPECT_LE(n, 10u);
+    if (c.expect == EARLY) {
+      EXPECT_LE(n, 10u);
+    }
     if (c.expect == LATE) {
       EXPECT_GT(n, 25u);
       EXPECT_LE(n, 70u);
     }
-    if (c.expect == NEVER) EXPECT_EQ(n, 71u);
+    if (c.expect == NEVER) {
+      EXPECT_EQ(n, 71u);
+    }
     ctrl->mLock = 0;
     steps(2);  // the pad let go
   }
@@ -134,36 +138,39 @@ TEST_F(PageEndTest, APageIsAutoSavedOnceAndNotInATestimonyOrWithTheSaveFlagsSet)
     const char* what;
     u32 sceFlag;
     u32 sysFlag;  // 0: none
-    u32 saves;
+    bool saves;
   } cases[] = {
-      {"a plain page", 0, 0, 1},
-      {"in a testimony", sScenario::SCE_FLAG_TESTIMONY, 0, 0},
-      {"system flag 39", 0, 39, 0},
-      {"system flag 37", 0, 37, 0},
+      {"a plain page", 0, 0, true},
+      {"in a testimony", sScenario::SCE_FLAG_TESTIMONY, 0, false},
+      {"system flag 39", 0, 39, false},
+      {"system flag 37", 0, 37, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    scenario->mSaveCount = 0;
+    // Each auto-save takes the save data's snapshot: cleared, it shows the next one.
+    mpSave->clearSnapshot();
     nScriptScenario::setSceFlag(c.sceFlag);
     if (c.sysFlag) flags->onFlag(0, c.sysFlag);
     ASSERT_TRUE(player->setScript(0, 0, LABEL_TWO_PAGES, true));
     ASSERT_TRUE(toPageEnd());
-    steps(40);  // the player stays on the page
-    EXPECT_EQ(scenario->mSaveCount, c.saves);
-    if (c.saves) EXPECT_TRUE(mpSave->isSnapshotValid());
+    steps(8);
+    EXPECT_EQ(mpSave->isSnapshotValid(), c.saves);
+    mpSave->clearSnapshot();
+    steps(32);  // the player stays on the page: no second save
+    EXPECT_FALSE(mpSave->isSnapshotValid());
     if (c.sysFlag) flags->offFlag(0, c.sysFlag);
     nScriptScenario::setSceFlag(0);
   }
   // The next page saves again.
-  scenario->mSaveCount = 0;
   ASSERT_TRUE(player->setScript(0, 0, LABEL_TWO_PAGES, true));
   ASSERT_TRUE(toPageEnd());
   steps(8);
+  mpSave->clearSnapshot();
   ASSERT_LE(framesToClear(3, kPad0), 3u);
   steps(2);
   ASSERT_TRUE(toPageEnd());
   steps(10);
-  EXPECT_EQ(scenario->mSaveCount, 2u);
+  EXPECT_TRUE(mpSave->isSnapshotValid());
 }
 
 TEST_F(PageEndTest, TheAutomaticPageEndLogsAndClearsAtOnceWithoutSound) {

@@ -23,32 +23,24 @@ using kxtest::ScenarioMainTest;
 class ScenarioStartRoad : public ScenarioMainTest {
  protected:
   uMasterFader* master() const { return mpMain->getAppFade()->mpMasterFader[APP_DISP_M].get(); }
+  // A new game runs; its record goes into the game block as the in-game
+  // save writes it.
+  void saveRunningStory() {
+    requestStart(sAppSaveData::START_NEW_GAME, 0, 0, 0, &aScenario::DTI);
+    ASSERT_EQ(runToStory().back(), aScenario::STEP_RUN);
+    onGame([&] {
+      u8* record = save()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE;
+      scenario()->save(record);
+      EXPECT_EQ(scenario()->findRecordFault(record), nullptr);
+    });
+  }
 };
 
-// ---- merge hooks ----
-// The save record and the retry data are built beside the start routine.
-// So is the preset script. Until they are on this branch a test that needs
-// them is skipped, and the
-// continue stores the cleared game block. Remove at merge.
-template <class S>
-constexpr bool hasSaveRecord(S*) {
-  return requires(S* s, u8* record) {
-    s->save(record);
-    s->store(record);
-    s->keepRetryData();
-  };
-}
+// The preset script is built beside the start routine: until it is on this
+// branch the test that needs it is skipped. Remove at merge.
 template <class S>
 constexpr bool hasPresetScript(S*) {
   return requires(S* s) { s->runPresetScript(); };
-}
-template <class S>
-void saveRecordHook(S* s, u8* record) {
-  if constexpr (requires { s->save(record); }) s->save(record);
-}
-template <class S>
-void keepRetryDataHook(S* s) {
-  if constexpr (requires { s->keepRetryData(); }) s->keepRetryData();
 }
 
 // The row of the fixture's script tables whose scene value is v.
@@ -120,14 +112,12 @@ TEST_F(ScenarioStartRoad, TheOpeningRuleKeepsTheFrameAtAnEpisodesOpening) {
 // record is stored and the units restore, then a fade-in of 16 frames
 // before the story runs.
 TEST_F(ScenarioStartRoad, AContinueRestoresOnOneJobThreadAndFadesInOver16Frames) {
+  saveRunningStory();
   u32 jobThreads = 0;
   onGame([&] {
     mpMain->setNextJobThreadNum(2);
     jobThreads = mpMain->getNextJobThreadNum();
     save()->mLoadedUnmarked = 0;
-    // The game block holds the record of a story at its very start.
-    scenario()->reset();
-    saveRecordHook(scenario(), save()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE);
   });
   requestStart(sAppSaveData::START_CONTINUE, 0, 0, 0, &aScenario::DTI);
   struct Seen {
@@ -180,15 +170,12 @@ TEST_F(ScenarioStartRoad, AContinueRestoresOnOneJobThreadAndFadesInOver16Frames)
 // A loaded record the store refuses: the continue leaves for the title
 // through the start-up check, the scenario reset, without a fatal report.
 TEST_F(ScenarioStartRoad, AContinueFromARefusedRecordLeavesForTheTitle) {
-  if (!hasSaveRecord(scenario())) GTEST_SKIP() << "no save record yet";
+  saveRunningStory();
   u32 jobThreads = 0;
   onGame([&] {
     mpMain->setNextJobThreadNum(2);
     jobThreads = mpMain->getNextJobThreadNum();
-    scenario()->reset();
-    u8* record = save()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE;
-    saveRecordHook(scenario(), record);
-    record[320] = 11;  // mScenarioNo past the last scenario
+    save()->getGameBlock()[sAppSaveData::GAME_HEAD_SIZE + 320] = 11;  // mScenarioNo past the last scenario
   });
   requestStart(sAppSaveData::START_CONTINUE, 0, 0, 0, &aScenario::DTI);
   runToStory();
@@ -208,7 +195,6 @@ TEST_F(ScenarioStartRoad, AContinueFromARefusedRecordLeavesForTheTitle) {
 // A retry brings back the court record of the scene's start, not the one
 // held at the game over.
 TEST_F(ScenarioStartRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
-  if (!hasSaveRecord(scenario())) GTEST_SKIP() << "no retry data yet";
   requestStart(sAppSaveData::START_SCENE, 1, 12, 4, &aScenarioPreJump::DTI);
   runToStory();
   onGame([&] {
@@ -220,7 +206,7 @@ TEST_F(ScenarioStartRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
     // Then the story goes on to its game over.
     s->addEvidence(7);
     s->removeProfile(3);
-    keepRetryDataHook(s);
+    s->keepRetryData();
     mpMain->getArea()->restartScenarioKeep();
   });
   runToStory();

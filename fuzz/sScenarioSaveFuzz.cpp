@@ -1,0 +1,140 @@
+// The scenario's store over any save record: the game's systems and the
+// scenario's units stand as in a game, a good record is made once by a save,
+// and each input overwrites that record from the offset its first two bytes
+// give (an input of a whole record or more is taken as the record). Whatever
+// the bytes, the store never ends the game; a refused record leaves the
+// scenario exactly as it was, and a taken one finishes its unit restore.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/NativeThread.h"
+#include "engine/core/NativeTime.h"
+#include "engine/framework/sMain.h"
+#include "engine/sound/cAudioSink.h"
+#include "game/framework/sAppEffect.h"
+#include "game/framework/sAppFade.h"
+#include "game/framework/sAppFilter.h"
+#include "game/framework/sAppFlag.h"
+#include "game/framework/sAppResource.h"
+#include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/sSavedata.h"
+#include "game/script/sScenario.h"
+#include "tools/builders/AppParamTables.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace {
+
+constexpr u32 kSize = sScenario::RECORD_SIZE;
+constexpr u64 kTicks = 1000000000u;
+
+struct World {
+  sMain* main = nullptr;
+  sAppUnit* units = nullptr;
+  sAppResource* resource = nullptr;
+  sScenario* scenario = nullptr;
+  std::vector<u8> good = std::vector<u8>(kSize);
+
+  void frame() {
+    nativeStepClock(kTicks / 30);
+    main->signalFrame();
+    main->update();
+    units->update();
+    units->updateSecond();
+    units->updateThird();
+  }
+};
+
+char gRoot[] = "/tmp/kx_save_fuzz_XXXXXX";
+
+World& world() {
+  static World* const w = [] {
+    if (!mkdtemp(gRoot)) abort();
+    const std::string native = std::string(gRoot) + "/nativeIOS";
+    if (!ScriptFixture::writeScriptTable(native, 0, {"sce00_a", "sce00_b", "sce00_c"}) ||
+        !ScriptFixture::writeScriptTable(native, 1, {"sce01_a", "sce01_b"}) ||
+        !AppParamTables::writeFile(native, "APP_PARAM_ID_MEMOTASK", AppParamTables::Rows(6, {{"info", "0"}})))
+      abort();
+    nativeSetResourceRoot(gRoot);
+    nativeSetManualClock(true, kTicks);
+    nativeStepClock(kTicks);
+    if (!nativeIsMainThreadRegistered()) nativeRegisterMainThread();
+    auto* w = new World;
+    w->main = new sMain;
+    w->main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
+    w->units = new sAppUnit;
+    w->resource = new sAppResource;
+    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+    sSound::setStartThreads(false);
+    new sAppSound;
+    new sAppFlag;
+    new sAppSaveData;
+    (new sAppFilter)->createFilters();
+    (new sAppFade)->setup();
+    (new sAppEffect)->createEffectUnits();
+    w->scenario = new sScenario;
+    w->scenario->createUnits();
+    w->frame();
+    // A good record with a little of everything in it.
+    sScenario& s = *w->scenario;
+    s.mScenarioNo = 1;
+    s.mSceneNo = 1;
+    s.addStatement(1, 5, 11, 21, 31);
+    s.addEvidence(3);
+    s.addProfile(7);
+    s.addMemoOpen(2);
+    s.updateMemoDisp();
+    s.takeListSnapshot();
+    s.save(w->good.data());
+    return w;
+  }();
+  return *w;
+}
+
+void trapUnless(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+  World& w = world();
+  std::vector<u8> record = w.good;
+  if (size >= kSize) {
+    std::memcpy(record.data(), data, kSize);
+  } else if (size > 2) {
+    const u32 offset = (u32(data[0]) | u32(data[1]) << 8) % kSize;
+    const u32 n = u32(size - 2) < kSize - offset ? u32(size - 2) : kSize - offset;
+    std::memcpy(record.data() + offset, data + 2, n);
+  }
+
+  w.scenario->reset();
+  std::vector<u8> before(kSize), after(kSize);
+  w.scenario->save(before.data());
+  if (!w.scenario->store(record.data())) {
+    w.scenario->save(after.data());
+    trapUnless(after == before);
+    trapUnless(w.scenario->mIsRestore == 0);
+    return 0;
+  }
+  // No least unit restores for long; the restore must end.
+  u32 frames = 0;
+  while (w.scenario->restoreUnit()) trapUnless(++frames < 4);
+  trapUnless(w.scenario->mIsRestore == 0);
+  // A taken record saves again into one that is taken too.
+  w.scenario->save(after.data());
+  trapUnless(w.scenario->checkRecord(after.data()));
+
+  // The modes the record started go, with their archives.
+  for (sAppUnit::Slot slot : {sAppUnit::SLOT_KokoroScope, sAppUnit::SLOT_KokoroDemoGUI, sAppUnit::SLOT_SpiritVision,
+                              sAppUnit::SLOT_PointOutMovie, sAppUnit::SLOT_PuzzleBox, sAppUnit::SLOT_PsychoGUI})
+    if (w.units->isExistSlot(slot)) w.units->deleteSlot(slot);
+  w.resource->clearArchiveList(sAppResource::LIST_MODE);
+  w.frame();
+  return 0;
+}

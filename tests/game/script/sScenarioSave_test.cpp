@@ -1,0 +1,519 @@
+// The scenario's save record on the game's systems and the scenario's units:
+// the fields at their offsets, the owners' blocks and the reserved bytes; a
+// store that gives back what a save wrote; damaged records refused check by
+// check; the mode units and their archives, the wallpaper rule, the unit
+// restore and the retry data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxBytes.h"
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/NativeFileSystem.h"
+#include "game/character/uScene.h"
+#include "game/court/uObjectionComboController.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/court/uTestimonyGUI.h"
+#include "game/framework/cSaveBlock.h"
+#include "game/framework/sAppEffect.h"
+#include "game/framework/sAppFade.h"
+#include "game/framework/sAppFilter.h"
+#include "game/framework/sAppFlag.h"
+#include "game/framework/sAppResource.h"
+#include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "game/framework/uTopViewGUI.h"
+#include "game/investigation/uPuzzleBox.h"
+#include "game/menu/sSavedata.h"
+#include "game/menu/uIOSWallpaperGUI.h"
+#include "game/script/sScenario.h"
+#include "game/script/uBackLogGUI.h"
+#include "game/script/uScriptPlayer.h"
+#include "game/script/uTextcutGUI.h"
+#include "game/script/uThumbnailGUI.h"
+#include "game/special/uKokoroScope.h"
+#include "game/special/uPointOutMovie.h"
+#include "game/special/uPsychoGUI.h"
+#include "game/special/uSpiritVision.h"
+#include "tests/engine/framework/UnitSystemFixture.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tests/support/KxTestResource.h"
+#include "tools/builders/AppParamTables.h"
+#include "tools/builders/KxArchiveBuilder.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace {
+
+using Record = std::vector<u8>;
+constexpr u32 kSize = sScenario::RECORD_SIZE;
+constexpr u8 kUntouched = 0xEE;
+constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
+
+u32 get32(const Record& r, u32 offset) { return kxRead32(r.data() + offset); }
+void put32(Record& r, u32 offset, u32 v) { kxWrite32(r.data() + offset, v); }
+void putF32(Record& r, u32 offset, f32 f) {
+  u32 bits;
+  std::memcpy(&bits, &f, 4);
+  put32(r, offset, bits);
+}
+
+std::string gPrinted;
+
+const char* const kModeArchives[] = {"kokoro_cmn_jpn", "snd_se_kokoro_jpn", "kokoro_0300_jpn", "spirit_jpn",
+                                     "pointoutmovie_jpn", "puzzlebox_jpn", "kangaeroot"};
+
+class SaveRecordTest : public UnitSystemTest<sAppUnit> {
+ protected:
+  void SetUp() override {
+    UnitSystemTest::SetUp();
+    nativeSetResourceRoot(mRoot.path().c_str());
+    const std::string native = mRoot.path() + "/nativeIOS";
+    ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce00_a", "sce00_b", "sce00_c"}));
+    ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 1, {"sce01_a", "sce01_b"}));
+    // Memo tasks 0-5.
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_MEMOTASK", AppParamTables::Rows(6, {{"info", "0"}})));
+    for (const char* name : kModeArchives)
+      ASSERT_TRUE(mRoot.write(std::string("nativeIOS/archive/") + name + ".arc",
+                              KxArchiveBuilder().add(name, rTestBlob::DTI.getId(), name).build()));
+    gPrinted.clear();
+    nativeSetDebugOutput([](int level, const char* text) {
+      if (level == KX_DEBUG_ERROR) gPrinted += text;
+    });
+    mpResource = new sAppResource;
+    sSound::setStartThreads(false);
+    mpSound = new sAppSound;
+    mpFlags = new sAppFlag;
+    mpSaveData = new sAppSaveData;
+    mpFilters = new sAppFilter;
+    mpFilters->createFilters();
+    mpFade = new sAppFade;
+    mpFade->setup();
+    mpEffect = new sAppEffect;
+    mpEffect->createEffectUnits();
+    mpScenario = new sScenario;
+    mpScenario->createUnits();
+    gameFrame();
+    gPrinted.clear();  // the units' set-up without their layouts
+  }
+  void TearDown() override {
+    mpScenario->deleteUnits();
+    gameFrame();
+    delete mpScenario;
+    delete mpEffect;
+    delete mpFade;
+    delete mpFilters;
+    delete mpSaveData;
+    delete mpFlags;
+    delete mpSound;
+    sSound::setStartThreads(true);
+    delete mpResource;
+    nativeSetDebugOutput(nullptr);
+    nativeSetResourceRoot(nullptr);
+    UnitSystemTest::TearDown();
+  }
+
+  Record save() {
+    Record r(kSize, kUntouched);
+    mpScenario->save(r.data());
+    return r;
+  }
+  // A record of a scenario that stands somewhere: fields, lists and units.
+  void fillScenario() {
+    sScenario& s = *mpScenario;
+    s.mScenarioNo = 1;
+    s.mChapterNo = 302;
+    s.mSceneNo = 1;
+    s.mSceMode = 2;
+    s.mSceFlag = 0x41;
+    s.mSceFlag2 = 0x4;
+    s.mReg[3] = 0xA5A5;
+    s.mPlayer = 2;
+    s.mNowDay = 7;
+    s.addStatement(1, 5, 11, 21, 31);
+    s.addStatement(0, 0, 12, 22, 32);
+    s.mStatementNo = 1;
+    s.addAnswer(22, 1, 9);
+    s.mConsultFlagType = 2;
+    s.mConsultFlagNo = 3;
+    s.mConsultCarried[1] = -9;
+    s.mMissCount = 2;
+    s.mIsHintTarget = 1;
+    s.addChoice(4, 44);
+    s.addEvidence(3);
+    s.addEvidence(247);
+    s.addProfile(173);
+    s.addMemoOpen(0);
+    s.addMemoOpen(5);
+    s.updateMemoDisp();
+    s.mLife = 40;
+    s.mDetectiveFlag.button[2] = 1;
+    s.mDetectiveFlag.label[1] = 77;
+    s.mDetectiveSub = 3;
+    s.setTopic(34, 6, 66);
+    s.mTopicReadBits[17] = 0x80000000u;
+    s.mDetectiveValue[7] = {1, 8, 9};
+    s.mMoveBit[1] = 2;
+    s.mStoredScript[0] = 1;
+    s.mStoredScript[1] = 1;
+    s.mStoredScript[2] = 5;
+    s.mCarriedBlock[23] = 0x5A;
+    s.mCarriedWord = 123;
+    s.addDetectiveEndFlag(3, 4);
+    s.addBranchItem(0, 3);
+    s.setInsightPlace(true, 33, 8);
+    s.addInsightHistory(6);
+    s.mInsightInfo.mWord[2] = 15;
+    s.mInsightInfo.mTarget[0] = 99;  // not saved
+    s.setPsychoPlace(true, 1, 4);
+    s.setPsychoPair(3, 30);
+    s.setPsychoTarget(1, 2);
+    s.takeListSnapshot();
+    s.mTalkSeVariant = 1;
+    s.mFrameKeep = 1;
+    mpFlags->onFlag(2, 17);
+    s.getScene()->mBgNo = 12;
+    s.getScene()->mColorRate = 0.5f;
+    mpUnits->getSubPanelCtrlGUI()->mState = 9;
+    mpUnits->getTestimonyGUI()->mBanner = 2;
+    mpUnits->getTextcutGUI()->mShownRow = 98;
+  }
+
+  KxTestFileRoot mRoot;
+  sAppResource* mpResource = nullptr;
+  sAppSound* mpSound = nullptr;
+  sAppFlag* mpFlags = nullptr;
+  sAppSaveData* mpSaveData = nullptr;
+  sAppFilter* mpFilters = nullptr;
+  sAppFade* mpFade = nullptr;
+  sAppEffect* mpEffect = nullptr;
+  sScenario* mpScenario = nullptr;
+};
+
+}  // namespace
+
+TEST(SaveBlockView, NeverWritesOrReadsPastItsRoom) {
+  u8 bytes[12];
+  std::memset(bytes, kUntouched, sizeof bytes);
+  cSaveBlock block(bytes + 2, 8);
+  block.putU32(4, 0x11223344u);
+  EXPECT_FALSE(block.isOverrun());
+  EXPECT_EQ(kxRead32(bytes + 6), 0x11223344u) << "little-endian at its offset";
+  block.putU32(5, 1);  // one byte past the room
+  block.putU64(0xFFFFFFFCu, 1);  // an offset that wraps
+  EXPECT_TRUE(block.isOverrun());
+  EXPECT_EQ(bytes[10], kUntouched);
+  EXPECT_EQ(bytes[1], kUntouched);
+  EXPECT_EQ(block.getU32(5), 0u);
+  EXPECT_FALSE(block.sub(4, 5).isValid());
+  EXPECT_EQ(block.raw(9), nullptr);
+  EXPECT_EQ(block.raw(8), bytes + 2);
+  block.clear();
+  EXPECT_EQ(bytes[1], kUntouched);
+  EXPECT_EQ(bytes[10], kUntouched);
+  EXPECT_EQ(kxRead32(bytes + 6), 0u);
+}
+
+TEST_F(SaveRecordTest, ASaveWritesEachFieldAtItsOffsetAndLeavesTheReservedBytes) {
+  fillScenario();
+  const Record r = save();
+  struct Field {
+    u32 offset;
+    u32 value;
+  };
+  const Field fields[] = {
+      {320, 1}, {324, 302}, {328, 1}, {332, 2}, {336, 0x41}, {340, 0x4}, {356, 0xA5A5}, {360, 2}, {368, 7},
+      // statements 0 and 1, answer 0
+      {380, 1}, {384, 5}, {388, 11}, {396, 21}, {400, 31}, {408, 1}, {424 + 8, 12}, {820, 2},
+      {824, 1}, {832, 22}, {836, 1}, {840, 9}, {908, 2}, {912, 3}, {920, u32(-9)}, {924, 2}, {940, 4}, {944, 44},
+      // held ids, zero- and 84-filled past the lists
+      {980, 3}, {984, 247}, {988, 0}, {1096, 0}, {1100, 173}, {1104, 0}, {1220, 0}, {1224, 5}, {1228, 84},
+      {1296, 84}, {1300, 84}, {1380, 5}, {1384, 0}, {1388, 84}, {1488, 40}, {1504, 77}, {1508, 4}, {1512, u32(-1)},
+      {1528, 3}, {1532 + 34 * 68, 6}, {1532 + 34 * 68 + 4, 66}, {3916 + 68, 0x80000000u}, {4008 + 84 + 4, 8},
+      {4008 + 84 + 8, 9}, {4108, 2}, {4112, 1}, {4116, 1}, {4120, 5}, {4148, 123}, {4280, 3}, {4284, 4},
+      {4472, 0}, {4476, 3}, {4536 + 33 * 4, 8}, {4680, 2}, {4704, 6}, {4772, 15}, {4784 + 4, 4}, {4924, 2},
+      {4932, 3}, {4936, 30}, {4956, 1}, {4960, 2}, {5520, 3}, {5524, 247}, {5640, 173}, {5760, 1},
+      // the owners' blocks: scene, player ids, sub panel, testimony, text cut
+      {5776, 12}, {7136, 0}, {7864, 1}, {8640, 9}, {12148, 2}, {13092, 98}};
+  for (const Field& f : fields) EXPECT_EQ(get32(r, f.offset), f.value) << "offset " << f.offset;
+  EXPECT_EQ(r[412], 1) << "statement 0 used";
+  EXPECT_EQ(r[456], 1) << "statement 1 used";
+  EXPECT_EQ(r[844], 1) << "answer 0 used";
+  EXPECT_EQ(r[4708], 1) << "history entry 0 used";
+  EXPECT_EQ(r[4124 + 23], 0x5A);
+  EXPECT_EQ(r[1494], 1) << "detective switch 2";
+  EXPECT_EQ(r[5764], 1) << "frame keep";
+  EXPECT_EQ(r[13296], 0) << "an objection combo never created";
+  u32 flagWords = 0;
+  for (u32 o = 0; o < 320; o += 4) flagWords |= get32(r, o);
+  EXPECT_NE(flagWords, 0u) << "the story flags come first";
+
+  struct Reserved {
+    u32 offset, bytes;
+  };
+  const Reserved reserved[] = {{376, 4},  {404, 4},   {413, 11},  {845, 3},     {931, 1},    {949, 3},
+                               {1469, 3}, {1496, 4},  {3989, 3},  {4762, 2},    {4776, 8},   {4942, 2},
+                               {4964, 28}, {5765, 11}, {12192, 560}, {12992, 32}, {13104, 20}, {13424, 256}};
+  for (const Reserved& z : reserved)
+    for (u32 i = 0; i < z.bytes; ++i) ASSERT_EQ(r[z.offset + i], kUntouched) << "offset " << z.offset + i;
+}
+
+TEST_F(SaveRecordTest, AtMostTwentyMemoIdsAndThirtyHeldIdsAreWritten) {
+  for (u32 id = 1; id <= 25; ++id) mpScenario->addMemoOpen(id);
+  for (u32 id = 1; id <= 35; ++id) mpScenario->mEvidenceList.push(id);
+  const Record r = save();
+  EXPECT_EQ(get32(r, 1220 + 19 * 4), 20u);
+  EXPECT_EQ(get32(r, 1300), 84u);
+  EXPECT_EQ(get32(r, 980 + 29 * 4), 30u);
+  EXPECT_EQ(get32(r, 1100), 0u);
+}
+
+TEST_F(SaveRecordTest, AStoreGivesBackWhatTheSaveWrote) {
+  fillScenario();
+  const Record first = save();
+  const std::vector<u32> memo = {5, 0};
+
+  mpScenario->reset();
+  mpFlags->clearGameData();
+  mpScenario->getScene()->mBgNo = 0;
+  mpUnits->getTextcutGUI()->mShownRow = -1;
+  ASSERT_TRUE(mpScenario->store(first.data()));
+  EXPECT_EQ(mpScenario->mIsRestore, 1);
+  EXPECT_EQ(mpScenario->getEvidenceNum(), 2u);
+  EXPECT_EQ(mpScenario->getEvidence(1), 247u);
+  ASSERT_EQ(mpScenario->getMemoNum(), 2u);
+  EXPECT_EQ(mpScenario->getMemo(0), memo[0]);
+  EXPECT_EQ(mpScenario->getMemo(1), memo[1]) << "0 is a memo id; 84 marks the empty entries";
+  EXPECT_TRUE(mpFlags->isFlag(2, 17));
+  EXPECT_EQ(mpScenario->getScene()->mBgNo, 12);
+  EXPECT_EQ(mpUnits->getTextcutGUI()->mShownRow, 98);
+  EXPECT_EQ(mpScenario->mInsightInfo.mTarget[0], 0) << "the insight target is not saved";
+  mpScenario->mInsightInfo.mTarget[0] = 99;
+  EXPECT_FALSE(mpScenario->restoreUnit());
+  EXPECT_EQ(mpScenario->mIsRestore, 0);
+
+  const Record second = save();
+  for (u32 i = 0; i < kSize; ++i) ASSERT_EQ(second[i], first[i]) << "offset " << i;
+  EXPECT_EQ(gPrinted.find("refused"), std::string::npos) << gPrinted;
+}
+
+TEST_F(SaveRecordTest, ADamagedRecordIsRefusedCheckByCheckAndChangesNothing) {
+  fillScenario();
+  const Record good = save();
+  ASSERT_TRUE(mpScenario->checkRecord(good.data()));
+  struct Row {
+    const char* fault;
+    std::function<void(Record&)> damage;
+  };
+  const Row rows[] = {
+      {"scenario", [](Record& r) { put32(r, 320, 11); }},
+      {"scene", [](Record& r) { put32(r, 328, 2); }},  // scenario 1 has two scripts
+      {"statement count", [](Record& r) { put32(r, 820, 11); }},
+      {"statement count", [](Record& r) { put32(r, 820, u32(-1)); }},
+      {"statement", [](Record& r) { put32(r, 824, 10); }},
+      {"title statement", [](Record& r) { put32(r, 828, u32(-1)); }},
+      {"choice", [](Record& r) { put32(r, 976, 3); }},
+      {"detective button", [](Record& r) { put32(r, 1528, 4); }},
+      {"evidence", [](Record& r) { put32(r, 980 + 4 * 29, 248); }},
+      {"evidence", [](Record& r) { put32(r, 5520 + 8, 1000); }},
+      {"person file", [](Record& r) { put32(r, 1100 + 4, 174); }},
+      {"person file", [](Record& r) { put32(r, 5640 + 4 * 29, 0xFFFFFFFFu); }},
+      {"memo", [](Record& r) { put32(r, 1300, 6); }},
+      {"memo", [](Record& r) { put32(r, 1380 + 4 * 19, 83); }},
+      {"statement flag", [](Record& r) { put32(r, 380, 9); }},
+      {"statement flag", [](Record& r) { put32(r, 384, 1u << 20); }},
+      {"consult flag", [](Record& r) { put32(r, 908, u32(-1)); }},
+      {"detective end flag", [](Record& r) { put32(r, 4280 + 8 * 15, 9); }},
+      {"branch flag", [](Record& r) { put32(r, 4408 + 4, 100000); }},
+      {"stored script", [](Record& r) { put32(r, 4112, 15); }},
+      {"stored script", [](Record& r) { put32(r, 4116, 2); }},
+      {"fade block", [](Record& r) { putF32(r, 4992 + 4, kNaN); }},
+      {"scene block", [](Record& r) { put32(r, 5776, 35); }},
+      {"scene block", [](Record& r) { putF32(r, 5776 + 8, std::numeric_limits<f32>::infinity()); }},
+      {"player block", [](Record& r) { put32(r, 7864, 0); }},
+      {"message window block", [](Record& r) { put32(r, 8592, 6); }},
+      {"message window block", [](Record& r) { putF32(r, 8592 + 20, kNaN); }},
+      {"sub panel block", [](Record& r) { put32(r, 8640, 68); }},
+      {"backlog block", [](Record& r) { put32(r, 11136 + 1000, 50); }},
+      {"testimony block", [](Record& r) { put32(r, 12148, 3); }},
+      {"thumbnail block", [](Record& r) { put32(r, 12160, 3), put32(r, 12160 + 12, 248); }},
+      {"event cut block", [](Record& r) { putF32(r, 13024 + 48, kNaN); }},
+      {"text cut block", [](Record& r) { put32(r, 13092, 99); }},
+      {"sound block", [](Record& r) { putF32(r, 13124 + 4, kNaN); }},
+      {"effect block", [](Record& r) { put32(r, 13328 + 48, 4); }},
+      {"emotion scope block", [](Record& r) { put32(r, 336, 0x1000), put32(r, 12192 + 4, 5); }},
+      {"spirit vision block", [](Record& r) { put32(r, 336, 0x2000), put32(r, 12752 + 4, 7); }},
+      {"point-out movie block", [](Record& r) { put32(r, 336, 0x4000), put32(r, 12960 + 4, 2); }},
+      {"point-out movie block", [](Record& r) { put32(r, 336, 0x4000), put32(r, 12960 + 4, u32(-1)); }},
+  };
+  // The scenario as a continue leaves it before the store: reset.
+  mpScenario->reset();
+  const Record before = save();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    Record bad = good;
+    row.damage(bad);
+    gPrinted.clear();
+    EXPECT_FALSE(mpScenario->store(bad.data()));
+    const char* fault = mpScenario->findRecordFault(bad.data());
+    EXPECT_STREQ(fault ? fault : "none", row.fault);
+    EXPECT_NE(gPrinted.find(row.fault), std::string::npos) << gPrinted;
+    EXPECT_EQ(mpScenario->mIsRestore, 0);
+    const Record after = save();
+    ASSERT_EQ(after, before);
+  }
+  EXPECT_FALSE(mpScenario->store(nullptr));
+}
+
+TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIntoListOne) {
+  // Without a mode bit no mode block is written and none comes back.
+  Record plain = save();
+  for (u32 i = 12192; i < 13024; ++i) ASSERT_EQ(plain[i], kUntouched) << i;
+  mpScenario->reset();
+  ASSERT_TRUE(mpScenario->store(plain.data()));
+  EXPECT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), 0u);
+  EXPECT_FALSE(mpUnits->isExistKokoroScope());
+
+  struct Mode {
+    u32 bit;
+    std::function<void()> start;
+    std::vector<const char*> archives;
+    std::function<bool()> restored;
+  };
+  uObjectionComboController* combo = nullptr;
+  const Mode modes[] = {
+      {0x1000, [this] { mpScenario->startKokoro(2); },
+       {"archive\\kokoro_cmn_jpn", "archive\\snd_se_kokoro_jpn", "archive\\kokoro_0300_jpn"},
+       [this] { return mpUnits->isExistKokoroScope() && mpUnits->getKokoroScope()->mKind == 2 &&
+                       mpUnits->isExistKokoroDemoGUI() && mpSound->isSeLoaded(sScenario::SE_KIND_KOKORO); }},
+      {0x2000, [] { uSpiritVision::startSpiritVision(6); }, {"archive\\spirit_jpn"},
+       [this] { return mpUnits->isExistSpiritVision() && mpUnits->getSpiritVision()->mKind == 6; }},
+      {0x4000, [] { uPointOutMovie::startPointOutMovie(1); }, {"archive\\pointoutmovie_jpn"},
+       [this] { return mpUnits->isExistPointOutMovie() && mpUnits->getPointOutMovie()->mKind == 1; }},
+      {0x8000, [this] { uPuzzleBox::startPuzzleBox(), mpUnits->getPuzzleBox()->mPhase = 3; },
+       {"archive\\puzzlebox_jpn"},
+       [this] { return mpUnits->isExistPuzzleBox() && mpUnits->getPuzzleBox()->mPhase == 3; }},
+      {0x800000, [this] { mpUnits->createPsychoGUI(), mpScenario->mSceFlag |= 0x800000; }, {},
+       [this] { return mpUnits->isExistSlot(sAppUnit::SLOT_PsychoGUI); }},
+      {0, [this, &combo] { combo = mpScenario->getObjectionComboController(), combo->mLevel = 2; },
+       {"archive\\kangaeroot"}, [] { return true; }},
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.bit);
+    mpScenario->reset();
+    m.start();
+    EXPECT_EQ(mpScenario->mSceFlag, m.bit);
+    const Record r = save();
+    mpScenario->deleteUnits();
+    gameFrame();
+    gameFrame();
+    mpResource->clearArchiveList(sAppResource::LIST_MODE);
+    mpScenario->createUnits();
+    gameFrame();
+    mpScenario->reset();
+    ASSERT_TRUE(mpScenario->store(r.data()));
+    EXPECT_EQ(mpScenario->mSceFlag, m.bit);
+    EXPECT_TRUE(m.restored());
+    ASSERT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), m.archives.size());
+    for (const char* path : m.archives) EXPECT_TRUE(mpResource->isLoadedArchive(path)) << path;
+    EXPECT_FALSE(mpScenario->restoreUnit());
+  }
+  // The combo comes back in the unit restore, with the sound held meanwhile.
+  ASSERT_NE(mpScenario->mObjectionComboCtrl.get(), nullptr);
+  EXPECT_EQ(mpScenario->mObjectionComboCtrl->mLevel, 2);
+  EXPECT_FALSE(mpSound->isSaveDataRestore());
+}
+
+TEST_F(SaveRecordTest, TheWallpaperFollowsThePlayerInASceneModeElseTheStoryFlag) {
+  struct Row {
+    s32 sceMode, player;
+    bool flag28;
+    s32 wallpaper;
+  };
+  const Row rows[] = {{1, 0, false, 3}, {1, 1, true, 4}, {3, 2, false, 5}, {1, 7, false, 3},
+                      {1, -1, true, 3}, {0, 2, false, 1}, {0, 1, true, 2}};
+  uIOSWallpaperGUI* wallpaper = mpUnits->getIOSWallpaperGUI();
+  ASSERT_NE(wallpaper, nullptr);
+  for (const Row& row : rows) {
+    mpScenario->reset();
+    mpScenario->mSceMode = row.sceMode;
+    mpScenario->mPlayer = row.player;
+    if (row.flag28)
+      mpFlags->onFlag(0, 28);
+    else
+      mpFlags->offFlag(0, 28);
+    const Record r = save();
+    ASSERT_TRUE(mpScenario->store(r.data()));
+    EXPECT_EQ(wallpaper->getWallpaper(), row.wallpaper) << row.sceMode << " " << row.player << " " << row.flag28;
+  }
+}
+
+TEST_F(SaveRecordTest, TheUnitRestoreAnswersTrueWhileTheSceneLoadsAndClearsTheMarkerAtTheEnd) {
+  const Record r = save();
+  ASSERT_TRUE(mpScenario->store(r.data()));
+  uScene* scene = mpScenario->getScene();
+  scene->mLoading = 1;
+  EXPECT_TRUE(mpScenario->restoreUnit());
+  EXPECT_TRUE(mpScenario->restoreUnit());
+  EXPECT_EQ(mpScenario->mIsRestore, 1);
+  scene->mLoading = 0;
+  EXPECT_FALSE(mpScenario->restoreUnit());
+  EXPECT_EQ(mpScenario->mIsRestore, 0);
+  EXPECT_EQ(mpScenario->mObjectionComboCtrl.get(), nullptr) << "no combo was saved";
+}
+
+TEST_F(SaveRecordTest, ARetryGivesBackTheCourtRecordOfTheSceneStartAndTheHint) {
+  mpScenario->addEvidence(3);
+  mpScenario->addEvidence(5);
+  mpScenario->addProfile(2);
+  mpScenario->takeListSnapshot();
+  mpScenario->addEvidence(7);  // after the scene start
+  mpScenario->mMissCount = 3;
+  mpScenario->mSpiritHintFailureCount = 2;
+  uBackLogGUI* log = mpUnits->getBackLogGUI();
+  log->addLog(0, 1, 2, 3, 4);
+  std::vector<u8> logBlock(uBackLogGUI::SAVE_SIZE), logAfter(uBackLogGUI::SAVE_SIZE);
+  log->save(logBlock.data());
+  mpScenario->keepRetryData();
+
+  mpScenario->reset();
+  ASSERT_TRUE(log->restore(std::vector<u8>(uBackLogGUI::SAVE_SIZE, 0).data()));
+  ASSERT_TRUE(mpScenario->restoreRetryData());
+  mpScenario->rebuildLists();
+  ASSERT_EQ(mpScenario->getEvidenceNum(), 2u);
+  EXPECT_EQ(mpScenario->getEvidence(0), 3u);
+  EXPECT_EQ(mpScenario->getEvidence(1), 5u);
+  EXPECT_TRUE(mpScenario->hasProfile(2));
+  EXPECT_EQ(mpScenario->mMissCount, 2);
+  EXPECT_EQ(mpScenario->mIsMissHint, 1);
+  EXPECT_EQ(mpScenario->mSpiritHintFailureCount, 2u);
+  log->save(logAfter.data());
+  EXPECT_EQ(logAfter, logBlock);
+
+  // Retry data that a save could not have made is refused and changes nothing.
+  struct Row {
+    const char* fault;
+    std::function<void(sAppSaveData::RetryData&)> damage;
+  };
+  const Row rows[] = {
+      {"evidence", [](sAppSaveData::RetryData& d) { d.mEvidenceSnapshot[29] = 248; }},
+      {"person file", [](sAppSaveData::RetryData& d) { d.mProfileSnapshot[0] = 174; }},
+      {"backlog block", [](sAppSaveData::RetryData& d) { kxWrite32(d.mBacklog + 1004, 51); }},
+  };
+  mpScenario->reset();
+  const Record before = save();
+  const sAppSaveData::RetryData kept = mpSaveData->mRetry;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    mpSaveData->mRetry = kept;
+    row.damage(mpSaveData->mRetry);
+    gPrinted.clear();
+    EXPECT_FALSE(mpScenario->restoreRetryData());
+    EXPECT_NE(gPrinted.find(row.fault), std::string::npos) << gPrinted;
+    ASSERT_EQ(save(), before);
+  }
+}

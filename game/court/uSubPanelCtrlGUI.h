@@ -49,6 +49,9 @@ class uSubPanelCtrlGUI : public uAppGUI {
   // This frame's touch into the panels' touch buttons; the message input
   // calls it first each frame.
   void refreshTouch();
+  // Not yet: the button's two forms by orientation and state; counted.
+  void updateCourtRecordButton() { ++mCourtRecordButtonUpdates; }
+  u32 mCourtRecordButtonUpdates = 0;
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }

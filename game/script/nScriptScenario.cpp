@@ -3,12 +3,12 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/KxDebugReport.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/sSavedata.h"
 #include "game/script/sScenario.h"
@@ -28,13 +28,6 @@ StandIn sStandIn;
 // Players live on the game thread; the lock only guards construction order.
 std::mutex sPlayerLock;
 std::vector<uScriptPlayer*> sPlayers;
-
-// The scenario start (startMainScript) is not there yet: the scene jump
-// moves the position and leaves the start to it once it exists.
-template <class S>
-void startMainScriptOf(S* s) {
-  if constexpr (requires { s->startMainScript(); }) s->startMainScript();
-}
 
 }  // namespace
 
@@ -125,6 +118,13 @@ uMsgInput* getMsgInput() {
 void jumpScene(u32 scenarioNo, u32 sceneNo) {
   sScenario* s = sScenario::get();
   if (!s) return;
+  // The target comes from the command's arguments: one that names no
+  // script leaves the story where it is.
+  if (!s->isStartPosition(scenarioNo, sceneNo)) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "nScriptScenario::jumpScene() no script at scenario %u scene %u\n", scenarioNo,
+                      sceneNo);
+    return;
+  }
   const u32 chapter = s->getScriptChapter(scenarioNo, sceneNo);
   if (scenarioNo != s->mScenarioNo) {
     if (sAppResource* resource = sAppResource::get()) {
@@ -135,22 +135,15 @@ void jumpScene(u32 scenarioNo, u32 sceneNo) {
   s->mScenarioNo = scenarioNo;
   s->mChapterNo = chapter;
   s->mSceneNo = sceneNo;
-  startMainScriptOf(s);
+  s->startMainScript();
   s->mSceFlag &= ~0x4u;
 }
 void returnToTitle() {
-  sAppSaveData* save = sAppSaveData::get();
-  if (save) save->mReturnToTitle = 1;
-  // The scenario is left through the start-up check, which then goes on to
-  // the title. The request bit stays set until the screen change takes the
-  // player away, so the change is made at once: a faded one asked for again
-  // every frame would restart its fade for ever.
-  if (sAppSound* sound = sAppSound::get()) sound->stopAllStreamFade(125);
-  if (save) {
-    save->mAreaChange = 1;
-    save->mpNextArea = &aScrnTitleIOS::DTI;
-  }
-  if (sAppArea* area = sAppArea::get()) area->changeArea(&aScrnCheck::DTI);
+  if (sAppSaveData* save = sAppSaveData::get()) save->mReturnToTitle = 1;
+  // The request bit stays set until the screen change takes the player
+  // away, so the change is made at once: a faded one asked for again every
+  // frame would restart its fade for ever.
+  sScenario::changeArea(false, &aScrnTitleIOS::DTI);
 }
 
 void restart(u32 startKind) {

@@ -46,7 +46,8 @@ s32 getActivePlayerNo();
 uMsgInput* getMsgInput();
 
 // The scene jump: the scenario archives again when the scenario changes,
-// then the new position and the main script.
+// then the new position and the main script; a target the script tables
+// do not hold is refused.
 void jumpScene(u32 scenarioNo, u32 sceneNo);
 // Out of the scenario through the start-up check to the title.
 void returnToTitle();

@@ -5,7 +5,6 @@
 // scene unit, the two script players and the message input unit, and does
 // no work of its own each frame: the scenario area, the players and the
 // units that call it drive it.
-// Not yet: the start routine and the scene jumps.
 #include <atomic>
 #include <memory>
 
@@ -207,6 +206,40 @@ class sScenario : public cSystem {
   bool isListedBg() const;
   static bool isListedBgNo(s32 bg) { return (bg >= 4 && bg <= 7) || (bg >= 14 && bg <= 20) || (bg >= 24 && bg <= 26); }
 
+  // ---- the start routine and the jumps ----
+  // One frame of the start by the save data's start kind; true while it
+  // needs more frames. Ends with mPostInitResult 1.
+  bool updateStart();
+  void clearPostInit() {
+    mPostInitResult = 0;
+    mPostInitRno = 0;
+  }
+  // Player 1 on the main script of (mScenarioNo, mSceneNo) from label 0;
+  // false (printed) for a position that names no script.
+  bool startMainScript();
+  // The event, screen, background and bokeh faders clear at once.
+  void resetFaders();
+  void setupScreenFrame(bool continued);
+  // A position that opens an episode keeps the frame the screen shows.
+  static bool isOpeningPosition(u32 scenarioNo, u32 chapterNo, u32 tableValue);
+  // Whether a start may go to (scenarioNo, sceneNo): a scenario number and
+  // a row its script table holds.
+  bool isStartPosition(u32 scenarioNo, u32 sceneNo) const;
+  // Out of the scenario through the start-up check, which then goes on to `next`.
+  static void changeArea(bool fade, const KxDTI* next);
+
+ private:
+  // The save data's game block and run-time records cleared, then reset.
+  void clearGame();
+  bool updateContinue();
+  // The start at the save data's target; a retry brings back the court
+  // record of the scene's start.
+  bool startAtTarget(bool retry);
+  // A start that cannot be made leaves for the title, the scenario reset.
+  bool leaveStart(const char* why);
+  bool finishStart();
+
+ public:
   // ---- court record ----
   void addEvidence(u32 id);
   void addProfile(u32 id);

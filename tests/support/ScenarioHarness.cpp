@@ -131,27 +131,7 @@ bool ScenarioHarness::start(const Options& options) {
     sScenario* scenario = main->getScenario();
     scenario->createUnits();
     scenario->mState = 1;
-    sAppUnit* units = main->getUnit();
-    uSubPanelCtrlGUI* ctrl = units->getSubPanelCtrlGUI().get();
-    if (!ctrl) {
-      ok = false;
-      return;
-    }
-    // The controller does not make its panels yet: the harness gives it a
-    // hidden page-clear panel over the bottom quarter and an empty button row.
-    if (!ctrl->getPageClearGUI()) {
-      auto* panel = new uSubPanelPageClearGUI;
-      const f32 half = VIEW_WIDTH / 2.0f;
-      panel->mTouch[0].setArea(0.0f, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
-      panel->mTouch[1].setArea(half, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
-      ok = units->addUnit(panel, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
-      if (ok) ctrl->mpPageClearGUI.setUnit(panel);
-    }
-    if (ok && !ctrl->getButtonGUI()) {
-      auto* buttons = new uSubPanelButtonGUI;
-      ok = units->addUnit(buttons, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
-      if (ok) ctrl->mpButtonGUI.setUnit(buttons);
-    }
+    ok = addPanels();
   });
   if (!ok) return false;
   frame();  // the units' setup
@@ -165,6 +145,29 @@ bool ScenarioHarness::start(const Options& options) {
     });
   }
   mPages.clear();
+  return ok;
+}
+
+bool ScenarioHarness::addPanels() {
+  sAppUnit* units = mpMain ? mpMain->getUnit() : nullptr;
+  uSubPanelCtrlGUI* ctrl = units ? units->getSubPanelCtrlGUI().get() : nullptr;
+  if (!ctrl) return false;
+  // The controller does not make its panels yet: the harness gives it a
+  // hidden page-clear panel over the bottom quarter and an empty button row.
+  bool ok = true;
+  if (!ctrl->getPageClearGUI()) {
+    auto* panel = new uSubPanelPageClearGUI;
+    const f32 half = VIEW_WIDTH / 2.0f;
+    panel->mTouch[0].setArea(0.0f, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
+    panel->mTouch[1].setArea(half, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
+    ok = units->addUnit(panel, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
+    if (ok) ctrl->mpPageClearGUI.setUnit(panel);
+  }
+  if (ok && !ctrl->getButtonGUI()) {
+    auto* buttons = new uSubPanelButtonGUI;
+    ok = units->addUnit(buttons, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
+    if (ok) ctrl->mpButtonGUI.setUnit(buttons);
+  }
   return ok;
 }
 

@@ -103,6 +103,9 @@ class ScenarioHarness {
   bool start() { return start(Options{}); }
   // Label `label` of row `index` of script table `type` on player 1.
   bool play(u32 index, u32 label = 0, s32 type = 0);
+  // On the game thread: the sub-panel controller's page-clear panel and
+  // button row, for a controller that the scenario's own screen made.
+  bool addPanels();
 
   void frame();
   void frames(u32 n);

@@ -99,6 +99,10 @@ bool ScriptFixture::writeScript(const std::string& nativeFolder, const std::stri
   return !bytes.empty() && writeBytes(nativeFolder + "/" + scriptFile(mName, lang), bytes);
 }
 
+const char* ScriptFixture::scriptTableName(u32 type) {
+  return type < sizeof kScriptTables / sizeof kScriptTables[0] ? kScriptTables[type] : nullptr;
+}
+
 bool ScriptFixture::writeScriptTable(const std::string& nativeFolder, u32 type, const std::vector<std::string>& names) {
   if (type >= sizeof kScriptTables / sizeof kScriptTables[0]) return false;
   AppParamTables::Rows rows;

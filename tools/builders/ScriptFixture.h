@@ -54,6 +54,8 @@ class ScriptFixture {
     u32 scene = 0;
   };
   static bool writeScenarioTable(const std::string& nativeFolder, u32 scenarioNo, const std::vector<ScenarioRow>& rows);
+  // The parameter table file of a script type (0-14); null past 14.
+  static const char* scriptTableName(u32 type);
   // The name-tag table, one row per talk sound type.
   static bool writeNameTagTable(const std::string& nativeFolder, const std::vector<u32>& seTypes);
 

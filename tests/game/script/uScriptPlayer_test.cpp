@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/NativeFileSystem.h"
 #include "engine/gui/nGUITextDrawContext.h"
 #include "engine/gui/sGUI.h"
 #include "engine/sound/cAudioSink.h"
@@ -26,6 +27,8 @@
 #include "game/script/uMsgInput.h"
 #include "game/script/uMsgWndGUI.h"
 #include "tests/engine/framework/MainSystemFixture.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/ScriptFixture.h"
 
 namespace {
 
@@ -153,6 +156,10 @@ TEST_F(ScriptPlayerTest, TheJumpPassClearsItsRequestsButKeepsTheScreenChangeBits
 }
 
 TEST_F(ScriptPlayerTest, ASceneJumpMovesTheScenarioAndReloadsItsArchivesOnlyForAnotherScenario) {
+  // Script tables of scenarios 1 and 3 with five rows each.
+  KxTestFileRoot root;
+  nativeSetResourceRoot(root.path().c_str());
+  for (u32 type : {1u, 3u}) ASSERT_TRUE(ScriptFixture::writeScriptTable(root.path() + "/nativeIOS", type, {"a", "b", "c", "d", "e"}));
   sAppResource resource;
   sScenario scenario;
   scenario.createUnits();
@@ -182,6 +189,20 @@ TEST_F(ScriptPlayerTest, ASceneJumpMovesTheScenarioAndReloadsItsArchivesOnlyForA
     } else {
       EXPECT_EQ(resource.getArchiveCount(2), before);
     }
+  }
+  // A target the tables do not hold leaves the story where it is.
+  for (const Case& c : {Case{3, 5, false}, Case{11, 0, false}, Case{7, 0, false}}) {
+    const u32 before = resource.getArchiveCount(2);
+    scenario.mSceFlag = 0x4;
+    main->storeFlag(uScriptPlayer::FLAG_RUN | uScriptPlayer::FLAG_REQ_SCENE);
+    main->mJumpScenarioNo = c.scenarioNo;
+    main->mJumpSceneNo = c.sceneNo;
+    gameFrame();
+    EXPECT_EQ(scenario.mScenarioNo, 3u) << c.scenarioNo;
+    EXPECT_EQ(scenario.mSceneNo, 2u) << c.scenarioNo;
+    EXPECT_EQ(scenario.mSceFlag & 0x4, 0x4u) << c.scenarioNo;
+    EXPECT_EQ(resource.getArchiveCount(2), before) << c.scenarioNo;
+    EXPECT_FALSE(main->loadFlag() & uScriptPlayer::FLAG_REQ_SCENE);
   }
   scenario.deleteUnits();
   gameFrame();

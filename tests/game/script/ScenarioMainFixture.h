@@ -1,0 +1,98 @@
+#pragma once
+// The game's main system on its game thread with the scenario's script
+// files: script tables for every scenario (five rows each, scene values
+// 0, 140, 170, 150, 256), the script player's layout and font, and the
+// main script "sce00" of scenario 0 row 0, in the main system's language. The story starts through the
+// area system as the title starts it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/NativeFileSystem.h"
+#include "game/framework/sAppArea.h"
+#include "game/framework/sAppGUI.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/sSavedata.h"
+#include "game/script/aScenario.h"
+#include "game/script/aScenarioPreJump.h"
+#include "game/script/sScenario.h"
+#include "tests/support/GameMainFixture.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/AppParamTables.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace kxtest {
+
+class ScenarioMainTest : public GameMainTest {
+ public:
+  static constexpr u32 kSceneValues[5] = {0, 140, 170, 150, 256};
+
+ protected:
+  void SetUp() override {
+    nativeSetResourceRoot(mRoot.path().c_str());
+    const std::string native = mRoot.path() + "/nativeIOS";
+    for (u32 type = 0; type < cScenarioParam::SCENARIO_NUM; ++type) {
+      AppParamTables::Rows rows;
+      for (u32 i = 0; i < 5; ++i)
+        rows.push_back({{"script", i == 0 && type == 0 ? "sce00" : "none"},
+                        {"chapter", "0"},
+                        {"scene", std::to_string(kSceneValues[i])}});
+      ASSERT_TRUE(AppParamTables::writeFile(native, ScriptFixture::scriptTableName(type), rows));
+    }
+    ASSERT_TRUE(ScriptFixture::writeFont(native));
+    ASSERT_TRUE(ScriptFixture::writePlayerLayout(native, "eng", ScriptFixture::playerLayout(false)));
+    ScriptFixture script("sce00");
+    script.label("start").text("Hello").page().text("Bye");
+    ASSERT_TRUE(script.writeScript(native, "eng"));
+    GameMainTest::SetUp();
+    if (IsSkipped()) return;
+    onGame([&] { mpMain->getGUI()->loadFont(0, ScriptFixture::kFontPath); });
+  }
+
+  void onGame(const std::function<void()>& job) { mpGame->run(job); }
+  sAppSaveData* save() const { return mpMain->getSavedata(); }
+  sScenario* scenario() const { return mpMain->getScenario(); }
+  const KxDTI* current() {
+    const KxDTI* dti = nullptr;
+    onGame([&] {
+      if (const cArea* a = mpMain->getArea()->getCurrentArea()) dti = a->getDTI();
+    });
+    return dti;
+  }
+  // The started scenario area's step after the frame; -1 while another
+  // screen runs or the scenario area waits for its start.
+  s32 step() {
+    s32 s = -1;
+    onGame([&] {
+      if (auto* a = kxCast<aScenario>(mpMain->getArea()->getCurrentArea()); a && a->isInit()) s = a->getStep();
+    });
+    return s;
+  }
+  // Asks for a start of this kind at a target, as the title does.
+  void requestStart(u32 kind, s32 scenarioNo, s32 chapterNo, s32 sceneNo, const KxDTI* area) {
+    onGame([&] {
+      save()->mStartRequest = kind;
+      save()->mStartScenarioNo = scenarioNo;
+      save()->mStartChapterNo = chapterNo;
+      save()->mStartSceneNo = sceneNo;
+      mpMain->getArea()->changeArea(area);
+    });
+  }
+  // Frames until the scenario area runs its story; the steps seen after
+  // each frame from its start on.
+  std::vector<s32> runToStory(int limit = 60) {
+    std::vector<s32> steps;
+    for (int i = 0; i < limit; ++i) {
+      frame();
+      const s32 s = step();
+      if (s >= 0) steps.push_back(s);
+      if (s == aScenario::STEP_RUN) break;
+    }
+    return steps;
+  }
+
+  KxTestFileRoot mRoot;
+};
+
+}  // namespace kxtest

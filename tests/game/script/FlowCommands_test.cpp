@@ -132,10 +132,11 @@ class FlowCommandsTest : public kxtest::ScriptGameFixture {
     uScriptPlayer& p = *player[1];
     const u32 position[2] = {scenario->mChapterNo, scenario->mSceneNo};
     auto done = [&]() -> s32 {
+      // A scene jump starts the new scene's main script in the same frame.
+      if (scenario->mChapterNo != position[0] || scenario->mSceneNo != position[1]) return SCENE;
       if (!p.isRunning()) return STOPS;
       if (p.mLabelNo != label) return s32(p.mLabelNo);
       if (reg(3) == 99) return GOES_ON;
-      if (scenario->mChapterNo != position[0] || scenario->mSceneNo != position[1]) return SCENE;
       return 0;
     };
     bool reached = false;

@@ -80,7 +80,6 @@ namespace {
 using namespace kxtest;
 using V = KxGuiBuilder::Value;
 
-constexpr u8 kBackground[4] = {40, 60, 80, 255};
 const KxColor kFace(255, 128, 0, 255);
 
 // Two buttons of one animation: "idle", and "push" that moves the face down by 4.
@@ -148,56 +147,18 @@ KxGuiBuilder faces(const std::vector<Face>& list) {
   return b;
 }
 
-class GUIUnitRoadTest : public ShaderPackageFixture {
+class GUIUnitRoadTest : public GUIRoadFixture {
  protected:
   static constexpr s32 W = 320, H = 480;  // the portrait view the touches land on
 
-  void SetUp() override {
-    KX_REQUIRE_GL();
-    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
-    // The drawable takes the view's shape before the renderer allocates its storage.
-    glView()->setDrawableSize(W, H);
-    view = new iOSView(W, H, 1.0f);
-    nativeSetResourceRoot(root.path().c_str());
-    manager = new sResource;
-    main = new sMain;
-    render = new sRender;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    load(1);
-    units = new sUnit;
-    camera = new sCamera;
-    camera->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    gui = new sGUI;
-  }
+  GUIUnitRoadTest() : GUIRoadFixture(W, H) {}
   void TearDown() override {
-    delete units;  // and the units
+    delete units;  // and the units, before their layouts
+    units = nullptr;
     for (rGUI* l : layouts) l->release();
-    delete manager;
-    if (render) render->getRing().drain();
-    delete touch;
-    delete mouse;
-    delete gesture;
-    delete gui;
-    delete camera;
-    ShaderPackageFixture::TearDown();
-    delete render;
-    delete main;
-    delete view;
-    native::setGestureSet(1);
-    nativeSetResourceRoot(nullptr);
-    if (glView()) glView()->setDrawableSize(480, 320);
-    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
-    resetGLState();
+    GUIRoadFixture::TearDown();
   }
 
-  // The input systems for a gesture set: 1 gives the mouse, 3 the touch summary.
-  void startInput(s32 set) {
-    native::setGestureSet(set);
-    gesture = new sAppGesture;
-    mouse = new sMouse;
-    touch = new sAppTouch;
-  }
   // A layout written where the manager finds it, requested as a game requests
   // it, shown by a playing unit.
   uGUITouchButtons* show(const KxGuiBuilder& layout, const char* name) {
@@ -217,20 +178,9 @@ class GUIUnitRoadTest : public ShaderPackageFixture {
     }
     return u;
   }
-  // Game frames as the main system orders them, the ticks here.
-  void runFrames(int frames) {
-    runGUIFrames(render, main, gui, units, frames, [&] {
-      if (gesture) gesture->update();
-      if (mouse) mouse->update();
-      if (touch) touch->update();
-    });
-  }
-  void readBack() { pixels = readBackBuffer(render, &w, &h); }
   // Pixels addressed from the top, as GUI coordinates are.
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 3) const {
-    if (x < 0 || y < 0 || x >= w || y >= h) return ::testing::AssertionFailure() << x << "," << y << " is outside";
-    const int c[3] = {want.r, want.g, want.b};
-    return pixelNear(pixelFromTop(pixels, w, h, x, y), x, y, c, tolerance);
+    return pixelIs(x, y, want, tolerance);
   }
   // Viewport 0 looks from the eye at the origin; the 3D units draw through it.
   void look(const KxVector3& eye, const KxVector3& up) {
@@ -261,22 +211,8 @@ class GUIUnitRoadTest : public ShaderPackageFixture {
   }
   static cGUIInstAnimation* button(uGUI* u, u32 id) { return kxCast<cGUIInstAnimation>(u->getInstance(id)); }
 
-  const KxColor back{kBackground[0], kBackground[1], kBackground[2], 255};
-  iOSAppDelegate delegate;
-  iOSView* view = nullptr;
-  KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sCamera* camera = nullptr;
-  sGUI* gui = nullptr;
-  sAppGesture* gesture = nullptr;
-  sMouse* mouse = nullptr;
-  sAppTouch* touch = nullptr;
+  const KxColor back{kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255};
   std::vector<rGUI*> layouts;
-  s32 w = 0, h = 0;
-  std::vector<u8> pixels;
 };
 
 TEST_F(GUIUnitRoadTest, ATouchedButtonIsFoundAndItsPressedSequenceReachesTheScreen) {

@@ -70,14 +70,14 @@ using namespace kxtest;
 using V = KxGuiBuilder::Value;
 
 constexpr s32 kWidth = 320, kHeight = 480;
-const KxColor kBackground(40, 60, 80, 255);
+const KxColor kBackground(kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255);
 const KxColor kIdle(255, 0, 0, 255), kPush(0, 255, 0, 255), kDone(0, 0, 255, 255), kPanel(255, 255, 0, 255);
 
 V colour(const KxColor& c) { return V::v4(c.r, c.g, c.b, c.a); }
 
 // "ok" (80 x 40 at 40, 100) whose colour its sequence chooses, and a panel
 // (60 x 30 at 200, 300) that "show" enables.
-KxGuiBuilder layout() {
+KxGuiBuilder buttonLayout() {
   KxGuiBuilder b;
   auto& a = b.animation(1, "button");
   a.sequence(0, "idle", 10).sequence(1, "push", 300).sequence(2, "done", 10);
@@ -114,75 +114,30 @@ KxGuiBuilder layout() {
   return b;
 }
 
-class AppGUIFrameRoadTest : public ShaderPackageFixture {
+class AppGUIFrameRoadTest : public GUIRoadFixture {
  protected:
+  AppGUIFrameRoadTest() : GUIRoadFixture(kWidth, kHeight) {}
   void SetUp() override {
-    KX_REQUIRE_GL();
-    glView()->setDrawableSize(kWidth, kHeight);
-    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
-    view = new iOSView(kWidth, kHeight, 1.0f);
-    native::setGestureSet(3);  // the touch summary's gesture set
-    nativeSetResourceRoot(root.path().c_str());
-    ASSERT_TRUE(root.write("nativeIOS/ui/test/buttons_eng.gui", layout().build()));
-    manager = new sResource;
-    main = new sMain;
-    render = new sRender;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    load(1);
-    units = new sUnit;
-    camera = new sCamera;
-    camera->mBGColor = kBackground;
+    GUIRoadFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     // The game's GUIs draw in view 2.
     camera->setViewportEnable(0, false);
     camera->setViewportEnable(2, true);
     camera->getViewport(2)->mRegion = KxRect(0, 0, kWidth, kHeight);
-    gui = new sGUI;
     gui->setLanguageIdForProperty(1, 0);  // English
-    gesture = new sAppGesture;
-    mouse = new sMouse;
-    touch = new sAppTouch;
+    startInput(3);  // the touch summary's gesture set
+    ASSERT_TRUE(root.write("nativeIOS/ui/test/buttons_eng.gui", buttonLayout().build()));
     unit = new uButtonScreenTest;
     ASSERT_TRUE(units->addUnit(17, unit, 0));
   }
-  void TearDown() override {
-    delete units;  // and the GUI
-    delete touch;
-    delete mouse;
-    delete gesture;
-    delete manager;
-    if (render) render->getRing().drain();
-    delete gui;
-    delete camera;
-    ShaderPackageFixture::TearDown();
-    delete render;
-    delete main;
-    delete view;
-    nativeSetResourceRoot(nullptr);
-    native::setGestureSet(1);
-    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
-    if (glView()) glView()->setDrawableSize(480, 320);
-    resetGLState();
-  }
 
-  // Game frames in the main system's order of the systems used here.
-  void runFrames(int frames) {
-    runGUIFrames(render, main, gui, units, frames, [&] {
-      gesture->update();
-      mouse->update();
-      touch->update();
-    });
-  }
   // Frames until the button plays `sequence`, at most `limit`.
   bool runUntilSequence(s32 sequence, int limit) {
     for (int i = 0; i < limit && unit->mSequence.load() != sequence; ++i) runFrames(1);
     return unit->mSequence.load() == sequence;
   }
-  void readBack() { pixels = readBackBuffer(render, &w, &h); }
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 4) const {
-    if (x < 0 || y < 0 || x >= w || y >= h) return ::testing::AssertionFailure() << x << "," << y << " is outside";
-    const int c[3] = {want.r, want.g, want.b};
-    return pixelNear(pixelFromTop(pixels, w, h, x, y), x, y, c, tolerance);
+    return pixelIs(x, y, want, tolerance);
   }
   void expectPicture(const KxColor& button, const char* when) {
     SCOPED_TRACE(when);
@@ -197,21 +152,7 @@ class AppGUIFrameRoadTest : public ShaderPackageFixture {
     EXPECT_TRUE(near(160, 400, kBackground));
   }
 
-  iOSAppDelegate delegate;
-  iOSView* view = nullptr;
-  KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  sUnit* units = nullptr;
-  sCamera* camera = nullptr;
-  sGUI* gui = nullptr;
-  sAppGesture* gesture = nullptr;
-  sMouse* mouse = nullptr;
-  sAppTouch* touch = nullptr;
   uButtonScreenTest* unit = nullptr;
-  s32 w = 0, h = 0;
-  std::vector<u8> pixels;
 };
 
 TEST_F(AppGUIFrameRoadTest, ALoadedGUIPlaysItsSequencesAnswersATouchAndDraws) {

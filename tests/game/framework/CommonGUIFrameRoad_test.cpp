@@ -42,7 +42,7 @@ using namespace kxtest;
 using namespace commongui;
 
 constexpr s32 kWidth = 640, kHeight = 1136;
-const KxColor kBackground(40, 60, 80, 255);
+const KxColor kBackground(kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255);
 const KxColor kFrame(200, 40, 40, 255);
 const KxColor kFull(0, 255, 0, 255), kLow(255, 255, 0, 255), kCharging(0, 0, 255, 255);
 const KxColor kText(255, 255, 255, 255);
@@ -73,34 +73,20 @@ KxGfdBuilder clockFont() {
   return b;
 }
 
-class CommonGUIFrameRoadTest : public ShaderPackageFixture {
+using AppGUIRoadFixture = GUIRoadFixtureOf<sAppUnit, sAppCamera>;
+
+class CommonGUIFrameRoadTest : public AppGUIRoadFixture {
  protected:
+  CommonGUIFrameRoadTest() : AppGUIRoadFixture(kWidth, kHeight) {}
   void SetUp() override {
-    KX_REQUIRE_GL();
-    glView()->setDrawableSize(kWidth, kHeight);
-    iOSAppDelegate::setFrameworkAppDelegate(&delegate);
-    view = new iOSView(kWidth, kHeight, 1.0f);
-    native::setGestureSet(3);
-    nativeSetResourceRoot(root.path().c_str());
-    writeData();
     testStory() = {};
     testStory().mScenarioNo = 1;
     uScreenFrameGUI::setStoryReader([] { return &testStory(); });
-    manager = new sResource;
-    main = new sMain;
-    render = new sRender;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    load(1);
     delegate.setDeviceOrientation(3);  // landscape: the main system's kind 2
-    units = new sAppUnit;
-    camera = new sAppCamera;
-    camera->initCameras();
-    camera->mBGColor = kBackground;
-    gui = new sGUI;
-    gesture = new sAppGesture;
-    mouse = new sMouse;
-    touch = new sAppTouch;
+    AppGUIRoadFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    writeData();
+    startInput(3);
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
     sSound::setStartThreads(false);
     sound = new sAppSound;
@@ -110,27 +96,13 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
     device->setDateTime({2026, 12, 24, 9, 5, 0});
   }
   void TearDown() override {
-    delete units;
+    delete units;  // before the sound they play through
+    units = nullptr;
     delete sound;
     sSound::setStartThreads(true);
     sDevice::destroy();
-    delete touch;
-    delete mouse;
-    delete gesture;
-    delete manager;
-    if (render) render->getRing().drain();
-    delete gui;
-    delete camera;
-    ShaderPackageFixture::TearDown();
-    delete render;
-    delete main;
-    delete view;
+    AppGUIRoadFixture::TearDown();
     uScreenFrameGUI::setStoryReader(nullptr);
-    nativeSetResourceRoot(nullptr);
-    native::setGestureSet(1);
-    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
-    if (glView()) glView()->setDrawableSize(480, 320);
-    resetGLState();
   }
   void writeData() {
     auto write = [&](const std::string& path, const std::string& bytes) {
@@ -157,35 +129,16 @@ class CommonGUIFrameRoadTest : public ShaderPackageFixture {
   }
   void runFrames(int frames) {
     runGUIFrames(render, main, gui, units, frames, [&] {
-      gesture->update();
-      mouse->update();
-      touch->update();
+      updateInput();
       camera->update();  // the layout, which the frame follows
     });
   }
-  void readBack() { pixels = readBackBuffer(render, &w, &h); }
   ::testing::AssertionResult nearGUI(s32 x, s32 y, KxColor want) const { return near(kWidth - 1 - y, x, want); }
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 6) const {
-    if (x < 0 || y < 0 || x >= w || y >= h) return ::testing::AssertionFailure() << x << "," << y << " is outside";
-    const int c[3] = {want.r, want.g, want.b};
-    return pixelNear(pixelFromTop(pixels, w, h, x, y), x, y, c, tolerance);
+    return pixelIs(x, y, want, tolerance);
   }
-  iOSAppDelegate delegate;
-  iOSView* view = nullptr;
-  KxTestFileRoot root;
-  sResource* manager = nullptr;
-  sMain* main = nullptr;
-  sRender* render = nullptr;
-  sAppUnit* units = nullptr;
-  sAppCamera* camera = nullptr;
-  sGUI* gui = nullptr;
-  sAppGesture* gesture = nullptr;
-  sMouse* mouse = nullptr;
-  sAppTouch* touch = nullptr;
   sDevice* device = nullptr;
   sAppSound* sound = nullptr;
-  s32 w = 0, h = 0;
-  std::vector<u8> pixels;
 };
 
 // Where the kind-0 part of the 640 x 1136 screen stands, in the GUI's own

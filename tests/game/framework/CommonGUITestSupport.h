@@ -8,10 +8,6 @@
 #include <string>
 
 #include "engine/core/sResource.h"
-#include "engine/framework/sAppGesture.h"
-#include "engine/framework/sAppPad.h"
-#include "engine/framework/sAppTouch.h"
-#include "engine/framework/sMouse.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
@@ -20,6 +16,7 @@
 #include "game/framework/uScreenFrameGUI.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/sDevice.h"
+#include "tests/engine/framework/AppInputSystems.h"
 #include "tests/engine/framework/InputFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/KxGmdBuilder.h"
@@ -210,12 +207,7 @@ class CommonGUITest : public InputTest {
     mpGui = new sGUI;
     mpCamera = new sAppCamera;
     mpCamera->getViewport(2)->mRegion = KxRect(0, 0, s32(viewWidth()), s32(viewHeight()));
-    mpGesture = new sAppGesture;
-    mpMouse = new sMouse;
-    mpTouch = new sAppTouch;
-    mpPad = new sAppPad;
-    mpPad->setup();
-    mpPad->getPad().Kind = 3;  // fed through the raw bits word
+    mInput.create();
     mpUnits = new sAppUnit;
     mpDevice = sDevice::create();
     mpDevice->setBatteryLevel(100);
@@ -225,10 +217,7 @@ class CommonGUITest : public InputTest {
   void TearDown() override {
     delete mpUnits;
     sDevice::destroy();
-    delete mpPad;
-    delete mpTouch;
-    delete mpMouse;
-    delete mpGesture;
+    mInput.destroy();
     delete mpCamera;
     delete mpGui;
     delete mpManager;
@@ -240,12 +229,8 @@ class CommonGUITest : public InputTest {
   bool write(const std::string& path, const std::string& bytes) { return mRoot.write(commongui::nativePath(path), bytes); }
   // A frame start, the input systems and the three unit passes.
   void frame(u32 padBits = 0) {
-    mpPad->getPad().mRawBits = padBits;
     frameStart(33);
-    mpPad->update();
-    mpGesture->update();
-    mpMouse->update();
-    mpTouch->update();
+    mInput.update(padBits);
     mpUnits->update();
     mpUnits->updateSecond();
     mpUnits->updateThird();
@@ -261,10 +246,7 @@ class CommonGUITest : public InputTest {
   sResource* mpManager = nullptr;
   sGUI* mpGui = nullptr;
   sAppCamera* mpCamera = nullptr;
-  sAppGesture* mpGesture = nullptr;
-  sMouse* mpMouse = nullptr;
-  sAppTouch* mpTouch = nullptr;
-  sAppPad* mpPad = nullptr;
+  AppInputSystems mInput;
   sAppUnit* mpUnits = nullptr;
   sDevice* mpDevice = nullptr;
   uGUI* mpFitted = nullptr;

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sAppGesture.h"
-#include "engine/framework/sAppPad.h"
-#include "engine/framework/sAppTouch.h"
-#include "engine/framework/sMouse.h"
 #include "engine/gui/sGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -19,6 +15,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
+#include "tests/engine/framework/AppInputSystems.h"
 #include "tests/engine/framework/InputFixture.h"
 
 class MsgTest : public InputTest {
@@ -28,12 +25,7 @@ class MsgTest : public InputTest {
     native::setGestureSet(3);
     mpGui = new sGUI;
     mpCamera = new sAppCamera;
-    mpGesture = new sAppGesture;
-    mpMouse = new sMouse;
-    mpTouch = new sAppTouch;
-    mpPad = new sAppPad;
-    mpPad->setup();
-    mpPad->getPad().Kind = 3;
+    mInput.create();
     mpFlag = new sAppFlag;
     mpUnits = new sAppUnit;
     spPrints = &mPrints;
@@ -52,10 +44,7 @@ class MsgTest : public InputTest {
     delete mpScenario;
     delete mpUnits;
     delete mpFlag;
-    delete mpPad;
-    delete mpTouch;
-    delete mpMouse;
-    delete mpGesture;
+    mInput.destroy();
     delete mpCamera;
     delete mpGui;
     InputTest::TearDown();
@@ -85,14 +74,10 @@ class MsgTest : public InputTest {
   }
 
   void frame(u32 raw = 0) {
-    mpPad->getPad().mRawBits = raw;
     nativeStepClock(kTicksPerSecond / 30);
     mpMain->signalFrame();
     mpMain->update();
-    mpPad->update();
-    mpGesture->update();
-    mpMouse->update();
-    mpTouch->update();
+    mInput.update(raw);
     mpUnits->update();
     mpUnits->updateSecond();
     mpUnits->updateThird();
@@ -123,10 +108,7 @@ class MsgTest : public InputTest {
   std::vector<std::string> mPrints;
   sGUI* mpGui = nullptr;
   sAppCamera* mpCamera = nullptr;
-  sAppGesture* mpGesture = nullptr;
-  sMouse* mpMouse = nullptr;
-  sAppTouch* mpTouch = nullptr;
-  sAppPad* mpPad = nullptr;
+  AppInputSystems mInput;
   sAppFlag* mpFlag = nullptr;
   sAppUnit* mpUnits = nullptr;
   sScenario* mpScenario = nullptr;

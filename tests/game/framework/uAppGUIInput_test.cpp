@@ -8,16 +8,13 @@
 #include <string>
 
 #include "engine/core/KxStream.h"
-#include "engine/framework/sAppGesture.h"
-#include "engine/framework/sAppPad.h"
-#include "engine/framework/sAppTouch.h"
-#include "engine/framework/sMouse.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/sRender.h"
 #include "game/framework/uAppGUI.h"
+#include "tests/engine/framework/AppInputSystems.h"
 #include "tests/engine/framework/InputFixture.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tools/builders/KxGuiBuilder.h"
@@ -60,12 +57,7 @@ class AppGUIInputTest : public InputTest {
     native::setGestureSet(3);  // the touch summary's gesture set
     mpGui = new sGUI();
     mpCamera = new sCamera();
-    mpGesture = new sAppGesture;
-    mpMouse = new sMouse;
-    mpTouch = new sAppTouch;
-    mpPad = new sAppPad;
-    mpPad->setup();
-    mpPad->getPad().Kind = 3;  // fed through the raw bits word
+    mInput.create();
     mpUnit = attach(buttons(), &mLayout);
     ASSERT_NE(mpUnit, nullptr);
   }
@@ -80,31 +72,21 @@ class AppGUIInputTest : public InputTest {
   }
   void TearDown() override {
     mpUnit.reset();
-    delete mpPad;
-    delete mpTouch;
-    delete mpMouse;
-    delete mpGesture;
+    mInput.destroy();
     delete mpCamera;
     delete mpGui;
     InputTest::TearDown();
   }
   void frame(u32 raw) {
-    mpPad->getPad().mRawBits = raw;
     frameStart(33);
-    mpPad->update();
-    mpGesture->update();
-    mpMouse->update();
-    mpTouch->update();
+    mInput.update(raw);
     mpUnit->updateAnimation(1.0f);
     mpUnit->fitLayout(KxRect(0, 0, 320, 480));
   }
 
   sGUI* mpGui = nullptr;
   sCamera* mpCamera = nullptr;
-  sAppGesture* mpGesture = nullptr;
-  sMouse* mpMouse = nullptr;
-  sAppTouch* mpTouch = nullptr;
-  sAppPad* mpPad = nullptr;
+  AppInputSystems mInput;
   rGUI mLayout, mLayout3D;
   std::unique_ptr<uAppGUI> mpUnit;
 };

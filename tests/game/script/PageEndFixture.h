@@ -7,10 +7,6 @@
 // frame start, input systems, the unit passes.
 #include <string>
 
-#include "engine/framework/sAppGesture.h"
-#include "engine/framework/sAppPad.h"
-#include "engine/framework/sAppTouch.h"
-#include "engine/framework/sMouse.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/menu/sSavedata.h"
 #include "game/script/cGUIObjScript.h"
@@ -18,6 +14,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSView.h"
+#include "tests/engine/framework/AppInputSystems.h"
 #include "tests/game/framework/ScriptGameFixture.h"
 
 namespace kxtest {
@@ -37,12 +34,7 @@ class PageEndFixture : public ScriptGameFixture {
     native::setGestureSet(3);
     ScriptGameFixture::SetUp();
     if (!render || HasFatalFailure()) return;
-    mpGesture = new sAppGesture;
-    mpMouse = new sMouse;
-    mpTouch = new sAppTouch;
-    mpPad = new sAppPad;
-    mpPad->setup();
-    mpPad->getPad().Kind = 3;
+    mInput.create();
     mpSave = new sAppSaveData;
     ctrl = units->getSubPanelCtrlGUI().get();
     ASSERT_NE(ctrl, nullptr);
@@ -66,10 +58,7 @@ class PageEndFixture : public ScriptGameFixture {
   void TearDown() override {
     restoreCommands();
     delete mpSave;
-    delete mpPad;
-    delete mpTouch;
-    delete mpMouse;
-    delete mpGesture;
+    mInput.destroy();
     ScriptGameFixture::TearDown();
     delete mpView;
     native::setGestureSet(1);
@@ -87,14 +76,10 @@ class PageEndFixture : public ScriptGameFixture {
   }
 
   void step(u32 raw = 0) {
-    mpPad->getPad().mRawBits = raw;
     nativeStepClock(kTicksPerSecond / 30);
     main->signalFrame();
     main->update();
-    mpPad->update();
-    mpGesture->update();
-    mpMouse->update();
-    mpTouch->update();
+    mInput.update(raw);
     units->update();
     units->updateSecond();
     units->updateThird();
@@ -123,10 +108,7 @@ class PageEndFixture : public ScriptGameFixture {
   iOSAppDelegate mDelegate;
   iOSView* mpView = nullptr;
   bool mRegistered = false;
-  sAppGesture* mpGesture = nullptr;
-  sMouse* mpMouse = nullptr;
-  sAppTouch* mpTouch = nullptr;
-  sAppPad* mpPad = nullptr;
+  AppInputSystems mInput;
   sAppSaveData* mpSave = nullptr;
   uSubPanelCtrlGUI* ctrl = nullptr;
   uSubPanelPageClearGUI* panel = nullptr;

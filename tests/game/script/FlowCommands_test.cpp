@@ -470,7 +470,8 @@ using kxtest::ScenarioHarness;
 // One story through the flow commands on the game's main system, page by
 // page: flags and registers set and tested, a weighted jump, a label of the
 // same script on player 0, a label of another script by name, a timed wait
-// cut short by skip with skip-wait, and the end.
+// cut short by skip with skip-wait, the window opened by a speaker whose
+// name-tag row gives the talk sound, and the end.
 TEST(FlowStory, PageByPage) {
   if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
   enum : s32 { MAIN, CHECK, WEIGHTED, CALL, SUB, WRONG };
@@ -480,7 +481,10 @@ TEST(FlowStory, PageByPage) {
   s.label("weighted").text("W").command(22, {0, WRONG, 0, WRONG, 0, WRONG, 5, CALL});
   s.label("call").text("C").command(26, {SUB}).text("c").command(23).page();
   s.text("D").stringCommand({0, 1}, "named").text("d").command(23).page();
-  s.text("E").command(3, {600}).text("e").command(1).text("Z");
+  s.text("E").command(3, {600}).text("e").command(23).page();
+  // The window closed at once, then opened by the speaker (name tag 1).
+  s.command(87).command(41, {3, 1}).text("Hello").command(23).page();
+  s.command(1).text("Z");
   s.label("sub").text("U").command(37, {0}).command(1);
   s.label("wrong").text("Wrong").command(20, {3, 1});
   ScriptFixture other("sce02");
@@ -488,6 +492,8 @@ TEST(FlowStory, PageByPage) {
   ScenarioHarness h;
   const u32 row = h.addScript(s);
   ASSERT_EQ(h.addScript(other), row + 1);
+  // Talk sound types of name tags 0-3: row 1 gives type 3.
+  ASSERT_TRUE(ScriptFixture::writeNameTagTable(h.nativeFolder(), {0, 3, 5, 6}));
   ASSERT_TRUE(h.start());
   ASSERT_TRUE(h.play(row));
   auto atPageEnd = [&h] { return h.getPlayer()->getScriptObj()->getTypingState() == cGUIObjText::STATE_PAGE; };
@@ -540,7 +546,7 @@ TEST(FlowStory, PageByPage) {
   EXPECT_FALSE(st.subRunning);
 
   // Ten seconds' wait (300 frames), cut to its second run by skip with
-  // skip-wait once the held skip button counts as held, then the end.
+  // skip-wait once the held skip button counts as held; the skip ends the page.
   h.onGame([&h] {
     nScriptScenario::setSkipMode(2);
     uScriptPlayer* p = h.getPlayer();
@@ -550,11 +556,59 @@ TEST(FlowStory, PageByPage) {
   h.holdPad(1, true);
   h.pressPad(0);
   ASSERT_TRUE(h.runPages(6, 60));
-  const ScenarioHarness::Page& last = h.pages().back();
-  EXPECT_EQ(last.label, u32(CALL));
-  EXPECT_EQ(last.page, 2u);
-  EXPECT_TRUE(last.skipped);
-  EXPECT_LT(last.frames, 30u);
+  const ScenarioHarness::Page& waited = h.pages()[5];
+  EXPECT_EQ(waited.label, u32(CALL));
+  EXPECT_EQ(waited.page, 2u);
+  EXPECT_EQ(waited.text, "Ee");
+  EXPECT_TRUE(waited.skipped);
+  EXPECT_LT(waited.frames, 30u);
+  h.holdPad(1, false);
+  h.onGame([] { nScriptScenario::setSkipMode(0); });
+
+  // The speaker opens the closed window animated and waits for it; its
+  // name-tag row's type 3 types the page with sound (56, 33), which no page
+  // before it played. The last page ends the script and drops its text.
+  bool open = false;
+  s32 chr = 0, se = 0, tag = 0;
+  u32 windowTag = 0, opening = 0, typedWhileOpening = 0;
+  const u32 typed = h.runUntil(
+      [&] {
+        const uScriptPlayer* p = h.getPlayer();
+        if (p->mExtendRoutine == 41 && sAppUnit::get()->getMsgWndGUI()->isBusy()) {
+          ++opening;
+          typedWhileOpening += p->getDrawCharCount();
+        }
+        if (p->getScriptObj()->getTypingState() != cGUIObjText::STATE_PAGE) return false;
+        open = sAppUnit::get()->getMsgWndGUI()->isOpen();
+        windowTag = sAppUnit::get()->getMsgWndGUI()->mNameTagID;
+        chr = p->mTalkChrID;
+        se = p->mTalkTextSE;
+        tag = p->mTalkNameTagID;
+        return true;
+      },
+      100);
+  ASSERT_LT(typed, 100u);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(windowTag, 1u);
+  EXPECT_EQ(chr, 3);
+  EXPECT_EQ(se, 3);
+  EXPECT_EQ(tag, 1);
+  EXPECT_GE(opening, 3u);
+  EXPECT_EQ(typedWhileOpening, 0u);
+  h.frames(7);
+  h.pressPad(0);
+  ASSERT_TRUE(h.runPages(8, 20));
+  const ScenarioHarness::Page& spoken = h.pages()[6];
+  EXPECT_EQ(spoken.label, u32(CALL));
+  EXPECT_EQ(spoken.page, 3u);
+  EXPECT_EQ(spoken.text, "Hello");
+  EXPECT_TRUE(spoken.played("playSe", 56, 33));
+  EXPECT_FALSE(spoken.skipped);
+  for (u32 i = 0; i < 6; ++i) EXPECT_FALSE(h.pages()[i].played("playSe", 56, 33)) << "page " << i;
+  ASSERT_EQ(h.pages().size(), 8u);
+  EXPECT_EQ(h.pages()[7].label, u32(CALL));
+  EXPECT_EQ(h.pages()[7].page, 4u);
+  EXPECT_EQ(h.pages()[7].text, "");
   bool running = true;
   h.onGame([&] { running = h.getPlayer()->isRunning(); });
   EXPECT_FALSE(running);

@@ -207,6 +207,7 @@ TEST_F(ScenarioStoryRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
     ASSERT_EQ(sc->getEvidenceNum(), 1u);
     EXPECT_EQ(sc->getEvidence(0), 5u);
     ASSERT_EQ(sc->getProfileNum(), 1u);
+    EXPECT_EQ(sc->getProfile(0), 3u);
     const uScriptPlayer* p = h.getPlayer();
     ASSERT_TRUE(p && p->isRunning());
     EXPECT_EQ(p->mScriptIndex, 1u);

@@ -17,6 +17,9 @@
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
+#include "game/menu/sSavedata.h"
+#include "game/script/aScenario.h"
+#include "game/script/aScenarioPreJump.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSView.h"
 #include "tests/support/GameMainFixture.h"
@@ -180,6 +183,61 @@ bool ScenarioHarness::play(u32 index, u32 label, s32 type) {
     if (const uBackLogGUI* log = mpMain->getUnit()->getBackLogGUI().get()) mLogNext = log->mLogNext;
     if (sAppSound* sound = mpMain->getSound()) sound->clearLog();
   });
+  return ok;
+}
+
+// ---- starts through the scenario screens ----
+
+bool ScenarioHarness::startStory(u32 kind, s32 scenarioNo, s32 chapterNo, s32 sceneNo, u32 limit) {
+  if (!mpMain) return false;
+  sMobileSkeletonMain* main = mpMain;
+  // What the title writes before it changes to the pre-jump screen.
+  onGame([&] {
+    if (sAppSaveData* save = main->getSavedata()) {
+      save->mStartRequest = kind;
+      save->mStartScenarioNo = scenarioNo;
+      save->mStartChapterNo = chapterNo;
+      save->mStartSceneNo = sceneNo;
+    }
+    main->getArea()->changeArea(&aScenarioPreJump::DTI);
+  });
+  return runStory(limit);
+}
+
+bool ScenarioHarness::runStory(u32 limit) {
+  if (!mpMain) return false;
+  sMobileSkeletonMain* main = mpMain;
+  // The kind is read before the start routine clears it.
+  bool continued = false;
+  onGame([&] {
+    const sAppSaveData* save = main->getSavedata();
+    continued = save && save->mStartRequest == sAppSaveData::START_CONTINUE;
+  });
+  bool running = false;
+  for (u32 i = 0; i < limit && !running; ++i) {
+    frame();
+    onGame([&] {
+      const auto* area = kxCast<aScenario>(main->getArea()->getCurrentArea());
+      running = area && area->isInit() && area->getStep() == aScenario::STEP_RUN;
+    });
+  }
+  if (!running) return false;
+  // The story's units are the screen's now: the harness watches them.
+  mOptions.scenario = true;
+  bool ok = true;
+  onGame([&] {
+    ok = addPanels();
+    if (mOptions.openWindow && !continued) {
+      if (uMsgWndGUI* window = main->getUnit()->getMsgWndGUI().get())
+        window->open(true);
+      else
+        ok = false;
+    }
+    if (const uBackLogGUI* log = main->getUnit()->getBackLogGUI().get()) mLogNext = log->mLogNext;
+    if (sAppSound* sound = main->getSound()) sound->clearLog();
+  });
+  mPages.clear();
+  mPageOpen = false;
   return ok;
 }
 

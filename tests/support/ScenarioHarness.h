@@ -107,6 +107,18 @@ class ScenarioHarness {
   // button row, for a controller that the scenario's own screen made.
   bool addPanels();
 
+  // ---- starts through the scenario screens ----
+  // After start: a story start of `kind` (sAppSaveData::START_*) at a target
+  // asked for as the title asks for it, through the pre-jump screen to the
+  // scenario screen; then runStory. Kinds that take no target ignore it.
+  bool startStory(u32 kind, s32 scenarioNo = 0, s32 chapterNo = 0, s32 sceneNo = 0, u32 limit = 120);
+  // Frames until the scenario screen's start has finished and the story runs
+  // (for a start the game asked for itself, such as a retry), at most
+  // `limit`; then the panels added and, with openWindow, the window opened
+  // unless a continue brought it back. The pages start over. False when
+  // the story did not come to run.
+  bool runStory(u32 limit = 120);
+
   void frame();
   void frames(u32 n);
   // Frames until `done` (on the game thread after each frame) holds, at most

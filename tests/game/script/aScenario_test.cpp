@@ -229,28 +229,8 @@ TEST(ScenarioScreensHarness, ANewGamePlaysTheFirstScriptsPages) {
   ASSERT_EQ(h.addScript(s), 0u);
   ASSERT_TRUE(h.start());
   sMobileSkeletonMain* main = h.getMain();
-  h.onGame([&] {
-    sAppSaveData* save = main->getSavedata();
-    save->mStartRequest = sAppSaveData::START_NEW_GAME;
-    save->mStartScenarioNo = 3;  // a new game takes no target
-    save->mStartSceneNo = 1;
-    main->getArea()->changeArea(&aScenarioPreJump::DTI);
-  });
-  const u32 limit = 60;
-  EXPECT_LT(h.runUntil(
-                [&] {
-                  const auto* area = kxCast<aScenario>(main->getArea()->getCurrentArea());
-                  return area && area->isInit() && area->getStep() == aScenario::STEP_RUN;
-                },
-                limit),
-            limit);
-  // The window opens as the story's first window command would open it.
-  bool panels = false;
-  h.onGame([&] {
-    main->getUnit()->getMsgWndGUI()->open(true);
-    panels = h.addPanels();
-  });
-  ASSERT_TRUE(panels);
+  // A new game takes no target.
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME, 3, 0, 1));
   h.holdPad(0, true);
   ASSERT_TRUE(h.runPages(2, 400));
   for (u32 i = 0; i < 2; ++i) {

@@ -1,0 +1,220 @@
+// Stories started the way the title and the game start them: through the
+// pre-jump and scenario screens, with the story typed page by page, the
+// auto-save at a page end, a continue from the game block it wrote and a
+// retry after a scene jump.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/gui/cGUIObjText.h"
+#include "game/framework/sAppArea.h"
+#include "game/framework/sAppFlag.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/sSavedata.h"
+#include "game/script/cGUIObjScript.h"
+#include "game/script/sScenario.h"
+#include "game/script/uBackLogGUI.h"
+#include "game/script/uScriptPlayer.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+
+class ScenarioStoryRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  }
+
+  sScenario* scenario() const { return h.getMain()->getScenario(); }
+  sAppSaveData* save() const { return h.getMain()->getSavedata(); }
+  sAppFlag* flags() const { return h.getMain()->getAppFlag(); }
+  std::vector<u8> record() const {
+    const u8* r = save()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE;
+    return {r, r + sAppSaveData::GAME_RECORD_SIZE};
+  }
+  std::vector<u8> backlog() const {
+    std::vector<u8> block(uBackLogGUI::SAVE_SIZE);
+    h.getMain()->getUnit()->getBackLogGUI()->save(block.data());
+    return block;
+  }
+  // Frames until player 1 waits at the end of page `page` past the frame
+  // its wait took the auto-save in.
+  bool waitAtPageEnd(u32 page) {
+    const u32 limit = 300;
+    return h.runUntil(
+               [&] {
+                 const uScriptPlayer* p = h.getPlayer();
+                 const cGUIObjScript* text = p ? p->getScriptObj() : nullptr;
+                 return p && p->isRunning() && p->mPageNo == page && text &&
+                        text->getTypingState() == cGUIObjText::STATE_PAGE && p->mPageClearType == 23 && p->mRoutineNo == 1 && p->mOnce;
+               },
+               limit) < limit;
+  }
+
+  // The advance button pressed, a frame at a time, until player 1 leaves
+  // its page: the wait takes it only once the page has waited long enough.
+  bool advance() {
+    u32 page = 0;
+    h.onGame([&] { page = h.getPlayer()->mPageNo; });
+    for (u32 i = 0; i < 60; ++i) {
+      h.pressPad(0);
+      h.frame();
+      bool left = false;
+      h.onGame([&] { left = h.getPlayer()->mPageNo != page; });
+      if (left) return true;
+    }
+    return false;
+  }
+
+  ScenarioHarness h;
+};
+
+// A new game starts scenario 0, scene 0, label 0 without the preset; the
+// page end auto-saves into the game block; a continue from that block comes
+// back to the page it saved at with its flags, holdings, testimony and
+// backlog, not with what the story changed after it.
+TEST_F(ScenarioStoryRoad, AContinueFromThePageEndsAutoSaveComesBackToThatPage) {
+  ScriptFixture s("sce00");
+  s.label("start").text("One").command(23).page();
+  s.command(28, {1, 40}).text("Two").command(23).page();
+  // No auto-save from here on, and flags changed past the save.
+  s.command(28, {0, 39}).command(29, {1, 40}).command(28, {1, 41}).text("Three").command(23).page();
+  s.label("other").text("Never").command(23).page();
+  ASSERT_EQ(h.addScript(s), 0u);
+  // A preset that a start at a chosen scene would run.
+  ScriptFixture preset("sce00_preset");
+  preset.label("start").command(751, {0, 9});
+  ASSERT_TRUE(preset.writeScript(h.nativeFolder(), "eng"));
+  ASSERT_TRUE(h.start());
+  h.onGame([&] {
+    // Left over from an earlier story: a new game takes no target.
+    scenario()->mScenarioNo = 3;
+    scenario()->mSceneNo = 2;
+    scenario()->addEvidence(30);
+  });
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME, 3, 100, 1));
+  h.onGame([&] {
+    const sScenario* sc = scenario();
+    EXPECT_EQ(sc->mScenarioNo, 0u);
+    EXPECT_EQ(sc->mChapterNo, 0u);
+    EXPECT_EQ(sc->mSceneNo, 0u);
+    EXPECT_EQ(sc->getEvidenceNum(), 0u);  // neither the old holdings nor the preset's
+    const uScriptPlayer* p = h.getPlayer();
+    ASSERT_TRUE(p && p->isRunning());
+    EXPECT_EQ(p->mScriptType, 0);
+    EXPECT_EQ(p->mScriptIndex, 0u);
+    EXPECT_EQ(p->mLabelNo, 0u);
+    EXPECT_EQ(p->mPageNo, 0u);
+    // Holdings and testimony the story took meanwhile.
+    scenario()->addEvidence(12);
+    scenario()->addProfile(3);
+    scenario()->addStatement(1, 40, 7, 70, 0);
+    scenario()->addStatement(0, 0, 8, 80, 0);
+    scenario()->mStatementNo = 1;
+  });
+  ASSERT_TRUE(waitAtPageEnd(0));
+  ASSERT_TRUE(advance());
+  ASSERT_TRUE(waitAtPageEnd(1));
+  std::vector<u8> saved, savedLog;
+  h.onGame([&] {
+    saved = record();
+    savedLog = backlog();
+  });
+  ASSERT_GE(h.pages().size(), 2u);
+  EXPECT_EQ(h.pages()[0].text, "One");
+  EXPECT_EQ(h.pages()[1].text, "Two");
+  ASSERT_EQ(h.pages()[0].logged.size(), 1u);  // the first page is in the saved backlog
+
+  // The story goes on past the save.
+  ASSERT_TRUE(advance());
+  ASSERT_TRUE(waitAtPageEnd(2));
+  h.onGame([&] {
+    EXPECT_EQ(record(), saved);  // the later page end saved nothing
+    EXPECT_NE(backlog(), savedLog);
+    EXPECT_TRUE(flags()->isFlag(1, 41));
+    scenario()->removeEvidence(12);
+    scenario()->addEvidence(20);
+    scenario()->mStatementNo = 0;
+  });
+
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_CONTINUE));
+  ASSERT_TRUE(h.runUntil([&] { return !h.pages().empty(); }, 10) < 10u);
+  h.onGame([&] {
+    const uScriptPlayer* p = h.getPlayer();
+    ASSERT_TRUE(p && p->isRunning());
+    EXPECT_EQ(p->mScriptType, 0);
+    EXPECT_EQ(p->mScriptIndex, 0u);
+    EXPECT_EQ(p->mLabelNo, 0u);
+    EXPECT_EQ(p->mPageNo, 1u);
+    const sScenario* sc = scenario();
+    EXPECT_EQ(sc->mScenarioNo, 0u);
+    EXPECT_EQ(sc->mSceneNo, 0u);
+    EXPECT_TRUE(flags()->isFlag(1, 40));
+    EXPECT_FALSE(flags()->isFlag(1, 41));
+    EXPECT_FALSE(flags()->isFlag(0, 39));
+    EXPECT_TRUE(sc->hasEvidence(12));
+    EXPECT_FALSE(sc->hasEvidence(20));
+    EXPECT_EQ(sc->getEvidenceNum(), 1u);
+    EXPECT_TRUE(sc->hasProfile(3));
+    EXPECT_EQ(sc->getStatementCount(), 2);
+    EXPECT_EQ(sc->mStatementNo, 1);
+    EXPECT_TRUE(sc->isStatementEnable(0));
+    EXPECT_EQ(backlog(), savedLog);
+  });
+  EXPECT_EQ(h.pages().back().text, "Two");
+  // And the story goes on from there.
+  ASSERT_TRUE(advance());
+  ASSERT_TRUE(waitAtPageEnd(2));
+  EXPECT_EQ(h.pages().back().text, "Three");
+}
+
+// A retry after a game over brings back the court record held when the
+// scene-jump command started the scene, not the one held at the game over.
+TEST_F(ScenarioStoryRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
+  ScriptFixture first("sce00");
+  first.label("start").text("One").command(23).page().command(31, {0, 1});
+  ScriptFixture second("sce01");
+  second.label("start").text("Court").command(23).page();
+  ASSERT_EQ(h.addScript(first), 0u);
+  ASSERT_EQ(h.addScript(second), 1u);
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+  h.onGame([&] {
+    scenario()->addEvidence(5);
+    scenario()->addProfile(3);
+  });
+  ASSERT_TRUE(waitAtPageEnd(0));
+  ASSERT_TRUE(advance());
+  ASSERT_LT(h.runUntil([&] { return scenario()->mSceneNo == 1 && h.getPlayer()->mScriptIndex == 1; }, 60), 60u);
+  ASSERT_TRUE(waitAtPageEnd(0));
+  // The game over: the story has gone on holding other things.
+  h.onGame([&] {
+    scenario()->addEvidence(7);
+    scenario()->removeEvidence(5);
+    scenario()->removeProfile(3);
+    scenario()->keepRetryData();
+    h.getMain()->getArea()->restartScenarioKeep();
+  });
+  ASSERT_TRUE(h.runStory());
+  h.onGame([&] {
+    const sScenario* sc = scenario();
+    EXPECT_EQ(sc->mScenarioNo, 0u);
+    EXPECT_EQ(sc->mSceneNo, 1u);
+    ASSERT_EQ(sc->getEvidenceNum(), 1u);
+    EXPECT_EQ(sc->getEvidence(0), 5u);
+    ASSERT_EQ(sc->getProfileNum(), 1u);
+    EXPECT_EQ(sc->getProfile(0), 3u);
+    const uScriptPlayer* p = h.getPlayer();
+    ASSERT_TRUE(p && p->isRunning());
+    EXPECT_EQ(p->mScriptIndex, 1u);
+    EXPECT_EQ(p->mLabelNo, 0u);
+  });
+  ASSERT_TRUE(waitAtPageEnd(0));
+  EXPECT_EQ(h.pages().back().text, "Court");
+}
+
+}  // namespace

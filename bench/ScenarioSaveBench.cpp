@@ -27,15 +27,16 @@
 #include "game/script/sScenario.h"
 #include "game/special/uPointOutMovie.h"
 #include "game/special/uSpiritVision.h"
+#include "tests/support/ScenarioSaveSystems.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
 
 constexpr u32 kSize = sScenario::RECORD_SIZE;
-constexpr u64 kTicks = 1000000000u;
 
 struct Setup {
+  kxtest::ScenarioSaveSystems systems;
   bool ready = (kxbench::startEngine(), true);
   sScenario* scenario = nullptr;
   std::vector<u8> record = std::vector<u8>(kSize);
@@ -49,30 +50,9 @@ struct Setup {
     if (!ScriptFixture::writeScriptTable(native, 0, {"sce00_a", "sce00_b"}) ||
         !AppParamTables::writeFile(native, "APP_PARAM_ID_MEMOTASK", AppParamTables::Rows(84, {{"info", "0"}})))
       return;
-    nativeSetResourceRoot(root);
-    nativeSetManualClock(true, kTicks);
-    nativeStepClock(kTicks);
-    if (!nativeIsMainThreadRegistered()) nativeRegisterMainThread();
-    sMain* main = new sMain;
-    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
-    sAppUnit* units = new sAppUnit;
-    new sAppResource;
-    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    new sAppSound;
-    new sAppFlag;
-    new sAppSaveData;
-    (new sAppFilter)->createFilters();
-    (new sAppFade)->setup();
-    (new sAppEffect)->createEffectUnits();
-    scenario = new sScenario;
-    scenario->createUnits();
-    nativeStepClock(kTicks / 30);
-    main->signalFrame();
-    main->update();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
+    systems.start(root);
+    scenario = systems.scenario;
+    sAppUnit* units = systems.units;
 
     // Full lists, every table in use and every mode running.
     sScenario& s = *scenario;

@@ -12,42 +12,21 @@
 #include <vector>
 
 #include "engine/core/NativeFileSystem.h"
-#include "engine/core/NativeThread.h"
 #include "engine/core/NativeTime.h"
-#include "engine/framework/sMain.h"
-#include "engine/sound/cAudioSink.h"
-#include "game/framework/sAppEffect.h"
-#include "game/framework/sAppFade.h"
-#include "game/framework/sAppFilter.h"
 #include "game/framework/sAppFlag.h"
-#include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
-#include "game/framework/sAppUnit.h"
 #include "game/menu/sSavedata.h"
 #include "game/script/sScenario.h"
+#include "tests/support/ScenarioSaveSystems.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
 
 constexpr u32 kSize = sScenario::RECORD_SIZE;
-constexpr u64 kTicks = 1000000000u;
 
-struct World {
-  sMain* main = nullptr;
-  sAppUnit* units = nullptr;
-  sAppResource* resource = nullptr;
-  sScenario* scenario = nullptr;
+struct World : kxtest::ScenarioSaveSystems {
   std::vector<u8> good = std::vector<u8>(kSize);
-
-  void frame() {
-    nativeStepClock(kTicks / 30);
-    main->signalFrame();
-    main->update();
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-  }
 };
 
 char gRoot[] = "/tmp/kx_save_fuzz_XXXXXX";
@@ -60,26 +39,8 @@ World& world() {
         !ScriptFixture::writeScriptTable(native, 1, {"sce01_a", "sce01_b"}) ||
         !AppParamTables::writeFile(native, "APP_PARAM_ID_MEMOTASK", AppParamTables::Rows(6, {{"info", "0"}})))
       abort();
-    nativeSetResourceRoot(gRoot);
-    nativeSetManualClock(true, kTicks);
-    nativeStepClock(kTicks);
-    if (!nativeIsMainThreadRegistered()) nativeRegisterMainThread();
     auto* w = new World;
-    w->main = new sMain;
-    w->main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
-    w->units = new sAppUnit;
-    w->resource = new sAppResource;
-    cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    new sAppSound;
-    new sAppFlag;
-    new sAppSaveData;
-    (new sAppFilter)->createFilters();
-    (new sAppFade)->setup();
-    (new sAppEffect)->createEffectUnits();
-    w->scenario = new sScenario;
-    w->scenario->createUnits();
-    w->frame();
+    w->start(gRoot);
     // A good record with a little of everything in it.
     sScenario& s = *w->scenario;
     s.mScenarioNo = 1;

@@ -14,8 +14,9 @@ class uMsgCaptionGUI : public uAppGUI {
 
   void setCaption(s32 n) { mCaptionNo = n; }
   s32 getCaption() const { return mCaptionNo; }
-  // Drops the caption's message.
-  void release() { mReleased = true; }
+  // Drops the caption's message. Not `release`: that would replace the GUI
+  // unit's own, which frees its layout.
+  void releaseMessage() { mReleased = true; }
   bool isReleased() const { return mReleased; }
 
  private:

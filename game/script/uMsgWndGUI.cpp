@@ -271,7 +271,7 @@ void uMsgWndGUI::move() {
     case DISP_SHIFT_BACK:
       mBasePos.y += 21.0f * dt;
       if (mBasePos.y >= 0.0f) {
-        if (uMsgCaptionGUI* c = getCaption()) c->release();
+        if (uMsgCaptionGUI* c = getCaption()) c->releaseMessage();
         mBasePos.y = 0.0f;
         mDispState = DISP_STEADY;
       }

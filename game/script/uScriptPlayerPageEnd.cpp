@@ -728,7 +728,7 @@ void uScriptPlayer::updatePageInsight() {
       break;
     case 3:
       if (isFadeBusy() || (ctrl && ctrl->isBusy())) break;
-      if (uInsightGUI* gui = insightGUI()) gui->hideParts();
+      if (uInsightGUI* gui = insightGUI()) gui->hidePanes();
       masterFade(0, 1.0f, 0.0f, 8.0f);
       masterFade(1, 1.0f, 0.0f, 8.0f);
       setPanel((s->mSceFlag & sScenario::SCE_FLAG_INSIGHT_ANYWHERE) ? PANEL_INSIGHT_ANYWHERE : PANEL_INSIGHT_RESULT);

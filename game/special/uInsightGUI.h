@@ -1,7 +1,7 @@
 #pragma once
 // The insight mode panel.
 // Not yet: its layout, states and the scene's characters; here its choice
-// mode, its two parts' visibility and whether it restored the scene.
+// mode, whether its two panes are shown and whether it restored the scene.
 #include "game/framework/uAppGUI.h"
 
 class uInsightGUI : public uAppGUI {
@@ -12,12 +12,12 @@ class uInsightGUI : public uAppGUI {
   uInsightGUI() = default;
 
   void setChoiceMode(u8 mode) { mChoiceMode = mode; }
-  void hideParts() { mPartsShown = false; }
+  void hidePanes() { mPanesShown = false; }
   // The scene's characters and motions as they were before insight.
   void restoreScene() { mRestored = true; }
 
   s32 mInsightType = 0;
   u8 mChoiceMode = 0;
-  bool mPartsShown = true;
+  bool mPanesShown = true;
   bool mRestored = false;
 };

@@ -39,6 +39,11 @@ class sAppFlag : public cSystem {
   bool onFlag(u32 type, u32 bit);
   bool offFlag(u32 type, u32 bit);
   bool isFlag(u32 type, u32 bit) const;
+  // A system flag (type 0) of the flag system; off while there is none.
+  static bool isSystemFlag(u32 bit) {
+    const sAppFlag* flags = get();
+    return flags && flags->isFlag(0, bit);
+  }
 
   // The words of the story set of a flag type, null past 8.
   u32* getFlagWords(u32 type);

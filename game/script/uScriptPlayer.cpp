@@ -58,11 +58,6 @@ bool isJapaneseText() {
   return !gui || gui->getLanguageId(0) == 0;
 }
 
-uMsgWndGUI* getMsgWnd() {
-  sAppUnit* units = sAppUnit::get();
-  return units ? units->getMsgWndGUI().get() : nullptr;
-}
-
 void writeU32(u8* out, u32 offset, u32 v) {
   for (u32 i = 0; i < 4; ++i) out[offset + i] = u8(v >> (8 * i));
 }
@@ -548,6 +543,11 @@ void uScriptPlayer::installCommands() {
   installPageEndCommands();
   installFlowCommands();
   installTextCommands();
+}
+
+uMsgWndGUI* uScriptPlayer::getMsgWnd() {
+  sAppUnit* units = sAppUnit::get();
+  return units ? units->getMsgWndGUI().get() : nullptr;
 }
 
 bool uScriptPlayer::hasWaitRoutine(u32 id) {

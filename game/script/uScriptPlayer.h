@@ -16,6 +16,7 @@
 class cGUIObjScript;
 class cGUIObjText;
 class rGUIMessage;
+class uMsgWndGUI;
 
 class uScriptPlayer : public uAppGUI {
   KX_DECLARE_DTI(uScriptPlayer)
@@ -143,6 +144,9 @@ class uScriptPlayer : public uAppGUI {
   void setAnalyzePause(bool on, s32 routineNo);
   void showInsightText(u32 label);
   void hideInsightText();
+
+  // The message window of the unit hub; null while there is none.
+  static uMsgWndGUI* getMsgWnd();
 
   // ---- state
   bool isPageRead() const { return mFlag[0] & FLAG_READ; }

@@ -71,7 +71,7 @@ T* hubUnit(sAppUnit::Slot slot) {
   return units && units->isExistSlot(slot) ? static_cast<T*>(units->getSlot(slot)) : nullptr;
 }
 uSubPanelCtrlGUI* ctrlGUI() { return hubUnit<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI); }
-uMsgWndGUI* msgWnd() { return hubUnit<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI); }
+uMsgWndGUI* msgWnd() { return uScriptPlayer::getMsgWnd(); }
 uMentalGaugeGUI* lifeGauge() { return hubUnit<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI); }
 uObjectionGUI* objection() { return hubUnit<uObjectionGUI>(sAppUnit::SLOT_ObjectionGUI); }
 uCourtFileGUI* courtFile() { return hubUnit<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
@@ -169,10 +169,7 @@ bool isKokoroTestimony() {
   const sScenario* s = sScenario::get();
   return s && s->isKokoroMode();
 }
-bool sysFlag(u32 bit) {
-  const sAppFlag* flags = sAppFlag::get();
-  return flags && flags->isFlag(0, bit);
-}
+bool sysFlag(u32 bit) { return sAppFlag::isSystemFlag(bit); }
 
 // Every page-end command: the page ends by the routine of its own id.
 void pageEndHandler(uScriptPlayer* player, const cScriptCommand* record) {

@@ -18,15 +18,8 @@ constexpr u32 kSpeedIndexMax = 10;
 constexpr s32 kMarkerFinal = 0xFFFF;
 constexpr f32 kInsightPauseFrames = 15.0f;
 
-uMsgWndGUI* getWindow() {
-  sAppUnit* units = sAppUnit::get();
-  return units ? units->getMsgWndGUI().get() : nullptr;
-}
-
-bool sysFlag(u32 bit) {
-  const sAppFlag* flags = sAppFlag::get();
-  return flags && flags->isFlag(0, bit);
-}
+uMsgWndGUI* getWindow() { return uScriptPlayer::getMsgWnd(); }
+bool sysFlag(u32 bit) { return sAppFlag::isSystemFlag(bit); }
 
 // The talk sound of a name tag: its table row's, none for a row the table
 // does not have.

@@ -1,4 +1,5 @@
 #include "engine/ai/sAI.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sAI, cSystem, 0);
 
@@ -7,6 +8,5 @@ std::atomic<sAI*> sAI::spInstance{nullptr};
 sAI::sAI() { spInstance.store(this, std::memory_order_release); }
 
 sAI::~sAI() {
-  sAI* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }

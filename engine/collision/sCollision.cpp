@@ -1,4 +1,5 @@
 #include "engine/collision/sCollision.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sCollision, cSystem, 0);
 
@@ -10,6 +11,5 @@ sCollision::sCollision(u32 mode, void* setup) : mMode(mode) {
 }
 
 sCollision::~sCollision() {
-  sCollision* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }

@@ -1,4 +1,5 @@
 #include "engine/collision/sZone.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sZone, cSystem, 0);
 
@@ -7,6 +8,5 @@ std::atomic<sZone*> sZone::spInstance{nullptr};
 sZone::sZone() { spInstance.store(this, std::memory_order_release); }
 
 sZone::~sZone() {
-  sZone* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }

@@ -154,3 +154,15 @@ void* kxClassAlloc(const KxDTI& record, size_t size) noexcept {
 void kxClassFree(const KxDTI& record, void* p) noexcept {
   if (KxAllocator* a = record.getAllocator()) a->free(p);
 }
+
+void* kxClassBlockAlloc(const KxDTI& record, u64 size, bool zeroed) noexcept {
+  KxAllocator* a = size ? record.getAllocator() : nullptr;
+  void* p = a ? a->allocate(size, 16) : nullptr;
+  if (p && zeroed) std::memset(p, 0, size);
+  return p;
+}
+
+void kxClassBlockFree(const KxDTI& record, const void* p) noexcept {
+  if (!p) return;
+  if (KxAllocator* a = record.getAllocator()) a->free(const_cast<void*>(p));
+}

@@ -79,6 +79,9 @@ class KxDTI {
   u32 getId() const { return mId; }
   bool isAbstract() const { return (mFlags >> 29) & KX_DTI_ABSTRACT; }
   bool isHidden() const { return (mFlags >> 29) & KX_DTI_HIDDEN; }
+  // A class that data may name where an object of `base` is made: concrete and
+  // derived from it.
+  bool isCreatableAs(const KxDTI& base) const { return !isAbstract() && isKindOf(&base); }
 
   void setCategory(u32 category) { mFlags = (mFlags & ~(0x3fu << 23)) | ((category & 0x3f) << 23); }
   // Copies this record's category into every descendant.
@@ -110,6 +113,10 @@ class KxDTI {
 // Allocation through a class's record: size with alignment 16 and the class id.
 void* kxClassAlloc(const KxDTI& record, size_t size) noexcept;
 void kxClassFree(const KxDTI& record, void* p) noexcept;
+// A plain data block from a class's allocator (16-byte aligned, no class id):
+// null for size 0 or when the category has no allocator; freeing null does nothing.
+void* kxClassBlockAlloc(const KxDTI& record, u64 size, bool zeroed = false) noexcept;
+void kxClassBlockFree(const KxDTI& record, const void* p) noexcept;
 
 template <class T>
 KxObject* kxCreateInstance(const KxDTI*) {

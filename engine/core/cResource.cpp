@@ -64,10 +64,10 @@ bool cResource::saveFile(const char* path) {
   return ok;
 }
 
-u8* cResource::readImage(KxStream* stream, KxAllocator* allocator, u32* size) {
+u8* cResource::readImage(KxStream* stream, KxAllocator* allocator, u32* size, u32 minSize) {
   *size = 0;
-  const u32 n = stream ? stream->getRemaining() : 0;
-  u8* image = n && allocator ? static_cast<u8*>(allocator->allocate(n, 16)) : nullptr;
+  const u32 n = stream && stream->isReadable() ? stream->getRemaining() : 0;
+  u8* image = n && n >= minSize && allocator ? static_cast<u8*>(allocator->allocate(n, 16)) : nullptr;
   if (!image) return nullptr;
   if (!stream->readExact(image, n)) {
     allocator->free(image);

@@ -35,7 +35,7 @@ class TempBlock {
 // that is not a resource would otherwise be driven as one.
 const KxDTI* memberClass(u32 id) {
   const KxDTI* type = KxDTI::findById(id);
-  return type && type->isKindOf(&cResource::DTI) && !type->isAbstract() ? type : nullptr;
+  return type && type->isCreatableAs(cResource::DTI) ? type : nullptr;
 }
 
 }  // namespace

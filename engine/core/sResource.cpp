@@ -8,6 +8,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/rArchive.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sResource, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sResource::TypeInfo, "sResource::TypeInfo", KxObject, 0);
@@ -164,8 +165,7 @@ sResource::sResource(u32 ringSize) {
 sResource::~sResource() {
   shutdown();
   for (u32 i = 0; i < 16; ++i) beginFrame();
-  sResource* self = this;
-  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  kxReleaseInstance(spInstance, this);
   termBackground();
 }
 

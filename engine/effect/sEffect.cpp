@@ -11,6 +11,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/nDrawMaterialNonSkin.h"
 #include "engine/render/nDrawMaterialSkin.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sEffect, cSystem, 0);
 
@@ -91,8 +92,7 @@ sEffect::~sEffect() {
   if (KxAllocator* a = DTI.getAllocator(); a && mpTempBuffer) a->free(mpTempBuffer);
   mpTempBuffer = nullptr;
   mTempBuffSize = 0;
-  sEffect* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sEffect::registerProperties(KxPropertyList* list) {

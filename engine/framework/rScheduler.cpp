@@ -124,15 +124,11 @@ void rScheduler::freeBlock() {
 
 bool rScheduler::load(KxStream* stream) {
   freeBlock();
-  if (!stream || !stream->isReadable()) return false;
-  const u32 size = stream->getSize();
-  KxAllocator* a = DTI.getAllocator();
-  if (size < HEADER_SIZE || !a) return false;
-  u8* block = static_cast<u8*>(a->allocate(size, 16));
+  u32 size = 0;
+  u8* block = readImage(stream, DTI.getAllocator(), &size, HEADER_SIZE);
   if (!block) return false;
-  const bool whole = stream->readExact(block, size);
-  if (!whole || !adopt(block, size)) {
-    a->free(block);
+  if (!adopt(block, size)) {
+    DTI.getAllocator()->free(block);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxRegistry.h"
 #include "engine/framework/sMain.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sApp, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sApp::Item, "sApp::Item", KxObject, 0);
@@ -158,8 +159,7 @@ sApp::~sApp() {
   mpMain = nullptr;
   destroyMemoryRoot();
   nativeUnregisterAppThread();
-  sApp* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 bool sApp::addItem(const Setup& setup) {

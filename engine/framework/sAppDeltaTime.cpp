@@ -4,6 +4,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sAppDeltaTime, cSystem, 0);
 
@@ -22,8 +23,7 @@ sAppDeltaTime::sAppDeltaTime() {
 }
 
 sAppDeltaTime::~sAppDeltaTime() {
-  sAppDeltaTime* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sAppDeltaTime::registerProperties(KxPropertyList* list) {

@@ -1,6 +1,7 @@
 #include "engine/framework/sAppGesture.h"
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sAppGesture, sGesture, 0);
 
@@ -15,8 +16,7 @@ sAppGesture::sAppGesture() {
 
 sAppGesture::~sAppGesture() {
   destroyHandles();
-  sAppGesture* self = this;
-  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  kxReleaseInstance(spInstance, this);
   delete mpTouchBuffer;
   mpTouchBuffer = nullptr;
 }

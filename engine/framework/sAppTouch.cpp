@@ -3,6 +3,7 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sAppGesture.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sAppTouch, cSystem, 0);
 
@@ -18,8 +19,7 @@ sAppTouch::sAppTouch() {
 }
 
 sAppTouch::~sAppTouch() {
-  sAppTouch* self = this;
-  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  kxReleaseInstance(spInstance, this);
   delete mpCurrent;
   delete mpPrevious;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sArea, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sArea::AreaInfo, "sArea::AreaInfo", KxObject, 0);
@@ -32,8 +33,7 @@ sArea::sArea() {
 sArea::~sArea() {
   for (u32 i = AREA_MAX; i-- > 0;) endAndDelete(i);
   mAreaPt = 0;
-  sArea* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 // ---- the tree ----

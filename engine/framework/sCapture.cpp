@@ -14,6 +14,7 @@
 #include "engine/core/sResource.h"
 #include "engine/framework/sMain.h"
 #include "engine/model/sCamera.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sCapture, cSystem, 0);
 
@@ -56,8 +57,7 @@ sCapture::sCapture() : mFileName("capture") {
 
 sCapture::~sCapture() {
   freeStore();
-  sCapture* self = this;
-  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sCapture::registerProperties(KxPropertyList* list) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "platform/ios/NativeBridge.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sGesture, cSystem, 0);
 
@@ -74,8 +75,7 @@ sGesture::sGesture() {
 
 sGesture::~sGesture() {
   destroyHandles();
-  sGesture* self = this;
-  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  kxReleaseInstance(spInstance, this);
 }
 
 NativeGesture* sGesture::addHandle(NativeGesture* handle, NativeGesture* dependOn) {

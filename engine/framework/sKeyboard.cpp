@@ -4,6 +4,7 @@
 #include "engine/framework/InputRepeat.h"
 #include "engine/framework/sMain.h"
 #include "platform/ios/NativeKeyboard.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sKeyboard, cSystem, 0);
 
@@ -12,8 +13,7 @@ std::atomic<sKeyboard*> sKeyboard::spInstance{nullptr};
 sKeyboard::sKeyboard() { spInstance.store(this, std::memory_order_release); }
 
 sKeyboard::~sKeyboard() {
-  sKeyboard* self = this;
-  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sKeyboard::registerProperties(KxPropertyList* list) {

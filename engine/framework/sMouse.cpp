@@ -4,6 +4,7 @@
 #include "engine/framework/InputRepeat.h"
 #include "engine/framework/sMain.h"
 #include "platform/ios/NativeBridge.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sMouse, cSystem, 0);
 
@@ -21,8 +22,7 @@ s32 truncateToS32(f32 v) {
 sMouse::sMouse() { spInstance.store(this, std::memory_order_release); }
 
 sMouse::~sMouse() {
-  sMouse* self = this;
-  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sMouse::registerProperties(KxPropertyList* list) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sPad, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sPad::Pad, "sPad::Pad", KxObject, 0);
@@ -82,8 +83,7 @@ sPad::sPad() {
 }
 
 sPad::~sPad() {
-  sPad* self = this;
-  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sPad::registerProperties(KxPropertyList* list) {

@@ -1,4 +1,5 @@
 #include "engine/framework/sTool.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sToolBase, cSystem, 0);
 KX_DEFINE_DTI(sTool, sToolBase, 0);
@@ -13,13 +14,11 @@ std::atomic<sAppToolIOS*> sAppToolIOS::spInstance{nullptr};
 sToolBase::sToolBase() { spInstance.store(this, std::memory_order_release); }
 
 sToolBase::~sToolBase() {
-  sToolBase* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 sAppToolIOS::sAppToolIOS() { spInstance.store(this, std::memory_order_release); }
 
 sAppToolIOS::~sAppToolIOS() {
-  sAppToolIOS* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }

@@ -348,7 +348,7 @@ cGUIObjRoot* cGUIObjRoot::buildTree(rGUI* resource, const nGUI::AnimationInfo* a
   bool ok = true;
   for (u32 i = 0; i < n; ++i) {
     const KxDTI* c = records[i].mpClass ? records[i].mpClass : &cGUIObjNull::DTI;
-    table[i] = c->isKindOf(&cGUIObject::DTI) ? static_cast<cGUIObject*>(c->newInstance()) : nullptr;
+    table[i] = c->isCreatableAs(cGUIObject::DTI) ? static_cast<cGUIObject*>(c->newInstance()) : nullptr;
     ok = ok && table[i];
   }
   cGUIObjRoot* root = ok ? kxCast<cGUIObjRoot>(table[0]) : nullptr;

@@ -83,14 +83,9 @@ void rGUIFont::registerProperties(KxPropertyList* list) {
                                  &rGUIFont::setDynamicTextureSize);
 }
 
-void* rGUIFont::allocate(u64 size) {
-  KxAllocator* a = DTI.getAllocator();
-  return a && size ? a->allocate(size, 16) : nullptr;
-}
+void* rGUIFont::allocate(u64 size) { return kxClassBlockAlloc(DTI, size); }
 
-void rGUIFont::free(void* block) {
-  if (KxAllocator* a = DTI.getAllocator(); a && block) a->free(block);
-}
+void rGUIFont::free(void* block) { kxClassBlockFree(DTI, block); }
 
 bool rGUIFont::getPageSize(u32 index, u32* width, u32* height) {
   if (index >= PAGE_SIZE_COUNT) return false;

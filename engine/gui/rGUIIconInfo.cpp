@@ -13,14 +13,9 @@ rGUIIconInfo::rGUIIconInfo() { addAttr(ATTR_NATIVE); }
 
 rGUIIconInfo::~rGUIIconInfo() { clear(); }
 
-void* rGUIIconInfo::allocate(u64 size) {
-  KxAllocator* a = DTI.getAllocator();
-  return a && size ? a->allocate(size, 16) : nullptr;
-}
+void* rGUIIconInfo::allocate(u64 size) { return kxClassBlockAlloc(DTI, size); }
 
-void rGUIIconInfo::freeBlock(void* block) {
-  if (KxAllocator* a = DTI.getAllocator(); a && block) a->free(block);
-}
+void rGUIIconInfo::freeBlock(void* block) { kxClassBlockFree(DTI, block); }
 
 void rGUIIconInfo::clear() {
   freeBlock(mpNameBuffer);

@@ -13,15 +13,9 @@ namespace {
 
 constexpr u64 kRecordZero = ~u64(0);  // the link form of record 0
 
-void* allocate(u64 size) {
-  KxAllocator* a = rGUIMessage::DTI.getAllocator();
-  return a && size ? a->allocate(size, 16) : nullptr;
-}
+void* allocate(u64 size) { return kxClassBlockAlloc(rGUIMessage::DTI, size); }
 
-void freeBlock(const void* p) {
-  if (!p) return;
-  if (KxAllocator* a = rGUIMessage::DTI.getAllocator()) a->free(const_cast<void*>(p));
-}
+void freeBlock(const void* p) { kxClassBlockFree(rGUIMessage::DTI, p); }
 
 // Reads exactly `size` bytes; a stream that ends first fails.
 bool readAll(KxStream* stream, void* buffer, u32 size) {

@@ -30,8 +30,7 @@ rGUIStyle::rGUIStyle() { addAttr(ATTR_NATIVE); }
 rGUIStyle::~rGUIStyle() { clear(); }
 
 void rGUIStyle::clear() {
-  if (mpBlock)
-    if (KxAllocator* a = DTI.getAllocator()) a->free(mpBlock);
+  kxClassBlockFree(DTI, mpBlock);
   mpBlock = nullptr;
   mpTable = nullptr;
   mCount = 0;
@@ -43,14 +42,10 @@ bool rGUIStyle::load(KxStream* stream) {
   if (!stream) return false;
   // The block is the whole file: a file too short for its header is refused
   // before anything is allocated.
-  const u32 size = stream->getSize();
-  if (size < HEADER_SIZE) return false;
-  KxAllocator* a = DTI.getAllocator();
-  mpBlock = a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
+  u32 size = 0;
+  mpBlock = readImage(stream, DTI.getAllocator(), &size, HEADER_SIZE);
   if (!mpBlock) return false;
-  std::memset(mpBlock, 0, size);
-  const bool ok = stream->read(mpBlock, size) == size && kxRead32(mpBlock) == MAGIC &&
-                  kxRead32(mpBlock + 4) == VERSION && resolve(size);
+  const bool ok = kxRead32(mpBlock) == MAGIC && kxRead32(mpBlock + 4) == VERSION && resolve(size);
   if (!ok) {
     clear();
     return false;

@@ -11,6 +11,7 @@
 #include "engine/gui/rGUIStyle.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/nDrawBuffer.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sGUI, cSystem, 0);
 
@@ -116,8 +117,7 @@ sGUI::~sGUI() {
   free(mppFreeStack);
   freePropertyTable(mpObjectTable);
   freePropertyTable(mpInstanceTable);
-  sGUI* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
   mWrapPointList.deleteAll();
 }
 

@@ -165,7 +165,7 @@ void uGUI::setResource(cResource* resource) {
     for (u32 i = 0; i < n; ++i) {
       // The layout's check made every class a creatable instance class; check again, as createInstance does.
       const KxDTI* c = records[i].mpClass;
-      KxObject* o = c && !c->isAbstract() && c->isKindOf(&cGUIInstance::DTI) ? c->newInstance() : nullptr;
+      KxObject* o = c && c->isCreatableAs(cGUIInstance::DTI) ? c->newInstance() : nullptr;
       mInstances[i] = static_cast<cGUIInstance*>(o);
       if (!mInstances[i]) ok = false;
       else mInstances[i]->setId(s32(records[i].mId));
@@ -208,7 +208,7 @@ void uGUI::setResource(cResource* resource) {
   const auto* vars = layout->getTableAs<nGUI::VariableInfo>(H::TABLE_VARIABLE);
   for (u32 i = 0; vars && i < vn; ++i) {
     const KxDTI* c = vars[i].mpClass;
-    cGUIVariable* v = c && !c->isAbstract() && c->isKindOf(&cGUIVariable::DTI)
+    cGUIVariable* v = c && c->isCreatableAs(cGUIVariable::DTI)
                           ? static_cast<cGUIVariable*>(c->newInstance())
                           : nullptr;
     // A failed creation appends nothing, so that lookups never meet a none entry.
@@ -301,7 +301,7 @@ cGUIVariable* uGUI::getVariableByName(const char* name) const {
 }
 
 cGUIInstance* uGUI::createInstance(const KxDTI* type) {
-  if (!type || type->isAbstract() || !type->isKindOf(&cGUIInstance::DTI)) return nullptr;
+  if (!type || !type->isCreatableAs(cGUIInstance::DTI)) return nullptr;
   auto* i = static_cast<cGUIInstance*>(type->newInstance());
   if (!i) return nullptr;
   i->setId(s32(mNextInstanceId++));

@@ -1,4 +1,5 @@
 #include "engine/network/sNetwork.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sNetwork, cSystem, 0);
 
@@ -9,8 +10,7 @@ sNetwork::sNetwork() : sNetwork(Setup{}) {}
 sNetwork::sNetwork(const Setup& setup) : mSetup(setup) { spInstance.store(this, std::memory_order_release); }
 
 sNetwork::~sNetwork() {
-  sNetwork* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sNetwork::setTransport(u32 kind, u32 id) {

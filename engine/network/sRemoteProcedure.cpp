@@ -1,4 +1,5 @@
 #include "engine/network/sRemoteProcedure.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sRemoteProcedure, cSystem, 0);
 
@@ -7,6 +8,5 @@ std::atomic<sRemoteProcedure*> sRemoteProcedure::spInstance{nullptr};
 sRemoteProcedure::sRemoteProcedure() { spInstance.store(this, std::memory_order_release); }
 
 sRemoteProcedure::~sRemoteProcedure() {
-  sRemoteProcedure* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }

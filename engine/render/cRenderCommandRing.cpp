@@ -7,6 +7,7 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/render/cGLObject.h"
 #include "engine/render/sRender.h"
+#include "engine/core/KxSingleton.h"
 
 std::atomic<cRenderCommandRing*> cRenderCommandRing::spRing{nullptr};
 
@@ -33,8 +34,7 @@ cRenderCommandRing::cRenderCommandRing() {
 }
 
 cRenderCommandRing::~cRenderCommandRing() {
-  cRenderCommandRing* self = this;
-  spRing.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spRing, this);
   // Objects still listed outlive the ring; they must not unlink into it later.
   nativeMutexLock(&mListMutex);
   for (cGLObject* o = mpHead; o;) {

@@ -33,13 +33,11 @@ rMaterial::~rMaterial() { clear(); }
 // ------------------------------------------------------------------ read
 
 bool rMaterial::load(KxStream* stream) {
-  if (!stream || !stream->isReadable()) return false;
-  const u32 size = stream->getSize();
   KxAllocator* a = kxGetTemporaryAllocator();
-  u8* bytes = size && a ? static_cast<u8*>(a->allocate(size, 16)) : nullptr;
+  u32 size = 0;
+  u8* bytes = readImage(stream, a, &size);
   if (!bytes) return false;
-  const bool whole = stream->readExact(bytes, size);
-  const bool ok = whole && loadImage(bytes, size);
+  const bool ok = loadImage(bytes, size);
   a->free(bytes);
   return ok;
 }

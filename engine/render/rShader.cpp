@@ -347,18 +347,9 @@ bool rShader::loadImage(const void* bytes, u64 size) {
 
 bool rShader::load(KxStream* stream) {
   clear();
-  KxAllocator* a = DTI.getAllocator();
-  if (!stream || !stream->isReadable() || !a) return false;
-  const u32 size = stream->getSize();
-  if (size < 40) return false;
-  u8* image = static_cast<u8*>(a->allocate(size, 16));
-  if (!image) return false;
-  const bool whole = stream->readExact(image, size);
-  if (!whole) {
-    a->free(image);
-    return false;
-  }
-  return adopt(image, size);
+  u32 size = 0;
+  u8* image = readImage(stream, DTI.getAllocator(), &size, 40);
+  return image && adopt(image, size);
 }
 
 void rShader::clear() {

@@ -14,6 +14,7 @@
 #include "engine/render/rTexture.h"
 #include "engine/render/sScene.h"
 #include "engine/render/sShader.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sPrimitive, cSystem, 0);
 KX_DEFINE_DTI(cBlendState, KxObject, 0);
@@ -155,8 +156,7 @@ sPrimitive::sPrimitive(u32 bufferBytes, u32 tagBytes) {
 }
 
 sPrimitive::~sPrimitive() {
-  sPrimitive* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
   release();
 }
 

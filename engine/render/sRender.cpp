@@ -17,6 +17,7 @@
 #include "engine/render/sScene.h"
 #include "engine/render/sShader.h"
 #include "platform/ios/NativeBridge.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sRender, cSystem, 0);
 
@@ -178,8 +179,7 @@ sRender::~sRender() {
   mpDeferred = nullptr;
   if (cGLStateCache::get() == &mStateCache) cGLStateCache::setCurrent(nullptr);
   if (cGLDevice::get() == &mDevice) cGLDevice::setCurrent(nullptr);
-  sRender* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
   nativeMutexTerm(&mDrainMutex);
   for (NativeEvent& e : mEvent) nativeEventTerm(&e);
 }

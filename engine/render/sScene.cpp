@@ -20,6 +20,7 @@
 #include "engine/render/uImagePlaneFilter.h"
 #include "engine/render/uProjectionFilter.h"
 #include "engine/render/uRadialBlurFilter.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sScene, cSystem, 0);
 KX_DEFINE_DTI_NAMED(sScene::TextureInfo, "sScene::TextureInfo", KxObject, 0);
@@ -92,8 +93,7 @@ sScene::sScene(u32 capacity) : mCapacity(capacity) {
 
 sScene::~sScene() {
   if (sApp* app = sApp::get()) app->removeItems(this);
-  sScene* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
   if (mppUnit) DTI.getAllocator()->free(mppUnit);
   for (nDraw::Texture*& t : mpWhite) {
     if (t) t->release();

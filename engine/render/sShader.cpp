@@ -13,6 +13,7 @@
 #include "engine/render/nDrawMaterial.h"
 #include "engine/render/nDrawProgram.h"
 #include "engine/render/nDrawTexture.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sShader, cSystem, 0);
 
@@ -61,8 +62,7 @@ sShader::sShader(rShader* package, u8 lazy) : sShader() {
 
 sShader::~sShader() {
   clear();
-  sShader* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
   sGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/render/uImagePlaneFilter.h"
 #include "game/framework/sAppFilter.h"
 #include "game/framework/sAppUnit.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sAppFade, cSystem, 0);
 
@@ -14,8 +15,7 @@ std::atomic<sAppFade*> sAppFade::spInstance{nullptr};
 sAppFade::sAppFade() { spInstance.store(this, std::memory_order_release); }
 
 sAppFade::~sAppFade() {
-  sAppFade* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/core/sResource.h"
 #include "engine/render/rTexture.h"
 #include "game/framework/sAppUnit.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(uAppColorCorrectFilter, uColorCorrectFilter, 0);
 KX_DEFINE_DTI(sAppFilter, cSystem, 0);
@@ -83,8 +84,7 @@ void uAppColorCorrectFilter::resetPreset() {
 sAppFilter::sAppFilter() { spInstance.store(this, std::memory_order_release); }
 
 sAppFilter::~sAppFilter() {
-  sAppFilter* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sAppFilter::createFilters() {

@@ -1,6 +1,7 @@
 #include "game/framework/sAppFlag.h"
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sAppFlag, cSystem, 0);
 
@@ -41,8 +42,7 @@ sAppFlag::sAppFlag()
 }
 
 sAppFlag::~sAppFlag() {
-  sAppFlag* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sAppFlag::registerProperties(KxPropertyList* list) {

@@ -1,4 +1,5 @@
 #include "game/menu/sAppCloudStorage.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sAppCloudStorage, cSystem, 0);
 
@@ -7,6 +8,5 @@ std::atomic<sAppCloudStorage*> sAppCloudStorage::spInstance{nullptr};
 sAppCloudStorage::sAppCloudStorage() { spInstance.store(this, std::memory_order_release); }
 
 sAppCloudStorage::~sAppCloudStorage() {
-  sAppCloudStorage* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }

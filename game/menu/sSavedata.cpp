@@ -5,6 +5,7 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/NativeThread.h"
 #include "game/framework/sAppFlag.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sSavedata, cSystem, 0);
 KX_DEFINE_DTI(sAppSaveData, sSavedata, 0);
@@ -14,8 +15,7 @@ std::atomic<sSavedata*> sSavedata::spInstance{nullptr};
 sSavedata::sSavedata() { spInstance.store(this, std::memory_order_release); }
 
 sSavedata::~sSavedata() {
-  sSavedata* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sSavedata::waitIdle() {

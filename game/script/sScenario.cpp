@@ -16,6 +16,7 @@
 #include "game/special/uSpiritVision.h"
 #include "game/script/uMsgInput.h"
 #include "game/script/uScriptPlayer.h"
+#include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sScenario, cSystem, 0);
 
@@ -51,8 +52,7 @@ sScenario::sScenario() {
 }
 
 sScenario::~sScenario() {
-  sScenario* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sScenario::registerProperties(KxPropertyList* list) {

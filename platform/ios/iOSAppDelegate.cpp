@@ -11,6 +11,7 @@
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/NativeSystemFontView.h"
 #include "platform/ios/TextConsoleObject.h"
+#include "engine/core/KxSingleton.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
 std::atomic<iOSAppProcedure*> iOSAppDelegate::spProcedure{nullptr};
@@ -26,8 +27,7 @@ iOSAppDelegate::iOSAppDelegate() { nativeThreadInit(&mGameThread); }
 
 iOSAppDelegate::~iOSAppDelegate() {
   deleteMainWindow();
-  iOSAppDelegate* self = this;
-  spDelegate.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spDelegate, this);
 }
 
 s32 iOSAppDelegate::decideDeviceType(const char* model, s32 idiom, f32 scale) {

@@ -8,6 +8,7 @@
 
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSHeadlessHost.h"
+#include "engine/core/KxSingleton.h"
 
 std::atomic<iOSGLView*> iOSGLView::spView{nullptr};
 
@@ -39,8 +40,7 @@ bool iOSGLView::create(s32 width, s32 height) {
 }
 
 void iOSGLView::destroy() {
-  iOSGLView* self = this;
-  spView.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spView, this);
   if (mContext) mpWindow->destroyContext(mContext);
   mContext = nullptr;
   mpWindow = nullptr;

@@ -49,7 +49,7 @@ struct Named {
 
 const KxDTI* creatable(const std::string& name, const KxDTI& base) {
   const KxDTI* c = KxDTI::findByName(name.c_str());
-  return c && !c->isAbstract() && c->isKindOf(&base) ? c : nullptr;
+  return c && c->isCreatableAs(base) ? c : nullptr;
 }
 
 bool readWord(std::istream& in, std::string* out) { return bool(in >> *out); }

@@ -8,9 +8,10 @@
 // The analyzer's jobs each have their own file: reading the text and its
 // tags (cGUIMessageAnalyzerTags.cpp), measuring lines (...Measure.cpp),
 // wrapping them (...Wrap.cpp), scaling them into the box (...AutoScale.cpp),
-// placing them (...Placement.cpp) and setting ruby over its base
-// (...Ruby.cpp). This file sets up the element chain and its state stacks,
-// answers chain queries and runs the layout passes in order.
+// placing them (...Placement.cpp, by the rules of nGUIHorizontalPlacement.h
+// or nGUIVerticalPlacement.h) and setting ruby over its base (...Ruby.cpp).
+// This file sets up the element chain and its state stacks, answers chain
+// queries and runs the layout passes in order.
 
 KX_DEFINE_DTI(cGUIMessageAnalyzer, KxObject, 0);
 

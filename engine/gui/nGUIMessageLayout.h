@@ -1,6 +1,9 @@
 #pragma once
 // What the message analyzer's layout passes read of every element: the
-// room an element takes on its line, and how ruby tags change the state.
+// room an element takes on its line, and how ruby tags change the state;
+// and the pen its placement pass moves through the owner's box.
+#include <cfloat>
+
 #include "engine/gui/nGUIMessageElement.h"
 
 namespace nGUI {
@@ -55,5 +58,22 @@ inline s32 rubyStateAfter(const MessageElement* e, s32 state) {
       return state;
   }
 }
+
+// The placement pass's pen and the box it moves in. The rules for each text
+// direction (nGUIHorizontalPlacement.h, nGUIVerticalPlacement.h) move it:
+// page() to a page block's edge, line() to a line's start (after `previous`
+// on the page), align() along the line for a CNTR, LEFT or RGHT tag, and
+// glyph(), tab() and user() place an element; a ruby state of 2 is inside a
+// ruby base, 3 inside its ruby text.
+struct PlacementPen {
+  f32 ox = 0.0f, oy = 0.0f;  // the box's origin: the owner's control point
+  f32 boxW = 0.0f, boxH = 0.0f;
+  f32 lineSpace = 0.0f, rubyLineSpace = 0.0f;
+  u32 hAlign = 0, vAlign = 0;  // the letters' alignment
+  u32 layout = 0;              // the page's block layout: 0x0f across, 0xf0 down
+  f32 pageW = 0.0f, pageH = 0.0f;
+  f32 x = 0.0f, y = 0.0f;
+  f32 rubyTop = -FLT_MAX;  // how far the current ruby base reaches towards its ruby
+};
 
 }  // namespace nGUI

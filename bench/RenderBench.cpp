@@ -26,6 +26,10 @@
 
 namespace {
 
+// Every figure here is a rate of items (updates, draws) through the library's
+// own items_per_second: the csv reporter takes its columns from the first
+// benchmark and stops at a counter that one did not report.
+
 void startEngine() {
   static bool started = [] {
     nativeInit();
@@ -228,8 +232,7 @@ void BM_RecordDraws(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(executedSum);
   if (main.getTagNum() != kDraws) state.SkipWithError("draws were dropped");
-  state.counters["draws_per_ms"] =
-      benchmark::Counter(f64(state.iterations()) * kDraws / 1000.0, benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(s64(state.iterations()) * kDraws);
 }
 // On a loaded machine the least of several repetitions is the steadiest
 // figure: run with --benchmark_repetitions=N.
@@ -276,8 +279,7 @@ void BM_RecordReference(benchmark::State& state) {
     benchmark::DoNotOptimize(s.tags.data());
     benchmark::ClobberMemory();
   }
-  state.counters["draws_per_ms"] =
-      benchmark::Counter(f64(state.iterations()) * kDraws / 1000.0, benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(s64(state.iterations()) * kDraws);
 }
 BENCHMARK(BM_RecordReference)
     ->Arg(1000)
@@ -305,6 +307,7 @@ void BM_FrameRecording(benchmark::State& state) {
   static cDraw draw;
   for (auto _ : state) benchmark::DoNotOptimize(recordFrame(draw, s, kDraws));
   if (draw.getTagNum() != kDraws) state.SkipWithError("draws were dropped");
+  state.SetItemsProcessed(s64(state.iterations()) * kDraws);
 }
 BENCHMARK(BM_FrameRecording)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -322,7 +325,7 @@ void BM_FrameExecution(benchmark::State& state) {
     glFinish();
   }
   if (executor.getDrawCount() != kDraws) state.SkipWithError("not every draw reached GL");
-  state.counters["draws"] = f64(executor.getDrawCount());
+  state.SetItemsProcessed(s64(state.iterations()) * kDraws);
 }
 BENCHMARK(BM_FrameExecution)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -51,13 +51,13 @@ void cGUIInstText::setTypingSpeed(f32 speed) {
 void cGUIInstText::setMessagePage(const char* text, u32 length, u32 page) {
   cGUIInstMessage::setMessagePage(text, length, page);
   Hooks hooks(*this);
-  mTyper.start(mpElement, hooks);
+  mTyper.start(mpChain, hooks);
 }
 
 void cGUIInstText::setMessageVariant(const char* text, s32 speakerVariant, s32 listenerVariant, u32 length) {
   cGUIInstMessage::setMessageVariant(text, speakerVariant, listenerVariant, length);
   Hooks hooks(*this);
-  mTyper.start(mpElement, hooks);
+  mTyper.start(mpChain, hooks);
 }
 
 void cGUIInstText::clearMessage() {
@@ -68,7 +68,7 @@ void cGUIInstText::clearMessage() {
 
 void cGUIInstText::update(f32 delta) {
   cGUIInstMessage::update(delta);
-  if (!mpElement) return;
+  if (!mpChain) return;
   Hooks hooks(*this);
   mTyper.advance(delta, hooks);
 }

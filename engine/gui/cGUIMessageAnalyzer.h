@@ -161,6 +161,8 @@ class cGUIMessageAnalyzer : public KxObject {
   bool breakLine(nGUI::MessageElement* line);
   void scaleElements(nGUI::MessageElement* first, nGUI::MessageElement* end, f32 f);
   void measureExtent();
+  template <class Direction>
+  void placeAlong();
   void placeRuby();
   bool rubyEnabled() const;
   f32 lineLength(const nGUI::MessageElement* line) const;

@@ -82,7 +82,10 @@ TEST_F(iOSGestureHandleTest, RawTouchHandlesGetEveryPhaseAndRecogniserHandlesOnl
 }
 
 TEST_F(iOSGestureHandleTest, AnUnknownKindIsReportedAndGetsNoRecogniser) {
+  // The sink is a plain function pointer, so the text lands in a static: empty it
+  // first so a repeated run starts from nothing.
   static std::string printed;
+  printed.clear();
   nativeSetDebugOutput([](int, const char* text) { printed += text; });
   auto* odd = new Recorder(7);
   EXPECT_TRUE(native::gesture::createHandle(odd, nullptr));

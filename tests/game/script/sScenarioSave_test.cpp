@@ -47,6 +47,7 @@
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ class SaveRecordTest : public UnitSystemTest<sAppUnit> {
       if (level == KX_DEBUG_ERROR) gPrinted += text;
     });
     mpResource = new sAppResource;
-    sSound::setStartThreads(false);
-    mpSound = new sAppSound;
+    mpSound = kxtest::newSoundWithoutThreads();
     mpFlags = new sAppFlag;
     mpSaveData = new sAppSaveData;
     mpFilters = new sAppFilter;
@@ -115,7 +115,6 @@ class SaveRecordTest : public UnitSystemTest<sAppUnit> {
     delete mpSaveData;
     delete mpFlags;
     delete mpSound;
-    sSound::setStartThreads(true);
     delete mpResource;
     nativeSetDebugOutput(nullptr);
     nativeSetResourceRoot(nullptr);

@@ -137,6 +137,7 @@ void sApp::Item::formatValue(char (&out)[VALUE_TEXT_SIZE]) const {
 
 sApp::sApp() {
   nativeRegisterAppThread();
+  mOwnsMemoryRoot = gKxMemoryRoot == nullptr;
   createMemoryRoot();
   setDebugReportHandler(&gKxDebugChannel, &sApp::reportHandler, nullptr);
   spInstance.store(this, std::memory_order_release);
@@ -157,7 +158,8 @@ sApp::~sApp() {
   mItemCount = 0;
   delete mpMain;
   mpMain = nullptr;
-  destroyMemoryRoot();
+  // Only the root it made: one that was there before belongs to its maker.
+  if (mOwnsMemoryRoot) destroyMemoryRoot();
   nativeUnregisterAppThread();
   kxReleaseInstance(spInstance, this);
 }

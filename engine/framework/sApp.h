@@ -161,5 +161,6 @@ class sApp : public cSystem {
   Item* mpItem[ITEM_MAX] = {};
   u32 mItemCount = 0;
   sMain* mpMain = nullptr;
+  bool mOwnsMemoryRoot = false;  // the root was made by this object, not before it
   static std::atomic<sApp*> spInstance;
 };

@@ -64,6 +64,17 @@ void killUnit(cUnit* unit) {
 
 void sAppCamera::setSafeAreaSource(SafeAreaSource source) { gSafeAreaSource.store(source, std::memory_order_release); }
 
+sAppCamera::SafeAreaSource sAppCamera::getSafeAreaSource() { return gSafeAreaSource.load(std::memory_order_acquire); }
+
+sAppCamera::LayoutFollowers sAppCamera::getLayoutFollowers() {
+  LayoutFollowers f;
+  f.hideFrame = gHideFrame.load(std::memory_order_acquire);
+  f.refreshFrame = gRefreshFrame.load(std::memory_order_acquire);
+  f.isStartupDone = gStartupDone.load(std::memory_order_acquire);
+  f.updateCourtRecordButton = gCourtRecordButton.load(std::memory_order_acquire);
+  return f;
+}
+
 void sAppCamera::setLayoutFollowers(const LayoutFollowers& f) {
   gHideFrame.store(f.hideFrame, std::memory_order_release);
   gRefreshFrame.store(f.refreshFrame, std::memory_order_release);

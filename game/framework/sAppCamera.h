@@ -58,6 +58,7 @@ class sAppCamera : public sCamera {
   // default, or a source that tests set (null: none, 0).
   using SafeAreaSource = s32 (*)();
   static void setSafeAreaSource(SafeAreaSource source);
+  static SafeAreaSource getSafeAreaSource();
 
   // Who follows a new layout: the screen frame (hidden, or refreshed with
   // the snap flag), the start-up-done byte that keeps it hidden, and the
@@ -71,6 +72,8 @@ class sAppCamera : public sCamera {
     void (*updateCourtRecordButton)(uSubPanelCtrlGUI* panel) = nullptr;
   };
   static void setLayoutFollowers(const LayoutFollowers& followers);
+  // The followers in place, for a test that puts them back.
+  static LayoutFollowers getLayoutFollowers();
 
   // Read directly by the screen frame, the sub-panel controller, the
   // message window and the play GUIs.

@@ -24,6 +24,7 @@
 #include "game/menu/sSavedata.h"
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "game/script/sScenario.h"
+#include "game/script/sScenarioRecord.h"
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uEventcutGUI.h"
 #include "game/script/uMsgWndGUI.h"
@@ -38,73 +39,16 @@
 
 namespace {
 
-// ---- the record's layout ----
-constexpr u32 OFS_FLAGS = 0;
-constexpr u32 OFS_STATEMENT = 380, STATEMENT_STRIDE = 44;
-constexpr u32 OFS_ANSWER = 832, ANSWER_STRIDE = 16;
-constexpr u32 OFS_CHOICE = 940, CHOICE_STRIDE = 12;
-constexpr u32 OFS_EVIDENCE = 980, OFS_PROFILE = 1100;
-constexpr u32 OFS_MEMO_OPEN = 1220, OFS_MEMO_DONE = 1300, OFS_MEMO_DISP = 1380;
-constexpr u32 OFS_TOPIC = 1532, TOPIC_STRIDE = 68;
-constexpr u32 OFS_STORED_SCRIPT = 4112;
-constexpr u32 OFS_DETECTIVE_END_ITEM = 4152, OFS_DETECTIVE_END_FLAG = 4280;
-constexpr u32 OFS_BRANCH_FLAG = 4408, OFS_BRANCH_ITEM = 4472;
-constexpr u32 OFS_INSIGHT = 4536, OFS_PSYCHO = 4784;
-constexpr u32 OFS_EVIDENCE_SNAPSHOT = 5520, OFS_PROFILE_SNAPSHOT = 5640;
-constexpr u32 OFS_FRAME_KEEP = 5764;
+using namespace ScenarioRecord;
 
-constexpr u32 ID_NUM = 30, MEMO_NUM = 20;
-constexpr u32 MEMO_EMPTY = 84;
-
-// The owners' blocks: offset and room, in record order.
-struct Block {
-  u32 offset;
-  u32 room;
-};
-constexpr Block FADE{4992, 512};
-constexpr Block FILTER{5504, 16};
-constexpr Block SCENE{5776, 1360};
-constexpr Block PLAYER[2] = {{7136, 728}, {7864, 728}};
-constexpr Block MSG_WND{8592, 48};
-constexpr Block SUB_PANEL{8640, 2496};
-constexpr Block BACKLOG{11136, 1012};
-constexpr Block TESTIMONY{12148, 12};
-constexpr Block THUMBNAIL{12160, 20};
-constexpr Block LIFE_GAUGE{12180, 12};
-constexpr Block KOKORO{12192, 528};
-constexpr Block KOKORO_DEMO{12720, 32};
-constexpr Block SPIRIT{12752, 208};
-constexpr Block POINT_OUT{12960, 32};
-constexpr Block PUZZLE{12992, 32};
-constexpr Block EVENTCUT{13024, 68};
-constexpr Block TEXTCUT{13092, 4};
-constexpr Block TOP_VIEW{13096, 8};
-constexpr Block PSYCHO_GUI{13104, 20};
-constexpr Block SOUND{13124, 172};
-constexpr Block COMBO{13296, 32};
-constexpr Block EFFECT{13328, 96};
-
-constexpr Block kBlocks[] = {FADE,       FILTER,    SCENE,     PLAYER[0],   PLAYER[1], MSG_WND, SUB_PANEL, BACKLOG,
-                             TESTIMONY,  THUMBNAIL, LIFE_GAUGE, KOKORO,     KOKORO_DEMO, SPIRIT, POINT_OUT, PUZZLE,
-                             EVENTCUT,   TEXTCUT,   TOP_VIEW,  PSYCHO_GUI,  SOUND,     COMBO,   EFFECT};
-constexpr bool blocksTile() {
-  // From the scene block on the blocks follow each other without a gap.
-  for (u32 i = 3; i < sizeof kBlocks / sizeof kBlocks[0]; ++i)
-    if (kBlocks[i - 1].offset + kBlocks[i - 1].room != kBlocks[i].offset) return false;
-  return true;
-}
-static_assert(blocksTile());
-static_assert(EFFECT.offset + EFFECT.room == sScenario::RECORD_USED);
-static_assert(sScenario::RECORD_USED <= sScenario::RECORD_SIZE);
 static_assert(sScenario::RECORD_SIZE == sAppSaveData::GAME_RECORD_SIZE);
-static_assert(FADE.offset + FADE.room == FILTER.offset && FILTER.offset + FILTER.room <= OFS_EVIDENCE_SNAPSHOT);
 
 // Every owner fits its room.
-static_assert(sAppFlag::GAME_RECORD_SIZE == 320);
+static_assert(sAppFlag::GAME_RECORD_SIZE == FLAGS_SIZE);
 static_assert(sAppFade::STATE_SIZE <= FADE.room);
 static_assert(sAppFilter::STATE_SIZE <= FILTER.room);
 static_assert(uScene::SAVE_SIZE <= SCENE.room);
-static_assert(uScriptPlayer::STATE_SIZE <= PLAYER[0].room && uScriptPlayer::STATE_SIZE <= PLAYER[1].room);
+static_assert(uScriptPlayer::STATE_SIZE <= PLAYER_BLOCK[0].room && uScriptPlayer::STATE_SIZE <= PLAYER_BLOCK[1].room);
 static_assert(uMsgWndGUI::STATE_SIZE <= MSG_WND.room);
 static_assert(uSubPanelCtrlGUI::SAVE_SIZE <= SUB_PANEL.room);
 static_assert(uBackLogGUI::SAVE_SIZE <= BACKLOG.room);
@@ -124,7 +68,7 @@ static_assert(sAppSound::SAVE_SIZE <= SOUND.room);
 static_assert(uObjectionComboController::SAVE_SIZE <= COMBO.room);
 static_assert(2 * sAppEffect::QUAKE_STATE_SIZE <= EFFECT.room);
 static_assert(uBackLogGUI::SAVE_SIZE == sAppSaveData::BACKLOG_RETRY_SIZE);
-static_assert(sScenario::SNAPSHOT_NUM == ID_NUM && sAppSaveData::RETRY_SNAPSHOT_NUM == ID_NUM);
+static_assert(sAppSaveData::RETRY_SNAPSHOT_NUM == ID_NUM);
 
 const char kKokoroCommonArchive[] = "archive\\kokoro_cmn_jpn";
 const char kKokoroSeArchive[] = "archive\\snd_se_kokoro_jpn";
@@ -163,137 +107,139 @@ void words(Io& io, u32 offset, T (&array)[N]) {
 // lists are not here: they are written as fixed arrays on their own.
 template <class Io, class S>
 void transferFields(Io& io, S& s) {
-  io(320, s.mScenarioNo);
-  io(324, s.mChapterNo);
-  io(328, s.mSceneNo);
-  io(332, s.mSceMode);
-  io(336, s.mSceFlag);
-  io(340, s.mSceFlag2);
-  words(io, 344, s.mReg);
-  io(360, s.mPlayer);
-  io(364, s.mNowMode);
-  io(368, s.mNowDay);
-  io(372, s.mNowPart);
+  io(SCENARIO_NO, s.mScenarioNo);
+  io(CHAPTER_NO, s.mChapterNo);
+  io(SCENE_NO, s.mSceneNo);
+  io(SCE_MODE, s.mSceMode);
+  io(SCE_FLAG, s.mSceFlag);
+  io(SCE_FLAG2, s.mSceFlag2);
+  words(io, REG, s.mReg);
+  io(PLAYER, s.mPlayer);
+  io(NOW_MODE, s.mNowMode);
+  io(NOW_DAY, s.mNowDay);
+  io(NOW_PART, s.mNowPart);
   for (u32 i = 0; i < sScenario::STATEMENT_NUM; ++i) {
     auto& st = s.mStatement[i];
-    const u32 o = OFS_STATEMENT + STATEMENT_STRIDE * i;
-    io(o + 0, st.condFlagType);
-    io(o + 4, st.condFlagNo);
-    io(o + 8, st.labelNo);
-    io(o + 12, st.pressLabelNo);
-    io(o + 16, st.key);
-    io(o + 20, st.param);
-    io(o + 28, st.kind);
-    io(o + 32, st.enable);
+    const u32 o = STATEMENT + STATEMENT_STRIDE * i;
+    io(o + ST_COND_FLAG_TYPE, st.condFlagType);
+    io(o + ST_COND_FLAG_NO, st.condFlagNo);
+    io(o + ST_LABEL_NO, st.labelNo);
+    io(o + ST_PRESS_LABEL_NO, st.pressLabelNo);
+    io(o + ST_KEY, st.key);
+    io(o + ST_PARAM, st.param);
+    io(o + ST_KIND, st.kind);
+    io(o + ST_ENABLE, st.enable);
   }
-  io(820, s.mStatementNum);
-  io(824, s.mStatementNo);
-  io(828, s.mStatementTitleNo);
+  io(STATEMENT_COUNT, s.mStatementNum);
+  io(STATEMENT_NO, s.mStatementNo);
+  io(STATEMENT_TITLE_NO, s.mStatementTitleNo);
   for (u32 i = 0; i < sScenario::ANSWER_NUM; ++i) {
     auto& a = s.mAnswer[i];
-    const u32 o = OFS_ANSWER + ANSWER_STRIDE * i;
-    io(o + 0, a.key);
-    io(o + 4, a.itemKind);
-    io(o + 8, a.itemId);
-    io(o + 12, a.enable);
+    const u32 o = ANSWER + ANSWER_STRIDE * i;
+    io(o + AN_KEY, a.key);
+    io(o + AN_ITEM_KIND, a.itemKind);
+    io(o + AN_ITEM_ID, a.itemId);
+    io(o + AN_ENABLE, a.enable);
   }
-  io(896, s.mPresentKind);
-  io(900, s.mPresentId);
-  io(904, s.mConsultLabelNo);
-  io(908, s.mConsultFlagType);
-  io(912, s.mConsultFlagNo);
-  words(io, 916, s.mConsultCarried);
-  io(924, s.mMissCount);
-  io(928, s.mIsMissHint);
-  io(929, s.mIsHintTarget);
-  io(930, s.mIsConsulted);
-  io(932, s.mHintTargetKey);
-  io(936, s.mSpiritHintFailureCount);
+  io(PRESENT_KIND, s.mPresentKind);
+  io(PRESENT_ID, s.mPresentId);
+  io(CONSULT_LABEL_NO, s.mConsultLabelNo);
+  io(CONSULT_FLAG_TYPE, s.mConsultFlagType);
+  io(CONSULT_FLAG_NO, s.mConsultFlagNo);
+  words(io, CONSULT_CARRIED, s.mConsultCarried);
+  io(MISS_COUNT, s.mMissCount);
+  io(IS_MISS_HINT, s.mIsMissHint);
+  io(IS_HINT_TARGET, s.mIsHintTarget);
+  io(IS_CONSULTED, s.mIsConsulted);
+  io(HINT_TARGET_KEY, s.mHintTargetKey);
+  io(SPIRIT_HINT_FAILURE_COUNT, s.mSpiritHintFailureCount);
   for (u32 i = 0; i < sScenario::CHOICE_NUM; ++i) {
     auto& c = s.mChoice[i];
-    const u32 o = OFS_CHOICE + CHOICE_STRIDE * i;
-    io(o + 0, c.id);
-    io(o + 4, c.labelNo);
-    io(o + 8, c.enable);
+    const u32 o = CHOICE + CHOICE_STRIDE * i;
+    io(o + CH_ID, c.id);
+    io(o + CH_LABEL_NO, c.labelNo);
+    io(o + CH_ENABLE, c.enable);
   }
-  io(976, s.mChoiceNo);
-  io(1460, s.mMemoSummaryNo);
-  io(1464, s.mMemoSubNo);
-  io(1468, s.mMemoSummaryKind);
-  io(1472, s.mShowKind);
-  io(1476, s.mShowId);
-  words(io, 1480, s.mShowHold);
-  io(1488, s.mLife);
-  for (u32 i = 0; i < 4; ++i) io(1492 + i, s.mDetectiveFlag.button[i]);
-  words(io, 1500, s.mDetectiveFlag.label);
-  io(1508, s.mDetectivePhase);
-  words(io, 1512, s.mDetectiveSel);
-  io(1528, s.mDetectiveSub);
+  io(CHOICE_NO, s.mChoiceNo);
+  io(MEMO_SUMMARY_NO, s.mMemoSummaryNo);
+  io(MEMO_SUB_NO, s.mMemoSubNo);
+  io(MEMO_SUMMARY_KIND, s.mMemoSummaryKind);
+  io(SHOW_KIND, s.mShowKind);
+  io(SHOW_ID, s.mShowId);
+  words(io, SHOW_HOLD, s.mShowHold);
+  io(LIFE, s.mLife);
+  for (u32 i = 0; i < 4; ++i) io(DETECTIVE_BUTTON + i, s.mDetectiveFlag.button[i]);
+  words(io, DETECTIVE_LABEL, s.mDetectiveFlag.label);
+  io(DETECTIVE_PHASE, s.mDetectivePhase);
+  words(io, DETECTIVE_SEL, s.mDetectiveSel);
+  io(DETECTIVE_SUB, s.mDetectiveSub);
   for (u32 p = 0; p < sScenario::PLACE_NUM; ++p) {
     auto& t = s.mTopic[p];
-    const u32 o = OFS_TOPIC + TOPIC_STRIDE * p;
+    const u32 o = TOPIC + TOPIC_STRIDE * p;
     for (u32 e = 0; e < sScenario::TOPIC_ENTRY_NUM; ++e) {
-      io(o + 16 * e + 0, t.mEntry[e].id);
-      io(o + 16 * e + 4, t.mEntry[e].labelNo);
-      io(o + 16 * e + 8, t.mEntry[e].nextId);
-      io(o + 16 * e + 12, t.mEntry[e].nextLabelNo);
+      const u32 oe = o + TOPIC_ENTRY_STRIDE * e;
+      io(oe + TO_ID, t.mEntry[e].id);
+      io(oe + TO_LABEL_NO, t.mEntry[e].labelNo);
+      io(oe + TO_NEXT_ID, t.mEntry[e].nextId);
+      io(oe + TO_NEXT_LABEL_NO, t.mEntry[e].nextLabelNo);
     }
-    io(o + 64, t.mFlag);
+    io(o + TO_FLAG, t.mFlag);
   }
-  io(3912, s.mTopicSel);
-  words(io, 3916, s.mTopicReadBits);
-  io(3988, s.mTopicChanged);
-  words(io, 3992, s.mDetectivePresent);
-  io(4004, s.mDetectivePresentLabel);
-  for (u32 i = 0; i < 8; ++i) {
+  io(TOPIC_SEL, s.mTopicSel);
+  words(io, TOPIC_READ_BITS, s.mTopicReadBits);
+  io(TOPIC_CHANGED, s.mTopicChanged);
+  words(io, DETECTIVE_PRESENT, s.mDetectivePresent);
+  io(DETECTIVE_PRESENT_LABEL, s.mDetectivePresentLabel);
+  for (u32 i = 0; i < DETECTIVE_VALUE_NUM; ++i) {
     auto& v = s.mDetectiveValue[i];
-    io(4008 + 12 * i, v.used);
-    io(4008 + 12 * i + 4, v.id);
-    io(4008 + 12 * i + 8, v.value);
+    const u32 o = DETECTIVE_VALUE + DETECTIVE_VALUE_STRIDE * i;
+    io(o + DV_USED, v.used);
+    io(o + DV_ID, v.id);
+    io(o + DV_VALUE, v.value);
   }
-  words(io, 4104, s.mMoveBit);
-  words(io, OFS_STORED_SCRIPT, s.mStoredScript);
-  io.bytes(4124, s.mCarriedBlock, sizeof s.mCarriedBlock);
-  io(4148, s.mCarriedWord);
+  words(io, MOVE_BIT, s.mMoveBit);
+  words(io, STORED_SCRIPT, s.mStoredScript);
+  io.bytes(CARRIED_BLOCK, s.mCarriedBlock, sizeof s.mCarriedBlock);
+  io(CARRIED_WORD, s.mCarriedWord);
   for (u32 i = 0; i < sScenario::DETECTIVE_END_NUM; ++i) {
-    io(OFS_DETECTIVE_END_ITEM + 8 * i, s.mDetectiveEndItem[i].itemKind);
-    io(OFS_DETECTIVE_END_ITEM + 8 * i + 4, s.mDetectiveEndItem[i].itemId);
-    io(OFS_DETECTIVE_END_FLAG + 8 * i, s.mDetectiveEndFlag[i].type);
-    io(OFS_DETECTIVE_END_FLAG + 8 * i + 4, s.mDetectiveEndFlag[i].no);
+    io(DETECTIVE_END_ITEM + PAIR_STRIDE * i, s.mDetectiveEndItem[i].itemKind);
+    io(DETECTIVE_END_ITEM + PAIR_STRIDE * i + 4, s.mDetectiveEndItem[i].itemId);
+    io(DETECTIVE_END_FLAG + PAIR_STRIDE * i, s.mDetectiveEndFlag[i].type);
+    io(DETECTIVE_END_FLAG + PAIR_STRIDE * i + 4, s.mDetectiveEndFlag[i].no);
   }
   for (u32 i = 0; i < sScenario::BRANCH_NUM; ++i) {
-    io(OFS_BRANCH_FLAG + 8 * i, s.mBranchFlag[i].type);
-    io(OFS_BRANCH_FLAG + 8 * i + 4, s.mBranchFlag[i].no);
-    io(OFS_BRANCH_ITEM + 8 * i, s.mBranchItem[i].itemKind);
-    io(OFS_BRANCH_ITEM + 8 * i + 4, s.mBranchItem[i].itemId);
+    io(BRANCH_FLAG + PAIR_STRIDE * i, s.mBranchFlag[i].type);
+    io(BRANCH_FLAG + PAIR_STRIDE * i + 4, s.mBranchFlag[i].no);
+    io(BRANCH_ITEM + PAIR_STRIDE * i, s.mBranchItem[i].itemKind);
+    io(BRANCH_ITEM + PAIR_STRIDE * i + 4, s.mBranchItem[i].itemId);
   }
   auto& in = s.mInsightInfo;
-  words(io, OFS_INSIGHT, in.mPlaceValue);
-  io(4676, in.mPlaceBit);
-  words(io, 4684, in.mCommandValue);
-  io(4700, in.mSelectValue);
+  words(io, INSIGHT_PLACE_VALUE, in.mPlaceValue);
+  io(INSIGHT_PLACE_BIT, in.mPlaceBit);
+  words(io, INSIGHT_COMMAND_VALUE, in.mCommandValue);
+  io(INSIGHT_SELECT_VALUE, in.mSelectValue);
   for (u32 i = 0; i < sScenario::INSIGHT_HISTORY_NUM; ++i) {
-    io(4704 + 8 * i, in.mHistory[i].value);
-    io(4704 + 8 * i + 4, in.mHistory[i].used);
+    io(INSIGHT_HISTORY + INSIGHT_HISTORY_STRIDE * i + IH_VALUE, in.mHistory[i].value);
+    io(INSIGHT_HISTORY + INSIGHT_HISTORY_STRIDE * i + IH_USED, in.mHistory[i].used);
   }
-  io(4736, in.mHistoryIndex);
-  words(io, 4740, in.mStartValue);
-  io(4756, in.mCarried);
-  io(4760, in.mFlag);
-  io(4761, in.isLoadResource);
-  words(io, 4764, in.mWord);
+  io(INSIGHT_HISTORY_INDEX, in.mHistoryIndex);
+  words(io, INSIGHT_START_VALUE, in.mStartValue);
+  io(INSIGHT_CARRIED, in.mCarried);
+  io(INSIGHT_FLAG, in.mFlag);
+  io(INSIGHT_LOAD_RESOURCE, in.isLoadResource);
+  words(io, INSIGHT_WORD, in.mWord);
   auto& ps = s.mPsychoInfo;
-  words(io, OFS_PSYCHO, ps.mPlaceValue);
-  io(4924, ps.mPlaceBit);
-  words(io, 4932, ps.mPair);
-  io(4940, ps.isLoadResource);
-  io(4941, ps.mLock);
-  words(io, 4944, ps.mLockPair);
-  io(4952, ps.mValue);
-  words(io, 4956, ps.mTarget);
-  words(io, OFS_EVIDENCE_SNAPSHOT, s.mEvidenceSnapshot);
-  words(io, OFS_PROFILE_SNAPSHOT, s.mProfileSnapshot);
-  io(5760, s.mTalkSeVariant);
+  words(io, PSYCHO_PLACE_VALUE, ps.mPlaceValue);
+  io(PSYCHO_PLACE_BIT, ps.mPlaceBit);
+  words(io, PSYCHO_PAIR, ps.mPair);
+  io(PSYCHO_LOAD_RESOURCE, ps.isLoadResource);
+  io(PSYCHO_LOCK, ps.mLock);
+  words(io, PSYCHO_LOCK_PAIR, ps.mLockPair);
+  io(PSYCHO_VALUE, ps.mValue);
+  words(io, PSYCHO_TARGET, ps.mTarget);
+  words(io, EVIDENCE_SNAPSHOT, s.mEvidenceSnapshot);
+  words(io, PROFILE_SNAPSHOT, s.mProfileSnapshot);
+  io(TALK_SE_VARIANT, s.mTalkSeVariant);
 }
 
 void putIds(cSaveBlock& out, u32 offset, u32 count, u32 empty, const cIdList& list) {
@@ -360,16 +306,16 @@ bool areIds(const u32 (&ids)[ID_NUM], u32 limit) {
 void sScenario::save(u8* record) {
   if (!record) return;
   cSaveBlock out(record, RECORD_SIZE);
-  if (sAppFlag* flags = sAppFlag::get()) flags->saveGameRecord(record + OFS_FLAGS, sAppFlag::GAME_RECORD_SIZE);
+  if (sAppFlag* flags = sAppFlag::get()) flags->saveGameRecord(record + FLAGS, sAppFlag::GAME_RECORD_SIZE);
 
   // 1. The scenario's fields; the id lists as fixed arrays.
   Writer writer{out};
   transferFields(writer, *this);
-  putIds(out, OFS_EVIDENCE, ID_NUM, 0, mEvidenceList);
-  putIds(out, OFS_PROFILE, ID_NUM, 0, mProfileList);
-  putIds(out, OFS_MEMO_OPEN, MEMO_NUM, MEMO_EMPTY, mMemoOpenList);
-  putIds(out, OFS_MEMO_DONE, MEMO_NUM, MEMO_EMPTY, mMemoDoneList);
-  putIds(out, OFS_MEMO_DISP, MEMO_NUM, MEMO_EMPTY, mMemoDispList);
+  putIds(out, EVIDENCE, ID_NUM, 0, mEvidenceList);
+  putIds(out, PROFILE, ID_NUM, 0, mProfileList);
+  putIds(out, MEMO_OPEN, MEMO_NUM, MEMO_EMPTY, mMemoOpenList);
+  putIds(out, MEMO_DONE, MEMO_NUM, MEMO_EMPTY, mMemoDoneList);
+  putIds(out, MEMO_DISP, MEMO_NUM, MEMO_EMPTY, mMemoDispList);
 
   // 2. The owners' blocks.
   {
@@ -384,7 +330,7 @@ void sScenario::save(u8* record) {
   }
   saveUnit(record, SCENE, getScene());
   for (u32 n = 0; n < 2; ++n) {
-    cSaveBlock b = blockOf(record, PLAYER[n]);
+    cSaveBlock b = blockOf(record, PLAYER_BLOCK[n]);
     b.clear();
     if (const uScriptPlayer* player = getScriptPlayer(n)) player->saveState(b.raw(uScriptPlayer::STATE_SIZE));
   }
@@ -431,7 +377,7 @@ void sScenario::save(u8* record) {
   }
   // A controller never created leaves a 0 first byte.
   saveUnit(record, COMBO, mObjectionComboCtrl.get());
-  out.putU8(OFS_FRAME_KEEP, mFrameKeep);
+  out.putU8(FRAME_KEEP, mFrameKeep);
   {
     cSaveBlock b = blockOf(record, EFFECT);
     b.clear();
@@ -444,32 +390,32 @@ const char* sScenario::findRecordFault(const u8* record) const {
   const cSaveBlockView in(record, RECORD_SIZE);
 
   // The story position: the main script's table and row.
-  const u32 scenarioNo = in.getU32(320);
+  const u32 scenarioNo = in.getU32(SCENARIO_NO);
   if (!isValidScenarioNo(scenarioNo)) return "scenario";
-  if (in.getU32(328) >= mParam.getReadableRowNum(scenarioNo)) return "scene";
+  if (in.getU32(SCENE_NO) >= mParam.getReadableRowNum(scenarioNo)) return "scene";
 
   // Testimony and choices: counts and indexes of the fixed tables.
-  const s32 statementNum = in.getS32(820);
+  const s32 statementNum = in.getS32(STATEMENT_COUNT);
   if (statementNum < 0 || statementNum > s32(STATEMENT_NUM)) return "statement count";
-  const s32 statementNo = in.getS32(824), titleNo = in.getS32(828);
+  const s32 statementNo = in.getS32(STATEMENT_NO), titleNo = in.getS32(STATEMENT_TITLE_NO);
   if (statementNo < 0 || statementNo >= s32(STATEMENT_NUM)) return "statement";
   if (titleNo < 0 || titleNo >= s32(STATEMENT_NUM)) return "title statement";
-  const s32 choiceNo = in.getS32(976);
+  const s32 choiceNo = in.getS32(CHOICE_NO);
   if (choiceNo < 0 || choiceNo >= s32(CHOICE_NUM)) return "choice";
   // The detective panel's remembered button: 0-3, or 5 for none.
-  const s32 sub = in.getS32(1528);
+  const s32 sub = in.getS32(DETECTIVE_SUB);
   if (!((sub >= 0 && sub <= 3) || sub == 5)) return "detective button";
 
   // Held items and their snapshots are rows of the court record's tables.
-  if (!areIds(in, OFS_EVIDENCE, EVIDENCE_ID_NUM) || !areIds(in, OFS_EVIDENCE_SNAPSHOT, EVIDENCE_ID_NUM))
+  if (!areIds(in, EVIDENCE, EVIDENCE_ID_NUM) || !areIds(in, EVIDENCE_SNAPSHOT, EVIDENCE_ID_NUM))
     return "evidence";
-  if (!areIds(in, OFS_PROFILE, PROFILE_ID_NUM) || !areIds(in, OFS_PROFILE_SNAPSHOT, PROFILE_ID_NUM))
+  if (!areIds(in, PROFILE, PROFILE_ID_NUM) || !areIds(in, PROFILE_SNAPSHOT, PROFILE_ID_NUM))
     return "person file";
   // Memo ids are rows of the memo-task table.
   {
     cAppParamHolder<APP_PARAM_ID_MEMOTASK> tasks;
     bool loaded = false;
-    for (u32 list : {OFS_MEMO_OPEN, OFS_MEMO_DONE, OFS_MEMO_DISP})
+    for (u32 list : {MEMO_OPEN, MEMO_DONE, MEMO_DISP})
       for (u32 i = 0; i < MEMO_NUM; ++i) {
         const u32 id = in.getU32(list + 4 * i);
         if (id == MEMO_EMPTY) continue;
@@ -483,20 +429,21 @@ const char* sScenario::findRecordFault(const u8* record) const {
 
   // Story-flag pairs that the scenario tests later.
   for (u32 i = 0; i < STATEMENT_NUM; ++i) {
-    const u32 o = OFS_STATEMENT + STATEMENT_STRIDE * i;
-    if (!isFlagPair(in.getS32(o), in.getS32(o + 4))) return "statement flag";
+    const u32 o = STATEMENT + STATEMENT_STRIDE * i;
+    if (!isFlagPair(in.getS32(o + ST_COND_FLAG_TYPE), in.getS32(o + ST_COND_FLAG_NO))) return "statement flag";
   }
-  if (!isFlagPair(in.getS32(908), in.getS32(912))) return "consult flag";
+  if (!isFlagPair(in.getS32(CONSULT_FLAG_TYPE), in.getS32(CONSULT_FLAG_NO))) return "consult flag";
   for (u32 i = 0; i < DETECTIVE_END_NUM; ++i)
-    if (!isFlagPair(in.getS32(OFS_DETECTIVE_END_FLAG + 8 * i), in.getS32(OFS_DETECTIVE_END_FLAG + 8 * i + 4)))
+    if (!isFlagPair(in.getS32(DETECTIVE_END_FLAG + PAIR_STRIDE * i), in.getS32(DETECTIVE_END_FLAG + PAIR_STRIDE * i + 4)))
       return "detective end flag";
   for (u32 i = 0; i < BRANCH_NUM; ++i)
-    if (!isFlagPair(in.getS32(OFS_BRANCH_FLAG + 8 * i), in.getS32(OFS_BRANCH_FLAG + 8 * i + 4))) return "branch flag";
+    if (!isFlagPair(in.getS32(BRANCH_FLAG + PAIR_STRIDE * i), in.getS32(BRANCH_FLAG + PAIR_STRIDE * i + 4)))
+      return "branch flag";
 
   // The stored script: a type and a row of its table, unless nothing is stored.
   {
-    const u32 type = in.getU32(OFS_STORED_SCRIPT), index = in.getU32(OFS_STORED_SCRIPT + 4);
-    const bool none = type == 0 && index == 0 && in.getU32(OFS_STORED_SCRIPT + 8) == 0;
+    const u32 type = in.getU32(STORED_SCRIPT), index = in.getU32(STORED_SCRIPT + 4);
+    const bool none = type == 0 && index == 0 && in.getU32(STORED_SCRIPT + 8) == 0;
     if (!none && (type >= cScenarioParam::SCRIPT_TYPE_NUM || index >= mParam.getReadableRowNum(type))) return "stored script";
   }
 
@@ -505,7 +452,7 @@ const char* sScenario::findRecordFault(const u8* record) const {
     if (!fade->checkState(viewOf(record, FADE).raw(sAppFade::STATE_SIZE))) return "fade block";
   if (!uScene::checkState(viewOf(record, SCENE))) return "scene block";
   for (u32 n = 0; n < 2; ++n)
-    if (!uScriptPlayer::checkState(viewOf(record, PLAYER[n]).raw(uScriptPlayer::STATE_SIZE), s32(n))) return "player block";
+    if (!uScriptPlayer::checkState(viewOf(record, PLAYER_BLOCK[n]).raw(uScriptPlayer::STATE_SIZE), s32(n))) return "player block";
   if (!uMsgWndGUI::checkState(viewOf(record, MSG_WND).raw(uMsgWndGUI::STATE_SIZE))) return "message window block";
   if (!uSubPanelCtrlGUI::checkState(viewOf(record, SUB_PANEL))) return "sub panel block";
   if (!uBackLogGUI::check(viewOf(record, BACKLOG).raw(uBackLogGUI::SAVE_SIZE))) return "backlog block";
@@ -521,7 +468,7 @@ const char* sScenario::findRecordFault(const u8* record) const {
     return "objection combo block";
 
   // The modes that the record says run, with their kinds.
-  const u32 sceFlag = in.getU32(336);
+  const u32 sceFlag = in.getU32(SCE_FLAG);
   if (sceFlag & SCE_FLAG_KOKORO) {
     if (!uKokoroScope::checkState(viewOf(record, KOKORO))) return "emotion scope block";
     if (!uKokoroDemoGUI::checkState(viewOf(record, KOKORO_DEMO))) return "emotion scope demo block";
@@ -545,17 +492,17 @@ bool sScenario::store(const u8* record) {
 
   // 1-2. The marker, then the scenario's fields.
   mIsRestore = 1;
-  if (sAppFlag* flags = sAppFlag::get()) flags->loadGameRecord(record + OFS_FLAGS, sAppFlag::GAME_RECORD_SIZE);
+  if (sAppFlag* flags = sAppFlag::get()) flags->loadGameRecord(record + FLAGS, sAppFlag::GAME_RECORD_SIZE);
   {
     Lock lock(this);
     Reader reader{in};
     transferFields(reader, *this);
   }
-  getIds(in, OFS_EVIDENCE, ID_NUM, 0, mEvidenceList);
-  getIds(in, OFS_PROFILE, ID_NUM, 0, mProfileList);
-  getIds(in, OFS_MEMO_OPEN, MEMO_NUM, MEMO_EMPTY, mMemoOpenList);
-  getIds(in, OFS_MEMO_DONE, MEMO_NUM, MEMO_EMPTY, mMemoDoneList);
-  getIds(in, OFS_MEMO_DISP, MEMO_NUM, MEMO_EMPTY, mMemoDispList);
+  getIds(in, EVIDENCE, ID_NUM, 0, mEvidenceList);
+  getIds(in, PROFILE, ID_NUM, 0, mProfileList);
+  getIds(in, MEMO_OPEN, MEMO_NUM, MEMO_EMPTY, mMemoOpenList);
+  getIds(in, MEMO_DONE, MEMO_NUM, MEMO_EMPTY, mMemoDoneList);
+  getIds(in, MEMO_DISP, MEMO_NUM, MEMO_EMPTY, mMemoDispList);
 
   // 3. The owners' blocks, in their order.
   if (sAppFade* fade = sAppFade::get()) fade->loadState(viewOf(record, FADE).raw(sAppFade::STATE_SIZE));
@@ -564,7 +511,7 @@ bool sScenario::store(const u8* record) {
   if (mPsychoInfo.isLoadResource) loadPsycho(true);
   loadUnit(record, SCENE, getScene());
   for (u32 n = 0; n < 2; ++n)
-    if (uScriptPlayer* player = getScriptPlayer(n)) player->restoreState(viewOf(record, PLAYER[n]).raw(uScriptPlayer::STATE_SIZE));
+    if (uScriptPlayer* player = getScriptPlayer(n)) player->restoreState(viewOf(record, PLAYER_BLOCK[n]).raw(uScriptPlayer::STATE_SIZE));
   if (uMsgWndGUI* wnd = hubUnit<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)) wnd->restoreState(viewOf(record, MSG_WND).raw(uMsgWndGUI::STATE_SIZE));
   loadUnit(record, SUB_PANEL, hubUnit<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI));
   if (uBackLogGUI* log = hubUnit<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->restore(viewOf(record, BACKLOG).raw(uBackLogGUI::SAVE_SIZE));
@@ -635,7 +582,7 @@ bool sScenario::store(const u8* record) {
   if (units && !units->isExistTopViewGUI()) units->createTopViewGUI();
   loadUnit(record, TOP_VIEW, hubUnit<uTopViewGUI>(sAppUnit::SLOT_TopViewGUI));
   if (sAppSound* sound = sAppSound::get()) sound->load(viewOf(record, SOUND).raw(sAppSound::SAVE_SIZE), sAppSound::SAVE_SIZE);
-  mFrameKeep = in.getU8(OFS_FRAME_KEEP);
+  mFrameKeep = in.getU8(FRAME_KEEP);
   if (sAppEffect* effect = sAppEffect::get()) effect->loadQuake(viewOf(record, EFFECT).raw(EFFECT.room));
   return true;
 }

@@ -495,7 +495,9 @@ bool uBackLogGUI::check(const u8* block) {
     const s32 type = getAt<s32>(block, u32(slot) * 4);
     const u32 index = getAt<u32>(block, kArray + u32(slot) * 4);
     if (type < 0 || type >= s32(cScenarioParam::SCRIPT_TYPE_NUM)) return false;
-    if (scenario && index >= scenario->getParam().getRowNum(u32(type))) return false;
+    // A row the loaded table holds: a page past a shorter table has no text,
+    // and the list would show none for it and every older page.
+    if (scenario && index >= scenario->getParam().getReadableRowNum(u32(type))) return false;
     slot = slot == 0 ? s32(LOG_MAX) - 1 : slot - 1;
   }
   return true;

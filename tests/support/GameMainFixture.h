@@ -24,8 +24,11 @@
 namespace kxtest {
 
 // Mesa's headless context, made once for the test program; null when EGL gives none.
+// A program whose render tests made their view already shares it: a second view
+// would become the engine's one GL view and stay it after the test.
 inline iOSGLView* gameGLView() {
   static iOSGLView* view = [] {
+    if (iOSGLView* existing = iOSGLView::get()) return existing;
     setenv("EGL_PLATFORM", "surfaceless", 1);
     setenv("LP_NUM_THREADS", "0", 1);  // llvmpipe rasterises on the calling thread
     auto* v = new iOSGLView;

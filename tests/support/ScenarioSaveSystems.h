@@ -19,6 +19,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sSavedata.h"
 #include "game/script/sScenario.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace kxtest {
 
@@ -41,8 +42,7 @@ struct ScenarioSaveSystems {
     units = new sAppUnit;
     resource = new sAppResource;
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    new sAppSound;
+    kxtest::newSoundWithoutThreads();
     new sAppFlag;
     new sAppSaveData;
     (new sAppFilter)->createFilters();

@@ -347,6 +347,13 @@ void lifecycle() {
   EXPECT_EQ(sMain::get(), nullptr);
   EXPECT_EQ(gKxMemoryRoot, nullptr);
   EXPECT_FALSE(nativeIsAppThreadRegistered());
+
+  // A root made before it belongs to its maker and outlives it.
+  createMemoryRoot();
+  KxMemoryRoot* const before = gKxMemoryRoot;
+  { AppScope app; }
+  EXPECT_EQ(gKxMemoryRoot, before);
+  destroyMemoryRoot();
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class TexFileFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     KX_REQUIRE_GL();
-    app = new kxtest::AppScope;  // it ends the memory set-up with itself: first in, last out
+    app = new kxtest::AppScope;  // the settings table: first in, last out
     render = new sRender;
     scene = new sScene;
   }

@@ -11,20 +11,19 @@
 #include "engine/sound/cAudioSink.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 class AppSoundFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     nativeSetManualClock(true, 1000);
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
     flags = std::make_unique<sAppFlag>();
-    sound = std::make_unique<sAppSound>();
+    sound.reset(kxtest::newSoundWithoutThreads());
   }
   void TearDown() override {
     sound.reset();
     flags.reset();
-    sSound::setStartThreads(true);
     nativeSetManualClock(false);
   }
   // The operations of the layer's call log, oldest first.

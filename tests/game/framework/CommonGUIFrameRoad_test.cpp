@@ -35,6 +35,7 @@
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/KxGfdBuilder.h"
 #include "tools/shaders/ShaderPackage.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ class CommonGUIFrameRoadTest : public AppGUIRoadFixture {
     writeData();
     startInput(3);
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    sound = new sAppSound;
+    sound = kxtest::newSoundWithoutThreads();
     device = sDevice::create();
     device->setBatteryLevel(90);
     device->setBatteryCharging(false);
@@ -99,7 +99,6 @@ class CommonGUIFrameRoadTest : public AppGUIRoadFixture {
     delete units;  // before the sound they play through
     units = nullptr;
     delete sound;
-    sSound::setStartThreads(true);
     sDevice::destroy();
     AppGUIRoadFixture::TearDown();
     uScreenFrameGUI::setStoryReader(nullptr);

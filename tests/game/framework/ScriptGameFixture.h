@@ -20,6 +20,7 @@
 #include "game/script/sScenario.h"
 #include "tests/engine/gui/GUIResourceFixture.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace kxtest {
 
@@ -50,8 +51,7 @@ class ScriptGameFixture : public GUIResourceFixture {
     scenario = new sScenario;
     flags = new sAppFlag;
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    sound = new sAppSound;
+    sound = kxtest::newSoundWithoutThreads();
     units = new sAppUnit;
     scenario->createUnits();
     nScriptScenario::setSceFlag(0);
@@ -61,7 +61,6 @@ class ScriptGameFixture : public GUIResourceFixture {
     if (scenario) scenario->deleteUnits();
     delete units;
     delete sound;
-    sSound::setStartThreads(true);
     delete flags;
     delete scenario;
     delete gui;

@@ -59,6 +59,10 @@ struct SafeArea {
 
 class AppCameraTest : public ::testing::Test {
  protected:
+  // Taken before SetUp, which may skip: the hooks in place when the test began.
+  const sAppCamera::SafeAreaSource mSavedSafeArea = sAppCamera::getSafeAreaSource();
+  const sAppCamera::LayoutFollowers mSavedFollowers = sAppCamera::getLayoutFollowers();
+
   void SetUp() override {
     KX_REQUIRE_GL();  // the primary scene belongs to the render system
     KxDTI::sortAll();
@@ -69,8 +73,9 @@ class AppCameraTest : public ::testing::Test {
   }
   void TearDown() override {
     stop();
-    sAppCamera::setSafeAreaSource(nullptr);
-    sAppCamera::setLayoutFollowers({});
+    // The engine's own hooks again, for the tests that follow.
+    sAppCamera::setSafeAreaSource(mSavedSafeArea);
+    sAppCamera::setLayoutFollowers(mSavedFollowers);
     native::setDefaultViewSize(320, 480);
     kxtest::resetGLState();
   }

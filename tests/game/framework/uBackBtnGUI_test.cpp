@@ -9,6 +9,7 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ class BackBtnTest : public CommonGUITest {
     CommonGUITest::SetUp();
     if (HasFatalFailure()) return;
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    mpSound = std::make_unique<sAppSound>();
+    mpSound.reset(kxtest::newSoundWithoutThreads());
     ASSERT_TRUE(write("UI\\0_system\\03_panel\\ios_sys_panel00.gui", backButtonLayout().build()));
     ASSERT_TRUE(write("msg\\UI_jpn.gmd", messages("UI", "m", 4)));
     mpUnits->createBackBtnGUI();
@@ -55,7 +55,6 @@ class BackBtnTest : public CommonGUITest {
   void TearDown() override {
     CommonGUITest::TearDown();
     mpSound.reset();
-    sSound::setStartThreads(true);
   }
   // The decide SE's plays the sound layer logged.
   int decideSePlays() const {

@@ -9,7 +9,9 @@
 #include "engine/framework/cTouchBuffer.h"
 #include "game/script/sScenario.h"
 #include "game/script/uBackLogGUI.h"
+#include "tests/game/framework/AppResourceFixture.h"
 #include "tests/game/framework/MsgFixture.h"
+#include "tools/builders/ScriptFixture.h"
 
 namespace {
 
@@ -189,7 +191,26 @@ TEST_F(BackLogTest, TouchDragScrollsAndSpringsBackFromBothEnds) {
   EXPECT_EQ(mpLog->getScrollBarAlpha(), 0.0f);
 }
 
-TEST_F(BackLogTest, SaveBlockRoundTripsAndRefusesBadBlocks) {
+// The save block beside a scenario whose tables hold one script of every type.
+class BackLogBlockTest : public AppResourceFixture {
+ protected:
+  void SetUp() override {
+    AppResourceFixture::SetUp();
+    for (u32 type = 0; type < cScenarioParam::SCRIPT_TYPE_NUM; ++type)
+      ASSERT_TRUE(ScriptFixture::writeScriptTable(mRoot.path() + "/nativeIOS", type, {"only"}));
+    mpScenario = std::make_unique<sScenario>();
+    mpLog = std::make_unique<uBackLogGUI>();
+  }
+  void TearDown() override {
+    mpLog.reset();
+    mpScenario.reset();
+    AppResourceFixture::TearDown();
+  }
+  std::unique_ptr<sScenario> mpScenario;
+  std::unique_ptr<uBackLogGUI> mpLog;
+};
+
+TEST_F(BackLogBlockTest, SaveBlockRoundTripsAndRefusesBadBlocks) {
   for (s32 i = 0; i < 53; ++i) mpLog->addLog(i % 15, 0, 100 + i, i, 10 + i);
   u8 block[uBackLogGUI::SAVE_SIZE];
   mpLog->save(block);
@@ -227,6 +248,8 @@ TEST_F(BackLogTest, SaveBlockRoundTripsAndRefusesBadBlocks) {
       {"held record's type 15", 2 * 4, 15, false},
       {"held record's type -1", 2 * 4, -1, false},
       {"held record's index past its rows", 200 + 2 * 4, 0x7FFFFFFF, false},
+      // Below the type's fixed count but past the one row its table holds.
+      {"held record's index past its table", 200 + 2 * 4, 1, false},
       {"an unheld record is not checked", 1008, 1, true},
   };
   for (const Bad& c : cases) {

@@ -32,6 +32,7 @@
 #include "game/menu/sSavedata.h"
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "game/script/sScenario.h"
+#include "game/script/sScenarioRecord.h"
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/script/uTextcutGUI.h"
@@ -46,13 +47,18 @@
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace {
 
 using Record = std::vector<u8>;
+using namespace ScenarioRecord;
 constexpr u32 kSize = sScenario::RECORD_SIZE;
 constexpr u8 kUntouched = 0xEE;
 constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
+// Inside the backlog's block: the index array, then the ring's three words.
+constexpr u32 kLogIndex = 4 * uBackLogGUI::LOG_MAX, kLogNext = 5 * 4 * uBackLogGUI::LOG_MAX, kLogTop = kLogNext + 4,
+              kLogNum = kLogNext + 8;
 
 u32 get32(const Record& r, u32 offset) { return kxRead32(r.data() + offset); }
 void put32(Record& r, u32 offset, u32 v) { kxWrite32(r.data() + offset, v); }
@@ -85,8 +91,7 @@ class SaveRecordTest : public UnitSystemTest<sAppUnit> {
       if (level == KX_DEBUG_ERROR) gPrinted += text;
     });
     mpResource = new sAppResource;
-    sSound::setStartThreads(false);
-    mpSound = new sAppSound;
+    mpSound = kxtest::newSoundWithoutThreads();
     mpFlags = new sAppFlag;
     mpSaveData = new sAppSaveData;
     mpFilters = new sAppFilter;
@@ -110,7 +115,6 @@ class SaveRecordTest : public UnitSystemTest<sAppUnit> {
     delete mpSaveData;
     delete mpFlags;
     delete mpSound;
-    sSound::setStartThreads(true);
     delete mpResource;
     nativeSetDebugOutput(nullptr);
     nativeSetResourceRoot(nullptr);
@@ -225,39 +229,67 @@ TEST_F(SaveRecordTest, ASaveWritesEachFieldAtItsOffsetAndLeavesTheReservedBytes)
     u32 offset;
     u32 value;
   };
+  auto statement = [](u32 i, u32 field) { return STATEMENT + STATEMENT_STRIDE * i + field; };
+  constexpr u32 topic34 = TOPIC + 34 * TOPIC_STRIDE, value7 = DETECTIVE_VALUE + 7 * DETECTIVE_VALUE_STRIDE;
   const Field fields[] = {
-      {320, 1}, {324, 302}, {328, 1}, {332, 2}, {336, 0x41}, {340, 0x4}, {356, 0xA5A5}, {360, 2}, {368, 7},
+      {SCENARIO_NO, 1}, {CHAPTER_NO, 302}, {SCENE_NO, 1}, {SCE_MODE, 2}, {SCE_FLAG, 0x41}, {SCE_FLAG2, 0x4},
+      {REG + 12, 0xA5A5}, {PLAYER, 2}, {NOW_DAY, 7},
       // statements 0 and 1, answer 0
-      {380, 1}, {384, 5}, {388, 11}, {396, 21}, {400, 31}, {408, 1}, {424 + 8, 12}, {820, 2},
-      {824, 1}, {832, 22}, {836, 1}, {840, 9}, {908, 2}, {912, 3}, {920, u32(-9)}, {924, 2}, {940, 4}, {944, 44},
+      {statement(0, ST_COND_FLAG_TYPE), 1}, {statement(0, ST_COND_FLAG_NO), 5}, {statement(0, ST_LABEL_NO), 11},
+      {statement(0, ST_KEY), 21}, {statement(0, ST_PARAM), 31}, {statement(0, ST_KIND), 1},
+      {statement(1, ST_LABEL_NO), 12}, {STATEMENT_COUNT, 2}, {STATEMENT_NO, 1}, {ANSWER + AN_KEY, 22},
+      {ANSWER + AN_ITEM_KIND, 1}, {ANSWER + AN_ITEM_ID, 9}, {CONSULT_FLAG_TYPE, 2}, {CONSULT_FLAG_NO, 3},
+      {CONSULT_CARRIED + 4, u32(-9)}, {MISS_COUNT, 2}, {CHOICE + CH_ID, 4}, {CHOICE + CH_LABEL_NO, 44},
       // held ids, zero- and 84-filled past the lists
-      {980, 3}, {984, 247}, {988, 0}, {1096, 0}, {1100, 173}, {1104, 0}, {1220, 0}, {1224, 5}, {1228, 84},
-      {1296, 84}, {1300, 84}, {1380, 5}, {1384, 0}, {1388, 84}, {1488, 40}, {1504, 77}, {1508, 4}, {1512, u32(-1)},
-      {1528, 3}, {1532 + 34 * 68, 6}, {1532 + 34 * 68 + 4, 66}, {3916 + 68, 0x80000000u}, {4008 + 84 + 4, 8},
-      {4008 + 84 + 8, 9}, {4108, 2}, {4112, 1}, {4116, 1}, {4120, 5}, {4148, 123}, {4280, 3}, {4284, 4},
-      {4472, 0}, {4476, 3}, {4536 + 33 * 4, 8}, {4680, 2}, {4704, 6}, {4772, 15}, {4784 + 4, 4}, {4924, 2},
-      {4932, 3}, {4936, 30}, {4956, 1}, {4960, 2}, {5520, 3}, {5524, 247}, {5640, 173}, {5760, 1},
+      {EVIDENCE, 3}, {EVIDENCE + 4, 247}, {EVIDENCE + 8, 0}, {EVIDENCE + 4 * 29, 0}, {PROFILE, 173},
+      {PROFILE + 4, 0}, {MEMO_OPEN, 0}, {MEMO_OPEN + 4, 5}, {MEMO_OPEN + 8, 84}, {MEMO_OPEN + 4 * 19, 84},
+      {MEMO_DONE, 84}, {MEMO_DISP, 5}, {MEMO_DISP + 4, 0}, {MEMO_DISP + 8, 84}, {LIFE, 40},
+      {DETECTIVE_LABEL + 4, 77}, {DETECTIVE_PHASE, 4}, {DETECTIVE_SEL, u32(-1)}, {DETECTIVE_SUB, 3},
+      {topic34 + TO_ID, 6}, {topic34 + TO_LABEL_NO, 66}, {TOPIC_READ_BITS + 4 * 17, 0x80000000u},
+      {value7 + DV_ID, 8}, {value7 + DV_VALUE, 9}, {MOVE_BIT + 4, 2}, {STORED_SCRIPT, 1}, {STORED_SCRIPT + 4, 1},
+      {STORED_SCRIPT + 8, 5}, {CARRIED_WORD, 123}, {DETECTIVE_END_FLAG, 3}, {DETECTIVE_END_FLAG + 4, 4},
+      {BRANCH_ITEM, 0}, {BRANCH_ITEM + 4, 3}, {INSIGHT_PLACE_VALUE + 33 * 4, 8}, {INSIGHT_PLACE_BIT + 4, 2},
+      {INSIGHT_HISTORY + IH_VALUE, 6}, {INSIGHT_WORD + 8, 15}, {PSYCHO_PLACE_VALUE + 4, 4}, {PSYCHO_PLACE_BIT, 2},
+      {PSYCHO_PAIR, 3}, {PSYCHO_PAIR + 4, 30}, {PSYCHO_TARGET, 1}, {PSYCHO_TARGET + 4, 2}, {EVIDENCE_SNAPSHOT, 3},
+      {EVIDENCE_SNAPSHOT + 4, 247}, {PROFILE_SNAPSHOT, 173}, {TALK_SE_VARIANT, 1},
       // the owners' blocks: scene, player ids, sub panel, testimony, text cut
-      {5776, 12}, {7136, 0}, {7864, 1}, {8640, 9}, {12148, 2}, {13092, 98}};
+      {SCENE.offset, 12}, {PLAYER_BLOCK[0].offset, 0}, {PLAYER_BLOCK[1].offset, 1}, {SUB_PANEL.offset, 9},
+      {TESTIMONY.offset, 2}, {TEXTCUT.offset, 98}};
   for (const Field& f : fields) EXPECT_EQ(get32(r, f.offset), f.value) << "offset " << f.offset;
-  EXPECT_EQ(r[412], 1) << "statement 0 used";
-  EXPECT_EQ(r[456], 1) << "statement 1 used";
-  EXPECT_EQ(r[844], 1) << "answer 0 used";
-  EXPECT_EQ(r[4708], 1) << "history entry 0 used";
-  EXPECT_EQ(r[4124 + 23], 0x5A);
-  EXPECT_EQ(r[1494], 1) << "detective switch 2";
-  EXPECT_EQ(r[5764], 1) << "frame keep";
-  EXPECT_EQ(r[13296], 0) << "an objection combo never created";
+  EXPECT_EQ(r[statement(0, ST_ENABLE)], 1) << "statement 0 used";
+  EXPECT_EQ(r[statement(1, ST_ENABLE)], 1) << "statement 1 used";
+  EXPECT_EQ(r[ANSWER + AN_ENABLE], 1) << "answer 0 used";
+  EXPECT_EQ(r[INSIGHT_HISTORY + IH_USED], 1) << "history entry 0 used";
+  EXPECT_EQ(r[CARRIED_BLOCK + 23], 0x5A);
+  EXPECT_EQ(r[DETECTIVE_BUTTON + 2], 1) << "detective switch 2";
+  EXPECT_EQ(r[FRAME_KEEP], 1) << "frame keep";
+  EXPECT_EQ(r[COMBO.offset], 0) << "an objection combo never created";
   u32 flagWords = 0;
-  for (u32 o = 0; o < 320; o += 4) flagWords |= get32(r, o);
+  for (u32 o = FLAGS; o < FLAGS + FLAGS_SIZE; o += 4) flagWords |= get32(r, o);
   EXPECT_NE(flagWords, 0u) << "the story flags come first";
 
   struct Reserved {
     u32 offset, bytes;
   };
-  const Reserved reserved[] = {{376, 4},  {404, 4},   {413, 11},  {845, 3},     {931, 1},    {949, 3},
-                               {1469, 3}, {1496, 4},  {3989, 3},  {4762, 2},    {4776, 8},   {4942, 2},
-                               {4964, 28}, {5765, 11}, {12192, 560}, {12992, 32}, {13104, 20}, {13424, 256}};
+  const Reserved reserved[] = {{NOW_PART + 4, 4},
+                               {statement(0, ST_PARAM) + 4, 4},
+                               {statement(0, ST_ENABLE) + 1, 11},
+                               {ANSWER + AN_ENABLE + 1, 3},
+                               {IS_CONSULTED + 1, 1},
+                               {CHOICE + CH_ENABLE + 1, 3},
+                               {MEMO_SUMMARY_KIND + 1, 3},
+                               {DETECTIVE_BUTTON + 4, 4},
+                               {TOPIC_CHANGED + 1, 3},
+                               {INSIGHT_LOAD_RESOURCE + 1, 2},
+                               {INSIGHT_RESERVED, INSIGHT_RESERVED_SIZE},
+                               {PSYCHO_LOCK + 1, 2},
+                               {PSYCHO_RESERVED, PSYCHO_RESERVED_SIZE},
+                               {FRAME_KEEP_RESERVED, FRAME_KEEP_RESERVED_SIZE},
+                               // the mode blocks without their bits
+                               {KOKORO.offset, SPIRIT.offset - KOKORO.offset},
+                               {PUZZLE.offset, PUZZLE.room},
+                               {PSYCHO_GUI.offset, PSYCHO_GUI.room},
+                               {sScenario::RECORD_USED, kSize - sScenario::RECORD_USED}};
   for (const Reserved& z : reserved)
     for (u32 i = 0; i < z.bytes; ++i) ASSERT_EQ(r[z.offset + i], kUntouched) << "offset " << z.offset + i;
 }
@@ -266,10 +298,10 @@ TEST_F(SaveRecordTest, AtMostTwentyMemoIdsAndThirtyHeldIdsAreWritten) {
   for (u32 id = 1; id <= 25; ++id) mpScenario->addMemoOpen(id);
   for (u32 id = 1; id <= 35; ++id) mpScenario->mEvidenceList.push(id);
   const Record r = save();
-  EXPECT_EQ(get32(r, 1220 + 19 * 4), 20u);
-  EXPECT_EQ(get32(r, 1300), 84u);
-  EXPECT_EQ(get32(r, 980 + 29 * 4), 30u);
-  EXPECT_EQ(get32(r, 1100), 0u);
+  EXPECT_EQ(get32(r, MEMO_OPEN + 19 * 4), 20u);
+  EXPECT_EQ(get32(r, MEMO_DONE), MEMO_EMPTY);
+  EXPECT_EQ(get32(r, EVIDENCE + 29 * 4), 30u);
+  EXPECT_EQ(get32(r, PROFILE), 0u);
 }
 
 TEST_F(SaveRecordTest, AStoreGivesBackWhatTheSaveWrote) {
@@ -310,45 +342,48 @@ TEST_F(SaveRecordTest, ADamagedRecordIsRefusedCheckByCheckAndChangesNothing) {
     std::function<void(Record&)> damage;
   };
   const Row rows[] = {
-      {"scenario", [](Record& r) { put32(r, 320, 11); }},
-      {"scene", [](Record& r) { put32(r, 328, 2); }},  // scenario 1 has two scripts
-      {"statement count", [](Record& r) { put32(r, 820, 11); }},
-      {"statement count", [](Record& r) { put32(r, 820, u32(-1)); }},
-      {"statement", [](Record& r) { put32(r, 824, 10); }},
-      {"title statement", [](Record& r) { put32(r, 828, u32(-1)); }},
-      {"choice", [](Record& r) { put32(r, 976, 3); }},
-      {"detective button", [](Record& r) { put32(r, 1528, 4); }},
-      {"evidence", [](Record& r) { put32(r, 980 + 4 * 29, 248); }},
-      {"evidence", [](Record& r) { put32(r, 5520 + 8, 1000); }},
-      {"person file", [](Record& r) { put32(r, 1100 + 4, 174); }},
-      {"person file", [](Record& r) { put32(r, 5640 + 4 * 29, 0xFFFFFFFFu); }},
-      {"memo", [](Record& r) { put32(r, 1300, 6); }},
-      {"memo", [](Record& r) { put32(r, 1380 + 4 * 19, 83); }},
-      {"statement flag", [](Record& r) { put32(r, 380, 9); }},
-      {"statement flag", [](Record& r) { put32(r, 384, 1u << 20); }},
-      {"consult flag", [](Record& r) { put32(r, 908, u32(-1)); }},
-      {"detective end flag", [](Record& r) { put32(r, 4280 + 8 * 15, 9); }},
-      {"branch flag", [](Record& r) { put32(r, 4408 + 4, 100000); }},
-      {"stored script", [](Record& r) { put32(r, 4112, 15); }},
-      {"stored script", [](Record& r) { put32(r, 4116, 2); }},
-      {"fade block", [](Record& r) { putF32(r, 4992 + 4, kNaN); }},
-      {"scene block", [](Record& r) { put32(r, 5776, 35); }},
-      {"scene block", [](Record& r) { putF32(r, 5776 + 8, std::numeric_limits<f32>::infinity()); }},
-      {"player block", [](Record& r) { put32(r, 7864, 0); }},
-      {"message window block", [](Record& r) { put32(r, 8592, 6); }},
-      {"message window block", [](Record& r) { putF32(r, 8592 + 20, kNaN); }},
-      {"sub panel block", [](Record& r) { put32(r, 8640, 68); }},
-      {"backlog block", [](Record& r) { put32(r, 11136 + 1000, 50); }},
-      {"testimony block", [](Record& r) { put32(r, 12148, 3); }},
-      {"thumbnail block", [](Record& r) { put32(r, 12160, 3), put32(r, 12160 + 12, 248); }},
-      {"event cut block", [](Record& r) { putF32(r, 13024 + 48, kNaN); }},
-      {"text cut block", [](Record& r) { put32(r, 13092, 99); }},
-      {"sound block", [](Record& r) { putF32(r, 13124 + 4, kNaN); }},
-      {"effect block", [](Record& r) { put32(r, 13328 + 48, 4); }},
-      {"emotion scope block", [](Record& r) { put32(r, 336, 0x1000), put32(r, 12192 + 4, 5); }},
-      {"spirit vision block", [](Record& r) { put32(r, 336, 0x2000), put32(r, 12752 + 4, 7); }},
-      {"point-out movie block", [](Record& r) { put32(r, 336, 0x4000), put32(r, 12960 + 4, 2); }},
-      {"point-out movie block", [](Record& r) { put32(r, 336, 0x4000), put32(r, 12960 + 4, u32(-1)); }},
+      {"scenario", [](Record& r) { put32(r, SCENARIO_NO, 11); }},
+      {"scene", [](Record& r) { put32(r, SCENE_NO, 2); }},  // scenario 1 has two scripts
+      {"statement count", [](Record& r) { put32(r, STATEMENT_COUNT, 11); }},
+      {"statement count", [](Record& r) { put32(r, STATEMENT_COUNT, u32(-1)); }},
+      {"statement", [](Record& r) { put32(r, STATEMENT_NO, 10); }},
+      {"title statement", [](Record& r) { put32(r, STATEMENT_TITLE_NO, u32(-1)); }},
+      {"choice", [](Record& r) { put32(r, CHOICE_NO, 3); }},
+      {"detective button", [](Record& r) { put32(r, DETECTIVE_SUB, 4); }},
+      {"evidence", [](Record& r) { put32(r, EVIDENCE + 4 * 29, 248); }},
+      {"evidence", [](Record& r) { put32(r, EVIDENCE_SNAPSHOT + 8, 1000); }},
+      {"person file", [](Record& r) { put32(r, PROFILE + 4, 174); }},
+      {"person file", [](Record& r) { put32(r, PROFILE_SNAPSHOT + 4 * 29, 0xFFFFFFFFu); }},
+      {"memo", [](Record& r) { put32(r, MEMO_DONE, 6); }},
+      {"memo", [](Record& r) { put32(r, MEMO_DISP + 4 * 19, 83); }},
+      {"statement flag", [](Record& r) { put32(r, STATEMENT + ST_COND_FLAG_TYPE, 9); }},
+      {"statement flag", [](Record& r) { put32(r, STATEMENT + ST_COND_FLAG_NO, 1u << 20); }},
+      {"consult flag", [](Record& r) { put32(r, CONSULT_FLAG_TYPE, u32(-1)); }},
+      {"detective end flag", [](Record& r) { put32(r, DETECTIVE_END_FLAG + PAIR_STRIDE * 15, 9); }},
+      {"branch flag", [](Record& r) { put32(r, BRANCH_FLAG + 4, 100000); }},
+      {"stored script", [](Record& r) { put32(r, STORED_SCRIPT, 15); }},
+      {"stored script", [](Record& r) { put32(r, STORED_SCRIPT + 4, 2); }},
+      {"fade block", [](Record& r) { putF32(r, FADE.offset + 4, kNaN); }},
+      {"scene block", [](Record& r) { put32(r, SCENE.offset, 35); }},
+      {"scene block", [](Record& r) { putF32(r, SCENE.offset + 8, std::numeric_limits<f32>::infinity()); }},
+      {"player block", [](Record& r) { put32(r, PLAYER_BLOCK[1].offset, 0); }},
+      {"message window block", [](Record& r) { put32(r, MSG_WND.offset, 6); }},
+      {"message window block", [](Record& r) { putF32(r, MSG_WND.offset + 20, kNaN); }},
+      {"sub panel block", [](Record& r) { put32(r, SUB_PANEL.offset, 68); }},
+      {"backlog block", [](Record& r) { put32(r, BACKLOG.offset + kLogNext, 50); }},
+      // One logged page of scenario 0 past the three rows its table holds.
+      {"backlog block", [](Record& r) { put32(r, BACKLOG.offset + kLogNum, 1), put32(r, BACKLOG.offset + kLogIndex, 3); }},
+      {"testimony block", [](Record& r) { put32(r, TESTIMONY.offset, 3); }},
+      {"thumbnail block", [](Record& r) { put32(r, THUMBNAIL.offset, 3), put32(r, THUMBNAIL.offset + 12, 248); }},
+      {"event cut block", [](Record& r) { putF32(r, EVENTCUT.offset + 48, kNaN); }},
+      {"text cut block", [](Record& r) { put32(r, TEXTCUT.offset, 99); }},
+      {"sound block", [](Record& r) { putF32(r, SOUND.offset + 4, kNaN); }},
+      {"effect block", [](Record& r) { put32(r, EFFECT.offset + 48, 4); }},
+      {"emotion scope block", [](Record& r) { put32(r, SCE_FLAG, 0x1000), put32(r, KOKORO.offset + 4, 5); }},
+      {"spirit vision block", [](Record& r) { put32(r, SCE_FLAG, 0x2000), put32(r, SPIRIT.offset + 4, 7); }},
+      {"point-out movie block", [](Record& r) { put32(r, SCE_FLAG, 0x4000), put32(r, POINT_OUT.offset + 4, 2); }},
+      {"point-out movie block",
+       [](Record& r) { put32(r, SCE_FLAG, 0x4000), put32(r, POINT_OUT.offset + 4, u32(-1)); }},
   };
   // The scenario as a continue leaves it before the store: reset.
   mpScenario->reset();
@@ -372,7 +407,7 @@ TEST_F(SaveRecordTest, ADamagedRecordIsRefusedCheckByCheckAndChangesNothing) {
 TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIntoListOne) {
   // Without a mode bit no mode block is written and none comes back.
   Record plain = save();
-  for (u32 i = 12192; i < 13024; ++i) ASSERT_EQ(plain[i], kUntouched) << i;
+  for (u32 i = KOKORO.offset; i < EVENTCUT.offset; ++i) ASSERT_EQ(plain[i], kUntouched) << i;
   mpScenario->reset();
   ASSERT_TRUE(mpScenario->store(plain.data()));
   EXPECT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), 0u);
@@ -502,7 +537,8 @@ TEST_F(SaveRecordTest, ARetryGivesBackTheCourtRecordOfTheSceneStartAndTheHint) {
   const Row rows[] = {
       {"evidence", [](sAppSaveData::RetryData& d) { d.mEvidenceSnapshot[29] = 248; }},
       {"person file", [](sAppSaveData::RetryData& d) { d.mProfileSnapshot[0] = 174; }},
-      {"backlog block", [](sAppSaveData::RetryData& d) { kxWrite32(d.mBacklog + 1004, 51); }},
+      {"backlog block", [](sAppSaveData::RetryData& d) { kxWrite32(d.mBacklog + kLogTop, 51); }},
+      {"backlog block", [](sAppSaveData::RetryData& d) { kxWrite32(d.mBacklog + kLogIndex, 3); }},  // past table 0
   };
   mpScenario->reset();
   const Record before = save();

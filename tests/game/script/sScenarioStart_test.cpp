@@ -13,6 +13,7 @@
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"
+#include "game/script/sScenarioRecord.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/script/ScenarioMainFixture.h"
 
@@ -168,7 +169,7 @@ TEST_F(ScenarioStartRoad, AContinueFromARefusedRecordLeavesForTheTitle) {
   onGame([&] {
     mpMain->setNextJobThreadNum(2);
     jobThreads = mpMain->getNextJobThreadNum();
-    save()->getGameBlock()[sAppSaveData::GAME_HEAD_SIZE + 320] = 11;  // mScenarioNo past the last scenario
+    save()->getGameBlock()[sAppSaveData::GAME_HEAD_SIZE + ScenarioRecord::SCENARIO_NO] = 11;  // past the last scenario
   });
   requestStart(sAppSaveData::START_CONTINUE, 0, 0, 0, &aScenario::DTI);
   runToStory();

@@ -4,6 +4,7 @@
 // queries of the scene, the mode archives and the statement lock.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "tests/game/framework/AppResourceFixture.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tests/support/KxTestResource.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace {
 
@@ -347,8 +349,7 @@ TEST_F(ScenarioUnitsTest, TheSceneSPlaceDrivesTopicsInsightAndPsycho) {
 }
 
 TEST_F(ScenarioUnitsTest, TheEmotionScopeStartsWithItsDemoBitAndSoundKind) {
-  sSound::setStartThreads(false);
-  auto* sound = new sAppSound;
+  const std::unique_ptr<sAppSound> sound(kxtest::newSoundWithoutThreads());  // gone on every path
   mpScenario->startKokoro(3);
   EXPECT_TRUE(mpScenario->isKokoroMode());
   ASSERT_TRUE(mpUnits->isExistKokoroScope());
@@ -359,8 +360,6 @@ TEST_F(ScenarioUnitsTest, TheEmotionScopeStartsWithItsDemoBitAndSoundKind) {
   EXPECT_FALSE(mpScenario->isKokoroMode());
   EXPECT_FALSE(mpUnits->isExistKokoroScope() || mpUnits->isExistKokoroDemoGUI());
   EXPECT_FALSE(sound->isSeLoaded(sScenario::SE_KIND_KOKORO));
-  delete sound;
-  sSound::setStartThreads(true);
 }
 
 TEST_F(ScenarioUnitsTest, StatementEditsTakeTheMutexWhenEitherLockFlagIsSet) {
@@ -397,8 +396,7 @@ class ScenarioModeArchiveTest : public AppResourceFixture {
  protected:
   void SetUp() override {
     AppResourceFixture::SetUp();
-    sSound::setStartThreads(false);
-    mpSound = new sAppSound;
+    mpSound = kxtest::newSoundWithoutThreads();
     mpScenario = new sScenario;
     for (const char* name : {"insight_jpn", "psycho_jpn"})
       ASSERT_TRUE(writeNative(std::string("archive/") + name + ".arc",
@@ -407,7 +405,6 @@ class ScenarioModeArchiveTest : public AppResourceFixture {
   void TearDown() override {
     delete mpScenario;
     delete mpSound;
-    sSound::setStartThreads(true);
     AppResourceFixture::TearDown();
   }
   u32 modeList() const { return mpResource->getArchiveCount(sAppResource::LIST_MODE); }

@@ -29,6 +29,7 @@
 #include "tests/engine/framework/MainSystemFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ class ScriptPlayerTest : public MainSystemTest {
     units = new sAppUnit;
     flags = new sAppFlag;
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-    sSound::setStartThreads(false);
-    sound = new sAppSound;
+    sound = kxtest::newSoundWithoutThreads();
     gui = new sGUI;
     gui->setLanguageIdForProperty(1, 0);  // English text
     nScriptScenario::setSceFlag(0);
@@ -95,7 +95,6 @@ class ScriptPlayerTest : public MainSystemTest {
       if (player[n]) player[n]->setScriptObj(nullptr);
     delete units;
     delete sound;
-    sSound::setStartThreads(true);
     delete flags;
     delete gui;
     nScriptScenario::setSceFlag(0);

@@ -88,11 +88,14 @@ struct ModelFuzzSystems {
 
   // Kills the unit and runs the frames that take it out and delete it, then
   // deletes the device objects it let go: no frame ever executes here, so the
-  // render system would keep them for good.
+  // render system would keep them for good. The first sync moves the frames
+  // past the one that drew them, the second deletes them, so that each input
+  // frees what it made.
   void retire(cUnit* unit) {
     unit->kill();
     frame();
     frame();
+    render->syncResources();
     render->syncResources();
   }
 };

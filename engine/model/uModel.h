@@ -4,11 +4,17 @@
 // the joint pass in a dependency order (parents first, and joints that a
 // constraint reads before the constrained joint). It holds sixteen motion
 // lists and eight motion layers, the first mBlendNum of them active.
-#include "engine/core/KxArray.h"
-#include "engine/core/KxCurve.h"
+//
+// One source file per job: uModel.cpp (the model, the lists, the update
+// steps), uModelJoint and uModelMotion (the joint and layer classes),
+// uModelJointOrder, uModelJointPass, uModelMotionBind, uModelFrameAdvance,
+// uModelRootMotion, uModelBlend and uModelSkin (the skin palettes and the
+// skinned draw); nModelMath holds the arithmetic they share.
 #include "engine/model/nMotion.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uBaseModel.h"
+#include "engine/model/uModelJoint.h"
+#include "engine/model/uModelMotion.h"
 
 class cResource;
 
@@ -17,7 +23,7 @@ class uModel : public uBaseModel {
  public:
   static constexpr u32 MOTION_LIST_NUM = 16;
   static constexpr u32 MOTION_LAYER_NUM = 8;
-  static constexpr u16 NO_MOTION = 0xffff;
+  static constexpr u16 NO_MOTION = cModelMotion::NO_MOTION;
 
   // mMotionCalcFlag bits.
   enum : u32 {
@@ -33,183 +39,10 @@ class uModel : public uBaseModel {
   // updateWorldMatrixEx flags.
   enum : u32 { UPDATE_NEEDED_ONLY = 0x1, UPDATE_NO_CONSTRAINTS = 0x2, UPDATE_NO_JOINTS = 0x4 };
 
-  class Joint;
-
-  // A joint constraint: adjusts its joint's world matrix after the joint
-  // pass has computed it, and names the joints it reads.
-  class Constraint : public KxObject {
-    KX_DECLARE_DTI(Constraint)
-   public:
-    virtual void apply(Joint*, uModel*) {}                 // slot 6
-    virtual u32 getJointNum() const { return 0; }          // slot 7
-    virtual Joint* getJoint(u32) const { return nullptr; }  // slot 8
-  };
-
-  class Joint : public KxObject {
-    KX_DECLARE_DTI(Joint)
-   public:
-    enum : u8 { ATTR_NO_MOTION = 0x1, ATTR_SKIP = 0x20, ATTR_NO_CROSS_FADE = 0x40 };
-
-    void registerProperties(KxPropertyList* list) override;
-
-    Joint* getParent() const;
-    void setConstraint(Constraint* constraint);
-    void setTrans(const KxVector3& v) { mTrans = KxVector3{v.x, v.y, v.z}; }
-    const KxVector3& getTrans() const { return mTrans; }
-    const KxMatrix& getWorldMatrix() const { return mWorldMatrix; }
-    uModel* getOwner() const { return mpOwner; }
-    bool isNeeded() const { return mNeeded; }
-
-    // The byte fields, listed as u32 properties.
-    u32 getAttr() const { return mAttr; }
-    void setAttr(u32 v) { mAttr = u8(v); }
-    u32 getParentIndex() const { return mParent; }
-    void setParentIndex(u32 v) { mParent = u8(v); }
-    u32 getSymmetry() const { return mSymmetry; }
-    void setSymmetry(u32 v) { mSymmetry = u8(v); }
-    u32 getType() const { return mType; }
-    void setType(u32 v) { mType = u8(v); }
-    u32 getNo() const { return mNo; }
-    void setNo(u32 v) { mNo = u8(v); }
-    // Place in the owner's calculation order; 255 when absent.
-    u8 getCalcNo() const;
-
-    KxMatrix mWorldMatrix = KxMatrix::IDENTITY;
-    KxVector3 mOffset;
-    KxQuaternion mQuat = KxQuaternion::IDENTITY;
-    KxVector3 mScale = KxVector3::ONE;
-    KxVector3 mTrans;
-    Constraint* mpConstraint = nullptr;
-    f32 mLength = 0.0f;
-    u32 mDepth = 0;
-    u8 mAttr = 0;
-    u8 mParent = 255;
-    u8 mType = 0;
-    u8 mNo = 0;
-    u8 mSymmetry = 255;
-    u8 mChildNum = 0;
-
-   private:
-    friend class uModel;
-    bool mNeeded = false;
-    bool mVisiting = false;
-    uModel* mpOwner = nullptr;
-  };
-
-  // Registered for tools; the model code does not use it.
-  class JointDAGNode : public KxObject {
-    KX_DECLARE_DTI(JointDAGNode)
-   public:
-    JointDAGNode() { mArray.setAutoDelete(true); }
-    KxArray mArray;
-  };
-
-  // One motion layer: the motion it plays, its frame and speed, the cursors
-  // of its tracks, its root-motion state and its event words.
-  class Motion : public KxObject {
-    KX_DECLARE_DTI(Motion)
-   public:
-    enum : u16 { STATE_END_NEXT = 0x1, STATE_CHANGED = 0x2, STATE_ENDED = 0x4, STATE_CROSS_FADE = 0x100 };
-    // mAttr bits.
-    enum : u32 {
-      ATTR_NO_ROOT = 0x1,
-      ATTR_ROOT_FROM_ZERO = 0x2,
-      ATTR_NO_LOOP = 0x4,
-      ATTR_NO_CYCLE_TRANS = 0x8,
-      ATTR_HOLD = 0x10,
-      ATTR_ABSOLUTE_ROOT = 0x20,
-      ATTR_SCALE_TRACKS = 0x40,
-      ATTR_ABSOLUTE_ROTATION = 0x80,
-      ATTR_MIRROR = 0x100,
-      ATTR_NO_JOINTS = 0x200,
-      ATTR_ROOT_STEP_BACK = 0x400,
-      ATTR_WHOLE_FRAMES = 0x800,
-      ATTR_NO_CYCLE_ROTATION = 0x1000,
-      ATTR_ABSOLUTE_ROOT_SCALED = 0x2000,
-      ATTR_SCALE_BY_UNIT = 0x4000,
-      ATTR_MIRROR_ROOT = 0x8000,
-      ATTR_ROOT_VELOCITY = 0x10000,
-      ATTR_ADD_OVERFLOW = 0x20000,
-      ATTR_ADDITIVE = 0x40000,
-      ATTR_OVERRIDE = 0x80000,
-      ATTR_SCALED = 0x100000,
-      ATTR_NO_EVENT_LOOKAHEAD = 0x200000,
-    };
-    // JointWork flags: channels with a track of non-zero weight, and of weight 1.
-    enum : u32 { CHANNEL_ROTATION = 0x1, CHANNEL_TRANSLATION = 0x2, CHANNEL_SCALE = 0x4, CHANNEL_FULL_SHIFT = 4 };
-
-    // Track cursors of one joint, and which tracks it has.
-    struct JointWork {
-      nMotion::TrackCursor rotation, translation, scale;
-      u32 flags;
-    };
-
-    ~Motion() override;
-    void registerProperties(KxPropertyList* list) override;
-
-    u32 getMotionNo() const { return mMotionNo; }
-    // Stores the number and marks the layer changed; it starts at the next update.
-    void setMotionNo(u32 no);
-    bool isEnd() const { return (mState & STATE_ENDED) != 0; }
-    f32 getFrame() const { return mFrame; }
-    f32 getPrevFrame() const { return mPrevFrame; }
-    void setFrame(f32 f) { mFrame = mPrevFrame = f; }
-    // OR of the event bits of the group's entries from the one ending past
-    // `from` to the first ending past `to`; 0 without that group.
-    u32 getSequence(u32 group, s32 from, s32 to) const;
-    // The motion list a number selects; a layer without a motion counts as list 15.
-    u32 getMotionListNo() const { return (mMotionNo >> 8) & 0xf; }
-    JointWork* getJointWork() const { return mpJointWork; }
-    // The motion being played, null when none.
-    const rMotionList::Motion* getData() const { return mpData; }
-    f32 getCrossFadeWeight() const { return mInterWeight; }
-    f32 getOverflow() const { return mOverflow; }
-    f32 getStartFrame() const { return mStartFrame; }
-    u16 getPrevState() const { return mPrevState; }
-    const KxQuaternion& getStepQuat() const { return mStepQuat; }
-    const KxVector3& getStepTrans() const { return mStepTrans; }
-
-    u16 mMotionNo = NO_MOTION;
-    u16 mState = 0;
-    u32 mAttr = 0;
-    f32 mInterFrame = 0.0f;
-    f32 mInterCount = 0.0f;
-    f32 mBlend = 1.0f;
-    f32 mFrameMax = 0.0f;
-    f32 mLoopFrame = 0.0f;
-    f32 mSpeed = 1.0f;
-    KxEaseCurve mInterCurve;
-    KxQuaternion mPrevQuat = KxQuaternion::IDENTITY, mBaseQuat = KxQuaternion::IDENTITY;
-    KxVector3 mPrevTrans, mBaseTrans;
-    u32 mSequence[rMotionList::EVENT_GROUPS] = {};
-    u32 mPrevSequence[rMotionList::EVENT_GROUPS] = {};
-
-   private:
-    friend class uModel;
-    void freeJointWork();
-    bool allocJointWork(u32 joints);
-    // Drops everything that points into a motion list.
-    void detach();
-    void resetRoot();
-
-    u16 mPrevState = 0;
-    f32 mStartFrame = 0.0f;
-    f32 mOverflow = 0.0f;
-    f32 mLastStep = 1.0f;
-    KxQuaternion mStepQuat = KxQuaternion::IDENTITY;
-    KxVector3 mStepTrans;
-    f32 mFrame = 0.0f;
-    f32 mPrevFrame = 0.0f;
-    f32 mInterWeight = 0.0f;
-    f32 mSampleFrame = 0.0f;
-    f32 mNextSampleFrame = 0.0f;
-    KxQuaternion mRootQuat = KxQuaternion::IDENTITY;
-    KxVector3 mRootTrans;
-    nMotion::TrackCursor mRootTransCursor, mRootQuatCursor;
-    const rMotionList::EventGroup* mpEvents[rMotionList::EVENT_GROUPS] = {};
-    const rMotionList::Motion* mpData = nullptr;
-    JointWork* mpJointWork = nullptr;
-  };
+  using Constraint = cModelConstraint;
+  using Joint = cModelJoint;
+  using JointDAGNode = cModelJointDAGNode;
+  using Motion = cModelMotion;
 
   // What a joint's motion layers left to blend from (the cross-fade).
   struct SavedPose {
@@ -294,19 +127,34 @@ class uModel : public uBaseModel {
   bool mShowJointNo = true;
 
  protected:
+  friend class cModelJoint;
+  friend class cModelMotion;
+
+  // Zeroed blocks of the unit's allocator, for the joints, the layers'
+  // track cursors and the palette table; null for 0 bytes.
+  static void* allocZeroed(u64 bytes);
+  static void freeBlock(void* p);
   void freeJoints();
+
+  // The dependency order (uModelJointOrder.cpp).
   void buildSimpleOrder();
   void buildFullOrder();
   u32 depthOf(Joint& joint);
   void sortCalcOrder();
   void markNeeded(Joint* joint);
+  // The joint pass and the bounds it leaves (uModelJointPass.cpp).
   void jointPass(u32 flags);
   void boundsFromJoints();
+  // Motion binding (uModelMotionBind.cpp).
   const rMotionList::Motion* findMotion(u32 no) const;
   void startChangedLayers();
   void bindMotion(u32 layer);
+  // Frame advance (uModelFrameAdvance.cpp).
   void advanceLayer(u32 layer, f32 delta);
+  // Root motion (uModelRootMotion.cpp).
   void sampleRoot(Motion& m, f32 frame, KxVector3* t, KxQuaternion* q) const;
+  void blendRoot();
+  // Blending (uModelBlend.cpp).
   KxQuaternion restRotation(u32 joint) const;
 
   u32 mJointNum = 0;

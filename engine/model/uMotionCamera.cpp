@@ -85,6 +85,9 @@ void uMotionCamera::move() {
     // A frame count of 0 never ends.
     const u32 lastFrame = cut->frameNum - 1;
     const f32 last = f32(lastFrame);
+    // A timeline may write any float: a not-a-number frame would stop the
+    // camera for good, so the cut starts again.
+    if (std::isnan(mFrame)) mFrame = 0.0f;
     if (mFrame < 0.0f) mFrame = 0.0f;
     if (!mRepeat && mFrame > last) mFrame = last;
     // The cursors point into the list's tables: a reload makes them stale.
@@ -101,7 +104,9 @@ void uMotionCamera::move() {
     mFov = nMotion::evalCurve(&mFovCursor, t);
     mFovType = cut->fovType;
 
-    mFrame += mSpeed * getDeltaTime();
+    // A non-finite step (a bad speed or delta) holds the frame where it is.
+    const f32 step = mSpeed * getDeltaTime();
+    if (std::isfinite(step)) mFrame += step;
     if (mFrame >= last) {
       if (mRepeat) {
         mFrame = 0.0f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/core/KxPropertyList.h"
@@ -311,6 +312,49 @@ TEST_F(MotionCamera, AFrameCountOfZeroNeverEnds) {
   EXPECT_EQ(camera->mFov, 30.0f);
   EXPECT_EQ(camera->mFrame, 1e6f + 1.0f);
   EXPECT_EQ(camera->getCutFrameNum(), 0.0f);
+}
+
+// A timeline that writes a non-finite speed or frame through the properties
+// stalls the camera for those frames only: a non-finite step counts as 0 and
+// a not-a-number frame starts the cut again, so the eye stays on the cut's path
+// and play goes on once the speed is finite again.
+TEST_F(MotionCamera, NonFiniteSpeedOrFrameFromPropertiesDoesNotStopPlay) {
+  constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN(), kInf = std::numeric_limits<f32>::infinity();
+  LcmCut cut;
+  cut.frameCount = 41;
+  cut.eye = keyed(3, {{{0, 0, 0, 0}, 40}, {{40, 0, 0, 0}, 0}});
+  cut.target = keyed(3, {{{0, 0, 100, 0}, 0}});
+  LcmBuilder b;
+  b.cuts = {cut};
+  camera->setCameraList(loadList(b));
+  struct Row {
+    const char* name;
+    const char* field;
+    f32 value;
+    f32 frameAfter;  // the frame once the bad value has played for three frames
+    f32 frameNext;   // and one frame at speed 1 later
+  } rows[] = {
+      {"not-a-number speed", "mSpeed", kNaN, 10, 11},
+      {"infinite speed", "mSpeed", kInf, 10, 11},
+      {"negative infinite speed", "mSpeed", -kInf, 10, 11},
+      {"not-a-number frame", "mFrame", kNaN, 3, 4},
+      // Past the end like any other frame: held at the last frame.
+      {"infinite frame", "mFrame", kInf, 40, 40},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    KxPropertyList pl;
+    property(pl, camera, "mSpeed")->setF32(1.0f);
+    camera->mFrame = 10;
+    property(pl, camera, r.field)->setF32(r.value);
+    for (int i = 0; i < 3; ++i) gameFrame();
+    EXPECT_EQ(camera->mFrame, r.frameAfter);
+    EXPECT_TRUE(std::isfinite(camera->mCameraPos.x));
+    property(pl, camera, "mSpeed")->setF32(1.0f);
+    gameFrame();
+    EXPECT_EQ(camera->mFrame, r.frameNext);
+    EXPECT_NEAR(camera->mCameraPos.x, r.frameAfter, 1e-4f);
+  }
 }
 
 TEST_F(MotionCamera, ProjectionZoomClampAndHorizontalFieldOfView) {

@@ -70,9 +70,8 @@ rCameraList::rCameraList() { addAttr(ATTR_SAVABLE | ATTR_NATIVE); }
 rCameraList::~rCameraList() { clear(); }
 
 void rCameraList::clear() {
-  KxAllocator* a = DTI.getAllocator();
-  if (a && mpImage) a->free(mpImage);
-  if (a && mpTables) a->free(mpTables);
+  kxClassBlockFree(DTI, mpImage);
+  kxClassBlockFree(DTI, mpTables);
   mpImage = nullptr;
   mpTables = nullptr;
   mpSlots = nullptr;
@@ -130,8 +129,7 @@ bool rCameraList::resolve() {
 
   const u64 slotBytes = (u64(slots) * sizeof(Cut*) + 15) & ~u64(15);
   const u64 bytes = slotBytes + u64(cutNum) * sizeof(Cut);
-  KxAllocator* a = DTI.getAllocator();
-  void* block = bytes && a ? a->allocate(bytes, 16) : nullptr;
+  void* block = kxClassBlockAlloc(DTI, bytes);
   if (bytes && !block) return false;
   mpTables = block;
   auto** slotTable = reinterpret_cast<const Cut**>(block);

@@ -60,18 +60,9 @@ class SectionReader {
   u64 mPosition = 0;
 };
 
-void* allocArray(u64 bytes) {
-  if (!bytes) return nullptr;
-  KxAllocator* a = rModel::DTI.getAllocator();
-  void* p = a ? a->allocate(bytes, 16) : nullptr;
-  if (p) std::memset(p, 0, bytes);
-  return p;
-}
+void* allocArray(u64 bytes) { return kxClassBlockAlloc(rModel::DTI, bytes, true); }
 
-void freeArray(void* p) {
-  if (!p) return;
-  if (KxAllocator* a = rModel::DTI.getAllocator()) a->free(p);
-}
+void freeArray(void* p) { kxClassBlockFree(rModel::DTI, p); }
 
 template <class T>
 void releaseObject(T*& object) {

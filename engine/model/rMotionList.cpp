@@ -80,9 +80,8 @@ rMotionList::rMotionList() { addAttr(ATTR_NATIVE); }
 rMotionList::~rMotionList() { clear(); }
 
 void rMotionList::clear() {
-  KxAllocator* a = DTI.getAllocator();
-  if (a && mpImage) a->free(mpImage);
-  if (a && mpTables) a->free(mpTables);
+  kxClassBlockFree(DTI, mpImage);
+  kxClassBlockFree(DTI, mpTables);
   mpImage = nullptr;
   mpTables = nullptr;
   mpSlots = nullptr;
@@ -162,8 +161,7 @@ bool rMotionList::resolve() {
   const u64 slotBytes = (u64(slots) * sizeof(Motion*) + 15) & ~u64(15);
   const u64 motionBytes = u64(motionNum) * sizeof(Motion);
   const u64 bytes = slotBytes + motionBytes + trackNum * sizeof(nMotion::Track);
-  KxAllocator* a = DTI.getAllocator();
-  void* block = bytes && a ? a->allocate(bytes, 16) : nullptr;
+  void* block = kxClassBlockAlloc(DTI, bytes);
   if (bytes && !block) return false;
   mpTables = block;
   u8* at = static_cast<u8*>(block);

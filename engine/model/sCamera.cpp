@@ -1,4 +1,5 @@
 #include "engine/model/sCamera.h"
+#include "engine/core/KxSingleton.h"
 
 #include <cmath>
 #include <cstring>
@@ -174,8 +175,7 @@ sCamera::sCamera() {
 }
 
 sCamera::~sCamera() {
-  sCamera* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 void sCamera::registerProperties(KxPropertyList* list) {

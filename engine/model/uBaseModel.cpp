@@ -44,13 +44,7 @@ void writeBool(cDraw* draw, u32 buffer, u32 member, bool on) {
   sScene::writeConstants(draw, buffer, {{member, row, 1}});
 }
 
-void* allocMaterials(u32 count) {
-  if (!count) return nullptr;
-  KxAllocator* a = uBaseModel::DTI.getAllocator();
-  void* p = a ? a->allocate(u64(count) * sizeof(void*), 16) : nullptr;
-  if (p) std::memset(p, 0, u64(count) * sizeof(void*));
-  return p;
-}
+void* allocMaterials(u32 count) { return kxClassBlockAlloc(uBaseModel::DTI, u64(count) * sizeof(void*), true); }
 
 }  // namespace
 
@@ -99,7 +93,7 @@ void uBaseModel::releaseMaterials() {
   if (mpMaterials) {
     for (u32 i = 0; i < mMaterialNum; ++i)
       if (mpMaterials[i]) mpMaterials[i]->release();
-    if (KxAllocator* a = DTI.getAllocator()) a->free(mpMaterials);
+    kxClassBlockFree(DTI, mpMaterials);
   }
   mpMaterials = nullptr;
   mMaterialNum = 0;

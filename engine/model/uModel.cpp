@@ -25,18 +25,9 @@ constexpr std::array<u8, 256> kNoJoints = [] {
 
 }  // namespace
 
-void* uModel::allocZeroed(u64 bytes) {
-  if (!bytes) return nullptr;
-  KxAllocator* a = uModel::DTI.getAllocator();
-  void* p = a ? a->allocate(bytes, 16) : nullptr;
-  if (p) std::memset(p, 0, bytes);
-  return p;
-}
+void* uModel::allocZeroed(u64 bytes) { return kxClassBlockAlloc(DTI, bytes, true); }
 
-void uModel::freeBlock(void* p) {
-  if (!p) return;
-  if (KxAllocator* a = uModel::DTI.getAllocator()) a->free(p);
-}
+void uModel::freeBlock(void* p) { kxClassBlockFree(DTI, p); }
 
 uModel::uModel() : mpJointMap(kNoJoints.data()) {}
 

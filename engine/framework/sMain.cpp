@@ -51,7 +51,7 @@ constexpr u32 kShareCaller = 2;
 constexpr std::chrono::nanoseconds kWorkerSpin = std::chrono::microseconds(50);
 constexpr std::chrono::nanoseconds kCallerSpin = std::chrono::microseconds(50);
 // The most jobs the worker takes at a time.
-constexpr u32 kWorkerChunk = 16;
+constexpr u32 kWorkerChunk = 4;
 // A job cheaper than this costs more to hand to the other core (its object's
 // and its entry's cache lines go over and come back) than it saves. The
 // caller times this many jobs of a batch first; the worker waits that long

@@ -544,16 +544,28 @@ void sMain::waitJobWorker(u32 doneGate) {
   while (!done()) nativeEventWait(&mRecord[1].done, NATIVE_WAIT_INFINITE);
 }
 
-// Joins the open batch, if there is one, and runs a share of it.
-bool sMain::joinJobBatch(ThreadRecord* record) {
+// Joins the open batch, if there is one, and runs a share of it. The worker
+// first waits, briefly, for the caller's verdict without joining: a batch
+// left to the caller is passed over untouched, so the caller ends it alone.
+// `passed` is the gate of the last batch passed over.
+bool sMain::joinJobBatch(ThreadRecord* record, u32* passed) {
   u32 gate = mJobGate.load(std::memory_order_acquire);
-  if ((gate & kGateState) != kGateOpen) return false;
+  if ((gate & kGateState) != kGateOpen || gate == *passed) return false;
+  const auto decided = [&] {
+    return mJobShare.load(std::memory_order_acquire) != kShareUndecided ||
+           mJobGate.load(std::memory_order_relaxed) != gate;
+  };
+  spinUntil(kVerdictWait, decided);
+  // A verdict read after this batch ended belongs to a later one; the join
+  // below then fails and the later batch is looked at afresh.
+  if (mJobShare.load(std::memory_order_acquire) == kShareCaller) {
+    *passed = gate;
+    return false;
+  }
   if (!mJobGate.compare_exchange_strong(gate, (gate & ~kGateState) | kGateJoined, std::memory_order_acq_rel,
                                         std::memory_order_relaxed))
     return false;
-  const auto decided = [this] { return mJobShare.load(std::memory_order_acquire) != kShareUndecided; };
-  spinUntil(kVerdictWait, decided);
-  if (mJobShare.load(std::memory_order_acquire) != kShareCaller) runJobShare(record);
+  runJobShare(record);
   mJobGate.store((gate & ~kGateState) | kGateDone, std::memory_order_release);
   nativeEventSet(&record->done);
   return true;
@@ -569,14 +581,17 @@ void sMain::jobThreadEntry(void* argument) {
 
 void sMain::jobThreadMain(ThreadRecord* record) {
   nativeEventSet(&record->done);  // ready
+  u32 passed = ~0u;  // no gate value
   const auto quit = [record] { return record->quit.load(std::memory_order_acquire); };
-  const auto open = [this] { return (mJobGate.load(std::memory_order_acquire) & kGateState) == kGateOpen; };
+  const auto fresh = [&](std::memory_order order) {
+    const u32 gate = mJobGate.load(order);
+    return (gate & kGateState) == kGateOpen && gate != passed;
+  };
   while (!quit()) {
-    if (joinJobBatch(record)) continue;
-    if (spinUntil(kWorkerSpin, [&] { return quit() || open(); })) continue;
+    if (joinJobBatch(record, &passed)) continue;
+    if (spinUntil(kWorkerSpin, [&] { return quit() || fresh(std::memory_order_acquire); })) continue;
     mJobWorkerSleeping.store(1, std::memory_order_seq_cst);
-    const bool opened = (mJobGate.load(std::memory_order_seq_cst) & kGateState) == kGateOpen;
-    if (!opened && !quit()) nativeEventWait(&record->start, NATIVE_WAIT_INFINITE);
+    if (!fresh(std::memory_order_seq_cst) && !quit()) nativeEventWait(&record->start, NATIVE_WAIT_INFINITE);
     mJobWorkerSleeping.store(0, std::memory_order_relaxed);
   }
 }

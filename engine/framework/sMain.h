@@ -296,7 +296,7 @@ class sMain : public cSystem {
   void runJobShare(ThreadRecord* record);
   void runJobRange(u32 begin, u32 end, ThreadRecord* record);
   void probeJobCost();
-  bool joinJobBatch(ThreadRecord* record);
+  bool joinJobBatch(ThreadRecord* record, u32* passed);
   void waitJobWorker(u32 doneGate);
   void runJobNow(u32 mode, KxObject* object, JobFunc func, u64 argument);
   static void runDelayJob(const DelayCall& job);

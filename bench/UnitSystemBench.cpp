@@ -1,6 +1,8 @@
-// The unit system's cost per unit per frame (three passes over trivial units,
-// serially and with the job worker), the job batch overhead per job, and the
-// cost of deleting transform units (each owns a weak reference).
+// The unit system's cost per unit per frame (three passes over trivial units
+// and over units whose move costs about a microsecond, serially and with the
+// job worker; the serial rows are the reference), the job batch overhead per
+// job on one and two job threads, and the cost of deleting transform units
+// (each owns a weak reference).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -24,6 +26,20 @@ class uBenchUnit : public cUnit {
 };
 KX_DEFINE_DTI(uBenchUnit, cUnit, 0);
 
+// A unit whose move is a dependent chain of about a microsecond.
+class uBusyUnit : public uBenchUnit {
+  KX_DECLARE_DTI(uBusyUnit)
+ public:
+  void move() override {
+    u64 x = mValue | 1;
+    for (u32 i = 0; i < kSteps; ++i) x = x * 0x9E3779B97F4A7C15ull + i;
+    benchmark::DoNotOptimize(x);
+    mValue = u32(x);
+  }
+  static constexpr u32 kSteps = 700;
+};
+KX_DEFINE_DTI(uBusyUnit, uBenchUnit, 0);
+
 class uBenchCoord : public uCoord {
   KX_DECLARE_DTI(uBenchCoord)
 };
@@ -43,10 +59,12 @@ std::unique_ptr<sMain, void (*)(sMain*)> makeMain(u32 threads) {
   return {main, [](sMain* m) { delete m; }};
 }
 
-// range(0): units; range(1): 1 parallel line on the job threads, 0 serial.
+// range(0): units; range(1): 1 parallel line on the job threads, 0 serial;
+// range(2): 1 = each move costs about a microsecond, 0 = trivial units.
 void BM_UnitPasses(benchmark::State& state) {
   const u32 count = u32(state.range(0));
   const bool parallel = state.range(1) != 0;
+  const bool busy = state.range(2) != 0;
   auto main = makeMain(parallel ? 2 : 1);
   if (parallel && main->getJobThreadNum() < 2) {
     state.SkipWithError("one logical processor");
@@ -54,7 +72,7 @@ void BM_UnitPasses(benchmark::State& state) {
   }
   auto* units = new sUnit;
   units->getMoveLine(0)->setParallel(parallel);
-  for (u32 i = 0; i < count; ++i) units->addUnit(0, new uBenchUnit, 0);
+  for (u32 i = 0; i < count; ++i) units->addUnit(0, busy ? new uBusyUnit : new uBenchUnit, 0);
   units->update();  // setup once, outside the measurement
   for (auto _ : state) {
     units->update();
@@ -66,8 +84,9 @@ void BM_UnitPasses(benchmark::State& state) {
   delete units;
 }
 BENCHMARK(BM_UnitPasses)
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
-    ->ArgNames({"units", "worker"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}, {0}})
+    ->ArgsProduct({{1000}, {0, 1}, {1}})
+    ->ArgNames({"units", "worker", "busy"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -1,6 +1,7 @@
 #include "engine/framework/sMain.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -28,6 +29,57 @@ thread_local s32 tJobIndex = -1;
 thread_local s32 tDelayIndex = -1;
 // The record whose share of a batch this thread is running.
 thread_local sMain::ThreadRecord* tJobRecord = nullptr;
+
+// The low bits of the batch gate.
+constexpr u32 kGateClosed = 0;
+constexpr u32 kGateOpen = 1;
+constexpr u32 kGateJoined = 2;
+constexpr u32 kGateDone = 3;
+constexpr u32 kGateState = 3;
+
+// How far ahead a batch asks for its jobs' objects.
+constexpr u32 kPrefetchAhead = 4;
+
+// The caller's verdict on a batch, after timing its first few jobs.
+constexpr u32 kShareUndecided = 0;
+constexpr u32 kShareBoth = 1;
+constexpr u32 kShareCaller = 2;
+
+// The batches of a frame follow each other closely: the worker looks for the
+// next one this long before it sleeps, and the caller waits this long for the
+// worker's last jobs before it sleeps.
+constexpr std::chrono::nanoseconds kWorkerSpin = std::chrono::microseconds(50);
+constexpr std::chrono::nanoseconds kCallerSpin = std::chrono::microseconds(50);
+// The most jobs the worker takes at a time.
+constexpr u32 kWorkerChunk = 4;
+// A job cheaper than this costs more to hand to the other core (its object's
+// and its entry's cache lines go over and come back) than it saves. The
+// caller times this many jobs of a batch first; the worker waits that long
+// for the verdict at most, so that a caller held up by its first jobs never
+// holds up the rest.
+constexpr std::chrono::nanoseconds kCheapJob{250};
+constexpr u32 kProbeJobs = 16;
+constexpr std::chrono::nanoseconds kVerdictWait = kCheapJob * kProbeJobs;
+
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield");
+#endif
+}
+
+// Spins until `done` answers true or `limit` has passed; the clock is read
+// only now and then.
+template <class Done>
+bool spinUntil(std::chrono::nanoseconds limit, Done done) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (u32 i = 1;; ++i) {
+    if (done()) return true;
+    spinPause();
+    if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) return done();
+  }
+}
 
 }  // namespace
 
@@ -317,7 +369,7 @@ s32 sMain::getDelayJobThreadIndex() const {
   return main != -1 && s32(nativeGetCurrentThreadId()) == main ? 0 : -1;
 }
 
-void sMain::queueJob(u32 mode, KxObject* object, JobFunc func, u64 argument) {
+void sMain::queueJobSlow(u32 mode, KxObject* object, JobFunc func, u64 argument) {
   if (mJobRunning.load(std::memory_order_acquire)) {
     runJobNow(mode, object, func, argument);
     return;
@@ -346,26 +398,62 @@ void sMain::runJobNow(u32 mode, KxObject* object, JobFunc func, u64 argument) {
   }
 }
 
-void sMain::runJobEntry(u32 index, ThreadRecord* record) {
-  if (isLongMode(mJobMode)) {
-    const LongJob& j = mLongJob[index];
-    runJobNow(mJobMode, j.object, j.func, j.argument);
-  } else {
-    const ShortJob& j = mShortJob[index];
-    runJobNow(mJobMode, j.object, j.func, 0);
-  }
+void sMain::runJobRange(u32 begin, u32 end, ThreadRecord* record) {
   (void)record;
+  switch (mJobMode) {
+    case JOB_MODE_PLAIN:
+      // The objects follow each other in the table, not in memory: ask for
+      // the next ones while this one runs.
+      for (u32 i = begin; i < end; ++i) {
+        if (i + kPrefetchAhead < end) __builtin_prefetch(mShortJob[i + kPrefetchAhead].object);
+        call(mShortJob[i].object, mShortJob[i].func);
+      }
+      break;
+    case JOB_MODE_DRAW:
+      for (u32 i = begin; i < end; ++i) call(mShortJob[i].object, mShortJob[i].func, record->draw);
+      break;
+    case JOB_MODE_ARG32:
+      for (u32 i = begin; i < end; ++i) call(mLongJob[i].object, mLongJob[i].func, u32(mLongJob[i].argument));
+      break;
+    case JOB_MODE_ARG64:
+    case JOB_MODE_ARG64_SAME:
+      for (u32 i = begin; i < end; ++i) call(mLongJob[i].object, mLongJob[i].func, mLongJob[i].argument);
+      break;
+    case JOB_MODE_DRAW_ARG64:
+      for (u32 i = begin; i < end; ++i)
+        call(mLongJob[i].object, mLongJob[i].func, record->draw, mLongJob[i].argument);
+      break;
+    default: break;
+  }
 }
 
-// Jobs go one at a time, in table order, to whichever thread asks first.
+// Jobs go out in table order to whichever thread asks first, a chunk at a
+// time: a quarter of what is left, at least one. Large chunks while much is
+// left keep the threads off the shared index; small ones at the end let both
+// finish together. The worker takes at most a few at a time: its first touch
+// of each job's object misses the cache lines the caller has just written,
+// so for cheap jobs it is many times slower than the caller, and the caller
+// must never wait long for the worker's last chunk.
+bool sMain::claimJobs(u32* begin, u32* end, u32 most) {
+  const u32 count = mJobCount;
+  u32 next = mJobNext.load(std::memory_order_relaxed);
+  for (;;) {
+    if (next >= count) return false;
+    const u32 take = std::clamp((count - next) / 4, 1u, most);
+    if (mJobNext.compare_exchange_weak(next, next + take, std::memory_order_relaxed)) {
+      *begin = next;
+      *end = next + take;
+      return true;
+    }
+  }
+}
+
 void sMain::runJobShare(ThreadRecord* record) {
   ThreadRecord* const previous = tJobRecord;
   tJobRecord = record;
-  for (;;) {
-    const u32 n = mJobNext.fetch_add(1, std::memory_order_acq_rel) + 1;
-    if (n > mJobCount) break;
-    runJobEntry(n - 1, record);
-  }
+  const u32 most = record == &mRecord[0] ? ~0u : kWorkerChunk;
+  u32 begin = 0, end = 0;
+  while (claimJobs(&begin, &end, most)) runJobRange(begin, end, record);
   tJobRecord = previous;
 }
 
@@ -398,25 +486,89 @@ void sMain::runJob(u32 mode) {
   mJobRunning.store(true, std::memory_order_release);
 
   const u32 threads = mJobThreadNum;
-  ThreadRecord* woken[2] = {};
-  u32 wokenCount = 0;
-  if (mJobCount > 1 && threads > 1)
-    for (u32 i = 1; i < threads && i < 2; ++i)
-      if (mRecord[i].active.load(std::memory_order_acquire)) woken[wokenCount++] = &mRecord[i];
-
-  if (wokenCount == 0) {
+  ThreadRecord& worker = mRecord[1];
+  if (mJobCount < 2 || threads < 2 || !worker.active.load(std::memory_order_acquire)) {
     mJobThreadNum = 1;
     runJobShare(&mRecord[0]);
     mJobThreadNum = threads;
   } else {
     setMultiThread(true);
-    for (u32 i = 0; i < wokenCount; ++i) nativeEventSet(&woken[i]->start);
+    mJobBatch = (mJobBatch + 1) & (~0u >> 2);
+    const u32 open = mJobBatch << 2 | kGateOpen;
+    // Opening before looking at the worker's state, while the worker states
+    // its sleep before looking at the gate: one of the two sees the other.
+    mJobShare.store(kShareUndecided, std::memory_order_relaxed);
+    mJobGate.store(open, std::memory_order_seq_cst);
+    if (mJobWorkerSleeping.load(std::memory_order_seq_cst)) nativeEventSet(&worker.start);
+    probeJobCost();
     runJobShare(&mRecord[0]);
-    for (u32 i = 0; i < wokenCount; ++i) nativeEventWait(&woken[i]->done, NATIVE_WAIT_INFINITE);
+    // Every job is taken. A worker that has not joined yet never will: the
+    // batch ends here. One that has joined is finishing its last chunk.
+    u32 gate = open;
+    if (!mJobGate.compare_exchange_strong(gate, mJobBatch << 2 | kGateClosed, std::memory_order_acq_rel,
+                                          std::memory_order_acquire))
+      waitJobWorker(mJobBatch << 2 | kGateDone);
     setMultiThread(false);
   }
   mJobRunning.store(false, std::memory_order_release);
   mJobCount = 0;
+}
+
+// Runs the batch's first few jobs on the caller, in two samples, and tells
+// the worker whether to take part: the faster sample decides, so that one
+// interrupted sample or the first touch of cold objects does not. A short
+// batch is shared at once: a few jobs are rarely cheap.
+void sMain::probeJobCost() {
+  const u32 probe = std::min(kProbeJobs, mJobCount / kProbeJobs) / 2;
+  u32 verdict = kShareBoth;
+  if (probe > 0) {
+    ThreadRecord* const previous = tJobRecord;
+    tJobRecord = &mRecord[0];
+    for (u32 sample = 0; sample < 2 && verdict == kShareBoth; ++sample) {
+      u32 begin = 0, end = 0;
+      const auto start = std::chrono::steady_clock::now();
+      if (!claimJobs(&begin, &end, probe)) break;
+      runJobRange(begin, end, &mRecord[0]);
+      if (std::chrono::steady_clock::now() - start < kCheapJob * (end - begin)) verdict = kShareCaller;
+    }
+    tJobRecord = previous;
+  }
+  mJobShare.store(verdict, std::memory_order_release);
+}
+
+void sMain::waitJobWorker(u32 doneGate) {
+  const auto done = [&] { return mJobGate.load(std::memory_order_acquire) == doneGate; };
+  if (spinUntil(kCallerSpin, done)) return;
+  // The worker signals its done event after every batch it joined; a signal
+  // left from an earlier batch only brings one more look.
+  while (!done()) nativeEventWait(&mRecord[1].done, NATIVE_WAIT_INFINITE);
+}
+
+// Joins the open batch, if there is one, and runs a share of it. The worker
+// first waits, briefly, for the caller's verdict without joining: a batch
+// left to the caller is passed over untouched, so the caller ends it alone.
+// `passed` is the gate of the last batch passed over.
+bool sMain::joinJobBatch(ThreadRecord* record, u32* passed) {
+  u32 gate = mJobGate.load(std::memory_order_acquire);
+  if ((gate & kGateState) != kGateOpen || gate == *passed) return false;
+  const auto decided = [&] {
+    return mJobShare.load(std::memory_order_acquire) != kShareUndecided ||
+           mJobGate.load(std::memory_order_relaxed) != gate;
+  };
+  spinUntil(kVerdictWait, decided);
+  // A verdict read after this batch ended belongs to a later one; the join
+  // below then fails and the later batch is looked at afresh.
+  if (mJobShare.load(std::memory_order_acquire) == kShareCaller) {
+    *passed = gate;
+    return false;
+  }
+  if (!mJobGate.compare_exchange_strong(gate, (gate & ~kGateState) | kGateJoined, std::memory_order_acq_rel,
+                                        std::memory_order_relaxed))
+    return false;
+  runJobShare(record);
+  mJobGate.store((gate & ~kGateState) | kGateDone, std::memory_order_release);
+  nativeEventSet(&record->done);
+  return true;
 }
 
 void sMain::jobThreadEntry(void* argument) {
@@ -428,12 +580,19 @@ void sMain::jobThreadEntry(void* argument) {
 }
 
 void sMain::jobThreadMain(ThreadRecord* record) {
-  for (;;) {
-    nativeEventSet(&record->done);
-    if (record->quit.load(std::memory_order_acquire)) break;
-    nativeEventWait(&record->start, NATIVE_WAIT_INFINITE);
-    if (record->quit.load(std::memory_order_acquire)) break;
-    runJobShare(record);
+  nativeEventSet(&record->done);  // ready
+  u32 passed = ~0u;  // no gate value
+  const auto quit = [record] { return record->quit.load(std::memory_order_acquire); };
+  const auto fresh = [&](std::memory_order order) {
+    const u32 gate = mJobGate.load(order);
+    return (gate & kGateState) == kGateOpen && gate != passed;
+  };
+  while (!quit()) {
+    if (joinJobBatch(record, &passed)) continue;
+    if (spinUntil(kWorkerSpin, [&] { return quit() || fresh(std::memory_order_acquire); })) continue;
+    mJobWorkerSleeping.store(1, std::memory_order_seq_cst);
+    if (!fresh(std::memory_order_seq_cst) && !quit()) nativeEventWait(&record->start, NATIVE_WAIT_INFINITE);
+    mJobWorkerSleeping.store(0, std::memory_order_relaxed);
   }
 }
 

@@ -4,6 +4,7 @@
 // frame-based delta time every unit uses, keeps pause and single step, follows
 // the device orientation, and owns the job and delay-job threads.
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "engine/core/KxMath.h"
@@ -214,18 +215,28 @@ class sMain : public cSystem {
   static JobFunc toJobFunc(void (T::*func)(A...)) {
     const auto root = static_cast<void (KxObject::*)(A...)>(func);
     static_assert(sizeof root == sizeof(JobFunc));
-    JobFunc packed;
-    std::memcpy(&packed, &root, sizeof root);
-    return packed;
+    // A bit cast keeps the two words in registers: a copy through memory
+    // stalls the 16-byte load behind the two 8-byte stores, once per job.
+    return std::bit_cast<JobFunc>(root);
   }
   template <class... A>
   static void call(KxObject* object, const JobFunc& func, A... arguments) {
-    void (KxObject::*f)(A...);
-    std::memcpy(&f, &func, sizeof f);
+    const auto f = std::bit_cast<void (KxObject::*)(A...)>(func);
     (object->*f)(arguments...);
   }
 
-  void queueJob(u32 mode, KxObject* object, JobFunc func, u64 argument);
+  // Inline for the usual case, a short entry appended to a batch of its
+  // kind: the unit system queues one per unit of a parallel line.
+  void queueJob(u32 mode, KxObject* object, JobFunc func, u64 argument) {
+    if (!isLongMode(mode) && mJobCount < JOB_SHORT_CAPACITY && (mJobCount == 0 || mode == mQueuedMode) &&
+        !mJobRunning.load(std::memory_order_acquire)) {
+      mQueuedMode = mode;
+      mShortJob[mJobCount++] = {object, func};
+      return;
+    }
+    queueJobSlow(mode, object, func, argument);
+  }
+  void queueJobSlow(u32 mode, KxObject* object, JobFunc func, u64 argument);
   u64 pushDelayJob(KxObject* object, JobFunc func, u64 argument, u32 kind);
 
   // Time accounting: written only on the game thread.
@@ -281,8 +292,12 @@ class sMain : public cSystem {
   static bool isLongMode(u32 mode) { return mode >= JOB_MODE_ARG32; }
   static u32 jobSignature(u32 mode) { return mode == JOB_MODE_ARG64_SAME ? JOB_MODE_ARG64 : mode; }
   void startJobWorker();
+  bool claimJobs(u32* begin, u32* end, u32 most);
   void runJobShare(ThreadRecord* record);
-  void runJobEntry(u32 index, ThreadRecord* record);
+  void runJobRange(u32 begin, u32 end, ThreadRecord* record);
+  void probeJobCost();
+  bool joinJobBatch(ThreadRecord* record, u32* passed);
+  void waitJobWorker(u32 doneGate);
   void runJobNow(u32 mode, KxObject* object, JobFunc func, u64 argument);
   static void runDelayJob(const DelayCall& job);
   void readCpuFacts();
@@ -291,11 +306,24 @@ class sMain : public cSystem {
   ThreadRecord mRecord[4];
   // Job table; written only by the thread that runs the batches, between batches.
   u32 mJobCount = 0;
-  // Taken by every thread of a batch: padded off the cache lines the batch
-  // only reads (the class allocator aligns to 16 bytes, not to a line).
+  // The batch hand-over, each word on cache lines of its own, apart from
+  // what a batch only reads (the class allocator aligns to 16 bytes, not to
+  // a line). The next index is taken once per chunk of jobs, not per job.
   u8 mJobNextPadBefore[64] = {};
   std::atomic<u32> mJobNext{0};
   u8 mJobNextPadAfter[64] = {};
+  // Batch number times 4 plus the gate state: closed, open for the worker,
+  // joined by it, done. Only the worker's join and done change it besides
+  // the caller's open and close.
+  std::atomic<u32> mJobGate{0};
+  // Whether the worker is looking for the next batch or about to sleep on
+  // its start event: the caller signals the event only in the second case.
+  std::atomic<u32> mJobWorkerSleeping{1};
+  // Whether the worker takes part in the open batch: the caller's verdict
+  // once it has timed the batch's first jobs.
+  std::atomic<u32> mJobShare{0};
+  u8 mJobGatePad[64] = {};
+  u32 mJobBatch = 0;
   u32 mJobMode = 0;
   u32 mQueuedMode = 0;
   u32 mJobThreadNum = 1;

@@ -73,6 +73,26 @@ struct Rendezvous : KxObject {
   }
 };
 
+// A job of a long batch: notes which thread ran it, in what order, and the
+// first and the last wait for each other.
+struct Ordered : KxObject {
+  std::atomic<u32>* clock = nullptr;
+  std::atomic<u32>* arrived = nullptr;  // set on the two that meet
+  u32 runs = 0;
+  u32 tick = 0;
+  s32 thread = -2;
+  bool met = false;
+  void run() {
+    ++runs;
+    tick = clock->fetch_add(1);
+    thread = sMain::get()->getJobThreadIndex();
+    if (arrived) {
+      arrived->fetch_add(1);
+      met = waitFor(*arrived, 2);
+    }
+  }
+};
+
 // A delay job that holds its thread until released.
 struct Blocker : KxObject {
   std::atomic<u32> started{0};
@@ -166,6 +186,66 @@ TEST_F(sMainJobTest, ABatchRunsOnTheCallerAndTheWorkerWithTheMultiThreadFlag) {
   mpMain->runJob(sMain::JOB_MODE_PLAIN);
   EXPECT_EQ(one.thread.load(), 0);
   EXPECT_FALSE(one.multiThread.load());
+}
+
+// A thread held up in its first job does not hold up the rest of the batch:
+// the other thread takes what is left, each thread runs its jobs in table
+// order, and every job runs once.
+TEST_F(sMainJobTest, AThreadHeldUpInItsFirstJobLeavesTheRestToTheOther) {
+  if (!twoThreads()) GTEST_SKIP() << "one logical processor";
+  constexpr u32 kJobs = 1000;
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<u32> clock{0}, arrived{0};
+    std::vector<Ordered> jobs(kJobs);
+    for (Ordered& j : jobs) {
+      j.clock = &clock;
+      mpMain->addJob(&j, &Ordered::run);
+    }
+    jobs.front().arrived = jobs.back().arrived = &arrived;
+    mpMain->runJob(sMain::JOB_MODE_PLAIN);
+    EXPECT_TRUE(jobs.front().met && jobs.back().met) << "round " << round;
+    EXPECT_NE(jobs.front().thread, jobs.back().thread);
+    u32 lastTick[2] = {0, 0};
+    bool seen[2] = {false, false};
+    for (u32 i = 0; i < kJobs; ++i) {
+      const Ordered& j = jobs[i];
+      ASSERT_EQ(j.runs, 1u) << "job " << i;
+      ASSERT_TRUE(j.thread == 0 || j.thread == 1);
+      if (seen[j.thread]) {
+        ASSERT_GT(j.tick, lastTick[j.thread]) << "job " << i << " ran out of table order";
+      }
+      seen[j.thread] = true;
+      lastTick[j.thread] = j.tick;
+    }
+    EXPECT_FALSE(cSystem::isMultiThread());
+  }
+}
+
+// The worker takes part in a batch whether it is still looking for work
+// after the last one or has gone to sleep, and the caller returns only once
+// the worker's jobs are done.
+TEST_F(sMainJobTest, BatchesReachTheWorkerAwakeOrAsleep) {
+  if (!twoThreads()) GTEST_SKIP() << "one logical processor";
+  struct Counted : Rendezvous {
+    u32 done = 0;  // no lock: the caller reads it after the batch
+    void runCounted() {
+      run();
+      ++done;
+    }
+  };
+  for (int round = 0; round < 40; ++round) {
+    if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the worker falls asleep
+    std::atomic<u32> arrived{0};
+    Counted jobs[2];
+    for (Counted& j : jobs) {
+      j.arrived = &arrived;
+      mpMain->addJob(&j, &Counted::runCounted);
+    }
+    mpMain->runJob(sMain::JOB_MODE_PLAIN);
+    ASSERT_TRUE(jobs[0].met && jobs[1].met) << "round " << round;
+    ASSERT_NE(jobs[0].thread, jobs[1].thread);
+    ASSERT_EQ(jobs[0].done + jobs[1].done, 2u);
+  }
 }
 
 TEST_F(sMainJobTest, OneJobThreadRunsEveryBatchOnTheCaller) {

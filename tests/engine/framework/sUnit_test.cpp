@@ -319,17 +319,21 @@ TEST_F(sUnitTest, AParallelLineMovesEveryUnitOnceOnBothThreads) {
   constexpr u32 kUnits = 2000;
   std::atomic<u32> arrived{0};
   std::vector<uPassProbe*> units;
+  // The first and the last unit meet: jobs go out in runs of neighbours, so
+  // the two ends of the line are where two threads are sure to be apart.
   for (u32 i = 0; i < kUnits; ++i) {
     uPassProbe* u = newProbe();
-    if (i < 2) u->mpMeetInMove = &arrived;
+    if (i == 0 || i == kUnits - 1) u->mpMeetInMove = &arrived;
     units.push_back(u);
     mpUnits->addUnit(3, u, 0);
   }
   mpUnits->getMoveLine(3)->setParallel(true);
   gameFrame();
-  EXPECT_TRUE(units[0]->mMet && units[1]->mMet);
-  EXPECT_NE(units[0]->mMoveThread, units[1]->mMoveThread);
-  units[0]->mpMeetInMove = units[1]->mpMeetInMove = nullptr;
+  uPassProbe* const first = units.front();
+  uPassProbe* const last = units.back();
+  EXPECT_TRUE(first->mMet && last->mMet);
+  EXPECT_NE(first->mMoveThread, last->mMoveThread);
+  first->mpMeetInMove = last->mpMeetInMove = nullptr;
   gameFrame();
   for (const uPassProbe* u : units) ASSERT_EQ(u->mTrace, "SM23M23");
   EXPECT_FALSE(cSystem::isMultiThread());
@@ -365,7 +369,8 @@ TEST_F(sUnitTest, TheDrawPassDrawsTheSameUnitsSeriallyAndSplit) {
   draw.setViewportIndex(0);
   const bool parallel = mpMain->getJobThreadNum() >= 2;
   std::atomic<u32> arrived{0};
-  units[0]->mpMeetInDraw = units[COUNT]->mpMeetInDraw = &arrived;  // two plain units
+  const u32 lastPlain = (kEach - 1) * COUNT;  // the first and the last drawn unit
+  units[0]->mpMeetInDraw = units[lastPlain]->mpMeetInDraw = &arrived;
   mpUnits->draw(&draw);
   for (u32 i = 0; i < units.size(); ++i) {
     const uPassProbe* u = units[i];
@@ -381,9 +386,9 @@ TEST_F(sUnitTest, TheDrawPassDrawsTheSameUnitsSeriallyAndSplit) {
     }
   }
   if (parallel) {
-    EXPECT_NE(units[0]->mDrawThread, units[COUNT]->mDrawThread);
+    EXPECT_NE(units[0]->mDrawThread, units[lastPlain]->mDrawThread);
   }
-  units[0]->mpMeetInDraw = units[COUNT]->mpMeetInDraw = nullptr;
+  units[0]->mpMeetInDraw = units[lastPlain]->mpMeetInDraw = nullptr;
 
   // One job thread: the serial form, straight into the context.
   mpMain->setNextJobThreadNum(1);

@@ -187,6 +187,8 @@ void sSound::Ring<T>::allocate(u32 capacity) {
   mpUnits = capacity ? new cUnitRef<>[capacity] : nullptr;
   mCapacity.store(capacity, std::memory_order_release);
   mRead = mWrite = mCount = 0;
+  mDone = 0;
+  mHeld = false;
 }
 
 template <class T>
@@ -201,6 +203,8 @@ void sSound::Ring<T>::release() {
   mpUnits = nullptr;
   mCapacity.store(0, std::memory_order_release);
   mRead = mWrite = mCount = 0;
+  mDone = 0;
+  mHeld = false;
 }
 
 template <class T>
@@ -237,7 +241,17 @@ u32 sSound::Ring<T>::drain(F&& carryOut) {
   mBatchCount = n;
   // Units deleted since the last game frame read null here.
   for (u32 i = 0; i < n; ++i) refreshUnit((read + i) % capacity, false);
-  for (u32 i = 0; i < n; ++i) carryOut(mpRecords[(read + i) % capacity]);
+  const bool resuming = mHeld;
+  mHeld = false;
+  for (u32 i = mDone; i < n; ++i)
+    if (!carryOut(mpRecords[(read + i) % capacity], resuming && i == mDone)) {
+      // Held: everything stays queued, the records before this one done.
+      mDone = i;
+      mHeld = true;
+      mBatchCount = 0;
+      return i;
+    }
+  mDone = 0;
   mBatchCount = 0;
   for (u32 i = 0; i < n; ++i) clearRecord((read + i) % capacity);
   if (n) {
@@ -255,6 +269,8 @@ void sSound::Ring<T>::empty() {
   for (u32 i = 0; i < mCount; ++i) clearRecord((mRead + i) % capacity);
   mRead = mWrite;
   mCount = 0;
+  mDone = 0;
+  mHeld = false;
 }
 
 template <class T>
@@ -1167,33 +1183,44 @@ void sSound::stopSeRecord(const Request& r) {
 
 // A play's chain from the record's number through the entries' links. Each
 // entry is acted on with its group; the walk ends at a missing or repeated
-// entry, an action that answers false, an entry naming itself or the link
-// maximum. Overrides not kept for the links go after the first entry.
+// entry, an action that answers END, an entry naming itself or the link
+// maximum. Overrides not kept for the links go after the first entry. An
+// action that answers HOLD leaves `at` on its entry and the walk answers
+// false; a later walk from that `at` goes on there.
 template <class Table, class R, class F>
-void sSound::walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, F&& act) {
+bool sSound::walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, ChainAt& at, F&& act) {
   const auto* table = kxCast<Table>(r.table);
-  if (!table) return;
+  if (!table) return true;
   cChainSeen seen;
-  s32 no = r.requestNo;
-  for (u32 links = 0;;) {
+  // The entries walked before a hold are seen again, as the first walk saw them.
+  for (s32 no = r.requestNo; no != at.no && no >= 0;) {
+    const typename Table::Entry* entry = table->findEntry(u32(no));
+    if (!entry || !seen.add(no)) break;
+    no = entry->next;
+  }
+  for (;;) {
+    const s32 no = at.no;
     const typename Table::Entry* entry = no >= 0 ? table->findEntry(u32(no)) : nullptr;
-    if (!entry || !seen.add(no)) return;
+    if (!entry || !seen.add(no)) return true;
     const GroupValues g(o, *entry);
     const Group group{r.table, g.limitScope, g.limitKey, r.owner};
-    if (!act(no, *entry, group)) return;
+    const Step step = act(no, *entry, group);
+    if (step == Step::HOLD) return false;
+    if (step == Step::END) return true;
     const s32 next = entry->next;
-    if (next == -1 || next == no) return;
+    if (next == -1 || next == no) return true;
     o.dropUnkept();
-    no = next;
-    if (++links > linkMax) return;
+    at.no = next;
+    if (++at.links > linkMax) return true;
   }
 }
 
 void sSound::playSe(const Request& r) {
   PlayOverride o;
   gatherOverrides(mSeRing, r, o, true);
-  walkPlayChain<rSoundRequest>(r, o, getSeLinkMax(), [&](s32 no, const rSoundRequest::Entry& entry,
-                                                          const Group& group) {
+  ChainAt at{r.requestNo, 0};
+  walkPlayChain<rSoundRequest>(r, o, getSeLinkMax(), at, [&](s32 no, const rSoundRequest::Entry& entry,
+                                                              const Group& group) {
     switch (entry.action) {
       case 1: playSeEntry(r, no, entry, o); break;
       case 2:
@@ -1204,9 +1231,9 @@ void sSound::playSe(const Request& r) {
         for (u32 i = 0; i < getSeVoiceNum(); ++i)
           if (inGroup(mpSeVoices[i], group)) mpSeVoices[i].mCommand = cVoice::CMD_STOP;
         break;
-      default: return false;
+      default: return Step::END;
     }
-    return true;
+    return Step::NEXT;
   });
 }
 
@@ -1402,10 +1429,10 @@ void sSound::noteSe(const Request& r) {
   v->setup(s);
 }
 
-void sSound::dispatchStream(StreamRequest& r) {
+bool sSound::dispatchStream(StreamRequest& r, bool resumed) {
   const u32 linkMax = getStreamLinkMax();
   switch (r.kind) {
-    case KIND_PLAY: playStream(r); break;
+    case KIND_PLAY: return playStream(r, resumed);
     case KIND_STOP:
       if (r.subKind == STOP_NOW) forMatching(r, linkMax, true, [](cVoice& v) { v.mCommand = cVoice::CMD_STOP; });
       break;
@@ -1440,14 +1467,25 @@ void sSound::dispatchStream(StreamRequest& r) {
     }
     default: break;
   }
+  return true;
 }
 
-void sSound::playStream(const StreamRequest& r) {
+bool sSound::playStream(const StreamRequest& r, bool resumed) {
+  // A held play goes on at the entry it waited on, with the overrides it had.
   PlayOverride o;
-  gatherOverrides(mStreamRing, r, o, false);
+  ChainAt at{r.requestNo, 0};
+  if (resumed) {
+    o = mStreamHold.overrides;
+    at = mStreamHold.at;
+  } else {
+    gatherOverrides(mStreamRing, r, o, false);
+  }
   const u32 voices = getStreamVoiceNum();
-  walkPlayChain<rSoundStreamRequest>(r, o, getStreamLinkMax(), [&](s32 no, const rSoundStreamRequest::Entry& entry,
-                                                                  const Group& group) {
+  bool waiting = resumed;
+  const bool done = walkPlayChain<rSoundStreamRequest>(r, o, getStreamLinkMax(), at, [&](s32 no,
+                                                      const rSoundStreamRequest::Entry& entry, const Group& group) {
+    const bool resumeHere = waiting;
+    waiting = false;
     auto eachOfGroup = [&](auto&& act) {
       for (u32 i = 0; i < voices; ++i) {
         cStreamVoice& v = mpStreamVoices[i];
@@ -1459,7 +1497,9 @@ void sSound::playStream(const StreamRequest& r) {
     switch (action) {
       case 1:
       case 5:
-      case 10: playStreamEntry(r, no, entry, o); break;
+      case 10:
+        if (!playStreamEntry(r, no, entry, o, resumeHere)) return Step::HOLD;
+        break;
       case 2:
         eachOfGroup([&](cStreamVoice& v) {
           if (entry.fadeTime)
@@ -1498,46 +1538,56 @@ void sSound::playStream(const StreamRequest& r) {
             v.streamFade(cStreamVoice::FADE_IN, own->fadeTime, v.mVolume, v.mSend);
         });
         break;
-      default: return false;
+      default: return Step::END;
     }
-    return true;
+    return Step::NEXT;
   });
+  if (!done) {
+    mStreamHold.overrides = o;
+    mStreamHold.at = at;
+  }
+  return done;
 }
 
-void sSound::playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamRequest::Entry& entry,
-                             const PlayOverride& o) {
-  if (!entry.pSlot) return report(r, PLAY_NO_SOURCE);
-  const GroupValues g(o, entry);
-  const Group group{r.table, g.limitScope, g.limitKey, r.owner};
-  const u32 voices = getStreamVoiceNum();
-  const s64 now = getSoundTime();
-  u32 active = 0;
-  for (u32 i = 0; i < voices; ++i) {
-    cStreamVoice& v = mpStreamVoices[i];
-    if (!inGroup(v, group)) continue;
-    const bool notStarted = v.mState.load(std::memory_order_acquire) == 0 || v.isNotStarted();
-    if (v.mHoldTime != 0 && (notStarted || now - s64(v.mStartTime) < s64(v.mStartDelay) + s64(v.mHoldTime)))
-      return report(r, PLAY_HOLD);
-    if (!v.isFadingOutToStop()) ++active;
+bool sSound::playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamRequest::Entry& entry,
+                             const PlayOverride& o, bool resumed) {
+  if (!entry.pSlot) {
+    report(r, PLAY_NO_SOURCE);
+    return true;
   }
+  const GroupValues g(o, entry);
   const u32 priority = g.priority, rule = g.rule;
-  if (g.voiceLimit)
-    while (active >= g.voiceLimit) {
-      cStreamVoice* weakest = weakestOf(mpStreamVoices, voices, [&](const cStreamVoice& v) {
-        return inGroup(v, group) && !v.isFadingOutToStop();
-      });
-      if (!weakest) break;
-      if (weakest->mPriority >= priority && !(rule == 1 && weakest->mPriority == priority))
-        return report(r, PLAY_LIMIT);
-      const rSoundStreamRequest::Entry* own = weakest->getEntry();
-      if (own && own->stopFadeTime)
-        weakest->fadeOutToStop(own->stopFadeTime);
-      else
-        weakest->mCommand = cVoice::CMD_STOP;
-      --active;
+  cStreamVoice* v = nullptr;
+  cStreamVoice* stopping = nullptr;
+  if (resumed && mStreamHold.voice < getStreamVoiceNum()) {
+    // The group was weighed when the play began; only the voice it stops is
+    // waited on.
+    cStreamVoice& held = mpStreamVoices[mStreamHold.voice];
+    if (held.mState.load(std::memory_order_acquire) != 0) {
+      if (getSoundTime() - mStreamHold.since < STREAM_STOP_WAIT_MS) return false;
+      // A loader that never finishes the stop must not hold the ring for ever.
+      mForcedStops.fetch_add(1, std::memory_order_acq_rel);
+      nativeDebugPrintf(1, "sSound: stream voice %u did not stop within %u ms; forced idle\n", mStreamHold.voice,
+                        STREAM_STOP_WAIT_MS);
+      held.forceIdle();
     }
-  cStreamVoice* v = takeStreamVoice(priority, rule);
-  if (!v) return report(r, PLAY_NO_VOICE);
+    held.mCommand = cVoice::CMD_NONE;
+    v = &held;
+  } else {
+    if (!resumed && !weighGroup(r, g)) return true;
+    v = takeStreamVoice(priority, rule, &stopping);
+  }
+  if (stopping) {
+    // The stolen voice winds down through the loader; the play goes on once
+    // it is idle, on a later pass, with no lock held meanwhile.
+    mStreamHold.voice = stopping->mIndex;
+    mStreamHold.since = getSoundTime();
+    return false;
+  }
+  if (!v) {
+    report(r, PLAY_NO_VOICE);
+    return true;
+  }
   report(r, PLAY_STARTED);
   const bool prepare = entry.action == 10;
   cStreamVoice::Setup s;
@@ -1557,9 +1607,60 @@ void sSound::playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamR
   if ((entry.action == 1 || entry.action == 5) && entry.fadeTime)
     v->streamFade(cStreamVoice::FADE_IN, entry.fadeTime, v->mVolume, v->mSend);
   v->finishSetup(s);
+  return true;
 }
 
-sSound::cStreamVoice* sSound::takeStreamVoice(u32 priority, u32 rule) {
+// The hold time and the voice limit of a stream play's group: false when
+// the play is refused (reported); voices over the limit are let go.
+bool sSound::weighGroup(const StreamRequest& r, const GroupValues& g) {
+  const Group group{r.table, g.limitScope, g.limitKey, r.owner};
+  const u32 voices = getStreamVoiceNum();
+  const s64 now = getSoundTime();
+  u32 active = 0;
+  for (u32 i = 0; i < voices; ++i) {
+    cStreamVoice& v = mpStreamVoices[i];
+    if (!inGroup(v, group)) continue;
+    const bool notStarted = v.mState.load(std::memory_order_acquire) == 0 || v.isNotStarted();
+    if (v.mHoldTime != 0 && (notStarted || now - s64(v.mStartTime) < s64(v.mStartDelay) + s64(v.mHoldTime))) {
+      report(r, PLAY_HOLD);
+      return false;
+    }
+    if (!v.isFadingOutToStop()) ++active;
+  }
+  const u32 priority = g.priority, rule = g.rule;
+  if (g.voiceLimit)
+    while (active >= g.voiceLimit) {
+      cStreamVoice* weakest = weakestOf(mpStreamVoices, voices, [&](const cStreamVoice& v) {
+        return inGroup(v, group) && !v.isFadingOutToStop();
+      });
+      if (!weakest) break;
+      if (weakest->mPriority >= priority && !(rule == 1 && weakest->mPriority == priority)) {
+        report(r, PLAY_LIMIT);
+        return false;
+      }
+      const rSoundStreamRequest::Entry* own = weakest->getEntry();
+      if (own && own->stopFadeTime)
+        weakest->fadeOutToStop(own->stopFadeTime);
+      else
+        weakest->mCommand = cVoice::CMD_STOP;
+      --active;
+    }
+  return true;
+}
+
+// Begins a stream voice's stop; true when it is idle already.
+bool sSound::beginStreamStop(cStreamVoice& v) {
+  if (v.mState.load(std::memory_order_acquire) == 0 && v.mCommand == cVoice::CMD_NONE) return true;
+  v.mCommand = cVoice::CMD_STOP;
+  v.stop();
+  if (v.mState.load(std::memory_order_acquire) != 0) return false;
+  v.mCommand = cVoice::CMD_NONE;
+  return true;
+}
+
+// An idle voice, or one that a stop has made idle at once; a voice whose
+// stop must wind down through the loader is named in `stopping` instead.
+sSound::cStreamVoice* sSound::takeStreamVoice(u32 priority, u32 rule, cStreamVoice** stopping) {
   const u32 count = getStreamVoiceNum();
   for (u32 i = 0; i < count; ++i) {
     cStreamVoice& v = mpStreamVoices[i];
@@ -1567,24 +1668,26 @@ sSound::cStreamVoice* sSound::takeStreamVoice(u32 priority, u32 rule) {
         v.mCommand != cVoice::CMD_PREPARE)
       return &v;
   }
-  for (u32 i = 0; i < count; ++i) {
-    cStreamVoice& v = mpStreamVoices[i];
-    if (v.mCommand == cVoice::CMD_STOP) {
-      stopStreamVoiceAndWait(v);
-      return &v;
-    }
+  cStreamVoice* chosen = nullptr;
+  for (u32 i = 0; i < count && !chosen; ++i)
+    if (mpStreamVoices[i].mCommand == cVoice::CMD_STOP) chosen = &mpStreamVoices[i];
+  if (!chosen) {
+    cStreamVoice* weakest = weakestOf(mpStreamVoices, count, [this](const cStreamVoice& v) { return isBusy(v); });
+    if (!weakest || !(weakest->mPriority < priority || (weakest->mPriority == priority && rule == 1))) return nullptr;
+    chosen = weakest;
   }
-  cStreamVoice* weakest = weakestOf(mpStreamVoices, count, [this](const cStreamVoice& v) { return isBusy(v); });
-  if (!weakest || !(weakest->mPriority < priority || (weakest->mPriority == priority && rule == 1))) return nullptr;
-  weakest->mCommand = cVoice::CMD_STOP;
-  stopStreamVoiceAndWait(*weakest);
-  return weakest;
+  if (beginStreamStop(*chosen)) return chosen;
+  *stopping = chosen;
+  return nullptr;
 }
 
 void sSound::processRequests() {
   NativeScopedLock sound(&mSoundLock);
-  mSeRing.drain([this](Request& r) { dispatchSe(r); });
-  mStreamRing.drain([this](StreamRequest& r) { dispatchStream(r); });
+  mSeRing.drain([this](Request& r, bool) {
+    dispatchSe(r);
+    return true;
+  });
+  mStreamRing.drain([this](StreamRequest& r, bool resumed) { return dispatchStream(r, resumed); });
   const u32 se = getSeVoiceNum(), streams = getStreamVoiceNum();
   for (u32 i = 0; i < se; ++i) {
     cSeVoice& v = mpSeVoices[i];
@@ -1886,7 +1989,8 @@ void sSound::forgetLastRegion(const rSoundBank* bank, u32 entryId) { mpRegionMem
 // Volumes
 
 f32 sSound::decibelToLinear(f32 decibel) {
-  if (decibel <= MIN_DECIBEL) return 0.0f;
+  // Written so that NaN takes the floor too.
+  if (!(decibel > MIN_DECIBEL)) return 0.0f;
   const f32 linear = std::pow(10.0f, decibel / 20.0f);
   return linear > MAX_GAIN ? MAX_GAIN : linear;
 }

@@ -187,8 +187,12 @@ class sSound : public cSystem {
     template <class F>
     bool push(F&& fill);
     // Carries out the records counted now, in order, outside the lock.
+    // carryOut(record, resumed) answers false to hold the ring at that
+    // record: the records before it are done, it and those after it stay
+    // queued, and the next drain hands it over again with resumed set.
     template <class F>
     u32 drain(F&& carryOut);
+    bool isHeld() const { return mHeld; }
     // Clears every queued record.
     void empty();
     // A record's unit (an attached play's, an attach parameter's) is held
@@ -215,6 +219,10 @@ class sSound : public cSystem {
     std::atomic<u32> mCapacity{0};
     u32 mRead = 0, mWrite = 0, mCount = 0;
     u32 mBatchRead = 0, mBatchCount = 0;  // the drain's, read by its own thread
+    // A held ring: its first mDone records are carried out, the next one
+    // waits. Changed only under the sound lock.
+    u32 mDone = 0;
+    bool mHeld = false;
     std::atomic<u32> mDrops{0};
   };
 
@@ -501,17 +509,20 @@ class sSound : public cSystem {
   struct Group;
   struct RegionPlay;
   void dispatchSe(Request& r);
-  void dispatchStream(StreamRequest& r);
+  bool dispatchStream(StreamRequest& r, bool resumed);
   void playSe(const Request& r);
   void playSeEntry(const Request& r, s32 no, const rSoundRequest::Entry& entry, const PlayOverride& o);
   bool regionStep(RegionPlay& play, const rSoundBank::Region& region, u32 count);
   static bool regionStepThunk(const rSoundBank::Region* region, void* context, u32 count);
   void noteSe(const Request& r);
   void stopSeRecord(const Request& r);
-  void playStream(const StreamRequest& r);
-  void playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamRequest::Entry& entry, const PlayOverride& o);
+  bool playStream(const StreamRequest& r, bool resumed);
+  bool playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamRequest::Entry& entry, const PlayOverride& o,
+                       bool resumed);
   cSeVoice* takeSeVoice(u32 priority, u32 rule);
-  cStreamVoice* takeStreamVoice(u32 priority, u32 rule);
+  cStreamVoice* takeStreamVoice(u32 priority, u32 rule, cStreamVoice** stopping);
+  bool beginStreamStop(cStreamVoice& v);
+  bool weighGroup(const StreamRequest& r, const GroupValues& g);
   template <class V, class Pred>
   static V* weakestOf(V* voices, u32 count, Pred&& ok);
   bool inGroup(const cVoice& v, const Group& g) const;
@@ -521,8 +532,13 @@ class sSound : public cSystem {
   void applyQueued(Ring<R>& ring, const R& play, s32 no, V& voice, bool throughRules);
   template <class R, class F>
   void forMatching(const R& r, u32 linkMax, bool stream, F&& each);
+  struct ChainAt {
+    s32 no;
+    u32 links;
+  };
+  enum class Step { NEXT, END, HOLD };
   template <class Table, class R, class F>
-  void walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, F&& act);
+  bool walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, ChainAt& at, F&& act);
   void pushParam(cResource* table, s32 no, u64 owner, bool links, s32 code, const Params& p);
   void pushStreamParam(cResource* table, s32 no, u64 owner, bool links, s32 code, const Params& p);
   template <class Match>
@@ -569,6 +585,15 @@ class sSound : public cSystem {
   // Rings.
   Ring<Request> mSeRing;
   Ring<StreamRequest> mStreamRing;
+  // A stream play that had to stop a busy voice holds the stream ring until
+  // that voice is idle; no pass waits for it. Valid while the ring is held.
+  struct StreamHold {
+    ChainAt at{-1, 0};
+    PlayOverride overrides;
+    u32 voice = 0;  // the voice being stopped for it
+    u32 since = 0;  // sound time when it began to wait
+  };
+  StreamHold mStreamHold;
 
   // Volumes, listeners, speakers.
   std::atomic<f32> mMaster[MASTER_NUM];

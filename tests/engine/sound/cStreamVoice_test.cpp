@@ -58,6 +58,31 @@ TEST_F(StreamVoiceTest, AStreamPlaysTheDirectDecodeFromItsStartAndGoesOnAtTheLoo
   EXPECT_LT(position, ls + 10000);
 }
 
+// An entry's send level below 0.001 is no send at all; the volume is kept.
+TEST_F(StreamVoiceTest, AnEntrysSendBelowAThousandthIsZero) {
+  struct Case {
+    f32 sendDb, want;
+  } cases[] = {{-70.0f, 0.0f}, {-60.5f, 0.0f}, {-40.0f, 0.01f}, {0.0f, 1.0f}};
+  kxtest::StqrBuilder t = defaultTable();
+  t.entries.clear();
+  for (u16 i = 0; i < 4; ++i) {
+    kxtest::StqrEntry e = kxtest::streamEntry(i, 0);
+    e.send = cases[i].sendDb;
+    e.volume = -70.0f;
+    t.entries.push_back(e);
+  }
+  ASSERT_NE(loadTable(t), nullptr);
+  for (u16 i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cases[i].sendDb);
+    SV* v = play(i);
+    EXPECT_NEAR(v->mSend, cases[i].want, 1e-6f);
+    EXPECT_NEAR(v->mVolume, sSound::decibelToLinear(-70.0f), 1e-7f);
+    EXPECT_GT(v->mVolume, 0.0f);
+    NativeScopedLock lock(sound->getSoundLock());
+    v->forceIdle();
+  }
+}
+
 TEST_F(StreamVoiceTest, APreparedStreamWaitsPausedUntilResumed) {
   ASSERT_NE(loadTable(defaultTable()), nullptr);
   SV* v = play(1);

@@ -84,6 +84,17 @@ struct Results {
   }
 };
 
+// The conversion's floor and ceiling hold for values that are not numbers.
+TEST(SoundDecibels, ConvertAndClampEveryValue) {
+  struct Row {
+    f32 decibel, linear;
+  } rows[] = {{NAN, 0.0f}, {-INFINITY, 0.0f}, {INFINITY, 1.9953f}, {-96.0f, 0.0f}, {-95.0f, 1.77828e-5f}, {6.1f, 1.9953f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.decibel);
+    EXPECT_NEAR(sSound::decibelToLinear(r.decibel), r.linear, 1e-7f);
+  }
+}
+
 TEST_F(SoundSystemTest, MasterVolumesConvertAndClampThroughTheirProperties) {
   struct Row {
     f32 set, linear, readBack;

@@ -10,6 +10,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "tests/engine/sound/BackEndFixture.h"
+#include "tests/engine/sound/SoundSystemFixture.h"
 
 namespace {
 
@@ -550,6 +551,7 @@ TEST(NativeSystemApple, RouteChangesReachTheFlagsThroughTheProcedureTable) {
 }
 
 TEST(NativeSystemApple, ActivationRetriesUntilTheGraphRuns) {
+  SoundGlobals globals;  // the output choice is put back on every path
   // A WAV file that cannot be made: no sink, no graph.
   BackEnd b({0, 1, 0}, cAudioSink::KIND_WAV, "/nonexistent-folder/out.wav");
   EXPECT_FALSE(b.started);
@@ -695,6 +697,7 @@ class UnpluggableDevice : public cManualAudioSink {
 }  // namespace
 
 TEST(NativeSystemApple, ALostDeviceIsAnInterruptionUntilItOpensAgain) {
+  SoundGlobals globals;  // the output choice is put back on every path
   BackEnd b;
   {
     cAudioSink* manual = b.graph->sink;

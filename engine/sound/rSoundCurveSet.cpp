@@ -1,5 +1,6 @@
 #include "engine/sound/rSoundCurveSet.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
@@ -62,6 +63,8 @@ bool rSoundCurveSet::load(KxStream* stream) {
     if (at < curvesAt || at % 4 || !kxInside(at, sizeof(Curve), size)) return fail();
     const u32 points = kxRead32(image + at);
     if (!kxInside(at + sizeof(Curve), u64(points) * sizeof(Point), size)) return fail();
+    // Levels and distances are numbers: NaN or an infinity is a broken file.
+    if (!allFinite(image + at + 4, 3 + u64(points) * 2)) return fail();
   }
   freeImage();
   mpImage = image;
@@ -122,7 +125,15 @@ f32 rSoundCurveSet::interpolate(const Point* points, u32 count, f32 t, f32 start
   }
   // Points at one place make a step, not a division by zero.
   if (!(x1 > x0)) return v1;
-  return v0 + (v1 - v0) * ((t - x0) / (x1 - x0));
+  // Weighted so that two finite values never give NaN, however far apart.
+  const f32 f = (t - x0) / (x1 - x0);
+  return v0 * (1.0f - f) + v1 * f;
+}
+
+bool rSoundCurveSet::allFinite(const u8* p, u64 count) {
+  for (u64 i = 0; i < count; ++i)
+    if (!std::isfinite(kxReadF32(p + i * 4))) return false;
+  return true;
 }
 
 f32 rSoundCurveSet::evaluate(const Curve* curve, f32 distance) {

@@ -75,11 +75,14 @@ bool rSoundDirectionalSet::load(KxStream* stream) {
     const u8* shape = image + shapesAt + u64(i) * sizeof(Shape);
     const u32 points = kxRead32(shape);
     const u64 at = kxRead64(shape + kShapePointsAt);
+    // Gains and angles are numbers: NaN or an infinity is a broken file.
+    if (!rSoundCurveSet::allFinite(shape + 4, 2)) return fail();
     if (at == NONE) {
       if (points) return fail();
       continue;
     }
     if (at < pointsAt || at % 4 || !kxInside(at, u64(points) * sizeof(Point), size)) return fail();
+    if (!rSoundCurveSet::allFinite(image + at, u64(points) * 2)) return fail();
   }
   u32 slots = 0;
   for (u32 i = 0; i < entries; ++i) {

@@ -4,15 +4,11 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxObject.h"
 #include "engine/core/KxStream.h"
+#include "engine/sound/SoundBlock.h"
 
-void* cSoundPresetTable::allocBlock(u64 bytes) const {
-  KxAllocator* a = mOwner.getAllocator();
-  return bytes && bytes <= 0xFFFFFFFFu && a ? a->allocate(bytes, 16) : nullptr;
-}
+void* cSoundPresetTable::allocBlock(u64 bytes) const { return kxSoundAlloc(mOwner, bytes); }
 
-void cSoundPresetTable::freeBlock(void* p) const {
-  if (p) mOwner.getAllocator()->free(p);
-}
+void cSoundPresetTable::freeBlock(void* p) const { kxSoundFree(mOwner, p); }
 
 void cSoundPresetTable::freeIndex() {
   freeBlock(mpIndex);

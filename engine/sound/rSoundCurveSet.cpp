@@ -7,30 +7,18 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/KxStreamWriter.h"
+#include "engine/sound/SoundBlock.h"
 
 KX_DEFINE_DTI(rSoundCurveSet, cResource, 0);
 
 static_assert(sizeof(void*) == 8, "offsets become references in their own 8 bytes");
-
-namespace {
-
-u8* allocImage(u32 bytes) {
-  KxAllocator* a = rSoundCurveSet::DTI.getAllocator();
-  return bytes && a ? static_cast<u8*>(a->allocate(bytes, 16)) : nullptr;
-}
-
-void freeBlock(void* p) {
-  if (p) rSoundCurveSet::DTI.getAllocator()->free(p);
-}
-
-}  // namespace
 
 rSoundCurveSet::rSoundCurveSet() { addAttr(ATTR_SAVABLE); }
 
 rSoundCurveSet::~rSoundCurveSet() { freeImage(); }
 
 void rSoundCurveSet::freeImage() {
-  freeBlock(mpImage);
+  kxSoundFree(rSoundCurveSet::DTI, mpImage);
   mpImage = nullptr;
   mEntryNum = mCurveNum = 0;
   mpEntries = nullptr;
@@ -41,10 +29,10 @@ bool rSoundCurveSet::load(KxStream* stream) {
   if (!stream) return false;
   const u32 size = stream->getSize();
   if (size < HEADER_SIZE) return false;
-  u8* image = allocImage(size);
+  u8* image = static_cast<u8*>(kxSoundAlloc(rSoundCurveSet::DTI, size));
   if (!image) return false;
   auto fail = [image] {
-    freeBlock(image);
+    kxSoundFree(rSoundCurveSet::DTI, image);
     return false;
   };
   if (stream->read(image, size) != size) return fail();

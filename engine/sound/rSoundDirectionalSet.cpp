@@ -6,6 +6,7 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/KxStreamWriter.h"
+#include "engine/sound/SoundBlock.h"
 
 KX_DEFINE_DTI(rSoundDirectionalSet, cResource, 0);
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr u32 kShapePointsAt = 16;  // the points' offset within a shape record
 constexpr u32 kEntryShapeAt = 8;    // the shape's offset within an entry
-
-void* allocBlock(u64 bytes) {
-  KxAllocator* a = rSoundDirectionalSet::DTI.getAllocator();
-  return bytes && bytes <= 0xFFFFFFFFu && a ? a->allocate(bytes, 16) : nullptr;
-}
-
-void freeBlock(void* p) {
-  if (p) rSoundDirectionalSet::DTI.getAllocator()->free(p);
-}
 
 template <class T>
 void storePointer(void* field, T* pointer) {
@@ -35,8 +27,8 @@ rSoundDirectionalSet::rSoundDirectionalSet() { addAttr(ATTR_SAVABLE); }
 rSoundDirectionalSet::~rSoundDirectionalSet() { freeAll(); }
 
 void rSoundDirectionalSet::freeAll() {
-  freeBlock(mpImage);
-  freeBlock(mpIdMap);
+  kxSoundFree(rSoundDirectionalSet::DTI, mpImage);
+  kxSoundFree(rSoundDirectionalSet::DTI, mpIdMap);
   mpImage = nullptr;
   mpIdMap = nullptr;
   mIdMapNum = 0;
@@ -49,12 +41,12 @@ bool rSoundDirectionalSet::load(KxStream* stream) {
   if (!stream) return false;
   const u32 size = stream->getSize();
   if (size < HEADER_SIZE) return false;
-  u8* image = static_cast<u8*>(allocBlock(size));
+  u8* image = static_cast<u8*>(kxSoundAlloc(rSoundDirectionalSet::DTI, size));
   if (!image) return false;
   u16* map = nullptr;
   auto fail = [&] {
-    freeBlock(image);
-    freeBlock(map);
+    kxSoundFree(rSoundDirectionalSet::DTI, image);
+    kxSoundFree(rSoundDirectionalSet::DTI, map);
     return false;
   };
   if (stream->read(image, size) != size) return fail();
@@ -90,7 +82,7 @@ bool rSoundDirectionalSet::load(KxStream* stream) {
     if (id < NO_ENTRY && id + 1 > slots) slots = id + 1;
   }
   if (slots) {
-    map = static_cast<u16*>(allocBlock(u64(slots) * sizeof(u16)));
+    map = static_cast<u16*>(kxSoundAlloc(rSoundDirectionalSet::DTI, u64(slots) * sizeof(u16)));
     if (!map) return fail();
     for (u32 i = 0; i < slots; ++i) map[i] = NO_ENTRY;
     for (u32 i = 0; i < entries; ++i) {

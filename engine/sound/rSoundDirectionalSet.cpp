@@ -76,19 +76,12 @@ bool rSoundDirectionalSet::load(KxStream* stream) {
     if (at < pointsAt || at % 4 || !kxInside(at, u64(points) * sizeof(Point), size)) return fail();
     if (!rSoundCurveSet::allFinite(image + at, u64(points) * 2)) return fail();
   }
-  u32 slots = 0;
-  for (u32 i = 0; i < entries; ++i) {
-    const u32 id = kxRead32(image + HEADER_SIZE + u64(i) * sizeof(Entry));
-    if (id < NO_ENTRY && id + 1 > slots) slots = id + 1;
-  }
+  auto idOf = [&](u32 i) { return kxRead32(image + HEADER_SIZE + u64(i) * sizeof(Entry)); };
+  const u32 slots = kxSoundIdSlots(entries, NO_ENTRY, idOf);
   if (slots) {
     map = static_cast<u16*>(kxSoundAlloc(rSoundDirectionalSet::DTI, u64(slots) * sizeof(u16)));
     if (!map) return fail();
-    for (u32 i = 0; i < slots; ++i) map[i] = NO_ENTRY;
-    for (u32 i = 0; i < entries; ++i) {
-      const u32 id = kxRead32(image + HEADER_SIZE + u64(i) * sizeof(Entry));
-      if (id < NO_ENTRY) map[id] = u16(i);  // a later duplicate wins
-    }
+    kxSoundFillIdMap(map, slots, entries, NO_ENTRY, idOf);
   }
   freeAll();
   mpImage = image;

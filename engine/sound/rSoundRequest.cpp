@@ -82,8 +82,7 @@ bool rSoundRequest::load(KxStream* stream) {
   mpEntries = reinterpret_cast<Entry*>(image + HEADER_SIZE);
   mpIndexMap = map;
   mSlotNum = slots;
-  for (u32 i = 0; i < slots; ++i) map[i] = NO_SLOT;
-  for (u32 i = 0; i < entries; ++i) map[mpEntries[i].requestNumber] = u16(i);
+  kxSoundFillIdMap(map, slots, entries, slots, [&](u32 i) { return u32(mpEntries[i].requestNumber); });
 
   sResource* manager = sResource::get();
   for (u32 i = 0; i < entries; ++i) {

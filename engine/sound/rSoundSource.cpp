@@ -286,17 +286,13 @@ bool rSoundSource::buildMarkerIndex() {
   freeBlock(mpMarkerIndex);
   mpMarkerIndex = nullptr;
   mMarkerIndexNum = 0;
-  u32 slots = 0;
-  for (u32 i = 0; i < mMarkerNum; ++i)
-    if (mpMarkers[i].id < MARKER_ID_LIMIT && mpMarkers[i].id + 1u > slots) slots = mpMarkers[i].id + 1u;
+  auto idOf = [this](u32 i) { return u32(mpMarkers[i].id); };
+  const u32 slots = kxSoundIdSlots(mMarkerNum, MARKER_ID_LIMIT, idOf);
   if (!slots) return true;
   mpMarkerIndex = static_cast<u16*>(allocBlock(u64(slots) * sizeof(u16)));
   if (!mpMarkerIndex) return false;
   mMarkerIndexNum = slots;
-  for (u32 i = 0; i < slots; ++i) mpMarkerIndex[i] = NO_MARKER;
-  // A later duplicate wins.
-  for (u32 i = 0; i < mMarkerNum; ++i)
-    if (mpMarkers[i].id < MARKER_ID_LIMIT) mpMarkerIndex[mpMarkers[i].id] = u16(i);
+  kxSoundFillIdMap(mpMarkerIndex, slots, mMarkerNum, MARKER_ID_LIMIT, idOf);
   return true;
 }
 

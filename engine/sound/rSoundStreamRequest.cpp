@@ -170,8 +170,7 @@ bool rSoundStreamRequest::load(KxStream* stream) {
   }
   for (u32 i = 0; i < entries; ++i)
     list[i].pSlot = list[i].sourceIndex == NO_SOURCE ? nullptr : &slots[list[i].sourceIndex];
-  for (u32 i = 0; i < mapSlots; ++i) map[i] = NO_SLOT;
-  for (u32 i = 0; i < entries; ++i) map[list[i].requestNumber] = u16(i);
+  kxSoundFillIdMap(map, mapSlots, entries, mapSlots, [&](u32 i) { return u32(list[i].requestNumber); });
   return true;
 }
 

@@ -31,21 +31,6 @@ using kxtest::SbkrRegion;
 using kxtest::SrqrBuilder;
 using kxtest::SrqrEntry;
 
-// What the plays' result callbacks were told, in order.
-struct Results {
-  struct Got {
-    s32 requestNo, status;
-    bool operator==(const Got& o) const { return requestNo == o.requestNo && status == o.status; }
-  };
-  std::vector<Got> got;
-  static void collect(const sSound::PlayResult* r) {
-    reinterpret_cast<Results*>(r->word)->got.push_back({r->requestNo, r->status});
-  }
-  u64 word() { return reinterpret_cast<u64>(this); }
-};
-
-void PrintTo(const Results::Got& g, std::ostream* os) { *os << "{" << g.requestNo << ", " << g.status << "}"; }
-
 // A 1 kHz sine in IMA4 at 44.1 kHz.
 std::vector<u8> sineFile(u32 frames) {
   kxtest::CafBuilder b;

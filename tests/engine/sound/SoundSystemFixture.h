@@ -8,7 +8,9 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 #include "engine/core/NativeTime.h"
 #include "engine/sound/NativeSystemApple.h"
@@ -33,6 +35,26 @@ class SoundGlobals {
  private:
   cAudioSink::Kind mKind;
   std::string mPath;
+};
+
+// What the plays' result callbacks were told, in order: pass `collect` and
+// word() as a play's result callback and word.
+struct Results {
+  struct Got {
+    s32 requestNo, status;
+    bool operator==(const Got& o) const { return requestNo == o.requestNo && status == o.status; }
+    friend void PrintTo(const Got& g, std::ostream* os) { *os << "{" << g.requestNo << ", " << g.status << "}"; }
+  };
+  std::vector<Got> got;
+  static void collect(const sSound::PlayResult* r) {
+    reinterpret_cast<Results*>(r->word)->got.push_back({r->requestNo, r->status});
+  }
+  u64 word() { return reinterpret_cast<u64>(this); }
+  std::vector<s32> numbers() const {
+    std::vector<s32> out;
+    for (const Got& g : got) out.push_back(g.requestNo);
+    return out;
+  }
 };
 
 // `Base` lets a fixture with its own set-up (a resource folder) add the road.

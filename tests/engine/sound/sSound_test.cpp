@@ -72,18 +72,6 @@ rSoundStreamRequest* silentStreamTable(u16 entries) {
   return table;
 }
 
-// What the plays' result callbacks were told, in order.
-struct Results {
-  std::vector<sSound::PlayResult> got;
-  static void collect(const sSound::PlayResult* r) { reinterpret_cast<Results*>(r->word)->got.push_back(*r); }
-  u64 word() { return reinterpret_cast<u64>(this); }
-  std::vector<s32> numbers() const {
-    std::vector<s32> out;
-    for (const auto& r : got) out.push_back(r.requestNo);
-    return out;
-  }
-};
-
 // The conversion's floor and ceiling hold for values that are not numbers.
 TEST(SoundDecibels, ConvertAndClampEveryValue) {
   struct Row {

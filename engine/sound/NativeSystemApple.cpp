@@ -9,6 +9,7 @@
 #include "engine/sound/VoiceHandle.h"
 #include "engine/sound/cAudioReverb.h"
 #include "engine/sound/cVoice.h"
+#include "engine/sound/NativeLockOrder.h"
 #include "platform/ios/NativeBridge.h"
 
 using NSA = sSound::NativeSystemApple;
@@ -356,12 +357,12 @@ void NSA::updateThreadStep() {
   if (!g.interrupted.load(std::memory_order_acquire)) {
     bool lost = false;
     {
-      NativeScopedLock hold(&g.lock);
+      NativeRankedLock hold(&g.lock, NativeLockRank::STATE);
       lost = g.sink && g.graphRunning.load(std::memory_order_acquire) && g.sink->isLost();
     }
     if (lost) {
       interruption(true);
-      NativeScopedLock hold(&g.lock);
+      NativeRankedLock hold(&g.lock, NativeLockRank::STATE);
       delete g.sink;
       g.sink = nullptr;
       g.sessionActive.store(false, std::memory_order_release);
@@ -506,7 +507,7 @@ bool NSA::buildGraph() {
   graph.setRenderNotify(&NSA::renderNotify, this);
   if (!graph.initialize()) return false;
   {
-    NativeScopedLock hold(&g.renderLock);
+    NativeRankedLock hold(&g.renderLock, NativeLockRank::RENDER);
     g.interactionCount.store(graph.getInteractionCount(), std::memory_order_release);
     g.updateState.store(0, std::memory_order_release);
     g.ready.store(true, std::memory_order_release);
@@ -531,7 +532,7 @@ void NSA::disposeGraph() {
 
 bool NSA::activate() {
   Graph& g = *mpGraph;
-  NativeScopedLock hold(&g.lock);
+  NativeRankedLock hold(&g.lock, NativeLockRank::STATE);
   if (!g.graphCreated.load(std::memory_order_acquire) && !g.sessionActive.load(std::memory_order_acquire)) {
     if (buildGraph()) {
       g.graphCreated.store(true, std::memory_order_release);
@@ -554,7 +555,7 @@ bool NSA::activate() {
 
 void NSA::deactivate() {
   Graph& g = *mpGraph;
-  NativeScopedLock hold(&g.lock);
+  NativeRankedLock hold(&g.lock, NativeLockRank::STATE);
   if (g.graph && g.graphCreated.load(std::memory_order_acquire) && g.graphRunning.load(std::memory_order_acquire)) {
     if (g.sink) g.sink->stop();
     g.graphRunning.store(false, std::memory_order_release);
@@ -563,7 +564,7 @@ void NSA::deactivate() {
 
 bool NSA::startGraph() {
   Graph& g = *mpGraph;
-  NativeScopedLock hold(&g.lock);
+  NativeRankedLock hold(&g.lock, NativeLockRank::STATE);
   if (buildGraph()) {
     g.graphCreated.store(true, std::memory_order_release);
     refreshSilenceHint();
@@ -578,7 +579,7 @@ bool NSA::startGraph() {
 void NSA::stopGraph() {
   Graph& g = *mpGraph;
   {
-    NativeScopedLock hold(&g.lock);
+    NativeRankedLock hold(&g.lock, NativeLockRank::STATE);
     deactivate();
     if (g.sink) {
       g.sink->close();
@@ -611,10 +612,10 @@ void NSA::applySilenceHint() {
   if (g.solo || !g.silenceHint.load(std::memory_order_acquire)) return;
   for (u32 i = 0; i < g.voiceCount; ++i) {
     Voice& v = g.voices[i];
-    NativeScopedLock hold(&v.mLock);
+    NativeRankedLock hold(&v.mLock, NativeLockRank::VOICE);
     if (!v.mFree.load(std::memory_order_acquire) && v.mCategory == 1) setVoiceGain(&v, SILENCED_GAIN);
   }
-  NativeScopedLock hold(&g.renderLock);
+  NativeRankedLock hold(&g.renderLock, NativeLockRank::RENDER);
   g.outputCleared.store(false, std::memory_order_release);
 }
 
@@ -622,7 +623,7 @@ void NSA::renderNotify(void* self, u32 flags, u32 frames, f32* const* buffers, u
   NSA* back = static_cast<NSA*>(self);
   Graph& g = *back->mpGraph;
   if (flags & cAudioGraph::NOTIFY_PRE_RENDER) {
-    NativeScopedLock hold(&g.renderLock);
+    NativeRankedLock hold(&g.renderLock, NativeLockRank::RENDER);
     if (!g.ready.load(std::memory_order_acquire) && g.updateState.load(std::memory_order_acquire) == 2 &&
         g.graph->getInteractionCount() == g.interactionCount.load(std::memory_order_acquire)) {
       for (Voice& v : g.voices) {
@@ -635,7 +636,7 @@ void NSA::renderNotify(void* self, u32 flags, u32 frames, f32* const* buffers, u
       g.updateState.store(0, std::memory_order_release);
     }
   } else if (flags & cAudioGraph::NOTIFY_POST_RENDER) {
-    NativeScopedLock hold(&g.renderLock);
+    NativeRankedLock hold(&g.renderLock, NativeLockRank::RENDER);
     if (!g.ready.load(std::memory_order_acquire) && g.updateState.load(std::memory_order_acquire) == 1 &&
         g.graph->update())
       g.updateState.store(2, std::memory_order_release);
@@ -658,7 +659,7 @@ void NSA::renderOutput(void* self, u32 frames, f32* left, f32* right) {
 
 void NSA::renderVoice(void* self, u32 frames, f32* const* buffers, u32 channels) {
   Voice* v = static_cast<Voice*>(self);
-  NativeScopedLock hold(&v->mLock);
+  NativeRankedLock hold(&v->mLock, NativeLockRank::VOICE);
   const u32 ch = v->mChannels;
   const bool aac = v->mPacketKind == Voice::KIND_AAC;
   bool playing = v->mState.load(std::memory_order_acquire) == Voice::STATE_PLAYING && v->mConverterReady && ch &&
@@ -710,13 +711,13 @@ void NSA::renderVoice(void* self, u32 frames, f32* const* buffers, u32 channels)
 
 void NSA::decodeAhead(Voice* v) {
   if (!v) return;
-  NativeScopedLock decoding(&v->mDecodeLock);
+  NativeRankedLock decoding(&v->mDecodeLock, NativeLockRank::DECODE);
   if (v->mPacketKind != Voice::KIND_AAC || !v->mConverterReady) return;
   const u32 ch = v->mChannels;
   for (;;) {
     u32 write = 0, n = 0;
     {
-      NativeScopedLock hold(&v->mLock);
+      NativeRankedLock hold(&v->mLock, NativeLockRank::VOICE);
       const u32 room = Voice::AHEAD_FRAMES - v->mAheadCount;
       if (room < Voice::RENDER_CHUNK) return;
       write = (v->mAheadRead + v->mAheadCount) % Voice::AHEAD_FRAMES;
@@ -729,7 +730,7 @@ void NSA::decodeAhead(Voice* v) {
     // publishes the frames.
     const u32 got = v->decodeFrames(v->mAhead + write * ch, n);
     {
-      NativeScopedLock hold(&v->mLock);
+      NativeRankedLock hold(&v->mLock, NativeLockRank::VOICE);
       v->mAheadCount += got;
     }
     if (got < n) return;
@@ -752,7 +753,7 @@ void NSA::setEq(u32 unit, f32 freq, f32 q, f32 gain) {
 void NSA::setReverb(u32 unit, const f32 values[7]) {
   if (unit > 2 || !mOptions.effectChains) return;
   Graph& g = *mpGraph;
-  NativeScopedLock hold(&g.lock);
+  NativeRankedLock hold(&g.lock, NativeLockRank::STATE);
   cAudioNode* reverb = getUnit(UNIT_REVERB + s32(unit));
   if (!reverb) return;
   f32* cache = g.reverbCache[unit];
@@ -871,8 +872,8 @@ NSA::Voice* NSA::allocVoice(u32 channels) {
   }
   for (u32 i = first; i < end; ++i) {
     Voice& v = g.voices[i];
-    NativeScopedLock decoding(&v.mDecodeLock);
-    NativeScopedLock hold(&v.mLock);
+    NativeRankedLock decoding(&v.mDecodeLock, NativeLockRank::DECODE);
+    NativeRankedLock hold(&v.mLock, NativeLockRank::VOICE);
     if (!v.mFree.load(std::memory_order_acquire)) continue;
     v.mFree.store(false, std::memory_order_release);
     v.mChannels = channels;
@@ -885,10 +886,10 @@ NSA::Voice* NSA::allocVoice(u32 channels) {
 void NSA::releaseVoice(Voice* voice) {
   if (!voice) return;
   Graph& g = *mpGraph;
-  NativeScopedLock decoding(&voice->mDecodeLock);
-  NativeScopedLock hold(&voice->mLock);
+  NativeRankedLock decoding(&voice->mDecodeLock, NativeLockRank::DECODE);
+  NativeRankedLock hold(&voice->mLock, NativeLockRank::VOICE);
   if (voice->mConnected.load(std::memory_order_acquire)) {
-    NativeScopedLock render(&g.renderLock);
+    NativeRankedLock render(&g.renderLock, NativeLockRank::RENDER);
     if (g.graph) g.graph->disconnect(getNode(voice->mMixer), u32(voice->mBus));
     voice->mPendingBus.store(voice->mBus, std::memory_order_release);
     g.interactionCount.fetch_sub(1, std::memory_order_acq_rel);
@@ -900,7 +901,7 @@ void NSA::releaseVoice(Voice* voice) {
     // Only with no change pending: marking the graph ready while another
     // voice's change waits would strand that change and keep the voice from
     // ever starting.
-    NativeScopedLock render(&g.renderLock);
+    NativeRankedLock render(&g.renderLock, NativeLockRank::RENDER);
     if (g.updateState.load(std::memory_order_acquire) == 0) g.ready.store(true, std::memory_order_release);
   }
   voice->mMixer = -1;
@@ -942,8 +943,8 @@ bool NSA::connectVoice(Voice* voice, s32 chain) {
   if (!voice || voice->mBus < 0) return false;
   Graph& g = *mpGraph;
   const s32 mixerUnit = mixerOfVoice(chain);
-  NativeScopedLock hold(&voice->mLock);
-  NativeScopedLock render(&g.renderLock);
+  NativeRankedLock hold(&voice->mLock, NativeLockRank::VOICE);
+  NativeRankedLock render(&g.renderLock, NativeLockRank::RENDER);
   cAudioMixer* mixer = static_cast<cAudioMixer*>(getUnit(mixerUnit));
   if (!mixer || u32(voice->mBus) >= mixer->getInputCount()) return false;
   const u32 bus = u32(voice->mBus);
@@ -964,7 +965,7 @@ bool NSA::connectVoice(Voice* voice, s32 chain) {
 }
 
 void NSA::setVoiceGain(Voice* voice, f32 gain) {
-  NativeScopedLock hold(&voice->mLock);
+  NativeRankedLock hold(&voice->mLock, NativeLockRank::VOICE);
   voice->mGain = gain;
   f32 db = gain > 0.0f ? f32(20.0 * std::log10(f64(gain))) : -96.0f;
   if (!(db >= -96.0f)) db = -96.0f;
@@ -974,7 +975,7 @@ void NSA::setVoiceGain(Voice* voice, f32 gain) {
 }
 
 void NSA::setVoiceAzimuth(Voice* voice, f32 degrees) {
-  NativeScopedLock hold(&voice->mLock);
+  NativeRankedLock hold(&voice->mLock, NativeLockRank::VOICE);
   voice->mAzimuth = degrees;
   if (auto* mixer = static_cast<cAudioMixer*>(getUnit(voice->mMixer)))
     mixer->setBusParameter(u32(voice->mBus), cAudioMixer::PARAM_AZIMUTH, degrees);
@@ -983,7 +984,7 @@ void NSA::setVoiceAzimuth(Voice* voice, f32 degrees) {
 void NSA::setVoiceRate(Voice* voice, f32 rate) {
   if (!(rate >= 0.25f)) rate = 0.25f;
   if (rate > 4.0f) rate = 4.0f;
-  NativeScopedLock hold(&voice->mLock);
+  NativeRankedLock hold(&voice->mLock, NativeLockRank::VOICE);
   voice->mRate = rate;
   if (auto* mixer = static_cast<cAudioMixer*>(getUnit(voice->mMixer)))
     mixer->setBusParameter(u32(voice->mBus), cAudioMixer::PARAM_PLAYBACK_RATE, rate);
@@ -993,7 +994,7 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
                          u32 channels, f64 sampleRate, u32 category, const u8* cookie, u32 cookieSize, u32 priming,
                          u32 format) {
   if (!v) return false;
-  NativeScopedLock decoding(&v->mDecodeLock);
+  NativeRankedLock decoding(&v->mDecodeLock, NativeLockRank::DECODE);
   const u32 ch = channels == 1 ? 1 : 2;
   const f64 rate = sampleRate > 0.0 && sampleRate <= 384000.0 ? sampleRate : AUDIO_SAMPLE_RATE;
   // libavcodec's set-up and tear-down run outside the voice's lock, so the
@@ -1005,7 +1006,7 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
                             : nullptr;
   cAudioDecoder* old = nullptr;
   {
-    NativeScopedLock hold(&v->mLock);
+    NativeRankedLock hold(&v->mLock, NativeLockRank::VOICE);
     old = v->mpDecoder;
     v->mpDecoder = nullptr;
     v->mConverterReady = false;
@@ -1061,7 +1062,7 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
     v->mConverterReady = made != nullptr;
     // The bus converts the source's rate to the graph's.
     if (made && v->mMixer >= 0) {
-      NativeScopedLock render(&mpGraph->renderLock);
+      NativeRankedLock render(&mpGraph->renderLock, NativeLockRank::RENDER);
       if (auto* mixer = static_cast<cAudioMixer*>(getUnit(v->mMixer)))
         mixer->setBusFormat(u32(v->mBus), mixer->getBusChannels(u32(v->mBus)), v->mSampleRate);
     }
@@ -1072,8 +1073,8 @@ bool NSA::setVoiceFormat(Voice* v, RingSlot* ring, u32 ringSize, const u32* pack
 
 void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, u32 endPacket) {
   if (!v) return;
-  NativeScopedLock decoding(&v->mDecodeLock);
-  NativeScopedLock hold(&v->mLock);
+  NativeRankedLock decoding(&v->mDecodeLock, NativeLockRank::DECODE);
+  NativeRankedLock hold(&v->mLock, NativeLockRank::VOICE);
   v->mLoopStart = startFrame;
   v->mLoopEnd = endFrame;
   v->mLoopStartPacket = startPacket;
@@ -1084,8 +1085,8 @@ void NSA::setVoiceLoop(Voice* v, u32 startFrame, u32 endFrame, u32 startPacket, 
 
 void NSA::setLoopCache(Voice* v, u32 from, u32 frames) {
   if (!v) return;
-  NativeScopedLock decoding(&v->mDecodeLock);
-  NativeScopedLock hold(&v->mLock);
+  NativeRankedLock decoding(&v->mDecodeLock, NativeLockRank::DECODE);
+  NativeRankedLock hold(&v->mLock, NativeLockRank::VOICE);
   const u32 most = Voice::LOOP_CACHE_SAMPLES / (v->mChannels ? v->mChannels : 1);
   v->mLoopCacheFrom = from;
   v->mLoopCacheWant = frames < most ? frames : most;
@@ -1095,8 +1096,8 @@ void NSA::setLoopCache(Voice* v, u32 from, u32 frames) {
 void NSA::setRingSlot(Voice* v, u32 index, const u8* data, u32 bytes, u32 size, u32 firstPacket, u32 skip,
                       bool repeat, bool restart, bool end, u32 cached, bool capture) {
   if (!v) return;
-  NativeScopedLock decoding(&v->mDecodeLock);
-  NativeScopedLock hold(&v->mLock);
+  NativeRankedLock decoding(&v->mDecodeLock, NativeLockRank::DECODE);
+  NativeRankedLock hold(&v->mLock, NativeLockRank::VOICE);
   if (!v->mpRing || index >= v->mRingSize) return;
   RingSlot& slot = v->mpRing[index];
   slot.repeat = repeat;

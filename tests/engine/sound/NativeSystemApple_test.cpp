@@ -9,6 +9,7 @@
 #include "platform/ios/NativeAudioDevice.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
+#include "engine/sound/NativeLockOrder.h"
 #include "tests/engine/sound/BackEndFixture.h"
 #include "tests/engine/sound/SoundSystemFixture.h"
 
@@ -735,4 +736,30 @@ TEST(NativeSystemApple, ALostDeviceIsAnInterruptionUntilItOpensAgain) {
   EXPECT_TRUE(c.back->isGraphRunning());
   EXPECT_FALSE(c.graph->interrupted.load());
   cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+}
+
+// The back end's lock order holds in debug builds: the same lock again and
+// a higher rank pass, a lower rank stops the program.
+TEST(NativeLockOrder, ALockTakenAgainstTheOrderStopsADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the order is checked in debug builds";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  NativeMutex voice, render;
+  nativeMutexInit(&voice);
+  nativeMutexInit(&render);
+  {
+    NativeRankedLock a(&voice, NativeLockRank::VOICE);
+    NativeRankedLock again(&voice, NativeLockRank::VOICE);
+    NativeRankedLock b(&render, NativeLockRank::RENDER);
+  }
+  EXPECT_DEATH(
+      {
+        NativeRankedLock b(&render, NativeLockRank::RENDER);
+        NativeRankedLock a(&voice, NativeLockRank::VOICE);
+      },
+      "rank 3 lock taken while holding rank 4");
+  nativeMutexTerm(&render);
+  nativeMutexTerm(&voice);
+#endif
 }

@@ -27,6 +27,9 @@ class sSound::NativeSystemApple {
   class SeVoiceHandle;
   class StreamVoiceHandle;
   static constexpr u32 VOICE_ALLOCATED = 28;
+  // A reverb unit's values before any preset: dry/wet, gain, minimum and
+  // maximum delay, decay at 0 Hz and at Nyquist, randomised reflections.
+  static constexpr f32 REVERB_DEFAULTS[7] = {100.0f, 0.0f, 0.008f, 0.05f, 1.0f, 0.5f, 1.0f};
   static constexpr u32 UNIT_COUNT = 30;
   static constexpr u32 MIXERS = 8;
   static constexpr s32 UNIT_MASTER = 8;

@@ -438,3 +438,27 @@ void NSA::StreamVoiceHandle::reportPosition() {
 bool NSA::StreamVoiceHandle::isStopped() const {
   return !mpNative || mpNative->mState.load(std::memory_order_acquire) == Voice::STATE_IDLE;
 }
+
+// ---------------------------------------------------------------------------
+// The back end's handle pool
+
+NSA::VoiceHandle* NSA::getHandle(u32 kind, u32 index) const {
+  if (kind == 0) return index < SE_HANDLES ? mpSeHandles[index] : nullptr;
+  if (kind == 1) return index < STREAM_HANDLES ? mpStreamHandles[index] : nullptr;
+  return nullptr;
+}
+
+NSA::VoiceHandle* NSA::acquireVoiceHandle(u32 kind, u32 index, sSound::cVoice* voice) {
+  VoiceHandle* handle = getHandle(kind, index);
+  if (!handle || !voice) return nullptr;
+  const u32 channels = voice->mChannels;
+  if (channels != 1 && channels != 2) return nullptr;
+  if (kind == 0 && channels == 2 && mOptions.perVoiceBuses) return nullptr;
+  // A handle still holding its native voice would lose it.
+  if (handle->getNative()) return nullptr;
+  Voice* native = allocVoice(channels);
+  if (!native) return nullptr;
+  handle->reset();
+  handle->setNative(native, channels);
+  return handle;
+}

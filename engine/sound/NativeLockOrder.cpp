@@ -18,9 +18,12 @@ thread_local Held tHeld;
 void take(NativeMutex* m, NativeLockRank rank) {
   Held& h = tHeld;
   const u8 r = u8(rank);
-  if (h.count) {
-    const u32 top = h.count - 1;
-    if (h.mutex[top] != m && r <= h.rank[top]) {
+  // Taking a lock this thread already holds adds no order.
+  bool held = false;
+  for (u32 i = 0; i < h.count && i < Held::DEPTH; ++i) held = held || h.mutex[i] == m;
+  if (h.count && !held) {
+    const u32 top = (h.count < Held::DEPTH ? h.count : Held::DEPTH) - 1;
+    if (r <= h.rank[top]) {
       std::fprintf(stderr, "NativeRankedLock: a rank %u lock taken while holding rank %u\n", unsigned(r),
                    unsigned(h.rank[top]));
       std::abort();

@@ -2,7 +2,7 @@
 // A lock of the output back end held for a scope, with its rank in the
 // order stated at sSound::NativeSystemApple::Graph. Debug builds check every
 // acquisition: while a thread holds a ranked lock it takes only a higher
-// rank or the same mutex again, and the first one out of order stops the
+// rank or a mutex it already holds, and the first one out of order stops the
 // program.
 #include "engine/core/NativeThread.h"
 

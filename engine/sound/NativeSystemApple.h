@@ -266,7 +266,7 @@ class sSound::NativeSystemApple {
   // The graph state the sound system keeps.
   //
   // The back end's locks, taken only in this order (NativeRankedLock checks
-  // it in debug builds; a thread may take the same one again):
+  // it in debug builds; a thread may take one it holds again):
   //   1 STATE   `lock`, the graph state;
   //   2 DECODE  a native voice's mDecodeLock;
   //   3 VOICE   a native voice's mLock;

@@ -7,9 +7,8 @@
 // Threads: the sound system's update and load threads call the slots and the
 // voice operations; the main thread activates and runs the route-change
 // procedure; the sink's render thread runs renderNotify and the voices'
-// render callbacks and takes only the render lock and voice locks, never
-// one inside the other. Elsewhere the order is the state lock, a voice's
-// lock, then the render lock. Flags that cross threads are atomics.
+// render callbacks. The locks and their order are stated once, at Graph.
+// Flags that cross threads are atomics.
 #include <atomic>
 
 #include "engine/core/KxObject.h"
@@ -28,6 +27,9 @@ class sSound::NativeSystemApple {
   class SeVoiceHandle;
   class StreamVoiceHandle;
   static constexpr u32 VOICE_ALLOCATED = 28;
+  // A reverb unit's values before any preset: dry/wet, gain, minimum and
+  // maximum delay, decay at 0 Hz and at Nyquist, randomised reflections.
+  static constexpr f32 REVERB_DEFAULTS[7] = {100.0f, 0.0f, 0.008f, 0.05f, 1.0f, 0.5f, 1.0f};
   static constexpr u32 UNIT_COUNT = 30;
   static constexpr u32 MIXERS = 8;
   static constexpr s32 UNIT_MASTER = 8;
@@ -170,10 +172,10 @@ class sSound::NativeSystemApple {
   // the render callback; AAC is decoded ahead by decodeAhead off the render
   // thread (its decoder allocates) and the callback only copies.
   //
-  // Two locks: mLock guards what the render callback reads; mDecodeLock
-  // guards the decoder's own state (ring progress, chunk, loop cache) while
-  // decodeAhead works outside mLock. Whoever changes the format, the loop or
-  // the ring takes mDecodeLock first, then mLock.
+  // Two locks (ranks DECODE and VOICE of the order at Graph): mLock guards
+  // what the render callback reads; mDecodeLock guards the decoder's own
+  // state (ring progress, chunk, loop cache) while decodeAhead works outside
+  // mLock.
   class Voice {
    public:
     enum : s32 { STATE_IDLE, STATE_PLAYING, STATE_STOPPING, STATE_DISCONNECTED };
@@ -262,6 +264,16 @@ class sSound::NativeSystemApple {
   };
 
   // The graph state the sound system keeps.
+  //
+  // The back end's locks, taken only in this order (NativeRankedLock checks
+  // it in debug builds; a thread may take one it holds again):
+  //   1 STATE   `lock`, the graph state;
+  //   2 DECODE  a native voice's mDecodeLock;
+  //   3 VOICE   a native voice's mLock;
+  //   4 RENDER  `renderLock`, what the render notification reads.
+  // The render thread takes only voice locks and the render lock, one at a
+  // time. A stream handle's own lock and the sound lock (only tried) stand
+  // outside this order.
   struct Graph {
     Graph();
     ~Graph();
@@ -270,12 +282,12 @@ class sSound::NativeSystemApple {
 
     u32 voiceCount = 16;
     u32 busesPerMixer = 32;
-    NativeMutex lock;
+    NativeMutex lock;  // STATE
     cAudioGraph* graph = nullptr;
     std::atomic<u32> interactionCount{0};
     std::atomic<bool> ready{false};
     std::atomic<s32> updateState{0};  // 0 idle, 1 change pending, 2 taken by the graph
-    NativeMutex renderLock;
+    NativeMutex renderLock;  // RENDER
     std::atomic<bool> silenceHint{false};
     std::atomic<bool> outputCleared{true};
     std::atomic<bool> headphones{false};

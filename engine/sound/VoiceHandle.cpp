@@ -1,4 +1,5 @@
 #include "engine/sound/VoiceHandle.h"
+#include "engine/sound/NativeLockOrder.h"
 
 #include <algorithm>
 #include <new>
@@ -23,7 +24,7 @@ bool NSA::VoiceHandle::attach(cVoice* voice) {
   mpVoice = voice;
   voice->mpHandle = this;
   {
-    NativeScopedLock hold(&mpNative->mLock);
+    NativeRankedLock hold(&mpNative->mLock, NativeLockRank::VOICE);
     mpNative->mpVoice = voice;
     mpNative->mCategory = voice->mCategory;
   }
@@ -118,8 +119,8 @@ bool NSA::VoiceHandle::isConnected() const {
 
 bool NSA::VoiceHandle::isFinished() const {
   if (!mpNative) return true;
-  NativeScopedLock decoding(&mpNative->mDecodeLock);
-  NativeScopedLock hold(&mpNative->mLock);
+  NativeRankedLock decoding(&mpNative->mDecodeLock, NativeLockRank::DECODE);
+  NativeRankedLock hold(&mpNative->mLock, NativeLockRank::VOICE);
   return mpNative->isFinished();
 }
 
@@ -181,8 +182,8 @@ bool NSA::SeVoiceHandle::prepare(rSoundSource* source) {
                           false, cached, false);
   }
   {
-    NativeScopedLock decoding(&mpNative->mDecodeLock);
-    NativeScopedLock hold(&mpNative->mLock);
+    NativeRankedLock decoding(&mpNative->mDecodeLock, NativeLockRank::DECODE);
+    NativeRankedLock hold(&mpNative->mLock, NativeLockRank::VOICE);
     mpNative->mCurrentSlot = 0;
   }
   NSA::decodeAhead(mpNative);
@@ -412,8 +413,8 @@ bool NSA::StreamVoiceHandle::isFinished() const {
   if (!mpNative) return true;
   NativeScopedLock hold(&mStreamLock);
   if (!mEnded) return false;
-  NativeScopedLock decoding(&mpNative->mDecodeLock);
-  NativeScopedLock voice(&mpNative->mLock);
+  NativeRankedLock decoding(&mpNative->mDecodeLock, NativeLockRank::DECODE);
+  NativeRankedLock voice(&mpNative->mLock, NativeLockRank::VOICE);
   return mpNative->isFinished();
 }
 
@@ -422,7 +423,7 @@ void NSA::StreamVoiceHandle::reportPosition() {
   NativeScopedLock hold(&mStreamLock);
   u64 position = mStartFrame;
   {
-    NativeScopedLock voice(&mpNative->mLock);
+    NativeRankedLock voice(&mpNative->mLock, NativeLockRank::VOICE);
     position += mpNative->mPlayPosition;
   }
   // The frames played count on past the loop end; the position wraps there
@@ -436,4 +437,28 @@ void NSA::StreamVoiceHandle::reportPosition() {
 
 bool NSA::StreamVoiceHandle::isStopped() const {
   return !mpNative || mpNative->mState.load(std::memory_order_acquire) == Voice::STATE_IDLE;
+}
+
+// ---------------------------------------------------------------------------
+// The back end's handle pool
+
+NSA::VoiceHandle* NSA::getHandle(u32 kind, u32 index) const {
+  if (kind == 0) return index < SE_HANDLES ? mpSeHandles[index] : nullptr;
+  if (kind == 1) return index < STREAM_HANDLES ? mpStreamHandles[index] : nullptr;
+  return nullptr;
+}
+
+NSA::VoiceHandle* NSA::acquireVoiceHandle(u32 kind, u32 index, sSound::cVoice* voice) {
+  VoiceHandle* handle = getHandle(kind, index);
+  if (!handle || !voice) return nullptr;
+  const u32 channels = voice->mChannels;
+  if (channels != 1 && channels != 2) return nullptr;
+  if (kind == 0 && channels == 2 && mOptions.perVoiceBuses) return nullptr;
+  // A handle still holding its native voice would lose it.
+  if (handle->getNative()) return nullptr;
+  Voice* native = allocVoice(channels);
+  if (!native) return nullptr;
+  handle->reset();
+  handle->setNative(native, channels);
+  return handle;
 }

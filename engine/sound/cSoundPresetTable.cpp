@@ -4,15 +4,11 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxObject.h"
 #include "engine/core/KxStream.h"
+#include "engine/sound/SoundBlock.h"
 
-void* cSoundPresetTable::allocBlock(u64 bytes) const {
-  KxAllocator* a = mOwner.getAllocator();
-  return bytes && bytes <= 0xFFFFFFFFu && a ? a->allocate(bytes, 16) : nullptr;
-}
+void* cSoundPresetTable::allocBlock(u64 bytes) const { return kxSoundAlloc(mOwner, bytes); }
 
-void cSoundPresetTable::freeBlock(void* p) const {
-  if (p) mOwner.getAllocator()->free(p);
-}
+void cSoundPresetTable::freeBlock(void* p) const { kxSoundFree(mOwner, p); }
 
 void cSoundPresetTable::freeIndex() {
   freeBlock(mpIndex);
@@ -46,20 +42,12 @@ bool cSoundPresetTable::readImage(KxStream* stream, const Format& format, Image&
   }
   const u8* records = image + HEADER_SIZE;
 
-  u32 slots = 1;
-  for (u32 i = 0; i < count; ++i) {
-    const u32 id = kxRead32(records + u64(i) * format.recordSize);
-    if (id < INDEXED_IDS && id + 1 > slots) slots = id + 1;
-  }
+  auto idOf = [&](u32 i) { return kxRead32(records + u64(i) * format.recordSize); };
+  u32 slots = kxSoundIdSlots(count, INDEXED_IDS, idOf);
+  if (!slots) slots = 1;
   // Without an index the lookups search.
   u16* index = static_cast<u16*>(allocBlock(u64(slots) * sizeof(u16)));
-  if (index) {
-    for (u32 i = 0; i < slots; ++i) index[i] = NO_ENTRY;
-    for (u32 i = 0; i < count; ++i) {
-      const u32 id = kxRead32(records + u64(i) * format.recordSize);
-      if (id < INDEXED_IDS) index[id] = u16(i);  // a later duplicate wins
-    }
-  }
+  if (index) kxSoundFillIdMap(index, slots, count, INDEXED_IDS, idOf);
   img.records = records;
   img.count = count;
   img.index = index;

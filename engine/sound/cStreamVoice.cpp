@@ -95,6 +95,7 @@ void sSound::cStreamVoice::setupFields(const Setup& s) {
     mPitchOffset = e->pitch > 2400 ? 2400 : e->pitch < -2400 ? -2400 : e->pitch;
     mVolume = clampGain(sSound::decibelToLinear(e->volume));
     mSend = clampGain(sSound::decibelToLinear(e->send));
+    if (mSend < 0.001f) mSend = 0.0f;
     mStartDelay = s.prepare || e->delay < 0 ? 0 : u32(e->delay);
     mChain2 = e->chain2;
     mChain4 = e->chain4;

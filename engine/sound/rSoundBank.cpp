@@ -11,23 +11,11 @@
 #include "engine/core/sResource.h"
 #include "engine/sound/cSoundRegionMemory.h"
 #include "engine/sound/rSoundSource.h"
+#include "engine/sound/SoundBlock.h"
 
 KX_DEFINE_DTI(rSoundBank, cResource, 0);
 
 static_assert(sizeof(void*) == 8, "a region index becomes a reference in its own 8 bytes");
-
-namespace {
-
-void* allocTable(u64 bytes) {
-  KxAllocator* a = rSoundBank::DTI.getAllocator();
-  return bytes && a ? a->allocate(bytes, 16) : nullptr;
-}
-
-void freeTable(void* p) {
-  if (p) rSoundBank::DTI.getAllocator()->free(p);
-}
-
-}  // namespace
 
 rSoundBank::rSoundBank() { addAttr(ATTR_SAVABLE); }
 
@@ -36,9 +24,9 @@ rSoundBank::~rSoundBank() { clear(); }
 void rSoundBank::clear() {
   for (u32 i = 0; i < mRegionNum; ++i)
     if (mpRegions[i].pSource) mpRegions[i].pSource->release();
-  freeTable(mpEntries);
-  freeTable(mpRegions);
-  freeTable(mpGroups);
+  kxSoundFree(rSoundBank::DTI, mpEntries);
+  kxSoundFree(rSoundBank::DTI, mpRegions);
+  kxSoundFree(rSoundBank::DTI, mpGroups);
   mpEntries = nullptr;
   mpRegions = nullptr;
   mpGroups = nullptr;
@@ -61,9 +49,9 @@ bool rSoundBank::load(KxStream* stream) {
     clear();
     return false;
   };
-  mpEntries = static_cast<Entry*>(allocTable(u64(entries) * sizeof(Entry)));
-  mpRegions = static_cast<Region*>(allocTable(u64(regions) * sizeof(Region)));
-  mpGroups = static_cast<Group*>(allocTable(u64(groups) * sizeof(Group)));
+  mpEntries = static_cast<Entry*>(kxSoundAlloc(rSoundBank::DTI, u64(entries) * sizeof(Entry)));
+  mpRegions = static_cast<Region*>(kxSoundAlloc(rSoundBank::DTI, u64(regions) * sizeof(Region)));
+  mpGroups = static_cast<Group*>(kxSoundAlloc(rSoundBank::DTI, u64(groups) * sizeof(Group)));
   if ((entries && !mpEntries) || (regions && !mpRegions) || (groups && !mpGroups)) return fail();
   // Every region reference starts empty, so that a failure part-way releases only what was taken.
   if (regions) std::memset(static_cast<void*>(mpRegions), 0, u64(regions) * sizeof(Region));

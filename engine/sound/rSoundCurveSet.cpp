@@ -1,35 +1,24 @@
 #include "engine/sound/rSoundCurveSet.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/KxStreamWriter.h"
+#include "engine/sound/SoundBlock.h"
 
 KX_DEFINE_DTI(rSoundCurveSet, cResource, 0);
 
 static_assert(sizeof(void*) == 8, "offsets become references in their own 8 bytes");
-
-namespace {
-
-u8* allocImage(u32 bytes) {
-  KxAllocator* a = rSoundCurveSet::DTI.getAllocator();
-  return bytes && a ? static_cast<u8*>(a->allocate(bytes, 16)) : nullptr;
-}
-
-void freeBlock(void* p) {
-  if (p) rSoundCurveSet::DTI.getAllocator()->free(p);
-}
-
-}  // namespace
 
 rSoundCurveSet::rSoundCurveSet() { addAttr(ATTR_SAVABLE); }
 
 rSoundCurveSet::~rSoundCurveSet() { freeImage(); }
 
 void rSoundCurveSet::freeImage() {
-  freeBlock(mpImage);
+  kxSoundFree(rSoundCurveSet::DTI, mpImage);
   mpImage = nullptr;
   mEntryNum = mCurveNum = 0;
   mpEntries = nullptr;
@@ -40,10 +29,10 @@ bool rSoundCurveSet::load(KxStream* stream) {
   if (!stream) return false;
   const u32 size = stream->getSize();
   if (size < HEADER_SIZE) return false;
-  u8* image = allocImage(size);
+  u8* image = static_cast<u8*>(kxSoundAlloc(rSoundCurveSet::DTI, size));
   if (!image) return false;
   auto fail = [image] {
-    freeBlock(image);
+    kxSoundFree(rSoundCurveSet::DTI, image);
     return false;
   };
   if (stream->read(image, size) != size) return fail();
@@ -62,6 +51,8 @@ bool rSoundCurveSet::load(KxStream* stream) {
     if (at < curvesAt || at % 4 || !kxInside(at, sizeof(Curve), size)) return fail();
     const u32 points = kxRead32(image + at);
     if (!kxInside(at + sizeof(Curve), u64(points) * sizeof(Point), size)) return fail();
+    // Levels and distances are numbers: NaN or an infinity is a broken file.
+    if (!allFinite(image + at + 4, 3 + u64(points) * 2)) return fail();
   }
   freeImage();
   mpImage = image;
@@ -122,7 +113,15 @@ f32 rSoundCurveSet::interpolate(const Point* points, u32 count, f32 t, f32 start
   }
   // Points at one place make a step, not a division by zero.
   if (!(x1 > x0)) return v1;
-  return v0 + (v1 - v0) * ((t - x0) / (x1 - x0));
+  // Weighted so that two finite values never give NaN, however far apart.
+  const f32 f = (t - x0) / (x1 - x0);
+  return v0 * (1.0f - f) + v1 * f;
+}
+
+bool rSoundCurveSet::allFinite(const u8* p, u64 count) {
+  for (u64 i = 0; i < count; ++i)
+    if (!std::isfinite(kxReadF32(p + i * 4))) return false;
+  return true;
 }
 
 f32 rSoundCurveSet::evaluate(const Curve* curve, f32 distance) {

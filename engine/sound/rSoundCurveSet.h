@@ -48,6 +48,9 @@ class rSoundCurveSet : public cResource {
   static f32 evaluate(const Curve* curve, f32 distance);
   // The walk from (0, start) over the points to (1, end) at t.
   static f32 interpolate(const Point* points, u32 count, f32 t, f32 startValue, f32 endValue);
+  // Whether `count` little-endian floats from p are all finite: the check
+  // the curve and directional readers make of every value they keep.
+  static bool allFinite(const u8* p, u64 count);
 
   u32 getEntryNum() const { return mEntryNum; }
   u32 getCurveNum() const { return mCurveNum; }

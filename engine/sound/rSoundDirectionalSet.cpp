@@ -6,6 +6,7 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/KxStreamWriter.h"
+#include "engine/sound/SoundBlock.h"
 
 KX_DEFINE_DTI(rSoundDirectionalSet, cResource, 0);
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr u32 kShapePointsAt = 16;  // the points' offset within a shape record
 constexpr u32 kEntryShapeAt = 8;    // the shape's offset within an entry
-
-void* allocBlock(u64 bytes) {
-  KxAllocator* a = rSoundDirectionalSet::DTI.getAllocator();
-  return bytes && bytes <= 0xFFFFFFFFu && a ? a->allocate(bytes, 16) : nullptr;
-}
-
-void freeBlock(void* p) {
-  if (p) rSoundDirectionalSet::DTI.getAllocator()->free(p);
-}
 
 template <class T>
 void storePointer(void* field, T* pointer) {
@@ -35,8 +27,8 @@ rSoundDirectionalSet::rSoundDirectionalSet() { addAttr(ATTR_SAVABLE); }
 rSoundDirectionalSet::~rSoundDirectionalSet() { freeAll(); }
 
 void rSoundDirectionalSet::freeAll() {
-  freeBlock(mpImage);
-  freeBlock(mpIdMap);
+  kxSoundFree(rSoundDirectionalSet::DTI, mpImage);
+  kxSoundFree(rSoundDirectionalSet::DTI, mpIdMap);
   mpImage = nullptr;
   mpIdMap = nullptr;
   mIdMapNum = 0;
@@ -49,12 +41,12 @@ bool rSoundDirectionalSet::load(KxStream* stream) {
   if (!stream) return false;
   const u32 size = stream->getSize();
   if (size < HEADER_SIZE) return false;
-  u8* image = static_cast<u8*>(allocBlock(size));
+  u8* image = static_cast<u8*>(kxSoundAlloc(rSoundDirectionalSet::DTI, size));
   if (!image) return false;
   u16* map = nullptr;
   auto fail = [&] {
-    freeBlock(image);
-    freeBlock(map);
+    kxSoundFree(rSoundDirectionalSet::DTI, image);
+    kxSoundFree(rSoundDirectionalSet::DTI, map);
     return false;
   };
   if (stream->read(image, size) != size) return fail();
@@ -75,25 +67,21 @@ bool rSoundDirectionalSet::load(KxStream* stream) {
     const u8* shape = image + shapesAt + u64(i) * sizeof(Shape);
     const u32 points = kxRead32(shape);
     const u64 at = kxRead64(shape + kShapePointsAt);
+    // Gains and angles are numbers: NaN or an infinity is a broken file.
+    if (!rSoundCurveSet::allFinite(shape + 4, 2)) return fail();
     if (at == NONE) {
       if (points) return fail();
       continue;
     }
     if (at < pointsAt || at % 4 || !kxInside(at, u64(points) * sizeof(Point), size)) return fail();
+    if (!rSoundCurveSet::allFinite(image + at, u64(points) * 2)) return fail();
   }
-  u32 slots = 0;
-  for (u32 i = 0; i < entries; ++i) {
-    const u32 id = kxRead32(image + HEADER_SIZE + u64(i) * sizeof(Entry));
-    if (id < NO_ENTRY && id + 1 > slots) slots = id + 1;
-  }
+  auto idOf = [&](u32 i) { return kxRead32(image + HEADER_SIZE + u64(i) * sizeof(Entry)); };
+  const u32 slots = kxSoundIdSlots(entries, NO_ENTRY, idOf);
   if (slots) {
-    map = static_cast<u16*>(allocBlock(u64(slots) * sizeof(u16)));
+    map = static_cast<u16*>(kxSoundAlloc(rSoundDirectionalSet::DTI, u64(slots) * sizeof(u16)));
     if (!map) return fail();
-    for (u32 i = 0; i < slots; ++i) map[i] = NO_ENTRY;
-    for (u32 i = 0; i < entries; ++i) {
-      const u32 id = kxRead32(image + HEADER_SIZE + u64(i) * sizeof(Entry));
-      if (id < NO_ENTRY) map[id] = u16(i);  // a later duplicate wins
-    }
+    kxSoundFillIdMap(map, slots, entries, NO_ENTRY, idOf);
   }
   freeAll();
   mpImage = image;

@@ -8,21 +8,13 @@
 #include "engine/core/KxStreamWriter.h"
 #include "engine/core/sResource.h"
 #include "engine/sound/rSoundBank.h"
+#include "engine/sound/SoundBlock.h"
 
 KX_DEFINE_DTI(rSoundRequest, cResource, 0);
 
 static_assert(sizeof(void*) == 8, "an entry's bank reference fills its 8 bytes");
 
 namespace {
-
-void* allocBlock(u64 bytes) {
-  KxAllocator* a = rSoundRequest::DTI.getAllocator();
-  return bytes && a ? a->allocate(bytes, 16) : nullptr;
-}
-
-void freeBlock(void* p) {
-  if (p) rSoundRequest::DTI.getAllocator()->free(p);
-}
 
 constexpr u32 kBankOffset = 96;  // the entry's bank reference
 
@@ -38,8 +30,8 @@ void rSoundRequest::clear() {
       mpEntries[i].pBank->release();
       mpEntries[i].pBank = nullptr;
     }
-  freeBlock(mpIndexMap);
-  freeBlock(mpImage);
+  kxSoundFree(rSoundRequest::DTI, mpIndexMap);
+  kxSoundFree(rSoundRequest::DTI, mpImage);
   mpImage = nullptr;
   mpEntries = nullptr;
   mpIndexMap = nullptr;
@@ -52,7 +44,7 @@ bool rSoundRequest::load(KxStream* stream) {
   u8* image = readImage(stream, DTI.getAllocator(), &size);
   if (!image) return false;
   auto fail = [image] {
-    freeBlock(image);
+    kxSoundFree(rSoundRequest::DTI, image);
     return false;
   };
   if (size < HEADER_SIZE || kxRead32(image) != MAGIC || kxRead32(image + 4) != VERSION) return fail();
@@ -82,7 +74,7 @@ bool rSoundRequest::load(KxStream* stream) {
     }
   }
   const u32 slots = entries ? highestNumber + 1 : 1;
-  u16* map = static_cast<u16*>(allocBlock(u64(slots) * sizeof(u16)));
+  u16* map = static_cast<u16*>(kxSoundAlloc(rSoundRequest::DTI, u64(slots) * sizeof(u16)));
   if (!map) return fail();
 
   mpImage = image;
@@ -90,8 +82,7 @@ bool rSoundRequest::load(KxStream* stream) {
   mpEntries = reinterpret_cast<Entry*>(image + HEADER_SIZE);
   mpIndexMap = map;
   mSlotNum = slots;
-  for (u32 i = 0; i < slots; ++i) map[i] = NO_SLOT;
-  for (u32 i = 0; i < entries; ++i) map[mpEntries[i].requestNumber] = u16(i);
+  kxSoundFillIdMap(map, slots, entries, slots, [&](u32 i) { return u32(mpEntries[i].requestNumber); });
 
   sResource* manager = sResource::get();
   for (u32 i = 0; i < entries; ++i) {

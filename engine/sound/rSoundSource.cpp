@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "engine/core/KxBytes.h"
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxFile.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
+#include "engine/sound/SoundBlock.h"
 
 // Abstract and without a factory: only the two formats are ever made.
 KxDTI rSoundSource::DTI("rSoundSource", &cResource::DTI, sizeof(rSoundSource), 0, KX_DTI_ABSTRACT, 0, nullptr);
@@ -30,9 +32,10 @@ constexpr u32 fourCC(const char (&s)[5]) {
   return u32(u8(s[0])) << 24 | u32(u8(s[1])) << 16 | u32(u8(s[2])) << 8 | u32(u8(s[3]));
 }
 
+// The container's chunks are big-endian; the engine's own fields inside
+// them are little-endian and read through KxBytes.
 u32 be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
 u64 be64(const u8* p) { return u64(be32(p)) << 32 | be32(p + 4); }
-u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 
 // Exactly n bytes at a file offset of the stream.
 bool readAt(KxStream* in, u64 offset, void* out, u32 n) {
@@ -83,16 +86,9 @@ rSoundSource::~rSoundSource() {
   nativeMutexTerm(&mLock);
 }
 
-void* rSoundSource::allocBlock(u64 bytes) {
-  if (!bytes || bytes > 0xFFFFFFFFu) return nullptr;
-  KxAllocator* a = rSoundSource::DTI.getAllocator();
-  return a ? a->allocate(bytes, 16) : nullptr;
-}
+void* rSoundSource::allocBlock(u64 bytes) { return kxSoundAlloc(DTI, bytes); }
 
-void rSoundSource::freeBlock(void* p) {
-  if (!p) return;
-  if (KxAllocator* a = rSoundSource::DTI.getAllocator()) a->free(p);
-}
+void rSoundSource::freeBlock(void* p) { kxSoundFree(DTI, p); }
 
 void rSoundSource::registerProperties(KxPropertyList* list) {
   cResource::registerProperties(list);
@@ -290,17 +286,13 @@ bool rSoundSource::buildMarkerIndex() {
   freeBlock(mpMarkerIndex);
   mpMarkerIndex = nullptr;
   mMarkerIndexNum = 0;
-  u32 slots = 0;
-  for (u32 i = 0; i < mMarkerNum; ++i)
-    if (mpMarkers[i].id < MARKER_ID_LIMIT && mpMarkers[i].id + 1u > slots) slots = mpMarkers[i].id + 1u;
+  auto idOf = [this](u32 i) { return u32(mpMarkers[i].id); };
+  const u32 slots = kxSoundIdSlots(mMarkerNum, MARKER_ID_LIMIT, idOf);
   if (!slots) return true;
   mpMarkerIndex = static_cast<u16*>(allocBlock(u64(slots) * sizeof(u16)));
   if (!mpMarkerIndex) return false;
   mMarkerIndexNum = slots;
-  for (u32 i = 0; i < slots; ++i) mpMarkerIndex[i] = NO_MARKER;
-  // A later duplicate wins.
-  for (u32 i = 0; i < mMarkerNum; ++i)
-    if (mpMarkers[i].id < MARKER_ID_LIMIT) mpMarkerIndex[mpMarkers[i].id] = u16(i);
+  kxSoundFillIdMap(mpMarkerIndex, slots, mMarkerNum, MARKER_ID_LIMIT, idOf);
   return true;
 }
 
@@ -399,13 +391,13 @@ bool rSoundSourceAPPLE::walkChunks(KxStream* in, u32 size, u32 formatId, bool aa
         const u32 fixed = aac ? kFreeAAC : kFreeIMA;
         u8 f[kFreeAAC];
         if (n < fixed || !readAt(in, body, f, fixed)) return false;
-        mLoopStart = le32(f);
-        mLoopEnd = le32(f + 4);
-        mFreeValue[0] = le32(f + 12);
-        mFreeValue[1] = le32(f + 16);
+        mLoopStart = kxRead32(f);
+        mLoopEnd = kxRead32(f + 4);
+        mFreeValue[0] = kxRead32(f + 12);
+        mFreeValue[1] = kxRead32(f + 16);
         if (aac) {
-          mBitRate = le32(f + 8);
-          const u32 count = le32(f + 20);
+          mBitRate = kxRead32(f + 8);
+          const u32 count = kxRead32(f + 20);
           if (u64(count) * sizeof(Marker) > n - fixed) return false;
           freeBlock(mpMarkers);
           mpMarkers = nullptr;

@@ -10,21 +10,13 @@
 #include "engine/core/sResource.h"
 #include "engine/sound/rSoundSource.h"
 #include "engine/sound/sSound.h"
+#include "engine/sound/SoundBlock.h"
 
 KX_DEFINE_DTI(rSoundStreamRequest, cResource, 0);
 
 static_assert(sizeof(void*) == 8, "an entry's slot reference fills its 8 bytes");
 
 namespace {
-
-void* allocBlock(u64 bytes) {
-  KxAllocator* a = rSoundStreamRequest::DTI.getAllocator();
-  return bytes && a ? a->allocate(bytes, 16) : nullptr;
-}
-
-void freeBlock(void* p) {
-  if (p) rSoundStreamRequest::DTI.getAllocator()->free(p);
-}
 
 constexpr u32 kSlotOffset = 104;  // the entry's slot reference
 constexpr u32 kSourceIndexOffset = 96;
@@ -84,8 +76,8 @@ rSoundStreamRequest::~rSoundStreamRequest() { clear(); }
 void rSoundStreamRequest::clear() {
   delete[] mpSlots;
   mpSlots = nullptr;
-  freeBlock(mpIndexMap);
-  freeBlock(mpImage);
+  kxSoundFree(rSoundStreamRequest::DTI, mpIndexMap);
+  kxSoundFree(rSoundStreamRequest::DTI, mpImage);
   mpImage = nullptr;
   mImageSize = 0;
   mpEntries = nullptr;
@@ -99,7 +91,7 @@ bool rSoundStreamRequest::load(KxStream* stream) {
   u8* image = readImage(stream, DTI.getAllocator(), &size);
   if (!image) return false;
   auto fail = [image] {
-    freeBlock(image);
+    kxSoundFree(rSoundStreamRequest::DTI, image);
     return false;
   };
   if (size < HEADER_SIZE || kxRead32(image) != MAGIC || kxRead32(image + 4) != VERSION) return fail();
@@ -156,7 +148,7 @@ bool rSoundStreamRequest::load(KxStream* stream) {
     slot.requestFlags = flagsForKind(slot.kind);
   }
   const u32 mapSlots = entries ? highestNumber + 1 : 1;
-  u16* map = static_cast<u16*>(allocBlock(u64(mapSlots) * sizeof(u16)));
+  u16* map = static_cast<u16*>(kxSoundAlloc(rSoundStreamRequest::DTI, u64(mapSlots) * sizeof(u16)));
   if (!map) return failAll();
   mpImage = image;
   mImageSize = size;
@@ -178,8 +170,7 @@ bool rSoundStreamRequest::load(KxStream* stream) {
   }
   for (u32 i = 0; i < entries; ++i)
     list[i].pSlot = list[i].sourceIndex == NO_SOURCE ? nullptr : &slots[list[i].sourceIndex];
-  for (u32 i = 0; i < mapSlots; ++i) map[i] = NO_SLOT;
-  for (u32 i = 0; i < entries; ++i) map[list[i].requestNumber] = u16(i);
+  kxSoundFillIdMap(map, mapSlots, entries, mapSlots, [&](u32 i) { return u32(list[i].requestNumber); });
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/sound/cEqFader.h"
 #include "engine/sound/cPanner.h"
 #include "engine/sound/cReverbFader.h"
+#include "engine/sound/cRequestProcessor.h"
 #include "engine/sound/cSeVoice.h"
 #include "engine/sound/cStreamVoice.h"
 #include "engine/sound/cSoundRegionMemory.h"
@@ -56,12 +57,6 @@ enum : s32 {
 enum : s32 { FADE_ABSOLUTE = 1 };
 constexpr u32 kMarkerMode = 2;
 
-bool matches(const sSound::cVoice& v, const cResource* table, s32 no, u64 owner) {
-  if (table && v.mpRequest.load(std::memory_order_acquire) != table) return false;
-  if (no != -1 && v.mRequestNo.load(std::memory_order_acquire) != no) return false;
-  if (owner != sSound::ANY_OWNER && v.mOwner.load(std::memory_order_acquire) != owner) return false;
-  return true;
-}
 
 sSound::Params noParams() {
   sSound::Params p;
@@ -187,6 +182,8 @@ void sSound::Ring<T>::allocate(u32 capacity) {
   mpUnits = capacity ? new cUnitRef<>[capacity] : nullptr;
   mCapacity.store(capacity, std::memory_order_release);
   mRead = mWrite = mCount = 0;
+  mDone = 0;
+  mHeld = false;
 }
 
 template <class T>
@@ -201,6 +198,8 @@ void sSound::Ring<T>::release() {
   mpUnits = nullptr;
   mCapacity.store(0, std::memory_order_release);
   mRead = mWrite = mCount = 0;
+  mDone = 0;
+  mHeld = false;
 }
 
 template <class T>
@@ -237,7 +236,17 @@ u32 sSound::Ring<T>::drain(F&& carryOut) {
   mBatchCount = n;
   // Units deleted since the last game frame read null here.
   for (u32 i = 0; i < n; ++i) refreshUnit((read + i) % capacity, false);
-  for (u32 i = 0; i < n; ++i) carryOut(mpRecords[(read + i) % capacity]);
+  const bool resuming = mHeld;
+  mHeld = false;
+  for (u32 i = mDone; i < n; ++i)
+    if (!carryOut(mpRecords[(read + i) % capacity], resuming && i == mDone)) {
+      // Held: everything stays queued, the records before this one done.
+      mDone = i;
+      mHeld = true;
+      mBatchCount = 0;
+      return i;
+    }
+  mDone = 0;
   mBatchCount = 0;
   for (u32 i = 0; i < n; ++i) clearRecord((read + i) % capacity);
   if (n) {
@@ -255,13 +264,13 @@ void sSound::Ring<T>::empty() {
   for (u32 i = 0; i < mCount; ++i) clearRecord((mRead + i) % capacity);
   mRead = mWrite;
   mCount = 0;
+  mDone = 0;
+  mHeld = false;
 }
 
 template <class T>
-template <class F>
-void sSound::Ring<T>::forEachInBatch(F&& visit) {
-  const u32 capacity = mCapacity.load(std::memory_order_relaxed);
-  for (u32 i = 0; i < mBatchCount; ++i) visit(mpRecords[(mBatchRead + i) % capacity]);
+T& sSound::Ring<T>::getBatchRecord(u32 i) {
+  return mpRecords[(mBatchRead + i) % mCapacity.load(std::memory_order_relaxed)];
 }
 
 template <class T>
@@ -323,6 +332,7 @@ sSound::sSound(s32 kind0, s32 kind1, const u8* options) {
 
   mSeRing.allocate(kSeEntries);
   mStreamRing.allocate(kStreamEntries);
+  mpProcessor = new cRequestProcessor(*this);
 
   mpLink = new BackEndLink(this);
   mpNative = new NativeSystemApple(graph, mpLink, seVoices, NativeSystemApple::Options{opt[0], opt[1], opt[2]});
@@ -364,6 +374,8 @@ sSound::~sSound() {
     mpNative = nullptr;
     delete mpLink;
     mpLink = nullptr;
+    delete mpProcessor;
+    mpProcessor = nullptr;
     sSound* self = this;
     spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
   }
@@ -795,796 +807,13 @@ void sSound::fadeOutStream(cResource* t, s32 n, u64 o, bool l, u32 ms) {
   pushStreamRequest(t, n, o, KIND_FADE, STREAM_FADE_OUT, &p, nullptr, 0, l, 0, nullptr, 0);
 }
 
-// ---------------------------------------------------------------------------
-// Processing
-
-// ---------------------------------------------------------------------------
-// Chains
-
-namespace {
-// The next request number of a chain, -1 at its end: an entry naming itself
-// ends it too.
-s32 nextInChain(cResource* table, s32 no) {
-  if (no < 0) return -1;
-  s32 next = -1;
-  if (const auto* requests = kxCast<rSoundRequest>(table)) {
-    if (const rSoundRequest::Entry* e = requests->findEntry(u32(no))) next = e->next;
-  } else if (const auto* streams = kxCast<rSoundStreamRequest>(table)) {
-    if (const rSoundStreamRequest::Entry* e = streams->findEntry(u32(no))) next = e->next;
-  }
-  return next == no ? -1 : next;
-}
-
-// The request numbers one chain has handled: a chain that comes back to one
-// of them ends there, so a loop is followed once and never to the link maximum.
-class cChainSeen {
- public:
-  bool add(s32 no) {
-    for (u32 i = 0; i < mCount; ++i)
-      if (mNumbers[i] == no) return false;
-    if (mCount < sizeof mNumbers / sizeof mNumbers[0]) mNumbers[mCount++] = no;
-    return true;
-  }
-
- private:
-  s32 mNumbers[sSound::LINK_MAX + 1];
-  u32 mCount = 0;
-};
-}  // namespace
-
-template <class Match>
-void sSound::stopChain(cResource* table, s32 no, u64 owner, bool links, u32 linkMax, Match&& stopMatching) {
-  stopMatching(table, no, owner);
-  if (!table || !links) return;
-  if (linkMax > LINK_MAX) linkMax = LINK_MAX;
-  cChainSeen seen;
-  seen.add(no);
-  s32 current = no;
-  for (u32 step = 0; step < linkMax; ++step) {
-    const s32 next = nextInChain(table, current);
-    if (next < 0 || !seen.add(next)) break;
-    current = next;
-    stopMatching(table, current, owner);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Request processing
-
-namespace {
-
-// Parameter codes that act as a play's overrides.
-enum : s32 { OVERRIDE_PRIORITY = 18, OVERRIDE_RULE = 19, OVERRIDE_LIMIT = 20, OVERRIDE_BANK_ENTRY = 21 };
-
-// The limit block of code 20 as the record carries it.
-struct LimitBlock {
-  s16 key[3];
-  u16 holdTime;
-  u8 limitScope;
-  u8 voiceLimit;
-  s8 priority;
-  u8 equalPriorityRule;
-};
-static_assert(sizeof(LimitBlock) == 12 && sizeof(LimitBlock) <= sizeof(sSound::Params));
-
-s32 clampKey(s32 v) { return v < -1 ? -1 : v > 255 ? 255 : v; }
-
-// A record field names any table, number or owner when it is a wildcard.
-bool fieldsMatch(const cResource* table, s32 no, u64 owner, const cResource* t, s32 n, u64 o) {
-  return (!table || table == t) && (no == -1 || no == n) && (owner == sSound::ANY_OWNER || owner == o);
-}
-
-// An output chain of the file: 0-3, anything else dry.
-s32 chainOf(s32 chain) { return chain < 0 || chain >= 4 ? -1 : chain; }
-
-// Request entry categories 0-3 stand for the voice categories 0, 2, 3 and 4.
-u32 categoryOf(s32 category) {
-  static constexpr u32 kMap[4] = {0, 2, 3, 4};
-  return category >= 0 && category < 4 ? kMap[category] : 0;
-}
-
-// A handle that would be in the way of a new sound: a stream's until its
-// native voice has stopped; a sound effect's goes back with the stop.
-bool handleFree(const sSound::cVoice& v) {
-  return !v.mpHandle || !v.mpHandle->isStream() || v.mpHandle->isStopped();
-}
-
-u32 startDelayOf(s32 delay) { return delay > 0 ? u32(delay) : 0; }
-
-}  // namespace
-
-void sSound::PlayOverride::take(s32 code, const Params& value, bool keep, bool soundEffect) {
-  switch (code) {
-    case OVERRIDE_PRIORITY:
-      priority = u8(value.u);
-      keepPriority = keep;
-      break;
-    case OVERRIDE_RULE:
-      equalPriorityRule = u8(value.u);
-      keepRule = keep;
-      break;
-    case OVERRIDE_LIMIT: {
-      LimitBlock b;
-      std::memcpy(&b, value.raw, sizeof b);
-      // A marker keeps the entry's value; the rest is clamped.
-      limitKey[0] = b.key[0] == KEEP_KEY1 ? KEEP_KEY1 : (b.key[0] < 0 ? 0 : b.key[0] > 255 ? 255 : b.key[0]);
-      for (int i = 1; i < 3; ++i) limitKey[i] = b.key[i] == KEEP_KEY23 ? KEEP_KEY23 : clampKey(b.key[i]);
-      holdTime = b.holdTime == KEEP_HOLD ? KEEP_HOLD : (b.holdTime > 0x3FFF ? 0x3FFF : b.holdTime);
-      limitScope = b.limitScope == KEEP_BYTE ? KEEP_BYTE : (b.limitScope > 3 ? 3 : b.limitScope);
-      voiceLimit = b.voiceLimit;
-      priority = b.priority < 0 ? 127 : u8(b.priority);
-      equalPriorityRule = b.equalPriorityRule != 0;
-      limit = true;
-      keepLimit = keepPriority = keepRule = keep;
-      break;
-    }
-    case OVERRIDE_BANK_ENTRY:
-      if (!soundEffect) break;
-      bankEntryId = value.s < -1 ? -1 : value.s;
-      keepBankEntryId = keep;
-      break;
-    default: break;
-  }
-}
-
-void sSound::PlayOverride::dropUnkept() {
-  const PlayOverride none;
-  if (!keepPriority) priority = none.priority;
-  if (!keepRule) equalPriorityRule = none.equalPriorityRule;
-  if (!keepLimit) {
-    limit = false;
-    limitScope = none.limitScope;
-    voiceLimit = none.voiceLimit;
-    for (int i = 0; i < 3; ++i) limitKey[i] = none.limitKey[i];
-    holdTime = none.holdTime;
-  }
-  if (!keepBankEntryId) bankEntryId = -1;
-}
-
-// A play's group: who its voice limit, hold time and the group actions
-// count, and the priority its new voice gets.
-struct sSound::GroupValues {
-  u8 limitScope;
-  s32 limitKey[3];
-  u32 holdTime, voiceLimit, priority, rule;
-
-  template <class E>
-  GroupValues(const PlayOverride& o, const E& e) {
-    const bool block = o.limit;
-    limitScope = block && o.limitScope != PlayOverride::KEEP_BYTE ? o.limitScope : e.limitScope;
-    limitKey[0] = block && o.limitKey[0] != PlayOverride::KEEP_KEY1 ? o.limitKey[0] : e.limitKey1;
-    limitKey[1] = block && o.limitKey[1] != PlayOverride::KEEP_KEY23 ? o.limitKey[1] : e.limitKey2;
-    limitKey[2] = block && o.limitKey[2] != PlayOverride::KEEP_KEY23 ? o.limitKey[2] : e.limitKey3;
-    holdTime = block && o.holdTime != PlayOverride::KEEP_HOLD ? o.holdTime : e.holdTime;
-    voiceLimit = block && o.voiceLimit != PlayOverride::KEEP_BYTE ? o.voiceLimit : e.voiceLimit;
-    priority = o.priority != PlayOverride::KEEP_BYTE ? o.priority : e.priority;
-    rule = (o.equalPriorityRule != PlayOverride::KEEP_BYTE ? o.equalPriorityRule : e.equalPriority) != 0;
-  }
-  void fill(cVoice::GroupSetup& s) const {
-    s.limitScope = limitScope;
-    for (int i = 0; i < 3; ++i) s.limitKey[i] = limitKey[i];
-    s.priority = priority;
-    s.equalPriorityRule = rule;
-    s.voiceLimit = voiceLimit;
-    s.holdTime = holdTime;
-  }
-};
-
-// Where a play's record puts its voice, and the voice's callback.
-template <class S, class R>
-void placeFromRecord(S& s, const R& r) {
-  if (r.subKind == sSound::PLAY_POSITION || r.subKind == sSound::PLAY_JOINT) {
-    s.position[0] = r.params.play.x;
-    s.position[1] = r.params.play.y;
-    s.position[2] = r.params.play.z;
-  }
-  if (r.subKind == sSound::PLAY_JOINT) {
-    s.unit = r.params.play.unit;
-    s.joint = r.params.play.joint;
-  }
-  s.callback = r.voiceCallback;
-  s.callbackWord = r.voiceWord;
-}
-
-struct sSound::Group {
-  const cResource* table;
-  u8 scope;
-  const s32* key;
-  u64 owner;
-};
-
-bool sSound::inGroup(const cVoice& v, const Group& g) const {
-  if (!isBusy(v)) return false;
-  bool keys = true;
-  for (int i = 0; i < 3; ++i) keys = keys && (g.key[i] == -1 || g.key[i] == v.mLimitKey[i]);
-  const bool table = v.mpRequest.load(std::memory_order_acquire) == g.table;
-  const bool owner = v.mOwner.load(std::memory_order_acquire) == g.owner;
-  // A voice of scope 0 is always matched as under scope 0.
-  if (v.mLimitScope == 0 || g.scope == 0) return table && keys && owner;
-  switch (g.scope) {
-    case 1: return keys;
-    case 2: return keys && owner;
-    case 3: return v.mLimitScope == 3 && table && keys;
-    default: return false;
-  }
-}
-
-// The lowest priority; then the farthest from its listener; then the oldest.
-template <class V, class Pred>
-V* sSound::weakestOf(V* voices, u32 count, Pred&& ok) {
-  V* best = nullptr;
-  for (u32 i = 0; i < count; ++i) {
-    V& v = voices[i];
-    if (!ok(v)) continue;
-    if (!best || v.mPriority < best->mPriority ||
-        (v.mPriority == best->mPriority &&
-         (v.mDistance > best->mDistance ||
-          (v.mDistance == best->mDistance &&
-           v.mStartNo.load(std::memory_order_relaxed) < best->mStartNo.load(std::memory_order_relaxed)))))
-      best = &v;
-  }
-  return best;
-}
-
-template <class R>
-void sSound::gatherOverrides(Ring<R>& ring, const R& play, PlayOverride& o, bool soundEffect) {
-  ring.forEachInBatch([&](const R& q) {
-    if (q.kind != KIND_PARAM || q.subKind < OVERRIDE_PRIORITY || q.subKind > OVERRIDE_BANK_ENTRY) return;
-    if (!fieldsMatch(q.table, q.requestNo, q.owner, play.table, play.requestNo, play.owner)) return;
-    o.take(q.subKind, q.params, q.followLinks != 0, soundEffect);
-  });
-}
-
-// The set-parameter records of the batch reach a voice at its set-up: those
-// for its own number, and those for the play's number that follow links.
-template <class R, class V>
-void sSound::applyQueued(Ring<R>& ring, const R& play, s32 no, V& voice, bool throughRules) {
-  ring.forEachInBatch([&](const R& q) {
-    if (q.kind != KIND_PARAM) return;
-    const bool number =
-        fieldsMatch(q.table, q.requestNo, q.owner, play.table, no, play.owner) ||
-        (q.followLinks && q.requestNo == play.requestNo && fieldsMatch(q.table, -1, q.owner, play.table, -1, play.owner));
-    if (!number) return;
-    if (q.subKind == 15 && !throughRules)
-      voice.mStartDelay = q.params.u;
-    else
-      voice.setParameter(q.subKind, q.params);
-  });
-}
-
-// Every busy voice the record names, for its number and, when it follows
-// links, the numbers chained after it.
-template <class R, class F>
-void sSound::forMatching(const R& r, u32 linkMax, bool stream, F&& each) {
-  auto matching = [&](cResource* table, s32 no, u64 owner) {
-    const u32 count = stream ? getStreamVoiceNum() : getSeVoiceNum();
-    for (u32 i = 0; i < count; ++i) {
-      cVoice& v = stream ? static_cast<cVoice&>(mpStreamVoices[i]) : static_cast<cVoice&>(mpSeVoices[i]);
-      if (isBusy(v) && matches(v, table, no, owner)) each(v);
-    }
-  };
-  stopChain(r.table, r.requestNo, r.owner, r.followLinks != 0, linkMax, matching);
-}
-
-namespace {
-
-void pauseVoice(sSound::cVoice& v, u32 ms, bool stream) {
-  (void)stream;
-  if (ms == 0) {
-    if (v.mState.load(std::memory_order_acquire) == 1) v.mCommand = sSound::cVoice::CMD_PAUSE;
-    v.mPauseReasons |= sSound::PAUSE_BY_REQUEST;
-    v.mPauseFadeLevel = 0.0f;
-    v.mPauseFadeMode = sSound::cVoice::PAUSE_FADE_NONE;
-  } else {
-    v.mPauseFadeMode = sSound::cVoice::PAUSE_FADE_OUT;
-    v.mPauseFadeStep = v.mPauseFadeLevel / f32(ms);
-  }
-  v.mFlags |= sSound::cVoice::FLAG_DIRTY;
-}
-
-void resumeVoice(sSound::cVoice& v, u32 ms, bool stream) {
-  const s32 state = v.mState.load(std::memory_order_acquire);
-  // A pause queued before it in the same batch is not carried out yet: the
-  // resume cancels it rather than leave the voice paused with no reason.
-  if (v.mCommand == sSound::cVoice::CMD_PAUSE) v.mCommand = sSound::cVoice::CMD_NONE;
-  if (state == 2 || (stream && state == 3)) v.mCommand = sSound::cVoice::CMD_RESUME;
-  if (stream && v.mCommand == sSound::cVoice::CMD_PREPARE) v.mCommand = sSound::cVoice::CMD_START;
-  v.mPauseReasons &= ~u32(sSound::PAUSE_BY_REQUEST);
-  if (ms == 0) {
-    v.mPauseFadeLevel = 1.0f;
-    v.mPauseFadeMode = sSound::cVoice::PAUSE_FADE_NONE;
-  } else {
-    v.mPauseFadeMode = sSound::cVoice::PAUSE_FADE_IN;
-    v.mPauseFadeStep = (1.0f - v.mPauseFadeLevel) / f32(ms);
-  }
-  v.mFlags |= sSound::cVoice::FLAG_DIRTY;
-}
-
-// A release asked by a record or a group action: a voice with a release to
-// enter enters it once its output has started; any other gets a pending stop.
-void releaseOrStop(sSound::cSeVoice& v) {
-  if (v.hasReleaseTime() && v.isOutputStarted())
-    v.mReleaseRequested = true;
-  else
-    v.mCommand = sSound::cVoice::CMD_STOP;
-}
-
-// What a play's result callback is told.
-template <class R>
-void report(const R& r, s32 status) {
-  if (!r.resultCallback) return;
-  const sSound::PlayResult result{status, r.requestNo, r.resultWord, r.owner, r.table};
-  r.resultCallback(&result);
-}
-
-}  // namespace
-
-void sSound::dispatchSe(Request& r) {
-  const u32 linkMax = getSeLinkMax();
-  switch (r.kind) {
-    case KIND_PLAY: playSe(r); break;
-    case KIND_NOTE: noteSe(r); break;
-    case KIND_STOP: stopSeRecord(r); break;
-    case KIND_PAUSE:
-      forMatching(r, linkMax, false, [&](cVoice& v) { pauseVoice(v, r.params.ms, false); });
-      break;
-    case KIND_RESUME:
-      forMatching(r, linkMax, false, [&](cVoice& v) { resumeVoice(v, r.params.ms, false); });
-      break;
-    case KIND_PARAM:
-      // Voices still waiting to start took the record at their set-up.
-      forMatching(r, linkMax, false, [&](cVoice& v) {
-        if (v.mState.load(std::memory_order_acquire) != 0) v.setParameter(r.subKind, r.params);
-      });
-      break;
-    case KIND_FADE:
-      forMatching(r, linkMax, false, [&](cVoice& v) {
-        static_cast<cSeVoice&>(v).volumeFade(r.subKind, r.params.fade.ms, r.params.fade.volume, r.params.fade.send);
-      });
-      break;
-    default: break;
-  }
-}
-
-void sSound::stopSeRecord(const Request& r) {
-  forMatching(r, getSeLinkMax(), false, [&](cVoice& base) {
-    auto& v = static_cast<cSeVoice&>(base);
-    switch (r.subKind) {
-      case STOP_NOW: v.mCommand = cVoice::CMD_STOP; break;
-      case STOP_RELEASE: releaseOrStop(v); break;
-      case STOP_RELEASE_TIME:
-        if (r.params.ms == 0) {
-          v.mCommand = cVoice::CMD_STOP;
-          break;
-        }
-        v.setReleaseTime(r.params.ms);
-        releaseOrStop(v);
-        break;
-      default: break;
-    }
-  });
-}
-
-// A play's chain from the record's number through the entries' links. Each
-// entry is acted on with its group; the walk ends at a missing or repeated
-// entry, an action that answers false, an entry naming itself or the link
-// maximum. Overrides not kept for the links go after the first entry.
-template <class Table, class R, class F>
-void sSound::walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, F&& act) {
-  const auto* table = kxCast<Table>(r.table);
-  if (!table) return;
-  cChainSeen seen;
-  s32 no = r.requestNo;
-  for (u32 links = 0;;) {
-    const typename Table::Entry* entry = no >= 0 ? table->findEntry(u32(no)) : nullptr;
-    if (!entry || !seen.add(no)) return;
-    const GroupValues g(o, *entry);
-    const Group group{r.table, g.limitScope, g.limitKey, r.owner};
-    if (!act(no, *entry, group)) return;
-    const s32 next = entry->next;
-    if (next == -1 || next == no) return;
-    o.dropUnkept();
-    no = next;
-    if (++links > linkMax) return;
-  }
-}
-
-void sSound::playSe(const Request& r) {
-  PlayOverride o;
-  gatherOverrides(mSeRing, r, o, true);
-  walkPlayChain<rSoundRequest>(r, o, getSeLinkMax(), [&](s32 no, const rSoundRequest::Entry& entry,
-                                                          const Group& group) {
-    switch (entry.action) {
-      case 1: playSeEntry(r, no, entry, o); break;
-      case 2:
-        for (u32 i = 0; i < getSeVoiceNum(); ++i)
-          if (inGroup(mpSeVoices[i], group)) releaseOrStop(mpSeVoices[i]);
-        break;
-      case 3:
-        for (u32 i = 0; i < getSeVoiceNum(); ++i)
-          if (inGroup(mpSeVoices[i], group)) mpSeVoices[i].mCommand = cVoice::CMD_STOP;
-        break;
-      default: return false;
-    }
-    return true;
-  });
-}
-
-struct sSound::RegionPlay {
-  sSound* system;
-  const Request* record;
-  s32 no;
-  const rSoundRequest::Entry* entry;
-  rSoundBank* bank;
-  const rSoundBank::Entry* bankEntry;
-  const GroupValues* group;
-};
-
-bool sSound::regionStepThunk(const rSoundBank::Region* region, void* context, u32 count) {
-  auto* play = static_cast<RegionPlay*>(context);
-  return play->system->regionStep(*play, *region, count);
-}
-
-void sSound::playSeEntry(const Request& r, s32 no, const rSoundRequest::Entry& entry, const PlayOverride& o) {
-  const u32 entryId = o.bankEntryId != -1 ? u32(o.bankEntryId) : entry.bankEntryId;
-  rSoundBank* bank = entry.pBank;
-  if (!bank) return report(r, PLAY_NO_BANK);
-  const rSoundBank::Entry* bankEntry = bank->findEntry(entryId);
-  if (!bankEntry || bankEntry->getId() != entryId) return report(r, PLAY_NO_BANK_ENTRY);
-  const GroupValues g(o, entry);
-  RegionPlay play{this, &r, no, &entry, bank, bankEntry, &g};
-  bank->selectRegions(&regionStepThunk, &play, entryId, entry.key, entry.velocity > 127 ? 127 : entry.velocity,
-                      mpRegionMemory);
-}
-
-bool sSound::regionStep(RegionPlay& play, const rSoundBank::Region& region, u32 count) {
-  const Request& r = *play.record;
-  const rSoundRequest::Entry& entry = *play.entry;
-  const GroupValues& g = *play.group;
-  if (region.flags2 & rSoundBank::REGION2_DISABLED) {
-    report(r, PLAY_REGION_DISABLED);
-    return true;
-  }
-  if (!region.pSource) {
-    if ((region.tone & 0xF) == 0) {
-      report(r, PLAY_NO_SOURCE);
-      return false;
-    }
-  } else if (!region.pSource->isLoaded()) {
-    report(r, PLAY_NOT_LOADED);
-    return false;
-  }
-
-  const Group group{r.table, g.limitScope, g.limitKey, r.owner};
-  const u32 voices = getSeVoiceNum();
-  const s64 now = getSoundTime();
-  u32 active = 0;
-  for (u32 i = 0; i < voices; ++i) {
-    cSeVoice& v = mpSeVoices[i];
-    if (!inGroup(v, group)) continue;
-    const bool notStarted = v.mState.load(std::memory_order_acquire) == 0;
-    if (v.mHoldTime != 0 && (notStarted || now - s64(v.mStartTime) < s64(v.mStartDelay) + s64(v.mHoldTime))) {
-      // The voice an earlier region of this same play set up is no rival.
-      const bool samePlay = notStarted && count > 0 && v.mpRequest.load(std::memory_order_acquire) == r.table &&
-                            v.mRequestNo.load(std::memory_order_acquire) == play.no;
-      if (!samePlay) {
-        report(r, PLAY_HOLD);
-        return false;
-      }
-    }
-    if (!v.isInRelease()) ++active;
-  }
-
-  if (region.flags & rSoundBank::REGION_FIXED_KEY) {
-    const s64 interval = region.retrigger & 0xFFF;
-    for (u32 i = 0; i < voices; ++i) {
-      const cSeVoice& v = mpSeVoices[i];
-      if (v.getBank() != play.bank || v.getRegion() != &region) continue;
-      const bool pending = v.mCommand == cVoice::CMD_START && v.mRetrigger != 0;
-      const bool recent = v.isOutputStarted() && now - s64(v.mStartTime) < s64(v.mStartDelay) + interval;
-      if (pending || recent) {
-        report(r, PLAY_RETRIGGER);
-        return false;
-      }
-    }
-  }
-
-  const u32 priority = g.priority, rule = g.rule;
-  if (g.voiceLimit)
-    while (active >= g.voiceLimit) {
-      cSeVoice* weakest =
-          weakestOf(mpSeVoices, voices, [&](const cSeVoice& v) { return inGroup(v, group) && !v.isInRelease(); });
-      if (!weakest) break;
-      if (weakest->mPriority >= priority && !(rule == 1 && weakest->mPriority == priority)) {
-        report(r, PLAY_LIMIT);
-        return false;
-      }
-      if (!weakest->isOutputStarted())
-        weakest->mCommand = cVoice::CMD_STOP;
-      else if (weakest->mFlags & cVoice::FLAG_AMP_ENVELOPE)
-        weakest->mReleaseRequested = true;
-      else
-        stopVoice(*weakest);
-      --active;
-    }
-
-  cSeVoice* v = takeSeVoice(priority, rule);
-  if (!v) {
-    report(r, PLAY_NO_VOICE);
-    return false;
-  }
-  report(r, PLAY_STARTED);
-  cSeVoice::Setup s;
-  s.table = r.table;
-  s.bank = play.bank;
-  s.entry = play.bankEntry;
-  s.region = &region;
-  s.key = entry.key;
-  s.velocity = entry.velocity > 127 ? 127 : entry.velocity;
-  s.requestNo = play.no;
-  s.owner = r.owner;
-  s.userValue = r.userValue;
-  s.pan = entry.pan;
-  s.pitch = entry.pitch;
-  g.fill(s);
-  s.volumeCurve = entry.volumeCurve;
-  s.sendCurve = entry.sendCurve;
-  s.directional = entry.directional;
-  s.volume = decibelToLinear(entry.volume);
-  s.send = decibelToLinear(entry.send);
-  s.startDelay = startDelayOf(entry.delay) + region.delay;
-  s.chain2 = chainOf(entry.chain2);
-  s.chain4 = chainOf(entry.chain4);
-  s.listener = getCurrentListener();
-  s.category = categoryOf(entry.category);
-  // Sub-kinds past 2 are placed with no position.
-  s.mode = r.subKind >= PLAY_PLAIN && r.subKind <= PLAY_JOINT ? r.subKind : -1;
-  placeFromRecord(s, r);
-  v->setupFields(s);
-  applyQueued(mSeRing, r, play.no, *v, false);
-  v->finishSetup(s);
-  return true;
-}
-
-sSound::cSeVoice* sSound::takeSeVoice(u32 priority, u32 rule) {
-  const u32 count = getSeVoiceNum();
-  for (u32 i = 0; i < count; ++i) {
-    cSeVoice& v = mpSeVoices[i];
-    if (v.mState.load(std::memory_order_acquire) == 0 && v.mCommand == cVoice::CMD_NONE && handleFree(v)) return &v;
-  }
-  for (u32 i = 0; i < count; ++i) {
-    cSeVoice& v = mpSeVoices[i];
-    if (v.mCommand == cVoice::CMD_STOP && handleFree(v)) {
-      stopVoice(v);
-      return &v;
-    }
-  }
-  cSeVoice* weakest = weakestOf(mpSeVoices, count, [this](const cSeVoice& v) { return isBusy(v); });
-  if (!weakest || !handleFree(*weakest)) return nullptr;
-  if (weakest->mPriority < priority || (weakest->mPriority == priority && rule == 1)) {
-    weakest->mCommand = cVoice::CMD_STOP;
-    stopVoice(*weakest);
-    return weakest;
-  }
-  return nullptr;
-}
-
-void sSound::noteSe(const Request& r) {
-  auto* bank = kxCast<rSoundBank>(r.bankRef);
-  if (!bank) return;
-  const rSoundBank::Entry* bankEntry = bank->findEntry(r.params.note.entryId);
-  const rSoundBank::Region* region = bank->getRegion(r.params.note.region);
-  if (!bankEntry || bankEntry->getId() != r.params.note.entryId || !region) return;
-  if (region->flags2 & rSoundBank::REGION2_DISABLED) return;
-  if (!region->pSource ? (region->tone & 0xF) == 0 : !region->pSource->isLoaded()) return;
-  const u32 priority = u32(r.priority & 0xFF);
-  cSeVoice* v = takeSeVoice(priority, 1);
-  if (!v) return;
-  const u32 word = r.params.note.word;
-  const u32 velocity = word & 0xFFFF;
-  cSeVoice::Setup s;
-  s.bank = bank;
-  s.entry = bankEntry;
-  s.region = region;
-  s.key = r.requestNo >= 0 && r.requestNo < s32(rSoundBank::ANY_KEY) ? u32(r.requestNo) : rSoundBank::ANY_KEY;
-  s.velocity = velocity > 127 ? 127 : velocity;
-  s.requestNo = r.requestNo;
-  s.owner = r.owner;
-  s.userValue = r.userValue;
-  s.pan = s32((word >> 16) & 0xFF);
-  s.volume = decibelToLinear(r.params.note.volume);
-  s.pitch = s32(r.params.note.pitch);
-  s.priority = priority;
-  s.equalPriorityRule = 1;
-  s.startDelay = region->delay;
-  s.category = (word >> 24) & 0xF;
-  s.listener = getCurrentListener();
-  v->setup(s);
-}
-
-void sSound::dispatchStream(StreamRequest& r) {
-  const u32 linkMax = getStreamLinkMax();
-  switch (r.kind) {
-    case KIND_PLAY: playStream(r); break;
-    case KIND_STOP:
-      if (r.subKind == STOP_NOW) forMatching(r, linkMax, true, [](cVoice& v) { v.mCommand = cVoice::CMD_STOP; });
-      break;
-    case KIND_PAUSE:
-      forMatching(r, linkMax, true, [&](cVoice& v) {
-        NativeScopedLock hold(static_cast<cStreamVoice&>(v).getLock());
-        pauseVoice(v, r.params.ms, true);
-      });
-      break;
-    case KIND_RESUME:
-      forMatching(r, linkMax, true, [&](cVoice& v) {
-        NativeScopedLock hold(static_cast<cStreamVoice&>(v).getLock());
-        resumeVoice(v, r.params.ms, true);
-      });
-      break;
-    case KIND_PARAM:
-      forMatching(r, linkMax, true, [&](cVoice& v) {
-        if (v.mState.load(std::memory_order_acquire) != 0) v.setParameter(r.subKind, r.params);
-      });
-      break;
-    case KIND_FADE: {
-      // Stream sub-kinds 0-4: fade in, to absolute, relative, percent, fade out and stop.
-      static constexpr s32 kKinds[5] = {cStreamVoice::FADE_IN, cStreamVoice::FADE_ABSOLUTE,
-                                        cStreamVoice::FADE_RELATIVE, cStreamVoice::FADE_PERCENT,
-                                        cStreamVoice::FADE_OUT_STOP};
-      if (r.subKind < 0 || r.subKind > 4) break;
-      forMatching(r, linkMax, true, [&](cVoice& v) {
-        static_cast<cStreamVoice&>(v).streamFade(kKinds[r.subKind], r.params.fade.ms, r.params.fade.volume,
-                                                 r.params.fade.send);
-      });
-      break;
-    }
-    default: break;
-  }
-}
-
-void sSound::playStream(const StreamRequest& r) {
-  PlayOverride o;
-  gatherOverrides(mStreamRing, r, o, false);
-  const u32 voices = getStreamVoiceNum();
-  walkPlayChain<rSoundStreamRequest>(r, o, getStreamLinkMax(), [&](s32 no, const rSoundStreamRequest::Entry& entry,
-                                                                  const Group& group) {
-    auto eachOfGroup = [&](auto&& act) {
-      for (u32 i = 0; i < voices; ++i) {
-        cStreamVoice& v = mpStreamVoices[i];
-        NativeScopedLock hold(v.getLock());
-        if (inGroup(v, group)) act(v);
-      }
-    };
-    const u32 action = entry.action;
-    switch (action) {
-      case 1:
-      case 5:
-      case 10: playStreamEntry(r, no, entry, o); break;
-      case 2:
-        eachOfGroup([&](cStreamVoice& v) {
-          if (entry.fadeTime)
-            v.streamFade(cStreamVoice::FADE_OUT_STOP, entry.fadeTime, 0.0f, 0.0f);
-          else
-            v.mCommand = cVoice::CMD_STOP;
-        });
-        break;
-      case 3:
-        eachOfGroup([&](cStreamVoice& v) {
-          if (v.mState.load(std::memory_order_acquire) != 1) return;
-          v.mCommand = cVoice::CMD_PAUSE;
-          v.mPauseReasons |= PAUSE_BY_REQUEST;
-        });
-        break;
-      case 6:
-      case 7:
-      case 8:
-      case 9: {
-        // Levels in dB, or for kind 9 percentages of the voice's own entry.
-        const bool percent = action == 9;
-        const f32 a = percent ? entry.volume : decibelToLinear(entry.volume);
-        const f32 b = percent ? entry.send : decibelToLinear(entry.send);
-        eachOfGroup([&](cStreamVoice& v) { v.streamFade(s32(action), entry.fadeTime, a, b); });
-        break;
-      }
-      case 11:
-        eachOfGroup([&](cStreamVoice& v) {
-          const s32 state = v.mState.load(std::memory_order_acquire);
-          const bool prepared = v.isNotStarted();
-          if (state == 2 || state == 3) v.mCommand = cVoice::CMD_RESUME;
-          if (v.mCommand == cVoice::CMD_PREPARE) v.mCommand = cVoice::CMD_START;
-          v.mPauseReasons &= ~u32(PAUSE_BY_REQUEST);
-          const rSoundStreamRequest::Entry* own = v.getEntry();
-          if (prepared && own && own->fadeTime && !v.isFadingOutToStop())
-            v.streamFade(cStreamVoice::FADE_IN, own->fadeTime, v.mVolume, v.mSend);
-        });
-        break;
-      default: return false;
-    }
-    return true;
-  });
-}
-
-void sSound::playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamRequest::Entry& entry,
-                             const PlayOverride& o) {
-  if (!entry.pSlot) return report(r, PLAY_NO_SOURCE);
-  const GroupValues g(o, entry);
-  const Group group{r.table, g.limitScope, g.limitKey, r.owner};
-  const u32 voices = getStreamVoiceNum();
-  const s64 now = getSoundTime();
-  u32 active = 0;
-  for (u32 i = 0; i < voices; ++i) {
-    cStreamVoice& v = mpStreamVoices[i];
-    if (!inGroup(v, group)) continue;
-    const bool notStarted = v.mState.load(std::memory_order_acquire) == 0 || v.isNotStarted();
-    if (v.mHoldTime != 0 && (notStarted || now - s64(v.mStartTime) < s64(v.mStartDelay) + s64(v.mHoldTime)))
-      return report(r, PLAY_HOLD);
-    if (!v.isFadingOutToStop()) ++active;
-  }
-  const u32 priority = g.priority, rule = g.rule;
-  if (g.voiceLimit)
-    while (active >= g.voiceLimit) {
-      cStreamVoice* weakest = weakestOf(mpStreamVoices, voices, [&](const cStreamVoice& v) {
-        return inGroup(v, group) && !v.isFadingOutToStop();
-      });
-      if (!weakest) break;
-      if (weakest->mPriority >= priority && !(rule == 1 && weakest->mPriority == priority))
-        return report(r, PLAY_LIMIT);
-      const rSoundStreamRequest::Entry* own = weakest->getEntry();
-      if (own && own->stopFadeTime)
-        weakest->fadeOutToStop(own->stopFadeTime);
-      else
-        weakest->mCommand = cVoice::CMD_STOP;
-      --active;
-    }
-  cStreamVoice* v = takeStreamVoice(priority, rule);
-  if (!v) return report(r, PLAY_NO_VOICE);
-  report(r, PLAY_STARTED);
-  const bool prepare = entry.action == 10;
-  cStreamVoice::Setup s;
-  s.table = const_cast<rSoundStreamRequest*>(static_cast<const rSoundStreamRequest*>(kxCast<rSoundStreamRequest>(r.table)));
-  s.entry = &entry;
-  s.owner = r.owner;
-  s.userValue = r.userValue;
-  s.prepare = prepare;
-  s.mode = r.subKind >= PLAY_PLAIN && r.subKind <= PLAY_JOINT ? r.subKind : PLAY_POSITION;
-  placeFromRecord(s, r);
-  s.group = true;
-  g.fill(s);
-  NativeScopedLock hold(v->getLock());
-  v->setupFields(s);
-  if (prepare) v->mPauseReasons |= PAUSE_BY_REQUEST;
-  applyQueued(mStreamRing, r, no, *v, prepare);
-  if ((entry.action == 1 || entry.action == 5) && entry.fadeTime)
-    v->streamFade(cStreamVoice::FADE_IN, entry.fadeTime, v->mVolume, v->mSend);
-  v->finishSetup(s);
-}
-
-sSound::cStreamVoice* sSound::takeStreamVoice(u32 priority, u32 rule) {
-  const u32 count = getStreamVoiceNum();
-  for (u32 i = 0; i < count; ++i) {
-    cStreamVoice& v = mpStreamVoices[i];
-    if (v.mState.load(std::memory_order_acquire) == 0 && v.mCommand != cVoice::CMD_START &&
-        v.mCommand != cVoice::CMD_PREPARE)
-      return &v;
-  }
-  for (u32 i = 0; i < count; ++i) {
-    cStreamVoice& v = mpStreamVoices[i];
-    if (v.mCommand == cVoice::CMD_STOP) {
-      stopStreamVoiceAndWait(v);
-      return &v;
-    }
-  }
-  cStreamVoice* weakest = weakestOf(mpStreamVoices, count, [this](const cStreamVoice& v) { return isBusy(v); });
-  if (!weakest || !(weakest->mPriority < priority || (weakest->mPriority == priority && rule == 1))) return nullptr;
-  weakest->mCommand = cVoice::CMD_STOP;
-  stopStreamVoiceAndWait(*weakest);
-  return weakest;
-}
-
 void sSound::processRequests() {
   NativeScopedLock sound(&mSoundLock);
-  mSeRing.drain([this](Request& r) { dispatchSe(r); });
-  mStreamRing.drain([this](StreamRequest& r) { dispatchStream(r); });
+  mSeRing.drain([this](Request& r, bool) {
+    mpProcessor->dispatchSe(r);
+    return true;
+  });
+  mStreamRing.drain([this](StreamRequest& r, bool resumed) { return mpProcessor->dispatchStream(r, resumed); });
   const u32 se = getSeVoiceNum(), streams = getStreamVoiceNum();
   for (u32 i = 0; i < se; ++i) {
     cSeVoice& v = mpSeVoices[i];
@@ -1772,10 +1001,10 @@ void sSound::stopSeNow(cResource* table, s32 no, u64 owner, bool links) {
   if (!mActive) return;
   Lock system(this);
   NativeScopedLock sound(&mSoundLock);
-  stopChain(table, no, owner, links, getSeLinkMax(), [this](cResource* t, s32 n, u64 o) {
+  cRequestProcessor::stopChain(table, no, owner, links, getSeLinkMax(), [this](cResource* t, s32 n, u64 o) {
     const u32 count = getSeVoiceNum();
     for (u32 i = 0; i < count; ++i)
-      if (isBusy(mpSeVoices[i]) && matches(mpSeVoices[i], t, n, o)) stopVoice(mpSeVoices[i]);
+      if (isBusy(mpSeVoices[i]) && cRequestProcessor::matches(mpSeVoices[i], t, n, o)) stopVoice(mpSeVoices[i]);
   });
 }
 
@@ -1783,10 +1012,10 @@ void sSound::stopStreamNow(cResource* table, s32 no, u64 owner, bool links) {
   if (!mActive) return;
   Lock system(this);
   NativeScopedLock sound(&mSoundLock);
-  stopChain(table, no, owner, links, getStreamLinkMax(), [this](cResource* t, s32 n, u64 o) {
+  cRequestProcessor::stopChain(table, no, owner, links, getStreamLinkMax(), [this](cResource* t, s32 n, u64 o) {
     const u32 count = getStreamVoiceNum();
     for (u32 i = 0; i < count; ++i)
-      if (isBusy(mpStreamVoices[i]) && matches(mpStreamVoices[i], t, n, o)) stopStreamVoiceAndWait(mpStreamVoices[i]);
+      if (isBusy(mpStreamVoices[i]) && cRequestProcessor::matches(mpStreamVoices[i], t, n, o)) stopStreamVoiceAndWait(mpStreamVoices[i]);
   });
 }
 
@@ -1812,7 +1041,7 @@ s32 sSound::getSeState(const cResource* table, s32 no, u64 owner) const {
     const cVoice& v = mpSeVoices[i];
     const s32 state = v.mState.load(std::memory_order_acquire);
     // An idle voice keeps its last request: it must not hide a later one.
-    if (state != 0 && matches(v, table, no, owner)) return state;
+    if (state != 0 && cRequestProcessor::matches(v, table, no, owner)) return state;
   }
   return 0;
 }
@@ -1823,7 +1052,7 @@ s32 sSound::getStreamState(const cResource* table, s32 no, u64 owner) const {
   for (u32 i = 0; i < count; ++i) {
     const cVoice& v = mpStreamVoices[i];
     const s32 state = v.mState.load(std::memory_order_acquire);
-    if (state != 0 && matches(v, table, no, owner)) return state;
+    if (state != 0 && cRequestProcessor::matches(v, table, no, owner)) return state;
   }
   return 0;
 }
@@ -1834,7 +1063,7 @@ sSound::cVoice* sSound::findStreamVoice(const cResource* table, s32 no, u64 owne
   const u32 count = getStreamVoiceNum();
   for (u32 i = 0; i < count; ++i) {
     cVoice& v = mpStreamVoices[i];
-    if (v.mState.load(std::memory_order_acquire) == 0 || !matches(v, table, no, owner)) continue;
+    if (v.mState.load(std::memory_order_acquire) == 0 || !cRequestProcessor::matches(v, table, no, owner)) continue;
     const s32 start = v.mStartNo.load(std::memory_order_acquire);
     if (!best || start > bestStart) {
       best = &v;
@@ -1857,7 +1086,7 @@ void sSound::forEachSeVoice(const cResource* table, s32 no, u64 owner, VoiceCall
   const u32 count = getSeVoiceNum();
   for (u32 i = 0; i < count; ++i) {
     cVoice& v = mpSeVoices[i];
-    if (v.mState.load(std::memory_order_acquire) == 0 || !matches(v, table, no, owner)) continue;
+    if (v.mState.load(std::memory_order_acquire) == 0 || !cRequestProcessor::matches(v, table, no, owner)) continue;
     VoiceRef ref(&v);
     callback(ref, word);
   }
@@ -1870,7 +1099,7 @@ void sSound::forEachStreamVoice(const cResource* table, s32 no, u64 owner, Voice
   const u32 count = getStreamVoiceNum();
   for (u32 i = 0; i < count; ++i) {
     cVoice& v = mpStreamVoices[i];
-    if (v.mState.load(std::memory_order_acquire) == 0 || !matches(v, table, no, owner)) continue;
+    if (v.mState.load(std::memory_order_acquire) == 0 || !cRequestProcessor::matches(v, table, no, owner)) continue;
     VoiceRef ref(&v);
     callback(ref, word);
   }
@@ -1886,7 +1115,8 @@ void sSound::forgetLastRegion(const rSoundBank* bank, u32 entryId) { mpRegionMem
 // Volumes
 
 f32 sSound::decibelToLinear(f32 decibel) {
-  if (decibel <= MIN_DECIBEL) return 0.0f;
+  // Written so that NaN takes the floor too.
+  if (!(decibel > MIN_DECIBEL)) return 0.0f;
   const f32 linear = std::pow(10.0f, decibel / 20.0f);
   return linear > MAX_GAIN ? MAX_GAIN : linear;
 }

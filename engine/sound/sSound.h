@@ -149,26 +149,6 @@ class sSound : public cSystem {
     void clear();
   };
 
-  // The values a play takes from set-parameter records queued beside it
-  // (codes 18-21), each kind with its keep flag for the plays chained after
-  // it. The markers keep the entry's own value.
-  struct PlayOverride {
-    static constexpr u8 KEEP_BYTE = 255;
-    static constexpr s32 KEEP_KEY1 = -1, KEEP_KEY23 = -2;
-    static constexpr u16 KEEP_HOLD = 0xFFFF;
-    u8 priority = KEEP_BYTE, equalPriorityRule = KEEP_BYTE;
-    bool keepPriority = false, keepRule = false;
-    bool limit = false, keepLimit = false;  // a limit block was given
-    u8 limitScope = KEEP_BYTE, voiceLimit = KEEP_BYTE;
-    s32 limitKey[3] = {KEEP_KEY1, KEEP_KEY23, KEEP_KEY23};
-    u16 holdTime = KEEP_HOLD;
-    s32 bankEntryId = -1;
-    bool keepBankEntryId = false;
-    // Takes one record's code and value; other codes are not overrides.
-    void take(s32 code, const Params& value, bool keep, bool soundEffect);
-    // What a chained play keeps: the overrides with their keep flag.
-    void dropUnkept();
-  };
 
   // A fixed ring of records. Writers on any thread; the reading side runs
   // only under the sound lock. The records being carried out stay counted
@@ -187,8 +167,12 @@ class sSound : public cSystem {
     template <class F>
     bool push(F&& fill);
     // Carries out the records counted now, in order, outside the lock.
+    // carryOut(record, resumed) answers false to hold the ring at that
+    // record: the records before it are done, it and those after it stay
+    // queued, and the next drain hands it over again with resumed set.
     template <class F>
     u32 drain(F&& carryOut);
+    bool isHeld() const { return mHeld; }
     // Clears every queued record.
     void empty();
     // A record's unit (an attached play's, an attach parameter's) is held
@@ -198,9 +182,9 @@ class sSound : public cSystem {
     // unit. Game thread only.
     void refreshUnits();
     // The records being carried out by the drain under way (the sound lock
-    // holder's), in order; nothing outside a drain.
-    template <class F>
-    void forEachInBatch(F&& visit);
+    // holder's), in order; none outside a drain.
+    u32 getBatchCount() const { return mBatchCount; }
+    T& getBatchRecord(u32 i);
     u32 getCount() const;
     u32 getCapacity() const { return mCapacity.load(std::memory_order_acquire); }
     u32 getDropCount() const { return mDrops.load(std::memory_order_acquire); }
@@ -215,6 +199,10 @@ class sSound : public cSystem {
     std::atomic<u32> mCapacity{0};
     u32 mRead = 0, mWrite = 0, mCount = 0;
     u32 mBatchRead = 0, mBatchCount = 0;  // the drain's, read by its own thread
+    // A held ring: its first mDone records are carried out, the next one
+    // waits. Changed only under the sound lock.
+    u32 mDone = 0;
+    bool mHeld = false;
     std::atomic<u32> mDrops{0};
   };
 
@@ -496,37 +484,11 @@ class sSound : public cSystem {
   void stopVoice(cVoice& v);
   void stopStreamVoiceAndWait(cStreamVoice& v);
   void pauseCheck();
-  // Request processing: one handler per ring and kind.
-  struct GroupValues;
-  struct Group;
-  struct RegionPlay;
-  void dispatchSe(Request& r);
-  void dispatchStream(StreamRequest& r);
-  void playSe(const Request& r);
-  void playSeEntry(const Request& r, s32 no, const rSoundRequest::Entry& entry, const PlayOverride& o);
-  bool regionStep(RegionPlay& play, const rSoundBank::Region& region, u32 count);
-  static bool regionStepThunk(const rSoundBank::Region* region, void* context, u32 count);
-  void noteSe(const Request& r);
-  void stopSeRecord(const Request& r);
-  void playStream(const StreamRequest& r);
-  void playStreamEntry(const StreamRequest& r, s32 no, const rSoundStreamRequest::Entry& entry, const PlayOverride& o);
-  cSeVoice* takeSeVoice(u32 priority, u32 rule);
-  cStreamVoice* takeStreamVoice(u32 priority, u32 rule);
-  template <class V, class Pred>
-  static V* weakestOf(V* voices, u32 count, Pred&& ok);
-  bool inGroup(const cVoice& v, const Group& g) const;
-  template <class R>
-  void gatherOverrides(Ring<R>& ring, const R& play, PlayOverride& o, bool soundEffect);
-  template <class R, class V>
-  void applyQueued(Ring<R>& ring, const R& play, s32 no, V& voice, bool throughRules);
-  template <class R, class F>
-  void forMatching(const R& r, u32 linkMax, bool stream, F&& each);
-  template <class Table, class R, class F>
-  void walkPlayChain(const R& r, PlayOverride& o, u32 linkMax, F&& act);
+  // Request processing: what each record does (its own file pair).
+  class cRequestProcessor;
+  cRequestProcessor* mpProcessor = nullptr;
   void pushParam(cResource* table, s32 no, u64 owner, bool links, s32 code, const Params& p);
   void pushStreamParam(cResource* table, s32 no, u64 owner, bool links, s32 code, const Params& p);
-  template <class Match>
-  void stopChain(cResource* table, s32 no, u64 owner, bool links, u32 linkMax, Match&& stopMatching);
   // Registered accessors.
   f32 getAngleProperty() const { return getSpeakerAngle(); }
   void setAngleProperty(f32 v) { setSpeakerAngle(v); }

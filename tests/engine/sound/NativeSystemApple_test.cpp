@@ -9,7 +9,9 @@
 #include "platform/ios/NativeAudioDevice.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
+#include "engine/sound/NativeLockOrder.h"
 #include "tests/engine/sound/BackEndFixture.h"
+#include "tests/engine/sound/SoundSystemFixture.h"
 
 namespace {
 
@@ -550,6 +552,7 @@ TEST(NativeSystemApple, RouteChangesReachTheFlagsThroughTheProcedureTable) {
 }
 
 TEST(NativeSystemApple, ActivationRetriesUntilTheGraphRuns) {
+  SoundGlobals globals;  // the output choice is put back on every path
   // A WAV file that cannot be made: no sink, no graph.
   BackEnd b({0, 1, 0}, cAudioSink::KIND_WAV, "/nonexistent-folder/out.wav");
   EXPECT_FALSE(b.started);
@@ -695,6 +698,7 @@ class UnpluggableDevice : public cManualAudioSink {
 }  // namespace
 
 TEST(NativeSystemApple, ALostDeviceIsAnInterruptionUntilItOpensAgain) {
+  SoundGlobals globals;  // the output choice is put back on every path
   BackEnd b;
   {
     cAudioSink* manual = b.graph->sink;
@@ -732,4 +736,30 @@ TEST(NativeSystemApple, ALostDeviceIsAnInterruptionUntilItOpensAgain) {
   EXPECT_TRUE(c.back->isGraphRunning());
   EXPECT_FALSE(c.graph->interrupted.load());
   cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+}
+
+// The back end's lock order holds in debug builds: the same lock again and
+// a higher rank pass, a lower rank stops the program.
+TEST(NativeLockOrder, ALockTakenAgainstTheOrderStopsADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the order is checked in debug builds";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  NativeMutex voice, render;
+  nativeMutexInit(&voice);
+  nativeMutexInit(&render);
+  {
+    NativeRankedLock a(&voice, NativeLockRank::VOICE);
+    NativeRankedLock again(&voice, NativeLockRank::VOICE);
+    NativeRankedLock b(&render, NativeLockRank::RENDER);
+  }
+  EXPECT_DEATH(
+      {
+        NativeRankedLock b(&render, NativeLockRank::RENDER);
+        NativeRankedLock a(&voice, NativeLockRank::VOICE);
+      },
+      "rank 3 lock taken while holding rank 4");
+  nativeMutexTerm(&render);
+  nativeMutexTerm(&voice);
+#endif
 }

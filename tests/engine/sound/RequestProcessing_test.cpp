@@ -31,21 +31,6 @@ using kxtest::SbkrRegion;
 using kxtest::SrqrBuilder;
 using kxtest::SrqrEntry;
 
-// What the plays' result callbacks were told, in order.
-struct Results {
-  struct Got {
-    s32 requestNo, status;
-    bool operator==(const Got& o) const { return requestNo == o.requestNo && status == o.status; }
-  };
-  std::vector<Got> got;
-  static void collect(const sSound::PlayResult* r) {
-    reinterpret_cast<Results*>(r->word)->got.push_back({r->requestNo, r->status});
-  }
-  u64 word() { return reinterpret_cast<u64>(this); }
-};
-
-void PrintTo(const Results::Got& g, std::ostream* os) { *os << "{" << g.requestNo << ", " << g.status << "}"; }
-
 // A 1 kHz sine in IMA4 at 44.1 kHz.
 std::vector<u8> sineFile(u32 frames) {
   kxtest::CafBuilder b;
@@ -884,4 +869,59 @@ TEST_F(RequestRoad, APlayHandsItsVoiceTheEntrysValuesAndCallsItsCallbacksOnce) {
     NativeScopedLock hold(sound->getSoundLock());
     sound->setVoiceStartHook(nullptr, 0);
   }
+}
+
+// A stronger stream that must stop the only busy voice: the voice stops
+// first, the pass ends without waiting for it, and the new stream takes it
+// once it is idle, with the records queued behind the play kept in order.
+struct StealSeen {
+  sSound::cStreamVoice* voice = nullptr;
+  std::vector<s32> statuses;
+  s32 stateAtReport = -1;
+  s32 requestAtReport = -1;
+  static void collect(const sSound::PlayResult* r) {
+    auto* self = reinterpret_cast<StealSeen*>(r->word);
+    self->statuses.push_back(r->status);
+    self->stateAtReport = self->voice->mState.load();
+    self->requestAtReport = self->voice->mRequestNo.load();
+  }
+};
+
+TEST_F(StreamRoad, AStolenStreamVoiceStopsBeforeTheNewStreamTakesItOnALaterPass) {
+  kxtest::StqrBuilder t = defaultTable();
+  t.entries[0].priority = 10;
+  kxtest::StqrEntry strong = kxtest::streamEntry(2, 0);
+  strong.priority = 20;
+  strong.limitKey1 = 1;  // another group: only the voice pool is short
+  t.entries.push_back(strong);
+  ASSERT_NE(loadTable(t), nullptr);
+  sound->setStreamVoiceNum(1);
+  sound->requestStream(table, 0, 7);
+  sSound::cStreamVoice* v = voice(0);
+  ASSERT_TRUE(untilStarted(v));
+
+  StealSeen seen;
+  seen.voice = v;
+  sound->requestStream(table, 2, 7, nullptr, 0, &StealSeen::collect, reinterpret_cast<u64>(&seen));
+  sound->setStreamVolume(table, 2, 7, false, 0.25f);
+  // A cycle right after the graph took a change processes nothing.
+  for (int i = 0; i < 8 && v->mState.load() == 1; ++i) step();
+  EXPECT_EQ(v->mState.load(), 4) << "the weakest voice is stopping";
+  EXPECT_EQ(v->mRequestNo.load(), 0);
+  EXPECT_TRUE(seen.statuses.empty()) << "the new stream waits for the voice";
+  EXPECT_EQ(sound->getStreamQueued(), 2u) << "the play and the record behind it stay queued";
+  EXPECT_EQ(sound->getForcedStreamStops(), 0u) << "the pass did not wait for the voice itself";
+
+  for (int i = 0; i < 60 && seen.statuses.empty(); ++i) {
+    sound->update();  // the game frames go on meanwhile
+    step();
+  }
+  EXPECT_EQ(seen.statuses, (std::vector<s32>{sSound::PLAY_STARTED}));
+  EXPECT_EQ(seen.stateAtReport, 0) << "the old stream had stopped before the new one took its voice";
+  EXPECT_EQ(seen.requestAtReport, -1) << "and had let its voice go";
+  EXPECT_EQ(v->mRequestNo.load(), 2);
+  EXPECT_FLOAT_EQ(v->mVolumeFactor, 0.25f) << "the record queued behind the play reached the new stream";
+  EXPECT_EQ(sound->getStreamQueued(), 0u);
+  EXPECT_EQ(sound->getForcedStreamStops(), 0u);
+  ASSERT_TRUE(untilStarted(v));
 }

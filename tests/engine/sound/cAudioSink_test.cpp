@@ -11,6 +11,7 @@
 
 #include "platform/ios/NativeAudioDevice.h"
 #include "tests/engine/sound/BackEndFixture.h"
+#include "tests/engine/sound/SoundSystemFixture.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ TEST(cAudioSink, AWavFileThatCannotBeMadeOpensNothing) {
 }
 
 TEST(cAudioSink, ADeviceChoiceWithoutADeviceRendersOnAThreadOfItsOwn) {
+  SoundGlobals globals;  // the output choice is put back on every path
   cAudioSink::setStartupChoice(cAudioSink::KIND_DEVICE);
   cAudioSink* probe = cAudioSink::create(cAudioSink::KIND_DEVICE, nullptr);
   ASSERT_NE(probe, nullptr);
@@ -202,6 +204,7 @@ TEST(cAudioSink, TheSoundDevicePlaysTheGraph) {
 }
 
 TEST(cAudioSink, TheStartupChoiceKeepsItsPath) {
+  SoundGlobals globals;  // the output choice is put back on every path
   cAudioSink::setStartupChoice(cAudioSink::KIND_WAV, "/tmp/a.wav");
   EXPECT_EQ(cAudioSink::getStartupKind(), cAudioSink::KIND_WAV);
   EXPECT_STREQ(cAudioSink::getStartupPath(), "/tmp/a.wav");

@@ -58,6 +58,31 @@ TEST_F(StreamVoiceTest, AStreamPlaysTheDirectDecodeFromItsStartAndGoesOnAtTheLoo
   EXPECT_LT(position, ls + 10000);
 }
 
+// An entry's send level below 0.001 is no send at all; the volume is kept.
+TEST_F(StreamVoiceTest, AnEntrysSendBelowAThousandthIsZero) {
+  struct Case {
+    f32 sendDb, want;
+  } cases[] = {{-70.0f, 0.0f}, {-60.5f, 0.0f}, {-40.0f, 0.01f}, {0.0f, 1.0f}};
+  kxtest::StqrBuilder t = defaultTable();
+  t.entries.clear();
+  for (u16 i = 0; i < 4; ++i) {
+    kxtest::StqrEntry e = kxtest::streamEntry(i, 0);
+    e.send = cases[i].sendDb;
+    e.volume = -70.0f;
+    t.entries.push_back(e);
+  }
+  ASSERT_NE(loadTable(t), nullptr);
+  for (u16 i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cases[i].sendDb);
+    SV* v = play(i);
+    EXPECT_NEAR(v->mSend, cases[i].want, 1e-6f);
+    EXPECT_NEAR(v->mVolume, sSound::decibelToLinear(-70.0f), 1e-7f);
+    EXPECT_GT(v->mVolume, 0.0f);
+    NativeScopedLock lock(sound->getSoundLock());
+    v->forceIdle();
+  }
+}
+
 TEST_F(StreamVoiceTest, APreparedStreamWaitsPausedUntilResumed) {
   ASSERT_NE(loadTable(defaultTable()), nullptr);
   SV* v = play(1);
@@ -308,23 +333,10 @@ TEST_F(StreamVoiceTest, AChainedStopStopsTheNextRequestsOfTheStreamTable) {
 class StreamVoiceThreads : public StreamRoad {};
 
 TEST_F(StreamVoiceThreads, PlayStopAndRestartAHundredTimes) {
-  // Threads on: a second sound system replaces the stepped one.
   stepped = false;
-  sound.reset();
-  nativeSetManualClock(false);
-  sSound::setStartThreads(true);
-  sound.reset(new sSound(0, 0, kOptions));
-  ASSERT_EQ(sSound::get(), sound.get());
-  sound->setUpdateThreadInterval(1);
+  ASSERT_TRUE(restartWithThreads());
   ASSERT_NE(loadTable(defaultTable()), nullptr);
-  std::atomic<bool> done{false};
-  std::thread render([&] {
-    f32 left[256], right[256];
-    while (!done.load()) {
-      if (cManualAudioSink* pump = manualPump()) pump->render(256, left, right);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+  startRender();
   u32 started = 0;
   for (u32 i = 0; i < 100; ++i) {
     SV* v = play(0, 100 + i);
@@ -335,9 +347,36 @@ TEST_F(StreamVoiceThreads, PlayStopAndRestartAHundredTimes) {
     sound->stopStreamNow(table, 0, 100 + i, false);
     ASSERT_EQ(v->mState.load(), 0) << i;
   }
-  done.store(true);
-  render.join();
   EXPECT_EQ(started, 10u);
+  EXPECT_EQ(sound->getForcedStreamStops(), 0u);
+}
+
+// Plays that each steal the one stream voice from the one before, while the
+// game thread runs its frames: each steal ends with the new stream playing,
+// and no stop had to be forced.
+TEST_F(StreamVoiceThreads, StealsOfTheOnlyVoiceWhileTheGameRunsItsFrames) {
+  stepped = false;
+  kxtest::StqrBuilder t = defaultTable();
+  t.entries.clear();
+  for (u16 n = 0; n < 2; ++n) {
+    kxtest::StqrEntry e = kxtest::streamEntry(n, 0);
+    e.equalPriority = 1;
+    e.limitKey1 = s16(n);
+    t.entries.push_back(e);
+  }
+  ASSERT_TRUE(restartWithThreads());
+  ASSERT_NE(loadTable(t), nullptr);
+  sound->setStreamVoiceNum(1);
+  startRender();
+  for (s32 i = 0; i < 8; ++i) {
+    const s32 no = i & 1;
+    sound->requestStream(table, no, 7);
+    ASSERT_TRUE(kxWaitUntil([&] {
+      sound->update();
+      return sound->getStreamState(table, no, 7) == 1;
+    }, 5000)) << i;
+  }
+  EXPECT_EQ(sound->getStreamState(table, 0, 7), 0) << "the stolen stream stopped";
   EXPECT_EQ(sound->getForcedStreamStops(), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/core/KxStream.h"
@@ -192,6 +193,9 @@ TEST_F(SoundCurveSetTest, BrokenCurveFilesFailTheRead) {
       {"curve off a float boundary", [](ScsrBuilder& b, auto&) { b.curveOffsetField[1] = b.curveOffset(1) + 2; }},
       {"point count past the file", [](ScsrBuilder& b, auto&) { b.curves[1].pointCountField = 1; }},
       {"huge point count", [](ScsrBuilder& b, auto&) { b.curves[0].pointCountField = 0x80000000; }},
+      {"a range that is not a number", [](ScsrBuilder& b, auto&) { b.curves[1].range = NAN; }},
+      {"an infinite end value", [](ScsrBuilder& b, auto&) { b.curves[1].endValue = INFINITY; }},
+      {"a point value that is not a number", [](ScsrBuilder& b, auto&) { b.curves[0].points[0].value = NAN; }},
   };
   rSoundCurveSet kept;
   ASSERT_NE(readInto(&kept, curves().buildCurves()), nullptr);
@@ -230,6 +234,8 @@ TEST_F(SoundCurveSetTest, BrokenDirectionalFilesFailTheRead) {
       {"points off a float boundary", [](ScsrBuilder& b, auto&) { b.shapes[1].pointsOffsetField = b.pointsOffset(1) + 1; }},
       {"point count past the file", [](ScsrBuilder& b, auto&) { b.shapes[1].pointCountField = 3; }},
       {"points missing", [](ScsrBuilder& b, auto&) { b.shapes[0].pointCountField = 2; }},
+      {"a value that is not a number", [](ScsrBuilder& b, auto&) { b.shapes[0].value0 = NAN; }},
+      {"an infinite point", [](ScsrBuilder& b, auto&) { b.shapes[1].points[1].x = -INFINITY; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

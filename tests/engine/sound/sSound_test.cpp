@@ -72,17 +72,16 @@ rSoundStreamRequest* silentStreamTable(u16 entries) {
   return table;
 }
 
-// What the plays' result callbacks were told, in order.
-struct Results {
-  std::vector<sSound::PlayResult> got;
-  static void collect(const sSound::PlayResult* r) { reinterpret_cast<Results*>(r->word)->got.push_back(*r); }
-  u64 word() { return reinterpret_cast<u64>(this); }
-  std::vector<s32> numbers() const {
-    std::vector<s32> out;
-    for (const auto& r : got) out.push_back(r.requestNo);
-    return out;
+// The conversion's floor and ceiling hold for values that are not numbers.
+TEST(SoundDecibels, ConvertAndClampEveryValue) {
+  struct Row {
+    f32 decibel, linear;
+  } rows[] = {{NAN, 0.0f}, {-INFINITY, 0.0f}, {INFINITY, 1.9953f}, {-96.0f, 0.0f}, {-95.0f, 1.77828e-5f}, {6.1f, 1.9953f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.decibel);
+    EXPECT_NEAR(sSound::decibelToLinear(r.decibel), r.linear, 1e-7f);
   }
-};
+}
 
 TEST_F(SoundSystemTest, MasterVolumesConvertAndClampThroughTheirProperties) {
   struct Row {
@@ -469,15 +468,22 @@ void stepCycle(sSound* sound) {
 }
 
 TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndGoes) {
+  // Everything it makes goes on every path out, the system first.
+  SoundGlobals globals;
   nativeSetManualClock(true, 1000);
   cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
   sSound::setStartThreads(false);
   KxTestMainSystem::reset();
-  auto* main = new KxTestMainSystem;
+  std::unique_ptr<KxTestMainSystem> main(new KxTestMainSystem);
   const u32 tasks = taskCount();
-
-  KxObject* made = sAppSound::DTI.newInstance();
-  sSound* sound = kxCast<sSound>(made);
+  struct Table {
+    rSoundRequest* p = nullptr;
+    ~Table() {
+      if (p) p->release();
+    }
+  } heldTable;
+  std::unique_ptr<KxObject> made(sAppSound::DTI.newInstance());
+  sSound* sound = kxCast<sSound>(made.get());
   ASSERT_NE(sound, nullptr);
   EXPECT_EQ(sAppSound::get(), sound);
   const auto& options = sound->getNativeSystem()->getOptions();
@@ -493,7 +499,7 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
 
   // 129 records before the first cycle: 128 in queue order and one drop.
   Results seen;
-  rSoundRequest* table = silentTable(1000);
+  rSoundRequest* table = heldTable.p = silentTable(1000);
   auto request = [&](s32 i) { sound->requestSe(table, i, 0, nullptr, 0, &Results::collect, seen.word()); };
   for (s32 i = 0; i < 129; ++i) request(i);
   stepCycle(sound);
@@ -546,13 +552,9 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
   EXPECT_EQ(voice->mState.load(), 0);
   for (const auto& v : sound->getNativeSystem()->getGraph()->voices) EXPECT_TRUE(v.mFree.load());
 
-  delete made;
+  made.reset();
   EXPECT_EQ(sSound::get(), nullptr);
   EXPECT_EQ(taskCount(), tasks) << "no sound thread is left";
-  table->release();
-  delete main;
-  sSound::setStartThreads(true);
-  nativeSetManualClock(false);
 }
 
 // The real threads: writers on two threads and an update hook queue at once,
@@ -560,13 +562,13 @@ TEST(SoundSystemEndToEnd, TheGamesSystemFromItsClassRecordQueuesPausesResetsAndG
 // carries its writer's sequence number in its result word.
 struct ThreadedSeen {
   s64 last[4] = {-1, -1, -1, -1};
-  bool ordered = true;
+  std::atomic<bool> ordered{true};
   std::atomic<u32> results{0};
 };
-ThreadedSeen gThreadedSeen;
+ThreadedSeen* gThreadedSeen = nullptr;  // the running test's, set by its fixture
 
 void threadedResult(const sSound::PlayResult* r) {
-  ThreadedSeen& s = gThreadedSeen;
+  ThreadedSeen& s = *gThreadedSeen;
   if (r->owner < 4) {
     if (s64(r->word) <= s.last[r->owner]) s.ordered = false;
     s.last[r->owner] = s64(r->word);
@@ -587,50 +589,6 @@ struct HookWriter {
     h->next.store(n + 1, std::memory_order_release);
   }
 };
-
-TEST(SoundSystemThreads, WritersOnTwoThreadsAndAnUpdateHookMeetTheUpdateThread) {
-  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
-  sSound::setStartThreads(true);
-  constexpr s32 kEach = 3000;
-  auto* sound = new sSound(0, 0, nullptr);
-  ASSERT_EQ(sSound::get(), sound);
-  sound->setUpdateThreadInterval(1);
-  rSoundRequest* table = silentTable(1);
-  HookWriter hook{sound, table, {0}, 200};
-  ASSERT_TRUE(sound->addUpdateHook(&hook, &HookWriter::run));
-
-  auto writer = [sound, table](u64 owner, s32 from, s32 count) {
-    for (s32 i = from; i < from + count; ++i) {
-      sound->requestSe(table, 0, owner, nullptr, 0, &threadedResult, u64(i));
-      if (i % 64 == 63) std::this_thread::yield();
-    }
-  };
-  {
-    std::thread a(writer, 1, 0, kEach), b(writer, 2, 0, kEach);
-    for (int f = 0; f < 200; ++f) sound->update();
-    a.join();
-    b.join();
-  }
-  // Every record was carried out or counted as dropped.
-  const u32 total = 2 * kEach + 200;
-  ASSERT_TRUE(kxWaitUntil([&] {
-    return hook.next.load() == 200 && gThreadedSeen.results.load() + sound->getSeDropCount() == total;
-  }, 20000));
-
-  // Resizes on the game thread against the same writers: no deadlock.
-  {
-    std::thread a(writer, 1, kEach, kEach), b(writer, 2, kEach, kEach);
-    for (u32 capacity : {64u, 256u, 128u}) {
-      sound->setSeEntryNum(capacity);
-      sound->update();
-    }
-    a.join();
-    b.join();
-  }
-  delete sound;
-  table->release();
-  EXPECT_TRUE(gThreadedSeen.ordered) << "each writer's records arrive in its own order";
-}
 
 // Result callbacks and the voice-start hook run on the update thread under
 // the sound lock; what they queue takes only a ring's lock, so they go on
@@ -656,12 +614,69 @@ struct CallbackChain {
   }
 };
 
-TEST(SoundSystemThreads, CallbacksAndTheVoiceStartHookQueueFromTheUpdateThread) {
-  cAudioSink::setStartupChoice(cAudioSink::KIND_NONE);
-  sSound::setStartThreads(true);
-  auto* sound = new sSound(0, 0, nullptr);
-  ASSERT_EQ(sSound::get(), sound);
-  sound->setUpdateThreadInterval(1);
+// What the threads call lives in the fixture, so the system (ended in
+// TearDown) never outlives it, on any path out of the test.
+class SoundSystemThreads : public SoundSystemRoad<> {
+ protected:
+  void SetUp() override {
+    SoundSystemRoad<>::SetUp();
+    gThreadedSeen = &seen;
+  }
+  void TearDown() override {
+    SoundSystemRoad<>::TearDown();
+    gThreadedSeen = nullptr;
+    if (table) table->release();
+    if (bank) bank->release();
+  }
+  ThreadedSeen seen;
+  std::unique_ptr<HookWriter> hook;
+  std::unique_ptr<CallbackChain> chain;
+  rSoundRequest* table = nullptr;
+  rSoundBank* bank = nullptr;
+};
+
+TEST_F(SoundSystemThreads, WritersOnTwoThreadsAndAnUpdateHookMeetTheUpdateThread) {
+  constexpr s32 kEach = 3000;
+  ASSERT_TRUE(restartWithThreads());
+  sSound* s = sound.get();
+  table = silentTable(1);
+  hook.reset(new HookWriter{s, table, {0}, 200});
+  ASSERT_TRUE(s->addUpdateHook(hook.get(), &HookWriter::run));
+
+  auto writer = [s, t = table](u64 owner, s32 from, s32 count) {
+    for (s32 i = from; i < from + count; ++i) {
+      s->requestSe(t, 0, owner, nullptr, 0, &threadedResult, u64(i));
+      if (i % 64 == 63) std::this_thread::yield();
+    }
+  };
+  {
+    std::thread a(writer, 1, 0, kEach), b(writer, 2, 0, kEach);
+    for (int f = 0; f < 200; ++f) s->update();
+    a.join();
+    b.join();
+  }
+  // Every record was carried out or counted as dropped.
+  const u32 total = 2 * kEach + 200;
+  ASSERT_TRUE(kxWaitUntil([&] {
+    return hook->next.load() == 200 && seen.results.load() + s->getSeDropCount() == total;
+  }, 20000));
+
+  // Resizes on the game thread against the same writers: no deadlock.
+  {
+    std::thread a(writer, 1, kEach, kEach), b(writer, 2, kEach, kEach);
+    for (u32 capacity : {64u, 256u, 128u}) {
+      s->setSeEntryNum(capacity);
+      s->update();
+    }
+    a.join();
+    b.join();
+  }
+  sound.reset();
+  EXPECT_TRUE(seen.ordered) << "each writer's records arrive in its own order";
+}
+
+TEST_F(SoundSystemThreads, CallbacksAndTheVoiceStartHookQueueFromTheUpdateThread) {
+  ASSERT_TRUE(restartWithThreads(cAudioSink::KIND_NONE));
   kxtest::SbkrBuilder b;
   kxtest::SbkrEntry e;
   e.id = 1;
@@ -670,25 +685,23 @@ TEST(SoundSystemThreads, CallbacksAndTheVoiceStartHookQueueFromTheUpdateThread) 
   e.regions = {tone};
   b.entries = {e};
   std::vector<u8> bytes = b.build();
-  auto* bank = new rSoundBank;
+  bank = new rSoundBank;
   KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
   ASSERT_TRUE(bank->load(&in));
-  CallbackChain chain{sound, silentTable(1), bank};
+  table = silentTable(1);
+  chain.reset(new CallbackChain{sound.get(), table, bank});
+  const u64 word = reinterpret_cast<u64>(chain.get());
   {
     // The hook is a plain field: set it before the first note is queued.
     NativeScopedLock hold(sound->getSoundLock());
-    sound->setVoiceStartHook(&CallbackChain::started, reinterpret_cast<u64>(&chain));
+    sound->setVoiceStartHook(&CallbackChain::started, word);
   }
-  sound->requestSe(chain.table, 0, 1, nullptr, 0, &CallbackChain::result, reinterpret_cast<u64>(&chain));
+  sound->requestSe(table, 0, 1, nullptr, 0, &CallbackChain::result, word);
   sound->requestNote(bank, 1, 0, 64, 10, 2, 100, 0.0f, 0.0f, 60, 0);
   EXPECT_TRUE(kxWaitUntil([&] {
     sound->update();
-    return chain.results.load() == CallbackChain::kResults && chain.starts.load() == CallbackChain::kStarts;
+    return chain->results.load() == CallbackChain::kResults && chain->starts.load() == CallbackChain::kStarts;
   }, 20000));
-  delete sound;
-  chain.table->release();
-  bank->release();
-  cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
 }
 
 }  // namespace

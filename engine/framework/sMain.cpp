@@ -57,7 +57,7 @@ constexpr u32 kWorkerChunk = 4;
 // caller times this many jobs of a batch first; the worker waits that long
 // for the verdict at most, so that a caller held up by its first jobs never
 // holds up the rest.
-constexpr std::chrono::nanoseconds kCheapJob{250};
+constexpr std::chrono::nanoseconds kCheapJob{sMain::CHEAP_JOB_NS};
 constexpr u32 kProbeJobs = 16;
 constexpr std::chrono::nanoseconds kVerdictWait = kCheapJob * kProbeJobs;
 
@@ -491,6 +491,7 @@ void sMain::runJob(u32 mode) {
     mJobThreadNum = 1;
     runJobShare(&mRecord[0]);
     mJobThreadNum = threads;
+    mLastJobBatchAlone = true;
   } else {
     setMultiThread(true);
     mJobBatch = (mJobBatch + 1) & (~0u >> 2);
@@ -509,6 +510,7 @@ void sMain::runJob(u32 mode) {
                                           std::memory_order_acquire))
       waitJobWorker(mJobBatch << 2 | kGateDone);
     setMultiThread(false);
+    mLastJobBatchAlone = mJobShare.load(std::memory_order_relaxed) == kShareCaller;
   }
   mJobRunning.store(false, std::memory_order_release);
   mJobCount = 0;

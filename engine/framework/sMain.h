@@ -173,6 +173,11 @@ class sMain : public cSystem {
   // The draw context that draw jobs get on job-pool thread `index` (0 or 1).
   void setJobDrawContext(u32 index, cDraw* draw);
   bool isJobRunning() const { return mJobRunning.load(std::memory_order_acquire); }
+  // A job cheaper than this costs more to hand to the worker than it saves.
+  static constexpr u64 CHEAP_JOB_NS = 250;
+  // Whether the last batch ran on the caller alone: too short, too cheap to
+  // share, or no worker to share it with.
+  bool wasLastJobBatchAlone() const { return mLastJobBatchAlone; }
   // The game thread or the job worker.
   bool isJobThread() const { return getJobThreadIndex() >= 0; }
   // 0 on the game thread, 1 on the job worker, -1 elsewhere.
@@ -327,6 +332,7 @@ class sMain : public cSystem {
   u32 mJobMode = 0;
   u32 mQueuedMode = 0;
   u32 mJobThreadNum = 1;
+  bool mLastJobBatchAlone = false;
   std::atomic<u32> mNextJobThreadNum{1};
   std::atomic<bool> mJobRunning{false};
   union {

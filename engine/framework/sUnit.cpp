@@ -1,6 +1,7 @@
 #include "engine/framework/sUnit.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sMain.h"
@@ -278,6 +279,42 @@ void sUnit::reset() {
   for (UnitGroup& g : mGroup) g.clear();
 }
 
+namespace {
+
+// A parallel line whose units are too cheap to hand to the job worker moves
+// them in the walk itself: queuing them and running the batch afterwards
+// would cost more than the moves. The walk is timed each frame, so a line
+// whose units grow dearer goes back to the worker on the next one.
+class InlineTimer {
+ public:
+  InlineTimer(const sMain* main, const sUnit::MoveLine& line, bool* keep)
+      : mpMain(main), mpKeep(main && line.isParallel() ? keep : nullptr) {
+    if (mpKeep && *mpKeep) mStart = std::chrono::steady_clock::now();
+  }
+  // Whether this pass queues its units as jobs.
+  bool queues() const { return mpKeep && !*mpKeep; }
+  void moved() { ++mMoved; }
+  // After the pass: the batch's verdict, or the walk's own time.
+  void finish() {
+    if (!mpKeep) return;
+    if (!*mpKeep) {
+      *mpKeep = mpMain->wasLastJobBatchAlone();
+      return;
+    }
+    const auto took = std::chrono::steady_clock::now() - mStart;
+    *mpKeep = mMoved < 2 || mpMain->getJobThreadNum() < 2 ||
+              took < std::chrono::nanoseconds(sMain::CHEAP_JOB_NS) * mMoved;
+  }
+
+ private:
+  const sMain* mpMain;
+  bool* mpKeep;
+  std::chrono::steady_clock::time_point mStart{};
+  u32 mMoved = 0;
+};
+
+}  // namespace
+
 void sUnit::update() {
   for (u32 i = 0; i < mLineCount; ++i) updateLine(i);
 }
@@ -296,7 +333,8 @@ void sUnit::updateLine(u32 index) {
   if (!passGate(line)) return;
   sMain* main = sMain::get();
   const f32 step = (main ? main->getDeltaTime() : 1.0f) * line.mDeltaTime;
-  const bool parallel = main && line.isParallel();
+  InlineTimer timer(main, line, &line.mInline[0]);
+  const bool parallel = timer.queues();
   for (cUnit* u = line.mpHead; u;) {
     cUnit* next = u->mpNext;
     u->mDeltaTime = step;
@@ -314,6 +352,7 @@ void sUnit::updateLine(u32 index) {
         [[fallthrough]];
       default:
         if (isMovable(u)) {
+          timer.moved();
           if (parallel)
             main->addJob(u, &cUnit::move);
           else
@@ -324,6 +363,7 @@ void sUnit::updateLine(u32 index) {
     u = next;
   }
   if (parallel) main->runJob(sMain::JOB_MODE_PLAIN);
+  timer.finish();
 }
 
 void sUnit::updateLineSecond(u32 index) {
@@ -347,7 +387,8 @@ void sUnit::updateLineThird(u32 index) {
   MoveLine& line = mLine[index];
   if (!passGate(line)) return;
   sMain* main = sMain::get();
-  const bool parallel = main && line.isParallel();
+  InlineTimer timer(main, line, &line.mInline[1]);
+  const bool parallel = timer.queues();
   for (cUnit* u = line.mpHead; u;) {
     cUnit* next = u->mpNext;
     if (u->getBeFlag() == cUnit::STATE_NEW) {
@@ -359,6 +400,7 @@ void sUnit::updateLineThird(u32 index) {
       }
     }
     if (isMovable(u)) {
+      timer.moved();
       if (parallel)
         main->addJob(u, &cUnit::moveThird);
       else
@@ -367,6 +409,7 @@ void sUnit::updateLineThird(u32 index) {
     u = next;
   }
   if (parallel) main->runJob(sMain::JOB_MODE_PLAIN);
+  timer.finish();
 }
 
 void sUnit::shiftOrigin(const KxVector3& offset, const KxVector3& origin) {

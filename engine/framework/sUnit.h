@@ -51,6 +51,9 @@ class sUnit : public cSystem {
     cUnit* mpHead = nullptr;
     cUnit* mpTail = nullptr;
     f32 mDeltaTime = 1.0f;  // the line's speed factor
+    // Per pass with jobs (first, third): whether this parallel line's units
+    // were last found too cheap to share, so the walk moves them itself.
+    bool mInline[2] = {false, false};
   };
 
   // A group's members: a list of units it does not own.

@@ -339,6 +339,56 @@ TEST_F(sUnitTest, AParallelLineMovesEveryUnitOnceOnBothThreads) {
   EXPECT_FALSE(cSystem::isMultiThread());
 }
 
+// Counts its moves and notes whether a job batch was running them; each
+// move takes at least mCost.
+class uCostProbe : public cUnit {
+  KX_DECLARE_DTI(uCostProbe)
+ public:
+  void move() override {
+    ++mMoves;
+    mInBatch = sMain::get()->isJobRunning();
+    if (mCost.count() == 0) return;
+    const auto until = std::chrono::steady_clock::now() + mCost;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+  u32 mMoves = 0;
+  bool mInBatch = false;
+  std::chrono::nanoseconds mCost{0};
+};
+KX_DEFINE_DTI(uCostProbe, cUnit, 0);
+
+TEST_F(sUnitTest, AParallelLineOfCheapUnitsMovesThemInTheWalkUntilTheyGrowDear) {
+  if (mpMain->getJobThreadNum() < 2) GTEST_SKIP() << "one logical processor";
+  std::vector<uCostProbe*> units;
+  for (u32 i = 0; i < 200; ++i) {
+    units.push_back(new uCostProbe);
+    mpUnits->addUnit(3, units.back(), 0);
+  }
+  mpUnits->getMoveLine(3)->setParallel(true);
+  const auto inBatch = [&] {
+    u32 n = 0;
+    for (const uCostProbe* u : units) n += u->mInBatch;
+    return n;
+  };
+  // The first frame hands the line to the worker; its batch finds the moves
+  // too cheap to share, so the next frames move them in the walk.
+  gameFrame();
+  EXPECT_EQ(inBatch(), u32(units.size()));
+  for (int i = 0; i < 2; ++i) {
+    gameFrame();
+    EXPECT_EQ(inBatch(), 0u);
+  }
+  // Dear units: the walk that timed them gives the line back to the worker.
+  for (uCostProbe* u : units) u->mCost = std::chrono::microseconds(5);
+  gameFrame();
+  EXPECT_EQ(inBatch(), 0u);
+  gameFrame();
+  EXPECT_EQ(inBatch(), u32(units.size()));
+  for (const uCostProbe* u : units) ASSERT_EQ(u->mMoves, 5u);
+  EXPECT_FALSE(cSystem::isMultiThread());
+}
+
 TEST_F(sUnitTest, TheDrawPassDrawsTheSameUnitsSeriallyAndSplit) {
   enum Kind { PLAIN, OTHER_VIEW, OTHER_VIEWPORT, HIDDEN, NO_DRAW, GROUP_OFF, LINE_OFF, KILLED, COUNT };
   const bool expected[COUNT] = {true, false, false, false, false, false, false, false};

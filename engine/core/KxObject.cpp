@@ -157,7 +157,7 @@ void kxClassFree(const KxDTI& record, void* p) noexcept {
 
 void* kxClassBlockAlloc(const KxDTI& record, u64 size, bool zeroed) noexcept {
   KxAllocator* a = size ? record.getAllocator() : nullptr;
-  void* p = a ? a->allocate(size, 16) : nullptr;
+  void* p = a ? a->allocateWithId(size, 16, record.getId()) : nullptr;
   if (p && zeroed) std::memset(p, 0, size);
   return p;
 }

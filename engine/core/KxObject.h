@@ -113,7 +113,7 @@ class KxDTI {
 // Allocation through a class's record: size with alignment 16 and the class id.
 void* kxClassAlloc(const KxDTI& record, size_t size) noexcept;
 void kxClassFree(const KxDTI& record, void* p) noexcept;
-// A plain data block from a class's allocator (16-byte aligned, no class id):
+// A plain data block from a class's allocator, 16-byte aligned and tagged with the class:
 // null for size 0 or when the category has no allocator; freeing null does nothing.
 void* kxClassBlockAlloc(const KxDTI& record, u64 size, bool zeroed = false) noexcept;
 void kxClassBlockFree(const KxDTI& record, const void* p) noexcept;

@@ -1,4 +1,5 @@
 #include "engine/framework/sMain.h"
+#include "engine/core/KxSingleton.h"
 
 #include <algorithm>
 #include <chrono>
@@ -146,8 +147,7 @@ sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __T
 sMain::~sMain() {
   stopThreads();
   if (sApp* app = sApp::get()) app->removeItems(this);
-  sMain* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
   nativeEventTerm(&mFrameEvent);
   nativeSemaphoreTerm(&mDelaySemaphore);
   for (ThreadRecord& r : mRecord) {

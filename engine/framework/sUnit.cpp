@@ -1,4 +1,5 @@
 #include "engine/framework/sUnit.h"
+#include "engine/core/KxSingleton.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,8 +113,7 @@ sUnit::sUnit(u32 lineCount, u32 groupCount)
 
 sUnit::~sUnit() {
   reset();
-  sUnit* self = this;
-  spInstance.compare_exchange_strong(self, nullptr);
+  kxReleaseInstance(spInstance, this);
 }
 
 const char* sUnit::getLineName(u32 line) const { return line < 64 ? kLineNames.text[line] : "Undefined"; }

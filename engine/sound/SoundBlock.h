@@ -6,12 +6,10 @@
 
 // Null for 0 bytes, for more than a u32 can count, or without an allocator.
 inline void* kxSoundAlloc(const KxDTI& owner, u64 bytes) {
-  return bytes && bytes <= 0xFFFFFFFFu ? kxClassAlloc(owner, size_t(bytes)) : nullptr;
+  return bytes <= 0xFFFFFFFFu ? kxClassBlockAlloc(owner, bytes) : nullptr;
 }
 
-inline void kxSoundFree(const KxDTI& owner, void* p) {
-  if (p) kxClassFree(owner, p);
-}
+inline void kxSoundFree(const KxDTI& owner, void* p) { kxClassBlockFree(owner, p); }
 
 // An id -> index map of 16-bit slots, as the sound files' readers keep for
 // their entries, markers and presets: 0xFFFF is an empty slot and a later

@@ -1,4 +1,5 @@
 #include "engine/sound/sSound.h"
+#include "engine/core/KxSingleton.h"
 
 #include <cmath>
 #include <cstring>
@@ -376,8 +377,7 @@ sSound::~sSound() {
     mpLink = nullptr;
     delete mpProcessor;
     mpProcessor = nullptr;
-    sSound* self = this;
-    spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    kxReleaseInstance(spInstance, this);
   }
   delete static_cast<NativeSystemApple::Graph*>(mpNativeGraph);
   mpNativeGraph = nullptr;

@@ -53,6 +53,15 @@ bool isCreatable(const KxDTI* c, const KxDTI& base) { return c && !c->isAbstract
 
 }  // namespace
 
+u32 rGUI::valuePool(nGUI::ValuePool pool) {
+  switch (pool) {
+    case ValuePool::Byte: return H::POOL_BYTE;
+    case ValuePool::Word: return H::POOL_WORD;
+    case ValuePool::Vector: return H::POOL_VECTOR;
+    default: return H::TABLE_NUM;
+  }
+}
+
 u32 rGUI::countOffset(u32 table) { return table < H::TABLE_NUM ? kCountOffset[table] : 0; }
 u32 rGUI::recordSize(u32 table) { return table < H::TABLE_NUM ? kRecordSize[table] : 0; }
 
@@ -84,6 +93,12 @@ struct rGUI::Check {
       // records begin 8-aligned: their slots become pointers.
       if (start[t] < HEADER_SIZE || start[t] > size) return false;
       if (!isPool(t) && start[t] % 8) return false;
+      if (kCountOffset[t] && !w32(kCountOffset[t])) {
+        // A table without records is absent wherever its offset points:
+        // it takes no room and nothing may point into it.
+        start[t] = 0;
+        continue;
+      }
       if (!isPool(t)) {
         count[t] = w32(kCountOffset[t]);
         const u64 bytes = u64(count[t]) * kRecordSize[t];
@@ -103,9 +118,15 @@ struct rGUI::Check {
       end[t] = next;
     }
     if (present(H::TABLE_FONT_FILTER)) count[H::TABLE_FONT_FILTER] = w32(kCountOffset[H::TABLE_FONT_FILTER]);
-    for (u32 t = 0; t < H::TABLE_NUM; ++t)
+    // The vertex data is copied out after the set-up has rewritten the
+    // tables: no table may lie in it.
+    const u64 vertexEnd = vertex ? vertex + w32(0x090) : 0;
+    for (u32 t = 0; t < H::TABLE_NUM; ++t) {
+      if (end[t] <= start[t]) continue;
+      if (vertex < vertexEnd && start[t] < vertexEnd && vertex < end[t]) return false;
       for (u32 u = t + 1; u < H::TABLE_NUM; ++u)
-        if (end[t] > start[t] && end[u] > start[u] && start[t] < end[u] && start[u] < end[t]) return false;
+        if (end[u] > start[u] && start[t] < end[u] && start[u] < end[t]) return false;
+    }
     return true;
   }
 
@@ -137,11 +158,11 @@ struct rGUI::Check {
   // Where a value of the type stands: pool, bytes per value, alignment;
   // false when the type has no values in a pool.
   static bool valuePlace(u8 type, u32* pool, u32* bytes, u32* align) {
-    if (type == 1 || type == 2 || isRawValueType(type)) *pool = H::POOL_WORD, *bytes = 4, *align = 4;
-    else if (type == VALUE_BOOL) *pool = H::POOL_BYTE, *bytes = 1, *align = 1;
-    else if (type == VALUE_VECTOR) *pool = H::POOL_VECTOR, *bytes = 16, *align = 16;
-    else if (type == VALUE_STRING) *pool = H::POOL_WORD, *bytes = 8, *align = 8;
-    else return false;
+    const ValuePlace place = nGUI::valuePlace(type);
+    if (place.pool == ValuePool::None) return false;
+    *pool = rGUI::valuePool(place.pool);
+    *bytes = place.bytes;
+    *align = place.align;
     return true;
   }
 
@@ -346,9 +367,8 @@ struct rGUI::Check {
   // The font-filter records are as long as their class's parameter list
   // says, so an unknown class cannot be skipped: it fails the load.
   bool fontFilters() {
-    const u32 n = count[H::TABLE_FONT_FILTER];
-    if (!n) return true;
-    if (!present(H::TABLE_FONT_FILTER)) return false;
+    const u32 n = w32(kCountOffset[H::TABLE_FONT_FILTER]);
+    if (!n || !present(H::TABLE_FONT_FILTER)) return true;
     u64 at = start[H::TABLE_FONT_FILTER];
     const u64 limit = end[H::TABLE_FONT_FILTER];
     for (u32 i = 0; i < n; ++i) {
@@ -464,6 +484,9 @@ cResource* rGUI::requestFile(const KxDTI* type, const char* path) {
 
 bool rGUI::setupData() {
   if (!mpBlock || mSize < HEADER_SIZE) return false;
+  // Tables start and count as the check found them (a table without
+  // records is absent), read before their slots are rewritten.
+  u32 start[H::TABLE_NUM], count[H::TABLE_NUM];
   {
     Check check;
     check.b = mpBlock;
@@ -471,6 +494,10 @@ bool rGUI::setupData() {
     if (!check.run()) return false;
     mExtraStart = u32(check.start[H::POOL_EXTRA]);
     mExtraEnd = u32(check.end[H::POOL_EXTRA]);
+    for (u32 t = 0; t < H::TABLE_NUM; ++t) {
+      start[t] = u32(check.start[t]);
+      count[t] = check.count[t];
+    }
   }
   u8* b = mpBlock;
   auto* header = reinterpret_cast<H*>(b);
@@ -479,10 +506,6 @@ bool rGUI::setupData() {
     const u32 off = w32(at);
     put(at, off == NONE ? nullptr : header->mpTable[H::POOL_STRING] ? static_cast<u8*>(header->mpTable[H::POOL_STRING]) + off : nullptr);
   };
-  // Offsets and indexes read before their slot is rewritten.
-  u32 count[H::TABLE_NUM];
-  for (u32 t = 0; t < H::TABLE_NUM; ++t)
-    count[t] = kxRead32(b + kDirectory + 8 * t) && kCountOffset[t] ? w32(b + kCountOffset[t]) : 0;
 
   mScreenWidth = header->mScreenWidth;
   mScreenHeight = header->mScreenHeight;
@@ -491,15 +514,14 @@ bool rGUI::setupData() {
   setFrameRateMode((settings >> 2) & 1);
   setLanguageSettingNo((settings >> 3) & 3);
 
-  for (u32 t = 0; t < H::TABLE_NUM; ++t) {
-    const u32 off = w32(b + kDirectory + 8 * t);
-    put(b + kDirectory + 8 * t, off ? b + off : nullptr);
-  }
+  for (u32 t = 0; t < H::TABLE_NUM; ++t) put(b + kDirectory + 8 * t, start[t] ? b + start[t] : nullptr);
   auto table = [&](u32 t) { return static_cast<u8*>(header->mpTable[t]); };
   auto rec = [&](u32 t, u64 i) { return table(t) + i * kRecordSize[t]; };
+  // An index past the table's records (none, or the start of an empty
+  // run) refers to nothing: no reference leaves the records.
   auto ref = [&](u8* at, u32 t) {
     const u32 i = w32(at);
-    put(at, i == NONE || !table(t) ? nullptr : rec(t, i));
+    put(at, i >= count[t] || !table(t) ? nullptr : rec(t, i));
   };
   auto pool = [&](u8* at, u32 t) {
     const u32 off = w32(at);
@@ -517,7 +539,7 @@ bool rGUI::setupData() {
     u32 p, bytes, align;
     if (!Check::valuePlace(type, &p, &bytes, &align)) return;
     const u32 off = w32(at);
-    u8* values = table(p) ? table(p) + off : nullptr;
+    u8* values = table(p) && n ? table(p) + off : nullptr;
     if (type == VALUE_STRING && !track) {
       put(at, values ? static_cast<u8*>(table(H::POOL_STRING)) + w32(values) : nullptr);
       return;

@@ -247,6 +247,8 @@ class rGUI : public cResource {
   // its record size (0 for the pools and the variable font-filter records).
   static u32 countOffset(u32 table);
   static u32 recordSize(u32 table);
+  // The directory slot of a value pool (TABLE_NUM for none).
+  static u32 valuePool(nGUI::ValuePool pool);
 
   enum : u32 {
     ATTR_USE_ALPHA_MASK = 1u << 0,

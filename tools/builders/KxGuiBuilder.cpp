@@ -26,12 +26,9 @@ std::vector<u8> bytesOf(const T& v) {
   return out;
 }
 bool isInline(u8 type) { return type == 5 || type == 15 || type == 17 || type == 18; }
-u32 poolOf(u8 type) {
-  if (type == 3) return H::POOL_BYTE;
-  if (type == 4) return H::POOL_VECTOR;
-  if (type == 6 || type == 1 || type == 2 || nGUI::isRawValueType(type)) return H::POOL_WORD;
-  return H::TABLE_NUM;
-}
+// The pool a value type's values go to, by the reader's own rule.
+u32 poolOf(u8 type) { return rGUI::valuePool(nGUI::valuePlace(type).pool); }
+u32 alignOf(u8 type) { return nGUI::valuePlace(type).align; }
 
 }  // namespace
 
@@ -263,7 +260,7 @@ struct KxGuiBuilder::Layout {
     }
     const u32 p = poolOf(v.type);
     if (p == H::TABLE_NUM) return 0;
-    return pool(p, v.bytes, p == H::POOL_VECTOR ? 16 : p == H::POOL_WORD ? 4 : 1);
+    return pool(p, v.bytes, alignOf(v.type));
   }
   u32 inits(const std::vector<InitValue>& values) {
     const u32 first = count[H::TABLE_INIT_VALUE];
@@ -309,7 +306,7 @@ struct KxGuiBuilder::Layout {
         const u32 p = poolOf(t.type);
         std::vector<u8> bytes;
         for (const Key& k : t.keys) bytes.insert(bytes.end(), k.value.bytes.begin(), k.value.bytes.end());
-        values = pool(p, bytes, p == H::POOL_VECTOR ? 16 : p == H::POOL_WORD ? 4 : 1);
+        values = pool(p, bytes, alignOf(t.type));
       }
       const u32 name = str(t.name);
       u8* r = table[H::TABLE_TRACK].data() + (first + i) * 40;

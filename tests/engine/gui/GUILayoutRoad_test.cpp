@@ -119,15 +119,18 @@ TEST_F(GUILayoutRoadTest, ExecuteTracksOfAnotherTypeBindNothing) {
   EXPECT_TRUE(u->getInstance(2)->isEnable());
 }
 
-// The flow table's offset points into the vertex data (bytes 0x41) and
-// counts no commands; the start index 0 then names none.
+// The flow table's offset points into the vertex data, whose bytes read as
+// a jump (kind 0) to 0x4141..., and counts no commands; the start index 0
+// then names none.
 TEST_F(GUILayoutRoadTest, AStartCommandWithoutCommandsIsNone) {
   KxGuiBuilder b;
   auto& a = b.animation(1, "anim");
   a.sequence(0, "play", 10);
   a.object(100, "root", "cGUIObjRoot");
   b.instance(2, "anim", "cGUIInstAnimation").init("AnimationId", V::i(1));
-  b.vertexData(std::vector<u8>(256, 0x41));
+  std::vector<u8> vertices(256, 0x41);
+  std::memset(vertices.data() + 4, 0, 4);
+  b.vertexData(vertices);
   const u32 vertex = word(b.build(), 0x1A0);
   ASSERT_NE(vertex, 0u);
   b.breakHeader(0x0A8 + 8 * H::TABLE_FLOW, vertex).breakHeader(0x0A8 + 8 * H::TABLE_FLOW_SEQUENCE, vertex + 64);

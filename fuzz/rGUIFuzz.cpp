@@ -68,7 +68,8 @@ struct Systems {
     }
     gui = new sGUI;
     if (render) render->getRing().drain();
-    std::fprintf(stderr, "rGUIFuzz: draws %s\n", render && shader ? "into the render system" : "without a render system");
+    const char* how = render && shader ? "into the render system" : "without a render system";
+    std::fprintf(stderr, "rGUIFuzz: draws %s\n", how);
   }
 };
 

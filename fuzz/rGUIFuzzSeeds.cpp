@@ -64,7 +64,9 @@ std::string screen(bool is3D) {
   face.init("Size", V::v4(40, 20, 0, 0)).init("VertexColor", V::v4(255, 128, 0, 255));
   face.loop = {1, 0};
   face.track(0, "PosY", nGUI::VALUE_FLOAT).key(0, nGUI::KEY_SPLINE, V::f(0)).key(6, nGUI::KEY_EASE_IN, V::f(4));
-  face.track(1, "VertexColor", nGUI::VALUE_VECTOR).key(0, nGUI::KEY_LINEAR, V::v4(1, 2, 3, 4)).key(5, nGUI::KEY_STEP, V::v4(0, 0, 0, 0));
+  face.track(1, "VertexColor", nGUI::VALUE_VECTOR)
+      .key(0, nGUI::KEY_LINEAR, V::v4(1, 2, 3, 4))
+      .key(5, nGUI::KEY_STEP, V::v4(0, 0, 0, 0));
   a.object(102, "tex", "cGUIObjTexture", 0).init("Size", V::v4(8, 8, 0, 0)).init("Texture", V::i(1));
   a.object(103, "mask", "cGUIObjScissorMask", 0).init("Size", V::v4(30, 10, 0, 0));
   a.object(104, "tint", "cGUIObjColorAdjust", 1);

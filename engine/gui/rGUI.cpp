@@ -383,7 +383,8 @@ struct rGUI::Check {
           !isCreatable(KxDTI::findById(slot(H::TABLE_VARIABLE, i, F::Variable::CLASS)), cGUIVariable::DTI))
         return false;
     for (u64 i = 0; i < count[H::TABLE_TEXTURE]; ++i)
-      if (!stringOrNone(slot(H::TABLE_TEXTURE, i, F::Texture::PATH)) || !string(slot(H::TABLE_TEXTURE, i, F::Texture::NAME)))
+      if (!stringOrNone(slot(H::TABLE_TEXTURE, i, F::Texture::PATH)) ||
+          !string(slot(H::TABLE_TEXTURE, i, F::Texture::NAME)))
         return false;
     static_assert(F::File::PATH == F::Resource::PATH);
     for (u32 t : {u32(H::TABLE_FONT), u32(H::TABLE_MESSAGE), u32(H::TABLE_LAYOUT_REF), u32(H::TABLE_RESOURCE)})
@@ -586,7 +587,8 @@ bool rGUI::setupData() {
   };
   // Run-time slots are 0 in a sound file; whatever a file holds there is
   // cleared, so that nothing later takes it for a property or an object.
-  for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i) put(rec(H::TABLE_INIT_VALUE, i) + F::InitValue::PROPERTY, nullptr);
+  for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i)
+    put(rec(H::TABLE_INIT_VALUE, i) + F::InitValue::PROPERTY, nullptr);
   for (u64 i = 0; i < count[H::TABLE_TRACK]; ++i) put(rec(H::TABLE_TRACK, i) + F::Track::PROPERTY, nullptr);
   for (u64 i = 0; i < count[H::TABLE_TEXTURE]; ++i) put(rec(H::TABLE_TEXTURE, i) + F::Texture::DRAW_TEXTURE, nullptr);
   for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i) {
@@ -674,7 +676,8 @@ bool rGUI::setupData() {
     ref(rec(H::TABLE_FLOW_SEQUENCE, i) + F::FlowSequence::NEXT, H::TABLE_FLOW);
     ref(rec(H::TABLE_FLOW_SEQUENCE, i) + F::FlowSequence::EVENTS, H::TABLE_FLOW_EVENT);
   }
-  for (u64 i = 0; i < count[H::TABLE_FLOW_LIST]; ++i) ref(rec(H::TABLE_FLOW_LIST, i) + F::FlowList::FIRST, H::TABLE_FLOW_REF);
+  for (u64 i = 0; i < count[H::TABLE_FLOW_LIST]; ++i)
+    ref(rec(H::TABLE_FLOW_LIST, i) + F::FlowList::FIRST, H::TABLE_FLOW_REF);
   for (u64 i = 0; i < count[H::TABLE_FLOW_BRANCH]; ++i)
     ref(rec(H::TABLE_FLOW_BRANCH, i) + F::FlowBranch::FIRST, H::TABLE_FLOW_CASE);
   for (u64 i = 0; i < count[H::TABLE_FLOW_CALL]; ++i) {

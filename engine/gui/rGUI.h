@@ -368,17 +368,30 @@ KX_GUI_RECORD(Resource, ResourceInfo, mpResource, RESOURCE);
 KX_GUI_RECORD(Resource, ResourceInfo, mpPath, PATH);
 KX_GUI_RECORD(Aux, AuxInfo, mpString, STRING);
 #undef KX_GUI_RECORD
-static_assert(sizeof(SequenceInfo) == Record::Sequence::SIZE && sizeof(ObjectSequenceInfo) == Record::ObjectSequence::SIZE &&
-              sizeof(ObjectInfo) == Record::Object::SIZE && sizeof(AnimationInfo) == Record::Animation::SIZE &&
-              sizeof(InstanceInfo) == Record::Instance::SIZE && sizeof(FlowInfo) == Record::Flow::SIZE &&
-              sizeof(FlowEventInfo) == Record::FlowEvent::SIZE && sizeof(FlowSequenceInfo) == Record::FlowSequence::SIZE &&
-              sizeof(FlowRef) == Record::FlowRef::SIZE && sizeof(FlowListInfo) == Record::FlowList::SIZE &&
-              sizeof(FlowConditionInfo) == Record::FlowCondition::SIZE && sizeof(FlowCaseInfo) == Record::FlowCase::SIZE &&
-              sizeof(FlowBranchInfo) == Record::FlowBranch::SIZE && sizeof(FlowCallInfo) == Record::FlowCall::SIZE &&
-              sizeof(VariableInfo) == Record::Variable::SIZE && sizeof(TextureInfo) == Record::Texture::SIZE &&
-              sizeof(FileInfo) == Record::File::SIZE && sizeof(ResourceInfo) == Record::Resource::SIZE &&
-              sizeof(AuxInfo) == Record::Aux::SIZE && sizeof(nGUI::InitValue) == Record::InitValue::SIZE &&
-              sizeof(nGUI::Track) == Record::Track::SIZE && sizeof(TrackKey) == Record::Key::SIZE);
+#define KX_GUI_RECORD_SIZE(rec, T) static_assert(sizeof(T) == Record::rec::SIZE)
+KX_GUI_RECORD_SIZE(Sequence, SequenceInfo);
+KX_GUI_RECORD_SIZE(ObjectSequence, ObjectSequenceInfo);
+KX_GUI_RECORD_SIZE(Object, ObjectInfo);
+KX_GUI_RECORD_SIZE(Animation, AnimationInfo);
+KX_GUI_RECORD_SIZE(Instance, InstanceInfo);
+KX_GUI_RECORD_SIZE(Flow, FlowInfo);
+KX_GUI_RECORD_SIZE(FlowEvent, FlowEventInfo);
+KX_GUI_RECORD_SIZE(FlowSequence, FlowSequenceInfo);
+KX_GUI_RECORD_SIZE(FlowRef, FlowRef);
+KX_GUI_RECORD_SIZE(FlowList, FlowListInfo);
+KX_GUI_RECORD_SIZE(FlowCondition, FlowConditionInfo);
+KX_GUI_RECORD_SIZE(FlowCase, FlowCaseInfo);
+KX_GUI_RECORD_SIZE(FlowBranch, FlowBranchInfo);
+KX_GUI_RECORD_SIZE(FlowCall, FlowCallInfo);
+KX_GUI_RECORD_SIZE(Variable, VariableInfo);
+KX_GUI_RECORD_SIZE(Texture, TextureInfo);
+KX_GUI_RECORD_SIZE(File, FileInfo);
+KX_GUI_RECORD_SIZE(Resource, ResourceInfo);
+KX_GUI_RECORD_SIZE(Aux, AuxInfo);
+KX_GUI_RECORD_SIZE(InitValue, nGUI::InitValue);
+KX_GUI_RECORD_SIZE(Track, nGUI::Track);
+KX_GUI_RECORD_SIZE(Key, TrackKey);
+#undef KX_GUI_RECORD_SIZE
 
 // The 424-byte header as the set-up leaves it.
 struct LayoutHeader {

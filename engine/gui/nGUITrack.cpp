@@ -198,7 +198,7 @@ void nGUI::setVectorProperty(const PropertyInfo* p, KxObject* target, const f32 
 }
 
 void nGUI::applyInitValue(KxObject* target, const InitValue* value) {
-  if (!value || !value->mpProperty) return;
+  if (!value || !canBind(value->mType, value->mpProperty)) return;
   const PropertyInfo* p = value->mpProperty;
   const u8 type = value->mType;
   if (type == VALUE_INLINE_INT) return writeInt(p, target, value->mInt);
@@ -249,7 +249,9 @@ void nGUI::evaluateTrack(TrackSlot* slot, bool force, f32 frame, f32 previousFra
     if (!(lo < kf && kf <= hi)) return;
   }
   const PropertyInfo* prop = track->mpProperty;
-  if (!prop) return;
+  // A record whose property was set without the binder's check reads no
+  // value for it: the values of another type may not be where this one's are.
+  if (!canBind(type, prop)) return;
   KxObject* target = slot->mpTarget;
   const void* values = track->mpValues;
   if (type == VALUE_EVENT) return prop->callEvent(target, prop->mEventArgument);

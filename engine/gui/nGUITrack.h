@@ -40,6 +40,28 @@ constexpr bool isRawValueType(u8 type) {
   return (type >= 7 && type <= 11) || type == 13 || type == 14 || type == 16 || type == 19 || type == 20;
 }
 
+// Where a layout keeps the values of a value type: one rule for initial
+// values and tracks, read by the layout resource and written by its
+// builder. Event keys (12) are words like the raw types, though the word
+// goes to an event and not to a setter.
+enum class ValuePool : u8 { None, Byte, Word, Vector };
+struct ValuePlace {
+  ValuePool pool;
+  u8 bytes;  // per value
+  u8 align;  // of the values' start in the pool
+};
+constexpr ValuePlace valuePlace(u8 type) {
+  if (type == VALUE_BOOL) return {ValuePool::Byte, 1, 1};
+  if (type == VALUE_VECTOR) return {ValuePool::Vector, 16, 16};
+  if (type == VALUE_STRING) return {ValuePool::Word, 8, 8};  // string offsets, each turned into its text
+  if (type == VALUE_INT || type == VALUE_FLOAT || type == VALUE_EVENT_KEY || isRawValueType(type))
+    return {ValuePool::Word, 4, 4};
+  return {ValuePool::None, 0, 0};
+}
+static_assert(valuePlace(VALUE_EVENT_KEY).pool == ValuePool::Word && valuePlace(7).pool == ValuePool::Word &&
+              valuePlace(20).pool == ValuePool::Word && valuePlace(VALUE_EVENT).pool == ValuePool::None &&
+              valuePlace(VALUE_INLINE_INT).pool == ValuePool::None && valuePlace(21).pool == ValuePool::None);
+
 // The records are set up in place over the layout file: every 8-byte slot
 // that held an offset holds the reference itself.
 struct TrackKey {

@@ -29,12 +29,25 @@ using H = LayoutHeader;
 namespace {
 
 constexpr u32 NONE = 0xFFFFFFFFu;
-constexpr u32 kDirectory = 0x0A8;
-constexpr u32 kCountOffset[H::TABLE_NUM] = {0x28, 0x2C, 0x30, 0x34, 0x38, 0x3C, 0x44, 0x48, 0x4C, 0x50,
-                                            0x54, 0x58, 0x5C, 0x60, 0x68, 0x64, 0x6C, 0x70, 0x74, 0x78,
-                                            0x7C, 0x80, 0x84, 0x88, 0,    0x40, 0,    0,    0,    0};
-constexpr u32 kRecordSize[H::TABLE_NUM] = {32, 16, 56, 24, 32, 40, 56, 32, 48, 16, 16, 16, 24, 8, 16,
-                                           32, 40, 72, 24, 0,  24, 24, 24, 56, 0,  16, 0,  0,  0, 0};
+namespace F = nGUI::Record;
+using Hd = F::Header;
+constexpr u32 kDirectory = Hd::DIRECTORY;
+// The header's counts in header order (0x028 on): where each table's stands.
+constexpr u32 countAt(u32 n) { return Hd::COUNTS + 4 * n; }
+constexpr u32 kCountOffset[H::TABLE_NUM] = {
+    countAt(0),  countAt(1),  countAt(2),  countAt(3),  countAt(4),  countAt(5),  countAt(7),  countAt(8),
+    countAt(9),  countAt(10), countAt(11), countAt(12), countAt(13), countAt(14), countAt(16), countAt(15),
+    countAt(17), countAt(18), countAt(19), countAt(20), countAt(21), countAt(22), countAt(23), countAt(24),
+    0,           countAt(6),  0,           0,           0,           0};
+constexpr u32 kRecordSize[H::TABLE_NUM] = {
+    F::Animation::SIZE, F::Sequence::SIZE,   F::Object::SIZE,       F::ObjectSequence::SIZE, F::InitValue::SIZE,
+    F::Track::SIZE,     F::Instance::SIZE,   F::Flow::SIZE,         F::FlowSequence::SIZE,   F::FlowList::SIZE,
+    F::FlowBranch::SIZE, F::FlowCall::SIZE,  F::FlowEvent::SIZE,    F::FlowRef::SIZE,        F::FlowCondition::SIZE,
+    F::FlowCase::SIZE,  F::Variable::SIZE,   F::Texture::SIZE,      F::File::SIZE,           0,
+    F::File::SIZE,      F::File::SIZE,       F::Resource::SIZE,     F::Aux::SIZE,            0,
+    F::Key::SIZE,       0,                   0,                     0,                       0};
+static_assert(kCountOffset[H::TABLE_KEY] == 0x40 && kCountOffset[H::TABLE_FLOW_CONDITION] == 0x68 &&
+              kCountOffset[H::TABLE_AUX] == 0x88);
 
 bool isPool(u32 table) { return table == H::TABLE_FONT_FILTER || !kRecordSize[table]; }
 
@@ -52,6 +65,15 @@ const KxDTI* const kInstanceTrackOwner = &cGUIInstance::DTI;
 bool isCreatable(const KxDTI* c, const KxDTI& base) { return c && !c->isAbstract() && c->isKindOf(&base); }
 
 }  // namespace
+
+u32 rGUI::valuePool(nGUI::ValuePool pool) {
+  switch (pool) {
+    case ValuePool::Byte: return H::POOL_BYTE;
+    case ValuePool::Word: return H::POOL_WORD;
+    case ValuePool::Vector: return H::POOL_VECTOR;
+    default: return H::TABLE_NUM;
+  }
+}
 
 u32 rGUI::countOffset(u32 table) { return table < H::TABLE_NUM ? kCountOffset[table] : 0; }
 u32 rGUI::recordSize(u32 table) { return table < H::TABLE_NUM ? kRecordSize[table] : 0; }
@@ -84,6 +106,12 @@ struct rGUI::Check {
       // records begin 8-aligned: their slots become pointers.
       if (start[t] < HEADER_SIZE || start[t] > size) return false;
       if (!isPool(t) && start[t] % 8) return false;
+      if (kCountOffset[t] && !w32(kCountOffset[t])) {
+        // A table without records is absent wherever its offset points:
+        // it takes no room and nothing may point into it.
+        start[t] = 0;
+        continue;
+      }
       if (!isPool(t)) {
         count[t] = w32(kCountOffset[t]);
         const u64 bytes = u64(count[t]) * kRecordSize[t];
@@ -93,7 +121,7 @@ struct rGUI::Check {
     }
     // Pools carry no size: each ends at the next table start, the vertex
     // data or the block end (the vertex data is no pool's contents).
-    const u64 vertex = w32(0x090) ? w32(0x1A0) : 0;
+    const u64 vertex = w32(Hd::VERTEX_SIZE) ? w32(Hd::VERTEX_DATA) : 0;
     for (u32 t = 0; t < H::TABLE_NUM; ++t) {
       if (!present(t) || !isPool(t)) continue;
       u64 next = size;
@@ -103,9 +131,15 @@ struct rGUI::Check {
       end[t] = next;
     }
     if (present(H::TABLE_FONT_FILTER)) count[H::TABLE_FONT_FILTER] = w32(kCountOffset[H::TABLE_FONT_FILTER]);
-    for (u32 t = 0; t < H::TABLE_NUM; ++t)
+    // The vertex data is copied out after the set-up has rewritten the
+    // tables: no table may lie in it.
+    const u64 vertexEnd = vertex ? vertex + w32(Hd::VERTEX_SIZE) : 0;
+    for (u32 t = 0; t < H::TABLE_NUM; ++t) {
+      if (end[t] <= start[t]) continue;
+      if (vertex < vertexEnd && start[t] < vertexEnd && vertex < end[t]) return false;
       for (u32 u = t + 1; u < H::TABLE_NUM; ++u)
-        if (end[t] > start[t] && end[u] > start[u] && start[t] < end[u] && start[u] < end[t]) return false;
+        if (end[u] > start[u] && start[t] < end[u] && start[u] < end[t]) return false;
+    }
     return true;
   }
 
@@ -137,11 +171,11 @@ struct rGUI::Check {
   // Where a value of the type stands: pool, bytes per value, alignment;
   // false when the type has no values in a pool.
   static bool valuePlace(u8 type, u32* pool, u32* bytes, u32* align) {
-    if (type == 1 || type == 2 || isRawValueType(type)) *pool = H::POOL_WORD, *bytes = 4, *align = 4;
-    else if (type == VALUE_BOOL) *pool = H::POOL_BYTE, *bytes = 1, *align = 1;
-    else if (type == VALUE_VECTOR) *pool = H::POOL_VECTOR, *bytes = 16, *align = 16;
-    else if (type == VALUE_STRING) *pool = H::POOL_WORD, *bytes = 8, *align = 8;
-    else return false;
+    const ValuePlace place = nGUI::valuePlace(type);
+    if (place.pool == ValuePool::None) return false;
+    *pool = rGUI::valuePool(place.pool);
+    *bytes = place.bytes;
+    *align = place.align;
     return true;
   }
 
@@ -158,10 +192,10 @@ struct rGUI::Check {
 
   bool keys() {
     for (u64 i = 0; i < count[H::TABLE_KEY]; ++i) {
-      const u32 word = w32(rec(H::TABLE_KEY, i));
-      const u8 kind = u8(word >> 24);
+      const u8 kind = b[rec(H::TABLE_KEY, i) + F::Key::KIND];
       if (kind > KEY_CURVE) return false;
-      if (kind == KEY_CURVE && !inPool(H::POOL_EXTRA, slot(H::TABLE_KEY, i, 8), sizeof(KxHermiteCurve), 4)) return false;
+      if (kind == KEY_CURVE && !inPool(H::POOL_EXTRA, slot(H::TABLE_KEY, i, F::Key::CURVE), sizeof(KxHermiteCurve), 4))
+        return false;
     }
     return true;
   }
@@ -169,7 +203,8 @@ struct rGUI::Check {
   bool initValues() {
     for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i) {
       const u64 r = rec(H::TABLE_INIT_VALUE, i);
-      if (!string(w32(r + 16)) || !values(b[r + 8], w32(r + 24), 1, false)) return false;
+      using V = F::InitValue;
+      if (!string(w32(r + V::NAME)) || !values(b[r + V::TYPE], w32(r + V::VALUE), 1, false)) return false;
     }
     return true;
   }
@@ -177,13 +212,14 @@ struct rGUI::Check {
   bool tracks() {
     for (u64 i = 0; i < count[H::TABLE_TRACK]; ++i) {
       const u64 r = rec(H::TABLE_TRACK, i);
-      const u8 n = b[r + 9];
-      const u32 first = w32(r + 24);
-      if (!string(w32(r + 16)) || !range(H::TABLE_KEY, first, n)) return false;
+      using T = F::Track;
+      const u8 n = b[r + T::KEY_NUM];
+      const u32 first = w32(r + T::KEYS);
+      if (!string(w32(r + T::NAME)) || !range(H::TABLE_KEY, first, n)) return false;
+      auto frame = [&](u64 k) { return w32(rec(H::TABLE_KEY, k) + F::Key::WORD) & 0xFFFFFF; };
       for (u64 k = 1; k < n; ++k)
-        if ((w32(rec(H::TABLE_KEY, first + k)) & 0xFFFFFF) < (w32(rec(H::TABLE_KEY, first + k - 1)) & 0xFFFFFF))
-          return false;
-      if (!values(b[r + 8], w32(r + 32), n, true)) return false;
+        if (frame(first + k) < frame(first + k - 1)) return false;
+      if (!values(b[r + T::TYPE], w32(r + T::VALUES), n, true)) return false;
     }
     // String values are turned into pointers in place: a word converted
     // twice would read a pointer as an offset.
@@ -196,14 +232,16 @@ struct rGUI::Check {
   // The class an object record is made as: unknown, abstract and foreign
   // classes give cGUIObjNull.
   const KxDTI* objectClass(u64 i) const {
-    const KxDTI* c = KxDTI::findById(slot(H::TABLE_OBJECT, i, 24));
+    const KxDTI* c = KxDTI::findById(slot(H::TABLE_OBJECT, i, F::Object::CLASS));
     return isCreatable(c, cGUIObject::DTI) ? c : &cGUIObjNull::DTI;
   }
 
   bool objectSequences() {
     for (u64 i = 0; i < count[H::TABLE_OBJECT_SEQUENCE]; ++i) {
       const u64 r = rec(H::TABLE_OBJECT_SEQUENCE, i);
-      if (!range(H::TABLE_INIT_VALUE, w32(r + 8), b[r + 2]) || !range(H::TABLE_TRACK, w32(r + 16), b[r + 3]))
+      using S = F::ObjectSequence;
+      if (!range(H::TABLE_INIT_VALUE, w32(r + S::INIT_VALUES), b[r + S::INIT_VALUE_NUM]) ||
+          !range(H::TABLE_TRACK, w32(r + S::TRACKS), b[r + S::TRACK_NUM]))
         return false;
     }
     return true;
@@ -212,10 +250,11 @@ struct rGUI::Check {
   bool objects() {
     for (u64 i = 0; i < count[H::TABLE_OBJECT]; ++i) {
       const u64 r = rec(H::TABLE_OBJECT, i);
-      if (!string(w32(r + 16)) || !range(H::TABLE_INIT_VALUE, w32(r + 32), b[r + 4]) ||
-          !range(H::TABLE_OBJECT_SEQUENCE, w32(r + 40), 0) || !extraOrNone(w32(r + 48)))
+      using O = F::Object;
+      if (!string(w32(r + O::NAME)) || !range(H::TABLE_INIT_VALUE, w32(r + O::INIT_VALUES), b[r + O::INIT_VALUE_NUM]) ||
+          !range(H::TABLE_OBJECT_SEQUENCE, w32(r + O::SEQUENCES), 0) || !extraOrNone(w32(r + O::EXTRA)))
         return false;
-      if (!own(initOwner, w32(r + 32), b[r + 4], objectClass(i))) return false;
+      if (!own(initOwner, w32(r + O::INIT_VALUES), b[r + O::INIT_VALUE_NUM], objectClass(i))) return false;
     }
     return true;
   }
@@ -240,31 +279,35 @@ struct rGUI::Check {
   bool animations() {
     for (u64 a = 0; a < count[H::TABLE_ANIMATION]; ++a) {
       const u64 r = rec(H::TABLE_ANIMATION, a);
-      const u16 objects = kxRead16(b + r + 4), sequences = kxRead16(b + r + 6), slots = kxRead16(b + r + 10);
-      const u32 first = w32(r + 12);
-      if (!string(w32(r + 16)) || !range(H::TABLE_SEQUENCE, w32(r + 24), sequences)) return false;
+      using A = F::Animation;
+      using O = F::Object;
+      using S = F::ObjectSequence;
+      const u16 objects = kxRead16(b + r + A::OBJECT_NUM), sequences = kxRead16(b + r + A::SEQUENCE_NUM);
+      const u16 slots = kxRead16(b + r + A::TRACK_SLOT_NUM);
+      const u32 first = w32(r + A::FIRST_OBJECT);
+      if (!string(w32(r + A::NAME)) || !range(H::TABLE_SEQUENCE, w32(r + A::SEQUENCES), sequences)) return false;
       if (!objects || !range(H::TABLE_OBJECT, first, objects)) return false;
       if (!objectClass(first)->isKindOf(&cGUIObjRoot::DTI)) return false;
-      if (!tree(H::TABLE_OBJECT, first, objects, first, 8, 12)) return false;
+      if (!tree(H::TABLE_OBJECT, first, objects, first, O::NEXT, O::CHILD)) return false;
       u64 slotSum = 0;
       for (u64 o = first; o < first + objects; ++o) {
         const u64 orec = rec(H::TABLE_OBJECT, o);
-        const u8 reserved = b[orec + 5];
+        const u8 reserved = b[orec + O::TRACK_SLOT_NUM];
         slotSum += reserved;
-        const u32 blocks = w32(orec + 40);
+        const u32 blocks = w32(orec + O::SEQUENCES);
         if (!range(H::TABLE_OBJECT_SEQUENCE, blocks, sequences)) return false;
         for (u64 s = blocks; s < u64(blocks) + sequences; ++s) {
           const u64 srec = rec(H::TABLE_OBJECT_SEQUENCE, s);
-          if (b[srec + 3] > reserved) return false;
-          if (!own(initOwner, w32(srec + 8), b[srec + 2], objectClass(o)) ||
-              !own(trackOwner, w32(srec + 16), b[srec + 3], objectClass(o)))
+          if (b[srec + S::TRACK_NUM] > reserved) return false;
+          if (!own(initOwner, w32(srec + S::INIT_VALUES), b[srec + S::INIT_VALUE_NUM], objectClass(o)) ||
+              !own(trackOwner, w32(srec + S::TRACKS), b[srec + S::TRACK_NUM], objectClass(o)))
             return false;
         }
       }
       if (slotSum > slots) return false;
     }
     for (u64 i = 0; i < count[H::TABLE_SEQUENCE]; ++i)
-      if (!string(slot(H::TABLE_SEQUENCE, i, 8))) return false;
+      if (!string(slot(H::TABLE_SEQUENCE, i, F::Sequence::NAME))) return false;
     return true;
   }
 
@@ -272,22 +315,24 @@ struct rGUI::Check {
     const u32 n = count[H::TABLE_INSTANCE];
     for (u64 i = 0; i < n; ++i) {
       const u64 r = rec(H::TABLE_INSTANCE, i);
-      const KxDTI* c = KxDTI::findById(w32(r + 32));
-      const u32 values = w32(r + 16) & 0xFFFF;
-      if (!isCreatable(c, cGUIInstance::DTI) || !string(w32(r + 24)) || !extraOrNone(w32(r + 48)) ||
-          !range(H::TABLE_INIT_VALUE, w32(r + 40), values) || !own(initOwner, w32(r + 40), values, c))
+      using I = F::Instance;
+      const KxDTI* c = KxDTI::findById(w32(r + I::CLASS));
+      const u32 values = w32(r + I::INIT_VALUE_NUM) & 0xFFFF;
+      if (!isCreatable(c, cGUIInstance::DTI) || !string(w32(r + I::NAME)) || !extraOrNone(w32(r + I::EXTRA)) ||
+          !range(H::TABLE_INIT_VALUE, w32(r + I::INIT_VALUES), values) ||
+          !own(initOwner, w32(r + I::INIT_VALUES), values, c))
         return false;
     }
-    return n == 0 || tree(H::TABLE_INSTANCE, 0, n, w32(0x24), 8, 12);
+    return n == 0 || tree(H::TABLE_INSTANCE, 0, n, w32(Hd::TOP_INSTANCE), F::Instance::NEXT, F::Instance::CHILD);
   }
 
   bool flow() {
     const u32 flows = count[H::TABLE_FLOW];
     for (u64 i = 0; i < flows; ++i) {
       const u64 r = rec(H::TABLE_FLOW, i);
-      const u32 p = w32(r + 24);
-      if (!string(w32(r + 16))) return false;
-      switch (w32(r + 4)) {
+      const u32 p = w32(r + F::Flow::PARAMETER);
+      if (!string(w32(r + F::Flow::NAME))) return false;
+      switch (w32(r + F::Flow::KIND)) {
         case 0: if (!indexOrNone(H::TABLE_FLOW, p)) return false; break;
         case 2: if (p >= count[H::TABLE_FLOW_SEQUENCE]) return false; break;
         case 3: if (p >= count[H::TABLE_FLOW_LIST]) return false; break;
@@ -298,47 +343,58 @@ struct rGUI::Check {
     }
     for (u64 i = 0; i < count[H::TABLE_FLOW_SEQUENCE]; ++i) {
       const u64 r = rec(H::TABLE_FLOW_SEQUENCE, i);
-      if (!range(H::TABLE_TRACK, w32(r + 12), w32(r + 8)) || !range(H::TABLE_FLOW_EVENT, w32(r + 40), w32(r + 16)) ||
-          !indexOrNone(H::TABLE_FLOW, w32(r + 32)) || !own(trackOwner, w32(r + 12), w32(r + 8), kInstanceTrackOwner))
+      using S = F::FlowSequence;
+      const u32 tracks = w32(r + S::FIRST_TRACK), trackNum = w32(r + S::TRACK_NUM);
+      if (!range(H::TABLE_TRACK, tracks, trackNum) ||
+          !range(H::TABLE_FLOW_EVENT, w32(r + S::EVENTS), w32(r + S::EVENT_NUM)) ||
+          !indexOrNone(H::TABLE_FLOW, w32(r + S::NEXT)) || !own(trackOwner, tracks, trackNum, kInstanceTrackOwner))
         return false;
     }
+    using L = F::FlowList;
     for (u64 i = 0; i < count[H::TABLE_FLOW_LIST]; ++i)
-      if (!range(H::TABLE_FLOW_REF, slot(H::TABLE_FLOW_LIST, i, 8), slot(H::TABLE_FLOW_LIST, i, 0))) return false;
+      if (!range(H::TABLE_FLOW_REF, slot(H::TABLE_FLOW_LIST, i, L::FIRST), slot(H::TABLE_FLOW_LIST, i, L::NUM)))
+        return false;
     for (u64 i = 0; i < count[H::TABLE_FLOW_BRANCH]; ++i)
-      if (!range(H::TABLE_FLOW_CASE, slot(H::TABLE_FLOW_BRANCH, i, 8), slot(H::TABLE_FLOW_BRANCH, i, 0))) return false;
+      if (!range(H::TABLE_FLOW_CASE, slot(H::TABLE_FLOW_BRANCH, i, L::FIRST), slot(H::TABLE_FLOW_BRANCH, i, L::NUM)))
+        return false;
     for (u64 i = 0; i < count[H::TABLE_FLOW_CALL]; ++i)
-      if (!indexOrNone(H::TABLE_FLOW, slot(H::TABLE_FLOW_CALL, i, 0)) || !indexOrNone(H::TABLE_FLOW, slot(H::TABLE_FLOW_CALL, i, 8)))
+      if (!indexOrNone(H::TABLE_FLOW, slot(H::TABLE_FLOW_CALL, i, F::FlowCall::CALL)) ||
+          !indexOrNone(H::TABLE_FLOW, slot(H::TABLE_FLOW_CALL, i, F::FlowCall::RETURN)))
         return false;
     for (u64 i = 0; i < count[H::TABLE_FLOW_EVENT]; ++i)
-      if (!string(slot(H::TABLE_FLOW_EVENT, i, 16))) return false;
+      if (!string(slot(H::TABLE_FLOW_EVENT, i, F::FlowEvent::NAME))) return false;
     for (u64 i = 0; i < count[H::TABLE_FLOW_REF]; ++i)
-      if (slot(H::TABLE_FLOW_REF, i, 0) >= flows) return false;
+      if (slot(H::TABLE_FLOW_REF, i, F::FlowRef::FLOW) >= flows) return false;
     for (u64 i = 0; i < count[H::TABLE_FLOW_CASE]; ++i) {
-      const u32 first = slot(H::TABLE_FLOW_CASE, i, 24), n = slot(H::TABLE_FLOW_CASE, i, 4);
-      if (!indexOrNone(H::TABLE_FLOW, slot(H::TABLE_FLOW_CASE, i, 16))) return false;
+      using C = F::FlowCase;
+      const u32 first = slot(H::TABLE_FLOW_CASE, i, C::CONDITIONS), n = slot(H::TABLE_FLOW_CASE, i, C::CONDITION_NUM);
+      if (!indexOrNone(H::TABLE_FLOW, slot(H::TABLE_FLOW_CASE, i, C::TARGET))) return false;
       if (first == NONE ? n != 0 : !range(H::TABLE_FLOW_CONDITION, first, n)) return false;
     }
     // The start command has no value for none: with commands it must name one.
-    if (flows && w32(0xA0) >= flows) return false;
-    const u32 executes = w32(0x8C);
-    return range(H::TABLE_TRACK, w32(0x198), executes) && own(trackOwner, w32(0x198), executes, kInstanceTrackOwner);
+    if (flows && w32(Hd::START_FLOW) >= flows) return false;
+    const u32 executes = w32(Hd::EXECUTE_NUM), first = w32(Hd::EXECUTE_TRACKS);
+    return range(H::TABLE_TRACK, first, executes) && own(trackOwner, first, executes, kInstanceTrackOwner);
   }
 
   bool files() {
     for (u64 i = 0; i < count[H::TABLE_VARIABLE]; ++i)
-      if (!string(slot(H::TABLE_VARIABLE, i, 8)) ||
-          !isCreatable(KxDTI::findById(slot(H::TABLE_VARIABLE, i, 16)), cGUIVariable::DTI))
+      if (!string(slot(H::TABLE_VARIABLE, i, F::Variable::NAME)) ||
+          !isCreatable(KxDTI::findById(slot(H::TABLE_VARIABLE, i, F::Variable::CLASS)), cGUIVariable::DTI))
         return false;
     for (u64 i = 0; i < count[H::TABLE_TEXTURE]; ++i)
-      if (!stringOrNone(slot(H::TABLE_TEXTURE, i, 32)) || !string(slot(H::TABLE_TEXTURE, i, 40))) return false;
+      if (!stringOrNone(slot(H::TABLE_TEXTURE, i, F::Texture::PATH)) ||
+          !string(slot(H::TABLE_TEXTURE, i, F::Texture::NAME)))
+        return false;
+    static_assert(F::File::PATH == F::Resource::PATH);
     for (u32 t : {u32(H::TABLE_FONT), u32(H::TABLE_MESSAGE), u32(H::TABLE_LAYOUT_REF), u32(H::TABLE_RESOURCE)})
       for (u64 i = 0; i < count[t]; ++i)
-        if (!stringOrNone(slot(t, i, 16))) return false;
+        if (!stringOrNone(slot(t, i, F::File::PATH))) return false;
     for (u64 i = 0; i < count[H::TABLE_RESOURCE]; ++i)
-      if (!resourceClass(slot(H::TABLE_RESOURCE, i, 4))) return false;
+      if (!resourceClass(slot(H::TABLE_RESOURCE, i, F::Resource::CLASS_ID))) return false;
     for (u64 i = 0; i < count[H::TABLE_AUX]; ++i)
-      if (!stringOrNone(slot(H::TABLE_AUX, i, 48))) return false;
-    const u32 vsize = w32(0x090), voff = w32(0x1A0);
+      if (!stringOrNone(slot(H::TABLE_AUX, i, F::Aux::STRING))) return false;
+    const u32 vsize = w32(Hd::VERTEX_SIZE), voff = w32(Hd::VERTEX_DATA);
     if (voff && (voff < HEADER_SIZE || !kxInside(voff, vsize, size))) return false;
     return vsize == 0 || voff != 0;
   }
@@ -346,15 +402,14 @@ struct rGUI::Check {
   // The font-filter records are as long as their class's parameter list
   // says, so an unknown class cannot be skipped: it fails the load.
   bool fontFilters() {
-    const u32 n = count[H::TABLE_FONT_FILTER];
-    if (!n) return true;
-    if (!present(H::TABLE_FONT_FILTER)) return false;
+    const u32 n = w32(kCountOffset[H::TABLE_FONT_FILTER]);
+    if (!n || !present(H::TABLE_FONT_FILTER)) return true;
     u64 at = start[H::TABLE_FONT_FILTER];
     const u64 limit = end[H::TABLE_FONT_FILTER];
     for (u32 i = 0; i < n; ++i) {
-      if (!kxInside(at, 8, limit)) return false;
-      const u32 id = w32(at);
-      at += 8;
+      if (!kxInside(at, F::FontFilter::VALUES, limit)) return false;
+      const u32 id = w32(at + F::FontFilter::CLASS_ID);
+      at += F::FontFilter::VALUES;
       if (!id) continue;
       const KxDTI* c = KxDTI::findById(id);
       if (!isCreatable(c, cGUIFontFilter::DTI)) return false;
@@ -366,7 +421,8 @@ struct rGUI::Check {
       for (const KxProperty* p = list.getFirst(); p && ok; p = p->getNewer()) {
         const u32 bytes = parameterBytes(p->getType());
         if (!kxInside(at, bytes, limit)) ok = false;
-        else if (p->getType() == KX_PROP_CLASSREF && (!stringOrNone(w32(at + 4)) || !resourceClass(w32(at), p->getFieldClass())))
+        else if (p->getType() == KX_PROP_CLASSREF &&
+                 (!stringOrNone(w32(at + 4)) || !resourceClass(w32(at), p->getFieldClass())))
           ok = false;
         at += bytes;
       }
@@ -426,13 +482,14 @@ bool rGUI::load(KxStream* stream) {
   mpBlock = static_cast<u8*>(allocate(size));
   if (!mpBlock) return false;
   mSize = size;
-  if (stream->read(mpBlock, size) != size || kxRead32(mpBlock) != MAGIC || kxRead32(mpBlock + 4) != VERSION) {
+  if (stream->read(mpBlock, size) != size || kxRead32(mpBlock + Hd::MAGIC) != MAGIC ||
+      kxRead32(mpBlock + Hd::VERSION) != VERSION) {
     free(mpBlock);
     mpBlock = nullptr;
     mSize = 0;
     return false;
   }
-  mAttr = kxRead32(mpBlock + 0x00C);
+  mAttr = kxRead32(mpBlock + Hd::ATTR);
   if (!setupData()) {
     mAttr = 0;
     free(mpBlock);
@@ -464,6 +521,9 @@ cResource* rGUI::requestFile(const KxDTI* type, const char* path) {
 
 bool rGUI::setupData() {
   if (!mpBlock || mSize < HEADER_SIZE) return false;
+  // Tables start and count as the check found them (a table without
+  // records is absent), read before their slots are rewritten.
+  u32 start[H::TABLE_NUM], count[H::TABLE_NUM];
   {
     Check check;
     check.b = mpBlock;
@@ -471,6 +531,10 @@ bool rGUI::setupData() {
     if (!check.run()) return false;
     mExtraStart = u32(check.start[H::POOL_EXTRA]);
     mExtraEnd = u32(check.end[H::POOL_EXTRA]);
+    for (u32 t = 0; t < H::TABLE_NUM; ++t) {
+      start[t] = u32(check.start[t]);
+      count[t] = check.count[t];
+    }
   }
   u8* b = mpBlock;
   auto* header = reinterpret_cast<H*>(b);
@@ -479,10 +543,6 @@ bool rGUI::setupData() {
     const u32 off = w32(at);
     put(at, off == NONE ? nullptr : header->mpTable[H::POOL_STRING] ? static_cast<u8*>(header->mpTable[H::POOL_STRING]) + off : nullptr);
   };
-  // Offsets and indexes read before their slot is rewritten.
-  u32 count[H::TABLE_NUM];
-  for (u32 t = 0; t < H::TABLE_NUM; ++t)
-    count[t] = kxRead32(b + kDirectory + 8 * t) && kCountOffset[t] ? w32(b + kCountOffset[t]) : 0;
 
   mScreenWidth = header->mScreenWidth;
   mScreenHeight = header->mScreenHeight;
@@ -491,33 +551,32 @@ bool rGUI::setupData() {
   setFrameRateMode((settings >> 2) & 1);
   setLanguageSettingNo((settings >> 3) & 3);
 
-  for (u32 t = 0; t < H::TABLE_NUM; ++t) {
-    const u32 off = w32(b + kDirectory + 8 * t);
-    put(b + kDirectory + 8 * t, off ? b + off : nullptr);
-  }
+  for (u32 t = 0; t < H::TABLE_NUM; ++t) put(b + kDirectory + 8 * t, start[t] ? b + start[t] : nullptr);
   auto table = [&](u32 t) { return static_cast<u8*>(header->mpTable[t]); };
   auto rec = [&](u32 t, u64 i) { return table(t) + i * kRecordSize[t]; };
+  // An index past the table's records (none, or the start of an empty
+  // run) refers to nothing: no reference leaves the records.
   auto ref = [&](u8* at, u32 t) {
     const u32 i = w32(at);
-    put(at, i == NONE || !table(t) ? nullptr : rec(t, i));
+    put(at, i >= count[t] || !table(t) ? nullptr : rec(t, i));
   };
   auto pool = [&](u8* at, u32 t) {
     const u32 off = w32(at);
     put(at, off == NONE || !table(t) ? nullptr : table(t) + off);
   };
-  ref(b + 0xA0, H::TABLE_FLOW);
-  ref(b + 0x198, H::TABLE_TRACK);
-  { const u32 off = w32(b + 0x1A0); put(b + 0x1A0, off ? b + off : nullptr); }
+  ref(b + Hd::START_FLOW, H::TABLE_FLOW);
+  ref(b + Hd::EXECUTE_TRACKS, H::TABLE_TRACK);
+  { const u32 off = w32(b + Hd::VERTEX_DATA); put(b + Hd::VERTEX_DATA, off ? b + off : nullptr); }
   setDeviceOrientation(1);
 
   for (u64 i = 0; i < count[H::TABLE_KEY]; ++i)
-    if (rec(H::TABLE_KEY, i)[3] == KEY_CURVE) pool(rec(H::TABLE_KEY, i) + 8, H::POOL_EXTRA);
+    if (rec(H::TABLE_KEY, i)[F::Key::KIND] == KEY_CURVE) pool(rec(H::TABLE_KEY, i) + F::Key::CURVE, H::POOL_EXTRA);
 
   auto value = [&](u8* at, u8 type, u32 n, bool track) {
     u32 p, bytes, align;
     if (!Check::valuePlace(type, &p, &bytes, &align)) return;
     const u32 off = w32(at);
-    u8* values = table(p) ? table(p) + off : nullptr;
+    u8* values = table(p) && n ? table(p) + off : nullptr;
     if (type == VALUE_STRING && !track) {
       put(at, values ? static_cast<u8*>(table(H::POOL_STRING)) + w32(values) : nullptr);
       return;
@@ -528,24 +587,27 @@ bool rGUI::setupData() {
   };
   // Run-time slots are 0 in a sound file; whatever a file holds there is
   // cleared, so that nothing later takes it for a property or an object.
-  for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i) put(rec(H::TABLE_INIT_VALUE, i), nullptr);
-  for (u64 i = 0; i < count[H::TABLE_TRACK]; ++i) put(rec(H::TABLE_TRACK, i), nullptr);
-  for (u64 i = 0; i < count[H::TABLE_TEXTURE]; ++i) put(rec(H::TABLE_TEXTURE, i) + 56, nullptr);
+  for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i)
+    put(rec(H::TABLE_INIT_VALUE, i) + F::InitValue::PROPERTY, nullptr);
+  for (u64 i = 0; i < count[H::TABLE_TRACK]; ++i) put(rec(H::TABLE_TRACK, i) + F::Track::PROPERTY, nullptr);
+  for (u64 i = 0; i < count[H::TABLE_TEXTURE]; ++i) put(rec(H::TABLE_TEXTURE, i) + F::Texture::DRAW_TEXTURE, nullptr);
   for (u64 i = 0; i < count[H::TABLE_INIT_VALUE]; ++i) {
     u8* r = rec(H::TABLE_INIT_VALUE, i);
-    str(r + 16);
-    value(r + 24, r[8], 1, false);
+    using V = F::InitValue;
+    str(r + V::NAME);
+    value(r + V::VALUE, r[V::TYPE], 1, false);
   }
   for (u64 i = 0; i < count[H::TABLE_TRACK]; ++i) {
     u8* r = rec(H::TABLE_TRACK, i);
-    str(r + 16);
-    ref(r + 24, H::TABLE_KEY);
-    value(r + 32, r[8], r[9], true);
+    using T = F::Track;
+    str(r + T::NAME);
+    ref(r + T::KEYS, H::TABLE_KEY);
+    value(r + T::VALUES, r[T::TYPE], r[T::KEY_NUM], true);
   }
-  for (u64 i = 0; i < count[H::TABLE_SEQUENCE]; ++i) str(rec(H::TABLE_SEQUENCE, i) + 8);
+  for (u64 i = 0; i < count[H::TABLE_SEQUENCE]; ++i) str(rec(H::TABLE_SEQUENCE, i) + F::Sequence::NAME);
   for (u64 i = 0; i < count[H::TABLE_OBJECT_SEQUENCE]; ++i) {
-    ref(rec(H::TABLE_OBJECT_SEQUENCE, i) + 8, H::TABLE_INIT_VALUE);
-    ref(rec(H::TABLE_OBJECT_SEQUENCE, i) + 16, H::TABLE_TRACK);
+    ref(rec(H::TABLE_OBJECT_SEQUENCE, i) + F::ObjectSequence::INIT_VALUES, H::TABLE_INIT_VALUE);
+    ref(rec(H::TABLE_OBJECT_SEQUENCE, i) + F::ObjectSequence::TRACKS, H::TABLE_TRACK);
   }
 
   const sGUI* gui = sGUI::get();
@@ -556,12 +618,13 @@ bool rGUI::setupData() {
   };
   for (u64 i = 0; i < count[H::TABLE_OBJECT]; ++i) {
     u8* r = rec(H::TABLE_OBJECT, i);
-    str(r + 16);
-    const KxDTI* c = KxDTI::findById(w32(r + 24));
-    put(r + 24, isCreatable(c, cGUIObject::DTI) ? c : nullptr);
-    ref(r + 32, H::TABLE_INIT_VALUE);
-    ref(r + 40, H::TABLE_OBJECT_SEQUENCE);
-    pool(r + 48, H::POOL_EXTRA);
+    using O = F::Object;
+    str(r + O::NAME);
+    const KxDTI* c = KxDTI::findById(w32(r + O::CLASS));
+    put(r + O::CLASS, isCreatable(c, cGUIObject::DTI) ? c : nullptr);
+    ref(r + O::INIT_VALUES, H::TABLE_INIT_VALUE);
+    ref(r + O::SEQUENCES, H::TABLE_OBJECT_SEQUENCE);
+    pool(r + O::EXTRA, H::POOL_EXTRA);
   }
   auto objectProps = [&](const ObjectInfo* o) {
     return sGUI::findClassProperties(objects, (o->mpClass ? o->mpClass : &cGUIObjNull::DTI)->getId());
@@ -572,8 +635,8 @@ bool rGUI::setupData() {
   }
   for (u64 a = 0; a < count[H::TABLE_ANIMATION]; ++a) {
     u8* r = rec(H::TABLE_ANIMATION, a);
-    ref(r + 24, H::TABLE_SEQUENCE);
-    str(r + 16);
+    ref(r + F::Animation::SEQUENCES, H::TABLE_SEQUENCE);
+    str(r + F::Animation::NAME);
     const auto* anim = reinterpret_cast<const AnimationInfo*>(r);
     for (u32 k = 0; k < anim->mObjectNum; ++k) {
       const auto* o = reinterpret_cast<const ObjectInfo*>(rec(H::TABLE_OBJECT, anim->mFirstObject + k));
@@ -588,45 +651,49 @@ bool rGUI::setupData() {
   }
   for (u64 i = 0; i < count[H::TABLE_INSTANCE]; ++i) {
     u8* r = rec(H::TABLE_INSTANCE, i);
-    str(r + 24);
-    const KxDTI* c = KxDTI::findById(w32(r + 32));
-    put(r + 32, c);
-    ref(r + 40, H::TABLE_INIT_VALUE);
-    pool(r + 48, H::POOL_EXTRA);
+    using I = F::Instance;
+    str(r + I::NAME);
+    const KxDTI* c = KxDTI::findById(w32(r + I::CLASS));
+    put(r + I::CLASS, c);
+    ref(r + I::INIT_VALUES, H::TABLE_INIT_VALUE);
+    pool(r + I::EXTRA, H::POOL_EXTRA);
     const auto* inst = reinterpret_cast<const InstanceInfo*>(r);
     bindValues(inst->mpInitValues, inst->mInitValueNum & 0xFFFF, sGUI::findClassProperties(instances, c->getId()));
   }
   for (u64 i = 0; i < count[H::TABLE_FLOW]; ++i) {
     u8* r = rec(H::TABLE_FLOW, i);
-    str(r + 16);
-    switch (w32(r + 4)) {
-      case 0: ref(r + 24, H::TABLE_FLOW); break;
-      case 3: ref(r + 24, H::TABLE_FLOW_LIST); break;
-      case 4: ref(r + 24, H::TABLE_FLOW_BRANCH); break;
-      case 5: ref(r + 24, H::TABLE_FLOW_CALL); break;
+    str(r + F::Flow::NAME);
+    u8* p = r + F::Flow::PARAMETER;
+    switch (w32(r + F::Flow::KIND)) {
+      case FLOW_JUMP: ref(p, H::TABLE_FLOW); break;
+      case FLOW_LIST: ref(p, H::TABLE_FLOW_LIST); break;
+      case FLOW_BRANCH: ref(p, H::TABLE_FLOW_BRANCH); break;
+      case FLOW_CALL: ref(p, H::TABLE_FLOW_CALL); break;
       default: break;
     }
   }
   for (u64 i = 0; i < count[H::TABLE_FLOW_SEQUENCE]; ++i) {
-    ref(rec(H::TABLE_FLOW_SEQUENCE, i) + 32, H::TABLE_FLOW);
-    ref(rec(H::TABLE_FLOW_SEQUENCE, i) + 40, H::TABLE_FLOW_EVENT);
+    ref(rec(H::TABLE_FLOW_SEQUENCE, i) + F::FlowSequence::NEXT, H::TABLE_FLOW);
+    ref(rec(H::TABLE_FLOW_SEQUENCE, i) + F::FlowSequence::EVENTS, H::TABLE_FLOW_EVENT);
   }
-  for (u64 i = 0; i < count[H::TABLE_FLOW_LIST]; ++i) ref(rec(H::TABLE_FLOW_LIST, i) + 8, H::TABLE_FLOW_REF);
-  for (u64 i = 0; i < count[H::TABLE_FLOW_BRANCH]; ++i) ref(rec(H::TABLE_FLOW_BRANCH, i) + 8, H::TABLE_FLOW_CASE);
+  for (u64 i = 0; i < count[H::TABLE_FLOW_LIST]; ++i)
+    ref(rec(H::TABLE_FLOW_LIST, i) + F::FlowList::FIRST, H::TABLE_FLOW_REF);
+  for (u64 i = 0; i < count[H::TABLE_FLOW_BRANCH]; ++i)
+    ref(rec(H::TABLE_FLOW_BRANCH, i) + F::FlowBranch::FIRST, H::TABLE_FLOW_CASE);
   for (u64 i = 0; i < count[H::TABLE_FLOW_CALL]; ++i) {
-    ref(rec(H::TABLE_FLOW_CALL, i), H::TABLE_FLOW);
-    ref(rec(H::TABLE_FLOW_CALL, i) + 8, H::TABLE_FLOW);
+    ref(rec(H::TABLE_FLOW_CALL, i) + F::FlowCall::CALL, H::TABLE_FLOW);
+    ref(rec(H::TABLE_FLOW_CALL, i) + F::FlowCall::RETURN, H::TABLE_FLOW);
   }
-  for (u64 i = 0; i < count[H::TABLE_FLOW_EVENT]; ++i) str(rec(H::TABLE_FLOW_EVENT, i) + 16);
-  for (u64 i = 0; i < count[H::TABLE_FLOW_REF]; ++i) ref(rec(H::TABLE_FLOW_REF, i), H::TABLE_FLOW);
+  for (u64 i = 0; i < count[H::TABLE_FLOW_EVENT]; ++i) str(rec(H::TABLE_FLOW_EVENT, i) + F::FlowEvent::NAME);
+  for (u64 i = 0; i < count[H::TABLE_FLOW_REF]; ++i) ref(rec(H::TABLE_FLOW_REF, i) + F::FlowRef::FLOW, H::TABLE_FLOW);
   for (u64 i = 0; i < count[H::TABLE_FLOW_CASE]; ++i) {
-    ref(rec(H::TABLE_FLOW_CASE, i) + 16, H::TABLE_FLOW);
-    ref(rec(H::TABLE_FLOW_CASE, i) + 24, H::TABLE_FLOW_CONDITION);
+    ref(rec(H::TABLE_FLOW_CASE, i) + F::FlowCase::TARGET, H::TABLE_FLOW);
+    ref(rec(H::TABLE_FLOW_CASE, i) + F::FlowCase::CONDITIONS, H::TABLE_FLOW_CONDITION);
   }
   for (u64 i = 0; i < count[H::TABLE_VARIABLE]; ++i) {
     u8* r = rec(H::TABLE_VARIABLE, i);
-    str(r + 8);
-    put(r + 16, KxDTI::findById(w32(r + 16)));
+    str(r + F::Variable::NAME);
+    put(r + F::Variable::CLASS, KxDTI::findById(w32(r + F::Variable::CLASS)));
   }
 
   // From here on files are requested: nothing below may fail.
@@ -634,33 +701,33 @@ bool rGUI::setupData() {
   for (u64 i = 0; i < count[H::TABLE_TEXTURE]; ++i) {
     u8* r = rec(H::TABLE_TEXTURE, i);
     auto* t = reinterpret_cast<TextureInfo*>(r);
-    str(r + 40);
-    if (w32(r + 32) == NONE) {
-      put(r + 16, nullptr);
-      put(r + 32, nullptr);
+    str(r + F::Texture::NAME);
+    if (w32(r + F::Texture::PATH) == NONE) {
+      put(r + F::Texture::RESOURCE, nullptr);
+      put(r + F::Texture::PATH, nullptr);
       continue;
     }
-    str(r + 32);
+    str(r + F::Texture::PATH);
     const KxDTI* type = (t->mKind & 3) == 1 ? &rRenderTargetTexture::DTI : &rTexture::DTI;
-    put(r + 16, requestFile(type, t->mpPath));
+    put(r + F::Texture::RESOURCE, requestFile(type, t->mpPath));
   }
   for (u64 i = 0; i < count[H::TABLE_FONT]; ++i) {
     u8* r = rec(H::TABLE_FONT, i);
-    str(r + 16);
+    str(r + F::File::PATH);
     auto* f = reinterpret_cast<FileInfo*>(r);
     f->mpResource = f->mpPath ? requestFile(&rGUIFont::DTI, f->mpPath) : nullptr;
   }
   createFontFilters();
   for (u64 i = 0; i < count[H::TABLE_MESSAGE]; ++i) {
     u8* r = rec(H::TABLE_MESSAGE, i);
-    str(r + 16);
+    str(r + F::File::PATH);
     auto* f = reinterpret_cast<FileInfo*>(r);
     f->mpResource = f->mpPath ? requestFile(&rGUIMessage::DTI, f->mpPath) : nullptr;
   }
   sResource* manager = sResource::get();
   for (u64 i = 0; i < count[H::TABLE_LAYOUT_REF]; ++i) {
     u8* r = rec(H::TABLE_LAYOUT_REF, i);
-    str(r + 16);
+    str(r + F::File::PATH);
     auto* f = reinterpret_cast<FileInfo*>(r);
     f->mpResource = nullptr;
     if (!f->mpPath || !manager) continue;
@@ -674,16 +741,16 @@ bool rGUI::setupData() {
     u8* r = rec(H::TABLE_RESOURCE, i);
     auto* res = reinterpret_cast<ResourceInfo*>(r);
     const KxDTI* c = KxDTI::findById(res->mClassId);
-    if (!c || !c->isKindOf(&cResource::DTI) || w32(r + 16) == NONE) {
-      put(r + 8, nullptr);
-      put(r + 16, nullptr);
+    if (!c || !c->isKindOf(&cResource::DTI) || w32(r + F::Resource::PATH) == NONE) {
+      put(r + F::Resource::RESOURCE, nullptr);
+      put(r + F::Resource::PATH, nullptr);
       continue;
     }
-    str(r + 16);
+    str(r + F::Resource::PATH);
     res->mpResource = manager ? manager->requestResource(c, res->mpPath, sResource::REQUEST_NOW) : nullptr;
   }
   tSetupPath.pop_back();
-  for (u64 i = 0; i < count[H::TABLE_AUX]; ++i) str(rec(H::TABLE_AUX, i) + 48);
+  for (u64 i = 0; i < count[H::TABLE_AUX]; ++i) str(rec(H::TABLE_AUX, i) + F::Aux::STRING);
 
   const u32 vsize = header->mVertexDataSize;
   if (vsize && header->mpVertexData) {
@@ -708,9 +775,9 @@ void rGUI::createFontFilters() {
   for (u32 i = 0; i < n; ++i) mpFontFilter[i] = nullptr;
   sResource* manager = sResource::get();
   for (u32 i = 0; i < n; ++i) {
-    const u32 classId = kxRead32(at);
-    const u32 id = kxRead32(at + 4);
-    at += 8;
+    const u32 classId = kxRead32(at + F::FontFilter::CLASS_ID);
+    const u32 id = kxRead32(at + F::FontFilter::ID);
+    at += F::FontFilter::VALUES;
     if (!classId) continue;
     auto* filter = kxCast<cGUIFontFilter>(KxDTI::findById(classId)->newInstance());
     if (!filter) return;

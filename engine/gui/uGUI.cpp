@@ -263,7 +263,7 @@ void uGUI::setResource(cResource* resource) {
   const u32 en = header->mCount[(0x08C - 0x028) / 4];
   for (u32 i = 0; header->mpExecuteTracks && i < en; ++i) {
     nGUI::Track* t = &header->mpExecuteTracks[i];
-    t->mpProperty = executeProperty();
+    nGUI::bindProperty(t, executeProperty());  // a track of another type than bool binds nothing
     mExecuteSlots.push_back({t, 0, getInstance(t->mInstanceId)});
   }
   resetInstances();

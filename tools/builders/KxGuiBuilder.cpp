@@ -8,6 +8,7 @@
 #include "engine/gui/rGUI.h"
 
 using H = nGUI::LayoutHeader;
+namespace F = nGUI::Record;
 
 namespace {
 
@@ -26,12 +27,9 @@ std::vector<u8> bytesOf(const T& v) {
   return out;
 }
 bool isInline(u8 type) { return type == 5 || type == 15 || type == 17 || type == 18; }
-u32 poolOf(u8 type) {
-  if (type == 3) return H::POOL_BYTE;
-  if (type == 4) return H::POOL_VECTOR;
-  if (type == 6 || type == 1 || type == 2 || nGUI::isRawValueType(type)) return H::POOL_WORD;
-  return H::TABLE_NUM;
-}
+// The pool a value type's values go to, by the reader's own rule.
+u32 poolOf(u8 type) { return rGUI::valuePool(nGUI::valuePlace(type).pool); }
+u32 alignOf(u8 type) { return nGUI::valuePlace(type).align; }
 
 }  // namespace
 
@@ -263,20 +261,21 @@ struct KxGuiBuilder::Layout {
     }
     const u32 p = poolOf(v.type);
     if (p == H::TABLE_NUM) return 0;
-    return pool(p, v.bytes, p == H::POOL_VECTOR ? 16 : p == H::POOL_WORD ? 4 : 1);
+    return pool(p, v.bytes, alignOf(v.type));
   }
   u32 inits(const std::vector<InitValue>& values) {
     const u32 first = count[H::TABLE_INIT_VALUE];
     for (const InitValue& v : values) {
+      using V = F::InitValue;
       u8* r = add(H::TABLE_INIT_VALUE);
-      r[8] = v.value.type;
-      r[9] = v.flags;
+      r[V::TYPE] = v.value.type;
+      r[V::FLAGS] = v.flags;
       // Slots are written after the record exists: pool writes never move it.
       const u32 name = str(v.name);
       const u64 slot = isInline(v.value.type) ? v.value.inlineWord : value(v.value);
-      r = table[H::TABLE_INIT_VALUE].data() + (first + (&v - values.data())) * 32;
-      w32(r, 16, name);
-      std::memcpy(r + 24, &slot, 8);
+      r = table[H::TABLE_INIT_VALUE].data() + (first + (&v - values.data())) * V::SIZE;
+      w32(r, V::NAME, name);
+      std::memcpy(r + V::VALUE, &slot, 8);
     }
     return first;
   }
@@ -294,8 +293,8 @@ struct KxGuiBuilder::Layout {
           curve = pool(H::POOL_EXTRA, bytes, 16);
         }
         u8* r = add(H::TABLE_KEY);
-        w32(r, 0, (k.frame & 0xFFFFFF) | u32(k.kind) << 24);
-        w32(r, 8, curve);
+        w32(r, F::Key::WORD, (k.frame & 0xFFFFFF) | u32(k.kind) << 24);
+        w32(r, F::Key::CURVE, curve);
       }
       u32 values = 0;
       if (t.type == 6) {
@@ -309,16 +308,17 @@ struct KxGuiBuilder::Layout {
         const u32 p = poolOf(t.type);
         std::vector<u8> bytes;
         for (const Key& k : t.keys) bytes.insert(bytes.end(), k.value.bytes.begin(), k.value.bytes.end());
-        values = pool(p, bytes, p == H::POOL_VECTOR ? 16 : p == H::POOL_WORD ? 4 : 1);
+        values = pool(p, bytes, alignOf(t.type));
       }
       const u32 name = str(t.name);
-      u8* r = table[H::TABLE_TRACK].data() + (first + i) * 40;
-      r[8] = t.type;
-      r[9] = u8(t.keys.size());
-      w32(r, 12, t.instanceId);
-      w32(r, 16, name);
-      w32(r, 24, keys);
-      w32(r, 32, values);
+      using T = F::Track;
+      u8* r = table[H::TABLE_TRACK].data() + (first + i) * T::SIZE;
+      r[T::TYPE] = t.type;
+      r[T::KEY_NUM] = u8(t.keys.size());
+      w32(r, T::INSTANCE_ID, t.instanceId);
+      w32(r, T::NAME, name);
+      w32(r, T::KEYS, keys);
+      w32(r, T::VALUES, values);
     }
     return first;
   }
@@ -336,11 +336,12 @@ void KxGuiBuilder::layout(Layout& L) const {
     const u32 firstObject = L.count[H::TABLE_OBJECT];
     const u32 firstSequence = L.count[H::TABLE_SEQUENCE];
     for (size_t s = 0; s < a.sequences.size(); ++s) {
+      using S = F::Sequence;
       u8* r = L.add(H::TABLE_SEQUENCE);
-      Layout::w32(r, 0, a.sequences[s].first);
-      Layout::w32(r, 4, a.frames[s]);
+      Layout::w32(r, S::ID, a.sequences[s].first);
+      Layout::w32(r, S::FRAME_NUM, a.frames[s]);
       const u32 name = L.str(a.sequences[s].second);
-      Layout::w32(L.table[H::TABLE_SEQUENCE].data() + (firstSequence + s) * 16, 8, name);
+      Layout::w32(L.table[H::TABLE_SEQUENCE].data() + (firstSequence + s) * S::SIZE, S::NAME, name);
     }
     for (size_t i = 0; i < a.objects.size(); ++i) L.add(H::TABLE_OBJECT);
     u32 slotSum = 0;
@@ -357,13 +358,14 @@ void KxGuiBuilder::layout(Layout& L) const {
         const auto& st = s < o.sequenceTracks.size() ? o.sequenceTracks[s] : noTracks;
         const u32 sInit = L.inits(si), sTrack = L.tracks(st);
         largest = std::max<u32>(largest, u32(st.size()));
-        u8* r = L.table[H::TABLE_OBJECT_SEQUENCE].data() + (blocks + s) * 24;
-        r[0] = s < o.loop.size() ? o.loop[s] : 0;
-        r[2] = u8(si.size());
-        r[3] = u8(st.size());
-        Layout::w16(r, 6, u16(a.frames[s] ? a.frames[s] - 1 : 0));
-        Layout::w32(r, 8, sInit);
-        Layout::w32(r, 16, sTrack);
+        using S = F::ObjectSequence;
+        u8* r = L.table[H::TABLE_OBJECT_SEQUENCE].data() + (blocks + s) * S::SIZE;
+        r[S::FLAGS] = s < o.loop.size() ? o.loop[s] : 0;
+        r[S::INIT_VALUE_NUM] = u8(si.size());
+        r[S::TRACK_NUM] = u8(st.size());
+        Layout::w16(r, S::LOOP_END, u16(a.frames[s] ? a.frames[s] - 1 : 0));
+        Layout::w32(r, S::INIT_VALUES, sInit);
+        Layout::w32(r, S::TRACKS, sTrack);
       }
       const u32 slots = o.trackSlots < 0 ? largest : u32(o.trackSlots);
       slotSum += slots;
@@ -374,29 +376,31 @@ void KxGuiBuilder::layout(Layout& L) const {
       for (size_t j = 0; j < a.objects.size(); ++j)
         if (a.objects[j].parent == i) { child = firstObject + u32(j); break; }
       const u32 name = L.str(o.name), extra = L.extra(o.extra);
-      u8* r = L.table[H::TABLE_OBJECT].data() + (firstObject + i) * 56;
-      Layout::w32(r, 0, o.id);
-      r[4] = u8(o.inits.size());
-      r[5] = u8(slots);
-      Layout::w32(r, 8, next);
-      Layout::w32(r, 12, child);
-      Layout::w32(r, 16, name);
-      Layout::w32(r, 24, classId(o.className));
-      Layout::w32(r, 32, inits);
-      Layout::w32(r, 40, blocks);
-      Layout::w32(r, 48, extra);
+      using O = F::Object;
+      u8* r = L.table[H::TABLE_OBJECT].data() + (firstObject + i) * O::SIZE;
+      Layout::w32(r, O::ID, o.id);
+      r[O::INIT_VALUE_NUM] = u8(o.inits.size());
+      r[O::TRACK_SLOT_NUM] = u8(slots);
+      Layout::w32(r, O::NEXT, next);
+      Layout::w32(r, O::CHILD, child);
+      Layout::w32(r, O::NAME, name);
+      Layout::w32(r, O::CLASS, classId(o.className));
+      Layout::w32(r, O::INIT_VALUES, inits);
+      Layout::w32(r, O::SEQUENCES, blocks);
+      Layout::w32(r, O::EXTRA, extra);
     }
+    using A = F::Animation;
     u8* r = L.add(H::TABLE_ANIMATION);
     const u32 index = L.count[H::TABLE_ANIMATION] - 1;
-    Layout::w32(r, 0, a.id);
-    Layout::w16(r, 4, u16(a.objects.size()));
-    Layout::w16(r, 6, u16(a.sequences.size()));
-    Layout::w16(r, 8, a.drawObjects);
-    Layout::w16(r, 10, u16(slotSum));
-    Layout::w32(r, 12, firstObject);
-    Layout::w32(r, 24, firstSequence);
+    Layout::w32(r, A::ID, a.id);
+    Layout::w16(r, A::OBJECT_NUM, u16(a.objects.size()));
+    Layout::w16(r, A::SEQUENCE_NUM, u16(a.sequences.size()));
+    Layout::w16(r, A::DRAW_OBJECT_NUM, a.drawObjects);
+    Layout::w16(r, A::TRACK_SLOT_NUM, u16(slotSum));
+    Layout::w32(r, A::FIRST_OBJECT, firstObject);
+    Layout::w32(r, A::SEQUENCES, firstSequence);
     const u32 name = L.str(a.name);
-    Layout::w32(L.table[H::TABLE_ANIMATION].data() + index * 32, 16, name);
+    Layout::w32(L.table[H::TABLE_ANIMATION].data() + index * A::SIZE, A::NAME, name);
   }
   for (size_t i = 0; i < mInstances.size(); ++i) L.add(H::TABLE_INSTANCE);
   for (size_t i = 0; i < mInstances.size(); ++i) {
@@ -407,23 +411,24 @@ void KxGuiBuilder::layout(Layout& L) const {
     for (size_t j = 0; j < mInstances.size(); ++j)
       if (mInstances[j].parent == i) { child = u32(j); break; }
     const u32 inits = L.inits(in.inits), name = L.str(in.name), extra = L.extra(in.extra);
-    u8* r = L.table[H::TABLE_INSTANCE].data() + i * 56;
-    Layout::w32(r, 0, in.id);
-    Layout::w32(r, 8, next);
-    Layout::w32(r, 12, child);
-    Layout::w32(r, 16, u32(in.inits.size()));
-    Layout::w32(r, 24, name);
-    Layout::w32(r, 32, classId(in.className));
-    Layout::w32(r, 40, inits);
-    Layout::w32(r, 48, extra);
+    using I = F::Instance;
+    u8* r = L.table[H::TABLE_INSTANCE].data() + i * I::SIZE;
+    Layout::w32(r, I::ID, in.id);
+    Layout::w32(r, I::NEXT, next);
+    Layout::w32(r, I::CHILD, child);
+    Layout::w32(r, I::INIT_VALUE_NUM, u32(in.inits.size()));
+    Layout::w32(r, I::NAME, name);
+    Layout::w32(r, I::CLASS, classId(in.className));
+    Layout::w32(r, I::INIT_VALUES, inits);
+    Layout::w32(r, I::EXTRA, extra);
   }
   for (const Flow& f : mFlows) {
     const u32 name = L.str(f.name);
     u8* r = L.add(H::TABLE_FLOW);
-    Layout::w32(r, 0, f.id);
-    Layout::w32(r, 4, f.kind);
-    Layout::w32(r, 16, name);
-    Layout::w32(r, 24, f.parameter);
+    Layout::w32(r, F::Flow::ID, f.id);
+    Layout::w32(r, F::Flow::KIND, f.kind);
+    Layout::w32(r, F::Flow::NAME, name);
+    Layout::w32(r, F::Flow::PARAMETER, f.parameter);
   }
   for (size_t i = 0; i < mFlowSequences.size(); ++i) L.add(H::TABLE_FLOW_SEQUENCE);
   for (size_t i = 0; i < mFlowSequences.size(); ++i) {
@@ -433,69 +438,73 @@ void KxGuiBuilder::layout(Layout& L) const {
     for (const FlowEvent& e : s.events) {
       const u32 name = L.str(e.name);
       u8* ev = L.add(H::TABLE_FLOW_EVENT);
-      Layout::w32(ev, 0, e.kind);
-      Layout::w32(ev, 4, e.id);
-      Layout::w32(ev, 8, u32(e.value));
-      Layout::w32(ev, 16, name);
+      Layout::w32(ev, F::FlowEvent::KIND, e.kind);
+      Layout::w32(ev, F::FlowEvent::ID, e.id);
+      Layout::w32(ev, F::FlowEvent::VALUE, u32(e.value));
+      Layout::w32(ev, F::FlowEvent::NAME, name);
     }
-    u8* r = L.table[H::TABLE_FLOW_SEQUENCE].data() + i * 48;
-    Layout::w32(r, 4, s.endFrame);
-    Layout::w32(r, 8, u32(s.tracks.size()));
-    Layout::w32(r, 12, tracks);
-    Layout::w32(r, 16, u32(s.events.size()));
-    Layout::w32(r, 20, s.endKind);
-    Layout::w32(r, 24, u32(s.endParam));
-    Layout::w32(r, 32, s.next);
-    Layout::w32(r, 40, events);
+    using S = F::FlowSequence;
+    u8* r = L.table[H::TABLE_FLOW_SEQUENCE].data() + i * S::SIZE;
+    Layout::w32(r, S::END_FRAME, s.endFrame);
+    Layout::w32(r, S::TRACK_NUM, u32(s.tracks.size()));
+    Layout::w32(r, S::FIRST_TRACK, tracks);
+    Layout::w32(r, S::EVENT_NUM, u32(s.events.size()));
+    Layout::w32(r, S::END_KIND, s.endKind);
+    Layout::w32(r, S::END_PARAM, u32(s.endParam));
+    Layout::w32(r, S::NEXT, s.next);
+    Layout::w32(r, S::EVENTS, events);
   }
   for (const std::vector<u32>& list : mFlowLists) {
     u8* r = L.add(H::TABLE_FLOW_LIST);
-    Layout::w32(r, 0, u32(list.size()));
-    Layout::w32(r, 8, L.count[H::TABLE_FLOW_REF]);
-    for (u32 command : list) Layout::w32(L.add(H::TABLE_FLOW_REF), 0, command);
+    Layout::w32(r, F::FlowList::NUM, u32(list.size()));
+    Layout::w32(r, F::FlowList::FIRST, L.count[H::TABLE_FLOW_REF]);
+    for (u32 command : list) Layout::w32(L.add(H::TABLE_FLOW_REF), F::FlowRef::FLOW, command);
   }
   for (const std::vector<FlowCase>& cases : mFlowBranches) {
     u8* r = L.add(H::TABLE_FLOW_BRANCH);
-    Layout::w32(r, 0, u32(cases.size()));
-    Layout::w32(r, 8, L.count[H::TABLE_FLOW_CASE]);
+    Layout::w32(r, F::FlowBranch::NUM, u32(cases.size()));
+    Layout::w32(r, F::FlowBranch::FIRST, L.count[H::TABLE_FLOW_CASE]);
     for (const FlowCase& c : cases) {
+      using C = F::FlowCase;
       u8* cr = L.add(H::TABLE_FLOW_CASE);
-      Layout::w32(cr, 0, c.kind);
-      Layout::w32(cr, 4, u32(c.conditions.size()));
-      Layout::w32(cr, 16, c.target);
-      Layout::w32(cr, 24, c.conditions.empty() ? NONE : L.count[H::TABLE_FLOW_CONDITION]);
+      Layout::w32(cr, C::KIND, c.kind);
+      Layout::w32(cr, C::CONDITION_NUM, u32(c.conditions.size()));
+      Layout::w32(cr, C::TARGET, c.target);
+      Layout::w32(cr, C::CONDITIONS, c.conditions.empty() ? NONE : L.count[H::TABLE_FLOW_CONDITION]);
       for (const FlowCondition& k : c.conditions) {
         u8* kr = L.add(H::TABLE_FLOW_CONDITION);
-        Layout::w32(kr, 0, u32(k.value));
-        Layout::w32(kr, 4, k.op);
-        Layout::w32(kr, 8, k.id);
+        Layout::w32(kr, F::FlowCondition::VALUE, u32(k.value));
+        Layout::w32(kr, F::FlowCondition::OPERATOR, k.op);
+        Layout::w32(kr, F::FlowCondition::ID, k.id);
       }
     }
   }
   for (const auto& [call, back] : mFlowCalls) {
     u8* r = L.add(H::TABLE_FLOW_CALL);
-    Layout::w32(r, 0, call);
-    Layout::w32(r, 8, back);
+    Layout::w32(r, F::FlowCall::CALL, call);
+    Layout::w32(r, F::FlowCall::RETURN, back);
   }
   for (const Variable& v : mVariables) {
     const u32 name = L.str(v.name);
+    using W = F::Variable;
     u8* r = L.add(H::TABLE_VARIABLE);
-    Layout::w32(r, 0, v.id);
-    Layout::w32(r, 8, name);
-    Layout::w32(r, 16, classId(v.className));
-    Layout::w32(r, 24, v.init);
-    Layout::w32(r, 28, v.min);
-    Layout::w32(r, 32, v.max);
+    Layout::w32(r, W::ID, v.id);
+    Layout::w32(r, W::NAME, name);
+    Layout::w32(r, W::CLASS, classId(v.className));
+    Layout::w32(r, W::INIT, v.init);
+    Layout::w32(r, W::MIN, v.min);
+    Layout::w32(r, W::MAX, v.max);
   }
   for (const Texture& t : mTextures) {
     const u32 name = L.str(t.name), path = t.hasPath ? L.str(t.path) : NONE;
+    using T = F::Texture;
     u8* r = L.add(H::TABLE_TEXTURE);
-    Layout::w32(r, 0, t.id);
-    std::memcpy(r + 24, &t.inverseWidth, 4);
-    std::memcpy(r + 28, &t.inverseHeight, 4);
-    Layout::w32(r, 32, path);
-    Layout::w32(r, 40, name);
-    Layout::w32(r, 48, t.kind);
+    Layout::w32(r, T::ID, t.id);
+    std::memcpy(r + T::INV_WIDTH, &t.inverseWidth, 4);
+    std::memcpy(r + T::INV_HEIGHT, &t.inverseHeight, 4);
+    Layout::w32(r, T::PATH, path);
+    Layout::w32(r, T::NAME, name);
+    Layout::w32(r, T::KIND, t.kind);
   }
   const std::pair<u32, const std::vector<File>*> files[] = {
       {H::TABLE_FONT, &mFonts}, {H::TABLE_MESSAGE, &mMessages}, {H::TABLE_LAYOUT_REF, &mLayoutRefs}};
@@ -503,19 +512,21 @@ void KxGuiBuilder::layout(Layout& L) const {
     for (const File& f : *list) {
       const u32 path = L.str(f.path);
       u8* r = L.add(t);
-      Layout::w32(r, 8, f.id);
-      Layout::w32(r, 16, path);
+      Layout::w32(r, F::File::ID, f.id);
+      Layout::w32(r, F::File::PATH, path);
     }
   for (const auto& [c, path] : mResources) {
     const u32 p = L.str(path);
     u8* r = L.add(H::TABLE_RESOURCE);
-    Layout::w32(r, 4, classId(c));
-    Layout::w32(r, 16, p);
+    Layout::w32(r, F::Resource::CLASS_ID, classId(c));
+    Layout::w32(r, F::Resource::PATH, p);
   }
   for (const FontFilter& f : mFontFilters) {
     auto& t = L.table[H::TABLE_FONT_FILTER];
-    const u32 words[2] = {classId(f.className), f.id};
-    t.insert(t.end(), reinterpret_cast<const u8*>(words), reinterpret_cast<const u8*>(words) + 8);
+    u8 head[F::FontFilter::VALUES] = {};
+    Layout::w32(head, F::FontFilter::CLASS_ID, classId(f.className));
+    Layout::w32(head, F::FontFilter::ID, f.id);
+    t.insert(t.end(), head, head + sizeof head);
     if (!f.className.empty())
       t.insert(t.end(), reinterpret_cast<const u8*>(f.words.data()),
                reinterpret_cast<const u8*>(f.words.data()) + 4 * f.words.size());
@@ -523,7 +534,7 @@ void KxGuiBuilder::layout(Layout& L) const {
   }
   for (const auto& [hasText, text] : mAux) {
     const u32 s = hasText ? L.str(text) : NONE;
-    Layout::w32(L.add(H::TABLE_AUX), 48, s);
+    Layout::w32(L.add(H::TABLE_AUX), F::Aux::STRING, s);
   }
   // Place: header, record tables in slot order, keys, then the pools.
   u32 at = rGUI::HEADER_SIZE;
@@ -557,29 +568,30 @@ std::string KxGuiBuilder::build() const {
     end = vertex + u32(mVertexData.size());
   }
   std::string f(end, '\0');
-  put32(f, 0x000, rGUI::MAGIC);
-  put32(f, 0x004, rGUI::VERSION);
-  put32(f, 0x00C, mAttr);
-  put32(f, 0x010, u32(mLayoutId));
-  put32(f, 0x014, u32(mLayoutId >> 32));
+  using Hd = F::Header;
+  put32(f, Hd::MAGIC, rGUI::MAGIC);
+  put32(f, Hd::VERSION, rGUI::VERSION);
+  put32(f, Hd::ATTR, mAttr);
+  put32(f, Hd::LAYOUT_ID, u32(mLayoutId));
+  put32(f, Hd::LAYOUT_ID + 4, u32(mLayoutId >> 32));
   // Run-time instances are numbered from here: past every id of the layout and the root's 1.
   u32 lastId = 1;
   for (const Instance& i : mInstances) lastId = std::max(lastId, i.id);
-  put32(f, 0x018, lastId == NONE ? NONE : lastId + 1);
-  put32(f, 0x024, mTop);
+  put32(f, Hd::FIRST_FREE_INSTANCE_ID, lastId == NONE ? NONE : lastId + 1);
+  put32(f, Hd::TOP_INSTANCE, mTop);
   for (u32 t = 0; t < H::TABLE_NUM; ++t) {
     if (rGUI::countOffset(t)) put32(f, rGUI::countOffset(t), L.count[t]);
-    put32(f, 0x0A8 + 8 * t, L.offset[t]);
+    put32(f, Hd::DIRECTORY + 8 * t, L.offset[t]);
     if (L.offset[t]) std::memcpy(f.data() + L.offset[t], L.table[t].data(), L.table[t].size());
   }
-  put32(f, 0x08C, u32(mExecuteTracks.size()));
-  put32(f, 0x198, 0);
-  put32(f, 0x090, u32(mVertexData.size()));
-  put32(f, 0x094, mSettings);
-  put32(f, 0x098, u32(mWidth));
-  put32(f, 0x09C, u32(mHeight));
-  put32(f, 0x0A0, mStartFlow);
-  put32(f, 0x1A0, vertex);
+  put32(f, Hd::EXECUTE_NUM, u32(mExecuteTracks.size()));
+  put32(f, Hd::EXECUTE_TRACKS, 0);
+  put32(f, Hd::VERTEX_SIZE, u32(mVertexData.size()));
+  put32(f, Hd::SETTINGS, mSettings);
+  put32(f, Hd::SCREEN_WIDTH, u32(mWidth));
+  put32(f, Hd::SCREEN_HEIGHT, u32(mHeight));
+  put32(f, Hd::START_FLOW, mStartFlow);
+  put32(f, Hd::VERTEX_DATA, vertex);
   if (vertex) std::memcpy(f.data() + vertex, mVertexData.data(), mVertexData.size());
   for (const Damage& d : mDamage) {
     const u64 at = d.header ? d.offset : u64(L.offset[d.table]) + u64(d.index) * rGUI::recordSize(d.table) + d.offset;

@@ -73,7 +73,8 @@ u32 word(const std::string& f, u32 at) {
 }
 
 // Tracks in table order: 0 execute, 1 PosX, 2 Label (two texts), 3 Label
-// (one text), 4 PosX with a curve key, 5 the flow sequence's Alpha.
+// (one text), 4 PosX with a curve key, 5 the flow sequence's Alpha, 6 its
+// event keys.
 // Initial values: 0 root, 1 child, 2 top instance. Objects: 0 root, 1 child.
 KxGuiBuilder fullLayout() {
   KxGuiBuilder b;
@@ -98,11 +99,9 @@ KxGuiBuilder fullLayout() {
   b.flow(13, "branch", nGUI::FLOW_BRANCH, b.flowBranch({{0, 1, {{5, 0, 5}}}, {1, N, {}}}));
   b.flow(14, "call", nGUI::FLOW_CALL, b.flowCall(N, 1));
   b.aux("aux").auxWithoutText();
-  b.flowSequence()
-      .event(2, 5, 0, "changed")
-      .event(3, 5, 7, "set")
-      .track(1, "Alpha", nGUI::VALUE_FLOAT)
-      .key(0, nGUI::KEY_LINEAR, V::f(0.0f));
+  auto& flowSequence = b.flowSequence().event(2, 5, 0, "changed").event(3, 5, 7, "set");
+  flowSequence.track(1, "Alpha", nGUI::VALUE_FLOAT).key(0, nGUI::KEY_LINEAR, V::f(0.0f));
+  flowSequence.track(1, "Fire", nGUI::VALUE_EVENT_KEY).key(0, nGUI::KEY_TRIGGER, V::raw(nGUI::VALUE_EVENT_KEY, 3));
   b.variable(5, "count", "cGUIVarInt", 1, 0, 9);
   b.textureWithoutFile(3, "none");
   b.fontFilter("", 0, {});
@@ -249,7 +248,7 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
       {"initial values past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_OBJECT, 1, 32, 3); }},
       {"sequence blocks past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_OBJECT, 1, 40, 3); }},
       {"sequences past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_ANIMATION, 0, 24, 1); }},
-      {"keys past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_TRACK, 1, 24, 8); }},
+      {"keys past the table", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_TRACK, 1, 24, 9); }},
       {"keys out of order", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_KEY, 2, 0, 20 | 3u << 24); }},
       {"unknown interpolation kind", [](auto& b, auto&, auto&) { b.breakByte(H::TABLE_KEY, 2, 3, 9); }},
       {"curve outside the extra pool", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_KEY, 7, 8, 0xFFFF); }},
@@ -294,6 +293,8 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
       {"vertex data past the block", [](auto& b, auto&, auto&) { b.breakHeader(0x090, 0x100000); }},
       {"extra data in the vertex data", [](auto& b, auto& f, auto& r) { b.breakRecord(H::TABLE_OBJECT, 0, 48, word(f, 0x1A0) - r.tableOffset(H::POOL_EXTRA)); }},
       {"vertex data without an offset", [](auto& b, auto&, auto&) { b.breakHeader(0x1A0, 0); }},
+      {"table in the vertex data", [&](auto& b, auto& f, auto&) { b.breakHeader(dir(H::TABLE_FLOW_CONDITION), word(f, 0x1A0)); }},
+      {"event key values outside the word pool", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_TRACK, 6, 32, 0xFFFFF); }},
       // Faults: string values converted twice, and a record bound for two classes.
       {"overlapping text ranges", [&](auto& b, auto& f, auto& r) { b.breakRecord(H::TABLE_TRACK, 3, 32, word(f, at(r, H::TABLE_TRACK, 2, 32)) + 8); }},
       {"initial value of two classes", [](auto& b, auto&, auto&) { b.breakRecord(H::TABLE_INSTANCE, 0, 40, 1); }},
@@ -315,6 +316,29 @@ TEST_F(GUILayoutTest, EachCorruptLayoutIsRefused) {
     EXPECT_FALSE(loadBytes(layout, bad));
     EXPECT_FALSE(layout.isSetup());
     EXPECT_EQ(layout.getHeader(), nullptr);
+  }
+}
+
+// A table that counts no records is absent wherever its offset points (here
+// into the vertex data): nothing becomes a reference into it, and indexes
+// that would name its first record name none.
+TEST_F(GUILayoutTest, ATableWithoutRecordsIsAbsentWhereverItPoints) {
+  KxGuiBuilder base;
+  base.vertexData(std::vector<u8>(512, 0x41)).setStartFlow(0);
+  const u32 vertex = word(base.build(), 0x1A0);
+  ASSERT_NE(vertex, 0u);
+  for (u32 t = 0; t < H::TABLE_NUM; ++t) {
+    if (!rGUI::countOffset(t)) continue;  // the pools carry no count
+    SCOPED_TRACE(t);
+    KxGuiBuilder b = base;
+    b.breakHeader(0x0A8 + 8 * t, vertex);
+    rGUI layout;
+    ASSERT_TRUE(loadBytes(layout, b.build()));
+    EXPECT_EQ(layout.getTable(t), nullptr);
+    EXPECT_EQ(layout.getCount(t), 0u);
+    EXPECT_EQ(layout.getHeader()->mpStartFlow, nullptr);
+    EXPECT_EQ(layout.getHeader()->mpExecuteTracks, nullptr);
+    EXPECT_EQ(layout.getFontFilterNum(), 0u);
   }
 }
 

@@ -62,7 +62,7 @@ thread_local std::vector<u64> tSetupPath;
 // object class can be.
 const KxDTI* const kInstanceTrackOwner = &cGUIInstance::DTI;
 
-bool isCreatable(const KxDTI* c, const KxDTI& base) { return c && !c->isAbstract() && c->isKindOf(&base); }
+bool isCreatable(const KxDTI* c, const KxDTI& base) { return c && c->isCreatableAs(base); }
 
 }  // namespace
 
@@ -464,26 +464,16 @@ rGUI::rGUI() { addAttr(ATTR_NATIVE); }
 
 rGUI::~rGUI() { unload(); }
 
-void* rGUI::allocate(u32 size) {
-  KxAllocator* a = DTI.getAllocator();
-  return a ? a->allocate(size, 16) : nullptr;
-}
+void* rGUI::allocate(u32 size) { return kxClassBlockAlloc(DTI, size); }
 
-void rGUI::free(void* block) {
-  if (!block) return;
-  if (KxAllocator* a = DTI.getAllocator()) a->free(block);
-}
+void rGUI::free(void* block) { kxClassBlockFree(DTI, block); }
 
 bool rGUI::load(KxStream* stream) {
   unload();
   if (!stream) return false;
-  const u32 size = stream->getSize();
-  if (size < HEADER_SIZE) return false;
-  mpBlock = static_cast<u8*>(allocate(size));
+  mpBlock = readImage(stream, DTI.getAllocator(), &mSize, HEADER_SIZE);
   if (!mpBlock) return false;
-  mSize = size;
-  if (stream->read(mpBlock, size) != size || kxRead32(mpBlock + Hd::MAGIC) != MAGIC ||
-      kxRead32(mpBlock + Hd::VERSION) != VERSION) {
+  if (kxRead32(mpBlock + Hd::MAGIC) != MAGIC || kxRead32(mpBlock + Hd::VERSION) != VERSION) {
     free(mpBlock);
     mpBlock = nullptr;
     mSize = 0;

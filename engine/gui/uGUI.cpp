@@ -260,7 +260,7 @@ void uGUI::setResource(cResource* resource) {
       next = s.mFirst + seqs[i].mTrackNum;
     }
   }
-  const u32 en = header->mCount[(0x08C - 0x028) / 4];
+  const u32 en = header->mCount[(nGUI::Record::Header::EXECUTE_NUM - nGUI::Record::Header::COUNTS) / 4];
   for (u32 i = 0; header->mpExecuteTracks && i < en; ++i) {
     nGUI::Track* t = &header->mpExecuteTracks[i];
     nGUI::bindProperty(t, executeProperty());  // a track of another type than bool binds nothing

@@ -33,9 +33,7 @@ constexpr u32 fourCC(const char (&s)[5]) {
 }
 
 // The container's chunks are big-endian; the engine's own fields inside
-// them are little-endian and read through KxBytes.
-u32 be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
-u64 be64(const u8* p) { return u64(be32(p)) << 32 | be32(p + 4); }
+// them are little-endian.
 
 // Exactly n bytes at a file offset of the stream.
 bool readAt(KxStream* in, u64 offset, void* out, u32 n) {
@@ -347,7 +345,7 @@ bool rSoundSourceAPPLE::walkChunks(KxStream* in, u32 size, u32 formatId, bool aa
   *packetSizes = nullptr;
   *packetSizeBytes = 0;
   u8 head[kFileHeader];
-  if (size < kFileHeader || !readAt(in, 0, head, kFileHeader) || be32(head) != fourCC("caff")) return false;
+  if (size < kFileHeader || !readAt(in, 0, head, kFileHeader) || kxRead32BE(head) != fourCC("caff")) return false;
   bool haveDesc = false, haveData = false, havePakt = false;
   u32 descFormat = 0;
   u64 at = kFileHeader;
@@ -356,7 +354,7 @@ bool rSoundSourceAPPLE::walkChunks(KxStream* in, u32 size, u32 formatId, bool aa
     if (!readAt(in, at, h, kChunkHeader)) return false;
     const u64 body = at + kChunkHeader;
     const u64 room = size - body;
-    u64 length = be64(h + 4);
+    u64 length = kxRead64BE(h + 4);
     // A size with the top bit set runs to the end of the file; any other
     // must fit in it.
     if (length >> 63)
@@ -364,19 +362,19 @@ bool rSoundSourceAPPLE::walkChunks(KxStream* in, u32 size, u32 formatId, bool aa
     else if (length > room)
       return false;
     const u32 n = u32(length);
-    switch (be32(h)) {
+    switch (kxRead32BE(h)) {
       case fourCC("desc"): {
         u8 d[kDescSize];
         if (n < kDescSize || !readAt(in, body, d, kDescSize)) return false;
-        const u64 bits = be64(d);
+        const u64 bits = kxRead64BE(d);
         f64 rate;
         std::memcpy(&rate, &bits, sizeof rate);
         // Also refuses NaN: the rate divides the duration.
         if (!(rate >= 1.0 && rate < 4294967296.0)) return false;
         mSampleRate = u32(rate);
-        descFormat = be32(d + 8);
-        mChannels = be32(d + 24);
-        mBitPerSample = be32(d + 28);
+        descFormat = kxRead32BE(d + 8);
+        mChannels = kxRead32BE(d + 24);
+        mBitPerSample = kxRead32BE(d + 28);
         haveDesc = true;
         break;
       }
@@ -425,9 +423,9 @@ bool rSoundSourceAPPLE::walkChunks(KxStream* in, u32 size, u32 formatId, bool aa
       case fourCC("pakt"): {
         u8 p[kPaktHeader];
         if (n < kPaktHeader || !readAt(in, body, p, kPaktHeader)) return false;
-        mPacketNum = u32(be64(p));
-        mSamples = u32(be64(p + 8));
-        const s32 priming = s32(be32(p + 16));
+        mPacketNum = u32(kxRead64BE(p));
+        mSamples = u32(kxRead64BE(p + 8));
+        const s32 priming = s32(kxRead32BE(p + 16));
         if (priming < 0) return false;
         mPrimingFrames = u32(priming);
         havePakt = true;

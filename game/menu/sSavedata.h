@@ -216,9 +216,9 @@ class sSavedataEx : public sSavedata {
     waitUntilIdle();
     return 0;
   }
-  // The storage result of each record of the last save, load or delete: 0 to
-  // 8 as the thread left it, 7 for the refused request, OUTCOME_NOT_RUN for
-  // a record never requested or past the last call's count.
+  // The storage result of each of the first 8 records of the last save, load
+  // or delete: 0 to 8 as the thread left it, 7 for the refused request,
+  // OUTCOME_NOT_RUN for a record never requested or past the call's count.
   u32 getLastOutcome(u32 record) const;
   u32 getLastOutcomeCount() const { return mOutcomeCount; }
 

@@ -187,8 +187,9 @@ TEST_F(SaveItemLayer, AProcessKilledMidSaveLeavesTheOldOrTheNewFile) {
   ASSERT_EQ(layer->saveOne(&ra), 0u);
   const Bytes fileA = file("kw2_sys.dat");
   ASSERT_NE(fileA, fileB);
-  // The child re-runs this test up to here in a root of its own: it is told ours.
-  setenv("KX_SAVE_KILL_ROOT", root.path().c_str(), 1);
+  // The child re-runs this test up to here in a root of its own: it is told
+  // ours, which its own run must not overwrite.
+  setenv("KX_SAVE_KILL_ROOT", root.path().c_str(), 0);
   for (const u32 delay : {1u, 3u, 7u, 13u, 29u}) {
     SCOPED_TRACE(delay);
     EXPECT_EXIT(

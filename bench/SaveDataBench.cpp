@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/KxBenchEngine.h"
+#include "engine/core/KxCipher.h"
 #include "engine/core/KxFile.h"
 #include "engine/core/NativeFileSystem.h"
 #include "game/menu/sSavedata.h"
@@ -89,6 +90,18 @@ void PlainFileRead(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(PlainFileRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The part of a load that is the digest check alone.
+void DigestOfTheBlock(benchmark::State& state) {
+  Setup& s = setup();
+  u8 digest[KxCipher::DIGEST_SIZE];
+  for (auto _ : state) {
+    KxCipher().getDigest(s.block.data(), kBlock, digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(DigestOfTheBlock)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

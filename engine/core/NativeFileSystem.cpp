@@ -626,6 +626,80 @@ bool copyReplacing(const char* source, const char* destination) {
   return ok;
 }
 
+namespace {
+
+std::atomic<u32> sWriteFailureCountdown{0};
+
+// One chunk of writeReplacing; the test hook may fail it.
+bool writeChunk(int fd, const void* data, size_t size) {
+  u32 n = sWriteFailureCountdown.load(std::memory_order_relaxed);
+  while (n != 0 && !sWriteFailureCountdown.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+  }
+  if (n == 1) {
+    errno = ENOSPC;
+    return false;
+  }
+  return iOSFileWriter::write(fd, data, size);
+}
+
+// Every byte of the file equals the data.
+bool matchesFile(int fd, const void* data, u64 size) {
+  u8 chunk[4096];
+  for (u64 done = 0; done < size;) {
+    const u64 want = size - done < sizeof chunk ? size - done : sizeof chunk;
+    if (preadAll(fd, chunk, want, done) != want ||
+        std::memcmp(chunk, static_cast<const u8*>(data) + done, size_t(want)) != 0)
+      return false;
+    done += want;
+  }
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && u64(st.st_size) == size;
+}
+
+bool syncFolderOf(const char* resolved) {
+  char folder[NATIVE_PATH_MAX];
+  const char* slash = std::strrchr(resolved, '/');
+  if (!slash) return false;
+  const size_t n = slash == resolved ? 1 : size_t(slash - resolved);
+  std::memcpy(folder, resolved, n);
+  folder[n] = '\0';
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+void setWriteFailureForTest(u32 n) { sWriteFailureCountdown.store(n, std::memory_order_relaxed); }
+
+bool writeReplacing(const char* path, const void* data, u64 size) {
+  char to[NATIVE_PATH_MAX];
+  if (resolve(to, path) != ERROR_NONE || (size && !data) || !createParentResolved(to)) return false;
+  struct stat st;
+  if (statOf(to, &st) && !S_ISREG(st.st_mode)) return false;
+  char temporary[NATIVE_PATH_MAX];
+  const int n = std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", to);
+  if (n < 0 || u32(n) >= sizeof temporary) return false;
+  const int fd = ::mkostemp(temporary, O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, statOf(to, &st) ? st.st_mode & 0777 : 0644) == 0;
+  constexpr u64 kChunk = 4096;
+  for (u64 done = 0; ok && done < size; done += kChunk)
+    ok = writeChunk(fd, static_cast<const u8*>(data) + done, size_t(size - done < kChunk ? size - done : kChunk));
+  ok = ok && matchesFile(fd, data, size) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temporary, to) == 0;
+  if (!ok) {
+    ::unlink(temporary);
+    return false;
+  }
+  // The rename is durable only once the folder is; a failure here is reported
+  // although the new file is already in place.
+  return syncFolderOf(to);
+}
+
 bool deleteFile(const char* path) {
   char r[NATIVE_PATH_MAX];
   return resolve(r, path) == ERROR_NONE && isFileResolved(r) && ::unlink(r) == 0;

@@ -83,6 +83,14 @@ bool copy(const char* source, const char* destination);
 // Copies a file over an existing destination; the old destination stays
 // whole until the copy is complete.
 bool copyReplacing(const char* source, const char* destination);
+// Writes a whole file over a path, creating its folders: the bytes go to a
+// temporary file in the same folder, are read back and compared, synced, and
+// the temporary file is renamed over the path before the folder is synced.
+// On any failure the temporary file is removed and the old file stays whole.
+bool writeReplacing(const char* path, const void* data, u64 size);
+// Test hook: the n-th data write of writeReplacing from now on fails as a
+// full disk would (a file takes one write per 4,096 bytes); 0 switches it off.
+void setWriteFailureForTest(u32 n);
 bool deleteFile(const char* path);
 // Bit 0: exclude from backups (this platform keeps no backups).
 bool setAttributes(const char* path, u32 bits);

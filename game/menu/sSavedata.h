@@ -1,33 +1,248 @@
 #pragma once
-// The save data system, as far as the application procedure and the screen
-// system reach it.
-// Not yet: the item registry, the storage thread, the save file format and
-// the system block; of the system block only the three bytes the game reads
-// and the slot headers' magic exist.
+// The save data system: a registry of up to 200 named items (regions of
+// memory with a value type) and the "Storage access thread" that writes them
+// all into one save file, reads a save file back into them, or deletes one.
+// The game thread fills in the registry, the file name, the data version and
+// the cipher settings while the thread is idle, posts a request and waits.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
+#include "engine/core/KxThread.h"
 #include "engine/framework/cSystem.h"
+
+// The save file: a 64-byte header, an index of 64-bit entry offsets, 16-byte
+// entries in ascending key order (a byte block's bytes right after its
+// entry), zero fill to a multiple of 16. Little-endian. The reader's checks,
+// the writer and the test tools all take their offsets from here.
+namespace nSaveFile {
+constexpr u32 FORMAT = 1;
+constexpr u32 HEADER_FORMAT = 0;      // u32, always FORMAT
+constexpr u32 HEADER_VERSION = 4;     // u32, the caller's data version
+constexpr u32 HEADER_INDEX_SIZE = 8;  // u32, entries x 8
+constexpr u32 HEADER_DIGEST = 12;     // 20 bytes over the payload
+constexpr u32 HEADER_PAYLOAD = 32;    // u32, file length - HEADER_SIZE
+constexpr u32 HEADER_RESERVED = 36;   // 28 zero bytes
+constexpr u32 HEADER_SIZE = 64;
+constexpr u32 INDEX_ENTRY = 8;
+constexpr u32 ENTRY_KEY = 0;    // u32
+constexpr u32 ENTRY_TYPE = 4;   // u32
+constexpr u32 ENTRY_VALUE = 8;  // 8 bytes; a block's byte count in the first 4
+constexpr u32 ENTRY_SIZE = 16;
+constexpr u32 DIGEST_SIZE = 20;
+constexpr u32 ALIGN = 16;
+static_assert(HEADER_DIGEST + DIGEST_SIZE == HEADER_PAYLOAD);
+static_assert(HEADER_RESERVED + 28 == HEADER_SIZE);
+static_assert(ENTRY_VALUE + 8 == ENTRY_SIZE);
+
+enum : u32 {
+  TYPE_BLOCK = 12,  // a byte block of the item's size
+};
+// Bytes of an item's memory that a value of that type keeps: 1, 2, 4 or 8,
+// or 0 for a block and for unknown types.
+constexpr u32 valueSize(u32 type) {
+  switch (type) {
+    case 1: case 2: case 6: return 1;
+    case 3: case 7: return 2;
+    case 4: case 8: case 10: return 4;
+    case 5: case 9: case 11: return 8;
+    default: return 0;
+  }
+}
+}  // namespace nSaveFile
 
 class sSavedata : public cSystem {
   KX_DECLARE_DTI(sSavedata)
  public:
+  static constexpr s32 ITEM_MAX = 200;
+  static constexpr u32 PATH_MAX_CHARS = 1022;
+  static constexpr u32 KEY_TEXT_MAX = 63;
+  static constexpr u64 FILE_SIZE_CAP_DEFAULT = 1u << 20;
+
+  enum Result : u32 {
+    RESULT_DONE = 0,
+    RESULT_WRITE_FAILED = 2,
+    RESULT_NO_FILE = 3,
+    RESULT_DAMAGED = 4,     // digest, lengths, counts
+    RESULT_FORMAT = 5,      // format number is not 1
+    RESULT_VERSION = 6,     // another data version
+    RESULT_REFUSED = 7,     // a refused request or item; no memory on a load
+    RESULT_NOT_DELETED = 8,
+  };
+  // mLastRequest.
+  enum Request : u32 { REQUEST_NONE = 0, REQUEST_DELETE = 1, REQUEST_SAVE = 2, REQUEST_LOAD = 3 };
+  // The storage thread's command.
+  enum Command : s32 { COMMAND_NONE = 0, COMMAND_LOAD = 1, COMMAND_SAVE = 2, COMMAND_DELETE = 3, COMMAND_QUIT = 5 };
+
+  struct cItem {
+    void* mpData;
+    u64 mSize;  // byte blocks only
+    u32 mType;
+    u32 mKey;  // calcCrc32 of the name from 0xFFFFFFFF
+  };
+
   sSavedata();
   ~sSavedata() override;
 
   static sSavedata* get() { return spInstance.load(std::memory_order_acquire); }
 
-  // Polls every 100 ms until the storage thread has no request.
-  static void waitIdle();
-  bool isBusy() const { return mBusy.load(std::memory_order_acquire) != 0; }
+  // The key of an item name.
+  static u32 keyOf(const char* name);
+
+  // ---- set-up, game thread, only while idle (ignored or refused while busy) ----
+
+  // 0, or 7 when the registry is full, the key is taken, the name is missing,
+  // a block is larger than a file can hold, or the thread is busy.
+  u32 addItem(void* data, u64 size, u32 type, const char* name);
+  u32 addBlockItem(void* data, u64 size, const char* name) { return addItem(data, size, nSaveFile::TYPE_BLOCK, name); }
+  void clearItems();
+  s32 getItemNum() const { return mItemNum; }
+  const cItem& getItem(s32 index) const { return mItem[index]; }
+
+  // The path becomes "doc://Savedata/<name>". A name with a separator, "." or
+  // "..", an empty name, or one that makes the path longer than 1,022
+  // characters is refused: every request answers 7 until a good name is set.
+  bool setFileName(const char* name);
+  const char* getFilePath() const { return mFilePath; }
+  // At most 63 characters are kept; null or empty clears the key.
+  void setCipherKey(const char* key);
+  void setCipherEnable(bool on);
+  bool isCipherEnabled() const { return mUseCipher; }
+  void setDataVersion(u32 version);
+  u32 getDataVersion() const;
+  const u8* getHeader() const { return mHeader; }
+
+  // ---- requests: 0 accepted, 7 refused (busy, no good name, cipher on without a key) ----
+
+  u32 requestSave();
+  u32 requestLoad();
+  u32 requestDelete();
+
+  u32 getBusy() const { return mBusy.load(std::memory_order_acquire); }
+  bool isBusy() const { return getBusy() != 0; }
+  u32 getResult() const { return mResult.load(std::memory_order_acquire); }
+  u32 getLastRequest() const { return mLastRequest.load(std::memory_order_acquire); }
+
+  // Returns once the storage thread has finished its request: woken when it
+  // does, and looking again every 100 ms.
+  void waitUntilIdle();
+  // The same for the one save data instance; nothing without one.
+  static void waitIdle() {
+    if (sSavedata* s = get()) s->waitUntilIdle();
+  }
+
+  // ---- settings ----
+
+  // Loads refuse a file larger than this before allocating (default 1 MiB).
+  static void setFileSizeCap(u64 bytes);
+  static u64 getFileSizeCap();
 
  protected:
+  // 1 from an accepted request until the storage thread has finished it.
   std::atomic<u32> mBusy{0};
 
  private:
+  class cStorageThread;
+  friend class cStorageThread;
+
+  u32 request(Command command, Request kind);
+  // The storage thread's body.
+  void threadMain();
+  u32 saveFile();
+  u32 loadFile();
+  u32 deleteFile();
+  // One printed line for a load that failed, with the file and the reason.
+  u32 refuseLoad(u32 result, const char* format, ...) KX_PRINTF(3, 4);
+  const cItem* findItem(u32 key) const;
+
+  std::atomic<u32> mLastRequest{REQUEST_NONE};
+  std::atomic<u32> mResult{RESULT_DONE};
+  u8 mHeader[nSaveFile::HEADER_SIZE] = {};
+  cItem mItem[ITEM_MAX] = {};
+  s32 mItemNum = 0;
+  bool mUseCipher = false;
+  char mCipherKey[KEY_TEXT_MAX + 1] = {};
+  cStorageThread* mpStorageThread = nullptr;
+  char mFilePath[PATH_MAX_CHARS + 2] = {};
+  bool mFileNameValid = false;
+  // Wakes waitUntilIdle when the thread has finished.
+  std::mutex mIdleMutex;
+  std::condition_variable mIdle;
+
   static std::atomic<sSavedata*> spInstance;
 };
 
-class sAppSaveData : public sSavedata {
+// The game's layer over the save data system: each save file holds one byte
+// block, the caller's buffer. Every call works through an array of file
+// records one request after another and blocks until the storage thread has
+// finished each; it fixes the data version (100) and the cipher key.
+class sSavedataEx : public sSavedata {
+  KX_DECLARE_DTI(sSavedataEx)
+ public:
+  static constexpr u32 DATA_VERSION = 100;
+  static constexpr u32 FILE_NAME_SIZE = 512;
+  static constexpr u32 ITEM_NAME_MAX = 15;
+  static constexpr u32 TASK_BUSY = 2;
+  static constexpr u32 ANSWER_REFUSED = 8;  // a request of the call was refused
+  // A record of the last call that was never requested.
+  static constexpr u32 OUTCOME_NOT_RUN = 0xFFFFFFFFu;
+
+  struct cFileRecord {
+    char mFileName[FILE_NAME_SIZE];  // below "doc://Savedata/"
+    void* mpData;
+    u32 mSize;
+  };
+
+  sSavedataEx() = default;
+  ~sSavedataEx() override;
+
+  // 0 when every request was accepted, 8 after the first refused one. Save
+  // issues the records last to first, each under the item name of its
+  // position, and stops after a file that could not be written: the first
+  // record (the system file) is replaced only once the others are on disk.
+  u32 save(cFileRecord* records, u32 count);
+  u32 saveOne(cFileRecord* record) { return save(record, 1); }
+  // First to last; each file's block goes straight into the record's data.
+  u32 load(cFileRecord* records, u32 count);
+  u32 loadOne(cFileRecord* record) { return load(record, 1); }
+  u32 deleteFiles(cFileRecord* records, u32 count);
+  u32 deleteByName(const char* name);
+  // 0 with the flag set when the file exists, 3 with it clear.
+  u32 exists(const char* name, bool* found);
+
+  // The layer passes no storage result on: always 0. getLastOutcome has them.
+  u32 getResult() const { return 0; }
+  u32 waitIdle() {
+    waitUntilIdle();
+    return 0;
+  }
+  // The storage result of each of the first 8 records of the last save, load
+  // or delete: 0 to 8 as the thread left it, 7 for the refused request,
+  // OUTCOME_NOT_RUN for a record never requested or past the call's count.
+  u32 getLastOutcome(u32 record) const;
+  u32 getLastOutcomeCount() const { return mOutcomeCount; }
+
+  // The cipher key text of every file; null restores the built-in default.
+  static void setKeyText(const char* text);
+  static const char* getKeyText();
+
+  void update() override;
+  void registerProperties(KxPropertyList* list) override;
+
+  u32 mTaskStatus = 0;  // 2 while the storage thread is busy
+
+ private:
+  u32 run(cFileRecord* records, u32 count, Command command);
+  // Set-up of one record's request; false when refused.
+  bool prepare(const cFileRecord& record, u32 index, bool withItem);
+  void recordOutcome(u32 index, u32 outcome);
+
+  static constexpr u32 OUTCOME_MAX = 8;
+  u32 mOutcome[OUTCOME_MAX] = {};
+  u32 mOutcomeCount = 0;
+};
+
+class sAppSaveData : public sSavedataEx {
   KX_DECLARE_DTI(sAppSaveData)
  public:
   static constexpr u32 VERSION = 0x600726D9u;

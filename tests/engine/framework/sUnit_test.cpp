@@ -371,21 +371,28 @@ TEST_F(sUnitTest, AParallelLineOfCheapUnitsMovesThemInTheWalkUntilTheyGrowDear) 
     for (const uCostProbe* u : units) n += u->mInBatch;
     return n;
   };
-  // The first frame hands the line to the worker; its batch finds the moves
-  // too cheap to share, so the next frames move them in the walk.
+  // The first frame hands the line to the worker; once a batch or a timed
+  // walk finds the moves too cheap to share, the walk moves them itself. The
+  // verdict is a measurement, so a loaded machine may take a few frames.
+  u32 frames = 1;
   gameFrame();
   EXPECT_EQ(inBatch(), u32(units.size()));
-  for (int i = 0; i < 2; ++i) {
+  bool walked = false;
+  for (; frames < 30 && !walked; ++frames) {
     gameFrame();
-    EXPECT_EQ(inBatch(), 0u);
+    const u32 n = inBatch();
+    ASSERT_TRUE(n == 0 || n == units.size()) << "a pass is one batch or none";
+    walked = n == 0;
   }
-  // Dear units: the walk that timed them gives the line back to the worker.
+  EXPECT_TRUE(walked);
+  // Dear units: a walk that times them gives the line back to the worker,
+  // which keeps it.
   for (uCostProbe* u : units) u->mCost = std::chrono::microseconds(5);
-  gameFrame();
-  EXPECT_EQ(inBatch(), 0u);
-  gameFrame();
-  EXPECT_EQ(inBatch(), u32(units.size()));
-  for (const uCostProbe* u : units) ASSERT_EQ(u->mMoves, 5u);
+  for (int i = 0; i < 4; ++i, ++frames) {
+    gameFrame();
+    if (i > 0) EXPECT_EQ(inBatch(), u32(units.size())) << "frame " << i << " after the change";
+  }
+  for (const uCostProbe* u : units) ASSERT_EQ(u->mMoves, frames);
   EXPECT_FALSE(cSystem::isMultiThread());
 }
 

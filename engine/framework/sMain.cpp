@@ -510,7 +510,7 @@ void sMain::runJob(u32 mode) {
                                           std::memory_order_acquire))
       waitJobWorker(mJobBatch << 2 | kGateDone);
     setMultiThread(false);
-    mLastJobBatchAlone = mJobShare.load(std::memory_order_relaxed) == kShareCaller;
+    mLastJobBatchAlone = mJobShare.load(std::memory_order_relaxed) == kShareCaller || mJobProbeMissed;
   }
   mJobRunning.store(false, std::memory_order_release);
   mJobCount = 0;
@@ -519,10 +519,14 @@ void sMain::runJob(u32 mode) {
 // Runs the batch's first few jobs on the caller, in two samples, and tells
 // the worker whether to take part: the faster sample decides, so that one
 // interrupted sample or the first touch of cold objects does not. A short
-// batch is shared at once: a few jobs are rarely cheap.
+// batch is shared at once: a few jobs are rarely cheap. When the worker took
+// every job before the caller could time any (the caller was held up, as on
+// a machine with more threads than free cores), the batch counts as not worth
+// sharing: the caller only waited, and a parallel line then times its walk.
 void sMain::probeJobCost() {
   const u32 probe = std::min(kProbeJobs, mJobCount / kProbeJobs) / 2;
   u32 verdict = kShareBoth;
+  mJobProbeMissed = probe > 0;
   if (probe > 0) {
     ThreadRecord* const previous = tJobRecord;
     tJobRecord = &mRecord[0];
@@ -530,8 +534,10 @@ void sMain::probeJobCost() {
       u32 begin = 0, end = 0;
       const auto start = std::chrono::steady_clock::now();
       if (!claimJobs(&begin, &end, probe)) break;
+      mJobProbeMissed = false;
       runJobRange(begin, end, &mRecord[0]);
-      if (std::chrono::steady_clock::now() - start < kCheapJob * (end - begin)) verdict = kShareCaller;
+      if (std::chrono::steady_clock::now() - start < std::chrono::nanoseconds(mCheapJobNs) * (end - begin))
+        verdict = kShareCaller;
     }
     tJobRecord = previous;
   }

@@ -175,8 +175,13 @@ class sMain : public cSystem {
   bool isJobRunning() const { return mJobRunning.load(std::memory_order_acquire); }
   // A job cheaper than this costs more to hand to the worker than it saves.
   static constexpr u64 CHEAP_JOB_NS = 250;
-  // Whether the last batch ran on the caller alone: too short, too cheap to
-  // share, or no worker to share it with.
+  // The cost the batches and the parallel lines measure their jobs against;
+  // set only between batches, on the thread that runs them.
+  u64 getCheapJobNs() const { return mCheapJobNs; }
+  void setCheapJobNs(u64 ns) { mCheapJobNs = ns; }
+  // Whether the last batch was not worth sharing: too short, too cheap, no
+  // worker to share it with, or taken by the worker before the caller could
+  // time it.
   bool wasLastJobBatchAlone() const { return mLastJobBatchAlone; }
   // The game thread or the job worker.
   bool isJobThread() const { return getJobThreadIndex() >= 0; }
@@ -333,6 +338,8 @@ class sMain : public cSystem {
   u32 mQueuedMode = 0;
   u32 mJobThreadNum = 1;
   bool mLastJobBatchAlone = false;
+  bool mJobProbeMissed = false;
+  u64 mCheapJobNs = CHEAP_JOB_NS;
   std::atomic<u32> mNextJobThreadNum{1};
   std::atomic<bool> mJobRunning{false};
   union {

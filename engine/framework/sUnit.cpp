@@ -303,7 +303,7 @@ class InlineTimer {
     }
     const auto took = std::chrono::steady_clock::now() - mStart;
     *mpKeep = mMoved < 2 || mpMain->getJobThreadNum() < 2 ||
-              took < std::chrono::nanoseconds(sMain::CHEAP_JOB_NS) * mMoved;
+              took < std::chrono::nanoseconds(mpMain->getCheapJobNs()) * mMoved;
   }
 
  private:

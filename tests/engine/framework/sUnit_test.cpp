@@ -339,25 +339,21 @@ TEST_F(sUnitTest, AParallelLineMovesEveryUnitOnceOnBothThreads) {
   EXPECT_FALSE(cSystem::isMultiThread());
 }
 
-// Counts its moves and notes whether a job batch was running them; each
-// move takes at least mCost.
+// Counts its moves and notes whether a job batch was running them.
 class uCostProbe : public cUnit {
   KX_DECLARE_DTI(uCostProbe)
  public:
   void move() override {
     ++mMoves;
     mInBatch = sMain::get()->isJobRunning();
-    if (mCost.count() == 0) return;
-    const auto until = std::chrono::steady_clock::now() + mCost;
-    while (std::chrono::steady_clock::now() < until) {
-    }
   }
   u32 mMoves = 0;
   bool mInBatch = false;
-  std::chrono::nanoseconds mCost{0};
 };
 KX_DEFINE_DTI(uCostProbe, cUnit, 0);
 
+// The verdict is a measurement; the test moves the cost it is measured
+// against instead of the units' own cost, so a loaded machine cannot sway it.
 TEST_F(sUnitTest, AParallelLineOfCheapUnitsMovesThemInTheWalkUntilTheyGrowDear) {
   if (mpMain->getJobThreadNum() < 2) GTEST_SKIP() << "one logical processor";
   std::vector<uCostProbe*> units;
@@ -371,28 +367,25 @@ TEST_F(sUnitTest, AParallelLineOfCheapUnitsMovesThemInTheWalkUntilTheyGrowDear) 
     for (const uCostProbe* u : units) n += u->mInBatch;
     return n;
   };
-  // The first frame hands the line to the worker; once a batch or a timed
-  // walk finds the moves too cheap to share, the walk moves them itself. The
-  // verdict is a measurement, so a loaded machine may take a few frames.
-  u32 frames = 1;
-  gameFrame();
-  EXPECT_EQ(inBatch(), u32(units.size()));
-  bool walked = false;
-  for (; frames < 30 && !walked; ++frames) {
+  const u64 cost = mpMain->getCheapJobNs();
+  // Every job is cheap: the first frame's batch finds so, and the walks that
+  // follow move the units themselves, timing them each frame.
+  mpMain->setCheapJobNs(1000000000);
+  const u32 cheap[] = {200, 0, 0};
+  // Nothing is cheap: the next walk finds the units dear and gives the line
+  // back to the worker.
+  const u32 dear[] = {0, 200};
+  for (u32 n : cheap) {
     gameFrame();
-    const u32 n = inBatch();
-    ASSERT_TRUE(n == 0 || n == units.size()) << "a pass is one batch or none";
-    walked = n == 0;
+    EXPECT_EQ(inBatch(), n);
   }
-  EXPECT_TRUE(walked);
-  // Dear units: a walk that times them gives the line back to the worker,
-  // which keeps it.
-  for (uCostProbe* u : units) u->mCost = std::chrono::microseconds(5);
-  for (int i = 0; i < 4; ++i, ++frames) {
+  mpMain->setCheapJobNs(0);
+  for (u32 n : dear) {
     gameFrame();
-    if (i > 0) EXPECT_EQ(inBatch(), u32(units.size())) << "frame " << i << " after the change";
+    EXPECT_EQ(inBatch(), n);
   }
-  for (const uCostProbe* u : units) ASSERT_EQ(u->mMoves, frames);
+  mpMain->setCheapJobNs(cost);
+  for (const uCostProbe* u : units) ASSERT_EQ(u->mMoves, 5u);
   EXPECT_FALSE(cSystem::isMultiThread());
 }
 

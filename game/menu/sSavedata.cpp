@@ -1,5 +1,6 @@
 #include "game/menu/sSavedata.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -91,14 +92,7 @@ u32 sSavedata::addItem(void* data, u64 size, u32 type, const char* name) {
   if (isBusy() || !name || mItemNum >= ITEM_MAX || (type == nSaveFile::TYPE_BLOCK && size > 0xFFFFFFF0u))
     return RESULT_REFUSED;
   const u32 key = keyOf(name);
-  s32 low = 0, high = mItemNum;
-  while (low < high) {
-    const s32 mid = (low + high) / 2;
-    if (mItem[mid].mKey < key)
-      low = mid + 1;
-    else
-      high = mid;
-  }
+  const s32 low = lowerBound(key);
   if (low < mItemNum && mItem[low].mKey == key) return RESULT_REFUSED;
   std::memmove(&mItem[low + 1], &mItem[low], sizeof(cItem) * size_t(mItemNum - low));
   mItem[low] = {data, size, type, key};
@@ -110,15 +104,14 @@ void sSavedata::clearItems() {
   if (!isBusy()) mItemNum = 0;
 }
 
+// The first item whose key is not below `key`: items are kept in key order.
+s32 sSavedata::lowerBound(u32 key) const {
+  return s32(std::lower_bound(mItem, mItem + mItemNum, key, [](const cItem& i, u32 k) { return i.mKey < k; }) -
+             mItem);
+}
+
 const sSavedata::cItem* sSavedata::findItem(u32 key) const {
-  s32 low = 0, high = mItemNum;
-  while (low < high) {
-    const s32 mid = (low + high) / 2;
-    if (mItem[mid].mKey < key)
-      low = mid + 1;
-    else
-      high = mid;
-  }
+  const s32 low = lowerBound(key);
   return low < mItemNum && mItem[low].mKey == key ? &mItem[low] : nullptr;
 }
 

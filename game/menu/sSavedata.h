@@ -153,6 +153,7 @@ class sSavedata : public cSystem {
   u32 deleteFile();
   // One printed line for a load that failed, with the file and the reason.
   u32 refuseLoad(u32 result, const char* format, ...) KX_PRINTF(3, 4);
+  s32 lowerBound(u32 key) const;
   const cItem* findItem(u32 key) const;
 
   std::atomic<u32> mLastRequest{REQUEST_NONE};

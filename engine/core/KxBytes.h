@@ -31,6 +31,11 @@ inline void kxWrite32(u8* p, u32 v) {
   p[3] = u8(v >> 24);
 }
 
+inline void kxWrite64(u8* p, u64 v) {
+  kxWrite32(p, u32(v));
+  kxWrite32(p + 4, u32(v >> 32));
+}
+
 // Whether `bytes` bytes at `offset` lie inside a block of `size` bytes,
 // without the sum overflowing.
 inline bool kxInside(u64 offset, u64 bytes, u64 size) { return offset <= size && bytes <= size - offset; }

@@ -13,7 +13,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/sRender.h"
 #include "engine/sound/sSound.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeAutoreleasePool.h"
 
@@ -122,7 +122,7 @@ void iOSAppProcedure::didResizeDrawable() {
 void cGameAppProcedure::willResignActive() {
   iOSAppProcedure::willResignActive();
   if (sAppSaveData* save = sAppSaveData::get())
-    if (save->isSystemFileExist() && save->isValidSignature()) save->requestSave(2);
+    if (save->isSystemFileExist() && save->isSnapshotValid()) save->saveSnapshot();
 }
 
 void cGameAppProcedure::didBecomeActive() {

@@ -36,7 +36,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/sAppCloudStorage.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/sCloudStorage.h"
@@ -146,8 +146,8 @@ sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
   mpPad->setup();
   trace(TRACE_SETUP, mpEffect, "setup");
   mpEffect->setup();
-  trace(TRACE_SETUP, mpSavedata, "setup");
-  mpSavedata->setup();
+  trace(TRACE_SETUP, mpSavedata, "init");
+  mpSavedata->init();
   trace(TRACE_SETUP, mpSound, "setup");
   mpSound->setup();
   trace(TRACE_SETUP, mpGUI, "resetGUI");

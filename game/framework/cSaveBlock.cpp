@@ -52,9 +52,7 @@ void cSaveBlock::putU32(u32 offset, u32 value) {
 }
 
 void cSaveBlock::putU64(u32 offset, u64 value) {
-  if (!fits(offset, 8)) return;
-  kxWrite32(const_cast<u8*>(mpData) + offset, u32(value));
-  kxWrite32(const_cast<u8*>(mpData) + offset + 4, u32(value >> 32));
+  if (fits(offset, 8)) kxWrite64(const_cast<u8*>(mpData) + offset, value);
 }
 
 void cSaveBlock::putF32(u32 offset, f32 value) {

@@ -8,7 +8,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"
 #include "game/script/sScenario.h"

@@ -392,7 +392,9 @@ void sAppSound::advanceStreams() {
 
 // ---- device, save ----
 
-void sAppSound::vibrate() { log("vibrate"); }
+void sAppSound::vibrate() {
+  if (isVibration()) log("vibrate");
+}
 
 // Block: s32 kept BGM number, f32 BGM and SE script volumes (their fade
 // targets), then zeros.

@@ -11,6 +11,11 @@
 
 #include "engine/sound/sSound.h"
 
+// The player's volumes and the vibration switch of a new system save.
+constexpr f32 getDefaultBgmVolume() { return 0.7f; }
+constexpr f32 getDefaultSeVolume() { return 0.7f; }
+constexpr u32 getDefaultSaveOption() { return 1; }
+
 class sAppSound : public sSound {
   KX_DECLARE_DTI(sAppSound)
  public:
@@ -107,15 +112,27 @@ class sAppSound : public sSound {
   s32 popPlayingBgmNo();
   s32 getKeptBgmNo() const { return mKeptBgmNo; }
 
-  // ---- device, save ----
+  // ---- device, options, save ----
+  enum : u32 { FLAG_BGM_MUTE = 1u << 0, FLAG_SE_MUTE = 1u << 1, FLAG_HEADPHONES = 1u << 2, FLAG_VIBRATION = 1u << 3 };
   bool isHeadphones() const { return mHeadphones; }
+  // Once, when the vibration switch (flags bit 3) is on.
   void vibrate();
+  bool isVibration() const { return mFlags & FLAG_VIBRATION; }
+  void setVibration(bool on) { mFlags = on ? mFlags | u32(FLAG_VIBRATION) : mFlags & ~u32(FLAG_VIBRATION); }
   void setSaveDataRestore(bool on) { mRestore = on; }
   bool isSaveDataRestore() const { return mRestore; }
   // The sound block of the scenario save record; false for a short block.
   bool save(u8* part, u32 size) const;
   bool load(const u8* part, u32 size);
   static bool check(const u8* part, u32 size);
+
+  // The options screen and the system save read and write these directly.
+  u32 mFlags = getDefaultSaveOption() ? u32(FLAG_VIBRATION) : 0u;
+  f32 mOptionSeVolume = getDefaultSeVolume();
+  f32 mOptionBgmVolume = getDefaultBgmVolume();
+  // The levels a muted volume returns to when the player switches it on again.
+  f32 mRememberedSeVolume = getDefaultSeVolume();
+  f32 mRememberedBgmVolume = getDefaultBgmVolume();
 
   // ---- test hooks ----
   const std::deque<Call>& getLog() const { return mLog; }

@@ -13,10 +13,8 @@
 #include "engine/core/KxSingleton.h"
 #include "engine/core/KxStreamWriter.h"
 #include "engine/core/NativeFileSystem.h"
-#include "game/framework/sAppFlag.h"
 
 KX_DEFINE_DTI(sSavedata, cSystem, 0);
-KX_DEFINE_DTI(sAppSaveData, sSavedataEx, 0);
 
 std::atomic<sSavedata*> sSavedata::spInstance{nullptr};
 
@@ -42,6 +40,43 @@ struct TemporaryBlock {
   TemporaryBlock(const TemporaryBlock&) = delete;
   TemporaryBlock& operator=(const TemporaryBlock&) = delete;
 };
+
+// The checks of a deciphered file before anything is taken from it: 0, or
+// the result with its reason.
+u32 checkPlain(const u8* data, u64 size, u32 version, char (&reason)[128]) {
+  using namespace nSaveFile;
+  using R = sSavedata::Result;
+  const u32 s = u32(size);
+  const auto refuse = [&](u32 result, const char* format, auto... args) {
+    std::snprintf(reason, sizeof reason, format, args...);
+    return result;
+  };
+  if (size < HEADER_SIZE) return refuse(R::RESULT_DAMAGED, "header shorter than %u bytes", HEADER_SIZE);
+  const u32 payload = kxRead32(data + HEADER_PAYLOAD);
+  if (u64(payload) + HEADER_SIZE != size)
+    return refuse(R::RESULT_DAMAGED, "payload length %u for a file of %u bytes", payload, s);
+  u8 digest[DIGEST_SIZE];
+  KxCipher().getDigest(data + HEADER_SIZE, payload, digest);
+  if (std::memcmp(digest, data + HEADER_DIGEST, DIGEST_SIZE) != 0) return refuse(R::RESULT_DAMAGED, "digest mismatch");
+  if (const u32 format = kxRead32(data + HEADER_FORMAT); format != FORMAT)
+    return refuse(R::RESULT_FORMAT, "format %u", format);
+  if (const u32 stated = kxRead32(data + HEADER_VERSION); stated != version)
+    return refuse(R::RESULT_VERSION, "data version %u, expected %u", stated, version);
+  const u32 indexSize = kxRead32(data + HEADER_INDEX_SIZE);
+  if (indexSize % INDEX_ENTRY != 0 || !kxInside(HEADER_SIZE, indexSize, size))
+    return refuse(R::RESULT_DAMAGED, "index size %u", indexSize);
+  // Every entry is checked before any item changes.
+  const u32 count = indexSize / INDEX_ENTRY;
+  u32 at = HEADER_SIZE + indexSize;
+  for (u32 i = 0; i < count; ++i) {
+    if (!kxInside(at, ENTRY_SIZE, size)) return refuse(R::RESULT_DAMAGED, "entry %u past the end", i);
+    const u32 block = kxRead32(data + at + ENTRY_TYPE) == TYPE_BLOCK ? kxRead32(data + at + ENTRY_VALUE) : 0;
+    if (!kxInside(u64(at) + ENTRY_SIZE, block, size))
+      return refuse(R::RESULT_DAMAGED, "block of entry %u past the end", i);
+    at += ENTRY_SIZE + block;
+  }
+  return R::RESULT_DONE;
+}
 
 }  // namespace
 
@@ -276,31 +311,11 @@ u32 sSavedata::loadFile() {
   file.close();
   if (got != s) return refuseLoad(RESULT_DAMAGED, "read %u of %u bytes", got, s);
 
-  const u32 payload = kxRead32(data + HEADER_PAYLOAD);
-  if (u64(payload) + HEADER_SIZE != size)
-    return refuseLoad(RESULT_DAMAGED, "payload length %u for a file of %u bytes", payload, s);
-  u8 digest[DIGEST_SIZE];
-  KxCipher().getDigest(data + HEADER_SIZE, payload, digest);
-  if (std::memcmp(digest, data + HEADER_DIGEST, DIGEST_SIZE) != 0) return refuseLoad(RESULT_DAMAGED, "digest mismatch");
-  if (const u32 format = kxRead32(data + HEADER_FORMAT); format != FORMAT)
-    return refuseLoad(RESULT_FORMAT, "format %u", format);
-  if (const u32 version = kxRead32(data + HEADER_VERSION); version != getDataVersion())
-    return refuseLoad(RESULT_VERSION, "data version %u, expected %u", version, getDataVersion());
-  const u32 indexSize = kxRead32(data + HEADER_INDEX_SIZE);
-  if (indexSize % INDEX_ENTRY != 0 || !kxInside(HEADER_SIZE, indexSize, size))
-    return refuseLoad(RESULT_DAMAGED, "index size %u", indexSize);
-
-  // Every entry is checked before any item changes.
-  const u32 count = indexSize / INDEX_ENTRY;
-  const u32 first = HEADER_SIZE + indexSize;
-  u32 at = first;
-  for (u32 i = 0; i < count; ++i) {
-    if (!kxInside(at, ENTRY_SIZE, size)) return refuseLoad(RESULT_DAMAGED, "entry %u past the end", i);
-    const u32 block = kxRead32(data + at + ENTRY_TYPE) == TYPE_BLOCK ? kxRead32(data + at + ENTRY_VALUE) : 0;
-    if (!kxInside(u64(at) + ENTRY_SIZE, block, size))
-      return refuseLoad(RESULT_DAMAGED, "block of entry %u past the end", i);
-    at += ENTRY_SIZE + block;
-  }
+  char reason[128];
+  if (const u32 r = checkPlain(data, size, getDataVersion(), reason)) return refuseLoad(r, "%s", reason);
+  const u32 first = HEADER_SIZE + kxRead32(data + HEADER_INDEX_SIZE);
+  const u32 count = (first - HEADER_SIZE) / INDEX_ENTRY;
+  u32 at;
   at = first;
   for (u32 i = 0; i < count; ++i) {
     const u8* entry = data + at;
@@ -319,53 +334,40 @@ u32 sSavedata::loadFile() {
   return RESULT_DONE;
 }
 
+bool sSavedata::checkFileImage(const u8* bytes, u32 size, const char* key, u32 version, const char* itemName,
+                               u32 blockSize) {
+  using namespace nSaveFile;
+  char reason[128] = "no bytes";
+  u32 result = RESULT_DAMAGED;
+  TemporaryBlock plain(size);
+  if (bytes && size && plain.bytes) {
+    if (key) {
+      KxMemoryStream in(const_cast<u8*>(bytes), size, KxMemoryStream::READABLE);
+      KxCipherStream cipher(KxCipherStream::MODE_READ, &in, key, kBufferSize);
+      if (cipher.read(plain.bytes, size) != size) std::snprintf(reason, sizeof reason, "cannot be deciphered");
+      else result = checkPlain(plain.bytes, size, version, reason);
+    } else {
+      std::memcpy(plain.bytes, bytes, size);
+      result = checkPlain(plain.bytes, size, version, reason);
+    }
+  }
+  if (result == RESULT_DONE) {
+    const u8* data = plain.bytes;
+    const u32 wanted = keyOf(itemName ? itemName : "");
+    u32 at = HEADER_SIZE + kxRead32(data + HEADER_INDEX_SIZE);
+    for (u32 i = 0, n = kxRead32(data + HEADER_INDEX_SIZE) / INDEX_ENTRY; i < n; ++i) {
+      const bool isBlock = kxRead32(data + at + ENTRY_TYPE) == TYPE_BLOCK;
+      const u32 block = isBlock ? kxRead32(data + at + ENTRY_VALUE) : 0;
+      if (isBlock && kxRead32(data + at + ENTRY_KEY) == wanted && block == blockSize) return true;
+      at += ENTRY_SIZE + block;
+    }
+    std::snprintf(reason, sizeof reason, "no block of %u bytes named %s", blockSize, itemName ? itemName : "");
+  }
+  nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedata: a file image of %u bytes refused: %s\n", size, reason);
+  return false;
+}
+
 u32 sSavedata::deleteFile() {
   if (!KxFile::isExist(mFilePath)) return RESULT_NO_FILE;
   return KxFile::deleteFile(mFilePath) ? RESULT_DONE : RESULT_NOT_DELETED;
-}
-
-// ---- the game's save data ----
-
-void sAppSaveData::requestSave(u32) { ++mSaveRequests; }
-
-void sAppSaveData::clearGameData() {
-  std::memset(mGameBlock, 0, sizeof mGameBlock);
-  if (sAppFlag* flag = sAppFlag::get()) flag->clearGameData();
-}
-
-void sAppSaveData::takeSnapshot() {
-  mSnapshotSystem = mSystem;
-  std::memcpy(mSnapshotGameBlock, mGameBlock, sizeof mGameBlock);
-  u8* header = mSnapshotSystem.mSlotHeader[SLOT_SNAPSHOT];
-  std::memset(header, 0, SLOT_HEADER_SIZE);
-  kxWrite32(header, SIGNATURE_SLOT);
-  header[64] = 1;  // the mark of a snapshot
-  kxWrite32(mSnapshotGameBlock, VERSION);
-  kxWrite32(mSnapshotGameBlock + 4, SIGNATURE_GAME);
-  mSnapshotSigned = true;
-}
-
-void sAppSaveData::clearSnapshot() {
-  mSnapshotSystem = {};
-  std::memset(mSnapshotGameBlock, 0, sizeof mSnapshotGameBlock);
-  mSnapshotSigned = false;
-}
-
-bool sAppSaveData::isSnapshotValid() const {
-  return mSnapshotSigned && kxRead32(mSnapshotGameBlock + 4) == SIGNATURE_GAME;
-}
-
-bool sAppSaveData::isSlotValid(u32 slot) const {
-  return slot < SLOT_NUM && kxRead32(mSystem.mSlotHeader[slot]) == SIGNATURE_SLOT;
-}
-
-void sAppSaveData::setSlotValid(u32 slot, bool valid) {
-  if (slot >= SLOT_NUM) return;
-  std::memset(mSystem.mSlotHeader[slot], 0, SLOT_HEADER_SIZE);
-  if (valid) kxWrite32(mSystem.mSlotHeader[slot], SIGNATURE_SLOT);
-}
-
-bool nSaveData::isSlotValid(u32 slot) {
-  const sAppSaveData* save = sAppSaveData::get();
-  return save && save->isSlotValid(slot);
 }

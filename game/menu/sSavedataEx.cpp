@@ -39,14 +39,20 @@ void sSavedataEx::recordOutcome(u32 index, u32 outcome) {
   if (index < OUTCOME_MAX) mOutcome[index] = outcome;
 }
 
+void sSavedataEx::itemNameOf(const char* fileName, u32 index, char (&name)[ITEM_NAME_MAX + 1]) {
+  char whole[FILE_NAME_SIZE + 16];
+  std::snprintf(whole, sizeof whole, "%.*s_%u", int(FILE_NAME_SIZE - 1), fileName ? fileName : "", index);
+  std::memcpy(name, whole, ITEM_NAME_MAX);
+  name[ITEM_NAME_MAX] = '\0';
+}
+
 bool sSavedataEx::prepare(const cFileRecord& record, u32 index, bool withItem) {
   // The record's name need not end inside its field.
   char fileName[FILE_NAME_SIZE];
   std::memcpy(fileName, record.mFileName, FILE_NAME_SIZE - 1);
   fileName[FILE_NAME_SIZE - 1] = '\0';
-  char name[FILE_NAME_SIZE + 16];
-  std::snprintf(name, sizeof name, "%s_%u", fileName, index);
-  name[ITEM_NAME_MAX] = '\0';
+  char name[ITEM_NAME_MAX + 1];
+  itemNameOf(fileName, index, name);
   if (!setFileName(fileName)) return false;
   setDataVersion(DATA_VERSION);
   clearItems();

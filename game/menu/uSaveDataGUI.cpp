@@ -1,13 +1,13 @@
 #include "game/menu/uSaveDataGUI.h"
 
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 
 KX_DEFINE_DTI(uSaveDataGUI, uAppGUI, 0);
 
 void uSaveDataGUI::move() {
   uAppGUI::move();
   if (mDeleteSlot == NO_SLOT) return;
-  if (sAppSaveData* save = sAppSaveData::get()) save->setSlotValid(u32(mDeleteSlot), false);
+  if (sAppSaveData* save = sAppSaveData::get()) save->deleteSlot(mDeleteSlot);
   mDeleteSlot = NO_SLOT;
 }
 

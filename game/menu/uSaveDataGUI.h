@@ -1,7 +1,8 @@
 #pragma once
 // The save-data screen.
 // Not yet: its layout, its screens and the storage requests; a slot delete
-// is carried out on the GUI's next move by emptying the slot's header.
+// is carried out on the GUI's next move: the slot's header emptied and the
+// system file written.
 #include "game/framework/uAppGUI.h"
 
 class uSaveDataGUI : public uAppGUI {

@@ -3,7 +3,7 @@
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/menu/uLoadingIconGUI.h"
 #include "game/menu/uSaveDataGUI.h"
 #include "game/script/aScenario.h"

@@ -10,7 +10,7 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnTitleIOS.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/uMsgInput.h"
 #include "game/script/uScriptPlayer.h"

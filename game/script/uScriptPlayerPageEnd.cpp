@@ -16,7 +16,7 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uFader.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/cScriptReadFlgTbl.h"
 #include "game/script/nScriptScenario.h"

@@ -17,7 +17,7 @@
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"
 #include "platform/ios/NativeBridge.h"

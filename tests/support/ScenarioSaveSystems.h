@@ -17,7 +17,7 @@
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "tests/support/KxSoundWithoutThreads.h"
 

@@ -16,7 +16,7 @@
 #include "engine/framework/sApp.h"
 #include "engine/framework/sMain.h"
 #include "engine/sound/sSound.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "platform/ios/NativeBridge.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestFileRoot.h"
@@ -295,22 +295,11 @@ TEST(iOSAppProcedure, SoundThatDoesNotRestartIsRetriedAtEveryTick) { KX_EXPECT_I
 
 class TestSaveData : public sAppSaveData {
  public:
-  TestSaveData(bool exists, bool valid) : mExists(exists), mValid(valid) {}
-  bool isSystemFileExist() const override { return mExists; }
-  bool isValidSignature() const override { return mValid; }
-  void requestSave(u32 kind) override {
-    mLastKind = kind;
-    sAppSaveData::requestSave(kind);
-  }
-  u32 lastKind() const { return mLastKind; }
   void setBusy(bool busy) { mBusy.store(busy ? 1 : 0, std::memory_order_release); }
-
- private:
-  bool mExists;
-  bool mValid;
-  u32 mLastKind = 0;
 };
 
+// The snapshot slot's file is written only over an existing system file and
+// from a snapshot that was taken.
 void saveOnResignActive() {
   Launched<cGameAppProcedure> app;
   struct Case {
@@ -319,12 +308,17 @@ void saveOnResignActive() {
   for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
                         Case{true, true, true}}) {
     SCOPED_TRACE(testing::Message() << "exists " << c.exists << " valid " << c.valid);
-    TestSaveData save(c.exists, c.valid);
-    app.procedure.willResignActive();
-    EXPECT_EQ(save.getSaveRequestCount(), c.saves ? 1u : 0u);
-    if (c.saves) {
-      EXPECT_EQ(save.lastKind(), 2u);
+    KxTestFileRoot root;
+    sAppSaveData save;
+    save.init();
+    if (c.exists) {
+      ASSERT_EQ(save.saveSystem(), 0u);
     }
+    if (c.valid) save.takeSnapshot();
+    app.procedure.willResignActive();
+    save.waitUntilIdle();
+    EXPECT_EQ(!root.read("Documents/kw2/Savedata/kw2_game2.dat").empty(), c.saves);
+    EXPECT_EQ(save.mCurrentSlot, c.saves ? 2 : sAppSaveData::SLOT_NONE);
   }
   // Without a save data system there is nothing to ask.
   app.procedure.willResignActive();
@@ -355,7 +349,7 @@ void backgroundWaitsForSaveData() {
   // Nothing to wait for.
   app.procedure.didEnterBackground();
 
-  TestSaveData save(true, true);
+  TestSaveData save;
   save.setBusy(true);
   std::atomic<bool> finished{false};
   std::thread storage([&] {

@@ -41,7 +41,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/sAppCloudStorage.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/sCloudStorage.h"
 #include "platform/ios/sDevice.h"
@@ -79,7 +79,7 @@ TEST_F(sMobileSkeletonMainTest, CreatesAndSetsUpTheSystemsInTheirOrder) {
       "sLocalNotification:create", "sAppSaveData:create", "sAppTouch:create", "sDevice:create",
       "sAppFade:create", "sAppFilter:create", "sScenario:create", "sAppDeltaTime:create",
       // start-up set-up calls
-      "sAppPad:setup", "sAppEffect:setup", "sAppSaveData:setup", "sAppSound:setup", "sAppGUI:resetGUI",
+      "sAppPad:setup", "sAppEffect:setup", "sAppSaveData:init", "sAppSound:setup", "sAppGUI:resetGUI",
       "sScenario:reset", "sAppResource:addCommonArchive", "sAppSound:loadStartup", "sAppGUI:loadSystemFont",
       "sAppCamera:setup", "sAppFilter:createFilters", "sAppFade:setup", "sAppUnit:createCommonGUI",
       "sAppArea:11"};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/gui/cGUIObjText.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uScriptPlayer.h"

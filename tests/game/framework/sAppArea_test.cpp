@@ -27,7 +27,7 @@
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "game/menu/aScrnTitleIOS.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"

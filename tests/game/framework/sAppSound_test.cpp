@@ -399,6 +399,18 @@ TEST_F(AppSoundTest, TheSaveBlockRoundTripsAndABadBlockIsRefused) {
   EXPECT_FALSE(sound->load(nullptr, sAppSound::SAVE_SIZE));
 }
 
+TEST_F(AppSoundTest, VibrationFollowsTheSwitchThatStartsOn) {
+  EXPECT_TRUE(sound->isVibration());
+  EXPECT_EQ(sound->mOptionBgmVolume, 0.7f);
+  EXPECT_EQ(sound->mOptionSeVolume, 0.7f);
+  sound->setVibration(false);
+  sound->vibrate();
+  EXPECT_TRUE(ops().empty());
+  sound->setVibration(true);
+  sound->vibrate();
+  EXPECT_EQ(ops(), (std::vector<std::string>{"vibrate"}));
+}
+
 TEST_F(AppSoundTest, EveryOperationIsLoggedInOrderWithItsArguments) {
   sound->playSe(2, 14, kOwnerA, 1);
   sound->setBgmScriptVolume(0.5f, 800);

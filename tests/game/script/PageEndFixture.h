@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/court/uSubPanelCtrlGUI.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/uScriptPlayer.h"
 #include "platform/ios/NativeBridge.h"

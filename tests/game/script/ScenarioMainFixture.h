@@ -13,7 +13,7 @@
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"
 #include "game/script/sScenario.h"

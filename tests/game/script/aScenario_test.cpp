@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/core/KxBytes.h"
 #include "engine/framework/sAppPad.h"
 #include "game/character/uScene.h"
 #include "game/framework/sAppFade.h"
@@ -33,7 +34,7 @@ class ScenarioAreaRoad : public ScenarioMainTest {};
 // main script of scenario 0, scene 0, label 0.
 TEST_F(ScenarioAreaRoad, ANewGameStartsTheFirstScriptOfTheFirstScenario) {
   onGame([&] {
-    save()->setSlotValid(sAppSaveData::SLOT_SNAPSHOT, true);
+    kxWrite32(save()->getSlotHeader(sAppSaveData::SLOT_SNAPSHOT), sAppSaveData::SIGNATURE_SLOT);
     scenario()->mScenarioNo = 3;  // left over from an earlier story
     scenario()->mSceneNo = 2;
   });
@@ -86,7 +87,7 @@ TEST_F(ScenarioAreaRoad, OnlyAStartOtherThanARetryDeletesTheSnapshotSlot) {
   };
   std::vector<int> handOver;
   for (const Case& c : cases) {
-    onGame([&] { save()->setSlotValid(sAppSaveData::SLOT_SNAPSHOT, c.slot); });
+    onGame([&] { kxWrite32(save()->getSlotHeader(sAppSaveData::SLOT_SNAPSHOT), c.slot ? sAppSaveData::SIGNATURE_SLOT : 0); });
     requestStart(c.kind, 0, 0, 0, &aScenarioPreJump::DTI);
     frame();
     ASSERT_EQ(current(), &aScenarioPreJump::DTI) << c.name;

@@ -29,7 +29,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uTopViewGUI.h"
 #include "game/investigation/uPuzzleBox.h"
-#include "game/menu/sSavedata.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"

@@ -21,8 +21,6 @@ using namespace nSaveData;
 
 namespace {
 
-constexpr const char* kFolder = "doc://Savedata/";
-
 // Copies the bytes [offset, offset + size) of one system block into another.
 void copyField(u8* to, const u8* from, u32 offset, u32 size) { std::memcpy(to + offset, from + offset, size); }
 
@@ -104,6 +102,10 @@ sSavedataEx::cFileRecord sAppSaveData::gameRecord(s64 slot, u8* data) {
   record.mpData = data;
   record.mSize = GAME_BLOCK_SIZE;
   return record;
+}
+
+const char* sAppSaveData::packageFileName(u32 entry) const {
+  return entry == 0 ? mSystemFileName : getGameFileName(s64(entry) - 1);
 }
 
 const char* sAppSaveData::getGameFileName(s64 slot) const {
@@ -201,20 +203,19 @@ bool sAppSaveData::isSystemFileExist() {
 bool sAppSaveData::exportFiles(KxStream* stream) {
   waitUntilIdle();
   char path[FILE_NAME_CHARS + 32];
-  std::snprintf(path, sizeof path, "%s%s", kFolder, mSystemFileName);
+  std::snprintf(path, sizeof path, "%s%s", FOLDER, mSystemFileName);
   if (!stream || !KxFile::isExist(path)) return false;
   {
     KxFile probe(path, KxFile::READ);
     if (!probe.isOpen()) return false;
   }
-  const char* names[PACKAGE_FILE_NUM] = {mSystemFileName, mGameFileName[0], mGameFileName[1], mGameFileName[2]};
   std::vector<u8> files[PACKAGE_FILE_NUM];
   std::vector<u8> table(PACKAGE_TABLE_SIZE, 0);
   u32 offset = 0;
   for (u32 i = 0; i < PACKAGE_FILE_NUM; ++i) {
     u8* entry = table.data() + PACKAGE_ENTRIES + i * PACKAGE_ENTRY_SIZE;
-    std::snprintf(reinterpret_cast<char*>(entry), PACKAGE_NAME_SIZE, "%s", names[i]);
-    std::snprintf(path, sizeof path, "%s%s", kFolder, names[i]);
+    std::snprintf(reinterpret_cast<char*>(entry), PACKAGE_NAME_SIZE, "%s", packageFileName(i));
+    std::snprintf(path, sizeof path, "%s%s", FOLDER, packageFileName(i));
     KxFile file(path, KxFile::READ);
     if (!file.isOpen()) continue;
     const u64 size = file.getSize();
@@ -254,7 +255,6 @@ bool sAppSaveData::importChecked(KxStream* stream) {
   const u32 count = kxRead32(table.data() + PACKAGE_COUNT);
   if (count < 1 || count > PACKAGE_ENTRY_NUM) return refuse("no room for that many entries", count);
 
-  const char* names[PACKAGE_FILE_NUM] = {mSystemFileName, mGameFileName[0], mGameFileName[1], mGameFileName[2]};
   const u32 blockSizes[PACKAGE_FILE_NUM] = {SYSTEM_BLOCK_SIZE, GAME_BLOCK_SIZE, GAME_BLOCK_SIZE, GAME_BLOCK_SIZE};
   const u32 fileSizes[PACKAGE_FILE_NUM] = {SYSTEM_FILE_SIZE, GAME_FILE_SIZE, GAME_FILE_SIZE, GAME_FILE_SIZE};
   bool listed[PACKAGE_FILE_NUM] = {};
@@ -268,7 +268,7 @@ bool sAppSaveData::importChecked(KxStream* stream) {
     if (name[0] == '\0' && size == 0) continue;  // an unused entry
     s32 which = -1;
     for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f)
-      if (std::strcmp(name, names[f]) == 0) which = s32(f);
+      if (std::strcmp(name, packageFileName(f)) == 0) which = s32(f);
     if (which < 0) return refuse("a file this game does not write", i);
     if (listed[which]) return refuse("a file named twice", i);
     listed[which] = true;
@@ -277,7 +277,7 @@ bool sAppSaveData::importChecked(KxStream* stream) {
     files[which].resize(size);
     if (stream->read(files[which].data(), size) != size) return refuse("a file past the end", i);
     char item[ITEM_NAME_MAX + 1];
-    itemNameOf(names[which], which == 0 ? 0 : 1, item);
+    itemNameOf(packageFileName(u32(which)), which == 0 ? 0 : 1, item);
     if (!checkFileImage(files[which].data(), size, key, DATA_VERSION, item, blockSizes[which]))
       return refuse("a damaged file", i);
   }
@@ -286,7 +286,7 @@ bool sAppSaveData::importChecked(KxStream* stream) {
   char path[FILE_NAME_CHARS + 32];
   for (u32 step = 0; step < PACKAGE_FILE_NUM; ++step) {
     const u32 f = (step + 1) % PACKAGE_FILE_NUM;
-    std::snprintf(path, sizeof path, "%s%s", kFolder, names[f]);
+    std::snprintf(path, sizeof path, "%s%s", FOLDER, packageFileName(f));
     if (!files[f].empty()) {
       if (!native::filesystem::writeReplacing(path, files[f].data(), files[f].size())) {
         nativeDebugPrintf(KX_DEBUG_ERROR, "sAppSaveData: %s could not be written\n", path);

@@ -177,6 +177,8 @@ class sAppSaveData : public sSavedataEx {
   cFileRecord systemRecord(u8* data);
   cFileRecord gameRecord(s64 slot, u8* data);
   bool importChecked(KxStream* stream);
+  // Entry 0 the system file, 1-3 the game files of slots 0-2.
+  const char* packageFileName(u32 entry) const;
   // The debug view's signed words over two byte fields.
   s32 getSpNoticeWord() const { return mSystemBlock[nSaveData::SYS_SP_NOTICE]; }
   void setSpNoticeWord(s32 v) { mSystemBlock[nSaveData::SYS_SP_NOTICE] = u8(v); }

@@ -20,7 +20,6 @@ std::atomic<sSavedata*> sSavedata::spInstance{nullptr};
 
 namespace {
 
-constexpr const char* kFolder = "doc://Savedata/";
 constexpr u32 kBufferSize = 4096;
 std::atomic<u64> sFileSizeCap{sSavedata::FILE_SIZE_CAP_DEFAULT};
 
@@ -152,13 +151,13 @@ const sSavedata::cItem* sSavedata::findItem(u32 key) const {
 
 bool sSavedata::setFileName(const char* name) {
   if (isBusy()) return false;
-  const size_t prefix = std::strlen(kFolder);
+  const size_t prefix = std::strlen(FOLDER);
   // A cut path would name another file; a separator or a dot step another folder.
   const bool good = name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
                     !std::strpbrk(name, "/\\") && prefix + std::strlen(name) <= PATH_MAX_CHARS;
   mFileNameValid = good;
   if (good)
-    std::snprintf(mFilePath, sizeof mFilePath, "%s%s", kFolder, name);
+    std::snprintf(mFilePath, sizeof mFilePath, "%s%s", FOLDER, name);
   else
     mFilePath[0] = '\0';
   return good;

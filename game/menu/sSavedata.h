@@ -58,6 +58,8 @@ class sSavedata : public cSystem {
   static constexpr u32 PATH_MAX_CHARS = 1022;
   static constexpr u32 KEY_TEXT_MAX = 63;
   static constexpr u64 FILE_SIZE_CAP_DEFAULT = 1u << 20;
+  // The folder of every save file.
+  static constexpr const char* FOLDER = "doc://Savedata/";
 
   enum Result : u32 {
     RESULT_DONE = 0,

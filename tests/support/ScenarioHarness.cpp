@@ -1,6 +1,9 @@
 #include "tests/support/ScenarioHarness.h"
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeFileSystem.h"
+#include "engine/core/NativeSystem.h"
+#include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sAppPad.h"
 #include "engine/gui/cGUIObjText.h"
 #include "game/court/uSubPanelButtonGUI.h"
@@ -21,6 +24,7 @@
 #include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSView.h"
 #include "tests/support/GameMainFixture.h"
 #include "tools/builders/ScriptFixture.h"
@@ -247,6 +251,26 @@ uScriptPlayer* ScenarioHarness::getPlayer() const {
 }
 
 void ScenarioHarness::onGame(const std::function<void()>& job) { mpGame->run(job); }
+
+void ScenarioHarness::resignActive() {
+  if (!mpMain) return;
+  // The harness's main system runs without the framework object, so the
+  // game's procedure is made for the event: its reaction reads only the
+  // systems' instances. What its framework object sets for the process (the
+  // report handler, the product code) is put back after.
+  const KxDebugChannel channel = gKxDebugChannel;
+  const std::string product = nativeGetProductCode();
+  iOSAppProcedure* before = native::getAppProcedure();
+  {
+    cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
+    native::setAppProcedure(&procedure);
+    iOSAppDelegate delegate;
+    delegate.applicationWillResignActive();
+    native::setAppProcedure(before);
+  }
+  gKxDebugChannel = channel;
+  nativeSetProductCode(product.c_str());
+}
 
 u32 ScenarioHarness::padBits() const {
   u32 raw = 0;

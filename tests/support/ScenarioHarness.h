@@ -96,6 +96,13 @@ class ScenarioHarness {
   // (answers its row).
   std::string nativeFolder() const { return mRoot.at("nativeIOS"); }
   u32 addScript(const ScriptFixture& script, u32 type = 0);
+  // A file below the user root ("Documents/kw2/Savedata/..." is the save
+  // folder): written before start as an earlier run left it, read at any time
+  // (empty when there is none).
+  bool writeUserFile(const std::string& relative, const std::string& bytes) const {
+    return mRoot.write(relative, bytes);
+  }
+  std::string readUserFile(const std::string& relative) const { return mRoot.read(relative); }
 
   // Writes the files, starts the main system on them and brings the scenario
   // up; false when a step failed.
@@ -127,6 +134,9 @@ class ScenarioHarness {
   // Frames until `count` pages have ended, at most `limit`; false when they did not.
   bool runPages(u32 count, u32 limit);
   void onGame(const std::function<void()>& job);
+  // The platform's resign-active event, between frames on the platform's
+  // main thread (this one), through its delegate to the game's procedure.
+  void resignActive();
 
   // Pad buttons by entry of the game's pad table (0 advance, 1 skip, 14 the
   // page touch): held from the next frame on, or for the next frame only.

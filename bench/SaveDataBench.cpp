@@ -175,6 +175,25 @@ void TakeSnapshotAtPageEnd(benchmark::State& state) {
 }
 BENCHMARK(TakeSnapshotAtPageEnd)->Unit(benchmark::kMicrosecond);
 
+// The snapshot's largest part alone: the flag system's read flags and words
+// written into a system block.
+void FlagSystemPartIntoTheBlock(benchmark::State& state) {
+  SnapshotSetup& s = snapshotSetup();
+  sAppFlag* flags = sAppFlag::get();
+  if (!s.good || !flags) {
+    state.SkipWithError("no flag system");
+    return;
+  }
+  std::vector<u8> block(sAppSaveData::SYSTEM_BLOCK_SIZE);
+  for (auto _ : state) {
+    flags->saveSystemPart(block.data() + nSaveData::SYS_FLAG_PART, u32(block.size()) - nSaveData::SYS_FLAG_PART);
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * (sAppFlag::SYSTEM_PART_END - 4));
+}
+BENCHMARK(FlagSystemPartIntoTheBlock)->Unit(benchmark::kMicrosecond);
+
 void CopyBothBlocks(benchmark::State& state) {
   std::vector<u8> system(sAppSaveData::SYSTEM_BLOCK_SIZE, 0x5A), game(sAppSaveData::GAME_BLOCK_SIZE, 0xA5);
   std::vector<u8> systemCopy(system.size()), gameCopy(game.size());

@@ -5,6 +5,7 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxCipher.h"
 #include "engine/core/KxObject.h"
+#include "game/menu/nSaveData.h"
 #include "game/menu/sSavedata.h"
 
 namespace SaveFileTools {
@@ -71,6 +72,40 @@ u32 entryOffset(const Bytes& plain, u32 index) {
   for (u32 i = 0; i < index; ++i)
     at += ENTRY_SIZE + (get32(plain, u32(at) + ENTRY_TYPE) == TYPE_BLOCK ? get32(plain, u32(at) + ENTRY_VALUE) : 0);
   return u32(at);
+}
+
+Bytes saveFile(const char* itemName, const Bytes& block, const char* key) {
+  Bytes file = build(100, {blockEntry(itemName, block)});
+  if (key) encipher(file, key);
+  return file;
+}
+
+Bytes signedBlock(u32 size, u32 signature, u8 fill) {
+  Bytes block(size, fill);
+  put32(block, 0, nSaveData::VERSION);
+  put32(block, 4, signature);
+  return block;
+}
+
+Bytes package(const std::vector<PackageFile>& files, u32 version, u32 count, u64 time) {
+  using namespace nSaveData;
+  Bytes out(PACKAGE_TABLE_SIZE, 0);
+  for (u32 b = 0; b < 8; ++b) out[PACKAGE_TIME + b] = u8(time >> (8 * b));
+  put32(out, PACKAGE_VERSION, version);
+  put32(out, PACKAGE_COUNT, count ? count : u32(files.size()));
+  u32 offset = 0;
+  for (size_t i = 0; i < files.size() && i < PACKAGE_ENTRY_NUM; ++i) {
+    const u32 entry = PACKAGE_ENTRIES + u32(i) * PACKAGE_ENTRY_SIZE;
+    const std::string& name = files[i].name;
+    std::memcpy(out.data() + entry, name.data(), name.size() < PACKAGE_NAME_SIZE ? name.size() : PACKAGE_NAME_SIZE);
+    if (files[i].bytes.empty()) continue;
+    put32(out, entry + PACKAGE_ENTRY_OFFSET, offset);
+    put32(out, entry + PACKAGE_ENTRY_BYTES, u32(files[i].bytes.size()));
+    offset += u32(files[i].bytes.size());
+  }
+  for (size_t i = 0; i < files.size() && i < PACKAGE_ENTRY_NUM; ++i)
+    out.insert(out.end(), files[i].bytes.begin(), files[i].bytes.end());
+  return out;
 }
 
 }  // namespace SaveFileTools

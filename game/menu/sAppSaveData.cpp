@@ -26,6 +26,16 @@ void copyField(u8* to, const u8* from, u32 offset, u32 size) { std::memcpy(to + 
 
 bool slotInRange(s64 slot) { return slot >= 0 && slot < s64(SLOT_NUM); }
 
+// A whole save file's bytes; false when it cannot be opened or read whole.
+bool readWhole(const char* path, std::vector<u8>* out) {
+  KxFile file(path, KxFile::READ);
+  if (!file.isOpen()) return false;
+  const u64 size = file.getSize();
+  if (size > sSavedata::getFileSizeCap()) return false;
+  out->resize(size_t(size));
+  return file.read(out->data(), u32(size)) == size;
+}
+
 }  // namespace
 
 sAppSaveData::sAppSaveData() {
@@ -205,10 +215,6 @@ bool sAppSaveData::exportFiles(KxStream* stream) {
   char path[FILE_NAME_CHARS + 32];
   std::snprintf(path, sizeof path, "%s%s", FOLDER, mSystemFileName);
   if (!stream || !KxFile::isExist(path)) return false;
-  {
-    KxFile probe(path, KxFile::READ);
-    if (!probe.isOpen()) return false;
-  }
   std::vector<u8> files[PACKAGE_FILE_NUM];
   std::vector<u8> table(PACKAGE_TABLE_SIZE, 0);
   u32 offset = 0;
@@ -216,15 +222,16 @@ bool sAppSaveData::exportFiles(KxStream* stream) {
     u8* entry = table.data() + PACKAGE_ENTRIES + i * PACKAGE_ENTRY_SIZE;
     std::snprintf(reinterpret_cast<char*>(entry), PACKAGE_NAME_SIZE, "%s", packageFileName(i));
     std::snprintf(path, sizeof path, "%s%s", FOLDER, packageFileName(i));
-    KxFile file(path, KxFile::READ);
-    if (!file.isOpen()) continue;
-    const u64 size = file.getSize();
-    if (size > getFileSizeCap()) return false;
-    files[i].resize(size_t(size));
-    if (file.read(files[i].data(), u32(size)) != size) return false;
+    // A game file that cannot be read travels as absent; the system file must.
+    if (!KxFile::isExist(path) || !readWhole(path, &files[i])) {
+      if (i == 0) return false;
+      files[i].clear();
+      continue;
+    }
+    const u32 size = u32(files[i].size());
     kxWrite32(entry + PACKAGE_ENTRY_OFFSET, offset);
-    kxWrite32(entry + PACKAGE_ENTRY_BYTES, u32(size));
-    offset += u32(size);
+    kxWrite32(entry + PACKAGE_ENTRY_BYTES, size);
+    offset += size;
   }
   kxWrite64(table.data() + PACKAGE_TIME, u64(std::time(nullptr)));
   kxWrite32(table.data() + PACKAGE_VERSION, VERSION);
@@ -282,20 +289,32 @@ bool sAppSaveData::importChecked(KxStream* stream) {
       return refuse("a damaged file", i);
   }
 
+  // What the folder holds now, to put back if a write fails half way.
+  char paths[PACKAGE_FILE_NUM][FILE_NAME_CHARS + 32];
+  std::vector<u8> kept[PACKAGE_FILE_NUM];
+  bool existed[PACKAGE_FILE_NUM] = {};
+  for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) {
+    std::snprintf(paths[f], sizeof paths[f], "%s%s", FOLDER, packageFileName(f));
+    existed[f] = KxFile::isExist(paths[f]);
+    if (existed[f] && !readWhole(paths[f], &kept[f])) return refuse("an existing file cannot be read", f);
+  }
   // The game files first: the system file names the slots.
-  char path[FILE_NAME_CHARS + 32];
   for (u32 step = 0; step < PACKAGE_FILE_NUM; ++step) {
     const u32 f = (step + 1) % PACKAGE_FILE_NUM;
-    std::snprintf(path, sizeof path, "%s%s", FOLDER, packageFileName(f));
-    if (!files[f].empty()) {
-      if (!native::filesystem::writeReplacing(path, files[f].data(), files[f].size())) {
-        nativeDebugPrintf(KX_DEBUG_ERROR, "sAppSaveData: %s could not be written\n", path);
-        return false;
-      }
-    } else if (KxFile::isExist(path) && !KxFile::deleteFile(path)) {
-      nativeDebugPrintf(KX_DEBUG_ERROR, "sAppSaveData: %s could not be removed\n", path);
-      return false;
+    const bool done = files[f].empty()
+                          ? !KxFile::isExist(paths[f]) || KxFile::deleteFile(paths[f])
+                          : native::filesystem::writeReplacing(paths[f], files[f].data(), files[f].size());
+    if (done) continue;
+    nativeDebugPrintf(KX_DEBUG_ERROR, "sAppSaveData: %s could not be replaced; the old files are put back\n",
+                      paths[f]);
+    for (u32 back = 0; back <= step; ++back) {
+      const u32 g = (back + 1) % PACKAGE_FILE_NUM;
+      if (existed[g])
+        native::filesystem::writeReplacing(paths[g], kept[g].data(), kept[g].size());
+      else if (KxFile::isExist(paths[g]))
+        KxFile::deleteFile(paths[g]);
     }
+    return false;
   }
   return true;
 }

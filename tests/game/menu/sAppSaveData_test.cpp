@@ -525,4 +525,24 @@ TEST_F(AppSaveDataTest, ADamagedPackageIsRefusedWithEveryFileUnchanged) {
   EXPECT_TRUE(import(good));
 }
 
+TEST_F(AppSaveDataTest, AnImportWhoseWriteFailsPutsTheOldFilesBack) {
+  saveAllSlots();
+  ASSERT_EQ(save->deleteGameFile(1), 0u);
+  const Bytes withoutSlot1 = exported();
+  ASSERT_EQ(save->save(1, 1, 0), 0u);
+  save->takeSnapshot();
+  ASSERT_EQ(save->saveSnapshot(), 0u);  // other bytes than the package's
+  const std::vector<Bytes> before = allFiles();
+  // A file takes one write per 4,096 bytes: 4 for a game file, 5 for the system file.
+  for (u32 failing : {1u, 5u, 9u}) {
+    SCOPED_TRACE(failing);
+    native::filesystem::setWriteFailureForTest(failing);
+    EXPECT_FALSE(import(withoutSlot1));
+    native::filesystem::setWriteFailureForTest(0);
+    EXPECT_EQ(allFiles(), before);
+  }
+  EXPECT_TRUE(import(withoutSlot1));
+  EXPECT_TRUE(file("kw2_game1.dat").empty());
+}
+
 }  // namespace

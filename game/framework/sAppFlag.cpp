@@ -1,5 +1,9 @@
 #include "game/framework/sAppFlag.h"
 
+#include <bit>
+#include <cstring>
+
+#include "engine/core/KxBytes.h"
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxSingleton.h"
 
@@ -9,14 +13,21 @@ std::atomic<sAppFlag*> sAppFlag::spInstance{nullptr};
 
 namespace {
 
+// The blocks are little-endian; on a little-endian machine the words copy as they are.
 void putWords(u8* out, const u32* words, u32 count) {
-  for (u32 i = 0; i < count; ++i)
-    for (u32 b = 0; b < 4; ++b) out[i * 4 + b] = u8(words[i] >> (8 * b));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, words, size_t(count) * 4);
+  } else {
+    for (u32 i = 0; i < count; ++i) kxWrite32(out + i * 4, words[i]);
+  }
 }
 
 void getWords(u32* words, const u8* in, u32 count) {
-  for (u32 i = 0; i < count; ++i)
-    words[i] = u32(in[i * 4]) | u32(in[i * 4 + 1]) << 8 | u32(in[i * 4 + 2]) << 16 | u32(in[i * 4 + 3]) << 24;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words, in, size_t(count) * 4);
+  } else {
+    for (u32 i = 0; i < count; ++i) words[i] = kxRead32(in + i * 4);
+  }
 }
 
 }  // namespace

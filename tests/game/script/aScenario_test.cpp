@@ -45,7 +45,7 @@ TEST_F(ScenarioAreaRoad, ANewGameStartsTheFirstScriptOfTheFirstScenario) {
   ASSERT_EQ(current(), &aScenarioPreJump::DTI);
   onGame([&] {
     EXPECT_EQ(mpMain->getAppFade()->mpMasterFader[APP_DISP_M]->mValue.x, 1.0f);
-    EXPECT_TRUE(mpMain->getUnit()->getLoadingIconGUI()->isShown());
+    EXPECT_TRUE(mpMain->getUnit()->getLoadingIconGUI()->isNowLoading());
   });
   // Two calls of the start routine: steps 2, 2, then the story runs.
   EXPECT_EQ(runToStory(), (Steps{0, 1, 2, 2, 3}));
@@ -67,7 +67,7 @@ TEST_F(ScenarioAreaRoad, ANewGameStartsTheFirstScriptOfTheFirstScenario) {
     EXPECT_EQ(player->mLabelNo, 0u);
     EXPECT_FALSE(s->getScriptPlayer(0)->isRunning());
     // The icon's request is withdrawn; it finishes its turn on its own.
-    EXPECT_EQ(mpMain->getUnit()->getLoadingIconGUI()->getRequestCount(), 0u);
+    EXPECT_FALSE(mpMain->getUnit()->getLoadingIconGUI()->isNowLoading());
   });
 }
 

@@ -97,7 +97,7 @@ bool uLoadingIconGUI::runStep() {
           if (mNowLoading) return false;
           mTimer = 0.0f;
           nextStep();
-          return true;
+          return false;  // the linger counts from the next frame
         default:
           if (mTimer < LINGER_FRAMES) {
             if (mNowLoading) {

@@ -34,7 +34,6 @@ class uLoadingIconGUI : public uAppGUI {
 
   u8 getState() const { return u8(mRno & 0xff); }
   u8 getStep() const { return u8((mRno >> 8) & 0xff); }
-  f32 getTimer() const { return mTimer; }
   // The icon instance is shown (false without one).
   bool isIconVisible() const { return mpInstLoad && mpInstLoad->isVisible(); }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/KxBytes.h"
@@ -45,7 +46,7 @@ TEST_F(ScenarioAreaRoad, ANewGameStartsTheFirstScriptOfTheFirstScenario) {
   ASSERT_EQ(current(), &aScenarioPreJump::DTI);
   onGame([&] {
     EXPECT_EQ(mpMain->getAppFade()->mpMasterFader[APP_DISP_M]->mValue.x, 1.0f);
-    EXPECT_TRUE(mpMain->getUnit()->getLoadingIconGUI()->isShown());
+    EXPECT_TRUE(mpMain->getUnit()->getLoadingIconGUI()->isNowLoading());
   });
   // Two calls of the start routine: steps 2, 2, then the story runs.
   EXPECT_EQ(runToStory(), (Steps{0, 1, 2, 2, 3}));
@@ -67,7 +68,7 @@ TEST_F(ScenarioAreaRoad, ANewGameStartsTheFirstScriptOfTheFirstScenario) {
     EXPECT_EQ(player->mLabelNo, 0u);
     EXPECT_FALSE(s->getScriptPlayer(0)->isRunning());
     // The icon's request is withdrawn; it finishes its turn on its own.
-    EXPECT_EQ(mpMain->getUnit()->getLoadingIconGUI()->getRequestCount(), 0u);
+    EXPECT_FALSE(mpMain->getUnit()->getLoadingIconGUI()->isNowLoading());
   });
 }
 
@@ -249,6 +250,53 @@ TEST(ScenarioScreensHarness, ANewGamePlaysTheFirstScriptsPages) {
     EXPECT_EQ(scenario->mSceneNo, 0u);
     EXPECT_EQ(scenario->getEvidenceNum(), 0u);
   });
+}
+
+// With the bundle's icon layout: the pre-jump screen's request shows the
+// icon on the next frame, and the story's start withdraws it with keep, so
+// that it lingers, closes and hides by itself.
+class ScenarioIconRoad : public ScenarioMainTest {
+ protected:
+  void SetUp() override {
+    const std::string bytes = KxTestFileRoot::readFile(KX_BUNDLE_FOLDER "/nativeIOS/UI/4_menu/40_title/loading_main.gui");
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(mRoot.write("nativeIOS/UI/4_menu/40_title/loading_main.gui", bytes));
+    ScenarioMainTest::SetUp();
+  }
+  void readIcon(bool* visible, s32* sequence, u8* state) {
+    onGame([&] {
+      const uLoadingIconGUI* icon = mpMain->getUnit()->getLoadingIconGUI().get();
+      *visible = icon && icon->isIconVisible();
+      *sequence = icon && icon->mpInstLoad ? icon->mpInstLoad->getSequenceId() : -1;
+      *state = icon ? icon->getState() : 0;
+    });
+  }
+};
+
+TEST_F(ScenarioIconRoad, ThePreJumpShowsTheIconAndTheStoryLetsItClose) {
+  bool visible = true;
+  s32 sequence = -1;
+  u8 state = 0;
+  readIcon(&visible, &sequence, &state);
+  EXPECT_FALSE(visible);
+  requestStart(sAppSaveData::START_NEW_GAME, 0, 0, 0, &aScenarioPreJump::DTI);
+  frame();
+  frame();
+  ASSERT_EQ(current(), &aScenarioPreJump::DTI);
+  frame();
+  readIcon(&visible, &sequence, &state);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(state, uLoadingIconGUI::STATE_SHOWING);
+  ASSERT_EQ(runToStory().back(), aScenario::STEP_RUN);
+  readIcon(&visible, &sequence, &state);
+  EXPECT_TRUE(visible);  // kept by the withdrawal
+  for (int i = 0; i < 60 && state != uLoadingIconGUI::STATE_HIDDEN; ++i) {
+    frame();
+    readIcon(&visible, &sequence, &state);
+  }
+  EXPECT_EQ(state, uLoadingIconGUI::STATE_HIDDEN);
+  EXPECT_FALSE(visible);
+  EXPECT_EQ(sequence, s32(uLoadingIconGUI::SEQ_CLOSE));
 }
 
 }  // namespace

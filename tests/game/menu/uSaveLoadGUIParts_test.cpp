@@ -11,6 +11,7 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/gui/cGUIObjPolygon.h"
+#include "engine/gui/rGUIMessage.h"
 #include "engine/sound/cAudioSink.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/uBackBtnGUI.h"
@@ -656,6 +657,73 @@ TEST_F(SaveLoadPartsTest, MissingMessageFilesGiveEmptyTexts) {
   s.show(false, false, 1, false);
   EXPECT_EQ(textOf(s, Slot::TEXT_EPISODE), "s6");
   EXPECT_EQ(textOf(s, Slot::TEXT_TITLE), "");
+}
+
+// The bundle's layout and messages in English, the language the game runs
+// in: the other languages' objects, the "_eng" files, touches on its panels.
+class SaveLoadPartsBundleTest : public SaveLoadPartsTest {
+ protected:
+  f64 viewWidth() const override { return 960.0; }
+  f64 viewHeight() const override { return 640.0; }
+  void SetUp() override {
+    SaveLoadPartsTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) mpGui->setLanguageIdForProperty(1, i);
+    // The bundle's files, in this test's own root.
+    for (const char* file : {"UI\\4_menu\\40_title\\data.gui", "msg\\ios_saveload_eng.gmd", "msg\\title_eng.gmd"}) {
+      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER "/") + nativePath(file));
+      ASSERT_FALSE(bytes.empty()) << file;
+      ASSERT_TRUE(write(file, bytes));
+    }
+    mpUnits->createSaveLoadGUI();
+    frames(2);
+    mpScreen = mpUnits->getSaveLoadGUI().get();
+    ASSERT_NE(mpScreen, nullptr);
+    mpFitted = mpScreen;
+  }
+};
+
+TEST_F(SaveLoadPartsBundleTest, TheScreenRunsItsPartsOnTheBundlesLayout) {
+  ASSERT_NE(mpScreen->getMessages(), nullptr);
+  EXPECT_STREQ(mpScreen->getMessages()->getMessage(3), "File 1");
+  rGUIMessage* title = uSaveLoadGUI::requestMessages(uSaveLoadGUI::TITLE_MESSAGES);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->getMessage(17), "A Quiet Start");
+  uSaveLoadGUI::releaseMessages(title);
+
+  writeHeader(0, Header{});
+  Slot& s = mpScreen->getSlot(0);
+  const s32 english[] = {57, 59, 58, 60, 61, 62, 56};
+  for (u32 t = 0; t < Slot::TEXT_NUM; ++t) {
+    ASSERT_NE(s.getTextObject(t), nullptr) << t;
+    EXPECT_EQ(s.getTextObject(t)->getId(), english[t]);
+  }
+  ASSERT_NE(mpScreen->getSlot(1).getInstance(), nullptr);
+  mpScreen->getSlot(1).show(true, false, 1, true);
+  s.show(false, false, 1, true);
+  EXPECT_EQ(sequence(s), 2);
+  EXPECT_EQ(sequence(mpScreen->getSlot(1)), 1000001);
+  ASSERT_TRUE(runUntil(s, Slot::PART_IDLE));
+  EXPECT_TRUE(picture(s)->isVisible());
+  EXPECT_EQ(picture(s)->getTextureRect().v[3], 82.0f);
+
+  mpScreen->setState(uSaveLoadGUI::STATE_WAIT);
+  tap(400, 200);  // slot 0 spans 80-880 by 120-270
+  EXPECT_EQ(mpScreen->getDecidedRow(), 0);
+  ASSERT_TRUE(runUntil(s, Slot::PART_INACTIVE));
+
+  Tab& tab = mpScreen->getTab(uSaveLoadGUI::TAB_TITLE);
+  tab.setLabel(0, true);
+  ASSERT_TRUE(runUntil(tab, Tab::PART_IDLE));
+  EXPECT_EQ(sequence(tab), 1000034);
+  tap(230, 550);  // the title tab spans 200-320 by 520-580
+  ASSERT_TRUE(runUntil(tab, Tab::PART_IDLE));
+  EXPECT_EQ(mpScreen->getDecidedTab(), 1);
+
+  uSaveLoadGUI::cInfo& info = mpScreen->getInfo();
+  ASSERT_NE(info.getInstance(), nullptr);
+  info.setMode(2, true);
+  EXPECT_TRUE(runUntil(info, uSaveLoadGUI::cBase::PART_INACTIVE));
 }
 
 }  // namespace

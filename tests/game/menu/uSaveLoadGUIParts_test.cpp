@@ -240,6 +240,7 @@ class SaveLoadPartsTest : public CommonGUITest {
 TEST_F(SaveLoadPartsTest, SetupBindsThePartsAndHidesThem) {
   createScreen();
   EXPECT_EQ(mpScreen->getPriority(), uSaveLoadGUI::PRIORITY);
+  EXPECT_FALSE(mpScreen->isShown());  // until a screen opens it
   for (u32 i = 0; i < 2; ++i) {
     const Slot& s = mpScreen->getSlot(i);
     ASSERT_NE(s.getInstance(), nullptr);

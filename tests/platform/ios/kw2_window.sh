@@ -5,6 +5,9 @@
 # error and runs headless. Exits 77 (skipped) when Xvfb is not installed or
 # does not start.
 program="$1"
+# Under the address sanitizer, what the system's desktop libraries keep is not ours.
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/kw2_window.supp"
+export LSAN_OPTIONS
 command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb: skipped"; exit 77; }
 dir=$(mktemp -d) || exit 1
 xvfb=

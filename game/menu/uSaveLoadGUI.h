@@ -2,13 +2,15 @@
 // The save and load screen and the small parts it is built from: the
 // caption, the slot panels and the tabs. The slot panel also serves the
 // system message window, which shows one inside its window.
-// Not yet: the screen's own layout, flow and storage requests; it keeps the
-// state, the mode and the parts' call-backs.
+// Not yet: the screen's flow, its questions and storage requests; it binds
+// its parts, keeps the state (the routine step) and the mode, and answers
+// the parts' call-backs.
 #include "game/framework/uAppGUI.h"
 
 class cGUIInstAnimation;
 class cGUIObject;
 class cGUIObjMessage;
+class cGUIObjTexture;
 class rGUIMessage;
 
 class uSaveLoadGUI : public uAppGUI {
@@ -42,6 +44,9 @@ class uSaveLoadGUI : public uAppGUI {
     bool isAnimationEnd() const;
     // The owner as the save and load screen, or null.
     uSaveLoadGUI* getScreen() const;
+    // Whether the parts of the owner take input this frame (never those of
+    // another owner).
+    bool isInputAllowed() const;
 
     u8 mPartState = PART_INACTIVE;
     u8 mReserved = 0;
@@ -107,14 +112,19 @@ class uSaveLoadGUI : public uAppGUI {
     // The sequence a panel with these display flags plays for a requested one.
     static s32 mapSequence(u32 dispFlags, s32 sequence);
 
+    ~cSlot() override;
+
    private:
     void bind(uAppGUI* owner, cGUIInstAnimation* instance);
-    void handleInput(bool pad);
+    void releaseMessages();
+    void playResting();
+    void handleInput(bool focused);
+    bool isPictureShown() const;
 
     s64 mRow = 0;
     cGUIObjMessage* mpObjText[TEXT_NUM] = {};
     cGUIObject* mpObjPanel = nullptr;
-    cGUIObject* mpObjPicture = nullptr;
+    cGUIObjTexture* mpObjPicture = nullptr;
     cGUIObject* mpObj52 = nullptr;
     u32 mDispFlags = 0;
     s32 mPictureIndex = -1;
@@ -127,13 +137,22 @@ class uSaveLoadGUI : public uAppGUI {
     friend class uSaveLoadGUI;
   };
 
-  enum : s32 { STATE_IDLE = 3 };
+  enum : s32 { STATE_WAIT = 3 };
+  // The system message window is idle in this state.
+  static constexpr u32 SYSMSG_IDLE = 7;
+  static constexpr u32 PRIORITY = 250;
+  enum : s32 { INST_INFO = 10, INST_SLOT_0 = 3, INST_SLOT_1 = 30 };
+  enum : s32 { TAB_DELETE, TAB_TITLE, TAB_OPTION, TAB_TWITTER, TAB_FACEBOOK, TAB_MANUAL };
 
-  uSaveLoadGUI() = default;
+  uSaveLoadGUI();
+  ~uSaveLoadGUI() override;
+  void setup() override;
+  void moveSecond() override;
 
-  // The screen's state and mode (0 load, 1 save, 2 delete, 3-4 other).
-  s32 getState() const { return mState; }
-  void setState(s32 state) { mState = state; }
+  // The screen's state (its routine step) and mode (0 load, 1 save, 2 delete,
+  // 3-4 the system file only).
+  s32 getState() const { return s32(mRno); }
+  void setState(s32 state) { mRno = u32(state); }
   s32 getMode() const { return mMode; }
   void setMode(s32 mode) { mMode = mode; }
 
@@ -143,10 +162,11 @@ class uSaveLoadGUI : public uAppGUI {
   bool isPartsSettled() const;
   bool isInputReady() const;
 
-  // Fills a slot panel's texts from the slot header; answers the picture
-  // index (-1 none).
-  s32 setSlotTexts(s64 row, bool empty, cGUIObjMessage* const texts[cSlot::TEXT_NUM], cGUIObject* object52,
-                   const rGUIMessage* saveLoadMsg = nullptr, const rGUIMessage* titleMsg = nullptr);
+  // Fills a slot panel's texts from the slot header with the given messages;
+  // answers the picture index (-1 none). Needs no screen: the screen's own
+  // panel of the row takes the picture only when the screen exists.
+  static s32 setSlotTexts(s64 row, bool empty, cGUIObjMessage* const texts[cSlot::TEXT_NUM], cGUIObject* object52,
+                          const rGUIMessage* saveLoadMsg, const rGUIMessage* titleMsg);
   // Shows the picture band of an index in object 36 of an instance, or hides it (-1).
   static void setSlotThumbnail(s32 index, cGUIInstAnimation* instance);
 
@@ -154,13 +174,20 @@ class uSaveLoadGUI : public uAppGUI {
   cSlot& getSlot(u32 n) { return mSlot[n < SLOT_NUM ? n : 0]; }
   cTab& getTab(u32 n) { return mTab[n < TAB_NUM ? n : 0]; }
   cInfo& getInfo() { return mInfo; }
+  const rGUIMessage* getMessages() const { return mpMsgSaveLoad; }
+  // The message paths in the current language.
+  static rGUIMessage* requestMessages(const char* path);
+  static void releaseMessages(rGUIMessage*& messages);
+  static const char* const SAVELOAD_MESSAGES;
+  static const char* const TITLE_MESSAGES;
   // Last call-backs, for the screen to come.
   s64 getDecidedRow() const { return mDecidedRow; }
   s32 getDecidedTab() const { return mDecidedTab; }
 
  private:
-  s32 mState = 0;
   s32 mMode = 0;
+  rGUIMessage* mpMsgSaveLoad = nullptr;
+  rGUIMessage* mpMsgTitle = nullptr;
   cInfo mInfo;
   cSlot mSlot[SLOT_NUM];
   cTab mTab[TAB_NUM];

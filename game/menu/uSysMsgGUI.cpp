@@ -192,7 +192,7 @@ void uSysMsgGUI::cButton::updateShown() {
 
 // ------------------------------------------------------------------ the window
 
-uSysMsgGUI::uSysMsgGUI() : uAppGUI(LAYOUT_PATH) {}
+uSysMsgGUI::uSysMsgGUI() : uAppGUI(LAYOUT_PATH) { setState(STATE_IDLE); }
 
 uSysMsgGUI::~uSysMsgGUI() {
   if (mpGUIMsg)
@@ -410,7 +410,7 @@ void uSysMsgGUI::closeButtons(bool animated) {
 }
 
 void uSysMsgGUI::decide(s32 index) {
-  if (mState != STATE_CHOICE || index < 0 || index >= BUTTON_NUM) return;
+  if (getState() != STATE_CHOICE || index < 0 || index >= BUTTON_NUM) return;
   for (cButton& b : mButton)
     if (b.getIndex() != index && b.isFocus()) b.unfocus(false);
   s32 se = mSe[0];
@@ -462,9 +462,9 @@ void uSysMsgGUI::playProgressSequence(s32 id) {
 }
 
 void uSysMsgGUI::runState() {
-  switch (mState) {
+  switch (getState()) {
     case STATE_OPENING:
-      if (mStep == 0) {
+      if (getStep() == 0) {
         if (mpInstNull) mpInstNull->setVisible(true);
         if (sAppFade* fade = sAppFade::get())
           if (uMasterFader* master = fade->mpMasterFader[APP_DISP_M].get(); master && master->isBusy())
@@ -478,7 +478,7 @@ void uSysMsgGUI::runState() {
         clearTexts();
         for (cButton& b : mButton) b.close(false);
         fillTexts();
-        mStep = 1;
+        setStep(1);
       } else if (isEnded(mpInstWnd) && isEnded(mpInstBack) && isButtonsEnd()) {
         play(mpInstWnd, windowSequence(0));
         setFlag(FLAG_OPEN, true);
@@ -486,7 +486,7 @@ void uSysMsgGUI::runState() {
       }
       break;
     case STATE_CLOSING:
-      if (mStep == 0) {
+      if (getStep() == 0) {
         setFlag(FLAG_LOADING, false);
         if (isWindowTypeSlot()) mSlot.close();
         play(mpInstWnd, windowSequence(2));
@@ -495,7 +495,7 @@ void uSysMsgGUI::runState() {
           play(mpInstBack, SEQ_CLOSE);
           setFlag(FLAG_BACK, false);
         }
-        mStep = 1;
+        setStep(1);
       } else if (isEnded(mpInstWnd) && isEnded(mpInstBack) && isButtonsEnd()) {
         setFlag(FLAG_OPEN | FLAG_CLOSE_AFTER, false);
         setState(STATE_IDLE);
@@ -515,14 +515,14 @@ void uSysMsgGUI::runState() {
       break;
     }
     case STATE_CHOICE:
-      if (mStep == 0) {
+      if (getStep() == 0) {
         if (mFlags & FLAG_PAGE_CLEAR) {
           mButton[BUTTON_C].setup(MSG_CONTINUE, true);
           mResult = BUTTON_C;
         } else {
           openButtons();
         }
-        mStep = 1;
+        setStep(1);
       }
       break;
     case STATE_DECIDED:
@@ -539,7 +539,7 @@ void uSysMsgGUI::runState() {
       }
       break;
     case STATE_FORCE_CLOSING:
-      if (mStep == 0) {
+      if (getStep() == 0) {
         play(mpInstBack, SEQ_CLOSE);
         if (mWindowType == 1) mSlot.close();
         setFlag(FLAG_LOADING, false);
@@ -547,7 +547,7 @@ void uSysMsgGUI::runState() {
           play(mpInstWnd, windowSequence(2));
           closeButtons(true);
         }
-        mStep = 1;
+        setStep(1);
       } else if (isEnded(mpInstWnd) && isEnded(mpInstBack) && isButtonsEnd()) {
         setFlag(FLAG_OPEN | FLAG_BACK, false);
         if (mpInstNull) mpInstNull->setVisible(false);
@@ -567,10 +567,10 @@ void uSysMsgGUI::runState() {
 }
 
 void uSysMsgGUI::move() {
-  const u8 before = mState;
+  const u8 before = getState();
   runState();
   // Count the frames a state spends past its first step.
-  if (mState == before && mStep > 0 && mStep < 0xff) ++mStep;
+  if (getState() == before && getStep() > 0 && getStep() < 0xff) setStep(u8(getStep() + 1));
   if (mpInstProgress) mpInstProgress->setVisible(mFlags & FLAG_LOADING);
   for (cButton& b : mButton) b.update();
   mSlot.update();

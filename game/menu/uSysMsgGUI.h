@@ -122,9 +122,11 @@ class uSysMsgGUI : public uAppGUI {
   // An info tag element the typed text reached.
   void onTextCommand(const cInfoTagElement* element);
 
-  u8 getState() const { return mState; }
-  u8 getStep() const { return mStep; }
-  bool isIdle() const { return mState == STATE_IDLE; }
+  // The unit's state word: the state in the low byte, the frames spent in
+  // its steps in the next.
+  u8 getState() const { return u8(mRno & 0xff); }
+  u8 getStep() const { return u8((mRno >> 8) & 0xff); }
+  bool isIdle() const { return getState() == STATE_IDLE; }
   s32 getResult() const { return mResult; }
   u32 getFlags() const { return mFlags; }
   bool isLoading() const { return mFlags & FLAG_LOADING; }
@@ -155,10 +157,8 @@ class uSysMsgGUI : public uAppGUI {
   virtual void playProgressSequence(s32 id);
 
  private:
-  void setState(u8 state) {
-    mState = state;
-    mStep = 0;
-  }
+  void setState(u8 state) { mRno = state; }
+  void setStep(u8 step) { mRno = (mRno & 0xffu) | (u32(step) << 8); }
   void setFlag(u32 bits, bool on) { mFlags = on ? mFlags | bits : mFlags & ~bits; }
   void updateBackSize();
   void clearTexts();
@@ -195,6 +195,4 @@ class uSysMsgGUI : public uAppGUI {
   s32 mChoiceType = 0;
   s32 mSe[3] = {};
   KxVector2 mBackSize{1066.0f, 640.0f};
-  u8 mState = STATE_IDLE;
-  u8 mStep = 0;
 };

@@ -672,4 +672,24 @@ TEST(KxModelSample, BadSourcesAreRefusedWithTheirNumber) {
   EXPECT_NEAR(q[3], h, 1e-6f);
 }
 
+// A property whose name holds a space is written in double quotes (the
+// bundle's menus set their instances' "Mouse Reaction" so).
+TEST(KxSampleLayouts, QuotedPropertyNamesMayHoldSpaces) {
+  const std::string head = "layout ui\\a\nanimation 1 a\nsequence 0 s 10\nobject 1 root cGUIObjRoot\n";
+  struct Case {
+    std::string line;
+    bool ok;
+  };
+  const Case cases[] = {{"init \"Mouse Reaction\" bool true\n", true},
+                        {"init \"Visible\" bool true\n", true},
+                        {"init \"Mouse Reaction bool true\n", false},
+                        {"init \"\" bool true\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<KxSampleLayout> layouts;
+    std::string error;
+    EXPECT_EQ(kxParseLayoutSource(head + "instance 2 top cGUIInstNull\n" + c.line, &layouts, &error), c.ok) << error;
+  }
+}
+
 }  // namespace

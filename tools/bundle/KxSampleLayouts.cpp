@@ -54,6 +54,20 @@ const KxDTI* creatable(const std::string& name, const KxDTI& base) {
 
 bool readWord(std::istream& in, std::string* out) { return bool(in >> *out); }
 
+// A property's name; one with a space ("Mouse Reaction") is written in double quotes.
+bool readProperty(std::istream& in, std::string* out) {
+  if (!readWord(in, out)) return false;
+  if (out->empty() || (*out)[0] != '"') return true;
+  std::string rest;
+  if (out->size() == 1 || out->back() != '"') {
+    if (!std::getline(in, rest, '"') || in.eof()) return false;
+    *out += rest + '"';
+  }
+  if (out->size() < 3) return false;
+  *out = out->substr(1, out->size() - 2);
+  return true;
+}
+
 bool readType(std::istream& in, u8* type) {
   static const std::pair<const char*, u8> kTypes[] = {{"int", nGUI::VALUE_INT},     {"float", nGUI::VALUE_FLOAT},
                                                       {"bool", nGUI::VALUE_BOOL},   {"vector", nGUI::VALUE_VECTOR},
@@ -369,7 +383,7 @@ bool Parser::animation(const std::string& keyword, std::istringstream& in, bool*
     u8 type;
     V value;
     if (L.owner != Layout::OBJECT && L.owner != Layout::INSTANCE) return fail("an initial value belongs to an object or an instance");
-    if (!readWord(in, &property) || !readType(in, &type) || !readValue(in, type, &value) || !atEnd(in))
+    if (!readProperty(in, &property) || !readType(in, &type) || !readValue(in, type, &value) || !atEnd(in))
       return fail("an initial value is a property, a type (int, float, bool, vector, text) and its value");
     if (L.owner == Layout::OBJECT) {
       if (L.object->inits.size() == 0xFF) return fail("more initial values than an object holds");
@@ -393,7 +407,7 @@ bool Parser::animation(const std::string& keyword, std::istringstream& in, bool*
   if (keyword == "track" && L.owner == Layout::OBJECT) {
     std::string sequence, property;
     u8 type;
-    if (!readWord(in, &sequence) || !readWord(in, &property) || !readType(in, &type) || !atEnd(in))
+    if (!readWord(in, &sequence) || !readProperty(in, &property) || !readType(in, &type) || !atEnd(in))
       return fail("an object's track is a sequence, a property and a type (int, float, bool, vector, text)");
     auto it = L.sequences.find(sequence);
     if (it == L.sequences.end()) return fail("no sequence " + sequence + " in the animation");
@@ -581,7 +595,7 @@ bool Parser::flow(const std::string& keyword, std::istringstream& in, bool* know
   if (keyword == "track" && L.owner == Layout::PLAY) {
     std::string instance, property;
     u8 type;
-    if (!readWord(in, &instance) || !readWord(in, &property) || !readType(in, &type) || !atEnd(in))
+    if (!readWord(in, &instance) || !readProperty(in, &property) || !readType(in, &type) || !atEnd(in))
       return fail("a flow track is an instance, a property and a type (int, float, bool, vector, text)");
     auto it = L.instances.find(instance);
     if (it == L.instances.end()) return fail("no instance " + instance + " above");

@@ -90,6 +90,12 @@ class SysMsgTest : public CommonGUITest {
     mpFitted = mpWindow;
     frame();
   }
+  void deleteWindow() {
+    mpFitted = nullptr;
+    mpWindow = nullptr;
+    mpUnits->deleteSysMsgGUI();
+    frame();
+  }
   // Frames until the state is `state` (at most `limit`); the states passed.
   std::vector<u8> runUntil(u8 state, int limit = 300) {
     std::vector<u8> seen{mpWindow->getState()};
@@ -216,8 +222,7 @@ TEST_F(SysMsgTest, TheLanguagePicksTheFileAndTheTextObjects) {
     EXPECT_EQ(mpWindow->getPrintingText()->getId(), c.systemId);
     EXPECT_EQ(textOf(mpWindow->getPrintingText()), "System");
     runUntil(uSysMsgGUI::STATE_IDLE);
-    mpUnits->deleteSysMsgGUI();
-    frame();
+    deleteWindow();
   }
 }
 
@@ -501,8 +506,7 @@ TEST_F(SysMsgTest, MissingInstancesAndObjectsLeaveTheWindowInert) {
     mpWindow->forceClose(true);
     EXPECT_EQ(runUntil(uSysMsgGUI::STATE_IDLE).back(), uSysMsgGUI::STATE_IDLE);
     mpWindow->forceClose(false);
-    mpUnits->deleteSysMsgGUI();
-    frame();
+    deleteWindow();
   }
 }
 

@@ -192,7 +192,11 @@ void uSysMsgGUI::cButton::updateShown() {
 
 // ------------------------------------------------------------------ the window
 
-uSysMsgGUI::uSysMsgGUI() : uAppGUI(LAYOUT_PATH) { setState(STATE_IDLE); }
+// Created with its draw gate closed: opening the window opens it.
+uSysMsgGUI::uSysMsgGUI() : uAppGUI(LAYOUT_PATH) {
+  setShown(false);
+  setState(STATE_IDLE);
+}
 
 uSysMsgGUI::~uSysMsgGUI() {
   if (mpGUIMsg)
@@ -284,6 +288,7 @@ void uSysMsgGUI::open(s32 message, s32 param, s32 windowType, s32 se1, s32 se2, 
   mSe[2] = se3;
   setFlag(FLAG_LOADING | FLAG_DECIDED, false);
   mChoiceType = 0;
+  setShown(true);
   setState(STATE_OPENING);
   if (sAppUnit* units = sAppUnit::get(); units && units->isExistLoadingIconGUI())
     if (uLoadingIconGUI* icon = units->getLoadingIconGUI().get()) icon->requestHide(0);
@@ -304,6 +309,7 @@ void uSysMsgGUI::forceClose(bool animated) {
 }
 
 void uSysMsgGUI::showBackOnly() {
+  setShown(true);
   if (mpInstNull) mpInstNull->setVisible(true);
   play(mpInstWnd, SEQ_HIDDEN);
   play(mpInstBack, SEQ_BACK_ALONE);

@@ -229,7 +229,9 @@ TEST_F(SysMsgTest, TheLanguagePicksTheFileAndTheTextObjects) {
 TEST_F(SysMsgTest, ANoticeClosesByItselfAndKeepsTheResult) {
   createWindow({"Saved."});
   ASSERT_EQ(mpWindow->getResult(), uSysMsgGUI::RESULT_NONE);
+  EXPECT_FALSE(mpWindow->isShown()) << "the draw gate opens with the window";
   mpWindow->open(FIRST_TEST_TEXT, 0, 2);
+  EXPECT_TRUE(mpWindow->isShown());
   EXPECT_EQ(mpWindow->getState(), uSysMsgGUI::STATE_OPENING);
   const std::vector<u8> seen = runUntil(uSysMsgGUI::STATE_IDLE);
   EXPECT_EQ(seen, (std::vector<u8>{0, 2, 1, 7}));

@@ -490,7 +490,8 @@ void uSaveLoadGUI::cSlot::update() {
 
 // ------------------------------------------------------------------ the screen
 
-uSaveLoadGUI::uSaveLoadGUI() : uAppGUI("UI\\4_menu\\40_title\\data") {}
+// Created hidden: the draw gate opens with the screen.
+uSaveLoadGUI::uSaveLoadGUI() : uAppGUI("UI\\4_menu\\40_title\\data") { setShown(false); }
 
 uSaveLoadGUI::~uSaveLoadGUI() {
   releaseMessages(mpMsgSaveLoad);

@@ -240,6 +240,7 @@ class SaveLoadPartsTest : public CommonGUITest {
 TEST_F(SaveLoadPartsTest, SetupBindsThePartsAndHidesThem) {
   createScreen();
   EXPECT_EQ(mpScreen->getPriority(), uSaveLoadGUI::PRIORITY);
+  EXPECT_FALSE(mpScreen->isShown());  // until a screen opens it
   for (u32 i = 0; i < 2; ++i) {
     const Slot& s = mpScreen->getSlot(i);
     ASSERT_NE(s.getInstance(), nullptr);
@@ -438,6 +439,39 @@ TEST_F(SaveLoadPartsTest, ThePadDecidesTheFocusedPanelAndItsTouchButtonStandsFor
   frame(padBit(14));
   EXPECT_EQ(sePlays(9), 2);
   EXPECT_EQ(mpScreen->getDecidedRow(), 1);  // the earlier one
+}
+
+TEST_F(SaveLoadPartsTest, FocusFollowsTheScreensModeAndKeepsAPressedLook) {
+  createScreen();
+  writeHeader(0, Header{});
+  struct Case {
+    s32 screenMode;
+    bool empty;
+    s32 unfocusedLook;
+  };
+  const Case cases[] = {{0, true, 1000009}, {2, true, 1000009}, {1, true, 1000000}, {0, false, 1}};
+  Slot& s = mpScreen->getSlot(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.screenMode << " empty " << c.empty);
+    mpScreen->setMode(c.screenMode);
+    s.show(c.empty, false, 1, false);
+    s.setFocus(true, false);
+    EXPECT_EQ(s.getPartState(), Slot::PART_FOCUSED);
+    EXPECT_TRUE(s.getDispFlags() & Slot::DISP_FOCUSED);
+    EXPECT_EQ(sequence(s), c.empty ? 1000000 : 1);
+    s.setFocus(false, false);
+    EXPECT_EQ(s.getPartState(), Slot::PART_IDLE);
+    EXPECT_FALSE(s.getDispFlags() & Slot::DISP_FOCUSED);
+    EXPECT_EQ(sequence(s), c.unfocusedLook);
+  }
+  s.show(false, false, 1, false);
+  s.play(10009, false);
+  s.setFocus(true, false);
+  EXPECT_EQ(sequence(s), 10009);
+  s.decide();
+  EXPECT_EQ(sequence(s), 1);
+  EXPECT_EQ(s.getPartState(), Slot::PART_DECIDED);
+  EXPECT_TRUE(runUntil(s, Slot::PART_INACTIVE));
 }
 
 TEST_F(SaveLoadPartsTest, NoInputUntilTheWindowTheBackButtonTheScreenAndTheOtherPartsAreIdle) {

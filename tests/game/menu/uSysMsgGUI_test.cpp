@@ -226,6 +226,60 @@ TEST_F(SysMsgTest, TheLanguagePicksTheFileAndTheTextObjects) {
   }
 }
 
+TEST_F(SysMsgTest, WindowTypesFillTheirTextsAndTheSlotPanel) {
+  // English ids: system 38, question 36, scenario 37, second scenario 48.
+  struct Case {
+    s32 type;
+    std::vector<std::string> texts;  // system, question, scenario, second scenario
+    s32 printing;                    // object id, -1 none
+    u32 layoutMode;
+    bool slot;
+    s64 row;
+    s32 windowOpen;
+  };
+  const std::vector<Case> cases = {
+      {0, {"", "M", "", ""}, 36, 17, false, 0, 1000006},
+      {1, {"M", "", "", ""}, 38, 0, true, 1, 2},
+      {2, {"", "M", "", ""}, 36, 17, false, 0, 2},
+      {3, {"M", "", "P", "S"}, 38, 0, false, 0, 2},
+      {4, {"", "M", "", ""}, 36, 1, false, 0, 1000010},
+      {5, {"M", "", "", ""}, 38, 0, true, 2, 2},
+      {6, {"", "", "", ""}, -1, 0, false, 0, 2},
+  };
+  createWindow({"M", "P", "S"});
+  // The save and load screen has chosen slot 1: window type 1 asks about it.
+  mpUnits->createSaveLoadGUI();
+  frame();
+  ASSERT_NE(mpUnits->getSaveLoadGUI().get(), nullptr);
+  mpUnits->getSaveLoadGUI()->decideSlot(1);
+  cGUIInstAnimation* wnd = mpWindow->getWindowInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    mpWindow->setSecondParam(FIRST_TEST_TEXT + 2);
+    mpWindow->open(FIRST_TEST_TEXT, FIRST_TEST_TEXT + 1, c.type);
+    frame();
+    EXPECT_EQ(wnd->getSequenceId(), c.windowOpen);
+    const s32 ids[] = {38, 36, 37, 48};
+    for (u32 i = 0; i < 4; ++i) {
+      const cGUIObjMessage* m = uAppGUI::getObject<cGUIObjMessage>(wnd, ids[i]);
+      EXPECT_EQ(textOf(m), c.texts[i]) << ids[i];
+      EXPECT_EQ(m->isVisible(), !c.texts[i].empty()) << ids[i];
+    }
+    const cGUIObjText* printing = mpWindow->getPrintingText();
+    EXPECT_EQ(printing ? printing->getId() : -1, c.printing);
+    if (printing && c.layoutMode) EXPECT_EQ(printing->getLayout(), c.layoutMode);
+    EXPECT_EQ(mpWindow->getSlotPanel().getInstance()->isVisible(), c.slot);
+    if (c.slot) {
+      EXPECT_EQ(mpWindow->getSlotPanel().getRow(), c.row);
+      EXPECT_TRUE(mpWindow->getSlotPanel().getDispFlags() & uSaveLoadGUI::cSlot::DISP_EMPTY) << "no save data here";
+    }
+    mpWindow->forceClose(false);
+    frame();
+  }
+  mpUnits->deleteSaveLoadGUI();
+  frame();
+}
+
 TEST_F(SysMsgTest, ANoticeClosesByItselfAndKeepsTheResult) {
   createWindow({"Saved."});
   ASSERT_EQ(mpWindow->getResult(), uSysMsgGUI::RESULT_NONE);

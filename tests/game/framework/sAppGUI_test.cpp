@@ -47,8 +47,8 @@ KX_DEFINE_DTI(uRecordingPreset, uPreSetScript, 0);
 class uRecordingSysMsg : public uSysMsgGUI {
   KX_DECLARE_DTI(uRecordingSysMsg)
  public:
-  void playWindowSequence(u32 id) override { sequences.push_back(id); }
-  std::vector<u32> sequences;
+  void playProgressSequence(s32 id) override { sequences.push_back(id); }
+  std::vector<s32> sequences;
 };
 KX_DEFINE_DTI(uRecordingSysMsg, uSysMsgGUI, 0);
 
@@ -324,13 +324,13 @@ TEST_F(AppGUIInfoTextTest, TypedInfoTagsReachTheWindow) {
   text.setVisible(true);
   const std::string line = "a<CLS>b<CHOI 4 -5 6><PRGD>c<PRGI><PRGS><PRGX>";
   text.setMessage(line.c_str(), u32(line.size()));
-  EXPECT_FALSE(window.isClearRequested()) << "nothing before the typing reaches it";
+  EXPECT_FALSE(window.getFlags() & uSysMsgGUI::FLAG_CLOSE_AFTER) << "nothing before the typing reaches it";
   for (int i = 0; i < 100; ++i) text.update(1.0f);
-  EXPECT_TRUE(window.isClearRequested());
-  EXPECT_EQ(window.getChoice(0), 4);
-  EXPECT_EQ(window.getChoice(1), -5);
-  EXPECT_EQ(window.getChoice(2), 6);
-  EXPECT_EQ(window.sequences, (std::vector<u32>{1000010, 1, 1000009}));
+  EXPECT_TRUE(window.getFlags() & uSysMsgGUI::FLAG_CLOSE_AFTER);
+  EXPECT_EQ(window.getChoiceType(), 4);
+  EXPECT_EQ(window.getFocusIndex(), -5);
+  EXPECT_EQ(window.getCancelIndex(), uSysMsgGUI::CANCEL_NONE) << "6 is no button";
+  EXPECT_EQ(window.sequences, (std::vector<s32>{1000010, 1, 1000009}));
 }
 
 namespace {

@@ -501,7 +501,8 @@ TEST_F(SaveLoadPartsTest, NoInputUntilTheWindowTheBackButtonTheScreenAndTheOther
     if (c.gate == WINDOW_BUSY || c.gate == WINDOW_IDLE) {
       mpUnits->createSysMsgGUI();
       frame();
-      mpUnits->getSysMsgGUI()->mRno = c.gate == WINDOW_IDLE ? uSaveLoadGUI::SYSMSG_IDLE : 1;
+      // A window waiting in its choice state stays busy.
+      mpUnits->getSysMsgGUI()->mRno = c.gate == WINDOW_IDLE ? uSaveLoadGUI::SYSMSG_IDLE : 3;
     }
     if (c.gate == TAB_OPENING) mpScreen->getTab(1).setLabel(0, true);
     tap(100, 70);

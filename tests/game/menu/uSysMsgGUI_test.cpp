@@ -20,6 +20,7 @@
 #include "game/framework/cGUIObjSysMsg.h"
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppSound.h"
+#include "game/menu/uLoadingIconGUI.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/support/KxSoundWithoutThreads.h"
 #include "tests/support/KxTestFileRoot.h"
@@ -267,7 +268,9 @@ TEST_F(SysMsgTest, WindowTypesFillTheirTextsAndTheSlotPanel) {
     }
     const cGUIObjText* printing = mpWindow->getPrintingText();
     EXPECT_EQ(printing ? printing->getId() : -1, c.printing);
-    if (printing && c.layoutMode) EXPECT_EQ(printing->getLayout(), c.layoutMode);
+    if (printing && c.layoutMode) {
+      EXPECT_EQ(printing->getLayout(), c.layoutMode);
+    }
     EXPECT_EQ(mpWindow->getSlotPanel().getInstance()->isVisible(), c.slot);
     if (c.slot) {
       EXPECT_EQ(mpWindow->getSlotPanel().getRow(), c.row);
@@ -284,7 +287,12 @@ TEST_F(SysMsgTest, ANoticeClosesByItselfAndKeepsTheResult) {
   createWindow({"Saved."});
   ASSERT_EQ(mpWindow->getResult(), uSysMsgGUI::RESULT_NONE);
   EXPECT_FALSE(mpWindow->isShown()) << "the draw gate opens with the window";
+  if (!mpUnits->getLoadingIconGUI().get()) mpUnits->createCommonGUI();
+  uLoadingIconGUI* icon = mpUnits->getLoadingIconGUI().get();
+  ASSERT_NE(icon, nullptr);
+  icon->requestShow(0);
   mpWindow->open(FIRST_TEST_TEXT, 0, 2);
+  EXPECT_FALSE(icon->isNowLoading()) << "opening withdraws the loading icon";
   EXPECT_TRUE(mpWindow->isShown());
   EXPECT_EQ(mpWindow->getState(), uSysMsgGUI::STATE_OPENING);
   const std::vector<u8> seen = runUntil(uSysMsgGUI::STATE_IDLE);

@@ -5,6 +5,11 @@ function(kx_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN} Threads::Threads)
+  if(name STREQUAL "engine_core")
+    kx_pch_own(${name} ${KX_PCH_STD_HEADERS})
+  else()
+    kx_pch_reuse(engine_core ${name})
+  endif()
 endfunction()
 
 # Classes register through static records; link whole archives so that a class
@@ -16,11 +21,24 @@ function(kx_link_whole target)
   endforeach()
 endfunction()
 
+# Optimised builds give the test programs' own code line tables only (file,
+# line and inlined frames: what a sanitizer report or a backtrace shows).
+# Full debug info there cost a third of each test file's compile time; the
+# engine's libraries keep it, and the Debug build keeps it everywhere.
+option(KX_TEST_FULL_DEBUG_INFO "Full debug info (locals) for the test programs in optimised builds" OFF)
+function(kx_test_debug_info target)
+  if(NOT KX_TEST_FULL_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
+endfunction()
+
 # kx_test(name dir libs...): one GoogleTest program of every source in a test folder.
 function(kx_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE kx_test_support GTest::gtest GTest::gmock)
+  kx_test_debug_info(${name})
+  kx_pch_reuse(kx_test_support ${name})
   kx_link_whole(${name} ${ARGN})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

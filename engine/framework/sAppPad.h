@@ -57,6 +57,11 @@ class sAppPad : public sPad {
   void setup();
 
   cPad& getTable(u32 i) { return mTable[i % TABLES]; }
+  // Table 0 of the one pad system (the player's); null without one.
+  static const cPad* getPlayerTable() {
+    sAppPad* pad = kxCast<sAppPad>(sPad::get());
+    return pad ? &pad->getTable(0) : nullptr;
+  }
 
  private:
   cPad mTable[TABLES];

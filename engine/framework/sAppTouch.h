@@ -14,6 +14,11 @@ class sAppTouch : public cSystem {
   ~sAppTouch() override;
 
   static sAppTouch* get() { return spInstance.load(std::memory_order_acquire); }
+  // The one touch system's current buffer; null without one.
+  static const cTouchBuffer* getCurrentBuffer() {
+    const sAppTouch* touch = get();
+    return touch ? touch->getCurrent() : nullptr;
+  }
 
   void registerProperties(KxPropertyList* list) override;  // slot 4
   void reset() override;   // slot 6

@@ -22,23 +22,13 @@ constexpr u32 SE_KIND = 0, SE_DECIDE = 2;
 const KxVector4 kEnabledColor(1.0f, 1.0f, 1.0f, 1.0f);
 const KxVector4 kDisabledColor(0.38f, 0.40f, 0.48f, 1.0f);
 
-const cTouchBuffer* currentTouch() {
-  const sAppTouch* touch = sAppTouch::get();
-  return touch ? touch->getCurrent() : nullptr;
-}
-
-const sAppPad::cPad* firstPad() {
-  sAppPad* pad = kxCast<sAppPad>(sPad::get());
-  return pad ? &pad->getTable(0) : nullptr;
-}
-
 bool padOn(u32 button) {
-  const sAppPad::cPad* p = firstPad();
+  const sAppPad::cPad* p = sAppPad::getPlayerTable();
   return p && p->isOn(button);
 }
 
 bool padTrigger(u32 button) {
-  const sAppPad::cPad* p = firstPad();
+  const sAppPad::cPad* p = sAppPad::getPlayerTable();
   return p && p->isTrigger(button);
 }
 
@@ -92,7 +82,7 @@ bool uBackBtnGUI::isEnabled() const {
 
 bool uBackBtnGUI::isTouch() const {
   if (!mpInstBtn || !isEnabled()) return false;
-  const cTouchBuffer* t = currentTouch();
+  const cTouchBuffer* t = sAppTouch::getCurrentBuffer();
   if (!t) return false;
   const KxPoint at{s32(t->mCurrent.x), s32(t->mCurrent.y)};
   return getHitObjectId(at) == mpInstBtn->getId();
@@ -114,7 +104,7 @@ void uBackBtnGUI::activate() {
 void uBackBtnGUI::moveSecond() {
   uAppGUI::moveSecond();
   mBtnFlags &= ~BTN_ACTIVATED;
-  const cTouchBuffer* t = currentTouch();
+  const cTouchBuffer* t = sAppTouch::getCurrentBuffer();
   switch (mRno) {
     case STEP_OPEN:
       if (mSubRno == 0) {

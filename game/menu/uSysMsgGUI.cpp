@@ -77,16 +77,6 @@ cGUIInstAnimation* findInstance(const uGUI* gui, s32 id) {
   return i;
 }
 
-const cTouchBuffer* currentTouch() {
-  const sAppTouch* touch = sAppTouch::get();
-  return touch ? touch->getCurrent() : nullptr;
-}
-
-const sAppPad::cPad* firstPad() {
-  sAppPad* pad = kxCast<sAppPad>(sPad::get());
-  return pad ? &pad->getTable(0) : nullptr;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ buttons
@@ -173,14 +163,14 @@ void uSysMsgGUI::cButton::update() {
 
 void uSysMsgGUI::cButton::updateShown() {
   if (!mpOwner || !mpInst || mpOwner->getState() != STATE_CHOICE) return;
-  const cTouchBuffer* t = currentTouch();
+  const cTouchBuffer* t = sAppTouch::getCurrentBuffer();
   if (!t) return;
   const KxPoint at{s32(t->mCurrent.x), s32(t->mCurrent.y)};
   if (!mpOwner->isHitObject(mpInst, at)) {
     play(SEQ_IDLE);
     return;
   }
-  const sAppPad::cPad* pad = firstPad();
+  const sAppPad::cPad* pad = sAppPad::getPlayerTable();
   if (t->mRelease == 1 || (pad && pad->isTrigger(PAD_DECIDE))) {
     mpOwner->decide(mIndex);
   } else if (t->mOn != 0 || (pad && pad->isOn(PAD_DECIDE))) {

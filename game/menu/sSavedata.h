@@ -231,6 +231,18 @@ class sSavedataEx : public sSavedata {
   u32 getLastOutcome(u32 record) const;
   u32 getLastOutcomeCount() const { return mOutcomeCount; }
 
+  // Post-only calls, for a caller that may not wait inside its frame: while
+  // set, save, load and deleteFiles answer 8 at once when the thread is busy
+  // or an earlier call still runs, else post their first record and return;
+  // poll posts the others. A call made with it clear finishes any posted
+  // call first, waiting as before.
+  void setPostOnly(bool on) { mPostOnly = on; }
+  bool isPostOnly() const { return mPostOnly; }
+  // Game thread, once a frame: when the thread has finished a posted record,
+  // its outcome is kept and the next one posted. 1 while the thread is busy
+  // or records of a posted call remain, 0 once all is done.
+  u32 poll();
+
   // The item name of a file's block: "<file>_<index>", cut to 15 characters.
   static void itemNameOf(const char* fileName, u32 index, char (&name)[ITEM_NAME_MAX + 1]);
 
@@ -245,6 +257,10 @@ class sSavedataEx : public sSavedata {
 
  private:
   u32 run(cFileRecord* records, u32 count, Command command);
+  u32 post(cFileRecord* records, u32 count, Command command);
+  // Posts the queue's next record; false (its outcome 7) when refused.
+  bool postNext();
+  void finishPosted();
   // Set-up of one record's request; false when refused.
   bool prepare(const cFileRecord& record, u32 index, bool withItem);
   void recordOutcome(u32 index, u32 outcome);
@@ -252,4 +268,12 @@ class sSavedataEx : public sSavedata {
   static constexpr u32 OUTCOME_MAX = 8;
   u32 mOutcome[OUTCOME_MAX] = {};
   u32 mOutcomeCount = 0;
+  // The posted call: its records (copied), the next step and the record
+  // the thread now runs (-1 none).
+  bool mPostOnly = false;
+  cFileRecord mQueue[OUTCOME_MAX] = {};
+  u32 mQueueCount = 0;
+  u32 mQueueStep = 0;
+  s32 mQueueRunning = -1;
+  Command mQueueCommand = COMMAND_NONE;
 };

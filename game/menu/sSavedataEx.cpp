@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/core/KxFile.h"
 #include "engine/core/KxPropertyList.h"
 #include "game/menu/sSavedata.h"
@@ -62,6 +63,8 @@ bool sSavedataEx::prepare(const cFileRecord& record, u32 index, bool withItem) {
 }
 
 u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command) {
+  if (mPostOnly) return post(records, count, command);
+  finishPosted();
   waitUntilIdle();
   mOutcomeCount = count < OUTCOME_MAX ? count : OUTCOME_MAX;
   for (u32 i = 0; i < mOutcomeCount; ++i) mOutcome[i] = OUTCOME_NOT_RUN;
@@ -90,6 +93,66 @@ u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command) {
   return RESULT_DONE;
 }
 
+u32 sSavedataEx::post(cFileRecord* records, u32 count, Command command) {
+  if (isBusy() || mQueueRunning >= 0) return ANSWER_REFUSED;
+  if (count > OUTCOME_MAX) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedataEx: %u files are more than a posted call takes\n", count);
+    return ANSWER_REFUSED;
+  }
+  mOutcomeCount = count;
+  for (u32 i = 0; i < count; ++i) mOutcome[i] = OUTCOME_NOT_RUN;
+  mQueueCount = 0;
+  if (count == 0) return RESULT_DONE;
+  if (!records) return ANSWER_REFUSED;
+  // The caller's records may live on its stack.
+  std::memcpy(mQueue, records, sizeof(cFileRecord) * count);
+  mQueueCount = count;
+  mQueueStep = 0;
+  mQueueCommand = command;
+  return postNext() ? RESULT_DONE : ANSWER_REFUSED;
+}
+
+bool sSavedataEx::postNext() {
+  const u32 i = mQueueCommand == COMMAND_SAVE ? mQueueCount - 1 - mQueueStep : mQueueStep;
+  ++mQueueStep;
+  u32 accepted = RESULT_REFUSED;
+  if (prepare(mQueue[i], i, mQueueCommand != COMMAND_DELETE)) {
+    switch (mQueueCommand) {
+      case COMMAND_SAVE: accepted = requestSave(); break;
+      case COMMAND_LOAD: accepted = requestLoad(); break;
+      default: accepted = requestDelete(); break;
+    }
+  }
+  if (accepted != RESULT_DONE) {
+    recordOutcome(i, RESULT_REFUSED);
+    mQueueRunning = -1;
+    mQueueCount = 0;
+    return false;
+  }
+  mQueueRunning = s32(i);
+  return true;
+}
+
+u32 sSavedataEx::poll() {
+  if (isBusy()) return 1;
+  if (mQueueRunning < 0) return 0;
+  const u32 result = sSavedata::getResult();
+  recordOutcome(u32(mQueueRunning), result);
+  mQueueRunning = -1;
+  // As in a waiting save: a game file that did not reach the disk leaves
+  // the system file naming the old saves.
+  const bool stop = mQueueCommand == COMMAND_SAVE && result != RESULT_DONE;
+  if (stop || mQueueStep >= mQueueCount) {
+    mQueueCount = 0;
+    return 0;
+  }
+  return postNext() ? 1 : 0;
+}
+
+void sSavedataEx::finishPosted() {
+  while (poll() != 0) waitUntilIdle();
+}
+
 u32 sSavedataEx::save(cFileRecord* records, u32 count) { return run(records, count, COMMAND_SAVE); }
 u32 sSavedataEx::load(cFileRecord* records, u32 count) { return run(records, count, COMMAND_LOAD); }
 u32 sSavedataEx::deleteFiles(cFileRecord* records, u32 count) { return run(records, count, COMMAND_DELETE); }
@@ -101,6 +164,7 @@ u32 sSavedataEx::deleteByName(const char* name) {
 }
 
 u32 sSavedataEx::exists(const char* name, bool* found) {
+  if (!mPostOnly) finishPosted();
   waitUntilIdle();
   const bool there = setFileName(name) && KxFile::isExist(getFilePath());
   if (found) *found = there;

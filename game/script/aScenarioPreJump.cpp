@@ -47,8 +47,10 @@ void aScenarioPreJump::update() {
         if (!save || !gui || !nSaveData::isSlotValid(sAppSaveData::SLOT_SNAPSHOT) ||
             save->mStartRequest == sAppSaveData::START_RETRY)
           mRno = STATE_WAIT;
-        else if (gui->requestDeleteSlot(sAppSaveData::SLOT_SNAPSHOT, false))
+        else if (gui->isIdle()) {
+          gui->requestDelete(sAppSaveData::SLOT_SNAPSHOT, false);
           mSubRno = 1;
+        }
         // A GUI still busy with another request is asked again next frame.
       } else {
         const uSaveDataGUI* gui = saveDataGUI();

@@ -184,7 +184,8 @@ class sSavedata : public cSystem {
 // The game's layer over the save data system: each save file holds one byte
 // block, the caller's buffer. Every call works through an array of file
 // records one request after another and blocks until the storage thread has
-// finished each; it fixes the data version (100) and the cipher key.
+// finished each (unless post-only, below); it fixes the data version (100)
+// and the cipher key.
 class sSavedataEx : public sSavedata {
   KX_DECLARE_DTI(sSavedataEx)
  public:

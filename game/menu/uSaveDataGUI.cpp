@@ -219,10 +219,8 @@ void uSaveDataGUI::processSave() {
   const bool quiet = mFlag != 0;
   switch (getStep()) {
     case 0:
-      if (!quiet) {
-        mTimer = DELAY_FRAMES;
-        show(MSG_SAVING, mSlot == sAppSaveData::SLOT_NONE ? 2 : 1);
-      }
+      mTimer = quiet ? 0.0f : DELAY_FRAMES;
+      if (!quiet) show(MSG_SAVING, mSlot == sAppSaveData::SLOT_NONE ? 2 : 1);
       setStep(1);
       [[fallthrough]];
     case 1:
@@ -246,10 +244,8 @@ void uSaveDataGUI::processDelete() {
   switch (getStep()) {
     case 0:
       // The delay only keeps the message readable.
-      if (withMessage) {
-        mTimer = DELAY_FRAMES;
-        show(MSG_DELETING, 1);
-      }
+      mTimer = withMessage ? DELAY_FRAMES : 0.0f;
+      if (withMessage) show(MSG_DELETING, 1);
       setStep(1);
       [[fallthrough]];
     case 1: {

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "game/menu/uSaveDataGUI.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/sScenario.h"
+#include "tests/game/menu/SaveDataTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
@@ -338,6 +342,39 @@ TEST_F(SaveProcessRoad, TheInitialisationDialogAsksAndRemovesNoFile) {
   u32 i = 0;
   for (const char* name : {"kw2_sys.dat", kGameFiles[0], kGameFiles[1], kGameFiles[2]})
     EXPECT_TRUE(file(name) == files[i++]) << name;
+}
+
+// The frames go on while the storage thread is held inside the print of a
+// damaged game file: the GUI polls it and never waits inside a frame.
+TEST_F(SaveProcessRoad, FramesGoOnWhileTheStorageThreadIsBusy) {
+  ASSERT_TRUE(writeSlot(1, 0));
+  ASSERT_TRUE(h.writeUserFile(kFolder + kGameFiles[1], std::string(nSaveData::GAME_FILE_SIZE, 'x')));
+  savetest::Prints& prints = savetest::Prints::get();
+  prints.start();
+  prints.hold();
+  // Should a frame wait for the thread, the release ends the wait after a while.
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    released = true;
+    prints.release();
+  });
+  auto held = [&] {
+    for (const std::string& line : prints.lines())
+      if (line.find("not loaded") != std::string::npos) return true;
+    return false;
+  };
+  h.onGame([&] { gui()->requestLoad(1); });
+  for (u32 i = 0; i < 100 && !held(); ++i) h.frame();
+  ASSERT_TRUE(held());
+  h.frames(10);
+  EXPECT_FALSE(released) << "a frame waited for the storage thread";
+  EXPECT_EQ(read([&] { return gui()->getProcess(); }), uSaveDataGUI::PROC_LOAD);
+  releaser.join();
+  prints.stop();
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_BAD_DATA, uSysMsgGUI::BUTTON_C));
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_EQ(read([&] { return gui()->mFailed; }), 1);
 }
 
 }  // namespace

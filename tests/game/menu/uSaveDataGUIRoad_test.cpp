@@ -353,10 +353,10 @@ TEST_F(SaveProcessRoad, FramesGoOnWhileTheStorageThreadIsBusy) {
   prints.start();
   prints.hold();
   // Should a frame wait for the thread, the release ends the wait after a while.
-  std::atomic<bool> released{false};
+  std::atomic<bool> released{false}, framesDone{false};
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    released = true;
+    for (int i = 0; i < 1000 && !framesDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    released = !framesDone;
     prints.release();
   });
   auto held = [&] {
@@ -366,8 +366,14 @@ TEST_F(SaveProcessRoad, FramesGoOnWhileTheStorageThreadIsBusy) {
   };
   h.onGame([&] { gui()->requestLoad(1); });
   for (u32 i = 0; i < 100 && !held(); ++i) h.frame();
-  ASSERT_TRUE(held());
+  if (!held()) {
+    framesDone = true;
+    releaser.join();
+    prints.stop();
+    FAIL() << "the damaged game file was never read";
+  }
   h.frames(10);
+  framesDone = true;
   EXPECT_FALSE(released) << "a frame waited for the storage thread";
   EXPECT_EQ(read([&] { return gui()->getProcess(); }), uSaveDataGUI::PROC_LOAD);
   releaser.join();

@@ -344,6 +344,26 @@ TEST_F(SaveProcessRoad, TheInitialisationDialogAsksAndRemovesNoFile) {
     EXPECT_TRUE(file(name) == files[i++]) << name;
 }
 
+// A save the storage system refuses (no key to encipher with) is asked again
+// each frame until it is taken.
+TEST_F(SaveProcessRoad, ARefusedRequestIsAskedAgainEachFrame) {
+  ASSERT_TRUE(writeSlot(0, 0));
+  const std::string game = file(kGameFiles[0]);
+  h.onGame([&] {
+    sSavedataEx::setKeyText("");
+    save()->getGameBlock()[nSaveData::GAME_RECORD + nSaveData::RECORD_CHAPTER_NO] = 2;
+    gui()->requestSave(0, true, 1);
+  });
+  h.frames(5);
+  EXPECT_EQ(read([&] { return gui()->getProcess(); }), uSaveDataGUI::PROC_SAVE);
+  EXPECT_EQ(read([&] { return gui()->getStep(); }), 2);
+  EXPECT_TRUE(file(kGameFiles[0]) == game);
+  h.onGame([] { sSavedataEx::setKeyText(nullptr); });
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_EQ(read([&] { return gui()->mFailed; }), 0);
+  EXPECT_FALSE(file(kGameFiles[0]) == game);
+}
+
 // The frames go on while the storage thread is held inside the print of a
 // damaged game file: the GUI polls it and never waits inside a frame.
 TEST_F(SaveProcessRoad, FramesGoOnWhileTheStorageThreadIsBusy) {

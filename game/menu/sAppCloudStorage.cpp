@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxSingleton.h"
 #include "engine/framework/sMain.h"
 #include "platform/ios/NativeAppCloudStorage.h"
@@ -23,6 +24,12 @@ sAppCloudStorage::sAppCloudStorage()
 sAppCloudStorage::~sAppCloudStorage() {
   clearVersions();
   kxReleaseInstance(spInstance, this);
+}
+
+void sAppCloudStorage::registerProperties(KxPropertyList* list) {
+  list->addField<KX_PROP_S32>("Status", this, &mState);
+  list->addField<KX_PROP_S32>("fileIndex", this, &mKey);
+  if (mpCloudStorage) mpCloudStorage->registerProperties(list);
 }
 
 void sAppCloudStorage::reset() {

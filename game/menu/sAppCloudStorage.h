@@ -44,6 +44,8 @@ class sAppCloudStorage : public cSystem {
   void setup() {}
   void preDelete() {}
 
+  // Its own, then the cloud storage's.
+  void registerProperties(KxPropertyList* list) override;
   void reset() override;
   void update() override;
   void addDebugMenu(KxPropertyList* list) override;

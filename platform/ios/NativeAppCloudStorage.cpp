@@ -65,6 +65,8 @@ void NativeAppCloudStorage::present(s32 tag, const char* title, const char* mess
                                     std::vector<std::string> buttons) {
   {
     std::lock_guard<std::mutex> lock(mMutex);
+    // What was shown is kept for the tests to take; a long run keeps the latest.
+    if (mShown.size() >= 64) mShown.erase(mShown.begin());
     mShown.push_back({tag, message, buttons});
   }
   iOSAppDelegate* delegate = iOSAppDelegate::getFrameworkAppDelegate();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/KxBytes.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxTime.h"
 #include "platform/ios/PlatformSingleton.h"
 
@@ -15,6 +16,15 @@ sCloudStorage* sCloudStorage::create() { return kxCreateSingleton(spInstance); }
 void sCloudStorage::destroy() {
   kxDestroySingleton(spInstance);
   native::cloud::term();
+}
+
+void sCloudStorage::registerProperties(KxPropertyList* list) {
+  list->addAccessor<KX_PROP_U32>("SystemVersion", this, &sCloudStorage::getSystemVersion, nullptr);
+  list->addField<KX_PROP_U32>("mAppVersion", this, &mAppVersion);
+  list->addAccessor<KX_PROP_BOOL>("isInitialized", this, &sCloudStorage::isInitialized, nullptr);
+  list->addAccessor<KX_PROP_BOOL>("isAvailable", this, &sCloudStorage::isAvailable, nullptr);
+  list->addField<KX_PROP_S32>("mStatus", this, &mStatus);
+  list->addField<KX_PROP_S32>("mStateKey", this, &mStateKey);
 }
 
 // ---- document buffer ----

@@ -70,6 +70,8 @@ class sCloudStorage : public cSystem {
   static void destroy();
   static sCloudStorage* get() { return spInstance.load(std::memory_order_acquire); }
 
+  void registerProperties(KxPropertyList* list) override;
+
   void initialize();
   bool isInitialized() const;
   bool isAvailable() const;
@@ -93,13 +95,11 @@ class sCloudStorage : public cSystem {
   s32 mStatus = 0;
 
  private:
-  enum Pending : u32 { PENDING_NONE, PENDING_READ, PENDING_WRITE, PENDING_LIST };
   void addVersion();
 
   VersionList* mpList = nullptr;
   u32 mCollected = 0;
   u32 mReported = 0;
-  Pending mPending = PENDING_NONE;
 
   static std::atomic<sCloudStorage*> spInstance;
 };

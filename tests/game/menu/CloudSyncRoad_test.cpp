@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/menu/nSaveData.h"
@@ -191,6 +192,13 @@ TEST_F(CloudSyncRoad, ADocumentWithoutPayloadOrWithAPayloadPastItsBytesFails) {
 
 TEST_F(CloudSyncRoad, TheResultAlertsShowAndEndIdle) {
   startDevice("device A");
+  h->onGame([&] {
+    KxPropertyList list;
+    app->registerProperties(&list);
+    for (const char* name : {"Status", "fileIndex", "SystemVersion", "mAppVersion", "isInitialized", "isAvailable",
+                             "mStatus", "mStateKey"})
+      EXPECT_NE(list.findProperty(name), nullptr) << name;
+  });
   alerts()->takeShown();
   const std::pair<s32, s32> cases[] = {{104, 5}, {105, 7}, {203, 6}, {204, 8}, {205, 9}};
   for (auto [state, tag] : cases) {

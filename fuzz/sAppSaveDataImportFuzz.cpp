@@ -4,7 +4,11 @@
 // folder are laid anew before each input. The input's first byte chooses:
 // bit 0 seals the files (each stated file of a save file's size, in the order
 // the import reads them, given its digest and enciphered with the game's key,
-// so that the blocks inside reach the restore). The rest is the package.
+// so that the blocks inside reach the restore); bit 1 takes the rest as a
+// received cloud document (its 256-byte header, then the package): it is laid
+// in the folder cloud store and received through the game's cloud
+// synchronisation, whose transfer buffer is then imported. Otherwise the rest
+// is the package.
 // A refused package leaves every file as it was; an accepted one leaves
 // files that load; the refreshing save over what was restored writes files
 // that load again to the same blocks.
@@ -12,15 +16,23 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
+#include "game/menu/sAppCloudStorage.h"
 #include "game/menu/sAppSaveData.h"
+#include "platform/ios/NativeCloud.h"
+#include "platform/ios/NativeMainQueue.h"
+#include "platform/ios/iOSCloudViewController.h"
+#include "platform/ios/sCloudStorage.h"
 #include "platform/ios/sDevice.h"
 #include "tests/support/ScenarioSaveSystems.h"
 #include "tools/builders/AppParamTables.h"
@@ -43,6 +55,8 @@ char gRoot[] = "/dev/shm/kx_app_save_fuzz_XXXXXX";
 
 struct World : kxtest::ScenarioSaveSystems {
   sAppSaveData* save = nullptr;
+  sAppCloudStorage* cloud = nullptr;
+  iOSCloudViewController* store = nullptr;
   std::string paths[PACKAGE_FILE_NUM];
   tools::Bytes before[PACKAGE_FILE_NUM];  // the files laid before each input
 };
@@ -85,6 +99,18 @@ World& world() {
       if (f == 0) kxWrite32(block.data() + SYS_SLOT_HEADERS, SIGNATURE_SLOT);
       w->before[f] = tools::saveFile(kItems[f], block, key);
     }
+    // The cloud store in the same memory folder.
+    setenv("KX_CLOUD_ROOT", (std::string(gRoot) + "/cloud").c_str(), 1);
+    w->cloud = new sAppCloudStorage;
+    w->cloud->setCloudStorage(sCloudStorage::create());
+    w->cloud->startInit();
+    for (u32 i = 0; i < 100000 && !w->cloud->isIdle(); ++i) {
+      native::runMainQueue();
+      w->cloud->update();
+      std::this_thread::yield();
+    }
+    if (!w->cloud->isIdle() || !w->cloud->getCloudStorage()->isAvailable()) abort();
+    w->store = native::cloud::controller();
     return w;
   }();
   return *w;
@@ -125,6 +151,27 @@ void seal(tools::Bytes& package) {
   }
 }
 
+// The document laid in the store and received: the transfer buffer's bytes,
+// or nothing when the receive failed.
+std::optional<tools::Bytes> receive(World& w, const tools::Bytes& document) {
+  std::atomic<bool> laid{false};
+  w.store->write("slot00", document, [&](s32 outcome, iOSCloudViewController::Bytes&&) {
+    if (outcome != 0) abort();
+    laid.store(true, std::memory_order_release);
+  });
+  while (!laid.load(std::memory_order_acquire)) std::this_thread::yield();
+  sAppCloudStorage& cloud = *w.cloud;
+  cloud.requestReceive(0, sAppCloudStorage::BUFFER_SIZE);
+  u32 polls = 0;
+  while (cloud.getState() != sAppCloudStorage::STATE_IDLE) {
+    cloud.update();
+    trapUnless(++polls < 10000000);  // a receive ends
+    if (cloud.getState() == 202) std::this_thread::yield();
+  }
+  if (cloud.getResult() != sAppCloudStorage::RESULT_DONE) return std::nullopt;
+  return tools::Bytes(cloud.getBuffer(), cloud.getBuffer() + cloud.getDataLength());
+}
+
 bool import(sAppSaveData& save, tools::Bytes& package) {
   KxMemoryStream stream(package.data(), u32(package.size()), KxMemoryStream::READABLE);
   return save.importFiles(&stream);
@@ -137,10 +184,33 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   World& w = world();
   sAppSaveData& save = *w.save;
   tools::Bytes package(data + 1, data + size);
+  const bool document = (data[0] & 2) != 0;
+  tools::Bytes header;
+  if (document) {
+    if (package.size() < sCloudStorage::HEADER_SIZE) return 0;
+    header.assign(package.begin(), package.begin() + sCloudStorage::HEADER_SIZE);
+    package.erase(package.begin(), package.begin() + sCloudStorage::HEADER_SIZE);
+  }
   if (data[0] & 1) seal(package);
 
   save.init();
   for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) writeFile(w.paths[f], w.before[f]);
+
+  if (document) {
+    tools::Bytes laid = header;
+    laid.insert(laid.end(), package.begin(), package.end());
+    const std::optional<tools::Bytes> got = receive(w, laid);
+    const u32 stated = kxRead32(header.data() + sCloudStorage::OFFSET_LENGTH);
+    // Exactly the stated payload, and only when the document holds it.
+    const bool fits = stated != 0 && stated <= package.size() && stated <= sAppCloudStorage::BUFFER_SIZE;
+    trapUnless(got.has_value() == fits);
+    if (!got) {
+      for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) trapUnless(readFile(w.paths[f]) == File(w.before[f]));
+      return 0;
+    }
+    trapUnless(got->size() == stated && std::equal(got->begin(), got->end(), package.begin()));
+    package = *got;
+  }
 
   if (!import(save, package)) {
     for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) trapUnless(readFile(w.paths[f]) == File(w.before[f]));

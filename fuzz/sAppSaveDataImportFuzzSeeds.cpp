@@ -1,6 +1,6 @@
 // Writes the cloud package import target's seeds with the save file tools: a
-// flag byte (bit 0: the target seals the files) and a package, good or
-// damaged.
+// flag byte (bit 0: the target seals the files; bit 1: a received cloud
+// document, its 256-byte header in front) and a package, good or damaged.
 #include <cstring>
 
 #include "engine/core/KxBytes.h"
@@ -118,6 +118,22 @@ int main(int argc, char** argv) {
     add(0, tools::package(broken));
     shortened.resize(100);  // the table cut
     add(0, shortened);
+    // Received documents: the payload length at offset 8 right, none, one
+    // past the bytes, and past any buffer.
+    auto document = [&](u8 flags, const Bytes& package, u32 stated) {
+      Bytes doc(256, 0);
+      kxWrite32(doc.data() + 8, stated);
+      std::memcpy(doc.data() + 96, "device", 6);
+      doc.insert(doc.end(), package.begin(), package.end());
+      add(u8(flags | 2), doc);
+    };
+    const Bytes good = tools::package(sealed);
+    document(0, good, u32(good.size()));
+    document(1, tools::package(plain), u32(tools::package(plain).size()));
+    document(0, good, 0);
+    document(0, good, u32(good.size() + 1));
+    document(0, good, 0xFFFFFFFFu);
+    document(0, good, u32(good.size() - 100));  // a cut package inside a whole document
     return seeds;
   });
 }

@@ -285,7 +285,7 @@ void ScenarioHarness::frame() {
   mPressed = 0;
   sMobileSkeletonMain* main = mpMain;
   onGame([main, raw] { main->getPad()->getPad().mRawBits = raw; });
-  runGameFrame(mpMain, mpGame, kGameTicksPerSecond / 30, [this] { observe(); });
+  runGameFrame(mpMain, mpGame, kGameTicksPerSecond / mFrameRate, [this] { observe(); });
 }
 
 void ScenarioHarness::frames(u32 n) {

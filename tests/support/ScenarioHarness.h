@@ -128,6 +128,8 @@ class ScenarioHarness {
 
   void frame();
   void frames(u32 n);
+  // Display ticks a second of the stepped clock (30 unless told).
+  void setFrameRate(u32 perSecond) { mFrameRate = perSecond ? perSecond : 30; }
   // Frames until `done` (on the game thread after each frame) holds, at most
   // `limit`; the frames run.
   u32 runUntil(const std::function<bool()>& done, u32 limit);
@@ -173,6 +175,7 @@ class ScenarioHarness {
   u32 mHeld = 0, mPressed = 0;  // entry bits
   std::vector<Page> mPages;
   bool mPageOpen = false;
+  u32 mFrameRate = 30;
   s32 mLogNext = 0;
   u32 mLogNum = 0;
 };

@@ -86,6 +86,14 @@ ScenarioHarness::~ScenarioHarness() {
 
 bool ScenarioHarness::isAvailable() { return gameGLView() != nullptr; }
 
+bool ScenarioHarness::addBundleFiles(const std::vector<std::string>& relatives) const {
+  for (const std::string& f : relatives) {
+    const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
+    if (bytes.empty() || !mRoot.write("nativeIOS/" + f, bytes)) return false;
+  }
+  return true;
+}
+
 u32 ScenarioHarness::addScript(const ScriptFixture& script, u32 type) {
   std::vector<ScriptFixture>& rows = mTables[type];
   rows.push_back(script);

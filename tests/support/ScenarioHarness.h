@@ -103,6 +103,10 @@ class ScenarioHarness {
     return mRoot.write(relative, bytes);
   }
   std::string readUserFile(const std::string& relative) const { return mRoot.read(relative); }
+  // Before start: files of the sample bundle's native folder (such as
+  // "msg/ios_system_eng.gmd") copied into the root's; false for one the
+  // bundle lacks.
+  bool addBundleFiles(const std::vector<std::string>& relatives) const;
 
   // Writes the files, starts the main system on them and brings the scenario
   // up; false when a step failed.
@@ -136,6 +140,13 @@ class ScenarioHarness {
   // Frames until `count` pages have ended, at most `limit`; false when they did not.
   bool runPages(u32 count, u32 limit);
   void onGame(const std::function<void()>& job);
+  // What `f` answers, asked on the game thread.
+  template <class F>
+  auto onGameValue(F f) {
+    decltype(f()) out{};
+    onGame([&] { out = f(); });
+    return out;
+  }
   // The platform's resign-active event, between frames on the platform's
   // main thread (this one), through its delegate to the game's procedure.
   void resignActive();

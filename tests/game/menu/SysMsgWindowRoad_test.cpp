@@ -5,8 +5,6 @@
 // is SysMsgWindowFrameRoad_test's.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +26,7 @@ using kxtest::ScenarioHarness;
 constexpr s32 MSG_SLOT_QUESTION = 109, MSG_SLOT_QUESTION_CLS = 110, MSG_PAGES = 111;
 constexpr s32 SE_DECIDE = 1, SE_CANCEL = 0;
 
-const char* const kBundleFiles[] = {
+const std::vector<std::string> kBundleFiles = {
     "UI/4_menu/40_title/check.gui", "msg/ios_system_eng.gmd", "msg/ios_system_jpn.gmd",
     "msg/ios_saveload_eng.gmd",     "msg/title_eng.gmd",      "gui/font/kw2font.gfd",
     "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
@@ -42,31 +40,17 @@ class SysMsgWindowRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    for (const char* f : kBundleFiles) {
-      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
-      ASSERT_FALSE(bytes.empty()) << f;
-      ASSERT_TRUE(writeFile(h.nativeFolder() + "/" + f, bytes)) << f;
-    }
+    ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
     ScenarioHarness::Options options;
     options.scenario = false;
     ASSERT_TRUE(h.start(options));
     main = h.getMain();
   }
-  static bool writeFile(const std::string& path, const std::string& bytes) {
-    std::error_code e;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), e);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-  }
 
   uSysMsgGUI* window() const { return main->getUnit()->getSysMsgGUI().get(); }
   template <class F>
   auto read(F f) {
-    decltype(f()) out{};
-    h.onGame([&] { out = f(); });
-    return out;
+    return h.onGameValue(f);
   }
   u8 state() { return read([&] { return window()->getState(); }); }
   // Frames until the window waits in its choice with its buttons open.

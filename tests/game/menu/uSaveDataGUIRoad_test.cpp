@@ -32,7 +32,7 @@ namespace {
 using kxtest::ScenarioHarness;
 using Bytes = std::vector<u8>;
 
-const char* const kBundleFiles[] = {
+const std::vector<std::string> kBundleFiles = {
     "UI/4_menu/40_title/check.gui",     "msg/ios_system_eng.gmd",           "msg/ios_system_jpn.gmd",
     "msg/ios_saveload_eng.gmd",         "msg/title_eng.gmd",                "gui/font/kw2font.gfd",
     "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
@@ -45,17 +45,11 @@ class SaveProcessRoad : public ::testing::Test {
  protected:
   template <class F>
   auto read(F f) {
-    decltype(f()) out{};
-    h.onGame([&] { out = f(); });
-    return out;
+    return h.onGameValue(f);
   }
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    for (const char* f : kBundleFiles) {
-      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
-      ASSERT_FALSE(bytes.empty()) << f;
-      ASSERT_TRUE(writeFile(h.nativeFolder() + "/" + f, bytes)) << f;
-    }
+    ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
     // Scenario 0 has one script row: a save record at its scene 0 is one the scenario takes.
     ScriptFixture script("sce00");
     script.text("Saved here.").page();
@@ -76,14 +70,6 @@ class SaveProcessRoad : public ::testing::Test {
   void TearDown() override {
     native::filesystem::setWriteFailureForTest(0);
     sSavedataEx::setKeyText(nullptr);
-  }
-  static bool writeFile(const std::string& path, const std::string& bytes) {
-    std::error_code e;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), e);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
   }
 
   uSysMsgGUI* window() const { return main->getUnit()->getSysMsgGUI().get(); }

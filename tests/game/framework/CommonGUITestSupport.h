@@ -196,6 +196,18 @@ inline uScreenFrameGUI::cStory& testStory() {
 
 class CommonGUITest : public InputTest {
  protected:
+  using InputTest::touch;
+  // One touch (id 7) through the headless view: phase 0 begins, 1 moves, any other ends.
+  void touch(s32 phase, f64 x, f64 y) {
+    const iOSTouch t{7, x, y, phase};
+    if (phase == 0)
+      mpView->touchesBegan(&t, 1);
+    else if (phase == 1)
+      mpView->touchesMoved(&t, 1);
+    else
+      mpView->touchesEnded(&t, 1);
+  }
+
   void SetUp() override {
     InputTest::SetUp();
     if (HasFatalFailure()) return;

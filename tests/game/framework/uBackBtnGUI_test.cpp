@@ -36,15 +36,6 @@ class BackBtnTest : public CommonGUITest {
     for (int i = 0; i < 20 && mpBtn->mRno != uBackBtnGUI::STEP_WAIT; ++i) frame();
     ASSERT_EQ(mpBtn->mRno, u32(uBackBtnGUI::STEP_WAIT));
   }
-  void touch(s32 phase, f64 x, f64 y) {
-    const iOSTouch t{7, x, y, phase};
-    if (phase == 0)
-      mpView->touchesBegan(&t, 1);
-    else if (phase == 1)
-      mpView->touchesMoved(&t, 1);
-    else
-      mpView->touchesEnded(&t, 1);
-  }
   s32 sequence() const { return mpBtn->mpInstBtn->getSequenceId(); }
   // Frames until the decide sequence ends; whether the decided bit came.
   bool runUntilDecided() {

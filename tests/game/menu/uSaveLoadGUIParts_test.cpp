@@ -189,15 +189,6 @@ class SaveLoadPartsTest : public CommonGUITest {
     p[nSaveData::SLOT_MARK] = h.mark;
   }
 
-  void touch(s32 phase, f64 x, f64 y) {
-    const iOSTouch t{7, x, y, phase};
-    if (phase == 0)
-      mpView->touchesBegan(&t, 1);
-    else if (phase == 1)
-      mpView->touchesMoved(&t, 1);
-    else
-      mpView->touchesEnded(&t, 1);
-  }
   // A touch down and up at one place, a frame each.
   void tap(f64 x, f64 y) {
     touch(0, x, y);

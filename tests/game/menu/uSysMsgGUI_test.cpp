@@ -118,15 +118,6 @@ class SysMsgTest : public CommonGUITest {
     }
     FAIL() << "the buttons never finished opening";
   }
-  void touch(s32 phase, f64 x, f64 y) {
-    const iOSTouch t{7, x, y, phase};
-    if (phase == 0)
-      mpView->touchesBegan(&t, 1);
-    else if (phase == 1)
-      mpView->touchesMoved(&t, 1);
-    else
-      mpView->touchesEnded(&t, 1);
-  }
   // A button's centre as the layout places it.
   static std::pair<f64, f64> buttonAt(s32 index) {
     static const f64 x[] = {330, 630, 480, 240, 480, 720};

@@ -117,13 +117,11 @@ void recordProgress(u8* block, const sScenario& scenario) {
 }
 
 // A value from a file that the systems cannot take becomes its default, printed.
-f32 checkedVolume(cSaveBlock& sys, u32 offset, const char* name) {
+void checkedVolume(cSaveBlock& sys, u32 offset, const char* name, f32 fallback) {
   const f32 v = sys.getF32(offset);
-  if (std::isfinite(v) && v >= 0.0f && v <= 1.0f) return v;
-  nativeDebugPrintf(KX_DEBUG_ERROR, "nSaveData: %s %g is not a volume; %g instead\n", name, double(v),
-                    double(getDefaultBgmVolume()));
-  sys.putF32(offset, getDefaultBgmVolume());
-  return getDefaultBgmVolume();
+  if (std::isfinite(v) && v >= 0.0f && v <= 1.0f) return;
+  nativeDebugPrintf(KX_DEBUG_ERROR, "nSaveData: %s %g is not a volume; %g instead\n", name, double(v), double(fallback));
+  sys.putF32(offset, fallback);
 }
 
 bool checkedOption(cSaveBlock& sys, u32 offset, const char* name) {
@@ -141,10 +139,10 @@ void checkSystemFields(cSaveBlock& sys) {
     nativeDebugPrintf(KX_DEBUG_ERROR, "nSaveData: skip mode %d is not 0-2; 0 instead\n", skip);
     sys.putS32(SYS_SKIP_MODE, 0);
   }
-  checkedVolume(sys, SYS_BGM_VOLUME, "the music volume");
-  checkedVolume(sys, SYS_SE_VOLUME, "the effect volume");
-  checkedVolume(sys, SYS_REMEMBERED_BGM, "the remembered music volume");
-  checkedVolume(sys, SYS_REMEMBERED_SE, "the remembered effect volume");
+  checkedVolume(sys, SYS_BGM_VOLUME, "the music volume", getDefaultBgmVolume());
+  checkedVolume(sys, SYS_SE_VOLUME, "the effect volume", getDefaultSeVolume());
+  checkedVolume(sys, SYS_REMEMBERED_BGM, "the remembered music volume", getDefaultBgmVolume());
+  checkedVolume(sys, SYS_REMEMBERED_SE, "the remembered effect volume", getDefaultSeVolume());
   checkedOption(sys, SYS_ANIME_SUB, "subtitles");
   checkedOption(sys, SYS_SCREEN_QUAKE, "screen shake");
   checkedOption(sys, SYS_CONSULT, "consultation");

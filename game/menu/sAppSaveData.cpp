@@ -38,17 +38,14 @@ bool readWhole(const char* path, std::vector<u8>* out) {
 
 }  // namespace
 
-sAppSaveData::sAppSaveData() {
+sAppSaveData::sAppSaveData() { nameFiles(); }
+
+void sAppSaveData::nameFiles() {
   std::snprintf(mSystemFileName, sizeof mSystemFileName, "%s", "kw2_sys.dat");
   for (u32 i = 0; i < SLOT_NUM; ++i) std::snprintf(mGameFileName[i], sizeof mGameFileName[i], "kw2_game%u.dat", i);
 }
 
-void sAppSaveData::init() {
-  setCipherEnable(true);
-  std::snprintf(mSystemFileName, sizeof mSystemFileName, "%s", "kw2_sys.dat");
-  for (u32 i = 0; i < SLOT_NUM; ++i) std::snprintf(mGameFileName[i], sizeof mGameFileName[i], "kw2_game%u.dat", i);
-  for (u8* block : {mSystemBlock, mSystemFile, mSnapshotSystem}) std::memset(block, 0, SYSTEM_BLOCK_SIZE);
-  for (u8* block : {mGameBlock, mGameFile, mSnapshotGame}) std::memset(block, 0, GAME_BLOCK_SIZE);
+void sAppSaveData::putDefaultOptions() {
   cSaveBlock sys(mSystemBlock, SYSTEM_BLOCK_SIZE);
   sys.putF32(SYS_BGM_VOLUME, getDefaultBgmVolume());
   sys.putF32(SYS_SE_VOLUME, getDefaultSeVolume());
@@ -56,19 +53,21 @@ void sAppSaveData::init() {
   sys.putU8(SYS_SCREEN_QUAKE, 1);
   sys.putU8(SYS_CONSULT, 1);
   sys.putU8(SYS_VIBRATION, u8(getDefaultSaveOption()));
+}
+
+void sAppSaveData::init() {
+  setCipherEnable(true);
+  nameFiles();
+  for (u8* block : {mSystemBlock, mSystemFile, mSnapshotSystem}) std::memset(block, 0, SYSTEM_BLOCK_SIZE);
+  for (u8* block : {mGameBlock, mGameFile, mSnapshotGame}) std::memset(block, 0, GAME_BLOCK_SIZE);
+  putDefaultOptions();
   mCurrentSlot = SLOT_NONE;
 }
 
 void sAppSaveData::setDefaultOptions() {
   std::memset(mSystemBlock, 0, SYSTEM_BLOCK_SIZE);
-  cSaveBlock sys(mSystemBlock, SYSTEM_BLOCK_SIZE);
-  sys.putU8(SYS_ANIME_SUB, 1);
-  sys.putU8(SYS_SCREEN_QUAKE, 1);
-  sys.putF32(SYS_BGM_VOLUME, getDefaultBgmVolume());
-  sys.putF32(SYS_SE_VOLUME, getDefaultSeVolume());
-  sys.putU8(SYS_CONSULT, 1);
-  sys.putU8(SYS_VIBRATION, u8(getDefaultSaveOption()));
-  sys.putU32(SYS_DEFAULT_WORD, sys.getU32(SYS_DEFAULT_WORD) | 1u);
+  putDefaultOptions();
+  kxWrite32(mSystemBlock + SYS_DEFAULT_WORD, 1u);
   setChapterBits(mSystemBlock, 0, 0);
   if (sAppFlag* flags = sAppFlag::get()) flags->mSce05Flag.offAll();
 }

@@ -173,6 +173,9 @@ class sAppSaveData : public sSavedataEx {
   RetryData mRetry = {};
 
  private:
+  void nameFiles();
+  // The volumes and switches of a new system block into the current one.
+  void putDefaultOptions();
   // The system file (and a game file) as records of the storage layer.
   cFileRecord systemRecord(u8* data);
   cFileRecord gameRecord(s64 slot, u8* data);

@@ -264,6 +264,8 @@ class sSavedataEx : public sSavedata {
   void finishPosted();
   // Set-up of one record's request; false when refused.
   bool prepare(const cFileRecord& record, u32 index, bool withItem);
+  // Set-up and request of one record: 0 accepted, 7 refused.
+  u32 requestOne(const cFileRecord& record, u32 index, Command command);
   void recordOutcome(u32 index, u32 outcome);
 
   static constexpr u32 OUTCOME_MAX = 8;

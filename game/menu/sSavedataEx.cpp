@@ -62,6 +62,15 @@ bool sSavedataEx::prepare(const cFileRecord& record, u32 index, bool withItem) {
   return true;
 }
 
+u32 sSavedataEx::requestOne(const cFileRecord& record, u32 index, Command command) {
+  if (!prepare(record, index, command != COMMAND_DELETE)) return RESULT_REFUSED;
+  switch (command) {
+    case COMMAND_SAVE: return requestSave();
+    case COMMAND_LOAD: return requestLoad();
+    default: return requestDelete();
+  }
+}
+
 u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command) {
   if (mPostOnly) return post(records, count, command);
   finishPosted();
@@ -73,15 +82,7 @@ u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command) {
   const bool backwards = command == COMMAND_SAVE;
   for (u32 step = 0; step < count; ++step) {
     const u32 i = backwards ? count - 1 - step : step;
-    u32 accepted = RESULT_REFUSED;
-    if (prepare(records[i], i, command != COMMAND_DELETE)) {
-      switch (command) {
-        case COMMAND_SAVE: accepted = requestSave(); break;
-        case COMMAND_LOAD: accepted = requestLoad(); break;
-        default: accepted = requestDelete(); break;
-      }
-    }
-    if (accepted != RESULT_DONE) {
+    if (requestOne(records[i], i, command) != RESULT_DONE) {
       recordOutcome(i, RESULT_REFUSED);
       return ANSWER_REFUSED;
     }
@@ -115,15 +116,7 @@ u32 sSavedataEx::post(cFileRecord* records, u32 count, Command command) {
 bool sSavedataEx::postNext() {
   const u32 i = mQueueCommand == COMMAND_SAVE ? mQueueCount - 1 - mQueueStep : mQueueStep;
   ++mQueueStep;
-  u32 accepted = RESULT_REFUSED;
-  if (prepare(mQueue[i], i, mQueueCommand != COMMAND_DELETE)) {
-    switch (mQueueCommand) {
-      case COMMAND_SAVE: accepted = requestSave(); break;
-      case COMMAND_LOAD: accepted = requestLoad(); break;
-      default: accepted = requestDelete(); break;
-    }
-  }
-  if (accepted != RESULT_DONE) {
+  if (requestOne(mQueue[i], i, mQueueCommand) != RESULT_DONE) {
     recordOutcome(i, RESULT_REFUSED);
     mQueueRunning = -1;
     mQueueCount = 0;

@@ -86,6 +86,32 @@ ScenarioHarness::~ScenarioHarness() {
 
 bool ScenarioHarness::isAvailable() { return gameGLView() != nullptr; }
 
+bool ScenarioHarness::waitAtPageEnd(u32 page) {
+  const u32 limit = 300;
+  return runUntil(
+             [&] {
+               const uScriptPlayer* p = getPlayer();
+               const cGUIObjScript* text = p ? p->getScriptObj() : nullptr;
+               return p && p->isRunning() && p->mPageNo == page && text &&
+                      text->getTypingState() == cGUIObjText::STATE_PAGE && p->mPageClearType == 23 &&
+                      p->mRoutineNo == 1 && p->mOnce;
+             },
+             limit) < limit;
+}
+
+bool ScenarioHarness::advancePage() {
+  u32 page = 0;
+  onGame([&] { page = getPlayer()->mPageNo; });
+  for (u32 i = 0; i < 60; ++i) {
+    pressPad(0);
+    frame();
+    bool left = false;
+    onGame([&] { left = getPlayer()->mPageNo != page; });
+    if (left) return true;
+  }
+  return false;
+}
+
 bool ScenarioHarness::addBundleFiles(const std::vector<std::string>& relatives) const {
   for (const std::string& f : relatives) {
     const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);

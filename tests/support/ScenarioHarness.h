@@ -137,6 +137,13 @@ class ScenarioHarness {
   // Frames until `done` (on the game thread after each frame) holds, at most
   // `limit`; the frames run.
   u32 runUntil(const std::function<bool()>& done, u32 limit);
+  // Frames until player 1 waits, typed out, at the end of page `page` (clear
+  // type 23), past the frame its wait took the auto-save in; at most 300.
+  bool waitAtPageEnd(u32 page);
+  // The advance button pressed a frame at a time until player 1 leaves its
+  // page (the wait takes it only once the page has waited long enough); at
+  // most 60 frames.
+  bool advancePage();
   // Frames until `count` pages have ended, at most `limit`; false when they did not.
   bool runPages(u32 count, u32 limit);
   void onGame(const std::function<void()>& job);

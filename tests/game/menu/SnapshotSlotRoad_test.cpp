@@ -53,35 +53,6 @@ class SnapshotSlotRoad : public ::testing::Test {
 
   static sAppSaveData* save(const ScenarioHarness& h) { return h.getMain()->getSavedata(); }
 
-  // Frames until player 1 waits, typed out, at the end of page `page`, past
-  // the frame its wait took the auto-save in.
-  static bool waitAtPageEnd(ScenarioHarness& h, u32 page) {
-    const u32 limit = 300;
-    return h.runUntil(
-               [&] {
-                 const uScriptPlayer* p = h.getPlayer();
-                 const cGUIObjScript* text = p ? p->getScriptObj() : nullptr;
-                 return p && p->isRunning() && p->mPageNo == page && text &&
-                        text->getTypingState() == cGUIObjText::STATE_PAGE && p->mPageClearType == 23 &&
-                        p->mRoutineNo == 1 && p->mOnce;
-               },
-               limit) < limit;
-  }
-
-  // The advance button pressed a frame at a time until player 1 leaves its page.
-  static bool advance(ScenarioHarness& h) {
-    u32 page = 0;
-    h.onGame([&] { page = h.getPlayer()->mPageNo; });
-    for (u32 i = 0; i < 60; ++i) {
-      h.pressPad(0);
-      h.frame();
-      bool left = false;
-      h.onGame([&] { left = h.getPlayer()->mPageNo != page; });
-      if (left) return true;
-    }
-    return false;
-  }
-
   static Position position(ScenarioHarness& h) {
     Position at;
     h.onGame([&] {
@@ -108,9 +79,9 @@ TEST_F(SnapshotSlotRoad, TheSnapshotWrittenAtResignActiveContinuesAtItsPage) {
     ASSERT_TRUE(h->start());
     ASSERT_TRUE(h->startStory(sAppSaveData::START_NEW_GAME));
     h->onGame([&] { EXPECT_FALSE(save(*h)->isSnapshotValid()); });
-    ASSERT_TRUE(waitAtPageEnd(*h, 0));
-    ASSERT_TRUE(advance(*h));
-    ASSERT_TRUE(waitAtPageEnd(*h, 1));
+    ASSERT_TRUE(h->waitAtPageEnd(0));
+    ASSERT_TRUE(h->advancePage());
+    ASSERT_TRUE(h->waitAtPageEnd(1));
     saved = position(*h);
     EXPECT_EQ(saved, (Position{0, 0, 0, 1, "Two"}));
     bool valid = false;
@@ -161,11 +132,11 @@ TEST_F(SnapshotSlotRoad, TheSnapshotWrittenAtResignActiveContinuesAtItsPage) {
   EXPECT_EQ(chapterNo, 0);
   EXPECT_EQ(sceneNo, 0);
   ASSERT_TRUE(h.startStory(sAppSaveData::START_CONTINUE, scenarioNo, chapterNo, sceneNo));
-  ASSERT_TRUE(waitAtPageEnd(h, saved.page));
+  ASSERT_TRUE(h.waitAtPageEnd(saved.page));
   EXPECT_EQ(position(h), saved);
   // And the story goes on from there.
-  ASSERT_TRUE(advance(h));
-  ASSERT_TRUE(waitAtPageEnd(h, saved.page + 1));
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(saved.page + 1));
   EXPECT_EQ(position(h).text, "Three");
 }
 

@@ -41,35 +41,6 @@ class ScenarioStoryRoad : public ::testing::Test {
     h.getMain()->getUnit()->getBackLogGUI()->save(block.data());
     return block;
   }
-  // Frames until player 1 waits at the end of page `page` past the frame
-  // its wait took the auto-save in.
-  bool waitAtPageEnd(u32 page) {
-    const u32 limit = 300;
-    return h.runUntil(
-               [&] {
-                 const uScriptPlayer* p = h.getPlayer();
-                 const cGUIObjScript* text = p ? p->getScriptObj() : nullptr;
-                 return p && p->isRunning() && p->mPageNo == page && text &&
-                        text->getTypingState() == cGUIObjText::STATE_PAGE && p->mPageClearType == 23 && p->mRoutineNo == 1 && p->mOnce;
-               },
-               limit) < limit;
-  }
-
-  // The advance button pressed, a frame at a time, until player 1 leaves
-  // its page: the wait takes it only once the page has waited long enough.
-  bool advance() {
-    u32 page = 0;
-    h.onGame([&] { page = h.getPlayer()->mPageNo; });
-    for (u32 i = 0; i < 60; ++i) {
-      h.pressPad(0);
-      h.frame();
-      bool left = false;
-      h.onGame([&] { left = h.getPlayer()->mPageNo != page; });
-      if (left) return true;
-    }
-    return false;
-  }
-
   ScenarioHarness h;
 };
 
@@ -116,9 +87,9 @@ TEST_F(ScenarioStoryRoad, AContinueFromThePageEndsAutoSaveComesBackToThatPage) {
     scenario()->addStatement(0, 0, 8, 80, 0);
     scenario()->mStatementNo = 1;
   });
-  ASSERT_TRUE(waitAtPageEnd(0));
-  ASSERT_TRUE(advance());
-  ASSERT_TRUE(waitAtPageEnd(1));
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(1));
   std::vector<u8> saved, savedLog;
   h.onGame([&] {
     saved = record();
@@ -130,8 +101,8 @@ TEST_F(ScenarioStoryRoad, AContinueFromThePageEndsAutoSaveComesBackToThatPage) {
   ASSERT_EQ(h.pages()[0].logged.size(), 1u);  // the first page is in the saved backlog
 
   // The story goes on past the save.
-  ASSERT_TRUE(advance());
-  ASSERT_TRUE(waitAtPageEnd(2));
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(2));
   h.onGame([&] {
     EXPECT_EQ(record(), saved);  // the later page end saved nothing
     EXPECT_NE(backlog(), savedLog);
@@ -167,8 +138,8 @@ TEST_F(ScenarioStoryRoad, AContinueFromThePageEndsAutoSaveComesBackToThatPage) {
   });
   EXPECT_EQ(h.pages().back().text, "Two");
   // And the story goes on from there.
-  ASSERT_TRUE(advance());
-  ASSERT_TRUE(waitAtPageEnd(2));
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(2));
   EXPECT_EQ(h.pages().back().text, "Three");
 }
 
@@ -187,10 +158,10 @@ TEST_F(ScenarioStoryRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
     scenario()->addEvidence(5);
     scenario()->addProfile(3);
   });
-  ASSERT_TRUE(waitAtPageEnd(0));
-  ASSERT_TRUE(advance());
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  ASSERT_TRUE(h.advancePage());
   ASSERT_LT(h.runUntil([&] { return scenario()->mSceneNo == 1 && h.getPlayer()->mScriptIndex == 1; }, 60), 60u);
-  ASSERT_TRUE(waitAtPageEnd(0));
+  ASSERT_TRUE(h.waitAtPageEnd(0));
   // The game over: the story has gone on holding other things.
   h.onGame([&] {
     scenario()->addEvidence(7);
@@ -213,7 +184,7 @@ TEST_F(ScenarioStoryRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
     EXPECT_EQ(p->mScriptIndex, 1u);
     EXPECT_EQ(p->mLabelNo, 0u);
   });
-  ASSERT_TRUE(waitAtPageEnd(0));
+  ASSERT_TRUE(h.waitAtPageEnd(0));
   EXPECT_EQ(h.pages().back().text, "Court");
 }
 

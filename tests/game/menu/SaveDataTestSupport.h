@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -23,6 +24,16 @@ using Bytes = SaveFileTools::Bytes;
 constexpr const char* kKey = "a key of the tests";
 
 inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+using Record = sSavedataEx::cFileRecord;
+// A file record of the item layer over the caller's bytes.
+inline Record record(const char* name, Bytes& data) {
+  Record r = {};
+  std::snprintf(r.mFileName, sizeof r.mFileName, "%s", name);
+  r.mpData = data.data();
+  r.mSize = u32(data.size());
+  return r;
+}
 
 // Native prints from any thread; while held, a print waits until released.
 class Prints {

@@ -12,15 +12,7 @@
 namespace {
 
 using namespace savetest;
-using Record = sSavedataEx::cFileRecord;
 
-Record record(const char* name, Bytes& data) {
-  Record r = {};
-  std::snprintf(r.mFileName, sizeof r.mFileName, "%s", name);
-  r.mpData = data.data();
-  r.mSize = u32(data.size());
-  return r;
-}
 
 class PostedCalls : public SaveFolderTest {
  protected:

@@ -19,15 +19,7 @@ namespace {
 
 using namespace savetest;
 namespace tools = SaveFileTools;
-using Record = sSavedataEx::cFileRecord;
 
-Record record(const char* name, Bytes& data) {
-  Record r = {};
-  std::snprintf(r.mFileName, sizeof r.mFileName, "%s", name);
-  r.mpData = data.data();
-  r.mSize = u32(data.size());
-  return r;
-}
 
 // The key of the one entry of a file written by the layer.
 u32 entryKey(Bytes f) {

@@ -76,7 +76,6 @@ const char kSpiritArchive[] = "archive\\spirit_jpn";
 const char kPointOutArchive[] = "archive\\pointoutmovie_jpn";
 const char kPuzzleBoxArchive[] = "archive\\puzzlebox_jpn";
 const char kComboArchive[] = "archive\\kangaeroot";
-constexpr u32 SYS_FLAG_WALLPAPER = 28;
 
 // ---- the scenario's fields, one list for both directions ----
 struct Writer {
@@ -524,14 +523,9 @@ bool sScenario::store(const u8* record) {
   // 4. The wallpaper: by the player character in a scene mode, else by the
   // story flag.
   if (uIOSWallpaperGUI* wallpaper = hubUnit<uIOSWallpaperGUI>(sAppUnit::SLOT_IOSWallpaperGUI)) {
-    s32 n;
-    if (mSceMode != 0)
-      n = mPlayer == 1 ? 4 : mPlayer == 2 ? 5 : 3;
-    else {
-      const sAppFlag* flags = sAppFlag::get();
-      n = flags && flags->isFlag(0, SYS_FLAG_WALLPAPER) ? 2 : 1;
-    }
-    wallpaper->setWallpaper(n);
+    const sAppFlag* flags = sAppFlag::get();
+    wallpaper->setWallpaper(uIOSWallpaperGUI::selectStoryWallpaper(
+        mSceMode, mPlayer, flags && flags->isFlag(0, uIOSWallpaperGUI::SYS_FLAG_WALLPAPER)));
   }
 
   // 5-9. The modes, each by its own bit; their archives go to list 1.

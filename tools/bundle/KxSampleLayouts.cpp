@@ -404,6 +404,24 @@ bool Parser::animation(const std::string& keyword, std::istringstream& in, bool*
     L.object->loop[s] |= 1;
     return true;
   }
+  if (keyword == "child") {
+    std::string ref;
+    u32 animation;
+    if (L.owner != Layout::OBJECT) return fail("a child animation belongs to an object");
+    if (!readWord(in, &ref) || !kxReadSourceNumber(in, 0, kMaxId, &animation) || !atEnd(in))
+      return fail("a child animation is a layout-ref id (or - for its own layout) and an animation id");
+    s32 words[2] = {-1, s32(animation)};
+    if (ref != "-") {
+      std::istringstream r(ref);
+      u32 id;
+      if (!kxReadSourceNumber(r, 0, kMaxId, &id) || !atEnd(r)) return fail("a child's layout-ref is an id or -");
+      words[0] = s32(id);
+    }
+    std::vector<u8> extra(sizeof words);
+    std::memcpy(extra.data(), words, sizeof words);
+    L.object->extraData(extra);
+    return true;
+  }
   if (keyword == "track" && L.owner == Layout::OBJECT) {
     std::string sequence, property;
     u8 type;

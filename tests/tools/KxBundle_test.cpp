@@ -441,6 +441,34 @@ TEST(KxSampleLayouts, ASourceBecomesALayoutTheReaderLinks) {
   EXPECT_EQ(executes[1].mInstanceId, 2u);
 }
 
+TEST(KxSampleLayouts, AChildAnimationNamesItsLayoutAndAnimation) {
+  const char* text =
+      "layout ui\\a\nanimation 1 a\nsequence 0 s 10\nobject 1 root cGUIObjRoot\n"
+      "object 2 own cGUIObjChildAnimationRoot root\n  child - 3\n"
+      "object 3 ref cGUIObjChildAnimationRoot root\n  child 2 7\n";
+  std::vector<KxSampleLayout> layouts;
+  std::string error;
+  ASSERT_TRUE(kxParseLayoutSource(text, &layouts, &error)) << error;
+  ASSERT_EQ(layouts.size(), 1u);
+  rGUI layout;
+  const std::string bytes = layouts[0].layout.build();
+  KxMemoryStream stream(const_cast<char*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(layout.load(&stream));
+  ASSERT_EQ(layout.getCount(nGUI::LayoutHeader::TABLE_OBJECT), 3u);
+  const auto* objects = layout.getTableAs<nGUI::ObjectInfo>(nGUI::LayoutHeader::TABLE_OBJECT);
+  struct Want {
+    s32 layout, animation;
+  };
+  const Want want[] = {{-1, 3}, {2, 7}};
+  for (u32 i = 0; i < 2; ++i) {
+    ASSERT_NE(objects[i + 1].mpExtra, nullptr);
+    s32 words[2];
+    std::memcpy(words, objects[i + 1].mpExtra, sizeof words);
+    EXPECT_EQ(words[0], want[i].layout);
+    EXPECT_EQ(words[1], want[i].animation);
+  }
+}
+
 TEST(KxSampleLayouts, BadLinesAreRefusedWithTheirNumber) {
   const std::string head = "layout ui\\a\nanimation 1 a\nsequence 0 s 10\nobject 1 root cGUIObjRoot\n";
   struct Case {
@@ -503,6 +531,10 @@ TEST(KxSampleLayouts, BadLinesAreRefusedWithTheirNumber) {
       {head + "instance 1 top cGUIInstNull\nflow 1 a return\nexecute top\n", "line 7: execute belongs to a play"},
       {head + "flow 1 a play 1\nexecute top\n", "line 6: no instance top"},
       {head + "flow 1 a play 1\nexecute\n", "line 6: execute names the instances"},
+      {head + "object 2 b cGUIObjChildAnimationRoot root\nchild - 1\n", nullptr},
+      {head + "instance 1 top cGUIInstNull\nchild - 1\n", "line 6: a child animation belongs to an object"},
+      {head + "object 2 b cGUIObjChildAnimationRoot root\nchild x 1\n", "line 6: a child's layout-ref"},
+      {head + "object 2 b cGUIObjChildAnimationRoot root\nchild -\n", "line 6: a child animation is"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -152,7 +152,6 @@ void uCreditScrTextGUI::setup() {
 
 void uCreditScrTextGUI::lookUpSlots() {
   const u32 language = guiLanguage();
-  mContainers.clear();
   mTargets.clear();
   for (const Block& blk : kBlocks) {
     if (!isFor(blk.lookUp, language)) continue;
@@ -166,7 +165,6 @@ void uCreditScrTextGUI::lookUpSlots() {
       } else {
         // A pair's two slots name the same container; it is looked up for each.
         cGUIObject* container = getObject<cGUIObject>(instance, s.object);
-        mContainers.push_back(container);
         const s32 child = getChildId(s.kind, language);
         if (container && child >= 0) text = getChildObj<cGUIObjMessage>(container, child);
       }

@@ -76,7 +76,6 @@ class uCreditScrTextGUI : public uAppGUI {
   void releaseMessages();
   void lookUpSlots();
 
-  std::vector<cGUIObject*> mContainers;
   std::vector<Target> mTargets;
   bool mEnded = false;
 };

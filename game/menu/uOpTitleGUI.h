@@ -15,7 +15,6 @@ class uOpTitleGUI : public uAppGUI {
   uOpTitleGUI() : uAppGUI(LAYOUT_PATH) {}
 
   void setup() override;
-  void draw(cDraw* draw) override { uAppGUI::draw(draw); }
 
   // Before the unit's first update.
   void setCardNo(u32 cardNo) { mCardNo = cardNo; }

@@ -321,6 +321,16 @@ bool ScriptFixture::writeFont(const std::string& nativeFolder) {
   return true;
 }
 
+KxGuiBuilder ScriptFixture::wallpaperLayout() {
+  KxGuiBuilder b;
+  b.animation(1, "wall").sequence(1, "still", 1).object(1, "root", "cGUIObjRoot");
+  b.instance(2, "wall", "cGUIInstNull");
+  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+  b.setStartFlow(0);
+  return b;
+}
+
 bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std::string& lang,
                                      const std::vector<std::string>& names) {
   const bool japanese = lang == "jpn";
@@ -331,5 +341,8 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
          writeLayout(nativeFolder, kWindowPath, windowLayout(japanese)) &&
          writeLayout(nativeFolder, nameTagPath, nameTagLayout()) &&
          writeLayout(nativeFolder, kNextIconPath, nextIconLayout()) &&
-         writeLayout(nativeFolder, kBacklogPath, backlogLayout(japanese)) && writeNames(nativeFolder, names, lang);
+         writeLayout(nativeFolder, kBacklogPath, backlogLayout(japanese)) && writeNames(nativeFolder, names, lang) &&
+         // A test that copied the bundle's wallpaper keeps it.
+         (std::filesystem::exists(nativeFolder + "/" + slashes(kWallpaperPath) + ".gui") ||
+          writeLayout(nativeFolder, kWallpaperPath, wallpaperLayout()));
 }

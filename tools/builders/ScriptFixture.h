@@ -88,6 +88,9 @@ class ScriptFixture {
   // The id a unit gives the root of its instance tree.
   static constexpr u32 kRootInstanceId = 1;
   static constexpr const char* kBacklogPath = "UI\\0_system\\04_log\\backlog";
+  // The title wallpaper the scenario's units make: one empty instance.
+  static constexpr const char* kWallpaperPath = "UI\\4_menu\\40_title\\common_bg";
+  static KxGuiBuilder wallpaperLayout();
   // Any layout under its resource path (backslashes, no extension).
   static bool writeLayout(const std::string& nativeFolder, const std::string& path, const KxGuiBuilder& layout);
 

@@ -304,10 +304,11 @@ TEST_F(WallpaperRoad, TheTitleCardCommandFadesInWaitsAndFadesOut) {
     }
     ASSERT_TRUE(runTo(5, 200));
     if (r.input == TOUCH) h.touchEnded(200, 100);
-    if (r.input == NONE)
+    if (r.input == NONE) {
       EXPECT_EQ(command.getWaited(), 51u) << "past 50 frames";
-    else
+    } else {
       EXPECT_LE(command.getWaited(), 8u) << "the input ends the wait";
+    }
     EXPECT_TRUE(h.onGameValue([&] { return units()->isExistOpTitleGUI(); })) << "shown while it fades out";
     ASSERT_TRUE(runTo(6, 200));
     EXPECT_TRUE(ended);

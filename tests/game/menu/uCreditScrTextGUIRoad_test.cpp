@@ -62,7 +62,9 @@ class CreditsRoad : public ::testing::Test {
 
   // The bundle's files, the message files under the language's names.
   void addFiles(const std::string& lang, bool layout = true) {
-    if (layout) ASSERT_TRUE(h.addBundleFiles({kLayout}));
+    if (layout) {
+      ASSERT_TRUE(h.addBundleFiles({kLayout}));
+    }
     for (const char* m : kMessages) {
       const std::string bytes = bundleFile(std::string(m) + "_eng.gmd");
       ASSERT_FALSE(bytes.empty()) << m;
@@ -196,7 +198,9 @@ TEST_P(CreditsLanguageRoad, TheLanguageFillsItsOwnChildrenAndBlocks) {
       SCOPED_TRACE(std::to_string(c.block) + ":" + std::to_string(c.object) + " kind " + std::to_string(c.kind));
       EXPECT_EQ(slotText(c.block, c.object, c.kind, language), language ? c.eng : c.jpn);
       // The other language's child stays empty.
-      if (c.kind != G::KIND_OBJECT) EXPECT_EQ(slotText(c.block, c.object, c.kind, 1 - language), "");
+      if (c.kind != G::KIND_OBJECT) {
+        EXPECT_EQ(slotText(c.block, c.object, c.kind, 1 - language), "");
+      }
     }
     const bool font = h.onGameValue([&] { return main->getGUI()->getFontSlot(G::FONT_SLOT) != nullptr; });
     EXPECT_EQ(font, language == 0) << "the credit font only for Japanese";

@@ -24,6 +24,8 @@
 #include "game/menu/uSaveLoadGUI.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/sScenario.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
 #include "platform/ios/sDevice.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/support/ScenarioHarness.h"
@@ -427,6 +429,165 @@ TEST_F(SaveLoadScreenRoad, AResetDuringADeleteEmptiesBothPanelsAndEndsWith6) {
     EXPECT_EQ(read([&] { return screen()->getSlot(i).getDispFlags() & (Slot::DISP_EMPTY | Slot::DISP_FOCUSED); }),
               Slot::DISP_EMPTY)
         << i;
+}
+
+// The back button by mode and context: the title's and the game's screens
+// close at once; from a save point (context 3) with nothing saved it asks
+// first, and "no" leaves the screen waiting with the button shown again.
+TEST_F(SaveLoadScreenRoad, BackClosesTheScreenOrAsksFirstAtASavePoint) {
+  struct Case {
+    s32 mode, context;
+    bool asks;
+    s32 closeLook;  // the caption's close sequence
+  };
+  const Case cases[] = {{0, 0, false, 1000027}, {1, 1, false, 1000024}, {1, 3, true, 1000024}, {0, 3, true, 1000027}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " context " << c.context);
+    openScreen(c.mode, c.context, true);
+    ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+    forget();
+    if (c.asks) {
+      back();
+      ASSERT_TRUE(answer(Screen::MSG_UNSAVED, kNo));
+      ASSERT_TRUE(runUntil([&] { return screen()->getState() == 3 && window()->isIdle(); }));
+      EXPECT_EQ(opened, (std::vector<s32>{Screen::MSG_UNSAVED}));
+      forget();
+      EXPECT_EQ(read([&] { return screen()->getFlags() & Screen::FLAG_BACK_CLOSE; }), 0u);
+      if (c.mode == 1) {
+        EXPECT_EQ(read([&] { return screen()->getTab(Screen::TAB_MANUAL).getPartState(); }),
+                  uSaveLoadGUI::cBase::PART_INACTIVE)
+            << "the named tabs went with the first back";
+      }
+    }
+    back();
+    if (c.asks) {
+      ASSERT_TRUE(answer(Screen::MSG_UNSAVED, kYes));
+    }
+    ASSERT_TRUE(runUntil([&] { return screen()->getState() == Screen::STATE_CLOSE && screen()->getSubStep() == 1; }));
+    EXPECT_EQ(read([&] { return screen()->getInfo().getInstance()->getSequenceId(); }), c.closeLook);
+    ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
+    EXPECT_EQ(result(), Screen::RESULT_BACK);
+    EXPECT_EQ(read([&] { return screen()->getFlags() & Screen::FLAG_BACK_CLOSE; }), 0u);
+    const std::vector<s32> asked = c.asks ? std::vector<s32>{Screen::MSG_UNSAVED} : std::vector<s32>{};
+    EXPECT_EQ(opened, asked);
+    for (u32 i = 0; i < 2; ++i)
+      EXPECT_EQ(read([&] { return screen()->getSlot(i).getPartState(); }), uSaveLoadGUI::cBase::PART_INACTIVE);
+    ASSERT_TRUE(runUntil([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_IDLE; }));
+  }
+}
+
+// A load from a game in progress asks twice; "no" returns to waiting with
+// the cursor where it was. Context 2 saves unmarked.
+TEST_F(SaveLoadScreenRoad, ALoadFromAGameInProgressAsksTwiceAndNoCancels) {
+  ASSERT_TRUE(writeSlot(0, kSaveTime, 1));
+  openScreen(0, 2, false);
+  ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+  EXPECT_EQ(read([&] { return screen()->getFlags() & Screen::FLAG_MARK; }), 0u);
+  forget();
+  tap(kSlotX, kSlotY[0]);
+  ASSERT_TRUE(answer(Screen::MSG_LOAD, kYes));
+  ASSERT_TRUE(answer(Screen::MSG_LOAD_IN_GAME, kNo));
+  ASSERT_TRUE(runUntil([&] { return screen()->getState() == 3 && window()->isIdle(); }));
+  EXPECT_EQ(opened, (std::vector<s32>{Screen::MSG_LOAD, Screen::MSG_LOAD_IN_GAME}));
+  EXPECT_EQ(read([&] { return screen()->getCursorSlot(); }), 0);
+  EXPECT_EQ(read([&] { return screen()->getSlot(0).getPartState(); }), uSaveLoadGUI::cBase::PART_FOCUSED);
+  EXPECT_EQ(read([&] { return screen()->getMode(); }), Screen::MODE_LOAD);
+  EXPECT_EQ(read([&] { return screen()->getFlags() & Screen::FLAG_BACK_CLOSE; }), 0u);
+  EXPECT_EQ(read([&] { return main->getUnit()->getBackBtnGUI()->mBtnFlags & uBackBtnGUI::BTN_DISABLED; }), 0u);
+}
+
+// The manual and the options open from their tabs and give the screen back
+// to waiting, the manual when it is closed, the options on the back button.
+TEST_F(SaveLoadScreenRoad, TheManualAndTheOptionsTabs) {
+  openScreen(1, 1, false);
+  ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+  forget();
+  tap(820, kTabY);
+  ASSERT_TRUE(runUntil([&] { return screen()->getState() == Screen::STATE_MANUAL; }));
+  // A manual that stays open waits for the back button.
+  h.frames(10);
+  if (state() == Screen::STATE_MANUAL) back();
+  ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+  EXPECT_NE(std::find(states.begin(), states.end(), Screen::STATE_MANUAL), states.end()) << describe();
+
+  tap(400, kTabY);
+  ASSERT_TRUE(runUntilState(Screen::STATE_OPTION));
+  h.frames(5);
+  EXPECT_EQ(state(), Screen::STATE_OPTION) << "until the back button";
+  back();
+  ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+  EXPECT_EQ(read([&] { return screen()->getMode(); }), Screen::MODE_SAVE);
+  EXPECT_TRUE(opened.empty()) << describe();
+}
+
+// The story's message window, in this screen-layout class, is dimmed and
+// put above the running player while the screen is open, and given back.
+TEST_F(SaveLoadScreenRoad, TheMessageWindowIsDimmedAboveThePlayerAndGivenBack) {
+  if (read([&] { return main->getCamera()->mLayoutClass; }) != 2) GTEST_SKIP() << "another layout class";
+  ASSERT_TRUE(h.play(0));
+  h.frames(2);
+  auto plate = [&] {
+    return read([&] { return main->getUnit()->getMsgWndGUI()->getPlate()->getColorScaleForProperty().x; });
+  };
+  auto priority = [&] { return read([&] { return main->getUnit()->getMsgWndGUI()->getPriority(); }); };
+  const f32 shown = plate();
+  const u32 before = priority();
+  const u32 player = read([&] { return main->getScenario()->getActiveScriptPlayer()->getPriority(); });
+  openScreen(1, 1, true);
+  ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+  EXPECT_NEAR(plate(), shown * 0.21f, 1e-4f);
+  EXPECT_EQ(priority(), player + 1);
+  back();
+  ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
+  EXPECT_EQ(plate(), shown);
+  EXPECT_EQ(priority(), before);
+}
+
+// A save point's system-file write that is not quiet shows the saving
+// message, closes it and ends with result 4; nothing is dimmed in mode 4.
+TEST_F(SaveLoadScreenRoad, ASavePointsSystemWriteShowsItsMessageAndEnds) {
+  openScreen(4, 2, false);
+  ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
+  EXPECT_EQ(result(), Screen::RESULT_SYSTEM_WRITTEN);
+  EXPECT_EQ(opened, (std::vector<s32>{uSaveDataGUI::MSG_SAVING}));
+  EXPECT_TRUE(read([&] { return window()->isIdle(); }));
+  EXPECT_TRUE(read([&] { return bool(screen()->getFlags() & Screen::FLAG_SAVED); }));
+  EXPECT_EQ(read([&] { return screen()->getFlags() & Screen::FLAG_MARK; }), 0u);
+  EXPECT_FALSE(read([&] { return screen()->getInfo().getInstance()->isVisible(); }));
+  // A later opening that keeps what was saved.
+  h.onGame([&] { screen()->open(1, 3, false, false, Screen::SLOT_NONE, false, false, false); });
+  ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+  EXPECT_TRUE(read([&] { return bool(screen()->getFlags() & Screen::FLAG_SAVED); }));
+  forget();
+  back();
+  ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
+  EXPECT_TRUE(opened.empty()) << "saved since the opening: no question";
+}
+
+// Built and taken away through the hub: the units it made, and its end.
+TEST_F(SaveLoadScreenRoad, ItsUnitsComeWithItAndTheManualAndOptionsGoWithIt) {
+  sAppUnit* units = main->getUnit();
+  EXPECT_TRUE(read([&] {
+    return units->isExistSysMsgGUI() && units->isExistBackBtnGUI() &&
+           units->isExistSlot(sAppUnit::SLOT_IOSManualGUI) && units->isExistSlot(sAppUnit::SLOT_IOSOptionGUI) &&
+           units->isExistSlot(sAppUnit::SLOT_SaveDataGUI);
+  }));
+  const Screen* s = read([&] { return screen(); });
+  EXPECT_EQ(read([&] { return s->getState(); }), 0);
+  EXPECT_EQ(read([&] { return s->getMode(); }), Screen::MODE_NONE);
+  EXPECT_EQ(read([&] { return s->getCursorSlot(); }), 2);
+  EXPECT_EQ(read([&] { return s->getRequestedSlot(); }), 0);
+  EXPECT_EQ(read([&] { return s->getPriority(); }), Screen::PRIORITY);
+  EXPECT_FALSE(read([&] { return s->getInstance(u32(Screen::INST_BASE))->isVisible(); }));
+
+  h.onGame([&] { window()->open(uSaveDataGUI::MSG_SAVING, -1, 2, 1, 2, 0); });
+  h.frames(3);
+  h.onGame([&] { units->deleteSaveLoadGUI(); });
+  h.frame();
+  EXPECT_TRUE(read([&] { return window()->isIdle() && !(window()->getFlags() & uSysMsgGUI::FLAG_OPEN); }));
+  EXPECT_FALSE(read([&] { return units->isExistSlot(sAppUnit::SLOT_IOSManualGUI); }));
+  EXPECT_FALSE(read([&] { return units->isExistSlot(sAppUnit::SLOT_IOSOptionGUI); }));
+  EXPECT_TRUE(read([&] { return units->isExistSysMsgGUI(); }));
 }
 
 class SaveLoadScreenSoundRoad : public SaveLoadScreenRoad {

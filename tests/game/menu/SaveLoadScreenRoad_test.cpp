@@ -113,8 +113,10 @@ class SaveLoadScreenRoad : public ::testing::Test {
     const s32 s = screen()->getState();
     if (states.empty() || states.back() != s) states.push_back(s);
     const uSysMsgGUI* w = window();
-    if (w->getState() != uSysMsgGUI::STATE_IDLE && (opened.empty() || opened.back() != w->getMessageNo()))
+    if (w->getState() != uSysMsgGUI::STATE_IDLE && (opened.empty() || opened.back() != w->getMessageNo())) {
       opened.push_back(w->getMessageNo());
+      windowTypes.push_back(w->getWindowType());
+    }
   }
   bool runUntil(const std::function<bool()>& done, u32 limit = kFrames) {
     return h.runUntil(
@@ -139,6 +141,7 @@ class SaveLoadScreenRoad : public ::testing::Test {
   void forget() {
     states.clear();
     opened.clear();
+    windowTypes.clear();
   }
   void tap(f32 x, f32 y) {
     h.touchBegan(x, y);
@@ -197,7 +200,7 @@ class SaveLoadScreenRoad : public ::testing::Test {
 
   ScenarioHarness h;
   sMobileSkeletonMain* main = nullptr;
-  std::vector<s32> states, opened;
+  std::vector<s32> states, opened, windowTypes;
 };
 
 // The title's load entry: the cursor on the newer file, a touch on it, one
@@ -247,6 +250,7 @@ TEST_F(SaveLoadScreenRoad, TheInGameSaveWritesBothFilesAndTheTitleTabAsksOnce) {
   ASSERT_TRUE(answer(Screen::MSG_SAVE_EMPTY, kYes));
   ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
   EXPECT_EQ(opened, (std::vector<s32>{Screen::MSG_SAVE_EMPTY, uSaveDataGUI::MSG_SAVING}));
+  EXPECT_EQ(windowTypes, (std::vector<s32>{1, 1})) << "both with the slot panel";
   EXPECT_EQ(file("kw2_sys.dat").size(), nSaveData::SYSTEM_FILE_SIZE);
   EXPECT_EQ(file("kw2_game1.dat").size(), nSaveData::GAME_FILE_SIZE);
   EXPECT_TRUE(read([] { return nSaveData::isSlotValid(1); })) << "the written block is the live one";
@@ -267,6 +271,7 @@ TEST_F(SaveLoadScreenRoad, TheInGameSaveWritesBothFilesAndTheTitleTabAsksOnce) {
   ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
   EXPECT_EQ(result(), Screen::RESULT_TITLE);
   EXPECT_EQ(opened, (std::vector<s32>{Screen::MSG_TITLE}));
+  EXPECT_EQ(windowTypes, (std::vector<s32>{2}));
 }
 
 TEST_F(SaveLoadScreenRoad, ReturningToTheTitleWithoutASaveAsksTwiceAndNoKeepsTheCursor) {
@@ -381,6 +386,7 @@ TEST_F(SaveLoadScreenRoad, TheSystemFileQuestionEndsWith3OnNoOrAFailedWriteAnd4O
     ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
     EXPECT_EQ(result(), c.result);
     EXPECT_EQ(opened, c.opened);
+    EXPECT_EQ(windowTypes.front(), 4);
     ASSERT_TRUE(runUntil([&] { return window()->isIdle(); }));
   }
 }
@@ -445,12 +451,15 @@ TEST_F(SaveLoadScreenRoad, BackClosesTheScreenOrAsksFirstAtASavePoint) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " context " << c.context);
     openScreen(c.mode, c.context, true);
     ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+    EXPECT_EQ(read([&] { return screen()->getInfo().getInstance()->getSequenceId(); }), c.closeLook - 1)
+        << "the caption's opening";
     forget();
     if (c.asks) {
       back();
       ASSERT_TRUE(answer(Screen::MSG_UNSAVED, kNo));
       ASSERT_TRUE(runUntil([&] { return screen()->getState() == 3 && window()->isIdle(); }));
       EXPECT_EQ(opened, (std::vector<s32>{Screen::MSG_UNSAVED}));
+      EXPECT_EQ(windowTypes, (std::vector<s32>{1})) << "the back button's question shows the slot";
       forget();
       EXPECT_EQ(read([&] { return screen()->getFlags() & Screen::FLAG_BACK_CLOSE; }), 0u);
       if (c.mode == 1) {
@@ -673,6 +682,13 @@ TEST_F(SaveLoadScreenRoad, TheCursorOfEachOpeningAndAbsurdHeaders) {
     openScreen(c.mode, 0, false, c.requested);
     ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
     EXPECT_EQ(read([&] { return screen()->getCursorSlot(); }), c.cursor);
+    const s32 restLook[] = {1000025, 1000022, 1000019};
+    EXPECT_EQ(read([&] { return screen()->getInfo().getInstance()->getSequenceId(); }), restLook[c.mode]);
+    // The delete tab shows on the title's load screen only; the manual's on the save screen only.
+    EXPECT_EQ(read([&] { return screen()->getTab(Screen::TAB_DELETE).getPartState(); }),
+              c.mode == 0 ? uSaveLoadGUI::cBase::PART_IDLE : uSaveLoadGUI::cBase::PART_INACTIVE);
+    EXPECT_EQ(read([&] { return screen()->getTab(Screen::TAB_MANUAL).getPartState(); }),
+              c.mode == 1 ? uSaveLoadGUI::cBase::PART_IDLE : uSaveLoadGUI::cBase::PART_INACTIVE);
     for (s64 slot = 0; slot < 2; ++slot)
       EXPECT_EQ(read([&] { return bool(screen()->getSlot(u32(slot)).getDispFlags() & Slot::DISP_FOCUSED); }),
                 slot == c.cursor)

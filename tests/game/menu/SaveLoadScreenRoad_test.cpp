@@ -437,6 +437,21 @@ TEST_F(SaveLoadScreenRoad, AResetDuringADeleteEmptiesBothPanelsAndEndsWith6) {
         << i;
 }
 
+// A save point of context 2 saves without the mark: the panel shows no
+// protagonist band.
+TEST_F(SaveLoadScreenRoad, ASaveOfContext2IsUnmarkedAndShowsNoBand) {
+  openScreen(1, 2, false);
+  ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+  tap(kSlotX, kSlotY[0]);
+  ASSERT_TRUE(answer(Screen::MSG_SAVE_EMPTY, kYes));
+  ASSERT_TRUE(runUntil([&] { return screen()->getState() == 3 && window()->isIdle(); }));
+  EXPECT_TRUE(read([] { return nSaveData::isSlotValid(0); }));
+  EXPECT_EQ(read([&] { return save()->getSlotHeader(0)[nSaveData::SLOT_MARK]; }), 0);
+  const Slot* panel = read([&] { return &screen()->getSlot(0); });
+  EXPECT_EQ(read([&] { return panel->getDispFlags() & Slot::DISP_PICTURE; }), 0u);
+  EXPECT_FALSE(read([&] { return uAppGUI::getObject<cGUIObject>(panel->getInstance(), 36)->isVisible(); }));
+}
+
 // The back button by mode and context: the title's and the game's screens
 // close at once; from a save point (context 3) with nothing saved it asks
 // first, and "no" leaves the screen waiting with the button shown again.
@@ -689,10 +704,17 @@ TEST_F(SaveLoadScreenRoad, TheCursorOfEachOpeningAndAbsurdHeaders) {
               c.mode == 0 ? uSaveLoadGUI::cBase::PART_IDLE : uSaveLoadGUI::cBase::PART_INACTIVE);
     EXPECT_EQ(read([&] { return screen()->getTab(Screen::TAB_MANUAL).getPartState(); }),
               c.mode == 1 ? uSaveLoadGUI::cBase::PART_IDLE : uSaveLoadGUI::cBase::PART_INACTIVE);
-    for (s64 slot = 0; slot < 2; ++slot)
+    for (s64 slot = 0; slot < 2; ++slot) {
       EXPECT_EQ(read([&] { return bool(screen()->getSlot(u32(slot)).getDispFlags() & Slot::DISP_FOCUSED); }),
                 slot == c.cursor)
           << slot;
+      // An empty slot rests disabled where it cannot be chosen.
+      if (!c.valid[slot]) {
+        EXPECT_EQ(read([&] { return screen()->getSlot(u32(slot)).getInstance()->getSequenceId(); }),
+                  c.mode == 1 ? 1000000 : 1000009)
+            << slot;
+      }
+    }
   }
   // Six of the least numbers would take 71 characters: the text stops at 62.
   const std::string whole = "-2147483648/-2147483648/-2147483648 -2147483648:-2147483648:-2147483648";

@@ -614,22 +614,11 @@ void uSaveLoadGUI::updateScreen() {
       break;
     case STATE_LOAD_ASK:
       if (sub == 0) setBackDisabled(true);
-      if ((answer = ask(MSG_LOAD, 1, 1)) < 0) break;
-      if (answer != 0) {
-        closeWindow();
-        setState(STATE_CANCEL);
-      } else {
+      if (askOrCancel(MSG_LOAD, 1, 1) == 0)
         setState(mContext != 0 && !(mFlags & FLAG_SAVED) ? STATE_LOAD_ASK_AGAIN : STATE_LOAD);
-      }
       break;
     case STATE_LOAD_ASK_AGAIN:
-      if ((answer = ask(MSG_LOAD_IN_GAME, 1, 1)) < 0) break;
-      if (answer != 0) {
-        closeWindow();
-        setState(STATE_CANCEL);
-      } else {
-        setState(STATE_LOAD);
-      }
+      if (askOrCancel(MSG_LOAD_IN_GAME, 1, 1) == 0) setState(STATE_LOAD);
       break;
     case STATE_LOAD: {
       const s32 outcome = requestOutcome();
@@ -650,13 +639,8 @@ void uSaveLoadGUI::updateScreen() {
     }
     case STATE_SAVE_ASK:
       if (sub == 0) setBackDisabled(true);
-      if ((answer = ask(nSaveData::isSlotValid(mCursorSlot) ? MSG_SAVE_OVER : MSG_SAVE_EMPTY, 1, 13)) < 0) break;
-      if (answer != 0) {
-        closeWindow();
-        setState(STATE_CANCEL);
-      } else {
+      if (askOrCancel(nSaveData::isSlotValid(mCursorSlot) ? MSG_SAVE_OVER : MSG_SAVE_EMPTY, 1, 13) == 0)
         setState(STATE_SAVE);
-      }
       break;
     case STATE_SAVE:
       if (sub <= 1) {
@@ -720,22 +704,10 @@ void uSaveLoadGUI::updateScreen() {
     }
     case STATE_DELETE_ASK:
       if (sub == 0) setBackDisabled(false);
-      if ((answer = ask(MSG_DELETE, 1, 1)) < 0) break;
-      if (answer != 0) {
-        closeWindow();
-        setState(STATE_CANCEL);
-      } else {
-        setState(STATE_DELETE_ASK_AGAIN);
-      }
+      if (askOrCancel(MSG_DELETE, 1, 1) == 0) setState(STATE_DELETE_ASK_AGAIN);
       break;
     case STATE_DELETE_ASK_AGAIN:
-      if ((answer = ask(MSG_DELETE_AGAIN, 1, 1)) < 0) break;
-      if (answer != 0) {
-        closeWindow();
-        setState(STATE_CANCEL);
-      } else {
-        setState(STATE_DELETE);
-      }
+      if (askOrCancel(MSG_DELETE_AGAIN, 1, 1) == 0) setState(STATE_DELETE);
       break;
     case STATE_DELETE:
       if (sub <= 1) {
@@ -1035,6 +1007,15 @@ s32 uSaveLoadGUI::ask(s32 message, s32 windowType, s32 firstSe) {
   if (!w) return 1;
   if (w->getState() != SYSMSG_IDLE) return -1;
   return w->getResult() == 0 ? 0 : 1;
+}
+
+s32 uSaveLoadGUI::askOrCancel(s32 message, s32 windowType, s32 firstSe) {
+  const s32 answer = ask(message, windowType, firstSe);
+  if (answer > 0) {
+    closeWindow();
+    setState(STATE_CANCEL);
+  }
+  return answer;
 }
 
 s32 uSaveLoadGUI::requestOutcome() {

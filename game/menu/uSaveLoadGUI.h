@@ -269,6 +269,8 @@ class uSaveLoadGUI : public uAppGUI {
   void showTabs(bool animate);
   // A question in sub-steps 0 and 1: -1 while it runs, then 0 yes or 1 no.
   s32 ask(s32 message, s32 windowType, s32 firstSe);
+  // The same, a "no" closing the window and cancelling.
+  s32 askOrCancel(s32 message, s32 windowType, s32 firstSe);
   // The save process GUI's request of the state, in sub-step 0; then -1
   // while it runs, 0 success, 1 failure, 2 the save data was reset meanwhile.
   s32 requestOutcome();

@@ -189,14 +189,15 @@ class SaveLoadScreenRoad : public ::testing::Test {
       return probes[Slot::TEXT_DATE].mText;
     });
   }
-  int decideSounds() {
+  int sePlays(s32 no) {
     int n = 0;
     h.onGame([&] {
       for (const auto& c : main->getSound()->getLog())
-        if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 1) ++n;
+        if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == no) ++n;
     });
     return n;
   }
+  int decideSounds() { return sePlays(1); }
 
   ScenarioHarness h;
   sMobileSkeletonMain* main = nullptr;
@@ -719,6 +720,26 @@ TEST_F(SaveLoadScreenRoad, TheCursorOfEachOpeningAndAbsurdHeaders) {
   // Six of the least numbers would take 71 characters: the text stops at 62.
   const std::string whole = "-2147483648/-2147483648/-2147483648 -2147483648:-2147483648:-2147483648";
   EXPECT_EQ(dateText(0), whole.substr(0, 62));
+}
+
+// The save questions' first button sounds the save's own effect.
+TEST_F(SaveLoadScreenSoundRoad, TheSaveQuestionsYesSoundsEffect13) {
+  for (s32 mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    h.onGame([&] { main->getSound()->clearLog(); });
+    openScreen(mode, 1, false, mode == 3 ? 0 : Screen::SLOT_NONE);
+    if (mode == 1) {
+      ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+      tap(kSlotX, kSlotY[0]);
+    }
+    ASSERT_TRUE(answer(mode == 1 ? Screen::MSG_SAVE_EMPTY : Screen::MSG_SYSTEM, kYes));
+    EXPECT_EQ(sePlays(13), 1);
+    // Saved: waiting again (mode 1) or ended (mode 3).
+    ASSERT_TRUE(runUntil([&] {
+      const s32 s = screen()->getState();
+      return (s == Screen::STATE_WAIT || s == Screen::STATE_IDLE) && window()->isIdle();
+    }));
+  }
 }
 
 }  // namespace

@@ -571,7 +571,13 @@ TEST_F(SaveLoadScreenRoad, TheMessageWindowIsDimmedAboveThePlayerAndGivenBack) {
 // A save point's system-file write that is not quiet shows the saving
 // message, closes it and ends with result 4; nothing is dimmed in mode 4.
 TEST_F(SaveLoadScreenRoad, ASavePointsSystemWriteShowsItsMessageAndEnds) {
+  auto plate = [&] {
+    return read([&] { return main->getUnit()->getMsgWndGUI()->getPlate()->getColorScaleForProperty().x; });
+  };
+  const f32 shown = plate();
   openScreen(4, 2, false);
+  h.frame();
+  EXPECT_EQ(plate(), shown);
   ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
   EXPECT_EQ(result(), Screen::RESULT_SYSTEM_WRITTEN);
   EXPECT_EQ(opened, (std::vector<s32>{uSaveDataGUI::MSG_SAVING}));

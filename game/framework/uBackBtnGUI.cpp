@@ -9,7 +9,9 @@
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/sGUI.h"
 #include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
 #include "game/framework/uScreenFrameGUI.h"
+#include "game/menu/uSaveLoadGUI.h"
 
 KX_DEFINE_DTI(uBackBtnGUI, uAppGUI, 0);
 
@@ -75,8 +77,10 @@ void uBackBtnGUI::close() {
 void uBackBtnGUI::setActive(bool on) { playButton(on ? SEQ_SHOW : SEQ_INACTIVE); }
 
 bool uBackBtnGUI::isEnabled() const {
-  // The system message window and the save and load GUI have no open or
-  // idle state of their own yet: neither holds the button back.
+  // The save and load screen holds the button while it is not settled; the
+  // system message window has no open or idle state of its own yet.
+  if (const sAppUnit* units = sAppUnit::get(); units && units->isExistSaveLoadGUI())
+    if (const uSaveLoadGUI* screen = units->getSaveLoadGUI().get(); screen && !screen->isSettled()) return false;
   return !(mBtnFlags & BTN_DISABLED);
 }
 

@@ -7,4 +7,7 @@ class uIOSManualGUI : public uAppGUI {
   KX_DECLARE_DTI(uIOSManualGUI)
  public:
   uIOSManualGUI() = default;
+  void open(bool /*keepWallpaper*/, bool /*altBackAnimation*/) {}
+  void close() {}
+  bool isOpen() const { return false; }
 };

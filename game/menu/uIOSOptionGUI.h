@@ -7,4 +7,7 @@ class uIOSOptionGUI : public uAppGUI {
   KX_DECLARE_DTI(uIOSOptionGUI)
  public:
   uIOSOptionGUI() = default;
+  void open(bool /*inGame*/) {}
+  void close() {}
+  bool isBusy() const { return false; }
 };

@@ -14,12 +14,20 @@
 #include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/sGUI.h"
+#include "game/framework/sAppCamera.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
+#include "game/menu/uIOSManualGUI.h"
+#include "game/menu/uIOSOptionGUI.h"
+#include "game/menu/uSaveDataGUI.h"
 #include "game/menu/uSysMsgGUI.h"
+#include "game/script/sScenario.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
 
 KX_DEFINE_DTI(uSaveLoadGUI, uAppGUI, 0);
 KX_DEFINE_DTI_NAMED(uSaveLoadGUI::cBase, "uSaveLoadGUI::cBase", KxObject, 0);
@@ -32,7 +40,9 @@ const char* const uSaveLoadGUI::TITLE_MESSAGES = "msg\\title_jpn";
 
 namespace {
 
-constexpr s32 SE_KIND = 0, SE_REFUSE = 9;
+constexpr s32 SE_KIND = 0, SE_DECIDE = 1, SE_REFUSE = 9;
+// Tab kinds.
+constexpr s32 KIND_TITLE = 1, KIND_OPTION = 2, KIND_MANUAL = 5;
 constexpr u32 PAD_DECIDE = 0, PAD_TOUCH = 14;
 
 // Message numbers of the screen's and the title's message files; -1: none.
@@ -104,6 +114,16 @@ TouchInput readTouch() {
 bool isPadDecide() {
   sAppPad* pad = kxCast<sAppPad>(sPad::get());
   return pad && pad->getTable(0).isTrigger(PAD_DECIDE);
+}
+
+uSysMsgGUI* sysMsgWindow() {
+  sAppUnit* units = sAppUnit::get();
+  return units && units->isExistSysMsgGUI() ? units->getSysMsgGUI().get() : nullptr;
+}
+
+uBackBtnGUI* backButton() {
+  sAppUnit* units = sAppUnit::get();
+  return units && units->isExistBackBtnGUI() ? units->getBackBtnGUI().get() : nullptr;
 }
 
 // The hub's unit of a slot, or null without a report.
@@ -516,12 +536,15 @@ void uSaveLoadGUI::releaseMessages(rGUIMessage*& messages) {
 void uSaveLoadGUI::setup() {
   uAppGUI::setup();
   setPriority(PRIORITY);
+  mpInstBase = getInstance(u32(INST_BASE));
+  if (mpInstBase) mpInstBase->setVisible(false);
   releaseMessages(mpMsgSaveLoad);
   releaseMessages(mpMsgTitle);
   mpMsgSaveLoad = requestMessages(SAVELOAD_MESSAGES);
   mpMsgTitle = requestMessages(TITLE_MESSAGES);
   auto animation = [this](s32 id) { return kxCast<cGUIInstAnimation>(getInstance(u32(id))); };
-  mInfo.setup(this, animation(INST_INFO));
+  mpInstCaption = animation(INST_INFO);
+  mInfo.setup(this, mpInstCaption);
   mSlot[0].setup(this, animation(INST_SLOT_0), 0);
   mSlot[1].setup(this, animation(INST_SLOT_1), 1);
   const bool japanese = isJapanese();
@@ -536,18 +559,585 @@ void uSaveLoadGUI::setup() {
                                              {57, 5, cTab::NO_TEXT, cTab::NO_TEXT}};
   for (u32 i = 0; i < TAB_NUM; ++i)
     mTab[i].setup(this, animation(TABS[i].instance), TABS[i].kind, japanese ? TABS[i].text : TABS[i].textOther);
+  if (sAppUnit* units = sAppUnit::get()) {
+    units->createSysMsgGUI();
+    units->createBackBtnGUI();
+    units->createIOSManualGUI();
+    units->createIOSOptionGUI();
+    // Every file of the screen goes through it.
+    units->createSaveDataGUI();
+  }
+}
+
+void uSaveLoadGUI::kill() {
+  if (sAppUnit* units = sAppUnit::get()) {
+    if (uSysMsgGUI* w = sysMsgWindow()) w->forceClose(false);
+    units->deleteIOSManualGUI();
+    units->deleteIOSOptionGUI();
+  }
+  uAppGUI::kill();
 }
 
 void uSaveLoadGUI::moveSecond() {
   uAppGUI::moveSecond();
+  updateScreen();
   mInfo.update();
   for (cSlot& s : mSlot) s.update();
   for (cTab& t : mTab) t.update();
 }
 
-void uSaveLoadGUI::decideSlot(s64 row) { mDecidedRow = row; }
+void uSaveLoadGUI::open(s32 mode, s32 context, bool clearSaved, bool animate, s64 requestedSlot, bool, bool quiet,
+                        bool) {
+  mMode = mode;
+  mContext = context;
+  mRequestedSlot = requestedSlot;
+  if (clearSaved) mFlags &= ~FLAG_SAVED;
+  mFlags = animate ? mFlags | FLAG_ANIMATE : mFlags & ~FLAG_ANIMATE;
+  mFlags = quiet ? mFlags | FLAG_QUIET : mFlags & ~FLAG_QUIET;
+  setState(STATE_OPEN);
+}
 
-void uSaveLoadGUI::onTabDecided(s32 kind) { mDecidedTab = kind; }
+// ---- the state machine ----
+
+void uSaveLoadGUI::updateScreen() {
+  const s32 sub = getSubStep();
+  s32 answer = -1;
+  switch (getState()) {
+    case STATE_OPEN: runOpen(); break;
+    case STATE_CLOSE: runClose(); break;
+    case STATE_WAIT: runWait(); break;
+    case STATE_SLOT_CHOSEN:
+      if (!isSlotPanel(mCursorSlot) || mSlot[mCursorSlot].getPartState() != cBase::PART_INACTIVE) break;
+      if (mMode == MODE_LOAD) setState(STATE_LOAD_ASK);
+      else if (mMode == MODE_DELETE) setState(STATE_DELETE_ASK);
+      else if (mMode == MODE_SAVE) setState(STATE_SAVE_ASK);
+      break;
+    case STATE_LOAD_ASK:
+      if (sub == 0) setBackDisabled(true);
+      if (askOrCancel(MSG_LOAD, 1, 1) == 0)
+        setState(mContext != 0 && !(mFlags & FLAG_SAVED) ? STATE_LOAD_ASK_AGAIN : STATE_LOAD);
+      break;
+    case STATE_LOAD_ASK_AGAIN:
+      if (askOrCancel(MSG_LOAD_IN_GAME, 1, 1) == 0) setState(STATE_LOAD);
+      break;
+    case STATE_LOAD: {
+      const s32 outcome = requestOutcome();
+      if (outcome < 0) break;
+      if (outcome == 1) {
+        closeWindow();
+        setState(STATE_CANCEL);
+      } else if (outcome == 2) {
+        closeWindow();
+        for (cSlot& s : mSlot) s.refresh(true, false, true);
+        endWith(RESULT_RESET);
+      } else {
+        // The message window is the caller's now.
+        setBackDisabled(false);
+        endWith(RESULT_LOADED);
+      }
+      break;
+    }
+    case STATE_SAVE_ASK:
+      if (sub == 0) setBackDisabled(true);
+      if (askOrCancel(nSaveData::isSlotValid(mCursorSlot) ? MSG_SAVE_OVER : MSG_SAVE_EMPTY, 1, 13) == 0)
+        setState(STATE_SAVE);
+      break;
+    case STATE_SAVE:
+      if (sub <= 1) {
+        const s32 outcome = requestOutcome();
+        if (outcome < 0) break;
+        if (outcome == 1) {
+          // Nothing was committed: the panels keep what they showed.
+          closeWindow();
+          setState(STATE_CANCEL);
+          break;
+        }
+        if (outcome == 2) refreshEmpty(1 - mCursorSlot);
+        if (uSysMsgGUI* w = sysMsgWindow()) w->requestClose();
+        if (sAppSaveData* save = sAppSaveData::get()) save->commitSystemBlock();
+        mFlags |= FLAG_SAVED;
+        if (isSlotPanel(mCursorSlot)) mSlot[mCursorSlot].refresh(!nSaveData::isSlotValid(mCursorSlot), true, true);
+        nextSubStep();
+      } else if (sub == 2) {
+        if (!isWindowIdle()) break;
+        closeWindow();
+        nextSubStep();
+      } else {
+        if (isSlotPanel(mCursorSlot) && mSlot[mCursorSlot].getPartState() != cBase::PART_INACTIVE) break;
+        setBackDisabled(false);
+        if (isSlotPanel(mCursorSlot)) mSlot[mCursorSlot].setFocus(true, false);
+        setState(STATE_WAIT);
+      }
+      break;
+    case STATE_SYSTEM_ASK:
+      if ((answer = ask(MSG_SYSTEM, 4, 13)) < 0) break;
+      if (answer != 0) {
+        closeWindow();
+        endWith(RESULT_BACK);
+      } else {
+        setState(STATE_SYSTEM_SAVE);
+      }
+      break;
+    case STATE_SYSTEM_SAVE:
+    case STATE_SYSTEM_SAVE_QUIET: {
+      const bool quietEnd = getState() == STATE_SYSTEM_SAVE_QUIET && (mFlags & FLAG_QUIET);
+      if (sub <= 1) {
+        const s32 outcome = requestOutcome();
+        if (outcome < 0) break;
+        if (outcome == 1) {
+          closeWindow();
+          setState(STATE_CANCEL);
+          break;
+        }
+        if (!quietEnd)
+          if (uSysMsgGUI* w = sysMsgWindow()) w->requestClose();
+        if (sAppSaveData* save = sAppSaveData::get()) save->commitSystemBlock();
+        mFlags |= FLAG_SAVED;
+        nextSubStep();
+      } else if (quietEnd || isWindowIdle()) {
+        if (getState() == STATE_SYSTEM_SAVE)
+          if (sAppFade* fade = sAppFade::get())
+            if (uMasterFader* master = fade->mpMasterFader[APP_DISP_M].get()) master->setBackPriority(true);
+        setState(STATE_SYSTEM_WRITTEN);
+      }
+      break;
+    }
+    case STATE_DELETE_ASK:
+      if (sub == 0) setBackDisabled(false);
+      if (askOrCancel(MSG_DELETE, 1, 1) == 0) setState(STATE_DELETE_ASK_AGAIN);
+      break;
+    case STATE_DELETE_ASK_AGAIN:
+      if (askOrCancel(MSG_DELETE_AGAIN, 1, 1) == 0) setState(STATE_DELETE);
+      break;
+    case STATE_DELETE:
+      if (sub <= 1) {
+        const s32 outcome = requestOutcome();
+        if (outcome < 0) break;
+        if (outcome == 1) {
+          closeWindow();
+          setState(STATE_CANCEL);
+          break;
+        }
+        if (outcome == 2) {
+          closeWindow();
+          for (cSlot& s : mSlot) s.refresh(true, false, true);
+          endWith(RESULT_RESET);
+          break;
+        }
+        if (uSysMsgGUI* w = sysMsgWindow()) w->requestClose();
+        if (isSlotPanel(mCursorSlot)) {
+          mSlot[mCursorSlot].refresh(!nSaveData::isSlotValid(mCursorSlot), false, true);
+          mSlot[mCursorSlot].setFocus(false, false);
+        }
+        if (!nSaveData::isSlotValid(nSaveData::SLOT_SNAPSHOT)) {
+          for (s64 slot = 0; slot < 2; ++slot)
+            if (nSaveData::isSlotValid(slot)) {
+              moveCursor(slot);
+              break;
+            }
+        }
+        nextSubStep();
+      } else if (sub == 2) {
+        if (!isWindowIdle()) break;
+        closeWindow();
+        nextSubStep();
+      } else {
+        setBackDisabled(false);
+        setState(STATE_WAIT);
+      }
+      break;
+    case STATE_CANCEL:
+      if (isSlotPanel(mCursorSlot)) mSlot[mCursorSlot].setFocus(true, false);
+      setBackDisabled(false);
+      // The system file's screens take no input: waiting would never end.
+      if (mMode == MODE_SYSTEM_ASK || mMode == MODE_SYSTEM)
+        endWith(RESULT_BACK);
+      else
+        setState(STATE_WAIT);
+      break;
+    case STATE_TITLE_ASK:
+    case STATE_TITLE_ASK_UNSAVED: {
+      const bool first = getState() == STATE_TITLE_ASK;
+      if (first && sub == 0) setBackDisabled(true);
+      if ((answer = ask(first ? MSG_TITLE : MSG_UNSAVED, 2, 1)) < 0) break;
+      if (answer != 0) {
+        closeWindow();
+        moveCursor(mReturnSlot);
+        setState(STATE_WAIT);
+        setBackDisabled(false);
+      } else {
+        setState(!first || (mFlags & FLAG_SAVED) ? STATE_TITLE : STATE_TITLE_ASK_UNSAVED);
+      }
+      break;
+    }
+    case STATE_TITLE:
+      if (sAppFade* fade = sAppFade::get())
+        if (uMasterFader* master = fade->mpMasterFader[APP_DISP_M].get()) master->setBackPriority(true);
+      endWith(RESULT_TITLE);
+      break;
+    case STATE_TO_LOAD:
+    case STATE_TO_SAVE:
+    case STATE_TO_DELETE:
+      // Built again where it was, without animations.
+      mMode = getState() - STATE_TO_LOAD;
+      mRequestedSlot = mCursorSlot;
+      mFlags &= ~(FLAG_ANIMATE | FLAG_QUIET);
+      setState(STATE_OPEN);
+      break;
+    case STATE_BACK_ASK_UNSAVED:
+      if ((answer = ask(MSG_UNSAVED, 1, 1)) < 0) break;
+      if (answer != 0) {
+        openBack(false);
+        closeWindow();
+        setState(STATE_WAIT);
+      } else {
+        mFlags |= FLAG_BACK_CLOSE;
+        setState(STATE_CLOSE);
+      }
+      break;
+    case STATE_SYSTEM_WRITTEN: endWith(RESULT_SYSTEM_WRITTEN); break;
+    case STATE_MANUAL: {
+      sAppUnit* units = sAppUnit::get();
+      uIOSManualGUI* manual =
+          units && units->isExistSlot(sAppUnit::SLOT_IOSManualGUI) ? units->getIOSManualGUI().get() : nullptr;
+      const bool shown = manual && manual->isOpen();
+      if (shown && !isBackTapped()) break;
+      // It may first go back to its index page.
+      if (shown) {
+        manual->close();
+        break;
+      }
+      setState(STATE_WAIT);
+      openBack(false);
+      break;
+    }
+    case STATE_OPTION: {
+      sAppUnit* units = sAppUnit::get();
+      uIOSOptionGUI* option =
+          units && units->isExistSlot(sAppUnit::SLOT_IOSOptionGUI) ? units->getIOSOptionGUI().get() : nullptr;
+      if ((option && option->isBusy()) || !isBackTapped()) break;
+      setState(STATE_WAIT);
+      if (option) option->close();
+      openBack(false);
+      break;
+    }
+    default: break;
+  }
+}
+
+void uSaveLoadGUI::endWith(s32 result) {
+  mResult = result;
+  setState(STATE_IDLE);
+}
+
+void uSaveLoadGUI::runOpen() {
+  if (getSubStep() != 0) {
+    if (isAnimating()) return;
+    setState(mMode == MODE_SYSTEM ? STATE_SYSTEM_SAVE_QUIET : mMode == MODE_SYSTEM_ASK ? STATE_SYSTEM_ASK : STATE_WAIT);
+    return;
+  }
+  const bool animate = mFlags & FLAG_ANIMATE;
+  sAppUnit* units = sAppUnit::get();
+  const sAppCamera* camera = sAppCamera::get();
+  if (camera && camera->mLayoutClass == 2 && mMode != MODE_SYSTEM && units && units->isExistMsgWndGUI()) {
+    if (uMsgWndGUI* w = units->getMsgWndGUI().get()) {
+      mSavedWindowPriority = w->getPriority();
+      w->setDim(true);
+      if (const sScenario* scenario = sScenario::get())
+        if (const uScriptPlayer* player = scenario->getActiveScriptPlayer()) w->setPriority(player->getPriority() + 1);
+    }
+  }
+  setShown(true);
+  if (mpInstBase) mpInstBase->setVisible(true);
+  mCursorSlot = mReturnSlot = CURSOR_NONE;
+  if (mMode != MODE_SYSTEM_ASK) {
+    mInfo.setMode(mMode, animate);
+    mFlags = mContext != 2 ? mFlags | FLAG_MARK : mFlags & ~FLAG_MARK;
+    chooseCursor();
+    if (mMode == MODE_LOAD || mMode == MODE_SAVE || mMode == MODE_DELETE)
+      for (s64 slot = 0; slot < 2; ++slot)
+        mSlot[slot].show(!nSaveData::isSlotValid(slot), slot == mCursorSlot, mMode, animate);
+    showTabs(animate);
+  }
+  if (mMode == MODE_LOAD || mMode == MODE_SAVE || mMode == MODE_DELETE) {
+    static constexpr s32 OPEN_SEQ[] = {1000026, 1000023, 1000020}, REST_SEQ[] = {1000025, 1000022, 1000019};
+    if (mpInstCaption) {
+      mpInstCaption->setVisible(true);
+      mpInstCaption->setSequenceId(animate ? OPEN_SEQ[mMode] : REST_SEQ[mMode]);
+    }
+    openBack(animate);
+  } else if (mpInstCaption) {
+    mpInstCaption->setVisible(false);
+  }
+  nextSubStep();
+}
+
+s64 uSaveLoadGUI::chooseNewestCursor(s64 requestedSlot) {
+  for (s64 slot = 0; slot < 2; ++slot)
+    if (nSaveData::isSlotValid(slot) && slot == requestedSlot) return slot;
+  // The time stamps come from the file: compared as the signed times they are.
+  const sAppSaveData* save = sAppSaveData::get();
+  s64 best = CURSOR_NONE;
+  s64 bestTime = 0;
+  for (s64 slot = 0; slot < 2; ++slot) {
+    if (!save || !nSaveData::isSlotValid(slot)) continue;
+    const s64 time = s64(kxRead64(save->getSlotHeader(slot) + nSaveData::SLOT_TIME));
+    if (best == CURSOR_NONE || time > bestTime) {
+      best = slot;
+      bestTime = time;
+    }
+  }
+  return best;
+}
+
+void uSaveLoadGUI::chooseCursor() {
+  if (mMode == MODE_LOAD || mMode == MODE_DELETE) {
+    mCursorSlot = chooseNewestCursor(mRequestedSlot);
+  } else if (mMode == MODE_SAVE) {
+    const sAppSaveData* save = sAppSaveData::get();
+    if (mRequestedSlot != SLOT_NONE)
+      mCursorSlot = mRequestedSlot;
+    else if (save && save->mCurrentSlot != SLOT_NONE)
+      mCursorSlot = save->mCurrentSlot;
+    else
+      mCursorSlot = nSaveData::isSlotValid(0) && !nSaveData::isSlotValid(1) ? 1 : 0;
+  }
+}
+
+void uSaveLoadGUI::showTabs(bool animate) {
+  cTab& del = mTab[TAB_DELETE];
+  cTab& title = mTab[TAB_TITLE];
+  const u32 named[] = {TAB_OPTION, TAB_TWITTER, TAB_FACEBOOK, TAB_MANUAL};
+  if (mMode == MODE_DELETE || mMode == MODE_SYSTEM_ASK || mMode == MODE_SYSTEM) {
+    for (cTab& t : mTab) t.hide(false);
+  } else if (mMode == MODE_SAVE) {
+    if (mContext < 0 || mContext > 4 || mContext == 3) return;
+    title.setLabel(0, animate);
+    del.hide(false);
+    mTab[TAB_TWITTER].setLabel(6, animate);
+    mTab[TAB_OPTION].setLabel(5, animate);
+    mTab[TAB_MANUAL].setLabel(4, animate);
+    mTab[TAB_FACEBOOK].setLabel(7, animate);
+  } else if (mMode == MODE_LOAD) {
+    for (u32 t : named) mTab[t].hide(false);
+    if (mContext == 1) {
+      title.setLabel(0, animate);
+      del.hide(false);
+    } else {
+      title.hide(false);
+      del.setLabel(3, animate);
+    }
+  }
+}
+
+void uSaveLoadGUI::runClose() {
+  if (getSubStep() != 0) {
+    if (isAnimating()) return;
+    if (uBackBtnGUI* back = backButton()) back->close();
+    mFlags &= ~FLAG_BACK_CLOSE;
+    endWith(RESULT_BACK);
+    return;
+  }
+  sAppUnit* units = sAppUnit::get();
+  const sAppCamera* camera = sAppCamera::get();
+  if (camera && camera->mLayoutClass == 2 && units && units->isExistMsgWndGUI())
+    if (uMsgWndGUI* w = units->getMsgWndGUI().get()) {
+      w->setDim(false);
+      w->setPriority(mSavedWindowPriority);
+    }
+  mInfo.close();
+  for (cSlot& s : mSlot) s.close();
+  if (mMode == MODE_LOAD) {
+    if (mContext == 1) mTab[TAB_TITLE].close();
+    mTab[TAB_DELETE].close();
+    for (u32 t : {TAB_OPTION, TAB_TWITTER, TAB_FACEBOOK, TAB_MANUAL}) mTab[t].hide(false);
+  } else if (mMode == MODE_SAVE && mContext >= 0 && mContext <= 2) {
+    for (cTab& t : mTab) t.close();
+  }
+  if (mMode == MODE_LOAD || mMode == MODE_SAVE || mMode == MODE_DELETE) {
+    static constexpr s32 CLOSE_SEQ[] = {1000027, 1000024, 1000021};
+    if (mFlags & FLAG_BACK_CLOSE)
+      if (uBackBtnGUI* back = backButton()) back->close();
+    if (mpInstCaption) {
+      mpInstCaption->setVisible(true);
+      mpInstCaption->setSequenceId(CLOSE_SEQ[mMode]);
+    }
+  } else if (mpInstCaption) {
+    mpInstCaption->setVisible(false);
+  }
+  nextSubStep();
+}
+
+void uSaveLoadGUI::runWait() {
+  if (!isWindowIdle() || !isBackTapped()) return;
+  const auto leave = [this] {
+    if (mContext == 3 && !(mFlags & FLAG_SAVED)) {
+      setState(STATE_BACK_ASK_UNSAVED);
+    } else {
+      mFlags |= FLAG_BACK_CLOSE;
+      setState(STATE_CLOSE);
+    }
+  };
+  switch (mMode) {
+    case MODE_LOAD:
+      if (mContext == 1)
+        setState(STATE_TO_SAVE);
+      else
+        leave();
+      break;
+    case MODE_DELETE: setState(STATE_TO_LOAD); break;
+    case MODE_SAVE:
+      for (u32 t : {TAB_OPTION, TAB_TWITTER, TAB_FACEBOOK, TAB_MANUAL}) mTab[t].hide(true);
+      leave();
+      break;
+    default: break;
+  }
+}
+
+// ---- questions and requests ----
+
+s32 uSaveLoadGUI::ask(s32 message, s32 windowType, s32 firstSe) {
+  uSysMsgGUI* w = sysMsgWindow();
+  if (getSubStep() == 0) {
+    if (w) w->open(message, -1, windowType, firstSe, 2, 0);
+    nextSubStep();
+    return -1;
+  }
+  // Without a window nothing can say yes.
+  if (!w) return 1;
+  if (w->getState() != SYSMSG_IDLE) return -1;
+  return w->getResult() == 0 ? 0 : 1;
+}
+
+s32 uSaveLoadGUI::askOrCancel(s32 message, s32 windowType, s32 firstSe) {
+  const s32 answer = ask(message, windowType, firstSe);
+  if (answer > 0) {
+    closeWindow();
+    setState(STATE_CANCEL);
+  }
+  return answer;
+}
+
+s32 uSaveLoadGUI::requestOutcome() {
+  sAppUnit* units = sAppUnit::get();
+  uSaveDataGUI* gui = units && units->isExistSlot(sAppUnit::SLOT_SaveDataGUI) ? units->getSaveDataGUI().get() : nullptr;
+  if (!gui) return 1;
+  if (getSubStep() == 0) {
+    mSystemValidAtRequest = nSaveData::isSystemDataValid();
+    const bool quiet = mFlags & FLAG_QUIET;
+    const u8 mark = (mFlags & FLAG_MARK) ? 1 : 0;
+    switch (getState()) {
+      case STATE_LOAD: gui->requestLoad(mCursorSlot); break;
+      case STATE_SAVE: gui->requestSave(mCursorSlot, quiet, mark); break;
+      case STATE_DELETE: gui->requestDelete(mCursorSlot, true); break;
+      default: gui->requestSave(SLOT_NONE, quiet, mark); break;
+    }
+    nextSubStep();
+    return -1;
+  }
+  if (!gui->isIdle()) return -1;
+  if (gui->mFailed) return 1;
+  // The save data set back to its defaults while the request ran.
+  return mSystemValidAtRequest && !nSaveData::isSystemDataValid() ? 2 : 0;
+}
+
+void uSaveLoadGUI::closeWindow() {
+  if (uSysMsgGUI* w = sysMsgWindow()) w->forceClose(true);
+}
+
+void uSaveLoadGUI::refreshEmpty(s64 slot) {
+  if (isSlotPanel(slot)) mSlot[slot].refresh(true, false, true);
+}
+
+void uSaveLoadGUI::setBackDisabled(bool on) {
+  if (uBackBtnGUI* back = backButton())
+    back->mBtnFlags = on ? back->mBtnFlags | uBackBtnGUI::BTN_DISABLED : back->mBtnFlags & ~uBackBtnGUI::BTN_DISABLED;
+}
+
+bool uSaveLoadGUI::isBackTapped() const {
+  const uBackBtnGUI* back = backButton();
+  return back && (back->mBtnFlags & uBackBtnGUI::BTN_DECIDED);
+}
+
+void uSaveLoadGUI::openBack(bool animate) {
+  if (uBackBtnGUI* back = backButton()) back->open(animate);
+}
+
+bool uSaveLoadGUI::isWindowIdle() const {
+  const uSysMsgGUI* w = sysMsgWindow();
+  return !w || w->getState() == SYSMSG_IDLE;
+}
+
+// ---- the parts' call-backs ----
+
+void uSaveLoadGUI::decideSlot(s64 row) {
+  mDecidedRow = row;
+  for (s64 slot = 0; slot < 2; ++slot)
+    if (slot != row && (mSlot[slot].getDispFlags() & cSlot::DISP_FOCUSED)) mSlot[slot].setFocus(false, false);
+  if (!isSlotPanel(row)) return;
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(SE_KIND, SE_DECIDE);
+  mSlot[row].decide();
+  mCursorSlot = row;
+  setState(STATE_SLOT_CHOSEN);
+}
+
+void uSaveLoadGUI::onTabDecided(s32 kind) {
+  mDecidedTab = kind;
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(SE_KIND, SE_DECIDE);
+  sAppUnit* units = sAppUnit::get();
+  switch (mMode) {
+    case MODE_LOAD:
+    case MODE_DELETE:
+      if (kind == KIND_TITLE)
+        setState(STATE_TITLE_ASK);
+      else
+        setState(mMode == MODE_LOAD && mContext == 1 ? STATE_TO_SAVE : STATE_TO_DELETE);
+      break;
+    case MODE_SAVE:
+      if (kind == KIND_MANUAL) {
+        if (units && units->isExistSlot(sAppUnit::SLOT_IOSManualGUI))
+          if (uIOSManualGUI* manual = units->getIOSManualGUI().get()) manual->open(true, false);
+        setState(STATE_MANUAL);
+      } else if (kind == KIND_OPTION) {
+        if (units && units->isExistSlot(sAppUnit::SLOT_IOSOptionGUI))
+          if (uIOSOptionGUI* option = units->getIOSOptionGUI().get()) option->open(true);
+        setState(STATE_OPTION);
+      } else if (kind == KIND_TITLE) {
+        mReturnSlot = mCursorSlot;
+        setState(STATE_TITLE_ASK);
+      }
+      // The two sharing tabs only sound.
+      break;
+    default: break;
+  }
+}
+
+void uSaveLoadGUI::moveCursor(s64 slot) {
+  if (isSlotPanel(slot) && (mSlot[slot].getDispFlags() & cSlot::DISP_EMPTY)) return;
+  if (mCursorSlot != slot && isSlotPanel(mCursorSlot)) mSlot[mCursorSlot].setFocus(false, false);
+  if (isSlotPanel(slot) && slot != mCursorSlot) {
+    mSlot[slot].setFocus(true, false);
+    mCursorSlot = slot;
+  }
+}
+
+bool uSaveLoadGUI::isSettled() const {
+  const s32 state = getState();
+  return (state == STATE_IDLE || state == STATE_WAIT || state == STATE_MANUAL || state == STATE_OPTION) &&
+         isPartsSettled();
+}
+
+bool uSaveLoadGUI::isAnimating() const {
+  const auto moving = [](const cBase& part) {
+    return part.getPartState() == cBase::PART_OPENING || part.getPartState() == cBase::PART_CLOSING;
+  };
+  if (moving(mInfo)) return true;
+  for (const cSlot& s : mSlot)
+    if (moving(s)) return true;
+  for (const cTab& t : mTab)
+    if (moving(t)) return true;
+  return mpInstCaption && !mpInstCaption->isAnimationEnd();
+}
 
 bool uSaveLoadGUI::isPartsSettled() const {
   for (const cSlot& s : mSlot)

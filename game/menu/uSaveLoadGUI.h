@@ -2,12 +2,14 @@
 // The save and load screen and the small parts it is built from: the
 // caption, the slot panels and the tabs. The slot panel also serves the
 // system message window, which shows one inside its window.
-// Not yet: the screen's flow, its questions and storage requests; it binds
-// its parts, keeps the state (the routine step) and the mode, and answers
-// the parts' call-backs.
+// The screen loads, saves or deletes a game slot, or writes the system file
+// for another screen without showing anything; every question goes through
+// the system message window and every file through the save process GUI.
+// A caller opens it and polls its state until 0, then reads the result.
 #include "game/framework/uAppGUI.h"
 
 class cGUIInstAnimation;
+class cGUIInstance;
 class cGUIObject;
 class cGUIObjMessage;
 class cGUIObjTexture;
@@ -137,28 +139,98 @@ class uSaveLoadGUI : public uAppGUI {
     friend class uSaveLoadGUI;
   };
 
-  enum : s32 { STATE_WAIT = 3 };
+  // The screen's states (the low byte of the routine step; the next byte is
+  // the state's sub-step).
+  enum : s32 {
+    STATE_IDLE = 0,
+    STATE_OPEN = 1,
+    STATE_CLOSE = 2,
+    STATE_WAIT = 3,
+    STATE_SLOT_CHOSEN = 4,
+    STATE_LOAD_ASK = 5,
+    STATE_LOAD_ASK_AGAIN = 6,
+    STATE_LOAD = 7,
+    STATE_SAVE_ASK = 8,
+    STATE_SAVE = 9,
+    STATE_SYSTEM_ASK = 10,
+    STATE_SYSTEM_SAVE = 11,
+    STATE_SYSTEM_SAVE_QUIET = 12,
+    STATE_DELETE_ASK = 14,
+    STATE_DELETE_ASK_AGAIN = 15,
+    STATE_DELETE = 16,
+    STATE_CANCEL = 17,
+    STATE_TITLE_ASK = 18,
+    STATE_TITLE_ASK_UNSAVED = 19,
+    STATE_TITLE = 20,
+    STATE_TO_LOAD = 21,
+    STATE_TO_SAVE = 22,
+    STATE_TO_DELETE = 23,
+    STATE_BACK_ASK_UNSAVED = 24,
+    STATE_SYSTEM_WRITTEN = 25,
+    STATE_MANUAL = 26,
+    STATE_OPTION = 27,
+  };
+  enum : s32 { MODE_LOAD = 0, MODE_SAVE = 1, MODE_DELETE = 2, MODE_SYSTEM_ASK = 3, MODE_SYSTEM = 4, MODE_NONE = 5 };
+  enum : u32 {
+    FLAG_BACK_CLOSE = 0x10,  // closing by the back button: ends with result 3
+    FLAG_SAVED = 0x20,       // a slot or the system file was written since the opening
+    FLAG_ANIMATE = 0x40,
+    FLAG_MARK = 0x80,    // the save's mark byte: the slot panel shows the protagonist
+    FLAG_QUIET = 0x400,  // the save shows no message
+  };
+  enum : s32 { RESULT_LOADED = 0, RESULT_TITLE = 1, RESULT_BACK = 3, RESULT_SYSTEM_WRITTEN = 4, RESULT_RESET = 6 };
+  // Questions of the system message file.
+  enum : s32 {
+    MSG_LOAD = 21,
+    MSG_LOAD_IN_GAME = 22,
+    MSG_DELETE = 23,
+    MSG_DELETE_AGAIN = 24,
+    MSG_SAVE_EMPTY = 25,
+    MSG_SAVE_OVER = 26,
+    MSG_TITLE = 27,
+    MSG_UNSAVED = 28,
+    MSG_SYSTEM = 83,
+  };
+  // The requested slot of an opening that names none.
+  static constexpr s64 SLOT_NONE = 0x7FFFFFFFFFFFFFFF;
+  // The cursor slot when no panel has it.
+  static constexpr s64 CURSOR_NONE = 2;
   // The system message window is idle in this state.
   static constexpr u32 SYSMSG_IDLE = 7;
   static constexpr u32 PRIORITY = 250;
-  enum : s32 { INST_INFO = 10, INST_SLOT_0 = 3, INST_SLOT_1 = 30 };
+  enum : s32 { INST_BASE = 2, INST_INFO = 10, INST_SLOT_0 = 3, INST_SLOT_1 = 30 };
   enum : s32 { TAB_DELETE, TAB_TITLE, TAB_OPTION, TAB_TWITTER, TAB_FACEBOOK, TAB_MANUAL };
 
   uSaveLoadGUI();
   ~uSaveLoadGUI() override;
   void setup() override;
   void moveSecond() override;
+  void kill() override;
 
-  // The screen's state (its routine step) and mode (0 load, 1 save, 2 delete,
-  // 3-4 the system file only).
-  s32 getState() const { return s32(mRno); }
-  void setState(s32 state) { mRno = u32(state); }
+  // flagA and flagB are taken and not used.
+  void open(s32 mode, s32 context, bool clearSaved, bool animate, s64 requestedSlot, bool flagA, bool quiet,
+            bool flagB);
+  // The state 0 to 27 (0 idle or finished) and its sub-step.
+  s32 getState() const { return s32(mRno & 0xffu); }
+  s32 getSubStep() const { return s32((mRno >> 8) & 0xffu); }
+  void setState(s32 state) { mRno = u32(state) & 0xffu; }
+  s32 getResult() const { return mResult; }
   s32 getMode() const { return mMode; }
   void setMode(s32 mode) { mMode = mode; }
+  s32 getContext() const { return mContext; }
+  u32 getFlags() const { return mFlags; }
+  s64 getCursorSlot() const { return mCursorSlot; }
+  s64 getReturnSlot() const { return mReturnSlot; }
+  s64 getRequestedSlot() const { return mRequestedSlot; }
+  // Idle, waiting or showing the manual or the options, with every part at rest.
+  bool isSettled() const;
+  // A part opens or closes, or the caption's sequence runs.
+  bool isAnimating() const;
 
   // Call-backs of the parts.
   virtual void decideSlot(s64 row);
   virtual void onTabDecided(s32 kind);
+  void moveCursor(s64 slot);
   bool isPartsSettled() const;
   bool isInputReady() const;
 
@@ -169,6 +241,9 @@ class uSaveLoadGUI : public uAppGUI {
                           const rGUIMessage* saveLoadMsg, const rGUIMessage* titleMsg);
   // Shows the picture band of an index in object 36 of an instance, or hides it (-1).
   static void setSlotThumbnail(s32 index, cGUIInstAnimation* instance);
+  // The slot the load and delete screens put the cursor on: the requested
+  // one when it holds data, else the newest, 2 with none.
+  static s64 chooseNewestCursor(s64 requestedSlot);
 
   enum : u32 { SLOT_NUM = 2, TAB_NUM = 6 };
   cSlot& getSlot(u32 n) { return mSlot[n < SLOT_NUM ? n : 0]; }
@@ -180,17 +255,51 @@ class uSaveLoadGUI : public uAppGUI {
   static void releaseMessages(rGUIMessage*& messages);
   static const char* const SAVELOAD_MESSAGES;
   static const char* const TITLE_MESSAGES;
-  // Last call-backs, for the screen to come.
+  // The parts' last call-backs.
   s64 getDecidedRow() const { return mDecidedRow; }
   s32 getDecidedTab() const { return mDecidedTab; }
 
  private:
-  s32 mMode = 0;
+  void updateScreen();
+  void nextSubStep() { mRno += 0x100u; }
+  void runOpen();
+  void runClose();
+  void runWait();
+  void chooseCursor();
+  void showTabs(bool animate);
+  // A question in sub-steps 0 and 1: -1 while it runs, then 0 yes or 1 no.
+  s32 ask(s32 message, s32 windowType, s32 firstSe);
+  // The same, a "no" closing the window and cancelling.
+  s32 askOrCancel(s32 message, s32 windowType, s32 firstSe);
+  // The save process GUI's request of the state, in sub-step 0; then -1
+  // while it runs, 0 success, 1 failure, 2 the save data was reset meanwhile.
+  s32 requestOutcome();
+  void closeWindow();
+  void refreshEmpty(s64 slot);
+  void setBackDisabled(bool on);
+  bool isBackTapped() const;
+  void openBack(bool animate);
+  bool isWindowIdle() const;
+  bool isSlotPanel(s64 slot) const { return slot == 0 || slot == 1; }
+  void endWith(s32 result);
+
+  s32 mMode = MODE_NONE;
   rGUIMessage* mpMsgSaveLoad = nullptr;
   rGUIMessage* mpMsgTitle = nullptr;
   cInfo mInfo;
   cSlot mSlot[SLOT_NUM];
   cTab mTab[TAB_NUM];
+  s64 mCursorSlot = CURSOR_NONE;
+  s64 mReturnSlot = CURSOR_NONE;
+  s64 mRequestedSlot = 0;
+  s32 mResult = 0;
+  u32 mFlags = 0;
+  cGUIInstance* mpInstBase = nullptr;
+  cGUIInstAnimation* mpInstCaption = nullptr;
+  s32 mContext = 0;
+  u32 mSavedWindowPriority = 0;
+  // Whether the system block carried its signature when the request began.
+  bool mSystemValidAtRequest = false;
   s64 mDecidedRow = -1;
   s32 mDecidedTab = -1;
 };

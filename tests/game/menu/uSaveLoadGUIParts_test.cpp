@@ -382,6 +382,8 @@ TEST_F(SaveLoadPartsTest, TouchesOnASlotPanel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mpSound->clearLog();
+    // A decided panel moves the screen on; each case waits again.
+    mpScreen->setState(uSaveLoadGUI::STATE_WAIT);
     mpScreen->getSlot(0).show(c.empty, false, c.mode, false);
     mpScreen->decideSlot(-1);
     const Slot& s = mpScreen->getSlot(0);
@@ -423,6 +425,7 @@ TEST_F(SaveLoadPartsTest, ThePadDecidesTheFocusedPanelAndItsTouchButtonStandsFor
 
   // A disabled panel refuses a press of the pad's touch button where the touch last was.
   ASSERT_TRUE(runUntil(mpScreen->getSlot(1), Slot::PART_INACTIVE));
+  mpScreen->setState(uSaveLoadGUI::STATE_WAIT);
   mpScreen->getSlot(0).show(true, false, 0, false);
   mpScreen->getSlot(1).show(false, false, 1, false);
   tap(100, 70);
@@ -733,12 +736,15 @@ TEST_F(SaveLoadPartsBundleTest, TheScreenRunsItsPartsOnTheBundlesLayout) {
   EXPECT_TRUE(picture(s)->isVisible());
   EXPECT_EQ(picture(s)->getTextureRect().v[3], 82.0f);
 
+  // The base instance shows as an opening leaves it.
+  mpScreen->getInstance(u32(uSaveLoadGUI::INST_BASE))->setVisible(true);
   mpScreen->setState(uSaveLoadGUI::STATE_WAIT);
   tap(400, 200);  // slot 0 spans 80-880 by 120-270
   EXPECT_EQ(mpScreen->getDecidedRow(), 0);
   ASSERT_TRUE(runUntil(s, Slot::PART_INACTIVE));
 
   Tab& tab = mpScreen->getTab(uSaveLoadGUI::TAB_TITLE);
+  mpScreen->setState(uSaveLoadGUI::STATE_WAIT);
   tab.setLabel(0, true);
   ASSERT_TRUE(runUntil(tab, Tab::PART_IDLE));
   EXPECT_EQ(sequence(tab), 1000034);

@@ -7,4 +7,8 @@ class uCreditScrTextGUI : public uAppGUI {
   KX_DECLARE_DTI(uCreditScrTextGUI)
  public:
   uCreditScrTextGUI() = default;
+
+  bool isReady() const { return true; }
+  bool start() { return true; }
+  bool isEnded() const { return false; }
 };

@@ -1,0 +1,256 @@
+// The options screen end to end in the real main system, headless, on the
+// harness's own screen: the bundle's options layout and message files,
+// touches through the headless view, the system file on the harness's user
+// root written by the storage thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/framework/sAppTouch.h"
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "game/framework/uBackBtnGUI.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/menu/uCreditScrTextGUI.h"
+#include "game/menu/uIOSOptionGUI.h"
+#include "game/menu/uIOSWallpaperGUI.h"
+#include "game/menu/uSysMsgGUI.h"
+#include "game/script/sScenario.h"
+#include "platform/ios/sDevice.h"
+#include "tests/support/ScenarioHarness.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+
+const std::vector<std::string> kBundleFiles = {
+    "UI/4_menu/46_option/option.gui", "msg/Option_eng.gmd", "UI/4_menu/40_title/check.gui", "msg/ios_system_eng.gmd",          "msg/iOS_UI_eng.gmd",
+    "gui/font/kw2font.gfd",           "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
+};
+const std::string kSystemFile = "Documents/kw2/Savedata/kw2_sys.dat";
+
+// Where the bundle's layout puts things, in the screen's touch points.
+struct Place {
+  f32 x, y;
+};
+// The first page is the left column, the second the right one.
+constexpr Place kBgmMute{430, 130}, kSeMute{430, 230};
+constexpr f32 kTrackLeft = 90, kTrackRight = 390, kBgmY = 130;
+constexpr Place kNext{900, 580}, kPrev{900, 60};
+constexpr Place kVibrationOn{240, 530};
+constexpr Place kConsultOff{590, 130};
+constexpr Place kCredits{720, 350}, kDefaults{720, 450};
+// Where no panel lies.
+constexpr Place kEmpty{480, 600};
+
+class OptionScreenRoad : public ::testing::Test {
+ protected:
+  template <class F>
+  auto read(F f) {
+    return h.onGameValue(f);
+  }
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
+    ScenarioHarness::Options options;
+    options.scenario = false;
+    ASSERT_TRUE(h.start(options));
+    main = h.getMain();
+    h.onGame([&] { main->getUnit()->createIOSOptionGUI(); });
+    h.frames(2);
+    ASSERT_EQ(read([&] { return s32(screen()->getState()); }), s32(uIOSOptionGUI::STATE_INPUT));
+  }
+  void TearDown() override {
+    if (main) h.onGame([] {
+        if (sDevice* d = sDevice::get()) d->clearIPhone();
+      });
+  }
+
+  uIOSOptionGUI* screen() const { return main->getUnit()->getIOSOptionGUI().get(); }
+  sAppSound* sound() const { return main->getSound(); }
+  sScenario* scenario() const { return main->getScenario(); }
+
+  // Opens the screen and runs until the first page rests.
+  void openScreen(bool inGame = false) {
+    h.onGame([&] { screen()->open(inGame); });
+    const u32 limit = 60;
+    ASSERT_LT(h.runUntil([&] { return isSequence(uIOSOptionGUI::SEQ_FIRST_PAGE); }, limit), limit);
+    h.onGame([&] { sound()->clearLog(); });
+  }
+  bool isSequence(u32 id) const {
+    const uIOSOptionGUI* s = screen();
+    return s->getFlow() && s->getFlow() == s->getSequence(id);
+  }
+  void tap(f32 x, f32 y) {
+    h.touchBegan(x, y);
+    h.frames(2);
+    h.touchEnded(x, y);
+    h.frames(2);
+  }
+  void toSecondPage() {
+    tap(kNext.x, kNext.y);
+    const u32 limit = 40;
+    ASSERT_LT(h.runUntil([&] { return isSequence(uIOSOptionGUI::SEQ_SECOND_PAGE_ALT); }, limit), limit);
+  }
+  u32 calls(const char* op) {
+    return read([&] {
+      u32 n = 0;
+      for (const sAppSound::Call& c : sound()->getLog()) n += std::string(c.op) == op;
+      return n;
+    });
+  }
+
+  ScenarioHarness h;
+  sMobileSkeletonMain* main = nullptr;
+};
+
+TEST_F(OptionScreenRoad, OpensOverWallpaperZeroOneBelowItself) {
+  openScreen();
+  EXPECT_TRUE(read([&] { return screen()->isShown(); }));
+  EXPECT_EQ(read([&] { return screen()->getPriority(); }), uIOSOptionGUI::PRIORITY);
+  EXPECT_TRUE(read([&] { return main->getUnit()->isExistIOSWallpaperGUI(); }));
+  const uIOSWallpaperGUI* paper = read([&] { return main->getUnit()->getIOSWallpaperGUI().get(); });
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(read([&] { return paper->getWallpaper(); }), 0);
+  EXPECT_EQ(read([&] { return paper->getPriority(); }), uIOSOptionGUI::WALLPAPER_PRIORITY);
+  EXPECT_TRUE(read([&] { return paper->isShown(); }));
+  h.onGame([&] { screen()->close(); });
+  h.frame();
+  EXPECT_FALSE(read([&] { return screen()->isShown() || paper->isShown(); }));
+}
+
+TEST_F(OptionScreenRoad, ADragSetsWholeSliderFramesAndTheKnobShowsItIsHeld) {
+  openScreen();
+  // A quarter of the track is 2.5 frames of 10: the value rounds to 3 frames.
+  const f32 x = kTrackLeft + (kTrackRight - kTrackLeft) * 0.25f;
+  h.touchBegan(kTrackLeft + (kTrackRight - kTrackLeft) * 0.7f, kBgmY);  // on the knob at 0.7
+  h.frames(2);
+  h.touchMoved(x, kBgmY);
+  h.frames(3);
+  const f32 dragged = read([&] { return sound()->mOptionBgmVolume; });
+  EXPECT_FLOAT_EQ(dragged, 0.3f);
+  EXPECT_FLOAT_EQ(read([&] { return sound()->mRememberedBgmVolume; }), 0.3f);
+  // The knob's face shows the held colour while the finger is down.
+  EXPECT_TRUE(read([&] { return screen()->mPanelBGM.getKnobColor(); }) == uIOSOptionGUI::KNOB_DRAGGED);
+  EXPECT_TRUE(read([&] { return screen()->mPanelSE.getKnobColor(); }) == KxColor(255, 255, 255, 255));
+  // Past either end of the track the value is 0 or 1.
+  h.touchMoved(kTrackLeft - 100, kBgmY);
+  h.frames(2);
+  EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.0f);
+  h.touchMoved(kTrackRight + 100, kBgmY);
+  h.frames(2);
+  EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 1.0f);
+  h.touchEnded(kTrackRight + 100, kBgmY);
+  h.frames(2);
+  EXPECT_TRUE(read([&] { return screen()->mPanelBGM.getKnobColor(); }) == KxColor(255, 255, 255, 255));
+}
+
+TEST_F(OptionScreenRoad, TheMuteIconGivesZeroAndRestoresTheExactLevel) {
+  h.onGame([&] { sound()->mOptionBgmVolume = sound()->mRememberedBgmVolume = 0.6f; });
+  openScreen();
+  tap(kBgmMute.x, kBgmMute.y);
+  EXPECT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.0f);
+  EXPECT_FLOAT_EQ(read([&] { return sound()->mRememberedBgmVolume; }), 0.6f);
+  tap(kBgmMute.x, kBgmMute.y);
+  EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.6f);
+  // The effects' icon plays the cursor sound only when it restores.
+  tap(kSeMute.x, kSeMute.y);
+  EXPECT_EQ(read([&] { return sound()->mOptionSeVolume; }), 0.0f);
+  tap(kSeMute.x, kSeMute.y);
+  EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionSeVolume; }), 0.7f);
+}
+
+TEST_F(OptionScreenRoad, OnlyAChangeWritesTheSystemFile) {
+  // Opened and closed untouched: no file is written.
+  openScreen();
+  h.onGame([&] { screen()->close(); });
+  h.frames(2);
+  EXPECT_TRUE(h.readUserFile(kSystemFile).empty());
+
+  // Consultation off, then closed: the file holds it.
+  openScreen();
+  toSecondPage();
+  tap(kConsultOff.x, kConsultOff.y);
+  EXPECT_FALSE(read([&] { return scenario()->mIsConsult; }));
+  h.onGame([&] { screen()->close(); });
+  h.frames(2);
+  const std::string written = h.readUserFile(kSystemFile);
+  ASSERT_FALSE(written.empty());
+  const bool consult = read([&] {
+    sAppSaveData* save = main->getSavedata();
+    save->setConsult(true);
+    return save->readSystemFile() == 0 && save->loadSystem() ? save->isConsult() : true;
+  });
+  EXPECT_FALSE(consult);
+
+  // Opened and closed again untouched: the file's bytes stay.
+  openScreen();
+  h.onGame([&] { screen()->close(); });
+  h.frames(2);
+  EXPECT_TRUE(h.readUserFile(kSystemFile) == written);
+}
+
+TEST_F(OptionScreenRoad, TurningVibrationOnVibratesOnce) {
+  h.onGame([&] { sound()->setVibration(false); });
+  openScreen();
+  tap(kVibrationOn.x, kVibrationOn.y);
+  EXPECT_TRUE(read([&] { return sound()->isVibration(); }));
+  EXPECT_EQ(calls("vibrate"), 1u);
+}
+
+TEST_F(OptionScreenRoad, TheDefaultsButtonLeftBeforeReleaseResetsNothing) {
+  h.onGame([&] { scenario()->mScreenQuake = false; });
+  openScreen();
+  toSecondPage();
+  h.touchBegan(kDefaults.x, kDefaults.y);
+  h.frames(2);
+  h.touchMoved(kDefaults.x, kDefaults.y + 200);
+  h.frames(8);
+  h.touchEnded(kDefaults.x, kDefaults.y + 200);
+  h.frames(8);
+  EXPECT_FALSE(read([&] { return scenario()->mScreenQuake; }));
+  // Released on it, it does.
+  tap(kDefaults.x, kDefaults.y);
+  h.frames(2);
+  EXPECT_TRUE(read([&] { return scenario()->mScreenQuake; }));
+}
+
+TEST_F(OptionScreenRoad, AnUpwardFlickTurnsThePageASidewaysOrShortOneDoesNot) {
+  openScreen();
+  struct Case {
+    const char* name;
+    f32 dx, dy;
+    bool turns;
+  };
+  // The game viewport's sides average 400: a flick needs 60.
+  const Case cases[] = {
+      {"short", 0, -40, false},
+      {"sideways", 200, -20, false},
+      {"downward", 0, 200, false},
+      {"upward", 0, -200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.touchBegan(kEmpty.x, kEmpty.y);
+    h.frame();
+    h.touchMoved(kEmpty.x + c.dx / 2, kEmpty.y + c.dy / 2);
+    h.frame();
+    h.touchEnded(kEmpty.x + c.dx, kEmpty.y + c.dy);
+    h.frames(2);
+    EXPECT_EQ(read([&] { return isSequence(uIOSOptionGUI::SEQ_NEXT); }), c.turns);
+  }
+  // On the second page an upward flick does nothing.
+  h.frames(20);
+  ASSERT_TRUE(read([&] { return isSequence(uIOSOptionGUI::SEQ_SECOND_PAGE_ALT); }));
+  h.touchBegan(kEmpty.x, kEmpty.y);
+  h.frame();
+  h.touchEnded(kEmpty.x, kEmpty.y - 200);
+  h.frames(2);
+  EXPECT_TRUE(read([&] { return isSequence(uIOSOptionGUI::SEQ_SECOND_PAGE_ALT); }));
+}
+
+}  // namespace

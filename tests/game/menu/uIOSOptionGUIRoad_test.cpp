@@ -53,9 +53,13 @@ class OptionScreenRoad : public ::testing::Test {
   auto read(F f) {
     return h.onGameValue(f);
   }
+  // Before start: another layout in place of the bundle's, further files.
+  virtual void prepare() {}
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
+    prepare();
+    if (HasFatalFailure()) return;
     ScenarioHarness::Options options;
     options.scenario = false;
     ASSERT_TRUE(h.start(options));
@@ -251,6 +255,154 @@ TEST_F(OptionScreenRoad, AnUpwardFlickTurnsThePageASidewaysOrShortOneDoesNot) {
   h.touchEnded(kEmpty.x, kEmpty.y - 200);
   h.frames(2);
   EXPECT_TRUE(read([&] { return isSequence(uIOSOptionGUI::SEQ_SECOND_PAGE_ALT); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OptionScreenRoad, TheSlidersTakeWholeFramesOfWhatTheSoundSystemHolds) {
+  struct Case {
+    f32 held, shown;
+  };
+  // Ten frames: n x + 0.5 cut to a whole frame, over 10; what is not 0-1
+  // (a restore never gives it) shows as its nearer end.
+  const Case cases[] = {{0.25f, 0.3f}, {0.24f, 0.2f}, {0.05f, 0.1f}, {0.04f, 0.0f}, {1.0f, 1.0f},
+                        {0.0f, 0.0f},  {-0.5f, 0.0f}, {1.5f, 1.0f},  {NAN, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    h.onGame([&] { sound()->mOptionBgmVolume = c.held; });
+    openScreen();
+    EXPECT_FLOAT_EQ(read([&] { return screen()->mPanelBGM.getValue(); }), c.shown);
+    h.onGame([&] { screen()->close(); });
+    h.frame();
+  }
+}
+
+TEST_F(OptionScreenRoad, ASliderWithoutFramesKeepsTheValueAsGiven) {
+  openScreen();
+  // A sequence the slider's animation lacks has no frames.
+  h.onGame([&] {
+    screen()->mPanelBGM.getSlider()->setSequenceId(999);
+    screen()->mPanelBGM.setValue(0.37f);
+  });
+  EXPECT_EQ(read([&] { return screen()->mPanelBGM.getSlider()->getSequenceFrameNum(); }), 0u);
+  EXPECT_FLOAT_EQ(read([&] { return screen()->mPanelBGM.getValue(); }), 0.37f);
+  EXPECT_EQ(read([&] { return screen()->mPanelBGM.getSlider()->getFrame(); }), 0.0f);
+  // Dragged, the volume is where the finger is, never a division by zero.
+  h.touchBegan(kTrackLeft + (kTrackRight - kTrackLeft) * 0.7f, kBgmY);
+  h.frames(2);
+  h.touchMoved(kTrackLeft + (kTrackRight - kTrackLeft) * 0.5f, kBgmY);
+  h.frames(2);
+  const f32 v = read([&] { return sound()->mOptionBgmVolume; });
+  EXPECT_TRUE(std::isfinite(v));
+  EXPECT_NEAR(v, 0.5f, 0.01f);
+  h.touchEnded(kTrackLeft, kBgmY);
+  h.frames(2);
+}
+
+TEST_F(OptionScreenRoad, SkipChoicesAreTheScenarioSkipModes) {
+  struct Case {
+    s32 mode, choice;
+    f32 x;  // the choice's place on the skip panel
+  };
+  const Case cases[] = {{1, 0, 110}, {0, 1, 240}, {2, 2, 370}};
+  constexpr f32 kSkipY = 330;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    h.onGame([&] { scenario()->mSkipMode = c.mode; });
+    openScreen();
+    EXPECT_EQ(read([&] { return screen()->mPanelSkip.getChoice(); }), c.choice);
+    h.onGame([&] { screen()->close(); });
+    h.frame();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    h.onGame([&] { scenario()->mSkipMode = 7; });
+    openScreen();
+    tap(c.x, kSkipY);
+    EXPECT_EQ(read([&] { return scenario()->mSkipMode; }), c.mode);
+    h.onGame([&] { screen()->close(); });
+    h.frame();
+  }
+}
+
+TEST_F(OptionScreenRoad, OnAPhoneThePagesTurnWithTheirOwnSequences) {
+  struct Case {
+    bool phone;
+    u32 next, prev;
+  };
+  for (const Case c : {Case{false, uIOSOptionGUI::SEQ_NEXT, uIOSOptionGUI::SEQ_PREV},
+                       Case{true, uIOSOptionGUI::SEQ_NEXT_PHONE, uIOSOptionGUI::SEQ_PREV_PHONE}}) {
+    SCOPED_TRACE(c.phone);
+    h.onGame([&] { sDevice::get()->setIPhone(c.phone); });
+    openScreen();
+    tap(kNext.x, kNext.y);
+    EXPECT_TRUE(read([&] { return isSequence(c.next); }));
+    EXPECT_EQ(calls("playSe"), 1u);
+    h.frames(12);
+    tap(kPrev.x, kPrev.y);
+    EXPECT_TRUE(read([&] { return isSequence(c.prev); }));
+    h.onGame([&] { screen()->close(); });
+    h.frame();
+  }
+}
+
+TEST_F(OptionScreenRoad, AnInGameCloseWritesTheSoundBlockOfTheGameRecordAndNothingElse) {
+  constexpr u32 kBlock = sAppSaveData::GAME_HEAD_SIZE + 13124, kRoom = 172;
+  h.onGame([&] {
+    u8* block = main->getSavedata()->getGameBlock();
+    for (u32 i = 0; i < sAppSaveData::GAME_BLOCK_SIZE; ++i) block[i] = 0xA5;
+    sound()->mOptionBgmVolume = 0.2f;
+  });
+  openScreen(true);
+  EXPECT_EQ(read([&] { return main->getUnit()->getIOSWallpaperGUI()->getWallpaper(); }), -1)
+      << "in game the wallpaper is left as it is";
+  tap(kBgmMute.x, kBgmMute.y);
+  h.onGame([&] { screen()->close(); });
+  h.frame();
+  const std::vector<u8> block = read([&] {
+    const u8* b = main->getSavedata()->getGameBlock();
+    return std::vector<u8>(b, b + sAppSaveData::GAME_BLOCK_SIZE);
+  });
+  std::vector<u8> want(kRoom);
+  ASSERT_TRUE(read([&] { return sound()->save(want.data(), kRoom); }));
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), block.begin() + kBlock));
+  for (u32 i = 0; i < block.size(); ++i)
+    if (i < kBlock || i >= kBlock + kRoom) ASSERT_EQ(block[i], 0xA5) << "byte " << i;
+  EXPECT_TRUE(read([&] { return sAppSound::check(block.data() + kBlock, kRoom); }));
+}
+
+TEST_F(OptionScreenRoad, TheCreditsRunBehindTheFadesAndTheBackButtonLeavesThem) {
+  h.onGame([&] {
+    main->getUnit()->createBackBtnGUI();
+    sound()->playStream(0, 12);
+  });
+  h.frames(2);
+  h.onGame([&] { main->getUnit()->getBackBtnGUI()->open(false); });
+  openScreen();
+  h.frames(4);
+  tap(kCredits.x, kCredits.y);
+  EXPECT_TRUE(read([&] { return screen()->isBusy(); }));
+  const u32 limit = 120;
+  ASSERT_LT(h.runUntil([&] { return main->getUnit()->getCreditScrTextGUI().get() != nullptr; }, limit), limit);
+  // The credits run over a screen of their own: the options are hidden.
+  ASSERT_LT(h.runUntil([&] { return !screen()->isShown(); }, limit), limit);
+  EXPECT_EQ(calls("stopAllStreamFade"), 1u);
+  EXPECT_FALSE(read([&] { return main->getUnit()->getIOSWallpaperGUI()->isShown(); }));
+  h.onGame([&] { sound()->finishFades(); });
+  h.frame();
+  EXPECT_FALSE(read([&] { return sound()->isStreamPlaying(0, 12); }));
+  h.frames(10);
+  // The back button's pad button.
+  h.pressPad(1);
+  ASSERT_LT(h.runUntil([&] { return !screen()->isBusy(); }, limit), limit);
+  EXPECT_TRUE(read([&] { return screen()->isShown() && main->getUnit()->getIOSWallpaperGUI()->isShown(); }));
+  EXPECT_TRUE(read([&] { return sound()->isStreamPlaying(0, 12); }));
+  EXPECT_FALSE(read([&] { return main->getUnit()->isExistSlot(sAppUnit::SLOT_CreditScrTextGUI); }));
+  // Decided, the button had gone idle: it is open and waiting again.
+  EXPECT_EQ(read([&] { return main->getUnit()->getBackBtnGUI()->mRno; }), u32(uBackBtnGUI::STEP_WAIT));
+  EXPECT_EQ(read([&] { return main->getUnit()->getBackBtnGUI()->mBtnFlags & uBackBtnGUI::BTN_DECIDED; }), 0u);
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/framework/sAppTouch.h"
+#include "engine/gui/rGUI.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
@@ -22,6 +27,7 @@
 #include "game/script/sScenario.h"
 #include "platform/ios/sDevice.h"
 #include "tests/support/ScenarioHarness.h"
+#include "tools/builders/KxGuiBuilder.h"
 
 namespace {
 
@@ -403,6 +409,132 @@ TEST_F(OptionScreenRoad, TheCreditsRunBehindTheFadesAndTheBackButtonLeavesThem) 
   // Decided, the button had gone idle: it is open and waiting again.
   EXPECT_EQ(read([&] { return main->getUnit()->getBackBtnGUI()->mRno; }), u32(uBackBtnGUI::STEP_WAIT));
   EXPECT_EQ(read([&] { return main->getUnit()->getBackBtnGUI()->mBtnFlags & uBackBtnGUI::BTN_DECIDED; }), 0u);
+}
+
+}  // namespace
+
+// ---- a layout that lacks elements ----
+
+namespace {
+
+using V = KxGuiBuilder::Value;
+
+// The music panel whose slider has no track, and the consultation panel
+// whole; every other panel is missing.
+std::string layoutWithoutTrack() {
+  KxGuiBuilder b;
+  b.setScreen(960, 640);
+  auto polygon = [](KxGuiBuilder::Animation& a, u32 id, const char* name, u32 parent, f32 x, f32 w) {
+    a.object(id, name, "cGUIObjPolygon", parent)
+        .init("ControlPoint", V::i(5))
+        .init("PosX", V::f(x))
+        .init("Size", V::v4(w, w, 0, 0))
+        .init("VertexColor", V::v4(255, 255, 255, 255));
+  };
+  auto& volume = b.animation(1, "volume");
+  volume.sequence(1, "still", 2);
+  volume.object(1, "root", "cGUIObjRoot");
+  volume.object(4, "label_jpn", "cGUIObjMessage", 0);
+  volume.object(5, "label_eng", "cGUIObjMessage", 0);
+  polygon(volume, 7, "mute", 0, 190, 48);
+  polygon(volume, 8, "muted", 0, 190, 20);
+  auto& slider = b.animation(2, "slider");
+  slider.sequence(1, "value", 10);
+  slider.object(1, "root", "cGUIObjRoot");
+  polygon(slider, 7, "knob", 0, 0, 40);
+  polygon(slider, 5, "face", 1, 0, 32);
+  auto& choice = b.animation(4, "choice2");
+  choice.sequence(1, "still", 2);
+  choice.object(1, "root", "cGUIObjRoot");
+  choice.object(4, "label_jpn", "cGUIObjMessage", 0);
+  choice.object(5, "label_eng", "cGUIObjMessage", 0);
+  polygon(choice, 17, "choice17", 0, -130, 44);
+  choice.object(18, "text18_jpn", "cGUIObjMessage", 3);
+  choice.object(19, "text19_eng", "cGUIObjMessage", 3);
+  polygon(choice, 13, "choice13", 0, 0, 44);
+  choice.object(14, "text14_jpn", "cGUIObjMessage", 6);
+  choice.object(16, "text16_eng", "cGUIObjMessage", 6);
+
+  auto animation = [&](u32 id, const char* name, u32 parent, s32 anim, f32 x, f32 y) {
+    b.instance(id, name, "cGUIInstAnimation", parent)
+        .init("AnimationId", V::i(anim))
+        .init("SequenceId", V::i(1))
+        .init("PosX", V::f(x))
+        .init("PosY", V::f(y));
+  };
+  b.instance(2, "root", "cGUIInstNull");
+  animation(8, "bgm", 0, 1, 240, 130);
+  animation(40, "bgm_slider", 1, 2, 0, 0);
+  animation(18, "consult", 0, 4, 720, 130);
+  b.flow(1, "open", nGUI::FLOW_SEQUENCE, 0);
+  b.flow(3, "rest", nGUI::FLOW_SEQUENCE, 1);
+  auto& open = b.flowSequence();
+  open.endFrame = 8;
+  open.next = 1;
+  b.flowSequence().endKind = 2;
+  for (u32 id : {2u, 8u, 40u, 18u})
+    b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(1, nGUI::KEY_STEP, V::b(true)).key(3, nGUI::KEY_STEP, V::b(true));
+  b.setStartFlow(1);
+  return b.build();
+}
+
+std::mutex gPrintedLock;
+std::string* gPrinted = nullptr;
+
+class OptionScreenWithoutElements : public OptionScreenRoad {
+ protected:
+  void prepare() override {
+    {
+      std::lock_guard<std::mutex> hold(gPrintedLock);
+      gPrinted = &printed;
+    }
+    nativeSetDebugOutput([](int level, const char* text) {
+      std::lock_guard<std::mutex> hold(gPrintedLock);
+      if (gPrinted && level == KX_DEBUG_ERROR) *gPrinted += text;
+    });
+    const std::filesystem::path file = h.nativeFolder() + "/UI/4_menu/46_option/option.gui";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const std::string bytes = layoutWithoutTrack();
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+  void TearDown() override {
+    nativeSetDebugOutput(nullptr);
+    {
+      std::lock_guard<std::mutex> hold(gPrintedLock);
+      gPrinted = nullptr;
+    }
+    OptionScreenRoad::TearDown();
+  }
+  u32 count(const std::string& text) {
+    std::lock_guard<std::mutex> hold(gPrintedLock);
+    u32 n = 0;
+    for (size_t at = printed.find(text); at != std::string::npos; at = printed.find(text, at + 1)) ++n;
+    return n;
+  }
+  std::string printed;
+};
+
+TEST_F(OptionScreenWithoutElements, APanelMissingAnElementIsInertAndTheScreenStillSaves) {
+  EXPECT_EQ(count("uAppGUI::getObject() cGUIObject is null.\nid=2\n"), 1u) << "the missing track";
+  EXPECT_EQ(count("Instance is null.\ncGUIInstAnimation:id=9\n"), 1u) << "a missing panel";
+  openScreen();
+  // The knob would take a drag along the missing track.
+  h.touchBegan(240, 130);
+  h.frames(2);
+  h.touchMoved(300, 130);
+  h.frames(2);
+  h.touchEnded(300, 130);
+  h.frames(2);
+  EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.7f);
+  tap(kConsultOff.x, kConsultOff.y);
+  EXPECT_FALSE(read([&] { return scenario()->mIsConsult; }));
+  h.onGame([&] { screen()->close(); });
+  h.frames(2);
+  EXPECT_FALSE(h.readUserFile(kSystemFile).empty());
+  EXPECT_EQ(count("uAppGUI::getObject() cGUIObject is null.\nid=2\n"), 1u) << "printed once, at set-up";
+  EXPECT_EQ(count("Instance is null.\ncGUIInstAnimation:id=9\n"), 1u);
 }
 
 }  // namespace

@@ -165,6 +165,17 @@ TEST_F(OptionScreenRoad, TheMuteIconGivesZeroAndRestoresTheExactLevel) {
   tap(kBgmMute.x, kBgmMute.y);
   EXPECT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.0f);
   EXPECT_FLOAT_EQ(read([&] { return sound()->mRememberedBgmVolume; }), 0.6f);
+  // Closed muted: the file keeps the level the icon would restore.
+  h.onGame([&] { screen()->close(); });
+  h.frames(2);
+  const f32 restored = read([&] {
+    sAppSaveData* save = main->getSavedata();
+    sound()->mRememberedBgmVolume = 0.0f;
+    return save->readSystemFile() == 0 && save->loadSystem() ? sound()->mRememberedBgmVolume : -1.0f;
+  });
+  EXPECT_FLOAT_EQ(restored, 0.6f);
+  EXPECT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.0f);
+  openScreen();
   tap(kBgmMute.x, kBgmMute.y);
   EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.6f);
   // The effects' icon plays the cursor sound only when it restores.

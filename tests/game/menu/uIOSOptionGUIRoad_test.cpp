@@ -385,8 +385,11 @@ TEST_F(OptionScreenRoad, AnInGameCloseWritesTheSoundBlockOfTheGameRecordAndNothi
   std::vector<u8> want(kRoom);
   ASSERT_TRUE(read([&] { return sound()->save(want.data(), kRoom); }));
   EXPECT_TRUE(std::equal(want.begin(), want.end(), block.begin() + kBlock));
-  for (u32 i = 0; i < block.size(); ++i)
-    if (i < kBlock || i >= kBlock + kRoom) ASSERT_EQ(block[i], 0xA5) << "byte " << i;
+  for (u32 i = 0; i < block.size(); ++i) {
+    if (i < kBlock || i >= kBlock + kRoom) {
+      ASSERT_EQ(block[i], 0xA5) << "byte " << i;
+    }
+  }
   EXPECT_TRUE(read([&] { return sAppSound::check(block.data() + kBlock, kRoom); }));
 }
 

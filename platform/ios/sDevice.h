@@ -3,7 +3,8 @@
 // functions, like the other platform systems the game's main system creates.
 // It answers the device facts the game shows: the battery (from the first
 // battery under the power-supply folder; 100 % and not charging without
-// one), the local date and time, and the bottom safe area (none on Linux).
+// one), the local date and time, the bottom safe area (none on Linux) and
+// whether the device is an iPhone (never on Linux).
 // Tests pin any of them; a pinned fact stays until cleared.
 #include <atomic>
 #include <mutex>
@@ -29,6 +30,8 @@ class sDevice : public cSystem {
   void getDateTime(s32* year, s32* month, s32* day, s32* hour, s32* minute, s32* second) const;
   // Points, never below 0.
   s32 getSafeAreaBottomLength() const;
+  // The device model is "iPhone".
+  bool isIPhone() const { return mIPhone.load(std::memory_order_acquire) == 1; }
 
   // Test pins; the clear forms go back to the device.
   void setBatteryLevel(s32 percent) { mBatteryLevel.store(percent, std::memory_order_release); }
@@ -38,6 +41,8 @@ class sDevice : public cSystem {
   void setDateTime(const DateTime& at);
   void clearDateTime();
   void setSafeAreaBottomLength(f32 points) { mSafeAreaBottom.store(points, std::memory_order_release); }
+  void setIPhone(bool on) { mIPhone.store(on ? 1 : 0, std::memory_order_release); }
+  void clearIPhone() { mIPhone.store(UNSET, std::memory_order_release); }
   // Where the battery is looked for ("/sys/class/power_supply" by default).
   void setPowerSupplyFolder(const char* folder);
 
@@ -49,6 +54,7 @@ class sDevice : public cSystem {
   std::atomic<s32> mBatteryLevel{UNSET};
   std::atomic<s32> mCharging{UNSET};
   std::atomic<f32> mSafeAreaBottom{0.0f};
+  std::atomic<s32> mIPhone{UNSET};  // unpinned: no model name here says iPhone
   mutable std::mutex mLock;  // the pinned time and the folder
   bool mDateTimePinned = false;
   DateTime mDateTime;

@@ -1,0 +1,133 @@
+// The sub button in the real main system, headless, over the bundle's
+// button-bar layout: it appears, waits and is decided by a touch or its pad
+// button, unless its own decision is switched off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/court/uSubBtnGUI.h"
+#include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "tests/support/ScenarioHarness.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+
+const std::vector<std::string> kBundleFiles = {"UI/0_system/03_panel/sys_panel03.gui", "gui/font/kw2font.gfd",
+                                               "gui/font/kw2font_00_BM_NOMIP.tex",
+                                               "gui/font/kw2font_01_BM_NOMIP.tex"};
+// Slot 3 of the layout: instance 21.
+constexpr f32 kSlotX = 160, kSlotY = 440;
+
+class SubButtonRoad : public ::testing::Test {
+ protected:
+  template <class F>
+  auto read(F f) {
+    return h.onGameValue(f);
+  }
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
+    ScenarioHarness::Options options;
+    options.scenario = false;
+    ASSERT_TRUE(h.start(options));
+    main = h.getMain();
+  }
+  // A button of slot 3 with pad button 0, started and appeared.
+  uSubBtnGUI* make(bool selfDecide) {
+    uSubBtnGUI* b = read([&] {
+      auto* button = new uSubBtnGUI;
+      button->setConfig(3, "Apply", 0, 2);
+      button->mPadButton = 0;
+      button->mIsSelfDecide = selfDecide;
+      if (!main->getUnit()->addUnit(button, sAppUnit::LINE_GUI_01, sAppUnit::MASK_GUI)) return (uSubBtnGUI*)nullptr;
+      button->start(true);
+      return button;
+    });
+    h.frames(12);
+    h.onGame([&] { main->getSound()->clearLog(); });
+    return b;
+  }
+  void tap() {
+    h.touchBegan(kSlotX, kSlotY);
+    h.frame();
+    h.touchEnded(kSlotX, kSlotY);
+    h.frames(2);
+  }
+  u32 decideSounds() {
+    return read([&] {
+      u32 n = 0;
+      for (const sAppSound::Call& c : main->getSound()->getLog())
+        n += std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 2;
+      return n;
+    });
+  }
+
+  ScenarioHarness h;
+  sMobileSkeletonMain* main = nullptr;
+};
+
+TEST_F(SubButtonRoad, ATouchOrItsPadButtonDecidesIt) {
+  struct Case {
+    const char* name;
+    bool touch;
+  };
+  for (const Case c : {Case{"touch", true}, Case{"pad", false}}) {
+    SCOPED_TRACE(c.name);
+    uSubBtnGUI* b = make(true);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(read([&] { return b->mpInst ? b->mpInst->getSequenceId() : -1; }), uSubBtnGUI::SEQ_NORMAL);
+    if (c.touch) {
+      tap();
+    } else {
+      h.pressPad(0);
+      h.frames(2);
+    }
+    EXPECT_TRUE(read([&] { return b->mIsDecided; }));
+    EXPECT_EQ(read([&] { return b->mpInst->getSequenceId(); }), uSubBtnGUI::SEQ_DECIDED);
+    EXPECT_EQ(decideSounds(), 1u);
+    h.onGame([&] { b->kill(); });
+    h.frame();
+  }
+}
+
+TEST_F(SubButtonRoad, WithoutItsOwnDecisionItOnlyAnswersTheTouch) {
+  uSubBtnGUI* b = make(false);
+  ASSERT_NE(b, nullptr);
+  h.pressPad(0);
+  h.frames(2);
+  h.touchBegan(kSlotX, kSlotY);
+  h.frame();
+  EXPECT_TRUE(read([&] { return b->isTouched(); }));
+  h.touchEnded(kSlotX, kSlotY);
+  h.frames(2);
+  EXPECT_FALSE(read([&] { return b->mIsDecided; }));
+  EXPECT_EQ(decideSounds(), 0u);
+  // A start while the wait routine runs changes nothing.
+  h.onGame([&] { b->start(true); });
+  h.frame();
+  EXPECT_EQ(read([&] { return b->mpInst->getSequenceId(); }), uSubBtnGUI::SEQ_NORMAL);
+  h.onGame([&] { b->decide(); });
+  EXPECT_TRUE(read([&] { return b->mIsDecided; }));
+  EXPECT_EQ(decideSounds(), 1u);
+}
+
+TEST_F(SubButtonRoad, ASlotTheLayoutLacksLeavesAnInertButton) {
+  uSubBtnGUI* b = read([&] {
+    auto* button = new uSubBtnGUI;
+    button->setConfig(7, nullptr, 0, 2);
+    main->getUnit()->addUnit(button, sAppUnit::LINE_GUI_01, sAppUnit::MASK_GUI);
+    button->start(true);
+    return button;
+  });
+  h.frames(4);
+  EXPECT_EQ(read([&] { return b->mpInst; }), nullptr);
+  EXPECT_TRUE(read([&] { return b->isAnimationEnd(); }));
+  tap();
+  EXPECT_FALSE(read([&] { return b->mIsDecided || b->isTouched(); }));
+}
+
+}  // namespace

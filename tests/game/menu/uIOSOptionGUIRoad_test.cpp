@@ -371,10 +371,12 @@ TEST_F(OptionScreenRoad, AnInGameCloseWritesTheSoundBlockOfTheGameRecordAndNothi
     u8* block = main->getSavedata()->getGameBlock();
     for (u32 i = 0; i < sAppSaveData::GAME_BLOCK_SIZE; ++i) block[i] = 0xA5;
     sound()->mOptionBgmVolume = 0.2f;
+    main->getUnit()->createIOSWallpaperGUI();
+    main->getUnit()->getIOSWallpaperGUI()->setWallpaper(4);
   });
   openScreen(true);
-  EXPECT_EQ(read([&] { return main->getUnit()->getIOSWallpaperGUI()->getWallpaper(); }), -1)
-      << "in game the wallpaper is left as it is";
+  EXPECT_EQ(read([&] { return main->getUnit()->getIOSWallpaperGUI()->getWallpaper(); }), 4)
+      << "in game the story's wallpaper is left as it is";
   tap(kBgmMute.x, kBgmMute.y);
   h.onGame([&] { screen()->close(); });
   h.frame();

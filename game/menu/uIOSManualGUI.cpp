@@ -130,6 +130,8 @@ bool uIOSManualGUI::cImage::setPage(uIOSManualGUI* owner, const char* path, bool
   const f32 w = getWidth();
   const f32 left = right ? w : 0.0f;
   mpObj->setTextureRect(KxFloat4{{left, r.v[1], left + w, r.v[3]}});
+  // Applied again from no slot: an entry that had no texture before has one now.
+  mpObj->setTextureId(u32(-1));
   mpObj->setTextureId(slot);
   return true;
 }

@@ -11,7 +11,9 @@
 #include "engine/framework/sAppTouch.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjPolygon.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIMessage.h"
 #include "engine/render/rTexture.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
@@ -339,6 +341,48 @@ TEST_F(ManualRoad, APagePathThatDoesNotFitIsRefused) {
   EXPECT_EQ(r.after, r.before);
   EXPECT_TRUE(r.rectAfter == r.rectBefore);
   EXPECT_TRUE(shows(kTexture[2].left));
+}
+
+// A page whose heading the file lacks shows the topic's fallback below an
+// empty heading; without the fallback too both stay empty.
+TEST_F(ManualRoad, AMissingHeadingFallsBackToTheTopicsSubHeading) {
+  struct Case {
+    const char* name;
+    u32 messages;  // 0: the bundle's file
+    u32 page;      // of topic 1: page 0 has heading 38, page 2 heading 83
+    bool heading, sub;
+  };
+  const Case cases[] = {
+      {"the bundle's", 0, 0, true, false}, {"the bundle's", 0, 2, true, false}, {"54 messages", 54, 2, false, true},
+      {"54 messages", 54, 0, true, false}, {"50 messages", 50, 2, false, false},
+  };
+  for (u32 n : {50u, 54u})
+    ASSERT_TRUE(h.writeUserFile("nativeIOS/msg/ui_" + std::to_string(n) + ".gmd",
+                                commongui::messages("iOS_UI", "m", n)));
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " page " << c.page);
+    h.onGame([&] {
+      uIOSManualGUI* m = manual();
+      sResource* manager = sResource::get();
+      manager->releaseResource(m->mpMsg);
+      const std::string path = c.messages ? "msg\\ui_" + std::to_string(c.messages) : "msg\\iOS_UI_eng";
+      m->mpMsg = static_cast<rGUIMessage*>(manager->requestResource(&rGUIMessage::DTI, path.c_str(), sResource::REQUEST_NOW));
+    });
+    ASSERT_NE(read([&] { return manual()->mpMsg; }), nullptr);
+    ASSERT_TRUE(chooseTopic(1));
+    for (u32 p = 0; p < c.page; ++p) {
+      tap(kNextX, kArrowY);
+      ASSERT_TRUE(settled());
+    }
+    h.frames(2);
+    // A message object keeps a text's elements; a cleared one has none.
+    EXPECT_EQ(read([&] { return manual()->mpObjHeading->getChain() != nullptr; }), c.heading);
+    EXPECT_EQ(read([&] { return manual()->mpObjSubHeading->getChain() != nullptr; }), c.sub);
+    pressBack();
+    ASSERT_TRUE(read([&] { return manual()->isTopicList(); }));
+    h.frames(4);
+  }
 }
 
 }  // namespace

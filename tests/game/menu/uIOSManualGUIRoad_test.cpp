@@ -15,6 +15,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/render/rTexture.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/uIOSManualGUI.h"
@@ -286,6 +287,36 @@ TEST_F(ManualRoad, KeepingTheWallpaperLeavesItsChoiceAndClosesAtOnce) {
   EXPECT_FALSE(read([&] { return manual()->isOpen(); }));
   EXPECT_NE(read([&] { return back()->mRno; }), u32(uBackBtnGUI::STEP_IDLE)) << "not waited for";
   EXPECT_FALSE(read([&] { return wallpaper()->isShown(); }));
+}
+
+// An arrow under the finger holds its pressed look; the page turns, with the
+// cursor sound, once the finger lifts. Choosing a topic plays the decide sound.
+TEST_F(ManualRoad, AHeldArrowTurnsThePageWhenTheFingerLifts) {
+  auto played = [&](s32 number) {
+    return read([&] {
+      for (const sAppSound::Call& c : main->getSound()->getLog())
+        if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == number) return true;
+      return false;
+    });
+  };
+  open();
+  h.onGame([&] { main->getSound()->clearLog(); });
+  ASSERT_TRUE(chooseTopic(1));
+  EXPECT_TRUE(played(1));
+  h.onGame([&] { main->getSound()->clearLog(); });
+  touchBegan(kNextX, kArrowY);
+  h.frames(4);
+  EXPECT_EQ(read([&] { return manual()->mArrow[uIOSManualGUI::ARROW_NEXT].mpInst->getSequenceId(); }),
+            s32(uIOSManualGUI::SEQ_DECIDED));
+  EXPECT_TRUE(read([&] { return manual()->isPageViewer() && manual()->getPage() == 0; }));
+  EXPECT_FALSE(played(0));
+  touchEnded(kNextX, kArrowY);
+  EXPECT_TRUE(settled());
+  EXPECT_EQ(page(), 1u);
+  EXPECT_TRUE(played(0));
+  EXPECT_EQ(read([&] { return manual()->mArrow[uIOSManualGUI::ARROW_NEXT].mpInst->getSequenceId(); }),
+            s32(uIOSManualGUI::SEQ_NORMAL));
+  EXPECT_TRUE(shows(kTexture[2].right));
 }
 
 // Image objects without a texture rectangle have no page width: the page

@@ -138,7 +138,7 @@ bool uIOSManualGUI::cImage::setPage(uIOSManualGUI* owner, const char* path, bool
 
 // ------------------------------------------------------------------ the manual
 
-uIOSManualGUI::uIOSManualGUI() : uAppGUI(LAYOUT_PATH) {}
+uIOSManualGUI::uIOSManualGUI() : uAppGUI(LAYOUT_PATH) { setPriority(PRIORITY); }
 
 uIOSManualGUI::~uIOSManualGUI() {
   if (mpMsg)
@@ -206,7 +206,12 @@ void uIOSManualGUI::setup() {
     mImage[i].mpObj = getObject<cGUIObjTexture>(images, IMAGE_OBJECT[i]);
     if (mImage[i].mpObj) mImage[i].mpObj->setTextureId(IMAGE_TEXTURE[i]);
   }
-  setShown(false);
+  // Opened before its first update (created and opened in one frame): the
+  // layout is here only now.
+  if (isOpen())
+    showTopics();
+  else
+    setShown(false);
 }
 
 void uIOSManualGUI::move() {
@@ -230,12 +235,16 @@ void uIOSManualGUI::setText(cGUIObjMessage* object, s32 n) {
   object->setMessage(text, u32(std::strlen(text)));
 }
 
-void uIOSManualGUI::open(bool keepWallpaper, bool altBackAnimation) {
+void uIOSManualGUI::showTopics() {
   setShown(true);
   playSequence(u32(SEQ_TOPICS));
   setText(mpObjHeading, MSG_HEADING);
   if (mpObjSubHeading) mpObjSubHeading->clearMessage();
   for (cPanel& p : mPanel) play(p.mpInst, SEQ_NORMAL);
+}
+
+void uIOSManualGUI::open(bool keepWallpaper, bool altBackAnimation) {
+  showTopics();
   if (uBackBtnGUI* back = backButton()) back->open(altBackAnimation);
   mKeepWallpaper = keepWallpaper;
   setRoutine(&uIOSManualGUI::routineTopics);
@@ -245,7 +254,7 @@ void uIOSManualGUI::open(bool keepWallpaper, bool altBackAnimation) {
   units->createIOSWallpaperGUI();
   if (uIOSWallpaperGUI* wall = wallpaper()) {
     // One below the manual; setPriority clamps as the manual's own does.
-    wall->setPriority(getPriority() - 1);
+    wall->setPriority(getPriority() > 0 ? getPriority() - 1 : 0);
     if (!mKeepWallpaper) wall->setWallpaper(0);
     wall->setShown(true);
   }

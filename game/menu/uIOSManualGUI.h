@@ -118,6 +118,7 @@ class uIOSManualGUI : public uAppGUI {
   void routineClosing();
 
   void setRoutine(void (uIOSManualGUI::*routine)()) { mRoutine.set(this, routine, 0); }
+  void showTopics();
   const char* message(s32 n) const;
   void setText(cGUIObjMessage* object, s32 n);
   void setHeadings();

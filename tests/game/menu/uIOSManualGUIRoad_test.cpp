@@ -199,6 +199,23 @@ TEST_F(ManualRoad, OpensOverTheTitleWallpaperAndTurnsPagesByDragAndFlick) {
   EXPECT_EQ(page(), 1u);
 }
 
+// A caller may open the manual in the frame it creates it: its first update
+// shows the topic list, not a closed manual.
+TEST_F(ManualRoad, OpenedInTheFrameItIsCreated) {
+  h.onGame([&] { main->getUnit()->deleteIOSManualGUI(); });
+  h.frames(2);
+  h.onGame([&] {
+    main->getUnit()->createIOSManualGUI();
+    manual()->open(false, false);
+  });
+  h.frames(6);
+  EXPECT_TRUE(read([&] { return manual()->isTopicList() && manual()->isShown(); }));
+  EXPECT_TRUE(read([&] { return manual()->mpObjHeading && manual()->mpObjHeading->getChain() != nullptr; }));
+  EXPECT_EQ(read([&] { return wallpaper()->getPriority(); }), 259u);
+  ASSERT_TRUE(chooseTopic(3));
+  EXPECT_TRUE(shows(kTexture[6].left));
+}
+
 TEST_F(ManualRoad, TheEndsOfATopicBlockTheDragAndOnePageHasNoArrows) {
   open();
   ASSERT_TRUE(chooseTopic(0));
@@ -398,7 +415,8 @@ TEST_F(ManualRoad, AMissingHeadingFallsBackToTheTopicsSubHeading) {
       sResource* manager = sResource::get();
       manager->releaseResource(m->mpMsg);
       const std::string path = c.messages ? "msg\\ui_" + std::to_string(c.messages) : "msg\\iOS_UI_eng";
-      m->mpMsg = static_cast<rGUIMessage*>(manager->requestResource(&rGUIMessage::DTI, path.c_str(), sResource::REQUEST_NOW));
+      m->mpMsg = static_cast<rGUIMessage*>(
+          manager->requestResource(&rGUIMessage::DTI, path.c_str(), sResource::REQUEST_NOW));
     });
     ASSERT_NE(read([&] { return manual()->mpMsg; }), nullptr);
     ASSERT_TRUE(chooseTopic(1));

@@ -179,8 +179,15 @@ TEST_F(ManualRoad, OpensOverTheTitleWallpaperAndTurnsPagesByDragAndFlick) {
   for (const f32 to : {200.0f, 280.0f}) {
     SCOPED_TRACE(to);
     drag(240, to, 20);
-    EXPECT_NE(rate(), 0.0f) << "the page follows the finger";
+    const f32 held = rate();
+    EXPECT_NEAR(held, (to - 240.0f) / 480.0f, 0.005f) << "the page follows the finger";
+    // Each frame keeps a fifth of the way left to the centre.
     touchEnded(to, kPageY);
+    h.frames(1);
+    const f32 first = rate();
+    h.frames(1);
+    EXPECT_NEAR(rate(), 0.2f * first, 1e-5f);
+    EXPECT_NE(first, 0.0f);
     EXPECT_TRUE(settled());
     EXPECT_EQ(page(), 1u);
     EXPECT_EQ(rate(), 0.0f);
@@ -282,7 +289,13 @@ TEST_F(ManualRoad, PagesComeFromTheirTexturesHalves) {
 TEST_F(ManualRoad, TheBackButtonReturnsToTheTopicsThenClosesOnceItHasClosed) {
   open();
   ASSERT_TRUE(chooseTopic(2));
-  pressBack();
+  // The back button's face, 40 x 20 from (20, 30): touched and let go on it.
+  touchBegan(40, 40);
+  h.frames(3);
+  EXPECT_EQ(read([&] { return back()->mRno; }), u32(uBackBtnGUI::STEP_PRESSED));
+  EXPECT_TRUE(read([&] { return manual()->isPageViewer(); })) << "held, not yet decided";
+  touchEnded(40, 40);
+  h.frames(3);
   EXPECT_TRUE(read([&] { return manual()->isTopicList() && manual()->isShown(); }));
   h.frames(4);
   pressBack();

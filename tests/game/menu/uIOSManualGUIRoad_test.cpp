@@ -1,28 +1,27 @@
-// The manual end to end in the real main system, headless: the bundle's
-// manual layout, page textures and interface texts, touches through the
-// headless view, the back button decided by the pad's cancel button, and the
-// frames read back to see which half of which texture the viewer shows.
+// The manual end to end in the real main system, headless and held
+// sideways: the bundle's manual layout, page textures and interface texts,
+// touches through the headless view, the back button decided by a touch or
+// the pad's cancel button, and the frames read back to see which half of
+// which texture the viewer shows.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/core/sResource.h"
 #include "engine/framework/sAppTouch.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjPolygon.h"
-#include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIMessage.h"
-#include "engine/render/rTexture.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/uIOSManualGUI.h"
 #include "game/menu/uIOSWallpaperGUI.h"
+#include "platform/ios/iOSAppDelegate.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
-#include "platform/ios/iOSAppDelegate.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -31,8 +30,9 @@ using kxtest::ScenarioHarness;
 
 std::vector<std::string> bundleFiles() {
   std::vector<std::string> files = {
-      "UI/6_i/63_manual/ios_manual.gui", "msg/iOS_UI_eng.gmd",        "system/texture/NullWhite.tex",
-      "gui/font/kw2font.gfd",            "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
+      "UI/6_i/63_manual/ios_manual.gui", "msg/iOS_UI_eng.gmd",
+      "system/texture/NullWhite.tex",    "gui/font/kw2font.gfd",
+      "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
   };
   for (int n = 1; n <= 9; ++n)
     files.push_back("UI/6_i/63_manual/tex/ios_manual0" + std::to_string(n) + "_eng_NOMIP.tex");

@@ -427,7 +427,9 @@ void uIOSManualGUI::routineViewer() {
   const KxPoint at{t ? s32(t->mCurrent.x) : 0, t ? s32(t->mCurrent.y) : 0};
   bool anyPressed = false;
   for (cArrow& arrow : mArrow) {
-    const bool hit = arrow.mpInst && checkHitObject(arrow.mpInst, at);
+    // A hidden arrow takes no touch.
+    const bool hit =
+        arrow.mpInst && sequenceOf(arrow.mpInst) != SEQ_HIDDEN && checkHitObject(arrow.mpInst, at);
     if (trigger)
       arrow.mPressed = hit;
     else if (!hit)

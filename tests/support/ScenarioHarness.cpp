@@ -26,7 +26,9 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSView.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/support/GameMainFixture.h"
+#include "tools/shaders/ShaderPackage.h"
 #include "tools/builders/ScriptFixture.h"
 
 // The harness's screen: it does nothing of its own, so the scenario's units
@@ -118,6 +120,17 @@ bool ScenarioHarness::addBundleFiles(const std::vector<std::string>& relatives) 
     if (bytes.empty() || !mRoot.write("nativeIOS/" + f, bytes)) return false;
   }
   return true;
+}
+
+bool ScenarioHarness::addBundleShaders() const {
+  const std::string file = std::string("resource/") + kxtools::SHADER_PACKAGE_FILE;
+  const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + file);
+  return !bytes.empty() && mRoot.write(file, bytes);
+}
+
+std::vector<u8> ScenarioHarness::readScreen(s32* w, s32* h) const {
+  *w = *h = 0;
+  return mpMain ? readBackBuffer(mpMain->getRender(), w, h) : std::vector<u8>{};
 }
 
 u32 ScenarioHarness::addScript(const ScriptFixture& script, u32 type) {

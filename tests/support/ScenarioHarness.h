@@ -107,6 +107,8 @@ class ScenarioHarness {
   // "msg/ios_system_eng.gmd") copied into the root's; false for one the
   // bundle lacks.
   bool addBundleFiles(const std::vector<std::string>& relatives) const;
+  // Before start: the bundle's shader package, for frames that are read back.
+  bool addBundleShaders() const;
 
   // Writes the files, starts the main system on them and brings the scenario
   // up; false when a step failed.
@@ -174,6 +176,9 @@ class ScenarioHarness {
   // The pages so far; the last may still run (ended false).
   const std::vector<Page>& pages() const { return mPages; }
   u32 endedPages() const;
+  // The back buffer as the last executed frame left it: RGBA, rows from the
+  // bottom; its size in w and h.
+  std::vector<u8> readScreen(s32* w, s32* h) const;
   // The game thread's objects, for onGame.
   sMobileSkeletonMain* getMain() const { return mpMain; }
   uScriptPlayer* getPlayer() const;

@@ -567,6 +567,8 @@ TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {
       {"a 2d 2 2 RGBA8 0 0 0 255 9", "line 1: more fields"},
       {"a 2d 2 2 RGBA8 0 0 0 255 noise rows", "line 1: more fields"},
       {"a cube 2 2 RGBA8 0 0 0 255 rows", "line 1: a pattern fills a 2d texture"},
+      {"a 2d 2 2 RGBA8 0 0 0 255 halves 1 2 3", "line 1: halves take a second colour"},
+      {"a 2d 2 2 RGBA8 0 0 0 255 halves 1 2 3 4 5", "line 1: more fields"},
       {"a", "line 1: the kind"},
   };
   for (const Case& c : cases) {
@@ -605,6 +607,11 @@ TEST(KxDefaultTextures, BadLinesAreRefusedWithTheirNumber) {
     EXPECT_EQ(noise[i + 3], 255);
   }
   EXPECT_GT(reds.size(), 16u) << "noise, not a colour";
+  // Halves: the left columns the colour, the right ones the second colour.
+  list.clear();
+  ASSERT_TRUE(kxParseTextureList("h 2d 4 1 RGBA8 9 8 7 255 halves 1 2 3 4", &list, &error)) << error;
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].pixels(), (std::vector<u8>{9, 8, 7, 255, 9, 8, 7, 255, 1, 2, 3, 4, 1, 2, 3, 4}));
 }
 
 // The figure and its motion list load from the bundle as the game asks for

@@ -1,5 +1,6 @@
 #include "tools/bundle/KxDefaultTextures.h"
 
+#include <cstring>
 #include <sstream>
 
 #include "engine/core/KxRandom.h"
@@ -29,6 +30,12 @@ std::string KxDefaultTexture::build() const {
 std::vector<u8> KxDefaultTexture::pixels() const {
   if (pattern == SOLID) return KxTexBuilder::solid(width, height, cube ? 6 : 1, colour);
   std::vector<u8> out(size_t(width) * height * 4);
+  if (pattern == HALVES) {
+    for (u32 y = 0; y < height; ++y)
+      for (u32 x = 0; x < width; ++x)
+        std::memcpy(&out[(size_t(y) * width + x) * 4], x < width / 2 ? colour : right, 4);
+    return out;
+  }
   KxRandom random(1);
   for (u32 y = 0; y < height; ++y)
     for (u32 x = 0; x < width; ++x) {
@@ -67,9 +74,17 @@ bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* 
         t.pattern = KxDefaultTexture::NOISE;
       else if (extra == "rows")
         t.pattern = KxDefaultTexture::ROWS;
+      else if (extra == "halves")
+        t.pattern = KxDefaultTexture::HALVES;
       else
         return fail("more fields than a texture has");
       if (t.cube) return fail("a pattern fills a 2d texture");
+      if (t.pattern == KxDefaultTexture::HALVES)
+        for (u8& c : t.right) {
+          u32 v = 0;
+          if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("halves take a second colour of four channels of 0-255");
+          c = u8(v);
+        }
       if (in >> extra) return fail("more fields than a texture has");
     }
     out->push_back(std::move(t));

@@ -7,7 +7,9 @@
 // 2d texture with a pattern instead of the plain colour: "noise" (each
 // channel a random share of the colour's, from a fixed seed; alpha the
 // colour's) or "rows" (even rows, from the first, the colour, odd rows black
-// at the colour's alpha). '#' starts a comment.
+// at the colour's alpha) or "halves" with a second colour of four channels
+// (the left half the colour, the right half the second one). '#' starts a
+// comment.
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ struct KxDefaultTexture {
   u32 width = 0;
   u32 height = 0;
   u8 colour[4] = {0, 0, 0, 0};
-  enum Pattern { SOLID, NOISE, ROWS } pattern = SOLID;
+  enum Pattern { SOLID, NOISE, ROWS, HALVES } pattern = SOLID;
+  u8 right[4] = {0, 0, 0, 0};  // the right half's colour of HALVES
 
   // Level 0's texels, RGBA, rows from the first.
   std::vector<u8> pixels() const;

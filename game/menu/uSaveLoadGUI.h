@@ -153,6 +153,9 @@ class uSaveLoadGUI : public uAppGUI {
   // 3-4 the system file only).
   s32 getState() const { return s32(mRno); }
   void setState(s32 state) { mRno = u32(state); }
+  static constexpr s64 SLOT_NONE = INT64_MAX;
+  void open(s32, s32, bool, bool, s64, bool, bool, bool) {}
+  s32 getResult() const { return 0; }
   s32 getMode() const { return mMode; }
   void setMode(s32 mode) { mMode = mode; }
 

@@ -19,6 +19,7 @@
 #include "engine/framework/sCapture.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppUnit.h"
 #include "game/menu/aScrnCheck.h"
@@ -42,6 +43,8 @@ enum : u8 { SCREEN_OTHER = 0, SCREEN_CHECK = 1, SCREEN_LOGO = 2, SCREEN_TITLE = 
 // was ever opened and the options were the defaults once the title came.
 std::array<std::atomic<u8>, kFrames> gScreen;
 std::atomic<u32> gFrame{0};
+// The logo holds with the master fader clear.
+std::array<std::atomic<bool>, kFrames> gShown;
 std::atomic<bool> gDialog{false}, gTitleDefaults{false};
 
 // A static unit that reads the game where the game runs.
@@ -56,6 +59,9 @@ class uStartWatch : public uAppUnit {
     if (sAppArea::isCurrentArea(&aScrnLogo::DTI)) screen = SCREEN_LOGO;
     if (sAppArea::isCurrentArea(&aScrnTitleIOS::DTI)) screen = SCREEN_TITLE;
     gScreen[frame].store(screen);
+    if (const auto* logo = kxCast<aScrnLogo>(sAppArea::get()->getCurrentArea()))
+      if (const uMasterFader* m = sAppFade::get()->mpMasterFader[APP_DISP_M].get())
+        gShown[frame].store(logo->mRno == aScrnLogo::STATE_HOLD && m->mValue.x <= 0.0f && !m->isRunning());
     sAppUnit* units = sAppUnit::get();
     if (units && units->isExistSysMsgGUI())
       if (const uSysMsgGUI* w = units->getSysMsgGUI().get(); w && w->getState() != uSysMsgGUI::STATE_IDLE)
@@ -136,14 +142,20 @@ void startScreensOnTheBundle() {
   EXPECT_TRUE(gTitleDefaults.load()) << "the default options in memory";
 
   // The images are the frames from the first update on: one in the middle
-  // of the hold, one once the closing fade has covered the screen.
+  // of the hold with the screen clear (a slow machine takes fewer frames for
+  // it), one once the closing fade has covered the screen.
+  u32 first = kFrames, last = 0;
+  for (u32 f = 0; f < kFrames; ++f)
+    if (gShown[f].load()) first = std::min(first, f), last = std::max(last, f);
+  ASSERT_LT(first, last) << "the logo was never shown clear";
+  const u32 shown = (first + last) / 2;
   auto image = [&](u32 n) {
     char name[96];
     std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, n);
     return std::string(name);
   };
   Bmp hold, after;
-  EXPECT_TRUE(hold.read(image(logo + 75))) << image(logo + 75);
+  EXPECT_TRUE(hold.read(image(shown))) << image(shown);
   EXPECT_TRUE(after.read(image(title + 2))) << image(title + 2);
   if (!::testing::Test::HasFailure()) {
     // The layout is drawn in view pixels, not fitted to a virtual screen:

@@ -136,7 +136,8 @@ void aScrnCheck::updateSave() {
   }
   if (screen && screen->getState() != 0) return;
   // A write that failed is not fatal: the file is checked again below.
-  if (screen && screen->getResult() == 3) nativeDebugPrintf(KX_DEBUG_ERROR, "aScrnCheck: the system file was not written\n");
+  if (screen && screen->getResult() == 3)
+    nativeDebugPrintf(KX_DEBUG_ERROR, "aScrnCheck: the system file was not written\n");
   setState(STATE_SEND);
 }
 

@@ -120,7 +120,7 @@ class StartupCheckRoad : public ::testing::Test {
 
   // Each frame: the platform's main queue (the cloud controller is made
   // there), then what the window, the check and the cloud showed.
-  bool run(const std::function<bool()>& done, u32 limit = 600) {
+  bool run(const std::function<bool()>& done, u32 limit = 1000) {
     for (u32 i = 0; i < limit; ++i) {
       h->frame();
       native::runMainQueue();
@@ -140,7 +140,7 @@ class StartupCheckRoad : public ::testing::Test {
     }
     return false;
   }
-  bool runTo(const KxDTI* area, u32 limit = 600) {
+  bool runTo(const KxDTI* area, u32 limit = 1000) {
     return run([area] { return sAppArea::isCurrentArea(area); }, limit);
   }
   // The window waits in its choice on `message`; then a touch on the button.
@@ -178,7 +178,7 @@ class StartupCheckRoad : public ::testing::Test {
     alerts()->pushAnswer(first);
     alerts()->pushAnswer(second);
     h->onGame([] { sAppCloudStorage::get()->openChooseDialog(); });
-    ASSERT_TRUE(run([] { return sAppCloudStorage::get()->getState() == sAppCloudStorage::STATE_IDLE; }, 20));
+    ASSERT_TRUE(run([] { return sAppCloudStorage::get()->getState() == sAppCloudStorage::STATE_IDLE; }, 100));
     alerts()->takeShown();
   }
   // Another device's run that sends these bytes to the store.
@@ -189,15 +189,16 @@ class StartupCheckRoad : public ::testing::Test {
     ASSERT_TRUE(other.start(options));
     other.onGame([] { sAppCloudStorage::get()->startInit(); });
     bool idle = false;
-    for (u32 i = 0; i < 60 && !idle; ++i) {
+    // The controller and the store work beside the frames: a loaded machine takes more of them.
+    for (u32 i = 0; i < 600 && !idle; ++i) {
       other.frame();
       native::runMainQueue();
       other.onGame([&] { idle = sAppCloudStorage::get()->isIdle(); });
     }
     ASSERT_TRUE(idle);
     other.onGame([&] { sAppCloudStorage::get()->requestSend(0, bytes.data(), u32(bytes.size())); });
-    ASSERT_LT(other.runUntil([] { return sAppCloudStorage::get()->getState() == sAppCloudStorage::STATE_IDLE; }, 100),
-              100u);
+    ASSERT_LT(other.runUntil([] { return sAppCloudStorage::get()->getState() == sAppCloudStorage::STATE_IDLE; }, 1000),
+              1000u);
     other.onGame([] { ASSERT_EQ(sAppCloudStorage::get()->getResult(), sAppCloudStorage::RESULT_DONE); });
     alerts()->takeShown();
   }

@@ -156,12 +156,19 @@ bool ScenarioHarness::start(const Options& options) {
   if (mpMain || !isAvailable()) return false;
   mOptions = options;
   if (!writeFiles()) return false;
-  nativeSetResourceRoot(mRoot.path().c_str());
+  nativeSetResourceRoot(mOptions.resourceRoot.empty() ? mRoot.path().c_str() : mOptions.resourceRoot.c_str());
   // The touches' view; gesture set 3 as the procedure sets it.
   mpView = new iOSView(VIEW_WIDTH, VIEW_HEIGHT, 1.0f);
   native::setGestureSet(3);
   startGameMain(mpMain, mpGame);
   sMobileSkeletonMain* main = mpMain;
+  if (mOptions.ownFirstScreen) {
+    // Before the first frame, which enters the start-up check.
+    mOptions.scenario = false;
+    onGame([&] { main->getPad()->getPad().Kind = 3; });
+    mPages.clear();
+    return true;
+  }
   // The harness's screen at once, in place of the start-up check.
   onGame([main] { main->getArea()->changeArea(&aScenarioHarnessScreen::DTI); });
   bool current = false;

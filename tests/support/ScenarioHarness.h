@@ -52,6 +52,11 @@ class ScenarioHarness {
     bool scenario = true;
     // The message window open at once, as a window command would leave it.
     bool openWindow = true;
+    // The game's own first screen, the start-up check, runs from the first
+    // frame instead of the harness's quiet screen; no scenario units.
+    bool ownFirstScreen = false;
+    // Where the game reads its data; empty: the harness's own files.
+    std::string resourceRoot;
   };
 
   struct BackLogEntry {

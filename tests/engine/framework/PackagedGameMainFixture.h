@@ -8,9 +8,11 @@
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/render/sShader.h"
+#include "game/framework/sAppArea.h"
 #include "platform/ios/NativeBridge.h"
 #include "tests/support/GameMainFixture.h"
 #include "tests/support/KxTestFileRoot.h"
+#include "tests/support/QuietGameScreen.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace kxtest {
@@ -28,6 +30,9 @@ class PackagedGameMainTest : public GameMainTest {
     GameMainTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(sShader::get()->isReady());
+    // Before the first frame: a quiet screen in place of the start-up check.
+    sMobileSkeletonMain* main = mpMain;
+    mpGame->run([main] { main->getArea()->changeArea(&aQuietGameScreen::DTI); });
   }
   void TearDown() override {
     GameMainTest::TearDown();

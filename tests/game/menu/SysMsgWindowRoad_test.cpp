@@ -23,7 +23,7 @@ namespace {
 using kxtest::ScenarioHarness;
 
 // The bundle's message numbers of the window's test texts.
-constexpr s32 MSG_SLOT_QUESTION = 109, MSG_SLOT_QUESTION_CLS = 110, MSG_PAGES = 111;
+constexpr s32 MSG_SLOT_QUESTION = 109, MSG_SLOT_QUESTION_CLS = 114, MSG_PAGES = 111;
 constexpr s32 SE_DECIDE = 1, SE_CANCEL = 0;
 
 const std::vector<std::string> kBundleFiles = {

@@ -1,0 +1,409 @@
+// The start-up check screen as the game's own first screen, in the real main
+// system headless: the save files an earlier run left on the user root, the
+// bundle's system message window answered by touches, the cloud store a
+// folder that an earlier run (another device) sent to, and the alerts
+// answered as the player would.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/KxBytes.h"
+#include "engine/core/KxStream.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sAppArea.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnLogo.h"
+#include "game/menu/aScrnTitleIOS.h"
+#include "game/menu/nSaveData.h"
+#include "game/menu/sAppCloudStorage.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/menu/uLoadingIconGUI.h"
+#include "game/menu/uSaveDataGUI.h"
+#include "game/menu/uSysMsgGUI.h"
+#include "game/script/aScenario.h"
+#include "platform/ios/NativeAppCloudStorage.h"
+#include "platform/ios/NativeMainQueue.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+
+const std::vector<std::string> kBundleFiles = {
+    "UI/4_menu/40_title/check.gui",     "UI/4_menu/40_title/drologo.gui",   "msg/ios_system_eng.gmd",
+    "msg/ios_system_jpn.gmd",           "msg/ios_saveload_eng.gmd",         "msg/title_eng.gmd",
+    "gui/font/kw2font.gfd",             "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
+};
+const std::string kFolder = "Documents/kw2/Savedata/";
+const char* const kFiles[] = {"kw2_sys.dat", "kw2_game0.dat", "kw2_game1.dat", "kw2_game2.dat"};
+using Files = std::vector<std::string>;
+
+ScriptFixture story() {
+  ScriptFixture s("sce00");
+  s.label("start").text("One").command(23).page();
+  s.text("Two").command(23).page();
+  s.text("Three").command(23).page();
+  return s;
+}
+
+class StartupCheckRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    setenv("KX_CLOUD_ROOT", mStore.at("cloud").c_str(), 1);
+    alerts()->clearAnswers();
+  }
+  void TearDown() override {
+    h.reset();
+    unsetenv("KX_CLOUD_ROOT");
+    alerts()->clearAnswers();
+  }
+  static NativeAppCloudStorage* alerts() { return NativeAppCloudStorage::getInstance(); }
+
+  // An earlier run of the story: two pages played, the system file and the
+  // snapshot at the second page written as the application leaves.
+  static Files earlierRun(bool snapshot) {
+    ScenarioHarness run;
+    run.addScript(story());
+    if (!run.start() || !run.startStory(sAppSaveData::START_NEW_GAME) || !run.waitAtPageEnd(0) ||
+        !run.advancePage() || !run.waitAtPageEnd(1))
+      return {};
+    run.onGame([&] {
+      sAppSaveData* save = sAppSaveData::get();
+      save->saveSystem();
+      save->commitSystemBlock();
+      save->save(0, 1, 0);
+      save->commitSystemBlock();
+    });
+    if (snapshot) run.resignActive();
+    Files files;
+    for (const char* f : kFiles) files.push_back(run.readUserFile(kFolder + f));
+    return files;
+  }
+
+  // This run: the game's own start on `files` (empty ones are absent).
+  void startGame(const Files& files = {}, u32 heldPad = ~0u) {
+    h.reset();  // one main system at a time, and its user root goes with it
+    h = std::make_unique<ScenarioHarness>();
+    ASSERT_TRUE(h->addBundleFiles(kBundleFiles));
+    h->addScript(story());
+    for (size_t i = 0; i < files.size(); ++i)
+      if (!files[i].empty()) ASSERT_TRUE(h->writeUserFile(kFolder + kFiles[i], files[i]));
+    if (heldPad != ~0u) h->holdPad(heldPad, true);
+    ScenarioHarness::Options options;
+    options.ownFirstScreen = true;
+    ASSERT_TRUE(h->start(options));
+  }
+  Files files() {
+    Files out;
+    for (const char* f : kFiles) out.push_back(h->readUserFile(kFolder + f));
+    return out;
+  }
+
+  uSysMsgGUI* window() const { return sAppUnit::get()->getSysMsgGUI().get(); }
+  const aScrnCheck* check() const { return kxCast<aScrnCheck>(sAppArea::get()->getCurrentArea()); }
+  const KxDTI* current() {
+    return h->onGameValue([] {
+      const cArea* area = sAppArea::get()->getCurrentArea();
+      return area ? area->getDTI() : static_cast<const KxDTI*>(nullptr);
+    });
+  }
+
+  // Each frame: the platform's main queue (the cloud controller is made
+  // there), then what the window, the check and the cloud showed.
+  bool run(const std::function<bool()>& done, u32 limit = 1000) {
+    for (u32 i = 0; i < limit; ++i) {
+      h->frame();
+      native::runMainQueue();
+      bool stop = false;
+      h->onGame([&] {
+        if (sAppUnit::get()->isExistSysMsgGUI()) {
+          const uSysMsgGUI* w = window();
+          if (w && w->getState() != uSysMsgGUI::STATE_IDLE && (opened.empty() || opened.back() != w->getMessageNo()))
+            opened.push_back(w->getMessageNo());
+        }
+        if (const aScrnCheck* c = check();
+            c && c->isInit() && (checkStates.empty() || checkStates.back() != c->getState()))
+          checkStates.push_back(c->getState());
+        stop = done();
+      });
+      if (stop) return true;
+    }
+    return false;
+  }
+  bool runTo(const KxDTI* area, u32 limit = 1000) {
+    return run([area] { return sAppArea::isCurrentArea(area); }, limit);
+  }
+  // The window waits in its choice on `message`; then a touch on the button.
+  bool answer(s32 message, s32 button) {
+    const bool waiting = run([&] {
+      const uSysMsgGUI* w = window();
+      if (!w || w->getMessageNo() != message || w->getState() != uSysMsgGUI::STATE_CHOICE || w->getStep() < 2)
+        return false;
+      for (s32 n = 0; n < uSysMsgGUI::BUTTON_NUM; ++n)
+        if (w->getButton(n).getState() == uSysMsgGUI::cButton::BTN_OPENING) return false;
+      return true;
+    });
+    if (!waiting) {
+      ADD_FAILURE() << "no choice on message " << message;
+      return false;
+    }
+    static const f32 x[] = {330, 630, 480};
+    h->touchBegan(x[button], 410);
+    h->frames(2);
+    h->touchEnded(x[button], 410);
+    h->frames(2);
+    return true;
+  }
+  bool has(const std::vector<s32>& seen, s32 value) const {
+    return std::find(seen.begin(), seen.end(), value) != seen.end();
+  }
+  std::vector<s32> shownTags() {
+    std::vector<s32> tags;
+    for (const auto& s : alerts()->takeShown()) tags.push_back(s.tag);
+    return tags;
+  }
+  // The title's choose dialog answered with `first` then `second`.
+  void choose(s32 first, s32 second) {
+    h->onGame([] { ASSERT_TRUE(sAppCloudStorage::get()->isIdle()); });
+    alerts()->pushAnswer(first);
+    alerts()->pushAnswer(second);
+    h->onGame([] { sAppCloudStorage::get()->openChooseDialog(); });
+    ASSERT_TRUE(run([] { return sAppCloudStorage::get()->getState() == sAppCloudStorage::STATE_IDLE; }, 100));
+    alerts()->takeShown();
+  }
+  // Another device's run that sends these bytes to the store.
+  void sendFromElsewhere(const std::vector<u8>& bytes) {
+    ScenarioHarness other;
+    ScenarioHarness::Options options;
+    options.scenario = false;
+    ASSERT_TRUE(other.start(options));
+    other.onGame([] { sAppCloudStorage::get()->startInit(); });
+    bool idle = false;
+    // The controller and the store work beside the frames: a loaded machine takes more of them.
+    for (u32 i = 0; i < 600 && !idle; ++i) {
+      other.frame();
+      native::runMainQueue();
+      other.onGame([&] { idle = sAppCloudStorage::get()->isIdle(); });
+    }
+    ASSERT_TRUE(idle);
+    other.onGame([&] { sAppCloudStorage::get()->requestSend(0, bytes.data(), u32(bytes.size())); });
+    ASSERT_LT(other.runUntil([] { return sAppCloudStorage::get()->getState() == sAppCloudStorage::STATE_IDLE; }, 1000),
+              1000u);
+    other.onGame([] { ASSERT_EQ(sAppCloudStorage::get()->getResult(), sAppCloudStorage::RESULT_DONE); });
+    alerts()->takeShown();
+  }
+  // The package of this run's files.
+  std::vector<u8> exported() {
+    std::vector<u8> out;
+    h->onGame([&] {
+      KxMemoryStream s(4096, KxMemoryStream::OWNED, nullptr);
+      if (!sAppSaveData::get()->exportFiles(&s)) return;
+      const u8* b = static_cast<const u8*>(s.getBuffer());
+      out.assign(b, b + s.getPosition());
+    });
+    return out;
+  }
+
+  KxTestFileRoot mStore;
+  std::unique_ptr<ScenarioHarness> h;
+  std::vector<s32> opened, checkStates;
+};
+
+TEST_F(StartupCheckRoad, AFirstStartAsksNothingKeepsTheDefaultsAndGoesOnToTheLogo) {
+  startGame();
+  ASSERT_TRUE(runTo(&aScrnLogo::DTI, 60));
+  EXPECT_TRUE(opened.empty());
+  // The start's own update takes the first state.
+  EXPECT_EQ(checkStates, (std::vector<s32>{aScrnCheck::STATE_CHOOSE, aScrnCheck::STATE_CHECK, aScrnCheck::STATE_RESUME,
+                                           aScrnCheck::STATE_HAND_OVER}));
+  const bool defaults = h->onGameValue([] {
+    sAppSaveData* save = sAppSaveData::get();
+    const std::vector<u8> now(save->getSystemBlock(), save->getSystemBlock() + nSaveData::SYSTEM_BLOCK_SIZE);
+    save->setDefaultOptions();
+    return now == std::vector<u8>(save->getSystemBlock(), save->getSystemBlock() + nSaveData::SYSTEM_BLOCK_SIZE);
+  });
+  EXPECT_TRUE(defaults) << "the default options in memory";
+  EXPECT_TRUE(files() == Files(4)) << "nothing written";
+  h->onGame([] {
+    EXPECT_FALSE(sAppUnit::get()->isExistSlot(sAppUnit::SLOT_SaveDataGUI)) << "the check's units went with it";
+    EXPECT_FALSE(sAppUnit::get()->isExistSlot(sAppUnit::SLOT_SaveLoadGUI));
+  });
+  ASSERT_TRUE(runTo(&aScrnTitleIOS::DTI, 200));
+}
+
+TEST_F(StartupCheckRoad, TheInitialiseButtonHeldAtTheFirstStartAsksToInitialise) {
+  startGame({}, aScrnCheck::PAD_ENTRY_INITIALIZE);
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_INIT_QUESTION, uSysMsgGUI::BUTTON_L));
+  h->holdPad(aScrnCheck::PAD_ENTRY_INITIALIZE, false);
+  ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+  EXPECT_EQ(opened, std::vector<s32>{uSaveDataGUI::MSG_INIT_QUESTION});
+  EXPECT_TRUE(has(checkStates, aScrnCheck::STATE_INITIALIZE));
+  // Not at a later check of the same run.
+  opened.clear();
+  h->holdPad(aScrnCheck::PAD_ENTRY_INITIALIZE, true);
+  h->onGame([] { sAppArea::get()->changeArea(&aScrnCheck::DTI); });
+  h->frame();
+  ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(StartupCheckRoad, TheSnapshotIsOfferedOncePerRunAndYesContinuesTheStoryWhereItWas) {
+  const Files earlier = earlierRun(true);
+  ASSERT_EQ(earlier.size(), 4u);
+  ASSERT_FALSE(earlier[3].empty()) << "no snapshot";
+  struct Case {
+    const char* name;
+    s32 button;
+  };
+  for (const Case c : {Case{"no", uSysMsgGUI::BUTTON_R}, Case{"yes", uSysMsgGUI::BUTTON_L}}) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    startGame(earlier);
+    ASSERT_TRUE(answer(aScrnCheck::MSG_RESUME, c.button));
+    if (c.button == uSysMsgGUI::BUTTON_R) {
+      ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+      EXPECT_EQ(opened, std::vector<s32>{aScrnCheck::MSG_RESUME});
+      // Asked once a run: the title's way back through the check asks no more.
+      h->onGame([] { sAppArea::get()->requestCheckThenTitle(); });
+      h->frame();
+      ASSERT_TRUE(runTo(&aScrnTitleIOS::DTI));
+      EXPECT_EQ(opened, std::vector<s32>{aScrnCheck::MSG_RESUME});
+      continue;
+    }
+    bool continued = false;
+    ASSERT_TRUE(run([&] {
+      continued |= sAppSaveData::get()->mStartRequest == sAppSaveData::START_CONTINUE;
+      return sAppArea::isCurrentArea(&aScenario::DTI);
+    }));
+    EXPECT_TRUE(continued);
+    EXPECT_EQ(opened, (std::vector<s32>{aScrnCheck::MSG_RESUME, uSaveDataGUI::MSG_LOADING}));
+    ASSERT_TRUE(h->runStory());
+    ASSERT_TRUE(h->waitAtPageEnd(1));
+    EXPECT_EQ(h->pages().back().text, "Two");
+    ASSERT_TRUE(h->advancePage());
+    EXPECT_TRUE(h->waitAtPageEnd(2)) << "the story goes on";
+  }
+}
+
+TEST_F(StartupCheckRoad, ARefusedResumeShowsItsNoticeAndGoesOnToTheLogo) {
+  Files earlier = earlierRun(true);
+  ASSERT_EQ(earlier.size(), 4u);
+  ASSERT_GT(earlier[3].size(), 800u);
+  earlier[3][700] = char(earlier[3][700] ^ 0x10);
+  startGame(earlier);
+  ASSERT_TRUE(answer(aScrnCheck::MSG_RESUME, uSysMsgGUI::BUTTON_L));
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_BAD_DATA, uSysMsgGUI::BUTTON_C));
+  ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+  EXPECT_EQ(opened,
+            (std::vector<s32>{aScrnCheck::MSG_RESUME, uSaveDataGUI::MSG_LOADING, uSaveDataGUI::MSG_BAD_DATA}));
+  EXPECT_NE(h->onGameValue([] { return sAppSaveData::get()->mStartRequest; }), sAppSaveData::START_CONTINUE);
+}
+
+TEST_F(StartupCheckRoad, ADamagedSystemFileGoesThroughItsMessagesToTheLogo) {
+  Files earlier = earlierRun(false);
+  ASSERT_EQ(earlier.size(), 4u);
+  ASSERT_GT(earlier[0].size(), 800u);
+  earlier[0][700] = char(earlier[0][700] ^ 0x10);
+  startGame(earlier);
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_SYSTEM_DAMAGED, uSysMsgGUI::BUTTON_C));
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_SYSTEM_REPAIRED, uSysMsgGUI::BUTTON_C));
+  ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+  EXPECT_EQ(opened, (std::vector<s32>{uSaveDataGUI::MSG_SYSTEM_DAMAGED, uSaveDataGUI::MSG_SYSTEM_REPAIRING,
+                                      uSaveDataGUI::MSG_SYSTEM_REPAIRED}));
+  EXPECT_TRUE(files()[0].empty());
+}
+
+// The player chose "Receive data" on the title, which returns through the check.
+TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChangesNoFile) {
+  const Files elsewhere = earlierRun(false);
+  ASSERT_FALSE(elsewhere[0].empty());
+  std::vector<u8> package;
+  {
+    startGame(elsewhere);
+    ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+    package = exported();
+    ASSERT_FALSE(package.empty());
+  }
+  std::vector<u8> otherVersion = package;
+  kxWrite32(otherVersion.data() + nSaveData::PACKAGE_VERSION, nSaveData::VERSION + 1);
+  std::vector<u8> tooLong = package;
+  tooLong.resize(aScrnCheck::PACKAGE_BUFFER_SIZE + 1, 0);
+  struct Case {
+    const char* name;
+    const std::vector<u8>* sent;
+    s32 tag;  // of the result alert
+  };
+  const Case cases[] = {
+      {"another version", &otherVersion, 9},
+      {"longer than the check reads", &tooLong, 9},
+      {"the package", &package, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.reset();
+    // A store of the one version this case sends.
+    std::filesystem::remove_all(mStore.at("cloud"));
+    sendFromElsewhere(*c.sent);
+    // This device has only its system file.
+    startGame();
+    ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+    h->onGame([] { ASSERT_EQ(sAppSaveData::get()->saveSystem(), 0u); });
+    const Files before = files();
+    ASSERT_FALSE(before[0].empty());
+    ASSERT_TRUE(runTo(&aScrnTitleIOS::DTI));
+    choose(2, 1);  // "Receive data", "Yes"
+    h->onGame([] { EXPECT_EQ(sAppCloudStorage::get()->getChoice(), sAppCloudStorage::CHOICE_RECEIVE); });
+    checkStates.clear();
+    h->onGame([] { sAppArea::get()->requestCheckThenTitle(); });
+    ASSERT_TRUE(runTo(&aScrnTitleIOS::DTI));
+    EXPECT_TRUE(has(checkStates, aScrnCheck::STATE_RECEIVE));
+    EXPECT_EQ(shownTags(), std::vector<s32>{c.tag});
+    h->onGame([] { EXPECT_EQ(sAppCloudStorage::get()->getChoice(), sAppCloudStorage::CHOICE_NONE); });
+    // The check after the transfer loaded the system file it found.
+    const bool slot0 = h->onGameValue([] { return nSaveData::isSlotValid(0); });
+    if (c.tag == 6) {
+      EXPECT_TRUE(files() == elsewhere) << "the received files";
+      EXPECT_TRUE(slot0) << "the received system file was loaded";
+    } else {
+      EXPECT_TRUE(files() == before) << "the files stay";
+      EXPECT_FALSE(slot0);
+    }
+  }
+}
+
+// The player chose "Send data" on the title, which returns through the check
+// with the system file to be written first; none could be.
+TEST_F(StartupCheckRoad, ASendWithoutASystemFileEndsWithTheFailureAlertAndGoesOn) {
+  startGame();
+  ASSERT_TRUE(runTo(&aScrnTitleIOS::DTI));
+  choose(1, 1);  // "Send data", "Yes"
+  h->onGame([] { EXPECT_EQ(sAppCloudStorage::get()->getChoice(), sAppCloudStorage::CHOICE_SEND); });
+  checkStates.clear();
+  h->onGame([] {
+    sAppSaveData::get()->mCheckMode = 1;
+    sAppArea::get()->changeArea(&aScrnCheck::DTI);
+  });
+  ASSERT_TRUE(runTo(&aScrnLogo::DTI, 300));
+  EXPECT_EQ(shownTags(), std::vector<s32>{7}) << "the send-failure alert";
+  const auto send = std::find(checkStates.begin(), checkStates.end(), s32(aScrnCheck::STATE_SEND));
+  ASSERT_NE(send, checkStates.end());
+  ASSERT_NE(send + 1, checkStates.end());
+  EXPECT_EQ(*(send + 1), aScrnCheck::STATE_CHECK);
+  h->onGame([] {
+    EXPECT_EQ(sAppCloudStorage::get()->getChoice(), sAppCloudStorage::CHOICE_NONE);
+    EXPECT_FALSE(sAppUnit::get()->getLoadingIconGUI()->isNowLoading());
+  });
+  EXPECT_TRUE(files()[0].empty());
+}
+
+}  // namespace

@@ -66,6 +66,7 @@ class StartupCheckRoad : public ::testing::Test {
     h.reset();
     unsetenv("KX_CLOUD_ROOT");
     alerts()->clearAnswers();
+    native::filesystem::setWriteFailureForTest(0);
   }
   static NativeAppCloudStorage* alerts() { return NativeAppCloudStorage::getInstance(); }
 
@@ -389,10 +390,15 @@ TEST_F(StartupCheckRoad, ASendWithoutASystemFileEndsWithTheFailureAlertAndGoesOn
   choose(1, 1);  // "Send data", "Yes"
   h->onGame([] { EXPECT_EQ(sAppCloudStorage::get()->getChoice(), sAppCloudStorage::CHOICE_SEND); });
   checkStates.clear();
+  // The check's own write of the system file fails as a full medium would,
+  // so there is still no system file to send.
+  native::filesystem::setWriteFailureForTest(1);
   h->onGame([] {
     sAppSaveData::get()->mCheckMode = 1;
     sAppArea::get()->changeArea(&aScrnCheck::DTI);
   });
+  ASSERT_TRUE(answer(141, 2)) << "the notice of the write the medium did not take";
+  native::filesystem::setWriteFailureForTest(0);
   ASSERT_TRUE(runTo(&aScrnLogo::DTI, 300));
   EXPECT_EQ(shownTags(), std::vector<s32>{7}) << "the send-failure alert";
   const auto send = std::find(checkStates.begin(), checkStates.end(), s32(aScrnCheck::STATE_SEND));

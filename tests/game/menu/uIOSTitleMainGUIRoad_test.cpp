@@ -123,6 +123,7 @@ struct FadeCase {
   f32 length, alphaStart, alphaEnd, brightStart, brightEnd;
   size_t frames;  // frames until the fade has ended
 };
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleLogoFadeRoad : public TitleLogoRoad, public ::testing::WithParamInterface<FadeCase> {
  protected:

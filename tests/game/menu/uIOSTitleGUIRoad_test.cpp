@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/gui/cGUIObjText.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIMessage.h"
@@ -59,6 +60,31 @@ TEST_F(TitleMenuRoad, SetUpMakesTheChapterItemsAndWaitsUndrawn) {
   }));
   // The rows each episode offers: the table's, as it is shorter than the count.
   for (u32 e = 0; e < T::EPISODE_NUM; ++e) EXPECT_EQ(read([&] { return menu()->getUsedRows(e); }), kRows[e]) << e;
+}
+
+TEST_F(TitleMenuRoad, RegistersItsCursorsAndFlagsAfterTheBase) {
+  struct Row {
+    const char* name;
+    u16 type;
+  };
+  const Row rows[] = {{"mNowPanel", KX_PROP_S32},       {"mNowScenPanel", KX_PROP_S32},  {"mNowMode", KX_PROP_S32},
+                      {"mNowTopNum", KX_PROP_U32},      {"mNowSceNum", KX_PROP_U32},     {"mNowChapNum", KX_PROP_U32},
+                      {"mIsSceLeftMove", KX_PROP_BOOL}, {"mIsSceRightMove", KX_PROP_BOOL}, {"mIsChapters", KX_PROP_BOOL},
+                      {"mIsShortCutFade", KX_PROP_BOOL}, {"mIsEventKey", KX_PROP_BOOL}};
+  const auto got = read([&] {
+    KxPropertyList list;
+    menu()->registerProperties(&list);
+    std::vector<std::pair<std::string, u16>> out;
+    for (const KxProperty* p = list.getFirst(); p; p = p->getNewer())
+      if (p->getName()) out.emplace_back(p->getName(), p->getType());
+    return out;
+  });
+  ASSERT_GE(got.size(), std::size(rows));
+  const size_t first = got.size() - std::size(rows);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(got[first + i].first, rows[i].name);
+    EXPECT_EQ(got[first + i].second, rows[i].type) << rows[i].name;
+  }
 }
 
 TEST_F(TitleMenuRoad, TheConstructorValuesHoldBeforeTheSetUp) {
@@ -167,6 +193,16 @@ TEST_F(TitleMenuRoad, LeavingSetsTheLayoutsVariableByTheCursorsKind) {
     });
     EXPECT_EQ(value, c.value);
   }
+  // The title shown at once (the return to the episodes): its look, the variable and the gate.
+  h.onGame([&] {
+    hub()->deleteIOSTitleGUI();
+    hub()->createIOSTitleGUI();
+  });
+  ASSERT_LT(h.runUntil([&] { return menu() && menu()->isSetupDone(); }, 10), 10u);
+  h.onGame([&] { menu()->showTitle(); });
+  EXPECT_EQ(flow(), s32(T::FLOW_TITLE));
+  EXPECT_TRUE(read([&] { return menu()->isShown() && menu()->isPlay(); }));
+  EXPECT_EQ(read([&] { return kxCast<cGUIVarInt>(menu()->getVariable(T::VAR_LEAVE))->get(); }), 1);
 }
 
 TEST_F(TitleMenuRoad, EpisodesTurnAndWrapWithTheirPictures) {

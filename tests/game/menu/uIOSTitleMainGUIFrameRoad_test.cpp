@@ -82,8 +82,10 @@ TEST_F(TitleLogoFrameRoadTest, ThePictureBehindIsDarkerAfterTheFade) {
   // Away from the logo: the background the camera clears to.
   const u32 before = sum(20, 300);
   logo->startFade();
-  runSceneFrames(14);
+  // The fade counts the main system's frame time: frames until it has run.
+  for (int i = 0; i < 120 && logo->getStep() != uIOSTitleMainGUI::RNO_FADED; ++i) runSceneFrames(1);
   ASSERT_EQ(logo->getStep(), uIOSTitleMainGUI::RNO_FADED);
+  runSceneFrames(2);
   readBack();
   const u32 after = sum(20, 300);
   EXPECT_LT(after, before) << "before " << before << ", after " << after;

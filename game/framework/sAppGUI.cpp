@@ -157,15 +157,18 @@ bool sAppGUI::createBackLogCommand(cGUIMessageAnalyzer* analyzer, u32 tag, const
 
 bool sAppGUI::analyzeInfoTag(cGUIMessageAnalyzer* analyzer, u32 tag, const char* argument) {
   if (!analyzer) return false;
-  const u32 which = tag == cGUIMessageAnalyzer::tagCode("SCE")    ? uIOSTitleGUI::INFO_SCENARIO
-                    : tag == cGUIMessageAnalyzer::tagCode("DAY")  ? uIOSTitleGUI::INFO_DAY
-                    : tag == cGUIMessageAnalyzer::tagCode("CHAP") ? uIOSTitleGUI::INFO_CHAPTER
-                                                                   : uIOSTitleGUI::INFO_NUM;
-  if (which != uIOSTitleGUI::INFO_NUM) {
+  const bool scenario = tag == cGUIMessageAnalyzer::tagCode("SCE");
+  const bool day = tag == cGUIMessageAnalyzer::tagCode("DAY");
+  const bool chapter = tag == cGUIMessageAnalyzer::tagCode("CHAP");
+  if (scenario || day || chapter) {
     sAppUnit* hub = sAppUnit::get();
     if (hub && hub->isExistSlot(sAppUnit::SLOT_IOSTitleGUI))
-      if (cUnitRef<uIOSTitleGUI> title = hub->getIOSTitleGUI())
-        if (const char* text = title->getInfoText(which)) analyzer->parse(text, u32(std::strlen(text)));
+      if (cUnitRef<uIOSTitleGUI> title = hub->getIOSTitleGUI()) {
+        const char* text = scenario ? title->getEpisodeTitleText()
+                           : day    ? title->getChapterKindText()
+                                    : title->getChapterTitleText();
+        if (text) analyzer->parse(text, u32(std::strlen(text)));
+      }
   }
   auto* e = static_cast<cInfoTagElement*>(allocTagElement(sizeof(cInfoTagElement), 0));
   if (!e) return false;

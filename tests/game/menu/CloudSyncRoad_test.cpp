@@ -72,8 +72,15 @@ class CloudSyncRoad : public ::testing::Test {
     return c;
   }
   // Frames until the system is idle again.
+  // The store works beside the frames; each frame first lets its queued work
+  // run, as a device's frame of 33 ms would, so a slow machine needs no more frames.
   bool settle(u32 limit = 120) {
-    return h->runUntil([&] { return app->getState() == sAppCloudStorage::STATE_IDLE; }, limit) < limit;
+    for (u32 i = 0; i < limit; ++i) {
+      controller()->drain();
+      h->frame();
+      if (h->onGameValue([&] { return app->getState() == sAppCloudStorage::STATE_IDLE; })) return true;
+    }
+    return false;
   }
   s32 send(const Bytes& data) {
     h->onGame([&] { app->requestSend(0, data.data(), u32(data.size())); });
@@ -174,7 +181,8 @@ TEST_F(CloudSyncRoad, ADocumentWithoutPayloadOrWithAPayloadPastItsBytesFails) {
     for (u32 i = 0; i < 4; ++i) doc[8 + i] = u8(stated >> (8 * i));
     std::atomic<bool> done{false};
     controller()->write("slot00", doc, [&](s32, Bytes&&) { done.store(true); });
-    h->runUntil([&] { return done.load(); }, 100);
+    controller()->drain();
+    ASSERT_TRUE(done.load());
   };
   struct Case {
     u32 stated, bytes;

@@ -40,11 +40,7 @@ uSubBtnGUI::~uSubBtnGUI() { releaseMessages(); }
 
 void uSubBtnGUI::registerProperties(KxPropertyList* list) { uAppGUI::registerProperties(list); }
 
-void uSubBtnGUI::releaseMessages() {
-  if (mpMessageRes)
-    if (sResource* manager = sResource::get()) manager->releaseResource(mpMessageRes);
-  mpMessageRes = nullptr;
-}
+void uSubBtnGUI::releaseMessages() { releaseMessage(mpMessageRes); }
 
 void uSubBtnGUI::setConfig(s32 slot, const char* text, s32 seKind, s32 seNo) {
   mSlotNo = slot;
@@ -63,12 +59,7 @@ void uSubBtnGUI::setup() {
                       cGUIInstAnimation::DTI.getName(), place.instance);
   play(SEQ_HIDDEN);
   releaseMessages();
-  if (sResource* manager = sResource::get()) {
-    char path[sGUI::PATH_SIZE];
-    std::strcpy(path, kMessagePath);
-    if (const sGUI* gui = sGUI::get()) gui->replaceLanguagePath(path, kMessagePath, 0);
-    mpMessageRes = static_cast<rGUIMessage*>(manager->requestResource(&rGUIMessage::DTI, path, sResource::REQUEST_NOW));
-  }
+  mpMessageRes = requestMessage(kMessagePath);
   const sGUI* gui = sGUI::get();
   const bool japanese = !gui || gui->getLanguageId(0) == 0;
   // A missing instance leaves the button inert; the lookup has printed it.

@@ -1,5 +1,6 @@
 #include "game/framework/uAppGUI.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/KxCharCode.h"
@@ -9,6 +10,7 @@
 #include "engine/framework/sMain.h"
 #include "engine/gui/nGUIUtility.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIMessage.h"
 #include "engine/gui/sGUI.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/nDrawTexture.h"
@@ -66,6 +68,24 @@ void uAppGUI::loadGUI(const char* path, bool play) {
     }
   }
   setPlay(play);
+}
+
+rGUIMessage* uAppGUI::requestMessage(const char* path) {
+  sResource* manager = sResource::get();
+  if (!manager || !path) return nullptr;
+  char localised[sGUI::PATH_SIZE] = {};
+  const sGUI* gui = sGUI::get();
+  if (!gui || !gui->replaceLanguagePath(localised, path, 0)) std::snprintf(localised, sizeof localised, "%s", path);
+  cResource* got = manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW);
+  rGUIMessage* file = kxCast<rGUIMessage>(got);
+  if (got && !file) manager->releaseResource(got);
+  return file;
+}
+
+void uAppGUI::releaseMessage(rGUIMessage*& file) {
+  if (file)
+    if (sResource* manager = sResource::get()) manager->releaseResource(file);
+  file = nullptr;
 }
 
 void uAppGUI::move() {

@@ -13,6 +13,7 @@
 #include "game/framework/cGUIAnimMgr.h"
 
 class rGUI;
+class rGUIMessage;
 class rTexture;
 namespace nDraw {
 class Texture;
@@ -72,6 +73,10 @@ class uAppGUI : public uGUI {
   // Shift-JIS text becomes UTF-8 and ends at the last whole character that
   // fits; other text is cut to size - 1 bytes. Always terminated.
   static void copyUtf8Text(const char* text, char* buffer, s32 size);
+  // A message file in the current language, loaded now; null when missing.
+  static rGUIMessage* requestMessage(const char* path);
+  // Releases the file and empties the reference.
+  static void releaseMessage(rGUIMessage*& file);
 
   using uGUI::getInstance;
 

@@ -117,11 +117,7 @@ uCreditScrTextGUI::uCreditScrTextGUI() : uAppGUI(LAYOUT_PATH) { setShown(false);
 uCreditScrTextGUI::~uCreditScrTextGUI() { releaseMessages(); }
 
 void uCreditScrTextGUI::releaseMessages() {
-  sResource* manager = sResource::get();
-  for (rGUIMessage*& m : mpMessage) {
-    if (m && manager) manager->releaseResource(m);
-    m = nullptr;
-  }
+  for (rGUIMessage*& m : mpMessage) releaseMessage(m);
 }
 
 void uCreditScrTextGUI::setup() {
@@ -131,15 +127,7 @@ void uCreditScrTextGUI::setup() {
     nativeDebugPrintf(KX_DEBUG_ERROR, "uAppGUI::getObject() Instance is null.\n%s:id=%d\n", cGUIInstNull::DTI.getName(),
                       SCROLL_INSTANCE);
   releaseMessages();
-  sResource* manager = sResource::get();
-  const sGUI* gui = sGUI::get();
-  for (u32 f = 0; f < FILE_NUM && manager; ++f) {
-    char localised[sGUI::PATH_SIZE];
-    if (!gui || !gui->replaceLanguagePath(localised, MESSAGE_PATH[f], 0))
-      std::snprintf(localised, sizeof localised, "%s", MESSAGE_PATH[f]);
-    mpMessage[f] =
-        static_cast<rGUIMessage*>(manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW));
-  }
+  for (u32 f = 0; f < FILE_NUM; ++f) mpMessage[f] = requestMessage(MESSAGE_PATH[f]);
   if (guiLanguage() == 0)
     if (sAppGUI* app = sAppGUI::get()) app->loadFont(FONT_SLOT, FONT_PATH);
   lookUpSlots();

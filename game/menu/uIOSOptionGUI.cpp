@@ -69,21 +69,6 @@ bool isJapanese() {
 }
 u32 languageColumn() { return isJapanese() ? 0 : 1; }
 
-rGUIMessage* requestMessages(const char* path) {
-  sResource* manager = sResource::get();
-  if (!manager) return nullptr;
-  char localised[sGUI::PATH_SIZE];
-  std::strcpy(localised, path);
-  if (const sGUI* gui = sGUI::get()) gui->replaceLanguagePath(localised, path, 0);
-  return static_cast<rGUIMessage*>(manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW));
-}
-
-void releaseMessages(rGUIMessage*& messages) {
-  if (messages)
-    if (sResource* manager = sResource::get()) manager->releaseResource(messages);
-  messages = nullptr;
-}
-
 const char* messageText(const rGUIMessage* messages, s32 n) {
   const char* text = messages ? messages->getMessage(n) : nullptr;
   return text ? text : "";
@@ -309,8 +294,8 @@ uIOSOptionGUI::uIOSOptionGUI() : uAppGUI("UI\\4_menu\\46_option\\option") {
 }
 
 uIOSOptionGUI::~uIOSOptionGUI() {
-  releaseMessages(mpMsgInterface);
-  releaseMessages(mpMsgOption);
+  releaseMessage(mpMsgInterface);
+  releaseMessage(mpMsgOption);
 }
 
 void uIOSOptionGUI::registerProperties(KxPropertyList* list) {
@@ -331,10 +316,10 @@ s32 uIOSOptionGUI::choiceOfSkipMode(s32 mode) { return mode == 2 ? 2 : mode == 0
 
 void uIOSOptionGUI::setup() {
   uAppGUI::setup();
-  releaseMessages(mpMsgInterface);
-  releaseMessages(mpMsgOption);
-  mpMsgInterface = requestMessages(kInterfaceMessages);
-  mpMsgOption = requestMessages(kOptionMessages);
+  releaseMessage(mpMsgInterface);
+  releaseMessage(mpMsgOption);
+  mpMsgInterface = requestMessage(kInterfaceMessages);
+  mpMsgOption = requestMessage(kOptionMessages);
   const rGUIMessage* ui = mpMsgInterface;
   const rGUIMessage* op = mpMsgOption;
 

@@ -65,21 +65,6 @@ void setText(cGUIObjMessage* object, const char* text) {
   if (object) object->setMessage(text, u32(std::strlen(text)));
 }
 
-rGUIMessage* requestMessages(const char* path) {
-  sResource* manager = sResource::get();
-  if (!manager) return nullptr;
-  char localised[sGUI::PATH_SIZE] = {};
-  const sGUI* gui = sGUI::get();
-  if (!gui || !gui->replaceLanguagePath(localised, path, 0)) std::snprintf(localised, sizeof localised, "%s", path);
-  return kxCast<rGUIMessage>(manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW));
-}
-
-void releaseMessage(rGUIMessage*& file) {
-  if (file)
-    if (sResource* manager = sResource::get()) manager->releaseResource(file);
-  file = nullptr;
-}
-
 void setGrey(cGUIInstNull* instance, f32 g) {
   if (instance) instance->setColorScale(KxVector4(g, g, g, 1.0f));
 }
@@ -118,12 +103,12 @@ void uIOSTitleGUI::releaseMessages() {
 
 void uIOSTitleGUI::loadMessages() {
   releaseMessages();
-  mpMsgTitle = requestMessages("msg\\title_jpn");
-  mpMsgUI = requestMessages("msg\\iOS_UI_jpn");
+  mpMsgTitle = requestMessage("msg\\title_jpn");
+  mpMsgUI = requestMessage("msg\\iOS_UI_jpn");
   for (u32 e = 0; e < EPISODE_NUM; ++e) {
     char path[32];
     std::snprintf(path, sizeof path, "msg\\chapter%u_jpn", e);
-    mpMsgChapter[e] = requestMessages(path);
+    mpMsgChapter[e] = requestMessage(path);
   }
 }
 

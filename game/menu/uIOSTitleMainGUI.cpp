@@ -17,21 +17,6 @@ namespace {
 
 constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 
-rGUIMessage* requestMessages(const char* path) {
-  sResource* manager = sResource::get();
-  if (!manager) return nullptr;
-  char localised[sGUI::PATH_SIZE] = {};
-  const sGUI* gui = sGUI::get();
-  if (!gui || !gui->replaceLanguagePath(localised, path, 0)) std::snprintf(localised, sizeof localised, "%s", path);
-  return kxCast<rGUIMessage>(manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW));
-}
-
-void releaseMessage(rGUIMessage*& file) {
-  if (file)
-    if (sResource* manager = sResource::get()) manager->releaseResource(file);
-  file = nullptr;
-}
-
 KxVector4 mix(const KxVector4& a, const KxVector4& b, f32 k) {
   return KxVector4(a.x * (1.0f - k) + b.x * k, a.y * (1.0f - k) + b.y * k, a.z * (1.0f - k) + b.z * k,
                    a.w * (1.0f - k) + b.w * k);
@@ -58,7 +43,7 @@ bool uIOSTitleMainGUI::getFloatVariable(const char* name, f32* out) const {
 void uIOSTitleMainGUI::setup() {
   uAppGUI::setup();
   releaseMessage(mpMsgTitle);
-  mpMsgTitle = requestMessages("msg\\title_jpn");
+  mpMsgTitle = requestMessage("msg\\title_jpn");
 
   mpVersionInst = getInstance(VERSION_INSTANCE);
   mpVersionText = mpVersionInst ? getObject<cGUIObjMessage>(mpVersionInst, s32(VERSION_TEXT)) : nullptr;

@@ -33,14 +33,7 @@ uOptionSubBtn::~uOptionSubBtn() = default;
 
 void uOptionSubBtn::setup() {
   sAppUnit* units = sAppUnit::get();
-  sResource* manager = sResource::get();
-  rGUIMessage* messages = nullptr;
-  if (manager) {
-    char path[sGUI::PATH_SIZE];
-    std::strcpy(path, kMessagePath);
-    if (const sGUI* gui = sGUI::get()) gui->replaceLanguagePath(path, kMessagePath, 0);
-    messages = static_cast<rGUIMessage*>(manager->requestResource(&rGUIMessage::DTI, path, sResource::REQUEST_NOW));
-  }
+  rGUIMessage* messages = uAppGUI::requestMessage(kMessagePath);
   for (s32 i = 0; i < BUTTON_NUM; ++i) {
     const ButtonConfig& c = BUTTONS[i];
     const char* text = messages ? messages->getMessage(c.message) : nullptr;
@@ -55,7 +48,7 @@ void uOptionSubBtn::setup() {
     mpButton[i].setUnit(button);
     button->open(true);
   }
-  if (messages) manager->releaseResource(messages);
+  uAppGUI::releaseMessage(messages);
   mRoutine.set(this, &uOptionSubBtn::routineWait, 0);
 }
 

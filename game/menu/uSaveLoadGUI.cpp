@@ -312,8 +312,8 @@ void uSaveLoadGUI::cTab::update() {
 uSaveLoadGUI::cSlot::~cSlot() { releaseMessages(); }
 
 void uSaveLoadGUI::cSlot::releaseMessages() {
-  uSaveLoadGUI::releaseMessages(mpMsgSaveLoad);
-  uSaveLoadGUI::releaseMessages(mpMsgTitle);
+  uAppGUI::releaseMessage(mpMsgSaveLoad);
+  uAppGUI::releaseMessage(mpMsgTitle);
 }
 
 void uSaveLoadGUI::cSlot::bind(uAppGUI* owner, cGUIInstAnimation* instance) {
@@ -332,8 +332,8 @@ void uSaveLoadGUI::cSlot::bind(uAppGUI* owner, cGUIInstAnimation* instance) {
   mpObj52 = getObject<cGUIObject>(instance, OBJ_HIDDEN);
   setObjVisible(mpObj52, false);
   // The panel's own texts: inside the message window no screen lends them.
-  mpMsgSaveLoad = requestMessages(SAVELOAD_MESSAGES);
-  mpMsgTitle = requestMessages(TITLE_MESSAGES);
+  mpMsgSaveLoad = uAppGUI::requestMessage(SAVELOAD_MESSAGES);
+  mpMsgTitle = uAppGUI::requestMessage(TITLE_MESSAGES);
 }
 
 void uSaveLoadGUI::cSlot::setup(uSaveLoadGUI* owner, cGUIInstAnimation* instance, s64 row) {
@@ -514,23 +514,8 @@ void uSaveLoadGUI::cSlot::update() {
 uSaveLoadGUI::uSaveLoadGUI() : uAppGUI("UI\\4_menu\\40_title\\data") { setShown(false); }
 
 uSaveLoadGUI::~uSaveLoadGUI() {
-  releaseMessages(mpMsgSaveLoad);
-  releaseMessages(mpMsgTitle);
-}
-
-rGUIMessage* uSaveLoadGUI::requestMessages(const char* path) {
-  sResource* manager = sResource::get();
-  if (!manager) return nullptr;
-  char localised[sGUI::PATH_SIZE] = {};
-  const sGUI* gui = sGUI::get();
-  if (!gui || !gui->replaceLanguagePath(localised, path, 0)) std::snprintf(localised, sizeof localised, "%s", path);
-  return static_cast<rGUIMessage*>(manager->requestResource(&rGUIMessage::DTI, localised, sResource::REQUEST_NOW));
-}
-
-void uSaveLoadGUI::releaseMessages(rGUIMessage*& messages) {
-  if (messages)
-    if (sResource* manager = sResource::get()) manager->releaseResource(messages);
-  messages = nullptr;
+  releaseMessage(mpMsgSaveLoad);
+  releaseMessage(mpMsgTitle);
 }
 
 void uSaveLoadGUI::setup() {
@@ -538,10 +523,10 @@ void uSaveLoadGUI::setup() {
   setPriority(PRIORITY);
   mpInstBase = getInstance(u32(INST_BASE));
   if (mpInstBase) mpInstBase->setVisible(false);
-  releaseMessages(mpMsgSaveLoad);
-  releaseMessages(mpMsgTitle);
-  mpMsgSaveLoad = requestMessages(SAVELOAD_MESSAGES);
-  mpMsgTitle = requestMessages(TITLE_MESSAGES);
+  releaseMessage(mpMsgSaveLoad);
+  releaseMessage(mpMsgTitle);
+  mpMsgSaveLoad = uAppGUI::requestMessage(SAVELOAD_MESSAGES);
+  mpMsgTitle = uAppGUI::requestMessage(TITLE_MESSAGES);
   auto animation = [this](s32 id) { return kxCast<cGUIInstAnimation>(getInstance(u32(id))); };
   mpInstCaption = animation(INST_INFO);
   mInfo.setup(this, mpInstCaption);

@@ -251,8 +251,6 @@ class uSaveLoadGUI : public uAppGUI {
   cInfo& getInfo() { return mInfo; }
   const rGUIMessage* getMessages() const { return mpMsgSaveLoad; }
   // The message paths in the current language.
-  static rGUIMessage* requestMessages(const char* path);
-  static void releaseMessages(rGUIMessage*& messages);
   static const char* const SAVELOAD_MESSAGES;
   static const char* const TITLE_MESSAGES;
   // The parts' last call-backs.

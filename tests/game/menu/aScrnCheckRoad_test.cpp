@@ -98,7 +98,9 @@ class StartupCheckRoad : public ::testing::Test {
     ASSERT_TRUE(h->addBundleFiles(kBundleFiles));
     h->addScript(story());
     for (size_t i = 0; i < files.size(); ++i)
-      if (!files[i].empty()) ASSERT_TRUE(h->writeUserFile(kFolder + kFiles[i], files[i]));
+      if (!files[i].empty()) {
+        ASSERT_TRUE(h->writeUserFile(kFolder + kFiles[i], files[i]));
+      }
     if (heldPad != ~0u) h->holdPad(heldPad, true);
     ScenarioHarness::Options options;
     options.ownFirstScreen = true;

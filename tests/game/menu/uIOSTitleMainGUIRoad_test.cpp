@@ -26,7 +26,9 @@ const char* const kLogoFile = "UI/4_menu/40_title/title_logo_eng.gui";
 class TitleLogoRoad : public TitleRoad {
  protected:
   void prepare() override {
-    if (!changes.empty()) ASSERT_TRUE(writeLayoutVariant(h, kLogoPath, kLogoFile, changes));
+    if (!changes.empty()) {
+      ASSERT_TRUE(writeLayoutVariant(h, kLogoPath, kLogoFile, changes));
+    }
   }
   void makeLogo() {
     h.onGame([&] { hub()->createIOSTitleMainGUI(); });

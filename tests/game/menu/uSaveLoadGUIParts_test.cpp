@@ -715,10 +715,10 @@ class SaveLoadPartsBundleTest : public SaveLoadPartsTest {
 TEST_F(SaveLoadPartsBundleTest, TheScreenRunsItsPartsOnTheBundlesLayout) {
   ASSERT_NE(mpScreen->getMessages(), nullptr);
   EXPECT_STREQ(mpScreen->getMessages()->getMessage(3), "File 1");
-  rGUIMessage* title = uSaveLoadGUI::requestMessages(uSaveLoadGUI::TITLE_MESSAGES);
+  rGUIMessage* title = uAppGUI::requestMessage(uSaveLoadGUI::TITLE_MESSAGES);
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title->getMessage(17), "A Quiet Start");
-  uSaveLoadGUI::releaseMessages(title);
+  uAppGUI::releaseMessage(title);
 
   writeHeader(0, Header{});
   Slot& s = mpScreen->getSlot(0);

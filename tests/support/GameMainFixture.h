@@ -17,6 +17,7 @@
 
 #include "engine/core/NativeThread.h"
 #include "engine/core/NativeTime.h"
+#include "engine/core/sResource.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/render/sRender.h"
 #include "platform/ios/iOSGLView.h"
@@ -159,6 +160,17 @@ inline void stopGameMain(sMobileSkeletonMain*& main, GameThread*& game) {
   delete game;
   game = nullptr;
   nativeSetManualClock(false);
+}
+
+// Waits, at most two seconds, until the resource loader has no queued or
+// running load. A device's frame of 33 ms gives a small load the time that
+// stepped frames run through at once; a loaded machine would need more of them.
+inline void waitForLoads() {
+  sResource* resource = sResource::get();
+  for (int i = 0; resource && i < 2000; ++i) {
+    if (resource->getPendingCount() == 0 && !resource->isLoaderBusy()) return;
+    nativeSleep(1);
+  }
 }
 
 inline void runGameFrame(sMobileSkeletonMain* main, GameThread* game, u64 ticks,

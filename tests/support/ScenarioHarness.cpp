@@ -273,6 +273,7 @@ bool ScenarioHarness::runStory(u32 limit) {
   });
   bool running = false;
   for (u32 i = 0; i < limit && !running; ++i) {
+    waitForLoads();
     frame();
     onGame([&] {
       const auto* area = kxCast<aScenario>(main->getArea()->getCurrentArea());

@@ -84,6 +84,7 @@ class ScenarioMainTest : public GameMainTest {
   std::vector<s32> runToStory(int limit = 60) {
     std::vector<s32> steps;
     for (int i = 0; i < limit; ++i) {
+      waitForLoads();
       frame();
       const s32 s = step();
       if (s >= 0) steps.push_back(s);

@@ -185,13 +185,14 @@ void uIOSOptionGUI::cVolumePanel::setValue(f32 x) {
 
 void uIOSOptionGUI::cVolumePanel::dragTo(const KxPoint& position) {
   if (!mpInst || !mpOwner) return;
+  // Both on the screen: held sideways the track's own x runs along the
+  // screen's y, so the touch is measured against its screen rectangle.
   const KxPoint local = nGUI::toViewportPosition(position, GUI_VIEWPORT, 0);
-  const KxVector2 at = mpOwner->toUnitPoint(KxVector2(f32(local.x), f32(local.y)));
-  const KxAABB track = mpObjTrack->getTreeBounds();
-  const f32 left = track.minpos.x, right = track.maxpos.x;
+  const KxRect track = mpObjTrack->getScreenRect();
+  const f32 left = f32(track.left), right = f32(track.right);
   f32 x = 1.0f;
   if (right - left > 0.0f) {
-    x = (at.x - left) / (right - left);
+    x = (f32(local.x) - left) / (right - left);
     x = x > 1.0f ? 1.0f : x < 0.0f ? 0.0f : x;
   }
   setValue(x);

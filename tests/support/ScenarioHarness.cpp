@@ -81,6 +81,7 @@ ScenarioHarness::~ScenarioHarness() {
     frame();  // the killed units go
   }
   stopGameMain(mpMain, mpGame);
+  if (mpView) gameGLView()->setDrawableSize(mDrawable[0], mDrawable[1]);
   delete mpView;
   native::setGestureSet(1);
   nativeSetResourceRoot(nullptr);
@@ -160,6 +161,13 @@ bool ScenarioHarness::start(const Options& options) {
   // The touches' view; gesture set 3 as the procedure sets it.
   mpView = new iOSView(VIEW_WIDTH, VIEW_HEIGHT, 1.0f);
   native::setGestureSet(3);
+  // The drawable is the view's pixels, portrait-native as the platform makes
+  // it; the renderer reads the screen size from the view, so storage of
+  // another shape would leave part of the read-back outside the buffer.
+  mDrawable = {gameGLView()->getWidth(), gameGLView()->getHeight()};
+  s32 width = 0, height = 0;
+  mpView->getViewSize(&width, &height);
+  gameGLView()->setDrawableSize(width, height);
   startGameMain(mpMain, mpGame);
   sMobileSkeletonMain* main = mpMain;
   if (mOptions.ownFirstScreen) {

@@ -200,6 +200,7 @@ class ScenarioHarness {
   sMobileSkeletonMain* mpMain = nullptr;
   GameThread* mpGame = nullptr;
   iOSView* mpView = nullptr;
+  std::array<s32, 2> mDrawable{};  // the GL view's size before start
   u32 mHeld = 0, mPressed = 0;  // entry bits
   std::vector<Page> mPages;
   bool mPageOpen = false;

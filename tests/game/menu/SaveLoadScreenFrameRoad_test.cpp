@@ -21,6 +21,7 @@ namespace {
 using namespace kxtest;
 
 constexpr s32 kWidth = 640, kHeight = 1136;
+constexpr s32 kPictureTop = kHeight - 5 * kWidth / 3;
 
 const char* const kBundleFiles[] = {
     "UI/4_menu/40_title/data.gui", "UI/4_menu/40_title/check.gui",     "msg/ios_system_eng.gmd",
@@ -57,9 +58,17 @@ class SaveLoadScreenFrameRoadTest : public AppGUIRoadFixture {
     save.reset();
     AppGUIRoadFixture::TearDown();
   }
-  // Layout units are the view's pixels, turned with the landscape view.
+  // The game's camera places its picture each frame, as the main system runs it.
+  void runFrames(int frames) {
+    runGUIFrames(render, main, gui, units, frames, [&] {
+      updateInput();
+      camera->update();
+    });
+  }
+  // Layout units are the picture's pixels, turned with the landscape view:
+  // the 640 x 1066 picture lies at the buffer's far end, from row 70.
   ::testing::AssertionResult nearGUI(s32 x, s32 y, KxColor want, int tolerance = 6) const {
-    return pixelIs(kWidth - 1 - y, x, want, tolerance);
+    return pixelIs(kWidth - 1 - y, kPictureTop + x, want, tolerance);
   }
   std::unique_ptr<sAppSaveData> save;
 };
@@ -85,9 +94,9 @@ TEST_F(SaveLoadScreenFrameRoadTest, AnEmptyAndASavedPanelReachTheScreen) {
   ASSERT_EQ(screen->getCursorSlot(), 1);
   runFrames(2);
   readBack();
-  // The GUIs' view shows the layout's left 384 units. The panels: slot 0
-  // (from 80, 120) empty and disabled, slot 1 (from 80, 300) saved, at rest
-  // in its normal look while it takes input; away from their texts.
+  // The panels: slot 0 (from 80, 120) empty and disabled, slot 1 (from 80,
+  // 300) saved, at rest in its normal look while it takes input; away from
+  // their texts.
   const KxColor empty(50, 50, 50, 255), saved(40, 60, 120, 255);
   EXPECT_TRUE(nearGUI(350, 125, empty));
   EXPECT_TRUE(nearGUI(90, 200, empty));

@@ -617,8 +617,10 @@ void aScrnTitleIOS::episodeInput() {
     }
     return;
   }
-  // A drag in progress owns the touch: no item or arrow takes it.
-  if (mTouchStarted) {
+  // A drag owns the touch once the finger has moved the carousel; until
+  // then a touch that lands on an item or an arrow is theirs, though the
+  // parts learn of the hit a frame after the touch began.
+  if (mTouchStarted && mDragOffset != 0.0f) {
     if (mDragOffset != 0.0f) {
       menu->setArrowEnable(false);
       if (back) back->setActive(false);
@@ -791,9 +793,10 @@ void aScrnTitleIOS::updateChapter() {
       go(STATE_CHAPTER, 6);
       return;
     case 6:
+      // The window keeps its answer for one frame only: take it at once.
       if (answerOf(window) < 0) return;
       go(STATE_CHAPTER, 7);
-      return;
+      [[fallthrough]];
     case 7: {
       const s32 answer = answerOf(window);
       if (answer == 1) {

@@ -263,7 +263,8 @@ void aScrnTitleIOS::updateTop() {
         if (logo) logo->showFinal();
         if (menu) {
           menu->showTitle();
-          menu->setNowSceNum(area->mTitlePanelNo);
+          // An episode past the last opens the first.
+          menu->setNowSceNum(area->mTitlePanelNo < EPISODE_NUM ? area->mTitlePanelNo : 0);
         }
         coverBlack(0.0f);
         go(STATE_EPISODE, 2);

@@ -12,6 +12,7 @@
 
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/aScrnLogo.h"
@@ -363,6 +364,33 @@ TEST_F(TitleEpisodesRoad, AChapterFromTheListStartsWithItsNumbers) {
   EXPECT_EQ(s.kind, sAppSaveData::START_CHAPTER);
   EXPECT_EQ(s.scenario, 0);
   EXPECT_EQ(s.chapter, 10);
+}
+
+TEST_F(TitleEpisodesRoad, AStoryReturnToAnEpisodeShowsItFadingInOverEightFrames) {
+  struct Case {
+    u8 requested;
+    u32 shown;
+  };
+  for (const Case& c : {Case{1, 1}, Case{9, 0}}) {
+    SCOPED_TRACE(int(c.requested));
+    h.onGame([&] {
+      sAppArea* area = sAppArea::get();
+      area->mTitlePanelRequest = 1;
+      area->mTitlePanelNo = c.requested;
+      area->changeArea(&aScrnTitleIOS::DTI);
+    });
+    ASSERT_TRUE(runTo(202));
+    ASSERT_TRUE(runTo(203));
+    // The fade in has started: clear after 8 frames, not before.
+    const f32 level = read([] { return sAppFade::get()->mpMasterFader[APP_DISP_M]->mValue.x; });
+    EXPECT_GT(level, 0.5f);
+    h.frames(8);
+    EXPECT_LE(read([] { return sAppFade::get()->mpMasterFader[APP_DISP_M]->mValue.x; }), 0.0f);
+    ASSERT_TRUE(runTo(200));
+    EXPECT_EQ(episode(), c.shown);
+    EXPECT_EQ(read([] { return sAppArea::get()->mTitlePanelRequest + sAppArea::get()->mTitlePanelNo; }), 0);
+    EXPECT_EQ(read([&] { return menu()->isChapters(); }), c.shown == 1) << "episode 1 reached its second row";
+  }
 }
 
 TEST_F(TitleEpisodesRoad, TheBackButtonReturnsToTheMenu) {

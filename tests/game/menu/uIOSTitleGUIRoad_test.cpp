@@ -408,10 +408,9 @@ TEST_F(TitleMenuRoad, TheWindowNamesTheChosenEpisodeAndChapter) {
   EXPECT_EQ(read([&] { return std::string(menu()->getEpisodeTitleText()); }), "Rain on the Bridge");
   EXPECT_EQ(read([&] { return std::string(menu()->getChapterKindText()); }), "The trial");
   EXPECT_EQ(read([&] { return std::string(menu()->getChapterTitleText()); }), "The wet coat");
-  // The chapter question: "Play <SCE>, <DAY>: <CHAP>?"
+  // The chapter question: "Play <SCE>, <DAY>: <CHAP>?", typed out, then the choice.
   h.onGame([&] { hub()->getSysMsgGUI()->open(43, -1, 3, 1, 2, 0); });
-  // Window type 3 asks nothing: it types the text and is idle again.
-  ASSERT_LT(h.runUntil([&] { return hub()->getSysMsgGUI()->getState() == uSysMsgGUI::STATE_IDLE; }, 300), 300u)
+  ASSERT_LT(h.runUntil([&] { return hub()->getSysMsgGUI()->getState() == uSysMsgGUI::STATE_CHOICE; }, 300), 300u)
       << "state " << int(read([&] { return hub()->getSysMsgGUI()->getState(); })) << " text \""
       << read([&] { return textOf(hub()->getSysMsgGUI()->getPrintingText()); }) << "\"";
   EXPECT_EQ(read([&] { return textOf(hub()->getSysMsgGUI()->getPrintingText()); }),

@@ -1,0 +1,455 @@
+// The title screen as the game reaches it: the game's own first screen, the
+// start-up check and the logo, then the title over the bundle's layouts,
+// messages and chapter tables, driven by touches through the headless view
+// and the pad, until the story's pre-jump area takes over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sAppArea.h"
+#include "game/framework/sAppFade.h"
+#include "game/framework/sAppUnit.h"
+#include "game/framework/uBackBtnGUI.h"
+#include "game/menu/aScrnLogo.h"
+#include "game/menu/aScrnTitleIOS.h"
+#include "game/menu/nSaveData.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/menu/uIOSTitleGUI.h"
+#include "game/menu/uSaveLoadGUI.h"
+#include "game/menu/uSysMsgGUI.h"
+#include "game/script/aScenarioPreJump.h"
+#include "platform/ios/NativeAppCloudStorage.h"
+#include "tests/game/framework/CommonGUITestSupport.h"
+#include "tests/game/menu/TitleGUIRoadSupport.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+using Title = aScrnTitleIOS;
+using T = uIOSTitleGUI;
+
+// Centres of the bundle layout's parts, in the view's points.
+constexpr f32 kPanelX = 480, kPanelY[3] = {280, 360, 440};
+constexpr f32 kSideY = 595, kSideX[3] = {90, 210, 330};
+// Below the chapter list's first row, which lies over the arrows' tops.
+constexpr f32 kArrowY = 256, kArrowX[2] = {210, 750};
+constexpr f32 kItemX = 480, kItemY[2] = {410, 490};
+constexpr f32 kYes = 330, kNo = 630, kOk = 480, kButtonY = 410;
+// The carousel's step when the picture is where the layout puts it.
+constexpr f32 kStep = 924;
+
+class TitleScreenRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    std::vector<std::string> files = titletest::bundleFiles();
+    for (const char* f : {"UI/4_menu/40_title/data.gui", "UI/4_menu/46_option/option.gui", "msg/Option_eng.gmd",
+                          "UI/6_i/63_manual/ios_manual.gui", "system/texture/NullWhite.tex"})
+      files.push_back(f);
+    ASSERT_TRUE(h.addBundleFiles(files));
+    ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
+    ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
+                                commongui::backButtonLayout().build()));
+    NativeAppCloudStorage::getInstance()->clearAnswers();
+    ScenarioHarness::Options options;
+    options.ownFirstScreen = true;
+    ASSERT_TRUE(h.start(options));
+    main = h.getMain();
+    // The start-up check makes a new system file; the logo hands over.
+    ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnLogo::DTI); }, 300));
+    prepareSave();
+    ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnTitleIOS::DTI); }, 400));
+  }
+  void TearDown() override { NativeAppCloudStorage::getInstance()->clearAnswers(); }
+  // While the logo shows: the save data the title will find.
+  virtual void prepareSave() {}
+
+  static Title* title() { return kxCast<Title>(sAppArea::get()->getCurrentArea()); }
+  T* menu() const { return main->getUnit()->getIOSTitleGUI().get(); }
+  uSysMsgGUI* window() const { return main->getUnit()->getSysMsgGUI().get(); }
+  template <class F>
+  auto read(F f) {
+    return h.onGameValue(f);
+  }
+  u32 state() {
+    return read([] {
+      const Title* t = title();
+      return t ? u32(t->getState()) * 100 + t->getSubState() : ~0u;
+    });
+  }
+  bool run(const std::function<bool()>& done, u32 limit = 600) {
+    return h.runUntil(
+               [&] {
+                 if (const uSysMsgGUI* w = main->getUnit()->getSysMsgGUI().get();
+                     w && w->getState() != uSysMsgGUI::STATE_IDLE && (opened.empty() || opened.back() != w->getMessageNo()))
+                   opened.push_back(w->getMessageNo());
+                 return done();
+               },
+               limit) < limit;
+  }
+  // The title in state s.n (written s * 100 + n).
+  bool runTo(u32 wanted, u32 limit = 600) {
+    const bool ok = run(
+        [&] {
+          const Title* t = title();
+          return t && u32(t->getState()) * 100 + t->getSubState() == wanted;
+        },
+        limit);
+    if (!ok) ADD_FAILURE() << "state " << wanted << " not reached; at " << state();
+    return ok;
+  }
+  void tap(f32 x, f32 y) {
+    h.touchBegan(x, y);
+    h.frames(2);
+    h.touchEnded(x, y);
+    h.frames(2);
+  }
+  bool answer(s32 message, f32 x) {
+    const bool waiting = run([&] {
+      const uSysMsgGUI* w = window();
+      if (w->getMessageNo() != message || w->getState() != uSysMsgGUI::STATE_CHOICE || w->getStep() < 2) return false;
+      for (s32 n = 0; n < uSysMsgGUI::BUTTON_NUM; ++n)
+        if (w->getButton(n).getState() == uSysMsgGUI::cButton::BTN_OPENING) return false;
+      return true;
+    });
+    if (!waiting) {
+      ADD_FAILURE() << "no choice on message " << message << " at " << state();
+      return false;
+    }
+    tap(x, kButtonY);
+    return true;
+  }
+  // Past the tap prompt to the menu's input.
+  void toMenu() {
+    ASSERT_TRUE(runTo(3));
+    tap(480, 200);
+    ASSERT_TRUE(runTo(7));
+  }
+  bool toPreJump() { return run([] { return sAppArea::isCurrentArea(&aScenarioPreJump::DTI); }, 400); }
+  struct Start {
+    u32 kind;
+    s32 scenario, chapter;
+    s64 slot;
+  };
+  Start startRequest() {
+    return read([] {
+      const sAppSaveData* s = sAppSaveData::get();
+      return Start{s->mStartRequest, s->mStartScenarioNo, s->mStartChapterNo, s->mCurrentSlot};
+    });
+  }
+
+  ScenarioHarness h;
+  sMobileSkeletonMain* main = nullptr;
+  std::vector<s32> opened;
+};
+
+TEST_F(TitleScreenRoad, AFirstStartOffersOnlyANewGameAndStartsIt) {
+  ASSERT_TRUE(runTo(3));
+  for (u32 e = 0; e < Title::EPISODE_NUM; ++e) EXPECT_EQ(read([&] { return title()->getReachedChapter(e); }), 0u);
+  tap(480, 200);
+  ASSERT_TRUE(runTo(7));
+  EXPECT_EQ(read([&] { return menu()->getNowMode(); }), 0);
+  EXPECT_EQ(read([&] { return menu()->getPanel(0).kind; }), T::KIND_NEW_GAME);
+  tap(kPanelX, kPanelY[1]);
+  ASSERT_TRUE(toPreJump());
+  const Start s = startRequest();
+  EXPECT_EQ(s.kind, sAppSaveData::START_NEW_GAME);
+  EXPECT_EQ(s.slot, sAppSaveData::SLOT_NONE);
+}
+
+TEST_F(TitleScreenRoad, TheCancelButtonAtThePromptAsksAndReturnsToIt) {
+  ASSERT_TRUE(runTo(3));
+  h.pressPad(Title::PAD_CANCEL);
+  h.frame();
+  ASSERT_TRUE(answer(Title::MSG_CANCEL, kOk));
+  ASSERT_TRUE(runTo(3));
+  EXPECT_EQ(opened, std::vector<s32>{Title::MSG_CANCEL});
+  // The prompt still takes a tap.
+  tap(480, 200);
+  EXPECT_TRUE(runTo(7));
+}
+
+TEST_F(TitleScreenRoad, ATouchAlreadyDownWhenThePromptAppearsIsIgnored) {
+  h.touchBegan(480, 200);
+  ASSERT_TRUE(runTo(3));
+  EXPECT_TRUE(read([] { return title()->isFocusHeld(); }));
+  h.frames(3);
+  h.touchEnded(480, 200);
+  h.frames(10);
+  EXPECT_EQ(state(), 3u) << "the lifted touch is not a tap on the prompt";
+  tap(480, 200);
+  EXPECT_TRUE(runTo(7));
+}
+
+TEST_F(TitleScreenRoad, AButtonTakesOnlyATouchThatBeganInTheMenu) {
+  ASSERT_TRUE(runTo(3));
+  tap(480, 200);
+  // Held from before the menu's input: released over the button, nothing.
+  h.touchBegan(kPanelX, kPanelY[1]);
+  ASSERT_TRUE(runTo(7));
+  h.frames(2);
+  h.touchEnded(kPanelX, kPanelY[1]);
+  h.frames(4);
+  EXPECT_EQ(state(), 7u);
+  // Moved off the button before the release: the focus goes, nothing is decided.
+  h.touchBegan(kPanelX, kPanelY[1]);
+  h.frames(2);
+  h.touchMoved(kPanelX, 40);
+  h.frames(2);
+  h.touchEnded(kPanelX, 40);
+  h.frames(4);
+  EXPECT_EQ(state(), 7u);
+}
+
+// A system file with chapters reached: episode 0 up to its third row,
+// episode 5 only its first.
+class TitleEpisodesRoad : public TitleScreenRoad {
+ protected:
+  void prepareSave() override {
+    h.onGame([] {
+      u8* block = sAppSaveData::get()->getSystemBlock();
+      nSaveData::setChapterBits(block, 0, 2);
+      nSaveData::setChapterBits(block, 1, 1);
+      sAppSaveData* save = sAppSaveData::get();
+      save->saveSystem();
+      save->commitSystemBlock();
+    });
+  }
+  void toEpisodes() {
+    toMenu();
+    ASSERT_EQ(read([&] { return menu()->getNowMode(); }), 1);
+    tap(kPanelX, kPanelY[1]);  // episodes: the first slot in mode 1
+    ASSERT_TRUE(runTo(200));
+    ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+  }
+  u32 episode() {
+    return read([&] { return menu()->getNowSceNum(); });
+  }
+  // A drag from the carousel's middle by dx, held for some frames.
+  void drag(f32 dx, bool release = true) {
+    h.touchBegan(480, 150);
+    h.frames(2);
+    for (int i = 1; i <= 4; ++i) {
+      h.touchMoved(480 + dx * f32(i) / 4, 150);
+      h.frame();
+    }
+    // Held still past the flick window, so that the release is no flick.
+    h.frames(20);
+    if (release) h.touchEnded(480 + dx, 150);
+  }
+};
+
+TEST_F(TitleEpisodesRoad, TheReachedChaptersAreTheLastSetRows) {
+  ASSERT_TRUE(runTo(3));
+  const u32 want[Title::EPISODE_NUM] = {20, 110, 0, 0, 0, 0};
+  for (u32 e = 0; e < Title::EPISODE_NUM; ++e)
+    EXPECT_EQ(read([&] { return title()->getReachedChapter(e); }), want[e]) << e;
+}
+
+TEST_F(TitleEpisodesRoad, DragsTurnPastHalfAStepAndFlicksAndArrowsTurnAndWrap) {
+  toEpisodes();
+  EXPECT_EQ(episode(), 0u);
+  // Exactly half a step does not turn; the offset springs back.
+  drag(-kStep / 2, false);
+  EXPECT_EQ(read([] { return title()->getDragOffset(); }), -kStep / 2);
+  h.touchEnded(480 - kStep / 2, 150);
+  ASSERT_TRUE(run([] { return title()->getDragOffset() == 0.0f; }, 200));
+  EXPECT_EQ(episode(), 0u);
+  EXPECT_EQ(state(), 200u);
+  // More than half a step to the left turns at once to the next episode.
+  drag(-kStep / 2 - 8, false);
+  EXPECT_EQ(episode(), 1u);
+  h.touchEnded(480 - kStep / 2 - 8, 150);
+  ASSERT_TRUE(runTo(200));
+  // The left arrow goes back; 0 wraps to 5 and the right arrow 5 to 0.
+  for (u32 want : {0u, 5u}) {
+    tap(kArrowX[0], kArrowY);
+    ASSERT_TRUE(runTo(200));
+    EXPECT_EQ(episode(), want);
+  }
+  tap(kArrowX[1], kArrowY);
+  ASSERT_TRUE(runTo(200));
+  EXPECT_EQ(episode(), 0u);
+  // A quick flick to the left shows the next episode.
+  h.touchBegan(560, 150);
+  h.frame();
+  h.touchMoved(500, 150);
+  h.frame();
+  h.touchEnded(440, 150);
+  ASSERT_TRUE(run([&] { return title()->getSubState() == 10; }, 20)) << "no turn at " << state();
+  ASSERT_TRUE(runTo(200));
+  EXPECT_EQ(episode(), 1u);
+}
+
+TEST_F(TitleEpisodesRoad, ACarouselAtThreeFramesADeltaStillSettles) {
+  toEpisodes();
+  // Each frame now counts as three: a slow machine's catch-up.
+  h.setFrameRate(10);
+  drag(-200);
+  f32 last = 1e9f;
+  bool grew = false;
+  const bool settled = run(
+      [&] {
+        const f32 x = std::fabs(title()->getDragOffset());
+        grew = grew || x > last + 0.5f;
+        last = x;
+        return x == 0.0f;
+      },
+      200);
+  EXPECT_TRUE(settled) << "offset " << last;
+  EXPECT_FALSE(grew);
+  EXPECT_EQ(episode(), 0u);
+}
+
+TEST(TitleSpring, NeverOvershootsAtLongFrames) {
+  struct Case {
+    f32 k, dt, want;
+  };
+  const Case cases[] = {
+      {0.8f, 1.0f, 20.0f},  // the normal rate: 100 -> 20
+      {0.8f, 3.0f, 0.0f},   // a catch-up frame would be -1.4 x
+      {0.4f, 1.0f, 60.0f},
+      {0.4f, 16.0f, 0.0f},  // the longest frame the main system gives
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(Title::springStep(100.0f, c.k, c.dt), c.want) << c.k << " " << c.dt;
+}
+
+TEST_F(TitleEpisodesRoad, AnEpisodeAtItsFirstRowOffersOnlyItsStartAndNoKeepsTheSelection) {
+  toEpisodes();
+  // Episode 0 reached its third row: the start and the chapter list.
+  EXPECT_TRUE(read([&] { return menu()->isChapters(); }));
+  tap(kArrowX[0], kArrowY);  // to episode 5: nothing reached
+  ASSERT_TRUE(runTo(200));
+  EXPECT_FALSE(read([&] { return menu()->isChapters(); }));
+  EXPECT_EQ(read([&] { return menu()->getEpisodeItem(0).kind; }), T::ITEM_START);
+  tap(kItemX, kItemY[0]);
+  ASSERT_TRUE(answer(Title::MSG_EPISODE, kNo));
+  ASSERT_TRUE(runTo(200));
+  EXPECT_EQ(episode(), 5u);
+  EXPECT_EQ(read([&] { return menu()->getNowScenPanel(); }), 0);
+  // Yes: the episode's row of the jump table.
+  tap(kItemX, kItemY[0]);
+  ASSERT_TRUE(answer(Title::MSG_EPISODE, kYes));
+  ASSERT_TRUE(toPreJump());
+  const Start s = startRequest();
+  EXPECT_EQ(s.kind, sAppSaveData::START_SCENE);
+  EXPECT_EQ(s.scenario, 5);
+  EXPECT_EQ(s.chapter, 0);
+  EXPECT_EQ(s.slot, sAppSaveData::SLOT_NONE);
+}
+
+TEST_F(TitleEpisodesRoad, AChapterFromTheListStartsWithItsNumbers) {
+  toEpisodes();
+  tap(kItemX, kItemY[1]);  // the chapter list of episode 0
+  ASSERT_TRUE(runTo(303));
+  EXPECT_EQ(read([&] { return menu()->getChapterItemNum(); }), 3u);
+  // The second chapter's item.
+  const f32 y = read([&] {
+    const cGUIInstAnimation* i = menu()->getChapterItem(1).inst;
+    return i->getPositionY() + 50.0f;
+  });
+  tap(480, y);
+  ASSERT_TRUE(answer(Title::MSG_CHAPTER, kNo));
+  ASSERT_TRUE(runTo(303)) << "answer " << read([&] { return window()->getResult(); }) << " flags "
+                          << read([&] { return window()->getFlags(); });
+  tap(480, y);
+  ASSERT_TRUE(answer(Title::MSG_CHAPTER, kYes));
+  ASSERT_TRUE(toPreJump());
+  const Start s = startRequest();
+  EXPECT_EQ(s.kind, sAppSaveData::START_CHAPTER);
+  EXPECT_EQ(s.scenario, 0);
+  EXPECT_EQ(s.chapter, 10);
+}
+
+TEST_F(TitleEpisodesRoad, AStoryReturnToAnEpisodeShowsItFadingInOverEightFrames) {
+  struct Case {
+    u8 requested;
+    u32 shown;
+  };
+  for (const Case& c : {Case{1, 1}, Case{9, 0}}) {
+    SCOPED_TRACE(int(c.requested));
+    h.onGame([&] {
+      sAppArea* area = sAppArea::get();
+      area->mTitlePanelRequest = 1;
+      area->mTitlePanelNo = c.requested;
+      area->changeArea(&aScrnTitleIOS::DTI);
+    });
+    ASSERT_TRUE(runTo(202));
+    ASSERT_TRUE(runTo(203));
+    // The fade in has started: clear after 8 frames, not before.
+    const f32 level = read([] { return sAppFade::get()->mpMasterFader[APP_DISP_M]->mValue.x; });
+    EXPECT_GT(level, 0.5f);
+    h.frames(8);
+    EXPECT_LE(read([] { return sAppFade::get()->mpMasterFader[APP_DISP_M]->mValue.x; }), 0.0f);
+    ASSERT_TRUE(runTo(200));
+    EXPECT_EQ(episode(), c.shown);
+    EXPECT_EQ(read([] { return sAppArea::get()->mTitlePanelRequest + sAppArea::get()->mTitlePanelNo; }), 0);
+    EXPECT_EQ(read([&] { return menu()->isChapters(); }), c.shown == 1) << "episode 1 reached its second row";
+  }
+}
+
+TEST_F(TitleEpisodesRoad, TheBackButtonReturnsToTheMenu) {
+  toEpisodes();
+  h.pressPad(uBackBtnGUI::PAD_BACK);
+  h.frame();
+  ASSERT_TRUE(runTo(7));
+  EXPECT_EQ(read([&] { return menu()->getNowMode(); }), 1);
+}
+
+// A game saved in slot 0 as well: the menu offers to continue it.
+class TitleContinueRoad : public TitleEpisodesRoad {
+ protected:
+  void prepareSave() override {
+    TitleEpisodesRoad::prepareSave();
+    h.onGame([] {
+      sAppSaveData* save = sAppSaveData::get();
+      save->save(0, 1, 0);
+      save->commitSystemBlock();
+    });
+  }
+};
+
+TEST_F(TitleContinueRoad, BackFromTheLoadScreenRebuildsTheMenu) {
+  toMenu();
+  tap(kPanelX, kPanelY[0]);
+  ASSERT_TRUE(runTo(102));
+  ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+  h.frames(20);
+  h.pressPad(uBackBtnGUI::PAD_BACK);
+  h.frame();
+  ASSERT_TRUE(runTo(7));
+  EXPECT_EQ(read([&] { return menu()->getNowMode(); }), 2);
+}
+
+TEST_F(TitleScreenRoad, TheCloudButtonWithoutTheStoreShowsItsAlertAndReturns) {
+  toMenu();
+  NativeAppCloudStorage::getInstance()->takeShown();
+  tap(kSideX[2], kSideY);
+  ASSERT_TRUE(runTo(7));
+  const auto shown = NativeAppCloudStorage::getInstance()->takeShown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].tag, 1);
+}
+
+TEST_F(TitleScreenRoad, TheManualAndTheOptionsOpenAndReturn) {
+  toMenu();
+  tap(kSideX[1], kSideY);
+  ASSERT_TRUE(runTo(503));
+  ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+  h.pressPad(uBackBtnGUI::PAD_BACK);
+  h.frame();
+  ASSERT_TRUE(runTo(7));
+  tap(kSideX[0], kSideY);
+  ASSERT_TRUE(runTo(402));
+  ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+  h.pressPad(uBackBtnGUI::PAD_BACK);
+  h.frame();
+  ASSERT_TRUE(runTo(7));
+}
+
+}  // namespace

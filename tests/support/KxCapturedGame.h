@@ -7,9 +7,12 @@
 // teardown ends the native layer).
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/NativeFileSystem.h"
@@ -22,6 +25,31 @@
 #include "platform/ios/iOSApplication.h"
 
 namespace kxtest {
+
+// A captured image read back from its file: 24-bit rows from the bottom.
+struct CapturedBmp {
+  std::vector<u8> bytes;
+  s32 w = 0, h = 0;
+  size_t row = 0;
+  bool read(const std::string& path) {
+    bytes.clear();
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      u8 chunk[65536];
+      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+      std::fclose(f);
+    }
+    if (bytes.size() < 54) return false;
+    std::memcpy(&w, &bytes[18], 4);
+    std::memcpy(&h, &bytes[22], 4);
+    row = (size_t(w) * 3 + 3) / 4 * 4;
+    return w > 0 && h > 0 && bytes.size() >= 54 + row * size_t(h);
+  }
+  // Red, green, blue of (x, y) from the top.
+  std::array<u8, 3> at(s32 x, s32 y) const {
+    const u8* p = &bytes[54 + size_t(h - 1 - y) * row + size_t(x) * 3];
+    return {p[2], p[1], p[0]};
+  }
+};
 
 // Ticks at least `minTicks` times and until image `image` of the folder's
 // first capture exists, then answers its bytes (empty when there is none).

@@ -78,29 +78,7 @@ class uStartWatch : public uAppUnit {
 };
 KX_DEFINE_DTI(uStartWatch, uAppUnit, 0);
 
-struct Bmp {
-  std::vector<u8> bytes;
-  s32 w = 0, h = 0;
-  size_t row = 0;
-  bool read(const std::string& path) {
-    bytes.clear();
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      u8 chunk[65536];
-      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-      std::fclose(f);
-    }
-    if (bytes.size() < 54) return false;
-    std::memcpy(&w, &bytes[18], 4);
-    std::memcpy(&h, &bytes[22], 4);
-    row = (size_t(w) * 3 + 3) / 4 * 4;
-    return w > 0 && h > 0 && bytes.size() >= 54 + row * size_t(h);
-  }
-  // Red, green, blue of (x, y) from the top.
-  std::array<u8, 3> at(s32 x, s32 y) const {
-    const u8* p = &bytes[54 + size_t(h - 1 - y) * row + size_t(x) * 3];
-    return {p[2], p[1], p[0]};
-  }
-};
+using Bmp = kxtest::CapturedBmp;
 
 void startScreensOnTheBundle() {
   // A stepped clock, one 30th of a second a display tick: the game's frames

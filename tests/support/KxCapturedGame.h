@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/NativeFileSystem.h"
+#include "engine/core/NativeTime.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sCapture.h"
 #include "engine/framework/sMobileSkeletonMain.h"
@@ -48,6 +50,30 @@ struct CapturedBmp {
   std::array<u8, 3> at(s32 x, s32 y) const {
     const u8* p = &bytes[54 + size_t(h - 1 - y) * row + size_t(x) * 3];
     return {p[2], p[1], p[0]};
+  }
+};
+
+// The game over a resource root as the shell launches it, on a stepped clock
+// (one second in; kTicksPerSecond ticks a second), with a fresh user root and
+// a capture into a fresh folder from its first update on. The procedure lives
+// as long as this record. Null when a step fails.
+struct BundleLaunch {
+  static constexpr u64 kTicksPerSecond = 1000000000u;
+  cGameAppProcedure procedure{&sMobileSkeletonMain::DTI, "KW2"};
+  char user[32] = "/tmp/kw2userXXXXXX";
+  char folder[32] = "/tmp/kw2captureXXXXXX";
+
+  iOSAppDelegate* launch(const char* resourceRoot) {
+    nativeSetManualClock(true, kTicksPerSecond);
+    nativeStepClock(kTicksPerSecond);
+    if (!mkdtemp(user) || !mkdtemp(folder)) return nullptr;
+    setenv("KX_USER_ROOT", user, 1);
+    sCapture::setStartupFolder(folder);
+    nativeSetResourceRoot(resourceRoot);
+    native::setAppProcedure(&procedure);
+    initMemory();
+    iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
+    return d && d->didFinishLaunching() ? d : nullptr;
   }
 };
 

@@ -83,21 +83,11 @@ using Bmp = kxtest::CapturedBmp;
 void startScreensOnTheBundle() {
   // A stepped clock, one 30th of a second a display tick: the game's frames
   // measure the time of the frame rate in force as on the device.
-  constexpr u64 kTicksPerSecond = 1000000000u;
-  nativeSetManualClock(true, kTicksPerSecond);
-  nativeStepClock(kTicksPerSecond);
-  char user[] = "/tmp/kw2userXXXXXX";
-  ASSERT_NE(mkdtemp(user), nullptr);
-  setenv("KX_USER_ROOT", user, 1);
-  char folder[] = "/tmp/kw2captureXXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  sCapture::setStartupFolder(folder);
-  nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-  cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
-  native::setAppProcedure(&procedure);
-  initMemory();
-  iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
-  ASSERT_TRUE(d && d->didFinishLaunching());
+  constexpr u64 kTicksPerSecond = kxtest::BundleLaunch::kTicksPerSecond;
+  kxtest::BundleLaunch game;
+  iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
+  ASSERT_NE(d, nullptr);
+  const char* folder = game.folder;
   sAppUnit::get()->addUnit(new uStartWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   // A slow game thread (sanitizers, a loaded machine) needs more ticks.
   for (u32 i = 0; i < 20000 && gFrame.load() < kFrames; ++i) {

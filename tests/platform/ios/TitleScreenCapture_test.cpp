@@ -74,21 +74,11 @@ bool near(const std::array<u8, 3>& c, std::array<u8, 3> want, int tolerance) {
 }
 
 void titleOnTheBundle() {
-  constexpr u64 kTicksPerSecond = 1000000000u;
-  nativeSetManualClock(true, kTicksPerSecond);
-  nativeStepClock(kTicksPerSecond);
-  char user[] = "/tmp/kw2userXXXXXX";
-  ASSERT_NE(mkdtemp(user), nullptr);
-  setenv("KX_USER_ROOT", user, 1);
-  char folder[] = "/tmp/kw2captureXXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  sCapture::setStartupFolder(folder);
-  nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-  cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
-  native::setAppProcedure(&procedure);
-  initMemory();
-  iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
-  ASSERT_TRUE(d && d->didFinishLaunching());
+  constexpr u64 kTicksPerSecond = kxtest::BundleLaunch::kTicksPerSecond;
+  kxtest::BundleLaunch game;
+  iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
+  ASSERT_NE(d, nullptr);
+  const char* folder = game.folder;
   // Active, as the system makes a launched application: the game takes touches.
   d->applicationDidBecomeActive();
   sAppUnit::get()->addUnit(new uTitleWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);

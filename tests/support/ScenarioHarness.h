@@ -173,6 +173,13 @@ class ScenarioHarness {
   void touchBegan(f32 x, f32 y);
   void touchMoved(f32 x, f32 y);
   void touchEnded(f32 x, f32 y);
+  // A tap: down for two frames, then up and two frames more.
+  void tap(f32 x, f32 y) {
+    touchBegan(x, y);
+    frames(2);
+    touchEnded(x, y);
+    frames(2);
+  }
   // The centre of the page-clear panel's touch button 0 or 1, and the
   // panel's type and state (0 hidden), set on the game thread.
   static std::array<f32, 2> panelButton(u32 button);

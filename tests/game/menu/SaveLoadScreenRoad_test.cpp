@@ -28,6 +28,7 @@
 #include "game/script/uScriptPlayer.h"
 #include "platform/ios/sDevice.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
+#include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -143,22 +144,11 @@ class SaveLoadScreenRoad : public ::testing::Test {
     opened.clear();
     windowTypes.clear();
   }
-  void tap(f32 x, f32 y) {
-    h.touchBegan(x, y);
-    h.frames(2);
-    h.touchEnded(x, y);
-    h.frames(2);
-  }
+  void tap(f32 x, f32 y) { h.tap(x, y); }
   // The window waits in its choice on `message` with its buttons open; then
   // a touch on the button.
   bool answer(s32 message, f32 x) {
-    const bool waiting = runUntil([&] {
-      const uSysMsgGUI* w = window();
-      if (w->getMessageNo() != message || w->getState() != uSysMsgGUI::STATE_CHOICE || w->getStep() < 2) return false;
-      for (s32 n = 0; n < uSysMsgGUI::BUTTON_NUM; ++n)
-        if (w->getButton(n).getState() == uSysMsgGUI::cButton::BTN_OPENING) return false;
-      return true;
-    });
+    const bool waiting = runUntil([&] { return kxtest::waitsInChoice(window(), message); });
     if (!waiting) {
       ADD_FAILURE() << "no choice on message " << message << "; " << describe();
       return false;

@@ -15,6 +15,7 @@
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uSysMsgGUI.h"
+#include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -56,13 +57,7 @@ class SysMsgWindowRoad : public ::testing::Test {
   // Frames until the window waits in its choice with its buttons open.
   bool runUntilChoice() {
     return h.runUntil(
-               [&] {
-                 const uSysMsgGUI* w = window();
-                 if (w->getState() != uSysMsgGUI::STATE_CHOICE || w->getStep() < 2) return false;
-                 for (s32 n = 0; n < uSysMsgGUI::BUTTON_NUM; ++n)
-                   if (w->getButton(n).getState() == uSysMsgGUI::cButton::BTN_OPENING) return false;
-                 return true;
-               },
+               [&] { return kxtest::waitsInChoice(window()); },
                300) < 300;
   }
   bool runUntilIdle() {

@@ -30,6 +30,7 @@
 #include "game/script/aScenario.h"
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "platform/ios/NativeMainQueue.h"
+#include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
@@ -148,14 +149,7 @@ class StartupCheckRoad : public ::testing::Test {
   }
   // The window waits in its choice on `message`; then a touch on the button.
   bool answer(s32 message, s32 button) {
-    const bool waiting = run([&] {
-      const uSysMsgGUI* w = window();
-      if (!w || w->getMessageNo() != message || w->getState() != uSysMsgGUI::STATE_CHOICE || w->getStep() < 2)
-        return false;
-      for (s32 n = 0; n < uSysMsgGUI::BUTTON_NUM; ++n)
-        if (w->getButton(n).getState() == uSysMsgGUI::cButton::BTN_OPENING) return false;
-      return true;
-    });
+    const bool waiting = run([&] { return kxtest::waitsInChoice(window(), message); });
     if (!waiting) {
       ADD_FAILURE() << "no choice on message " << message;
       return false;

@@ -26,6 +26,7 @@
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
+#include "tests/game/menu/SysMsgTestSupport.h"
 
 namespace {
 
@@ -103,20 +104,9 @@ class TitleScreenRoad : public ::testing::Test {
     if (!ok) ADD_FAILURE() << "state " << wanted << " not reached; at " << state();
     return ok;
   }
-  void tap(f32 x, f32 y) {
-    h.touchBegan(x, y);
-    h.frames(2);
-    h.touchEnded(x, y);
-    h.frames(2);
-  }
+  void tap(f32 x, f32 y) { h.tap(x, y); }
   bool answer(s32 message, f32 x) {
-    const bool waiting = run([&] {
-      const uSysMsgGUI* w = window();
-      if (w->getMessageNo() != message || w->getState() != uSysMsgGUI::STATE_CHOICE || w->getStep() < 2) return false;
-      for (s32 n = 0; n < uSysMsgGUI::BUTTON_NUM; ++n)
-        if (w->getButton(n).getState() == uSysMsgGUI::cButton::BTN_OPENING) return false;
-      return true;
-    });
+    const bool waiting = run([&] { return kxtest::waitsInChoice(window(), message); });
     if (!waiting) {
       ADD_FAILURE() << "no choice on message " << message << " at " << state();
       return false;

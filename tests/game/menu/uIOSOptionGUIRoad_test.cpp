@@ -95,12 +95,7 @@ class OptionScreenRoad : public ::testing::Test {
     const uIOSOptionGUI* s = screen();
     return s->getFlow() && s->getFlow() == s->getSequence(id);
   }
-  void tap(f32 x, f32 y) {
-    h.touchBegan(x, y);
-    h.frames(2);
-    h.touchEnded(x, y);
-    h.frames(2);
-  }
+  void tap(f32 x, f32 y) { h.tap(x, y); }
   void toSecondPage() {
     tap(kNext.x, kNext.y);
     const u32 limit = 40;

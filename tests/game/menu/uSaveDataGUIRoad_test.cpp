@@ -23,6 +23,7 @@
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/sScenario.h"
 #include "tests/game/menu/SaveDataTestSupport.h"
+#include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
@@ -105,13 +106,7 @@ class SaveProcessRoad : public ::testing::Test {
   // The window waits in its choice on `message` with its buttons open; then
   // a touch on the button's centre.
   bool answer(s32 message, s32 button) {
-    const bool waiting = runUntil([&] {
-      const uSysMsgGUI* w = window();
-      if (w->getMessageNo() != message || w->getState() != uSysMsgGUI::STATE_CHOICE || w->getStep() < 2) return false;
-      for (s32 n = 0; n < uSysMsgGUI::BUTTON_NUM; ++n)
-        if (w->getButton(n).getState() == uSysMsgGUI::cButton::BTN_OPENING) return false;
-      return true;
-    });
+    const bool waiting = runUntil([&] { return kxtest::waitsInChoice(window(), message); });
     if (!waiting) {
       ADD_FAILURE() << "no choice on message " << message << "; " << describe();
       return false;

@@ -70,6 +70,11 @@ void uAppGUI::loadGUI(const char* path, bool play) {
   setPlay(play);
 }
 
+bool uAppGUI::isJapanese() {
+  const sGUI* gui = sGUI::get();
+  return !gui || gui->getLanguageId(0) == 0;
+}
+
 rGUIMessage* uAppGUI::requestMessage(const char* path) {
   sResource* manager = sResource::get();
   if (!manager || !path) return nullptr;

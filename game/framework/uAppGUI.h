@@ -73,6 +73,9 @@ class uAppGUI : public uGUI {
   // Shift-JIS text becomes UTF-8 and ends at the last whole character that
   // fits; other text is cut to size - 1 bytes. Always terminated.
   static void copyUtf8Text(const char* text, char* buffer, s32 size);
+  // Whether language setting 0 is Japanese (id 0), which picks the first of
+  // a layout's per-language objects; also when there is no GUI system.
+  static bool isJapanese();
   // A message file in the current language, loaded now; null when missing.
   static rGUIMessage* requestMessage(const char* path);
   // Releases the file and empties the reference.

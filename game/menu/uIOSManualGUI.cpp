@@ -46,11 +46,6 @@ constexpr u32 PAD_TOUCH = 14;
 constexpr u32 GUI_VIEWPORT = 2;
 constexpr f32 SLIDE_DONE = 0.01f;
 
-bool isJapanese() {
-  const sGUI* gui = sGUI::get();
-  return !gui || gui->getLanguageId(0) == 0;
-}
-
 const sAppPad::cPad* pad() { return sAppPad::getPlayerTable(); }
 
 uBackBtnGUI* backButton() {
@@ -140,11 +135,7 @@ bool uIOSManualGUI::cImage::setPage(uIOSManualGUI* owner, const char* path, bool
 
 uIOSManualGUI::uIOSManualGUI() : uAppGUI(LAYOUT_PATH) { setPriority(PRIORITY); }
 
-uIOSManualGUI::~uIOSManualGUI() {
-  if (mpMsg)
-    if (sResource* manager = sResource::get()) manager->releaseResource(mpMsg);
-  mpMsg = nullptr;
-}
+uIOSManualGUI::~uIOSManualGUI() { releaseMessage(mpMsg); }
 
 void uIOSManualGUI::registerProperties(KxPropertyList* list) {
   uAppGUI::registerProperties(list);
@@ -164,7 +155,7 @@ void uIOSManualGUI::registerProperties(KxPropertyList* list) {
 void uIOSManualGUI::setup() {
   uAppGUI::setup();
   setPriority(PRIORITY);
-  const bool japanese = isJapanese();
+  const bool japanese = uAppGUI::isJapanese();
   const u32 lang = japanese ? 0 : 1;
   // Asked for by name: the manual has its own file per language.
   if (sResource* manager = sResource::get(); manager && !mpMsg)
@@ -356,7 +347,7 @@ void uIOSManualGUI::loadPage(u32 image, u32 topic, u32 page) {
   if (global >= PAGE_NUM) return;
   char path[PAGE_PATH_SIZE];
   std::snprintf(path, sizeof path, PAGE_PATH, u32(PAGES[global].texture));
-  mImage[image].setPage(this, path, PAGES[global].right, isJapanese());
+  mImage[image].setPage(this, path, PAGES[global].right, uAppGUI::isJapanese());
 }
 
 void uIOSManualGUI::setImages() {

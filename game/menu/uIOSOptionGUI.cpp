@@ -63,11 +63,7 @@ constexpr s32 MSG_TITLE = 0, MSG_VIBRATION = 10, MSG_CREDITS = 13;
 constexpr s32 MSG_BGM = 0, MSG_SE = 1, MSG_SKIP = 2, MSG_SKIP_CHOICE[3] = {3, 4, 5}, MSG_SUBTITLES = 6,
               MSG_SCREEN_SHAKE = 7, MSG_ON = 8, MSG_OFF = 9, MSG_DEFAULTS = 12, MSG_CONSULT = 13;
 
-bool isJapanese() {
-  const sGUI* gui = sGUI::get();
-  return !gui || gui->getLanguageId(0) == 0;
-}
-u32 languageColumn() { return isJapanese() ? 0 : 1; }
+u32 languageColumn() { return uAppGUI::isJapanese() ? 0 : 1; }
 
 const char* messageText(const rGUIMessage* messages, s32 n) {
   const char* text = messages ? messages->getMessage(n) : nullptr;

@@ -46,10 +46,6 @@ bool isIn(const u32 (&list)[N], s32 id) {
   return false;
 }
 
-bool isJapanese() {
-  const sGUI* gui = sGUI::get();
-  return !gui || gui->getLanguageId(0) == 0;
-}
 u32 languageId() {
   const sGUI* gui = sGUI::get();
   return gui ? gui->getLanguageId(0) : 0;
@@ -113,7 +109,7 @@ void uIOSTitleGUI::loadMessages() {
 }
 
 void uIOSTitleGUI::findParts() {
-  const bool japanese = isJapanese();
+  const bool japanese = uAppGUI::isJapanese();
   auto anim = [&](u32 id) { return kxCast<cGUIInstAnimation>(getInstance(id)); };
   mpOptionBtn = anim(INST_OPTION);
   mpManualBtn = anim(INST_MANUAL);
@@ -170,7 +166,7 @@ void uIOSTitleGUI::setup() {
       ++mChapterItemsMade;
     }
   }
-  const bool japanese = isJapanese();
+  const bool japanese = uAppGUI::isJapanese();
   for (u32 i = 0; i < mChapterItemsMade; ++i) {
     mChapterItem[i].kindText = getObject<cGUIObjMessage>(mChapterItem[i].inst, japanese ? 8 : 15);
     mChapterItem[i].titleText = getObject<cGUIObjMessage>(mChapterItem[i].inst, japanese ? 10 : 16);

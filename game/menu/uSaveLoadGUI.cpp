@@ -85,11 +85,6 @@ void setObjVisible(cGUIObject* object, bool on) {
   if (object) object->setVisible(on);
 }
 
-bool isJapanese() {
-  const sGUI* gui = sGUI::get();
-  return !gui || gui->getLanguageId(0) == 0;
-}
-
 // The three touch states of a part: a touch or the pad's touch button.
 struct TouchInput {
   bool held = false, released = false, pressed = false;
@@ -206,7 +201,7 @@ bool uSaveLoadGUI::cBase::isInputAllowed() const {
 
 void uSaveLoadGUI::cInfo::setup(uSaveLoadGUI* owner, cGUIInstAnimation* instance) {
   init(owner, instance);
-  mpObjText = instance ? getObject<cGUIObjMessage>(instance, INFO_TEXT_ID[isJapanese() ? 0 : 1]) : nullptr;
+  mpObjText = instance ? getObject<cGUIObjMessage>(instance, INFO_TEXT_ID[uAppGUI::isJapanese() ? 0 : 1]) : nullptr;
 }
 
 void uSaveLoadGUI::cInfo::setMode(s32 mode, bool animate) {
@@ -325,7 +320,7 @@ void uSaveLoadGUI::cSlot::bind(uAppGUI* owner, cGUIInstAnimation* instance) {
   mDispFlags = 0;
   mPictureIndex = -1;
   if (!instance) return;
-  const s32* ids = SLOT_TEXT_ID[isJapanese() ? 0 : 1];
+  const s32* ids = SLOT_TEXT_ID[uAppGUI::isJapanese() ? 0 : 1];
   for (u32 i = 0; i < TEXT_NUM; ++i) mpObjText[i] = getObject<cGUIObjMessage>(instance, ids[i]);
   mpObjPanel = getObject<cGUIObject>(instance, OBJ_PANEL);
   mpObjPicture = getObject<cGUIObjTexture>(instance, OBJ_PICTURE);
@@ -532,7 +527,7 @@ void uSaveLoadGUI::setup() {
   mInfo.setup(this, mpInstCaption);
   mSlot[0].setup(this, animation(INST_SLOT_0), 0);
   mSlot[1].setup(this, animation(INST_SLOT_1), 1);
-  const bool japanese = isJapanese();
+  const bool japanese = uAppGUI::isJapanese();
   struct TabPlace {
     s32 instance, kind, text, textOther;
   };

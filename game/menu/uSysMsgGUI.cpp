@@ -60,11 +60,6 @@ constexpr ChoiceRow CHOICES[uSysMsgGUI::CHOICE_TYPE_NUM] = {
 // Window looks: shown, open, close.
 constexpr s32 WINDOW_LOOKS[3][3] = {{1, 2, 3}, {1000005, 1000006, 1000007}, {1000009, 1000010, 1000011}};
 
-bool languageIsJapanese() {
-  const sGUI* gui = sGUI::get();
-  return !gui || gui->getLanguageId(0) == 0;
-}
-
 bool isEnded(const cGUIInstAnimation* instance) { return !instance || instance->isAnimationEnd(); }
 
 void play(cGUIInstAnimation* instance, s32 sequence) {
@@ -212,7 +207,7 @@ void uSysMsgGUI::registerProperties(KxPropertyList* list) {
 
 void uSysMsgGUI::setup() {
   uAppGUI::setup();
-  const bool japanese = languageIsJapanese();
+  const bool japanese = uAppGUI::isJapanese();
   if (sResource* manager = sResource::get(); manager && !mpGUIMsg)
     mpGUIMsg = static_cast<rGUIMessage*>(
         manager->requestResource(&rGUIMessage::DTI, japanese ? MSG_PATH_JPN : MSG_PATH_ENG, sResource::REQUEST_NOW));

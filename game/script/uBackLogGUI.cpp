@@ -25,8 +25,6 @@ KX_DEFINE_DTI_NAMED(uBackLogGUI::cBackLogInfo, "uBackLogGUI::cBackLogInfo", KxOb
 
 namespace {
 
-bool isJapanese() { return !sGUI::get() || sGUI::get()->getLanguageId(0) == 0; }
-
 void dropMessage(rGUIMessage*& m) {
   if (m && sResource::get()) sResource::get()->releaseResource(m);
   m = nullptr;

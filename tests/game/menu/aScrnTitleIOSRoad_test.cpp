@@ -4,6 +4,7 @@
 // and the pad, until the story's pre-jump area takes over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -354,6 +355,95 @@ TEST_F(TitleEpisodesRoad, AChapterFromTheListStartsWithItsNumbers) {
   EXPECT_EQ(s.kind, sAppSaveData::START_CHAPTER);
   EXPECT_EQ(s.scenario, 0);
   EXPECT_EQ(s.chapter, 10);
+}
+
+// Episode 2 reached at its fifth row: its chapter list is longer than the
+// screen and scrolls.
+class TitleChapterListRoad : public TitleEpisodesRoad {
+ protected:
+  void prepareSave() override {
+    TitleEpisodesRoad::prepareSave();
+    h.onGame([] {
+      sAppSaveData* save = sAppSaveData::get();
+      nSaveData::setChapterBits(save->getSystemBlock(), 2, 4);
+      save->saveSystem();
+      save->commitSystemBlock();
+    });
+  }
+  // Episode 2 shown at once, as a story return asks, and its list opened.
+  void toList() {
+    ASSERT_TRUE(runTo(3));
+    h.onGame([] {
+      sAppArea* area = sAppArea::get();
+      area->mTitlePanelRequest = 1;
+      area->mTitlePanelNo = 2;
+      area->changeArea(&aScrnTitleIOS::DTI);
+    });
+    ASSERT_TRUE(runTo(200));
+    ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+    tap(kItemX, kItemY[1]);
+    ASSERT_TRUE(runTo(303));
+    ASSERT_EQ(read([&] { return menu()->getChapterItemNum(); }), 5u);
+    h.frames(10);
+  }
+  f32 scroll() {
+    return read([&] { return menu()->getListScroll(); });
+  }
+  // A touch at y moved by dy in four steps and held still.
+  void drag(f32 y, f32 dy) {
+    h.touchBegan(kItemX, y);
+    h.frames(2);
+    for (int i = 1; i <= 4; ++i) {
+      h.touchMoved(kItemX, y + dy * f32(i) / 4);
+      h.frame();
+    }
+    h.frames(20);
+  }
+  bool asked() { return std::find(opened.begin(), opened.end(), Title::MSG_CHAPTER) != opened.end(); }
+};
+
+TEST_F(TitleChapterListRoad, TheListStopsAHundredPastAnEndAndSpringsBackTenAFrame) {
+  toList();
+  ASSERT_EQ(scroll(), 0.0f);
+  drag(300, 300);
+  EXPECT_EQ(scroll(), Title::LIST_OVERSCROLL) << "held 300 down: stopped 100 past the top";
+  h.touchEnded(kItemX, 600);
+  h.frame();
+  const f32 first = scroll();
+  h.frame();
+  EXPECT_FLOAT_EQ(first - scroll(), Title::LIST_SPRING);
+  ASSERT_TRUE(run([&] { return menu()->getListScroll() == 0.0f; }, 30));
+  EXPECT_FALSE(asked()) << "a drag is no tap";
+}
+
+TEST_F(TitleChapterListRoad, ItTakesOnlyATapOfLessThanSixteenUnitsOnAStillList) {
+  toList();
+  // The second chapter's item where the list now has it.
+  auto itemY = [&] { return read([&] { return menu()->getChapterItem(1).inst->getPositionY() + 50.0f; }) + scroll(); };
+  // Up by 20 units within the list's range, released over the item: no tap.
+  f32 y = itemY();
+  drag(y, -20);
+  h.touchEnded(kItemX, y - 20);
+  h.frames(20);
+  EXPECT_EQ(scroll(), -20.0f);
+  EXPECT_FALSE(asked()) << "a touch that travelled 20 units";
+  // Released past the top while the list springs back: a tap then is no tap either.
+  drag(300, 300);
+  h.touchEnded(kItemX, 600);
+  h.frame();
+  ASSERT_GT(scroll(), 0.0f);
+  tap(kItemX, itemY());
+  EXPECT_FALSE(asked()) << "a tap on a moving list";
+  ASSERT_TRUE(run([&] { return menu()->getListScroll() == 0.0f; }, 30));
+  h.frames(4);
+  // Up by 10 on the still list, the item under the touch all along: the chapter's question.
+  y = itemY();
+  h.touchBegan(kItemX, y);
+  h.frames(2);
+  h.touchMoved(kItemX, y - 10);
+  h.frames(2);
+  h.touchEnded(kItemX, y - 10);
+  ASSERT_TRUE(run([&] { return kxtest::waitsInChoice(window(), Title::MSG_CHAPTER); })) << "at " << state();
 }
 
 TEST_F(TitleEpisodesRoad, AStoryReturnToAnEpisodeShowsItFadingInOverEightFrames) {

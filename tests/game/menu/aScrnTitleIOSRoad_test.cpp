@@ -11,22 +11,28 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxBytes.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
+#include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnLogo.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uIOSTitleGUI.h"
+#include "game/menu/uSaveDataGUI.h"
 #include "game/menu/uSaveLoadGUI.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/aScenarioPreJump.h"
+#include "game/script/sScenario.h"
+#include "game/script/sScenarioRecord.h"
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
+#include "tools/builders/ScriptFixture.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 
 namespace {
@@ -44,6 +50,7 @@ constexpr f32 kItemX = 480, kItemY[2] = {410, 490};
 constexpr f32 kYes = 330, kNo = 630, kOk = 480, kButtonY = 410;
 // The carousel's step when the picture is where the layout puts it.
 constexpr f32 kStep = 924;
+const std::string kSaveFolder = "Documents/kw2/Savedata/";
 
 class TitleScreenRoad : public ::testing::Test {
  protected:
@@ -57,6 +64,7 @@ class TitleScreenRoad : public ::testing::Test {
     ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
     ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
                                 commongui::backButtonLayout().build()));
+    prepareFiles();
     NativeAppCloudStorage::getInstance()->clearAnswers();
     ScenarioHarness::Options options;
     options.ownFirstScreen = true;
@@ -68,6 +76,8 @@ class TitleScreenRoad : public ::testing::Test {
     ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnTitleIOS::DTI); }, 400));
   }
   void TearDown() override { NativeAppCloudStorage::getInstance()->clearAnswers(); }
+  // Before the start: files beside the bundle's.
+  virtual void prepareFiles() {}
   // While the logo shows: the save data the title will find.
   virtual void prepareSave() {}
 
@@ -484,15 +494,60 @@ TEST_F(TitleEpisodesRoad, TheBackButtonReturnsToTheMenu) {
 // A game saved in slot 0 as well: the menu offers to continue it.
 class TitleContinueRoad : public TitleEpisodesRoad {
  protected:
+  // Scenario 0's script table, which a loaded record's scene must be a row of.
+  void prepareFiles() override {
+    ASSERT_TRUE(ScriptFixture::writeScenarioTable(h.nativeFolder(), 0, {{"sce00", 0, 0}}));
+  }
   void prepareSave() override {
     TitleEpisodesRoad::prepareSave();
-    h.onGame([] {
+    h.onGame([&] {
+      // The scenario's own record of a game at episode 0's first chapter.
       sAppSaveData* save = sAppSaveData::get();
+      u8* record = save->getGameBlock() + nSaveData::GAME_RECORD;
+      main->getScenario()->save(record);
+      kxWrite32(record + nSaveData::RECORD_SCENARIO_NO, 0);
+      kxWrite32(record + nSaveData::RECORD_CHAPTER_NO, 10);
+      // The title has no script players: their blocks name their numbers.
+      for (u32 n = 0; n < 2; ++n) kxWrite32(record + ScenarioRecord::PLAYER_BLOCK[n].offset, n);
       save->save(0, 1, 0);
       save->commitSystemBlock();
     });
   }
+  // Continue, the load screen's slot 0 by a touch and "yes" to its question.
+  void loadSlot0() {
+    toMenu();
+    tap(kPanelX, kPanelY[0]);
+    ASSERT_TRUE(runTo(102));
+    ASSERT_TRUE(run([&] { return main->getUnit()->getSaveLoadGUI()->getState() == uSaveLoadGUI::STATE_WAIT; }));
+    tap(kSlotX, kSlotY0);
+    ASSERT_TRUE(answer(uSaveLoadGUI::MSG_LOAD, kYes));
+  }
+  static constexpr f32 kSlotX = 480, kSlotY0 = 195;
 };
+
+TEST_F(TitleContinueRoad, ALoadByTouchesContinuesTheGameThroughThePreJump) {
+  loadSlot0();
+  ASSERT_TRUE(toPreJump()) << "at " << state() << " opened " << ::testing::PrintToString(opened);
+  const Start s = startRequest();
+  EXPECT_EQ(s.kind, sAppSaveData::START_CONTINUE);
+  EXPECT_EQ(s.slot, 0);
+  EXPECT_EQ(read([] { return kxRead32(sAppSaveData::get()->getGameBlock() + nSaveData::GAME_RECORD +
+                                      nSaveData::RECORD_CHAPTER_NO); }),
+            10u);
+}
+
+// A game file that no longer reads: its notice, and the load screen waits again.
+TEST_F(TitleContinueRoad, ABrokenGameFileShowsItsNoticeAndTheLoadScreenWaitsAgain) {
+  std::string game0 = h.readUserFile(kSaveFolder + "kw2_game0.dat");
+  ASSERT_FALSE(game0.empty());
+  for (size_t i = 64; i < game0.size(); i += 7) game0[i] = char(game0[i] ^ 0x5A);
+  ASSERT_TRUE(h.writeUserFile(kSaveFolder + "kw2_game0.dat", game0));
+  loadSlot0();
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_BAD_DATA, kOk));
+  ASSERT_TRUE(run([&] { return main->getUnit()->getSaveLoadGUI()->getState() == uSaveLoadGUI::STATE_WAIT; }));
+  h.frames(10);
+  EXPECT_EQ(state(), 102u) << "the title still waits for the load screen";
+}
 
 TEST_F(TitleContinueRoad, BackFromTheLoadScreenRebuildsTheMenu) {
   toMenu();

@@ -1,5 +1,6 @@
 #include "game/framework/cSoundStreamCtrl.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/KxBytes.h"
@@ -307,7 +308,9 @@ void cSoundStreamCtrl::restore(const u8* record, u32 ms) {
     const rSoundStreamRequest::Entry* entry = table && no >= 0 ? table->findEntry(u32(no)) : nullptr;
     if (!entry || !sound) continue;
     sound->fadeStream(table, no, mOwner, false, ms, true, entry->volume, entry->send, sSound::MIN_DECIBEL);
-    obj->setVolume(no, 0, mOwner, readF32(e + R::FACTOR) * 100.0f);
+    // A damaged record's factor is not handed to the mix.
+    const f32 factor = readF32(e + R::FACTOR);
+    if (std::isfinite(factor) && factor >= 0.0f) obj->setVolume(no, 0, mOwner, factor * 100.0f);
   }
   mRememberedBgm = s32(kxRead32(record + R::BGM_NO));
 }

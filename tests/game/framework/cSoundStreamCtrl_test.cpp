@@ -209,15 +209,20 @@ TEST_F(StreamCtrlTest, PlayFadeInRisesToTheEntrysLevelsAndSkipsAMissingNumber) {
   EXPECT_NEAR(v->mVolume, 1.0f, 1e-4f);
 }
 
+// The source's markers lie at 6000 and 12000: a position before the last
+// marker is in a region, one after it in none.
 TEST_F(StreamCtrlTest, TheMarkerNumberIsTheRegionAtThePlayPosition) {
   setUpLayer();
   EXPECT_EQ(streams->getMarkerNo(0, 300, owner), -1) << "nothing plays";
   streams->play(0, 300, owner);
   ASSERT_TRUE(untilStarted(0, 300));
-  const rSoundSource* source = streams->getChannel(0)->getTable()->findEntry(300)->pSlot->getLoaded();
-  ASSERT_NE(source, nullptr);
-  const u32 position = sound->getStreamPosition(streams->getChannel(0)->getTable(), 300, owner);
-  EXPECT_EQ(streams->getMarkerNo(0, 300, owner), s32(source->findMarkerRegion(position)));
+  const rSoundStreamRequest* table = streams->getChannel(0)->getTable();
+  ASSERT_LT(sound->getStreamPosition(table, 300, owner), 6000u);
+  EXPECT_EQ(streams->getMarkerNo(0, 300, owner), 0);
+  for (u32 i = 0; i < 100 && sound->getStreamPosition(table, 300, owner) <= 12000; ++i) step();
+  ASSERT_GT(sound->getStreamPosition(table, 300, owner), 12000u);
+  EXPECT_EQ(streams->getMarkerNo(0, 300, owner), 65535);
+  EXPECT_EQ(streams->getMarkerNo(0, 305, owner), -1) << "another number";
 }
 
 // Script commands pass their channel unchecked: only 0 and 1 are channels.
@@ -241,13 +246,26 @@ TEST_F(StreamCtrlTest, AnyOtherChannelDoesNothingAndItsQueriesAnswerFalseOrMinus
     EXPECT_TRUE(streams->isPlay(0, 300, owner)) << "channel 0 is untouched";
     EXPECT_EQ(voiceOf(0, 300)->mVolumeFactor, 1.0f);
   }
-  // A record naming such a channel restores nothing for it.
+}
+
+// A damaged record restores what it can: nothing for a channel that is not
+// one, and the entry's own level for a factor that is not a number.
+TEST_F(StreamCtrlTest, ADamagedRecordRestoresOnlyWhatItCan) {
+  setUpLayer();
   std::vector<u8> record = emptyRecord();
-  kxWrite32(record.data() + SoundSaveStreams::CHANNEL, 7);
-  kxWrite32(record.data() + SoundSaveStreams::NUMBER, 305);
+  u8* first = record.data() + SoundSaveStreams::ENTRY_OFFSET;
+  u8* second = first + SoundSaveStreams::ENTRY_SIZE;
+  kxWrite32(first + SoundSaveStreams::CHANNEL, 7);
+  kxWrite32(first + SoundSaveStreams::NUMBER, 305);
+  kxWrite32(second + SoundSaveStreams::CHANNEL, 0);
+  kxWrite32(second + SoundSaveStreams::NUMBER, 310);
+  kxWrite32(second + SoundSaveStreams::FACTOR, 0x7fc00000u);  // NaN
+  kxWrite32(second + SoundSaveStreams::POSITION, 0xffffffffu);
   streams->restore(record.data(), 0);
-  steps(10);
+  ASSERT_TRUE(untilStarted(0, 310));
   EXPECT_EQ(voiceOf(0, 305), nullptr);
+  EXPECT_EQ(voiceOf(0, 310)->mVolumeFactor, 1.0f);
+  EXPECT_EQ(voiceOf(0, 310)->getStartPosition(), 0u) << "310 keeps no position";
 }
 
 // Without tables every operation does nothing, and the walks that name the

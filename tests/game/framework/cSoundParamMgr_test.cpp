@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "engine/core/KxPropertyList.h"
 #include "tests/game/framework/AppResourceFixture.h"
 #include "tests/game/framework/SoundLayerFixture.h"
 
@@ -131,6 +135,33 @@ TEST_F(SoundParamTest, NothingLoadedAnswersMinusOneAndEmptyPaths) {
   EXPECT_EQ(mgr.getStreamNo(0, 0), -1);
   EXPECT_STREQ(mgr.getSePath(0), "");
   EXPECT_STREQ(mgr.getStreamPath(0), "");
+}
+
+// The table and record classes are the file format: a file names its
+// table by the class id, and its records' fields by name and type.
+TEST(SoundParamTables, EveryTableIsARegisteredTableWithItsRecordShape) {
+  for (u32 s = 0; s < cSoundParamMgr::SLOT_NUM; ++s) {
+    const char* name = cSoundParamMgr::getSlotName(s);
+    SCOPED_TRACE(name);
+    const KxDTI* table = KxDTI::findByName(name);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getParent(), &cAppParamBase::DTI);
+    EXPECT_EQ(table->getId(), calcCrc32(name, 0xffffffffu) & 0x7fffffffu);
+    const std::string recordName = std::string(name) + "::PARAM";
+    const KxDTI* record = KxDTI::findByName(recordName.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->getParent(), &cParamBase::DTI);
+    std::unique_ptr<KxObject> made(record->newInstance());
+    KxPropertyList list;
+    made->registerProperties(&list);
+    ASSERT_NE(list.getFirst(), nullptr);
+    EXPECT_EQ(list.getFirst()->getNewer(), nullptr) << "one field";
+    const bool path = s == cSoundParamMgr::SLOT_SE_TYPE || s == cSoundParamMgr::SLOT_STRM_TYPE;
+    EXPECT_STREQ(list.getFirst()->getName(), path ? "path" : "no");
+    EXPECT_EQ(list.getFirst()->getType(), path ? KX_PROP_STRING : KX_PROP_U16);
+  }
+  EXPECT_STREQ(cSoundParamMgr::getSlotName(45), cSoundParamMgr::getSlotName(59));
+  EXPECT_STREQ(cSoundParamMgr::getSlotName(70), "");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // resource system: parameter tables and stream tables made by the builders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,10 @@ class SoundLayerRoad : public SoundSystemRoad<AppResourceFixture> {
     // Playing voices wind down here rather than in the system's bounded wait.
     if (streams) {
       streams->stopAllFade(0);
-      for (u32 i = 0; i < 40 && anyStreamVoice(); ++i) step();
+      if (threaded)
+        waitFor([&] { return !anyStreamVoice(); });
+      else
+        for (u32 i = 0; i < 40 && anyStreamVoice(); ++i) step();
     }
     streams.reset();
     params.reset();
@@ -131,6 +136,15 @@ class SoundLayerRoad : public SoundSystemRoad<AppResourceFixture> {
   void steps(u32 n, std::vector<f32>* out = nullptr) {
     for (u32 i = 0; i < n; ++i) step(out);
   }
+  // With the real threads: polls every millisecond for up to three seconds.
+  template <class F>
+  static bool waitFor(F&& done) {
+    for (u32 i = 0; i < 3000; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
   bool anyStreamVoice() const {
     for (u32 i = 0; i < sSound::STREAM_VOICE_MAX; ++i)
       if (sound->getStreamVoice(i)->mState.load() != 0) return true;
@@ -183,4 +197,5 @@ class SoundLayerRoad : public SoundSystemRoad<AppResourceFixture> {
   std::unique_ptr<cSoundStreamCtrl> streams;
   u64 owner = 0;
   u32 mCycles = 0;
+  bool threaded = false;  // the sound threads run: the test does not step
 };

@@ -304,4 +304,33 @@ TEST_F(StreamCtrlTest, StopAllFadeStopsEveryStreamVoiceWhateverItsTable) {
   EXPECT_TRUE(untilQuiet());
 }
 
+// The walks of a save, a BGM check and a fade query take the sound lock
+// while the update, load and render threads run.
+TEST_F(StreamCtrlTest, SaveAndRestoreWalkTheVoicesWhileTheSoundThreadsRun) {
+  ASSERT_TRUE(restartWithThreads());
+  threaded = true;
+  startRender();
+  setUpLayer();
+  const rSoundStreamRequest* table = streams->getChannel(0)->getTable();
+  streams->play(0, 300, owner);
+  ASSERT_TRUE(waitFor([&] { return sound->getStreamPosition(table, 300, owner) > 2000; }));
+  std::vector<u8> record;
+  for (int i = 0; i < 20; ++i) {
+    record = emptyRecord();
+    streams->save(record.data());
+    streams->checkPlayingBgm();
+    EXPECT_FALSE(streams->isFading(0, 300, owner));
+  }
+  EXPECT_EQ(streams->getRemembered(), 300);
+  const Entry saved = entryOf(record, 0);
+  EXPECT_EQ(saved.no, 300);
+  EXPECT_GT(saved.position, 2000u);
+
+  streams->stopAll();
+  ASSERT_TRUE(waitFor([&] { return !anyStreamVoice(); }));
+  streams->restore(record.data(), 0);
+  ASSERT_TRUE(waitFor([&] { return sound->getStreamPosition(table, 300, owner) > 0; }));
+  EXPECT_GE(sound->getStreamPosition(table, 300, owner), saved.position) << "the first position is past the kept one";
+}
+
 }  // namespace

@@ -12,7 +12,7 @@ cbuffer CBLighting {
   float4 fLightDistAttn;
   float4 fLightSpecularColor;
   float4 fSpotLightDir;   // the first light's, when it is a spot light
-  float4 fSpotLightAttn;  // its cone: cos * x + y
+  float4 fSpotLightAttn;  // its cone: (cos(cone / 2), 1 / soft-edge width, falloff)
   bool bDynamicPrimaryLighting;
   bool bDynamicOptionLighting;
   bool bInfiniteLighting;
@@ -26,8 +26,8 @@ cbuffer CBAmbient {
   float4 fSHCoef[7];
 };
 
-// Linear fog: (start, end, 1 / (end - start), density) and its colour. All
-// zero: no fog.
+// Linear fog: (density, start, 1 / (end - start)) and its colour. All zero:
+// no fog.
 cbuffer CBFog {
   float4 fFogParam;
   float4 fFogColor;
@@ -68,7 +68,7 @@ float3 diffuseLight(float4 light, float3 colour, float distAttn, float3 position
 
 float spotCone(float3 position) {
   float3 fromLight = normalize(position - fLightPos[0].xyz);
-  return saturate(dot(fromLight, fSpotLightDir.xyz) * fSpotLightAttn.x + fSpotLightAttn.y);
+  return pow(saturate((dot(fromLight, fSpotLightDir.xyz) - fSpotLightAttn.x) * fSpotLightAttn.y), fSpotLightAttn.z);
 }
 
 // The lights' diffuse terms. With dynamic primary lighting every light
@@ -91,7 +91,7 @@ float3 lights(float3 position, float3 n) {
 }
 
 float fogAmount(float3 position) {
-  return saturate((length(position) - fFogParam.x) * fFogParam.z);
+  return saturate((length(position) - fFogParam.y) * fFogParam.z) * saturate(fFogParam.x);
 }
 
 float3 fogged(float3 c, float3 position) {

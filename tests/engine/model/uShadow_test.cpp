@@ -308,3 +308,62 @@ TEST_F(ShadowTest, TheChosenShadowWritesTheReceiversConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the pass, viewport and target of each of its draws.
+class uCasterProbe : public cUnit {
+  KX_DECLARE_DTI(uCasterProbe)
+ public:
+  void draw(cDraw* d) override {
+    passes.push_back(d->getBranchMode());
+    viewports.push_back(d->getViewport());
+    targets.push_back(d->getFrameBuffer());
+  }
+  std::vector<u32> passes;
+  std::vector<KxRect> viewports;
+  std::vector<nDraw::FrameBuffer*> targets;
+};
+KX_DEFINE_DTI(uCasterProbe, cUnit, 0);
+
+TEST_F(ShadowTest, TheCastPassDrawsTheCastersIntoTheMapInPassFour) {
+  auto* caster = add(new uCasterProbe);
+  auto drawScene = [&] {
+    caster->passes.clear();
+    caster->viewports.clear();
+    caster->targets.clear();
+    draw.beginBranch(1, "Primary Scene");
+    units->draw(&draw);
+    draw.endBranch();
+  };
+  drawScene();
+  EXPECT_EQ(caster->passes, std::vector<u32>{1});  // no shadow yet
+
+  auto* unset = add(new uShadow);  // active without its set-up: no buffers, nothing cast
+  drawScene();
+  EXPECT_EQ(caster->passes, std::vector<u32>{1});
+  units->removeUnit(unset);
+  delete unset;
+
+  for (u32 type : {0u, 1u}) {
+    SCOPED_TRACE(type);
+    uShadow* s = shadow(type);
+    drawScene();
+    // The shadow's own draw in the cast pass casts nothing again.
+    ASSERT_EQ(caster->passes.size(), 2u);
+    const size_t cast = caster->passes[0] == uShadow::CAST_PASS ? 0 : 1;
+    EXPECT_EQ(caster->passes[cast], uShadow::CAST_PASS);
+    EXPECT_EQ(caster->passes[1 - cast], 1u);
+    EXPECT_EQ(caster->viewports[cast], s->getCastViewport());
+    EXPECT_EQ(caster->targets[cast], s->getMapFrameBuffer());
+
+    scene->setVisualQuality(~0u & ~sScene::QUALITY_SHADOW);  // the scene's shadow switch
+    drawScene();
+    EXPECT_EQ(caster->passes, std::vector<u32>{1});
+    scene->setVisualQuality(~0u);
+    units->removeUnit(s);
+    delete s;
+  }
+}
+
+}  // namespace

@@ -33,9 +33,10 @@ cbuffer CBFog {
   float4 fFogColor;
 };
 
-// Shadow receiving: the shadow colour map, projected from world positions
-// by fShadowProjection, darkens the lights' direct light by its colour
-// (black: no shadow). The plain form compares no depths and fades nothing.
+// Shadow receiving: the shadow map, projected from world positions by
+// fShadowProjection, darkens the lights' direct light by its red channel:
+// the cast pass clears it to 0 and casters write 1 (the scene's default map
+// is black: no shadow). The plain form compares no depths and fades nothing.
 cbuffer CBMaterialShadow {
   float4x4 fShadowProjection = float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   bool bShadowDepthComparison;
@@ -100,5 +101,5 @@ float3 fogged(float3 c, float3 position) {
 
 float3 shadow(float3 position) {
   float4 p = mul(float4(position + fCameraPos.xyz, 1), fShadowProjection);
-  return tShadowColorMap.Sample(SSShadowColorMap, p.xy / p.w).rgb;
+  return tShadowColorMap.Sample(SSShadowColorMap, p.xy / p.w).rrr;
 }

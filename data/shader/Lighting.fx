@@ -100,6 +100,7 @@ float3 fogged(float3 c, float3 position) {
 }
 
 float3 shadow(float3 position) {
-  float4 p = mul(float4(position + fCameraPos.xyz, 1), fShadowProjection);
+  // fShadowProjection holds the matrix transposed: its rows give the coordinates.
+  float4 p = mul(fShadowProjection, float4(position + fCameraPos.xyz, 1));
   return tShadowColorMap.Sample(SSShadowColorMap, p.xy / p.w).rrr;
 }

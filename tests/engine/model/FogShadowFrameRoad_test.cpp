@@ -1,7 +1,8 @@
-// The colour fog on the game's main system, through the whole frame road on
-// Mesa: two emissive squares at two distances behind a colour fog on the
-// engine's own package, read back from the back buffer; hiding the colour
-// fog takes its fog out of the following frames.
+// Fog and shadow on the game's main system, through the whole frame road on
+// Mesa with the engine's own package, read back from the back buffer: two
+// emissive squares at two distances behind a colour fog, which hiding the
+// colour fog takes out of the following frames; and a square lit by an
+// infinite light that a shadow map darkens inside the shadow's view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,10 @@
 #include "engine/model/uBaseModel.h"
 #include "engine/model/uCamera.h"
 #include "engine/model/uColorFog.h"
+#include "engine/model/uLight.h"
+#include "engine/model/uShadow.h"
+#include "engine/render/sScene.h"
+#include "engine/render/uFilter.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/sShader.h"
@@ -39,7 +44,7 @@ constexpr u8 kBackground[3] = {20, 40, 160};
 constexpr u8 kFog[3] = {255, 255, 255};
 constexpr f32 kNearZ = 50, kFarZ = 150, kFogEnd = 200;
 
-class FogFrameRoadTest : public kxtest::PackagedGameMainTest {
+class FogShadowFrameRoadTest : public kxtest::PackagedGameMainTest {
  protected:
   void SetUp() override {
     std::string error;
@@ -55,11 +60,12 @@ class FogFrameRoadTest : public kxtest::PackagedGameMainTest {
     PackagedGameMainTest::TearDown();
   }
 
-  // A square facing the camera, lit by nothing but its emissive colour.
-  rModel* loadSquare(const char* name, const u8 colour[3], f32 half) {
+  // A square facing the camera with an emissive colour and a diffuse grey.
+  rModel* loadSquare(const char* name, const u8 colour[3], f32 half, f32 diffuse = 0.0f) {
     const sShader* shader = sShader::get();
     const u32 cb = shader->getHandle("CBMaterial");
     std::vector<f32> data(shader->getConstantBufferSize(cb), 0.0f);
+    for (int i = 0; i < 3; ++i) data[i] = diffuse;
     data[3] = 1.0f;
     for (int i = 0; i < 3; ++i) data[4 + i] = colour[i] / 255.0f;
     kxtest::MrlBuilder f;
@@ -108,22 +114,17 @@ class FogFrameRoadTest : public kxtest::PackagedGameMainTest {
     return model;
   }
 
-  void place(rModel* model, f32 z) {
+  uBaseModel* place(rModel* model, f32 z) {
     auto* u = new uBaseModel;
     u->setModel(model);
     u->mPos = KxVector3(0, 0, z);
     u->setDrawMode(1);
     u->setDrawView(1);
     EXPECT_TRUE(sUnit::get()->addUnit(20, u, 1ull << sAppUnit::GROUP_STATIC));
+    return u;
   }
 
-  void buildScene() {
-    rModel* nearModel = loadSquare("near", kNear, 10.0f);
-    rModel* farModel = loadSquare("far", kFar, 45.0f);
-    ASSERT_NE(nearModel, nullptr);
-    ASSERT_NE(farModel, nullptr);
-    place(farModel, kFarZ);
-    place(nearModel, kNearZ);
+  void lookAlongZ() {
     camera = new uFreeCamera;
     camera->mCameraPos = KxVector3(0, 0, 0);
     camera->mTargetPos = KxVector3(0, 0, 100);
@@ -135,6 +136,17 @@ class FogFrameRoadTest : public kxtest::PackagedGameMainTest {
     sRender* render = mpMain->getRender();
     render->setSceneCombineFilter(false);
     render->setPropertyBool("mEnableFXAA", false);
+  }
+
+  void buildScene() {
+    rModel* nearModel = loadSquare("near", kNear, 10.0f);
+    rModel* farModel = loadSquare("far", kFar, 45.0f);
+    ASSERT_NE(nearModel, nullptr);
+    ASSERT_NE(farModel, nullptr);
+    place(farModel, kFarZ);
+    place(nearModel, kNearZ);
+    lookAlongZ();
+    if (HasFatalFailure()) return;
 
     fog = new uColorFog;
     fog->mStart = 0;
@@ -161,9 +173,10 @@ class FogFrameRoadTest : public kxtest::PackagedGameMainTest {
     for (int i = 0; i < 3; ++i) out[i] = u8(std::lround(colour[i] + (kFog[i] - colour[i]) * amount));
   }
 
-  // Misses of the pixels on the picture's vertical centre line: the near
-  // square inside 40 % of the half height, the far one between 62 % and 76 %.
-  int mismatches(bool fogged) {
+  // Misses of the pixels on the picture's vertical centre line against the
+  // colour `want` gives for a height in the picture (-1 to 1); false skips.
+  template <class F>
+  int centreLineMismatches(F want) {
     s32 w = 0, h = 0;
     const std::vector<u8> px = readBackBuffer(&w, &h);
     if (w <= 0) {
@@ -176,22 +189,30 @@ class FogFrameRoadTest : public kxtest::PackagedGameMainTest {
     int bad = 0;
     for (s32 y = y0; y < y0 + ph; ++y) {
       const f32 ny = 2.0f * (f32(y - y0) + 0.5f) / f32(ph) - 1.0f;
-      u8 want[3];
-      if (std::fabs(ny) < 0.40f)
-        expected(kNear, kNearZ, ny, camera->mFov, fogged, want);
-      else if (std::fabs(ny) > 0.62f && std::fabs(ny) < 0.76f)
-        expected(kFar, kFarZ, ny, camera->mFov, fogged, want);
-      else
-        continue;
+      u8 colour[3];
+      if (!want(ny, colour)) continue;
       const u8* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      if (std::abs(p[0] - want[0]) > 3 || std::abs(p[1] - want[1]) > 3 || std::abs(p[2] - want[2]) > 3) {
+      if (std::abs(p[0] - colour[0]) > 3 || std::abs(p[1] - colour[1]) > 3 || std::abs(p[2] - colour[2]) > 3) {
         if (bad < 3)
           ADD_FAILURE() << "(" << x << ", " << y << "): " << int(p[0]) << " " << int(p[1]) << " " << int(p[2])
-                        << " instead of " << int(want[0]) << " " << int(want[1]) << " " << int(want[2]);
+                        << " instead of " << int(colour[0]) << " " << int(colour[1]) << " " << int(colour[2]);
         ++bad;
       }
     }
     return bad;
+  }
+
+  // The near square inside 40 % of the half height, the far one between 62 % and 76 %.
+  int mismatches(bool fogged) {
+    return centreLineMismatches([&](f32 ny, u8 out[3]) {
+      if (std::fabs(ny) < 0.40f)
+        expected(kNear, kNearZ, ny, camera->mFov, fogged, out);
+      else if (std::fabs(ny) > 0.62f && std::fabs(ny) < 0.76f)
+        expected(kFar, kFarZ, ny, camera->mFov, fogged, out);
+      else
+        return false;
+      return true;
+    });
   }
 
   std::vector<rModel*> models;
@@ -199,7 +220,7 @@ class FogFrameRoadTest : public kxtest::PackagedGameMainTest {
   uColorFog* fog = nullptr;
 };
 
-TEST_F(FogFrameRoadTest, TheColourFogTintsBothDistancesUntilItIsHidden) {
+TEST_F(FogShadowFrameRoadTest, TheColourFogTintsBothDistancesUntilItIsHidden) {
   buildScene();
   if (HasFatalFailure()) return;
   // Set-up, the second pass's copy, and the two-update delay of the picture.
@@ -211,6 +232,79 @@ TEST_F(FogFrameRoadTest, TheColourFogTintsBothDistancesUntilItIsHidden) {
   mpGame->run([colour] { colour->setDraw(false); });
   for (int i = 0; i < 4; ++i) frame();
   EXPECT_EQ(mismatches(false), 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// In the cast pass it covers the whole shadow view with white: every caster
+// at once, whatever the shadow camera sees.
+class uViewCaster : public cUnit {
+  KX_DECLARE_DTI(uViewCaster)
+ public:
+  void draw(cDraw* d) override {
+    if (!(d->getBranchMode() & uShadow::CAST_PASS)) return;
+    const sShader* shader = sShader::get();
+    const u32 set = shader->getHandle("TFilter");
+    const s32 copy = set ? shader->getTechniqueIndex(set, "Copy") : -1;
+    if (copy < 0) return;
+    d->setTechnique(set, u32(copy));
+    d->setTexture(shader->getHandle("tBaseMap"), sScene::get()->getWhiteTexture());
+    static const f32 kWhole[4] = {0, 0, 1, 1};
+    uFilter::drawQuad(d, kWhole);
+  }
+};
+KX_DEFINE_DTI(uViewCaster, cUnit, 0);
+
+// A grey square at 150 lit head-on by an infinite light; the shadow looks
+// at it from the light with a view 40 wide, so the square is dark within 20
+// of its centre and lit beyond, with the depth map and with the blurred one.
+TEST_F(FogShadowFrameRoadTest, AShadowDarkensTheLitSquareInsideTheShadowsView) {
+  // The shadow draws before the square: its cast pass must leave the
+  // receivers' constants to the draws after it.
+  auto* shadow = new uShadow;
+  ASSERT_TRUE(sUnit::get()->addUnit(20, shadow, 1ull << sAppUnit::GROUP_STATIC));
+  const u8 black[3] = {0, 0, 0};
+  rModel* planeModel = loadSquare("plane", black, 45.0f, 0.5f);
+  ASSERT_NE(planeModel, nullptr);
+  uBaseModel* plane = place(planeModel, 150.0f);
+  lookAlongZ();
+  if (HasFatalFailure()) return;
+  auto* light = new uInfiniteLight;
+  light->mDir = KxVector3(0, 0, -1);  // towards the light: the camera's side
+  ASSERT_TRUE(sUnit::get()->addUnit(20, light, 1ull << sAppUnit::GROUP_STATIC));
+  auto* caster = new uViewCaster;
+  caster->setDrawMode(1);
+  ASSERT_TRUE(sUnit::get()->addUnit(20, caster, 1ull << sAppUnit::GROUP_STATIC));
+  shadow->setLight(light);
+  shadow->setTarget(plane);
+  shadow->mViewSize = 40;
+
+  const f32 halfHeight = 150 * std::tan(camera->mFov * 0.5f * 0.017453294f);
+  auto want = [&](f32 ny, u8 out[3]) {
+    const f32 y = std::fabs(ny) * halfHeight;
+    u8 level;
+    if (y < 17)
+      level = 0;  // in the shadow
+    else if (y > 23 && y < 43)
+      level = 128;  // lit: grey 0.5 x n.l 1
+    else
+      return false;
+    out[0] = out[1] = out[2] = level;
+    return true;
+  };
+  struct Case {
+    const char* name;
+    u32 type;
+  } cases[] = {{"depth map", 0}, {"blurred RGB map", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uShadow* s = shadow;
+    const u32 type = c.type;
+    mpGame->run([s, type] { s->setBufferType(type); });
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_NE(shadow->getMapFrameBuffer(), nullptr);
+    EXPECT_EQ(shadow->mLightPos, KxVector3(0, 0, 150 - 1000));
+    EXPECT_EQ(centreLineMismatches(want), 0);
+  }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

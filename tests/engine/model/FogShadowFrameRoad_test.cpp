@@ -1,8 +1,9 @@
 // Fog and shadow on the game's main system, through the whole frame road on
 // Mesa with the engine's own package, read back from the back buffer: two
 // emissive squares at two distances behind a colour fog, which hiding the
-// colour fog takes out of the following frames; and a square lit by an
-// infinite light that a shadow map darkens inside the shadow's view.
+// colour fog takes out of the following frames; a square lit by a point and
+// by a spot light; and a square lit by an infinite light that a shadow map
+// darkens inside the shadow's view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +234,45 @@ TEST_F(FogShadowFrameRoadTest, TheColourFogTintsBothDistancesUntilItIsHidden) {
   for (int i = 0; i < 4; ++i) frame();
   EXPECT_EQ(mismatches(false), 0);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A grey square at 150 lit by a light 50 in front of its centre: the point
+// light by its angle and its linear fall-off over mEnd, the spot light by its
+// cone besides.
+TEST_F(FogShadowFrameRoadTest, PointAndSpotLightsLightTheSquareByTheirFormulas) {
+  const u8 black[3] = {0, 0, 0};
+  rModel* planeModel = loadSquare("lit", black, 45.0f, 0.5f);
+  ASSERT_NE(planeModel, nullptr);
+  place(planeModel, 150.0f);
+  lookAlongZ();
+  if (HasFatalFailure()) return;
+  const f32 halfHeight = 150 * std::tan(camera->mFov * 0.5f * 0.017453294f);
+  for (bool isSpot : {false, true}) {
+    SCOPED_TRACE(isSpot ? "spot" : "point");
+    uPointLight* light = isSpot ? new uSpotLight : new uPointLight;
+    light->mPos = KxVector3(0, 0, 100);
+    light->mEnd = 200;
+    light->mColor = KxVector3(1, 0.5f, 0.25f);
+    ASSERT_TRUE(sUnit::get()->addUnit(20, light, 1ull << sAppUnit::GROUP_STATIC));
+    for (int i = 0; i < 5; ++i) frame();
+    const f32 deg = 0.017453294f;
+    const f32 outer = std::cos(15 * deg), inner = std::cos(10 * deg);
+    auto want = [&](f32 ny, u8 out[3]) {
+      if (std::fabs(ny) * halfHeight > 40) return false;
+      const f32 y = ny * halfHeight, r = std::sqrt(y * y + 50 * 50);
+      f32 k = 0.5f * (50 / r) * std::clamp(1 - r / 200, 0.0f, 1.0f);
+      if (isSpot) k *= std::clamp((50 / r - outer) / (inner - outer), 0.0f, 1.0f);
+      const f32 c[3] = {1, 0.5f, 0.25f};
+      for (int i = 0; i < 3; ++i) out[i] = u8(std::lround(std::min(k * c[i], 1.0f) * 255));
+      return true;
+    };
+    EXPECT_EQ(centreLineMismatches(want), 0);
+    uPointLight* gone = light;
+    mpGame->run([gone] {
+      sUnit::get()->removeUnit(gone);
+      delete gone;
+    });
+  }
 }
 
 // In the cast pass it covers the whole shadow view with white: every caster

@@ -275,6 +275,33 @@ TEST_F(FogShadowFrameRoadTest, PointAndSpotLightsLightTheSquareByTheirFormulas) 
   }
 }
 
+// A directional light given in camera space turns with the camera: +Z of
+// the view is towards the camera, so it lights the square head-on, where the
+// same direction in world space lights its back.
+TEST_F(FogShadowFrameRoadTest, ACameraSpaceDirectionFollowsTheView) {
+  const u8 black[3] = {0, 0, 0};
+  rModel* planeModel = loadSquare("camera", black, 45.0f, 0.5f);
+  ASSERT_NE(planeModel, nullptr);
+  place(planeModel, 150.0f);
+  lookAlongZ();
+  if (HasFatalFailure()) return;
+  auto* light = new uInfiniteLight;
+  light->mDir = KxVector3(0, 0, 1);
+  ASSERT_TRUE(sUnit::get()->addUnit(20, light, 1ull << sAppUnit::GROUP_STATIC));
+  for (bool cameraSpace : {true, false}) {
+    SCOPED_TRACE(cameraSpace);
+    mpGame->run([light, cameraSpace] { light->setAttr(cameraSpace ? uLight::ATTR_CAMERA_SPACE : 0); });
+    for (int i = 0; i < 4; ++i) frame();
+    const u8 level = cameraSpace ? 128 : 0;
+    EXPECT_EQ(centreLineMismatches([&](f32 ny, u8 out[3]) {
+                if (std::fabs(ny) > 0.7f) return false;
+                out[0] = out[1] = out[2] = level;
+                return true;
+              }),
+              0);
+  }
+}
+
 // In the cast pass it covers the whole shadow view with white: every caster
 // at once, whatever the shadow camera sees.
 class uViewCaster : public cUnit {

@@ -290,7 +290,7 @@ TEST_F(FogShadowFrameRoadTest, ACameraSpaceDirectionFollowsTheView) {
   ASSERT_TRUE(sUnit::get()->addUnit(20, light, 1ull << sAppUnit::GROUP_STATIC));
   for (bool cameraSpace : {true, false}) {
     SCOPED_TRACE(cameraSpace);
-    mpGame->run([light, cameraSpace] { light->setAttr(cameraSpace ? uLight::ATTR_CAMERA_SPACE : 0); });
+    mpGame->run([light, cameraSpace] { light->setAttr(cameraSpace ? u32(uLight::ATTR_CAMERA_SPACE) : 0u); });
     for (int i = 0; i < 4; ++i) frame();
     const u8 level = cameraSpace ? 128 : 0;
     EXPECT_EQ(centreLineMismatches([&](f32 ny, u8 out[3]) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/cResource.h"
 #include "engine/model/rModel.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/nDrawAnimation.h"
@@ -118,7 +119,17 @@ void uAppModel::setupDrawPriority(cDraw* draw, const void* primitive, u32 opaque
 
 // ---------------------------------------------------------------- uAppCameraModel
 
+cResource* uAppCameraModel::getMaterialResourceProp() const {
+  const rModel* model = getModel();
+  return model ? model->getMaterialResource() : nullptr;
+}
+
 void uAppCameraModel::registerProperties(KxPropertyList* list) {
+  // Listed only for a model that has a material file.
+  if (getMaterialResourceProp())
+    if (KxProperty* p = list->newProperty())
+      p->initAccessor("mpMtrl", this, "resource", &uAppCameraModel::getMaterialResourceProp, nullptr, nullptr, nullptr,
+                      0);
   list->addAccessor<KX_PROP_VECTOR4>("BaseColor", this, &uAppCameraModel::getBaseColorProp,
                                      &uAppCameraModel::setMaterialColor);
   list->addAccessor<KX_PROP_F32>("Alpha", this, &uAppCameraModel::getAlpha, &uAppCameraModel::setAlpha);

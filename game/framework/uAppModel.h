@@ -88,6 +88,7 @@ class uAppCameraModel : public uModel {
  private:
   // The material the model's instance i was made from, or null.
   nDraw::Material* getSourceMaterial(u32 i) const;
+  cResource* getMaterialResourceProp() const;
   void stepFade();
   void setAlphaAndTransparency(f32 alpha) {
     Alpha = alpha;

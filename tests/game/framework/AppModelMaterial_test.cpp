@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 #include "engine/model/rModel.h"
@@ -202,6 +203,13 @@ TEST_F(AppModelMaterialTest, TheBackgroundModelsColourCarriesItsAlphaOrKeepsTheM
   auto* u = place<uAppCameraModel>(m, 20);
   nDraw::Material* mat = u->getMaterial(0);
   ASSERT_NE(mat, nullptr);
+  {
+    // The model's material file is listed first.
+    KxPropertyList list;
+    u->registerProperties(&list);
+    ASSERT_NE(list.getFirst(), nullptr);
+    EXPECT_STREQ(list.getFirst()->getName(), "mpMtrl");
+  }
   sAppFlag* flags = mpMain->getAppFlag();
   const struct {
     const char* name;

@@ -70,9 +70,8 @@ KxQuaternion uCoord::matrixToQuat(const KxMatrix& matrix) {
   return q;
 }
 
-KxVector3 uCoord::getAngle() const {
-  const KxMatrix r = quatToMatrix(mQuat);
-  switch (mOrder) {
+KxVector3 uCoord::eulerOf(const KxMatrix& r, u32 order) {
+  switch (order) {
     case ORDER_XYZ: return r.getEulerXYZ();
     case ORDER_XZY: return r.getEulerXZY();
     case ORDER_YXZ: return r.getEulerYXZ();
@@ -83,20 +82,22 @@ KxVector3 uCoord::getAngle() const {
   }
 }
 
-void uCoord::setAngle(f32 x, f32 y, f32 z) {
+KxMatrix uCoord::eulerRotation(u32 order, f32 x, f32 y, f32 z) {
   const KxMatrix rx = rotationX(x), ry = rotationY(y), rz = rotationZ(z);
-  KxMatrix r = KxMatrix::IDENTITY;
-  switch (mOrder) {
-    case ORDER_XYZ: r = rx * ry * rz; break;
-    case ORDER_XZY: r = rx * rz * ry; break;
-    case ORDER_YXZ: r = ry * rx * rz; break;
-    case ORDER_YZX: r = ry * rz * rx; break;
-    case ORDER_ZXY: r = rz * rx * ry; break;
-    case ORDER_ZYX: r = rz * ry * rx; break;
-    default: break;
+  switch (order) {
+    case ORDER_XYZ: return rx * ry * rz;
+    case ORDER_XZY: return rx * rz * ry;
+    case ORDER_YXZ: return ry * rx * rz;
+    case ORDER_YZX: return ry * rz * rx;
+    case ORDER_ZXY: return rz * rx * ry;
+    case ORDER_ZYX: return rz * ry * rx;
+    default: return KxMatrix::IDENTITY;
   }
-  mQuat = matrixToQuat(r);
 }
+
+KxVector3 uCoord::getAngle() const { return eulerOf(quatToMatrix(mQuat), mOrder); }
+
+void uCoord::setAngle(f32 x, f32 y, f32 z) { mQuat = matrixToQuat(eulerRotation(mOrder, x, y, z)); }
 
 void uCoord::setAngleY(f32 y) {
   const KxVector3 a = getAngle();

@@ -49,6 +49,10 @@ class uCoord : public cUnit {
   // non-negative w of a rotation matrix.
   static KxMatrix quatToMatrix(const KxQuaternion& q);
   static KxQuaternion matrixToQuat(const KxMatrix& m);
+  // The Euler angles (radians) of a rotation in an order, and the rotation
+  // of angles in an order; an order above 5 gives zeros and the identity.
+  static KxVector3 eulerOf(const KxMatrix& rotation, u32 order);
+  static KxMatrix eulerRotation(u32 order, f32 x, f32 y, f32 z);
 
   KxVector3 mPos;
   KxQuaternion mQuat = KxQuaternion::IDENTITY;

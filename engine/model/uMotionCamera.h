@@ -28,6 +28,8 @@ class uMotionCamera : public uCamera {
   const rCameraList::Cut* getCut() const { return mpCameraList ? mpCameraList->getCut(mCut) : nullptr; }
   // The current cut's frame count; 0 wherever getCut() is null.
   f32 getCutFrameNum() const;
+  // The cut whose curves the cursors were bound to; -1 before the first.
+  s32 getBoundCut() const { return mBoundCut; }
 
   uCoord* getParent() const { return mpParent.get(); }
   void setParent(uCoord* parent) { mpParent = parent; }

@@ -3,12 +3,12 @@
 #include "game/character/rCharacter.h"
 #include "game/framework/sAppUnit.h"
 
-KX_DEFINE_DTI(uCharacter, uCoord, 0);
+KX_DEFINE_DTI(uCharacter, uAppModel, 0);
 
 uCharacter::~uCharacter() { setResource(nullptr); }
 
 void uCharacter::setup() {
-  uCoord::setup();
+  uAppModel::setup();
   if (mId == 4)
     if (sAppUnit* hub = sAppUnit::get()) hub->setId4Character(this);
 }
@@ -16,7 +16,7 @@ void uCharacter::setup() {
 void uCharacter::kill() {
   if (mId == 87)
     if (sAppUnit* hub = sAppUnit::get(); hub && hub->isExistGadgetGUI()) hub->deleteGadgetGUI();
-  uCoord::kill();
+  uAppModel::kill();
 }
 
 void uCharacter::setResource(rCharacter* resource) {

@@ -1,13 +1,13 @@
 #pragma once
 // One person on the stage, created by character id through the unit hub.
-// Not yet: the model, the ten controllers, actions, placement, fades and the
-// script interface; the class stands on uCoord until the game's model unit
-// exists, so that GUIs can already hang at its joints.
-#include "engine/framework/uCoord.h"
+// Not yet: the character resource's model, the ten controllers, actions,
+// placement, fades and the script interface; the model unit under it is
+// given a model directly.
+#include "game/framework/uAppModel.h"
 
 class rCharacter;
 
-class uCharacter : public uCoord {
+class uCharacter : public uAppModel {
   KX_DECLARE_DTI(uCharacter)
  public:
   static constexpr u32 EVENT_NUM = 10;

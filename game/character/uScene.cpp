@@ -31,3 +31,18 @@ bool uScene::loadState(const cSaveBlockView& in) {
 }
 
 bool uScene::isRestoring(const cSaveBlockView&) const { return mLoading != 0; }
+
+uCharacter* uScene::getCharacter(s32 id, u32 instance) const {
+  for (const cUnitRef<uCharacter>& slot : mpCharacter) {
+    uCharacter* character = slot.get();
+    if (!character || !character->isAlive() || character->mId != id) continue;
+    if (instance-- == 0) return character;
+  }
+  return nullptr;
+}
+
+bool uScene::setCharacterSlot(u32 slot, uCharacter* character) {
+  if (slot >= CHARACTER_SLOT_NUM) return false;
+  mpCharacter[slot] = character;
+  return true;
+}

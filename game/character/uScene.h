@@ -1,8 +1,10 @@
 #pragma once
 // The scene: the place's background layout and the characters on it.
-// Not yet: layout loading, character slots and demos; the current layout is
-// only held, and the save block carries the place, layout and colour.
+// Not yet: layout loading, adding and removing characters, and demos; the
+// current layout and the characters' slots are only held, and the save block
+// carries the place, layout and colour.
 #include "engine/framework/cUnitRef.h"
+#include "game/character/uCharacter.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/character/uAppLayout.h"
 #include "game/framework/uAppUnit.h"
@@ -15,6 +17,12 @@ class uScene : public uAppUnit {
 
   uAppLayout* getLayout() const { return mpLayout.get(); }
   void setLayout(uAppLayout* layout) { mpLayout = layout; }
+
+  static constexpr u32 CHARACTER_SLOT_NUM = 16;
+  // The instance-th character with that id in slot order, or null.
+  uCharacter* getCharacter(s32 id, u32 instance) const;
+  // Puts a character into a slot (null empties it); false past the slots.
+  bool setCharacterSlot(u32 slot, uCharacter* character);
 
   s32 mBgNo = 0;  // the place number
 
@@ -36,4 +44,5 @@ class uScene : public uAppUnit {
 
  private:
   cUnitRef<uAppLayout> mpLayout;
+  cUnitRef<uCharacter> mpCharacter[CHARACTER_SLOT_NUM];
 };

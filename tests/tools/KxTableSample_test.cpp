@@ -6,6 +6,7 @@
 #include "game/framework/cAppParamResource.h"
 #include "game/framework/cAppParamScript.h"
 #include "game/framework/sAppResource.h"
+#include "game/framework/uAppMotionCamera.h"
 #include "tests/support/KxAppScope.h"
 
 TEST(KxTableSample, TheBundlesTablesLoadThroughTheirHolders) {
@@ -57,4 +58,20 @@ TEST(KxTableSample, BadLinesAreRefusedWithTheirNumber) {
   ASSERT_EQ(tables[0].rows.size(), 1u);
   EXPECT_EQ(tables[0].rows[0].at("archive"), "b");
   EXPECT_TRUE(tables[1].rows.empty());
+}
+
+// The motion camera finds its four presets tables in the bundle.
+TEST(KxTableSample, TheBundlesCameraTablesLoadIntoTheMotionCamera) {
+  kxtest::AppScope app;
+  nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+  {
+    sAppResource resources;
+    uAppMotionCamera camera;
+    EXPECT_EQ(camera.mZoomTable.rowCount(), 2u);
+    EXPECT_EQ(camera.mTargetTable.rowCount(), 3u);
+    ASSERT_EQ(camera.mZoomOffsTable.rowCount(), 2u);
+    EXPECT_EQ(camera.mZoomOffsTable.row(1)->type, 3u);
+    EXPECT_EQ(camera.mLookUpTable.rowCount(), 1u);
+  }
+  nativeSetResourceRoot(nullptr);
 }

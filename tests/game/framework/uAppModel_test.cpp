@@ -58,7 +58,7 @@ TEST_F(uAppModelTest, ARotationConstraintCopiesTheScaledEulerAnglesOfItsBaseJoin
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const u32 order = c.order <= uCoord::ORDER_ZYX ? c.order : uCoord::ORDER_ZXY;
+    const u32 order = c.order <= uCoord::ORDER_ZYX ? c.order : u32(uCoord::ORDER_ZXY);
     const KxMatrix base = uCoord::eulerRotation(order, angles.x, angles.y, angles.z);
     const std::string path = "model\\constrained" + std::to_string(n++);
     rModel* model = constrainedModel(base, path.c_str());
@@ -131,7 +131,9 @@ TEST_F(uAppModelTest, AFadeRunsToItsTargetAndAFadeOutToZeroSwitchesTheModelOff) 
     u->setAlpha(c.start);
     if (c.start == 0.0f) u->setDraw(false);
     u->startFade(c.target, c.frames);
-    if (c.frames > 0) EXPECT_TRUE(u->getTrans()) << "a fade switches the model on at its start";
+    if (c.frames > 0) {
+      EXPECT_TRUE(u->getTrans()) << "a fade switches the model on at its start";
+    }
     for (int i = 0; i < c.run; ++i) gameFrame();
     EXPECT_NEAR(u->mTransparency, c.alpha, 1e-5f);
     EXPECT_NEAR(u->getAlpha(), c.alpha, 1e-5f);

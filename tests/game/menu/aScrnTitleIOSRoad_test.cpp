@@ -21,6 +21,7 @@
 #include "game/menu/aScrnLogo.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/nSaveData.h"
+#include "game/menu/sAppCloudStorage.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uIOSTitleGUI.h"
 #include "game/menu/uSaveDataGUI.h"
@@ -30,10 +31,15 @@
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
 #include "platform/ios/NativeAppCloudStorage.h"
+#include "platform/ios/NativeCloud.h"
+#include "platform/ios/NativeMainQueue.h"
+#include "platform/ios/iOSCloudViewController.h"
+#include "platform/ios/sCloudStorage.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
-#include "tests/game/menu/TitleGUIRoadSupport.h"
-#include "tools/builders/ScriptFixture.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
+#include "tests/game/menu/TitleGUIRoadSupport.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/ScriptFixture.h"
 
 namespace {
 
@@ -569,6 +575,55 @@ TEST_F(TitleScreenRoad, TheCloudButtonWithoutTheStoreShowsItsAlertAndReturns) {
   const auto shown = NativeAppCloudStorage::getInstance()->takeShown();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown[0].tag, 1);
+}
+
+// A cloud store in a folder of the test's own: the cloud button opens the
+// choose dialog; a cancelled choice returns to the menu, a receive leaves
+// for the start-up check, which runs the transfer.
+class TitleCloudRoad : public TitleScreenRoad {
+ protected:
+  void prepareFiles() override { setenv("KX_CLOUD_ROOT", mStore.at("cloud").c_str(), 1); }
+  void TearDown() override {
+    TitleScreenRoad::TearDown();
+    unsetenv("KX_CLOUD_ROOT");
+  }
+  static NativeAppCloudStorage* alerts() { return NativeAppCloudStorage::getInstance(); }
+  // Frames in which the store's queued work and the main queue run too.
+  bool runWithStore(const std::function<bool()>& done, u32 limit = 300) {
+    for (u32 i = 0; i < limit; ++i) {
+      native::runMainQueue();
+      if (iOSCloudViewController* c = h.onGameValue([] { return native::cloud::controller(); })) c->drain();
+      h.frame();
+      if (h.onGameValue(done)) return true;
+    }
+    return false;
+  }
+  bool storeReady() {
+    return runWithStore([] {
+      const sAppCloudStorage* cloud = sAppCloudStorage::get();
+      return cloud && cloud->isIdle() && cloud->getCloudStorage() && cloud->getCloudStorage()->isAvailable();
+    });
+  }
+  KxTestFileRoot mStore;
+};
+
+TEST_F(TitleCloudRoad, ACancelledChoiceReturnsToTheMenuAndAReceiveGoesToTheStartUpCheck) {
+  toMenu();
+  ASSERT_TRUE(storeReady());
+  alerts()->pushAnswer(1);  // "Send data"
+  alerts()->pushAnswer(0);  // "No"
+  tap(kSideX[2], kSideY);
+  ASSERT_TRUE(runWithStore([] {
+    const auto* t = kxCast<Title>(sAppArea::get()->getCurrentArea());
+    return t && t->getState() == Title::STATE_TOP && t->getSubState() == 7;
+  })) << "at " << state();
+  EXPECT_EQ(read([] { return sAppCloudStorage::get()->getChoice(); }), sAppCloudStorage::CHOICE_CANCEL);
+
+  alerts()->pushAnswer(2);  // "Receive data"
+  alerts()->pushAnswer(1);  // "Yes"
+  h.frames(10);
+  tap(kSideX[2], kSideY);
+  ASSERT_TRUE(runWithStore([] { return sAppArea::isCurrentArea(&aScrnCheck::DTI); })) << "at " << state();
 }
 
 TEST_F(TitleScreenRoad, TheManualAndTheOptionsOpenAndReturn) {

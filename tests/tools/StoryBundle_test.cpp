@@ -91,6 +91,14 @@ TEST(StoryBundle, ANewGameTypesScenarioZerosFirstPagesFromTheBundle) {
     });
     ASSERT_TRUE(h.advancePage());
   }
+  // The pages went to the backlog with their speakers' name tags.
+  ASSERT_TRUE(h.waitAtPageEnd(u32(expected.size())));
+  for (u32 page = 0; page < expected.size(); ++page) {
+    ASSERT_EQ(h.pages()[page].logged.size(), 1u);
+    EXPECT_EQ(h.pages()[page].logged[0].pageNo, page);
+  }
+  EXPECT_EQ(h.pages()[0].logged[0].nameTag, 0);
+  EXPECT_EQ(h.pages()[1].logged[0].nameTag, 1);
 }
 
 // Past the choice: each answer's label (played as the answer's jump plays

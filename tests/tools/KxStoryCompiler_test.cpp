@@ -207,6 +207,8 @@ TEST(KxStoryCompiler, WrongStoryListsAreRefusedWithFileAndLine) {
   }
   KxStoryList list;
   std::string error;
+  EXPECT_FALSE(KxStoryCompiler({'S', 'a', 'm'}).parseList("story.txt", "scene 0 0 0 a\nname Sam\nname Max\n", &list, &error));
+  EXPECT_EQ(error, "story.txt:3: the font has no glyph for a character of the name");
   ASSERT_TRUE(KxStoryCompiler().parseList("story.txt", "scene 0 0 0 a\nname Sam Ortiz\nscene 0 1 5 b\n", &list, &error))
       << error;
   ASSERT_EQ(list.scenes.size(), 2u);

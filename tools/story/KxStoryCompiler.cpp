@@ -326,6 +326,12 @@ bool KxStoryCompiler::parseList(const std::string& file, const std::string& text
     if (w[0] == "name") {
       const std::string name = trim(line.substr(4));
       if (name.empty()) return fail("a name line is \"name <text>\"");
+      // The name tag draws the name with the story's font.
+      for (size_t i = 0; i < name.size();) {
+        u32 code = 0;
+        if (!nextCode(name, &i, &code)) return fail("a broken UTF-8 character");
+        if (!mGlyphs.empty() && !mGlyphs.count(code)) return fail("the font has no glyph for a character of the name");
+      }
       list.names.push_back(name);
       continue;
     }

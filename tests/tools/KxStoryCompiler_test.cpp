@@ -180,6 +180,12 @@ TEST(KxStoryCompiler, WrongSourcesAreRefusedWithFileAndLine) {
     EXPECT_FALSE(compiler.compile("s.txt", c.source, twoScenes(), "s", &script, &error));
     EXPECT_EQ(error, c.error);
   }
+  // Without a font to check against, a control character is still no text:
+  // it would read as the mark of a label number.
+  KxStoryScript script;
+  std::string error;
+  EXPECT_FALSE(KxStoryCompiler().compile("s.txt", "label a\nHi\x01there\x02<page>\n", twoScenes(), "s", &script, &error));
+  EXPECT_EQ(error, "s.txt:2: a control character in the text");
 }
 
 TEST(KxStoryCompiler, WrongStoryListsAreRefusedWithFileAndLine) {

@@ -169,6 +169,8 @@ class ScriptReader {
       u32 code = 0;
       if (!nextCode(line, &i, &code)) return fail("a broken UTF-8 character");
       if (code == '>') return fail("a '>' outside a tag");
+      // Control characters would read as the marks of label numbers.
+      if (code < 0x20 || code == 0x7F) return fail("a control character in the text");
       if (!mGlyphs.empty() && !mGlyphs.count(code)) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", code);

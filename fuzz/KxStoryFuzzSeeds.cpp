@@ -1,30 +1,10 @@
 #include "fuzz/KxStoryFuzzSeeds.h"
 
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-std::string readStory(const std::string& name) {
-  std::ifstream in(std::string(KX_DATA_FOLDER) + "/story/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
 std::vector<KxStoryScript> kxSampleStoryScripts(KxStoryList* out) {
-  const KxStoryCompiler compiler;
   KxStoryList list;
-  std::string error;
-  if (!compiler.parseList("story.txt", readStory("story.txt"), &list, &error)) return {};
   std::vector<KxStoryScript> scripts;
-  for (const KxStoryScene& scene : list.scenes) {
-    KxStoryScript script;
-    if (compiler.compile(scene.script, readStory(scene.script + ".txt"), list, scene.script, &script, &error))
-      scripts.push_back(std::move(script));
-  }
+  std::string error;
+  if (!kxLoadStory(KX_DATA_FOLDER, &list, &scripts, &error)) return {};
   if (out) *out = std::move(list);
   return scripts;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -310,6 +311,60 @@ std::string KxStoryScript::build() const {
   b.setName("_" + name);
   for (const auto& [label, text] : labels) b.add(label, text);
   return b.build();
+}
+
+s32 KxStoryScript::findLabel(const std::string& label) const {
+  for (size_t i = 0; i < labels.size(); ++i)
+    if (labels[i].first == label) return s32(i);
+  return -1;
+}
+
+std::vector<std::string> KxStoryScript::pageTexts(u32 label) const {
+  if (label >= labels.size()) return {};
+  const std::string& text = labels[label].second;
+  std::vector<std::string> pages(1);
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const size_t end = text.find('>', i);
+      if (end == std::string::npos) break;
+      if (text.compare(i, end - i + 1, "<PAGE>") == 0) pages.emplace_back();
+      i = end + 1;
+      continue;
+    }
+    if (text[i] != '\n') pages.back() += text[i];
+    ++i;
+  }
+  // What follows the last page end is no page of its own unless it types.
+  if (pages.size() > 1 && pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+bool kxLoadStory(const std::string& dataFolder, KxStoryList* list, std::vector<KxStoryScript>* scripts,
+                 std::string* error) {
+  auto read = [&](const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    *text = bytes.str();
+    if (!in && error) *error = path + ": cannot be read";
+    return bool(in);
+  };
+  const KxStoryCompiler compiler;
+  const std::string folder = dataFolder + "/story/";
+  std::string text;
+  KxStoryList story;
+  if (!read(folder + "story.txt", &text) || !compiler.parseList(folder + "story.txt", text, &story, error))
+    return false;
+  std::vector<KxStoryScript> compiled;
+  for (const KxStoryScene& scene : story.scenes) {
+    KxStoryScript script;
+    const std::string path = folder + scene.script + ".txt";
+    if (!read(path, &text) || !compiler.compile(path, text, story, scene.script, &script, error)) return false;
+    compiled.push_back(std::move(script));
+  }
+  *list = std::move(story);
+  *scripts = std::move(compiled);
+  return true;
 }
 
 bool KxStoryCompiler::parseList(const std::string& file, const std::string& text, KxStoryList* out,

@@ -15,6 +15,8 @@ constexpr u32 kPageEnd = 23;
 constexpr u32 kScenarioMax = 10;
 constexpr u32 kFlagTypeMax = 8;
 constexpr u32 kSpeedMax = 10;
+// The fade times are the script wait table's indices.
+constexpr u32 kFadeTimeMax = 8;
 
 struct Colour {
   const char* name;
@@ -219,6 +221,7 @@ class ScriptReader {
         {"goto", 1, "<goto <label>>"},
         {"choice", 2, "<choice <label> <label>>"},
         {"scene", 2, "<scene <scenario> <scene>>"},
+        {"fade", 2, "<fade in|out <time 0-8>>"},
         {"close", 0, "<close>"},
         {"end", 0, "<end>"},
     };
@@ -273,6 +276,12 @@ class ScriptReader {
         return fail("no script for scenario " + std::to_string(a) + " scene " + std::to_string(b) +
                     " in the story list");
       out += cmd(31, {a, b});
+    } else if (tag == "fade") {
+      // The master fade of the screen and its wait: in uncovers the
+      // picture, out covers it in black.
+      if (w[1] != "in" && w[1] != "out") return fail("a fade is \"in\" or \"out\", not \"" + w[1] + "\"");
+      if (!number(w[2], 0, kFadeTimeMax, "the fade time", &a)) return false;
+      out += cmd(70, {w[1] == "in" ? 0 : 1, a, 0}) + cmd(71);
     } else if (tag == "close") {
       out += cmd(63);
     } else {

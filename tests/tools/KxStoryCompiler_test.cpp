@@ -130,7 +130,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
          {222, {0, 0}},
          {222, {1, 1}},
          {223, {}}}}},
-      {{"Last.", {{23, {}}}}, {"", {{70, {1, 3, 0}}, {71, {}}, {63, {}}, {31, {0, 1}}}}},
+      {{"Last.", {{23, {}}}}, {"", {{70, {1, 3, 0}}, {3, {45}}, {63, {}}, {31, {0, 1}}}}},
       {{"", {{4, {1}}, {1, {}}}}},
   };
   for (u32 label = 0; label < expected.size(); ++label) {

@@ -15,8 +15,9 @@ constexpr u32 kPageEnd = 23;
 constexpr u32 kScenarioMax = 10;
 constexpr u32 kFlagTypeMax = 8;
 constexpr u32 kSpeedMax = 10;
-// The fade times are the script wait table's indices.
+// The fade times are the script wait table's indices (sixtieths of a second).
 constexpr u32 kFadeTimeMax = 8;
+constexpr s64 kWaitTable[kFadeTimeMax + 1] = {0, 15, 30, 45, 60, 80, 120, 180, 4};
 
 struct Colour {
   const char* name;
@@ -277,11 +278,15 @@ class ScriptReader {
                     " in the story list");
       out += cmd(31, {a, b});
     } else if (tag == "fade") {
-      // The master fade of the screen and its wait: in uncovers the
-      // picture, out covers it in black.
+      // The master fade of the screen: in uncovers the picture and waits for
+      // the fader; out covers it in black and waits the fade's time, since
+      // a covering fader stays busy.
       if (w[1] != "in" && w[1] != "out") return fail("a fade is \"in\" or \"out\", not \"" + w[1] + "\"");
       if (!number(w[2], 0, kFadeTimeMax, "the fade time", &a)) return false;
-      out += cmd(70, {w[1] == "in" ? 0 : 1, a, 0}) + cmd(71);
+      if (w[1] == "in")
+        out += cmd(70, {0, a, 0}) + cmd(71);
+      else
+        out += cmd(70, {1, a, 0}) + cmd(3, {kWaitTable[a]});
     } else if (tag == "close") {
       out += cmd(63);
     } else {

@@ -96,7 +96,20 @@ TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryE
     ASSERT_TRUE(h.waitAtPageEnd(0));
     ASSERT_TRUE(h.play(0, u32(first.findLabel(c.answer))));
     h.holdPad(0, true);
-    ASSERT_LT(h.runUntil([&] { return !h.getPlayer()->isRunning(); }, 4000), 4000u);
+    // The position and flag as the story stood while it ran: once it has
+    // ended, the game may leave the scenario.
+    u32 scene = 0;
+    bool flag = false;
+    ASSERT_LT(h.runUntil(
+                  [&] {
+                    const uScriptPlayer* p = h.getPlayer();
+                    if (!p || !p->isRunning()) return true;
+                    scene = h.getMain()->getScenario()->mSceneNo;
+                    flag = h.getMain()->getAppFlag()->isFlag(1, 10);
+                    return false;
+                  },
+                  4000),
+              4000u);
     std::vector<std::pair<u32, u32>> seen;  // (scene, label) of the pages with text
     for (const ScenarioHarness::Page& p : h.pages())
       if (!p.text.empty() && (seen.empty() || seen.back() != std::make_pair(p.index, p.label)))
@@ -106,9 +119,7 @@ TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryE
     wanted.emplace_back(1, 0);
     EXPECT_EQ(seen, wanted);
     EXPECT_EQ(h.pages().back().index, 1u);
-    h.onGame([&] {
-      EXPECT_EQ(h.getMain()->getScenario()->mSceneNo, 1u);
-      EXPECT_EQ(h.getMain()->getAppFlag()->isFlag(1, 10), c.flag);
-    });
+    EXPECT_EQ(scene, 1u);
+    EXPECT_EQ(flag, c.flag);
   }
 }

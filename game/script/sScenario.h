@@ -213,9 +213,10 @@ class sScenario : public cSystem {
   void clearPostInit() {
     mPostInitResult = 0;
     mPostInitRno = 0;
+    mStartLeft = false;
   }
   // Player 1 on the main script of (mScenarioNo, mSceneNo) from label 0;
-  // false (printed) for a position that names no script.
+  // false for a position that names no script or a script that does not load.
   bool startMainScript();
   // The event, screen, background and bokeh faders clear at once.
   void resetFaders();
@@ -418,6 +419,8 @@ class sScenario : public cSystem {
   s32 mPostInit = 0;
   s32 mPostInitResult = 0;
   s32 mPostInitRno = 0;
+  // The start was refused and has asked for the title (leaveStart).
+  bool mStartLeft = false;
   u32 mScenarioNo = 0;
   u32 mChapterNo = 0;
   u32 mSceneNo = 0;

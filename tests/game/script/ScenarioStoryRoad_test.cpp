@@ -4,6 +4,8 @@
 // retry after a scene jump.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/framework/sMobileSkeletonMain.h"
@@ -11,7 +13,10 @@
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/sAppSaveData.h"
+#include "game/script/aScenario.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/sScenario.h"
 #include "game/script/uBackLogGUI.h"
@@ -22,6 +27,18 @@
 namespace {
 
 using kxtest::ScenarioHarness;
+
+// Frames until the story has left for the title: the scenario asked for the
+// start-up check with the title after it, and the check or the title runs.
+bool leftForTitle(ScenarioHarness& h, u32 limit = 60) {
+  return h.runUntil(
+             [&] {
+               const sAppSaveData* save = h.getMain()->getSavedata();
+               const bool left = sAppArea::isCurrentArea(&aScrnCheck::DTI) || sAppArea::isCurrentArea(&aScrnTitleIOS::DTI);
+               return left && save->mAreaChange == 1;
+             },
+             limit) < limit;
+}
 
 class ScenarioStoryRoad : public ::testing::Test {
  protected:
@@ -43,6 +60,57 @@ class ScenarioStoryRoad : public ::testing::Test {
   }
   ScenarioHarness h;
 };
+
+// What the bundle lacks ends the story, never the game: a new game whose
+// first scene has no table row or no script file, and a scene jump to a
+// scene whose script file is missing, leave for the title.
+TEST_F(ScenarioStoryRoad, AStoryTheBundleLacksLeavesForTheTitle) {
+  enum Lack { NO_FIRST_ROW, NO_FIRST_SCRIPT, NO_JUMP_SCRIPT };
+  for (Lack lack : {NO_FIRST_ROW, NO_FIRST_SCRIPT, NO_JUMP_SCRIPT}) {
+    SCOPED_TRACE(lack);
+    ScenarioHarness game;
+    ScriptFixture first("sce00");
+    first.label("start").text("One").command(23).page().command(31, {0, 1});
+    ScriptFixture second("sce01");
+    second.label("start").text("Court").command(23).page();
+    // Without a row of scenario 0 only another table's script exists.
+    ASSERT_EQ(game.addScript(first, lack == NO_FIRST_ROW ? 1 : 0), 0u);
+    if (lack != NO_FIRST_ROW) {
+      ASSERT_EQ(game.addScript(second), 1u);
+    }
+    ASSERT_TRUE(game.start());
+    if (lack != NO_FIRST_ROW) {
+      const std::string name = lack == NO_FIRST_SCRIPT ? "sce00" : "sce01";
+      ASSERT_EQ(std::remove((game.nativeFolder() + "/" + ScriptFixture::scriptFile(name, "eng")).c_str()), 0);
+    }
+    const bool started = game.startStory(sAppSaveData::START_NEW_GAME);
+    EXPECT_EQ(started, lack == NO_JUMP_SCRIPT);
+    if (started) {
+      ASSERT_TRUE(game.waitAtPageEnd(0));
+      ASSERT_TRUE(game.advancePage());
+    }
+    EXPECT_TRUE(leftForTitle(game));
+  }
+}
+
+// The end command of the main script ends the story: the game goes back to
+// the title through the start-up check, as the title's way back does.
+TEST_F(ScenarioStoryRoad, TheEndOfTheStoryReturnsToTheTitle) {
+  ScriptFixture s("sce00");
+  s.label("start").text("One").command(23).page().text("Last").command(23).page().command(1);
+  ASSERT_EQ(h.addScript(s), 0u);
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(1));
+  h.onGame([&] { EXPECT_EQ(save()->mpNextArea, nullptr); });  // not before the last page is done
+  ASSERT_TRUE(h.advancePage());
+  EXPECT_TRUE(leftForTitle(h));
+  h.onGame([&] { EXPECT_EQ(save()->mReturnToTitle, 1); });
+  ASSERT_GE(h.pages().size(), 2u);
+  EXPECT_EQ(h.pages()[1].text, "Last");
+}
 
 // A new game starts scenario 0, scene 0, label 0 without the preset; the
 // page end auto-saves into the game block; a continue from that block comes

@@ -17,6 +17,7 @@ class uScene;
 class uScriptPlayer;
 class uMsgInput;
 class uObjectionComboController;
+class sAppUnit;
 
 class sScenario : public cSystem {
   KX_DECLARE_DTI(sScenario)
@@ -156,8 +157,11 @@ class sScenario : public cSystem {
 
   // ---- units and players ----
   // At the scenario area's start: the scenario's GUIs through the unit hub,
-  // then the scene, script players 0 and 1 and the message input.
+  // then the scene, script players 0 and 1 and the message input. The
+  // sub-panel controller is given the shown page-clear panel and an empty
+  // button row that it does not make itself yet (givePanels).
   void createUnits();
+  static void givePanels(sAppUnit* units);
   // At its end: those GUIs and the testimony demo, the players, the message
   // input, the scene and the objection combo, then the special modes' units.
   void deleteUnits();

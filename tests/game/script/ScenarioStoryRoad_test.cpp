@@ -257,3 +257,49 @@ TEST_F(ScenarioStoryRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The story's own page-clear panel takes the mouse and the keyboard as the
+// window hands them over: a click anywhere on the screen and the Return,
+// Space and keypad Enter keys each turn a waiting page; another key does not.
+TEST(ScenarioStoryInput, AClickAnywhereOrAnAdvanceKeyTurnsThePage) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  struct Input {
+    const char* name;
+    f32 x, y;  // a click there, or
+    u32 key;   // this key (0: none)
+    bool turns;
+  };
+  const Input inputs[] = {
+      {"click top left", 5, 5, 0, true}, {"click centre", 240, 160, 0, true}, {"Return", 0, 0, 40, true},
+      {"Space", 0, 0, 44, true},         {"keypad Enter", 0, 0, 88, true},    {"A", 0, 0, 4, false},
+  };
+  ScenarioHarness h;
+  ScriptFixture s("sce00");
+  s.label("start");
+  for (u32 i = 0; i <= std::size(inputs); ++i) s.text("Page " + std::to_string(i)).command(23).page();
+  ASSERT_EQ(h.addScript(s), 0u);
+  ScenarioHarness::Options options;
+  options.gamePanels = true;
+  ASSERT_TRUE(h.start(options));
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+  u32 page = 0;
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    ASSERT_TRUE(h.waitAtPageEnd(page));
+    if (in.key) {
+      h.key(in.key, true);
+      h.frames(2);
+      h.key(in.key, false);
+      h.frames(2);
+    } else {
+      h.tap(in.x, in.y);
+    }
+    const bool turned = h.runUntil([&] { return h.getPlayer()->mPageNo != page; }, 10) < 10;
+    EXPECT_EQ(turned, in.turns);
+    if (turned) ++page;
+  }
+}
+
+}  // namespace

@@ -13,7 +13,7 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/sCapture.h"
-
+#include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSDisplayTicker.h"
 
@@ -207,6 +207,8 @@ int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
     return 1;
   }
   delegate->setWindowHost(options.host);
+  // Headless, the program draws the picture a window shows.
+  native::setDefaultViewSize(iOSWindow::FIRST_SCREEN_WIDTH, iOSWindow::FIRST_SCREEN_HEIGHT);
   cAudioSink::setStartupChoice(options.audio, options.audioPath);
   sTerminate.store(false);
   if (argv[0] && argv[0][0]) spProgram = argv[0];

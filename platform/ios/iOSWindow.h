@@ -33,6 +33,10 @@ class iOSWindow {
     HOST_HEADLESS,
     HOST_WINDOW,
   };
+  // The screen both hosts start with, in points, portrait-shaped: held
+  // sideways, its picture is the GUIs' 1066 x 640 layout screen.
+  static constexpr s32 FIRST_SCREEN_WIDTH = 640;
+  static constexpr s32 FIRST_SCREEN_HEIGHT = 1066;
 
   // What the view hands over at present: the bound render buffer holding the
   // portrait picture, its size in pixels and the interface orientation (1-4)

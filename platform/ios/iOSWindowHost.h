@@ -23,8 +23,8 @@ union SDL_Event;
 class iOSWindowHost : public iOSWindow {
  public:
   // The window's first size in points, landscape (shrunk to fit the display).
-  static constexpr s32 DEFAULT_WIDTH = 1066;
-  static constexpr s32 DEFAULT_HEIGHT = 640;
+  static constexpr s32 DEFAULT_WIDTH = FIRST_SCREEN_HEIGHT;
+  static constexpr s32 DEFAULT_HEIGHT = FIRST_SCREEN_WIDTH;
   // Touch hashes of the mouse's finger and of its mirrored twin.
   static constexpr u64 MOUSE_TOUCH = 1;
   static constexpr u64 MIRROR_TOUCH = 2;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSApplication.h"
+#include "platform/ios/iOSWindow.h"
 
 namespace kxtest {
 
@@ -55,25 +57,48 @@ struct CapturedBmp {
 
 // The game over a resource root as the shell launches it, on a stepped clock
 // (one second in; kTicksPerSecond ticks a second), with a fresh user root and
-// a capture into a fresh folder from its first update on. The procedure lives
-// as long as this record. Null when a step fails.
+// a capture into a fresh folder from its first update on, on the screen the
+// program gives it. The procedure lives as long as this record; both folders
+// go with it unless `keepFolders` is set. Null when a step fails.
 struct BundleLaunch {
   static constexpr u64 kTicksPerSecond = 1000000000u;
   cGameAppProcedure procedure{&sMobileSkeletonMain::DTI, "KW2"};
   char user[32] = "/tmp/kw2userXXXXXX";
   char folder[32] = "/tmp/kw2captureXXXXXX";
+  bool keepFolders = false;
+  bool made = false;
+  ~BundleLaunch() {
+    if (keepFolders || !made) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(user, ignored);
+    std::filesystem::remove_all(folder, ignored);
+  }
 
   iOSAppDelegate* launch(const char* resourceRoot) {
     nativeSetManualClock(true, kTicksPerSecond);
     nativeStepClock(kTicksPerSecond);
     if (!mkdtemp(user) || !mkdtemp(folder)) return nullptr;
+    made = true;
     setenv("KX_USER_ROOT", user, 1);
     sCapture::setStartupFolder(folder);
     nativeSetResourceRoot(resourceRoot);
+    native::setDefaultViewSize(iOSWindow::FIRST_SCREEN_WIDTH, iOSWindow::FIRST_SCREEN_HEIGHT);
     native::setAppProcedure(&procedure);
     initMemory();
     iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
     return d && d->didFinishLaunching() ? d : nullptr;
+  }
+  // The view point (portrait-shaped, in points at scale 1) that a touch
+  // takes to land on (x, y) of the picture as the game turns it.
+  static std::array<f32, 2> touchPointFor(f32 x, f32 y) {
+    s32 w = 0, h = 0;
+    native::getViewSize(&w, &h);
+    switch (native::getDeviceOrientation()) {
+      case 2: return {f32(w) - x, f32(h) - y};
+      case 3: return {f32(w) - y, x};
+      case 4: return {y, f32(h) - x};
+      default: return {x, y};
+    }
   }
 };
 

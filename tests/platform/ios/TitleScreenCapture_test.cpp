@@ -1,11 +1,13 @@
 // The game itself on the sample bundle and a fresh user root, captured on the
 // whole frame road, played by touches through the headless view: past the
-// start-up check and the logo the title shows its logo at the tap prompt, and
-// a tap brings the top menu with the new-game button alone.
+// start-up check and the logo the title shows its logo and the blinking tap
+// prompt, a tap brings the top menu with the new-game button alone, and a
+// tap on it fades out to the scenario's pre-jump with a new-game start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -17,14 +19,15 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeTime.h"
 #include "engine/framework/iOSAppProcedure.h"
-#include "engine/framework/sAppTouch.h"
 #include "engine/framework/sCapture.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppUnit.h"
 #include "game/menu/aScrnTitleIOS.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/menu/uIOSTitleGUI.h"
+#include "game/script/aScenarioPreJump.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSApplication.h"
@@ -34,13 +37,13 @@
 
 namespace {
 
-constexpr u32 kFrames = 480;
-constexpr u32 NOT_TITLE = ~0u;
-// Per frame: the title's state (s * 100 + sub) or NOT_TITLE, and the menu's mode.
+constexpr u32 kFrames = 900;
+constexpr u32 NOT_TITLE = ~0u, PRE_JUMP = ~1u;
+// Per frame: the title's state (s * 100 + sub), PRE_JUMP or NOT_TITLE, and the menu's mode.
 std::array<std::atomic<u32>, kFrames> gTitle;
 std::array<std::atomic<s32>, kFrames> gMode;
 std::atomic<u32> gFrame{0};
-std::atomic<u32> gTouchOn{0}, gTaps{0};
+std::atomic<u32> gStart{0};  // the save data's start request at the pre-jump
 
 class uTitleWatch : public uAppUnit {
   KX_DECLARE_DTI(uTitleWatch)
@@ -53,93 +56,138 @@ class uTitleWatch : public uAppUnit {
     if (const auto* t = kxCast<aScrnTitleIOS>(sAppArea::get()->getCurrentArea())) {
       state = u32(t->getState()) * 100 + t->getSubState();
       if (const uIOSTitleGUI* menu = sAppUnit::get()->getIOSTitleGUI().get()) mode = menu->getNowMode();
+    } else if (sAppArea::isCurrentArea(&aScenarioPreJump::DTI)) {
+      state = PRE_JUMP;
+      if (const sAppSaveData* save = sAppSaveData::get()) gStart.store(save->mStartRequest);
     }
     gTitle[frame].store(state);
-    if (const cTouchBuffer* t = sAppTouch::getCurrentBuffer()) {
-      gTouchOn += t->mOn != 0;
-      gTaps += t->mTap != 0;
-    }
     gMode[frame].store(mode);
+
     gFrame.store(frame + 1);
   }
 };
 KX_DEFINE_DTI(uTitleWatch, uAppUnit, 0);
 
 using Bmp = kxtest::CapturedBmp;
+using Rgb = std::array<u8, 3>;
 
-bool near(const std::array<u8, 3>& c, std::array<u8, 3> want, int tolerance) {
+bool near(const Rgb& c, Rgb want, int tolerance) {
   for (int i = 0; i < 3; ++i)
     if (std::abs(c[i] - want[i]) > tolerance) return false;
   return true;
 }
+
+std::string text(const Rgb& c) {
+  return std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]);
+}
+
+// Where the title's layouts draw on the 1066 x 640 picture, and in what colour.
+constexpr s32 kLogo[2] = {480, 200};
+constexpr s32 kPrompt[2] = {480, 460};
+constexpr s32 kNewGame[2] = {480, 360};   // the first start's only button
+constexpr s32 kContinue[2] = {480, 280};  // a later start's first button
+constexpr Rgb kLogoColour{230, 200, 80}, kPromptColour{240, 240, 240};
+// The button's face: normal, selected and focused.
+constexpr Rgb kButtonColours[3] = {{50, 60, 130}, {90, 110, 200}, {120, 140, 230}};
+// Images kept for the checks: a blink's length from the prompt, and a few
+// from the menu's settling; the others are removed as the run goes.
+constexpr u32 kBlink = 30, kMenuSettle = 10;
 
 void titleOnTheBundle() {
   constexpr u64 kTicksPerSecond = kxtest::BundleLaunch::kTicksPerSecond;
   kxtest::BundleLaunch game;
   iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
   ASSERT_NE(d, nullptr);
-  const char* folder = game.folder;
+  const std::string folder = game.folder;
   // Active, as the system makes a launched application: the game takes touches.
   d->applicationDidBecomeActive();
   sAppUnit::get()->addUnit(new uTitleWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   iOSView* view = d->getView();
   ASSERT_NE(view, nullptr);
+  auto image = [&](u32 n) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder.c_str(), n);
+    return std::string(name);
+  };
 
-  // A tap on the prompt once it waits, held for a few ticks.
-  enum { WAIT_PROMPT, WAIT_MENU } step = WAIT_PROMPT;
-  u32 releaseAt = 0;
+  // A tap on the prompt once it waits, then one on the new-game button once
+  // the menu has settled, each held for a few ticks.
+  enum { WAIT_PROMPT, WAIT_MENU, WAIT_PRE_JUMP } step = WAIT_PROMPT;
+  u32 prompt = kFrames, menu = kFrames, releaseAt = 0, removed = 0;
   f32 tx = 0, ty = 0;
-  for (u32 i = 0; i < 20000 && gFrame.load() < kFrames; ++i) {
+  auto kept = [&](u32 n) { return (n > prompt && n <= prompt + kBlink) || n == menu + kMenuSettle; };
+  for (u32 i = 0; i < 30000 && gFrame.load() < kFrames; ++i) {
     nativeStepClock(kTicksPerSecond / 30);
     d->updateFrame();
     const u32 f = gFrame.load();
     const u32 now = f ? gTitle[f - 1].load() : NOT_TITLE;
+    if (now == 3 && prompt == kFrames) prompt = f - 1;
+    if (now == 7 && menu == kFrames) menu = f - 1;
     if (releaseAt && f >= releaseAt) {
       const iOSTouch t{0x5CE, tx, ty, 3};
       view->touchesEnded(&t, 1);
       releaseAt = 0;
-    } else if (!releaseAt && step == WAIT_PROMPT && now == 3) {
-      tx = 240;
-      ty = 160;
+    } else if (!releaseAt && step == WAIT_PROMPT && prompt + kBlink < f) {
+      const auto at = kxtest::BundleLaunch::touchPointFor(f32(kLogo[0]), f32(kLogo[1]));
+      tx = at[0], ty = at[1];
       const iOSTouch t{0x5CE, tx, ty, 0};
       view->touchesBegan(&t, 1);
       releaseAt = f + 3;
       step = WAIT_MENU;
+    } else if (!releaseAt && step == WAIT_MENU && menu + kMenuSettle + 2 < f) {
+      const auto at = kxtest::BundleLaunch::touchPointFor(f32(kNewGame[0]), f32(kNewGame[1]));
+      tx = at[0], ty = at[1];
+      const iOSTouch t{0x5CE, tx, ty, 0};
+      view->touchesBegan(&t, 1);
+      releaseAt = f + 3;
+      step = WAIT_PRE_JUMP;
     }
+    if (now == PRE_JUMP) break;
+    // Two megabytes an image: the ones no check reads go as the run passes them.
+    for (; f > 4 && removed < f - 4; ++removed)
+      if (!kept(removed)) std::remove(image(removed).c_str());
   }
   d->applicationWillTerminate();
   delete d;
 
-  u32 prompt = kFrames, menu = kFrames;
-  for (u32 f = 0; f < kFrames; ++f) {
-    if (prompt == kFrames && gTitle[f].load() == 3) prompt = f;
-    if (menu == kFrames && gTitle[f].load() == 7) menu = f;
-  }
+  const u32 frames = std::min(gFrame.load(), kFrames);
   ASSERT_LT(prompt, kFrames) << "the tap prompt";
-  ASSERT_LT(menu, kFrames) << "the menu after the tap; frames touched " << gTouchOn.load() << " taps " << gTaps.load();
+  ASSERT_LT(menu, kFrames) << "the menu after the tap; the prompt at " << prompt;
   EXPECT_EQ(gMode[menu].load(), 0) << "a first start offers the new game alone";
+  u32 preJump = kFrames;
+  for (u32 f = menu; f < frames && preJump == kFrames; ++f)
+    if (gTitle[f].load() == PRE_JUMP) preJump = f;
+  EXPECT_LT(preJump, kFrames) << "the new game leaves for the pre-jump; the menu at " << menu << ", at the end "
+                              << gTitle[frames - 1].load();
+  EXPECT_EQ(gStart.load(), u32(sAppSaveData::START_NEW_GAME));
 
-  auto image = [&](u32 n) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, n);
-    return std::string(name);
-  };
-  // The view is 480 x 320 pixels and the title's layouts are drawn in them
-  // unfitted: the logo's face (from (180, 140)) shows at the prompt; the
-  // prompt and the menu's buttons lie below the view's bottom edge.
-  Bmp b;
-  ASSERT_TRUE(b.read(image(prompt + 1))) << image(prompt + 1);
-  for (const auto& p : {std::array<s32, 2>{200, 150}, {470, 250}, {300, 200}}) {
-    const auto c = b.at(p[0], p[1]);
-    EXPECT_TRUE(near(c, {230, 200, 80}, 6)) << p[0] << "," << p[1] << ": " << int(c[0]) << " " << int(c[1]) << " "
-                                            << int(c[2]);
+  // At the prompt: the logo, and the prompt in its blink's shown half.
+  u32 shown = 0;
+  for (u32 n = prompt + 1; n <= prompt + kBlink; ++n) {
+    Bmp b;
+    if (!b.read(image(n))) continue;
+    ASSERT_EQ(b.w, 1066);
+    ASSERT_EQ(b.h, 640);
+    EXPECT_TRUE(near(b.at(kLogo[0], kLogo[1]), kLogoColour, 6)) << n << ": " << text(b.at(kLogo[0], kLogo[1]));
+    shown += near(b.at(kPrompt[0], kPrompt[1]), kPromptColour, 6);
   }
-  EXPECT_TRUE(near(b.at(100, 100), {0, 0, 0}, 3)) << "black beside the logo";
-  for (u32 n = 0; n < kFrames + 16; ++n) std::remove(image(n).c_str());
-  rmdir(folder);
+  EXPECT_GT(shown, 0u) << "the prompt shows";
+
+  // The settled menu: the new-game button where the first start puts it, no
+  // button where the continue would be.
+  Bmp b;
+  ASSERT_TRUE(b.read(image(menu + kMenuSettle))) << image(menu + kMenuSettle);
+  auto isButton = [](const Rgb& c) {
+    for (const Rgb& want : kButtonColours)
+      if (near(c, want, 6)) return true;
+    return false;
+  };
+  EXPECT_TRUE(isButton(b.at(kNewGame[0], kNewGame[1]))) << text(b.at(kNewGame[0], kNewGame[1]));
+  EXPECT_FALSE(isButton(b.at(kContinue[0], kContinue[1]))) << text(b.at(kContinue[0], kContinue[1]));
+
 }
 
-TEST(TitleScreenCapture, TheTitleShowsItsLogoAndATapBringsTheNewGameMenu) {
+TEST(TitleScreenCapture, TheTitleShowsItsPromptATapBringsTheNewGameMenuAndItStartsANewGame) {
   KX_EXPECT_IN_CHILD(titleOnTheBundle());
 }
 

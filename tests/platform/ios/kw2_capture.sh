@@ -14,6 +14,6 @@ for name in capture0000-00000.bmp capture0000-00001.bmp; do
 done
 # Every image starts with the BMP signature.
 [ "$(head -c 2 "$dir/capture0000-00000.bmp")" = "BM" ] || { echo "not a BMP image" >&2; exit 1; }
-# The game is landscape: the 320 x 480 view's frames are turned to 480 x 320.
+# The game is landscape: the 640 x 1066 view's frames are turned to 1066 x 640.
 size=$(od -An -tu4 -j18 -N8 "$dir/capture0000-00000.bmp" | tr -s ' ')
-[ "$size" = " 480 320" ] || { echo "image size is$size, not 480 320" >&2; exit 1; }
+[ "$size" = " 1066 640" ] || { echo "image size is$size, not 1066 640" >&2; exit 1; }

@@ -29,6 +29,7 @@ const Sample kSamples[] = {
     {"model and motion list", &writeSampleModel},
     {"camera lists", &writeSampleCameraLists},
     {"parameter tables", &writeSampleTables},
+    {"story", &writeSampleStory},
 };
 
 }  // namespace

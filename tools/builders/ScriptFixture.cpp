@@ -164,7 +164,7 @@ bool ScriptFixture::writePlayerLayout(const std::string& nativeFolder, const std
   return !bytes.empty() && writeBytes(nativeFolder + "/" + layoutFile(lang), bytes);
 }
 
-KxGuiBuilder ScriptFixture::windowLayout(bool japanese) {
+KxGuiBuilder ScriptFixture::windowLayout(bool japanese, const std::array<f32, 4>& plateColor) {
   using V = KxGuiBuilder::Value;
   KxGuiBuilder b;
   b.font(0, kFontPath);
@@ -174,10 +174,10 @@ KxGuiBuilder ScriptFixture::windowLayout(bool japanese) {
   plate.object(101, japanese ? "m_nametag_jpn" : "m_nametag_eng", "cGUIObjMessage", 0)
       .init("Size", V::v4(200, 30, 0, 0));
   plate.object(102, "ColorAdjust", "cGUIObjColorAdjust", 0);
-  // The plate itself: white, so that its opacity shows in the pixels.
+  // The plate itself: white unless told, so that its opacity shows in the pixels.
   plate.object(103, "plate", "cGUIObjPolygon", 0)
       .init("Size", V::v4(kWindowPlateSize[0], kWindowPlateSize[1], 0, 0))
-      .init("VertexColor", V::v4(255, 255, 255, 255));
+      .init("VertexColor", V::v4(plateColor[0], plateColor[1], plateColor[2], plateColor[3]));
   auto& mark = b.animation(2, "mark");
   for (u32 s : {1u, 10012u, 1000003u, 1000005u, 1000013u}) mark.sequence(s, "s" + std::to_string(s), 10);
   mark.sequence(1000001, "EXAM_DEFAULT", 10).sequence(1000011, "EXAM_FIRST", 10).sequence(1000012, "EXAM_END", 10);

@@ -10,6 +10,7 @@
 //   s.label("start").text("Hi").command(3, {2}).page().text("Bye");
 //   s.writeScript(native, "eng");
 //   ScriptFixture::writeScriptTable(native, 0, {"sce01"});
+#include <array>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,9 @@ class ScriptFixture {
   // The message window: "Null_window", "i_window" (sequences 1, "WITH_TAG",
   // "WITH_TAG_HINT", with the name object, "ColorAdjust" and a white plate
   // polygon from its origin), "i_testimony" and "i_arrow" (the mark and
-  // arrow sequences).
+  // arrow sequences). The plate's colour is r, g, b, a (0-255).
   static constexpr f32 kWindowPlateSize[2] = {300.0f, 100.0f};
-  static KxGuiBuilder windowLayout(bool japanese = true);
+  static KxGuiBuilder windowLayout(bool japanese = true, const std::array<f32, 4>& plateColor = {255, 255, 255, 255});
   // The name tag: animation instance 2 with the name object 11, the plate
   // instance 3 with the still, show and hide sequences 1-3.
   static KxGuiBuilder nameTagLayout();

@@ -80,3 +80,6 @@ bool writeSampleModel(KxBundle& bundle);
 bool writeSampleCameraLists(KxBundle& bundle);
 // The game's parameter tables of data/tables.txt (KxTableSample.h).
 bool writeSampleTables(KxBundle& bundle);
+// The story of data/story compiled into its scripts, script tables, name
+// tags and the script systems' layouts (tools/story/KxStoryCompiler.h).
+bool writeSampleStory(KxBundle& bundle);

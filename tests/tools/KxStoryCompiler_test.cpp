@@ -1,0 +1,217 @@
+// The story compiler: a source with every tag read back through the engine's
+// message reader and command-argument reader keeps each page's text and
+// commands; wrong sources and story lists are refused with file and line.
+#include "tools/story/KxStoryCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/KxStream.h"
+#include "engine/gui/cGUIMessageAnalyzer.h"
+#include "engine/gui/rGUIMessage.h"
+#include "game/script/cScriptCommand.h"
+#include "tests/support/KxAppScope.h"
+
+namespace {
+
+struct Command {
+  s32 id;
+  std::vector<s32> args;
+  bool operator==(const Command&) const = default;
+};
+struct Page {
+  std::string text;
+  std::vector<Command> commands;
+  bool operator==(const Page&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Page& p) {
+  os << "\"" << p.text << "\"";
+  for (const Command& c : p.commands) {
+    os << " <" << c.id;
+    for (s32 a : c.args) os << " " << a;
+    os << ">";
+  }
+  return os;
+}
+
+// A message text as the script player meets it: characters, and tags whose
+// four-character name gives the command id and whose arguments are read by
+// the engine's own reader. "<PAGE>" ends a page.
+std::vector<Page> pagesOf(const std::string& text) {
+  std::vector<Page> pages(1);
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '<') {
+      pages.back().text += text[i++];
+      continue;
+    }
+    const size_t end = text.find('>', i);
+    if (end == std::string::npos) return {};
+    const std::string inside = text.substr(i + 1, end - i - 1);
+    i = end + 1;
+    const std::string name = inside.substr(0, inside.find(' '));
+    if (name == "PAGE") {
+      pages.emplace_back();
+      continue;
+    }
+    if (name.size() != 4) return {};
+    cScriptCommand record = {};
+    char argument[cScriptCommand::ARGUMENT_SIZE] = {};
+    const size_t space = inside.find(' ');
+    if (space != std::string::npos) inside.copy(argument, sizeof argument - 1, space + 1);
+    parseScriptCommandArg(argument, &record);
+    Command c{cScriptCommand::getId(cGUIMessageAnalyzer::tagCode(name.c_str())), {}};
+    const std::vector<std::string> tokens = [&] {
+      std::vector<std::string> t;
+      for (size_t p = space; p != std::string::npos && p < inside.size();) {
+        const size_t q = inside.find(' ', p + 1);
+        t.push_back(inside.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1));
+        p = q;
+      }
+      return t;
+    }();
+    for (size_t a = 0; a < tokens.size(); ++a) c.args.push_back(s32(record.arg[a]));
+    pages.back().commands.push_back(c);
+  }
+  return pages;
+}
+
+KxStoryList twoScenes() {
+  KxStoryList list;
+  list.scenes = {{0, 0, 0, "sce00", 1}, {0, 1, 10, "sce01", 2}};
+  list.names = {"Sam", "Kate"};
+  return list;
+}
+
+}  // namespace
+
+TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
+  kxtest::AppScope app;  // the message writer and reader need the engine's memory
+  const std::string source =
+      "# a comment\n"
+      "label start\n"
+      "<speaker 1 0>First line,\n"
+      "second line.<page>\n"
+      "<speaker 2 1><colour blue>(Thinking.)<colour white> <wait 30>Then <speed 4>on.<page>\n"
+      "<set 1 10><unset 0 3>\n"
+      "<if 1 10 on other><if 2 7 off start>\n"
+      "Which?<choice start other>\n"
+      "label other\n"
+      "\n"
+      "Last.<page><close><scene 0 1>\n"
+      "label last\n"
+      "<goto other><end>\n";
+  KxStoryScript script;
+  std::string error;
+  ASSERT_TRUE(KxStoryCompiler().compile("sce00.txt", source, twoScenes(), "sce00", &script, &error)) << error;
+  const std::string bytes = script.build();
+  ASSERT_FALSE(bytes.empty());
+  rGUIMessage m;
+  std::string copy = bytes;
+  KxMemoryStream stream(copy.data(), u32(copy.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(m.load(&stream));
+  EXPECT_STREQ(m.getName(), "_sce00");
+  ASSERT_EQ(m.getMessageNum(), 3u);
+  EXPECT_EQ(m.getIndex("start"), 0);
+  EXPECT_EQ(m.getIndex("other"), 1);
+  EXPECT_EQ(m.getIndex("last"), 2);
+
+  const std::vector<std::vector<Page>> expected = {
+      {{"First line,\nsecond line.", {{41, {1, 0}}, {23, {}}}},
+       {"(Thinking.) Then on.", {{41, {2, 1}}, {7, {}}, {5, {}}, {3, {30}}, {25, {4}}, {23, {}}}},
+       {"Which?",
+        {{28, {1, 10}},
+         {29, {0, 3}},
+         {30, {1, 10, 1, 1}},
+         {30, {2, 7, 0, 0}},
+         {221, {}},
+         {222, {0, 0}},
+         {222, {1, 1}},
+         {223, {}}}}},
+      {{"Last.", {{23, {}}}}, {"", {{63, {}}, {31, {0, 1}}}}},
+      {{"", {{4, {1}}, {1, {}}}}},
+  };
+  for (u32 label = 0; label < expected.size(); ++label) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(pagesOf(m.getMessage(s32(label))), expected[label]);
+  }
+}
+
+TEST(KxStoryCompiler, WrongSourcesAreRefusedWithFileAndLine) {
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"label a\n<shout>Hi<page>\n", "s.txt:2: unknown tag <shout>"},
+      {"label a\n<speaker 1>Hi<page>\n", "s.txt:2: <speaker> takes 2 arguments, not 1: <speaker <character> <name tag>>"},
+      {"label a\nHi<page 1>\n", "s.txt:2: <page> takes 0 arguments, not 1: <page>"},
+      {"label a\n<speaker 1 2>Hi<page>\n", "s.txt:2: the name tag is a number from 0 to 1, not \"2\""},
+      {"label a\n<wait x>Hi<page>\n", "s.txt:2: the wait is a number from 0 to 3600, not \"x\""},
+      {"label a\n<colour pink>Hi<page>\n",
+       "s.txt:2: \"pink\" is not a colour (white orange blue green yellow red cyan grey)"},
+      {"label a\n<if 1 2 maybe a>\n", "s.txt:2: the wanted state is \"on\" or \"off\", not \"maybe\""},
+      {"label a\nHi<page>\n\n<goto nowhere>\nlabel b\n<end>\n", "s.txt:4: the label \"nowhere\" is used but not defined"},
+      {"label a\n<choice a gone>\n", "s.txt:2: the label \"gone\" is used but not defined"},
+      {"label a\n<scene 0 2>\n", "s.txt:2: no script for scenario 0 scene 2 in the story list"},
+      {"label a\n<scene 1 0>\n", "s.txt:2: no script for scenario 1 scene 0 in the story list"},
+      {"label a\n<scene 11 0>\n", "s.txt:2: the scenario is a number from 0 to 10, not \"11\""},
+      {"Hi<page>\n", "s.txt:1: text before the first label"},
+      {"label a\n<end>\nlabel a\n<end>\n", "s.txt:3: the label \"a\" twice"},
+      {"label\n", "s.txt:1: a label line is \"label <name>\" (letters, digits, '_')"},
+      {"label a\nHi<page\n", "s.txt:2: a tag without its '>'"},
+      {"label a\nHi>\n", "s.txt:2: a '>' outside a tag"},
+      {"label a\n<>\n", "s.txt:2: an empty tag"},
+      {"label a\nHi there\nlabel b\n<end>\n", "s.txt:3: the label \"a\" ends inside a page"},
+      {"label a\nHi there\n", "s.txt:2: the label \"a\" ends inside a page"},
+      {"label a\nCaf\xc3\xa9<page>\n", "s.txt:2: the font has no glyph for '\xc3\xa9' (U+00E9)"},
+      {"label a\nHi\xc3<page>\n", "s.txt:2: a broken UTF-8 character"},
+      {"# nothing\n", "s.txt:1: a script without a label"},
+  };
+  // The font of these sources draws the ASCII letters and punctuation only.
+  std::set<u32> glyphs;
+  for (u32 c = 0x20; c < 0x7F; ++c) glyphs.insert(c);
+  const KxStoryCompiler compiler(glyphs);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    KxStoryScript script;
+    std::string error;
+    EXPECT_FALSE(compiler.compile("s.txt", c.source, twoScenes(), "s", &script, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(KxStoryCompiler, WrongStoryListsAreRefusedWithFileAndLine) {
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"scene 0 0 0\n", "story.txt:1: a scene line is \"scene <scenario> <scene> <chapter> <script>\""},
+      {"scene 11 0 0 a\n", "story.txt:1: the scenario is a number from 0 to 10"},
+      {"scene 0 -1 0 a\n", "story.txt:1: the scene and chapter are numbers from 0 to 9999"},
+      {"scene 0 0 0 a.b\n", "story.txt:1: \"a.b\" is not a script name (letters, digits, '_')"},
+      {"scene 0 0 0 a\nscene 0 0 0 b\n", "story.txt:2: scene 0 of scenario 0 twice"},
+      {"scene 0 0 0 a\nscene 0 2 0 b\n", "story.txt:2: scene 2 of scenario 0 comes before scene 1"},
+      {"scene 0 0 0 a\nscene 1 0 0 a\n", "story.txt:2: the script \"a\" is in the list twice"},
+      {"name\n", "story.txt:1: a name line is \"name <text>\""},
+      {"scenes 0 0 0 a\n", "story.txt:1: a line is \"scene ...\" or \"name ...\", not \"scenes\""},
+      {"# empty\nname Sam\n", "story.txt: the story list names no scene"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    KxStoryList list;
+    std::string error;
+    EXPECT_FALSE(KxStoryCompiler().parseList("story.txt", c.source, &list, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  KxStoryList list;
+  std::string error;
+  EXPECT_FALSE(KxStoryCompiler({'S', 'a', 'm'}).parseList("story.txt", "scene 0 0 0 a\nname Sam\nname Max\n", &list, &error));
+  EXPECT_EQ(error, "story.txt:3: the font has no glyph for a character of the name");
+  ASSERT_TRUE(KxStoryCompiler().parseList("story.txt", "scene 0 0 0 a\nname Sam Ortiz\nscene 0 1 5 b\n", &list, &error))
+      << error;
+  ASSERT_EQ(list.scenes.size(), 2u);
+  EXPECT_EQ(list.scenes[1].chapter, 5u);
+  EXPECT_EQ(list.names, std::vector<std::string>{"Sam Ortiz"});
+}

@@ -1,0 +1,145 @@
+// The built bundle holds what a new game's story reads: a new game started
+// the way the title starts it, over the bundle alone, types scenario 0's
+// first pages with the text of data/story.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sAppFlag.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/script/sScenario.h"
+#include "game/script/uScriptPlayer.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/story/KxStoryCompiler.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+
+std::string readSource(const std::string& name) {
+  return KxTestFileRoot::readFile(std::string(KX_DATA_FOLDER) + "/story/" + name);
+}
+
+// The compiled script of a scene of the source.
+KxStoryScript compiled(u32 scenario, u32 sceneNo) {
+  KxStoryList list;
+  KxStoryScript script;
+  std::string error;
+  const KxStoryCompiler compiler;
+  if (!compiler.parseList("story.txt", readSource("story.txt"), &list, &error)) return {};
+  const KxStoryScene* scene = list.find(scenario, sceneNo);
+  if (scene) compiler.compile("s", readSource(scene->script + ".txt"), list, scene->script, &script, &error);
+  return script;
+}
+
+u32 labelNo(const KxStoryScript& script, const std::string& name) {
+  for (u32 i = 0; i < script.labels.size(); ++i)
+    if (script.labels[i].first == name) return i;
+  return ~0u;
+}
+
+// The characters of the first pages of scene 0's label 0, as the source gives
+// them: the compiled text without its tags and line breaks (a break is typed
+// as no character).
+std::vector<std::string> firstPages(u32 count) {
+  const KxStoryScript script = compiled(0, 0);
+  if (script.labels.empty()) return {};
+  std::vector<std::string> pages(1);
+  const std::string& text = script.labels[0].second;
+  for (size_t i = 0; i < text.size() && pages.size() <= count;) {
+    if (text.compare(i, 6, "<PAGE>") == 0) pages.emplace_back();
+    if (text[i] == '<') {
+      i = text.find('>', i) + 1;
+      continue;
+    }
+    if (text[i] != '\n') pages.back() += text[i];
+    ++i;
+  }
+  pages.resize(count);
+  return pages;
+}
+
+}  // namespace
+
+TEST(StoryBundle, ANewGameTypesScenarioZerosFirstPagesFromTheBundle) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  const std::vector<std::string> expected = firstPages(3);
+  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_FALSE(expected[0].empty());
+  ScenarioHarness h;
+  ScenarioHarness::Options options;
+  options.resourceRoot = KX_BUNDLE_FOLDER;
+  // The speaker command opens the window as the story asks for it.
+  options.openWindow = false;
+  ASSERT_TRUE(h.start(options));
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+  for (u32 page = 0; page < expected.size(); ++page) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(h.waitAtPageEnd(page));
+    ASSERT_EQ(h.pages().size(), page + 1);
+    EXPECT_EQ(h.pages()[page].text, expected[page]);
+    h.onGame([&] {
+      const uScriptPlayer* p = h.getPlayer();
+      ASSERT_TRUE(p && p->isRunning());
+      EXPECT_EQ(p->mScriptType, 0);
+      EXPECT_EQ(p->mScriptIndex, 0u);
+      EXPECT_EQ(p->mLabelNo, 0u);
+      EXPECT_EQ(h.getMain()->getScenario()->mSceneNo, 0u);
+    });
+    ASSERT_TRUE(h.advancePage());
+  }
+  // The pages went to the backlog with their speakers' name tags.
+  ASSERT_TRUE(h.waitAtPageEnd(u32(expected.size())));
+  for (u32 page = 0; page < expected.size(); ++page) {
+    ASSERT_EQ(h.pages()[page].logged.size(), 1u);
+    EXPECT_EQ(h.pages()[page].logged[0].pageNo, page);
+  }
+  EXPECT_EQ(h.pages()[0].logged[0].nameTag, 0);
+  EXPECT_EQ(h.pages()[1].logged[0].nameTag, 1);
+}
+
+// Past the choice: each answer's label (played as the answer's jump plays
+// it) sets or leaves the flag that the next label branches on, both roads
+// meet, jump to scene 1 and the story ends there.
+TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryEnds) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  const KxStoryScript first = compiled(0, 0);
+  ASSERT_FALSE(first.labels.empty());
+  struct Case {
+    const char* answer;
+    bool flag;
+    std::vector<const char*> labels;  // scene 0's labels with text, in order
+  } cases[] = {
+      {"guard", true, {"guard", "called", "leave"}},
+      {"clock", false, {"clock", "court", "leave"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ScenarioHarness h;
+    ScenarioHarness::Options options;
+    options.resourceRoot = KX_BUNDLE_FOLDER;
+    options.openWindow = false;
+    ASSERT_TRUE(h.start(options));
+    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(h.play(0, labelNo(first, c.answer)));
+    h.holdPad(0, true);
+    ASSERT_LT(h.runUntil([&] { return !h.getPlayer()->isRunning(); }, 4000), 4000u);
+    std::vector<std::pair<u32, u32>> seen;  // (scene, label) of the pages with text
+    for (const ScenarioHarness::Page& p : h.pages())
+      if (!p.text.empty() && (seen.empty() || seen.back() != std::make_pair(p.index, p.label)))
+        seen.emplace_back(p.index, p.label);
+    std::vector<std::pair<u32, u32>> wanted = {{0, 0}};
+    for (const char* l : c.labels) wanted.emplace_back(0, labelNo(first, l));
+    wanted.emplace_back(1, 0);
+    EXPECT_EQ(seen, wanted);
+    EXPECT_EQ(h.pages().back().index, 1u);
+    h.onGame([&] {
+      EXPECT_EQ(h.getMain()->getScenario()->mSceneNo, 1u);
+      EXPECT_EQ(h.getMain()->getAppFlag()->isFlag(1, 10), c.flag);
+    });
+  }
+}

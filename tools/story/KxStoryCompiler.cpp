@@ -1,0 +1,370 @@
+#include "tools/story/KxStoryCompiler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "tools/builders/KxGmdBuilder.h"
+
+namespace {
+
+// Page ends are the plain one: the advance input turns the page.
+constexpr u32 kPageEnd = 23;
+constexpr u32 kScenarioMax = 10;
+constexpr u32 kFlagTypeMax = 8;
+constexpr u32 kSpeedMax = 10;
+
+struct Colour {
+  const char* name;
+  u32 command;
+};
+constexpr Colour kColours[] = {{"white", 5}, {"orange", 6}, {"blue", 7},  {"green", 8},
+                               {"yellow", 9}, {"red", 10},  {"cyan", 11}, {"grey", 12}};
+
+// A label number is not known until the file is read whole: its place in the
+// text is held by this mark around the label's name.
+constexpr char kRefOpen = '\x01';
+constexpr char kRefClose = '\x02';
+
+std::string trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  const size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> words(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool readInt(const std::string& word, s64 min, s64 max, s64* out) {
+  if (word.empty() || word.size() > 10) return false;
+  char* end = nullptr;
+  const long long v = std::strtoll(word.c_str(), &end, 10);
+  if (*end != '\0' || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool isName(const std::string& s) {
+  if (s.empty() || s.size() > 31) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+// The next UTF-8 character of s at i; false for a broken sequence.
+bool nextCode(const std::string& s, size_t* i, u32* code) {
+  const u8 c = u8(s[*i]);
+  u32 n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+  if (n == 4 || *i + n >= s.size() + (n ? 0 : 1)) return false;
+  u32 v = n == 0 ? c : c & (0x3F >> n);
+  for (u32 k = 1; k <= n; ++k) {
+    const u8 b = u8(s[*i + k]);
+    if ((b & 0xC0) != 0x80) return false;
+    v = (v << 6) | (b & 0x3F);
+  }
+  *i += n + 1;
+  *code = v;
+  return true;
+}
+
+std::string cmd(u32 id, const std::vector<s64>& args = {}) {
+  char name[8];
+  std::snprintf(name, sizeof name, "C%03u", id);
+  std::string s = "<" + std::string(name);
+  for (s64 a : args) s += " " + std::to_string(a);
+  return s + ">";
+}
+
+std::string ref(const std::string& label) { return std::string(1, kRefOpen) + label + kRefClose; }
+
+struct Reference {
+  std::string label;
+  u32 line;
+};
+
+class ScriptReader {
+ public:
+  ScriptReader(const std::string& file, const KxStoryList& list, const std::set<u32>& glyphs, std::string* error)
+      : mFile(file), mList(list), mGlyphs(glyphs), mError(error) {}
+
+  bool read(const std::string& text, KxStoryScript* out) {
+    std::istringstream lines(text);
+    std::string raw;
+    for (mLine = 1; std::getline(lines, raw); ++mLine) {
+      const std::string line = trim(raw);
+      if (line.empty() || line[0] == '#') continue;
+      if (line.rfind("label", 0) == 0 && (line.size() == 5 || line[5] == ' ' || line[5] == '\t')) {
+        if (!endLabel()) return false;
+        const std::vector<std::string> w = words(line);
+        if (w.size() != 2 || !isName(w[1])) return fail("a label line is \"label <name>\" (letters, digits, '_')");
+        if (mNumbers.count(w[1])) return fail("the label \"" + w[1] + "\" twice");
+        mNumbers[w[1]] = u32(mLabels.size());
+        mLabels.emplace_back(w[1], "");
+        continue;
+      }
+      if (mLabels.empty()) return fail("text before the first label");
+      if (!readText(line)) return false;
+    }
+    --mLine;
+    if (!endLabel()) return false;
+    if (mLabels.empty()) return fail("a script without a label");
+    for (const Reference& r : mRefs)
+      if (!mNumbers.count(r.label)) {
+        mLine = r.line;
+        return fail("the label \"" + r.label + "\" is used but not defined");
+      }
+    // Every mark becomes its label's number.
+    for (auto& [name, body] : mLabels) {
+      std::string done;
+      for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != kRefOpen) {
+          done += body[i];
+          continue;
+        }
+        const size_t end = body.find(kRefClose, i);
+        done += std::to_string(mNumbers.at(body.substr(i + 1, end - i - 1)));
+        i = end;
+      }
+      body = std::move(done);
+    }
+    out->labels = std::move(mLabels);
+    return true;
+  }
+
+ private:
+  bool fail(const std::string& why) {
+    if (mError) *mError = mFile + ":" + std::to_string(mLine) + ": " + why;
+    return false;
+  }
+
+  std::string& body() { return mLabels.back().second; }
+
+  // Characters left on a page that neither ends nor jumps would stop the
+  // story there.
+  bool endLabel() {
+    if (!mLabels.empty() && mPageText) return fail("the label \"" + mLabels.back().first + "\" ends inside a page");
+    mPageText = false;
+    mLineBreak = false;
+    return true;
+  }
+
+  bool readText(const std::string& line) {
+    // A new source line of a page that has text is a new line of the page.
+    if (mPageText) mLineBreak = true;
+    for (size_t i = 0; i < line.size();) {
+      if (line[i] == '<') {
+        const size_t end = line.find('>', i);
+        if (end == std::string::npos) return fail("a tag without its '>'");
+        if (!readTag(line.substr(i + 1, end - i - 1))) return false;
+        i = end + 1;
+        continue;
+      }
+      const size_t at = i;
+      u32 code = 0;
+      if (!nextCode(line, &i, &code)) return fail("a broken UTF-8 character");
+      if (code == '>') return fail("a '>' outside a tag");
+      if (!mGlyphs.empty() && !mGlyphs.count(code)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", code);
+        return fail("the font has no glyph for '" + line.substr(at, i - at) + "' (" + hex + ")");
+      }
+      if (mLineBreak) body() += '\n';
+      mLineBreak = false;
+      body() += line.substr(at, i - at);
+      mPageText = true;
+    }
+    return true;
+  }
+
+  bool number(const std::string& word, s64 min, s64 max, const char* what, s64* out) {
+    if (readInt(word, min, max, out)) return true;
+    return fail(std::string(what) + " is a number from " + std::to_string(min) + " to " + std::to_string(max) +
+                ", not \"" + word + "\"");
+  }
+
+  bool label(const std::string& word, std::string* out) {
+    if (!isName(word)) return fail("\"" + word + "\" is not a label name");
+    mRefs.push_back({word, mLine});
+    *out = ref(word);
+    return true;
+  }
+
+  bool readTag(const std::string& inside) {
+    const std::vector<std::string> w = words(inside);
+    if (w.empty()) return fail("an empty tag");
+    const std::string& tag = w[0];
+    struct Shape {
+      const char* name;
+      size_t args;
+      const char* form;
+    };
+    static constexpr Shape kShapes[] = {
+        {"speaker", 2, "<speaker <character> <name tag>>"},
+        {"colour", 1, "<colour <name>>"},
+        {"wait", 1, "<wait <sixtieths>>"},
+        {"speed", 1, "<speed <0-10>>"},
+        {"page", 0, "<page>"},
+        {"set", 2, "<set <flag type> <flag>>"},
+        {"unset", 2, "<unset <flag type> <flag>>"},
+        {"if", 4, "<if <flag type> <flag> on|off <label>>"},
+        {"goto", 1, "<goto <label>>"},
+        {"choice", 2, "<choice <label> <label>>"},
+        {"scene", 2, "<scene <scenario> <scene>>"},
+        {"close", 0, "<close>"},
+        {"end", 0, "<end>"},
+    };
+    const Shape* shape = nullptr;
+    for (const Shape& s : kShapes)
+      if (tag == s.name) shape = &s;
+    if (!shape) return fail("unknown tag <" + tag + ">");
+    if (w.size() - 1 != shape->args)
+      return fail("<" + tag + "> takes " + std::to_string(shape->args) + " argument" + (shape->args == 1 ? "" : "s") +
+                  ", not " + std::to_string(w.size() - 1) + ": " + shape->form);
+    s64 a = 0, b = 0;
+    std::string l0, l1;
+    std::string& out = body();
+    if (tag == "speaker") {
+      if (!number(w[1], 0, 9999, "the character", &a)) return false;
+      if (!number(w[2], 0, s64(mList.names.size()) - 1, "the name tag", &b)) return false;
+      out += cmd(41, {a, b});
+    } else if (tag == "colour") {
+      u32 id = 0;
+      for (const Colour& c : kColours)
+        if (w[1] == c.name) id = c.command;
+      if (!id) return fail("\"" + w[1] + "\" is not a colour (white orange blue green yellow red cyan grey)");
+      out += cmd(id);
+    } else if (tag == "wait") {
+      if (!number(w[1], 0, 3600, "the wait", &a)) return false;
+      out += cmd(3, {a});
+    } else if (tag == "speed") {
+      if (!number(w[1], 0, kSpeedMax, "the speed", &a)) return false;
+      out += cmd(25, {a});
+    } else if (tag == "page") {
+      out += cmd(kPageEnd) + "<PAGE>";
+      mPageText = false;
+      mLineBreak = false;
+    } else if (tag == "set" || tag == "unset") {
+      if (!number(w[1], 0, kFlagTypeMax, "the flag type", &a) || !number(w[2], 0, 9999, "the flag", &b)) return false;
+      out += cmd(tag == "set" ? 28 : 29, {a, b});
+    } else if (tag == "if") {
+      if (!number(w[1], 0, kFlagTypeMax, "the flag type", &a) || !number(w[2], 0, 9999, "the flag", &b)) return false;
+      if (w[3] != "on" && w[3] != "off") return fail("the wanted state is \"on\" or \"off\", not \"" + w[3] + "\"");
+      if (!label(w[4], &l0)) return false;
+      out += "<C030 " + std::to_string(a) + " " + std::to_string(b) + (w[3] == "on" ? " 1 " : " 0 ") + l0 + ">";
+    } else if (tag == "goto") {
+      if (!label(w[1], &l0)) return false;
+      out += "<C004 " + l0 + ">";
+    } else if (tag == "choice") {
+      if (!label(w[1], &l0) || !label(w[2], &l1)) return false;
+      // Empty the entries, add choice rows 0 and 1 with their labels, take the answer.
+      out += cmd(221) + "<C222 0 " + l0 + "><C222 1 " + l1 + ">" + cmd(223);
+    } else if (tag == "scene") {
+      if (!number(w[1], 0, kScenarioMax, "the scenario", &a) || !number(w[2], 0, 9999, "the scene", &b)) return false;
+      if (!mList.find(u32(a), u32(b)))
+        return fail("no script for scenario " + std::to_string(a) + " scene " + std::to_string(b) +
+                    " in the story list");
+      out += cmd(31, {a, b});
+    } else if (tag == "close") {
+      out += cmd(63);
+    } else {
+      out += cmd(1);
+    }
+    // A jump leaves the page: what it typed stays up no longer.
+    if (tag == "goto" || tag == "choice" || tag == "scene" || tag == "end") {
+      mPageText = false;
+      mLineBreak = false;
+    }
+    return true;
+  }
+
+  const std::string& mFile;
+  const KxStoryList& mList;
+  const std::set<u32>& mGlyphs;
+  std::string* mError;
+  u32 mLine = 0;
+  std::vector<std::pair<std::string, std::string>> mLabels;
+  std::map<std::string, u32> mNumbers;
+  std::vector<Reference> mRefs;
+  bool mPageText = false;
+  bool mLineBreak = false;
+};
+
+}  // namespace
+
+const KxStoryScene* KxStoryList::find(u32 scenario, u32 scene) const {
+  for (const KxStoryScene& s : scenes)
+    if (s.scenario == scenario && s.scene == scene) return &s;
+  return nullptr;
+}
+
+std::string KxStoryScript::build() const {
+  KxGmdBuilder b;
+  b.setName("_" + name);
+  for (const auto& [label, text] : labels) b.add(label, text);
+  return b.build();
+}
+
+bool KxStoryCompiler::parseList(const std::string& file, const std::string& text, KxStoryList* out,
+                                std::string* error) const {
+  std::istringstream lines(text);
+  std::string raw;
+  KxStoryList list;
+  for (u32 number = 1; std::getline(lines, raw); ++number) {
+    auto fail = [&](const std::string& why) {
+      if (error) *error = file + ":" + std::to_string(number) + ": " + why;
+      return false;
+    };
+    const std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> w = words(line);
+    if (w[0] == "name") {
+      const std::string name = trim(line.substr(4));
+      if (name.empty()) return fail("a name line is \"name <text>\"");
+      // The name tag draws the name with the story's font.
+      for (size_t i = 0; i < name.size();) {
+        u32 code = 0;
+        if (!nextCode(name, &i, &code)) return fail("a broken UTF-8 character");
+        if (!mGlyphs.empty() && !mGlyphs.count(code)) return fail("the font has no glyph for a character of the name");
+      }
+      list.names.push_back(name);
+      continue;
+    }
+    if (w[0] != "scene") return fail("a line is \"scene ...\" or \"name ...\", not \"" + w[0] + "\"");
+    if (w.size() != 5) return fail("a scene line is \"scene <scenario> <scene> <chapter> <script>\"");
+    s64 v[3] = {};
+    if (!readInt(w[1], 0, kScenarioMax, &v[0])) return fail("the scenario is a number from 0 to 10");
+    if (!readInt(w[2], 0, 9999, &v[1]) || !readInt(w[3], 0, 9999, &v[2]))
+      return fail("the scene and chapter are numbers from 0 to 9999");
+    if (!isName(w[4])) return fail("\"" + w[4] + "\" is not a script name (letters, digits, '_')");
+    KxStoryScene s{u32(v[0]), u32(v[1]), u32(v[2]), w[4], number};
+    if (list.find(s.scenario, s.scene)) return fail("scene " + w[2] + " of scenario " + w[1] + " twice");
+    // The script table is read by row: scene n is row n.
+    if (s.scene > 0 && !list.find(s.scenario, s.scene - 1))
+      return fail("scene " + w[2] + " of scenario " + w[1] + " comes before scene " + std::to_string(s.scene - 1));
+    for (const KxStoryScene& o : list.scenes)
+      if (o.script == s.script) return fail("the script \"" + s.script + "\" is in the list twice");
+    list.scenes.push_back(s);
+  }
+  if (list.scenes.empty()) {
+    if (error) *error = file + ": the story list names no scene";
+    return false;
+  }
+  *out = std::move(list);
+  return true;
+}
+
+bool KxStoryCompiler::compile(const std::string& file, const std::string& text, const KxStoryList& list,
+                              const std::string& name, KxStoryScript* out, std::string* error) const {
+  KxStoryScript script;
+  script.name = name;
+  ScriptReader reader(file, list, mGlyphs, error);
+  if (!reader.read(text, &script)) return false;
+  *out = std::move(script);
+  return true;
+}

@@ -303,3 +303,56 @@ TEST(ScenarioStoryInput, AClickAnywhereOrAnAdvanceKeyTurnsThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A choice of two waits for the player's pick and jumps to the picked
+// entry's label: a click on the left or the right half of the screen, or the
+// key 1 or 2; other input picks nothing and the choice keeps waiting.
+TEST(ScenarioStoryInput, AChoiceWaitsForAClickOrANumberKeyAndJumpsToThePickedLabel) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  enum : u32 { START, FIRST, SECOND };
+  struct Pick {
+    const char* name;
+    f32 x;     // a click at this x (the view's middle height), or
+    u32 key;   // this key
+    s32 label;  // the label it leads to; -1 none
+  };
+  const Pick picks[] = {
+      {"left half", 60, 0, FIRST}, {"right half", 420, 0, SECOND}, {"key 1", 0, 30, FIRST},
+      {"key 2", 0, 31, SECOND},    {"key 3", 0, 32, -1},          {"Return", 0, 40, -1},
+  };
+  for (const Pick& pick : picks) {
+    SCOPED_TRACE(pick.name);
+    ScenarioHarness h;
+    ScriptFixture s("sce00");
+    s.label("start").text("Which?").command(221).command(222, {0, FIRST}).command(222, {1, SECOND}).command(223);
+    s.text("Never");
+    s.label("first").text("First").command(23).page();
+    s.label("second").text("Second").command(23).page();
+    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.play(0));
+    ASSERT_LT(h.runUntil([&] { return h.getPlayer()->mExtendRoutine == 223; }, 60), 60u);
+    h.frames(3);
+    if (pick.key) {
+      h.key(pick.key, true);
+      h.frames(2);
+      h.key(pick.key, false);
+    } else {
+      h.tap(pick.x, ScenarioHarness::VIEW_HEIGHT / 2);
+    }
+    const u32 label = START;
+    const bool jumped = h.runUntil([&] { return h.getPlayer()->mLabelNo != label; }, 10) < 10;
+    EXPECT_EQ(jumped, pick.label >= 0);
+    if (!jumped) continue;
+    h.onGame([&] {
+      EXPECT_EQ(h.getPlayer()->mLabelNo, u32(pick.label));
+      EXPECT_EQ(h.getMain()->getScenario()->mChoiceNo, pick.label == FIRST ? 0 : 1);
+    });
+    ASSERT_TRUE(h.waitAtPageEnd(0));
+    EXPECT_EQ(h.pages().back().text, pick.label == FIRST ? "First" : "Second");
+  }
+}
+
+}  // namespace

@@ -301,6 +301,16 @@ void cmdNow(Player* p, const cScriptCommand*) {
   if (sScenario* s = sScenario::get()) s->setNow(arg(p, 0), arg(p, 1), arg(p, 2));
 }
 
+// ---- 70, 71: the master fade ----
+// a0 the fade type (0 back to the picture, 1 to 6 a colour's cover), a1 the
+// fade-time index, a2 the display.
+void cmdMasterFade(Player* p, const cScriptCommand*) {
+  p->requestFade(p->mParam.arg[0], p->mParam.arg[2], Player::getWaitFrame(p->mParam.arg[1]));
+}
+void routineWaitMasterFade(Player* p) {
+  if (!p->isFading()) p->endExtendRoutine();
+}
+
 // ---- 221 to 223: a choice ----
 void cmdClearChoice(Player*, const cScriptCommand*) {
   if (sScenario* s = sScenario::get()) s->clearChoice();
@@ -371,6 +381,8 @@ void uScriptPlayer::installFlowCommands() {
       {52, cmdTestPosition, routineTestPosition},
       {53, cmdNoSkip, nullptr},
       {54, cmdTalkSound, routineTalkSound},
+      {70, cmdMasterFade, nullptr},
+      {71, enterWait, routineWaitMasterFade},
       {107, cmdTestItem, routineTestItem},
       {108, cmdTestBranchItem, routineTestBranchItem},
       {109, cmdAddBranchItem, nullptr},

@@ -11,6 +11,7 @@
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjText.h"
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnCheck.h"
@@ -353,6 +354,39 @@ TEST(ScenarioStoryInput, AChoiceWaitsForAClickOrANumberKeyAndJumpsToThePickedLab
     ASSERT_TRUE(h.waitAtPageEnd(0));
     EXPECT_EQ(h.pages().back().text, pick.label == FIRST ? "First" : "Second");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The master fade commands: a cover in black, the fade back to the picture
+// over a fade time that the wait command waits out before the page types,
+// and a display past 1 that changes nothing.
+TEST(ScenarioStoryFade, TheMasterFadeCoversAndUncoversAndItsWaitHoldsTheText) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  ScenarioHarness h;
+  ScriptFixture s("sce00");
+  s.label("start").command(70, {1, 0, 0}).text("Dark").command(23).page();
+  s.command(70, {0, 2, 0}).command(71).command(70, {1, 0, 2}).text("Light").command(23).page();
+  ASSERT_EQ(h.addScript(s), 0u);
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.play(0));
+  auto level = [&] {
+    return h.onGameValue([&] { return h.getMain()->getAppFade()->mpMasterFader[APP_DISP_M]->mValue.x; });
+  };
+  // Covered, the page end takes no auto-save: it only waits to be turned.
+  ASSERT_LT(h.runUntil([&] { return h.getPlayer()->loadFlag() & uScriptPlayer::FLAG_OPERABLE; }, 300), 300u);
+  EXPECT_EQ(level(), 1.0f);
+  ASSERT_TRUE(h.advancePage());
+  // 30/60 s at 30 frames a second: 15 frames of fade before the text types.
+  const u32 typed = h.runUntil([&] { return h.getPlayer()->getDrawCharCount() > 0; }, 60);
+  EXPECT_GE(typed, 14u);
+  EXPECT_LT(typed, 60u);
+  EXPECT_EQ(level(), 0.0f);
+  ASSERT_TRUE(h.waitAtPageEnd(1));
+  EXPECT_EQ(h.pages().back().text, "Light");
+  EXPECT_EQ(level(), 0.0f);  // the cover on display 2 was not made
 }
 
 }  // namespace

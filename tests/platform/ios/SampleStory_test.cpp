@@ -21,16 +21,19 @@
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppUnit.h"
+#include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/script/aScenario.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/sScenario.h"
+#include "game/script/uBackLogGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSView.h"
 #include "tests/support/KxCapturedGame.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestFileRoot.h"
+#include "tests/game/menu/SysMsgTestSupport.h"
 
 namespace {
 
@@ -43,6 +46,9 @@ struct Seen {
   u32 scene = 0, index = 0, label = 0, page = 0;
   std::string text;  // the characters typed on the page
   bool flag = false;  // the flag the first answer sets
+  bool saved = false;  // the page end has taken its auto-save
+  std::string backlog;  // the backlog's save block, in hex
+  bool resumeOffered = false;  // the start-up check asks whether to resume
 };
 
 std::mutex gLock;
@@ -87,6 +93,15 @@ class uStoryWatch : public uAppUnit {
           if (p->getDrawChar(i) < 0x80) s.text += char(p->getDrawChar(i));
       }
       if (const sAppFlag* flags = sAppFlag::get()) s.flag = flags->isFlag(1, 10);
+      if (p && p->isRunning()) s.saved = s.atPageEnd && p->mPageClearType == 23 && p->mRoutineNo == 1 && p->mOnce;
+      if (const uBackLogGUI* log = sAppUnit::get()->getBackLogGUI().get()) {
+        std::vector<u8> block(uBackLogGUI::SAVE_SIZE);
+        log->save(block.data());
+        static const char kHex[] = "0123456789abcdef";
+        for (u8 b : block) s.backlog += {kHex[b >> 4], kHex[b & 15]};
+      }
+    } else if (sAppArea::isCurrentArea(&aScrnCheck::DTI)) {
+      s.resumeOffered = kxtest::waitsInChoice(sAppUnit::get()->getSysMsgGUI().get(), aScrnCheck::MSG_RESUME);
     }
     std::lock_guard<std::mutex> lock(gLock);
     gSeen = s;
@@ -274,6 +289,137 @@ void storyOnTheBundle(bool checkPicture) {
   for (u32 n = 0; n <= firstPageAt + 8; ++n) std::remove(image(n).c_str());
 }
 
+// The page the story was saved at, as a line: scene index label page flag
+// and the backlog's block.
+std::string savedPage(const Seen& s) {
+  return std::to_string(s.scene) + " " + std::to_string(s.index) + " " + std::to_string(s.label) + " " +
+         std::to_string(s.page) + " " + (s.flag ? "on" : "off") + " " + s.backlog;
+}
+
+// The first run on `user`: a new game, clicks to the first answer of the
+// choice and on to the first page of its label; there, once the page end has
+// auto-saved, the game loses the focus (as the window does), which writes the
+// snapshot into the user folder. What it stood at goes to `record`.
+void saveInTheStory(const std::string& user, const std::string& record) {
+  constexpr u64 kTicksPerSecond = kxtest::BundleLaunch::kTicksPerSecond;
+  kxtest::BundleLaunch game;
+  game.userRoot = user.c_str();
+  iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
+  ASSERT_NE(d, nullptr);
+  d->applicationDidBecomeActive();
+  sAppUnit::get()->addUnit(new uStoryWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
+  iOSView* view = d->getView();
+  u32 releaseAt = 0, promptAt = 0, menuAt = 0, clickAt = 0;
+  f32 tx = 0, ty = 0;
+  auto touch = [&](f32 x, f32 y, u32 frame) {
+    const auto at = kxtest::BundleLaunch::touchPointFor(x, y);
+    tx = at[0], ty = at[1];
+    const iOSTouch t{0x5CE, tx, ty, 0};
+    view->touchesBegan(&t, 1);
+    releaseAt = frame + 3;
+  };
+  const std::string snapshot = user + "/Documents/kw2/Savedata/kw2_game2.dat";
+  std::string atSave;
+  bool chose = false;
+  for (u32 i = 0; i < 40000 && atSave.empty(); ++i) {
+    nativeStepClock(kTicksPerSecond / 30);
+    d->updateFrame();
+    const Seen s = seen();
+    const u32 f = s.frame;
+    if (releaseAt) {
+      if (f >= releaseAt) {
+        const iOSTouch t{0x5CE, tx, ty, 3};
+        view->touchesEnded(&t, 1);
+        releaseAt = 0;
+      }
+    } else if (s.screen == Seen::TITLE && s.title == 3 && !menuAt) {
+      if (!promptAt) promptAt = f;
+      if (f > promptAt + 30) touch(480, 200, f);
+    } else if (s.screen == Seen::TITLE && s.title == 7) {
+      if (!menuAt) menuAt = f;
+      if (f > menuAt + 12) touch(480, 360, f);
+    } else if (s.screen == Seen::SCENARIO && s.running) {
+      if (s.choosing) {
+        touch(200, 320, f);  // the first answer, on the left half
+        chose = true;
+      } else if (chose && s.label != 0 && s.saved) {
+        // Past its auto-save: the focus goes, and the snapshot with it.
+        d->applicationWillResignActive();
+        for (u32 n = 0; n < 300 && access(snapshot.c_str(), F_OK) != 0; ++n) {
+          nativeStepClock(kTicksPerSecond / 30);
+          d->updateFrame();
+        }
+        atSave = savedPage(s);
+      } else if (s.atPageEnd) {
+        if (!clickAt) clickAt = f + 6;
+        if (f >= clickAt) {
+          touch(533, 100, f);
+          clickAt = 0;
+        }
+      }
+    }
+  }
+  d->applicationWillTerminate();
+  delete d;
+  ASSERT_FALSE(atSave.empty()) << "the page after the choice";
+  std::string files;
+  std::error_code ignored;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(user, ignored)) files += e.path().string() + " ";
+  ASSERT_EQ(access(snapshot.c_str(), F_OK), 0) << snapshot << " among " << files;
+  FILE* out = std::fopen(record.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fputs(atSave.c_str(), out);
+  std::fclose(out);
+}
+
+// The second run on the same user folder: the start-up check offers to
+// resume, "yes" continues the story at the saved page with the same flag and
+// backlog.
+void continueTheStory(const std::string& user, const std::string& record) {
+  constexpr u64 kTicksPerSecond = kxtest::BundleLaunch::kTicksPerSecond;
+  const std::string wanted = KxTestFileRoot::readFile(record);
+  ASSERT_FALSE(wanted.empty());
+  kxtest::BundleLaunch game;
+  game.userRoot = user.c_str();
+  iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
+  ASSERT_NE(d, nullptr);
+  d->applicationDidBecomeActive();
+  sAppUnit::get()->addUnit(new uStoryWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
+  iOSView* view = d->getView();
+  u32 releaseAt = 0;
+  f32 tx = 0, ty = 0;
+  bool offered = false;
+  std::string resumed;
+  for (u32 i = 0; i < 20000 && resumed.empty(); ++i) {
+    nativeStepClock(kTicksPerSecond / 30);
+    d->updateFrame();
+    const Seen s = seen();
+    if (releaseAt) {
+      if (s.frame >= releaseAt) {
+        const iOSTouch t{0x5CE, tx, ty, 3};
+        view->touchesEnded(&t, 1);
+        releaseAt = 0;
+      }
+    } else if (s.resumeOffered && !offered) {
+      offered = true;
+      const auto at = kxtest::BundleLaunch::touchPointFor(330, 410);  // "yes"
+      tx = at[0], ty = at[1];
+      const iOSTouch t{0x5CE, tx, ty, 0};
+      view->touchesBegan(&t, 1);
+      releaseAt = s.frame + 3;
+    } else if (s.screen == Seen::SCENARIO && s.running && s.atPageEnd) {
+      resumed = savedPage(s);
+    } else if (s.screen == Seen::TITLE) {
+      break;
+    }
+  }
+  d->applicationWillTerminate();
+  delete d;
+  ASSERT_TRUE(offered) << "the resume question";
+  EXPECT_EQ(resumed.substr(0, resumed.find(' ', 12)), wanted.substr(0, wanted.find(' ', 12)));
+  EXPECT_EQ(resumed, wanted) << "the page, the flag and the backlog";
+}
+
 TEST(SampleStory, ANewGamePlaysTheStoryByClicksToItsEndAndBackToTheTitle) {
   KX_EXPECT_IN_CHILD(storyOnTheBundle(false));
 }
@@ -283,6 +429,23 @@ TEST(SampleStory, ANewGamePlaysTheStoryByClicksToItsEndAndBackToTheTitle) {
 // above it, from the top edge.
 TEST(SampleStory, DISABLED_TheFirstPageIsTypedOnTheMessageWindow) {
   KX_EXPECT_IN_CHILD(storyOnTheBundle(true));
+}
+
+}  // namespace
+
+namespace {
+
+// Saved in one run, continued in the next on the same user folder. Off
+// until the captured game's first start leaves its system file in the user
+// folder: without it losing the focus writes no snapshot.
+TEST(SampleStory, DISABLED_TheNextStartResumesAtTheAutoSavedPageWithItsFlagsAndBacklog) {
+  char user[] = "/tmp/kw2storyXXXXXX";
+  ASSERT_NE(mkdtemp(user), nullptr);
+  const std::string record = std::string(user) + "/saved-page.txt";
+  KX_EXPECT_IN_CHILD(saveInTheStory(user, record));
+  KX_EXPECT_IN_CHILD(continueTheStory(user, record));
+  std::error_code ignored;
+  std::filesystem::remove_all(user, ignored);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
   const std::string source =
       "# a comment\n"
       "label start\n"
-      "<speaker 1 0>First line,\n"
+      "<fade in 2><speaker 1 0>First line,\n"
       "second line.<page>\n"
       "<speaker 2 1><colour blue>(Thinking.)<colour white> <wait 30>Then <speed 4>on.<page>\n"
       "<set 1 10><unset 0 3>\n"
@@ -100,7 +100,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
       "Which?<choice start other>\n"
       "label other\n"
       "\n"
-      "Last.<page><close><scene 0 1>\n"
+      "Last.<page><fade out 3><close><scene 0 1>\n"
       "label last\n"
       "<goto other><end>\n";
   KxStoryScript script;
@@ -119,7 +119,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
   EXPECT_EQ(m.getIndex("last"), 2);
 
   const std::vector<std::vector<Page>> expected = {
-      {{"First line,\nsecond line.", {{41, {1, 0}}, {23, {}}}},
+      {{"First line,\nsecond line.", {{70, {0, 2, 0}}, {71, {}}, {41, {1, 0}}, {23, {}}}},
        {"(Thinking.) Then on.", {{41, {2, 1}}, {7, {}}, {5, {}}, {3, {30}}, {25, {4}}, {23, {}}}},
        {"Which?",
         {{28, {1, 10}},
@@ -130,7 +130,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
          {222, {0, 0}},
          {222, {1, 1}},
          {223, {}}}}},
-      {{"Last.", {{23, {}}}}, {"", {{63, {}}, {31, {0, 1}}}}},
+      {{"Last.", {{23, {}}}}, {"", {{70, {1, 3, 0}}, {71, {}}, {63, {}}, {31, {0, 1}}}}},
       {{"", {{4, {1}}, {1, {}}}}},
   };
   for (u32 label = 0; label < expected.size(); ++label) {
@@ -152,6 +152,8 @@ TEST(KxStoryCompiler, WrongSourcesAreRefusedWithFileAndLine) {
       {"label a\n<colour pink>Hi<page>\n",
        "s.txt:2: \"pink\" is not a colour (white orange blue green yellow red cyan grey)"},
       {"label a\n<if 1 2 maybe a>\n", "s.txt:2: the wanted state is \"on\" or \"off\", not \"maybe\""},
+      {"label a\n<fade up 2>\n", "s.txt:2: a fade is \"in\" or \"out\", not \"up\""},
+      {"label a\n<fade in 9>\n", "s.txt:2: the fade time is a number from 0 to 8, not \"9\""},
       {"label a\nHi<page>\n\n<goto nowhere>\nlabel b\n<end>\n", "s.txt:4: the label \"nowhere\" is used but not defined"},
       {"label a\n<choice a gone>\n", "s.txt:2: the label \"gone\" is used but not defined"},
       {"label a\n<scene 0 2>\n", "s.txt:2: no script for scenario 0 scene 2 in the story list"},
@@ -180,6 +182,12 @@ TEST(KxStoryCompiler, WrongSourcesAreRefusedWithFileAndLine) {
     EXPECT_FALSE(compiler.compile("s.txt", c.source, twoScenes(), "s", &script, &error));
     EXPECT_EQ(error, c.error);
   }
+  // Without a font to check against, a control character is still no text:
+  // it would read as the mark of a label number.
+  KxStoryScript script;
+  std::string error;
+  EXPECT_FALSE(KxStoryCompiler().compile("s.txt", "label a\nHi\x01there\x02<page>\n", twoScenes(), "s", &script, &error));
+  EXPECT_EQ(error, "s.txt:2: a control character in the text");
 }
 
 TEST(KxStoryCompiler, WrongStoryListsAreRefusedWithFileAndLine) {

@@ -11,7 +11,6 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/story/KxStoryCompiler.h"
 
@@ -19,55 +18,25 @@ namespace {
 
 using kxtest::ScenarioHarness;
 
-std::string readSource(const std::string& name) {
-  return KxTestFileRoot::readFile(std::string(KX_DATA_FOLDER) + "/story/" + name);
-}
-
-// The compiled script of a scene of the source.
-KxStoryScript compiled(u32 scenario, u32 sceneNo) {
+// The compiled script of scene 0 or 1 of scenario 0 of the source.
+KxStoryScript compiled(u32 scene) {
   KxStoryList list;
-  KxStoryScript script;
+  std::vector<KxStoryScript> scripts;
   std::string error;
-  const KxStoryCompiler compiler;
-  if (!compiler.parseList("story.txt", readSource("story.txt"), &list, &error)) return {};
-  const KxStoryScene* scene = list.find(scenario, sceneNo);
-  if (scene) compiler.compile("s", readSource(scene->script + ".txt"), list, scene->script, &script, &error);
-  return script;
-}
-
-u32 labelNo(const KxStoryScript& script, const std::string& name) {
-  for (u32 i = 0; i < script.labels.size(); ++i)
-    if (script.labels[i].first == name) return i;
-  return ~0u;
-}
-
-// The characters of the first pages of scene 0's label 0, as the source gives
-// them: the compiled text without its tags and line breaks (a break is typed
-// as no character).
-std::vector<std::string> firstPages(u32 count) {
-  const KxStoryScript script = compiled(0, 0);
-  if (script.labels.empty()) return {};
-  std::vector<std::string> pages(1);
-  const std::string& text = script.labels[0].second;
-  for (size_t i = 0; i < text.size() && pages.size() <= count;) {
-    if (text.compare(i, 6, "<PAGE>") == 0) pages.emplace_back();
-    if (text[i] == '<') {
-      i = text.find('>', i) + 1;
-      continue;
-    }
-    if (text[i] != '\n') pages.back() += text[i];
-    ++i;
-  }
-  pages.resize(count);
-  return pages;
+  EXPECT_TRUE(kxLoadStory(KX_DATA_FOLDER, &list, &scripts, &error)) << error;
+  const KxStoryScene* s = list.find(0, scene);
+  for (const KxStoryScript& script : scripts)
+    if (s && script.name == s->script) return script;
+  return {};
 }
 
 }  // namespace
 
 TEST(StoryBundle, ANewGameTypesScenarioZerosFirstPagesFromTheBundle) {
   if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-  const std::vector<std::string> expected = firstPages(3);
-  ASSERT_EQ(expected.size(), 3u);
+  std::vector<std::string> expected = compiled(0).pageTexts(0);
+  ASSERT_GE(expected.size(), 3u);
+  expected.resize(3);
   ASSERT_FALSE(expected[0].empty());
   ScenarioHarness h;
   ScenarioHarness::Options options;
@@ -106,7 +75,7 @@ TEST(StoryBundle, ANewGameTypesScenarioZerosFirstPagesFromTheBundle) {
 // meet, jump to scene 1 and the story ends there.
 TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryEnds) {
   if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-  const KxStoryScript first = compiled(0, 0);
+  const KxStoryScript first = compiled(0);
   ASSERT_FALSE(first.labels.empty());
   struct Case {
     const char* answer;
@@ -125,7 +94,7 @@ TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryE
     ASSERT_TRUE(h.start(options));
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(h.play(0, labelNo(first, c.answer)));
+    ASSERT_TRUE(h.play(0, u32(first.findLabel(c.answer))));
     h.holdPad(0, true);
     ASSERT_LT(h.runUntil([&] { return !h.getPlayer()->isRunning(); }, 4000), 4000u);
     std::vector<std::pair<u32, u32>> seen;  // (scene, label) of the pages with text
@@ -133,7 +102,7 @@ TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryE
       if (!p.text.empty() && (seen.empty() || seen.back() != std::make_pair(p.index, p.label)))
         seen.emplace_back(p.index, p.label);
     std::vector<std::pair<u32, u32>> wanted = {{0, 0}};
-    for (const char* l : c.labels) wanted.emplace_back(0, labelNo(first, l));
+    for (const char* l : c.labels) wanted.emplace_back(0, u32(first.findLabel(l)));
     wanted.emplace_back(1, 0);
     EXPECT_EQ(seen, wanted);
     EXPECT_EQ(h.pages().back().index, 1u);

@@ -125,7 +125,8 @@ bool ScriptFixture::writeNameTagTable(const std::string& nativeFolder, const std
   return AppParamTables::writeFile(nativeFolder, "APP_PARAM_ID_NAMETAG", rows);
 }
 
-KxGuiBuilder ScriptFixture::playerLayout(bool japanese, f32 typingSpeed, const std::string& textClass) {
+KxGuiBuilder ScriptFixture::playerLayout(bool japanese, f32 typingSpeed, const std::string& textClass,
+                                         const std::array<f32, 4>& textBox) {
   using V = KxGuiBuilder::Value;
   KxGuiBuilder b;
   b.font(0, kFontPath);
@@ -133,9 +134,9 @@ KxGuiBuilder ScriptFixture::playerLayout(bool japanese, f32 typingSpeed, const s
   a.sequence(0, "show", 1);
   a.object(1, "root", "cGUIObjRoot");
   a.object(TEXT_OBJECT_ID, "text", textClass, 0)
-      .init("PosX", V::f(20))
-      .init("PosY", V::f(20))
-      .init("Size", V::v4(400, 100, 0, 0))
+      .init("PosX", V::f(textBox[0]))
+      .init("PosY", V::f(textBox[1]))
+      .init("Size", V::v4(textBox[2], textBox[3], 0, 0))
       .init("TypingSpeed", V::f(typingSpeed))
       .init("TypingEvent", V::b(true));
   const u32 insight[3] = {japanese ? 12u : 6u, japanese ? 13u : 7u, japanese ? 11u : 5u};
@@ -164,7 +165,8 @@ bool ScriptFixture::writePlayerLayout(const std::string& nativeFolder, const std
   return !bytes.empty() && writeBytes(nativeFolder + "/" + layoutFile(lang), bytes);
 }
 
-KxGuiBuilder ScriptFixture::windowLayout(bool japanese, const std::array<f32, 4>& plateColor) {
+KxGuiBuilder ScriptFixture::windowLayout(bool japanese, const std::array<f32, 4>& plateColor,
+                                         const std::array<f32, 2>& plateSize) {
   using V = KxGuiBuilder::Value;
   KxGuiBuilder b;
   b.font(0, kFontPath);
@@ -176,7 +178,7 @@ KxGuiBuilder ScriptFixture::windowLayout(bool japanese, const std::array<f32, 4>
   plate.object(102, "ColorAdjust", "cGUIObjColorAdjust", 0);
   // The plate itself: white unless told, so that its opacity shows in the pixels.
   plate.object(103, "plate", "cGUIObjPolygon", 0)
-      .init("Size", V::v4(kWindowPlateSize[0], kWindowPlateSize[1], 0, 0))
+      .init("Size", V::v4(plateSize[0], plateSize[1], 0, 0))
       .init("VertexColor", V::v4(plateColor[0], plateColor[1], plateColor[2], plateColor[3]));
   auto& mark = b.animation(2, "mark");
   for (u32 s : {1u, 10012u, 1000003u, 1000005u, 1000013u}) mark.sequence(s, "s" + std::to_string(s), 10);

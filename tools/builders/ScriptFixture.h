@@ -62,8 +62,10 @@ class ScriptFixture {
 
   // The player's layout: instance 7, its child animation instance 12 and in
   // it the text object 4 (of textClass) with the insight objects of the
-  // language; the text types at `typingSpeed` frames a character.
-  static KxGuiBuilder playerLayout(bool japanese, f32 typingSpeed = 1.0f, const std::string& textClass = "cGUIObjScript");
+  // language; the text types at `typingSpeed` frames a character in the box
+  // x, y, width, height.
+  static KxGuiBuilder playerLayout(bool japanese, f32 typingSpeed = 1.0f, const std::string& textClass = "cGUIObjScript",
+                                   const std::array<f32, 4>& textBox = {20, 20, 400, 100});
   static std::string layoutFile(const std::string& lang);
   static bool writePlayerLayout(const std::string& nativeFolder, const std::string& lang, const KxGuiBuilder& layout);
 
@@ -72,7 +74,8 @@ class ScriptFixture {
   // polygon from its origin), "i_testimony" and "i_arrow" (the mark and
   // arrow sequences). The plate's colour is r, g, b, a (0-255).
   static constexpr f32 kWindowPlateSize[2] = {300.0f, 100.0f};
-  static KxGuiBuilder windowLayout(bool japanese = true, const std::array<f32, 4>& plateColor = {255, 255, 255, 255});
+  static KxGuiBuilder windowLayout(bool japanese = true, const std::array<f32, 4>& plateColor = {255, 255, 255, 255},
+                                   const std::array<f32, 2>& plateSize = {kWindowPlateSize[0], kWindowPlateSize[1]});
   // The name tag: animation instance 2 with the name object 11, the plate
   // instance 3 with the still, show and hide sequences 1-3.
   static KxGuiBuilder nameTagLayout();

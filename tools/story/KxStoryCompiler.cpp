@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -14,6 +15,8 @@ constexpr u32 kPageEnd = 23;
 constexpr u32 kScenarioMax = 10;
 constexpr u32 kFlagTypeMax = 8;
 constexpr u32 kSpeedMax = 10;
+// The fade times are the script wait table's indices.
+constexpr u32 kFadeTimeMax = 8;
 
 struct Colour {
   const char* name;
@@ -169,6 +172,8 @@ class ScriptReader {
       u32 code = 0;
       if (!nextCode(line, &i, &code)) return fail("a broken UTF-8 character");
       if (code == '>') return fail("a '>' outside a tag");
+      // Control characters would read as the marks of label numbers.
+      if (code < 0x20 || code == 0x7F) return fail("a control character in the text");
       if (!mGlyphs.empty() && !mGlyphs.count(code)) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", code);
@@ -216,6 +221,7 @@ class ScriptReader {
         {"goto", 1, "<goto <label>>"},
         {"choice", 2, "<choice <label> <label>>"},
         {"scene", 2, "<scene <scenario> <scene>>"},
+        {"fade", 2, "<fade in|out <time 0-8>>"},
         {"close", 0, "<close>"},
         {"end", 0, "<end>"},
     };
@@ -270,6 +276,12 @@ class ScriptReader {
         return fail("no script for scenario " + std::to_string(a) + " scene " + std::to_string(b) +
                     " in the story list");
       out += cmd(31, {a, b});
+    } else if (tag == "fade") {
+      // The master fade of the screen and its wait: in uncovers the
+      // picture, out covers it in black.
+      if (w[1] != "in" && w[1] != "out") return fail("a fade is \"in\" or \"out\", not \"" + w[1] + "\"");
+      if (!number(w[2], 0, kFadeTimeMax, "the fade time", &a)) return false;
+      out += cmd(70, {w[1] == "in" ? 0 : 1, a, 0}) + cmd(71);
     } else if (tag == "close") {
       out += cmd(63);
     } else {
@@ -308,6 +320,60 @@ std::string KxStoryScript::build() const {
   b.setName("_" + name);
   for (const auto& [label, text] : labels) b.add(label, text);
   return b.build();
+}
+
+s32 KxStoryScript::findLabel(const std::string& label) const {
+  for (size_t i = 0; i < labels.size(); ++i)
+    if (labels[i].first == label) return s32(i);
+  return -1;
+}
+
+std::vector<std::string> KxStoryScript::pageTexts(u32 label) const {
+  if (label >= labels.size()) return {};
+  const std::string& text = labels[label].second;
+  std::vector<std::string> pages(1);
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const size_t end = text.find('>', i);
+      if (end == std::string::npos) break;
+      if (text.compare(i, end - i + 1, "<PAGE>") == 0) pages.emplace_back();
+      i = end + 1;
+      continue;
+    }
+    if (text[i] != '\n') pages.back() += text[i];
+    ++i;
+  }
+  // What follows the last page end is no page of its own unless it types.
+  if (pages.size() > 1 && pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+bool kxLoadStory(const std::string& dataFolder, KxStoryList* list, std::vector<KxStoryScript>* scripts,
+                 std::string* error) {
+  auto read = [&](const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    *text = bytes.str();
+    if (!in && error) *error = path + ": cannot be read";
+    return bool(in);
+  };
+  const KxStoryCompiler compiler;
+  const std::string folder = dataFolder + "/story/";
+  std::string text;
+  KxStoryList story;
+  if (!read(folder + "story.txt", &text) || !compiler.parseList(folder + "story.txt", text, &story, error))
+    return false;
+  std::vector<KxStoryScript> compiled;
+  for (const KxStoryScene& scene : story.scenes) {
+    KxStoryScript script;
+    const std::string path = folder + scene.script + ".txt";
+    if (!read(path, &text) || !compiler.compile(path, text, story, scene.script, &script, error)) return false;
+    compiled.push_back(std::move(script));
+  }
+  *list = std::move(story);
+  *scripts = std::move(compiled);
+  return true;
 }
 
 bool KxStoryCompiler::parseList(const std::string& file, const std::string& text, KxStoryList* out,

@@ -31,6 +31,11 @@ struct KxStoryScript {
   std::vector<std::pair<std::string, std::string>> labels;
   // The message file's bytes (the engine's writer); empty when it failed.
   std::string build() const;
+  // The label's number; -1 when the script has no such label.
+  s32 findLabel(const std::string& label) const;
+  // The characters each page of a label types, as the script player shows
+  // them: without tags and line breaks. Empty for a label out of range.
+  std::vector<std::string> pageTexts(u32 label) const;
 };
 
 class KxStoryCompiler {
@@ -47,3 +52,9 @@ class KxStoryCompiler {
  private:
   std::set<u32> mGlyphs;
 };
+
+// The story of a data folder ("<data>/story/story.txt" and its scripts),
+// read and compiled without a font check, in the list's order. False with
+// "file:line: why" in error.
+bool kxLoadStory(const std::string& dataFolder, KxStoryList* list, std::vector<KxStoryScript>* scripts,
+                 std::string* error);

@@ -12,7 +12,7 @@ cbuffer CBLighting {
   float4 fLightDistAttn;
   float4 fLightSpecularColor;
   float4 fSpotLightDir;   // the first light's, when it is a spot light
-  float4 fSpotLightAttn;  // its cone: cos * x + y
+  float4 fSpotLightAttn;  // its cone: (cos(cone / 2), 1 / soft-edge width, falloff)
   bool bDynamicPrimaryLighting;
   bool bDynamicOptionLighting;
   bool bInfiniteLighting;
@@ -26,16 +26,17 @@ cbuffer CBAmbient {
   float4 fSHCoef[7];
 };
 
-// Linear fog: (start, end, 1 / (end - start), density) and its colour. All
-// zero: no fog.
+// Linear fog: (density, start, 1 / (end - start)) and its colour. All zero:
+// no fog.
 cbuffer CBFog {
   float4 fFogParam;
   float4 fFogColor;
 };
 
-// Shadow receiving: the shadow colour map, projected from world positions
-// by fShadowProjection, darkens the lights' direct light by its colour
-// (black: no shadow). The plain form compares no depths and fades nothing.
+// Shadow receiving: the shadow map, projected from world positions by
+// fShadowProjection, darkens the lights' direct light by its red channel:
+// the cast pass clears it to 0 and casters write 1 (the scene's default map
+// is black: no shadow). The plain form compares no depths and fades nothing.
 cbuffer CBMaterialShadow {
   float4x4 fShadowProjection = float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   bool bShadowDepthComparison;
@@ -68,7 +69,7 @@ float3 diffuseLight(float4 light, float3 colour, float distAttn, float3 position
 
 float spotCone(float3 position) {
   float3 fromLight = normalize(position - fLightPos[0].xyz);
-  return saturate(dot(fromLight, fSpotLightDir.xyz) * fSpotLightAttn.x + fSpotLightAttn.y);
+  return pow(saturate((dot(fromLight, fSpotLightDir.xyz) - fSpotLightAttn.x) * fSpotLightAttn.y), fSpotLightAttn.z);
 }
 
 // The lights' diffuse terms. With dynamic primary lighting every light
@@ -91,7 +92,7 @@ float3 lights(float3 position, float3 n) {
 }
 
 float fogAmount(float3 position) {
-  return saturate((length(position) - fFogParam.x) * fFogParam.z);
+  return saturate((length(position) - fFogParam.y) * fFogParam.z) * saturate(fFogParam.x);
 }
 
 float3 fogged(float3 c, float3 position) {
@@ -99,6 +100,7 @@ float3 fogged(float3 c, float3 position) {
 }
 
 float3 shadow(float3 position) {
-  float4 p = mul(float4(position + fCameraPos.xyz, 1), fShadowProjection);
-  return tShadowColorMap.Sample(SSShadowColorMap, p.xy / p.w).rgb;
+  // fShadowProjection holds the matrix transposed: its rows give the coordinates.
+  float4 p = mul(fShadowProjection, float4(position + fCameraPos.xyz, 1));
+  return tShadowColorMap.Sample(SSShadowColorMap, p.xy / p.w).rrr;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Fog and shadow units: they register with the render scene while they exist;
-// the scene picks the first one a draw matches and lets it set itself up.
+// Distance fog: registers with the render scene for its whole life; the
+// scene picks one fog per viewport and lets it write "CBFog".
 #include "engine/core/KxMath.h"
 #include "engine/framework/cUnit.h"
 
@@ -11,23 +11,15 @@ class uFog : public cUnit {
   ~uFog() override;
   void registerProperties(KxPropertyList* list) override;
 
-  // Writes "CBFog" for one draw: "fFogParam" (start, end, 1 / (end - start),
-  // density) and "fFogColor".
-  virtual void setupFog(cDraw* draw);
+  // "fFogParam" = (density, start, 1 / (end - start), or 0 unless end is
+  // beyond start), "fFogColor" = the colour over 255.
+  void setupConstants(cDraw* draw);
+  // The "fFogParam" row this fog writes.
+  void getFogParam(f32 out[4]) const;
 
-  u32 mFogMask = 1;  // matched against the draw's fog request
-  KxVector4 mColor{1, 1, 1, 1};
-  f32 mStart = 0.0f;
-  f32 mEnd = 1000.0f;
+  f32 mStart = 1000.0f;
+  f32 mEnd = 30000.0f;
   f32 mDensity = 1.0f;
-};
-
-class uShadow : public cUnit {
-  KX_DECLARE_DTI(uShadow)
- public:
-  uShadow();
-  ~uShadow() override;
-
-  // Sets up shadow receiving for one draw; the base receives none.
-  virtual void setupReceive(cDraw* draw);  // slot 17
+  KxColor mColor{255, 255, 255, 255};
+  u32 mFogMask = 1;  // matched against the draw's fog request
 };

@@ -1,17 +1,55 @@
 #include "engine/model/uLight.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/uCoord.h"
+#include "engine/render/cDraw.h"
 #include "engine/render/rTexture.h"
 #include "engine/render/sScene.h"
 
 KX_DEFINE_DTI(uLight, cUnit, KX_DTI_ABSTRACT);
 KX_DEFINE_DTI(uInfiniteLight, uLight, 0);
 KX_DEFINE_DTI(uPointLight, uLight, 0);
-KX_DEFINE_DTI(uSpotLight, uLight, 0);
+KX_DEFINE_DTI(uSpotLight, uPointLight, 0);
 KX_DEFINE_DTI(uAmbientLight, uLight, 0);
 KX_DEFINE_DTI(uHemiSphereLight, uLight, 0);
 
+// ------------------------------------------------------------------ spherical harmonics
+
+void projectDirectionalLightSH(const KxVector3& d, const KxVector3& colour, KxSHCoef& sh) {
+  const f32 basis[9] = {0.282095f,
+                        -0.488603f * d.y,
+                        0.488603f * d.z,
+                        -0.488603f * d.x,
+                        1.0952548f * d.x * d.y,
+                        -1.0952548f * d.y * d.z,
+                        0.315392f * (3 * d.z * d.z - 1),
+                        -1.0952548f * d.z * d.x,
+                        0.546274f * (d.x * d.x - d.y * d.y)};
+  const f32 c[3] = {colour.x, colour.y, colour.z};
+  for (u32 ch = 0; ch < 3; ++ch)
+    for (u32 i = 0; i < 9; ++i) sh[ch][i] += c[ch] * 2.956793f * basis[i];
+}
+
+void projectHemisphereLightSH(const KxVector3& d, const KxVector3& sky, const KxVector3& ground, KxSHCoef& sh) {
+  const f32 s[3] = {sky.x, sky.y, sky.z}, g[3] = {ground.x, ground.y, ground.z};
+  for (u32 ch = 0; ch < 3; ++ch) {
+    const f32 half = (s[ch] - g[ch]) / 2 * 1.5000013f;
+    sh[ch][0] = (s[ch] + g[ch]) / 2 * 5.3173623f;
+    sh[ch][1] = half * (d.y / -0.488603f);
+    sh[ch][2] = half * (d.z / 0.488603f);
+    sh[ch][3] = half * (d.x / -0.488603f);
+    for (u32 i = 4; i < 9; ++i) sh[ch][i] = 0.0f;
+  }
+}
+
+// ------------------------------------------------------------------ uLight
+
 uLight::uLight() {
+  mAttribute &= ATTR_KEPT;
+  setDrawMode(0);  // lights are never drawn
   if (sScene* scene = sScene::get()) scene->registerUnit(this);
 }
 
@@ -21,76 +59,167 @@ uLight::~uLight() {
 
 void uLight::registerProperties(KxPropertyList* list) {
   cUnit::registerProperties(list);
+  list->addField<KX_PROP_U32>("mGroup", this, &mGroup);
   list->addAccessor<KX_PROP_U32>("mAttr", this, &uLight::getAttr, &uLight::setAttr);
   list->addAccessor<KX_PROP_U32>("mPriority", this, &uLight::getPriority, &uLight::setPriority);
-  list->addField<KX_PROP_U32>("mGroup", this, &mGroup);
-  list->addField<KX_PROP_VECTOR4>("mColor", this, &mColor);
+  list->addAccessor<KX_PROP_VECTOR3>("mColor", this, &uLight::getColor, &uLight::setColor);
   list->addField<KX_PROP_F32>("mBalance", this, &mBalance);
-  if (isLocal()) {
-    list->addField<KX_PROP_VECTOR3>("mPosition", this, &mPosition);
-    list->addField<KX_PROP_F32>("mRange", this, &mRange);
-  }
 }
 
-void uLight::addSHCoef(SHCoef&) {}
-
-void uLight::getLightRecord(f32 record[16], cDraw*) {
-  for (u32 i = 0; i < 16; ++i) record[i] = 0.0f;
-  record[12] = mColor.x;
-  record[13] = mColor.y;
-  record[14] = mColor.z;
-  record[15] = mBalance;
+bool uLight::getBounds(KxSphere* sphere) {
+  if (!isLocal()) return false;
+  if (sphere) *sphere = mBoundsSphere;
+  return true;
 }
 
-void uLight::getLocalLightRecord(f32 record[16], cDraw* draw) {
-  uLight::getLightRecord(record, draw);
-  record[0] = mPosition.x;
-  record[1] = mPosition.y;
-  record[2] = mPosition.z;
-  record[3] = 1.0f;
-  record[11] = mRange > 0.0f ? 1.0f / mRange : 0.0f;
+void uLight::getLightData(f32[16], cDraw*) {}
+
+void uLight::fillCommon(f32 record[16]) const {
+  std::fill(record, record + 16, 0.0f);
+  const f32 sign = (getAttr() & ATTR_NEGATIVE) ? -1.0f : 1.0f;
+  record[12] = mColor.x * sign;
+  record[13] = mColor.y * sign;
+  record[14] = mColor.z * sign;
+  record[15] = mBalance + 1.0f;
 }
+
+// ------------------------------------------------------------------ uInfiniteLight
 
 void uInfiniteLight::registerProperties(KxPropertyList* list) {
   uLight::registerProperties(list);
   list->addField<KX_PROP_VECTOR3>("mDir", this, &mDir);
 }
 
-void uInfiniteLight::getLightRecord(f32 record[16], cDraw* draw) {
-  uLight::getLightRecord(record, draw);
-  // The shaders light along the vector towards the light.
-  const KxVector3 towards = (-mDir).normalized();
-  record[0] = towards.x;
-  record[1] = towards.y;
-  record[2] = towards.z;
+void uInfiniteLight::addAmbient(SHCoef& sh, const KxVector3&) { projectDirectionalLightSH(mDir, mColor, sh); }
+
+void uInfiniteLight::getLightData(f32 record[16], cDraw* draw) {
+  fillCommon(record);
+  KxVector3 d = mDir;
+  if ((getAttr() & ATTR_CAMERA_SPACE) && draw) {
+    const KxMatrix inv = draw->getViewInverseMatrix();
+    d = KxVector3(mDir.x * inv.m[0][0] + mDir.y * inv.m[1][0] + mDir.z * inv.m[2][0],
+                  mDir.x * inv.m[0][1] + mDir.y * inv.m[1][1] + mDir.z * inv.m[2][1],
+                  mDir.x * inv.m[0][2] + mDir.y * inv.m[1][2] + mDir.z * inv.m[2][2]);
+  }
+  record[0] = d.x;
+  record[1] = d.y;
+  record[2] = d.z;
 }
 
-void uPointLight::getLightRecord(f32 record[16], cDraw* draw) { getLocalLightRecord(record, draw); }
+// ------------------------------------------------------------------ uPointLight
+
+void uPointLight::registerProperties(KxPropertyList* list) {
+  uLight::registerProperties(list);
+  list->addField<KX_PROP_VECTOR3>("mPos", this, &mPos);
+  list->addAccessor<KX_PROP_CLASSREF>("mpParent", this, &uPointLight::getParentObject, &uPointLight::setParentObject,
+                                      KX_PROP_REFERENCE);
+  list->addField<KX_PROP_S32>("mParentNo", this, &mParentNo);
+  list->addField<KX_PROP_F32>("mEnd", this, &mEnd);
+}
+
+KxObject* uPointLight::getParentObject() const { return mpParent.get(); }
+// Only a transform unit has joint matrices to follow.
+void uPointLight::setParentObject(KxObject* parent) { mpParent = kxCast<uCoord>(parent); }
+
+void uPointLight::moveThird() {
+  uCoord* parent = mpParent.get();
+  if (parent && !parent->isAlive()) {
+    mpParent = nullptr;
+    parent = nullptr;
+  }
+  mWorldPos = parent ? parent->getJointMatrix(mParentNo).transformCoord(mPos) : mPos;
+  if (getType() != TYPE_POINT) return;
+  mBoundsSphere = {mWorldPos.x, mWorldPos.y, mWorldPos.z, mEnd};
+  mBoundsMin = KxVector4(mWorldPos.x - mEnd, mWorldPos.y - mEnd, mWorldPos.z - mEnd, 0);
+  mBoundsMax = KxVector4(mWorldPos.x + mEnd, mWorldPos.y + mEnd, mWorldPos.z + mEnd, 0);
+}
+
+void uPointLight::shiftOrigin(const KxVector3& offset, const KxVector3&) {
+  if (!mpParent.get()) mPos = mPos + offset;
+}
+
+bool uPointLight::getBounds(KxSphere* sphere) { return hasReach() && uLight::getBounds(sphere); }
+
+void uPointLight::addAmbient(SHCoef& sh, const KxVector3& receiver) {
+  if (!hasReach()) return;
+  const KxVector3 d = mWorldPos - receiver;
+  const f32 distance = d.length();
+  const KxVector3 dir = distance < KX_FLT_EPSILON ? KxVector3::UNIT_X : d * (1.0f / distance);
+  projectDirectionalLightSH(dir, mColor * std::max(0.0f, 1.0f - distance / mEnd), sh);
+}
+
+void uPointLight::getLightData(f32 record[16], cDraw*) {
+  fillCommon(record);
+  if (!hasReach()) {
+    // Lights nothing rather than dividing by its range.
+    for (u32 i = 12; i < 15; ++i) record[i] = 0.0f;
+  } else {
+    record[11] = 1.0f / mEnd;
+  }
+  record[0] = mWorldPos.x;
+  record[1] = mWorldPos.y;
+  record[2] = mWorldPos.z;
+  record[3] = 1.0f;
+}
+
+// ------------------------------------------------------------------ uSpotLight
 
 void uSpotLight::registerProperties(KxPropertyList* list) {
   uLight::registerProperties(list);
+  list->addField<KX_PROP_VECTOR3>("mPos", this, &mPos);
   list->addField<KX_PROP_VECTOR3>("mDir", this, &mDir);
-  list->addField<KX_PROP_F32>("mInnerCos", this, &mInnerCos);
-  list->addField<KX_PROP_F32>("mOuterCos", this, &mOuterCos);
+  list->addAccessor<KX_PROP_CLASSREF>("mpParent", this, &uSpotLight::getParentObject, &uSpotLight::setParentObject,
+                                      KX_PROP_REFERENCE);
+  list->addField<KX_PROP_S32>("mParentNo", this, &mParentNo);
+  list->addField<KX_PROP_F32>("mEnd", this, &mEnd);
+  list->addField<KX_PROP_F32>("mCone", this, &mCone);
+  list->addField<KX_PROP_F32>("mSpread", this, &mSpread);
+  list->addField<KX_PROP_F32>("mFalloff", this, &mFalloff);
 }
 
-void uSpotLight::getLightRecord(f32 record[16], cDraw* draw) {
-  getLocalLightRecord(record, draw);
-  const KxVector3 d = mDir.normalized();
-  record[4] = d.x;
-  record[5] = d.y;
-  record[6] = d.z;
-  // Attenuation over the cone: (cos - outer) / (inner - outer).
-  const f32 width = mInnerCos - mOuterCos;
-  record[8] = width > 0.0f ? 1.0f / width : 0.0f;
-  record[9] = width > 0.0f ? -mOuterCos / width : 1.0f;
+void uSpotLight::moveThird() {
+  uPointLight::moveThird();
+  mWorldDir = mDir.normalized();
+  if (uCoord* parent = mpParent.get()) {
+    const KxMatrix& m = parent->getJointMatrix(mParentNo);
+    const KxVector3 d = mWorldDir;
+    mWorldDir = KxVector3(d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0],
+                          d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
+                          d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]);
+  }
+  const f32 t = std::tan(mCone * 0.5f * DEGREE);
+  const f32 radius = mEnd * std::sqrt(t * t + 0.25f);
+  const KxVector3 c = mWorldPos + mWorldDir * (mEnd * 0.5f);
+  mBoundsSphere = {c.x, c.y, c.z, radius};
+  mBoundsMin = KxVector4(c.x - radius, c.y - radius, c.z - radius, 0);
+  mBoundsMax = KxVector4(c.x + radius, c.y + radius, c.z + radius, 0);
 }
+
+void uSpotLight::getLightData(f32 record[16], cDraw* draw) {
+  uPointLight::getLightData(record, draw);
+  record[4] = mWorldDir.x;
+  record[5] = mWorldDir.y;
+  record[6] = mWorldDir.z;
+  const f32 outer = std::cos(mCone * 0.5f * DEGREE);
+  // A spread as wide as the cone leaves no soft edge: a hard one, not a
+  // division by zero or a negative width.
+  const f32 width = std::cos((mCone - mSpread) * 0.5f * DEGREE) - outer;
+  record[8] = outer;
+  record[9] = 1.0f / (width > MIN_CONE_WIDTH ? width : MIN_CONE_WIDTH);
+  record[10] = mFalloff;
+}
+
+// ------------------------------------------------------------------ uAmbientLight
 
 uAmbientLight::~uAmbientLight() { setEnvMap(nullptr); }
 
 void uAmbientLight::registerProperties(KxPropertyList* list) {
   uLight::registerProperties(list);
   list->addField<KX_PROP_CLASSREF>("mpEnvMap", this, &mpEnvMap, KX_PROP_NO_SAVE);
+}
+
+void uAmbientLight::addAmbient(SHCoef& sh, const KxVector3&) {
+  for (auto& channel : sh) std::fill(channel, channel + 9, 0.0f);
 }
 
 void uAmbientLight::setEnvMap(rTexture* texture) {
@@ -100,31 +229,14 @@ void uAmbientLight::setEnvMap(rTexture* texture) {
   mpEnvMap = texture;
 }
 
-uHemiSphereLight::uHemiSphereLight() {
-  setType(TYPE_HEMISPHERE, false);
-  setAttr(getAttr() | ATTR_AMBIENT_ONLY);
-}
+// ------------------------------------------------------------------ uHemiSphereLight
 
 void uHemiSphereLight::registerProperties(KxPropertyList* list) {
   uLight::registerProperties(list);
-  list->addField<KX_PROP_VECTOR4>("mGroundColor", this, &mGroundColor);
-  list->addField<KX_PROP_VECTOR3>("mUp", this, &mUp);
+  list->addField<KX_PROP_VECTOR3>("mRevColor", this, &mRevColor);
+  list->addField<KX_PROP_VECTOR3>("mDir", this, &mDir);
 }
 
-void uHemiSphereLight::addSHCoef(SHCoef& sh) {
-  // Radiance of the sky over the upper half and the ground over the lower
-  // half, projected on the constant and the linear band (whose y and x
-  // functions carry a minus sign, as the scene's packing expects).
-  constexpr f32 kBand0 = 1.7724539f;              // sqrt(pi)
-  constexpr f32 kBand1 = 0.48860251f * KX_PI;     // Y1 integrated over a half sphere
-  const KxVector3 up = mUp.normalized();
-  const f32 sky[3] = {mColor.x * mBalance, mColor.y * mBalance, mColor.z * mBalance};
-  const f32 ground[3] = {mGroundColor.x * mBalance, mGroundColor.y * mBalance, mGroundColor.z * mBalance};
-  for (u32 c = 0; c < 3; ++c) {
-    const f32 diff = (sky[c] - ground[c]) * kBand1;
-    sh[c][0] += (sky[c] + ground[c]) * kBand0;
-    sh[c][1] -= diff * up.y;
-    sh[c][2] += diff * up.z;
-    sh[c][3] -= diff * up.x;
-  }
+void uHemiSphereLight::addAmbient(SHCoef& sh, const KxVector3&) {
+  projectHemisphereLightSH(mDir, mColor, mRevColor, sh);
 }

@@ -12,6 +12,7 @@
 #include "engine/model/sCamera.h"
 #include "engine/model/uFog.h"
 #include "engine/model/uLight.h"
+#include "engine/model/uShadow.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
@@ -55,6 +56,12 @@ bool spheresMeet(const KxVector3& centre, f32 range, const KxSphere& b) {
   const f32 dx = centre.x - b.x, dy = centre.y - b.y, dz = centre.z - b.z;
   const f32 reach = range + b.r;
   return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
+// A local light without bounds reaches no receiver.
+bool touches(uLight* light, const KxSphere& b) {
+  KxSphere s;
+  return light->getBounds(&s) && spheresMeet(KxVector3(s.x, s.y, s.z), s.r, b);
 }
 
 u32 viewportBit(const cDraw* draw) { return 1u << draw->getViewportIndex(); }
@@ -311,7 +318,7 @@ void sScene::setupLighting(cDraw* draw, u32 lightGroup, u32 maxLights, const KxS
   auto consider = [&](uLight* light, bool local) {
     if (!(light->mGroup & lightGroup) || !(light->getDrawView() & viewBit) || !isDrawn(light)) return true;
     if (light->getAttr() & uLight::ATTR_AMBIENT_ONLY) return true;
-    if (local && !spheresMeet(light->mPosition, light->mRange, bounds)) return true;
+    if (local && !touches(light, bounds)) return true;
     // Before the first one of lower priority; equal priority keeps the earlier first.
     const u32 priority = light->getPriority();
     u32 at = 0;
@@ -335,7 +342,7 @@ void sScene::setupLighting(cDraw* draw, u32 lightGroup, u32 maxLights, const KxS
   f32 record[MAX_LIGHTS][16] = {};
   for (u32 i = 0; i < MAX_LIGHTS; ++i) {
     if (i < n)
-      selected[i]->getLightRecord(record[i], draw);
+      selected[i]->getLightData(record[i], draw);
     else
       record[i][0] = 1.0f;
   }
@@ -399,12 +406,17 @@ void sScene::setupAmbient(cDraw* draw, u32 lightGroup, const KxSphere& bounds) {
     return;
   }
   uLight::SHCoef L = {};
+  const KxVector3 receiver(bounds.x, bounds.y, bounds.z);
   const u32 viewBit = viewportBit(draw);
   auto add = [&](uLight* light, bool local) {
     if (!(light->mGroup & lightGroup) || !(light->getDrawView() & viewBit) || !isDrawn(light)) return true;
     if (!(light->getAttr() & uLight::ATTR_AMBIENT_ONLY)) return true;
-    if (local && !spheresMeet(light->mPosition, light->mRange, bounds)) return true;
-    light->addSHCoef(L);
+    if (local && !touches(light, bounds)) return true;
+    // A light may write its arrays rather than add to them: each one gets its own.
+    uLight::SHCoef one = {};
+    light->addAmbient(one, receiver);
+    for (u32 c = 0; c < 3; ++c)
+      for (u32 k = 0; k < 9; ++k) L[c][k] += one[c][k];
     return true;
   };
   forEachOfKind<uLight>(mppUnit, mUnitNum, mKind[KIND_LIGHT].start, mKind[KIND_LIGHT].count,
@@ -440,7 +452,7 @@ void sScene::setupFogMask(cDraw* draw, u32 fogMask) {
       return found == nullptr;
     });
     if (found) {
-      found->setupFog(draw);
+      found->setupConstants(draw);
       return;
     }
   }
@@ -461,7 +473,7 @@ void sScene::setupShadow(cDraw* draw) {
                            return found == nullptr;
                          });
   if (found) {
-    found->setupReceive(draw);
+    found->setupReceiver(draw);
     return;
   }
   if (const u32 t = KX_BUFFER(50, "tShadowColorMap")) draw->setTexture(t, mpBlack);

@@ -53,6 +53,8 @@ class sScenario : public cSystem {
     SCE_FLAG_NO_SKIP = 0x200000,
     SCE_FLAG_PSYCHO = 0x800000,
     SCE_FLAG_PSYCHO_SWITCH = 0x10000000,
+    // Set by a script wait around a save that must not record what sounds.
+    SCE_FLAG_SAVE_WITHOUT_SOUND = 0x40000000,
   };
   enum : u32 { SCE_FLAG2_LOCKED = 0x4 };
 
@@ -353,6 +355,7 @@ class sScenario : public cSystem {
 
   // ---- special modes ----
   bool isKokoroMode() const { return mSceFlag & SCE_FLAG_KOKORO; }
+  bool isSaveWithoutSound() const { return mSceFlag & SCE_FLAG_SAVE_WITHOUT_SOUND; }
   void startKokoro(s32 kind);
   void endKokoro();
   void loadInsight(bool sync);

@@ -79,13 +79,13 @@ class uIdLight : public uLight {
   KX_DECLARE_DTI(uIdLight)
  public:
   void place(u32 id, const KxVector3& position) {
-    setType(TYPE_POINT, true);
+    setKind(TYPE_POINT, true, 0x40);
     setPriority(id);
     mId = id;
-    mPosition = position;
-    mRange = 2.0f;
+    mBoundsSphere = {position.x, position.y, position.z, 2.0f};
   }
-  void getLightRecord(f32 r[16], cDraw*) override {
+  void addAmbient(SHCoef&, const KxVector3&) override {}
+  void getLightData(f32 r[16], cDraw*) override {
     for (u32 i = 0; i < 16; ++i) r[i] = 0.0f;
     r[0] = f32(mId);
     r[15] = 1.0f;

@@ -104,9 +104,9 @@ class MaterialDrawTest : public SceneFixture {
         if_(expr({obj(cbLighting, 2)}),
             expr({var(2), rgb, obj(cbLighting, 1), rgb, var(0), obj(cbLighting, 0), intrinsic(2, DOT), zero,
                   intrinsic(2, MAX), op(MUL), op(MUL_ASSIGN)})),
-        // fog = clamp((distance - fFogParam.x) * fFogParam.z, 0, 1)
-        declare(3, expr({distance, obj(cbFog, 0), swizzle({0}), op(SUB), obj(cbFog, 0), swizzle({2}), op(MUL), zero,
-                         one, intrinsic(3, CLAMP)})),
+        // fog = clamp((distance - fFogParam.y) * fFogParam.z, 0, 1) * fFogParam.x
+        declare(3, expr({distance, obj(cbFog, 0), swizzle({1}), op(SUB), obj(cbFog, 0), swizzle({2}), op(MUL), zero,
+                         one, intrinsic(3, CLAMP), obj(cbFog, 0), swizzle({0}), op(MUL)})),
         // c.rgb = lerp(c.rgb, fFogColor.rgb, fog)
         expr({var(2), rgb, var(2), rgb, obj(cbFog, 1), rgb, var(3), intrinsic(3, LERP), op(ASSIGN)}),
         return_(expr({var(2)})),
@@ -248,16 +248,18 @@ class MaterialDrawTest : public SceneFixture {
   }
 
   // The fragment shader's formula.
-  static Colour shade(const Colour& texel, const Colour& diffuse, const KxVector4& lightColour,
+  static Colour shade(const Colour& texel, const Colour& diffuse, const KxVector3& lightColour,
                       const KxVector3& lightDir, bool lit, const uFog& fog) {
     Colour c{texel.r * diffuse.r, texel.g * diffuse.g, texel.b * diffuse.b, texel.a * diffuse.a};
     if (lit) {
-      const KxVector3 towards = (-lightDir).normalized();
+      const KxVector3 towards = lightDir.normalized();
       const f32 n = std::max(towards.z, 0.0f);  // the mesh's normal is +z
       c.r *= lightColour.x * n, c.g *= lightColour.y * n, c.b *= lightColour.z * n;
     }
-    const f32 k = std::clamp((FOG_DISTANCE - fog.mStart) / (fog.mEnd - fog.mStart), 0.0f, 1.0f);
-    c.r += (fog.mColor.x - c.r) * k, c.g += (fog.mColor.y - c.g) * k, c.b += (fog.mColor.z - c.b) * k;
+    const f32 k = std::clamp((FOG_DISTANCE - fog.mStart) / (fog.mEnd - fog.mStart), 0.0f, 1.0f) *
+                  std::clamp(fog.mDensity, 0.0f, 1.0f);
+    const f32 r = fog.mColor.r / 255.0f, g = fog.mColor.g / 255.0f, b = fog.mColor.b / 255.0f;
+    c.r += (r - c.r) * k, c.g += (g - c.g) * k, c.b += (b - c.b) * k;
     return c;
   }
 
@@ -282,10 +284,10 @@ TEST_F(MaterialDrawTest, AMeshDrawsWithItsMaterialFileUnderALightAndFog) {
   ASSERT_NE(material->getAlbedoMap(), nullptr);
 
   auto* light = add(new uInfiniteLight);
-  light->mDir = KxVector3(0, -0.6f, -0.8f);
-  light->mColor = KxVector4(1.0f, 0.5f, 0.75f, 1.0f);
+  light->mDir = KxVector3(0, 0.6f, 0.8f);  // towards the light
+  light->mColor = KxVector3(1.0f, 0.5f, 0.75f);
   auto* fog = add(new uFog);
-  fog->mStart = 10, fog->mEnd = 40, fog->mColor = KxVector4(0.25f, 0.5f, 0.75f, 1.0f);
+  fog->mStart = 10, fog->mEnd = 40, fog->mColor = KxColor(64, 128, 191, 255);
   scene->update();
 
   recordMesh(material);
@@ -306,9 +308,9 @@ TEST_F(MaterialDrawTest, AMaterialWithoutTexturesDrawsWithTheScenesDefaults) {
   ASSERT_NE(material, nullptr);
   ASSERT_EQ(material->getAlbedoMap(), nullptr);
   auto* light = add(new uInfiniteLight);
-  light->mDir = KxVector3(0, 0, -1);
+  light->mDir = KxVector3(0, 0, 1);
   auto* fog = add(new uFog);
-  fog->mStart = 0, fog->mEnd = 80, fog->mColor = KxVector4(1, 1, 1, 1);
+  fog->mStart = 0, fog->mEnd = 80, fog->mColor = KxColor(255, 255, 255, 255);
   scene->update();
   scene->selectEnvironmentMap();
   ASSERT_NE(scene->getEnvironmentMap(), nullptr);

@@ -177,45 +177,49 @@ class ShaderPackageDrawTest : public ::testing::Test {
   void makeLights() {
     infinite = add(new uInfiniteLight);
     infinite->mGroup = INFINITE;
-    infinite->mDir = KxVector3(0.6f, 0, 0.8f);
-    infinite->mColor = KxVector4(0.6f, 0.5f, 0.4f, 1);
+    infinite->mDir = KxVector3(-0.6f, 0, -0.8f);  // towards the light
+    infinite->mColor = KxVector3(0.6f, 0.5f, 0.4f);
     point = add(new uPointLight);
     point->mGroup = POINT;
-    point->mPosition = KxVector3(0.2f, 0.1f, 0);
-    point->mRange = 3;
-    point->mColor = KxVector4(0.3f, 0.4f, 0.5f, 1);
-    point->mBalance = 0.8f;
+    point->mPos = KxVector3(0.2f, 0.1f, 0);
+    point->mEnd = 3;
+    point->mColor = KxVector3(0.3f, 0.4f, 0.5f);
+    point->mBalance = -0.2f;  // handed on as 0.8
+    point->moveThird();
     spot = add(new uSpotLight);
     spot->mGroup = SPOT;
-    spot->mPosition = KxVector3(0, 0, 0);
-    spot->mRange = 4;
+    spot->mPos = KxVector3(0, 0, 0);
+    spot->mEnd = 4;
     spot->mDir = KxVector3(0, 0, 1);
-    spot->mInnerCos = 0.95f;
-    spot->mOuterCos = 0.7f;
-    spot->mColor = KxVector4(0.7f, 0.6f, 0.5f, 1);
+    // Full light inside cos 0.95, none outside cos 0.7.
+    spot->mCone = 2 * std::acos(0.7f) / uLight::DEGREE;
+    spot->mSpread = spot->mCone - 2 * std::acos(0.95f) / uLight::DEGREE;
+    spot->mColor = KxVector3(0.7f, 0.6f, 0.5f);
+    spot->moveThird();
     sky = add(new uHemiSphereLight);
     sky->mGroup = HEMISPHERE;
-    sky->mColor = KxVector4(0.2f, 0.25f, 0.3f, 1);
-    sky->mGroundColor = KxVector4(0.05f, 0.05f, 0.05f, 1);
-    sky->mUp = KxVector3(0, 0, -1);  // the surfaces' normal: the sky's colour alone
+    sky->mColor = KxVector3(0.2f, 0.25f, 0.3f);
+    sky->mDir = KxVector3(0, 0, -1);  // the surfaces' normal, no ground: the sky's colour alone
     fog = add(new uFog);
     fog->mStart = 0;
     fog->mEnd = 4;
-    fog->mColor = KxVector4(0.1f, 0.2f, 0.9f, 1);
+    fog->mColor = KxColor(26, 51, 230, 255);
     scene->update();
   }
 
   // ---- the light the scene's lights give, computed here
   KxVector3 diffuseOf(const uLight* l, const KxVector3& p, const KxVector3& n) const {
-    const KxVector3 c = KxVector3(l->mColor.x, l->mColor.y, l->mColor.z) * l->mBalance;
-    if (l == infinite) return c * std::max(dot(n, (-infinite->mDir).normalized()), 0.0f);
-    const KxVector3 d = l->mPosition - p;
+    const KxVector3 c = KxVector3(l->mColor.x, l->mColor.y, l->mColor.z) * (l->mBalance + 1);
+    if (l == infinite) return c * std::max(dot(n, infinite->mDir.normalized()), 0.0f);
+    const auto* local = static_cast<const uPointLight*>(l);
+    const KxVector3 d = local->mPos - p;
     const f32 r = d.length();
-    KxVector3 out = c * (std::max(dot(n, d * (1.0f / r)), 0.0f) * saturate(1.0f - r / l->mRange));
+    KxVector3 out = c * (std::max(dot(n, d * (1.0f / r)), 0.0f) * saturate(1.0f - r / local->mEnd));
     if (l == spot) {
-      const f32 cosine = dot((p - spot->mPosition).normalized(), spot->mDir.normalized());
-      const f32 width = spot->mInnerCos - spot->mOuterCos;
-      out = out * saturate(cosine / width - spot->mOuterCos / width);
+      const f32 cosine = dot((p - spot->mPos).normalized(), spot->mDir.normalized());
+      const f32 outer = std::cos(spot->mCone / 2 * uLight::DEGREE);
+      const f32 inner = std::cos((spot->mCone - spot->mSpread) / 2 * uLight::DEGREE);
+      out = out * std::pow(saturate((cosine - outer) / (inner - outer)), spot->mFalloff);
     }
     return out;
   }
@@ -231,8 +235,12 @@ class ShaderPackageDrawTest : public ::testing::Test {
     for (const uLight* l : selected) sum = sum + diffuseOf(l, p, n);
     return sum;
   }
+  // A sky without ground, evaluated along its own direction: the constant
+  // band (sky / 2 x 5.3173623) and the linear band (sky / 2 x 1.5000013 / 0.488603)
+  // through the scene's packing.
+  static constexpr f32 kSkyFacing = 0.28209478f * 5.3173623f / 2 + 0.32573497f * 1.5000013f / 0.488603f / 2;
   Colour ambientOf(u32 mask) const {
-    return mask & HEMISPHERE ? Colour{sky->mColor.x, sky->mColor.y, sky->mColor.z, 1} * sky->mBalance : Colour{0, 0, 0, 1};
+    return mask & HEMISPHERE ? Colour{sky->mColor.x, sky->mColor.y, sky->mColor.z, 1} * kSkyFacing : Colour{0, 0, 0, 1};
   }
   f32 fogOf(const KxVector3& p) const { return saturate((p.length() - fog->mStart) / (fog->mEnd - fog->mStart)); }
 
@@ -799,7 +807,7 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
         case TOON: c = lit + ramp * edge; break;
       }
       if (m.look == CONSTANT || m.look == CONSTANT_FOG) a.a = c.a;
-      if (fogged) c = mix(c, colour(KxVector3(fog->mColor.x, fog->mColor.y, fog->mColor.z)), fogOf(p));
+      if (fogged) c = mix(c, colour(KxVector3(fog->mColor.r / 255.0f, fog->mColor.g / 255.0f, fog->mColor.b / 255.0f)), fogOf(p));
       return rgb(c, a.a);
     };
     return row;

@@ -446,7 +446,7 @@ TEST_F(PrimitiveTest, FogFollowsTheTypeBitsAndTheEffectSystem) {
     SCOPED_TRACE(c.name);
     effect->setFogEnable(c.effectFog);
     drawSerial({{1, 0, 5, 100, c.type, 4, (1u << 5) | c.state}});
-    EXPECT_EQ(slot("CBFog")[0], c.fogged ? 10.0f : 0.0f);
+    EXPECT_EQ(slot("CBFog")[1], c.fogged ? 10.0f : 0.0f);  // the start
   }
   units->removeUnit(fog);
   delete fog;

@@ -10,6 +10,7 @@
 #include "engine/core/KxStream.h"
 #include "engine/model/uFog.h"
 #include "engine/model/uLight.h"
+#include "engine/model/uShadow.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
 #include "engine/render/uColorCorrectFilter.h"
@@ -32,16 +33,16 @@ class uProbeLight : public uLight {
   KX_DECLARE_DTI(uProbeLight)
  public:
   void set(u32 type, bool local, u32 priority) {
-    setType(type, local);
+    setKind(type, local, getAttr());
     setPriority(priority);
   }
-  void getLightRecord(f32 r[16], cDraw*) override {
+  void getLightData(f32 r[16], cDraw*) override {
     for (u32 i = 0; i < 16; ++i) r[i] = 0.0f;
     r[0] = f32(100 + getPriority());
     r[11] = 0.5f;
-    r[12] = 1.0f, r[13] = 0.5f, r[14] = 0.25f, r[15] = mBalance;
+    r[12] = 1.0f, r[13] = 0.5f, r[14] = 0.25f, r[15] = mBalance + 1;
   }
-  void addSHCoef(SHCoef& sh) override {
+  void addAmbient(SHCoef& sh, const KxVector3&) override {
     for (u32 c = 0; c < 3; ++c)
       for (u32 k = 0; k < 9; ++k) sh[c][k] += f32(10 * (c + 1) + k);
   }
@@ -51,7 +52,7 @@ KX_DEFINE_DTI(uProbeLight, uLight, 0);
 class uProbeShadow : public uShadow {
   KX_DECLARE_DTI(uProbeShadow)
  public:
-  void setupReceive(cDraw*) override { ++mCalls; }
+  void setupReceiver(cDraw*) override { ++mCalls; }
   u32 mCalls = 0;
 };
 KX_DEFINE_DTI(uProbeShadow, uShadow, 0);
@@ -224,11 +225,9 @@ TEST_F(SceneTest, LightsThatFailTheCommonTestsAreSkipped) {
   light(uLight::TYPE_INFINITE, false, 4)->setDraw(false);                 // not drawn
   light(uLight::TYPE_HEMISPHERE, false, 5)->setAttr(uLight::ATTR_AMBIENT_ONLY);  // ambient only
   auto* far = light(uLight::TYPE_POINT, true, 6);
-  far->mPosition = KxVector3(10, 0, 0);
-  far->mRange = 8.5f;  // 8.5 + 1 < 10: misses the draw's sphere
+  far->mBoundsSphere = {10, 0, 0, 8.5f};  // 8.5 + 1 < 10: misses the draw's sphere
   auto* near = light(uLight::TYPE_POINT, true, 7);
-  near->mPosition = KxVector3(10, 0, 0);
-  near->mRange = 9.0f;  // touches it
+  near->mBoundsSphere = {10, 0, 0, 9.0f};  // touches it
   scene->update();
   scene->setupLighting(&draw, 1, 4, origin, true);
   EXPECT_EQ(selectedIds(), (std::vector<f32>{107, 101, 1, 1}));
@@ -243,8 +242,8 @@ std::vector<s32> lightingFlags(const f32* b) {
 
 TEST_F(SceneTest, LightingConstantsFollowTheDynamicPrimaryFlag) {
   auto* point = light(uLight::TYPE_POINT, true, 9);
-  point->mBalance = 0.5f;
-  point->mRange = 100.0f;
+  point->mBalance = -0.5f;  // handed on as 0.5
+  point->mBoundsSphere = {0, 0, 0, 100.0f};
   light(uLight::TYPE_INFINITE, false, 2);
   scene->update();
   scene->setupLighting(&draw, 1, 4, origin, true);
@@ -306,12 +305,13 @@ TEST_F(SceneTest, AmbientTermPacksTheCoefficientsOfAmbientOnlyLights) {
 
 TEST_F(SceneTest, TheHemisphereLightGivesTheAverageColourFacingSideways) {
   auto* hemi = add(new uHemiSphereLight);
-  hemi->mColor = KxVector4(1, 0.5f, 0, 1);
-  hemi->mGroundColor = KxVector4(0, 0.5f, 1, 1);
+  hemi->mColor = KxVector3(1, 0.5f, 0);
+  hemi->mRevColor = KxVector3(0, 0.5f, 1);
   scene->update();
   scene->setupAmbient(&draw, 1, origin);
   const f32* b = slot("CBAmbient");
-  for (u32 c = 0; c < 3; ++c) EXPECT_NEAR(b[c * 4 + 3], 0.5f, 1e-5f);
+  // The constant band of the average, (sky + ground) / 2 x 5.3173623.
+  for (u32 c = 0; c < 3; ++c) EXPECT_NEAR(b[c * 4 + 3], 0.28209478f * 0.5f * 5.3173623f, 1e-5f);
   EXPECT_GT(b[0 * 4 + 1], 0.0f);  // red comes from above
   EXPECT_LT(b[2 * 4 + 1], 0.0f);  // blue from below
 }
@@ -333,13 +333,13 @@ TEST_F(SceneTest, FogComesFromTheFirstMatchingFogUnit) {
     auto* fog = add(new uFog);
     fog->setDrawMode(c.drawMode);
     fog->mFogMask = c.fogMask;
-    fog->mStart = 10, fog->mEnd = 30, fog->mColor = KxVector4(0.25f, 0.5f, 0.75f, 1);
+    fog->mStart = 10, fog->mEnd = 30, fog->mColor = KxColor(51, 102, 204, 255);
     scene->update();
     scene->setupFog(&draw, c.enable);
     const f32* b = slot("CBFog");
     const std::vector<f32> got(b, b + 8);
     const std::vector<f32> expected =
-        c.used ? std::vector<f32>{10, 30, 0.05f, 1, 0.25f, 0.5f, 0.75f, 1} : std::vector<f32>(8, 0.0f);
+        c.used ? std::vector<f32>{1, 10, 0.05f, 0, 0.2f, 0.4f, 0.8f, 0} : std::vector<f32>(8, 0.0f);
     EXPECT_EQ(got, expected);
     units->removeUnit(fog);
     delete fog;

@@ -4,28 +4,35 @@
 // and the pad, until the story's pre-jump area takes over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/KxBytes.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
+#include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnLogo.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uIOSTitleGUI.h"
+#include "game/menu/uSaveDataGUI.h"
 #include "game/menu/uSaveLoadGUI.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/aScenarioPreJump.h"
+#include "game/script/sScenario.h"
+#include "game/script/sScenarioRecord.h"
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
+#include "tools/builders/ScriptFixture.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 
 namespace {
@@ -43,6 +50,7 @@ constexpr f32 kItemX = 480, kItemY[2] = {410, 490};
 constexpr f32 kYes = 330, kNo = 630, kOk = 480, kButtonY = 410;
 // The carousel's step when the picture is where the layout puts it.
 constexpr f32 kStep = 924;
+const std::string kSaveFolder = "Documents/kw2/Savedata/";
 
 class TitleScreenRoad : public ::testing::Test {
  protected:
@@ -56,6 +64,7 @@ class TitleScreenRoad : public ::testing::Test {
     ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
     ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
                                 commongui::backButtonLayout().build()));
+    prepareFiles();
     NativeAppCloudStorage::getInstance()->clearAnswers();
     ScenarioHarness::Options options;
     options.ownFirstScreen = true;
@@ -67,6 +76,8 @@ class TitleScreenRoad : public ::testing::Test {
     ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnTitleIOS::DTI); }, 400));
   }
   void TearDown() override { NativeAppCloudStorage::getInstance()->clearAnswers(); }
+  // Before the start: files beside the bundle's.
+  virtual void prepareFiles() {}
   // While the logo shows: the save data the title will find.
   virtual void prepareSave() {}
 
@@ -356,6 +367,95 @@ TEST_F(TitleEpisodesRoad, AChapterFromTheListStartsWithItsNumbers) {
   EXPECT_EQ(s.chapter, 10);
 }
 
+// Episode 2 reached at its fifth row: its chapter list is longer than the
+// screen and scrolls.
+class TitleChapterListRoad : public TitleEpisodesRoad {
+ protected:
+  void prepareSave() override {
+    TitleEpisodesRoad::prepareSave();
+    h.onGame([] {
+      sAppSaveData* save = sAppSaveData::get();
+      nSaveData::setChapterBits(save->getSystemBlock(), 2, 4);
+      save->saveSystem();
+      save->commitSystemBlock();
+    });
+  }
+  // Episode 2 shown at once, as a story return asks, and its list opened.
+  void toList() {
+    ASSERT_TRUE(runTo(3));
+    h.onGame([] {
+      sAppArea* area = sAppArea::get();
+      area->mTitlePanelRequest = 1;
+      area->mTitlePanelNo = 2;
+      area->changeArea(&aScrnTitleIOS::DTI);
+    });
+    ASSERT_TRUE(runTo(200));
+    ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+    tap(kItemX, kItemY[1]);
+    ASSERT_TRUE(runTo(303));
+    ASSERT_EQ(read([&] { return menu()->getChapterItemNum(); }), 5u);
+    h.frames(10);
+  }
+  f32 scroll() {
+    return read([&] { return menu()->getListScroll(); });
+  }
+  // A touch at y moved by dy in four steps and held still.
+  void drag(f32 y, f32 dy) {
+    h.touchBegan(kItemX, y);
+    h.frames(2);
+    for (int i = 1; i <= 4; ++i) {
+      h.touchMoved(kItemX, y + dy * f32(i) / 4);
+      h.frame();
+    }
+    h.frames(20);
+  }
+  bool asked() { return std::find(opened.begin(), opened.end(), Title::MSG_CHAPTER) != opened.end(); }
+};
+
+TEST_F(TitleChapterListRoad, TheListStopsAHundredPastAnEndAndSpringsBackTenAFrame) {
+  toList();
+  ASSERT_EQ(scroll(), 0.0f);
+  drag(300, 300);
+  EXPECT_EQ(scroll(), Title::LIST_OVERSCROLL) << "held 300 down: stopped 100 past the top";
+  h.touchEnded(kItemX, 600);
+  h.frame();
+  const f32 first = scroll();
+  h.frame();
+  EXPECT_FLOAT_EQ(first - scroll(), Title::LIST_SPRING);
+  ASSERT_TRUE(run([&] { return menu()->getListScroll() == 0.0f; }, 30));
+  EXPECT_FALSE(asked()) << "a drag is no tap";
+}
+
+TEST_F(TitleChapterListRoad, ItTakesOnlyATapOfLessThanSixteenUnitsOnAStillList) {
+  toList();
+  // The second chapter's item where the list now has it.
+  auto itemY = [&] { return read([&] { return menu()->getChapterItem(1).inst->getPositionY() + 50.0f; }) + scroll(); };
+  // Up by 20 units within the list's range, released over the item: no tap.
+  f32 y = itemY();
+  drag(y, -20);
+  h.touchEnded(kItemX, y - 20);
+  h.frames(20);
+  EXPECT_EQ(scroll(), -20.0f);
+  EXPECT_FALSE(asked()) << "a touch that travelled 20 units";
+  // Released past the top while the list springs back: a tap then is no tap either.
+  drag(300, 300);
+  h.touchEnded(kItemX, 600);
+  h.frame();
+  ASSERT_GT(scroll(), 0.0f);
+  tap(kItemX, itemY());
+  EXPECT_FALSE(asked()) << "a tap on a moving list";
+  ASSERT_TRUE(run([&] { return menu()->getListScroll() == 0.0f; }, 30));
+  h.frames(4);
+  // Up by 10 on the still list, the item under the touch all along: the chapter's question.
+  y = itemY();
+  h.touchBegan(kItemX, y);
+  h.frames(2);
+  h.touchMoved(kItemX, y - 10);
+  h.frames(2);
+  h.touchEnded(kItemX, y - 10);
+  ASSERT_TRUE(run([&] { return kxtest::waitsInChoice(window(), Title::MSG_CHAPTER); })) << "at " << state();
+}
+
 TEST_F(TitleEpisodesRoad, AStoryReturnToAnEpisodeShowsItFadingInOverEightFrames) {
   struct Case {
     u8 requested;
@@ -394,15 +494,60 @@ TEST_F(TitleEpisodesRoad, TheBackButtonReturnsToTheMenu) {
 // A game saved in slot 0 as well: the menu offers to continue it.
 class TitleContinueRoad : public TitleEpisodesRoad {
  protected:
+  // Scenario 0's script table, which a loaded record's scene must be a row of.
+  void prepareFiles() override {
+    ASSERT_TRUE(ScriptFixture::writeScenarioTable(h.nativeFolder(), 0, {{"sce00", 0, 0}}));
+  }
   void prepareSave() override {
     TitleEpisodesRoad::prepareSave();
-    h.onGame([] {
+    h.onGame([&] {
+      // The scenario's own record of a game at episode 0's first chapter.
       sAppSaveData* save = sAppSaveData::get();
+      u8* record = save->getGameBlock() + nSaveData::GAME_RECORD;
+      main->getScenario()->save(record);
+      kxWrite32(record + nSaveData::RECORD_SCENARIO_NO, 0);
+      kxWrite32(record + nSaveData::RECORD_CHAPTER_NO, 10);
+      // The title has no script players: their blocks name their numbers.
+      for (u32 n = 0; n < 2; ++n) kxWrite32(record + ScenarioRecord::PLAYER_BLOCK[n].offset, n);
       save->save(0, 1, 0);
       save->commitSystemBlock();
     });
   }
+  // Continue, the load screen's slot 0 by a touch and "yes" to its question.
+  void loadSlot0() {
+    toMenu();
+    tap(kPanelX, kPanelY[0]);
+    ASSERT_TRUE(runTo(102));
+    ASSERT_TRUE(run([&] { return main->getUnit()->getSaveLoadGUI()->getState() == uSaveLoadGUI::STATE_WAIT; }));
+    tap(kSlotX, kSlotY0);
+    ASSERT_TRUE(answer(uSaveLoadGUI::MSG_LOAD, kYes));
+  }
+  static constexpr f32 kSlotX = 480, kSlotY0 = 195;
 };
+
+TEST_F(TitleContinueRoad, ALoadByTouchesContinuesTheGameThroughThePreJump) {
+  loadSlot0();
+  ASSERT_TRUE(toPreJump()) << "at " << state() << " opened " << ::testing::PrintToString(opened);
+  const Start s = startRequest();
+  EXPECT_EQ(s.kind, sAppSaveData::START_CONTINUE);
+  EXPECT_EQ(s.slot, 0);
+  EXPECT_EQ(read([] { return kxRead32(sAppSaveData::get()->getGameBlock() + nSaveData::GAME_RECORD +
+                                      nSaveData::RECORD_CHAPTER_NO); }),
+            10u);
+}
+
+// A game file that no longer reads: its notice, and the load screen waits again.
+TEST_F(TitleContinueRoad, ABrokenGameFileShowsItsNoticeAndTheLoadScreenWaitsAgain) {
+  std::string game0 = h.readUserFile(kSaveFolder + "kw2_game0.dat");
+  ASSERT_FALSE(game0.empty());
+  for (size_t i = 64; i < game0.size(); i += 7) game0[i] = char(game0[i] ^ 0x5A);
+  ASSERT_TRUE(h.writeUserFile(kSaveFolder + "kw2_game0.dat", game0));
+  loadSlot0();
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_BAD_DATA, kOk));
+  ASSERT_TRUE(run([&] { return main->getUnit()->getSaveLoadGUI()->getState() == uSaveLoadGUI::STATE_WAIT; }));
+  h.frames(10);
+  EXPECT_EQ(state(), 102u) << "the title still waits for the load screen";
+}
 
 TEST_F(TitleContinueRoad, BackFromTheLoadScreenRebuildsTheMenu) {
   toMenu();

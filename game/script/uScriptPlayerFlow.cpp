@@ -14,6 +14,7 @@
 #include "engine/framework/sKeyboard.h"
 #include "engine/framework/sMain.h"
 #include "game/court/uMentalGaugeGUI.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
@@ -307,8 +308,15 @@ void cmdNow(Player* p, const cScriptCommand*) {
 void cmdMasterFade(Player* p, const cScriptCommand*) {
   p->requestFade(p->mParam.arg[0], p->mParam.arg[2], Player::getWaitFrame(p->mParam.arg[1]));
 }
+// The wait ends once neither master fader runs: a fader that has covered the
+// screen stays busy until it is uncovered, and a script that covers and
+// waits would wait for ever.
 void routineWaitMasterFade(Player* p) {
-  if (!p->isFading()) p->endExtendRoutine();
+  const sAppFade* fade = sAppFade::get();
+  if (fade)
+    for (const cUnitRef<uMasterFader>& ref : fade->mpMasterFader)
+      if (const uMasterFader* f = ref.get(); f && f->isRunning()) return;
+  p->endExtendRoutine();
 }
 
 // ---- 221 to 223: a choice ----

@@ -360,14 +360,14 @@ TEST(ScenarioStoryInput, AChoiceWaitsForAClickOrANumberKeyAndJumpsToThePickedLab
 
 namespace {
 
-// The master fade commands: a cover in black, the fade back to the picture
-// over a fade time that the wait command waits out before the page types,
-// and a display past 1 that changes nothing.
+// The master fade commands: a cover in black and the fade back to the
+// picture, each over a fade time that the wait command waits out before the
+// page types, and a display past 1 that changes nothing.
 TEST(ScenarioStoryFade, TheMasterFadeCoversAndUncoversAndItsWaitHoldsTheText) {
   if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
   ScenarioHarness h;
   ScriptFixture s("sce00");
-  s.label("start").command(70, {1, 0, 0}).text("Dark").command(23).page();
+  s.label("start").command(70, {1, 2, 0}).command(71).text("Dark").command(23).page();
   s.command(70, {0, 2, 0}).command(71).command(70, {1, 0, 2}).text("Light").command(23).page();
   ASSERT_EQ(h.addScript(s), 0u);
   ASSERT_TRUE(h.start());
@@ -375,9 +375,13 @@ TEST(ScenarioStoryFade, TheMasterFadeCoversAndUncoversAndItsWaitHoldsTheText) {
   auto level = [&] {
     return h.onGameValue([&] { return h.getMain()->getAppFade()->mpMasterFader[APP_DISP_M]->mValue.x; });
   };
-  // Covered, the page end takes no auto-save: it only waits to be turned.
-  ASSERT_LT(h.runUntil([&] { return h.getPlayer()->loadFlag() & uScriptPlayer::FLAG_OPERABLE; }, 300), 300u);
+  // The wait ends when the cover is made, not when it is lifted; covered,
+  // the page end takes no auto-save: it only waits to be turned.
+  const u32 covered = h.runUntil([&] { return h.getPlayer()->getDrawCharCount() > 0; }, 60);
+  EXPECT_GE(covered, 14u);
+  EXPECT_LT(covered, 60u);
   EXPECT_EQ(level(), 1.0f);
+  ASSERT_LT(h.runUntil([&] { return h.getPlayer()->loadFlag() & uScriptPlayer::FLAG_OPERABLE; }, 300), 300u);
   ASSERT_TRUE(h.advancePage());
   // 30/60 s at 30 frames a second: 15 frames of fade before the text types.
   const u32 typed = h.runUntil([&] { return h.getPlayer()->getDrawCharCount() > 0; }, 60);

@@ -17,7 +17,6 @@
 
 #include "engine/core/NativeTime.h"
 #include "game/framework/sAppArea.h"
-#include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppUnit.h"
@@ -70,13 +69,6 @@ class uStoryWatch : public uAppUnit {
     } else if (const auto* a = kxCast<aScenario>(sAppArea::get()->getCurrentArea());
                a && a->isInit() && a->getStep() == aScenario::STEP_RUN) {
       s.screen = Seen::SCENARIO;
-      // The pre-jump screen left the picture covered in black and the story
-      // has no fade back to it yet: the watch makes that fade, once.
-      if (!mUncovered)
-        if (uMasterFader* master = sAppFade::get()->mpMasterFader[APP_DISP_M].get()) {
-          master->request(master->getColor(), 1.0f, 0.0f, 0.0f);
-          mUncovered = true;
-        }
       const sScenario* scenario = sScenario::get();
       const uScriptPlayer* p = scenario ? scenario->getScriptPlayer(1) : nullptr;
       if (p && p->isRunning()) {
@@ -106,9 +98,6 @@ class uStoryWatch : public uAppUnit {
     std::lock_guard<std::mutex> lock(gLock);
     gSeen = s;
   }
-
- private:
-  bool mUncovered = false;
 };
 KX_DEFINE_DTI(uStoryWatch, uAppUnit, 0);
 
@@ -424,9 +413,10 @@ TEST(SampleStory, ANewGamePlaysTheStoryByClicksToItsEndAndBackToTheTitle) {
   KX_EXPECT_IN_CHILD(storyOnTheBundle(false));
 }
 
-// Off until the bundle's message-window layouts place the script text on the
-// window's plate: today the plate lies at the picture's top left and the text
-// above it, from the top edge.
+// Off until the bundle's layouts place the script text on the window's
+// plate: the player sets its text object's height to the window's base
+// position each frame, so the text box's own offset in the layout is lost and
+// the text types along the picture's top edge, above the plate.
 TEST(SampleStory, DISABLED_TheFirstPageIsTypedOnTheMessageWindow) {
   KX_EXPECT_IN_CHILD(storyOnTheBundle(true));
 }

@@ -7,7 +7,9 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uLoadingIconGUI.h"
+#include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
+#include "game/script/uScriptPlayer.h"
 
 KX_DEFINE_DTI(aScenario, aAppArea, 0);
 
@@ -65,7 +67,18 @@ void aScenario::update() {
         if (uLoadingIconGUI* icon = units->getLoadingIconGUI().get()) icon->requestHide(uLoadingIconGUI::HIDE_LATER);
       if (scenario->mPostInitResult != 1) debugReport(&gKxDebugChannel, "例外処理を追加してください！\n");
       scenario->mState = 1;
-      mStep = STEP_RUN;
+      // A refused start has asked for the title already.
+      mStep = scenario->mStartLeft ? STEP_LEAVE : STEP_RUN;
+      break;
+    case STEP_RUN:
+      // The end command of the main script stops its player, and a script
+      // the bundle lacks leaves it stopped: either way the story is over.
+      if (nScriptScenario::getActivePlayerNo() < 0) {
+        nativeDebugPrintf(KX_DEBUG_INFO, "aScenario::update() no script runs (scenario %u scene %u): back to the title\n",
+                          scenario->mScenarioNo, scenario->mSceneNo);
+        nScriptScenario::returnToTitle();
+        mStep = STEP_LEAVE;
+      }
       break;
     default:
       break;

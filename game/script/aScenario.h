@@ -8,7 +8,9 @@
 class aScenario : public aAppArea {
   KX_DECLARE_DTI(aScenario)
  public:
-  enum : s32 { STEP_WAIT_SCENE = 0, STEP_CLEAR = 1, STEP_START = 2, STEP_RUN = 3 };
+  // STEP_LEAVE: the story has ended (no script player runs any more) and the
+  // way back to the title has been asked for once.
+  enum : s32 { STEP_WAIT_SCENE = 0, STEP_CLEAR = 1, STEP_START = 2, STEP_RUN = 3, STEP_LEAVE = 4 };
 
   bool isReady() override;
   void start() override;

@@ -4,6 +4,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "game/character/uScene.h"
 #include "game/court/uObjectionComboController.h"
+#include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
@@ -151,6 +152,7 @@ void sScenario::createUnits() {
   units->createObjectionGUI();
   units->createMsgWndGUI();
   units->createSubPanelCtrlGUI();
+  givePanels(units);
   units->createBackLogGUI();
   units->createTestimonyGUI();
   units->createThumbnailGUI();
@@ -167,11 +169,36 @@ void sScenario::createUnits() {
   mMsgInput = units->createMsgInput();
 }
 
+void sScenario::givePanels(sAppUnit* units) {
+  uSubPanelCtrlGUI* ctrl = units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
+  if (!ctrl) return;
+  // The controller does not make its panels by state yet; without a
+  // page-clear panel the message input takes no touch at all. The story gets
+  // the plain layer's panel: shown, its first touch button the whole screen
+  // (whatever its size), so that a tap anywhere is the page tap.
+  if (!ctrl->getPageClearGUI()) {
+    auto* panel = new uSubPanelPageClearGUI;
+    panel->mResType = 0;
+    panel->mState = 1;
+    panel->mTouch[0].setArea(0.0f, 0.0f, 1.0e6f, 1.0e6f);
+    if (units->addUnit(panel, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI)) ctrl->mpPageClearGUI.setUnit(panel);
+  }
+  if (!ctrl->getButtonGUI()) {
+    auto* buttons = new uSubPanelButtonGUI;
+    if (units->addUnit(buttons, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI)) ctrl->mpButtonGUI.setUnit(buttons);
+  }
+}
+
 void sScenario::deleteUnits() {
   sAppUnit* units = sAppUnit::get();
   if (!units) return;
   units->deleteObjectionGUI();
   units->deleteMsgWndGUI();
+  // The panels it was given end with the controller.
+  if (uSubPanelCtrlGUI* ctrl = units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr) {
+    if (uSubPanelPageClearGUI* panel = ctrl->getPageClearGUI()) panel->kill();
+    if (uSubPanelButtonGUI* buttons = ctrl->getButtonGUI()) buttons->kill();
+  }
   units->deleteSubPanelCtrlGUI();
   units->deleteBackLogGUI();
   units->deleteTestimonyGUI();

@@ -17,6 +17,7 @@ class uScene;
 class uScriptPlayer;
 class uMsgInput;
 class uObjectionComboController;
+class sAppUnit;
 
 class sScenario : public cSystem {
   KX_DECLARE_DTI(sScenario)
@@ -158,8 +159,11 @@ class sScenario : public cSystem {
 
   // ---- units and players ----
   // At the scenario area's start: the scenario's GUIs through the unit hub,
-  // then the scene, script players 0 and 1 and the message input.
+  // then the scene, script players 0 and 1 and the message input. The
+  // sub-panel controller is given the shown page-clear panel and an empty
+  // button row that it does not make itself yet (givePanels).
   void createUnits();
+  static void givePanels(sAppUnit* units);
   // At its end: those GUIs and the testimony demo, the players, the message
   // input, the scene and the objection combo, then the special modes' units.
   void deleteUnits();
@@ -215,9 +219,10 @@ class sScenario : public cSystem {
   void clearPostInit() {
     mPostInitResult = 0;
     mPostInitRno = 0;
+    mStartLeft = false;
   }
   // Player 1 on the main script of (mScenarioNo, mSceneNo) from label 0;
-  // false (printed) for a position that names no script.
+  // false for a position that names no script or a script that does not load.
   bool startMainScript();
   // The event, screen, background and bokeh faders clear at once.
   void resetFaders();
@@ -421,6 +426,8 @@ class sScenario : public cSystem {
   s32 mPostInit = 0;
   s32 mPostInitResult = 0;
   s32 mPostInitRno = 0;
+  // The start was refused and has asked for the title (leaveStart).
+  bool mStartLeft = false;
   u32 mScenarioNo = 0;
   u32 mChapterNo = 0;
   u32 mSceneNo = 0;

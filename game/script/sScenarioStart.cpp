@@ -53,7 +53,8 @@ bool sScenario::updateStart() {
       }
       if (mPostInitRno != 1) return true;
       mScenarioNo = mChapterNo = mSceneNo = 0;
-      startMainScript();
+      // A bundle without the first scene's row or script has no story to start.
+      if (!startMainScript()) return leaveStart("no script at the start of the story");
       setupScreenFrame(false);
       return finishStart();
     case sAppSaveData::START_CONTINUE:
@@ -73,7 +74,7 @@ bool sScenario::updateStart() {
       clearGame();
       resetFaders();
       mScenarioNo = mChapterNo = mSceneNo = 0;
-      startMainScript();
+      if (!startMainScript()) return leaveStart("no script at the start of the story");
       setupScreenFrame(false);
       return finishStart();
   }
@@ -99,7 +100,7 @@ bool sScenario::startAtTarget(bool retry) {
   } else {
     takeListSnapshot();
   }
-  startMainScript();
+  if (!startMainScript()) return leaveStart("the start position's script did not load");
   setupScreenFrame(false);
   return finishStart();
 }
@@ -151,7 +152,9 @@ bool sScenario::leaveStart(const char* why) {
   // The save data keeps what it loaded; only the scenario starts over.
   reset();
   changeArea(true, &aScrnTitleIOS::DTI);
-  return finishStart();
+  const bool more = finishStart();
+  mStartLeft = true;
+  return more;
 }
 
 bool sScenario::finishStart() {
@@ -167,12 +170,8 @@ bool sScenario::isStartPosition(u32 scenarioNo, u32 sceneNo) const {
 
 bool sScenario::startMainScript() {
   // The position comes from saves and scene-jump commands: one the tables
-  // do not hold starts nothing.
-  if (!isStartPosition(mScenarioNo, mSceneNo)) {
-    nativeDebugPrintf(KX_DEBUG_ERROR, "sScenario::startMainScript() no script at scenario %u scene %u\n", mScenarioNo,
-                      mSceneNo);
-    return false;
-  }
+  // do not hold starts nothing; the caller says so.
+  if (!isStartPosition(mScenarioNo, mSceneNo)) return false;
   uScriptPlayer* player = getScriptPlayer(1);
   return player && player->setScript(s32(mScenarioNo), mSceneNo, 0, false);
 }

@@ -67,19 +67,25 @@ struct BundleLaunch {
   char folder[32] = "/tmp/kw2captureXXXXXX";
   bool keepFolders = false;
   bool made = false;
+  // The user root of an earlier run to start on again (its owner removes
+  // it); null for a fresh one.
+  const char* userRoot = nullptr;
   ~BundleLaunch() {
     if (keepFolders || !made) return;
     std::error_code ignored;
-    std::filesystem::remove_all(user, ignored);
+    if (!userRoot) std::filesystem::remove_all(user, ignored);
     std::filesystem::remove_all(folder, ignored);
   }
 
   iOSAppDelegate* launch(const char* resourceRoot) {
     nativeSetManualClock(true, kTicksPerSecond);
     nativeStepClock(kTicksPerSecond);
-    if (!mkdtemp(user) || !mkdtemp(folder)) return nullptr;
+    if (userRoot && std::snprintf(user, sizeof user, "%s", userRoot) >= int(sizeof user)) return nullptr;
+    if ((!userRoot && !mkdtemp(user)) || !mkdtemp(folder)) return nullptr;
     made = true;
     setenv("KX_USER_ROOT", user, 1);
+    // The native layer read the variable when the test program started.
+    nativeSetUserRoot(user);
     sCapture::setStartupFolder(folder);
     nativeSetResourceRoot(resourceRoot);
     native::setDefaultViewSize(iOSWindow::FIRST_SCREEN_WIDTH, iOSWindow::FIRST_SCREEN_HEIGHT);

@@ -221,16 +221,22 @@ bool ScenarioHarness::addPanels() {
   sAppUnit* units = mpMain ? mpMain->getUnit() : nullptr;
   uSubPanelCtrlGUI* ctrl = units ? units->getSubPanelCtrlGUI().get() : nullptr;
   if (!ctrl) return false;
-  // The controller does not make its panels yet: the harness gives it a
-  // hidden page-clear panel over the bottom quarter and an empty button row.
+  // The page-clear panel the scenario gave the controller becomes the
+  // harness's (unless the test keeps the game's): hidden, its two touch
+  // buttons over the halves of the bottom quarter; and an empty button row.
   bool ok = true;
-  if (!ctrl->getPageClearGUI()) {
-    auto* panel = new uSubPanelPageClearGUI;
-    const f32 half = VIEW_WIDTH / 2.0f;
-    panel->mTouch[0].setArea(0.0f, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
-    panel->mTouch[1].setArea(half, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
+  uSubPanelPageClearGUI* panel = ctrl->getPageClearGUI();
+  if (panel && mOptions.gamePanels) return true;
+  if (!panel) {
+    panel = new uSubPanelPageClearGUI;
     ok = units->addUnit(panel, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
     if (ok) ctrl->mpPageClearGUI.setUnit(panel);
+  }
+  if (ok) {
+    const f32 half = VIEW_WIDTH / 2.0f;
+    panel->mState = uSubPanelPageClearGUI::STATE_HIDDEN;
+    panel->mTouch[0].setArea(0.0f, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
+    panel->mTouch[1].setArea(half, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
   }
   if (ok && !ctrl->getButtonGUI()) {
     auto* buttons = new uSubPanelButtonGUI;
@@ -389,6 +395,7 @@ void ScenarioHarness::touchBegan(f32 x, f32 y) {
   const iOSTouch t{kTouchHash, x, y, 0};
   mpView->touchesBegan(&t, 1);
 }
+void ScenarioHarness::key(u32 code, bool down) { mpView->setKey(code, down); }
 void ScenarioHarness::touchMoved(f32 x, f32 y) {
   const iOSTouch t{kTouchHash, x, y, 1};
   mpView->touchesMoved(&t, 1);

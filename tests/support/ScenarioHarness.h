@@ -57,6 +57,9 @@ class ScenarioHarness {
     bool ownFirstScreen = false;
     // Where the game reads its data; empty: the harness's own files.
     std::string resourceRoot;
+    // The page-clear panel as the scenario gives it (shown, the whole screen
+    // its first touch button) instead of the harness's hidden halves.
+    bool gamePanels = false;
   };
 
   struct BackLogEntry {
@@ -173,6 +176,9 @@ class ScenarioHarness {
   void touchBegan(f32 x, f32 y);
   void touchMoved(f32 x, f32 y);
   void touchEnded(f32 x, f32 y);
+  // A key of the window (by its key code) held down or let go, as the
+  // window's host hands it to the view.
+  void key(u32 code, bool down);
   // A tap: down for two frames, then up and two frames more.
   void tap(f32 x, f32 y) {
     touchBegan(x, y);

@@ -214,9 +214,10 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
   // The scenario's units, in their order on their lines.
   using List = std::vector<const KxDTI*>;
   EXPECT_EQ(screenUnits(sAppUnit::LINE_GUI),
-            (List{&uObjectionGUI::DTI, &uMsgWndGUI::DTI, &uBackLogGUI::DTI, &uTestimonyGUI::DTI, &uThumbnailGUI::DTI,
-                  &uMentalGaugeGUI::DTI, &uCourtFileGUI::DTI, &uEventcutGUI::DTI, &uTextcutGUI::DTI,
-                  &uTopViewGUI::DTI, &uBigFaceBgGUI::DTI}));
+            (List{&uObjectionGUI::DTI, &uMsgWndGUI::DTI, &uSubPanelPageClearGUI::DTI, &uSubPanelButtonGUI::DTI,
+                  &uBackLogGUI::DTI, &uTestimonyGUI::DTI, &uThumbnailGUI::DTI, &uMentalGaugeGUI::DTI,
+                  &uCourtFileGUI::DTI, &uEventcutGUI::DTI, &uTextcutGUI::DTI, &uTopViewGUI::DTI,
+                  &uBigFaceBgGUI::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_NOPAUSE_GUI), (List{&uSubPanelCtrlGUI::DTI, &uIOSWallpaperGUI::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_LAYOUT), (List{&uScene::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_SCRIPT), (List{&uScriptPlayer::DTI, &uScriptPlayer::DTI}));

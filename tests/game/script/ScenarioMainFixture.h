@@ -2,7 +2,7 @@
 // The game's main system on its game thread with the scenario's script
 // files: script tables for every scenario (five rows each, scene values
 // 0, 140, 170, 150, 256), the script player's layout and font, and the
-// main script "sce00" of scenario 0 row 0, in the main system's language. The story starts through the
+// main script "sce00" of scenario 0 row 0 and "none" of the other rows, in the main system's language. The story starts through the
 // area system as the title starts it.
 #include <gtest/gtest.h>
 
@@ -45,6 +45,10 @@ class ScenarioMainTest : public GameMainTest {
     ScriptFixture script("sce00");
     script.label("start").text("Hello").page().text("Bye");
     ASSERT_TRUE(script.writeScript(native, "eng"));
+    // The other rows' script, so that a start at any row has a story.
+    ScriptFixture other("none");
+    other.label("start").text("Other").page();
+    ASSERT_TRUE(other.writeScript(native, "eng"));
     GameMainTest::SetUp();
     if (IsSkipped()) return;
     onGame([&] { mpMain->getGUI()->loadFont(0, ScriptFixture::kFontPath); });
@@ -79,7 +83,7 @@ class ScenarioMainTest : public GameMainTest {
       mpMain->getArea()->changeArea(area);
     });
   }
-  // Frames until the scenario area runs its story; the steps seen after
+  // Frames until the scenario area runs its story (or has left it); the steps seen after
   // each frame from its start on.
   std::vector<s32> runToStory(int limit = 60) {
     std::vector<s32> steps;
@@ -88,7 +92,7 @@ class ScenarioMainTest : public GameMainTest {
       frame();
       const s32 s = step();
       if (s >= 0) steps.push_back(s);
-      if (s == aScenario::STEP_RUN) break;
+      if (s == aScenario::STEP_RUN || s == aScenario::STEP_LEAVE) break;
     }
     return steps;
   }

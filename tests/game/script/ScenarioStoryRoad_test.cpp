@@ -4,14 +4,20 @@
 // retry after a scene jump.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjText.h"
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/sAppSaveData.h"
+#include "game/script/aScenario.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/sScenario.h"
 #include "game/script/uBackLogGUI.h"
@@ -22,6 +28,18 @@
 namespace {
 
 using kxtest::ScenarioHarness;
+
+// Frames until the story has left for the title: the scenario asked for the
+// start-up check with the title after it, and the check or the title runs.
+bool leftForTitle(ScenarioHarness& h, u32 limit = 60) {
+  return h.runUntil(
+             [&] {
+               const sAppSaveData* save = h.getMain()->getSavedata();
+               const bool left = sAppArea::isCurrentArea(&aScrnCheck::DTI) || sAppArea::isCurrentArea(&aScrnTitleIOS::DTI);
+               return left && save->mAreaChange == 1;
+             },
+             limit) < limit;
+}
 
 class ScenarioStoryRoad : public ::testing::Test {
  protected:
@@ -43,6 +61,57 @@ class ScenarioStoryRoad : public ::testing::Test {
   }
   ScenarioHarness h;
 };
+
+// What the bundle lacks ends the story, never the game: a new game whose
+// first scene has no table row or no script file, and a scene jump to a
+// scene whose script file is missing, leave for the title.
+TEST_F(ScenarioStoryRoad, AStoryTheBundleLacksLeavesForTheTitle) {
+  enum Lack { NO_FIRST_ROW, NO_FIRST_SCRIPT, NO_JUMP_SCRIPT };
+  for (Lack lack : {NO_FIRST_ROW, NO_FIRST_SCRIPT, NO_JUMP_SCRIPT}) {
+    SCOPED_TRACE(lack);
+    ScenarioHarness game;
+    ScriptFixture first("sce00");
+    first.label("start").text("One").command(23).page().command(31, {0, 1});
+    ScriptFixture second("sce01");
+    second.label("start").text("Court").command(23).page();
+    // Without a row of scenario 0 only another table's script exists.
+    ASSERT_EQ(game.addScript(first, lack == NO_FIRST_ROW ? 1 : 0), 0u);
+    if (lack != NO_FIRST_ROW) {
+      ASSERT_EQ(game.addScript(second), 1u);
+    }
+    ASSERT_TRUE(game.start());
+    if (lack != NO_FIRST_ROW) {
+      const std::string name = lack == NO_FIRST_SCRIPT ? "sce00" : "sce01";
+      ASSERT_EQ(std::remove((game.nativeFolder() + "/" + ScriptFixture::scriptFile(name, "eng")).c_str()), 0);
+    }
+    const bool started = game.startStory(sAppSaveData::START_NEW_GAME);
+    EXPECT_EQ(started, lack == NO_JUMP_SCRIPT);
+    if (started) {
+      ASSERT_TRUE(game.waitAtPageEnd(0));
+      ASSERT_TRUE(game.advancePage());
+    }
+    EXPECT_TRUE(leftForTitle(game));
+  }
+}
+
+// The end command of the main script ends the story: the game goes back to
+// the title through the start-up check, as the title's way back does.
+TEST_F(ScenarioStoryRoad, TheEndOfTheStoryReturnsToTheTitle) {
+  ScriptFixture s("sce00");
+  s.label("start").text("One").command(23).page().text("Last").command(23).page().command(1);
+  ASSERT_EQ(h.addScript(s), 0u);
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(1));
+  h.onGame([&] { EXPECT_EQ(save()->mpNextArea, nullptr); });  // not before the last page is done
+  ASSERT_TRUE(h.advancePage());
+  EXPECT_TRUE(leftForTitle(h));
+  h.onGame([&] { EXPECT_EQ(save()->mReturnToTitle, 1); });
+  ASSERT_GE(h.pages().size(), 2u);
+  EXPECT_EQ(h.pages()[1].text, "Last");
+}
 
 // A new game starts scenario 0, scene 0, label 0 without the preset; the
 // page end auto-saves into the game block; a continue from that block comes
@@ -186,6 +255,142 @@ TEST_F(ScenarioStoryRoad, ARetryRestoresTheEvidenceHeldAtTheSceneStart) {
   });
   ASSERT_TRUE(h.waitAtPageEnd(0));
   EXPECT_EQ(h.pages().back().text, "Court");
+}
+
+}  // namespace
+
+namespace {
+
+// The story's own page-clear panel takes the mouse and the keyboard as the
+// window hands them over: a click anywhere on the screen and the Return,
+// Space and keypad Enter keys each turn a waiting page; another key does not.
+TEST(ScenarioStoryInput, AClickAnywhereOrAnAdvanceKeyTurnsThePage) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  struct Input {
+    const char* name;
+    f32 x, y;  // a click there, or
+    u32 key;   // this key (0: none)
+    bool turns;
+  };
+  const Input inputs[] = {
+      {"click top left", 5, 5, 0, true}, {"click centre", 240, 160, 0, true}, {"Return", 0, 0, 40, true},
+      {"Space", 0, 0, 44, true},         {"keypad Enter", 0, 0, 88, true},    {"A", 0, 0, 4, false},
+  };
+  ScenarioHarness h;
+  ScriptFixture s("sce00");
+  s.label("start");
+  for (u32 i = 0; i <= std::size(inputs); ++i) s.text("Page " + std::to_string(i)).command(23).page();
+  ASSERT_EQ(h.addScript(s), 0u);
+  ScenarioHarness::Options options;
+  options.gamePanels = true;
+  ASSERT_TRUE(h.start(options));
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+  u32 page = 0;
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    ASSERT_TRUE(h.waitAtPageEnd(page));
+    if (in.key) {
+      h.key(in.key, true);
+      h.frames(2);
+      h.key(in.key, false);
+      h.frames(2);
+    } else {
+      h.tap(in.x, in.y);
+    }
+    const bool turned = h.runUntil([&] { return h.getPlayer()->mPageNo != page; }, 10) < 10;
+    EXPECT_EQ(turned, in.turns);
+    if (turned) ++page;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A choice of two waits for the player's pick and jumps to the picked
+// entry's label: a click on the left or the right half of the screen, or the
+// key 1 or 2; other input picks nothing and the choice keeps waiting.
+TEST(ScenarioStoryInput, AChoiceWaitsForAClickOrANumberKeyAndJumpsToThePickedLabel) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  enum : u32 { START, FIRST, SECOND };
+  struct Pick {
+    const char* name;
+    f32 x;     // a click at this x (the view's middle height), or
+    u32 key;   // this key
+    s32 label;  // the label it leads to; -1 none
+  };
+  const Pick picks[] = {
+      {"left half", 60, 0, FIRST}, {"right half", 420, 0, SECOND}, {"key 1", 0, 30, FIRST},
+      {"key 2", 0, 31, SECOND},    {"key 3", 0, 32, -1},          {"Return", 0, 40, -1},
+  };
+  for (const Pick& pick : picks) {
+    SCOPED_TRACE(pick.name);
+    ScenarioHarness h;
+    ScriptFixture s("sce00");
+    s.label("start").text("Which?").command(221).command(222, {0, FIRST}).command(222, {1, SECOND}).command(223);
+    s.text("Never");
+    s.label("first").text("First").command(23).page();
+    s.label("second").text("Second").command(23).page();
+    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.play(0));
+    ASSERT_LT(h.runUntil([&] { return h.getPlayer()->mExtendRoutine == 223; }, 60), 60u);
+    h.frames(3);
+    if (pick.key) {
+      h.key(pick.key, true);
+      h.frames(2);
+      h.key(pick.key, false);
+    } else {
+      h.tap(pick.x, ScenarioHarness::VIEW_HEIGHT / 2);
+    }
+    const u32 label = START;
+    const bool jumped = h.runUntil([&] { return h.getPlayer()->mLabelNo != label; }, 10) < 10;
+    EXPECT_EQ(jumped, pick.label >= 0);
+    if (!jumped) continue;
+    h.onGame([&] {
+      EXPECT_EQ(h.getPlayer()->mLabelNo, u32(pick.label));
+      EXPECT_EQ(h.getMain()->getScenario()->mChoiceNo, pick.label == FIRST ? 0 : 1);
+    });
+    ASSERT_TRUE(h.waitAtPageEnd(0));
+    EXPECT_EQ(h.pages().back().text, pick.label == FIRST ? "First" : "Second");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The master fade commands: a cover in black and the fade back to the
+// picture, each over a fade time that the wait command waits out before the
+// page types, and a display past 1 that changes nothing.
+TEST(ScenarioStoryFade, TheMasterFadeCoversAndUncoversAndItsWaitHoldsTheText) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  ScenarioHarness h;
+  ScriptFixture s("sce00");
+  s.label("start").command(70, {1, 2, 0}).command(71).text("Dark").command(23).page();
+  s.command(70, {0, 2, 0}).command(71).command(70, {1, 0, 2}).text("Light").command(23).page();
+  ASSERT_EQ(h.addScript(s), 0u);
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.play(0));
+  auto level = [&] {
+    return h.onGameValue([&] { return h.getMain()->getAppFade()->mpMasterFader[APP_DISP_M]->mValue.x; });
+  };
+  // The wait ends when the cover is made, not when it is lifted; covered,
+  // the page end takes no auto-save: it only waits to be turned.
+  const u32 covered = h.runUntil([&] { return h.getPlayer()->getDrawCharCount() > 0; }, 60);
+  EXPECT_GE(covered, 14u);
+  EXPECT_LT(covered, 60u);
+  EXPECT_EQ(level(), 1.0f);
+  ASSERT_LT(h.runUntil([&] { return h.getPlayer()->loadFlag() & uScriptPlayer::FLAG_OPERABLE; }, 300), 300u);
+  ASSERT_TRUE(h.advancePage());
+  // 30/60 s at 30 frames a second: 15 frames of fade before the text types.
+  const u32 typed = h.runUntil([&] { return h.getPlayer()->getDrawCharCount() > 0; }, 60);
+  EXPECT_GE(typed, 14u);
+  EXPECT_LT(typed, 60u);
+  EXPECT_EQ(level(), 0.0f);
+  ASSERT_TRUE(h.waitAtPageEnd(1));
+  EXPECT_EQ(h.pages().back().text, "Light");
+  EXPECT_EQ(level(), 0.0f);  // the cover on display 2 was not made
 }
 
 }  // namespace

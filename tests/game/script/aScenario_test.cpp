@@ -177,7 +177,7 @@ TEST_F(ScenarioAreaRoad, AStartAtAPositionWithoutAScriptLeavesForTheTitle) {
   };
   for (const Case& c : {Case{0, -1}, Case{0, 5}, Case{11, 0}, Case{-1, 0}}) {
     requestStart(sAppSaveData::START_SCENE, c.scenarioNo, 0, c.sceneNo, &aScenario::DTI);
-    EXPECT_EQ(runToStory(), (Steps{0, 1, 2, 3})) << c.scenarioNo << " " << c.sceneNo;
+    EXPECT_EQ(runToStory(), (Steps{0, 1, 2, aScenario::STEP_LEAVE})) << c.scenarioNo << " " << c.sceneNo;
     onGame([&] {
       const sScenario* s = scenario();
       EXPECT_EQ(s->mScenarioNo, 0u);

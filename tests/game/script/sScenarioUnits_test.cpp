@@ -77,9 +77,11 @@ class ScenarioUnitsTest : public UnitSystemTest<sAppUnit> {
 constexpr u32 RUN = uScriptPlayer::FLAG_RUN;
 constexpr u32 OP = uScriptPlayer::FLAG_OPERABLE;
 
-const Names kGuiLine = {"uObjectionGUI", "uMsgWndGUI",      "uBackLogGUI",   "uTestimonyGUI",
-                        "uThumbnailGUI", "uMentalGaugeGUI", "uCourtFileGUI", "uEventcutGUI",
-                        "uTextcutGUI",   "uTopViewGUI",     "uBigFaceBgGUI"};
+// The controller's page-clear panel and button row come right after it.
+const Names kGuiLine = {"uObjectionGUI",   "uMsgWndGUI",    "uSubPanelPageClearGUI", "uSubPanelButtonGUI",
+                        "uBackLogGUI",     "uTestimonyGUI", "uThumbnailGUI",         "uMentalGaugeGUI",
+                        "uCourtFileGUI",   "uEventcutGUI",  "uTextcutGUI",           "uTopViewGUI",
+                        "uBigFaceBgGUI"};
 
 }  // namespace
 

@@ -79,7 +79,7 @@ constexpr u32 OP = uScriptPlayer::FLAG_OPERABLE;
 
 const Names kGuiLine = {"uObjectionGUI", "uMsgWndGUI",      "uBackLogGUI",   "uTestimonyGUI",
                         "uThumbnailGUI", "uMentalGaugeGUI", "uCourtFileGUI", "uEventcutGUI",
-                        "uTextcutGUI",   "uTopViewGUI",     "uBigFaceBgGUI"};
+                        "uTextcutGUIImpl", "uTextcutGUIImpl", "uTextcutGUI", "uTopViewGUI", "uBigFaceBgGUI"};
 
 }  // namespace
 

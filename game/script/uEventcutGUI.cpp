@@ -83,12 +83,12 @@ void uEventcutGUIImpl::bindLayout() {
   mpInstPicture = kxCast<cGUIInstAnimation>(getInstance(u32(PICTURE_INSTANCE)));
   if (cGUIObjTexture* t = textureObject()) t->setSamplerState(0);
   if (mLayer == 1) {
-    setDrawModes(2, getDrawMode(1));
+    setRootDrawModes(2, getRootDrawMode(1));
     setPriority(300);
   } else {
     setPriority(mLayer == 0 ? 0 : 2);
     setDepth(mLayer == 0 ? -1.0f : -2.0f);
-    setDrawModes(3, 3);
+    setRootDrawModes(3, 3);
   }
   setShown(false);
   applyColor();
@@ -129,17 +129,17 @@ void uEventcutGUIImpl::setKind(s32 kind) {
 void uEventcutGUIImpl::playPictureSequence(u32 id) {
   if (!mpInstPicture) return;
   // The sequence's own values must not take over what the owner placed.
-  const u32 first = getDrawMode(0), second = getDrawMode(1), priority = getPriority();
+  const u32 first = getRootDrawMode(0), second = getRootDrawMode(1), priority = getPriority();
   cGUIObjTexture* t = textureObject();
   const u32 sampler = t ? t->getSamplerState() : 0;
   mpInstPicture->setSequenceId(s32(id));
-  setDrawModes(first, second);
+  setRootDrawModes(first, second);
   if (t) t->setSamplerState(sampler);
   setPriority(priority);
 }
 
 void uEventcutGUIImpl::fade(f32 time) {
-  if (mLayer != 2) setDrawModes(3, 3);
+  if (mLayer != 2) setRootDrawModes(3, 3);
   if (time < 0.0f) {
     mAlpha = 1.0f;
     mFadeRate = 1.0f / time;
@@ -158,7 +158,14 @@ rTexture* uEventcutGUIImpl::getPictureTexture(s32 index) const {
 
 void uEventcutGUIImpl::replacePicture(rTexture* texture, s32 index) {
   const s32 slot = slotOf(index);
-  if (slot >= 0) changeTexture(getResource(), u32(slot), texture);
+  if (slot < 0) return;
+  changeTexture(getResource(), u32(slot), texture);
+  // The object took its slot's entry when it had no texture yet; it looks again.
+  if (cGUIObjTexture* t = textureObject())
+    if (s32(t->getTextureId()) == slot) {
+      t->setTextureId(~0u);
+      t->setTextureId(u32(slot));
+    }
 }
 
 void uEventcutGUIImpl::putDummy(s32 index) {
@@ -186,13 +193,13 @@ void uEventcutGUIImpl::setPositionX(f32 x) {
 f32 uEventcutGUIImpl::getPositionX() const { return mpInstPicture ? mpInstPicture->getPositionX() : 0.0f; }
 
 // The root's two draw modes are its draw pass and depth state.
-void uEventcutGUIImpl::setDrawModes(u32 first, u32 second) {
+void uEventcutGUIImpl::setRootDrawModes(u32 first, u32 second) {
   if (!mpInstRoot) return;
   mpInstRoot->setDrawPass(first);
   mpInstRoot->setDepthState(second);
 }
 
-u32 uEventcutGUIImpl::getDrawMode(u32 n) const {
+u32 uEventcutGUIImpl::getRootDrawMode(u32 n) const {
   if (!mpInstRoot) return 0;
   return n == 0 ? mpInstRoot->getDrawPass() : mpInstRoot->getDepthState();
 }
@@ -371,11 +378,11 @@ void uEventcutGUI::setFront(bool on) {
   if (on) {
     setSystemFlag(CUT_FLAG, false);
     if (l0) {
-      l0->setDrawModes(isSystemFlag(FRONT_FLAG) ? 1 : 3, 4);
+      l0->setRootDrawModes(isSystemFlag(FRONT_FLAG) ? 1 : 3, 4);
       l0->setDrawView(DRAW_VIEW_SCENE);
     }
   } else if (l0) {
-    l0->setDrawModes(3, 3);
+    l0->setRootDrawModes(3, 3);
     l0->setDrawView(DRAW_VIEW_GUI);
   }
 }
@@ -405,8 +412,8 @@ void uEventcutGUI::crossFade(s32 n, f32 time) {
   const s32 kind = kindOf(*r);
   loadPicture(l0, *r, kind);
   l0->setKind(kind);
-  l0->setDrawModes(3, 3);
-  l2->setDrawModes(3, 3);
+  l0->setRootDrawModes(3, 3);
+  l2->setRootDrawModes(3, 3);
   mFadeState = FADE_CROSS;
   mShownRow = n;
 }
@@ -471,18 +478,18 @@ void uEventcutGUI::move() {
   // 1. The fades.
   if (mFadeState == FADE_OUT && l0 && l0->isFadeEnd()) {
     mFadeState = FADE_IDLE;
-    if (!mInFront) l0->setDrawModes(3, l0->getDrawMode(1));
+    if (!mInFront) l0->setRootDrawModes(3, l0->getRootDrawMode(1));
     mShownRow = -1;
   } else if (mFadeState == FADE_IN && l0 && l0->isFadeEnd()) {
     mFadeState = FADE_IDLE;
     if (!mInFront) {
       setSystemFlag(CUT_FLAG, true);
-      l0->setDrawModes(3, l0->getDrawMode(1));
+      l0->setRootDrawModes(3, l0->getRootDrawMode(1));
     }
   } else if (mFadeState == FADE_CROSS && l2 && l2->isFadeEnd()) {
     mFadeState = FADE_IDLE;
     l2->hide();
-    if (l0) l0->setDrawModes(3, l0->getDrawMode(1));
+    if (l0) l0->setRootDrawModes(3, l0->getRootDrawMode(1));
   }
   // 3. Layer 0 shakes with the screen.
   if (l0 && l0->isShown()) {

@@ -43,8 +43,8 @@ class uEventcutGUIImpl : public uAppGUI {
   f32 getDepth() const;
   void setPositionX(f32 x);
   f32 getPositionX() const;
-  void setDrawModes(u32 first, u32 second);
-  u32 getDrawMode(u32 n) const;
+  void setRootDrawModes(u32 first, u32 second);
+  u32 getRootDrawMode(u32 n) const;
   KxRect getTextureRect() const;
   void setTextureRect(const KxRect& rect);
   void setColor(const KxVector4& color);

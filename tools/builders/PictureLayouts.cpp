@@ -28,8 +28,7 @@ KxGuiBuilder eventcutLayout(f32 width, f32 height) {
   a.object(100, "root", "cGUIObjRoot");
   a.object(6, "picture", "cGUIObjTexture", 0)
       .init("Size", V::v4(width, height, 0, 0))
-      .init("TextureId", V::i(17))
-      .init("TextureRect", V::v4(0, 0, width, height));
+      .init("TextureId", V::i(17));
   b.instance(3, "root", "cGUIInstNull");
   b.instance(2, "picture", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(1000000));
   foreverFlow(b, {3, 2});

@@ -160,18 +160,19 @@ void uEventcutGUIImpl::replacePicture(rTexture* texture, s32 index) {
   const s32 slot = slotOf(index);
   if (slot < 0) return;
   changeTexture(getResource(), u32(slot), texture);
-  // The object took its slot's entry when it had no texture yet; it looks again.
-  if (cGUIObjTexture* t = textureObject())
-    if (s32(t->getTextureId()) == slot) {
-      t->setTextureId(~0u);
-      t->setTextureId(u32(slot));
-    }
+  // The picture object shows the picture it was last given; the entry is
+  // looked up again, since an empty slot had none to take.
+  if (cGUIObjTexture* t = textureObject()) {
+    t->setTextureId(~0u);
+    t->setTextureId(u32(slot));
+  }
 }
 
 void uEventcutGUIImpl::putDummy(s32 index) {
-  rTexture* dummy = requestTexture(DUMMY_PATH);
+  const s32 slot = slotOf(index);
+  rTexture* dummy = slot >= 0 ? requestTexture(DUMMY_PATH) : nullptr;
   if (!dummy) return;
-  replacePicture(dummy, index);
+  changeTexture(getResource(), u32(slot), dummy);
   sResource::get()->releaseResource(dummy);
 }
 

@@ -1,8 +1,8 @@
-// The picture GUIs on the whole frame road on Mesa: an event cut from a table
-// row with a builder texture opens in layer 0, zooms in by 2 and cross-fades
-// to a second cut; a demo picture of the top view opens with its zoom and
-// pages through two sequences; a thumbnail slides in and out, read back. Each
-// is saved, restored and shows the same state.
+// The picture GUIs on the whole frame road, drawn on Mesa and read back: an
+// event cut from a table row with a builder texture opens in layer 0, zooms
+// in by 2 and cross-fades to a second cut; a demo picture of the top view
+// opens with its zoom and pages through two sequences; a thumbnail slides in
+// and out. Each is saved, restored and shows the same state.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -107,24 +107,30 @@ TEST_F(PictureFrameRoadTest, AnEventCutOpensZoomsCrossFadesAndComesBack) {
   runFrames(2);
   EXPECT_TRUE(units->isDrawUnit(l0));
   EXPECT_STREQ(l0->getPictureTexture(0)->getPath(), "evt\\red");
+  EXPECT_TRUE(near(100, 60, kRed));
+  EXPECT_TRUE(near(260, 300, kBackground));
 
   cut->setZoom(0, 0, 0, 2, 4);
   runFrames(6);
   EXPECT_FALSE(cut->isZooming());
   EXPECT_EQ(l0->getTextureRect(), KxRect(256, 141, 768, 423));
+  EXPECT_TRUE(near(100, 60, kRed)) << "a one-colour picture stays red zoomed in";
 
   cut->crossFade(1, 4);
-  runFrames(1);
+  runFrames(2);
+  EXPECT_FALSE(near(100, 60, kGreen)) << "the old picture still covers the new";
   EXPECT_TRUE(units->isDrawUnit(cut->getLayerUnit(2)));
   EXPECT_STREQ(cut->getLayerUnit(2)->getPictureTexture(0)->getPath(), "evt\\red");
   runFrames(6);
   EXPECT_EQ(cut->getFadeState(), uEventcutGUI::FADE_IDLE);
   EXPECT_FALSE(units->isDrawUnit(cut->getLayerUnit(2)));
   EXPECT_STREQ(l0->getPictureTexture(0)->getPath(), "evt\\green");
+  EXPECT_TRUE(near(100, 60, kGreen));
 
   const std::vector<u8> block = saved(cut);
   units->deleteEventcutGUI();
   runFrames(2);
+  EXPECT_TRUE(near(100, 60, kBackground));
   units->createEventcutGUI();
   runFrames(1);
   cut = units->getEventcutGUI().get();
@@ -136,6 +142,7 @@ TEST_F(PictureFrameRoadTest, AnEventCutOpensZoomsCrossFadesAndComesBack) {
   EXPECT_EQ(l0->getTextureRect(), KxRect(256, 141, 768, 423));
   EXPECT_STREQ(l0->getPictureTexture(0)->getPath(), "evt\\green");
   EXPECT_TRUE(units->isDrawUnit(l0));
+  EXPECT_TRUE(near(100, 60, kGreen));
 }
 
 TEST_F(PictureFrameRoadTest, ADemoPictureZoomsInPagesThroughTwoSequencesAndComesBack) {

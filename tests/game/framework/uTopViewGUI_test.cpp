@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "game/framework/cAppParamPicture.h"
+#include "game/framework/sAppFade.h"
+#include "game/framework/sAppFilter.h"
+#include "game/framework/uFader.h"
 #include "game/framework/uTopViewGUI.h"
 #include "tests/game/framework/PictureGUIFixture.h"
 
@@ -224,12 +227,26 @@ TEST_F(TopViewTest, AHideRowKeepsFlag16UntilTheCloseStepOrTheKill) {
   EXPECT_FALSE(systemFlag(16));
 }
 
-TEST_F(TopViewTest, TheTintReachesTheFrameOnlyWhileAPictureIsOpen) {
-  top->setColor(KxVector4(0.25f, 0.5f, 0.75f, 1), 0);
+TEST_F(TopViewTest, ThePictureFaderTintsTheFrameOnlyWhileAPictureIsOpen) {
+  sAppFilter filters;
+  filters.createFilters();
+  sAppFade fade;
+  fade.setup();
+  frame();
+  uBgFader* ev = fade.mpEvFader.get();
+  ASSERT_NE(ev, nullptr);
+  ev->request(ev->mValue, KxVector4(0.25f, 0.5f, 0.75f, 1), 0);
+  frames(2);
   top->open(0, 0, 0, false, false);
-  EXPECT_EQ(tint(), KxVector4(1, 1, 1, 1));
-  top->setColor(KxVector4(0.25f, 0.5f, 0.75f, 1), 0);
-  EXPECT_EQ(tint(), KxVector4(0.25f, 0.5f, 0.75f, 1));
+  EXPECT_EQ(tint(), KxVector4(1, 1, 1, 1)) << "no picture took the tint before";
+  ev->request(ev->mValue, KxVector4(0.5f, 0.5f, 0.5f, 1), 0);
+  frames(2);
+  EXPECT_EQ(tint(), KxVector4(0.5f, 0.5f, 0.5f, 1));
+  top->close(0);
+  EXPECT_EQ(ev->mEnd, KxVector4::ONE) << "closing clears the tint";
+  frames(2);
+  mpUnits->deleteTopViewGUI();
+  frames(2);
 }
 
 TEST_F(TopViewTest, ASavedPictureComesBackAtTheEndOfItsSequence) {

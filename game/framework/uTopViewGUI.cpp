@@ -301,7 +301,7 @@ void uTopViewGUI::setSpeed(s32 part, f32 speed) {
   if (uTopViewGUIImpl* p = getPart(part)) p->setSpeed(speed);
 }
 
-// Block: part 0's row and sequence as one 64-bit value, the row in the low half.
+// Block: display part 0's row and sequence as one 64-bit value, the row in the low half.
 void uTopViewGUI::saveState(cSaveBlock& out) const { out.putU64(0, getState()); }
 
 bool uTopViewGUI::checkState(const cSaveBlockView& in) {

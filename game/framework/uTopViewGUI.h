@@ -69,7 +69,7 @@ class uTopViewGUI : public uAppGUI {
 
   void open(s32 row, s32 sequence, s32 part, bool zoomIn, bool front);
   void close(s32 part);
-  // Part 0's row (low half) and sequence.
+  // Display part 0's row (low half) and sequence.
   u64 getState() const;
   void setState(u64 state);
   void setColor(const KxVector4& color, s32 part);

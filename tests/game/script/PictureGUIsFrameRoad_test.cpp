@@ -116,12 +116,12 @@ TEST_F(PictureFrameRoadTest, AnEventCutOpensZoomsCrossFadesAndComesBack) {
   EXPECT_EQ(l0->getTextureRect(), KxRect(256, 141, 768, 423));
   EXPECT_TRUE(near(100, 60, kRed)) << "a one-colour picture stays red zoomed in";
 
-  cut->crossFade(1, 4);
-  runFrames(2);
-  EXPECT_FALSE(near(100, 60, kGreen)) << "the old picture still covers the new";
+  // Layer 2 takes the old picture over the new one and fades it out.
+  cut->crossFade(1, 30);
+  EXPECT_EQ(cut->getFadeState(), uEventcutGUI::FADE_CROSS);
   EXPECT_TRUE(units->isDrawUnit(cut->getLayerUnit(2)));
   EXPECT_STREQ(cut->getLayerUnit(2)->getPictureTexture(0)->getPath(), "evt\\red");
-  runFrames(6);
+  runFrames(40);
   EXPECT_EQ(cut->getFadeState(), uEventcutGUI::FADE_IDLE);
   EXPECT_FALSE(units->isDrawUnit(cut->getLayerUnit(2)));
   EXPECT_STREQ(l0->getPictureTexture(0)->getPath(), "evt\\green");

@@ -6,6 +6,7 @@
 
 #include "engine/gui/nGUITrack.h"
 #include "engine/gui/rGUI.h"
+#include "tools/builders/PictureLayouts.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxGmdBuilder.h"
 
@@ -344,6 +345,8 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
          writeLayout(nativeFolder, nameTagPath, nameTagLayout()) &&
          writeLayout(nativeFolder, kNextIconPath, nextIconLayout()) &&
          writeLayout(nativeFolder, kBacklogPath, backlogLayout(japanese)) && writeNames(nativeFolder, names, lang) &&
+         writeLayout(nativeFolder, PictureLayouts::kEventcutPath, PictureLayouts::eventcutLayout()) &&
+         writeLayout(nativeFolder, PictureLayouts::kCaptionPath, PictureLayouts::captionLayout()) &&
          // A test that copied the bundle's wallpaper keeps it.
          (std::filesystem::exists(nativeFolder + "/" + slashes(kWallpaperPath) + ".gui") ||
           writeLayout(nativeFolder, kWallpaperPath, wallpaperLayout()));

@@ -38,6 +38,7 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/script/uTextcutGUI.h"
+#include "game/investigation/uTextcutGUIImpl.h"
 #include "game/script/uThumbnailGUI.h"
 #include "tests/support/GameMainFixture.h"
 #include "tests/support/KxTestFileRoot.h"
@@ -216,8 +217,8 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
   EXPECT_EQ(screenUnits(sAppUnit::LINE_GUI),
             (List{&uObjectionGUI::DTI, &uMsgWndGUI::DTI, &uSubPanelPageClearGUI::DTI, &uSubPanelButtonGUI::DTI,
                   &uBackLogGUI::DTI, &uTestimonyGUI::DTI, &uThumbnailGUI::DTI, &uMentalGaugeGUI::DTI,
-                  &uCourtFileGUI::DTI, &uEventcutGUI::DTI, &uTextcutGUI::DTI, &uTopViewGUI::DTI,
-                  &uBigFaceBgGUI::DTI}));
+                  &uCourtFileGUI::DTI, &uEventcutGUI::DTI, &uTextcutGUIImpl::DTI, &uTextcutGUIImpl::DTI,
+                  &uTextcutGUI::DTI, &uTopViewGUI::DTI, &uBigFaceBgGUI::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_NOPAUSE_GUI), (List{&uSubPanelCtrlGUI::DTI, &uIOSWallpaperGUI::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_LAYOUT), (List{&uScene::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_SCRIPT), (List{&uScriptPlayer::DTI, &uScriptPlayer::DTI}));

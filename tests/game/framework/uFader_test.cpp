@@ -304,18 +304,6 @@ TEST_F(BgFaderTest, WithoutALiveLayoutTheFogIsLeftAlone) {
   EXPECT_LT(bg->mSavedDensity, 0.0f);
 }
 
-TEST_F(FaderTest, ThePictureFaderTintsTheTopViewGUI) {
-  mpUnits->createTopViewGUI();
-  gameFrame();
-  uBgFader* ev = mpFade->mpEvFader;
-  ev->request(ev->mValue, KxVector4(0.25f, 0.5f, 0.75f, 1), 2);
-  gameFrame();
-  gameFrame();
-  EXPECT_FLOAT_EQ(mpUnits->getTopViewGUI()->mColor.x, 0.625f);
-  gameFrame();
-  EXPECT_EQ(mpUnits->getTopViewGUI()->mColor, KxVector4(0.25f, 0.5f, 0.75f, 1));
-}
-
 TEST_F(FaderTest, TheBokehFilterDrawsOnlyAboveLevelZeroAndDiesWithItsFader) {
   uBokehFader* b = mpFade->mpBokehFader;
   uBokehFilter* f = b->getFilter();

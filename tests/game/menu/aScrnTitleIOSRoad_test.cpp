@@ -513,8 +513,10 @@ class TitleContinueRoad : public TitleEpisodesRoad {
       main->getScenario()->save(record);
       kxWrite32(record + nSaveData::RECORD_SCENARIO_NO, 0);
       kxWrite32(record + nSaveData::RECORD_CHAPTER_NO, 10);
-      // The title has no script players: their blocks name their numbers.
+      // The title has no script players and no event cut: their blocks name
+      // the players' numbers and no cut, as a story's save writes them.
       for (u32 n = 0; n < 2; ++n) kxWrite32(record + ScenarioRecord::PLAYER_BLOCK[n].offset, n);
+      kxWrite32(record + ScenarioRecord::EVENTCUT.offset, u32(-1));
       save->save(0, 1, 0);
       save->commitSystemBlock();
     });

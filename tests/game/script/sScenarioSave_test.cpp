@@ -184,7 +184,7 @@ class SaveRecordTest : public UnitSystemTest<sAppUnit> {
     s.getScene()->mColorRate = 0.5f;
     mpUnits->getSubPanelCtrlGUI()->mState = 9;
     mpUnits->getTestimonyGUI()->mBanner = 2;
-    mpUnits->getTextcutGUI()->mShownRow = 98;
+    mpUnits->getTextcutGUI()->open(93, 0, false);
   }
 
   KxTestFileRoot mRoot;
@@ -254,7 +254,7 @@ TEST_F(SaveRecordTest, ASaveWritesEachFieldAtItsOffsetAndLeavesTheReservedBytes)
       {EVIDENCE_SNAPSHOT + 4, 247}, {PROFILE_SNAPSHOT, 173}, {TALK_SE_VARIANT, 1},
       // the owners' blocks: scene, player ids, sub panel, testimony, text cut
       {SCENE.offset, 12}, {PLAYER_BLOCK[0].offset, 0}, {PLAYER_BLOCK[1].offset, 1}, {SUB_PANEL.offset, 9},
-      {TESTIMONY.offset, 2}, {TEXTCUT.offset, 98}};
+      {TESTIMONY.offset, 2}, {TEXTCUT.offset, 93}};
   for (const Field& f : fields) EXPECT_EQ(get32(r, f.offset), f.value) << "offset " << f.offset;
   EXPECT_EQ(r[statement(0, ST_ENABLE)], 1) << "statement 0 used";
   EXPECT_EQ(r[statement(1, ST_ENABLE)], 1) << "statement 1 used";
@@ -322,7 +322,7 @@ TEST_F(SaveRecordTest, AStoreGivesBackWhatTheSaveWrote) {
   EXPECT_EQ(mpScenario->getMemo(1), memo[1]) << "0 is a memo id; 84 marks the empty entries";
   EXPECT_TRUE(mpFlags->isFlag(2, 17));
   EXPECT_EQ(mpScenario->getScene()->mBgNo, 12);
-  EXPECT_EQ(mpUnits->getTextcutGUI()->mShownRow, 98);
+  EXPECT_EQ(mpUnits->getTextcutGUI()->mShownRow, 93);
   EXPECT_EQ(mpScenario->mInsightInfo.mTarget[0], 0) << "the insight target is not saved";
   mpScenario->mInsightInfo.mTarget[0] = 99;
   EXPECT_FALSE(mpScenario->restoreUnit());

@@ -127,7 +127,7 @@ bool ScriptFixture::writeNameTagTable(const std::string& nativeFolder, const std
 }
 
 KxGuiBuilder ScriptFixture::playerLayout(bool japanese, f32 typingSpeed, const std::string& textClass,
-                                         const std::array<f32, 4>& textBox) {
+                                         const std::array<f32, 4>& textBox, const std::array<f32, 2>& textAt) {
   using V = KxGuiBuilder::Value;
   KxGuiBuilder b;
   b.font(0, kFontPath);
@@ -143,7 +143,8 @@ KxGuiBuilder ScriptFixture::playerLayout(bool japanese, f32 typingSpeed, const s
   const u32 insight[3] = {japanese ? 12u : 6u, japanese ? 13u : 7u, japanese ? 11u : 5u};
   for (u32 id : insight) a.object(id, "insight" + std::to_string(id), "cGUIObjText", 0).init("Size", V::v4(400, 100, 0, 0));
   b.instance(7, "window", "cGUIInstNull");
-  b.instance(12, "script", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(0));
+  auto& script = b.instance(12, "script", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(0));
+  if (textAt[0] != 0 || textAt[1] != 0) script.init("PosX", V::f(textAt[0])).init("PosY", V::f(textAt[1]));
   // The start command jumps to a sequence that never ends, so the layout's
   // clock (and with it the typing) runs from the first frame.
   b.flow(0, "start", nGUI::FLOW_JUMP, 1);
@@ -167,20 +168,22 @@ bool ScriptFixture::writePlayerLayout(const std::string& nativeFolder, const std
 }
 
 KxGuiBuilder ScriptFixture::windowLayout(bool japanese, const std::array<f32, 4>& plateColor,
-                                         const std::array<f32, 2>& plateSize) {
+                                         const std::array<f32, 2>& plateSize, const std::array<f32, 2>& plateAt) {
   using V = KxGuiBuilder::Value;
   KxGuiBuilder b;
   b.font(0, kFontPath);
   auto& plate = b.animation(1, "window");
   plate.sequence(1, "PLAIN", 10).sequence(2, "WITH_TAG", 10).sequence(3, "WITH_TAG_HINT", 10);
   plate.object(100, "root", "cGUIObjRoot");
-  plate.object(101, japanese ? "m_nametag_jpn" : "m_nametag_eng", "cGUIObjMessage", 0)
-      .init("Size", V::v4(200, 30, 0, 0));
+  auto& name = plate.object(101, japanese ? "m_nametag_jpn" : "m_nametag_eng", "cGUIObjMessage", 0)
+                   .init("Size", V::v4(200, 30, 0, 0));
+  if (plateAt[0] != 0 || plateAt[1] != 0) name.init("PosX", V::f(plateAt[0] + 12)).init("PosY", V::f(plateAt[1] + 6));
   plate.object(102, "ColorAdjust", "cGUIObjColorAdjust", 0);
   // The plate itself: white unless told, so that its opacity shows in the pixels.
-  plate.object(103, "plate", "cGUIObjPolygon", 0)
-      .init("Size", V::v4(plateSize[0], plateSize[1], 0, 0))
-      .init("VertexColor", V::v4(plateColor[0], plateColor[1], plateColor[2], plateColor[3]));
+  auto& polygon = plate.object(103, "plate", "cGUIObjPolygon", 0)
+                      .init("Size", V::v4(plateSize[0], plateSize[1], 0, 0))
+                      .init("VertexColor", V::v4(plateColor[0], plateColor[1], plateColor[2], plateColor[3]));
+  if (plateAt[0] != 0 || plateAt[1] != 0) polygon.init("PosX", V::f(plateAt[0])).init("PosY", V::f(plateAt[1]));
   auto& mark = b.animation(2, "mark");
   for (u32 s : {1u, 10012u, 1000003u, 1000005u, 1000013u}) mark.sequence(s, "s" + std::to_string(s), 10);
   mark.sequence(1000001, "EXAM_DEFAULT", 10).sequence(1000011, "EXAM_FIRST", 10).sequence(1000012, "EXAM_END", 10);

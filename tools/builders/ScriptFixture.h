@@ -63,19 +63,24 @@ class ScriptFixture {
   // The player's layout: instance 7, its child animation instance 12 and in
   // it the text object 4 (of textClass) with the insight objects of the
   // language; the text types at `typingSpeed` frames a character in the box
-  // x, y, width, height.
+  // x, y, width, height. The player places the text object's height itself
+  // each frame, so a layout that must place the text elsewhere moves the
+  // instance 12 to `textAt`.
   static KxGuiBuilder playerLayout(bool japanese, f32 typingSpeed = 1.0f, const std::string& textClass = "cGUIObjScript",
-                                   const std::array<f32, 4>& textBox = {20, 20, 400, 100});
+                                   const std::array<f32, 4>& textBox = {20, 20, 400, 100},
+                                   const std::array<f32, 2>& textAt = {0, 0});
   static std::string layoutFile(const std::string& lang);
   static bool writePlayerLayout(const std::string& nativeFolder, const std::string& lang, const KxGuiBuilder& layout);
 
   // The message window: "Null_window", "i_window" (sequences 1, "WITH_TAG",
   // "WITH_TAG_HINT", with the name object, "ColorAdjust" and a white plate
   // polygon from its origin), "i_testimony" and "i_arrow" (the mark and
-  // arrow sequences). The plate's colour is r, g, b, a (0-255).
+  // arrow sequences). The plate's colour is r, g, b, a (0-255); the plate,
+  // with the name object in its top line, lies at `plateAt` in the window.
   static constexpr f32 kWindowPlateSize[2] = {300.0f, 100.0f};
   static KxGuiBuilder windowLayout(bool japanese = true, const std::array<f32, 4>& plateColor = {255, 255, 255, 255},
-                                   const std::array<f32, 2>& plateSize = {kWindowPlateSize[0], kWindowPlateSize[1]});
+                                   const std::array<f32, 2>& plateSize = {kWindowPlateSize[0], kWindowPlateSize[1]},
+                                   const std::array<f32, 2>& plateAt = {0, 0});
   // The name tag: animation instance 2 with the name object 11, the plate
   // instance 3 with the still, show and hide sequences 1-3.
   static KxGuiBuilder nameTagLayout();

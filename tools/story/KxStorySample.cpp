@@ -12,12 +12,14 @@
 namespace {
 
 constexpr const char* kLang = "eng";
-// The message window's plate: dark, so that the light text shows on it, as
-// wide as the layout's screen; the speaker's name stands in its top line and
-// the page's text in the box below it.
+// The message window's plate: dark, so that the light text shows on it,
+// across the bottom of the 1066 x 640 picture; the speaker's name stands in
+// its top line and the page's text in the box below it.
 constexpr std::array<f32, 4> kPlateColor = {24, 32, 72, 255};
-constexpr std::array<f32, 2> kPlateSize = {400, 120};
-constexpr std::array<f32, 4> kTextBox = {12, 30, 376, 84};
+constexpr std::array<f32, 2> kPlateSize = {900, 150};
+constexpr std::array<f32, 2> kPlateAt = {83, 470};
+constexpr std::array<f32, 4> kTextBox = {0, 0, 860, 100};
+constexpr std::array<f32, 2> kTextAt = {103, 510};
 
 bool refuse(const std::string& error) {
   std::fprintf(stderr, "kx_bundle: %s\n", error.c_str());
@@ -67,8 +69,8 @@ bool writeSampleStory(KxBundle& bundle) {
   std::string nameTagPath = ScriptFixture::kNameTagPath;
   nameTagPath.replace(nameTagPath.find("_jpn"), 4, std::string("_") + kLang);
   if (!ScriptFixture::writeNames(native, list.names, kLang) ||
-      !ScriptFixture::writePlayerLayout(native, kLang, ScriptFixture::playerLayout(false, 1.0f, "cGUIObjScript", kTextBox)) ||
-      !ScriptFixture::writeLayout(native, ScriptFixture::kWindowPath, ScriptFixture::windowLayout(false, kPlateColor, kPlateSize)) ||
+      !ScriptFixture::writePlayerLayout(native, kLang, ScriptFixture::playerLayout(false, 1.0f, "cGUIObjScript", kTextBox, kTextAt)) ||
+      !ScriptFixture::writeLayout(native, ScriptFixture::kWindowPath, ScriptFixture::windowLayout(false, kPlateColor, kPlateSize, kPlateAt)) ||
       !ScriptFixture::writeLayout(native, nameTagPath, ScriptFixture::nameTagLayout()) ||
       !ScriptFixture::writeLayout(native, ScriptFixture::kNextIconPath, ScriptFixture::nextIconLayout()) ||
       !ScriptFixture::writeLayout(native, ScriptFixture::kBacklogPath, ScriptFixture::backlogLayout(false)))

@@ -22,6 +22,7 @@
 #include "game/framework/uAppUnit.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/aScenario.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/sScenario.h"
@@ -52,6 +53,8 @@ struct Seen {
 
 std::mutex gLock;
 Seen gSeen;
+// Set by a run whose user folder is to hold a system file before the story.
+std::atomic<bool> gWriteSystemFile{false};
 
 // On the game thread, each frame: what the story stands at.
 class uStoryWatch : public uAppUnit {
@@ -64,6 +67,8 @@ class uStoryWatch : public uAppUnit {
       s.frame = gSeen.frame + 1;
     }
     if (const auto* t = kxCast<aScrnTitleIOS>(sAppArea::get()->getCurrentArea())) {
+      if (gWriteSystemFile.exchange(false))
+        if (sAppSaveData* save = sAppSaveData::get()) save->saveSystem();
       s.screen = Seen::TITLE;
       s.title = u32(t->getState()) * 100 + t->getSubState();
     } else if (const auto* a = kxCast<aScenario>(sAppArea::get()->getCurrentArea());
@@ -147,7 +152,7 @@ struct Page {
   bool flag;
 };
 
-void storyOnTheBundle(bool checkPicture) {
+void storyOnTheBundle() {
   constexpr u64 kTicksPerSecond = kxtest::BundleLaunch::kTicksPerSecond;
   const std::string firstPage = firstPageOfTheSource();
   ASSERT_FALSE(firstPage.empty());
@@ -254,12 +259,8 @@ void storyOnTheBundle(bool checkPicture) {
   for (const std::string& t : texts) clock |= t.find("The clock. A photo") != std::string::npos;
   EXPECT_TRUE(clock) << "the second answer's page";
 
-  // The first page's picture: text pixels on the message window's plate and
-  // none elsewhere but on the name plate beside it.
-  if (!checkPicture) {
-    for (u32 n = 0; n <= firstPageAt + 8; ++n) std::remove(image(n).c_str());
-    return;
-  }
+  // The first page's picture: text pixels on the message window's plate,
+  // the speaker's name in its top line, and none elsewhere.
   Bmp b;
   bool read = false;
   for (u32 n = firstPageAt + 4; n >= firstPageAt && !read; --n) read = b.read(image(n));
@@ -270,11 +271,15 @@ void storyOnTheBundle(bool checkPicture) {
       if (isPlate(b.at(x, y))) plate.add(x, y);
   ASSERT_FALSE(plate.empty()) << "the message window's plate";
   u32 onPlate = 0, elsewhere = 0;
+  Box other;
   for (s32 y = 0; y < b.h; ++y)
     for (s32 x = 0; x < b.w; ++x)
-      if (isText(b.at(x, y))) (plate.inside(x, y) ? onPlate : elsewhere) += 1;
+      if (isText(b.at(x, y))) {
+        (plate.inside(x, y) ? onPlate : elsewhere) += 1;
+        if (!plate.inside(x, y)) other.add(x, y);
+      }
   EXPECT_GT(onPlate, 20u) << "plate " << plate.l << "," << plate.t << " - " << plate.r << "," << plate.b;
-  EXPECT_EQ(elsewhere, 0u);
+  EXPECT_EQ(elsewhere, 0u) << other.l << "," << other.t << " - " << other.r << "," << other.b;
   for (u32 n = 0; n <= firstPageAt + 8; ++n) std::remove(image(n).c_str());
 }
 
@@ -288,7 +293,10 @@ std::string savedPage(const Seen& s) {
 // The first run on `user`: a new game, clicks to the first answer of the
 // choice and on to the first page of its label; there, once the page end has
 // auto-saved, the game loses the focus (as the window does), which writes the
-// snapshot into the user folder. What it stood at goes to `record`.
+// snapshot into the user folder. What it stood at goes to `record`. The
+// snapshot is written only beside a system file, and a first start keeps
+// its defaults in memory without one: this player has written it before
+// (the title writes it here, as an option change would).
 void saveInTheStory(const std::string& user, const std::string& record) {
   constexpr u64 kTicksPerSecond = kxtest::BundleLaunch::kTicksPerSecond;
   kxtest::BundleLaunch game;
@@ -296,6 +304,7 @@ void saveInTheStory(const std::string& user, const std::string& record) {
   iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
   ASSERT_NE(d, nullptr);
   d->applicationDidBecomeActive();
+  gWriteSystemFile = true;
   sAppUnit::get()->addUnit(new uStoryWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   iOSView* view = d->getView();
   u32 releaseAt = 0, promptAt = 0, menuAt = 0, clickAt = 0;
@@ -409,33 +418,34 @@ void continueTheStory(const std::string& user, const std::string& record) {
   EXPECT_EQ(resumed, wanted) << "the page, the flag and the backlog";
 }
 
+// The first page's picture as well: its text on the message window's plate.
 TEST(SampleStory, ANewGamePlaysTheStoryByClicksToItsEndAndBackToTheTitle) {
-  KX_EXPECT_IN_CHILD(storyOnTheBundle(false));
-}
-
-// Off until the bundle's layouts place the script text on the window's
-// plate: the player sets its text object's height to the window's base
-// position each frame, so the text box's own offset in the layout is lost and
-// the text types along the picture's top edge, above the plate.
-TEST(SampleStory, DISABLED_TheFirstPageIsTypedOnTheMessageWindow) {
-  KX_EXPECT_IN_CHILD(storyOnTheBundle(true));
+  KX_EXPECT_IN_CHILD(storyOnTheBundle());
 }
 
 }  // namespace
 
 namespace {
 
-// Saved in one run, continued in the next on the same user folder. Off
-// until the captured game's first start leaves its system file in the user
-// folder: without it losing the focus writes no snapshot.
-TEST(SampleStory, DISABLED_TheNextStartResumesAtTheAutoSavedPageWithItsFlagsAndBacklog) {
-  char user[] = "/tmp/kw2storyXXXXXX";
-  ASSERT_NE(mkdtemp(user), nullptr);
-  const std::string record = std::string(user) + "/saved-page.txt";
-  KX_EXPECT_IN_CHILD(saveInTheStory(user, record));
-  KX_EXPECT_IN_CHILD(continueTheStory(user, record));
+// The user folder both runs share. A death test's child runs the test
+// program again, so each child names the folder by its parent.
+std::string storyUser(bool inChild) {
+  return "/tmp/kw2story-" + std::to_string(int(inChild ? getppid() : getpid()));
+}
+
+void inStoryUser(void (*run)(const std::string& user, const std::string& record)) {
+  const std::string user = storyUser(true);
   std::error_code ignored;
-  std::filesystem::remove_all(user, ignored);
+  std::filesystem::create_directories(user, ignored);
+  run(user, user + "/saved-page.txt");
+}
+
+// Saved in one run, continued in the next on the same user folder.
+TEST(SampleStory, TheNextStartResumesAtTheAutoSavedPageWithItsFlagsAndBacklog) {
+  KX_EXPECT_IN_CHILD(inStoryUser(&saveInTheStory));
+  KX_EXPECT_IN_CHILD(inStoryUser(&continueTheStory));
+  std::error_code ignored;
+  std::filesystem::remove_all(storyUser(false), ignored);
 }
 
 }  // namespace

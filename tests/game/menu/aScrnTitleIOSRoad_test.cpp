@@ -27,9 +27,12 @@
 #include "game/menu/uSaveDataGUI.h"
 #include "game/menu/uSaveLoadGUI.h"
 #include "game/menu/uSysMsgGUI.h"
+#include "game/script/aScenario.h"
 #include "game/script/aScenarioPreJump.h"
+#include "game/script/cGUIObjScript.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
+#include "game/script/uScriptPlayer.h"
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "platform/ios/NativeCloud.h"
 #include "platform/ios/NativeMainQueue.h"
@@ -84,6 +87,26 @@ class TitleScreenRoad : public ::testing::Test {
   void TearDown() override { NativeAppCloudStorage::getInstance()->clearAnswers(); }
   // Before the start: files beside the bundle's.
   virtual void prepareFiles() {}
+  // The bundle's sample story: scenario 0's script table, its scripts and
+  // what they show.
+  void addStoryFiles() {
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_ID_SCRIPT_00.prp", "table/APP_PARAM_ID_NAMETAG.prp",
+                                  "script/output/_sce00_eng.gmd", "script/output/_sce01_eng.gmd", "msg/name_eng.gmd",
+                                  "UI/0_system/01_window/sys_script_eng.gui", "UI/0_system/01_window/sys_window.gui",
+                                  "UI/0_system/01_window/sys_nametag_eng.gui", "UI/0_system/01_window/sys_nexticon.gui",
+                                  "UI/0_system/04_log/backlog.gui", "font/script.gfd"}));
+  }
+  // The story's main script runs; `atPageEnd` also asks for a page waiting at
+  // its end once its auto-save has run.
+  static bool storyRuns(bool atPageEnd) {
+    const auto* a = kxCast<aScenario>(sAppArea::get()->getCurrentArea());
+    const sScenario* scenario = sScenario::get();
+    const uScriptPlayer* p = scenario ? scenario->getScriptPlayer(1) : nullptr;
+    if (!a || !a->isInit() || a->getStep() != aScenario::STEP_RUN || !p || !p->isRunning()) return false;
+    const cGUIObjScript* text = p->getScriptObj();
+    return !atPageEnd || (text && text->getTypingState() == cGUIObjText::STATE_PAGE && p->mPageClearType == 23 &&
+                          p->mRoutineNo == 1 && p->mOnce);
+  }
   // While the logo shows: the save data the title will find.
   virtual void prepareSave() {}
 
@@ -501,9 +524,7 @@ TEST_F(TitleEpisodesRoad, TheBackButtonReturnsToTheMenu) {
 class TitleContinueRoad : public TitleEpisodesRoad {
  protected:
   // Scenario 0's script table, which a loaded record's scene must be a row of.
-  void prepareFiles() override {
-    ASSERT_TRUE(ScriptFixture::writeScenarioTable(h.nativeFolder(), 0, {{"sce00", 0, 0}}));
-  }
+  void prepareFiles() override { addStoryFiles(); }
   void prepareSave() override {
     TitleEpisodesRoad::prepareSave();
     h.onGame([&] {
@@ -545,6 +566,51 @@ TEST_F(TitleContinueRoad, ALoadByTouchesContinuesTheGameThroughThePreJump) {
 }
 
 // A game file that no longer reads: its notice, and the load screen waits again.
+// A game saved at a page end of the bundle's story: back at the title,
+// continue and a load by touches start it again where it was saved.
+class TitleStoryRoad : public TitleScreenRoad {
+ protected:
+  void prepareFiles() override { addStoryFiles(); }
+};
+
+TEST_F(TitleStoryRoad, AGameSavedInTheStoryContinuesFromTheLoadScreen) {
+  toMenu();
+  tap(kPanelX, kPanelY[1]);  // the first start's new game
+  ASSERT_TRUE(run([] { return storyRuns(true); }, 900)) << "at " << state();
+  struct At {
+    u32 label, page;
+  };
+  auto at = [&] {
+    return read([] {
+      const uScriptPlayer* p = sScenario::get()->getScriptPlayer(1);
+      return At{p->mLabelNo, p->mPageNo};
+    });
+  };
+  const At saved = at();
+  h.onGame([] {
+    // The page end's auto-save has written the story into the game block.
+    sAppSaveData* save = sAppSaveData::get();
+    ASSERT_EQ(save->save(0, 1, 0), 0u);
+    save->commitSystemBlock();
+    sAppArea::get()->requestCheckThenTitle();
+  });
+  ASSERT_TRUE(runTo(3, 900));
+  tap(480, 200);
+  ASSERT_TRUE(runTo(7));
+  ASSERT_EQ(read([&] { return menu()->getPanel(0).kind; }), T::KIND_CONTINUE);
+  tap(kPanelX, kPanelY[0]);
+  ASSERT_TRUE(runTo(102));
+  ASSERT_TRUE(run([&] { return main->getUnit()->getSaveLoadGUI()->getState() == uSaveLoadGUI::STATE_WAIT; }));
+  tap(480, 195);
+  ASSERT_TRUE(answer(uSaveLoadGUI::MSG_LOAD, kYes));
+  ASSERT_TRUE(toPreJump()) << "at " << state() << " opened " << ::testing::PrintToString(opened);
+  EXPECT_EQ(startRequest().kind, sAppSaveData::START_CONTINUE);
+  ASSERT_TRUE(run([] { return storyRuns(false); }, 900)) << "at " << state();
+  const At resumed = at();
+  EXPECT_EQ(resumed.label, saved.label);
+  EXPECT_EQ(resumed.page, saved.page);
+}
+
 TEST_F(TitleContinueRoad, ABrokenGameFileShowsItsNoticeAndTheLoadScreenWaitsAgain) {
   std::string game0 = h.readUserFile(kSaveFolder + "kw2_game0.dat");
   ASSERT_FALSE(game0.empty());

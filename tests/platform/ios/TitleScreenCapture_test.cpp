@@ -1,7 +1,7 @@
 // The game itself on the sample bundle and a fresh user root, captured on the
 // whole frame road, played by touches through the headless view: past the
 // start-up check and the logo the title shows its logo and the blinking tap
-// prompt, a tap brings the top menu with the new-game button alone, and a
+// prompt (half a second shown, half hidden), a tap brings the top menu with the new-game button alone, and a
 // tap on it fades out to the scenario's pre-jump with a new-game start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -172,6 +172,7 @@ void titleOnTheBundle() {
     shown += near(b.at(kPrompt[0], kPrompt[1]), kPromptColour, 6);
   }
   EXPECT_GT(shown, 0u) << "the prompt shows";
+  EXPECT_LT(shown, kBlink) << "and blinks";
 
   // The settled menu: the new-game button where the first start puts it, no
   // button where the continue would be.

@@ -65,6 +65,31 @@ u32 ModBuilder::layoutHandle(const std::string& layoutName) {
   return calcCrc32(layoutName.c_str(), 0xFFFFFFFFu) << 12;
 }
 
+ModBuilder ModBuilder::square(const std::string& material, f32 half, u32 stride) {
+  ModBuilder mod;
+  mod.materials = {material};
+  mod.partsNumbers = {0};
+  ModPrimitive p;
+  p.vertexFormat = layoutHandle("IAMaterialNonSkin");
+  p.indexCount = 4;
+  p.topology = 4;  // a strip
+  ModBox box;
+  box.radius = half * 2.0f;
+  p.boxes = {box};
+  mod.primitives = {p};
+  const f32 corners[4][2] = {{-half, half}, {half, half}, {-half, -half}, {half, -half}};
+  mod.vertexData.assign(size_t(stride) * 4, 0);
+  for (u32 i = 0; i < 4; ++i) {
+    const f32 v[8] = {corners[i][0], corners[i][1], 0, 0, 0, -1, 0, 0};
+    std::memcpy(&mod.vertexData[size_t(i) * stride], v, std::min<size_t>(sizeof v, stride));
+  }
+  mod.indices = {0, 1, 2, 3};
+  mod.sphere = {0, 0, 0, half * 2.0f};
+  mod.boxMin = {-half, -half, -1};
+  mod.boxMax = {half, half, 1};
+  return mod;
+}
+
 std::vector<u8> ModBuilder::build() {
   std::vector<u8> file;
   Out o(file);

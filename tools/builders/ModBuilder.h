@@ -84,6 +84,10 @@ class ModBuilder {
 
   // The handle a file stores for an input layout.
   static u32 layoutHandle(const std::string& layoutName);  // CRC-32 << 12
+  // A square of side 2 x half in the model's xy plane, one strip of the
+  // "IAMaterialNonSkin" layout (`stride` bytes a vertex) with its normal
+  // towards -Z, in one material.
+  static ModBuilder square(const std::string& material, f32 half, u32 stride);
 
   std::vector<u8> build();
 

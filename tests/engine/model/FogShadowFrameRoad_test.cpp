@@ -86,27 +86,7 @@ class FogShadowFrameRoadTest : public kxtest::PackagedGameMainTest {
     EXPECT_NE(layout, nullptr);
     if (!layout) return nullptr;
     const u32 stride = layout->getStride();
-    ModBuilder mod;
-    mod.materials = {"surface"};
-    mod.partsNumbers = {0};
-    ModPrimitive p;
-    p.vertexFormat = ModBuilder::layoutHandle("IAMaterialNonSkin");
-    p.indexCount = 4;
-    p.topology = 4;
-    kxtest::ModBox box;
-    box.radius = half * 2.0f;
-    p.boxes = {box};
-    mod.primitives = {p};
-    const f32 corners[4][2] = {{-half, half}, {half, half}, {-half, -half}, {half, -half}};
-    mod.vertexData.assign(size_t(stride) * 4, 0);
-    for (u32 i = 0; i < 4; ++i) {
-      const f32 v[8] = {corners[i][0], corners[i][1], 0, 0, 0, -1, 0, 0};
-      std::memcpy(&mod.vertexData[size_t(i) * stride], v, std::min<size_t>(sizeof v, stride));
-    }
-    mod.indices = {0, 1, 2, 3};
-    mod.sphere = {0, 0, 0, half * 2.0f};
-    mod.boxMin = {-half, -half, -1};
-    mod.boxMax = {half, half, 1};
+    ModBuilder mod = ModBuilder::square("surface", half, stride);
     const std::vector<u8> bytes = mod.build();
     KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
     const std::string path = std::string("model\\") + name;

@@ -137,27 +137,7 @@ class AppCameraFrameRoadTest : public kxtest::PackagedGameMainTest {
     EXPECT_NE(layout, nullptr);
     if (!layout) return nullptr;
     const u32 stride = layout->getStride();
-    kxtest::ModBuilder mod;
-    mod.materials = {"wall"};
-    mod.partsNumbers = {0};
-    kxtest::ModPrimitive p;
-    p.vertexFormat = kxtest::ModBuilder::layoutHandle("IAMaterialNonSkin");
-    p.indexCount = 4;
-    p.topology = 4;
-    kxtest::ModBox box;
-    box.radius = half * 2.0f;
-    p.boxes = {box};
-    mod.primitives = {p};
-    const f32 corners[4][2] = {{-half, half}, {half, half}, {-half, -half}, {half, -half}};
-    mod.vertexData.assign(size_t(stride) * 4, 0);
-    for (u32 i = 0; i < 4; ++i) {
-      const f32 v[8] = {corners[i][0], corners[i][1], 0, 0, 0, -1, 0, 0};
-      std::memcpy(&mod.vertexData[size_t(i) * stride], v, std::min<size_t>(sizeof v, stride));
-    }
-    mod.indices = {0, 1, 2, 3};
-    mod.sphere = {0, 0, 0, half * 2.0f};
-    mod.boxMin = {-half, -half, -1};
-    mod.boxMax = {half, half, 1};
+    kxtest::ModBuilder mod = kxtest::ModBuilder::square("wall", half, stride);
     rModel* model = load<rModel>(mod.build(), "model\\wall");
     EXPECT_NE(model, nullptr);
     if (!model) return nullptr;

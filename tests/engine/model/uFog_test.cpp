@@ -10,22 +10,12 @@
 
 namespace {
 
-using kxtest::MfxBuilder;
-
 class FogTest : public kxtest::SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
     if (IsSkipped()) return;
-    MfxBuilder b;
-    addSceneObjects(b);
-    build(b);
-  }
-  void frame() {
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-    scene->update();
+    buildWithSceneObjects();
   }
   std::vector<f32> fogConstants() {
     scene->setupFog(&draw, true);

@@ -13,23 +13,12 @@
 
 namespace {
 
-using kxtest::MfxBuilder;
-
 class LightTest : public kxtest::SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
     if (IsSkipped()) return;
-    MfxBuilder b;
-    addSceneObjects(b);
-    build(b);
-  }
-  // The unit system's passes of one frame, then the scene's sort.
-  void frame() {
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-    scene->update();
+    buildWithSceneObjects();
   }
   static KxVector3 vec(const f32* r) { return KxVector3(r[0], r[1], r[2]); }
   static void expectNear(const KxVector3& got, const KxVector3& want) {

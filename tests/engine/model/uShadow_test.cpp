@@ -17,8 +17,6 @@
 
 namespace {
 
-using kxtest::MfxBuilder;
-
 // A model that answers a fixed bounding sphere.
 class uSphereModel : public uBaseModel {
   KX_DECLARE_DTI(uSphereModel)
@@ -50,20 +48,12 @@ class ShadowTest : public kxtest::SceneFixture {
   void SetUp() override {
     SceneFixture::SetUp();
     if (IsSkipped()) return;
-    MfxBuilder b;
-    addSceneObjects(b);
-    build(b);
+    buildWithSceneObjects();
     mpPreviousDevice = cGLDevice::get();
   }
   void TearDown() override {
     cGLDevice::setCurrent(mpPreviousDevice);
     SceneFixture::TearDown();
-  }
-  void frame() {
-    units->update();
-    units->updateSecond();
-    units->updateThird();
-    scene->update();
   }
   // A shadow that went through its set-up.
   uShadow* shadow(u32 type = 0, bool blur = true) {

@@ -30,6 +30,19 @@ class SceneFixture : public ::testing::Test {
   // Builds the systems on a package; the scene is made after the shader system.
   void build(MfxBuilder& b, u32 sceneCapacity = 2048);
   static void addSceneObjects(MfxBuilder& b);
+  // Builds the systems on a package of the scene's own objects alone.
+  void buildWithSceneObjects() {
+    MfxBuilder b;
+    addSceneObjects(b);
+    build(b);
+  }
+  // The unit system's passes of one frame, then the scene's sort.
+  void frame() {
+    units->update();
+    units->updateSecond();
+    units->updateThird();
+    scene->update();
+  }
 
   // Puts a unit into move line 0, active, drawn in draw mode 1.
   template <class T>

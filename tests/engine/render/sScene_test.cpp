@@ -25,8 +25,6 @@
 
 namespace {
 
-using kxtest::MfxBuilder;
-
 // A light whose record carries its id in float 0 and whose coefficients are
 // L[c][k] = 10 (c + 1) + k.
 class uProbeLight : public uLight {
@@ -62,9 +60,7 @@ class SceneTest : public kxtest::SceneFixture {
   void SetUp() override {
     SceneFixture::SetUp();
     if (IsSkipped()) return;
-    MfxBuilder b;
-    addSceneObjects(b);
-    build(b);
+    buildWithSceneObjects();
   }
   uProbeLight* light(u32 type, bool local, u32 priority) {
     auto* l = add(new uProbeLight);

@@ -18,31 +18,17 @@ KX_DEFINE_DTI(uHemiSphereLight, uLight, 0);
 
 // ------------------------------------------------------------------ spherical harmonics
 
+// The math library's projections; the light adds its directional part to
+// what the scene has gathered.
 void projectDirectionalLightSH(const KxVector3& d, const KxVector3& colour, KxSHCoef& sh) {
-  const f32 basis[9] = {0.282095f,
-                        -0.488603f * d.y,
-                        0.488603f * d.z,
-                        -0.488603f * d.x,
-                        1.0952548f * d.x * d.y,
-                        -1.0952548f * d.y * d.z,
-                        0.315392f * (3 * d.z * d.z - 1),
-                        -1.0952548f * d.z * d.x,
-                        0.546274f * (d.x * d.x - d.y * d.y)};
-  const f32 c[3] = {colour.x, colour.y, colour.z};
+  KxSHCoef one;
+  calcShDirectional(d, colour, one[0], one[1], one[2]);
   for (u32 ch = 0; ch < 3; ++ch)
-    for (u32 i = 0; i < 9; ++i) sh[ch][i] += c[ch] * 2.956793f * basis[i];
+    for (u32 i = 0; i < 9; ++i) sh[ch][i] += one[ch][i];
 }
 
 void projectHemisphereLightSH(const KxVector3& d, const KxVector3& sky, const KxVector3& ground, KxSHCoef& sh) {
-  const f32 s[3] = {sky.x, sky.y, sky.z}, g[3] = {ground.x, ground.y, ground.z};
-  for (u32 ch = 0; ch < 3; ++ch) {
-    const f32 half = (s[ch] - g[ch]) / 2 * 1.5000013f;
-    sh[ch][0] = (s[ch] + g[ch]) / 2 * 5.3173623f;
-    sh[ch][1] = half * (d.y / -0.488603f);
-    sh[ch][2] = half * (d.z / 0.488603f);
-    sh[ch][3] = half * (d.x / -0.488603f);
-    for (u32 i = 4; i < 9; ++i) sh[ch][i] = 0.0f;
-  }
+  calcShHemisphere(d, sky, ground, sh[0], sh[1], sh[2]);
 }
 
 // ------------------------------------------------------------------ uLight

@@ -34,6 +34,13 @@ class PackagedGameMainTest : public GameMainTest {
     sMobileSkeletonMain* main = mpMain;
     mpGame->run([main] { main->getArea()->changeArea(&aQuietGameScreen::DTI); });
   }
+  // Starts the main system on the engine's own shader package.
+  void startWithEnginePackage() {
+    std::vector<u8> package;
+    std::string error;
+    ASSERT_TRUE(kxtools::shaderPackageBytes(&package, &error)) << error;
+    startWithPackage(package);
+  }
   void TearDown() override {
     GameMainTest::TearDown();
     nativeSetResourceRoot(nullptr);

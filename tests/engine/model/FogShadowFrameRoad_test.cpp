@@ -31,7 +31,6 @@
 #include "tests/engine/model/FrameRoadTestSupport.h"
 #include "tools/builders/ModBuilder.h"
 #include "tools/builders/MrlBuilder.h"
-#include "tools/shaders/FxCompiler.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
@@ -48,12 +47,7 @@ constexpr f32 kNearZ = 50, kFarZ = 150, kFogEnd = 200;
 class FogShadowFrameRoadTest : public kxtest::PackagedGameMainTest {
  protected:
   void SetUp() override {
-    std::string error;
-    kxtest::MfxBuilder b;
-    ASSERT_TRUE(kxtools::FxCompiler::compileText("fog.fx", "#include \"ShaderPackage.fx\"\n", &b, &error,
-                                                 kxtools::shaderSourceDirectory() + "/"))
-        << error;
-    startWithPackage(b.build());
+    startWithEnginePackage();
   }
   void TearDown() override {
     for (rModel* m : models) m->release();

@@ -31,7 +31,6 @@
 #include "tools/builders/LcmBuilder.h"
 #include "tools/builders/ModBuilder.h"
 #include "tools/builders/MrlBuilder.h"
-#include "tools/shaders/FxCompiler.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
@@ -45,12 +44,7 @@ constexpr f32 kZoomFov = 20.0f;
 class AppCameraFrameRoadTest : public kxtest::PackagedGameMainTest {
  protected:
   void SetUp() override {
-    std::string error;
-    kxtest::MfxBuilder b;
-    ASSERT_TRUE(kxtools::FxCompiler::compileText("camera.fx", "#include \"ShaderPackage.fx\"\n", &b, &error,
-                                                 kxtools::shaderSourceDirectory() + "/"))
-        << error;
-    startWithPackage(b.build());
+    startWithEnginePackage();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(AppParamTables::writeFile(root.path() + "/nativeIOS", "APP_PARAM_CAMERA_ZOOM_OFFS",
                                           {{{"fov", "20"},

@@ -23,7 +23,6 @@
 #include "tests/engine/framework/PackagedGameMainFixture.h"
 #include "tools/builders/ModBuilder.h"
 #include "tools/builders/MrlBuilder.h"
-#include "tools/shaders/FxCompiler.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
@@ -31,12 +30,7 @@ namespace {
 class AppModelMaterialTest : public kxtest::PackagedGameMainTest {
  protected:
   void SetUp() override {
-    std::string error;
-    kxtest::MfxBuilder b;
-    ASSERT_TRUE(kxtools::FxCompiler::compileText("model.fx", "#include \"ShaderPackage.fx\"\n", &b, &error,
-                                                 kxtools::shaderSourceDirectory() + "/"))
-        << error;
-    startWithPackage(b.build());
+    startWithEnginePackage();
   }
   void TearDown() override {
     for (cResource* r : held) r->release();

@@ -26,6 +26,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSApplication.h"
+#include "platform/ios/iOSView.h"
 #include "platform/ios/iOSWindow.h"
 
 namespace kxtest {
@@ -105,6 +106,32 @@ struct BundleLaunch {
       case 4: return {y, f32(h) - x};
       default: return {x, y};
     }
+  }
+};
+
+// One finger through the view, put down at a point of the picture and
+// lifted a few frames later.
+struct HeldTouch {
+  static constexpr u64 HASH = 0x5CE;
+  iOSView* view = nullptr;
+  u32 releaseAt = 0;
+  f32 x = 0, y = 0;
+  void press(f32 pictureX, f32 pictureY, u32 frame, u32 frames = 3) {
+    const std::array<f32, 2> at = BundleLaunch::touchPointFor(pictureX, pictureY);
+    x = at[0], y = at[1];
+    const iOSTouch t{HASH, x, y, 0};
+    view->touchesBegan(&t, 1);
+    releaseAt = frame + frames;
+  }
+  // Lifts the finger once its frames have passed; true while it was down.
+  bool update(u32 frame) {
+    if (!releaseAt) return false;
+    if (frame >= releaseAt) {
+      const iOSTouch t{HASH, x, y, 3};
+      view->touchesEnded(&t, 1);
+      releaseAt = 0;
+    }
+    return true;
   }
 };
 

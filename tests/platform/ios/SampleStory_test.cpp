@@ -171,15 +171,8 @@ void storyOnTheBundle() {
   };
 
   // A touch at (x, y) of the picture, held for three frames.
-  u32 releaseAt = 0;
-  f32 tx = 0, ty = 0;
-  auto touch = [&](f32 x, f32 y, u32 frame) {
-    const auto at = kxtest::BundleLaunch::touchPointFor(x, y);
-    tx = at[0], ty = at[1];
-    const iOSTouch t{0x5CE, tx, ty, 0};
-    view->touchesBegan(&t, 1);
-    releaseAt = frame + 3;
-  };
+  kxtest::HeldTouch finger{view};
+  auto touch = [&](f32 x, f32 y, u32 frame) { finger.press(x, y, frame); };
   enum { WAIT_PROMPT, WAIT_MENU, IN_STORY, BACK_AT_TITLE } step = WAIT_PROMPT;
   u32 promptAt = 0, menuAt = 0, firstPageAt = 0, removed = 0, choices = 0;
   std::vector<Page> pages;
@@ -189,12 +182,7 @@ void storyOnTheBundle() {
     d->updateFrame();
     const Seen s = seen();
     const u32 f = s.frame;
-    if (releaseAt) {
-      if (f >= releaseAt) {
-        const iOSTouch t{0x5CE, tx, ty, 3};
-        view->touchesEnded(&t, 1);
-        releaseAt = 0;
-      }
+    if (finger.update(f)) {
     } else if (step == WAIT_PROMPT && s.screen == Seen::TITLE && s.title == 3) {
       if (!promptAt) promptAt = f;
       if (f > promptAt + 30) {
@@ -307,15 +295,9 @@ void saveInTheStory(const std::string& user, const std::string& record) {
   gWriteSystemFile = true;
   sAppUnit::get()->addUnit(new uStoryWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   iOSView* view = d->getView();
-  u32 releaseAt = 0, promptAt = 0, menuAt = 0, clickAt = 0;
-  f32 tx = 0, ty = 0;
-  auto touch = [&](f32 x, f32 y, u32 frame) {
-    const auto at = kxtest::BundleLaunch::touchPointFor(x, y);
-    tx = at[0], ty = at[1];
-    const iOSTouch t{0x5CE, tx, ty, 0};
-    view->touchesBegan(&t, 1);
-    releaseAt = frame + 3;
-  };
+  u32 promptAt = 0, menuAt = 0, clickAt = 0;
+  kxtest::HeldTouch finger{view};
+  auto touch = [&](f32 x, f32 y, u32 frame) { finger.press(x, y, frame); };
   const std::string snapshot = user + "/Documents/kw2/Savedata/kw2_game2.dat";
   std::string atSave;
   bool chose = false;
@@ -324,12 +306,7 @@ void saveInTheStory(const std::string& user, const std::string& record) {
     d->updateFrame();
     const Seen s = seen();
     const u32 f = s.frame;
-    if (releaseAt) {
-      if (f >= releaseAt) {
-        const iOSTouch t{0x5CE, tx, ty, 3};
-        view->touchesEnded(&t, 1);
-        releaseAt = 0;
-      }
+    if (finger.update(f)) {
     } else if (s.screen == Seen::TITLE && s.title == 3 && !menuAt) {
       if (!promptAt) promptAt = f;
       if (f > promptAt + 30) touch(480, 200, f);
@@ -384,27 +361,17 @@ void continueTheStory(const std::string& user, const std::string& record) {
   d->applicationDidBecomeActive();
   sAppUnit::get()->addUnit(new uStoryWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   iOSView* view = d->getView();
-  u32 releaseAt = 0;
-  f32 tx = 0, ty = 0;
+  kxtest::HeldTouch finger{view};
   bool offered = false;
   std::string resumed;
   for (u32 i = 0; i < 20000 && resumed.empty(); ++i) {
     nativeStepClock(kTicksPerSecond / 30);
     d->updateFrame();
     const Seen s = seen();
-    if (releaseAt) {
-      if (s.frame >= releaseAt) {
-        const iOSTouch t{0x5CE, tx, ty, 3};
-        view->touchesEnded(&t, 1);
-        releaseAt = 0;
-      }
+    if (finger.update(s.frame)) {
     } else if (s.resumeOffered && !offered) {
       offered = true;
-      const auto at = kxtest::BundleLaunch::touchPointFor(330, 410);  // "yes"
-      tx = at[0], ty = at[1];
-      const iOSTouch t{0x5CE, tx, ty, 0};
-      view->touchesBegan(&t, 1);
-      releaseAt = s.frame + 3;
+      finger.press(330, 410, s.frame);  // "yes"
     } else if (s.screen == Seen::SCENARIO && s.running && s.atPageEnd) {
       resumed = savedPage(s);
     } else if (s.screen == Seen::TITLE) {

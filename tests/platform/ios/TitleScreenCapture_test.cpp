@@ -113,8 +113,8 @@ void titleOnTheBundle() {
   // A tap on the prompt once it waits, then one on the new-game button once
   // the menu has settled, each held for a few ticks.
   enum { WAIT_PROMPT, WAIT_MENU, WAIT_PRE_JUMP } step = WAIT_PROMPT;
-  u32 prompt = kFrames, menu = kFrames, releaseAt = 0, removed = 0;
-  f32 tx = 0, ty = 0;
+  u32 prompt = kFrames, menu = kFrames, removed = 0;
+  kxtest::HeldTouch finger{view};
   auto kept = [&](u32 n) { return (n > prompt && n <= prompt + kBlink) || n == menu + kMenuSettle; };
   for (u32 i = 0; i < 30000 && gFrame.load() < kFrames; ++i) {
     nativeStepClock(kTicksPerSecond / 30);
@@ -123,23 +123,12 @@ void titleOnTheBundle() {
     const u32 now = f ? gTitle[f - 1].load() : NOT_TITLE;
     if (now == 3 && prompt == kFrames) prompt = f - 1;
     if (now == 7 && menu == kFrames) menu = f - 1;
-    if (releaseAt && f >= releaseAt) {
-      const iOSTouch t{0x5CE, tx, ty, 3};
-      view->touchesEnded(&t, 1);
-      releaseAt = 0;
-    } else if (!releaseAt && step == WAIT_PROMPT && prompt + kBlink < f) {
-      const auto at = kxtest::BundleLaunch::touchPointFor(f32(kLogo[0]), f32(kLogo[1]));
-      tx = at[0], ty = at[1];
-      const iOSTouch t{0x5CE, tx, ty, 0};
-      view->touchesBegan(&t, 1);
-      releaseAt = f + 3;
+    if (finger.update(f)) {
+    } else if (step == WAIT_PROMPT && prompt + kBlink < f) {
+      finger.press(f32(kLogo[0]), f32(kLogo[1]), f);
       step = WAIT_MENU;
-    } else if (!releaseAt && step == WAIT_MENU && menu + kMenuSettle + 2 < f) {
-      const auto at = kxtest::BundleLaunch::touchPointFor(f32(kNewGame[0]), f32(kNewGame[1]));
-      tx = at[0], ty = at[1];
-      const iOSTouch t{0x5CE, tx, ty, 0};
-      view->touchesBegan(&t, 1);
-      releaseAt = f + 3;
+    } else if (step == WAIT_MENU && menu + kMenuSettle + 2 < f) {
+      finger.press(f32(kNewGame[0]), f32(kNewGame[1]), f);
       step = WAIT_PRE_JUMP;
     }
     if (now == PRE_JUMP) break;

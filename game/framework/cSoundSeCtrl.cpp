@@ -296,3 +296,21 @@ void cSoundSeCtrl::restore(const u8* record) {
     if (std::isfinite(factor) && factor >= 0.0f) sound->setSeVolume(mObj[kind].getTable(), no, mOwner, false, factor);
   }
 }
+
+void cSoundSeCtrl::saveLoadedKinds(u8* record) const {
+  using R = SoundSaveRecord;
+  if (!record) return;
+  for (u32 w = 0; w < R::KINDS_SIZE / 4; ++w) {
+    u32 bits = 0;
+    for (u32 b = 0; b < 32; ++b)
+      if (isLoaded(s32(w * 32 + b))) bits |= 1u << b;
+    kxWrite32(record + R::KINDS + w * 4, bits);
+  }
+}
+
+void cSoundSeCtrl::reloadKinds(const u8* record) {
+  using R = SoundSaveRecord;
+  if (!record) return;
+  for (s32 kind = 0; kind < KIND_NUM; ++kind)
+    if (kxRead32(record + R::KINDS + u32(kind / 32) * 4) & (1u << (kind % 32))) load(kind);
+}

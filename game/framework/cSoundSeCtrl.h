@@ -85,6 +85,11 @@ class cSoundSeCtrl : public cAppObjSystem {
   // (expected empty); restore replays them through `play` with their factor.
   void save(u8* record) const;
   void restore(const u8* record);
+  // The record's loaded-kinds set: bit k of word k / 32 for a loaded kind k.
+  // Reloading takes the set bits in kind order; bits past kind 158 name no
+  // kind and are passed over.
+  void saveLoadedKinds(u8* record) const;
+  void reloadKinds(const u8* record);
 
   void update() {}
   u64 getOwner() const { return mOwner; }

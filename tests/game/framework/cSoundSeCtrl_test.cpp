@@ -328,3 +328,24 @@ TEST(SeFrameRateDelay, BelowThirtyFramesASecondTheStartIsPutOffByTheLostFrames) 
   const std::pair<f32, u32> cases[] = {{24.0f, 199}, {30.0f, 0}, {60.0f, 0}, {15.0f, 499}};
   for (const auto& [fps, ms] : cases) EXPECT_EQ(cSoundSeObj::frameRateDelayMs(fps), ms) << fps;
 }
+
+TEST_F(SeCtrlTest, TheLoadedKindsSetRoundTripsAndBitsPastTheLastKindNameNothing) {
+  se->load(0);
+  se->load(12);
+  std::vector<u8> record = emptyRecord();
+  se->saveLoadedKinds(record.data());
+  EXPECT_EQ(kxRead32(record.data() + SoundSaveRecord::KINDS), (1u << 0) | (1u << 12));
+  for (u32 w = 1; w < 5; ++w) EXPECT_EQ(kxRead32(record.data() + SoundSaveRecord::KINDS + w * 4), 0u) << w;
+
+  se->release(0);
+  se->release(12);
+  // Every bit set, the 160th (past kind 158) included: the kinds with a table load, the rest
+  // stay empty and nothing past the last kind is addressed.
+  for (u32 w = 0; w < 5; ++w) kxWrite32(record.data() + SoundSaveRecord::KINDS + w * 4, ~0u);
+  se->reloadKinds(record.data());
+  EXPECT_TRUE(se->isLoaded(0));
+  EXPECT_TRUE(se->isLoaded(11));
+  EXPECT_TRUE(se->isLoaded(12));
+  EXPECT_FALSE(se->isLoaded(1)) << "no table under kind 1's path";
+  EXPECT_EQ(kxRead32(record.data() + SoundSaveRecord::BGM_NO), u32(-1)) << "the set's neighbour is untouched";
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/KxBytes.h"
+#include "game/framework/SoundSaveRecord.h"
 
 namespace {
 
@@ -95,4 +96,19 @@ TEST(SoundVolume, TheRecordCarriesAFadeInProgressAndRefusesNonNumbers) {
     EXPECT_EQ(c.get(), 1.0f);
     EXPECT_EQ(c.getStep(), 0.0f);
   }
+}
+
+TEST(SoundSaveRecordInit, TheEmptyRecordLeavesTheFadersAndStreamPositionsAlone) {
+  u8 r[SoundSaveRecord::SIZE];
+  std::memset(r, 0xAB, sizeof r);
+  SoundSaveRecord::init(r);
+  const std::pair<u32, u32> words[] = {
+      {0, 2},    {4, ~0u},   {8, 0x3f800000u},  {16, 2},  {20, ~0u}, {24, 0x3f800000u},
+      {32, 159}, {36, ~0u},  {40, 0x3f800000u}, {44, 159}, {48, ~0u}, {52, 0x3f800000u},
+      {128, 0},  {132, 0},   {136, 0},          {140, 0},  {144, 0},  {148, ~0u},
+      {152, 159}, {156, ~0u},
+  };
+  for (const auto& [at, v] : words) EXPECT_EQ(kxRead32(r + at), v) << at;
+  for (u32 at : {12u, 28u}) EXPECT_EQ(kxRead32(r + at), 0xABABABABu) << "stream position " << at;
+  for (u32 at = SoundSaveRecord::VOLUME_OFFSET; at < SoundSaveRecord::KINDS; ++at) EXPECT_EQ(r[at], 0xAB) << at;
 }

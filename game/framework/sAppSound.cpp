@@ -216,6 +216,16 @@ void sAppSound::resetSeVolume() {
   mSeScript = Fade{};
 }
 
+void sAppSound::resetVolumes() {
+  log("resetVolumes");
+  if (!isBgmLocked()) mBgmScript = Fade{};
+  mSeScript = Fade{};
+  mSeCtrlKind = SE_KIND_NUM;
+  mSeCtrlNo = -1;
+  mSeCtrlVolume = Fade{};
+  mKeptBgmNo = -1;
+}
+
 void sAppSound::stopRequest(cResource* table, s32 no, u64 owner, u32 flags) {
   log("stopRequest", {no, s32(flags)}, owner);
   (void)table;  // the model keeps no request tables

@@ -88,6 +88,10 @@ class sAppSound : public sSound {
   f32 getBgmScriptVolumeStep() const { return mBgmScript.step; }
   void resetBgmVolume();
   void resetSeVolume();
+  // What every screen's start runs after stopping the sounds: the BGM
+  // volumes (unless the BGM lock holds), the SE volumes with the override,
+  // and the remembered BGM number.
+  void resetVolumes();
   // The sound system's stop filter: number -1 and owner ANY_OWNER match all.
   void stopRequest(cResource* table, s32 no, u64 owner, u32 flags);
 

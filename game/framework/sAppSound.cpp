@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/framework/sMain.h"
+#include "engine/sound/NativeSystemApple.h"
 #include "game/framework/sAppFlag.h"
 
 KX_DEFINE_DTI(sAppSound, sSound, 0);
@@ -43,16 +45,49 @@ void sAppSound::reset() {
   mSeCtrlKind = SE_KIND_NUM;
   mSeCtrlNo = -1;
   mSeCtrlVolume = Fade{};
-  mSeScript = Fade{};
-  mBgmScript = Fade{};
+  for (cSoundVolume* v : {&mSeSystem, &mSeScript, &mBgmSystem, &mBgmScript}) v->set(1.0f, 0);
   mKeptBgmNo = -1;
   mRestore = false;
 }
 
+bool sAppSound::isHeadphones() const {
+  if (mHeadphones) return true;
+  const NativeSystemApple* native = getNativeSystem();
+  return native && native->isHeadphones();
+}
+
+namespace {
+f32 gainOf(f32 db) { return db <= sSound::MIN_DECIBEL ? 0.0f : std::pow(10.0f, db / 20.0f); }
+}  // namespace
+
+void sAppSound::initVolumes() {
+  mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
+  mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
+  for (cSoundVolume* v : {&mSeSystem, &mSeScript, &mBgmSystem, &mBgmScript}) v->set(1.0f, 0);
+}
+
 void sAppSound::update() {
+  const bool phones = isHeadphones();
+  mFlags = phones ? mFlags | u32(FLAG_HEADPHONES) : mFlags & ~u32(FLAG_HEADPHONES);
+  // A fade on a master fader never lasts: the output route sets them.
+  mSeMaster.set(gainOf(phones ? getHeadphonesSeGainDb() : getSpeakerSeGainDb()), 0);
+  mBgmMaster.set(gainOf(phones ? getDefaultGainDb() : getSpeakerBgmGainDb()), 0);
+  const sMain* main = sMain::get();
+  const f32 d = main ? main->getDeltaTime() : 1.0f;
+  for (cSoundVolume* v : {&mSeMaster, &mSeSystem, &mSeScript}) v->update(d);
+  const f32 se = (mFlags & FLAG_SE_MUTE) ? 0.0f : mSeMaster.get() * mSeSystem.get() * mSeScript.get() * mOptionSeVolume;
+  if (se != mCurrentSeVolume) {
+    mCurrentSeVolume = se;
+    setSeMasterVolume(false, se);
+  }
+  for (cSoundVolume* v : {&mBgmMaster, &mBgmSystem, &mBgmScript}) v->update(d);
+  const f32 bgm =
+      (mFlags & FLAG_BGM_MUTE) ? 0.0f : mBgmMaster.get() * mBgmSystem.get() * mBgmScript.get() * mOptionBgmVolume;
+  if (bgm != mCurrentBgmVolume) {
+    mCurrentBgmVolume = bgm;
+    setBgmMasterVolume(false, bgm);
+  }
   sSound::update();
-  mSeScript.advance();
-  mBgmScript.advance();
   mSeCtrlVolume.advance();
   for (SeVoice& v : mSeVoices) v.volume.advance();
   eraseSe([](const SeVoice& v) { return v.stopping && v.volume.frames == 0; });
@@ -197,29 +232,40 @@ void sAppSound::resetSeVolumeControl() {
 
 void sAppSound::setSeScriptVolume(f32 volume, u32 ms) {
   log("setSeScriptVolume", {s32(ms)}, 0, volume);
-  mSeScript.start(std::clamp(volume, 0.0f, 1.0f), ms);
+  mSeScript.set(volume, ms);
 }
 
 void sAppSound::setBgmScriptVolume(f32 volume, u32 ms) {
   log("setBgmScriptVolume", {s32(ms)}, 0, volume);
   if (isBgmLocked()) return;
-  mBgmScript.start(std::clamp(volume, 0.0f, 1.0f), ms);
+  mBgmScript.set(volume, ms);
 }
 
 void sAppSound::resetBgmVolume() {
   log("resetBgmVolume");
-  mBgmScript = Fade{};
+  if (isBgmLocked()) return;
+  mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
+  mBgmSystem.set(1.0f, 0);
+  mBgmScript.set(1.0f, 0);
 }
 
 void sAppSound::resetSeVolume() {
   log("resetSeVolume");
-  mSeScript = Fade{};
+  mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
+  mSeSystem.set(1.0f, 0);
+  mSeScript.set(1.0f, 0);
 }
 
 void sAppSound::resetVolumes() {
   log("resetVolumes");
-  if (!isBgmLocked()) mBgmScript = Fade{};
-  mSeScript = Fade{};
+  if (!isBgmLocked()) {
+    mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
+    mBgmSystem.set(1.0f, 0);
+    mBgmScript.set(1.0f, 0);
+  }
+  mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
+  mSeSystem.set(1.0f, 0);
+  mSeScript.set(1.0f, 0);
   mSeCtrlKind = SE_KIND_NUM;
   mSeCtrlNo = -1;
   mSeCtrlVolume = Fade{};
@@ -412,8 +458,9 @@ bool sAppSound::save(u8* part, u32 size) const {
   if (!part || size < SAVE_SIZE) return false;
   std::memset(part, 0, SAVE_SIZE);
   std::memcpy(part, &mKeptBgmNo, 4);
-  std::memcpy(part + 4, &mBgmScript.target, 4);
-  std::memcpy(part + 8, &mSeScript.target, 4);
+  const f32 bgm = mBgmScript.getTarget(), se = mSeScript.getTarget();
+  std::memcpy(part + 4, &bgm, 4);
+  std::memcpy(part + 8, &se, 4);
   return true;
 }
 
@@ -436,10 +483,8 @@ bool sAppSound::load(const u8* part, u32 size) {
   std::memcpy(&bgm, part + 4, 4);
   std::memcpy(&se, part + 8, 4);
   mKeptBgmNo = kept;
-  mBgmScript = Fade{};
-  mBgmScript.value = mBgmScript.target = bgm;
-  mSeScript = Fade{};
-  mSeScript.value = mSeScript.target = se;
+  mBgmScript.set(bgm, 0);
+  mSeScript.set(se, 0);
   return true;
 }
 
@@ -466,8 +511,8 @@ void sAppSound::setStreamMarker(s32 channel, s32 no, s32 marker) {
 }
 
 void sAppSound::finishFades() {
-  mSeScript.finish();
-  mBgmScript.finish();
+  mSeScript.set(mSeScript.getTarget(), 0);
+  mBgmScript.set(mBgmScript.getTarget(), 0);
   mSeCtrlVolume.finish();
   for (SeVoice& v : mSeVoices) v.volume.finish();
   eraseSe([](const SeVoice& v) { return v.stopping; });

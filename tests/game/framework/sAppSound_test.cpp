@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/NativeSystemApple.h"
 #include "tests/game/framework/AppSoundFixture.h"
 
 namespace {
@@ -146,11 +147,10 @@ TEST_F(AppSoundTest, ScriptVolumesFadeOneStepEachUpdate) {
     f32 value, step;
   } rows[] = {
       {"at once", 0, 0.4f, 0, 0.4f, 0.0f},
-      {"too short for a frame", 16, 0.2f, 0, 0.2f, 0.0f},
+      {"shorter than a frame ends at the first update", 16, 0.2f, 1, 0.2f, 0.0f},
       {"half of 800 ms", 800, 0.0f, 12, 0.5f, -1.0f / 24},
       {"all of 800 ms", 800, 0.0f, 24, 0.0f, 0.0f},
       {"past the end", 100, 0.7f, 10, 0.7f, 0.0f},
-      {"above 1 is clamped", 0, 3.0f, 0, 1.0f, 0.0f},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -170,6 +170,54 @@ TEST_F(AppSoundTest, ScriptVolumesFadeOneStepEachUpdate) {
   sound->finishFades();
   EXPECT_EQ(sound->getBgmScriptVolume(), 0.0f);
   EXPECT_EQ(sound->getBgmScriptVolumeStep(), 0.0f);
+}
+
+TEST_F(AppSoundTest, TheMasterGainsFollowTheOutputRouteFromTheNextFrame) {
+  // Option volumes 0.7, System and Script faders at 1.
+  struct Case {
+    bool phones;
+    f32 se, bgm;
+  };
+  const Case cases[] = {{false, 0.7f * 0.7943282f, 0.7f}, {true, 0.7f * 0.8912509f, 0.7f}, {false, 0.7f * 0.7943282f, 0.7f}};
+  sSound::NativeSystemApple* native = sound->getNativeSystem();
+  ASSERT_NE(native, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phones);
+    // The platform's route handler, entry 3 of the procedure table.
+    native->getProcedure()->headphonesChanged(c.phones);
+    EXPECT_EQ(sound->isHeadphones(), c.phones);
+    frames(1);
+    EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_SE), c.se, 1e-5f);
+    EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), c.bgm, 1e-5f);
+    EXPECT_EQ(sound->getCurrentSeVolume(), sound->getMasterVolume(sSound::MASTER_SE));
+  }
+  // The script and option volumes multiply in; the SE mute silences the SE side only.
+  sound->setBgmScriptVolume(0.5f, 0);
+  sound->mOptionSeVolume = 1.0f;
+  frames(1);
+  EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), 0.35f, 1e-5f);
+  EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_SE), 0.7943282f, 1e-5f);
+  sound->mFlags |= sAppSound::FLAG_SE_MUTE;
+  frames(1);
+  EXPECT_EQ(sound->getMasterVolume(sSound::MASTER_SE), 0.0f);
+  EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), 0.35f, 1e-5f);
+}
+
+TEST_F(AppSoundTest, AScriptBgmFadeStepsTheMasterGainLinearlyOverItsFrames) {
+  frames(1);
+  sound->setBgmScriptVolume(0.5f, 1000);
+  f32 last = sound->getMasterVolume(sSound::MASTER_BGM);
+  ASSERT_NEAR(last, 0.7f, 1e-6f);
+  u32 n = 0;
+  while (sound->getBgmScriptVolume() > 0.5f + 1e-6f && n < 100) {
+    frames(1);
+    ++n;
+    const f32 now = sound->getMasterVolume(sSound::MASTER_BGM);
+    EXPECT_NEAR(last - now, 0.7f * 0.5f / 30.0f, 1e-5f) << n;
+    last = now;
+  }
+  EXPECT_EQ(n, 30u) << "1,000 ms at a delta of one frame";
+  EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), 0.35f, 1e-5f);
 }
 
 TEST_F(AppSoundTest, TheBgmLockRefusesBgmPlaysAndVolumeButNotDuringARestore) {

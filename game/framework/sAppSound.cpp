@@ -6,6 +6,8 @@
 
 #include "engine/framework/sMain.h"
 #include "engine/sound/NativeSystemApple.h"
+#include "game/framework/cSoundEqCtrl.h"
+#include "game/framework/cSoundReverbCtrl.h"
 #include "game/framework/sAppFlag.h"
 
 KX_DEFINE_DTI(sAppSound, sSound, 0);
@@ -60,6 +62,28 @@ namespace {
 f32 gainOf(f32 db) { return db <= sSound::MIN_DECIBEL ? 0.0f : std::pow(10.0f, db / 20.0f); }
 }  // namespace
 
+void sAppSound::create() {
+  mpEqCtrl = new cSoundEqCtrl;
+  mpReverbCtrl = new cSoundReverbCtrl;
+  initVolumes();
+}
+
+sAppSound::~sAppSound() {
+  delete mpReverbCtrl;
+  delete mpEqCtrl;
+}
+
+void sAppSound::init() {
+  mpEqCtrl->load(getHeadphonesEqPath());
+  sSound::update();
+  sSound::update();
+  const bool phones = isHeadphones();
+  mFlags = phones ? mFlags | u32(FLAG_HEADPHONES) : mFlags & ~u32(FLAG_HEADPHONES);
+  mpEqCtrl->setEnable(phones);
+  mpReverbCtrl->load(getReverbPresetPath());
+  mpReverbCtrl->setEnable(true);
+}
+
 void sAppSound::initVolumes() {
   mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
   mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
@@ -69,6 +93,8 @@ void sAppSound::initVolumes() {
 void sAppSound::update() {
   const bool phones = isHeadphones();
   mFlags = phones ? mFlags | u32(FLAG_HEADPHONES) : mFlags & ~u32(FLAG_HEADPHONES);
+  // The headphones EQ preset is on exactly while headphones are connected.
+  if (mpEqCtrl->isEnable() != phones) mpEqCtrl->setEnable(phones);
   // A fade on a master fader never lasts: the output route sets them.
   mSeMaster.set(gainOf(phones ? getHeadphonesSeGainDb() : getSpeakerSeGainDb()), 0);
   mBgmMaster.set(gainOf(phones ? getDefaultGainDb() : getSpeakerBgmGainDb()), 0);

@@ -12,6 +12,9 @@
 #include "engine/sound/sSound.h"
 #include "game/framework/cSoundVolume.h"
 
+class cSoundEqCtrl;
+class cSoundReverbCtrl;
+
 // The player's volumes and the vibration switch of a new system save.
 constexpr f32 getDefaultBgmVolume() { return 0.7f; }
 constexpr f32 getDefaultSeVolume() { return 0.7f; }
@@ -21,6 +24,10 @@ constexpr f32 getSpeakerSeGainDb() { return -2.0f; }
 constexpr f32 getHeadphonesSeGainDb() { return -1.0f; }
 constexpr f32 getSpeakerBgmGainDb() { return 0.0f; }
 constexpr f32 getDefaultGainDb() { return 0.0f; }
+constexpr f32 getDefaultTotalGainDb() { return 0.0f; }
+// The presets loaded at start-up.
+constexpr const char* getHeadphonesEqPath() { return "sound\\headphones"; }
+constexpr const char* getReverbPresetPath() { return "sound\\reverb_iOS"; }
 
 class sAppSound : public sSound {
   KX_DECLARE_DTI(sAppSound)
@@ -50,18 +57,28 @@ class sAppSound : public sSound {
 
   // The class record's construction: effect kinds 0 and 0, option bytes
   // 0, 1, 0 (shared buses, effect chains, no solo).
-  sAppSound() : sSound(0, 0, kOptions) { initVolumes(); }
+  sAppSound() : sSound(0, 0, kOptions) { create(); }
   sAppSound(u32 mode, u32 option, const Setup& setup)
       : sSound(0, 0, kOptions), mMode(mode), mOption(option), mSetup(setup) {
-    initVolumes();
+    create();
   }
+  ~sAppSound() override;
+  sAppSound(const sAppSound&) = delete;
+  sAppSound& operator=(const sAppSound&) = delete;
 
   static sAppSound* get() { return kxCast<sAppSound>(sSound::get()); }
   // The owner word of an object for the owner arguments.
   static u64 ownerOf(const void* object) { return u64(reinterpret_cast<uintptr_t>(object)); }
 
-  void setup() {}
-  void loadStartup() {}
+  // The total master gain, once, before init.
+  void resetTotalMasterVolume() { setTotalMasterVolume(true, getDefaultTotalGainDb()); }
+  // The start-up loading: the headphones EQ preset (on exactly while
+  // headphones are connected) and the reverb preset, switched on.
+  void init();
+  void setup() { resetTotalMasterVolume(); }
+  void loadStartup() { init(); }
+  cSoundEqCtrl* getEqCtrl() const { return mpEqCtrl; }
+  cSoundReverbCtrl* getReverbCtrl() const { return mpReverbCtrl; }
   const Setup& getSetup() const { return mSetup; }
 
   void reset() override;   // 6: the sound system's reset, then the model's
@@ -205,7 +222,9 @@ class sAppSound : public sSound {
   static bool isKind(s32 kind) { return kind >= 0 && kind < SE_KIND_NUM; }
   static bool isChannel(s32 ch) { return ch == 0 || ch == 1; }
   static s32 fadeFrames(u32 ms);
-  // The masters at their speaker gains, the rest at 1, at once.
+  // The controllers, and the masters at their speaker gains, the rest at 1,
+  // at once.
+  void create();
   void initVolumes();
   void log(const char* op, std::array<s32, 4> args = {}, u64 owner = 0, f32 value = 0.0f);
   bool isBgmLocked() const;
@@ -234,6 +253,8 @@ class sAppSound : public sSound {
   // volume into the master gains each frame.
   cSoundVolume mSeMaster, mSeSystem, mSeScript;
   cSoundVolume mBgmMaster, mBgmSystem, mBgmScript;
+  cSoundEqCtrl* mpEqCtrl = nullptr;
+  cSoundReverbCtrl* mpReverbCtrl = nullptr;
   f32 mCurrentSeVolume = -1.0f;  // nothing handed over yet
   f32 mCurrentBgmVolume = -1.0f;
   std::array<std::vector<Stream>, STREAM_CH_NUM> mStreams;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/sound/NativeSystemApple.h"
+#include "game/framework/cSoundEqCtrl.h"
 #include "tests/game/framework/AppSoundFixture.h"
 
 namespace {
@@ -190,6 +191,7 @@ TEST_F(AppSoundTest, TheMasterGainsFollowTheOutputRouteFromTheNextFrame) {
     EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_SE), c.se, 1e-5f);
     EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), c.bgm, 1e-5f);
     EXPECT_EQ(sound->getCurrentSeVolume(), sound->getMasterVolume(sSound::MASTER_SE));
+    EXPECT_EQ(sound->getEqCtrl()->isEnable(), c.phones) << "the headphones EQ";
   }
   // The script and option volumes multiply in; the SE mute silences the SE side only.
   sound->setBgmScriptVolume(0.5f, 0);

@@ -9,6 +9,7 @@
 #include "game/framework/cSoundEqCtrl.h"
 #include "game/framework/cSoundReverbCtrl.h"
 #include "game/framework/sAppFlag.h"
+#include "platform/ios/NativeAudioDevice.h"
 
 KX_DEFINE_DTI(sAppSound, sSound, 0);
 
@@ -475,7 +476,9 @@ void sAppSound::advanceStreams() {
 // ---- device, save ----
 
 void sAppSound::vibrate() {
-  if (isVibration()) log("vibrate");
+  if (!isVibration()) return;
+  log("vibrate");
+  native::playSystemSound(native::SYSTEM_SOUND_VIBRATE);
 }
 
 // Block: s32 kept BGM number, f32 BGM and SE script volumes (their fade

@@ -14,6 +14,7 @@
 
 #include "engine/sound/NativeSystemApple.h"
 #include "game/framework/cSoundEqCtrl.h"
+#include "platform/ios/NativeAudioDevice.h"
 #include "tests/game/framework/AppSoundFixture.h"
 
 namespace {
@@ -453,12 +454,15 @@ TEST_F(AppSoundTest, VibrationFollowsTheSwitchThatStartsOn) {
   EXPECT_TRUE(sound->isVibration());
   EXPECT_EQ(sound->mOptionBgmVolume, 0.7f);
   EXPECT_EQ(sound->mOptionSeVolume, 0.7f);
+  const u32 before = native::getVibrationRequestCount();
   sound->setVibration(false);
   sound->vibrate();
   EXPECT_TRUE(ops().empty());
+  EXPECT_EQ(native::getVibrationRequestCount(), before);
   sound->setVibration(true);
   sound->vibrate();
   EXPECT_EQ(ops(), (std::vector<std::string>{"vibrate"}));
+  EXPECT_EQ(native::getVibrationRequestCount(), before + 1) << "the platform's vibration sound";
 }
 
 TEST_F(AppSoundTest, EveryOperationIsLoggedInOrderWithItsArguments) {

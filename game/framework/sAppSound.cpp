@@ -151,8 +151,8 @@ void sAppSound::playSe(s32 kind, s32 no, u64 owner, u32 flags) {
   addSe(kind, no, owner);
 }
 
-void sAppSound::playSeFade(s32 kind, s32 no, u32 ms) {
-  log("playSeFade", {kind, no, s32(ms)});
+void sAppSound::playSeFadeIn(s32 kind, s32 no, u32 ms) {
+  log("playSeFadeIn", {kind, no, s32(ms)});
   if (SeVoice* v = addSe(kind, no, NO_OWNER)) {
     v->volume.value = 0.0f;
     v->volume.start(1.0f, ms);
@@ -242,16 +242,16 @@ void sAppSound::resetSeState() {
   mSeCtrlVolume = Fade{};
 }
 
-void sAppSound::setSeVolumeControl(s32 kind, s32 no, u32 ms, f32 volume) {
-  log("setSeVolumeControl", {kind, no, s32(ms)}, 0, volume);
+void sAppSound::setSeOf(s32 kind, s32 no, u32 ms, f32 volume) {
+  log("setSeOf", {kind, no, s32(ms)}, 0, volume);
   if (!isKind(kind)) return;
   mSeCtrlKind = kind;
   mSeCtrlNo = no;
   mSeCtrlVolume.start(std::clamp(volume, 0.0f, 1.0f), ms);
 }
 
-void sAppSound::resetSeVolumeControl() {
-  log("resetSeVolumeControl");
+void sAppSound::clearSeOf() {
+  log("clearSeOf");
   mSeCtrlVolume = Fade{};
   mSeCtrlKind = SE_KIND_NUM;
   mSeCtrlNo = -1;

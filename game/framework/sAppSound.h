@@ -86,7 +86,7 @@ class sAppSound : public sSound {
 
   // ---- SE ----
   void playSe(s32 kind, s32 no, u64 owner = NO_OWNER, u32 flags = 0);
-  void playSeFade(s32 kind, s32 no, u32 ms);
+  void playSeFadeIn(s32 kind, s32 no, u32 ms);
   bool isSePlaying(s32 kind, s32 no, u64 owner = ANY_OWNER) const;
   bool isSeStopped(s32 kind, s32 no, u64 owner = ANY_OWNER) const;
   bool isLoopSe(s32 kind, s32 no) const;
@@ -100,8 +100,8 @@ class sAppSound : public sSound {
   bool isSeLoaded(s32 kind) const;
   s32 getSeNo(s32 kind, s32 row) const;
   void resetSeState();
-  void setSeVolumeControl(s32 kind, s32 no, u32 ms, f32 volume);
-  void resetSeVolumeControl();
+  void setSeOf(s32 kind, s32 no, u32 ms, f32 volume);
+  void clearSeOf();
   s32 getSeControlKind() const { return mSeCtrlKind; }
   s32 getSeControlNo() const { return mSeCtrlNo; }
   f32 getSeControlVolume() const { return mSeCtrlVolume.value; }

@@ -322,7 +322,7 @@ TEST_F(AppAreaRoad, AScreenStartResetsTheScriptVolumesTheOverrideAndTheRemembere
     onGame([&] {
       sound->setBgmScriptVolume(0.0f, 0);
       sound->setSeScriptVolume(0.2f, 0);
-      sound->setSeVolumeControl(2, 5, 0, 0.3f);
+      sound->setSeOf(2, 5, 0, 0.3f);
       sound->playStream(0, 300);
       sound->checkPlayingBgm();
       ASSERT_EQ(sound->getKeptBgmNo(), 300);

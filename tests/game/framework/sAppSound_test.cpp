@@ -55,7 +55,7 @@ TEST_F(AppSoundTest, SeRequestsOutsideTheKindsOrWithoutANumberPlayNothing) {
     SCOPED_TRACE(r.name);
     sound->setSaveDataRestore(r.restore);
     sound->playSe(r.kind, r.no);
-    sound->playSeFade(r.kind, r.no, 200);
+    sound->playSeFadeIn(r.kind, r.no, 200);
     EXPECT_EQ(sound->isSePlaying(r.kind, r.no), r.plays);
     EXPECT_EQ(sound->getSeVoiceCount(r.kind, r.no), r.plays ? 2u : 0u);
     sound->setSaveDataRestore(false);
@@ -383,22 +383,22 @@ TEST_F(AppSoundTest, ReleaseIdleStreamDropsOnlyStoppedEntries) {
 
 TEST_F(AppSoundTest, TheSeparateSeVolumeSelectsOneSeUntilResetOrStopAll) {
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
-  sound->setSeVolumeControl(4, 9, 0, 0.3f);
+  sound->setSeOf(4, 9, 0, 0.3f);
   EXPECT_EQ(sound->getSeControlKind(), 4);
   EXPECT_EQ(sound->getSeControlNo(), 9);
   EXPECT_FLOAT_EQ(sound->getSeControlVolume(), 0.3f);
-  sound->resetSeVolumeControl();
+  sound->clearSeOf();
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
   EXPECT_EQ(sound->getSeControlVolume(), 1.0f);
 
-  sound->setSeVolumeControl(4, 9, 100, 0.0f);
+  sound->setSeOf(4, 9, 100, 0.0f);
   frames(3);
   EXPECT_EQ(sound->getSeControlVolume(), 0.0f);
   sound->stopAllSe();
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
-  sound->setSeVolumeControl(159, 1, 0, 0.5f);
+  sound->setSeOf(159, 1, 0, 0.5f);
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM) << "kind 159 is ignored";
-  sound->setSeVolumeControl(2, 1, 0, 0.5f);
+  sound->setSeOf(2, 1, 0, 0.5f);
   sound->resetSeState();
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
 }

@@ -421,11 +421,13 @@ void sAppSound::stopMatching(s32 channel, s32 no, u32 ms) {
 
 void sAppSound::stopStream(s32 channel, s32 no, u64 owner) {
   log("stopStream", {channel, no}, owner);
+  if (channel == 0 && isBgmLocked()) return;
   stopMatching(channel, no, STREAM_STOP_FADE_MS);
 }
 
 void sAppSound::stopStreamFade(s32 channel, s32 no, u32 ms, u64 owner) {
   log("stopStreamFade", {channel, no, s32(ms)}, owner);
+  if (channel == 0 && isBgmLocked()) return;
   stopMatching(channel, no, ms);
 }
 
@@ -451,11 +453,14 @@ u32 sAppSound::getStreamEntryNum(s32 channel) const {
 
 void sAppSound::checkPlayingBgm() {
   log("checkPlayingBgm");
+  if (isBgmLocked()) return;
   mKeptBgmNo = findPlayingStreamNo(0);
 }
 
 s32 sAppSound::popPlayingBgmNo() {
   log("popPlayingBgmNo");
+  // Under the lock the number stays for the pop after it.
+  if (isBgmLocked()) return -1;
   const s32 no = mKeptBgmNo;
   mKeptBgmNo = -1;
   return no;

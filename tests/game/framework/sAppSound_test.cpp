@@ -174,6 +174,36 @@ TEST_F(AppSoundTest, ScriptVolumesFadeOneStepEachUpdate) {
   EXPECT_EQ(sound->getBgmScriptVolumeStep(), 0.0f);
 }
 
+TEST_F(AppSoundTest, TheBgmLockFreezesChannelZerosStopsAndTheRememberedNumber) {
+  sound->playStream(0, 8);
+  sound->playStream(1, 9);
+  sound->checkPlayingBgm();
+  ASSERT_EQ(sound->getKeptBgmNo(), 8);
+  flags->onFlag(0, sAppSound::SYS_FLAG_BGM_LOCK);
+  sound->playStream(0, 10);
+  sound->stopStream(0, -5);
+  sound->stopStreamFade(0, 8, 0);
+  sound->stopStream(1, -1);
+  frames(10);
+  EXPECT_TRUE(sound->isStreamPlaying(0, 8)) << "a locked stop";
+  EXPECT_FALSE(sound->isStreamPlaying(0, 10)) << "a locked play";
+  EXPECT_FALSE(sound->isStreamPlaying(1, 9)) << "the stream SE channel is never locked";
+  sound->playStream(1, 9);
+  EXPECT_TRUE(sound->isStreamPlaying(1, 9));
+  EXPECT_EQ(sound->popPlayingBgmNo(), -1);
+  EXPECT_EQ(sound->getKeptBgmNo(), 8) << "not cleared under the lock";
+  sound->playStream(1, 11);
+  sound->checkPlayingBgm();
+  EXPECT_EQ(sound->getKeptBgmNo(), 8);
+  flags->offFlag(0, sAppSound::SYS_FLAG_BGM_LOCK);
+  EXPECT_EQ(sound->popPlayingBgmNo(), 8);
+  EXPECT_EQ(sound->getKeptBgmNo(), -1);
+  // A negative number stops every request of the channel, whatever the owner.
+  sound->stopStream(0, -5, kOwnerB);
+  frames(10);
+  EXPECT_FALSE(sound->isStreamPlaying(0));
+}
+
 TEST_F(AppSoundTest, TheMasterGainsFollowTheOutputRouteFromTheNextFrame) {
   // Option volumes 0.7, System and Script faders at 1.
   struct Case {

@@ -181,9 +181,11 @@ bool sAppSound::isLoopSe(s32 kind, s32 no) const {
 void sAppSound::stopSe(s32 kind, s32 no, u64 owner) {
   log("stopSe", {kind, no}, owner);
   if (no < 0) return;
+  const bool wasOverride = kind == mSeCtrlKind && no == mSeCtrlNo;
   eraseSe([&](const SeVoice& v) {
     return v.kind == kind && v.no == no && (owner == ANY_OWNER || v.owner == owner);
   });
+  if (wasOverride) clearSeOf();
 }
 
 void sAppSound::stopSeFade(s32 kind, s32 no, u32 ms, u64 owner) {
@@ -208,6 +210,7 @@ void sAppSound::stopAllSe() {
   mSeVoices.clear();
   mSeCtrlKind = SE_KIND_NUM;
   mSeCtrlNo = -1;
+  mSeCtrlVolume = Fade{};
 }
 
 void sAppSound::stopAllLoopSe() {
@@ -281,6 +284,7 @@ void sAppSound::resetSeVolume() {
   mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
   mSeSystem.set(1.0f, 0);
   mSeScript.set(1.0f, 0);
+  clearSeOf();
 }
 
 void sAppSound::resetVolumes() {

@@ -204,6 +204,31 @@ TEST_F(AppSoundTest, TheBgmLockFreezesChannelZerosStopsAndTheRememberedNumber) {
   EXPECT_FALSE(sound->isStreamPlaying(0));
 }
 
+TEST_F(AppSoundTest, TheOverrideIsClearedByItsOwnStopTheStopAllAndTheSeReset) {
+  struct Case {
+    const char* name;
+    std::function<void(sAppSound&)> op;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"stop of the override SE", [](sAppSound& s) { s.stopSe(4, 9); }, true},
+      {"stop of another number", [](sAppSound& s) { s.stopSe(4, 8); }, false},
+      {"a fading stop", [](sAppSound& s) { s.stopSeFade(4, 9, 100); }, false},
+      {"stop all", [](sAppSound& s) { s.stopAllSe(); }, true},
+      {"SE volume reset", [](sAppSound& s) { s.resetSeVolume(); }, true},
+      {"clear", [](sAppSound& s) { s.clearSeOf(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sound->setSeOf(4, 9, 0, 0.3f);
+    c.op(*sound);
+    EXPECT_EQ(sound->getSeControlKind() == sAppSound::SE_KIND_NUM, c.clears);
+    EXPECT_EQ(sound->getSeControlNo() == -1, c.clears);
+    EXPECT_EQ(sound->getSeControlVolume() == 1.0f, c.clears);
+    sound->clearSeOf();
+  }
+}
+
 TEST_F(AppSoundTest, TheMasterGainsFollowTheOutputRouteFromTheNextFrame) {
   // Option volumes 0.7, System and Script faders at 1.
   struct Case {

@@ -13,7 +13,7 @@ void aAppArea::start() {
   if (sAppSound* sound = sAppSound::get()) {
     sound->stopRequest(nullptr, -1, sSound::ANY_OWNER, 0);
     sound->stopAllStream();
-    sound->resetSeState();
+    sound->resetVolumes();
   }
   if (sAppEffect* effect = sAppEffect::get()) effect->reset();
   if (auto* main = kxCast<sMobileSkeletonMain>(sMain::get())) main->setRenderMode(true);

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/framework/sMain.h"
+#include "engine/sound/NativeSystemApple.h"
+#include "game/framework/cSoundEqCtrl.h"
+#include "game/framework/cSoundReverbCtrl.h"
 #include "game/framework/sAppFlag.h"
+#include "platform/ios/NativeAudioDevice.h"
 
 KX_DEFINE_DTI(sAppSound, sSound, 0);
 
@@ -43,16 +48,73 @@ void sAppSound::reset() {
   mSeCtrlKind = SE_KIND_NUM;
   mSeCtrlNo = -1;
   mSeCtrlVolume = Fade{};
-  mSeScript = Fade{};
-  mBgmScript = Fade{};
+  for (cSoundVolume* v : {&mSeSystem, &mSeScript, &mBgmSystem, &mBgmScript}) v->set(1.0f, 0);
   mKeptBgmNo = -1;
   mRestore = false;
 }
 
-void sAppSound::update() {
+bool sAppSound::isHeadphones() const {
+  if (mHeadphones) return true;
+  const NativeSystemApple* native = getNativeSystem();
+  return native && native->isHeadphones();
+}
+
+namespace {
+f32 gainOf(f32 db) { return db <= sSound::MIN_DECIBEL ? 0.0f : std::pow(10.0f, db / 20.0f); }
+}  // namespace
+
+void sAppSound::create() {
+  mpEqCtrl = new cSoundEqCtrl;
+  mpReverbCtrl = new cSoundReverbCtrl;
+  initVolumes();
+}
+
+sAppSound::~sAppSound() {
+  delete mpReverbCtrl;
+  delete mpEqCtrl;
+}
+
+void sAppSound::init() {
+  mpEqCtrl->load(getHeadphonesEqPath());
   sSound::update();
-  mSeScript.advance();
-  mBgmScript.advance();
+  sSound::update();
+  const bool phones = isHeadphones();
+  mFlags = phones ? mFlags | u32(FLAG_HEADPHONES) : mFlags & ~u32(FLAG_HEADPHONES);
+  mpEqCtrl->setEnable(phones);
+  mpReverbCtrl->load(getReverbPresetPath());
+  mpReverbCtrl->setEnable(true);
+}
+
+void sAppSound::initVolumes() {
+  mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
+  mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
+  for (cSoundVolume* v : {&mSeSystem, &mSeScript, &mBgmSystem, &mBgmScript}) v->set(1.0f, 0);
+}
+
+void sAppSound::update() {
+  const bool phones = isHeadphones();
+  mFlags = phones ? mFlags | u32(FLAG_HEADPHONES) : mFlags & ~u32(FLAG_HEADPHONES);
+  // The headphones EQ preset is on exactly while headphones are connected.
+  if (mpEqCtrl->isEnable() != phones) mpEqCtrl->setEnable(phones);
+  // A fade on a master fader never lasts: the output route sets them.
+  mSeMaster.set(gainOf(phones ? getHeadphonesSeGainDb() : getSpeakerSeGainDb()), 0);
+  mBgmMaster.set(gainOf(phones ? getDefaultGainDb() : getSpeakerBgmGainDb()), 0);
+  const sMain* main = sMain::get();
+  const f32 d = main ? main->getDeltaTime() : 1.0f;
+  for (cSoundVolume* v : {&mSeMaster, &mSeSystem, &mSeScript}) v->update(d);
+  const f32 se = (mFlags & FLAG_SE_MUTE) ? 0.0f : mSeMaster.get() * mSeSystem.get() * mSeScript.get() * mOptionSeVolume;
+  if (se != mCurrentSeVolume) {
+    mCurrentSeVolume = se;
+    setSeMasterVolume(false, se);
+  }
+  for (cSoundVolume* v : {&mBgmMaster, &mBgmSystem, &mBgmScript}) v->update(d);
+  const f32 bgm =
+      (mFlags & FLAG_BGM_MUTE) ? 0.0f : mBgmMaster.get() * mBgmSystem.get() * mBgmScript.get() * mOptionBgmVolume;
+  if (bgm != mCurrentBgmVolume) {
+    mCurrentBgmVolume = bgm;
+    setBgmMasterVolume(false, bgm);
+  }
+  sSound::update();
   mSeCtrlVolume.advance();
   for (SeVoice& v : mSeVoices) v.volume.advance();
   eraseSe([](const SeVoice& v) { return v.stopping && v.volume.frames == 0; });
@@ -89,8 +151,8 @@ void sAppSound::playSe(s32 kind, s32 no, u64 owner, u32 flags) {
   addSe(kind, no, owner);
 }
 
-void sAppSound::playSeFade(s32 kind, s32 no, u32 ms) {
-  log("playSeFade", {kind, no, s32(ms)});
+void sAppSound::playSeFadeIn(s32 kind, s32 no, u32 ms) {
+  log("playSeFadeIn", {kind, no, s32(ms)});
   if (SeVoice* v = addSe(kind, no, NO_OWNER)) {
     v->volume.value = 0.0f;
     v->volume.start(1.0f, ms);
@@ -119,9 +181,11 @@ bool sAppSound::isLoopSe(s32 kind, s32 no) const {
 void sAppSound::stopSe(s32 kind, s32 no, u64 owner) {
   log("stopSe", {kind, no}, owner);
   if (no < 0) return;
+  const bool wasOverride = kind == mSeCtrlKind && no == mSeCtrlNo;
   eraseSe([&](const SeVoice& v) {
     return v.kind == kind && v.no == no && (owner == ANY_OWNER || v.owner == owner);
   });
+  if (wasOverride) clearSeOf();
 }
 
 void sAppSound::stopSeFade(s32 kind, s32 no, u32 ms, u64 owner) {
@@ -146,6 +210,7 @@ void sAppSound::stopAllSe() {
   mSeVoices.clear();
   mSeCtrlKind = SE_KIND_NUM;
   mSeCtrlNo = -1;
+  mSeCtrlVolume = Fade{};
 }
 
 void sAppSound::stopAllLoopSe() {
@@ -180,16 +245,16 @@ void sAppSound::resetSeState() {
   mSeCtrlVolume = Fade{};
 }
 
-void sAppSound::setSeVolumeControl(s32 kind, s32 no, u32 ms, f32 volume) {
-  log("setSeVolumeControl", {kind, no, s32(ms)}, 0, volume);
+void sAppSound::setSeOf(s32 kind, s32 no, u32 ms, f32 volume) {
+  log("setSeOf", {kind, no, s32(ms)}, 0, volume);
   if (!isKind(kind)) return;
   mSeCtrlKind = kind;
   mSeCtrlNo = no;
   mSeCtrlVolume.start(std::clamp(volume, 0.0f, 1.0f), ms);
 }
 
-void sAppSound::resetSeVolumeControl() {
-  log("resetSeVolumeControl");
+void sAppSound::clearSeOf() {
+  log("clearSeOf");
   mSeCtrlVolume = Fade{};
   mSeCtrlKind = SE_KIND_NUM;
   mSeCtrlNo = -1;
@@ -197,23 +262,45 @@ void sAppSound::resetSeVolumeControl() {
 
 void sAppSound::setSeScriptVolume(f32 volume, u32 ms) {
   log("setSeScriptVolume", {s32(ms)}, 0, volume);
-  mSeScript.start(std::clamp(volume, 0.0f, 1.0f), ms);
+  mSeScript.set(volume, ms);
 }
 
 void sAppSound::setBgmScriptVolume(f32 volume, u32 ms) {
   log("setBgmScriptVolume", {s32(ms)}, 0, volume);
   if (isBgmLocked()) return;
-  mBgmScript.start(std::clamp(volume, 0.0f, 1.0f), ms);
+  mBgmScript.set(volume, ms);
 }
 
 void sAppSound::resetBgmVolume() {
   log("resetBgmVolume");
-  mBgmScript = Fade{};
+  if (isBgmLocked()) return;
+  mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
+  mBgmSystem.set(1.0f, 0);
+  mBgmScript.set(1.0f, 0);
 }
 
 void sAppSound::resetSeVolume() {
   log("resetSeVolume");
-  mSeScript = Fade{};
+  mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
+  mSeSystem.set(1.0f, 0);
+  mSeScript.set(1.0f, 0);
+  clearSeOf();
+}
+
+void sAppSound::resetVolumes() {
+  log("resetVolumes");
+  if (!isBgmLocked()) {
+    mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
+    mBgmSystem.set(1.0f, 0);
+    mBgmScript.set(1.0f, 0);
+  }
+  mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
+  mSeSystem.set(1.0f, 0);
+  mSeScript.set(1.0f, 0);
+  mSeCtrlKind = SE_KIND_NUM;
+  mSeCtrlNo = -1;
+  mSeCtrlVolume = Fade{};
+  mKeptBgmNo = -1;
 }
 
 void sAppSound::stopRequest(cResource* table, s32 no, u64 owner, u32 flags) {
@@ -338,11 +425,13 @@ void sAppSound::stopMatching(s32 channel, s32 no, u32 ms) {
 
 void sAppSound::stopStream(s32 channel, s32 no, u64 owner) {
   log("stopStream", {channel, no}, owner);
+  if (channel == 0 && isBgmLocked()) return;
   stopMatching(channel, no, STREAM_STOP_FADE_MS);
 }
 
 void sAppSound::stopStreamFade(s32 channel, s32 no, u32 ms, u64 owner) {
   log("stopStreamFade", {channel, no, s32(ms)}, owner);
+  if (channel == 0 && isBgmLocked()) return;
   stopMatching(channel, no, ms);
 }
 
@@ -368,11 +457,14 @@ u32 sAppSound::getStreamEntryNum(s32 channel) const {
 
 void sAppSound::checkPlayingBgm() {
   log("checkPlayingBgm");
+  if (isBgmLocked()) return;
   mKeptBgmNo = findPlayingStreamNo(0);
 }
 
 s32 sAppSound::popPlayingBgmNo() {
   log("popPlayingBgmNo");
+  // Under the lock the number stays for the pop after it.
+  if (isBgmLocked()) return -1;
   const s32 no = mKeptBgmNo;
   mKeptBgmNo = -1;
   return no;
@@ -393,7 +485,9 @@ void sAppSound::advanceStreams() {
 // ---- device, save ----
 
 void sAppSound::vibrate() {
-  if (isVibration()) log("vibrate");
+  if (!isVibration()) return;
+  log("vibrate");
+  native::playSystemSound(native::SYSTEM_SOUND_VIBRATE);
 }
 
 // Block: s32 kept BGM number, f32 BGM and SE script volumes (their fade
@@ -402,8 +496,9 @@ bool sAppSound::save(u8* part, u32 size) const {
   if (!part || size < SAVE_SIZE) return false;
   std::memset(part, 0, SAVE_SIZE);
   std::memcpy(part, &mKeptBgmNo, 4);
-  std::memcpy(part + 4, &mBgmScript.target, 4);
-  std::memcpy(part + 8, &mSeScript.target, 4);
+  const f32 bgm = mBgmScript.getTarget(), se = mSeScript.getTarget();
+  std::memcpy(part + 4, &bgm, 4);
+  std::memcpy(part + 8, &se, 4);
   return true;
 }
 
@@ -426,10 +521,8 @@ bool sAppSound::load(const u8* part, u32 size) {
   std::memcpy(&bgm, part + 4, 4);
   std::memcpy(&se, part + 8, 4);
   mKeptBgmNo = kept;
-  mBgmScript = Fade{};
-  mBgmScript.value = mBgmScript.target = bgm;
-  mSeScript = Fade{};
-  mSeScript.value = mSeScript.target = se;
+  mBgmScript.set(bgm, 0);
+  mSeScript.set(se, 0);
   return true;
 }
 
@@ -456,8 +549,8 @@ void sAppSound::setStreamMarker(s32 channel, s32 no, s32 marker) {
 }
 
 void sAppSound::finishFades() {
-  mSeScript.finish();
-  mBgmScript.finish();
+  mSeScript.set(mSeScript.getTarget(), 0);
+  mBgmScript.set(mBgmScript.getTarget(), 0);
   mSeCtrlVolume.finish();
   for (SeVoice& v : mSeVoices) v.volume.finish();
   eraseSe([](const SeVoice& v) { return v.stopping; });

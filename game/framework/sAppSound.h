@@ -10,11 +10,24 @@
 #include <vector>
 
 #include "engine/sound/sSound.h"
+#include "game/framework/cSoundVolume.h"
+
+class cSoundEqCtrl;
+class cSoundReverbCtrl;
 
 // The player's volumes and the vibration switch of a new system save.
 constexpr f32 getDefaultBgmVolume() { return 0.7f; }
 constexpr f32 getDefaultSeVolume() { return 0.7f; }
 constexpr u32 getDefaultSaveOption() { return 1; }
+// The master gains in dB: speakers, and with headphones connected.
+constexpr f32 getSpeakerSeGainDb() { return -2.0f; }
+constexpr f32 getHeadphonesSeGainDb() { return -1.0f; }
+constexpr f32 getSpeakerBgmGainDb() { return 0.0f; }
+constexpr f32 getDefaultGainDb() { return 0.0f; }
+constexpr f32 getDefaultTotalGainDb() { return 0.0f; }
+// The presets loaded at start-up.
+constexpr const char* getHeadphonesEqPath() { return "sound\\headphones"; }
+constexpr const char* getReverbPresetPath() { return "sound\\reverb_iOS"; }
 
 class sAppSound : public sSound {
   KX_DECLARE_DTI(sAppSound)
@@ -44,16 +57,28 @@ class sAppSound : public sSound {
 
   // The class record's construction: effect kinds 0 and 0, option bytes
   // 0, 1, 0 (shared buses, effect chains, no solo).
-  sAppSound() : sSound(0, 0, kOptions) {}
+  sAppSound() : sSound(0, 0, kOptions) { create(); }
   sAppSound(u32 mode, u32 option, const Setup& setup)
-      : sSound(0, 0, kOptions), mMode(mode), mOption(option), mSetup(setup) {}
+      : sSound(0, 0, kOptions), mMode(mode), mOption(option), mSetup(setup) {
+    create();
+  }
+  ~sAppSound() override;
+  sAppSound(const sAppSound&) = delete;
+  sAppSound& operator=(const sAppSound&) = delete;
 
   static sAppSound* get() { return kxCast<sAppSound>(sSound::get()); }
   // The owner word of an object for the owner arguments.
   static u64 ownerOf(const void* object) { return u64(reinterpret_cast<uintptr_t>(object)); }
 
-  void setup() {}
-  void loadStartup() {}
+  // The total master gain, once, before init.
+  void resetTotalMasterVolume() { setTotalMasterVolume(true, getDefaultTotalGainDb()); }
+  // The start-up loading: the headphones EQ preset (on exactly while
+  // headphones are connected) and the reverb preset, switched on.
+  void init();
+  void setup() { resetTotalMasterVolume(); }
+  void loadStartup() { init(); }
+  cSoundEqCtrl* getEqCtrl() const { return mpEqCtrl; }
+  cSoundReverbCtrl* getReverbCtrl() const { return mpReverbCtrl; }
   const Setup& getSetup() const { return mSetup; }
 
   void reset() override;   // 6: the sound system's reset, then the model's
@@ -61,7 +86,7 @@ class sAppSound : public sSound {
 
   // ---- SE ----
   void playSe(s32 kind, s32 no, u64 owner = NO_OWNER, u32 flags = 0);
-  void playSeFade(s32 kind, s32 no, u32 ms);
+  void playSeFadeIn(s32 kind, s32 no, u32 ms);
   bool isSePlaying(s32 kind, s32 no, u64 owner = ANY_OWNER) const;
   bool isSeStopped(s32 kind, s32 no, u64 owner = ANY_OWNER) const;
   bool isLoopSe(s32 kind, s32 no) const;
@@ -75,19 +100,28 @@ class sAppSound : public sSound {
   bool isSeLoaded(s32 kind) const;
   s32 getSeNo(s32 kind, s32 row) const;
   void resetSeState();
-  void setSeVolumeControl(s32 kind, s32 no, u32 ms, f32 volume);
-  void resetSeVolumeControl();
+  void setSeOf(s32 kind, s32 no, u32 ms, f32 volume);
+  void clearSeOf();
   s32 getSeControlKind() const { return mSeCtrlKind; }
   s32 getSeControlNo() const { return mSeCtrlNo; }
   f32 getSeControlVolume() const { return mSeCtrlVolume.value; }
   void setSeScriptVolume(f32 volume, u32 ms);
-  f32 getSeScriptVolume() const { return mSeScript.value; }
-  f32 getSeScriptVolumeStep() const { return mSeScript.step; }
+  f32 getSeScriptVolume() const { return mSeScript.get(); }
+  f32 getSeScriptVolumeStep() const { return mSeScript.getStep(); }
   void setBgmScriptVolume(f32 volume, u32 ms);
-  f32 getBgmScriptVolume() const { return mBgmScript.value; }
-  f32 getBgmScriptVolumeStep() const { return mBgmScript.step; }
+  f32 getBgmScriptVolume() const { return mBgmScript.get(); }
+  f32 getBgmScriptVolumeStep() const { return mBgmScript.getStep(); }
+  // The products last handed to the sound system's SE and BGM master gains.
+  f32 getCurrentSeVolume() const { return mCurrentSeVolume; }
+  f32 getCurrentBgmVolume() const { return mCurrentBgmVolume; }
+  const cSoundVolume& getSeMasterVolume() const { return mSeMaster; }
+  const cSoundVolume& getBgmMasterVolume() const { return mBgmMaster; }
   void resetBgmVolume();
   void resetSeVolume();
+  // What every screen's start runs after stopping the sounds: the BGM
+  // volumes (unless the BGM lock holds), the SE volumes with the override,
+  // and the remembered BGM number.
+  void resetVolumes();
   // The sound system's stop filter: number -1 and owner ANY_OWNER match all.
   void stopRequest(cResource* table, s32 no, u64 owner, u32 flags);
 
@@ -114,7 +148,10 @@ class sAppSound : public sSound {
 
   // ---- device, options, save ----
   enum : u32 { FLAG_BGM_MUTE = 1u << 0, FLAG_SE_MUTE = 1u << 1, FLAG_HEADPHONES = 1u << 2, FLAG_VIBRATION = 1u << 3 };
-  bool isHeadphones() const { return mHeadphones; }
+  // The audio output's headphones flag, as the route handler set it.
+  bool isHeadphones() const;
+  bool isBgmMute() const { return mFlags & FLAG_BGM_MUTE; }
+  bool isSeMute() const { return mFlags & FLAG_SE_MUTE; }
   // Once, when the vibration switch (flags bit 3) is on.
   void vibrate();
   bool isVibration() const { return mFlags & FLAG_VIBRATION; }
@@ -185,6 +222,10 @@ class sAppSound : public sSound {
   static bool isKind(s32 kind) { return kind >= 0 && kind < SE_KIND_NUM; }
   static bool isChannel(s32 ch) { return ch == 0 || ch == 1; }
   static s32 fadeFrames(u32 ms);
+  // The controllers, and the masters at their speaker gains, the rest at 1,
+  // at once.
+  void create();
+  void initVolumes();
   void log(const char* op, std::array<s32, 4> args = {}, u64 owner = 0, f32 value = 0.0f);
   bool isBgmLocked() const;
   SeVoice* addSe(s32 kind, s32 no, u64 owner);
@@ -208,7 +249,14 @@ class sAppSound : public sSound {
   s32 mSeCtrlKind = SE_KIND_NUM;
   s32 mSeCtrlNo = -1;
   Fade mSeCtrlVolume;
-  Fade mSeScript, mBgmScript;
+  // Master, System and Script for each side, multiplied with the option
+  // volume into the master gains each frame.
+  cSoundVolume mSeMaster, mSeSystem, mSeScript;
+  cSoundVolume mBgmMaster, mBgmSystem, mBgmScript;
+  cSoundEqCtrl* mpEqCtrl = nullptr;
+  cSoundReverbCtrl* mpReverbCtrl = nullptr;
+  f32 mCurrentSeVolume = -1.0f;  // nothing handed over yet
+  f32 mCurrentBgmVolume = -1.0f;
   std::array<std::vector<Stream>, STREAM_CH_NUM> mStreams;
   s32 mKeptBgmNo = -1;
   bool mHeadphones = false;

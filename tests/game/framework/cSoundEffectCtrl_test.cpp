@@ -5,6 +5,8 @@
 #include "game/framework/cSoundEqCtrl.h"
 #include "engine/sound/cReverbFader.h"
 #include "game/framework/cSoundReverbCtrl.h"
+#include "game/framework/sAppSound.h"
+#include "engine/sound/NativeSystemApple.h"
 #include "tests/engine/sound/EffectPresetFixture.h"
 
 namespace {
@@ -73,6 +75,36 @@ TEST_F(SoundEffectCtrlTest, ReverbLoadsOnceAndEachEnableHandsTheSamePresetOverAg
   EXPECT_FALSE(effect->getEnable());
   EXPECT_EQ(sound->getReverbResource(), nullptr);
   EXPECT_EQ(preset->getRefCount(), 1);
+}
+
+TEST_F(SoundEffectCtrlTest, TheLayersStartUpLoadsBothPresetsAndTheEqFollowsTheHeadphones) {
+  writeEq();
+  writeReverb();
+  for (bool phones : {false, true}) {
+    SCOPED_TRACE(phones);
+    // The game's sound system in the engine's place, set up as the main system does.
+    sound.reset();
+    sound.reset(new sAppSound);
+    auto* app = static_cast<sAppSound*>(sound.get());
+    sSound::NativeSystemApple::Procedure* route = sound->getNativeSystem()->getProcedure();
+    route->headphonesChanged(phones);
+    app->setup();
+    app->loadStartup();
+    ASSERT_NE(app->getEqCtrl()->getPreset(), nullptr);
+    EXPECT_EQ(sound->getEQ(), app->getEqCtrl()->getPreset());
+    EXPECT_EQ(app->getEqCtrl()->isEnable(), phones);
+    EXPECT_EQ(readEq(1).eq.enable != 0, phones);
+    EXPECT_TRUE(app->getReverbCtrl()->isEnable());
+    ASSERT_NE(app->getReverbCtrl()->getPreset(), nullptr);
+    EXPECT_EQ(sound->getReverbResource(), app->getReverbCtrl()->getPreset());
+    EXPECT_EQ(sound->getTotalMasterVolumeDecibel(), 0.0f);
+
+    route->headphonesChanged(!phones);
+    EXPECT_EQ(app->getEqCtrl()->isEnable(), phones) << "not before the next frame";
+    frame(30.0f);
+    EXPECT_EQ(app->getEqCtrl()->isEnable(), !phones);
+    EXPECT_EQ(readEq(1).eq.enable != 0, !phones);
+  }
 }
 
 }  // namespace

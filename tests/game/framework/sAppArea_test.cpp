@@ -10,6 +10,7 @@
 #include "engine/render/sRender.h"
 #include "game/character/uQuakeEffect.h"
 #include "game/framework/aAppArea.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFade.h"
@@ -207,7 +208,7 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
       }
     }
     EXPECT_EQ(ops, (std::vector<std::string>{"stopAllLoopSe", "stopAllStreamFade", "stopAllLoopSe", "stopRequest",
-                                             "stopAllStream", "resetSeState"}));
+                                             "stopAllStream", "resetVolumes"}));
     EXPECT_EQ(mpArea->getParam(), 3);
     for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)
       EXPECT_EQ(resource->getArchiveCount(list), 1u) << list;
@@ -307,6 +308,40 @@ TEST_F(AppAreaRoad, AScreenStartStopsTheQuakesAndSwitchesTheRenderModeOn) {
     EXPECT_FALSE(sAppEffect::get()->mpQuakeEffect[0]->isRunning());
     EXPECT_EQ(mpMain->getRender()->getSceneMSAAType(), 2u);
   });
+}
+
+TEST_F(AppAreaRoad, AScreenStartResetsTheScriptVolumesTheOverrideAndTheRememberedBgm) {
+  sAppSound* sound = mpMain->getSound();
+  sound->setStreamNo(0, 0, 300);
+  struct Case {
+    bool locked;
+    f32 bgmAfter;
+  };
+  // The BGM lock keeps the BGM volume; the SE side resets whatever it holds.
+  const Case cases[] = {{false, 1.0f}, {true, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locked);
+    onGame([&] {
+      sound->setBgmScriptVolume(0.0f, 0);
+      sound->setSeScriptVolume(0.2f, 0);
+      sound->setSeOf(2, 5, 0, 0.3f);
+      sound->playStream(0, 300);
+      sound->checkPlayingBgm();
+      ASSERT_EQ(sound->getKeptBgmNo(), 300);
+      if (c.locked) sAppFlag::get()->onFlag(0, sAppSound::SYS_FLAG_BGM_LOCK);
+      mpArea->changeArea(&aTestScreenB::DTI);
+    });
+    frame();
+    frame();
+    onGame([&] {
+      EXPECT_EQ(sound->getBgmScriptVolume(), c.bgmAfter);
+      EXPECT_EQ(sound->getSeScriptVolume(), 1.0f);
+      EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
+      EXPECT_EQ(sound->getSeControlNo(), -1);
+      EXPECT_EQ(sound->getKeptBgmNo(), -1);
+      sAppFlag::get()->offFlag(0, sAppSound::SYS_FLAG_BGM_LOCK);
+    });
+  }
 }
 
 TEST_F(AppAreaRoad, AChangeAtOnceResetsThePauseTheFrameRateAndTheSnapshot) {

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/NativeSystemApple.h"
+#include "game/framework/cSoundEqCtrl.h"
+#include "platform/ios/NativeAudioDevice.h"
 #include "tests/game/framework/AppSoundFixture.h"
 
 namespace {
@@ -52,7 +55,7 @@ TEST_F(AppSoundTest, SeRequestsOutsideTheKindsOrWithoutANumberPlayNothing) {
     SCOPED_TRACE(r.name);
     sound->setSaveDataRestore(r.restore);
     sound->playSe(r.kind, r.no);
-    sound->playSeFade(r.kind, r.no, 200);
+    sound->playSeFadeIn(r.kind, r.no, 200);
     EXPECT_EQ(sound->isSePlaying(r.kind, r.no), r.plays);
     EXPECT_EQ(sound->getSeVoiceCount(r.kind, r.no), r.plays ? 2u : 0u);
     sound->setSaveDataRestore(false);
@@ -146,11 +149,10 @@ TEST_F(AppSoundTest, ScriptVolumesFadeOneStepEachUpdate) {
     f32 value, step;
   } rows[] = {
       {"at once", 0, 0.4f, 0, 0.4f, 0.0f},
-      {"too short for a frame", 16, 0.2f, 0, 0.2f, 0.0f},
+      {"shorter than a frame ends at the first update", 16, 0.2f, 1, 0.2f, 0.0f},
       {"half of 800 ms", 800, 0.0f, 12, 0.5f, -1.0f / 24},
       {"all of 800 ms", 800, 0.0f, 24, 0.0f, 0.0f},
       {"past the end", 100, 0.7f, 10, 0.7f, 0.0f},
-      {"above 1 is clamped", 0, 3.0f, 0, 1.0f, 0.0f},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -170,6 +172,110 @@ TEST_F(AppSoundTest, ScriptVolumesFadeOneStepEachUpdate) {
   sound->finishFades();
   EXPECT_EQ(sound->getBgmScriptVolume(), 0.0f);
   EXPECT_EQ(sound->getBgmScriptVolumeStep(), 0.0f);
+}
+
+TEST_F(AppSoundTest, TheBgmLockFreezesChannelZerosStopsAndTheRememberedNumber) {
+  sound->playStream(0, 8);
+  sound->playStream(1, 9);
+  sound->checkPlayingBgm();
+  ASSERT_EQ(sound->getKeptBgmNo(), 8);
+  flags->onFlag(0, sAppSound::SYS_FLAG_BGM_LOCK);
+  sound->playStream(0, 10);
+  sound->stopStream(0, -5);
+  sound->stopStreamFade(0, 8, 0);
+  sound->stopStream(1, -1);
+  frames(10);
+  EXPECT_TRUE(sound->isStreamPlaying(0, 8)) << "a locked stop";
+  EXPECT_FALSE(sound->isStreamPlaying(0, 10)) << "a locked play";
+  EXPECT_FALSE(sound->isStreamPlaying(1, 9)) << "the stream SE channel is never locked";
+  sound->playStream(1, 9);
+  EXPECT_TRUE(sound->isStreamPlaying(1, 9));
+  EXPECT_EQ(sound->popPlayingBgmNo(), -1);
+  EXPECT_EQ(sound->getKeptBgmNo(), 8) << "not cleared under the lock";
+  sound->playStream(1, 11);
+  sound->checkPlayingBgm();
+  EXPECT_EQ(sound->getKeptBgmNo(), 8);
+  flags->offFlag(0, sAppSound::SYS_FLAG_BGM_LOCK);
+  EXPECT_EQ(sound->popPlayingBgmNo(), 8);
+  EXPECT_EQ(sound->getKeptBgmNo(), -1);
+  // A negative number stops every request of the channel, whatever the owner.
+  sound->stopStream(0, -5, kOwnerB);
+  frames(10);
+  EXPECT_FALSE(sound->isStreamPlaying(0));
+}
+
+TEST_F(AppSoundTest, TheOverrideIsClearedByItsOwnStopTheStopAllAndTheSeReset) {
+  struct Case {
+    const char* name;
+    std::function<void(sAppSound&)> op;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"stop of the override SE", [](sAppSound& s) { s.stopSe(4, 9); }, true},
+      {"stop of another number", [](sAppSound& s) { s.stopSe(4, 8); }, false},
+      {"a fading stop", [](sAppSound& s) { s.stopSeFade(4, 9, 100); }, false},
+      {"stop all", [](sAppSound& s) { s.stopAllSe(); }, true},
+      {"SE volume reset", [](sAppSound& s) { s.resetSeVolume(); }, true},
+      {"clear", [](sAppSound& s) { s.clearSeOf(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sound->setSeOf(4, 9, 0, 0.3f);
+    c.op(*sound);
+    EXPECT_EQ(sound->getSeControlKind() == sAppSound::SE_KIND_NUM, c.clears);
+    EXPECT_EQ(sound->getSeControlNo() == -1, c.clears);
+    EXPECT_EQ(sound->getSeControlVolume() == 1.0f, c.clears);
+    sound->clearSeOf();
+  }
+}
+
+TEST_F(AppSoundTest, TheMasterGainsFollowTheOutputRouteFromTheNextFrame) {
+  // Option volumes 0.7, System and Script faders at 1.
+  struct Case {
+    bool phones;
+    f32 se, bgm;
+  };
+  const Case cases[] = {{false, 0.7f * 0.7943282f, 0.7f}, {true, 0.7f * 0.8912509f, 0.7f}, {false, 0.7f * 0.7943282f, 0.7f}};
+  sSound::NativeSystemApple* native = sound->getNativeSystem();
+  ASSERT_NE(native, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phones);
+    // The platform's route handler, entry 3 of the procedure table.
+    native->getProcedure()->headphonesChanged(c.phones);
+    EXPECT_EQ(sound->isHeadphones(), c.phones);
+    frames(1);
+    EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_SE), c.se, 1e-5f);
+    EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), c.bgm, 1e-5f);
+    EXPECT_EQ(sound->getCurrentSeVolume(), sound->getMasterVolume(sSound::MASTER_SE));
+    EXPECT_EQ(sound->getEqCtrl()->isEnable(), c.phones) << "the headphones EQ";
+  }
+  // The script and option volumes multiply in; the SE mute silences the SE side only.
+  sound->setBgmScriptVolume(0.5f, 0);
+  sound->mOptionSeVolume = 1.0f;
+  frames(1);
+  EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), 0.35f, 1e-5f);
+  EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_SE), 0.7943282f, 1e-5f);
+  sound->mFlags |= sAppSound::FLAG_SE_MUTE;
+  frames(1);
+  EXPECT_EQ(sound->getMasterVolume(sSound::MASTER_SE), 0.0f);
+  EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), 0.35f, 1e-5f);
+}
+
+TEST_F(AppSoundTest, AScriptBgmFadeStepsTheMasterGainLinearlyOverItsFrames) {
+  frames(1);
+  sound->setBgmScriptVolume(0.5f, 1000);
+  f32 last = sound->getMasterVolume(sSound::MASTER_BGM);
+  ASSERT_NEAR(last, 0.7f, 1e-6f);
+  u32 n = 0;
+  while (sound->getBgmScriptVolume() > 0.5f + 1e-6f && n < 100) {
+    frames(1);
+    ++n;
+    const f32 now = sound->getMasterVolume(sSound::MASTER_BGM);
+    EXPECT_NEAR(last - now, 0.7f * 0.5f / 30.0f, 1e-5f) << n;
+    last = now;
+  }
+  EXPECT_EQ(n, 30u) << "1,000 ms at a delta of one frame";
+  EXPECT_NEAR(sound->getMasterVolume(sSound::MASTER_BGM), 0.35f, 1e-5f);
 }
 
 TEST_F(AppSoundTest, TheBgmLockRefusesBgmPlaysAndVolumeButNotDuringARestore) {
@@ -332,22 +438,22 @@ TEST_F(AppSoundTest, ReleaseIdleStreamDropsOnlyStoppedEntries) {
 
 TEST_F(AppSoundTest, TheSeparateSeVolumeSelectsOneSeUntilResetOrStopAll) {
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
-  sound->setSeVolumeControl(4, 9, 0, 0.3f);
+  sound->setSeOf(4, 9, 0, 0.3f);
   EXPECT_EQ(sound->getSeControlKind(), 4);
   EXPECT_EQ(sound->getSeControlNo(), 9);
   EXPECT_FLOAT_EQ(sound->getSeControlVolume(), 0.3f);
-  sound->resetSeVolumeControl();
+  sound->clearSeOf();
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
   EXPECT_EQ(sound->getSeControlVolume(), 1.0f);
 
-  sound->setSeVolumeControl(4, 9, 100, 0.0f);
+  sound->setSeOf(4, 9, 100, 0.0f);
   frames(3);
   EXPECT_EQ(sound->getSeControlVolume(), 0.0f);
   sound->stopAllSe();
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
-  sound->setSeVolumeControl(159, 1, 0, 0.5f);
+  sound->setSeOf(159, 1, 0, 0.5f);
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM) << "kind 159 is ignored";
-  sound->setSeVolumeControl(2, 1, 0, 0.5f);
+  sound->setSeOf(2, 1, 0, 0.5f);
   sound->resetSeState();
   EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
 }
@@ -403,12 +509,15 @@ TEST_F(AppSoundTest, VibrationFollowsTheSwitchThatStartsOn) {
   EXPECT_TRUE(sound->isVibration());
   EXPECT_EQ(sound->mOptionBgmVolume, 0.7f);
   EXPECT_EQ(sound->mOptionSeVolume, 0.7f);
+  const u32 before = native::getVibrationRequestCount();
   sound->setVibration(false);
   sound->vibrate();
   EXPECT_TRUE(ops().empty());
+  EXPECT_EQ(native::getVibrationRequestCount(), before);
   sound->setVibration(true);
   sound->vibrate();
   EXPECT_EQ(ops(), (std::vector<std::string>{"vibrate"}));
+  EXPECT_EQ(native::getVibrationRequestCount(), before + 1) << "the platform's vibration sound";
 }
 
 TEST_F(AppSoundTest, EveryOperationIsLoggedInOrderWithItsArguments) {

@@ -80,6 +80,7 @@ bool CharacterFixture::loadArchive(const std::string& name, const std::vector<Me
 bool CharacterFixture::loadData(const std::vector<std::string>& timelines) {
   ModBuilder mod = jointChain();
   for (u32 i = 0; i < kPartsOfModel; ++i) mod.partsNumbers.push_back(i);
+  mod.partsNumbers.push_back(200);  // a parts set wider than the controller's 128
   LmtBuilder lmt;
   for (u32 i = 0; i < 3; ++i) {
     LmtMotion m;

@@ -27,6 +27,12 @@ class uOtherActor : public uCharacter {
 };
 KX_DEFINE_DTI(uOtherActor, uCharacter, 0);
 
+// A unit class whose name starts like the character's but that is not one.
+class uCharacterLookalike : public cUnit {
+  KX_DECLARE_DTI(uCharacterLookalike)
+};
+KX_DEFINE_DTI_NAMED(uCharacterLookalike, "uCharacterLookalike", cUnit, 0);
+
 class CharacterCtrlTest : public CharacterFixture {
  protected:
   // Loads the data with these timelines and a character naming them in
@@ -236,6 +242,23 @@ TEST_F(CharacterCtrlTest, ASecondCharacterIsKeptWhenBothTimelinesHoldOne) {
   a->mActionCtrl.play(2);  // no second entry: the unit ends with the old list
   for (int i = 0; i < 3; ++i) frame();
   EXPECT_EQ(other.get(), nullptr);
+}
+
+TEST(CharacterTimelineTest, TheSecondUnitEntryIsACharacterByItsClassRecord) {
+  struct Case {
+    const KxDTI* second;
+    bool character;
+  };
+  const Case cases[] = {{&uOtherActor::DTI, true},      {&uCharacter::DTI, true}, {&uCharacterLookalike::DTI, false},
+                        {&uScheduler::DTI, false},     {nullptr, false}};
+  for (const Case& c : cases) {
+    const std::string bytes = actorTimeline(10, {}, c.second);
+    rScheduler t;
+    ASSERT_TRUE(t.loadImage(bytes.data(), u32(bytes.size())));
+    EXPECT_EQ(t.isUnitEntryOf(1, &uCharacter::DTI), c.character) << (c.second ? c.second->getName() : "none");
+    EXPECT_TRUE(t.isUnitEntryOf(0, &uCharacter::DTI));  // the test character itself
+    EXPECT_FALSE(t.isUnitEntryOf(2, &uCharacter::DTI));
+  }
 }
 
 TEST_F(CharacterCtrlTest, AControllerWithoutOwnerIsAProgramError) {

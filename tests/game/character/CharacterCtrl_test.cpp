@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/render/nDrawAnimation.h"
+#include "engine/render/nDrawMaterial.h"
+#include "tools/builders/MrlBuilder.h"
 #include "tests/game/character/CharacterTestSupport.h"
 
 namespace {
@@ -224,6 +227,36 @@ TEST_F(CharacterCtrlTest, EveryActionStartsWithTheResourcesParts) {
   EXPECT_EQ(shown(), std::vector<u32>{6});
   a->mActionCtrl.play(1);
   EXPECT_EQ(shown(), std::vector<u32>{5});
+}
+
+TEST_F(CharacterCtrlTest, AnActionRecreatesTheMaterialsButThoseThatPlayADefaultClip) {
+  mMaterialNames = {"skin", "cloth", "hair"};
+  uTestActor* a = actorWith({actorTimeline(10, {})});
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->getMaterialNum(), 3u);
+  // Material 0 plays a default clip in slot 0, material 1 a clip that is not
+  // one, material 2 has no animation.
+  auto animated = [](bool isDefault) {
+    kxtest::MrlClip clip;
+    clip.name = "clip";
+    clip.length = 10;
+    clip.isDefault = isDefault;
+    const std::vector<u8> block = kxtest::buildAnimationBlock({clip});
+    auto* m = new nDraw::MaterialNull;
+    auto* animation = new nDraw::Animation(block.data(), block.size());
+    m->setAnimation(animation);
+    animation->release();
+    m->setAnimationSlot(0, 0);
+    return m;
+  };
+  nDraw::Material* set[3] = {animated(true), animated(false), new nDraw::MaterialNull};
+  // The test keeps its references, so that no new material takes an old address.
+  for (u32 i = 0; i < 3; ++i) a->setMaterial(set[i], i);
+  a->mActionCtrl.play(0);
+  EXPECT_EQ(a->getMaterial(0), set[0]);
+  EXPECT_NE(a->getMaterial(1), set[1]);
+  EXPECT_NE(a->getMaterial(2), set[2]);
+  for (nDraw::Material* m : set) m->release();
 }
 
 TEST_F(CharacterCtrlTest, ASecondCharacterIsKeptWhenBothTimelinesHoldOne) {

@@ -81,6 +81,7 @@ bool CharacterFixture::loadData(const std::vector<std::string>& timelines) {
   ModBuilder mod = jointChain();
   for (u32 i = 0; i < kPartsOfModel; ++i) mod.partsNumbers.push_back(i);
   mod.partsNumbers.push_back(200);  // a parts set wider than the controller's 128
+  mod.materials = mMaterialNames;
   LmtBuilder lmt;
   for (u32 i = 0; i < 3; ++i) {
     LmtMotion m;

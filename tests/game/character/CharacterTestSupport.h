@@ -90,6 +90,7 @@ class CharacterFixture : public KxResourceFixture {
 
   sUnit* mpUnits = nullptr;
   std::vector<cResource*> mHeld;
+  std::vector<std::string> mMaterialNames;  // of the model loadData builds
 };
 
 // Replaces every occurrence of `from` by `to` (same length) in `bytes`.

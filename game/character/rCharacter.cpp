@@ -72,6 +72,11 @@ void rCharacter::clearData() {
   mMotion.setAutoDelete(true);
   hold(mpMotionList, nullptr);
   hold(mpModel, nullptr);
+  setPartsDispAll(1);
+  for (RotConstraint& c : mRotConstraints) {
+    c.mBaseNo = c.mNo = NO_JOINT;
+    c.mRotRatio = KxVector3(0, 0, 0);
+  }
 }
 
 void rCharacter::registerProperties(KxPropertyList* list) {
@@ -113,11 +118,6 @@ bool rCharacter::load(KxStream* stream) {
   // broken (a missing timeline only leaves its entry empty).
   if (!serializer.loadXfs(stream, FILE_KIND, this, &rCharacter::DTI) || !mpModel || !mpMotionList) {
     clearData();
-    setPartsDispAll(1);
-    for (RotConstraint& c : mRotConstraints) {
-      c.mBaseNo = c.mNo = NO_JOINT;
-      c.mRotRatio = KxVector3(0, 0, 0);
-    }
     return false;
   }
   // A file that says the array does not own its entries is not believed,

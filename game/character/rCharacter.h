@@ -80,6 +80,8 @@ class rCharacter : public cResource {
   RotConstraint* getRotConstraint(u32 i) { return i < ROT_CONSTRAINT_NUM ? &mRotConstraints[i] : nullptr; }
 
  private:
+  // Back to a new resource's content: no entries, no references, every part
+  // shown, constraints without joints.
   void clearData();
 
   u32 mWord = 0;

@@ -153,14 +153,15 @@ TEST_F(rCharacterFileTest, MalformedTreesAreRefusedAndDerivedEntriesAccepted) {
     const char* name;
     std::function<std::string(CharacterFixture&)> file;
     bool loads;
+    u32 entries = 1;
   };
-  auto withEntry = [](CharacterFixture& f, KxObject* entry) {
+  auto withEntry = [](CharacterFixture& f, KxObject* entry, u32 times = 1) {
     rCharacter c;
     c.setModel(f.get<rModel>("model\\actor"));
     c.setMotionList(f.get<rMotionList>("motion\\actor"));
     KxPropertyList list;
     KxArray* motions = kxCast<KxArray>(property(list, &c, "mMotion")->getClass());
-    motions->push(entry);
+    for (u32 i = 0; i < times; ++i) motions->push(entry);
     KxMemoryStream out;
     EXPECT_TRUE(c.save(&out));
     return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
@@ -174,6 +175,13 @@ TEST_F(rCharacterFileTest, MalformedTreesAreRefusedAndDerivedEntriesAccepted) {
          return withEntry(f, m);
        },
        true},
+      {"one entry listed twice is kept once",
+       [&](CharacterFixture& f) {
+         auto* m = new rCharacter::Motion;
+         m->setScheduler(f.get<rScheduler>("sdl\\t1"));
+         return withEntry(f, m, 2);
+       },
+       true, 2},
       {"a constraint in the motion list",
        [&](CharacterFixture& f) { return withEntry(f, new rCharacter::RotConstraint); }, false},
       {"a timeline in the motion list",
@@ -212,7 +220,10 @@ TEST_F(rCharacterFileTest, MalformedTreesAreRefusedAndDerivedEntriesAccepted) {
     ASSERT_FALSE(bytes.empty()) << k.name;
     rCharacter* r = loadCharacter(bytes, ("m" + std::to_string(n++)).c_str());
     EXPECT_EQ(r != nullptr, k.loads) << k.name;
-    if (r) EXPECT_EQ(r->getMotionNum(), 1u) << k.name;
+    if (!r) continue;
+    EXPECT_EQ(r->getMotionNum(), k.entries) << k.name;
+    EXPECT_NE(r->getMotion(0), nullptr) << k.name;
+    EXPECT_EQ(r->getMotion(1), nullptr) << k.name;
   }
 }
 

@@ -185,12 +185,7 @@ TEST_F(rCharacterFileTest, MalformedTreesAreRefusedAndDerivedEntriesAccepted) {
       {"a constraint in the motion list",
        [&](CharacterFixture& f) { return withEntry(f, new rCharacter::RotConstraint); }, false},
       {"a timeline in the motion list",
-       [&](CharacterFixture& f) {
-         rScheduler* t = f.get<rScheduler>("sdl\\t0");
-         t->addRef();  // the array owns what it holds
-         return withEntry(f, t);
-       },
-       false},
+       [&](CharacterFixture& f) { return withEntry(f, new rScheduler); }, false},
       {"a fixed constraint of the entry class",
        [](CharacterFixture& f) {
          return replaceBytes(f.writeCharacter({"sdl\\t0"}), u32Bytes(rCharacter::RotConstraint::DTI.getId()),

@@ -15,8 +15,9 @@ KxArray::~KxArray() {
 void KxArray::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_BOOL>("mAutoDelete", this, &mAutoDelete);
   list->addField<KX_PROP_U32>("mLength", this, &mLength, KX_PROP_NO_TABLE | KX_PROP_NO_SAVE);
-  list->addArrayAccessor<KX_PROP_CLASSREF>("mpArray", this, &KxArray::getElement, &KxArray::length,
-                                           &KxArray::setElement, &KxArray::resizeElements);
+  KxProperty* elements = list->addArrayAccessor<KX_PROP_CLASSREF>("mpArray", this, &KxArray::getElement, &KxArray::length,
+                                                                 &KxArray::setElement, &KxArray::resizeElements);
+  if (elements) elements->setElementClass(mElementClassId ? KxDTI::findById(mElementClassId) : nullptr);
 }
 
 bool KxArray::reserve(u32 n) {

@@ -42,11 +42,15 @@ class KxArray : public KxObject {
   }
   // An owning array deletes all its elements first: a refill replaces the content.
   void resizeElements(u32 n);
+  // Object files may then fill the array only with objects of that class or
+  // derived from it (null: any class).
+  void setElementClass(const KxDTI* record) { mElementClassId = record ? record->getId() : 0; }
 
  protected:
   u32 mLength = 0;
   u32 mCapacity = 0;
   bool mAutoDelete = false;
+  u32 mElementClassId = 0;
   KxObject** mpArray = nullptr;
 };
 

@@ -264,9 +264,16 @@ class KxProperty {
   // The class a plain "class" or "classref" field was registered with: what
   // it holds is of that class or derives from it. Null (any class) for
   // accessor entries, whose setters judge what they take, and raw entries.
+  // An accessor entry may name the class of what it takes (setElementClass).
   const KxDTI* getFieldClass() const {
-    return !isAccessor() && (mType == KX_PROP_CLASS || mType == KX_PROP_CLASSREF) ? mpClass : nullptr;
+    if (mType != KX_PROP_CLASS && mType != KX_PROP_CLASSREF) return nullptr;
+    return isAccessor() ? getElementClass() : mpClass;
   }
+  // The class an object file must give for the entry's objects, when the
+  // owner asks for it: another class then refuses the file, also for an
+  // embedded object (which is otherwise skipped). Null: no such demand.
+  const KxDTI* getElementClass() const { return mElementClassId ? KxDTI::findById(mElementClassId) : nullptr; }
+  void setElementClass(const KxDTI* record) { mElementClassId = record ? record->getId() : 0; }
   // The address of the current element of a plain field; null when the entry
   // is an accessor entry or the index lies outside the field.
   void* getElementAddress() const;
@@ -496,6 +503,7 @@ class KxProperty {
     const KxDTI* mpClass;  // plain class and classref fields
   };
   u32 mIndex;
+  u32 mElementClassId;  // accessor entries: the class id of what they take, 0 any
   KxProperty* mpNewer;
   KxProperty* mpOlder;
 };

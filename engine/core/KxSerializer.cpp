@@ -685,8 +685,10 @@ void KxSerializer::readFieldProperty(Cursor& c, KxProperty* e, const ReadDescrip
       e->setIndex(i);
       if (d.type == KX_PROP_CLASS) {
         // An embedded object is read in place; a field without one skips it.
+        // An object of another class is skipped, or refuses the file where
+        // the owner demands its class.
         KxObject* element = e->getClass();
-        if (element) readObject(c, element, true, nullptr);
+        if (element) readObject(c, element, true, e->getElementClass());
         else skipProperty(c, d, 1);
       } else if (d.type == KX_PROP_CSTRING) {
         // The field points at text it does not own: the text is not copied in.

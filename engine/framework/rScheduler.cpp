@@ -268,6 +268,17 @@ const rScheduler::Track* rScheduler::getTrack(u32 i) const {
   return reinterpret_cast<const Track*>(mpBlock + HEADER_SIZE + TRACK_SIZE * i);
 }
 
+bool rScheduler::isUnitEntryOf(u32 n, const KxDTI* record) const {
+  if (!record) return false;
+  const u32 count = getTrackNum();
+  for (u32 i = 0; i < count; ++i) {
+    const Track* t = getTrack(i);
+    if (t->type != TRACK_UNIT) continue;
+    if (n-- == 0) return t->dti && t->dti->isKindOf(record);
+  }
+  return false;
+}
+
 const rScheduler::Track* rScheduler::getMarkerTrack() const {
   const u32 marker = getMarkerTrackIndex();
   return marker ? getTrack(marker) : nullptr;

@@ -91,6 +91,9 @@ class rScheduler : public cResource {
   // The track records; null when nothing is loaded or i is out of range.
   const Track* getTrack(u32 i) const;
   u32 getMarkerTrackIndex() const;
+  // Whether unit entry n (the n-th unit track) creates a unit of that class
+  // or of one derived from it; false without such an entry.
+  bool isUnitEntryOf(u32 n, const KxDTI* record) const;
 
   // Loads from bytes in memory (the stream load's second half).
   bool loadImage(const void* bytes, u32 size);

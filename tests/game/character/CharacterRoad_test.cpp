@@ -60,15 +60,18 @@ TEST_F(CharacterRoadTest, AnActionAndABlendDriveTheModelFrameByFrame) {
     EXPECT_EQ(a->isPartsDisp(1), at < 10.0f || at >= 30.0f) << "frame " << i << " at " << at;
     EXPECT_TRUE(a->isPartsDisp(0)) << i;
     // A new motion starts from 0; the playing one goes on by its speed.
-    if (motion != lastMotion)
+    if (motion != lastMotion) {
       EXPECT_LE(main.getFrame(), 0.5f) << i;
-    else if (main.getFrame() > lastLayerFrame)
+    } else if (main.getFrame() > lastLayerFrame) {
       EXPECT_FLOAT_EQ(main.getFrame() - lastLayerFrame, 0.5f) << i;
+    }
     lastMotion = motion;
     lastLayerFrame = main.getFrame();
     const bool blending = i >= 15 && i < 50;
     EXPECT_EQ(a->getMotion(2)->getMotionNo(), blending ? 1u : u32(uModel::NO_MOTION)) << i;
-    if (blending) EXPECT_FLOAT_EQ(a->getMotion(2)->mSpeed, 1.0f) << i;
+    if (blending) {
+      EXPECT_FLOAT_EQ(a->getMotion(2)->mSpeed, 1.0f) << i;
+    }
   }
   // The main timeline stopped at its end; the blend ended at frame 50.
   EXPECT_EQ(a->mActionCtrl.getFrameNum(), 40.0f);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/NativeTime.h"
+#include "engine/framework/sCapture.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
@@ -55,12 +56,16 @@ std::mutex gLock;
 Seen gSeen;
 // Set by a run whose user folder is to hold a system file before the story.
 std::atomic<bool> gWriteSystemFile{false};
+// Set once the run needs no more images: the capture stops on the game thread.
+std::atomic<bool> gStopCapture{false};
 
 // On the game thread, each frame: what the story stands at.
 class uStoryWatch : public uAppUnit {
   KX_DECLARE_DTI(uStoryWatch)
  public:
   void move() override {
+    if (gStopCapture.exchange(false))
+      if (sCapture* capture = sCapture::get()) capture->stop();
     Seen s;
     {
       std::lock_guard<std::mutex> lock(gLock);
@@ -177,6 +182,7 @@ void storyOnTheBundle() {
   u32 promptAt = 0, menuAt = 0, firstPageAt = 0, removed = 0, choices = 0;
   std::vector<Page> pages;
   u32 clickAt = 0;
+  bool uncaptured = false;
   for (u32 i = 0; i < 40000 && step != BACK_AT_TITLE; ++i) {
     nativeStepClock(kTicksPerSecond / 30);
     d->updateFrame();
@@ -218,6 +224,8 @@ void storyOnTheBundle() {
     // Two megabytes an image: only those around the first page end stay.
     for (; f > 6 && removed < f - 6; ++removed)
       if (!firstPageAt || removed < firstPageAt || removed > firstPageAt + 4) std::remove(image(removed).c_str());
+    // The images the check reads are written: the rest of the story runs uncaptured.
+    if (firstPageAt && f >= firstPageAt + 8 && !uncaptured) gStopCapture = uncaptured = true;
   }
   d->applicationWillTerminate();
   delete d;
@@ -293,6 +301,7 @@ void saveInTheStory(const std::string& user, const std::string& record) {
   ASSERT_NE(d, nullptr);
   d->applicationDidBecomeActive();
   gWriteSystemFile = true;
+  gStopCapture = true;  // no image is read
   sAppUnit::get()->addUnit(new uStoryWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   iOSView* view = d->getView();
   u32 promptAt = 0, menuAt = 0, clickAt = 0;
@@ -359,6 +368,7 @@ void continueTheStory(const std::string& user, const std::string& record) {
   iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
   ASSERT_NE(d, nullptr);
   d->applicationDidBecomeActive();
+  gStopCapture = true;  // no image is read
   sAppUnit::get()->addUnit(new uStoryWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   iOSView* view = d->getView();
   kxtest::HeldTouch finger{view};

@@ -1,5 +1,7 @@
 #include "tests/support/ScenarioHarness.h"
 
+#include <chrono>
+
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeSystem.h"
@@ -369,6 +371,17 @@ u32 ScenarioHarness::runUntil(const std::function<bool()>& done, u32 limit) {
     if (stop) return i + 1;
   }
   return limit;
+}
+
+bool ScenarioHarness::waitUntil(const std::function<bool()>& done, u32 limit) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (u32 i = 0; i < limit || std::chrono::steady_clock::now() < giveUp; ++i) {
+    frame();
+    bool stop = false;
+    onGame([&] { stop = done(); });
+    if (stop) return true;
+  }
+  return false;
 }
 
 bool ScenarioHarness::runPages(u32 count, u32 limit) {

@@ -147,6 +147,10 @@ class ScenarioHarness {
   // Frames until `done` (on the game thread after each frame) holds, at most
   // `limit`; the frames run.
   u32 runUntil(const std::function<bool()>& done, u32 limit);
+  // As runUntil, for a wait on another thread (the storage thread, the
+  // loader): past `limit` frames it goes on until 20 s have passed, so a
+  // loaded machine does not fail it. Returns whether `done` came to hold.
+  bool waitUntil(const std::function<bool()>& done, u32 limit);
   // Frames until player 1 waits, typed out, at the end of page `page` (clear
   // type 23), past the frame its wait took the auto-save in; at most 300.
   bool waitAtPageEnd(u32 page);

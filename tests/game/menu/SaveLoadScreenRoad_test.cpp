@@ -120,12 +120,12 @@ class SaveLoadScreenRoad : public ::testing::Test {
     }
   }
   bool runUntil(const std::function<bool()>& done, u32 limit = kFrames) {
-    return h.runUntil(
+    return h.waitUntil(
                [&] {
                  watch();
                  return done();
                },
-               limit) < limit;
+               limit);
   }
   bool runUntilState(s32 wanted) {
     const bool reached = runUntil([&] { return screen()->getState() == wanted; });

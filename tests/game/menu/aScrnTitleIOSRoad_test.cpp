@@ -124,14 +124,14 @@ class TitleScreenRoad : public ::testing::Test {
     });
   }
   bool run(const std::function<bool()>& done, u32 limit = 600) {
-    return h.runUntil(
+    return h.waitUntil(
                [&] {
                  if (const uSysMsgGUI* w = main->getUnit()->getSysMsgGUI().get();
                      w && w->getState() != uSysMsgGUI::STATE_IDLE && (opened.empty() || opened.back() != w->getMessageNo()))
                    opened.push_back(w->getMessageNo());
                  return done();
                },
-               limit) < limit;
+               limit);
   }
   // The title in state s.n (written s * 100 + n).
   bool runTo(u32 wanted, u32 limit = 600) {

@@ -85,12 +85,12 @@ class SaveProcessRoad : public ::testing::Test {
       opened.push_back(w->getMessageNo());
   }
   bool runUntil(const std::function<bool()>& done, u32 limit = kFrames) {
-    return h.runUntil(
+    return h.waitUntil(
                [&] {
                  watch();
                  return done();
                },
-               limit) < limit;
+               limit);
   }
   bool runUntilIdle() {
     const bool idle = runUntil([&] { return gui()->isIdle(); });

@@ -56,6 +56,13 @@ struct CapturedBmp {
   }
 };
 
+// The path of the capture's image of frame `n` in `folder`.
+inline std::string captureImagePath(const char* folder, u32 n) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, n);
+  return name;
+}
+
 // The game over a resource root as the shell launches it, on a stepped clock
 // (one second in; kTicksPerSecond ticks a second), with a fresh user root and
 // a capture into a fresh folder from its first update on, on the screen the
@@ -77,6 +84,8 @@ struct BundleLaunch {
     if (!userRoot) std::filesystem::remove_all(user, ignored);
     std::filesystem::remove_all(folder, ignored);
   }
+
+  std::string image(u32 n) const { return captureImagePath(folder, n); }
 
   iOSAppDelegate* launch(const char* resourceRoot) {
     nativeSetManualClock(true, kTicksPerSecond);
@@ -155,23 +164,19 @@ inline std::string captureGameImage(u32 image, u32 minTicks, const std::function
   if (!d || !d->didFinishLaunching()) return {};
   if (!resourceRoot) sRender::get()->setStencilBuffer(false);
   if (prepare) prepare();
-  char name[64];
-  std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, image);
+  const std::string name = captureImagePath(folder, image);
   // A slow game thread (sanitizers, a loaded machine) needs more ticks for its first frames.
-  for (u32 i = 0; i < minTicks || (i < 600 && access(name, F_OK) != 0); ++i) d->updateFrame();
+  for (u32 i = 0; i < minTicks || (i < 600 && access(name.c_str(), F_OK) != 0); ++i) d->updateFrame();
   d->applicationWillTerminate();  // the game thread ends its frame, and with it the image
   delete d;
   // The native layer has ended with the game: read with the C library.
   std::string bmp;
-  if (FILE* f = std::fopen(name, "rb")) {
+  if (FILE* f = std::fopen(name.c_str(), "rb")) {
     char chunk[65536];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bmp.append(chunk, n);
     std::fclose(f);
   }
-  for (u32 i = 0; i < 16; ++i) {
-    std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, i);
-    std::remove(name);
-  }
+  for (u32 i = 0; i < 16; ++i) std::remove(captureImagePath(folder, i).c_str());
   rmdir(folder);
   return bmp;
 }

@@ -117,11 +117,7 @@ void startScreensOnTheBundle() {
     if (gShown[f].load()) first = std::min(first, f), last = std::max(last, f);
   ASSERT_LT(first, last) << "the logo was never shown clear";
   const u32 shown = (first + last) / 2;
-  auto image = [&](u32 n) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder, n);
-    return std::string(name);
-  };
+  auto image = [&](u32 n) { return kxtest::captureImagePath(folder, n); };
   Bmp hold, after;
   EXPECT_TRUE(hold.read(image(shown))) << image(shown);
   EXPECT_TRUE(after.read(image(title + 2))) << image(title + 2);

@@ -164,16 +164,11 @@ void storyOnTheBundle() {
   kxtest::BundleLaunch game;
   iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
   ASSERT_NE(d, nullptr);
-  const std::string folder = game.folder;
   d->applicationDidBecomeActive();
   sAppUnit::get()->addUnit(new uStoryWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   iOSView* view = d->getView();
   ASSERT_NE(view, nullptr);
-  auto image = [&](u32 n) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder.c_str(), n);
-    return std::string(name);
-  };
+  auto image = [&](u32 n) { return game.image(n); };
 
   // A touch at (x, y) of the picture, held for three frames.
   kxtest::HeldTouch finger{view};

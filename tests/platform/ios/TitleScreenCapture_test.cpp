@@ -98,17 +98,12 @@ void titleOnTheBundle() {
   kxtest::BundleLaunch game;
   iOSAppDelegate* d = game.launch(KX_BUNDLE_FOLDER);
   ASSERT_NE(d, nullptr);
-  const std::string folder = game.folder;
   // Active, as the system makes a launched application: the game takes touches.
   d->applicationDidBecomeActive();
   sAppUnit::get()->addUnit(new uTitleWatch, sAppUnit::LINE_SYSTEM, sAppUnit::MASK_STATIC);
   iOSView* view = d->getView();
   ASSERT_NE(view, nullptr);
-  auto image = [&](u32 n) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s/capture0000-%05u.bmp", folder.c_str(), n);
-    return std::string(name);
-  };
+  auto image = [&](u32 n) { return game.image(n); };
 
   // A tap on the prompt once it waits, then one on the new-game button once
   // the menu has settled, each held for a few ticks.

@@ -9,6 +9,7 @@
 
 #include "engine/render/rMaterial.h"
 #include "tests/engine/model/FrameRoadTestSupport.h"
+#include "tests/engine/model/SkinTestSupport.h"
 #include "tools/builders/ModBuilder.h"
 #include "tools/builders/MrlBuilder.h"
 
@@ -28,10 +29,7 @@ class SkinLimbFixture : public FrameRoadFixture {
   // says so, else the material's.
   void buildPackage() override {
     const u32 cbView = addViewBuffer();
-    MfxMember skin = vec("fSkinMatrix", 4);
-    skin.elements = 96;
-    skin.sizeInFloats = 384;
-    const u32 cbSkin = b.addConstantBuffer("CBMaterialSkinMatrix", 384, {skin});
+    const u32 cbSkin = addSkinMatrixBuffer(b);
     const u32 cbColour = b.addConstantBuffer("CBMaterialVertexColor", 4, {scalar("bVertexColor", 4)});
     const u32 cbMaterial = addMaterialBuffers(b);
     b.addInputLayout("IASkin2", {{"POSITION", 0, 1, 3, 0}, {"BLENDWEIGHT", 0, 1, 2, 12}, {"COLOR", 0, 1, 4, 20}});
@@ -82,17 +80,10 @@ class SkinLimbFixture : public FrameRoadFixture {
   // Joint 0 at the origin, joint 1 two above it. The lower segment (red
   // material) follows joint 0, the upper one (green vertex colours) joint 1.
   ModBuilder limb() const {
-    ModBuilder m;
-    ModJoint root;
-    ModJoint elbow;
-    elbow.number = 1;
-    elbow.parent = 0;
-    elbow.offset = {0, 2, 0};
-    elbow.local[13] = 2;
-    elbow.inverse[13] = -2;
-    m.joints = {root, elbow};
-    m.skinGroups = {{{0, 1}}};
+    ModBuilder m = skinnedModel();
     m.materials = {"limb"};
+    m.primitives.clear();
+    m.vertexData.clear();
     for (u32 s = 0; s < 2; ++s)
       for (u32 c = 0; c < 4; ++c) {
         const f32 v[9] = {c & 1 ? 0.5f : -0.5f, f32(s * 2 + (c >> 1) * 2), 0, s == 0 ? 1.0f : 0.0f, s == 0 ? 0.0f : 1.0f,

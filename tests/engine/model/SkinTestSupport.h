@@ -10,15 +10,20 @@
 
 namespace kxtest {
 
+// "CBMaterialSkinMatrix": the palette of 96 rows the skinned draw writes.
+inline u32 addSkinMatrixBuffer(MfxBuilder& b) {
+  MfxMember skin = mfx::vec("fSkinMatrix", 4);
+  skin.elements = 96;
+  skin.sizeInFloats = 384;
+  return b.addConstantBuffer("CBMaterialSkinMatrix", 384, {skin});
+}
+
 // The technique set's index.
 inline u32 addSkinObjects(MfxBuilder& b) {
   using namespace mfx;
   const u32 cbWorld = addWorldBuffer(b);
   const u32 cbView = addSceneViewBuffer(b);
-  MfxMember skin = vec("fSkinMatrix", 4);
-  skin.elements = 96;
-  skin.sizeInFloats = 384;
-  const u32 cbSkin = b.addConstantBuffer("CBMaterialSkinMatrix", 384, {skin});
+  const u32 cbSkin = addSkinMatrixBuffer(b);
   const u32 cbWeight = b.addConstantBuffer("CBMaterialSkinWeight", 12,
                                            {sceneMember("bSkinWeight0", 0, 1, 1), sceneMember("bSkinWeight1", 4, 1, 1),
                                             sceneMember("bSkinWeight2", 8, 1, 1)});

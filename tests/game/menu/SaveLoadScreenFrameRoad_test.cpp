@@ -14,7 +14,7 @@
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uSaveLoadGUI.h"
-#include "tests/engine/gui/GUIRoadTestSupport.h"
+#include "tests/game/menu/AppGUIRoadTestSupport.h"
 
 namespace {
 
@@ -30,8 +30,6 @@ const char* const kBundleFiles[] = {
     "system/texture/NullWhite.tex",
 };
 
-using AppGUIRoadFixture = GUIRoadFixtureOf<sAppUnit, sAppCamera>;
-
 class SaveLoadScreenFrameRoadTest : public AppGUIRoadFixture {
  protected:
   SaveLoadScreenFrameRoadTest() : AppGUIRoadFixture(kWidth, kHeight) {}
@@ -39,16 +37,8 @@ class SaveLoadScreenFrameRoadTest : public AppGUIRoadFixture {
     delegate.setDeviceOrientation(3);  // landscape
     AppGUIRoadFixture::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    delete gui;
-    auto* game = new sAppGUI;
-    game->setUseSystemFont(false);
-    for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) game->setLanguageIdForProperty(1, i);
-    gui = game;
-    for (const char* f : kBundleFiles) {
-      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
-      ASSERT_FALSE(bytes.empty()) << f;
-      ASSERT_TRUE(root.write(std::string("nativeIOS/") + f, bytes)) << f;
-    }
+    useGameGUI(kBundleFiles);
+    if (HasFatalFailure()) return;
     save = std::make_unique<sAppSaveData>();
     save->init();
   }

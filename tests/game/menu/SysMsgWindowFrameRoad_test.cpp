@@ -10,7 +10,7 @@
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/uSysMsgGUI.h"
-#include "tests/engine/gui/GUIRoadTestSupport.h"
+#include "tests/game/menu/AppGUIRoadTestSupport.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ const char* const kBundleFiles[] = {
     "gui/font/kw2font.gfd",         "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
 };
 
-using AppGUIRoadFixture = GUIRoadFixtureOf<sAppUnit, sAppCamera>;
-
 class SysMsgWindowFrameRoadTest : public AppGUIRoadFixture {
  protected:
   SysMsgWindowFrameRoadTest() : AppGUIRoadFixture(kWidth, kHeight) {}
@@ -34,16 +32,8 @@ class SysMsgWindowFrameRoadTest : public AppGUIRoadFixture {
     AppGUIRoadFixture::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     // The game's GUI system: it hands the window's tags to the window.
-    delete gui;
-    auto* game = new sAppGUI;
-    game->setUseSystemFont(false);
-    for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) game->setLanguageIdForProperty(1, i);
-    gui = game;
-    for (const char* f : kBundleFiles) {
-      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
-      ASSERT_FALSE(bytes.empty()) << f;
-      ASSERT_TRUE(root.write(std::string("nativeIOS/") + f, bytes)) << f;
-    }
+    useGameGUI(kBundleFiles);
+    if (HasFatalFailure()) return;
   }
   void TearDown() override {
     delete units;

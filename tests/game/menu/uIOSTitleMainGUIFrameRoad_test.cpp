@@ -9,7 +9,7 @@
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/uIOSTitleMainGUI.h"
-#include "tests/engine/gui/GUIRoadTestSupport.h"
+#include "tests/game/menu/AppGUIRoadTestSupport.h"
 
 namespace {
 
@@ -22,8 +22,6 @@ const char* const kBundleFiles[] = {
     "gui/font/kw2font_00_BM_NOMIP.tex",      "gui/font/kw2font_01_BM_NOMIP.tex",
 };
 
-using AppGUIRoadFixture = GUIRoadFixtureOf<sAppUnit, sAppCamera>;
-
 class TitleLogoFrameRoadTest : public AppGUIRoadFixture {
  protected:
   TitleLogoFrameRoadTest() : AppGUIRoadFixture(kWidth, kHeight) {}
@@ -31,18 +29,10 @@ class TitleLogoFrameRoadTest : public AppGUIRoadFixture {
     delegate.setDeviceOrientation(1);
     AppGUIRoadFixture::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    delete gui;
-    auto* game = new sAppGUI;
-    game->setUseSystemFont(false);
-    for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) game->setLanguageIdForProperty(1, i);
-    gui = game;
+    useGameGUI(kBundleFiles);
+    if (HasFatalFailure()) return;
     // The filters lay their work over the render scene's picture.
     scene = new sScene;
-    for (const char* f : kBundleFiles) {
-      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
-      ASSERT_FALSE(bytes.empty()) << f;
-      ASSERT_TRUE(root.write(std::string("nativeIOS/") + f, bytes)) << f;
-    }
   }
   void TearDown() override {
     delete units;  // the filters leave the render scene first

@@ -454,7 +454,7 @@ void uScreenFrameGUI::uType::updateCaption(bool forced) {
 
 void uScreenFrameGUI::uType::updateStatus() {
   if (!mpInstBattery || mKind == 3 || mDispMode >= 2) return;
-  const sDevice* device = sDevice::get();
+  sDevice* device = sDevice::get();
   s32 level = device ? device->getBatteryLevel() : 100;
   level = level < 0 ? 0 : level > 100 ? 100 : level;
   s32 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

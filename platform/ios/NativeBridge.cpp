@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeSystem.h"
+#include "platform/ios/NativeMainQueue.h"
+#include "platform/ios/NativeNotification.h"
 #include "platform/ios/TextConsoleObject.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
@@ -136,8 +139,7 @@ bool init() {
   // Clock, memory, threads, files, and the resource root from the settings;
   // a tool or test may have started this half already.
   if (!nativeIsInitialized() && !nativeInit()) return false;
-  // No platform notification can be pending here: the local notifications
-  // keep none.
+  notification::release();
   clipboard::init();
   resetTextConsole();
   sPlatformStarted.store(true, std::memory_order_release);
@@ -147,6 +149,7 @@ bool init() {
 void term() {
   sPlatformStarted.store(false, std::memory_order_release);
   releaseTextConsole();
+  notification::release();
   clipboard::term();
   nativeTerm();
 }
@@ -279,6 +282,18 @@ void setAlertResultHook(AlertResultHook hook) { sAlertResultHook.store(hook, std
 s32 dispatchAlertResult(s32 code) {
   AlertResultHook hook = sAlertResultHook.load(std::memory_order_acquire);
   return hook ? hook(code) : code;
+}
+
+bool openURL(const char* url) {
+  if (!url || std::strncmp(url, "https://", 8) != 0 || !url[8]) return false;
+  postMainQueue([address = std::string(url)] {
+    iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();
+    if (iOSWindow* window = d ? d->getMainWindow() : nullptr)
+      window->openURL(address.c_str());
+    else
+      iOSWindow::recordOpenedURL(address.c_str());
+  });
+  return true;
 }
 
 // ---- device and system ----

@@ -89,6 +89,10 @@ using AlertResultHook = s32 (*)(s32 code);
 void setAlertResultHook(AlertResultHook hook);
 s32 dispatchAlertResult(s32 code);
 
+// Main thread later: the main window opens the web address (headless it is
+// only recorded). Only an "https://" address is opened; false for any other.
+bool openURL(const char* url);
+
 // Processor facts.
 s32 getPhysicalCpuCount();
 s32 getLogicalCpuCount();

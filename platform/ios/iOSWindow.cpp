@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSHeadlessHost.h"
@@ -38,7 +39,31 @@ void iOSWindow::answerAlert(const iOSAlert& alert) {
   const AlertAnswer answer = sAlertAnswer.load(std::memory_order_acquire);
   if (!answer) return;
   const s32 pressed = answer(alert);
-  if (pressed >= 0 && u32(pressed) < alert.buttonCount) native::dispatchAlertResult(alert.buttons[pressed].code);
+  if (pressed >= 0 && u32(pressed) < alert.buttonCount) alert.deliver(alert.buttons[pressed].code);
+}
+
+namespace {
+std::mutex sOpenedLock;
+std::string sOpened;
+}  // namespace
+
+void iOSWindow::recordOpenedURL(const char* url) {
+  std::lock_guard<std::mutex> hold(sOpenedLock);
+  sOpened = url ? url : "";
+}
+
+std::string iOSWindow::takeOpenedURL() {
+  std::lock_guard<std::mutex> hold(sOpenedLock);
+  std::string url;
+  url.swap(sOpened);
+  return url;
+}
+
+void iOSAlert::deliver(s32 code) const {
+  if (answer)
+    answer(answerOwner, code);
+  else
+    native::dispatchAlertResult(code);
 }
 
 iOSWindow* iOSWindow::initMainWindowWithTitle(const char*, Host host) {

@@ -6,6 +6,7 @@
 // phone's screen as well: its size in points is the main screen's bounds and
 // its pixel density the screen's scale.
 #include <atomic>
+#include <string>
 
 #include "engine/core/KxTypes.h"
 
@@ -19,11 +20,17 @@ struct iOSAlertButton {
   const char* title;
   s32 code;
 };
+// The pressed button's code goes to `answer` when one is given, else to the
+// bridge's alert-result hook.
 struct iOSAlert {
   const char* caption;
   const char* message;
   const iOSAlertButton* buttons;
   u32 buttonCount;
+  void (*answer)(void* owner, s32 code) = nullptr;
+  void* answerOwner = nullptr;
+
+  void deliver(s32 code) const;
 };
 
 class iOSWindow {
@@ -88,10 +95,16 @@ class iOSWindow {
   // that waits for the display's refresh, not the timer, places the frame.
   virtual u64 getTickLeadNs() const { return 0; }
 
-  // Main thread: shows the alert; the button pressed hands its code to the
-  // bridge's alert-result hook. Headless nobody sees it: the answer hook
+  // Main thread: shows the alert; the button pressed hands its code on
+  // (`iOSAlert::deliver`). Headless nobody sees it: the answer hook
   // (tests) picks the button, and without one the alert goes unanswered.
   virtual void presentAlert(const iOSAlert& alert) { answerAlert(alert); }
+  // Main thread: opens a web address in the desktop's browser. Headless it
+  // is only recorded, so that nothing leaves a test run.
+  virtual void openURL(const char* url) { recordOpenedURL(url); }
+  // The address recorded last, cleared by the call; empty for none.
+  static std::string takeOpenedURL();
+  static void recordOpenedURL(const char* url);
   // The button index the headless answer picks, or -1 for none.
   using AlertAnswer = s32 (*)(const iOSAlert& alert);
   static void setAlertAnswer(AlertAnswer answer);

@@ -554,6 +554,10 @@ bool iOSWindowHost::pumpEvents(iOSView* view, iOSAppDelegate* delegate) {
   return open;
 }
 
+void iOSWindowHost::openURL(const char* url) {
+  if (SDL_OpenURL(url) != 0) std::fprintf(stderr, "kw2: cannot open %s: %s\n", url, SDL_GetError());
+}
+
 void iOSWindowHost::presentAlert(const iOSAlert& alert) {
   constexpr u32 kMaxButtons = 3;
   SDL_MessageBoxButtonData buttons[kMaxButtons] = {};
@@ -575,5 +579,5 @@ void iOSWindowHost::presentAlert(const iOSAlert& alert) {
     return;
   }
   // Closing the box without a button answers nothing.
-  if (pressed >= 0 && u32(pressed) < n) native::dispatchAlertResult(alert.buttons[pressed].code);
+  if (pressed >= 0 && u32(pressed) < n) alert.deliver(alert.buttons[pressed].code);
 }

@@ -43,6 +43,7 @@ class iOSWindowHost : public iOSWindow {
   bool pumpEvents(iOSView* view, iOSAppDelegate* delegate) override;
   // A message box over the window, waiting for its answer.
   void presentAlert(const iOSAlert& alert) override;
+  void openURL(const char* url) override;
   u64 getTickLeadNs() const override;
 
   u32 getWindowID() const;

@@ -1,13 +1,17 @@
 #include "platform/ios/sDevice.h"
 
-#include <dirent.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <string>
 
+#include "engine/core/KxDebugReport.h"
+#include "engine/core/KxPropertyList.h"
+#include "engine/core/KxTime.h"
+#include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
+#include "engine/framework/sMain.h"
+#include "platform/ios/NativeBridge.h"
+#include "platform/ios/NativeDevice.h"
 #include "platform/ios/PlatformSingleton.h"
 
 KX_DEFINE_DTI(sDevice, cSystem, 0);
@@ -16,118 +20,178 @@ std::atomic<sDevice*> sDevice::spInstance{nullptr};
 
 namespace {
 
-// The first line of a small text file, without its line end; false when it
-// cannot be read.
-bool readLine(const std::string& path, char* out, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return false;
-  const bool ok = std::fgets(out, int(size), f) != nullptr;
-  std::fclose(f);
-  if (!ok) return false;
-  out[std::strcspn(out, "\r\n")] = '\0';
-  return true;
+std::mutex sStoreLock;
+bool sStoreSet = false;
+std::string sStoreURL;
+
+std::string storeURL() {
+  std::lock_guard<std::mutex> hold(sStoreLock);
+  if (sStoreSet) return sStoreURL;
+  const char* setting = std::getenv("KX_STORE_URL");
+  return setting ? setting : "";
 }
 
 }  // namespace
 
-sDevice* sDevice::create() {
-  const bool first = get() == nullptr;
-  sDevice* device = kxCreateSingleton(spInstance);
-  // The patch folder stays "apps://patches" and unused.
-  if (first && device)
-    if (sResource* resource = sResource::get()) resource->setPatchFolder(false, nullptr);
-  return device;
-}
+sDevice* sDevice::create() { return kxCreateSingleton(spInstance); }
 void sDevice::destroy() { kxDestroySingleton(spInstance); }
 
-void sDevice::setPowerSupplyFolder(const char* folder) {
-  std::lock_guard<std::mutex> hold(mLock);
-  mPowerSupplyFolder = folder ? folder : "";
+sDevice::sDevice() {
+  NativeDevice::getInstance();
+  refleshBatteryLevel();
+  refleshDate();
+  mIsIPhone = NativeDevice::getInstance()->getModel() == "iPhone";
+  if (sResource* resource = sResource::get()) resource->setPatchFolder(false, nullptr);
+  if (!nativeGetResourceRoot(mResourceRoot, ROOT_SIZE)) mResourceRoot[0] = '\0';
 }
 
-bool sDevice::readBattery(s32* percent, bool* charging) const {
-  std::string folder;
-  {
-    std::lock_guard<std::mutex> hold(mLock);
-    folder = mPowerSupplyFolder;
+sDevice::~sDevice() {
+  sDevice* self = this;
+  spInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void sDevice::registerProperties(KxPropertyList* list) {
+  list->addEvent("jump URL", this, &sDevice::jumpURL);
+  list->addField<KX_PROP_BOOL>("is iphone", this, &mIsIPhone);
+  list->addAccessor<KX_PROP_BOOL>("getModel IPhone", this, &sDevice::getModelIPhone, nullptr);
+  list->addEvent("Reflesh BatteryLevel", this, &sDevice::refleshBatteryLevel);
+  list->addField<KX_PROP_F32>("Reflesh Time", this, &mBatteryRefleshTime);
+  list->addField<KX_PROP_S32>("Level", this, &mLevel);
+  list->addField<KX_PROP_BOOL>("Charging", this, &mCharging);
+  list->addEvent("Reflesh Date", this, &sDevice::refleshDate);
+  list->addField<KX_PROP_F32>("Reflesh Time", this, &mDateRefleshTime);
+  list->addField<KX_PROP_S32>("Year", this, &mYear);
+  list->addField<KX_PROP_S32>("Month", this, &mMonth);
+  list->addField<KX_PROP_S32>("Day", this, &mDay);
+  list->addField<KX_PROP_S32>("Hour", this, &mHour);
+  list->addField<KX_PROP_S32>("Minute", this, &mMinute);
+  list->addField<KX_PROP_S32>("Second", this, &mSecond);
+  list->addEvent("init", this, &sDevice::init);
+  list->addField<KX_PROP_BOOL>("now campaign", this, &mNowCampaign);
+}
+
+void sDevice::update() {
+  const sMain* main = sMain::get();
+  const f32 fps = main ? main->getActualFps() : 0.0f;
+  mDateRefleshTime -= fps < 0.01f ? 100000.0f : 1000.0f / fps;
+  if (mDateRefleshTime < 0.0f) {
+    refleshDate();
+    // No battery notices here: the battery is polled with the clock.
+    NativeDevice::getInstance()->refleshBattery();
   }
-  DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
-  if (!dir) return false;
-  bool found = false;
-  while (const dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string entry = folder + "/" + e->d_name + "/";
-    char line[64];
-    if (!readLine(entry + "type", line, sizeof line) || std::strcmp(line, "Battery") != 0) continue;
-    if (!readLine(entry + "capacity", line, sizeof line)) continue;
-    char* end = nullptr;
-    const long value = std::strtol(line, &end, 10);
-    if (end == line) continue;
-    *percent = s32(value < 0 ? 0 : value > 100 ? 100 : value);
-    *charging = readLine(entry + "status", line, sizeof line) && std::strcmp(line, "Charging") == 0;
-    found = true;
-    break;
-  }
-  closedir(dir);
-  return found;
 }
 
-s32 sDevice::getBatteryLevel() const {
-  const s32 pinned = mBatteryLevel.load(std::memory_order_acquire);
-  if (pinned != UNSET) return pinned;
-  s32 percent = 100;
-  bool charging = false;
-  return readBattery(&percent, &charging) ? percent : 100;
+void sDevice::applyBatteryPins() {
+  if (mPinnedLevel >= 0) mLevel = mPinnedLevel;
+  if (mPinnedCharging >= 0) mCharging = mPinnedCharging != 0;
 }
 
-bool sDevice::isBatteryCharging() const {
-  const s32 pinned = mCharging.load(std::memory_order_acquire);
-  if (pinned != UNSET) return pinned != 0;
-  s32 percent = 100;
-  bool charging = false;
-  return readBattery(&percent, &charging) && charging;
+s32 sDevice::getBatteryLevel() {
+  mLevel = s32(NativeDevice::getInstance()->getBatteryLevel());
+  applyBatteryPins();
+  return mLevel;
 }
 
-void sDevice::setDateTime(const DateTime& at) {
-  std::lock_guard<std::mutex> hold(mLock);
-  mDateTime = at;
-  mDateTimePinned = true;
+bool sDevice::isBatteryCharging() {
+  mCharging = NativeDevice::getInstance()->isBatteryCharging();
+  applyBatteryPins();
+  return mCharging;
 }
 
-void sDevice::clearDateTime() {
-  std::lock_guard<std::mutex> hold(mLock);
-  mDateTimePinned = false;
+void sDevice::refleshBatteryLevel() {
+  NativeDevice* native = NativeDevice::getInstance();
+  native->refleshBattery();
+  mLevel = s32(native->getBatteryLevel());
+  mCharging = native->isBatteryCharging();
+  applyBatteryPins();
 }
 
-void sDevice::getDateTime(s32* year, s32* month, s32* day, s32* hour, s32* minute, s32* second) const {
+void sDevice::refleshDate() {
+  mDateRefleshTime = 1000.0f;
   DateTime at;
   bool pinned;
   {
-    std::lock_guard<std::mutex> hold(mLock);
-    pinned = mDateTimePinned;
-    at = mDateTime;
+    std::lock_guard<std::mutex> hold(mClockLock);
+    pinned = mClockPinned;
+    at = mClock;
   }
   if (!pinned) {
-    const time_t now = std::time(nullptr);
-    tm local{};
-    if (localtime_r(&now, &local)) {
-      at.year = local.tm_year + 1900;
-      at.month = local.tm_mon + 1;
-      at.day = local.tm_mday;
-      at.hour = local.tm_hour;
-      at.minute = local.tm_min;
-      at.second = local.tm_sec;
-    }
+    NativeLocalTime local{};
+    if (!KxTime::getLocal(KxTime::getCurrent(), &local)) return;
+    at = {local.year, local.month, local.day, local.hour, local.minute, local.second};
   }
-  if (year) *year = at.year;
-  if (month) *month = at.month;
-  if (day) *day = at.day;
-  if (hour) *hour = at.hour;
-  if (minute) *minute = at.minute;
-  if (second) *second = at.second;
+  mYear = at.year;
+  mMonth = at.month;
+  mDay = at.day;
+  mHour = at.hour;
+  mMinute = at.minute;
+  mSecond = at.second;
 }
 
-s32 sDevice::getSafeAreaBottomLength() const {
-  const f32 points = mSafeAreaBottom.load(std::memory_order_acquire);
-  return points > 0.0f ? s32(points) : 0;
+void sDevice::getDateTime(s32* year, s32* month, s32* day, s32* hour, s32* minute, s32* second) const {
+  if (year) *year = mYear;
+  if (month) *month = mMonth;
+  if (day) *day = mDay;
+  if (hour) *hour = mHour;
+  if (minute) *minute = mMinute;
+  if (second) *second = mSecond;
+}
+
+s32 sDevice::getSafeAreaBottomLength() const { return NativeDevice::getInstance()->getSafeAreaBottomLength(); }
+
+void sDevice::jumpURL() {
+  const std::string url = storeURL();
+  if (!url.empty() && !native::openURL(url.c_str()))
+    nativeDebugPrintf(KX_DEBUG_ERROR, "sDevice: the store address is not an https address\n");
+}
+
+void sDevice::setStoreURL(const char* url) {
+  std::lock_guard<std::mutex> hold(sStoreLock);
+  sStoreSet = url != nullptr;
+  sStoreURL = url ? url : "";
+}
+
+void sDevice::pinClock(const DateTime& at) {
+  std::lock_guard<std::mutex> hold(mClockLock);
+  mClock = at;
+  mClockPinned = true;
+}
+
+void sDevice::setDateTime(const DateTime& at) {
+  pinClock(at);
+  refleshDate();
+}
+
+void sDevice::clearDateTime() {
+  {
+    std::lock_guard<std::mutex> hold(mClockLock);
+    mClockPinned = false;
+  }
+  refleshDate();
+}
+
+void sDevice::setBatteryLevel(s32 percent) {
+  mPinnedLevel = percent < 0 ? 0 : percent;
+  mLevel = mPinnedLevel;
+}
+void sDevice::clearBatteryLevel() {
+  mPinnedLevel = -1;
+  getBatteryLevel();
+}
+void sDevice::setBatteryCharging(bool on) {
+  mPinnedCharging = on ? 1 : 0;
+  mCharging = on;
+}
+void sDevice::clearBatteryCharging() {
+  mPinnedCharging = -1;
+  isBatteryCharging();
+}
+
+void sDevice::setSafeAreaBottomLength(f32 points) { NativeDevice::getInstance()->setSafeAreaBottomLength(points); }
+
+void sDevice::clearIPhone() { mIsIPhone = NativeDevice::getInstance()->getModel() == "iPhone"; }
+
+void sDevice::setPowerSupplyFolder(const char* folder) {
+  NativeDevice::getInstance()->setPowerSupplyFolder(folder);
+  refleshBatteryLevel();
 }

@@ -1,14 +1,13 @@
 #pragma once
-// The device system: made and removed by its own creation and destroy
-// functions, like the other platform systems the game's main system creates.
-// It answers the device facts the game shows: the battery (from the first
-// battery under the power-supply folder; 100 % and not charging without
-// one), the local date and time, the bottom safe area (none on Linux) and
-// whether the device is an iPhone (never on Linux).
-// Tests pin any of them; a pinned fact stays until cleared.
+// The device system: what the game shows of the device it runs on (the
+// battery, the local date and time, the bottom safe area, whether it is an
+// iPhone) and the store page. Its platform half is NativeDevice. The date is
+// the one read at the last refresh, refreshed once the per-frame countdown
+// runs out, so the game's clock changes at most once a second; each refresh
+// also polls the battery.
+// Tests pin the clock, the battery and the model; a pin stays until cleared.
 #include <atomic>
 #include <mutex>
-#include <string>
 
 #include "engine/framework/cSystem.h"
 
@@ -24,41 +23,70 @@ class sDevice : public cSystem {
   static void destroy();
   static sDevice* get() { return spInstance.load(std::memory_order_acquire); }
 
-  // Percent, 0-100.
-  s32 getBatteryLevel() const;
-  bool isBatteryCharging() const;
+  sDevice();
+  ~sDevice() override;
+  void registerProperties(KxPropertyList* list) override;
+  void update() override;
+
+  // Percent, 0-100, read again from the platform.
+  s32 getBatteryLevel();
+  bool isBatteryCharging();
+  // The date and time of the last refresh.
+  DateTime getDate() const { return {mYear, mMonth, mDay, mHour, mMinute, mSecond}; }
   void getDateTime(s32* year, s32* month, s32* day, s32* hour, s32* minute, s32* second) const;
   // Points, never below 0.
   s32 getSafeAreaBottomLength() const;
-  // The device model is "iPhone".
-  bool isIPhone() const { return mIPhone.load(std::memory_order_acquire) == 1; }
+  bool isIPhone() const { return mIsIPhone; }
+  bool getModelIPhone() const { return mIsIPhone; }
 
-  // Test pins; the clear forms go back to the device.
-  void setBatteryLevel(s32 percent) { mBatteryLevel.store(percent, std::memory_order_release); }
-  void clearBatteryLevel() { mBatteryLevel.store(UNSET, std::memory_order_release); }
-  void setBatteryCharging(bool on) { mCharging.store(on ? 1 : 0, std::memory_order_release); }
-  void clearBatteryCharging() { mCharging.store(UNSET, std::memory_order_release); }
+  // The property actions.
+  void jumpURL();
+  void refleshBatteryLevel();
+  void refleshDate();
+  void init() { mNowCampaign = false; }
+
+  // The store page's web address: the "KX_STORE_URL" setting unless set
+  // here; empty opens nothing.
+  static void setStoreURL(const char* url);
+
+  // ---- test pins ----
+  // The clock the date refresh reads; the date is refreshed at once.
   void setDateTime(const DateTime& at);
   void clearDateTime();
-  void setSafeAreaBottomLength(f32 points) { mSafeAreaBottom.store(points, std::memory_order_release); }
-  void setIPhone(bool on) { mIPhone.store(on ? 1 : 0, std::memory_order_release); }
-  void clearIPhone() { mIPhone.store(UNSET, std::memory_order_release); }
-  // Where the battery is looked for ("/sys/class/power_supply" by default).
+  // Only the clock: the date follows at its next refresh.
+  void pinClock(const DateTime& at);
+  void setBatteryLevel(s32 percent);
+  void clearBatteryLevel();
+  void setBatteryCharging(bool on);
+  void clearBatteryCharging();
+  void setSafeAreaBottomLength(f32 points);
+  void setIPhone(bool on) { mIsIPhone = on; }
+  // Back to the device model.
+  void clearIPhone();
+  // Where the battery is looked for; null: the system's folder.
   void setPowerSupplyFolder(const char* folder);
 
- private:
-  static constexpr s32 UNSET = -1;
-  // The first "Battery" entry's capacity and status; false without one.
-  bool readBattery(s32* percent, bool* charging) const;
+  static constexpr u32 ROOT_SIZE = 1024;
 
-  std::atomic<s32> mBatteryLevel{UNSET};
-  std::atomic<s32> mCharging{UNSET};
-  std::atomic<f32> mSafeAreaBottom{0.0f};
-  std::atomic<s32> mIPhone{UNSET};  // unpinned: no model name here says iPhone
-  mutable std::mutex mLock;  // the pinned time and the folder
-  bool mDateTimePinned = false;
-  DateTime mDateTime;
-  std::string mPowerSupplyFolder = "/sys/class/power_supply";
+ private:
+  // The pinned battery of the tests: level -1 and charging -1 unpinned.
+  void applyBatteryPins();
+
+  s32 mLevel = 100;
+  bool mCharging = false;
+  f32 mBatteryRefleshTime = 60000.0f;  // registered; the update does not use it
+  s32 mYear = 2013, mMonth = 7, mDay = 25, mHour = 12, mMinute = 0, mSecond = 0;
+  f32 mDateRefleshTime = 1000.0f;  // ms until the next date refresh
+  bool mNowCampaign = false;
+  bool mIsIPhone = false;
+  char mResourceRoot[ROOT_SIZE] = {};
+  char mPatchFolder[32] = "apps://patches/";
+
+  s32 mPinnedLevel = -1;
+  s32 mPinnedCharging = -1;
+  mutable std::mutex mClockLock;  // the pinned clock
+  bool mClockPinned = false;
+  DateTime mClock;
 
   static std::atomic<sDevice*> spInstance;
 };

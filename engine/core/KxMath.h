@@ -4,6 +4,8 @@
 // row; angles are radians.
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "engine/core/KxTypes.h"
 
@@ -12,6 +14,19 @@ constexpr f32 KX_2PI = 6.28318530717959f;
 constexpr f32 KX_HALF_PI = 1.57079632679490f;
 constexpr f32 KX_FLT_MAX = 3.4028235e38f;
 constexpr f32 KX_FLT_EPSILON = 1.1920929e-7f;  // 2^-23
+
+// A float as an integer of type I: truncated toward zero, clamped to I's
+// range, NaN giving 0. Data-derived floats become integers only this way.
+template <class I>
+constexpr I kxSaturate(f32 v) {
+  static_assert(std::is_integral_v<I>);
+  if (!(v == v)) return 0;
+  constexpr f64 lo = f64(std::numeric_limits<I>::min()), hi = f64(std::numeric_limits<I>::max());
+  const f64 d = f64(v);
+  if (d <= lo) return std::numeric_limits<I>::min();
+  if (d >= hi) return std::numeric_limits<I>::max();
+  return I(d);
+}
 
 struct KxVector2 {
   f32 x = 0, y = 0;

@@ -243,9 +243,15 @@ TEST_F(CharacterSeCtrlTest, ThePlayArgumentThePermissionAndTheExtraSound) {
     fire(se(), "play", c.argument);
     EXPECT_EQ(mainVoices(), c.main);
     EXPECT_EQ(extraVoices(), c.extraPlayed);
-    if (c.main) EXPECT_TRUE(mpSound->isSePlaying(KIND, MAIN_NO, sAppSound::ownerOf(actor)));
-    if (c.extraPlayed) EXPECT_TRUE(mpSound->isSePlaying(EXTRA_KIND, EXTRA_NO, sAppSound::NO_OWNER));
-    if (c.extra) EXPECT_EQ(se().mExtraRow != -1, c.extraStaysArmed);
+    if (c.main) {
+      EXPECT_TRUE(mpSound->isSePlaying(KIND, MAIN_NO, sAppSound::ownerOf(actor)));
+    }
+    if (c.extraPlayed) {
+      EXPECT_TRUE(mpSound->isSePlaying(EXTRA_KIND, EXTRA_NO, sAppSound::NO_OWNER));
+    }
+    if (c.extra) {
+      EXPECT_EQ(se().mExtraRow != -1, c.extraStaysArmed);
+    }
     mpSound->stopAllSe();
     actor->mpController = nullptr;
     if (boss) boss->kill();
@@ -474,7 +480,9 @@ TEST_F(ControllersTest, TheQuakeStartsOncePerArming) {
     list.findProperty("Frame")->setFloat(12.0f);
     fire(q, "start", c.argument);
     EXPECT_EQ(quake()->mFrameMax, c.requested ? 12.0f : 0.0f);
-    if (c.requested) EXPECT_EQ(quake()->mPower, c.power);
+    if (c.requested) {
+      EXPECT_EQ(quake()->mPower, c.power);
+    }
     EXPECT_EQ(q.isEnable() || q.mForce, c.armedAfter);
   }
 }

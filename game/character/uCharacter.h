@@ -4,8 +4,11 @@
 // rotation constraints; the motion controller exposes the model's motion
 // layers as properties and the action controller plays the resource's action
 // timelines over the character.
-// Not yet: the other controllers, placement, fades and the script interface;
-// the character does not yet carry its controllers as properties.
+// The material, fade, sound, quake and flash controllers have headers of
+// their own (uCharacter*Ctrl.h).
+// Not yet: placement and the script interface; the character does not yet
+// own its controllers or carry them as properties.
+#include "engine/framework/cUnitRef.h"
 #include "engine/framework/uScheduler.h"
 #include "game/character/rCharacter.h"
 #include "game/framework/uAppModel.h"
@@ -14,6 +17,16 @@ class uCharacter : public uAppModel {
   KX_DECLARE_DTI(uCharacter)
  public:
   static constexpr u32 EVENT_NUM = 10;
+
+  class cMaterialCtrl;
+  class cFadeCtrl;
+  class cAlphaFadeCtrl;
+  class cColorFadeCtrl;
+  class cSeCtrl;
+  class cStrmSeCtrl;
+  class cBgmCtrl;
+  class cQuakeCtrl;
+  class cFlashCtrl;
 
   // The model's motion layers as keyable properties: the main motion on
   // layer 0, blends on layers 2 and 1, an event value and the parts shown.
@@ -178,6 +191,10 @@ class uCharacter : public uAppModel {
   // The action controller and motion controller that the character drives.
   virtual cActionCtrl* getActionCtrl() { return nullptr; }
   virtual cMotionCtrl* getMotionCtrl() { return nullptr; }
+  // The sound controllers, which a controlled character's gate on and the
+  // BGM controller's stop reach.
+  virtual cSeCtrl* getSeCtrl() { return nullptr; }
+  virtual cStrmSeCtrl* getStrmSeCtrl() { return nullptr; }
 
   // Re-applies the face that depends on the gadget GUI.
   void refreshGadgetFace() { ++mFaceRefreshCount; }
@@ -189,6 +206,8 @@ class uCharacter : public uAppModel {
   u32 mEvent[EVENT_NUM] = {};
   u32 mPrevEvent[EVENT_NUM] = {};
   u32 mFaceRefreshCount = 0;
+  // Another character whose play flags gate this one's sounds.
+  cUnitRef<uCharacter> mpController;
 
  private:
   rCharacter* mpResource = nullptr;

@@ -61,7 +61,10 @@ class SoundUnitsTest : public SoundLayerRoad {
       // Queued stops, stepped out: the immediate stops wait for the threads.
       sound->stopSe(nullptr, -1, sSound::ANY_OWNER, false);
       sound->stopStream(nullptr, -1, sSound::ANY_OWNER, false);
-      for (u32 i = 0; i < 100 && anyVoice(); ++i) step();
+      if (threaded)
+        waitFor([&] { return !anyVoice(); });
+      else
+        for (u32 i = 0; i < 100 && anyVoice(); ++i) step();
     }
     if (table) table->release();
     if (streamTable) streamTable->release();
@@ -143,7 +146,7 @@ class SoundUnitsTest : public SoundLayerRoad {
     units->update();
     units->updateSecond();
     units->updateThird();
-    step(out);
+    if (!threaded) step(out);
     sound->update();
   }
   void frames(u32 n, std::vector<f32>* out = nullptr) {
@@ -445,6 +448,50 @@ TEST_F(SoundUnitsTest, TheStreamPlayersEventsPlayStopAndFadeOnlyTheTwoChannels) 
   se.setEvent(2);
   frames(20);
   EXPECT_FALSE(layer->isSePlaying(0, kOnceSe));
+}
+
+// The units queue their plays and pushes from the game thread while the
+// sound system's update and load threads and the output's render run.
+TEST_F(SoundUnitsTest, TheUnitsQueueWhileTheSoundThreadsRun) {
+  sound->setVoiceStartHook(nullptr, 0);  // it runs on the update thread
+  sound.reset();
+  nativeSetManualClock(false);
+  sSound::setStartThreads(true);
+  sound.reset(new sAppSound);
+  ASSERT_EQ(sSound::get(), sound.get());
+  sound->setUpdateThreadInterval(1);
+  threaded = true;
+  startRender();
+
+  auto* se = add(new uSoundSe);
+  se->setSe(table);
+  se->mSeId = kLoopSe;
+  se->mSeCallMode = uSoundSe::MODE_POSITION;
+  se->mSePitch = 100.0f;
+  se->mSeVolume = -6.0f;
+  auto* stream = add(new uSoundStream);
+  stream->setStream(streamTable);
+  stream->mStreamId = kStreamSe;
+  const u64 seOwner = sAppSound::ownerOf(se), streamOwner = sAppSound::ownerOf(stream);
+  se->mSeCallFlag = true;
+  stream->mStreamCallFlag = true;
+  auto framesUntil = [&](auto&& done) {
+    for (u32 i = 0; i < 3000; ++i) {
+      if (done()) return true;
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  EXPECT_TRUE(framesUntil([&] { return sound->getSeState(table, kLoopSe, seOwner) != 0; }));
+  EXPECT_TRUE(framesUntil([&] { return sound->getStreamState(streamTable, kStreamSe, streamOwner) != 0; }));
+  for (int i = 0; i < 30; ++i) frame();
+  se->kill();
+  stream->kill();
+  frame();
+  sound->stopSe(table, kLoopSe, seOwner, false);
+  sound->stopStream(streamTable, kStreamSe, streamOwner, false);
+  EXPECT_TRUE(waitFor([&] { return sound->getSeState(table, kLoopSe, seOwner) == 0; }));
 }
 
 }  // namespace

@@ -13,10 +13,13 @@ class uAppLayout : public uAppUnit {
  public:
   uAppLayout() = default;
 
-  // Whether the current camera is a close-up, and the quake scale of the
-  // others; until cameras exist they are set directly.
-  bool isCloseUpCamera() const { return mCloseUp; }
-  f32 getQuakeFactor() const { return mQuakeFactor; }
+  // The two close-up cameras of a type-0 layout; until the layout selects
+  // cameras itself, the camera and its index are set directly.
+  bool isBigFaceCamera() const { return mType == 0 && mpCamera && (mCameraIndex == 47 || mCameraIndex == 48); }
+  bool isCameraIndex47() const { return mCameraIndex == 47; }
+  // The screen quake's strength for the scene's layout number and the
+  // camera index; 1 without a scene and for every shot not listed.
+  f32 getQuakeScale() const;
 
   // The camera linked to a cut of the scene camera: in layout type 22 the
   // cameras of cuts 2, 3 and 4; null for every other cut and layout.
@@ -28,6 +31,7 @@ class uAppLayout : public uAppUnit {
   cUnitRef<uColorFog> mpColorFog;
   u32 mLayoutType = 0;
   cUnitRef<uMotionCamera> mpLinkedCamera[3];
-  bool mCloseUp = false;
-  f32 mQuakeFactor = 1.0f;
+  u32 mType = 0;
+  s32 mCameraIndex = 0;
+  cUnitRef<uMotionCamera> mpCamera;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/KxBytes.h"
+#include "engine/core/KxPropertyList.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/sAppEffect.h"
@@ -15,24 +16,39 @@ KX_DEFINE_DTI(uQuakeEffect, uAppUnit, 0);
 namespace {
 constexpr f32 kAmplitude[uQuakeEffect::POWER_NUM] = {0.5f, 1.5f, 3.5f, 0.25f};
 
+// Offsets of the state block.
+enum : u32 { PAUSE = 0, ENDLESS = 1, INDEX = 4, POWER = 8, FRAME = 12, FRAME_MAX = 16, SPEED = 20, OFFSET = 32 };
+
 void writeF32(u8* p, f32 v) {
   u32 bits;
   std::memcpy(&bits, &v, 4);
   kxWrite32(p, bits);
 }
+
+KxVector3 scaled(const KxVector3& v, f32 k) { return KxVector3(v.x * k, v.y * k, v.z * k); }
 }  // namespace
 
-uQuakeEffect::uQuakeEffect(s32 index) : mIndex(index & 1) {}
+uQuakeEffect::uQuakeEffect(s32 index) : mIndex(index == 1 ? 1 : 0) {}
+
+void uQuakeEffect::registerProperties(KxPropertyList* list) {
+  list->addField<KX_PROP_F32>("mFrame", this, &mFrame);
+  list->addField<KX_PROP_F32>("mFrameMax", this, &mFrameMax);
+  list->addField<KX_PROP_F32>("mSpeed", this, &mSpeed);
+  list->addField<KX_PROP_BOOL>("mPause", this, &mPause);
+  list->addAccessor<KX_PROP_S32>("mPower", this, &uQuakeEffect::getPower, &uQuakeEffect::setPower);
+  list->addField<KX_PROP_VECTOR3>("mQuakeOffset", this, &mQuakeOffset);
+  uAppUnit::registerProperties(list);
+}
 
 void uQuakeEffect::setup() {
   uAppUnit::setup();
-  setDrawView(mIndex == 0 ? 1 : 2);
+  setDrawView(mIndex == 1 ? 2 : 1);
 }
 
-f32 uQuakeEffect::getAmplitude(s32 power) { return power >= 0 && power < POWER_NUM ? kAmplitude[power] : 0.0f; }
+f32 uQuakeEffect::getAmplitude(s32 power) { return isPower(power) ? kAmplitude[power] : 0.0f; }
 
 void uQuakeEffect::request(s32 power, f32 frames) {
-  if (mEndless) return;
+  if (mEndless || !isPower(power)) return;
   mPause = false;
   mPower = power;
   mFrame = 0.0f;
@@ -40,11 +56,13 @@ void uQuakeEffect::request(s32 power, f32 frames) {
   mQuakeOffset = KxVector3();
 }
 
-void uQuakeEffect::requestEndless(s32 power) {
+void uQuakeEffect::requestLoop(s32 power) {
+  if (!isPower(power)) return;
   mPause = false;
   mEndless = true;
+  mFrameMax = 0.0f;
   mPower = power;
-  mFrame = mFrameMax = 0.0f;
+  mFrame = 0.0f;
   mQuakeOffset = KxVector3();
 }
 
@@ -52,13 +70,6 @@ void uQuakeEffect::stop() {
   mEndless = false;
   mFrame = mFrameMax;
   mQuakeOffset = KxVector3();
-}
-
-f32 uQuakeEffect::nextUnit() {
-  mRandom ^= mRandom << 13;
-  mRandom ^= mRandom >> 17;
-  mRandom ^= mRandom << 5;
-  return f32(mRandom >> 8) / f32(1u << 23) - 1.0f;
 }
 
 void uQuakeEffect::writeOffsets(const KxVector3& camera, const KxVector3& raw) {
@@ -73,61 +84,60 @@ void uQuakeEffect::move() {
     writeOffsets(KxVector3(), KxVector3());
     return;
   }
-  // A point inside the unit ball, by rejection.
-  KxVector3 p;
-  do {
-    p = KxVector3(nextUnit(), nextUnit(), nextUnit());
-  } while (p.x * p.x + p.y * p.y + p.z * p.z > 1.0f);
-  const f32 a = getAmplitude(mPower);
-  mQuakeOffset = KxVector3(p.x * a, p.y * a, p.z * a);
-
-  KxVector3 camera = mQuakeOffset;
+  f32 e = getAmplitude(mPower);
+  f32 f = e;
   sAppUnit* units = sAppUnit::get();
-  auto* scene = units ? static_cast<uScene*>(units->findUnit(sAppUnit::LINE_LAYOUT, &uScene::DTI, 0)) : nullptr;
-  if (uAppLayout* layout = scene && scene->isAlive() ? scene->getLayout() : nullptr) {
-    const f32 k = layout->getQuakeFactor();
-    camera = layout->isCloseUpCamera() ? KxVector3(camera.x / 3.0f, camera.y / 3.0f, camera.z / 3.0f)
-                                       : KxVector3(camera.x * k, camera.y * k, camera.z * k);
-  }
+  const auto* scene = units ? static_cast<uScene*>(units->findUnit(sAppUnit::LINE_LAYOUT, &uScene::DTI, 0)) : nullptr;
+  if (const uAppLayout* layout = scene ? scene->getLayout() : nullptr)
+    f = layout->isBigFaceCamera() ? e / 3.0f : e * layout->getQuakeScale();
   const sScenario* scenario = sScenario::get();
-  if (scenario && !scenario->mScreenQuake)
-    writeOffsets(KxVector3(), KxVector3());
-  else
-    writeOffsets(camera, mQuakeOffset);
+  if (scenario && !scenario->mScreenQuake) e = f = 0.0f;
+
+  const KxVector3 v = mRandom.getPointInBall();
+  writeOffsets(scaled(v, f), scaled(v, e));
+  // The cameras that shake their look-at point read the plain offset here.
+  mQuakeOffset = scaled(v, e);
 
   mFrame += mSpeed * getDeltaTime();
-  if (!mEndless && mFrame >= mFrameMax) stop();
+  if (mFrame >= mFrameMax && !mEndless) {
+    mFrame = mFrameMax;
+    mQuakeOffset = KxVector3();
+  }
 }
 
-void uQuakeEffect::saveState(u8* out) const {
+void uQuakeEffect::save(u8* out) const {
   std::memset(out, 0, STATE_SIZE);
-  kxWrite32(out, u32(mPower));
-  writeF32(out + 4, mFrame);
-  writeF32(out + 8, mFrameMax);
-  writeF32(out + 12, mSpeed);
-  out[16] = mPause;
-  out[17] = mEndless;
-  writeF32(out + 20, mQuakeOffset.x);
-  writeF32(out + 24, mQuakeOffset.y);
-  writeF32(out + 28, mQuakeOffset.z);
-  kxWrite32(out + 32, mRandom);
+  out[PAUSE] = mPause;
+  out[ENDLESS] = mEndless;
+  kxWrite32(out + INDEX, u32(mIndex));
+  kxWrite32(out + POWER, u32(mPower));
+  writeF32(out + FRAME, mFrame);
+  writeF32(out + FRAME_MAX, mFrameMax);
+  writeF32(out + SPEED, mSpeed);
+  writeF32(out + OFFSET, mQuakeOffset.x);
+  writeF32(out + OFFSET + 4, mQuakeOffset.y);
+  writeF32(out + OFFSET + 8, mQuakeOffset.z);
 }
 
-bool uQuakeEffect::loadState(const u8* in) {
-  if (!in) return false;
-  const s32 power = s32(kxRead32(in));
-  if (power < 0 || power >= POWER_NUM || in[16] > 1 || in[17] > 1) return false;
-  const u32 floats[] = {4, 8, 12, 20, 24, 28};
-  for (u32 o : floats)
+bool uQuakeEffect::check(const u8* in) {
+  if (!in || in[PAUSE] > 1 || in[ENDLESS] > 1) return false;
+  const u32 index = kxRead32(in + INDEX);
+  if (index > 1 || !isPower(s32(kxRead32(in + POWER)))) return false;
+  for (u32 o : {u32(FRAME), u32(FRAME_MAX), u32(SPEED), u32(OFFSET), u32(OFFSET + 4), u32(OFFSET + 8)})
     if (!std::isfinite(kxReadF32(in + o))) return false;
-  mPower = power;
-  mFrame = kxReadF32(in + 4);
-  mFrameMax = kxReadF32(in + 8);
-  mSpeed = kxReadF32(in + 12);
-  mPause = in[16];
-  mEndless = in[17];
-  mQuakeOffset = KxVector3(kxReadF32(in + 20), kxReadF32(in + 24), kxReadF32(in + 28));
-  mRandom = kxRead32(in + 32);
-  if (mRandom == 0) mRandom = 0x2545f491u;  // the generator never leaves 0
+  return true;
+}
+
+bool uQuakeEffect::load(const u8* in) {
+  if (!check(in)) return false;
+  mPause = in[PAUSE];
+  mEndless = in[ENDLESS];
+  mIndex = s32(kxRead32(in + INDEX));
+  mPower = s32(kxRead32(in + POWER));
+  mFrame = kxReadF32(in + FRAME);
+  mFrameMax = kxReadF32(in + FRAME_MAX);
+  mSpeed = kxReadF32(in + SPEED);
+  mQuakeOffset = KxVector3(kxReadF32(in + OFFSET), kxReadF32(in + OFFSET + 4), kxReadF32(in + OFFSET + 8));
+  setDrawView(mIndex != 0 ? 2 : 1);
   return true;
 }

@@ -2,6 +2,7 @@
 // The screen quake of one display: while it runs it writes a random offset,
 // scaled by its power, into the effect system's camera and raw offsets.
 #include "engine/core/KxMath.h"
+#include "engine/core/KxRandom.h"
 #include "game/framework/uAppUnit.h"
 
 class uQuakeEffect : public uAppUnit {
@@ -11,33 +12,43 @@ class uQuakeEffect : public uAppUnit {
   static constexpr s32 POWER_NUM = 4;
 
   explicit uQuakeEffect(s32 index = 0);
+  void registerProperties(KxPropertyList* list) override;
   void setup() override;
   void move() override;
 
-  // Ignored while an endless quake runs.
+  // A power outside 0-3 is refused; ignored while an endless quake runs.
   void request(s32 power, f32 frames);
-  void requestEndless(s32 power);
+  // Runs until stop; a power outside 0-3 is refused.
+  void requestLoop(s32 power);
   void stop();
   bool isRunning() const { return (mEndless || mFrame < mFrameMax) && !mPause; }
   // The amplitude of a power; 0 outside the table.
   static f32 getAmplitude(s32 power);
+  static bool isPower(s32 power) { return power >= 0 && power < POWER_NUM; }
+  s32 getPower() const { return mPower; }
+  // Keeps the power it has for a value outside the table.
+  void setPower(s32 power) {
+    if (isPower(power)) mPower = power;
+  }
+  s32 getIndex() const { return mIndex; }
 
-  // The 48-byte block, little-endian; a block with a power outside the
-  // table or numbers that are not finite is refused and changes nothing.
-  void saveState(u8* out) const;
-  bool loadState(const u8* in);
+  // The 48-byte state block, little-endian. A block with a quake index
+  // other than 0 or 1, a power outside the table, a flag byte other than
+  // 0 or 1 or numbers that are not finite is refused and changes nothing.
+  void save(u8* out) const;
+  bool load(const u8* in);
+  static bool check(const u8* in);
 
-  s32 mIndex;
-  s32 mPower = 0;
   f32 mFrame = 0.0f;
   f32 mFrameMax = 0.0f;
   f32 mSpeed = 1.0f;
   bool mPause = false;
   bool mEndless = false;
   KxVector3 mQuakeOffset;
-  u32 mRandom = 0x2545f491u;  // the quake's own generator
+  KxRandom mRandom;  // its own: every quake draws the same offsets after start-up
 
  private:
-  f32 nextUnit();  // uniform in [-1, 1)
   void writeOffsets(const KxVector3& camera, const KxVector3& raw);
+  s32 mPower = 0;
+  s32 mIndex;
 };

@@ -65,7 +65,7 @@ void sAppEffect::clearCameraQuakeOffsets() {
 void sAppEffect::saveQuake(u8* out) const {
   for (u32 i = 0; i < 2; ++i) {
     if (mpQuakeEffect[i])
-      mpQuakeEffect[i]->saveState(out + i * QUAKE_STATE_SIZE);
+      mpQuakeEffect[i]->save(out + i * QUAKE_STATE_SIZE);
     else
       std::memset(out + i * QUAKE_STATE_SIZE, 0, QUAKE_STATE_SIZE);
   }
@@ -73,17 +73,13 @@ void sAppEffect::saveQuake(u8* out) const {
 
 bool sAppEffect::checkQuake(const u8* in) {
   if (!in) return false;
-  // Tried on scratch quakes, so a bad second block leaves the first alone.
-  for (u32 i = 0; i < 2; ++i) {
-    uQuakeEffect probe;
-    if (!probe.loadState(in + i * QUAKE_STATE_SIZE)) return false;
-  }
-  return true;
+  // Both checked first, so a bad second block leaves the first alone.
+  return uQuakeEffect::check(in) && uQuakeEffect::check(in + QUAKE_STATE_SIZE);
 }
 
 bool sAppEffect::loadQuake(const u8* in) {
   if (!checkQuake(in)) return false;
   for (u32 i = 0; i < 2; ++i)
-    if (mpQuakeEffect[i]) mpQuakeEffect[i]->loadState(in + i * QUAKE_STATE_SIZE);
+    if (mpQuakeEffect[i]) mpQuakeEffect[i]->load(in + i * QUAKE_STATE_SIZE);
   return true;
 }

@@ -138,6 +138,11 @@ class sAppSound : public sSound {
   f32 getStreamVolume(s32 channel, s32 no) const;  // -1 when not in use
   void stopStream(s32 channel, s32 no = -1, u64 owner = ANY_OWNER);
   void stopStreamFade(s32 channel, s32 no, u32 ms, u64 owner = ANY_OWNER);
+  void stopStreamFadeOrAll(s32 channel, s32 no, u32 ms, u64 owner = ANY_OWNER) { stopStreamFade(channel, no, ms, owner); }
+  s32 findSeKind(const cResource* table) const {
+    (void)table;
+    return -1;
+  }
   void stopAllStream();
   void stopAllStreamFade(u32 ms);
   void releaseIdleStream();

@@ -297,7 +297,7 @@ TEST_F(AppAreaRoad, ANewRequestRestartsTheChangeWithTheNewTarget) {
 
 TEST_F(AppAreaRoad, AScreenStartStopsTheQuakesAndSwitchesTheRenderModeOn) {
   onGame([&] {
-    sAppEffect::get()->mpQuakeEffect[0]->requestEndless(3);
+    sAppEffect::get()->mpQuakeEffect[0]->requestLoop(3);
     mpMain->setRenderMode(false);
     mpArea->changeArea(&aTestScreenB::DTI);
   });

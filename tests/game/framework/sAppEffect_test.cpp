@@ -86,7 +86,7 @@ TEST_F(AppEffectTest, AUnitSystemResetLeavesNoDanglingEffectUnit) {
 }
 
 TEST_F(AppEffectTest, TheResetHookStopsQuakesAndLeavesFlashes) {
-  quake()->requestEndless(1);
+  quake()->requestLoop(1);
   mpEffect->mpFlashEffect[0]->request(1, 4, 0);
   mpEffect->reset();
   EXPECT_FALSE(quake()->isRunning());
@@ -116,15 +116,15 @@ TEST_F(AppEffectTest, AQuakeShakesWithinItsAmplitudeThenStopsAndPausingKeepsTheO
 }
 
 TEST_F(AppEffectTest, AnEndlessQuakeRefusesRequestsUntilStopped) {
-  quake()->requestEndless(0);
+  quake()->requestLoop(0);
   quake()->request(2, 5);
-  EXPECT_EQ(quake()->mPower, 0);
+  EXPECT_EQ(quake()->getPower(), 0);
   for (int i = 0; i < 5; ++i) gameFrame();
   EXPECT_TRUE(quake()->isRunning());
   EXPECT_LE(length(mpEffect->mRawQuakeOffset[0]), 0.5f);
   quake()->stop();
   quake()->request(3, 5);
-  EXPECT_EQ(quake()->mPower, 3);
+  EXPECT_EQ(quake()->getPower(), 3);
 }
 
 TEST_F(AppEffectTest, CloseUpsDivideTheCameraOffsetAndTheOptionSilencesBoth) {
@@ -132,7 +132,10 @@ TEST_F(AppEffectTest, CloseUpsDivideTheCameraOffsetAndTheOptionSilencesBoth) {
   auto* layout = new uAppLayout;
   ASSERT_TRUE(mpUnits->addUnit(layout, sAppUnit::LINE_LAYOUT, 0));
   scene->setLayout(layout);
-  layout->mCloseUp = true;
+  auto* camera = new uMotionCamera;
+  ASSERT_TRUE(mpUnits->addUnit(camera, sAppUnit::LINE_LAYOUT, 0));
+  layout->mpCamera = camera;
+  layout->mCameraIndex = 47;
   sScenario scenario;
   quake()->request(1, 100);
   gameFrame();
@@ -155,9 +158,9 @@ TEST_F(AppEffectTest, APowerOutsideTheTableGivesNoOffsetAndItsBlockIsRefused) {
   gameFrame();
   u8 block[2 * sAppEffect::QUAKE_STATE_SIZE];
   mpEffect->saveQuake(block);
-  EXPECT_EQ(kxRead32(block), 2u);
-  EXPECT_EQ(kxReadF32(block + 4), 1.0f);
-  EXPECT_EQ(kxReadF32(block + 8), 10.0f);
+  EXPECT_EQ(kxRead32(block + 8), 2u);
+  EXPECT_EQ(kxReadF32(block + 12), 1.0f);
+  EXPECT_EQ(kxReadF32(block + 16), 10.0f);
   quake()->stop();
   ASSERT_TRUE(mpEffect->loadQuake(block));
   EXPECT_TRUE(quake()->isRunning());
@@ -167,10 +170,11 @@ TEST_F(AppEffectTest, APowerOutsideTheTableGivesNoOffsetAndItsBlockIsRefused) {
     const char* name;
     u32 offset;
     u32 value;
-  } bad[] = {{"power 4", 0, 4},
-             {"negative power", 0, 0xffffffffu},
-             {"second block power 9", 48, 9},
-             {"not-a-number frame", 4, 0x7fc00000u}};
+  } bad[] = {{"power 4", 8, 4},
+             {"negative power", 8, 0xffffffffu},
+             {"quake index 2", 4, 2},
+             {"second block power 9", 56, 9},
+             {"not-a-number frame", 12, 0x7fc00000u}};
   for (const auto& c : bad) {
     SCOPED_TRACE(c.name);
     u8 b[sizeof block];

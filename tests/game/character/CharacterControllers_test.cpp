@@ -469,7 +469,7 @@ TEST_F(ControllersTest, TheQuakeStartsOncePerArming) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    quake()->mPower = 0;
+    quake()->setPower(0);
     quake()->mFrame = quake()->mFrameMax = 0.0f;
     cQuakeCtrl& q = actor->mQuakeCtrl;
     KxPropertyList list;
@@ -481,7 +481,7 @@ TEST_F(ControllersTest, TheQuakeStartsOncePerArming) {
     fire(q, "start", c.argument);
     EXPECT_EQ(quake()->mFrameMax, c.requested ? 12.0f : 0.0f);
     if (c.requested) {
-      EXPECT_EQ(quake()->mPower, c.power);
+      EXPECT_EQ(quake()->getPower(), c.power);
     }
     EXPECT_EQ(q.isEnable() || q.mForce, c.armedAfter);
   }

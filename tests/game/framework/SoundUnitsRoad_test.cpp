@@ -325,7 +325,9 @@ TEST_F(SoundUnitsTest, EachPlacementPlaysOnlyWithTheTargetItNeeds) {
     ASSERT_NE(target, nullptr);
     KxObject* const objects[] = {nullptr, coord, model, deadModel, notPlaced};
     target->setClass(objects[c.target]);
-    if (c.target == NOT_PLACED) EXPECT_EQ(target->getClass(), nullptr) << "only a placed unit is taken";
+    if (c.target == NOT_PLACED) {
+      EXPECT_EQ(target->getClass(), nullptr) << "only a placed unit is taken";
+    }
     if (c.withTable) se->setSe(table);
     se->mSeId = kOnceSe;
     se->mSeCallMode = c.mode;
@@ -401,7 +403,9 @@ TEST_F(SoundUnitsTest, AStreamJointTheModelLacksPlaysAtTheModelItself) {
     frame();
     const sSound::cVoice* v = sound->findStreamVoice(streamTable, kStreamSe, sAppSound::ownerOf(stream));
     ASSERT_EQ(v != nullptr, c.plays);
-    if (v && c.attach) EXPECT_EQ(v->mJoint, c.joint);
+    if (v && c.attach) {
+      EXPECT_EQ(v->mJoint, c.joint);
+    }
     stream->kill();
     sound->stopStream(nullptr, -1, sSound::ANY_OWNER, false);
     for (u32 i = 0; i < 40 && anyStreamVoice(); ++i) frame();

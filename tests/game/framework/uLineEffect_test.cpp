@@ -67,7 +67,9 @@ TEST_F(LineEffectTest, ItHoldsFramesEightToTenUntilToldToEndThenDiesWithItsUnits
     frame();
     const f32 shown = e->getPlayer().getPrevFrame();
     ASSERT_LE(shown, 10.0f) << i;
-    if (i > 12) ASSERT_GE(shown, 8.0f) << i;
+    if (i > 12) {
+      ASSERT_GE(shown, 8.0f) << i;
+    }
   }
   EXPECT_TRUE(ref->isAlive()) << "the loop never ends by itself";
 

@@ -66,11 +66,15 @@ TEST_F(CharacterCtrlTest, KeyedMotionKeepsItsFrameAndEventsAndPartsFollowTheKeys
     frame();
     // Keyed again every frame, the motion goes on instead of restarting.
     EXPECT_EQ(layer(a, 0).getMotionNo(), 2u) << i;
-    if (i > 0) EXPECT_GT(layer(a, 0).getFrame(), lastFrame) << i;
+    if (i > 0) {
+      EXPECT_GT(layer(a, 0).getFrame(), lastFrame) << i;
+    }
     lastFrame = layer(a, 0).getFrame();
     const f32 event = a->mMotionCtrl.getEventFrame();
     const f32 at = a->mActionCtrl.getFrame();
-    if (at < 3.0f) EXPECT_EQ(event, -1.0f) << i;
+    if (at < 3.0f) {
+      EXPECT_EQ(event, -1.0f) << i;
+    }
     if (at > 4.0f && at < 6.0f) {
       if (firstEvent < 0) firstEvent = event;
       EXPECT_GE(event, 0.0f) << i;
@@ -80,7 +84,9 @@ TEST_F(CharacterCtrlTest, KeyedMotionKeepsItsFrameAndEventsAndPartsFollowTheKeys
       EXPECT_EQ(event, -1.0f) << i;
       cleared = true;
     }
-    if (at > 9.0f) EXPECT_GT(event, firstEvent) << i;
+    if (at > 9.0f) {
+      EXPECT_GT(event, firstEvent) << i;
+    }
   }
   EXPECT_TRUE(cleared);
   EXPECT_GE(firstEvent, 0.0f);

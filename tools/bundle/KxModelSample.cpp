@@ -147,17 +147,9 @@ std::string KxModelSample::buildMaterials() const {
   if (materials.empty()) return {};
   kxtest::MrlBuilder f;
   for (const Material& m : materials) {
-    kxtest::MrlMaterial out;
+    kxtest::MrlMaterial out = kxtest::MrlBuilder::flatColour(m.name, MATERIAL_FLOATS, m.colour.data());
     out.className = "nDraw::MaterialSkin";
-    out.name = m.name;
-    out.cull = 0;  // the boxes are seen from any side
-    kxtest::MrlEntry e;
-    e.slot = "CBMaterial";
-    e.data.assign(MATERIAL_FLOATS, 0.0f);
-    e.data[3] = 1.0f;  // transparency; the diffuse colour 0, so no light changes the colour
-    for (u32 k = 0; k < 3; ++k) e.data[4 + k] = f32(m.colour[k]) / 255.0f;
-    e.data[14] = e.data[15] = 1.0f;  // the base UV scale
-    out.entries = {e};
+    out.entries[0].data[14] = out.entries[0].data[15] = 1.0f;  // the base UV scale
     f.addMaterial(out);
   }
   return bytesOf(f.build());

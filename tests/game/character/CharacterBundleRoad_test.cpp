@@ -177,7 +177,7 @@ TEST_F(CharacterBundleRoadTest, TheSampleCharacterLoadsFromTheBundleAndPlaysItsW
   // Near the top of the wave the skinned arm reaches out well past the body.
   EXPECT_GT(span(px, coat), hanging * 13 / 10) << "hanging " << hanging;
 
-  // Past frame 20 it shows again, and the motion plays on to its end.
+  // Past frame 20 the head shows again.
   runPast(actor, 24.0f);
   EXPECT_TRUE(actor->isPartsDisp(1));
   px = picture();

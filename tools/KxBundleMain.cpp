@@ -26,10 +26,11 @@ const Sample kSamples[] = {
     {"GUI layouts", &writeSampleLayouts},
     {"localised string tables", &writeSampleLocalizedStrings},
     {"sound files", &writeSampleSounds},
-    {"model and motion list", &writeSampleModel},
+    {"models and motion lists", &writeSampleModel},
     {"camera lists", &writeSampleCameraLists},
     {"parameter tables", &writeSampleTables},
     {"story", &writeSampleStory},
+    {"characters", &writeSampleCharacters},
 };
 
 }  // namespace

@@ -687,6 +687,14 @@ TEST(KxModelSample, BadSourcesAreRefusedWithTheirNumber) {
       {"track rotation 1\nkey 0 0 0 nan\n", "line 7: a key has three numbers"},
       {"track rotation 1\n", "a track without keys"},
       {"wobble\n", "line 6: unknown line"},
+      {"material red 255 0 0\nbox 1 4 red 0 0.5 0 0.1 0.5 0.1\n", nullptr},
+      {"material red 256 0 0\n", "line 6: the colour is three numbers 0-255"},
+      {"material red 1 2 3\nmaterial red 1 2 3\n", "line 7: the material name is taken"},
+      {"box 1 0 red 0 0 0 1 1 1\n", "line 6: the box's material is not listed before it"},
+      {"material red 1 2 3\nbox 7 0 red 0 0 0 1 1 1\n", "line 7: the box's joint is not in the model"},
+      {"material red 1 2 3\nbox 1 128 red 0 0 0 1 1 1\n", "line 7: the part number is 0-127"},
+      {"material red 1 2 3\nbox 1 0 red 0 0 0 1 0 1\n", "line 7: the half sizes are three numbers above 0"},
+      {"material red 1 2 3\nbox 1 0 red 0 0 0 1 1 1 1\n", "line 7: more fields than a box has"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,5 +1,6 @@
 #include "tools/builders/MrlBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/KxObject.h"
@@ -85,6 +86,21 @@ std::vector<u8> buildAnimationBlock(const std::vector<MrlClip>& clips) {
   std::vector<u8> out;
   writeAnimation(out, 0, clips);
   return out;
+}
+
+MrlMaterial MrlBuilder::flatColour(const std::string& name, u32 floats, const u8* colour, f32 diffuse) {
+  MrlMaterial m;
+  m.name = name;
+  m.cull = 0;
+  MrlEntry e;
+  e.slot = "CBMaterial";
+  e.data.assign(std::max<u32>(floats, 7), 0.0f);
+  for (int i = 0; i < 3; ++i) e.data[i] = diffuse;
+  e.data[3] = 1.0f;
+  for (int i = 0; i < 3; ++i) e.data[4 + i] = colour[i] / 255.0f;
+  e.data.resize(floats);
+  m.entries = {e};
+  return m;
 }
 
 std::vector<u8> MrlBuilder::build() {

@@ -87,6 +87,12 @@ class MrlBuilder {
   void addTexture(MrlTexture texture) { mTextures.push_back(std::move(texture)); }
   void addMaterial(MrlMaterial material) { mMaterials.push_back(std::move(material)); }
 
+  // A material drawn from both sides whose "CBMaterial" block (`floats`
+  // values, the package's size of it) holds a grey diffuse colour,
+  // transparency 1 and the emissive colour (three channels 0-255): with
+  // diffuse 0 no light changes it, and it shows exactly that colour.
+  static MrlMaterial flatColour(const std::string& name, u32 floats, const u8* colour, f32 diffuse = 0.0f);
+
   std::vector<u8> build();
 
   // Where build() put things, for tests that damage a file on purpose.

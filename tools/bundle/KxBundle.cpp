@@ -46,11 +46,13 @@ bool KxBundle::parseSource(const std::string& relative,
   return true;
 }
 
+cResource* KxBundle::placeholder(const KxDTI* type, const char* path) const {
+  return mpResources ? mpResources->createPlaceholder(type, path, 0, 2) : nullptr;
+}
+
 std::string KxBundle::getResourceFile(const KxDTI* type, const char* path) const {
-  if (!mpResources) return {};
-  // A placeholder is the resource as the manager names it, without its data;
-  // the manager then builds the path it would read.
-  cResource* r = mpResources->createPlaceholder(type, path, 0, 2);
+  // The manager builds the path it would read for the placeholder.
+  cResource* r = placeholder(type, path);
   if (!r) return {};
   char file[NATIVE_PATH_MAX];
   const bool ok = mpResources->makePath(file, sizeof file, r);

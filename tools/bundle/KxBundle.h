@@ -10,6 +10,7 @@
 #include "engine/core/KxTypes.h"
 
 class KxDTI;
+class cResource;
 class sResource;
 
 class KxBundle {
@@ -36,6 +37,10 @@ class KxBundle {
   // The file the resource manager reads for a resource of this class and
   // path ("system\texture\NullWhite"); empty when the path is refused.
   std::string getResourceFile(const KxDTI* type, const char* path) const;
+  // The resource as the manager names it, without its data: what a file the
+  // engine's writer makes refers to by class and path. Null when the path is
+  // refused; the caller releases it.
+  cResource* placeholder(const KxDTI* type, const char* path) const;
   // Writes that file (and its folders); false (with a message) on failure.
   bool writeResource(const KxDTI* type, const char* path, const std::string& bytes);
   bool writeResource(const KxDTI* type, const char* path, const void* bytes, size_t size);
@@ -74,7 +79,7 @@ bool writeSampleLayouts(KxBundle& bundle);
 bool writeSampleLocalizedStrings(KxBundle& bundle);
 // The sampled sources, distance curves and directional sets (data/sounds.txt).
 bool writeSampleSounds(KxBundle& bundle);
-// The skeletal model and its motion list (data/models/figure.txt).
+// The skeletal models, their motion lists and materials (data/models).
 bool writeSampleModel(KxBundle& bundle);
 // The camera lists of data/cameras.txt (KxCameraSample.h).
 bool writeSampleCameraLists(KxBundle& bundle);
@@ -83,3 +88,6 @@ bool writeSampleTables(KxBundle& bundle);
 // The story of data/story compiled into its scripts, script tables, name
 // tags and the script systems' layouts (tools/story/KxStoryCompiler.h).
 bool writeSampleStory(KxBundle& bundle);
+// The characters of data/characters (KxCharacterSample.h) and their action
+// timelines.
+bool writeSampleCharacters(KxBundle& bundle);

@@ -1,18 +1,25 @@
 #include "tools/bundle/KxModelSample.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <sstream>
 
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
+#include "engine/render/rMaterial.h"
 #include "tools/builders/LmtBuilder.h"
 #include "tools/builders/ModBuilder.h"
+#include "tools/builders/MrlBuilder.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
 
 namespace {
 
 constexpr u32 kMaxFrames = 65536;
+// The palette of a skin group holds 96 joints.
+constexpr u32 kMaxSkinJoints = 96;
 
 bool readFloat(std::istream& in, f32* out) {
   std::string word;
@@ -60,7 +67,92 @@ std::string KxModelSample::buildModel() const {
     }
     b.joints.push_back(j);
   }
+  addBoxes(b, world);
   return bytesOf(b.build());
+}
+
+void KxModelSample::addBoxes(kxtest::ModBuilder& b, const std::vector<std::array<f32, 3>>& world) const {
+  if (boxes.empty()) return;
+  for (const Material& m : materials) b.materials.push_back(m.name);
+  // One skin group of the joints the boxes follow, in the order first used.
+  kxtest::ModSkinGroup group;
+  std::set<u32> parts;
+  for (const Box& box : boxes) {
+    if (std::find(group.joints.begin(), group.joints.end(), u8(box.joint)) == group.joints.end())
+      group.joints.push_back(u8(box.joint));
+    parts.insert(box.part);
+  }
+  b.skinGroups = {group};
+  b.partsNumbers.assign(parts.begin(), parts.end());
+  std::array<f32, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& box = boxes[i];
+    const u8 slot = u8(std::find(group.joints.begin(), group.joints.end(), u8(box.joint)) - group.joints.begin());
+    std::array<f32, 3> c;
+    for (u32 k = 0; k < 3; ++k) {
+      c[k] = world[box.joint][k] + box.centre[k];
+      lo[k] = std::min(lo[k], c[k] - box.half[k]);
+      hi[k] = std::max(hi[k], c[k] + box.half[k]);
+    }
+    // Six faces of four corners each, every corner wholly on the joint.
+    for (u32 axis = 0; axis < 3; ++axis)
+      for (s32 side = -1; side <= 1; side += 2) {
+        const u32 u = (axis + 1) % 3, v = (axis + 2) % 3;
+        // The face's first corner, counted from the box's first vertex.
+        const u16 base = u16(b.vertexData.size() / SKIN_VERTEX_BYTES - 24 * i);
+        for (u32 corner = 0; corner < 4; ++corner) {
+          f32 f[8] = {};
+          f[axis] = c[axis] + f32(side) * box.half[axis];
+          f[u] = c[u] + ((corner & 1) ? box.half[u] : -box.half[u]);
+          f[v] = c[v] + ((corner & 2) ? box.half[v] : -box.half[v]);
+          f[3 + axis] = f32(side);
+          f[6] = (corner & 1) ? 1.0f : 0.0f;
+          f[7] = (corner & 2) ? 1.0f : 0.0f;
+          u8 vertex[SKIN_VERTEX_BYTES] = {};
+          std::memcpy(vertex, f, sizeof f);
+          vertex[32] = slot;   // joint indices into the group
+          vertex[36] = 255;    // its weight
+          b.vertexData.insert(b.vertexData.end(), vertex, vertex + sizeof vertex);
+        }
+        for (u16 k : {0, 1, 2, 2, 1, 3}) b.indices.push_back(u16(base + k));
+      }
+    kxtest::ModPrimitive p;
+    p.topology = 3;  // a triangle list
+    p.vertexFormat = kxtest::ModBuilder::layoutHandle("IAMaterialSkin");
+    p.partsNo = box.part;
+    p.material = box.material;
+    p.weights = 1;
+    p.firstIndex = u32(36 * i);
+    p.indexCount = 36;
+    p.baseVertex = u32(24 * i);
+    kxtest::ModBox bound;
+    bound.joint = box.joint;
+    bound.centre = c;
+    bound.radius = std::sqrt(box.half[0] * box.half[0] + box.half[1] * box.half[1] + box.half[2] * box.half[2]);
+    p.boxes = {bound};
+    b.primitives.push_back(p);
+  }
+  b.vertexCount = u32(24 * boxes.size());
+  b.polygonCount = u32(12 * boxes.size());
+  b.boxMin = lo;
+  b.boxMax = hi;
+  f32 radius = 0;
+  std::array<f32, 3> mid;
+  for (u32 k = 0; k < 3; ++k) mid[k] = (lo[k] + hi[k]) / 2;
+  for (u32 k = 0; k < 3; ++k) radius += (hi[k] - mid[k]) * (hi[k] - mid[k]);
+  b.sphere = {mid[0], mid[1], mid[2], std::sqrt(radius)};
+}
+
+std::string KxModelSample::buildMaterials() const {
+  if (materials.empty()) return {};
+  kxtest::MrlBuilder f;
+  for (const Material& m : materials) {
+    kxtest::MrlMaterial out = kxtest::MrlBuilder::flatColour(m.name, MATERIAL_FLOATS, m.colour.data());
+    out.className = "nDraw::MaterialSkin";
+    out.entries[0].data[14] = out.entries[0].data[15] = 1.0f;  // the base UV scale
+    f.addMaterial(out);
+  }
+  return bytesOf(f.build());
 }
 
 std::string KxModelSample::buildList() const {
@@ -188,6 +280,47 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
       t.keys.push_back(k);
       continue;
     }
+    if (word == "material") {
+      if (out->modelPath.empty()) return fail("a material before the \"model\" line");
+      KxModelSample::Material m;
+      if (!(in >> m.name)) return fail("a material line is \"material <name> <r> <g> <b>\"");
+      for (const auto& o : out->materials)
+        if (o.name == m.name) return fail("the material name is taken");
+      for (u8& c : m.colour) {
+        u32 v = 0;
+        if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("the colour is three numbers 0-255");
+        c = u8(v);
+      }
+      if (in >> extra) return fail("more fields than a material has");
+      out->materials.push_back(m);
+      continue;
+    }
+    if (word == "box") {
+      KxModelSample::Box b;
+      u32 joint = 0;
+      if (!kxReadSourceNumber(in, 0, 254, &joint)) return fail("the box's joint is a joint number");
+      bool known = false;
+      for (size_t k = 0; k < out->joints.size(); ++k)
+        if (out->joints[k].number == joint) known = true, b.joint = u32(k);
+      if (!known) return fail("the box's joint is not in the model");
+      if (!kxReadSourceNumber(in, 0, 127, &b.part)) return fail("the part number is 0-127");
+      std::string material;
+      if (!(in >> material)) return fail("a box names its material");
+      b.material = u32(out->materials.size());
+      for (size_t k = 0; k < out->materials.size(); ++k)
+        if (out->materials[k].name == material) b.material = u32(k);
+      if (b.material == out->materials.size()) return fail("the box's material is not listed before it");
+      for (f32& c : b.centre)
+        if (!readFloat(in, &c)) return fail("the centre is three numbers");
+      for (f32& c : b.half)
+        if (!readFloat(in, &c) || c <= 0) return fail("the half sizes are three numbers above 0");
+      if (in >> extra) return fail("more fields than a box has");
+      std::set<u32> used{b.joint};
+      for (const auto& o : out->boxes) used.insert(o.joint);
+      if (used.size() > kMaxSkinJoints) return fail("the boxes follow more than 96 joints");
+      out->boxes.push_back(b);
+      continue;
+    }
     return fail("unknown line");
   }
   if (out->modelPath.empty() || out->joints.empty()) {
@@ -208,11 +341,18 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
 }
 
 bool writeSampleModel(KxBundle& bundle) {
-  KxModelSample sample;
-  if (!bundle.parseSource("models/figure.txt", [&](const std::string& text, std::string* error) {
-        return kxParseModelSample(text, &sample, error);
-      }))
-    return false;
-  return bundle.writeResource(&rModel::DTI, sample.modelPath.c_str(), sample.buildModel()) &&
-         bundle.writeResource(&rMotionList::DTI, sample.listPath.c_str(), sample.buildList());
+  for (const char* source : {"models/figure.txt", "models/actor.txt"}) {
+    KxModelSample sample;
+    if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
+          return kxParseModelSample(text, &sample, error);
+        }))
+      return false;
+    if (!bundle.writeResource(&rModel::DTI, sample.modelPath.c_str(), sample.buildModel()) ||
+        !bundle.writeResource(&rMotionList::DTI, sample.listPath.c_str(), sample.buildList()))
+      return false;
+    if (!sample.materials.empty() &&
+        !bundle.writeResource(&rMaterial::DTI, sample.modelPath.c_str(), sample.buildMaterials()))
+      return false;
+  }
+  return true;
 }

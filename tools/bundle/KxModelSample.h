@@ -11,12 +11,23 @@
 //                                      a new track of the last motion
 //   key <frame> <x> <y> <z>            a key of the last track; rotations in
 //                                      degrees about x, then y, then z
+//   material <name> <r> <g> <b>        a flat colour (0-255) of the model's
+//                                      material file (its path is the model's)
+//   box <joint> <part> <material> <x> <y> <z> <half x> <half y> <half z>
+//                                      a box skinned to the joint, its centre
+//                                      x y z from the joint's rest place, drawn
+//                                      as the part number (0-127) shows it
 // Keys start at frame 0 and rise, inside the motion. '#' starts a comment line.
+// A model without boxes has joints only (and no material file).
 #include <array>
 #include <string>
 #include <vector>
 
 #include "engine/core/KxTypes.h"
+
+namespace kxtest {
+class ModBuilder;
+}
 
 struct KxModelSample {
   struct Joint {
@@ -40,13 +51,38 @@ struct KxModelSample {
     s32 loop = -1;
     std::vector<Track> tracks;
   };
+  struct Material {
+    std::string name;
+    std::array<u8, 3> colour{};
+  };
+  struct Box {
+    u32 joint = 0;  // index into joints
+    u32 part = 0;
+    u32 material = 0;  // index into materials
+    std::array<f32, 3> centre{}, half{};
+  };
   std::string modelPath, listPath;
   std::vector<Joint> joints;
   std::vector<Motion> motions;
+  std::vector<Material> materials;
+  std::vector<Box> boxes;
 
-  // The model file's bytes (joints only) and the motion list's.
+  // The floats of a material's "CBMaterial" block in the engine's shader
+  // package (diffuse and transparency, emissive, edge highlight, UV offset,
+  // scale and rotation: five registers).
+  static constexpr u32 MATERIAL_FLOATS = 20;
+  // Bytes of a vertex of the package's "IAMaterialSkin" layout.
+  static constexpr u32 SKIN_VERTEX_BYTES = 40;
+
+  // The model file's bytes and the motion list's.
   std::string buildModel() const;
   std::string buildList() const;
+  // The material file ("mrl") of the boxes' colours, unlit: each draws its
+  // colour as its emissive one. Empty for a model without materials.
+  std::string buildMaterials() const;
+
+ private:
+  void addBoxes(kxtest::ModBuilder& b, const std::vector<std::array<f32, 3>>& world) const;
 };
 
 // False, with "line N: why" in error, at the first bad line.

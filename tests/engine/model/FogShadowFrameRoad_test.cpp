@@ -58,21 +58,10 @@ class FogShadowFrameRoadTest : public kxtest::PackagedGameMainTest {
   // A square facing the camera with an emissive colour and a diffuse grey.
   rModel* loadSquare(const char* name, const u8 colour[3], f32 half, f32 diffuse = 0.0f) {
     const sShader* shader = sShader::get();
-    const u32 cb = shader->getHandle("CBMaterial");
-    std::vector<f32> data(shader->getConstantBufferSize(cb), 0.0f);
-    for (int i = 0; i < 3; ++i) data[i] = diffuse;
-    data[3] = 1.0f;
-    for (int i = 0; i < 3; ++i) data[4 + i] = colour[i] / 255.0f;
     kxtest::MrlBuilder f;
     f.setIdentity(shader->getIdentity());
-    kxtest::MrlMaterial m;
-    m.name = "surface";
-    m.cull = 0;
-    kxtest::MrlEntry e;
-    e.slot = "CBMaterial";
-    e.data = data;
-    m.entries = {e};
-    f.addMaterial(m);
+    f.addMaterial(kxtest::MrlBuilder::flatColour(
+        "surface", shader->getConstantBufferSize(shader->getHandle("CBMaterial")), colour, diffuse));
     const std::vector<u8> mrl = f.build();
     EXPECT_TRUE(root.write(std::string("nativeIOS/model/") + name + ".mrl", std::string(mrl.begin(), mrl.end())));
 

@@ -107,22 +107,16 @@ class AppCameraFrameRoadTest : public kxtest::PackagedGameMainTest {
   // A white square facing the camera at depth z, drawn with alpha blending.
   uAppCameraModel* background(f32 z, f32 half) {
     const sShader* shader = sShader::get();
-    const u32 cb = shader->getHandle("CBMaterial");
-    std::vector<f32> data(shader->getConstantBufferSize(cb), 0.0f);
-    data[0] = data[1] = data[2] = data[3] = 1.0f;  // diffuse white, transparency 1
-    kxtest::MrlBuilder f;
-    f.setIdentity(shader->getIdentity());
-    kxtest::MrlMaterial m;
+    // Diffuse white, no emissive colour, drawn as an unlit decal with alpha blending.
+    const u8 none[3] = {0, 0, 0};
+    kxtest::MrlMaterial m =
+        kxtest::MrlBuilder::flatColour("wall", shader->getConstantBufferSize(shader->getHandle("CBMaterial")), none, 1.0f);
     m.className = "nDraw::MaterialNonSkinDecal";
-    m.name = "wall";
-    m.cull = 0;
     m.blend = 1;
     m.layer = 4;
     m.depthStencil = 2;
-    kxtest::MrlEntry e;
-    e.slot = "CBMaterial";
-    e.data = data;
-    m.entries = {e};
+    kxtest::MrlBuilder f;
+    f.setIdentity(shader->getIdentity());
     f.addMaterial(m);
     const std::vector<u8> mrl = f.build();
     EXPECT_TRUE(root.write("nativeIOS/model/wall.mrl", std::string(mrl.begin(), mrl.end())));

@@ -26,7 +26,8 @@ constexpr u64 STATE_ALPHA = (1ull << 5) | (1ull << 44);
 u8 half(u8 c) { return u8((u32(c) + 1) / 2); }
 u16 toFixed(f32 v) {
   if (!(v > 0.0f)) return 0;  // negative and NaN
-  return u16(std::min(std::lround(f64(v) * 4096.0), 65535l));
+  if (v >= 65535.0f / 4096.0f) return 65535;
+  return u16(std::lround(f64(v) * 4096.0));
 }
 
 u32 addQuad(cPrim* prim, u32 type, const nPrim::QuadCorner (&corners)[4], const KxColor& colour, u32 textureIndex,

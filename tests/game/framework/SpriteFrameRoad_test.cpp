@@ -70,7 +70,8 @@ class SpriteFrameRoadTest : public GUIRoadFixture {
       scene.push(u);
     }
     // The texture goes into the file by its path.
-    auto* texture = static_cast<rTexture*>(manager->requestResource(&rTexture::DTI, "sprite\\red", sResource::REQUEST_NOW));
+    auto* texture =
+        static_cast<rTexture*>(manager->requestResource(&rTexture::DTI, "sprite\\red", sResource::REQUEST_NOW));
     EXPECT_NE(texture, nullptr);
     screen->setTexture(texture);
     if (texture) texture->release();

@@ -116,9 +116,12 @@ TEST_F(SpriteFrameRoadTest, AnObjectFilesSpritesReachTheScreen) {
   EXPECT_EQ(follower->getParent(), model);
   ASSERT_NE(screen->getTexture(), nullptr);
   EXPECT_EQ(screen->getTexture()->getWidth(), 4u);
-  // The unit system owns them now.
+  // The unit system owns them now. The sprites move on a line after the
+  // model's: the units of one line may move side by side, and a model holds
+  // its actor offset in its position while it moves.
   scene->setAutoDelete(false);
-  for (u32 i = 0; i < scene->length(); ++i) ASSERT_TRUE(units->addUnit(0, static_cast<cUnit*>(scene->get(i)), 0));
+  for (u32 i = 0; i < scene->length(); ++i)
+    ASSERT_TRUE(units->addUnit(i == 0 ? 0 : 1, static_cast<cUnit*>(scene->get(i)), 0));
   read.reset();
 
   runFrames(4);

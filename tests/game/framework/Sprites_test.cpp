@@ -2,6 +2,8 @@
 // each draw leaves in the screen primitive recorder.
 #include <gtest/gtest.h>
 
+#include "engine/core/sResource.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +155,8 @@ std::vector<std::pair<std::string, u16>> unitEntries() {
 }
 
 TEST(Sprites, PropertyListsFollowTheirBasesOrLeadThem) {
+  // The resource manager registers the "resource" property type.
+  sResource resources;
   auto sprite = unitEntries();
   const std::vector<std::pair<std::string, u16>> own = {
       {"mColor", KX_PROP_COLOR}, {"mDestX", KX_PROP_F32},   {"mDestY", KX_PROP_F32},      {"mDestW", KX_PROP_F32},

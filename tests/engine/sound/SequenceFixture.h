@@ -73,6 +73,7 @@ class SequenceRoad : public SoundSystemRoad<KxResourceFixture> {
       kxtest::SbkrRegion r;
       r.path = "seq\\sine";
       r.classId = rSoundSourceIMA::DTI.getId();
+      r.pan = 0;  // the region adds no pan of its own
       e.regions = {r};
       b.entries.push_back(e);
     }

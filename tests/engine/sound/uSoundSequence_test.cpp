@@ -374,3 +374,124 @@ TEST(uSoundSequence, TheMarkerTableClassifiesAndTargetsItsMarkers) {
   seq->release();
   big->release();
 }
+
+// Broken files are refused at load; broken event streams end their track
+// where the fault lies (what came before still plays) and the unit stops;
+// a tempo of 0 holds the position and a jump that does not move the time on
+// ends the update's event loop: none of them crashes, overreads or hangs.
+TEST_F(SequenceRoad, CorruptFilesAndEventStreamsFailCleanly) {
+  rSoundBank* bank = loadBank("bank");
+  ASSERT_NE(bank, nullptr);
+  // A note at tick 0, then the row's bytes at tick 20 with no end meta after them.
+  auto broken = [](std::vector<u8> bytes, std::vector<u8> trailing = {}) {
+    MidBuilder b = song([&](MidTrack& t) {
+      t.note(0, 10, 0, 60);
+      if (!bytes.empty()) t.raw(20, bytes);
+      t.endOfTrack = false;
+      t.trailing = trailing;
+    });
+    return b;
+  };
+  enum Ends { REFUSED, STOPS, HOLDS };
+  struct Row {
+    const char* name;
+    MidBuilder file;
+    Ends ends;
+    u32 notes;
+    u32 tick;  // where a holding row stands
+  } rows[] = {
+      {"fewer tracks than announced", [&] { MidBuilder b = broken({}); b.trackCountField = 4; return b; }(), REFUSED},
+      {"track length past the end", [&] { MidBuilder b = broken({}); b.tracks[1].lengthField = 1u << 30; return b; }(),
+       REFUSED},
+      {"division 0", [&] { MidBuilder b = broken({}); b.division = 0; return b; }(), REFUSED},
+      {"running status before any status byte",
+       [] { MidBuilder b = song([](MidTrack& t) { t.raw(0, {0x3C, 0x40}).note(0, 10, 0, 60); }); return b; }(), STOPS,
+       0},
+      {"delta time cut at the block end", broken({}, {0x81}), STOPS, 1},
+      {"delta time of five bytes", broken({}, {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}), STOPS, 1},
+      {"sysex length past the block end", broken({0xF0, 0x7F, 1, 2, 3}), STOPS, 1},
+      {"escape sysex length cut", broken({0xF7, 0x80}), STOPS, 1},
+      {"meta length past the block end", broken({0xFF, 0x06, 0x40, 'A'}), STOPS, 1},
+      {"meta type cut", broken({0xFF}), STOPS, 1},
+      {"note data cut", broken({0x90, 0x3C}), STOPS, 1},
+      {"program data cut", broken({0xC3}), STOPS, 1},
+      {"system message", broken({0xF2, 1, 2}), STOPS, 1},
+      {"tempo meta of 0", song([](MidTrack& t) { t.note(0, 10, 0, 60).tempo(20, 0).note(40, 10, 0, 62); }), HOLDS, 1,
+       20},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    delete units;
+    units = new sUnit;
+    starts.clear();
+    playMs = ~0u;
+    rSoundSequence* seq = loadSequence(row.file, row.name);
+    if (row.ends == REFUSED) {
+      EXPECT_TRUE(!seq || !seq->isLoaded());
+      continue;
+    }
+    ASSERT_NE(seq, nullptr);
+    ASSERT_NE(addUnit(seq, bank), nullptr);
+    action("Play");
+    runMs(1500);
+    EXPECT_EQ(starts.size(), row.notes);
+    if (row.ends == STOPS) {
+      EXPECT_EQ(unit->getState(), uSoundSequence::STATE_STOPPED);
+      continue;
+    }
+    EXPECT_EQ(unit->getState(), uSoundSequence::STATE_PLAYING);
+    EXPECT_EQ(unit->getTick(), row.tick);
+  }
+}
+
+TEST_F(SequenceRoad, TempoZeroHoldsThePositionUntilATempoIsSetAgain) {
+  rSoundBank* bank = loadBank("bank");
+  rSoundSequence* seq = loadSequence(song([](MidTrack& t) { t.note(960, 48, 0, 60); }));
+  ASSERT_NE(addUnit(seq, bank), nullptr);
+  action("Play");
+  runMs(250);
+  property("Tempo")->setInteger(0);
+  EXPECT_EQ(unit->getTempo(), 0);
+  runMs(500);
+  EXPECT_EQ(unit->getTick(), 240u);
+  property("Tempo")->setInteger(120);
+  runMs(800);
+  // 720 ticks on from 240 after the half second held.
+  ASSERT_EQ(startsOf(60).size(), 1u);
+  EXPECT_TRUE(near(startsOf(60)[0], 1500)) << startsOf(60)[0];
+}
+
+// Events an update handles are capped: 5,000 controller events at tick 0
+// take three updates before the note behind them starts.
+TEST_F(SequenceRoad, AnUpdateHandlesAtMostItsShareOfEvents) {
+  rSoundBank* bank = loadBank("bank");
+  rSoundSequence* seq = loadSequence(song([](MidTrack& t) {
+    for (u32 i = 0; i < 5000; ++i) t.control(0, 1, 7, u8(i & 0x7F));
+    t.note(0, 100, 0, 60);
+  }));
+  ASSERT_NE(addUnit(seq, bank), nullptr);
+  action("Play");
+  step();
+  step();
+  EXPECT_TRUE(starts.empty());
+  step();
+  EXPECT_EQ(starts.size(), 1u);
+}
+
+// A jump to a marker at its own tick moves no time on: each update takes it
+// once and ends its event loop, so the note between the two markers starts
+// once an update and the ring is never flooded.
+TEST_F(SequenceRoad, AJumpToAMarkerAtItsOwnTickRunsOnceAnUpdate) {
+  rSoundBank* bank = loadBank("bank");
+  rSoundSequence* seq = loadSequence(song([](MidTrack& t) {
+    t.note(0, 10, 0, 60).marker(480, "B").noteOn(480, 0, 62, 100).marker(480, "Jump0B").note(500, 10, 0, 64);
+  }));
+  ASSERT_NE(addUnit(seq, bank), nullptr);
+  action("Play");
+  runMs(600);
+  EXPECT_EQ(unit->getState(), uSoundSequence::STATE_PLAYING);
+  EXPECT_EQ(unit->getTick(), 480u);
+  EXPECT_TRUE(startsOf(64).empty());
+  EXPECT_LE(startsOf(62).size(), 100u / 5 + 1);
+  EXPECT_EQ(sound->getSeDropCount(), 0u);
+}

@@ -465,8 +465,12 @@ void uSoundSequence::play() {
     }
     mState = STATE_PLAYING;
   }
-  // Outside this unit's locks: the hook lock comes first.
-  sound->addUpdateHook(this, &uSoundSequence::updateHook);
+  // Outside this unit's locks: the hook lock comes first. With every hook
+  // slot taken nothing would ever play: the unit stays stopped.
+  if (sound->addUpdateHook(this, &uSoundSequence::updateHook)) return;
+  NativeScopedLock play(&mPlayLock);
+  freeTracks();
+  mState = STATE_STOPPED;
 }
 
 void uSoundSequence::pause() {
@@ -660,7 +664,7 @@ struct PickContext {
 bool startRegion(const rSoundBank::Region* region, void* context, u32) {
   auto* p = static_cast<PickContext*>(context);
   const s32 index = p->bank->getRegionIndex(region);
-  if (index < 0) return true;
+  if (index < 0 || index > 0xFFFF) return true;
   p->sound->requestNote(const_cast<rSoundBank*>(p->bank), p->program, u16(index), p->pan, p->priority, p->owner,
                         p->velocity, p->volumeDb, p->pitch, p->key, p->category);
   return true;

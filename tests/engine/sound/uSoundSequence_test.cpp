@@ -400,22 +400,22 @@ TEST_F(SequenceRoad, CorruptFilesAndEventStreamsFailCleanly) {
     u32 notes;
     u32 tick;  // where a holding row stands
   } rows[] = {
-      {"fewer tracks than announced", [&] { MidBuilder b = broken({}); b.trackCountField = 4; return b; }(), REFUSED},
+      {"fewer tracks than announced", [&] { MidBuilder b = broken({}); b.trackCountField = 4; return b; }(), REFUSED, 0, 0},
       {"track length past the end", [&] { MidBuilder b = broken({}); b.tracks[1].lengthField = 1u << 30; return b; }(),
-       REFUSED},
-      {"division 0", [&] { MidBuilder b = broken({}); b.division = 0; return b; }(), REFUSED},
+       REFUSED, 0, 0},
+      {"division 0", [&] { MidBuilder b = broken({}); b.division = 0; return b; }(), REFUSED, 0, 0},
       {"running status before any status byte",
        [] { MidBuilder b = song([](MidTrack& t) { t.raw(0, {0x3C, 0x40}).note(0, 10, 0, 60); }); return b; }(), STOPS,
-       0},
-      {"delta time cut at the block end", broken({}, {0x81}), STOPS, 1},
-      {"delta time of five bytes", broken({}, {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}), STOPS, 1},
-      {"sysex length past the block end", broken({0xF0, 0x7F, 1, 2, 3}), STOPS, 1},
-      {"escape sysex length cut", broken({0xF7, 0x80}), STOPS, 1},
-      {"meta length past the block end", broken({0xFF, 0x06, 0x40, 'A'}), STOPS, 1},
-      {"meta type cut", broken({0xFF}), STOPS, 1},
-      {"note data cut", broken({0x90, 0x3C}), STOPS, 1},
-      {"program data cut", broken({0xC3}), STOPS, 1},
-      {"system message", broken({0xF2, 1, 2}), STOPS, 1},
+       0, 0},
+      {"delta time cut at the block end", broken({}, {0x81}), STOPS, 1, 0},
+      {"delta time of five bytes", broken({}, {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}), STOPS, 1, 0},
+      {"sysex length past the block end", broken({0xF0, 0x7F, 1, 2, 3}), STOPS, 1, 0},
+      {"escape sysex length cut", broken({0xF7, 0x80}), STOPS, 1, 0},
+      {"meta length past the block end", broken({0xFF, 0x06, 0x40, 'A'}), STOPS, 1, 0},
+      {"meta type cut", broken({0xFF}), STOPS, 1, 0},
+      {"note data cut", broken({0x90, 0x3C}), STOPS, 1, 0},
+      {"program data cut", broken({0xC3}), STOPS, 1, 0},
+      {"system message", broken({0xF2, 1, 2}), STOPS, 1, 0},
       {"tempo meta of 0", song([](MidTrack& t) { t.note(0, 10, 0, 60).tempo(20, 0).note(40, 10, 0, 62); }), HOLDS, 1,
        20},
   };
@@ -494,4 +494,34 @@ TEST_F(SequenceRoad, AJumpToAMarkerAtItsOwnTickRunsOnceAnUpdate) {
   EXPECT_TRUE(startsOf(64).empty());
   EXPECT_LE(startsOf(62).size(), 100u / 5 + 1);
   EXPECT_EQ(sound->getSeDropCount(), 0u);
+}
+
+// With the real threads: the hook plays on the update thread and stops the
+// unit at the end while the game thread changes channels, the tempo and the
+// master volume, pauses and plays on.
+TEST_F(SequenceRoad, PlaysOnTheUpdateThreadWhileTheGameThreadChangesIt) {
+  rSoundBank* bank = loadBank("bank");
+  rSoundSequence* seq = loadSequence(song([](MidTrack& t) {
+    t.marker(0, "A");
+    for (u32 i = 0; i < 48; ++i) t.note(i * 10, 30, u8(i % 4), u8(48 + i % 24), 100).control(i * 10 + 5, u8(i % 4), 10, u8(i));
+    t.sustain(100, 1, true).sustain(300, 1, false).marker(480, "Loop2A");
+  }));
+  ASSERT_NE(seq, nullptr);
+  ASSERT_TRUE(restartWithThreads());
+  startRender();
+  ASSERT_NE(addUnit(seq, bank), nullptr);
+  action("Play");
+  const auto begin = std::chrono::steady_clock::now();
+  for (u32 i = 0; unit->getState() != uSoundSequence::STATE_STOPPED; ++i) {
+    ASSERT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+    unit->setVolume(-f32(i % 12), i % 4);
+    unit->setPan(s32(i % 20) - 10, (i + 1) % 4);
+    unit->setMute(i % 7 == 0, 2);
+    unit->setReverb(-3.0f, i % 16);
+    if (i % 10 == 0) unit->setMasterVolume(-f32(i % 3));
+    if (i % 25 == 0) property("Tempo")->setInteger(i % 50 ? 150 : 120);
+    if (i == 40) action("Pause");
+    if (i == 45) action("Play");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }

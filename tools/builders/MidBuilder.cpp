@@ -11,12 +11,9 @@ namespace {
 void put32BE(std::vector<u8>& out, u32 v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(u8(v >> shift));
 }
-void put16BE(std::vector<u8>& out, u16 v) {
-  out.push_back(u8(v >> 8));
-  out.push_back(u8(v));
-}
 void putChunk(std::vector<u8>& out, const std::string& type, const std::vector<u8>& data,
               std::optional<u32> lengthField) {
+  static_assert(kxsmf::CHUNK_TYPE == 0 && kxsmf::CHUNK_LENGTH == 4 && kxsmf::CHUNK_HEADER_SIZE == 8);
   for (u32 i = 0; i < 4; ++i) out.push_back(i < type.size() ? u8(type[i]) : u8(' '));
   put32BE(out, lengthField.value_or(u32(data.size())));
   out.insert(out.end(), data.begin(), data.end());
@@ -124,10 +121,14 @@ std::vector<u8> MidTrack::events() const {
 
 std::vector<u8> MidBuilder::build() const {
   std::vector<u8> out;
-  std::vector<u8> header;
-  put16BE(header, format);
-  put16BE(header, trackCountField.value_or(u16(tracks.size())));
-  put16BE(header, division);
+  std::vector<u8> header(kxsmf::HEADER_LENGTH);
+  auto at = [&](u32 offset, u16 v) {
+    header[offset] = u8(v >> 8);
+    header[offset + 1] = u8(v);
+  };
+  at(kxsmf::HEADER_FORMAT, format);
+  at(kxsmf::HEADER_TRACKS, trackCountField.value_or(u16(tracks.size())));
+  at(kxsmf::HEADER_DIVISION, division);
   putChunk(out, headerMagic, header, headerLengthField);
   auto chunksBefore = [&](u32 track) {
     for (const MidChunk& c : chunks)

@@ -218,6 +218,7 @@ TEST_F(SequenceRoad, ChannelChangesReachTheSoundingVoices) {
   rSoundBank* bank = loadBank("bank");
   rSoundSequence* seq = loadSequence(song([](MidTrack& t) {
     t.note(0, 1000, 0, 60).note(0, 1000, 1, 64).control(240, 0, 7, 64).control(240, 0, 10, 0).pitchBend(240, 0, 4096);
+    t.control(240, 0, 91, 64).nrpn(240, 1, 0, 0, 100).nrpn(240, 1, 0, 1, 50).control(240, 1, 1, 127);
   }));
   ASSERT_NE(addUnit(seq, bank), nullptr);
   action("Play");
@@ -240,10 +241,23 @@ TEST_F(SequenceRoad, ChannelChangesReachTheSoundingVoices) {
   runMs(10);
   EXPECT_NEAR(v1->mVolume, 0.5012f, 1e-3f);
   EXPECT_EQ(v1->mPan, 54);
+  unit->setReverb(-6.0f, 0);
   runMs(200);  // the file's controllers at 250 ms
   EXPECT_NEAR(v0->mVolume, 64.0f / 127.0f, 1e-3f);
   EXPECT_EQ(v0->mPan, 0);
   EXPECT_EQ(v0->mPitchOffset, 100);
+  EXPECT_NEAR(v0->mSend, 0.5012f * 64.0f / 127.0f, 1e-3f);
+  // Channel 1's modulation swings its pitch within its depth, update by update.
+  s32 low = 0, high = 0;
+  for (u32 i = 0; i < 80; ++i) {
+    step();
+    low = std::min(low, v1->mPitchOffset);
+    high = std::max(high, v1->mPitchOffset);
+  }
+  EXPECT_LT(low, -25);
+  EXPECT_GT(high, 25);
+  EXPECT_GE(low, -50);
+  EXPECT_LE(high, 50);
   // Stop lets every key of every channel go.
   action("Stop");
   EXPECT_EQ(unit->getState(), uSoundSequence::STATE_STOPPED);

@@ -26,6 +26,7 @@ const Sample kSamples[] = {
     {"GUI layouts", &writeSampleLayouts},
     {"localised string tables", &writeSampleLocalizedStrings},
     {"sound files", &writeSampleSounds},
+    {"sequences", &writeSampleSequences},
     {"models and motion lists", &writeSampleModel},
     {"camera lists", &writeSampleCameraLists},
     {"parameter tables", &writeSampleTables},

@@ -79,6 +79,8 @@ bool writeSampleLayouts(KxBundle& bundle);
 bool writeSampleLocalizedStrings(KxBundle& bundle);
 // The sampled sources, distance curves and directional sets (data/sounds.txt).
 bool writeSampleSounds(KxBundle& bundle);
+// The MIDI sequences of data/sequences.txt (KxSequenceSample.h).
+bool writeSampleSequences(KxBundle& bundle);
 // The skeletal models, their motion lists and materials (data/models).
 bool writeSampleModel(KxBundle& bundle);
 // The camera lists of data/cameras.txt (KxCameraSample.h).

@@ -35,7 +35,7 @@ MidBuilder twoTracks() {
 
 TEST(rSoundSequence, KeepsEachTrackAsItIsAndSkipsOtherChunks) {
   MidBuilder b = twoTracks();
-  b.chunks = {{"XFIH", {1, 2, 3, 4, 5}, 1}, {"XFKM", {9}, 2}};
+  b.chunks = {{"XFIH", {1, 2, 3, 4, 5}, 1, {}}, {"XFKM", {9}, 2, {}}};
   b.division = 96;
   rSoundSequence seq;
   ASSERT_TRUE(loadInto(seq, b.build()));
@@ -76,7 +76,7 @@ TEST(rSoundSequence, RefusesBrokenHeadersAndChunkTablesAndKeepsWhatItHad) {
       {"announced tracks behind other chunks only",
        [](MidBuilder& b) {
          b.trackCountField = 3;
-         b.chunks = {{"XFIH", {1, 2}, 9}};
+         b.chunks = {{"XFIH", {1, 2}, 9, {}}};
        },
        nullptr},
       {"track length past the end", [](MidBuilder& b) { b.tracks[1].lengthField = 0x7FFFFFF0; }, nullptr},
@@ -118,7 +118,7 @@ class SequenceFile : public KxResourceFixture {};
 
 TEST_F(SequenceFile, TheIntermediateClassLoadsAndCopiesItsSourceUnchanged) {
   MidBuilder b = twoTracks();
-  b.chunks = {{"XFIH", {7, 7, 7}, 1}};
+  b.chunks = {{"XFIH", {7, 7, 7}, 1, {}}};
   const std::vector<u8> file = b.build();
   ASSERT_TRUE(writeResource("seq/raw.mid", std::string(file.begin(), file.end())));
   auto* seq = static_cast<rSoundSequenceIntermediate*>(

@@ -23,6 +23,9 @@
 #include "engine/render/nDrawAnimation.h"
 #include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawMaterial.h"
+#include "engine/render/cGLFrameBuffer.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/sPrimitive.h"
 #include "engine/render/sShader.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
@@ -50,6 +53,38 @@ class uIconOwner : public cUnit {
     if (target && (d->getBranchMode() & 1)) target->draw(d);
   }
   uRenderTexture* target = nullptr;
+};
+
+// Covers the whole target with one opaque screen rectangle through the
+// primitive system, as a fader records its rectangle.
+class uRectProbe : public cUnit {
+ public:
+  void draw(cDraw* d) override {
+    sPrimitive* primitives = sPrimitive::get();
+    cPrim* prim = primitives ? primitives->getPrimByType(d, 2, 0) : nullptr;
+    if (!prim) return;
+    struct Vertex {
+      f32 x, y, z;
+      u8 shown[4];
+      u16 uv[4];
+      u8 colour[4];
+      u8 colour1[4];
+    };
+    static_assert(sizeof(Vertex) == cPrim::SPRITE_VERTEX_SIZE);
+    Vertex v[4] = {};
+    const f32 w = f32(primitives->mVirtualScrW), h = f32(primitives->mVirtualScrH);
+    const f32 corner[4][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    for (u32 i = 0; i < 4; ++i) {
+      v[i].x = corner[i][0];
+      v[i].y = corner[i][1];
+      v[i].shown[3] = 1;
+      v[i].colour1[3] = 128;  // the bytes are halved: opaque
+    }
+    constexpr u32 kScreenStrip = 11;
+    constexpr u64 kBlendFogOff = (1ull << 5) | (1ull << 3);
+    if (prim->addPacket(v, sizeof v, kBlendFogOff, kScreenStrip, 0, 4, 0) == 0) ++recorded;
+  }
+  int recorded = 0;
 };
 
 class MaterialRenderFrameRoadTest : public kxtest::PackagedGameMainTest {
@@ -280,6 +315,28 @@ TEST_F(MaterialRenderFrameRoadTest, ARenderTextureShowsWhatItsCameraSeesOnItsSqu
   for (f32 ny : {0.5f, -0.5f}) EXPECT_TRUE(near(at(px, w, h, ny), black)) << ny << ": " << show(at(px, w, h, ny));
   for (f32 ny : {0.85f, -0.85f})
     EXPECT_TRUE(near(at(px, w, h, ny), kBackground)) << ny << ": " << show(at(px, w, h, ny));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+  // The texture's own alpha: the inner square's where it is, clear around it,
+  // until a primitive unit covers the target inside the same pass.
+  auto alphaAt = [&](s32 x, s32 y) {
+    const auto* object = static_cast<const cGLFrameBuffer*>(rt->getFrameBuffer()->getGLObject());
+    EXPECT_NE(object, nullptr);
+    if (!object) return -1;
+    const std::vector<u8> tex = kxtest::readFramebuffer(mpMain->getRender(), object->getName(), 512, 512);
+    return int(tex[(size_t(y) * 512 + size_t(x)) * 4 + 3]);
+  };
+  EXPECT_EQ(alphaAt(256, 256), 255);
+  EXPECT_EQ(alphaAt(20, 20), 0);
+  auto* probe = new uRectProbe;
+  probe->setDrawMode(1);
+  probe->setDrawView(uRenderTexture::DRAW_VIEW);
+  ASSERT_TRUE(sUnit::get()->addUnit(21, probe, 1ull << sAppUnit::GROUP_STATIC));
+  mpGame->run([rt, probe] { rt->addPrimitive(probe); });
+  for (int i = 0; i < 4; ++i) frame();
+  EXPECT_GT(probe->recorded, 0);
+  EXPECT_EQ(alphaAt(20, 20), 255);
+  EXPECT_EQ(alphaAt(256, 256), 255);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -16,6 +16,7 @@ KX_DEFINE_DTI(uRenderTexture, uModel, 0);
 namespace {
 constexpr u32 kFormatRGBA8 = 1, kFormatDepth16 = 8, kFormatDepth24 = 9, kFormatDepth16Nonlinear = 18;
 const KxColor kWhite(255, 255, 255, 255);
+constexpr u32 kAlphaOnly = 8;  // the colour-mask bit of alpha
 
 template <class T>
 void releaseOne(T*& r) {
@@ -137,7 +138,8 @@ bool uRenderTexture::drawIconRender(cDraw* draw) {
     if (prims) prims->beginDraw(draw, nullptr, 0);
     for (const cUnitRef<cUnit>& ref : mPrimitives)
       if (cUnit* u = ref.get(); u && u->isAlive()) u->draw(draw);
-    if (prims) prims->endDraw(draw, nullptr, 0);
+    // The batches' blend presets would open the colour channels again.
+    if (prims) prims->endDraw(draw, nullptr, 0, kAlphaOnly);
   }
 
   draw->popState(1);

@@ -317,26 +317,28 @@ TEST_F(MaterialRenderFrameRoadTest, ARenderTextureShowsWhatItsCameraSeesOnItsSqu
     EXPECT_TRUE(near(at(px, w, h, ny), kBackground)) << ny << ": " << show(at(px, w, h, ny));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-  // The texture's own alpha: the inner square's where it is, clear around it,
-  // until a primitive unit covers the target inside the same pass.
-  auto alphaAt = [&](s32 x, s32 y) {
+  // The texture's own pixels: the inner square's where it is, clear around
+  // it, until a primitive unit covers the target inside the same pass, in
+  // the alpha channel alone.
+  auto texel = [&](s32 x, s32 y) {
     const auto* object = static_cast<const cGLFrameBuffer*>(rt->getFrameBuffer()->getGLObject());
     EXPECT_NE(object, nullptr);
-    if (!object) return -1;
+    if (!object) return std::array<u8, 4>{};
     const std::vector<u8> tex = kxtest::readFramebuffer(mpMain->getRender(), object->getName(), 512, 512);
-    return int(tex[(size_t(y) * 512 + size_t(x)) * 4 + 3]);
+    const u8* p = &tex[(size_t(y) * 512 + size_t(x)) * 4];
+    return std::array<u8, 4>{p[0], p[1], p[2], p[3]};
   };
-  EXPECT_EQ(alphaAt(256, 256), 255);
-  EXPECT_EQ(alphaAt(20, 20), 0);
+  EXPECT_EQ(texel(256, 256), (std::array<u8, 4>{kRed[0], kRed[1], kRed[2], 255}));
+  EXPECT_EQ(texel(20, 20), (std::array<u8, 4>{0, 0, 0, 0}));
   auto* probe = new uRectProbe;
   probe->setDrawMode(1);
-  probe->setDrawView(uRenderTexture::DRAW_VIEW);
+  probe->setDrawView(0);  // drawn by the render texture alone, in no view of its own
   ASSERT_TRUE(sUnit::get()->addUnit(21, probe, 1ull << sAppUnit::GROUP_STATIC));
   mpGame->run([rt, probe] { rt->addPrimitive(probe); });
   for (int i = 0; i < 4; ++i) frame();
   EXPECT_GT(probe->recorded, 0);
-  EXPECT_EQ(alphaAt(20, 20), 255);
-  EXPECT_EQ(alphaAt(256, 256), 255);
+  EXPECT_EQ(texel(256, 256), (std::array<u8, 4>{kRed[0], kRed[1], kRed[2], 255}));
+  EXPECT_EQ(texel(20, 20), (std::array<u8, 4>{0, 0, 0, 255}));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -127,6 +127,10 @@ class Material : public Resource {
   bool setAnimationSlot(u32 slot, s32 number);
   s16 getAnimationSlot(u32 slot) const;
   f32 getAnimationFrame(u32 slot) const { return slot < ANIMATION_SLOTS ? mSlots[slot].frame : 0.0f; }
+  // Places a slot's clip at a frame; a slot above 3 is ignored.
+  void setAnimationFrame(u32 slot, f32 frame) {
+    if (slot < ANIMATION_SLOTS) mSlots[slot].frame = frame;
+  }
   f32 getAnimationSpeed() const { return mSpeed; }
   void setAnimationSpeed(f32 speed) { mSpeed = speed; }
 

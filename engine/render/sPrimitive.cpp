@@ -317,7 +317,7 @@ void sPrimitive::sortJob(u64 argument) {
 
 void sPrimitive::emitJob(u64 argument) { emit(*reinterpret_cast<const Range*>(argument)); }
 
-u32 sPrimitive::endDraw(cDraw* draw, cDraw* slices, u32 sliceCount) {
+u32 sPrimitive::endDraw(cDraw* draw, cDraw* slices, u32 sliceCount, u32 colorMask) {
   if (mState != 1) return 1;
   sMain* main = sMain::get();
   if (sliceCount == 0 || !slices) {
@@ -329,7 +329,7 @@ u32 sPrimitive::endDraw(cDraw* draw, cDraw* slices, u32 sliceCount) {
       auto* scratch = static_cast<cPrimTag*>(allocTemporary(u64(n) * sizeof(cPrimTag)));
       if (scratch) {
         const cPrimTag* sorted = nPrim::sortKeys(prim->getList().getTopKeys(), scratch, n);
-        emit(Range{draw, 0, sorted, n, prim->getValue()});
+        emit(Range{draw, 0, sorted, n, prim->getValue(), colorMask});
         freeTemporary(scratch);
       }
     }
@@ -371,7 +371,8 @@ u32 sPrimitive::endDraw(cDraw* draw, cDraw* slices, u32 sliceCount) {
     const u32 part = count / ranges;
     for (u32 j = 0; j < ranges; ++j) {
       const u32 n = j + 1 == ranges ? count - part * j : part;
-      range[j] = Range{&slices[j], j, merged + u64(part) * j, n, mpPrim[j < mRecorderNum ? j : 0]->getValue()};
+      range[j] = Range{&slices[j], j, merged + u64(part) * j, n, mpPrim[j < mRecorderNum ? j : 0]->getValue(),
+                       colorMask};
     }
     if (mParallelEmit && main) {
       for (u32 j = 0; j < ranges; ++j)
@@ -442,6 +443,8 @@ u32 sPrimitive::emit(const Range& range) {
     draw->setPriority(priority);
     setBatchState(draw, *b.first);
     setBatchBlend(draw, *b.first);
+    if (range.colorMask != 0xf)
+      draw->setColorWriteMask(range.colorMask & 1, range.colorMask & 2, range.colorMask & 4, range.colorMask & 8);
     setBatchDepth(draw, *b.first);
     drawn += drawBatch(draw, range.keys + b.start, b.end - b.start, b.vertices, b.indices);
     b.first = nullptr;

@@ -47,6 +47,10 @@ class sPrimitive : public cSystem {
     const cPrimTag* keys;
     u32 count;
     u32 value;
+    // Colour channels the batches may write (bits red, green, blue, alpha):
+    // a batch's blend preset opens all four, and a caller drawing into one
+    // channel keeps the others closed.
+    u32 colorMask = 0xf;
   };
 
   sPrimitive(u32 bufferBytes = 1u << 20, u32 tagBytes = 1u << 20);
@@ -78,7 +82,7 @@ class sPrimitive : public cSystem {
   // Around the unit draw pass; slice count 0 when it is not split. Non-zero
   // when a push or pop failed.
   u32 beginDraw(cDraw* draw, cDraw* slices, u32 sliceCount, bool all = true);
-  u32 endDraw(cDraw* draw, cDraw* slices, u32 sliceCount);
+  u32 endDraw(cDraw* draw, cDraw* slices, u32 sliceCount, u32 colorMask = 0xf);
 
   u32 getState() const { return mState; }
   cPrim* getRecorder(u32 i) const { return i < mRecorderNum ? mpPrim[i] : nullptr; }

@@ -200,7 +200,8 @@ TEST_F(QuakeTest, TheStateBlockRoundTripsAndADamagedOneIsRefusedWhole) {
     u32 value;
   } bad[] = {{"index 2", 4, 2},          {"index -1", 4, 0xffffffffu}, {"power 4", 8, 4},
              {"power -1", 8, 0xffffffffu}, {"second block index 2", 52, 2}, {"pause byte 2", 0, 2},
-             {"infinite speed", 20, 0x7f800000u}};
+             {"infinite speed", 20, 0x7f800000u}, {"second block power 9", 56, 9},
+             {"not-a-number frame", 12, 0x7fc00000u}};
   for (const auto& c : bad) {
     SCOPED_TRACE(c.name);
     u8 b[sizeof block];

@@ -149,7 +149,7 @@ TEST_F(AppEffectTest, CloseUpsDivideTheCameraOffsetAndTheOptionSilencesBoth) {
   EXPECT_EQ(length(mpEffect->mCameraQuakeOffset[0]), 0.0f);
 }
 
-TEST_F(AppEffectTest, APowerOutsideTheTableGivesNoOffsetAndItsBlockIsRefused) {
+TEST_F(AppEffectTest, APowerOutsideTheTableGivesNoOffsetAndItsBlockRoundTrips) {
   quake()->request(4, 10);
   gameFrame();
   EXPECT_EQ(length(mpEffect->mRawQuakeOffset[0]), 0.0f);
@@ -166,24 +166,7 @@ TEST_F(AppEffectTest, APowerOutsideTheTableGivesNoOffsetAndItsBlockIsRefused) {
   EXPECT_TRUE(quake()->isRunning());
   EXPECT_EQ(quake()->mFrame, 1.0f);
 
-  const struct {
-    const char* name;
-    u32 offset;
-    u32 value;
-  } bad[] = {{"power 4", 8, 4},
-             {"negative power", 8, 0xffffffffu},
-             {"quake index 2", 4, 2},
-             {"second block power 9", 56, 9},
-             {"not-a-number frame", 12, 0x7fc00000u}};
-  for (const auto& c : bad) {
-    SCOPED_TRACE(c.name);
-    u8 b[sizeof block];
-    std::memcpy(b, block, sizeof b);
-    kxWrite32(b + c.offset, c.value);
-    quake()->stop();
-    EXPECT_FALSE(mpEffect->loadQuake(b));
-    EXPECT_FALSE(quake()->isRunning());  // nothing loaded
-  }
+  // The damaged blocks: the quake's own tests.
 }
 
 TEST_F(AppEffectTest, TheEffectDrawsByItsStoryFlagRule) {

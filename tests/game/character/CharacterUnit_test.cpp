@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/gui/sGUI.h"
 #include "game/character/CharacterId.h"
@@ -187,6 +189,28 @@ TEST_F(CharacterUnitTest, TheRunningScriptPlayerSetsAndClearsTheTalkingBit) {
   gameFrame();
   EXPECT_FALSE(speaker->mFlags & uCharacter::FLAG_TALK);
   EXPECT_TRUE(listener->mFlags & uCharacter::FLAG_TALK);
+}
+
+// Object files name the properties in this order.
+TEST(CharacterProperties, TheCharactersOwnComeFirstTheModelsThenTheBoundaryScale) {
+  uCharacter c;
+  KxPropertyList list;
+  c.registerProperties(&list);
+  std::vector<std::string> names;
+  for (KxProperty* p = list.getFirst(); p; p = p->getNewer()) names.push_back(p->getName());
+  const std::vector<std::string> own = {
+      "mId",          "Resource",      "mUseScissor",   "mScissorRect",  "mMotionCtrl",         "mActionCtrl",
+      "mMaterialCtrl", "mAlphaFadeCtrl", "mColorFadeCtrl", "mSeCtrl",      "mStrmSeCtrl",         "mBgmCtrl",
+      "mQuakeCtrl",   "mFlashCtrl",    "mpController",  "Playable",      "Enable",              "mMinSeVolRate",
+      "mSeForceFadeOutRate", "mSeForceFadeOutSpd", "mIsSeForceFadeOut", "mActionAngle", "BaseColor"};
+  ASSERT_GT(names.size(), own.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + own.size()), own);
+  EXPECT_EQ(names.back(), "mBoundaryScale");
+  // The timeline-facing accessors reach the controllers.
+  c.setSePlayFlag(false);
+  c.setBgmCtrlEnable(true);
+  EXPECT_FALSE(c.mSeCtrl.mPlayFlag);
+  EXPECT_TRUE(c.mBgmCtrl.mEnable);
 }
 
 TEST(CharacterClasses, EveryIdHasAPlainClassThatConstructsWithIt) {

@@ -11,6 +11,8 @@
 
 #include "engine/gui/sGUI.h"
 #include "game/character/CharacterId.h"
+#include "game/character/uAppLayout.h"
+#include "game/character/uScene.h"
 #include "game/character/uChrClasses.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
@@ -189,6 +191,53 @@ TEST_F(CharacterUnitTest, TheRunningScriptPlayerSetsAndClearsTheTalkingBit) {
   gameFrame();
   EXPECT_FALSE(speaker->mFlags & uCharacter::FLAG_TALK);
   EXPECT_TRUE(listener->mFlags & uCharacter::FLAG_TALK);
+}
+
+TEST_F(CharacterUnitTest, TheScenesLayoutAndItsStandingCharactersChooseFormsAndCameras) {
+  mpGui = std::make_unique<sGUI>();
+  mpScenario->createUnits();
+  uScene* scene = mpScenario->getScene();
+  ASSERT_NE(scene, nullptr);
+  EXPECT_FALSE(needsAlternateForm(15)) << "a scene without a layout";
+  auto* layout = new uAppLayout;
+  ASSERT_TRUE(hub()->addUnit(layout, sAppUnit::LINE_LAYOUT, sAppUnit::MASK_BG));
+  scene->setLayout(layout);
+  sAppFlag flags;
+  struct Form {
+    u32 type;
+    bool flag117;
+    s32 layoutNo, position;
+    s32 model;  // of character 1
+  };
+  const Form forms[] = {{0, false, 0, 0, 1}, {0, false, 0, 15, 3},  {0, false, 0, 22, 1}, {1, false, 0, 0, 3},
+                        {1, true, 0, 0, 1},  {1, true, 7, 0, 3},    {2, true, 3, 0, 3}};
+  for (const Form& f : forms) {
+    SCOPED_TRACE(testing::Message() << f.type << " " << f.flag117 << " " << f.layoutNo << " " << f.position);
+    layout->mType = f.type;
+    if (f.flag117)
+      flags.onFlag(0, 117);
+    else
+      flags.offFlag(0, 117);
+    scene->mLayoutNo = f.layoutNo;
+    EXPECT_EQ(getAlternateCharacterId(1, f.position), f.model);
+  }
+
+  uCharacter* standing = add(14);
+  ASSERT_NE(standing, nullptr);
+  ASSERT_TRUE(scene->setCharacterSlot(0, standing));
+  standing->setPositionNo(1, true);
+  EXPECT_TRUE(standing->mFlags & uCharacter::FLAG_POSITION_PENDING);
+  gameFrame();
+  EXPECT_FALSE(standing->mFlags & uCharacter::FLAG_POSITION_PENDING) << "placed by the update";
+  struct Camera {
+    s32 camera, position, want;
+  };
+  const Camera cameras[] = {{15, 1, 115}, {40, 1, 117}, {9, 1, 9}, {9, 0, 9}, {9, 3, 9}};
+  for (const Camera& c : cameras) EXPECT_EQ(getSwappedCameraId(c.camera, c.position), c.want) << c.camera;
+  standing->setPosition(0);
+  EXPECT_EQ(getSwappedCameraId(9, 0), 69);
+  standing->mId = 13;  // not one of position 0's
+  EXPECT_EQ(getSwappedCameraId(9, 0), 9);
 }
 
 // Object files name the properties in this order.

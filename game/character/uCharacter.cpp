@@ -110,7 +110,8 @@ void uCharacter::setup() {
     // without a model; every model step then does nothing.
     cAppParamHolder<APP_PARAM_ID_CHARACTER> table;
     table.load();
-    const APP_PARAM_ID_CHARACTER::PARAM* row = mResId > 0 ? table.row(u32(mResId)) : nullptr;
+    const bool known = mResId > 0 && mResId < s32(ID_NUM);
+    const APP_PARAM_ID_CHARACTER::PARAM* row = known ? table.row(u32(mResId)) : nullptr;
     sResource* manager = sResource::get();
     if (row && manager) {
       char path[512];

@@ -193,6 +193,7 @@ class uCharacter : public uAppModel {
   };
   enum : u32 { STEP_LIVE = 0, STEP_FADE_DELETE = 1 };
   static constexpr u32 DEFAULT_LINE = 10;
+  static constexpr u32 ID_NUM = 157;  // character ids 0-156, one row of the character table each
   static constexpr u8 NO_PATTERN = 255;
   static constexpr u32 SYS_FLAG_KEEP_GADGET_PATTERN = 17;
   static constexpr u32 SYS_FLAG_SECOND_ACTION = 113;

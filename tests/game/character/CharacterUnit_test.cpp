@@ -136,26 +136,34 @@ TEST_F(CharacterUnitTest, AFadeOutDeletionKillsAfterItsFadeAndAKillStopsTheChara
   EXPECT_FALSE(laterRef) << "killed once the fade ended, then deleted";
 }
 
-TEST_F(CharacterUnitTest, AnIdWithoutARowLoadsNoResourceAndTheCharacterStillRuns) {
-  // Rows 0 and 1 only; row 1 names a file that is not there.
-  ASSERT_TRUE(writeNative("table/APP_PARAM_ID_CHARACTER.prp",
-                          AppParamTables::makeFile("APP_PARAM_ID_CHARACTER",
-                                                   {{{"folderPath", "chr"}, {"fileName", "zero"}},
-                                                    {{"folderPath", "chr"}, {"fileName", "missing"}}})));
-  for (s32 id : {0, 1, 2, 156, 157, 999, -3}) {
-    SCOPED_TRACE(id);
-    auto* c = new uCharacter(id, id);
+TEST_F(CharacterUnitTest, OnlyAKnownIdWithARowLoadsItsResourceAndTheOthersStillRun) {
+  ASSERT_TRUE(loadData({}));
+  ASSERT_NE(loadCharacter(writeCharacter({})), nullptr);
+  // Rows 0-157: 1 and 157 name the file that is there, 2 one that is not.
+  AppParamTables::Rows rows(158, {{"folderPath", ""}, {"fileName", ""}});
+  rows[1] = rows[157] = {{"folderPath", "chr"}, {"fileName", "actor"}};
+  rows[2] = {{"folderPath", "chr"}, {"fileName", "missing"}};
+  ASSERT_TRUE(writeNative("table/APP_PARAM_ID_CHARACTER.prp", AppParamTables::makeFile("APP_PARAM_ID_CHARACTER", rows)));
+  struct Case {
+    s32 id;
+    bool loads;
+  };
+  const Case cases[] = {{1, true}, {0, false}, {2, false}, {3, false}, {157, false}, {999, false}, {-3, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    auto* c = new uCharacter(k.id, k.id);
     ASSERT_TRUE(hub()->addUnit(c, sAppUnit::LINE_CHARACTER, sAppUnit::MASK_PAUSE_CHARACTER));
     gameFrame();
     gameFrame();
-    EXPECT_EQ(c->getResource(), nullptr);
-    EXPECT_EQ(c->getModel(), nullptr);
+    EXPECT_EQ(c->getResource() != nullptr, k.loads);
+    EXPECT_EQ(c->getModel() != nullptr, k.loads);
     EXPECT_TRUE(c->isAlive());
     c->setAction(2);
     c->mPatternReq = 1;
     gameFrame();
-    EXPECT_EQ(c->findMaterial(0), nullptr);
+    if (!k.loads) EXPECT_EQ(c->findMaterial(0), nullptr);
     c->kill();
+    EXPECT_EQ(c->getResource(), nullptr) << "a kill releases it";
   }
 }
 

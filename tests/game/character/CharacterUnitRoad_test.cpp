@@ -284,10 +284,15 @@ TEST_F(CharacterUnitRoadTest, CharactersByIdAndByNameLoadActFadeInDrawTheirColou
   four->mActionCtrl.play(1);
   gameFrames(1);
   ASSERT_EQ(four->mMotionCtrl.getMotionNo(), 51u);
+  // The action's start made the materials again.
+  skin = four->getMaterial(0);
+  ASSERT_NE(skin, nullptr);
+  const s16 fresh = skin->getAnimationSlot(1);
+  ASSERT_NE(fresh, 0);
   gadget->mDispGadget = false;
-  four->mPatternReq = 0;
+  four->mPatternReq = 0;  // row 0 would play clip 0
   gameFrames(1);
-  EXPECT_EQ(skin->getAnimationSlot(1), 2) << "no pattern while motion 51 plays";
+  EXPECT_EQ(four->getMaterial(0)->getAnimationSlot(1), fresh) << "no pattern while motion 51 plays";
 
   // Character 50 sets its pattern on control id 7 where the material has
   // that many clips; with neither a request nor a default it applies none

@@ -29,6 +29,7 @@ class uAppLayout : public uAppUnit {
   static constexpr u32 LINKED_LAYOUT_TYPE = 22;
 
   cUnitRef<uColorFog> mpColorFog;
+  u32 mType = 0;  // placement mode: 0 normal, 1 without tilt, 2 camera-relative
   u32 mLayoutType = 0;
   cUnitRef<uMotionCamera> mpLinkedCamera[3];
   u32 mType = 0;

@@ -5,28 +5,36 @@
 // layers as properties and the action controller plays the resource's action
 // timelines over the character.
 // The material, fade, sound, quake and flash controllers have headers of
-// their own (uCharacter*Ctrl.h).
-// Not yet: placement and the script interface; the character does not yet
-// own its controllers or carry them as properties.
+// their own (uCharacter*Ctrl.h); the character owns all ten by value,
+// carries them as properties and advances them from its update.
+// Not yet: stage placement and facing, which need the scene's layout.
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/uScheduler.h"
 #include "game/character/rCharacter.h"
+#include "game/character/uCharacterFadeCtrl.h"
+#include "game/character/uCharacterMaterialCtrl.h"
+#include "game/character/uCharacterQuakeCtrl.h"
+#include "game/character/uCharacterSoundCtrl.h"
+#include "game/framework/cAppParamResource.h"
 #include "game/framework/uAppModel.h"
+
+class uScene;
+class uAppLayout;
 
 class uCharacter : public uAppModel {
   KX_DECLARE_DTI(uCharacter)
  public:
   static constexpr u32 EVENT_NUM = 10;
 
-  class cMaterialCtrl;
-  class cFadeCtrl;
-  class cAlphaFadeCtrl;
-  class cColorFadeCtrl;
-  class cSeCtrl;
-  class cStrmSeCtrl;
-  class cBgmCtrl;
-  class cQuakeCtrl;
-  class cFlashCtrl;
+  using cMaterialCtrl = cCharacterMaterialCtrl;
+  using cFadeCtrl = cCharacterFadeCtrl;
+  using cAlphaFadeCtrl = cCharacterAlphaFadeCtrl;
+  using cColorFadeCtrl = cCharacterColorFadeCtrl;
+  using cSeCtrl = cCharacterSeCtrl;
+  using cStrmSeCtrl = cCharacterStrmSeCtrl;
+  using cBgmCtrl = cCharacterBgmCtrl;
+  using cQuakeCtrl = cCharacterQuakeCtrl;
+  using cFlashCtrl = cCharacterFlashCtrl;
 
   // The model's motion layers as keyable properties: the main motion on
   // layer 0, blends on layers 2 and 1, an event value and the parts shown.
@@ -169,15 +177,50 @@ class uCharacter : public uAppModel {
     s32 mBlendNo2 = -1;
   };
 
-  uCharacter() : uCharacter(0, 0) {}
-  uCharacter(s32 id, s32 resId) : mId(id), mResId(resId) {}
+  // mFlags bits.
+  enum : u32 {
+    FLAG_TALK = 1u << 0,
+    FLAG_HOLD_BUSY = 1u << 1,
+    FLAG_BUSY = 1u << 2,
+    FLAG_ALWAYS_TALK = 1u << 4,
+    FLAG_INSIGHT_HOLD = 1u << 5,
+    FLAG_POSITION_PENDING = 1u << 6,
+    FLAG_LAYOUT_SHOWN = 1u << 7,
+    FLAG_FOLLOW = 1u << 8,
+    FLAG_DIRECT = 1u << 9,
+    FLAG_RESTART = 1u << 10,
+    FLAG_SOUND = 1u << 11,
+  };
+  enum : u32 { STEP_LIVE = 0, STEP_FADE_DELETE = 1 };
+  static constexpr u32 DEFAULT_LINE = 10;
+  static constexpr u32 ID_NUM = 157;  // character ids 0-156, one row of the character table each
+  static constexpr u8 NO_PATTERN = 255;
+  static constexpr u32 SYS_FLAG_KEEP_GADGET_PATTERN = 17;
+  static constexpr u32 SYS_FLAG_SECOND_ACTION = 113;
+
+  uCharacter() : uCharacter(0) {}
+  explicit uCharacter(s32 id) : uCharacter(id, id) {}
+  uCharacter(s32 id, s32 resId);
   ~uCharacter() override;
 
+  KxObject* getSubObject() override { return uAppModel::getSubObject(); }
+  void registerProperties(KxPropertyList* list) override;
   void setup() override;
+  void move() override;
+  void moveSecond() override;
+  void moveThird() override;
+  void draw(cDraw* draw) override;
   void kill() override;
 
   // The move line the unit hub puts the character on.
-  virtual u32 getDefaultLine() const { return 10; }
+  virtual u32 getDefaultLine() const { return DEFAULT_LINE; }
+  // Called before a placement; the plain character changes nothing.
+  virtual void adjustPosition(s32 type, KxVector3* offset, KxVector3* scale, f32* tilt) {
+    (void)type, (void)offset, (void)scale, (void)tilt;
+  }
+  // The scene's initial action; action classes start it, the plain character does not.
+  virtual void requestAction(s32 action) { (void)action; }
+  virtual void restartAction();
 
   // Drops the model and the held resource; a new resource gives the model,
   // motion list 0, the parts shown and the rotation constraints.
@@ -188,27 +231,116 @@ class uCharacter : public uAppModel {
   // Re-creates the model's materials from its material data, keeping those
   // whose first animation slot plays a clip marked as the default one.
   void resetActionMaterials();
-  // The action controller and motion controller that the character drives.
-  virtual cActionCtrl* getActionCtrl() { return nullptr; }
-  virtual cMotionCtrl* getMotionCtrl() { return nullptr; }
-  // The sound controllers, which a controlled character's gate on and the
-  // BGM controller's stop reach.
-  virtual cSeCtrl* getSeCtrl() { return nullptr; }
-  virtual cStrmSeCtrl* getStrmSeCtrl() { return nullptr; }
+  // The controllers that the character drives.
+  cActionCtrl* getActionCtrl() { return &mActionCtrl; }
+  cMotionCtrl* getMotionCtrl() { return &mMotionCtrl; }
+  cSeCtrl* getSeCtrl() { return &mSeCtrl; }
+  cStrmSeCtrl* getStrmSeCtrl() { return &mStrmSeCtrl; }
+  const cSeCtrl* getSeCtrl() const { return &mSeCtrl; }
+  const cStrmSeCtrl* getStrmSeCtrl() const { return &mStrmSeCtrl; }
 
-  // Re-applies the face that depends on the gadget GUI.
-  void refreshGadgetFace() { ++mFaceRefreshCount; }
+  // ---- placement (the stage positions need the scene's layout)
+  void setPosition(s32 type);
+  void setPositionNo(s32 type, bool deferred);
+  void updateDirection();
+  void updateLayoutVisible();
+  static uAppLayout* findLayout();
+
+  // ---- actions
+  // Only character 56 maps its five action pairs, by system flag 113.
+  s32 remapAction(s32 action) const;
+  void setAction(s32 action);
+  void setActionFollow(s32 action, bool follow);
+  void setActionDirect(s32 action, bool sePlay);
+  void requestDirectAction() { mFlags |= FLAG_DIRECT; }
+  bool isActionEnd() const;
+  bool isActionRequested() const { return mPrevAction != mAction || (mFlags & FLAG_RESTART); }
+  bool isMotionEvent() const;
+  void setActionWait(bool on);
+
+  // ---- fades and deletion
+  void setAlphaFadeIn(f32 time) { mAlphaFadeCtrl.start(cFadeCtrl::FADE_IN, time); }
+  void setAlphaFadeOut(f32 time) { mAlphaFadeCtrl.start(cFadeCtrl::FADE_OUT, time); }
+  // Over time frames the character fades out and then kills itself (false);
+  // a time of 0 or less kills it at once (true).
+  bool fadeOutDelete(f32 time);
+  u32 getStep() const { return mRno & 0xff; }
+
+  // ---- sound and others
+  void setSePlayFlag(bool on) { mSeCtrl.mPlayFlag = on; }
+  bool isPlayable() const { return mSeCtrl.mPlayFlag; }
+  bool isBgmCtrlEnable() const { return mBgmCtrl.mEnable; }
+  void setBgmCtrlEnable(bool on) { mBgmCtrl.mEnable = on; }
+  f32 getSeVolumeRate() const;
+  bool isVisible() const;
+  bool isInView();
+
+  // ---- material patterns
+  nDraw::Material* findMaterial(s32 controlId) const;
+  // The pattern in force: the script's request, else the class's default; -1 none.
+  s32 getPattern() const;
+  void applyPattern();
+  void applyGadgetPattern();
+  void setPatternRow(s32 pattern);
+  void setMaterialPattern(s32 controlId, s32 pattern);
+  // The material controller's committed changes onto the model's materials.
+  void drawMaterial();
+
+  // Re-applies the face that depends on the gadget GUI: its pattern and the
+  // commit of its material changes.
+  void refreshGadgetFace();
   // This frame's events become the previous ones.
   void shiftEventTable();
 
+  u32 mPlaceFlags = 0;
   s32 mId;
   s32 mResId;
+  s32 mInstanceNo = 0;
+  cMotionCtrl mMotionCtrl;
+  cActionCtrl mActionCtrl;
+  cMaterialCtrl mMaterialCtrl;
+  cAlphaFadeCtrl mAlphaFadeCtrl;
+  cColorFadeCtrl mColorFadeCtrl;
+  cSeCtrl mSeCtrl;
+  cStrmSeCtrl mStrmSeCtrl;
+  cBgmCtrl mBgmCtrl;
+  cQuakeCtrl mQuakeCtrl;
+  cFlashCtrl mFlashCtrl;
+  // Another character whose play flags gate this one's sounds.
+  cUnitRef<uCharacter> mpController;
+  s32 mAction = -1;
+  s32 mStagePos = -1;
+  uScene* mpScene = nullptr;
+  s32 mPrevAction = 0;
+  s32 mOldAction = 0;
+  f32 mActionAngle = 0.0f;
+  u32 mFlags = 0;
+  u8 mPatternNo = NO_PATTERN;
+  s8 mPatternCur = -1;
+  s8 mPatternReq = -1;
+  u8 mFollowTalk = 0;
+  bool mUseScissor = false;
+  KxRect mScissorRect;
+  f32 mMinSeVolRate = 0.0f;
+  f32 mSeForceFadeOutRate = 0.0f;
+  f32 mSeForceFadeOutSpd = 1.0f;
+  bool mIsSeForceFadeOut = false;
+  f32 mBoundaryScale = 1.2f;
+  cAppParamHolder<APP_PARAM_MATERIAL003> mMaterialParam003;
+  cAppParamHolder<APP_PARAM_MATERIAL215> mMaterialParam215;
+
   u32 mEvent[EVENT_NUM] = {};
   u32 mPrevEvent[EVENT_NUM] = {};
   u32 mFaceRefreshCount = 0;
-  // Another character whose play flags gate this one's sounds.
-  cUnitRef<uCharacter> mpController;
 
  private:
+  cResource* getResourceProp() const;
+  void setResourceProp(cResource* resource);
+  KxObject* getControllerProp() const { return mpController.get(); }
+  void setControllerProp(KxObject* object);
+  void stopSounds();
+  // Every model material's animation by this frame's delta time.
+  void advanceMaterials();
+
   rCharacter* mpResource = nullptr;
 };

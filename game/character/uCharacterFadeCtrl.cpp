@@ -1,5 +1,6 @@
 #include "game/character/uCharacterFadeCtrl.h"
 
+#include "game/character/uCharacter.h"
 #include <algorithm>
 
 #include "engine/core/KxPropertyList.h"

@@ -4,9 +4,11 @@
 // controller puts the value into the model's transparency, the colour
 // controller into its base colour.
 #include "engine/core/KxMath.h"
-#include "game/character/uCharacter.h"
+#include "engine/core/KxObject.h"
 
-class uCharacter::cFadeCtrl : public KxObject {
+class uCharacter;
+
+class cCharacterFadeCtrl : public KxObject {
   KX_DECLARE_DTI(cFadeCtrl)
  public:
   enum : u32 { FADE_IN = 0, FADE_OUT = 1 };
@@ -34,7 +36,7 @@ class uCharacter::cFadeCtrl : public KxObject {
   f32 mDelay = 0.0f;
 };
 
-class uCharacter::cAlphaFadeCtrl : public uCharacter::cFadeCtrl {
+class cCharacterAlphaFadeCtrl : public cCharacterFadeCtrl {
   KX_DECLARE_DTI(cAlphaFadeCtrl)
  public:
   // The model's transparency becomes the base alpha times the value.
@@ -47,7 +49,7 @@ class uCharacter::cAlphaFadeCtrl : public uCharacter::cFadeCtrl {
   f32 mBaseAlpha = 1.0f;  // 0 .. 1
 };
 
-class uCharacter::cColorFadeCtrl : public uCharacter::cFadeCtrl {
+class cCharacterColorFadeCtrl : public cCharacterFadeCtrl {
   KX_DECLARE_DTI(cColorFadeCtrl)
  public:
   void registerProperties(KxPropertyList* list) override;

@@ -1,5 +1,6 @@
 #include "game/character/uCharacterMaterialCtrl.h"
 
+#include "game/character/uCharacter.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/nDrawMaterial.h"
 

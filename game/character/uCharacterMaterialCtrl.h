@@ -4,9 +4,11 @@
 // marks the entry; the third pass commits the marks and the draw hands the
 // committed values to the materials of that control id.
 #include "engine/core/KxMath.h"
-#include "game/character/uCharacter.h"
+#include "engine/core/KxObject.h"
 
-class uCharacter::cMaterialCtrl : public KxObject {
+class uCharacter;
+
+class cCharacterMaterialCtrl : public KxObject {
   KX_DECLARE_DTI(cMaterialCtrl)
  public:
   static constexpr u32 MATERIAL_NUM = 10;

@@ -1,5 +1,6 @@
 #include "game/character/uCharacterQuakeCtrl.h"
 
+#include "game/character/uCharacter.h"
 #include "engine/core/KxPropertyList.h"
 #include "game/character/uQuakeEffect.h"
 #include "game/framework/sAppEffect.h"

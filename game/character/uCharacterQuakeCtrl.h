@@ -1,9 +1,11 @@
 #pragma once
 // A timeline's screen quake and screen flash, once per arming: the script
 // arms them with an action, the keyed event starts them and disarms them.
-#include "game/character/uCharacter.h"
+#include "engine/core/KxObject.h"
 
-class uCharacter::cQuakeCtrl : public KxObject {
+class uCharacter;
+
+class cCharacterQuakeCtrl : public KxObject {
   KX_DECLARE_DTI(cQuakeCtrl)
  public:
   void registerProperties(KxPropertyList* list) override;
@@ -23,7 +25,7 @@ class uCharacter::cQuakeCtrl : public KxObject {
   bool mForce = false;  // armed whatever Enable says
 };
 
-class uCharacter::cFlashCtrl : public KxObject {
+class cCharacterFlashCtrl : public KxObject {
   KX_DECLARE_DTI(cFlashCtrl)
  public:
   void registerProperties(KxPropertyList* list) override;

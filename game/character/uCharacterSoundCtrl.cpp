@@ -1,5 +1,6 @@
 #include "game/character/uCharacterSoundCtrl.h"
 
+#include "game/character/uCharacter.h"
 #include "engine/core/KxPropertyList.h"
 #include "game/framework/sAppSound.h"
 #include "game/script/sScenario.h"

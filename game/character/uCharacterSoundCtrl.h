@@ -6,13 +6,15 @@
 // BGM channel, all through the game sound layer. The argument of "play"
 // picks the sound: 0 none, 2 the main one, 3 the extra one, any other both.
 // Nothing plays while the scenario restores a save.
-#include "game/character/uCharacter.h"
+#include "engine/core/KxObject.h"
 
-class uCharacter::cSeCtrl : public KxObject {
+class uCharacter;
+
+class cCharacterSeCtrl : public KxObject {
   KX_DECLARE_DTI(cSeCtrl)
  public:
   // Ends the SE it names when it plays, whoever started it.
-  ~cSeCtrl() override;
+  ~cCharacterSeCtrl() override;
   void registerProperties(KxPropertyList* list) override;
 
   void setParent(uCharacter* parent) { mpParent = parent; }
@@ -40,12 +42,12 @@ class uCharacter::cSeCtrl : public KxObject {
   s32 mMarker = -1;  // kept for the data; nothing reads it
 };
 
-class uCharacter::cStrmSeCtrl : public KxObject {
+class cCharacterStrmSeCtrl : public KxObject {
   KX_DECLARE_DTI(cStrmSeCtrl)
  public:
   static constexpr s32 CHANNEL = 1;
 
-  ~cStrmSeCtrl() override;
+  ~cCharacterStrmSeCtrl() override;
   void registerProperties(KxPropertyList* list) override;
 
   void setParent(uCharacter* parent) { mpParent = parent; }
@@ -71,12 +73,12 @@ class uCharacter::cStrmSeCtrl : public KxObject {
   void play(u32 argument, bool force);
 };
 
-class uCharacter::cBgmCtrl : public KxObject {
+class cCharacterBgmCtrl : public KxObject {
   KX_DECLARE_DTI(cBgmCtrl)
  public:
   static constexpr s32 CHANNEL = 0;
 
-  ~cBgmCtrl() override;
+  ~cCharacterBgmCtrl() override;
   void registerProperties(KxPropertyList* list) override;
 
   void setParent(uCharacter* parent) { mpParent = parent; }

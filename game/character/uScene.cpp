@@ -41,6 +41,13 @@ uCharacter* uScene::getCharacter(s32 id, u32 instance) const {
   return nullptr;
 }
 
+uCharacter* uScene::getCharacterByPosition(s32 position) const {
+  for (const cUnitRef<uCharacter>& slot : mpCharacter)
+    if (uCharacter* character = slot.get(); character && character->isAlive() && character->mStagePos == position)
+      return character;
+  return nullptr;
+}
+
 bool uScene::setCharacterSlot(u32 slot, uCharacter* character) {
   if (slot >= CHARACTER_SLOT_NUM) return false;
   mpCharacter[slot] = character;

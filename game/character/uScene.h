@@ -21,10 +21,13 @@ class uScene : public uAppUnit {
   static constexpr u32 CHARACTER_SLOT_NUM = 16;
   // The instance-th character with that id in slot order, or null.
   uCharacter* getCharacter(s32 id, u32 instance) const;
+  // The first live character standing at a stage position, or null.
+  uCharacter* getCharacterByPosition(s32 position) const;
   // Puts a character into a slot (null empties it); false past the slots.
   bool setCharacterSlot(u32 slot, uCharacter* character);
 
   s32 mBgNo = 0;  // the place number
+  bool mLODEnable = false;  // the characters draw their close level of detail
 
   // ---- save block ----
   static constexpr u32 SAVE_SIZE = 1360;

@@ -14,6 +14,16 @@ class uGadgetGUI : public uAppGUI {
     if (mUpdateRequest) ++mSyncCount;
   }
 
+  // The colour state its character's pattern gives, whether the sign is
+  // shown, and the sequence the character's actions pick.
+  void setColorState(s32 state) { mColorState = state; }
+  s32 getColorState() const { return mColorState; }
+  bool isDispGadget() const { return mDispGadget; }
+  void setSequenceIndex(s32 index) { mSequenceIndex = index; }
+
   bool mUpdateRequest = true;
+  s32 mColorState = 0;
+  bool mDispGadget = false;
+  s32 mSequenceIndex = -1;
   u32 mSyncCount = 0;
 };

@@ -28,6 +28,13 @@ class SkinLimbFixture : public FrameRoadFixture {
   // vertex's two weights; the colour is the vertex's when "bVertexColor"
   // says so, else the material's.
   void buildPackage() override {
+    const u32 last = buildLimbPackage();
+    b.setDefaultRange(1, last);
+    load(1);
+  }
+  // The package's objects without loading it; the last technique set's
+  // index. Vertex program "VSSkin" is mLimbVertex, its output mLimbOut.
+  u32 buildLimbPackage() {
     const u32 cbView = addViewBuffer();
     const u32 cbSkin = addSkinMatrixBuffer(b);
     const u32 cbColour = b.addConstantBuffer("CBMaterialVertexColor", 4, {scalar("bVertexColor", 4)});
@@ -72,10 +79,12 @@ class SkinLimbFixture : public FrameRoadFixture {
                     if_(expr({obj(cbColour, 0)}, "vertexColour"), expr({var(1), var(0), op(ASSIGN)})),
                     return_(expr({var(1)}))});
     const u32 fs = b.addFunction(f);
-    const u32 last = b.addTechniqueSet("TMaterialNonSkin", {mfx::technique("Default", vs, fs)});
-    b.setDefaultRange(1, last);
-    load(1);
+    mLimbVertex = vs;
+    mLimbOut = out;
+    return b.addTechniqueSet("TMaterialNonSkin", {mfx::technique("Default", vs, fs)});
   }
+  u32 mLimbVertex = 0;
+  u32 mLimbOut = 0;
 
   // Joint 0 at the origin, joint 1 two above it. The lower segment (red
   // material) follows joint 0, the upper one (green vertex colours) joint 1.

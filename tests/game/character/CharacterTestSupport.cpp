@@ -13,28 +13,6 @@ KX_DEFINE_DTI_NAMED(kxtest::uTestActor, "uTestActor", uCharacter, 0);
 
 namespace kxtest {
 
-uTestActor::uTestActor() {
-  mMotionCtrl.setModel(this);
-  mActionCtrl.setParent(this);
-}
-
-void uTestActor::registerProperties(KxPropertyList* list) {
-  list->addField<KX_PROP_CLASS>("mMotionCtrl", this, &mMotionCtrl);
-  list->addField<KX_PROP_CLASS>("mActionCtrl", this, &mActionCtrl);
-  uCharacter::registerProperties(list);
-}
-
-void uTestActor::move() {
-  mActionCtrl.move();
-  mMotionCtrl.update();
-  uCharacter::move();
-}
-
-void uTestActor::kill() {
-  mActionCtrl.stop();
-  uCharacter::kill();
-}
-
 std::string actorTimeline(u32 frames, const std::vector<ActorKey>& keys, const KxDTI* second) {
   SdlBuilder b;
   b.setFrameCount(frames);

@@ -1,6 +1,5 @@
 #pragma once
-// A small character that carries the motion and action controllers as its
-// properties, as the character unit will, and a fixture that writes a
+// The character under a class name of the tests' own, and a fixture that writes a
 // character file with the engine's own writer: a model from the model
 // builder, a motion list from the motion-list builder and timelines from the
 // timeline builder, packed in archives that the resource manager reads.
@@ -27,16 +26,7 @@ class uTestActor : public uCharacter {
  public:
   static constexpr u32 LINE = 10;
 
-  uTestActor();
-  void registerProperties(KxPropertyList* list) override;
-  // The character's order: actions, then motion events, then the model.
-  void move() override;
-  void kill() override;
-  cActionCtrl* getActionCtrl() override { return &mActionCtrl; }
-  cMotionCtrl* getMotionCtrl() override { return &mMotionCtrl; }
-
-  cMotionCtrl mMotionCtrl;
-  cActionCtrl mActionCtrl;
+  uTestActor() = default;
 };
 
 // One key of a timeline for the test actor: a controller property at a frame.

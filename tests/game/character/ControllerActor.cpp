@@ -11,39 +11,6 @@ KX_DEFINE_DTI_NAMED(kxtest::uControllerActor, "uControllerActor", kxtest::uTestA
 
 namespace kxtest {
 
-uControllerActor::uControllerActor() {
-  mMaterialCtrl.setParent(this);
-  mAlphaFadeCtrl.setParent(this);
-  mSeCtrl.setParent(this);
-  mStrmSeCtrl.setParent(this);
-  mBgmCtrl.setParent(this);
-}
-
-void uControllerActor::registerProperties(KxPropertyList* list) {
-  list->addField<KX_PROP_CLASS>("mMaterialCtrl", this, &mMaterialCtrl);
-  list->addField<KX_PROP_CLASS>("mAlphaFadeCtrl", this, &mAlphaFadeCtrl);
-  list->addField<KX_PROP_CLASS>("mColorFadeCtrl", this, &mColorFadeCtrl);
-  list->addField<KX_PROP_CLASS>("mSeCtrl", this, &mSeCtrl);
-  list->addField<KX_PROP_CLASS>("mStrmSeCtrl", this, &mStrmSeCtrl);
-  list->addField<KX_PROP_CLASS>("mBgmCtrl", this, &mBgmCtrl);
-  list->addField<KX_PROP_CLASS>("mQuakeCtrl", this, &mQuakeCtrl);
-  list->addField<KX_PROP_CLASS>("mFlashCtrl", this, &mFlashCtrl);
-  uTestActor::registerProperties(list);
-}
-
-void uControllerActor::move() {
-  mActionCtrl.move();
-  mMotionCtrl.update();
-  mMaterialCtrl.update();
-  mAlphaFadeCtrl.update();
-  uCharacter::move();
-}
-
-void uControllerActor::moveThird() {
-  mMaterialCtrl.commit();
-  uTestActor::moveThird();
-}
-
 void ControllerFixture::SetUp() {
   CharacterFixture::SetUp();
   // The game's unit hub, which the effect system puts its units on.

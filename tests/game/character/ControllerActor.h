@@ -1,6 +1,6 @@
 #pragma once
-// A test character that owns every controller as the character unit will
-// (the colour fade one owned but neither bound nor advanced), and a fixture
+// The character, which owns every controller (the colour fade one owned but
+// neither bound nor advanced), under a test class name, and a fixture
 // with the game sound layer on the stepped clock and the manual pump, the
 // effect system's quake and flash units and the scenario system.
 #include <memory>
@@ -19,22 +19,7 @@ namespace kxtest {
 class uControllerActor : public uTestActor {
   KX_DECLARE_DTI(uControllerActor)
  public:
-  uControllerActor();
-  void registerProperties(KxPropertyList* list) override;
-  // Actions, motion events, materials and the alpha fade, then the model.
-  void move() override;
-  void moveThird() override;
-  cSeCtrl* getSeCtrl() override { return &mSeCtrl; }
-  cStrmSeCtrl* getStrmSeCtrl() override { return &mStrmSeCtrl; }
-
-  cMaterialCtrl mMaterialCtrl;
-  cAlphaFadeCtrl mAlphaFadeCtrl;
-  cColorFadeCtrl mColorFadeCtrl;
-  cSeCtrl mSeCtrl;
-  cStrmSeCtrl mStrmSeCtrl;
-  cBgmCtrl mBgmCtrl;
-  cQuakeCtrl mQuakeCtrl;
-  cFlashCtrl mFlashCtrl;
+  uControllerActor() = default;
 };
 
 class ControllerFixture : public CharacterFixture {

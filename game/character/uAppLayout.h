@@ -16,6 +16,13 @@ class uAppLayout : public uAppUnit {
   // The two close-up cameras of a type-0 layout; until the layout selects
   // cameras itself, the camera and its index are set directly.
   bool isBigFaceCamera() const { return mType == 0 && mpCamera && (mCameraIndex == 47 || mCameraIndex == 48); }
+  bool isCloseCamera() const {
+    if (mType != 0) return false;
+    switch (mCameraIndex) {
+      case 54: case 55: case 56: case 57: case 104: case 105: return true;
+      default: return false;
+    }
+  }
   bool isCameraIndex47() const { return mCameraIndex == 47; }
   // The screen quake's strength for the scene's layout number and the
   // camera index; 1 without a scene and for every shot not listed.
@@ -29,10 +36,11 @@ class uAppLayout : public uAppUnit {
   static constexpr u32 LINKED_LAYOUT_TYPE = 22;
 
   cUnitRef<uColorFog> mpColorFog;
-  u32 mType = 0;  // placement mode: 0 normal, 1 without tilt, 2 camera-relative
+  // 0 normal placement with tilt, 1 without tilt, 2 camera-relative; the
+  // close-up and quake tests count only type 0.
+  u32 mType = 0;
   u32 mLayoutType = 0;
   cUnitRef<uMotionCamera> mpLinkedCamera[3];
-  u32 mType = 0;
   s32 mCameraIndex = 0;
   cUnitRef<uMotionCamera> mpCamera;
 };

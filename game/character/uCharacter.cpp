@@ -182,7 +182,7 @@ void uCharacter::moveThird() {
   if (mId != 0) {
     mPatternCur = mPatternReq;
     const uAppLayout* layout = mpScene ? mpScene->getLayout() : nullptr;
-    const bool close = (layout && layout->isCloseUpCamera()) || (mpScene && mpScene->mLODEnable);
+    const bool close = (layout && layout->isCloseCamera()) || (mpScene && mpScene->mLODEnable);
     setLODType(close ? 15 : 1);
   }
   uAppModel::moveThird();

@@ -161,7 +161,9 @@ TEST_F(CharacterUnitTest, OnlyAKnownIdWithARowLoadsItsResourceAndTheOthersStillR
     c->setAction(2);
     c->mPatternReq = 1;
     gameFrame();
-    if (!k.loads) EXPECT_EQ(c->findMaterial(0), nullptr);
+    if (!k.loads) {
+      EXPECT_EQ(c->findMaterial(0), nullptr);
+    }
     c->kill();
     EXPECT_EQ(c->getResource(), nullptr) << "a kill releases it";
   }

@@ -18,6 +18,7 @@
 #include "game/menu/uIOSExtraGalleryGUI.h"
 #include "game/menu/uIOSExtraIndexGUI.h"
 #include "game/menu/uIOSExtraWallpaperGUI.h"
+#include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -43,6 +44,7 @@ class GalleryRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_TRUE(h.addBundleFiles(kFiles));
+    prepareFiles();
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.scenario = false;
@@ -51,6 +53,8 @@ class GalleryRoad : public ::testing::Test {
     h.onGame([&] { main->getUnit()->createIOSExtraGalleryGUI(); });
     ASSERT_TRUE(h.waitUntil([&] { return gallery() && gallery()->isReady(); }, 30));
   }
+  // Before the start: files over the bundle's.
+  virtual void prepareFiles() {}
   G* gallery() const { return main->getUnit()->getIOSExtraGalleryGUI().get(); }
   // A valid system block whose progress words hold `words` from the first.
   void setProgress(std::vector<u32> words, bool valid = true) {
@@ -245,6 +249,29 @@ TEST_F(GalleryRoad, TheIndexTakesAZeroFitScaleAsOne) {
   });
   EXPECT_EQ(x, 50.0f);
   uIOSExtraIndexGUI::setFrontEntry(uIOSExtraIndexGUI::ENTRY_FIRST_OPENING);
+}
+
+// A layout without the strip: no copy of the icon can be placed on it, so
+// the wall has the layout's own record only.
+class GalleryWithoutStripRoad : public GalleryRoad {
+ protected:
+  void prepareFiles() override {
+    ASSERT_TRUE(titletest::writeLayoutVariant(h, "UI\\4_menu\\43_extra\\ios_ex_gallery",
+                                              "UI/4_menu/43_extra/ios_ex_gallery.gui",
+                                              {{"instance 15 strip", "instance 16 strip  cGUIInstNull  top"}}));
+  }
+};
+
+TEST_F(GalleryWithoutStripRoad, TheIconCountNeverPassesTheRecordsThatExist) {
+  setProgress({0x3ffu, 0u});
+  h.onGame([&] { gallery()->buildMovies(); });
+  EXPECT_EQ(read([&] { return gallery()->getRecordCount(); }), 1u);
+  EXPECT_EQ(read([&] { return gallery()->getIconCount(); }), 1u);
+  EXPECT_EQ(icon(0).item, 0);
+  setProgress({0x7u});
+  h.onGame([&] { gallery()->buildEventcuts(); });
+  EXPECT_EQ(read([&] { return gallery()->getIconCount(); }), 1u);
+  EXPECT_EQ(read([&] { return gallery()->getRecordCount(); }), 1u);
 }
 
 }  // namespace

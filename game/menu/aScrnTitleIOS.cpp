@@ -17,6 +17,7 @@
 #include "game/framework/uBackBtnGUI.h"
 #include "game/framework/uFader.h"
 #include "game/framework/uScreenFrameGUI.h"
+#include "game/menu/aScrnExtraIOS.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppCloudStorage.h"
 #include "game/menu/sAppSaveData.h"
@@ -372,10 +373,8 @@ void aScrnTitleIOS::updateTop() {
           go(STATE_EPISODE, 1);
           break;
         case T::KIND_EXTRAS:
-          // The extras screen is found by its registered name, so that the
-          // title builds without it; a tree without one stays at the menu.
-          if (const KxDTI* extras = KxDTI::findByName("aScrnExtraIOS"); extras && area) {
-            area->sArea::request(extras);
+          if (area) {
+            area->sArea::request(&aScrnExtraIOS::DTI);
             go(STATE_LEAVE, 0);
           } else {
             rebuildMenu();

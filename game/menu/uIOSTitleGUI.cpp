@@ -386,6 +386,8 @@ void uIOSTitleGUI::showTitle() {
 }
 
 void uIOSTitleGUI::buildMode(s32 mode) {
+  for (Panel& p : mEpisodeItem)
+    if (p.inst) p.inst->setMouseReaction(false);
   if (!isIn(ENTERS, currentFlow())) playFlow(enterFlow(mode, true));
   // A slot keeps no instance of the mode before: one layout button can stand
   // in different slots, and hiding an unused slot must not hide it.
@@ -517,6 +519,10 @@ bool uIOSTitleGUI::moveEpisodeRight() {
 }
 
 void uIOSTitleGUI::setEpisodeItems(u32 chapter) {
+  // The items lie over the top menu's buttons: they take touches only
+  // while the episode select is up.
+  for (Panel& p : mEpisodeItem)
+    if (p.inst) p.inst->setMouseReaction(true);
   if (findChapterRow(chapter, mNowSceNum) != 0) {
     play(mEpisodeItem[0].inst, SEQ_NORMAL);
     play(mEpisodeItem[1].inst, SEQ_NORMAL);

@@ -36,6 +36,15 @@ std::vector<u8> KxDefaultTexture::pixels() const {
         std::memcpy(&out[(size_t(y) * width + x) * 4], x < width / 2 ? colour : right, 4);
     return out;
   }
+  if (pattern == CELLS) {
+    for (u32 y = 0; y < height; ++y)
+      for (u32 x = 0; x < width; ++x) {
+        u8 c[4];
+        cellColour(colour, x / cellWidth, y / cellHeight, c);
+        std::memcpy(&out[(size_t(y) * width + x) * 4], c, 4);
+      }
+    return out;
+  }
   KxRandom random(1);
   for (u32 y = 0; y < height; ++y)
     for (u32 x = 0; x < width; ++x) {
@@ -76,6 +85,8 @@ bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* 
         t.pattern = KxDefaultTexture::ROWS;
       else if (extra == "halves")
         t.pattern = KxDefaultTexture::HALVES;
+      else if (extra == "cells")
+        t.pattern = KxDefaultTexture::CELLS;
       else
         return fail("more fields than a texture has");
       if (t.cube) return fail("a pattern fills a 2d texture");
@@ -85,6 +96,9 @@ bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* 
           if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("halves take a second colour of four channels of 0-255");
           c = u8(v);
         }
+      if (t.pattern == KxDefaultTexture::CELLS &&
+          (!kxReadSourceNumber(in, 1, t.width, &t.cellWidth) || !kxReadSourceNumber(in, 1, t.height, &t.cellHeight)))
+        return fail("cells take a cell width and height of 1 to the texture's");
       if (in >> extra) return fail("more fields than a texture has");
     }
     out->push_back(std::move(t));

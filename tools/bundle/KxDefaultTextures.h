@@ -8,7 +8,10 @@
 // channel a random share of the colour's, from a fixed seed; alpha the
 // colour's) or "rows" (even rows, from the first, the colour, odd rows black
 // at the colour's alpha) or "halves" with a second colour of four channels
-// (the left half the colour, the right half the second one). '#' starts a
+// (the left half the colour, the right half the second one) or "cells" with
+// a cell width and height (an atlas: the cell in column c and row r is the
+// colour's red and alpha with green 16 + 32c and blue 16 + 32r, both
+// wrapping past 255, so that a picture of one cell names it). '#' starts a
 // comment.
 #include <string>
 #include <vector>
@@ -21,8 +24,14 @@ struct KxDefaultTexture {
   u32 width = 0;
   u32 height = 0;
   u8 colour[4] = {0, 0, 0, 0};
-  enum Pattern { SOLID, NOISE, ROWS, HALVES } pattern = SOLID;
+  enum Pattern { SOLID, NOISE, ROWS, HALVES, CELLS } pattern = SOLID;
   u8 right[4] = {0, 0, 0, 0};  // the right half's colour of HALVES
+  u32 cellWidth = 1, cellHeight = 1;  // of CELLS
+
+  // The colour of the cell in column c and row r of CELLS.
+  static void cellColour(const u8 (&colour)[4], u32 c, u32 r, u8 (&out)[4]) {
+    out[0] = colour[0], out[1] = u8(16 + 32 * c), out[2] = u8(16 + 32 * r), out[3] = colour[3];
+  }
 
   // Level 0's texels, RGBA, rows from the first.
   std::vector<u8> pixels() const;

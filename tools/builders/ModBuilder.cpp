@@ -90,6 +90,19 @@ ModBuilder ModBuilder::square(const std::string& material, f32 half, u32 stride)
   return mod;
 }
 
+ModBuilder ModBuilder::triangle(const std::vector<std::string>& materials) {
+  ModBuilder mod;
+  mod.materials = materials;
+  ModPrimitive p;
+  p.vertexFormat = layoutHandle("IAPos");
+  p.indexCount = 3;
+  p.topology = 4;  // a strip
+  mod.primitives = {p};
+  mod.vertexData.assign(36, 0);
+  mod.indices = {0, 1, 2};
+  return mod;
+}
+
 std::vector<u8> ModBuilder::build() {
   std::vector<u8> file;
   Out o(file);

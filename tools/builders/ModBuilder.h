@@ -88,6 +88,9 @@ class ModBuilder {
   // "IAMaterialNonSkin" layout (`stride` bytes a vertex) with its normal
   // towards -Z, in one material.
   static ModBuilder square(const std::string& material, f32 half, u32 stride);
+  // One zeroed triangle strip of the "IAPos" layout (12 bytes a vertex), in
+  // the first of these materials; the others are listed unused.
+  static ModBuilder triangle(const std::vector<std::string>& materials);
 
   std::vector<u8> build();
 

@@ -54,15 +54,9 @@ class MaterialControlTest : public kxtest::MaterialFixture {
     auto* u = new uBaseModel;
     units->addUnit(0, u, 0);
     if (ids.empty()) return u;  // no model, so no material table
-    ModBuilder m;
-    for (size_t i = 0; i < ids.size(); ++i) m.materials.push_back("m" + std::to_string(i));
-    kxtest::ModPrimitive p;
-    p.vertexFormat = ModBuilder::layoutHandle("IAPos");
-    p.indexCount = 3;
-    p.topology = 4;
-    m.primitives = {p};
-    m.vertexData.assign(36, 0);
-    m.indices = {0, 1, 2};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < ids.size(); ++i) names.push_back("m" + std::to_string(i));
+    ModBuilder m = ModBuilder::triangle(names);
     std::vector<u8> bytes = m.build();
     KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
     if (model) model->release();

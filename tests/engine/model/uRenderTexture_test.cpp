@@ -64,15 +64,7 @@ class RenderTextureTest : public kxtest::SceneFixture {
     buildWithSceneObjects();
     if (HasFatalFailure()) return;
     resources = new sResource;
-    ModBuilder m;
-    m.materials = {"quad"};
-    kxtest::ModPrimitive p;
-    p.vertexFormat = ModBuilder::layoutHandle("IAPos");
-    p.indexCount = 3;
-    p.topology = 4;
-    m.primitives = {p};
-    m.vertexData.assign(36, 0);
-    m.indices = {0, 1, 2};
+    ModBuilder m = ModBuilder::triangle({"quad"});
     std::vector<u8> bytes = m.build();
     KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
     model = static_cast<rModel*>(resources->loadFromStream(&stream, &rModel::DTI, "model\\quad", 2));

@@ -95,15 +95,7 @@ class WaterTest : public kxtest::SceneFixture {
 
   // A triangle of the scene's "IAPos" layout, its bounding sphere given.
   rModel* loadModel(const std::array<f32, 4>& sphere = {0, 0, 0, 1}) {
-    ModBuilder m;
-    m.materials = {"water"};
-    kxtest::ModPrimitive p;
-    p.vertexFormat = ModBuilder::layoutHandle("IAPos");
-    p.indexCount = 3;
-    p.topology = 4;
-    m.primitives = {p};
-    m.vertexData.assign(36, 0);
-    m.indices = {0, 1, 2};
+    ModBuilder m = ModBuilder::triangle({"water"});
     m.sphere = sphere;
     std::vector<u8> bytes = m.build();
     KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);

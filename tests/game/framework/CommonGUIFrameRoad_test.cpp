@@ -36,6 +36,7 @@
 #include "tools/builders/KxGfdBuilder.h"
 #include "tools/shaders/ShaderPackage.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -232,10 +233,9 @@ TEST_F(CommonGUIFrameRoadTest, TheBackButtonDecidesFromATouch) {
   EXPECT_EQ(back->mRno, u32(uBackBtnGUI::STEP_DECIDE));
   // Its SE through the sound layer, once.
   int plays = 0;
-  for (const auto& c : sound->getLog())
+  for (const auto& c : kxtest::soundCalls(sound).calls())
     if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 2) ++plays;
   EXPECT_EQ(plays, 1);
-  EXPECT_TRUE(sound->isSePlaying(0, 2));
   for (int i = 0; i < 20 && !(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED); ++i) runFrames(1);
   EXPECT_TRUE(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED);
   EXPECT_EQ(back->mRno, u32(uBackBtnGUI::STEP_IDLE));

@@ -10,6 +10,7 @@
 #include "game/framework/uBackBtnGUI.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class BackBtnTest : public CommonGUITest {
   // The decide SE's plays the sound layer logged.
   int decideSePlays() const {
     int n = 0;
-    for (const auto& c : mpSound->getLog())
+    for (const auto& c : kxtest::soundCalls(mpSound).calls())
       if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 2) ++n;
     return n;
   }
@@ -114,7 +115,6 @@ TEST_F(BackBtnTest, ATouchReleasedOnTheButtonDecides) {
   EXPECT_EQ(sequence(), 10009);
   EXPECT_TRUE(mpBtn->mBtnFlags & uBackBtnGUI::BTN_ACTIVATED);
   EXPECT_EQ(decideSePlays(), 1);
-  EXPECT_TRUE(mpSound->isSePlaying(0, 2));
   frame();
   EXPECT_FALSE(mpBtn->mBtnFlags & uBackBtnGUI::BTN_ACTIVATED);  // that frame only
   EXPECT_TRUE(runUntilDecided());

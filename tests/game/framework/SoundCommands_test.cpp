@@ -192,8 +192,15 @@ TEST_F(SoundCommandsTest, EachCommandCallsTheOperationsItsRowNames) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     quiet();
-    if (r.before) r.before(*this);
-    until([] { return false; }, 30);
+    if (r.before) {
+      r.before(*this);
+      // What the command acts on is under way first.
+      EXPECT_TRUE(until([&] {
+        return bgm(300) || bgm(305) || streamSe(102) || seVoicesInUse() > 0 || app->isSeLoaded(3) ||
+               app->getSeOfNo() != -1 || app->getKeptBgmNo() != -1;
+      }));
+      frames(2);
+    }
     run(*app, r.id, r.args);
     EXPECT_TRUE(until([&] { return r.done(*this); }, 250));
   }

@@ -17,6 +17,7 @@
 #include "game/framework/cSoundSeCtrl.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
+#include "tests/game/framework/AppSoundVoices.h"
 #include "tests/game/framework/SoundLayerFixture.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tools/builders/CafBuilder.h"
@@ -129,23 +130,9 @@ class AppSoundRoad : public SoundLayerRoad {
   void frames(u32 n, std::vector<f32>* out = nullptr) {
     for (u32 i = 0; i < n; ++i) frame(out);
   }
-  u32 seVoicesInUse() const {
-    u32 n = 0;
-    for (u32 i = 0; i < sound->getSeVoiceNum(); ++i) n += sound->getSeVoice(i)->mState.load() != 0;
-    return n;
-  }
+  u32 seVoicesInUse() const { return kxtest::seVoicesInUse(app); }
   // The SE voices of the kind's table and number (any owner when ANY_OWNER).
-  u32 seVoices(s32 kind, s32 no, u64 who = sSound::ANY_OWNER) const {
-    const cSoundSeObj* obj = app->getSeCtrl()->getObject(kind);
-    const cResource* table = obj ? obj->getTable() : nullptr;
-    u32 n = 0;
-    for (u32 i = 0; i < sound->getSeVoiceNum(); ++i) {
-      const sSound::cVoice* v = sound->getSeVoice(i);
-      n += table && v->mState.load() != 0 && v->mpRequest.load() == table && v->mRequestNo.load() == no &&
-           (who == sSound::ANY_OWNER || v->mOwner.load() == who);
-    }
-    return n;
-  }
+  u32 seVoices(s32 kind, s32 no, u64 who = sSound::ANY_OWNER) const { return kxtest::seVoices(app, kind, no, who); }
   bool untilStream(s32 channel, s32 no, u32 limit = 200) {
     for (u32 i = 0; i < limit; ++i) {
       const sSound::cVoice* v = voiceOf(channel, no);
@@ -161,9 +148,7 @@ class AppSoundRoad : public SoundLayerRoad {
   }
   // voiceOf of the road reads the road's own controller; the layer's here.
   sSound::cStreamVoice* voiceOf(s32 channel, s32 no, u64 who = sSound::ANY_OWNER) const {
-    const cSoundStreamObj* obj = app->getStreamCtrl()->getChannel(channel);
-    if (!obj || !obj->getTable()) return nullptr;
-    return static_cast<sSound::cStreamVoice*>(sound->findStreamVoice(obj->getTable(), no, who));
+    return kxtest::streamVoiceOf(app, channel, no, who);
   }
 
   std::unique_ptr<sAppFlag> flags;

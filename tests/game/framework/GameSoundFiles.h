@@ -3,8 +3,8 @@
 // game's road fixtures: the sound parameter tables, SE request tables with
 // one bank (odd SE numbers loop, even ones run out within a few frames) and
 // the two stream tables, whose streams play a looping tone with markers at
-// 6000 and 12000 samples. SE row r of any group is SE number r; BGM and
-// stream SE row r are request number r.
+// 6000 and 12000 samples. SE row r of any group is SE number r plus
+// seRowOffset; BGM and stream SE row r are request number r.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -30,6 +30,7 @@ struct GameSoundFiles {
   std::vector<s32> seKinds = {0, 1, 2, 32, 33, 35};
   std::vector<u16> bgm;       // channel 0's request numbers
   std::vector<u16> streamSe;  // channel 1's
+  u32 seRowOffset = 0;        // so that a row read as a number shows
 
   // `put` writes a file below the test's root: the tables below
   // "nativeIOS", the sound files below "resource".
@@ -42,7 +43,8 @@ struct GameSoundFiles {
       } else if (s == cSoundParamMgr::SLOT_STRM_TYPE) {
         rows = {{{"path", "sound\\bgm"}}, {{"path", "sound\\sestrm"}}};
       } else {
-        for (u32 r = 0; r < 203; ++r) rows.push_back({{"no", std::to_string(r)}});
+        const u32 offset = s < cSoundParamMgr::SLOT_STRM_TYPE ? seRowOffset : 0;
+        for (u32 r = 0; r < 203; ++r) rows.push_back({{"no", std::to_string(r + offset)}});
       }
       const std::string name = cSoundParamMgr::getSlotName(s);
       const std::string file = AppParamTables::makeFile(name, rows);

@@ -17,10 +17,12 @@ namespace {
 
 enum : u32 { PLAY_NONE = 0, PLAY_MAIN = 2, PLAY_EXTRA = 3 };
 
-// The layer's stream play takes no owner yet, so the streams the controllers
-// start belong to the layer; their stops name that same owner, so that a
-// stop reaches what its play started.
-constexpr u64 STREAM_OWNER = sAppSound::NO_OWNER;
+// The owner a stream played for `owner` gets: the layer's own for none. A
+// stop matches its owner exactly, so the controllers' plays and the stops of
+// what they started both name this one.
+u64 streamOwner(const sAppSound* sound, u64 owner) {
+  return owner == sAppSound::NO_OWNER ? sound->getSelfOwner() : owner;
+}
 
 // From the scenario's store until its units have restored.
 bool isRestoring() {
@@ -85,7 +87,8 @@ void cSeCtrl::stop(u32 argument) {
 
 cStrmSeCtrl::~cStrmSeCtrl() {
   if (mStrmSeNo == 0xFFFFFFFF) return;
-  if (sAppSound* sound = sAppSound::get()) sound->stopStream(CHANNEL, s32(mStrmSeNo), STREAM_OWNER);
+  if (sAppSound* sound = sAppSound::get())
+    sound->stopStream(CHANNEL, s32(mStrmSeNo), streamOwner(sound, sAppSound::ownerOf(mpParent)));
 }
 
 void cStrmSeCtrl::registerProperties(KxPropertyList* list) {
@@ -105,9 +108,11 @@ void cStrmSeCtrl::play(u32 argument, bool force) {
     const cStrmSeCtrl* gate = controller->getStrmSeCtrl();
     allowed = allowed && (!gate || gate->mPlayFlag);
   }
-  if (argument != PLAY_EXTRA && allowed) sound->playStream(CHANNEL, s32(mStrmSeNo), -1.0f, -1, force);
+  if (argument != PLAY_EXTRA && allowed)
+    sound->playStream(CHANNEL, s32(mStrmSeNo), streamOwner(sound, sAppSound::ownerOf(mpParent)),
+                      sAppSound::MARKER_NONE, force);
   if (argument != PLAY_MAIN && mExtraFlag && mExtraNo != -1) {
-    sound->playStream(CHANNEL, mExtraNo, -1.0f, -1, force);
+    sound->playStream(CHANNEL, mExtraNo, streamOwner(sound, sAppSound::NO_OWNER), sAppSound::MARKER_NONE, force);
     mExtraNo = -1;
   }
 }
@@ -130,7 +135,7 @@ void cStrmSeCtrl::stopAll() {
 // layer: the stops name that owner too, or they would reach nothing.
 cBgmCtrl::~cBgmCtrl() {
   if (mNo < 0) return;
-  if (sAppSound* sound = sAppSound::get()) sound->stopStream(CHANNEL, mNo, STREAM_OWNER);
+  if (sAppSound* sound = sAppSound::get()) sound->stopStream(CHANNEL, mNo, streamOwner(sound, sAppSound::NO_OWNER));
 }
 
 void cBgmCtrl::registerProperties(KxPropertyList* list) {
@@ -142,13 +147,14 @@ void cBgmCtrl::registerProperties(KxPropertyList* list) {
 
 void cBgmCtrl::play(u32 argument) {
   if (argument == 0 || !mEnable) return;
-  if (sAppSound* sound = sAppSound::get()) sound->playStream(CHANNEL, mNo, -1.0f, -1, false);
+  if (sAppSound* sound = sAppSound::get())
+    sound->playStream(CHANNEL, mNo, streamOwner(sound, sAppSound::NO_OWNER), sAppSound::MARKER_NONE, false);
 }
 
 void cBgmCtrl::stop(u32 argument) {
   if (argument == 0) return;
   if (mEnable) {
-    if (sAppSound* sound = sAppSound::get()) sound->stopStream(CHANNEL, mNo, STREAM_OWNER);
+    if (sAppSound* sound = sAppSound::get()) sound->stopStream(CHANNEL, mNo, streamOwner(sound, sAppSound::NO_OWNER));
     mEnable = false;
     mNo = -1;
   }

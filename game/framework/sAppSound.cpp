@@ -1,80 +1,79 @@
 #include "game/framework/sAppSound.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "engine/core/KxBytes.h"
+#include "engine/core/KxPropertyList.h"
+#include "engine/core/NativeThread.h"
 #include "engine/framework/sMain.h"
 #include "engine/sound/NativeSystemApple.h"
 #include "game/framework/cSoundEqCtrl.h"
+#include "game/framework/cSoundParamMgr.h"
 #include "game/framework/cSoundReverbCtrl.h"
+#include "game/framework/cSoundSeCtrl.h"
+#include "game/framework/cSoundStreamCtrl.h"
 #include "game/framework/sAppFlag.h"
 #include "platform/ios/NativeAudioDevice.h"
 
 KX_DEFINE_DTI(sAppSound, sSound, 0);
 
-// ---- fades ----
-
-s32 sAppSound::fadeFrames(u32 ms) { return s32(std::lround(f64(ms) / FADE_FRAME_MS)); }
-
-void sAppSound::Fade::start(f32 to, u32 ms) {
-  target = to;
-  frames = fadeFrames(ms);
-  if (frames <= 0 || to == value) {
-    finish();
-    return;
-  }
-  step = (to - value) / f32(frames);
+u32 getFadeTime(s32 index) {
+  static constexpr u32 kTimes[8] = {0, 100, 200, 400, 800, 1000, 2000, 3000};
+  return index >= 0 && index < 8 ? kTimes[index] : 0u;
 }
 
-void sAppSound::Fade::advance() {
-  if (frames <= 0) return;
-  value += step;
-  if (--frames == 0) finish();
-}
-
-void sAppSound::Fade::finish() {
-  value = target;
-  step = 0.0f;
-  frames = 0;
-}
-
-// ---- slots ----
-
-void sAppSound::reset() {
-  sSound::reset();
-  mSeVoices.clear();
-  for (auto& list : mStreams) list.clear();
-  mSeCtrlKind = SE_KIND_NUM;
-  mSeCtrlNo = -1;
-  mSeCtrlVolume = Fade{};
-  for (cSoundVolume* v : {&mSeSystem, &mSeScript, &mBgmSystem, &mBgmScript}) v->set(1.0f, 0);
-  mKeptBgmNo = -1;
-  mRestore = false;
-}
-
-bool sAppSound::isHeadphones() const {
-  if (mHeadphones) return true;
-  const NativeSystemApple* native = getNativeSystem();
-  return native && native->isHeadphones();
+f32 getVolumeStep(s32 step) {
+  static constexpr f32 kVolumes[11] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0.0f};
+  return step >= 0 && step <= 10 ? kVolumes[step] : 0.0f;
 }
 
 namespace {
+
 f32 gainOf(f32 db) { return db <= sSound::MIN_DECIBEL ? 0.0f : std::pow(10.0f, db / 20.0f); }
+
+// The kinds loaded at start-up, in their loading order; a scene's release
+// keeps them.
+constexpr s32 kResidentKinds[] = {0, 2, 1, 32, 33, 35};
+
+bool isResident(s32 kind) {
+  for (s32 k : kResidentKinds)
+    if (k == kind) return true;
+  return false;
+}
+
 }  // namespace
 
+// ---- creation and frame ----
+
 void sAppSound::create() {
+  mpParamMgr = new cSoundParamMgr;
+  mpStrmCtrl = new cSoundStreamCtrl;
+  mpStrmCtrl->setOwner(getSelfOwner());
+  mpSeCtrl = new cSoundSeCtrl(getSelfOwner());
+  mpSeCtrl->setParams(mpParamMgr);
+  mpSeCtrl->bindSeOf(&mSeOfKind, &mSeOfNo, &mSeOfVolume);
   mpEqCtrl = new cSoundEqCtrl;
   mpReverbCtrl = new cSoundReverbCtrl;
-  initVolumes();
+  mSeOfVolume.set(1.0f, 0);
+  resetBgmVolume();
+  resetSeVolume();
+  setIsUpdateEnvelope(true);
 }
 
 sAppSound::~sAppSound() {
+  // Voices still hold the SE controller as their callback's word.
+  sSound::stopAll();
   delete mpReverbCtrl;
   delete mpEqCtrl;
+  delete mpSeCtrl;
+  delete mpStrmCtrl;
+  delete mpParamMgr;
 }
 
 void sAppSound::init() {
+  mpParamMgr->load();
+  mpStrmCtrl->loadTables(*mpParamMgr);
+  for (s32 kind : kResidentKinds) mpSeCtrl->load(kind);
   mpEqCtrl->load(getHeadphonesEqPath());
   sSound::update();
   sSound::update();
@@ -85,10 +84,18 @@ void sAppSound::init() {
   mpReverbCtrl->setEnable(true);
 }
 
-void sAppSound::initVolumes() {
-  mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
-  mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
+void sAppSound::reset() {
+  sSound::reset();
+  writeSeOf(SE_KIND_NUM, -1);
+  mSeOfVolume.set(1.0f, 0);
   for (cSoundVolume* v : {&mSeSystem, &mSeScript, &mBgmSystem, &mBgmScript}) v->set(1.0f, 0);
+  mpStrmCtrl->forgetRemembered();
+  mRestore = false;
+}
+
+bool sAppSound::isHeadphones() const {
+  const NativeSystemApple* native = getNativeSystem();
+  return native && native->isHeadphones();
 }
 
 void sAppSound::update() {
@@ -99,6 +106,8 @@ void sAppSound::update() {
   // A fade on a master fader never lasts: the output route sets them.
   mSeMaster.set(gainOf(phones ? getHeadphonesSeGainDb() : getSpeakerSeGainDb()), 0);
   mBgmMaster.set(gainOf(phones ? getDefaultGainDb() : getSpeakerBgmGainDb()), 0);
+  mpSeCtrl->update();
+  mpEqCtrl->update();
   const sMain* main = sMain::get();
   const f32 d = main ? main->getDeltaTime() : 1.0f;
   for (cSoundVolume* v : {&mSeMaster, &mSeSystem, &mSeScript}) v->update(d);
@@ -114,16 +123,12 @@ void sAppSound::update() {
     mCurrentBgmVolume = bgm;
     setBgmMasterVolume(false, bgm);
   }
+  {
+    // The override's fader is read by the voice callbacks.
+    NativeScopedLock lock(getSoundLock());
+    mSeOfVolume.update(d);
+  }
   sSound::update();
-  mSeCtrlVolume.advance();
-  for (SeVoice& v : mSeVoices) v.volume.advance();
-  eraseSe([](const SeVoice& v) { return v.stopping && v.volume.frames == 0; });
-  advanceStreams();
-}
-
-void sAppSound::log(const char* op, std::array<s32, 4> args, u64 owner, f32 value) {
-  if (mLog.size() >= LOG_MAX) mLog.pop_front();
-  mLog.push_back(Call{op, args, owner, value});
 }
 
 bool sAppSound::isBgmLocked() const {
@@ -132,147 +137,21 @@ bool sAppSound::isBgmLocked() const {
   return flags && flags->isFlag(0, SYS_FLAG_BGM_LOCK);
 }
 
-template <class F>
-void sAppSound::eraseSe(F&& match) {
-  mSeVoices.erase(std::remove_if(mSeVoices.begin(), mSeVoices.end(), match), mSeVoices.end());
-}
-
-// ---- SE ----
-
-sAppSound::SeVoice* sAppSound::addSe(s32 kind, s32 no, u64 owner) {
-  if (!isKind(kind) || no < 0 || mRestore || mSeUnloaded[kind]) return nullptr;
-  // The voices are few: the oldest gives way, as a real voice would be stolen.
-  if (mSeVoices.size() >= SE_VOICE_MAX) mSeVoices.erase(mSeVoices.begin());
-  return &mSeVoices.emplace_back(SeVoice{kind, no, owner, isLoopSe(kind, no), false, Fade{}});
-}
-
-void sAppSound::playSe(s32 kind, s32 no, u64 owner, u32 flags) {
-  log("playSe", {kind, no, s32(flags)}, owner);
-  addSe(kind, no, owner);
-}
-
-void sAppSound::playSeFadeIn(s32 kind, s32 no, u32 ms) {
-  log("playSeFadeIn", {kind, no, s32(ms)});
-  if (SeVoice* v = addSe(kind, no, NO_OWNER)) {
-    v->volume.value = 0.0f;
-    v->volume.start(1.0f, ms);
-  }
-}
-
-bool sAppSound::isSePlaying(s32 kind, s32 no, u64 owner) const {
-  if (no < 0) return false;
-  return std::any_of(mSeVoices.begin(), mSeVoices.end(), [&](const SeVoice& v) {
-    return v.kind == kind && v.no == no && (owner == ANY_OWNER || v.owner == owner);
-  });
-}
-
-bool sAppSound::isSeStopped(s32 kind, s32 no, u64 owner) const {
-  if (no < 0) return false;
-  // A kind past the table can never play, so a wait on it ends.
-  return !isSePlaying(kind, no, owner);
-}
-
-bool sAppSound::isLoopSe(s32 kind, s32 no) const {
-  if (!isKind(kind)) return false;
-  auto it = mLoopSe.find({kind, no});
-  return it != mLoopSe.end() && it->second;
-}
-
-void sAppSound::stopSe(s32 kind, s32 no, u64 owner) {
-  log("stopSe", {kind, no}, owner);
-  if (no < 0) return;
-  const bool wasOverride = kind == mSeCtrlKind && no == mSeCtrlNo;
-  eraseSe([&](const SeVoice& v) {
-    return v.kind == kind && v.no == no && (owner == ANY_OWNER || v.owner == owner);
-  });
-  if (wasOverride) clearSeOf();
-}
-
-void sAppSound::stopSeFade(s32 kind, s32 no, u32 ms, u64 owner) {
-  log("stopSeFade", {kind, no, s32(ms)}, owner);
-  if (no < 0) return;
-  for (SeVoice& v : mSeVoices) {
-    if (v.kind != kind || v.no != no || (owner != ANY_OWNER && v.owner != owner)) continue;
-    v.stopping = true;
-    v.volume.start(0.0f, ms);
-  }
-  eraseSe([](const SeVoice& v) { return v.stopping && v.volume.frames == 0; });
-}
-
-void sAppSound::stopObjectSe(u64 owner) {
-  log("stopObjectSe", {}, owner);
-  if (owner == NO_OWNER) return;
-  eraseSe([&](const SeVoice& v) { return v.owner == owner; });
-}
-
-void sAppSound::stopAllSe() {
-  log("stopAllSe");
-  mSeVoices.clear();
-  mSeCtrlKind = SE_KIND_NUM;
-  mSeCtrlNo = -1;
-  mSeCtrlVolume = Fade{};
-}
-
-void sAppSound::stopAllLoopSe() {
-  log("stopAllLoopSe");
-  eraseSe([](const SeVoice& v) { return v.loop; });
-}
-
-void sAppSound::loadSe(s32 kind) {
-  log("loadSe", {kind});
-  if (isKind(kind)) mSeUnloaded[kind] = false;
-}
-
-void sAppSound::releaseSe(s32 kind) {
-  log("releaseSe", {kind});
-  if (!isKind(kind)) return;
-  mSeUnloaded[kind] = true;
-  // Nothing of a released kind keeps sounding.
-  eraseSe([&](const SeVoice& v) { return v.kind == kind; });
-}
-
-bool sAppSound::isSeLoaded(s32 kind) const { return isKind(kind) && !mSeUnloaded[kind]; }
-
-s32 sAppSound::getSeNo(s32 kind, s32 row) const {
-  auto it = mSeNo.find({kind, row});
-  return it == mSeNo.end() ? -1 : it->second;
-}
-
-void sAppSound::resetSeState() {
-  log("resetSeState");
-  mSeCtrlKind = SE_KIND_NUM;
-  mSeCtrlNo = -1;
-  mSeCtrlVolume = Fade{};
-}
-
-void sAppSound::setSeOf(s32 kind, s32 no, u32 ms, f32 volume) {
-  log("setSeOf", {kind, no, s32(ms)}, 0, volume);
-  if (!isKind(kind)) return;
-  mSeCtrlKind = kind;
-  mSeCtrlNo = no;
-  mSeCtrlVolume.start(std::clamp(volume, 0.0f, 1.0f), ms);
-}
-
-void sAppSound::clearSeOf() {
-  log("clearSeOf");
-  mSeCtrlVolume = Fade{};
-  mSeCtrlKind = SE_KIND_NUM;
-  mSeCtrlNo = -1;
-}
+// ---- volumes ----
 
 void sAppSound::setSeScriptVolume(f32 volume, u32 ms) {
-  log("setSeScriptVolume", {s32(ms)}, 0, volume);
+  note("setSeScriptVolume", {s32(ms)}, 0, volume);
   mSeScript.set(volume, ms);
 }
 
 void sAppSound::setBgmScriptVolume(f32 volume, u32 ms) {
-  log("setBgmScriptVolume", {s32(ms)}, 0, volume);
+  note("setBgmScriptVolume", {s32(ms)}, 0, volume);
   if (isBgmLocked()) return;
   mBgmScript.set(volume, ms);
 }
 
 void sAppSound::resetBgmVolume() {
-  log("resetBgmVolume");
+  note("resetBgmVolume");
   if (isBgmLocked()) return;
   mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
   mBgmSystem.set(1.0f, 0);
@@ -280,7 +159,7 @@ void sAppSound::resetBgmVolume() {
 }
 
 void sAppSound::resetSeVolume() {
-  log("resetSeVolume");
+  note("resetSeVolume");
   mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
   mSeSystem.set(1.0f, 0);
   mSeScript.set(1.0f, 0);
@@ -288,278 +167,369 @@ void sAppSound::resetSeVolume() {
 }
 
 void sAppSound::resetVolumes() {
-  log("resetVolumes");
-  if (!isBgmLocked()) {
-    mBgmMaster.set(gainOf(getSpeakerBgmGainDb()), 0);
-    mBgmSystem.set(1.0f, 0);
-    mBgmScript.set(1.0f, 0);
+  note("resetVolumes");
+  resetBgmVolume();
+  resetSeVolume();
+  mpStrmCtrl->forgetRemembered();
+}
+
+// ---- SE ----
+
+void sAppSound::playSe(s32 kind, s32 no, u64 owner, bool autoDelay) {
+  note("playSe", {kind, no, autoDelay ? 1 : 0}, owner);
+  if (no == -1 || mRestore || !mpSeCtrl->isLoaded(kind)) return;
+  // A character's positional SE waits for the character unit; until then it
+  // plays as an ordinary SE with that owner.
+  mpSeCtrl->play(kind, no, ownerArg(owner), autoDelay);
+}
+
+void sAppSound::playSeFadeIn(s32 kind, s32 no, u32 ms) {
+  note("playSeFadeIn", {kind, no, s32(ms)});
+  if (!mpSeCtrl->isLoaded(kind)) return;
+  mpSeCtrl->playFadeIn(kind, no, ms, getSelfOwner());
+}
+
+bool sAppSound::isSePlaying(s32 kind, s32 no, u64 owner) const {
+  return no != -1 && mpSeCtrl->getState(kind, no, owner) == 1;
+}
+
+bool sAppSound::isSeStopped(s32 kind, s32 no, u64 owner) const {
+  return no != -1 && mpSeCtrl->getState(kind, no, owner) == 0;
+}
+
+bool sAppSound::isSePaused(s32 kind, s32 no, u64 owner) const { return mpSeCtrl->isPaused(kind, no, owner); }
+
+bool sAppSound::isLoopSe(s32 kind, s32 no) const { return mpSeCtrl->isLoop(kind, no); }
+
+void sAppSound::stopSe(s32 kind, s32 no, u64 owner) {
+  note("stopSe", {kind, no}, owner);
+  if (!isKind(kind)) return;
+  mpSeCtrl->stop(kind, no, owner);
+  if (kind == mSeOfKind && no == mSeOfNo) clearSeOf();
+}
+
+void sAppSound::stopSeFade(s32 kind, s32 no, u32 ms, u64 owner) {
+  note("stopSeFade", {kind, no, s32(ms)}, owner);
+  mpSeCtrl->stopFade(kind, no, ms, owner);
+}
+
+void sAppSound::stopObjectSe(u64 owner) {
+  note("stopObjectSe", {}, owner);
+  mpSeCtrl->stopObject(owner, false);
+}
+
+void sAppSound::stopSeExcept(s32 kind, const s32* numbers, u32 count, u64 owner) {
+  note("stopSeExcept", {kind, s32(count)}, owner);
+  mpSeCtrl->stopExcept(kind, numbers, count, ownerArg(owner));
+}
+
+void sAppSound::stopAllSe() {
+  note("stopAllSe");
+  mpSeCtrl->stopAll();
+  clearSeOf();
+}
+
+void sAppSound::stopAllLoopSe() {
+  note("stopAllLoopSe");
+  mpSeCtrl->stopAllLoop(getSelfOwner());
+}
+
+void sAppSound::loadSe(s32 kind) {
+  note("loadSe", {kind});
+  mpSeCtrl->load(kind);
+}
+
+void sAppSound::releaseSe(s32 kind) {
+  note("releaseSe", {kind});
+  mpSeCtrl->release(kind);
+}
+
+bool sAppSound::isSeLoaded(s32 kind) const { return mpSeCtrl->isLoaded(kind); }
+
+void sAppSound::releaseSceneSe() {
+  note("releaseSceneSe");
+  for (s32 kind = 0; kind < SE_KIND_NUM; ++kind)
+    if (!isResident(kind)) mpSeCtrl->release(kind);
+}
+
+void sAppSound::reloadSe(const u8* record) {
+  note("reloadSe");
+  mpSeCtrl->reloadKinds(record);
+}
+
+s32 sAppSound::getSeNo(s32 kind, s32 row) const { return mpParamMgr->getSeNo(kind, row); }
+
+const char* sAppSound::getSePath(s32 kind) const { return mpParamMgr->getSePath(kind); }
+
+s32 sAppSound::findSeKind(const cResource* table) const { return mpSeCtrl->findKind(table); }
+
+void sAppSound::writeSeOf(s32 kind, s32 no) {
+  NativeScopedLock lock(getSoundLock());
+  mSeOfKind = kind;
+  mSeOfNo = no;
+}
+
+void sAppSound::setSeOf(s32 kind, s32 no, u32 ms, f32 volume) {
+  note("setSeOf", {kind, no, s32(ms)}, 0, volume);
+  // A script passes its kind unchecked: one outside the kinds names no SE.
+  if (!isKind(kind)) return;
+  NativeScopedLock lock(getSoundLock());
+  mSeOfKind = kind;
+  mSeOfNo = no;
+  mSeOfVolume.set(volume, ms);
+}
+
+void sAppSound::clearSeOf() {
+  note("clearSeOf");
+  const s32 kind = mSeOfKind;
+  {
+    NativeScopedLock lock(getSoundLock());
+    mSeOfNo = -1;
+    mSeOfVolume.set(1.0f, 0);
   }
-  mSeMaster.set(gainOf(getSpeakerSeGainDb()), 0);
-  mSeSystem.set(1.0f, 0);
-  mSeScript.set(1.0f, 0);
-  mSeCtrlKind = SE_KIND_NUM;
-  mSeCtrlNo = -1;
-  mSeCtrlVolume = Fade{};
-  mKeptBgmNo = -1;
+  // Kind 159 (none set) addresses no voice.
+  mpSeCtrl->setVolume(kind, -1, 1.0f);
+  writeSeOf(SE_KIND_NUM, -1);
 }
 
 void sAppSound::stopRequest(cResource* table, s32 no, u64 owner, u32 flags) {
-  log("stopRequest", {no, s32(flags)}, owner);
-  (void)table;  // the model keeps no request tables
-  eraseSe([&](const SeVoice& v) { return (no < 0 || v.no == no) && (owner == ANY_OWNER || v.owner == owner); });
+  note("stopRequest", {no, s32(flags)}, owner);
+  sSound::stopSe(table, no, owner, false);
 }
 
 // ---- streams ----
 
-sAppSound::Stream* sAppSound::findStream(s32 channel, s32 no) {
-  if (!isChannel(channel)) return nullptr;
-  for (Stream& s : mStreams[channel])
-    if (s.no == no) return &s;
-  return nullptr;
-}
+s32 sAppSound::getStreamNo(s32 kind, s32 row) const { return mpParamMgr->getStreamNo(kind, row); }
 
-const sAppSound::Stream* sAppSound::findStream(s32 channel, s32 no) const {
-  return const_cast<sAppSound*>(this)->findStream(channel, no);
-}
+const char* sAppSound::getStreamPath(s32 channel) const { return mpParamMgr->getStreamPath(channel); }
 
-s32 sAppSound::getStreamNo(s32 channel, s32 row) const {
-  auto it = mStreamNo.find({channel, row});
-  return it == mStreamNo.end() ? -1 : it->second;
-}
+s32 sAppSound::findStreamChannel(const cResource* table) const { return mpStrmCtrl->findChannel(table); }
 
-void sAppSound::fadeStreamTo(Stream& s, u8 kind, f32 to, u32 ms) {
-  s.from = s.volume;
-  s.to = to;
-  s.fadeTotal = s.fadeFrames = fadeFrames(ms);
-  s.fadeKind = kind;
-  if (s.fadeFrames > 0) return;
-  s.volume = to;
-  s.fadeKind = FADE_NONE;
-  if (kind == FADE_OUT) {
-    s.playing = false;
-    s.marker = MARKER_NONE;
-  }
-}
-
-void sAppSound::startStream(s32 channel, s32 no, f32 volume, u32 fadeInMs) {
-  Stream* s = findStream(channel, no);
-  if (!s) s = &mStreams[channel].emplace_back(Stream{no});
-  *s = Stream{no};
-  s->playing = true;
-  if (fadeInMs == 0) {
-    s->volume = volume;
-    return;
-  }
-  s->volume = 0.0f;
-  fadeStreamTo(*s, FADE_IN, volume, fadeInMs);
-}
-
-void sAppSound::playStream(s32 channel, s32 no, f32 volume, s32 second, bool force) {
-  log("playStream", {channel, no, second, force ? 1 : 0}, 0, volume);
-  if (!isChannel(channel) || no < 0) return;
-  if (channel == 0 && isBgmLocked()) return;
-  const Stream* s = findStream(channel, no);
-  if (s && s->playing && !force) return;
-  startStream(channel, no, volume < 0.0f ? 1.0f : std::min(volume, 1.0f), 0);
+void sAppSound::playStream(s32 channel, s32 no, u64 owner, s32 marker, bool force) {
+  note("playStream", {channel, no, marker, force ? 1 : 0}, owner);
+  releaseIdleStream();
+  if (!isChannel(channel) || isLockedChannel(channel)) return;
+  if (!force && mpStrmCtrl->isPlay(channel, no, ANY_OWNER)) return;
+  if (marker != MARKER_NONE) mpStrmCtrl->getChannel(channel)->setStartMarker(no, owner, marker);
+  mpStrmCtrl->play(channel, no, ownerArg(owner));
 }
 
 void sAppSound::playStreamByParam(s32 channel, s32 no, u32 ms) {
-  log("playStreamByParam", {channel, no, s32(ms)});
-  if (!isChannel(channel) || no < 0) return;
-  if (channel == 0 && isBgmLocked()) return;
-  startStream(channel, no, 1.0f, ms);
+  note("playStreamByParam", {channel, no, s32(ms)});
+  releaseIdleStream();
+  if (isLockedChannel(channel)) return;
+  mpStrmCtrl->playFadeIn(channel, no, getSelfOwner(), ms);
 }
 
 bool sAppSound::isStreamPlaying(s32 channel, s32 no, u64 owner) const {
-  (void)owner;  // streams here have no owners
-  if (!isChannel(channel)) return false;
-  return std::any_of(mStreams[channel].begin(), mStreams[channel].end(),
-                     [&](const Stream& s) { return s.playing && (no < 0 || s.no == no); });
+  return mpStrmCtrl->isPlay(channel, no, owner);
 }
 
 bool sAppSound::isStreamFading(s32 channel, s32 no, u64 owner) const {
-  (void)owner;
-  if (!isChannel(channel)) return false;
-  return std::any_of(mStreams[channel].begin(), mStreams[channel].end(), [&](const Stream& s) {
-    return s.playing && s.fadeKind != FADE_NONE && (no < 0 || s.no == no);
-  });
+  return mpStrmCtrl->isFading(channel, no, owner);
 }
 
-s32 sAppSound::findPlayingStreamNo(s32 channel) const {
-  if (!isChannel(channel)) return -1;
-  // The lowest number: the request table is searched in order.
-  s32 found = -1;
-  for (const Stream& s : mStreams[channel])
-    if (s.playing && (found < 0 || s.no < found)) found = s.no;
-  return found;
+s32 sAppSound::findPlayingStreamNo(s32 kind) const {
+  const u32 rows = cSoundParamMgr::getStreamRowCount(kind);
+  for (u32 r = 0; r < rows; ++r) {
+    const s32 no = mpParamMgr->getStreamNo(kind, s32(r));
+    if (no != -1 && mpStrmCtrl->isPlay(kind, no, ANY_OWNER)) return no;
+  }
+  return -1;
 }
 
 s32 sAppSound::getStreamMarkerNo(s32 channel, s32 no, u64 owner) const {
-  (void)owner;
-  const Stream* s = findStream(channel, no);
-  return s && s->playing ? s->marker : MARKER_NONE;
+  return mpStrmCtrl->getMarkerNo(channel, no, owner);
 }
 
 void sAppSound::setStreamVolume(s32 channel, s32 no, u32 ms, s32 percent) {
-  log("setStreamVolume", {channel, no, s32(ms), percent});
-  Stream* s = findStream(channel, no);
-  // A stream on its way out stays on its way out.
-  if (!s || !s->playing || s->fadeKind == FADE_OUT) return;
-  fadeStreamTo(*s, FADE_LEVEL, f32(std::clamp(percent, 0, 100)) / 100.0f, ms);
-}
-
-f32 sAppSound::getStreamVolume(s32 channel, s32 no) const {
-  const Stream* s = findStream(channel, no);
-  return s ? s->volume : -1.0f;
-}
-
-void sAppSound::stopMatching(s32 channel, s32 no, u32 ms) {
-  if (!isChannel(channel)) return;
-  for (Stream& s : mStreams[channel]) {
-    if (!s.playing || (no >= 0 && s.no != no)) continue;
-    // A running fade-out is not started again; a shorter stop still cuts it.
-    if (s.fadeKind == FADE_OUT && fadeFrames(ms) >= s.fadeFrames) continue;
-    fadeStreamTo(s, FADE_OUT, 0.0f, ms);
-  }
+  note("setStreamVolume", {channel, no, s32(ms), percent});
+  mpStrmCtrl->setVolume(channel, no, ms, getSelfOwner(), f32(percent));
 }
 
 void sAppSound::stopStream(s32 channel, s32 no, u64 owner) {
-  log("stopStream", {channel, no}, owner);
-  if (channel == 0 && isBgmLocked()) return;
-  stopMatching(channel, no, STREAM_STOP_FADE_MS);
+  note("stopStream", {channel, no}, owner);
+  if (isLockedChannel(channel)) return;
+  mpStrmCtrl->stop(channel, no < 0 ? -1 : no, no < 0 ? ANY_OWNER : owner);
 }
 
 void sAppSound::stopStreamFade(s32 channel, s32 no, u32 ms, u64 owner) {
-  log("stopStreamFade", {channel, no, s32(ms)}, owner);
-  if (channel == 0 && isBgmLocked()) return;
-  stopMatching(channel, no, ms);
+  note("stopStreamFade", {channel, no, s32(ms)}, owner);
+  if (isLockedChannel(channel)) return;
+  mpStrmCtrl->stopFade(channel, no, ms, owner);
+}
+
+void sAppSound::stopStreamFadeOrAll(s32 channel, s32 no, u32 ms, u64 owner) {
+  note("stopStreamFadeOrAll", {channel, no, s32(ms)}, owner);
+  if (isLockedChannel(channel)) return;
+  mpStrmCtrl->stopFade(channel, no < 0 ? -1 : no, ms, no < 0 ? ANY_OWNER : owner);
+}
+
+void sAppSound::stopObjectStream(u64 owner) {
+  note("stopObjectStream", {}, owner);
+  if (owner == ANY_OWNER) return;
+  mpStrmCtrl->stopOwner(owner);
 }
 
 void sAppSound::stopAllStream() {
-  log("stopAllStream");
-  for (s32 ch = 0; ch < STREAM_CH_NUM; ++ch) stopMatching(ch, -1, STREAM_STOP_FADE_MS);
+  note("stopAllStream");
+  mpStrmCtrl->stopAll();
 }
 
 void sAppSound::stopAllStreamFade(u32 ms) {
-  log("stopAllStreamFade", {s32(ms)});
-  for (s32 ch = 0; ch < STREAM_CH_NUM; ++ch) stopMatching(ch, -1, ms);
+  note("stopAllStreamFade", {s32(ms)});
+  mpStrmCtrl->stopAllFade(ms);
 }
 
-void sAppSound::releaseIdleStream() {
-  log("releaseIdleStream");
-  for (auto& list : mStreams)
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Stream& s) { return !s.playing; }), list.end());
-}
-
-u32 sAppSound::getStreamEntryNum(s32 channel) const {
-  return isChannel(channel) ? u32(mStreams[channel].size()) : 0;
-}
+void sAppSound::releaseIdleStream() { mpStrmCtrl->releaseIdle(); }
 
 void sAppSound::checkPlayingBgm() {
-  log("checkPlayingBgm");
+  note("checkPlayingBgm");
   if (isBgmLocked()) return;
-  mKeptBgmNo = findPlayingStreamNo(0);
+  mpStrmCtrl->checkPlayingBgm();
 }
 
 s32 sAppSound::popPlayingBgmNo() {
-  log("popPlayingBgmNo");
+  note("popPlayingBgmNo");
   // Under the lock the number stays for the pop after it.
   if (isBgmLocked()) return -1;
-  const s32 no = mKeptBgmNo;
-  mKeptBgmNo = -1;
-  return no;
+  return mpStrmCtrl->popRemembered();
 }
 
-void sAppSound::advanceStreams() {
-  for (auto& list : mStreams)
-    for (Stream& s : list) {
-      if (!s.playing || s.fadeKind == FADE_NONE) continue;
-      if (--s.fadeFrames > 0) {
-        s.volume = s.from + (s.to - s.from) * f32(s.fadeTotal - s.fadeFrames) / f32(s.fadeTotal);
-        continue;
-      }
-      fadeStreamTo(s, s.fadeKind, s.to, 0);
-    }
-}
+s32 sAppSound::getKeptBgmNo() const { return mpStrmCtrl->getRemembered(); }
 
-// ---- device, save ----
+// ---- device ----
 
 void sAppSound::vibrate() {
   if (!isVibration()) return;
-  log("vibrate");
+  note("vibrate");
   native::playSystemSound(native::SYSTEM_SOUND_VIBRATE);
 }
 
-// Block: s32 kept BGM number, f32 BGM and SE script volumes (their fade
-// targets), then zeros.
+void sAppSound::setKeepPositions(bool on) { mpStrmCtrl->setKeepPositions(on); }
+
+bool sAppSound::isKeepPositions() const { return mpStrmCtrl->isKeepPositions(); }
+
+// ---- save ----
+
+void sAppSound::save(u8* record) {
+  note("save");
+  if (!record) return;
+  using R = SoundSaveRecord;
+  initSaveRecord(record);
+  cSoundVolume* const list[R::VOLUME_NUM] = {&mSeMaster, &mSeSystem, &mSeScript, &mBgmMaster, &mBgmSystem, &mBgmScript};
+  for (u32 i = 0; i < R::VOLUME_NUM; ++i) list[i]->save(record + R::VOLUME_OFFSET + i * R::VOLUME_SIZE);
+  mpStrmCtrl->save(record);
+  mpSeCtrl->save(record);
+  mpSeCtrl->saveLoadedKinds(record);
+}
+
+void sAppSound::restoreVolume(const u8* record) {
+  if (!record) return;
+  using R = SoundSaveRecord;
+  cSoundVolume* const list[R::VOLUME_NUM] = {&mSeMaster, &mSeSystem, &mSeScript, &mBgmMaster, &mBgmSystem, &mBgmScript};
+  // A record that is not a finite number leaves its fader as it is.
+  for (u32 i = 0; i < R::VOLUME_NUM; ++i) list[i]->load(record + R::VOLUME_OFFSET + i * R::VOLUME_SIZE);
+}
+
+void sAppSound::restoreStream(const u8* record, u32 fadeInMs) {
+  note("restoreStream", {s32(fadeInMs)});
+  if (record) mpStrmCtrl->restore(record, fadeInMs);
+}
+
+void sAppSound::restoreSe(const u8* record) {
+  note("restoreSe");
+  if (record) mpSeCtrl->restore(record);
+}
+
+void sAppSound::restore(const u8* record) {
+  note("restore");
+  if (!record) return;
+  mRestore = true;
+  restoreVolume(record);
+  restoreStream(record, 0);
+  mRestore = false;
+}
+
+void sAppSound::saveSnapshot(u8* record) {
+  setKeepPositions(true);
+  save(record);
+  stopStreamFade(0, -1, 500);
+  stopAllSe();
+}
+
+void sAppSound::restoreSnapshot(const u8* record) {
+  mRestore = true;
+  restoreVolume(record);
+  restoreStream(record, 500);
+  mRestore = false;
+  restoreSe(record);
+  setKeepPositions(false);
+}
+
 bool sAppSound::save(u8* part, u32 size) const {
   if (!part || size < SAVE_SIZE) return false;
-  std::memset(part, 0, SAVE_SIZE);
-  std::memcpy(part, &mKeptBgmNo, 4);
-  const f32 bgm = mBgmScript.getTarget(), se = mSeScript.getTarget();
-  std::memcpy(part + 4, &bgm, 4);
-  std::memcpy(part + 8, &se, 4);
+  // The walks over the voices take the sound system's lock; the layer
+  // itself is not changed.
+  const_cast<sAppSound*>(this)->save(part);
   return true;
 }
 
 bool sAppSound::check(const u8* part, u32 size) {
   if (!part || size < SAVE_SIZE) return false;
-  s32 kept;
-  f32 bgm, se;
-  std::memcpy(&kept, part, 4);
-  std::memcpy(&bgm, part + 4, 4);
-  std::memcpy(&se, part + 8, 4);
-  // NaN fails both tests.
-  return kept >= -1 && bgm >= 0.0f && bgm <= 1.0f && se >= 0.0f && se <= 1.0f;
+  using R = SoundSaveRecord;
+  for (u32 i = 0; i < R::VOLUME_NUM * R::VOLUME_SIZE; i += 4)
+    if (!std::isfinite(kxReadF32(part + R::VOLUME_OFFSET + i))) return false;
+  return true;
 }
 
 bool sAppSound::load(const u8* part, u32 size) {
   if (!check(part, size)) return false;
-  s32 kept;
-  f32 bgm, se;
-  std::memcpy(&kept, part, 4);
-  std::memcpy(&bgm, part + 4, 4);
-  std::memcpy(&se, part + 8, 4);
-  mKeptBgmNo = kept;
-  mBgmScript.set(bgm, 0);
-  mSeScript.set(se, 0);
+  restore(part);
   return true;
 }
 
-// ---- test hooks ----
+// ---- debug properties ----
 
-void sAppSound::setSeNo(s32 kind, s32 row, s32 no) { mSeNo[{kind, row}] = no; }
-void sAppSound::setStreamNo(s32 channel, s32 row, s32 no) { mStreamNo[{channel, row}] = no; }
-void sAppSound::setLoopSe(s32 kind, s32 no, bool loop) { mLoopSe[{kind, no}] = loop; }
-
-void sAppSound::endSe(s32 kind, s32 no) {
-  eraseSe([&](const SeVoice& v) { return v.kind == kind && v.no == no; });
+void sAppSound::playBgmAction(u32 no) {
+  if (s32(no) != -1) playStream(0, s32(no));
 }
 
-void sAppSound::endStream(s32 channel, s32 no) {
-  if (Stream* s = findStream(channel, no)) {
-    s->playing = false;
-    s->fadeKind = FADE_NONE;
-    s->marker = MARKER_NONE;
-  }
+void sAppSound::playStrmSeAction(u32 no) {
+  if (s32(no) != -1) playStream(1, s32(no));
 }
 
-void sAppSound::setStreamMarker(s32 channel, s32 no, s32 marker) {
-  if (Stream* s = findStream(channel, no)) s->marker = marker;
-}
+bool sAppSound::isReverbEnabled() const { return mpReverbCtrl->isEnable(); }
 
-void sAppSound::finishFades() {
-  mSeScript.set(mSeScript.getTarget(), 0);
-  mBgmScript.set(mBgmScript.getTarget(), 0);
-  mSeCtrlVolume.finish();
-  for (SeVoice& v : mSeVoices) v.volume.finish();
-  eraseSe([](const SeVoice& v) { return v.stopping; });
-  for (auto& list : mStreams)
-    for (Stream& s : list)
-      if (s.playing && s.fadeKind != FADE_NONE) fadeStreamTo(s, s.fadeKind, s.to, 0);
-}
+void sAppSound::setReverbEnabled(bool) { mpReverbCtrl->setEnable(true); }
 
-u32 sAppSound::getSeVoiceCount(s32 kind, s32 no) const {
-  return u32(std::count_if(mSeVoices.begin(), mSeVoices.end(),
-                           [&](const SeVoice& v) { return v.kind == kind && v.no == no; }));
+void sAppSound::registerProperties(KxPropertyList* list) {
+  list->addEvent32("playBgm", this, &sAppSound::playBgmAction, u32(-1));
+  list->addEvent32("playStrmSe", this, &sAppSound::playStrmSeAction, u32(-1));
+  list->addAccessor<KX_PROP_S32>("Playing Bgm No", this, &sAppSound::getPlayingBgmNo, nullptr);
+  list->addAccessor<KX_PROP_BOOL>("リバーブ", this, &sAppSound::isReverbEnabled, &sAppSound::setReverbEnabled);
+  list->addAccessor<KX_PROP_BOOL>("Bgm Mute", this, &sAppSound::isBgmMute, nullptr);
+  list->addAccessor<KX_PROP_BOOL>("Se Mute", this, &sAppSound::isSeMute, nullptr);
+  list->addAccessor<KX_PROP_F32>("Total Master Volume", this, &sAppSound::getTotalMasterVolume, nullptr);
+  list->addField<KX_PROP_F32>("Current Se Volume", this, &mCurrentSeVolume);
+  list->addField<KX_PROP_F32>("Option Se Volume", this, &mOptionSeVolume);
+  list->addField<KX_PROP_CLASS>("Se Master Volume", this, &mSeMaster);
+  list->addField<KX_PROP_CLASS>("Se System Volume", this, &mSeSystem);
+  list->addField<KX_PROP_CLASS>("Se Script Volume", this, &mSeScript);
+  // "Se Of Type" shows the override's number, as "Se Of No" does.
+  list->addField<KX_PROP_S32>("Se Of Type", this, &mSeOfNo);
+  list->addField<KX_PROP_S32>("Se Of No", this, &mSeOfNo);
+  list->addField<KX_PROP_CLASS>("Se Of Volume", this, &mSeOfVolume);
+  list->addField<KX_PROP_F32>("Current Bgm Volume", this, &mCurrentBgmVolume);
+  list->addField<KX_PROP_F32>("Option Bgm Volume", this, &mOptionBgmVolume);
+  list->addField<KX_PROP_CLASS>("Bgm Master Volume", this, &mBgmMaster);
+  list->addField<KX_PROP_CLASS>("Bgm System Volume", this, &mBgmSystem);
+  list->addField<KX_PROP_CLASS>("Bgm Script Volume", this, &mBgmScript);
+  list->addEvent("Se All Stop", this, &sAppSound::stopAllSe);
+  list->addEvent("Loop Se All Stop", this, &sAppSound::stopAllLoopSe);
+  list->addField<KX_PROP_CLASSREF>("mpStrmCtrl", this, &mpStrmCtrl);
+  list->addField<KX_PROP_CLASSREF>("mpSeCtrl", this, &mpSeCtrl);
+  list->addField<KX_PROP_CLASSREF>("mpEqCtrl", this, &mpEqCtrl);
+  list->addField<KX_PROP_CLASSREF>("mpReverbCtrl", this, &mpReverbCtrl);
+  sSound::registerProperties(list);
 }

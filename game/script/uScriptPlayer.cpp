@@ -637,10 +637,7 @@ f32 uScriptPlayer::getShortWaitFrame(u32 index) {
   return kWait[index < 9 ? index : 0] * fps / 60.0f;
 }
 
-u32 uScriptPlayer::getFadeTime(u32 index) {
-  static constexpr u32 kTime[8] = {0, 100, 200, 400, 800, 1000, 2000, 3000};
-  return kTime[index < 8 ? index : 0];
-}
+u32 uScriptPlayer::getFadeTime(u32 index) { return index < 8 ? ::getFadeTime(s32(index)) : 0u; }
 
 void uScriptPlayer::setBgmVolume(u32 volume, u32 timeIndex) { nScriptScenario::setBgmScriptVolume(volume, getFadeTime(timeIndex)); }
 

@@ -4,6 +4,7 @@
 // built, so the switch is put back at once and no test leaves it off.
 #include "engine/sound/sSound.h"
 #include "game/framework/sAppSound.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace kxtest {
 
@@ -11,6 +12,7 @@ inline sAppSound* newSoundWithoutThreads() {
   sSound::setStartThreads(false);
   auto* sound = new sAppSound;
   sSound::setStartThreads(true);
+  soundCalls(sound);  // from the start, so a test sees every call
   return sound;
 }
 

@@ -32,6 +32,7 @@
 #include "tests/support/GameMainFixture.h"
 #include "tools/shaders/ShaderPackage.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tests/support/KxSoundCalls.h"
 
 // The harness's screen: it does nothing of its own, so the scenario's units
 // are all that runs on it.
@@ -255,7 +256,7 @@ bool ScenarioHarness::play(u32 index, u32 label, s32 type) {
     uScriptPlayer* player = getPlayer();
     ok = player && player->setScript(type, index, label, false);
     if (const uBackLogGUI* log = mpMain->getUnit()->getBackLogGUI().get()) mLogNext = log->mLogNext;
-    if (sAppSound* sound = mpMain->getSound()) sound->clearLog();
+    if (sAppSound* sound = mpMain->getSound()) kxtest::soundCalls(sound).clear();
   });
   return ok;
 }
@@ -309,7 +310,7 @@ bool ScenarioHarness::runStory(u32 limit) {
         ok = false;
     }
     if (const uBackLogGUI* log = main->getUnit()->getBackLogGUI().get()) mLogNext = log->mLogNext;
-    if (sAppSound* sound = main->getSound()) sound->clearLog();
+    if (sAppSound* sound = main->getSound()) kxtest::soundCalls(sound).clear();
   });
   mPages.clear();
   mPageOpen = false;
@@ -461,10 +462,10 @@ void ScenarioHarness::observe() {
       }
     }
     if (sound)
-      for (const sAppSound::Call& c : sound->getLog()) page.sounds.push_back({c.op ? c.op : "", c.args});
+      for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls()) page.sounds.push_back({c.op ? c.op : "", c.args});
   }
   if (log) mLogNext = log->mLogNext;
-  if (sound) sound->clearLog();
+  if (sound) kxtest::soundCalls(sound).clear();
   const bool running = player && player->isRunning();
   bool left = false;
   if (mPageOpen) {

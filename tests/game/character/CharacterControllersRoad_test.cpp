@@ -1,8 +1,8 @@
 // The controllers on the road a character's action takes: a character file
 // read from an archive, an action timeline that keys the controllers'
 // properties and events, the unit system's passes frame by frame, the game
-// sound layer pumped by hand on the stepped clock, the effect system's quake
-// and flash units and the scenario system.
+// sound layer playing builder files, pumped by hand on the stepped clock, the
+// effect system's quake and flash units and the scenario system.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,9 +14,6 @@ namespace {
 
 using namespace kxtest;
 using R = rScheduler;
-
-constexpr s32 KIND = 5, MAIN_NO = 40, EXTRA_KIND = 7, EXTRA_ROW = 3, EXTRA_NO = 61;
-constexpr s32 STRM_NO = 12, BGM_NO = 4;
 
 ActorKey event(const char* controller, const char* name, u32 frame, u32 argument) {
   return {controller, name, R::TRACK_EVENT, frame, f32(argument), 0, R::KEY_TRIGGER};
@@ -31,7 +28,7 @@ TEST_F(ControllersRoadTest, AnActionTimelineStartsAndStopsSoundsQuakesFlashesWhi
   const std::string timeline = actorTimeline(
       40, {{"mActionCtrl", "Speed", R::TRACK_F32, 0, 1.0f},
            intKey("mSeCtrl", "mSeType", 0, KIND),
-           intKey("mSeCtrl", "mSeNo", 0, MAIN_NO),
+           intKey("mSeCtrl", "mSeNo", 0, LOOP_NO),
            intKey("mStrmSeCtrl", "mStrmSeNo", 0, STRM_NO),
            event("mSeCtrl", "play", 2, 2),  // the main loop; the extra stays armed
            event("mStrmSeCtrl", "play", 3, 1),
@@ -51,14 +48,12 @@ TEST_F(ControllersRoadTest, AnActionTimelineStartsAndStopsSoundsQuakesFlashesWhi
   ASSERT_NE(quake(), nullptr);
   ASSERT_NE(flash(), nullptr);
 
-  mpSound->setLoopSe(KIND, MAIN_NO, true);
-  mpSound->setSeNo(EXTRA_KIND, EXTRA_ROW, EXTRA_NO);
   // What a script arms with the action.
   a->mSeCtrl.setExtraKind(EXTRA_KIND);
   a->mSeCtrl.setExtraRow(EXTRA_ROW);
   a->mSeCtrl.mExtraFlag = true;
   a->mSeCtrl.mStopKind = KIND;
-  a->mSeCtrl.mStopNo = MAIN_NO;
+  a->mSeCtrl.mStopNo = LOOP_NO;
   a->mSeCtrl.mStopFlag = true;
   a->mBgmCtrl.mEnable = true;
   a->mBgmCtrl.mNo = BGM_NO;
@@ -69,7 +64,7 @@ TEST_F(ControllersRoadTest, AnActionTimelineStartsAndStopsSoundsQuakesFlashesWhi
   a->mFlashCtrl.setEnable(true);
   a->mAlphaFadeCtrl.start(uCharacter::cFadeCtrl::FADE_OUT, 30);
   a->mActionCtrl.play(0);
-  mpSound->clearLog();
+  soundCalls(mpSound).clear();
 
   struct Sample {
     u32 main, extra;
@@ -80,11 +75,15 @@ TEST_F(ControllersRoadTest, AnActionTimelineStartsAndStopsSoundsQuakesFlashesWhi
     bool fading;
   };
   std::vector<Sample> s;
-  for (int i = 0; i < 34; ++i) {
+  // The main SE and the stream SE belong to the character, the extra SE and
+  // the music to the sound layer.
+  const u64 character = sAppSound::ownerOf(a);
+  for (int i = 0; i < 40; ++i) {
     gameFrame();
-    s.push_back({mpSound->getSeVoiceCount(KIND, MAIN_NO), mpSound->getSeVoiceCount(EXTRA_KIND, EXTRA_NO),
-                 mpSound->isStreamPlaying(1, STRM_NO), mpSound->isStreamPlaying(0, BGM_NO), quake()->mFrame,
-                 quake()->mFrameMax, flash()->mRno, a->mTransparency, a->mAlphaFadeCtrl.isActive()});
+    s.push_back({seVoices(KIND, LOOP_NO, character), seVoices(EXTRA_KIND, EXTRA_NO, layerOwner()),
+                 mpSound->isStreamPlaying(1, STRM_NO, character), mpSound->isStreamPlaying(0, BGM_NO, layerOwner()),
+                 quake()->mFrame, quake()->mFrameMax, flash()->mRno, a->mTransparency,
+                 a->mAlphaFadeCtrl.isActive()});
   }
 
   // The frame whose key started the main SE; every other key follows it by
@@ -93,27 +92,30 @@ TEST_F(ControllersRoadTest, AnActionTimelineStartsAndStopsSoundsQuakesFlashesWhi
   while (f < s.size() && s[f].main == 0) ++f;
   ASSERT_LT(f + 10, s.size());
   EXPECT_EQ(s[f].extra, 0u);
+  // A stream's request has its voice a cycle or two after the key.
   EXPECT_FALSE(s[f].stream);
-  EXPECT_TRUE(s[f + 1].stream);
-  EXPECT_TRUE(s[f + 1].bgm);
+  EXPECT_FALSE(s[f].bgm);
+  EXPECT_TRUE(s[f + 2].stream);
+  EXPECT_TRUE(s[f + 2].bgm);
   EXPECT_EQ(s[f + 1].extra, 0u);
   EXPECT_EQ(s[f + 2].extra, 1u);
   for (size_t i = f; i < f + 6; ++i) EXPECT_EQ(s[i].main, 1u) << "a loop keeps its one voice, frame " << i;
   EXPECT_EQ(s[f + 6].main, 0u);
   // Two SE plays reached the layer: the main with the character as its
   // owner, the extra with none.
-  std::vector<sAppSound::Call> plays, stops;
-  for (const sAppSound::Call& c : mpSound->getLog()) {
-    if (std::string(c.op) == "playSe") plays.push_back(c);
-    if (std::string(c.op) == "stopStream") stops.push_back(c);
-  }
+  const std::vector<SoundCall> plays = callsOf("playSe");
   ASSERT_EQ(plays.size(), 2u);
-  EXPECT_EQ(plays[0].owner, sAppSound::ownerOf(a));
+  EXPECT_EQ(plays[0].owner, character);
   EXPECT_EQ(plays[1].owner, sAppSound::NO_OWNER);
   // The music's stop names the owner its play used, and ends the stream SE.
+  std::vector<SoundCall> music;
+  for (const SoundCall& c : callsOf("playStream"))
+    if (c.args[0] == 0) music.push_back(c);
+  const std::vector<SoundCall> stops = callsOf("stopStream");
+  ASSERT_EQ(music.size(), 1u);
   ASSERT_EQ(stops.size(), 2u);
   EXPECT_EQ(stops[0].args[0], 0);
-  EXPECT_EQ(stops[0].owner, sAppSound::NO_OWNER);
+  EXPECT_EQ(stops[0].owner, music[0].owner);
   EXPECT_EQ(stops[1].args[0], 1);
   EXPECT_TRUE(s[f + 8].bgm);  // fading out
   EXPECT_FALSE(s.back().bgm);

@@ -1,11 +1,13 @@
 // The material, fade, sound, quake and flash controllers bound to a test
 // character, driven the way timelines and scripts drive them: through their
-// properties and events, with the game sound layer, the effect system and
-// the scenario system in place.
+// properties and events, with the game sound layer playing builder files on
+// the stepped clock, the effect system and the scenario system in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/nDrawMaterial.h"
@@ -42,9 +44,10 @@ class ControllersTest : public ControllerFixture {
  protected:
   void SetUp() override {
     ControllerFixture::SetUp();
+    if (HasFatalFailure()) return;
     actor = addControllerActor();
     ASSERT_NE(actor, nullptr);
-    mpSound->clearLog();
+    soundCalls(mpSound).clear();
   }
   uControllerActor* actor = nullptr;
 };
@@ -189,15 +192,13 @@ TEST_F(ControllersTest, TheColourFadeMovesTheColourTowardsWhiteIntoTheBaseColour
 
 // ---- SE ----
 
-constexpr s32 KIND = 5, MAIN_NO = 40, EXTRA_KIND = 7, EXTRA_ROW = 3, EXTRA_NO = 61;
-
 class CharacterSeCtrlTest : public ControllersTest {
  protected:
   void SetUp() override {
     ControllersTest::SetUp();
-    mpSound->setSeNo(EXTRA_KIND, EXTRA_ROW, EXTRA_NO);
+    if (HasFatalFailure()) return;
     se().mSeType = KIND;
-    se().mSeNo = MAIN_NO;
+    se().mSeNo = LOOP_NO;
   }
   cSeCtrl& se() { return actor->mSeCtrl; }
   void armExtra() {
@@ -205,8 +206,9 @@ class CharacterSeCtrlTest : public ControllersTest {
     se().setExtraRow(EXTRA_ROW);
     se().mExtraFlag = true;
   }
-  u32 mainVoices() const { return mpSound->getSeVoiceCount(KIND, MAIN_NO); }
-  u32 extraVoices() const { return mpSound->getSeVoiceCount(EXTRA_KIND, EXTRA_NO); }
+  // The main SE with the character as its owner, the extra one with none.
+  u32 mainVoices() const { return seVoices(KIND, LOOP_NO, sAppSound::ownerOf(actor)); }
+  u32 extraVoices() const { return seVoices(EXTRA_KIND, EXTRA_NO, layerOwner()); }
 };
 
 TEST_F(CharacterSeCtrlTest, ThePlayArgumentThePermissionAndTheExtraSound) {
@@ -241,31 +243,37 @@ TEST_F(CharacterSeCtrlTest, ThePlayArgumentThePermissionAndTheExtraSound) {
     se().setPlayFlag(c.playFlag);
     if (c.extra) armExtra();
     fire(se(), "play", c.argument);
+    soundFrames(3);  // a voice just let go is free again a cycle later
     EXPECT_EQ(mainVoices(), c.main);
     EXPECT_EQ(extraVoices(), c.extraPlayed);
-    if (c.main) {
-      EXPECT_TRUE(mpSound->isSePlaying(KIND, MAIN_NO, sAppSound::ownerOf(actor)));
-    }
-    if (c.extraPlayed) {
-      EXPECT_TRUE(mpSound->isSePlaying(EXTRA_KIND, EXTRA_NO, sAppSound::NO_OWNER));
-    }
+    // Nothing else: not the extra's row played as a number, no other owner.
+    EXPECT_EQ(seVoicesInUse(mpSound), c.main + c.extraPlayed);
     if (c.extra) {
       EXPECT_EQ(se().mExtraRow != -1, c.extraStaysArmed);
     }
-    mpSound->stopAllSe();
+    silenceSe();
     actor->mpController = nullptr;
     if (boss) boss->kill();
     se().setExtraRow(-1);
   }
 }
 
+// One key a frame, as a timeline keys "play" on every frame of an action.
 TEST_F(CharacterSeCtrlTest, ALoopThatPlaysIsNotStartedAgainAndAOneShotIs) {
-  for (const bool loop : {true, false}) {
+  for (const s32 no : {LOOP_NO, ONCE_NO}) {
+    const bool loop = no == LOOP_NO;
     SCOPED_TRACE(loop ? "loop" : "one-shot");
-    mpSound->setLoopSe(KIND, MAIN_NO, loop);
-    for (int i = 0; i < 3; ++i) fire(se(), "play", 1);
-    EXPECT_EQ(mainVoices(), loop ? 1u : 3u);
-    mpSound->stopAllSe();
+    ASSERT_EQ(mpSound->isLoopSe(KIND, no), loop);
+    se().mSeNo = u32(no);
+    for (int i = 0; i < 3; ++i) {
+      fire(se(), "play", 1);
+      soundFrame();
+    }
+    soundFrames(2);
+    EXPECT_EQ(seVoices(KIND, no, sAppSound::ownerOf(actor)), loop ? 1u : 3u);
+    EXPECT_EQ(countCalls("playSe"), loop ? 1u : 3u);
+    silenceSe();
+    soundCalls(mpSound).clear();
   }
 }
 
@@ -273,28 +281,49 @@ TEST_F(CharacterSeCtrlTest, TheExtraSoundPlaysOncePerArming) {
   armExtra();
   fire(se(), "play", 2);
   fire(se(), "play", 3);
-  mpSound->endSe(EXTRA_KIND, EXTRA_NO);
+  soundFrame();
+  ASSERT_EQ(extraVoices(), 1u);
+  // Armed again while it still plays, it waits.
+  se().setExtraRow(EXTRA_ROW);
   fire(se(), "play", 3);
+  soundFrame();
+  EXPECT_EQ(extraVoices(), 1u);
+  EXPECT_EQ(se().mExtraRow, EXTRA_ROW);
+  se().setExtraRow(-1);
+  // It runs out; the spent arming plays nothing more.
+  for (u32 i = 0; i < 40 && extraVoices(); ++i) soundFrame();
+  ASSERT_EQ(extraVoices(), 0u);
+  fire(se(), "play", 3);
+  soundFrame();
+  EXPECT_EQ(extraVoices(), 0u);
   EXPECT_EQ(countCalls("playSe"), 2u);  // the main once, the extra once
   se().setExtraRow(EXTRA_ROW);
   fire(se(), "play", 3);
+  soundFrame();
   EXPECT_EQ(extraVoices(), 1u);
 }
 
 TEST_F(CharacterSeCtrlTest, NothingPlaysWhileTheScenarioRestores) {
   armExtra();
+  actor->mStrmSeCtrl.mStrmSeNo = STRM_NO;
   mpScenario->mIsRestore = 1;
   fire(se(), "play", 1);
   fire(actor->mStrmSeCtrl, "play", 1);
-  EXPECT_TRUE(mpSound->getLog().empty());
+  soundFrames(3);
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(seVoicesInUse(mpSound), 0u);
+  EXPECT_FALSE(mpSound->isStreamPlaying(1));
   EXPECT_EQ(se().mExtraRow, EXTRA_ROW);
   mpScenario->mIsRestore = 0;
   fire(se(), "play", 1);
+  soundFrame();
   EXPECT_EQ(mainVoices() + extraVoices(), 2u);
 }
 
 TEST_F(CharacterSeCtrlTest, StopEndsTheArmedSeOfAnyOwnerOnce) {
-  mpSound->playSe(KIND, MAIN_NO, sAppSound::ownerOf(this));
+  mpSound->playSe(KIND, LOOP_NO, sAppSound::ownerOf(this));
+  soundFrame();
+  ASSERT_EQ(seVoices(KIND, LOOP_NO), 1u);
   struct Case {
     const char* name;
     u32 argument;
@@ -303,10 +332,10 @@ TEST_F(CharacterSeCtrlTest, StopEndsTheArmedSeOfAnyOwnerOnce) {
     bool stopped, armedAfter;
   };
   const Case cases[] = {
-      {"argument 0", 0, true, MAIN_NO, false, true},
-      {"not armed", 1, false, MAIN_NO, false, false},
+      {"argument 0", 0, true, LOOP_NO, false, true},
+      {"not armed", 1, false, LOOP_NO, false, false},
       {"armed without a number", 1, true, -1, false, true},
-      {"armed", 1, true, MAIN_NO, true, false},
+      {"armed", 1, true, LOOP_NO, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,7 +343,8 @@ TEST_F(CharacterSeCtrlTest, StopEndsTheArmedSeOfAnyOwnerOnce) {
     se().mStopNo = c.no;
     se().mStopFlag = c.flag;
     fire(se(), "stop", c.argument);
-    EXPECT_EQ(!mpSound->isSePlaying(KIND, MAIN_NO), c.stopped);
+    soundFrames(3);
+    EXPECT_EQ(seVoices(KIND, LOOP_NO) == 0, c.stopped);
     EXPECT_EQ(se().mStopFlag, c.armedAfter);
   }
   EXPECT_EQ(se().mStopNo, -1);
@@ -322,31 +352,39 @@ TEST_F(CharacterSeCtrlTest, StopEndsTheArmedSeOfAnyOwnerOnce) {
 
 // ---- streams and music ----
 
-constexpr s32 STRM_NO = 12, STRM_EXTRA = 13, BGM_NO = 4;
-
 TEST_F(ControllersTest, TheStreamSeRestartsOnlyWhenNotChecked) {
   cStrmSeCtrl& s = actor->mStrmSeCtrl;
   s.mStrmSeNo = STRM_NO;
   fire(s, "play", 2);
-  ASSERT_TRUE(mpSound->isStreamPlaying(1, STRM_NO));
-  // A restart sends the stream back to its start: its marker is forgotten.
-  struct Case {
-    const char* event;
-    s32 markerAfter;
-  };
-  for (const Case c : {Case{"play", 5}, Case{"playNoCheck", sAppSound::MARKER_NONE}}) {
-    mpSound->setStreamMarker(1, STRM_NO, 5);
-    fire(s, c.event, 1);
-    EXPECT_EQ(mpSound->getStreamMarkerNo(1, STRM_NO), c.markerAfter) << c.event;
+  ASSERT_TRUE(untilStream(1, STRM_NO));
+  EXPECT_TRUE(streamVoice(1, STRM_NO, sAppSound::ownerOf(actor)));
+  // "play" leaves the stream that plays alone: it goes on from where it was;
+  // "playNoCheck" asks the layer for a forced play.
+  const cResource* table = mpSound->getStreamCtrl()->getChannel(1)->getTable();
+  const sSound::cVoice* voice = streamVoiceOf(mpSound, 1, STRM_NO);
+  const u32 before = mpSound->getStreamPosition(table, STRM_NO, sSound::ANY_OWNER);
+  fire(s, "play", 1);
+  soundFrames(30);
+  EXPECT_EQ(streamVoiceOf(mpSound, 1, STRM_NO), voice);
+  EXPECT_GT(mpSound->getStreamPosition(table, STRM_NO, sSound::ANY_OWNER), before);
+  fire(s, "playNoCheck", 1);
+  const std::vector<SoundCall> plays = callsOf("playStream");
+  ASSERT_EQ(plays.size(), 3u);
+  for (u32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(plays[i].args[1], STRM_NO);
+    EXPECT_EQ(plays[i].args[3], i == 2 ? 1 : 0) << "forced, play " << i;
+    EXPECT_EQ(plays[i].owner, sAppSound::ownerOf(actor));
   }
-  // The extra stream, once per arming, and not with 2.
+  // The extra stream, once per arming, not with 2, and with no owner.
   s.mExtraFlag = true;
   s.setExtraNo(STRM_EXTRA);
   fire(s, "play", 2);
+  soundFrames(30);
   EXPECT_FALSE(mpSound->isStreamPlaying(1, STRM_EXTRA));
   s.setPlayFlag(false);
   fire(s, "play", 3);
-  EXPECT_TRUE(mpSound->isStreamPlaying(1, STRM_EXTRA));
+  EXPECT_TRUE(untilStream(1, STRM_EXTRA));
+  EXPECT_TRUE(streamVoice(1, STRM_EXTRA, layerOwner()));
   EXPECT_EQ(s.mExtraNo, -1);
 }
 
@@ -356,32 +394,42 @@ TEST_F(ControllersTest, AControllingCharacterGatesTheStreamSe) {
   boss->mStrmSeCtrl.mPlayFlag = false;
   actor->mStrmSeCtrl.mStrmSeNo = STRM_NO;
   fire(actor->mStrmSeCtrl, "play", 1);
+  soundFrames(30);
   EXPECT_FALSE(mpSound->isStreamPlaying(1, STRM_NO));
   boss->mStrmSeCtrl.mPlayFlag = true;
   fire(actor->mStrmSeCtrl, "play", 1);
-  EXPECT_TRUE(mpSound->isStreamPlaying(1, STRM_NO));
+  EXPECT_TRUE(untilStream(1, STRM_NO));
 }
 
 TEST_F(ControllersTest, TheStreamSeStopAndStopAllAreArmedByTheScript) {
   cStrmSeCtrl& s = actor->mStrmSeCtrl;
+  // Two owners: one owner's requests of a table share one voice.
   mpSound->playStream(1, STRM_NO);
-  mpSound->playStream(1, STRM_EXTRA);
+  mpSound->playStream(1, STRM_EXTRA, sAppSound::ownerOf(this));
+  ASSERT_TRUE(untilStream(1, STRM_NO));
+  ASSERT_TRUE(untilStream(1, STRM_EXTRA));
   fire(s, "stop", 1);  // not armed
   s.mStopNo = STRM_NO;
   s.mStopFlag = true;
   fire(s, "stop", 0);
-  mpSound->finishFades();
+  ASSERT_TRUE(untilFadesEnd());
   EXPECT_TRUE(mpSound->isStreamPlaying(1, STRM_NO));
-  fire(s, "stop", 1);
-  mpSound->finishFades();
+  fire(s, "stop", 1);  // of any owner
+  ASSERT_TRUE(untilFadesEnd());
   EXPECT_FALSE(mpSound->isStreamPlaying(1, STRM_NO));
   EXPECT_TRUE(mpSound->isStreamPlaying(1, STRM_EXTRA));
   EXPECT_FALSE(s.mStopFlag);
   s.mStopFlag = true;
   s.stopAll();
-  mpSound->finishFades();
+  ASSERT_TRUE(untilFadesEnd());
   EXPECT_FALSE(mpSound->isStreamPlaying(1));
   EXPECT_FALSE(s.mStopFlag);
+}
+
+f32 peak(const std::vector<f32>& out) {
+  f32 p = 0.0f;
+  for (f32 v : out) p = std::max(p, std::fabs(v));
+  return p;
 }
 
 TEST_F(ControllersTest, TheBgmStopNamesTheOwnerItsPlayUsed) {
@@ -390,60 +438,75 @@ TEST_F(ControllersTest, TheBgmStopNamesTheOwnerItsPlayUsed) {
   // Disabled, both events are ignored.
   fire(bgm, "play", 1);
   fire(bgm, "stop", 1);
-  EXPECT_TRUE(mpSound->getLog().empty());
+  EXPECT_TRUE(calls().empty());
   EXPECT_EQ(bgm.mNo, BGM_NO);
 
   bgm.mEnable = true;
   fire(bgm, "play", 0);
+  soundFrames(30);
   EXPECT_FALSE(mpSound->isStreamPlaying(0, BGM_NO));
   KxPropertyList list;
   bgm.registerProperties(&list);
   list.findProperty("play")->callEvent();  // the default argument 1
-  EXPECT_TRUE(mpSound->isStreamPlaying(0, BGM_NO));
+  ASSERT_TRUE(untilStream(0, BGM_NO));
+  EXPECT_TRUE(streamVoice(0, BGM_NO, layerOwner())) << "the music belongs to the sound layer";
+  std::vector<f32> out;
+  soundFrames(4, &out);
+  EXPECT_GT(peak(out), 0.01f);
   list.findProperty("stop")->callEvent();
-  const sAppSound::Call& stop = mpSound->getLog().back();
-  EXPECT_STREQ(stop.op, "stopStream");
-  EXPECT_EQ(stop.args[0], 0);
-  EXPECT_EQ(stop.args[1], BGM_NO);
-  EXPECT_EQ(stop.owner, sAppSound::NO_OWNER);  // the music belongs to the sound layer
-  mpSound->finishFades();
+  const std::vector<SoundCall> plays = callsOf("playStream"), stops = callsOf("stopStream");
+  ASSERT_EQ(plays.size(), 1u);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].args[0], 0);
+  EXPECT_EQ(stops[0].args[1], BGM_NO);
+  EXPECT_EQ(stops[0].owner, plays[0].owner);
+  soundFrame();
+  EXPECT_TRUE(mpSound->isStreamFading(0, BGM_NO, stops[0].owner)) << "the stop reached the music";
+  ASSERT_TRUE(untilFadesEnd());
   EXPECT_FALSE(mpSound->isStreamPlaying(0, BGM_NO));
+  out.clear();
+  soundFrames(4, &out);
+  EXPECT_EQ(peak(out), 0.0f);
   // One stop disables the controller until the script enables it again.
   EXPECT_FALSE(bgm.mEnable);
   EXPECT_EQ(bgm.mNo, -1);
   bgm.mNo = BGM_NO;
   fire(bgm, "play", 1);
+  soundFrames(30);
   EXPECT_FALSE(mpSound->isStreamPlaying(0, BGM_NO));
 }
 
 TEST_F(ControllersTest, TheBgmStopCanEndEveryStreamSe) {
   mpSound->playStream(1, STRM_NO);
+  ASSERT_TRUE(untilStream(1, STRM_NO));
   actor->mStrmSeCtrl.mStopFlag = true;
   cBgmCtrl& bgm = actor->mBgmCtrl;
   bgm.mStopStrmSe = true;  // with the controller disabled
   fire(bgm, "stop", 1);
-  mpSound->finishFades();
+  ASSERT_TRUE(untilFadesEnd());
   EXPECT_FALSE(mpSound->isStreamPlaying(1));
   EXPECT_FALSE(bgm.mStopStrmSe);
   EXPECT_FALSE(actor->mStrmSeCtrl.mStopFlag);
 }
 
 TEST_F(ControllersTest, DestructionStopsWhatEachControllerStarted) {
-  mpSound->setLoopSe(KIND, MAIN_NO, true);
   actor->mSeCtrl.mSeType = KIND;
-  actor->mSeCtrl.mSeNo = MAIN_NO;
+  actor->mSeCtrl.mSeNo = LOOP_NO;
   actor->mStrmSeCtrl.mStrmSeNo = STRM_NO;
   actor->mBgmCtrl.mNo = BGM_NO;
   actor->mBgmCtrl.mEnable = true;
   fire(actor->mSeCtrl, "play", 2);
   fire(actor->mStrmSeCtrl, "play", 2);
   fire(actor->mBgmCtrl, "play", 1);
-  mpSound->playStream(1, STRM_EXTRA);  // not the controller's
-  ASSERT_TRUE(mpSound->isSePlaying(KIND, MAIN_NO));
+  mpSound->playStream(1, STRM_EXTRA);  // not the controllers'
+  ASSERT_TRUE(untilStream(1, STRM_NO));
+  ASSERT_TRUE(untilStream(0, BGM_NO));
+  ASSERT_TRUE(untilStream(1, STRM_EXTRA));
+  ASSERT_EQ(seVoices(KIND, LOOP_NO), 1u);
   actor->kill();
   for (int i = 0; i < 3; ++i) gameFrame();
-  mpSound->finishFades();
-  EXPECT_FALSE(mpSound->isSePlaying(KIND, MAIN_NO));
+  ASSERT_TRUE(untilFadesEnd());
+  EXPECT_EQ(seVoices(KIND, LOOP_NO), 0u);
   EXPECT_FALSE(mpSound->isStreamPlaying(1, STRM_NO));
   EXPECT_FALSE(mpSound->isStreamPlaying(0, BGM_NO));
   EXPECT_TRUE(mpSound->isStreamPlaying(1, STRM_EXTRA));

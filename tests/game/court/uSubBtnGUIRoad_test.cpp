@@ -11,6 +11,7 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/support/ScenarioHarness.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class SubButtonRoad : public ::testing::Test {
       return button;
     });
     h.frames(12);
-    h.onGame([&] { main->getSound()->clearLog(); });
+    h.onGame([&] { kxtest::soundCalls(main->getSound()).clear(); });
     return b;
   }
   void tap() {
@@ -60,7 +61,7 @@ class SubButtonRoad : public ::testing::Test {
   u32 decideSounds() {
     return read([&] {
       u32 n = 0;
-      for (const sAppSound::Call& c : main->getSound()->getLog())
+      for (const kxtest::SoundCall& c : kxtest::soundCalls(main->getSound()).calls())
         n += std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 2;
       return n;
     });

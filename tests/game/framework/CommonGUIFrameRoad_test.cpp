@@ -36,6 +36,9 @@
 #include "tools/builders/KxGfdBuilder.h"
 #include "tools/shaders/ShaderPackage.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "engine/sound/NativeSystemApple.h"
+#include "tests/game/framework/GameSoundFiles.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -89,7 +92,12 @@ class CommonGUIFrameRoadTest : public AppGUIRoadFixture {
     writeData();
     startInput(3);
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+    // Kind 0's request table, so the decide SE really plays.
+    kxtest::GameSoundFiles sounds;
+    sounds.seKinds = {0};
+    ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return root.write(path, bytes); }));
     sound = kxtest::newSoundWithoutThreads();
+    sound->init();
     device = sDevice::create();
     device->setBatteryLevel(90);
     device->setBatteryCharging(false);
@@ -232,9 +240,16 @@ TEST_F(CommonGUIFrameRoadTest, TheBackButtonDecidesFromATouch) {
   EXPECT_EQ(back->mRno, u32(uBackBtnGUI::STEP_DECIDE));
   // Its SE through the sound layer, once.
   int plays = 0;
-  for (const auto& c : sound->getLog())
+  for (const auto& c : kxtest::soundCalls(sound).calls())
     if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 2) ++plays;
   EXPECT_EQ(plays, 1);
+  {
+    // One cycle of the sound, which has no threads here.
+    f32 left[256], right[256];
+    if (cAudioSink* sink = sound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
+      static_cast<cManualAudioSink*>(sink)->render(256, left, right);
+    sound->updateCycle();
+  }
   EXPECT_TRUE(sound->isSePlaying(0, 2));
   for (int i = 0; i < 20 && !(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED); ++i) runFrames(1);
   EXPECT_TRUE(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED);

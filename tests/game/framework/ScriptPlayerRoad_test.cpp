@@ -26,6 +26,7 @@
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/framework/ScriptGameFixture.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -273,11 +274,11 @@ TEST_F(ScriptPlayerRoadTest, CharactersAppearAtTheTypingSpeedWithOneTalkSoundAFr
   std::vector<u32> typed;
   u32 soundFrames = 0, sounds = 0;
   for (u32 i = 0; i < 20; ++i) {
-    sound->clearLog();
+    kxtest::soundCalls(sound).clear();
     frame();
     typed.push_back(p.mDrawCharNum);
     u32 n = 0;
-    for (const sAppSound::Call& c : sound->getLog()) n += std::strcmp(c.op, "playSe") == 0;
+    for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls()) n += std::strcmp(c.op, "playSe") == 0;
     EXPECT_LE(n, 1u) << "frame " << i;
     sounds += n;
     soundFrames += typed.size() > 1 && typed.back() > typed[typed.size() - 2];

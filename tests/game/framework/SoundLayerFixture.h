@@ -19,6 +19,7 @@
 #include "tests/engine/sound/SoundSystemFixture.h"
 #include "tests/engine/sound/StreamFixture.h"
 #include "tests/game/framework/AppResourceFixture.h"
+#include "tests/game/framework/AppSoundVoices.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxArchiveBuilder.h"
 
@@ -121,18 +122,7 @@ class SoundLayerRoad : public SoundSystemRoad<AppResourceFixture> {
 
   // One update cycle 5 ms on after the pump rendered 256 frames; every tenth
   // cycle (50 ms) the load cycle. Collects what the pump rendered.
-  void step(std::vector<f32>* out = nullptr) {
-    nativeStepClock(5);
-    f32 left[256], right[256];
-    manualPump()->render(256, left, right);
-    if (out)
-      for (u32 i = 0; i < 256; ++i) {
-        out->push_back(left[i]);
-        out->push_back(right[i]);
-      }
-    sound->updateCycle();
-    if (++mCycles % 10 == 0) sound->loadCycle();
-  }
+  void step(std::vector<f32>* out = nullptr) { kxtest::stepSound(sound.get(), mCycles, 5, out); }
   void steps(u32 n, std::vector<f32>* out = nullptr) {
     for (u32 i = 0; i < n; ++i) step(out);
   }
@@ -145,11 +135,7 @@ class SoundLayerRoad : public SoundSystemRoad<AppResourceFixture> {
     }
     return done();
   }
-  bool anyStreamVoice() const {
-    for (u32 i = 0; i < sSound::STREAM_VOICE_MAX; ++i)
-      if (sound->getStreamVoice(i)->mState.load() != 0) return true;
-    return false;
-  }
+  bool anyStreamVoice() const { return kxtest::anyStreamVoice(sound.get()); }
   sSound::cStreamVoice* voiceOf(s32 channel, s32 no, u64 who = sSound::ANY_OWNER) const {
     return static_cast<sSound::cStreamVoice*>(
         sound->findStreamVoice(streams->getChannel(channel)->getTable(), no, who));

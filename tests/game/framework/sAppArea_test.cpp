@@ -15,6 +15,7 @@
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppResource.h"
+#include "engine/core/KxBytes.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/character/uBigFaceBgGUI.h"
@@ -44,6 +45,7 @@
 #include "tests/support/GameMainFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/AppParamTables.h"
+#include "tests/support/KxSoundCalls.h"
 
 // Two screens of the test. What their starts and ends saw is read by the
 // test thread after the game thread's job has finished.
@@ -183,7 +185,7 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
   sAppSound* sound = mpMain->getSound();
   onGame([&] {
     commonArchives = resource->getArchiveCount(sAppResource::LIST_COMMON);
-    sound->clearLog();
+    kxtest::soundCalls(sound).clear();
     mpArea->requestChangeArea(&aTestScreenB::DTI, 3, 8.0f, -1.0f);
   });
   EXPECT_EQ(runChange(), expectedStates(8));
@@ -197,7 +199,7 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
   onGame([&] {
     // The request, the fade-out and the new screen's start stop the sounds.
     std::vector<std::string> ops;
-    for (const sAppSound::Call& c : sound->getLog()) {
+    for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls()) {
       ops.push_back(c.op);
       if (ops.back() == "stopAllStreamFade") {
         EXPECT_EQ(c.args[0], 266) << "8 frames";
@@ -208,7 +210,8 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
       }
     }
     EXPECT_EQ(ops, (std::vector<std::string>{"stopAllLoopSe", "stopAllStreamFade", "stopAllLoopSe", "stopRequest",
-                                             "stopAllStream", "resetVolumes"}));
+                                             "stopAllStream", "resetVolumes", "resetBgmVolume", "resetSeVolume",
+                                             "clearSeOf"}));
     EXPECT_EQ(mpArea->getParam(), 3);
     for (u32 list = 1; list < sAppResource::ARCHIVE_LIST_MAX; ++list)
       EXPECT_EQ(resource->getArchiveCount(list), 1u) << list;
@@ -312,7 +315,10 @@ TEST_F(AppAreaRoad, AScreenStartStopsTheQuakesAndSwitchesTheRenderModeOn) {
 
 TEST_F(AppAreaRoad, AScreenStartResetsTheScriptVolumesTheOverrideAndTheRememberedBgm) {
   sAppSound* sound = mpMain->getSound();
-  sound->setStreamNo(0, 0, 300);
+  // A record whose remembered BGM is 300 (nothing plays without sound data).
+  std::vector<u8> record(sAppSound::SAVE_SIZE, 0);
+  sAppSound::initSaveRecord(record.data());
+  kxWrite32(record.data() + SoundSaveRecord::BGM_NO, 300);
   struct Case {
     bool locked;
     f32 bgmAfter;
@@ -325,8 +331,7 @@ TEST_F(AppAreaRoad, AScreenStartResetsTheScriptVolumesTheOverrideAndTheRemembere
       sound->setBgmScriptVolume(0.0f, 0);
       sound->setSeScriptVolume(0.2f, 0);
       sound->setSeOf(2, 5, 0, 0.3f);
-      sound->playStream(0, 300);
-      sound->checkPlayingBgm();
+      sound->restoreStream(record.data(), 0);
       ASSERT_EQ(sound->getKeptBgmNo(), 300);
       if (c.locked) sAppFlag::get()->onFlag(0, sAppSound::SYS_FLAG_BGM_LOCK);
       mpArea->changeArea(&aTestScreenB::DTI);
@@ -336,8 +341,8 @@ TEST_F(AppAreaRoad, AScreenStartResetsTheScriptVolumesTheOverrideAndTheRemembere
     onGame([&] {
       EXPECT_EQ(sound->getBgmScriptVolume(), c.bgmAfter);
       EXPECT_EQ(sound->getSeScriptVolume(), 1.0f);
-      EXPECT_EQ(sound->getSeControlKind(), sAppSound::SE_KIND_NUM);
-      EXPECT_EQ(sound->getSeControlNo(), -1);
+      EXPECT_EQ(sound->getSeOfKind(), sAppSound::SE_KIND_NUM);
+      EXPECT_EQ(sound->getSeOfNo(), -1);
       EXPECT_EQ(sound->getKeptBgmNo(), -1);
       sAppFlag::get()->offFlag(0, sAppSound::SYS_FLAG_BGM_LOCK);
     });
@@ -554,7 +559,7 @@ TEST_F(AppAreaRoad, AScriptPlayersScreenRequestsLeaveTheScenarioScreen) {
       scenario->mSceneNo = 6;
       scenario->mState = 1;
       scenario->mSceFlag = 0;
-      mpMain->getSound()->clearLog();
+      kxtest::soundCalls(mpMain->getSound()).clear();
       player->storeFlag(uScriptPlayer::FLAG_RUN | c.bit);
     });
     frame();
@@ -564,7 +569,7 @@ TEST_F(AppAreaRoad, AScriptPlayersScreenRequestsLeaveTheScenarioScreen) {
       EXPECT_EQ(save->mAreaChange, title ? 1 : 0) << c.name;
       EXPECT_EQ(save->mpNextArea, title ? &aScrnTitleIOS::DTI : nullptr) << c.name;
       bool streamsFaded = false;
-      for (const sAppSound::Call& call : mpMain->getSound()->getLog())
+      for (const kxtest::SoundCall& call : kxtest::soundCalls(mpMain->getSound()).calls())
         streamsFaded |= std::string(call.op) == "stopAllStreamFade" && call.args[0] == 125;
       EXPECT_EQ(streamsFaded, title) << c.name;
       EXPECT_EQ(save->mStartRequest, c.startKind) << c.name;

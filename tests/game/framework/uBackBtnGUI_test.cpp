@@ -10,6 +10,9 @@
 #include "game/framework/uBackBtnGUI.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/support/KxSoundCalls.h"
+#include "engine/sound/NativeSystemApple.h"
+#include "tests/game/framework/GameSoundFiles.h"
 
 namespace {
 
@@ -21,7 +24,12 @@ class BackBtnTest : public CommonGUITest {
     CommonGUITest::SetUp();
     if (HasFatalFailure()) return;
     cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
+    // Kind 0's request table, so the decide SE really plays.
+    kxtest::GameSoundFiles sounds;
+    sounds.seKinds = {0};
+    ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return mRoot.write(path, bytes); }));
     mpSound.reset(kxtest::newSoundWithoutThreads());
+    mpSound->init();
     ASSERT_TRUE(write("UI\\0_system\\03_panel\\ios_sys_panel00.gui", backButtonLayout().build()));
     ASSERT_TRUE(write("msg\\UI_jpn.gmd", messages("UI", "m", 4)));
     mpUnits->createBackBtnGUI();
@@ -44,13 +52,20 @@ class BackBtnTest : public CommonGUITest {
   }
 
   void TearDown() override {
+    mpSound.reset();  // its tables go back to the resource manager first
     CommonGUITest::TearDown();
-    mpSound.reset();
+  }
+  // One cycle of the sound, which has no threads here.
+  void pumpSound() {
+    f32 left[256], right[256];
+    if (cAudioSink* sink = mpSound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
+      static_cast<cManualAudioSink*>(sink)->render(256, left, right);
+    mpSound->updateCycle();
   }
   // The decide SE's plays the sound layer logged.
   int decideSePlays() const {
     int n = 0;
-    for (const auto& c : mpSound->getLog())
+    for (const auto& c : kxtest::soundCalls(mpSound).calls())
       if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 2) ++n;
     return n;
   }
@@ -114,6 +129,7 @@ TEST_F(BackBtnTest, ATouchReleasedOnTheButtonDecides) {
   EXPECT_EQ(sequence(), 10009);
   EXPECT_TRUE(mpBtn->mBtnFlags & uBackBtnGUI::BTN_ACTIVATED);
   EXPECT_EQ(decideSePlays(), 1);
+  pumpSound();
   EXPECT_TRUE(mpSound->isSePlaying(0, 2));
   frame();
   EXPECT_FALSE(mpBtn->mBtnFlags & uBackBtnGUI::BTN_ACTIVATED);  // that frame only

@@ -31,6 +31,7 @@
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ class SaveLoadScreenRoad : public ::testing::Test {
   int sePlays(s32 no) {
     int n = 0;
     h.onGame([&] {
-      for (const auto& c : main->getSound()->getLog())
+      for (const auto& c : kxtest::soundCalls(main->getSound()).calls())
         if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == no) ++n;
     });
     return n;
@@ -622,7 +623,7 @@ TEST_F(SaveLoadScreenSoundRoad, TheSharingTabsOnlySoundAndBackOnTheInGameLoadScr
   openScreen(1, 0, false);
   ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
   for (f32 x : kSocialTabX) {
-    h.onGame([&] { main->getSound()->clearLog(); });
+    h.onGame([&] { kxtest::soundCalls(main->getSound()).clear(); });
     forget();
     tap(x, kTabY);
     h.frames(12);
@@ -722,7 +723,7 @@ TEST_F(SaveLoadScreenRoad, TheCursorOfEachOpeningAndAbsurdHeaders) {
 TEST_F(SaveLoadScreenSoundRoad, TheSaveQuestionsYesSoundsEffect13) {
   for (s32 mode : {1, 3}) {
     SCOPED_TRACE(mode);
-    h.onGame([&] { main->getSound()->clearLog(); });
+    h.onGame([&] { kxtest::soundCalls(main->getSound()).clear(); });
     openScreen(mode, 1, false, mode == 3 ? 0 : Screen::SLOT_NONE);
     if (mode == 1) {
       ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));

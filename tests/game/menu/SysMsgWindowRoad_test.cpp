@@ -18,6 +18,7 @@
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class SysMsgWindowRoad : public ::testing::Test {
   std::vector<s32> sePlayed() {
     return read([&] {
       std::vector<s32> out;
-      for (const auto& c : main->getSound()->getLog())
+      for (const auto& c : kxtest::soundCalls(main->getSound()).calls())
         if (std::string(c.op) == "playSe" && c.args[0] == 0) out.push_back(c.args[1]);
       return out;
     });
@@ -115,7 +116,7 @@ TEST_F(SysMsgWindowRoad, AsksAboutTheSnapshotSlotDecidesClosesAndTurnsAPage) {
   h.frame();
   ASSERT_TRUE(read([] { return sAppFade::get()->mpMasterFader[APP_DISP_M]->isCover(); }));
   h.onGame([&] {
-    main->getSound()->clearLog();
+    kxtest::soundCalls(main->getSound()).clear();
     window()->open(MSG_SLOT_QUESTION, 0, 5, SE_DECIDE, SE_CANCEL, 0);
   });
   h.frame();

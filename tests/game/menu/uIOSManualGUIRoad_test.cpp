@@ -23,6 +23,7 @@
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/support/ScenarioHarness.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -324,16 +325,16 @@ TEST_F(ManualRoad, KeepingTheWallpaperLeavesItsChoiceAndClosesAtOnce) {
 TEST_F(ManualRoad, AHeldArrowTurnsThePageWhenTheFingerLifts) {
   auto played = [&](s32 number) {
     return read([&] {
-      for (const sAppSound::Call& c : main->getSound()->getLog())
+      for (const kxtest::SoundCall& c : kxtest::soundCalls(main->getSound()).calls())
         if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == number) return true;
       return false;
     });
   };
   open();
-  h.onGame([&] { main->getSound()->clearLog(); });
+  h.onGame([&] { kxtest::soundCalls(main->getSound()).clear(); });
   ASSERT_TRUE(chooseTopic(1));
   EXPECT_TRUE(played(1));
-  h.onGame([&] { main->getSound()->clearLog(); });
+  h.onGame([&] { kxtest::soundCalls(main->getSound()).clear(); });
   touchBegan(kNextX, kArrowY);
   h.frames(4);
   EXPECT_EQ(read([&] { return manual()->mArrow[uIOSManualGUI::ARROW_NEXT].mpInst->getSequenceId(); }),

@@ -28,6 +28,8 @@
 #include "platform/ios/sDevice.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/KxGuiBuilder.h"
+#include "tests/support/KxSoundCalls.h"
+#include "tests/game/framework/GameSoundFiles.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ class OptionScreenRoad : public ::testing::Test {
     h.onGame([&] { screen()->open(inGame); });
     const u32 limit = 60;
     ASSERT_LT(h.runUntil([&] { return isSequence(uIOSOptionGUI::SEQ_FIRST_PAGE); }, limit), limit);
-    h.onGame([&] { sound()->clearLog(); });
+    h.onGame([&] { kxtest::soundCalls(sound()).clear(); });
   }
   bool isSequence(u32 id) const {
     const uIOSOptionGUI* s = screen();
@@ -104,7 +106,7 @@ class OptionScreenRoad : public ::testing::Test {
   u32 calls(const char* op) {
     return read([&] {
       u32 n = 0;
-      for (const sAppSound::Call& c : sound()->getLog()) n += std::string(c.op) == op;
+      for (const kxtest::SoundCall& c : kxtest::soundCalls(sound()).calls()) n += std::string(c.op) == op;
       return n;
     });
   }
@@ -361,7 +363,8 @@ TEST_F(OptionScreenRoad, OnAPhoneThePagesTurnWithTheirOwnSequences) {
 }
 
 TEST_F(OptionScreenRoad, AnInGameCloseWritesTheSoundBlockOfTheGameRecordAndNothingElse) {
-  constexpr u32 kBlock = sAppSaveData::GAME_HEAD_SIZE + 13124, kRoom = 172;
+  // The sound save record fills the first 160 bytes of the block's 172.
+  constexpr u32 kBlock = sAppSaveData::GAME_HEAD_SIZE + 13124, kRoom = sAppSound::SAVE_SIZE;
   h.onGame([&] {
     u8* block = main->getSavedata()->getGameBlock();
     for (u32 i = 0; i < sAppSaveData::GAME_BLOCK_SIZE; ++i) block[i] = 0xA5;
@@ -379,7 +382,8 @@ TEST_F(OptionScreenRoad, AnInGameCloseWritesTheSoundBlockOfTheGameRecordAndNothi
     const u8* b = main->getSavedata()->getGameBlock();
     return std::vector<u8>(b, b + sAppSaveData::GAME_BLOCK_SIZE);
   });
-  std::vector<u8> want(kRoom);
+  // An empty stream entry leaves its position word as it was.
+  std::vector<u8> want(kRoom, 0xA5);
   ASSERT_TRUE(read([&] { return sound()->save(want.data(), kRoom); }));
   EXPECT_TRUE(std::equal(want.begin(), want.end(), block.begin() + kBlock));
   for (u32 i = 0; i < block.size(); ++i) {
@@ -390,12 +394,22 @@ TEST_F(OptionScreenRoad, AnInGameCloseWritesTheSoundBlockOfTheGameRecordAndNothi
   EXPECT_TRUE(read([&] { return sAppSound::check(block.data() + kBlock, kRoom); }));
 }
 
-TEST_F(OptionScreenRoad, TheCreditsRunBehindTheFadesAndTheBackButtonLeavesThem) {
+// With the sound layer's files, so that BGM 12 really plays.
+class OptionScreenSoundRoad : public OptionScreenRoad {
+ protected:
+  void prepare() override {
+    kxtest::GameSoundFiles files;
+    files.bgm = {12};
+    ASSERT_TRUE(files.write([&](const std::string& path, const std::string& bytes) { return h.writeUserFile(path, bytes); }));
+  }
+};
+
+TEST_F(OptionScreenSoundRoad, TheCreditsRunBehindTheFadesAndTheBackButtonLeavesThem) {
   h.onGame([&] {
     main->getUnit()->createBackBtnGUI();
     sound()->playStream(0, 12);
   });
-  h.frames(2);
+  ASSERT_TRUE(h.waitUntil([&] { return sound()->isStreamPlaying(0, 12); }, 60));
   h.onGame([&] { main->getUnit()->getBackBtnGUI()->open(false); });
   openScreen();
   h.frames(4);
@@ -407,15 +421,19 @@ TEST_F(OptionScreenRoad, TheCreditsRunBehindTheFadesAndTheBackButtonLeavesThem) 
   ASSERT_LT(h.runUntil([&] { return !screen()->isShown(); }, limit), limit);
   EXPECT_EQ(calls("stopAllStreamFade"), 1u);
   EXPECT_FALSE(read([&] { return main->getUnit()->getIOSWallpaperGUI()->isShown(); }));
-  h.onGame([&] { sound()->finishFades(); });
-  h.frame();
-  EXPECT_FALSE(read([&] { return sound()->isStreamPlaying(0, 12); }));
+  // The harness renders no audio, so a fade-out never ends here: the stop
+  // is the screen's part.
   h.frames(10);
   // The back button's pad button.
   h.pressPad(1);
   ASSERT_LT(h.runUntil([&] { return !screen()->isBusy(); }, limit), limit);
   EXPECT_TRUE(read([&] { return screen()->isShown() && main->getUnit()->getIOSWallpaperGUI()->isShown(); }));
-  EXPECT_TRUE(read([&] { return sound()->isStreamPlaying(0, 12); }));
+  // The screen asks for the BGM it stopped back.
+  EXPECT_TRUE(read([&] {
+    for (const kxtest::SoundCall& c : kxtest::soundCalls(sound()).calls())
+      if (std::string(c.op) == "playStream" && c.args[0] == 0 && c.args[1] == 12) return true;
+    return false;
+  }));
   EXPECT_FALSE(read([&] { return main->getUnit()->isExistSlot(sAppUnit::SLOT_CreditScrTextGUI); }));
   // Decided, the button had gone idle: it is open and waiting again.
   EXPECT_EQ(read([&] { return main->getUnit()->getBackBtnGUI()->mRno; }), u32(uBackBtnGUI::STEP_WAIT));

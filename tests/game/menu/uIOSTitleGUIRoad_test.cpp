@@ -16,6 +16,7 @@
 #include "game/menu/uIOSTitleGUI.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ TEST_F(TitleMenuRoad, EpisodesTurnAndWrapWithTheirPictures) {
 
   // Left from 0 is 5, right from 5 is 0, each with the cursor sound.
   h.onGame([&] {
-    main->getSound()->clearLog();
+    kxtest::soundCalls(main->getSound()).clear();
     menu()->setNowSceNum(0);
   });
   EXPECT_TRUE(read([&] { return menu()->moveEpisodeLeft(); }));
@@ -232,7 +233,7 @@ TEST_F(TitleMenuRoad, EpisodesTurnAndWrapWithTheirPictures) {
   EXPECT_EQ(read([&] { return menu()->getNowSceNum(); }), 0u);
   EXPECT_EQ(read([&] {
               u32 n = 0;
-              for (const auto& c : main->getSound()->getLog())
+              for (const auto& c : kxtest::soundCalls(main->getSound()).calls())
                 if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == 0) ++n;
               return n;
             }),

@@ -12,6 +12,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/uOptionSubBtn.h"
 #include "tests/support/ScenarioHarness.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(OptionSubButtonRoad, PadButtonsOrATouchChooseOneOfTheThree) {
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(read([&] { return choice->getChosen(); }), -1);
     EXPECT_EQ(read([&] { return choice->getButton(0)->mpText; }), std::string("Apply"));
-    h.onGame([&] { main->getSound()->clearLog(); });
+    h.onGame([&] { kxtest::soundCalls(main->getSound()).clear(); });
     if (c.pad >= 0) {
       h.pressPad(u32(c.pad));
       h.frame();
@@ -83,7 +84,7 @@ TEST_F(OptionSubButtonRoad, PadButtonsOrATouchChooseOneOfTheThree) {
     EXPECT_EQ(read([&] { return choice->getChosen(); }), c.chosen);
     EXPECT_TRUE(read([&] { return choice->getButton(c.chosen)->mIsDecided; }));
     EXPECT_TRUE(read([&] {
-      for (const sAppSound::Call& call : main->getSound()->getLog())
+      for (const kxtest::SoundCall& call : kxtest::soundCalls(main->getSound()).calls())
         if (std::string(call.op) == "playSe" && call.args[0] == 0 && call.args[1] == c.seNo) return true;
       return false;
     }));

@@ -21,6 +21,7 @@
 #include "game/menu/uSysMsgGUI.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ class SaveLoadPartsTest : public CommonGUITest {
   }
   int sePlays(s32 no) const {
     int n = 0;
-    for (const auto& c : mpSound->getLog())
+    for (const auto& c : kxtest::soundCalls(mpSound).calls())
       if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == no) ++n;
     return n;
   }
@@ -381,7 +382,7 @@ TEST_F(SaveLoadPartsTest, TouchesOnASlotPanel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    mpSound->clearLog();
+    kxtest::soundCalls(mpSound).clear();
     // A decided panel moves the screen on; each case waits again.
     mpScreen->setState(uSaveLoadGUI::STATE_WAIT);
     mpScreen->getSlot(0).show(c.empty, false, c.mode, false);

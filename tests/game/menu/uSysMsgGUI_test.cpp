@@ -24,6 +24,7 @@
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/support/KxSoundWithoutThreads.h"
 #include "tests/support/KxTestFileRoot.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ class SysMsgTest : public CommonGUITest {
   }
   std::vector<s32> sePlayed() const {
     std::vector<s32> out;
-    for (const auto& c : mpSound->getLog())
+    for (const auto& c : kxtest::soundCalls(mpSound).calls())
       if (std::string(c.op) == "playSe" && c.args[0] == 0) out.push_back(c.args[1]);
     return out;
   }
@@ -369,7 +370,7 @@ TEST_F(SysMsgTest, DecidingPlaysTheCancelOrTheDecideSound) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(testing::Message() << c.text << " type " << c.windowType << " button " << c.button);
-    mpSound->clearLog();
+    kxtest::soundCalls(mpSound).clear();
     mpWindow->open(FIRST_TEST_TEXT + s32(i), 0, c.windowType, SE1, SE2, SE3);
     runUntilButtonsWait();
     tap(c.button);

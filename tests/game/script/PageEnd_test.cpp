@@ -20,6 +20,7 @@
 #include "game/special/uKokoroScope.h"
 #include "game/special/uOracleDemo.h"
 #include "tests/game/script/PageEndFixture.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ class PageEndTest : public kxtest::PageEndFixture {
   }
   u32 countSe(s32 kind, s32 no) const {
     u32 n = 0;
-    for (const sAppSound::Call& c : sound->getLog())
+    for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls())
       n += std::strcmp(c.op, "playSe") == 0 && c.args[0] == kind && c.args[1] == no;
     return n;
   }
@@ -176,7 +177,7 @@ TEST_F(PageEndTest, AnAdvancedPageIsLoggedMarkedReadAndClearedWithItsSound) {
   ASSERT_TRUE(player->setScript(0, 0, LABEL_TWO_PAGES, true));
   ASSERT_TRUE(toPageEnd());
   steps(8);  // the routine waits before it takes input
-  sound->clearLog();
+  kxtest::soundCalls(sound).clear();
   EXPECT_LE(framesToClear(3, kPad0), 3u);
   EXPECT_EQ(countSe(0, 5), 1u);
   EXPECT_TRUE(flags->mReadFlag.is(5));
@@ -243,7 +244,7 @@ TEST_F(PageEndTest, TheAutomaticPageEndLogsAndClearsAtOnceWithoutSound) {
   ASSERT_TRUE(player->setScript(0, 0, LABEL_AUTO, true));
   ASSERT_TRUE(toPageEnd());
   EXPECT_EQ(player->mPageClearType, 24u);
-  sound->clearLog();
+  kxtest::soundCalls(sound).clear();
   EXPECT_LE(framesToClear(3, 0), 3u);
   EXPECT_EQ(countSe(0, 5) + countSe(0, 1), 0u);
   EXPECT_EQ(backlog()->mLogNum, 1u);
@@ -283,7 +284,7 @@ TEST_F(PageEndTest, TheTestimonyStepsBetweenStatementsAndEndsOnTheLastEnabledOne
   EXPECT_EQ(player->mPageNo, page);
   EXPECT_EQ(scenario->mStatementNo, 0);
   // Next: statement 1 and its label, with the step sound.
-  sound->clearLog();
+  kxtest::soundCalls(sound).clear();
   tap(kNextX, kPanelY);
   ASSERT_TRUE(toLabel(LABEL_T1, 3));
   EXPECT_EQ(scenario->mStatementNo, 1);
@@ -342,7 +343,7 @@ TEST_F(PageEndTest, PresentsJumpByTheItemAndWrongOnesCountUpTo2) {
     if (c.kokoro) units->createKokoroScope();
     for (u32 n = 0; n < c.times; ++n) {
       ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, c.kokoro ? u32(sScenario::SCE_FLAG_KOKORO) : 0u));
-      sound->clearLog();
+      kxtest::soundCalls(sound).clear();
       tap(kPresentX, kButtonY);
       ASSERT_TRUE(toStep(9));
       EXPECT_EQ(countSe(0, 7), 1u);
@@ -379,7 +380,7 @@ TEST_F(PageEndTest, ACancelledPresentGoesBackToTheStatement) {
 TEST_F(PageEndTest, APressShoutsAndJumpsToThePressLabelWithTheNextStatementCurrent) {
   if (!render) GTEST_SKIP();
   ASSERT_NO_FATAL_FAILURE(startTestimony(0));
-  sound->clearLog();
+  kxtest::soundCalls(sound).clear();
   tap(kPressX, kButtonY);
   ASSERT_TRUE(toLabel(LABEL_PRESS));
   EXPECT_EQ(scenario->mStatementNo, 1);
@@ -395,7 +396,7 @@ TEST_F(PageEndTest, AConsultSetsItsFlagAndJumpsToItsLabel) {
   scenario->mConsultFlagType = 1;
   scenario->mConsultFlagNo = 3;
   ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, sScenario::SCE_FLAG_EXAMINE_CONTINUE));
-  sound->clearLog();
+  kxtest::soundCalls(sound).clear();
   tap(kConsultX, kButtonY);
   ASSERT_TRUE(toLabel(LABEL_RIGHT));
   EXPECT_EQ(countSe(0, 1), 1u);
@@ -494,7 +495,7 @@ TEST_F(PageEndTest, TheCourtRecordPageEndOpensThePageOfItsKindOnATapThenClosesIt
   EXPECT_EQ(player->mRoutineNo, 1u);
   file->mPageAnime = 0;
   ASSERT_TRUE(toStep(2, 3));
-  sound->clearLog();
+  kxtest::soundCalls(sound).clear();
   step(kPad0);
   step();
   EXPECT_EQ(countSe(0, 1), 1u);
@@ -534,7 +535,7 @@ TEST_F(PageEndTest, TheComboPageEndWaitsForTheComboThenShoutsAndLetsTheTextGoOn)
   EXPECT_TRUE(scenario->mSceFlag2 & 0x1);
   steps(5);
   EXPECT_EQ(player->mRoutineNo, 1u);
-  sound->clearLog();
+  kxtest::soundCalls(sound).clear();
   ctrl->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_COMBO;
   ASSERT_TRUE(toStep(2, 3));
   EXPECT_EQ(units->getObjectionGUI()->mKind, 0);

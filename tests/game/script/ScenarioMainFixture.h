@@ -21,6 +21,7 @@
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tests/game/framework/GameSoundFiles.h"
 
 namespace kxtest {
 
@@ -49,6 +50,11 @@ class ScenarioMainTest : public GameMainTest {
     ScriptFixture other("none");
     other.label("start").text("Other").page();
     ASSERT_TRUE(other.writeScript(native, "eng"));
+    // Every SE kind has a request table, so the scenario's loads and
+    // releases of kinds take.
+    kxtest::GameSoundFiles sounds;
+    sounds.seKinds = kxtest::GameSoundFiles::allKinds();
+    ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return mRoot.write(path, bytes); }));
     GameMainTest::SetUp();
     if (IsSkipped()) return;
     onGame([&] { mpMain->getGUI()->loadFont(0, ScriptFixture::kFontPath); });

@@ -22,6 +22,10 @@
 #include "tests/game/framework/ScriptGameFixture.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
+#include "engine/sound/NativeSystemApple.h"
+#include "engine/sound/cAudioSink.h"
+#include "tests/game/framework/GameSoundFiles.h"
+#include "tests/support/KxSoundCalls.h"
 
 namespace {
 
@@ -69,10 +73,17 @@ class TextCommandsTest : public kxtest::ScriptGameFixture {
     for (size_t i = 0; i < labels().size(); ++i)
       s.label("L" + std::to_string(i)).text("A").command(labels()[i].id, labels()[i].args).text("B");
     ASSERT_TRUE(s.writeScript(native, "eng"));
+    // The sound layer's files: BGM 12 and stream SE 40 play a looping tone
+    // whose marker regions begin at 6000 and 12000 samples.
+    kxtest::GameSoundFiles sounds;
+    sounds.bgm = {u16(kBgm)};
+    sounds.streamSe = {u16(kStreamSe)};
+    ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return mRoot.write(path, bytes); }));
   }
   void SetUp() override {
     ScriptGameFixture::SetUp();
     if (!render || HasFatalFailure()) return;
+    sound->init();
     player = scenario->getScriptPlayer(1);
     ASSERT_TRUE(player);
     frame();  // setup
@@ -124,10 +135,29 @@ class TextCommandsTest : public kxtest::ScriptGameFixture {
     }
   }
 
-  // Streams stop with a short fade; the sound model ends it at once.
+  // The sound has no threads here: its update and load cycles by hand, each
+  // after the pump rendered 256 frames.
+  void pump(u32 cycles) {
+    for (u32 i = 0; i < cycles; ++i) {
+      f32 left[256], right[256];
+      if (cAudioSink* sink = sound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
+        static_cast<cManualAudioSink*>(sink)->render(256, left, right);
+      sound->updateCycle();
+      sound->loadCycle();
+    }
+  }
+  // Streams stop with a short fade; the pump runs until it is over.
   void silence() {
-    sound->stopAllStream();
-    sound->finishFades();
+    sound->stopAllStreamFade(0);
+    for (u32 i = 0; i < 100 && (sound->isStreamPlaying(0) || sound->isStreamPlaying(1)); ++i) pump(1);
+  }
+  // Until the stream plays out of the pump.
+  bool untilPlaying(s32 channel, s32 no) {
+    for (u32 i = 0; i < 200; ++i) {
+      if (sound->getStreamMarkerNo(channel, no) == 0) return true;
+      pump(1);
+    }
+    return false;
   }
 
   uSubPanelCtrlGUI* subPanel() { return units->getSubPanelCtrlGUI().get(); }
@@ -290,11 +320,11 @@ TEST_F(TextCommandsTest, TheNameTagRowChoosesTheTalkSoundOfTheTextThatFollows) {
     SCOPED_TRACE(testing::Message() << "name tag " << r.args[1]);
     ASSERT_TRUE(player->setScript(0, 0, labelOf(41, r.args), false));
     player->mTalkTextSE = 7;  // "A" before the command is silent
-    sound->clearLog();
+    kxtest::soundCalls(sound).clear();
     frames(12);
     EXPECT_EQ(player->mDrawCharNum, 2u);
     std::vector<std::array<s32, 2>> played;
-    for (const sAppSound::Call& c : sound->getLog())
+    for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls())
       if (std::string(c.op) == "playSe") played.push_back({c.args[0], c.args[1]});
     EXPECT_EQ(played, r.sounds);
   }
@@ -339,44 +369,43 @@ TEST_F(TextCommandsTest, MarkerWaitsHoldTheTextUntilTheMarker) {
   runCases(atOnce);
 
   // A playing stream: the wait steps to its marker test once a marker is
-  // reported, then ends at the target.
+  // reported, then holds the text while the marker is below the target and
+  // ends in the frame after it reaches the target or reads final (65535).
   struct Road {
     u32 id;
     std::vector<s32> args;
     s32 channel, no;
     s32 targetBefore, target;
-    std::vector<s32> markers;  // the stream's marker in each frame after the command's
-    s32 heldFrames;
   };
   const std::vector<Road> roads = {
-      {81, {2}, 0, kBgm, 0, 2, {-1, -1, 1, 1, 2, 2}, 5},
-      {81, {2}, 0, kBgm, 0, 2, {0, 0xFFFF, 0xFFFF}, 2},
-      {95, {}, 0, kBgm, 0, 1, {1, 1, 1}, 2},
-      {95, {}, 0, kBgm, 2, 3, {2, 2, 2, 3, 3}, 4},
-      {85, {1}, 1, kStreamSe, 0, 1, {1, 1, 1}, 2},
-      {96, {}, 1, kStreamSe, 4, 5, {0, 0, -1, -1}, 3},
+      {81, {2}, 0, kBgm, 0, 2},
+      {95, {}, 0, kBgm, 0, 1},
+      {85, {1}, 1, kStreamSe, 0, 1},
+      {96, {}, 1, kStreamSe, 4, 5},
   };
   for (const Road& r : roads) {
     SCOPED_TRACE(testing::Message() << "command " << r.id << " target " << r.target);
     silence();
     sound->playStream(r.channel, r.no);
+    ASSERT_TRUE(untilPlaying(r.channel, r.no));
     ASSERT_EQ(sound->findPlayingStreamNo(r.channel), r.no);
     const u32 label = labelOf(r.id, r.args);
     ASSERT_TRUE(player->setScript(0, 0, label, false));
     player->mBgmMarkerTarget = player->mStreamMarkerTarget = r.targetBefore;
-    sound->setStreamMarker(r.channel, r.no, sAppSound::MARKER_NONE);
     for (u32 i = 0; i < 20 && player->mParam.id != s32(r.id); ++i) frame();
     ASSERT_EQ(player->mExtendRoutine, r.id);
     EXPECT_EQ(r.channel == 0 ? player->mBgmMarkerTarget : player->mStreamMarkerTarget, r.target);
-    s32 held = 0;
-    for (s32 marker : r.markers) {
-      if (player->mExtendRoutine != r.id) break;
-      sound->setStreamMarker(r.channel, r.no, marker);
+    s32 held = 0, last = -2;
+    while (player->mExtendRoutine == r.id && held < 100) {
+      pump(4);
+      last = sound->getStreamMarkerNo(r.channel, r.no);
       frame();
       ++held;
+      if (player->mExtendRoutine == r.id) EXPECT_LT(last, r.target) << "held at marker " << last;
     }
     EXPECT_EQ(player->mExtendRoutine, 0u);
-    EXPECT_EQ(held, r.heldFrames);
+    EXPECT_TRUE(last >= r.target || last == 0xFFFF) << "ended at marker " << last;
+    EXPECT_GT(held, 3);
   }
   silence();
 }

@@ -31,6 +31,7 @@
 #include "game/investigation/uPuzzleBox.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uIOSWallpaperGUI.h"
+#include "game/framework/SoundSaveRecord.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
 #include "game/script/uBackLogGUI.h"
@@ -48,6 +49,7 @@
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/ScriptFixture.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/game/framework/GameSoundFiles.h"
 
 namespace {
 
@@ -90,8 +92,12 @@ class SaveRecordTest : public UnitSystemTest<sAppUnit> {
     nativeSetDebugOutput([](int level, const char* text) {
       if (level == KX_DEBUG_ERROR) gPrinted += text;
     });
+    kxtest::GameSoundFiles sounds;
+    sounds.seKinds = kxtest::GameSoundFiles::allKinds();
+    ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return mRoot.write(path, bytes); }));
     mpResource = new sAppResource;
     mpSound = kxtest::newSoundWithoutThreads();
+    mpSound->init();
     mpFlags = new sAppFlag;
     mpSaveData = new sAppSaveData;
     mpFilters = new sAppFilter;
@@ -377,7 +383,7 @@ TEST_F(SaveRecordTest, ADamagedRecordIsRefusedCheckByCheckAndChangesNothing) {
       {"thumbnail block", [](Record& r) { put32(r, THUMBNAIL.offset, 3), put32(r, THUMBNAIL.offset + 12, 248); }},
       {"event cut block", [](Record& r) { putF32(r, EVENTCUT.offset + 48, kNaN); }},
       {"text cut block", [](Record& r) { put32(r, TEXTCUT.offset, 99); }},
-      {"sound block", [](Record& r) { putF32(r, SOUND.offset + 4, kNaN); }},
+      {"sound block", [](Record& r) { putF32(r, SOUND.offset + SoundSaveRecord::VOLUME_OFFSET + 4, kNaN); }},
       {"effect block", [](Record& r) { put32(r, EFFECT.offset + 48, 4); }},
       {"emotion scope block", [](Record& r) { put32(r, SCE_FLAG, 0x1000), put32(r, KOKORO.offset + 4, 5); }},
       {"spirit vision block", [](Record& r) { put32(r, SCE_FLAG, 0x2000), put32(r, SPIRIT.offset + 4, 7); }},

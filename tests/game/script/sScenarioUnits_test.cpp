@@ -31,6 +31,8 @@
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tests/support/KxTestResource.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/game/framework/GameSoundFiles.h"
+#include "tests/support/KxTestFileRoot.h"
 
 namespace {
 
@@ -351,7 +353,15 @@ TEST_F(ScenarioUnitsTest, TheSceneSPlaceDrivesTopicsInsightAndPsycho) {
 }
 
 TEST_F(ScenarioUnitsTest, TheEmotionScopeStartsWithItsDemoBitAndSoundKind) {
+  // The kind's request table from builder files.
+  KxTestFileRoot root;
+  nativeSetResourceRoot(root.path().c_str());
+  kxtest::GameSoundFiles sounds;
+  sounds.seKinds = {sScenario::SE_KIND_KOKORO};
+  ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return root.write(path, bytes); }));
+  sAppResource resource;
   const std::unique_ptr<sAppSound> sound(kxtest::newSoundWithoutThreads());  // gone on every path
+  sound->init();
   mpScenario->startKokoro(3);
   EXPECT_TRUE(mpScenario->isKokoroMode());
   ASSERT_TRUE(mpUnits->isExistKokoroScope());
@@ -398,7 +408,11 @@ class ScenarioModeArchiveTest : public AppResourceFixture {
  protected:
   void SetUp() override {
     AppResourceFixture::SetUp();
+    kxtest::GameSoundFiles sounds;
+    sounds.seKinds = kxtest::GameSoundFiles::allKinds();
+    ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return mRoot.write(path, bytes); }));
     mpSound = kxtest::newSoundWithoutThreads();
+    mpSound->init();
     mpScenario = new sScenario;
     for (const char* name : {"insight_jpn", "psycho_jpn"})
       ASSERT_TRUE(writeNative(std::string("archive/") + name + ".arc",

@@ -30,6 +30,9 @@
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/ScriptFixture.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/support/KxSoundCalls.h"
+#include "tests/game/framework/GameSoundFiles.h"
+#include "engine/sound/NativeSystemApple.h"
 
 namespace {
 
@@ -351,11 +354,30 @@ TEST_F(ScriptPlayerTest, TheBacklogStopsEveryPlayerStep) {
 }
 
 TEST_F(ScriptPlayerTest, OneTalkSoundAFrameAndNoneForSpaces) {
+  // The talk sounds' kinds from builder files; the sound is pumped by hand.
+  KxTestFileRoot root;
+  nativeSetResourceRoot(root.path().c_str());
+  kxtest::GameSoundFiles files;
+  files.seKinds = {0, 10};
+  ASSERT_TRUE(files.write([&](const std::string& path, const std::string& bytes) { return root.write(path, bytes); }));
+  sAppResource resource;
+  sound->init();
+  ASSERT_TRUE(sound->isSeLoaded(0));
+  sound->loadSe(10);
+  auto pump = [&](u32 cycles) {
+    for (u32 i = 0; i < cycles; ++i) {
+      f32 left[256], right[256];
+      if (cAudioSink* sink = sound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
+        static_cast<cManualAudioSink*>(sink)->render(256, left, right);
+      sound->updateCycle();
+      sound->loadCycle();
+    }
+  };
   auto played = [&] {
     std::vector<std::pair<s32, s32>> out;
-    for (const sAppSound::Call& c : sound->getLog())
+    for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls())
       if (std::strcmp(c.op, "playSe") == 0) out.emplace_back(c.args[0], c.args[1]);
-    sound->clearLog();
+    kxtest::soundCalls(sound).clear();
     return out;
   };
   using Played = std::vector<std::pair<s32, s32>>;
@@ -371,14 +393,19 @@ TEST_F(ScriptPlayerTest, OneTalkSoundAFrameAndNoneForSpaces) {
   EXPECT_EQ(played(), (Played{{0, 6}}));
   // A sound tested for playing waits until the last one has ended.
   gameFrame();
-  sound->setHeadphones(true);
+  sound->getNativeSystem()->getProcedure()->headphonesChanged(true);
   player[1]->mTalkTextSE = 0;
   player[1]->pushDrawChar('d');
   EXPECT_EQ(played(), (Played{{0, 3}}));
+  pump(1);
   gameFrame();
+  ASSERT_TRUE(sound->isSePlaying(0, 3));
   player[1]->pushDrawChar('e');
   EXPECT_EQ(played(), Played{});
-  sound->endSe(0, 3);
+  // Number 3 is a looping sound here: it ends by its stop.
+  sound->stopSeFade(0, 3, 0);
+  for (u32 i = 0; i < 40 && !sound->isSeStopped(0, 3); ++i) pump(1);
+  ASSERT_TRUE(sound->isSeStopped(0, 3));
   player[1]->pushDrawChar('f');
   EXPECT_EQ(played(), (Played{{0, 3}}));
   // Types without a sound never mark the frame; the two-speaker sound plays for every character.
@@ -391,6 +418,10 @@ TEST_F(ScriptPlayerTest, OneTalkSoundAFrameAndNoneForSpaces) {
   player[1]->pushDrawChar(' ');
   player[1]->pushDrawChar('h');
   EXPECT_EQ(played(), (Played{{10, 3}, {10, 3}}));
+  sound->getNativeSystem()->getProcedure()->headphonesChanged(false);
+  // The layer's tables go back to this test's resource manager.
+  delete sound;
+  sound = nullptr;
 }
 
 TEST(ScriptPlayerTalkSe, SoundsByTypeHeadphonesAndVariant) {

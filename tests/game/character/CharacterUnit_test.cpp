@@ -19,6 +19,7 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
+#include "tests/support/KxSoundCalls.h"
 #include "tests/game/character/ControllerActor.h"
 #include "tools/builders/AppParamTables.h"
 
@@ -115,12 +116,12 @@ TEST_F(CharacterUnitTest, AFadeOutDeletionKillsAfterItsFadeAndAKillStopsTheChara
   ASSERT_TRUE(now && later);
   gameFrame();
   cUnitRef<uCharacter> laterRef(later);
-  mpSound->clearLog();
+  kxtest::soundCalls(mpSound).clear();
   EXPECT_TRUE(now->fadeOutDelete(0));
   EXPECT_EQ(now->getBeFlag(), u32(cUnit::STATE_KILL));
   const u64 owner = sAppSound::ownerOf(now);
   bool stoppedSe = false, stoppedRequests = false;
-  for (const sAppSound::Call& call : mpSound->getLog()) {
+  for (const kxtest::SoundCall& call : kxtest::soundCalls(mpSound).calls()) {
     stoppedSe |= std::strcmp(call.op, "stopObjectSe") == 0 && call.owner == owner;
     stoppedRequests |= std::strcmp(call.op, "stopRequest") == 0 && call.owner == owner;
   }

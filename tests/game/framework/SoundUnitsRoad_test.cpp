@@ -27,6 +27,7 @@
 #include "game/framework/uAppStreamPlayer.h"
 #include "tests/game/framework/SoundLayerFixture.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/game/framework/AppSoundVoices.h"
 #include "tools/builders/CafBuilder.h"
 #include "tools/builders/SbkrBuilder.h"
 #include "tools/builders/SdlBuilder.h"
@@ -47,6 +48,8 @@ class SoundUnitsTest : public SoundLayerRoad {
     ASSERT_NE(sAppSound::get(), nullptr);
     ASSERT_TRUE(loadTableArchive(&SoundLayerRoad::layerRows, streamTables()));
     ASSERT_TRUE(writeSounds());
+    // The layer's own tables and kinds, as the game's start-up loads them.
+    sAppSound::get()->init();
     table = sResource::get()->requestResource(&rSoundRequest::DTI, "se\\kind0", sResource::REQUEST_NOW);
     ASSERT_NE(table, nullptr);
     streamTable = sResource::get()->requestResource(&rSoundStreamRequest::DTI, "sound\\sestrm", sResource::REQUEST_NOW);
@@ -430,10 +433,19 @@ TEST_F(SoundUnitsTest, TheStreamPlayersEventsPlayStopAndFadeOnlyTheTwoChannels) 
   EXPECT_FALSE(layer->isStreamPlaying(0, kStreamSe));
   EXPECT_EQ(event->getInteger(), 1) << "the value is stored all the same";
 
+  // The layer's plays and stops reach the sound system's voices within a frame or two.
   channel->setInteger(1);
   event->setInteger(1);
+  frames(2);
   EXPECT_TRUE(layer->isStreamPlaying(1, kStreamSe));
+  // A stream stopped before its output starts stops at once: fade it once it sounds.
+  for (u32 i = 0; i < 200; ++i) {
+    const sSound::cVoice* v = kxtest::streamVoiceOf(layer, 1, kStreamSe);
+    if (v && (v->mFlags & sSound::cVoice::FLAG_OUTPUT_STARTED)) break;
+    frame();
+  }
   event->setInteger(3);
+  frames(2);
   EXPECT_TRUE(layer->isStreamFading(1, kStreamSe)) << "a second's fade-out";
   event->setInteger(1);
   event->setInteger(2);
@@ -448,6 +460,7 @@ TEST_F(SoundUnitsTest, TheStreamPlayersEventsPlayStopAndFadeOnlyTheTwoChannels) 
   se.setKind(0);
   se.setNo(kOnceSe);
   se.setEvent(1);
+  frames(2);
   EXPECT_TRUE(layer->isSePlaying(0, kOnceSe));
   se.setEvent(2);
   frames(20);

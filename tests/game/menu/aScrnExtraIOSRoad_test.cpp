@@ -26,6 +26,7 @@
 #include "game/menu/uIOSExtraIndexGUI.h"
 #include "game/menu/uIOSTitleGUI.h"
 #include "platform/ios/NativeAppCloudStorage.h"
+#include "tests/support/KxSoundCalls.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/ScenarioHarness.h"
@@ -129,11 +130,11 @@ class ExtrasRoad : public ::testing::Test {
     if (keepLocks) h.onGame([] { sAppSaveData::get()->setNotice(sAppSaveData::NOTICE_TITLE, 0); });
     ASSERT_TRUE(extrasAt(E::STEP_WAIT));
     ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
-    h.onGame([&] { main->getSound()->clearLog(); });
+    h.onGame([&] { kxtest::soundCalls(main->getSound()).clear(); });
   }
   bool played(s32 number) {
     return read([&] {
-      for (const sAppSound::Call& c : main->getSound()->getLog())
+      for (const kxtest::SoundCall& c : kxtest::soundCalls(main->getSound()).calls())
         if (std::string(c.op) == "playSe" && c.args[0] == 0 && c.args[1] == number) return true;
       return false;
     });

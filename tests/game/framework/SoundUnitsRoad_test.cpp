@@ -294,10 +294,7 @@ TEST_F(SoundUnitsTest, ATimelineOutsideTheSearchedLinesIsNotLinked) {
 TEST_F(SoundUnitsTest, EachPlacementPlaysOnlyWithTheTargetItNeeds) {
   auto* coord = add(new uCoord);
   auto* model = add(new uModel);
-  auto* deadModel = add(new uModel);
   auto* notPlaced = add(new uScheduler);
-  frame();
-  deadModel->kill();
   frame();
   enum Target { NONE, COORD, MODEL, DEAD, NOT_PLACED };
   const struct {
@@ -326,8 +323,17 @@ TEST_F(SoundUnitsTest, EachPlacementPlaysOnlyWithTheTargetItNeeds) {
     KxPropertyList list;
     KxProperty* target = property(list, se, "mpTgtModel");
     ASSERT_NE(target, nullptr);
-    KxObject* const objects[] = {nullptr, coord, model, deadModel, notPlaced};
-    target->setClass(objects[c.target]);
+    if (c.target == DEAD) {
+      // Taken while alive, then killed and deleted by the unit system.
+      auto* victim = add(new uModel);
+      frame();
+      target->setClass(victim);
+      victim->kill();
+      frames(3);
+    } else {
+      KxObject* const objects[] = {nullptr, coord, model, nullptr, notPlaced};
+      target->setClass(objects[c.target]);
+    }
     if (c.target == NOT_PLACED) {
       EXPECT_EQ(target->getClass(), nullptr) << "only a placed unit is taken";
     }

@@ -153,6 +153,23 @@ void expectTornDown(const HeadlessGame& game) {
   EXPECT_FALSE(nativeIsInitialized());
 }
 
+// The monotonic clock, but the first sleep lasts until the game thread has
+// counted a frame: on a loaded machine three refreshes can pass before that
+// thread is first scheduled.
+class FirstFrameTicker : public iOSDisplayTicker {
+ protected:
+  bool sleepUntil(u64 deadline) override {
+    if (mFirst) {
+      mFirst = false;
+      kxWaitUntil([] { return KxTestMainSystem::frames() >= 1; }, 20000);
+    }
+    return iOSDisplayTicker::sleepUntil(deadline);
+  }
+
+ private:
+  bool mFirst = true;
+};
+
 void runFrames() {
   KxTestMainSystem::reset();
   HeadlessGame game;
@@ -160,7 +177,8 @@ void runFrames() {
   EXPECT_EQ(iOSAppDelegate::getFrameworkAppDelegate(), game.delegate);
   iOSApplicationOptions options;
   options.frames = 3;
-  EXPECT_EQ(iOSRunLoop(game.delegate, options), 0);
+  FirstFrameTicker ticker;
+  EXPECT_EQ(iOSRunLoop(game.delegate, options, &ticker), 0);
   EXPECT_EQ(game.procedure.mTicks.load(), 3u);
   EXPECT_EQ(game.procedure.mTerminateRequests.load(), 1u);
   EXPECT_GE(KxTestMainSystem::frames(), 1u);

@@ -9,7 +9,6 @@
 // loops).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 #include "engine/sound/cSeVoice.h"
@@ -20,10 +19,8 @@
 #include "tests/game/framework/AppSoundVoices.h"
 #include "tests/game/framework/SoundLayerFixture.h"
 #include "tests/support/KxSoundCalls.h"
-#include "tools/builders/CafBuilder.h"
 #include "tools/builders/EqurBuilder.h"
 #include "tools/builders/RevrBuilder.h"
-#include "tools/builders/SbkrBuilder.h"
 #include "tools/builders/SrqrBuilder.h"
 
 class AppSoundRoad : public SoundLayerRoad {
@@ -78,42 +75,9 @@ class AppSoundRoad : public SoundLayerRoad {
   }
 
   bool writeSeTables() {
-    kxtest::CafBuilder loop;
-    loop.sampleRate = 44100.0;
-    loop.samples.resize(44100);
-    for (u32 i = 0; i < 44100; ++i)
-      loop.samples[i] = s16(std::lround(8000.0 * std::sin(6.283185307 * 500.0 * i / 44100.0)));
-    loop.loopStart = 0;
-    loop.loopEnd = 44000;
-    kxtest::CafBuilder once = loop;
-    once.samples.resize(2048);
-    once.loopStart.reset();
-    once.loopEnd.reset();
-    if (!writeResource("se/loop.ima", kxtest::text(loop.build())) ||
-        !writeResource("se/once.ima", kxtest::text(once.build())))
-      return false;
-    kxtest::SbkrBuilder bank;
-    for (u16 id : {1, 2}) {
-      kxtest::SbkrEntry e;
-      e.id = id;
-      kxtest::SbkrRegion r;
-      r.path = id == 1 ? "se\\loop" : "se\\once";
-      r.classId = rSoundSourceIMA::DTI.getId();
-      r.pan = 0;
-      e.regions = {r};
-      bank.entries.push_back(e);
-    }
-    if (!writeResource("se/bank.sbkr", kxtest::text(bank.build()))) return false;
+    if (!writeSeBank(2048)) return false;
     kxtest::SrqrBuilder t;
-    for (s32 no = 0; no < 32; ++no) {
-      kxtest::SrqrEntry e;
-      e.requestNumber = u16(no);
-      e.key = 60;  // the regions' root key
-      e.bankEntryId = no % 2 ? 1 : 2;
-      e.bankIndex = 0;
-      e.voiceLimit = 0;
-      t.entries.push_back(e);
-    }
+    for (s32 no = 0; no < 32; ++no) t.entries.push_back(seRequest(no, no % 2 == 0));
     t.bankPaths = {"se\\bank"};
     const std::string bytes = kxtest::text(t.build());
     for (s32 kind : kSeKinds)

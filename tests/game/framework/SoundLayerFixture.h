@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/rArchive.h"
 #include "engine/sound/cStreamVoice.h"
+#include "engine/sound/rSoundSource.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "game/framework/cSoundParamMgr.h"
 #include "game/framework/cSoundStreamCtrl.h"
@@ -21,7 +23,10 @@
 #include "tests/game/framework/AppResourceFixture.h"
 #include "tests/game/framework/AppSoundVoices.h"
 #include "tools/builders/AppParamTables.h"
+#include "tools/builders/CafBuilder.h"
 #include "tools/builders/KxArchiveBuilder.h"
+#include "tools/builders/SbkrBuilder.h"
+#include "tools/builders/SrqrBuilder.h"
 
 namespace kxtest {
 
@@ -60,6 +65,47 @@ class SoundLayerRoad : public SoundSystemRoad<AppResourceFixture> {
     params.reset();
     if (archive) archive->release();
     SoundSystemRoad<AppResourceFixture>::TearDown();
+  }
+
+  // The SE bank "se\\bank": entry 1 a looping 500 Hz sine, entry 2 the same
+  // sine without its loop, `onceSamples` long, so that it runs out.
+  bool writeSeBank(u32 onceSamples) {
+    kxtest::CafBuilder loop;
+    loop.sampleRate = 44100.0;
+    loop.samples.resize(44100);
+    for (u32 i = 0; i < 44100; ++i) loop.samples[i] = s16(std::lround(8000.0 * std::sin(6.283185307 * 500.0 * i / 44100.0)));
+    loop.loopStart = 0;
+    loop.loopEnd = 44000;
+    kxtest::CafBuilder once = loop;
+    once.samples.resize(onceSamples);
+    once.loopStart.reset();
+    once.loopEnd.reset();
+    if (!writeResource("se/loop.ima", kxtest::text(loop.build())) ||
+        !writeResource("se/once.ima", kxtest::text(once.build())))
+      return false;
+    kxtest::SbkrBuilder bank;
+    for (u16 id : {1, 2}) {
+      kxtest::SbkrEntry e;
+      e.id = id;
+      kxtest::SbkrRegion r;
+      r.path = id == 1 ? "se\\loop" : "se\\once";
+      r.classId = rSoundSourceIMA::DTI.getId();
+      r.pan = 0;
+      e.regions = {r};
+      bank.entries.push_back(e);
+    }
+    return writeResource("se/bank.sbkr", kxtest::text(bank.build()));
+  }
+  // A request table row of that bank: number `no` plays its entry 1 (the
+  // loop) or 2 (the one that runs out) at the regions' root key.
+  static kxtest::SrqrEntry seRequest(s32 no, bool once) {
+    kxtest::SrqrEntry e;
+    e.requestNumber = u16(no);
+    e.key = 60;
+    e.bankEntryId = once ? 2 : 1;
+    e.bankIndex = 0;
+    e.voiceLimit = 0;
+    return e;
   }
 
   // Every table of the manager (slot 59 shares slot 45's file), each made by

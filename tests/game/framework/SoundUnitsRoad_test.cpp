@@ -6,7 +6,6 @@
 // and volume pushed each frame, and the stream player's events.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -28,8 +27,6 @@
 #include "tests/game/framework/SoundLayerFixture.h"
 #include "tests/support/KxSoundWithoutThreads.h"
 #include "tests/game/framework/AppSoundVoices.h"
-#include "tools/builders/CafBuilder.h"
-#include "tools/builders/SbkrBuilder.h"
 #include "tools/builders/SdlBuilder.h"
 #include "tools/builders/SrqrBuilder.h"
 
@@ -78,40 +75,9 @@ class SoundUnitsTest : public SoundLayerRoad {
   // One bank: entry 1 a looping 500 Hz sine, entry 2 one that runs out; the
   // request table "se\kind0" plays 1 and 2 from them.
   bool writeSounds() {
-    kxtest::CafBuilder loop;
-    loop.sampleRate = 44100.0;
-    loop.samples.resize(44100);
-    for (u32 i = 0; i < 44100; ++i) loop.samples[i] = s16(std::lround(8000.0 * std::sin(6.283185307 * 500.0 * i / 44100.0)));
-    loop.loopStart = 0;
-    loop.loopEnd = 44000;
-    kxtest::CafBuilder once = loop;
-    once.loopStart.reset();
-    once.loopEnd.reset();
-    if (!writeResource("se/loop.ima", kxtest::text(loop.build())) ||
-        !writeResource("se/once.ima", kxtest::text(once.build())))
-      return false;
-    kxtest::SbkrBuilder bank;
-    for (u16 id : {1, 2}) {
-      kxtest::SbkrEntry e;
-      e.id = id;
-      kxtest::SbkrRegion r;
-      r.path = id == 1 ? "se\\loop" : "se\\once";
-      r.classId = rSoundSourceIMA::DTI.getId();
-      r.pan = 0;
-      e.regions = {r};
-      bank.entries.push_back(e);
-    }
-    if (!writeResource("se/bank.sbkr", kxtest::text(bank.build()))) return false;
+    if (!writeSeBank(44100)) return false;
     kxtest::SrqrBuilder t;
-    for (s32 no : {kLoopSe, kOnceSe}) {
-      kxtest::SrqrEntry e;
-      e.requestNumber = u16(no);
-      e.key = 60;
-      e.bankEntryId = no == kOnceSe ? 2 : 1;
-      e.bankIndex = 0;
-      e.voiceLimit = 0;
-      t.entries.push_back(e);
-    }
+    for (s32 no : {kLoopSe, kOnceSe}) t.entries.push_back(seRequest(no, no == kOnceSe));
     t.bankPaths = {"se\\bank"};
     return writeResource("se/kind0.srqr", kxtest::text(t.build()));
   }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -19,8 +18,6 @@
 #include "game/framework/cSoundVolume.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/game/framework/SoundLayerFixture.h"
-#include "tools/builders/CafBuilder.h"
-#include "tools/builders/SbkrBuilder.h"
 #include "tools/builders/SrqrBuilder.h"
 
 namespace {
@@ -49,40 +46,9 @@ class SeCtrlTest : public SoundLayerRoad {
   // One bank: entry 1 a looping sine, entry 2 one that runs out. Kinds 0,
   // 11 and 12 get the same request table under their own paths.
   bool writeSounds() {
-    kxtest::CafBuilder loop;
-    loop.sampleRate = 44100.0;
-    loop.samples.resize(44100);
-    for (u32 i = 0; i < 44100; ++i) loop.samples[i] = s16(std::lround(8000.0 * std::sin(6.283185307 * 500.0 * i / 44100.0)));
-    loop.loopStart = 0;
-    loop.loopEnd = 44000;
-    kxtest::CafBuilder once = loop;
-    once.loopStart.reset();
-    once.loopEnd.reset();
-    if (!writeResource("se/loop.ima", kxtest::text(loop.build())) ||
-        !writeResource("se/once.ima", kxtest::text(once.build())))
-      return false;
-    kxtest::SbkrBuilder bank;
-    for (u16 id : {1, 2}) {
-      kxtest::SbkrEntry e;
-      e.id = id;
-      kxtest::SbkrRegion r;
-      r.path = id == 1 ? "se\\loop" : "se\\once";
-      r.classId = rSoundSourceIMA::DTI.getId();
-      r.pan = 0;
-      e.regions = {r};
-      bank.entries.push_back(e);
-    }
-    if (!writeResource("se/bank.sbkr", kxtest::text(bank.build()))) return false;
+    if (!writeSeBank(44100)) return false;
     kxtest::SrqrBuilder t;
-    for (s32 no : {kLoop, kOnce, kLoop2, kLoop3, 11, 12, 13, kOther}) {
-      kxtest::SrqrEntry e;
-      e.requestNumber = u16(no);
-      e.key = 60;  // the regions' root key
-      e.bankEntryId = no == kOnce ? 2 : 1;
-      e.bankIndex = 0;
-      e.voiceLimit = 0;
-      t.entries.push_back(e);
-    }
+    for (s32 no : {kLoop, kOnce, kLoop2, kLoop3, 11, 12, 13, kOther}) t.entries.push_back(seRequest(no, no == kOnce));
     t.bankPaths = {"se\\bank"};
     const std::string bytes = kxtest::text(t.build());
     return writeResource("se/kind0.srqr", bytes) && writeResource("se/kind11.srqr", bytes) &&

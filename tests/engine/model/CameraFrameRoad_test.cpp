@@ -20,24 +20,20 @@
 #include "engine/model/uCamera.h"
 #include "engine/model/uMotionCamera.h"
 #include "engine/render/cGLFrameBuffer.h"
-#include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/sShader.h"
 #include "platform/ios/NativeBridge.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/framework/PackagedGameMainFixture.h"
+#include "tests/engine/model/GameModelFrameRoad.h"
 #include "tests/engine/model/FrameRoadTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/LcmBuilder.h"
-#include "tools/builders/ModBuilder.h"
-#include "tools/builders/MrlBuilder.h"
 #include "tools/shaders/FxCompiler.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
-using kxtest::ModBuilder;
 using kxtest::ModPrimitive;
 
 // The engine's package with a trivial anti-aliasing pass: it copies with red
@@ -59,7 +55,7 @@ constexpr u8 kBackground[3] = {20, 40, 160};
 
 // A model with one square facing the camera, of half size `half`, in the
 // package's plain mesh layout, lit by nothing but its own emissive colour.
-class CameraFrameRoadTest : public kxtest::PackagedGameMainTest {
+class CameraFrameRoadTest : public kxtest::GameModelFrameRoad {
  protected:
   void SetUp() override {
     std::string error;
@@ -68,65 +64,18 @@ class CameraFrameRoadTest : public kxtest::PackagedGameMainTest {
         << error;
     startWithPackage(b.build());
   }
-  void TearDown() override {
-    for (rModel* m : models) m->release();
-    models.clear();
-    PackagedGameMainTest::TearDown();
-  }
-
-  rModel* loadModel(const char* name, const u8 colour[3], f32 half) {
-    const sShader* shader = sShader::get();
-    kxtest::MrlBuilder f;
-    f.setIdentity(shader->getIdentity());
-    f.addMaterial(
-        kxtest::MrlBuilder::flatColour("surface", shader->getConstantBufferSize(shader->getHandle("CBMaterial")), colour));
-    const std::vector<u8> mrl = f.build();
-    EXPECT_TRUE(root.write(std::string("nativeIOS/model/") + name + ".mrl", std::string(mrl.begin(), mrl.end())));
-
-    const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle("IAMaterialNonSkin"));
-    EXPECT_NE(layout, nullptr);
-    if (!layout) return nullptr;
-    const u32 stride = layout->getStride();
-    ModBuilder mod = ModBuilder::square("surface", half, stride);
-    const std::vector<u8> bytes = mod.build();
-    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    std::string path = std::string("model\\") + name;
-    auto* model = static_cast<rModel*>(sResource::get()->loadFromStream(&stream, &rModel::DTI, path.c_str(), 2));
-    if (model) models.push_back(model);
-    return model;
-  }
-
-  uBaseModel* place(rModel* model, f32 z) {
-    auto* u = new uBaseModel;
-    u->setModel(model);
-    u->mPos = KxVector3(0, 0, z);
-    u->setDrawMode(1);
-    u->setDrawView(1);
-    EXPECT_TRUE(sUnit::get()->addUnit(20, u, 1ull << sAppUnit::GROUP_STATIC));
-    return u;
-  }
 
   // Two squares ahead of a camera at the origin looking along +Z: the near
   // one's edge at 55 % of the half height, the far one's at 82 %.
   void buildScene() {
-    rModel* nearModel = loadModel("near", kNear, 10.0f);
-    rModel* farModel = loadModel("far", kFar, 45.0f);
+    rModel* nearModel = loadFlatSquare("near", kNear, 10.0f);
+    rModel* farModel = loadFlatSquare("far", kFar, 45.0f);
     ASSERT_NE(nearModel, nullptr);
     ASSERT_NE(farModel, nullptr);
     // The far one first: the depth test, not the order, must hide it.
     place(farModel, 150.0f);
     place(nearModel, 50.0f);
-    camera = new uFreeCamera;
-    camera->mCameraPos = KxVector3(0, 0, 0);
-    camera->mTargetPos = KxVector3(0, 0, 100);
-    ASSERT_TRUE(sUnit::get()->addUnit(8, camera, 1ull << sAppUnit::GROUP_STATIC));
-    sAppCamera* cameras = mpMain->getCamera();
-    cameras->setViewportCamera(0, camera);
-    // The 3D view only: without the combined filter every visible viewport
-    // runs the anti-aliasing pass over the picture, and the GUI view's would
-    // swap the colours back.
-    cameras->setViewportEnable(2, false);
-    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+    lookAlongZ(kBackground);
   }
 
   // The back buffer, rows from the bottom.
@@ -189,8 +138,6 @@ class CameraFrameRoadTest : public kxtest::PackagedGameMainTest {
     return bad;
   }
 
-  std::vector<rModel*> models;
-  uFreeCamera* camera = nullptr;
 };
 
 TEST_F(CameraFrameRoadTest, TheNearModelCoversTheFarOneWithAndWithoutTheCombinedFilter) {
@@ -287,7 +234,7 @@ f64 expectedCentreX(f64 eyeX, f64 z, s32 x0, s32 w, s32 h) {
 // game thread: the model it looks at moves on screen as the eye moves, to
 // where the eye's positions put it.
 TEST_F(CameraFrameRoadTest, AMotionCameraMovesTheModelOnScreen) {
-  rModel* nearModel = loadModel("near", kNear, 10.0f);
+  rModel* nearModel = loadFlatSquare("near", kNear, 10.0f);
   ASSERT_NE(nearModel, nullptr);
   place(nearModel, 50.0f);
   // Ten frames still at the origin, then eight units along x over twenty

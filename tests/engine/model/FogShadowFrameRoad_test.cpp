@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/rModel.h"
@@ -22,21 +21,15 @@
 #include "engine/model/uShadow.h"
 #include "engine/render/sScene.h"
 #include "engine/render/uFilter.h"
-#include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/sShader.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/framework/PackagedGameMainFixture.h"
 #include "tests/engine/model/FrameRoadTestSupport.h"
-#include "tools/builders/ModBuilder.h"
-#include "tools/builders/MrlBuilder.h"
+#include "tests/engine/model/GameModelFrameRoad.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {
-
-using kxtest::ModBuilder;
-using kxtest::ModPrimitive;
 
 constexpr u8 kNear[3] = {230, 40, 20};
 constexpr u8 kFar[3] = {30, 200, 60};
@@ -44,72 +37,23 @@ constexpr u8 kBackground[3] = {20, 40, 160};
 constexpr u8 kFog[3] = {255, 255, 255};
 constexpr f32 kNearZ = 50, kFarZ = 150, kFogEnd = 200;
 
-class FogShadowFrameRoadTest : public kxtest::PackagedGameMainTest {
+class FogShadowFrameRoadTest : public kxtest::GameModelFrameRoad {
  protected:
   void SetUp() override {
     startWithEnginePackage();
   }
-  void TearDown() override {
-    for (rModel* m : models) m->release();
-    models.clear();
-    PackagedGameMainTest::TearDown();
-  }
 
-  // A square facing the camera with an emissive colour and a diffuse grey.
-  rModel* loadSquare(const char* name, const u8 colour[3], f32 half, f32 diffuse = 0.0f) {
-    const sShader* shader = sShader::get();
-    kxtest::MrlBuilder f;
-    f.setIdentity(shader->getIdentity());
-    f.addMaterial(kxtest::MrlBuilder::flatColour(
-        "surface", shader->getConstantBufferSize(shader->getHandle("CBMaterial")), colour, diffuse));
-    const std::vector<u8> mrl = f.build();
-    EXPECT_TRUE(root.write(std::string("nativeIOS/model/") + name + ".mrl", std::string(mrl.begin(), mrl.end())));
 
-    const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle("IAMaterialNonSkin"));
-    EXPECT_NE(layout, nullptr);
-    if (!layout) return nullptr;
-    const u32 stride = layout->getStride();
-    ModBuilder mod = ModBuilder::square("surface", half, stride);
-    const std::vector<u8> bytes = mod.build();
-    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    const std::string path = std::string("model\\") + name;
-    auto* model = static_cast<rModel*>(sResource::get()->loadFromStream(&stream, &rModel::DTI, path.c_str(), 2));
-    if (model) models.push_back(model);
-    return model;
-  }
 
-  uBaseModel* place(rModel* model, f32 z) {
-    auto* u = new uBaseModel;
-    u->setModel(model);
-    u->mPos = KxVector3(0, 0, z);
-    u->setDrawMode(1);
-    u->setDrawView(1);
-    EXPECT_TRUE(sUnit::get()->addUnit(20, u, 1ull << sAppUnit::GROUP_STATIC));
-    return u;
-  }
-
-  void lookAlongZ() {
-    camera = new uFreeCamera;
-    camera->mCameraPos = KxVector3(0, 0, 0);
-    camera->mTargetPos = KxVector3(0, 0, 100);
-    ASSERT_TRUE(sUnit::get()->addUnit(8, camera, 1ull << sAppUnit::GROUP_STATIC));
-    sAppCamera* cameras = mpMain->getCamera();
-    cameras->setViewportCamera(0, camera);
-    cameras->setViewportEnable(2, false);
-    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    sRender* render = mpMain->getRender();
-    render->setSceneCombineFilter(false);
-    render->setPropertyBool("mEnableFXAA", false);
-  }
 
   void buildScene() {
-    rModel* nearModel = loadSquare("near", kNear, 10.0f);
-    rModel* farModel = loadSquare("far", kFar, 45.0f);
+    rModel* nearModel = loadFlatSquare("near", kNear, 10.0f);
+    rModel* farModel = loadFlatSquare("far", kFar, 45.0f);
     ASSERT_NE(nearModel, nullptr);
     ASSERT_NE(farModel, nullptr);
     place(farModel, kFarZ);
     place(nearModel, kNearZ);
-    lookAlongZ();
+    lookAlongZUnfiltered(kBackground);
     if (HasFatalFailure()) return;
 
     fog = new uColorFog;
@@ -179,8 +123,6 @@ class FogShadowFrameRoadTest : public kxtest::PackagedGameMainTest {
     });
   }
 
-  std::vector<rModel*> models;
-  uFreeCamera* camera = nullptr;
   uColorFog* fog = nullptr;
 };
 
@@ -204,10 +146,10 @@ TEST_F(FogShadowFrameRoadTest, TheColourFogTintsBothDistancesUntilItIsHidden) {
 // cone besides.
 TEST_F(FogShadowFrameRoadTest, PointAndSpotLightsLightTheSquareByTheirFormulas) {
   const u8 black[3] = {0, 0, 0};
-  rModel* planeModel = loadSquare("lit", black, 45.0f, 0.5f);
+  rModel* planeModel = loadFlatSquare("lit", black, 45.0f, 0.5f);
   ASSERT_NE(planeModel, nullptr);
   place(planeModel, 150.0f);
-  lookAlongZ();
+  lookAlongZUnfiltered(kBackground);
   if (HasFatalFailure()) return;
   const f32 halfHeight = 150 * std::tan(camera->mFov * 0.5f * 0.017453294f);
   for (bool isSpot : {false, true}) {
@@ -243,10 +185,10 @@ TEST_F(FogShadowFrameRoadTest, PointAndSpotLightsLightTheSquareByTheirFormulas) 
 // same direction in world space lights its back.
 TEST_F(FogShadowFrameRoadTest, ACameraSpaceDirectionFollowsTheView) {
   const u8 black[3] = {0, 0, 0};
-  rModel* planeModel = loadSquare("camera", black, 45.0f, 0.5f);
+  rModel* planeModel = loadFlatSquare("camera", black, 45.0f, 0.5f);
   ASSERT_NE(planeModel, nullptr);
   place(planeModel, 150.0f);
-  lookAlongZ();
+  lookAlongZUnfiltered(kBackground);
   if (HasFatalFailure()) return;
   auto* light = new uInfiniteLight;
   light->mDir = KxVector3(0, 0, 1);
@@ -293,10 +235,10 @@ TEST_F(FogShadowFrameRoadTest, AShadowDarkensTheLitSquareInsideTheShadowsView) {
   auto* shadow = new uShadow;
   ASSERT_TRUE(sUnit::get()->addUnit(20, shadow, 1ull << sAppUnit::GROUP_STATIC));
   const u8 black[3] = {0, 0, 0};
-  rModel* planeModel = loadSquare("plane", black, 45.0f, 0.5f);
+  rModel* planeModel = loadFlatSquare("plane", black, 45.0f, 0.5f);
   ASSERT_NE(planeModel, nullptr);
   uBaseModel* plane = place(planeModel, 150.0f);
-  lookAlongZ();
+  lookAlongZUnfiltered(kBackground);
   if (HasFatalFailure()) return;
   auto* light = new uInfiniteLight;
   light->mDir = KxVector3(0, 0, -1);  // towards the light: the camera's side

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/rModel.h"
@@ -21,7 +20,6 @@
 #include "engine/model/uRenderTexture.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/nDrawAnimation.h"
-#include "engine/render/nDrawInputLayout.h"
 #include "engine/render/nDrawMaterial.h"
 #include "engine/render/cGLFrameBuffer.h"
 #include "engine/render/cPrim.h"
@@ -29,7 +27,7 @@
 #include "engine/render/sShader.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/framework/PackagedGameMainFixture.h"
+#include "tests/engine/model/GameModelFrameRoad.h"
 #include "tests/engine/model/FrameRoadTestSupport.h"
 #include "tools/builders/KxTexBuilder.h"
 #include "tools/builders/ModBuilder.h"
@@ -87,14 +85,9 @@ class uRectProbe : public cUnit {
   int recorded = 0;
 };
 
-class MaterialRenderFrameRoadTest : public kxtest::PackagedGameMainTest {
+class MaterialRenderFrameRoadTest : public kxtest::GameModelFrameRoad {
  protected:
   void SetUp() override { startWithEnginePackage(); }
-  void TearDown() override {
-    for (rModel* m : models) m->release();
-    models.clear();
-    PackagedGameMainTest::TearDown();
-  }
 
   void writeTexture(const char* name, const std::vector<u8>& texels, u32 w, u32 h) {
     KxTexBuilder t;
@@ -144,46 +137,11 @@ class MaterialRenderFrameRoadTest : public kxtest::PackagedGameMainTest {
   }
 
   // A square facing the camera whose texture spans it, u to the right and v downwards.
-  rModel* loadSquare(const char* name, f32 half) {
-    const sShader* shader = sShader::get();
-    const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle("IAMaterialNonSkin"));
-    EXPECT_NE(layout, nullptr);
-    if (!layout) return nullptr;
-    const u32 stride = layout->getStride();
-    ModBuilder mod = ModBuilder::square("surface", half, stride);
-    const f32 uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    for (u32 i = 0; i < 4; ++i) std::memcpy(&mod.vertexData[size_t(i) * stride + 24], uv[i], 8);
-    const std::vector<u8> bytes = mod.build();
-    KxMemoryStream stream(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-    const std::string path = std::string("model\\") + name;
-    auto* model = static_cast<rModel*>(sResource::get()->loadFromStream(&stream, &rModel::DTI, path.c_str(), 2));
-    EXPECT_NE(model, nullptr);
-    if (model) models.push_back(model);
-    return model;
-  }
-
-  template <class T>
-  T* place(T* u, rModel* model, f32 z, u32 view = 1) {
-    u->setModel(model);
-    u->mPos = KxVector3(0, 0, z);
-    u->setDrawMode(1);
-    u->setDrawView(view);
-    EXPECT_TRUE(sUnit::get()->addUnit(20, u, 1ull << sAppUnit::GROUP_STATIC));
-    return u;
-  }
-
-  void lookAlongZ() {
-    camera = new uFreeCamera;
-    camera->mCameraPos = KxVector3(0, 0, 0);
-    camera->mTargetPos = KxVector3(0, 0, 100);
-    ASSERT_TRUE(sUnit::get()->addUnit(8, camera, 1ull << sAppUnit::GROUP_STATIC));
-    sAppCamera* cameras = mpMain->getCamera();
-    cameras->setViewportCamera(0, camera);
-    cameras->setViewportEnable(2, false);
-    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
-    sRender* render = mpMain->getRender();
-    render->setSceneCombineFilter(false);
-    render->setPropertyBool("mEnableFXAA", false);
+  rModel* loadTexturedSquare(const char* name, f32 half) {
+    return loadSquare(name, half, [](ModBuilder& mod, u32 stride) {
+      const f32 uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+      for (u32 i = 0; i < 4; ++i) std::memcpy(&mod.vertexData[size_t(i) * stride + 24], uv[i], 8);
+    });
   }
 
   // The colour on the picture's vertical centre line at a height (-1 to 1).
@@ -206,8 +164,6 @@ class MaterialRenderFrameRoadTest : public kxtest::PackagedGameMainTest {
     return true;
   }
 
-  std::vector<rModel*> models;
-  uFreeCamera* camera = nullptr;
 };
 
 std::string show(const std::array<u8, 3>& c) {
@@ -233,11 +189,11 @@ TEST_F(MaterialRenderFrameRoadTest, TheControlScrollsTheStripesOfItsIdAndPlaysAN
   diffuse.keys = {kxtest::mrl::vectorKey(0, 1, 1, 1, 1), kxtest::mrl::vectorKey(60, 0, 0, 0, 1)};
   fade.tracks = {diffuse};
   writeMaterial("stripes", "stripes", 3, {fade});
-  rModel* square = loadSquare("stripes", 20.0f);
+  rModel* square = loadTexturedSquare("stripes", 20.0f);
   ASSERT_NE(square, nullptr);
-  lookAlongZ();
+  lookAlongZUnfiltered(kBackground);
   if (HasFatalFailure()) return;
-  uBaseModel* model = place(new uBaseModel, square, 50.0f);
+  uBaseModel* model = place(square, 50.0f);
   auto* control = new uMaterialControl;
   control->setTarget(model);
   ASSERT_TRUE(sUnit::get()->addUnit(20, control, 1ull << sAppUnit::GROUP_STATIC));
@@ -279,21 +235,21 @@ TEST_F(MaterialRenderFrameRoadTest, ARenderTextureShowsWhatItsCameraSeesOnItsSqu
   writeTexture("red", std::vector<u8>(kRed, kRed + 4), 1, 1);
   writeMaterial("inner", "red", 0);
   writeMaterial("screen", nullptr, 0);
-  rModel* inner = loadSquare("inner", 10.0f);
-  rModel* screen = loadSquare("screen", 45.0f);
+  rModel* inner = loadTexturedSquare("inner", 10.0f);
+  rModel* screen = loadTexturedSquare("screen", 45.0f);
   ASSERT_NE(inner, nullptr);
   ASSERT_NE(screen, nullptr);
-  lookAlongZ();
+  lookAlongZUnfiltered(kBackground);
   if (HasFatalFailure()) return;
 
   // The inner square is for the render texture alone: no viewport draws it.
-  uBaseModel* shown = place(new uBaseModel, inner, 50.0f, uRenderTexture::DRAW_VIEW);
+  uBaseModel* shown = place(inner, 50.0f, uRenderTexture::DRAW_VIEW);
   auto* eye = new uFreeCamera;
   eye->mCameraPos = KxVector3(0, 0, 0);
   eye->mTargetPos = KxVector3(0, 0, 100);
   eye->mAspect = 1.0f;
   ASSERT_TRUE(sUnit::get()->addUnit(8, eye, 1ull << sAppUnit::GROUP_STATIC));
-  uRenderTexture* rt = place(new uRenderTexture, screen, 150.0f, uRenderTexture::DRAW_VIEW);
+  uRenderTexture* rt = place(screen, 150.0f, uRenderTexture::DRAW_VIEW, new uRenderTexture);
   rt->addModel(shown);
   rt->setCamera(eye);
   ASSERT_NE(rt->getMaterial(0), nullptr);

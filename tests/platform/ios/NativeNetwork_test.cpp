@@ -314,7 +314,6 @@ TEST_F(NativeNetworkTest, AClientJoinsAScriptedHostAndHearsItsMembers) {
   auto c = peer("third", 3);
   c->browse(kService);
   ASSERT_TRUE(medium().waitUntilIdle(kLimitMs));
-  h->autoAccept = true;
   c->invite(h->peer, c->uniqueId);
   ASSERT_TRUE(medium().waitUntilIdle(kLimitMs));
   ASSERT_EQ(c->stateOf(bridge), MCSessionState::Connected);

@@ -81,7 +81,10 @@ class McSessionHandler : public MCSessionDelegate,
   // Copies of the arrays.
   ObjectArray getSessionArray();
   ObjectArray getMemberArray();
-  s32 getMode() const { return mMode; }
+  s32 getMode() {
+    NativeScopedLock hold(&mMutex);
+    return mMode;
+  }
 
   // ---- delegates ----
   void sessionPeerDidChangeState(MCSession* session, const MCPeerIDRef& peer, MCSessionState state) override;

@@ -23,8 +23,10 @@ McPeerValue McPeerValue::peerRecord(const MCPeerIDRef& peer) {
   return v;
 }
 
+McPeerValue McPeerValue::dictionary() { return {}; }
+
 McPeerValue& McPeerValue::add(std::string key, McPeerValue value) {
-  entries.emplace_back(std::move(key), std::move(value));
+  entries.push_back({std::move(key), std::move(value)});
   return entries.back().second;
 }
 
@@ -143,7 +145,7 @@ bool readValue(Reader& r, u32 depth, McPeerValue* out) {
         if (!keys.insert(name).second) return false;
         McPeerValue child;
         if (!readValue(inner, depth + 1, &child)) return false;
-        v.entries.emplace_back(std::move(name), std::move(child));
+        v.entries.push_back({std::move(name), std::move(child)});
       }
       break;
     }

@@ -17,22 +17,30 @@
 #include "engine/core/KxTypes.h"
 #include "platform/ios/MCLoopbackMedium.h"
 
+struct McPeerEntry;
+
 struct McPeerValue {
   enum Kind : u8 { TEXT = 'T', BYTES = 'B', DICTIONARY = 'D', PEER = 'P' };
   Kind kind = DICTIONARY;
   std::string data;  // text or bytes
   MCPeerIDRef peer;
-  std::vector<std::pair<std::string, McPeerValue>> entries;
+  std::vector<McPeerEntry> entries;
 
   static McPeerValue text(std::string s);
   static McPeerValue bytes(const u8* p, size_t n);
   static McPeerValue peerRecord(const MCPeerIDRef& peer);
-  static McPeerValue dictionary() { return {}; }
+  static McPeerValue dictionary();
 
   // Dictionaries: adds an entry; the entry of a key, or null (also when this
   // is not a dictionary or the entry is of another kind).
   McPeerValue& add(std::string key, McPeerValue value);
   const McPeerValue* find(const std::string& key, Kind kind) const;
+};
+
+// One dictionary entry: its key and value.
+struct McPeerEntry {
+  std::string first;
+  McPeerValue second;
 };
 
 namespace McPeerCodec {

@@ -57,9 +57,11 @@ TEST(McPeerCodec, BadLengthsKindsKeysAndDepthsAreRefused) {
     return out;
   };
   auto entry = [](const std::string& key, const std::vector<u8>& v) {
-    std::vector<u8> out{u8(key.size()), 0};
-    out.insert(out.end(), key.begin(), key.end());
-    out.insert(out.end(), v.begin(), v.end());
+    std::vector<u8> out;
+    out.push_back(u8(key.size()));
+    out.push_back(0);
+    for (char c : key) out.push_back(u8(c));
+    for (u8 b : v) out.push_back(b);
     return out;
   };
   auto join = [](std::vector<u8> a, const std::vector<u8>& b) {

@@ -569,6 +569,30 @@ TEST_F(NativeNetworkTest, APlatformErrorWhileBusyBecomesTheStatus) {
   EXPECT_TRUE(mListener.has("error 13,6"));
 }
 
+TEST_F(NativeNetworkTest, StoppingWhileAJoinIsUnderWayLeavesNothingBehind) {
+  // Each round stops at another moment of the join: the session is released
+  // on its own thread while the medium may still be calling the handler.
+  for (u32 round = 0; round < 6; ++round) {
+    auto h = McScriptedPeer::make("host", 60 + round);
+    h->autoAccept = true;
+    h->advertiseAsHost(kService);
+    nn::start(kService);
+    settle();
+    requestConnect(h->uniqueId);
+    if (round % 2) {
+      ASSERT_TRUE(nn::waitSessionPasses(round / 2, kLimitMs));
+    }
+    nn::stop();
+    ASSERT_TRUE(nn::waitThreadsEnded(kLimitMs));
+    ASSERT_TRUE(medium().waitUntilIdle(kLimitMs));
+    EXPECT_TRUE(h->session->getConnectedPeers().empty()) << round;
+    EXPECT_EQ(medium().getPendingInvitationCount(), 0u) << round;
+  }
+  nn::ModuleLock hold;
+  EXPECT_EQ(nn::getState().clientHandler, nullptr);
+  EXPECT_EQ(nn::getState().hostHandler, nullptr);
+}
+
 TEST(NativeNetworkErrors, PlatformCodesMapToEngineCodes) {
   const std::pair<s32, s32> table[] = {{1, 9}, {2, 4}, {3, 4}, {4, 10}, {5, 6}, {6, 13}, {0, 1}, {7, 1}, {-3, 1}};
   for (const auto& [platform, code] : table) {

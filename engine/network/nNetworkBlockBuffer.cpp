@@ -46,10 +46,7 @@ void BlockBuffer::setup(BlockPool* pool, u32 count, u8** table) {
   mFirstHeld = mEnd = mRead = mWrite = 0;
 }
 
-u32 BlockBuffer::getLength() const {
-  const u32 ring = getRingSize();
-  return ring ? (mWrite + ring - mRead) % ring : 0;
-}
+u32 BlockBuffer::getLength() const { return mWrite >= mRead ? mWrite - mRead : mWrite + getRingSize() - mRead; }
 
 u32 BlockBuffer::getHeldBlockCount() const {
   if (mBlockMax == 0 || mFirstHeld == mEnd) return 0;
@@ -58,7 +55,9 @@ u32 BlockBuffer::getHeldBlockCount() const {
 
 u32 BlockBuffer::distanceFromRead(u32 position) const {
   const u32 ring = getRingSize();
-  return ring ? (position % ring + ring - mRead) % ring : 0;
+  if (ring == 0) return 0;
+  if (position >= ring) position %= ring;
+  return position >= mRead ? position - mRead : position + ring - mRead;
 }
 
 void BlockBuffer::giveBackAll() {
@@ -83,9 +82,11 @@ bool BlockBuffer::reserve(u32 n) {
     // a block. Counted as a distance from the read block, so that a consumed
     // block not yet recycled, lying where the new bytes wrap to, is not taken
     // for the block they need.
-    const u32 last = u32((u64(mWrite) + n) / BLOCK_SIZE % M);
-    const u32 needed = (last + M - readBlock) % M + 1;
-    u32 held = mFirstHeld == mEnd ? 0 : (mEnd + M - readBlock) % M;
+    // Below 2M each: one subtraction instead of a division.
+    const auto wrap = [M](u32 slot) { return slot >= M ? slot - M : slot; };
+    const u32 last = wrap(u32((u64(mWrite) + n) / BLOCK_SIZE));
+    const u32 needed = wrap(last + M - readBlock) + 1;
+    u32 held = mFirstHeld == mEnd ? 0 : wrap(mEnd + M - readBlock);
     while (held < needed) {
       if (mFirstHeld == readBlock || mFirstHeld == mEnd) {
         u8* block = mpPool ? mpPool->takeBlock() : nullptr;
@@ -97,7 +98,7 @@ bool BlockBuffer::reserve(u32 n) {
         mpTable[mFirstHeld] = nullptr;
         mFirstHeld = (mFirstHeld + 1) % M;
       }
-      mEnd = (mEnd + 1) % M;
+      mEnd = wrap(mEnd + 1);
       ++held;
     }
   }
@@ -114,6 +115,10 @@ bool BlockBuffer::reserve(u32 n) {
 void BlockBuffer::copyIn(u32 position, const void* data, u32 n) {
   const u32 ring = getRingSize();
   auto* from = static_cast<const u8*>(data);
+  if (position % BLOCK_SIZE + n <= BLOCK_SIZE) {
+    if (n) std::memcpy(mpTable[position / BLOCK_SIZE] + position % BLOCK_SIZE, from, n);
+    return;
+  }
   while (n) {
     const u32 offset = position % BLOCK_SIZE;
     const u32 piece = n < BLOCK_SIZE - offset ? n : BLOCK_SIZE - offset;
@@ -127,6 +132,10 @@ void BlockBuffer::copyIn(u32 position, const void* data, u32 n) {
 void BlockBuffer::copyOut(u32 position, void* dest, u32 n) const {
   const u32 ring = getRingSize();
   auto* to = static_cast<u8*>(dest);
+  if (position % BLOCK_SIZE + n <= BLOCK_SIZE) {
+    if (n) std::memcpy(to, mpTable[position / BLOCK_SIZE] + position % BLOCK_SIZE, n);
+    return;
+  }
   while (n) {
     const u32 offset = position % BLOCK_SIZE;
     const u32 piece = n < BLOCK_SIZE - offset ? n : BLOCK_SIZE - offset;
@@ -140,8 +149,7 @@ void BlockBuffer::copyOut(u32 position, void* dest, u32 n) const {
 bool BlockBuffer::write(const void* data, u32 n) {
   if (!data || !reserve(n)) return false;
   if (n == 0) return true;
-  copyIn(mWrite, data, n);
-  mWrite = (mWrite + n) % getRingSize();
+  appendReserved(data, n);
   return true;
 }
 
@@ -149,7 +157,7 @@ bool BlockBuffer::read(void* dest, u32 n) {
   if (getLength() < n) return false;
   if (n == 0) return true;
   if (dest) copyOut(mRead, dest, n);
-  mRead = (mRead + n) % getRingSize();
+  skipRead(n);
   return true;
 }
 
@@ -179,8 +187,8 @@ void BlockQueue::registerProperties(KxPropertyList* list) {
 bool BlockQueue::push(const void* data, u32 n) {
   if ((!data && n) || n > 0xffffffffu - 4) return false;
   if (!reserve(n + 4)) return false;
-  write(&n, 4);
-  if (n) write(data, n);
+  appendReserved(&n, 4);
+  if (n) appendReserved(data, n);
   mCount.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }
@@ -201,7 +209,7 @@ s32 BlockQueue::seek(s32 i) {
   } else {
     if (mCursor == i) return s32(mCursorLength);
     // The next entry after the selected one.
-    mCursorPosition = (mCursorPosition + 4 + mCursorLength) % getRingSize();
+    mCursorPosition = advance(mCursorPosition, 4 + mCursorLength);
     ++mCursor;
   }
   const u32 length = getLength();
@@ -213,7 +221,7 @@ s32 BlockQueue::seek(s32 i) {
     if (u64(at) + 4 + entry > length || entry > 0x7fffffffu) break;
     mCursorLength = entry;
     if (mCursor == i) return s32(entry);
-    mCursorPosition = (mCursorPosition + 4 + entry) % getRingSize();
+    mCursorPosition = advance(mCursorPosition, 4 + entry);
     ++mCursor;
   }
   clearSelection();
@@ -223,23 +231,23 @@ s32 BlockQueue::seek(s32 i) {
 bool BlockQueue::peek(void* dest, u32* len) const {
   if (mCursor < 0 || !len) return false;
   if (*len > mCursorLength) *len = mCursorLength;
-  if (dest && *len) copyOut((mCursorPosition + 4) % getRingSize(), dest, *len);
+  if (dest && *len) copyOut(advance(mCursorPosition, 4), dest, *len);
   return true;
 }
 
 bool BlockQueue::overwrite(const void* data, u32 len) {
   if (mCursor < 0 || !data || mCursorLength < len) return false;
-  if (len) copyIn((mCursorPosition + 4) % getRingSize(), data, len);
+  if (len) copyIn(advance(mCursorPosition, 4), data, len);
   return true;
 }
 
 bool BlockQueue::writeSelectedTo(KxStream* stream) const {
   if (mCursor < 0) return false;
-  return writeTo(stream, mCursorLength, (mCursorPosition + 4) % getRingSize());
+  return writeTo(stream, mCursorLength, advance(mCursorPosition, 4));
 }
 
 void BlockQueue::removeFront(u32 entryLength) {
-  read(nullptr, 4 + entryLength);
+  skipRead(4 + entryLength);
   mCount.fetch_sub(1, std::memory_order_acq_rel);
   clearSelection();
 }

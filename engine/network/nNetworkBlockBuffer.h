@@ -53,6 +53,17 @@ class BlockBuffer : public KxObject {
   // Copies between the ring and memory at a ring position, across blocks.
   void copyOut(u32 position, void* dest, u32 n) const;
   void copyIn(u32 position, const void* data, u32 n);
+  // A ring position moved on by n bytes (n below the ring size).
+  u32 advance(u32 position, u32 n) const {
+    const u32 next = position + n;
+    return next >= getRingSize() ? next - getRingSize() : next;
+  }
+  // Appends bytes that a reserve has made room for.
+  void appendReserved(const void* data, u32 n) {
+    copyIn(mWrite, data, n);
+    mWrite = advance(mWrite, n);
+  }
+  void skipRead(u32 n) { mRead = advance(mRead, n); }
   // The bytes from the read position to `position`.
   u32 distanceFromRead(u32 position) const;
   void giveBackAll();

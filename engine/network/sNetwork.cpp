@@ -26,6 +26,7 @@ void sNetwork::registerProperties(KxPropertyList* list) {
   cSystem::registerProperties(list);
   list->addAccessor<KX_PROP_CSTRING>("NetworkKey", this, &sNetwork::getNetworkKey,
                                      &sNetwork::setNetworkKeyForProperty, KX_PROP_CONFIG);
+  list->addAccessor<KX_PROP_S32>("LogLevel", this, &sNetwork::getLogLevel, &sNetwork::setLogLevel);
 }
 
 const char* sNetwork::getNetworkKey() const {

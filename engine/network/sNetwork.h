@@ -10,6 +10,7 @@
 
 #include "engine/core/NativeThread.h"
 #include "engine/framework/cSystem.h"
+#include "engine/network/KxNetObject.h"
 #include "engine/network/nNetworkBlockPool.h"
 #include "engine/network/nNetworkPacket.h"
 
@@ -47,6 +48,10 @@ class sNetwork : public cSystem {
   bool setNetworkKey(const char* text);
   void setNetworkKeyForProperty(const char* text) { setNetworkKey(text); }
   nNetwork::PacketKey getPacketKey() const;
+
+  // The "LogLevel" property: the library's log level.
+  s32 getLogLevel() const { return KxNetLog::getLevel(); }
+  void setLogLevel(s32 level) { KxNetLog::setLevel(level); }
 
  private:
   struct Transport {

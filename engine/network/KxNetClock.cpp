@@ -22,6 +22,9 @@ ClockState& state() {
   return s;
 }
 
+// The count starts with the program, not with its first reader.
+[[maybe_unused]] const bool kStartedAtLoad = (state(), true);
+
 }  // namespace
 
 KxNetClock::Reading KxNetClock::readMonotonic() {

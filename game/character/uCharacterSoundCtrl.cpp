@@ -36,7 +36,7 @@ uCharacter* controllerOf(const uCharacter* parent) { return parent ? parent->mpC
 
 // ---- SE ----
 
-cSeCtrl::~cSeCtrl() {
+cSeCtrl::~cCharacterSeCtrl() {
   sAppSound* sound = sAppSound::get();
   if (sound && sound->isSePlaying(s32(mSeType), s32(mSeNo))) sound->stopSe(s32(mSeType), s32(mSeNo));
 }
@@ -85,7 +85,7 @@ void cSeCtrl::stop(u32 argument) {
 
 // ---- stream SE ----
 
-cStrmSeCtrl::~cStrmSeCtrl() {
+cStrmSeCtrl::~cCharacterStrmSeCtrl() {
   if (mStrmSeNo == 0xFFFFFFFF) return;
   if (sAppSound* sound = sAppSound::get())
     sound->stopStream(CHANNEL, s32(mStrmSeNo), streamOwner(sound, sAppSound::ownerOf(mpParent)));
@@ -133,7 +133,7 @@ void cStrmSeCtrl::stopAll() {
 
 // The music is requested without an owner, so it belongs to the sound
 // layer: the stops name that owner too, or they would reach nothing.
-cBgmCtrl::~cBgmCtrl() {
+cBgmCtrl::~cCharacterBgmCtrl() {
   if (mNo < 0) return;
   if (sAppSound* sound = sAppSound::get()) sound->stopStream(CHANNEL, mNo, streamOwner(sound, sAppSound::NO_OWNER));
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/ai/cAIConditionTree.h"
 #include "engine/ai/cAIUserProcess.h"
 
 KX_DEFINE_DTI(cAISvUserProcess, cAIService, 0);
@@ -91,6 +92,8 @@ bool cAISvUserProcess::removeUserObject(KxObject* object) {
     delete u;
     removed = true;
   }
+  // Variables bound into the object's fields would read freed memory.
+  if (removed) cAIConditionTree::onUserObjectRemoved(object);
   return removed;
 }
 

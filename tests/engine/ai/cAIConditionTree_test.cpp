@@ -64,6 +64,12 @@ rAIConditionTreeNode* strc(const char* v) {
   n->mValue = v;
   return n;
 }
+rAIConditionTreeNode* enumc(const char* name) {
+  auto* n = new R::ConstEnumNode;
+  n->mValue.mEnumName = "nAITestSlots";
+  n->mValue.mName = name;
+  return n;
+}
 rAIConditionTreeNode* state(s32 v) {
   auto* n = new R::StateNode;
   n->mState = v;
@@ -150,6 +156,8 @@ TEST_F(cAIConditionTreeTest, OperatorsOverConstantsAndVariables) {
       {"text variable", op(T::OP_EQUAL, {var("mName"), strc("Ace")}), true},
       {"wide variable: bit number 40", op(T::OP_EQUAL, {var("mWide"), s32c(40, true)}), false},
       {"wide variable: mask of bit 40", op(T::OP_ALL_BITS, {var("mWide"), s32c(40, true)}), true},
+      {"enum constant resolved when built", op(T::OP_EQUAL, {enumc("Last"), s32c(3)}), true},
+      {"enum constant of no element", op(T::OP_EQUAL, {enumc("Middle"), s32c(0)}), true},
       {"unknown operator", op(99, {s32c(1), s32c(1)}), false},
       {"missing variable: equal", op(T::OP_EQUAL, {var("mNothing"), s32c(0)}), false},
       {"missing variable: not equal", op(T::OP_NOT_EQUAL, {var("mNothing"), s32c(0)}), true},

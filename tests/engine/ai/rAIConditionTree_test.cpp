@@ -241,3 +241,28 @@ TEST(rAIConditionTree, FilesMayNameOnlyNodesAndRecordsWhereTheyGo) {
   record.registerProperties(&recordList);
   EXPECT_EQ(recordList.findProperty("mpRootNode")->getFieldClass(), &rAIConditionTreeNode::DTI);
 }
+
+TEST(rAIConditionTree, CutAndDamagedFilesFailOrLoadSoundTrees) {
+  R source;
+  addTree(source, "Less", 7, operation(5, {constS32(1), operation(3, {constS32(2), constS32(2)})}));
+  auto* v = new R::VariableNode;
+  v->mVariable.mPropertyName = "mLife";
+  addTree(source, "Var", 8, v);
+  const std::string bytes = saved(source);
+  auto use = [](R& loaded) {
+    EXPECT_TRUE(loaded.isWellFormed());
+    cAIConditionTree tree;
+    if (!tree.build(&loaded)) return;
+    for (u32 i = 0; i < tree.getTreeNum(); ++i) tree.evaluateTree(tree.getTree(i));
+  };
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    R loaded;
+    if (loads(loaded, bytes.substr(0, n))) use(loaded);
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::string damaged = bytes;
+    damaged[i] = char(damaged[i] ^ 0x5a);
+    R loaded;
+    if (loads(loaded, damaged)) use(loaded);
+  }
+}

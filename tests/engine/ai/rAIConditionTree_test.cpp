@@ -134,8 +134,10 @@ TEST(rAIConditionTreeNode, DeepCopiesAreIndependent) {
   EXPECT_TRUE(copy.setChildNum(0));
   EXPECT_EQ(copy.getChildNum(), 0u);
   EXPECT_EQ(copy.getChild(0), nullptr);
-  copy.setChildObject(constS32(1), 0);  // beyond the count: not stored
+  rAIConditionTreeNode* stray = constS32(1);
+  copy.setChildObject(stray, 0);  // beyond the count: not stored
   EXPECT_EQ(copy.getChildNum(), 0u);
+  delete stray;
 }
 
 TEST(rAIConditionTree, SavesAndLoadsItsTrees) {

@@ -322,7 +322,7 @@ void sMobileSkeletonMain::update() {
   call(mpUnit, "11", [&] { mpUnit->updateSecond(); });
   call(mpUnit, "10", [&] { mpUnit->updateThird(); });
   call(mpUnit, "updateDrawGroup", [&] { mpUnit->updateDrawGroup(); });
-  call(mpAI, "updateSecond", [&] { mpAI->updateSecond(); });
+  call(mpAI, "runSecondPass", [&] { mpAI->runSecondPass(); });
 
   for (cSystem* s : {static_cast<cSystem*>(mpEffect), static_cast<cSystem*>(mpCamera), static_cast<cSystem*>(mpZone),
                      static_cast<cSystem*>(mpSound), static_cast<cSystem*>(mpGesture), static_cast<cSystem*>(mpTouch),

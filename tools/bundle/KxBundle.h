@@ -93,3 +93,5 @@ bool writeSampleStory(KxBundle& bundle);
 // The characters of data/characters (KxCharacterSample.h) and their action
 // timelines.
 bool writeSampleCharacters(KxBundle& bundle);
+// The condition trees "ai\sample\conditions" (data/ai/conditions.xml).
+bool writeSampleConditionTrees(KxBundle& bundle);

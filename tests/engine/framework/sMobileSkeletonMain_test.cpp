@@ -97,7 +97,7 @@ TEST_F(sMobileSkeletonMainTest, AFrameCallsTheSystemsInTheFrameOrder) {
       "sDevice:7", "sAppArea:7", "sKeyboard:7", "sMouse:7", "sAppPad:7", "sAI:7", "sScenario:7",
       "sAppDeltaTime:7", "sAppUnit:7", "sCollision:7", "sAppGUI:7",
       // second and third unit passes
-      "sAppUnit:11", "sAppUnit:10", "sAppUnit:updateDrawGroup", "sAI:updateSecond",
+      "sAppUnit:11", "sAppUnit:10", "sAppUnit:updateDrawGroup", "sAI:runSecondPass",
       // the remaining updates
       "sAppEffect:7", "sAppCamera:7", "sZone:7", "sAppSound:7", "sAppGesture:7", "sAppTouch:7", "sScene:7",
       "sAppToolIOS:7", "sRemoteProcedure:7", "sNetwork:7", "sAppCloudStorage:7", "sAppResource:7",

@@ -1,0 +1,113 @@
+// The bundle's condition trees on the game's main system: loaded through the
+// resource manager, built, and evaluated every frame by a unit against the
+// main system registered as a user object, following its fields.
+#include <gtest/gtest.h>
+
+#include "engine/ai/cAIConditionTree.h"
+#include "engine/ai/cAISvUserProcess.h"
+#include "engine/ai/sAI.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "game/framework/sAppUnit.h"
+#include "tests/support/GameMainFixture.h"
+
+namespace {
+
+// Evaluates every tree of its condition set once a move; the results are read
+// on the game thread.
+class uAITreeProbe : public cUnit {
+  KX_DECLARE_DTI(uAITreeProbe)
+ public:
+  void move() override {
+    ++mMoves;
+    for (u32 id = 1; id <= 3; ++id) mHolds[id] = mTree.evaluate(id) && mTree.isTrue();
+  }
+  cAIConditionTree mTree;
+  bool mHolds[4] = {};
+  u32 mMoves = 0;
+};
+KX_DEFINE_DTI(uAITreeProbe, cUnit, 0);
+
+class ConditionTreeFrameRoadTest : public kxtest::GameMainTest {
+ protected:
+  void SetUp() override {
+    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
+    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+    kxtest::GameMainTest::SetUp();
+  }
+  void TearDown() override {
+    if (mpMain)
+      mpGame->run([this] {
+        if (auto* up = kxCast<cAISvUserProcess>(sAI::get()->findService(&cAISvUserProcess::DTI, nullptr)))
+          up->removeUserObject(mpMain);
+        if (mpTrees) mpTrees->release();
+      });
+    kxtest::GameMainTest::TearDown();
+    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
+  }
+  struct Seen {
+    bool holds[4];
+    u32 moves;
+  };
+  Seen seen() {
+    Seen s{};
+    mpGame->run([&] {
+      for (int i = 0; i < 4; ++i) s.holds[i] = mpProbe->mHolds[i];
+      s.moves = mpProbe->mMoves;
+    });
+    return s;
+  }
+
+  char mRoot[512] = {};
+  bool mHadRoot = false;
+  rAIConditionTree* mpTrees = nullptr;
+  uAITreeProbe* mpProbe = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ConditionTreeFrameRoadTest, TheBundlesTreesFollowTheMainSystemsFields) {
+  bool built = false;
+  mpGame->run([&] {
+    mpTrees = static_cast<rAIConditionTree*>(
+        sResource::get()->requestResource(&rAIConditionTree::DTI, "ai\\sample\\conditions", sResource::REQUEST_NOW));
+    if (!mpTrees) return;
+    auto* up = kxCast<cAISvUserProcess>(sAI::get()->findService(&cAISvUserProcess::DTI, "UserProcess"));
+    up->addUserObject(&sMain::DTI, mpMain);
+    mpProbe = new uAITreeProbe;
+    built = mpProbe->mTree.build(mpTrees) && mpProbe->mTree.getTreeNum() == 3;
+    mpMain->getUnit()->addUnit(mpProbe, 0, 0);
+  });
+  ASSERT_NE(mpTrees, nullptr) << "no ai\\sample\\conditions in " KX_BUNDLE_FOLDER;
+  ASSERT_TRUE(built);
+
+  frame();
+  Seen s = seen();
+  EXPECT_EQ(s.moves, 1u);
+  EXPECT_FALSE(s.holds[1]);  // not paused
+  EXPECT_FALSE(s.holds[2]);  // 30 frames a second
+  frame();
+  frame();
+  frame();
+  s = seen();
+  EXPECT_TRUE(s.holds[3]);  // the frame timer has passed 3
+
+  mpGame->run([this] { mpMain->setFrameRateMode(true); });
+  frame();
+  s = seen();
+  EXPECT_TRUE(s.holds[2]);
+  mpGame->run([this] { mpMain->setFrameRateMode(false); });
+  frame();
+  s = seen();
+  EXPECT_FALSE(s.holds[2]);
+
+  // Paused, the unit passes stop: one step lets the probe see the flag.
+  mpGame->run([this] {
+    mpMain->setPause(true);
+    mpMain->skip();
+  });
+  frame();
+  s = seen();
+  EXPECT_TRUE(s.holds[1]);
+  mpGame->run([this] { mpMain->setPause(false); });
+}

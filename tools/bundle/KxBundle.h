@@ -93,3 +93,6 @@ bool writeSampleStory(KxBundle& bundle);
 // The characters of data/characters (KxCharacterSample.h) and their action
 // timelines.
 bool writeSampleCharacters(KxBundle& bundle);
+// The effect textures, animations, vertex and null-point files and effect
+// lists of data/effects.txt (KxEffectSample.h).
+bool writeSampleEffects(KxBundle& bundle);

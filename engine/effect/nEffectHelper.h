@@ -1,0 +1,53 @@
+#pragma once
+// Small stateless operations that the effect units and the generators share:
+// Euler rotations in the six orders, the render-state flags of a draw block,
+// the random choices of pattern mirroring and colour, the packing of pattern
+// words and the corners of a particle quad. The random choices advance a
+// counter the caller owns and read the effect system's fixed tables.
+#include "engine/core/KxMath.h"
+#include "engine/effect/cEffectPayload.h"
+#include "engine/framework/cUnitRef.h"
+
+namespace nEffectHelper {
+
+// The unit vector of an axis code: 0 +X, 1 -X, 2 +Y, 3 -Y, 4 and 6 +Z, 5 -Z,
+// other codes the zero vector.
+KxVector3 getAxisVector(u32 code);
+
+// Row-vector rotation of angles x, y, z (radians) in order 0 XYZ, 1 XZY,
+// 2 YXZ, 3 YZX, 4 ZXY, 5 ZYX (first rotation first); any other order gives
+// the identity.
+void makeEulerRotationMatrix(KxMatrix* out, f32 x, f32 y, f32 z, u32 order);
+// The axis of the code turned by the rotation of the angles.
+KxVector3 getEulerAxisVector(const KxVector3& angles, u32 order, u32 axis);
+
+// Pattern mirror bits 8 and 9 drawn at random when flags bits 10 and 11 ask.
+u32 choosePatternFlags(u32 flags, u32* counter);
+// A colour between a and b (bytes 0-3), or one of them, as flags bits 0-5 ask.
+u32 chooseColor(u32 a, u32 b, u32 flags, u32* counter);
+// The pattern number and mirror bits in the low word, `high` in the high word.
+u64 packPatternWord(u32 number, u32 flags, u32 high);
+// The mirror bits of `flags` or-ed into a pattern word's low half.
+u64 applyPatternMirror(u64 word, u32 flags);
+
+// The four corners of a quad of half width a and half height b, placed by
+// anchor mode 0-9 (9 from the pivot, in the texels of the pattern frame, a
+// frame of 24 bytes as the animation file holds it; a frame of zero width or
+// height counts as none), laid in the plane of the plane code, scaled by the
+// corner factors and transformed by the matrix; w is 0.
+void buildQuadCorners(KxVector3 out[4], u32 anchor, u32 plane, const KxVector2& pivot, const f32 factor[4],
+                      const KxMatrix& m, const u8* frame, u32 patternFlags, f32 a, f32 b);
+
+// Mode-word bits the render flags read.
+constexpr u32 MODE_VB_INVALID = 1u << 8;
+constexpr u32 MODE_NO_FOG = 1u << 9;
+// The render-state flags of a draw block for a unit of this mode word.
+u32 computeRenderFlags(u32 modeWord, const cEffectPayload& draw);
+
+// The reference holds a unit that is new or active.
+inline bool isUnitAlive(const cUnitRef<>& ref) {
+  const cUnit* u = ref.get();
+  return u && u->isAlive();
+}
+
+}  // namespace nEffectHelper

@@ -4,7 +4,11 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
+#include "engine/effect/uBaseEffect.h"
+#include "engine/model/sCamera.h"
+#include "engine/model/uCamera.h"
 
 namespace nEffectHelper {
 
@@ -200,6 +204,43 @@ u32 computeRenderFlags(u32 modeWord, const cEffectPayload& draw) {
   if (bit(f, 11)) return base | 1u << 10;
   if (bit(f, 3)) return base | 1u << 20;
   return base | 1u << 9;
+}
+
+bool isCulledInView(const uBaseEffect* unit, u32 viewport) {
+  const rEffectList* list = unit ? unit->getEffectList() : nullptr;
+  if (!list) return false;
+  const cEffectPayload record = list->getLinkedRecord();
+  const u32 tests = record.read32(nEffectList::LINKED_VIEW) & (CULL_SPHERE | CULL_BOX | CULL_DISTANCE);
+  const cEffectPayload values = record.block(record.read16(CULL_OFFSET));
+  if (!tests || values.empty()) return false;
+  f32 s;
+  if (record.read8(nEffectList::LINKED_FLAGS) & 0x20) {
+    s = std::fmax(unit->mScale.x, std::fmax(unit->mScale.y, unit->mScale.z));
+  } else {
+    const KxMatrix& w = unit->getWorldMatrixNoScale();
+    f32 largest = 0.0f;
+    for (u32 r = 0; r < 3; ++r)
+      largest = std::fmax(largest, w.m[r][0] * w.m[r][0] + w.m[r][1] * w.m[r][1] + w.m[r][2] * w.m[r][2] +
+                                       w.m[r][3] * w.m[r][3]);
+    s = std::sqrt(largest);
+  }
+  const sCamera* cameras = sCamera::get();
+  const sCamera::Viewport* port = cameras ? cameras->getViewport(viewport) : nullptr;
+  const KxVector3& p = unit->mPos;
+  if (tests & CULL_DISTANCE) {
+    if (const auto* camera = port ? kxCast<uCamera>(port->mpCamera.get()) : nullptr) {
+      const KxVector3 d = camera->getEyePosition() - p;
+      if (d.dot(d) > values.readF32(CULL_DIST_SQ)) return true;
+    }
+  }
+  if ((tests & CULL_SPHERE) && cameras && cameras->isVisibleSphere(viewport, p, values.readF32(CULL_RADIUS) * s))
+    return false;
+  if (tests & CULL_BOX) {
+    const KxVector3 lo(values.readF32(CULL_BOX_MIN), values.readF32(CULL_BOX_MIN + 4), values.readF32(CULL_BOX_MIN + 8));
+    const KxVector3 hi(values.readF32(CULL_BOX_MAX), values.readF32(CULL_BOX_MAX + 4), values.readF32(CULL_BOX_MAX + 8));
+    if (cameras && cameras->isVisibleBox(viewport, p + lo * s, p + hi * s)) return false;
+  }
+  return (tests & (CULL_SPHERE | CULL_BOX)) != 0;
 }
 
 }  // namespace nEffectHelper

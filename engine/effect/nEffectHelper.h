@@ -8,6 +8,8 @@
 #include "engine/effect/cEffectPayload.h"
 #include "engine/framework/cUnitRef.h"
 
+class uBaseEffect;
+
 namespace nEffectHelper {
 
 // The unit vector of an axis code: 0 +X, 1 -X, 2 +Y, 3 -Y, 4 and 6 +Z, 5 -Z,
@@ -43,6 +45,15 @@ constexpr u32 MODE_VB_INVALID = 1u << 8;
 constexpr u32 MODE_NO_FOG = 1u << 9;
 // The render-state flags of a draw block for a unit of this mode word.
 u32 computeRenderFlags(u32 modeWord, const cEffectPayload& draw);
+
+// Culling data of a list's linked-list record: the test bits of its word at
+// byte 4 and the offset (u16 at byte 8) of the values from the record.
+constexpr u32 CULL_SPHERE = 1u << 20, CULL_BOX = 1u << 21, CULL_DISTANCE = 1u << 22;
+constexpr u32 CULL_OFFSET = 8;
+constexpr u32 CULL_BOX_MIN = 0, CULL_BOX_MAX = 16, CULL_RADIUS = 32, CULL_DIST_SQ = 36, CULL_SIZE = 40;
+// The unit is culled in the camera system's viewport 0-2 by its list's
+// culling data; false without them.
+bool isCulledInView(const uBaseEffect* unit, u32 viewport);
 
 // The reference holds a unit that is new or active.
 inline bool isUnitAlive(const cUnitRef<>& ref) {

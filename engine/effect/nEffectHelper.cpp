@@ -9,6 +9,7 @@
 #include "engine/effect/uBaseEffect.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
+#include "engine/render/cDraw.h"
 
 namespace nEffectHelper {
 
@@ -206,7 +207,12 @@ u32 computeRenderFlags(u32 modeWord, const cEffectPayload& draw) {
   return base | 1u << 9;
 }
 
-bool isCulledInView(const uBaseEffect* unit, u32 viewport) {
+namespace {
+
+// The culling-data test of a unit against one view: its camera position
+// (none: no distance test) and its frustum's sphere and box answers.
+template <class Sphere, class Box>
+bool culledBy(const uBaseEffect* unit, const KxVector3* cameraPos, Sphere&& sphereSeen, Box&& boxSeen) {
   const rEffectList* list = unit ? unit->getEffectList() : nullptr;
   if (!list) return false;
   const cEffectPayload record = list->getLinkedRecord();
@@ -224,23 +230,51 @@ bool isCulledInView(const uBaseEffect* unit, u32 viewport) {
                                        w.m[r][3] * w.m[r][3]);
     s = std::sqrt(largest);
   }
-  const sCamera* cameras = sCamera::get();
-  const sCamera::Viewport* port = cameras ? cameras->getViewport(viewport) : nullptr;
   const KxVector3& p = unit->mPos;
-  if (tests & CULL_DISTANCE) {
-    if (const auto* camera = port ? kxCast<uCamera>(port->mpCamera.get()) : nullptr) {
-      const KxVector3 d = camera->getEyePosition() - p;
-      if (d.dot(d) > values.readF32(CULL_DIST_SQ)) return true;
-    }
+  if ((tests & CULL_DISTANCE) && cameraPos) {
+    const KxVector3 d = *cameraPos - p;
+    if (d.dot(d) > values.readF32(CULL_DIST_SQ)) return true;
   }
-  if ((tests & CULL_SPHERE) && cameras && cameras->isVisibleSphere(viewport, p, values.readF32(CULL_RADIUS) * s))
-    return false;
+  if ((tests & CULL_SPHERE) && sphereSeen(p, values.readF32(CULL_RADIUS) * s)) return false;
   if (tests & CULL_BOX) {
     const KxVector3 lo(values.readF32(CULL_BOX_MIN), values.readF32(CULL_BOX_MIN + 4), values.readF32(CULL_BOX_MIN + 8));
     const KxVector3 hi(values.readF32(CULL_BOX_MAX), values.readF32(CULL_BOX_MAX + 4), values.readF32(CULL_BOX_MAX + 8));
-    if (cameras && cameras->isVisibleBox(viewport, p + lo * s, p + hi * s)) return false;
+    if (boxSeen(p + lo * s, p + hi * s)) return false;
   }
   return (tests & (CULL_SPHERE | CULL_BOX)) != 0;
 }
+
+}  // namespace
+
+bool isCulledInView(const uBaseEffect* unit, u32 viewport) {
+  const sCamera* cameras = sCamera::get();
+  const sCamera::Viewport* port = cameras ? cameras->getViewport(viewport) : nullptr;
+  const auto* camera = port ? kxCast<uCamera>(port->mpCamera.get()) : nullptr;
+  KxVector3 eye;
+  if (camera) eye = camera->getEyePosition();
+  return culledBy(
+      unit, camera ? &eye : nullptr,
+      [&](const KxVector3& c, f32 r) { return cameras && cameras->isVisibleSphere(viewport, c, r); },
+      [&](const KxVector3& lo, const KxVector3& hi) { return cameras && cameras->isVisibleBox(viewport, lo, hi); });
+}
+
+bool isCulledForDraw(const uBaseEffect* unit, const cDraw* draw) {
+  if (!unit || !draw || !(unit->getTypeWord() & uBaseEffect::TYPE_CULLING_RECORD) ||
+      unit->getBoundaryType() == uBaseEffect::BOUNDARY_FINISH)
+    return false;
+  const KxVector3 eye = draw->getCameraPos();
+  return culledBy(
+      unit, &eye, [&](const KxVector3& c, f32 r) { return draw->testFrustumSphere(c, r) >= 0; },
+      [&](const KxVector3& lo, const KxVector3& hi) { return draw->testFrustumAABB(lo, hi) >= 0; });
+}
+
+KxMatrix getDrawViewInverse(const cDraw* draw) { return draw ? draw->getViewInverseMatrix() : KxMatrix::IDENTITY; }
+
+KxVector4 getDrawViewOrigin(const cDraw* draw) {
+  const KxMatrix m = getDrawViewInverse(draw);
+  return KxVector4(m.m[3][0], m.m[3][1], m.m[3][2], m.m[3][3]);
+}
+
+KxVector3 getDrawCameraPos(const cDraw* draw) { return draw ? draw->getCameraPos() : KxVector3(); }
 
 }  // namespace nEffectHelper

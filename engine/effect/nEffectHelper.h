@@ -8,6 +8,7 @@
 #include "engine/effect/cEffectPayload.h"
 #include "engine/framework/cUnitRef.h"
 
+class cDraw;
 class uBaseEffect;
 
 namespace nEffectHelper {
@@ -54,6 +55,15 @@ constexpr u32 CULL_BOX_MIN = 0, CULL_BOX_MAX = 16, CULL_RADIUS = 32, CULL_DIST_S
 // The unit is culled in the camera system's viewport 0-2 by its list's
 // culling data; false without them.
 bool isCulledInView(const uBaseEffect* unit, u32 viewport);
+// The same against a draw context's camera and frustum; only for a unit with
+// a culling record whose boundary type is not 2 (Finish).
+bool isCulledForDraw(const uBaseEffect* unit, const cDraw* draw);
+
+// The draw context's inverse view matrix, its fourth row (the camera's world
+// position) and its camera position.
+KxMatrix getDrawViewInverse(const cDraw* draw);
+KxVector4 getDrawViewOrigin(const cDraw* draw);
+KxVector3 getDrawCameraPos(const cDraw* draw);
 
 // The reference holds a unit that is new or active.
 inline bool isUnitAlive(const cUnitRef<>& ref) {

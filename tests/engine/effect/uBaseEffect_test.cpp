@@ -15,6 +15,7 @@
 #include "engine/effect/sEffect.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
+#include "engine/render/cDraw.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sUnit.h"
 #include "game/framework/sAppEffect.h"
@@ -62,6 +63,21 @@ void expectRow(const KxMatrix& m, u32 r, f32 x, f32 y, f32 z) {
   EXPECT_NEAR(m.m[r][0], x, 1e-4f) << "row " << r;
   EXPECT_NEAR(m.m[r][1], y, 1e-4f) << "row " << r;
   EXPECT_NEAR(m.m[r][2], z, 1e-4f) << "row " << r;
+}
+
+// A list whose linked-list record gives view 0, the boundary type and its
+// culling tests with a sphere of radius 10, loaded through the manager.
+rEffectList* cullingList(const char* path, u32 boundary, u32 tests) {
+  kxtest::EflBuilder b;
+  kxtest::EflBlock linked(96);
+  linked.u8at(nEffectList::LINKED_FLAGS, 3)
+      .u32at(nEffectList::LINKED_VIEW, 1u | boundary << 16 | tests)
+      .u16at(nEffectHelper::CULL_OFFSET, 48)
+      .f32at(48 + nEffectHelper::CULL_RADIUS, 10.0f);
+  b.linkedRecord = linked;
+  std::vector<u8> file = b.build();
+  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+  return static_cast<rEffectList*>(sResource::get()->loadFromStream(&in, &rEffectList::DTI, path, 2));
 }
 
 TEST_F(EffectUnitBaseTest, TheUnitFollowsItsParentByRelationType) {
@@ -260,19 +276,7 @@ TEST_F(EffectUnitBaseTest, LeavingEveryViewGivesTheBoundaryType) {
   ASSERT_NE(camera, nullptr);
   for (u32 boundary = 0; boundary < 4; ++boundary) {
     SCOPED_TRACE(boundary);
-    // A list whose linked-list record gives view 0, the boundary type and a
-    // culling sphere of radius 10.
-    kxtest::EflBuilder b;
-    kxtest::EflBlock linked(96);
-    linked.u8at(nEffectList::LINKED_FLAGS, 3)
-        .u32at(nEffectList::LINKED_VIEW, 1u | boundary << 16 | nEffectHelper::CULL_SPHERE)
-        .u16at(nEffectHelper::CULL_OFFSET, 48)
-        .f32at(48 + nEffectHelper::CULL_RADIUS, 10.0f);
-    b.linkedRecord = linked;
-    std::vector<u8> file = b.build();
-    KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
-    auto* list = static_cast<rEffectList*>(
-        sResource::get()->loadFromStream(&in, &rEffectList::DTI, "test\\visibility", 2));
+    rEffectList* list = cullingList("test\\visibility", boundary, nEffectHelper::CULL_SPHERE);
     ASSERT_NE(list, nullptr);
     auto* e = new uTestBaseEffect;
     e->setEffectList(list);
@@ -294,6 +298,39 @@ TEST_F(EffectUnitBaseTest, LeavingEveryViewGivesTheBoundaryType) {
     e->kill();
     frame();
     frame();
+  }
+}
+
+TEST_F(EffectUnitBaseTest, DrawTimeCullingTakesTheDrawContextsFrustum) {
+  cDraw draw;
+  KxMatrix view, projection;
+  view.lookAt(KxVector3{0, 0, 10}, KxVector3{0, 0, 0}, KxVector3{0, 1, 0});
+  projection.perspective(1.0f, 100.0f, 1.0f, 1.0f);
+  draw.setViewProjection(view, projection, KxRect(0, 0, 320, 240), 10.0f);
+  EXPECT_NEAR(nEffectHelper::getDrawCameraPos(&draw).z, 10.0f, 1e-4f);
+  struct Row {
+    const char* name;
+    u32 boundary, tests;
+    KxVector3 pos;
+    bool culled;
+  } rows[] = {
+      {"a sphere in view", 1, nEffectHelper::CULL_SPHERE, KxVector3(0, 0, 0), false},
+      {"a sphere behind the camera", 1, nEffectHelper::CULL_SPHERE, KxVector3(0, 0, 40), true},
+      {"a box behind the camera", 3, nEffectHelper::CULL_BOX, KxVector3(0, 0, 40), true},
+      {"a box with boundary type 2", 2, nEffectHelper::CULL_BOX, KxVector3(0, 0, 40), false},
+      {"too far for the distance", 1, nEffectHelper::CULL_DISTANCE, KxVector3(0, 0, 0), true},
+      {"no test asked", 1, 0, KxVector3(0, 0, 40), false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rEffectList* list = cullingList("test\\culling", r.boundary, r.tests);
+    ASSERT_NE(list, nullptr);
+    uTestBaseEffect u;
+    u.setEffectList(list);
+    list->release();
+    u.placeAt(KxQuaternion::IDENTITY, r.pos, 0);
+    EXPECT_EQ(nEffectHelper::isCulledForDraw(&u, &draw), r.culled);
+    u.clear();
   }
 }
 

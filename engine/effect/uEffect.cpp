@@ -4,7 +4,6 @@
 
 #include "engine/effect/nBillboard.h"
 #include "engine/effect/nEffectHelper.h"
-#include "engine/model/rModel.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
 #include "engine/model/uModel.h"
@@ -45,17 +44,11 @@ KxMatrix uEffect::getJointParentMatrix(s32 n, bool mirror) {
   uCoord* parent = mpParent.get();
   if (!parent || !parent->isAlive() || n < 0) return mWorldMatrixNoScale;
   if (mirror && (mMode & MODE_PARENT_SYMMETRY)) {
+    // The model's mirror table names the symmetric joint by its index.
     if (auto* model = kxCast<uModel>(parent)) {
-      const rModel* file = model->getModel();
-      const u8* map = model->getJointMap();
-      if (file && map && n < 256) {
-        const u32 index = map[n];
-        if (index < file->mJointNum) {
-          const u32 symmetric = file->getJoints()[index].symmetry;
-          if (symmetric != rModel::NO_JOINT && symmetric < file->mJointNum)
-            return parent->getJointMatrix(file->getJoints()[symmetric].number);
-        }
-      }
+      const auto* joint = model->getJointFromNo(n);
+      if (joint && joint->mSymmetry < model->getJointNum())
+        if (const auto* symmetric = model->getJoint(joint->mSymmetry)) return symmetric->getWorldMatrix();
     }
   }
   return parent->getJointMatrix(n);

@@ -15,7 +15,11 @@
 #include "engine/effect/uEffect.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/sCamera.h"
+#include "engine/model/rModel.h"
 #include "engine/model/uCamera.h"
+#include "engine/model/uModel.h"
+#include "engine/model/uModelJoint.h"
+#include "tests/support/KxTestFileRoot.h"
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
@@ -233,6 +237,50 @@ TEST_F(EffectJointTest, ACameraFacingJointTurnsItsZRowToTheCamera) {
   EXPECT_NEAR(j.mMatrix.m[3][0], 50.0f, 1e-4f);
   nEffectJoint::freeJointTracks(&j);
   delete u;
+}
+
+TEST_F(EffectJointTest, OnTheFiguresArmAndItsMirrorImage) {
+  // The bundle's figure: joints 3 and 4 are the arms, each other's mirror.
+  std::string bytes = KxTestFileRoot::readFile(KX_BUNDLE_FOLDER "/nativeIOS/chara/sample/figure.mod");
+  ASSERT_FALSE(bytes.empty());
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  auto* file = static_cast<rModel*>(sResource::get()->loadFromStream(&in, &rModel::DTI, "test\\figure", 2));
+  ASSERT_NE(file, nullptr);
+  sUnit* units = sUnit::get();
+  auto* figure = new uModel;
+  figure->setModel(file);
+  file->release();
+  figure->mPos = KxVector3(100, 0, 0);
+  ASSERT_TRUE(units->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  EflBlock rec = plainJoint();
+  rec.u32at(R::FLAGS, 1).u32at(R::PARENT, 3).u32at(R::ORDERS, 2u << 16);  // mirror, on joint 3, scale mode 2
+  uJointTestEffect* u = unitWith(listOf({rec}));
+  ASSERT_TRUE(units->addUnit(8, u, sAppUnit::MASK_STATIC));
+  u->bindToJoint(KxQuaternion::IDENTITY, figure, 3, KxVector3(), 0);
+  frame();
+  frame();
+  const KxMatrix& arm = figure->getJointMatrix(3);
+  const KxMatrix& other = figure->getJointMatrix(4);
+  ASSERT_NE(arm.m[3][0], other.m[3][0]);
+  // The unit follows the arm.
+  EXPECT_NEAR(u->getWorldMatrixNoScale().m[3][0], arm.m[3][0], 1e-4f);
+  EXPECT_NEAR(u->mPos.y, arm.m[3][1], 1e-4f);
+  for (const bool symmetric : {false, true}) {
+    SCOPED_TRACE(symmetric ? "ParentSymmetryMode" : "plain");
+    u->setModeWord(symmetric ? u->getModeWord() | uBaseEffect::MODE_PARENT_SYMMETRY
+                             : u->getModeWord() & ~uBaseEffect::MODE_PARENT_SYMMETRY);
+    cEffectJoint j;
+    initAndReset(u, &j, 0);
+    const KxMatrix& on = symmetric ? other : arm;
+    EXPECT_NEAR(j.mMatrix.m[3][0], on.m[3][0], 1e-4f);
+    EXPECT_NEAR(j.mMatrix.m[3][1], on.m[3][1], 1e-4f);
+    EXPECT_EQ((j.mFlags & cEffectJoint::MIRRORED) != 0, symmetric);
+    nEffectJoint::freeJointTracks(&j);
+  }
+  u->kill();
+  figure->kill();
+  frame();
+  frame();
 }
 
 }  // namespace

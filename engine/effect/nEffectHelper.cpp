@@ -9,6 +9,7 @@
 #include "engine/effect/uBaseEffect.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
+#include "engine/framework/sUnit.h"
 #include "engine/render/cDraw.h"
 
 namespace nEffectHelper {
@@ -276,5 +277,65 @@ KxVector4 getDrawViewOrigin(const cDraw* draw) {
 }
 
 KxVector3 getDrawCameraPos(const cDraw* draw) { return draw ? draw->getCameraPos() : KxVector3(); }
+
+namespace {
+
+// The camera of a viewport that has one, and its eye.
+bool viewportEye(const sCamera* cameras, u32 v, KxVector3* eye) {
+  const sCamera::Viewport* port = cameras ? cameras->getViewport(v) : nullptr;
+  const auto* camera = port ? kxCast<uCamera>(port->mpCamera.get()) : nullptr;
+  if (camera) *eye = camera->getEyePosition();
+  return camera != nullptr;
+}
+
+}  // namespace
+
+u32 cullViewMask(const ShapeRecord& shape, u32 mask) {
+  if (shape.mode == 2 || !(shape.sphereTest || shape.boxTest || shape.distanceTest)) return mask;
+  const sCamera* cameras = sCamera::get();
+  for (u32 v = 0; v < 3; ++v) {
+    if (!(mask & (1u << v))) continue;
+    bool seen = true;
+    if (shape.distanceTest) {
+      KxVector3 eye;
+      if (!viewportEye(cameras, v, &eye) || (eye - shape.centre).dot(eye - shape.centre) > shape.distanceSq)
+        seen = false;
+    }
+    if (seen && (shape.sphereTest || shape.boxTest)) {
+      const bool sphere = shape.sphereTest && cameras && cameras->isVisibleSphere(v, shape.centre, shape.radius);
+      const bool box = !sphere && shape.boxTest && cameras && cameras->isVisibleBox(v, shape.boxMin, shape.boxMax);
+      seen = sphere || box;
+    }
+    if (!seen) mask &= ~(1u << v);
+  }
+  return mask;
+}
+
+void updateModelVisibility(const VisibilityRecord& record, cUnit* model) {
+  if (!model) return;
+  const cUnit* owner = record.owner.get();
+  sUnit* units = sUnit::get();
+  const sUnit::MoveLine* line = owner && units ? units->getMoveLine(owner->getMoveLine()) : nullptr;
+  // Drawn as the unit system draws a unit: active, with its draw and shown bits, on a drawn line.
+  const bool draw = owner && owner->getBeFlag() == cUnit::STATE_ACTIVE && owner->getTrans() && owner->isShown() &&
+                    line && line->isDraw();
+  model->setDraw(draw);
+  model->setDrawMode(record.drawMode);
+  u32 mask = record.viewMask & 7;
+  if (record.distanceTest) {
+    const sCamera* cameras = sCamera::get();
+    for (u32 v = 0; v < 3; ++v) {
+      KxVector3 eye;
+      if (!(mask & (1u << v))) continue;
+      if (!viewportEye(cameras, v, &eye)) {
+        mask &= ~(1u << v);
+        continue;
+      }
+      const KxVector3 d = eye - record.position;
+      if (d.dot(d) > record.distanceSq) mask &= ~(1u << v);
+    }
+  }
+  model->setDrawView(cullViewMask(record.shape, mask));
+}
 
 }  // namespace nEffectHelper

@@ -65,6 +65,31 @@ KxMatrix getDrawViewInverse(const cDraw* draw);
 KxVector4 getDrawViewOrigin(const cDraw* draw);
 KxVector3 getDrawCameraPos(const cDraw* draw);
 
+// The shape a model unit driven by an effect is culled by.
+struct ShapeRecord {
+  KxVector3 centre;
+  alignas(16) KxVector3 boxMin;
+  alignas(16) KxVector3 boxMax;
+  f32 radius = 0.0f;
+  f32 distanceSq = 0.0f;  // squared distance limit
+  u8 sphereTest = 0, boxTest = 0, distanceTest = 0;
+  u8 mode = 0;  // 2: no tests
+};
+// The visibility of a model unit an effect drives.
+struct VisibilityRecord {
+  cUnitRef<> owner;
+  u16 drawMode = 0;
+  u16 viewMask = 0;  // bits 0-2: the camera viewports
+  u32 distanceTest = 0;
+  f32 distanceSq = 0.0f;
+  KxVector3 position;
+  ShapeRecord shape;
+};
+// The viewports of the mask in which the shape passes its asked-for tests.
+u32 cullViewMask(const ShapeRecord& shape, u32 mask);
+// Draw flag, draw mode and draw-view mask of the model unit from the record.
+void updateModelVisibility(const VisibilityRecord& record, cUnit* model);
+
 // The reference holds a unit that is new or active.
 inline bool isUnitAlive(const cUnitRef<>& ref) {
   const cUnit* u = ref.get();

@@ -334,4 +334,73 @@ TEST_F(EffectUnitBaseTest, DrawTimeCullingTakesTheDrawContextsFrustum) {
   }
 }
 
+TEST_F(EffectUnitBaseTest, AModelDrivenByAnEffectTakesItsVisibility) {
+  frame();
+  sCamera* cameras = sCamera::get();
+  auto* camera = kxCast<uCamera>(cameras->getViewport(0)->mpCamera.get());
+  ASSERT_NE(camera, nullptr);
+  const KxVector3 seen = camera->getTargetPosition();
+  const KxVector3 eye = camera->getEyePosition();
+  const KxVector3 behind = eye + (eye - seen) * 2.0f;
+  struct Row {
+    const char* name;
+    KxVector3 centre;
+    u8 sphere, box, distance, mode;
+    f32 distanceSq;
+    u32 want;
+  } rows[] = {
+      {"a sphere in view", seen, 1, 0, 0, 0, 0, 1},
+      {"a sphere behind the camera", behind, 1, 0, 0, 0, 0, 0},
+      {"a box behind the camera", behind, 0, 1, 0, 0, 0, 0},
+      {"mode 2 tests nothing", behind, 1, 1, 0, 2, 0, 1},
+      {"too far", seen, 1, 0, 1, 0, 1.0f, 0},
+      {"near enough", seen, 0, 0, 1, 0, 1e12f, 1},
+      {"no test", behind, 0, 0, 0, 0, 0, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    nEffectHelper::ShapeRecord shape;
+    shape.centre = r.centre;
+    shape.boxMin = r.centre - KxVector3(1, 1, 1);
+    shape.boxMax = r.centre + KxVector3(1, 1, 1);
+    shape.radius = 1.0f;
+    shape.distanceSq = r.distanceSq;
+    shape.sphereTest = r.sphere;
+    shape.boxTest = r.box;
+    shape.distanceTest = r.distance;
+    shape.mode = r.mode;
+    EXPECT_EQ(nEffectHelper::cullViewMask(shape, 1), r.want);
+  }
+  // The model draws while its effect is active and drawn.
+  sUnit* units = sUnit::get();
+  auto* owner = new uTestBaseEffect;
+  ASSERT_TRUE(units->addUnit(8, owner, sAppUnit::MASK_STATIC));
+  owner->setDraw(true);
+  frame();
+  nEffectHelper::VisibilityRecord record;
+  record.owner = owner;
+  record.drawMode = 5;
+  record.viewMask = 1;
+  record.shape.centre = seen;
+  uTestParent model;
+  nEffectHelper::updateModelVisibility(record, &model);
+  EXPECT_TRUE(model.getTrans());
+  EXPECT_EQ(model.getDrawMode(), 5u);
+  EXPECT_EQ(model.getDrawView(), 1u);
+  owner->setShown(false);  // a hidden effect hides its model
+  nEffectHelper::updateModelVisibility(record, &model);
+  EXPECT_FALSE(model.getTrans());
+  owner->setShown(true);
+  record.distanceTest = 1;
+  record.distanceSq = 1.0f;
+  record.position = behind;
+  nEffectHelper::updateModelVisibility(record, &model);
+  EXPECT_EQ(model.getDrawView(), 0u);
+  owner->kill();
+  frame();
+  nEffectHelper::updateModelVisibility(record, &model);
+  EXPECT_FALSE(model.getTrans());
+  frame();
+}
+
 }  // namespace

@@ -4,7 +4,8 @@
 // entry's record and readiness, its blocks' fields, paths and tracks at
 // many offsets through the payload view, the frames of its animations, the
 // joint records, the unit generator's blocks, the linked list and child
-// lists; then it is saved and loaded again. The lists may name a texture,
+// lists, its joints set up and stepped by a unit playing it; then it is
+// saved and loaded again. The lists may name a texture,
 // an animation, a model and a child list that the resource root holds, and
 // themselves ("fuzz").
 #include <unistd.h>
@@ -19,7 +20,9 @@
 #include "engine/core/sResource.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffectAnim.h"
+#include "engine/effect/cEffectJoint.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 #include "engine/render/cGLDevice.h"
 #include "fuzz/EffectFuzzFiles.h"
 
@@ -91,6 +94,32 @@ f32 useList(const rEffectList& l, u32 depth) {
   return sum;
 }
 
+// Every joint record (and the unit generator's) set up, reset and stepped
+// by a unit playing the list, as the unit's steps will.
+void useJoints(rEffectList* l) {
+  auto* unit = new uEffect;
+  if (!unit) return;
+  unit->setEffectList(l);
+  unit->setWaitFrameCoef(3.5f);
+  for (u32 j = 0; j <= l->getJointNum() && j < 64; ++j) {
+    cEffectJoint joint;
+    if (j < l->getJointNum())
+      nEffectJoint::initJoint(&joint, unit, j, j);
+    else
+      nEffectJoint::initUnitGeneratorJoint(&joint, unit);
+    if (nEffectJoint::allocateJointTracks(&joint)) {
+      nEffectJoint::resetJoint(unit, &joint);
+      for (u32 step = 0; step < 4; ++step) {
+        nEffectJoint::beginJointStep(&joint);
+        unit->updateJointMatrix(&joint);
+        nEffectJoint::advanceJointWait(unit, &joint);
+      }
+    }
+    nEffectJoint::freeJointTracks(&joint);
+  }
+  delete unit;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
@@ -100,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   if (cResource* r = m->loadFromStream(&stream, &rEffectList::DTI, "fuzz", 2)) {
     auto* l = static_cast<rEffectList*>(r);
     (void)useList(*l, 0);
+    useJoints(l);
     KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
     if (!l->save(&out)) std::abort();
     KxMemoryStream again(out.getBuffer(), out.getPosition(), KxMemoryStream::READABLE);

@@ -4,6 +4,9 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/rVertices.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uEffect2D.h"
 #include "engine/effect/uSimpleEffect.h"
@@ -85,6 +88,10 @@ sEffect::sEffect() {
     app->addItemEnum(sApp::SECTION_GRAPHICS, entry, kEffectVolumeNames, nullptr, nullptr, 0);
   }
   reset();
+  // Keeps the effect resource classes in the registry for the resource manager.
+  rEffectAnim::startUp();
+  rVertices::startUp();
+  rEffectList::startUp();
 }
 
 sEffect::~sEffect() {

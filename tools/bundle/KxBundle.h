@@ -95,3 +95,6 @@ bool writeSampleStory(KxBundle& bundle);
 bool writeSampleCharacters(KxBundle& bundle);
 // The condition trees "ai\sample\conditions" (data/ai/conditions.xml).
 bool writeSampleConditionTrees(KxBundle& bundle);
+// The effect textures, animations, vertex and null-point files and effect
+// lists of data/effects.txt (KxEffectSample.h).
+bool writeSampleEffects(KxBundle& bundle);

@@ -1,0 +1,63 @@
+#pragma once
+// A bounded view of an effect file's payload, or of a block, record or
+// table inside it. Every reader of the effect files takes its fields through
+// one: a field that does not lie wholly inside reads 0, a block or record
+// whose offset is 0 or falls outside is empty, a track is handed to the
+// evaluators with the bytes left so that one that does not fit is absent,
+// and a path is only a path when its NUL lies inside its 64 bytes and the
+// view. Nothing read this way can leave the payload.
+#include "engine/core/KxBytes.h"
+#include "engine/core/cResource.h"
+
+class cEffectPayload {
+ public:
+  static constexpr u32 PATH_SIZE = cResource::PATH_SIZE;
+
+  cEffectPayload() = default;
+  cEffectPayload(const u8* data, u32 size) : mpData(size ? data : nullptr), mSize(data ? size : 0) {}
+
+  const u8* data() const { return mpData; }
+  u32 size() const { return mSize; }
+  bool empty() const { return mSize == 0; }
+
+  bool contains(u64 offset, u64 bytes) const { return mpData && kxInside(offset, bytes, mSize); }
+  // The first byte at `offset` lies inside.
+  bool startsInside(u64 offset) const { return offset < mSize; }
+  // `bytes` bytes at `offset`, or null when they do not all lie inside.
+  const u8* at(u64 offset, u64 bytes) const { return contains(offset, bytes) ? mpData + offset : nullptr; }
+
+  u8 read8(u64 offset) const { return contains(offset, 1) ? mpData[offset] : 0; }
+  u16 read16(u64 offset) const { return contains(offset, 2) ? kxRead16(mpData + offset) : 0; }
+  u32 read32(u64 offset) const { return contains(offset, 4) ? kxRead32(mpData + offset) : 0; }
+  u64 read64(u64 offset) const { return contains(offset, 8) ? kxRead64(mpData + offset) : 0; }
+  f32 readF32(u64 offset) const { return contains(offset, 4) ? kxReadF32(mpData + offset) : 0.0f; }
+
+  // What lies from `offset` to the end; empty for offset 0 (none) or outside.
+  cEffectPayload block(u64 offset) const {
+    return offset && offset < mSize ? cEffectPayload(mpData + offset, u32(mSize - offset)) : cEffectPayload();
+  }
+  // The same from any offset, 0 included.
+  cEffectPayload from(u64 offset) const {
+    return offset < mSize ? cEffectPayload(mpData + offset, u32(mSize - offset)) : cEffectPayload();
+  }
+
+  // A key-frame track at `offset`: its address and the bytes to the end of
+  // the view, as the track evaluators take them; null and 0 outside.
+  struct Track {
+    const u8* data = nullptr;
+    u32 size = 0;
+  };
+  Track track(u64 offset) const {
+    return offset < mSize ? Track{mpData + offset, u32(mSize - offset)} : Track{};
+  }
+
+  // The first byte of the path field at `offset` is not NUL.
+  bool hasPath(u64 offset) const { return read8(offset) != 0; }
+  // The NUL-terminated path at `offset`, or null when its NUL is not inside
+  // its 64 bytes and the view. An empty path is "".
+  const char* path(u64 offset) const;
+
+ private:
+  const u8* mpData = nullptr;
+  u32 mSize = 0;
+};

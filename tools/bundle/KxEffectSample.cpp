@@ -1,0 +1,156 @@
+#include "tools/bundle/KxEffectSample.h"
+
+#include <sstream>
+
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/rVertices.h"
+#include "engine/render/rTexture.h"
+#include "tools/bundle/KxBundle.h"
+#include "tools/bundle/KxSourceLine.h"
+
+namespace {
+
+constexpr u32 kSizeMax = 4096;
+
+bool readPath(std::istream& in, std::string* path) { return bool(in >> *path) && path->size() < 64; }
+
+bool atEnd(std::istream& in) { return (in >> std::ws).eof(); }
+
+// A joint record that places the joint at the unit: scale 1 on each axis, no
+// offset, the rest rotation the identity and no parent joint.
+kxtest::EflBlock plainJoint() {
+  kxtest::EflBlock j(112);
+  for (u32 axis = 0; axis < 3; ++axis) j.f32at(8 + axis * 8, 1.0f);
+  j.u32at(44, 0xffffffffu);
+  j.f32at(60, 1.0f);
+  j.u32at(92, 0xffffffffu);
+  return j;
+}
+
+}  // namespace
+
+bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  u32 number = 0;
+  kxtest::EflBuilder* list = nullptr;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word)) continue;
+    auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
+    if (word == "texture") {
+      KxEffectSamples::Texture t;
+      u32 cols = 0, rows = 0;
+      if (!readPath(in, &t.path) || !kxReadSourceNumber(in, 1, kSizeMax, &t.file.width) ||
+          !kxReadSourceNumber(in, 1, kSizeMax, &t.file.height) || !kxReadSourceNumber(in, 1, 16, &cols) ||
+          !kxReadSourceNumber(in, 1, 16, &rows) || t.file.width % cols || t.file.height % rows)
+        return fail("texture <path> <width> <height> <cols> <rows>, the sizes whole cells");
+      std::vector<u8> colour(cols * rows * 4);
+      for (u8& c : colour) {
+        u32 v = 0;
+        if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("red green blue alpha for every cell");
+        c = u8(v);
+      }
+      if (!atEnd(in)) return fail("a texture line ends after its cells' colours");
+      const u32 w = t.file.width, h = t.file.height, cw = w / cols, ch = h / rows;
+      t.file.data.resize(u64(w) * h * 4);
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+          for (u32 k = 0; k < 4; ++k) t.file.data[(u64(y) * w + x) * 4 + k] = colour[((y / ch) * cols + x / cw) * 4 + k];
+      out->textures.push_back(std::move(t));
+      list = nullptr;
+    } else if (word == "animation") {
+      KxEffectSamples::Animation a;
+      u32 cols = 0, rows = 0, w = 0, h = 0;
+      if (!readPath(in, &a.path) || !kxReadSourceNumber(in, 1, 16, &cols) || !kxReadSourceNumber(in, 1, 16, &rows) ||
+          !kxReadSourceNumber(in, 1, kSizeMax, &w) || !kxReadSourceNumber(in, 1, kSizeMax, &h) || !atEnd(in))
+        return fail("animation <path> <cols> <rows> <width> <height>");
+      a.file.animations = {kxtest::EanBuilder::sheet(cols, rows, w, h)};
+      out->animations.push_back(std::move(a));
+      list = nullptr;
+    } else if (word == "vertices") {
+      KxEffectSamples::Vertices v;
+      if (!readPath(in, &v.path)) return fail("vertices <path> and x y z triples");
+      for (;;) {
+        KxVector3 p;
+        if (!kxReadSourceFloat(in, &p.x)) break;
+        if (!kxReadSourceFloat(in, &p.y) || !kxReadSourceFloat(in, &p.z)) return fail("x y z triples");
+        v.file.vertices.push_back(p);
+      }
+      if (!in.eof() || v.file.vertices.empty()) return fail("vertices <path> and x y z triples");
+      out->vertices.push_back(std::move(v));
+      list = nullptr;
+    } else if (word == "nulls") {
+      KxEffectSamples::Nulls n;
+      u32 count = 0;
+      if (!readPath(in, &n.path) || !kxReadSourceNumber(in, 0, 0xffffffffu, &n.file.type) ||
+          !kxReadSourceNumber(in, 0, 255, &count) || !atEnd(in))
+        return fail("nulls <path> <type> <count up to 255>");
+      for (u32 i = 0; i < count; ++i) n.file.records.push_back(kxtest::NlsBuilder::pattern(u8(i * 16)));
+      out->nulls.push_back(std::move(n));
+      list = nullptr;
+    } else if (word == "list") {
+      KxEffectSamples::List l;
+      f32 fps = 0.0f;
+      if (!readPath(in, &l.path) || !kxReadSourceFloat(in, &fps) || !(fps > 0.0f) || !atEnd(in))
+        return fail("list <path> <frame rate above 0>");
+      l.file.baseFps = fps;
+      out->lists.push_back(std::move(l));
+      list = &out->lists.back().file;
+    } else if (word == "joint") {
+      if (!list) return fail("a joint follows a list line");
+      if (!atEnd(in)) return fail("a joint line is one word");
+      list->joints.push_back(plainJoint());
+    } else if (word == "billboard") {
+      if (!list) return fail("an entry follows a list line");
+      u32 joint = 0;
+      std::string texture, animation;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
+          !atEnd(in))
+        return fail("billboard <joint> <texture path> <animation path>");
+      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      kxtest::EflEntry e;
+      e.joint = u8(joint);
+      e.type = 0;
+      e.emitter = kxtest::EflBlock::emitter();
+      e.draw = kxtest::EflBlock::draw(animation, texture);
+      e.lifeBlock = kxtest::EflBlock(64);
+      e.motion = kxtest::EflBlock::motion();
+      list->entries.push_back(std::move(e));
+    } else {
+      return fail("a line starts with texture, animation, vertices, nulls, list, joint or billboard");
+    }
+  }
+  return true;
+}
+
+bool writeSampleEffects(KxBundle& bundle) {
+  KxEffectSamples s;
+  if (!bundle.parseSource("effects.txt", [&](const std::string& text, std::string* error) {
+        return kxParseEffectSamples(text, &s, error);
+      }))
+    return false;
+  for (const auto& t : s.textures)
+    if (!bundle.writeResource(&rTexture::DTI, t.path.c_str(), t.file.build())) return false;
+  for (auto& a : s.animations) {
+    const std::vector<u8> b = a.file.build();
+    if (!bundle.writeResource(&rEffectAnim::DTI, a.path.c_str(), b.data(), b.size())) return false;
+  }
+  for (const auto& v : s.vertices) {
+    const std::vector<u8> b = v.file.build();
+    if (!bundle.writeResource(&rVertices::DTI, v.path.c_str(), b.data(), b.size())) return false;
+  }
+  for (const auto& n : s.nulls) {
+    const std::vector<u8> b = n.file.build();
+    if (!bundle.writeResource(&rNulls::DTI, n.path.c_str(), b.data(), b.size())) return false;
+  }
+  for (auto& l : s.lists) {
+    const std::vector<u8> b = l.file.build();
+    if (!bundle.writeResource(&rEffectList::DTI, l.path.c_str(), b.data(), b.size())) return false;
+  }
+  return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The sample bundle's effect files come from a readable list
+// (data/effects.txt), one resource a line, and the entries of a list on the
+// lines after its list line:
+//   texture    <path> <width> <height> <cols> <rows> <red green blue alpha per cell>
+//   animation  <path> <cols> <rows> <width> <height>   one animation of the cells, row by row
+//   vertices   <path> [<x> <y> <z>]...
+//   nulls      <path> <type> <count>                    records of counting bytes
+//   list       <path> <frame rate>
+//   joint                                               a joint at the unit, unscaled
+//   billboard  <joint> <texture path> <animation path>  a billboard entry
+// '#' starts a comment.
+#include <string>
+#include <vector>
+
+#include "tools/builders/EanBuilder.h"
+#include "tools/builders/EflBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
+#include "tools/builders/NlsBuilder.h"
+#include "tools/builders/VtsBuilder.h"
+
+struct KxEffectSamples {
+  struct Texture {
+    std::string path;
+    KxTexBuilder file;
+  };
+  struct Animation {
+    std::string path;
+    kxtest::EanBuilder file;
+  };
+  struct Vertices {
+    std::string path;
+    kxtest::VtsBuilder file;
+  };
+  struct Nulls {
+    std::string path;
+    kxtest::NlsBuilder file;
+  };
+  struct List {
+    std::string path;
+    kxtest::EflBuilder file;
+  };
+  std::vector<Texture> textures;
+  std::vector<Animation> animations;
+  std::vector<Vertices> vertices;
+  std::vector<Nulls> nulls;
+  std::vector<List> lists;
+};
+
+// False, with "line N: why" in error, at the first bad line.
+bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::string* error);

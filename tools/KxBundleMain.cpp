@@ -32,6 +32,7 @@ const Sample kSamples[] = {
     {"parameter tables", &writeSampleTables},
     {"story", &writeSampleStory},
     {"characters", &writeSampleCharacters},
+    {"movies", &writeSampleMovies},
 };
 
 }  // namespace

@@ -202,6 +202,8 @@ void MoviePlayback::run() {
     return;
   }
 
+  const u32 failAfter = sFailAfter.load(std::memory_order_acquire);
+  u32 pictures = 0;
   std::unique_lock<std::mutex> hold(mLock);
   while (!mQuit) {
     if (mSeekAsked) {
@@ -238,7 +240,8 @@ void MoviePlayback::run() {
     hold.unlock();
     picture.reset();
     sound.clear();
-    const MovieDecoder::Result r = decoder.decode(&picture, &sound, &soundTime);
+    MovieDecoder::Result r = decoder.decode(&picture, &sound, &soundTime);
+    if (r == MovieDecoder::PICTURE && failAfter && ++pictures >= failAfter) r = MovieDecoder::FAILED;
     hold.lock();
     if (generation != mGeneration) continue;  // a seek came meanwhile
     const s64 target = mSeekTarget;
@@ -289,7 +292,7 @@ void MoviePlayback::run() {
       case MovieDecoder::FAILED:
         if (mSeeking) endSeek();
         mFailed = true;
-        mError = decoder.getError();
+        mError = decoder.getError()[0] ? decoder.getError() : "the decoder failed";
         if (ready) mErrorAfterReady = true;
         break;
     }

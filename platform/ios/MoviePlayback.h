@@ -75,10 +75,14 @@ class MoviePlayback {
   // flight and readiness is decided; false on the limit.
   bool waitForPicture(s64 us, u32 limitMs);
   bool waitForStatus(u32 limitMs);
+  // Tests: the decoders of playbacks made from now on fail at their nth
+  // picture (0: never).
+  static void setFailureAfterPictures(u32 n) { sFailAfter.store(n, std::memory_order_release); }
   // Wakes the decoder thread (the clock moved).
   void wake() { mWake.notify_all(); }
 
  private:
+  static inline std::atomic<u32> sFailAfter{0};
   static void threadMain(void* self);
   void run();
   bool dropStalePictures(s64 now);  // under mLock

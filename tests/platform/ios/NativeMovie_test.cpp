@@ -12,6 +12,7 @@
 #include "engine/core/NativeTime.h"
 #include "engine/sound/cAudioExternalInput.h"
 #include "platform/ios/MovieDecoder.h"
+#include "platform/ios/MoviePlayback.h"
 #include "platform/ios/MovieView.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeMovie.h"
@@ -316,6 +317,29 @@ TEST_F(NativeMovieTest, SuspendAndResume) {
   EXPECT_EQ(mv::getState(), 6);
   mv::resume();
   EXPECT_EQ(mv::getState(), 6);
+}
+
+// A decoder that fails after readiness ends the item instead of stalling it,
+// and says so once.
+TEST_F(NativeMovieTest, DecoderFailureAfterReadinessEndsTheItem) {
+  const std::string path = writeMovie("fails.mp4");
+  MoviePlayback::setFailureAfterPictures(6);
+  const s32 ready = openAndSettle(path, 1);
+  MoviePlayback::setFailureAfterPictures(0);
+  ASSERT_EQ(ready, 3);
+  const u32 logs = mv::getErrorLogCount();
+  startPlaying();
+  step(1.0);
+  mv::waitForFrame(kWaitMs);
+  mv::update();
+  EXPECT_EQ(mv::getState(), 8);
+  EXPECT_EQ(mv::getErrorLogCount(), logs + 1);
+  // Asked to play again, it ends again at once, without a second report.
+  EXPECT_TRUE(mv::play());
+  mv::update();
+  mv::update();
+  EXPECT_EQ(mv::getState(), 8);
+  EXPECT_EQ(mv::getErrorLogCount(), logs + 1);
 }
 
 TEST_F(NativeMovieTest, SubtitleTableKeepsSixteenAndDefaultsTheFont) {

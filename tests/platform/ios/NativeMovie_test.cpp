@@ -16,6 +16,7 @@
 #include "platform/ios/MovieView.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeMovie.h"
+#include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
 #include "tests/engine/sound/BackEndFixture.h"
 #include "tests/support/KxTestFileRoot.h"
@@ -317,6 +318,37 @@ TEST_F(NativeMovieTest, SuspendAndResume) {
   EXPECT_EQ(mv::getState(), 6);
   mv::resume();
   EXPECT_EQ(mv::getState(), 6);
+}
+
+// The delegate's display tick pumps the player; resigning and becoming
+// active suspend and resume it.
+TEST_F(NativeMovieTest, DelegatePumpsSuspendsAndResumes) {
+  iOSAppDelegate d;
+  ASSERT_TRUE(mv::open(writeMovie("delegate.mp4").c_str(), 1));
+  d.updateFrame();
+  EXPECT_EQ(mv::getState(), 2);
+  ASSERT_TRUE(mv::waitForReadiness(kWaitMs));
+  d.updateFrame();
+  ASSERT_EQ(mv::getState(), 3);
+  ASSERT_TRUE(mv::play());
+  d.updateFrame();
+  EXPECT_EQ(mv::getState(), 5);
+  d.applicationWillResignActive();
+  EXPECT_EQ(mv::getState(), 10);
+  d.applicationDidBecomeActive();
+  EXPECT_EQ(mv::getState(), 5);
+}
+
+// The bundle's sample movie, written at build time, plays.
+TEST_F(NativeMovieTest, BundleSampleMoviePlays) {
+  const std::string path = std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/movie/sample.mp4";
+  ASSERT_EQ(openAndSettle(path, 1), 3);
+  EXPECT_EQ(mv::getWidth(), 320);
+  EXPECT_EQ(mv::getHeight(), 180);
+  EXPECT_EQ(mv::getDuration(), 2000);
+  startPlaying();
+  step(1.0);
+  EXPECT_EQ(frameNow(), 24);
 }
 
 // A decoder that fails after readiness ends the item instead of stalling it,

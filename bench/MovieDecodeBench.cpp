@@ -61,6 +61,17 @@ int readMemory(void* opaque, uint8_t* buf, int size) {
   return n;
 }
 
+int64_t seekMemory(void* opaque, int64_t offset, int whence) {
+  auto* m = static_cast<MovieMemoryInput*>(opaque);
+  if (whence & AVSEEK_SIZE) return s64(m->size);
+  s64 to = offset;
+  if ((whence & 3) == SEEK_CUR) to = s64(m->at) + offset;
+  if ((whence & 3) == SEEK_END) to = s64(m->size) + offset;
+  if (to < 0 || to > s64(m->size)) return -1;
+  m->at = size_t(to);
+  return to;
+}
+
 // The same packets through libavcodec alone: no conversion, no buffers of ours.
 void BM_PlainLibavcodec(benchmark::State& state) {
   const std::vector<u8>& bytes = movie();
@@ -68,7 +79,7 @@ void BM_PlainLibavcodec(benchmark::State& state) {
   for (auto _ : state) {
     MovieMemoryInput in{bytes.data(), bytes.size(), 0};
     AVIOContext* io = avio_alloc_context(static_cast<u8*>(av_malloc(4096)), 4096, 0, &in, &readMemory, nullptr,
-                                         nullptr);
+                                         &seekMemory);
     AVFormatContext* fmt = avformat_alloc_context();
     fmt->pb = io;
     if (avformat_open_input(&fmt, nullptr, nullptr, nullptr) < 0 || avformat_find_stream_info(fmt, nullptr) < 0) {

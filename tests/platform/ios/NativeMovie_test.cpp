@@ -320,6 +320,50 @@ TEST_F(NativeMovieTest, SuspendAndResume) {
   EXPECT_EQ(mv::getState(), 6);
 }
 
+// Layer mode fits the picture to the view in the interface orientation and
+// places each subtitle's measured box by its alignment.
+TEST_F(NativeMovieTest, LayerModeFitsAndPlacesSubtitles) {
+  iOSAppDelegate d;
+  iOSAppDelegate::setFrameworkAppDelegate(&d);
+  d.setDeviceOrientation(3);
+  ASSERT_EQ(openAndSettle(writeMovie("fit.mp4"), 0), 3);  // 160 x 96 in a 640 x 1066 view
+  struct Line {
+    s32 alignment;
+    f64 dx, dy;  // the box's top-left from the anchor, in box widths and heights
+  } lines[] = {{0, 0, 0}, {4, -0.5, -0.5}, {8, -1, -1}, {2, -1, 0}, {6, 0, -1}, {9, 0, 0}};
+  std::vector<mv::Subtitle> entries;
+  for (const Line& l : lines) entries.push_back(mv::Subtitle{"Wide text", 10, -20, "DejaVu Sans", 18, 1, 1, 1, false,
+                                                             l.alignment});
+  std::vector<const mv::Subtitle*> pointers;
+  for (const mv::Subtitle& e : entries) pointers.push_back(&e);
+  mv::setSubtitles(pointers.data(), s32(pointers.size()));
+  startPlaying();
+  mv::update();
+  MovieView* view = mv::getView();
+  ASSERT_NE(view, nullptr);
+  // Turned a quarter, the picture's 96 rows lie across the view's 640 columns.
+  EXPECT_NEAR(view->getContentAngle(), 3.14159265358979 / 2.0, 1e-9);
+  EXPECT_DOUBLE_EQ(view->getContentScale(), std::min(640.0 / 96.0, 1066.0 / 160.0));
+  const std::vector<MovieView::TextLayer>& layers = view->getSubtitleLayers();
+  ASSERT_EQ(layers.size(), std::size(lines));
+  f64 w = 0, h = 0;
+  ASSERT_TRUE(MovieView::measureText("DejaVu Sans", 18, "Wide text", &w, &h));
+  EXPECT_GT(w, h);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    EXPECT_DOUBLE_EQ(layers[i].width, w);
+    EXPECT_DOUBLE_EQ(layers[i].left, 1024.0 + 10 + lines[i].dx * w) << lines[i].alignment;
+    EXPECT_DOUBLE_EQ(layers[i].top, 1024.0 - 20 + lines[i].dy * h) << lines[i].alignment;
+  }
+  // A turn while playing is fitted at the next pump.
+  d.setDeviceOrientation(1);
+  mv::update();
+  EXPECT_DOUBLE_EQ(view->getContentAngle(), 0.0);
+  EXPECT_DOUBLE_EQ(view->getContentScale(), std::min(640.0 / 160.0, 1066.0 / 96.0));
+  mv::close();
+  mv::update();
+  iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+}
+
 // The delegate's display tick pumps the player; resigning and becoming
 // active suspend and resume it.
 TEST_F(NativeMovieTest, DelegatePumpsSuspendsAndResumes) {

@@ -94,5 +94,4 @@ class MovieView {
   Texture mLuma, mChroma;
   std::vector<Texture> mTextTextures;
   bool mTextDirty = true;
-  void* mpGLContext = nullptr;
 };

@@ -194,8 +194,6 @@ void create(Player& p) {
   p.watcher->reset();
   p.player = new MoviePlayback(p.path, p.http, p.watcher);
   if (layerMode(p)) {
-    const iOSWindow* window = nullptr;
-    (void)window;
     iOSGLView* gl = iOSGLView::get();
     const s32 a = gl ? gl->getWidth() : iOSWindow::FIRST_SCREEN_WIDTH;
     const s32 b = gl ? gl->getHeight() : iOSWindow::FIRST_SCREEN_HEIGHT;
@@ -302,6 +300,7 @@ void updatePlayback(Player& p) {
     return;
   }
   if (p.player->getRate() == 0.0f) {
+    cAudioExternalInput::get().flush();
     p.state.store(6, std::memory_order_release);
     return;
   }
@@ -389,6 +388,8 @@ void pause() {
   Hold state(&p.stateLock);
   if (p.state.load(std::memory_order_acquire) != 5) return;
   p.player->pause();
+  // What was handed to the output ahead of the clock stops with it.
+  cAudioExternalInput::get().flush();
   p.state.store(6, std::memory_order_release);
 }
 
@@ -409,6 +410,7 @@ void suspend() {
   Hold state(&p.stateLock);
   if (p.state.load(std::memory_order_acquire) != 5) return;
   p.player->pause();
+  cAudioExternalInput::get().flush();
   p.state.store(layerMode(p) ? 6 : 10, std::memory_order_release);
 }
 
@@ -550,15 +552,11 @@ bool isNetworkAllowed() { return sNetworkAllowed.load(std::memory_order_acquire)
 void setMaxTextureSize(s32 size) { sMaxTextureSize.store(size, std::memory_order_release); }
 
 bool waitForReadiness(u32 limitMs) {
-  MoviePlayback* playback = nullptr;
-  {
-    Player& p = player();
-    Hold state(&p.stateLock);
-    playback = p.player;
-    // Waiting with the state lock held keeps the player alive; the decoder
-    // never takes it.
-    return !playback || playback->waitForStatus(limitMs);
-  }
+  Player& p = player();
+  // Waiting with the state lock held keeps the playback alive; its decoder
+  // thread never takes that lock.
+  Hold state(&p.stateLock);
+  return !p.player || p.player->waitForStatus(limitMs);
 }
 
 bool waitForFrame(u32 limitMs) {

@@ -474,12 +474,10 @@ TEST_F(NativeMovieTest, PumpRendersTheToneAtTheSetVolume) {
   struct Case {
     f32 volume;
   } cases[] = {{1.0f}, {0.5f}};
-  f64 at = 0.2;
   for (const Case& c : cases) {
     mv::setVolume(c.volume);
     if (mv::getState() == 3) startPlaying();
     step(0.2);
-    at += 0.2;
     mv::update();
     mv::waitForFrame(kWaitMs);
     // The sound is decoded ahead with the pictures; the pump hands it on.
@@ -491,9 +489,13 @@ TEST_F(NativeMovieTest, PumpRendersTheToneAtTheSetVolume) {
     back.clearOutput();
     back.render(4096);
     EXPECT_NEAR(peak(back.left, 1024), 0.5f * c.volume, 0.06f) << c.volume;
-    cAudioExternalInput::get().flush();
+    EXPECT_NEAR(peak(back.right, 1024), 0.5f * c.volume, 0.06f) << c.volume;
   }
-  (void)at;
+  // Paused, what was handed on ahead of the clock is not heard.
+  mv::pause();
+  back.clearOutput();
+  back.render(1024);
+  EXPECT_EQ(peak(back.left, 0), 0.0f);
 }
 
 // Layer mode over a back buffer: the view is drawn after the frame's list.

@@ -155,6 +155,19 @@ TEST_F(NativeMovieTest, OpenChecksStateAndPathLength) {
   EXPECT_FALSE(mv::play());
 }
 
+// Backslashes are the engine's separators; an "https://" text is a file path.
+TEST_F(NativeMovieTest, PathsAreNormalisedAndOnlyHttpIsANetworkAddress) {
+  std::string path = writeMovie("slashes.mp4");
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(openAndSettle(path, 1), 3);
+  mv::close();
+  mv::update();
+  mv::setNetworkAllowed(true);
+  EXPECT_EQ(openAndSettle("https://127.0.0.1:9/movie.mp4", 1), 0);
+  mv::setNetworkAllowed(false);
+}
+
 TEST_F(NativeMovieTest, BadFilesFailBeforeReadiness) {
   Mp4Builder b;
   b.frames = 12;

@@ -42,6 +42,10 @@ int64_t seekMemory(void* opaque, int64_t offset, int whence) {
   return to;
 }
 
+int interrupted(void* flag) {
+  return flag && static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_acquire) ? 1 : 0;
+}
+
 }  // namespace
 
 MovieDecoder::MovieDecoder() {
@@ -93,6 +97,13 @@ bool MovieDecoder::openFile(const char* path, bool network) {
   av_dict_set(&options, "format_whitelist", kDemuxers, 0);
   av_dict_set(&options, "codec_whitelist", kDecoders, 0);
   const AVInputFormat* mp4 = av_find_input_format("mp4");
+  mpFormat = avformat_alloc_context();
+  if (!mpFormat) {
+    av_dict_free(&options);
+    return fail("out of memory");
+  }
+  mpFormat->interrupt_callback.callback = &interrupted;
+  mpFormat->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(mpInterrupt);
   const int r = avformat_open_input(&mpFormat, path, mp4, &options);
   av_dict_free(&options);
   if (r < 0) {

@@ -6,6 +6,7 @@
 // libswresample into 44,100 Hz float stereo. No other demuxer, decoder or
 // protocol opens; a network address opens only when the caller allows it.
 // Not thread-safe: one thread owns a decoder.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ class MovieDecoder {
   ~MovieDecoder();
   MovieDecoder(const MovieDecoder&) = delete;
   MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+  // A flag that, once set, makes a read that waits (a network address) give
+  // up, so that the owner can end the decoder's thread at any time.
+  void setInterruptFlag(const std::atomic<bool>* flag) { mpInterrupt = flag; }
 
   // A file path, or with `network` an "http://" address. False (the error
   // text set) when the movie cannot be read or holds no picture stream of an
@@ -89,4 +94,5 @@ class MovieDecoder {
   std::vector<f32> mSoundScratch;
   std::string mError;
   MovieMemoryInput mMemory;
+  const std::atomic<bool>* mpInterrupt = nullptr;
 };

@@ -19,6 +19,7 @@ MoviePlayback::~MoviePlayback() {
     std::lock_guard<std::mutex> hold(mLock);
     mQuit = true;
   }
+  mQuitFlag.store(true, std::memory_order_release);
   mWake.notify_all();
   if (mThreadStarted) nativeThreadJoin(&mThread);
 }
@@ -180,6 +181,7 @@ void MoviePlayback::threadMain(void* self) { static_cast<MoviePlayback*>(self)->
 
 void MoviePlayback::run() {
   MovieDecoder decoder;
+  decoder.setInterruptFlag(&mQuitFlag);
   const bool opened = decoder.openFile(mPath.c_str(), mNetwork);
   std::shared_ptr<CVPixelBuffer> picture;
   std::vector<f32> sound;

@@ -107,6 +107,7 @@ class MoviePlayback {
   std::condition_variable mWake;     // the decoder waits here
   std::condition_variable mChanged;  // waiters for the decoder's progress
   bool mQuit = false;
+  std::atomic<bool> mQuitFlag{false};  // the same for the decoder's waiting reads
   bool mEnded = false;
   bool mFailed = false;
   bool mErrorAfterReady = false;

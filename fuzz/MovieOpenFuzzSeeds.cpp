@@ -3,6 +3,9 @@
 #include "fuzz/KxFuzzSeedWriter.h"
 #include "tools/builders/Mp4Builder.h"
 
+// libx264 keeps a copy of its option names made once per process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx264.so\n"; }
+
 int main(int argc, char** argv) {
   return kxWriteFuzzSeeds(argc, argv, "movie", [] {
     using kxtest::Mp4Builder;

@@ -34,6 +34,7 @@ const Sample kSamples[] = {
     {"characters", &writeSampleCharacters},
     {"condition trees", &writeSampleConditionTrees},
     {"effects", &writeSampleEffects},
+    {"movies", &writeSampleMovies},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxThread.h"
 #include "engine/sound/VoiceHandle.h"
+#include "engine/sound/cAudioExternalInput.h"
 #include "engine/sound/cAudioReverb.h"
 #include "engine/sound/cVoice.h"
 #include "engine/sound/NativeLockOrder.h"
@@ -257,6 +258,10 @@ bool NSA::buildGraph() {
     return false;
   }
 
+  // Sound from outside the sound system (a movie's track) on a free master bus.
+  if (!graph.setInputCallback(g.nodes[UNIT_MASTER], cAudioExternalInput::MASTER_BUS, &cAudioExternalInput::render,
+                              &cAudioExternalInput::get()))
+    return false;
   graph.setRenderNotify(&NSA::renderNotify, this);
   if (!graph.initialize()) return false;
   {

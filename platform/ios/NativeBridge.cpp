@@ -15,6 +15,7 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeSystem.h"
 #include "platform/ios/NativeMainQueue.h"
+#include "platform/ios/NativeMovie.h"
 #include "platform/ios/NativeNotification.h"
 #include "platform/ios/TextConsoleObject.h"
 #include "platform/ios/iOSAppDelegate.h"
@@ -141,6 +142,7 @@ bool init() {
   if (!nativeIsInitialized() && !nativeInit()) return false;
   notification::release();
   clipboard::init();
+  movie::init();
   resetTextConsole();
   sPlatformStarted.store(true, std::memory_order_release);
   return true;
@@ -150,6 +152,7 @@ void term() {
   sPlatformStarted.store(false, std::memory_order_release);
   releaseTextConsole();
   notification::release();
+  movie::term();
   clipboard::term();
   nativeTerm();
 }
@@ -231,6 +234,8 @@ void flushBuffer() {
 }
 
 void frameExecuted() {
+  // The movie view lies over the game's picture, in what is shown and read back.
+  movie::composeView();
   if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->captureFrame();
 }
 

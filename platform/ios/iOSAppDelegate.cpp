@@ -9,6 +9,7 @@
 #include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeMainQueue.h"
+#include "platform/ios/NativeMovie.h"
 #include "platform/ios/NativeSystemFontView.h"
 #include "platform/ios/TextConsoleObject.h"
 #include "engine/core/KxSingleton.h"
@@ -137,6 +138,7 @@ void iOSAppDelegate::updateFrame() {
   // that the frame executes on the drawable it was recorded for.
   if (mpView) mpView->runMainThreadWork();
   native::runMainQueue();
+  native::movie::update();
   if (!mBackground) {
     if (mpView) mpView->setGLContext();
     if (iOSAppProcedure* p = getAppProcedure()) p->tick(false);
@@ -203,12 +205,13 @@ void iOSAppDelegate::applicationWillEnterForeground() {
   mBackground = false;
 }
 
-// The native movie player would be suspended and resumed first; there is none yet.
 void iOSAppDelegate::applicationWillResignActive() {
+  native::movie::suspend();
   if (iOSAppProcedure* p = getAppProcedure()) p->willResignActive();
 }
 
 void iOSAppDelegate::applicationDidBecomeActive() {
+  native::movie::resume();
   if (iOSAppProcedure* p = getAppProcedure()) p->didBecomeActive();
 }
 

@@ -1,3 +1,4 @@
+#include "platform/ios/MovieView.h"
 #include "platform/ios/iOSView.h"
 
 #include <GLES2/gl2.h>
@@ -490,6 +491,8 @@ void iOSView::dispatchTouches(Phase phase, const iOSTouch* touches, u32 count, f
   std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
   runMainThreadWork();
   if (!touches || count == 0) return;
+  // A shown movie view lies over this one and takes its touches.
+  if (MovieView::takeTouches(phase == PHASE_BEGAN, phase == PHASE_ENDED, count)) return;
   const f64 now = takeTime(timestamp);
   // The recognisers see the touches before the view does, as on the phone;
   // disabled ones ignore them. Their actions never change the list
@@ -557,6 +560,8 @@ void iOSView::defaultTouches(Phase phase, const iOSTouch* touches, u32) {
 void iOSView::recognizeGesture(const iOSGestureRecognizer::Gesture& gesture) {
   std::lock_guard<std::recursive_mutex> dispatch(dispatchLock());
   runMainThreadWork();
+  if (MovieView::takeGesture(gesture.kind == iOSGestureRecognizer::TAP && gesture.taps == 1 && gesture.touches == 1))
+    return;
   // Actions never change the list (registrations wait for the main-thread
   // work), but a copy keeps the walk independent of them.
   iOSGestureRecognizer* list[MAX_RECOGNIZERS];

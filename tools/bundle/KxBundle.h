@@ -90,6 +90,8 @@ bool writeSampleTables(KxBundle& bundle);
 // The story of data/story compiled into its scripts, script tables, name
 // tags and the script systems' layouts (tools/story/KxStoryCompiler.h).
 bool writeSampleStory(KxBundle& bundle);
+// The sample movies (data/movies.txt), encoded by the movie builder.
+bool writeSampleMovies(KxBundle& bundle);
 // The characters of data/characters (KxCharacterSample.h) and their action
 // timelines.
 bool writeSampleCharacters(KxBundle& bundle);

@@ -41,9 +41,10 @@ TEST(NativeSystemApple, BuildsTheGraphOfItsOptions) {
     bool hasChainTwo;
   };
   const Case cases[] = {
-      {{0, 1, 0}, 20, 32, true},   // the game's: three effect chains
-      {{0, 0, 0}, 10, 32, false},  // two plain chains
-      {{1, 1, 0}, 20, 32, true},   // per-voice buses
+      // Each with the external input's callback on the master mixer.
+      {{0, 1, 0}, 21, 32, true},   // the game's: three effect chains
+      {{0, 0, 0}, 11, 32, false},  // two plain chains
+      {{1, 1, 0}, 21, 32, true},   // per-voice buses
   };
   for (const Case& c : cases) {
     BackEnd b(c.options);
@@ -148,7 +149,7 @@ TEST(NativeSystemApple, AConnectionIsHeardFromTheRenderAfterTheGraphTakesIt) {
   EXPECT_EQ(v->mState.load(), NSA::Voice::STATE_IDLE);
   EXPECT_EQ(v->mPendingBus.load(), -1);
   EXPECT_TRUE(v->mFree.load());
-  EXPECT_EQ(b.graph->graph->getInteractionCount(), 20u);
+  EXPECT_EQ(b.graph->graph->getInteractionCount(), 21u);
 }
 
 TEST(NativeSystemApple, ReleasingAnUnconnectedVoiceKeepsAPendingChange) {

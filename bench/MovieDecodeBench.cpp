@@ -1,0 +1,123 @@
+// Decoding a 640 x 360 movie with the movie player's decoder (pictures
+// turned into '420v' pixel buffers) against plain libavcodec decoding of the
+// same packets.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/ios/MovieDecoder.h"
+#include "tools/builders/Mp4Builder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+const std::vector<u8>& movie() {
+  static const std::vector<u8> bytes = [] {
+    kxtest::Mp4Builder b;
+    b.width = 640;
+    b.height = 360;
+    b.frames = 48;
+    b.sound = false;
+    return b.build();
+  }();
+  return bytes;
+}
+
+void BM_MovieDecoderPictures(benchmark::State& state) {
+  const std::vector<u8>& bytes = movie();
+  s64 pictures = 0;
+  for (auto _ : state) {
+    MovieDecoder d;
+    if (!d.openMemory(bytes.data(), bytes.size())) {
+      state.SkipWithError("cannot open");
+      return;
+    }
+    std::shared_ptr<CVPixelBuffer> p;
+    std::vector<f32> sound;
+    s64 at = 0;
+    for (;;) {
+      const MovieDecoder::Result r = d.decode(&p, &sound, &at);
+      if (r == MovieDecoder::END || r == MovieDecoder::FAILED) break;
+      if (r == MovieDecoder::PICTURE) ++pictures;
+    }
+  }
+  state.SetItemsProcessed(pictures);
+}
+BENCHMARK(BM_MovieDecoderPictures)->Unit(benchmark::kMillisecond);
+
+int readMemory(void* opaque, uint8_t* buf, int size) {
+  auto* m = static_cast<MovieMemoryInput*>(opaque);
+  if (m->at >= m->size) return AVERROR_EOF;
+  const int n = int(std::min<size_t>(size_t(size), m->size - m->at));
+  std::memcpy(buf, m->data + m->at, size_t(n));
+  m->at += size_t(n);
+  return n;
+}
+
+int64_t seekMemory(void* opaque, int64_t offset, int whence) {
+  auto* m = static_cast<MovieMemoryInput*>(opaque);
+  if (whence & AVSEEK_SIZE) return s64(m->size);
+  s64 to = offset;
+  if ((whence & 3) == SEEK_CUR) to = s64(m->at) + offset;
+  if ((whence & 3) == SEEK_END) to = s64(m->size) + offset;
+  if (to < 0 || to > s64(m->size)) return -1;
+  m->at = size_t(to);
+  return to;
+}
+
+// The same packets through libavcodec alone: no conversion, no buffers of ours.
+void BM_PlainLibavcodec(benchmark::State& state) {
+  const std::vector<u8>& bytes = movie();
+  s64 pictures = 0;
+  for (auto _ : state) {
+    MovieMemoryInput in{bytes.data(), bytes.size(), 0};
+    AVIOContext* io = avio_alloc_context(static_cast<u8*>(av_malloc(4096)), 4096, 0, &in, &readMemory, nullptr,
+                                         &seekMemory);
+    AVFormatContext* fmt = avformat_alloc_context();
+    fmt->pb = io;
+    if (avformat_open_input(&fmt, nullptr, nullptr, nullptr) < 0 || avformat_find_stream_info(fmt, nullptr) < 0) {
+      state.SkipWithError("cannot open");
+      return;
+    }
+    const int vs = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(fmt->streams[vs]->codecpar->codec_id);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c, fmt->streams[vs]->codecpar);
+    c->thread_count = 1;
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* f = av_frame_alloc();
+    auto drain = [&] {
+      while (avcodec_receive_frame(c, f) == 0) {
+        ++pictures;
+        av_frame_unref(f);
+      }
+    };
+    while (av_read_frame(fmt, pkt) >= 0) {
+      if (pkt->stream_index == vs) avcodec_send_packet(c, pkt);
+      av_packet_unref(pkt);
+      drain();
+    }
+    avcodec_send_packet(c, nullptr);
+    drain();
+    av_frame_free(&f);
+    av_packet_free(&pkt);
+    avcodec_free_context(&c);
+    avformat_close_input(&fmt);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+  state.SetItemsProcessed(pictures);
+}
+BENCHMARK(BM_PlainLibavcodec)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

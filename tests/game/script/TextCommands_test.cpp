@@ -401,7 +401,9 @@ TEST_F(TextCommandsTest, MarkerWaitsHoldTheTextUntilTheMarker) {
       last = sound->getStreamMarkerNo(r.channel, r.no);
       frame();
       ++held;
-      if (player->mExtendRoutine == r.id) EXPECT_LT(last, r.target) << "held at marker " << last;
+      if (player->mExtendRoutine == r.id) {
+        EXPECT_LT(last, r.target) << "held at marker " << last;
+      }
     }
     EXPECT_EQ(player->mExtendRoutine, 0u);
     EXPECT_TRUE(last >= r.target || last == 0xFFFF) << "ended at marker " << last;

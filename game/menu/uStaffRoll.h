@@ -4,7 +4,7 @@
 #include "engine/framework/cUnitRef.h"
 #include "game/framework/cRoutineCtrl.h"
 #include "game/framework/uAppUnit.h"
-#include "platform/ios/uMovieAnime.h"
+#include "game/movie/uMovieAnime.h"
 
 class uStaffRoll : public uAppUnit {
   KX_DECLARE_DTI(uStaffRoll)

@@ -18,7 +18,6 @@ class uIOSExtraEvtcutGUI : public uAppGUI {
 
   uIOSExtraEvtcutGUI();
 
-  KxObject* getSubObject() override { return nullptr; }
   void setup() override;
 
   void setSubVisible(bool on);

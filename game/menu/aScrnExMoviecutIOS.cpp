@@ -60,10 +60,15 @@ void M::start() {
     mpWallpaper = units->getIOSExtraWallpaperGUI();
     // The screen's own movie, without a fader: the screen fades itself.
     uMovieAnime* movie = new uMovieAnime(false);
-    if (units->addUnit(movie, sAppUnit::LINE_GUI, 0))
+    if (units->addUnit(movie, sAppUnit::LINE_GUI, 0)) {
       mpMovie = movie;
-    else
+    } else {
+      // Outside every line nobody would delete it; the screen then plays
+      // nothing and a tapped icon comes straight back.
       nativeDebugPrintf(KX_DEBUG_ERROR, "aScrnExMoviecutIOS: the movie unit cannot be added\n");
+      movie->kill();
+      delete movie;
+    }
   }
   if (sAppCamera* camera = sAppCamera::get()) camera->resetCamera();
   if (sAppFade* fade = sAppFade::get()) fade->fadeOutMaster(0.0f);

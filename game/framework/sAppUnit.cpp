@@ -374,7 +374,7 @@ void sAppUnit::setSkipGUIDisp(bool on) {
 }
 
 void sAppUnit::endStaffRoll() {
-  if (uStaffRoll* roll = slotUnit<uStaffRoll>(SLOT_StaffRoll)) roll->close();
+  if (uStaffRoll* roll = slotUnit<uStaffRoll>(SLOT_StaffRoll)) roll->end();
 }
 
 // ---- drawing ----

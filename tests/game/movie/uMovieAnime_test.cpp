@@ -94,7 +94,7 @@ TEST_F(MovieAnimeRoad, HoldAtEndStopsAtTheEndUntilForceEnd) {
 }
 
 TEST_F(MovieAnimeRoad, ARowTheTableLacksIsRefusedAndNothingRuns) {
-  for (const s32 row : {-1, 14, 1000}) {
+  for (const s32 row : {-1, 14, 21, 1000}) {  // 14: a row without a movie
     SCOPED_TRACE(row);
     EXPECT_FALSE(read([&] { return movie->play(row, 0); }));
     EXPECT_TRUE(read([&] { return movie->isRefused() && !movie->isPlaying() && movie->isIdle(); }));

@@ -68,7 +68,7 @@
 #include "game/special/uPsychoGUI.h"
 #include "game/special/uSpiritAssertionChangeGUI.h"
 #include "game/special/uSpiritVision.h"
-#include "platform/ios/uMovieAnime.h"
+#include "game/movie/uMovieAnime.h"
 
 KX_DEFINE_DTI(sAppUnit, sUnit, 0);
 
@@ -286,16 +286,16 @@ void sAppUnit::createMovieAnime(s32 movieNo, bool wait) {
   const SlotInfo& info = kSlots[SLOT_MovieAnime];
   mSlot[SLOT_MovieAnime] = createUnit(info.dti, info.line, info.groups, true);
   if (uMovieAnime* movie = slotUnit<uMovieAnime>(SLOT_MovieAnime)) {
-    movie->start(movieNo);
-    movie->mWait = wait;
+    movie->setAnimeNo(movieNo);
+    movie->mHoldAtEnd = wait;
   }
 }
 
 void sAppUnit::createMovieAnimeAtOnce(s32 movieNo) {
   createMovieAnime(movieNo, false);
   if (uMovieAnime* movie = slotUnit<uMovieAnime>(SLOT_MovieAnime)) {
-    movie->mVolumeFadeTime = 0;
-    movie->mEndAtOnce = true;
+    movie->mFadeFrame = 0;
+    movie->mIsImmediate = true;
   }
 }
 
@@ -309,7 +309,7 @@ void sAppUnit::forceEndMovieAnime() {
 
 bool sAppUnit::isReadyMovieAnime() {
   const uMovieAnime* movie = slotUnit<uMovieAnime>(SLOT_MovieAnime);
-  return movie && (!movie->mWait || movie->mPlaying);
+  return movie && (!movie->mHoldAtEnd || movie->mIsRunning);
 }
 
 bool sAppUnit::isBusyMovieAnime() {
@@ -374,7 +374,7 @@ void sAppUnit::setSkipGUIDisp(bool on) {
 }
 
 void sAppUnit::endStaffRoll() {
-  if (uStaffRoll* roll = slotUnit<uStaffRoll>(SLOT_StaffRoll)) roll->close();
+  if (uStaffRoll* roll = slotUnit<uStaffRoll>(SLOT_StaffRoll)) roll->end();
 }
 
 // ---- drawing ----

@@ -73,6 +73,7 @@ class uIOSExtraGalleryGUI : public uAppGUI {
   s32 getMode() const { return mMode; }
   bool isBuilt() const { return mBuilt; }
   void setIconTouch(bool on) { mIconTouch = on; }
+  bool isIconTouch() const { return mIconTouch; }
   KxFloat4 getThumbnailRect() const { return {{mThumbLeft, mThumbTop, mThumbRight, mThumbBottom}}; }
 
   // Placing and the atlas walk, as the builds take them.

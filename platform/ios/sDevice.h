@@ -48,6 +48,8 @@ class sDevice : public cSystem {
   // The store page's web address: the "KX_STORE_URL" setting unless set
   // here; empty opens nothing.
   static void setStoreURL(const char* url);
+  // The maker's developer page is the store page.
+  void openDeveloperPage() { jumpURL(); }
 
   // ---- test pins ----
   // The clock the date refresh reads; the date is refreshed at once.

@@ -22,7 +22,7 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/special/uPointOutMovie.h"
-#include "platform/ios/uMovieAnime.h"
+#include "game/movie/uMovieAnime.h"
 #include "tests/engine/framework/UnitSystemFixture.h"
 
 namespace {
@@ -278,21 +278,28 @@ TEST_F(sAppUnitTest, MovieAnimationOperations) {
   mpUnits->createMovieAnime(7, true);
   uMovieAnime* movie = static_cast<uMovieAnime*>(mpUnits->findUnit(17, &uMovieAnime::DTI, 0));
   ASSERT_NE(movie, nullptr);
-  EXPECT_EQ(movie->mMovieNo, 7);
-  EXPECT_TRUE(movie->mStartRequest && movie->mPlaying && movie->mWait);
+  EXPECT_EQ(movie->mAnimeNo, 7);
+  EXPECT_TRUE(movie->mKillAtEnd && movie->mIsRunning && movie->mHoldAtEnd);
+  EXPECT_TRUE(mpUnits->isReadyMovieAnime());
+  // Its setup starts the movie; without a movie table the row is refused,
+  // which leaves nothing running, so a script waiting on it goes on.
+  gameFrame();
+  EXPECT_TRUE(movie->isRefused());
+  EXPECT_FALSE(mpUnits->isReadyMovieAnime());
+  EXPECT_FALSE(mpUnits->isBusyMovieAnime());
+  // A forced end drops the hold and runs the end routine.
+  mpUnits->forceEndMovieAnime();
+  EXPECT_FALSE(movie->mHoldAtEnd);
   EXPECT_TRUE(mpUnits->isReadyMovieAnime());
   EXPECT_TRUE(mpUnits->isBusyMovieAnime());
-  mpUnits->forceEndMovieAnime();
-  EXPECT_FALSE(mpUnits->isReadyMovieAnime());  // waits and no longer plays
-  EXPECT_FALSE(mpUnits->isBusyMovieAnime());
 
   mpUnits->createMovieAnimeAtOnce(8);  // the old one is killed
   gameFrame();
   EXPECT_EQ(mpUnits->countUnit(17, &uMovieAnime::DTI), 2u);  // the old one until it is deleted
   movie = static_cast<uMovieAnime*>(mpUnits->findUnit(17, &uMovieAnime::DTI, 1));
-  EXPECT_EQ(movie->mMovieNo, 8);
-  EXPECT_TRUE(movie->mEndAtOnce);
-  EXPECT_EQ(movie->mVolumeFadeTime, 0u);
+  EXPECT_EQ(movie->mAnimeNo, 8);
+  EXPECT_TRUE(movie->mIsImmediate);
+  EXPECT_EQ(movie->mFadeFrame, 0);
   mpUnits->setMovieAnimeSkippable(true);
   EXPECT_TRUE(movie->mSkippable);
   mpUnits->deleteMovieAnime();

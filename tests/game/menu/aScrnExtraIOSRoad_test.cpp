@@ -18,6 +18,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnExMoviecutIOS.h"
 #include "game/menu/aScrnExtraIOS.h"
 #include "game/menu/aScrnLogo.h"
 #include "game/menu/aScrnTitleIOS.h"
@@ -37,8 +38,8 @@ using kxtest::ScenarioHarness;
 using X = uIOSExtraIndexGUI;
 using E = aScrnExtraIOS;
 
-// The entries' screens are not in the program yet: stand-ins under their
-// names take the change and come straight back, as the real ones end.
+// The costume screen is not in the program yet: a stand-in under its name
+// takes the change and comes straight back, as the real one ends.
 template <int N>
 class ExtrasEntryStandIn : public aAppArea {
   KX_DECLARE_DTI(ExtrasEntryStandIn)
@@ -48,10 +49,7 @@ class ExtrasEntryStandIn : public aAppArea {
       if (sAppArea* area = sAppArea::get()) area->requestChangeArea(&aScrnExtraIOS::DTI, 3, 8.0f, -1.0f);
   }
 };
-using MovieStandIn = ExtrasEntryStandIn<1>;
 using CostumeStandIn = ExtrasEntryStandIn<3>;
-template <>
-KX_DEFINE_DTI_NAMED(MovieStandIn, "aScrnExMoviecutIOS", aAppArea, 0);
 template <>
 KX_DEFINE_DTI_NAMED(CostumeStandIn, "aScrnExCostumeIOS", aAppArea, 0);
 
@@ -253,7 +251,7 @@ TEST_F(ExtrasOpenRoad, ACompletedEpisodeOpensTheMovieCuts) {
   EXPECT_FALSE(read([&] { return index()->isLocked(X::ENTRY_MOVIE); }));
   EXPECT_FALSE(read([&] { return index()->isLocked(X::ENTRY_EVENT); }));
   const Change c = openFront();
-  EXPECT_EQ(c.area, &MovieStandIn::DTI);
+  EXPECT_EQ(c.area, &aScrnExMoviecutIOS::DTI);
   EXPECT_EQ(c.param, 3);
   EXPECT_EQ(c.fadeOut, 8.0f);
 }

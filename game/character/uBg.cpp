@@ -1,0 +1,3 @@
+#include "game/character/uBg.h"
+
+KX_DEFINE_DTI(uBg, uAppCameraModel, 0);

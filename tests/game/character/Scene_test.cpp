@@ -407,7 +407,7 @@ TEST_F(SceneParameterTest, ATypeZeroLayoutHidesOrnamentsByTheCutOrTheOverwriteNu
     s32 cut, overwrite;
     std::vector<bool> hidden;
   } cases[] = {{1, -1, {true, false, false, false}}, {3, -1, {false, false, true, false}},
-               {3, 12, {false, false, true, false}}, {3, 4, {false, false, false, true}},
+               {1, 12, {false, false, true, false}}, {3, 4, {false, false, false, true}},
                {11, -1, {false, false, false, false}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cut << " " << c.overwrite);
@@ -678,6 +678,34 @@ TEST_F(SceneLoadTest, SystemFlagsSwitchTheirCharactersParts) {
   standing[2]->uBaseModel::setPartsDispAll(0);
   gameFrame();
   EXPECT_EQ(bits(2, {6, 7, 8, 9}), (std::vector<bool>{false, false, false, false}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneLoadTest, TheOpeningDemoHoldsItsArchiveInListOneWhileItLives) {
+  char local[sAppResource::LOCAL_PATH_SIZE];
+  ASSERT_TRUE(sAppResource::localizePath(local, uScene::OPENING_DEMO_ARCHIVE));
+  std::string file = std::string(local) + ".arc";
+  for (char& ch : file)
+    if (ch == '\\') ch = '/';
+  KxArchiveBuilder archive;
+  archive.add("demo\\x", rTestBlob::DTI.getId(), "data");
+  ASSERT_TRUE(writeNative(file, archive.build()));
+  uScene* scene = makeScene();
+  EXPECT_FALSE(scene->isOpeningDemoPlaying());
+  scene->createOpeningDemo();
+  ASSERT_NE(scene->getOpeningDemo(), nullptr);
+  EXPECT_EQ(mpResources->getArchiveCount(sAppResource::LIST_MODE), 1u);
+  EXPECT_TRUE(mpResources->isLoadedArchive(uScene::OPENING_DEMO_ARCHIVE)) << "loaded at once";
+  EXPECT_FALSE(scene->isOpeningDemoPlaying()) << "it plays nothing yet";
+  scene->deleteOpeningDemo();
+  EXPECT_EQ(scene->getOpeningDemo(), nullptr);
+  EXPECT_EQ(mpResources->getArchiveCount(sAppResource::LIST_MODE), 0u);
+  // The demo controller plays nothing yet.
+  scene->playDemo(3, true);
+  EXPECT_FALSE(scene->isDemoPlaying());
 }
 
 }  // namespace

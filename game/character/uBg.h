@@ -1,12 +1,14 @@
 #pragma once
-// The background model of a layout.
-// Not yet: its light group, culling level and its own properties; it draws as
-// the game's camera model does.
+// The background model of a layout: a camera model in light group 0 whose
+// model, position and rotation the layout timeline sets.
 #include "game/framework/uAppModel.h"
 
 class uBg : public uAppCameraModel {
   KX_DECLARE_DTI(uBg)
  public:
-  // Drawn in the primary scene pass.
-  uBg() { setDrawMode(1); }
+  uBg();
+
+  void registerProperties(KxPropertyList* list) override;
+  // The model goes first, then the unit's kill.
+  void kill() override;
 };

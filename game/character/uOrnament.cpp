@@ -1,15 +1,143 @@
 #include "game/character/uOrnament.h"
 
+#include <cmath>
+
+#include "engine/core/KxPropertyList.h"
+#include "engine/model/rMotionList.h"
+#include "engine/model/uMotionCamera.h"
 #include "game/character/uAppLayout.h"
+#include "game/character/uScene.h"
+#include "game/script/sScenario.h"
 
 KX_DEFINE_DTI(uOrnament, uAppCameraModel, 0);
+
+namespace {
+
+// The rotation of a row-vector matrix's upper 3x3 as a quaternion.
+KxQuaternion rotationOf(const KxMatrix& r) {
+  const f32 t = r.m[0][0] + r.m[1][1] + r.m[2][2];
+  KxQuaternion q;
+  if (t > 0.0f) {
+    const f32 s = std::sqrt(t + 1.0f);
+    q.w = s * 0.5f;
+    const f32 k = 0.5f / s;
+    q.x = (r.m[2][1] - r.m[1][2]) * k;
+    q.y = (r.m[0][2] - r.m[2][0]) * k;
+    q.z = (r.m[1][0] - r.m[0][1]) * k;
+    return q;
+  }
+  // The largest diagonal element leads.
+  u32 i = 0;
+  if (r.m[1][1] > r.m[0][0]) i = 1;
+  if (r.m[2][2] > r.m[i][i]) i = 2;
+  const u32 j = (i + 1) % 3, k = (i + 2) % 3;
+  const f32 s = std::sqrt(r.m[i][i] - r.m[j][j] - r.m[k][k] + 1.0f);
+  f32 v[3];
+  v[i] = s * 0.5f;
+  const f32 h = s != 0.0f ? 0.5f / s : 0.0f;
+  q.w = (r.m[k][j] - r.m[j][k]) * h;
+  v[j] = (r.m[j][i] + r.m[i][j]) * h;
+  v[k] = (r.m[k][i] + r.m[i][k]) * h;
+  q.x = v[0];
+  q.y = v[1];
+  q.z = v[2];
+  return q;
+}
+
+KxMatrix transposed(const KxMatrix& m) {
+  KxMatrix t;
+  for (u32 i = 0; i < 4; ++i)
+    for (u32 j = 0; j < 4; ++j) t.m[i][j] = m.m[j][i];
+  return t;
+}
+
+}  // namespace
+
+uOrnament::uOrnament() {
+  setDrawMode(1);  // the primary scene pass
+  setVFCullLevel(0);
+}
+
+void uOrnament::registerProperties(KxPropertyList* list) {
+  list->addAccessor<KX_PROP_BOOL>("HideCutNo", this, &uOrnament::isHideCutNo, &uOrnament::setHideCutNo);
+  list->addAccessor<KX_PROP_BOOL>("HideScript", this, &uOrnament::isHideScript, &uOrnament::setHideScript);
+  list->addField<KX_PROP_BOOL>("mPrevHide", this, &mPrevHide);
+  list->addField<KX_PROP_BOOL>("mBillboard", this, &mBillboard);
+  list->addField<KX_PROP_S8>("mBillboardJoint", this, &mBillboardJoint);
+  list->addField<KX_PROP_BOOL>("mForceAlpha", this, &mForceAlpha);
+  uAppCameraModel::registerProperties(list);
+}
 
 void uOrnament::setLayout(uAppLayout* layout) { mpLayout = layout; }
 
 uAppLayout* uOrnament::getLayout() const { return static_cast<uAppLayout*>(mpLayout.get()); }
 
-void uOrnament::draw(cDraw* draw) {
+void uOrnament::setup() {
+  uAppCameraModel::setup();
+  if (Motion* layer = getMotion(0)) layer->mSpeed = 0.0f;
+  mLightGroup = 0;
+  setDrawView(1);
+}
+
+void uOrnament::move() {
+  // A running fade, or the forced alpha, wins over an Alpha the timeline writes.
+  if (mFadeStep != 0.0f || mForceAlpha) {
+    Alpha = mFadeAlpha;
+    mTransparency = mFadeAlpha;
+  }
+  uAppCameraModel::move();
+}
+
+bool uOrnament::isDrawn() const {
+  if (isHideScript()) return false;
   const uAppLayout* layout = getLayout();
-  if (mHideCutNo && layout && layout->mType == 0) return;
-  uAppCameraModel::draw(draw);
+  return !layout || layout->mType != 0 || !isHideCutNo();
+}
+
+void uOrnament::draw(cDraw* draw) {
+  if (isDrawn()) uAppCameraModel::draw(draw);
+}
+
+void uOrnament::setMotion(u32 motionNo, s32 playType) {
+  Motion* layer = getMotion(0);
+  if (!layer) return;
+  layer->setMotionNo(motionNo);
+  layer->mState &= u16(~Motion::STATE_CHANGED);
+  const rMotionList* list = getMotionListProp((motionNo >> 8) & 0xf);
+  const rMotionList::Motion* motion = list ? list->getMotion(motionNo & 0xff) : nullptr;
+  if (!motion) return;
+  const f32 last = f32(motion->frameNum) - 1.0f;
+  switch (playType) {
+    case 0: layer->setFrame(0.0f); layer->mSpeed = 1.0f; break;
+    case 1: layer->setFrame(last); layer->mSpeed = -1.0f; break;
+    case 2: layer->setFrame(last); layer->mSpeed = 0.0f; break;
+    case 3: layer->setFrame(0.0f); layer->mSpeed = -1.0f; break;
+    default: break;
+  }
+}
+
+void uOrnament::moveThird() {
+  updateMaterial();
+  faceCamera();
+}
+
+void uOrnament::faceCamera() {
+  if (!mBillboard) return;
+  const sScenario* scenario = sScenario::get();
+  const uScene* scene = scenario ? scenario->getScene() : nullptr;
+  const uAppLayout* layout = scene && scene->isAlive() ? scene->getLayout() : nullptr;
+  const uMotionCamera* camera = layout && layout->isAlive() ? layout->mpCamera.get() : nullptr;
+  if (!camera) return;
+  const KxMatrix r = transposed(camera->getViewMatrix());
+  if (mBillboardJoint < 0) {
+    mQuat = rotationOf(r);
+    return;
+  }
+  // A joint number the model lacks skips the step.
+  Joint* joint = getJointFromNo(mBillboardJoint);
+  if (!joint) return;
+  KxMatrix& m = joint->mWorldMatrix;
+  for (u32 row = 0; row < 3; ++row)
+    for (u32 col = 0; col < 4; ++col) m.m[row][col] = r.m[row][col];
+  m.m[3][3] = 1.0f;
 }

@@ -41,7 +41,7 @@ class SceneTest : public AppMotionCameraTest {
   }
 
   // Background row i: timeline "layout\l<i>", archive "archive\bg<i>";
-  // character row n: "chr\c<n>" in "archive\chr<n>"; stage position p faces 10 p degrees.
+  // character row n: "chr\c<n>" in "archive\chr<n>"; stage position p stands at (100 p, p, -p), faces 10 p degrees, scale 2.
   void writeSceneTables() {
     AppParamTables::Rows bg, chr, pos;
     for (u32 i = 0; i < kLayoutRows; ++i)
@@ -51,7 +51,11 @@ class SceneTest : public AppMotionCameraTest {
                      {"folderPath", "chr"},
                      {"archive", "archive\\chr" + std::to_string(n)}});
     for (u32 p = 0; p < 48; ++p)
-      pos.push_back({{"x", std::to_string(p * 100)}, {"ang", std::to_string(p * 10)}, {"scale", "1"}});
+      pos.push_back({{"x", std::to_string(p * 100)},
+                     {"y", std::to_string(p)},
+                     {"z", std::to_string(-s32(p))},
+                     {"ang", std::to_string(p * 10)},
+                     {"scale", "2"}});
     ASSERT_TRUE(writeTable("APP_PARAM_ID_BG", bg));
     ASSERT_TRUE(writeTable("APP_PARAM_ID_CHARACTER", chr));
     ASSERT_TRUE(writeTable("APP_PARAM_CHARACTER_POS", pos));

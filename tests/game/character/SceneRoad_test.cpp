@@ -27,6 +27,7 @@
 #include "game/character/rCharacter.h"
 #include "game/character/rLayoutParameter.h"
 #include "game/character/uBg.h"
+#include "game/character/uOrnament.h"
 #include "game/character/uScene.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppResource.h"
@@ -85,7 +86,9 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
   // The background archive: a white square facing the camera at the origin,
   // five still cuts looking at it, camera index i playing cut i, layout
   // parameters and the type-0 layout timeline.
-  void writeBackgroundArchive() {
+  // With `ornament` the square is ornament 0 instead of the background,
+  // hidden by the layout parameters in cut 0.
+  void writeBackgroundArchive(s32 layoutNo = kLayoutNo, s32 layoutType = 0, bool ornament = false) {
     const sShader* shader = sShader::get();
     const u8 none[3] = {0, 0, 0};
     kxtest::MrlMaterial m = kxtest::MrlBuilder::flatColour(
@@ -112,14 +115,14 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
     rCameraListInfo info;
     for (u32 i = 0; i < 5; ++i) info.addInfo(i, 0);
     rLayoutParameter parameter;
-    parameter.addOrnament();
+    parameter.addOrnament()->mFlag[0] = !ornament;
 
     using R = rScheduler;
     kxtest::SdlBuilder b;
     b.setFrameCount(10);
     const u32 unit = b.addTrack(R::TRACK_UNIT, "Layout", sAppUnit::LINE_LAYOUT, uAppLayout::DTI.getId());
     const u32 type = b.addTrack(R::TRACK_S32, "mType", unit);
-    b.addValueKey<s32>(type, 0, R::KEY_CONSTANT, 0);
+    b.addValueKey<s32>(type, 0, R::KEY_CONSTANT, layoutType);
     auto resource = [&](const char* name, u32 parent, const KxDTI& cls, const char* path) {
       const u32 t = b.addTrack(R::TRACK_RESOURCE, name, parent);
       b.addResourceKey(t, 0, cls.getId(), path);
@@ -127,20 +130,20 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
     resource("mpLayoutParameter", unit, rLayoutParameter::DTI, "layout\\param");
     resource("mpCameraIndexInfo", unit, rCameraListInfo::DTI, "camera\\info");
     auto switchedOn = [&](const char* field) {
-      const u32 sub = b.addTrack(R::TRACK_SUB_OBJECT, field, unit);
+      const u32 sub = b.addTrack(R::TRACK_SUB_OBJECT, field, unit, 0);
       for (const char* flag : {"Move", "Draw"}) b.addValueKey<u8>(b.addTrack(R::TRACK_BOOL, flag, sub), 0, R::KEY_CONSTANT, 1);
       return sub;
     };
     resource("mpCameraList", switchedOn("mpCamera"), rCameraList::DTI, "camera\\cam");
-    resource("mpModel", switchedOn("mpBg"), rModel::DTI, "model\\wall");
+    resource("mpModel", switchedOn(ornament ? "mpOrnament" : "mpBg"), rModel::DTI, "model\\wall");
 
     KxArchiveBuilder archive;
     archive.add("model\\wall", rModel::DTI.getId(), text(wall.build()));
     archive.add("camera\\cam", rCameraList::DTI.getId(), text(lcm.build()));
     archive.add("camera\\info", rCameraListInfo::DTI.getId(), saved(info));
     archive.add("layout\\param", rLayoutParameter::DTI.getId(), saved(parameter));
-    archive.add("layout\\l" + std::to_string(kLayoutNo), rScheduler::DTI.getId(), b.build());
-    ASSERT_TRUE(writeNative("archive/bg" + std::to_string(kLayoutNo) + ".arc", archive.build()));
+    archive.add("layout\\l" + std::to_string(layoutNo), rScheduler::DTI.getId(), b.build());
+    ASSERT_TRUE(writeNative("archive/bg" + std::to_string(layoutNo) + ".arc", archive.build()));
   }
 
   // A character archive per id: a character file naming a model of one
@@ -281,6 +284,44 @@ TEST_F(SceneRoadTest, ALayoutLoadsFromItsArchiveShowsItsBackgroundAndCharactersT
     EXPECT_EQ(scene->getCharacterPosition(kSecond, 0), 14);
   });
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(SceneRoadTest, AnOrnamentHiddenByCutIsDrawnInATypeOneLayoutAndNotInATypeZeroOne) {
+  writeBackgroundArchive(3, 0, true);
+  writeBackgroundArchive(4, 1, true);
+  if (HasFatalFailure()) return;
+  sAppCamera* cameras = mpMain->getCamera();
+  uScene* scene = nullptr;
+  mpGame->run([&] {
+    cameras->setViewportEnable(2, false);
+    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+    scene = mpMain->getUnit()->createScene(0);
+  });
+  ASSERT_NE(scene, nullptr);
+  frame();
+  struct Case {
+    s32 layoutNo;
+    bool white;
+  } cases[] = {{3, false}, {4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layoutNo);
+    mpGame->run([&] { scene->setLayoutNo(c.layoutNo, false); });
+    ASSERT_TRUE(framesUntil([&] { return scene->isLoadEnd(); }));
+    mpGame->run([&] {
+      ASSERT_NE(scene->getLayout(), nullptr);
+      EXPECT_TRUE(scene->getLayout()->getOrnament(0)->isHideCutNo() || c.white);
+    });
+    for (int i = 0; i < 4; ++i) frame();
+    std::vector<u8> px;
+    const u8* p = centre(px);
+    if (c.white) {
+      EXPECT_GE(p[0], 250);
+      EXPECT_GE(p[1], 250);
+    } else {
+      EXPECT_NEAR(p[0], kBackground[0], 2);
+      EXPECT_NEAR(p[2], kBackground[2], 2);
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "game/character/uOrnament.h"
 
-#include <cmath>
-
 #include "engine/core/KxPropertyList.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uMotionCamera.h"
@@ -12,37 +10,6 @@
 KX_DEFINE_DTI(uOrnament, uAppCameraModel, 0);
 
 namespace {
-
-// The rotation of a row-vector matrix's upper 3x3 as a quaternion.
-KxQuaternion rotationOf(const KxMatrix& r) {
-  const f32 t = r.m[0][0] + r.m[1][1] + r.m[2][2];
-  KxQuaternion q;
-  if (t > 0.0f) {
-    const f32 s = std::sqrt(t + 1.0f);
-    q.w = s * 0.5f;
-    const f32 k = 0.5f / s;
-    q.x = (r.m[2][1] - r.m[1][2]) * k;
-    q.y = (r.m[0][2] - r.m[2][0]) * k;
-    q.z = (r.m[1][0] - r.m[0][1]) * k;
-    return q;
-  }
-  // The largest diagonal element leads.
-  u32 i = 0;
-  if (r.m[1][1] > r.m[0][0]) i = 1;
-  if (r.m[2][2] > r.m[i][i]) i = 2;
-  const u32 j = (i + 1) % 3, k = (i + 2) % 3;
-  const f32 s = std::sqrt(r.m[i][i] - r.m[j][j] - r.m[k][k] + 1.0f);
-  f32 v[3];
-  v[i] = s * 0.5f;
-  const f32 h = s != 0.0f ? 0.5f / s : 0.0f;
-  q.w = (r.m[k][j] - r.m[j][k]) * h;
-  v[j] = (r.m[j][i] + r.m[i][j]) * h;
-  v[k] = (r.m[k][i] + r.m[i][k]) * h;
-  q.x = v[0];
-  q.y = v[1];
-  q.z = v[2];
-  return q;
-}
 
 KxMatrix transposed(const KxMatrix& m) {
   KxMatrix t;
@@ -130,7 +97,8 @@ void uOrnament::faceCamera() {
   if (!camera) return;
   const KxMatrix r = transposed(camera->getViewMatrix());
   if (mBillboardJoint < 0) {
-    mQuat = rotationOf(r);
+    // The rotation whose matrix is R, so the model turns as the camera does.
+    mQuat = matrixToQuat(r);
     return;
   }
   // A joint number the model lacks skips the step.

@@ -11,6 +11,8 @@
 #include "game/character/uBg.h"
 #include "game/character/uOrnament.h"
 #include "tests/game/character/SceneFixture.h"
+#include "game/script/sScenario.h"
+#include "tools/builders/LcmBuilder.h"
 #include "tools/builders/LmtBuilder.h"
 
 namespace {
@@ -208,6 +210,47 @@ TEST_F(StagePlacementTest, OrnamentMotionsStartByPlayType) {
   o->setMotion(5, 0);
   EXPECT_EQ(o->getMotion(0)->getMotionNo(), 5u);
   EXPECT_EQ(o->getMotion(0)->mSpeed, 7.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StagePlacementTest, ABillboardOrnamentTurnsWithTheLayoutCameraAndAMissingJointSkipsIt) {
+  kxtest::LcmBuilder lcm;
+  lcm.cuts.push_back(stillCut(60));
+  const std::vector<u8> bytes = lcm.build();
+  ASSERT_TRUE(writeNative("camera/cam.lcm", std::string(bytes.begin(), bytes.end())));
+  LayoutData d;
+  d.cameraList = "camera\\cam";
+  ASSERT_TRUE(writeLayout(2, d));
+  uScene* scene = makeScene();
+  auto scenario = std::make_unique<sScenario>();
+  scenario->mScene = scene;  // the billboard asks the scenario's scene
+  loadLayout(scene, 2);
+  uAppLayout* layout = scene->getLayout();
+  ASSERT_NE(layout, nullptr);
+  uMotionCamera* camera = layout->mpCamera.get();
+  uOrnament* o = layout->getOrnament(0);
+  o->setMove(true);  // as the timeline switches it on
+  o->mBillboard = true;
+  for (const KxVector3& track : {KxVector3(0, 0, 0), KxVector3(300, 120, 0), KxVector3(-250, -40, 100)}) {
+    SCOPED_TRACE(testing::Message() << track.x << " " << track.y);
+    camera->mTrackPos = track;
+    gameFrame();
+    const KxMatrix view = camera->getViewMatrix();
+    const KxMatrix rotation = uCoord::quatToMatrix(o->mQuat);
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 j = 0; j < 3; ++j) EXPECT_NEAR(rotation.m[i][j], view.m[j][i], 1e-4f) << i << j;
+  }
+  const KxQuaternion before = o->mQuat;
+  o->mBillboardJoint = 7;  // the ornament's model has no such joint
+  camera->mTrackPos = KxVector3(500, 0, 0);
+  gameFrame();
+  EXPECT_EQ(o->mQuat.x, before.x);
+  EXPECT_EQ(o->mQuat.y, before.y);
+  EXPECT_EQ(o->mQuat.w, before.w);
+  scenario->mScene = nullptr;
 }
 
 }  // namespace

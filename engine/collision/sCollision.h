@@ -2,8 +2,11 @@
 // The collision system: collision meshes, BVH and grid collision and the
 // queries the investigation screens make.
 // Not yet: meshes, rebuilds and queries; the frame calls and the origin shift
-// do nothing.
+// do nothing. The list of scroll collisions holds, per collision, its parts
+// with their enable byte and hit group, which layouts switch by hit state.
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "engine/framework/cSystem.h"
 
@@ -21,8 +24,29 @@ class sCollision : public cSystem {
 
   u32 getMode() const { return mMode; }
 
+  // One part of a listed collision.
+  struct cSbcPart {
+    u8 mEnable = 1;
+    u32 mHitGroup = 0;
+  };
+  // One entry of the collision list.
+  struct cSbc {
+    const void* mpSource = nullptr;  // the collision data the entry was made from
+    std::vector<cSbcPart> mParts;
+  };
+  // Adds an entry of `partNum` enabled parts; its handle (the list index).
+  s32 addSbc(const void* source, u32 partNum);
+  // The first entry made from that data; -1 when none.
+  s32 findSbc(const void* source) const;
+  // Empties an entry; its handle stays taken so that others keep theirs.
+  void removeSbc(s32 handle);
+  u32 getSbcNum() const { return u32(mSbc.size()); }
+  // Null for a handle outside the list or an emptied entry.
+  cSbc* getSbc(s32 handle) const;
+
  private:
   u32 mMode;
+  std::vector<std::unique_ptr<cSbc>> mSbc;
 
   static std::atomic<sCollision*> spInstance;
 };

@@ -1,21 +1,65 @@
 #pragma once
-// The scene's background layout.
-// Not yet: its cameras, model slots and camera save record; only the
-// colour fog it owns, what the quake reads of its camera and the cameras
-// that play beside the scene camera in some cuts.
+// The scene's background layout: the unit named "Layout" in a background's
+// timeline. It makes the layout's camera, background, 64 ornaments and colour
+// fog (the timeline then drives them through their properties) and three
+// sub-cameras; it shows or fades the ornaments by camera cut, starts the
+// camera's cuts by camera index or stage point, and answers per stage
+// position whether it is shown and which way a character there faces.
 #include "engine/framework/cUnitRef.h"
 #include "engine/model/uColorFog.h"
 #include "engine/model/uMotionCamera.h"
+#include "game/framework/cAppParamResource.h"
 #include "game/framework/uAppUnit.h"
+
+class cResource;
+class rCameraListInfo;
+class rLayoutParameter;
+class uAppMotionCamera;
+class uBg;
+class uOrnament;
+class uScene;
 
 class uAppLayout : public uAppUnit {
   KX_DECLARE_DTI(uAppLayout)
  public:
-  uAppLayout() = default;
+  static constexpr u32 ORNAMENT_NUM = 64;
+  static constexpr u32 SUB_CAMERA_NUM = 3;
+  static constexpr s32 STAGE_POINT_NONE = 255;
+  static constexpr u32 STAGE_POINT_NUM = 10;
+  static constexpr u32 CAMERA_STATE_SIZE = 184;
+  // The layout number whose cuts 2 to 4 follow the sub-cameras.
+  static constexpr s32 SUB_CAMERA_LAYOUT_NO = 22;
+  // While this system flag is on, a cut change records the cut before it.
+  static constexpr u32 SYS_FLAG_SECOND_CUT = 46;
+  static constexpr f32 DEFAULT_NEAR_PLANE = 50.0f;
 
-  // The two close-up cameras of a type-0 layout; until the layout selects
-  // cameras itself, the camera and its index are set directly.
+  uAppLayout();
+  ~uAppLayout() override;
+
+  void registerProperties(KxPropertyList* list) override;
+  void setup() override;
+  void move() override;
+  void kill() override;
+
+  // ---- cameras; without a camera each does nothing or answers its default
+  void setCamera(s32 cameraIndex);
+  void startCamera(s32 cut, s32 playType);
+  void setCameraByPoint(s32 point, bool transition);
+  void resetCamera();
+  bool isCameraMoving() const;
+  s32 getCameraCut() const;
+  f32 getCameraFrame() const;
+  void setCameraFrame(f32 frame);
+  f32 getCameraSpeed() const;
+  void setCameraSpeed(f32 speed);
+  void setCameraCut(s32 cut);
+  f32 getNearPlane() const;
+  void setNearPlane(f32 value);
+  // The camera number of a camera index; 0 without list info or for an
+  // index the list lacks.
+  u32 getCameraListCamera(s32 cameraIndex) const;
   bool isBigFaceCamera() const { return mType == 0 && mpCamera && (mCameraIndex == 47 || mCameraIndex == 48); }
+  bool isCameraIndex47() const { return mCameraIndex == 47; }
   bool isCloseCamera() const {
     if (mType != 0) return false;
     switch (mCameraIndex) {
@@ -23,24 +67,77 @@ class uAppLayout : public uAppUnit {
       default: return false;
     }
   }
-  bool isCameraIndex47() const { return mCameraIndex == 47; }
   // The screen quake's strength for the scene's layout number and the
   // camera index; 1 without a scene and for every shot not listed.
   f32 getQuakeScale() const;
+  // In layout 22, the sub-camera that cuts 2, 3 and 4 follow; else null.
+  uMotionCamera* getSubCamera() const;
+  uMotionCamera* getSubCameraSlot(u32 i) const { return i < SUB_CAMERA_NUM ? mpSubCamera[i] : nullptr; }
+  // The 184-byte camera state (CAMERA_STATE_SIZE bytes at `record`).
+  void saveCamera(u8* record) const;
+  void loadCamera(const u8* record);
 
-  // The camera linked to a cut of the scene camera: in layout type 22 the
-  // cameras of cuts 2, 3 and 4; null for every other cut and layout.
-  uMotionCamera* getLinkedCamera(u32 cut) const {
-    return mLayoutType == LINKED_LAYOUT_TYPE && cut >= 2 && cut <= 4 ? mpLinkedCamera[cut - 2].get() : nullptr;
-  }
-  static constexpr u32 LINKED_LAYOUT_TYPE = 22;
+  // ---- the rest
+  uBg* getBg() const;
+  uOrnament* getOrnament(u32 i) const;
+  void setBgVisible(bool on);
+  bool isBgVisible() const;
+  f32 getColorFogDensity() const;
+  void setColorFogDensity(f32 value);
+  bool isPositionShown(s32 position) const;
+  f32 getPositionAngle(s32 position) const;
+  // Enables every part of the referenced collision, then switches each hit
+  // group by its entry's flag for the hit state (a state past the flags
+  // leaves the groups enabled).
+  void applyHitInfo(cResource* const* collision, s32 hitState) const;
+  // The collision reference that callers hand on.
+  cResource* const* getCollision() const { return &mpCollision; }
 
-  cUnitRef<uColorFog> mpColorFog;
-  // 0 normal placement with tilt, 1 without tilt, 2 camera-relative; the
-  // close-up and quake tests count only type 0.
-  u32 mType = 0;
-  u32 mLayoutType = 0;
-  cUnitRef<uMotionCamera> mpLinkedCamera[3];
-  s32 mCameraIndex = 0;
+  rLayoutParameter* getLayoutParameter() const { return mpLayoutParameter; }
+  rCameraListInfo* getCameraIndexInfo() const { return mpCameraIndexInfo; }
+  cResource* getCollisionResource() const { return mpCollision; }
+  // Each keeps a reference of its own; a resource of another class clears it.
+  void setLayoutParameter(cResource* resource);
+  void setCameraIndexInfo(cResource* resource);
+  void setCollisionResource(cResource* resource);
+  // The layout's motion camera when it is the game's one, else null.
+  uAppMotionCamera* getAppCamera() const;
+  // The scene that holds the layouts: the scenario's, else the layout line's.
+  static uScene* findScene();
+
+  // Layout type: 0 a camera that cuts; 1 or 2 a camera that moves between
+  // cuts and fades the ornaments.
+  s32 mType = 0;
   cUnitRef<uMotionCamera> mpCamera;
+  cUnitRef<uBg> mpBg;
+  cUnitRef<uOrnament> mpOrnament[ORNAMENT_NUM];
+  cUnitRef<uColorFog> mpColorFog;
+  s32 mCameraPlayType = 0;
+  s32 mStagePoint = STAGE_POINT_NONE;
+  s32 mCameraIndex = 0;
+  f32 mDepthBias = 1.0f;
+
+ private:
+  void updateOrnamentByCut(s64 cut);
+  void updateOrnamentFade();
+  void releaseInvestigationCollision();
+  KxObject* getCameraProp() const;
+  void setCameraProp(KxObject*) {}
+  KxObject* getBgProp() const;
+  void setBgProp(KxObject*) {}
+  KxObject* getOrnamentProp(u32 i) const;
+  void setOrnamentProp(KxObject*, u32) {}
+  u32 getOrnamentNum() const { return ORNAMENT_NUM; }
+  void setOrnamentNum(u32) {}
+  KxObject* getColorFogProp() const;
+  void setColorFogProp(KxObject*) {}
+  cResource* getLayoutParameterProp() const;
+  cResource* getCameraIndexInfoProp() const;
+  cResource* getCollisionProp() const { return mpCollision; }
+
+  rLayoutParameter* mpLayoutParameter = nullptr;
+  cResource* mpCollision = nullptr;
+  rCameraListInfo* mpCameraIndexInfo = nullptr;
+  uMotionCamera* mpSubCamera[SUB_CAMERA_NUM] = {};
+  cAppParamHolder<APP_PARAM_CHARACTER_POS> mCharacterPos;
 };

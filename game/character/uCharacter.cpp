@@ -1,6 +1,7 @@
 #include "game/character/uCharacter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/KxPropertyList.h"
@@ -17,7 +18,9 @@
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/court/uGadgetGUI.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/uAppSubSceneCamera.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
@@ -265,9 +268,115 @@ uAppLayout* uCharacter::findLayout() {
   return hub ? static_cast<uAppLayout*>(hub->findUnit(sAppUnit::LINE_LAYOUT, &uAppLayout::DTI, 0)) : nullptr;
 }
 
-// The stage positions and the layout's facing come with the layout's
-// cameras; until then a position is only recorded.
-void uCharacter::setPosition(s32 type) { mStagePos = type; }
+namespace {
+
+constexpr f32 kDegree = 0.017453294f;
+constexpr u32 kPlaceCameraRelative = 0x1;
+
+struct BuiltInOffset {
+  KxVector3 offset{0, 0, 0};
+  f32 tilt = 0.0f;  // degrees
+  f32 yaw = 0.0f;   // radians
+};
+
+// The per-character offsets of the stage positions.
+BuiltInOffset builtInOffset(s32 id, s32 type, const uScene* scene) {
+  BuiltInOffset b;
+  const bool close = type >= 6 && type <= 8;
+  if (id == 2 || id == 4 || id == 87) {
+    if (id == 2) {
+      if (close) b = {{0, 5, -40}, -2, 0};
+      if (type == 13) b.yaw = -0.3316126f;
+      if (type == 14) b = {{-3, 0, 0}, 0, -0.43633235f};
+    } else if (id == 4) {
+      if (close) b = {{0, 4, -40}, -2, 0};
+      if (type == 13) b = {{-10, 0, 0}, 0, -0.3141593f};
+      if (type == 14) b.yaw = -0.40142578f;
+    } else {
+      if (type == 13) b = {{-10, 0, 0}, 0, -0.43633235f};
+      if (type == 14) b.yaw = -0.43633235f;
+    }
+    return b;
+  }
+  const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
+  if (id == 8 && layout && layout->mType != 0) b.offset = {0, 2, -12};
+  if (close) {
+    switch (id) {
+      case 1: case 3: case 45: b.offset = {0, 4, -50}; break;
+      case 12: b = {{0, 5, -40}, -2, 0}; break;
+      case 7: b.offset = {0, 3, -50}; break;
+      case 10: b = {{0, 4, -40}, -2, 0}; break;
+      case 18: b.offset = {0, 5, -60}; break;
+      case 32: b = {{0, 10, -40}, -2, 0}; break;
+      case 42: case 65: b.offset = {0, 5, -70}; break;
+      case 50: b.offset = {0, 3, -60}; break;
+      case 53: b.offset = {0, 4.1f, -60}; break;
+      case 55: b.offset = {0, 3, -40}; break;
+      default: break;
+    }
+  }
+  if (type == 9 && id == 41) b.offset.y = 2.0f;
+  return b;
+}
+
+// The camera-relative placements follow the camera system's common camera.
+const uMotionCamera* commonCamera() {
+  const sAppCamera* cameras = sAppCamera::get();
+  return cameras ? cameras->getSubSceneCamera() : nullptr;
+}
+
+}  // namespace
+
+void uCharacter::setPosition(s32 type) {
+  KxVector3 offset(0, 0, 0), scale(1, 1, 1);
+  f32 tilt = 0.0f;
+  const BuiltInOffset b = builtInOffset(mId, type, mpScene);
+  offset = b.offset;
+  tilt = b.tilt;
+  adjustPosition(type, &offset, &scale, &tilt);
+  const uAppLayout* layout = mpScene ? mpScene->getLayout() : nullptr;
+  const s32 mode = !layout ? 2 : layout->mType;
+  if (mode == 2) mPlaceFlags |= kPlaceCameraRelative;
+  cAppParamHolder<APP_PARAM_CHARACTER_POS> table;
+  table.load();
+  // Position types come from scripts and save records: one past the table
+  // places nothing.
+  const APP_PARAM_CHARACTER_POS::PARAM* row = type >= 0 ? table.row(u32(type)) : nullptr;
+  if ((mode != 0 && mode != 1 && mode != 2) || !row) {
+    mStagePos = type;
+    return;
+  }
+  place(KxVector3(row->x + offset.x, row->y + offset.y, row->z + offset.z), row->ang, mode == 0 ? tilt : 0.0f);
+  if (mode == 0) setAngleY(b.yaw);
+  mScale = KxVector3(scale.x * row->scale, scale.y * row->scale, row->scale * scale.z);
+  mStagePos = type;
+}
+
+void uCharacter::place(const KxVector3& position, f32 ang, f32 tilt) {
+  if (!(mPlaceFlags & kPlaceCameraRelative)) {
+    const KxVector3 angle = getAngle();
+    setAngle(tilt * kDegree, 0.0f, angle.z);
+    mOffsetPos = position;
+    mOffsetAngle.y = ang * kDegree;
+    return;
+  }
+  const uMotionCamera* camera = commonCamera();
+  if (!camera) return;
+  mOffsetPos = KxVector3(camera->mTargetPos.x + position.x, camera->mTargetPos.y + position.y,
+                         camera->mCameraPos.z + position.z);
+  faceCommonCamera(ang, tilt * kDegree);
+}
+
+void uCharacter::faceCommonCamera(f32 ang, f32 tiltRadians) {
+  const uMotionCamera* camera = commonCamera();
+  if (!camera) return;
+  KxVector3 d = mPos - camera->mCameraPos;
+  const f32 length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (length >= 1.1920929e-7f) d = d * (1.0f / length);
+  if (d.x == 0.0f && d.z == 0.0f) return;
+  const KxVector3 angle = getAngle();
+  setAngle(tiltRadians, (std::atan2(d.x, d.z) / kDegree + ang + 180.0f) * kDegree, angle.z);
+}
 
 void uCharacter::setPositionNo(s32 type, bool deferred) {
   if (!deferred) {
@@ -278,12 +387,36 @@ void uCharacter::setPositionNo(s32 type, bool deferred) {
   mFlags |= FLAG_POSITION_PENDING;
 }
 
-void uCharacter::updateDirection() {}
+void uCharacter::updateDirection() {
+  if (getParent() || mStagePos < 0) return;
+  const uAppLayout* layout = findLayout();
+  if (!layout) return;
+  const f32 angle = layout->getPositionAngle(mStagePos) + mActionAngle;
+  if (!(mPlaceFlags & kPlaceCameraRelative)) {
+    mOffsetAngle.y = angle * kDegree;
+    return;
+  }
+  faceCommonCamera(angle, getAngle().x);
+}
 
 void uCharacter::updateLayoutVisible() {
   setShown(true);
-  // Without the layout's shown positions every position is shown.
-  mFlags |= FLAG_LAYOUT_SHOWN;
+  s32 position = mStagePos;
+  if (position < 0) {
+    if (const uCharacter* controller = mpController.get())
+      position = controller->mStagePos;
+    else if (const uCharacter* parent = kxCast<uCharacter>(getParent()))
+      position = parent->mStagePos;
+  }
+  const uAppLayout* layout = findLayout();
+  if (!layout || layout->isPositionShown(position)) {
+    mFlags |= FLAG_LAYOUT_SHOWN;
+    return;
+  }
+  mFlags &= ~FLAG_LAYOUT_SHOWN;
+  setShown(false);
+  // The layout characters leave once their action is done.
+  if ((mId == 84 || mId == 90) && isActionEnd() && getStep() == 0) kill();
 }
 
 // ---- actions ----

@@ -240,11 +240,18 @@ class uCharacter : public uAppModel {
   const cStrmSeCtrl* getStrmSeCtrl() const { return &mStrmSeCtrl; }
 
   // ---- placement (the stage positions need the scene's layout)
+  // Places the character at a stage position now: the table row plus the
+  // character's own offsets, by the placement mode of its scene's layout.
   void setPosition(s32 type);
   void setPositionNo(s32 type, bool deferred);
+  // One placement: normal (tilt in degrees, ang the facing in degrees) or
+  // relative to the common camera.
+  void place(const KxVector3& position, f32 ang, f32 tilt);
   void updateDirection();
   void updateLayoutVisible();
   static uAppLayout* findLayout();
+  // The yaw towards the common camera plus `ang` degrees, with that tilt.
+  void faceCommonCamera(f32 ang, f32 tiltRadians);
 
   // ---- actions
   // Only character 56 maps its five action pairs, by system flag 113.

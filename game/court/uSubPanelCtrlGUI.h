@@ -9,6 +9,7 @@
 #include "game/court/uSubPanelPageClearGUI.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppGUI.h"
+#include "game/investigation/uInvestigationGUI.h"
 
 class uSubPanelCtrlGUI : public uAppGUI {
   KX_DECLARE_DTI(uSubPanelCtrlGUI)
@@ -55,6 +56,9 @@ class uSubPanelCtrlGUI : public uAppGUI {
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }
+  // The investigation GUI of the examining states; null outside them.
+  uInvestigationGUI* getInvestigationGUI() const { return mpInvestigationGUI.get(); }
+  void setInvestigationGUI(uInvestigationGUI* gui) { mpInvestigationGUI = gui; }
 
   s32 mState = 0;
   u32 mStateProc = 0;  // not 0 while a state change runs
@@ -64,6 +68,7 @@ class uSubPanelCtrlGUI : public uAppGUI {
   u32 mArrowFlag = 0;
   cUnitRef<uSubPanelPageClearGUI> mpPageClearGUI;
   cUnitRef<uSubPanelButtonGUI> mpButtonGUI;
+  cUnitRef<uInvestigationGUI> mpInvestigationGUI;
 
   // ---- save block ----
   static constexpr u32 SAVE_SIZE = 2496;

@@ -425,9 +425,25 @@ f32 uAppMotionCamera::getQuakeScale(f32 distance) const {
 uMotionCamera* uAppMotionCamera::getLinkedCamera() const {
   const uScene* scene = findScene();
   const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
-  uMotionCamera* linked = layout && layout->isAlive() ? layout->getLinkedCamera(mCut) : nullptr;
+  uMotionCamera* linked = layout && layout->isAlive() ? layout->getSubCamera() : nullptr;
   return linked != this ? linked : nullptr;
 }
+
+namespace {
+
+f32 fadeFraction(const rCameraList::Cut* cut, u32 half, bool end) {
+  if (!cut) return end ? 0.9f : 0.0f;
+  const u16 value = cut->fade[half];
+  if (end && value == 0) return 0.9f;
+  return f32(value) / 100.0f;
+}
+
+}  // namespace
+
+f32 uAppMotionCamera::getCutFadeStartA() const { return fadeFraction(getCut(), rCameraList::FADE_IN_START, false); }
+f32 uAppMotionCamera::getCutFadeEndA() const { return fadeFraction(getCut(), rCameraList::FADE_IN_END, true); }
+f32 uAppMotionCamera::getCutFadeStartB() const { return fadeFraction(getCut(), rCameraList::FADE_OUT_START, false); }
+f32 uAppMotionCamera::getCutFadeEndB() const { return fadeFraction(getCut(), rCameraList::FADE_OUT_END, true); }
 
 void uAppMotionCamera::move() {
   // 1. A new cut: a turn that is not running and a stopped camera start

@@ -101,6 +101,24 @@ class uAppMotionCamera : public uMotionCamera {
   void restoreInterpolation(const u8* record);
   // The quake scale at a viewing distance; equal distances give the near scale.
   f32 getQuakeScale(f32 distance) const;
+  // The current cut's ornament fade ranges as fractions of its length: range
+  // A from its first fade word, range B from its second; a start of 0 and an
+  // end of 0.9 without a list or cut (and for an end half of 0).
+  f32 getCutFadeStartA() const;
+  f32 getCutFadeEndA() const;
+  f32 getCutFadeStartB() const;
+  f32 getCutFadeEndB() const;
+  // The speed the cut plays at: the alternative one while its switch is on.
+  f32 getPlaySpeed() const { return mAltSpeedSwitch ? mAltSpeed : mSpeed; }
+
+  // The scene re-places the player's character in this special mode.
+  static constexpr s32 SPECIAL_MODE_PLAYER = 7;
+  s32 mSpecialMode = 0;
+  u32 mSecondCut = 0;  // the cut before the last change, while system flag 46 is on
+  bool mTargetFrameMode = false;
+  f32 mTargetFrame = 0.0f;
+  bool mAltSpeedSwitch = false;
+  f32 mAltSpeed = 0.0f;
 
   bool mPaused = false;
   bool mUpdateDepthFlag = true;

@@ -20,6 +20,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/character/uBigFaceBgGUI.h"
 #include "game/character/uScene.h"
+#include "game/character/uSceneDemoCtrl.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/court/uObjectionGUI.h"
@@ -224,7 +225,8 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
                   &uCourtFileGUI::DTI, &uEventcutGUI::DTI, &uTextcutGUIImpl::DTI, &uTextcutGUIImpl::DTI,
                   &uTextcutGUI::DTI, &uTopViewGUI::DTI, &uBigFaceBgGUI::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_NOPAUSE_GUI), (List{&uSubPanelCtrlGUI::DTI, &uIOSWallpaperGUI::DTI}));
-  EXPECT_EQ(screenUnits(sAppUnit::LINE_LAYOUT), (List{&uScene::DTI}));
+  // The scene made its demo controller at its set-up.
+  EXPECT_EQ(screenUnits(sAppUnit::LINE_LAYOUT), (List{&uScene::DTI, &uSceneDemoCtrl::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_SCRIPT), (List{&uScriptPlayer::DTI, &uScriptPlayer::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_SYSTEM), (List{&uMsgInput::DTI}));
   const sScenario* scenario = mpMain->getScenario();

@@ -499,11 +499,11 @@ TEST_F(uAppMotionCameraTest, ALinkedCameraOfTheLayoutLeadsTheViewInItsCut) {
   uScene* scene = mpUnits->createScene(0);
   auto* layout = add(new uAppLayout, sAppUnit::LINE_LAYOUT);
   scene->setLayout(layout);
-  auto* linked = add(new uMotionCamera, 30);
+  scene->mLayoutNo = uAppLayout::SUB_CAMERA_LAYOUT_NO;
+  layout->mpCamera = c;
+  uMotionCamera* linked = layout->getSubCameraSlot(0);
   linked->setCameraList(c->getCameraList());
   linked->mCut = 3;
-  layout->mLayoutType = uAppLayout::LINKED_LAYOUT_TYPE;
-  layout->mpLinkedCamera[0] = linked;
   frames(1);
   linked->mCameraPos = KxVector3(1, 2, 3);
   c->mCut = 2;

@@ -1,0 +1,3 @@
+#include "game/character/uSceneDemoCtrl.h"
+
+KX_DEFINE_DTI(uSceneDemoCtrl, uAppUnit, 0);

@@ -54,6 +54,7 @@ u64 getLocalUser(u64 user) { return user; }
 u64 openBegin(u64 request) { return request; }
 u64 openContinue(u64 request) { return request; }
 bool isDone(u64) { return getResults().done; }
+s32 getDoneStatus(u64) { return getResults().doneStatus; }
 s32 getPeerCount(u64) { return getResults().peerCount; }
 s32 nextPeer(u64) { return getResults().nextPeer; }
 s32 getRecordValue(u64) { return getResults().recordValue; }

@@ -26,6 +26,7 @@ struct Results {
   s32 pending = 0;
   s32 localId = 0;
   s32 idValue = 0;
+  s32 doneStatus = 0;  // the status of a request that is done; 0 is success
 };
 Results getResults();
 void setResults(const Results& results);
@@ -45,6 +46,7 @@ u64 getLocalUser(u64 user);
 u64 openBegin(u64 request);
 u64 openContinue(u64 request);
 bool isDone(u64 request);
+s32 getDoneStatus(u64 request);
 s32 getPeerCount(u64 record);
 s32 nextPeer(u64 record);
 s32 getRecordValue(u64 record);

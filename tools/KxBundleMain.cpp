@@ -33,6 +33,7 @@ const Sample kSamples[] = {
     {"story", &writeSampleStory},
     {"characters", &writeSampleCharacters},
     {"condition trees", &writeSampleConditionTrees},
+    {"state machines", &writeSampleMachines},
 };
 
 }  // namespace

@@ -95,3 +95,6 @@ bool writeSampleStory(KxBundle& bundle);
 bool writeSampleCharacters(KxBundle& bundle);
 // The condition trees "ai\sample\conditions" (data/ai/conditions.xml).
 bool writeSampleConditionTrees(KxBundle& bundle);
+// The state machine "ai\sample\machine" and list "ai\sample\machines"
+// (data/ai/machine.xml, data/ai/machines.xml; KxMachineSample.h).
+bool writeSampleMachines(KxBundle& bundle);

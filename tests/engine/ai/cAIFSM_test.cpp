@@ -10,6 +10,7 @@
 #include "FSMTestMachine.h"
 #include "engine/ai/cAISvFSM.h"
 #include "engine/ai/sAI.h"
+#include "engine/core/KxStream.h"
 
 using namespace fsmtest;
 using Log = std::vector<std::string>;
@@ -336,4 +337,36 @@ TEST(cAIFSMRecords, ClusterWorkOnceListAndClearParameter) {
   b.copy(&a);
   EXPECT_EQ(b.mType, 3u);
   EXPECT_EQ(b.mStateID, 9u);
+}
+
+TEST_F(cAIFSMTest, DamagedFilesLoadAndRunOrFailCleanly) {
+  cAIFSMCluster* sub = makeCluster(10, 1, {{10, "A1", PRE, {{11, 2}}}, {11, "A2", POST, {{10, 1}}}});
+  rAIFSM source;
+  source.setRootCluster(makeCluster(1, 0, {{1, "A", PRE, {{2, 1}}, 0, sub}, {2, "B", POST, {{1, 3}}, 2}}));
+  KxMemoryStream out;
+  ASSERT_TRUE(source.save(&out));
+  const std::string bytes(static_cast<const char*>(out.getBuffer()), out.getPosition());
+  u32 loaded = 0;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    std::string damaged = bytes;
+    damaged[at] = char(damaged[at] ^ 0x5a);
+    auto* fsm = new rAIFSM;
+    KxMemoryStream in(damaged.data(), u32(damaged.size()), KxMemoryStream::READABLE);
+    if (fsm->load(&in)) {
+      ++loaded;
+      rAIConditionTree* conditions = makeConditions();
+      fsm->setConditionTree(conditions);
+      conditions->release();
+      cAIFSM machine;
+      machine.setOwner(&mActor);
+      machine.getCore(0)->setResource(fsm);
+      machine.resetAll();
+      for (u32 i = 0; i < 20; ++i) {
+        for (u32 k = 0; k < 3; ++k) mActor.c[k] = ((i + k) % 3) == 0;
+        machine.update();
+      }
+    }
+    fsm->release();
+  }
+  EXPECT_GT(loaded, 0u);
 }

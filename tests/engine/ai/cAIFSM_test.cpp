@@ -89,6 +89,7 @@ TEST_F(cAIFSMTest, NewMachineHasOneCoreAndRegisters) {
 }
 
 TEST_F(cAIFSMTest, MachinesRegisterFromManyThreads) {
+  mAI.setOwnLock(true);  // the service locks as it does with job threads
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([] {

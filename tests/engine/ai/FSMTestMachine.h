@@ -96,7 +96,7 @@ inline cAIFSMNodeProcess* recordingProcess(const char* tag, const char* containe
   return p;
 }
 
-struct NodeSpec {
+struct NodeDef {
   u32 id;
   const char* tag;
   u32 setting = 1;
@@ -105,7 +105,7 @@ struct NodeSpec {
   cAIFSMCluster* sub = nullptr;
 };
 
-inline cAIFSMNode* makeNode(const NodeSpec& s) {
+inline cAIFSMNode* makeNode(const NodeDef& s) {
   auto* n = new cAIFSMNode;
   n->mId = s.id;
   n->mUniqueId = s.id;
@@ -126,7 +126,7 @@ inline cAIFSMNode* makeNode(const NodeSpec& s) {
   return n;
 }
 
-inline cAIFSMCluster* makeCluster(u32 initial, u32 ownerUniqueId, const std::vector<NodeSpec>& nodes) {
+inline cAIFSMCluster* makeCluster(u32 initial, u32 ownerUniqueId, const std::vector<NodeDef>& nodes) {
   auto* c = new cAIFSMCluster;
   c->mInitialStateId = initial;
   c->mOwnerNodeUniqueId = ownerUniqueId;

@@ -134,7 +134,7 @@ TEST_F(cAIFSMTest, EmptyStackAndMissingInitialNodeRunNothing) {
 TEST_F(cAIFSMTest, TransitionTables) {
   struct Case {
     const char* what;
-    std::vector<NodeSpec> nodes;
+    std::vector<NodeDef> nodes;
     std::vector<u32> conditions;  // made true after the first update
     Log second;                   // what the second update runs
     const char* after;            // the current node after it

@@ -35,6 +35,7 @@ const Sample kSamples[] = {
     {"condition trees", &writeSampleConditionTrees},
     {"effects", &writeSampleEffects},
     {"movies", &writeSampleMovies},
+    {"state machines", &writeSampleMachines},
 };
 
 }  // namespace

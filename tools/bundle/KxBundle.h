@@ -100,3 +100,6 @@ bool writeSampleConditionTrees(KxBundle& bundle);
 // The effect textures, animations, vertex and null-point files and effect
 // lists of data/effects.txt (KxEffectSample.h).
 bool writeSampleEffects(KxBundle& bundle);
+// The state machine "ai\sample\machine" and list "ai\sample\machines"
+// (data/ai/machine.xml, data/ai/machines.xml; KxMachineSample.h).
+bool writeSampleMachines(KxBundle& bundle);

@@ -5,12 +5,16 @@
 // background model; character archives holding character files. The layout
 // loads after the archive wait, its camera shows the background, two
 // characters stand at their positions and a cut into an alternate-position
-// cut moves them from 13 and 14 to 30 and 31.
+// cut moves them from 13 and 14 to 30 and 31. Layouts of each placement type
+// stand characters at the stage-position rows plus their own offsets, and a
+// billboard ornament keeps showing its one-sided face to a camera circling it.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +29,9 @@
 #include "engine/render/sShader.h"
 #include "game/character/rCameraListInfo.h"
 #include "game/character/rCharacter.h"
+#include "game/character/CharacterId.h"
 #include "game/character/rLayoutParameter.h"
+#include "game/character/uCharacter.h"
 #include "game/character/uBg.h"
 #include "game/character/uOrnament.h"
 #include "game/character/uScene.h"
@@ -33,6 +39,8 @@
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppMotionCamera.h"
+#include "game/framework/uAppSubSceneCamera.h"
+#include "game/script/sScenario.h"
 #include "tests/engine/framework/PackagedGameMainFixture.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tools/builders/AppParamTables.h"
@@ -63,13 +71,21 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
   void SetUp() override {
     startWithEnginePackage();
     if (IsSkipped() || HasFatalFailure()) return;
-    AppParamTables::Rows bg, chr;
+    AppParamTables::Rows bg, chr, pos;
     for (u32 i = 0; i < 36; ++i)
       bg.push_back({{"path", "layout\\l" + std::to_string(i)}, {"archive", "archive\\bg" + std::to_string(i)}});
     for (u32 n = 0; n < uScene::CHARACTER_ROW_NUM; ++n)
       chr.push_back({{"fileName", "c" + std::to_string(n)},
                      {"folderPath", "chr"},
                      {"archive", "archive\\chr" + std::to_string(n)}});
+    // Stage position p stands at (100 p, p, -p), faces 10 p degrees, scale 2.
+    for (u32 p = 0; p < 48; ++p)
+      pos.push_back({{"x", std::to_string(p * 100)},
+                     {"y", std::to_string(p)},
+                     {"z", std::to_string(-s32(p))},
+                     {"ang", std::to_string(p * 10)},
+                     {"scale", "2"}});
+    ASSERT_TRUE(AppParamTables::writeFile(root.path() + "/nativeIOS", "APP_PARAM_CHARACTER_POS", pos));
     ASSERT_TRUE(AppParamTables::writeFile(root.path() + "/nativeIOS", "APP_PARAM_ID_BG", bg));
     ASSERT_TRUE(AppParamTables::writeFile(root.path() + "/nativeIOS", "APP_PARAM_ID_CHARACTER", chr));
   }
@@ -87,13 +103,18 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
   // five still cuts looking at it, camera index i playing cut i, layout
   // parameters and the type-0 layout timeline.
   // With `ornament` the square is ornament 0 instead of the background,
-  // hidden by the layout parameters in cut 0.
-  void writeBackgroundArchive(s32 layoutNo = kLayoutNo, s32 layoutType = 0, bool ornament = false) {
+  // hidden by the layout parameters in cut 0. With `orbit` the square is
+  // one-sided, its face on its +z side, the side a billboard turns to the camera, and the cuts'
+  // eye circles it in the y = 0 plane; with `billboard` the ornament faces the
+  // camera.
+  void writeBackgroundArchive(s32 layoutNo = kLayoutNo, s32 layoutType = 0, bool ornament = false,
+                              bool orbit = false, bool billboard = false) {
     const sShader* shader = sShader::get();
     const u8 none[3] = {0, 0, 0};
     kxtest::MrlMaterial m = kxtest::MrlBuilder::flatColour(
         "wall", shader->getConstantBufferSize(shader->getHandle("CBMaterial")), none, 1.0f);
     m.className = "nDraw::MaterialNonSkinDecal";
+    if (orbit) m.cull = 1;  // back faces culled: one-sided
     kxtest::MrlBuilder f;
     f.setIdentity(shader->getIdentity());
     f.addMaterial(m);
@@ -101,6 +122,18 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
     const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle("IAMaterialNonSkin"));
     ASSERT_NE(layout, nullptr);
     kxtest::ModBuilder wall = kxtest::ModBuilder::square("wall", 80.0f, layout->getStride());
+    if (orbit) {
+      // Mirrored in x, the strip winds the other way; the normal turns with it.
+      const u32 stride = layout->getStride();
+      ASSERT_GE(stride, 6 * sizeof(f32));
+      for (u32 i = 0; i < 4; ++i) {
+        f32 v[6];
+        std::memcpy(v, &wall.vertexData[size_t(i) * stride], sizeof v);
+        v[0] = -v[0];
+        v[5] = -v[5];
+        std::memcpy(&wall.vertexData[size_t(i) * stride], v, sizeof v);
+      }
+    }
 
     kxtest::LcmBuilder lcm;
     for (u32 i = 0; i < 5; ++i) {
@@ -108,6 +141,9 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
       cut.frameCount = 60;
       cut.eye.format = 3;
       cut.eye.keys = {{{0, 0, -300, 0}, 0}};
+      if (orbit)
+        cut.eye.keys = {{{0, 0, -300, 0}, 15}, {{300, 0, 0, 0}, 15}, {{0, 0, 300, 0}, 15},
+                        {{-300, 0, 0, 0}, 15}, {{0, 0, -300, 0}, 0}};
       cut.fov.format = 2;
       cut.fov.base = 40;
       lcm.cuts.push_back(cut);
@@ -135,7 +171,9 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
       return sub;
     };
     resource("mpCameraList", switchedOn("mpCamera"), rCameraList::DTI, "camera\\cam");
-    resource("mpModel", switchedOn(ornament ? "mpOrnament" : "mpBg"), rModel::DTI, "model\\wall");
+    const u32 wallUnit = switchedOn(ornament ? "mpOrnament" : "mpBg");
+    resource("mpModel", wallUnit, rModel::DTI, "model\\wall");
+    if (billboard) b.addValueKey<u8>(b.addTrack(R::TRACK_BOOL, "mBillboard", wallUnit), 0, R::KEY_CONSTANT, 1);
 
     KxArchiveBuilder archive;
     archive.add("model\\wall", rModel::DTI.getId(), text(wall.build()));
@@ -146,9 +184,9 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
     ASSERT_TRUE(writeNative("archive/bg" + std::to_string(layoutNo) + ".arc", archive.build()));
   }
 
-  // A character archive per id: a character file naming a model of one
-  // joint and a motion list of one motion.
-  void writeCharacterArchives() {
+  // A character archive per character-table row: a character file naming a
+  // model of one joint and a motion list of one motion.
+  void writeCharacterArchives(const std::vector<s32>& rows = {kFirst, kSecond, kThird}) {
     kxtest::ModBuilder mod;
     mod.joints = {kxtest::ModJoint{}};
     kxtest::LmtBuilder lmt;
@@ -169,7 +207,7 @@ class SceneRoadTest : public kxtest::PackagedGameMainTest {
     character.setModel(model);
     character.setMotionList(list);
     const std::string chr = saved(character);
-    for (s32 id : {kFirst, kSecond, kThird}) {
+    for (s32 id : rows) {
       KxArchiveBuilder archive;
       archive.add("chr\\c" + std::to_string(id), rCharacter::DTI.getId(), chr);
       ASSERT_TRUE(writeNative("archive/chr" + std::to_string(id) + ".arc", archive.build()));
@@ -322,6 +360,149 @@ TEST_F(SceneRoadTest, AnOrnamentHiddenByCutIsDrawnInATypeOneLayoutAndNotInATypeZ
       EXPECT_NEAR(p[2], kBackground[2], 2);
     }
   }
+}
+
+TEST_F(SceneRoadTest, LayoutsOfEachTypeStandCharactersAtTheirRowsPlusTheirOwnOffsets) {
+  constexpr f32 kDegree = 0.017453294f;
+  struct Standing {
+    s32 id, position;
+    KxVector3 offset;  // the character's own, added to the row
+    f32 yaw;           // radians, in type-0 layouts
+  } const standing[] = {{2, 14, {-3, 0, 0}, -0.43633235f}, {41, 9, {0, 2, 0}, 0.0f}, {kFirst, 42, {0, 0, 0}, 0.0f}};
+  std::vector<s32> rows;
+  mpGame->run([&] {
+    for (const Standing& s : standing)
+      rows.push_back(getCostumeCharacterId(getAlternateCharacterId(s.id, s.position)));
+  });
+  struct Layout {
+    s32 layoutNo, type;
+  } const layouts[] = {{10, 0}, {11, 1}, {12, 2}};
+  for (const Layout& l : layouts) writeBackgroundArchive(l.layoutNo, l.type);
+  writeCharacterArchives(rows);
+  if (HasFatalFailure()) return;
+  sAppCamera* cameras = mpMain->getCamera();
+  uScene* scene = nullptr;
+  mpGame->run([&] {
+    cameras->setViewportEnable(2, false);
+    scene = mpMain->getUnit()->createScene(0);
+  });
+  ASSERT_NE(scene, nullptr);
+  frame();
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(testing::Message() << "layout type " << l.type);
+    mpGame->run([&] { scene->setLayoutNo(l.layoutNo, false); });
+    ASSERT_TRUE(framesUntil([&] { return scene->isLoadEnd(); }));
+    mpGame->run([&] {
+      for (const Standing& s : standing) scene->loadCharacterArchive(s.id, s.position);
+    });
+    ASSERT_TRUE(framesUntil([&] {
+      for (const Standing& s : standing)
+        if (!scene->isCharacterLoadEnd(s.id, s.position)) return false;
+      return true;
+    }));
+    mpGame->run([&] { scene->getLayout()->setCamera(1); });  // a cut without alternate positions
+    frame();
+    mpGame->run([&] {
+      ASSERT_EQ(scene->getLayout()->mType, l.type);
+      for (const Standing& s : standing) ASSERT_NE(scene->addCharacter(s.id, s.position, 0, 0, 0.0f), nullptr);
+    });
+    frame();
+    frame();
+    mpGame->run([&] {
+      const uMotionCamera* common = cameras->getSubSceneCamera();
+      ASSERT_NE(common, nullptr);
+      for (const Standing& s : standing) {
+        SCOPED_TRACE(testing::Message() << "character " << s.id << " at " << s.position);
+        const uCharacter* c = scene->getCharacter(s.id, 0);
+        ASSERT_NE(c, nullptr);
+        const f32 p = f32(s.position);
+        const KxVector3 row(100 * p + s.offset.x, p + s.offset.y, -p + s.offset.z);
+        EXPECT_EQ(c->mStagePos, s.position);
+        EXPECT_EQ(c->mScale, KxVector3(2, 2, 2));
+        const KxVector3 angle = c->getAngle();
+        EXPECT_NEAR(angle.x, 0.0f, 1e-5f) << "no tilt at these positions";
+        const bool relative = l.type == 2 || s.position == 42;
+        EXPECT_EQ(bool(c->mPlaceFlags & 1u), relative);
+        if (!relative) {
+          EXPECT_NEAR(c->mOffsetPos.x, row.x, 1e-3f);
+          EXPECT_NEAR(c->mOffsetPos.y, row.y, 1e-3f);
+          EXPECT_NEAR(c->mOffsetPos.z, row.z, 1e-3f);
+          EXPECT_NEAR(c->mOffsetAngle.y, 10 * p * kDegree, 1e-5f) << "the layout's angle for the position";
+          EXPECT_NEAR(angle.y, l.type == 0 ? s.yaw : 0.0f, 1e-5f);
+          continue;
+        }
+        // Camera-relative: beside the common camera, turned towards it by the row's angle.
+        EXPECT_NEAR(c->mOffsetPos.x, common->mTargetPos.x + row.x, 1e-3f);
+        EXPECT_NEAR(c->mOffsetPos.y, common->mTargetPos.y + row.y, 1e-3f);
+        EXPECT_NEAR(c->mOffsetPos.z, common->mCameraPos.z + row.z, 1e-3f);
+        const KxVector3 d = c->mPos - common->mCameraPos;
+        if (d.x != 0.0f || d.z != 0.0f) {
+          const f32 yaw = (std::atan2(d.x, d.z) / kDegree + 10 * p + 180.0f) * kDegree;
+          EXPECT_NEAR(std::remainder(angle.y - yaw, 2.0f * 3.14159265f), 0.0f, 1e-4f);
+        }
+      }
+    });
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(SceneRoadTest, ABillboardOrnamentKeepsItsOneSidedFaceToTheCameraCirclingIt) {
+  writeBackgroundArchive(13, 1, true, true, true);
+  writeBackgroundArchive(14, 1, true, true, false);
+  if (HasFatalFailure()) return;
+  sAppCamera* cameras = mpMain->getCamera();
+  sScenario* scenario = sScenario::get();
+  ASSERT_NE(scenario, nullptr);
+  uScene* scene = nullptr;
+  mpGame->run([&] {
+    cameras->setViewportEnable(2, false);
+    cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+    scene = mpMain->getUnit()->createScene(0);
+    scenario->mScene = scene;  // the scenario's scene, whose layout camera the billboard follows
+  });
+  ASSERT_NE(scene, nullptr);
+  frame();
+  struct Case {
+    s32 layoutNo;
+    bool billboard;
+  } const cases[] = {{13, true}, {14, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "billboard " << c.billboard);
+    mpGame->run([&] { scene->setLayoutNo(c.layoutNo, false); });
+    ASSERT_TRUE(framesUntil([&] { return scene->isLoadEnd(); }));
+    mpGame->run([&] { scene->getLayout()->setCameraSpeed(1.0f); });  // the cut plays
+    frame();
+    frame();
+    u32 front = 0, behind = 0;
+    for (int i = 0; i < 70; ++i) {
+      frame();
+      f32 z = 0.0f;
+      mpGame->run([&] {
+        const uAppLayout* layout = scene->getLayout();
+        ASSERT_NE(layout, nullptr);
+        ASSERT_NE(layout->mpCamera.get(), nullptr);
+        z = layout->mpCamera->mCameraPos.z;
+      });
+      std::vector<u8> px;
+      const u8* p = centre(px);
+      const bool lit = p[0] >= 250 && p[1] >= 250;
+      // The square's face is on its +z side. Near its plane the frame drawn
+      // may lag the camera read.
+      if (z > 150.0f) {
+        ++front;
+        EXPECT_TRUE(lit) << "in front, frame " << i;
+      } else if (z < -150.0f) {
+        ++behind;
+        EXPECT_EQ(lit, c.billboard) << "behind, frame " << i;
+      } else if (c.billboard) {
+        EXPECT_TRUE(lit) << "beside, frame " << i;
+      }
+    }
+    EXPECT_GT(front, 0u) << "the camera went round the front";
+    EXPECT_GT(behind, 0u) << "the camera went round the back";
+  }
+  mpGame->run([&] { scenario->mScene = nullptr; });
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

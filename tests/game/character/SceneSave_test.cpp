@@ -18,6 +18,8 @@
 #include "tests/game/character/SceneFixture.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/LcmBuilder.h"
+#include "tools/builders/LmtBuilder.h"
+#include "tools/builders/ModBuilder.h"
 
 namespace {
 
@@ -38,14 +40,27 @@ class SceneSaveTest : public SceneTest {
     LayoutData d;
     d.cameraList = "camera\\cam";
     ASSERT_TRUE(writeLayout(kLayout, d));
-    // Character files with no model, one archive each: enough to stand in a slot.
-    rCharacter empty;
-    const std::string chr = written(empty);
-    for (s32 id : {10, 11, 12}) {
-      KxArchiveBuilder archive;
-      archive.add("chr\\c" + std::to_string(id), rCharacter::DTI.getId(), chr);
-      ASSERT_TRUE(writeNative("archive/chr" + std::to_string(id) + ".arc", archive.build()));
-    }
+    // A character file per id naming a model of one joint and a list of one motion.
+    kxtest::ModBuilder mod;
+    mod.joints = {kxtest::ModJoint{}};
+    kxtest::LmtBuilder lmt;
+    kxtest::LmtMotion motion;
+    motion.frameCount = 10;
+    lmt.motions.push_back(motion);
+    const std::vector<u8> modBytes = mod.build(), lmtBytes = lmt.build();
+    ASSERT_TRUE(writeNative("model/actor.mod", std::string(modBytes.begin(), modBytes.end())));
+    ASSERT_TRUE(writeNative("motion/actor.lmt", std::string(lmtBytes.begin(), lmtBytes.end())));
+    sResource* manager = sResource::get();
+    mpModel = kxCast<rModel>(manager->requestResource(&rModel::DTI, "model\\actor", sResource::REQUEST_NOW));
+    mpList = kxCast<rMotionList>(manager->requestResource(&rMotionList::DTI, "motion\\actor", sResource::REQUEST_NOW));
+    ASSERT_TRUE(mpModel && mpList);
+    rCharacter character;
+    character.setModel(mpModel);
+    character.setMotionList(mpList);
+    const std::string chr = written(character);
+    // Every row: an id at some positions stands for another.
+    for (u32 id = 0; id < uScene::CHARACTER_ROW_NUM; ++id)
+      ASSERT_TRUE(writeNative("chr/c" + std::to_string(id) + ".chr", chr));
   }
 
   // The stage: layout 2 at cut 4, ornament 3 hidden and base-coloured off,
@@ -61,15 +76,12 @@ class SceneSaveTest : public SceneTest {
     o->setShown(false);
     o->setDisableBaseColor(true);
     layout->getOrnament(5)->setShown(true);
-    // Characters stand in slots 0-2 (the second hidden).
-    for (s32 id : {10, 11, 12}) {
-      auto* c = new uCharacter(id, id);
-      EXPECT_TRUE(mpUnits->addUnit(c, sAppUnit::LINE_CHARACTER, 0));
-      scene->setCharacterSlot(u32(id - 10), c);
-      c->mStagePos = id;
+    for (s32 id : {20, 21, 22}) {
+      uCharacter* c = scene->addCharacter(id, id - 19, 0, 0, 0.0f);
+      EXPECT_NE(c, nullptr) << id;
     }
     gameFrame();
-    if (uCharacter* hidden = scene->getCharacter(11, 0)) hidden->setAlphaFadeOut(0.0f);
+    if (uCharacter* hidden = scene->getCharacter(21, 0)) hidden->setAlphaFadeOut(0.0f);
     scene->createInsightBg();
     scene->setInsightBgViewMode(2);
     scene->mColorRate = 0.25f;
@@ -79,6 +91,14 @@ class SceneSaveTest : public SceneTest {
     gameFrame();
     return scene;
   }
+  void TearDown() override {
+    if (mpModel) mpModel->release();
+    if (mpList) mpList->release();
+    SceneTest::TearDown();
+  }
+  rModel* mpModel = nullptr;
+  rMotionList* mpList = nullptr;
+
   static Block save(const uScene* scene) {
     Block b(uScene::SAVE_SIZE, 0);
     cSaveBlock out(b.data(), u32(b.size()));
@@ -134,11 +154,39 @@ TEST_F(SceneSaveTest, AStageSavedAndKilledComesBackOverFrames) {
   EXPECT_EQ(scene->mColorRate, 0.25f);
   EXPECT_TRUE(scene->mColorUpdate);
   EXPECT_TRUE(scene->mOrnamentFadeOff);
+  for (s32 slot = 0; slot < 3; ++slot) {
+    uCharacter* c = scene->getCharacterBySlot(slot);
+    ASSERT_NE(c, nullptr) << slot;
+    EXPECT_EQ(c->mId, 20 + slot);
+    EXPECT_EQ(c->mStagePos, 1 + slot);
+    EXPECT_EQ(c->mAlphaFadeCtrl.getValue() == 0.0f, slot == 1) << "a saved alpha of 0 comes back hidden";
+  }
   EXPECT_EQ(scene->getCharacterBySlot(3), nullptr);
-  // A save of the restored stage gives the same ornaments.
+  // A save of the restored stage gives the same characters and ornaments.
   const Block again = save(scene);
+  for (u32 slot = 0; slot < 4; ++slot) {
+    const u32 r = kCharacters + slot * kRecord;
+    EXPECT_EQ(get32(again, r + 12) & 1, get32(b, r + 12) & 1) << slot;
+    EXPECT_EQ(get32(again, r), get32(b, r)) << slot;
+  }
   EXPECT_EQ(get32(again, 1188), get32(b, 1188));
   EXPECT_EQ(get32(again, 1204), get32(b, 1204));
+}
+
+TEST_F(SceneSaveTest, ACharacterSavedWithAGapComesBackInItsSavedSlotOnly) {
+  uScene* first = buildStage();
+  ASSERT_TRUE(first->deleteCharacter(20, 0, true, 0.0f));
+  gameFrame();
+  const Block b = save(first);
+  first->kill();
+  gameFrame();
+  uScene* scene = nullptr;
+  ASSERT_TRUE(restore(b, &scene));
+  EXPECT_EQ(scene->getCharacterBySlot(0), nullptr);
+  ASSERT_NE(scene->getCharacterBySlot(1), nullptr);
+  EXPECT_EQ(scene->getCharacterBySlot(1)->mId, 21);
+  ASSERT_NE(scene->getCharacterBySlot(2), nullptr);
+  EXPECT_EQ(scene->getCharacterBySlot(2)->mId, 22);
 }
 
 TEST_F(SceneSaveTest, LayoutThirtyFiveRestoresNothingAndNoInsightBackgroundLeavesItAsItWas) {

@@ -5,8 +5,8 @@
 // archives they need, moves characters between alternate stage positions as
 // the camera cuts, and holds the scene's demo controllers and the insight
 // background.
-// Not yet: the scene's own save block of the restore sequence; the save block
-// below carries the place, layout and colour.
+// Its save block holds the stage (camera, ornaments, characters, archives)
+// and is restored over several frames.
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/uScheduler.h"
 #include "game/character/uAppLayout.h"
@@ -110,14 +110,34 @@ class uScene : public uAppUnit {
   bool mLODEnable = false;  // the characters draw their close level of detail
 
   // ---- save block ----
+  // The block's room in the scenario record; the scene writes SAVE_USED of it.
   static constexpr u32 SAVE_SIZE = 1360;
-  void saveState(cSaveBlock& out) const;
+  static constexpr u32 SAVE_USED = 1357;
+  void saveState(cSaveBlock& out) const { save(out); }
   static bool checkState(const cSaveBlockView& in);
-  // A block that fails the check changes nothing and answers false.
+  // A block that fails the check changes nothing and answers false; else the
+  // place values come back and the restore starts (load).
   bool loadState(const cSaveBlockView& in);
-  // The restore test after a load: true while the unit is still restoring.
-  bool isRestoring(const cSaveBlockView& in) const;
+  // The restore test each frame after a load: one restore step per call;
+  // true while the unit is still restoring.
+  bool isRestoring(const cSaveBlockView& in);
   static constexpr s32 PLACE_NUM = 35;
+
+  void save(cSaveBlock& out) const;
+  // The first step of a restore: the layout, the ornament fade switch, the
+  // insight background and the colour values.
+  void load(const cSaveBlockView& in);
+  // One step of the restore; false once it has finished.
+  bool updateLoad(const cSaveBlockView& in);
+  bool isLoadLayoutDone() const { return mLoadRno > 1; }
+  // The scenario's sound record, which holds the SE kinds and the looping
+  // SEs the restore brings back (copied: the record may go first).
+  void setRestoreSoundRecord(const u8* record, u32 bytes);
+  void restoreCharacterArchive(s32 row);
+  // Restore steps.
+  enum : s32 { RESTORE_END = 7 };
+  // A character not up after this many frames is left as it is.
+  static constexpr u32 RESTORE_CHARACTER_WAIT = 60;
 
   u8 mBgDark = 0;     // the background darkened with a lowered colour rate
   u8 mSavedByte = 0;  // kept for the save only (command 524)
@@ -149,4 +169,15 @@ class uScene : public uAppUnit {
   cUnitRef<cUnit> mpOpeningDemo;
   cAppParamHolder<APP_PARAM_ID_CHARACTER> mCharacterTable;
   u32 mCharacterArchive[5] = {};
+
+  // ---- restore
+  bool restoreCharacter(const cSaveBlockView& record, u32 slot);
+  void restoreCharacterState(const cSaveBlockView& record, u32 slot);
+  static bool isCharacterRecordValid(const cSaveBlockView& record);
+  void restoreLayoutPart(const cSaveBlockView& in);
+  bool mRestoring = false;
+  bool mRestoreLayoutBad = false;
+  u32 mRestoreWait = 0;
+  u8 mRestoreSound[256] = {};
+  u32 mRestoreSoundSize = 0;
 };

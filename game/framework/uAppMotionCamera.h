@@ -125,6 +125,9 @@ class uAppMotionCamera : public uMotionCamera {
   bool mUpdateNearFlag = true;
   bool mUpdateFarFlag = true;
   f32 mUpdateDepthOffset = 0.0f;
+  // Kept for the scene control's timeline tracks.
+  bool mOtherCameraUpdate = false;
+  f32 mOtherCameraDepthOffset = 0.0f;
   f32 mSavedSpeed = 0.0f;
   f32 mDefaultNear = 35.0f;
   f32 mDefaultFar = 40000.0f;

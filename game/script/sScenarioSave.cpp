@@ -508,6 +508,7 @@ bool sScenario::store(const u8* record) {
   if (sAppFilter* filter = sAppFilter::get()) filter->restoreState(viewOf(record, FILTER).raw(sAppFilter::STATE_SIZE));
   if (mInsightInfo.isLoadResource) loadInsight(true);
   if (mPsychoInfo.isLoadResource) loadPsycho(true);
+  if (uScene* scene = getScene()) scene->setRestoreSoundRecord(viewOf(record, SOUND).raw(SOUND.room), SOUND.room);
   loadUnit(record, SCENE, getScene());
   for (u32 n = 0; n < 2; ++n)
     if (uScriptPlayer* player = getScriptPlayer(n)) player->restoreState(viewOf(record, PLAYER_BLOCK[n]).raw(uScriptPlayer::STATE_SIZE));
@@ -588,7 +589,7 @@ bool sScenario::restoreUnit() {
     return false;
   }
   // 1. The scene first: nothing else restores while it loads.
-  if (const uScene* scene = getScene())
+  if (uScene* scene = getScene())
     if (scene->isRestoring(viewOf(record, SCENE))) return true;
   // 2. The running modes; every one is asked each frame.
   bool busy = false;

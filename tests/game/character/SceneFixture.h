@@ -82,6 +82,8 @@ class SceneTest : public AppMotionCameraTest {
     std::string bgModel;    // "mod" path
     std::vector<std::string> ornamentModels;
     bool withLayoutUnit = true;
+    // More tracks, given the builder and the layout unit's track.
+    std::function<void(kxtest::SdlBuilder&, u32)> extra;
   };
   static std::string layoutTimeline(const LayoutData& d) {
     using R = rScheduler;
@@ -115,6 +117,7 @@ class SceneTest : public AppMotionCameraTest {
     if (!d.bgModel.empty()) resource("mpModel", drawn("mpBg", 0), rModel::DTI, d.bgModel);
     for (u32 i = 0; i < d.ornamentModels.size(); ++i)
       resource("mpModel", drawn("mpOrnament", i), rModel::DTI, d.ornamentModels[i]);
+    if (d.extra) d.extra(b, layout);
     return b.build();
   }
   bool writeLayout(s32 layoutNo, const LayoutData& d) {

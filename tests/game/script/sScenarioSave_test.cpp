@@ -259,7 +259,7 @@ TEST_F(SaveRecordTest, ASaveWritesEachFieldAtItsOffsetAndLeavesTheReservedBytes)
       {PSYCHO_PAIR, 3}, {PSYCHO_PAIR + 4, 30}, {PSYCHO_TARGET, 1}, {PSYCHO_TARGET + 4, 2}, {EVIDENCE_SNAPSHOT, 3},
       {EVIDENCE_SNAPSHOT + 4, 247}, {PROFILE_SNAPSHOT, 173}, {TALK_SE_VARIANT, 1},
       // the owners' blocks: scene, player ids, sub panel, testimony, text cut
-      {SCENE.offset, 12}, {PLAYER_BLOCK[0].offset, 0}, {PLAYER_BLOCK[1].offset, 1}, {SUB_PANEL.offset, 9},
+      {SCENE.offset + 184, 12}, {PLAYER_BLOCK[0].offset, 0}, {PLAYER_BLOCK[1].offset, 1}, {SUB_PANEL.offset, 9},
       {TESTIMONY.offset, 2}, {TEXTCUT.offset, 93}};
   for (const Field& f : fields) EXPECT_EQ(get32(r, f.offset), f.value) << "offset " << f.offset;
   EXPECT_EQ(r[statement(0, ST_ENABLE)], 1) << "statement 0 used";
@@ -370,8 +370,8 @@ TEST_F(SaveRecordTest, ADamagedRecordIsRefusedCheckByCheckAndChangesNothing) {
       {"stored script", [](Record& r) { put32(r, STORED_SCRIPT, 15); }},
       {"stored script", [](Record& r) { put32(r, STORED_SCRIPT + 4, 2); }},
       {"fade block", [](Record& r) { putF32(r, FADE.offset + 4, kNaN); }},
-      {"scene block", [](Record& r) { put32(r, SCENE.offset, 35); }},
-      {"scene block", [](Record& r) { putF32(r, SCENE.offset + 8, std::numeric_limits<f32>::infinity()); }},
+      {"scene block", [](Record& r) { put32(r, SCENE.offset + 184, 35); }},
+      {"scene block", [](Record& r) { putF32(r, SCENE.offset + 1348, std::numeric_limits<f32>::infinity()); }},
       {"player block", [](Record& r) { put32(r, PLAYER_BLOCK[1].offset, 0); }},
       {"message window block", [](Record& r) { put32(r, MSG_WND.offset, 6); }},
       {"message window block", [](Record& r) { putF32(r, MSG_WND.offset + 20, kNaN); }},

@@ -543,6 +543,7 @@ void uScriptPlayer::installCommands() {
   installPageEndCommands();
   installFlowCommands();
   installTextCommands();
+  installFadeCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -544,6 +544,7 @@ void uScriptPlayer::installCommands() {
   installFlowCommands();
   installTextCommands();
   installFadeCommands();
+  installSceneCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -115,6 +115,7 @@ class uScriptPlayer : public uAppGUI {
   static void installFlowCommands();
   static void installTextCommands();
   static void installFadeCommands();
+  static void installSceneCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

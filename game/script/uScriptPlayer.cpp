@@ -545,6 +545,7 @@ void uScriptPlayer::installCommands() {
   installTextCommands();
   installFadeCommands();
   installSceneCommands();
+  installCharacterCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

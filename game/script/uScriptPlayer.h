@@ -116,6 +116,7 @@ class uScriptPlayer : public uAppGUI {
   static void installTextCommands();
   static void installFadeCommands();
   static void installSceneCommands();
+  static void installCharacterCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

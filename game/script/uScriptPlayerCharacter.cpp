@@ -8,6 +8,8 @@
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
 #include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/uLoadingIconGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 
@@ -218,9 +220,78 @@ void cmdLipSync(Player* p, const cScriptCommand*) {
   s->mSceFlag = arg(p, 0) == 0 ? s->mSceFlag | kNoLipSyncBit : s->mSceFlag & ~kNoLipSyncBit;
 }
 
+// ---- 140, 142, 149, 194: onto the stage ----
+// Position 40 stands at 6 in the layouts that have no place 40.
+s32 stagePosition(u32 position) {
+  const uScene* s = scene();
+  return position == 40 && s && (s->mLayoutNo == 3 || s->mLayoutNo == 7) ? 6 : s32(position);
+}
+uLoadingIconGUI* loadingIcon() {
+  sAppUnit* units = sAppUnit::get();
+  return units && units->isExistLoadingIconGUI() ? units->getLoadingIconGUI().get() : nullptr;
+}
+void cmdAppear(Player* p, const cScriptCommand*) {
+  if (p->mParam.id == 194) p->mParam.arg[3] = p->mParam.arg[4] = 0;
+  if (!scene() || character(arg(p, 0))) return;
+  p->setExtendRoutine(0);
+}
+void cmdAppearClearing(Player* p, const cScriptCommand* record) {
+  if (uScene* s = scene()) {
+    const s32 position = stagePosition(arg(p, 2));
+    for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot) {
+      uCharacter* c = s->getCharacterBySlot(s32(slot));
+      if (!c || c->mStagePos != position) continue;
+      c->fadeOutDelete(0.0f);
+      s->setCharacterSlot(slot, nullptr);
+    }
+  }
+  cmdAppear(p, record);
+}
+void routineAppear(Player* p) {
+  uScene* s = scene();
+  if (!s) {
+    p->endExtendRoutine();
+    return;
+  }
+  const s32 id = s32(arg(p, 0)), position = stagePosition(arg(p, 2));
+  switch (p->mRoutineNo) {
+    case 0:
+      if (!s->isCharacterLoadEnd(id, position)) {
+        s->loadCharacterArchive(id, position);
+        if (uLoadingIconGUI* icon = loadingIcon()) icon->requestShow(false);
+      }
+      p->mRoutineNo = 1;
+      return;
+    case 1: {
+      if (!s->isCharacterLoadEnd(id, position)) return;
+      s->loadCharacterSe(id);
+      if (uLoadingIconGUI* icon = loadingIcon()) icon->requestHide(uLoadingIconGUI::HIDE_LATER);
+      const f32 fade = arg(p, 3) != 0 ? Player::getShortWaitFrame(arg(p, 4)) : 0.0f;
+      uCharacter* c = s->addCharacter(id, position, s32(arg(p, 1)), 0, fade);
+      if (c && p->mParam.id == 194) c->setAlphaFadeOut(0.0f);
+      if (c && p->mParam.id == 149) c->setActionDirect(c->mAction, true);
+      if (!c || !c->mAlphaFadeCtrl.isActive()) {
+        p->endExtendRoutine();
+        return;
+      }
+      p->mRoutineNo = 2;
+      return;
+    }
+    default:
+      if (const uCharacter* c = character(u32(id)); c && c->mAlphaFadeCtrl.isActive()) return;
+      p->endExtendRoutine();
+  }
+}
+
 }  // namespace
 
 void uScriptPlayer::installCharacterCommands() {
+  for (s32 id : {140, 149, 194}) {
+    setHandler(id, cmdAppear);
+    setRoutine(id, routineAppear);
+  }
+  setHandler(142, cmdAppearClearing);
+  setRoutine(142, routineAppear);
   setHandler(124, doNothing);
   setHandler(126, cmdTimedWait);
   setRoutine(126, routineTimedWaitFor);

@@ -216,6 +216,22 @@ const std::vector<Case>& cases() {
          EXPECT_FALSE(t.chr());
          EXPECT_TRUE(t.stopped(2000));
        }},
+      // character, appearance, position, fade switch, short-time index
+      {"on stage already", 140, {kChr, 1, 5, 1, 2},
+       [](CharacterCommandsTest& t) { t.add(kChr)->mStagePos = 2; }, 0,
+       [](CharacterCommandsTest& t) { EXPECT_EQ(t.chr()->mStagePos, 2); }},
+      {"clearing the place when on stage already", 142, {kChr, 1, 5, 0, 0},
+       [](CharacterCommandsTest& t) {
+         t.add(kChr)->mStagePos = 2;
+         t.add(11)->mStagePos = 5;
+       },
+       0,
+       [](CharacterCommandsTest& t) {
+         EXPECT_TRUE(t.chr());
+         EXPECT_FALSE(t.chr(11));
+       }},
+      {"an id without a table row does not stay waiting", 140, {300, 1, 5, 1, 2}, nullptr, 1,
+       [](CharacterCommandsTest& t) { EXPECT_FALSE(t.chr(300)); }},
       {"lip sync off", 169, {0}, nullptr, 0,
        [](CharacterCommandsTest& t) { EXPECT_TRUE(t.scenario->mSceFlag & (1u << 26)); }},
       {"lip sync on", 169, {1}, [](CharacterCommandsTest& t) { t.scenario->mSceFlag |= 1u << 26; }, 0,

@@ -7,6 +7,7 @@
 #include "engine/framework/sMain.h"
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/uLoadingIconGUI.h"
@@ -283,9 +284,29 @@ void routineAppear(Player* p) {
   }
 }
 
+// ---- 152: a character's archive ahead of its entrance ----
+constexpr u32 kSysFlagCharacterLoad = 117;
+void cmdLoadArchive(Player* p, const cScriptCommand*) {
+  uScene* s = scene();
+  if (!s) return;
+  s->loadCharacterArchive(s32(arg(p, 0)), stagePosition(arg(p, 1)));
+  if (uLoadingIconGUI* icon = loadingIcon()) icon->requestShow(false);
+  p->setExtendRoutine(0);
+}
+void routineLoadArchive(Player* p) {
+  uScene* s = scene();
+  if (s && !s->isCharacterLoadEnd(s32(arg(p, 0)), stagePosition(arg(p, 1)))) return;
+  if (s) s->loadCharacterSe(s32(arg(p, 0)));
+  if (uLoadingIconGUI* icon = loadingIcon()) icon->requestHide(uLoadingIconGUI::HIDE_LATER);
+  if (sAppFlag* flags = sAppFlag::get()) flags->offFlag(0, kSysFlagCharacterLoad);
+  p->endExtendRoutine();
+}
+
 }  // namespace
 
 void uScriptPlayer::installCharacterCommands() {
+  setHandler(152, cmdLoadArchive);
+  setRoutine(152, routineLoadArchive);
   for (s32 id : {140, 149, 194}) {
     setHandler(id, cmdAppear);
     setRoutine(id, routineAppear);

@@ -9,6 +9,7 @@
 
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/cGUIObjScript.h"
@@ -232,6 +233,9 @@ const std::vector<Case>& cases() {
        }},
       {"an id without a table row does not stay waiting", 140, {300, 1, 5, 1, 2}, nullptr, 1,
        [](CharacterCommandsTest& t) { EXPECT_FALSE(t.chr(300)); }},
+      {"archive load ends with its flag cleared", 152, {12, 5},
+       [](CharacterCommandsTest&) { sAppFlag::get()->onFlag(0, 117); }, 0,
+       [](CharacterCommandsTest&) { EXPECT_FALSE(sAppFlag::get()->isFlag(0, 117)); }},
       {"lip sync off", 169, {0}, nullptr, 0,
        [](CharacterCommandsTest& t) { EXPECT_TRUE(t.scenario->mSceFlag & (1u << 26)); }},
       {"lip sync on", 169, {1}, [](CharacterCommandsTest& t) { t.scenario->mSceFlag |= 1u << 26; }, 0,

@@ -543,6 +543,9 @@ void uScriptPlayer::installCommands() {
   installPageEndCommands();
   installFlowCommands();
   installTextCommands();
+  installFadeCommands();
+  installSceneCommands();
+  installCharacterCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -114,6 +114,9 @@ class uScriptPlayer : public uAppGUI {
   static void installPageEndCommands();
   static void installFlowCommands();
   static void installTextCommands();
+  static void installFadeCommands();
+  static void installSceneCommands();
+  static void installCharacterCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

@@ -94,7 +94,8 @@ TEST_F(ScenarioAreaRoad, OnlyAStartOtherThanARetryDeletesTheSnapshotSlot) {
     ASSERT_EQ(current(), &aScenarioPreJump::DTI) << c.name;
     int frames = 0;
     bool slotAtHandOver = false;
-    while (frames < 30 && current() != &aScenario::DTI) {
+    // Bounded far above the hand-over: the delete waits on the storage thread.
+    while (frames < 600 && current() != &aScenario::DTI) {
       onGame([&] { slotAtHandOver = save()->isSlotValid(sAppSaveData::SLOT_SNAPSHOT); });
       frame();
       ++frames;

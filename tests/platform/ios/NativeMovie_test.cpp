@@ -339,7 +339,7 @@ TEST_F(NativeMovieTest, LayerModeFitsAndPlacesSubtitles) {
   iOSAppDelegate d;
   iOSAppDelegate::setFrameworkAppDelegate(&d);
   d.setDeviceOrientation(3);
-  ASSERT_EQ(openAndSettle(writeMovie("fit.mp4"), 0), 3);  // 160 x 96 in a 640 x 1066 view
+  ASSERT_EQ(openAndSettle(writeMovie("fit.mp4"), 0), 3);  // 160 x 96
   struct Line {
     s32 alignment;
     f64 dx, dy;  // the box's top-left from the anchor, in box widths and heights
@@ -354,9 +354,14 @@ TEST_F(NativeMovieTest, LayerModeFitsAndPlacesSubtitles) {
   mv::update();
   MovieView* view = mv::getView();
   ASSERT_NE(view, nullptr);
-  // Turned a quarter, the picture's 96 rows lie across the view's 640 columns.
+  // Turned a quarter, the picture's 96 rows lie across the screen's columns.
   EXPECT_NEAR(view->getContentAngle(), 3.14159265358979 / 2.0, 1e-9);
-  EXPECT_DOUBLE_EQ(view->getContentScale(), std::min(640.0 / 96.0, 1066.0 / 160.0));
+  // The screen the picture fits: the GL view's when one exists (an earlier
+  // test of the program may have made one), else the first screen's.
+  const iOSGLView* gl = iOSGLView::get();
+  const f64 W = gl ? gl->getWidth() : view->getFrameWidth();
+  const f64 H = gl ? gl->getHeight() : view->getFrameHeight();
+  EXPECT_DOUBLE_EQ(view->getContentScale(), std::min(W / 96.0, H / 160.0));
   const std::vector<MovieView::TextLayer>& layers = view->getSubtitleLayers();
   ASSERT_EQ(layers.size(), std::size(lines));
   f64 w = 0, h = 0;
@@ -371,7 +376,7 @@ TEST_F(NativeMovieTest, LayerModeFitsAndPlacesSubtitles) {
   d.setDeviceOrientation(1);
   mv::update();
   EXPECT_DOUBLE_EQ(view->getContentAngle(), 0.0);
-  EXPECT_DOUBLE_EQ(view->getContentScale(), std::min(640.0 / 160.0, 1066.0 / 96.0));
+  EXPECT_DOUBLE_EQ(view->getContentScale(), std::min(W / 160.0, H / 96.0));
   mv::close();
   mv::update();
   iOSAppDelegate::setFrameworkAppDelegate(nullptr);

@@ -1,7 +1,6 @@
 #pragma once
-// The insight mode's background timeline: a timeline unit whose view mode
-// the scene sets.
-// Not yet: what the view modes show.
+// The insight mode's background timeline, whose view mode the scene sets.
+// The view modes change nothing on screen yet.
 #include "engine/framework/uScheduler.h"
 
 class uInsightBgSdl : public uScheduler {

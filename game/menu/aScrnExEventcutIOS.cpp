@@ -72,22 +72,33 @@ void E::lockBack(uBackBtnGUI* back, bool on) {
     back->mBtnFlags &= ~u32(uBackBtnGUI::BTN_DISABLED);
 }
 
-bool E::isReady() {
-  if (!aAppArea::isReady()) return false;
+void E::addExtrasArchive() {
   if (sAppResource* resource = sAppResource::get(); resource && (resource->getFlag() & sAppResource::FLAG_ARCHIVE))
     resource->addArchive(sAppResource::LIST_MODE, ARCHIVE_PATH, false);
+}
+
+void E::createGalleryUnits(cUnitRef<uIOSExtraGalleryGUI>& gallery, cUnitRef<uBackBtnGUI>& back,
+                           cUnitRef<uIOSExtraWallpaperGUI>& wallpaper) {
+  sAppUnit* units = sAppUnit::get();
+  if (!units) return;
+  units->createIOSExtraGalleryGUI();
+  gallery = units->getIOSExtraGalleryGUI();
+  if (!units->isExistBackBtnGUI()) units->createBackBtnGUI();
+  back = units->getBackBtnGUI();
+  units->createIOSExtraWallpaperGUI();
+  wallpaper = units->getIOSExtraWallpaperGUI();
+}
+
+bool E::isReady() {
+  if (!aAppArea::isReady()) return false;
+  addExtrasArchive();
   return true;
 }
 
 void E::start() {
   aAppArea::start();
+  createGalleryUnits(mpGallery, mpBack, mpWallpaper);
   if (sAppUnit* units = sAppUnit::get()) {
-    units->createIOSExtraGalleryGUI();
-    mpGallery = units->getIOSExtraGalleryGUI();
-    if (!units->isExistBackBtnGUI()) units->createBackBtnGUI();
-    mpBack = units->getBackBtnGUI();
-    units->createIOSExtraWallpaperGUI();
-    mpWallpaper = units->getIOSExtraWallpaperGUI();
     if (!units->isExistEventcutGUI()) units->createEventcutGUI();
     mpEventcut = units->getEventcutGUI();
     units->createIOSExtraEvtcutGUI();

@@ -62,6 +62,11 @@ class aScrnExEventcutIOS : public aAppArea {
   static bool isBackIdle(const uBackBtnGUI* back);
   static bool isBackDecided(const uBackBtnGUI* back);
   static void lockBack(uBackBtnGUI* back, bool on);
+  // What both extras galleries load and open first: the extras archive
+  // (when archives are in use), then the gallery, back button and wallpaper.
+  static void addExtrasArchive();
+  static void createGalleryUnits(cUnitRef<uIOSExtraGalleryGUI>& gallery, cUnitRef<uBackBtnGUI>& back,
+                                 cUnitRef<uIOSExtraWallpaperGUI>& wallpaper);
 
   u32 getState() const { return mRno; }
   f32 getCutOffset() const { return mCutOffset; }

@@ -7,7 +7,6 @@
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFade.h"
-#include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
@@ -44,20 +43,14 @@ void fadeOut() {
 
 bool M::isReady() {
   if (!aAppArea::isReady()) return false;
-  if (sAppResource* resource = sAppResource::get(); resource && (resource->getFlag() & sAppResource::FLAG_ARCHIVE))
-    resource->addArchive(sAppResource::LIST_MODE, ARCHIVE_PATH, false);
+  E::addExtrasArchive();
   return true;
 }
 
 void M::start() {
   aAppArea::start();
+  E::createGalleryUnits(mpGallery, mpBack, mpWallpaper);
   if (sAppUnit* units = sAppUnit::get()) {
-    units->createIOSExtraGalleryGUI();
-    mpGallery = units->getIOSExtraGalleryGUI();
-    if (!units->isExistBackBtnGUI()) units->createBackBtnGUI();
-    mpBack = units->getBackBtnGUI();
-    units->createIOSExtraWallpaperGUI();
-    mpWallpaper = units->getIOSExtraWallpaperGUI();
     // The screen's own movie, without a fader: the screen fades itself.
     uMovieAnime* movie = new uMovieAnime(false);
     if (units->addUnit(movie, sAppUnit::LINE_GUI, 0)) {

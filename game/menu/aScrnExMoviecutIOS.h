@@ -17,7 +17,6 @@ class uIOSExtraWallpaperGUI;
 class aScrnExMoviecutIOS : public aAppArea {
   KX_DECLARE_DTI(aScrnExMoviecutIOS)
  public:
-  static constexpr const char* ARCHIVE_PATH = "archive\\extra_jpn";
   static constexpr f32 FADE_FRAMES = 8.0f;
   static constexpr f32 TOUCH_GUARD_FRAMES = 90.0f;
   static constexpr f32 PRESS_SLOP = 1.0f;

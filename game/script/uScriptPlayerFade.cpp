@@ -37,6 +37,11 @@ f32 framesOf(s32 sixtieths) {
   return f32(sixtieths) * (fps / 60.0f);
 }
 bool after(const Player* p, s32 sixtieths) { return p->mRoutineTimer > framesOf(sixtieths); }
+// A step whose waits count from its own start.
+void stepWithTimer(Player* p, s32 step) {
+  p->mRoutineNo = step;
+  p->mRoutineTimer = 0.0f;
+}
 f32 fadeTime(u32 index) { return Player::getWaitFrame(index); }
 
 sAppFade* fades() { return sAppFade::get(); }
@@ -184,8 +189,7 @@ void routineTransition(Player* p) {
       if (t.quake)
         if (sAppEffect* e = sAppEffect::get())
           if (uQuakeEffect* q = e->mpQuakeEffect[0].get()) q->request(1, 10.0f);
-      p->mRoutineNo = 2;
-      p->mRoutineTimer = 0.0f;
+      stepWithTimer(p, 2);
       [[fallthrough]];
     default:
       if (t.wait > 0 && !after(p, t.wait)) return;
@@ -294,8 +298,7 @@ void routineBlurEnd(Player* p) {
   switch (p->mRoutineNo) {
     case 0:
       p->requestFade(FADE_IN, 0, fadeTime(3));
-      p->mRoutineNo = 1;
-      p->mRoutineTimer = 0.0f;
+      stepWithTimer(p, 1);
       return;
     case 1:
       if (!after(p, 5)) return;
@@ -304,8 +307,7 @@ void routineBlurEnd(Player* p) {
       return;
     case 2:
       if (!idle(bokeh())) return;
-      p->mRoutineNo = 3;
-      p->mRoutineTimer = 0.0f;
+      stepWithTimer(p, 3);
       return;
     default:
       if (after(p, 15)) p->endExtendRoutine();
@@ -323,8 +325,7 @@ void routineFadeBack(Player* p) {
       return;
     case 1:
       if (!masterIdle()) return;
-      p->mRoutineNo = 2;
-      p->mRoutineTimer = 0.0f;
+      stepWithTimer(p, 2);
       return;
     default:
       if (after(p, 20)) p->endExtendRoutine();
@@ -347,8 +348,7 @@ void routineFlashbackPicture(Player* p) {
         gui->setFront(false);
       }
       setBokehAtOnce(1.0f);
-      p->mRoutineNo = 2;
-      p->mRoutineTimer = 0.0f;
+      stepWithTimer(p, 2);
       return;
     default:
       if (after(p, 20)) p->endExtendRoutine();
@@ -379,8 +379,7 @@ void routineFlashbackPictureEnd(Player* p) {
       return;
     case 3:
       if (!idle(bokeh())) return;
-      p->mRoutineNo = 4;
-      p->mRoutineTimer = 0.0f;
+      stepWithTimer(p, 4);
       return;
     default:
       if (after(p, 20)) p->endExtendRoutine();
@@ -419,8 +418,7 @@ void routineOpeningTitle(Player* p) {
       return;
     case 2:
       if (fade && fade->isBusy()) return;
-      p->mRoutineNo = 3;
-      p->mRoutineTimer = 0.0f;
+      stepWithTimer(p, 3);
       return;
     case 3:
       if (!(p->mRoutineTimer > kTitleFrames) && !titleDismissed()) return;

@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/ai/cAIConditionTree.h"
-#include "engine/ai/cAISvUserProcess.h"
-#include "engine/ai/sAI.h"
-#include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/engine/ai/AIBundleRoad.h"
 
 namespace {
 
@@ -28,22 +25,10 @@ class uAITreeProbe : public cUnit {
 };
 KX_DEFINE_DTI(uAITreeProbe, cUnit, 0);
 
-class ConditionTreeFrameRoadTest : public kxtest::GameMainTest {
+class ConditionTreeFrameRoadTest : public kxtest::AIBundleRoadTest {
  protected:
-  void SetUp() override {
-    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
-    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::GameMainTest::SetUp();
-  }
-  void TearDown() override {
-    if (mpMain)
-      mpGame->run([this] {
-        if (auto* up = kxCast<cAISvUserProcess>(sAI::get()->findService(&cAISvUserProcess::DTI, nullptr)))
-          up->removeUserObject(mpMain);
-        if (mpTrees) mpTrees->release();
-      });
-    kxtest::GameMainTest::TearDown();
-    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
+  void releaseOnGameThread() override {
+    if (mpTrees) mpTrees->release();
   }
   struct Seen {
     bool holds[4];
@@ -58,8 +43,6 @@ class ConditionTreeFrameRoadTest : public kxtest::GameMainTest {
     return s;
   }
 
-  char mRoot[512] = {};
-  bool mHadRoot = false;
   rAIConditionTree* mpTrees = nullptr;
   uAITreeProbe* mpProbe = nullptr;
 };
@@ -72,8 +55,7 @@ TEST_F(ConditionTreeFrameRoadTest, TheBundlesTreesFollowTheMainSystemsFields) {
     mpTrees = static_cast<rAIConditionTree*>(
         sResource::get()->requestResource(&rAIConditionTree::DTI, "ai\\sample\\conditions", sResource::REQUEST_NOW));
     if (!mpTrees) return;
-    auto* up = kxCast<cAISvUserProcess>(sAI::get()->findService(&cAISvUserProcess::DTI, "UserProcess"));
-    up->addUserObject(&sMain::DTI, mpMain);
+    registerMain();
     mpProbe = new uAITreeProbe;
     built = mpProbe->mTree.build(mpTrees) && mpProbe->mTree.getTreeNum() == 3;
     mpMain->getUnit()->addUnit(mpProbe, 0, 0);

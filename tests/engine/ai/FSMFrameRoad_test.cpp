@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "engine/ai/cAIFSM.h"
-#include "engine/ai/cAISvUserProcess.h"
-#include "engine/ai/sAI.h"
-#include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/engine/ai/AIBundleRoad.h"
 
 namespace {
 
@@ -41,23 +38,11 @@ class uAIMachineProbe : public cUnit {
 };
 KX_DEFINE_DTI(uAIMachineProbe, cUnit, 0);
 
-class FSMFrameRoadTest : public kxtest::GameMainTest {
+class FSMFrameRoadTest : public kxtest::AIBundleRoadTest {
  protected:
-  void SetUp() override {
-    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
-    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::GameMainTest::SetUp();
-  }
-  void TearDown() override {
-    if (mpMain)
-      mpGame->run([this] {
-        if (auto* up = kxCast<cAISvUserProcess>(sAI::get()->findService(&cAISvUserProcess::DTI, nullptr)))
-          up->removeUserObject(mpMain);
-        if (mpProbe) mpProbe->mFSM.getCore(0)->setResource(nullptr);
-        if (mpList) mpList->release();
-      });
-    kxtest::GameMainTest::TearDown();
-    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
+  void releaseOnGameThread() override {
+    if (mpProbe) mpProbe->mFSM.getCore(0)->setResource(nullptr);
+    if (mpList) mpList->release();
   }
   // What the processes recorded since the last call.
   std::vector<std::string> taken() {
@@ -79,8 +64,6 @@ class FSMFrameRoadTest : public kxtest::GameMainTest {
     return ::testing::AssertionFailure() << "ran " << ::testing::PrintToString(log);
   }
 
-  char mRoot[512] = {};
-  bool mHadRoot = false;
   rAIFSMList* mpList = nullptr;
   uAIMachineProbe* mpProbe = nullptr;
 };
@@ -95,7 +78,6 @@ TEST_F(FSMFrameRoadTest, TheBundlesMachineFollowsTheMainSystemsFields) {
   bool ready = false;
   mpGame->run([&] {
     gSeen.clear();
-    auto* up = kxCast<cAISvUserProcess>(sAI::get()->findService(&cAISvUserProcess::DTI, "UserProcess"));
     auto* box = new cAIFSMProcessContainer;
     box->setName("Sample");
     for (const char* event : {"update", "state", "exit", "statuschange"}) {
@@ -103,8 +85,8 @@ TEST_F(FSMFrameRoadTest, TheBundlesMachineFollowsTheMainSystemsFields) {
       p->setName(event);
       box->addProcess(p);
     }
-    up->addContainer(box);
-    up->addUserObject(&sMain::DTI, mpMain);
+    userProcess()->addContainer(box);
+    registerMain();
     mpList = static_cast<rAIFSMList*>(
         sResource::get()->requestResource(&rAIFSMList::DTI, "ai\\sample\\machines", sResource::REQUEST_NOW));
     if (!mpList || !mpList->findFSM("sample")) return;

@@ -326,6 +326,19 @@ s32 KxNetAchievement::updateOne(KxNetJob* job, bool unlock) {
   }
 }
 
+bool KxNetAchievement::startListJob(KxNetJob* job, bool haveList) {
+  if (!mSignedIn) {
+    fail(job, KX_NET_FATAL_ACHIEVEMENT_NOT_SIGNED_IN);
+    return false;
+  }
+  if (!haveList) {
+    fail(job, KX_NET_FATAL_ACHIEVEMENT_NO_LIST);
+    return false;
+  }
+  mPosition = 0;
+  return true;
+}
+
 s32 KxNetAchievement::updateQueryList(KxNetJob* job) {
   const u32 seq = job->getSequence();
   const u64 user = KxNetJobQueue::getArgument(job, 0);
@@ -334,15 +347,7 @@ s32 KxNetAchievement::updateQueryList(KxNetJob* job) {
   const bool haveList = readList(job, &count, &numbers);
   switch (job->getPhase()) {
     case 0:
-      if (!mSignedIn) {
-        fail(job, KX_NET_FATAL_ACHIEVEMENT_NOT_SIGNED_IN);
-        return updateQueryList(job);
-      }
-      if (!haveList) {
-        fail(job, KX_NET_FATAL_ACHIEVEMENT_NO_LIST);
-        return updateQueryList(job);
-      }
-      mPosition = 0;
+      if (!startListJob(job, haveList)) return updateQueryList(job);
       freeResults();
       if (count > 0) {
         mpResults = new (std::nothrow) u8[size_t(count)]();
@@ -399,15 +404,7 @@ s32 KxNetAchievement::updateUnlockList(KxNetJob* job) {
   const bool haveList = readList(job, &count, &numbers);
   switch (job->getPhase()) {
     case 0:
-      if (!mSignedIn) {
-        fail(job, KX_NET_FATAL_ACHIEVEMENT_NOT_SIGNED_IN);
-        return updateUnlockList(job);
-      }
-      if (!haveList) {
-        fail(job, KX_NET_FATAL_ACHIEVEMENT_NO_LIST);
-        return updateUnlockList(job);
-      }
-      mPosition = 0;
+      if (!startListJob(job, haveList)) return updateUnlockList(job);
       job->setPhase(1);
       return updateUnlockList(job);
     case 1:

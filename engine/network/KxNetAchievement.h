@@ -89,6 +89,9 @@ class KxNetAchievement : public KxNetObject, public KxNetJobHandler {
   s32 updateOne(KxNetJob* job, bool unlock);
   s32 updateQueryList(KxNetJob* job);
   s32 updateUnlockList(KxNetJob* job);
+  // The first phase of both list jobs: signed in and given a list, else the
+  // job fails; answers whether it may go on.
+  bool startListJob(KxNetJob* job, bool haveList);
   // 0 while the platform is busy, 1 on success, -1 with the job's fatal
   // record set from the native status.
   s32 poll(KxNetJob* job);

@@ -63,19 +63,10 @@ TEST_F(CharacterDrawRoadTest, TheActionsMotionBendsTheDrawnLimb) {
                             {"motion\\limb", &rMotionList::DTI, str(lmt.build())},
                             {"sdl\\straight", &rScheduler::DTI, keys[0]},
                             {"sdl\\bend", &rScheduler::DTI, keys[1]}}));
-  rCharacter c;
-  c.setModel(get<rModel>("model\\limb"));
-  c.setMotionList(get<rMotionList>("motion\\limb"));
-  for (const char* t : {"sdl\\straight", "sdl\\bend"}) {
-    auto* m = new rCharacter::Motion;
-    m->setScheduler(get<rScheduler>(t));
-    m->loop = true;
-    c.addMotion(m);
-  }
-  KxMemoryStream out;
-  ASSERT_TRUE(c.save(&out));
-  ASSERT_TRUE(pack("chara", {{"chr\\limb", &rCharacter::DTI,
-                              std::string(static_cast<const char*>(out.getBuffer()), out.getPosition())}}));
+  const std::string chr = characterFile(get<rModel>("model\\limb"), get<rMotionList>("motion\\limb"),
+                                        {get<rScheduler>("sdl\\straight"), get<rScheduler>("sdl\\bend")}, {}, true);
+  ASSERT_FALSE(chr.empty());
+  ASSERT_TRUE(pack("chara", {{"chr\\limb", &rCharacter::DTI, chr}}));
   rCharacter* resource = get<rCharacter>("chr\\limb");
   ASSERT_NE(resource, nullptr);
 

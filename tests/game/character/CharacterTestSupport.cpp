@@ -75,19 +75,26 @@ bool CharacterFixture::loadData(const std::vector<std::string>& timelines) {
   return loadArchive("data", members);
 }
 
-std::string CharacterFixture::writeCharacter(const std::vector<const char*>& timelines, const std::vector<bool>& loops) {
+std::string characterFile(rModel* model, rMotionList* motions, const std::vector<rScheduler*>& timelines,
+                          const std::vector<bool>& loops, bool loopAll) {
   rCharacter c;
-  c.setModel(get<rModel>("model\\actor"));
-  c.setMotionList(get<rMotionList>("motion\\actor"));
+  c.setModel(model);
+  c.setMotionList(motions);
   for (size_t i = 0; i < timelines.size(); ++i) {
     auto* m = new rCharacter::Motion;
-    if (timelines[i]) m->setScheduler(get<rScheduler>(timelines[i]));
-    m->loop = i < loops.size() && loops[i];
+    if (timelines[i]) m->setScheduler(timelines[i]);
+    m->loop = loops.empty() ? loopAll : i < loops.size() && loops[i];
     c.addMotion(m);
   }
   KxMemoryStream out;
   if (!c.save(&out)) return {};
   return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
+}
+
+std::string CharacterFixture::writeCharacter(const std::vector<const char*>& timelines, const std::vector<bool>& loops) {
+  std::vector<rScheduler*> entries;
+  for (const char* t : timelines) entries.push_back(t ? get<rScheduler>(t) : nullptr);
+  return characterFile(get<rModel>("model\\actor"), get<rMotionList>("motion\\actor"), entries, loops);
 }
 
 rCharacter* CharacterFixture::loadCharacter(const std::string& bytes, const char* name) {

@@ -45,6 +45,12 @@ struct ActorKey {
 // `second`, when given, adds a second unit entry of that class.
 std::string actorTimeline(u32 frames, const std::vector<ActorKey>& keys, const KxDTI* second = nullptr);
 
+// The character file the engine's writer makes of a resource naming `model`,
+// `motions` and one entry per timeline (null: an empty entry), each looping
+// as `loops` says (none: all looping as `loopAll`).
+std::string characterFile(rModel* model, rMotionList* motions, const std::vector<rScheduler*>& timelines,
+                          const std::vector<bool>& loops = {}, bool loopAll = false);
+
 class CharacterFixture : public KxResourceFixture {
  public:
   static constexpr u32 kPartsOfModel = 8;

@@ -151,20 +151,11 @@ class CharacterUnitRoadTest : public SkinLimbFixture {
     data.add("sdl\\a1", rScheduler::DTI.getId(),
              actorTimeline(10, {{"mMotionCtrl", "MotionNo", rScheduler::TRACK_S32, 0, 51}}));
     ASSERT_TRUE(pack("limbdata", data));
-    rCharacter c;
-    c.setModel(get<rModel>("model\\limb"));
-    c.setMotionList(get<rMotionList>("motion\\limb"));
-    for (const char* t : {"sdl\\a0", "sdl\\a1"}) {
-      auto* m = new rCharacter::Motion;
-      m->setScheduler(get<rScheduler>(t));
-      m->loop = true;
-      c.addMotion(m);
-    }
-    KxMemoryStream out;
-    ASSERT_TRUE(c.save(&out));
+    const std::string bytes = characterFile(get<rModel>("model\\limb"), get<rMotionList>("motion\\limb"),
+                                            {get<rScheduler>("sdl\\a0"), get<rScheduler>("sdl\\a1")}, {}, true);
+    ASSERT_FALSE(bytes.empty());
     KxArchiveBuilder chr;
-    chr.add("chr\\limb", rCharacter::DTI.getId(),
-            std::string(static_cast<const char*>(out.getBuffer()), out.getPosition()));
+    chr.add("chr\\limb", rCharacter::DTI.getId(), bytes);
     ASSERT_TRUE(pack("limbchr", chr));
 
     AppParamTables::Rows rows(127, {{"folderPath", ""}, {"fileName", ""}});

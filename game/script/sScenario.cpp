@@ -303,7 +303,7 @@ bool sScenario::isListedBg() const {
     sAppUnit* units = sAppUnit::get();
     scene = units ? static_cast<uScene*>(units->findUnit(sAppUnit::LINE_LAYOUT, &uScene::DTI, 0)) : nullptr;
   }
-  return scene && scene->isAlive() && isListedBgNo(scene->mBgNo);
+  return scene && scene->isAlive() && isListedBgNo(scene->mLayoutNo);
 }
 
 // ---- court record ----

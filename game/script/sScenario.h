@@ -207,8 +207,8 @@ class sScenario : public cSystem {
   s32 getLife() const { return mLife; }
   // Stored as given: the gauge's damage step clamps, not the scenario.
   void setLife(s32 value) { mLife = value; }
-  // Whether the live scene stands on one of the backgrounds listed for
-  // place-bound effects (4-7, 14-20, 24-26).
+  // Whether the live scene's layout is one of the listed backgrounds
+  // (4-7, 14-20, 24-26) that pick a resource variant.
   bool isListedBg() const;
   static bool isListedBgNo(s32 bg) { return (bg >= 4 && bg <= 7) || (bg >= 14 && bg <= 20) || (bg >= 24 && bg <= 26); }
 

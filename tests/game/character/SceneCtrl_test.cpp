@@ -168,7 +168,7 @@ TEST_F(SceneCtrlTest, CharacterSixStandsForFiftyTwoOnListedBackgroundsAndActionN
                {21, six}, {24, fiftyTwo}, {26, fiftyTwo}, {27, six}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bg);
-    mpScene->mBgNo = c.bg;
+    mpScene->mLayoutNo = c.bg;
     EXPECT_EQ(ctrl->mCharacter[0].getCharacter(), c.addressed);
   }
   Props character(&ctrl->mCharacter[1]);

@@ -192,7 +192,7 @@ TEST_F(AppEffectTest, TheEffectDrawsByItsStoryFlagRule) {
   EXPECT_FALSE(e.isDrawn());
 }
 
-TEST_F(AppEffectTest, ThePlaceRuleFollowsTheSceneBackground) {
+TEST_F(AppEffectTest, ThePlaceRuleFollowsTheSceneLayout) {
   sScenario scenario;
   uScene* scene = mpUnits->createScene(5);
   auto* e = new uAppEffect;
@@ -203,7 +203,7 @@ TEST_F(AppEffectTest, ThePlaceRuleFollowsTheSceneBackground) {
   } rows[] = {{1, 5, true}, {2, 5, false}, {1, 8, false}, {2, 8, true}, {0, 8, true}, {7, 8, true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.byPlace << " " << r.bg);
-    scene->mBgNo = r.bg;
+    scene->mLayoutNo = r.bg;
     e->mVisibleByPlace = r.byPlace;
     gameFrame();
     EXPECT_EQ(e->mVisible, r.visible);

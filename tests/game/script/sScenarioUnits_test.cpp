@@ -338,9 +338,12 @@ TEST_F(ScenarioUnitsTest, TheSceneSPlaceDrivesTopicsInsightAndPsycho) {
     EXPECT_EQ(mpScenario->isPsychoAvailable(), c.psycho) << c.what;
   }
 
-  for (const auto& [bg, listed] : {std::pair{5, true}, std::pair{8, false}, std::pair{26, true}, std::pair{-1, false}}) {
-    scene->mBgNo = bg;
-    EXPECT_EQ(mpScenario->isListedBg(), listed) << bg;
+  // The listed backgrounds go by the layout on show, not by the place.
+  scene->mBgNo = 5;
+  for (const auto& [layout, listed] :
+       {std::pair{5, true}, std::pair{8, false}, std::pair{26, true}, std::pair{-1, false}}) {
+    scene->mLayoutNo = layout;
+    EXPECT_EQ(mpScenario->isListedBg(), listed) << layout;
   }
   scene->mBgNo = 40;  // a place past the tables
   EXPECT_FALSE(mpScenario->hasTopicNextHere());

@@ -26,7 +26,6 @@ namespace {
 using X = uIOSExtraIndexGUI;
 // Tested in this order, the costumes first.
 constexpr s32 HIT_ORDER[3] = {X::ENTRY_COSTUME, X::ENTRY_MOVIE, X::ENTRY_EVENT};
-constexpr u32 EXTRA_NEW_COSTUME = 4;
 constexpr u32 EPISODE_BITS = 0x3f;
 constexpr s32 CHANGE_PARAM = 3;
 
@@ -106,7 +105,7 @@ void aScrnExtraIOS::setLocks() {
     index->lock(X::ENTRY_EVENT);
   }
   const sAppFlag* flags = sAppFlag::get();
-  index->showNewMark(X::ENTRY_COSTUME, !(flags && flags->mExtraNewFlag.is(EXTRA_NEW_COSTUME)));
+  index->showNewMark(X::ENTRY_COSTUME, !(flags && flags->mExtraNewFlag.is(aScrnExtraIOS::EXTRA_NEW_COSTUME)));
 }
 
 void aScrnExtraIOS::update() {

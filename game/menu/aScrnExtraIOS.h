@@ -13,6 +13,8 @@ class aScrnExtraIOS : public aAppArea {
   KX_DECLARE_DTI(aScrnExtraIOS)
  public:
   static constexpr const char* ARCHIVE_PATH = "archive\\extra_jpn";
+  // The flag of the extras-new set that the costume screen sets on its first visit.
+  static constexpr u32 EXTRA_NEW_COSTUME = 4;
   static constexpr s32 BGM_ROW = 80;
   static constexpr u32 STREAM_FADE_MS = 400;
   static constexpr f32 FADE_FRAMES = 8.0f;

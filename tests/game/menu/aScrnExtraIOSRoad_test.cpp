@@ -18,12 +18,14 @@
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/aScrnCheck.h"
+#include "game/menu/aScrnExCostumeIOS.h"
 #include "game/menu/aScrnExMoviecutIOS.h"
 #include "game/menu/aScrnExtraIOS.h"
 #include "game/menu/aScrnLogo.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
+#include "game/menu/uIOSExtraCostumeGUI.h"
 #include "game/menu/uIOSExtraIndexGUI.h"
 #include "game/menu/uIOSTitleGUI.h"
 #include "platform/ios/NativeAppCloudStorage.h"
@@ -37,21 +39,6 @@ namespace {
 using kxtest::ScenarioHarness;
 using X = uIOSExtraIndexGUI;
 using E = aScrnExtraIOS;
-
-// The costume screen is not in the program yet: a stand-in under its name
-// takes the change and comes straight back, as the real one ends.
-template <int N>
-class ExtrasEntryStandIn : public aAppArea {
-  KX_DECLARE_DTI(ExtrasEntryStandIn)
- public:
-  void update() override {
-    if (mRno++ == 2)
-      if (sAppArea* area = sAppArea::get()) area->requestChangeArea(&aScrnExtraIOS::DTI, 3, 8.0f, -1.0f);
-  }
-};
-using CostumeStandIn = ExtrasEntryStandIn<3>;
-template <>
-KX_DEFINE_DTI_NAMED(CostumeStandIn, "aScrnExCostumeIOS", aAppArea, 0);
 
 // The bundle layout: the front page's entry, the arrows, the title's buttons.
 constexpr f32 kEntryX = 480, kEntryY = 320;
@@ -205,11 +192,19 @@ TEST_F(ExtrasRoad, ANewSaveLocksTheCutsAndOffersTheCostumesWithTheirMark) {
   EXPECT_EQ(read([] { return extras()->getOffset(); }), 0.0f);
   const Change c = openFront();
   EXPECT_TRUE(played(E::SE_DECIDE));
-  EXPECT_EQ(c.area, &CostumeStandIn::DTI);
+  EXPECT_EQ(c.area, &aScrnExCostumeIOS::DTI);
   EXPECT_EQ(c.param, 3);
   EXPECT_EQ(c.fadeOut, 8.0f);
-  // Coming back shows the costumes in front.
-  ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&CostumeStandIn::DTI); }));
+  // The costume screen (without its layouts here) leaves on the back
+  // button; coming back shows the costumes in front.
+  ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnExCostumeIOS::DTI); }));
+  ASSERT_TRUE(run([] {
+    const auto* a = kxCast<aScrnExCostumeIOS>(sAppArea::get()->getCurrentArea());
+    return a && a->getGUI() && a->getGUI()->getState() == uIOSExtraCostumeGUI::STATE_INPUT;
+  }));
+  ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+  h.pressPad(uBackBtnGUI::PAD_BACK);
+  ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnExtraIOS::DTI); }));
   ASSERT_TRUE(extrasAt(E::STEP_WAIT));
   EXPECT_EQ(front(), X::ENTRY_COSTUME);
   EXPECT_EQ(entryX(X::ENTRY_COSTUME), 0.0f);

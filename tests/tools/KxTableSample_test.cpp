@@ -43,6 +43,9 @@ TEST(KxTableSample, BadLinesAreRefusedWithTheirNumber) {
       {"table APP_PARAM_ID_BG\n=BG\n", "line 2: a row is \"<field>=<value>\" words"},
       {"table APP_PARAM_ID_BG\npath=a path=b\n", "line 2: the field \"path\" twice in one row"},
       {"table APP_PARAM_ID_BG\npath=a\ncolour=1\n", "line 3: a field that APP_PARAM_ID_BG's rows do not have"},
+      {"table APP_PARAM_ID_BG\nrow\n", "line 2: \"row <index>\" takes an index of 0-65535"},
+      {"table APP_PARAM_ID_BG\nrow -1 path=a\n", "line 2: \"row <index>\" takes an index of 0-65535"},
+      {"table APP_PARAM_ID_BG\nrow 3 path=a\nrow 3 path=b\n", "line 3: row 3 is already given"},
   };
   for (const auto& c : cases) {
     std::vector<KxTableSample> tables;
@@ -58,6 +61,16 @@ TEST(KxTableSample, BadLinesAreRefusedWithTheirNumber) {
   ASSERT_EQ(tables[0].rows.size(), 1u);
   EXPECT_EQ(tables[0].rows[0].at("archive"), "b");
   EXPECT_TRUE(tables[1].rows.empty());
+
+  // A placed row pads the rows before it with defaults; the next row follows it.
+  tables.clear();
+  ASSERT_TRUE(kxParseTableList("table APP_PARAM_ID_BG\npath=a\nrow 3 path=d\npath=e\nrow 6\n", &tables, &error))
+      << error;
+  ASSERT_EQ(tables[0].rows.size(), 7u);
+  EXPECT_TRUE(tables[0].rows[1].empty());
+  EXPECT_EQ(tables[0].rows[3].at("path"), "d");
+  EXPECT_EQ(tables[0].rows[4].at("path"), "e");
+  EXPECT_TRUE(tables[0].rows[6].empty());
 }
 
 // The motion camera finds its four presets tables in the bundle.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
@@ -25,13 +26,23 @@ bool kxParseTableList(const std::string& text, std::vector<KxTableSample>* out, 
       continue;
     }
     if (out->empty()) return fail("a row before the first \"table\" line");
+    // "row <index>" places the row at that index, the rows before it left
+    // at their defaults (tables read by id have gaps).
+    bool haveWord = true;
+    if (word == "row") {
+      long long index = -1;
+      if (!(in >> index) || index < 0 || index > 65535) return fail("\"row <index>\" takes an index of 0-65535");
+      if (size_t(index) < out->back().rows.size()) return fail("row " + std::to_string(index) + " is already given");
+      out->back().rows.resize(size_t(index));
+      haveWord = bool(in >> word);
+    }
     AppParamTables::Row row;
-    do {
+    for (; haveWord; haveWord = bool(in >> word)) {
       const size_t eq = word.find('=');
       if (eq == 0 || eq == std::string::npos) return fail("a row is \"<field>=<value>\" words");
       if (!row.emplace(word.substr(0, eq), word.substr(eq + 1)).second)
         return fail("the field \"" + word.substr(0, eq) + "\" twice in one row");
-    } while (in >> word);
+    }
     // The builder refuses a field the record lacks; check the row alone so
     // the line that names it is the one reported.
     std::unique_ptr<KxObject> probe(AppParamTables::makeTable(out->back().className, {row}));

@@ -3,7 +3,8 @@
 // (data/tables.txt): a "table <class>" line names a registered table class
 // (APP_PARAM_...), then each line until the next "table" line is one row of
 // "<field>=<value>" words (a value holds no space; a field left out keeps its
-// default). '#' starts a comment line.
+// default). A row may begin "row <index>": it then stands at that index, the
+// rows before it at their defaults. '#' starts a comment line.
 #include <string>
 #include <vector>
 

@@ -278,7 +278,8 @@ void routineAppear(Player* p) {
       const f32 fade = arg(p, 3) != 0 ? Player::getShortWaitFrame(arg(p, 4)) : 0.0f;
       uCharacter* c = s->addCharacter(id, position, s32(arg(p, 1)), 0, fade);
       if (c && p->mParam.id == 194) c->setAlphaFadeOut(0.0f);
-      if (c && p->mParam.id == 149) c->setActionDirect(c->mAction, true);
+      // Its first action change starts with the loop motion.
+      if (c && p->mParam.id == 149) c->requestDirectAction();
       if (!c || !c->mAlphaFadeCtrl.isActive()) {
         p->endExtendRoutine();
         return;

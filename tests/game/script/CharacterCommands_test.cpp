@@ -16,11 +16,13 @@
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
 #include "game/court/uGadgetGUI.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFilter.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/uAppMotionCamera.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
@@ -117,6 +119,7 @@ class CharacterCommandsTest : public kxtest::ScriptGameFixture {
   void SetUp() override {
     ScriptGameFixture::SetUp();
     if (!render || HasFatalFailure()) return;
+    cameras = new sAppCamera;
     filters = new sAppFilter;
     filters->createFilters();
     fade = new sAppFade;
@@ -134,6 +137,11 @@ class CharacterCommandsTest : public kxtest::ScriptGameFixture {
     delete filters;
     fade = nullptr;
     filters = nullptr;
+    if (camera) camera->kill();
+    camera = nullptr;
+    frame();
+    delete cameras;
+    cameras = nullptr;
     for (cResource* r : held) r->release();
     held.clear();
     ScriptGameFixture::TearDown();
@@ -185,6 +193,15 @@ class CharacterCommandsTest : public kxtest::ScriptGameFixture {
     units->createSlot(sAppUnit::SLOT_GadgetGUI);
     return units->getGadgetGUI().get();
   }
+  // A motion camera the camera system shows.
+  uAppMotionCamera* showCamera() {
+    if (!camera) {
+      camera = new uAppMotionCamera;
+      EXPECT_TRUE(units->addUnit(camera.get(), sAppUnit::LINE_CAMERA, 0));
+    }
+    cameras->setCamera(camera.get());
+    return camera.get();
+  }
   uMasterFader* master() const { return fade->mpMasterFader[APP_DISP_M].get(); }
   bool called(const char* op, s32 a0) {
     for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls())
@@ -200,6 +217,8 @@ class CharacterCommandsTest : public kxtest::ScriptGameFixture {
   cUnitRef<uScriptPlayer> player;
   sAppFilter* filters = nullptr;
   sAppFade* fade = nullptr;
+  sAppCamera* cameras = nullptr;
+  cUnitRef<uAppMotionCamera> camera;
   std::vector<cResource*> held;
   s32 layoutNo = uScene::LAYOUT_NONE;
   s32 bgNo = 0;
@@ -413,6 +432,7 @@ const std::vector<Case>& cases() {
        [](CharacterCommandsTest& t) {
          ASSERT_TRUE(t.chr());
          EXPECT_EQ(t.chr()->mStagePos, 6);
+         EXPECT_TRUE(t.chr()->mFlags & uCharacter::FLAG_DIRECT);
        }},
       {"on stage unseen", 194, {kChr, 1, 5, 1, 2}, nullptr, 1,
        [](CharacterCommandsTest& t) {
@@ -428,8 +448,15 @@ const std::vector<Case>& cases() {
        }},
 
       // the bench character: appearance (1 hidden)
-      {"bench entrance", 208, {0}, nullptr, 1,
+      {"bench entrance", 208, {0},
        [](CharacterCommandsTest& t) {
+         t.showCamera()->mCut = 3;
+         t.camera->mSpeed = 0.5f;
+       },
+       1,
+       [](CharacterCommandsTest& t) {
+         EXPECT_EQ(t.camera->mCut, 24u);
+         EXPECT_FLOAT_EQ(t.camera->mSpeed, 1.0f);
          const uCharacter* c = t.chr(kBench);
          ASSERT_TRUE(c);
          EXPECT_EQ(c->mStagePos, 5);

@@ -88,6 +88,10 @@ class CharacterCommandsTest : public kxtest::ScriptGameFixture {
     for (const Case& c : cases()) s.label(c.what).text("A").command(u32(c.id), c.args).command(20, {3, 99}).text("B");
     for (const Stepped& c : steppedCases())
       s.label(c.what).text("A").command(u32(c.id), c.args).command(20, {3, 99}).text("B");
+    // Command 41 after command 139, and alone.
+    s.label("speaker after a stop wait").text("A").command(139, {kChr}).command(41, {kChr, 0});
+    s.command(20, {3, 99}).text("B");
+    s.label("speaker alone").text("A").command(41, {kChr, 0}).command(20, {3, 99}).text("B");
     ASSERT_TRUE(s.writeScript(native, "eng"));
   }
   // A character file naming a model of one joint and a motion list of one
@@ -561,6 +565,26 @@ TEST_F(CharacterCommandsTest, WaitsEndWhenTheirStateChanges) {
               c.waitFrames);
     units->getMsgWndGUI()->open(true);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CharacterCommandsTest, AStopWaitLetsTheNextSpeakerOpenTheWindowAtOnce) {
+  if (!render) GTEST_SKIP() << "no GL";
+  const u32 first = kFirstCase + u32(cases().size() + steppedCases().size());
+  s32 waits[2] = {};
+  for (u32 n = 0; n < 2; ++n) {
+    clearStage();
+    add(kChr);
+    units->getMsgWndGUI()->close(true);
+    waits[n] = runCase(first + n);
+    EXPECT_TRUE(units->getMsgWndGUI()->isOpen()) << n;
+  }
+  EXPECT_EQ(waits[0], 0);
+  EXPECT_GT(waits[1], 0);
+  units->getMsgWndGUI()->open(true);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The character commands: taking characters off the stage, their actions
-// with and without sounds and effects, alpha fades, flag bits and the waits
-// on them. A command that names a character not in the scene does nothing and
-// does not wait.
+// The character commands: bringing characters on and off the stage and
+// loading and unloading their archives, their actions with and without sounds
+// and effects, alpha fades, flag bits and material variants, the waits on
+// them, the courtroom gadget and the bench character. A command that names a
+// character not in the scene does nothing and does not wait.
 #include <algorithm>
 
 #include "engine/framework/sMain.h"

@@ -91,6 +91,17 @@ class uCharacter : public uAppModel {
     u32 mTagNo = 0xFFFFFFFF;
     bool mEventEnable = false;
 
+    // A script asks the action to stop at its next stop point and waits for
+    // that point, or for the motion to stop playing. Nothing in the
+    // character itself sets the stop point or the playing byte.
+    void requestStop() { mStopRequest = 1; }
+    bool isStopRequested() const { return mStopRequest != 0; }
+    bool isStopPoint() const { return mStopPoint != 0; }
+    bool isPlaying() const { return mIsPlaying != 0; }
+    u8 mStopRequest = 0;
+    u8 mStopPoint = 0;
+    u8 mIsPlaying = 0;
+
    private:
     uModel::Motion* layer(u32 n) const { return mpModel ? mpModel->getMotion(n) : nullptr; }
     f32 layerFrame(u32 n) const;

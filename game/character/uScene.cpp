@@ -446,6 +446,11 @@ void uScene::unloadCharacterArchiveFamily(s32 id) {
   }
 }
 
+void uScene::unloadCharacter(s32 id) {
+  releaseCharacterSe(id);
+  unloadCharacterArchiveFamily(id);
+}
+
 void uScene::loadCharacterArchive(s32 id, s32 position) {
   releaseCharacterSe(id);
   unloadCharacterArchiveFamily(id);

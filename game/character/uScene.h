@@ -84,6 +84,9 @@ class uScene : public uAppUnit {
   void requestCharacterArchive(s32 row);
   void unloadCharacterArchive(s32 row);
   bool isCharacterArchiveRequested(s32 row) const;
+  // Releases the id's SE kind and removes the archives of its family: the
+  // id, its alternate form and its costume variants.
+  void unloadCharacter(s32 id);
 
   // ---- demos and the insight background
   void playDemo(s32 demoNo, bool removeAtEnd);

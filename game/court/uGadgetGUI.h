@@ -20,10 +20,15 @@ class uGadgetGUI : public uAppGUI {
   s32 getColorState() const { return mColorState; }
   bool isDispGadget() const { return mDispGadget; }
   void setSequenceIndex(s32 index) { mSequenceIndex = index; }
+  // The script waits on the sign: while it is busy or its animation has not
+  // played its sequence to the end.
+  bool isBusy() const { return mIsBusy != 0; }
+  bool isAnimationEnd() const { return isSequenceEnd(); }
 
   bool mUpdateRequest = true;
   s32 mColorState = 0;
   bool mDispGadget = false;
   s32 mSequenceIndex = -1;
   u32 mSyncCount = 0;
+  u8 mIsBusy = 0;
 };

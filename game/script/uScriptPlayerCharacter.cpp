@@ -1,17 +1,26 @@
-// The character commands: taking characters off the stage, their actions
-// with and without sounds and effects, alpha fades, flag bits and the waits
-// on them. A command that names a character not in the scene does nothing and
-// does not wait.
+// The character commands: bringing characters on and off the stage and
+// loading and unloading their archives, their actions with and without sounds
+// and effects, alpha fades, flag bits and material variants, the waits on
+// them, the courtroom gadget and the bench character. A command that names a
+// character not in the scene does nothing and does not wait.
 #include <algorithm>
 
 #include "engine/framework/sMain.h"
+#include "game/character/uAppLayout.h"
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
+#include "game/court/uGadgetGUI.h"
+#include "game/framework/cAppParamResource.h"
+#include "game/framework/sAppCamera.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/uAppMotionCamera.h"
 #include "game/menu/uLoadingIconGUI.h"
 #include "game/script/sScenario.h"
+#include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 
 namespace {
@@ -270,7 +279,8 @@ void routineAppear(Player* p) {
       const f32 fade = arg(p, 3) != 0 ? Player::getShortWaitFrame(arg(p, 4)) : 0.0f;
       uCharacter* c = s->addCharacter(id, position, s32(arg(p, 1)), 0, fade);
       if (c && p->mParam.id == 194) c->setAlphaFadeOut(0.0f);
-      if (c && p->mParam.id == 149) c->setActionDirect(c->mAction, true);
+      // Its first action change starts with the loop motion.
+      if (c && p->mParam.id == 149) c->requestDirectAction();
       if (!c || !c->mAlphaFadeCtrl.isActive()) {
         p->endExtendRoutine();
         return;
@@ -299,6 +309,194 @@ void routineLoadArchive(Player* p) {
   if (s) s->loadCharacterSe(s32(arg(p, 0)));
   if (uLoadingIconGUI* icon = loadingIcon()) icon->requestHide(uLoadingIconGUI::HIDE_LATER);
   if (sAppFlag* flags = sAppFlag::get()) flags->offFlag(0, kSysFlagCharacterLoad);
+  p->endExtendRoutine();
+}
+
+// ---- 125: the sounds the next action change stops ----
+void cmdStopSounds(Player* p, const cScriptCommand*) {
+  uCharacter* c = character(arg(p, 0));
+  if (!c) return;
+  c->mSeCtrl.mStopKind = arg(p, 1);
+  c->mSeCtrl.mStopNo = s32(arg(p, 2));
+  c->mSeCtrl.mStopFlag = true;
+  c->mStrmSeCtrl.mStopNo = s32(arg(p, 2));
+  c->mStrmSeCtrl.mStopFlag = true;
+}
+
+// ---- 139: the action stops at its stop point ----
+void setPlayerFlag(Player* p, u32 bits) { p->storeFlag(p->loadFlag() | bits); }
+void cmdStopAction(Player* p, const cScriptCommand*) {
+  uCharacter* c = character(arg(p, 0));
+  if (!c) return;
+  c->mMotionCtrl.requestStop();
+  setPlayerFlag(p, Player::FLAG_OPEN_WINDOW);  // a following command 41 opens the window at once
+  p->mWork[0] = 0;
+  p->setExtendRoutine(0);
+}
+bool isWindowOpen() {
+  const uMsgWndGUI* window = Player::getMsgWnd();
+  return window && window->isOpen();
+}
+void routineStopAction(Player* p) {
+  const uCharacter* c = character(arg(p, 0));
+  if (!c || !isBusy(c)) {
+    p->mWork[0] = 0;
+    p->endExtendRoutine();
+    return;
+  }
+  if (!isWindowOpen()) {
+    if (c->mMotionCtrl.isStopPoint()) p->endExtendRoutine();
+    return;
+  }
+  // With the window up the stop point is let stand for one more run.
+  if (p->mWork[0] != 0) {
+    p->mWork[0] = 0;
+    p->endExtendRoutine();
+  } else if (c->mMotionCtrl.isStopPoint()) {
+    p->mWork[0] = 1;
+  }
+}
+
+// ---- 153, 161: character archives ----
+void cmdUnload(Player* p, const cScriptCommand*) {
+  if (uScene* s = scene()) s->unloadCharacter(s32(arg(p, 0)));
+}
+void cmdUnloadAll(Player*, const cScriptCommand*) {
+  if (uScene* s = scene()) s->unloadAllCharacterArchive();
+}
+
+// ---- 156, 168: the material variant ----
+constexpr s32 kGadgetCharacter = 4;
+void cmdMaterialVariant(Player* p, const cScriptCommand*) {
+  if (uCharacter* c = character(arg(p, 0))) c->mPatternReq = s8(arg(p, 1));
+}
+void cmdGadgetVariant(Player* p, const cScriptCommand*) {
+  if (uCharacter* c = character(kGadgetCharacter)) c->mPatternReq = s8(arg(p, 0));
+}
+
+// ---- 158: jump when the character is on stage ----
+void cmdJumpIfOnStage(Player* p, const cScriptCommand*) { waitOn(p, arg(p, 0)); }
+void routineJumpIfOnStage(Player* p) {
+  if (p->mRoutineNo != 0) return;
+  p->mRoutineNo = 1;
+  p->mReqLabelNo = arg(p, 1);
+  setPlayerFlag(p, Player::FLAG_REQ_LABEL);
+}
+
+// ---- 159: wait while the motion plays ----
+void routinePlayingWait(Player* p) {
+  const uCharacter* c = character(arg(p, 0));
+  if (!c || !c->mMotionCtrl.isPlaying()) p->endExtendRoutine();
+}
+
+// ---- 166, 167, 171: the gadget ----
+uGadgetGUI* gadget() {
+  sAppUnit* units = sAppUnit::get();
+  return units && units->isExistGadgetGUI() ? units->getGadgetGUI().get() : nullptr;
+}
+// The gadget fades in over a time that camera data of version 39 on carries;
+// the camera lists this engine reads are all of version 5 and carry none, so
+// the gadget keeps its alpha.
+void cmdGadgetFade(Player*, const cScriptCommand*) {}
+void cmdGadgetSequence(Player* p, const cScriptCommand*) {
+  if (uGadgetGUI* g = gadget()) g->setSequenceIndex(s32(arg(p, 0)));
+}
+bool gadgetSettled(const uGadgetGUI* g) { return !g || (!g->isBusy() && g->isAnimationEnd()); }
+void cmdGadgetWait(Player* p, const cScriptCommand*) {
+  if (!gadgetSettled(gadget())) p->setExtendRoutine(0);
+}
+void routineGadgetWait(Player* p) {
+  if (gadgetSettled(gadget())) p->endExtendRoutine();
+}
+
+// ---- 208, 209, 213, 262: the bench character ----
+constexpr s32 kBenchCharacter = 84;
+constexpr s32 kBenchCharacterListed = 90;  // in the listed backgrounds
+constexpr s32 kBenchPosition = 5;
+constexpr s32 kBenchCamera = 69;
+constexpr u32 kBenchShotCut = 24;
+
+s32 benchId() {
+  const sScenario* s = sScenario::get();
+  return s && s->isListedBg() ? kBenchCharacterListed : kBenchCharacter;
+}
+uAppMotionCamera* currentMotionCamera() {
+  sAppCamera* cameras = sAppCamera::get();
+  return cameras ? kxCast<uAppMotionCamera>(cameras->getCurrentCamera()) : nullptr;
+}
+// The entrance: the bench camera, the character at its place without a
+// fade, its sounds on.
+uCharacter* enterBench(u32 appearance) {
+  uScene* s = scene();
+  if (!s) return nullptr;
+  if (uAppLayout* layout = s->getLayout()) layout->setCamera(kBenchCamera);
+  uCharacter* c = s->addCharacter(benchId(), kBenchPosition, appearance != 1 ? 1 : 0, 0, 0.0f);
+  if (!c) return nullptr;
+  c->setSePlayFlag(true);
+  c->mFlags |= kFlagBit11;
+  return c;
+}
+bool isBenchUp(const uCharacter* c) { return c->getBeFlag() == cUnit::STATE_ACTIVE && c->getStep() == 0; }
+
+void cmdBenchEnter(Player* p, const cScriptCommand*) {
+  if (enterBench(arg(p, 0))) p->setExtendRoutine(0);
+}
+void routineBenchEnter(Player* p) {
+  uCharacter* c = character(u32(benchId()));
+  if (c && !isBenchUp(c)) return;
+  if (c) {
+    if (uAppMotionCamera* camera = currentMotionCamera()) {
+      camera->mCut = kBenchShotCut;
+      camera->mSpeed = 1.0f;
+    }
+    c->setDraw(true);
+    c->setShown(true);
+  }
+  p->endExtendRoutine();
+}
+
+// Without waiting, behind the bench character's archive (archive list 5).
+uCharacter* enterBenchLoaded(u32 appearance) {
+  cAppParamHolder<APP_PARAM_ID_CHARACTER> table;
+  table.load();
+  const APP_PARAM_ID_CHARACTER::PARAM* row = table.row(u32(benchId()));
+  if (sAppResource* resources = sAppResource::get(); resources && row)
+    resources->addArchive(sAppResource::LIST_BG, row->archive.c_str(), false);
+  return enterBench(appearance);
+}
+void cmdBenchAdd(Player* p, const cScriptCommand*) {
+  if (uCharacter* c = enterBenchLoaded(arg(p, 0))) c->mBgmCtrl.mEnable = true;
+}
+void cmdBenchAddMusic(Player* p, const cScriptCommand*) {
+  uCharacter* c = enterBenchLoaded(arg(p, 0));
+  if (!c) return;
+  if (arg(p, 1) != 0) c->mBgmCtrl.mEnable = true;
+  if (arg(p, 2) != 0) c->mBgmCtrl.mStopStrmSe = true;
+}
+
+// A cover that stands at level 1 counts as idle: its fader has stopped.
+bool masterFadersIdle() {
+  const sAppFade* f = sAppFade::get();
+  if (!f) return true;
+  for (const cUnitRef<uMasterFader>& ref : f->mpMasterFader)
+    if (const uMasterFader* m = ref.get(); m && m->isRunning()) return false;
+  return true;
+}
+bool isBenchSettled(const uCharacter* c) {
+  return c->getTrans() && c->isShown() && isBenchUp(c) && !c->mAlphaFadeCtrl.isActive() && c->isActionEnd();
+}
+void cmdBenchWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
+void routineBenchWait(Player* p) {
+  switch (p->mRoutineNo) {
+    case 0:
+      if (const uCharacter* c = character(u32(benchId())); c && !isBenchSettled(c)) return;
+      if (arg(p, 0) == 0) break;
+      p->requestFade(arg(p, 1), arg(p, 2), Player::getWaitFrame(arg(p, 3)));
+      p->mRoutineNo = 2;
+      return;
+    default:
+      if (!masterFadersIdle()) return;
+  }
   p->endExtendRoutine();
 }
 
@@ -342,4 +540,25 @@ void uScriptPlayer::installCharacterCommands() {
   setHandler(165, cmdActionEffects);
   setHandler(169, cmdLipSync);
   setHandler(170, cmdAlpha);
+  setHandler(125, cmdStopSounds);
+  setHandler(139, cmdStopAction);
+  setRoutine(139, routineStopAction);
+  setHandler(153, cmdUnload);
+  setHandler(156, cmdMaterialVariant);
+  setHandler(158, cmdJumpIfOnStage);
+  setRoutine(158, routineJumpIfOnStage);
+  setHandler(159, cmdWaitCharacter);
+  setRoutine(159, routinePlayingWait);
+  setHandler(161, cmdUnloadAll);
+  setHandler(166, cmdGadgetFade);
+  setHandler(167, cmdGadgetSequence);
+  setHandler(168, cmdGadgetVariant);
+  setHandler(171, cmdGadgetWait);
+  setRoutine(171, routineGadgetWait);
+  setHandler(208, cmdBenchEnter);
+  setRoutine(208, routineBenchEnter);
+  setHandler(209, cmdBenchWait);
+  setRoutine(209, routineBenchWait);
+  setHandler(213, cmdBenchAdd);
+  setHandler(262, cmdBenchAddMusic);
 }

@@ -469,7 +469,7 @@ const std::vector<Case>& cases() {
          EXPECT_TRUE(c->getTrans() && c->isShown());
          EXPECT_FALSE(c->mBgmCtrl.mEnable);
        }},
-      {"bench entrance in a listed background", 208, {1}, [](CharacterCommandsTest& t) { t.scene()->mBgNo = 4; },
+      {"bench entrance in a listed background", 208, {1}, [](CharacterCommandsTest& t) { t.scene()->mLayoutNo = 4; },
        1,
        [](CharacterCommandsTest& t) {
          EXPECT_TRUE(t.chr(kBenchListed));

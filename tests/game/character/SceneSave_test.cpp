@@ -265,8 +265,9 @@ TEST_F(SceneSaveTest, EachCorruptFieldEndsTheRestoreWithoutTheFatalReport) {
 // back to its store, and its unit restore asked once a frame as the continue
 // step asks it. The stage: a hidden character, one in a one-shot action with
 // its sound flags and fades set, one talking in a looping action with its
-// patterns, and the gadget's carrier; a layout whose timeline makes the scene
-// control with a mouth motion.
+// patterns, and the gadget's carrier; an ornament playing a motion backwards,
+// an insight background, and a layout whose timeline makes the scene control
+// with a mouth motion.
 class SceneSaveRoadTest : public SceneSaveTest {
  protected:
   static constexpr s32 kHidden = 20, kOnce = 21, kTalker = 22, kCarrier = 87;
@@ -297,7 +298,11 @@ class SceneSaveRoadTest : public SceneSaveTest {
       ASSERT_TRUE(writeNative("chr/c" + std::to_string(id) + ".chr", chr));
     LayoutData d;
     d.cameraList = "camera\\cam";
-    d.extra = [](kxtest::SdlBuilder& b, u32) {
+    d.ornamentModels = {"model\\actor"};  // ornament 0, with the motion list below
+    d.extra = [](kxtest::SdlBuilder& b, u32 layout) {
+      const u32 ornament = b.addTrack(rScheduler::TRACK_SUB_OBJECT, "mpOrnament", layout, 0);
+      const u32 list = b.addTrack(rScheduler::TRACK_RESOURCE, "mpMotionList", ornament, 0);
+      b.addResourceKey(list, 0, rMotionList::DTI.getId(), "motion\\actor");
       const u32 ctrl = b.addTrack(rScheduler::TRACK_UNIT, "SceneCtrl", sAppUnit::LINE_LAYOUT, uSceneCtrl::DTI.getId());
       const u32 mouth = b.addTrack(rScheduler::TRACK_S32, "mMouthBlendMotionNo", ctrl);
       b.addValueKey<s32>(mouth, 0, rScheduler::KEY_CONSTANT, kMouth);
@@ -378,6 +383,10 @@ TEST_F(SceneSaveRoadTest, TheScenariosRecordBringsBackActionsSoundFlagsPatternsT
   layout->setCameraCut(4);
   layout->getOrnament(3)->setShown(false);
   layout->getOrnament(3)->setDisableBaseColor(true);
+  ASSERT_NE(layout->getOrnament(0)->getMotionListProp(0), nullptr);
+  layout->getOrnament(0)->setMotion(0, 3);  // backwards from its start
+  first->createInsightBg();
+  first->setInsightBgViewMode(2);
   for (s32 id : {kHidden, kOnce, kTalker, kCarrier}) ASSERT_NE(first->addCharacter(id, 1, -1, 0, 0.0f), nullptr) << id;
   frameOfTheGame();
   first->getCharacter(kHidden, 0)->setAlphaFadeOut(0.0f);
@@ -420,6 +429,12 @@ TEST_F(SceneSaveRoadTest, TheScenariosRecordBringsBackActionsSoundFlagsPatternsT
   EXPECT_EQ(scene->getLayout()->getCameraCut(), 4);
   EXPECT_FALSE(scene->getLayout()->getOrnament(3)->isShown());
   EXPECT_TRUE(scene->getLayout()->getOrnament(3)->mDisableBaseColor);
+  const uModel::Motion* ornamentMotion = scene->getLayout()->getOrnament(0)->getMotion(0);
+  ASSERT_NE(ornamentMotion, nullptr);
+  EXPECT_EQ(ornamentMotion->mMotionNo, 0);
+  EXPECT_LT(ornamentMotion->mSpeed, 0.0f) << "a negative saved speed plays it backwards";
+  ASSERT_NE(scene->getInsightBg(), nullptr);
+  EXPECT_EQ(scene->getInsightBg()->mViewMode, 2);
   const s32 ids[] = {kHidden, kOnce, kTalker, kCarrier};
   for (s32 slot = 0; slot < 4; ++slot) {
     const uCharacter* c = scene->getCharacterBySlot(slot);

@@ -165,6 +165,8 @@ class uCharacter : public uAppModel {
     uScheduler& getBlendPlayer1() { return mBlend1; }
     uScheduler& getBlendPlayer2() { return mBlend2; }
 
+    // The frame the next action starts at (-1 none): taken by the main
+    // timeline at its next start, or at the next move while it holds one.
     f32 mResumeFrame = -1.0f;
 
    private:
@@ -177,6 +179,8 @@ class uCharacter : public uAppModel {
     // end, where the timeline's frame count would be past its keys).
     void reapply(uScheduler& player);
     void resetModel();
+    // A restore's pending frame onto the main timeline, when it holds one.
+    void applyResumeFrame();
 
     u32 mState = STATE_IDLE;
     uCharacter* mpParent = nullptr;

@@ -82,6 +82,16 @@ void cActionCtrl::play(s32 n) {
   start(mScheduler, *entry, kept);
   mActionNo = n;
   mState = STATE_PLAY;
+  applyResumeFrame();
+}
+
+void cActionCtrl::applyResumeFrame() {
+  if (mResumeFrame < 0.0f || !mScheduler.getData()) return;
+  // A restore's frame: a one-shot action's end lies past its frame count and
+  // the next move clamps it there, having run every key on the way.
+  mScheduler.setFrameF(mResumeFrame);
+  mResumeFrame = -1.0f;
+  if (mpParent) mpParent->setActionWait(false);
 }
 
 void cActionCtrl::setBlendNo1(s32 n) { setBlend(mBlend1, &mBlendNo1, n, false); }
@@ -120,6 +130,7 @@ void cActionCtrl::setBlend(uScheduler& player, s32* number, s32 n, bool second) 
 
 void cActionCtrl::move() {
   if (!mpParent) debugReport(&gKxDebugChannel, "uCharacter::cActionCtrl::move() mpParent is nullptr.\n");
+  applyResumeFrame();
   if (mScheduler.isPause() || mState != STATE_PLAY) return;
   const f32 delta = mpParent->getDeltaTime();
   for (uScheduler* p : {&mScheduler, &mBlend1, &mBlend2}) {

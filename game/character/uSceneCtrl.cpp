@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/uScheduler.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uBg.h"
 #include "game/character/uCharacter.h"
@@ -70,7 +71,14 @@ uScene* uSceneCtrl::getScene() const {
 
 uAppLayout* uSceneCtrl::getLayout() const {
   const uScene* scene = getScene();
-  return scene ? scene->getLayout() : nullptr;
+  if (!scene) return nullptr;
+  if (uAppLayout* layout = scene->getLayout()) return layout;
+  // The scene takes its layout only after the layout timeline's first keys
+  // have run, and that timeline stays on its first frame: its keys on this
+  // unit reach the layout it is building, or they would be lost.
+  const uScheduler* timeline = scene->getLayoutScheduler();
+  const u32 entry = timeline ? timeline->findUnitIndex(&uAppLayout::DTI, "Layout") : uScheduler::NONE;
+  return entry != uScheduler::NONE ? kxCast<uAppLayout>(timeline->getUnit(entry)) : nullptr;
 }
 
 void uSceneCtrl::callEvent(u32 no) {

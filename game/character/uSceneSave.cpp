@@ -8,6 +8,7 @@
 #include "game/character/rCameraListInfo.h"
 #include "game/character/uOrnament.h"
 #include "game/character/uScene.h"
+#include "game/court/uGadgetGUI.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
@@ -104,8 +105,9 @@ void uScene::save(cSaveBlock& out) const {
     out.putU8(r + C_PATTERN_CUR, u8(c->mPatternCur));
     out.putU8(r + C_FOLLOW_TALK, c->mFollowTalk);
   }
-  // No gadget GUI in this build: its state is 0.
-  out.putU32(GADGET, 0);
+  sAppUnit* hub = sAppUnit::get();
+  const uGadgetGUI* gadget = hub && hub->isExistGadgetGUI() ? hub->getGadgetGUI().get() : nullptr;
+  out.putS32(GADGET, gadget ? gadget->getSaveSequence() : 0);
   for (u32 w = 0; w < 5; ++w) out.putU32(ARCHIVES + w * 4, mCharacterArchive[w]);
   out.putS32(LAYOUT_NO, mLayoutNo);
   if (layout) {
@@ -352,6 +354,9 @@ bool uScene::updateLoad(const cSaveBlockView& in) {
     case 6:
       if (sAppSound* sound = sAppSound::get(); sound && mRestoreSoundSize >= sAppSound::SAVE_SIZE)
         sound->restoreSe(mRestoreSound);
+      // The gadget comes back with its carrier; without one the state waits for nothing.
+      if (const s32 sequence = in.getS32(GADGET); sequence != 0 && hub && hub->isExistGadgetGUI())
+        if (uGadgetGUI* gadget = hub->getGadgetGUI().get()) gadget->setSequence(sequence);
       if (icon) icon->requestHide(0);
       mLoadRno = RESTORE_END;
       return true;

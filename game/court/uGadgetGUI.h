@@ -25,10 +25,21 @@ class uGadgetGUI : public uAppGUI {
   bool isBusy() const { return mIsBusy != 0; }
   bool isAnimationEnd() const { return isSequenceEnd(); }
 
+  // Sequences of the sign's animation.
+  enum : s32 { SEQ_IN = 2, SEQ_OUT = 3, SEQ_OFF = 10012, SEQ_SHOWN = 1000000 };
+  static constexpr u32 INST_ANIM = 2;
+  // The sequence a save keeps: a passing state as the one it rests in.
+  s32 getSaveSequence() const;
+  void setSequence(s32 id);
+  // The sign's animation; none until its layout is in.
+  cGUIInstAnimation* getInstAnim() const;
+
   bool mUpdateRequest = true;
   s32 mColorState = 0;
   bool mDispGadget = false;
   s32 mSequenceIndex = -1;
   u32 mSyncCount = 0;
   u8 mIsBusy = 0;
+  // The sequence last set, which stands while there is no animation instance.
+  s32 mSequence = 0;
 };

@@ -151,6 +151,29 @@ TEST_F(SceneCtrlTest, AnOrnamentSetHiddenLosesItsDrawFlagWithinOneUpdateAndReads
   EXPECT_TRUE(at(bg["OrnamentForce"], 5)->getBool());
 }
 
+TEST_F(SceneCtrlTest, AKeyOnTheOrnamentDisplayInTheLayoutTimelineReachesTheLayoutItBuilds) {
+  // The layout timeline stays on its first frame, whose keys run before the
+  // scene has taken the layout: the key must still reach ornament 3.
+  uSceneCtrl* ctrl = loadWithCtrl(2, [](kxtest::SdlBuilder& b, u32 unit) {
+    for (u32 i : {2u, 3u}) {
+      const u32 ornament = b.addTrack(rScheduler::TRACK_SUB_OBJECT, "mpOrnament", 0, i);
+      for (const char* flag : {"Draw", "Move"}) b.addValueKey<u8>(b.addTrack(rScheduler::TRACK_BOOL, flag, ornament), 0, rScheduler::KEY_CONSTANT, 1);
+    }
+    const u32 bg = b.addTrack(rScheduler::TRACK_SUB_OBJECT, "mBG", unit, 0);
+    b.addValueKey<u8>(b.addTrack(rScheduler::TRACK_BOOL, "OrnamentDisp", bg, 3), 0, rScheduler::KEY_CONSTANT, 0);
+  });
+  ASSERT_NE(ctrl, nullptr);
+  uAppLayout* layout = mpScene->getLayout();
+  ASSERT_NE(layout, nullptr);
+  gameFrame();
+  EXPECT_FALSE(layout->getOrnament(3)->getTrans());
+  EXPECT_EQ(layout->getOrnament(3)->mFadeAlpha, 0.0f);
+  EXPECT_TRUE(layout->getOrnament(2)->getTrans());
+  Props bg(&ctrl->mBG[0]);
+  EXPECT_FALSE(at(bg["OrnamentDisp"], 3)->getBool());
+  EXPECT_TRUE(at(bg["OrnamentDisp"], 2)->getBool());
+}
+
 TEST_F(SceneCtrlTest, CharacterSixStandsForFiftyTwoOnListedBackgroundsAndActionNoReadsMinusOneWithoutOne) {
   uSceneCtrl* ctrl = loadWithCtrl(2);
   ASSERT_NE(ctrl, nullptr);

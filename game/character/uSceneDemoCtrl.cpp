@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "engine/core/KxDebugReport.h"
-#include "engine/core/KxPropertyList.h"
 #include "engine/framework/rScheduler.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/sGUI.h"
@@ -13,8 +12,6 @@
 
 KX_DEFINE_DTI(uSceneDemoCtrl, uAppUnit, 0);
 KX_DEFINE_ROUTINE_CTRL(uSceneDemoCtrl);
-
-void uSceneDemoCtrl::registerProperties(KxPropertyList* list) { uAppUnit::registerProperties(list); }
 
 void uSceneDemoCtrl::playDemo(s32 demoNo, bool removeAtEnd) {
   if (mpScheduler)

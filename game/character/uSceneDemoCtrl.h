@@ -13,7 +13,6 @@ class uSceneDemoCtrl : public uAppUnit {
  public:
   uSceneDemoCtrl() = default;
 
-  void registerProperties(KxPropertyList* list) override;
   void move() override { mRoutine.run(this); }
   void kill() override;
 
@@ -31,8 +30,6 @@ class uSceneDemoCtrl : public uAppUnit {
   void routineWait();
   void routineWaitRemove();
   void routineRemove();
-  KxObject* getRoutineProp() const { return const_cast<cRoutineCtrl<uSceneDemoCtrl>*>(&mRoutine); }
-  void setRoutineProp(KxObject*) {}
 
   cUnitRef<uScheduler> mpScheduler;
   cRoutineCtrl<uSceneDemoCtrl> mRoutine;

@@ -80,6 +80,9 @@ class uAppLayout : public uAppUnit {
   // ---- the rest
   uBg* getBg() const;
   uOrnament* getOrnament(u32 i) const;
+  // Layout model n, as scripts number them: the ornament in slot n; null
+  // for a number outside the slots (scripts give any value) or an empty slot.
+  uOrnament* getModel(s32 n) const { return n >= 0 && n < s32(ORNAMENT_NUM) ? getOrnament(u32(n)) : nullptr; }
   void setBgVisible(bool on);
   bool isBgVisible() const;
   f32 getColorFogDensity() const;

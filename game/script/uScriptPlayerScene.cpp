@@ -1,9 +1,12 @@
 // The scene and layout commands: layout changes behind a dissolve, the layout
-// camera, scene demos, the scene's colour and the current motion camera's
-// cut, far and near planes.
+// camera, the layout's models, scene demos, the scene's colour and the
+// current motion camera's cut, far and near planes.
+#include <algorithm>
+
 #include "engine/core/KxDebugReport.h"
 #include "engine/framework/sMain.h"
 #include "game/character/uAppLayout.h"
+#include "game/character/uOrnament.h"
 #include "game/character/uScene.h"
 #include "game/character/uSceneDemoCtrl.h"
 #include "game/framework/sAppCamera.h"
@@ -166,6 +169,50 @@ void cmdLayoutCut(Player* p, const cScriptCommand*) {
   if (uAppMotionCamera* camera = currentMotionCamera()) camera->mLayoutCut = s32(arg(p, 1));
 }
 
+// ---- 117 to 119, 121, 122, 129: the layout's models ----
+// The model number comes from the script: one outside the layout's slots or
+// an empty slot does nothing (and 119 does not wait).
+uOrnament* model(const Player* p) {
+  const uAppLayout* l = layout();
+  return l ? l->getModel(s32(arg(p, 0))) : nullptr;
+}
+// The fades are handed a hair past the time so that a time of 0 still
+// counts as a fade in or out.
+constexpr f32 kFadeBias = 0.0001f;
+
+void cmdModelFadeIn(Player* p, const cScriptCommand*) {
+  if (uOrnament* m = model(p)) m->showFade(Player::getShortWaitFrame(arg(p, 1)) + kFadeBias);
+}
+void cmdModelFadeOut(Player* p, const cScriptCommand*) {
+  if (uOrnament* m = model(p)) m->showFade(-Player::getShortWaitFrame(arg(p, 1)) - kFadeBias);
+}
+void cmdModelFadeWait(Player* p, const cScriptCommand*) {
+  if (model(p)) p->setExtendRoutine(0);
+}
+void routineModelFadeWait(Player* p) {
+  const uOrnament* m = model(p);
+  if (!m || m->mFadeStep == 0.0f) p->endExtendRoutine();
+}
+void cmdModelShow(Player* p, const cScriptCommand*) {
+  uOrnament* m = model(p);
+  if (!m) return;
+  const bool show = arg(p, 1) != 0;
+  m->setHideScript(!show);
+  m->setDraw(show);
+}
+void cmdModelAnimation(Player* p, const cScriptCommand*) {
+  if (uOrnament* m = model(p)) m->setAnimationSlot(arg(p, 1));
+}
+// The alpha is in percent; below full the fade alpha is forced over what
+// the layout's timeline animates.
+void cmdModelAlpha(Player* p, const cScriptCommand*) {
+  uOrnament* m = model(p);
+  if (!m) return;
+  const f32 target = std::clamp(f32(s32(arg(p, 1))) / 100.0f, 0.0f, 1.0f);
+  m->startFade(target, Player::getShortWaitFrame(arg(p, 2)) - kFadeBias);
+  m->mForceAlpha = target != 1.0f;
+}
+
 // ---- 120, 123: layout change without a dissolve ----
 void cmdLayout(Player* p, const cScriptCommand*) {
   if (uScene* s = scene()) s->setLayoutNo(s32(arg(p, 0)), true);
@@ -236,6 +283,13 @@ void uScriptPlayer::installSceneCommands() {
   }
   setHandler(80, cmdLoadingIconRelease);
   setHandler(115, cmdLayoutCut);
+  setHandler(117, cmdModelFadeIn);
+  setHandler(118, cmdModelFadeOut);
+  setHandler(119, cmdModelFadeWait);
+  setRoutine(119, routineModelFadeWait);
+  setHandler(121, cmdModelShow);
+  setHandler(122, cmdModelAnimation);
+  setHandler(129, cmdModelAlpha);
   setHandler(120, cmdLayout);
   setRoutine(120, routineLayout);
   setHandler(123, cmdLayoutIfOther);

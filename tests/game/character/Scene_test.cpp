@@ -703,9 +703,13 @@ TEST_F(SceneLoadTest, TheOpeningDemoHoldsItsArchiveInListOneWhileItLives) {
   scene->deleteOpeningDemo();
   EXPECT_EQ(scene->getOpeningDemo(), nullptr);
   EXPECT_EQ(mpResources->getArchiveCount(sAppResource::LIST_MODE), 0u);
-  // The demo controller plays nothing yet.
+  // A demo the demo table lacks plays an empty timeline, which ends at once.
   scene->playDemo(3, true);
+  EXPECT_TRUE(scene->isDemoPlaying());
+  gameFrame();
+  gameFrame();
   EXPECT_FALSE(scene->isDemoPlaying());
+  EXPECT_EQ(scene->getDemoCtrl()->getScheduler(), nullptr);
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ bool backSettled(const uBackBtnGUI* back) {
   return !back || back->mRno == uBackBtnGUI::STEP_WAIT || back->mRno == uBackBtnGUI::STEP_IDLE;
 }
 
+// Message n of the file into the object, or an empty text when either is missing.
+void setMessageText(cGUIObjMessage* object, const rGUIMessage* file, s32 message) {
+  if (!object) return;
+  const char* text = file && message >= 0 ? file->getMessage(message) : nullptr;
+  if (text && *text)
+    object->setMessage(text, u32(std::strlen(text)));
+  else
+    object->clearMessage();
+}
+
 uSysMsgGUI* sysMsg() {
   sAppUnit* units = sAppUnit::get();
   if (!units) return nullptr;
@@ -97,24 +107,10 @@ void G::uCheckGUI::setup() {
   mpPanel = getInstance(INST_PANEL);
   for (u32 i = 0; i < CHR_NUM; ++i) mpName[i] = mpPanel ? getObject<cGUIObjMessage>(mpPanel, NAME_OBJECT[lang][i]) : nullptr;
   mpQuestion = mpPanel ? getObject<cGUIObjMessage>(mpPanel, QUESTION_OBJECT[lang]) : nullptr;
-  if (mpQuestion) {
-    const char* text = mpUIMessage ? mpUIMessage->getMessage(QUESTION_MESSAGE) : nullptr;
-    if (text && *text)
-      mpQuestion->setMessage(text, u32(std::strlen(text)));
-    else
-      mpQuestion->clearMessage();
-  }
+  setMessageText(mpQuestion, mpUIMessage, QUESTION_MESSAGE);
 }
 
-void G::uCheckGUI::setCostumeText(u32 i, s32 message) {
-  cGUIObjMessage* object = getNameText(i);
-  if (!object) return;
-  const char* text = mpNameMessage && message >= 0 ? mpNameMessage->getMessage(message) : nullptr;
-  if (text && *text)
-    object->setMessage(text, u32(std::strlen(text)));
-  else
-    object->clearMessage();
-}
+void G::uCheckGUI::setCostumeText(u32 i, s32 message) { setMessageText(getNameText(i), mpNameMessage, message); }
 
 // ---------------------------------------------------------------- chooser
 
@@ -307,17 +303,8 @@ s32 G::nameMessage(u32 character) const {
   return costume >= 0 && costume < s32(COSTUME_NUM) ? COSTUMES[character][costume].message : -1;
 }
 
-void G::setText(cGUIObjMessage* object, s32 message) const {
-  if (!object) return;
-  const char* text = mpNameMessage && message >= 0 ? mpNameMessage->getMessage(message) : nullptr;
-  if (text && *text)
-    object->setMessage(text, u32(std::strlen(text)));
-  else
-    object->clearMessage();
-}
-
 void G::updateCostumeNames() {
-  for (u32 i = 0; i < CHR_NUM; ++i) setText(mpName[i], nameMessage(i));
+  for (u32 i = 0; i < CHR_NUM; ++i) setMessageText(mpName[i], mpNameMessage, nameMessage(i));
 }
 
 bool G::isHitTab(u32 character, s32 hitId) const {

@@ -170,7 +170,6 @@ class uIOSExtraCostumeGUI : public uAppGUI {
   }
   bool isIconShown(u32 character, u32 costume) const;
   s32 nameMessage(u32 character) const;
-  void setText(cGUIObjMessage* object, s32 message) const;
   bool isFrameEnd() const;
   void playFrame(s32 look);
   static s32 currentLook(const cGUIInstAnimation* instance);

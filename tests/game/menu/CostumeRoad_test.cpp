@@ -33,6 +33,7 @@
 #include "game/menu/uSysMsgGUI.h"
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
+#include "tests/game/menu/ExtrasRoadSupport.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/KxSoundCalls.h"
@@ -66,42 +67,29 @@ class CostumeRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     X::setFrontEntry(X::ENTRY_COSTUME);
-    std::vector<std::string> files = titletest::bundleFiles();
-    for (const char* f : {"UI/4_menu/40_title/data.gui",
-                          "system/texture/NullWhite.tex",
-                          "UI/4_menu/43_extra/ios_ex_index.gui",
-                          "UI/4_menu/43_extra/ios_ex_wallpaper.gui",
-                          "UI/4_menu/43_extra/ios_ex_costume.gui",
-                          "UI/4_menu/43_extra/ios_ex_costume_check.gui",
-                          "msg/UI_eng.gmd",
-                          "table/APP_PARAM_ID_CHARACTER.prp",
-                          "BG/COMMON/COMMON_cam_OBJ.lcm",
-                          "chara/sample/actor.chr",
-                          "chara/sample/actor.mod",
-                          "chara/sample/actor.mrl",
-                          "chara/sample/actor.lmt",
-                          "chara/sample/actor_000.sdl",
-                          "chara/sample/actor_001.sdl"})
-      files.push_back(f);
-    ASSERT_TRUE(h.addBundleFiles(files));
-    ASSERT_TRUE(h.addBundleShaders());
-    ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
-                                commongui::backButtonLayout().build()));
-    NativeAppCloudStorage::getInstance()->clearAnswers();
-    ScenarioHarness::Options options;
-    options.ownFirstScreen = true;
-    ASSERT_TRUE(h.start(options));
+    extrastest::Start start;
+    start.files = {"UI/4_menu/40_title/data.gui",
+                   "system/texture/NullWhite.tex",
+                   "UI/4_menu/43_extra/ios_ex_index.gui",
+                   "UI/4_menu/43_extra/ios_ex_wallpaper.gui",
+                   "UI/4_menu/43_extra/ios_ex_costume.gui",
+                   "UI/4_menu/43_extra/ios_ex_costume_check.gui",
+                   "msg/UI_eng.gmd",
+                   "table/APP_PARAM_ID_CHARACTER.prp",
+                   "BG/COMMON/COMMON_cam_OBJ.lcm",
+                   "chara/sample/actor.chr",
+                   "chara/sample/actor.mod",
+                   "chara/sample/actor.mrl",
+                   "chara/sample/actor.lmt",
+                   "chara/sample/actor_000.sdl",
+                   "chara/sample/actor_001.sdl"};
+    start.shaders = true;
+    start.prepareSave = [this](u8* block) {
+      for (u32 i = 0; i < 3; ++i) block[nSaveData::SYS_COSTUME + i] = savedCostume(i);
+    };
+    ASSERT_NO_FATAL_FAILURE(extrastest::startAtTitle(h, start));
     main = h.getMain();
     h.onGame([&] { kxtest::soundCalls(main->getSound()); });
-    ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnLogo::DTI); }, 300));
-    h.onGame([&] {
-      sAppSaveData* save = sAppSaveData::get();
-      for (u32 i = 0; i < 3; ++i) save->getSystemBlock()[nSaveData::SYS_COSTUME + i] = savedCostume(i);
-      save->saveSystem();
-      save->commitSystemBlock();
-    });
-    ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnTitleIOS::DTI); }, 400));
   }
   void TearDown() override {
     NativeAppCloudStorage::getInstance()->clearAnswers();

@@ -31,6 +31,7 @@
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
+#include "tests/game/menu/ExtrasRoadSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -51,27 +52,11 @@ class ExtrasRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     X::setFrontEntry(X::ENTRY_FIRST_OPENING);
-    std::vector<std::string> files = titletest::bundleFiles();
-    for (const char* f : {"UI/4_menu/40_title/data.gui", "system/texture/NullWhite.tex",
-                          "UI/4_menu/43_extra/ios_ex_index.gui"})
-      files.push_back(f);
-    ASSERT_TRUE(h.addBundleFiles(files));
-    ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
-                                commongui::backButtonLayout().build()));
-    NativeAppCloudStorage::getInstance()->clearAnswers();
-    ScenarioHarness::Options options;
-    options.ownFirstScreen = true;
-    ASSERT_TRUE(h.start(options));
+    extrastest::Start start;
+    start.files = {"UI/4_menu/40_title/data.gui", "system/texture/NullWhite.tex", "UI/4_menu/43_extra/ios_ex_index.gui"};
+    start.prepareSave = [this](u8* block) { prepareSave(block); };
+    ASSERT_NO_FATAL_FAILURE(extrastest::startAtTitle(h, start));
     main = h.getMain();
-    ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnLogo::DTI); }, 300));
-    h.onGame([&] {
-      sAppSaveData* save = sAppSaveData::get();
-      prepareSave(save->getSystemBlock());
-      save->saveSystem();
-      save->commitSystemBlock();
-    });
-    ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnTitleIOS::DTI); }, 400));
   }
   void TearDown() override {
     NativeAppCloudStorage::getInstance()->clearAnswers();

@@ -41,10 +41,10 @@
 #include "game/movie/uMovieAnime.h"
 #include "game/script/uEventcutGUI.h"
 #include "platform/ios/NativeAppCloudStorage.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/KxSoundCalls.h"
-#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/AppParamTables.h"
 

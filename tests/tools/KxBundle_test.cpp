@@ -363,6 +363,7 @@ TEST(KxSampleLayouts, ASourceBecomesALayoutTheReaderLinks) {
       "texture 1 bg - \ntexture 2 rt ui\\rt render-target\n"
       "animation 4 anim\nsequence 0 idle 20\nsequence 1 push 5\n"
       "object 1 root cGUIObjRoot\nobject 2 a cGUIObjNull root\n  init PosX float 3\n  loop push\n"
+      "  init-in push Visible bool false\n"
       "  track push Label text\n    key 0 step hello world\n"
       "  track idle PosX float\n    key 0 linear 0\n    key 4 curve 1 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7\n"
       "object 3 b cGUIObjNull a\n"
@@ -394,6 +395,11 @@ TEST(KxSampleLayouts, ASourceBecomesALayoutTheReaderLinks) {
   const auto* objects = layout.getTableAs<nGUI::ObjectInfo>(H::TABLE_OBJECT);
   EXPECT_EQ(objects[1].mChild, 2u);
   EXPECT_EQ(objects[1].mpSequences[1].mFlags & 1, 1);
+  // A sequence's own initial value stands in that sequence's block alone.
+  EXPECT_EQ(objects[1].mpSequences[0].mInitValueNum, 0u);
+  ASSERT_EQ(objects[1].mpSequences[1].mInitValueNum, 1u);
+  EXPECT_STREQ(objects[1].mpSequences[1].mpInitValues[0].mpName, "Visible");
+  EXPECT_EQ(*static_cast<const u8*>(objects[1].mpSequences[1].mpInitValues[0].mpValue), 0u);
   EXPECT_STREQ(static_cast<const char* const*>(objects[1].mpSequences[1].mpTracks[0].mpValues)[0], "hello world");
   ASSERT_NE(objects[1].mpSequences[0].mpTracks[0].mpKeys[1].mpCurve, nullptr);
   EXPECT_EQ(objects[1].mpSequences[0].mpTracks[0].mpKeys[1].mpCurve->y[7], 7.0f);
@@ -535,6 +541,10 @@ TEST(KxSampleLayouts, BadLinesAreRefusedWithTheirNumber) {
       {head + "instance 1 top cGUIInstNull\nchild - 1\n", "line 6: a child animation belongs to an object"},
       {head + "object 2 b cGUIObjChildAnimationRoot root\nchild x 1\n", "line 6: a child's layout-ref"},
       {head + "object 2 b cGUIObjChildAnimationRoot root\nchild -\n", "line 6: a child animation is"},
+      {head + "init-in s Visible bool false\n", nullptr},
+      {head + "init-in other Visible bool false\n", "line 5: no sequence other"},
+      {head + "init-in s Visible bool\n", "line 5: a sequence's initial value is"},
+      {head + "instance 1 top cGUIInstNull\ninit-in s Visible bool false\n", "line 6: a sequence's initial value belongs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

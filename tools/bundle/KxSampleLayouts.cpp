@@ -394,6 +394,22 @@ bool Parser::animation(const std::string& keyword, std::istringstream& in, bool*
     }
     return true;
   }
+  if (keyword == "init-in") {
+    std::string sequence, property;
+    u8 type;
+    V value;
+    if (L.owner != Layout::OBJECT) return fail("a sequence's initial value belongs to an object");
+    if (!readWord(in, &sequence) || !readProperty(in, &property) || !readType(in, &type) ||
+        !readValue(in, type, &value) || !atEnd(in))
+      return fail("a sequence's initial value is a sequence, a property, a type and its value");
+    auto it = L.sequences.find(sequence);
+    if (it == L.sequences.end()) return fail("no sequence " + sequence + " in the animation");
+    const auto& inits = L.object->sequenceInits;
+    if (it->second < inits.size() && inits[it->second].size() == 0xFF)
+      return fail("more initial values than a sequence holds");
+    L.object->sequenceInit(it->second, property, value);
+    return true;
+  }
   if (keyword == "loop") {
     std::string sequence;
     if (L.owner != Layout::OBJECT) return fail("a loop belongs to an object");

@@ -15,6 +15,7 @@
 #include "engine/framework/sAppTouch.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/rGUI.h"
 #include "engine/render/nDrawScene.h"
 #include "engine/render/rTexture.h"
 #include "engine/render/sRender.h"
@@ -40,6 +41,7 @@
 #include "game/movie/uMovieAnime.h"
 #include "game/script/uEventcutGUI.h"
 #include "platform/ios/NativeAppCloudStorage.h"
+#include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/KxSoundCalls.h"
@@ -48,6 +50,8 @@
 
 namespace {
 
+using kxtest::pixelFromTop;
+using kxtest::pixelNear;
 using kxtest::ScenarioHarness;
 using E = aScrnExEventcutIOS;
 using M = aScrnExMoviecutIOS;
@@ -500,6 +504,59 @@ TEST_F(EventcutRoad, AFrameIsReadBackWhileAStillCutIsShown) {
   h.frames(4);
   EXPECT_GT(count(40, 160, 80), 0u) << "cut 1's picture";
   EXPECT_EQ(count(50, 40, 70), 0u) << "the wallpaper is hidden";
+}
+
+// The viewer's polygons on the read-back frame. Its layout is laid out on
+// a 960 x 640 screen and drawn 1:1, while the harness's game picture is
+// far smaller, so the unit's own scale fits the layout into the picture
+// first; a point of the layout then lies at rect + point x scale. (Its band,
+// black at 160/255, lies over the black below the picture and is not told
+// apart.)
+TEST_F(EventcutRoad, TheViewersArrowsAndCounterAreReadBackWhereItsLayoutPutsThem) {
+  ASSERT_NO_FATAL_FAILURE(enterEvents());
+  openIcon(1);  // cut 2, the first of three pages: the counter shows
+  ASSERT_EQ(shownCut().page, "1/3");
+  KxRect rect;
+  KxVector2 scale;
+  h.onGame([&] {
+    rect = main->getCamera()->getGameRect();
+    const rGUI* layout = viewer()->getResource();
+    scale = {f32(rect.right - rect.left) / f32(layout->getScreenWidth()),
+             f32(rect.bottom - rect.top) / f32(layout->getScreenHeight())};
+    viewer()->mScale = KxVector3(scale.x, scale.y, 1.0f);
+  });
+  h.frames(3);
+  s32 w = 0, ht = 0;
+  std::vector<u8> px = h.readScreen(&w, &ht);
+  ASSERT_GT(w, 0);
+  auto at = [&](f32 x, f32 y) {
+    return pixelFromTop(px, w, ht, s32(f32(rect.left) + x * scale.x), s32(f32(rect.top) + y * scale.y));
+  };
+  struct Point {
+    const char* what;
+    f32 x, y;
+    int colour[3];
+  };
+  const Point points[] = {
+      {"next arrow", 890, 320, {200, 200, 200}},
+      {"previous arrow", 70, 320, {200, 200, 200}},
+      {"counter's frame, left of its text", 825, 40, {30, 30, 60}},
+      {"counter's mark", 930, 26, {230, 200, 60}},
+  };
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.what);
+    EXPECT_TRUE(pixelNear(at(p.x, p.y), p.x, p.y, p.colour, 6));
+  }
+  // Closed, the viewer's panel draws nothing.
+  ASSERT_TRUE(backIdle());
+  h.pressPad(uBackBtnGUI::PAD_BACK);
+  ASSERT_TRUE(stateIs(E::STATE_CLOSED, 30));
+  h.frames(3);
+  px = h.readScreen(&w, &ht);
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.what);
+    EXPECT_FALSE(pixelNear(at(p.x, p.y), p.x, p.y, p.colour, 6));
+  }
 }
 
 // More heads than one screen holds: the strip scrolls.

@@ -1,7 +1,8 @@
 // The credit captions on the whole frame road on Mesa, with the bundle's
 // layout, credit table and message files: a shown page puts the bars of
-// the groups its layout sequence shows on the screen; a hidden GUI draws
-// nothing.
+// the groups its layout sequence shows on the screen (each bar a polygon of
+// its group's child animation) and none of the groups it leaves out; a
+// hidden GUI draws nothing.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -45,8 +46,8 @@ class CreditTextFrameRoadTest : public AppGUIRoadFixture {
     units = nullptr;
     AppGUIRoadFixture::TearDown();
   }
-  // The bars of `shown` are on the frame; with `only`, no other bar is.
-  void expectBars(std::initializer_list<u32> shown, bool only) {
+  // The bars of `shown` are on the frame and no other bar is.
+  void expectBars(std::initializer_list<u32> shown) {
     readBack();
     const KxColor bar(30, 160, 90, 255);
     const KxColor background(kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255);
@@ -54,33 +55,44 @@ class CreditTextFrameRoadTest : public AppGUIRoadFixture {
       bool on = false;
       for (u32 s : shown) on = on || s == g;
       SCOPED_TRACE("group " + std::to_string(uCreditTextGUI::GROUP_ID[g]));
-      if (on || only) {
-        EXPECT_TRUE(pixelIs(kBars[g].first, kBars[g].second, on ? bar : background, 4));
-      }
+      EXPECT_TRUE(pixelIs(kBars[g].first, kBars[g].second, on ? bar : background, 4));
     }
   }
 };
 
-TEST_F(CreditTextFrameRoadTest, AShownPageDrawsTheGroupsOfItsLayoutSequence) {
+TEST_F(CreditTextFrameRoadTest, AShownPageDrawsTheGroupsOfItsLayoutSequenceAndHidesTheRest) {
   units->createCreditTextGUI();
   runFrames(2);
   uCreditTextGUI* credits = units->getCreditTextGUI().get();
   ASSERT_NE(credits, nullptr);
   ASSERT_TRUE(credits->isReady());
-  expectBars({}, true);  // hidden from its set-up
+  expectBars({});  // hidden from its set-up
 
+  // Rows 0 and 1 lay out pages 1000000 and 1000001; the page of row 0 again
+  // hides what the second page showed.
   ASSERT_TRUE(credits->setCredit(0));
   credits->show();
   runFrames(2);
-  expectBars({0, 1, 2}, false);
-
+  {
+    SCOPED_TRACE("groups 16, 22 and 24");
+    expectBars({0, 1, 2});
+  }
   ASSERT_TRUE(credits->setCredit(1));
   runFrames(2);
-  expectBars({3, 4}, false);
+  {
+    SCOPED_TRACE("groups 26 and 25");
+    expectBars({3, 4});
+  }
+  ASSERT_TRUE(credits->setCredit(0));
+  runFrames(2);
+  {
+    SCOPED_TRACE("groups 16, 22 and 24 again");
+    expectBars({0, 1, 2});
+  }
 
   credits->hide();
   runFrames(2);
-  expectBars({}, true);
+  expectBars({});
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

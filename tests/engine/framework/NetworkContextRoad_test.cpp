@@ -1,7 +1,7 @@
-// The network system's four contexts on the game's main system, driven once
-// a frame with the network core as the network system will drive them: their
-// property events sign in and out through the service contexts, and every
-// state change reaches the network system in order.
+// The network system's four contexts on the game's main system, updated by
+// the network system each frame: their property events sign in and out
+// through the service contexts, and every state change reaches the network
+// system in order.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,24 +23,20 @@ namespace {
 
 using nNetwork::Context;
 
-// The core, then the four contexts in index order.
-class uNetContextDriver : public cUnit {
-  KX_DECLARE_DTI(uNetContextDriver)
+// Notes the friend-list reports of the frame before: a context keeps its
+// change flags until its next update.
+class uNetContextWatcher : public cUnit {
+  KX_DECLARE_DTI(uNetContextWatcher)
  public:
   void move() override {
     sNetwork* network = sNetwork::get();
-    KxNetCore* core = KxNetCore::get();
-    if (!network || !core) return;
-    core->update();
-    for (u32 i = 0; i < sNetwork::USER_MAX; ++i) {
-      Context* c = network->getContext(i);
-      c->update();
-      if (c->isFriendListChange()) mFriendReports[i] += 1;
-    }
+    if (!network) return;
+    for (u32 i = 0; i < sNetwork::USER_MAX; ++i)
+      if (network->getContext(i)->isFriendListChange()) mFriendReports[i] += 1;
   }
   std::map<u32, u32> mFriendReports;
 };
-KX_DEFINE_DTI(uNetContextDriver, cUnit, 0);
+KX_DEFINE_DTI(uNetContextWatcher, cUnit, 0);
 
 s32 bridgeRunCount() {
   native::network::ModuleLock hold;
@@ -54,20 +50,14 @@ class NetworkContextRoadTest : public kxtest::GameMainTest {
     kxtest::GameMainTest::SetUp();
     if (IsSkipped()) return;
     mpGame->run([this] {
-      // The main system's names, with the peer-to-peer byte set.
-      const KxNetCore::Setup setup{1, 0, 1, 0, "tessarine", "tessarine"};
-      mpCore = new KxNetCore(&setup);
       mpNetwork = mpMain->getNetwork();
-      mpNetwork->clearReports();
-      mpDriver = new uNetContextDriver;
-      mAdded = sUnit::get()->addUnit(20, mpDriver, 1ull << sAppUnit::GROUP_STATIC);
+      mpCore = mpNetwork->getCore();
+      mpNetwork->clearServiceEvents();
+      mpWatcher = new uNetContextWatcher;
+      mAdded = sUnit::get()->addUnit(20, mpWatcher, 1ull << sAppUnit::GROUP_STATIC);
     });
   }
   void TearDown() override {
-    if (mpMain) mpGame->run([this] {
-        for (u32 i = 0; i < sNetwork::USER_MAX; ++i) mpNetwork->getContext(i)->reset();
-        delete mpCore;
-      });
     kxtest::GameMainTest::TearDown();
     native::network::resetResults();
   }
@@ -95,7 +85,7 @@ class NetworkContextRoadTest : public kxtest::GameMainTest {
 
   KxNetCore* mpCore = nullptr;
   sNetwork* mpNetwork = nullptr;
-  uNetContextDriver* mpDriver = nullptr;
+  uNetContextWatcher* mpWatcher = nullptr;
   bool mAdded = false;
 };
 
@@ -124,20 +114,18 @@ TEST_F(NetworkContextRoadTest, FourContextsSignInAndOutAndReportEveryChange) {
     error = mpNetwork->getContext(3)->getServiceError();
   });
   EXPECT_TRUE(addresses);
-  EXPECT_EQ(mpDriver->mFriendReports[0], 1u);
+  EXPECT_EQ(mpWatcher->mFriendReports[0], 1u);
   EXPECT_EQ(u32(error.mNo), 0x80000003u);
   EXPECT_EQ(error.mCause, 0);
   EXPECT_EQ(error.mNative, 0);
-  // Two starts of the bridge, one serving thread.
-  EXPECT_EQ(bridgeRunCount(), runs + 2);
-  EXPECT_TRUE(native::network::waitSessionPasses(1, 5000));
-  EXPECT_EQ(native::network::getSessionThreadCount(), 1);
+  // The main system's core has no peer-to-peer layer: service 26 opens
+  // without starting the bridge.
+  EXPECT_EQ(bridgeRunCount(), runs);
 
   for (u32 i = 0; i < sNetwork::USER_MAX; ++i) event(i, "Shutdown");
   for (int i = 0; i < 3; ++i) frame();
   for (u32 i = 0; i < sNetwork::USER_MAX; ++i) EXPECT_EQ(state(i), Context::STATE_IDLE) << i;
   EXPECT_EQ(bridgeRunCount(), runs);
-  EXPECT_TRUE(native::network::waitThreadsEnded(5000));
 
   EXPECT_EQ(kinds(0), (std::vector<s32>{2, 1, 1, 4, 5, 0}));
   EXPECT_EQ(kinds(1), (std::vector<s32>{2, 1, 4, 5, 0}));

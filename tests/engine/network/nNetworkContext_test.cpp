@@ -22,6 +22,10 @@ using nNetwork::Context;
 // the service context's lock is held further up the stack.
 class ShutdownOnReport : public sNetwork {
  public:
+  using sNetwork::sNetwork;
+  void onFatal(const Fatal* record) override {
+    if (record) mFatals += 1;
+  }
   void onEvent(u32 userIndex, s32 kind, const Fatal* record) override {
     if (mpTarget && kind == Context::STATE_SIGNING_IN && record && !mDone) {
       mDone = true;
@@ -33,6 +37,7 @@ class ShutdownOnReport : public sNetwork {
   Context* mpTarget = nullptr;
   bool mDone = false;
   s32 mLockDepth = 0;
+  u32 mFatals = 0;
 };
 
 class NetworkContextTest : public ::testing::Test {
@@ -40,20 +45,16 @@ class NetworkContextTest : public ::testing::Test {
   void SetUp() override {
     native::network::resetResults();
     const KxNetCore::Setup setup{1, 0, 0, 0, "tessarine", "tessarine"};
-    mpCore = std::make_unique<KxNetCore>(&setup);
-    mpNetwork = std::make_unique<ShutdownOnReport>();
+    mpNetwork = std::make_unique<ShutdownOnReport>(&setup);
     mpContext = mpNetwork->getContext(1);
-    mpNetwork->clearReports();
+    mpNetwork->clearServiceEvents();
   }
   void TearDown() override {
     mpNetwork.reset();
-    mpCore.reset();
     native::network::resetResults();
   }
-  void frame() {
-    mpCore->update();
-    mpContext->update();
-  }
+  // One frame of the network system: the core, then the four contexts.
+  void frame() { mpNetwork->update(); }
   // The kinds reported for this context's user, in order.
   std::vector<s32> kinds() const {
     std::vector<s32> out;
@@ -69,7 +70,6 @@ class NetworkContextTest : public ::testing::Test {
     p->callEvent();
   }
 
-  std::unique_ptr<KxNetCore> mpCore;
   std::unique_ptr<ShutdownOnReport> mpNetwork;
   Context* mpContext = nullptr;
 };
@@ -92,7 +92,8 @@ TEST_F(NetworkContextTest, BootupSignsInToLevel2AndShutdownReturnsToIdle) {
   EXPECT_EQ(mpContext->getOpenSequence(), 0u);
   // The level report came while signing in: state 1 once more, then 4.
   EXPECT_EQ(kinds(), (std::vector<s32>{2, 1, 1, 4}));
-  EXPECT_EQ(mpNetwork->getFatalReports().size(), 1u);  // the level report's record {0, 0, 0}
+  // The level report's record {0, 0, 0}, and the state change that carried it.
+  EXPECT_EQ(mpNetwork->mFatals, 2u);
   frame();
   EXPECT_FALSE(mpContext->isFriendListChange());
 
@@ -154,7 +155,7 @@ TEST_F(NetworkContextTest, AServiceOpenAtLevel1WhileLevel2WasAskedFor) {
 TEST_F(NetworkContextTest, TheStateRules) {
   mpContext->setService(14);
   mpContext->bootup();
-  mpNetwork->clearReports();
+  mpNetwork->clearServiceEvents();
   mpContext->setState(Context::STATE_SIGNING_IN);  // already in 1: still reported
   mpContext->setState(Context::STATE_LEVEL_2);
   mpContext->setState(Context::STATE_LEVEL_2);  // already there: not reported
@@ -247,4 +248,35 @@ TEST_F(NetworkContextTest, TheNetworkSystemsLookups) {
     EXPECT_EQ(mpNetwork->getContext(i)->getUserIndex(), i);
     EXPECT_EQ(mpNetwork->getContext(i)->getService(), i == 1 ? 14 : 8);
   }
+}
+
+TEST(NetworkContextBridge, TwoPeerToPeerContextsStartTheBridgeWithOneServingThread) {
+  native::network::resetResults();
+  const KxNetCore::Setup setup{1, 0, 1, 0, "tessarine", "tessarine"};
+  sNetwork network(&setup);
+  s32 runs;
+  {
+    native::network::ModuleLock hold;
+    runs = native::network::getState().runCount;
+  }
+  for (u32 i : {1u, 2u}) {
+    network.getContext(i)->setService(26);
+    network.getContext(i)->bootup();
+  }
+  for (int i = 0; i < 3; ++i) network.update();
+  for (u32 i : {1u, 2u}) EXPECT_EQ(network.getContext(i)->getState(), Context::STATE_LEVEL_2);
+  {
+    native::network::ModuleLock hold;
+    EXPECT_EQ(native::network::getState().runCount, runs + 2);
+  }
+  EXPECT_TRUE(native::network::waitSessionPasses(1, 5000));
+  EXPECT_EQ(native::network::getSessionThreadCount(), 1);
+  for (u32 i : {1u, 2u}) network.getContext(i)->shutdown();
+  for (int i = 0; i < 3; ++i) network.update();
+  for (u32 i : {1u, 2u}) EXPECT_EQ(network.getContext(i)->getState(), Context::STATE_IDLE);
+  {
+    native::network::ModuleLock hold;
+    EXPECT_EQ(native::network::getState().runCount, runs);
+  }
+  EXPECT_TRUE(native::network::waitThreadsEnded(5000));
 }

@@ -11,9 +11,11 @@
 
 namespace {
 
-TEST(sNetwork, OwnsThePoolOf255Blocks) {
+TEST(sNetwork, OwnsThePoolOf255BlocksWhileASessionExists) {
   sNetwork network;
   nNetwork::BlockPool* pool = network.getBlockPool();
+  EXPECT_FALSE(pool->isSetup());
+  network.createSession();
   ASSERT_TRUE(pool->isSetup());
   EXPECT_EQ(pool->getTotalSize(), 262144u);
   EXPECT_EQ(pool->getBlockCount(), 255u);
@@ -25,6 +27,8 @@ TEST(sNetwork, OwnsThePoolOf255Blocks) {
   EXPECT_EQ(pool->getFreeCount(), 254u);
   queue.clear();
   EXPECT_EQ(pool->getFreeCount(), 255u);
+  network.reset();
+  EXPECT_FALSE(pool->isSetup());
 }
 
 TEST(sNetwork, TheDatagramKeyIsASetting) {

@@ -48,8 +48,9 @@ class cRemoteCall : public KxObject {
 
   // Marks a class under cRemoteCall as a message that decode may make;
   // plainValue allows the raw form (its fields are plain values: no
-  // pointers, strings or owned objects). False when the table is full or
-  // the class is no cRemoteCall.
+  // pointers, strings or owned objects, and no padding bytes, which would
+  // carry whatever memory held). False when the table is full or the class
+  // is no cRemoteCall.
   static bool markMessage(const KxDTI* record, bool plainValue);
   static bool isMessage(const KxDTI* record);
   static bool isPlainValue(const KxDTI* record);

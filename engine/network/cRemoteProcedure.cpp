@@ -75,3 +75,4 @@ void cRemoteProcedureAsync::onAnswer(cRemoteCall*, s32 member) {
   const u32 mask = n >= 32 ? ~0u : (1u << n) - 1;
   if (u32(std::popcount(mAnswered & mask)) >= n) mComplete = true;
 }
+static_assert(sizeof(cRemoteProcedureAsync::MsgQXRV_Async) == 16, "no padding bytes");

@@ -71,6 +71,10 @@ class cRemoteProcedureAsync : public cRemoteProcedure {
     KX_DECLARE_DTI(MsgQXRV_Async)
    public:
     MsgQXRV_Async() { mAttribute = ATTRIBUTE_RAW; }
+
+   private:
+    // Fills what would be padding: the raw form sends every byte of the image.
+    u32 mFill = 0;
   };
 
   explicit cRemoteProcedureAsync(u32 id = 0) : cRemoteProcedure(id) {}

@@ -72,7 +72,6 @@ class cRemoteProcedureAsync : public cRemoteProcedure {
    public:
     MsgQXRV_Async() { mAttribute = ATTRIBUTE_RAW; }
 
-   private:
     // Fills what would be padding: the raw form sends every byte of the image.
     u32 mFill = 0;
   };

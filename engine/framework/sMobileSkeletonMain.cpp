@@ -80,13 +80,9 @@ sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
   mpRender->setPropertyBool("mEnableFXAA", false);
   mpRender->setPropertyBool("StencilBuffer", true);
   mpAppFlag = created(new sAppFlag, "the flag system");
-  sNetwork::Setup network;
-  network.mode = 1;
-  network.flags = 0;
-  network.name = "tessarine";
-  network.name2 = "tessarine";
-  mpNetwork = created(new sNetwork(network), "the network system");
-  mpNetwork->setTransport(8, mpNetwork->getCommonId());
+  const KxNetCore::Setup network{1, 0, 0, 0, "tessarine", "tessarine"};
+  mpNetwork = created(new sNetwork(&network), "the network system");
+  mpNetwork->setService(8, mpNetwork->getOption());
   mpRPC = created(new sRemoteProcedure, "the remote procedure system");
   mpCloudStorage = created(sCloudStorage::create(), "the cloud storage");
   mpAppCloud = created(new sAppCloudStorage, "the app cloud storage");

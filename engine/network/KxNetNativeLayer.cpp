@@ -173,6 +173,16 @@ void KxNetNativeLayer::getValue(u32 index, u64* out) const {
   *out = mValues[index];
 }
 
+s32 KxNetNativeLayer::getInterfaceIndex() const {
+  Scope scope(this);
+  return mInterfaceIndex;
+}
+
+void KxNetNativeLayer::setInterfaceIndex(s32 index) {
+  Scope scope(this);
+  mInterfaceIndex = index;
+}
+
 u64 KxNetNativeLayer::getUniqueValue() const {
   u64 address = 0;
   {

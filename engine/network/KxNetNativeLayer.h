@@ -103,7 +103,9 @@ class KxNetNativeLayer : public KxNetObject {
   u8 getStatusA() const { return mStatusA; }
   u8 getOption() const { return mOption; }
   s32 getValueA() const { return s32(mValues[1]); }
-  s32 getInterfaceIndex() const { return mInterfaceIndex; }
+  s32 getInterfaceIndex() const;
+  // Which scanned address the unique value takes.
+  void setInterfaceIndex(s32 index);
 
   // The unique value of the local peer service: the selected interface's
   // first four address bytes above the process id; an index outside the

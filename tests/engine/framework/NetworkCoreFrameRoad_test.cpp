@@ -1,7 +1,8 @@
-// The network core on the game's main system: made from the main system's
-// network setup, updated each frame by a unit, it advances the library clock
-// and runs the achievement jobs; an achievement object made there reports its
-// initialisation, and both go away promptly while a sign-in waits.
+// The network core on the game's main system: made by the network system
+// from the main system's setup record and updated by it each frame, it
+// advances the library clock and runs the achievement jobs; an achievement
+// object made there reports its initialisation, and both go away promptly
+// with the main system while a sign-in waits.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,35 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/cUnit.h"
-#include "engine/framework/sUnit.h"
 #include "engine/network/KxNetAchievement.h"
 #include "engine/network/KxNetClock.h"
 #include "engine/network/KxNetCore.h"
 #include "engine/network/KxNetNativeLayer.h"
 #include "engine/network/nNetworkAchievement.h"
 #include "engine/network/sNetwork.h"
-#include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
 
 namespace {
 
 std::atomic<s64> gSeconds{100};
 KxNetClock::Reading steppedClock() { return {gSeconds.load(), 0}; }
-
-// Runs the network core once a frame, as the network system will.
-class uNetCoreDriver : public cUnit {
-  KX_DECLARE_DTI(uNetCoreDriver)
- public:
-  void move() override {
-    if (KxNetCore* core = KxNetCore::get()) {
-      core->update();
-      mUpdates.fetch_add(1);
-    }
-  }
-  std::atomic<u32> mUpdates{0};
-};
-KX_DEFINE_DTI(uNetCoreDriver, cUnit, 0);
 
 class InitListener : public nNetwork::nAchievement::Listener {
  public:
@@ -62,39 +46,28 @@ class NetworkCoreFrameRoadTest : public kxtest::GameMainTest {
     native::network::resetResults();
     kxtest::GameMainTest::SetUp();
     if (IsSkipped()) return;
-    mpGame->run([this] {
-      const sNetwork::Setup& main = mpMain->getNetwork()->getSetup();
-      const KxNetCore::Setup setup{u8(main.mode != 0), 0, 0, 0, main.name, main.name2};
-      mpCore = new KxNetCore(&setup);
-      mpDriver = new uNetCoreDriver;
-      mAdded = sUnit::get()->addUnit(20, mpDriver, 1ull << sAppUnit::GROUP_STATIC);
-    });
+    mpNetwork = mpMain->getNetwork();
+    mpCore = mpNetwork->getCore();
   }
   void TearDown() override {
-    if (mpMain) mpGame->run([this] {
-        delete mpObject;
-        delete mpCore;
-      });
     kxtest::GameMainTest::TearDown();
     KxNetClock::setSource(nullptr);
   }
 
+  sNetwork* mpNetwork = nullptr;
   KxNetCore* mpCore = nullptr;
-  uNetCoreDriver* mpDriver = nullptr;
-  nNetwork::nAchievement::Object* mpObject = nullptr;
-  bool mAdded = false;
 };
 
 }  // namespace
 
 TEST_F(NetworkCoreFrameRoadTest, TheFrameAdvancesTheClockAndRunsTheAchievementJobs) {
-  ASSERT_TRUE(mAdded);
+  ASSERT_NE(mpCore, nullptr);
   InitListener listener;
   bool named = false;
   mpGame->run([&] {
     named = std::string(mpCore->getNativeLayer()->getName2()).empty() && mpCore->isEnabledA();
-    mpObject = new nNetwork::nAchievement::Object;
-    mpObject->addListener(&listener);
+    mpNetwork->createAchievement();
+    mpNetwork->getAchievement()->addListener(&listener);
   });
   EXPECT_TRUE(named);
   const u64 before = KxNetClock::now();
@@ -102,14 +75,17 @@ TEST_F(NetworkCoreFrameRoadTest, TheFrameAdvancesTheClockAndRunsTheAchievementJo
     gSeconds += 1;
     frame();
   }
-  EXPECT_GE(mpDriver->mUpdates.load(), 3u);
   EXPECT_GE(KxNetClock::now() - before, 3000u);
   EXPECT_EQ(listener.mInits.load(), 1u);
+  // A reset deletes the achievement object.
+  mpGame->run([&] { mpNetwork->reset(); });
+  EXPECT_EQ(mpNetwork->getAchievement(), nullptr);
 }
 
-TEST_F(NetworkCoreFrameRoadTest, DeletingTheObjectAndTheCoreWhileASignInWaitsReturnsWithinTheBound) {
+TEST_F(NetworkCoreFrameRoadTest, DeletingTheMainSystemWhileASignInWaitsReturnsWithinTheBound) {
+  ASSERT_NE(mpCore, nullptr);
   mpGame->run([&] {
-    mpObject = new nNetwork::nAchievement::Object;
+    mpNetwork->createAchievement();
     mpCore->getAchievement()->getQueue()->post(nullptr, KX_NET_JOB_ACHIEVEMENT_SIGN_IN, KxNetJob::FLAG_NEED_ANSWER, 0);
   });
   for (int i = 0; i < 3; ++i) frame();
@@ -117,13 +93,7 @@ TEST_F(NetworkCoreFrameRoadTest, DeletingTheObjectAndTheCoreWhileASignInWaitsRet
   mpGame->run([&] { waiting = mpCore->getAchievement()->getQueue()->isRunning(KX_NET_JOB_ACHIEVEMENT_SIGN_IN); });
   EXPECT_TRUE(waiting);
   const auto begin = std::chrono::steady_clock::now();
-  mpGame->run([&] {
-    delete mpObject;
-    mpObject = nullptr;
-    delete mpCore;
-    mpCore = nullptr;
-  });
+  deleteMain();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(KxNetAchievement::DRAIN_LIMIT_MS));
   EXPECT_EQ(KxNetCore::get(), nullptr);
-  frame();  // the unit finds no core and does nothing
 }

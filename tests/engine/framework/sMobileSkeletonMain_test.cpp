@@ -196,7 +196,14 @@ TEST_F(sMobileSkeletonMainTest, SetsTheGamesFrameTimingAndStartUpState) {
   EXPECT_EQ(mpMain->getUnit()->getLineCount(), 32u);
   EXPECT_EQ(mpMain->getUnit()->getGroupCount(), 64u);
   for (u32 i = 0; i < sGUI::LANGUAGE_SETTINGS; ++i) EXPECT_EQ(mpMain->getGUI()->getLanguageId(i), 1u);
-  for (u32 i = 0; i < sNetwork::SESSION_MAX; ++i) EXPECT_EQ(mpMain->getNetwork()->getTransportKind(i), 8u);
+  for (u32 i = 0; i < sNetwork::USER_MAX; ++i) {
+    EXPECT_EQ(mpMain->getNetwork()->getContext(i)->getService(), 8);
+    EXPECT_EQ(mpMain->getNetwork()->getContext(i)->getOption(), 0);
+  }
+  EXPECT_EQ(mpMain->getNetwork()->getOption(), 0);
+  ASSERT_NE(mpMain->getNetwork()->getCore(), nullptr);
+  EXPECT_TRUE(mpMain->getNetwork()->getCore()->isEnabledA());
+  EXPECT_FALSE(mpMain->getNetwork()->getCore()->isEnabledPeerToPeer());
   EXPECT_EQ(mpMain->getAppCloud()->getCloudStorage(), mpMain->getCloudStorage());
   EXPECT_EQ(mpMain->getCamera()->getClearColor(), 0xff000000u);
   EXPECT_EQ(mpMain->getScene()->getCapacity(), 2048u);

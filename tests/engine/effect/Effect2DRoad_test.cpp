@@ -38,8 +38,9 @@ class Effect2DRoadTest : public kxtest::GameMainTest {
   void TearDown() override {
     if (mpMain)
       mpGame->run([this] {
-        for (cUnit* u : mMade)
-          if (u->isAlive()) u->kill();
+        for (cUnitRef<cUnit>& ref : mMade)
+          if (cUnit* u = ref.get(); u && u->isAlive()) u->kill();
+        mMade.clear();
         if (mpFile) mpFile->release();
       });
     if (mpMain) {
@@ -57,7 +58,7 @@ class Effect2DRoadTest : public kxtest::GameMainTest {
       if (!u || !sUnit::get()->addUnit(kLine, u, 1ull << sAppUnit::GROUP_STATIC)) return;
       if (before) before(u);
       if (give) u->setEffect2D(mpFile, ~0u, ~0u);
-      mMade.push_back(u);
+      mMade.emplace_back(u);
     });
     return u;
   }
@@ -66,7 +67,7 @@ class Effect2DRoadTest : public kxtest::GameMainTest {
     mpGame->run([&] {
       p = new uCoord;
       if (!sUnit::get()->addUnit(kLine, p, 1ull << sAppUnit::GROUP_STATIC)) return;
-      mMade.push_back(p);
+      mMade.emplace_back(p);
     });
     return p;
   }
@@ -93,7 +94,8 @@ class Effect2DRoadTest : public kxtest::GameMainTest {
   }
 
   rEffect2D* mpFile = nullptr;
-  std::vector<cUnit*> mMade;
+  // Weak: the units the tests end are deleted before the tear-down.
+  std::vector<cUnitRef<cUnit>> mMade;
   char mRoot[NATIVE_PATH_MAX] = {};
   bool mHadRoot = false;
 };

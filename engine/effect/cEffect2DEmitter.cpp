@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/effect/nEffect2DBirth.h"
+#include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffect2DRecord.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect2D.h"
@@ -90,7 +92,7 @@ bool cEffect2DEmitter::setup(u32 j, u32 k) {
   mFrameCounter = 0;
   const RangedF angle = emitter.angle();
   const f32 a = angle.base + angle.range * tableFloat(mRandom + 2);
-  const f32 c = std::cos(a), s = std::sin(a);
+  const f32 c = kxCos(a), s = kxSin(a);
   mRotation = KxMatrix::IDENTITY;
   mRotation.m[0][0] = c, mRotation.m[0][1] = s;
   mRotation.m[1][0] = -s, mRotation.m[1][1] = c;
@@ -167,13 +169,25 @@ bool cEffect2DEmitter::step() {
   if (mpOwner->getWorldPosMode()) mWorldPos = mpOwner->getEmitterWorldPos(emitter.jointNo());
   const KxFloat2 screen = mpOwner->getScreenPos();
   mOrigin = KxVector2(screen.v[0], screen.v[1]) + emitter.originOffset();
-  // Live particles age; their kinds' updates keep them alive.
+  // Births: the loop ends at the first empty pool, and the step still counts
+  // as an emission event.
+  const u32 n = emissionCount();
+  for (u32 i = 0; i < n; ++i) {
+    cEffect2DParticle* p = takeSlot((mControl & CONTROL_SPAWN_EVENTS) ? mEmissionEvents : mEmitted);
+    if (!p) break;
+    nEffect2DBirth::birth(this, p);
+    ++mEmitted;
+  }
+  if (n > 0) ++mEmissionEvents;
+  // Live particles swap their states and age; their kinds' updates keep them alive.
   mUpdatedCount = 0;
   if (mParticleKind <= KIND_LINE) {
     for (cEffect2DParticle* p = mpLiveHead; p; p = p->mpNext) {
       const u16 now = p->mStateBits & cEffect2DParticle::STATE_CURRENT;
       p->mStateBits = u16((p->mStateBits & cEffect2DParticle::STATE_IN_USE) |
                           (now ? 0 : cEffect2DParticle::STATE_CURRENT) | (now ? cEffect2DParticle::STATE_PREVIOUS : 0));
+      auto* common = &reinterpret_cast<nEffect2DParticle::Sprite*>(p)->common;
+      common->pos[p->current()] = common->pos[p->previous()];
       p->mStepFlags = 0;
       ++p->mAge;
       ++mUpdatedCount;
@@ -184,6 +198,108 @@ bool cEffect2DEmitter::step() {
     return false;
   }
   return true;
+}
+
+u16 cEffect2DEmitter::periodLength(u32 ranged, f32 step, f32* accumulator) {
+  const u32 base = ranged & 0xffff, range = ranged >> 16;
+  u32 v;
+  if (step == 0.0f || !std::isfinite(step)) {
+    const u32 w = nextRandom();
+    v = range ? base + w % (range + 1) : base;
+  } else {
+    const f32 a = std::trunc(*accumulator + f32(base));
+    if (!(a >= f32(base)))
+      v = base;
+    else if (a > f32(base + range))
+      v = base + range;
+    else {
+      v = u32(a);
+      *accumulator += step;
+    }
+  }
+  return u16(v > 0xffff ? 0xffff : v);
+}
+
+void cEffect2DEmitter::endPeriod() {
+  if (mPeriodsLeft == 0) {
+    mEmissionState = EMIT_PERIOD_START;
+    return;
+  }
+  if (--mPeriodsLeft > 0) {
+    mEmissionState = EMIT_PERIOD_START;
+  } else {
+    mFlags |= FLAG_FINISHING;
+    mEmissionState = EMIT_FINISHED;
+  }
+}
+
+u32 cEffect2DEmitter::emissionCount() {
+  const rEffect2D* resource = mpOwner->getEffect2D();
+  const cEmitterBlock emitter(resource ? resource->getEmitterBlock(mEntryIndex) : cEffectPayload());
+  const bool single = mEmissionKind == 0;
+  u32 count = 0;
+  switch (mEmissionState) {
+    case EMIT_START:
+      mFrameCounter = mEmitted = mEmissionEvents = 0;
+      mCountdown = mStartDelay;
+      mEmissionState = EMIT_DELAY;
+      [[fallthrough]];
+    case EMIT_DELAY: {
+      if (mCountdown > 0) {
+        --mCountdown;
+        return 0;  // the frame counter waits for the delay
+      }
+      if (single) {
+        mPeriodsLeft = 1;
+      } else {
+        const u32 word = emitter.periodCount(), w = nextRandom();
+        const u32 v = (word >> 16) ? (word & 0xffff) + w % ((word >> 16) + 1) : (word & 0xffff);
+        mPeriodsLeft = u16(v > 0xffff ? 0xffff : v);
+      }
+      mEmissionState = EMIT_PERIOD_START;
+      [[fallthrough]];
+    }
+    case EMIT_PERIOD_START:
+      mCountdown = single ? 1 : periodLength(emitter.periodLength(), emitter.periodStep(), &mPeriodAccumulator);
+      mEmissionState = EMIT_EMITTING;
+      [[fallthrough]];
+    case EMIT_EMITTING: {
+      if (single) {
+        count = 1;
+      } else if (const cEffectPayload::Track t = emitter.countTrack(); t.data && (mFlags & FLAG_COUNT_TRACK)) {
+        count = nEffectTrack::evalKeyTrackInt(t.data, t.size, nEffect2DBirth::trackTime(this, t.data, t.size, mFrameCounter),
+                                              mCountRandom);
+      } else {
+        const u32 word = emitter.particlesPerFrame(), w = nextRandom();
+        count = (word >> 16) ? (word & 0xffff) + w % ((word >> 16) + 1) : (word & 0xffff);
+      }
+      // A period of no frames emits for one.
+      if (mCountdown > 0) --mCountdown;
+      if (mCountdown == 0) {
+        if (single) {
+          mFlags |= FLAG_FINISHING;
+          mEmissionState = EMIT_FINISHED;
+        } else {
+          mCountdown = periodLength(emitter.pauseLength(), emitter.pauseStep(), &mPauseAccumulator);
+          if (mCountdown > 0)
+            mEmissionState = EMIT_PAUSE;
+          else
+            endPeriod();
+        }
+      }
+      break;
+    }
+    case EMIT_PAUSE:
+      if (mCountdown > 0) --mCountdown;
+      if (mCountdown == 0) endPeriod();
+      break;
+    case EMIT_FINISHED:
+      break;
+    default:
+      return 0;  // no state: the frame counter stands
+  }
+  ++mFrameCounter;
+  return count;
 }
 
 void cEffect2DEmitter::restart() {
@@ -229,6 +345,7 @@ cEffect2DParticle* cEffect2DEmitter::takeSlot(u32 spawnIndex) {
   p->mAnimatedFlags = 0;
   p->mAge = 0;
   p->mStepFlags = 0;
+  reinterpret_cast<nEffect2DParticle::Sprite*>(p)->common.lifeWeight = 1.0f;
   return p;
 }
 

@@ -4,28 +4,18 @@
 // a pool of particle slots with a free and a live list, and decides each
 // effect frame how many particles to emit.
 //
-// Not yet: the emission states, the particles' birth, update and draw; an
-// emitter emits nothing, and stops once it is finishing.
+// Each step runs the emission states (start delay, periods, pauses, the
+// repeat count), takes free slots for the frame's particles and gives them
+// their birth state (nEffect2DBirth), then ages every live particle.
+// Not yet: the kinds' per-frame updates and their draws; a live particle
+// keeps its birth state and stays alive.
 #include "engine/core/KxMath.h"
+#include "engine/effect/cEffect2DParticle.h"
 #include "engine/effect/rEffect2D.h"
 
 class cDraw;
 class cPrim;
 class uEffect2D;
-
-// The common head of every particle slot; the kind's fields follow.
-struct cEffect2DParticle {
-  enum : u16 { STEP_DEAD = 1u << 0, STEP_LIFE_FADE = 1u << 2, STEP_START_DIRECTION = 1u << 3 };
-  enum : u16 { STATE_IN_USE = 1u << 0, STATE_CURRENT = 1u << 1, STATE_PREVIOUS = 1u << 2 };
-  cEffect2DParticle* mpPrev;
-  cEffect2DParticle* mpNext;
-  u16 mSlotIndex;
-  u16 mSpawnIndex;
-  u16 mStepFlags;
-  u16 mStateBits;
-  u32 mAnimatedFlags;
-  u32 mAge;
-};
 
 struct cEffect2DEmitter {
   // Emitter flags.
@@ -106,6 +96,8 @@ struct cEffect2DEmitter {
   void returnAll();
   // The particles of the kind (none yet).
   void draw(cDraw* draw, cPrim* prim, u32 alpha, u32 textureIndex, void* work);
+  // Particles to emit this frame by the emission state; advances the state.
+  u32 emissionCount();
 
   // The next word and float of the effect random tables.
   u32 nextRandom();
@@ -119,6 +111,8 @@ struct cEffect2DEmitter {
 
  private:
   void resetRuntime();
+  void endPeriod();
+  u16 periodLength(u32 ranged, f32 step, f32* accumulator);
 };
 
 static_assert(sizeof(cEffect2DEmitter) <= 320, "an emitter state takes 320 bytes of the unit's buffer");

@@ -435,6 +435,15 @@ void uEffect2D::keepHoldOff() {
 
 // ---------------------------------------------------------------- unit slots
 
+void uEffect2D::initCustomPosition(cEffect2DEmitter* emitter, cEffect2DParticle* particle, void* motionArea,
+                                   const KxVector2& offset, const KxVector2& startDirection) {
+  auto* common = &reinterpret_cast<nEffect2DParticle::Sprite*>(particle)->common;
+  common->pos[0] = common->pos[1] = emitter->mOrigin + offset;
+  auto* area = static_cast<nEffect2DParticle::MotionStill*>(motionArea);
+  area->direction = startDirection;
+  area->offset = offset;
+}
+
 bool uEffect2D::getBoundingSphere(KxVector3* centre, f32* radius) {
   if (centre) *centre = mPos;
   if (radius) *radius = 100.0f;

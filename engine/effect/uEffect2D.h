@@ -68,10 +68,14 @@ class uEffect2D : public uCoord {
   virtual bool onParentUpdated() { return true; }                             // slot 26
   virtual bool build();                                                       // slot 27
   virtual void freeEmitters();                                                // slot 28
-  virtual void particleHook(cEffect2DEmitter*, cEffect2DParticle*) {}         // slot 29
-  // Start and per-step position of a particle of motion mode 3.
-  virtual KxVector2 initCustomPosition(cEffect2DEmitter*, cEffect2DParticle*) { return KxVector2(); }  // slot 30
-  virtual bool updateCustomPosition(cEffect2DEmitter*, cEffect2DParticle*) { return true; }            // slot 31
+  // May change a new particle's colour and shade states (`count` colours: 1
+  // for sprites, 2 for the line kinds); does nothing here.
+  virtual void particleHook(cEffect2DEmitter*, KxColor*, u32, u32*, KxVector2*) {}  // slot 29
+  // The start of a particle of motion mode 3: both positions at the origin
+  // plus the offset, and (start direction, offset) in its motion area.
+  virtual void initCustomPosition(cEffect2DEmitter* emitter, cEffect2DParticle* particle, void* motionArea,
+                                  const KxVector2& offset, const KxVector2& startDirection);       // slot 30
+  virtual bool updateCustomPosition(cEffect2DEmitter*, cEffect2DParticle*) { return true; }  // slot 31
   virtual void drawRenderTarget(cDraw*) {}                                    // slot 32
 
   // ---- playing ----

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffect2D.h"
@@ -17,6 +18,7 @@
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
+#include "tools/builders/E2dBuilder.h"
 
 namespace {
 
@@ -161,13 +163,25 @@ TEST_F(Effect2DRoadTest, KillNumbersAtBothEndsOfTheRangeEndIt) {
 }
 
 TEST_F(Effect2DRoadTest, RequestEndLetsTheEmittersFinish) {
-  cUnitRef<uEffect2D> ref = start();
+  // Asked before its first particle it ends at its first steps; once it has
+  // particles, no more are born (they run out by their own updates).
+  cUnitRef<uEffect2D> early = start();
+  cUnitRef<uEffect2D> playing = start();
   frame();
   frame();
-  ASSERT_FALSE(ended(ref));
-  mpGame->run([&] { ref.get()->requestEnd(); });
-  EXPECT_LE(framesUntilEnd(ref, 3), 2u);
-  EXPECT_TRUE(ended(ref));
+  ASSERT_FALSE(ended(early));
+  const u32 born = onGame<u32>([&] { return playing.get()->getEmitter(0)->mEmitted; });
+  EXPECT_GT(born, 0u);
+  mpGame->run([&] {
+    early.get()->getEmitter(0)->returnAll();
+    early.get()->requestEnd();
+    playing.get()->requestEnd();
+  });
+  EXPECT_LE(framesUntilEnd(early, 3), 2u);
+  EXPECT_TRUE(ended(early));
+  frame();
+  EXPECT_EQ(onGame<u32>([&] { return playing.get()->getEmitter(0)->mEmitted; }), born);
+  EXPECT_TRUE(onGame<bool>([&] { return playing.get()->getEmitter(0)->isFinishing(); }));
 }
 
 TEST_F(Effect2DRoadTest, AParentThatDiesEndsItByItsEndType) {
@@ -225,6 +239,42 @@ TEST_F(Effect2DRoadTest, InSchedulerModeTheFirstPassBuildsAndEndingsSleep) {
   framesUntilEnd(ref, 20);
   EXPECT_TRUE(onGame<bool>([&] { return ref.get() && ref.get()->isAlive() && ref.get()->getSleepMode(); }));
   mpGame->run([&] { ref.get()->requestEnd(); });
+}
+
+TEST_F(Effect2DRoadTest, EmittersGiveBirthThroughTheFramesPasses) {
+  // A single particle after a delay of 10, and a stream of 3 periods of 5
+  // frames with 2 particles a frame and pauses of 4, however the frames
+  // group the steps.
+  kxtest::E2dBuilder b;
+  kxtest::E2dEntry single;
+  single.kind = nEffect2D::KIND_LINE;
+  single.emission = 0;
+  single.emitter = kxtest::E2dBuilder::emitter(4);
+  single.emitter->u32at(28, kxtest::E2dBuilder::ranged(10));
+  single.particle = kxtest::E2dBuilder::points(nEffect2D::KIND_LINE, 0, 0);
+  kxtest::E2dEntry stream = single;
+  stream.emission = 2;
+  stream.emitter = kxtest::E2dBuilder::emitter(64);
+  stream.emitter->u32at(32, 2).u32at(36, 3).u32at(40, 5).u32at(44, 4);
+  b.entries = {single, stream};
+  const std::vector<u8> bytes = b.build();
+  rEffect2D* file = nullptr;
+  mpGame->run([&] {
+    KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+    file = static_cast<rEffect2D*>(sResource::get()->loadFromStream(&in, &rEffect2D::DTI, "effect\\road", 2));
+  });
+  ASSERT_NE(file, nullptr);
+  cUnitRef<uEffect2D> ref = start([&](uEffect2D* u) { u->setEffect2D(file, ~0u, ~0u); }, false);
+  ASSERT_EQ(onGame<u32>([&] { return ref.get()->getGeneratorNum(); }), 2u);
+  for (u32 i = 0; i < 40; ++i) frame();
+  EXPECT_EQ(onGame<u32>([&] { return ref.get()->getEmitter(0)->mEmitted; }), 1u);
+  EXPECT_EQ(onGame<u32>([&] { return ref.get()->getEmitter(1)->mEmitted; }), 30u);
+  EXPECT_TRUE(onGame<bool>([&] { return ref.get()->getEmitter(0)->isFinishing() && ref.get()->getEmitter(1)->isFinishing(); }));
+  mpGame->run([&] {
+    ref.get()->kill();
+    ref.get()->setResource(nullptr);
+    file->release();
+  });
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/rRenderTargetTexture.h"
 #include "engine/render/rTexture.h"
-#include "tests/engine/effect/EffectFileTestSupport.h"
+#include "tests/engine/effect/Effect2DTestSupport.h"
 #include "tools/builders/E2dBuilder.h"
 #include "tools/builders/EanBuilder.h"
 #include "tools/builders/KxTexBuilder.h"
@@ -33,79 +33,8 @@ using kxtest::E2dEntry;
 using kxtest::EflBlock;
 using U = uEffect2D;
 
-std::vector<u8> texFile() {
-  KxTexBuilder t;
-  t.width = t.height = 2;
-  t.data.assign(16, 0x80);
-  const std::string s = t.build();
-  return std::vector<u8>(s.begin(), s.end());
-}
-
-// A line entry: ready without any resource.
-E2dEntry lineEntry(u32 count = 2, u32 group = ~0u, u32 material = ~0u) {
-  E2dEntry e;
-  e.kind = KIND_LINE;
-  e.emitter = E2dBuilder::emitter(count, group, material);
-  e.particle = E2dBuilder::points(KIND_LINE, 0, 0);
-  return e;
-}
-
-class Effect2DUnitTest : public kxtest::EffectFileFixture {
- protected:
-  void SetUp() override {
-    EffectFileFixture::SetUp();
-    if (!render) return;
-    effects = new sEffect;
-    ASSERT_TRUE(put(&rTexture::DTI, "fx\\t0", texFile()));
-    ASSERT_TRUE(put(&rRenderTargetTexture::DTI, "fx\\target", texFile()));
-    kxtest::EanBuilder anim;
-    anim.animations = {kxtest::EanBuilder::sheet(2, 2, 2, 2)};
-    ASSERT_TRUE(put(&rEffectAnim::DTI, "fx\\anim", anim.build()));
-  }
-  void TearDown() override {
-    for (U* u : units) delete u;
-    for (rEffect2D* e : files) e->release();
-    delete effects;
-    EffectFileFixture::TearDown();
-  }
-  rEffect2D* load(E2dBuilder& b) {
-    const std::string path = "fx\\e" + std::to_string(files.size());
-    if (!put(&rEffect2D::DTI, path.c_str(), b.build())) return nullptr;
-    auto* e = static_cast<rEffect2D*>(mpManager->requestResource(&rEffect2D::DTI, path.c_str(), sResource::REQUEST_NOW));
-    if (e) files.push_back(e);
-    return e;
-  }
-  // An active unit stepping one effect frame per update (the file's 60 fps
-  // on the main system's 30), playing the file.
-  U* play(E2dBuilder& b, const std::function<void(U*)>& before = nullptr) {
-    auto* u = new U;
-    units.push_back(u);
-    u->setBeFlag(cUnit::STATE_ACTIVE);
-    u->setDeltaTime(0.5f);
-    if (before) before(u);
-    u->setEffect2D(load(b), ~0u, ~0u);
-    return u;
-  }
-  static E2dBuilder oneLine(u32 count = 2) {
-    E2dBuilder b;
-    b.entries = {lineEntry(count)};
-    return b;
-  }
-  // Updates until the unit is no longer active or asleep, at most `limit`; the updates run.
-  static u32 runUntilEnd(U* u, u32 limit) {
-    u32 n = 0;
-    while (n < limit && u->getBeFlag() == cUnit::STATE_ACTIVE && !u->getSleepMode()) {
-      u->move();
-      u->moveThird();
-      ++n;
-    }
-    return n;
-  }
-
-  sEffect* effects = nullptr;
-  std::vector<U*> units;
-  std::vector<rEffect2D*> files;
-};
+using Effect2DUnitTest = kxtest::Effect2DFixture;
+using kxtest::lineEntry;
 
 TEST_F(Effect2DUnitTest, OnlyEnabledEntriesBecomeEmitters) {
   E2dEntry kind4 = lineEntry();

@@ -86,7 +86,7 @@ void spawn(Birth& b) {
     const u32 n = E.orderedCount();
     f32 t;
     if (n) {
-      const u32 d = area == SPAWN_ELLIPSE ? n : n + 1;
+      const u64 d = area == SPAWN_ELLIPSE ? u64(n) : u64(n) + 1;
       t = f32(b.p->mSpawnIndex % d) / f32(n);
     } else {
       t = b.r();

@@ -229,6 +229,17 @@ TEST_F(Emitter2DTest, OrderedSpawnAreasPlaceTheirParticlesInTurn) {
   }
 }
 
+TEST_F(Emitter2DTest, TheLargestOrderedCountDoesNotWrapItsDivisor) {
+  E2dEntry e = stream(4, 1, 0, 1, 0);
+  e.emitter->u8at(80, SPAWN_BOX_X).u32at(84, 0xffffffffu).f32at(64, 10.0f);
+  U* u = start(e);
+  births(u, 2);
+  const auto particles = live(u);
+  ASSERT_EQ(particles.size(), 2u);
+  EXPECT_NEAR(common(particles[0]).pos[0].x, -10.0f, 1e-3f);
+  EXPECT_NEAR(common(particles[1]).pos[0].x, -10.0f, 1e-3f);
+}
+
 TEST_F(Emitter2DTest, LifeStatesByMode) {
   struct Row {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rVertices.h"
@@ -92,6 +93,7 @@ sEffect::sEffect() {
   rEffectAnim::startUp();
   rVertices::startUp();
   rEffectList::startUp();
+  rEffect2D::startUp();
 }
 
 sEffect::~sEffect() {

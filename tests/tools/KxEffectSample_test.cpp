@@ -10,6 +10,7 @@
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
+#include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rVertices.h"
@@ -79,6 +80,16 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
     }
     r->release();
   }
+  ASSERT_FALSE(want.effects2d.empty());
+  for (const auto& e : want.effects2d) {
+    SCOPED_TRACE(e.path);
+    auto* r = static_cast<rEffect2D*>(get(&rEffect2D::DTI, e.path));
+    ASSERT_NE(r, nullptr) << "not in the bundle";
+    ASSERT_EQ(r->getListNum(), e.file.entries.size());
+    for (u32 i = 0; i < r->getListNum(); ++i)
+      EXPECT_TRUE(rEffect2D::isEntry2DReady(r->getEntryResource(i))) << "entry " << i;
+    r->release();
+  }
   EXPECT_EQ(resources->getResourceCount(), 0u);
   delete resources;
   render->getRing().drain();
@@ -103,6 +114,9 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"list a 0\n", "line 1"},
       {"list a 60\njoint\nbillboard 0 t\n", "line 3"},
       {"# fine\nsparkle a\n", "line 2"},
+      {"sprite2d t a 4 1\n", "line 1"},                              // no 2D effect yet
+      {"effect2d a 60\nsprite2d t a 0 1\n", "line 2"},               // an empty pool
+      {"effect2d a 60\nlist b 60\nsprite2d t a 4 1\n", "line 3"},  // the list ended the 2D effect
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

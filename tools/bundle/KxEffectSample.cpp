@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rVertices.h"
@@ -35,6 +36,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
   std::string line;
   u32 number = 0;
   kxtest::EflBuilder* list = nullptr;
+  kxtest::E2dBuilder* effect2d = nullptr;
   while (std::getline(lines, line)) {
     ++number;
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -63,6 +65,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
           for (u32 k = 0; k < 4; ++k) t.file.data[(u64(y) * w + x) * 4 + k] = colour[((y / ch) * cols + x / cw) * 4 + k];
       out->textures.push_back(std::move(t));
       list = nullptr;
+      effect2d = nullptr;
     } else if (word == "animation") {
       KxEffectSamples::Animation a;
       u32 cols = 0, rows = 0, w = 0, h = 0;
@@ -72,6 +75,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       a.file.animations = {kxtest::EanBuilder::sheet(cols, rows, w, h)};
       out->animations.push_back(std::move(a));
       list = nullptr;
+      effect2d = nullptr;
     } else if (word == "vertices") {
       KxEffectSamples::Vertices v;
       if (!readPath(in, &v.path)) return fail("vertices <path> and x y z triples");
@@ -84,6 +88,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (!in.eof() || v.file.vertices.empty()) return fail("vertices <path> and x y z triples");
       out->vertices.push_back(std::move(v));
       list = nullptr;
+      effect2d = nullptr;
     } else if (word == "nulls") {
       KxEffectSamples::Nulls n;
       u32 count = 0;
@@ -93,6 +98,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       for (u32 i = 0; i < count; ++i) n.file.records.push_back(kxtest::NlsBuilder::pattern(u8(i * 16)));
       out->nulls.push_back(std::move(n));
       list = nullptr;
+      effect2d = nullptr;
     } else if (word == "list") {
       KxEffectSamples::List l;
       f32 fps = 0.0f;
@@ -101,6 +107,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       l.file.baseFps = fps;
       out->lists.push_back(std::move(l));
       list = &out->lists.back().file;
+      effect2d = nullptr;
     } else if (word == "joint") {
       if (!list) return fail("a joint follows a list line");
       if (!atEnd(in)) return fail("a joint line is one word");
@@ -121,8 +128,32 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.lifeBlock = kxtest::EflBlock(64);
       e.motion = kxtest::EflBlock::motion();
       list->entries.push_back(std::move(e));
+    } else if (word == "effect2d") {
+      KxEffectSamples::Effect2D e;
+      f32 fps = 0.0f;
+      if (!readPath(in, &e.path) || !kxReadSourceFloat(in, &fps) || !(fps > 0.0f) || !atEnd(in))
+        return fail("effect2d <path> <frame rate above 0>");
+      e.file.baseFps = fps;
+      out->effects2d.push_back(std::move(e));
+      effect2d = &out->effects2d.back().file;
+      list = nullptr;
+    } else if (word == "sprite2d") {
+      if (!effect2d) return fail("a sprite2d line follows an effect2d line");
+      std::string texture, animation;
+      u32 pool = 0, perFrame = 0;
+      if (!readPath(in, &texture) || !readPath(in, &animation) || !kxReadSourceNumber(in, 1, 0xffff, &pool) ||
+          !kxReadSourceNumber(in, 0, 0xffff, &perFrame) || !atEnd(in))
+        return fail("sprite2d <texture path> <animation path> <pool 1-65535> <per frame>");
+      kxtest::E2dEntry e;
+      e.emission = 1;
+      e.kind = nEffect2D::KIND_SPRITE;
+      kxtest::EflBlock emitter = kxtest::E2dBuilder::emitter(pool);
+      emitter.u32at(32, kxtest::E2dBuilder::ranged(u16(perFrame))).u32at(40, kxtest::E2dBuilder::ranged(1));
+      e.emitter = emitter;
+      e.particle = kxtest::E2dBuilder::particle(texture, animation);
+      effect2d->entries.push_back(std::move(e));
     } else {
-      return fail("a line starts with texture, animation, vertices, nulls, list, joint or billboard");
+      return fail("a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d or sprite2d");
     }
   }
   return true;
@@ -151,6 +182,10 @@ bool writeSampleEffects(KxBundle& bundle) {
   for (auto& l : s.lists) {
     const std::vector<u8> b = l.file.build();
     if (!bundle.writeResource(&rEffectList::DTI, l.path.c_str(), b.data(), b.size())) return false;
+  }
+  for (auto& e : s.effects2d) {
+    const std::vector<u8> b = e.file.build();
+    if (!bundle.writeResource(&rEffect2D::DTI, e.path.c_str(), b.data(), b.size())) return false;
   }
   return true;
 }

@@ -9,10 +9,14 @@
 //   list       <path> <frame rate>
 //   joint                                               a joint at the unit, unscaled
 //   billboard  <joint> <texture path> <animation path>  a billboard entry
+//   effect2d   <path> <frame rate>                      a 2D effect
+//   sprite2d   <texture path> <animation path> <pool> <per frame>
+//                                                       an endless stream of sprites of the 2D effect above
 // '#' starts a comment.
 #include <string>
 #include <vector>
 
+#include "tools/builders/E2dBuilder.h"
 #include "tools/builders/EanBuilder.h"
 #include "tools/builders/EflBuilder.h"
 #include "tools/builders/KxTexBuilder.h"
@@ -45,6 +49,11 @@ struct KxEffectSamples {
   std::vector<Vertices> vertices;
   std::vector<Nulls> nulls;
   std::vector<List> lists;
+  struct Effect2D {
+    std::string path;
+    kxtest::E2dBuilder file;
+  };
+  std::vector<Effect2D> effects2d;
 };
 
 // False, with "line N: why" in error, at the first bad line.

@@ -6,6 +6,9 @@
 // evaluators with the bytes left so that one that does not fit is absent,
 // and a path is only a path when its NUL lies inside its 64 bytes and the
 // view. Nothing read this way can leave the payload.
+#include <cstring>
+#include <new>
+
 #include "engine/core/KxBytes.h"
 #include "engine/core/cResource.h"
 
@@ -61,3 +64,23 @@ class cEffectPayload {
   const u8* mpData = nullptr;
   u32 mSize = 0;
 };
+
+// The effect files that resolve entries take their image the same way: one
+// record per entry in a block of the file class, then the payload copied out
+// of the file. False when a block cannot be had; what was taken stays set
+// for the caller's clear.
+template <class Record>
+bool kxTakeEffectImage(const KxDTI& owner, u32 records, const u8* payload, u32 payloadSize, Record*& outRecords,
+                       u32& outRecordNum, u8*& outPayload, u32& outPayloadSize) {
+  if (records) {
+    outRecords = static_cast<Record*>(kxClassBlockAlloc(owner, u64(records) * sizeof(Record)));
+    if (!outRecords) return false;
+    for (u32 i = 0; i < records; ++i) new (&outRecords[i]) Record();
+    outRecordNum = records;
+  }
+  outPayload = static_cast<u8*>(kxClassBlockAlloc(owner, payloadSize, true));
+  if (!outPayload) return false;
+  std::memcpy(outPayload, payload, payloadSize);
+  outPayloadSize = payloadSize;
+  return true;
+}

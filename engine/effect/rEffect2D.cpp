@@ -116,21 +116,8 @@ bool rEffect2D::load(KxStream* stream) {
   mBaseFps = kxReadF32(file + H_BASE_FPS);
   mListNum = kxRead32(file + H_LIST_NUM);
   const u32 payloadSize = kxRead32(file + H_PAYLOAD_SIZE);
-  bool ok = true;
-  if (mListNum) {
-    mpRecords = static_cast<cEntryResource*>(kxClassBlockAlloc(DTI, u64(mListNum) * sizeof(cEntryResource)));
-    ok = mpRecords != nullptr;
-    for (u32 i = 0; ok && i < mListNum; ++i) new (&mpRecords[i]) cEntryResource();
-    if (ok) mRecordNum = mListNum;
-  }
-  if (ok) {
-    mpPayload = static_cast<u8*>(kxClassBlockAlloc(DTI, payloadSize, true));
-    ok = mpPayload != nullptr;
-  }
-  if (ok) {
-    std::memcpy(mpPayload, file + HEADER_SIZE, payloadSize);
-    mPayloadSize = payloadSize;
-  }
+  const bool ok =
+      kxTakeEffectImage(DTI, mListNum, file + HEADER_SIZE, payloadSize, mpRecords, mRecordNum, mpPayload, mPayloadSize);
   temp->free(file);
   if (!ok) {
     clear();

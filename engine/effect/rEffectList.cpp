@@ -224,21 +224,8 @@ bool rEffectList::load(KxStream* stream) {
   mLinkedRecordOffset = kxRead32(file + H_LINKED);
   const u32 payloadSize = kxRead32(file + H_PAYLOAD_SIZE);
   const u32 records = mListNum + (mUnitGeneratorType ? 1 : 0);
-  bool ok = true;
-  if (records) {
-    mpRecords = static_cast<cEntryResource*>(kxClassBlockAlloc(DTI, u64(records) * sizeof(cEntryResource)));
-    ok = mpRecords != nullptr;
-    for (u32 i = 0; ok && i < records; ++i) new (&mpRecords[i]) cEntryResource();
-    if (ok) mRecordNum = records;
-  }
-  if (ok) {
-    mpPayload = static_cast<u8*>(kxClassBlockAlloc(DTI, payloadSize, true));
-    ok = mpPayload != nullptr;
-  }
-  if (ok) {
-    std::memcpy(mpPayload, file + HEADER_SIZE, payloadSize);
-    mPayloadSize = payloadSize;
-  }
+  const bool ok =
+      kxTakeEffectImage(DTI, records, file + HEADER_SIZE, payloadSize, mpRecords, mRecordNum, mpPayload, mPayloadSize);
   temp->free(file);
   if (!ok) {
     clear();

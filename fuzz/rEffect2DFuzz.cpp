@@ -25,30 +25,13 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/cGLDevice.h"
 #include "fuzz/Effect2DFuzzFiles.h"
+#include "fuzz/EffectFuzzRoot.h"
 
 namespace {
 
-char gRoot[] = "/tmp/kxe2dfuzzXXXXXX";
-
-void removeRoot() {
-  const std::string root(gRoot);
-  for (const char* f : {"/nativeIOS/fx/tex.tex", "/resource/fx/anim.ean", "/nativeIOS/fx/model.mod",
-                        "/nativeIOS/fx/child.efl"})
-    std::remove((root + f).c_str());
-  for (const char* d : {"/nativeIOS/fx", "/resource/fx", "/nativeIOS", "/resource", ""}) rmdir((root + d).c_str());
-}
-
 sResource* manager() {
   static sResource* const m = [] {
-    if (!mkdtemp(gRoot)) std::abort();
-    std::atexit(&removeRoot);
-    if (!kxfuzz::writeEffectFuzzFiles(gRoot)) std::abort();
-    nativeSetResourceRoot(gRoot);
-    static cGLDevice device;
-    cGLDevice::ProbeInput in;
-    in.maxTextureSize = 1024;
-    device.probe(in);
-    cGLDevice::setCurrent(&device);
+    kxfuzz::makeEffectFuzzRoot("/tmp/kxe2dfuzzXXXXXX");
     new sMain;
     new sEffect;
     return new sResource();

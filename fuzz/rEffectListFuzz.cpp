@@ -24,31 +24,13 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/cGLDevice.h"
-#include "fuzz/EffectFuzzFiles.h"
+#include "fuzz/EffectFuzzRoot.h"
 
 namespace {
 
-char gRoot[] = "/tmp/kxeflfuzzXXXXXX";
-
-void removeRoot() {
-  const std::string root(gRoot);
-  for (const char* f : {"/nativeIOS/fx/tex.tex", "/resource/fx/anim.ean", "/nativeIOS/fx/model.mod",
-                        "/nativeIOS/fx/child.efl"})
-    std::remove((root + f).c_str());
-  for (const char* d : {"/nativeIOS/fx", "/resource/fx", "/nativeIOS", "/resource", ""}) rmdir((root + d).c_str());
-}
-
 sResource* manager() {
   static sResource* const m = [] {
-    if (!mkdtemp(gRoot)) std::abort();
-    std::atexit(&removeRoot);
-    if (!kxfuzz::writeEffectFuzzFiles(gRoot)) std::abort();
-    nativeSetResourceRoot(gRoot);
-    static cGLDevice device;
-    cGLDevice::ProbeInput in;
-    in.maxTextureSize = 1024;
-    device.probe(in);
-    cGLDevice::setCurrent(&device);
+    kxfuzz::makeEffectFuzzRoot("/tmp/kxeflfuzzXXXXXX");
     return new sResource();
   }();
   return m;

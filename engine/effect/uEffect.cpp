@@ -4,6 +4,7 @@
 
 #include "engine/effect/nBillboard.h"
 #include "engine/effect/nEffectHelper.h"
+#include "engine/effect/sEffect.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
 #include "engine/model/uModel.h"
@@ -39,6 +40,14 @@ KxMatrix mirrored(const KxMatrix& rotation, u32 order) {
 }
 
 }  // namespace
+
+bool uEffect::reserveTempBuffer(u32 size) {
+  if (size > mTempWorkSize) mTempWorkSize = size;
+  const sEffect* effects = sEffect::get();
+  if (effects && effects->getTempBuffSize() >= mTempWorkSize) return true;
+  mMode |= MODE_ERROR_WORK_SIZE;
+  return false;
+}
 
 KxMatrix uEffect::getJointParentMatrix(s32 n, bool mirror) {
   uCoord* parent = mpParent.get();

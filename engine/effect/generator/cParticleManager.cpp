@@ -107,7 +107,8 @@ void cParticleManager::frameSync() {
 
 bool cParticleManager::isAlive(const cDraw* draw) const {
   if (!(mStatus & STATUS_DRAWABLE) || !draw) return false;
-  if (!(getPassMask() & draw->getBranchMode())) return false;
+  // The pass bits are the view mask the unit system draws the unit for.
+  if (!(getPassMask() & draw->getViewMask())) return false;
   return !isCulled(draw);
 }
 

@@ -42,9 +42,18 @@ class cTestGenerator : public cParticleGenerator {
 };
 KX_DEFINE_DTI(cTestGenerator, cParticleGenerator, 0);
 
+// A 3D effect unit whose generators the tests bind themselves: its own
+// build does nothing.
+class uChainTestEffect : public uEffect {
+  KX_DECLARE_DTI(uChainTestEffect)
+ public:
+  bool build() override { return true; }
+};
+KX_DEFINE_DTI(uChainTestEffect, uEffect, 0);
+
 // A 3D effect unit whose draw records, per generator, the sort key of the
 // recorder its layer gives and the light record it attached.
-class uKeyProbeEffect : public uEffect {
+class uKeyProbeEffect : public uChainTestEffect {
   KX_DECLARE_DTI(uKeyProbeEffect)
  public:
   void draw(cDraw* draw) override {
@@ -64,7 +73,7 @@ class uKeyProbeEffect : public uEffect {
   u32 light[8] = {};
   u32 drawn = 0;
 };
-KX_DEFINE_DTI(uKeyProbeEffect, uEffect, 0);
+KX_DEFINE_DTI(uKeyProbeEffect, uChainTestEffect, 0);
 
 // A unit that a particle may own.
 class uOwnedProbe : public cUnit {
@@ -149,7 +158,7 @@ std::vector<u32> indexes(const cParticle* p) {
 class ParticleGeneratorTest : public kxtest::GameMainTest {
  protected:
   // A unit in move line 8 playing the list.
-  template <class T = uEffect>
+  template <class T = uChainTestEffect>
   T* addUnit(const EflBuilder& b, const char* path) {
     rEffectList* list = loadList(b, path);
     EXPECT_NE(list, nullptr);

@@ -21,9 +21,12 @@
 #include "engine/effect/sEffect.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "engine/model/uModel.h"
 #include "engine/render/rTexture.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
+#include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/EanBuilder.h"
 #include "tools/builders/EflBuilder.h"
 #include "tools/builders/KxTexBuilder.h"
@@ -346,6 +349,86 @@ TEST_F(EffectUnitTest, AChildWhoseParentEffectDiedEnds) {
   for (u32 k = 0; k < 4; ++k) frame();
   EXPECT_EQ(child->getParentEffect(), nullptr);
   EXPECT_FALSE(nEffectHelper::isUnitAlive(ref));
+}
+
+TEST_F(EffectUnitTest, JointFixModeHoldsTheJointsUntilJointUpdateFlagRefreshesThem) {
+  // A linked-list record with flag bit 3 turns the mode on with the list.
+  EflBuilder fixed = listOf({gen(0)});
+  EflBlock linked(16);
+  linked.u8at(L::LINKED_FLAGS, 8);
+  fixed.linkedRecord = linked;
+  struct Row {
+    const char* name;
+    EflBuilder list;
+    bool fix;
+  } rows[] = {{"following", listOf({gen(0)}), false}, {"fixed by the list", fixed, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    uEffect* u = play(r.list, "test\\unit\\fix");
+    EXPECT_EQ(u->getJointFixMode(), r.fix);
+    EXPECT_TRUE(u->getJointUpdateFlag());
+    frame();
+    frame();
+    EXPECT_FALSE(u->getJointUpdateFlag());  // cleared by the first steps
+    const cEffectJoint* joint = u->getJoint(0);
+    ASSERT_NE(joint, nullptr);
+    auto jointX = [&] { return joint->getTranslation().x; };
+    u->mPos = KxVector3(10, 0, 0);
+    frame();
+    EXPECT_FLOAT_EQ(jointX(), r.fix ? 0.0f : 10.0f);
+    u->setJointUpdateFlag(true);
+    frame();
+    EXPECT_FLOAT_EQ(jointX(), 10.0f);  // refreshed once
+    EXPECT_FALSE(u->getJointUpdateFlag());
+    u->mPos = KxVector3(20, 0, 0);
+    frame();
+    EXPECT_FLOAT_EQ(jointX(), r.fix ? 10.0f : 20.0f);
+    endUnit(u);
+  }
+}
+
+TEST_F(EffectUnitTest, AJointOnTheFiguresArmFollowsItWhileItPlaysItsMotion) {
+  auto loadFile = [&](const KxDTI* type, const char* file, const char* path) {
+    return loadBytes(type, path, KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER "/nativeIOS/chara/sample/") + file));
+  };
+  auto* model = static_cast<rModel*>(loadFile(&rModel::DTI, "figure.mod", "test\\unit\\figure"));
+  auto* motions = static_cast<rMotionList*>(loadFile(&rMotionList::DTI, "figure.lmt", "test\\unit\\figure_motion"));
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(motions, nullptr);
+  auto* figure = new uModel;
+  figure->setModel(model);
+  figure->setMotionList(motions, 0);
+  model->release();
+  motions->release();
+  figure->mPos = KxVector3(100, 0, 0);
+  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  // Motion 1 moves the figure's root: the whole figure, its arms with it.
+  ASSERT_TRUE(figure->setMotion(0, 1, 0, 0.0f, 0.0f, 1.0f));
+  // The list's joint hangs on the figure's joint 3 (an arm).
+  EflBuilder b = listOf({gen(0)});
+  b.joints[0]->u32at(R::PARENT, 3);
+  uEffect* u = play(b, "test\\unit\\onarm");
+  u->setParent(figure, -1);
+  frame();
+  frame();
+  std::vector<f32> seen;
+  for (u32 k = 0; k < 12; ++k) {
+    frame();
+    const KxMatrix& arm = figure->getJointMatrix(3);
+    const KxVector3 at = u->getJoint(0)->getTranslation();
+    EXPECT_NEAR(at.x, arm.m[3][0], 1e-3f) << k;
+    EXPECT_NEAR(at.y, arm.m[3][1], 1e-3f) << k;
+    EXPECT_NEAR(at.z, arm.m[3][2], 1e-3f) << k;
+    for (u32 c = 0; c < 3; ++c) EXPECT_NEAR(u->getJoint(0)->mMatrix.m[0][c], arm.m[0][c], 1e-3f) << k;
+    seen.push_back(arm.m[3][0] + arm.m[3][1] + arm.m[3][2]);
+  }
+  bool moved = false;
+  for (f32 v : seen) moved = moved || std::fabs(v - seen[0]) > 1e-3f;
+  EXPECT_TRUE(moved) << "the arm plays its motion";
+  endUnit(u);
+  figure->kill();
+  frame();
+  frame();
 }
 
 }  // namespace

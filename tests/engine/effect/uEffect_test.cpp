@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -19,10 +20,13 @@
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
+#include "engine/framework/rScheduler.h"
 #include "engine/framework/sUnit.h"
+#include "engine/framework/uScheduler.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
+#include "engine/render/cDraw.h"
 #include "engine/render/rTexture.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
@@ -31,6 +35,7 @@
 #include "tools/builders/EflBuilder.h"
 #include "tools/builders/KxTexBuilder.h"
 #include "tools/builders/ModBuilder.h"
+#include "tools/builders/SdlBuilder.h"
 
 // A unit that counts the events the timelines and its life send.
 class uCountingEffect : public uEffect {
@@ -45,6 +50,27 @@ class uCountingEffect : public uEffect {
   std::vector<u32> finishFrames;
 };
 KX_DEFINE_DTI(uCountingEffect, uEffect, 0);
+
+// A unit that notes the draw slices it was drawn in.
+class uSliceProbeEffect : public uEffect {
+  KX_DECLARE_DTI(uSliceProbeEffect)
+ public:
+  void draw(cDraw* draw) override {
+    if (draw) slices.fetch_or(1u << (draw->getSliceIndex() & 7));
+    uEffect::draw(draw);
+  }
+  static inline std::atomic<u32> slices{0};
+};
+KX_DEFINE_DTI(uSliceProbeEffect, uEffect, 0);
+
+// A timeline's effect unit that stays when the screens switch at start-up,
+// as the game's static units do.
+class uStaticTimelineEffect : public uEffect {
+  KX_DECLARE_DTI(uStaticTimelineEffect)
+ public:
+  u64 getFixedUnitGroup() override { return uEffect::getFixedUnitGroup() | sAppUnit::MASK_STATIC; }
+};
+KX_DEFINE_DTI(uStaticTimelineEffect, uEffect, 0);
 
 namespace {
 
@@ -427,6 +453,81 @@ TEST_F(EffectUnitTest, AJointOnTheFiguresArmFollowsItWhileItPlaysItsMotion) {
   EXPECT_TRUE(moved) << "the arm plays its motion";
   endUnit(u);
   figure->kill();
+  frame();
+  frame();
+}
+
+TEST_F(EffectUnitTest, ATimelineOwnsAUnitThatSleepsWhenItEndsAndPlaysAgainOnRestart) {
+  rEffectList* list = load(listOf({gen(0)}), "test\\unit\\timeline");
+  ASSERT_NE(list, nullptr);
+  const std::string path = list->getPath();
+  kxtest::SdlBuilder b;
+  b.setFrameCount(60);
+  using S = rScheduler;
+  b.addTrack(S::TRACK_UNIT, "fx", sEffect::get()->getTimelineEffectMoveLine(), uStaticTimelineEffect::DTI.getId());
+  const u32 mode = b.addTrack(S::TRACK_BOOL, "SchedulerMode", 0);
+  b.addValueKey<u8>(mode, 0, S::KEY_CONSTANT, 1);
+  const u32 resource = b.addTrack(S::TRACK_RESOURCE, "mpEffectList", 0);
+  b.addResourceKey(resource, 0, rEffectList::DTI.getId(), path.c_str());
+  const u32 finish = b.addTrack(S::TRACK_EVENT, "Finish", 0);
+  b.addValueKey<u32>(finish, 10, S::KEY_TRIGGER, 0);
+  const u32 restart = b.addTrack(S::TRACK_EVENT, "Restart", 0);
+  b.addValueKey<u32>(restart, 20, S::KEY_TRIGGER, 0);
+  const std::string bytes = b.build();
+  auto* timeline = static_cast<rScheduler*>(loadBytes(&rScheduler::DTI, "test\\unit\\timeline_sdl", bytes));
+  ASSERT_NE(timeline, nullptr);
+  auto* player = new uScheduler;
+  player->setScheduler(timeline);
+  player->setPause(false);
+  timeline->release();
+  ASSERT_TRUE(sUnit::get()->addUnit(2, player, sAppUnit::MASK_STATIC));
+  frame();
+  cUnitRef<uEffect> unit(kxCast<uEffect>(player->getUnit(0)));
+  ASSERT_NE(unit.get(), nullptr);
+  EXPECT_TRUE(unit->getSchedulerMode());
+  EXPECT_EQ(unit->getEffectList(), list);
+  frame();
+  EXPECT_TRUE(unit->isBuilt()) << "built on its first pass";
+  // Finish: the generator ends, nothing moves, and the unit sleeps alive.
+  bool slept = false;
+  for (u32 k = 0; k < 40 && !slept; ++k) {
+    frame();
+    slept = unit.get() && unit->getSleepMode();
+  }
+  ASSERT_TRUE(slept);
+  EXPECT_TRUE(unit->isAlive());
+  const u32 asleepAt = unit->getTimer();
+  // Restart plays it again.
+  bool woke = false;
+  for (u32 k = 0; k < 40 && !woke; ++k) {
+    frame();
+    woke = unit.get() && !unit->getSleepMode() && unit->getTimer() != asleepAt;
+  }
+  EXPECT_TRUE(woke);
+  list->release();
+  player->kill();
+  if (unit.get()) unit->kill();
+  frame();
+  frame();
+}
+
+TEST_F(EffectUnitTest, ManyUnitsDrawOnTheJobSlices) {
+  // Units with live particles in view of the game's camera, drawn by the
+  // split draw pass: the draws only read the units and their generators.
+  uSliceProbeEffect::slices = 0;
+  std::vector<uSliceProbeEffect*> units;
+  for (u32 i = 0; i < 24; ++i) {
+    auto* u = play<uSliceProbeEffect>(listOf({gen(0), gen(2)}), "test\\unit\\slices");
+    u->setDraw(true);
+    u->setDrawView(1);
+    for (cParticleManager* g = u->getGenerators(); g; g = g->getNext()) static_cast<cParticleGenerator*>(g)->allocParticle(0);
+    units.push_back(u);
+  }
+  for (u32 k = 0; k < 6; ++k) frame();
+  for (uEffect* u : units) EXPECT_TRUE(u->isBuilt());
+  EXPECT_NE(uSliceProbeEffect::slices.load(), 0u);
+  if (mpMain->getJobThreadNum() > 1) EXPECT_EQ(uSliceProbeEffect::slices.load() & 3, 3u) << "both slices drew";
+  for (uEffect* u : units) u->kill();
   frame();
   frame();
 }

@@ -657,7 +657,13 @@ void uEffect::moveSecond() {
     kill();
     return;
   }
-  ++getParentEffect()->mLiveChildren;
+  uEffect* parent = getParentEffect();
+  ++parent->mLiveChildren;
+  mParentState.draw = parent->getBeFlag() == STATE_ACTIVE && parent->getTrans() && parent->isShown();
+  mParentState.sleep = parent->getSleepMode();
+  mParentState.deltaTimeCoef = parent->mDeltaTimeCoef;
+  mParentState.scale = parent->mScale;
+  mParentState.particleScale = parent->mParticleScale;
 }
 
 void uEffect::prepareUnitGeneratorFrame() {
@@ -750,12 +756,12 @@ void uEffect::moveThird() {
       end();
       return;
     }
-    const uEffect* parent = getParentEffect();
-    setDraw(parent->getBeFlag() == STATE_ACTIVE && parent->getTrans() && parent->isShown());
-    setSleepMode(parent->getSleepMode());
-    mDeltaTimeCoef = parent->mDeltaTimeCoef;
-    mScale = parent->mScale;
-    mParticleScale = parent->mParticleScale;
+    // The parent's state as the second pass read it.
+    setDraw(mParentState.draw);
+    setSleepMode(mParentState.sleep);
+    mDeltaTimeCoef = mParentState.deltaTimeCoef;
+    mScale = mParentState.scale;
+    mParticleScale = mParentState.particleScale;
   }
   updateWorldMatrix();
   if (mMode & MODE_END_REQUESTED) {

@@ -214,4 +214,11 @@ class uEffect : public uBaseEffect {
   bool mIsChild = false;
   // The owner was seen: its reference turning null means it died.
   bool mOwnerSeen = false;
+  // What a child takes from its parent effect, read in the second pass: the
+  // third passes of a line's units run side by side on the job threads.
+  struct ParentState {
+    bool draw = false, sleep = false;
+    f32 deltaTimeCoef = 1.0f, particleScale = 1.0f;
+    KxVector3 scale = KxVector3::ONE;
+  } mParentState;
 };

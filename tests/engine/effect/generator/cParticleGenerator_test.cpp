@@ -709,4 +709,35 @@ TEST_F(ParticleGeneratorTest, AParticleNeverTouchesAUnitItOwnedOnceItIsGone) {
   endUnit(u);
 }
 
+TEST_F(ParticleGeneratorTest, TheDirectionRecordFollowsTheJointWhenTheTypesCheckIt) {
+  struct Row {
+    const char* name;
+    u8 blockFlags;
+    bool uses, hasRecord;
+  } rows[] = {
+      {"no fade record", 0x00, false, false},
+      {"a fade record without a direction record", 0x01, true, false},
+      {"a fade record and a direction record", 0x41, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EflBuilder b;
+    b.entries = {entry(EflEmitterBlock().capacity(1),
+                       EflDrawBlock().blockFlags(r.blockFlags).fadeRecord(2, 0, KxVector3(0, 0, 0)))};
+    uEffect* u = addUnit(b, "test\\generator\\direction");
+    Chain chain(u);
+    cTestGenerator& g = chain[0];
+    ASSERT_EQ(g.getDirRecord() != nullptr, r.hasRecord);
+    // The joint turns a quarter about Z after the set-up: +Y becomes -X.
+    KxMatrix& m = chain.joints[0].mMatrix;
+    m.m[0][0] = 0, m.m[0][1] = 1, m.m[1][0] = -1, m.m[1][1] = 0;
+    EXPECT_EQ(g.checkDirRecord(), r.uses);
+    if (r.hasRecord) {
+      EXPECT_NEAR(g.getDirRecord()->world[0].x, -1.0f, 1e-6f);
+      EXPECT_NEAR(g.getDirRecord()->world[1].x, -1.0f, 1e-6f);
+    }
+    endUnit(u);
+  }
+}
+
 }  // namespace

@@ -13,4 +13,8 @@ class rEffectStrip : public cResource {
 
   const char* getExtension() const override { return "efs"; }  // slot 7
   bool load(KxStream*) override { return false; }               // slot 13
+
+  // The vertex count of a part; 0 for a part the strip does not have (no
+  // part is read yet).
+  u32 getPartVertexNum(u32) const { return 0; }
 };

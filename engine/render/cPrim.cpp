@@ -206,6 +206,17 @@ void cPrim::reset() {
   mpLastModel = nullptr;
   mViewRow = KxVector4(0, 0, 0, 0);
   mTextureIndex = 0;
+  mpLight = nullptr;
+  mLightPresent = 0;
+  mpTexture2Param = nullptr;
+  mpParams = nullptr;
+  mParamNum = 0;
+  mParamPresent = 0;
+}
+
+void* cPrim::allocData(u32 bytes) {
+  cDraw* draw = getDraw();
+  return draw ? draw->allocBlock(bytes) : nullptr;
 }
 
 void cPrim::sortTags(cPrimTag* scratch) {

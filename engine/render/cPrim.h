@@ -310,6 +310,27 @@ class cPrim {
   cPrimBuffer& getBuffer() { return mBuffer; }
   cPrimTexHandle& getTexHandle() { return mTexHandle; }
 
+  // ---- records the particle draws attach for the primitive techniques
+  // The light of the following draws: a position and a light value.
+  struct LightRecord {
+    f32 x, y, z;
+    u32 value;
+  };
+  static_assert(sizeof(LightRecord) == 16);
+  // One entry of the parameter list.
+  struct ParamEntry {
+    f32 a, b;
+    u32 value;
+  };
+  // Frame memory of the bound draw context (16-byte aligned); null when none can be had.
+  void* allocData(u32 bytes);
+  const LightRecord* mpLight = nullptr;
+  u8 mLightPresent = 0;
+  const void* mpTexture2Param = nullptr;  // optional texture-2 parameter record
+  ParamEntry* mpParams = nullptr;
+  u32 mParamNum = 0;
+  u8 mParamPresent = 0;
+
   u32 mLayer = 0;          // 5 bits, into sort bits 27-31
   u32 mPriorityBase = 0;   // 12 bits, into sort bits 0-11
   u32 mTextureIndex = 0;   // 10 bits, into state bits 16-25 of sprites

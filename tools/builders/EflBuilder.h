@@ -47,6 +47,79 @@ class EflBlock {
   static EflBlock linked(const std::string& path, u32 flags = 0);
 };
 
+// Writers of the generator parameter blocks by field name; each is an
+// EflBlock that an entry takes as it is. Sub-records (culling, fade,
+// collision) and tracks are appended after the block's fields.
+class EflEmitterBlock : public EflBlock {
+ public:
+  EflEmitterBlock();  // every field 0, the group and material masks all ones
+  EflEmitterBlock& masks(u32 group, u32 material);
+  EflEmitterBlock& flags(u32 f);
+  EflEmitterBlock& capacity(u16 n);
+  // The seed-slot count byte and the slots written (at most the eight of the table).
+  EflEmitterBlock& seeds(u8 count, const std::vector<s32>& slots);
+  EflEmitterBlock& childWord(u32 axisType, u32 lodKind);
+  EflEmitterBlock& baseScale(f32 base, f32 range);
+  EflEmitterBlock& countRange(u16 base, u16 range);
+  EflEmitterBlock& bursts(u16 base, u16 range);
+  EflEmitterBlock& burstLength(u16 base, u16 range);
+  EflEmitterBlock& interval(u16 base, u16 range);
+  EflEmitterBlock& growth(f32 burst, f32 interval);
+  EflEmitterBlock& shape(u8 type, u8 directionMode, u16 ringDivision);
+  EflEmitterBlock& shapeScale(u32 axis, f32 base, f32 range);
+  EflEmitterBlock& emitFloat(f32 v);
+  EflEmitterBlock& serialByEmission(bool on);
+  EflEmitterBlock& pathInterpolation(u8 mode);
+  // Culling kind bits and, unless `record` is false, the sub-record.
+  EflEmitterBlock& culling(u32 kind, const KxVector3& boxMin, const KxVector3& boxMax, f32 radius, f32 distSq,
+                           bool record = true);
+  EflEmitterBlock& countTrack(const KeyTrackWriter& t);
+  EflEmitterBlock& shapeTrack(const KeyTrackWriter& t);
+};
+
+class EflDrawBlock : public EflBlock {
+ public:
+  EflDrawBlock();  // the size of every path field, all 0
+  EflDrawBlock& passMask(u8 mask);
+  EflDrawBlock& layerCode(u8 code);
+  EflDrawBlock& blockFlags(u8 flags);  // byte +2
+  EflDrawBlock& drawFlags(u32 flags);
+  EflDrawBlock& lightValue(u32 v);
+  EflDrawBlock& sortPush(f32 distance);
+  EflDrawBlock& fixedPriority(u16 p);
+  EflDrawBlock& drawGroup(u8 base, u8 randomCount);
+  EflDrawBlock& drawNibble(u8 n);
+  EflDrawBlock& ownership(u8 bits);  // byte +26: bit 0 own units, bit 1 push the sort position, bit 2 emission flag
+  EflDrawBlock& switchByte(u8 v);
+  EflDrawBlock& drawValue(f32 v, u32 word = 0);
+  // The 48-byte fade record: direction axis code and rotation order in the
+  // flags word, the three angles.
+  EflDrawBlock& fadeRecord(u32 axis, u32 order, const KxVector3& angles, u32 flags = 0);
+};
+
+class EflLifeBlock : public EflBlock {
+ public:
+  EflLifeBlock();
+  EflLifeBlock& phases(u32 fadeIn, u32 keep, u32 fadeOut);  // range words
+  EflLifeBlock& holdInKeep(bool on);
+  EflLifeBlock& keepLoops(u16 n);
+};
+
+class EflMotionBlock : public EflBlock {
+ public:
+  EflMotionBlock();
+  EflMotionBlock& flags(u32 f);
+  EflMotionBlock& trackless(bool on);
+  EflMotionBlock& direction(u32 axis, u32 order, u8 forceChannel = 0);
+  // The collision sub-record (40 bytes of zeros but the floor height).
+  EflMotionBlock& collision(f32 floor);
+  // Work value k (0-3) of the shape modes, a float pair.
+  EflMotionBlock& workValue(u32 k, f32 base, f32 range);
+  EflMotionBlock& start(u32 word);  // +112
+  EflMotionBlock& path(u32 kind, bool closed, bool skinned, u16 part, u32 subdivisions);
+  EflMotionBlock& chainPoints(u8 n);
+};
+
 struct EflEntry {
   u8 joint = 0;
   u8 type = 0;

@@ -37,10 +37,12 @@ class uJointTestParent : public uCoord {
 };
 KX_DEFINE_DTI(uJointTestParent, uCoord, 0);
 
-// A 3D effect unit whose third pass places it, as the unit's update will.
+// A 3D effect unit whose joints the tests step by hand: its first pass
+// builds nothing and its third pass only places it.
 class uJointTestEffect : public uEffect {
   KX_DECLARE_DTI(uJointTestEffect)
  public:
+  void move() override {}
   void moveThird() override { updateWorldMatrix(); }
 };
 KX_DEFINE_DTI(uJointTestEffect, uEffect, 0);

@@ -1,0 +1,194 @@
+#pragma once
+// The base of every particle generator type: a fixed pool of particles in
+// the effect unit's particle buffer (a live list in creation order and a
+// free queue), the per-particle record layout, a small work buffer of its
+// own, the emitter's frame of this step and the counters of the emission
+// cycle. Every type has the instance size of this class; the types add
+// their state in the particle records and the work buffer, never in fields.
+#include "engine/effect/generator/cParticleDirRecord.h"
+#include "engine/effect/generator/cParticleManager.h"
+#include "engine/framework/cUnitRef.h"
+
+// The common head of every particle record; the type's data follows it up
+// to the stride.
+struct cParticle {
+  // State word.
+  static constexpr u64 INDEX_MASK = 0xffff, CURRENT_1 = 1ull << 56, PREVIOUS_1 = 1ull << 57, IN_USE = 1ull << 58;
+
+  cParticle* mpPrev;
+  cParticle* mpNext;
+  u64 mState;  // bits 0-15 index, 16-31 serial, 32-47 flags, 56-57 state selectors, 58 in use
+  u32 mParam;
+  u32 mAge;
+  KxVector3 mPos[2];
+  // The unit the particle owns, as a weak reference made in place while the
+  // generator's particles own units, so that a unit deleted meanwhile is
+  // never touched.
+  alignas(8) u8 mOwnedUnit[sizeof(cUnitRef<>)];
+  u8 mOwnsRef;
+
+  u32 getIndex() const { return u32(mState & INDEX_MASK); }
+  u32 getSerial() const { return u32(mState >> 16) & 0xffff; }
+  u32 getFlags() const { return u32(mState >> 32) & 0xffff; }
+  void setFlags(u32 f) { mState = (mState & ~(0xffffull << 32)) | u64(f & 0xffff) << 32; }
+  bool inUse() const { return mState & IN_USE; }
+  u32 current() const { return (mState >> 56) & 1; }
+  u32 previous() const { return (mState >> 57) & 1; }
+  cUnitRef<>* ownedRef() { return mOwnsRef ? std::launder(reinterpret_cast<cUnitRef<>*>(mOwnedUnit)) : nullptr; }
+};
+
+class cParticleGenerator : public cParticleManager {
+  KX_DECLARE_DTI(cParticleGenerator)
+ public:
+  // The largest particle buffer or work buffer one generator lays out.
+  static constexpr u64 BUFFER_SIZE_MAX = 0x1000000;
+  static constexpr u32 EXTRA_RECORD_SIZE = 48;
+  // mOrientWord bits.
+  static constexpr u64 ORIENT_DIR_SELECT = 3ull << 40, ORIENT_OWNS_UNITS = 1ull << 42, ORIENT_AXES_OF_UNIT = 1ull << 44,
+                       ORIENT_WORK_PREPARED = 1ull << 46;
+  static constexpr u32 DEFAULT_FLAG_0x200 = 0x200;
+
+  ~cParticleGenerator() override;
+
+  bool setup(uEffect* unit, u32 entry, u32 serial) override;  // 6
+  bool setParticleBuffer(void* buffer) override;              // 7
+  void reset() override;                                      // 8
+  void restart() override;                                    // 9
+  void clear() override;                                      // 10
+  void finish(bool immediate) override;                       // 11
+  void frameSync() override;                                  // 12
+  u32 getParticleCapacity() const override { return u32(mCountWord & 0xffff); }  // 13
+  u32 getVisitedNum() const override { return u32(mCountWord >> 16) & 0xffff; }  // 14
+  bool createWorkBuffer() override { return createWorkBuffer(0); }             // 15
+  void move() override;                                                          // 16
+  void translate(const KxVector3& v) override;                                  // 17
+  // One frame with emission. Emission itself is not built yet: the emitter
+  // moves, and the generator stops moving once it was told to end and no
+  // particle lives.
+  bool emit() override;                                       // 18
+  void update() override;                                     // 19
+  void hook() override {}                                     // 20
+  bool isAlive(const cDraw* draw) const override;             // 22
+  virtual bool initParticle(cParticle*, const void*) { return true; }  // 23
+  virtual bool updateParticles() { return mpLiveHead != nullptr; }     // 24
+
+  // ---- the pool
+  cParticle* allocParticle(u32 serial);
+  // Returns the particle that followed it in the live list.
+  cParticle* freeParticle(cParticle* p);
+  void freeAllParticles();
+  // The layout of the type's per-particle data size a and extra size b;
+  // false for a zero size or a layout that does not fit its fields.
+  bool setParticleLayout(u32 a, u32 b);
+  bool createWorkBuffer(u32 extra);
+  void prepareModeWork(bool full);
+  bool checkDirRecord();
+  static u32 calcPointDataSize(u32 n, u32 kind);
+  static u32 getMotionRecordSize(u32 mode);
+  static u32 getLifeRecordSize(u32 mode);
+
+  // ---- owned units (while the particles own units)
+  void setOwnedUnit(cParticle* p, cUnit* unit);
+  cUnit* getOwnedUnit(cParticle* p) const;
+
+  // ---- accessors
+  cParticle* getLiveHead() const { return mpLiveHead; }
+  cParticle* getLiveTail() const { return mpLiveTail; }
+  cParticle* getFreeHead() const { return mpFreeHead; }
+  cParticle* getFreeTail() const { return mpFreeTail; }
+  u32 getLiveNum() const;
+  u32 getStride() const { return u32(mCountWord >> 48); }
+  u32 getTypeDataSize() const { return u32(mCountWord >> 32) & 0xffff; }
+  u32 getLifeRecordSize() const { return u32(mSizeWord & 0xffff); }
+  u32 getMotionRecordSize() const { return u32(mSizeWord >> 16) & 0xffff; }
+  u32 getExtraRecordSize() const { return u32(mSizeWord >> 32) & 0xffff; }
+  u32 getDefaultParticleFlags() const { return u32(mSizeWord >> 48); }
+  u32 getLifeAreaOffset() const { return mLifeAreaOffset; }
+  u32 getMotionAreaOffset() const { return mMotionAreaOffset; }
+  u32 getExtraAreaOffset() const { return mExtraAreaOffset; }
+  u8* getMotionRecord(const cParticle* p) const { return record(p, mMotionAreaOffset, getMotionRecordSize()); }
+  u8* getLifeRecord(const cParticle* p) const { return record(p, mLifeAreaOffset, getLifeRecordSize()); }
+  u8* getExtraRecord(const cParticle* p) const {
+    return mExtraAreaOffset ? record(p, mExtraAreaOffset, getExtraRecordSize()) : nullptr;
+  }
+  u32 getParticleInit() const { return mParticleInit; }
+  u64 getCountWord() const { return mCountWord; }
+  u64 getSizeWord() const { return mSizeWord; }
+  u64 getEmitWord() const { return mEmitWord; }
+  u64 getOrientWord() const { return mOrientWord; }
+  u32 getDrawState() const { return mDrawState; }
+  u32 getEmitFlags() const { return mEmitFlags; }
+  f32 getBaseScale() const { return mBaseScale; }
+  f32 getScale() const { return mScale; }
+  const KxVector3& getAxis(u32 i) const { return mAxis[i < 3 ? i : 2]; }
+  const KxVector3& getEmitterPos() const { return mEmitterPos; }
+  const KxVector3& getScaleVec() const { return mScaleVec; }
+  const KxVector3& getForce() const { return mForce; }
+  const KxVector3& getShapeScale() const { return mShapeScale; }
+  f32 getDrawValue() const { return mDrawValue; }
+  const void* getDrawValueAddress() const { return mpDrawValue; }
+  u32 getColor(u32 i) const { return mColor[i & 3]; }
+  f32 getBurstGrowth() const { return mBurstGrowth; }
+  f32 getIntervalGrowth() const { return mIntervalGrowth; }
+  u16 getCountSeed() const { return mCountSeed; }
+  void* getWorkBuffer() const { return mpWorkBuffer; }
+  cParticleDirRecord* getDirRecord() const { return mpDirRecord; }
+  f32* getModeWork() const { return mpModeWork; }
+  // The motion block's collision sub-record; empty when there is none.
+  const cCollisionRecord& getCollision() const { return mCollision; }
+
+ protected:
+  cParticleGenerator() { mOrientWord = 1ull << 41; }
+
+  u8* record(const cParticle* p, u32 areaOffset, u32 size) const {
+    return size && mpBuffer ? static_cast<u8*>(mpBuffer) + areaOffset + u64(p->getIndex()) * size : nullptr;
+  }
+  void releaseOwnedRef(cParticle* p);
+  void setDefaultFlag(u32 flag, bool on) {
+    mSizeWord = on ? mSizeWord | u64(flag) << 48 : mSizeWord & ~(u64(flag) << 48);
+  }
+  // The mode work area's values drawn from the motion block.
+  void drawModeWork();
+  // The work size of the update mode, or -1 when the layout cannot be had.
+  s64 modeWorkSize() const;
+  void releaseWorkBuffer();
+
+  cParticle* mpLiveHead = nullptr;
+  cParticle* mpLiveTail = nullptr;
+  cParticle* mpFreeHead = nullptr;
+  cParticle* mpFreeTail = nullptr;
+  u32 mParticleInit = 0;
+  u32 mLifeAreaOffset = 0;
+  u32 mMotionAreaOffset = 0;
+  u32 mExtraAreaOffset = 0;
+  u64 mCountWord = 0;
+  u64 mSizeWord = 0;
+  u64 mEmitWord = 0;
+  u64 mOrientWord = 0;
+  cCollisionRecord mCollision;
+  u32 mDrawState = 0;
+  f32 mBaseScale = 0.0f;
+  f32 mScale = 0.0f;
+  KxVector3 mAxis[3];
+  KxVector3 mEmitterPos;
+  KxVector3 mScaleVec;
+  KxVector3 mForce;
+  KxVector3 mShapeScale = KxVector3::ONE;
+  // The types' draw state.
+  u32 mColor[4] = {~0u, ~0u, ~0u, ~0u};
+  u64 mTypeWord[2] = {};
+  f32 mTypeFloat = 0.01f;
+  f32 mDrawValue = 1.0f;
+  u32 mDrawValueWord = 0;
+  const void* mpDrawValue = nullptr;
+  u32 mEmitFlags = 0;
+  u32 mCreateNum = 0;
+  u32 mEmitNum = 0;
+  f32 mBurstGrowth = 0.0f;
+  f32 mIntervalGrowth = 0.0f;
+  u16 mCountSeed = 0;
+  u16 mLoopsLeft = 0;
+  void* mpWorkBuffer = nullptr;
+  cParticleDirRecord* mpDirRecord = nullptr;
+  f32* mpModeWork = nullptr;
+};

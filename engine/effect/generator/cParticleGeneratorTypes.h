@@ -1,0 +1,46 @@
+#pragma once
+// The generator types of the effect lists, each registered under its name so
+// that a chain of every type builds. Their particles, emission, update and
+// draws are not here yet: each lays out its particle record size and plays
+// as the base does, and its draw records nothing. The lite classes derive
+// from their full classes.
+#include "engine/effect/generator/cParticleGenerator.h"
+
+// A type with the base's behaviour, a particle record of `Size` bytes and a
+// draw that records nothing; the class hierarchy is the registry's.
+#define KX_PARTICLE_GENERATOR_TYPE(Class, Base, Size)                        \
+  class Class : public Base {                                              \
+    KX_DECLARE_DTI(Class)                                                  \
+   public:                                                                 \
+    static constexpr u32 RECORD_SIZE = Size;                               \
+    bool setup(uEffect* unit, u32 entry, u32 serial) override {            \
+      return cParticleGenerator::setup(unit, entry, serial) && setParticleLayout(Size, 0); \
+    }                                                                      \
+    void draw(cDraw*, u32, void*) override {}                              \
+  };
+
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorBillboard, cParticleGenerator, 208)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorSizeBillboard, cParticleGeneratorBillboard, 224)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLiteBillboard, cParticleGenerator, 208)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygon, cParticleGenerator, 288)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorAxisPolygon, cParticleGeneratorPolygon, 336)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLitePolygon, cParticleGeneratorPolygon, 288)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolyline, cParticleGenerator, 224)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 224)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLine, cParticleGenerator, 160)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygonStrip, cParticleGenerator, 320)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLensFlare, cParticleGenerator, 224)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorModel, cParticleGenerator, 320)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorFilter, cParticleGenerator, 208)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorCustom, cParticleGenerator, 176)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTexline, cParticleGenerator, 208)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPrimModel, cParticleGenerator, 208)
+KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTrail, cParticleGenerator, 208)
+
+#undef KX_PARTICLE_GENERATOR_TYPE
+
+namespace nParticleGeneratorType {
+// The class of an entry's generator type (the lite class with a lite
+// nibble, for types 0-2); null for types that give no generator.
+const KxDTI* getGeneratorClass(u32 type, bool lite);
+}  // namespace nParticleGeneratorType

@@ -1,12 +1,14 @@
 #include "game/movie/uMovieAnime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/sResource.h"
 #include "engine/movie/rMovie.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 
 KX_DEFINE_DTI(uMovieAnime, uAppUnit, 0);
@@ -40,8 +42,20 @@ void uMovieAnime::move() {
   if (mRoutine.isExecute()) {
     const f32 fps = mFps > 0.0f ? mFps : DEFAULT_FPS;
     mFrame = s32(f32(movie->getTime()) / (1000.0f / fps));
-    // Full volume each frame; the end's fade scales it down.
-    movie->setVolume(1.0f);
+    // The music's volume each frame (left alone while music is muted); the
+    // end's fade scales it down.
+    if (const sAppSound* sound = sAppSound::get()) {
+      if (!sound->isBgmMute()) {
+        f32 volume = sound->getTotalMasterVolume() * sound->getMasterVolume(sSound::MASTER_BGM);
+        if (sound->isHeadphones()) {
+          const f32 g = getDefaultGainDb();
+          volume *= g <= -96.0f ? 0.0f : std::pow(10.0f, g / 20.0f);
+        }
+        movie->setVolume(volume);
+      }
+    } else {
+      movie->setVolume(1.0f);
+    }
   }
   mRoutine.run(this);
 }

@@ -2,6 +2,7 @@
 // line 22, played full screen at 60 frames a second behind a skip button
 // that jumps to its last part, then the screen back to black and 30 frames.
 #include <cmath>
+#include <memory>
 
 #include "engine/core/sResource.h"
 #include "engine/framework/cUnitRef.h"
@@ -23,7 +24,9 @@ constexpr u32 kDanceLine = 22;
 constexpr u32 kSysMovieShown = 2, kSysSecondDance = 48;
 constexpr s32 kSkipTo = 96000;  // ms: the dance's last part
 
-cUnitRef<uMovie> gDance;
+// Made while a dance plays only: a standing reference would sit in the
+// references' global list from start-up.
+std::unique_ptr<cUnitRef<uMovie>> gDance;
 // The system save has no place for it yet: seen is kept for the run.
 bool gDanceSeen = false;
 
@@ -49,7 +52,7 @@ void cmdDance(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
 
 void routineDance(Player* p) {
   sAppUnit* units = sAppUnit::get();
-  uMovie* movie = gDance.get();
+  uMovie* movie = gDance ? gDance->get() : nullptr;
   if (movie && movie->getStatus() == uMovie::STATUS_PLAYING) applyVolume(movie);
   switch (p->mRoutineNo) {
     case 0: {
@@ -65,7 +68,7 @@ void routineDance(Player* p) {
         p->mRoutineNo = 5;  // nothing to play: the screen comes back as at the end
         break;
       }
-      gDance = unit;
+      gDance = std::make_unique<cUnitRef<uMovie>>(unit);
       sResource* resource = sResource::get();
       cResource* r = resource ? resource->requestResource(&rMovie::DTI, second ? "movie\\dance01" : "movie\\dance00",
                                                           sResource::REQUEST_NOW)
@@ -118,7 +121,7 @@ void routineDance(Player* p) {
         movie->close();
         movie->kill();
       }
-      gDance = nullptr;
+      gDance.reset();
       if (sAppFade* fades = sAppFade::get())
         if (uMasterFader* f = fades->mpMasterFader[APP_DISP_M].get()) f->request(KxColor(0, 0, 0, 255), 1.0f, 1.0f, 0.0f);
       p->mRoutineNo = 5;

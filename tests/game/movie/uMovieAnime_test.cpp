@@ -6,8 +6,10 @@
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/movie/uMovieAnime.h"
+#include "platform/ios/NativeMovie.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/Mp4Builder.h"
 
@@ -135,11 +137,22 @@ TEST_F(MovieAnimeRoad, ARowTheTableLacksIsRefusedAndNothingRuns) {
 TEST_F(MovieAnimeRoad, AnEndRequestedEarlyFadesFromWhereTheMovieIs) {
   h.onGame([&] { movie->play(0, 0); });
   h.frames(5);
+  // The movie plays at the music's volume.
+  const f32 full = read([] {
+    const sAppSound* sound = sAppSound::get();
+    return sound->getTotalMasterVolume() * sound->getMasterVolume(sSound::MASTER_BGM);
+  });
+  EXPECT_FLOAT_EQ(read([] { return native::movie::getVolume(); }), full);
   h.onGame([&] { movie->requestEnd(); });
   EXPECT_EQ(h.runUntil([&] { return !movie->isPlaying(); }, 5), 1u) << "cleared when the end begins";
-  const u32 fade = untilIdle(40) + 1;
+  h.frames(15);
+  const f32 half = read([] { return native::movie::getVolume(); });
+  EXPECT_GT(half, 0.0f);
+  EXPECT_LT(half, full) << "the volume fades with the end";
+  const u32 fade = untilIdle(40) + 16;
   EXPECT_GE(fade, 28u);
   EXPECT_LE(fade, 32u);
+  EXPECT_FLOAT_EQ(read([] { return native::movie::getVolume(); }), 0.0f);
 }
 
 }  // namespace

@@ -192,7 +192,8 @@ bool uMovie::openNative() {
 
 void uMovie::release() {
   mReopen = false;
-  mv::close();
+  // One native player serves every unit: only the unit that opened it closes it.
+  if (mStatus >= STATUS_OPENING) mv::close();
   releaseTextures();
   if (mpMovie) mpMovie->release();
   mpMovie = nullptr;

@@ -168,6 +168,31 @@ TEST_F(MovieUnitRoad, TheSameResourceAgainChangesNothingAnotherReleasesThePlayin
   ASSERT_TRUE(reach(4)) << "the second plays";
 }
 
+// One native player: a second unit's open is refused while the first plays,
+// and the second's close leaves the first playing.
+TEST_F(MovieUnitRoad, ASecondUnitWaitsForThePlayerAndItsCloseLeavesTheFirst) {
+  give("movie\\long");
+  h.onGame([&] { movie->play(); });
+  ASSERT_TRUE(reach(4));
+  cUnitRef<uMovie> second;
+  h.onGame([&] {
+    uMovie* unit = new uMovie;
+    ASSERT_TRUE(main->getUnit()->addUnit(unit, kLine, 0));
+    unit->setResource(resource("movie\\other"));
+    EXPECT_FALSE(unit->prepare()) << "the player is taken";
+    EXPECT_EQ(unit->getStatus(), 1);
+    second = unit;
+  });
+  h.frames(2);
+  h.onGame([&] {
+    second->close();
+    second->kill();
+  });
+  h.frames(3);
+  EXPECT_EQ(status(), 4);
+  EXPECT_EQ(read([] { return mv::getState(); }), 5) << "the first still plays";
+}
+
 // A URL is a path under the resource root, cut to 255 characters; anything
 // that would leave the root drops the movie.
 TEST_F(MovieUnitRoad, URLsStayUnderTheResourceRoot) {

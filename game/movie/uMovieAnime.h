@@ -3,9 +3,11 @@
 // cover, load, begin, wait for the end, end (a volume fade over the end
 // fade frames, then the clean-up). The story's movie lives in the unit
 // hub's slot; the extras' movie screen and the staff roll own one each.
-// Until the movie player lands, a movie "plays" for a number of frames of
-// the unit's delta time (setPlayFrames) and then ends as a real one would.
+// The picture plays in a movie unit of its own (uMovie, texture path,
+// view 2, move line 21) from the "mp4" resource "movie\<path>".
 #include "engine/core/KxString.h"
+#include "engine/framework/cUnitRef.h"
+#include "engine/movie/uMovie.h"
 #include "game/framework/cAppParamBase.h"
 #include "game/framework/cAppParamPicture.h"
 #include "game/framework/cRoutineCtrl.h"
@@ -17,14 +19,17 @@ class uMovieAnime : public uAppUnit {
   static constexpr u32 PATH_LENGTH = 63;
   static constexpr s32 DEFAULT_FADE_FRAMES = 30;
   static constexpr f32 DEFAULT_FPS = 24.0f;
-  static constexpr f32 DEFAULT_PLAY_FRAMES = 150.0f;
+  static constexpr u32 MOVIE_LINE = 21;
+  static constexpr u32 MOVIE_VIEW_MASK = 4;  // view 2
 
   // `useFader`: the unit covers the screen with a fader of its own (the
   // hub's factory and the staff roll); the extras' movie screen has none.
   explicit uMovieAnime(bool useFader = true) : mUseFader(useFader) {}
+  ~uMovieAnime() override;
 
   void setup() override;
   void move() override;
+  void kill() override;
 
   // The hub's start: setup then starts movie n, killing the unit at its end.
   void setAnimeNo(s32 n);
@@ -46,10 +51,7 @@ class uMovieAnime : public uAppUnit {
   bool isExecute() const { return mRoutine.isExecute(); }
   bool isIdle() const { return !mRoutine.isExecute(); }
   f32 getPlayTime() const { return mPlayTime; }
-
-  // How long a movie plays until the movie player lands; tests shorten it.
-  static void setPlayFrames(f32 frames);
-  static f32 getPlayFrames();
+  uMovie* getMovie() const { return mMovie.get(); }
 
   s32 mAnimeNo = -1;
   char mMoviePath[PATH_LENGTH + 1] = {};
@@ -83,8 +85,12 @@ class uMovieAnime : public uAppUnit {
   void playStep();
   void endStep0();
 
+  void cleanUp();
+
   cRoutineCtrl<uMovieAnime> mRoutine;
+  cUnitRef<uMovie> mMovie;
   cAppParamHolder<APP_PARAM_ID_ANIME> mTable;
   f32 mPlayTime = 0.0f;  // frames since the play step
   bool mUseFader = true;
+  bool mLoadFailed = false;  // the movie did not load: ended, not seen
 };

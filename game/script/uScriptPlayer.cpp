@@ -546,6 +546,7 @@ void uScriptPlayer::installCommands() {
   installFadeCommands();
   installSceneCommands();
   installCharacterCommands();
+  installMovieCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -117,6 +117,9 @@ class uScriptPlayer : public uAppGUI {
   static void installFadeCommands();
   static void installSceneCommands();
   static void installCharacterCommands();
+  static void installMovieCommands();
+  // The dance movie (547) has been watched to its end in this run.
+  static bool isDanceSeen();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

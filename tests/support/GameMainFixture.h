@@ -20,6 +20,7 @@
 #include "engine/core/sResource.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/render/sRender.h"
+#include "platform/ios/NativeMovie.h"
 #include "platform/ios/iOSGLView.h"
 
 namespace kxtest {
@@ -157,6 +158,7 @@ inline void startGameMain(sMobileSkeletonMain*& main, GameThread*& game) {
 inline void stopGameMain(sMobileSkeletonMain*& main, GameThread*& game) {
   delete main;
   main = nullptr;
+  native::movie::term();  // as the native shut-down closes a movie left open
   delete game;
   game = nullptr;
   nativeSetManualClock(false);
@@ -178,6 +180,7 @@ inline void waitForLoads() {
 inline void runGameFrame(sMobileSkeletonMain* main, GameThread* game, u64 ticks,
                          const std::function<void()>& inFrame = nullptr) {
   nativeStepClock(ticks);
+  native::movie::update();  // the movie player's pump runs before the tick, as on the display link
   sRender* render = main->getRender();
   const s32 executed = render->getExecutedFrames();
   const u64 ticket = game->post([main, &inFrame] {

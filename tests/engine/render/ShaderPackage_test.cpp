@@ -20,6 +20,7 @@
 #include "engine/model/sCamera.h"
 #include "engine/model/uFog.h"
 #include "engine/model/uLight.h"
+#include "engine/movie/uMovie.h"
 #include "engine/render/cDrawExecutor.h"
 #include "engine/render/nDrawBuffer.h"
 #include "engine/render/nDrawInputLayout.h"
@@ -490,8 +491,25 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
                           "bDOF", "bProjection", "bHaze"})
       writeInt(f, std::find(on.begin(), on.end(), std::string(f)) != on.end() ? 1 : 0);
   };
+  // A movie picture: one 2 x 1 block packed by the movie unit's copy, read
+  // back through the device format's expansion and the technique.
+  const u8 lumaPair[2] = {81, 170}, chromaPair[2] = {90, 240};
+  u8 block[4] = {};
+  uMovie::copyRow422(block, lumaPair, chromaPair, 2);
+  nDraw::Texture* moviePicture = texture(new nDraw::Texture(2, 1, 1, uMovie::PIXEL_FORMAT_YCBCR422, u32(0), block));
+  auto videoColour = [&](u8 y8) {
+    const f32 y = 1.164383f * (y8 / 255.0f - 0.0627451f), cb = chromaPair[0] / 255.0f - 0.5f,
+              cr = chromaPair[1] / 255.0f - 0.5f;
+    return Colour{y + 1.596027f * cr, y - 0.391762f * cb - 0.812968f * cr, y + 2.017232f * cb, 1};
+  };
   std::vector<Row> rows = {
       {"system copy", "TSystem", "Copy", "IASystemCopy", screenInputs("tBaseMap"), [&](auto&) { return base; }},
+      {"movie picture", "TSystem", "YCbCr", "IASystemCopy",
+       [&] {
+         bind("tBaseMap", moviePicture);
+         sampler("SSSystem", "SSPoint");
+       },
+       [&](const KxVector3& p) { return videoColour(p.x < 0 ? lumaPair[0] : lumaPair[1]); }},
       {"camera copy", "TFilter", "Copy", "IASystemCopy", screenInputs("tBaseMap"), [&](auto&) { return base; }},
       {"colour correction", "TColorCorrectFilter", "Default", "IASystemCopy",
        [&] { screenInputs("tBaseMap")(); write("fColorCorrectMatrix", matrix); },

@@ -47,6 +47,7 @@
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/AppParamTables.h"
+#include "tools/builders/Mp4Builder.h"
 
 namespace {
 
@@ -102,7 +103,15 @@ class ExtrasCutsRoad : public ::testing::Test {
                                 commongui::backButtonLayout().build()));
     prepareFiles();
     NativeAppCloudStorage::getInstance()->clearAnswers();
-    uMovieAnime::setPlayFrames(playFrames());
+    // The first gallery movie ("mov00") lasts playFrames() game frames.
+    kxtest::Mp4Builder movie;
+    movie.width = 64;
+    movie.height = 48;
+    movie.sound = false;
+    movie.frames = s32(playFrames() * 24.0f / 30.0f);
+    const std::vector<u8> bytes = movie.build();
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(h.writeUserFile("nativeIOS/movie/mov00.mp4", std::string(bytes.begin(), bytes.end())));
     ScenarioHarness::Options options;
     options.ownFirstScreen = true;
     ASSERT_TRUE(h.start(options));
@@ -120,12 +129,12 @@ class ExtrasCutsRoad : public ::testing::Test {
   void TearDown() override {
     NativeAppCloudStorage::getInstance()->clearAnswers();
     X::setFrontEntry(X::ENTRY_FIRST_OPENING);
-    uMovieAnime::setPlayFrames(uMovieAnime::DEFAULT_PLAY_FRAMES);
   }
   // Before the start: tables over the bundle's.
   virtual void prepareFiles() {}
   // The episodes-completed word: its bits unlock the movies and cuts of the same number.
   virtual u32 progress() const { return 0x7; }
+  // How long the first gallery movie plays, in game frames.
   virtual f32 playFrames() const { return 300.0f; }
   bool writeTable(const char* name, const std::vector<AppParamTables::Row>& rows) {
     return AppParamTables::writeFile(h.nativeFolder(), name, rows);

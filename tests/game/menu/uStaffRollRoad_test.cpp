@@ -11,6 +11,7 @@
 #include "game/movie/uMovieAnime.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/AppParamTables.h"
+#include "tools/builders/Mp4Builder.h"
 
 namespace {
 
@@ -22,13 +23,20 @@ class StaffRollRoad : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_ID_ANIME.prp"}));
     prepareFiles();
-    uMovieAnime::setPlayFrames(40.0f);
+    // Row 20's movie, "staffroll": 40 game frames.
+    kxtest::Mp4Builder movie;
+    movie.width = 64;
+    movie.height = 48;
+    movie.sound = false;
+    movie.frames = 32;
+    const std::vector<u8> bytes = movie.build();
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(h.writeUserFile("nativeIOS/movie/staffroll.mp4", std::string(bytes.begin(), bytes.end())));
     ScenarioHarness::Options options;
     options.scenario = false;
     ASSERT_TRUE(h.start(options));
     main = h.getMain();
   }
-  void TearDown() override { uMovieAnime::setPlayFrames(uMovieAnime::DEFAULT_PLAY_FRAMES); }
   virtual void prepareFiles() {}
   uStaffRoll* roll() const { return main->getUnit()->getStaffRoll().get(); }
   template <class F>

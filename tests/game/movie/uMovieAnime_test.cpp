@@ -1,14 +1,17 @@
 // The game's movie unit on the real main system, headless, over the
-// bundle's movie table: until the movie player lands a movie plays for the
-// set number of frames of the unit's delta time.
+// bundle's movie table, with short movies of the table's names that
+// Mp4Builder encodes here, played by the native player.
 #include <gtest/gtest.h>
 
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/movie/uMovieAnime.h"
+#include "platform/ios/NativeMovie.h"
 #include "tests/support/ScenarioHarness.h"
+#include "tools/builders/Mp4Builder.h"
 
 namespace {
 
@@ -19,7 +22,17 @@ class MovieAnimeRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_ID_ANIME.prp"}));
-    uMovieAnime::setPlayFrames(20.0f);
+    // Rows 0-7 name "mov00" .. "mov07": 16 frames at 24 a second, 20 game frames.
+    kxtest::Mp4Builder b;
+    b.width = 64;
+    b.height = 48;
+    b.frames = 16;
+    b.sound = false;
+    const std::vector<u8> bytes = b.build();
+    ASSERT_FALSE(bytes.empty());
+    for (int i = 0; i < 8; ++i)
+      ASSERT_TRUE(h.writeUserFile("nativeIOS/movie/mov0" + std::to_string(i) + ".mp4",
+                                  std::string(bytes.begin(), bytes.end())));
     ScenarioHarness::Options options;
     options.scenario = false;
     ASSERT_TRUE(h.start(options));
@@ -32,7 +45,6 @@ class MovieAnimeRoad : public ::testing::Test {
     h.frames(2);
     ASSERT_TRUE(h.onGameValue([&] { return movie.get() && movie->isSetup(); }));
   }
-  void TearDown() override { uMovieAnime::setPlayFrames(uMovieAnime::DEFAULT_PLAY_FRAMES); }
   template <class F>
   auto read(F f) {
     return h.onGameValue(f);
@@ -53,13 +65,29 @@ TEST_F(MovieAnimeRoad, APlayedMovieEndsByItselfWithItsVolumeFadeAndIsMarkedSeen)
   EXPECT_EQ(read([&] { return std::string(movie->mMoviePath); }), "movie\\mov03");
   EXPECT_FALSE(read([&] { return movie->play(4, 0); })) << "a start while a routine runs";
   EXPECT_EQ(read([&] { return movie->mAnimeNo; }), 3);
+  ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 40));
+  EXPECT_TRUE(read([&] { return movie->getMovie()->getTrans(); })) << "drawn while it plays";
   ASSERT_TRUE(h.waitUntil([&] { return !movie->isPlaying(); }, 40));
+  EXPECT_EQ(read([&] { return movie->getMovie()->getStatus(); }), uMovie::STATUS_STOPPED) << "at its end";
   EXPECT_FALSE(read([&] { return movie->isIdle(); })) << "the end routine fades the volume";
   const u32 fade = untilIdle(60);
   EXPECT_GE(fade, 28u);
   EXPECT_LE(fade, 32u);
   EXPECT_TRUE(read([] { return sAppFlag::get()->mAnimeFlag.is(3); }));
   EXPECT_TRUE(read([&] { return bool(movie); })) << "not killed without kill-at-end";
+  EXPECT_EQ(read([&] { return movie->getMovie()->getStatus(); }), uMovie::STATUS_NONE) << "closed";
+  EXPECT_FALSE(read([&] { return movie->getMovie()->getTrans(); }));
+}
+
+// A row whose movie file is missing ends as an ended movie does, without
+// marking it seen, so its owner goes on.
+TEST_F(MovieAnimeRoad, AMovieThatDoesNotLoadEndsAsAnEndedOne) {
+  ASSERT_TRUE(read([&] { return movie->play(9, 0); }));  // "mov09": no file
+  ASSERT_TRUE(h.waitUntil([&] { return movie->isIdle(); }, 60));
+  EXPECT_FALSE(read([&] { return movie->isPlaying(); }));
+  EXPECT_FALSE(read([] { return sAppFlag::get()->mAnimeFlag.is(9); }));
+  EXPECT_TRUE(read([&] { return movie->play(2, 0); })) << "a later movie plays";
+  ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 40));
 }
 
 TEST_F(MovieAnimeRoad, APreparedMovieWaitsAndTheNextStartPlaysItAtOnce) {
@@ -109,11 +137,22 @@ TEST_F(MovieAnimeRoad, ARowTheTableLacksIsRefusedAndNothingRuns) {
 TEST_F(MovieAnimeRoad, AnEndRequestedEarlyFadesFromWhereTheMovieIs) {
   h.onGame([&] { movie->play(0, 0); });
   h.frames(5);
+  // The movie plays at the music's volume.
+  const f32 full = read([] {
+    const sAppSound* sound = sAppSound::get();
+    return sound->getTotalMasterVolume() * sound->getMasterVolume(sSound::MASTER_BGM);
+  });
+  EXPECT_FLOAT_EQ(read([] { return native::movie::getVolume(); }), full);
   h.onGame([&] { movie->requestEnd(); });
   EXPECT_EQ(h.runUntil([&] { return !movie->isPlaying(); }, 5), 1u) << "cleared when the end begins";
-  const u32 fade = untilIdle(40) + 1;
+  h.frames(15);
+  const f32 half = read([] { return native::movie::getVolume(); });
+  EXPECT_GT(half, 0.0f);
+  EXPECT_LT(half, full) << "the volume fades with the end";
+  const u32 fade = untilIdle(40) + 16;
   EXPECT_GE(fade, 28u);
   EXPECT_LE(fade, 32u);
+  EXPECT_FLOAT_EQ(read([] { return native::movie::getVolume(); }), 0.0f);
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "engine/movie/rMovie.h"
+
+KX_DEFINE_DTI(rMovie, cResource, 0);

@@ -18,46 +18,19 @@
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/engine/gui/GUIRoadTestSupport.h"
-#include "tools/builders/KxGuiBuilder.h"
+#include "tools/builders/BigFaceBgLayout.h"
 
 namespace {
 
 using namespace kxtest;
-using V = KxGuiBuilder::Value;
 
 constexpr s32 kWidth = 320, kHeight = 480;
-constexpr u32 kSequenceFrames = 200;
 const KxColor kBackground(kGUIRoadBackground[0], kGUIRoadBackground[1], kGUIRoadBackground[2], 255);
 
 struct Parts {
   bool picture = true;  // instance 2
   bool tinted = true;   // object 253 in it
 };
-
-// Instance 3 and instance 2 with one white polygon larger than any screen
-// (object 253), and a still sequence and one for each close-up camera.
-std::string bigFaceLayout(const Parts& parts = {}) {
-  KxGuiBuilder b;
-  auto& a = b.animation(1, "bg");
-  a.sequence(0, "still", kSequenceFrames)
-      .sequence(uBigFaceBgGUI::SEQUENCE_CAMERA_47, "left", kSequenceFrames)
-      .sequence(uBigFaceBgGUI::SEQUENCE_CAMERA_48, "right", kSequenceFrames);
-  a.object(100, "root", "cGUIObjRoot");
-  a.object(parts.tinted ? u32(uBigFaceBgGUI::OBJECT_TINTED) : 101u, "face", "cGUIObjPolygon", 0)
-      .init("PosX", V::f(-2000))
-      .init("PosY", V::f(-2000))
-      .init("Size", V::v4(6000, 6000, 0, 0))
-      .init("VertexColor", V::v4(255, 255, 255, 255));
-  b.instance(uBigFaceBgGUI::INSTANCE_FRAME, "frame", "cGUIInstNull");
-  const u32 picture = parts.picture ? uBigFaceBgGUI::INSTANCE_PICTURE : 5u;
-  b.instance(picture, "picture", "cGUIInstAnimation").init("AnimationId", V::i(1)).init("SequenceId", V::i(0));
-  b.flow(0, "start", nGUI::FLOW_JUMP, 1);
-  b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);
-  b.flowSequence().endKind = 2;
-  b.executeTrack(picture, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
-  b.setStartFlow(0);
-  return b.build();
-}
 
 class BigFaceBgFrameRoadTest : public GUIRoadFixtureOf<sAppUnit, sAppCamera> {
  protected:
@@ -85,10 +58,11 @@ class BigFaceBgFrameRoadTest : public GUIRoadFixtureOf<sAppUnit, sAppCamera> {
     nativeSetManualClock(false);
   }
   void writeLayout(const Parts& parts = {}) {
+    ASSERT_STREQ(BigFaceBgLayout::kPath, uBigFaceBgGUI::GUI_PATH);
     std::string file = std::string("nativeIOS/") + uBigFaceBgGUI::GUI_PATH + ".gui";
     for (char& c : file)
       if (c == '\\') c = '/';
-    ASSERT_TRUE(root.write(file, bigFaceLayout(parts)));
+    ASSERT_TRUE(root.write(file, BigFaceBgLayout::layout(parts.picture, parts.tinted).build()));
   }
   void runFrames(int frames) {
     for (int i = 0; i < frames; ++i) {

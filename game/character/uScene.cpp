@@ -492,17 +492,23 @@ uSce00OpDemoCtrl* uScene::getOpeningDemo() const { return static_cast<uSce00OpDe
 uInsightBgSdl* uScene::getInsightBg() const { return static_cast<uInsightBgSdl*>(mpInsightBg.get()); }
 
 void uScene::playDemo(s32 demoNo, bool removeAtEnd) {
-  if (uSceneDemoCtrl* demo = getDemoCtrl()) demo->playDemo(demoNo, removeAtEnd);
+  if (uSceneDemoCtrl* demo = getDemoCtrl()) demo->play(demoNo, removeAtEnd);
 }
 bool uScene::isDemoPlaying() const {
   const uSceneDemoCtrl* demo = getDemoCtrl();
-  return demo && demo->isDemoPlaying();
+  return demo && demo->isPlaying();
 }
 void uScene::stopDemo() {
-  if (uSceneDemoCtrl* demo = getDemoCtrl()) demo->stopDemo();
+  if (uSceneDemoCtrl* demo = getDemoCtrl()) demo->stop();
 }
 
 void uScene::createOpeningDemo() {
+  // Scripts ask for it: a second one while the first lives is printed and
+  // refused, and the first goes on.
+  if (const cUnit* running = mpOpeningDemo.get(); running && running->isAlive()) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "シーンデモ用のスケジューラがすでに生成されています。\n");
+    return;
+  }
   if (sAppResource* resources = sAppResource::get())
     resources->addArchive(sAppResource::LIST_MODE, OPENING_DEMO_ARCHIVE, false);
   if (sAppUnit* hub = sAppUnit::get())
@@ -517,7 +523,7 @@ void uScene::deleteOpeningDemo() {
 
 bool uScene::isOpeningDemoPlaying() const {
   const uSce00OpDemoCtrl* demo = getOpeningDemo();
-  return demo && demo->isExecute();
+  return demo && demo->isPlaying();
 }
 
 void uScene::createInsightBg() {

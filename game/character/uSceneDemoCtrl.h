@@ -8,6 +8,16 @@
 #include "game/framework/cRoutineCtrl.h"
 #include "game/framework/uAppUnit.h"
 
+// The demo timelines' common start: a timeline unit on the line with the
+// pause group, the file (request flag 1) attached, unpaused, not looping.
+// A missing file leaves the unit without a schedule (frame count 0).
+uScheduler* startDemoTimeline(const char* path, u32 line);
+// Detaches the schedule, kills the unit and empties the reference.
+void stopDemoTimeline(cUnitRef<uScheduler>& timeline);
+// Whether the timeline has reached its frame count; a timeline unit that
+// went away counts as at its end.
+bool isDemoTimelineEnd(const uScheduler* timeline);
+
 class uSceneDemoCtrl : public uAppUnit {
   KX_DECLARE_DTI(uSceneDemoCtrl)
  public:
@@ -16,17 +26,17 @@ class uSceneDemoCtrl : public uAppUnit {
   void move() override { mRoutine.run(this); }
   void kill() override;
 
-  // A second start while a timeline exists is a program error: the fatal
-  // report.
-  void playDemo(s32 demoNo, bool removeAtEnd);
-  bool isDemoPlaying() const { return mRoutine.isExecute(); }
+  // Scripts choose the demo: a second start while a timeline exists is
+  // printed and refused (the running demo goes on), and a number the demo
+  // table lacks plays nothing.
+  void play(s32 demoNo, bool removeAtEnd);
+  bool isPlaying() const { return mRoutine.isExecute(); }
   // Detaches and deletes the timeline; the routine is left as it is.
-  void stopDemo();
+  void stop() { stopDemoTimeline(mpScheduler); }
   uScheduler* getScheduler() const { return mpScheduler.get(); }
 
  private:
   friend class cRoutineCtrl<uSceneDemoCtrl>;
-  bool isAtEnd() const;
   void routineWait();
   void routineWaitRemove();
   void routineRemove();

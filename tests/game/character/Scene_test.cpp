@@ -699,15 +699,12 @@ TEST_F(SceneLoadTest, TheOpeningDemoHoldsItsArchiveInListOneWhileItLives) {
   ASSERT_NE(scene->getOpeningDemo(), nullptr);
   EXPECT_EQ(mpResources->getArchiveCount(sAppResource::LIST_MODE), 1u);
   EXPECT_TRUE(mpResources->isLoadedArchive(uScene::OPENING_DEMO_ARCHIVE)) << "loaded at once";
-  EXPECT_FALSE(scene->isOpeningDemoPlaying()) << "it plays nothing yet";
+  EXPECT_FALSE(scene->isOpeningDemoPlaying()) << "not before its set-up";
   scene->deleteOpeningDemo();
   EXPECT_EQ(scene->getOpeningDemo(), nullptr);
   EXPECT_EQ(mpResources->getArchiveCount(sAppResource::LIST_MODE), 0u);
-  // A demo the demo table lacks plays an empty timeline, which ends at once.
+  // A demo the demo table lacks plays nothing.
   scene->playDemo(3, true);
-  EXPECT_TRUE(scene->isDemoPlaying());
-  gameFrame();
-  gameFrame();
   EXPECT_FALSE(scene->isDemoPlaying());
   EXPECT_EQ(scene->getDemoCtrl()->getScheduler(), nullptr);
 }

@@ -410,17 +410,20 @@ TEST_F(SceneCommandsTest, EachCommand) {
 namespace {
 
 // Only one scene demo plays at a time: a second start while the first
-// demo's timeline stands is a program error and ends in the fatal report.
-TEST_F(SceneCommandsTest, ASecondSceneDemoEndsInTheFatalReport) {
+// demo's timeline stands is printed and refused, and the first plays on.
+TEST_F(SceneCommandsTest, ASecondSceneDemoIsRefusedAndTheFirstPlaysOn) {
   if (!render) GTEST_SKIP() << "no GL";
   const u32 label = kFirstCase + u32(cases().size());
-  EXPECT_KX_REPORT(
-      {
-        player->setScript(0, 0, label, true);
-        for (u32 i = 0; i < 20; ++i) frame();
-        std::exit(0);
-      },
-      "シーンデモ用のスケジューラがすでに生成されています。");
+  static std::string printed;
+  printed.clear();
+  nativeSetDebugOutput([](int, const char* text) { printed += text; });
+  ASSERT_TRUE(player->setScript(0, 0, label, true));
+  for (u32 i = 0; i < 3; ++i) frame();
+  nativeSetDebugOutput(nullptr);
+  EXPECT_NE(printed.find("シーンデモ用のスケジューラがすでに生成されています。"), std::string::npos);
+  ASSERT_NE(demoTimeline(), nullptr);
+  EXPECT_EQ(demoTimeline()->getFrameNum(), kDemoFrames);
+  EXPECT_TRUE(scene()->isDemoPlaying());
 }
 
 }  // namespace

@@ -546,6 +546,8 @@ void uScriptPlayer::installCommands() {
   installFadeCommands();
   installSceneCommands();
   installCharacterCommands();
+  installSoundCommands();
+  installFlashCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

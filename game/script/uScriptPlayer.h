@@ -117,6 +117,8 @@ class uScriptPlayer : public uAppGUI {
   static void installFadeCommands();
   static void installSceneCommands();
   static void installCharacterCommands();
+  static void installSoundCommands();
+  static void installFlashCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

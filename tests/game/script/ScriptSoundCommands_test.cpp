@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "engine/sound/cAudioSink.h"
+#include "game/character/uCharacter.h"
 #include "game/character/uQuakeEffect.h"
+#include "game/character/uScene.h"
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
 #include "game/framework/uFlashEffect.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/nScriptScenario.h"
@@ -47,7 +50,7 @@ struct Case {
 
 const std::vector<Case>& cases();
 constexpr u32 kFirstCase = 1;
-constexpr s32 kBgmA = 10, kBgmB = 11, kStreamSe = 40;
+constexpr s32 kBgmA = 10, kBgmB = 11, kStreamSe = 40, kChr = 7;
 
 std::string callText(const kxtest::SoundCall& c) {
   char text[128];
@@ -152,6 +155,27 @@ class ScriptSoundTest : public kxtest::ScriptGameFixture {
     quake()->stop();
     for (u32 i = 0; i < 60 && flash()->mRno != uFlashEffect::RNO_IDLE; ++i) step();
   }
+  // A bare character of the id in the scene's first free slot.
+  uCharacter* addCharacter(s32 id) {
+    auto* c = new uCharacter(id, id);
+    EXPECT_TRUE(units->addUnit(c, sAppUnit::LINE_CHARACTER, 0));
+    c->mPrevAction = c->mAction;
+    for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot)
+      if (!scene()->getCharacterBySlot(s32(slot))) {
+        EXPECT_TRUE(scene()->setCharacterSlot(slot, c));
+        break;
+      }
+    return c;
+  }
+  void clearCharacters() {
+    for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot) {
+      if (uCharacter* c = scene()->getCharacterBySlot(s32(slot))) c->kill();
+      scene()->setCharacterSlot(slot, nullptr);
+    }
+    steps(3);  // a killed unit goes, with its sounds, on a later frame
+  }
+  uScene* scene() const { return scenario->getScene(); }
+  uCharacter* chr(s32 id) const { return scene()->getCharacter(id, 0); }
   uQuakeEffect* quake() const { return effect->mpQuakeEffect[0].get(); }
   uFlashEffect* flash() const { return effect->mpFlashEffect[0].get(); }
 
@@ -245,6 +269,31 @@ const std::vector<Case>& cases() {
        [](T& t) { EXPECT_FALSE(t.sound->isSePlaying(2, 4)); }},
       {"646 SE number -1 never stops", {{646, {2, -1}}}, nullptr, {}, -1, nullptr},
       {"646 an idle SE", {{646, {2, 4}}}, nullptr, {}, 0, nullptr},
+
+      // 641 and 642 on the scene's character of the id, nothing without one.
+      {"641 half", {{641, {kChr, 50}}}, [](T& t) { t.addCharacter(kChr); }, {}, 0,
+       [](T& t) {
+         EXPECT_FLOAT_EQ(t.chr(kChr)->mMinSeVolRate, 0.5f);
+         t.clearCharacters();
+       }},
+      {"641 above 100", {{641, {kChr, 250}}}, [](T& t) { t.addCharacter(kChr); }, {}, 0,
+       [](T& t) {
+         EXPECT_FLOAT_EQ(t.chr(kChr)->mMinSeVolRate, 1.0f);
+         t.clearCharacters();
+       }},
+      {"642 forced fade", {{642, {kChr, 2500}}}, [](T& t) { t.addCharacter(kChr); }, {}, 0,
+       [](T& t) {
+         EXPECT_TRUE(t.chr(kChr)->mIsSeForceFadeOut);
+         EXPECT_FLOAT_EQ(t.chr(kChr)->mSeForceFadeOutSpd, 0.25f);
+         t.clearCharacters();
+       }},
+      {"641 and 642 for another id", {{641, {kChr + 1, 50}}, {642, {kChr + 1, 2500}}},
+       [](T& t) { t.addCharacter(kChr); }, {}, 0,
+       [](T& t) {
+         EXPECT_FLOAT_EQ(t.chr(kChr)->mMinSeVolRate, 0.0f);
+         EXPECT_FALSE(t.chr(kChr)->mIsSeForceFadeOut);
+         t.clearCharacters();
+       }},
 
       // Flash and quake: the impact SE of kind 2, then the quake, then the flash.
       {"331 sound, quake and flash", {{331, {}}}, nullptr, {"playSe 2,0,0,0"}, 0,

@@ -295,6 +295,19 @@ const std::vector<Case>& cases() {
          t.clearCharacters();
        }},
 
+      // A scene's sound in one line: suspend and resume, the change with its
+      // pause, the script volume and its wait, an SE and its wait.
+      {"a scene's sound",
+       {{600, {0, 0, 0}}, {600, {1, 0, 0}}, {602, {kBgmB}}, {608, {5, 3}}, {601, {}}, {630, {2, 4}}, {633, {2, 4}}},
+       [](T& t) { t.startBgm(kBgmA); },
+       {"checkPlayingBgm 0,0,0,0", "stopStream 0,10,0,0", "popPlayingBgmNo 0,0,0,0", "playStream 0,10,-1,0",
+        "stopStreamFade 0,-1,200,0", "playStream 0,11,-1,0", "setBgmScriptVolume 400,0,0,0 =0.50", "playSe 2,4,0,0"},
+       24,  // the change's 10, the volume's 400 ms and the SE's 2
+       [](T& t) {
+         EXPECT_TRUE(t.sound->isStreamPlaying(0, kBgmB));
+         EXPECT_FLOAT_EQ(t.sound->getBgmScriptVolume(), 0.5f);
+       }},
+
       // Flash and quake: the impact SE of kind 2, then the quake, then the flash.
       {"331 sound, quake and flash", {{331, {}}}, nullptr, {"playSe 2,0,0,0"}, 0,
        [](T& t) {

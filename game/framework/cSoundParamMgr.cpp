@@ -7,6 +7,8 @@ KX_DEFINE_DTI(cSoundParamMgr, cAppObjSystem, 0);
 #define KX_DEFINE_SOUND_TABLE(Table) KX_DEFINE_APP_PARAM_TABLE(Table);
 KX_SOUND_PATH_TABLES(KX_DEFINE_SOUND_TABLE)
 KX_SOUND_NO_TABLES(KX_DEFINE_SOUND_TABLE)
+KX_SOUND_SPARE_NO_TABLES(KX_DEFINE_SOUND_TABLE)
+KX_SOUND_SPARE_TYPE_NO_TABLES(KX_DEFINE_SOUND_TABLE)
 #undef KX_DEFINE_SOUND_TABLE
 
 void cSoundPathParam::registerProperties(KxPropertyList* list) {
@@ -14,6 +16,11 @@ void cSoundPathParam::registerProperties(KxPropertyList* list) {
 }
 
 void cSoundNoParam::registerProperties(KxPropertyList* list) { list->addField<KX_PROP_U16>("no", this, &no); }
+
+void cSoundTypeNoParam::registerProperties(KxPropertyList* list) {
+  list->addField<KX_PROP_U16>("type", this, &type);
+  list->addField<KX_PROP_U16>("no", this, &no);
+}
 
 namespace {
 

@@ -56,8 +56,27 @@ class cSoundNoParam : public cParamBase {
   };
 KX_SOUND_PATH_TABLES(KX_SOUND_PATH_TABLE)
 KX_SOUND_NO_TABLES(KX_SOUND_NO_TABLE)
+
+// The record of the typed tables: a sound type beside its number.
+class cSoundTypeNoParam : public cParamBase {
+ public:
+  void registerProperties(KxPropertyList* list) override;
+  u16 type = 0;
+  u16 no = 0;
+};
+#define KX_SOUND_TYPE_NO_TABLE(Table)              \
+  KX_APP_PARAM_TABLE(Table);                       \
+  class Table::PARAM : public cSoundTypeNoParam {  \
+    KX_DECLARE_DTI(PARAM)                          \
+  };
+// Registered so their files read as their classes; the layer loads none.
+#define KX_SOUND_SPARE_NO_TABLES(X) X(APP_PARAM_SE_CHR229) X(APP_PARAM_SE_QUIZ)
+#define KX_SOUND_SPARE_TYPE_NO_TABLES(X) X(APP_PARAM_SE_SUMMER) X(APP_PARAM_SETKW)
+KX_SOUND_SPARE_NO_TABLES(KX_SOUND_NO_TABLE)
+KX_SOUND_SPARE_TYPE_NO_TABLES(KX_SOUND_TYPE_NO_TABLE)
 #undef KX_SOUND_PATH_TABLE
 #undef KX_SOUND_NO_TABLE
+#undef KX_SOUND_TYPE_NO_TABLE
 
 class cSoundParamMgr : public cAppObjSystem {
   KX_DECLARE_DTI(cSoundParamMgr)

@@ -547,6 +547,8 @@ void uScriptPlayer::installCommands() {
   installSceneCommands();
   installCharacterCommands();
   installMovieCommands();
+  installSoundCommands();
+  installFlashCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -120,6 +120,8 @@ class uScriptPlayer : public uAppGUI {
   static void installMovieCommands();
   // The dance movie (547) has been watched to its end in this run.
   static bool isDanceSeen();
+  static void installSoundCommands();
+  static void installFlashCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/KxPropertyList.h"
 #include "tests/game/framework/AppResourceFixture.h"
@@ -162,6 +163,36 @@ TEST(SoundParamTables, EveryTableIsARegisteredTableWithItsRecordShape) {
   }
   EXPECT_STREQ(cSoundParamMgr::getSlotName(45), cSoundParamMgr::getSlotName(59));
   EXPECT_STREQ(cSoundParamMgr::getSlotName(70), "");
+}
+
+// The tables the layer never loads still read as their classes.
+TEST(SoundParamTables, TheUnloadedTablesAreRegisteredWithTheirFields) {
+  const struct {
+    const char* name;
+    std::vector<const char*> fields;
+  } kTables[] = {
+      {"APP_PARAM_SE_CHR229", {"no"}},
+      {"APP_PARAM_SE_QUIZ", {"no"}},
+      {"APP_PARAM_SE_SUMMER", {"type", "no"}},
+      {"APP_PARAM_SETKW", {"type", "no"}},
+  };
+  for (const auto& t : kTables) {
+    SCOPED_TRACE(t.name);
+    const KxDTI* table = KxDTI::findByName(t.name);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getParent(), &cAppParamBase::DTI);
+    const KxDTI* record = KxDTI::findByName((std::string(t.name) + "::PARAM").c_str());
+    ASSERT_NE(record, nullptr);
+    std::unique_ptr<KxObject> made(record->newInstance());
+    KxPropertyList list;
+    made->registerProperties(&list);
+    std::vector<std::string> got;
+    for (const auto* p = list.getFirst(); p; p = p->getNewer()) {
+      got.push_back(p->getName());
+      EXPECT_EQ(p->getType(), KX_PROP_U16);
+    }
+    EXPECT_EQ(got, std::vector<std::string>(t.fields.begin(), t.fields.end()));
+  }
 }
 
 }  // namespace

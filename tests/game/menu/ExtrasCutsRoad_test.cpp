@@ -43,6 +43,7 @@
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
+#include "tests/game/menu/ExtrasRoadSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
@@ -76,55 +77,42 @@ class ExtrasCutsRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     X::setFrontEntry(X::ENTRY_FIRST_OPENING);
-    std::vector<std::string> files = titletest::bundleFiles();
-    for (const char* f : {"UI/4_menu/40_title/data.gui",
-                          "system/texture/NullWhite.tex",
-                          "UI/4_menu/43_extra/ios_ex_index.gui",
-                          "UI/4_menu/43_extra/ios_ex_gallery.gui",
-                          "UI/4_menu/43_extra/ios_ex_wallpaper.gui",
-                          "UI/4_menu/43_extra/ios_ex_evtcut.gui",
-                          "UI/4_menu/43_extra/tex/ios_ex_mov_BM_NOMIP.tex",
-                          "UI/4_menu/43_extra/tex/ios_ex_eve01_eng_BM_NOMIP.tex",
-                          "UI/2_doc/22_evtcut/evtcut.gui",
-                          "UI/2_doc/22_evtcut/tex/dummy_BM_NOMIP.tex",
-                          "UI/2_doc/22_evtcut/tex/evt00_NOMIP.tex",
-                          "UI/2_doc/22_evtcut/tex/evt01_NOMIP.tex",
-                          "UI/2_doc/21_demo/demo00.gui",
-                          "table/APP_PARAM_ID_ANIME.prp",
-                          "table/APP_PARAM_MOVIE_TEST.prp",
-                          "table/APP_PARAM_EVENTCUT.prp",
-                          "table/APP_PARAM_EVENTCUT_TEST.prp",
-                          "table/APP_PARAM_DEMO.prp"})
-      files.push_back(f);
-    ASSERT_TRUE(h.addBundleFiles(files));
-    ASSERT_TRUE(h.addBundleShaders());
-    ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
-                                commongui::backButtonLayout().build()));
-    prepareFiles();
-    NativeAppCloudStorage::getInstance()->clearAnswers();
-    // The first gallery movie ("mov00") lasts playFrames() game frames.
-    kxtest::Mp4Builder movie;
-    movie.width = 64;
-    movie.height = 48;
-    movie.sound = false;
-    movie.frames = s32(playFrames() * 24.0f / 30.0f);
-    const std::vector<u8> bytes = movie.build();
-    ASSERT_FALSE(bytes.empty());
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/movie/mov00.mp4", std::string(bytes.begin(), bytes.end())));
-    ScenarioHarness::Options options;
-    options.ownFirstScreen = true;
-    ASSERT_TRUE(h.start(options));
+    extrastest::Start start;
+    start.files = {"UI/4_menu/40_title/data.gui",
+                   "system/texture/NullWhite.tex",
+                   "UI/4_menu/43_extra/ios_ex_index.gui",
+                   "UI/4_menu/43_extra/ios_ex_gallery.gui",
+                   "UI/4_menu/43_extra/ios_ex_wallpaper.gui",
+                   "UI/4_menu/43_extra/ios_ex_evtcut.gui",
+                   "UI/4_menu/43_extra/tex/ios_ex_mov_BM_NOMIP.tex",
+                   "UI/4_menu/43_extra/tex/ios_ex_eve01_eng_BM_NOMIP.tex",
+                   "UI/2_doc/22_evtcut/evtcut.gui",
+                   "UI/2_doc/22_evtcut/tex/dummy_BM_NOMIP.tex",
+                   "UI/2_doc/22_evtcut/tex/evt00_NOMIP.tex",
+                   "UI/2_doc/22_evtcut/tex/evt01_NOMIP.tex",
+                   "UI/2_doc/21_demo/demo00.gui",
+                   "table/APP_PARAM_ID_ANIME.prp",
+                   "table/APP_PARAM_MOVIE_TEST.prp",
+                   "table/APP_PARAM_EVENTCUT.prp",
+                   "table/APP_PARAM_EVENTCUT_TEST.prp",
+                   "table/APP_PARAM_DEMO.prp"};
+    start.shaders = true;
+    start.prepareFiles = [this] {
+      prepareFiles();
+      // The first gallery movie ("mov00") lasts playFrames() game frames.
+      kxtest::Mp4Builder movie;
+      movie.width = 64;
+      movie.height = 48;
+      movie.sound = false;
+      movie.frames = s32(playFrames() * 24.0f / 30.0f);
+      const std::vector<u8> bytes = movie.build();
+      ASSERT_FALSE(bytes.empty());
+      ASSERT_TRUE(h.writeUserFile("nativeIOS/movie/mov00.mp4", std::string(bytes.begin(), bytes.end())));
+    };
+    start.prepareSave = [this](u8* block) { kxWrite32(block + nSaveData::SYS_EPISODES_DONE, progress()); };
+    ASSERT_NO_FATAL_FAILURE(extrastest::startAtTitle(h, start));
     main = h.getMain();
     h.onGame([&] { kxtest::soundCalls(main->getSound()); });
-    ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnLogo::DTI); }, 300));
-    h.onGame([&] {
-      sAppSaveData* save = sAppSaveData::get();
-      kxWrite32(save->getSystemBlock() + nSaveData::SYS_EPISODES_DONE, progress());
-      save->saveSystem();
-      save->commitSystemBlock();
-    });
-    ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnTitleIOS::DTI); }, 400));
   }
   void TearDown() override {
     NativeAppCloudStorage::getInstance()->clearAnswers();

@@ -12,10 +12,12 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/gui/cGUIObjPolygon.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/uAppGUI.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnExCostumeIOS.h"
@@ -115,6 +117,15 @@ class ExtrasRoad : public ::testing::Test {
   f32 entryX(s32 entry) {
     return read([&] { return index()->getEntryInstance(entry)->getPositionX(); });
   }
+  // The colour an entry's face (object 101) shows, as "r g b a".
+  std::string faceOf(s32 entry) {
+    return read([&] {
+      const auto* face = uAppGUI::getObject<cGUIObjPolygon>(index()->getEntryInstance(entry), 101);
+      if (!face) return std::string("none");
+      const KxColor c = face->getVertexColor();
+      return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " " + std::to_string(c.a);
+    });
+  }
   // An entry's tap, then until its screen change is asked.
   struct Change {
     const KxDTI* area;
@@ -158,6 +169,12 @@ TEST_F(ExtrasRoad, ANewSaveLocksTheCutsAndOffersTheCostumesWithTheirMark) {
   EXPECT_TRUE(read([&] { return index()->isLocked(X::ENTRY_EVENT); }));
   EXPECT_FALSE(read([&] { return index()->isLocked(X::ENTRY_COSTUME); }));
   EXPECT_TRUE(read([&] { return index()->isNewMarkShown(X::ENTRY_COSTUME); }));
+  // The look each entry's sequence sets shows on its face once selected.
+  const struct {
+    s32 entry;
+    const char* face;
+  } looks[] = {{X::ENTRY_MOVIE, "90 90 90 255"}, {X::ENTRY_EVENT, "90 90 90 255"}, {X::ENTRY_COSTUME, "60 90 160 255"}};
+  for (const auto& l : looks) EXPECT_EQ(faceOf(l.entry), l.face) << l.entry;
   // The first opening keeps the layout's place for entry 1 and puts the
   // others a page to either side.
   EXPECT_EQ(entryX(X::ENTRY_MOVIE), 0.0f);
@@ -169,6 +186,7 @@ TEST_F(ExtrasRoad, ANewSaveLocksTheCutsAndOffersTheCostumesWithTheirMark) {
   EXPECT_TRUE(played(E::SE_LOCKED));
   EXPECT_FALSE(played(E::SE_DECIDE));
   EXPECT_TRUE(read([&] { return index()->isLocked(X::ENTRY_MOVIE); })) << "the press keeps the locked look";
+  EXPECT_EQ(faceOf(X::ENTRY_MOVIE), "90 90 90 255");
 
   // The previous arrow turns to the costumes, which open their screen.
   turnPrevious();

@@ -56,6 +56,8 @@ constexpr f32 kSideY = 595, kSideX[3] = {90, 210, 330};
 // Below the chapter list's first row, which lies over the arrows' tops.
 constexpr f32 kArrowY = 256, kArrowX[2] = {210, 750};
 constexpr f32 kItemX = 480, kItemY[2] = {410, 490};
+// An episode without chapters shows only its start, item 2, between the two.
+constexpr f32 kLoneStartY = 450;
 constexpr f32 kYes = 330, kNo = 630, kOk = 480, kButtonY = 410;
 // The carousel's step when the picture is where the layout puts it.
 constexpr f32 kStep = 924;
@@ -356,14 +358,14 @@ TEST_F(TitleEpisodesRoad, AnEpisodeAtItsFirstRowOffersOnlyItsStartAndNoKeepsTheS
   tap(kArrowX[0], kArrowY);  // to episode 5: nothing reached
   ASSERT_TRUE(runTo(200));
   EXPECT_FALSE(read([&] { return menu()->isChapters(); }));
-  EXPECT_EQ(read([&] { return menu()->getEpisodeItem(0).kind; }), T::ITEM_START);
-  tap(kItemX, kItemY[0]);
+  EXPECT_EQ(read([&] { return menu()->getEpisodeItem(2).kind; }), T::ITEM_START);
+  tap(kItemX, kLoneStartY);
   ASSERT_TRUE(answer(Title::MSG_EPISODE, kNo));
   ASSERT_TRUE(runTo(200));
   EXPECT_EQ(episode(), 5u);
-  EXPECT_EQ(read([&] { return menu()->getNowScenPanel(); }), 0);
+  EXPECT_EQ(read([&] { return menu()->getNowScenPanel(); }), 2);
   // Yes: the episode's row of the jump table.
-  tap(kItemX, kItemY[0]);
+  tap(kItemX, kLoneStartY);
   ASSERT_TRUE(answer(Title::MSG_EPISODE, kYes));
   ASSERT_TRUE(toPreJump());
   const Start s = startRequest();

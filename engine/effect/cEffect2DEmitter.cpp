@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/KxIntrusiveList.h"
 #include "engine/effect/nEffect2DBirth.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffect2DRecord.h"
@@ -36,13 +37,7 @@ void cEffect2DEmitter::initialise(uEffect2D* owner, u8* storage, u32 count, u32 
     auto* p = reinterpret_cast<cEffect2DParticle*>(storage + u64(i) * slotSize);
     p->mSlotIndex = u16(i);
     p->mStateBits = 0;
-    p->mpNext = nullptr;
-    p->mpPrev = mpFreeTail;
-    if (mpFreeTail)
-      mpFreeTail->mpNext = p;
-    else
-      mpFreeHead = p;
-    mpFreeTail = p;
+    kxListPushBack(mpFreeHead, mpFreeTail, p);
   }
 }
 
@@ -326,20 +321,9 @@ u32 cEffect2DEmitter::nextRandom() { return tableWord(++mRandom); }
 f32 cEffect2DEmitter::nextRandomFloat() { return tableFloat(++mRandom); }
 
 cEffect2DParticle* cEffect2DEmitter::takeSlot(u32 spawnIndex) {
-  cEffect2DParticle* p = mpFreeHead;
+  cEffect2DParticle* p = kxListPopFront(mpFreeHead, mpFreeTail);
   if (!p) return nullptr;
-  mpFreeHead = p->mpNext;
-  if (mpFreeHead)
-    mpFreeHead->mpPrev = nullptr;
-  else
-    mpFreeTail = nullptr;
-  p->mpPrev = mpLiveTail;
-  p->mpNext = nullptr;
-  if (mpLiveTail)
-    mpLiveTail->mpNext = p;
-  else
-    mpLiveHead = p;
-  mpLiveTail = p;
+  kxListPushBack(mpLiveHead, mpLiveTail, p);
   p->mSpawnIndex = u16(spawnIndex);
   p->mStateBits = cEffect2DParticle::STATE_IN_USE | cEffect2DParticle::STATE_PREVIOUS;
   p->mAnimatedFlags = 0;
@@ -350,23 +334,9 @@ cEffect2DParticle* cEffect2DEmitter::takeSlot(u32 spawnIndex) {
 }
 
 cEffect2DParticle* cEffect2DEmitter::returnSlot(cEffect2DParticle* p) {
-  cEffect2DParticle* next = p->mpNext;
   p->mStateBits &= u16(~cEffect2DParticle::STATE_IN_USE);
-  if (p->mpPrev)
-    p->mpPrev->mpNext = next;
-  else
-    mpLiveHead = next;
-  if (next)
-    next->mpPrev = p->mpPrev;
-  else
-    mpLiveTail = p->mpPrev;
-  p->mpPrev = mpFreeTail;
-  p->mpNext = nullptr;
-  if (mpFreeTail)
-    mpFreeTail->mpNext = p;
-  else
-    mpFreeHead = p;
-  mpFreeTail = p;
+  cEffect2DParticle* next = kxListRemove(mpLiveHead, mpLiveTail, p);
+  kxListPushBack(mpFreeHead, mpFreeTail, p);
   return next;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/KxIntrusiveList.h"
 #include "engine/effect/cEffectJoint.h"
 #include "engine/effect/nEffectHelper.h"
 #include "engine/effect/rEffectStrip.h"
@@ -104,35 +105,19 @@ bool cParticleGenerator::setParticleBuffer(void* buffer) {
   const u32 n = getParticleCapacity(), stride = getStride();
   if (!buffer || n == 0 || stride == 0) return true;
   u8* base = static_cast<u8*>(buffer);
-  cParticle* prev = nullptr;
   for (u32 i = 0; i < n; ++i) {
     auto* p = reinterpret_cast<cParticle*>(base + u64(i) * stride);
-    p->mpPrev = nullptr;
-    p->mpNext = nullptr;
     p->mState = i;
     p->mOwnsRef = 0;
-    if (prev)
-      prev->mpNext = p;
-    else
-      mpFreeHead = p;
-    prev = p;
+    kxListPushBack(mpFreeHead, mpFreeTail, p);
   }
-  mpFreeTail = prev;
   return true;
 }
 
 cParticle* cParticleGenerator::allocParticle(u32 serial) {
-  cParticle* p = mpFreeHead;
+  cParticle* p = kxListPopFront(mpFreeHead, mpFreeTail);
   if (!p) return nullptr;
-  mpFreeHead = p->mpNext;
-  if (!mpFreeHead) mpFreeTail = nullptr;
-  p->mpNext = nullptr;
-  p->mpPrev = mpLiveTail;
-  if (mpLiveTail)
-    mpLiveTail->mpNext = p;
-  else
-    mpLiveHead = p;
-  mpLiveTail = p;
+  kxListPushBack(mpLiveHead, mpLiveTail, p);
   u64 s = p->mState & (0xffffull | 0xffffull << 32);
   s |= u64(serial & 0xffff) << 16;
   p->mState = s | cParticle::PREVIOUS_1 | cParticle::IN_USE;
@@ -154,22 +139,8 @@ cParticle* cParticleGenerator::freeParticle(cParticle* p) {
   if (!p) return nullptr;
   p->mState &= ~cParticle::IN_USE;
   releaseOwnedRef(p);
-  cParticle* next = p->mpNext;
-  if (p->mpPrev)
-    p->mpPrev->mpNext = next;
-  else
-    mpLiveHead = next;
-  if (next)
-    next->mpPrev = p->mpPrev;
-  else
-    mpLiveTail = p->mpPrev;
-  p->mpPrev = nullptr;
-  p->mpNext = nullptr;
-  if (mpFreeTail)
-    mpFreeTail->mpNext = p;
-  else
-    mpFreeHead = p;
-  mpFreeTail = p;
+  cParticle* next = kxListRemove(mpLiveHead, mpLiveTail, p);
+  kxListPushBack(mpFreeHead, mpFreeTail, p);
   return next;
 }
 

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/render/cGLDevice.h"
 #include "fuzz/EffectFuzzFiles.h"
@@ -41,6 +43,19 @@ inline void makeEffectFuzzRoot(const char* pattern) {
   in.maxTextureSize = 1024;
   device.probe(in);
   cGLDevice::setCurrent(&device);
+}
+
+// A loaded file saved and read back gives the same payload, or the target stops.
+template <class R>
+void checkSavedCopy(R& file) {
+  KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
+  if (!file.save(&out)) std::abort();
+  KxMemoryStream again(out.getBuffer(), out.getPosition(), KxMemoryStream::READABLE);
+  R copy;
+  if (!copy.load(&again) || copy.getPayloadSize() != file.getPayloadSize() ||
+      std::memcmp(copy.getPayload(), file.getPayload(), file.getPayloadSize()) != 0)
+    std::abort();
+  copy.clear();
 }
 
 }  // namespace kxfuzz

@@ -110,14 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (e->getEntryResource(e->getRecordNum())) std::abort();
     (void)sum;
     play(e);
-    KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
-    if (!e->save(&out)) std::abort();
-    KxMemoryStream again(out.getBuffer(), out.getPosition(), KxMemoryStream::READABLE);
-    rEffect2D copy;
-    if (!copy.load(&again) || copy.getPayloadSize() != e->getPayloadSize() ||
-        std::memcmp(copy.getPayload(), e->getPayload(), e->getPayloadSize()) != 0)
-      std::abort();
-    copy.clear();
+    kxfuzz::checkSavedCopy(*e);
     r->release();
   }
   if (m->getResourceCount() != 0) std::abort();

@@ -112,14 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     auto* l = static_cast<rEffectList*>(r);
     (void)useList(*l, 0);
     useJoints(l);
-    KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
-    if (!l->save(&out)) std::abort();
-    KxMemoryStream again(out.getBuffer(), out.getPosition(), KxMemoryStream::READABLE);
-    rEffectList copy;
-    if (!copy.load(&again) || copy.getPayloadSize() != l->getPayloadSize() ||
-        std::memcmp(copy.getPayload(), l->getPayload(), l->getPayloadSize()) != 0)
-      std::abort();
-    copy.clear();
+    kxfuzz::checkSavedCopy(*l);
     r->release();
   }
   // What a failed or released list named went back with it.

@@ -13,7 +13,8 @@ class uActCharacter : public uCharacter {
 
 // Class number, the model id asked for (the table key) and the character id
 // the class constructs with; they differ for alternative forms and costumes.
-#define KX_ACT_CHARACTER_CLASSES(X) \
+// S marks a class declared on its own below.
+#define KX_ACT_CHARACTER_CLASSES(X, S) \
   X(000, 1, 1) \
   X(010, 3, 1) \
   X(001, 2, 2) \
@@ -53,7 +54,7 @@ class uActCharacter : public uCharacter {
   X(204, 27, 27) \
   X(205, 57, 57) \
   X(206, 28, 28) \
-  X(207, 30, 30) \
+  S(207, 30, 30) \
   X(208, 31, 31) \
   X(210, 33, 33) \
   X(211, 34, 34) \
@@ -109,8 +110,21 @@ class uActCharacter : public uCharacter {
    public:                                                 \
     uActCharacter##Number() : uActCharacter(Id, ResId) {}  \
   };
-KX_ACT_CHARACTER_CLASSES(KX_ACT_CHARACTER_DECLARE)
+#define KX_ACT_CHARACTER_SKIP(Number, ResId, Id)
+KX_ACT_CHARACTER_CLASSES(KX_ACT_CHARACTER_DECLARE, KX_ACT_CHARACTER_SKIP)
+#undef KX_ACT_CHARACTER_SKIP
 #undef KX_ACT_CHARACTER_DECLARE
+
+// Character 30 wears one of four part pairs, chosen by story flags that the
+// script and a special-mode screen select.
+class uActCharacter207 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter207)
+ public:
+  uActCharacter207() : uActCharacter(30, 30) {}
+  // Sets system flag n (0-3) of set 0 (flags 94-97) or of any other set
+  // (98-101) and clears the other three; n of 4 or more clears all four.
+  static void selectPartsFlag(s32 set, s32 n);
+};
 
 // The classes by model id, in the order the unit hub searches them.
 struct ActCharacterClass {

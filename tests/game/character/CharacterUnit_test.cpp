@@ -11,6 +11,7 @@
 
 #include "engine/gui/sGUI.h"
 #include "game/character/CharacterId.h"
+#include "game/character/uActCharacter.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/character/uChrClasses.h"
@@ -375,3 +376,22 @@ TEST(CharacterIds, TheCostumeAndFormFunctionsFollowTheirTables) {
 }
 
 }  // namespace
+
+TEST(ActCharacterClasses, CharacterThirtySelectsOnePartFlagOfASetAndClearsTheOthers) {
+  sAppFlag flags;
+  struct Case {
+    s32 set, n;
+    u32 first;
+    int on;  // index within the set that stays on, -1 for none
+  };
+  const Case cases[] = {{0, 2, 94, 2}, {1, 0, 98, 0}, {7, 3, 98, 3}, {0, 4, 94, -1}, {1, -1, 98, -1}};
+  for (const Case& c : cases) {
+    for (u32 i = 0; i < 4; ++i) flags.onFlag(0, c.first + i);
+    uActCharacter207::selectPartsFlag(c.set, c.n);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(flags.isFlag(0, c.first + i), i == c.on) << c.set << " " << c.n << " " << i;
+  }
+  // The table still finds the class by its model id.
+  bool found = false;
+  for (const ActCharacterClass& row : gActCharacterClass) found |= row.id == 30 && row.dti == &uActCharacter207::DTI;
+  EXPECT_TRUE(found);
+}

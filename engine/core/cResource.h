@@ -79,14 +79,15 @@ class cResource : public KxObject {
   bool isLoaded() const { return getState() & STATE_LOADED; }
   bool isFailed() const { return getState() & STATE_FAILED; }
 
- protected:
-  // Each class sets its default attributes in its constructor.
-  void addAttr(u32 bits) { mAttr.fetch_or(bits, std::memory_order_acq_rel); }
   // The rest of a readable stream in one block from `allocator`, for the
   // resources that resolve an image in place; null on an empty stream, a
   // failed allocation or a short read (nothing is kept then). A stream shorter
   // than `minSize` is refused before anything is allocated.
   static u8* readImage(KxStream* stream, KxAllocator* allocator, u32* size, u32 minSize = 1);
+
+ protected:
+  // Each class sets its default attributes in its constructor.
+  void addAttr(u32 bits) { mAttr.fetch_or(bits, std::memory_order_acq_rel); }
 
  private:
   friend class sResource;

@@ -12,6 +12,8 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/cResource.h"
 
+class KxStream;
+
 class cEffectPayload {
  public:
   static constexpr u32 PATH_SIZE = cResource::PATH_SIZE;
@@ -84,3 +86,18 @@ bool kxTakeEffectImage(const KxDTI& owner, u32 records, const u8* payload, u32 p
   outPayloadSize = payloadSize;
   return true;
 }
+
+// The files that are a header of four words {magic, version, payload size,
+// a word of their own} and then the payload. Loading copies the payload into
+// a block of the file's class once the header holds and the stated size lies
+// in the file (`fits`, when given, may still refuse the size with the word);
+// false leaves the out record untouched.
+struct cEffectPayloadImage {
+  static constexpr u32 HEADER_SIZE = 16;
+  u8* payload = nullptr;
+  u32 size = 0;
+  u32 word = 0;
+};
+bool kxLoadEffectPayloadImage(const KxDTI& owner, KxStream* stream, u32 magic, u32 version,
+                              bool (*fits)(u32 payloadSize, u32 word), cEffectPayloadImage* out);
+bool kxSaveEffectPayloadImage(KxStream* stream, u32 magic, u32 version, const cEffectPayloadImage& image);

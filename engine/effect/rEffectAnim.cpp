@@ -1,11 +1,6 @@
 #include "engine/effect/rEffectAnim.h"
 
-#include <cstring>
-
-#include "engine/core/KxAllocator.h"
-#include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxStream.h"
-#include "engine/core/KxStreamWriter.h"
 
 KX_DEFINE_DTI(rEffectAnim, cResource, 0);
 
@@ -25,38 +20,18 @@ void rEffectAnim::clear() {
 }
 
 bool rEffectAnim::load(KxStream* stream) {
-  KxAllocator* temp = kxGetTemporaryAllocator();
-  u32 size = 0;
-  u8* file = readImage(stream, temp, &size, HEADER_SIZE);
-  if (!file) return false;
-  bool ok = false;
-  const u32 payloadSize = kxRead32(file + H_PAYLOAD_SIZE);
-  // The stated size must lie in the file: the copy reads exactly that much.
-  if (kxRead32(file + H_MAGIC) == MAGIC && kxRead32(file + H_VERSION) == VERSION && payloadSize != 0 &&
-      payloadSize <= size - HEADER_SIZE) {
-    if (u8* payload = static_cast<u8*>(kxClassBlockAlloc(DTI, payloadSize, true))) {
-      clear();
-      std::memcpy(payload, file + HEADER_SIZE, payloadSize);
-      mpPayload = payload;
-      mPayloadSize = payloadSize;
-      mWord12 = kxRead32(file + H_WORD12);
-      ok = true;
-    }
-  }
-  temp->free(file);
-  return ok;
+  static_assert(HEADER_SIZE == cEffectPayloadImage::HEADER_SIZE && H_PAYLOAD_SIZE == 8 && H_WORD12 == 12);
+  cEffectPayloadImage image;
+  if (!kxLoadEffectPayloadImage(DTI, stream, MAGIC, VERSION, nullptr, &image)) return false;
+  clear();
+  mpPayload = image.payload;
+  mPayloadSize = image.size;
+  mWord12 = image.word;
+  return true;
 }
 
 bool rEffectAnim::save(KxStream* stream) {
-  if (!mpPayload || !stream || !stream->isWritable()) return false;
-  KxStreamWriter w(stream, 4096, 16);
-  w.writeU32(MAGIC);
-  w.writeU32(VERSION);
-  w.writeU32(mPayloadSize);
-  w.writeU32(mWord12);
-  w.write(mpPayload, mPayloadSize);
-  w.flush();
-  return !w.isFailed();
+  return kxSaveEffectPayloadImage(stream, MAGIC, VERSION, {mpPayload, mPayloadSize, mWord12});
 }
 
 u32 rEffectAnim::getFrameNum(u32 animation) const {

@@ -34,40 +34,20 @@ void rVertices::clear() {
 
 bool rVertices::load(KxStream* stream) {
   using namespace nVertices;
-  KxAllocator* temp = kxGetTemporaryAllocator();
-  u32 size = 0;
-  u8* file = readImage(stream, temp, &size, HEADER_SIZE);
-  if (!file) return false;
-  bool ok = false;
-  const u32 payloadSize = kxRead32(file + H_PAYLOAD_SIZE);
-  const u32 vertexNum = kxRead32(file + H_VERTEX_NUM);
-  // The payload lies in the file and holds every vertex it promises.
-  if (kxRead32(file + H_MAGIC) == MAGIC && kxRead32(file + H_VERSION) == VERSION && payloadSize != 0 &&
-      payloadSize <= size - HEADER_SIZE && u64(vertexNum) * VERTEX_SIZE <= payloadSize) {
-    if (u8* payload = static_cast<u8*>(kxClassBlockAlloc(DTI, payloadSize, true))) {
-      clear();
-      std::memcpy(payload, file + HEADER_SIZE, payloadSize);
-      mpPayload = payload;
-      mPayloadSize = payloadSize;
-      mVertexNum = vertexNum;
-      ok = true;
-    }
-  }
-  temp->free(file);
-  return ok;
+  static_assert(HEADER_SIZE == cEffectPayloadImage::HEADER_SIZE && H_PAYLOAD_SIZE == 8 && H_VERTEX_NUM == 12);
+  // The payload holds every vertex it promises.
+  auto fits = [](u32 payloadSize, u32 vertexNum) { return u64(vertexNum) * VERTEX_SIZE <= payloadSize; };
+  cEffectPayloadImage image;
+  if (!kxLoadEffectPayloadImage(DTI, stream, MAGIC, VERSION, fits, &image)) return false;
+  clear();
+  mpPayload = image.payload;
+  mPayloadSize = image.size;
+  mVertexNum = image.word;
+  return true;
 }
 
 bool rVertices::save(KxStream* stream) {
-  using namespace nVertices;
-  if (!mpPayload || !stream || !stream->isWritable()) return false;
-  KxStreamWriter w(stream, 4096, 16);
-  w.writeU32(MAGIC);
-  w.writeU32(VERSION);
-  w.writeU32(mPayloadSize);
-  w.writeU32(mVertexNum);
-  w.write(mpPayload, mPayloadSize);
-  w.flush();
-  return !w.isFailed();
+  return kxSaveEffectPayloadImage(stream, nVertices::MAGIC, nVertices::VERSION, {mpPayload, mPayloadSize, mVertexNum});
 }
 
 KxVector3 rVertices::getVertex(u32 i) const {

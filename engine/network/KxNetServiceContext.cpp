@@ -26,6 +26,23 @@ bool valueText(s32 value, char (&text)[16]) {
 bool isOpenJob(const KxNetJob* job) { return job->getId() == KX_NET_JOB_SERVICE_OPEN; }
 bool isCloseJob(const KxNetJob* job) { return job->getId() == KX_NET_JOB_SERVICE_CLOSE; }
 
+// Empties the listener slots into out.
+void takeListeners(KxNetObject* (&slots)[KxNetServiceContext::LISTENER_MAX],
+                   KxNetObject* (&out)[KxNetServiceContext::LISTENER_MAX]) {
+  for (s32 i = 0; i < KxNetServiceContext::LISTENER_MAX; ++i) {
+    out[i] = slots[i];
+    slots[i] = nullptr;
+  }
+}
+
+// A ranking back end keeps its context's address: it lets go of it here,
+// outside this context's lock (a ranking takes its own lock, then this one).
+void detachRankings(KxNetObject* const (&listeners)[KxNetServiceContext::LISTENER_MAX],
+                    const KxNetServiceContext* context) {
+  for (KxNetObject* l : listeners)
+    if (auto* ranking = kxCast<KxNetRanking>(l)) ranking->detachServiceContext(context);
+}
+
 }  // namespace
 
 // ---- the base ----
@@ -39,11 +56,15 @@ KxNetServiceContext::~KxNetServiceContext() {
   // A concrete service has run shutdown() already; this only covers a
   // subclass that did not (its own steps are gone by now).
   if (!mIsShutDown) {
-    Scope scope(this);
-    mIsClosing = true;
-    if (mpEventSink) mpEventSink->onDetach();
-    mpEventSink = nullptr;
-    for (KxNetObject*& l : mpListeners) l = nullptr;
+    KxNetObject* listeners[LISTENER_MAX];
+    {
+      Scope scope(this);
+      mIsClosing = true;
+      if (mpEventSink) mpEventSink->onDetach();
+      mpEventSink = nullptr;
+      takeListeners(mpListeners, listeners);
+    }
+    detachRankings(listeners, this);
   }
   mQueue.setHandler(nullptr);
 }
@@ -74,11 +95,15 @@ void KxNetServiceContext::shutdown() {
     mQueue.post(nullptr, KX_NET_JOB_SERVICE_CLOSE, KxNetJob::FLAG_FINALIZE, 0);
     pump();
   }
-  Scope scope(this);
-  if (mpEventSink) mpEventSink->onDetach();
-  mpEventSink = nullptr;
-  for (KxNetObject*& l : mpListeners) l = nullptr;
-  mIsShutDown = true;
+  KxNetObject* listeners[LISTENER_MAX];
+  {
+    Scope scope(this);
+    if (mpEventSink) mpEventSink->onDetach();
+    mpEventSink = nullptr;
+    takeListeners(mpListeners, listeners);
+    mIsShutDown = true;
+  }
+  detachRankings(listeners, this);
 }
 
 void KxNetServiceContext::open(u32* out, s32 level) {

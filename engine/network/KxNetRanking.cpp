@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/network/KxNetCore.h"
@@ -35,6 +37,17 @@ bool isRankingJob(s32 id) {
 
 // A requester's count: 0 to the room, else refused.
 bool countFits(s32 count) { return count >= 0 && count <= KxNetRanking::SCORE_MAX; }
+
+// The living back ends, so that a context going away finds the ones that
+// keep its address.
+struct LiveRankings {
+  std::mutex mutex;
+  std::vector<KxNetRanking*> list;
+};
+LiveRankings& liveRankings() {
+  static LiveRankings live;
+  return live;
+}
 
 }  // namespace
 
@@ -84,6 +97,11 @@ void KxNetRanking::ScoreList::reset() {
 // ---- the back end ----
 
 KxNetRanking::KxNetRanking(KxNetServiceContext* context) : mpServiceContext(context), mQueue(this) {
+  {
+    LiveRankings& live = liveRankings();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.list.push_back(this);
+  }
   if (mpServiceContext) mpServiceContext->addListener(this);
   mScoreList.reset();
 }
@@ -105,6 +123,11 @@ KxNetRanking::~KxNetRanking() {
   tell([](KxNetRankingListener* l) { l->onClosed(); });
   KxNetServiceContext* context = getServiceContext();
   if (context) context->removeListener(this);
+  {
+    LiveRankings& live = liveRankings();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.list.erase(std::remove(live.list.begin(), live.list.end(), this), live.list.end());
+  }
   {
     Scope scope(this);
     mpServiceContext = nullptr;
@@ -154,6 +177,13 @@ KxNetRankingListener* KxNetRanking::getListener() const {
 KxNetServiceContext* KxNetRanking::getServiceContext() const {
   Scope scope(this);
   return mpServiceContext;
+}
+
+void KxNetRanking::forgetServiceContext(const KxNetServiceContext* context) {
+  if (!context) return;
+  LiveRankings& live = liveRankings();
+  std::lock_guard<std::mutex> lock(live.mutex);
+  for (KxNetRanking* r : live.list) r->detachServiceContext(context);
 }
 
 void KxNetRanking::detachServiceContext(const KxNetServiceContext* context) {

@@ -107,8 +107,8 @@ class KxNetRanking : public KxNetObject, public KxNetJobHandler {
   // Once a frame, from the ranking service.
   void update();
 
-  // The context is going away: it is forgotten, under the lock.
-  void detachServiceContext(const KxNetServiceContext* context);
+  // The context is going away: every living back end of it forgets it.
+  static void forgetServiceContext(const KxNetServiceContext* context);
   KxNetServiceContext* getServiceContext() const;
   KxNetJobQueue* getQueue() { return &mQueue; }
   s32 getReportState() const { return mReportState; }
@@ -147,6 +147,7 @@ class KxNetRanking : public KxNetObject, public KxNetJobHandler {
   void failureRecord(const KxNetJob* job, Fatal* out) const;
   template <class F>
   void tell(F f);
+  void detachServiceContext(const KxNetServiceContext* context);
 
   KxNetServiceContext* mpServiceContext;
   KxNetJobQueue mQueue;

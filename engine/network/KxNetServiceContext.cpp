@@ -26,23 +26,6 @@ bool valueText(s32 value, char (&text)[16]) {
 bool isOpenJob(const KxNetJob* job) { return job->getId() == KX_NET_JOB_SERVICE_OPEN; }
 bool isCloseJob(const KxNetJob* job) { return job->getId() == KX_NET_JOB_SERVICE_CLOSE; }
 
-// Empties the listener slots into out.
-void takeListeners(KxNetObject* (&slots)[KxNetServiceContext::LISTENER_MAX],
-                   KxNetObject* (&out)[KxNetServiceContext::LISTENER_MAX]) {
-  for (s32 i = 0; i < KxNetServiceContext::LISTENER_MAX; ++i) {
-    out[i] = slots[i];
-    slots[i] = nullptr;
-  }
-}
-
-// A ranking back end keeps its context's address: it lets go of it here,
-// outside this context's lock (a ranking takes its own lock, then this one).
-void detachRankings(KxNetObject* const (&listeners)[KxNetServiceContext::LISTENER_MAX],
-                    const KxNetServiceContext* context) {
-  for (KxNetObject* l : listeners)
-    if (auto* ranking = kxCast<KxNetRanking>(l)) ranking->detachServiceContext(context);
-}
-
 }  // namespace
 
 // ---- the base ----
@@ -56,15 +39,14 @@ KxNetServiceContext::~KxNetServiceContext() {
   // A concrete service has run shutdown() already; this only covers a
   // subclass that did not (its own steps are gone by now).
   if (!mIsShutDown) {
-    KxNetObject* listeners[LISTENER_MAX];
     {
       Scope scope(this);
       mIsClosing = true;
       if (mpEventSink) mpEventSink->onDetach();
       mpEventSink = nullptr;
-      takeListeners(mpListeners, listeners);
+      for (KxNetObject*& l : mpListeners) l = nullptr;
     }
-    detachRankings(listeners, this);
+    KxNetRanking::forgetServiceContext(this);
   }
   mQueue.setHandler(nullptr);
 }
@@ -95,15 +77,15 @@ void KxNetServiceContext::shutdown() {
     mQueue.post(nullptr, KX_NET_JOB_SERVICE_CLOSE, KxNetJob::FLAG_FINALIZE, 0);
     pump();
   }
-  KxNetObject* listeners[LISTENER_MAX];
   {
     Scope scope(this);
     if (mpEventSink) mpEventSink->onDetach();
     mpEventSink = nullptr;
-    takeListeners(mpListeners, listeners);
+    for (KxNetObject*& l : mpListeners) l = nullptr;
     mIsShutDown = true;
   }
-  detachRankings(listeners, this);
+  // Outside this lock: a ranking takes its own lock, then this one.
+  KxNetRanking::forgetServiceContext(this);
 }
 
 void KxNetServiceContext::open(u32* out, s32 level) {

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/KxSingleton.h"
 #include "engine/network/KxNetClock.h"
@@ -21,6 +23,8 @@ struct ResultTable {
   ResultTable() { nativeMutexInit(&mutex); }
   NativeMutex mutex;
   Results results;
+  std::vector<RankingEntry> rankingEntries;
+  s32 rankingReported = 0;
 };
 
 ResultTable& table() {
@@ -28,7 +32,26 @@ ResultTable& table() {
   return t;
 }
 
+// A load fills what its room holds and reports the table's count.
+u64 answerLoad(u64 request) {
+  auto* r = reinterpret_cast<RankingRequest*>(request);
+  if (!r) return request;
+  NativeScopedLock lock(&table().mutex);
+  const auto& given = table().rankingEntries;
+  const s32 room = r->entries ? std::max(r->count, 0) : 0;
+  const s32 n = std::min(room, s32(given.size()));
+  std::copy_n(given.begin(), n, r->entries);
+  r->entryCount = table().rankingReported;
+  return request;
+}
+
 }  // namespace
+
+void setRankingEntries(const RankingEntry* entries, s32 count, s32 reported) {
+  NativeScopedLock lock(&table().mutex);
+  table().rankingEntries.assign(entries, entries && count > 0 ? entries + count : entries);
+  table().rankingReported = reported;
+}
 
 Results getResults() {
   NativeScopedLock lock(&table().mutex);
@@ -40,7 +63,10 @@ void setResults(const Results& results) {
   table().results = results;
 }
 
-void resetResults() { setResults(Results{}); }
+void resetResults() {
+  setResults(Results{});
+  setRankingEntries(nullptr, 0, 0);
+}
 
 u64 startA(u64 argument) { return argument; }
 u64 stopA(u64 argument) { return argument; }
@@ -68,8 +94,8 @@ s32 getIdValue(u64) { return getResults().idValue; }
 u64 copyRecord(u64 record) { return record; }
 u64 copyNativeId(u64 id) { return id; }
 u64 rankingRequestA(u64 request) { return request; }
-u64 rankingRequestB(u64 request) { return request; }
-u64 rankingRequestC(u64 request) { return request; }
+u64 rankingRequestB(u64 request) { return answerLoad(request); }
+u64 rankingRequestC(u64 request) { return answerLoad(request); }
 u64 rankingRequestD(u64 request) { return request; }
 u64 achievementRequestA(u64 request) { return request; }
 u64 achievementRequestB(u64 request) { return request; }

@@ -67,6 +67,28 @@ u64 achievementRequestA(u64 request);
 u64 achievementRequestB(u64 request);
 u64 achievementRequestC(u64 request);
 
+// The ranking requests: rankingRequestA submits, B loads by rank, C loads the
+// scores of given players; each takes the address of a RankingRequest.
+struct RankingEntry {
+  char name[33] = {};  // up to 32 characters; not always terminated
+  s32 rank = 0;
+  s64 score = 0;
+  s32 player = 0;  // the platform's player identifier, 0 for none
+};
+struct RankingRequest {
+  const char* board = nullptr;
+  s64 score = 0;                         // submit
+  u32 first = 0;                         // load by rank
+  s32 count = 0;                         // load: entries asked for
+  const char* const* players = nullptr;  // load for players: their id texts
+  RankingEntry* entries = nullptr;       // load: room for count entries
+  s32 entryCount = 0;                    // load: what the platform returned
+};
+// What a load answers: the entries copied into the request's room (as many
+// as it holds) and the count reported, which the platform does not check
+// against the room. Cleared by resetResults.
+void setRankingEntries(const RankingEntry* entries, s32 count, s32 reported);
+
 }  // namespace native::network
 
 class KxNetNativeLayer : public KxNetObject {

@@ -39,11 +39,14 @@ KxNetServiceContext::~KxNetServiceContext() {
   // A concrete service has run shutdown() already; this only covers a
   // subclass that did not (its own steps are gone by now).
   if (!mIsShutDown) {
-    Scope scope(this);
-    mIsClosing = true;
-    if (mpEventSink) mpEventSink->onDetach();
-    mpEventSink = nullptr;
-    for (KxNetObject*& l : mpListeners) l = nullptr;
+    {
+      Scope scope(this);
+      mIsClosing = true;
+      if (mpEventSink) mpEventSink->onDetach();
+      mpEventSink = nullptr;
+      for (KxNetObject*& l : mpListeners) l = nullptr;
+    }
+    KxNetRanking::forgetServiceContext(this);
   }
   mQueue.setHandler(nullptr);
 }
@@ -74,11 +77,15 @@ void KxNetServiceContext::shutdown() {
     mQueue.post(nullptr, KX_NET_JOB_SERVICE_CLOSE, KxNetJob::FLAG_FINALIZE, 0);
     pump();
   }
-  Scope scope(this);
-  if (mpEventSink) mpEventSink->onDetach();
-  mpEventSink = nullptr;
-  for (KxNetObject*& l : mpListeners) l = nullptr;
-  mIsShutDown = true;
+  {
+    Scope scope(this);
+    if (mpEventSink) mpEventSink->onDetach();
+    mpEventSink = nullptr;
+    for (KxNetObject*& l : mpListeners) l = nullptr;
+    mIsShutDown = true;
+  }
+  // Outside this lock: a ranking takes its own lock, then this one.
+  KxNetRanking::forgetServiceContext(this);
 }
 
 void KxNetServiceContext::open(u32* out, s32 level) {

@@ -5,6 +5,8 @@
 // own, the emitter's frame of this step and the counters of the emission
 // cycle. Every type has the instance size of this class; the types add
 // their state in the particle records and the work buffer, never in fields.
+#include <algorithm>
+
 #include "engine/effect/generator/cParticleDirRecord.h"
 #include "engine/effect/generator/cParticleManager.h"
 #include "engine/framework/cUnitRef.h"
@@ -37,6 +39,16 @@ struct cParticle {
   cUnitRef<>* ownedRef() { return mOwnsRef ? std::launder(reinterpret_cast<cUnitRef<>*>(mOwnedUnit)) : nullptr; }
 };
 
+// What emit hands the initialisation of each new particle.
+struct cParticleEmitInfo {
+  KxVector3 position;  // local position
+  KxVector3 vector;    // velocity, or the strip attach record
+  f32 life = 1.0f;
+  f32 fraction = 0.0f;  // of the frame, at which the particle is born
+  // A unit whose carrier number serves as the random counter; null: the generator's.
+  uEffect* mpRandomSource = nullptr;
+};
+
 class cParticleGenerator : public cParticleManager {
   KX_DECLARE_DTI(cParticleGenerator)
  public:
@@ -47,6 +59,13 @@ class cParticleGenerator : public cParticleManager {
   static constexpr u64 ORIENT_DIR_SELECT = 3ull << 40, ORIENT_OWNS_UNITS = 1ull << 42, ORIENT_AXES_OF_UNIT = 1ull << 44,
                        ORIENT_WORK_PREPARED = 1ull << 46;
   static constexpr u32 DEFAULT_FLAG_0x200 = 0x200;
+  // mEmitFlags bits.
+  static constexpr u32 EMIT_SERIAL_BY_EMISSION = 1u << 25;
+  // Emission states (mode-word bits 56-63).
+  enum : u32 {
+    EMIT_START = 0, EMIT_WAIT = 1, EMIT_BURST_DUE = 2, EMIT_EMITTING = 3, EMIT_PAUSE = 4, EMIT_ENDED = 5,
+    EMIT_REPEAT = 6,
+  };
 
   ~cParticleGenerator() override;
 
@@ -62,15 +81,18 @@ class cParticleGenerator : public cParticleManager {
   bool createWorkBuffer() override { return createWorkBuffer(0); }             // 15
   void move() override;                                                          // 16
   void translate(const KxVector3& v) override;                                  // 17
-  // One frame with emission. Emission itself is not built yet: the emitter
-  // moves, and the generator stops moving once it was told to end and no
-  // particle lives.
+  // One frame with emission: the emitter moves, this frame's particles are
+  // born and every live one is advanced. False once the generator has ended
+  // for good and the update visited no particle.
   bool emit() override;                                       // 18
   void update() override;                                     // 19
   void hook() override {}                                     // 20
   bool isAlive(const cDraw* draw) const override;             // 22
-  virtual bool initParticle(cParticle*, const void*) { return true; }  // 23
-  virtual bool updateParticles() { return mpLiveHead != nullptr; }     // 24
+  // The birth state of a new particle; false sends it back to the pool.
+  virtual bool initParticle(cParticle* p, cParticleEmitInfo* info);  // 23
+  // Advances every live particle (motion, then life); false when the
+  // generator is not running or has no live particle left.
+  virtual bool updateParticles();  // 24
 
   // ---- the pool
   cParticle* allocParticle(u32 serial);
@@ -112,6 +134,12 @@ class cParticleGenerator : public cParticleManager {
     return mExtraAreaOffset ? record(p, mExtraAreaOffset, getExtraRecordSize()) : nullptr;
   }
   u32 getParticleInit() const { return mParticleInit; }
+  u32 getCreateNum() const { return mCreateNum; }
+  u32 getEmitNum() const { return mEmitNum; }
+  u32 getLoopsLeft() const { return mLoopsLeft; }
+  u32 getEmitCountdown() const { return u32(mEmitWord >> 16) & 0xffff; }
+  u32 getSkipCount() const { return (mEmitFlags >> 8) & 0xff; }
+  u32 getCarriedCount() const { return (mEmitFlags >> 16) & 0xff; }
   u64 getCountWord() const { return mCountWord; }
   u64 getSizeWord() const { return mSizeWord; }
   u64 getEmitWord() const { return mEmitWord; }
@@ -144,6 +172,26 @@ class cParticleGenerator : public cParticleManager {
     return size && mpBuffer ? static_cast<u8*>(mpBuffer) + areaOffset + u64(p->getIndex()) * size : nullptr;
   }
   void releaseOwnedRef(cParticle* p);
+  // The types' updates count the particles they stepped this frame.
+  void countVisited(u32 n) {
+    const u64 v = std::min<u64>(getVisitedNum() + u64(n), 0xffff);
+    mCountWord = (mCountWord & ~(0xffffull << 16)) | v << 16;
+  }
+  // ---- emission
+  void setEmitState(u32 s) { setModeField(56, 0xff, s); }
+  void setEmitCountdown(u32 v) { mEmitWord = (mEmitWord & ~(0xffffull << 16)) | u64(v & 0xffff) << 16; }
+  // This frame's particle count by the emission kind's state machine.
+  u32 countOneParticle();
+  u32 countBursts();
+  // The next burst, or the end of the cycle after its last one.
+  void loopStep();
+  // A burst length or interval, grown by its step per burst when it has one.
+  u32 growLength(u32 rangeAt, u32 stepAt, f32* growth);
+  // The count reduced by the particle volume, with its skip counter and carried remainder.
+  u32 reduceByVolume(u32 n);
+  // The wait before the first emission, in frames.
+  u32 getWaitFrames() const;
+  void stepLives();
   void setDefaultFlag(u32 flag, bool on) {
     mSizeWord = on ? mSizeWord | u64(flag) << 48 : mSizeWord & ~(u64(flag) << 48);
   }

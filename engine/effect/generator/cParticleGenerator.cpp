@@ -589,15 +589,7 @@ bool cParticleGenerator::initParticle(cParticle* p, cParticleEmitInfo* info) {
 bool cParticleGenerator::updateParticles() {
   mCountWord &= ~(0xffffull << 16);
   if (!(mStatus & STATUS_RUNNING) || !mpLiveHead) return false;
-  const u32 mode = getEffectiveUpdateMode();
-  if (mode != 7 && mode < 12) {
-    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
-      p->mState ^= cParticle::CURRENT_1 | cParticle::PREVIOUS_1;
-      p->mPos[p->current()] = p->mPos[p->previous()];
-      p->setFlags(getDefaultParticleFlags());
-      ++p->mAge;
-    }
-  }
+  moveParticles();
   const u32 life = getLifeMode();
   if (life >= 1 && life <= 8) stepLives();
   return mpLiveHead != nullptr;
@@ -623,7 +615,7 @@ void cParticleGenerator::update() {
   move();
   if (mpModeWork) prepareModeWork(true);
   if (!(mStatus & STATUS_RUNNING)) return;
-  for (cParticle* p = mpLiveHead; p; p = p->mpNext) p->setFlags(getDefaultParticleFlags());
+  for (cParticle* p = mpLiveHead; p; p = p->mpNext) placeParticle(p);
 }
 
 void cParticleGenerator::prepareModeWork(bool) {

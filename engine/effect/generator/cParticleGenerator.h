@@ -7,8 +7,10 @@
 // their state in the particle records and the work buffer, never in fields.
 #include <algorithm>
 
+#include "engine/effect/cEffectJoint.h"
 #include "engine/effect/generator/cParticleDirRecord.h"
 #include "engine/effect/generator/cParticleManager.h"
+#include "engine/effect/generator/cParticleMotion.h"
 #include "engine/framework/cUnitRef.h"
 
 // The common head of every particle record; the type's data follows it up
@@ -93,6 +95,31 @@ class cParticleGenerator : public cParticleManager {
   // Advances every live particle (motion, then life); false when the
   // generator is not running or has no live particle left.
   virtual bool updateParticles();  // 24
+
+  // ---- motion
+  // Options of the direction conversion.
+  enum : u32 { DIRECTION_BLEND = 0x80, DIRECTION_SECOND_LOCAL = 0x100, DIRECTION_WORLD = 0x200 };
+  // One particle's update for callers that own it alone: states flipped,
+  // aged, the law of the update mode; false when it is to be removed.
+  bool updateParticle(cParticle* p, u8* motion);
+  // Places a particle again by the entry's update mode without advancing it.
+  void placeParticle(cParticle* p);
+  // Every live particle's current world extra vector from its local one.
+  void rotateExtraVectors();
+  // Three angles (mirrored with the joint) as a direction of the motion
+  // block's axis and order, in world space by the joint's scale and rows;
+  // the options blend it with `second` or keep it in emitter space.
+  KxVector3 convertDirection(const KxVector3& angles, u32 options = 0, const KxVector3& second = KxVector3());
+  // The orbit's point: radius and phase in the plane of its angles' rotation
+  // (turned from the axis code onto the orbit axis in the axis form).
+  static KxVector3 calcOrbitPoint(const cParticleOrbit& orbit, const KxVector3& scale, u32 order);
+  static KxVector3 calcOrbitPointAxis(const cParticleOrbit& orbit, const KxVector3& scale, u32 order, u32 axis);
+
+  // ---- orientation; every matrix leaves its row 3 zero
+  KxVector3 calcFacingAngles(const cParticle* p) const;
+  KxMatrix calcParticleMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, f32 scale) const;
+  KxMatrix calcParticleMatrix3(u32 flags, const KxVector3& angles, const KxVector3& dir, const KxVector3& scale) const;
+  KxMatrix calcModelMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, const KxVector3& scale) const;
 
   // ---- the pool
   cParticle* allocParticle(u32 serial);
@@ -192,6 +219,31 @@ class cParticleGenerator : public cParticleManager {
   // The wait before the first emission, in frames.
   u32 getWaitFrames() const;
   void stepLives();
+  // ---- motion
+  enum : u32 { FLIGHT_ACCELERATION = 1, FLIGHT_TRACKS = 2, FLIGHT_COLLISION = 4, FLIGHT_FOLLOW = 8 };
+  void moveParticles();
+  bool runMotionLaw(u32 mode, cParticle* p, u8* motion);
+  bool lawPinned(cParticle* p, cParticlePinned* m, bool placement);
+  bool lawFlight(cParticle* p, cParticleFlight* m, u32 form);
+  bool lawOrbit(cParticle* p, cParticleOrbit* m, bool plain);
+  // The shape-bound modes 3-6 come with their shapes: their particles stay.
+  bool lawShape(cParticle*, u8*, bool /*placement*/) { return true; }
+  // The floor test of a particle stepping from `from` by `step` to `to`;
+  // none yet, so it reports nothing.
+  u32 testCollision(cParticle*, cParticleMotion*, const KxVector3& /*from*/, const KxVector3& /*step*/,
+                    const KxVector3& /*to*/, KxVector3* /*velocity*/) {
+    return 0;
+  }
+  // A strip's attach point of a pinned particle; false while there is no
+  // evaluator for it (the attach offset is used).
+  bool attachPoint(const cParticlePinned*, KxVector3* /*point*/, KxVector3* /*normal*/, bool* /*world*/) {
+    return false;
+  }
+  KxVector3 jointScale() const { return mpJoint ? mpJoint->mScale : KxVector3::ONE; }
+  // The joint's three rotation rows applied to v.
+  KxVector3 rotateByJoint(const KxVector3& v) const;
+  // v scaled by the joint's scale, turned by its matrix and moved to its translation.
+  KxVector3 transformByJoint(const KxVector3& v) const;
   void setDefaultFlag(u32 flag, bool on) {
     mSizeWord = on ? mSizeWord | u64(flag) << 48 : mSizeWord & ~(u64(flag) << 48);
   }

@@ -371,6 +371,12 @@ void cParticleGenerator::move() {
 
 void cParticleGenerator::translate(const KxVector3& v) {
   mEmitterPos = mEmitterPos + v;
+  if (getUpdateMode() == 8 && getMotionRecordSize() >= sizeof(cParticleOrbit)) {
+    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
+      KxVector3& centre = reinterpret_cast<cParticleOrbit*>(getMotionRecord(p))->orbitCentre();
+      centre = centre + v;
+    }
+  }
   if (getUpdateMode() == 4 && mpModeWork && mWorkSize >= 160 + 12) {
     f32* point = mpModeWork + 160 / 4;
     point[0] += v.x, point[1] += v.y, point[2] += v.z;
@@ -574,6 +580,8 @@ bool cParticleGenerator::initParticle(cParticle* p, cParticleEmitInfo* info) {
   const KxVector3 at = getJointTranslation();
   p->mPos[0] = p->mPos[1] = KxVector3(at.x, at.y, at.z);
   p->setFlags(getDefaultParticleFlags());
+  // A record of a particle that died before must not move this one: waiting.
+  if (u8* motion = getMotionRecord(p)) std::memset(motion, 0, getMotionRecordSize());
   u8* life = getLifeRecord(p);
   nParticleLife::initLife(this, p, life);
   f32 value = 1.0f;

@@ -453,3 +453,129 @@ TEST_F(ParticleUpdateTest, OrientationBuildersFaceRotateAndScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A joint record scaled (2, 1, 1) and turned a quarter about Z.
+EflBlock turnedJoint() {
+  namespace R = nEffectJointRecord;
+  EflBlock j = kxtest::particleJoint();
+  j.f32at(R::SCALE, 2.0f);
+  j.f32at(R::ROTATION + 8, 0.70710678f).f32at(R::ROTATION + 12, 0.70710678f);
+  return j;
+}
+
+KxVector3 rowsOf(const KxMatrix& m, const KxVector3& v) {
+  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
+
+KxVector3 times(const KxVector3& a, const KxVector3& b) { return KxVector3(a.x * b.x, a.y * b.y, a.z * b.z); }
+
+TEST_F(ParticleUpdateTest, DirectionsTurnIntoTheWorldByTheJointUnlessAsked) {
+  // Axis +Z, order XYZ; a blend factor of 0.5 at emitter +128.
+  EflMotionBlock motion;
+  motion.direction(4, 0);
+  EflEntry e = movers(1, 1, motion);
+  e.emitter->f32at(cEmitterBlock::DIRECTION_SCALE, 0.5f);
+  EflBuilder b = particleList({e});
+  b.joints = {turnedJoint()};
+  cParticleGenerator* g = start(b);
+  const cEffectJoint* joint = mpUnit->getJoint(0);
+  ASSERT_NEAR(joint->mScale.x, 2.0f, 1e-6f);
+  const KxVector3 angles(0, KX_HALF_PI, 0), second(0, 1, 0), s = joint->mScale;
+  const KxVector3 d = nEffectHelper::getEulerAxisVector(angles, 0, 4);
+  struct Row {
+    const char* name;
+    u32 options;
+    KxVector3 want;
+  } rows[] = {
+      {"plain: scaled and turned", 0, rowsOf(joint->mMatrix, times(d, s))},
+      {"world: scaled only", cParticleGenerator::DIRECTION_WORLD, times(d, s)},
+      {"blended", cParticleGenerator::DIRECTION_BLEND, rowsOf(joint->mMatrix, times((d * 0.5f + second * 0.5f).normalized(), s))},
+      {"blended in the world", cParticleGenerator::DIRECTION_BLEND | cParticleGenerator::DIRECTION_WORLD,
+       times((d * 0.5f + second * 0.5f).normalized(), s)},
+      {"blended with a local second", cParticleGenerator::DIRECTION_BLEND | cParticleGenerator::DIRECTION_SECOND_LOCAL,
+       rowsOf(joint->mMatrix, times(d, s)) * 0.5f + times(second, s) * 0.5f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    expectNear(g->convertDirection(angles, r.options, second), r.want, 1e-5f);
+  }
+  endUnit(mpUnit);
+}
+
+TEST_F(ParticleUpdateTest, ADirectionTrackSteersTheVelocity) {
+  // A vector track read as angles: a quarter turn about Y, still.
+  kxtest::KeyTrackWriter track(kxtest::KeyTrackWriter::VECTOR3);
+  track.vectorKey(0, {0, KX_HALF_PI, 0}).vectorKey(100, {0, KX_HALF_PI, 0});
+  EflMotionBlock motion;
+  motion.direction(4, 0);
+  motion.u16at(M::DIRECTION_TRACK, u16(motion.append(track.build())));
+  cParticleGenerator* g = start(particleList({movers(1, 1, motion)}));
+  cParticle* p = g->getLiveHead();
+  auto* m = motionOf<F>(g, p);
+  m->mState = cParticleMotion::STATE_MOVING;
+  m->mFlags = F::FLAG_DIRECTION_TRACK;
+  m->mSpeed = 2.0f;
+  const KxVector3 birth = now(p);
+  frame();  // the step takes the old velocity (none), then the track's
+  expectNear(now(p), birth);
+  frame();
+  const KxVector3 d = nEffectHelper::getEulerAxisVector(KxVector3(0, KX_HALF_PI, 0), 0, 4);
+  expectNear(now(p) - birth, d * 2.0f);
+  expectNear(m->mDir, d * 2.0f);
+  endUnit(mpUnit);
+}
+
+TEST_F(ParticleUpdateTest, ExtraVectorsTurnWithTheJoint) {
+  EflEntry e = movers(1, 2);
+  e.type = 4;
+  e.draw = EflDrawBlock().blockFlags(0x84);  // one extra record a particle
+  EflBuilder b = particleList({e});
+  b.joints = {turnedJoint()};
+  cParticleGenerator* g = start(b);
+  ASSERT_NE(g->getExtraAreaOffset(), 0u);
+  for (cParticle* p = g->getLiveHead(); p; p = p->mpNext)
+    reinterpret_cast<KxVector3*>(g->getExtraRecord(p))[0] = KxVector3(1, 0, 0);
+  g->rotateExtraVectors();
+  const KxVector3 want = rowsOf(mpUnit->getJoint(0)->mMatrix, KxVector3(1, 0, 0));
+  for (cParticle* p = g->getLiveHead(); p; p = p->mpNext) {
+    const auto* v = reinterpret_cast<const KxVector3*>(g->getExtraRecord(p));
+    expectNear(v[1 + p->current()], want, 1e-5f);
+    EXPECT_EQ(v[1 + p->previous()], KxVector3());  // the other state's stays
+  }
+  endUnit(mpUnit);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleUpdateTest, AModelParticleFacingItsEmittersMotionStretchesAlongIt) {
+  namespace R = nEffectJointRecord;
+  EflEntry e = movers(1);
+  e.type = 4;
+  e.draw = EflDrawBlock().switchByte(0x6);  // face the emitter's motion, stretched
+  EflBuilder b = particleList({e});
+  b.joints[0]->f32at(R::SECOND_OFFSET + 8, 5.0f).u8at(R::FLAGS, 0x10);  // with its second frame
+  cParticleGenerator* g = start(b);
+  const cEffectJoint* joint = mpUnit->getJoint(0);
+  const KxVector3 way = KxVector3(joint->mSecondMatrix.m[3][0], joint->mSecondMatrix.m[3][1], joint->mSecondMatrix.m[3][2]) -
+                        joint->getTranslation();
+  ASSERT_GT(way.length(), 0.5f);
+  // Facing code 6 of the draw defaults turns +Z onto the way; the stretch
+  // scales that axis by the way's length times the stretch factor 0.01.
+  const KxMatrix m = g->calcModelMatrix(0, KxVector3(), KxVector3(), KxVector3::ONE);
+  const f32 j = way.length() * 0.01f;
+  expectNear(KxVector3(m.m[2][0], m.m[2][1], m.m[2][2]), way.normalized() * j, 1e-5f);
+  for (u32 r = 0; r < 2; ++r) {
+    const KxVector3 row(m.m[r][0], m.m[r][1], m.m[r][2]);
+    EXPECT_NEAR(row.length(), 1.0f, 1e-5f);
+    EXPECT_NEAR(row.dot(way.normalized()), 0.0f, 1e-5f);
+  }
+  for (u32 c = 0; c < 4; ++c) EXPECT_EQ(m.m[3][c], 0.0f);
+  endUnit(mpUnit);
+}
+
+}  // namespace

@@ -1,8 +1,9 @@
 // Emission and particle life per effect step: one billboard generator of
 // 4,096 particles bursting 64 particles a step, each living through a
 // fade-in of 8, a keep of 32 and a fade-out of 16 steps (about 3,600 live
-// at once), against a plain reference in the same program: an array of
-// structs running the same phase arithmetic with a free list of indices.
+// at once; update mode 7, so nothing moves), against a plain reference in
+// the same program: an array of structs running the same phase arithmetic
+// with a free list of indices.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -32,6 +33,7 @@ rEffectList* loadList() {
   e.type = 0;
   e.emission = 0;
   e.life = 1;
+  e.updateMode = 7;  // no motion: emission and life alone, as the reference does
   e.emitter = kxtest::EflEmitterBlock().capacity(kCapacity).countRange(kPerStep, 0).burstLength(1000, 0);
   e.lifeBlock = kxtest::EflLifeBlock().phases(kIn, kKeep, kOut);
   b.entries = {e};

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/KxBytes.h"
 #include "engine/core/KxIntrusiveList.h"
 #include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/nParticleLife.h"
+#include "engine/effect/nEffectTrack.h"
 #include "engine/effect/nEffectHelper.h"
 #include "engine/effect/rEffectStrip.h"
 #include "engine/effect/sEffect.h"
@@ -34,11 +37,7 @@ u32 cParticleGenerator::getMotionRecordSize(u32 mode) {
   return kSizes[mode & 0xf];
 }
 
-u32 cParticleGenerator::getLifeRecordSize(u32 mode) {
-  if (mode >= 1 && mode <= 6) return 16;
-  if (mode == 7 || mode == 8) return 48;
-  return 4;
-}
+u32 cParticleGenerator::getLifeRecordSize(u32 mode) { return nParticleLife::getLifeRecordSize(mode); }
 
 u32 cParticleGenerator::calcPointDataSize(u32 n, u32 kind) {
   if (n == 0) return 0;
@@ -314,9 +313,14 @@ void cParticleGenerator::clear() {
 
 void cParticleGenerator::finish(bool immediate) {
   cParticleManager::finish(immediate);
-  // Emission ends; the particles fade out when the emitter asks it.
-  mStatus |= STATUS_END;
+  // The next update moves every particle to its fade-out.
   if (mEmitterFlags & cEmitterBlock::FLAG_FADE_AT_FINISH) mStatus |= STATUS_FADE_OUT;
+  if ((mEmitterFlags & cEmitterBlock::FLAG_REPEAT) && !immediate) {
+    setEmitState(EMIT_REPEAT);
+  } else {
+    mStatus |= STATUS_END | STATUS_RUNNING;
+    setEmitState(EMIT_ENDED);
+  }
 }
 
 void cParticleGenerator::frameSync() {
@@ -367,6 +371,12 @@ void cParticleGenerator::move() {
 
 void cParticleGenerator::translate(const KxVector3& v) {
   mEmitterPos = mEmitterPos + v;
+  if (getUpdateMode() == 8 && getMotionRecordSize() >= sizeof(cParticleOrbit)) {
+    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
+      KxVector3& centre = reinterpret_cast<cParticleOrbit*>(getMotionRecord(p))->orbitCentre();
+      centre = centre + v;
+    }
+  }
   if (getUpdateMode() == 4 && mpModeWork && mWorkSize >= 160 + 12) {
     f32* point = mpModeWork + 160 / 4;
     point[0] += v.x, point[1] += v.y, point[2] += v.z;
@@ -374,17 +384,246 @@ void cParticleGenerator::translate(const KxVector3& v) {
 }
 
 bool cParticleGenerator::emit() {
+  mOrientWord ^= ORIENT_DIR_SELECT;
   move();
-  ++mFrame;
+  const u32 n = getEmissionKind() == 1 ? countOneParticle() : countBursts();
+  if (mpModeWork) prepareModeWork(false);
+  if (n > 0) {
+    const f32 step = 1.0f / f32(n);
+    for (u32 i = 0; i < n; ++i) {
+      const u32 serial = (mEmitFlags & EMIT_SERIAL_BY_EMISSION) ? mEmitNum : mCreateNum;
+      cParticle* p = allocParticle(serial);
+      // A count from the data may be far beyond the pool: stop at its end.
+      if (!p) break;
+      cParticleEmitInfo info;
+      info.fraction = f32(i) * step;
+      if (initParticle(p, &info))
+        ++mCreateNum;
+      else
+        freeParticle(p);
+    }
+    ++mEmitNum;
+  }
+  if (mpDirRecord) {
+    const KxMatrix& m = mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY;
+    const KxVector3& v = mpDirRecord->local;
+    mpDirRecord->world[(mOrientWord >> 40) & 1] = KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                                                            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                                                            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+  }
+  updateParticles();
   mStatus &= ~(STATUS_FADE_OUT | STATUS_HOLD_RELEASED);
-  return !((mStatus & (STATUS_END | STATUS_RUNNING)) == (STATUS_END | STATUS_RUNNING) && !mpLiveHead);
+  if (getVisitedNum()) return true;
+  if ((mStatus & (STATUS_END | STATUS_RUNNING)) == (STATUS_END | STATUS_RUNNING)) {
+    mStatus &= ~(STATUS_ACTIVE | STATUS_DRAWABLE | STATUS_RUNNING);
+    return false;
+  }
+  return true;
+}
+
+u32 cParticleGenerator::getWaitFrames() const {
+  const f32 coef = mpUnit ? mpUnit->getWaitFrameCoef() : 1.0f;
+  const u32 frames = mpJoint ? mpJoint->mWait & 0xffff : 0;
+  return kxSaturate<u16>(coef * f32(frames));
+}
+
+u32 cParticleGenerator::countOneParticle() {
+  switch (getEmitState()) {
+    case EMIT_START:
+      mFrame = mEmitNum = mCreateNum = 0;
+      setEmitCountdown(getWaitFrames());
+      setEmitState(EMIT_WAIT);
+      [[fallthrough]];
+    case EMIT_WAIT:
+      if (getEmitCountdown()) {
+        setEmitCountdown(getEmitCountdown() - 1);
+        return 0;
+      }
+      setEmitState(EMIT_EMITTING);
+      finish(false);
+      ++mFrame;
+      return 1;
+    case EMIT_EMITTING:
+      finish(false);
+      ++mFrame;
+      return 1;
+    case EMIT_ENDED: ++mFrame; return 0;
+    case EMIT_REPEAT:
+      setEmitCountdown(mEmitter.drawRange(cEmitterBlock::REPEAT_DELAY, &mRandomIndex));
+      setEmitState(EMIT_WAIT);
+      ++mFrame;
+      return 0;
+    default: return 0;
+  }
+}
+
+u32 cParticleGenerator::countBursts() {
+  switch (getEmitState()) {
+    case EMIT_START:
+      mFrame = mEmitNum = mCreateNum = 0;
+      setEmitCountdown(getWaitFrames());
+      mEmitFlags &= ~(0xffffu << 8);
+      setEmitState(EMIT_WAIT);
+      [[fallthrough]];
+    case EMIT_WAIT:
+      if (getEmitCountdown()) {
+        setEmitCountdown(getEmitCountdown() - 1);
+        return 0;
+      }
+      mLoopsLeft = u16(mEmitter.drawRange(cEmitterBlock::BURSTS, &mRandomIndex));
+      setEmitState(EMIT_BURST_DUE);
+      [[fallthrough]];
+    case EMIT_BURST_DUE:
+      setEmitCountdown(growLength(cEmitterBlock::BURST_LENGTH, cEmitterBlock::BURST_GROWTH, &mBurstGrowth));
+      if ((mStatus & STATUS_COUNT_TRACK) && (mEmitterFlags & cEmitterBlock::FLAG_BURST_COUNT_SEED))
+        mCountSeed = u16(nGeneratorRandom::nextWord(&mRandomIndex));
+      setEmitState(EMIT_EMITTING);
+      if (!(mStatus & STATUS_RUNNING)) return 0;
+      [[fallthrough]];
+    case EMIT_EMITTING: {
+      if (!(mStatus & STATUS_RUNNING)) return 0;
+      u32 n;
+      if (mStatus & STATUS_COUNT_TRACK) {
+        const cEffectPayload::Track t = mEmitter.track(mEmitter.countTrackOffset());
+        const u32 header = t.data && t.size >= 4 ? kxRead32(t.data) : 0;
+        n = nEffectTrack::evalKeyTrackInt(t.data, t.size, getEmitterTrackFrame(header), mCountSeed);
+      } else {
+        n = mEmitter.drawRange(cEmitterBlock::COUNT, &mRandomIndex);
+      }
+      n = reduceByVolume(n);
+      setEmitCountdown(getEmitCountdown() - 1);
+      if (getEmitCountdown() == 0) {
+        setEmitCountdown(growLength(cEmitterBlock::INTERVAL, cEmitterBlock::INTERVAL_GROWTH, &mIntervalGrowth));
+        if (getEmitCountdown())
+          setEmitState(EMIT_PAUSE);
+        else
+          loopStep();
+      }
+      ++mFrame;
+      return n;
+    }
+    case EMIT_PAUSE:
+      setEmitCountdown(getEmitCountdown() - 1);
+      if (getEmitCountdown() == 0) loopStep();
+      ++mFrame;
+      return 0;
+    case EMIT_ENDED: ++mFrame; return 0;
+    case EMIT_REPEAT:
+      setEmitCountdown(mEmitter.drawRange(cEmitterBlock::REPEAT_DELAY, &mRandomIndex));
+      setEmitState(EMIT_WAIT);
+      ++mFrame;
+      return 0;
+    default: return 0;
+  }
+}
+
+void cParticleGenerator::loopStep() {
+  // No loop count: the bursts are endless.
+  if (mLoopsLeft == 0) {
+    setEmitState(EMIT_BURST_DUE);
+    return;
+  }
+  if (--mLoopsLeft == 0)
+    finish(false);
+  else
+    setEmitState(EMIT_BURST_DUE);
+}
+
+u32 cParticleGenerator::growLength(u32 rangeAt, u32 stepAt, f32* growth) {
+  const f32 step = mEmitter.f32at(stepAt);
+  if (step == 0.0f) return mEmitter.drawRange(rangeAt, &mRandomIndex) & 0xffff;
+  const u32 word = mEmitter.u32at(rangeAt);
+  const s64 base = word & 0xffff, range = word >> 16;
+  const s64 v = kxSaturate<s32>(*growth + f32(base));
+  s64 length;
+  if (v < base) {
+    length = base;
+  } else if (base + range < v) {
+    length = base + range;
+  } else {
+    length = v;
+    *growth += step;
+  }
+  return u32(length) & 0xffff;
+}
+
+u32 cParticleGenerator::reduceByVolume(u32 n) {
+  if (mEmitterFlags & cEmitterBlock::FLAG_NO_VOLUME_REDUCTION) return n;
+  const u32 level = getParticleVolume();
+  if (level > 1) return n;
+  // Half keeps one of two, quarter one of four; what is left over is carried
+  // to the next frame, single particles are spread by skipping frames.
+  const u32 shift = level == 1 ? 1 : 2, mask = (1u << shift) - 1;
+  u32 skip = getSkipCount(), carried = getCarriedCount();
+  if (skip) {
+    --skip;
+    n = 0;
+  } else if (n > mask) {
+    if (carried) {
+      n = carried + (n >> shift);
+      carried = 0;
+    } else {
+      carried = n & mask;
+      n >>= shift;
+    }
+  } else if (n >= 1) {
+    skip = level == 1 ? 1 : 3 - n;
+    n = 1;
+  }
+  mEmitFlags = (mEmitFlags & ~(0xffffu << 8)) | (skip & 0xff) << 8 | (carried & 0xff) << 16;
+  return n;
+}
+
+bool cParticleGenerator::initParticle(cParticle* p, cParticleEmitInfo* info) {
+  if (!p) return false;
+  // Born at the emitter, both states alike.
+  const KxVector3 at = getJointTranslation();
+  p->mPos[0] = p->mPos[1] = KxVector3(at.x, at.y, at.z);
+  p->setFlags(getDefaultParticleFlags());
+  // A record of a particle that died before must not move this one: waiting.
+  if (u8* motion = getMotionRecord(p)) std::memset(motion, 0, getMotionRecordSize());
+  u8* life = getLifeRecord(p);
+  nParticleLife::initLife(this, p, life);
+  f32 value = 1.0f;
+  if (life) {
+    f32* v = reinterpret_cast<f32*>(life);
+    if (mMode & MODE_LIFE_CURVE) *v *= *v;
+    value = *v;
+  }
+  if (info) info->life = value;
+  return true;
+}
+
+bool cParticleGenerator::updateParticles() {
+  mCountWord &= ~(0xffffull << 16);
+  if (!(mStatus & STATUS_RUNNING) || !mpLiveHead) return false;
+  moveParticles();
+  const u32 life = getLifeMode();
+  if (life >= 1 && life <= 8) stepLives();
+  return mpLiveHead != nullptr;
+}
+
+void cParticleGenerator::stepLives() {
+  const bool square = mMode & MODE_LIFE_CURVE;
+  for (cParticle* p = mpLiveHead; p;) {
+    u8* record = getLifeRecord(p);
+    if (!nParticleLife::stepLife(this, p, record)) {
+      p = freeParticle(p);
+      continue;
+    }
+    if (square && record) {
+      f32* v = reinterpret_cast<f32*>(record);
+      *v *= *v;
+    }
+    p = p->mpNext;
+  }
 }
 
 void cParticleGenerator::update() {
   move();
   if (mpModeWork) prepareModeWork(true);
   if (!(mStatus & STATUS_RUNNING)) return;
-  for (cParticle* p = mpLiveHead; p; p = p->mpNext) p->setFlags(getDefaultParticleFlags());
+  for (cParticle* p = mpLiveHead; p; p = p->mpNext) placeParticle(p);
 }
 
 void cParticleGenerator::prepareModeWork(bool) {

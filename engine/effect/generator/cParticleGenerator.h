@@ -5,8 +5,12 @@
 // own, the emitter's frame of this step and the counters of the emission
 // cycle. Every type has the instance size of this class; the types add
 // their state in the particle records and the work buffer, never in fields.
+#include <algorithm>
+
+#include "engine/effect/cEffectJoint.h"
 #include "engine/effect/generator/cParticleDirRecord.h"
 #include "engine/effect/generator/cParticleManager.h"
+#include "engine/effect/generator/cParticleMotion.h"
 #include "engine/framework/cUnitRef.h"
 
 // The common head of every particle record; the type's data follows it up
@@ -37,6 +41,16 @@ struct cParticle {
   cUnitRef<>* ownedRef() { return mOwnsRef ? std::launder(reinterpret_cast<cUnitRef<>*>(mOwnedUnit)) : nullptr; }
 };
 
+// What emit hands the initialisation of each new particle.
+struct cParticleEmitInfo {
+  KxVector3 position;  // local position
+  KxVector3 vector;    // velocity, or the strip attach record
+  f32 life = 1.0f;
+  f32 fraction = 0.0f;  // of the frame, at which the particle is born
+  // A unit whose carrier number serves as the random counter; null: the generator's.
+  uEffect* mpRandomSource = nullptr;
+};
+
 class cParticleGenerator : public cParticleManager {
   KX_DECLARE_DTI(cParticleGenerator)
  public:
@@ -47,6 +61,13 @@ class cParticleGenerator : public cParticleManager {
   static constexpr u64 ORIENT_DIR_SELECT = 3ull << 40, ORIENT_OWNS_UNITS = 1ull << 42, ORIENT_AXES_OF_UNIT = 1ull << 44,
                        ORIENT_WORK_PREPARED = 1ull << 46;
   static constexpr u32 DEFAULT_FLAG_0x200 = 0x200;
+  // mEmitFlags bits.
+  static constexpr u32 EMIT_SERIAL_BY_EMISSION = 1u << 25;
+  // Emission states (mode-word bits 56-63).
+  enum : u32 {
+    EMIT_START = 0, EMIT_WAIT = 1, EMIT_BURST_DUE = 2, EMIT_EMITTING = 3, EMIT_PAUSE = 4, EMIT_ENDED = 5,
+    EMIT_REPEAT = 6,
+  };
 
   ~cParticleGenerator() override;
 
@@ -62,15 +83,43 @@ class cParticleGenerator : public cParticleManager {
   bool createWorkBuffer() override { return createWorkBuffer(0); }             // 15
   void move() override;                                                          // 16
   void translate(const KxVector3& v) override;                                  // 17
-  // One frame with emission. Emission itself is not built yet: the emitter
-  // moves, and the generator stops moving once it was told to end and no
-  // particle lives.
+  // One frame with emission: the emitter moves, this frame's particles are
+  // born and every live one is advanced. False once the generator has ended
+  // for good and the update visited no particle.
   bool emit() override;                                       // 18
   void update() override;                                     // 19
   void hook() override {}                                     // 20
   bool isAlive(const cDraw* draw) const override;             // 22
-  virtual bool initParticle(cParticle*, const void*) { return true; }  // 23
-  virtual bool updateParticles() { return mpLiveHead != nullptr; }     // 24
+  // The birth state of a new particle; false sends it back to the pool.
+  virtual bool initParticle(cParticle* p, cParticleEmitInfo* info);  // 23
+  // Advances every live particle (motion, then life); false when the
+  // generator is not running or has no live particle left.
+  virtual bool updateParticles();  // 24
+
+  // ---- motion
+  // Options of the direction conversion.
+  enum : u32 { DIRECTION_BLEND = 0x80, DIRECTION_SECOND_LOCAL = 0x100, DIRECTION_WORLD = 0x200 };
+  // One particle's update for callers that own it alone: states flipped,
+  // aged, the law of the update mode; false when it is to be removed.
+  bool updateParticle(cParticle* p, u8* motion);
+  // Places a particle again by the entry's update mode without advancing it.
+  void placeParticle(cParticle* p);
+  // Every live particle's current world extra vector from its local one.
+  void rotateExtraVectors();
+  // Three angles (mirrored with the joint) as a direction of the motion
+  // block's axis and order, in world space by the joint's scale and rows;
+  // the options blend it with `second` or keep it in emitter space.
+  KxVector3 convertDirection(const KxVector3& angles, u32 options = 0, const KxVector3& second = KxVector3());
+  // The orbit's point: radius and phase in the plane of its angles' rotation
+  // (turned from the axis code onto the orbit axis in the axis form).
+  static KxVector3 calcOrbitPoint(const cParticleOrbit& orbit, const KxVector3& scale, u32 order);
+  static KxVector3 calcOrbitPointAxis(const cParticleOrbit& orbit, const KxVector3& scale, u32 order, u32 axis);
+
+  // ---- orientation; every matrix leaves its row 3 zero
+  KxVector3 calcFacingAngles(const cParticle* p) const;
+  KxMatrix calcParticleMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, f32 scale) const;
+  KxMatrix calcParticleMatrix3(u32 flags, const KxVector3& angles, const KxVector3& dir, const KxVector3& scale) const;
+  KxMatrix calcModelMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, const KxVector3& scale) const;
 
   // ---- the pool
   cParticle* allocParticle(u32 serial);
@@ -112,6 +161,12 @@ class cParticleGenerator : public cParticleManager {
     return mExtraAreaOffset ? record(p, mExtraAreaOffset, getExtraRecordSize()) : nullptr;
   }
   u32 getParticleInit() const { return mParticleInit; }
+  u32 getCreateNum() const { return mCreateNum; }
+  u32 getEmitNum() const { return mEmitNum; }
+  u32 getLoopsLeft() const { return mLoopsLeft; }
+  u32 getEmitCountdown() const { return u32(mEmitWord >> 16) & 0xffff; }
+  u32 getSkipCount() const { return (mEmitFlags >> 8) & 0xff; }
+  u32 getCarriedCount() const { return (mEmitFlags >> 16) & 0xff; }
   u64 getCountWord() const { return mCountWord; }
   u64 getSizeWord() const { return mSizeWord; }
   u64 getEmitWord() const { return mEmitWord; }
@@ -144,6 +199,51 @@ class cParticleGenerator : public cParticleManager {
     return size && mpBuffer ? static_cast<u8*>(mpBuffer) + areaOffset + u64(p->getIndex()) * size : nullptr;
   }
   void releaseOwnedRef(cParticle* p);
+  // The types' updates count the particles they stepped this frame.
+  void countVisited(u32 n) {
+    const u64 v = std::min<u64>(getVisitedNum() + u64(n), 0xffff);
+    mCountWord = (mCountWord & ~(0xffffull << 16)) | v << 16;
+  }
+  // ---- emission
+  void setEmitState(u32 s) { setModeField(56, 0xff, s); }
+  void setEmitCountdown(u32 v) { mEmitWord = (mEmitWord & ~(0xffffull << 16)) | u64(v & 0xffff) << 16; }
+  // This frame's particle count by the emission kind's state machine.
+  u32 countOneParticle();
+  u32 countBursts();
+  // The next burst, or the end of the cycle after its last one.
+  void loopStep();
+  // A burst length or interval, grown by its step per burst when it has one.
+  u32 growLength(u32 rangeAt, u32 stepAt, f32* growth);
+  // The count reduced by the particle volume, with its skip counter and carried remainder.
+  u32 reduceByVolume(u32 n);
+  // The wait before the first emission, in frames.
+  u32 getWaitFrames() const;
+  void stepLives();
+  // ---- motion
+  enum : u32 { FLIGHT_ACCELERATION = 1, FLIGHT_TRACKS = 2, FLIGHT_COLLISION = 4, FLIGHT_FOLLOW = 8 };
+  void moveParticles();
+  bool runMotionLaw(u32 mode, cParticle* p, u8* motion);
+  bool lawPinned(cParticle* p, cParticlePinned* m, bool placement);
+  bool lawFlight(cParticle* p, cParticleFlight* m, u32 form);
+  bool lawOrbit(cParticle* p, cParticleOrbit* m, bool plain);
+  // The shape-bound modes 3-6 come with their shapes: their particles stay.
+  bool lawShape(cParticle*, u8*, bool /*placement*/) { return true; }
+  // The floor test of a particle stepping from `from` by `step` to `to`;
+  // none yet, so it reports nothing.
+  u32 testCollision(cParticle*, cParticleMotion*, const KxVector3& /*from*/, const KxVector3& /*step*/,
+                    const KxVector3& /*to*/, KxVector3* /*velocity*/) {
+    return 0;
+  }
+  // A strip's attach point of a pinned particle; false while there is no
+  // evaluator for it (the attach offset is used).
+  bool attachPoint(const cParticlePinned*, KxVector3* /*point*/, KxVector3* /*normal*/, bool* /*world*/) {
+    return false;
+  }
+  KxVector3 jointScale() const { return mpJoint ? mpJoint->mScale : KxVector3::ONE; }
+  // The joint's three rotation rows applied to v.
+  KxVector3 rotateByJoint(const KxVector3& v) const;
+  // v scaled by the joint's scale, turned by its matrix and moved to its translation.
+  KxVector3 transformByJoint(const KxVector3& v) const;
   void setDefaultFlag(u32 flag, bool on) {
     mSizeWord = on ? mSizeWord | u64(flag) << 48 : mSizeWord & ~(u64(flag) << 48);
   }

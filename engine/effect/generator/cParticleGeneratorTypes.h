@@ -1,9 +1,9 @@
 #pragma once
 // The generator types of the effect lists, each registered under its name so
-// that a chain of every type builds. Their particles, emission, update and
-// draws are not here yet: each lays out its particle record size and plays
-// as the base does, and its draw records nothing. The lite classes derive
-// from their full classes.
+// that a chain of every type builds. Their own particle data and draws are
+// not here yet: each lays out its particle record size, emits and updates
+// as the base does, counting the particles its update visits, and its draw
+// records nothing. The lite classes derive from their full classes.
 #include "engine/effect/generator/cParticleGenerator.h"
 
 // A type with the base's behaviour, a particle record of `Size` bytes and a
@@ -15,6 +15,11 @@
     static constexpr u32 RECORD_SIZE = Size;                               \
     bool setup(uEffect* unit, u32 entry, u32 serial) override {            \
       return cParticleGenerator::setup(unit, entry, serial) && setParticleLayout(Size, 0); \
+    }                                                                      \
+    bool updateParticles() override {                                      \
+      if (!cParticleGenerator::updateParticles()) return false;            \
+      countVisited(getLiveNum());                                          \
+      return true;                                                         \
     }                                                                      \
     void draw(cDraw*, u32, void*) override {}                              \
   };

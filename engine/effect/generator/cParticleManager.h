@@ -117,6 +117,8 @@ class cParticleManager : public KxObject {
   bool getKeepHold() const { return mMode & MODE_KEEP_HOLD; }
   void setKeepHold(bool on) { mMode = on ? mMode | MODE_KEEP_HOLD : mMode & ~MODE_KEEP_HOLD; }
   u32 getRandomIndex() const { return mRandomIndex; }
+  // The counter the generator's draws advance.
+  u32* getRandomCounter() { return &mRandomIndex; }
   u32 getRandomIndex2() const { return mRandomIndex2; }
   u16 getSeed() const { return mSeed; }
   u32 getDrawByte() const { return mDrawByte; }

@@ -113,9 +113,11 @@ EflDrawBlock drawFor(u8 type) {
   return static_cast<EflDrawBlock&>(d);
 }
 
+// Endless bursts of no particles: the generator moves until it is told to end.
 EflEntry gen(u8 type, u8 lite = 0, EflEmitterBlock emitter = EflEmitterBlock().capacity(4)) {
   EflEntry e;
   e.type = type;
+  e.emission = 0;
   e.lite = lite;
   e.emitter = emitter;
   e.draw = drawFor(type);

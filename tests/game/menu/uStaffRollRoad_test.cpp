@@ -4,11 +4,16 @@
 // bundle's movie table.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/uStaffRoll.h"
 #include "game/movie/uMovieAnime.h"
+#include "tests/game/framework/GameSoundFiles.h"
+#include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/Mp4Builder.h"
@@ -96,6 +101,102 @@ TEST_F(StaffRollWithoutMovieRoad, AMissingMovieLetsTheScriptGoOn) {
   ASSERT_TRUE(h.waitUntil([&] { return !roll()->isBusy(); }, 3));
   h.onGame([&] { main->getUnit()->endStaffRoll(); });
   ASSERT_TRUE(h.waitUntil([&] { return !main->getUnit()->getStaffRoll(); }, 40));
+}
+
+// The ending song on the game's sound road without threads: the hub makes
+// the roll, the song of stream row 48 plays a tone whose marker regions
+// begin at 6000 and 12000 samples, and the test pumps the sound between
+// frames so it knows the region each frame sees.
+class StaffRollSongRoad : public kxtest::ScriptGameFixture {
+ protected:
+  static constexpr s32 kSong = 48;
+
+  void writeFiles() override {
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_ANIME", animeRows()));
+    kxtest::Mp4Builder movie;
+    movie.width = 64;
+    movie.height = 48;
+    movie.sound = false;
+    movie.frames = 32;
+    const std::vector<u8> bytes = movie.build();
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(writeNative("movie/staffroll.mp4", std::string(bytes.begin(), bytes.end())));
+    kxtest::GameSoundFiles sounds;
+    sounds.bgm = {u16(kSong)};
+    ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& data) { return mRoot.write(path, data); }));
+  }
+  static AppParamTables::Rows animeRows() {
+    AppParamTables::Rows rows(uStaffRoll::MOVIE_ROW + 1, {{"scenario", "330"}});
+    rows[uStaffRoll::MOVIE_ROW] = {{"path", "staffroll"}, {"scenario", "330"}};
+    return rows;
+  }
+  void SetUp() override {
+    ScriptGameFixture::SetUp();
+    if (!render || HasFatalFailure()) return;
+    sound->init();
+    frame();
+  }
+  void pump(u32 cycles) {
+    for (u32 i = 0; i < cycles; ++i) {
+      f32 left[256], right[256];
+      if (cAudioSink* sink = sound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
+        static_cast<cManualAudioSink*>(sink)->render(256, left, right);
+      sound->updateCycle();
+      sound->loadCycle();
+    }
+  }
+  // Frames, each after a pump, until `done` holds.
+  template <class F>
+  bool until(F done, u32 limit) {
+    for (u32 i = 0; i < limit; ++i) {
+      if (done()) return true;
+      pump(1);
+      frame();
+    }
+    return done();
+  }
+  uStaffRoll* roll() const { return units->getStaffRoll().get(); }
+  size_t fades(s32 no) const {
+    size_t n = 0;
+    for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls())
+      n += std::strcmp(c.op, "stopStreamFade") == 0 && c.args[0] == 0 && c.args[1] == no && c.args[2] == 400;
+    return n;
+  }
+};
+
+TEST_F(StaffRollSongRoad, TheSongFadesOverFourHundredMillisecondsInTheFirstFrameItsMarkerPassesZero) {
+  if (!render) GTEST_SKIP();
+  const s32 no = sound->getStreamNo(0, kSong);
+  ASSERT_EQ(no, kSong) << "row 48 names the song";
+  units->createStaffRoll();
+  ASSERT_TRUE(until([&] { return roll() && roll()->prepare(); }, 10));
+  ASSERT_TRUE(until([&] { return roll()->isPrepared(); }, 200));
+  kxtest::soundCalls(sound).clear();
+  roll()->start();
+  ASSERT_TRUE(until([&] { return sound->getStreamMarkerNo(0, no) == 0; }, 200)) << "the song plays";
+  // Region 0 plays on; the fade comes in the frame that first sees region 1.
+  u32 framesInZero = 0;
+  s32 seen = 0;
+  while (seen == 0 && framesInZero < 200) {
+    EXPECT_EQ(fades(no), 0u) << "faded while region 0 plays";
+    pump(1);
+    seen = sound->getStreamMarkerNo(0, no);
+    frame();
+    ++framesInZero;
+  }
+  ASSERT_GT(seen, 0);
+  EXPECT_GT(framesInZero, 2u) << "region 0 lasts a few frames";
+  EXPECT_EQ(fades(no), 1u) << "faded in the frame that saw region " << seen;
+  pump(1);  // the sound takes the request in its next cycle
+  EXPECT_TRUE(sound->isStreamFading(0, no));
+  // Once, though the song goes on through its regions while it fades.
+  for (u32 i = 0; i < 10; ++i) {
+    pump(2);
+    frame();
+  }
+  EXPECT_EQ(fades(no), 1u);
+  units->endStaffRoll();
+  ASSERT_TRUE(until([&] { return !units->getStaffRoll(); }, 60));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/game/framework/GameSoundFiles.h"
 #include "tests/game/framework/ScriptGameFixture.h"
 #include "tests/support/KxSoundCalls.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/Mp4Builder.h"
@@ -136,15 +137,7 @@ class StaffRollSongRoad : public kxtest::ScriptGameFixture {
     sound->init();
     frame();
   }
-  void pump(u32 cycles) {
-    for (u32 i = 0; i < cycles; ++i) {
-      f32 left[256], right[256];
-      if (cAudioSink* sink = sound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
-        static_cast<cManualAudioSink*>(sink)->render(256, left, right);
-      sound->updateCycle();
-      sound->loadCycle();
-    }
-  }
+  void pump(u32 cycles) { kxtest::pumpSound(sound, cycles); }
   // Frames, each after a pump, until `done` holds.
   template <class F>
   bool until(F done, u32 limit) {

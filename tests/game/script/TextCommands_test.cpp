@@ -26,6 +26,7 @@
 #include "engine/sound/cAudioSink.h"
 #include "tests/game/framework/GameSoundFiles.h"
 #include "tests/support/KxSoundCalls.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 
 namespace {
 
@@ -137,15 +138,7 @@ class TextCommandsTest : public kxtest::ScriptGameFixture {
 
   // The sound has no threads here: its update and load cycles by hand, each
   // after the pump rendered 256 frames.
-  void pump(u32 cycles) {
-    for (u32 i = 0; i < cycles; ++i) {
-      f32 left[256], right[256];
-      if (cAudioSink* sink = sound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
-        static_cast<cManualAudioSink*>(sink)->render(256, left, right);
-      sound->updateCycle();
-      sound->loadCycle();
-    }
-  }
+  void pump(u32 cycles) { kxtest::pumpSound(sound, cycles); }
   // Streams stop with a short fade; the pump runs until it is over.
   void silence() {
     sound->stopAllStreamFade(0);

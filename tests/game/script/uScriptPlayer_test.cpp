@@ -364,15 +364,7 @@ TEST_F(ScriptPlayerTest, OneTalkSoundAFrameAndNoneForSpaces) {
   sound->init();
   ASSERT_TRUE(sound->isSeLoaded(0));
   sound->loadSe(10);
-  auto pump = [&](u32 cycles) {
-    for (u32 i = 0; i < cycles; ++i) {
-      f32 left[256], right[256];
-      if (cAudioSink* sink = sound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
-        static_cast<cManualAudioSink*>(sink)->render(256, left, right);
-      sound->updateCycle();
-      sound->loadCycle();
-    }
-  };
+  auto pump = [&](u32 cycles) { kxtest::pumpSound(sound, cycles); };
   auto played = [&] {
     std::vector<std::pair<s32, s32>> out;
     for (const kxtest::SoundCall& c : kxtest::soundCalls(sound).calls())

@@ -27,7 +27,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/game/script/ScriptCommandFixture.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/LmtBuilder.h"
@@ -67,8 +67,9 @@ constexpr s32 kBench = 84, kBenchListed = 90;
 // The ids with a character file, so the scene can add them itself.
 const std::vector<s32> kFiled = {kChr, 11, 4, kBench, kBenchListed};
 
-class CharacterCommandsTest : public kxtest::ScriptGameFixture {
+class CharacterCommandsTest : public kxtest::ScriptCommandFixture {
  protected:
+  Systems systems() const override { return {.cameras = true, .fade = true}; }
   void writeFiles() override {
     AppParamTables::Rows bg;
     for (u32 i = 0; i < 8; ++i)
@@ -81,18 +82,14 @@ class CharacterCommandsTest : public kxtest::ScriptGameFixture {
                      {"archive", "archive\\chr" + std::to_string(n)}});
     ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_CHARACTER", chr));
     writeCharacterFiles();
-    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
-    ScriptFixture s("sce01");
-    s.label("start").text("S");
-    s.label("jumped").command(20, {2, 7}).command(20, {3, 99}).text("J");
-    for (const Case& c : cases()) s.label(c.what).text("A").command(u32(c.id), c.args).command(20, {3, 99}).text("B");
-    for (const Stepped& c : steppedCases())
-      s.label(c.what).text("A").command(u32(c.id), c.args).command(20, {3, 99}).text("B");
-    // Command 41 after command 139, and alone.
-    s.label("speaker after a stop wait").text("A").command(139, {kChr}).command(41, {kChr, 0});
-    s.command(20, {3, 99}).text("B");
-    s.label("speaker alone").text("A").command(41, {kChr, 0}).command(20, {3, 99}).text("B");
-    ASSERT_TRUE(s.writeScript(native, "eng"));
+    writeCaseScript([](ScriptFixture& s) {
+      s.label("jumped").command(20, {2, 7}).command(20, {3, kEndMarker}).text("J");
+      for (const Case& c : cases()) addCase(s, c.what, u32(c.id), c.args);
+      for (const Stepped& c : steppedCases()) addCase(s, c.what, u32(c.id), c.args);
+      // Command 41 after command 139, and alone.
+      endCase(s.label("speaker after a stop wait").text("A").command(139, {kChr}).command(41, {kChr, 0}));
+      addCase(s, "speaker alone", 41, {kChr, 0});
+    });
   }
   // A character file naming a model of one joint and a motion list of one
   // motion, under the path of each filed id's table row.
@@ -121,54 +118,20 @@ class CharacterCommandsTest : public kxtest::ScriptGameFixture {
     for (s32 id : kFiled) ASSERT_TRUE(writeNative("chr/c" + std::to_string(id) + ".chr", bytes));
   }
   void SetUp() override {
-    ScriptGameFixture::SetUp();
+    ScriptCommandFixture::SetUp();
     if (!render || HasFatalFailure()) return;
-    cameras = new sAppCamera;
-    filters = new sAppFilter;
-    filters->createFilters();
-    fade = new sAppFade;
-    fade->setup();
-    player = scenario->getScriptPlayer(1);
-    ASSERT_TRUE(player);
-    frame();  // setup
-    units->getMsgWndGUI()->open(true);
     layoutNo = scene()->mLayoutNo;
     bgNo = scene()->mBgNo;
   }
-  void TearDown() override {
-    if (scenario) scenario->deleteUnits();
-    delete fade;
-    delete filters;
-    fade = nullptr;
-    filters = nullptr;
+  void releaseOwn() override {
     if (camera) camera->kill();
     camera = nullptr;
     frame();
-    delete cameras;
-    cameras = nullptr;
     for (cResource* r : held) r->release();
     held.clear();
-    ScriptGameFixture::TearDown();
   }
 
  public:  // the case table reaches the fixture
-  using ScriptGameFixture::scenario;
-  using ScriptGameFixture::sound;
-  using ScriptGameFixture::units;
-
-  // `each` runs after every frame with the frame's number.
-  s32 runCase(u32 label, u32 limit = 600, const std::function<void(u32)>& each = {}) {
-    scenario->mReg[2] = scenario->mReg[3] = 0;
-    EXPECT_TRUE(player->setScript(0, 0, label, true));
-    s32 wait = 0;
-    for (u32 i = 0; i < limit; ++i) {
-      frame();
-      if (each) each(i);
-      if (scenario->mReg[3] == 99) return wait;
-      if (player->mExtendRoutine != 0 && player->getScriptObj()->getTypingState() == cGUIObjText::STATE_STAY) ++wait;
-    }
-    return -1;
-  }
   uScene* scene() const { return scenario->getScene(); }
   uCharacter* add(s32 id) {
     auto* c = new uCharacter(id, id);
@@ -218,10 +181,6 @@ class CharacterCommandsTest : public kxtest::ScriptGameFixture {
     return false;
   }
 
-  cUnitRef<uScriptPlayer> player;
-  sAppFilter* filters = nullptr;
-  sAppFade* fade = nullptr;
-  sAppCamera* cameras = nullptr;
   cUnitRef<uAppMotionCamera> camera;
   std::vector<cResource*> held;
   s32 layoutNo = uScene::LAYOUT_NONE;

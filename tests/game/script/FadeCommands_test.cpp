@@ -19,7 +19,7 @@
 #include "game/menu/uOpTitleGUI.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/game/script/ScriptCommandFixture.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -42,46 +42,21 @@ constexpr u32 kFirstCase = 1;
 
 const KxColor kBlack(0, 0, 0, 255), kWhite(255, 255, 255, 255);
 
-class FadeCommandsTest : public kxtest::ScriptGameFixture {
+class FadeCommandsTest : public kxtest::ScriptCommandFixture {
  protected:
+  Systems systems() const override { return {.fade = true}; }
   void writeFiles() override {
-    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
-    ScriptFixture s("sce01");
-    s.label("start").text("S");
-    for (const Case& c : cases()) {
-      s.label(c.what).text("A").command(u32(c.id), c.args);
-      if (c.waitId) s.command(u32(c.waitId));
-      s.command(20, {3, 99}).text("B");
-    }
-    ASSERT_TRUE(s.writeScript(native, "eng"));
-  }
-
-  void SetUp() override {
-    ScriptGameFixture::SetUp();
-    if (!render || HasFatalFailure()) return;
-    filters = new sAppFilter;
-    filters->createFilters();
-    fade = new sAppFade;
-    fade->setup();
-    player = scenario->getScriptPlayer(1);
-    ASSERT_TRUE(player);
-    frame();  // setup
-    units->getMsgWndGUI()->open(true);
-  }
-  void TearDown() override {
-    if (scenario) scenario->deleteUnits();
-    delete fade;
-    delete filters;
-    fade = nullptr;
-    filters = nullptr;
-    ScriptGameFixture::TearDown();
+    writeCaseScript([](ScriptFixture& s) {
+      for (const Case& c : cases()) {
+        s.label(c.what).text("A").command(u32(c.id), c.args);
+        if (c.waitId) s.command(u32(c.waitId));
+        endCase(s);
+      }
+    });
   }
 
  public:  // the case table reaches the fixture
-  using ScriptGameFixture::scenario;
-  using ScriptGameFixture::sound;
-  using ScriptGameFixture::units;
-  void step() {
+  void step() override {
     nativeStepClock(kTicksPerSecond / u64(fps));
     main->signalFrame();
     main->update();
@@ -93,19 +68,6 @@ class FadeCommandsTest : public kxtest::ScriptGameFixture {
     fps = f;
     main->setFps(f32(f));
   }
-  // Runs a case's label on player 1 until the marker; the frames at whose end
-  // the text stood paused by a command, or -1 when the marker never came.
-  s32 runCase(u32 label, u32 limit = 600) {
-    scenario->mReg[3] = 0;
-    EXPECT_TRUE(player->setScript(0, 0, label, true));
-    s32 wait = 0;
-    for (u32 i = 0; i < limit; ++i) {
-      step();
-      if (scenario->mReg[3] == 99) return wait;
-      if (player->mExtendRoutine != 0 && player->getScriptObj()->getTypingState() == cGUIObjText::STATE_STAY) ++wait;
-    }
-    return -1;
-  }
   void resetFaders() {
     fade->clearAll(true);
     step();
@@ -114,9 +76,6 @@ class FadeCommandsTest : public kxtest::ScriptGameFixture {
   uMasterFader* master() const { return fade->mpMasterFader[APP_DISP_M].get(); }
   void cover(const KxColor& c) { master()->request(c, 1.0f, 1.0f, 0.0f); }
 
-  sAppFilter* filters = nullptr;
-  sAppFade* fade = nullptr;
-  cUnitRef<uScriptPlayer> player;
   u32 fps = 30;
 };
 

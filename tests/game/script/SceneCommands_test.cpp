@@ -25,7 +25,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/game/script/ScriptCommandFixture.h"
 #include "tests/support/KxAllocatorTestSupport.h"
 #include "tests/game/script/SceneLayoutFiles.h"
 #include "tests/support/KxSoundCalls.h"
@@ -51,8 +51,9 @@ constexpr u32 kLayoutRows = 8;
 constexpr u32 kCutFrames = 20;
 constexpr u32 kDemoFrames = 10;
 
-class SceneCommandsTest : public kxtest::ScriptGameFixture {
+class SceneCommandsTest : public kxtest::ScriptCommandFixture {
  protected:
+  Systems systems() const override { return {.cameras = true, .fade = true}; }
   void writeFiles() override {
     AppParamTables::Rows bg;
     for (u32 i = 0; i < kLayoutRows; ++i)
@@ -66,57 +67,14 @@ class SceneCommandsTest : public kxtest::ScriptGameFixture {
     kxtest::SdlBuilder demo;
     demo.setFrameCount(kDemoFrames);
     ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/demo/d2_eng.sdl", demo.build()));
-    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
-    ScriptFixture s("sce01");
-    s.label("start").text("S");
-    for (const Case& c : cases()) s.label(c.what).text("A").command(u32(c.id), c.args).command(20, {3, 99}).text("B");
-    // After the cases: a second demo while the first one's timeline stands.
-    s.label("demo twice").command(210, {2, 1}).command(210, {2, 1}).text("C");
-    ASSERT_TRUE(s.writeScript(native, "eng"));
-  }
-  void SetUp() override {
-    ScriptGameFixture::SetUp();
-    if (!render || HasFatalFailure()) return;
-    cameras = new sAppCamera;
-    filters = new sAppFilter;
-    filters->createFilters();
-    fade = new sAppFade;
-    fade->setup();
-    player = scenario->getScriptPlayer(1);
-    ASSERT_TRUE(player);
-    frame();  // setup
-    units->getMsgWndGUI()->open(true);
-  }
-  void TearDown() override {
-    if (scenario) scenario->deleteUnits();
-    delete fade;
-    delete filters;
-    delete cameras;
-    fade = nullptr;
-    filters = nullptr;
-    cameras = nullptr;
-    ScriptGameFixture::TearDown();
+    writeCaseScript([](ScriptFixture& s) {
+      for (const Case& c : cases()) addCase(s, c.what, u32(c.id), c.args);
+      // After the cases: a second demo while the first one's timeline stands.
+      s.label("demo twice").command(210, {2, 1}).command(210, {2, 1}).text("C");
+    });
   }
 
  public:  // the case table reaches the fixture
-  using ScriptGameFixture::flags;
-  using ScriptGameFixture::frame;
-  using ScriptGameFixture::frames;
-  using ScriptGameFixture::scenario;
-  using ScriptGameFixture::sound;
-  using ScriptGameFixture::units;
-
-  s32 runCase(u32 label, u32 limit = 600) {
-    scenario->mReg[3] = 0;
-    EXPECT_TRUE(player->setScript(0, 0, label, true));
-    s32 wait = 0;
-    for (u32 i = 0; i < limit; ++i) {
-      frame();
-      if (scenario->mReg[3] == 99) return wait;
-      if (player->mExtendRoutine != 0 && player->getScriptObj()->getTypingState() == cGUIObjText::STATE_STAY) ++wait;
-    }
-    return -1;
-  }
   uScene* scene() const { return scenario->getScene(); }
   uAppLayout* layout() const { return scene()->getLayout(); }
   uOrnament* model(s32 n) const { return layout() ? layout()->getModel(n) : nullptr; }
@@ -138,11 +96,6 @@ class SceneCommandsTest : public kxtest::ScriptGameFixture {
       if (std::string(c.op) == "playSe" && c.args[0] == kind && c.args[1] == no) return true;
     return false;
   }
-
-  sAppCamera* cameras = nullptr;
-  sAppFilter* filters = nullptr;
-  sAppFade* fade = nullptr;
-  cUnitRef<uScriptPlayer> player;
 };
 
 void onLayout3(SceneCommandsTest& t) { t.standOn(3); }

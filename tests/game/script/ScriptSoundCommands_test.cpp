@@ -26,7 +26,8 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/framework/GameSoundFiles.h"
-#include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/game/script/ScriptCommandFixture.h"
+#include "tests/support/KxSoundWithoutThreads.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -63,39 +64,21 @@ std::string callText(const kxtest::SoundCall& c) {
   return s;
 }
 
-class ScriptSoundTest : public kxtest::ScriptGameFixture {
+class ScriptSoundTest : public kxtest::ScriptCommandFixture {
  protected:
+  Systems systems() const override { return {.effect = true, .sound = true}; }
   void writeFiles() override {
-    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
-    ScriptFixture s("sce01");
-    s.label("start").text("S");
-    for (const Case& c : cases()) {
-      s.label(c.what).text("A");
-      for (const Cmd& cmd : c.cmds) s.command(u32(cmd.id), cmd.args);
-      s.command(20, {3, 99}).text("B");
-    }
-    ASSERT_TRUE(s.writeScript(native, "eng"));
+    writeCaseScript([](ScriptFixture& s) {
+      for (const Case& c : cases()) {
+        s.label(c.what).text("A");
+        for (const Cmd& cmd : c.cmds) s.command(u32(cmd.id), cmd.args);
+        endCase(s);
+      }
+    });
     kxtest::GameSoundFiles sounds;
     sounds.bgm = {u16(kBgmA), u16(kBgmB)};
     sounds.streamSe = {u16(kStreamSe)};
     ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return mRoot.write(path, bytes); }));
-  }
-  void SetUp() override {
-    ScriptGameFixture::SetUp();
-    if (!render || HasFatalFailure()) return;
-    sound->init();
-    effect = new sAppEffect;
-    effect->createEffectUnits();
-    player = scenario->getScriptPlayer(1);
-    ASSERT_TRUE(player);
-    step();  // setup
-    units->getMsgWndGUI()->open(true);
-  }
-  void TearDown() override {
-    if (scenario) scenario->deleteUnits();
-    delete effect;
-    effect = nullptr;
-    ScriptGameFixture::TearDown();
   }
   // Skipping: the skip bit as the held skip input leaves it on a read page.
   void updateInput() override {
@@ -103,35 +86,11 @@ class ScriptSoundTest : public kxtest::ScriptGameFixture {
   }
 
  public:  // the case table reaches the fixture
-  using ScriptGameFixture::scenario;
-  using ScriptGameFixture::sound;
   // A game frame, then the sound's own frame and about a frame of its output.
-  void step() {
+  void step() override {
     frame();
     sound->update();
-    for (u32 i = 0; i < 6; ++i) {
-      f32 left[256], right[256];
-      if (cAudioSink* sink = sound->getNativeSystem()->getSink(); sink && sink->getKind() == cAudioSink::KIND_MANUAL)
-        static_cast<cManualAudioSink*>(sink)->render(256, left, right);
-      sound->updateCycle();
-      sound->loadCycle();
-    }
-  }
-  void steps(u32 n) {
-    for (u32 i = 0; i < n; ++i) step();
-  }
-  // Runs a label on player 1 until the marker; the frames at whose end the
-  // text stood paused by a command, or -1 when the marker never came.
-  s32 runCase(u32 label, u32 limit = 300) {
-    scenario->mReg[3] = 0;
-    EXPECT_TRUE(player->setScript(0, 0, label, true));
-    s32 wait = 0;
-    for (u32 i = 0; i < limit; ++i) {
-      step();
-      if (scenario->mReg[3] == 99) return wait;
-      if (player->mExtendRoutine != 0 && player->getScriptObj()->getTypingState() == cGUIObjText::STATE_STAY) ++wait;
-    }
-    return -1;
+    kxtest::pumpSound(sound, 6);
   }
   std::vector<std::string> calls() const {
     std::vector<std::string> out;
@@ -179,8 +138,6 @@ class ScriptSoundTest : public kxtest::ScriptGameFixture {
   uQuakeEffect* quake() const { return effect->mpQuakeEffect[0].get(); }
   uFlashEffect* flash() const { return effect->mpFlashEffect[0].get(); }
 
-  sAppEffect* effect = nullptr;
-  cUnitRef<uScriptPlayer> player;
   bool skip = false;
 };
 

@@ -1,0 +1,121 @@
+#pragma once
+// The command tests' road: one script "sce01" of scenario 0 whose labels are
+// the cases, each a text, the case's commands, command 20 (3, 99) as the
+// case's end marker and a text; player 1 runs a label frame by frame until
+// the marker. A test chooses the game systems its commands reach.
+#include <functional>
+#include <string>
+
+#include "engine/gui/cGUIObjText.h"
+#include "game/framework/sAppCamera.h"
+#include "game/framework/sAppEffect.h"
+#include "game/framework/sAppFade.h"
+#include "game/framework/sAppFilter.h"
+#include "game/script/cGUIObjScript.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
+#include "tests/game/framework/ScriptGameFixture.h"
+
+namespace kxtest {
+
+class ScriptCommandFixture : public ScriptGameFixture {
+ protected:
+  static constexpr s32 kEndMarker = 99;
+  struct Systems {
+    bool cameras = false;
+    bool fade = false;  // the filters and the fade
+    bool effect = false;
+    bool sound = false;  // the sound layer's init (its files are the test's)
+  };
+  virtual Systems systems() const = 0;
+
+  // The scenario table and "sce01", whose first label is "start"; `cases`
+  // adds the rest.
+  void writeCaseScript(const std::function<void(ScriptFixture&)>& cases) {
+    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
+    ScriptFixture s("sce01");
+    s.label("start").text("S");
+    cases(s);
+    ASSERT_TRUE(s.writeScript(native, "eng"));
+  }
+  // A case's end: the marker, then a text.
+  static ScriptFixture& endCase(ScriptFixture& s) { return s.command(20, {3, kEndMarker}).text("B"); }
+  // A case of one command.
+  static void addCase(ScriptFixture& s, const std::string& label, u32 id, const std::vector<s32>& args) {
+    endCase(s.label(label).text("A").command(id, args));
+  }
+
+  void SetUp() override {
+    ScriptGameFixture::SetUp();
+    if (!render || HasFatalFailure()) return;
+    const Systems want = systems();
+    if (want.sound) sound->init();
+    if (want.cameras) cameras = new sAppCamera;
+    if (want.fade) {
+      filters = new sAppFilter;
+      filters->createFilters();
+      fade = new sAppFade;
+      fade->setup();
+    }
+    if (want.effect) {
+      effect = new sAppEffect;
+      effect->createEffectUnits();
+    }
+    player = scenario->getScriptPlayer(1);
+    ASSERT_TRUE(player);
+    step();  // setup
+    units->getMsgWndGUI()->open(true);
+  }
+  void TearDown() override {
+    if (scenario) scenario->deleteUnits();
+    delete fade;
+    delete filters;
+    delete effect;
+    fade = nullptr;
+    filters = nullptr;
+    effect = nullptr;
+    releaseOwn();
+    delete cameras;
+    cameras = nullptr;
+    ScriptGameFixture::TearDown();
+  }
+  // A test's own units and resources, before the cameras go.
+  virtual void releaseOwn() {}
+
+ public:  // case tables reach the fixture
+  using ScriptGameFixture::flags;
+  using ScriptGameFixture::frame;
+  using ScriptGameFixture::frames;
+  using ScriptGameFixture::scenario;
+  using ScriptGameFixture::sound;
+  using ScriptGameFixture::units;
+
+  // One frame of the cases' road.
+  virtual void step() { frame(); }
+  void steps(u32 n) {
+    for (u32 i = 0; i < n; ++i) step();
+  }
+  // Runs a label until the marker: the frames at whose end the text stood
+  // paused by a command, or -1 when the marker never came. `each` runs after
+  // every frame with the frame's number.
+  s32 runCase(u32 label, u32 limit = 600, const std::function<void(u32)>& each = {}) {
+    scenario->mReg[2] = scenario->mReg[3] = 0;
+    EXPECT_TRUE(player->setScript(0, 0, label, true));
+    s32 wait = 0;
+    for (u32 i = 0; i < limit; ++i) {
+      step();
+      if (each) each(i);
+      if (scenario->mReg[3] == kEndMarker) return wait;
+      if (player->mExtendRoutine != 0 && player->getScriptObj()->getTypingState() == cGUIObjText::STATE_STAY) ++wait;
+    }
+    return -1;
+  }
+
+  cUnitRef<uScriptPlayer> player;
+  sAppCamera* cameras = nullptr;
+  sAppFilter* filters = nullptr;
+  sAppFade* fade = nullptr;
+  sAppEffect* effect = nullptr;
+};
+
+}  // namespace kxtest

@@ -129,6 +129,7 @@ void sScenario::reset() {
   clearAll(mStoredScript);
   clearAll(mCarriedBlock);
   mCarriedWord = 0;
+  mCourtInFlag = 0;
   clearBranchFlag();
   clearBranchItem();
   clearDetectiveEnd();

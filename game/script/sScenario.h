@@ -507,6 +507,8 @@ class sScenario : public cSystem {
   cScenarioParam mParam;
   cAppearChara mAppearChara[4];
   u8 mAppearDirect = 0;
+  // 1 from the court-entrance demo's command until its wait has ended.
+  u8 mCourtInFlag = 0;
 
  private:
   // Held ids are rows of the court record's tables, which later read them.

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
+#include "engine/model/uMotionCamera.h"
+#include "game/character/uAppLayout.h"
+#include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uCourtInDemoGUI.h"
@@ -352,6 +357,27 @@ class CourtCommandsTest : public CourtScriptFixture {
     };
   }
 
+  // A bare character of the id at a court position in the scene's first free slot.
+  uCharacter* addCharacter(s32 id, s32 position) {
+    auto* c = new uCharacter(id, id);
+    EXPECT_TRUE(units->addUnit(c, sAppUnit::LINE_CHARACTER, 0));
+    c->mStagePos = position;
+    for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot)
+      if (!sce()->getScene()->getCharacterBySlot(s32(slot))) {
+        EXPECT_TRUE(sce()->getScene()->setCharacterSlot(slot, c));
+        break;
+      }
+    return c;
+  }
+  void clearCharacters() {
+    uScene* scene = sce()->getScene();
+    for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot) {
+      if (uCharacter* c = scene->getCharacterBySlot(s32(slot))) c->kill();
+      scene->setCharacterSlot(slot, nullptr);
+    }
+    steps(3);
+  }
+
   // Runs a label of moreLabels until it jumps, runs on or `limit` frames pass.
   s32 runMore(u32 n, u32 limit, const std::function<void()>& each = {}) { return runLabel(labelAfterCases(n), limit, each); }
 };
@@ -516,6 +542,10 @@ TEST_F(CourtCommandsTest, TheStartDemosWaitForTheirDemoThenOpenTheWindow) {
     sce()->getScene()->mLayoutNo = r.layout;
     hub()->getMsgWndGUI()->close(true);
     gauge()->setDamage(40);
+    uCharacter* witness = addCharacter(7, 15);
+    uCharacter* silent = addCharacter(25, 16);
+    uCharacter* aside = addCharacter(8, 4);
+    silent->getSeCtrl()->setPlayFlag(false);
     bool seen = false;
     const s32 outcome = runMore(r.label, 200, [&] {
       const uCourtDemoGUI* demo =
@@ -523,6 +553,8 @@ TEST_F(CourtCommandsTest, TheStartDemosWaitForTheirDemoThenOpenTheWindow) {
                       : static_cast<const uCourtDemoGUI*>(hub()->getExamineDemoGUI().get());
       if (seen || !demo || !demo->isPlaying()) return;
       seen = true;
+      EXPECT_FALSE(witness->getSeCtrl()->mPlayFlag);
+      EXPECT_TRUE(aside->getSeCtrl()->mPlayFlag);
       EXPECT_EQ(panel()->mState, r.panelState);
       EXPECT_STREQ(demo->getTimeline(), r.timeline);
       if (r.id == 205) {
@@ -536,6 +568,9 @@ TEST_F(CourtCommandsTest, TheStartDemosWaitForTheirDemoThenOpenTheWindow) {
     });
     EXPECT_TRUE(seen);
     EXPECT_EQ(outcome, GOES_ON);
+    EXPECT_TRUE(witness->getSeCtrl()->mPlayFlag);
+    EXPECT_FALSE(silent->getSeCtrl()->mPlayFlag) << "character 25 stays silent";
+    clearCharacters();
     EXPECT_EQ(panel()->mState, 1);
     EXPECT_EQ(player->mTalkTextSE, 7);
     EXPECT_EQ(hub()->getMsgWndGUI()->mNameTagID, 10u);
@@ -543,6 +578,54 @@ TEST_F(CourtCommandsTest, TheStartDemosWaitForTheirDemoThenOpenTheWindow) {
     if (r.id == 195) hub()->deleteTestimonyDemoGUI();
     if (r.id == 205) hub()->deleteExamineDemoGUI();
   }
+}
+
+// While the not-guilty demo plays, the reacting characters take action B
+// once the camera leaves the cuts of action A, and action A once it is back
+// in them, alternating; when the demo ends its GUI goes.
+TEST_F(CourtCommandsTest, TheNotGuiltyWaitAlternatesTheReactingCharactersByCut) {
+  if (!render) GTEST_SKIP();
+  resetStory();
+  uScene* scene = sce()->getScene();
+  auto* layout = new uAppLayout;
+  ASSERT_TRUE(units->addUnit(layout, sAppUnit::LINE_LAYOUT, 0));
+  auto* camera = new uMotionCamera;
+  ASSERT_TRUE(units->addUnit(camera, sAppUnit::LINE_CAMERA, 0));
+  layout->mpCamera = camera;
+  scene->setLayout(layout);
+  uCharacter* a = addCharacter(3, 5);
+  uCharacter* b = addCharacter(4, 6);
+  hub()->createNotGuiltyDemoGUI();
+  hub()->getNotGuiltyDemoGUI()->request(false, false);
+  hub()->getNotGuiltyDemoGUI()->mPlayTime = -30.0f;  // it plays on while the cuts change
+  for (u32 i = 0; i < uScriptPlayer::REACT_CHARA_NUM; ++i)
+    EXPECT_TRUE(player->addReactChara(i == 0 ? 3 : 4 + s32(i), 10, 20));
+  EXPECT_FALSE(player->addReactChara(9, 1, 2)) << "the list holds 8";
+  player->mReactChara[1].characterId = 4;
+  player->mReactChara[1].actionA = 11;
+  player->mReactChara[1].actionB = 21;
+  // The cut each frame, and the action character 3 then has.
+  const s32 cuts[] = {0, 4, 1, 2, 5, 43, 7};
+  const s32 actions[] = {-1, -1, 20, 20, 10, 10, 20};
+  camera->mCut = u32(cuts[0]);
+  u32 frame = 0;
+  std::vector<s32> seen, seenB;
+  runLabel(caseLabel("not guilty's end"), 60, [&] {
+    if (!isWaiting(202) || frame >= std::size(cuts)) return;
+    seen.push_back(a->mAction);
+    seenB.push_back(b->mAction);
+    camera->mCut = u32(cuts[frame++]);
+  });
+  // The record lags the cut by the frame the routine took it in.
+  ASSERT_GE(seen.size(), std::size(actions) - 1);
+  for (u32 i = 0; i + 1 < std::size(actions); ++i) EXPECT_EQ(seen[i + 1], actions[i]) << "frame " << i;
+  EXPECT_EQ(seenB[3], 21);
+  EXPECT_EQ(seenB[5], 11);
+  EXPECT_EQ(hub()->getNotGuiltyDemoGUI().get(), nullptr);
+  scene->setLayout(nullptr);
+  layout->kill();
+  camera->kill();
+  clearCharacters();
 }
 
 // The game over: the guilty demo, the menu, then the retry demo and the

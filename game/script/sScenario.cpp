@@ -130,6 +130,7 @@ void sScenario::reset() {
   clearAll(mCarriedBlock);
   mCarriedWord = 0;
   mCourtInFlag = 0;
+  mChoicePicked = 0;
   clearBranchFlag();
   clearBranchItem();
   clearDetectiveEnd();

@@ -8,6 +8,9 @@
 // message input's refresh. Jumps are made from the wait routine, as the
 // flow commands make them.
 #include "engine/core/KxDebugReport.h"
+#include "engine/framework/sAppTouch.h"
+#include "engine/framework/sKeyboard.h"
+#include "engine/framework/sMain.h"
 #include "game/court/cChoiceTable.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
@@ -51,11 +54,35 @@ void setPanel(s32 state) {
 // ---- 221, 222, 223: choices ----
 
 void cmdClearChoice(Player*, const cScriptCommand*) {
-  if (sScenario* s = sScenario::get()) s->clearChoice();
+  if (sScenario* s = sScenario::get()) {
+    s->clearChoice();
+    s->mChoicePicked = 0;
+  }
 }
 
 void cmdAddChoice(Player* p, const cScriptCommand*) {
   if (sScenario* s = sScenario::get()) s->addChoice(arg(p, 0), arg(p, 1));
+}
+
+// The entry the player picks while no choice panel has picked one (the
+// sub-panel controller does not show the entries yet): a tap picks by where
+// it lands across the screen, the entries side by side; the keys 1 to 3 pick
+// by number. -1 while none is picked.
+s32 pickChoice(u32 entries) {
+  if (entries == 0) return -1;
+  if (const sKeyboard* keys = sKeyboard::get())
+    for (u32 n = 0; n < entries; ++n)
+      if (keys->getTrg().test(30 + n)) return s32(n);  // the window's key codes of 1, 2, 3
+  const cTouchBuffer* touch = sAppTouch::getCurrentBuffer();
+  const sMain* main = sMain::get();
+  if (!touch || touch->mTap != 1 || !main) return -1;
+  s32 w = 0, h = 0;
+  main->getScreenSize(&w, &h);
+  // The game is landscape: its width is the screen's longer side.
+  const f32 width = f32(w > h ? w : h);
+  if (width <= 0.0f) return -1;
+  const s32 n = s32(touch->mPress.x * f32(entries) / width);
+  return n < 0 ? 0 : n >= s32(entries) ? s32(entries) - 1 : n;
 }
 
 // The slot comes from the panel and the row from a script: a slot that is
@@ -63,7 +90,17 @@ void cmdAddChoice(Player* p, const cScriptCommand*) {
 // index 0.
 void routineChosen(Player* p) {
   if (p->mRoutineNo != 0) return;
-  const sScenario* s = sScenario::get();
+  sScenario* s = sScenario::get();
+  if (s && !s->mChoicePicked) {
+    u32 entries = 0;
+    while (entries < sScenario::CHOICE_NUM && s->mChoice[entries].enable) ++entries;
+    // Without an entry there is nothing to pick: the text goes on.
+    if (entries == 0) return p->endExtendRoutine();
+    const s32 picked = pickChoice(entries);
+    if (picked < 0) return;
+    s->mChoiceNo = picked;
+    s->mChoicePicked = 1;
+  }
   const s32 slot = s ? s->mChoiceNo : -1;
   if (slot < 0 || u32(slot) >= sScenario::CHOICE_NUM || !s->mChoice[slot].enable) {
     nativeDebugPrintf(KX_DEBUG_ERROR, "choice %d is no used entry; no jump.\n", slot);

@@ -12,6 +12,9 @@
 
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "game/court/uCourtFileGUI.h"
+#include "game/framework/sAppArea.h"
+#include "game/menu/aScrnCheck.h"
+#include "game/menu/uSysMsgGUI.h"
 #include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
@@ -20,6 +23,7 @@
 #include "game/script/cGUIObjScript.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
+#include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -42,7 +46,9 @@ enum : s32 {
 constexpr s32 kRightItem = 5, kWrongItem = 6;
 // The press and present buttons, and the game-over menu's continue button.
 constexpr f32 kPressX = 60, kPresentX = 160, kButtonY = 30;
-constexpr f32 kContinueX = 480, kContinueY = 280;
+constexpr f32 kContinueX = 480, kContinueY = 280, kTitleY = 420;
+// The system message window's answers.
+constexpr f32 kYes = 330, kNo = 630, kAnswerY = 410;
 
 ScriptFixture firstScene() {
   ScriptFixture s("sce00");
@@ -137,6 +143,20 @@ class CourtCommandsRoad : public ::testing::Test {
     });
   }
 
+  bool menuSelecting() {
+    return h.waitUntil(
+        [&] {
+          const uGameOverGUI* menu = units()->getGameOverGUI().get();
+          return menu && menu->isSelecting();
+        },
+        300);
+  }
+  bool answer(f32 x) {
+    if (!h.waitUntil([&] { return kxtest::waitsInChoice(units()->getSysMsgGUI().get(), 28); }, 300)) return false;
+    h.tap(x, kAnswerY);
+    return true;
+  }
+
   ScenarioHarness h;
   sMobileSkeletonMain* main = nullptr;
 };
@@ -187,12 +207,7 @@ TEST_F(CourtCommandsRoad, ACrossExaminationLostToTheGaugeRetriesWithTheSceneStar
   ASSERT_TRUE(h.waitUntil([&] { return s32(player()->mLabelNo) == L_LOST; }, 200));
   EXPECT_EQ(h.onGameValue([] { return sce()->getLife(); }), 0);
   EXPECT_TRUE(h.onGameValue([] { return sce()->hasEvidence(9) && !sce()->hasEvidence(3); }));
-  ASSERT_TRUE(h.waitUntil(
-      [&] {
-        const uGameOverGUI* menu = units()->getGameOverGUI().get();
-        return menu && menu->isSelecting();
-      },
-      300));
+  ASSERT_TRUE(menuSelecting());
   h.tap(kContinueX, kContinueY);
   ASSERT_TRUE(h.waitUntil(
       [] {
@@ -216,6 +231,25 @@ TEST_F(CourtCommandsRoad, ACrossExaminationLostToTheGaugeRetriesWithTheSceneStar
   preparePanels();
   ASSERT_TRUE(atStatement(L_S0));
   EXPECT_EQ(h.onGameValue([] { return sce()->getLife(); }), 100);
+}
+
+// The game over's title button asks first: no goes back to the menu, yes
+// fades out and leaves the scenario for the title through the start-up check.
+TEST_F(CourtCommandsRoad, TheGameOversTitleChoiceAsksThenLeavesForTheTitle) {
+  ASSERT_TRUE(atStatement(L_S0));
+  h.onGame([&] {
+    sce()->setLife(0);
+    player()->mReqLabelNo = L_LOST;
+    player()->storeFlag(player()->loadFlag() | uScriptPlayer::FLAG_REQ_LABEL);
+  });
+  ASSERT_TRUE(menuSelecting());
+  h.tap(kContinueX, kTitleY);
+  ASSERT_TRUE(answer(kNo));
+  ASSERT_TRUE(menuSelecting()) << "no goes back to the menu";
+  h.tap(kContinueX, kTitleY);
+  ASSERT_TRUE(answer(kYes));
+  ASSERT_TRUE(h.waitUntil([] { return sAppArea::isCurrentArea(&aScrnCheck::DTI); }, 300));
+  EXPECT_FALSE(h.onGameValue([&] { return units()->isExistSlot(sAppUnit::SLOT_GameOverGUI); }));
 }
 
 }  // namespace

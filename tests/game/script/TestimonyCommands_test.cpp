@@ -58,6 +58,7 @@ class TestimonyCommandsTest : public CourtScriptFixture {
         s->addChoice(1, 3);
         s->mChoice[1].enable = used ? 1 : 0;
         s->mChoiceNo = slot;
+        s->mChoicePicked = 1;  // as the choice panel leaves it
         sLogNumBefore = logNum();
       };
     };
@@ -85,8 +86,16 @@ class TestimonyCommandsTest : public CourtScriptFixture {
       };
     };
     return {
-        {"empty the choices", 221, {}, [] { sce()->addChoice(3, 4); }, GOES_ON,
-         [] { EXPECT_EQ(sce()->countEnabledSlots(), 0); }},
+        {"empty the choices", 221, {},
+         [] {
+           sce()->addChoice(3, 4);
+           sce()->mChoicePicked = 1;
+         },
+         GOES_ON,
+         [] {
+           EXPECT_EQ(sce()->countEnabledSlots(), 0);
+           EXPECT_EQ(sce()->mChoicePicked, 0) << "nothing picked";
+         }},
         {"a choice", 222, {7, 5}, [] { sce()->addChoice(3, 4); }, GOES_ON,
          [] {
            EXPECT_EQ(sce()->mChoice[1].id, 7);

@@ -907,8 +907,9 @@ void routinePlainGameOver(Player* p) {
       masterFade(0, 0.0f, 0.0f, 0.0f);
       screenFade(1.0f, 1.0f, 0.0f);
       sAppFade* fade = sAppFade::get();
-      if (uColorEffectFader* c = fade ? fade->mpColorEffectFader[0].get() : nullptr; c && c->isRunning())
-        c->mValue.x = 0.0f;
+      // An active colour effect drops to none at once.
+      if (uColorEffectFader* c = fade ? fade->mpColorEffectFader[0].get() : nullptr; c && (c->isRunning() || c->mValue.x > 0.0f))
+        c->request(0, 0.0f, 0.0f, 0.0f);
       openMenu();
       p->mRoutineNo = 3;
       return;

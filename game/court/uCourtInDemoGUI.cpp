@@ -1,3 +1,3 @@
 #include "game/court/uCourtInDemoGUI.h"
 
-KX_DEFINE_DTI(uCourtInDemoGUI, uAppGUI, 0);
+KX_DEFINE_DTI(uCourtInDemoGUI, uCourtDemoGUI, 0);

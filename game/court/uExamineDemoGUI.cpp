@@ -1,3 +1,3 @@
 #include "game/court/uExamineDemoGUI.h"
 
-KX_DEFINE_DTI(uExamineDemoGUI, uAppGUI, 0);
+KX_DEFINE_DTI(uExamineDemoGUI, uCourtDemoGUI, 0);

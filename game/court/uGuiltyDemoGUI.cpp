@@ -1,3 +1,3 @@
 #include "game/court/uGuiltyDemoGUI.h"
 
-KX_DEFINE_DTI(uGuiltyDemoGUI, uAppGUI, 0);
+KX_DEFINE_DTI(uGuiltyDemoGUI, uCourtDemoGUI, 0);

@@ -1,9 +1,9 @@
 #pragma once
 // The guilty verdict demo.
-// Not yet: its layout and behaviour.
-#include "game/framework/uAppGUI.h"
+// Not yet: its layout and timeline; it plays as every court demo does.
+#include "game/court/uCourtDemoGUI.h"
 
-class uGuiltyDemoGUI : public uAppGUI {
+class uGuiltyDemoGUI : public uCourtDemoGUI {
   KX_DECLARE_DTI(uGuiltyDemoGUI)
  public:
   uGuiltyDemoGUI() = default;

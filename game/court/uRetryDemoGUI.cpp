@@ -1,3 +1,3 @@
 #include "game/court/uRetryDemoGUI.h"
 
-KX_DEFINE_DTI(uRetryDemoGUI, uAppGUI, 0);
+KX_DEFINE_DTI(uRetryDemoGUI, uCourtDemoGUI, 0);

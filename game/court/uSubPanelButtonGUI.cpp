@@ -44,12 +44,14 @@ cSubPanelButton* uSubPanelButtonGUI::getButton(s32 kind) {
 }
 
 void uSubPanelButtonGUI::setButtonKind(s32 kind) {
-  if (getButton(kind)) return;
+  if (kind == cSubPanelButton::KIND_NONE || getButton(kind)) return;
   for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
     if (mButton[i].getKind() == cSubPanelButton::KIND_NONE) {
       mButton[i].setKind(kind);
       return;
     }
+  // Every kind has a slot in the row: one not yet in use is taken up.
+  if (mButtonNum < BUTTON_NUM) mButton[mButtonNum++].setKind(kind);
 }
 
 bool uSubPanelButtonGUI::isBusy() const {

@@ -2,8 +2,8 @@
 // The panel-button GUI of the sub panel: the row of panel buttons (court
 // record, backlog, consult and the rest) and the testimony's press and
 // present buttons.
-// Not yet: the buttons' animation and press states, their request values
-// and their layout; here each button is its kind, state and touch area.
+// Not yet: the buttons' layout and pictures; here each button is its kind,
+// state, request value, animation and press states and touch area.
 #include "game/court/cSubPanelButton.h"
 #include "game/court/cSubPanelButtonTouch.h"
 #include "game/framework/uAppGUI.h"
@@ -24,7 +24,8 @@ class uSubPanelButtonGUI : public uAppGUI {
   bool isAnyButtonTapRelease() const;
   // The button of a kind; null when no button has it.
   cSubPanelButton* getButton(s32 kind);
-  // Gives the first free row button the kind (the extra buttons have theirs).
+  // Gives the first free row button the kind (the extra buttons have theirs),
+  // taking up a further row slot when none is free.
   void setButtonKind(s32 kind);
   bool isBusy() const;
   // Buttons whose animation ended take input again.

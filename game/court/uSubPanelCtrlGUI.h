@@ -22,8 +22,11 @@ class uSubPanelCtrlGUI : public uAppGUI {
     EVENT_PRESENT = 0x8,
     EVENT_CANCEL = 0x10,
     EVENT_ANSWER = 0x20,
+    EVENT_COURT_PRESENT = 0x40,
     EVENT_COMBO = 0x40000,
   };
+  // Bits of mEventFlag[1].
+  enum : u32 { EVENT1_BACK = 0x2 };
   enum : s32 { STATE_NONE = 0, STATE_PLAIN = 1 };
   // Frames a state change takes.
   static constexpr f32 STATE_CHANGE_FRAMES = 2.0f;
@@ -69,6 +72,12 @@ class uSubPanelCtrlGUI : public uAppGUI {
   cUnitRef<uSubPanelPageClearGUI> mpPageClearGUI;
   cUnitRef<uSubPanelButtonGUI> mpButtonGUI;
   cUnitRef<uInvestigationGUI> mpInvestigationGUI;
+  // How the court record opens for presenting (tab and list), and the items
+  // a received-item state shows.
+  s32 mCourtOpenTab = 0;
+  s32 mCourtOpenList = 0;
+  s32 mEvidenceID = 0;
+  s32 mNewEvidenceID = 0;
 
   // ---- save block ----
   static constexpr u32 SAVE_SIZE = 2496;

@@ -1,3 +1,3 @@
 #include "game/court/uTestimonyDemoGUI.h"
 
-KX_DEFINE_DTI(uTestimonyDemoGUI, uAppGUI, 0);
+KX_DEFINE_DTI(uTestimonyDemoGUI, uCourtDemoGUI, 0);

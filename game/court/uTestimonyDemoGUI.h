@@ -1,14 +1,12 @@
 #pragma once
 // The demo that opens a testimony.
-// Not yet: its layout and timeline; here it is busy until its done byte is set.
-#include "game/framework/uAppGUI.h"
+// Not yet: its layout and timeline; it plays as every court demo does.
+#include "game/court/uCourtDemoGUI.h"
 
-class uTestimonyDemoGUI : public uAppGUI {
+class uTestimonyDemoGUI : public uCourtDemoGUI {
   KX_DECLARE_DTI(uTestimonyDemoGUI)
  public:
   uTestimonyDemoGUI() = default;
 
-  bool isBusy() const { return !mDone; }
 
-  u8 mDone = 0;
 };

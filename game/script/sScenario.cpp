@@ -129,6 +129,8 @@ void sScenario::reset() {
   clearAll(mStoredScript);
   clearAll(mCarriedBlock);
   mCarriedWord = 0;
+  mCourtInFlag = 0;
+  mChoicePicked = 0;
   clearBranchFlag();
   clearBranchItem();
   clearDetectiveEnd();

@@ -507,6 +507,11 @@ class sScenario : public cSystem {
   cScenarioParam mParam;
   cAppearChara mAppearChara[4];
   u8 mAppearDirect = 0;
+  // 1 from the court-entrance demo's command until its wait has ended.
+  u8 mCourtInFlag = 0;
+  // Set with mChoiceNo when the choice panel takes the player's pick;
+  // cleared with the choices.
+  u8 mChoicePicked = 0;
 
  private:
   // Held ids are rows of the court record's tables, which later read them.

@@ -549,6 +549,8 @@ void uScriptPlayer::installCommands() {
   installMovieCommands();
   installSoundCommands();
   installFlashCommands();
+  installTestimonyCommands();
+  installCourtCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

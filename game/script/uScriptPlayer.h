@@ -122,6 +122,9 @@ class uScriptPlayer : public uAppGUI {
   static bool isDanceSeen();
   static void installSoundCommands();
   static void installFlashCommands();
+  // The testimony and choice commands; the court record and courtroom commands.
+  static void installTestimonyCommands();
+  static void installCourtCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();
@@ -247,6 +250,26 @@ class uScriptPlayer : public uAppGUI {
   // The marker numbers the marker waits stop at: BGM channel, stream SE channel.
   s32 mBgmMarkerTarget = 0;
   s32 mStreamMarkerTarget = 0;
+  // The characters that react while the not-guilty demo plays: each takes
+  // action B or A as the demo's camera cuts change.
+  struct ReactChara {
+    s32 characterId = 0;
+    s32 actionA = 0;
+    s32 actionB = 0;
+  };
+  static constexpr u32 REACT_CHARA_NUM = 8;
+  ReactChara mReactChara[REACT_CHARA_NUM] = {};
+  u32 mReactCharaNum = 0;
+  // False when the list is full.
+  bool addReactChara(s32 characterId, s32 actionA, s32 actionB) {
+    if (mReactCharaNum >= REACT_CHARA_NUM) return false;
+    mReactChara[mReactCharaNum++] = ReactChara{characterId, actionA, actionB};
+    return true;
+  }
+  void clearReactChara() {
+    for (ReactChara& r : mReactChara) r = ReactChara{};
+    mReactCharaNum = 0;
+  }
 
  private:
   void resetState(u32 label);

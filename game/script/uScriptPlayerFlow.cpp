@@ -10,8 +10,6 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxRandom.h"
-#include "engine/framework/sAppTouch.h"
-#include "engine/framework/sKeyboard.h"
 #include "engine/framework/sMain.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/framework/sAppFade.h"
@@ -319,46 +317,6 @@ void routineWaitMasterFade(Player* p) {
   p->endExtendRoutine();
 }
 
-// ---- 221 to 223: a choice ----
-void cmdClearChoice(Player*, const cScriptCommand*) {
-  if (sScenario* s = sScenario::get()) s->clearChoice();
-}
-void cmdAddChoice(Player* p, const cScriptCommand*) {
-  if (sScenario* s = sScenario::get()) s->addChoice(arg(p, 0), arg(p, 1));
-}
-// The entry the player picks while no choice panel shows the entries (the
-// sub-panel controller does not make it yet): a tap picks by where it lands
-// across the screen, the entries side by side; the keys 1 to 3 pick by
-// number. -1 while none is picked.
-s32 pickChoice(u32 entries) {
-  if (entries == 0) return -1;
-  if (const sKeyboard* keys = sKeyboard::get())
-    for (u32 n = 0; n < entries; ++n)
-      if (keys->getTrg().test(30 + n)) return s32(n);  // the window's key codes of 1, 2, 3
-  const cTouchBuffer* touch = sAppTouch::getCurrentBuffer();
-  const sMain* main = sMain::get();
-  if (!touch || touch->mTap != 1 || !main) return -1;
-  s32 w = 0, h = 0;
-  main->getScreenSize(&w, &h);
-  // The game is landscape: its width is the screen's longer side.
-  const f32 width = f32(w > h ? w : h);
-  if (width <= 0.0f) return -1;
-  const s32 n = s32(touch->mPress.x * f32(entries) / width);
-  return n < 0 ? 0 : n >= s32(entries) ? s32(entries) - 1 : n;
-}
-void routineTakeChoice(Player* p) {
-  sScenario* s = sScenario::get();
-  if (!s) return p->endExtendRoutine();
-  u32 entries = 0;
-  while (entries < sScenario::CHOICE_NUM && s->mChoice[entries].enable) ++entries;
-  // Without an entry there is nothing to take: the text goes on.
-  if (entries == 0) return p->endExtendRoutine();
-  const s32 picked = pickChoice(entries);
-  if (picked < 0) return;
-  s->mChoiceNo = picked;
-  requestLabel(p, u32(s->getChosenChoice().labelNo));
-}
-
 }  // namespace
 
 void uScriptPlayer::installFlowCommands() {
@@ -396,9 +354,6 @@ void uScriptPlayer::installFlowCommands() {
       {109, cmdAddBranchItem, nullptr},
       {207, cmdSceMode, nullptr},
       {214, cmdNow, nullptr},
-      {221, cmdClearChoice, nullptr},
-      {222, cmdAddChoice, nullptr},
-      {223, enterWait, routineTakeChoice},
   };
   for (const Row& row : kRows) {
     setHandler(row.id, row.handler);

@@ -1,0 +1,25 @@
+#pragma once
+// The choice panel's table: rows of {message number, index value, label
+// value}, with a signed flag byte per row in a parallel table. The backlog
+// logs a chosen choice by its row.
+// Not yet: the table file and the choices' pictures; the panel (or a test)
+// gives the rows.
+#include <vector>
+
+#include "engine/core/KxTypes.h"
+
+namespace nChoiceTable {
+
+struct Row {
+  s32 message = 0;
+  s32 index = 0;
+  s32 label = 0;
+  s8 flag = 0;
+};
+
+void setRows(const std::vector<Row>& rows);
+// False for a row the table does not hold.
+bool getRow(s32 row, Row* out);
+u32 getRowNum();
+
+}  // namespace nChoiceTable

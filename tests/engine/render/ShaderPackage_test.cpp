@@ -930,9 +930,15 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
   for (const char* t : {"Simple", "Polyline", "PolylineNormalize", "Default", "Particle", "ParticleNT"})
     rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolygon", primitiveInputs(false),
                     primitiveColour});
+  // The fader's Default reads the colour words; the 2D particles' techniques
+  // take their colour whole from the word that hides a vertex (red here),
+  // and their size, width and tangent bytes here spread nothing.
+  auto particle2DColour = [&](auto&) { return Colour{1, 0, 0, 0} * primitiveTexel; };
   for (const char* t : {"Simple", "Polyline", "Default", "Sprite"})
     rows.push_back({std::string("screen primitive ") + t, "TPrimitive2D", t, "IAPrimitiveSprite",
-                    primitiveInputs(true), primitiveColour});
+                    primitiveInputs(true),
+                    std::string(t) == "Default" ? std::function<Colour(const KxVector3&)>(primitiveColour)
+                                                : std::function<Colour(const KxVector3&)>(particle2DColour)});
 
   // ---- the GUI: flat and textured triangles of GUI vertices
   const Colour guiTexel = bytes(200, 150, 100, 128), scale{0.5f, 1, 0.5f, 1}, ambientTerm{0.1f, 0, 0.2f, 0};

@@ -326,6 +326,9 @@ class ShaderPackageDrawTest : public ::testing::Test {
           packed[0] = 128;  // half and half with two weights
         } else if (name == "Visible") {
           packed[0] = 255;  // any byte but 0 shows a primitive vertex
+        } else if (name == "Color" && el.getSemanticIndex() == 1 && std::strcmp(layoutName, "IAPrimitiveSprite") == 0) {
+          // A sprite's corner (0, 0) and aspect 1 in the second colour word: no spread.
+          packed[0] = 0, packed[1] = 0, packed[2] = 16, packed[3] = 255;
         } else if (name == "Color") {
           packed[0] = 255, packed[1] = 204, packed[2] = 153, packed[3] = 255;
         }

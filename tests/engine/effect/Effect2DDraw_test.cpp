@@ -296,6 +296,42 @@ TEST_F(Effect2DDrawTest, WhatALineParticleGivesTheRecorder) {
   }
 }
 
+TEST_F(Effect2DDrawTest, SubdivisionsInsertPointsOnTheCurveThroughTheLine) {
+  struct Row {
+    const char* name;
+    u8 count, subdivisions;
+    std::vector<f32> x;  // of the points from the particle
+  } rows[] = {
+      {"no subdivision", 5, 0, {0, 10, 20, 30, 40}},
+      {"one between each pair", 5, 1, {0, 5, 10, 15, 20, 25, 30, 35, 40}},
+      {"three between each pair of four", 4, 3, {0, 2.5f, 5, 7.5f, 10, 12.5f, 15, 17.5f, 20, 22.5f, 25, 27.5f, 30}},
+      {"three points are drawn as they are", 3, 2, {0, 10, 20}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    E2dEntry e = kxtest::lineEntry(1);
+    e.emission = 0;
+    e.particle = E2dBuilder::points(KIND_LINE, SHAPE_RAY, r.count, r.subdivisions);
+    drawn(*e.particle).f32at(96 + 16, 10.0f * f32(r.count - 1));  // 10 pixels between the points
+    E2dBuilder b;
+    b.entries = {e};
+    U* u = start(b, 20, 30);
+    step(u);
+    ASSERT_EQ(record(u), 1u);
+    const cPrimPacket* p = prim->getList().getTopKeys()[0].packet;
+    ASSERT_EQ(p->value1, r.x.size());
+    EXPECT_EQ(p->value2, r.x.size() + 2);
+    EXPECT_EQ(u32(p->state) & 0x1f, nEffect2DDraw::PRIM_LINE_STRIP);
+    EXPECT_EQ((p->state >> 16) & 0x3ff, 0u) << "lines have no texture";
+    const auto* v = static_cast<const nEffect2DDraw::Vertex*>(p->data);
+    for (u32 i = 0; i < r.x.size(); ++i) {
+      EXPECT_NEAR(v[i].x, 20 + r.x[i], 1e-3f) << i;
+      EXPECT_NEAR(v[i].y, 30, 1e-3f) << i;
+    }
+    run();
+  }
+}
+
 TEST_F(Effect2DDrawTest, AnAlphaRateAboveOneKeepsTheAlphaToEightBits) {
   E2dEntry e = sprite();
   drawn(*e.particle, 0xc8ffffffu);  // alpha 200

@@ -332,6 +332,48 @@ TEST_F(Effect2DDrawTest, SubdivisionsInsertPointsOnTheCurveThroughTheLine) {
   }
 }
 
+TEST_F(Effect2DDrawTest, TheLineKindsStayInsideTheWorkBytesTheirEmitterAsked) {
+  struct Row {
+    const char* name;
+    u32 kind;
+    u8 shape, count, subdivisions;
+    bool trim;
+  } rows[] = {
+      {"a smoothed ribbon", KIND_RIBBON, SHAPE_RAY, 9, 3, false},
+      {"a smoothed ribbon trimmed to its run", KIND_RIBBON, SHAPE_RAY, 9, 3, true},
+      {"a smoothed strip", KIND_STRIP, SHAPE_RAY, 4, 15, false},
+      {"a line of the most points", KIND_LINE, SHAPE_RAY, 255, 0, false},
+      {"a trimmed strip", KIND_STRIP, SHAPE_RAY, 30, 0, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    E2dEntry e;
+    e.emission = 0;
+    e.kind = u8(r.kind);
+    e.emitter = E2dBuilder::emitter(1);
+    e.particle = E2dBuilder::points(r.kind, r.shape, r.count, r.subdivisions, 1);
+    drawn(*e.particle).u8at(26, r.trim ? 2 : 0).path(P_TEXTURE_PATH[0], "fx\\white").path(P_ANIM_PATH, "fx\\white");
+    const u32 shapeAt = r.kind == KIND_LINE ? 96 : r.kind == KIND_STRIP ? 384 : 432;
+    e.particle->f32at(shapeAt + 16, 60.0f);
+    if (r.kind == KIND_RIBBON) e.particle->f32at(384, 2.0f);
+    E2dBuilder b;
+    b.entries = {e};
+    U* u = start(b, 10, 40);
+    step(u);
+    const u32 need = u->getWorkSize();
+    ASSERT_EQ(need, nEffect2DDraw::workSize(r.count, r.subdivisions));
+    // The bytes after what the emitter asked for keep what they held.
+    auto* slice = static_cast<u8*>(effects->getTempBuffer(0, need + 256));
+    ASSERT_NE(slice, nullptr);
+    std::memset(slice, 0x5a, need + 256);
+    EXPECT_EQ(record(u), 1u);
+    u32 touched = 0;
+    for (u32 i = need; i < need + 256; ++i) touched += slice[i] != 0x5a;
+    EXPECT_EQ(touched, 0u);
+    run();
+  }
+}
+
 TEST_F(Effect2DDrawTest, AnAlphaRateAboveOneKeepsTheAlphaToEightBits) {
   E2dEntry e = sprite();
   drawn(*e.particle, 0xc8ffffffu);  // alpha 200

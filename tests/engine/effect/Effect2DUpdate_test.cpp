@@ -249,6 +249,29 @@ TEST_F(Effect2DUpdateTest, ARayShrinksByItsSpeedUntilItDies) {
   EXPECT_EQ(first(u), nullptr);
 }
 
+TEST_F(Effect2DUpdateTest, AFigureTurnsAndGrowsByItsSpeeds) {
+  E2dEntry e = single(kxtest::lineEntry(1));
+  e.particle = E2dBuilder::points(KIND_LINE, SHAPE_FIGURE, 2);
+  const u32 S = 96;
+  e.particle->f32at(48, 1.0f).f32at(S + 0, 10.0f).f32at(S + 8, 2.0f).f32at(S + 16, 10.0f);  // size 10 x 10, x grows
+  e.particle->f32at(S + 40, 1.5707964f).f32at(S + 48, 1.0f);  // a quarter turn a frame, kept
+  e.particle->f32at(S + 64, 1.0f).f32at(S + 68, 0.0f).f32at(S + 72, 0.0f).f32at(S + 76, 1.0f);
+  U* u = start(e);
+  struct Want {
+    KxVector2 p0, p1;
+  } frames[] = {{{0, 12}, {-10, 0}}, {{-14, 0}, {0, -10}}};  // turned by a quarter, then a half
+  for (const Want& w : frames) {
+    step(u);
+    const cEffect2DParticle* p = first(u);
+    ASSERT_NE(p, nullptr);
+    const KxVector2* at = points(u, p, sizeof(P2::PointsFigure));
+    EXPECT_NEAR(at[0].x, w.p0.x, 1e-3f);
+    EXPECT_NEAR(at[0].y, w.p0.y, 1e-3f);
+    EXPECT_NEAR(at[1].x, w.p1.x, 1e-3f);
+    EXPECT_NEAR(at[1].y, w.p1.y, 1e-3f);
+  }
+}
+
 TEST_F(Effect2DUpdateTest, AfterARequestTheEmitterRunsUntilItsLastParticleDied) {
   E2dEntry e = kxtest::lineEntry(4);
   e.emitter->u32at(32, E2dBuilder::ranged(1)).u32at(40, E2dBuilder::ranged(1));

@@ -3,8 +3,8 @@
 // resource manager. A loaded effect is used as its readers use it: every
 // entry's record and readiness, every block through the typed readers and
 // their tracks, then a 2D effect unit playing it (built, stepped, restarted,
-// finished, drawn through its alpha, origin and scale); then it is saved and
-// loaded again. The effects may name the texture, animation and model that
+// finished, drawn through its alpha, origin and scale, and its particles
+// drawn into a primitive recorder); then it is saved and loaded again. The effects may name the texture, animation and model that
 // the resource root holds.
 #include <unistd.h>
 
@@ -24,16 +24,25 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cGLDevice.h"
+#include "engine/render/sPrimitive.h"
 #include "fuzz/Effect2DFuzzFiles.h"
 #include "fuzz/EffectFuzzRoot.h"
 
 namespace {
+
+// The particles' packets are recorded and sorted; nothing reaches a device.
+class sFuzzPrimitive : public sPrimitive {
+ public:
+  using sPrimitive::sPrimitive;
+  u32 emit(const Range&) override { return 0; }
+};
 
 sResource* manager() {
   static sResource* const m = [] {
     kxfuzz::makeEffectFuzzRoot("/tmp/kxe2dfuzzXXXXXX");
     new sMain;
     new sEffect;
+    new sFuzzPrimitive(1u << 20, 1u << 18);
     return new sResource();
   }();
   return m;
@@ -89,6 +98,13 @@ void play(rEffect2D* e) {
       (void)unit->getDrawAlpha(&draw);
       (void)unit->getDrawScale(&draw);
       for (u32 k = 0; k < unit->getGeneratorNum(); ++k) (void)unit->getScreenOrigin(&draw, *unit->getEmitter(k));
+      sPrimitive* primitive = sPrimitive::get();
+      primitive->beginFrame();
+      if (primitive->beginDraw(&draw, nullptr, 0) == 0) {
+        unit->draw(&draw);
+        primitive->endDraw(&draw, nullptr, 0);
+      }
+      unit->setWorldPosMode(frame & 1);
     }
     if (round == 0) unit->restart();
     if (round == 1) unit->requestEnd();

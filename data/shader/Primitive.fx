@@ -62,6 +62,71 @@ VSPrimitiveOut VSPrimitive2D(float3 position : Position, float4 visible : Visibl
   return o;
 }
 
+// The 2D particles' vertex (sprites, ribbons, strips, lines): the colour in
+// the word that hides a vertex when it is 0, whole bytes; the texture
+// coordinates in texels of the bound texture (strips: in 1/4096); bytes
+// 24-31 read through the colour elements as the billboard's size (8.8),
+// angle (1/4096 turn), corner (signed, 4 texels a unit, up positive) and
+// aspect (x 16), or a ribbon's signed width (x 16) and unit tangent.
+float primitiveByte(float v) { return floor(v * 255 + 0.5); }
+float primitiveSignedByte(float v) {
+  float b = primitiveByte(v);
+  return b >= 128 ? b - 256 : b;
+}
+float primitiveWord(float lo, float hi) { return primitiveByte(lo) + primitiveByte(hi) * 256; }
+
+// A point in viewport pixels from the top left, in clip space turned with the device.
+float4 primitiveScreen(float2 pixels, float z) {
+  float2 p = pixels * fPrimInvViewportSize.xy * 2 + float2(-1, 1);
+  float c = cos(fPrimDeviceRotation);
+  float s = sin(fPrimDeviceRotation);
+  return float4(p.x * c - p.y * s, p.x * s + p.y * c, z, 1);
+}
+
+VSPrimitiveOut VSPrimitive2DSprite(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                   float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  float size = primitiveWord(colour.x, colour.y) / 256;
+  float angle = primitiveWord(colour.z, colour.w) * 0.00153398078789;
+  float2 corner = float2(primitiveSignedByte(colour1.x) * primitiveByte(colour1.z) / 16,
+                         -primitiveSignedByte(colour1.y)) * 4 * size;
+  float c = cos(angle);
+  float s = sin(angle);
+  float2 at = position.xy + float2(corner.x * c - corner.y * s, corner.x * s + corner.y * c);
+  o.pos = primitiveScreen(at, position.z);
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * fPrimInvTextureSize.xy;
+  return o;
+}
+
+// A ribbon vertex spread across its tangent by its signed width.
+VSPrimitiveOut VSPrimitive2DPolyline(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                     float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  float word = primitiveWord(colour.x, colour.y);
+  float width = (word >= 32768 ? word - 65536 : word) / 16;
+  float2 tangent = float2(primitiveSignedByte(colour1.x), primitiveSignedByte(colour1.y));
+  float l = length(tangent);
+  float2 across = l > 0 ? float2(-tangent.y, tangent.x) / l : float2(0, 0);
+  o.pos = primitiveScreen(position.xy + across * width, position.z);
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * fPrimInvTextureSize.xy;
+  return o;
+}
+
+// Strips (texture coordinates in 1/4096) and untextured lines.
+VSPrimitiveOut VSPrimitive2DSimple(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                   float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  o.pos = primitiveScreen(position.xy, position.z);
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * 0.000244140625;
+  return o;
+}
+
 // The segments to and from hidden copies join strips: none of them shows.
 float4 PSPrimitive(VSPrimitiveOut i) : SV_Target {
   if (i.shown < 0.5) discard;
@@ -78,8 +143,8 @@ technique TPrimitive {
 }
 
 technique TPrimitive2D {
-  pass Simple { VertexShader = VSPrimitive2D; PixelShader = PSPrimitive; }
-  pass Polyline { VertexShader = VSPrimitive2D; PixelShader = PSPrimitive; }
+  pass Simple { VertexShader = VSPrimitive2DSimple; PixelShader = PSPrimitive; }
+  pass Polyline { VertexShader = VSPrimitive2DPolyline; PixelShader = PSPrimitive; }
   pass Default { VertexShader = VSPrimitive2D; PixelShader = PSPrimitive; }
-  pass Sprite { VertexShader = VSPrimitive2D; PixelShader = PSPrimitive; }
+  pass Sprite { VertexShader = VSPrimitive2DSprite; PixelShader = PSPrimitive; }
 }

@@ -4,6 +4,8 @@
 
 #include "engine/core/KxIntrusiveList.h"
 #include "engine/effect/nEffect2DBirth.h"
+#include "engine/effect/nEffect2DDraw.h"
+#include "engine/effect/nEffect2DUpdate.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffect2DRecord.h"
 #include "engine/effect/sEffect.h"
@@ -21,7 +23,6 @@ u32 rangedInt(u32 word, u32 random) {
   return range ? base + random % (range + 1) : base;
 }
 
-u32 roundUp16(u32 v) { return (v + 15) & ~15u; }
 
 }  // namespace
 
@@ -134,10 +135,7 @@ bool cEffect2DEmitter::setup(u32 j, u32 k) {
 
   // The draw's work bytes for the line kinds.
   if (mParticleKind >= KIND_RIBBON && mParticleKind <= KIND_LINE && points.pointCount()) {
-    const u32 n = points.pointCount(), sub = points.subdivisions();
-    const u32 m = sub ? n + (n - 1) * sub : n;
-    const u32 work = (sub ? roundUp16(n * 8) : 0) + m * 64 + roundUp16(m * 8);
-    mpOwner->growWorkSize(work);
+    mpOwner->growWorkSize(nEffect2DDraw::workSize(points.pointCount(), points.subdivisions()));
   }
   return true;
 }
@@ -174,10 +172,11 @@ bool cEffect2DEmitter::step() {
     ++mEmitted;
   }
   if (n > 0) ++mEmissionEvents;
-  // Live particles swap their states and age; their kinds' updates keep them alive.
+  // Every live particle, oldest first: its states swap, it ages and its
+  // kind's update writes the new current state; one that dies returns its slot.
   mUpdatedCount = 0;
   if (mParticleKind <= KIND_LINE) {
-    for (cEffect2DParticle* p = mpLiveHead; p; p = p->mpNext) {
+    for (cEffect2DParticle* p = mpLiveHead; p;) {
       const u16 now = p->mStateBits & cEffect2DParticle::STATE_CURRENT;
       p->mStateBits = u16((p->mStateBits & cEffect2DParticle::STATE_IN_USE) |
                           (now ? 0 : cEffect2DParticle::STATE_CURRENT) | (now ? cEffect2DParticle::STATE_PREVIOUS : 0));
@@ -186,6 +185,7 @@ bool cEffect2DEmitter::step() {
       p->mStepFlags = 0;
       ++p->mAge;
       ++mUpdatedCount;
+      p = nEffect2DUpdate::update(this, p) ? p->mpNext : returnSlot(p);
     }
   }
   if (isFinishing() && mUpdatedCount == 0) {
@@ -312,8 +312,8 @@ void cEffect2DEmitter::returnAll() {
   for (cEffect2DParticle* p = mpLiveHead; p;) p = returnSlot(p);
 }
 
-void cEffect2DEmitter::draw(cDraw*, cPrim*, u32, u32, void*) {
-  if (!isVisible() || !mpLiveHead || mParticleKind > KIND_LINE) return;
+void cEffect2DEmitter::draw(cDraw* draw, cPrim* prim, u32 alpha, u32 textureIndex, void* work) const {
+  nEffect2DDraw::draw(this, draw, prim, alpha, textureIndex, work);
 }
 
 u32 cEffect2DEmitter::nextRandom() { return tableWord(++mRandom); }

@@ -6,9 +6,9 @@
 //
 // Each step runs the emission states (start delay, periods, pauses, the
 // repeat count), takes free slots for the frame's particles and gives them
-// their birth state (nEffect2DBirth), then ages every live particle.
-// Not yet: the kinds' per-frame updates and their draws; a live particle
-// keeps its birth state and stays alive.
+// their birth state (nEffect2DBirth), then advances every live particle by
+// one frame (nEffect2DUpdate); the draw hands the live list to the kind's
+// draw (nEffect2DDraw).
 #include "engine/core/KxMath.h"
 #include "engine/effect/cEffect2DParticle.h"
 #include "engine/effect/rEffect2D.h"
@@ -94,8 +94,8 @@ struct cEffect2DEmitter {
   void restart();
   void finish();
   void returnAll();
-  // The particles of the kind (none yet).
-  void draw(cDraw* draw, cPrim* prim, u32 alpha, u32 textureIndex, void* work);
+  // The live particles of the kind; reads the emitter only.
+  void draw(cDraw* draw, cPrim* prim, u32 alpha, u32 textureIndex, void* work) const;
   // Particles to emit this frame by the emission state; advances the state.
   u32 emissionCount();
 

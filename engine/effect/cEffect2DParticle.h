@@ -129,7 +129,7 @@ static_assert(sizeof(Sprite) <= 200 && sizeof(Ribbon) <= 200 && sizeof(Strip) <=
               "the kinds fit their slot sizes");
 
 // Life areas: modes 1-2 and 5-6 (16 bytes), 3-4 (16), 7-8 (48).
-enum Phase : u8 { PHASE_DELAY = 0, PHASE_FADE_IN = 1, PHASE_LIFE = 2, PHASE_FADE_OUT = 3 };
+enum Phase : u8 { PHASE_DELAY = 0, PHASE_FADE_IN = 1, PHASE_LIFE = 2, PHASE_FADE_OUT = 3, PHASE_DEAD = 4 };
 struct LifePhased {
   u8 phase, held;
   u16 holdLimit;

@@ -62,22 +62,6 @@ KxVector2 rotate(const KxVector2& v, f32 c, f32 s) { return KxVector2(v.x * c - 
 KxColor fromWord(u32 w) { return KxColor(u8(w), u8(w >> 8), u8(w >> 16), u8(w >> 24)); }
 u32 toWord(KxColor c) { return u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24; }
 
-// The colour faded by the life weight: the alpha for odd life modes, the
-// red, green and blue for even ones.
-KxColor fade(KxColor c, f32 weight, u32 lifeMode) {
-  if (lifeMode < 1 || lifeMode > 8) return c;
-  const u32 w = truncU32(weight * 256.0f);
-  auto f = [w](u8 ch) { return u8((u32(ch) * w / 256) & 0xff); };
-  if (lifeMode & 1) {
-    c.a = f(c.a);
-  } else {
-    c.r = f(c.r);
-    c.g = f(c.g);
-    c.b = f(c.b);
-  }
-  return c;
-}
-
 void spawn(Birth& b) {
   const cEmitterBlock& E = b.emitter;
   KxVector2 offset;
@@ -320,7 +304,7 @@ void color(Birth& b, P2::Color* c, u16* random, const Track& track, KxColor a, K
   }
   c->base = base;
   const f32 weight = reinterpret_cast<P2::Sprite*>(b.p)->common.lifeWeight;
-  c->state[0] = c->state[1] = fade(base, weight, b.e->mLifeMode);
+  c->state[0] = c->state[1] = fadeColor(base, weight, b.e->mLifeMode);
 }
 
 void colors(Birth& b, P2::Colors* c, u32 gradient) {
@@ -515,6 +499,22 @@ void lineHeader(Birth& b, P2::Common* c) {
 }
 
 }  // namespace
+
+// The colour faded by the life weight: the alpha for odd life modes, the
+// red, green and blue for even ones.
+KxColor fadeColor(KxColor c, f32 weight, u32 lifeMode) {
+  if (lifeMode < 1 || lifeMode > 8) return c;
+  const u32 w = truncU32(weight * 256.0f);
+  auto f = [w](u8 ch) { return u8((u32(ch) * w / 256) & 0xff); };
+  if (lifeMode & 1) {
+    c.a = f(c.a);
+  } else {
+    c.r = f(c.r);
+    c.g = f(c.g);
+    c.b = f(c.b);
+  }
+  return c;
+}
 
 u32 trackTime(const cEffect2DEmitter* emitter, const u8* track, u32 size, u32 age) {
   const u32 source = track && size >= 4 ? nEffectTrack::timeSource(kxRead32(track)) : 0;

@@ -24,4 +24,8 @@ u32 trackTime(const cEffect2DEmitter* emitter, const u8* track, u32 size, u32 ag
 // by one weight or four (bit 4).
 KxColor chooseColor(cEffect2DEmitter* emitter, u32 mode, KxColor a, KxColor b);
 
+// The colour faded by the life weight: the alpha for odd life modes, the
+// red, green and blue for even ones; unchanged without a life mode.
+KxColor fadeColor(KxColor c, f32 weight, u32 lifeMode);
+
 }  // namespace nEffect2DBirth

@@ -444,6 +444,14 @@ void uEffect2D::initCustomPosition(cEffect2DEmitter* emitter, cEffect2DParticle*
   area->offset = offset;
 }
 
+bool uEffect2D::updateCustomPosition(cEffect2DEmitter* emitter, cEffect2DParticle* particle) {
+  auto* common = &reinterpret_cast<nEffect2DParticle::Sprite*>(particle)->common;
+  const auto* area =
+      reinterpret_cast<const nEffect2DParticle::MotionStill*>(reinterpret_cast<u8*>(particle) + emitter->mMotionAreaOffset);
+  common->pos[particle->current()] = emitter->mOrigin + area->offset;
+  return true;
+}
+
 bool uEffect2D::getBoundingSphere(KxVector3* centre, f32* radius) {
   if (centre) *centre = mPos;
   if (radius) *radius = 100.0f;
@@ -505,10 +513,12 @@ s32 uEffect2D::getDrawAlpha(const cDraw* draw) const {
   return w >= 16777216.0f ? 16777216 : s32(w);
 }
 
-KxVector2 uEffect2D::getScreenOrigin(const cDraw* draw, const cEffect2DEmitter& emitter) const {
+KxVector2 uEffect2D::getScreenOrigin(const cDraw* draw, const cEffect2DEmitter& emitter, bool* behind) const {
+  if (behind) *behind = false;
   if (!getWorldPosMode() || isRenderTargetMode() || !draw) return KxVector2();
   const KxVector4& w = emitter.mWorldPos;
   const KxVector4 p = draw->projectToScreen(KxVector3(w.x, w.y, w.z));
+  if (behind) *behind = p.w < 0.0f;
   const cEmitterBlock block(mpEffect2D ? mpEffect2D->getEmitterBlock(emitter.mEntryIndex) : cEffectPayload());
   const KxVector2 at = KxVector2(p.x, p.y) + block.originOffset();
   const KxRect port = draw->getViewport();

@@ -75,7 +75,8 @@ class uEffect2D : public uCoord {
   // plus the offset, and (start direction, offset) in its motion area.
   virtual void initCustomPosition(cEffect2DEmitter* emitter, cEffect2DParticle* particle, void* motionArea,
                                   const KxVector2& offset, const KxVector2& startDirection);       // slot 30
-  virtual bool updateCustomPosition(cEffect2DEmitter*, cEffect2DParticle*) { return true; }  // slot 31
+  // Each step of such a particle: its position at the origin plus its offset.
+  virtual bool updateCustomPosition(cEffect2DEmitter* emitter, cEffect2DParticle* particle);  // slot 31
   virtual void drawRenderTarget(cDraw*) {}                                    // slot 32
 
   // ---- playing ----
@@ -95,7 +96,8 @@ class uEffect2D : public uCoord {
   // 0-256 by mAlphaRate and the distance fade of the header.
   s32 getDrawAlpha(const cDraw* draw) const;
   // Where the particles of an emitter are placed from on the screen.
-  KxVector2 getScreenOrigin(const cDraw* draw, const cEffect2DEmitter& emitter) const;
+  // `behind` is set when the anchor lies behind the camera: nothing of the emitter is drawn.
+  KxVector2 getScreenOrigin(const cDraw* draw, const cEffect2DEmitter& emitter, bool* behind = nullptr) const;
   // (position x, position y, size, size) scale of the viewport.
   KxVector4 getDrawScale(const cDraw* draw) const;
   u32 getEmitterDrawPriority(u32 k) const { return mDrawPriority + k; }

@@ -51,7 +51,7 @@ constexpr TypeEntry kTypes[16] = {
     {{T2_POLYLINE, T2_POLYLINE}, {IA_POLYLINE, IA_POLYLINE}},                  // 10
     {{T2_DEFAULT, T2_DEFAULT}, {IA_POLYGON, IA_POLYGON}},                      // 11
     {{T2_DEFAULT, T2_SPRITE}, {IA_SPRITE, IA_SPRITE}},                         // 12
-    {{T2_SPRITE, T2_SPRITE}, {IA_SPRITE, IA_SPRITE}},                          // 13
+    {{T2_DEFAULT, T2_SPRITE}, {IA_SPRITE, IA_SPRITE}},                         // 13: bit 54 for the 2D particles' layout
     {{T2_SIMPLE, T2_SIMPLE}, {IA_POLYGON, IA_POLYGON}},                        // 14
     {{T2_POLYLINE, T2_POLYLINE}, {IA_POLYGON, IA_POLYGON}},                    // 15
 };

@@ -117,6 +117,10 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"sprite2d t a 4 1\n", "line 1"},                              // no 2D effect yet
       {"effect2d a 60\nsprite2d t a 0 1\n", "line 2"},               // an empty pool
       {"effect2d a 60\nlist b 60\nsprite2d t a 4 1\n", "line 3"},  // the list ended the 2D effect
+      {"effect2d a 60\nsprite2d t a 4 1 -2\n", "line 2"},            // a negative size
+      {"ribbon2d t a 9 64 4 0 40\n", "line 1"},                       // no 2D effect yet
+      {"effect2d a 60\nribbon2d t a 1 64 4 0 40\n", "line 2"},       // one point is no line
+      {"effect2d a 60\nribbon2d t a 9 64 4 0\n", "line 2"},          // no y
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "engine/effect/rEffect2D.h"
+#include "engine/effect/rEffect2DRecord.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rVertices.h"
@@ -27,6 +28,12 @@ kxtest::EflBlock plainJoint() {
   j.f32at(60, 1.0f);
   j.u32at(92, 0xffffffffu);
   return j;
+}
+
+// What a drawn sample particle takes: point sampling, alpha blending, scale
+// 1 and opaque white.
+kxtest::EflBlock& drawnParticle(kxtest::EflBlock& p) {
+  return p.u32at(0, 0x40).u32at(4, 1).f32at(48, 1.0f).u32at(32, 0xffffffffu);
 }
 
 }  // namespace
@@ -134,6 +141,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (!readPath(in, &e.path) || !kxReadSourceFloat(in, &fps) || !(fps > 0.0f) || !atEnd(in))
         return fail("effect2d <path> <frame rate above 0>");
       e.file.baseFps = fps;
+      e.file.settings.u8at(0, 1);  // drawn in the views' main pass, as the GUIs are
       out->effects2d.push_back(std::move(e));
       effect2d = &out->effects2d.back().file;
       list = nullptr;
@@ -141,9 +149,12 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (!effect2d) return fail("a sprite2d line follows an effect2d line");
       std::string texture, animation;
       u32 pool = 0, perFrame = 0;
+      f32 size = 0.0f;
       if (!readPath(in, &texture) || !readPath(in, &animation) || !kxReadSourceNumber(in, 1, 0xffff, &pool) ||
-          !kxReadSourceNumber(in, 0, 0xffff, &perFrame) || !atEnd(in))
-        return fail("sprite2d <texture path> <animation path> <pool 1-65535> <per frame>");
+          !kxReadSourceNumber(in, 0, 0xffff, &perFrame))
+        return fail("sprite2d <texture path> <animation path> <pool 1-65535> <per frame> [<size>]");
+      if (!atEnd(in) && (!kxReadSourceFloat(in, &size) || !(size >= 0.0f) || !atEnd(in)))
+        return fail("a sprite2d size is one number of cells, 0 or more");
       kxtest::E2dEntry e;
       e.emission = 1;
       e.kind = nEffect2D::KIND_SPRITE;
@@ -151,9 +162,33 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       emitter.u32at(32, kxtest::E2dBuilder::ranged(u16(perFrame))).u32at(40, kxtest::E2dBuilder::ranged(1));
       e.emitter = emitter;
       e.particle = kxtest::E2dBuilder::particle(texture, animation);
+      drawnParticle(*e.particle).f32at(368, size).f32at(384, size);
+      effect2d->entries.push_back(std::move(e));
+    } else if (word == "ribbon2d") {
+      if (!effect2d) return fail("a ribbon2d line follows an effect2d line");
+      std::string texture, animation;
+      u32 points = 0;
+      f32 length = 0, width = 0, x = 0, y = 0;
+      if (!readPath(in, &texture) || !readPath(in, &animation) || !kxReadSourceNumber(in, 2, 255, &points) ||
+          !kxReadSourceFloat(in, &length) || !kxReadSourceFloat(in, &width) || !(width >= 0.0f) ||
+          !kxReadSourceFloat(in, &x) || !kxReadSourceFloat(in, &y) || !atEnd(in))
+        return fail("ribbon2d <texture path> <animation path> <points 2-255> <length> <width> <x> <y>");
+      kxtest::E2dEntry e;
+      e.emission = 0;
+      e.kind = nEffect2D::KIND_RIBBON;
+      e.emitter = kxtest::E2dBuilder::emitter(1);
+      e.emitter->f32at(16, x).f32at(20, y);
+      e.particle = kxtest::E2dBuilder::points(nEffect2D::KIND_RIBBON, nEffect2D::SHAPE_RAY, u8(points));
+      drawnParticle(*e.particle).path(nEffect2D::P_TEXTURE_PATH[0], texture).path(nEffect2D::P_ANIM_PATH, animation);
+      e.particle->f32at(384, width).f32at(432 + 16, length);
+      // Held in its life until the effect is asked to end.
+      e.lifeMode = 1;
+      e.life = kxtest::EflBlock(16).u32at(4, kxtest::E2dBuilder::ranged(1)).u16at(12, 1);
       effect2d->entries.push_back(std::move(e));
     } else {
-      return fail("a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d or sprite2d");
+      return fail(
+          "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d or "
+          "ribbon2d");
     }
   }
   return true;

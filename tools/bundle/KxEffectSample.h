@@ -10,8 +10,12 @@
 //   joint                                               a joint at the unit, unscaled
 //   billboard  <joint> <texture path> <animation path>  a billboard entry
 //   effect2d   <path> <frame rate>                      a 2D effect
-//   sprite2d   <texture path> <animation path> <pool> <per frame>
-//                                                       an endless stream of sprites of the 2D effect above
+//   sprite2d   <texture path> <animation path> <pool> <per frame> [<size>]
+//                                                       an endless stream of sprites of the 2D effect above,
+//                                                       white, <size> cells wide and high (0 unless given)
+//   ribbon2d   <texture path> <animation path> <points> <length> <width> <x> <y>
+//                                                       one white ribbon of the 2D effect above along x,
+//                                                       <width> pixels to each side, held until the end
 // '#' starts a comment.
 #include <string>
 #include <vector>

@@ -108,7 +108,7 @@ TEST_F(Effect2DRoadTest, TheSampleBuildsAndStepsItsLoopFramesFirst) {
   ASSERT_NE(none, nullptr);
   ASSERT_NE(thirty, nullptr);
   EXPECT_TRUE(onGame<bool>([&] { return none->isBuilt() && thirty->isBuilt(); }));
-  EXPECT_EQ(onGame<u32>([&] { return none->getGeneratorNum(); }), 1u);
+  EXPECT_EQ(onGame<u32>([&] { return none->getGeneratorNum(); }), 2u);  // its sparks and its ribbon
   EXPECT_STREQ(onGame<const char*>([&] { return none->getName(); }), "sparkle2d");
   frame();
   EXPECT_EQ(onGame<u32>([&] { return none->getFrameSteps(); }), 0u);

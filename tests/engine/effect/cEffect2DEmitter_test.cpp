@@ -241,20 +241,23 @@ TEST_F(Emitter2DTest, TheLargestOrderedCountDoesNotWrapItsDivisor) {
 }
 
 TEST_F(Emitter2DTest, LifeStatesByMode) {
+  // As the step of its birth leaves it: born, then advanced by its first frame.
   struct Row {
     const char* name;
     u8 mode;
     EflBlock block;
+    bool alive;
     u8 phase;
     u16 counter;
     f32 weight;
   } rows[] = {
-      {"mode 1 without phases: its fade-out with one frame left", 1, EflBlock(16), P2::PHASE_FADE_OUT, 1, 1.0f},
-      {"mode 1 with a fade-in of 3", 1, EflBlock(16).u32at(0, 3), P2::PHASE_FADE_IN, 0, 0.25f},
-      {"mode 2 with a life of 7", 2, EflBlock(16).u32at(4, 7), P2::PHASE_LIFE, 7, 1.0f},
-      {"mode 1 with only a fade-out of 4", 1, EflBlock(16).u32at(8, 4), P2::PHASE_FADE_OUT, 4, 1.0f},
-      {"mode 5 waits out its birth delay unseen", 5, EflBlock(20).u32at(4, 7).u32at(16, 6), P2::PHASE_DELAY, 6, 0.0f},
-      {"mode 6 waits at least one frame", 6, EflBlock(20), P2::PHASE_DELAY, 1, 0.0f},
+      {"mode 1 without phases: its one fade-out frame ends it", 1, EflBlock(16), false, 0, 0, 0.0f},
+      {"mode 1 with a fade-in of 3", 1, EflBlock(16).u32at(0, 3), true, P2::PHASE_FADE_IN, 1, 0.5f},
+      {"mode 2 with a life of 7", 2, EflBlock(16).u32at(4, 7), true, P2::PHASE_LIFE, 6, 1.0f},
+      {"mode 1 with only a fade-out of 4", 1, EflBlock(16).u32at(8, 4), true, P2::PHASE_FADE_OUT, 3, 0.75f},
+      {"mode 5 waits out its birth delay unseen", 5, EflBlock(20).u32at(4, 7).u32at(16, 6), true, P2::PHASE_DELAY,
+       5, 0.0f},
+      {"mode 6 waits one frame at least", 6, EflBlock(20), true, P2::PHASE_FADE_OUT, 1, 1.0f},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -263,6 +266,9 @@ TEST_F(Emitter2DTest, LifeStatesByMode) {
     e.life = r.block;
     U* u = start(e);
     births(u, 1);
+    EXPECT_EQ(u->getEmitter(0)->mEmitted, 1u);
+    ASSERT_EQ(live(u).size(), r.alive ? 1u : 0u);
+    if (!r.alive) continue;
     const cEffect2DParticle* p = live(u).at(0);
     const auto* area = reinterpret_cast<const P2::LifePhased*>(reinterpret_cast<const u8*>(p) +
                                                                u->getEmitter(0)->mLifeAreaOffset);
@@ -298,13 +304,15 @@ TEST_F(Emitter2DTest, ColoursFadeByTheLifeWeight) {
   E2dEntry e = stream(4, 1, 1, 1, 0);
   e.particle->u32at(32, 0x80604020u);
   e.lifeMode = 1;
-  e.life = EflBlock(16).u32at(0, 1);  // fade-in 1: weight 1/2
+  e.life = EflBlock(16).u32at(0, 3);  // fade-in 3: weight 1/4 at birth, 1/2 a frame on
   U* u = start(e);
   births(u, 1);
-  const auto* l = reinterpret_cast<const P2::Line*>(live(u).at(0));
+  const cEffect2DParticle* p = live(u).at(0);
+  const auto* l = reinterpret_cast<const P2::Line*>(p);
   EXPECT_EQ(l->colors.head.base, KxColor(0x20, 0x40, 0x60, 0x80));
-  EXPECT_EQ(l->colors.head.state[0], KxColor(0x20, 0x40, 0x60, 0x40));  // odd mode: the alpha
-  EXPECT_EQ(l->colors.tail.base, l->colors.head.base);                  // no gradient: the tail is the head
+  EXPECT_EQ(l->colors.head.state[p->previous()], KxColor(0x20, 0x40, 0x60, 0x20));  // odd mode: the alpha
+  EXPECT_EQ(l->colors.head.state[p->current()], KxColor(0x20, 0x40, 0x60, 0x40));
+  EXPECT_EQ(l->colors.tail.base, l->colors.head.base);  // no gradient: the tail is the head
 }
 
 TEST_F(Emitter2DTest, ARayPlacesItsPointsAlongItsLength) {
@@ -344,16 +352,22 @@ TEST_F(Emitter2DTest, TheStartDirectionIsBlendedByItsWeight) {
     // The first particle of an ordered box of 1 sits at x = -10: outwards is -x.
     e.emitter->u8at(80, SPAWN_BOX_X).u32at(84, 1).f32at(64, 10.0f).u8at(81, DIRECTION_OUT).f32at(88, r.weight);
     e.motionMode = 2;
-    e.motion = EflBlock(64).f32at(0, 1.5707964f).f32at(8, 2.0f);  // angle 90 degrees, speed 2
+    // Angle 90 degrees, speed 2, kept by a speed factor of 1.
+    e.motion = EflBlock(64).f32at(0, 1.5707964f).f32at(8, 2.0f).f32at(48, 1.0f);
     U* u = start(e);
     births(u, 1);
     const cEffect2DParticle* p = live(u).at(0);
     const auto* m = reinterpret_cast<const P2::MotionFree*>(reinterpret_cast<const u8*>(p) +
                                                            u->getEmitter(0)->mMotionAreaOffset);
-    EXPECT_NEAR(m->direction.x, r.direction.x, 1e-3f);
-    EXPECT_NEAR(m->direction.y, r.direction.y, 1e-3f);
     EXPECT_NEAR(m->velocity.x, 2 * r.direction.x, 1e-3f);
     EXPECT_NEAR(m->velocity.y, 2 * r.direction.y, 1e-3f);
+    // Its first frame moved it by that velocity, and it heads that way.
+    const KxVector2 moved = common(p).pos[p->current()] - common(p).pos[p->previous()];
+    EXPECT_NEAR(moved.x, 2 * r.direction.x, 1e-3f);
+    EXPECT_NEAR(moved.y, 2 * r.direction.y, 1e-3f);
+    const f32 l = std::sqrt(r.direction.x * r.direction.x + r.direction.y * r.direction.y);
+    EXPECT_NEAR(m->direction.x, r.direction.x / l, 1e-3f);
+    EXPECT_NEAR(m->direction.y, r.direction.y / l, 1e-3f);
   }
 }
 

@@ -326,6 +326,9 @@ class ShaderPackageDrawTest : public ::testing::Test {
           packed[0] = 128;  // half and half with two weights
         } else if (name == "Visible") {
           packed[0] = 255;  // any byte but 0 shows a primitive vertex
+        } else if (name == "Color" && el.getSemanticIndex() == 1 && std::strcmp(layoutName, "IAPrimitiveSprite") == 0) {
+          // A sprite's corner (0, 0) and aspect 1 in the second colour word: no spread.
+          packed[0] = 0, packed[1] = 0, packed[2] = 16, packed[3] = 255;
         } else if (name == "Color") {
           packed[0] = 255, packed[1] = 204, packed[2] = 153, packed[3] = 255;
         }
@@ -930,9 +933,15 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
   for (const char* t : {"Simple", "Polyline", "PolylineNormalize", "Default", "Particle", "ParticleNT"})
     rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolygon", primitiveInputs(false),
                     primitiveColour});
+  // The fader's Default reads the colour words; the 2D particles' techniques
+  // take their colour whole from the word that hides a vertex (red here),
+  // and their size, width and tangent bytes here spread nothing.
+  auto particle2DColour = [&](auto&) { return Colour{1, 0, 0, 0} * primitiveTexel; };
   for (const char* t : {"Simple", "Polyline", "Default", "Sprite"})
     rows.push_back({std::string("screen primitive ") + t, "TPrimitive2D", t, "IAPrimitiveSprite",
-                    primitiveInputs(true), primitiveColour});
+                    primitiveInputs(true),
+                    std::string(t) == "Default" ? std::function<Colour(const KxVector3&)>(primitiveColour)
+                                                : std::function<Colour(const KxVector3&)>(particle2DColour)});
 
   // ---- the GUI: flat and textured triangles of GUI vertices
   const Colour guiTexel = bytes(200, 150, 100, 128), scale{0.5f, 1, 0.5f, 1}, ambientTerm{0.1f, 0, 0.2f, 0};

@@ -29,6 +29,16 @@ void Session::setup() {
   if (!mpDatabase) mpDatabase = new SessionDatabase;
 }
 
+bool Session::deliver(u32 callbackIndex, s32 route, const void* data, u32 length) {
+  const Route* r = mpDatabase ? mpDatabase->getRoute(route) : nullptr;
+  const s32 member = r ? r->getMemberIndex() : -1;
+  return mCallback.deliver(callbackIndex, route, member, data, length);
+}
+
+void Session::setRouteTag(s32 route, u32 tag) {
+  if (Member* m = mpDatabase ? mpDatabase->getRouteMember(route) : nullptr) m->setTag(tag);
+}
+
 void Session::close() {
   if (mpDatabase) mpDatabase->reset();
   mUserIndex = 0;

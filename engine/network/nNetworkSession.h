@@ -1,9 +1,10 @@
 #pragma once
 // One peer-to-peer session, made by the network system.
-// Not yet: the connection manager, transport, protocols, match object,
-// driver and sending; the three updates do nothing, and close only empties
-// the database.
+// Not yet: the connection manager, transport, match object, driver and
+// sending; the three updates do nothing, and close only empties the
+// database.
 #include "engine/core/KxObject.h"
+#include "engine/core/KxRandom.h"
 #include "engine/network/nNetworkCallback.h"
 
 namespace nNetwork {
@@ -27,7 +28,17 @@ class Session : public KxObject {
   virtual void updateConnections() {}
   virtual void close();
 
+  // A whole message from a protocol: the member is the route's (for route
+  // -1 none here). False when it is refused; the protocol then fails the
+  // route.
+  virtual bool deliver(u32 callbackIndex, s32 route, const void* data, u32 length);
+  // The tag a route's last whole message carried goes to its member.
+  void setRouteTag(s32 route, u32 tag);
+
   Callback* getCallback() { return &mCallback; }
+  // Draws the packets' pad words and the protocols' drop choices; the
+  // network update's thread only.
+  KxRandom& getRandom() { return mRandom; }
   SessionDatabase* getDatabase() const { return mpDatabase; }
   BlockPool* getBlockPool() const { return mpBlockPool; }
   u32 getUserIndex() const { return mUserIndex; }
@@ -40,6 +51,7 @@ class Session : public KxObject {
   u32 mUserIndex = 0;
   u32 mService = 0;
   Callback mCallback;
+  KxRandom mRandom;
 };
 
 }  // namespace nNetwork

@@ -16,7 +16,9 @@ namespace kxtest {
 struct FaultSettings {
   f64 loss = 0.0;
   f64 duplicate = 0.0;
-  // A datagram may pass up to this many that were handed in before it.
+  // A reordered datagram passes up to reorderWindow of those handed in
+  // before it.
+  f64 reorder = 0.0;
   u32 reorderWindow = 0;
   u64 delayMs = 0;
   f64 corrupt = 0.0;  // one byte of the datagram changes
@@ -49,8 +51,8 @@ class FaultLink {
         ++mCorrupted;
       }
       size_t at = mPending.size();
-      if (mSettings.reorderWindow) {
-        const size_t back = std::min<size_t>(pick(mSettings.reorderWindow + 1), at);
+      if (mSettings.reorderWindow && chance(mSettings.reorder)) {
+        const size_t back = std::min<size_t>(1 + pick(mSettings.reorderWindow), at);
         if (back) ++mReordered;
         at -= back;
         // Passing one makes this one due no later than it.

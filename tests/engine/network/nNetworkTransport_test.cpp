@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/network/nNetworkSectionEntry.h"
 #include "tests/engine/network/NetworkPacketFixture.h"
 #include "tests/engine/network/NetworkTransportFixture.h"
@@ -407,6 +410,31 @@ TEST(TransportRouteKey, KeysAlreadyHeldRefusedOrZeroFailTheRoute) {
     EXPECT_EQ(e.route(1)->getError().mNo, c.taken ? 0 : s32(nNetwork::ROUTE_ERROR_UNRESPONSIVE)) << c.name;
     EXPECT_EQ(e.route(1)->getReceivedIdBytes()[4], c.taken ? id[4] : 0) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransportThreads, SendsFromAPlainThreadDuringFrames) {
+  Pair p;
+  constexpr u32 COUNT = 200;
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    for (u32 i = 0; i < COUNT; ++i) {
+      const std::vector<u8> m = pattern(30 + i % 200, i);
+      // The pool may be short for a moment: the route then carries the
+      // error, so the test waits for room instead.
+      while (p.a.session.getBlockPool()->getFreeCount() < 8) std::this_thread::yield();
+      EXPECT_TRUE(p.a.transport()->send(m.data(), u32(m.size()), 0, 0x30010, 1, 0));
+    }
+    done = true;
+  });
+  for (int frame = 0; frame < 20000 && (!done || p.b.session.mDelivered.size() < COUNT); ++frame) p.frames(1);
+  sender.join();
+  ASSERT_EQ(p.b.session.mDelivered.size(), COUNT);
+  for (u32 i = 0; i < COUNT; ++i) EXPECT_EQ(p.b.session.mDelivered[i].data, pattern(30 + i % 200, i)) << i;
+  EXPECT_EQ(p.a.route(0)->getError().mNo, 0);
 }
 
 }  // namespace

@@ -424,6 +424,8 @@ void ProtocolStandard::read(s32 route, const u8* data, u32 length) {
       }
     }
     if (reliable) ++o;
+    // A receiver may have closed the route while it took a message.
+    if (!q.mOpen) return;
   }
 }
 

@@ -4,6 +4,7 @@
 // what the protocols deliver (and can refuse it).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class RecordingSession : public nNetwork::Session {
   bool deliver(u32 callbackIndex, s32 route, const void* data, u32 length) override {
     const u8* b = static_cast<const u8*>(data);
     mDelivered.push_back({callbackIndex, route, std::vector<u8>(b, b + length), fromPool(b)});
+    if (mOnDeliver) mOnDeliver();
     return !mRefuse;
   }
   bool fromPool(const u8* p) const {
@@ -59,6 +61,7 @@ class RecordingSession : public nNetwork::Session {
   }
   std::vector<Delivered> mDelivered;
   bool mRefuse = false;
+  std::function<void()> mOnDeliver;  // runs inside the delivery
 };
 
 inline std::vector<u8> pattern(u32 n, u32 seed = 0) {

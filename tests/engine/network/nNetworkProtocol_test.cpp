@@ -164,6 +164,20 @@ TEST(ProtocolStandardRoundTrip, ARefusedDeliveryFailsTheRoute) {
   EXPECT_EQ(p.b.route(0)->getError().mNo, s32(nNetwork::ROUTE_ERROR_SEND));
 }
 
+TEST(ProtocolStandardRoundTrip, AReceiverMayCloseTheRouteWhileTakingAMessage) {
+  StandardPair p;
+  const std::vector<u8> m = pattern(50), big = pattern(2000);
+  ASSERT_TRUE(p.pa()->send(m.data(), 50, 0, 0x10, 0, 0));
+  ASSERT_TRUE(p.pa()->send(big.data(), 2000, 0, 0x10, 0, 0));
+  p.b.session.mOnDeliver = [&] { p.pb()->closeRoute(0); };
+  const std::vector<u8> section = p.a.writeSection(0);
+  p.pb()->read(0, section.data(), u32(section.size()));
+  ASSERT_EQ(p.b.session.mDelivered.size(), 1u);
+  EXPECT_FALSE(p.pb()->getQueue(0)->mOpen);
+  EXPECT_EQ(p.pb()->getReassembly(0)->length, 0u);
+  EXPECT_EQ(p.pb()->getReassembly(0)->large, nullptr);
+}
+
 TEST(ProtocolStandardRetransmission, TheLevelSetsCopiesThenTheTimeoutRules) {
   struct Case {
     const char* name;

@@ -438,3 +438,37 @@ TEST(TransportThreads, SendsFromAPlainThreadDuringFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransportBroadcast, OnePacketForEveryPeerNumberedByItsOwnStream) {
+  Pair p;
+  for (TransportEnd* e : {&p.a, &p.b}) {
+    auto* broadcast = new nNetwork::ProtocolBroadcast;
+    e->transport()->setProtocol(1, broadcast);
+  }
+  const std::vector<u8> m = pattern(30);
+  EXPECT_TRUE(p.a.transport()->send(m.data(), 30, 0, 0x10000, 6, 0));
+  p.a.transport()->update();
+  ASSERT_EQ(p.a.session.mSent.size(), 1u);
+  EXPECT_EQ(p.a.session.mSent[0].peerId, -1);
+  EXPECT_EQ(p.a.transport()->getBroadcastSendSequence(), 2u);
+  const std::vector<u8> first = p.a.session.mSent[0].bytes;
+  p.b.transport()->receive(first.data(), u32(first.size()), 200);
+  ASSERT_EQ(p.b.session.mDelivered.size(), 1u);
+  EXPECT_EQ(p.b.session.mDelivered[0].callbackIndex, 6u);
+  EXPECT_EQ(p.b.route(0)->getBroadcastRecvSequence(), 1u);
+  // The same number again passes; an older one stops the datagram.
+  p.b.transport()->receive(first.data(), u32(first.size()), 200);
+  EXPECT_EQ(p.b.session.mDelivered.size(), 2u);
+  p.b.route(0)->setBroadcastRecvSequence(5);
+  p.b.transport()->receive(first.data(), u32(first.size()), 200);
+  EXPECT_EQ(p.b.session.mDelivered.size(), 2u);
+  // From a peer whose key is not the route's: refused.
+  const std::vector<u8> foreign = kxnettest::writePacket({{1, {0x11, 1, 'x'}, KEY_C, 0}},
+                                                         nNetwork::PacketKey::makeDefault(), 0, 9);
+  p.b.transport()->receive(foreign.data(), u32(foreign.size()), 200);
+  EXPECT_EQ(p.b.session.mDelivered.size(), 2u);
+}
+
+}  // namespace

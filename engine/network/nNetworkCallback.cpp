@@ -23,6 +23,11 @@ void Callback::setEntry(u32 index, const MemberCallback* receiver, bool bufferin
   mEntry[index].mRoute = route;
 }
 
+bool Callback::deliver(u32 index, s32 route, s32 member, const void* data, u32 length) const {
+  if (index >= ENTRY_MAX || !mEntry[index].mpReceiver) return false;
+  return mEntry[index].mpReceiver->invoke(mEntry[index].mRoute ? route : member, data, length);
+}
+
 void Callback::clearEntry(u32 index) { setEntry(index, nullptr, false, false); }
 
 }  // namespace nNetwork

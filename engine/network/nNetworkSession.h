@@ -1,15 +1,17 @@
 #pragma once
 // One peer-to-peer session, made by the network system.
-// Not yet: the connection manager, transport, protocols, match object,
-// driver and sending; the three updates do nothing, and close only empties
-// the database.
+// Not yet: the connection manager, match object, driver and addressed
+// sending; the driver and connection updates do nothing, and close only
+// empties the database. The back end that carries datagrams is a hook.
 #include "engine/core/KxObject.h"
+#include "engine/core/KxRandom.h"
 #include "engine/network/nNetworkCallback.h"
 
 namespace nNetwork {
 
 class BlockPool;
 class SessionDatabase;
+class Transport;
 
 class Session : public KxObject {
   KX_DECLARE_DTI(Session)
@@ -23,11 +25,29 @@ class Session : public KxObject {
   // Takes the network system's pool and makes the database.
   virtual void setup();
   virtual void updateDriver() {}
-  virtual void updateTransport() {}
+  // The transport's packets out.
+  virtual void updateTransport();
   virtual void updateConnections() {}
   virtual void close();
 
+  // A whole message from a protocol: the member is the route's (for route
+  // -1 none here). False when it is refused; the protocol then fails the
+  // route.
+  virtual bool deliver(u32 callbackIndex, s32 route, const void* data, u32 length);
+  // The tag a route's last whole message carried goes to its member.
+  void setRouteTag(s32 route, u32 tag);
+  // One datagram to the back end for a peer (-1: every peer); the
+  // peer-to-peer back end takes it, nothing here.
+  virtual void sendDatagram(s32 peerId, const void* data, u32 length);
+  // The driver has ended the session: received datagrams are ignored.
+  bool isTerminated() const { return mTerminated; }
+  void setTerminated(bool on) { mTerminated = on; }
+
+  Transport* getTransport() const { return mpTransport; }
   Callback* getCallback() { return &mCallback; }
+  // Draws the packets' pad words and the protocols' drop choices; the
+  // network update's thread only.
+  KxRandom& getRandom() { return mRandom; }
   SessionDatabase* getDatabase() const { return mpDatabase; }
   BlockPool* getBlockPool() const { return mpBlockPool; }
   u32 getUserIndex() const { return mUserIndex; }
@@ -36,10 +56,13 @@ class Session : public KxObject {
  private:
   BlockPool* mpBlockPool = nullptr;
   SessionDatabase* mpDatabase = nullptr;
+  Transport* mpTransport = nullptr;
+  bool mTerminated = false;
   u32 mAttr = 2;
   u32 mUserIndex = 0;
   u32 mService = 0;
   Callback mCallback;
+  KxRandom mRandom;
 };
 
 }  // namespace nNetwork

@@ -1,8 +1,12 @@
 #pragma once
-// A session's peer-to-peer state.
-// Not yet: search results, the session information record, members, routes
-// and the state bits; only the member count is kept.
+// A session's peer-to-peer state: four member slots, four routes, this
+// peer's session key and unique id, the refused keys and the broadcast
+// meters.
+// Not yet: search results, the session information record, the state bits
+// and the member operations (join, leave, host).
 #include "engine/core/KxObject.h"
+#include "engine/network/nNetworkMember.h"
+#include "engine/network/nNetworkRoute.h"
 
 namespace nNetwork {
 
@@ -10,14 +14,57 @@ class SessionDatabase : public KxObject {
   KX_DECLARE_DTI(SessionDatabase)
  public:
   static constexpr u32 MEMBER_MAX = 4;
+  static constexpr u32 ROUTE_MAX = 4;
+  static constexpr u32 REFUSED_KEY_MAX = 128;
 
   void registerProperties(KxPropertyList* list) override;
   void reset() { mMemberCount = 0; }
   u32 getMemberCount() const { return mMemberCount; }
   void setMemberCount(u32 count) { mMemberCount = count < MEMBER_MAX ? count : MEMBER_MAX; }
 
+  // Null outside 0-3.
+  Route* getRoute(s32 index) { return index >= 0 && u32(index) < ROUTE_MAX ? &mRoute[index] : nullptr; }
+  Member* getMember(s32 index) { return index >= 0 && u32(index) < MEMBER_MAX ? &mMember[index] : nullptr; }
+  // The member a route belongs to, or null.
+  Member* getRouteMember(s32 route);
+  // The route of a member slot, or -1.
+  s32 getMemberRoute(s32 member);
+
+  // Routes in use, by the peer's session key (a key of 0, "none yet", names
+  // no route), by the peer's unique id (bytes as a section carries them,
+  // trailing zeros cut) and by the back end's peer id; -1 when none.
+  s32 findRouteByKey(u32 key) const;
+  s32 findRouteById(const u8* id, u32 length) const;
+  s32 findRouteByPeer(s32 peerId) const;
+
+  u32 getSelfKey() const { return mSelfKey; }
+  void setSelfKey(u32 key) { mSelfKey = key; }
+  const u8* getOwnId() const { return mOwnId; }
+  void setOwnId(const void* id, u32 length);
+  s32 getOwnIndex() const { return mOwnIndex; }
+  void setOwnIndex(s32 index) { mOwnIndex = index; }
+  bool isRefusedKey(u32 key) const;
+  // A peer's route key message on a route: taken with the id bytes when no
+  // route holds the key yet and it is not refused; otherwise the route gets
+  // the error 0x80030033. Key 0 means "no key yet" and would match every
+  // keyless route: it is refused too.
+  bool takeRouteKey(s32 route, u32 key, const u8* id);
+  // Nothing when the list is full.
+  void addRefusedKey(u32 key);
+  RateMeter& getBroadcastSendMeter() { return mBroadcastSend; }
+  RateMeter& getBroadcastRecvMeter() { return mBroadcastRecv; }
+
  private:
   u32 mMemberCount = 0;
+  Member mMember[MEMBER_MAX];
+  Route mRoute[ROUTE_MAX];
+  s32 mOwnIndex = -1;
+  u32 mSelfKey = 0;
+  u8 mOwnId[KxNetUniqueId::DATA_SIZE] = {};
+  u32 mRefusedKey[REFUSED_KEY_MAX] = {};
+  u32 mRefusedCount = 0;
+  RateMeter mBroadcastSend;
+  RateMeter mBroadcastRecv;
 };
 
 }  // namespace nNetwork

@@ -46,10 +46,24 @@ class UdpPeer {
            ssize_t(out.size());
   }
 
-  // The next datagram, waiting at most 5 s for it; empty when none came.
-  std::vector<u8> receive() const {
+  // The next datagram and the port it came from, waiting at most waitMs.
+  std::vector<u8> receiveFrom(u16& port, int waitMs = 5000) const {
+    port = 0;
     pollfd p{mSocket, POLLIN, 0};
-    if (poll(&p, 1, 5000) != 1) return {};
+    if (poll(&p, 1, waitMs) != 1) return {};
+    std::vector<u8> in(2048);
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    const ssize_t got = recvfrom(mSocket, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&a), &n);
+    in.resize(got > 0 ? size_t(got) : 0);
+    port = ntohs(a.sin_port);
+    return in;
+  }
+
+  // The next datagram, waiting at most waitMs (5 s) for it; empty when none came.
+  std::vector<u8> receive(int waitMs = 5000) const {
+    pollfd p{mSocket, POLLIN, 0};
+    if (poll(&p, 1, waitMs) != 1) return {};
     std::vector<u8> in(2048);
     const ssize_t n = recv(mSocket, in.data(), in.size(), 0);
     in.resize(n > 0 ? size_t(n) : 0);

@@ -79,9 +79,13 @@ void routineEnd(Player* p) { p->endExtendRoutine(); }
 void cmdModelMotion(Player* p, const cScriptCommand*) {
   if (uOrnament* m = model(arg(p, 1))) m->setMotion(arg(p, 2), sarg(p, 3));
 }
+// A layer that plays no motion (none asked for, or one its lists lack)
+// never reaches an end: it counts as ended, else the wait would hold the
+// text for good.
 bool isModelMotionEnd(const uOrnament* m) {
   const uModel::Motion* motion = const_cast<uOrnament*>(m)->getMotion(0);
-  return !motion || motion->isEnd();
+  if (!motion || motion->isEnd()) return true;
+  return !motion->getData() && !(motion->mState & uModel::Motion::STATE_CHANGED);
 }
 void cmdModelMotionWait(Player* p, const cScriptCommand*) {
   if (const uOrnament* m = model(arg(p, 1)); m && !isModelMotionEnd(m)) p->setExtendRoutine(0);

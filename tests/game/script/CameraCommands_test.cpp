@@ -289,6 +289,12 @@ const std::vector<Case>& cases() {
        },
        kFirstRun, nullptr},
       {"turn back", 515, {}, turned, -1, [](CameraCommandsTest& t) { EXPECT_FALSE(t.camera()->isRotating()); }},
+      // The layout's models here have no motions: nothing ever ends, and
+      // the wait must not hold the text for good.
+      {"model wait on a model without motions", 320, {0, 0}, still, 0, nullptr},
+      {"model motion it lacks, then the wait", 319, {0, 0, 5, 0}, still, 0,
+       [](CameraCommandsTest& t) { EXPECT_EQ(t.layout()->getModel(0)->getMotion(0)->getMotionNo(), 5u); }},
+      {"model wait after a motion it lacks", 320, {0, 0}, nullptr, 0, nullptr},
       {"model base colour", 329, {0, 0, 0}, still, 0,
        [](CameraCommandsTest& t) { EXPECT_TRUE(t.layout()->getModel(0)->mDisableBaseColor); }},
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/framework/uScheduler.h"
 #include "game/character/uScene.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
@@ -23,7 +24,9 @@
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/framework/ScriptGameFixture.h"
 #include "tools/builders/AppParamTables.h"
+#include "tests/game/script/SceneLayoutFiles.h"
 #include "tools/builders/ScriptFixture.h"
+#include "tools/builders/SdlBuilder.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ struct Case {
   s32 id;
   std::vector<s32> args;
   void (*before)(ControlCommandsTest&);
-  s32 waitFrames;
+  s32 waitFrames;  // -1: longer than a wait that ends on its first run
   void (*after)(ControlCommandsTest&);
 };
 
@@ -45,12 +48,17 @@ constexpr u32 kBaseline = 1;
 constexpr s32 kFirstRun = 2;
 constexpr u32 kJumpLabel = 2;  // sets register 2 to 7, then the case's marker
 constexpr u32 kFirstCase = 3;
+constexpr u32 kRelicFrames = 6;
 
 class ControlCommandsTest : public kxtest::ScriptGameFixture {
  protected:
   void writeFiles() override {
     ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
     ASSERT_TRUE(ScriptFixture::writeNameTagTable(native, {0, 1, 2, 3, 4, 5}));
+    // The relic demo's timeline, kRelicFrames long.
+    kxtest::SdlBuilder relic;
+    relic.setFrameCount(kRelicFrames);
+    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/scene/demo/demo_relic/demo_relic.sdl", relic.build()));
     ScriptFixture s("sce01");
     s.label("start").text("S");
     s.label("baseline").text("A").command(20, {3, 99}).text("B");
@@ -204,11 +212,21 @@ const std::vector<Case>& cases() {
       {"frame kept", 701, {0}, nullptr, kFirstRun, [](ControlCommandsTest& t) { EXPECT_EQ(t.scenario->mFrameKeep, 1); }},
       {"frame not kept", 701, {1}, nullptr, kFirstRun, [](ControlCommandsTest& t) { EXPECT_EQ(t.scenario->mFrameKeep, 0); }},
       {"screen frame without a frame", 700, {1, 1}, nullptr, 0, nullptr},
-      // no relic timeline in these files: nothing more, no wait
-      {"relic demo without its timeline", 660, {}, [](ControlCommandsTest& t) { t.scenario->mSceFlag2 = 0; }, 0,
-       [](ControlCommandsTest& t) { EXPECT_EQ(t.scenario->mSceFlag2 & 0x4u, 0u); }},
-      {"relic demo released", 661, {}, [](ControlCommandsTest& t) { t.scenario->mSceFlag2 |= 0x4u; }, 0,
-       [](ControlCommandsTest& t) { EXPECT_EQ(t.scenario->mSceFlag2 & 0x4u, 0u); }},
+      // The relic demo plays its timeline to its frame count and stays held.
+      {"relic demo", 660, {}, [](ControlCommandsTest& t) { t.scenario->mSceFlag2 = 0; }, -1,
+       [](ControlCommandsTest& t) {
+         EXPECT_EQ(t.scenario->mSceFlag2 & 0x4u, 0x4u);
+         const auto* relic = kxCast<uScheduler>(t.player->mRelicDemo.get());
+         ASSERT_NE(relic, nullptr);
+         EXPECT_EQ(relic->getFrameNum(), kRelicFrames);
+         EXPECT_GE(relic->getFrame(), kRelicFrames);
+         EXPECT_EQ(relic->getMoveLine(), u32(sAppUnit::LINE_SCHEDULER));
+       }},
+      {"relic demo released", 661, {}, nullptr, 0,
+       [](ControlCommandsTest& t) {
+         EXPECT_EQ(t.scenario->mSceFlag2 & 0x4u, 0u);
+         EXPECT_EQ(t.player->mRelicDemo.get(), nullptr);
+       }},
   };
   return table;
 }
@@ -220,7 +238,11 @@ TEST_F(ControlCommandsTest, EachCommand) {
     SCOPED_TRACE(c.what);
     if (c.before) c.before(*this);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(runCase(kFirstCase + n), c.waitFrames);
+    const s32 wait = runCase(kFirstCase + n);
+    if (c.waitFrames < 0)
+      EXPECT_GT(wait, kFirstRun);
+    else
+      EXPECT_EQ(wait, c.waitFrames);
     if (c.after) c.after(*this);
   }
 }

@@ -26,8 +26,8 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/game/framework/ScriptGameFixture.h"
 #include "tests/game/script/SceneLayoutFiles.h"
+#include "tests/game/script/ScriptCommandFixture.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/LmtBuilder.h"
 #include "tools/builders/ModBuilder.h"
@@ -57,8 +57,9 @@ constexpr s32 kChr = 10;
 // The ids with a character file, so the scene can add them itself.
 const std::vector<s32> kFiled = {kChr, 11, 75, 76, 77, 78};
 
-class CameraCommandsTest : public kxtest::ScriptGameFixture {
+class CameraCommandsTest : public kxtest::ScriptCommandFixture {
  protected:
+  Systems systems() const override { return {.cameras = true}; }
   void writeFiles() override {
     AppParamTables::Rows bg;
     for (u32 i = 0; i < 8; ++i)
@@ -76,12 +77,11 @@ class CameraCommandsTest : public kxtest::ScriptGameFixture {
                      {"archive", "archive\\chr" + std::to_string(n)}});
     ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_CHARACTER", chr));
     writeCharacterFiles();
-    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
-    ScriptFixture s("sce01");
-    s.label("start").text("S");
-    s.label("baseline").text("A").command(20, {3, 99}).text("B");
-    for (const Case& c : cases()) s.label(c.what).text("A").command(u32(c.id), c.args).command(20, {3, 99}).text("B");
-    ASSERT_TRUE(s.writeScript(native, "eng"));
+    writeCaseScript([](ScriptFixture& s) {
+      s.label("baseline").text("A");
+      endCase(s);
+      for (const Case& c : cases()) addCase(s, c.what, u32(c.id), c.args);
+    });
   }
   // A character file naming a model of one joint and a motion list of one
   // motion, under the path of each filed id's table row.
@@ -110,67 +110,47 @@ class CameraCommandsTest : public kxtest::ScriptGameFixture {
     for (s32 id : kFiled) ASSERT_TRUE(writeNative("chr/c" + std::to_string(id) + ".chr", bytes));
   }
   void SetUp() override {
-    ScriptGameFixture::SetUp();
+    ScriptCommandFixture::SetUp();
     if (!render || HasFatalFailure()) return;
-    cameras = new sAppCamera;
     speed = new sAppDeltaTime;
-    player = scenario->getScriptPlayer(1);
-    ASSERT_TRUE(player);
-    frame();  // setup
-    units->getMsgWndGUI()->open(true);
   }
   // The game speed moves with the frames.
-  void updateInput() override {
+  void step() override {
+    frame();
     if (speed) speed->update();
   }
-  void TearDown() override {
-    if (scenario) scenario->deleteUnits();
+  void releaseOwn() override {
     delete speed;
-    delete cameras;
     speed = nullptr;
-    cameras = nullptr;
     frame();
     for (cResource* r : held) r->release();
     held.clear();
-    ScriptGameFixture::TearDown();
   }
 
  public:  // the case table reaches the fixture
-  using ScriptGameFixture::frame;
-  using ScriptGameFixture::scenario;
-  using ScriptGameFixture::units;
-
-  // The frames the case's text took to its marker beyond those of the
-  // baseline label, which has no command before the marker.
-  s32 runCase(u32 label, u32 limit = 400) {
+  // The frames a case's text took to its marker beyond those of the
+  // baseline label, which has no command: a wait that ends on its first
+  // run still shows.
+  s32 extraFrames(u32 label, u32 limit = 400) {
     if (baseline < 0) baseline = framesToMarker(kBaseline, limit);
     const s32 frames = framesToMarker(label, limit);
     return frames < 0 ? -100 : frames - baseline;
   }
   s32 baseline = -1;
-  s32 framesToMarker(u32 label, u32 limit) {
-    scenario->mReg[3] = 0;
-    EXPECT_TRUE(player->setScript(0, 0, label, true));
-    for (u32 i = 0; i < limit; ++i) {
-      frame();
-      if (scenario->mReg[3] == 99) return s32(i);
-    }
-    return -1;
-  }
   uScene* scene() const { return scenario->getScene(); }
   uAppLayout* layout() const { return scene()->getLayout(); }
   uAppMotionCamera* camera() const { return layout() ? layout()->getAppCamera() : nullptr; }
   void standOn(s32 n) {
     if (scene()->mLayoutNo == n && scene()->isLoadEnd()) return;
     scene()->setLayoutNo(n, false);
-    for (u32 i = 0; i < 60 && !scene()->isLoadEnd(); ++i) frame();
+    for (u32 i = 0; i < 60 && !scene()->isLoadEnd(); ++i) step();
     ASSERT_TRUE(scene()->isLoadEnd());
   }
   // Layout 6 with its camera still: the cut played out, no shot running.
   void stillOn6() {
     standOn(6);
     ASSERT_NE(camera(), nullptr);
-    for (u32 i = 0; i < 2 * kCutFrames && (layout()->isCameraMoving() || camera()->isInterpolating()); ++i) frame();
+    for (u32 i = 0; i < 2 * kCutFrames && (layout()->isCameraMoving() || camera()->isInterpolating()); ++i) step();
   }
   uCharacter* add(s32 id) {
     auto* c = new uCharacter(id, id);
@@ -188,14 +168,12 @@ class CameraCommandsTest : public kxtest::ScriptGameFixture {
       if (uCharacter* c = scene()->getCharacterBySlot(s32(slot))) c->kill();
       scene()->setCharacterSlot(slot, nullptr);
     }
-    frame();
+    step();
   }
   uEffect2D* lineEffect() const { return kxCast<uEffect2D>(player->mLineEffect.get()); }
 
   std::vector<cResource*> held;
-  sAppCamera* cameras = nullptr;
   sAppDeltaTime* speed = nullptr;
-  cUnitRef<uScriptPlayer> player;
 };
 
 void still(CameraCommandsTest& t) { t.stillOn6(); }
@@ -384,7 +362,7 @@ const std::vector<Case>& cases() {
          EXPECT_FLOAT_EQ(t.speed->getAppDeltaTime(), 0.5f);
        }},
       {"speed back at once", 585, {10, 0, 0}, nullptr, 0, nullptr},
-      {"speed wait when still", 586, {}, [](CameraCommandsTest& t) { t.frame(); }, 0, nullptr},
+      {"speed wait when still", 586, {}, [](CameraCommandsTest& t) { t.steps(1); }, 0, nullptr},
       // ---- line effect
       {"line effect", 590, {1}, nullptr, 0,
        [](CameraCommandsTest& t) {
@@ -415,7 +393,7 @@ TEST_F(CameraCommandsTest, EachCommand) {
     SCOPED_TRACE(c.what);
     if (c.before) c.before(*this);
     if (HasFatalFailure()) return;
-    const s32 wait = runCase(kFirstCase + n);
+    const s32 wait = extraFrames(kFirstCase + n);
     if (c.waitFrames < 0)
       EXPECT_GE(wait, 1);
     else
@@ -432,11 +410,11 @@ TEST_F(CameraCommandsTest, TheEventWaitEndsWhenTheIdPasses) {
   units->mEventID = 3;  // test 5 (<) against 3 fails
   scenario->mReg[3] = 0;
   ASSERT_TRUE(player->setScript(0, 0, kFirstCase + n, true));
-  for (u32 i = 0; i < 10; ++i) frame();
-  EXPECT_NE(scenario->mReg[3], 99u) << "waits while the id is not below";
+  steps(10);
+  EXPECT_NE(scenario->mReg[3], u32(kEndMarker)) << "waits while the id is not below";
   units->mEventID = 2;
-  for (u32 i = 0; i < 5 && scenario->mReg[3] != 99; ++i) frame();
-  EXPECT_EQ(scenario->mReg[3], 99u);
+  for (u32 i = 0; i < 5 && scenario->mReg[3] != u32(kEndMarker); ++i) step();
+  EXPECT_EQ(scenario->mReg[3], u32(kEndMarker));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/game/script/ScriptCommandFixture.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
@@ -29,34 +29,27 @@ constexpr u32 kLoadedHere = 1u << 30, kChapterEnded = 1u << 31, kChapterEndRuns 
 // Labels: the chapter end of kinds 0 to 4, then the card commands.
 constexpr u32 kChapterEndLabel = 1, kCardLabel = 6, kCardEndLabel = 9;
 
-class ChapterEndTest : public kxtest::ScriptGameFixture {
+class ChapterEndTest : public kxtest::ScriptCommandFixture {
  protected:
+  Systems systems() const override { return {}; }
   void writeFiles() override {
-    ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
-    ScriptFixture s("sce01");
-    s.label("start").text("S");
-    for (s32 kind = 0; kind <= 4; ++kind)
-      s.label("end " + std::to_string(kind)).text("A").command(397, {kind}).command(20, {3, 99}).text("B");
-    for (s32 kind = 0; kind <= 2; ++kind)
-      s.label("card " + std::to_string(kind)).text("A").command(395, {kind}).command(20, {3, 99}).text("B");
-    s.label("card end").text("A").command(396).command(20, {3, 99}).text("B");
-    ASSERT_TRUE(s.writeScript(native, "eng"));
+    writeCaseScript([](ScriptFixture& s) {
+      for (s32 kind = 0; kind <= 4; ++kind) addCase(s, "end " + std::to_string(kind), 397, {kind});
+      for (s32 kind = 0; kind <= 2; ++kind) addCase(s, "card " + std::to_string(kind), 395, {kind});
+      addCase(s, "card end", 396, {});
+    });
   }
   void SetUp() override {
-    ScriptGameFixture::SetUp();
+    ScriptCommandFixture::SetUp();
     if (!render || HasFatalFailure()) return;
     save = new sAppSaveData;
-    player = scenario->getScriptPlayer(1);
-    ASSERT_TRUE(player);
+    // As the scenario screen renews it when the story starts.
     units->createSysMsgGUI();
-    frame();  // setup
-    units->getMsgWndGUI()->open(true);
+    step();
   }
-  void TearDown() override {
-    if (scenario) scenario->deleteUnits();
+  void releaseOwn() override {
     delete save;
     save = nullptr;
-    ScriptGameFixture::TearDown();
   }
 
   struct Run {
@@ -70,12 +63,9 @@ class ChapterEndTest : public kxtest::ScriptGameFixture {
   // panel (31) closed once the chapter end waits for them to close.
   Run run(u32 label, u32 limit = 400) {
     Run out;
-    scenario->mReg[3] = 0;
-    EXPECT_TRUE(player->setScript(0, 0, label, true));
     s32 lastPanel = -1;
     bool opening = false;
-    for (u32 i = 0; i < limit; ++i) {
-      frame();
+    out.ended = runCase(label, limit, [&](u32) {
       if (scenario->mSceFlag2 & kChapterEndRuns) out.sawChapterEndBit = true;
       // A window opened this frame (its state goes on from opening the next).
       if (uSysMsgGUI* w = window(); w && w->getState() == uSysMsgGUI::STATE_OPENING && !opening) {
@@ -91,11 +81,7 @@ class ChapterEndTest : public kxtest::ScriptGameFixture {
       const u32 step = player->mRoutineNo;
       if (p && p->mState >= 30 && p->mState <= 32 && (step == 28 || step == 30 || step == 39)) p->setState(1);
       if (uCheckMainGUI* c = card()) c->mDecided = 1;
-      if (scenario->mReg[3] == 99) {
-        out.ended = true;
-        return out;
-      }
-    }
+    }) >= 0;
     return out;
   }
   uCheckMainGUI* card() const { return units->isExistCheckMainGUI() ? units->getCheckMainGUI().get() : nullptr; }
@@ -107,7 +93,6 @@ class ChapterEndTest : public kxtest::ScriptGameFixture {
   }
 
   sAppSaveData* save = nullptr;
-  cUnitRef<uScriptPlayer> player;
 };
 
 // Each kind runs its own road: the messages it opens, the panels it asks
@@ -153,22 +138,22 @@ TEST_F(ChapterEndTest, TheSaveItTookPassesItAtOnce) {
   if (!render) GTEST_SKIP() << "no GL";
   scenario->mReg[3] = 0;
   ASSERT_TRUE(player->setScript(0, 0, kChapterEndLabel + 0, true));
-  for (u32 i = 0; i < 10 && player->mRoutineNo < 1; ++i) frame();
+  for (u32 i = 0; i < 10 && player->mRoutineNo < 1; ++i) step();
   ASSERT_EQ(player->mExtendRoutine, 397u);
   const u8* record = save->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE;
   std::vector<u8> saved(record, record + sScenario::RECORD_SIZE);
   EXPECT_EQ(scenario->mSceFlag & kLoadedHere, 0u) << "set only around the save";
   player->stop();
-  frame();
+  step();
   ASSERT_TRUE(scenario->store(saved.data()));
   EXPECT_TRUE(scenario->mSceFlag & kLoadedHere);
   EXPECT_EQ(player->mExtendRoutine, 397u) << "back in the chapter end";
   u32 frames = 0;
-  for (; frames < 30 && scenario->mReg[3] != 99; ++frames) {
-    frame();
+  for (; frames < 30 && scenario->mReg[3] != u32(kEndMarker); ++frames) {
+    step();
     EXPECT_FALSE(window() && !window()->isIdle());
   }
-  EXPECT_EQ(scenario->mReg[3], 99u);
+  EXPECT_EQ(scenario->mReg[3], u32(kEndMarker));
   EXPECT_LT(frames, 6u);
   EXPECT_EQ(scenario->mSceFlag & kLoadedHere, 0u);
   expectGUIsGone();

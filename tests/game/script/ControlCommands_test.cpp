@@ -22,9 +22,9 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "tests/game/framework/ScriptGameFixture.h"
 #include "tools/builders/AppParamTables.h"
 #include "tests/game/script/SceneLayoutFiles.h"
+#include "tests/game/script/ScriptCommandFixture.h"
 #include "tools/builders/ScriptFixture.h"
 #include "tools/builders/SdlBuilder.h"
 
@@ -50,8 +50,9 @@ constexpr u32 kJumpLabel = 2;  // sets register 2 to 7, then the case's marker
 constexpr u32 kFirstCase = 3;
 constexpr u32 kRelicFrames = 6;
 
-class ControlCommandsTest : public kxtest::ScriptGameFixture {
+class ControlCommandsTest : public kxtest::ScriptCommandFixture {
  protected:
+  Systems systems() const override { return {}; }
   void writeFiles() override {
     ASSERT_TRUE(ScriptFixture::writeScenarioTable(native, 0, {{"sce01", 1, 3}}));
     ASSERT_TRUE(ScriptFixture::writeNameTagTable(native, {0, 1, 2, 3, 4, 5}));
@@ -59,61 +60,43 @@ class ControlCommandsTest : public kxtest::ScriptGameFixture {
     kxtest::SdlBuilder relic;
     relic.setFrameCount(kRelicFrames);
     ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/scene/demo/demo_relic/demo_relic.sdl", relic.build()));
+    // The script in both languages: 728 is tried in each.
     ScriptFixture s("sce01");
     s.label("start").text("S");
-    s.label("baseline").text("A").command(20, {3, 99}).text("B");
-    s.label("jumped").command(20, {2, 7}).command(20, {3, 99}).text("J");
-    for (const Case& c : cases()) s.label(c.what).text("A").command(u32(c.id), c.args).command(20, {3, 99}).text("B");
+    endCase(s.label("baseline").text("A"));
+    endCase(s.label("jumped").command(20, {2, 7}));
+    for (const Case& c : cases()) addCase(s, c.what, u32(c.id), c.args);
     // The commands that must not be used, after the cases.
     for (s32 id : {730, 731, 732}) s.label("invalid " + std::to_string(id)).text("A").command(u32(id)).text("B");
     ASSERT_TRUE(s.writeScript(native, "eng"));
     ASSERT_TRUE(s.writeScript(native, "jpn"));
   }
   void SetUp() override {
-    ScriptGameFixture::SetUp();
+    ScriptCommandFixture::SetUp();
     if (!render || HasFatalFailure()) return;
     save = new sAppSaveData;
-    player = scenario->getScriptPlayer(1);
-    ASSERT_TRUE(player);
-    frame();  // setup
-    units->getMsgWndGUI()->open(true);
   }
-  void TearDown() override {
-    if (scenario) scenario->deleteUnits();
+  void releaseOwn() override {
     delete save;
     save = nullptr;
-    ScriptGameFixture::TearDown();
   }
 
  public:  // the case table reaches the fixture
-  using ScriptGameFixture::flags;
-  using ScriptGameFixture::frame;
   using ScriptGameFixture::gui;
-  using ScriptGameFixture::scenario;
-  using ScriptGameFixture::units;
 
-  // The frames the case's text took to its marker beyond those of the
-  // baseline label, which has no command before the marker.
-  s32 runCase(u32 label, u32 limit = 300) {
+  // The frames a case's text took to its marker beyond those of the
+  // baseline label, which has no command: a wait that ends on its first
+  // run still shows.
+  s32 extraFrames(u32 label, u32 limit = 300) {
     if (baseline < 0) baseline = framesToMarker(kBaseline, limit);
     const s32 frames = framesToMarker(label, limit);
     return frames < 0 ? -100 : frames - baseline;
   }
   s32 baseline = -1;
-  s32 framesToMarker(u32 label, u32 limit) {
-    scenario->mReg[3] = 0;
-    EXPECT_TRUE(player->setScript(0, 0, label, true));
-    for (u32 i = 0; i < limit; ++i) {
-      frame();
-      if (scenario->mReg[3] == 99) return s32(i);
-    }
-    return -1;
-  }
   uScene* scene() const { return scenario->getScene(); }
   u32 labelAfterCases(u32 n) const { return kFirstCase + u32(cases().size()) + n; }
 
   sAppSaveData* save = nullptr;
-  cUnitRef<uScriptPlayer> player;
 };
 
 bool topicBit(const ControlCommandsTest& t, u32 n) { return t.scenario->mTopicReadBits[n / 32] & (1u << (n % 32)); }
@@ -238,7 +221,7 @@ TEST_F(ControlCommandsTest, EachCommand) {
     SCOPED_TRACE(c.what);
     if (c.before) c.before(*this);
     if (HasFatalFailure()) return;
-    const s32 wait = runCase(kFirstCase + n);
+    const s32 wait = extraFrames(kFirstCase + n);
     if (c.waitFrames < 0)
       EXPECT_GT(wait, kFirstRun);
     else
@@ -254,7 +237,7 @@ TEST_F(ControlCommandsTest, TheEnglishJumpContinuesInJapanese) {
   scenario->mReg[2] = 0;
   u32 n = 0;
   while (cases()[n].id != 728) ++n;
-  EXPECT_EQ(runCase(kFirstCase + n), 0);
+  EXPECT_EQ(extraFrames(kFirstCase + n), 0);
   EXPECT_EQ(scenario->mReg[2], 0u);
 }
 
@@ -267,7 +250,7 @@ TEST_F(ControlCommandsTest, TheCommandsThatMustNotBeUsedEndInTheFatalReport) {
           // The report as the application shows it: on standard error.
           setDebugReportHandler(&gKxDebugChannel, [](const char* text, void*) { std::fputs(text, stderr); }, nullptr);
           player->setScript(0, 0, labelAfterCases(n), false);
-          frames(10);
+          steps(10);
           std::exit(0);
         },
         ::testing::ExitedWithCode(1), "現在この命令は無効です。");

@@ -15,6 +15,9 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/framework/uScheduler.h"
 #include "game/character/uScene.h"
+#include "game/court/uSubPanelButtonGUI.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/menu/uIOSWallpaperGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
@@ -187,6 +190,30 @@ const std::vector<Case>& cases() {
       {"bit 23 off", 796, {}, nullptr, 0,
        [](ControlCommandsTest& t) { EXPECT_FALSE(t.player->loadFlag() & uScriptPlayer::FLAG_SKIP_WAIT); }},
       {"excel row", 800, {33}, nullptr, 0, [](ControlCommandsTest& t) { EXPECT_EQ(t.player->mExcelRow, 33u); }},
+      // a scene mode: the detective wallpaper of the player (5 for player 2)
+      {"wallpaper in a scene mode", 676, {},
+       [](ControlCommandsTest& t) {
+         if (!t.units->isExistIOSWallpaperGUI()) t.units->createIOSWallpaperGUI();
+         t.scenario->mSceMode = 1;
+         t.scenario->mPlayer = 2;
+       },
+       0, [](ControlCommandsTest& t) { EXPECT_EQ(t.units->getIOSWallpaperGUI()->getWallpaper(), 5); }},
+      {"wallpaper outside one, system flag 28", 676, {},
+       [](ControlCommandsTest& t) {
+         t.scenario->mSceMode = 0;
+         t.flags->onFlag(0, 28);
+       },
+       0,
+       [](ControlCommandsTest& t) {
+         EXPECT_EQ(t.units->getIOSWallpaperGUI()->getWallpaper(), 2);
+         t.flags->offFlag(0, 28);
+       }},
+      {"panel extra part", 677, {1}, nullptr, 0,
+       [](ControlCommandsTest& t) {
+         const uSubPanelButtonGUI* b = t.units->getSubPanelCtrlGUI()->getButtonGUI();
+         ASSERT_NE(b, nullptr);
+         EXPECT_TRUE(b->mExtraShown);
+       }},
       {"parts flag", 678, {0, 2}, [](ControlCommandsTest& t) { t.flags->onFlag(0, 94); }, 0,
        [](ControlCommandsTest& t) {
          EXPECT_FALSE(t.flags->isFlag(0, 94));

@@ -248,6 +248,18 @@ void uAppLayout::setCamera(s32 cameraIndex) {
   startCamera(cut, playType);
 }
 
+void uAppLayout::setCameraSet(s32 set, bool fromRemembered) {
+  (void)fromRemembered;
+  setCamera(set);
+  mCameraSet = u32(set) & 0xFF;
+}
+
+void uAppLayout::activateCamera() {
+  if (!mpCamera) return;
+  if (sAppCamera* cameras = sAppCamera::get()) cameras->setCamera(mpCamera.get());
+  setCamera(mCameraIndex);
+}
+
 void uAppLayout::startCamera(s32 cut, s32 playType) {
   uMotionCamera* camera = mpCamera.get();
   if (!camera) return;

@@ -47,6 +47,14 @@ class uAppLayout : public uAppUnit {
   void setCameraByPoint(s32 point, bool transition);
   void resetCamera();
   bool isCameraMoving() const;
+  // A camera set's camera: the set's own, and with `fromRemembered` and a
+  // set remembered from before, the one the set-to-set table gives; the
+  // set is remembered. The layouts carry no set-to-set table yet, so a set's
+  // camera is the camera index of the set's number either way.
+  void setCameraSet(s32 set, bool fromRemembered);
+  // The layout's camera the camera system's current one again, its cut
+  // played from the start.
+  void activateCamera();
   s32 getCameraCut() const;
   f32 getCameraFrame() const;
   void setCameraFrame(f32 frame);
@@ -119,6 +127,8 @@ class uAppLayout : public uAppUnit {
   s32 mStagePoint = STAGE_POINT_NONE;
   s32 mCameraIndex = 0;
   f32 mDepthBias = 1.0f;
+  static constexpr u32 CAMERA_SET_NONE = 255;
+  u32 mCameraSet = CAMERA_SET_NONE;  // the camera set remembered
 
  private:
   void updateOrnamentByCut(s64 cut);

@@ -35,4 +35,6 @@ class uSubPanelButtonGUI : public uAppGUI {
   u32 mButtonNum = 0;  // buttons in use
   cSubPanelButton mButton[BUTTON_NUM];
   cSubPanelButton mExtraButton[EXTRA_BUTTON_NUM];
+  // The script asks for the extra part beside the states that always show it.
+  bool mExtraShown = false;
 };

@@ -302,6 +302,18 @@ void uSysMsgGUI::showBackOnly() {
   setState(STATE_BACK_ONLY);
 }
 
+void uSysMsgGUI::showSubPart() {
+  setShown(true);
+  if (mpInstNull) mpInstNull->setVisible(true);
+  play(mpInstBack, SEQ_IDLE);
+  setFlag(FLAG_BACK, true);
+}
+
+void uSysMsgGUI::showPlainLook() {
+  play(mpInstBack, SEQ_HIDDEN);
+  setFlag(FLAG_BACK, false);
+}
+
 void uSysMsgGUI::setNullVisible(bool on) {
   if (mpInstNull) mpInstNull->setVisible(on);
 }

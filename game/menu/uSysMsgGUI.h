@@ -116,6 +116,12 @@ class uSysMsgGUI : public uAppGUI {
   void setSecondParam(s32 message) { mSecondParam = message; }
   void setNullVisible(bool on);
   void showLoadingMark(bool on);
+  // The chapter end's looks around the card: the base part (the window's
+  // root) hidden; the sub part, the darkened back, standing (sequence 1);
+  // the plain look, no back.
+  void hideBasePart() { setNullVisible(false); }
+  void showSubPart();
+  void showPlainLook();
   // A button was touched; only in the choice state.
   void decide(s32 index);
 

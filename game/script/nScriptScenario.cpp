@@ -172,7 +172,9 @@ void setBgmScriptVolume(u32 volume, u32 milliseconds) {
   if (sAppSound* sound = sAppSound::get()) sound->setBgmScriptVolume(factor, milliseconds);
 }
 bool isMentalGaugeBusy() { return false; }
-void createLineEffect(uScriptPlayer* player, u32 position) { (void)player, (void)position; }
+void createLineEffect(uScriptPlayer* player, u32 position) {
+  if (player) player->setLineEffect(position);
+}
 
 u32 getSceFlag2() {
   const sScenario* s = sScenario::get();

@@ -192,6 +192,8 @@ void uScriptPlayer::kill() {
   mpMsgRes = nullptr;
   mNameTag.release();
   mLineEffect = nullptr;
+  if (cUnit* relic = mRelicDemo.get()) relic->kill();
+  mRelicDemo = nullptr;
   if (sAppUnit* units = sAppUnit::get()) units->deleteMovieAnime();
   mpScriptObj = nullptr;
   for (cGUIObjText*& o : mpInsightObj) o = nullptr;
@@ -551,6 +553,9 @@ void uScriptPlayer::installCommands() {
   installFlashCommands();
   installTestimonyCommands();
   installCourtCommands();
+  installCameraCommands();
+  installControlCommands();
+  installChapterEndCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

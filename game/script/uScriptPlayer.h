@@ -125,6 +125,9 @@ class uScriptPlayer : public uAppGUI {
   // The testimony and choice commands; the court record and courtroom commands.
   static void installTestimonyCommands();
   static void installCourtCommands();
+  static void installCameraCommands();
+  static void installControlCommands();
+  static void installChapterEndCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();
@@ -270,6 +273,20 @@ class uScriptPlayer : public uAppGUI {
     for (ReactChara& r : mReactChara) r = ReactChara{};
     mReactCharaNum = 0;
   }
+
+  // ---- stage and control commands
+  // The line effect: effect n (0-2) of the common 2D effect list at its
+  // place, replacing the one shown; any other n ends it. endLineEffect lets
+  // it finish (fade) or kills it at once.
+  static constexpr const char* LINE_EFFECT_PATH = "effect\\com\\ef_com000_000";
+  void setLineEffect(u32 n);
+  void endLineEffect(bool fade);
+  // The not-guilty demo's entries, appended by the script (the rest ignored).
+  static constexpr u32 NOT_GUILTY_NUM = 8;
+  s32 mNotGuilty[NOT_GUILTY_NUM][3] = {};
+  u32 mNotGuiltyNum = 0;
+  // The relic demo's timeline unit while it plays.
+  cUnitRef<cUnit> mRelicDemo;
 
  private:
   void resetState(u32 label);

@@ -111,6 +111,16 @@ class ScriptCommandFixture : public ScriptGameFixture {
     return -1;
   }
 
+  // The frames a label took to its marker, or -1: beside runCase, for a wait
+  // that ends on its routine's first run, which runCase counts as none.
+  s32 framesToMarker(u32 label, u32 limit = 600) {
+    s32 frames = -1;
+    runCase(label, limit, [&](u32 i) {
+      if (frames < 0 && scenario->mReg[3] == kEndMarker) frames = s32(i);
+    });
+    return frames;
+  }
+
   cUnitRef<uScriptPlayer> player;
   sAppCamera* cameras = nullptr;
   sAppFilter* filters = nullptr;

@@ -479,9 +479,10 @@ bool uCharacter::isActionEnd() const {
   const bool blendingIn = main && (main->mState & uModel::Motion::STATE_CROSS_FADE);
   if (mActionCtrl.isLoop() && !blendingIn) return true;
   if (!getDTI()->isKindOf(&uActCharacter::DTI)) return true;
-  // The action classes' last-frame phase comes with their action tables.
+  // An action character's action ends with its loop phase only.
   const f32 advance = mActionCtrl.isLoop() ? mActionCtrl.getSpeed() * getDeltaTime() : 0.0f;
-  return mActionCtrl.getFrame() + advance >= mActionCtrl.getFrameNum();
+  return mActionCtrl.getFrame() + advance >= mActionCtrl.getFrameNum() &&
+         static_cast<const uActCharacter*>(this)->mActionPhase == uActCharacter::PHASE_LOOP;
 }
 
 bool uCharacter::isMotionEvent() const {

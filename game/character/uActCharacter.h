@@ -98,12 +98,12 @@ class uActCharacter : public uCharacter {
 // X: a class with a table of its own; S: declared on its own below;
 // C: a class on another member (costumes), which adds nothing but its ids.
 #define KX_ACT_CHARACTER_CLASSES(X, S, C) \
-  X(000, 1, 1) \
-  X(001, 2, 2) \
-  X(003, 4, 4) \
+  S(000, 1, 1) \
+  S(001, 2, 2) \
+  S(003, 4, 4) \
   X(010, 3, 1) \
   X(011, 12, 2) \
-  X(013, 48, 4) \
+  S(013, 48, 4) \
   X(101, 6, 6) \
   X(102, 7, 7) \
   X(103, 8, 8) \
@@ -121,7 +121,7 @@ class uActCharacter : public uCharacter {
   X(115, 55, 55) \
   X(116, 56, 56) \
   X(117, 45, 45) \
-  X(118, 13, 13) \
+  S(118, 13, 13) \
   X(119, 14, 14) \
   X(122, 46, 46) \
   X(123, 16, 16) \
@@ -129,7 +129,7 @@ class uActCharacter : public uCharacter {
   X(125, 107, 107) \
   X(126, 108, 108) \
   X(152, 84, 84) \
-  X(155, 87, 87) \
+  S(155, 87, 87) \
   X(157, 90, 90) \
   X(201, 23, 23) \
   X(202, 25, 25) \
@@ -200,6 +200,74 @@ class uActCharacter : public uCharacter {
 #define KX_ACT_CHARACTER_SKIP(Number, ResId, Id)
 #define KX_ACT_CHARACTER_SKIP_DERIVED(Number, ResId, Id, Parent)
 KX_ACT_CHARACTER_CLASSES(KX_ACT_CHARACTER_DECLARE, KX_ACT_CHARACTER_SKIP, KX_ACT_CHARACTER_SKIP_DERIVED)
+
+// The playable characters and the gadget: handlers on some actions and work
+// of their own after the standard step (uActCharacterMain.cpp).
+#define KX_ACT_CHARACTER_MAIN(Number, ResId, Id)                           \
+  uActCharacter##Number() : uActCharacter(Id, ResId) {}                    \
+  void updateActionTable() override;                                       \
+                                                                           \
+ protected:                                                                \
+  uActCharacter##Number(s32 id, s32 resId) : uActCharacter(id, resId) {}   \
+                                                                           \
+ public:
+
+// Character 1: after action 10 or 11 a transition replaces the in motion of
+// 9, and standing idle in 9 plays a variation now and then.
+class uActCharacter000 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter000)
+ public:
+  KX_ACT_CHARACTER_MAIN(000, 1, 1)
+  void onAction9();
+};
+
+// Character 13 stands like character 1.
+class uActCharacter118 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter118)
+ public:
+  KX_ACT_CHARACTER_MAIN(118, 13, 13)
+  void onAction9();
+};
+
+// Character 2: between actions 6 and 7 no in motion plays; action 15 may
+// add an extra motion before its loop.
+class uActCharacter001 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter001)
+ public:
+  KX_ACT_CHARACTER_MAIN(001, 2, 2)
+  void onAction6Or7();
+  void onAction15();
+};
+
+// Character 4 carries the gadget (character 87): its actions give the
+// gadget its actions, the face pattern, facing and an offset.
+class uActCharacter003 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter003)
+ public:
+  KX_ACT_CHARACTER_MAIN(003, 4, 4)
+  void onAction14Or15();
+  void onAction16();
+  void onAction23();
+};
+
+// Character 4's other form (model 48).
+class uActCharacter013 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter013)
+ public:
+  KX_ACT_CHARACTER_MAIN(013, 48, 4)
+  void onAction66();
+};
+
+// The gadget: follows character 4 and shows only while the in motion of its
+// action 1 plays.
+class uActCharacter155 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter155)
+ public:
+  KX_ACT_CHARACTER_MAIN(155, 87, 87)
+  void onHide();
+  void onAction1();
+};
+#undef KX_ACT_CHARACTER_MAIN
 
 // Character 30 wears one of four part pairs, chosen by story flags that the
 // script and a special-mode screen select.

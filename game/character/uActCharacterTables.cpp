@@ -40,12 +40,8 @@ constexpr std::array<ActionData, N> ruleTable(std::initializer_list<Range> actio
 }
 
 // Class number, then record count: action numbers, those with no previous out motion.
-constexpr auto kTable000 = ruleTable<30>({{0, 13}, {15, 22}, {25, 27}, {32, 36}}, {{5, 7}, {10, 10}, {11, 11}, {13, 13}, {15, 15}, {20, 22}, {25, 25}});
-constexpr auto kTable001 = ruleTable<32>({{0, 31}}, {{1, 3}, {11, 23}, {30, 30}, {31, 31}});
-constexpr auto kTable003 = ruleTable<44>({{0, 2}, {5, 28}, {33, 33}, {34, 34}, {36, 45}, {48, 52}}, {{5, 5}, {6, 6}, {10, 10}, {12, 12}, {13, 13}, {17, 23}, {33, 33}, {34, 34}});
 constexpr auto kTable010 = ruleTable<12>({{64, 74}, {93, 93}}, {{71, 71}});
 constexpr auto kTable011 = ruleTable<10>({{64, 66}, {72, 72}, {75, 79}, {93, 93}}, {{76, 79}});
-constexpr auto kTable013 = ruleTable<24>({{64, 84}, {86, 86}, {87, 87}, {92, 92}}, {});
 constexpr auto kTable101 = ruleTable<14>({{0, 13}}, {{1, 13}});
 constexpr auto kTable102 = ruleTable<26>({{0, 13}, {25, 29}, {64, 70}}, {{7, 7}, {10, 10}, {11, 11}});
 constexpr auto kTable103 = ruleTable<12>({{0, 4}, {64, 70}}, {});
@@ -63,7 +59,6 @@ constexpr auto kTable114 = ruleTable<20>({{64, 83}}, {});
 constexpr auto kTable115 = ruleTable<15>({{64, 75}, {92, 94}}, {{74, 74}, {75, 75}, {92, 94}});
 constexpr auto kTable116 = ruleTable<19>({{64, 82}}, {{80, 82}});
 constexpr auto kTable117 = ruleTable<28>({{64, 91}}, {{90, 90}, {91, 91}});
-constexpr auto kTable118 = ruleTable<16>({{0, 15}}, {{6, 6}, {7, 7}, {10, 10}, {11, 11}, {13, 15}});
 constexpr auto kTable119 = ruleTable<26>({{0, 15}, {32, 41}}, {{8, 10}, {14, 14}, {15, 15}, {41, 41}});
 constexpr auto kTable122 = ruleTable<11>({{0, 3}, {64, 68}, {80, 80}, {81, 81}}, {});
 constexpr auto kTable123 = ruleTable<8>({{64, 71}}, {});
@@ -71,7 +66,6 @@ constexpr auto kTable124 = ruleTable<2>({{0, 0}, {1, 1}}, {});
 constexpr auto kTable125 = ruleTable<2>({{0, 0}, {1, 1}}, {});
 constexpr auto kTable126 = ruleTable<2>({{0, 0}, {1, 1}}, {});
 constexpr auto kTable152 = ruleTable<2>({{0, 0}, {1, 1}}, {});
-constexpr auto kTable155 = ruleTable<5>({{0, 4}}, {});
 constexpr auto kTable157 = ruleTable<2>({{0, 0}, {1, 1}}, {});
 constexpr auto kTable201 = ruleTable<31>({{40, 42}, {64, 91}}, {{40, 42}});
 constexpr auto kTable202 = ruleTable<26>({{40, 40}, {41, 41}, {64, 87}}, {{40, 40}, {41, 41}, {65, 71}, {74, 87}});

@@ -139,6 +139,7 @@ class ActCharacterTest : public ControllerFixture {
   }
   // Frames until the loop phase of the current action holds.
   void settle(uActCharacter* c) {
+    gameFrame();
     for (u32 i = 0; i < 40 && c->mActionPhase != uActCharacter::PHASE_LOOP; ++i) gameFrame();
     ASSERT_EQ(c->mActionPhase, uActCharacter::PHASE_LOOP);
     gameFrame();
@@ -194,24 +195,25 @@ TEST_F(ActCharacterTest, TheHubPicksTheClassByModelIdAndTheSceneFindsItByCharact
 }
 
 TEST_F(ActCharacterTest, AClassOfTheCommonFormPlaysTheEntryAtItsActionsPlaceInTheList) {
-  // Character 1's actions 0-13, 15-22, 25-27, 32-36: action 8 is the 9th
-  // record (entry 8), 15 the 15th (entry 14, past this file's ten entries),
-  // 9 names the file's empty entry 9; 14 has no record.
-  uCharacter* one = scene()->addCharacter(1, -1, 8, 0, 0.0f);
+  // Character 1's other form (model 3) has actions 64-74 and 93: action 72
+  // is the 9th record (entry 8), 93 the 12th (entry 11, past this file's ten
+  // entries), 73 names the file's empty entry 9; 75 has no record.
+  uCharacter* one = scene()->addCharacter(3, -1, 72, 0, 0.0f);
   ASSERT_NE(one, nullptr);
-  auto* act = kxCast<uActCharacter>(one);
-  ASSERT_NE(act, nullptr);
+  EXPECT_EQ(one->getDTI(), &uActCharacter010::DTI);
+  EXPECT_EQ(scene()->getCharacter(1, 0), one) << "it acts as character 1";
+  auto* act = static_cast<uActCharacter*>(one);
   run(act, 3);
   EXPECT_EQ(one->mActionCtrl.getActionNo(), 8);
   EXPECT_EQ(act->mActionPhase, uActCharacter::PHASE_LOOP);
-  for (s32 action : {14, 15, 9}) {
+  for (s32 action : {75, 93, 73}) {
     one->setAction(action);
     run(act, 3);
     EXPECT_EQ(one->mActionCtrl.getActionNo(), 8) << action << ": the running entry stays";
   }
-  one->setAction(3);
+  one->setAction(66);
   run(act, 3);
-  EXPECT_EQ(one->mActionCtrl.getActionNo(), 3);
+  EXPECT_EQ(one->mActionCtrl.getActionNo(), 2);
 
   // 74 has the single record 64 (entry 0): every other action does nothing.
   uCharacter* single = scene()->addCharacter(74, -1, 64, 0, 0.0f);

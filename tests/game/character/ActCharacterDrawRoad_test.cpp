@@ -26,7 +26,7 @@ class ActCharacterDrawRoadTest : public SkinLimbFixture {
     // The game's hub in place of the plain unit system, with the camera again.
     delete units;
     units = new sAppUnit;
-    auto* eye = new uFreeCamera;
+    eye = new uFreeCamera;  // the fixture's camera, which maps world points to pixels
     eye->mCameraPos = {0, 0, 0};
     eye->mTargetPos = {0, 0, -1};
     eye->mNearPlane = 1.0f;

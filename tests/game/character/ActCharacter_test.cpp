@@ -403,4 +403,36 @@ TEST_F(ActCharacterTest, TheActionOffsetMovesOnlyThisFramesMatrixAndASceneAction
   uActCharacter::setSceneCharacterAction(99, 3);  // no such character: nothing
 }
 
+TEST_F(ActCharacterTest, AnActionChangeStopsTheCharactersSoundsOnce) {
+  uTestActCharacter* actor = addTestCharacter();
+  ASSERT_NE(actor, nullptr);
+  gameFrame();
+  const u64 owner = sAppSound::ownerOf(actor);
+  auto stops = [&] {
+    u32 n = 0;
+    for (const char* op : {"stopObjectStream", "stopObjectSe"})
+      for (const SoundCall& c : callsOf(op)) n += c.owner == owner;
+    return n;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    u32 stops;  // stream and SE stops over the next five frames
+  };
+  const Step steps[] = {
+      {"the first action", [&] { actor->requestAction(1); }, 2},
+      {"no change", [] {}, 0},
+      {"the same action again", [&] { actor->setAction(1); }, 0},
+      {"a restart", [&] { actor->restartAction(); }, 2},
+      {"a new action", [&] { actor->setAction(3); }, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const u32 before = stops();
+    step.act();
+    for (int i = 0; i < 5; ++i) gameFrame();
+    EXPECT_EQ(stops() - before, step.stops);
+  }
+}
+
 }  // namespace

@@ -42,7 +42,7 @@ constexpr bool kLoops[E_NUM] = {true, false, true, false, true, false, true, fal
 
 // Action 1 has everything; 2 skips the previous out motion; 3 is plain with
 // an in motion; 4 plays its talking entry as the main one; 5 names an entry
-// the file lacks.
+// the file lacks; 6 has a looping in motion.
 class uTestActCharacter : public uActCharacter {
   KX_DECLARE_DTI(uTestActCharacter)
  public:
@@ -56,6 +56,7 @@ class uTestActCharacter : public uActCharacter {
         {3, {E_OTHER_IN, -1, -1}, {E_OTHER, -1, -1}, {}, 0, nullptr},
         {4, {}, {E_LOOP, E_TALK, -1}, {}, 0, nullptr},
         {5, {}, {E_MISSING, -1, -1}, {}, 0, nullptr},
+        {6, {E_BLEND, -1, -1}, {E_IDLE, -1, -1}, {}, 0, nullptr},
     };
     stepActionTable(kTable, u32(std::size(kTable)));
     if (mAction == 1) mTalkEndNo = E_TALK_END;
@@ -323,6 +324,21 @@ TEST_F(ActCharacterTest, AnActionEndsOnlyInItsLoopPhaseAndBusyFollowsIt) {
   EXPECT_TRUE(endedInLoop);
   EXPECT_TRUE(busyInOut);
   EXPECT_FALSE(actor->mFlags & uCharacter::FLAG_BUSY) << "released once the loop ends";
+
+  // A looping in motion does not end the action either.
+  actor->setAction(6);
+  bool endedInIn = false, sawIn = false;
+  for (u32 i = 0; i < 16; ++i) {
+    gameFrame();
+    if (actor->mActionPhase == uActCharacter::PHASE_IN) {
+      sawIn = true;
+      endedInIn |= actor->isActionEnd();
+    }
+  }
+  EXPECT_TRUE(sawIn);
+  EXPECT_FALSE(endedInIn);
+  EXPECT_EQ(actor->mActionCtrl.getActionNo(), E_IDLE) << "it ends one step before it wraps";
+  EXPECT_TRUE(actor->isActionEnd());
 }
 
 TEST_F(ActCharacterTest, TheScriptPlayersTalkingDrivesBlendLayerOne) {

@@ -161,6 +161,41 @@ TEST_F(ActCharacterMainTest, CharacterOneIdlesInActionNineAndComesOutOfTenThroug
   EXPECT_EQ(t.main, (V{32, 35, 29}));
 }
 
+TEST_F(ActCharacterMainTest, TransitionMotionsStandForTheOutAndInMotionsBetweenSomeActions) {
+  struct Case {
+    s32 id, from, to;
+    V main;
+  };
+  const Case cases[] = {
+      {13, 11, 9, V{33, 35, 29}},  // character 13 like character 1
+      {13, 10, 9, V{32, 35, 29}},
+      {13, 1, 9, V{3, 4, 28, 29}},  // from elsewhere: the out and in motions
+      {4, 12, 23, V{46, 49, 40}},   // neither 12's out 48 nor 23's in 38
+      {4, 13, 23, V{47, 49, 40}},
+      {4, 0, 23, V{0, 38, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << ": " << c.from << " to " << c.to);
+    uActCharacter* ch = kxCast<uActCharacter>(scene()->getCharacter(c.id, 0));
+    if (!ch) ch = add(c.id, c.from);
+    ASSERT_NE(ch, nullptr);
+    ch->setAction(c.from);
+    ASSERT_TRUE(settle(ch));
+    Watch w{ch, {}, {}, {}};
+    w.sample();
+    ch->setAction(c.to);
+    ASSERT_TRUE(settle(ch, [&] { w.sample(); }));
+    EXPECT_EQ(w.main, c.main);
+  }
+  // Character 4 standing idle in 23 has a variation of its own.
+  uActCharacter* four = kxCast<uActCharacter>(scene()->getCharacter(4, 0));
+  ASSERT_NE(four, nullptr);
+  Watch idle{four, {}, {}, {}};
+  frames(60, [&] { idle.sample(); });
+  ASSERT_GE(idle.main.size(), 3u);
+  EXPECT_EQ(V(idle.main.begin(), idle.main.begin() + 3), (V{40, 39, 40}));
+}
+
 TEST_F(ActCharacterMainTest, CharacterTwoSkipsTheInMotionBetweenSixAndSevenAndAddsAnExtraMotionToFifteen) {
   uActCharacter* two = add(2, 0);
   ASSERT_NE(two, nullptr);

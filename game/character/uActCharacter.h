@@ -1,26 +1,109 @@
 #pragma once
-// Characters that act through an action table, and one class for each
-// character model that has such a table.
-// Not yet: the action tables, the in, loop and out motions and the talking
-// layer; each class is its character constructed with its two ids.
+// Characters that act through an action table. Every action number is looked
+// up in the class's table and played as up to three steps: an in motion once,
+// a loop motion kept, and the out motion once when the next action begins.
+// While the character talks, its talking entry plays on blend layer 1.
+// One class per character model; the classes that only carry a table are
+// declared by the list below, their tables live in uActCharacterTables.cpp.
 #include "game/character/uCharacter.h"
 
+class cDraw;
 class uActCharacter : public uCharacter {
   KX_DECLARE_DTI(uActCharacter)
  public:
-  uActCharacter(s32 id, s32 resId) : uCharacter(id, resId) {}
+  // Entries of the resource's motion list; -1 none.
+  struct ActionMotion {
+    s32 mMainNo = -1;
+    s32 mTalkNo = -1;
+    s32 mBlendNo = -1;
+    constexpr bool operator==(const ActionMotion&) const = default;
+  };
+  // A handler runs in place of the default step. It is a member of the
+  // concrete class, stored as a member of this one.
+  using Handler = void (uActCharacter::*)();
+  struct ActionData {
+    s32 mActionNo = -1;
+    ActionMotion mInMotion;
+    ActionMotion mLoopMotion;
+    ActionMotion mOutMotion;
+    u8 mNoPrevOut = 0;
+    Handler mHandler = nullptr;
+  };
+  enum : s32 {
+    PHASE_OUT_BEGIN = 0,
+    PHASE_OUT = 1,
+    PHASE_IN_BEGIN = 2,
+    PHASE_IN = 3,
+    PHASE_LOOP_BEGIN = 4,
+    PHASE_LOOP = 5,
+  };
+  enum : s32 { TALK_NONE = 0, TALK_ON = 1, TALK_END = 2 };
+
+  // The id is the character id the scene knows; resId the model id asked for,
+  // which the unit hub sets again when it creates the character.
+  uActCharacter(s32 id, s32 resId);
+  ~uActCharacter() override = default;
+
+  void move() override;
+  void moveSecond() override;
+  void moveThird() override;
+  void requestAction(s32 action) override;
+  void restartAction() override;
+
+  // Stops every stream and SE the character owns; on every action change.
+  virtual void stopActionSound();
+  // The class's step over its own table (stepActionTable in the plain form).
+  virtual void updateActionTable() = 0;
+  virtual void onActionUpdated() {}
+  virtual bool isTalkMotion() const { return (mFlags & (FLAG_TALK | FLAG_HOLD_BUSY)) != 0; }
+  virtual bool isBlendMotionEnable() const { return true; }
+  virtual void onMoveEnd() {}
+
+  // The standard step: the records of the current and previous actions, the
+  // phase choice on a change, then the record's handler or the default step.
+  void stepActionTable(const ActionData* table, u32 count);
+  void beginAction(const ActionData* current, const ActionData* previous);
+  void stepAction(const ActionData* current, const ActionData* previous);
+  static const ActionData* findAction(s32 action, const ActionData* table, u32 count);
+  // Whether the main timeline is at its end; a looping one a step before it wraps.
+  bool isActionMotionEnd() const;
+  void updateAction();
+
+  static uCharacter* getSceneCharacter(s32 id);
+  // Drives a second character of the scene, unless its action already
+  // changed this frame.
+  static void setSceneCharacterAction(s32 id, s32 action);
+
+  // Draw states for classes that cut one part of their model out of another.
+  void setStencilWrite(cDraw* draw, u32 reference) const;
+  static void setStencilMask(cDraw* draw);
+
+  ActionMotion mActMotion;
+  KxVector3 mActionOffset{0, 0, 0};
+  s32 mIdleFrame = 0;
+  s32 mDispRequest = 0;
+  bool mTalkAsMain = false;
+  bool mTalkSync = false;
+  s32 mTalkState = TALK_NONE;
+  s32 mTalkEndNo = -1;
+  s32 mActionPhase = PHASE_LOOP_BEGIN;
+  bool mInStarted = false;
+  bool mLoopStarted = false;
+  s32 mExtraStep = 0;
+  s32 mOutAction = 0;
 };
 
 // Class number, the model id asked for (the table key) and the character id
 // the class constructs with; they differ for alternative forms and costumes.
-// S marks a class declared on its own below.
-#define KX_ACT_CHARACTER_CLASSES(X, S) \
-  X(000, 1, 1) \
+// X: a class with a table of its own; S: declared on its own below;
+// C: a class on another member (costumes), which adds nothing but its ids.
+#define KX_ACT_CHARACTER_CLASSES(X, S, C) \
+  S(000, 1, 1) \
+  S(001, 2, 2) \
+  S(003, 4, 4) \
   X(010, 3, 1) \
-  X(001, 2, 2) \
   X(011, 12, 2) \
-  X(003, 4, 4) \
-  X(013, 48, 4) \
+  S(013, 48, 4) \
   X(101, 6, 6) \
   X(102, 7, 7) \
   X(103, 8, 8) \
@@ -38,7 +121,7 @@ class uActCharacter : public uCharacter {
   X(115, 55, 55) \
   X(116, 56, 56) \
   X(117, 45, 45) \
-  X(118, 13, 13) \
+  S(118, 13, 13) \
   X(119, 14, 14) \
   X(122, 46, 46) \
   X(123, 16, 16) \
@@ -46,7 +129,7 @@ class uActCharacter : public uCharacter {
   X(125, 107, 107) \
   X(126, 108, 108) \
   X(152, 84, 84) \
-  X(155, 87, 87) \
+  S(155, 87, 87) \
   X(157, 90, 90) \
   X(201, 23, 23) \
   X(202, 25, 25) \
@@ -78,42 +161,113 @@ class uActCharacter : public uCharacter {
   X(313, 74, 74) \
   X(314, 92, 92) \
   X(317, 75, 75) \
-  X(318, 76, 76) \
-  X(320, 77, 77) \
-  X(321, 78, 78) \
+  C(318, 76, 76, 317) \
+  C(320, 77, 77, 317) \
+  C(321, 78, 78, 317) \
   X(400, 94, 94) \
   X(401, 95, 95) \
   X(402, 96, 96) \
   X(403, 97, 97) \
   X(404, 98, 98) \
   X(451, 81, 81) \
-  X(720, 126, 1) \
-  X(721, 127, 2) \
-  X(722, 128, 4) \
-  X(723, 129, 1) \
-  X(724, 130, 2) \
-  X(725, 131, 4) \
-  X(726, 132, 13) \
-  X(730, 133, 1) \
-  X(731, 134, 2) \
-  X(732, 135, 4) \
-  X(733, 136, 1) \
-  X(734, 137, 2) \
-  X(735, 138, 4) \
-  X(736, 139, 13) \
+  C(720, 126, 1, 000) \
+  C(721, 127, 2, 001) \
+  C(722, 128, 4, 003) \
+  C(723, 129, 1, 010) \
+  C(724, 130, 2, 011) \
+  C(725, 131, 4, 013) \
+  C(726, 132, 13, 118) \
+  C(730, 133, 1, 000) \
+  C(731, 134, 2, 001) \
+  C(732, 135, 4, 003) \
+  C(733, 136, 1, 010) \
+  C(734, 137, 2, 011) \
+  C(735, 138, 4, 013) \
+  C(736, 139, 13, 118) \
   X(993, 91, 91) \
   X(995, 111, 111)
 
-#define KX_ACT_CHARACTER_DECLARE(Number, ResId, Id)        \
-  class uActCharacter##Number : public uActCharacter {     \
-    KX_DECLARE_DTI(uActCharacter##Number)                  \
-   public:                                                 \
-    uActCharacter##Number() : uActCharacter(Id, ResId) {}  \
+#define KX_ACT_CHARACTER_DECLARE(Number, ResId, Id)                        \
+  class uActCharacter##Number : public uActCharacter {                     \
+    KX_DECLARE_DTI(uActCharacter##Number)                                  \
+   public:                                                                 \
+    uActCharacter##Number() : uActCharacter(Id, ResId) {}                  \
+    void updateActionTable() override;                                     \
+                                                                           \
+   protected:                                                              \
+    uActCharacter##Number(s32 id, s32 resId) : uActCharacter(id, resId) {} \
   };
 #define KX_ACT_CHARACTER_SKIP(Number, ResId, Id)
-KX_ACT_CHARACTER_CLASSES(KX_ACT_CHARACTER_DECLARE, KX_ACT_CHARACTER_SKIP)
-#undef KX_ACT_CHARACTER_SKIP
-#undef KX_ACT_CHARACTER_DECLARE
+#define KX_ACT_CHARACTER_SKIP_DERIVED(Number, ResId, Id, Parent)
+KX_ACT_CHARACTER_CLASSES(KX_ACT_CHARACTER_DECLARE, KX_ACT_CHARACTER_SKIP, KX_ACT_CHARACTER_SKIP_DERIVED)
+
+// The playable characters and the gadget: handlers on some actions and work
+// of their own after the standard step (uActCharacterMain.cpp).
+#define KX_ACT_CHARACTER_MAIN(Number, ResId, Id)                           \
+  uActCharacter##Number() : uActCharacter(Id, ResId) {}                    \
+  void updateActionTable() override;                                       \
+                                                                           \
+ protected:                                                                \
+  uActCharacter##Number(s32 id, s32 resId) : uActCharacter(id, resId) {}   \
+                                                                           \
+ public:
+
+// Character 1: after action 10 or 11 a transition replaces the in motion of
+// 9, and standing idle in 9 plays a variation now and then.
+class uActCharacter000 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter000)
+ public:
+  KX_ACT_CHARACTER_MAIN(000, 1, 1)
+  void onAction9();
+};
+
+// Character 13 stands like character 1.
+class uActCharacter118 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter118)
+ public:
+  KX_ACT_CHARACTER_MAIN(118, 13, 13)
+  void onAction9();
+};
+
+// Character 2: between actions 6 and 7 no in motion plays; action 15 may
+// add an extra motion before its loop.
+class uActCharacter001 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter001)
+ public:
+  KX_ACT_CHARACTER_MAIN(001, 2, 2)
+  void onAction6Or7();
+  void onAction15();
+};
+
+// Character 4 carries the gadget (character 87): its actions give the
+// gadget its actions, the face pattern, facing and an offset.
+class uActCharacter003 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter003)
+ public:
+  KX_ACT_CHARACTER_MAIN(003, 4, 4)
+  void onAction14Or15();
+  void onAction16();
+  void onAction23();
+};
+
+// Character 4's other form (model 48).
+class uActCharacter013 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter013)
+ public:
+  KX_ACT_CHARACTER_MAIN(013, 48, 4)
+  void onAction66();
+};
+
+// The gadget: follows character 4 and shows only while the in motion of its
+// action 1 plays.
+class uActCharacter155 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter155)
+ public:
+  KX_ACT_CHARACTER_MAIN(155, 87, 87)
+  void onHide();
+  void onAction1();
+};
+#undef KX_ACT_CHARACTER_MAIN
 
 // Character 30 wears one of four part pairs, chosen by story flags that the
 // script and a special-mode screen select.
@@ -121,10 +275,27 @@ class uActCharacter207 : public uActCharacter {
   KX_DECLARE_DTI(uActCharacter207)
  public:
   uActCharacter207() : uActCharacter(30, 30) {}
+  void updateActionTable() override;
   // Sets system flag n (0-3) of set 0 (flags 94-97) or of any other set
   // (98-101) and clears the other three; n of 4 or more clears all four.
   static void selectPartsFlag(s32 set, s32 n);
 };
+
+// Registered with a table, but no model id chooses it: asking for 110 gives a
+// plain character.
+KX_ACT_CHARACTER_DECLARE(229, 110, 110)
+
+#define KX_ACT_CHARACTER_DECLARE_DERIVED(Number, ResId, Id, Parent) \
+  class uActCharacter##Number : public uActCharacter##Parent {       \
+    KX_DECLARE_DTI(uActCharacter##Number)                            \
+   public:                                                           \
+    uActCharacter##Number() : uActCharacter##Parent(Id, ResId) {}    \
+  };
+KX_ACT_CHARACTER_CLASSES(KX_ACT_CHARACTER_SKIP, KX_ACT_CHARACTER_SKIP, KX_ACT_CHARACTER_DECLARE_DERIVED)
+#undef KX_ACT_CHARACTER_DECLARE_DERIVED
+#undef KX_ACT_CHARACTER_SKIP_DERIVED
+#undef KX_ACT_CHARACTER_SKIP
+#undef KX_ACT_CHARACTER_DECLARE
 
 // The classes by model id, in the order the unit hub searches them.
 struct ActCharacterClass {

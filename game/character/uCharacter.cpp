@@ -475,11 +475,14 @@ void uCharacter::setActionDirect(s32 action, bool sePlay) {
 
 bool uCharacter::isActionEnd() const {
   if (mPrevAction != mAction || (mFlags & FLAG_RESTART)) return false;
+  // An action character's action ends in its loop phase only, even while a
+  // looping in or out motion plays.
+  const bool acting = getDTI()->isKindOf(&uActCharacter::DTI);
+  if (acting && static_cast<const uActCharacter*>(this)->mActionPhase != uActCharacter::PHASE_LOOP) return false;
   const uModel::Motion* main = const_cast<uCharacter*>(this)->getMotion(0);
   const bool blendingIn = main && (main->mState & uModel::Motion::STATE_CROSS_FADE);
   if (mActionCtrl.isLoop() && !blendingIn) return true;
-  if (!getDTI()->isKindOf(&uActCharacter::DTI)) return true;
-  // The action classes' last-frame phase comes with their action tables.
+  if (!acting) return true;
   const f32 advance = mActionCtrl.isLoop() ? mActionCtrl.getSpeed() * getDeltaTime() : 0.0f;
   return mActionCtrl.getFrame() + advance >= mActionCtrl.getFrameNum();
 }

@@ -144,6 +144,9 @@ class uCharacter : public uAppModel {
     void setBlendNo2(s32 n);
     s32 getBlendNo1() const;
     s32 getBlendNo2() const;
+    // The entries last given to the blend layers (-1 none).
+    s32 getBlendEntry1() const { return mBlendNo1; }
+    s32 getBlendEntry2() const { return mBlendNo2; }
     // Every frame, from the character's update.
     void move();
     // From the character's kill: the timelines' own units end with them.

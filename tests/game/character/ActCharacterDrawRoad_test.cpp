@@ -1,0 +1,123 @@
+// The gadget (character 87) drawn on Mesa: created by the unit hub by its id,
+// its file naming the skinned limb, it draws only while the in motion of its
+// action 1 plays, and neither before nor in the loop that follows.
+#include <gtest/gtest.h>
+
+#include "engine/core/rArchive.h"
+#include "engine/model/uCamera.h"
+#include "game/character/uActCharacter.h"
+#include "game/framework/sAppUnit.h"
+#include "tests/engine/model/SkinLimbTestSupport.h"
+#include "tests/game/character/CharacterTestSupport.h"
+#include "tools/builders/AppParamTables.h"
+#include "tools/builders/KxArchiveBuilder.h"
+#include "tools/builders/LmtBuilder.h"
+
+namespace {
+
+using namespace kxtest;
+
+class ActCharacterDrawRoadTest : public SkinLimbFixture {
+ protected:
+  void SetUp() override {
+    resourceRoot = root.path();
+    SkinLimbFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The game's hub in place of the plain unit system, with the camera again.
+    delete units;
+    units = new sAppUnit;
+    eye = new uFreeCamera;  // the fixture's camera, which maps world points to pixels
+    eye->mCameraPos = {0, 0, 0};
+    eye->mTargetPos = {0, 0, -1};
+    eye->mNearPlane = 1.0f;
+    eye->mFarPlane = 1000.0f;
+    eye->mFov = 45.0f;
+    ASSERT_TRUE(units->addUnit(1, eye, 0));
+    cameras->setViewportCamera(0, eye);
+  }
+  void TearDown() override {
+    delete units;  // the characters before the resources
+    units = nullptr;
+    SkinLimbFixture::TearDown();
+  }
+  sAppUnit* hub() const { return static_cast<sAppUnit*>(units); }
+  bool pack(const std::string& name, KxArchiveBuilder& arc) {
+    if (!root.write("nativeIOS/pack/" + name + ".arc", arc.build())) return false;
+    cResource* a = resources->requestResource(&rArchive::DTI, ("pack\\" + name).c_str(), sResource::REQUEST_NOW);
+    if (a) held.push_back(a);
+    return a != nullptr;
+  }
+  template <class R>
+  R* get(const char* path) {
+    cResource* r = resources->requestResource(&R::DTI, path, sResource::REQUEST_NOW);
+    if (r) held.push_back(r);
+    return kxCast<R>(r);
+  }
+  void gameFrames(int n) {
+    kxtest::runGameFrames(render, n, [&] {
+      render->beginFrame();
+      units->update();
+      units->updateSecond();
+      units->updateThird();
+      hub()->updateDrawGroup(0);
+      cameras->update();
+      render->update();
+    });
+  }
+  bool drawn() {
+    s32 w = 0, h = 0;
+    const std::vector<u8> px = readScene(&w, &h);
+    EXPECT_GT(w, 0);
+    return !pixelNear(pixelAt(px, w, h, 0.5f, -1), kBackground[0], kBackground[1], kBackground[2], 255, 3);
+  }
+
+  KxTestFileRoot root;
+};
+
+TEST_F(ActCharacterDrawRoadTest, TheGadgetDrawsOnlyWhileItsInMotionPlays) {
+  // Entry 0 the loop of every action, entry 1 the in motion of action 1.
+  LmtBuilder lmt;
+  LmtMotion still;
+  still.frameCount = 10;
+  still.loopFrame = 0;
+  lmt.motions = {still};
+  auto str = [](const std::vector<u8>& v) { return std::string(v.begin(), v.end()); };
+  const std::string timeline = actorTimeline(10, {{"mMotionCtrl", "MotionNo", rScheduler::TRACK_S32, 0, 0}});
+  KxArchiveBuilder data;
+  data.add("model\\limb", rMaterial::DTI.getId(), str(materialFile()));
+  data.add("model\\limb", rModel::DTI.getId(), str(limb().build()));
+  data.add("motion\\limb", rMotionList::DTI.getId(), str(lmt.build()));
+  data.add("sdl\\loop", rScheduler::DTI.getId(), timeline);
+  data.add("sdl\\in", rScheduler::DTI.getId(), timeline);
+  ASSERT_TRUE(pack("limb", data));
+  const std::string chr = characterFile(get<rModel>("model\\limb"), get<rMotionList>("motion\\limb"),
+                                        {get<rScheduler>("sdl\\loop"), get<rScheduler>("sdl\\in")}, {true, false});
+  ASSERT_FALSE(chr.empty());
+  KxArchiveBuilder chara;
+  chara.add("chr\\gadget", rCharacter::DTI.getId(), chr);
+  ASSERT_TRUE(pack("chara", chara));
+  AppParamTables::Rows rows(88, {{"folderPath", ""}, {"fileName", ""}});
+  rows[87] = {{"folderPath", "chr"}, {"fileName", "gadget"}};
+  ASSERT_TRUE(AppParamTables::writeFile(root.path() + "/nativeIOS", "APP_PARAM_ID_CHARACTER", rows));
+
+  auto* gadget = kxCast<uActCharacter155>(hub()->addCharacter(87, 87, nullptr));
+  ASSERT_NE(gadget, nullptr);
+  gadget->setVFCullLevel(0);
+  gadget->setFlatTransparency(false);
+  gadget->mPos = {0.5f, -2, -10};
+  gadget->requestAction(0);
+  gameFrames(3);
+  ASSERT_NE(gadget->getResource(), nullptr);
+  EXPECT_FALSE(drawn()) << "hidden in action 0";
+
+  gadget->setAction(1);
+  gameFrames(3);
+  EXPECT_EQ(gadget->mActionCtrl.getActionNo(), 1);
+  EXPECT_TRUE(drawn()) << "shown while it comes out";
+  gameFrames(12);
+  EXPECT_EQ(gadget->mActionCtrl.getActionNo(), 0);
+  EXPECT_FALSE(drawn()) << "hidden again in its loop";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -106,7 +106,8 @@ void uMovieAnime::setup() {
   }
   mIsSetup = true;
   uAppUnit::setup();
-  if (mKillAtEnd) start(mAnimeNo, true);
+  // A refused movie of the hub ends at once: its owner waits while the unit stands.
+  if (mKillAtEnd && !start(mAnimeNo, true)) kill();
 }
 
 void uMovieAnime::move() {

@@ -231,6 +231,17 @@ TEST_F(MovieAnimeRoad, AnImmediateMovieEndsWithoutAFade) {
   EXPECT_TRUE(read([&] { return hub() == nullptr || hub()->isIdle(); })) << "cleaned up and killed";
 }
 
+// The hub's movie of a number the table cannot play goes at once, so that a
+// script waiting while it is ready goes on.
+TEST_F(MovieAnimeRoad, AHubMovieThatIsRefusedGoesAtOnce) {
+  for (const s32 row : {8, 33, -1}) {
+    SCOPED_TRACE(row);
+    h.onGame([&] { sAppUnit::get()->createMovieAnime(row, false); });
+    ASSERT_TRUE(h.waitUntil([] { return !sAppUnit::get()->isReadyMovieAnime(); }, 10));
+    EXPECT_FALSE(read([] { return sAppFlag::isSystemFlag(2); }));
+  }
+}
+
 class MovieAnimeWithoutFaderRoad : public MovieAnimeRoad {
  protected:
   bool useFader() const override { return false; }

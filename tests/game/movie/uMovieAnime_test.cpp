@@ -8,6 +8,7 @@
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/uSkipGUI.h"
 #include "game/movie/uMovieAnime.h"
 #include "platform/ios/NativeMovie.h"
 #include "tests/support/ScenarioHarness.h"
@@ -30,6 +31,7 @@ class MovieAnimeRoad : public ::testing::Test {
     rows[0]["fps"] = "24";
     rows[2]["fps"] = "-3";
     rows[5]["fps"] = "12";
+    rows[6]["isDisableSkip"] = "1";
     rows.push_back({});
     rows.push_back({{"path", "mov09"}});
     rows.push_back({{"path", "kw_intro"}});
@@ -239,6 +241,40 @@ TEST_F(MovieAnimeRoad, AHubMovieThatIsRefusedGoesAtOnce) {
     h.onGame([&] { sAppUnit::get()->createMovieAnime(row, false); });
     ASSERT_TRUE(h.waitUntil([] { return !sAppUnit::get()->isReadyMovieAnime(); }, 10));
     EXPECT_FALSE(read([] { return sAppFlag::isSystemFlag(2); }));
+  }
+}
+
+// The skip is offered only for a skippable movie seen before whose row allows it.
+TEST_F(MovieAnimeRoad, TheSkipIsOfferedForASeenSkippableMovieOnly) {
+  h.onGame([] {
+    if (!sAppUnit::get()->isExistSkipGUI()) sAppUnit::get()->createSkipGUI();
+    sAppFlag::get()->mAnimeFlag.on(3);
+    sAppFlag::get()->mAnimeFlag.on(6);
+  });
+  const struct {
+    s32 row;
+    bool skippable, offered;
+  } cases[] = {{3, true, true}, {3, false, false}, {4, true, false}, {6, true, false}};  // 4 not seen, 6 forbids it
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    h.onGame([&] {
+      movie->mSkippable = c.skippable;
+      movie->play(c.row, 0);
+    });
+    ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 40));
+    h.frames(2);
+    EXPECT_EQ(read([] {
+                auto* skip = static_cast<uSkipGUI*>(
+                    sAppUnit::get()->findUnit(sAppUnit::LINE_GUI_01, &uSkipGUI::DTI, 0));
+                return skip && skip->isActive();
+              }),
+              c.offered);
+    h.onGame([&] { movie->forceEnd(); });
+    ASSERT_TRUE(h.waitUntil([&] { return movie->isIdle(); }, 60));
+    EXPECT_FALSE(read([] {
+      auto* skip = static_cast<uSkipGUI*>(sAppUnit::get()->findUnit(sAppUnit::LINE_GUI_01, &uSkipGUI::DTI, 0));
+      return skip && skip->isActive();
+    })) << "hidden at the end";
   }
 }
 

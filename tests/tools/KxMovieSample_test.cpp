@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxStream.h"
+#include "engine/movie/rSubtitles.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/bundle/KxMovieSample.h"
 
@@ -39,6 +41,42 @@ TEST(KxMovieSamples, BadLinesAreRefusedWithTheirNumber) {
     std::vector<KxMovieSample> out;
     std::string error;
     EXPECT_FALSE(kxParseMovieList(row.text, &out, &error)) << row.text;
+    EXPECT_EQ(error, row.error) << row.text;
+  }
+}
+
+TEST(KxMovieSamples, TheSubtitleLinesGiveFilesTheResourceReadsBack) {
+  std::vector<KxSubtitleSample> samples;
+  std::string error;
+  ASSERT_TRUE(kxParseSubtitleList(KxTestFileRoot::readFile(std::string(KX_DATA_FOLDER) + "/movies.txt"), &samples,
+                                  &error))
+      << error;
+  ASSERT_EQ(samples.size(), 1u);
+  EXPECT_EQ(samples[0].path, "movie\\subtitles\\sample_eng");
+  const std::string file = kxSubtitleFile(samples[0]);
+  rSubtitles s;
+  KxMemoryStream in(const_cast<char*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(s.load(&in));
+  for (size_t i = 0; i < samples[0].entries.size(); ++i) {
+    EXPECT_EQ(s.mSubtitles[i].mOnFrame, samples[0].entries[i].first);
+    EXPECT_EQ(s.mSubtitles[i].mOffFrame, samples[0].entries[i].second);
+  }
+  EXPECT_EQ(s.mSubtitles[samples[0].entries.size()].mOnFrame, 0) << "the list ends";
+
+  std::string many = "subtitles a";
+  for (int i = 0; i < 129; ++i) many += " 1 2";
+  const struct {
+    std::string text, error;
+  } rows[] = {
+      {"subtitles\n", "line 1: subtitles need their path"},
+      {"subtitles a 1\n", "line 1: an entry is an on and an off frame, 0-1000000"},
+      {"subtitles a x 2\n", "line 1: an entry is an on and an off frame, 0-1000000"},
+      {many + "\n", "line 1: at most 128 entries"},
+      {"film a\n", "line 1: unknown line"},
+  };
+  for (const auto& row : rows) {
+    std::vector<KxSubtitleSample> out;
+    EXPECT_FALSE(kxParseSubtitleList(row.text, &out, &error)) << row.text;
     EXPECT_EQ(error, row.error) << row.text;
   }
 }

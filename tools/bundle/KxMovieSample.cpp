@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/core/KxStream.h"
+#include "engine/movie/rSubtitles.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
 
@@ -16,6 +18,7 @@ bool kxParseMovieList(const std::string& text, std::vector<KxMovieSample>* out, 
     std::string word;
     if (!(in >> word)) continue;
     auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
+    if (word == "subtitles") continue;
     if (word != "movie") return fail("unknown line");
     KxMovieSample s;
     u32 w = 0, h = 0, frames = 0, rate = 0;
@@ -38,6 +41,42 @@ bool kxParseMovieList(const std::string& text, std::vector<KxMovieSample>* out, 
   return true;
 }
 
+bool kxParseSubtitleList(const std::string& text, std::vector<KxSubtitleSample>* out, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  for (u32 number = 1; std::getline(lines, line); ++number) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word == "movie") continue;
+    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
+    if (word != "subtitles") return fail("unknown line");
+    KxSubtitleSample s;
+    if (!(in >> s.path)) return fail("subtitles need their path");
+    u32 on = 0, off = 0;
+    while (in >> word) {
+      std::istringstream pair(word);
+      if (!kxReadSourceNumber(pair, 0, 1000000, &on) || !kxReadSourceNumber(in, 0, 1000000, &off))
+        return fail("an entry is an on and an off frame, 0-1000000");
+      s.entries.emplace_back(s32(on), s32(off));
+    }
+    if (s.entries.size() > rSubtitles::SUBTITLE_NUM) return fail("at most 128 entries");
+    out->push_back(s);
+  }
+  return true;
+}
+
+std::string kxSubtitleFile(const KxSubtitleSample& sample) {
+  rSubtitles subtitles;
+  for (size_t i = 0; i < sample.entries.size() && i < rSubtitles::SUBTITLE_NUM; ++i) {
+    subtitles.mSubtitles[i].mOnFrame = sample.entries[i].first;
+    subtitles.mSubtitles[i].mOffFrame = sample.entries[i].second;
+  }
+  KxMemoryStream out;
+  if (!subtitles.save(&out)) return {};
+  return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
+}
+
 bool writeSampleMovies(KxBundle& bundle) {
   std::vector<KxMovieSample> samples;
   if (!bundle.parseSource("movies.txt", [&](const std::string& text, std::string* error) {
@@ -53,6 +92,18 @@ bool writeSampleMovies(KxBundle& bundle) {
     std::string relative = "nativeIOS/" + s.path + ".mp4";
     std::replace(relative.begin(), relative.end(), '\\', '/');
     if (!bundle.writeFile(relative, std::string(bytes.begin(), bytes.end()))) return false;
+  }
+  std::vector<KxSubtitleSample> subtitles;
+  if (!bundle.parseSource("movies.txt", [&](const std::string& text, std::string* error) {
+        return kxParseSubtitleList(text, &subtitles, error);
+      }))
+    return false;
+  for (const KxSubtitleSample& s : subtitles) {
+    const std::string bytes = kxSubtitleFile(s);
+    if (bytes.empty() || !bundle.writeResource(&rSubtitles::DTI, s.path.c_str(), bytes)) {
+      std::fprintf(stderr, "movies.txt: the subtitles %s cannot be written\n", s.path.c_str());
+      return false;
+    }
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "game/character/uCharacter.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppGUI.h"
+#include "game/movie/uMovieAnime.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/special/uKokoroDemoGUI.h"
 #include "game/special/uSpiritAssertionChangeGUI.h"
@@ -31,7 +32,9 @@ TEST_F(AppUnitFrameRoad, AScreenEndLeavesOnlyTheStaticUnits) {
     hub->createKokoroDemoGUI();
     hub->createSpiritAssertionChangeGUI();
     hub->createSysMsgGUI();
-    hub->createMovieAnime(1, false);
+    // A movie unit of the STATIC group (the hub's own would go at once: this
+    // fixture has no movie table to start it from).
+    EXPECT_TRUE(hub->addUnit(new uMovieAnime, sAppUnit::LINE_GUI, sAppUnit::MASK_STATIC));
     EXPECT_NE(hub->addCharacter(999, 999, nullptr), nullptr);
     EXPECT_NE(hub->addCharacter(82, 82, nullptr), nullptr);
   });
@@ -52,7 +55,8 @@ TEST_F(AppUnitFrameRoad, AScreenEndLeavesOnlyTheStaticUnits) {
     EXPECT_FALSE(hub->isExistMsgWndGUI() || hub->isExistSubPanelCtrlGUI() || hub->isExistKokoroDemoGUI() ||
                  hub->isExistSpiritAssertionChangeGUI());
     EXPECT_TRUE(hub->isExistLoadingIconGUI() && hub->isExistSkipGUI() && hub->isExistBackBtnGUI() &&
-                hub->isExistScreenFrameGUI() && hub->isExistSysMsgGUI() && hub->isReadyMovieAnime());
+                hub->isExistScreenFrameGUI() && hub->isExistSysMsgGUI());
+    EXPECT_EQ(hub->countUnit(sAppUnit::LINE_GUI, &uMovieAnime::DTI), 1u);
   });
   frame();
   frame();

@@ -99,7 +99,7 @@ class ExtrasCutsRoad : public ::testing::Test {
     start.shaders = true;
     start.prepareFiles = [this] {
       prepareFiles();
-      // The first gallery movie ("mov00") lasts playFrames() game frames.
+      // The first gallery movie (row 0's "sample") lasts playFrames() game frames.
       kxtest::Mp4Builder movie;
       movie.width = 64;
       movie.height = 48;
@@ -107,7 +107,7 @@ class ExtrasCutsRoad : public ::testing::Test {
       movie.frames = s32(playFrames() * 24.0f / 30.0f);
       const std::vector<u8> bytes = movie.build();
       ASSERT_FALSE(bytes.empty());
-      ASSERT_TRUE(h.writeUserFile("nativeIOS/movie/mov00.mp4", std::string(bytes.begin(), bytes.end())));
+      ASSERT_TRUE(h.writeUserFile("nativeIOS/movie/sample.mp4", std::string(bytes.begin(), bytes.end())));
     };
     start.prepareSave = [this](u8* block) { kxWrite32(block + nSaveData::SYS_EPISODES_DONE, progress()); };
     ASSERT_NO_FATAL_FAILURE(extrastest::startAtTitle(h, start));

@@ -388,3 +388,38 @@ TEST(ParticleInitAttach, TrianglesDrawTheirWeights) {
 }
 
 }  // namespace
+
+namespace {
+
+class ParticleInitSourceTest : public kxtest::ParticleRoadTest {};
+
+// A unit's carrier number is the counter of the births made for it: the
+// generator's own counter is left alone, and one carrier number gives one particle.
+TEST_F(ParticleInitSourceTest, ACarrierNumberDrawsInPlaceOfTheGeneratorsCounter) {
+  EflEmitterBlock e;
+  e.capacity(4).baseScale(1, 0);
+  for (u32 a = 0; a < 3; ++a) e.shapeScale(a, 1, 0);
+  e.shape(7, 1, 0).f32at(E::SHAPE_PARAMS, 1.0f).f32at(E::SHAPE_PARAMS + 8, 1.0f).f32at(E::SHAPE_PARAMS + 16, 1.0f);
+  uEffect* u = play(particleList({billboard(e, 0, 0)}));
+  frame();
+  cParticleGenerator* g = generatorOf(u);
+  ASSERT_NE(g, nullptr);
+  KxVector3 at[2];
+  for (KxVector3& v : at) {
+    u->setCarrierNo(100);
+    const u32 own = *g->getRandomCounter();
+    cParticle* p = g->allocParticle(0);
+    ASSERT_NE(p, nullptr);
+    cParticleEmitInfo info;
+    info.mpRandomSource = u;
+    ASSERT_TRUE(g->initParticle(p, &info));
+    EXPECT_EQ(*g->getRandomCounter(), own);
+    EXPECT_GT(u->getCarrierNo(), 100u);
+    v = p->mPos[0];
+  }
+  expectNear(at[1], at[0], 0.0f);
+  EXPECT_NEAR(at[0].length(), 1.0f, 2e-3f);
+  endUnit(u);
+}
+
+}  // namespace

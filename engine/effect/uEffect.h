@@ -161,6 +161,9 @@ class uEffect : public uBaseEffect {
   KxVector3 getOfsValue() const { return getOfs(); }
   KxVector3 getDirValue() const { return getDir(); }
   f32 getTransparencyValue() const { return getTransparency(); }
+  // The carrier number: a random counter that the particles born for this unit draw from.
+  u16 getCarrierNo() const { return mCarrierNo; }
+  void setCarrierNo(u16 n) { mCarrierNo = n; }
 
  protected:
   bool createGenerators();

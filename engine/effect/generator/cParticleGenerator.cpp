@@ -574,26 +574,6 @@ u32 cParticleGenerator::reduceByVolume(u32 n) {
   return n;
 }
 
-bool cParticleGenerator::initParticle(cParticle* p, cParticleEmitInfo* info) {
-  if (!p) return false;
-  // Born at the emitter, both states alike.
-  const KxVector3 at = getJointTranslation();
-  p->mPos[0] = p->mPos[1] = KxVector3(at.x, at.y, at.z);
-  p->setFlags(getDefaultParticleFlags());
-  // A record of a particle that died before must not move this one: waiting.
-  if (u8* motion = getMotionRecord(p)) std::memset(motion, 0, getMotionRecordSize());
-  u8* life = getLifeRecord(p);
-  nParticleLife::initLife(this, p, life);
-  f32 value = 1.0f;
-  if (life) {
-    f32* v = reinterpret_cast<f32*>(life);
-    if (mMode & MODE_LIFE_CURVE) *v *= *v;
-    value = *v;
-  }
-  if (info) info->life = value;
-  return true;
-}
-
 bool cParticleGenerator::updateParticles() {
   mCountWord &= ~(0xffffull << 16);
   if (!(mStatus & STATUS_RUNNING) || !mpLiveHead) return false;

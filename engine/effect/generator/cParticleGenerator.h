@@ -115,6 +115,21 @@ class cParticleGenerator : public cParticleManager {
   static KxVector3 calcOrbitPoint(const cParticleOrbit& orbit, const KxVector3& scale, u32 order);
   static KxVector3 calcOrbitPointAxis(const cParticleOrbit& orbit, const KxVector3& scale, u32 order, u32 axis);
 
+  // ---- birth
+  // Where the attachment put the strip point.
+  enum : u32 { ATTACH_NONE = 0, ATTACH_EMITTER_SPACE = 1, ATTACH_WORLD = 2 };
+  // Position, direction and strip attachment of a new particle.
+  void calcBirthPosition(cParticle* p, cParticleMotion* motion, cParticleEmitInfo* info);
+  // The emitter shape's local point for a serial, scaled by the shape scale.
+  KxVector3 calcShapePoint(u32 serial, u32 type, u32 ringDivision, const f32 params[6], u32* counter) const;
+  // The same shapes with their sizes from the emitter's shape track.
+  KxVector3 calcShapePointByTrack(u32 serial, u32* counter) const;
+  KxVector3 calcEmitDirection(const KxVector3& local) const;
+  // The strip point (and normal) of a new particle; its attach record goes
+  // into the emit info's second vector.
+  u32 attachToStrip(cParticleEmitInfo* info, KxVector3* point, KxVector3* normal, u32 serial);
+  void initMotion(cParticle* p, cParticleMotion* motion, cParticleEmitInfo* info);
+
   // ---- orientation; every matrix leaves its row 3 zero
   KxVector3 calcFacingAngles(const cParticle* p) const;
   KxMatrix calcParticleMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, f32 scale) const;
@@ -239,6 +254,13 @@ class cParticleGenerator : public cParticleManager {
   bool attachPoint(const cParticlePinned*, KxVector3* /*point*/, KxVector3* /*normal*/, bool* /*world*/) {
     return false;
   }
+  void initPinned(cParticle* p, cParticlePinned* m, const cParticleEmitInfo* info);
+  void initFlight(cParticle* p, cParticleFlight* m, bool acceleration);
+  void initFlightNoTrack(cParticle* p, cParticleFlight* m, bool acceleration);
+  void initOrbit(cParticle* p, cParticleOrbit* m);
+  void initShapeBound(cParticle* p, cParticleMotion* m, const cParticleEmitInfo* info);
+  // Teleport once (and follow) when the joint or the unit updates every frame.
+  bool followsEveryFrame() const;
   KxVector3 jointScale() const { return mpJoint ? mpJoint->mScale : KxVector3::ONE; }
   // The joint's three rotation rows applied to v.
   KxVector3 rotateByJoint(const KxVector3& v) const;

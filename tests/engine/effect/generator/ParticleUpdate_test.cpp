@@ -97,39 +97,35 @@ TEST_F(ParticleUpdateTest, TheWindsForceMovesEveryParticleByItsInfluence) {
 }
 
 TEST_F(ParticleUpdateTest, FreeFlightFallsAcceleratesAndDrags) {
+  // Born from the motion block's fields at the emitter; the birth step is the first.
   struct Row {
     const char* name;
     u8 mode;
     bool trackless;
-    KxVector3 velocity;
-    f32 gravity, drag;
-    KxVector3 acceleration;
-    std::vector<KxVector3> path;  // after each step, from the birth point
+    u32 axis;  // the direction's axis code, angles 0
+    f32 speed, gravity, change;
+    std::vector<KxVector3> path;  // after each step, from the emitter
   } rows[] = {
       // The fall speed grows by the gravity after each step.
-      {"gravity", 1, false, {1, 0, 0}, 0.5f, 1, {}, {{1, 0, 0}, {2, -0.5f, 0}, {3, -1.5f, 0}, {4, -3, 0}}},
-      {"acceleration", 1, false, {1, 0, 0}, 0, 1, {0.5f, 0, 0}, {{1, 0, 0}, {2.5f, 0, 0}, {4.5f, 0, 0}, {7, 0, 0}}},
-      {"drag", 2, false, {2, 0, 0}, 0, 0.5f, {}, {{2, 0, 0}, {3, 0, 0}, {3.5f, 0, 0}, {3.75f, 0, 0}}},
-      {"acceleration without tracks", 1, true, {1, 0, 0}, 0, 1, {0.5f, 0, 0}, {{1, 0, 0}, {2.5f, 0, 0}, {4.5f, 0, 0}, {7, 0, 0}}},
-      {"drag without tracks", 2, true, {0, 2, 0}, 0, 0.5f, {}, {{0, 2, 0}, {0, 3, 0}, {0, 3.5f, 0}, {0, 3.75f, 0}}},
+      {"gravity", 1, false, 0, 1, 0.5f, 0, {{1, 0, 0}, {2, -0.5f, 0}, {3, -1.5f, 0}, {4, -3, 0}}},
+      {"acceleration", 1, false, 0, 1, 0, 0.5f, {{1, 0, 0}, {2.5f, 0, 0}, {4.5f, 0, 0}, {7, 0, 0}}},
+      {"drag", 2, false, 0, 2, 0, 0.5f, {{2, 0, 0}, {3, 0, 0}, {3.5f, 0, 0}, {3.75f, 0, 0}}},
+      {"acceleration without tracks", 1, true, 0, 1, 0, 0.5f, {{1, 0, 0}, {2.5f, 0, 0}, {4.5f, 0, 0}, {7, 0, 0}}},
+      {"drag without tracks", 2, true, 2, 2, 0, 0.5f, {{0, 2, 0}, {0, 3, 0}, {0, 3.5f, 0}, {0, 3.75f, 0}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    cParticleGenerator* g = start(particleList({movers(r.mode, 1, EflMotionBlock().trackless(r.trackless))}));
+    EflMotionBlock motion;
+    motion.trackless(r.trackless).direction(r.axis, 0);
+    motion.f32at(M::SPEED, r.speed).f32at(M::GRAVITY, r.gravity).f32at(M::ACCELERATION, r.change);
+    cParticleGenerator* g = start(particleList({movers(r.mode, 1, motion)}));
     EXPECT_EQ(g->getEffectiveUpdateMode(), r.trackless ? r.mode + 8u : r.mode);
     cParticle* p = g->getLiveHead();
-    auto* m = motionOf<F>(g, p);
-    m->mState = cParticleMotion::STATE_MOVING;
-    m->mVelocity = r.velocity;
-    m->mGravity = r.gravity;
-    m->mDrag = r.drag;
-    if (r.mode == 1) {
-      m->mAcceleration = r.acceleration;  // a drag record ends before it
-    }
-    const KxVector3 birth = now(p);
-    for (const KxVector3& want : r.path) {
-      frame();
-      expectNear(now(p) - birth, want);
+    EXPECT_EQ(motionOf<F>(g, p)->getState(), cParticleMotion::STATE_MOVING);
+    const KxVector3 emitter = mpUnit->getJoint(0)->getTranslation();
+    for (size_t k = 0; k < r.path.size(); ++k) {
+      if (k) frame();
+      expectNear(now(p) - emitter, r.path[k]);
       EXPECT_EQ(p->getFlags() & 0x180u, 0x180u);
     }
     endUnit(mpUnit);

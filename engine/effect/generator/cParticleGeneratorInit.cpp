@@ -234,10 +234,12 @@ u32 cParticleGenerator::attachToStrip(cParticleEmitInfo* info, KxVector3* point,
   const bool skinned = (flags & nParticleAttach::FLAG_SKINNED) && mpUnit &&
                        (mpUnit->getTypeWord() & uBaseEffect::TYPE_MODEL_PARENT);
   u64 earlier;
-  std::memcpy(&earlier, &info->vector, sizeof earlier);
+  // The attach record overlays the vector's bytes: the word, then the weights.
+  u8* record = reinterpret_cast<u8*>(&info->vector);
+  std::memcpy(&earlier, record, sizeof earlier);
   const u64 word = choice.attachWord(earlier, skinned);
-  std::memcpy(&info->vector, &word, sizeof word);
-  std::memcpy(reinterpret_cast<u8*>(&info->vector) + 8, choice.weight, sizeof choice.weight);
+  std::memcpy(record, &word, sizeof word);
+  std::memcpy(record + 8, choice.weight, sizeof choice.weight);
   // The strip's vertex evaluators come with its geometry; until then there
   // is no point to put the particle on.
   (void)point;

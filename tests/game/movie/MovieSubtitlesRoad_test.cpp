@@ -34,23 +34,6 @@ namespace {
 using kxtest::ScenarioHarness;
 
 constexpr s32 kMovieCommand = 523;  // a0 the movie, a1 the hold switch
-constexpr s32 kAnimeNum = 33;
-
-// The movie command as the script gives it: a number past the anime flags
-// does nothing; the movie replaces the hub's and may be skipped; the text
-// waits while the movie is ready.
-void movieCommand(uScriptPlayer* p, const cScriptCommand* c) {
-  sAppUnit* units = sAppUnit::get();
-  if (!units || c->arg[0] >= u32(kAnimeNum)) return;
-  if (!units->isExistSkipGUI()) units->createSkipGUI();
-  units->createMovieAnime(s32(c->arg[0]), c->arg[1] != 0);
-  units->setMovieAnimeSkippable(true);
-  p->setExtendRoutine(0);
-}
-void movieRoutine(uScriptPlayer* p) {
-  const sAppUnit* units = sAppUnit::get();
-  if (!units || !const_cast<sAppUnit*>(units)->isReadyMovieAnime()) p->endExtendRoutine();
-}
 
 // The characters a message object lays out.
 std::string textOf(const cGUIObjMessage* object) {
@@ -90,14 +73,9 @@ class MovieSubtitlesRoad : public ::testing::Test {
     row = h.addScript(s);
     ASSERT_TRUE(h.start());
     main = h.getMain();
-    h.onGame([] {
-      uScriptPlayer::setHandler(kMovieCommand, movieCommand);
-      uScriptPlayer::setRoutine(kMovieCommand, movieRoutine);
-    });
   }
   void TearDown() override {
     if (IsSkipped()) return;
-    h.onGame([] { uScriptPlayer::installCommands(); });
     iOSAppDelegate::setFrameworkAppDelegate(nullptr);
   }
   static std::vector<std::string> fontFiles() {

@@ -76,38 +76,12 @@ class CameraCommandsTest : public kxtest::ScriptCommandFixture {
                      {"folderPath", "chr"},
                      {"archive", "archive\\chr" + std::to_string(n)}});
     ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_CHARACTER", chr));
-    writeCharacterFiles();
+    writeActorFiles(kFiled);
     writeCaseScript([](ScriptFixture& s) {
       s.label("baseline").text("A");
       endCase(s);
       for (const Case& c : cases()) addCase(s, c.what, u32(c.id), c.args);
     });
-  }
-  // A character file naming a model of one joint and a motion list of one
-  // motion, under the path of each filed id's table row.
-  void writeCharacterFiles() {
-    kxtest::ModBuilder mod;
-    mod.joints = {kxtest::ModJoint{}};
-    kxtest::LmtBuilder lmt;
-    kxtest::LmtMotion motion;
-    motion.frameCount = 10;
-    lmt.motions.push_back(motion);
-    const std::vector<u8> modBytes = mod.build(), lmtBytes = lmt.build();
-    ASSERT_TRUE(writeNative("model/actor.mod", std::string(modBytes.begin(), modBytes.end())));
-    ASSERT_TRUE(writeNative("motion/actor.lmt", std::string(lmtBytes.begin(), lmtBytes.end())));
-    sResource* manager = sResource::get();
-    auto* model = kxCast<rModel>(manager->requestResource(&rModel::DTI, "model\\actor", sResource::REQUEST_NOW));
-    auto* list =
-        kxCast<rMotionList>(manager->requestResource(&rMotionList::DTI, "motion\\actor", sResource::REQUEST_NOW));
-    ASSERT_NE(model, nullptr);
-    ASSERT_NE(list, nullptr);
-    held.push_back(model);
-    held.push_back(list);
-    rCharacter character;
-    character.setModel(model);
-    character.setMotionList(list);
-    const std::string bytes = saveBytes(character);
-    for (s32 id : kFiled) ASSERT_TRUE(writeNative("chr/c" + std::to_string(id) + ".chr", bytes));
   }
   void SetUp() override {
     ScriptCommandFixture::SetUp();
@@ -123,8 +97,6 @@ class CameraCommandsTest : public kxtest::ScriptCommandFixture {
     delete speed;
     speed = nullptr;
     frame();
-    for (cResource* r : held) r->release();
-    held.clear();
   }
 
  public:  // the case table reaches the fixture
@@ -137,7 +109,6 @@ class CameraCommandsTest : public kxtest::ScriptCommandFixture {
     return frames < 0 ? -100 : frames - baseline;
   }
   s32 baseline = -1;
-  uScene* scene() const { return scenario->getScene(); }
   uAppLayout* layout() const { return scene()->getLayout(); }
   uAppMotionCamera* camera() const { return layout() ? layout()->getAppCamera() : nullptr; }
   void standOn(s32 n) {
@@ -152,17 +123,6 @@ class CameraCommandsTest : public kxtest::ScriptCommandFixture {
     ASSERT_NE(camera(), nullptr);
     for (u32 i = 0; i < 2 * kCutFrames && (layout()->isCameraMoving() || camera()->isInterpolating()); ++i) step();
   }
-  uCharacter* add(s32 id) {
-    auto* c = new uCharacter(id, id);
-    EXPECT_TRUE(units->addUnit(c, sAppUnit::LINE_CHARACTER, 0));
-    c->mPrevAction = c->mAction;
-    for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot)
-      if (!scene()->getCharacterBySlot(s32(slot))) {
-        EXPECT_TRUE(scene()->setCharacterSlot(slot, c));
-        break;
-      }
-    return c;
-  }
   void clearStage() {
     for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot) {
       if (uCharacter* c = scene()->getCharacterBySlot(s32(slot))) c->kill();
@@ -172,7 +132,6 @@ class CameraCommandsTest : public kxtest::ScriptCommandFixture {
   }
   uEffect2D* lineEffect() const { return kxCast<uEffect2D>(player->mLineEffect.get()); }
 
-  std::vector<cResource*> held;
   sAppDeltaTime* speed = nullptr;
 };
 

@@ -81,7 +81,7 @@ class CharacterCommandsTest : public kxtest::ScriptCommandFixture {
                      {"folderPath", "chr"},
                      {"archive", "archive\\chr" + std::to_string(n)}});
     ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_CHARACTER", chr));
-    writeCharacterFiles();
+    writeActorFiles(kFiled);
     writeCaseScript([](ScriptFixture& s) {
       s.label("jumped").command(20, {2, 7}).command(20, {3, kEndMarker}).text("J");
       for (const Case& c : cases()) addCase(s, c.what, u32(c.id), c.args);
@@ -90,32 +90,6 @@ class CharacterCommandsTest : public kxtest::ScriptCommandFixture {
       endCase(s.label("speaker after a stop wait").text("A").command(139, {kChr}).command(41, {kChr, 0}));
       addCase(s, "speaker alone", 41, {kChr, 0});
     });
-  }
-  // A character file naming a model of one joint and a motion list of one
-  // motion, under the path of each filed id's table row.
-  void writeCharacterFiles() {
-    kxtest::ModBuilder mod;
-    mod.joints = {kxtest::ModJoint{}};
-    kxtest::LmtBuilder lmt;
-    kxtest::LmtMotion motion;
-    motion.frameCount = 10;
-    lmt.motions.push_back(motion);
-    const std::vector<u8> modBytes = mod.build(), lmtBytes = lmt.build();
-    ASSERT_TRUE(writeNative("model/actor.mod", std::string(modBytes.begin(), modBytes.end())));
-    ASSERT_TRUE(writeNative("motion/actor.lmt", std::string(lmtBytes.begin(), lmtBytes.end())));
-    sResource* manager = sResource::get();
-    auto* model = kxCast<rModel>(manager->requestResource(&rModel::DTI, "model\\actor", sResource::REQUEST_NOW));
-    auto* list =
-        kxCast<rMotionList>(manager->requestResource(&rMotionList::DTI, "motion\\actor", sResource::REQUEST_NOW));
-    ASSERT_NE(model, nullptr);
-    ASSERT_NE(list, nullptr);
-    held.push_back(model);
-    held.push_back(list);
-    rCharacter character;
-    character.setModel(model);
-    character.setMotionList(list);
-    const std::string bytes = saveBytes(character);
-    for (s32 id : kFiled) ASSERT_TRUE(writeNative("chr/c" + std::to_string(id) + ".chr", bytes));
   }
   void SetUp() override {
     ScriptCommandFixture::SetUp();
@@ -127,23 +101,9 @@ class CharacterCommandsTest : public kxtest::ScriptCommandFixture {
     if (camera) camera->kill();
     camera = nullptr;
     frame();
-    for (cResource* r : held) r->release();
-    held.clear();
   }
 
  public:  // the case table reaches the fixture
-  uScene* scene() const { return scenario->getScene(); }
-  uCharacter* add(s32 id) {
-    auto* c = new uCharacter(id, id);
-    EXPECT_TRUE(units->addUnit(c, sAppUnit::LINE_CHARACTER, 0));
-    c->mPrevAction = c->mAction;  // a bare character has no action to settle
-    for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot)
-      if (!scene()->getCharacterBySlot(s32(slot))) {
-        EXPECT_TRUE(scene()->setCharacterSlot(slot, c));
-        break;
-      }
-    return c;
-  }
   uCharacter* chr(s32 id = kChr) const { return scene()->getCharacter(id, 0); }
   void clearStage() {
     for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot) {
@@ -182,7 +142,6 @@ class CharacterCommandsTest : public kxtest::ScriptCommandFixture {
   }
 
   cUnitRef<uAppMotionCamera> camera;
-  std::vector<cResource*> held;
   s32 layoutNo = uScene::LAYOUT_NONE;
   s32 bgNo = 0;
 };

@@ -96,7 +96,6 @@ class ControlCommandsTest : public kxtest::ScriptCommandFixture {
     return frames < 0 ? -100 : frames - baseline;
   }
   s32 baseline = -1;
-  uScene* scene() const { return scenario->getScene(); }
   u32 labelAfterCases(u32 n) const { return kFirstCase + u32(cases().size()) + n; }
 
   sAppSaveData* save = nullptr;

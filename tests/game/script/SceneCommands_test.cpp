@@ -75,7 +75,6 @@ class SceneCommandsTest : public kxtest::ScriptCommandFixture {
   }
 
  public:  // the case table reaches the fixture
-  uScene* scene() const { return scenario->getScene(); }
   uAppLayout* layout() const { return scene()->getLayout(); }
   uOrnament* model(s32 n) const { return layout() ? layout()->getModel(n) : nullptr; }
   uScheduler* demoTimeline() const {

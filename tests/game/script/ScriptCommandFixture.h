@@ -5,8 +5,14 @@
 // the marker. A test chooses the game systems its commands reach.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/gui/cGUIObjText.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "game/character/rCharacter.h"
+#include "game/character/uCharacter.h"
+#include "game/character/uScene.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFade.h"
@@ -15,6 +21,8 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/game/framework/ScriptGameFixture.h"
+#include "tools/builders/LmtBuilder.h"
+#include "tools/builders/ModBuilder.h"
 
 namespace kxtest {
 
@@ -75,12 +83,43 @@ class ScriptCommandFixture : public ScriptGameFixture {
     filters = nullptr;
     effect = nullptr;
     releaseOwn();
+    for (cResource* r : mHeld) r->release();
+    mHeld.clear();
     delete cameras;
     cameras = nullptr;
     ScriptGameFixture::TearDown();
   }
-  // A test's own units and resources, before the cameras go.
+  // A test's own units, before the cameras go (a killed unit leaves in the
+  // next frame).
   virtual void releaseOwn() {}
+
+  // A character file naming a model of one joint and a motion list of one
+  // 10-frame motion, as "chr\c<id>" for each id; the fixture holds the
+  // model and the list until its tear-down.
+  void writeActorFiles(const std::vector<s32>& ids) {
+    ModBuilder mod;
+    mod.joints = {ModJoint{}};
+    LmtBuilder lmt;
+    LmtMotion motion;
+    motion.frameCount = 10;
+    lmt.motions.push_back(motion);
+    const std::vector<u8> modBytes = mod.build(), lmtBytes = lmt.build();
+    ASSERT_TRUE(writeNative("model/actor.mod", std::string(modBytes.begin(), modBytes.end())));
+    ASSERT_TRUE(writeNative("motion/actor.lmt", std::string(lmtBytes.begin(), lmtBytes.end())));
+    sResource* manager = sResource::get();
+    auto* model = kxCast<rModel>(manager->requestResource(&rModel::DTI, "model\\actor", sResource::REQUEST_NOW));
+    auto* list =
+        kxCast<rMotionList>(manager->requestResource(&rMotionList::DTI, "motion\\actor", sResource::REQUEST_NOW));
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(list, nullptr);
+    mHeld.push_back(model);
+    mHeld.push_back(list);
+    rCharacter character;
+    character.setModel(model);
+    character.setMotionList(list);
+    const std::string bytes = saveBytes(character);
+    for (s32 id : ids) ASSERT_TRUE(writeNative("chr/c" + std::to_string(id) + ".chr", bytes));
+  }
 
  public:  // case tables reach the fixture
   using ScriptGameFixture::flags;
@@ -121,11 +160,26 @@ class ScriptCommandFixture : public ScriptGameFixture {
     return frames;
   }
 
+  uScene* scene() const { return scenario->getScene(); }
+  // A bare character in the scene's first free slot.
+  uCharacter* add(s32 id) {
+    auto* c = new uCharacter(id, id);
+    EXPECT_TRUE(units->addUnit(c, sAppUnit::LINE_CHARACTER, 0));
+    c->mPrevAction = c->mAction;  // a bare character has no action to settle
+    for (u32 slot = 0; slot < uScene::CHARACTER_SLOT_NUM; ++slot)
+      if (!scene()->getCharacterBySlot(s32(slot))) {
+        EXPECT_TRUE(scene()->setCharacterSlot(slot, c));
+        break;
+      }
+    return c;
+  }
+
   cUnitRef<uScriptPlayer> player;
   sAppCamera* cameras = nullptr;
   sAppFilter* filters = nullptr;
   sAppFade* fade = nullptr;
   sAppEffect* effect = nullptr;
+  std::vector<cResource*> mHeld;
 };
 
 }  // namespace kxtest

@@ -133,7 +133,6 @@ class ScriptSoundTest : public kxtest::ScriptCommandFixture {
     }
     steps(3);  // a killed unit goes, with its sounds, on a later frame
   }
-  uScene* scene() const { return scenario->getScene(); }
   uCharacter* chr(s32 id) const { return scene()->getCharacter(id, 0); }
   uQuakeEffect* quake() const { return effect->mpQuakeEffect[0].get(); }
   uFlashEffect* flash() const { return effect->mpFlashEffect[0].get(); }

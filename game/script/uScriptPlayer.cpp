@@ -556,6 +556,8 @@ void uScriptPlayer::installCommands() {
   installCameraCommands();
   installControlCommands();
   installChapterEndCommands();
+  installDetectiveCommands();
+  installEventcutCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

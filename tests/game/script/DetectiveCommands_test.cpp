@@ -14,7 +14,10 @@
 #include "game/script/cDetectivePanelLink.h"
 #include "game/script/uBackLogGUI.h"
 #include "tests/game/script/CourtScriptFixture.h"
+#include "game/script/uEventcutGUI.h"
 #include "tools/builders/AppParamTables.h"
+#include "tools/builders/KxTexBuilder.h"
+#include "tools/builders/PictureLayouts.h"
 
 namespace {
 
@@ -53,9 +56,10 @@ class DetectiveCommandsTest : public CourtScriptFixture {
     for (u32 i = 0; i < 8; ++i)
       bg.push_back({{"path", "layout\\l" + std::to_string(i)}, {"archive", "archive\\bg" + std::to_string(i)}});
     ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_BG", bg));
-    ASSERT_TRUE(ScriptFixture::writeScriptTable(native, uScriptPlayer::SCRIPT_TYPE_BG, {"sce01"}));
+    ASSERT_TRUE(ScriptFixture::writeScriptTable(native, uScriptPlayer::SCRIPT_TYPE_BG, {bgScript()}));
     CourtScriptFixture::writeFiles();
   }
+  virtual std::string bgScript() const { return "sce01"; }
   void SetUp() override {
     CourtScriptFixture::SetUp();
     if (!render || HasFatalFailure()) return;
@@ -486,6 +490,120 @@ TEST_F(DetectiveCommandsTest, Command387WaitsUntilAJump) {
   player->storeFlag(player->loadFlag() | uScriptPlayer::FLAG_REQ_LABEL);
   EXPECT_EQ(runOn(label, 5), 2);
   EXPECT_EQ(player->mExtendRoutine, 0u);
+}
+
+// A detective part from its start: the part stores its return and goes to
+// the place's background script, whose menu is answered as a player would:
+// a topic, an item presented (with an event cut opened, zoomed and closed
+// on the way), then a move; back at the background script the end
+// conditions hold and the part returns to the stored script.
+class DetectiveLoopTest : public DetectiveCommandsTest {
+ protected:
+  enum : u32 { BG_START, BG_TOPIC, BG_PRESENT };
+  static constexpr u32 kPlace = 1;
+  std::string bgScript() const override { return "bg01"; }
+  void writeFiles() override {
+    auto write = [&](std::string path, const std::string& bytes) {
+      for (char& c : path)
+        if (c == '\\') c = '/';
+      ASSERT_TRUE(mRoot.write("nativeIOS/" + path, bytes)) << path;
+    };
+    KxTexBuilder t;
+    t.width = t.height = 4;
+    const u8 rgba[4] = {255, 0, 0, 255};
+    t.data = KxTexBuilder::solid(4, 4, 1, rgba);
+    write(std::string(PictureLayouts::kEventcutPath) + ".gui", PictureLayouts::eventcutLayout().build());
+    write(std::string(uEventcutGUIImpl::DUMMY_PATH) + ".tex", t.build());
+    write("evt\\a.tex", t.build());
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_EVENTCUT",
+                                          {{{"type", "0"}, {"iospath", "evt\\a"}, {"topview", "-1"}}}));
+    ScriptFixture bg("bg01");
+    bg.label("place").text("P").command(394).command(377, {kPlace, 5, s32(BG_TOPIC)})
+        .command(380, {s32(BG_PRESENT)}).command(371).text("X");
+    bg.label("topic").text("T").command(371).text("X");
+    bg.label("present").text("E").command(300, {0}).command(440, {0, 0, 10, 4, 0}).command(441).command(301)
+        .command(371).text("X");
+    ASSERT_TRUE(bg.writeScript(native, "eng"));
+    DetectiveCommandsTest::writeFiles();
+  }
+  enum : u32 { PART = 5, BACK = 6 };
+  void moreLabels(ScriptFixture& s) override {
+    DetectiveCommandsTest::moreLabels(s);
+    s.label("part").text("A").command(391, {0, 4}).command(393, {0, s32(labelAfterCases(BACK))}).text("B");
+    s.label("back").text("R").command(20, {3, 99}).text("B");
+  }
+  void SetUp() override {
+    DetectiveCommandsTest::SetUp();
+    if (!render || HasFatalFailure()) return;
+    if (!units->isExistEventcutGUI()) units->createEventcutGUI();
+    step();
+  }
+  // Frames until the menu has read the panel's (empty) events once.
+  bool waitMenu(const std::function<void()>& each = {}) {
+    for (u32 i = 0; i < 60; ++i) {
+      step();
+      panel()->mStateProc = 0;  // the test's panels change at once
+      if (each) each();
+      if (isWaiting(371) && player->mRoutineNo == 2) {
+        step();
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(DetectiveLoopTest, TopicPresentMoveAndTheReturn) {
+  freshMenu();
+  sce()->getScene()->mBgNo = kPlace;
+  sce()->mSceFlag |= sScenario::SCE_FLAG_PANEL_0;  // operable
+  sce()->mDetectivePhase = 4;
+  save->clearSnapshot();
+  ASSERT_TRUE(player->setScript(0, 0, labelAfterCases(PART), false));
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(player->mScriptType, s32(uScriptPlayer::SCRIPT_TYPE_BG));
+  EXPECT_EQ(player->mLabelNo, u32(BG_START));
+  EXPECT_EQ(panel()->mState, 9) << "the button panel";
+  EXPECT_TRUE(save->isSnapshotValid()) << "the opening saved";
+  save->clearSnapshot();
+
+  // A topic.
+  uBackLogGUI* log = units->getBackLogGUI().get();
+  const u32 logs = log->mLogNum;
+  panels.topicNo = 5;
+  panels.topicLabel = s32(BG_TOPIC);
+  answer(0, 0x800);
+  ASSERT_TRUE(waitMenu());
+  EXPECT_EQ(player->mLabelNo, u32(BG_TOPIC));
+  EXPECT_TRUE(topicRead(5));
+  EXPECT_EQ(log->mLogNum, logs + 1);
+  EXPECT_EQ(log->getInfo(u32(log->mLogTop)).labelNo, 28u);
+  EXPECT_TRUE(save->isSnapshotValid()) << "each opening saves once";
+
+  // An item presented: the present label shows the event cut on the way.
+  answer(0, 0x2000);
+  uEventcutGUI* cut = units->getEventcutGUI().get();
+  bool shown = false, zoomed = false;
+  ASSERT_TRUE(waitMenu([&] {
+    shown |= cut->getShownRow() == 0;
+    zoomed |= cut->isZooming();
+  }));
+  EXPECT_EQ(player->mLabelNo, u32(BG_PRESENT));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(zoomed);
+  EXPECT_EQ(cut->getShownRow(), -1) << "closed again";
+
+  // A move: the screen covers, the layout changes and the place's
+  // background script runs; its end check now holds.
+  sce()->addEvidence(4);
+  panels.moveLayout = 2;
+  panels.moveBgScript = 0;
+  answer(0, 0x8000);
+  EXPECT_EQ(runOn(u32(BG_PRESENT), 120), 0) << "the background script's first label";
+  EXPECT_EQ(sce()->getScene()->mLayoutNo, 2);
+  EXPECT_EQ(runOn(0, 120), s32(labelAfterCases(BACK)));
+  EXPECT_EQ(player->mScriptType, 0);
+  EXPECT_EQ(sce()->mDetectiveEndItem[0].itemId, 0) << "the end conditions are spent";
 }
 
 TEST(CommandTables, TheDetectiveMenuFamilyIsInstalled) {

@@ -41,6 +41,69 @@ class uInvestigationGUI : public uAppGUI {
   void resumeMode() { ++mResumeCount; }
   bool isCameraMoveRoutine() const { return mRoutine == ROUTINE_CAMERA_MOVE; }
   enum : s32 { ROUTINE_IDLE = 0, ROUTINE_CAMERA_MOVE = 3 };
+  void setContinueFlag(bool on) { mContinue = on; }
+  // Not yet: the cursor, camera, evidence view and point-out work of the
+  // operations below; they keep what they were given.
+  void setCursor(f32 x, f32 y) {
+    mCursor[0] = x;
+    mCursor[1] = y;
+  }
+  void moveCamera(s32 from, s32 to, s32 history, bool fromEnd) {
+    mCameraMove[0] = from;
+    mCameraMove[1] = to;
+    mCameraMove[2] = history;
+    mCameraMove[3] = fromEnd;
+  }
+  void returnCamera() { ++mCameraReturns; }
+  // The evidence view's move; the secondary routine runs until it ends.
+  void playEvidenceMove(s32 move, bool reverse) {
+    mEvidenceMove = move;
+    mEvidenceReverse = reverse;
+    mSubRoutine = true;
+  }
+  void endEvidenceMove() { mSubRoutine = true; }
+  bool isSubRoutineExecute() const { return mSubRoutine; }
+  void endEvidenceExamine() { mEvidenceRow = -1; }
+  // Evidence examination (mode 8) unless a point-out or examination of mode
+  // 2 or above runs.
+  void startEvidenceExamine(s32 row) {
+    if (mMode < 2) mMode = MODE_NO_COLLISION;
+    mEvidenceRow = row;
+    mScriptStart = 1;
+    mPending = 0;
+  }
+  void startPointOutPicture(s32 row, bool option, s32 kind) {
+    if (mMode != MODE_POINT_OUT_PICTURE) mPrevMode = mMode;
+    mMode = MODE_POINT_OUT_PICTURE;
+    mPointOutRow = row;
+    mPointOutOption = option;
+    mPointOutKind = kind;
+    mPointOutPair[0] = mPointOutPair[1] = 0;
+    mScriptStart = 1;
+  }
+  void setPointOutPair(s32 a, s32 b) {
+    mPointOutPair[0] = a;
+    mPointOutPair[1] = b;
+  }
+  bool isBusy() const { return mBusy; }
+  static constexpr s32 MODE_POINT_OUT_PICTURE = 4;
+
+  f32 mCursor[2] = {};
+  s32 mCameraMove[4] = {-1, -1, -1, 0};
+  u32 mCameraReturns = 0;
+  s32 mEvidenceMove = -1;
+  bool mEvidenceReverse = false;
+  bool mSubRoutine = false;
+  s32 mEvidenceRow = -1;
+  s32 mPrevMode = 0;
+  s32 mPointOutRow = -1;
+  bool mPointOutOption = false;
+  s32 mPointOutKind = 0;
+  s32 mPointOutPair[2] = {};
+  u8 mScriptStart = 0;
+  u8 mPending = 0;
+  u8 mCameraSwitch = 0;
+  bool mBusy = false;
 
   s32 mLayoutType = 0;
   u8 mContinue = 0;

@@ -558,6 +558,7 @@ void uScriptPlayer::installCommands() {
   installChapterEndCommands();
   installDetectiveCommands();
   installEventcutCommands();
+  installCreditCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/character/uScene.h"
+#include "game/framework/cAppParamInvestigation.h"
 #include "game/framework/sAppFlag.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/menu/sAppSaveData.h"
@@ -57,6 +58,10 @@ class DetectiveCommandsTest : public CourtScriptFixture {
       bg.push_back({{"path", "layout\\l" + std::to_string(i)}, {"archive", "archive\\bg" + std::to_string(i)}});
     ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_BG", bg));
     ASSERT_TRUE(ScriptFixture::writeScriptTable(native, uScriptPlayer::SCRIPT_TYPE_BG, {bgScript()}));
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_INV_EVI_TGT",
+                                          {{{"frame", "0"}, {"camX", "2"}}, {{"frame", "4"}, {"Qw", "1"}}}));
+    ASSERT_TRUE(AppParamTables::writeFile(
+        native, "APP_PARAM_INV_EVI", {{{"model", "evi\\m"}, {"startY", "90"}, {"frame", "3"}, {"moveY", "2.5"}}}));
     CourtScriptFixture::writeFiles();
   }
   virtual std::string bgScript() const { return "sce01"; }
@@ -490,6 +495,24 @@ TEST_F(DetectiveCommandsTest, Command387WaitsUntilAJump) {
   player->storeFlag(player->loadFlag() | uScriptPlayer::FLAG_REQ_LABEL);
   EXPECT_EQ(runOn(label, 5), 2);
   EXPECT_EQ(player->mExtendRoutine, 0u);
+}
+
+TEST_F(DetectiveCommandsTest, TheInvestigationTablesReadTheirRecords) {
+  cAppParamHolder<APP_PARAM_INV_EVI_TGT> targets;
+  targets.load();
+  ASSERT_EQ(targets.rowCount(), 2u);
+  EXPECT_FLOAT_EQ(targets.row(0)->camX, 2.0f);
+  EXPECT_FLOAT_EQ(targets.row(0)->getStep(), 1.0f) << "a frame count of 0 counts as 1";
+  EXPECT_FLOAT_EQ(targets.row(1)->getStep(), 0.25f);
+  EXPECT_FLOAT_EQ(targets.row(1)->Qw, 1.0f);
+  cAppParamHolder<APP_PARAM_INV_EVI> evidence;
+  evidence.load();
+  ASSERT_EQ(evidence.rowCount(), 1u);
+  const APP_PARAM_INV_EVI::PARAM* e = evidence.row(0);
+  EXPECT_STREQ(e->model.c_str(), "evi\\m");
+  EXPECT_EQ(e->frame, 3u);
+  EXPECT_FLOAT_EQ(e->moveY, 2.5f);
+  EXPECT_NEAR(e->startY * APP_PARAM_INV_EVI::PARAM::DEG_TO_RAD, 1.5707963f, 1e-5f);
 }
 
 // A detective part from its start: the part stores its return and goes to

@@ -556,6 +556,9 @@ void uScriptPlayer::installCommands() {
   installCameraCommands();
   installControlCommands();
   installChapterEndCommands();
+  installDetectiveCommands();
+  installEventcutCommands();
+  installCreditCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -128,6 +128,12 @@ class uScriptPlayer : public uAppGUI {
   static void installCameraCommands();
   static void installControlCommands();
   static void installChapterEndCommands();
+  // The detective-part menu commands.
+  static void installDetectiveCommands();
+  // The event-cut, text-cut and memo commands.
+  static void installEventcutCommands();
+  // The investigation, top-view and credit commands.
+  static void installCreditCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

@@ -1,6 +1,7 @@
 #pragma once
 // The psycho display.
-// Not yet: its layout and behaviour.
+// Not yet: its layout and behaviour; a start only keeps its lock count and
+// the busy byte stays as its owner sets it.
 #include "game/framework/uAppGUI.h"
 #include "game/framework/cSaveBlock.h"
 
@@ -18,5 +19,13 @@ class uPsychoGUI : public uAppGUI {
   // The restore test after a load: true while the unit is still restoring.
   bool isRestoring(const cSaveBlockView& in) const;
 
+  void start(s32 lockCount) {
+    mLockCount = lockCount;
+    mStarted = true;
+  }
+  bool isBusy() const { return mBusy; }
+
   s32 mLockCount = 0;
+  bool mStarted = false;
+  bool mBusy = false;
 };

@@ -223,6 +223,8 @@ void cmdStaffRoll(Player* p, const cScriptCommand*) {
   if (sAppUnit* units = hub(); units && !staffRoll()) units->createStaffRoll();
   p->setExtendRoutine(0);
 }
+// Step 0 until the roll takes its prepare request (its set-up has run), then
+// until its movie is prepared: the roll's start is the next command's.
 void routineStaffRoll(Player* p) {
   uStaffRoll* roll = staffRoll();
   if (!roll) {
@@ -231,20 +233,17 @@ void routineStaffRoll(Player* p) {
   }
   if (p->mRoutineNo == 0) {
     if (!roll->prepare()) return;
-    roll->start();
     p->mRoutineNo = 1;
     return;
   }
-  if (!roll->isBusy()) p->endExtendRoutine();
+  if (roll->isPrepared()) p->endExtendRoutine();
 }
-void cmdStaffRollStop(Player*, const cScriptCommand*) {
-  if (uStaffRoll* roll = staffRoll()) roll->end();
+// The hold byte set: the movie and the song start; 254 waits for it to clear.
+void cmdStaffRollStart(Player*, const cScriptCommand*) {
+  if (uStaffRoll* roll = staffRoll()) roll->start();
 }
 void cmdStaffRollClose(Player*, const cScriptCommand*) {
-  if (uStaffRoll* roll = staffRoll()) {
-    if (uMovieAnime* movie = roll->getMovie()) movie->forceEnd();
-    roll->end();
-  }
+  if (sAppUnit* units = hub()) units->endStaffRoll();
 }
 
 // ---- 258: the player character and its wallpaper ----
@@ -308,7 +307,7 @@ void uScriptPlayer::installCreditCommands() {
   setHandler(273, cmdCreditRelease);
   setHandler(274, cmdStaffRoll);
   setRoutine(274, routineStaffRoll);
-  setHandler(275, cmdStaffRollStop);
+  setHandler(275, cmdStaffRollStart);
   setHandler(276, cmdStaffRollClose);
   setHandler(277, cmdResume);
   setRoutine(277, routineResume);

@@ -11,8 +11,9 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/uStaffRoll.h"
 #include "game/movie/uMovieAnime.h"
+#include "platform/ios/NativeMovie.h"
 #include "tests/game/framework/GameSoundFiles.h"
-#include "tests/game/framework/ScriptGameFixture.h"
+#include "tests/game/script/ScriptCommandFixture.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/KxSoundWithoutThreads.h"
 #include "tests/support/ScenarioHarness.h"
@@ -108,11 +109,18 @@ TEST_F(StaffRollWithoutMovieRoad, AMissingMovieLetsTheScriptGoOn) {
 // the roll, the song of stream row 48 plays a tone whose marker regions
 // begin at 6000 and 12000 samples, and the test pumps the sound between
 // frames so it knows the region each frame sees.
-class StaffRollSongRoad : public kxtest::ScriptGameFixture {
+class StaffRollSongRoad : public kxtest::ScriptCommandFixture {
  protected:
   static constexpr s32 kSong = 48;
+  static constexpr u32 kRollLabel = 1;  // after "start"
 
+  Systems systems() const override { return {.sound = true}; }
   void writeFiles() override {
+    // The script's road: made and prepared, started, played to its held end,
+    // then ended.
+    writeCaseScript([](ScriptFixture& s) {
+      endCase(s.label("roll").text("A").command(274, {}).command(275, {}).command(254, {}).command(276, {}));
+    });
     ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_ANIME", animeRows()));
     kxtest::Mp4Builder movie;
     movie.width = 64;
@@ -131,10 +139,12 @@ class StaffRollSongRoad : public kxtest::ScriptGameFixture {
     rows[uStaffRoll::MOVIE_ROW] = {{"path", "staffroll"}, {"scenario", "330"}};
     return rows;
   }
-  void SetUp() override {
-    ScriptGameFixture::SetUp();
-    if (!render || HasFatalFailure()) return;
-    sound->init();
+  // The sound renders about a frame of output with every frame of the
+  // script's road, and the movie player's pump runs before the tick as on
+  // the display link.
+  void step() override {
+    pump(6);
+    native::movie::update();
     frame();
   }
   void pump(u32 cycles) { kxtest::pumpSound(sound, cycles); }
@@ -190,6 +200,25 @@ TEST_F(StaffRollSongRoad, TheSongFadesOverFourHundredMillisecondsInTheFirstFrame
   EXPECT_EQ(fades(no), 1u);
   units->endStaffRoll();
   ASSERT_TRUE(until([&] { return !units->getStaffRoll(); }, 60));
+}
+
+// The same road through the script's own commands: 274 makes the roll and
+// holds the text until its movie is prepared, 275 starts it, 254 holds the
+// text until it has played, 276 ends it.
+TEST_F(StaffRollSongRoad, TheScriptsCommandsPlayTheRollWithItsSongAndEndIt) {
+  if (!render) GTEST_SKIP();
+  const s32 no = sound->getStreamNo(0, kSong);
+  bool sawRoll = false, sawSong = false;
+  const s32 held = runCase(kRollLabel, 600, [&](u32) {
+    sawRoll |= units->getStaffRoll() != nullptr;
+    sawSong |= sound->getStreamMarkerNo(0, no) == 0;
+  });
+  ASSERT_GE(held, 0) << "the script reaches its end; held at " << player->mExtendRoutine;
+  EXPECT_GT(held, 20) << "the text is held while the roll plays";
+  EXPECT_TRUE(sawRoll);
+  EXPECT_TRUE(sawSong);
+  EXPECT_EQ(fades(no), 1u) << "the song faded once, at its marker";
+  ASSERT_TRUE(until([&] { return !units->getStaffRoll(); }, 60)) << "276 ends the roll";
 }
 
 }  // namespace

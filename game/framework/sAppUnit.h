@@ -186,6 +186,13 @@ class sAppUnit : public sUnit {
   cUnit* getSlot(Slot slot) const;
   void deleteSlot(Slot slot);
   bool isExistSlot(Slot slot) const { return slot < SLOT_NUM && mSlot[slot].get() != nullptr; }
+  // The hub's unit of a slot as its class, or null (no hub, an empty slot
+  // or another class); nothing is reported.
+  template <class T>
+  static T* findSlot(Slot slot) {
+    const sAppUnit* units = get();
+    return units && units->isExistSlot(slot) ? kxCast<T>(units->getSlot(slot)) : nullptr;
+  }
 
 #define KX_APP_UNIT_DECLARE(n, Name, line, groups, c, g, d, e)                        \
   KX_APP_UNIT_IF_##c(void create##Name() { createSlot(SLOT_##Name); })                \

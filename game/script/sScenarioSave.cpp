@@ -255,12 +255,6 @@ void getIds(const cSaveBlockView& in, u32 offset, u32 count, u32 empty, cIdList&
   }
 }
 
-// The hub's unit in a slot, or null; no report for an empty slot.
-template <class T>
-T* hubUnit(sAppUnit::Slot slot) {
-  sAppUnit* units = sAppUnit::get();
-  return units && units->isExistSlot(slot) ? kxCast<T>(units->getSlot(slot)) : nullptr;
-}
 
 cSaveBlockView viewOf(const u8* record, const Block& b) { return cSaveBlockView(record + b.offset, b.room); }
 cSaveBlock blockOf(u8* record, const Block& b) { return cSaveBlock(record + b.offset, b.room); }
@@ -336,39 +330,39 @@ void sScenario::save(u8* record) {
   {
     cSaveBlock b = blockOf(record, MSG_WND);
     b.clear();
-    if (const uMsgWndGUI* wnd = hubUnit<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)) wnd->saveState(b.raw(uMsgWndGUI::STATE_SIZE));
+    if (const uMsgWndGUI* wnd = sAppUnit::findSlot<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)) wnd->saveState(b.raw(uMsgWndGUI::STATE_SIZE));
   }
-  saveUnit(record, SUB_PANEL, hubUnit<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI));
+  saveUnit(record, SUB_PANEL, sAppUnit::findSlot<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI));
   {
     cSaveBlock b = blockOf(record, BACKLOG);
     b.clear();
-    if (const uBackLogGUI* log = hubUnit<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->save(b.raw(uBackLogGUI::SAVE_SIZE));
+    if (const uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->save(b.raw(uBackLogGUI::SAVE_SIZE));
   }
-  saveUnit(record, TESTIMONY, hubUnit<uTestimonyGUI>(sAppUnit::SLOT_TestimonyGUI));
-  saveUnit(record, THUMBNAIL, hubUnit<uThumbnailGUI>(sAppUnit::SLOT_ThumbnailGUI));
-  saveUnit(record, LIFE_GAUGE, hubUnit<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI));
-  saveUnit(record, EVENTCUT, hubUnit<uEventcutGUI>(sAppUnit::SLOT_EventcutGUI));
-  saveUnit(record, TEXTCUT, hubUnit<uTextcutGUI>(sAppUnit::SLOT_TextcutGUI));
+  saveUnit(record, TESTIMONY, sAppUnit::findSlot<uTestimonyGUI>(sAppUnit::SLOT_TestimonyGUI));
+  saveUnit(record, THUMBNAIL, sAppUnit::findSlot<uThumbnailGUI>(sAppUnit::SLOT_ThumbnailGUI));
+  saveUnit(record, LIFE_GAUGE, sAppUnit::findSlot<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI));
+  saveUnit(record, EVENTCUT, sAppUnit::findSlot<uEventcutGUI>(sAppUnit::SLOT_EventcutGUI));
+  saveUnit(record, TEXTCUT, sAppUnit::findSlot<uTextcutGUI>(sAppUnit::SLOT_TextcutGUI));
   // The mode blocks only while their mode runs and their unit exists.
   if (mSceFlag & SCE_FLAG_PSYCHO) {
-    if (const uPsychoGUI* psycho = hubUnit<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI)) saveUnit(record, PSYCHO_GUI, psycho);
+    if (const uPsychoGUI* psycho = sAppUnit::findSlot<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI)) saveUnit(record, PSYCHO_GUI, psycho);
   }
   if (mSceFlag & SCE_FLAG_KOKORO) {
-    if (const uKokoroScope* scope = hubUnit<uKokoroScope>(sAppUnit::SLOT_KokoroScope)) saveUnit(record, KOKORO, scope);
-    if (const uKokoroDemoGUI* demo = hubUnit<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI)) saveUnit(record, KOKORO_DEMO, demo);
+    if (const uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope)) saveUnit(record, KOKORO, scope);
+    if (const uKokoroDemoGUI* demo = sAppUnit::findSlot<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI)) saveUnit(record, KOKORO_DEMO, demo);
   }
   if (mSceFlag & SCE_FLAG_SPIRIT) {
-    if (const uSpiritVision* spirit = hubUnit<uSpiritVision>(sAppUnit::SLOT_SpiritVision)) saveUnit(record, SPIRIT, spirit);
+    if (const uSpiritVision* spirit = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision)) saveUnit(record, SPIRIT, spirit);
   }
   if (mSceFlag & SCE_FLAG_POINT_OUT_MOVIE) {
-    if (const uPointOutMovie* movie = hubUnit<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie)) saveUnit(record, POINT_OUT, movie);
+    if (const uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie)) saveUnit(record, POINT_OUT, movie);
   }
   if (mSceFlag & SCE_FLAG_PUZZLE_BOX) {
-    if (const uPuzzleBox* box = hubUnit<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox)) saveUnit(record, PUZZLE, box);
+    if (const uPuzzleBox* box = sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox)) saveUnit(record, PUZZLE, box);
   }
   if (sAppUnit* units = sAppUnit::get())
     if (!units->isExistTopViewGUI()) units->createTopViewGUI();
-  saveUnit(record, TOP_VIEW, hubUnit<uTopViewGUI>(sAppUnit::SLOT_TopViewGUI));
+  saveUnit(record, TOP_VIEW, sAppUnit::findSlot<uTopViewGUI>(sAppUnit::SLOT_TopViewGUI));
   {
     cSaveBlock b = blockOf(record, SOUND);
     b.clear();
@@ -512,18 +506,18 @@ bool sScenario::store(const u8* record) {
   loadUnit(record, SCENE, getScene());
   for (u32 n = 0; n < 2; ++n)
     if (uScriptPlayer* player = getScriptPlayer(n)) player->restoreState(viewOf(record, PLAYER_BLOCK[n]).raw(uScriptPlayer::STATE_SIZE));
-  if (uMsgWndGUI* wnd = hubUnit<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)) wnd->restoreState(viewOf(record, MSG_WND).raw(uMsgWndGUI::STATE_SIZE));
-  loadUnit(record, SUB_PANEL, hubUnit<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI));
-  if (uBackLogGUI* log = hubUnit<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->restore(viewOf(record, BACKLOG).raw(uBackLogGUI::SAVE_SIZE));
-  loadUnit(record, TESTIMONY, hubUnit<uTestimonyGUI>(sAppUnit::SLOT_TestimonyGUI));
-  loadUnit(record, THUMBNAIL, hubUnit<uThumbnailGUI>(sAppUnit::SLOT_ThumbnailGUI));
-  loadUnit(record, LIFE_GAUGE, hubUnit<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI));
-  loadUnit(record, EVENTCUT, hubUnit<uEventcutGUI>(sAppUnit::SLOT_EventcutGUI));
-  loadUnit(record, TEXTCUT, hubUnit<uTextcutGUI>(sAppUnit::SLOT_TextcutGUI));
+  if (uMsgWndGUI* wnd = sAppUnit::findSlot<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)) wnd->restoreState(viewOf(record, MSG_WND).raw(uMsgWndGUI::STATE_SIZE));
+  loadUnit(record, SUB_PANEL, sAppUnit::findSlot<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI));
+  if (uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->restore(viewOf(record, BACKLOG).raw(uBackLogGUI::SAVE_SIZE));
+  loadUnit(record, TESTIMONY, sAppUnit::findSlot<uTestimonyGUI>(sAppUnit::SLOT_TestimonyGUI));
+  loadUnit(record, THUMBNAIL, sAppUnit::findSlot<uThumbnailGUI>(sAppUnit::SLOT_ThumbnailGUI));
+  loadUnit(record, LIFE_GAUGE, sAppUnit::findSlot<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI));
+  loadUnit(record, EVENTCUT, sAppUnit::findSlot<uEventcutGUI>(sAppUnit::SLOT_EventcutGUI));
+  loadUnit(record, TEXTCUT, sAppUnit::findSlot<uTextcutGUI>(sAppUnit::SLOT_TextcutGUI));
 
   // 4. The wallpaper: by the player character in a scene mode, else by the
   // story flag.
-  if (uIOSWallpaperGUI* wallpaper = hubUnit<uIOSWallpaperGUI>(sAppUnit::SLOT_IOSWallpaperGUI)) {
+  if (uIOSWallpaperGUI* wallpaper = sAppUnit::findSlot<uIOSWallpaperGUI>(sAppUnit::SLOT_IOSWallpaperGUI)) {
     const sAppFlag* flags = sAppFlag::get();
     wallpaper->setWallpaper(uIOSWallpaperGUI::selectStoryWallpaper(
         mSceMode, mPlayer, flags && flags->isFlag(0, uIOSWallpaperGUI::SYS_FLAG_WALLPAPER)));
@@ -546,27 +540,27 @@ bool sScenario::store(const u8* record) {
       units->createKokoroScope();
       units->createKokoroDemoGUI();
     }
-    loadUnit(record, KOKORO, hubUnit<uKokoroScope>(sAppUnit::SLOT_KokoroScope));
-    loadUnit(record, KOKORO_DEMO, hubUnit<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI));
+    loadUnit(record, KOKORO, sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope));
+    loadUnit(record, KOKORO_DEMO, sAppUnit::findSlot<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI));
   }
   if (mSceFlag & SCE_FLAG_SPIRIT) {
     addArchive(kSpiritArchive);
     uSpiritVision::startSpiritVision(in.sub(SPIRIT.offset, SPIRIT.room).getS32(4));
-    uSpiritVision* spirit = hubUnit<uSpiritVision>(sAppUnit::SLOT_SpiritVision);
+    uSpiritVision* spirit = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision);
     if (!spirit) debugReport(&gKxDebugChannel, "sScenario::store() pSpirit is nullptr.\n");
     loadUnit(record, SPIRIT, spirit);
   }
   if (mSceFlag & SCE_FLAG_POINT_OUT_MOVIE) {
     addArchive(kPointOutArchive);
     uPointOutMovie::startPointOutMovie(in.sub(POINT_OUT.offset, POINT_OUT.room).getS32(4));
-    uPointOutMovie* movie = hubUnit<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie);
+    uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie);
     if (!movie) debugReport(&gKxDebugChannel, "sScenario::store() uPointOutMovie is nullptr.\n");
     loadUnit(record, POINT_OUT, movie);
   }
   if (mSceFlag & SCE_FLAG_PUZZLE_BOX) {
     addArchive(kPuzzleBoxArchive);
     uPuzzleBox::startPuzzleBox();
-    uPuzzleBox* box = hubUnit<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox);
+    uPuzzleBox* box = sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox);
     if (!box) debugReport(&gKxDebugChannel, "sScenario::store() uPuzzleBox is nullptr.\n");
     loadUnit(record, PUZZLE, box);
   }
@@ -575,7 +569,7 @@ bool sScenario::store(const u8* record) {
 
   // 11. The top view, the sound, the frame byte and the effects.
   if (units && !units->isExistTopViewGUI()) units->createTopViewGUI();
-  loadUnit(record, TOP_VIEW, hubUnit<uTopViewGUI>(sAppUnit::SLOT_TopViewGUI));
+  loadUnit(record, TOP_VIEW, sAppUnit::findSlot<uTopViewGUI>(sAppUnit::SLOT_TopViewGUI));
   if (sAppSound* sound = sAppSound::get()) sound->load(viewOf(record, SOUND).raw(sAppSound::SAVE_SIZE), sAppSound::SAVE_SIZE);
   mFrameKeep = in.getU8(FRAME_KEEP);
   if (sAppEffect* effect = sAppEffect::get()) effect->loadQuake(viewOf(record, EFFECT).raw(EFFECT.room));
@@ -594,18 +588,18 @@ bool sScenario::restoreUnit() {
   // 2. The running modes; every one is asked each frame.
   bool busy = false;
   if (mSceFlag & SCE_FLAG_KOKORO)
-    if (const uKokoroScope* scope = hubUnit<uKokoroScope>(sAppUnit::SLOT_KokoroScope))
+    if (const uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope))
       busy |= scope->isRestoring(viewOf(record, KOKORO));
   if (mSceFlag & SCE_FLAG_SPIRIT)
-    if (const uSpiritVision* spirit = hubUnit<uSpiritVision>(sAppUnit::SLOT_SpiritVision))
+    if (const uSpiritVision* spirit = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision))
       busy |= spirit->isRestoring(viewOf(record, SPIRIT));
   if (mSceFlag & SCE_FLAG_POINT_OUT_MOVIE)
-    if (const uPointOutMovie* movie = hubUnit<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie))
+    if (const uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie))
       busy |= movie->isRestoring(viewOf(record, POINT_OUT));
   if (mSceFlag & SCE_FLAG_PUZZLE_BOX)
-    if (const uPuzzleBox* box = hubUnit<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox)) busy |= box->isRestoring(viewOf(record, PUZZLE));
+    if (const uPuzzleBox* box = sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox)) busy |= box->isRestoring(viewOf(record, PUZZLE));
   if (mSceFlag & SCE_FLAG_PSYCHO)
-    if (const uPsychoGUI* psycho = hubUnit<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI))
+    if (const uPsychoGUI* psycho = sAppUnit::findSlot<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI))
       busy |= psycho->isRestoring(viewOf(record, PSYCHO_GUI));
   if (busy) return true;
   // 3. The objection combo, with the sound held back while it comes back.
@@ -630,7 +624,7 @@ void sScenario::keepRetryData() {
   std::memcpy(retry.mEvidenceSnapshot, mEvidenceSnapshot, sizeof retry.mEvidenceSnapshot);
   std::memcpy(retry.mProfileSnapshot, mProfileSnapshot, sizeof retry.mProfileSnapshot);
   std::memset(retry.mBacklog, 0, sizeof retry.mBacklog);
-  if (const uBackLogGUI* log = hubUnit<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->save(retry.mBacklog);
+  if (const uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->save(retry.mBacklog);
   retry.mMissCount = mMissCount;
   retry.mSpiritHintFailureCount = mSpiritHintFailureCount;
 }
@@ -652,7 +646,7 @@ bool sScenario::restoreRetryData() {
   }
   std::memcpy(mEvidenceSnapshot, retry.mEvidenceSnapshot, sizeof mEvidenceSnapshot);
   std::memcpy(mProfileSnapshot, retry.mProfileSnapshot, sizeof mProfileSnapshot);
-  if (uBackLogGUI* log = hubUnit<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->restore(retry.mBacklog);
+  if (uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)) log->restore(retry.mBacklog);
   mSpiritHintFailureCount = retry.mSpiritHintFailureCount;
   mMissCount = retry.mMissCount;
   if (mMissCount > 1) {

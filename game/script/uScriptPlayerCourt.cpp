@@ -111,26 +111,21 @@ void doNothing(Player*, const cScriptCommand*) {}
 
 // ---- the units ----
 
-template <class T>
-T* hubUnit(Units::Slot slot) {
-  Units* units = Units::get();
-  return units && units->isExistSlot(slot) ? static_cast<T*>(units->getSlot(slot)) : nullptr;
-}
-uSubPanelCtrlGUI* ctrl() { return hubUnit<uSubPanelCtrlGUI>(Units::SLOT_SubPanelCtrlGUI); }
+uSubPanelCtrlGUI* ctrl() { return sAppUnit::findSlot<uSubPanelCtrlGUI>(Units::SLOT_SubPanelCtrlGUI); }
 uMsgWndGUI* window() { return Player::getMsgWnd(); }
-uMentalGaugeGUI* gauge() { return hubUnit<uMentalGaugeGUI>(Units::SLOT_MentalGaugeGUI); }
-uObjectionGUI* objection() { return hubUnit<uObjectionGUI>(Units::SLOT_ObjectionGUI); }
-uThumbnailGUI* thumbnail() { return hubUnit<uThumbnailGUI>(Units::SLOT_ThumbnailGUI); }
-uCourtFileGUI* courtFile() { return hubUnit<uCourtFileGUI>(Units::SLOT_CourtFileGUI); }
-uSysMsgGUI* sysMsg() { return hubUnit<uSysMsgGUI>(Units::SLOT_SysMsgGUI); }
-uGameOverGUI* gameOver() { return hubUnit<uGameOverGUI>(Units::SLOT_GameOverGUI); }
+uMentalGaugeGUI* gauge() { return sAppUnit::findSlot<uMentalGaugeGUI>(Units::SLOT_MentalGaugeGUI); }
+uObjectionGUI* objection() { return sAppUnit::findSlot<uObjectionGUI>(Units::SLOT_ObjectionGUI); }
+uThumbnailGUI* thumbnail() { return sAppUnit::findSlot<uThumbnailGUI>(Units::SLOT_ThumbnailGUI); }
+uCourtFileGUI* courtFile() { return sAppUnit::findSlot<uCourtFileGUI>(Units::SLOT_CourtFileGUI); }
+uSysMsgGUI* sysMsg() { return sAppUnit::findSlot<uSysMsgGUI>(Units::SLOT_SysMsgGUI); }
+uGameOverGUI* gameOver() { return sAppUnit::findSlot<uGameOverGUI>(Units::SLOT_GameOverGUI); }
 
 template <class T>
 T* createHubUnit(Units::Slot slot) {
   Units* units = Units::get();
   if (!units) return nullptr;
   units->createSlot(slot);
-  return hubUnit<T>(slot);
+  return sAppUnit::findSlot<T>(slot);
 }
 void deleteHubUnit(Units::Slot slot) {
   if (Units* units = Units::get()) units->deleteSlot(slot);
@@ -385,7 +380,7 @@ void routineShoutEnd(Player* p) {
 }
 // A banner outside 0-2 hides the banner.
 void cmdBanner(Player* p, const cScriptCommand*) {
-  uTestimonyGUI* t = hubUnit<uTestimonyGUI>(Units::SLOT_TestimonyGUI);
+  uTestimonyGUI* t = sAppUnit::findSlot<uTestimonyGUI>(Units::SLOT_TestimonyGUI);
   if (!t) return;
   if (arg(p, 1) != 0)
     t->show(arg(p, 0));
@@ -410,7 +405,7 @@ void routineTestimonyDemo(Player* p) {
     p->mRoutineNo = 1;
     return;
   }
-  const uTestimonyDemoGUI* demo = hubUnit<uTestimonyDemoGUI>(Units::SLOT_TestimonyDemoGUI);
+  const uTestimonyDemoGUI* demo = sAppUnit::findSlot<uTestimonyDemoGUI>(Units::SLOT_TestimonyDemoGUI);
   if (demo && demo->isBusy()) return;
   silenceCourt(false);
   resumeTalk(p);
@@ -427,7 +422,7 @@ void cmdCourtIn(Player* p, const cScriptCommand*) {
   if (sScenario* s = sScenario::get()) s->mCourtInFlag = 1;
 }
 void routineCourtIn(Player* p) {
-  const uCourtInDemoGUI* demo = hubUnit<uCourtInDemoGUI>(Units::SLOT_CourtInDemoGUI);
+  const uCourtInDemoGUI* demo = sAppUnit::findSlot<uCourtInDemoGUI>(Units::SLOT_CourtInDemoGUI);
   if (demo && demo->isBusy()) return;
   const sAppSound* sound = sAppSound::get();
   if (sound && sound->isStreamPlaying(0)) return;
@@ -453,7 +448,7 @@ bool isActionACut(s32 cut) {
 // mWork[0]: 0 while the reacting characters wait for a cut outside the set
 // (then action B), 1 while they wait for one inside it (then action A).
 void routineNotGuilty(Player* p) {
-  const uNotGuiltyDemoGUI* demo = hubUnit<uNotGuiltyDemoGUI>(Units::SLOT_NotGuiltyDemoGUI);
+  const uNotGuiltyDemoGUI* demo = sAppUnit::findSlot<uNotGuiltyDemoGUI>(Units::SLOT_NotGuiltyDemoGUI);
   if (!demo || !demo->isBusy()) {
     deleteHubUnit(Units::SLOT_NotGuiltyDemoGUI);
     p->endExtendRoutine();
@@ -477,7 +472,7 @@ void cmdRetryDemo(Player*, const cScriptCommand*) {
     demo->start(isListedBg() ? "scene\\event\\event9023\\event9023" : "scene\\demo\\demo006");
 }
 void routineRetryDemo(Player* p) {
-  const uRetryDemoGUI* demo = hubUnit<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI);
+  const uRetryDemoGUI* demo = sAppUnit::findSlot<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI);
   if (!demo || !demo->isBusy()) p->endExtendRoutine();
 }
 
@@ -518,7 +513,7 @@ void routineExamineDemo(Player* p) {
       return;
     }
     case 2: {
-      const uExamineDemoGUI* demo = hubUnit<uExamineDemoGUI>(Units::SLOT_ExamineDemoGUI);
+      const uExamineDemoGUI* demo = sAppUnit::findSlot<uExamineDemoGUI>(Units::SLOT_ExamineDemoGUI);
       uExamStart* start = examStart();
       if ((demo && demo->isBusy()) || (start && !start->isEnd())) return;
       if (start) start->kill();
@@ -821,11 +816,11 @@ void routineGameOver(Player* p) {
   switch (p->mRoutineNo) {
     case OVER_START:
       setPanel(PANEL_NONE);
-      if (uGuiltyDemoGUI* d = hubUnit<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI)) d->start(nullptr);
+      if (uGuiltyDemoGUI* d = sAppUnit::findSlot<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI)) d->start(nullptr);
       p->mRoutineNo = OVER_DEMO;
       return;
     case OVER_DEMO: {
-      const uGuiltyDemoGUI* d = hubUnit<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI);
+      const uGuiltyDemoGUI* d = sAppUnit::findSlot<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI);
       if (d && d->isBusy()) return;
       openMenu();
       p->mRoutineNo = OVER_MENU;
@@ -842,15 +837,15 @@ void routineGameOver(Player* p) {
         p->mRoutineNo = OVER_TITLE_ASK;
         return;
       }
-      if (uGuiltyDemoGUI* d = hubUnit<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI)) d->stop();
-      if (uRetryDemoGUI* d = hubUnit<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI))
+      if (uGuiltyDemoGUI* d = sAppUnit::findSlot<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI)) d->stop();
+      if (uRetryDemoGUI* d = sAppUnit::findSlot<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI))
         d->start(isListedBg() ? "scene\\event\\event9023\\event9023" : "scene\\demo\\demo006");
       if (uGameOverGUI* g = gameOver()) g->close();
       p->mRoutineNo = OVER_RETRY_DEMO;
       return;
     case OVER_RETRY_DEMO: {
       const uGameOverGUI* g = gameOver();
-      const uRetryDemoGUI* d = hubUnit<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI);
+      const uRetryDemoGUI* d = sAppUnit::findSlot<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI);
       if ((g && g->isBusy()) || (d && d->isBusy())) return;
       screenFade(1.0f, 1.0f, 0.0f);
       p->mRoutineNo = OVER_REVEAL;

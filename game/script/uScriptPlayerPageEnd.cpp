@@ -65,18 +65,13 @@ constexpr s32 PANEL_INSIGHT_ANYWHERE = 29;
 
 const KxColor kBlack(0, 0, 0, 255);
 
-template <class T>
-T* hubUnit(sAppUnit::Slot slot) {
-  sAppUnit* units = sAppUnit::get();
-  return units && units->isExistSlot(slot) ? static_cast<T*>(units->getSlot(slot)) : nullptr;
-}
-uSubPanelCtrlGUI* ctrlGUI() { return hubUnit<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI); }
+uSubPanelCtrlGUI* ctrlGUI() { return sAppUnit::findSlot<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI); }
 uMsgWndGUI* msgWnd() { return uScriptPlayer::getMsgWnd(); }
-uMentalGaugeGUI* lifeGauge() { return hubUnit<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI); }
-uObjectionGUI* objection() { return hubUnit<uObjectionGUI>(sAppUnit::SLOT_ObjectionGUI); }
-uCourtFileGUI* courtFile() { return hubUnit<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
-uKokoroScope* kokoroScope() { return hubUnit<uKokoroScope>(sAppUnit::SLOT_KokoroScope); }
-uInsightGUI* insightGUI() { return hubUnit<uInsightGUI>(sAppUnit::SLOT_InsightGUI); }
+uMentalGaugeGUI* lifeGauge() { return sAppUnit::findSlot<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI); }
+uObjectionGUI* objection() { return sAppUnit::findSlot<uObjectionGUI>(sAppUnit::SLOT_ObjectionGUI); }
+uCourtFileGUI* courtFile() { return sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
+uKokoroScope* kokoroScope() { return sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope); }
+uInsightGUI* insightGUI() { return sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI); }
 
 bool isChanging(const uSubPanelCtrlGUI* ctrl) { return ctrl && ctrl->isStateChanging(); }
 bool isLocked(const uSubPanelCtrlGUI* ctrl) { return ctrl && ctrl->mLock; }
@@ -595,8 +590,8 @@ void uScriptPlayer::updatePageTestimonyDemo() {
   uSubPanelCtrlGUI* ctrl = ctrlGUI();
   sAppUnit* units = sAppUnit::get();
   if (!units) return;
-  uTestimonyDemoGUI* demo = hubUnit<uTestimonyDemoGUI>(sAppUnit::SLOT_TestimonyDemoGUI);
-  uOracleDemo* oracle = hubUnit<uOracleDemo>(sAppUnit::SLOT_OracleDemo);
+  uTestimonyDemoGUI* demo = sAppUnit::findSlot<uTestimonyDemoGUI>(sAppUnit::SLOT_TestimonyDemoGUI);
+  uOracleDemo* oracle = sAppUnit::findSlot<uOracleDemo>(sAppUnit::SLOT_OracleDemo);
   if (mRoutineNo == 0) {
     storeFlag(loadFlag() & ~FLAG_SKIP);
     // Nothing to wait for: the page stays.
@@ -623,7 +618,7 @@ void uScriptPlayer::updatePageExamineDemo() {
   if (!units) return;
   if (mRoutineNo == 0) {
     storeFlag(loadFlag() & ~FLAG_SKIP);
-    uExamineDemoGUI* demo = hubUnit<uExamineDemoGUI>(sAppUnit::SLOT_ExamineDemoGUI);
+    uExamineDemoGUI* demo = sAppUnit::findSlot<uExamineDemoGUI>(sAppUnit::SLOT_ExamineDemoGUI);
     if ((demo && demo->isBusy()) || isChanging(ctrl)) return;
     if (demo) {
       demo->stopScheduler();

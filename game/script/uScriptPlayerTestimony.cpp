@@ -41,14 +41,9 @@ void requestLabel(Player* p, s32 label) {
 
 void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
 
-template <class T>
-T* hubUnit(sAppUnit::Slot slot) {
-  sAppUnit* units = sAppUnit::get();
-  return units && units->isExistSlot(slot) ? static_cast<T*>(units->getSlot(slot)) : nullptr;
-}
 
 void setPanel(s32 state) {
-  if (uSubPanelCtrlGUI* c = hubUnit<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI)) c->setState(state);
+  if (uSubPanelCtrlGUI* c = sAppUnit::findSlot<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI)) c->setState(state);
 }
 
 // ---- 221, 222, 223: choices ----
@@ -116,7 +111,7 @@ void routineChosen(Player* p) {
   } else {
     nativeDebugPrintf(KX_DEBUG_ERROR, "choice row %d is past the choice table; logged as index 0.\n", choice.id);
   }
-  if (uBackLogGUI* log = hubUnit<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI))
+  if (uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI))
     log->addLog(LOG_SCRIPT_TYPE_CHOICE, index, label, 0, LOG_NAME_TAG_NONE);
   requestLabel(p, choice.labelNo);
 }
@@ -195,7 +190,7 @@ void routineTestimonyStep(Player* p) {
     p->endExtendRoutine();
     return;
   }
-  uKokoroScope* scope = hubUnit<uKokoroScope>(sAppUnit::SLOT_KokoroScope);
+  uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope);
   const bool kokoro = (s->mSceFlag & sScenario::SCE_FLAG_KOKORO) && scope;
   switch (p->mRoutineNo) {
     case 0:

@@ -37,11 +37,7 @@ rEffectList* loadList() {
   e.emitter = kxtest::EflEmitterBlock().capacity(kCapacity).countRange(kPerStep, 0).burstLength(1000, 0);
   e.lifeBlock = kxtest::EflLifeBlock().phases(kIn, kKeep, kOut);
   b.entries = {e};
-  kxtest::EflBlock joint(nEffectJointRecord::SIZE);
-  for (u32 a = 0; a < 3; ++a) joint.f32at(nEffectJointRecord::SCALE + a * 8, 1.0f);
-  joint.u32at(nEffectJointRecord::PARENT, ~0u).f32at(nEffectJointRecord::ROTATION + 12, 1.0f);
-  joint.u32at(nEffectJointRecord::SECOND_PARENT, ~0u);
-  b.joints.push_back(joint);
+  b.joints.push_back(kxtest::EflBlock::plainJoint());
   std::vector<u8> file = b.build();
   KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
   return static_cast<rEffectList*>(manager->loadFromStream(&in, &rEffectList::DTI, "bench\\emit", 2));

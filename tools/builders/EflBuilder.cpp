@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/effect/cEffectJoint.h"
 #include "tools/builders/ModBuilder.h"
 
 namespace kxtest {
@@ -106,6 +107,14 @@ EflBlock EflBlock::linked(const std::string& path, u32 flags) {
   b.path(child + CHILD_PATH, path);
   b.u32at(child + CHILD_ENTRY, ~0u);
   return b;
+}
+
+EflBlock EflBlock::plainJoint(u16 wait) {
+  namespace R = nEffectJointRecord;
+  EflBlock j(R::SIZE);
+  for (u32 a = 0; a < 3; ++a) j.f32at(R::SCALE + a * 8, 1.0f);
+  j.u32at(R::PARENT, ~0u).f32at(R::ROTATION + 12, 1.0f).u32at(R::SECOND_PARENT, ~0u).u32at(R::WAIT, wait);
+  return j;
 }
 
 std::vector<u8> EflBuilder::build() {

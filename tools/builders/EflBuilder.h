@@ -45,6 +45,9 @@ class EflBlock {
                          const std::string& child1 = "");
   // A linked-list record whose child record names `path`.
   static EflBlock linked(const std::string& path, u32 flags = 0);
+  // A joint record at the unit: scale 1, identity rotation, no parent joint,
+  // `wait` frames before its generators emit.
+  static EflBlock plainJoint(u16 wait = 0);
 };
 
 // Writers of the generator parameter blocks by field name; each is an

@@ -92,13 +92,7 @@ cResource* loadBytes(const KxDTI* type, const char* path, const std::string& byt
   return sResource::get()->loadFromStream(&in, type, path, 2);
 }
 
-// A joint record at the unit: scale 1, identity rotation, no parent joint.
-EflBlock plainJoint() {
-  EflBlock j(R::SIZE);
-  for (u32 a = 0; a < 3; ++a) j.f32at(R::SCALE + a * 8, 1.0f);
-  j.u32at(R::PARENT, ~0u).f32at(R::ROTATION + 12, 1.0f).u32at(R::SECOND_PARENT, ~0u);
-  return j;
-}
+EflBlock plainJoint() { return EflBlock::plainJoint(); }
 
 // The draw block an entry of the type loads: its texture, animation or model.
 EflDrawBlock drawFor(u8 type) {

@@ -23,15 +23,7 @@
 
 namespace kxtest {
 
-// A joint record at the unit: scale 1, identity rotation, no parent joint,
-// `wait` frames before its generators emit.
-inline EflBlock particleJoint(u16 wait = 0) {
-  namespace R = nEffectJointRecord;
-  EflBlock j(R::SIZE);
-  for (u32 a = 0; a < 3; ++a) j.f32at(R::SCALE + a * 8, 1.0f);
-  j.u32at(R::PARENT, ~0u).f32at(R::ROTATION + 12, 1.0f).u32at(R::SECOND_PARENT, ~0u).u32at(R::WAIT, wait);
-  return j;
-}
+inline EflBlock particleJoint(u16 wait = 0) { return EflBlock::plainJoint(wait); }
 
 // A billboard entry without a draw block: it emits and updates, and never draws.
 inline EflEntry billboard(const EflEmitterBlock& emitter, u8 emission, u8 life,

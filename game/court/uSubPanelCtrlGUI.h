@@ -1,20 +1,28 @@
 #pragma once
-// The sub-panel controller: the touch panel layer under the text, moved
-// from state to state on request.
-// Not yet: the panels' creation by state and their states' work; a state
-// change here only takes its period. The page-clear panel and the
-// panel-button GUI are handed to it.
+// The sub-panel controller: the state machine of the touch panel layer under
+// the text. Every state names the panel items shown while it lasts and the
+// routines run while it is entered (IN), waited in (WAIT) and left (OUT).
+// Scripts ask for states by number and read back the one-frame event bits.
+// It draws nothing itself; the ten panels it creates do.
+#include "engine/core/KxMath.h"
 #include "engine/framework/cUnitRef.h"
+#include "game/court/uPageNoGUI.h"
 #include "game/court/uSubPanelButtonGUI.h"
+#include "game/court/uSubPanelChoiceGUI.h"
 #include "game/court/uSubPanelPageClearGUI.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppGUI.h"
+#include "game/investigation/uIOSSubPanelDetecMoveGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
+#include "game/investigation/uSubPanelDetecGUI.h"
+#include "game/investigation/uSubPanelTopicGUI.h"
+#include "game/special/uSubPanelKokoroButtonGUI.h"
+#include "game/special/uSubPanelKokoroTouchGUI.h"
 
 class uSubPanelCtrlGUI : public uAppGUI {
   KX_DECLARE_DTI(uSubPanelCtrlGUI)
  public:
-  // Bits of mArrowFlag: the panel's two backlog scroll arrows.
+  // Bits of mArrowFlag: the backlog's two scroll arrows (nothing here sets them).
   enum : u32 { ARROW_UP = 0x80, ARROW_DOWN = 0x100 };
 
   // Bits of mEventFlag[0] that the scenario code reads.
@@ -27,63 +35,164 @@ class uSubPanelCtrlGUI : public uAppGUI {
   };
   // Bits of mEventFlag[1].
   enum : u32 { EVENT1_BACK = 0x2 };
-  enum : s32 { STATE_NONE = 0, STATE_PLAIN = 1 };
-  // Frames a state change takes.
-  static constexpr f32 STATE_CHANGE_FRAMES = 2.0f;
 
-  uSubPanelCtrlGUI() = default;
+  enum : s32 { STATE_NONE = 0, STATE_PLAIN = 1, STATE_CFILE = 5, STATE_CFILE_BACK = 6, STATE_NUM = 68 };
+  enum : s32 { PROC_WAIT = 0, PROC_IN = 1, PROC_OUT = 2 };
+  // mButtonDecType: 0-32 command kinds, 34 and 35 the extra buttons.
+  enum : s32 { DEC_NONE = 33, DEC_EXTRA_0 = 34, DEC_EXTRA_1 = 35 };
+  static constexpr u32 ITEM_NUM = 8;
+  static constexpr s32 ITEM_MAX = 46;
 
+  using Routine = void (uSubPanelCtrlGUI::*)();
+  struct StateInfo {
+    Routine wait, in, out, waitInit, inInit, outInit;
+    s32 items[ITEM_NUM];
+  };
+  static const StateInfo* getStateInfo(s32 state);
+
+  // The two ends of the blink, r g b a in 0..1.
+  static constexpr f32 BLINK_A[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  static constexpr f32 BLINK_B[4] = {0.234375f, 0.234375f, 0.234375f, 0.0f};
+
+  uSubPanelCtrlGUI();
+
+  void registerProperties(KxPropertyList* list) override;
+  void setup() override;
   void move() override;
-  // Asks for the next state; asking for the current one (other than 0) does
-  // nothing. The new state's panel starts with no events; the plain layer
-  // shows its buttons ready again.
-  void setState(s32 state) {
-    if (state == mState && mState != 0) return;
-    mState = state;
-    mStateProc = 1;
-    mStateTime = 0.0f;
-    mEventFlag[0] = mEventFlag[1] = 0;
-    if (state == STATE_PLAIN)
-      if (uSubPanelButtonGUI* buttons = getButtonGUI()) buttons->readyButtons();
-  }
+  void moveSecond() override;
+  void kill() override;
+
+  // Asks for state n: the current state is left first. Asking for the
+  // current one does nothing, except from state 0.
+  void setState(s32 state);
+  // The phase is done: IN goes to WAIT, OUT enters the requested state.
+  void apply();
+  s32 getState() const { return mState; }
+  bool isStateChanging() const { return mStateProc != PROC_WAIT || mIsDecided; }
   bool isBusy() const;
-  bool isStateChanging() const { return mStateProc != 0; }
+  bool isWaitingExamine() const;
+  void requestExamine() { mIsExamineRequest = true; }
   // No screen fade runs and the scenario runs.
-  bool isInputEnable() const;
-  // This frame's touch into the panels' touch buttons; the message input
-  // calls it first each frame.
-  void refreshTouch();
-  // Not yet: the button's two forms by orientation and state; counted.
-  void updateCourtRecordButton() { ++mCourtRecordButtonUpdates; }
-  u32 mCourtRecordButtonUpdates = 0;
+  static bool isInputEnable();
+  // This frame's touch into the panels; the message input calls it first.
+  void updatePanelTouch();
+  void setButtonEnableColor(bool enable);
+  // The backlog button in the form that suits the screen layout.
+  void updateBackLogButton();
+  void updateCourtRecordButton() { updateBackLogButton(); }
+  void cancelDecision();
+  void clearSavedChr() { mSavedChr[0] = mSavedChr[1] = -1; }
+
+  // ---- the routines the states run ----
+  void routineEmpty() {}
+  void routineInGeneric();
+  void routineOutGeneric();
+  void showPass();
+  void hidePass();
+  bool scanDecide();
+  void pressDecided();
+  bool isPressDone();
+  void releaseDecided();
+  // Kinds 3 (court record), 5 and 6 (backlog) and 7 (menu).
+  bool commonReaction(s32 kind);
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }
-  // The investigation GUI of the examining states; null outside them.
+  uSubPanelChoiceGUI* getChoiceGUI() const { return mpChoiceGUI.get(); }
+  uSubPanelTopicGUI* getTopicGUI() const { return mpTopicGUI.get(); }
+  uSubPanelDetecGUI* getDetecGUI() const { return mpDetecGUI.get(); }
+  uSubPanelKokoroButtonGUI* getKokoroButtonGUI() const { return mpKokoroButtonGUI.get(); }
+  uSubPanelKokoroTouchGUI* getKokoroTouchGUI() const { return mpKokoroTouchGUI.get(); }
   uInvestigationGUI* getInvestigationGUI() const { return mpInvestigationGUI.get(); }
   void setInvestigationGUI(uInvestigationGUI* gui) { mpInvestigationGUI = gui; }
+  uIOSSubPanelDetecMoveGUI* getDetecMoveGUI() const { return mpDetecMoveGUI.get(); }
+  uPageNoGUI* getPageNoGUI() const { return mpPageNoGUI.get(); }
 
+  alignas(8) u32 mEventFlag[2] = {};
   s32 mState = 0;
-  u32 mStateProc = 0;  // not 0 while a state change runs
-  f32 mStateTime = 0.0f;
-  u8 mLock = 0;  // while set the panels take no input
-  u32 mEventFlag[2] = {};
-  u32 mArrowFlag = 0;
-  cUnitRef<uSubPanelPageClearGUI> mpPageClearGUI;
-  cUnitRef<uSubPanelButtonGUI> mpButtonGUI;
-  cUnitRef<uInvestigationGUI> mpInvestigationGUI;
-  // How the court record opens for presenting (tab and list), and the items
-  // a received-item state shows.
+  s32 mStateNext = 0;
+  s32 mStatePrev = 0;
+  s32 mStateProc = PROC_WAIT;
+  u32 mLocalRno = 0;
+  s32 mStateCFilePrev = 0;
+  f32 mStateProcTimer = 0.0f;
+  bool mStateProcIn = false;
+  bool mStateProcInit = false;
+  bool mPointOutSuccess = false;
+  bool mIsGameEndSave = false;
   s32 mCourtOpenTab = 0;
   s32 mCourtOpenList = 0;
+  s32 mCuurtOpenIndex = 0;
   s32 mEvidenceID = 0;
   s32 mNewEvidenceID = 0;
+  // Saving with the scenario's no-sound bit drops the kept characters too.
+  mutable s32 mSavedChr[2] = {-1, -1};
+  s32 mSavedChrPos[2] = {};
+  s32 mButtonDecType = DEC_NONE;
+  bool mIsDecided = false;
+  bool mIsContinueSave = false;
+  bool mIsTouchButton = false;
+  bool mIsTukitukeIOS = false;
+  bool mIsKokoroMovingIOS = false;
+  f32 mLayoutOffsetY = 0.0f;
+  bool mIsShiftDone21 = false;
+  bool mIsShiftDone42 = false;
+  f32 mBlinkTimer = 0.0f;
+  KxColor mBlinkColor;
+  f32 mWaitTimer = 0.0f;
+  s32 mExamineTarget[2] = {};
+  bool mIsExamineRequest = false;
+  s32 mAnswer = 0;
+  cUnitRef<uSubPanelPageClearGUI> mpPageClearGUI;
+  cUnitRef<uSubPanelButtonGUI> mpButtonGUI;
+  cUnitRef<uSubPanelChoiceGUI> mpChoiceGUI;
+  cUnitRef<uSubPanelTopicGUI> mpTopicGUI;
+  cUnitRef<uSubPanelDetecGUI> mpDetecGUI;
+  cUnitRef<uSubPanelKokoroButtonGUI> mpKokoroButtonGUI;
+  cUnitRef<uSubPanelKokoroTouchGUI> mpKokoroTouchGUI;
+  cUnitRef<uInvestigationGUI> mpInvestigationGUI;
+  cUnitRef<uIOSSubPanelDetecMoveGUI> mpDetecMoveGUI;
+  cUnitRef<uPageNoGUI> mpPageNoGUI;
+  // While set the panels take no input; kept in the block's first spare byte.
+  u8 mLock = 0;
+  // The backlog's arrows; not saved.
+  u32 mArrowFlag = 0;
+  // Calls from the scenario start and the layout change.
+  u32 mBackLogButtonUpdates = 0;
 
   // ---- save block ----
-  static constexpr u32 SAVE_SIZE = 2496;
+  static constexpr u32 SAVE_SIZE = 0x9b3;
+  enum : u32 {
+    OFS_PAGE_CLEAR = 0x3c,
+    OFS_BUTTON = 0x54,
+    OFS_CHOICE = 0x398,
+    OFS_DETEC = 0x408,
+    OFS_TOPIC = 0x4c8,
+    OFS_COURT_FILE = 0x5a8,
+    OFS_KOKORO_TOUCH = 0x5b8,
+    OFS_KOKORO_BUTTON = 0x5c4,
+    OFS_INVESTIGATION = 0x5d0,
+    OFS_LOCK = 0x998,
+    OFS_SAVED_CHR = 0x9a0,
+  };
   void saveState(cSaveBlock& out) const;
+  // Every state number, the phase, the decided button and the panels'
+  // fields in range, or the record is refused.
   static bool checkState(const cSaveBlockView& in);
   // A block that fails the check changes nothing and answers false.
   bool loadState(const cSaveBlockView& in);
-  static constexpr s32 STATE_NUM = 68;
+
+ private:
+  void blink();
+  void shiftInstances();
+  void request(s32 state);
+  void resetPhase();
+  bool isItemListed(s32 state, s32 item) const;
+  void showItem(s32 item, bool kept);
+  void hideItem(s32 item);
+  template <class T>
+  T* createPanel(cUnitRef<T>& ref, u32 line, bool owned);
+
+  // A restore came before the first pass: the restored state stands.
+  bool mIsRestored = false;
 };

@@ -36,7 +36,10 @@ std::atomic<sAppCamera::SafeAreaSource> gSafeAreaSource{&deviceSafeArea};
 std::atomic<void (*)(uScreenFrameGUI*)> gHideFrame{&hideFrame};
 std::atomic<void (*)(uScreenFrameGUI*, bool)> gRefreshFrame{&refreshFrame};
 std::atomic<bool (*)()> gStartupDone{nullptr};
-std::atomic<void (*)(uSubPanelCtrlGUI*)> gCourtRecordButton{nullptr};
+void backLogButton(uSubPanelCtrlGUI* panel) {
+  if (panel) panel->updateBackLogButton();
+}
+std::atomic<void (*)(uSubPanelCtrlGUI*)> gCourtRecordButton{&backLogButton};
 
 s32 half(s32 x) { return x >> 1; }
 

@@ -130,7 +130,7 @@ bool sScenario::updateContinue() {
       if (restoreUnit()) return true;
       setupScreenFrame(true);
       if (sAppUnit* units = sAppUnit::get(); units && units->isExistSubPanelCtrlGUI())
-        if (uSubPanelCtrlGUI* panel = units->getSubPanelCtrlGUI().get()) panel->updateCourtRecordButton();
+        if (uSubPanelCtrlGUI* panel = units->getSubPanelCtrlGUI().get()) panel->updateBackLogButton();
       if (uMasterFader* master = masterFader()) master->request(master->getColor(), 1.0f, 0.0f, kContinueFadeFrames);
       if (main) main->setNextJobThreadNum(u32(mJobThreadSave));
       mPostInitRno = 2;

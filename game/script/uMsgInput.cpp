@@ -38,7 +38,7 @@ void uMsgInput::setup() {
 void uMsgInput::move() {
   sAppUnit* units = sAppUnit::get();
   uSubPanelCtrlGUI* ctrl = units && units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
-  if (ctrl) ctrl->refreshTouch();
+  if (ctrl) ctrl->updatePanelTouch();
   update(ctrl);
 }
 

@@ -37,6 +37,8 @@ class MsgTest : public InputTest {
     mpCtrl = mpUnits->getSubPanelCtrlGUI().get();
     ASSERT_NE(mpCtrl, nullptr);
     frame();  // the main system's first frame has no delta
+    // The controller enters its plain state over its first frames.
+    for (u32 n = 0; n < 8 && mpCtrl->isStateChanging(); ++n) frame();
   }
   void TearDown() override {
     nativeSetDebugOutput(nullptr);

@@ -220,8 +220,7 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
   // The scenario's units, in their order on their lines.
   using List = std::vector<const KxDTI*>;
   EXPECT_EQ(screenUnits(sAppUnit::LINE_GUI),
-            (List{&uObjectionGUI::DTI, &uMsgWndGUI::DTI, &uSubPanelPageClearGUI::DTI, &uSubPanelButtonGUI::DTI,
-                  &uBackLogGUI::DTI, &uTestimonyGUI::DTI, &uThumbnailGUI::DTI, &uMentalGaugeGUI::DTI,
+            (List{&uObjectionGUI::DTI, &uMsgWndGUI::DTI, &uBackLogGUI::DTI, &uTestimonyGUI::DTI, &uThumbnailGUI::DTI, &uMentalGaugeGUI::DTI,
                   &uCourtFileGUI::DTI, &uEventcutGUI::DTI, &uTextcutGUIImpl::DTI, &uTextcutGUIImpl::DTI,
                   &uTextcutGUI::DTI, &uTopViewGUI::DTI, &uBigFaceBgGUI::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_NOPAUSE_GUI), (List{&uSubPanelCtrlGUI::DTI, &uIOSWallpaperGUI::DTI}));

@@ -178,8 +178,9 @@ TEST_F(sAppUnitTest, EmptySlotsReportAndAnswerNothing) {
 TEST_F(sAppUnitTest, SubPanelStateAndBusyGoThroughTheController) {
   mpUnits->createSubPanelCtrlGUI();
   mpUnits->setStateSubPanelCtrlGUI(9);
-  EXPECT_EQ(mpUnits->getStateSubPanelCtrlGUI(), 9);
-  // The change runs over the following frames.
+  // The change runs over the following frames: the current state is left first.
+  EXPECT_EQ(mpUnits->getStateSubPanelCtrlGUI(), 0);
+  EXPECT_EQ(mpUnits->getSubPanelCtrlGUI()->mStateNext, 9);
   EXPECT_TRUE(mpUnits->isBusySubPanelCtrlGUI());
   mpUnits->getSubPanelCtrlGUI()->mStateProc = 0;
   EXPECT_FALSE(mpUnits->isBusySubPanelCtrlGUI());

@@ -79,7 +79,8 @@ class ChapterEndTest : public kxtest::ScriptCommandFixture {
       }
       // The chapter end waits at these steps for the panel to close.
       const u32 step = player->mRoutineNo;
-      if (p && p->mState >= 30 && p->mState <= 32 && (step == 28 || step == 30 || step == 39)) p->setState(1);
+      if (p && p->mState >= 30 && p->mState <= 32 && p->mStateNext != 1 && (step == 28 || step == 30 || step == 39))
+        p->setState(1);
       if (uCheckMainGUI* c = card()) c->mDecided = 1;
     }) >= 0;
     return out;

@@ -113,7 +113,8 @@ class CourtCommandsRoad : public ::testing::Test {
           const uScriptPlayer* p = player();
           return p && p->mScriptIndex == 1 && s32(p->mLabelNo) == label &&
                  p->getScriptObj()->getTypingState() == cGUIObjText::STATE_PAGE && p->mRoutineNo == 1 &&
-                 (sce()->mSceFlag & sScenario::SCE_FLAG_TESTIMONY);
+                 (sce()->mSceFlag & sScenario::SCE_FLAG_TESTIMONY) &&
+                 !units()->getSubPanelCtrlGUI()->isStateChanging();
         },
         200);
   }

@@ -159,7 +159,7 @@ class CourtCommandsTest : public CourtScriptFixture {
         {"item received", 103, {12}, nullptr, GOES_ON,
          [this] {
            EXPECT_EQ(panel()->mEvidenceID, 12);
-           EXPECT_EQ(panel()->mState, 17);
+           EXPECT_EQ(panel()->mStateNext, 17);
            EXPECT_TRUE(player->loadFlag() & (1u << 18));
            EXPECT_EQ(player->mTalkTextSE, 2);
            EXPECT_EQ(player->mTalkChrID, 0);
@@ -169,7 +169,7 @@ class CourtCommandsTest : public CourtScriptFixture {
          [this] {
            EXPECT_EQ(panel()->mEvidenceID, 12);
            EXPECT_EQ(panel()->mNewEvidenceID, 13);
-           EXPECT_EQ(panel()->mState, 18);
+           EXPECT_EQ(panel()->mStateNext, 18);
            EXPECT_TRUE(player->loadFlag() & (1u << 19));
          }},
 
@@ -555,7 +555,7 @@ TEST_F(CourtCommandsTest, TheStartDemosWaitForTheirDemoThenOpenTheWindow) {
       seen = true;
       EXPECT_FALSE(witness->getSeCtrl()->mPlayFlag);
       EXPECT_TRUE(aside->getSeCtrl()->mPlayFlag);
-      EXPECT_EQ(panel()->mState, r.panelState);
+      EXPECT_EQ(panel()->mStateNext, r.panelState);
       EXPECT_STREQ(demo->getTimeline(), r.timeline);
       if (r.id == 205) {
         EXPECT_EQ(gauge()->mDamage, 0u);

@@ -113,6 +113,8 @@ class PageEndTest : public kxtest::PageEndFixture {
     ASSERT_TRUE(player->setScript(0, 0, LABEL_T0 + statement, true));
     ASSERT_TRUE(toPageEnd());
     steps(8);
+    // The controller's change to the testimony state runs over frames.
+    for (u32 n = 0; n < 8 && ctrl->isStateChanging(); ++n) steps(1);
     ASSERT_EQ(player->mRoutineNo, 1u);
   }
   // Frames until the player shows the label, at most `limit`.
@@ -531,7 +533,7 @@ TEST_F(PageEndTest, TheComboPageEndWaitsForTheComboThenShoutsAndLetsTheTextGoOn)
   ASSERT_TRUE(toPageEnd());
   EXPECT_EQ(player->mPageClearType, 212u);
   ASSERT_TRUE(toStep(1, 3));
-  EXPECT_EQ(ctrl->mState, 23);
+  EXPECT_EQ(ctrl->mStateNext, 23);
   EXPECT_TRUE(scenario->mSceFlag2 & 0x1);
   steps(5);
   EXPECT_EQ(player->mRoutineNo, 1u);

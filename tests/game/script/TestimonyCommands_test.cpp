@@ -202,7 +202,7 @@ class TestimonyCommandsTest : public CourtScriptFixture {
          [this] {
            EXPECT_EQ(sce()->mStatementNo, 1);
            EXPECT_TRUE(sce()->mSceFlag & 0x1);
-           EXPECT_EQ(ctrl->mState, 2);
+           EXPECT_EQ(ctrl->mStateNext, 2);
          }},
         {"step from the last active one", 243, {},
          [] {
@@ -315,7 +315,7 @@ TEST_F(TestimonyCommandsTest, TheStepWithTheEmotionScopeWaitsForTheScope) {
   EXPECT_EQ(scope->mPage, 1);
   scope->mBusy = 0;
   EXPECT_EQ(runOn(label, 20), 2);
-  EXPECT_EQ(ctrl->mState, 21);
+  EXPECT_EQ(ctrl->mStateNext, 21);
   EXPECT_TRUE(scenario->mSceFlag & sScenario::SCE_FLAG_TESTIMONY);
   units->deleteKokoroScope();
 }

@@ -259,7 +259,7 @@ TEST_F(SaveRecordTest, ASaveWritesEachFieldAtItsOffsetAndLeavesTheReservedBytes)
       {PSYCHO_PAIR, 3}, {PSYCHO_PAIR + 4, 30}, {PSYCHO_TARGET, 1}, {PSYCHO_TARGET + 4, 2}, {EVIDENCE_SNAPSHOT, 3},
       {EVIDENCE_SNAPSHOT + 4, 247}, {PROFILE_SNAPSHOT, 173}, {TALK_SE_VARIANT, 1},
       // the owners' blocks: scene, player ids, sub panel, testimony, text cut
-      {SCENE.offset + 184, 12}, {PLAYER_BLOCK[0].offset, 0}, {PLAYER_BLOCK[1].offset, 1}, {SUB_PANEL.offset, 9},
+      {SCENE.offset + 184, 12}, {PLAYER_BLOCK[0].offset, 0}, {PLAYER_BLOCK[1].offset, 1}, {SUB_PANEL.offset + 8, 9},
       {TESTIMONY.offset, 2}, {TEXTCUT.offset, 93}};
   for (const Field& f : fields) EXPECT_EQ(get32(r, f.offset), f.value) << "offset " << f.offset;
   EXPECT_EQ(r[statement(0, ST_ENABLE)], 1) << "statement 0 used";
@@ -375,7 +375,7 @@ TEST_F(SaveRecordTest, ADamagedRecordIsRefusedCheckByCheckAndChangesNothing) {
       {"player block", [](Record& r) { put32(r, PLAYER_BLOCK[1].offset, 0); }},
       {"message window block", [](Record& r) { put32(r, MSG_WND.offset, 6); }},
       {"message window block", [](Record& r) { putF32(r, MSG_WND.offset + 20, kNaN); }},
-      {"sub panel block", [](Record& r) { put32(r, SUB_PANEL.offset, 68); }},
+      {"sub panel block", [](Record& r) { put32(r, SUB_PANEL.offset + 8, 68); }},
       {"backlog block", [](Record& r) { put32(r, BACKLOG.offset + kLogNext, 50); }},
       // One logged page of scenario 0 past the three rows its table holds.
       {"backlog block", [](Record& r) { put32(r, BACKLOG.offset + kLogNum, 1), put32(r, BACKLOG.offset + kLogIndex, 3); }},

@@ -157,7 +157,7 @@ TEST_F(ScenarioStartRoad, AContinueRestoresOnOneJobThreadAndFadesInOver16Frames)
     EXPECT_EQ(s->mPostInitResult, 1);
     EXPECT_EQ(s->mState, 1);
     EXPECT_EQ(save()->mStartRequest, 0u);
-    EXPECT_EQ(mpMain->getUnit()->getSubPanelCtrlGUI()->mCourtRecordButtonUpdates, 1u);
+    EXPECT_EQ(mpMain->getUnit()->getSubPanelCtrlGUI()->mBackLogButtonUpdates, 1u);
   });
 }
 

@@ -79,11 +79,10 @@ class ScenarioUnitsTest : public UnitSystemTest<sAppUnit> {
 constexpr u32 RUN = uScriptPlayer::FLAG_RUN;
 constexpr u32 OP = uScriptPlayer::FLAG_OPERABLE;
 
-// The controller's page-clear panel and button row come right after it.
-const Names kGuiLine = {"uObjectionGUI",   "uMsgWndGUI",      "uSubPanelPageClearGUI", "uSubPanelButtonGUI",
-                        "uBackLogGUI",     "uTestimonyGUI",   "uThumbnailGUI",         "uMentalGaugeGUI",
-                        "uCourtFileGUI",   "uEventcutGUI",    "uTextcutGUIImpl",       "uTextcutGUIImpl",
-                        "uTextcutGUI",     "uTopViewGUI",     "uBigFaceBgGUI"};
+const Names kGuiLine = {"uObjectionGUI", "uMsgWndGUI",      "uBackLogGUI",     "uTestimonyGUI",
+                        "uThumbnailGUI", "uMentalGaugeGUI", "uCourtFileGUI",   "uEventcutGUI",
+                        "uTextcutGUIImpl", "uTextcutGUIImpl", "uTextcutGUI",   "uTopViewGUI",
+                        "uBigFaceBgGUI"};
 
 }  // namespace
 

@@ -1,0 +1,3 @@
+#include "game/court/uSubPanelChoiceGUI.h"
+
+KX_DEFINE_DTI(uSubPanelChoiceGUI, uSubPanelBaseGUI, 0);

@@ -1,0 +1,3 @@
+#include "game/investigation/uSubPanelTopicGUI.h"
+
+KX_DEFINE_DTI(uSubPanelTopicGUI, uSubPanelBaseGUI, 0);

@@ -1,0 +1,308 @@
+// The sub-panel controller in the real main system, headless, under a story
+// waiting at a page end: states asked for by number through the unit hub run
+// OUT, IN and WAIT frame by frame, each generic phase held while a panel is
+// busy; the controller freezes while the scenario does not run; its panels
+// stand on their lines; a save taken inside an IN phase continues there.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/script/sScenario.h"
+#include "game/script/sScenarioRecord.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+
+struct Phase {
+  s32 state, proc;
+  u32 rno;
+  bool operator==(const Phase&) const = default;
+};
+void PrintTo(const Phase& p, std::ostream* os) { *os << "{" << p.state << "," << p.proc << "," << p.rno << "}"; }
+
+class SubPanelCtrlRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce00");
+    s.label("start").text("One").command(23).page().text("Two").command(23).page();
+    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(settled());
+  }
+  sAppUnit* units() const { return h.getMain()->getUnit(); }
+  uSubPanelCtrlGUI* ctrl() const { return units()->getSubPanelCtrlGUI().get(); }
+  Phase phase() {
+    return h.onGameValue([&] { return Phase{ctrl()->mState, ctrl()->mStateProc, ctrl()->mLocalRno}; });
+  }
+  bool settled() {
+    return h.runUntil([&] { return ctrl() && ctrl()->mState == 1 && ctrl()->mStateProc == 0; }, 30) < 30;
+  }
+  void ask(s32 state) {
+    h.onGame([&] { units()->setStateSubPanelCtrlGUI(state); });
+  }
+  void holdChoice(bool busy) {
+    h.onGame([&] { ctrl()->getChoiceGUI()->mRoutineNo = busy ? 2 : 0; });
+  }
+  // The controller's block of a save taken now; game thread.
+  static std::vector<u8> block() {
+    std::vector<u8> record(sScenario::RECORD_SIZE);
+    sScenario::get()->save(record.data());
+    const u8* b = record.data() + ScenarioRecord::SUB_PANEL.offset;
+    return std::vector<u8>(b, b + uSubPanelCtrlGUI::SAVE_SIZE);
+  }
+
+  ScenarioHarness h;
+};
+
+TEST_F(SubPanelCtrlRoad, TheTenPanelsStandOnTheirLinesWithTheControllerAsOwner) {
+  h.onGame([&] {
+    uSubPanelCtrlGUI* c = ctrl();
+    struct Case {
+      const char* name;
+      const cUnit* unit;
+      u32 line;
+      const uSubPanelBaseGUI* base;
+    };
+    const Case cases[] = {
+        {"page clear", c->getPageClearGUI(), sAppUnit::LINE_ETC, nullptr},
+        {"button bar", c->getButtonGUI(), sAppUnit::LINE_GUI_00, nullptr},
+        {"choice", c->getChoiceGUI(), sAppUnit::LINE_GUI_00, c->getChoiceGUI()},
+        {"topic", c->getTopicGUI(), sAppUnit::LINE_GUI_00, c->getTopicGUI()},
+        {"kokoro button", c->getKokoroButtonGUI(), sAppUnit::LINE_GUI_00, c->getKokoroButtonGUI()},
+        {"kokoro touch", c->getKokoroTouchGUI(), sAppUnit::LINE_GUI_00, c->getKokoroTouchGUI()},
+        {"investigation", c->getInvestigationGUI(), sAppUnit::LINE_GUI_00, nullptr},
+        {"detective part", c->getDetecGUI(), sAppUnit::LINE_GUI_00, c->getDetecGUI()},
+        {"detective move", c->getDetecMoveGUI(), sAppUnit::LINE_GUI_00, c->getDetecMoveGUI()},
+        {"page number", c->getPageNoGUI(), sAppUnit::LINE_GUI_01, nullptr},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      ASSERT_NE(k.unit, nullptr);
+      EXPECT_EQ(k.unit->getMoveLine(), k.line);
+      if (k.base) {
+        EXPECT_EQ(k.base->mpOwner, c);
+      }
+    }
+    EXPECT_EQ(c->mSavedChr[0], -1);
+    EXPECT_EQ(c->mSavedChr[1], -1);
+  });
+}
+
+// OUT hides, waits for the panels, enters the new state; IN shows, waits,
+// settles in WAIT. Each step is one frame; a busy panel holds a phase.
+TEST_F(SubPanelCtrlRoad, AStateAskedForByNumberRunsOutInAndWaitFrameByFrame) {
+  holdChoice(true);
+  ask(9);
+  EXPECT_EQ(phase(), (Phase{1, 2, 0}));
+  const struct {
+    bool busy;
+    Phase after;
+  } steps[] = {
+      {true, {1, 2, 1}},   // hide pass
+      {true, {1, 2, 1}},   // held by the busy panel
+      {false, {9, 1, 0}},  // applied: the new state enters
+      {true, {9, 1, 1}},   // show pass
+      {true, {9, 1, 1}},   // held
+      {false, {9, 0, 0}},  // applied: WAIT
+      {false, {9, 0, 0}},
+  };
+  for (const auto& s : steps) {
+    holdChoice(s.busy);
+    h.frame();
+    EXPECT_EQ(phase(), s.after);
+  }
+  EXPECT_EQ(h.onGameValue([&] { return ctrl()->mStatePrev; }), 1);
+  EXPECT_FALSE(h.onGameValue([&] { return units()->isBusySubPanelCtrlGUI(); }));
+}
+
+// States 0 and 4 pass each phase in one frame, with no passes.
+TEST_F(SubPanelCtrlRoad, StatesZeroAndFourPassInAndOutInOneFrame) {
+  ask(4);
+  h.frames(2);  // OUT of state 1: hide pass, then applied
+  EXPECT_EQ(phase(), (Phase{4, 1, 0}));
+  h.frame();
+  EXPECT_EQ(phase(), (Phase{4, 0, 0}));
+  ask(0);
+  h.frame();
+  EXPECT_EQ(phase(), (Phase{0, 1, 0}));
+  h.frame();
+  EXPECT_EQ(phase(), (Phase{0, 0, 0}));
+  ask(1);
+  h.frame();
+  EXPECT_EQ(phase(), (Phase{1, 1, 0}));
+}
+
+TEST_F(SubPanelCtrlRoad, RequestsFollowTheCurrentStateRules) {
+  h.onGame([&] {
+    uSubPanelCtrlGUI* c = ctrl();
+    c->setState(1);  // the current state: nothing
+    EXPECT_EQ(c->mStateProc, 0);
+    c->setState(68);  // outside the table: refused
+    c->setState(-1);
+    EXPECT_EQ(c->mStateProc, 0);
+    EXPECT_EQ(c->mStateNext, 1);
+    c->mIsDecided = true;
+    c->mButtonDecType = 3;
+    c->setState(5);
+    EXPECT_EQ(c->mStateCFilePrev, 1);
+    EXPECT_FALSE(c->mIsDecided);
+    EXPECT_EQ(c->mButtonDecType, uSubPanelCtrlGUI::DEC_NONE);
+    // A second request restarts the OUT phase of the same state.
+    c->mLocalRno = 1;
+    c->setState(7);
+    EXPECT_EQ(c->mStateNext, 7);
+    EXPECT_EQ(c->mLocalRno, 0u);
+    EXPECT_EQ(c->mStateCFilePrev, 1);
+    c->mState = 6;
+    c->mStateCFilePrev = 2;
+    c->setState(5);  // back from the court record's own state: kept
+    EXPECT_EQ(c->mStateCFilePrev, 2);
+    c->mState = 0;
+    c->setState(0);  // state 0 asks again
+    EXPECT_EQ(c->mStateNext, 0);
+  });
+}
+
+// The event words live until the controller's next update; nothing of it
+// moves while the scenario is not running.
+TEST_F(SubPanelCtrlRoad, EventsClearEachFrameAndEverythingFreezesWhileTheScenarioStops) {
+  h.onGame([&] {
+    ctrl()->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_PRESENT;
+    ctrl()->mEventFlag[1] = uSubPanelCtrlGUI::EVENT1_BACK;
+  });
+  h.frame();
+  EXPECT_EQ(h.onGameValue([&] { return ctrl()->mEventFlag[0] | ctrl()->mEventFlag[1]; }), 0u);
+
+  s32 running = 0;
+  f32 blink = 0.0f;
+  h.onGame([&] {
+    running = sScenario::get()->mState;
+    sScenario::get()->mState = 2;
+    ctrl()->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_ANSWER;
+    units()->setStateSubPanelCtrlGUI(9);
+    blink = ctrl()->mBlinkTimer;
+  });
+  h.frames(3);
+  h.onGame([&] {
+    EXPECT_EQ(ctrl()->mEventFlag[0], uSubPanelCtrlGUI::EVENT_ANSWER);
+    EXPECT_EQ(ctrl()->mBlinkTimer, blink);
+    EXPECT_EQ(ctrl()->mStateProc, 2);
+    EXPECT_EQ(ctrl()->mLocalRno, 0u);
+    sScenario::get()->mState = running;
+  });
+  h.frame();
+  EXPECT_EQ(phase(), (Phase{1, 2, 1}));
+  EXPECT_EQ(h.onGameValue([&] { return ctrl()->mEventFlag[0]; }), 0u);
+}
+
+// A continue from a record saved inside the IN phase of the plain state
+// takes that phase and step back; the held panel's routine comes with it.
+TEST_F(SubPanelCtrlRoad, ASaveInsideAnInPhaseContinuesThereInAFreshGame) {
+  ask(0);
+  h.frames(4);
+  ASSERT_EQ(phase(), (Phase{0, 0, 0}));
+  holdChoice(true);
+  ask(1);
+  h.frames(3);
+  ASSERT_EQ(phase(), (Phase{1, 1, 1}));
+  const std::vector<u8> saved = h.onGameValue([] { return block(); });
+  h.onGame([&] {
+    u8* record = sAppSaveData::get()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE;
+    sScenario::get()->save(record);
+  });
+
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_CONTINUE));
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  EXPECT_EQ(phase(), (Phase{1, 1, 1}));
+  std::vector<u8> again = h.onGameValue([] { return block(); });
+  // Only the phase's frame count has moved on.
+  ASSERT_EQ(again.size(), saved.size());
+  std::memcpy(again.data() + 0x20, saved.data() + 0x20, 4);
+  EXPECT_EQ(again, saved);
+
+  holdChoice(false);
+  h.frame();
+  EXPECT_EQ(phase(), (Phase{1, 0, 0}));
+}
+
+// The blink runs from colour A up to B at 15 frames and back to A at 30.
+TEST_F(SubPanelCtrlRoad, TheBlinkColourRisesToBAtFifteenFramesAndFallsBackToA) {
+  const struct {
+    f32 time;
+    u8 grey;
+  } cases[] = {{7.5f, 29}, {15.0f, 59}, {22.5f, 29}, {30.0f, 0}, {31.0f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    // The frame adds its delta: start that much before the time wanted.
+    h.onGame([&] { ctrl()->mBlinkTimer = c.time - ctrl()->getDeltaTime(); });
+    h.frame();
+    h.onGame([&] {
+      const KxColor k = ctrl()->mBlinkColor;
+      EXPECT_EQ(k.r, c.grey);
+      EXPECT_EQ(k.g, c.grey);
+      EXPECT_EQ(k.b, c.grey);
+      EXPECT_EQ(k.a, 0);
+      if (c.time > 30.0f) {
+        EXPECT_EQ(ctrl()->mBlinkTimer, 0.0f);
+      }
+    });
+  }
+}
+
+// The puzzle box's two states are picked again on a restore by the hint
+// rule: the consult flag and a second miss.
+TEST_F(SubPanelCtrlRoad, ARestoreIntoThePuzzleBoxStatesPicksAgainByTheHint) {
+  const struct {
+    s32 saved;
+    bool consult;
+    u32 misses;
+    s32 restored;
+  } cases[] = {{53, true, 2, 54}, {54, true, 1, 53}, {54, false, 5, 53}, {53, false, 0, 53}, {52, true, 2, 52}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved * 100 + s32(c.misses));
+    h.onGame([&] {
+      std::vector<u8> b = block();
+      cSaveBlock(b.data(), u32(b.size())).putS32(0x08, c.saved);
+      sScenario* s = sScenario::get();
+      s->mIsConsult = c.consult;
+      s->mMissCount = s32(c.misses);
+      ASSERT_TRUE(ctrl()->loadState(cSaveBlockView(b.data(), u32(b.size()))));
+      EXPECT_EQ(ctrl()->mState, c.restored);
+    });
+  }
+}
+
+// With the scenario's no-sound save bit the kept characters are written as
+// none and dropped from the controller too.
+TEST_F(SubPanelCtrlRoad, TheNoSoundSaveDropsTheKeptCharacters) {
+  for (bool drop : {false, true}) {
+    SCOPED_TRACE(drop);
+    h.onGame([&] {
+      ctrl()->mSavedChr[0] = 3;
+      ctrl()->mSavedChr[1] = 4;
+      sScenario* s = sScenario::get();
+      if (drop)
+        s->mSceFlag |= sScenario::SCE_FLAG_SAVE_WITHOUT_SOUND;
+      else
+        s->mSceFlag &= ~u32(sScenario::SCE_FLAG_SAVE_WITHOUT_SOUND);
+      const std::vector<u8> b = block();
+      const cSaveBlockView v(b.data(), u32(b.size()));
+      EXPECT_EQ(v.getS32(uSubPanelCtrlGUI::OFS_SAVED_CHR), drop ? -1 : 3);
+      EXPECT_EQ(v.getS32(uSubPanelCtrlGUI::OFS_SAVED_CHR + 4), drop ? -1 : 4);
+      EXPECT_EQ(ctrl()->mSavedChr[0], drop ? -1 : 3);
+    });
+  }
+}
+
+}  // namespace

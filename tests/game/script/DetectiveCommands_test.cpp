@@ -91,6 +91,7 @@ class DetectiveCommandsTest : public CourtScriptFixture {
     panel()->setState(0);
     panel()->mStateProc = 0;
     panel()->mEventFlag[0] = panel()->mEventFlag[1] = 0;
+    mAnswer[0] = mAnswer[1] = 0;
     panels = TestPanels{};
   }
 
@@ -226,11 +227,30 @@ class DetectiveCommandsTest : public CourtScriptFixture {
 
   // Answers the panel's state change at once: the menu reads the events of
   // the panel it asked for.
-  void answer(u32 word, u32 bit) {
-    panel()->mStateProc = 0;
-    panel()->mEventFlag[word] |= bit;
+  // The panels' answer. The controller clears its event words at the start
+  // of its update each frame and its panels set them after, for the script's
+  // routines of the next frame: the answer goes in once, at the end of a
+  // frame.
+  // The test's panels change at once: a state change asked for completes now.
+  void settle() {
+    uSubPanelCtrlGUI* c = panel();
+    if (c->mStateProc == 2) {
+      c->mStatePrev = c->mState;
+      c->mState = c->mStateNext;
+    }
+    c->mStateProc = 0;
   }
-  // Runs the menu label until the panel has been asked for a state.
+  void answer(u32 word, u32 bit) {
+    settle();
+    mAnswer[word] |= bit;
+  }
+  void step() override {
+    CourtScriptFixture::step();
+    if (!(mAnswer[0] | mAnswer[1]) || !panel()) return;
+    panel()->mEventFlag[0] |= mAnswer[0];
+    panel()->mEventFlag[1] |= mAnswer[1];
+    mAnswer[0] = mAnswer[1] = 0;
+  }  // Runs the menu label until the panel has been asked for a state.
   void openMenu(u32 label) {
     scenario->mReg[3] = 0;
     ASSERT_TRUE(player->setScript(0, 0, label, false));
@@ -240,6 +260,7 @@ class DetectiveCommandsTest : public CourtScriptFixture {
 
   TestPanels panels;
   sAppSaveData* save = nullptr;
+  u32 mAnswer[2] = {};
 };
 
 TEST_F(DetectiveCommandsTest, TheDataCommands) {
@@ -322,14 +343,15 @@ TEST_F(DetectiveCommandsTest, TheFirstEventBitWins) {
   const std::vector<Row> rows = {
       {"topic before present", MENU, 0, 0x800 | 0x2000, [this] { panels.topicLabel = 2; }, 2},
       {"present", MENU, 0, 0x2000, [] { sce()->mDetectivePresentLabel = 3; }, 3},
-      {"own label before stored label", MENU_BUTTON1, 0, 0x10000, [] { panel()->mEventFlag[1] = 0x4000000; }, 5},
+      {"own label before stored label", MENU_BUTTON1, 0, 0x10000, [this] { answer(1, 0x4000000); }, 5},
       {"stored label", MENU_LABELS, 1, 0x4000000, [] { sce()->mDetectiveSub = 3; }, 7},
-      {"check, without the investigation", MENU, 0, 0x100000,
+      // The controller's own investigation GUI, with no check flag to hold.
+      {"check, no flag to hold", MENU, 0, 0x100000,
        [] {
          sce()->mDetectiveFlag.label[0] = 6;
          sce()->mDetectiveFlag.label[1] = 8;
        },
-       6},
+       8},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -462,7 +484,7 @@ TEST_F(DetectiveCommandsTest, TheMenuSavesOncePerOpening) {
   sce()->mSceFlag |= operable;
   sce()->mDetectivePhase = 4;
   openMenu(labelAfterCases(MENU));
-  panel()->mStateProc = 0;
+  settle();
   steps(3);
   ASSERT_TRUE(save->isSnapshotValid()) << "the opening saved";
   save->clearSnapshot();
@@ -472,7 +494,7 @@ TEST_F(DetectiveCommandsTest, TheMenuSavesOncePerOpening) {
   sce()->mSceFlag |= operable;
   flags->onFlag(0, 63);
   openMenu(labelAfterCases(MENU));
-  panel()->mStateProc = 0;
+  settle();
   steps(3);
   EXPECT_FALSE(save->isSnapshotValid()) << "system flag 63 keeps it from saving";
 }
@@ -561,13 +583,18 @@ class DetectiveLoopTest : public DetectiveCommandsTest {
     if (!units->isExistEventcutGUI()) units->createEventcutGUI();
     step();
   }
-  // Frames until the menu has read the panel's (empty) events once.
+  // Frames until the menu reads the panel's events again: past its reading
+  // step (when it stands there) and back to it.
   bool waitMenu(const std::function<void()>& each = {}) {
-    for (u32 i = 0; i < 60; ++i) {
+    auto reading = [&] { return isWaiting(371) && player->mRoutineNo == 2; };
+    bool left = !reading();
+    for (u32 i = 0; i < 120; ++i) {
       step();
-      panel()->mStateProc = 0;  // the test's panels change at once
+      settle();
       if (each) each();
-      if (isWaiting(371) && player->mRoutineNo == 2) {
+      if (!reading()) {
+        left = true;
+      } else if (left) {
         step();
         return true;
       }

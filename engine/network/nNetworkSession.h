@@ -6,6 +6,7 @@
 #include "engine/core/KxObject.h"
 #include "engine/core/KxRandom.h"
 #include "engine/network/nNetworkCallback.h"
+#include "engine/network/nNetworkTagChecker.h"
 
 namespace nNetwork {
 
@@ -45,6 +46,13 @@ class Session : public KxObject {
 
   Transport* getTransport() const { return mpTransport; }
   Callback* getCallback() { return &mCallback; }
+  TagChecker* getTagChecker() { return &mTagChecker; }
+  // Destination codes: 0-63 one member, 64 the own member, bit 6 not the
+  // own member, bit 7 every member.
+  bool isDestination(s32 member, s32 destination) const;
+  // A system message to a destination, reliably on protocol slot 0 with
+  // callback index 3; the own member gets it through the callback queue.
+  virtual void sendSystemMessage(s32 destination, cRemoteCall* message);
   // Draws the packets' pad words and the protocols' drop choices; the
   // network update's thread only.
   KxRandom& getRandom() { return mRandom; }
@@ -62,6 +70,7 @@ class Session : public KxObject {
   u32 mUserIndex = 0;
   u32 mService = 0;
   Callback mCallback;
+  TagChecker mTagChecker;
   KxRandom mRandom;
 };
 

@@ -81,6 +81,19 @@ bool SessionDatabase::takeRouteKey(s32 route, u32 key, const u8* id) {
   return true;
 }
 
+void SessionDatabase::setMemberValid(s32 index, bool valid) {
+  if (index < 0 || u32(index) >= MEMBER_MAX) return;
+  if (valid)
+    mValidMask |= 1u << index;
+  else
+    mValidMask &= ~(1u << index);
+}
+
+void SessionDatabase::addUnconfirmedId(u32 id) {
+  mUnconfirmed[mUnconfirmedIndex] = id;
+  mUnconfirmedIndex = (mUnconfirmedIndex + 1) % UNCONFIRMED_MAX;
+}
+
 void SessionDatabase::addRefusedKey(u32 key) {
   if (mRefusedCount < REFUSED_KEY_MAX && !isRefusedKey(key)) mRefusedKey[mRefusedCount++] = key;
 }

@@ -18,7 +18,10 @@ class SessionDatabase : public KxObject {
   static constexpr u32 REFUSED_KEY_MAX = 128;
 
   void registerProperties(KxPropertyList* list) override;
-  void reset() { mMemberCount = 0; }
+  void reset() {
+    mMemberCount = 0;
+    mValidMask = 0;
+  }
   u32 getMemberCount() const { return mMemberCount; }
   void setMemberCount(u32 count) { mMemberCount = count < MEMBER_MAX ? count : MEMBER_MAX; }
 
@@ -54,6 +57,16 @@ class SessionDatabase : public KxObject {
   RateMeter& getBroadcastSendMeter() { return mBroadcastSend; }
   RateMeter& getBroadcastRecvMeter() { return mBroadcastRecv; }
 
+  // Members that hold a slot at the moment (bit n: member n).
+  bool isMemberValid(s32 index) const { return index >= 0 && u32(index) < MEMBER_MAX && (mValidMask >> index) & 1; }
+  void setMemberValid(s32 index, bool valid);
+  // Ids of departed members that no peer could confirm; the oldest is
+  // overwritten once the ring is full.
+  static constexpr u32 UNCONFIRMED_MAX = 128;
+  void addUnconfirmedId(u32 id);
+  u32 getUnconfirmedId(u32 slot) const { return mUnconfirmed[slot % UNCONFIRMED_MAX]; }
+  u32 getUnconfirmedIndex() const { return mUnconfirmedIndex; }
+
  private:
   u32 mMemberCount = 0;
   Member mMember[MEMBER_MAX];
@@ -65,6 +78,9 @@ class SessionDatabase : public KxObject {
   u32 mRefusedCount = 0;
   RateMeter mBroadcastSend;
   RateMeter mBroadcastRecv;
+  u32 mValidMask = 0;
+  u32 mUnconfirmed[UNCONFIRMED_MAX] = {};
+  u32 mUnconfirmedIndex = 0;
 };
 
 }  // namespace nNetwork

@@ -8,6 +8,11 @@ KX_DEFINE_DTI_NAMED(nNetwork::SessionDatabase, "nNetwork::SessionDatabase", KxOb
 
 namespace nNetwork {
 
+SessionDatabase::SessionDatabase() {
+  mSessionInfoView.setPointer(&mSessionInfo);
+  mSearchResultView.setPointer(&mSearchResults);
+}
+
 void SessionDatabase::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_U32>("mMemberCount", this, &mMemberCount);
   list->addArray<KX_PROP_CLASS>("MEMBER LIST", this, mMember, MEMBER_MAX);
@@ -15,6 +20,8 @@ void SessionDatabase::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_U32>("BroadcastSendRate", this, &mBroadcastSend.mRate);
   list->addField<KX_PROP_U32>("BroadvastRecvRate", this, &mBroadcastRecv.mRate);
   list->addField<KX_PROP_U32>("mSelfKey", this, &mSelfKey);
+  list->addField<KX_PROP_CLASS>("SESSION INFO", this, &mSessionInfoView);
+  list->addField<KX_PROP_CLASS>("SEARCH RESULT LIST", this, &mSearchResultView);
 }
 
 Member* SessionDatabase::getRouteMember(s32 route) {

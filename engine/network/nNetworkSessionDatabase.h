@@ -7,6 +7,7 @@
 #include "engine/core/KxObject.h"
 #include "engine/network/nNetworkMember.h"
 #include "engine/network/nNetworkRoute.h"
+#include "engine/network/nNetworkSearchView.h"
 
 namespace nNetwork {
 
@@ -17,6 +18,7 @@ class SessionDatabase : public KxObject {
   static constexpr u32 ROUTE_MAX = 4;
   static constexpr u32 REFUSED_KEY_MAX = 128;
 
+  SessionDatabase();
   void registerProperties(KxPropertyList* list) override;
   void reset() {
     mMemberCount = 0;
@@ -67,6 +69,12 @@ class SessionDatabase : public KxObject {
   u32 getUnconfirmedId(u32 slot) const { return mUnconfirmed[slot % UNCONFIRMED_MAX]; }
   u32 getUnconfirmedIndex() const { return mUnconfirmedIndex; }
 
+  // The session this peer offers or joined, and what a search found; listed
+  // through their views.
+  SessionInfo& getSessionInfo() { return mSessionInfo; }
+  SearchResultList& getSearchResults() { return mSearchResults; }
+  SearchResultListPtr& getSearchResultView() { return mSearchResultView; }
+
  private:
   u32 mMemberCount = 0;
   Member mMember[MEMBER_MAX];
@@ -81,6 +89,10 @@ class SessionDatabase : public KxObject {
   u32 mValidMask = 0;
   u32 mUnconfirmed[UNCONFIRMED_MAX] = {};
   u32 mUnconfirmedIndex = 0;
+  SessionInfo mSessionInfo;
+  SearchResultList mSearchResults;
+  SessionInfoPtr mSessionInfoView;
+  SearchResultListPtr mSearchResultView;
 };
 
 }  // namespace nNetwork

@@ -4,6 +4,7 @@
 #include "engine/core/KxStream.h"
 #include "engine/network/nNetworkProtocol.h"
 #include "engine/network/nNetworkSessionDatabase.h"
+#include "engine/network/nNetworkSystemMessage.h"
 #include "engine/network/nNetworkTransport.h"
 #include "engine/network/sNetwork.h"
 
@@ -11,7 +12,7 @@ KX_DEFINE_DTI_NAMED(nNetwork::Session, "nNetwork::Session", KxObject, 0);
 
 namespace nNetwork {
 
-Session::Session() = default;
+Session::Session() { mCallback.setEntry(3, &mSystemReceiver, false, false); }
 
 Session::~Session() {
   close();
@@ -95,6 +96,23 @@ void Session::sendSystemMessage(s32 destination, cRemoteCall* message) {
     if (route >= 0 && mpTransport) mpTransport->send(buffer, length, route, 0x10, 3, 0);
   }
   if (local) mCallback.push(3, -1, own, buffer, length);
+}
+
+void Session::updateConnections() {
+  mCallback.update();
+  mCallback.updateRates();
+}
+
+void Session::receiveSystemMessage(s32 member, const void* data, u32 length) {
+  if (!data) return;
+  KxMemoryStream stream(const_cast<void*>(data), length, KxMemoryStream::READABLE);
+  cRemoteCall* message = cRemoteCall::decode(&stream);
+  if (!message) return;
+  if (message->getDTI() == &RpcNetSystem_Leave::DTI && mpDatabase) {
+    if (Route* r = mpDatabase->getRoute(mpDatabase->getMemberRoute(member))) r->setError(0x8001003cu);
+  }
+  mTagChecker.receive(member, message);
+  delete message;
 }
 
 void Session::close() {

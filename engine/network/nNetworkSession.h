@@ -28,7 +28,8 @@ class Session : public KxObject {
   virtual void updateDriver() {}
   // The transport's packets out.
   virtual void updateTransport();
-  virtual void updateConnections() {}
+  // The callback queue delivers what waits and updates its rates.
+  virtual void updateConnections();
   virtual void close();
 
   // A whole message from a protocol: the member is the route's (for route
@@ -53,6 +54,8 @@ class Session : public KxObject {
   // A system message to a destination, reliably on protocol slot 0 with
   // callback index 3; the own member gets it through the callback queue.
   virtual void sendSystemMessage(s32 destination, cRemoteCall* message);
+  // Callback index 3: one system message from a member, to the tag checker.
+  virtual void receiveSystemMessage(s32 member, const void* data, u32 length);
   // Draws the packets' pad words and the protocols' drop choices; the
   // network update's thread only.
   KxRandom& getRandom() { return mRandom; }
@@ -71,6 +74,7 @@ class Session : public KxObject {
   u32 mService = 0;
   Callback mCallback;
   TagChecker mTagChecker;
+  MemberCallback mSystemReceiver{this, &Session::receiveSystemMessage};
   KxRandom mRandom;
 };
 

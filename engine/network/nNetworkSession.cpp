@@ -61,7 +61,8 @@ void Session::sendDatagram(s32, const void*, u32) {}
 
 bool Session::deliver(u32 callbackIndex, s32 route, const void* data, u32 length) {
   const Route* r = mpDatabase ? mpDatabase->getRoute(route) : nullptr;
-  const s32 member = r ? r->getMemberIndex() : -1;
+  // Route -1 is the own member's data to itself.
+  const s32 member = r ? r->getMemberIndex() : (route < 0 && mpDatabase ? mpDatabase->getOwnIndex() : -1);
   return mCallback.push(callbackIndex, route, member, data, length);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/core/KxPropertyList.h"
 #include "engine/network/nNetworkBitStream.h"
 #include "engine/network/nNetworkBlockPool.h"
 #include "engine/network/nNetworkSession.h"
@@ -41,13 +40,6 @@ bool TagChecker::RpcSyncReq::read(KxStream* stream) {
 }
 
 TagChecker::~TagChecker() { release(); }
-
-void TagChecker::registerProperties(KxPropertyList* list) {
-  list->addField<KX_PROP_S32>("mSendFilter", this, &mSendFilter);
-  list->addField<KX_PROP_U32>("mWriteIndex", this, &mWriteIndex);
-  list->addField<KX_PROP_U32>("mCapacity", this, &mCapacity, KX_PROP_NO_SAVE);
-  list->addArray<KX_PROP_U32>("mAskMask", this, mAskMask, MEMBER_MAX);
-}
 
 void TagChecker::setOwner(Session* session) {
   if (mpOwner != session) release();

@@ -45,8 +45,6 @@ class TagChecker : public KxObject {
   ~TagChecker() override;
   TagChecker(const TagChecker&) = delete;
   TagChecker& operator=(const TagChecker&) = delete;
-  void registerProperties(KxPropertyList* list) override;
-
   // Takes the record ring from the session's pool when it has none yet.
   void setOwner(Session* session);
   void receive(s32 sender, cRemoteCall* message);

@@ -1,8 +1,10 @@
 #pragma once
 // One peer-to-peer session, made by the network system.
-// Not yet: the connection manager, match object, driver and addressed
-// sending; the driver and connection updates do nothing, and close only
-// empties the database. The back end that carries datagrams is a hook.
+// Not yet: the connection manager, match object, driver and the general
+// addressed send (only system messages are addressed); the driver update
+// does nothing, the connection update only runs the callback queue, and
+// close only empties the database. The back end that carries datagrams is
+// a hook.
 #include "engine/core/KxObject.h"
 #include "engine/core/KxRandom.h"
 #include "engine/network/nNetworkCallback.h"

@@ -1,9 +1,10 @@
 #pragma once
 // A session's peer-to-peer state: four member slots, four routes, this
-// peer's session key and unique id, the refused keys and the broadcast
-// meters.
-// Not yet: search results, the session information record, the state bits
-// and the member operations (join, leave, host).
+// peer's session key and unique id, the refused keys, the broadcast meters,
+// the session information and search results, and the ids of departures no
+// peer confirmed.
+// Not yet: the state bits beyond a member's validity and the member
+// operations (join, leave, host).
 #include "engine/core/KxObject.h"
 #include "engine/network/nNetworkMember.h"
 #include "engine/network/nNetworkRoute.h"

@@ -494,8 +494,11 @@ bool uBackLogGUI::check(const u8* block) {
     const u32 index = getAt<u32>(block, kArray + u32(slot) * 4);
     if (type < 0 || type >= s32(cScenarioParam::SCRIPT_TYPE_NUM)) return false;
     // A row the loaded table holds: a page past a shorter table has no text,
-    // and the list would show none for it and every older page.
-    if (scenario && index >= scenario->getParam().getReadableRowNum(u32(type))) return false;
+    // and the list would show none for it and every older page. Row 0 of the
+    // system type is the log's own (the placeholder, a choice without an
+    // index), written whatever the table holds.
+    const bool own = type == PLACEHOLDER_TYPE && index == 0;
+    if (scenario && !own && index >= scenario->getParam().getReadableRowNum(u32(type))) return false;
     slot = slot == 0 ? s32(LOG_MAX) - 1 : slot - 1;
   }
   return true;

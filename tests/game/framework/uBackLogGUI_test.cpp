@@ -273,3 +273,35 @@ TEST_F(BackLogBlockTest, SaveBlockRoundTripsAndRefusesBadBlocks) {
 }
 
 }  // namespace
+
+// A bundle without system script rows: the log's own records (the
+// placeholder, a choice without an index) are still saved and restored.
+class BackLogWithoutSystemRowsTest : public AppResourceFixture {
+ protected:
+  void SetUp() override {
+    AppResourceFixture::SetUp();
+    for (u32 type = 0; type < cScenarioParam::SCRIPT_TYPE_NUM; ++type) {
+      if (type != u32(uBackLogGUI::PLACEHOLDER_TYPE)) {
+        ASSERT_TRUE(ScriptFixture::writeScriptTable(mRoot.path() + "/nativeIOS", type, {"only"}));
+      }
+    }
+    mpScenario = std::make_unique<sScenario>();
+  }
+  void TearDown() override {
+    mpScenario.reset();
+    AppResourceFixture::TearDown();
+  }
+  std::unique_ptr<sScenario> mpScenario;
+};
+
+TEST_F(BackLogWithoutSystemRowsTest, OnlyTheLogsOwnSystemRecordPassesTheCheck) {
+  for (u32 index : {0u, 1u}) {
+    uBackLogGUI log;
+    log.addLog(0, 0, 5, 0, 10);
+    log.addLog(uBackLogGUI::PLACEHOLDER_TYPE, index, 7, 0, 10);
+    u8 block[uBackLogGUI::SAVE_SIZE];
+    log.save(block);
+    uBackLogGUI other;
+    EXPECT_EQ(other.restore(block), index == 0) << "system record index " << index;
+  }
+}

@@ -2,6 +2,7 @@
 // encoded with the message encoding.
 #include "engine/core/KxStream.h"
 #include "engine/network/nNetworkSystemMessage.h"
+#include "engine/network/nNetworkTagChecker.h"
 #include "fuzz/KxFuzzSeedWriter.h"
 
 namespace {
@@ -49,6 +50,17 @@ int main(int argc, char** argv) {
     cRemoteCall* all[] = {&tryConnect, &req, &ans, &key, &ack, &link, &core, &health, &leave, &entry, &match, &terminate};
     std::vector<std::string> seeds;
     for (cRemoteCall* m : all) seeds.push_back(encoded(m));
+    // The departure checks, one with an index no member has.
+    TagChecker::RpcSyncReq syncReq;
+    syncReq.mIndex = 2;
+    syncReq.mId = 502;
+    syncReq.mTag = 9;
+    TagChecker::RpcSyncAns syncAns;
+    syncAns.mIndex = 31;
+    syncAns.mId = 502;
+    syncAns.mTag = 0xffffffffu;
+    seeds.push_back(encoded(&syncReq));
+    seeds.push_back(encoded(&syncAns));
     return seeds;
   });
 }

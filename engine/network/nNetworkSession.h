@@ -1,11 +1,14 @@
 #pragma once
 // One peer-to-peer session, made by the network system.
-// Not yet: the connection manager, match object, driver and addressed
-// sending; the driver and connection updates do nothing, and close only
-// empties the database. The back end that carries datagrams is a hook.
+// Not yet: the connection manager, match object, driver and the general
+// addressed send (only system messages are addressed); the driver update
+// does nothing, the connection update only runs the callback queue, and
+// close only empties the database. The back end that carries datagrams is
+// a hook.
 #include "engine/core/KxObject.h"
 #include "engine/core/KxRandom.h"
 #include "engine/network/nNetworkCallback.h"
+#include "engine/network/nNetworkTagChecker.h"
 
 namespace nNetwork {
 
@@ -27,7 +30,8 @@ class Session : public KxObject {
   virtual void updateDriver() {}
   // The transport's packets out.
   virtual void updateTransport();
-  virtual void updateConnections() {}
+  // The callback queue delivers what waits and updates its rates.
+  virtual void updateConnections();
   virtual void close();
 
   // A whole message from a protocol: the member is the route's (for route
@@ -45,6 +49,15 @@ class Session : public KxObject {
 
   Transport* getTransport() const { return mpTransport; }
   Callback* getCallback() { return &mCallback; }
+  TagChecker* getTagChecker() { return &mTagChecker; }
+  // Destination codes: 0-63 one member, 64 the own member, bit 6 not the
+  // own member, bit 7 every member.
+  bool isDestination(s32 member, s32 destination) const;
+  // A system message to a destination, reliably on protocol slot 0 with
+  // callback index 3; the own member gets it through the callback queue.
+  virtual void sendSystemMessage(s32 destination, cRemoteCall* message);
+  // Callback index 3: one system message from a member, to the tag checker.
+  virtual void receiveSystemMessage(s32 member, const void* data, u32 length);
   // Draws the packets' pad words and the protocols' drop choices; the
   // network update's thread only.
   KxRandom& getRandom() { return mRandom; }
@@ -62,6 +75,8 @@ class Session : public KxObject {
   u32 mUserIndex = 0;
   u32 mService = 0;
   Callback mCallback;
+  TagChecker mTagChecker;
+  MemberCallback mSystemReceiver{this, &Session::receiveSystemMessage};
   KxRandom mRandom;
 };
 

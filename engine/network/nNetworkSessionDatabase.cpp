@@ -8,6 +8,11 @@ KX_DEFINE_DTI_NAMED(nNetwork::SessionDatabase, "nNetwork::SessionDatabase", KxOb
 
 namespace nNetwork {
 
+SessionDatabase::SessionDatabase() {
+  mSessionInfoView.setPointer(&mSessionInfo);
+  mSearchResultView.setPointer(&mSearchResults);
+}
+
 void SessionDatabase::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_U32>("mMemberCount", this, &mMemberCount);
   list->addArray<KX_PROP_CLASS>("MEMBER LIST", this, mMember, MEMBER_MAX);
@@ -15,6 +20,8 @@ void SessionDatabase::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_U32>("BroadcastSendRate", this, &mBroadcastSend.mRate);
   list->addField<KX_PROP_U32>("BroadvastRecvRate", this, &mBroadcastRecv.mRate);
   list->addField<KX_PROP_U32>("mSelfKey", this, &mSelfKey);
+  list->addField<KX_PROP_CLASS>("SESSION INFO", this, &mSessionInfoView);
+  list->addField<KX_PROP_CLASS>("SEARCH RESULT LIST", this, &mSearchResultView);
 }
 
 Member* SessionDatabase::getRouteMember(s32 route) {
@@ -79,6 +86,19 @@ bool SessionDatabase::takeRouteKey(s32 route, u32 key, const u8* id) {
   r->setRouteKey(key);
   if (id) std::memcpy(r->getReceivedIdBytes(), id, KxNetUniqueId::DATA_SIZE);
   return true;
+}
+
+void SessionDatabase::setMemberValid(s32 index, bool valid) {
+  if (index < 0 || u32(index) >= MEMBER_MAX) return;
+  if (valid)
+    mValidMask |= 1u << index;
+  else
+    mValidMask &= ~(1u << index);
+}
+
+void SessionDatabase::addUnconfirmedId(u32 id) {
+  mUnconfirmed[mUnconfirmedIndex] = id;
+  mUnconfirmedIndex = (mUnconfirmedIndex + 1) % UNCONFIRMED_MAX;
 }
 
 void SessionDatabase::addRefusedKey(u32 key) {

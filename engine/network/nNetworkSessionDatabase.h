@@ -1,12 +1,14 @@
 #pragma once
 // A session's peer-to-peer state: four member slots, four routes, this
-// peer's session key and unique id, the refused keys and the broadcast
-// meters.
-// Not yet: search results, the session information record, the state bits
-// and the member operations (join, leave, host).
+// peer's session key and unique id, the refused keys, the broadcast meters,
+// the session information and search results, and the ids of departures no
+// peer confirmed.
+// Not yet: the state bits beyond a member's validity and the member
+// operations (join, leave, host).
 #include "engine/core/KxObject.h"
 #include "engine/network/nNetworkMember.h"
 #include "engine/network/nNetworkRoute.h"
+#include "engine/network/nNetworkSearchView.h"
 
 namespace nNetwork {
 
@@ -17,8 +19,12 @@ class SessionDatabase : public KxObject {
   static constexpr u32 ROUTE_MAX = 4;
   static constexpr u32 REFUSED_KEY_MAX = 128;
 
+  SessionDatabase();
   void registerProperties(KxPropertyList* list) override;
-  void reset() { mMemberCount = 0; }
+  void reset() {
+    mMemberCount = 0;
+    mValidMask = 0;
+  }
   u32 getMemberCount() const { return mMemberCount; }
   void setMemberCount(u32 count) { mMemberCount = count < MEMBER_MAX ? count : MEMBER_MAX; }
 
@@ -54,6 +60,22 @@ class SessionDatabase : public KxObject {
   RateMeter& getBroadcastSendMeter() { return mBroadcastSend; }
   RateMeter& getBroadcastRecvMeter() { return mBroadcastRecv; }
 
+  // Members that hold a slot at the moment (bit n: member n).
+  bool isMemberValid(s32 index) const { return index >= 0 && u32(index) < MEMBER_MAX && (mValidMask >> index) & 1; }
+  void setMemberValid(s32 index, bool valid);
+  // Ids of departed members that no peer could confirm; the oldest is
+  // overwritten once the ring is full.
+  static constexpr u32 UNCONFIRMED_MAX = 128;
+  void addUnconfirmedId(u32 id);
+  u32 getUnconfirmedId(u32 slot) const { return mUnconfirmed[slot % UNCONFIRMED_MAX]; }
+  u32 getUnconfirmedIndex() const { return mUnconfirmedIndex; }
+
+  // The session this peer offers or joined, and what a search found; listed
+  // through their views.
+  SessionInfo& getSessionInfo() { return mSessionInfo; }
+  SearchResultList& getSearchResults() { return mSearchResults; }
+  SearchResultListPtr& getSearchResultView() { return mSearchResultView; }
+
  private:
   u32 mMemberCount = 0;
   Member mMember[MEMBER_MAX];
@@ -65,6 +87,13 @@ class SessionDatabase : public KxObject {
   u32 mRefusedCount = 0;
   RateMeter mBroadcastSend;
   RateMeter mBroadcastRecv;
+  u32 mValidMask = 0;
+  u32 mUnconfirmed[UNCONFIRMED_MAX] = {};
+  u32 mUnconfirmedIndex = 0;
+  SessionInfo mSessionInfo;
+  SearchResultList mSearchResults;
+  SessionInfoPtr mSessionInfoView;
+  SearchResultListPtr mSearchResultView;
 };
 
 }  // namespace nNetwork

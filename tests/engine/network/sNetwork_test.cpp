@@ -25,14 +25,16 @@ TEST(sNetwork, OwnsThePoolOf255BlocksWhileASessionExists) {
   ASSERT_TRUE(pool->isSetup());
   EXPECT_EQ(pool->getTotalSize(), 262144u);
   EXPECT_EQ(pool->getBlockCount(), 255u);
+  // The session's tag checker holds one block for its records.
+  EXPECT_EQ(pool->getFreeCount(), 254u);
   u8* table[8];
   nNetwork::BlockQueue queue;
   queue.setup(pool, 8, table);
   const u8 data[3] = {1, 2, 3};
   EXPECT_TRUE(queue.push(data, 3));
-  EXPECT_EQ(pool->getFreeCount(), 254u);
+  EXPECT_EQ(pool->getFreeCount(), 253u);
   queue.clear();
-  EXPECT_EQ(pool->getFreeCount(), 255u);
+  EXPECT_EQ(pool->getFreeCount(), 254u);
   network.reset();
   EXPECT_FALSE(pool->isSetup());
 }

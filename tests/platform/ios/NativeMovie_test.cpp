@@ -274,8 +274,9 @@ TEST_F(NativeMovieTest, SeeksLandAndAreClamped) {
     s32 frame;
   } cases[] = {{1000, 1000, 24}, {1510, 1510, 37}, {-500, 0, 0}, {400, 400, 10}, {999999, 2000, 47}};
   for (const Case& c : cases) {
+    // The decoder thread may finish the seek at once, so whether it has
+    // ended right after the call is not asked; it has once a frame is read.
     mv::seek(c.ms);
-    EXPECT_FALSE(mv::isSeekEnd());
     EXPECT_EQ(mv::getTime(), c.time) << c.ms;
     EXPECT_EQ(frameNow(), c.frame) << c.ms;
     EXPECT_TRUE(mv::isSeekEnd()) << c.ms;

@@ -198,25 +198,31 @@ void KxNetRanking::tell(F f) {
 }
 
 void KxNetRanking::update() {
-  Scope scope(this);
-  if (mpServiceContext) {
-    if (mpServiceContext->isFatal() && !isFatal()) {
-      Fatal record;
-      mpServiceContext->getFatal(&record);
-      setFatal(&record);
+  // The queue calls back into this object under its own lock, so the queue
+  // is stepped and asked with this object's lock released: one lock order.
+  {
+    Scope scope(this);
+    if (mpServiceContext) {
+      if (mpServiceContext->isFatal() && !isFatal()) {
+        Fatal record;
+        mpServiceContext->getFatal(&record);
+        setFatal(&record);
+      }
+    } else if (!isFatal()) {
+      setFatal(s32(KX_NET_FATAL_RANKING_NO_CONTEXT), 0, KX_NET_NATIVE_NONE);
     }
-  } else if (!isFatal()) {
-    setFatal(s32(KX_NET_FATAL_RANKING_NO_CONTEXT), 0, KX_NET_NATIVE_NONE);
-  }
-  if (isFatal() && mReportState == REPORT_RUNNING) mReportState = REPORT_FATAL_SEEN;
-  if (mReportState == REPORT_FATAL_SEEN) {
-    mReportState = REPORT_FATAL_REPORTED;
-    Fatal record;
-    getFatal(&record);
-    tell([&](KxNetRankingListener* l) { l->onFatal(&record); });
+    if (isFatal() && mReportState == REPORT_RUNNING) mReportState = REPORT_FATAL_SEEN;
+    if (mReportState == REPORT_FATAL_SEEN) {
+      mReportState = REPORT_FATAL_REPORTED;
+      Fatal record;
+      getFatal(&record);
+      tell([&](KxNetRankingListener* l) { l->onFatal(&record); });
+    }
   }
   mQueue.update();
-  if (mReportState == REPORT_FATAL_REPORTED && !mQueue.isBusy()) {
+  const bool busy = mQueue.isBusy();
+  Scope scope(this);
+  if (mReportState == REPORT_FATAL_REPORTED && !busy) {
     mReportState = REPORT_FINISHED;
     tell([](KxNetRankingListener* l) { l->onFinished(); });
   }

@@ -5,6 +5,7 @@
 #include "engine/core/sResource.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObjMessage.h"
+#include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/rGUIMessage.h"
 #include "game/framework/uAppGUI.h"
 
@@ -139,6 +140,46 @@ void cSubPanelButtonAnime::update() {
     default:
       break;
   }
+}
+
+namespace {
+// The button bar's slots: instance, texture object (-1 none) and child
+// animation object holding object 25.
+struct ColourSlot {
+  s32 instance, texture, child;
+};
+constexpr ColourSlot kColourSlots[] = {
+    {9, 28, 24},  {20, -1, 27}, {19, 26, 22}, {21, 23, 21}, {22, -1, 21}, {23, -1, 21}, {24, 21, 22}, {25, 21, 22},
+    {28, -1, 24}, {29, -1, 22}, {35, -1, 26}, {43, -1, 26}, {42, 21, 22}, {47, 23, 21}, {48, -1, 26},
+};
+constexpr s32 COLOUR_OBJECT = 25;
+
+void colour(cGUIObject* object, const KxColor& c) {
+  if (auto* polygon = kxCast<cGUIObjPolygon>(object)) polygon->setVertexColor(c);
+}
+}  // namespace
+
+void cSubPanelButtonAnime::setEnableColor(bool disabled) {
+  if (!mpParent || !mpInst) return;
+  const ColourSlot* slot = nullptr;
+  for (const ColourSlot& s : kColourSlots)
+    if (mpParent->getInstance(u32(s.instance)) == mpInst) slot = &s;
+  if (!slot) return;
+  // The layout is data: a missing object is printed by the lookups and
+  // left uncoloured.
+  if (slot->texture >= 0)
+    colour(uAppGUI::getObject<cGUIObject>(mpInst, slot->texture),
+           disabled ? KxColor(255, 255, 255, 64) : KxColor(255, 255, 255, 255));
+  if (cGUIObject* child = uAppGUI::getObject<cGUIObject>(mpInst, slot->child))
+    colour(uAppGUI::getChildObj<cGUIObject>(child, COLOUR_OBJECT),
+           disabled ? KxColor(130, 100, 50, 60) : KxColor(130, 100, 50, 255));
+}
+
+bool cSubPanelButtonAnime::checkState(const cSaveBlockView& in) {
+  if (in.room() < SAVE_SIZE) return false;
+  const s32 rno = in.getS32(0), state = in.getS32(4), old = in.getS32(8);
+  auto inTable = [](s32 v) { return v >= 0 && u32(v) < STATE_NUM; };
+  return rno >= 0 && rno <= 5 && inTable(state) && inTable(old);
 }
 
 void cSubPanelButtonAnime::saveState(cSaveBlock& out) const {

@@ -43,7 +43,13 @@ class cSubPanelButtonAnime {
   void setMessageNo(s32 no);
   void releaseMessage();
   void setPosition(f32 x, f32 y);
+  // The enabled or disabled colours of the button-bar slot the instance is;
+  // an instance of no slot is not coloured.
+  void setEnableColor(bool disabled);
   void saveState(cSaveBlock& out) const;
+  // The step and both display states in range, or the owning panel refuses
+  // its record.
+  static bool checkState(const cSaveBlockView& in);
   void loadState(const cSaveBlockView& in);
 
   s32 mRno = 0;

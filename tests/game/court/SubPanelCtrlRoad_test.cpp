@@ -14,6 +14,9 @@
 
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIInstance.h"
+#include "engine/gui/cGUIObj2D.h"
+#include "engine/gui/cGUIObjPolygon.h"
+#include "game/court/cSubPanelButtonAnime.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
@@ -37,8 +40,26 @@ constexpr f32 kY21 = -648.0f, kY42 = 630.0f;
 std::string barLayout() {
   using V = KxGuiBuilder::Value;
   KxGuiBuilder b;
+  // Slot 3's look: its texture object 23 and object 25 inside the child
+  // animation object 21, which the enable colours paint.
+  auto& a = b.animation(1, "slot");
+  a.sequence(1, "normal", 1);
+  a.object(1, "root", "cGUIObjRoot");
+  a.object(23, "texture", "cGUIObjPolygon", 0).init("Size", V::v4(40.0f, 20.0f, 0.0f, 0.0f));
+  std::vector<u8> child(8);
+  const s32 own = -1, animation = 2;
+  std::memcpy(child.data(), &own, 4);
+  std::memcpy(child.data() + 4, &animation, 4);
+  a.object(21, "child", "cGUIObjChildAnimationRoot", 0).init("ChildSequenceId", V::i(1)).extraData(child);
+  auto& inner = b.animation(2, "inner");
+  inner.sequence(1, "still", 1);
+  inner.object(1, "root", "cGUIObjRoot");
+  inner.object(25, "face", "cGUIObjPolygon", 0).init("Size", V::v4(4.0f, 4.0f, 0.0f, 0.0f));
   b.instance(1, "top", "cGUIInstNull");
-  b.instance(21, "slot3", "cGUIInstNull", 0).init("PosY", V::f(kY21));
+  b.instance(21, "slot3", "cGUIInstAnimation", 0)
+      .init("AnimationId", V::i(1))
+      .init("SequenceId", V::i(1))
+      .init("PosY", V::f(kY21));
   b.instance(42, "back", "cGUIInstNull", 0).init("PosY", V::f(kY42));
   return b.build();
 }
@@ -468,6 +489,43 @@ TEST_F(SubPanelCtrlRoad, ARestoreShiftsInstances21And42OnceByTheLayoutOffset) {
   h.frame();
   EXPECT_EQ(y(21), kY21 - 34.0f);
   EXPECT_EQ(y(42), kY42 - 34.0f);
+}
+
+// A button of a bar slot takes the disabled and enabled colours on its
+// slot's texture object and on object 25 of its child animation; a button
+// on an instance of no slot is left alone.
+TEST_F(SubPanelCtrlRoad, TheEnableColoursPaintTheSlotsObjects) {
+  h.onGame([&] { ctrl()->getButtonGUI()->loadGUI(kBarLayout, true); });
+  h.frames(2);
+  h.onGame([&] {
+    uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
+    auto* instance = kxCast<cGUIInstAnimation>(bar->getInstance(21));
+    ASSERT_NE(instance, nullptr);
+    cSubPanelChoiceButton button;
+    button.setupNoLabel(bar, instance);
+    auto* texture = kxCast<cGUIObjPolygon>(instance->getAnimationRoot()->getObject(23));
+    auto* child = kxCast<cGUIObjChildAnimationRoot>(instance->getAnimationRoot()->getObject(21));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->getChildRoot(), nullptr);
+    auto* face = kxCast<cGUIObjPolygon>(child->getChildRoot()->getObject(25));
+    ASSERT_NE(face, nullptr);
+    const struct {
+      bool disabled;
+      KxColor texture, face;
+    } cases[] = {{true, {255, 255, 255, 64}, {130, 100, 50, 60}}, {false, {255, 255, 255, 255}, {130, 100, 50, 255}}};
+    for (const auto& c : cases) {
+      button.setEnableColor(c.disabled);
+      EXPECT_EQ(texture->getVertexColor(), c.texture) << c.disabled;
+      EXPECT_EQ(face->getVertexColor(), c.face) << c.disabled;
+    }
+    // The top instance is no slot.
+    texture->setVertexColor(KxColor(1, 2, 3, 4));
+    cSubPanelChoiceButton other;
+    other.setupNoLabel(bar, kxCast<cGUIInstAnimation>(bar->getInstance(1)));
+    other.setEnableColor(true);
+    EXPECT_EQ(texture->getVertexColor(), KxColor(1, 2, 3, 4));
+  });
 }
 
 }  // namespace

@@ -34,13 +34,20 @@ class uSubPanelButtonTestGUI : public uAppGUI {
       auto* instance = kxCast<cGUIInstAnimation>(getInstance(BUTTON_ID));
       if (!instance) return;
       mBound = true;
-      if (mUseExtra) {
+      if (mUseMic) {
+        mMic.setup(this, instance);
+      } else if (mUseExtra) {
         mExtra.setup(this, instance, nullptr, cSubPanelButtonIOS::NO_LABEL);
         mExtra.setType(0);
       } else {
         mTouch.setup(this, instance);
         mButton.setupNoLabel(this, instance);
       }
+    }
+    if (mUseMic) {
+      mMic.mTouch.update(false);
+      mMic.update();
+      return;
     }
     if (mUseExtra) {
       mExtra.mTouch.update(false);
@@ -57,6 +64,8 @@ class uSubPanelButtonTestGUI : public uAppGUI {
   static constexpr u32 BUTTON_ID = 21;
   bool mBound = false;
   bool mUseExtra = false;  // steps the extra button instead
+  bool mUseMic = false;    // or the microphone toggle
+  cSubPanelMicButton mMic;
   cSubPanelButtonIOS mExtra;
   std::vector<bool> mDecides;
   cSubPanelButtonTouch mTouch;
@@ -97,17 +106,19 @@ class SubPanelButtonRoad : public ::testing::Test {
       ctrl()->getPageClearGUI()->mTouchLock = 1;
       auto* g = new uSubPanelButtonTestGUI(kLayout);
       g->mUseExtra = useExtra();
+      g->mUseMic = useMic();
       return h.getMain()->getUnit()->addUnit(g, sAppUnit::LINE_GUI_01, sAppUnit::MASK_GUI) ? g : nullptr;
     });
     ASSERT_NE(gui, nullptr);
     h.frames(2);
     ASSERT_TRUE(h.onGameValue([&] { return gui->mBound; }));
-    if (useExtra()) return;
+    if (useExtra() || useMic()) return;
     // The normal look: the hidden one takes no touch.
     h.onGame([&] { gui->mButton.setState(2); });
     h.frames(4);
   }
   virtual bool useExtra() const { return false; }
+  virtual bool useMic() const { return false; }
   uSubPanelCtrlGUI* ctrl() const { return h.getMain()->getUnit()->getSubPanelCtrlGUI().get(); }
   // The tracker's flags of the frames that run now.
   std::vector<u32> flagsOver(u32 frames) {
@@ -339,6 +350,44 @@ TEST(SubPanelExtraButtonBlock, AStepOrSelectorOutOfRangeIsRefused) {
     b.putS32(8, c.selector);
     EXPECT_EQ(cSubPanelButtonIOS::checkState(cSaveBlockView(bytes, sizeof bytes)), c.ok) << c.proc << " " << c.selector;
   }
+}
+
+class SubPanelMicButtonRoad : public SubPanelButtonRoad {
+ protected:
+  bool useMic() const override { return true; }
+};
+
+// Once appeared, a tap toggles the microphone mode bit, except in state 23;
+// ending clears the bit.
+TEST_F(SubPanelMicButtonRoad, ATapTogglesTheMicrophoneBitOutsideState23) {
+  constexpr u32 MIC = 1u << 11;
+  h.onGame([&] { gui->mMic.mProc = 1; });
+  h.frames(kAppear + 3);
+  ASSERT_EQ(h.onGameValue([&] { return gui->mMic.mProc; }), 3);
+  EXPECT_FALSE(h.onGameValue([&] { return gui->mMic.isBusy(); }));
+  const struct {
+    s32 state;
+    bool on;
+  } cases[] = {{1, true}, {23, true}, {1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    s32 state = 0;
+    h.onGame([&] {
+      state = ctrl()->mState;
+      ctrl()->mState = c.state;
+    });
+    h.tap(kX, kY);
+    h.onGame([&] {
+      EXPECT_EQ((sScenario::get()->mSceFlag & MIC) != 0, c.on);
+      ctrl()->mState = state;
+    });
+  }
+  h.onGame([&] {
+    sScenario::get()->mSceFlag |= MIC;
+    gui->mMic.mProc = 4;
+  });
+  h.frame();
+  EXPECT_EQ(h.onGameValue([&] { return sScenario::get()->mSceFlag & MIC; }), 0u);
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ class cSubPanelButton {
   s32 getAnimeState() const { return mAnimeState; }
   void setPressState(s32 state) { mPressState = state; }
   s32 getPressState() const { return mPressState; }
+  // The enabled or the disabled colours; the button has no pictures yet,
+  // so only the look asked for is kept.
+  void setEnableColor(bool disabled) { mColorDisabled = disabled; }
+  bool isColorDisabled() const { return mColorDisabled; }
   // One frame: the decision from this frame's touch, then the animation.
   void update(f32 deltaTime);
 
@@ -58,4 +62,5 @@ class cSubPanelButton {
   f32 mRequestTime = 0.0f;
   s32 mAnimeState = ANIME_HIDDEN;
   s32 mPressState = 0;
+  bool mColorDisabled = false;
 };

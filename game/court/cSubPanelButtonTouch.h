@@ -1,14 +1,55 @@
 #pragma once
-// One touch button of a sub panel: a screen rectangle that, once a frame,
-// takes the touch buffer's state as held, newly touched, released, tap
-// released and flicked on the button. Every test is false while panel input
-// is not enabled.
+// The touch tracker of one sub-panel button or sign: bound to a GUI instance
+// of its panel, it follows the touch (or the pad's decide button) from frame
+// to frame: held, first frame, release, sliding off, and repeat pulses after
+// 30 frames and then every 10. A hit is the topmost element under the finger
+// being the bound instance. Every test is false while panel input is off.
+// Panels without their layouts yet still use a screen rectangle (setArea and
+// refresh): the touch counts for the button when it started inside it.
 #include "engine/core/KxMath.h"
 
+class cGUIInstance;
 class cTouchBuffer;
+class uAppGUI;
 
 class cSubPanelButtonTouch {
  public:
+  enum : u32 {
+    FLAG_ON = 0x1,
+    FLAG_RELEASE = 0x2,
+    FLAG_TRIGGER = 0x4,
+    FLAG_SLIDE_OFF = 0x8,
+    FLAG_TOUCH_TRIGGER = 0x10,
+    FLAG_REPEAT = 0x20,
+    FLAG_REPEATING = 0x40,
+  };
+  static constexpr f32 REPEAT_START = 30.0f;
+  static constexpr f32 REPEAT_NEXT = 10.0f;
+
+  // Binds the instance and marks it for touch hits; flags and timer cleared.
+  void setup(uAppGUI* owner, cGUIInstance* instance);
+  // Once a frame: the hit test against the bound instance, or with the
+  // owner's area test in place of it.
+  void update(bool forceOff);
+  void updateInArea(bool forceOff);
+
+  bool isOn() const;
+  bool isRelease() const;
+  bool isTouchTrigger() const;
+  bool isTrigger() const { return isInput() && (mFlag[0] & FLAG_TRIGGER); }
+  bool isSlideOff() const { return isInput() && (mFlag[0] & FLAG_SLIDE_OFF); }
+  bool isRepeat() const { return isInput() && (mFlag[0] & FLAG_REPEAT); }
+  // Released with the buffer's tap and no sideways flick.
+  bool isTap() const;
+  bool isTapRelease() const { return isTap(); }
+  bool isFlickRight() const;
+  bool isFlickLeft() const;
+  u32 getFlag() const { return mFlag[0]; }
+  void setEnable(bool on) { mEnable = on; }
+  bool isEnable() const { return mEnable; }
+  cGUIInstance* getTarget() const { return mpTargetInst; }
+
+  // ---- the rectangle of a panel without its layout ----
   void setArea(f32 x, f32 y, f32 width, f32 height) {
     mX = x;
     mY = y;
@@ -18,21 +59,22 @@ class cSubPanelButtonTouch {
   bool isInside(const KxVector2& at) const {
     return at.x >= mX && at.x < mX + mWidth && at.y >= mY && at.y < mY + mHeight;
   }
-
-  // The touch counts for the button when it started inside the rectangle.
   void refresh(const cTouchBuffer* touch, bool enable);
 
-  bool isOn() const { return mEnable && mOn; }
-  bool isTouchTrigger() const { return mEnable && mTrigger; }
-  bool isRelease() const { return mEnable && mRelease; }
-  // Released with the buffer's tap and no sideways flick.
-  bool isTapRelease() const { return isRelease() && mTap && !mLeft && !mRight; }
-  bool isFlickRight() const { return mEnable && (mOn || mRelease) && mRight; }
-  bool isFlickLeft() const { return mEnable && (mOn || mRelease) && mLeft; }
+  cGUIInstance* mpTargetInst = nullptr;
+  uAppGUI* mpOwner = nullptr;
+  u32 mFlag[1] = {};
+  bool mEnable = true;
+  f32 mRepeatTimer = 0.0f;
+  f32 mRepeatStart = REPEAT_START;
+  f32 mRepeatNext = REPEAT_NEXT;
 
  private:
+  bool isBound() const { return mpTargetInst || mpOwner; }
+  bool isInput() const;
+  void step(bool forceOff, bool byArea);
+
   f32 mX = 0.0f, mY = 0.0f, mWidth = 0.0f, mHeight = 0.0f;
-  bool mEnable = false;
-  bool mOn = false, mTrigger = false, mRelease = false;
-  bool mTap = false, mLeft = false, mRight = false;
+  bool mAreaInput = false;
+  bool mAreaTap = false, mAreaLeft = false, mAreaRight = false;
 };

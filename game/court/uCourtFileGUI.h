@@ -23,6 +23,8 @@ class uCourtFileGUI : public uAppGUI {
   bool isPageBusy() const { return mPageTime > 0.0f; }
   // The sub-GUI plays one of its page-turn animations.
   bool isPageAnime() const { return mPageAnime != 0; }
+  // The sub-panel controller waits while a page opens or turns.
+  bool isBusy() const { return isPageBusy() || isPageAnime(); }
 
   s32 mDispState = DISP_CLOSED;
   s32 mPageKind = 0;

@@ -2,15 +2,20 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/sAppTouch.h"
+#include "game/court/uCourtFileGUI.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
+#include "game/special/uPointOutMovie.h"
+#include "game/special/uSpiritVision.h"
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
@@ -148,6 +153,7 @@ void uSubPanelCtrlGUI::kill() {
 
 void uSubPanelCtrlGUI::moveSecond() {
   uAppGUI::moveSecond();
+  shiftAfterRestore();
   if (nScriptScenario::getState() != 1) return;
   const u64 cleared = 0;
   std::memcpy(mEventFlag, &cleared, sizeof cleared);
@@ -297,27 +303,53 @@ void uSubPanelCtrlGUI::hidePass() {
 // only the button bar's one-time shifts belong to the machinery.
 void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
   (void)kept;
-  if (item == 11 || item == 42) shiftInstances();
+  if (item == 11) shiftInstance(21, mIsShiftDone21);
+  if (item == 42) shiftInstance(42, mIsShiftDone42);
 }
 
 void uSubPanelCtrlGUI::hideItem(s32 item) { (void)item; }
 
-void uSubPanelCtrlGUI::shiftInstances() {
-  // Not yet: the button bar's instances 21 and 42 and the camera system's
-  // layout offset; the shifts are marked done once the items have shown.
-  const bool listed21 = isItemListed(mState, 11);
-  const bool listed42 = isItemListed(mState, 42);
-  if (listed21) mIsShiftDone21 = true;
-  if (listed42) mIsShiftDone42 = true;
+void uSubPanelCtrlGUI::shiftInstance(u32 id, bool& done) {
+  if (done) return;
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  // Without the bar's layout there is nothing to move yet; the next show
+  // tries again.
+  cGUIInstNull* instance = bar ? kxCast<cGUIInstNull>(bar->getInstance(id)) : nullptr;
+  if (!instance) return;
+  if (mLayoutOffsetY == 0.0f)
+    if (const sAppCamera* camera = sAppCamera::get()) mLayoutOffsetY = f32(camera->getSafeAreaInset());
+  instance->setPositionY(instance->getPositionY() + mLayoutOffsetY);
+  done = true;
+}
+
+void uSubPanelCtrlGUI::shiftAfterRestore() {
+  // A restore may come before the bar has loaded its layout: the shifts
+  // wait for it.
+  const uSubPanelButtonGUI* bar = getButtonGUI();
+  if (!mIsShiftPending || !bar || !bar->getResource()) return;
+  mIsShiftPending = false;
+  shiftInstance(21, mIsShiftDone21);
+  shiftInstance(42, mIsShiftDone42);
 }
 
 // ---- queries ----
 
 bool uSubPanelCtrlGUI::isBusy() const {
-  if (const uSubPanelButtonGUI* bar = getButtonGUI(); bar && bar->isBusy()) return true;
+  // Units of the hub are asked only while their slot holds one.
+  if (const uCourtFileGUI* file = sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); file && file->isBusy())
+    return true;
+  if (const uSubPanelButtonGUI* p = getButtonGUI(); p && p->isBusy()) return true;
+  if (const uSubPanelPageClearGUI* p = getPageClearGUI(); p && p->isBusy()) return true;
   if (const uSubPanelChoiceGUI* p = getChoiceGUI(); p && p->isBusy()) return true;
   if (const uSubPanelDetecGUI* p = getDetecGUI(); p && p->isBusy()) return true;
   if (const uSubPanelTopicGUI* p = getTopicGUI(); p && p->isBusy()) return true;
+  if (const uInvestigationGUI* p = getInvestigationGUI(); p && p->isBusy()) return true;
+  if (const uSpiritVision* vision = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision);
+      vision && vision->isBusy())
+    return true;
+  if (const uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie);
+      movie && movie->isBusy())
+    return true;
   if (const uSubPanelKokoroButtonGUI* p = getKokoroButtonGUI(); p && p->isBusy()) return true;
   if (const uSubPanelKokoroTouchGUI* p = getKokoroTouchGUI(); p && p->isBusy()) return true;
   const uIOSSubPanelDetecMoveGUI* move = getDetecMoveGUI();
@@ -410,15 +442,27 @@ bool uSubPanelCtrlGUI::commonReaction(s32 kind) {
 }
 
 void uSubPanelCtrlGUI::setButtonEnableColor(bool enable) {
-  // Not yet: the buttons' enabled and disabled colours. The present button
-  // follows the modes that hide it.
   const sScenario* s = sScenario::get();
-  if (!s) return;
-  const u32 modes = sScenario::SCE_FLAG_POINT_OUT | sScenario::SCE_FLAG_SPIRIT | sScenario::SCE_FLAG_POINT_OUT_MOVIE;
-  if (!(s->mSceFlag & modes)) return;
-  if (uSubPanelButtonGUI* bar = getButtonGUI())
-    if (cSubPanelButton* present = bar->getButton(1))
-      present->setRequest(enable ? cSubPanelButton::REQ_SHOW : cSubPanelButton::REQ_HIDE);
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  if (!s || !bar) return;
+  const u32 modes = s->mSceFlag;
+  const bool early = s->isScenario6Early();
+  static constexpr s32 kMenu[] = {7}, kNoBack[] = {6, 3, 7}, kAll[] = {4, 6, 3, 7}, kBackLog[] = {4, 6};
+  std::span<const s32> kinds;
+  if (!(modes & sScenario::SCE_FLAG_POINT_OUT))
+    kinds = early ? std::span<const s32>(kMenu) : mState == 13 ? std::span<const s32>(kNoBack) : kAll;
+  else if (early)
+    kinds = kBackLog;
+  else
+    kinds = modes & sScenario::SCE_FLAG_PSYCHO ? std::span<const s32>(kAll) : kNoBack;
+  for (s32 kind : kinds)
+    if (cSubPanelButton* b = bar->getButton(kind)) b->setEnableColor(!enable);
+  // The modes that take the present button away give it back with the colours.
+  const u32 presentModes =
+      sScenario::SCE_FLAG_POINT_OUT | sScenario::SCE_FLAG_SPIRIT | sScenario::SCE_FLAG_POINT_OUT_MOVIE;
+  if (!(modes & presentModes)) return;
+  if (cSubPanelButton* present = bar->getButton(1))
+    present->setRequest(enable ? cSubPanelButton::REQ_SHOW : cSubPanelButton::REQ_HIDE);
 }
 
 void uSubPanelCtrlGUI::updateBackLogButton() {
@@ -549,7 +593,8 @@ bool uSubPanelCtrlGUI::loadState(const cSaveBlockView& in) {
     const sScenario* s = sScenario::get();
     mState = s && s->isConsultHint() ? 54 : 53;
   }
-  shiftInstances();
+  mIsShiftPending = true;
+  shiftAfterRestore();
   mIsRestored = true;
   return true;
 }

@@ -184,7 +184,9 @@ class uSubPanelCtrlGUI : public uAppGUI {
 
  private:
   void blink();
-  void shiftInstances();
+  // Moves the bar's instance down by the layout offset, once.
+  void shiftInstance(u32 id, bool& done);
+  void shiftAfterRestore();
   void request(s32 state);
   void resetPhase();
   bool isItemListed(s32 state, s32 item) const;
@@ -195,4 +197,6 @@ class uSubPanelCtrlGUI : public uAppGUI {
 
   // A restore came before the first pass: the restored state stands.
   bool mIsRestored = false;
+  // The restore's shifts wait for the bar's layout.
+  bool mIsShiftPending = false;
 };

@@ -14,6 +14,8 @@ class uSubPanelPageClearGUI : public uAppGUI {
   uSubPanelPageClearGUI() = default;
 
   bool isShown() const { return mState != STATE_HIDDEN; }
+  // Its page types' routines come with the panel: never busy yet.
+  bool isBusy() const { return false; }
   // The two touch buttons take this frame's touch, unless the touch lock is set.
   void refreshTouch(const cTouchBuffer* touch, bool enable);
 

@@ -18,6 +18,10 @@ class uPointOutMovie : public uAppUnit {
   // routines will decide.
   bool isOperable() const { return mOperable; }
   bool mOperable = false;
+  // Set while a routine other than the play and the court record runs;
+  // the sub-panel controller waits on it.
+  bool isBusy() const { return mBusy; }
+  bool mBusy = false;
 
   // ---- save block ----
   static constexpr u32 SAVE_SIZE = 32;

@@ -33,6 +33,10 @@ class uSpiritVision : public uAppUnit {
   // routines will decide.
   bool isOperable() const { return mOperable; }
   bool mOperable = false;
+  // Set while a detour to another panel state runs; the sub-panel
+  // controller waits on it.
+  bool isBusy() const { return mBusy; }
+  bool mBusy = false;
 
   // ---- save block ----
   static constexpr u32 SAVE_SIZE = 208;

@@ -5,21 +5,64 @@
 // stand on their lines; a save taken inside an IN phase continues there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/gui/cGUIInstance.h"
+#include "engine/gui/cGUIObj2D.h"
+#include "engine/gui/cGUIObjPolygon.h"
+#include "game/court/cSubPanelButtonAnime.h"
+#include "game/court/uCourtFileGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
+#include "game/special/uPointOutMovie.h"
+#include "game/special/uSpiritVision.h"
 #include "tests/support/ScenarioHarness.h"
+#include "tools/builders/KxGuiBuilder.h"
 #include "tools/builders/ScriptFixture.h"
 
 namespace {
 
 using kxtest::ScenarioHarness;
+
+// A button bar layout with the two instances that move down once: 21 and 42.
+constexpr const char* kBarLayout = "UI\\test\\subpanel_bar";
+constexpr f32 kY21 = -648.0f, kY42 = 630.0f;
+std::string barLayout() {
+  using V = KxGuiBuilder::Value;
+  KxGuiBuilder b;
+  // Slot 3's look: its texture object 23 and object 25 inside the child
+  // animation object 21, which the enable colours paint.
+  auto& a = b.animation(1, "slot");
+  a.sequence(1, "normal", 1);
+  a.object(1, "root", "cGUIObjRoot");
+  a.object(23, "texture", "cGUIObjPolygon", 0).init("Size", V::v4(40.0f, 20.0f, 0.0f, 0.0f));
+  std::vector<u8> child(8);
+  const s32 own = -1, animation = 2;
+  std::memcpy(child.data(), &own, 4);
+  std::memcpy(child.data() + 4, &animation, 4);
+  a.object(21, "child", "cGUIObjChildAnimationRoot", 0).init("ChildSequenceId", V::i(1)).extraData(child);
+  auto& inner = b.animation(2, "inner");
+  inner.sequence(1, "still", 1);
+  inner.object(1, "root", "cGUIObjRoot");
+  inner.object(25, "face", "cGUIObjPolygon", 0).init("Size", V::v4(4.0f, 4.0f, 0.0f, 0.0f));
+  b.instance(1, "top", "cGUIInstNull");
+  b.instance(21, "slot3", "cGUIInstAnimation", 0)
+      .init("AnimationId", V::i(1))
+      .init("SequenceId", V::i(1))
+      .init("PosY", V::f(kY21));
+  b.instance(42, "back", "cGUIInstNull", 0).init("PosY", V::f(kY42));
+  return b.build();
+}
 
 struct Phase {
   s32 state, proc;
@@ -35,6 +78,9 @@ class SubPanelCtrlRoad : public ::testing::Test {
     ScriptFixture s("sce00");
     s.label("start").text("One").command(23).page().text("Two").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
+    const std::filesystem::path file = h.nativeFolder() + "/UI/test/subpanel_bar.gui";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << barLayout();
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
@@ -303,6 +349,183 @@ TEST_F(SubPanelCtrlRoad, TheNoSoundSaveDropsTheKeptCharacters) {
       EXPECT_EQ(ctrl()->mSavedChr[0], drop ? -1 : 3);
     });
   }
+}
+
+// Every part of the layer that animates holds a generic phase, the hub's
+// units only while their slot holds one; once it rests the phase goes on.
+TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
+  auto courtFile = [&](bool busy) {
+    if (!units()->isExistCourtFileGUI()) units()->createCourtFileGUI();
+    sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI)->mPageAnime = busy;
+  };
+  auto spirit = [&](bool busy) {
+    if (!units()->isExistSpiritVision()) units()->createSpiritVision();
+    sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision)->mBusy = busy;
+  };
+  auto movie = [&](bool busy) {
+    if (!units()->isExistPointOutMovie()) units()->createPointOutMovie();
+    sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie)->mBusy = busy;
+  };
+  const struct {
+    const char* name;
+    std::function<void(bool)> hold;
+  } cases[] = {
+      {"court record", courtFile},
+      {"investigation", [&](bool busy) { ctrl()->getInvestigationGUI()->mBusy = busy; }},
+      {"spirit vision", spirit},
+      {"point-out movie", movie},
+      {"kokoro touch", [&](bool busy) { ctrl()->getKokoroTouchGUI()->mRoutineNo = busy ? 2 : 0; }},
+  };
+  s32 next = 9;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.onGame([&] { c.hold(true); });
+    ask(next);
+    h.frames(3);
+    EXPECT_EQ(phase(), (Phase{next == 9 ? 1 : 9, 2, 1}));
+    h.onGame([&] { c.hold(false); });
+    h.frame();
+    EXPECT_EQ(phase(), (Phase{next, 1, 0}));
+    h.frames(3);
+    ASSERT_EQ(phase(), (Phase{next, 0, 0}));
+    next = next == 9 ? 1 : 9;
+  }
+  // Slots emptied again: nothing is asked of them.
+  h.onGame([&] {
+    units()->deleteSpiritVision();
+    units()->deletePointOutMovie();
+  });
+  h.frame();
+  EXPECT_FALSE(h.onGameValue([&] { return ctrl()->isBusy(); }));
+}
+
+// The colours go to the buttons the modes pick; the modes that take the
+// present button away make it appear and disappear with them.
+TEST_F(SubPanelCtrlRoad, TheEnableColoursGoToTheButtonsTheModesPick) {
+  const u32 pointOut = sScenario::SCE_FLAG_POINT_OUT, psycho = sScenario::SCE_FLAG_PSYCHO;
+  const struct {
+    const char* name;
+    u32 modes;
+    bool early;  // scenario 6 before chapter 200
+    s32 state;
+    std::vector<s32> coloured;
+    s32 presentRequest;  // after a disable
+  } cases[] = {
+      {"plain", 0, false, 1, {4, 6, 3, 7}, cSubPanelButton::REQ_NONE},
+      {"state 13", 0, false, 13, {6, 3, 7}, cSubPanelButton::REQ_NONE},
+      {"early", 0, true, 13, {7}, cSubPanelButton::REQ_NONE},
+      {"point-out", pointOut, false, 1, {6, 3, 7}, cSubPanelButton::REQ_HIDE},
+      {"point-out psycho", pointOut | psycho, false, 1, {4, 6, 3, 7}, cSubPanelButton::REQ_HIDE},
+      {"point-out early", pointOut | psycho, true, 1, {4, 6}, cSubPanelButton::REQ_HIDE},
+      {"spirit", sScenario::SCE_FLAG_SPIRIT, false, 1, {4, 6, 3, 7}, cSubPanelButton::REQ_HIDE},
+      {"movie", sScenario::SCE_FLAG_POINT_OUT_MOVIE, false, 1, {4, 6, 3, 7}, cSubPanelButton::REQ_HIDE},
+  };
+  const s32 kinds[] = {1, 3, 4, 6, 7};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.onGame([&] {
+      sScenario* s = sScenario::get();
+      const u32 flag = s->mSceFlag;
+      const u32 scenario = s->mScenarioNo, chapter = s->mChapterNo;
+      const s32 state = ctrl()->mState;
+      uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
+      for (s32 k : kinds) {
+        bar->setButtonKind(k);
+        bar->getButton(k)->setEnableColor(false);
+        bar->getButton(k)->setRequest(cSubPanelButton::REQ_NONE);
+      }
+      s->mSceFlag = (flag & ~(pointOut | psycho | sScenario::SCE_FLAG_SPIRIT | sScenario::SCE_FLAG_POINT_OUT_MOVIE)) |
+                    c.modes;
+      s->mScenarioNo = c.early ? 6 : 1;
+      s->mChapterNo = c.early ? 100 : 300;
+      ctrl()->mState = c.state;
+      ctrl()->setButtonEnableColor(false);
+      std::vector<s32> coloured;
+      for (s32 k : kinds)
+        if (bar->getButton(k)->isColorDisabled()) coloured.push_back(k);
+      std::vector<s32> want = c.coloured;
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(coloured, want);
+      EXPECT_EQ(bar->getButton(1)->getRequest(), c.presentRequest);
+      ctrl()->setButtonEnableColor(true);
+      for (s32 k : kinds) EXPECT_FALSE(bar->getButton(k)->isColorDisabled()) << k;
+      EXPECT_EQ(bar->getButton(1)->getRequest(),
+                c.presentRequest == cSubPanelButton::REQ_HIDE ? cSubPanelButton::REQ_SHOW : cSubPanelButton::REQ_NONE);
+      s->mSceFlag = flag;
+      s->mScenarioNo = scenario;
+      s->mChapterNo = chapter;
+      ctrl()->mState = state;
+    });
+  }
+}
+
+// A restore moves the bar's instances 21 and 42 down by the camera's layout
+// offset, taken once; a restore before the bar has its layout waits for it,
+// and a second restore moves nothing again.
+TEST_F(SubPanelCtrlRoad, ARestoreShiftsInstances21And42OnceByTheLayoutOffset) {
+  auto y = [&](u32 id) {
+    return h.onGameValue([&] {
+      const auto* i = kxCast<cGUIInstNull>(ctrl()->getButtonGUI()->getInstance(id));
+      return i ? i->getPositionY() : 0.0f;
+    });
+  };
+  h.onGame([&] {
+    sAppCamera::get()->mSafeAreaInset = -34;
+    std::vector<u8> b = block();
+    ASSERT_TRUE(ctrl()->loadState(cSaveBlockView(b.data(), u32(b.size()))));
+    // No layout yet: nothing to move.
+    EXPECT_FALSE(ctrl()->mIsShiftDone21);
+    ctrl()->getButtonGUI()->loadGUI(kBarLayout, true);
+  });
+  h.frame();
+  EXPECT_EQ(y(21), kY21 - 34.0f);
+  EXPECT_EQ(y(42), kY42 - 34.0f);
+  h.onGame([&] {
+    EXPECT_EQ(ctrl()->mLayoutOffsetY, -34.0f);
+    sAppCamera::get()->mSafeAreaInset = -80;
+    std::vector<u8> b = block();
+    ASSERT_TRUE(ctrl()->loadState(cSaveBlockView(b.data(), u32(b.size()))));
+  });
+  h.frame();
+  EXPECT_EQ(y(21), kY21 - 34.0f);
+  EXPECT_EQ(y(42), kY42 - 34.0f);
+}
+
+// A button of a bar slot takes the disabled and enabled colours on its
+// slot's texture object and on object 25 of its child animation; a button
+// on an instance of no slot is left alone.
+TEST_F(SubPanelCtrlRoad, TheEnableColoursPaintTheSlotsObjects) {
+  h.onGame([&] { ctrl()->getButtonGUI()->loadGUI(kBarLayout, true); });
+  h.frames(2);
+  h.onGame([&] {
+    uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
+    auto* instance = kxCast<cGUIInstAnimation>(bar->getInstance(21));
+    ASSERT_NE(instance, nullptr);
+    cSubPanelChoiceButton button;
+    button.setupNoLabel(bar, instance);
+    auto* texture = kxCast<cGUIObjPolygon>(instance->getAnimationRoot()->getObject(23));
+    auto* child = kxCast<cGUIObjChildAnimationRoot>(instance->getAnimationRoot()->getObject(21));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->getChildRoot(), nullptr);
+    auto* face = kxCast<cGUIObjPolygon>(child->getChildRoot()->getObject(25));
+    ASSERT_NE(face, nullptr);
+    const struct {
+      bool disabled;
+      KxColor texture, face;
+    } cases[] = {{true, {255, 255, 255, 64}, {130, 100, 50, 60}}, {false, {255, 255, 255, 255}, {130, 100, 50, 255}}};
+    for (const auto& c : cases) {
+      button.setEnableColor(c.disabled);
+      EXPECT_EQ(texture->getVertexColor(), c.texture) << c.disabled;
+      EXPECT_EQ(face->getVertexColor(), c.face) << c.disabled;
+    }
+    // The top instance is no slot.
+    texture->setVertexColor(KxColor(1, 2, 3, 4));
+    cSubPanelChoiceButton other;
+    other.setupNoLabel(bar, kxCast<cGUIInstAnimation>(bar->getInstance(1)));
+    other.setEnableColor(true);
+    EXPECT_EQ(texture->getVertexColor(), KxColor(1, 2, 3, 4));
+  });
 }
 
 }  // namespace

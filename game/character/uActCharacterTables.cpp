@@ -1,7 +1,4 @@
-#include <array>
-#include <initializer_list>
-
-#include "game/character/uActCharacter.h"
+#include "game/character/uActCharacterTableRule.h"
 
 // The action tables of the characters whose motions follow one rule: a
 // record per action number in the order listed, its loop main entry the
@@ -11,57 +8,18 @@
 
 namespace {
 
-using ActionData = uActCharacter::ActionData;
-
-struct Range {
-  s32 first, last;
-};
-
-// Not constant: a count that differs from the listed actions stops the build.
-inline void recordCountDiffers() {}
-
-template <u32 N>
-constexpr std::array<ActionData, N> ruleTable(std::initializer_list<Range> actions,
-                                              std::initializer_list<Range> noPrevOut) {
-  std::array<ActionData, N> table{};
-  u32 n = 0;
-  for (const Range& r : actions)
-    for (s32 action = r.first; action <= r.last; ++action) {
-      if (n == N) recordCountDiffers();
-      ActionData& d = table[n];
-      d.mActionNo = action;
-      d.mLoopMotion.mMainNo = s32(n);
-      for (const Range& p : noPrevOut)
-        if (action >= p.first && action <= p.last) d.mNoPrevOut = 1;
-      ++n;
-    }
-  if (n != N) recordCountDiffers();
-  return table;
-}
+using kxact::ruleTable;
 
 // Class number, then record count: action numbers, those with no previous out motion.
 constexpr auto kTable010 = ruleTable<12>({{64, 74}, {93, 93}}, {{71, 71}});
 constexpr auto kTable011 = ruleTable<10>({{64, 66}, {72, 72}, {75, 79}, {93, 93}}, {{76, 79}});
 constexpr auto kTable101 = ruleTable<14>({{0, 13}}, {{1, 13}});
-constexpr auto kTable102 = ruleTable<26>({{0, 13}, {25, 29}, {64, 70}}, {{7, 7}, {10, 10}, {11, 11}});
-constexpr auto kTable103 = ruleTable<12>({{0, 4}, {64, 70}}, {});
 constexpr auto kTable104 = ruleTable<13>({{64, 76}}, {});
-constexpr auto kTable105 = ruleTable<20>({{64, 83}}, {{81, 83}});
-constexpr auto kTable106 = ruleTable<8>({{64, 71}}, {{65, 71}});
-constexpr auto kTable107 = ruleTable<39>({{0, 19}, {48, 57}, {64, 72}}, {{6, 6}, {8, 8}, {14, 14}, {53, 57}, {70, 70}, {72, 72}});
-constexpr auto kTable108 = ruleTable<41>({{40, 46}, {64, 97}}, {{40, 46}});
 constexpr auto kTable109 = ruleTable<17>({{0, 10}, {16, 20}, {64, 64}}, {{1, 10}, {16, 20}});
 constexpr auto kTable110 = ruleTable<12>({{0, 8}, {10, 12}}, {{1, 8}, {10, 12}});
-constexpr auto kTable111 = ruleTable<7>({{0, 6}}, {});
 constexpr auto kTable112 = ruleTable<13>({{0, 8}, {16, 19}}, {{3, 3}, {4, 4}, {6, 6}, {7, 7}});
-constexpr auto kTable113 = ruleTable<23>({{32, 36}, {40, 43}, {64, 77}}, {{40, 42}});
-constexpr auto kTable114 = ruleTable<20>({{64, 83}}, {});
-constexpr auto kTable115 = ruleTable<15>({{64, 75}, {92, 94}}, {{74, 74}, {75, 75}, {92, 94}});
-constexpr auto kTable116 = ruleTable<19>({{64, 82}}, {{80, 82}});
 constexpr auto kTable117 = ruleTable<28>({{64, 91}}, {{90, 90}, {91, 91}});
-constexpr auto kTable119 = ruleTable<26>({{0, 15}, {32, 41}}, {{8, 10}, {14, 14}, {15, 15}, {41, 41}});
 constexpr auto kTable122 = ruleTable<11>({{0, 3}, {64, 68}, {80, 80}, {81, 81}}, {});
-constexpr auto kTable123 = ruleTable<8>({{64, 71}}, {});
 constexpr auto kTable124 = ruleTable<2>({{0, 0}, {1, 1}}, {});
 constexpr auto kTable125 = ruleTable<2>({{0, 0}, {1, 1}}, {});
 constexpr auto kTable126 = ruleTable<2>({{0, 0}, {1, 1}}, {});

@@ -143,32 +143,32 @@ class uActCharacter : public uCharacter {
   X(152, 84, 84) \
   S(155, 87, 87) \
   X(157, 90, 90) \
-  X(201, 23, 23) \
-  X(202, 25, 25) \
-  X(203, 26, 26) \
+  S(201, 23, 23) \
+  S(202, 25, 25) \
+  S(203, 26, 26) \
   X(204, 27, 27) \
   X(205, 57, 57) \
-  X(206, 28, 28) \
+  S(206, 28, 28) \
   S(207, 30, 30) \
-  X(208, 31, 31) \
+  S(208, 31, 31) \
   X(210, 33, 33) \
-  X(211, 34, 34) \
+  S(211, 34, 34) \
   X(212, 35, 35) \
   X(213, 36, 36) \
-  X(214, 37, 37) \
+  S(214, 37, 37) \
   X(216, 39, 39) \
   X(217, 58, 58) \
   X(218, 41, 41) \
   X(219, 42, 42) \
   X(220, 43, 43) \
-  X(221, 59, 59) \
+  S(221, 59, 59) \
   X(222, 44, 44) \
   X(224, 61, 61) \
-  X(225, 62, 62) \
+  S(225, 62, 62) \
   X(226, 63, 63) \
   X(227, 64, 64) \
   X(228, 65, 65) \
-  X(231, 112, 112) \
+  S(231, 112, 112) \
   X(304, 67, 67) \
   X(313, 74, 74) \
   X(314, 92, 92) \
@@ -178,7 +178,7 @@ class uActCharacter : public uCharacter {
   C(321, 78, 78, 317) \
   X(400, 94, 94) \
   X(401, 95, 95) \
-  X(402, 96, 96) \
+  S(402, 96, 96) \
   X(403, 97, 97) \
   X(404, 98, 98) \
   X(451, 81, 81) \
@@ -288,6 +288,9 @@ class uActCharacter207 : public uActCharacter {
  public:
   uActCharacter207() : uActCharacter(30, 30) {}
   void updateActionTable() override;
+  // The two flag sets change places at the loop of 72; parts by them.
+  void onMoveEnd() override;
+  void setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) override;
   // Sets system flag n (0-3) of set 0 (flags 94-97) or of any other set
   // (98-101) and clears the other three; n of 4 or more clears all four.
   static void selectPartsFlag(s32 set, s32 n);
@@ -446,6 +449,134 @@ class uActCharacter123 : public uActCharacter {
   KX_ACT_CHARACTER_SUPPORT(123, 16, 16)
   void onAction71();
   s32 mMarker = 0;
+};
+#undef KX_ACT_CHARACTER_SUPPORT
+
+// ---- the supporting characters 23 to 112 with work of their own (uActCharacter2xx.cpp)
+
+#define KX_ACT_CHARACTER_SUPPORT(Number, ResId, Id)                        \
+  uActCharacter##Number() : uActCharacter(Id, ResId) {}                    \
+  void updateActionTable() override;                                       \
+                                                                           \
+ protected:                                                                \
+  uActCharacter##Number(s32 id, s32 resId) : uActCharacter(id, resId) {}   \
+                                                                           \
+ public:
+
+// Character 23: in the loop of action 72 the talking entry takes the main layer.
+class uActCharacter201 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter201)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(201, 23, 23)
+};
+
+// Character 25: part 3 by a story flag.
+class uActCharacter202 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter202)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(202, 25, 25)
+  void onMoveEnd() override;
+};
+
+// Character 26: one of four part sets chosen at random, part variants in
+// 68 to 70, a new set in 82, a repeating SE in 84 and parts by a story flag.
+class uActCharacter203 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter203)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(203, 26, 26)
+  static constexpr s32 SE_KIND = 57, SE_NO = 17;
+  static constexpr f32 SE_INTERVAL = 140.0f;
+  void setup() override;
+  void onVariant();
+  void onAction82();
+  void onMoveEnd() override;
+  s32 mPartVariant = -1;
+  s32 mRandomSet = 0;
+  f32 mSeTimer = 0.0f;
+};
+
+// Character 28: blend layer 1 follows the main layer's frame in action 69.
+class uActCharacter206 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter206)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(206, 28, 28)
+};
+
+// Character 31: part sets by a story flag.
+class uActCharacter208 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter208)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(208, 31, 31)
+  void onMoveEnd() override;
+};
+
+// Character 34: story flags set at the first loop end of 70 to 73, parts by
+// them, and parts cut out of others through the stencil.
+class uActCharacter211 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter211)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(211, 34, 34)
+  void onLoopFlag();
+  void onMoveEnd() override;
+  void setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) override;
+  void onDrawPrimitive(cDraw* draw, nDraw::Material* material, const void* primitive) override;
+  u32 getPrimitivePriority(const void* primitive) override;
+};
+
+// Character 37: story flags by action and parts by their level.
+class uActCharacter214 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter214)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(214, 37, 37)
+  void onMoveEnd() override;
+};
+
+// Character 59 rides on another character: parented to a joint of
+// character 23, or following a joint of character 7 by position.
+class uActCharacter221 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter221)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(221, 59, 59)
+  // Action, character ridden, joint, its part hidden (-1 none), by matrix.
+  struct RideRow {
+    s32 action, id, joint, part, byMatrix;
+  };
+  void setup() override;
+  // After the characters it rides on.
+  u32 getDefaultLine() const override { return DEFAULT_LINE + 1; }
+  void ride();
+  void syncFrame();
+  cUnitRef<uCharacter> mpFollow;
+  const RideRow* mpRide = nullptr;
+};
+
+// Character 62: SEs 0, 1 and 4 of its kind follow its main motion and live
+// on over action changes.
+class uActCharacter225 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter225)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(225, 62, 62)
+  static constexpr s32 SE_KIND = 93;
+  void stopActionSound() override;
+  void onActionUpdated() override;
+  s32 mSoundState = 0;
+  f32 mSoundTimer = 0.0f;
+};
+
+// Character 112: an extra motion in action 67.
+class uActCharacter231 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter231)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(231, 112, 112)
+  void onAction67();
+};
+
+// Character 96: part 3 by a story flag.
+class uActCharacter402 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter402)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(402, 96, 96)
+  void onMoveEnd() override;
 };
 #undef KX_ACT_CHARACTER_SUPPORT
 

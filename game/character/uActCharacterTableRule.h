@@ -1,12 +1,16 @@
 #pragma once
-// The rule most action tables follow, for the files that build tables: a
-// record per action number in the order listed, its loop main entry the
-// record's position in the list (0, 1, 2, ...), no in, out, talking or blend
-// entries unless a change below gives them.
+// For the files that build action tables and the classes' own steps. The
+// rule most tables follow: a record per action number in the order listed,
+// its loop main entry the record's position in the list (0, 1, 2, ...), no
+// in, out, talking or blend entries unless a change below gives them.
 #include <array>
 #include <initializer_list>
+#include <iterator>
 
+#include "engine/model/rModel.h"
+#include "engine/render/cDraw.h"
 #include "game/character/uActCharacter.h"
+#include "game/framework/sAppFlag.h"
 
 namespace kxact {
 
@@ -74,6 +78,63 @@ constexpr std::array<ActionData, N> changed(std::array<ActionData, N> table, std
 template <class C>
 constexpr uActCharacter::Handler handler(void (C::*h)()) {
   return static_cast<uActCharacter::Handler>(h);
+}
+
+// ---- what the classes' own steps and hooks share ----
+
+constexpr ActionMotion NO{};
+constexpr ActionMotion M(s32 main, s32 talk = -1, s32 blend = -1) { return {main, talk, blend}; }
+
+// System flags (the SYS set of the story flags).
+inline bool sysFlag(u32 n) {
+  const sAppFlag* flags = sAppFlag::get();
+  return flags && flags->isFlag(0, n);
+}
+inline void setSysFlag(u32 n, bool on) {
+  if (sAppFlag* flags = sAppFlag::get()) on ? flags->onFlag(0, n) : flags->offFlag(0, n);
+}
+
+inline bool among(s32 v, std::initializer_list<s32> list) {
+  for (s32 x : list)
+    if (v == x) return true;
+  return false;
+}
+
+// The records of the current and the previous action.
+struct Records {
+  const ActionData* current;
+  const ActionData* previous;
+};
+template <class Table>
+Records records(const uActCharacter* c, const Table& table) {
+  return {uActCharacter::findAction(c->mAction, std::data(table), u32(std::size(table))),
+          uActCharacter::findAction(c->mPrevAction, std::data(table), u32(std::size(table)))};
+}
+
+// The extra motion, or else the default step.
+inline void extraOrStep(uActCharacter* c, const Records& r, s32 entry) {
+  if (!c->insertExtraMotion(entry)) c->stepAction(r.current, r.previous);
+}
+
+// ---- draw hooks (on job threads: they only read the unit) ----
+
+inline const rModel::Primitive& primitiveOf(const void* primitive) {
+  return *static_cast<const rModel::Primitive*>(primitive);
+}
+inline bool isTranslucentLayer(const cDraw* draw) { return draw->getLayer() == 4 || draw->getLayer() == 5; }
+// The model drawn see-through with flat transparency, outside its pre-pass.
+inline bool isTranslucentPass(const uBaseModel* model, const cDraw* draw) {
+  return draw->getTransparency() < 1.0f && model->isFlatTransparency() &&
+         draw->getBranchMode() != uBaseModel::PASS_FLAT_TRANSPARENCY;
+}
+// The cut-out classes' draw priority: the base rule, then for a jointed
+// model the opaque key, or the translucent base plus the primitive's own
+// priority in the translucent layers.
+inline void setCutOutPriority(uActCharacter* c, cDraw* draw, const void* primitive, u32 opaqueKey,
+                              u32 transparentBase) {
+  c->uBaseModel::setupDrawPriority(draw, primitive, opaqueKey, transparentBase);
+  if (!c->getJointNum()) return;
+  draw->setPriority(isTranslucentLayer(draw) ? transparentBase + primitiveOf(primitive).getPriority() : opaqueKey);
 }
 
 }  // namespace kxact

@@ -3,8 +3,8 @@
 // cameras and GUI that the characters meet. The character file "main" has a
 // six-frame timeline for every entry up to kEntries; each timeline runs the
 // model's looping motion, so a character that stands still counts its loops.
-// The gadget (character 87) has a file of its own, "gadget", whose timelines
-// name its own move line.
+// The gadget (character 87) and character 59 have a file of their own,
+// "gadget", whose timelines name their move line.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,7 +50,9 @@ class ActCharacterSceneTest : public ControllerFixture {
       ASSERT_NE(loadCharacter(bytes, file ? "gadget" : "main"), nullptr);
     }
     AppParamTables::Rows rows(uScene::CHARACTER_ROW_NUM, {{"folderPath", "chr"}, {"fileName", "main"}});
-    rows[87] = {{"folderPath", "chr"}, {"fileName", "gadget"}};
+    // The characters on move line 11: the gadget and character 59, which
+    // moves after the characters it rides on.
+    rows[87] = rows[59] = {{"folderPath", "chr"}, {"fileName", "gadget"}};
     ASSERT_TRUE(AppParamTables::writeFile(mRoot.path() + "/nativeIOS", "APP_PARAM_ID_CHARACTER", rows));
     mpGui = std::make_unique<sGUI>();
     mpSave = std::make_unique<sAppSaveData>();

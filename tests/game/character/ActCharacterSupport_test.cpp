@@ -1,9 +1,12 @@
 // The supporting characters over frames in a scene: character 14 walking
 // through its actions with the object it holds (character 82), the
 // transition motions of characters 50 and 18, the extra motions, talk-end
-// entries and the parts that story flags show and hide.
+// entries and the parts that story flags show and hide; character 26's part
+// sets and repeating SE, character 59 riding on 23 and following 7,
+// character 62's kept SEs and the flag sets of characters 30 and 34.
 #include <memory>
 
+#include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "tests/game/character/ActCharacterSceneFixture.h"
 
@@ -348,6 +351,247 @@ TEST_F(ActCharacterSupportTest, CharacterFiftyInThirteenSetsFlag106AndThePartFol
   ch->setAction(0);
   ASSERT_TRUE(settle(ch));
   EXPECT_FALSE(ch->isPartsDisp(70));
+}
+
+// ---- the characters 23 to 112 ----
+
+TEST_F(ActCharacterSupportTest, CharacterTwentySixPicksAPartSetOfAnotherCountInEightyTwo) {
+  auto* ch = kxCast<uActCharacter203>(add(26, 64));
+  ASSERT_NE(ch, nullptr);
+  ASSERT_TRUE(settle(ch));
+  EXPECT_GE(ch->mRandomSet, 0);
+  EXPECT_LT(ch->mRandomSet, 4);
+  // Set 0 shows two of its four parts, as set 2 does: never set 2.
+  const u8 sets[4][4] = {{1, 0, 1, 0}, {1, 1, 1, 1}, {1, 0, 0, 1}, {0, 1, 0, 0}};
+  bool seen[4] = {};
+  for (u32 i = 0; i < 16; ++i) {
+    ch->mRandomSet = 0;
+    ch->setAction(82);
+    ASSERT_TRUE(settle(ch));
+    ASSERT_TRUE(ch->mRandomSet == 1 || ch->mRandomSet == 3) << ch->mRandomSet;
+    seen[ch->mRandomSet] = true;
+    for (u32 p = 0; p < 4; ++p) EXPECT_EQ(ch->isPartsDisp(102 + p), sets[ch->mRandomSet][p] != 0) << p;
+    ch->setAction(64);
+    ASSERT_TRUE(settle(ch));
+  }
+  EXPECT_TRUE(seen[1] && seen[3]);
+  // Its variants: 68 to 70 show exactly one of parts 84 to 86.
+  for (s32 action = 68; action <= 70; ++action) {
+    ch->setAction(action);
+    ASSERT_TRUE(settle(ch));
+    for (u32 p = 84; p <= 86; ++p) EXPECT_EQ(ch->isPartsDisp(p), s32(p) == 84 + action - 68) << action << " " << p;
+  }
+}
+
+TEST_F(ActCharacterSupportTest, CharacterTwentySixRepeatsItsSeInEightyFourUnlessTheSubPanelIsInState24) {
+  hub()->createSlot(sAppUnit::SLOT_SubPanelCtrlGUI);
+  uSubPanelCtrlGUI* panel = hub()->getSubPanelCtrlGUI().get();
+  ASSERT_NE(panel, nullptr);
+  auto* ch = kxCast<uActCharacter203>(add(26, 64));
+  ASSERT_NE(ch, nullptr);
+  ASSERT_TRUE(settle(ch));
+  auto plays = [&] {
+    u32 n = 0;
+    for (const SoundCall& c : callsOf("playSe"))
+      n += c.args[0] == uActCharacter203::SE_KIND && c.args[1] == uActCharacter203::SE_NO &&
+           c.owner == sAppSound::ownerOf(ch);
+    return n;
+  };
+  panel->mState = 24;
+  ch->setAction(84);
+  frames(1);
+  panel->mState = 24;
+  ASSERT_TRUE(settle(ch, [&] { panel->mState = 24; }));
+  frames(20, [&] { panel->mState = 24; });
+  EXPECT_EQ(plays(), 0u);
+  EXPECT_FLOAT_EQ(ch->mSeTimer, 0.0f);
+  // In another state it plays, and its timer runs from 140.
+  panel->mState = 3;
+  frames(1, [&] { panel->mState = 3; });
+  EXPECT_GE(plays(), 1u);
+  EXPECT_GT(ch->mSeTimer, 100.0f);
+}
+
+TEST_F(ActCharacterSupportTest, CharacterFiftyNineRidesOnTwentyThreeOrFollowsSevenAndLeavesADeadRideCleanly) {
+  uActCharacter* seven = add(7, 0);
+  uActCharacter* rider = nullptr;
+  uActCharacter* ridden = add(23, 64);
+  ASSERT_TRUE(seven && ridden);
+  seven->mPos = {2.0f, 1.0f, -3.0f};
+  seven->setAngleY(0.5f);
+  rider = add(59, 64);
+  ASSERT_NE(rider, nullptr);
+  EXPECT_EQ(rider->getDTI(), &uActCharacter221::DTI);
+  ASSERT_TRUE(settle(rider));
+  EXPECT_EQ(rider->getParent(), ridden);
+  EXPECT_EQ(rider->getParentNo(), 4);
+  EXPECT_FALSE(ridden->isPartsDisp(8));
+  ridden->setPartsDisp(true, 8);
+  frames(1);
+  EXPECT_FALSE(ridden->isPartsDisp(8)) << "every frame";
+
+  // 97: by position after joint 106 of character 7, its angle taken once.
+  const f32 yaw = seven->getAngle().y;
+  rider->setAction(97);
+  ASSERT_TRUE(settle(rider));
+  EXPECT_EQ(rider->getParent(), nullptr);
+  EXPECT_NEAR(rider->mActionAngle, -yaw * 57.295776f, 1e-3f);
+  seven->setAngleY(yaw + 0.5f);
+  seven->mPos = {4.0f, 1.0f, -3.0f};
+  frames(2);
+  EXPECT_NEAR(rider->mActionAngle, -yaw * 57.295776f, 1e-3f) << "taken once, on the change";
+  EXPECT_NEAR(rider->mPos.x, seven->getWorldMatrix().m[3][0], 1e-3f);
+
+  // Back on 23, which then dies under it.
+  rider->setAction(70);
+  ASSERT_TRUE(settle(rider));
+  ASSERT_EQ(rider->getParent(), ridden);
+  ASSERT_TRUE(scene()->deleteCharacter(23, 0, true, 0.0f));
+  frames(4);
+  EXPECT_EQ(rider->getParent(), nullptr);
+  rider->setAction(71);
+  ASSERT_TRUE(settle(rider)) << "a ride whose character is missing changes nothing";
+  EXPECT_EQ(rider->getParent(), nullptr);
+}
+
+TEST_F(ActCharacterSupportTest, CharacterSixtyTwoKeepsItsSesZeroOneAndFourOverActionChanges) {
+  auto* ch = kxCast<uActCharacter225>(add(62, 64));
+  ASSERT_NE(ch, nullptr);
+  ASSERT_TRUE(settle(ch));
+  const u32 before = countCalls("stopSeExcept");
+  ch->setAction(65);
+  ASSERT_TRUE(settle(ch));
+  const std::vector<SoundCall> kept = callsOf("stopSeExcept");
+  ASSERT_EQ(kept.size(), before + 1);
+  EXPECT_EQ(kept.back().args[0], uActCharacter225::SE_KIND);
+  EXPECT_EQ(kept.back().owner, sAppSound::ownerOf(ch));
+  EXPECT_EQ(countCalls("stopObjectSe"), 0u) << "not every SE of its own";
+}
+
+TEST_F(ActCharacterSupportTest, CharacterThirtyExchangesItsFlagSetsOncePerLoopOfSeventyTwo) {
+  uActCharacter* ch = add(30, 64);
+  ASSERT_NE(ch, nullptr);
+  ASSERT_TRUE(settle(ch));
+  uActCharacter207::selectPartsFlag(0, 1);
+  uActCharacter207::selectPartsFlag(1, 2);
+  ch->setAction(72);
+  ASSERT_TRUE(settle(ch));
+  frames(12);
+  auto set = [&](u32 first) {
+    V on;
+    for (u32 i = 0; i < 4; ++i)
+      if (flag(first + i)) on.push_back(s32(i));
+    return on;
+  };
+  EXPECT_EQ(set(94), V{2});
+  EXPECT_EQ(set(98), V{1});
+  EXPECT_TRUE(ch->isPartsDisp(4)) << "flag 96 wears part 4";
+  ch->restartAction();
+  ASSERT_TRUE(settle(ch));
+  EXPECT_EQ(set(94), V{1});
+  EXPECT_EQ(set(98), V{2});
+}
+
+TEST_F(ActCharacterSupportTest, SelectPartsFlagSetsOneFlagOfItsSetAndClearsTheSetOutsideZeroToThree) {
+  struct Case {
+    s32 set, n;
+    V first, second;  // flags 94-97 and 98-101 that are set afterwards
+  };
+  const Case cases[] = {
+      {0, 2, V{2}, V{0}}, {1, 3, V{2}, V{3}}, {-1, 1, V{2}, V{1}}, {0, 4, V{}, V{1}}, {7, -1, V{}, V{}},
+  };
+  setFlag(98, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.set << ", " << c.n);
+    uActCharacter207::selectPartsFlag(c.set, c.n);
+    V first, second;
+    for (u32 i = 0; i < 4; ++i) {
+      if (flag(94 + i)) first.push_back(s32(i));
+      if (flag(98 + i)) second.push_back(s32(i));
+    }
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(second, c.second);
+    EXPECT_FALSE(flag(93) || flag(102)) << "no other flag";
+  }
+}
+
+TEST_F(ActCharacterSupportTest, CharacterThirtyFourSetsItsFlagAtTheFirstLoopEndOncePerEntry) {
+  uActCharacter* ch = add(34, 64);
+  ASSERT_NE(ch, nullptr);
+  ASSERT_TRUE(settle(ch));
+  ch->setAction(71);
+  ASSERT_TRUE(settle(ch));
+  frames(8);
+  EXPECT_TRUE(flag(110));
+  setFlag(110, false);
+  frames(20);
+  EXPECT_FALSE(flag(110)) << "once per entry";
+  ch->setAction(64);
+  ASSERT_TRUE(settle(ch));
+  EXPECT_FALSE(ch->isPartsDisp(92));
+  ch->setAction(71);
+  ASSERT_TRUE(settle(ch));
+  frames(8);
+  EXPECT_TRUE(flag(110));
+  ch->setAction(64);
+  ASSERT_TRUE(settle(ch));
+  EXPECT_TRUE(ch->isPartsDisp(92));
+}
+
+TEST_F(ActCharacterSupportTest, TheSmallerClassesShowPartsAndTakeTheirTalkingRules) {
+  // 25 and 96: part 3 by flags 93 and 108; 37: the level of flags 102-104.
+  struct Case {
+    s32 id, action;
+    u32 flag;
+    std::vector<u32> shown, hidden;
+  };
+  const Case cases[] = {
+      {25, 64, 93, {}, {3}},
+      {96, 66, 108, {}, {3}},
+      {37, 64, 103, {92}, {86, 87, 91, 93}},
+      {31, 69, 92, {49, 39, 66, 8, 3}, {48, 38, 60, 7, 12, 4, 95, 73}},
+      {31, 76, 92, {49, 39, 91, 8, 6, 78}, {48, 38, 22, 63, 12, 5, 95, 70}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    uActCharacter* ch = kxCast<uActCharacter>(scene()->getCharacter(c.id, 0));
+    if (!ch) ch = add(c.id, c.action);
+    ASSERT_NE(ch, nullptr);
+    ch->setPartsDispAll(1);
+    setFlag(c.flag, true);
+    ch->setAction(c.action);
+    ASSERT_TRUE(settle(ch));
+    for (u32 p : c.shown) EXPECT_TRUE(ch->isPartsDisp(p)) << p;
+    for (u32 p : c.hidden) EXPECT_FALSE(ch->isPartsDisp(p)) << p;
+    setFlag(c.flag, false);
+  }
+  // 37's actions 73 to 75 set the flags.
+  uActCharacter* level = kxCast<uActCharacter>(scene()->getCharacter(37, 0));
+  level->setAction(74);
+  ASSERT_TRUE(settle(level));
+  EXPECT_TRUE(flag(102) && flag(103) && !flag(104));
+
+  // 23 in 72: the talking entry takes the main layer in the loop.
+  uActCharacter* talker = add(23, 72);
+  ASSERT_NE(talker, nullptr);
+  ASSERT_TRUE(settle(talker));
+  talk(talker, true);
+  frames(2);
+  EXPECT_EQ(talker->mActionCtrl.getActionNo(), 240);
+  EXPECT_EQ(talker->mActionCtrl.getBlendEntry1(), -1);
+  talk(talker, false);
+  // 28 follows the main frame with layer 1 only in 69; 112 adds entry 108 in 67.
+  uActCharacter* sync = add(28, 69);
+  ASSERT_NE(sync, nullptr);
+  ASSERT_TRUE(settle(sync));
+  EXPECT_TRUE(sync->mTalkSync);
+  sync->setAction(70);
+  frames(1);
+  EXPECT_FALSE(sync->mTalkSync);
+  uActCharacter* extra = add(112, 64);
+  ASSERT_NE(extra, nullptr);
+  Watch w = change(extra, 64, 67);
+  EXPECT_EQ(w.main, (V{0, 240, 108, 3}));
 }
 
 }  // namespace

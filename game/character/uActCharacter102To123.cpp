@@ -3,67 +3,13 @@
 // place of in motions, parts shown by story flags, parts cut out of others
 // through the stencil, and character 14 with the object it holds
 // (character 82).
-#include <iterator>
-
-#include "engine/model/rModel.h"
-#include "engine/render/cDraw.h"
 #include "engine/render/nDrawMaterial.h"
 #include "game/character/uActCharacterTableRule.h"
-#include "game/framework/sAppFlag.h"
 #include "game/script/sScenario.h"
 
 namespace {
 
-using kxact::Change;
-using kxact::changed;
-using kxact::handler;
-using kxact::ruleTable;
-using ActionData = uActCharacter::ActionData;
-using ActionMotion = uActCharacter::ActionMotion;
-
-constexpr ActionMotion NO{};
-constexpr ActionMotion M(s32 main, s32 talk = -1, s32 blend = -1) { return {main, talk, blend}; }
-
-bool sysFlag(u32 n) {
-  const sAppFlag* flags = sAppFlag::get();
-  return flags && flags->isFlag(0, n);
-}
-void setSysFlag(u32 n, bool on) {
-  if (sAppFlag* flags = sAppFlag::get()) on ? flags->onFlag(0, n) : flags->offFlag(0, n);
-}
-bool among(s32 v, std::initializer_list<s32> list) {
-  for (s32 x : list)
-    if (v == x) return true;
-  return false;
-}
-
-struct Records {
-  const ActionData* current;
-  const ActionData* previous;
-};
-template <class Table>
-Records records(const uActCharacter* c, const Table& table) {
-  return {uActCharacter::findAction(c->mAction, std::data(table), u32(std::size(table))),
-          uActCharacter::findAction(c->mPrevAction, std::data(table), u32(std::size(table)))};
-}
-
-// The extra motion, or else the default step.
-void extraOrStep(uActCharacter* c, const Records& r, s32 entry) {
-  if (!c->insertExtraMotion(entry)) c->stepAction(r.current, r.previous);
-}
-
-const rModel::Primitive& primitiveOf(const void* primitive) { return *static_cast<const rModel::Primitive*>(primitive); }
-
-// The draw priority of the cut-out classes: the base rule, then for a
-// jointed model the opaque key, or the translucent base plus the
-// primitive's own priority in the translucent layers.
-bool isTranslucentLayer(const cDraw* draw) { return draw->getLayer() == 4 || draw->getLayer() == 5; }
-
-// The model drawn see-through with flat transparency, outside its pre-pass.
-bool isTranslucentPass(const uBaseModel* model, const cDraw* draw) {
-  return draw->getTransparency() < 1.0f && model->isFlatTransparency() &&
-         draw->getBranchMode() != uBaseModel::PASS_FLAT_TRANSPARENCY;
-}
+using namespace kxact;
 
 // ---- character 7 ----
 
@@ -387,9 +333,7 @@ void uActCharacter107::onMoveEnd() {
 }
 
 void uActCharacter107::setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) {
-  uBaseModel::setupDrawPriority(draw, primitive, opaqueKey, transparentBase);
-  if (!getJointNum()) return;
-  draw->setPriority(isTranslucentLayer(draw) ? transparentBase + primitiveOf(primitive).getPriority() : opaqueKey);
+  setCutOutPriority(this, draw, primitive, opaqueKey, transparentBase);
 }
 
 void uActCharacter107::onDrawPrimitive(cDraw* draw, nDraw::Material* material, const void*) {

@@ -466,6 +466,33 @@ TEST_F(ActCharacterSupportTest, CharacterSixtyTwoKeepsItsSesZeroOneAndFourOverAc
   EXPECT_EQ(kept.back().args[0], uActCharacter225::SE_KIND);
   EXPECT_EQ(kept.back().owner, sAppSound::ownerOf(ch));
   EXPECT_EQ(countCalls("stopObjectSe"), 0u) << "not every SE of its own";
+
+  // Its timelines run motion 0: state 1 plays SE 0, stops 1 and 4, and plays
+  // it again each time its 37 frames run out.
+  auto count = [&](const char* op, s32 no) {
+    u32 n = 0;
+    for (const SoundCall& c : callsOf(op))
+      n += c.args[0] == uActCharacter225::SE_KIND && c.args[1] == no && c.owner == sAppSound::ownerOf(ch);
+    return n;
+  };
+  EXPECT_EQ(ch->mSoundState, 1);
+  const u32 plays = count("playSe", 0);
+  EXPECT_GE(plays, 1u);
+  EXPECT_GE(count("stopSe", 1), 1u);
+  EXPECT_GE(count("stopSe", 4), 1u);
+  EXPECT_EQ(count("playSe", 1) + count("playSe", 4), 0u);
+  // Frames from one play to the next.
+  auto untilPlay = [&] {
+    const u32 before = count("playSe", 0);
+    u32 n = 0;
+    while (n < 60 && count("playSe", 0) == before) {
+      frames(1);
+      ++n;
+    }
+    return n;
+  };
+  untilPlay();
+  EXPECT_NEAR(f32(untilPlay()), 37.0f, 1.0f);
 }
 
 TEST_F(ActCharacterSupportTest, CharacterThirtyExchangesItsFlagSetsOncePerLoopOfSeventyTwo) {

@@ -4,6 +4,7 @@
 // entries and the parts that story flags show and hide; character 26's part
 // sets and repeating SE, character 59 riding on 23 and following 7,
 // character 62's kept SEs and the flag sets of characters 30 and 34.
+#include <algorithm>
 #include <memory>
 
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -442,14 +443,20 @@ TEST_F(ActCharacterSupportTest, CharacterFiftyNineRidesOnTwentyThreeOrFollowsSev
   EXPECT_NEAR(rider->mActionAngle, -yaw * 57.295776f, 1e-3f) << "taken once, on the change";
   EXPECT_NEAR(rider->mPos.x, seven->getWorldMatrix().m[3][0], 1e-3f);
 
-  // Back on 23, which then dies under it.
-  rider->setAction(70);
+  // Back on 23; in 71 its loop keeps to the frame of 23's motion.
+  rider->setAction(71);
   ASSERT_TRUE(settle(rider));
   ASSERT_EQ(rider->getParent(), ridden);
+  // It takes 23's frame and then moves one step, up to its timeline's end.
+  frames(12, [&] {
+    const f32 expected = std::min(ridden->getMotionCtrl()->getFrame() + 1.0f, rider->mActionCtrl.getFrameNum());
+    EXPECT_NEAR(rider->mActionCtrl.getFrame(), expected, 1e-3f);
+  });
+  // Then 23 dies under it.
   ASSERT_TRUE(scene()->deleteCharacter(23, 0, true, 0.0f));
   frames(4);
   EXPECT_EQ(rider->getParent(), nullptr);
-  rider->setAction(71);
+  rider->setAction(72);
   ASSERT_TRUE(settle(rider)) << "a ride whose character is missing changes nothing";
   EXPECT_EQ(rider->getParent(), nullptr);
 }
@@ -578,6 +585,7 @@ TEST_F(ActCharacterSupportTest, TheSmallerClassesShowPartsAndTakeTheirTalkingRul
       {37, 64, 103, {92}, {86, 87, 91, 93}},
       {31, 69, 92, {49, 39, 66, 8, 3}, {48, 38, 60, 7, 12, 4, 95, 73}},
       {31, 76, 92, {49, 39, 91, 8, 6, 78}, {48, 38, 22, 63, 12, 5, 95, 70}},
+      {26, 64, 107, {15, 16, 18, 19}, {8, 9, 10, 12, 13, 14, 74, 75}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

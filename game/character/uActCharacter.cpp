@@ -273,6 +273,17 @@ void uActCharacter::setSceneCharacterAction(s32 id, s32 action) {
   if (character && !character->isActionRequested()) character->setActionFollow(action, true);
 }
 
+bool uActCharacter::insertExtraMotion(s32 entry) {
+  if (mActionPhase != PHASE_IN || mExtraStep != 0 || !isActionMotionEnd()) return false;
+  mActMotion = {entry, -1, -1};
+  mExtraStep = 1;
+  return true;
+}
+
+void uActCharacter::setParts(std::initializer_list<u32> parts, bool on) {
+  for (u32 n : parts) setPartsDisp(on, n);
+}
+
 // ---- cut-out draw states ----
 
 void uActCharacter::setStencilWrite(cDraw* draw, u32 reference) const {

@@ -5,6 +5,8 @@
 // While the character talks, its talking entry plays on blend layer 1.
 // One class per character model; the classes that only carry a table are
 // declared by the list below, their tables live in uActCharacterTables.cpp.
+#include <initializer_list>
+
 #include "game/character/uCharacter.h"
 
 class cDraw;
@@ -74,6 +76,16 @@ class uActCharacter : public uCharacter {
   // changed this frame.
   static void setSceneCharacterAction(s32 id, s32 action);
 
+  // The action whose motion is on screen: the previous one while its out
+  // motion plays, else the current one.
+  s32 getShownAction() const { return mActionPhase == PHASE_OUT ? mOutAction : mAction; }
+  // An extra entry between the in motion and the loop: once the in motion
+  // has ended and nothing was inserted yet (mExtraStep 0), the entry plays
+  // and mExtraStep becomes 1. True when it started the entry.
+  bool insertExtraMotion(s32 entry);
+  // Shows or hides the listed parts of the model.
+  void setParts(std::initializer_list<u32> parts, bool on);
+
   // Draw states for classes that cut one part of their model out of another.
   void setStencilWrite(cDraw* draw, u32 reference) const;
   static void setStencilMask(cDraw* draw);
@@ -105,58 +117,58 @@ class uActCharacter : public uCharacter {
   X(011, 12, 2) \
   S(013, 48, 4) \
   X(101, 6, 6) \
-  X(102, 7, 7) \
-  X(103, 8, 8) \
+  S(102, 7, 7) \
+  S(103, 8, 8) \
   X(104, 32, 32) \
-  X(105, 10, 10) \
-  X(106, 11, 11) \
-  X(107, 50, 50) \
-  X(108, 18, 18) \
+  S(105, 10, 10) \
+  S(106, 11, 11) \
+  S(107, 50, 50) \
+  S(108, 18, 18) \
   X(109, 51, 51) \
   X(110, 52, 52) \
-  X(111, 82, 82) \
+  S(111, 82, 82) \
   X(112, 49, 49) \
-  X(113, 53, 53) \
-  X(114, 54, 54) \
-  X(115, 55, 55) \
-  X(116, 56, 56) \
+  S(113, 53, 53) \
+  S(114, 54, 54) \
+  S(115, 55, 55) \
+  S(116, 56, 56) \
   X(117, 45, 45) \
   S(118, 13, 13) \
-  X(119, 14, 14) \
+  S(119, 14, 14) \
   X(122, 46, 46) \
-  X(123, 16, 16) \
+  S(123, 16, 16) \
   X(124, 106, 106) \
   X(125, 107, 107) \
   X(126, 108, 108) \
   X(152, 84, 84) \
   S(155, 87, 87) \
   X(157, 90, 90) \
-  X(201, 23, 23) \
-  X(202, 25, 25) \
-  X(203, 26, 26) \
+  S(201, 23, 23) \
+  S(202, 25, 25) \
+  S(203, 26, 26) \
   X(204, 27, 27) \
   X(205, 57, 57) \
-  X(206, 28, 28) \
+  S(206, 28, 28) \
   S(207, 30, 30) \
-  X(208, 31, 31) \
+  S(208, 31, 31) \
   X(210, 33, 33) \
-  X(211, 34, 34) \
+  S(211, 34, 34) \
   X(212, 35, 35) \
   X(213, 36, 36) \
-  X(214, 37, 37) \
+  S(214, 37, 37) \
   X(216, 39, 39) \
   X(217, 58, 58) \
   X(218, 41, 41) \
   X(219, 42, 42) \
   X(220, 43, 43) \
-  X(221, 59, 59) \
+  S(221, 59, 59) \
   X(222, 44, 44) \
   X(224, 61, 61) \
-  X(225, 62, 62) \
+  S(225, 62, 62) \
   X(226, 63, 63) \
   X(227, 64, 64) \
   X(228, 65, 65) \
-  X(231, 112, 112) \
+  S(231, 112, 112) \
   X(304, 67, 67) \
   X(313, 74, 74) \
   X(314, 92, 92) \
@@ -166,7 +178,7 @@ class uActCharacter : public uCharacter {
   C(321, 78, 78, 317) \
   X(400, 94, 94) \
   X(401, 95, 95) \
-  X(402, 96, 96) \
+  S(402, 96, 96) \
   X(403, 97, 97) \
   X(404, 98, 98) \
   X(451, 81, 81) \
@@ -276,10 +288,297 @@ class uActCharacter207 : public uActCharacter {
  public:
   uActCharacter207() : uActCharacter(30, 30) {}
   void updateActionTable() override;
+  // The two flag sets change places at the loop of 72; parts by them.
+  void onMoveEnd() override;
+  void setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) override;
   // Sets system flag n (0-3) of set 0 (flags 94-97) or of any other set
   // (98-101) and clears the other three; n of 4 or more clears all four.
   static void selectPartsFlag(s32 set, s32 n);
 };
+
+// ---- the supporting characters with work of their own (uActCharacterSupport.cpp)
+
+#define KX_ACT_CHARACTER_SUPPORT(Number, ResId, Id)                        \
+  uActCharacter##Number() : uActCharacter(Id, ResId) {}                    \
+  void updateActionTable() override;                                       \
+                                                                           \
+ protected:                                                                \
+  uActCharacter##Number(s32 id, s32 resId) : uActCharacter(id, resId) {}   \
+                                                                           \
+ public:
+
+// Character 7: an extra motion in action 4; action 5 plays a sequence of
+// its own before its loop.
+class uActCharacter102 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter102)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(102, 7, 7)
+  void onAction4();
+  void onAction5();
+};
+
+// Character 8: an extra motion and a transition between actions 67 and 68.
+class uActCharacter103 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter103)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(103, 8, 8)
+  void onAction67Or68();
+};
+
+// Character 10: extra motions in 74 and 75; stands higher at position 9.
+class uActCharacter105 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter105)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(105, 10, 10)
+  void adjustPosition(s32 type, KxVector3* offset, KxVector3* scale, f32* tilt) override;
+  void onAction74();
+  void onAction75();
+};
+
+// Character 11: extra motions in 68 and 70.
+class uActCharacter106 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter106)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(106, 11, 11)
+  void onExtraAction();
+};
+
+// Character 50: transition motions between actions 0 to 3; parts, a
+// material's speed and the pattern by action and story flags; one part cut
+// out of another through the stencil.
+class uActCharacter107 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter107)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(107, 50, 50)
+  void onPose();
+  void onMoveEnd() override;
+  void setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) override;
+  void onDrawPrimitive(cDraw* draw, nDraw::Material* material, const void* primitive) override;
+  u32 getPrimitivePriority(const void* primitive) override;
+};
+
+// Character 18: transition motions between its four poses, a height of its
+// own and parts by a story flag.
+class uActCharacter108 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter108)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(108, 18, 18)
+  void onPose();
+  void onMoveEnd() override;
+};
+
+// Character 82, the object that character 14 holds: it rides on a joint of
+// character 14 (or 6) and hides itself by a story flag.
+class uActCharacter111 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter111)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(111, 82, 82)
+  void setup() override;
+  void onAction2();
+  void onAction3();
+  void onAction4();
+  void onAction5();
+  void onAction6();
+  // Rides on joint j of the scene's character c; without c there is no parent.
+  void attachTo(s32 c, s32 joint);
+  // Leaves the parent for c's stage position; false without c.
+  bool detachTo(s32 c);
+};
+
+// Character 53: a talk-end entry, parts and pattern by a story flag, and
+// parts cut out of others through the stencil.
+class uActCharacter113 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter113)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(113, 53, 53)
+  void onAction73();
+  void onMoveEnd() override;
+  void setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) override;
+  void onDrawPrimitive(cDraw* draw, nDraw::Material* material, const void* primitive) override;
+};
+
+// Character 54: a talk-end entry and a priority for one translucent material.
+class uActCharacter114 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter114)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(114, 54, 54)
+  void onAction72();
+  void setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) override;
+};
+
+// Character 55: part 3 by a story flag.
+class uActCharacter115 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter115)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(115, 55, 55)
+  void onMoveEnd() override;
+};
+
+// Character 56: no blend in the in motion of 70 from elsewhere; parts by a
+// story flag.
+class uActCharacter116 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter116)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(116, 56, 56)
+  bool isBlendMotionEnable() const override;
+  void onMoveEnd() override;
+};
+
+// Character 14: nine handlers, story flag 21 and the object it holds
+// (character 82).
+class uActCharacter119 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter119)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(119, 14, 14)
+  void onAction1();
+  void onAction2();
+  void onAction3();
+  void onAction4();
+  void onAction9();
+  void onAction11();
+  void onAction12();
+  void onAction13();
+  void onAction39();
+  void onMoveEnd() override;
+};
+
+// Character 16: an extra motion in 71, marked by a field of its own.
+class uActCharacter123 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter123)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(123, 16, 16)
+  void onAction71();
+  s32 mMarker = 0;
+};
+#undef KX_ACT_CHARACTER_SUPPORT
+
+// ---- the supporting characters 23 to 112 with work of their own (uActCharacter2xx.cpp)
+
+#define KX_ACT_CHARACTER_SUPPORT(Number, ResId, Id)                        \
+  uActCharacter##Number() : uActCharacter(Id, ResId) {}                    \
+  void updateActionTable() override;                                       \
+                                                                           \
+ protected:                                                                \
+  uActCharacter##Number(s32 id, s32 resId) : uActCharacter(id, resId) {}   \
+                                                                           \
+ public:
+
+// Character 23: in the loop of action 72 the talking entry takes the main layer.
+class uActCharacter201 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter201)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(201, 23, 23)
+};
+
+// Character 25: part 3 by a story flag.
+class uActCharacter202 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter202)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(202, 25, 25)
+  void onMoveEnd() override;
+};
+
+// Character 26: one of four part sets chosen at random, part variants in
+// 68 to 70, a new set in 82, a repeating SE in 84 and parts by a story flag.
+class uActCharacter203 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter203)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(203, 26, 26)
+  static constexpr s32 SE_KIND = 57, SE_NO = 17;
+  static constexpr f32 SE_INTERVAL = 140.0f;
+  void setup() override;
+  void onVariant();
+  void onAction82();
+  void onMoveEnd() override;
+  s32 mPartVariant = -1;
+  s32 mRandomSet = 0;
+  f32 mSeTimer = 0.0f;
+};
+
+// Character 28: blend layer 1 follows the main layer's frame in action 69.
+class uActCharacter206 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter206)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(206, 28, 28)
+};
+
+// Character 31: part sets by a story flag.
+class uActCharacter208 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter208)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(208, 31, 31)
+  void onMoveEnd() override;
+};
+
+// Character 34: story flags set at the first loop end of 70 to 73, parts by
+// them, and parts cut out of others through the stencil.
+class uActCharacter211 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter211)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(211, 34, 34)
+  void onLoopFlag();
+  void onMoveEnd() override;
+  void setupDrawPriority(cDraw* draw, const void* primitive, u32 opaqueKey, u32 transparentBase) override;
+  void onDrawPrimitive(cDraw* draw, nDraw::Material* material, const void* primitive) override;
+  u32 getPrimitivePriority(const void* primitive) override;
+};
+
+// Character 37: story flags by action and parts by their level.
+class uActCharacter214 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter214)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(214, 37, 37)
+  void onMoveEnd() override;
+};
+
+// Character 59 rides on another character: parented to a joint of
+// character 23, or following a joint of character 7 by position.
+class uActCharacter221 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter221)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(221, 59, 59)
+  // Action, character ridden, joint, its part hidden (-1 none), by matrix.
+  struct RideRow {
+    s32 action, id, joint, part, byMatrix;
+  };
+  void setup() override;
+  // After the characters it rides on.
+  u32 getDefaultLine() const override { return DEFAULT_LINE + 1; }
+  void ride();
+  void syncFrame();
+  cUnitRef<uCharacter> mpFollow;
+  const RideRow* mpRide = nullptr;
+};
+
+// Character 62: SEs 0, 1 and 4 of its kind follow its main motion and live
+// on over action changes.
+class uActCharacter225 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter225)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(225, 62, 62)
+  static constexpr s32 SE_KIND = 93;
+  void stopActionSound() override;
+  void onActionUpdated() override;
+  s32 mSoundState = 0;
+  f32 mSoundTimer = 0.0f;
+};
+
+// Character 112: an extra motion in action 67.
+class uActCharacter231 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter231)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(231, 112, 112)
+  void onAction67();
+};
+
+// Character 96: part 3 by a story flag.
+class uActCharacter402 : public uActCharacter {
+  KX_DECLARE_DTI(uActCharacter402)
+ public:
+  KX_ACT_CHARACTER_SUPPORT(402, 96, 96)
+  void onMoveEnd() override;
+};
+#undef KX_ACT_CHARACTER_SUPPORT
 
 // Registered with a table, but no model id chooses it: asking for 110 gives a
 // plain character.

@@ -286,11 +286,12 @@ TEST_F(CharacterUnitRoadTest, CharactersByIdAndByNameLoadActFadeInDrawTheirColou
   EXPECT_EQ(four->getMaterial(0)->getAnimationSlot(1), fresh) << "no pattern while motion 51 plays";
 
   // Character 50 sets its pattern on control id 7 where the material has
-  // that many clips; with neither a request nor a default it applies none
-  // and still commits its material changes.
+  // that many clips; with neither a request nor a default (its actions 50
+  // to 52 have none) it applies none and still commits its material changes.
   auto* fifty = kxCast<uCharacter>(hub()->addCharacter(50, 50, nullptr));
   ASSERT_NE(fifty, nullptr);
   stand(fifty, 6);
+  fifty->requestAction(50);
   gameFrames(1);
   ASSERT_NE(fifty->getMaterial(1), nullptr);
   const s16 clothSlot = fifty->getMaterial(1)->getAnimationSlot(1);

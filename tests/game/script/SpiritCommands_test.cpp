@@ -329,10 +329,12 @@ TEST_F(SpiritCommandsTest, TheOracleDemo) {
   EXPECT_EQ(ctrl->getState(), 19);
   player->mTalkChrID = 4;
   player->mTalkTextSE = 2;
+  units->getMsgWndGUI()->setNameTag(3);
   EXPECT_EQ(runOn(labelAfterCases(ORACLE), 60), GOES_ON);
   EXPECT_TRUE(c->isPlayable());
   EXPECT_EQ(player->mTalkChrID, 0);
   EXPECT_EQ(player->mTalkTextSE, 7);
+  EXPECT_EQ(units->getMsgWndGUI()->mNameTagID, 10u);
   EXPECT_EQ(ctrl->getState(), 1);
 }
 

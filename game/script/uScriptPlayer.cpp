@@ -559,6 +559,8 @@ void uScriptPlayer::installCommands() {
   installDetectiveCommands();
   installEventcutCommands();
   installCreditCommands();
+  installSpiritCommands();
+  installPointOutCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -134,6 +134,10 @@ class uScriptPlayer : public uAppGUI {
   static void installEventcutCommands();
   // The investigation, top-view and credit commands.
   static void installCreditCommands();
+  // The spirit-vision commands with the oracle demo.
+  static void installSpiritCommands();
+  // The point-out movie and puzzle-box commands.
+  static void installPointOutCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

@@ -1,8 +1,12 @@
 #pragma once
 // Spirit vision: the movie in which the player touches the places where a
-// sense shows and chooses assertions about them.
-// Not yet: the movie, touches, assertions' play and replays; the save block
-// carries its run state, kind and tutorial.
+// sense shows and chooses assertions about them. The script starts a play,
+// reads what the player chose (touch, hit id, assertion, sense, play value)
+// and edits the assertions between plays.
+// Not yet: the movie itself, the senses GUIs and the pointing; the play's
+// movie frame runs by the unit's own clock, and the pointing ends a play
+// through finishPlay, a tutorial step that waits for the player through
+// finishTutorial.
 #include "game/framework/cRoutineCtrl.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppUnit.h"
@@ -11,22 +15,53 @@
 class uSpiritVision : public uAppUnit {
   KX_DECLARE_DTI(uSpiritVision)
  public:
+  static constexpr s32 KIND_NUM = 7;
+  static constexpr s32 SE_KIND = 14;
+  static constexpr s32 TUTORIAL_NUM = 16;
+  static constexpr f32 START_WAIT_FRAME = 70.0f;
+  static constexpr s32 SPECIAL_OBJECT = 10000;  // the third touch value of a special object
+  enum : s32 { PLAY_WATCH = 0, PLAY_INVESTIGATE = 1, PLAY_TUTORIAL = 2 };
+  enum : s32 { RUN_IDLE = 0, RUN_PLAY = 1, RUN_REPLAY = 2 };
+
   uSpiritVision() = default;
 
-  void move() override { mRoutine.run(this); }
+  void move() override;
 
   bool isStartWait() const { return mStartWait; }
-  bool isTutorialExecute() const { return mTutorialExecute; }
+  bool isTutorialExecute() const { return mTutorialExecute && mRoutine.isExecute(); }
   bool isExecute() const { return mRoutine.isExecute(); }
   cSpiritAssertionMgr& getAssertionMgr() { return mAssertionMgr; }
+  const cSpiritAssertionMgr& getAssertionMgr() const { return mAssertionMgr; }
 
-  // A play routine that keeps running until the test clears it.
-  void startPlay() { mRoutine.set(this, &uSpiritVision::routinePlay, 0); }
-  void stopPlay() { mRoutine.clear(); }
+  // Type 2 runs the tutorial play, 0 and 1 the normal one; the stop byte
+  // is set when the play has ended.
+  void startPlay(s32 type);
+  // The segment of the kind's table that the next play shows; its
+  // assertions replace the list. Ignored past the kind's count.
+  void setChapter(s32 chapter);
+  // The movie runs up to `frame` and stays there.
+  void startReplay(s32 frame);
+  void endReplay();
+  // The current play from its start again.
+  void restart();
+  // The assertion list of the script's commands.
+  bool addAssertion(s32 before, s32 no, s32 change) { return mAssertionMgr.insertAssertion(before, no, change); }
+  bool changeAssertion(s32 no) { return mAssertionMgr.requestChange(no); }
+  void commitAssertion() { mAssertionMgr.commitChanges(); }
+  // Steps 0-15; another step does nothing.
+  void startTutorial(s32 step);
+
+  // The pointing's end of a play and the player's end of a tutorial step.
+  void finishPlay();
+  void finishTutorial();
+
+  static u32 getChapterNum(s32 kind);
+  // The movie's length in frames.
+  static u32 getTotalFrame(s32 kind);
 
   s32 mTutorialNo = -1;
   u8 mFinished = 0;
-  s32 mRunState = 0;
+  s32 mRunState = RUN_IDLE;
   bool mStartWait = false;  // from a start until the movie passes frame 70
   bool mTutorialExecute = false;
   // Whether menus and panel buttons may act while it runs; its own
@@ -38,6 +73,20 @@ class uSpiritVision : public uAppUnit {
   bool isBusy() const { return mBusy; }
   bool mBusy = false;
 
+  // What the player chose, read by the script.
+  s32 mTouch[3] = {-1, -1, -1};
+  s32 mHitId = -1;
+  s32 mAssertion[2] = {-1, -1};
+  s32 mSense = -1;
+  s32 mPlayValue = 0;
+  u8 mStop = 0;
+  u8 mPlaySwitch = 0;
+  u8 mWatchOnly = 0;  // set by play types 0 and 2, cleared by 1
+  s32 mPlayType = PLAY_WATCH;
+  s32 mChapter = 0;
+  f32 mMovieFrame = 0.0f;
+  s32 mReplayFrame = 0;
+
   // ---- save block ----
   static constexpr u32 SAVE_SIZE = 208;
   void saveState(cSaveBlock& out) const;
@@ -46,16 +95,26 @@ class uSpiritVision : public uAppUnit {
   bool loadState(const cSaveBlockView& in);
   // The restore test after a load: true while the unit is still restoring.
   bool isRestoring(const cSaveBlockView& in) const;
-  static constexpr s32 KIND_NUM = 7;
-  // Creates the unit through the unit hub and gives it the kind; a kind past
-  // 6 is a program error.
+  // Creates the unit through the unit hub, gives it the kind, sets the mode
+  // bit and loads its sounds; a kind past 6 is a program error.
   static void startSpiritVision(s32 kind);
+  // Its sounds released, the unit and the assertion-change panel deleted,
+  // the mode bit cleared.
+  static void endSpiritVision();
 
   s32 mKind = 0;
 
  private:
   friend class cRoutineCtrl<uSpiritVision>;
-  void routinePlay() { mRoutine.mDelay = 1; }
+  void routinePlay();
+  void routineTutorialPlay();
+  void routineRestart();
+  void routineReplay();
+  void routineReplayEnd();
+  void routineTutorial();
+  // The movie's clock; false once it has reached the end.
+  bool stepMovie();
+  void endPlay();
 
   cRoutineCtrl<uSpiritVision> mRoutine;
   cSpiritAssertionMgr mAssertionMgr;

@@ -1,0 +1,299 @@
+// The spirit-vision commands: loading and starting the mode, its plays,
+// chapters, tutorials and replays, the tests of what the player chose, the
+// assertion list and its change panel, and the oracle demo.
+//
+// Every command that needs the unit does nothing, or ends its wait at once,
+// without it. A conditional command enters its wait only when its test
+// holds; its routine requests the jump once at the next frame, carried out
+// after that frame.
+#include <cstdio>
+
+#include "engine/gui/sGUI.h"
+#include "game/character/uCharacter.h"
+#include "game/character/uScene.h"
+#include "game/framework/sAppResource.h"
+#include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "game/script/sScenario.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
+#include "game/special/uOracleDemo.h"
+#include "game/special/uSpiritAssertionChangeGUI.h"
+#include "game/special/uSpiritVision.h"
+
+namespace {
+
+using Player = uScriptPlayer;
+
+constexpr u32 kRested = 0xFFFF;
+constexpr const char* kSpiritArchive = "archive\\spirit_jpn";
+constexpr const char* kOracleArchive = "archive\\event9200_jpn";
+constexpr const char* kOracleTimeline = "scene\\event\\event9200\\event_9200_jpn";
+constexpr s32 kOraclePositions[] = {3, 15, 16, 17, 18, 19, 20, 21};
+constexpr s32 kPanelPlain = 1, kPanelOracle = 19, kPanelAssertion = 51;
+constexpr u32 kOracleNameTag = 10;
+
+s32 arg(const Player* p, u32 i) { return s32(p->mParam.arg[i]); }
+void setFlag(Player* p, u32 bits) { p->storeFlag(p->loadFlag() | bits); }
+uSpiritVision* vision() { return sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision); }
+void setPanelState(s32 state) {
+  if (sAppUnit* units = sAppUnit::get()) units->setStateSubPanelCtrlGUI(state);
+}
+bool isArchivesLoaded() {
+  const sAppResource* res = sAppResource::get();
+  return !res || res->isLoadedAllArchive();
+}
+void addModeArchive(const char* path) {
+  if (sAppResource* res = sAppResource::get()) res->addArchive(sAppResource::LIST_MODE, path, true);
+}
+
+void requestJump(Player* p, s32 label) {
+  p->mReqLabelNo = u32(label);
+  setFlag(p, Player::FLAG_REQ_LABEL);
+  p->mRoutineNo = kRested;
+}
+template <u32 LabelArg>
+void routineJump(Player* p) {
+  if (p->mRoutineNo == 0) requestJump(p, arg(p, LabelArg));
+}
+// The routine's first run, and so the jump, comes at the next frame.
+void enterWaitIf(Player* p, bool test) {
+  if (test) p->setExtendRoutine(1);
+}
+
+// ---- 528-531: the mode and its plays ----
+void cmdLoad(Player* p, const cScriptCommand*) {
+  if (u32(arg(p, 0)) >= u32(uSpiritVision::KIND_NUM)) return;
+  addModeArchive(kSpiritArchive);
+  p->setExtendRoutine(0);
+}
+void routineLoad(Player* p) {
+  if (!isArchivesLoaded()) return;
+  uSpiritVision::startSpiritVision(arg(p, 0));
+  p->endExtendRoutine();
+}
+void cmdPlay(Player* p, const cScriptCommand*) {
+  uSpiritVision* v = vision();
+  if (!v) return;
+  v->startPlay(arg(p, 0));
+  p->setExtendRoutine(0);
+}
+// Until the unit has stopped its play (529, 592).
+void routineUntilStopped(Player* p) {
+  const uSpiritVision* v = vision();
+  if (!v || v->mStop) p->endExtendRoutine();
+}
+void cmdChapter(Player* p, const cScriptCommand*) {
+  if (uSpiritVision* v = vision()) v->setChapter(arg(p, 0));
+}
+void cmdEnd(Player*, const cScriptCommand*) {
+  if (sAppResource* res = sAppResource::get()) res->removeArchive(kSpiritArchive);
+  uSpiritVision::endSpiritVision();
+}
+
+// ---- the tests of the player's choice ----
+void cmdIfSwitch(Player* p, const cScriptCommand*) {
+  const uSpiritVision* v = vision();
+  enterWaitIf(p, v && v->mPlaySwitch);
+}
+bool isAssertion(const uSpiritVision* v, s32 no, s32 change) { return v->mAssertion[0] == no && v->mAssertion[1] == change; }
+void cmdIfTouch(Player* p, const cScriptCommand*) {
+  const uSpiritVision* v = vision();
+  enterWaitIf(p, v && v->mTouch[0] == arg(p, 0) && v->mTouch[1] == arg(p, 1) &&
+                     (arg(p, 2) == -1 || v->mTouch[2] == arg(p, 2)) && isAssertion(v, arg(p, 3), arg(p, 4)));
+}
+void cmdIfHit(Player* p, const cScriptCommand*) {
+  const uSpiritVision* v = vision();
+  enterWaitIf(p, v && v->mHitId == arg(p, 0) && isAssertion(v, arg(p, 1), arg(p, 2)));
+}
+void cmdIfSense(Player* p, const cScriptCommand*) {
+  const uSpiritVision* v = vision();
+  enterWaitIf(p, v && v->mSense == arg(p, 0));
+}
+// The hint holds when the player may consult and has failed twice.
+void cmdIfNoHint(Player* p, const cScriptCommand*) {
+  const sScenario* s = sScenario::get();
+  const bool hint = s && s->mIsConsult && s->isSpiritHintFailed();
+  enterWaitIf(p, vision() && !hint);
+}
+void cmdIfPlayValue(Player* p, const cScriptCommand*) {
+  const uSpiritVision* v = vision();
+  enterWaitIf(p, v && v->mPlayValue == arg(p, 0));
+}
+
+// ---- 535-538: the assertions ----
+void cmdChangeAssertion(Player* p, const cScriptCommand*) {
+  if (uSpiritVision* v = vision()) v->changeAssertion(arg(p, 0));
+}
+void cmdAddAssertion(Player* p, const cScriptCommand*) {
+  if (uSpiritVision* v = vision()) v->addAssertion(arg(p, 0), arg(p, 1), arg(p, 2));
+}
+void cmdCommit(Player*, const cScriptCommand*) {
+  if (uSpiritVision* v = vision()) v->commitAssertion();
+}
+// The panel shows the list as it will read once committed.
+void cmdAssertionPanel(Player* p, const cScriptCommand*) {
+  uSpiritVision* v = vision();
+  sAppUnit* units = sAppUnit::get();
+  if (!v || !units) return;
+  units->deleteSpiritAssertionChangeGUI();
+  units->createSpiritAssertionChangeGUI();
+  uSpiritAssertionChangeGUI* panel =
+      sAppUnit::findSlot<uSpiritAssertionChangeGUI>(sAppUnit::SLOT_SpiritAssertionChangeGUI);
+  if (!panel) return;
+  setPanelState(kPanelAssertion);
+  const cSpiritAssertionMgr& mgr = v->getAssertionMgr();
+  for (u32 i = 0; i < mgr.mAssertionNum; ++i) {
+    const cSpiritAssertionMgr::cAssertion& a = mgr.mAssertion[i];
+    char name[cSpiritAssertionMgr::LABEL_SIZE], changed[cSpiritAssertionMgr::LABEL_SIZE];
+    mgr.makeLabel(name, a.no, a.change);
+    if (a.req == cSpiritAssertionMgr::REQ_CHANGE) {
+      mgr.makeLabel(changed, a.no, a.change + 1);
+      panel->addRow(uSpiritAssertionChangeGUI::ROW_CHANGED, name, changed);
+    } else {
+      panel->addRow(a.req == cSpiritAssertionMgr::REQ_NEW ? uSpiritAssertionChangeGUI::ROW_NEW
+                                                          : uSpiritAssertionChangeGUI::ROW_KEPT,
+                    name);
+    }
+  }
+  v->commitAssertion();
+  p->setExtendRoutine(0);
+}
+void routineAssertionPanel(Player* p) {
+  const sAppUnit* units = sAppUnit::get();
+  if (units && units->isExistSpiritAssertionChangeGUI()) return;
+  setPanelState(kPanelPlain);
+  p->endExtendRoutine();
+}
+
+// ---- 539: the oracle demo ----
+void silenceOracle(bool silent) {
+  const sScenario* s = sScenario::get();
+  const uScene* scene = s ? s->getScene() : nullptr;
+  if (!scene) return;
+  for (s32 pos : kOraclePositions) {
+    uCharacter* c = scene->getCharacterByPosition(pos);
+    if (!c) continue;
+    if (silent)
+      if (sAppSound* sound = sAppSound::get()) {
+        const u64 owner = sAppSound::ownerOf(c);
+        sound->stopRequest(nullptr, -1, owner, 0);
+        sound->stopObjectSe(owner);
+      }
+    c->setSePlayFlag(!silent);
+  }
+}
+uOracleDemo* oracle() { return sAppUnit::findSlot<uOracleDemo>(sAppUnit::SLOT_OracleDemo); }
+void routineOracle(Player* p) {
+  switch (p->mRoutineNo) {
+    case 0:
+      addModeArchive(kOracleArchive);
+      p->mRoutineNo = 1;
+      return;
+    case 1: {
+      if (!isArchivesLoaded()) return;
+      silenceOracle(true);
+      sAppUnit* units = sAppUnit::get();
+      if (units && !units->isExistOracleDemo()) units->createOracleDemo();
+      if (uOracleDemo* demo = oracle()) {
+        char path[uOracleDemo::PATH_SIZE];
+        const sGUI* gui = sGUI::get();
+        if (!gui || !gui->replaceLanguagePath(path, kOracleTimeline, 0)) std::snprintf(path, sizeof path, "%s", kOracleTimeline);
+        demo->setScheduler(path);
+      }
+      setPanelState(kPanelOracle);
+      p->mRoutineNo = 2;
+      return;
+    }
+    default: {
+      const uOracleDemo* demo = oracle();
+      if (demo && !demo->mEnd) return;
+      silenceOracle(false);
+      p->mTalkChrID = 0;
+      p->mTalkTextSE = 7;
+      if (uMsgWndGUI* wnd = Player::getMsgWnd()) {
+        wnd->setNameTag(kOracleNameTag);
+        wnd->open(false);
+      }
+      setPanelState(kPanelPlain);
+      p->endExtendRoutine();
+      return;
+    }
+  }
+}
+
+// ---- 545-550, 592: waits ----
+void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
+void routineOneFrame(Player* p) { p->endExtendRoutine(); }
+void cmdReplay(Player* p, const cScriptCommand*) {
+  uSpiritVision* v = vision();
+  if (!v) return;
+  v->startReplay(arg(p, 0));
+  p->setExtendRoutine(0);
+}
+void cmdReplayEnd(Player* p, const cScriptCommand*) {
+  uSpiritVision* v = vision();
+  if (!v) return;
+  v->endReplay();
+  p->setExtendRoutine(0);
+}
+void routineUntilIdle(Player* p) {
+  const uSpiritVision* v = vision();
+  if (!v || !v->isExecute()) p->endExtendRoutine();
+}
+void cmdTutorial(Player* p, const cScriptCommand*) {
+  uSpiritVision* v = vision();
+  if (!v) return;
+  v->startTutorial(arg(p, 0));
+  p->setExtendRoutine(0);
+}
+void routineTutorial(Player* p) {
+  const uSpiritVision* v = vision();
+  if (!v || !v->isTutorialExecute()) p->endExtendRoutine();
+}
+void cmdRestart(Player* p, const cScriptCommand*) {
+  uSpiritVision* v = vision();
+  if (!v) return;
+  v->restart();
+  p->setExtendRoutine(0);
+}
+
+}  // namespace
+
+void uScriptPlayer::installSpiritCommands() {
+  setHandler(528, cmdLoad);
+  setRoutine(528, routineLoad);
+  setHandler(529, cmdPlay);
+  setRoutine(529, routineUntilStopped);
+  setHandler(530, cmdChapter);
+  setHandler(531, cmdEnd);
+  setHandler(532, cmdIfSwitch);
+  setRoutine(532, routineJump<0>);
+  setHandler(533, cmdIfTouch);
+  setRoutine(533, routineJump<5>);
+  setHandler(534, cmdIfHit);
+  setRoutine(534, routineJump<3>);
+  setHandler(535, cmdChangeAssertion);
+  setHandler(536, cmdAddAssertion);
+  setHandler(537, cmdAssertionPanel);
+  setRoutine(537, routineAssertionPanel);
+  setHandler(538, cmdCommit);
+  setHandler(539, enterWait);
+  setRoutine(539, routineOracle);
+  setHandler(543, cmdIfSense);
+  setRoutine(543, routineJump<1>);
+  setHandler(545, enterWait);
+  setRoutine(545, routineOneFrame);
+  setHandler(546, cmdIfNoHint);
+  setRoutine(546, routineJump<0>);
+  setHandler(548, cmdReplay);
+  setRoutine(548, routineUntilIdle);
+  setHandler(549, cmdReplayEnd);
+  setRoutine(549, routineUntilIdle);
+  setHandler(550, cmdTutorial);
+  setRoutine(550, routineTutorial);
+  setHandler(587, cmdIfPlayValue);
+  setRoutine(587, routineJump<1>);
+  setHandler(592, cmdRestart);
+  setRoutine(592, routineUntilStopped);
+}

@@ -1,0 +1,408 @@
+// The spirit-vision commands as the player runs them: a table of the
+// commands and their tests of the player's choice, then the waits that the
+// unit ends (plays, restarts, tutorial steps), the assertion-change panel
+// and the oracle demo, frame by frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/character/uCharacter.h"
+#include "game/special/uOracleDemo.h"
+#include "game/special/uSpiritAssertionChangeGUI.h"
+#include "game/special/uSpiritVision.h"
+#include "tests/game/script/CourtScriptFixture.h"
+
+namespace {
+
+using kxtest::CourtScriptFixture;
+using Case = CourtScriptFixture::Case;
+constexpr s32 GOES_ON = CourtScriptFixture::GOES_ON;
+using Mgr = cSpiritAssertionMgr;
+
+sScenario* sce() { return sScenario::get(); }
+sAppUnit* hub() { return sAppUnit::get(); }
+uSpiritVision* sv() { return sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision); }
+// A fresh unit of a kind, in the hub as the start command leaves it.
+uSpiritVision* startVision(s32 kind = 0) {
+  uSpiritVision::startSpiritVision(kind);
+  return sv();
+}
+// The list's numbers and change numbers, "1.0 2.1".
+std::string listed() {
+  const Mgr& m = sv()->getAssertionMgr();
+  std::string out;
+  for (u32 i = 0; i < m.mAssertionNum; ++i)
+    out += (i ? " " : "") + std::to_string(m.mAssertion[i].no) + "." + std::to_string(m.mAssertion[i].change);
+  return out;
+}
+
+class SpiritCommandsTest : public CourtScriptFixture {
+ protected:
+  void SetUp() override {
+    CourtScriptFixture::SetUp();
+    if (!render || HasFatalFailure()) return;
+  }
+  void fresh() {
+    resetStory();
+    uSpiritVision::endSpiritVision();
+    step();
+  }
+
+  enum : u32 { PLAY_1, RESTART, TUTORIAL_2, PANEL, ORACLE, PLAY_2_THEN_TOUCH };
+  void moreLabels(ScriptFixture& s) override {
+    addCase(s, "play 1", 529, {1});
+    addCase(s, "restart", 592, {});
+    addCase(s, "tutorial step 2", 550, {2});
+    addCase(s, "panel", 537, {});
+    addCase(s, "oracle", 539, {});
+  }
+
+  std::vector<Case> makeCases() override {
+    auto touched = [](s32 a, s32 b, s32 c, s32 no, s32 change) {
+      return [=] {
+        uSpiritVision* v = startVision();
+        v->mTouch[0] = a, v->mTouch[1] = b, v->mTouch[2] = c;
+        v->mAssertion[0] = no, v->mAssertion[1] = change;
+      };
+    };
+    auto withList = [](std::vector<s32> numbers) {
+      return [=] {
+        uSpiritVision* v = startVision();
+        for (s32 n : numbers) v->getAssertionMgr().add(n, 0);
+      };
+    };
+    auto noVision = [] { EXPECT_EQ(sv(), nullptr); };
+    return {
+        {"a kind past 6 neither loads nor starts", 528, {7}, nullptr, GOES_ON,
+         [] { EXPECT_EQ(sv(), nullptr); }},
+        {"the mode starts once its archive is in", 528, {3}, nullptr, GOES_ON,
+         [] {
+           ASSERT_NE(sv(), nullptr);
+           EXPECT_EQ(sv()->mKind, 3);
+           EXPECT_TRUE(sce()->mSceFlag & sScenario::SCE_FLAG_SPIRIT);
+         }},
+        {"a play without the unit", 529, {1}, nullptr, GOES_ON, noVision},
+        {"a tutorial play ends with its movie", 529, {2}, [] { startVision(5); }, GOES_ON,
+         [] {
+           EXPECT_EQ(sv()->mStop, 1);
+           EXPECT_EQ(sv()->mWatchOnly, 1);
+         }},
+        {"a chapter fills the list with its assertions", 530, {1}, [] { startVision(0); }, GOES_ON,
+         [] {
+           EXPECT_EQ(sv()->mChapter, 1);
+           EXPECT_EQ(sv()->getAssertionMgr().mPhase, 1u);
+           EXPECT_EQ(sv()->getAssertionMgr().mBacklogLabel, 68);
+           EXPECT_EQ(listed(), "1.0 2.0 3.0");
+         }},
+        {"a chapter past the kind's count", 530, {3}, [] { startVision(0); }, GOES_ON,
+         [] {
+           EXPECT_EQ(sv()->mChapter, 0);
+           EXPECT_EQ(listed(), "");
+         }},
+        {"the end", 531, {},
+         [] {
+           startVision();
+           hub()->createSpiritAssertionChangeGUI();
+         },
+         GOES_ON,
+         [] {
+           EXPECT_FALSE(hub()->isExistSpiritVision());
+           EXPECT_FALSE(hub()->isExistSpiritAssertionChangeGUI());
+           EXPECT_FALSE(sce()->mSceFlag & sScenario::SCE_FLAG_SPIRIT);
+         }},
+        {"the play switch set", 532, {2}, [] { startVision()->mPlaySwitch = 1; }, 2, nullptr},
+        {"the play switch clear", 532, {2}, [] { startVision(); }, GOES_ON, nullptr},
+        {"the play switch without the unit", 532, {2}, nullptr, GOES_ON, nullptr},
+        {"touch and assertion", 533, {4, 1, 2, 3, 0, 5}, touched(4, 1, 2, 3, 0), 5, nullptr},
+        {"any third touch value", 533, {4, 1, -1, 3, 0, 5}, touched(4, 1, 10000, 3, 0), 5, nullptr},
+        {"another third touch value", 533, {4, 1, 2, 3, 0, 5}, touched(4, 1, 10000, 3, 0), GOES_ON, nullptr},
+        {"another assertion's change", 533, {4, 1, -1, 3, 0, 5}, touched(4, 1, 2, 3, 1), GOES_ON, nullptr},
+        {"hit and assertion", 534, {7, 2, 1, 6},
+         [] {
+           uSpiritVision* v = startVision();
+           v->mHitId = 7, v->mAssertion[0] = 2, v->mAssertion[1] = 1;
+         },
+         6, nullptr},
+        {"another hit", 534, {7, 2, 1, 6}, [] { startVision()->mHitId = 8; }, GOES_ON, nullptr},
+        {"a change is marked", 535, {2}, withList({1, 2, 3}), GOES_ON,
+         [] {
+           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].req, Mgr::REQ_CHANGE);
+           EXPECT_EQ(listed(), "1.0 2.0 3.0");
+         }},
+        {"an assertion inserted before another", 536, {2, 9, 0}, withList({1, 2, 3}), GOES_ON,
+         [] {
+           EXPECT_EQ(listed(), "1.0 9.0 2.0 3.0");
+           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].req, Mgr::REQ_NEW);
+         }},
+        {"an assertion appended", 536, {-1, 9, 1}, withList({1, 2}), GOES_ON,
+         [] { EXPECT_EQ(listed(), "1.0 2.0 9.1"); }},
+        {"no ninth assertion", 536, {-1, 9, 0}, withList({1, 2, 3, 4, 5, 6, 7, 8}), GOES_ON,
+         [] { EXPECT_EQ(listed(), "1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0"); }},
+        {"the commit", 538, {},
+         [] {
+           uSpiritVision* v = startVision();
+           v->getAssertionMgr().add(1, 0);
+           v->getAssertionMgr().add(2, 0);
+           v->changeAssertion(2);
+         },
+         GOES_ON,
+         [] {
+           EXPECT_EQ(listed(), "1.0 2.1");
+           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].req, Mgr::REQ_NONE);
+         }},
+        {"no sense matches no sense", 543, {-1, 3}, [] { startVision(); }, 3, nullptr},
+        {"a sense", 543, {0, 3}, [] { startVision()->mSense = 0; }, 3, nullptr},
+        {"another sense", 543, {0, 3}, [] { startVision(); }, GOES_ON, nullptr},
+        {"one frame", 545, {}, nullptr, GOES_ON, nullptr},
+        {"no hint yet", 546, {4}, [] { startVision(); }, 4, nullptr},
+        {"the hint after two failures", 546, {4},
+         [] {
+           startVision();
+           sce()->mIsConsult = true;
+           sce()->mSpiritHintFailureCount = 2;
+         },
+         GOES_ON, nullptr},
+        {"two failures without consulting", 546, {4},
+         [] {
+           startVision();
+           sce()->mIsConsult = false;
+           sce()->mSpiritHintFailureCount = 2;
+         },
+         4, [] { sce()->mIsConsult = true; }},
+        {"the hint test without the unit", 546, {4}, nullptr, GOES_ON, nullptr},
+        {"a replay to its frame", 548, {12}, [] { startVision(); }, GOES_ON,
+         [] {
+           EXPECT_FLOAT_EQ(sv()->mMovieFrame, 12.0f);
+           EXPECT_EQ(sv()->mRunState, uSpiritVision::RUN_REPLAY);
+           EXPECT_FALSE(sv()->isExecute());
+         }},
+        {"the replay's close", 549, {}, [] { startVision()->mRunState = uSpiritVision::RUN_REPLAY; }, GOES_ON,
+         [] {
+           EXPECT_EQ(sv()->mFinished, 1);
+           EXPECT_EQ(sv()->mRunState, uSpiritVision::RUN_IDLE);
+         }},
+        {"a tutorial step that ends at once", 550, {1}, [] { startVision(); }, GOES_ON,
+         [] { EXPECT_EQ(sv()->mTutorialNo, 1); }},
+        {"a tutorial step without a routine", 550, {10}, [] { startVision(); }, GOES_ON,
+         [] { EXPECT_EQ(sv()->mTutorialNo, 10); }},
+        {"a step past the tutorial", 550, {16}, [] { startVision(); }, GOES_ON,
+         [] { EXPECT_EQ(sv()->mTutorialNo, -1); }},
+        {"the play value", 587, {3, 7}, [] { startVision()->mPlayValue = 3; }, 7, nullptr},
+        {"another play value", 587, {3, 7}, [] { startVision()->mPlayValue = 2; }, GOES_ON, nullptr},
+        {"a restart without the unit", 592, {}, nullptr, GOES_ON, nullptr},
+    };
+  }
+};
+
+TEST_F(SpiritCommandsTest, TheCommandsAndTheirTests) {
+  if (!render) GTEST_SKIP() << "no GL";
+  for (u32 i = 0; i < mCases.size(); ++i) {
+    const Case& c = mCases[i];
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.what);
+    fresh();
+    if (c.before) c.before();
+    EXPECT_EQ(runLabel(kFirstCase + i), c.label);
+    if (c.after) c.after();
+  }
+}
+
+// A test holds at the frame of its command: the jump comes the frame after.
+TEST_F(SpiritCommandsTest, TheJumpComesAtTheNextFrame) {
+  if (!render) GTEST_SKIP() << "no GL";
+  fresh();
+  startVision()->mPlayValue = 3;
+  ASSERT_TRUE(player->setScript(0, 0, caseLabel("the play value"), false));
+  u32 frames = 0;
+  while (player->mLabelNo != 7 && frames < 60) {
+    step();
+    ++frames;
+    if (player->mExtendRoutine == 587) break;
+  }
+  ASSERT_EQ(player->mExtendRoutine, 587u) << "waiting in its routine";
+  EXPECT_NE(player->mLabelNo, 7u);
+  steps(2);
+  EXPECT_EQ(player->mLabelNo, 7u);
+}
+
+// 529 waits until the pointing has ended the play; 592 runs it again and
+// waits for the next end.
+TEST_F(SpiritCommandsTest, APlayWaitsForItsEndAndARestartForTheNext) {
+  if (!render) GTEST_SKIP() << "no GL";
+  fresh();
+  uSpiritVision* v = startVision(1);
+  step();
+  v->mStop = 1;  // a play before this one
+  EXPECT_EQ(runLabel(labelAfterCases(PLAY_1), 80), 0) << "waits";
+  EXPECT_TRUE(isWaiting(529));
+  EXPECT_EQ(v->mStop, 0);
+  EXPECT_EQ(v->mWatchOnly, 0) << "type 1 clears it";
+  EXPECT_FALSE(v->isStartWait()) << "its movie is past frame 70";
+  v->finishPlay();
+  EXPECT_EQ(runOn(labelAfterCases(PLAY_1), 10), GOES_ON);
+  EXPECT_EQ(v->mStop, 1);
+
+  EXPECT_EQ(runLabel(labelAfterCases(RESTART), 5), 0);
+  EXPECT_TRUE(isWaiting(592));
+  EXPECT_EQ(v->mStop, 0);
+  EXPECT_TRUE(v->isExecute());
+  v->finishPlay();
+  EXPECT_EQ(runOn(labelAfterCases(RESTART), 10), GOES_ON);
+
+  // The unit going away ends the wait at once.
+  EXPECT_EQ(runLabel(labelAfterCases(PLAY_1), 5), 0);
+  uSpiritVision::endSpiritVision();
+  EXPECT_EQ(runOn(labelAfterCases(PLAY_1), 3), GOES_ON);
+}
+
+TEST_F(SpiritCommandsTest, ATutorialStepForThePlayerWaitsForIt) {
+  if (!render) GTEST_SKIP() << "no GL";
+  fresh();
+  uSpiritVision* v = startVision(0);
+  EXPECT_EQ(runLabel(labelAfterCases(TUTORIAL_2), 20), 0);
+  EXPECT_TRUE(isWaiting(550));
+  EXPECT_EQ(hub()->getSpiritVisionTutorial(), 2);
+  EXPECT_TRUE(v->isTutorialExecute());
+  v->finishTutorial();
+  EXPECT_EQ(runOn(labelAfterCases(TUTORIAL_2), 5), GOES_ON);
+  EXPECT_FALSE(v->isTutorialExecute());
+}
+
+// 537 shows the list as it will read: kept rows, a new row and a changed
+// row with its old and new name, then commits and waits for the panel.
+TEST_F(SpiritCommandsTest, ThePanelShowsOneRowPerAssertion) {
+  if (!render) GTEST_SKIP() << "no GL";
+  fresh();
+  uSpiritVision* v = startVision(0);
+  v->setChapter(1);
+  v->addAssertion(3, 9, 0);
+  v->changeAssertion(2);
+  hub()->createSpiritAssertionChangeGUI();  // an old panel is replaced
+  const cUnit* old = hub()->getSlot(sAppUnit::SLOT_SpiritAssertionChangeGUI);
+  const uSpiritAssertionChangeGUI* panel = nullptr;
+  s32 stateWhileShown = -1;
+  EXPECT_EQ(runLabel(labelAfterCases(PANEL), 5), 0);
+  EXPECT_TRUE(isWaiting(537));
+  panel = sAppUnit::findSlot<uSpiritAssertionChangeGUI>(sAppUnit::SLOT_SpiritAssertionChangeGUI);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_NE(static_cast<const cUnit*>(panel), old);
+  stateWhileShown = ctrl->getState();
+  struct Row {
+    u32 kind;
+    const char* name;
+    const char* newName;
+  };
+  const Row rows[] = {{uSpiritAssertionChangeGUI::ROW_KEPT, "AST_1_1_0", ""},
+                      {uSpiritAssertionChangeGUI::ROW_CHANGED, "AST_1_2_0", "AST_1_2_1"},
+                      {uSpiritAssertionChangeGUI::ROW_NEW, "AST_1_9_0", ""},
+                      {uSpiritAssertionChangeGUI::ROW_KEPT, "AST_1_3_0", ""}};
+  ASSERT_EQ(panel->getRowNum(), 4u);
+  for (u32 i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(panel->getRow(i).kind, rows[i].kind);
+    EXPECT_STREQ(panel->getRow(i).name, rows[i].name);
+    EXPECT_STREQ(panel->getRow(i).newName, rows[i].newName);
+  }
+  EXPECT_EQ(listed(), "1.0 2.1 9.0 3.0") << "committed";
+  EXPECT_EQ(stateWhileShown, 51);
+  EXPECT_EQ(runOn(labelAfterCases(PANEL), 60), GOES_ON) << "ends when the panel has left its slot";
+  EXPECT_FALSE(hub()->isExistSpiritAssertionChangeGUI());
+  EXPECT_EQ(ctrl->getState(), 1);
+}
+
+// 539: the court positions fall silent while the demo plays and are given
+// back with the message window when it has ended.
+TEST_F(SpiritCommandsTest, TheOracleDemo) {
+  if (!render) GTEST_SKIP() << "no GL";
+  fresh();
+  uCharacter* c = add(12);
+  c->mStagePos = 17;
+  c->setSePlayFlag(true);
+  EXPECT_EQ(runLabel(labelAfterCases(ORACLE), 4), 0);
+  EXPECT_TRUE(isWaiting(539));
+  const uOracleDemo* demo = sAppUnit::findSlot<uOracleDemo>(sAppUnit::SLOT_OracleDemo);
+  ASSERT_NE(demo, nullptr);
+  EXPECT_STREQ(demo->getTimeline(), "scene\\event\\event9200\\event_9200_eng");
+  EXPECT_FALSE(c->isPlayable());
+  EXPECT_EQ(ctrl->getState(), 19);
+  player->mTalkChrID = 4;
+  player->mTalkTextSE = 2;
+  units->getMsgWndGUI()->setNameTag(3);
+  EXPECT_EQ(runOn(labelAfterCases(ORACLE), 60), GOES_ON);
+  EXPECT_TRUE(c->isPlayable());
+  EXPECT_EQ(player->mTalkChrID, 0);
+  EXPECT_EQ(player->mTalkTextSE, 7);
+  EXPECT_EQ(units->getMsgWndGUI()->mNameTagID, 10u);
+  EXPECT_EQ(ctrl->getState(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The unit's save block carries the player's choice and the assertion list
+// with its marks; a block with an impossible count or mark is refused.
+TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
+  uSpiritVision v;
+  v.mKind = 2;
+  v.mTouch[0] = 4, v.mTouch[2] = uSpiritVision::SPECIAL_OBJECT;
+  v.mAssertion[0] = 3;
+  v.mStop = 1;
+  v.getAssertionMgr().reset(1, 87);
+  v.getAssertionMgr().add(1, 0);
+  v.addAssertion(-1, 6, 2);
+  v.changeAssertion(1);
+  u8 bytes[uSpiritVision::SAVE_SIZE] = {};
+  cSaveBlock block(bytes, sizeof bytes);
+  v.saveState(block);
+
+  uSpiritVision back;
+  ASSERT_TRUE(back.loadState(cSaveBlockView(bytes, sizeof bytes)));
+  EXPECT_EQ(back.mKind, 2);
+  EXPECT_EQ(back.mTouch[2], uSpiritVision::SPECIAL_OBJECT);
+  EXPECT_EQ(back.mAssertion[0], 3);
+  EXPECT_EQ(back.mStop, 1);
+  const Mgr& m = back.getAssertionMgr();
+  EXPECT_EQ(m.mPhase, 1u);
+  EXPECT_EQ(m.mBacklogLabel, 87);
+  ASSERT_EQ(m.mAssertionNum, 2u);
+  EXPECT_EQ(m.mAssertion[0].req, Mgr::REQ_CHANGE);
+  EXPECT_EQ(m.mAssertion[1].no, 6);
+  EXPECT_EQ(m.mAssertion[1].req, Mgr::REQ_NEW);
+
+  struct Bad {
+    const char* what;
+    u32 offset;
+    u32 value;
+  };
+  const Bad bads[] = {{"a kind past 6", 4, 7}, {"nine assertions", 56 + 8, 9}, {"an unknown mark", 56 + 12 + 8, 3}};
+  for (const Bad& b : bads) {
+    SCOPED_TRACE(b.what);
+    u8 copy[sizeof bytes];
+    std::copy(std::begin(bytes), std::end(bytes), copy);
+    cSaveBlock(copy, sizeof copy).putU32(b.offset, b.value);
+    uSpiritVision other;
+    EXPECT_FALSE(other.loadState(cSaveBlockView(copy, sizeof copy)));
+    EXPECT_EQ(other.getAssertionMgr().mAssertionNum, 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every id of the spirit-vision, point-out and puzzle-box families has its
+// handler, and a routine exactly where the command waits.
+TEST(CommandTables, TheSpiritPointOutAndPuzzleBoxFamiliesAreInstalled) {
+  uScriptPlayer::installCommands();
+  const std::vector<s32> ids = {528, 529, 530, 531, 532, 533, 534, 535, 536, 537, 538, 539, 543, 545, 546, 547, 548,
+                                549, 550, 587, 592, 562, 563, 564, 565, 566, 567, 568, 570, 571, 572, 573, 574, 575};
+  for (s32 id : ids) {
+    EXPECT_TRUE(uScriptPlayer::getHandler(id)) << id;
+    EXPECT_EQ(uScriptPlayer::getRoutine(id) != nullptr, uScriptPlayer::hasWaitRoutine(u32(id))) << id;
+  }
+}
+
+}  // namespace

@@ -559,6 +559,9 @@ void uScriptPlayer::installCommands() {
   installDetectiveCommands();
   installEventcutCommands();
   installCreditCommands();
+  installInsightCommands();
+  installKokoroCommands();
+  installComboCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

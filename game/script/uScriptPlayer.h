@@ -134,6 +134,10 @@ class uScriptPlayer : public uAppGUI {
   static void installEventcutCommands();
   // The investigation, top-view and credit commands.
   static void installCreditCommands();
+  // The insight and psycho-display, emotion-scope and objection-combo families.
+  static void installInsightCommands();
+  static void installKokoroCommands();
+  static void installComboCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

@@ -1,5 +1,7 @@
 #include "game/special/uKokoroScope.h"
 
+#include "game/framework/sAppSound.h"
+
 KX_DEFINE_DTI(uKokoroScope, uAppUnit, 0);
 
 namespace {
@@ -10,6 +12,46 @@ void uKokoroScope::move() {
   uAppUnit::move();
   mTurnTime = countDown(mTurnTime, getDeltaTime());
   mResetTime = countDown(mResetTime, getDeltaTime());
+  if (mRoutine) (this->*mRoutine)();
+}
+
+void uKokoroScope::setBgm(s32 row) {
+  const sAppSound* sound = sAppSound::get();
+  mBgmNo = sound ? sound->getStreamNo(0, row) : -1;
+  mBgmSwitch = true;
+}
+
+void uKokoroScope::startInput() {
+  mInputVariant = (mMode || mResume) ? 1 : 0;
+  mResult = 0;
+  mAnswered = false;
+  mRoutine = &uKokoroScope::routineInput;
+}
+
+void uKokoroScope::answer(s32 result) {
+  if (mRoutine != &uKokoroScope::routineInput) return;
+  mResult = result;
+  mAnswered = true;
+}
+
+void uKokoroScope::routineInput() {
+  if (mAnswered) mRoutine = nullptr;
+}
+
+void uKokoroScope::setGuide(s32 step) {
+  if (step < 0 || step >= GUIDE_STEP_NUM) return;
+  mGuideStep = step;
+  if (step == 1 || step == 7) {
+    mGuideTime = GUIDE_FRAMES;
+    mRoutine = &uKokoroScope::routineGuide;
+  } else if (step != 0) {
+    mGuideLook = step;
+  }
+}
+
+void uKokoroScope::routineGuide() {
+  mGuideTime = countDown(mGuideTime, getDeltaTime());
+  if (mGuideTime <= 0.0f) mRoutine = nullptr;
 }
 
 void uKokoroScope::reset() {

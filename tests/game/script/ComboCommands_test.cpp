@@ -86,6 +86,13 @@ class ComboCommandsTest : public kxtest::ModeArchiveFixture {
            sce()->addChoice(2, 2);
          },
          GOES_ON, [] { EXPECT_EQ(combo()->mEffectFrame, 1020); }},
+        {"one choice slot", 473, {}, [] { sce()->addChoice(1, 1); }, GOES_ON,
+         [] { EXPECT_EQ(combo()->mEffectFrame, 1); }},
+        {"three choice slots", 473, {},
+         [] {
+           for (s32 i = 1; i <= 3; ++i) sce()->addChoice(i, i);
+         },
+         GOES_ON, [] { EXPECT_EQ(combo()->mEffectFrame, 20); }},
         {"a wait with nothing running", 468, {}, nullptr, GOES_ON, nullptr},
     };
   }

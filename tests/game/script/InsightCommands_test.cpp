@@ -37,7 +37,7 @@ class InsightCommandsTest : public kxtest::ModeArchiveFixture {
   Systems systems() const override { return {.fade = true, .effect = true}; }
   std::vector<std::string> archiveNames() const override { return {"insight_eng", "psycho_eng"}; }
 
-  enum : u32 { PSYCHO, PSYCHO_2, PSYCHO_END, START, HIT, OPEN, ALT, CLOSE, LOAD_INSIGHT, LOAD_PSYCHO, WITHOUT_GUI };
+  enum : u32 { PSYCHO, PSYCHO_2, PSYCHO_END, START, HIT, OPEN, ALT, CLOSE, LOAD_INSIGHT, LOAD_PSYCHO, SIGN, WITHOUT_GUI };
   // The commands that step a GUI made earlier.
   static constexpr u32 kStepIds[] = {217, 230, 231, 233, 234, 247, 256, 257, 189, 192};
   void moreLabels(ScriptFixture& s) override {
@@ -56,6 +56,7 @@ class InsightCommandsTest : public kxtest::ModeArchiveFixture {
     body("insight close", {{188, {0}}, {189, {}}});
     body("insight load", {{173, {}}});
     body("psycho load", {{227, {}}});
+    body("insight sign", {{175, {}}});
     for (u32 id : kStepIds) addCase(s, "without its GUI " + std::to_string(id), id, {});
   }
 
@@ -298,6 +299,20 @@ TEST_F(InsightCommandsTest, TheInsightGUIsWaits) {
   EXPECT_EQ(insight()->mAltStart, 1);
   EXPECT_EQ(insight()->getState(), uInsightGUI::STATE_ANSWERED);
   EXPECT_TRUE(scenario->getMsgInput()->mAutoHoldEnable);
+
+  // 175 plays the sign demo to its end and deletes it.
+  resetStory();
+  bool sign = false;
+  u32 waits = 0;
+  EXPECT_EQ(runLabel(labelAfterCases(SIGN), 120,
+                     [&] {
+                       if (const uInsightDemoGUI* d = demo()) sign = sign || d->mDemoKind == 0;
+                       waits += isWaiting(175);
+                     }),
+            GOES_ON);
+  EXPECT_TRUE(sign);
+  EXPECT_GT(waits, 1u);
+  EXPECT_EQ(demo(), nullptr);
 
   // 189 asks the GUI to close its examination and waits until it has.
   resetStory();

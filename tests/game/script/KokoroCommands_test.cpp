@@ -48,13 +48,14 @@ class KokoroCommandsTest : public kxtest::ModeArchiveFixture {
     return {"kokoro_cmn_eng", "snd_se_kokoro_eng", "kokoro_0100_eng", "kokoro_0300_eng"};
   }
 
-  enum : u32 { START_AND_ANSWER, END, INPUT, DEMO_STEPS };
+  enum : u32 { START_AND_ANSWER, END, INPUT, GUIDE, DEMO_STEPS };
   void moreLabels(ScriptFixture& s) override {
     s.label("start and answer").text("A").command(516, {2}).command(521, {3, 4, 5}).command(518, {1}).command(520);
     endCase(s);
     s.label("end").text("A").command(517);
     endCase(s);
     addCase(s, "input", 520, {});
+    addCase(s, "guide routine", 664, {1});
     for (const DemoStep& st : demoSteps()) addCase(s, "demo " + std::to_string(st.id), st.id, st.args);
   }
 
@@ -179,6 +180,17 @@ TEST_F(KokoroCommandsTest, TheEndWaitsForTheInputThenReleasesTheArchives) {
   EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_MODE), 0u);
   EXPECT_FALSE(sce()->isKokoroMode());
   EXPECT_FALSE(hub()->isExistKokoroScope() || hub()->isExistKokoroDemoGUI());
+}
+
+// Guide step 1 starts a guide routine: the command waits until it is over.
+TEST_F(KokoroCommandsTest, AGuideRoutineHoldsTheText) {
+  freshStory();
+  startMode(1);
+  u32 waits = 0;
+  EXPECT_EQ(runLabel(labelAfterCases(GUIDE), 120, [&] { waits += isWaiting(664); }), GOES_ON);
+  EXPECT_GT(waits, 1u);
+  EXPECT_EQ(scope()->mGuideStep, 1);
+  EXPECT_TRUE(scope()->isIdle());
 }
 
 TEST_F(KokoroCommandsTest, TheOpeningDemosStepsAndWaits) {

@@ -67,9 +67,11 @@ const char* uKokoroScope::getArchivePath(s32 kind) {
   return kind >= 0 && kind < KIND_NUM ? kPath[kind] : "";
 }
 
-// Block: mode byte, kind s32 (the second word: it picks the archive on load).
+// Block: mode byte, the resume byte beside it, kind s32 (the second word:
+// it picks the archive on load).
 void uKokoroScope::saveState(cSaveBlock& out) const {
   out.putU8(0, mMode);
+  out.putU8(1, mResume);
   out.putS32(4, mKind);
 }
 
@@ -81,6 +83,7 @@ bool uKokoroScope::checkState(const cSaveBlockView& in) {
 bool uKokoroScope::loadState(const cSaveBlockView& in) {
   if (!checkState(in)) return false;
   mMode = in.getU8(0);
+  mResume = in.getU8(1);
   mKind = in.getS32(4);
   return true;
 }

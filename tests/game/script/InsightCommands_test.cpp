@@ -323,3 +323,23 @@ TEST_F(InsightCommandsTest, TheInsightGUIsWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The three families fill their ids whole: a handler for each, and a wait
+// routine exactly where the command takes time.
+TEST(CommandTables, TheInsightScopeAndComboFamiliesAreInstalled) {
+  uScriptPlayer::installCommands();
+  std::vector<s32> ids = {172, 173, 174, 175, 176, 177, 178, 179, 181, 182, 186, 187, 188, 189, 192, 215, 217,
+                          227, 228, 246, 247, 256, 257, 402, 406, 407, 414, 423, 437, 481, 482, 484, 485, 487,
+                          511, 541, 664, 665};
+  for (s32 id = 230; id <= 239; ++id) ids.push_back(id);
+  for (s32 id = 460; id <= 476; ++id) ids.push_back(id);
+  for (s32 id = 516; id <= 521; ++id) ids.push_back(id);
+  for (s32 id : ids) {
+    EXPECT_TRUE(uScriptPlayer::getHandler(id)) << id;
+    EXPECT_EQ(uScriptPlayer::getRoutine(id) != nullptr, uScriptPlayer::hasWaitRoutine(u32(id))) << id;
+  }
+}
+
+}  // namespace

@@ -235,7 +235,7 @@ void routineInsightStart(Player* p) {
           scene->setColorRate(0.0f);
         }
       }
-      if (uBgFader* bg = bgFader()) bg->request(KxVector4(1, 1, 1, 1), KxVector4(1, 1, 1, 1), 0.0f);
+      if (uBgFader* bg = bgFader()) bg->request(bg->mValue, KxVector4(1, 1, 1, 1), 0.0f);
       deleteDemo();
       if (cSubPanelButton* button = insightButton()) {
         button->setAnimeState(0);

@@ -224,7 +224,7 @@ TEST_F(InsightCommandsTest, AnInsightStartRunsItsStepsToTheAnswerLabel) {
   resetStory();
   buttons->setButtonKind(9);
   scene()->mBgNo = 3;
-  bool started = false, decided = false, demoOne = false, whiteCover = false;
+  bool started = false, decided = false, demoOne = false, whiteCover = false, dark = false;
   s32 jumped = runLabel(labelAfterCases(START), 400, [&] {
     const u32 flag = sce()->mSceFlag;
     if (!started && (flag & kStartBit) && (flag & kMouthBit) && ctrl->mState == 28 && !ctrl->isStateChanging()) {
@@ -238,6 +238,7 @@ TEST_F(InsightCommandsTest, AnInsightStartRunsItsStepsToTheAnswerLabel) {
       buttons->getButton(9)->setRequest(cSubPanelButton::REQ_DONE);
     }
     if (const uInsightDemoGUI* d = demo()) demoOne = demoOne || d->mDemoKind == 1;
+    dark = dark || fade->mpBgFader->mValue.x == 0.0f;
     if (const uMasterFader* f = fade->mpMasterFader[0].get()) whiteCover = whiteCover || f->mValue.x > 0.0f;
     if (uInsightGUI* gui = insight()) {
       EXPECT_EQ(gui->mInsightType, 2);
@@ -249,10 +250,13 @@ TEST_F(InsightCommandsTest, AnInsightStartRunsItsStepsToTheAnswerLabel) {
   EXPECT_TRUE(decided);
   EXPECT_TRUE(demoOne);
   EXPECT_TRUE(whiteCover);
+  EXPECT_TRUE(dark);
   EXPECT_EQ(jumped, 3);
   EXPECT_EQ(scene()->mBgDark, 1);
   EXPECT_NE(scene()->getInsightBg(), nullptr);
   EXPECT_EQ(buttons->getButton(9)->getRequest(), cSubPanelButton::REQ_NONE);
+  // The background went dark for the demo and is back from its tint.
+  EXPECT_FLOAT_EQ(fade->mpBgFader->mValue.x, 1.0f);
 }
 
 TEST_F(InsightCommandsTest, AnInsightHitFlashesQuakesAndPlaysItsDemo) {

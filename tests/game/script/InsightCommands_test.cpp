@@ -144,6 +144,28 @@ TEST_F(InsightCommandsTest, WithoutTheirGUIThePsychoAndInsightStepsGoOnAtOnce) {
   }
 }
 
+// 257 with a display that runs no request ends on its first run; with one
+// running it waits the request out.
+TEST_F(InsightCommandsTest, TheIdleWaitEndsAtOnceWithoutARequest) {
+  const u32 label = labelAfterCases(WITHOUT_GUI + 7);
+  ASSERT_EQ(kStepIds[7], 257u);
+  for (bool busy : {false, true}) {
+    SCOPED_TRACE(busy);
+    resetStory();
+    sAppUnit::get()->createPsychoGUI();
+    if (busy) psycho()->request(uPsychoGUI::REQ_45);
+    u32 waits = 0;
+    EXPECT_EQ(runLabel(label, 60, [&] { waits += isWaiting(257); }), GOES_ON);
+    if (busy) {
+      EXPECT_GT(waits, 1u);
+    } else {
+      EXPECT_LE(waits, 1u);
+    }
+    sAppUnit::get()->deletePsychoGUI();
+    steps(2);
+  }
+}
+
 TEST_F(InsightCommandsTest, AModesArchiveLoadsInTheBackgroundThenItsSoundKindEvenWhenLoaded) {
   struct Mode {
     u32 label;

@@ -30,10 +30,8 @@ void fillSlots() {
   for (s32 i = 0; i < 3; ++i) combo()->setItem(0, i, MainGUI::SLOT_NEXT);
 }
 
-class ComboCommandsTest : public kxtest::ModeArchiveFixture {
+class ComboCommandsTest : public kxtest::ModeCommandFixture {
  protected:
-  std::vector<std::string> archiveNames() const override { return {"kangaeroot"}; }
-
   enum : u32 { COMBO, ASK, CARDS, AFTER_END };
   void moreLabels(ScriptFixture& s) override {
     s.label("combo").text("A");
@@ -116,14 +114,13 @@ TEST_F(ComboCommandsTest, TheStepAndSlotCommands) {
   }
 }
 
-// A combo from its archive: started, given three items (a fourth is left
+// A combo started, given three items (a fourth is left
 // out) and levelled up twice from its starting level.
 TEST_F(ComboCommandsTest, AComboTakesThreeItemsAndLevelsUp) {
   freshStory();
   combo()->mStage = 2;
   u32 levelWaits = 0;
-  EXPECT_EQ(runLoading(labelAfterCases(COMBO), [&] { levelWaits += isWaiting(481) || isWaiting(475); }), GOES_ON);
-  EXPECT_TRUE(resource->isLoadedArchive("archive\\kangaeroot"));
+  EXPECT_EQ(runLabel(labelAfterCases(COMBO), 300, [&] { levelWaits += isWaiting(481) || isWaiting(475); }), GOES_ON);
   EXPECT_EQ(slots(), (std::vector<s32>{0, 1, 1, 2, 0, 3}));
   EXPECT_EQ(combo()->mLevel, 4);
   EXPECT_EQ(combo()->mStageEffect, 12);

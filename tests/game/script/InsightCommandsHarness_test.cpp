@@ -17,6 +17,7 @@
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppResource.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uFlashEffect.h"
 #include "game/script/sScenario.h"
@@ -33,7 +34,7 @@ namespace {
 
 using kxtest::ScenarioHarness;
 
-enum : u32 { L_START, L_ANSWER, L_SECOND, L_INSIGHT, L_HIT, L_PSYCHO, L_SCOPE, L_COMBO };
+enum : u32 { L_START, L_ANSWER, L_SECOND, L_INSIGHT, L_HIT, L_PSYCHO, L_SCOPE, L_COMBO, L_LOAD, L_UNLOAD, L_SCOPE_END };
 // Registers the marker command leaves: the label's end, and the answer labels'.
 constexpr u32 kEnd = 99, kAnswer = 1, kSecond = 2;
 
@@ -49,6 +50,9 @@ ScriptFixture story() {
   s.label("combo").text("C").command(463).command(465);
   s.command(487, {0, 1}).command(487, {1, 2}).command(460, {0, 3, 3}).command(487, {0, 4});
   s.command(484, {1}).command(466).command(481).command(481).command(20, {3, kEnd}).text("c");
+  s.label("load").text("L").command(173).command(227).command(173).command(20, {3, kEnd}).text("l");
+  s.label("unload").text("U").command(172).command(246).command(20, {3, kEnd}).text("u");
+  s.label("scope end").text("E").command(517).command(20, {3, kEnd}).text("e");
   return s;
 }
 
@@ -63,7 +67,8 @@ class InsightCommandsHarness : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    for (const char* name : {"kokoro_cmn_eng", "snd_se_kokoro_eng", "kokoro_0300_eng", "kangaeroot", "insight_eng"})
+    for (const char* name :
+         {"kokoro_cmn_eng", "snd_se_kokoro_eng", "kokoro_0300_eng", "kangaeroot", "insight_eng", "psycho_eng"})
       ASSERT_TRUE(h.writeUserFile(std::string("nativeIOS/archive/") + name + ".arc",
                                   KxArchiveBuilder().add(name, rTestBlob::DTI.getId(), name).build()));
     row = h.addScript(story());
@@ -174,6 +179,57 @@ TEST_F(InsightCommandsHarness, AnEmotionScopeLoadsShowsPageZeroAndJumpsByTheAnsw
     return r->isLoadedArchive("archive\\kokoro_cmn_jpn") && r->isLoadedArchive("archive\\kokoro_0300_jpn") &&
            sce()->isKokoroMode();
   }));
+
+  // 517: the scope is idle, the mode ends and the kind's archives go.
+  ASSERT_TRUE(runTo(L_SCOPE_END, kEnd));
+  EXPECT_TRUE(h.onGameValue([] {
+    return sAppResource::get()->getArchiveCount(sAppResource::LIST_MODE) == 0 && !sce()->isKokoroMode() &&
+           !hub()->isExistSlot(sAppUnit::SLOT_KokoroScope);
+  }));
+}
+
+// The modes' archives load in the background, and each sound kind follows
+// once they are in, again for a mode already loaded; the unload commands
+// let both go.
+TEST_F(InsightCommandsHarness, TheModesArchivesAndSoundKindsComeAndGo) {
+  // The sound layer's calls as the harness recorded them page by page.
+  auto count = [&](const char* op, s32 kind) {
+    u32 n = 0;
+    for (const ScenarioHarness::Page& page : h.pages())
+      for (const ScenarioHarness::Sound& c : page.sounds) n += c.op == op && c.args[0] == kind;
+    return n;
+  };
+  ASSERT_TRUE(runTo(L_LOAD, kEnd));
+  struct Loaded {
+    bool insight = false, psycho = false;
+    u32 seInsight = 0, sePsycho = 0, listed = 0;
+  };
+  Loaded in = h.onGameValue([&] {
+    sAppResource* r = sAppResource::get();
+    return Loaded{r->isLoadedArchive("archive\\insight_jpn") && sce()->mInsightInfo.isLoadResource,
+                  r->isLoadedArchive("archive\\psycho_jpn") && sce()->mPsychoInfo.isLoadResource, 0, 0,
+                  r->getArchiveCount(sAppResource::LIST_MODE)};
+  });
+  in.seInsight = count("loadSe", sScenario::SE_KIND_INSIGHT);
+  in.sePsycho = count("loadSe", sScenario::SE_KIND_PSYCHO);
+  EXPECT_TRUE(in.insight);
+  EXPECT_TRUE(in.psycho);
+  EXPECT_EQ(in.seInsight, 2u);
+  EXPECT_EQ(in.sePsycho, 1u);
+  EXPECT_EQ(in.listed, 2u);
+
+  ASSERT_TRUE(runTo(L_UNLOAD, kEnd));
+  Loaded out = h.onGameValue([&] {
+    return Loaded{sce()->mInsightInfo.isLoadResource != 0, sce()->mPsychoInfo.isLoadResource, 0, 0,
+                  sAppResource::get()->getArchiveCount(sAppResource::LIST_MODE)};
+  });
+  out.seInsight = count("releaseSe", sScenario::SE_KIND_INSIGHT);
+  out.sePsycho = count("releaseSe", sScenario::SE_KIND_PSYCHO);
+  EXPECT_FALSE(out.insight);
+  EXPECT_FALSE(out.psycho);
+  EXPECT_EQ(out.seInsight, 1u);
+  EXPECT_EQ(out.sePsycho, 1u);
+  EXPECT_EQ(out.listed, 0u);
 }
 
 TEST_F(InsightCommandsHarness, AnObjectionComboTakesThreeItemsAndLevelsUp) {

@@ -1,5 +1,5 @@
 // The insight and psycho-display commands as the player runs them: the
-// settings as a table, the modes' archives and sound kinds, the insight
+// settings as a table, the insight
 // start and hit through their steps with the panel's button answered as
 // the player would, the insight GUI's waits, and a psycho display opened,
 // stepped and closed.
@@ -32,12 +32,11 @@ uInsightDemoGUI* demo() { return sAppUnit::findSlot<uInsightDemoGUI>(sAppUnit::S
 constexpr u32 kPsychoBit = 1u << 23, kSwitchBit = 1u << 28, kInsightTextBit = 1u << 19, kStartBit = 1u << 20,
               kMouthBit = 1u << 26;
 
-class InsightCommandsTest : public kxtest::ModeArchiveFixture {
+class InsightCommandsTest : public kxtest::ModeCommandFixture {
  protected:
   Systems systems() const override { return {.fade = true, .effect = true}; }
-  std::vector<std::string> archiveNames() const override { return {"insight_eng", "psycho_eng"}; }
 
-  enum : u32 { PSYCHO, PSYCHO_2, PSYCHO_END, START, HIT, OPEN, ALT, CLOSE, LOAD_INSIGHT, LOAD_PSYCHO, SIGN, WITHOUT_GUI };
+  enum : u32 { PSYCHO, PSYCHO_2, PSYCHO_END, START, HIT, OPEN, ALT, CLOSE, SIGN, WITHOUT_GUI };
   // The commands that step a GUI made earlier.
   static constexpr u32 kStepIds[] = {217, 230, 231, 233, 234, 247, 256, 257, 189, 192};
   void moreLabels(ScriptFixture& s) override {
@@ -54,8 +53,6 @@ class InsightCommandsTest : public kxtest::ModeArchiveFixture {
     body("insight open", {{179, {4}}, {178, {1}}});
     body("insight alternate start", {{179, {5}}, {188, {1}}, {192, {}}});
     body("insight close", {{188, {0}}, {189, {}}});
-    body("insight load", {{173, {}}});
-    body("psycho load", {{227, {}}});
     body("insight sign", {{175, {}}});
     for (u32 id : kStepIds) addCase(s, "without its GUI " + std::to_string(id), id, {});
   }
@@ -163,38 +160,6 @@ TEST_F(InsightCommandsTest, TheIdleWaitEndsAtOnceWithoutARequest) {
     }
     sAppUnit::get()->deletePsychoGUI();
     steps(2);
-  }
-}
-
-TEST_F(InsightCommandsTest, AModesArchiveLoadsInTheBackgroundThenItsSoundKindEvenWhenLoaded) {
-  struct Mode {
-    u32 label;
-    const char* archive;
-    s32 seKind;
-    u32 unload;
-  };
-  for (const Mode& m : {Mode{labelAfterCases(LOAD_INSIGHT), "archive\\insight_jpn", 10, 172},
-                        Mode{labelAfterCases(LOAD_PSYCHO), "archive\\psycho_jpn", 13, 246}}) {
-    SCOPED_TRACE(m.archive);
-    resetStory();
-    sce()->mShowHold[0] = sce()->mShowHold[1] = 4;
-    for (u32 round = 1; round <= 2; ++round) {
-      EXPECT_EQ(runLoading(m.label), GOES_ON);
-      EXPECT_TRUE(resource->isLoadedArchive(m.archive));
-      EXPECT_EQ(countSound("loadSe", m.seKind), round);
-    }
-    EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_MODE), 1u);
-    const bool loaded = m.seKind == 10 ? sce()->mInsightInfo.isLoadResource : sce()->mPsychoInfo.isLoadResource;
-    EXPECT_TRUE(loaded);
-    if (m.seKind == 13) {
-      EXPECT_EQ(sce()->mShowHold[0], 0);
-    }
-    // The unload command of the mode.
-    const uScriptPlayer::Handler unload = uScriptPlayer::getHandler(s32(m.unload));
-    unload(player.get(), nullptr);
-    steps(2);
-    EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_MODE), 0u);
-    EXPECT_EQ(countSound("releaseSe", m.seKind), 1u);
   }
 }
 

@@ -1,5 +1,5 @@
-// The emotion-scope commands as the player runs them: the mode started from
-// its archives and ended after the answer input, the answer's jump, the
+// The emotion-scope commands as the player runs them: the mode started and
+// ended after the answer input, the answer's jump, the
 // scope's settings and guide, and the opening demo's steps and waits.
 #include <gtest/gtest.h>
 
@@ -42,12 +42,8 @@ const std::vector<DemoStep>& demoSteps() {
   return steps;
 }
 
-class KokoroCommandsTest : public kxtest::ModeArchiveFixture {
+class KokoroCommandsTest : public kxtest::ModeCommandFixture {
  protected:
-  std::vector<std::string> archiveNames() const override {
-    return {"kokoro_cmn_eng", "snd_se_kokoro_eng", "kokoro_0100_eng", "kokoro_0300_eng"};
-  }
-
   enum : u32 { START_AND_ANSWER, END, INPUT, GUIDE, DEMO_STEPS };
   void moreLabels(ScriptFixture& s) override {
     s.label("start and answer").text("A").command(516, {2}).command(521, {3, 4, 5}).command(518, {1}).command(520);
@@ -64,16 +60,15 @@ class KokoroCommandsTest : public kxtest::ModeArchiveFixture {
 
   std::vector<Case> makeCases() override {
     return {
-        {"a kind past the table", 516, {5}, nullptr, GOES_ON, [this] {
-           EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_MODE), 0u);
+        {"a kind past the table", 516, {5}, nullptr, GOES_ON, [] {
            EXPECT_FALSE(sce()->isKokoroMode());
+           EXPECT_EQ(scope(), nullptr);
          }},
-        {"a negative kind", 516, {-1}, nullptr, GOES_ON,
-         [this] { EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_MODE), 0u); }},
-        {"kind 0: the shared archives only", 516, {0}, nullptr, GOES_ON, [this] {
-           EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_MODE), 2u);
+        {"a negative kind", 516, {-1}, nullptr, GOES_ON, [] { EXPECT_EQ(scope(), nullptr); }},
+        {"kind 0", 516, {0}, nullptr, GOES_ON, [] {
            ASSERT_NE(scope(), nullptr);
            EXPECT_EQ(scope()->mKind, 0);
+           EXPECT_EQ(scope()->mPage, 0);
          }},
         {"the music", 518, {1}, [] { startMode(1); }, GOES_ON, [] { EXPECT_TRUE(scope()->mBgmSwitch); }},
         {"a page", 519, {4}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mPage, 4); }},
@@ -103,7 +98,6 @@ class KokoroCommandsTest : public kxtest::ModeArchiveFixture {
   void freshStory() {
     sce()->endKokoro();
     resetStory();
-    resource->clearArchiveList(sAppResource::LIST_MODE);
     steps(2);
   }
 };
@@ -114,32 +108,24 @@ TEST_F(KokoroCommandsTest, TheSettingCommands) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.what);
     freshStory();
     if (c.before) c.before();
-    EXPECT_EQ(runLoading(kFirstCase + i), c.label);
+    EXPECT_EQ(runLabel(kFirstCase + i), c.label);
     if (c.after) c.after();
   }
 }
 
-// The mode from its archives: it starts once they are loaded, shows page 0,
-// and the answer 2 jumps to the second label.
-TEST_F(KokoroCommandsTest, TheScopeStartsFromItsArchivesAndJumpsByTheAnswer) {
+// The mode starts, shows page 0, and the answer 2 jumps to the second label.
+TEST_F(KokoroCommandsTest, TheScopeStartsOnPageZeroAndJumpsByTheAnswer) {
   freshStory();
-  bool loadedWhenMade = false;
   s32 pageShown = -1;
-  EXPECT_EQ(runLoading(labelAfterCases(START_AND_ANSWER),
+  EXPECT_EQ(runLabel(labelAfterCases(START_AND_ANSWER), 300,
                      [&] {
                        uKokoroScope* s = scope();
                        if (!s) return;
-                       if (pageShown < 0) {
-                         pageShown = s->mPage;
-                         loadedWhenMade = resource->isLoadedAllArchive();
-                       }
+                       if (pageShown < 0) pageShown = s->mPage;
                        if (isWaiting(520) && !s->isIdle()) s->answer(2);
                      }),
             4);
-  EXPECT_TRUE(loadedWhenMade);
   EXPECT_EQ(pageShown, 0);
-  for (const char* path : {"archive\\kokoro_cmn_jpn", "archive\\snd_se_kokoro_jpn", "archive\\kokoro_0300_jpn"})
-    EXPECT_TRUE(resource->isLoadedArchive(path)) << path;
   ASSERT_NE(scope(), nullptr);
   EXPECT_EQ(scope()->mKind, 2);
   EXPECT_TRUE(scope()->mBgmSwitch);
@@ -160,24 +146,20 @@ TEST_F(KokoroCommandsTest, AnAnswerOutsideOneToThreeEndsWithoutAJump) {
   }
 }
 
-// 517 waits for the answer input before it ends the mode and lets the
-// kind's archives go.
-TEST_F(KokoroCommandsTest, TheEndWaitsForTheInputThenReleasesTheArchives) {
+// 517 waits for the answer input before it ends the mode.
+TEST_F(KokoroCommandsTest, TheEndWaitsForTheInputThenEndsTheMode) {
   freshStory();
-  for (const char* path : {"archive\\kokoro_cmn_jpn", "archive\\snd_se_kokoro_jpn", "archive\\kokoro_0100_jpn"})
-    resource->addArchive(sAppResource::LIST_MODE, path, false);
   startMode(1);
   scope()->startInput();
   u32 waited = 0;
   EXPECT_EQ(runLabel(labelAfterCases(END), 120,
                      [&] {
                        if (!isWaiting(517)) return;
-                       EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_MODE), 3u);
+                       EXPECT_TRUE(sce()->isKokoroMode());
                        if (++waited == 5) scope()->answer(1);
                      }),
             GOES_ON);
   EXPECT_GE(waited, 5u);
-  EXPECT_EQ(resource->getArchiveCount(sAppResource::LIST_MODE), 0u);
   EXPECT_FALSE(sce()->isKokoroMode());
   EXPECT_FALSE(hub()->isExistKokoroScope() || hub()->isExistKokoroDemoGUI());
 }

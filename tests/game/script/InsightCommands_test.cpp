@@ -283,8 +283,15 @@ TEST_F(InsightCommandsTest, TheInsightGUIsWaits) {
   resetStory();
   sAppUnit::get()->deleteInsightGUI();
   steps(2);
+  // The start values name the target: it takes its action at the GUI's start
+  // and 192 fades its insight layer out.
+  uCharacter* target = add(6);
+  sce()->mInsightInfo.mStartValue[0] = 6;
+  sce()->mInsightInfo.mStartValue[1] = 7;
   bool left = false;
   EXPECT_EQ(runLabel(labelAfterCases(ALT), 120, [&] { left = left || ctrl->mState == 29; }), 5);
+  EXPECT_EQ(target->mAction, 7);
+  EXPECT_EQ(target->getMotion(uInsightGUI::TARGET_LAYER)->getMotionNo(), uInsightGUI::LAYER_CLEAR_MOTION);
   EXPECT_TRUE(left);
   ASSERT_NE(insight(), nullptr);
   EXPECT_EQ(insight()->mAltStart, 1);

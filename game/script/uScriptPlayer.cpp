@@ -561,6 +561,9 @@ void uScriptPlayer::installCommands() {
   installCreditCommands();
   installSpiritCommands();
   installPointOutCommands();
+  installInsightCommands();
+  installKokoroCommands();
+  installComboCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -138,6 +138,10 @@ class uScriptPlayer : public uAppGUI {
   static void installSpiritCommands();
   // The point-out movie and puzzle-box commands.
   static void installPointOutCommands();
+  // The insight and psycho-display, emotion-scope and objection-combo families.
+  static void installInsightCommands();
+  static void installKokoroCommands();
+  static void installComboCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

@@ -1,5 +1,7 @@
 #include "game/special/uKokoroScope.h"
 
+#include "game/framework/sAppSound.h"
+
 KX_DEFINE_DTI(uKokoroScope, uAppUnit, 0);
 
 namespace {
@@ -10,6 +12,46 @@ void uKokoroScope::move() {
   uAppUnit::move();
   mTurnTime = countDown(mTurnTime, getDeltaTime());
   mResetTime = countDown(mResetTime, getDeltaTime());
+  if (mRoutine) (this->*mRoutine)();
+}
+
+void uKokoroScope::setBgm(s32 row) {
+  const sAppSound* sound = sAppSound::get();
+  mBgmNo = sound ? sound->getStreamNo(0, row) : -1;
+  mBgmSwitch = true;
+}
+
+void uKokoroScope::startInput() {
+  mInputVariant = (mMode || mResume) ? 1 : 0;
+  mResult = 0;
+  mAnswered = false;
+  mRoutine = &uKokoroScope::routineInput;
+}
+
+void uKokoroScope::answer(s32 result) {
+  if (mRoutine != &uKokoroScope::routineInput) return;
+  mResult = result;
+  mAnswered = true;
+}
+
+void uKokoroScope::routineInput() {
+  if (mAnswered) mRoutine = nullptr;
+}
+
+void uKokoroScope::setGuide(s32 step) {
+  if (step < 0 || step >= GUIDE_STEP_NUM) return;
+  mGuideStep = step;
+  if (step == 1 || step == 7) {
+    mGuideTime = GUIDE_FRAMES;
+    mRoutine = &uKokoroScope::routineGuide;
+  } else if (step != 0) {
+    mGuideLook = step;
+  }
+}
+
+void uKokoroScope::routineGuide() {
+  mGuideTime = countDown(mGuideTime, getDeltaTime());
+  if (mGuideTime <= 0.0f) mRoutine = nullptr;
 }
 
 void uKokoroScope::reset() {
@@ -25,9 +67,11 @@ const char* uKokoroScope::getArchivePath(s32 kind) {
   return kind >= 0 && kind < KIND_NUM ? kPath[kind] : "";
 }
 
-// Block: mode byte, kind s32 (the second word: it picks the archive on load).
+// Block: mode byte, the resume byte beside it, kind s32 (the second word:
+// it picks the archive on load).
 void uKokoroScope::saveState(cSaveBlock& out) const {
   out.putU8(0, mMode);
+  out.putU8(1, mResume);
   out.putS32(4, mKind);
 }
 
@@ -39,6 +83,7 @@ bool uKokoroScope::checkState(const cSaveBlockView& in) {
 bool uKokoroScope::loadState(const cSaveBlockView& in) {
   if (!checkState(in)) return false;
   mMode = in.getU8(0);
+  mResume = in.getU8(1);
   mKind = in.getS32(4);
   return true;
 }

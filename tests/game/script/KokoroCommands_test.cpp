@@ -1,0 +1,196 @@
+// The emotion-scope commands as the player runs them: the mode started and
+// ended after the answer input, the answer's jump, the
+// scope's settings and guide, and the opening demo's steps and waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/special/uKokoroDemoGUI.h"
+#include "game/special/uKokoroScope.h"
+#include "tests/game/script/InsightCommandsRoad.h"
+
+namespace {
+
+using kxtest::CourtScriptFixture;
+using Case = CourtScriptFixture::Case;
+constexpr s32 GOES_ON = CourtScriptFixture::GOES_ON;
+
+sScenario* sce() { return sScenario::get(); }
+sAppUnit* hub() { return sAppUnit::get(); }
+uKokoroScope* scope() { return sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope); }
+uKokoroDemoGUI* demo() { return sAppUnit::findSlot<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI); }
+
+// The opening demo's steps: which wait, and what they leave in the demo.
+struct DemoStep {
+  u32 id;
+  std::vector<s32> args;
+  bool waits;
+  u8 stepAfter;  // the demo's step once the text goes on
+  bool done;
+};
+const std::vector<DemoStep>& demoSteps() {
+  static const std::vector<DemoStep> steps = {
+      {402, {0}, true, uKokoroDemoGUI::STEP_IDLE, true},
+      {402, {2}, true, uKokoroDemoGUI::STEP_IDLE, true},
+      {402, {3}, false, uKokoroDemoGUI::STEP_IDLE, false},
+      {406, {}, false, uKokoroDemoGUI::STEP_CHANGE, false},
+      {407, {}, true, uKokoroDemoGUI::STEP_IDLE, false},
+      {423, {1, 20, 80}, true, uKokoroDemoGUI::STEP_IDLE, false},
+      {437, {}, true, uKokoroDemoGUI::STEP_IDLE, false},
+  };
+  return steps;
+}
+
+class KokoroCommandsTest : public kxtest::ModeCommandFixture {
+ protected:
+  enum : u32 { START_AND_ANSWER, END, INPUT, GUIDE, DEMO_STEPS };
+  void moreLabels(ScriptFixture& s) override {
+    s.label("start and answer").text("A").command(516, {2}).command(521, {3, 4, 5}).command(518, {1}).command(520);
+    endCase(s);
+    s.label("end").text("A").command(517);
+    endCase(s);
+    addCase(s, "input", 520, {});
+    addCase(s, "guide routine", 664, {1});
+    for (const DemoStep& st : demoSteps()) addCase(s, "demo " + std::to_string(st.id), st.id, st.args);
+  }
+
+  // The scope and its demo as the mode's start makes them.
+  static void startMode(s32 kind) { sce()->startKokoro(kind); }
+
+  std::vector<Case> makeCases() override {
+    return {
+        {"a kind past the table", 516, {5}, nullptr, GOES_ON, [] {
+           EXPECT_FALSE(sce()->isKokoroMode());
+           EXPECT_EQ(scope(), nullptr);
+         }},
+        {"a negative kind", 516, {-1}, nullptr, GOES_ON, [] { EXPECT_EQ(scope(), nullptr); }},
+        {"kind 0", 516, {0}, nullptr, GOES_ON, [] {
+           ASSERT_NE(scope(), nullptr);
+           EXPECT_EQ(scope()->mKind, 0);
+           EXPECT_EQ(scope()->mPage, 0);
+         }},
+        {"the music", 518, {1}, [] { startMode(1); }, GOES_ON, [] { EXPECT_TRUE(scope()->mBgmSwitch); }},
+        {"a page", 519, {4}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mPage, 4); }},
+        {"the result labels", 521, {6, 7, 8}, [] { startMode(1); }, GOES_ON,
+         [] { EXPECT_EQ((std::vector<s32>(scope()->mResultLabel, scope()->mResultLabel + 3)), (std::vector<s32>{6, 7, 8})); }},
+        {"the resume byte", 541, {2}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mResume, 1); }},
+        {"the mode byte", 665, {}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mMode, 1); }},
+        {"a guide look", 664, {3}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mGuideLook, 3); }},
+        {"guide step 8 sets nothing", 664, {8}, [] { startMode(1); }, GOES_ON, [] {
+           EXPECT_EQ(scope()->mGuideStep, 0);
+           EXPECT_EQ(scope()->mGuideLook, 0);
+         }},
+        {"a statement", 414, {1, 2, 3, 4, 5}, nullptr, GOES_ON, [] {
+           ASSERT_EQ(sce()->mStatementNum, 1);
+           EXPECT_EQ(sce()->mStatement[0].condFlagNo, 2);
+           EXPECT_EQ(sce()->mStatement[0].param, 5);
+         }},
+        // Without a scope the settings and the input do nothing.
+        {"no scope: a page", 519, {4}, nullptr, GOES_ON, nullptr},
+        {"no scope: the input", 520, {}, nullptr, GOES_ON, nullptr},
+        {"no scope: a guide", 664, {1}, nullptr, GOES_ON, nullptr},
+        {"no scope: the mode byte", 665, {}, nullptr, GOES_ON, nullptr},
+        {"no demo: the opening", 402, {0}, nullptr, GOES_ON, nullptr},
+    };
+  }
+
+  void freshStory() {
+    sce()->endKokoro();
+    resetStory();
+    steps(2);
+  }
+};
+
+TEST_F(KokoroCommandsTest, TheSettingCommands) {
+  for (u32 i = 0; i < mCases.size(); ++i) {
+    const Case& c = mCases[i];
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.what);
+    freshStory();
+    if (c.before) c.before();
+    EXPECT_EQ(runLabel(kFirstCase + i), c.label);
+    if (c.after) c.after();
+  }
+}
+
+// The mode starts, shows page 0, and the answer 2 jumps to the second label.
+TEST_F(KokoroCommandsTest, TheScopeStartsOnPageZeroAndJumpsByTheAnswer) {
+  freshStory();
+  s32 pageShown = -1;
+  EXPECT_EQ(runLabel(labelAfterCases(START_AND_ANSWER), 300,
+                     [&] {
+                       uKokoroScope* s = scope();
+                       if (!s) return;
+                       if (pageShown < 0) pageShown = s->mPage;
+                       if (isWaiting(520) && !s->isIdle()) s->answer(2);
+                     }),
+            4);
+  EXPECT_EQ(pageShown, 0);
+  ASSERT_NE(scope(), nullptr);
+  EXPECT_EQ(scope()->mKind, 2);
+  EXPECT_TRUE(scope()->mBgmSwitch);
+  EXPECT_TRUE(sce()->isKokoroMode());
+}
+
+TEST_F(KokoroCommandsTest, AnAnswerOutsideOneToThreeEndsWithoutAJump) {
+  for (s32 result : {0, 4, -1}) {
+    SCOPED_TRACE(result);
+    freshStory();
+    startMode(1);
+    scope()->setResultLabels(3, 4, 5);
+    EXPECT_EQ(runLabel(labelAfterCases(INPUT), 60,
+                       [&] {
+                         if (isWaiting(520) && !scope()->isIdle()) scope()->answer(result);
+                       }),
+              GOES_ON);
+  }
+}
+
+// 517 waits for the answer input before it ends the mode.
+TEST_F(KokoroCommandsTest, TheEndWaitsForTheInputThenEndsTheMode) {
+  freshStory();
+  startMode(1);
+  scope()->startInput();
+  u32 waited = 0;
+  EXPECT_EQ(runLabel(labelAfterCases(END), 120,
+                     [&] {
+                       if (!isWaiting(517)) return;
+                       EXPECT_TRUE(sce()->isKokoroMode());
+                       if (++waited == 5) scope()->answer(1);
+                     }),
+            GOES_ON);
+  EXPECT_GE(waited, 5u);
+  EXPECT_FALSE(sce()->isKokoroMode());
+  EXPECT_FALSE(hub()->isExistKokoroScope() || hub()->isExistKokoroDemoGUI());
+}
+
+// Guide step 1 starts a guide routine: the command waits until it is over.
+TEST_F(KokoroCommandsTest, AGuideRoutineHoldsTheText) {
+  freshStory();
+  startMode(1);
+  u32 waits = 0;
+  EXPECT_EQ(runLabel(labelAfterCases(GUIDE), 120, [&] { waits += isWaiting(664); }), GOES_ON);
+  EXPECT_GT(waits, 1u);
+  EXPECT_EQ(scope()->mGuideStep, 1);
+  EXPECT_TRUE(scope()->isIdle());
+}
+
+TEST_F(KokoroCommandsTest, TheOpeningDemosStepsAndWaits) {
+  for (u32 n = 0; n < demoSteps().size(); ++n) {
+    const DemoStep& st = demoSteps()[n];
+    SCOPED_TRACE(std::to_string(st.id) + (st.args.empty() ? "" : " " + std::to_string(st.args[0])));
+    freshStory();
+    startMode(1);
+    bool waited = false;
+    EXPECT_EQ(runLabel(labelAfterCases(DEMO_STEPS + n), 120, [&] { waited = waited || isWaiting(st.id); }), GOES_ON);
+    EXPECT_EQ(waited, st.waits);
+    ASSERT_NE(demo(), nullptr);
+    EXPECT_EQ(demo()->mStep, st.stepAfter);
+    EXPECT_EQ(demo()->isDone(), st.done);
+    if (st.id == 423) {
+      EXPECT_EQ((std::vector<s32>(demo()->mMeter, demo()->mMeter + 3)), st.args);
+    }
+  }
+}
+
+}  // namespace

@@ -9,7 +9,9 @@ cDetectivePanelLink gPanels;
 cDetectivePanelLink* gInstalled = nullptr;
 
 constexpr s32 kResetButtonKind = 4;
-constexpr s32 kPressStateReset = 6;
+// The steady process of a command button, as the controller's decide
+// routines give it.
+constexpr s32 kSteady = 6;
 
 uSubPanelCtrlGUI* controller() {
   sAppUnit* units = sAppUnit::get();
@@ -62,5 +64,5 @@ void cDetectivePanelLink::resetDtcPanel() {
   if (!c) return;
   if (uSubPanelDetecGUI* d = c->getDetecGUI()) d->mRno = 0;
   if (uSubPanelButtonGUI* buttons = c->getButtonGUI())
-    if (cSubPanelButton* b = buttons->getButton(kResetButtonKind)) b->setPressState(kPressStateReset);
+    if (cSubPanelButton* b = buttons->getButton(kResetButtonKind)) b->setRequest(kSteady);
 }

@@ -20,8 +20,7 @@ class cDetectivePanelLink {
   virtual s32 getMoveBgScript() const;
   // Detective-part panel.
   virtual void setRememberedButton(s32 button);
-  // The panel back to its first step, the panel button of kind 4 pressed
-  // look 6.
+  // The panel back to its first step, the panel button of kind 4 steady.
   virtual void resetDtcPanel();
 
   // The installed link, else the panels' own.

@@ -659,13 +659,13 @@ TEST_F(DetectivePanelsTest, TheExaminationsReturnResetsTheDetectivePanel) {
   freshMenu();
   uSubPanelDetecGUI* d = detecPanel();
   d->mRno = 3;
-  b->setPressState(0);
+  b->setRequest(cSubPanelButton::REQ_NONE);
   sce()->mDetectivePhase = 1;
   sce()->mSceFlag |= 1u << 17;
   sce()->mDetectiveFlag.label[0] = 6;
   EXPECT_EQ(runLabel(labelAfterCases(MENU), 10), 6);
   EXPECT_EQ(d->mRno, 0u);
-  EXPECT_EQ(b->getPressState(), 6);
+  EXPECT_EQ(b->getRequest(), 6) << "steady";
   EXPECT_EQ(sce()->mSceFlag & (3u << 16), 1u << 16);
   panel()->setInvestigationGUI(nullptr);
   inv->kill();

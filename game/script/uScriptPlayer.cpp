@@ -559,6 +559,8 @@ void uScriptPlayer::installCommands() {
   installDetectiveCommands();
   installEventcutCommands();
   installCreditCommands();
+  installInvestigationCommands();
+  installFingerprintCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -134,6 +134,9 @@ class uScriptPlayer : public uAppGUI {
   static void installEventcutCommands();
   // The investigation, top-view and credit commands.
   static void installCreditCommands();
+  // The investigation mode and fingerprint commands.
+  static void installInvestigationCommands();
+  static void installFingerprintCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

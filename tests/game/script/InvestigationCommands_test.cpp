@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -507,6 +508,13 @@ class FingerprintCommandsTest : public InvestigationCommandsTest {
     s.label("collate").text("A").command(561).command(20, {3, 99}).text("B");
     s.label("start").text("A").command(556, {kKind}).command(559, {4, 5}).command(583, {1});
     s.command(20, {3, 99}).text("B");
+    for (s32 kind : kContinued) s.label("continued " + std::to_string(kind)).text("A").command(560, {kind}).command(20, {3, 99}).text("B");
+  }
+  static constexpr s32 kContinued[] = {1, 2, 4, 6, 7};
+  u32 continuedLabel(s32 kind) const {
+    for (u32 i = 0; i < std::size(kContinued); ++i)
+      if (kContinued[i] == kind) return label(START + 1 + i);
+    return 0;
   }
   // The procedure of the continued detection's label.
   static constexpr s32 kProcedure = 5;
@@ -620,6 +628,65 @@ TEST_F(FingerprintCommandsTest, ContinuedProcedureFiveMakesTheCollationUnit) {
   ASSERT_NE(gui->getCheckGUI(), nullptr);
   EXPECT_TRUE(gui->isCheckGUIReady());
   EXPECT_TRUE(gui->mSuspended);
+}
+
+// The continued detection by procedure: what each waits for before the
+// text goes on.
+TEST_F(FingerprintCommandsTest, ContinuedProceduresWaitForTheirOwnEnds) {
+  struct Row {
+    const char* what;
+    s32 kind;
+    std::function<void(uInvestigationGUI*)> before, release;
+    std::function<void(uInvestigationGUI*)> after;
+  };
+  const std::vector<Row> rows = {
+      {"1: every print revealed powders the whole print in", 1,
+       [](uInvestigationGUI* g) {
+         g->mFingerNum = 2;
+         g->mFingerState[0] = 3;
+         g->mFingerState[1] = 2;
+       },
+       [](uInvestigationGUI* g) { g->mFingerState[1] = 4; },
+       [](uInvestigationGUI* g) { EXPECT_EQ(g->mPowderApplied, 1u); }},
+      {"2: locked until a print with a person file", 2, [](uInvestigationGUI* g) { g->mFingerState[0] = 4; },
+       [](uInvestigationGUI* g) {
+         EXPECT_TRUE(sce()->mSceFlag2 & (1u << 2)) << "locked while it waits";
+         // Decided on the fingerprint panel, which gives way to the plain layer.
+         g->mCheckDecided = 1;
+         panel()->setState(1);
+       },
+       [](uInvestigationGUI* g) {
+         EXPECT_FALSE(sce()->mSceFlag2 & (1u << 2));
+         EXPECT_EQ(g->mCollation, 1);
+       }},
+      {"4: the target reached", 4, [](uInvestigationGUI* g) { g->mTarget[0] = 3.0f; },
+       [](uInvestigationGUI* g) { g->mTarget[0] = 0.0f; }, nullptr},
+      {"6: the evidence motion ended", 6, [](uInvestigationGUI* g) { g->mSubRoutine = true; },
+       [](uInvestigationGUI* g) { g->mSubRoutine = false; },
+       [](uInvestigationGUI* g) { EXPECT_TRUE(g->mSuspended); }},
+      {"7: locked until the player powders", 7, nullptr, [](uInvestigationGUI* g) { g->mPowderCount = 1; },
+       [](uInvestigationGUI*) { EXPECT_FALSE(sce()->mSceFlag2 & (1u << 2)); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fresh();
+    gui->mFingerNum = 0;
+    for (s32& st : gui->mFingerState) st = 0;
+    gui->mCurrentEntry = 0;
+    gui->mSuspended = false;
+    gui->mPowderApplied = 0;
+    gui->mPowderCount = 0;
+    gui->mTarget[0] = 0.0f;
+    panel()->setState(1);
+    settle();
+    if (r.before) r.before(gui);
+    const u32 l = continuedLabel(r.kind);
+    startLabel(l, 560);
+    EXPECT_EQ(runOn(l, 5, [&] { settle(); }), 0) << "waits";
+    if (r.release) r.release(gui);
+    EXPECT_EQ(runOn(l, 30, [&] { settle(); }), GOES_ON);
+    if (r.after) r.after(gui);
+  }
 }
 
 // Procedures 3 and above 8 have no step: the command is refused at once

@@ -276,6 +276,24 @@ class InvestigationCommandsTest : public CourtScriptFixture {
            EXPECT_FLOAT_EQ(inv()->mEvidenceOverride[2], 30.0f);
            EXPECT_FLOAT_EQ(inv()->mEvidenceOverride[3], 2.0f);
          }},
+        {"buttons shown", 623, {},
+         [this] {
+           for (s32 kind : {3, 7}) {
+             buttons->setButtonKind(kind);
+             buttons->getButton(kind)->setRequest(cSubPanelButton::REQ_NONE);
+           }
+         },
+         GOES_ON,
+         [this] {
+           for (s32 kind : {3, 7}) EXPECT_EQ(buttons->getButton(kind)->getRequest(), cSubPanelButton::REQ_SHOW) << kind;
+         }},
+        {"a motion played to its end", 580, {3, 1}, [] { inv()->mSubRoutine = false; }, 0,
+         [] {
+           EXPECT_EQ(inv()->mEvidenceMotion, 3);
+           EXPECT_TRUE(inv()->mEvidenceMotionReverse);
+           EXPECT_EQ(inv()->mEvidenceMotionBlend, 4.0f);
+           inv()->mSubRoutine = false;
+         }},
         {"a motion kept", 582, {3, 0}, [] { inv()->mSubRoutine = false; }, GOES_ON,
          [] {
            EXPECT_EQ(inv()->mEvidenceMotion, 3);

@@ -142,6 +142,9 @@ void uTopViewGUIImpl::setSequence(s32 index) {
   // A layout without sequences selects none (the last index would be -1).
   if (!a || a->mSequenceNum == 0 || !a->mpSequences) return;
   const u32 entry = index < 0 ? 0u : std::min<u32>(u32(index), a->mSequenceNum - 1u);
+  // The page shown is the index kept, so that the next page after the last
+  // is the last again.
+  mSequence = s32(entry);
   mSelectedId = s32(a->mpSequences[entry].mId);
   mpInstDemo->setSequenceId(mSelectedId);
   mSequencePending = true;

@@ -1,23 +1,66 @@
 #pragma once
 // The investigation GUI that the sub-panel controller holds while the player
-// examines a place: the scene tells it the layout's type and hands it the
-// layout's collision for touch picking.
-// Not yet: the examine, point-out, evidence and fingerprint modes themselves;
-// only the mode, the current entry, the layout type, the collision, the
-// continuation, the check flags and the routine number are kept.
+// examines a place: the examination with its points and camera cuts, the
+// point-outs, the 3D evidence check and the fingerprints. The scene tells it
+// the layout's type and hands it the layout's collision for touch picking;
+// the script sets the modes up and reads the player's results.
+// Not yet: the mode GUIs themselves (cursors, front, evidence view, the
+// paintable model), the motion camera's own cuts and the picking. What the
+// script reads is kept here: the modes and their flags, the points, the
+// camera list and history (a move lasts the frames of its rotation reset),
+// the cursors' open states, the evidence motions and override, the
+// fingerprint values (the print states are the paint work's answers and
+// are set from outside until it lands) and the collation unit.
+#include "engine/framework/cUnitRef.h"
 #include "game/framework/uAppGUI.h"
+#include "game/investigation/uInvestigationCheckGUI.h"
 
 class cResource;
 
 class uInvestigationGUI : public uAppGUI {
   KX_DECLARE_DTI(uInvestigationGUI)
  public:
+  enum : s32 {
+    MODE_NONE = 0,
+    MODE_EXAMINE = 1,
+    MODE_POINT_OUT = 2,
+    MODE_POINT_OUT_PICTURE = 4,
+    MODE_EVIDENCE = 8,
+    MODE_FINGERPRINT = 16,
+  };
   // In this mode the scene does not hand over the layout's collision.
-  static constexpr s32 MODE_NO_COLLISION = 8;
+  static constexpr s32 MODE_NO_COLLISION = MODE_EVIDENCE;
+  enum : s32 { ROUTINE_IDLE = 0, ROUTINE_CAMERA_MOVE = 3 };
+
+  static constexpr u32 POINT_NUM = 64;
+  static constexpr u32 CAMERA_LIST_NUM = 16;
+  static constexpr u32 CAMERA_HISTORY_NUM = 3;
+  static constexpr u32 CHECK_FLAG_NUM = 16;
+  static constexpr u32 FINGER_NUM = 8;
+  static constexpr f32 CAMERA_MOVE_FRAMES = 5.0f;
+  static constexpr u32 SYS_FLAG_FINGERPRINT = 39;
+  static constexpr const char* FINGER_ARCHIVE = "archive\\finger_jpn";
+
+  struct ExaminePoint {
+    u8 label = 0xFF;
+    u8 laterLabel = 0xFF;
+    s16 flagType = -1;
+    s16 flagNo = -1;
+    u8 marker = 0xFF;
+    u8 enable = 0xFF;
+  };
+  struct CameraStep {
+    s32 cut = -1;
+    s32 value = -1;
+  };
+  enum FingerState : s32 { FINGER_NONE = 0, FINGER_TOO_MUCH = 1, FINGER_NOT_ENOUGH = 2, FINGER_REVEALED = 3,
+                           FINGER_PROFILE = 4 };
 
   uInvestigationGUI() = default;
 
   void registerProperties(KxPropertyList* list) override;
+  void move() override;
+  void kill() override;
 
   // A collision reference (the address of the field that holds the
   // collision), or null to clear it.
@@ -25,36 +68,81 @@ class uInvestigationGUI : public uAppGUI {
   cResource* const* getCollision() const { return mpCollision; }
   cResource* getCollisionResource() const { return mpCollision ? *mpCollision : nullptr; }
 
+  // ---- the examination ----
+  void startExamine(s32 kind, s32 defaultLabel);
+  // Points 0-63; the labels are kept as bytes.
+  void setExaminePoint(s32 index, s32 label, s32 laterLabel, s32 flagType, s32 flagNo);
+  void setPointMarker(s32 index);
+  void setPointEnable(s32 index, bool on);
+  const ExaminePoint* getExaminePoint(s32 index) const;
+  // The default label without a current point; the later label once the
+  // point's flag is set; else the first label, setting the flag unless the
+  // examination continues.
+  s32 getExamineLabel();
+
   // The continuation: the next mode start keeps the examination, and leaving
   // it jumps to the label.
-  void setContinue(s32 label) {
-    mContinue = 1;
-    mContinueLabel = label;
+  void setContinue(bool on, s32 label) {
+    mContinue = on;
+    if (on) mContinueLabel = label;
   }
+  void setContinueFlag(bool on) { mContinue = on; }
   s32 getContinueLabel() const { return mContinueLabel; }
-  // Check flags: all of none are set.
-  static constexpr u32 CHECK_FLAG_NUM = 16;
+
+  // Check flags: all of none are set. Adding one forgets the last answer.
   bool addCheckFlag(s32 type, s32 no);
   bool isCheckFlagAll() const;
   void clearCheckFlag() { mCheckFlagNum = 0; }
-  // Not yet: the mode's own resume; counted.
-  void resumeMode() { ++mResumeCount; }
+  bool isRegionFlag() const;
+
+  // ---- the camera ----
+  void clearCameraList();
+  // False, printed, once the list is full.
+  bool addCameraCut(s32 cut);
+  void setCameraCut(s32 cut, bool atEnd);
+  void nextCameraCut(s32 cut);
+  // When the camera shows the from-camera's cut: the step goes into the
+  // history (a negative value goes back to the to-cut when the history holds
+  // it) and the camera moves to the to-camera's cut.
+  void moveCamera(s32 from, s32 to, s32 history, bool fromEnd);
+  // In the examination, one step of the history back.
+  void returnCamera();
   bool isCameraMoveRoutine() const { return mRoutine == ROUTINE_CAMERA_MOVE; }
-  enum : s32 { ROUTINE_IDLE = 0, ROUTINE_CAMERA_MOVE = 3 };
-  void setContinueFlag(bool on) { mContinue = on; }
-  // Not yet: the cursor, camera, evidence view and point-out work of the
-  // operations below; they keep what they were given.
+  s32 getCameraHistoryIndex() const { return mCameraHistoryIndex; }
+
+  // ---- cursors ----
   void setCursor(f32 x, f32 y) {
     mCursor[0] = x;
     mCursor[1] = y;
   }
-  void moveCamera(s32 from, s32 to, s32 history, bool fromEnd) {
-    mCameraMove[0] = from;
-    mCameraMove[1] = to;
-    mCameraMove[2] = history;
-    mCameraMove[3] = fromEnd;
+  void closeCursor() { mCursorOpen[0] = false; }
+  void closeCursors() { mCursorOpen[0] = mCursorOpen[1] = false; }
+  void closeCutAndCursor() {
+    mFrontCutOpen = false;
+    closeCursor();
   }
-  void returnCamera() { ++mCameraReturns; }
+  void resetCursorPowder(s32 value) { mCursorPowder[0] = mCursorPowder[1] = value; }
+  bool isSecondCursorReady() const { return !mBusy; }
+
+  // ---- modes ----
+  // Pointing at a place's picture: the shout decides how a hit ends.
+  void startPointOut(bool shout, s32 row, s32 cursorType);
+  void startPointOutPicture(s32 row, bool option, s32 kind);
+  void setPointOutPair(s32 a, s32 b) {
+    mPointOutPair[0] = a;
+    mPointOutPair[1] = b;
+  }
+  // Evidence examination (mode 8) unless a point-out or examination of mode
+  // 2 or above runs.
+  void startEvidenceExamine(s32 row);
+  void endEvidenceExamine();
+  void resumeMode();
+  void suspendMode();
+  void endMode();
+  bool isEvidenceGUIClosed() const { return !mEvidenceOpen; }
+  bool isBusy() const { return mBusy || mRoutine != ROUTINE_IDLE; }
+
+  // ---- the evidence view ----
   // The evidence view's move; the secondary routine runs until it ends.
   void playEvidenceMove(s32 move, bool reverse) {
     mEvidenceMove = move;
@@ -62,50 +150,67 @@ class uInvestigationGUI : public uAppGUI {
     mSubRoutine = true;
   }
   void endEvidenceMove() { mSubRoutine = true; }
+  void setEvidenceOverride(f32 x, f32 y, f32 z, f32 value);
+  void playEvidenceMotion(s32 motion, bool play, bool reverse, bool atOnce);
   bool isSubRoutineExecute() const { return mSubRoutine; }
-  void endEvidenceExamine() { mEvidenceRow = -1; }
-  // Evidence examination (mode 8) unless a point-out or examination of mode
-  // 2 or above runs.
-  void startEvidenceExamine(s32 row) {
-    if (mMode < 2) mMode = MODE_NO_COLLISION;
-    mEvidenceRow = row;
-    mScriptStart = 1;
-    mPending = 0;
-  }
-  void startPointOutPicture(s32 row, bool option, s32 kind) {
-    if (mMode != MODE_POINT_OUT_PICTURE) mPrevMode = mMode;
-    mMode = MODE_POINT_OUT_PICTURE;
-    mPointOutRow = row;
-    mPointOutOption = option;
-    mPointOutKind = kind;
-    mPointOutPair[0] = mPointOutPair[1] = 0;
-    mScriptStart = 1;
-  }
-  void setPointOutPair(s32 a, s32 b) {
-    mPointOutPair[0] = a;
-    mPointOutPair[1] = b;
-  }
-  bool isBusy() const { return mBusy; }
-  static constexpr s32 MODE_POINT_OUT_PICTURE = 4;
+
+  // ---- fingerprints ----
+  void startFingerprint(s32 kind);
+  void applyPowder() { ++mPowderApplied; }
+  // The print at index, or the current point's; 4 remembers the print's
+  // person file when asked.
+  s32 getFingerState(s32 print, bool remember);
+  bool isFingerAllRevealed() const;
+  void setFingerLook(bool on) { mFingerLook = on; }
+
+  // ---- the collation unit ----
+  void createCheckGUI();
+  void releaseCheckGUI();
+  void resetCheckGUI();
+  void finishCheckGUI();
+  bool isCheckGUIReady() const;
+  bool isCheckGUIStay() const;
+  uInvestigationCheckGUI* getCheckGUI() const { return mpCheckGUI.get(); }
+  void collate(s32 profileId);
 
   f32 mCursor[2] = {};
-  s32 mCameraMove[4] = {-1, -1, -1, 0};
-  u32 mCameraReturns = 0;
+  bool mCursorOpen[2] = {};
+  s32 mCursorPowder[2] = {};
+  bool mFrontCutOpen = false;
   s32 mEvidenceMove = -1;
   bool mEvidenceReverse = false;
   bool mSubRoutine = false;
   s32 mEvidenceRow = -1;
+  bool mEvidenceOpen = false;
+  s32 mEvidenceMotion = -1;
+  bool mEvidenceMotionReverse = false;
+  f32 mEvidenceMotionBlend = 0.0f;
+  f32 mEvidenceOverride[4] = {};
+  bool mEvidenceOverrideOn = false;
   s32 mPrevMode = 0;
   s32 mPointOutRow = -1;
   bool mPointOutOption = false;
   s32 mPointOutKind = 0;
   s32 mPointOutPair[2] = {};
+  s32 mCursorType = 0;
+  u8 mShout = 0;
+  u8 mStarted = 0;
+  u8 mCheckDecided = 0;
   u8 mScriptStart = 0;
   u8 mPending = 0;
   u8 mCameraSwitch = 0;
+  u8 mCameraKeep = 0;
   bool mBusy = false;
+  bool mSuspended = false;
+  u32 mResumeCount = 0;
+  u32 mEndCount = 0;
+  s32 mValue = 0;  // kept for the script; nothing reads it
+  s32 mRegionFlag[2] = {};
 
   s32 mLayoutType = 0;
+  s32 mExamineKind = 0;
+  s32 mDefaultLabel = 0;
+  ExaminePoint mPoint[POINT_NUM];
   u8 mContinue = 0;
   s32 mContinueLabel = 0;
   struct CheckFlag {
@@ -114,11 +219,40 @@ class uInvestigationGUI : public uAppGUI {
   };
   CheckFlag mCheckFlag[CHECK_FLAG_NUM] = {};
   u32 mCheckFlagNum = 0;
+  mutable s32 mCheckResult = -1;  // -1: not asked since the last change
   s32 mRoutine = ROUTINE_IDLE;
-  u32 mResumeCount = 0;
   s32 mMode = 0;
   s32 mCurrentEntry = -1;
 
+  s32 mCameraList[CAMERA_LIST_NUM] = {};
+  u32 mCameraListNum = 0;
+  u32 mCameraListPos = 0;
+  CameraStep mCameraHistory[CAMERA_HISTORY_NUM];
+  s32 mCameraHistoryIndex = -1;
+  s32 mCameraCut = -1;  // the cut the camera shows
+  bool mCameraAtEnd = false;
+  bool mCameraBackwards = false;
+  f32 mCameraMoveTimer = 0.0f;
+
+  s32 mFingerKind = -1;
+  // The outcome labels: no print, too much powder, not enough, revealed.
+  s32 mFingerLabel[4] = {};
+  f32 mFingerThreshold = 0.8f;
+  s32 mFingerState[FINGER_NUM] = {};
+  s32 mFingerProfile[FINGER_NUM] = {};
+  u32 mFingerNum = 0;  // the prints the evidence carries
+  s32 mFingerRemembered = 0;
+  bool mFingerLook = false;
+  u8 mCollation = 0;
+  u32 mPowderCount = 0;
+  u32 mPowderApplied = 0;
+  f32 mTarget[3] = {};
+  static constexpr f32 TARGET_DEFAULT[3] = {0.0f, 0.0f, 0.0f};
+
  private:
+  s32 cameraCut(s32 camera) const;
+  void startCameraMove(s32 cut, bool atEnd, bool backwards);
+
   cResource* const* mpCollision = nullptr;
+  cUnitRef<uInvestigationCheckGUI> mpCheckGUI;
 };

@@ -564,6 +564,8 @@ void uScriptPlayer::installCommands() {
   installInsightCommands();
   installKokoroCommands();
   installComboCommands();
+  installInvestigationCommands();
+  installFingerprintCommands();
 }
 
 uMsgWndGUI* uScriptPlayer::getMsgWnd() {

@@ -142,6 +142,9 @@ class uScriptPlayer : public uAppGUI {
   static void installInsightCommands();
   static void installKokoroCommands();
   static void installComboCommands();
+  // The investigation mode and fingerprint commands.
+  static void installInvestigationCommands();
+  static void installFingerprintCommands();
   // Whether the command takes time: only such an id may be a saved wait.
   static bool hasWaitRoutine(u32 id);
   void updatePageClear();

@@ -29,8 +29,6 @@ namespace {
 using Player = uScriptPlayer;
 using Panel = uSubPanelCtrlGUI;
 
-cDetectivePanelLink* sLink = nullptr;
-
 constexpr u32 kRested = 0xFFFF;
 constexpr u32 kSceFlag2Button1 = 1u << 9, kSceFlag2Button3 = 1u << 8;
 constexpr u32 kSceFlagContinue = 1u << 16, kSceFlagCameraBack = 1u << 17;
@@ -70,7 +68,8 @@ bool isPanelChanging() {
   const Panel* p = panel();
   return p && p->isStateChanging();
 }
-bool isTopicBusy() { return sLink && sLink->isTopicBusy(); }
+cDetectivePanelLink* link() { return cDetectivePanelLink::get(); }
+bool isTopicBusy() { return link()->isTopicBusy(); }
 
 void requestJump(Player* p, s32 label) {
   p->mReqLabelNo = u32(label);
@@ -143,7 +142,7 @@ void menuStep0(Player* p, sScenario* s) {
       if ((s->mSceFlag & kSceFlagCameraBack) && inv) {
         inv->resumeMode();
         if (!inv->isCameraMoveRoutine()) {
-          if (sLink) sLink->resetDtcPanel();
+          link()->resetDtcPanel();
           s->mSceFlag = (s->mSceFlag & ~kSceFlagCameraBack) | kSceFlagContinue;
         }
       }
@@ -152,7 +151,7 @@ void menuStep0(Player* p, sScenario* s) {
     }
     case kPhasePresent:
       if (s->hasTopicNextHere() || s->mTopicChanged) {
-        if (sLink) sLink->setRememberedButton(0);
+        link()->setRememberedButton(0);
         setPanelState(kStateTopic);
       } else {
         setPanelState(kStatePresent);
@@ -217,7 +216,7 @@ void routineMenu(Player* p) {
       if (isPanelChanging()) return;
       const s32 phase = s->mDetectivePhase;
       if (s->hasTopicNextHere() && (phase == kPhaseTalk || phase == kPhasePresent || phase == kPhaseExamine)) {
-        if (sLink) sLink->setTopicMode(kTopicModeNext);
+        link()->setTopicMode(kTopicModeNext);
         p->mRoutineNo = phase == kPhaseTalk ? 3 : phase == kPhasePresent ? 4 : 8;
       } else {
         p->mRoutineNo = 2;
@@ -234,13 +233,13 @@ void routineMenu(Player* p) {
       return;
     case 6: {
       if (isPanelChanging()) return;
-      const s32 topic = sLink ? sLink->getTopicNo() : -1;
+      const s32 topic = link()->getTopicNo();
       // A topic number off the log table or the read set adds nothing there;
       // the jump still happens.
       addTopicLog(topic);
       setTopicRead(s, topic);
       s->mTopicChanged = 0;
-      requestJump(p, sLink ? sLink->getTopicLabel() : 0);
+      requestJump(p, link()->getTopicLabel());
       return;
     }
     case 7:
@@ -258,14 +257,16 @@ void routineMenu(Player* p) {
       if (!s->mIsRestore && units && units->isExistEventcutGUI()) units->getEventcutGUI()->hideCut(0);
       s->releaseInsight();
       s->releasePsycho();
-      if (uScene* scene = s->getScene()) scene->setLayoutNo(sLink ? sLink->getMoveLayoutNo() : scene->mBgNo, true);
+      // Without a chosen destination the place stays as it is.
+      const s32 layout = link()->getMoveLayoutNo();
+      if (uScene* scene = s->getScene(); scene && layout >= 0) scene->setLayoutNo(layout, true);
       p->mRoutineNo = 12;
       return;
     }
     case 12: {
       const uScene* scene = s->getScene();
       if (scene && !scene->isLoadEnd()) return;
-      p->mBgScriptjumpIndex = u32(sLink ? sLink->getMoveBgScript() : 0);
+      p->mBgScriptjumpIndex = u32(link()->getMoveBgScript());
       setFlag(p, Player::FLAG_REQ_BG_SCRIPT);
       p->mRoutineNo = kRested;
       return;
@@ -392,7 +393,7 @@ void cmdClose(Player*, const cScriptCommand*) {
   s->resetInsight();
   s->resetPsycho();
   s->mTopicChanged = 0;
-  if (sLink) sLink->setRememberedButton(5);
+  link()->setRememberedButton(5);
   s->mSceFlag2 &= ~(kSceFlag2Button1 | kSceFlag2Button3);
   for (s32& sel : s->mDetectiveSel) sel = -1;
 }
@@ -510,9 +511,6 @@ void routineStoredReturn(Player* p) {
 }
 
 }  // namespace
-
-cDetectivePanelLink* cDetectivePanelLink::get() { return sLink; }
-void cDetectivePanelLink::set(cDetectivePanelLink* link) { sLink = link; }
 
 void uScriptPlayer::installDetectiveCommands() {
   setHandler(365, cmdMenuLabels);

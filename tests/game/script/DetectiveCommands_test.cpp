@@ -10,7 +10,10 @@
 #include "game/character/uScene.h"
 #include "game/framework/cAppParamInvestigation.h"
 #include "game/framework/sAppFlag.h"
+#include "game/investigation/uIOSSubPanelDetecMoveGUI.h"
 #include "game/investigation/uInvestigationGUI.h"
+#include "game/investigation/uSubPanelDetecGUI.h"
+#include "game/investigation/uSubPanelTopicGUI.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/cDetectivePanelLink.h"
 #include "game/script/uBackLogGUI.h"
@@ -535,6 +538,183 @@ TEST_F(DetectiveCommandsTest, TheInvestigationTablesReadTheirRecords) {
   EXPECT_EQ(e->frame, 3u);
   EXPECT_FLOAT_EQ(e->moveY, 2.5f);
   EXPECT_NEAR(e->startY * APP_PARAM_INV_EVI::PARAM::DEG_TO_RAD, 1.5707963f, 1e-5f);
+}
+
+// The menu on the controller's own panels, with no stand-in: the test plays
+// the controller's part (opening the talk panel, the player's pick, its
+// decision) and the menu reads what the panels hold.
+class DetectivePanelsTest : public DetectiveCommandsTest {
+ protected:
+  void SetUp() override {
+    DetectiveCommandsTest::SetUp();
+    if (!render || HasFatalFailure()) return;
+    cDetectivePanelLink::set(nullptr);
+  }
+  uSubPanelTopicGUI* topicPanel() { return panel()->getTopicGUI(); }
+  uSubPanelDetecGUI* detecPanel() { return panel()->getDetecGUI(); }
+  uIOSSubPanelDetecMoveGUI* movePanel() { return panel()->getDetecMoveGUI(); }
+  u32 place() { return u32(sce()->getScene()->mBgNo); }
+};
+
+TEST_F(DetectivePanelsTest, TheTalkPanelsDecidedTopicIsLoggedMarkedAndJumped) {
+  uSubPanelTopicGUI* t = topicPanel();
+  ASSERT_NE(t, nullptr);
+  freshMenu();
+  sce()->setTopic(place(), 3, 2);
+  sce()->setTopic(place(), 9, 5);
+  sce()->mDetectivePhase = 0;
+  const u32 label = labelAfterCases(MENU);
+  openMenu(label);
+  EXPECT_EQ(panel()->mState, 10);
+  // Opened on the place's two topics, the player on the second, decided.
+  t->setMode(uSubPanelTopicGUI::MODE_OPEN);
+  EXPECT_TRUE(t->isBusy());
+  steps(2);
+  EXPECT_EQ(t->getMode(), uSubPanelTopicGUI::MODE_CHOOSE);
+  EXPECT_FALSE(t->isBusy());
+  EXPECT_EQ(t->mTopicNum, 2u);
+  sce()->mTopicSel = 1;
+  step();
+  t->setMode(uSubPanelTopicGUI::MODE_DECIDE);
+  steps(2);
+  EXPECT_EQ(t->getMode(), uSubPanelTopicGUI::MODE_HIDDEN);
+  uBackLogGUI* log = units->getBackLogGUI().get();
+  const u32 logs = log->mLogNum;
+  answer(0, 0x800);
+  EXPECT_EQ(runOn(label, 30), 5);
+  EXPECT_TRUE(topicRead(9));
+  EXPECT_FALSE(topicRead(3));
+  ASSERT_EQ(log->mLogNum, logs + 1);
+  EXPECT_EQ(log->getInfo(u32(log->mLogTop)).labelNo, 49u) << "topic 9's row";
+}
+
+TEST_F(DetectivePanelsTest, APendingTopicHoldsTheMenuWhileTheTalkPanelEvolves) {
+  uSubPanelTopicGUI* t = topicPanel();
+  freshMenu();
+  sce()->setTopic(place(), 3, 2);
+  sce()->setTopicNext(place(), 3, 4, 5);
+  sce()->mDetectivePhase = 0;
+  t->setMode(uSubPanelTopicGUI::MODE_OPEN);
+  steps(2);
+  ASSERT_TRUE(player->setScript(0, 0, labelAfterCases(MENU), false));
+  bool evolved = false;
+  for (u32 i = 0; i < 20; ++i) {
+    step();
+    settle();
+    evolved |= t->getMode() == uSubPanelTopicGUI::MODE_EVOLVE;
+  }
+  EXPECT_TRUE(evolved) << "the menu asked for the next-topic mode";
+  EXPECT_EQ(t->getMode(), uSubPanelTopicGUI::MODE_CHOOSE);
+  EXPECT_TRUE(isWaiting(371));
+  EXPECT_EQ(player->mRoutineNo, 2u) << "reading the events again once the panel is idle";
+}
+
+TEST_F(DetectivePanelsTest, TheMovePanelsChosenPlaceIsWhereTheSceneGoes) {
+  uIOSSubPanelDetecMoveGUI* m = movePanel();
+  ASSERT_NE(m, nullptr);
+  freshMenu();
+  sce()->mDetectivePhase = 3;
+  m->mPlace[0] = {1, 1, 0, 0};
+  m->mPlace[1] = {1, 0, 2, 0};
+  m->mCursor = 1;
+  const u32 label = labelAfterCases(MENU);
+  openMenu(label);
+  EXPECT_EQ(panel()->mState, 14);
+  m->setMode(uIOSSubPanelDetecMoveGUI::MODE_DECIDE);
+  EXPECT_TRUE(m->isBusy());
+  step();
+  EXPECT_EQ(m->mState, uIOSSubPanelDetecMoveGUI::MODE_DECIDED);
+  EXPECT_FALSE(m->isBusy()) << "decided, still shown";
+  answer(0, 0x8000);
+  EXPECT_EQ(runOn(label, 120), 0);
+  EXPECT_EQ(player->mScriptType, s32(uScriptPlayer::SCRIPT_TYPE_BG));
+  EXPECT_EQ(sce()->getScene()->mLayoutNo, 2);
+}
+
+TEST_F(DetectivePanelsTest, ClosingThePartForgetsTheRememberedButtonAndAPendingTopicSetsTalk) {
+  uSubPanelDetecGUI* d = detecPanel();
+  ASSERT_NE(d, nullptr);
+  resetStory();
+  d->setRememberedButton(2);
+  player->mParam = {};
+  player->mParam.id = 370;
+  player->analyze(&player->mParam);
+  EXPECT_EQ(d->getRememberedButton(), uSubPanelDetecGUI::PART_NONE);
+  freshMenu();
+  sce()->mDetectivePhase = 2;
+  sce()->mTopicChanged = 1;
+  openMenu(labelAfterCases(MENU));
+  EXPECT_EQ(d->getRememberedButton(), uSubPanelDetecGUI::PART_TALK);
+}
+
+// Returning from an examination whose camera has come back resets the
+// detective-part panel to its first step and the panel button of kind 4.
+TEST_F(DetectivePanelsTest, TheExaminationsReturnResetsTheDetectivePanel) {
+  auto* inv = new uInvestigationGUI;
+  ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, inv, sAppUnit::MASK_GUI));
+  panel()->setInvestigationGUI(inv);
+  buttons->setButtonKind(4);
+  cSubPanelButton* b = buttons->getButton(4);
+  ASSERT_NE(b, nullptr);
+  freshMenu();
+  uSubPanelDetecGUI* d = detecPanel();
+  d->mRno = 3;
+  b->setRequest(cSubPanelButton::REQ_NONE);
+  sce()->mDetectivePhase = 1;
+  sce()->mSceFlag |= 1u << 17;
+  sce()->mDetectiveFlag.label[0] = 6;
+  EXPECT_EQ(runLabel(labelAfterCases(MENU), 10), 6);
+  EXPECT_EQ(d->mRno, 0u);
+  EXPECT_EQ(b->getRequest(), 6) << "steady";
+  EXPECT_EQ(sce()->mSceFlag & (3u << 16), 1u << 16);
+  panel()->setInvestigationGUI(nullptr);
+  inv->kill();
+}
+
+// The detective-part panel's opening: the offered parts laid out, the cursor
+// on the part remembered when a button shows it.
+TEST_F(DetectivePanelsTest, TheDetectivePanelLaysOutTheOfferedPartsAndFindsTheRememberedOne) {
+  uSubPanelDetecGUI* d = detecPanel();
+  struct Row {
+    const char* what;
+    u8 offered[4];  // talk, examine, present, move
+    s32 remembered;
+    s32 layout;
+    std::vector<std::pair<u32, s32>> shown;  // slot, part
+    s32 cursor, cursorSlot;
+  };
+  const std::vector<Row> rows = {
+      {"move only", {0, 0, 0, 1}, 5, 0, {{0, 3}}, 3, 0},
+      {"talk and present, no move", {1, 0, 1, 0}, 5, 5, {{11, 0}, {12, 2}}, 0, 11},
+      {"all four", {1, 1, 1, 1}, 5, 3, {{1, 3}, {2, 0}, {3, 1}, {4, 2}}, 0, 2},
+      {"the remembered part shown", {1, 1, 1, 1}, 2, 3, {{1, 3}, {2, 0}, {3, 1}, {4, 2}}, 2, 4},
+      {"the remembered part not shown", {1, 0, 0, 1}, 2, 1, {{1, 3}, {7, 0}}, 5, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    resetStory();
+    for (u32 k = 0; k < 4; ++k) sce()->mDetectiveFlag.button[k] = r.offered[k];
+    d->setMode(uSubPanelDetecGUI::MODE_HIDDEN);
+    d->setRememberedButton(r.remembered);
+    d->setMode(uSubPanelDetecGUI::MODE_OPEN);
+    EXPECT_TRUE(d->isBusy());
+    step();
+    EXPECT_EQ(d->mState, uSubPanelDetecGUI::MODE_WAIT);
+    EXPECT_FALSE(d->isBusy());
+    EXPECT_EQ(d->mLayout, r.layout);
+    u32 visible = 0;
+    for (s32 part : d->mButtonPart) visible += part != uSubPanelDetecGUI::HIDDEN;
+    EXPECT_EQ(visible, r.shown.size());
+    for (const auto& [slot, part] : r.shown) EXPECT_EQ(d->mButtonPart[slot], part) << "slot " << slot;
+    EXPECT_EQ(d->mCursor, r.cursor);
+    EXPECT_EQ(d->mCursorInst, r.cursorSlot);
+  }
+  // Deciding remembers the cursor's part for the next opening.
+  d->mCursor = 1;
+  d->setMode(uSubPanelDetecGUI::MODE_DECIDE);
+  step();
+  EXPECT_EQ(d->mState, uSubPanelDetecGUI::MODE_HIDDEN);
+  EXPECT_EQ(d->getRememberedButton(), 1);
 }
 
 // A detective part from its start: the part stores its return and goes to

@@ -165,6 +165,18 @@ class uEffect : public uBaseEffect {
   u16 getCarrierNo() const { return mCarrierNo; }
   void setCarrierNo(u16 n) { mCarrierNo = n; }
 
+  // ---- child units
+  u32 getUnitLevel() const { return mUnitLevel; }
+  void setUnitLevel(u32 level) { mUnitLevel = u8(level); }
+  // True while the unit's level is below the effect system's nesting limit.
+  static bool checkChildLevel(const uEffect* unit);
+  // The child one level below its spawner.
+  static void setChildLevel(uEffect* child, const uEffect* spawner);
+  // A new child from createChildEffect, added to the move line after this
+  // unit's (the last line at most) with this unit's groups; a child the unit
+  // system refuses is deleted at once. Null when none could be made.
+  uEffect* addChildUnit();
+
  protected:
   bool createGenerators();
   bool allocateJointBuffer();

@@ -11,9 +11,15 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
+#include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/framework/sUnit.h"
 #include "engine/model/rModel.h"
+#include "engine/effect/generator/cParticleGenerator.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/sEffect.h"
+#include "engine/effect/uEffect.h"
+#include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
@@ -310,6 +316,80 @@ TEST_F(EffectStripModelTest, ASkinJointOutsideThePaletteGivesTheRigidPlacement) 
   KxVector3 p;
   EXPECT_TRUE(s.getStripVertexPos(0, 0, KxVector3::ONE, mpFigure, 2, &p));
   expectNear(p, mpFigure->getJointMatrix(2).transformCoord(KxVector3(0.5f, 0.5f, 0)), 1e-3f);
+}
+
+// ---------------------------------------------------------------- the bundle's strip
+
+// The bundle's list born on its strip, played on the figure's arm while the
+// figure's motion runs: every particle stays on its vertex of the strip's
+// first part as the arm carries it. (The figure has no skin palette, so
+// its strip points are placed on the effect's joint of the figure.)
+class EffectStripRoadTest : public kxtest::GameMainTest {
+ protected:
+  void SetUp() override {
+    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
+    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+    kxtest::GameMainTest::SetUp();
+  }
+  void TearDown() override {
+    kxtest::GameMainTest::TearDown();
+    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
+  }
+  char mRoot[512] = {};
+  bool mHadRoot = false;
+};
+
+TEST_F(EffectStripRoadTest, ParticlesBornOnTheSampleStripRideTheFiguresArm) {
+  sResource* resources = sResource::get();
+  auto* model = static_cast<rModel*>(resources->requestResource(&rModel::DTI, "chara\\sample\\figure", sResource::REQUEST_NOW));
+  auto* motions =
+      static_cast<rMotionList*>(resources->requestResource(&rMotionList::DTI, "chara\\sample\\figure", sResource::REQUEST_NOW));
+  auto* list = static_cast<rEffectList*>(
+      resources->requestResource(&rEffectList::DTI, "effect\\sample\\onstrip", sResource::REQUEST_NOW));
+  auto* strip = static_cast<rEffectStrip*>(
+      resources->requestResource(&rEffectStrip::DTI, "effect\\sample\\strip", sResource::REQUEST_NOW));
+  ASSERT_TRUE(model && motions && list && strip);
+  EXPECT_EQ(strip->getPartsNum(), 2u);
+  EXPECT_EQ(list->getEntryResource(0)->mpEmitterStrip, strip);
+  auto* figure = new uModel;
+  figure->setModel(model);
+  figure->setMotionList(motions, 0);
+  model->release();
+  motions->release();
+  figure->mPos = KxVector3(1, 0, 0);
+  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(figure->setMotion(0, 0, 0, 0.0f, 0.0f, 1.0f));
+  uEffect* u = sEffect::get()->createEffect();
+  // Placed before its list is set, as spawners place units: the strip's joint comes from the parent's.
+  u->setParent(figure, 3);
+  u->setEffectList(list, ~0u, ~0u);
+  list->release();
+  ASSERT_TRUE(u->isBuilt());
+  ASSERT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, sAppUnit::MASK_STATIC));
+  for (u32 k = 0; k < 4; ++k) frame();
+  auto* g = static_cast<cParticleGenerator*>(u->getGenerator(0));
+  ASSERT_NE(g, nullptr);
+  std::vector<f32> seen;
+  for (u32 k = 0; k < 8; ++k) {
+    frame();
+    const KxMatrix& arm = figure->getJointMatrix(3);
+    u32 n = 0;
+    for (const cParticle* p = g->getLiveHead(); p; p = p->mpNext, ++n) {
+      KxVector3 v;
+      ASSERT_TRUE(strip->getLocalVertexData(0, p->getSerial() % 5, &v, nullptr));
+      expectNear(p->mPos[p->current()], arm.transformCoord(v), 1e-3f);
+    }
+    EXPECT_GT(n, 0u);
+    seen.push_back(arm.m[0][0] + arm.m[0][1] + arm.m[1][0]);  // it swings about its own origin
+  }
+  bool moved = false;
+  for (f32 v : seen) moved = moved || std::fabs(v - seen[0]) > 1e-4f;
+  EXPECT_TRUE(moved) << "the arm plays its motion";
+  strip->release();
+  u->kill();
+  figure->kill();
+  frame();
+  frame();
 }
 
 }  // namespace

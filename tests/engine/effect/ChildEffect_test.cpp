@@ -138,24 +138,25 @@ TEST_F(ChildEffectTest, AUnitGeneratorSpawnsChildrenThatPlayTheListOnCarriers) {
 }
 
 TEST_F(ChildEffectTest, TheSpawnerEndsOnceItsEmissionEndedAndNoChildReported) {
-  uEffect* u = start(spawnerList(2));
+  cUnitRef<> u(start(spawnerList(2)));
   frame();
   std::vector<uEffect*> children = unitsIn(line() + 1);
   ASSERT_EQ(children.size(), 2u);
   frame();
   frame();
-  EXPECT_TRUE(u->isAlive());  // its children still report
+  ASSERT_NE(u.get(), nullptr);
+  EXPECT_TRUE(u.get()->isAlive());  // its children still report
   for (uEffect* c : children) c->kill();
   frame();
   frame();
   frame();
-  EXPECT_FALSE(u->isAlive());
+  EXPECT_TRUE(!u.get() || !u.get()->isAlive());
 }
 
 TEST_F(ChildEffectTest, NoMoreChildrenLiveAtOnceThanTheCapacity) {
   // An endless burst of 1,000 a step into a capacity of 3.
   EflBuilder b = spawnerList(1000, 3);
-  static_cast<EflEmitterBlock&>(*b.unitEmitter).bursts(0, 0);
+  b.unitEmitter->u32at(cEmitterBlock::BURSTS, 0);
   start(b);
   for (u32 k = 0; k < 4; ++k) {
     frame();

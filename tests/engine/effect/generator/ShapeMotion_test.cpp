@@ -251,6 +251,38 @@ TEST_F(StripPathTest, TheEndRemovesOrReleasesIntoFlight) {
   }
 }
 
+TEST_F(StripPathTest, IndexedSteppingWalksThePathInEasedSteps) {
+  // Four steps over the path's length of 4, the ease record a straight line.
+  struct Row {
+    const char* name;
+    u32 release;  // bit 11 forwards, else backwards
+    bool closed;
+    std::vector<f32> x;
+  } rows[] = {
+      {"forwards, stopping at the end", 1u << 11, false, {1, 2, 3, 4, 4}},
+      {"backwards on a closed path, wrapping to the end", 0, true, {8, 7, 6}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    // Release word bits 11-12 turn the stepping on; bit 11 steps forwards, bit 12 alone backwards.
+    EflMotionBlock m = shapeMotion(0, r.release ? r.release : 1u << 12, 100);
+    m.EflBlock::path(nEffectList::MOTION_STRIP_PATH, "test\\shape\\line");
+    m.path(1, r.closed, false, 0, 2);
+    m.f32at(M::EASE, 1.0f / 3.0f).f32at(M::EASE + 4, 2.0f / 3.0f).u32at(M::STEP_COUNT, r.closed ? 8 : 4);
+    cParticleGenerator* g = start(particleList({shapeEntry(3, m)}));
+    cParticle* p = g->getLiveHead();
+    ASSERT_NE(p, nullptr);
+    for (size_t k = 0; k < r.x.size(); ++k) {
+      if (k) frame();
+      SCOPED_TRACE(k);
+      // On the closed path the distance 8 .. 4 lies on the way back from the last vertex.
+      const f32 want = r.x[k] <= 4.0f ? r.x[k] : 8.0f - r.x[k];
+      EXPECT_NEAR(now(p).x - emitter().x, want, 1e-3f);
+    }
+    endUnit(mpUnit);
+  }
+}
+
 // ---------------------------------------------------------------- strip birth
 
 TEST_F(ShapeMotionTest, ParticlesBornOnStripVerticesInReverseOrder) {

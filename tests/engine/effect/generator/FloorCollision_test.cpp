@@ -232,4 +232,37 @@ TEST_F(FloorCollisionTest, ABounceStartsTheChildListAtTheContactOneLevelDeeper) 
   list->release();
 }
 
+TEST_F(FloorCollisionTest, AStopStartsTheSecondChildListAndABounceTheFirst) {
+  EflBuilder child = particleList({billboard(EflEmitterBlock().capacity(1), 0, 0)});
+  std::vector<u8> file = child.build();
+  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+  auto* list = static_cast<rEffectList*>(
+      sResource::get()->loadFromStream(&in, &rEffectList::DTI, "test\\floor\\stopchild", 2));
+  ASSERT_NE(list, nullptr);
+  struct Row {
+    const char* name;
+    u16 bounces;
+    bool named;  // the contact's list is the one named
+  } rows[] = {{"a stop uses list 1", 0, true}, {"a bounce does not use list 1", 1, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Floor f;
+    f.word = 1;  // stay
+    f.bounces = r.bounces;
+    f.stopChild = "test\\floor\\stopchild";
+    start(faller(f));
+    ASSERT_EQ(mpUnit->getEffectList()->getEntryResource(0)->mpChildList[1], list);
+    frame();
+    frame();  // the contact
+    const std::vector<uEffect*> spawned = children();
+    EXPECT_EQ(spawned.size(), r.named ? 1u : 0u);
+    for (uEffect* c : spawned) {
+      EXPECT_EQ(c->getEffectList(), list);
+      c->kill();
+    }
+    endUnit(mpUnit);
+  }
+  list->release();
+}
+
 }  // namespace

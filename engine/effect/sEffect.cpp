@@ -7,6 +7,7 @@
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/rEffectStrip.h"
 #include "engine/effect/rVertices.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uEffect2D.h"
@@ -94,6 +95,7 @@ sEffect::sEffect() {
   rVertices::startUp();
   rEffectList::startUp();
   rEffect2D::startUp();
+  rEffectStrip::startUp();
 }
 
 sEffect::~sEffect() {

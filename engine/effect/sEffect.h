@@ -128,6 +128,7 @@ class sEffect : public cSystem {
   void setExclusionTrait(u32 traits) { mExclusionTrait = traits; }
   bool getLifeRateCurveFlag() const { return mLifeRateCurveFlag; }
   u32 getChildUnitLevel() const { return mChildUnitLevel; }
+  void setChildUnitLevel(u32 level) { mChildUnitLevel = level; }
   u32 getDefaultLODType() const { return mDefaultLODType; }
   f32 getLensFlareScale(u32 i) const { return i < 3 ? mLensFlareScale[i] : 0.0f; }
   const KxSize& getDefaultScreenSize() const { return mDefaultScreenSize; }

@@ -379,10 +379,10 @@ bool uEffect::createGenerators() {
     if (uEffect* parent = getParentEffect()) {
       mStamp = parent->mStamp;
     } else {
-      // The unit generator and its child units are not part of this engine
-      // yet: such a list builds nothing.
-      mMode |= MODE_ERROR_NOTHING_BUILT;
-      return false;
+      mMode |= MODE_UNIT_GENERATOR;
+      const sEffect* effects = sEffect::get();
+      mStamp = effects ? effects->getFrameCount() : 0;
+      return createUnitGenerator();
     }
   }
   cParticleManager* tail = nullptr;
@@ -415,6 +415,7 @@ bool uEffect::createGenerators() {
 }
 
 bool uEffect::allocateJointBuffer() {
+  if (mMode & MODE_UNIT_GENERATOR) return allocateUnitGeneratorJoint();
   const rEffectList* list = mpEffectList;
   const u32 listJoints = list->getJointNum();
   sEffect* effects = sEffect::get();
@@ -433,7 +434,8 @@ bool uEffect::allocateJointBuffer() {
     g->bindJoint(nullptr, u32(scratch[j]));
     particles += g->getBufferSize();
   }
-  const u64 size = particles + u64(used) * sizeof(cEffectJoint);
+  const u64 carrier = carrierSize();
+  const u64 size = particles + u64(used) * sizeof(cEffectJoint) + carrier;
   void* block = size <= 0xffffffffu ? kxClassBlockAlloc(DTI, size, true) : nullptr;
   if (!block) {
     mMode |= MODE_ERROR_ALLOC;
@@ -458,6 +460,7 @@ bool uEffect::allocateJointBuffer() {
       at += g->getBufferSize();
     }
   }
+  mpCarrier = carrier ? at : nullptr;
   return true;
 }
 
@@ -581,12 +584,15 @@ void uEffect::shiftOrigin(const KxVector3& offset, const KxVector3& origin) {
   }
   for (cParticleManager* g = mpGenerators; g; g = g->getNext())
     if (g->getStatus() & cParticleManager::STATUS_ACTIVE) g->translate(offset);
+  if (auto* c = static_cast<cParticle*>(mpCarrier))
+    for (KxVector3& p : c->mPos) p = p + offset;
 }
 
 // ---- events ----
 
 void uEffect::finish() {
   for (cParticleManager* g = mpGenerators; g; g = g->getNext()) g->finish(true);
+  if (((mChildWord >> 12) & 0xf) == CHILD_AT_FINISH) spawnChild(1);
 }
 
 void uEffect::restart() {
@@ -616,6 +622,7 @@ void uEffect::keepHoldOff() {
     g->setKeepHold(false);
     g->setStatus(g->getStatus() | cParticleManager::STATUS_HOLD_RELEASED);
   }
+  if (((mChildWord >> 12) & 0xf) == CHILD_AT_KEEP_HOLD_OFF) spawnChild(1);
 }
 
 void uEffect::restartTime() {
@@ -804,17 +811,27 @@ void uEffect::moveThird() {
       }
     }
   }
-  prepareFrame();
-  mStepNo = 0;
-  if (steps) {
-    for (; mStepNo < steps; ++mStepNo) {
+  if (mMode & MODE_UNIT_GENERATOR) {
+    prepareUnitGeneratorFrame();
+    for (mStepNo = 0; mStepNo < steps; ++mStepNo) {
       updateJointsBefore();
-      stepGenerators();
+      if (mpGenerators) mGeneratorMoveNum = mpGenerators->emit() ? 1 : 0;
       updateJointsAfter();
     }
   } else {
-    updateJointsIdle();
-    updateGeneratorsIdle();
+    prepareFrame();
+    if (mpCarrier) followCarrier();
+    mStepNo = 0;
+    if (steps) {
+      for (; mStepNo < steps; ++mStepNo) {
+        updateJointsBefore();
+        stepGenerators();
+        updateJointsAfter();
+      }
+    } else {
+      updateJointsIdle();
+      updateGeneratorsIdle();
+    }
   }
   for (cParticleManager* g = mpGenerators; g; g = g->getNext())
     if (g->getStatus() & cParticleManager::STATUS_ACTIVE) g->hook();
@@ -823,8 +840,10 @@ void uEffect::moveThird() {
   if (!(mMode & MODE_TIMER_CONTROL)) mTimer += steps;
   if (((mChildWord >> 12) & 0xf) == CHILD_AFTER_COUNTDOWN) {
     const u32 countdown = mChildWord >> 16;
-    // The child itself comes with the child effect units.
-    mChildWord = (mChildWord & 0xffffu) | (countdown > steps ? countdown - steps : 0) << 16;
+    if (countdown > steps)
+      mChildWord = (mChildWord & 0xffffu) | (countdown - steps) << 16;
+    else
+      spawnChild(steps - countdown + 1);
   }
 }
 

@@ -165,9 +165,47 @@ class uEffect : public uBaseEffect {
   u16 getCarrierNo() const { return mCarrierNo; }
   void setCarrierNo(u16 n) { mCarrierNo = n; }
 
+  // ---- child units
+  u32 getUnitLevel() const { return mUnitLevel; }
+  void setUnitLevel(u32 level) { mUnitLevel = u8(level); }
+  // True while the unit's level is below the effect system's nesting limit.
+  static bool checkChildLevel(const uEffect* unit);
+  // The child one level below its spawner.
+  static void setChildLevel(uEffect* child, const uEffect* spawner);
+  // A new child from createChildEffect, added to the move line after this
+  // unit's (the last line at most) with this unit's groups; a child the unit
+  // system refuses is deleted at once. Null when none could be made.
+  uEffect* addChildUnit();
+  // The spawner's list setter: the list and masks with the parent effect,
+  // the carrier's random index and the sub-frame phase (0-1) of its birth.
+  void setEffectListAsChild(rEffectList* list, u32 groupFlag, u32 materialFlag, uEffect* parent, s32 randomIndex,
+                            f32 phase);
+  // The children that reported in the last second pass (and those made since).
+  u32 getLiveChildNum() const { return mLiveChildren; }
+  void countLiveChild() { ++mLiveChildren; }
+  bool isUnitGeneratorMode() const { return mMode & MODE_UNIT_GENERATOR; }
+  // The sub-frame phase of a child's birth in 1/256.
+  u32 getChildPhase() const { return mChildWord & 0xfff; }
+  s32 getRandomIndex() const { return mRandomIndex; }
+  const cParticle* getCarrier() const { return static_cast<const cParticle*>(mpCarrier); }
+  // The linked list's child with `preroll` frames played ahead; null when
+  // the list has none, the nesting limit is reached or it cannot be made.
+  uEffect* spawnChild(u32 preroll);
+
+ protected:
+  // A unit-generator child rides its carrier particle.
+  void followCarrier();
+
+ public:
+
  protected:
   bool createGenerators();
   bool allocateJointBuffer();
+  // Unit-generator mode: its one generator and its one joint (uEffectChild.cpp).
+  bool createUnitGenerator();
+  bool allocateUnitGeneratorJoint();
+  // The carrier's bytes of a unit-generator child; 0 for other units.
+  u32 carrierSize() const;
   bool setupJoints();
   bool prepareGenerators();
   void applyListSettings();

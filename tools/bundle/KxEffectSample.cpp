@@ -6,6 +6,7 @@
 #include "engine/effect/rEffect2DRecord.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/rEffectStrip.h"
 #include "engine/effect/rVertices.h"
 #include "engine/render/rTexture.h"
 #include "tools/bundle/KxBundle.h"
@@ -185,10 +186,53 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.lifeMode = 1;
       e.life = kxtest::EflBlock(16).u32at(4, kxtest::E2dBuilder::ranged(1)).u16at(12, 1);
       effect2d->entries.push_back(std::move(e));
+    } else if (word == "strip") {
+      KxEffectSamples::Strip st;
+      if (!readPath(in, &st.path) || !kxReadSourceNumber(in, 0, 255, &st.file.jointNum) || !atEnd(in))
+        return fail("strip <path> <skin joints>");
+      out->strips.push_back(std::move(st));
+      list = nullptr;
+      effect2d = nullptr;
+    } else if (word == "stripvertex") {
+      if (out->strips.empty()) return fail("a strip vertex follows a strip line");
+      kxtest::EfsBuilder& b = out->strips.back().file;
+      u32 part = 0, j0 = 0, j1 = 0, w1 = 0;
+      kxtest::EfsVertex v;
+      if (!kxReadSourceNumber(in, 0, u32(b.parts.size()), &part) || !kxReadSourceFloat(in, &v.position.x) ||
+          !kxReadSourceFloat(in, &v.position.y) || !kxReadSourceFloat(in, &v.position.z) ||
+          !kxReadSourceNumber(in, 0, 31, &j0) || !kxReadSourceNumber(in, 0, 31, &j1) ||
+          !kxReadSourceNumber(in, 0, 255, &w1) || !atEnd(in))
+        return fail("stripvertex <part> <x> <y> <z> <j0> <j1> <w1>, the part the next one or before it");
+      v.joints = {u8(j0), u8(j1), 0, 0};
+      v.weights = {u8(w1), 0, 0};
+      if (part == b.parts.size()) b.parts.emplace_back();
+      b.parts[part].vertices.push_back(v);
+    } else if (word == "stripbillboard") {
+      if (!list) return fail("an entry follows a list line");
+      u32 joint = 0;
+      std::string texture, animation, strip;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
+          !readPath(in, &strip) || !atEnd(in))
+        return fail("stripbillboard <joint> <texture path> <animation path> <strip path>");
+      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      kxtest::EflEntry e;
+      e.joint = u8(joint);
+      e.type = 0;
+      e.emitter = kxtest::EflBlock::emitter(~0u, ~0u, strip);
+      // One particle a frame on the vertices in order, shape scale 1, skinned.
+      e.emitter->u16at(12, 64).u32at(72, 1).u32at(80, 1);
+      e.emitter->u8at(124, 0).u8at(125, 1 | 1u << 6);
+      for (u32 axis = 0; axis < 3; ++axis) e.emitter->f32at(136 + 8 * axis, 1.0f);
+      e.emitter->f32at(64, 1.0f);
+      e.draw = kxtest::EflBlock::draw(animation, texture);
+      e.emission = 2;
+      e.life = 0;
+      e.updateMode = 0;
+      list->entries.push_back(std::move(e));
     } else {
       return fail(
-          "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d or "
-          "ribbon2d");
+          "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d, "
+          "ribbon2d, strip, stripvertex or stripbillboard");
     }
   }
   return true;
@@ -217,6 +261,10 @@ bool writeSampleEffects(KxBundle& bundle) {
   for (auto& l : s.lists) {
     const std::vector<u8> b = l.file.build();
     if (!bundle.writeResource(&rEffectList::DTI, l.path.c_str(), b.data(), b.size())) return false;
+  }
+  for (const auto& st : s.strips) {
+    const std::vector<u8> b = st.file.build();
+    if (!bundle.writeResource(&rEffectStrip::DTI, st.path.c_str(), b.data(), b.size())) return false;
   }
   for (auto& e : s.effects2d) {
     const std::vector<u8> b = e.file.build();

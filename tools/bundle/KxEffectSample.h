@@ -16,12 +16,20 @@
 //   ribbon2d   <texture path> <animation path> <points> <length> <width> <x> <y>
 //                                                       one white ribbon of the 2D effect above along x,
 //                                                       <width> pixels to each side, held until the end
+//   strip      <path> <skin joints>                     a strip mesh, built for that many model joints
+//   stripvertex <part> <x> <y> <z> <j0> <j1> <w1>       a vertex of the strip above, in part <part> (the
+//                                                       next part or one before it), on skin joints j0 and
+//                                                       j1 with j1's weight w1 of 255, normal +Y
+//   stripbillboard <joint> <texture path> <animation path> <strip path>
+//                                                       a billboard entry born on the strip's vertices in
+//                                                       order and pinned there, skinned on a model parent
 // '#' starts a comment.
 #include <string>
 #include <vector>
 
 #include "tools/builders/E2dBuilder.h"
 #include "tools/builders/EanBuilder.h"
+#include "tools/builders/EfsBuilder.h"
 #include "tools/builders/EflBuilder.h"
 #include "tools/builders/KxTexBuilder.h"
 #include "tools/builders/NlsBuilder.h"
@@ -58,6 +66,11 @@ struct KxEffectSamples {
     kxtest::E2dBuilder file;
   };
   std::vector<Effect2D> effects2d;
+  struct Strip {
+    std::string path;
+    kxtest::EfsBuilder file;
+  };
+  std::vector<Strip> strips;
 };
 
 // False, with "line N: why" in error, at the first bad line.

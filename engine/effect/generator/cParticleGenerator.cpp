@@ -606,9 +606,9 @@ void cParticleGenerator::update() {
   for (cParticle* p = mpLiveHead; p; p = p->mpNext) placeParticle(p);
 }
 
-void cParticleGenerator::prepareModeWork(bool) {
-  // The chain and path laws of update modes 3 and 4 come with their shapes;
-  // until then nothing is prepared.
+void cParticleGenerator::prepareModeWork(bool full) {
+  // Mode 3's path lengths; mode 4's chain comes with the line shapes.
+  if (getUpdateMode() == 3 && (full || !(mOrientWord & ORIENT_WORK_PREPARED))) preparePathLengths();
 }
 
 bool cParticleGenerator::checkDirRecord() {

@@ -13,6 +13,8 @@
 #include "engine/effect/generator/cParticleMotion.h"
 #include "engine/framework/cUnitRef.h"
 
+class uModel;
+
 // The common head of every particle record; the type's data follows it up
 // to the stride.
 struct cParticle {
@@ -241,19 +243,15 @@ class cParticleGenerator : public cParticleManager {
   bool lawPinned(cParticle* p, cParticlePinned* m, bool placement);
   bool lawFlight(cParticle* p, cParticleFlight* m, u32 form);
   bool lawOrbit(cParticle* p, cParticleOrbit* m, bool plain);
-  // The shape-bound modes 3-6 come with their shapes: their particles stay.
-  bool lawShape(cParticle*, u8*, bool /*placement*/) { return true; }
-  // The floor test of a particle stepping from `from` by `step` to `to`;
-  // none yet, so it reports nothing.
-  u32 testCollision(cParticle*, cParticleMotion*, const KxVector3& /*from*/, const KxVector3& /*step*/,
-                    const KxVector3& /*to*/, KxVector3* /*velocity*/) {
-    return 0;
-  }
-  // A strip's attach point of a pinned particle; false while there is no
-  // evaluator for it (the attach offset is used).
-  bool attachPoint(const cParticlePinned*, KxVector3* /*point*/, KxVector3* /*normal*/, bool* /*world*/) {
-    return false;
-  }
+  // The law of the shape-bound modes 3-6 (cParticleGeneratorShape.cpp).
+  bool lawShape(cParticle* p, u8* record, bool placement);
+  // The floor test of a particle stepping from `from` by `step` to `to`,
+  // which it may move, as may the next velocity (cParticleGeneratorFloor.cpp).
+  u32 testCollision(cParticle* p, cParticleMotion* m, const KxVector3& from, const KxVector3& step, KxVector3& to,
+                    KxVector3* velocity);
+  // A strip's attach point of a pinned particle; false when the strip has
+  // no such point (the attach offset is used).
+  bool attachPoint(const cParticlePinned* m, KxVector3* point, KxVector3* normal, bool* world);
   void initPinned(cParticle* p, cParticlePinned* m, const cParticleEmitInfo* info);
   void initFlight(cParticle* p, cParticleFlight* m, bool acceleration);
   void initFlightNoTrack(cParticle* p, cParticleFlight* m, bool acceleration);
@@ -313,4 +311,28 @@ class cParticleGenerator : public cParticleManager {
   void* mpWorkBuffer = nullptr;
   cParticleDirRecord* mpDirRecord = nullptr;
   f32* mpModeWork = nullptr;
+
+  // ---- shape-bound motion and strips (cParticleGeneratorShape.cpp)
+ public:
+  // The world position of a shape-bound particle at the path distance of
+  // `state`; 0x0400 when the distance passed an end of its path. False in
+  // `placed` when there is nothing to place it on.
+  u32 calcShapePosition(cParticle* p, u8* record, u32 state, KxVector3* out, bool* placed = nullptr);
+  // Mode 3's cumulative path lengths in the mode work area, their count.
+  const f32* getPathLengths(u32* count) const;
+  // The model the strips are skinned by: the unit's model parent, if any.
+  uModel* getSkinModel() const;
+
+ protected:
+  // Places an attach record's point: ATTACH_WORLD when skinned by the
+  // model, ATTACH_EMITTER_SPACE for a strip point, ATTACH_NONE without one.
+  u32 evalAttach(u64 word, const f32 weight[2], KxVector3* point, KxVector3* normal) const;
+  KxVector3 placeShapePoint(const u8* record, const KxVector3& local, bool rotated, const f32 angles[3]) const;
+  u32 shapePath(cParticle* p, u8* record, u32 state, KxVector3* out);
+  u32 shapeTrack(cParticle* p, u8* record, KxVector3* out, const f32 angles[3]);
+  u32 shapeAxis(u8* record, u32 state, KxVector3* out, const f32 angles[3]);
+  void releaseShape(cParticle* p, u8* record, const KxVector3& step);
+  void preparePathLengths();
+  // The floor test's child effect at a contact (cParticleGeneratorFloor.cpp).
+  void spawnAtFloor(bool bounce, const KxVector3& point, const KxVector3& normal);
 };

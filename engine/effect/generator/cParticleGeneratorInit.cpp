@@ -33,14 +33,13 @@ KxVector3 inverseScale(const KxVector3& s) {
   return KxVector3(inv(s.x), inv(s.y), inv(s.z));
 }
 
-// The strip's counts as the attachment reads them. The strip reads no
-// parts yet, so it offers none.
+// The strip's counts as the attachment reads them.
 class cStripView : public nParticleAttach::cStripCounts {
  public:
   explicit cStripView(const rEffectStrip* s) : mpStrip(s) {}
-  u32 partNum() const override { return 0; }
+  u32 partNum() const override { return mpStrip ? mpStrip->getPartsNum() : 0; }
   u32 pointNum(u32 part) const override { return mpStrip ? mpStrip->getPartVertexNum(part) : 0; }
-  u32 triangleNum(u32) const override { return 0; }
+  u32 triangleNum(u32 part) const override { return mpStrip ? mpStrip->getPartTriangleNum(part) : 0; }
 
  private:
   const rEffectStrip* mpStrip;
@@ -240,11 +239,9 @@ u32 cParticleGenerator::attachToStrip(cParticleEmitInfo* info, KxVector3* point,
   const u64 word = choice.attachWord(earlier, skinned);
   std::memcpy(record, &word, sizeof word);
   std::memcpy(record + 8, choice.weight, sizeof choice.weight);
-  // The strip's vertex evaluators come with its geometry; until then there
-  // is no point to put the particle on.
-  (void)point;
-  (void)normal;
-  return ATTACH_NONE;
+  const u32 where = evalAttach(word, choice.weight, point, normal);
+  if (where == ATTACH_EMITTER_SPACE) *point = *point + plain(info->position);
+  return where;
 }
 
 bool cParticleGenerator::followsEveryFrame() const {
@@ -421,8 +418,4 @@ void cParticleGenerator::initOrbit(cParticle* p, cParticleOrbit* m) {
   p->mPos[0] = p->mPos[1] = plain(at);
 }
 
-void cParticleGenerator::initShapeBound(cParticle*, cParticleMotion* m, const cParticleEmitInfo*) {
-  // The shape laws place these particles; until they come the particle
-  // waits at the emitter.
-  m->mState &= ~cParticleMotion::STATE_MASK;
-}
+// initShapeBound lives with the shape laws (cParticleGeneratorShape.cpp).

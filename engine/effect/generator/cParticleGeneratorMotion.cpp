@@ -270,7 +270,7 @@ bool cParticleGenerator::lawOrbit(cParticle* p, cParticleOrbit* m, bool plain) {
   m->mPhaseRate *= mMotion.f32at(cMotionBlock::PHASE_DAMPING);
   const u32 order = u32(mOrientWord >> 32) & 0xf;
   const KxVector3 scale = jointScale();
-  const KxVector3 point = (mMotion.u32at(cMotionBlock::ORBIT_SIGNS) & 8)
+  KxVector3 point = (mMotion.u32at(cMotionBlock::ORBIT_SIGNS) & 8)
                               ? calcOrbitPointAxis(*m, scale, order, u32(mOrientWord >> 36) & 0xf)
                               : calcOrbitPoint(*m, scale, order);
   if (!plain && m->getState() == cParticleMotion::STATE_COLLIDING) {

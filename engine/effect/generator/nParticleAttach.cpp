@@ -58,6 +58,12 @@ void pathPoints(u32 kind, u32 n, u32 s, bool closed, cAttachChoice* o) {
 
 }  // namespace
 
+void segmentPoints(u32 kind, u32 n, u32 s, bool closed, f32 w, cAttachChoice* o) {
+  o->weight[0] = w;
+  if (n == 0) return;
+  pathPoints(kind, n, s < n ? s : n - 1, closed, o);
+}
+
 u64 cAttachChoice::attachWord(u64 earlier, bool skinned) const {
   u64 w = earlier & (0xffffull << 16) & ~(3ull << 26);
   w |= u64(part & 0xffff) | u64(index & 0xffff) << 32 | u64(count & 0xffff) << 48;

@@ -47,6 +47,10 @@ struct cAttachChoice {
   u64 attachWord(u64 earlier, bool skinned) const;
 };
 
+// The blend and vertices of segment s (weight w) of a path of n points, as
+// the choice lays them out; the placement of a stored attach word uses it.
+void segmentPoints(u32 kind, u32 n, u32 s, bool closed, f32 w, cAttachChoice* out);
+
 // False when the strip has no such part or the part has nothing to attach to.
 bool choose(const cStripCounts& strip, u32 kind, u32 flags, u32 partIndex, u32 ringDivision, u32 serial, u32* counter,
             cAttachChoice* out);

@@ -93,8 +93,11 @@ void cParticleGenerator::cacheDirections(u32 slotOffset) {
     KxVector3 d(m->mDir.x, m->mDir.y, m->mDir.z);
     const f32 len = std::sqrt(d.dot(d));
     if (len >= 1.1920929e-7f) d = d * (1.0f / len);
-    auto* slot = reinterpret_cast<KxVector3*>(reinterpret_cast<u8*>(p) + slotOffset);
-    slot[0] = slot[1] = KxVector3(d.x, d.y, d.z);
+    // A type's slots need not lie on a vector boundary.
+    const KxVector3 v(d.x, d.y, d.z);
+    u8* slot = reinterpret_cast<u8*>(p) + slotOffset;
+    std::memcpy(slot, &v, sizeof v);
+    std::memcpy(slot + sizeof v, &v, sizeof v);
   }
 }
 

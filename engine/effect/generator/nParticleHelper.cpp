@@ -171,6 +171,58 @@ u32 selectPatternFrame(const cPatternState& st, f32 f0, f32 f1, f32 t) {
   return u32(std::clamp<s64>(frame, 0, last));
 }
 
+// ------------------------------------------------------------------ model texture offsets
+
+namespace {
+
+// Kept within one texture of 0 so that offsets never grow without bound.
+f32 wrapOffset(f32 v) {
+  if (v < -1.0f) return v + f32(kxSaturate<s32>(-v) + 1);
+  if (v > 1.0f) return v - f32(kxSaturate<s32>(v) + 1);
+  return v;
+}
+
+}  // namespace
+
+u32 writeModelTextureOffsets(cParticle* p, const cModelTextureInput& in, f32 (*out)[2], u32 capacity,
+                             const rEffectAnim* anim, f32 t) {
+  if (!p || !out) return 0;
+  f32 layer[4][2] = {};
+  if (anim && in.layerMask && in.pattern) {
+    const u32 set = in.pattern->getSet();
+    const u32 frame = selectPatternFrame(*in.pattern, in.frame[p->previous()], in.frame[p->current()], t);
+    rEffectAnim::Frame shown{}, first{};
+    if (anim->getFrame(set, frame, &shown) && anim->getFrame(set, 0, &first)) {
+      for (u32 i = 0; i < 4; ++i) {
+        if (!(in.layerMask >> i & 1)) continue;
+        layer[i][0] = shown.uv[0] - first.uv[0];
+        layer[i][1] = shown.uv[1] - first.uv[1];
+      }
+    }
+  }
+  u32 n = 0;
+  if ((in.scrollWord & 0xffff) == 0) {
+    for (u32 i = 0; i < 4 && n < capacity; ++i, ++n) {
+      out[n][0] = layer[i][0];
+      out[n][1] = layer[i][1];
+    }
+    return n;
+  }
+  const u32 recordsAt = u32(in.scrollWord >> 16) & 0xffff;
+  const u32 layers = 1 + (u32(in.scrollWord >> 40) & 3), shared = u32(in.scrollWord >> 42) & 3;
+  const u32 cur = p->current(), prev = p->previous();
+  for (u32 k = 0; k < layers && n < capacity; ++k, ++n) {
+    cUvScrollRecord r;
+    std::memcpy(&r, reinterpret_cast<const u8*>(p) + recordsAt + k * sizeof r, sizeof r);
+    const f32* offset = shared && k == shared - 1 ? layer[0] : layer[k];
+    for (u32 a = 0; a < 2; ++a) {
+      const f32 scroll = in.noBlend ? r.uv[cur][a] : (1.0f - t) * r.uv[prev][a] + t * r.uv[cur][a];
+      out[n][a] = wrapOffset(scroll + offset[a]);
+    }
+  }
+  return n;
+}
+
 // ------------------------------------------------------------------ owned units
 
 bool isParticleUnitAlive(cParticle* p) {

@@ -66,6 +66,22 @@ void setupPatternTrail(cParticle* p, const cPatternSlots& slots, u32* segmentWor
 // current f1 at the interpolation rate t.
 u32 selectPatternFrame(const cPatternState& st, f32 f0, f32 f1, f32 t);
 
+// What a model particle hands the texture-offset writer.
+struct cModelTextureInput {
+  const cPatternState* pattern = nullptr;
+  f32 frame[2] = {};  // the pattern frames of states 0 and 1
+  u8 layerMask = 0;   // layers 0-3 that follow the pattern
+  // Bits 0-15 non-zero: the layers scroll; 16-31 offset of the particle's
+  // scroll records (one UV scroll record per layer); 40-41 layers after the
+  // first; 42-43 index + 1 of the scrolled layer that takes layer 0's offset.
+  u64 scrollWord = 0;
+  bool noBlend = false;  // the current scroll state alone
+};
+// Appends one (u, v) offset per texture layer, at most `capacity` pairs in
+// all; returns the pairs appended.
+u32 writeModelTextureOffsets(cParticle* p, const cModelTextureInput& in, f32 (*out)[2], u32 capacity,
+                             const rEffectAnim* anim, f32 t);
+
 // The unit a particle owns is new or active; a reference to one in any
 // other state is dropped.
 bool isParticleUnitAlive(cParticle* p);

@@ -336,6 +336,33 @@ TEST_F(ParticleDrawTest, TheLiteFlagTurnsEveryTrackOff) {
   EXPECT_FLOAT_EQ(p->shape[0][cBillboardParticle::ASPECT], 1.0f);
 }
 
+TEST_F(ParticleDrawTest, AParticlesUnitIsAliveUntilItEndsAndReleasingKillsIt) {
+  EflDrawBlock d = sparkBlock();
+  d.ownership(1);
+  cParticleGenerator* g = start(sparks(d, 2));
+  ASSERT_TRUE(g && g->getLiveHead() && g->getLiveHead()->mpNext);
+  cParticle* ended = g->getLiveHead();
+  cParticle* kept = ended->mpNext;
+  auto* a = new uCoord;
+  auto* c = new uCoord;
+  ASSERT_TRUE(sUnit::get()->addUnit(8, a, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(8, c, sAppUnit::MASK_STATIC));
+  g->setOwnedUnit(ended, a);
+  g->setOwnedUnit(kept, c);
+  EXPECT_TRUE(H::isParticleUnitAlive(ended));
+  a->kill();
+  // Killed is no longer alive, and the reference is dropped at once.
+  EXPECT_FALSE(H::isParticleUnitAlive(ended));
+  EXPECT_EQ(ended->ownedRef(), nullptr);
+  EXPECT_TRUE(H::isParticleUnitAlive(kept));
+  H::releaseParticle(kept);
+  EXPECT_FALSE(kept->inUse());
+  EXPECT_FALSE(c->isAlive());
+  EXPECT_EQ(kept->ownedRef(), nullptr);
+  frame();
+  frame();
+}
+
 // ------------------------------------------------------------------ tables
 
 cFadeRecord fadeRecord(u32 flags, const std::vector<f32>& values) {
@@ -411,6 +438,49 @@ TEST(ParticleDrawPattern, FramesBetweenTwoStatesFollowTheBlendFlags) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(H::selectPatternFrame(state(r.flags), r.f0, r.f1, r.t), r.want);
+  }
+}
+
+TEST(ParticleDrawModel, TextureOffsetsFollowThePatternAndTheScrolls) {
+  kxtest::EanBuilder b;
+  b.animations = {kxtest::EanBuilder::sheet(2, 1, 64, 32)};
+  std::vector<u8> file = b.build();
+  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+  rEffectAnim anim;
+  ASSERT_TRUE(anim.load(&in));
+  // A particle whose current state is 0, with two scroll records at 128.
+  alignas(16) u8 record[256] = {};
+  auto* p = reinterpret_cast<cParticle*>(record);
+  p->mState = cParticle::PREVIOUS_1;
+  const cUvScrollRecord scrolls[2] = {{{{0.75f, 0.3f}, {0.25f, 0.1f}}, {}, 0, 0}, {{{1.2f, -0.5f}, {1.2f, -0.5f}}, {}, 0, 0}};
+  std::memcpy(record + 128, scrolls, sizeof scrolls);
+  cPatternState st{};
+  st.word = u64(2) << 32 | u64(1) << 48;
+  struct Row {
+    const char* name;
+    u8 mask;
+    u64 scroll;
+    std::vector<f32> want;  // u, v per layer written
+  } rows[] = {
+      {"pattern on layers 0 and 2", 0x5, 0, {0.5f, 0, 0, 0, 0.5f, 0, 0, 0}},
+      {"no pattern layers", 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      // Two scrolled layers, the second taking layer 0's pattern offset; wrapped past 1.
+      {"scrolled", 0x1, 1 | 128ull << 16 | 1ull << 40 | 2ull << 42, {1.0f, 0.2f, -0.3f, -0.5f}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    nParticleHelper::cModelTextureInput input;
+    input.pattern = &st;
+    input.frame[0] = input.frame[1] = 1.0f;
+    input.layerMask = r.mask;
+    input.scrollWord = r.scroll;
+    f32 out[4][2] = {};
+    const u32 n = nParticleHelper::writeModelTextureOffsets(p, input, out, 4, &anim, 0.5f);
+    ASSERT_EQ(n * 2, r.want.size());
+    for (u32 i = 0; i < n; ++i) {
+      EXPECT_NEAR(out[i][0], r.want[2 * i], 1e-6f) << i;
+      EXPECT_NEAR(out[i][1], r.want[2 * i + 1], 1e-6f) << i;
+    }
   }
 }
 

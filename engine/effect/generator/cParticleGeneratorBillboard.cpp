@@ -1,14 +1,18 @@
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/KxBytes.h"
 #include "engine/effect/cEffectJoint.h"
 #include "engine/effect/generator/cParticleDirRecord.h"
 #include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/generator/nParticleLife.h"
+#include "engine/effect/nEffectHelper.h"
 #include "engine/effect/nEffectTrack.h"
+#include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/cDraw.h"
@@ -273,11 +277,9 @@ bool cParticleGeneratorBillboard::updateParticles() {
   return true;
 }
 
-void cParticleGeneratorBillboard::draw(cDraw* draw, u32, void*) {
+void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void*) {
   const u32 variant = getDrawVariant();
-  if (variant != VARIANT_PLAIN && variant != VARIANT_FADED) return;
-  DrawSetup setup;
-  if (!mpLiveHead || !beginDraw(draw, &setup)) return;
+  if (variant == VARIANT_PLAIN || variant == VARIANT_FADED) drawBillboards(draw, alpha, variant == VARIANT_FADED);
 }
 
 // ------------------------------------------------------------------ size billboard
@@ -399,11 +401,10 @@ bool cParticleGeneratorSizeBillboard::updateParticles() {
   return true;
 }
 
-void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32, void*) {
+void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
   const u32 variant = getDrawVariant();
-  if (variant != VARIANT_SIZE_PLAIN && variant != VARIANT_SIZE_FADED) return;
-  DrawSetup setup;
-  if (!mpLiveHead || !beginDraw(draw, &setup)) return;
+  if (variant == VARIANT_SIZE_PLAIN || variant == VARIANT_SIZE_FADED)
+    drawSizeBillboards(draw, alpha, variant == VARIANT_SIZE_FADED);
 }
 
 // ------------------------------------------------------------------ light billboard
@@ -439,8 +440,251 @@ bool cParticleGeneratorLiteBillboard::updateParticles() {
   return true;
 }
 
-void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32, void*) {
+void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) {
   // Always plain: the light billboard has no fade.
+  drawBillboards(draw, alpha, false);
+}
+
+// ------------------------------------------------------------------ draws
+
+namespace {
+
+KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
+f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+
+// Angles in 1/4096 of a turn, wrapped.
+u32 angleUnits(f32 radians) { return u32(kxSaturate<s32>(radians * 651.8986f)) & 0xfff; }
+
+void put16(u8* v, u32 at, u32 value) {
+  const u16 w = u16(value);
+  std::memcpy(v + at, &w, 2);
+}
+
+// The shared bytes 0-23 of both layouts, corner by corner.
+void writeHead(const cParticleGeneratorBillboard::Quad& q, s32 spriteParam, const s32 uv[4][2], u8 out[128]) {
+  for (u32 k = 0; k < 4; ++k) {
+    u8* v = out + 32 * k;
+    std::memcpy(v, &q.position.x, 12);
+    std::memcpy(v + 12, &q.colour, 4);
+    put16(v, 16, u32(uv[k][0]));
+    put16(v, 18, u32(uv[k][1]));
+    put16(v, 20, u32(spriteParam + 0x8000));
+    put16(v, 22, std::min(q.shader, 0xffffu));
+  }
+}
+
+// The corners' texture coordinates: top-left, top-right, bottom-left, bottom-right.
+void cornerUvs(const cParticleGeneratorBillboard::Quad& q, s32 uv[4][2]) {
+  const s32 x = q.rect[0], y = q.rect[1], w = q.rect[2], h = q.rect[3];
+  s32 uL = x, uR = x + w, vT = y, vB = y + h;
+  if (q.state & (1ull << 26)) uL = x + w - 1, uR = x - 1;
+  if (q.state & (1ull << 27)) vT = y + h - 1, vB = y - 1;
+  const s32 plain[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
+  const s32 turned[4][2] = {{uR - 1, vT}, {uR, vB}, {uL, vT}, {uL + 1, vB}};
+  std::memcpy(uv, (q.state & (1ull << 28)) ? turned : plain, sizeof plain);
+}
+
+// Before the camera and not beyond its far plane.
+bool inDepthRange(const cDraw* draw, const KxVector3& p) {
+  if (!draw) return true;
+  const KxMatrix m = draw->getViewProjMatrix();
+  const f32 z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
+  const f32 w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+  const f32 d = z / (w + 5e-7f);
+  return d >= 0.0f && d <= 1.0f;
+}
+
+s32 clampS(s64 v, s64 lo, s64 hi) { return s32(std::clamp(v, lo, hi)); }
+
+}  // namespace
+
+bool cParticleGeneratorBillboard::writeBillboardQuad(const Quad& q, bool pivot, s32 spriteParam, u8 out[128]) {
+  if ((q.colour >> 24) == 0) return false;
+  s32 uv[4][2];
+  cornerUvs(q, uv);
+  writeHead(q, spriteParam, uv, out);
+  const s32 w = q.rect[2], h = q.rect[3];
+  s32 corner[4][2];
+  if (pivot) {
+    const s32 px = q.pivot[0], py = q.pivot[1];
+    const s32 left = -px >> 2, right = (w - px) >> 2, top = -(-py >> 2), bottom = -((h - py) >> 2);
+    const s32 c[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    std::memcpy(corner, c, sizeof c);
+  } else {
+    const s32 c[4][2] = {{-(w >> 3), h >> 3}, {w >> 3, h >> 3}, {-(w >> 3), -(h >> 3)}, {w >> 3, -(h >> 3)}};
+    std::memcpy(corner, c, sizeof c);
+  }
+  for (u32 k = 0; k < 4; ++k) {
+    u8* v = out + 32 * k;
+    put16(v, 24, std::min(q.sizeFixed, 0xffffu));
+    put16(v, 26, q.angle);
+    // Past 127 units a corner would wrap into a flipped quad: it stops at the limit.
+    v[28] = u8(s8(clampS(corner[k][0], -127, 127)));
+    v[29] = u8(s8(clampS(corner[k][1], -127, 127)));
+    v[30] = u8(std::min(q.aspect, 255u));
+    v[31] = u8(q.group - 128);
+  }
+  return true;
+}
+
+bool cParticleGeneratorBillboard::writeSizeBillboardQuad(const Quad& q, bool pivot, s32 spriteParam, u8 out[128]) {
+  if ((q.colour >> 24) == 0) return false;
+  s32 uv[4][2];
+  cornerUvs(q, uv);
+  writeHead(q, spriteParam, uv, out);
+  const s64 sx = kxSaturate<s32>(q.size[0]), sy = kxSaturate<s32>(q.size[1]);
+  s64 left, right, top, bottom;
+  if (pivot) {
+    left = kxSaturate<s32>(-f32(q.pivot[0]));
+    right = kxSaturate<s32>(q.size[0] - f32(q.pivot[0]));
+    top = -s64(kxSaturate<s32>(-f32(q.pivot[1])));
+    bottom = -s64(kxSaturate<s32>(q.size[1] - f32(q.pivot[1])));
+  } else {
+    left = -(sx >> 1), right = sx >> 1, top = sy >> 1, bottom = -(sy >> 1);
+  }
+  const s64 c[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  for (u32 k = 0; k < 4; ++k) {
+    u8* v = out + 32 * k;
+    put16(v, 24, q.angle);
+    put16(v, 26, u32(clampS(c[k][0], -32768, 32767)));
+    put16(v, 28, u32(clampS(c[k][1], -32768, 32767)));
+    put16(v, 30, u32(s32(q.group) - 128));
+  }
+  return true;
+}
+
+u32 cParticleGeneratorBillboard::addQuad(cPrim* prim, const cDraw* draw, const Quad& q, s32 key,
+                                         const u8 vertices[128]) {
+  if (!inDepthRange(draw, q.position)) return PRIM_OK;
+  if (key == s32(cPrim::SORT_KEY_COMPUTE)) key = prim->getSortKey(q.position);
+  if (key < 0) return PRIM_NEGATIVE_KEY;
+  key = std::min(key, s32(cPrim::MAX_SORT_KEY));
+  const u64 state = (q.state & ~(0x3ffull << 16)) | u64(prim->mTextureIndex & 0x3ff) << 16;
+  return prim->addPacket(vertices, 128, state, 4, key, 4, 6);
+}
+
+bool cParticleGeneratorBillboard::prepareFade(const cDraw* draw, u32* alpha, Fade* f) const {
+  getFadeRecord(&f->record, nullptr);
+  f->camera = nEffectHelper::getDrawCameraPos(draw);
+  f->perParticle = f->record.flags & nParticleHelper::FADE_PER_PARTICLE;
+  if (f->perParticle) return true;
+  KxVector3 axis(0, 0, 1);
+  if (mpDirRecord) {
+    const u32 sel = u32(mOrientWord >> 40) & 1;
+    axis = lerp(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
+  }
+  *alpha = u32(std::max(fadeAt(*f, getJointTranslation(), axis, s32(*alpha)), 0));
+  return *alpha != 0;
+}
+
+s32 cParticleGeneratorBillboard::fadeAt(const Fade& f, const KxVector3& at, const KxVector3& axis, s32 alpha) const {
+  KxVector3 d = f.camera - at;
+  const f32 len = std::sqrt(d.dot(d));
+  if (len >= 1.1920929e-7f) d = d * (1.0f / len);
+  return nParticleHelper::calcViewFade(f.record, d, axis, alpha, len);
+}
+
+bool cParticleGeneratorBillboard::blendColour(u32 previous, u32 current, u32 alpha, u32* out) const {
+  const s32 i = s32(mInterpolationWeight);
+  u32 c = 0;
+  for (u32 k = 0; k < 4; ++k) {
+    const s32 a = s32(previous >> 8 * k & 0xff), b = s32(current >> 8 * k & 0xff);
+    c |= u32((a + (((b - a) * i) >> 8)) & 0xff) << 8 * k;
+  }
+  const u32 product = alpha * (c >> 24);
+  if (product < 256) return false;
+  *out = (c & 0xffffff) | std::min(product >> 8, 255u) << 24;
+  return true;
+}
+
+void cParticleGeneratorBillboard::drawBillboards(cDraw* draw, u32 alpha, bool faded) {
   DrawSetup setup;
   if (!mpLiveHead || !beginDraw(draw, &setup)) return;
+  Fade fade;
+  if (faded && !prepareFade(draw, &alpha, &fade)) return;
+  const f32 t = mTimeInterpolationRate;
+  const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
+  const bool pivot = mDrawFlags & cDrawBlock::DRAW_PIVOT;
+  const s32 sprite = mDraw.spriteParam();
+  const s32 pivotAt[2] = {mDraw.s32at(D_PIVOT), mDraw.s32at(D_PIVOT + 4)};
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    prefetchNext(base, 2);
+    if (isHiddenByLod(base, setup.lodMask)) continue;
+    auto* p = static_cast<cBillboardParticle*>(base);
+    const u32 cur = p->current(), prev = p->previous();
+    Quad q;
+    q.position = lerp(p->mPos[prev], p->mPos[cur], t);
+    u32 a = alpha;
+    if (faded && fade.perParticle) {
+      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
+      a = u32(std::max(fadeAt(fade, q.position, axis, s32(alpha)), 0));
+      if (a == 0) continue;
+    }
+    if (!blendColour(p->colour[prev], p->colour[cur], a, &q.colour)) continue;
+    const f32* s0 = p->shape[prev];
+    const f32* s1 = p->shape[cur];
+    const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, s0[cBillboardParticle::FRAME],
+                                                          s1[cBillboardParticle::FRAME], t);
+    rEffectAnim::Frame f;
+    if (!anim || !anim->getFrame(p->pattern.getSet(), frame, &f)) continue;
+    q.rect[0] = f.x, q.rect[1] = f.y, q.rect[2] = f.width, q.rect[3] = f.height;
+    q.pivot[0] = pivotAt[0], q.pivot[1] = pivotAt[1];
+    const cParticleShaderParam& sp = p->draw.shader;
+    q.shader = u32(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * s32(mInterpolationWeight) >> 8));
+    q.sizeFixed = kxSaturate<u32>(lerp(s0[cBillboardParticle::SIZE], s1[cBillboardParticle::SIZE], t) * 256.0f);
+    q.angle = angleUnits(lerp(s0[cBillboardParticle::ANGLE], s1[cBillboardParticle::ANGLE], t));
+    q.aspect = kxSaturate<u32>(lerp(s0[cBillboardParticle::ASPECT], s1[cBillboardParticle::ASPECT], t) * 16.0f);
+    q.group = u32(p->mState >> 48) & 0xff;
+    q.state = getParticleDrawWord(p->pattern) | 1ull << 54;
+    u8 vertices[128];
+    if (writeBillboardQuad(q, pivot, sprite, vertices)) addQuad(setup.prim, draw, q, setup.key, vertices);
+  }
+}
+
+void cParticleGeneratorSizeBillboard::drawSizeBillboards(cDraw* draw, u32 alpha, bool faded) {
+  DrawSetup setup;
+  if (!mpLiveHead || !beginDraw(draw, &setup)) return;
+  Fade fade;
+  if (faded && !prepareFade(draw, &alpha, &fade)) return;
+  const f32 t = mTimeInterpolationRate;
+  const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
+  const bool pivot = mDrawFlags & cDrawBlock::DRAW_PIVOT;
+  const s32 sprite = mDraw.spriteParam();
+  using S = cSizeBillboardParticle;
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    prefetchNext(base, 2);
+    if (isHiddenByLod(base, setup.lodMask)) continue;
+    auto* p = static_cast<S*>(base);
+    const u32 cur = p->current(), prev = p->previous();
+    Quad q;
+    q.position = lerp(p->mPos[prev], p->mPos[cur], t);
+    u32 a = alpha;
+    if (faded && fade.perParticle) {
+      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
+      a = u32(std::max(fadeAt(fade, q.position, axis, s32(alpha)), 0));
+      if (a == 0) continue;
+    }
+    if (!blendColour(p->colour[prev], p->colour[cur], a, &q.colour)) continue;
+    const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->frame[prev], p->frame[cur], t);
+    rEffectAnim::Frame f;
+    if (!anim || !anim->getFrame(p->pattern.getSet(), frame, &f)) continue;
+    q.rect[0] = f.x, q.rect[1] = f.y, q.rect[2] = f.width, q.rect[3] = f.height;
+    // Each state's extent at that state's size, then the frame's scale.
+    const f32 k0 = p->draw.size.size[prev], k1 = p->draw.size.size[cur];
+    f32 e[4];
+    for (u32 i = 0; i < 4; ++i) e[i] = lerp(p->extent[prev][i] * k0, p->extent[cur][i] * k1, t) * mScale;
+    q.pivot[0] = kxSaturate<s32>(e[S::PIVOT_X]);
+    q.pivot[1] = kxSaturate<s32>(e[S::PIVOT_Y]);
+    q.size[0] = e[S::WIDTH];
+    q.size[1] = e[S::HEIGHT];
+    const cParticleShaderParam& sp = p->draw.shader;
+    q.shader = u32(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * s32(mInterpolationWeight) >> 8));
+    q.angle = angleUnits(lerp(p->angle[prev], p->angle[cur], t));
+    q.group = u32(p->mState >> 48) & 0xff;
+    q.state = getParticleDrawWord(p->pattern) & ~(1ull << 54);
+    u8 vertices[128];
+    if (writeSizeBillboardQuad(q, pivot, sprite, vertices)) addQuad(setup.prim, draw, q, setup.key, vertices);
+  }
 }

@@ -53,6 +53,27 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   };
   bool beginDraw(cDraw* draw, DrawSetup* out);
 
+  // One particle's quad as the draw hands it to a writer.
+  struct Quad {
+    KxVector3 position;
+    u32 colour = 0;
+    u64 state = 0;
+    u16 rect[4] = {};    // the frame's texels: x, y, width, height
+    s32 pivot[2] = {};   // billboard: texels from the top left; size billboard: world units
+    f32 size[2] = {};    // size billboard: width and height in world units
+    u32 shader = 0;      // 8.8
+    u32 sizeFixed = 0;   // billboard: size x 256
+    u32 angle = 0;       // 1/4096 turn
+    u32 aspect = 16;     // billboard: aspect x 16
+    u32 group = 0;
+  };
+  // The four 32-byte vertices of a quad; false when it is not drawn (alpha
+  // 0 or outside the depth range).
+  static bool writeBillboardQuad(const Quad& q, bool pivot, s32 spriteParam, u8 out[128]);
+  static bool writeSizeBillboardQuad(const Quad& q, bool pivot, s32 spriteParam, u8 out[128]);
+  // Sort key and packet of one quad; the recorder's result (14 for a negative key).
+  static u32 addQuad(cPrim* prim, const cDraw* draw, const Quad& q, s32 key, const u8 vertices[128]);
+
  protected:
   // Colour of birth and of each step, by the life mode.
   u32 lifeScaled(u32 colour, const cParticle* p) const;
@@ -70,6 +91,18 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   void finishBirth(cParticle* p, u32* colours);
   bool stepBillboard(cBillboardParticle* p, bool lite);
   bool initBillboard(cBillboardParticle* p, bool lite);
+  // The draw of every live particle; `faded` with the view fade.
+  void drawBillboards(cDraw* draw, u32 alpha, bool faded);
+  // The draw alpha faded from the emitter (once) or from a position and an axis.
+  struct Fade {
+    cFadeRecord record;
+    KxVector3 camera;
+    bool perParticle = false;
+  };
+  bool prepareFade(const cDraw* draw, u32* alpha, Fade* fade) const;
+  s32 fadeAt(const Fade& f, const KxVector3& at, const KxVector3& axis, s32 alpha) const;
+  // The interpolated colour and the draw alpha on it; false below one step of alpha.
+  bool blendColour(u32 previous, u32 current, u32 alpha, u32* out) const;
 };
 
 class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
@@ -94,6 +127,7 @@ class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
   // One step of it; false when it falls to 0 or below.
   bool stepExtent(cParticle* p, f32* value, f32 previous, f32 speed, u32 trackAt, u32 trackBit, u32 speedBit);
   bool stepSizeBillboard(cSizeBillboardParticle* p);
+  void drawSizeBillboards(cDraw* draw, u32 alpha, bool faded);
 };
 
 class cParticleGeneratorLiteBillboard : public cParticleGeneratorBillboard {

@@ -29,8 +29,10 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   };
   // Draw-block fields of the billboard and the light billboard.
   enum : u32 {
-    D_PIVOT = 96, D_ANGLE = 368, D_SPIN = 376, D_ASPECT = 384, D_ASPECT_SPEED = 392, D_SPIN_DAMPING = 400,
-    D_RANDOM_SIGN = 404, D_ROTATION_TRACK = 408,
+    D_PIVOT = nBillboardParam::PIVOT, D_ANGLE = nBillboardParam::ANGLE, D_SPIN = nBillboardParam::SPIN,
+    D_ASPECT = nBillboardParam::ASPECT, D_ASPECT_SPEED = nBillboardParam::ASPECT_SPEED,
+    D_SPIN_DAMPING = nBillboardParam::SPIN_DAMPING, D_RANDOM_SIGN = nBillboardParam::RANDOM_SIGN,
+    D_ROTATION_TRACK = nBillboardParam::ROTATION_TRACK,
   };
   static constexpr f32 ASPECT_MAX = 15.9375f;
 
@@ -110,9 +112,11 @@ class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
  public:
   static constexpr u32 RECORD_SIZE = nDrawParam::recordSize<cSizeBillboardParticle>();
   enum : u32 {
-    D_WIDTH = 384, D_WIDTH_SPEED = 392, D_HEIGHT = 400, D_HEIGHT_SPEED = 408, D_PIVOT_RATIO = 416,
-    D_SIZE_SPIN_DAMPING = 424, D_SIZE_RANDOM_SIGN = 428, D_SIZE_ROTATION_TRACK = 436, D_WIDTH_TRACK = 440,
-    D_HEIGHT_TRACK = 444,
+    D_WIDTH = nBillboardParam::WIDTH, D_WIDTH_SPEED = nBillboardParam::WIDTH_SPEED, D_HEIGHT = nBillboardParam::HEIGHT,
+    D_HEIGHT_SPEED = nBillboardParam::HEIGHT_SPEED, D_PIVOT_RATIO = nBillboardParam::PIVOT_RATIO,
+    D_SIZE_SPIN_DAMPING = nBillboardParam::SIZE_SPIN_DAMPING, D_SIZE_RANDOM_SIGN = nBillboardParam::SIZE_RANDOM_SIGN,
+    D_SIZE_ROTATION_TRACK = nBillboardParam::SIZE_ROTATION_TRACK, D_WIDTH_TRACK = nBillboardParam::WIDTH_TRACK,
+    D_HEIGHT_TRACK = nBillboardParam::HEIGHT_TRACK,
   };
 
   bool setup(uEffect* unit, u32 entry, u32 serial) override;

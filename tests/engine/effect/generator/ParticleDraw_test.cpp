@@ -368,7 +368,7 @@ TEST_F(ParticleDrawTest, AParticlesUnitIsAliveUntilItEndsAndReleasingKillsIt) {
 cFadeRecord fadeRecord(u32 flags, const std::vector<f32>& values) {
   cFadeRecord r;
   r.flags = flags;
-  std::memcpy(r.rest, values.data(), values.size() * sizeof(f32));
+  if (!values.empty()) std::memcpy(r.rest, values.data(), values.size() * sizeof(f32));
   return r;
 }
 

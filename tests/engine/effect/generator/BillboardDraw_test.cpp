@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/core/NativeFileSystem.h"
@@ -217,6 +218,31 @@ TEST_F(BillboardDrawTest, TheViewFadeDimsTheBillboardsButNotTheLightOnes) {
     ASSERT_EQ(u->packets.size(), 4u);
     for (const auto& p : u->packets) EXPECT_NEAR(alphaOf(p), r.alpha, 1u);
   }
+}
+
+// Two job slices draw one unit at the same time, each into its own recorder:
+// the draw only reads the generator and its particles.
+TEST_F(BillboardDrawTest, TwoSlicesDrawTheSameUnitAtOnce) {
+  uPacketProbeEffect* u = drawn(sparks(sparkBlock(), 0, 8));
+  cParticleGenerator* g = generatorOf(u);
+  ASSERT_NE(g, nullptr);
+  sPrimitive* prims = sPrimitive::get();
+  ASSERT_NE(prims, nullptr);
+  ASSERT_GE(prims->getRecorderNum(), 2u);
+  cDraw draw;
+  cDraw slices[2];
+  draw.split(slices, 2);
+  u32 before[2];
+  for (u32 i = 0; i < 2; ++i) before[i] = prims->getRecorder(i)->getList().getTopCount();
+  for (u32 round = 0; round < 8; ++round) {
+    std::thread a([&] { g->draw(&slices[0], 256, nullptr); });
+    std::thread b([&] { g->draw(&slices[1], 256, nullptr); });
+    a.join();
+    b.join();
+  }
+  for (u32 i = 0; i < 2; ++i) EXPECT_EQ(prims->getRecorder(i)->getList().getTopCount() - before[i], 8u * 8u) << i;
+  // The next frame's reset takes the slices' packets back.
+  frame();
 }
 
 TEST_F(BillboardDrawTest, AParticleWithoutItsFrameIsNotDrawn) {

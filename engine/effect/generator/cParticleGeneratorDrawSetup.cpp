@@ -103,6 +103,8 @@ void cParticleGenerator::cacheDirections(u32 slotOffset) {
 
 bool cParticleGenerator::getVolumeRecord(cVolumeRecord* out) const {
   if (!out) return false;
+  // A record used before keeps none of its old shapes.
+  out->flags &= 0xff000000u;
   if (mpUnit && (mpUnit->getTypeWord() & uBaseEffect::TYPE_CULLING_RECORD)) {
     const rEffectList* list = mpUnit->getEffectList();
     if (!list || !list->getLinkedRecordOffset()) return false;

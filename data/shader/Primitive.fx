@@ -127,6 +127,51 @@ VSPrimitiveOut VSPrimitive2DSimple(float3 position : Position, float4 visible : 
   return o;
 }
 
+// The camera's right and up rows, along which a billboard's corners spread.
+float3 primitiveRight() { return mul(float4(1, 0, 0, 0), fViewI).xyz; }
+float3 primitiveUp() { return mul(float4(0, 1, 0, 0), fViewI).xyz; }
+
+// A corner offset turned by an angle in 1/4096 of a turn, in the view plane.
+float4 primitiveBillboardPos(float3 position, float2 corner, float units) {
+  float angle = units * 0.00153398078789;
+  float c = cos(angle);
+  float s = sin(angle);
+  float2 q = float2(corner.x * c - corner.y * s, corner.x * s + corner.y * c);
+  return mul(float4(position + primitiveRight() * q.x + primitiveUp() * q.y, 1), fViewProj);
+}
+
+// The 3D billboard's vertex: the colour in whole bytes after the position,
+// texels of the bound texture, then its size (8.8), angle (1/4096 turn),
+// corner (signed, 4 texels a unit, up positive) and aspect (x 16).
+VSPrimitiveOut VSPrimitiveParticle(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                   float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  float size = primitiveWord(colour.x, colour.y) / 256;
+  float2 corner = float2(primitiveSignedByte(colour1.x) * primitiveByte(colour1.z) / 16,
+                         primitiveSignedByte(colour1.y)) * size;
+  o.pos = primitiveBillboardPos(position, corner, primitiveWord(colour.z, colour.w));
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * fPrimInvTextureSize.xy;
+  return o;
+}
+
+// The size billboard's: the angle, then the corner in world units (signed words).
+float primitiveSignedWord(float lo, float hi) {
+  float w = primitiveWord(lo, hi);
+  return w >= 32768 ? w - 65536 : w;
+}
+VSPrimitiveOut VSPrimitiveParticleNT(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                     float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  float2 corner = float2(primitiveSignedWord(colour.z, colour.w), primitiveSignedWord(colour1.x, colour1.y));
+  o.pos = primitiveBillboardPos(position, corner, primitiveWord(colour.x, colour.y));
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * fPrimInvTextureSize.xy;
+  return o;
+}
+
 // The segments to and from hidden copies join strips: none of them shows.
 float4 PSPrimitive(VSPrimitiveOut i) : SV_Target {
   if (i.shown < 0.5) discard;
@@ -138,8 +183,8 @@ technique TPrimitive {
   pass Polyline { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
   pass PolylineNormalize { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
   pass Default { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
-  pass Particle { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
-  pass ParticleNT { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass Particle { VertexShader = VSPrimitiveParticle; PixelShader = PSPrimitive; }
+  pass ParticleNT { VertexShader = VSPrimitiveParticleNT; PixelShader = PSPrimitive; }
 }
 
 technique TPrimitive2D {

@@ -43,6 +43,13 @@ u32 rEffectAnim::getFrameNum(u32 animation) const {
   return view.contains(table, u64(count) * FRAME_SIZE) ? count : 0;
 }
 
+bool rEffectAnim::hasAnimation(u32 animation) const {
+  const cEffectPayload view = getView();
+  const u64 head = u64(animation) * HEAD_SIZE;
+  if (!view.contains(head, HEAD_SIZE)) return false;
+  return view.read16(head + HEAD_FRAME_NUM) == 0 || getFrameNum(animation) != 0;
+}
+
 const u8* rEffectAnim::findFrame(u32 animation, u32 frame) const {
   if (frame >= getFrameNum(animation)) return nullptr;
   const cEffectPayload view = getView();

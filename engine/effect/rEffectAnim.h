@@ -54,6 +54,8 @@ class rEffectAnim : public cResource {
 
   // Frames of an animation whose head and frame table lie in the payload; 0 otherwise.
   u32 getFrameNum(u32 animation) const;
+  // The animation's head lies in the payload, and its frame table too when it has frames.
+  bool hasAnimation(u32 animation) const;
   // The 24 bytes of a frame, or null unless the animation's head and frame
   // table lie in the payload and the frame is below its count.
   const u8* findFrame(u32 animation, u32 frame) const;

@@ -121,6 +121,8 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"ribbon2d t a 9 64 4 0 40\n", "line 1"},                       // no 2D effect yet
       {"effect2d a 60\nribbon2d t a 1 64 4 0 40\n", "line 2"},       // one point is no line
       {"effect2d a 60\nribbon2d t a 9 64 4 0\n", "line 2"},          // no y
+      {"list a 60\njoint\nbillboard 0 t a 12 60 4\n", "line 3"},    // sparks without their life
+      {"list a 60\njoint\nbillboard 0 t a 0 60 4 8 40 8\n", "line 3"},  // sparks of no size
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

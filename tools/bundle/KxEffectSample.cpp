@@ -7,6 +7,8 @@
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectStrip.h"
+#include "engine/effect/generator/cGeneratorBlock.h"
+#include "engine/effect/generator/nDrawParam.h"
 #include "engine/effect/rVertices.h"
 #include "engine/render/rTexture.h"
 #include "tools/bundle/KxBundle.h"
@@ -35,6 +37,35 @@ kxtest::EflBlock plainJoint() {
 // 1 and opaque white.
 kxtest::EflBlock& drawnParticle(kxtest::EflBlock& p) {
   return p.u32at(0, 0x40).u32at(4, 1).f32at(48, 1.0f).u32at(32, 0xffffffffu);
+}
+
+// The sparks of a billboard line: a few at a time, each on one of four
+// points of a ring around the joint in its XY plane, fading in and out
+// while they show the sheet's frames in turn.
+bool readSparks(std::istream& in, kxtest::EflEntry* e) {
+  f32 size = 0, radius = 0;
+  u32 interval = 0, fadeIn = 0, keep = 0, fadeOut = 0;
+  if (!kxReadSourceFloat(in, &size) || !(size > 0) || !kxReadSourceFloat(in, &radius) ||
+      !kxReadSourceNumber(in, 0, 0xffff, &interval) || !kxReadSourceNumber(in, 0, 0xffff, &fadeIn) ||
+      !kxReadSourceNumber(in, 0, 0xffff, &keep) || !kxReadSourceNumber(in, 0, 0xffff, &fadeOut) || !atEnd(in))
+    return false;
+  kxtest::EflEmitterBlock emitter;
+  emitter.capacity(16).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).interval(u16(interval), 0).shape(6, 0, 4);
+  for (u32 axis = 0; axis < 3; ++axis) emitter.shapeScale(axis, 1, 0);
+  emitter.f32at(cEmitterBlock::SHAPE_PARAMS, radius).f32at(cEmitterBlock::SHAPE_PARAMS + 8, radius);
+  e->emitter = emitter;
+  e->emission = 0;  // bursts: one particle every interval
+  kxtest::EflBlock& d = *e->draw;
+  const u64 pattern = nDrawParam::PATTERN_ANIMATE | nDrawParam::PATTERN_LOOP;
+  d.u8at(0, 1)  // drawn in the views' main pass
+      .u32at(nDrawParam::COLOR_A, 0xffffffffu)
+      .f32at(nDrawParam::SIZE, size)
+      .f32at(nBillboardParam::ASPECT, 1.0f)
+      .u32at(nDrawParam::PATTERN_WORD, u32(pattern))
+      .f32at(nDrawParam::PATTERN_SPEED, 0.25f);
+  e->life = 1;
+  e->lifeBlock = kxtest::EflLifeBlock().phases(fadeIn, keep, fadeOut);
+  return true;
 }
 
 }  // namespace
@@ -124,8 +155,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (!list) return fail("an entry follows a list line");
       u32 joint = 0;
       std::string texture, animation;
-      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
-          !atEnd(in))
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation))
         return fail("billboard <joint> <texture path> <animation path>");
       if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
       kxtest::EflEntry e;
@@ -135,6 +165,8 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.draw = kxtest::EflBlock::draw(animation, texture);
       e.lifeBlock = kxtest::EflBlock(64);
       e.motion = kxtest::EflBlock::motion();
+      if (!atEnd(in) && !readSparks(in, &e))
+        return fail("billboard ... [<size> <ring radius> <interval> <fade in> <keep> <fade out>]");
       list->entries.push_back(std::move(e));
     } else if (word == "effect2d") {
       KxEffectSamples::Effect2D e;

@@ -9,6 +9,9 @@
 //   list       <path> <frame rate>
 //   joint                                               a joint at the unit, unscaled
 //   billboard  <joint> <texture path> <animation path>  a billboard entry
+//              [<size> <ring radius> <interval> <fade in> <keep> <fade out>]
+//                                                       with sparks: one every <interval> + 1 frames on
+//                                                       four points of a ring, white, fading in and out
 //   effect2d   <path> <frame rate>                      a 2D effect
 //   sprite2d   <texture path> <animation path> <pool> <per frame> [<size>]
 //                                                       an endless stream of sprites of the 2D effect above,

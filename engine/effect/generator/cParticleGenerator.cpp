@@ -6,6 +6,7 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxIntrusiveList.h"
 #include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/generator/nParticleLife.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/nEffectHelper.h"
@@ -126,18 +127,11 @@ cParticle* cParticleGenerator::allocParticle(u32 serial) {
   return p;
 }
 
-void cParticleGenerator::releaseOwnedRef(cParticle* p) {
-  if (cUnitRef<>* ref = p->ownedRef()) {
-    if (cUnit* unit = ref->get(); unit && unit->isAlive()) unit->kill();
-    ref->~cUnitRef<>();
-    p->mOwnsRef = 0;
-  }
-}
+void cParticleGenerator::releaseOwnedRef(cParticle* p) { nParticleHelper::releaseParticle(p); }
 
 cParticle* cParticleGenerator::freeParticle(cParticle* p) {
   if (!p) return nullptr;
-  p->mState &= ~cParticle::IN_USE;
-  releaseOwnedRef(p);
+  nParticleHelper::releaseParticle(p);
   cParticle* next = kxListRemove(mpLiveHead, mpLiveTail, p);
   kxListPushBack(mpFreeHead, mpFreeTail, p);
   return next;

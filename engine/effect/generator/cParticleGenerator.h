@@ -17,6 +17,11 @@ class uModel;
 
 // The common head of every particle record; the type's data follows it up
 // to the stride.
+struct cPatternStart;
+struct cPatternState;
+struct cParticleRotation;
+struct cVolumeRecord;
+
 struct cParticle {
   // State word.
   static constexpr u64 INDEX_MASK = 0xffff, CURRENT_1 = 1ull << 56, PREVIOUS_1 = 1ull << 57, IN_USE = 1ull << 58;
@@ -208,6 +213,50 @@ class cParticleGenerator : public cParticleManager {
   f32* getModeWork() const { return mpModeWork; }
   // The motion block's collision sub-record; empty when there is none.
   const cCollisionRecord& getCollision() const { return mCollision; }
+
+  // ---- draw parameters of the types; every draw comes from the second
+  // random counter, and the lite flag turns every track off
+  static constexpr u32 EMIT_LITE = 1u << 27;
+  bool isLite() const { return mEmitFlags & EMIT_LITE; }
+  bool isMirrored() const { return mParticleInit & 0x4000; }
+  cPatternStart initPattern(cParticle* p);
+  // False when the particle is to be removed.
+  bool stepPattern(cParticle* p, cPatternState* state, f32 trackRandom);
+  void initShaderParam(cParticle* p);
+  void stepShaderParam(cParticle* p);
+  void initSize(cParticle* p, f32 minimum);
+  // False when a shrinking particle falls below the minimum.
+  bool stepSize(cParticle* p, f32 minimum);
+  // Angle and spin pairs are three (base, range) float pairs at block
+  // offsets; `trackAt` is the block offset of the u32 that names the track.
+  // The record form also draws the half turn of the switch byte.
+  void initRotation(cParticle* p, u32 angleAt, u32 spinAt, u32 trackAt, KxVector3* angles, KxVector3* spin,
+                    bool halfTurn = false);
+  void initRotationRecord(cParticle* p, cParticleRotation* record, u32 angleAt, u32 spinAt, u32 trackAt);
+  void stepRotation(cParticle* p, KxVector3* current, const KxVector3& previous, KxVector3* spin, u32 trackAt,
+                    f32 factor);
+  void stepRotationRecord(cParticle* p, cParticleRotation* record, u32 trackAt, f32 factor);
+  void initScale3(cParticle* p, u32 scaleAt, u32 rateAt, u32 trackAt, KxVector3* scale, KxVector3* rate);
+  // The scroll parameters at a block offset, the record at a particle offset;
+  // true when a per-frame scroll track steps.
+  bool initUvScroll(cParticle* p, u32 paramsAt, u32 recordOffset);
+  void stepUvScroll(cParticle* p, u32 paramsAt, u32 recordOffset);
+  u32 pickColor1();
+  u32 pickColor2();
+  void pickDrawGroup(cParticle* p);
+  // The entry's base colours and colour mix mode from the draw block.
+  void setupColors();
+
+  // ---- draw set-up
+  void bindTextures(cPrim* prim) const;
+  void bindFirstTexture(cPrim* prim) const;
+  // The detail level for the draw context's camera; 0 without LOD.
+  u32 getLodMask(const cDraw* draw) const;
+  static bool isHiddenByLod(const cParticle* p, u32 mask) { return p->getIndex() & mask & 3; }
+  void translateParticles(const KxVector3& v);
+  // Both direction slots (two vectors at a particle offset) = the normalised motion direction.
+  void cacheDirections(u32 slotOffset);
+  bool getVolumeRecord(cVolumeRecord* out) const;
 
  protected:
   cParticleGenerator() { mOrientWord = 1ull << 41; }

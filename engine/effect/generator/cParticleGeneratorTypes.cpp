@@ -1,8 +1,5 @@
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 
-KX_DEFINE_DTI(cParticleGeneratorBillboard, cParticleGenerator, 0);
-KX_DEFINE_DTI(cParticleGeneratorLiteBillboard, cParticleGenerator, 0);
-KX_DEFINE_DTI(cParticleGeneratorSizeBillboard, cParticleGeneratorBillboard, 0);
 KX_DEFINE_DTI(cParticleGeneratorPolygon, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorLitePolygon, cParticleGeneratorPolygon, 0);
 KX_DEFINE_DTI(cParticleGeneratorAxisPolygon, cParticleGeneratorPolygon, 0);

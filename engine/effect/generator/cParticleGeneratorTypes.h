@@ -1,10 +1,11 @@
 #pragma once
 // The generator types of the effect lists, each registered under its name so
 // that a chain of every type builds. Their own particle data and draws are
-// not here yet: each lays out its particle record size, emits and updates
+// not here yet (the billboards have their own file): each lays out its particle record size, emits and updates
 // as the base does, counting the particles its update visits, and its draw
 // records nothing. The lite classes derive from their full classes.
 #include "engine/effect/generator/cParticleGenerator.h"
+#include "engine/effect/generator/cParticleGeneratorBillboard.h"
 
 // A type with the base's behaviour, a particle record of `Size` bytes and a
 // draw that records nothing; the class hierarchy is the registry's.
@@ -24,9 +25,6 @@
     void draw(cDraw*, u32, void*) override {}                              \
   };
 
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorBillboard, cParticleGenerator, 208)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorSizeBillboard, cParticleGeneratorBillboard, 224)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLiteBillboard, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygon, cParticleGenerator, 288)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorAxisPolygon, cParticleGeneratorPolygon, 336)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLitePolygon, cParticleGeneratorPolygon, 288)

@@ -329,6 +329,8 @@ class ShaderPackageDrawTest : public ::testing::Test {
         } else if (name == "Color" && el.getSemanticIndex() == 1 && std::strcmp(layoutName, "IAPrimitiveSprite") == 0) {
           // A sprite's corner (0, 0) and aspect 1 in the second colour word: no spread.
           packed[0] = 0, packed[1] = 0, packed[2] = 16, packed[3] = 255;
+        } else if (name == "Color" && std::strcmp(layoutName, "IAPrimitiveNT") == 0) {
+          // A size billboard's angle and corners of 0: no spread.
         } else if (name == "Color") {
           packed[0] = 255, packed[1] = 204, packed[2] = 153, packed[3] = 255;
         }
@@ -930,9 +932,16 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     };
   };
   auto primitiveColour = [&](auto&) { return vertexColour * 2.0f * primitiveTexel; };
-  for (const char* t : {"Simple", "Polyline", "PolylineNormalize", "Default", "Particle", "ParticleNT"})
+  for (const char* t : {"Simple", "Polyline", "PolylineNormalize", "Default"})
     rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolygon", primitiveInputs(false),
                     primitiveColour});
+  // The billboards take their colour whole from the word after the
+  // position (red here); their corners here spread nothing.
+  auto billboardColour = [&](auto&) { return Colour{1, 0, 0, 0} * primitiveTexel; };
+  rows.push_back({"primitive Particle", "TPrimitive", "Particle", "IAPrimitiveSprite", primitiveInputs(false),
+                  billboardColour});
+  rows.push_back({"primitive ParticleNT", "TPrimitive", "ParticleNT", "IAPrimitiveNT", primitiveInputs(false),
+                  billboardColour});
   // The fader's Default reads the colour words; the 2D particles' techniques
   // take their colour whole from the word that hides a vertex (red here),
   // and their size, width and tangent bytes here spread nothing.

@@ -47,8 +47,10 @@ inline EflBuilder particleList(std::vector<EflEntry> entries, u16 wait = 0) {
 class ParticleRoadTest : public GameMainTest {
  protected:
   // A unit playing the list from the next frame on, one effect step a
-  // frame; `before` runs before the list is set.
-  uEffect* play(const EflBuilder& source, const std::function<void(uEffect*)>& before = nullptr) {
+  // frame; `before` runs before the list is set. `unit`: a unit of the
+  // test's own class to play it, else one the effect system creates.
+  uEffect* play(const EflBuilder& source, const std::function<void(uEffect*)>& before = nullptr,
+                uEffect* unit = nullptr) {
     if (mpMain->getDeltaTime() <= 0.0f) frame();
     EflBuilder b = source;
     const std::vector<u8> file = b.build();
@@ -57,7 +59,7 @@ class ParticleRoadTest : public GameMainTest {
     auto* list = static_cast<rEffectList*>(sResource::get()->loadFromStream(&in, &rEffectList::DTI, path.c_str(), 2));
     EXPECT_NE(list, nullptr);
     if (!list) return nullptr;
-    uEffect* u = sEffect::get()->createEffect();
+    uEffect* u = unit ? unit : sEffect::get()->createEffect();
     if (before) before(u);
     u->setEffectList(list, ~0u, ~0u);
     list->release();

@@ -1,0 +1,164 @@
+// Billboard draws per millisecond: one billboard generator of 4,096 live
+// particles drawn into the primitive recorder of a draw context (no GL),
+// each particle blended between its two states, its pattern frame chosen
+// and one 128-byte quad packet recorded; against a plain reference in the
+// same program: a loop writing the same 128-byte quads into an array.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/KxBenchEngine.h"
+#include "engine/core/KxStream.h"
+#include "engine/core/sResource.h"
+#include "engine/effect/generator/cParticleGeneratorBillboard.h"
+#include "engine/effect/generator/nDrawParam.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/sEffect.h"
+#include "engine/effect/uEffect.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/rTexture.h"
+#include "engine/render/sPrimitive.h"
+#include "tools/builders/EanBuilder.h"
+#include "tools/builders/EflBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
+
+namespace {
+
+constexpr u32 kParticles = 4096;
+
+rEffectList* loadList() {
+  kxbench::startEngine();
+  static sResource* const manager = new sResource();
+  static sEffect* const effects = new sEffect();
+  (void)effects;
+  // The pattern: a sheet of four frames.
+  static cResource* const anim = [] {
+    kxtest::EanBuilder a;
+    a.animations = {kxtest::EanBuilder::sheet(2, 2, 16, 16)};
+    std::vector<u8> file = a.build();
+    KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+    return manager->loadFromStream(&in, &rEffectAnim::DTI, "bench\\billboard\\anim", 2);
+  }();
+  (void)anim;
+  // Its texture: the list refuses an entry without one.
+  static cResource* const texture = [] {
+    KxTexBuilder t;
+    t.width = t.height = 16;
+    t.data.assign(16 * 16 * 4, 0xff);
+    const std::string file = t.build();
+    std::vector<u8> copy(file.begin(), file.end());
+    KxMemoryStream in(copy.data(), u32(copy.size()), KxMemoryStream::READABLE);
+    return manager->loadFromStream(&in, &rTexture::DTI, "bench\\billboard\\tex", 2);
+  }();
+  (void)texture;
+  kxtest::EflBuilder b;
+  kxtest::EflEntry e;
+  e.type = 0;
+  e.emission = 0;
+  e.life = 0;        // living for ever
+  e.updateMode = 7;  // nothing moves: the draw alone is measured
+  e.emitter = kxtest::EflEmitterBlock().capacity(kParticles).baseScale(1, 0).countRange(kParticles, 0).burstLength(1, 0).bursts(1, 0);
+  kxtest::EflDrawBlock d;
+  d.passMask(1);
+  d.path(nEffectList::DRAW_ANIM_PATH, "bench\\billboard\\anim");
+  d.path(nEffectList::DRAW_TEXTURE_PATH[0], "bench\\billboard\\tex");
+  d.u32at(nDrawParam::COLOR_A, 0xffffffffu).f32at(nDrawParam::SIZE, 4.0f).f32at(nBillboardParam::ASPECT, 1.0f);
+  d.u32at(nDrawParam::PATTERN_WORD, nDrawParam::PATTERN_ANIMATE | nDrawParam::PATTERN_LOOP).f32at(nDrawParam::PATTERN_SPEED, 0.25f);
+  e.draw = d;
+  b.entries = {e};
+  b.joints.push_back(kxtest::EflBlock::plainJoint());
+  std::vector<u8> file = b.build();
+  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+  return static_cast<rEffectList*>(manager->loadFromStream(&in, &rEffectList::DTI, "bench\\billboard", 2));
+}
+
+void BM_BillboardDraw(benchmark::State& state) {
+  rEffectList* list = loadList();
+  if (!list) {
+    state.SkipWithError("the list did not load");
+    return;
+  }
+  auto* unit = new uEffect;
+  unit->setEffectList(list);
+  auto* g = static_cast<cParticleGenerator*>(unit->getGenerators());
+  if (!g) {
+    const rEffectList::cEntryResource* r = list->getEntryResource(0);
+    state.SkipWithError(("no generator, mode word " + std::to_string(unit->getModeWord()) + ", load flags " +
+                         std::to_string(r ? r->mLoadFlags : ~0u))
+                            .c_str());
+    delete unit;
+    list->release();
+    return;
+  }
+  g->frameSync();
+  g->emit();
+  g->emit();
+  sPrimitive system(8u << 20, 2u << 20);
+  cDraw draw;
+  u64 quads = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    system.beginFrame();
+    system.beginDraw(&draw, nullptr, 0);
+    cPrim* prim = system.getRecorder(0);
+    const u32 before = prim ? prim->getList().getTopCount() : 0;
+    state.ResumeTiming();
+    g->draw(&draw, 256, nullptr);
+    state.PauseTiming();
+    quads += prim ? prim->getList().getTopCount() - before : 0;
+    system.endDraw(&draw, nullptr, 0);
+    state.ResumeTiming();
+  }
+  state.counters["quads"] = benchmark::Counter(f64(quads) / f64(state.iterations()));
+  state.counters["quads_per_ms"] = benchmark::Counter(f64(quads) / 1000.0, benchmark::Counter::kIsRate);
+  delete unit;
+  list->release();
+}
+BENCHMARK(BM_BillboardDraw)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same blend of two states and the same 128 bytes a quad.
+struct Plain {
+  KxVector3 pos[2];
+  u32 colour[2];
+  f32 size[2], angle[2];
+};
+
+void BM_PlainQuadArray(benchmark::State& state) {
+  std::vector<Plain> particles(kParticles);
+  for (u32 i = 0; i < kParticles; ++i)
+    particles[i] = Plain{{KxVector3(f32(i), 0, 0), KxVector3(f32(i), 1, 0)}, {~0u, ~0u}, {4, 4}, {0, 0.1f}};
+  std::vector<u8> out(u64(kParticles) * 128);
+  const f32 t = 0.5f;
+  for (auto _ : state) {
+    u8* o = out.data();
+    for (const Plain& p : particles) {
+      const KxVector3 at = p.pos[0] * (1 - t) + p.pos[1] * t;
+      const u16 size = u16((p.size[0] * (1 - t) + p.size[1] * t) * 256);
+      const u16 angle = u16(s32((p.angle[0] * (1 - t) + p.angle[1] * t) * 651.8986f) & 0xfff);
+      static const s8 corner[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+      for (u32 k = 0; k < 4; ++k, o += 32) {
+        std::memcpy(o, &at.x, 12);
+        std::memcpy(o + 12, &p.colour[1], 4);
+        const u16 words[6] = {u16(8 * (corner[k][0] > 0)), u16(8 * (corner[k][1] < 0)), 0x8000, 0, size, angle};
+        std::memcpy(o + 16, words, 12);
+        o[28] = u8(corner[k][0]);
+        o[29] = u8(corner[k][1]);
+        o[30] = 16;
+        o[31] = u8(-128);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["quads_per_ms"] =
+      benchmark::Counter(f64(kParticles) * f64(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainQuadArray)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,95 @@
+#pragma once
+// Routines several generator types share and none owns: the view fade that
+// dims particles by camera distance and view angle, the set-up of a new
+// particle's texture-pattern state for each particle layout, the frame a
+// draw shows between two pattern states, the unit a particle owns, and the
+// split of a trail's point range. They keep no state.
+#include "engine/core/KxMath.h"
+#include "engine/effect/generator/cGeneratorBlock.h"
+#include "engine/effect/generator/cParticleDrawRecord.h"
+
+class rEffectAnim;
+
+namespace nParticleHelper {
+
+// Fade flags.
+enum : u32 {
+  FADE_PER_PARTICLE = 1u << 2,
+  FADE_ANGLE = 1u << 7,
+  FADE_TWO_SIDED = 1u << 16,
+  FADE_KEEP_SMALLER = 1u << 28,
+  FADE_DISTANCE = 1u << 29,
+  FADE_NO_RAMP_IN = 1u << 30,
+  FADE_NO_RAMP_OUT = 1u << 31,
+};
+// The fade record's distances, angles and level after its flags and angles.
+struct cFadeValues {
+  f32 nearStart, nearFull, farStart, farEnd, angleStart, angleEnd, minimum;
+  static cFadeValues of(const cFadeRecord& r);
+};
+
+// The alpha (0-256) faded by distance and view angle.
+s32 calcViewFade(const cFadeRecord& r, const KxVector3& viewDir, const KxVector3& axis, s32 alpha, f32 distance);
+f32 calcViewFadeDistance(const cFadeRecord& r, f32 distance);
+// `viewDir` of unit length; the axis is normalised here.
+f32 calcViewFadeAngle(const cFadeRecord& r, const KxVector3& viewDir, const KxVector3& axis);
+
+// Where a layout keeps the values the pattern set-up writes beside its state.
+struct cPatternSlots {
+  cPatternState* state = nullptr;
+  f32* frame[2] = {};
+  f32* trackRandom = nullptr;
+};
+// The pattern state of a new particle from its start and the entry's
+// animation (null: none); a set the animation does not have is no table,
+// and a set of no frames counts as one. True when a table was found.
+bool setupPatternState(cParticle* p, const cPatternSlots& slots, const rEffectAnim* anim, const cPatternStart& s,
+                       bool keepWithoutTable);
+void setupPatternBillboard(cBillboardParticle* p, const rEffectAnim* anim, const cPatternStart& s);
+void setupPatternSizeBillboard(cSizeBillboardParticle* p, const rEffectAnim* anim, const cPatternStart& s);
+// The members of the layouts that clear their state without a table; the
+// bool ones answer true then and false with a table.
+bool setupPatternPolyline(cParticle* p, const cPatternSlots& slots, u64* blendWord, const rEffectAnim* anim,
+                          const cPatternStart& s);
+bool setupPatternPolygon(cParticle* p, const cPatternSlots& slots, f32* mirrorSign, u16* mirrorCode,
+                         const rEffectAnim* anim, const cPatternStart& s);
+void setupPatternTexline(cParticle* p, const cPatternSlots& slots, const rEffectAnim* anim, const cPatternStart& s);
+bool setupPatternModel(cParticle* p, const cPatternSlots& slots, u8* layerMask, u8 mask, const rEffectAnim* anim,
+                       const cPatternStart& s);
+bool setupPatternPrimModel(cParticle* p, const cPatternSlots& slots, u64* blendWord, const rEffectAnim* anim,
+                           const cPatternStart& s);
+void setupPatternStrip(cParticle* p, const cPatternSlots& slots, const rEffectAnim* anim, const cPatternStart& s);
+void setupPatternTrail(cParticle* p, const cPatternSlots& slots, u32* segmentWord, const rEffectAnim* anim,
+                       const cPatternStart& s);
+
+// The frame index a draw shows between the previous frame f0 and the
+// current f1 at the interpolation rate t.
+u32 selectPatternFrame(const cPatternState& st, f32 f0, f32 f1, f32 t);
+
+// What a model particle hands the texture-offset writer.
+struct cModelTextureInput {
+  const cPatternState* pattern = nullptr;
+  f32 frame[2] = {};  // the pattern frames of states 0 and 1
+  u8 layerMask = 0;   // layers 0-3 that follow the pattern
+  // Bits 0-15 non-zero: the layers scroll; 16-31 offset of the particle's
+  // scroll records (one UV scroll record per layer); 40-41 layers after the
+  // first; 42-43 index + 1 of the scrolled layer that takes layer 0's offset.
+  u64 scrollWord = 0;
+  bool noBlend = false;  // the current scroll state alone
+};
+// Appends one (u, v) offset per texture layer, at most `capacity` pairs in
+// all; returns the pairs appended.
+u32 writeModelTextureOffsets(cParticle* p, const cModelTextureInput& in, f32 (*out)[2], u32 capacity,
+                             const rEffectAnim* anim, f32 t);
+
+// The unit a particle owns is new or active; a reference to one in any
+// other state is dropped.
+bool isParticleUnitAlive(cParticle* p);
+// Clears the in-use bit and kills and forgets a unit the particle owns.
+void releaseParticle(cParticle* p);
+
+// A trail's point range: start index in bits 0-15, length in bits 16-31.
+// `word`: step size in bits 0-15, total in bits 16-31; `limit` the segment limit.
+u32 splitTrailRange(u32 word, u16 limit, u32 a, u32 b);
+
+}  // namespace nParticleHelper

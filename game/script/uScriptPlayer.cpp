@@ -531,6 +531,8 @@ bool uScriptPlayer::isTalking(s32 characterId) const {
 void uScriptPlayer::setHandler(s32 id, Handler handler) {
   if (id >= 0 && u32(id) < COMMAND_ID_NUM) sHandler[id] = handler;
 }
+void uScriptPlayer::routineEndAtOnce(uScriptPlayer* player) { player->endExtendRoutine(); }
+
 void uScriptPlayer::setRoutine(s32 id, Routine routine) {
   if (id >= 0 && u32(id) < COMMAND_ID_NUM) sRoutine[id] = routine;
 }

@@ -102,6 +102,8 @@ class uScriptPlayer : public uAppGUI {
   static constexpr u32 COMMAND_ID_NUM = 804;
   static void setHandler(s32 id, Handler handler);
   static void setRoutine(s32 id, Routine routine);
+  // The wait routine that ends at its first step.
+  static void routineEndAtOnce(uScriptPlayer* player);
   static Handler getHandler(s32 id);
   static Routine getRoutine(s32 id);
   // The page-end routines by the page-end command that chose them.

@@ -73,7 +73,6 @@ uCharacter* character(s32 id) {
 }
 
 // A saved wait of a command that does not wait any more ends on its first run.
-void routineEnd(Player* p) { p->endExtendRoutine(); }
 
 // ---- 319, 320, 329: the layout's models ----
 void cmdModelMotion(Player* p, const cScriptCommand*) {
@@ -426,7 +425,7 @@ void uScriptPlayer::installCameraCommands() {
   setRoutine(525, routineCameraWait);
   setHandler(526, cmdCamera);
   setHandler(527, cmdCameraSet);
-  setRoutine(527, routineEnd);
+  setRoutine(527, routineEndAtOnce);
   setHandler(552, cmdResetZoom);
   setHandler(553, cmdZoom);
   setHandler(554, cmdTarget);

@@ -47,7 +47,6 @@ uScene* scene() {
 
 void doNothing(Player*, const cScriptCommand*) {}
 // A saved wait of a command that does not wait any more ends on its first run.
-void routineEnd(Player* p) { p->endExtendRoutine(); }
 void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
 
 // ---- 354, 389, 703, 776, 795, 796, 800: values ----
@@ -230,7 +229,7 @@ void uScriptPlayer::installControlCommands() {
   setHandler(354, cmdConsulted);
   for (s32 id : {357, 358, 359, 360, 361, 362, 363, 364, 702, 733, 734, 735, 736, 797}) {
     setHandler(id, doNothing);
-    if (hasWaitRoutine(u32(id))) setRoutine(id, routineEnd);
+    if (hasWaitRoutine(u32(id))) setRoutine(id, routineEndAtOnce);
   }
   setHandler(389, cmdNameTag);
   setHandler(490, cmdTopicUnread);
@@ -239,7 +238,7 @@ void uScriptPlayer::installControlCommands() {
   setHandler(595, cmdNotGuilty);
   for (s32 id : {644, 645}) {
     setHandler(id, cmdFrameWait);
-    setRoutine(id, routineEnd);
+    setRoutine(id, routineEndAtOnce);
   }
   setHandler(703, cmdSpare);
   setHandler(728, cmdJumpIfEnglish);
@@ -250,7 +249,7 @@ void uScriptPlayer::installControlCommands() {
   }
   for (s32 id : {730, 731, 732}) {
     setHandler(id, cmdInvalid);
-    if (hasWaitRoutine(u32(id))) setRoutine(id, routineEnd);
+    if (hasWaitRoutine(u32(id))) setRoutine(id, routineEndAtOnce);
   }
   setHandler(776, cmdPlaySce0);
   setHandler(795, cmdSkipWaitOn);
@@ -270,5 +269,5 @@ void uScriptPlayer::installControlCommands() {
   setHandler(700, cmdScreenFrame);
   setRoutine(700, routineScreenFrame);
   setHandler(701, cmdFrameKeep);
-  setRoutine(701, routineEnd);
+  setRoutine(701, routineEndAtOnce);
 }

@@ -299,6 +299,8 @@ void uScriptPlayer::installCreditCommands() {
   setRoutine(254, routineStaffRollHold);
   setHandler(258, cmdPlayer);
   setHandler(265, doNothing);
+  // A wait routine its handler never enters: a saved wait on it ends at once.
+  setRoutine(265, Player::routineEndAtOnce);
   setHandler(268, cmdReturnCamera);
   setHandler(270, cmdCreditShow);
   setHandler(271, cmdCreditHide);

@@ -312,8 +312,9 @@ void routineMenu(Player* p) {
       return;
     }
     case 18: {
+      // The white cover stays up: idle means its fade has run.
       const uMasterFader* f = masterFader(0);
-      if (f && f->isBusy()) return;
+      if (f && f->isRunning()) return;
       if (uBgFader* bg = bgFader()) bg->request(KxVector4(1, 1, 1, 1), KxVector4(1, 1, 1, 1), 0.0f);
       if (units) units->deleteInsightDemoGUI();
       if (uSubPanelButtonGUI* buttons = P->getButtonGUI())

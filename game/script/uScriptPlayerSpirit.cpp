@@ -224,7 +224,6 @@ void routineOracle(Player* p) {
 
 // ---- 545-550, 592: waits ----
 void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
-void routineOneFrame(Player* p) { p->endExtendRoutine(); }
 void cmdReplay(Player* p, const cScriptCommand*) {
   uSpiritVision* v = vision();
   if (!v) return;
@@ -283,7 +282,7 @@ void uScriptPlayer::installSpiritCommands() {
   setHandler(543, cmdIfSense);
   setRoutine(543, routineJump<1>);
   setHandler(545, enterWait);
-  setRoutine(545, routineOneFrame);
+  setRoutine(545, Player::routineEndAtOnce);
   setHandler(546, cmdIfNoHint);
   setRoutine(546, routineJump<0>);
   setHandler(548, cmdReplay);

@@ -255,6 +255,8 @@ void uScriptPlayer::installTextCommands() {
   setHandler(86, openAtOnceCommand);
   setHandler(87, closeAtOnceCommand);
   setHandler(180, insightTextCommand);
+  // A wait routine its handler never enters: a saved wait on it ends at once.
+  setRoutine(180, uScriptPlayer::routineEndAtOnce);
   setHandler(184, insightPauseCommand);
   setRoutine(184, insightPauseRoutine);
   setHandler(185, insightFlagCommand);

@@ -336,16 +336,14 @@ TEST(CommandTables, TheListsThemselves) {
     EXPECT_EQ(uScriptPlayer::hasWaitRoutine(u32(id)), routineIds().count(id) == 1) << id;
 }
 
-// The installed tables stay inside the lists while the command families
-// land one by one; the families built so far fill theirs whole. Once every
-// family is in, the two sets are equal.
+// Every command family is installed: the ids with a handler and with a wait
+// routine are exactly the two lists.
 TEST(CommandTables, TheInstalledHandlersAndRoutinesAreThoseOfTheLists) {
   uScriptPlayer::installCommands();
   for (s32 id = 0; id < s32(uScriptPlayer::COMMAND_ID_NUM); ++id) {
     const bool handler = uScriptPlayer::getHandler(id) != nullptr, routine = uScriptPlayer::getRoutine(id) != nullptr;
-    EXPECT_TRUE(!handler || handlerIds().count(id)) << "a handler outside the list: " << id;
-    EXPECT_TRUE(!routine || routineIds().count(id)) << "a routine outside the list: " << id;
-    EXPECT_TRUE(!routine || handler) << "a routine without a handler: " << id;
+    EXPECT_EQ(handler, handlerIds().count(id) == 1) << "handler " << id;
+    EXPECT_EQ(routine, routineIds().count(id) == 1) << "routine " << id;
   }
   for (s32 id : stageAndControlIds()) {
     EXPECT_TRUE(uScriptPlayer::getHandler(id)) << id;

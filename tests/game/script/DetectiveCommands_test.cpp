@@ -369,6 +369,20 @@ TEST_F(DetectiveCommandsTest, TheFirstEventBitWins) {
   }
 }
 
+// The insight button's road: the demo, the white cover held over the
+// screen, then the insight label. The cover stays up once its fade has run.
+TEST_F(DetectiveCommandsTest, TheInsightRoadJumpsOnceTheWhiteCoverHasFadedIn) {
+  freshMenu();
+  sce()->mDetectivePhase = 4;
+  const u32 label = labelAfterCases(MENU);
+  openMenu(label);
+  answer(0, 0x1000000);
+  panel()->mState = 0;
+  sce()->mInsightInfo.mCarried = 4;
+  EXPECT_EQ(runOn(label, 120), 4);
+  EXPECT_FALSE(sAppUnit::get()->isExistSlot(sAppUnit::SLOT_InsightDemoGUI)) << "the demo goes before the jump";
+}
+
 TEST_F(DetectiveCommandsTest, CheckFlagsChooseTheExaminationLabel) {
   auto* inv = new uInvestigationGUI;
   ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, inv, sAppUnit::MASK_GUI));

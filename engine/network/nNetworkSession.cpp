@@ -2,6 +2,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
+#include "engine/network/nNetworkConnect.h"
 #include "engine/network/nNetworkProtocol.h"
 #include "engine/network/nNetworkSessionDatabase.h"
 #include "engine/network/nNetworkSystemMessage.h"
@@ -17,6 +18,8 @@ Session::Session() { mCallback.setEntry(3, &mSystemReceiver, false, false); }
 Session::~Session() {
   close();
   mTagChecker.release();
+  delete mpConnect;
+  mpConnect = nullptr;
   if (mpTransport) {
     for (s32 r = 0; r < s32(SessionDatabase::ROUTE_MAX); ++r) mpTransport->resetRoute(r);
     for (u32 slot = 0; slot < Transport::SLOT_MAX; ++slot) {
@@ -33,6 +36,7 @@ void Session::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_U32>("mUserIndex", this, &mUserIndex);
   list->addField<KX_PROP_U32>("mService", this, &mService);
   list->addField<KX_PROP_CLASSREF>("mpDatabase", this, &mpDatabase);
+  list->addField<KX_PROP_CLASSREF>("mpConnect", this, &mpConnect);
   list->addField<KX_PROP_CLASSREF>("mpTransport", this, &mpTransport);
   list->addField<KX_PROP_CLASS>("mCallback", this, &mCallback);
 }
@@ -51,13 +55,45 @@ void Session::setup() {
     mpTransport->setProtocol(3, new ProtocolStandard(true, 0));
     mpTransport->setOwner(this);
   }
+  if (!mpConnect) {
+    mpConnect = new Connect;
+    mpConnect->setup(this);
+  }
 }
 
 void Session::updateTransport() {
   if (mpTransport) mpTransport->update();
 }
 
-void Session::sendDatagram(s32, const void*, u32) {}
+void Session::sendDatagram(s32 peerId, const void* data, u32 length) {
+  if (mpConnect) mpConnect->sendDatagram(peerId, data, length);
+}
+
+void Session::send(const void* data, u32 length, s32 destination, u32 flags, u32 callbackIndex) {
+  if (!mpDatabase || !mpTransport) return;
+  const u32 tag = 0;
+  if (flags & 0x20) {
+    if (destination >= 0 && destination < s32(SessionDatabase::ROUTE_MAX))
+      mpTransport->send(data, length, destination, flags, callbackIndex, tag);
+    return;
+  }
+  const s32 own = mpDatabase->getOwnIndex();
+  if (!mpDatabase->isJoined()) {
+    if (destination == 128 || destination == 64) mCallback.push(callbackIndex, -1, -1, data, length);
+    return;
+  }
+  bool local = false;
+  for (s32 m = 0; m < s32(SessionDatabase::MEMBER_MAX); ++m) {
+    if (!isDestination(m, destination)) continue;
+    if (m == own) {
+      local = true;
+      continue;
+    }
+    const s32 route = mpDatabase->getMemberRoute(m);
+    if (route >= 0) mpTransport->send(data, length, route, flags, callbackIndex, tag);
+  }
+  if (local) mCallback.push(callbackIndex, -1, own, data, length);
+}
 
 bool Session::deliver(u32 callbackIndex, s32 route, const void* data, u32 length) {
   const Route* r = mpDatabase ? mpDatabase->getRoute(route) : nullptr;
@@ -100,6 +136,7 @@ void Session::sendSystemMessage(s32 destination, cRemoteCall* message) {
 }
 
 void Session::updateConnections() {
+  if (mpConnect) mpConnect->update();
   mCallback.update();
   mCallback.updateRates();
 }
@@ -117,6 +154,10 @@ void Session::receiveSystemMessage(s32 member, const void* data, u32 length) {
 }
 
 void Session::close() {
+  if (mpConnect) {
+    mpConnect->dropAllRoutes();
+    mpConnect->releasePeerToPeer();
+  }
   if (mpDatabase) mpDatabase->reset();
   mUserIndex = 0;
   mService = 0;

@@ -1,10 +1,9 @@
 #pragma once
 // One peer-to-peer session, made by the network system.
-// Not yet: the connection manager, match object, driver and the general
-// addressed send (only system messages are addressed); the driver update
-// does nothing, the connection update only runs the callback queue, and
-// close only empties the database. The back end that carries datagrams is
-// a hook.
+// Not yet: the match object and driver, and the member destinations of the
+// general send beyond a route, every member and the own one; the driver
+// update does nothing, and close only drops the routes and empties the
+// database. Datagrams go out through the connection manager's back end.
 #include "engine/core/KxObject.h"
 #include "engine/core/KxRandom.h"
 #include "engine/network/nNetworkCallback.h"
@@ -13,6 +12,7 @@
 namespace nNetwork {
 
 class BlockPool;
+class Connect;
 class SessionDatabase;
 class Transport;
 
@@ -40,14 +40,18 @@ class Session : public KxObject {
   virtual bool deliver(u32 callbackIndex, s32 route, const void* data, u32 length);
   // The tag a route's last whole message carried goes to its member.
   void setRouteTag(s32 route, u32 tag);
-  // One datagram to the back end for a peer (-1: every peer); the
-  // peer-to-peer back end takes it, nothing here.
+  // One datagram to the back end for a peer (-1: every peer): the
+  // connection manager's peer-to-peer object takes it.
   virtual void sendDatagram(s32 peerId, const void* data, u32 length);
+  // Flags as the protocols take them, plus 0x20: the destination is a route
+  // index (0-3; others are dropped); bits 16-17 pick the protocol slot.
+  virtual void send(const void* data, u32 length, s32 destination, u32 flags, u32 callbackIndex);
   // The driver has ended the session: received datagrams are ignored.
   bool isTerminated() const { return mTerminated; }
   void setTerminated(bool on) { mTerminated = on; }
 
   Transport* getTransport() const { return mpTransport; }
+  Connect* getConnect() const { return mpConnect; }
   Callback* getCallback() { return &mCallback; }
   TagChecker* getTagChecker() { return &mTagChecker; }
   // Destination codes: 0-63 one member, 64 the own member, bit 6 not the
@@ -70,6 +74,7 @@ class Session : public KxObject {
   BlockPool* mpBlockPool = nullptr;
   SessionDatabase* mpDatabase = nullptr;
   Transport* mpTransport = nullptr;
+  Connect* mpConnect = nullptr;
   bool mTerminated = false;
   u32 mAttr = 2;
   u32 mUserIndex = 0;

@@ -183,7 +183,16 @@ void Transport::writeRouteSections(s32 f, PacketWriter& writer, u32 budget, bool
       h.receiver.setKey(route->getRouteKey());
     else
       h.receiver.setId(route->getPeerUniqueId().getBuffer(), route->getPeerUniqueId().getBufferSize());
-    // This peer writes no hop lists: relaying serves the ones other peers wrote.
+    // A route reached through another member's peer names that member as
+    // its one hop, so the relay forwards the section instead of passing over
+    // it as foreign.
+    const s32 via = route->getRelayIndex();
+    const Route* relay = via != f ? db->getRoute(via) : nullptr;
+    if (relay && relay->getMemberIndex() >= 0) {
+      h.hopCount = 1;
+      h.hopIndex = 1;
+      h.hops[0] = u8(relay->getMemberIndex());
+    }
     if (!writer.beginSection(h)) continue;
     writer.mark();
     const s32 left = s32(budget) - s32(writer.getSize());

@@ -21,7 +21,10 @@ namespace {
 // long form's bytes.
 u32 id32(const SectionId& id) { return id.longForm ? calcCrc32(id.bytes, id.length, 0xffffffffu) : id.key; }
 
-u32 decay(u32 value) { return value - value / 16; }
+// Rounded up, so that a priority below 16 still falls and an idle queue is
+// freed once it passes 9: taken down only by v / 16, the four assignable
+// queues stuck at 15 and every later stream was dropped.
+u32 decay(u32 value) { return value - (value + 15) / 16; }
 
 }  // namespace
 

@@ -44,9 +44,16 @@ struct Heard : nNetwork::PeerToPeerListener {
   std::vector<std::pair<u32, s32>> failed;
 };
 
+SocketAddress loopback6() {
+  SocketAddress a;
+  a.family = 6;
+  a.bytes[15] = 1;
+  return a;
+}
+
 struct Endpoint {
-  Endpoint() {
-    EXPECT_TRUE(p2p.open(loopback()));
+  explicit Endpoint(const SocketAddress& bind = loopback()) {
+    EXPECT_TRUE(p2p.open(bind));
     p2p.setListener(&heard);
     p2p.getAddress().writeHead(head);
   }
@@ -149,6 +156,22 @@ TEST(ConnectionSocket, HellosConnectAndOnlyConnectedPeersDatagramsOfSaneSizePass
   EXPECT_EQ(b.heard.received[0].first, aOnB);
   EXPECT_EQ(b.heard.received[0].second.size(), 8u);
   EXPECT_EQ(b.heard.received[1].second.size(), 512u);
+}
+
+TEST(ConnectionSocket, IPv6LoopbackConnectsAndCarriesDatagrams) {
+  ManualNetClock clock;
+  Endpoint a(loopback6()), b(loopback6());
+  ASSERT_TRUE(a.p2p.isOpen() && b.p2p.isOpen());
+  SocketAddress v4 = loopback(b.p2p.getAddress().port);
+  EXPECT_FALSE(a.p2p.isAllowed(v4)) << "an IPv6 socket reaches IPv6 addresses only";
+  a.connect(b.p2p.getAddress());
+  b.connect(a.p2p.getAddress());
+  ASSERT_TRUE(pump(clock, {&a, &b}, [&] { return !a.heard.connected.empty() && !b.heard.connected.empty(); }));
+  const std::vector<u8> data = kxnettest::pattern(64);
+  ASSERT_TRUE(a.p2p.send(-1, data.data(), u32(data.size())));
+  ASSERT_TRUE(pump(clock, {&a, &b}, [&] { return !b.heard.received.empty(); }));
+  EXPECT_EQ(b.heard.received[0].second, data);
+  EXPECT_EQ(b.heard.received[0].first, b.heard.connected[0].second);
 }
 
 TEST(ConnectionSocket, ThreeHellosWithinASecondThenTheConnectFails) {

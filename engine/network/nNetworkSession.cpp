@@ -17,6 +17,7 @@ namespace nNetwork {
 
 Session::Session() {
   nativeMutexInit(&mLock);
+  mDriver.attach(this);
   mCallback.setEntry(3, &mSystemReceiver, false, false);
 }
 
@@ -43,6 +44,7 @@ void Session::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_U32>("mAttr", this, &mAttr);
   list->addField<KX_PROP_U32>("mUserIndex", this, &mUserIndex);
   list->addField<KX_PROP_U32>("mService", this, &mService);
+  list->addField<KX_PROP_CLASS>("mDriver", this, &mDriver);
   list->addField<KX_PROP_CLASSREF>("mpDatabase", this, &mpDatabase);
   list->addField<KX_PROP_CLASSREF>("mpConnect", this, &mpConnect);
   list->addField<KX_PROP_CLASSREF>("mpTransport", this, &mpTransport);
@@ -74,6 +76,7 @@ void Session::setup() {
 }
 
 void Session::updateDriver() {
+  mDriver.update();
   if (mpMatch) mpMatch->update();
 }
 
@@ -182,6 +185,7 @@ void Session::receiveSystemMessage(s32 member, const void* data, u32 length) {
 void Session::close() {
   {
     Lock lock(this);
+    if (mDriver.getDriver()) mDriver.detach();
     if (mpConnect) {
       mpConnect->dropAllRoutes();
       mpConnect->releasePeerToPeer();
@@ -214,7 +218,7 @@ void Session::removeObserver(SessionObserver* observer) {
 
 #define KX_NOTIFY(call)                   \
   do {                                    \
-    if (mTerminated) return;              \
+    if (isTerminated()) return;           \
     for (SessionObserver* o : mpObserver) \
       if (o) o->call;                     \
   } while (0)
@@ -226,7 +230,7 @@ void Session::keepError(const Fatal* error) {
 }
 
 void Session::notifyTerminated(const Fatal& error) {
-  if (mTerminated) return;
+  if (isTerminated()) return;
   keepError(&error);
   KX_NOTIFY(onTerminated(error));
 }
@@ -236,22 +240,22 @@ void Session::notifyEntryChanged(s32 member, bool on) { KX_NOTIFY(onEntryChanged
 void Session::notifyHostChanged(s32 member) { KX_NOTIFY(onHostChanged(member)); }
 void Session::notifySearchResults(const SearchResultList* results) { KX_NOTIFY(onSearchResults(results)); }
 void Session::notifyCreated(bool success, const Fatal* error) {
-  if (mTerminated) return;
+  if (isTerminated()) return;
   keepError(error);
   KX_NOTIFY(onCreated(success, error));
 }
 void Session::notifySearchFinished(bool success, const Fatal* error) {
-  if (mTerminated) return;
+  if (isTerminated()) return;
   keepError(error);
   KX_NOTIFY(onSearchFinished(success, error));
 }
 void Session::notifyJoined(bool success, const Fatal* error) {
-  if (mTerminated) return;
+  if (isTerminated()) return;
   keepError(error);
   KX_NOTIFY(onJoined(success, error));
 }
 void Session::notifyFlag1Changed(bool success, bool on, const Fatal* error) {
-  if (mTerminated) return;
+  if (isTerminated()) return;
   keepError(error);
   KX_NOTIFY(onFlag1Changed(success, on, error));
 }
@@ -263,7 +267,19 @@ void Session::notifyPendingDone() { KX_NOTIFY(onPendingDone()); }
 
 #undef KX_NOTIFY
 
-void Session::terminate(const Fatal& error) { notifyTerminated(error); }
+void Session::terminate(const Fatal& error) {
+  if (mAttr & 1) {
+    // An operation left unfinished is reported as failed first.
+    switch (mDriver.getState()) {
+      case SessionDriver::STATE_CREATING: notifyCreated(false, &error); break;
+      case SessionDriver::STATE_SEARCHING: notifySearchFinished(false, &error); break;
+      case SessionDriver::STATE_JOINING: notifyJoined(false, &error); break;
+      case SessionDriver::STATE_SETTING_FLAG_1: notifyFlag1Changed(false, false, &error); break;
+      default: break;
+    }
+  }
+  notifyTerminated(error);
+}
 
 void Session::fetchOwnUniqueId() {
   sNetwork* network = sNetwork::get();

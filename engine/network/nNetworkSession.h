@@ -4,7 +4,6 @@
 // messages to members, handles the system messages on callback index 3 and
 // tells up to 16 observers about its life. Datagrams go out through the
 // connection manager's back end.
-// Not yet: the session driver; the driver update runs the match object only.
 //
 // Threads: send may come from any thread. The member and route tables it
 // reads are read under the session's lock, which the network update holds
@@ -15,6 +14,7 @@
 #include "engine/network/KxNetObject.h"
 #include "engine/network/KxNetUniqueId.h"
 #include "engine/network/nNetworkCallback.h"
+#include "engine/network/nNetworkSessionDriver.h"
 #include "engine/network/nNetworkTagChecker.h"
 
 namespace nNetwork {
@@ -87,9 +87,13 @@ class Session : public KxObject {
   // Otherwise the destination is a member code (isDestination); 0x110 tags
   // the message with the own member's next tag. Any thread.
   virtual void send(const void* data, u32 length, s32 destination, u32 flags, u32 callbackIndex);
-  // The driver has ended the session: received datagrams are ignored.
-  bool isTerminated() const { return mTerminated; }
+  // The driver has ended the session: received datagrams are ignored and
+  // no observer hears anything more.
+  bool isTerminated() const { return mTerminated || mDriver.getState() == SessionDriver::STATE_TERMINATED; }
   void setTerminated(bool on) { mTerminated = on; }
+  SessionDriver* getDriver() { return &mDriver; }
+  u32 getAttr() const { return mAttr; }
+  void setAttr(u32 attr) { mAttr = attr; }
 
   Transport* getTransport() const { return mpTransport; }
   Connect* getConnect() const { return mpConnect; }
@@ -175,6 +179,7 @@ class Session : public KxObject {
   u32 mAttr = 2;
   u32 mUserIndex = 0;
   u32 mService = 0;
+  SessionDriver mDriver;
   Callback mCallback;
   TagChecker mTagChecker;
   MemberCallback mSystemReceiver{this, &Session::receiveSystemMessage};

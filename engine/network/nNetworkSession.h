@@ -1,13 +1,16 @@
 #pragma once
 // One peer-to-peer session, made by the network system: it owns the
-// database, connection manager, transport and match object, addresses
-// messages to members, handles the system messages on callback index 3 and
-// tells up to 16 observers about its life. Datagrams go out through the
-// connection manager's back end.
+// database, connection manager, transport, match object and session driver,
+// addresses messages to members, handles the system messages on callback
+// index 3 and tells up to 16 observers about its life. Datagrams go out
+// through the connection manager's back end.
 //
 // Threads: send may come from any thread. The member and route tables it
 // reads are read under the session's lock, which the network update holds
 // while it changes them. Lock order: the session's, then a route's.
+#include <atomic>
+#include <thread>
+
 #include "engine/core/KxObject.h"
 #include "engine/core/KxRandom.h"
 #include "engine/core/NativeThread.h"
@@ -140,10 +143,25 @@ class Session : public KxObject {
     mService = service;
   }
 
+  // Taken once per thread: a thread that holds it already (a delivery
+  // inside the update sending again) goes on without locking anew, so every
+  // thread takes the session's lock before any route's.
   class Lock {
    public:
-    explicit Lock(const Session* s) : mp(s) { nativeMutexLock(&mp->mLock); }
-    ~Lock() { nativeMutexUnlock(&mp->mLock); }
+    explicit Lock(const Session* s) : mp(s) {
+      const std::thread::id self = std::this_thread::get_id();
+      if (mp->mLockOwner.load(std::memory_order_acquire) == self) {
+        mp = nullptr;
+        return;
+      }
+      nativeMutexLock(&mp->mLock);
+      mp->mLockOwner.store(self, std::memory_order_release);
+    }
+    ~Lock() {
+      if (!mp) return;
+      mp->mLockOwner.store(std::thread::id(), std::memory_order_release);
+      nativeMutexUnlock(&mp->mLock);
+    }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
@@ -175,6 +193,7 @@ class Session : public KxObject {
   Fatal mLastError;
   KxNetUniqueId mOwnUniqueId;
   mutable NativeMutex mLock;
+  mutable std::atomic<std::thread::id> mLockOwner{};
   bool mTerminated = false;
   u32 mAttr = 2;
   u32 mUserIndex = 0;

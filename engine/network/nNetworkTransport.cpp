@@ -120,6 +120,9 @@ bool Transport::send(const void* data, u32 length, s32 route, u32 flags, u32 cal
 void Transport::update() {
   SessionDatabase* db = database();
   if (!db) return;
+  // The session's lock before any route's, as a send from another thread
+  // takes them.
+  Session::Lock lock(mpOwner);
   const u64 now = KxNetClock::now();
   const u64 since = mUpdated && now > mLastUpdate ? now - mLastUpdate : 0;
   const u32 elapsed = since < 1000 ? u32(since) : 1000;
@@ -319,6 +322,7 @@ bool Transport::isSelf(const SectionId& id) const {
 void Transport::receive(const void* data, u32 length, s32 peerId) {
   SessionDatabase* db = database();
   if (!db || mpOwner->isTerminated()) return;
+  Session::Lock lock(mpOwner);
   PacketReader reader(data, length);
   if (!reader.verify(mKey)) return;
   const s32 a = db->findRouteByPeer(peerId);

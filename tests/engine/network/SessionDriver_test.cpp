@@ -108,6 +108,19 @@ TEST(SessionDriverEvents, RowsThatChangeTheDatabase) {
   EXPECT_EQ(e.driver->canHost, std::vector<bool>{false});
 }
 
+TEST(SessionDriverEnd, WithAttributeBitZeroAnUnfinishedJoinIsReportedFailedFirst) {
+  const KxNetObject::Fatal error{s32(0x80040001), 0, s32(0x80000000u)};
+  for (u32 attr : {2u, 3u}) {
+    NetworkScope scope;
+    DriverEnd e;
+    e.session.setAttr(attr);
+    e.sd()->setState(SessionDriver::STATE_JOINING);
+    e.sd()->onTerminated(error);
+    EXPECT_EQ(e.heard.log, attr & 1 ? "join-failed terminated " : "terminated ") << attr;
+    EXPECT_EQ(e.session.getLastError().mNo, error.mNo);
+  }
+}
+
 TEST(SessionDriverEnd, TheEndJobOnceThenTheCloseAfterItsAnswerAndTheEndingFlag) {
   NetworkScope scope;
   ManualNetClock clock;

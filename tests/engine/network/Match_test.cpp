@@ -40,6 +40,7 @@ struct Three : TransportEnd {
     db()->setStateBit(SessionDatabase::STATE_JOINED, true);
     session.addObserver(&heard);
   }
+  ~Three() { session.removeObserver(&heard); }
   nNetwork::Match* match() { return session.getMatch(); }
   void receive(s32 from, cRemoteCall* m) {
     u8 buffer[64];

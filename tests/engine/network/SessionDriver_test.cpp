@@ -32,6 +32,7 @@ struct DriverEnd {
     session.getDriver()->setDriver(driver);
     session.addObserver(&heard);
   }
+  ~DriverEnd() { session.removeObserver(&heard); }
   SessionDriver* sd() { return session.getDriver(); }
   kxnettest::RecordingSession session;
   kxtest::ScriptedDriver* driver;

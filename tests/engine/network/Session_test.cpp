@@ -124,6 +124,7 @@ TEST(SessionSend, NotJoinedOnlyDeliversLocallyAndAfterCloseNobodyIsADestination)
   e.session.close();
   EXPECT_EQ(first.closed, 1);
   EXPECT_EQ(second.closed, 2);
+  e.session.removeObserver(&second);
 }
 
 TEST(SessionTalker, TicksEveryHundredMillisecondsAndCatchesUp) {

@@ -12,7 +12,9 @@
 #include "engine/network/nNetworkMatch.h"
 #include "engine/network/nNetworkSocketPeerToPeer.h"
 #include "engine/network/nNetworkSystemMessage.h"
+#include "engine/network/sRemoteProcedure.h"
 #include "tests/engine/network/NetworkTransportFixture.h"
+#include "tests/engine/network/RemoteCallMessages.h"
 #include "tests/support/KxScriptedDriver.h"
 
 namespace {
@@ -141,6 +143,8 @@ struct World {
 
   ManualNetClock clock;
   sNetwork network;
+  // Registered on callback 0 before the sessions exist: slot 0 takes it.
+  sRemoteProcedure procedures;
   nNetwork::SocketPeerToPeer* p2p[3] = {};
   kxtest::ScriptedDriver* driver[3] = {};
   Heard heard[3];
@@ -175,6 +179,20 @@ TEST(SessionEndToEnd, ThreeSessionsJoinAddressMatchAndClose) {
   ASSERT_TRUE(w.session(0)->getMatch()->requestMatch());
   ASSERT_TRUE(w.runUntil([&] { return w.heard[0].matched && w.heard[1].matched && w.heard[2].matched; }, 500));
   for (s32 i = 0; i < 3; ++i) EXPECT_TRUE(w.session(i)->getDatabase()->getMember(0)->isMatch()) << i;
+
+  // A remote call for procedure 0x77 from member 2 reaches the registry
+  // through slot 0's callback 0.
+  kxnettest::markTestMessages();
+  w.procedures.setKeepUnknown(true);
+  kxnettest::RawCall call;
+  call.mA = 4321;
+  KxMemoryStream out;
+  ASSERT_TRUE(sRemoteProcedure::makeCall(&out, 0x77, &call));
+  w.session(2)->send(out.getBuffer(), out.getPosition(), 0, 0x10, 0);
+  ASSERT_TRUE(w.runUntil([&] { return !w.procedures.getTemporaryCalls(0x77).empty(); }, 500));
+  const auto kept = w.procedures.getTemporaryCalls(0x77);
+  EXPECT_EQ(kept[0]->getSender(), 2);
+  EXPECT_EQ(kxCast<kxnettest::RawCall>(kept[0]->getCopy())->mA, 4321);
 
   for (s32 i = 0; i < 3; ++i) w.session(i)->close();
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(w.heard[i].closed, 1) << i;

@@ -31,6 +31,9 @@ Connect::~Connect() { releasePeerToPeer(); }
 
 void Connect::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_CLASSREF>("mpP2p", this, reinterpret_cast<KxObject**>(&mpP2p));
+  // Switched from outside; no operation of the library sets them.
+  list->addField<KX_PROP_BOOL>("mCloseHold", this, &mCloseHold);
+  list->addField<KX_PROP_BOOL>("mRelaySupport", this, &mRelaySupport);
 }
 
 SessionDatabase* Connect::database() const { return mpSession ? mpSession->getDatabase() : nullptr; }

@@ -26,17 +26,20 @@ TEST(SessionThreads, SendsFromTwoWorkersDuringFrames) {
   e.db()->setStateBit(nNetwork::SessionDatabase::STATE_JOINED, true);
 
   std::atomic<bool> stop{false};
-  std::atomic<u32> sends{0};
-  auto worker = [&](s32 destination, u32 flags) {
+  std::atomic<u32> sends[2] = {0, 0};
+  auto worker = [&](s32 destination, u32 flags, u32 index) {
     const u8 data[16] = {7};
     while (!stop.load(std::memory_order_acquire)) {
       e.session.send(data, sizeof data, destination, flags, 5);
-      sends.fetch_add(1, std::memory_order_relaxed);
+      sends[index].fetch_add(1, std::memory_order_relaxed);
     }
   };
-  std::thread a(worker, 192, 0x110);
-  std::thread b(worker, 2, 0x00);
-  for (int frame = 0; frame < 200; ++frame) {
+  std::thread a(worker, 192, 0x110, 0);
+  std::thread b(worker, 2, 0x00, 1);
+  // At least 200 frames, and on until both workers have sent during them
+  // (a loaded machine may start them late).
+  auto busy = [&] { return sends[0].load() >= 50 && sends[1].load() >= 50; };
+  for (int frame = 0; frame < 200 || !busy(); ++frame) {
     {
       nNetwork::Session::Lock lock(&e.session);
       nNetwork::Member* m = e.db()->getMember(2);
@@ -54,9 +57,8 @@ TEST(SessionThreads, SendsFromTwoWorkersDuringFrames) {
   stop.store(true, std::memory_order_release);
   a.join();
   b.join();
-  EXPECT_GT(sends.load(), 0u);
   // Every tagged send counted once.
-  EXPECT_GT(e.db()->getMember(0)->getTag(), 1u);
+  EXPECT_EQ(e.db()->getMember(0)->getTag(), 1 + sends[0].load());
 }
 
 }  // namespace

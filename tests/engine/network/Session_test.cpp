@@ -147,3 +147,29 @@ TEST(SessionTalker, TicksEveryHundredMillisecondsAndCatchesUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionTalker, FinalTakesTheTalkingBitOffTheFirstSessionsOwnMember) {
+  kxnettest::NetworkScope scope;
+  kxnettest::ManualNetClock clock;
+  nNetwork::SessionDatabase* db = scope.network.getSessionDatabase();
+  ASSERT_NE(db, nullptr);
+  db->setOwnIndex(1);
+  db->setMemberValid(1, true);
+  db->getMember(1)->setTalking(true);
+  {
+    nNetwork::Talker t;
+    t.setInit(true);
+    t.setLoopback(true);
+    EXPECT_TRUE(t.isLoopback());
+    t.final();
+    EXPECT_FALSE(t.isInit());
+    EXPECT_FALSE(db->getMember(1)->isTalking());
+    db->getMember(1)->setTalking(true);
+    t.setInit(true);
+  }
+  EXPECT_FALSE(db->getMember(1)->isTalking()) << "destruction does the same";
+}
+
+}  // namespace

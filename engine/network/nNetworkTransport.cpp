@@ -21,7 +21,10 @@ namespace {
 // long form's bytes.
 u32 id32(const SectionId& id) { return id.longForm ? calcCrc32(id.bytes, id.length, 0xffffffffu) : id.key; }
 
-u32 decay(u32 value) { return value - value / 16; }
+// Rounded up, so that a priority below 16 still falls and an idle queue is
+// freed once it passes 9: taken down only by v / 16, the four assignable
+// queues stuck at 15 and every later stream was dropped.
+u32 decay(u32 value) { return value - (value + 15) / 16; }
 
 }  // namespace
 
@@ -117,6 +120,9 @@ bool Transport::send(const void* data, u32 length, s32 route, u32 flags, u32 cal
 void Transport::update() {
   SessionDatabase* db = database();
   if (!db) return;
+  // The session's lock before any route's, as a send from another thread
+  // takes them.
+  Session::Lock lock(mpOwner);
   const u64 now = KxNetClock::now();
   const u64 since = mUpdated && now > mLastUpdate ? now - mLastUpdate : 0;
   const u32 elapsed = since < 1000 ? u32(since) : 1000;
@@ -183,7 +189,16 @@ void Transport::writeRouteSections(s32 f, PacketWriter& writer, u32 budget, bool
       h.receiver.setKey(route->getRouteKey());
     else
       h.receiver.setId(route->getPeerUniqueId().getBuffer(), route->getPeerUniqueId().getBufferSize());
-    // This peer writes no hop lists: relaying serves the ones other peers wrote.
+    // A route reached through another member's peer names that member as
+    // its one hop, so the relay forwards the section instead of passing over
+    // it as foreign.
+    const s32 via = route->getRelayIndex();
+    const Route* relay = via != f ? db->getRoute(via) : nullptr;
+    if (relay && relay->getMemberIndex() >= 0) {
+      h.hopCount = 1;
+      h.hopIndex = 1;
+      h.hops[0] = u8(relay->getMemberIndex());
+    }
     if (!writer.beginSection(h)) continue;
     writer.mark();
     const s32 left = s32(budget) - s32(writer.getSize());
@@ -307,6 +322,7 @@ bool Transport::isSelf(const SectionId& id) const {
 void Transport::receive(const void* data, u32 length, s32 peerId) {
   SessionDatabase* db = database();
   if (!db || mpOwner->isTerminated()) return;
+  Session::Lock lock(mpOwner);
   PacketReader reader(data, length);
   if (!reader.verify(mKey)) return;
   const s32 a = db->findRouteByPeer(peerId);

@@ -10,7 +10,8 @@
 // Identity is what a peer declares. A route's peer id (the back end's id for
 // its socket address) never changes, and a long-form sender id is taken
 // only for a route that is not established yet; beyond that the transport
-// cannot tell one peer speaking for another.
+// cannot tell one peer speaking for another. Sections for a route reached
+// through a relay carry that relay as their one hop.
 #include "engine/network/nNetworkBlockBuffer.h"
 #include "engine/network/nNetworkPacket.h"
 

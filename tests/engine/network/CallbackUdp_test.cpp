@@ -48,6 +48,7 @@ struct Node {
     db()->setOwnId(id.data(), u32(id.size()));
     db()->setOwnIndex(index);
     db()->setMemberCount(3);
+    db()->setStateBit(nNetwork::SessionDatabase::STATE_JOINED, true);
     for (s32 m = 0; m < 3; ++m) {
       db()->setMemberValid(m, true);
       db()->getMember(m)->setId(u32(500 + m));

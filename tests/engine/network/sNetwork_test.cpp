@@ -161,7 +161,8 @@ TEST(sNetworkSystem, SessionsTakeTheCallbacksInSlot0Only) {
     EXPECT_FALSE(e->isRoute());
     EXPECT_EQ(second->getCallback()->getEntry(i)->getReceiver(), nullptr) << i;
   }
-  EXPECT_EQ(first->getCallback()->getEntry(1)->getReceiver(), nullptr);
+  // Entry 1 is the session driver's own, not a registration.
+  EXPECT_EQ(first->getCallback()->getEntry(1)->getParent(), first->getDriver());
   EXPECT_EQ(first->getBlockPool(), network.getBlockPool());
   // Registered after the session: entered at once; cleared: gone.
   network.setCallback(7, &a, &Receiver::take);

@@ -705,6 +705,10 @@ bool uScriptPlayer::isFading() const {
 void uScriptPlayer::requestStatementJump(u32 statement) {
   s32 label = 0;
   if (!nScriptScenario::getStatementLabel(statement, &label)) return;
+  requestLabelJump(label);
+}
+
+void uScriptPlayer::requestLabelJump(s32 label) {
   mReqLabelNo = u32(label);
   storeFlag(loadFlag() | FLAG_REQ_LABEL);
 }

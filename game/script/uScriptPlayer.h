@@ -174,6 +174,14 @@ class uScriptPlayer : public uAppGUI {
   static f32 getShortWaitFrame(u32 index);
   static u32 getFadeTime(u32 index);
   void requestStatementJump(u32 statement);
+  // The jump to a label of this script, carried out at the next update.
+  void requestLabelJump(s32 label);
+  // The same from a wait routine, which then rests until the jump replaces it.
+  static constexpr u32 ROUTINE_RESTED = 0xFFFF;
+  void requestRoutineJump(s32 label) {
+    requestLabelJump(label);
+    mRoutineNo = ROUTINE_RESTED;
+  }
   void setAnalyzePause(bool on, s32 routineNo);
   void showInsightText(u32 label);
   void hideInsightText();

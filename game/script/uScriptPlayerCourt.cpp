@@ -102,8 +102,7 @@ void clearFlag(Player* p, u32 bits) { p->storeFlag(p->loadFlag() & ~bits); }
 
 void requestLabel(Player* p, s32 label) {
   p->mRoutineNo = STEP_REQUESTED;
-  p->mReqLabelNo = u32(label);
-  setFlag(p, Player::FLAG_REQ_LABEL);
+  p->requestLabelJump(label);
 }
 
 void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }

@@ -29,7 +29,7 @@ namespace {
 using Player = uScriptPlayer;
 using Panel = uSubPanelCtrlGUI;
 
-constexpr u32 kRested = 0xFFFF;
+constexpr u32 kRested = Player::ROUTINE_RESTED;
 constexpr u32 kSceFlag2Button1 = 1u << 9, kSceFlag2Button3 = 1u << 8;
 constexpr u32 kSceFlagContinue = 1u << 16, kSceFlagCameraBack = 1u << 17;
 // Event bits of the panels.
@@ -71,14 +71,9 @@ bool isPanelChanging() {
 cDetectivePanelLink* link() { return cDetectivePanelLink::get(); }
 bool isTopicBusy() { return link()->isTopicBusy(); }
 
-void requestJump(Player* p, s32 label) {
-  p->mReqLabelNo = u32(label);
-  setFlag(p, Player::FLAG_REQ_LABEL);
-  p->mRoutineNo = kRested;
-}
 // A routine's label jump on its first run only.
 void jumpOnce(Player* p, s32 label) {
-  if (p->mRoutineNo == 0) requestJump(p, label);
+  if (p->mRoutineNo == 0) p->requestRoutineJump(label);
 }
 
 void doNothing(Player*, const cScriptCommand*) {}
@@ -136,7 +131,7 @@ void menuStep0(Player* p, sScenario* s) {
       uInvestigationGUI* inv = investigation();
       if (s->mSceFlag & kSceFlagContinue) {
         s->mSceFlag = (s->mSceFlag & ~kSceFlagContinue) | kSceFlagCameraBack;
-        requestJump(p, inv ? inv->getContinueLabel() : s->mDetectiveFlag.label[0]);
+        p->requestRoutineJump(inv ? inv->getContinueLabel() : s->mDetectiveFlag.label[0]);
         return;
       }
       if ((s->mSceFlag & kSceFlagCameraBack) && inv) {
@@ -146,7 +141,7 @@ void menuStep0(Player* p, sScenario* s) {
           s->mSceFlag = (s->mSceFlag & ~kSceFlagCameraBack) | kSceFlagContinue;
         }
       }
-      requestJump(p, s->mDetectiveFlag.label[0]);
+      p->requestRoutineJump(s->mDetectiveFlag.label[0]);
       return;
     }
     case kPhasePresent:
@@ -187,7 +182,7 @@ void menuStep2(Player* p, sScenario* s, Panel* P) {
     p->mRoutineNo = 15;
   } else if (e0 & kEventCheck) {
     const uInvestigationGUI* inv = investigation();
-    requestJump(p, s->mDetectiveFlag.label[inv && inv->isCheckFlagAll() ? 1 : 0]);
+    p->requestRoutineJump(s->mDetectiveFlag.label[inv && inv->isCheckFlagAll() ? 1 : 0]);
   } else if (e0 & kEventInsight) {
     if (sAppSound* sound = sAppSound::get()) {
       sound->popPlayingBgmNo();
@@ -239,17 +234,17 @@ void routineMenu(Player* p) {
       addTopicLog(topic);
       setTopicRead(s, topic);
       s->mTopicChanged = 0;
-      requestJump(p, link()->getTopicLabel());
+      p->requestRoutineJump(link()->getTopicLabel());
       return;
     }
     case 7:
       if (isPanelChanging()) return;
       s->mTopicChanged = 0;
-      requestJump(p, s->mDetectivePresentLabel);
+      p->requestRoutineJump(s->mDetectivePresentLabel);
       return;
     case 8:
       if (isTopicBusy()) return;
-      requestJump(p, s->mDetectiveFlag.label[0]);
+      p->requestRoutineJump(s->mDetectiveFlag.label[0]);
       return;
     case 11: {
       const sAppFade* fade = sAppFade::get();
@@ -272,7 +267,7 @@ void routineMenu(Player* p) {
       return;
     }
     case 14:
-      if (!isPanelChanging()) requestJump(p, arg(p, 0));
+      if (!isPanelChanging()) p->requestRoutineJump(arg(p, 0));
       return;
     case 15: {
       if (isPanelChanging()) return;
@@ -283,7 +278,7 @@ void routineMenu(Player* p) {
         p->mRoutineNo = 0;
         return;
       }
-      requestJump(p, s->mDetectiveSel[sub]);
+      p->requestRoutineJump(s->mDetectiveSel[sub]);
       return;
     }
     case 16: {
@@ -325,7 +320,7 @@ void routineMenu(Player* p) {
       p->mRoutineNo = 19;
       return;
     }
-    case 19: requestJump(p, s->mInsightInfo.mCarried); return;
+    case 19: p->requestRoutineJump(s->mInsightInfo.mCarried); return;
     case 20:
       if (sAppSound* sound = sAppSound::get()) {
         sound->stopStream(0);
@@ -350,7 +345,7 @@ void routineMenu(Player* p) {
       p->mRoutineNo = 23;
       return;
     case 23:
-      if (!isPanelChanging()) requestJump(p, s->mPsychoInfo.mPair[0]);
+      if (!isPanelChanging()) p->requestRoutineJump(s->mPsychoInfo.mPair[0]);
       return;
     default: return;  // a jump has been asked for
   }

@@ -54,8 +54,7 @@ f32 framesOf(s32 sixtieths) {
 void requestLabel(Player* p, u32 label) {
   if (p->mRoutineNo != 0) return;
   p->mRoutineNo = 1;
-  p->mReqLabelNo = label;
-  setFlag(p, Player::FLAG_REQ_LABEL);
+  p->requestLabelJump(s32(label));
 }
 
 void doNothing(Player*, const cScriptCommand*) {}

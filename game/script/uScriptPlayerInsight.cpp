@@ -30,7 +30,6 @@ namespace {
 
 using Player = uScriptPlayer;
 
-constexpr u32 kRested = 0xFFFF;
 // Bits of the scenario flag word.
 constexpr u32 kSceInsightText = 1u << 19, kSceInsightStart = 1u << 20, kScePsycho = 1u << 23,
               kSceMouthClosed = 1u << 26, kScePsychoSwitch = 1u << 28;
@@ -101,11 +100,6 @@ void setSceFlag(u32 bits, bool on) {
   if (sScenario* s = scenario()) s->mSceFlag = on ? (s->mSceFlag | bits) : (s->mSceFlag & ~bits);
 }
 
-void requestJump(Player* p, s32 label) {
-  p->mReqLabelNo = u32(label);
-  p->storeFlag(p->loadFlag() | Player::FLAG_REQ_LABEL);
-  p->mRoutineNo = kRested;
-}
 // The answer's label; a free history entry gives none and the script goes on.
 void jumpToAnswer(Player* p) {
   const sScenario* s = scenario();
@@ -113,7 +107,7 @@ void jumpToAnswer(Player* p) {
   if (label < 0)
     p->endExtendRoutine();
   else
-    requestJump(p, label);
+    p->requestRoutineJump(label);
 }
 
 void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }

@@ -13,7 +13,6 @@ namespace {
 
 using Player = uScriptPlayer;
 
-constexpr u32 kRested = 0xFFFF;
 constexpr const char* kCommonArchive = "archive\\kokoro_cmn_jpn";
 constexpr const char* kSeArchive = "archive\\snd_se_kokoro_jpn";
 
@@ -153,9 +152,7 @@ void routineAnswer(Player* p) {
     p->endExtendRoutine();
     return;
   }
-  p->mReqLabelNo = u32(label);
-  p->storeFlag(p->loadFlag() | Player::FLAG_REQ_LABEL);
-  p->mRoutineNo = kRested;
+  p->requestRoutineJump(label);
 }
 
 void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }

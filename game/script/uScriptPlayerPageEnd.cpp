@@ -375,8 +375,7 @@ void uScriptPlayer::updatePageWait() {
     case 6:
       if (isChanging(ctrl) || isShoutPlaying() || isGaugeBusy() || !s) break;
       if (u32(s->mStatementNo) < sScenario::STATEMENT_NUM) {
-        mReqLabelNo = u32(s->mStatement[s->mStatementNo].pressLabelNo);
-        storeFlag(loadFlag() | FLAG_REQ_LABEL);
+        requestLabelJump(s32(s->mStatement[s->mStatementNo].pressLabelNo));
       }
       setStatementNo(s->getNextStatementNo());
       break;
@@ -442,8 +441,7 @@ void uScriptPlayer::updatePageWait() {
     case 12:
       if (isChanging(ctrl) || !s || u32(s->mStatementNo) >= sScenario::STATEMENT_NUM) break;
       if (!s->isAnswer()) {
-        mReqLabelNo = u32(s->mStatement[s->mStatementNo].param);
-        storeFlag(loadFlag() | FLAG_REQ_LABEL);
+        requestLabelJump(s32(s->mStatement[s->mStatementNo].param));
         if (uMentalGaugeGUI* g = lifeGauge()) g->appear();
         if (!s->isKokoroMode() && s->mMissCount < 2) {
           if (++s->mMissCount == 2) s->mIsMissHint = 1;

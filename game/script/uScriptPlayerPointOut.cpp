@@ -14,13 +14,11 @@ namespace {
 
 using Player = uScriptPlayer;
 
-constexpr u32 kRested = 0xFFFF;
 constexpr const char* kPointOutArchive = "archive\\pointoutmovie_jpn";
 constexpr const char* kPuzzleBoxArchive = "archive\\puzzlebox_jpn";
 constexpr u32 kSysFlagPointOut = 40;
 
 s32 arg(const Player* p, u32 i) { return s32(p->mParam.arg[i]); }
-void setFlag(Player* p, u32 bits) { p->storeFlag(p->loadFlag() | bits); }
 const char* className(const Player* p) { return p->getDTI()->getName(); }
 void setSystemFlag(u32 bit, bool on) {
   if (sAppFlag* flags = sAppFlag::get()) on ? flags->onFlag(0, bit) : flags->offFlag(0, bit);
@@ -50,16 +48,11 @@ uPuzzleBox* needPuzzleBox(const Player* p, const char* command) {
   return b;
 }
 
-void requestJump(Player* p, s32 label) {
-  p->mReqLabelNo = u32(label);
-  setFlag(p, Player::FLAG_REQ_LABEL);
-  p->mRoutineNo = kRested;
-}
 // The conditional commands enter their wait one frame late, so the jump
 // comes at the next frame.
 template <u32 LabelArg>
 void routineJump(Player* p) {
-  if (p->mRoutineNo == 0) requestJump(p, arg(p, LabelArg));
+  if (p->mRoutineNo == 0) p->requestRoutineJump(arg(p, LabelArg));
 }
 
 // ---- 562-568: the point-out movie ----

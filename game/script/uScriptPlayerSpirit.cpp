@@ -25,7 +25,6 @@ namespace {
 
 using Player = uScriptPlayer;
 
-constexpr u32 kRested = 0xFFFF;
 constexpr const char* kSpiritArchive = "archive\\spirit_jpn";
 constexpr const char* kOracleArchive = "archive\\event9200_jpn";
 constexpr const char* kOracleTimeline = "scene\\event\\event9200\\event_9200_jpn";
@@ -34,7 +33,6 @@ constexpr s32 kPanelPlain = 1, kPanelOracle = 19, kPanelAssertion = 51;
 constexpr u32 kOracleNameTag = 10;
 
 s32 arg(const Player* p, u32 i) { return s32(p->mParam.arg[i]); }
-void setFlag(Player* p, u32 bits) { p->storeFlag(p->loadFlag() | bits); }
 uSpiritVision* vision() { return sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision); }
 void setPanelState(s32 state) {
   if (sAppUnit* units = sAppUnit::get()) units->setStateSubPanelCtrlGUI(state);
@@ -47,14 +45,9 @@ void addModeArchive(const char* path) {
   if (sAppResource* res = sAppResource::get()) res->addArchive(sAppResource::LIST_MODE, path, true);
 }
 
-void requestJump(Player* p, s32 label) {
-  p->mReqLabelNo = u32(label);
-  setFlag(p, Player::FLAG_REQ_LABEL);
-  p->mRoutineNo = kRested;
-}
 template <u32 LabelArg>
 void routineJump(Player* p) {
-  if (p->mRoutineNo == 0) requestJump(p, arg(p, LabelArg));
+  if (p->mRoutineNo == 0) p->requestRoutineJump(arg(p, LabelArg));
 }
 // The routine's first run, and so the jump, comes at the next frame.
 void enterWaitIf(Player* p, bool test) {

@@ -5,14 +5,18 @@
 // and the display ticks executing the frames on Mesa for the capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/KxMath.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
@@ -27,6 +31,24 @@
 #include "tests/support/KxCapturedGame.h"
 #include "tests/support/KxChildProcess.h"
 
+namespace {
+
+// Where each view that draws the sample puts the world on the screen, taken
+// as the view starts drawing its units (draws may run on job threads).
+struct ViewSeen {
+  bool drawn = false;
+  KxMatrix screen;  // world to screen pixels, row vectors
+  KxMatrix view;
+};
+struct SparkleSeen {
+  std::mutex lock;
+  ViewSeen views[3];
+  KxVector3 at;
+};
+SparkleSeen gSeen;
+
+}  // namespace
+
 // The sample in front of the viewer's camera: on its first pass the unit
 // goes to the camera's target.
 class uViewerSparkle : public uEffect {
@@ -38,10 +60,21 @@ class uViewerSparkle : public uEffect {
       if (const auto* camera = cameras ? kxCast<uCamera>(cameras->getViewport(0)->mpCamera.get()) : nullptr) {
         mPos = camera->mTargetPos;
         mPlaced = true;
+        std::lock_guard<std::mutex> hold(gSeen.lock);
+        gSeen.at = mPos;
       }
     }
     uEffect::move();
   }
+  void draw(cDraw* draw) override {
+    const u32 v = draw->getViewportIndex();
+    if (const sCamera::Viewport* port = sCamera::get() ? sCamera::get()->getViewport(v) : nullptr; port && v < 3) {
+      std::lock_guard<std::mutex> hold(gSeen.lock);
+      gSeen.views[v] = ViewSeen{true, port->mScreenMatrix, port->mViewMatrix};
+    }
+    uEffect::draw(draw);
+  }
+
  private:
   bool mPlaced = false;
 };
@@ -49,9 +82,44 @@ KX_DEFINE_DTI(uViewerSparkle, uEffect, 0);
 
 namespace {
 
+// The sample's sparks (data/effects.txt): 12 units to each side of four
+// points 60 units around the joint in its XY plane.
+constexpr f32 kHalf = 12.0f, kRadius = 60.0f;
+
+struct Quad {
+  f32 l, t, r, b;
+  bool contains(f32 x, f32 y, f32 margin) const {
+    return x >= l - margin && x <= r + margin && y >= t - margin && y <= b + margin;
+  }
+};
+
+// A world point through a view's screen matrix; false behind the eye.
+bool toScreen(const KxMatrix& m, const KxVector3& p, f32* x, f32* y) {
+  const f32 w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+  if (!(w > 1e-6f)) return false;
+  *x = (p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0]) / w;
+  *y = (p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1]) / w;
+  return true;
+}
+
+// The screen bounds of a spark's quad: the point spread along the view's
+// right and up rows (aspect 1, no turn).
+bool sparkQuad(const ViewSeen& v, const KxVector3& at, Quad* q) {
+  const KxMatrix& m = v.view;
+  const KxVector3 right(m.m[0][0], m.m[1][0], m.m[2][0]), up(m.m[0][1], m.m[1][1], m.m[2][1]);
+  *q = Quad{1e9f, 1e9f, -1e9f, -1e9f};
+  for (const f32 sx : {-1.0f, 1.0f})
+    for (const f32 sy : {-1.0f, 1.0f}) {
+      f32 x, y;
+      if (!toScreen(v.screen, at + right * (sx * kHalf) + up * (sy * kHalf), &x, &y)) return false;
+      q->l = std::min(q->l, x), q->r = std::max(q->r, x), q->t = std::min(q->t, y), q->b = std::max(q->b, y);
+    }
+  return true;
+}
+
 void sparksInViewerImages() {
   const std::string image = kxtest::captureGameImage(
-      14, 18,
+      44, 48,
       [] {
         sAppArea::get()->request(&aViewer::DTI);
         auto* list = static_cast<rEffectList*>(
@@ -60,6 +128,9 @@ void sparksInViewerImages() {
         auto* u = new uViewerSparkle;
         ASSERT_TRUE(sUnit::get()->addUnit(sAppEffect::get()->getEmitterMoveLine(), u, 1ull << sAppUnit::GROUP_STATIC));
         u->setEffectList(list, ~0u, ~0u);
+        // A unit starts in all three views, and the viewer also shows the
+        // sub-scene camera's view: the sample stands for the viewer's own.
+        u->setDrawView(1u << 0);
         list->release();  // the unit holds it
       },
       KX_BUNDLE_FOLDER);
@@ -71,46 +142,46 @@ void sparksInViewerImages() {
   bmp.row = (size_t(bmp.w) * 3 + 3) / 4 * 4;
   ASSERT_GE(bmp.bytes.size(), 54 + bmp.row * size_t(bmp.h));
 
-  // The viewer's clear colour, and what an additive spark makes of it.
-  auto inside = [&](s32 x, s32 y) { return x >= 0 && y >= 0 && x < bmp.w && y < bmp.h; };
+  // The computed quads: each ring point in each view that drew the unit.
+  std::vector<Quad> quads;
+  for (u32 v = 0; v < 3; ++v) {
+    const ViewSeen& view = gSeen.views[v];
+    if (!view.drawn) continue;
+    for (u32 k = 0; k < 4; ++k) {
+      const f32 theta = KX_2PI * f32(k) / 4.0f;
+      const KxVector3 at = gSeen.at + KxVector3(kRadius * kxCos(theta), kRadius * kxSin(theta), 0.0f);
+      Quad q;
+      if (sparkQuad(view, at, &q)) quads.push_back(q);
+    }
+  }
+  ASSERT_TRUE(gSeen.views[0].drawn) << "the viewer's own view drew the unit";
+  EXPECT_FALSE(gSeen.views[1].drawn || gSeen.views[2].drawn) << "only the viewer's view draws it";
+  ASSERT_EQ(quads.size(), 4u);
+
   auto clear = [&](s32 x, s32 y) {
     const std::array<u8, 3> p = bmp.at(x, y);
     return std::abs(p[0] - 0x40) <= 2 && std::abs(p[1] - 0x40) <= 2 && std::abs(p[2] - 0x40) <= 2;
   };
   auto lit = [&](s32 x, s32 y) { return bmp.at(x, y)[0] > 0x40 + 24; };
-  // The sparks: lit squares (aspect 1, no turn) on the clear colour, one
-  // on each point of the ring; the picture's corners clear.
-  for (const auto& [x, y] : {std::pair{1, 1}, std::pair{bmp.w - 2, 1}, std::pair{1, bmp.h - 2},
-                             std::pair{bmp.w - 2, bmp.h - 2}})
-    EXPECT_TRUE(clear(x, y)) << x << "," << y;
-  std::vector<u8> seen(size_t(bmp.w) * bmp.h, 0);
-  u32 squares = 0;
+  // Lit over each quad, two pixels inside its edges: by now every point
+  // has a spark past its fade-in.
+  for (const Quad& q : quads) {
+    u32 dark = 0;
+    for (s32 y = s32(q.t) + 2; y <= s32(q.b) - 2; ++y)
+      for (s32 x = s32(q.l) + 2; x <= s32(q.r) - 2; ++x)
+        if (x >= 0 && y >= 0 && x < bmp.w && y < bmp.h && !lit(x, y)) ++dark;
+    EXPECT_EQ(dark, 0u) << "the spark at " << q.l << "," << q.t << " - " << q.r << "," << q.b;
+    EXPECT_GE(q.r - q.l, 8.0f);
+  }
+  // The clear colour everywhere else, two pixels off the quads' edges.
+  u32 strays = 0;
   for (s32 y = 0; y < bmp.h; ++y)
     for (s32 x = 0; x < bmp.w; ++x) {
-      if (seen[size_t(y) * bmp.w + x] || !lit(x, y)) continue;
-      // One spark's pixels and their bounds.
-      s32 l = x, r = x, t = y, b = y;
-      std::vector<std::pair<s32, s32>> todo{{x, y}};
-      seen[size_t(y) * bmp.w + x] = 1;
-      while (!todo.empty()) {
-        const auto [px, py] = todo.back();
-        todo.pop_back();
-        l = std::min(l, px), r = std::max(r, px), t = std::min(t, py), b = std::max(b, py);
-        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-          const s32 nx = px + dx, ny = py + dy;
-          if (!inside(nx, ny) || seen[size_t(ny) * bmp.w + nx] || !lit(nx, ny)) continue;
-          seen[size_t(ny) * bmp.w + nx] = 1;
-          todo.push_back({nx, ny});
-        }
-      }
-      const s32 w = r - l + 1, h = b - t + 1;
-      // Square in the world; the view's pixels need not be.
-      EXPECT_LE(std::abs(w - h), std::max(w, h) / 4 + 1) << "a spark at " << l << "," << t;
-      EXPECT_GE(std::min(w, h), 4);
-      EXPECT_LE(std::max(w, h), 80);
-      ++squares;
+      bool near = false;
+      for (const Quad& q : quads) near = near || q.contains(f32(x) + 0.5f, f32(y) + 0.5f, 2.0f);
+      if (!near && !clear(x, y) && strays++ < 8) ADD_FAILURE() << "not the clear colour at " << x << "," << y;
     }
-  EXPECT_GE(squares, 4u);
+  EXPECT_EQ(strays, 0u);
 }
 
 TEST(BillboardFrames, TheSamplesSparksAreInTheViewersImages) { KX_EXPECT_IN_CHILD(sparksInViewerImages()); }

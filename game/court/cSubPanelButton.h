@@ -1,66 +1,89 @@
 #pragma once
-// One panel button of the panel-button GUI: its kind, its state and its
-// touch area. A ready button is decided by a tap on it; a pressed or used
-// button plays its animation and then reports it ended.
+// The command button of the button bar: the animated button with a kind
+// (0-32), a life cycle the sub-panel controller drives through mProc, blink
+// and dim looks, the scenario's button-hide flag and the decide test the
+// controller asks every frame.
+#include "game/court/cSubPanelButtonAnime.h"
 #include "game/court/cSubPanelButtonTouch.h"
 
-class cSubPanelButton {
+class cSubPanelButton : public cSubPanelButtonAnime {
  public:
+  // The steps the controller writes and reads.
   enum : s32 {
-    KIND_NONE = -1,
-    KIND_CONSULT = 18,
-    KIND_PRESS = 34,
-    KIND_PRESENT = 35,
+    PROC_IDLE = 0,
+    PROC_APPEAR = 1,
+    PROC_BECOME_INACTIVE = 3,
+    PROC_SPECIAL_APPEAR = 5,
+    PROC_SHOW = 6,
+    PROC_READY = 7,
+    PROC_INACTIVE = 9,
+    PROC_DISAPPEAR = 10,
+    PROC_DISAPPEAR_INACTIVE = 12,
+    PROC_DECIDE = 13,
+    PROC_DECIDED = 15,
   };
-  enum : s32 {
-    STATE_READY = 5,
-    STATE_PRESSED = 7,
-    STATE_ANIME_END = 9,
-    STATE_USED = 13,
-    STATE_DONE = 15,
-  };
-  // Frames of the pressed and used animations.
-  static constexpr f32 ANIME_FRAMES = 4.0f;
-  // Request values: what the scripts and panels ask of the button.
-  enum : s32 { REQ_NONE = 0, REQ_SHOW = 1, REQ_SHOWN = 7, REQ_HIDE = 10, REQ_USED = 13, REQ_DONE = 15 };
-  // Animation states: 0 hidden, 2 shown.
-  enum : s32 { ANIME_HIDDEN = 0, ANIME_SHOWN = 2 };
+  static constexpr s32 PROC_MAX = 15;
+  static constexpr s32 KIND_MAX = 32;
+  enum : s32 { STATE_HIDDEN = 0, STATE_NORMAL = 2, STATE_HELD = 4, STATE_PRESS = 5, STATE_APPEAR = 6,
+               STATE_DISAPPEAR = 7 };
+  enum : u32 { DISP_BLINK = 0x1, DISP_DISABLED = 0x2, DISP_DIM = 0x4, DISP_COLOURED = 0x8 };
+  static constexpr u32 SAVE_SIZE = 52;
+  static constexpr u32 SEQ_SPECIAL = 1000020;
+  static constexpr s32 SLOT_NONE = 15;
 
-  s32 getKind() const { return mKind; }
-  void setKind(s32 kind) { mKind = kind; }
-  s32 getState() const { return mState; }
-  void setState(s32 state) {
-    mState = state;
-    mTimer = 0.0f;
-    mDecide = false;
+  void setup(uAppGUI* owner, cGUIInstAnimation* instance, const char* messagePath, s32 labelObjectId,
+             s32 messageNo) override;
+  void setupNoLabel(uAppGUI* owner, cGUIInstAnimation* instance) override;
+  void updateProc() override;
+  void update() override;
+  void onSteady() override;
+  void initAnimTable() override;
+  bool isBusy() const override;
+
+  // The kind and its label; the display flags start clear.
+  void setType(s32 kind);
+  s32 getType() const { return mType; }
+  // True when the button is decided this frame; kind 7 first writes the
+  // scenario into the game record, kind 24 takes the pending request.
+  bool isDecide();
+  void setDisable(bool on);
+  bool isDisable() const { return mDispFlag & DISP_DISABLED; }
+  void setBlink(bool on);
+  bool isBlink() const { return mDispFlag & DISP_BLINK; }
+  void setDim(bool on);
+  bool isDim() const { return mDispFlag & DISP_DIM; }
+  void blendColorScale(const KxVector4& target, f32 factor);
+  void setSequence(s32 id);
+  s32 getSequence() const;
+  void setPriority(u32 priority);
+  void setVisible(bool on);
+  // The running look finishes, then the button shows its steady look and
+  // becomes ready.
+  void restartAppear() {
+    mProc = 2;
+    mRno = 4;
   }
-  bool isDecide() const { return mDecide; }
-  bool isBusy() const { return mState == STATE_PRESSED || mState == STATE_USED || mRequestTime > 0.0f; }
-  // Show (1) and hide (10) and used (13) animate: busy meanwhile; a used
-  // button then reports done (15). Shown at once (7) and none (0) do not.
-  void setRequest(s32 value);
-  s32 getRequest() const { return mRequest; }
-  void setAnimeState(s32 state) { mAnimeState = state; }
-  s32 getAnimeState() const { return mAnimeState; }
-  void setPressState(s32 state) { mPressState = state; }
-  s32 getPressState() const { return mPressState; }
-  // The enabled or the disabled colours; the button has no pictures yet,
-  // so only the look asked for is kept.
-  void setEnableColor(bool disabled) { mColorDisabled = disabled; }
-  bool isColorDisabled() const { return mColorDisabled; }
-  // One frame: the decision from this frame's touch, then the animation.
-  void update(f32 deltaTime);
 
+  void saveState(cSaveBlock& out) const;
+  // Step, kind and display states in range, or the owning panel refuses
+  // its record.
+  static bool checkState(const cSaveBlockView& in);
+  void loadState(const cSaveBlockView& in);
+
+  s32 mProc = PROC_IDLE;
+  s32 mType = 0;
   cSubPanelButtonTouch mTouch;
+  u32 mDispFlag = 0;
+  bool mIsHiding = false;
+  s32 mHideResume = 0;
+  bool mIsSpecial = false;
+  s32 mSlotNo = SLOT_NONE;
 
  private:
-  s32 mKind = KIND_NONE;
-  s32 mState = STATE_READY;
-  f32 mTimer = 0.0f;
-  bool mDecide = false;
-  s32 mRequest = REQ_NONE;
-  f32 mRequestTime = 0.0f;
-  s32 mAnimeState = ANIME_HIDDEN;
-  s32 mPressState = 0;
-  bool mColorDisabled = false;
+  void updateHide();
+  void updateLifeCycle();
+  void updateHeldLook();
+  void updateDisplayFlags();
+  void updateLabelSwaps();
+  bool isKindDecided();
 };

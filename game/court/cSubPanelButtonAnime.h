@@ -68,10 +68,3 @@ class cSubPanelButtonAnime {
   bool isAnimationEnd() const;
   void bindLabel(s32 labelObjectId);
 };
-
-// The button of the choice panel: the animated button with its own looks.
-class cSubPanelChoiceButton : public cSubPanelButtonAnime {
- public:
-  void initAnimTable() override;
-  cSubPanelButtonTouch mTouch;
-};

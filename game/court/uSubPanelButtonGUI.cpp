@@ -3,15 +3,15 @@
 KX_DEFINE_DTI(uSubPanelButtonGUI, uAppGUI, 0);
 
 uSubPanelButtonGUI::uSubPanelButtonGUI() {
-  mExtraButton[0].setKind(cSubPanelButton::KIND_PRESS);
-  mExtraButton[1].setKind(cSubPanelButton::KIND_PRESENT);
+  mExtraButton[0].setKind(cSubPanelRectButton::KIND_PRESS);
+  mExtraButton[1].setKind(cSubPanelRectButton::KIND_PRESENT);
 }
 
 void uSubPanelButtonGUI::move() {
   uAppGUI::move();
   const f32 dt = getDeltaTime();
   for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i) mButton[i].update(dt);
-  for (cSubPanelButton& b : mExtraButton) b.update(dt);
+  for (cSubPanelRectButton& b : mExtraButton) b.update(dt);
 }
 
 void uSubPanelButtonGUI::refreshTouch(const cTouchBuffer* touch, bool enable) {
@@ -19,7 +19,7 @@ void uSubPanelButtonGUI::refreshTouch(const cTouchBuffer* touch, bool enable) {
     mTouch[i].refresh(touch, enable);
     mButton[i].mTouch = mTouch[i];
   }
-  for (cSubPanelButton& b : mExtraButton) b.mTouch.refresh(touch, enable);
+  for (cSubPanelRectButton& b : mExtraButton) b.mTouch.refresh(touch, enable);
 }
 
 bool uSubPanelButtonGUI::isAnyButtonTouched() const {
@@ -34,9 +34,9 @@ bool uSubPanelButtonGUI::isAnyButtonTapRelease() const {
   return false;
 }
 
-cSubPanelButton* uSubPanelButtonGUI::getButton(s32 kind) {
-  if (kind == cSubPanelButton::KIND_NONE) return nullptr;
-  for (cSubPanelButton& b : mExtraButton)
+cSubPanelRectButton* uSubPanelButtonGUI::getButton(s32 kind) {
+  if (kind == cSubPanelRectButton::KIND_NONE) return nullptr;
+  for (cSubPanelRectButton& b : mExtraButton)
     if (b.getKind() == kind) return &b;
   for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
     if (mButton[i].getKind() == kind) return &mButton[i];
@@ -44,9 +44,9 @@ cSubPanelButton* uSubPanelButtonGUI::getButton(s32 kind) {
 }
 
 void uSubPanelButtonGUI::setButtonKind(s32 kind) {
-  if (kind == cSubPanelButton::KIND_NONE || getButton(kind)) return;
+  if (kind == cSubPanelRectButton::KIND_NONE || getButton(kind)) return;
   for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
-    if (mButton[i].getKind() == cSubPanelButton::KIND_NONE) {
+    if (mButton[i].getKind() == cSubPanelRectButton::KIND_NONE) {
       mButton[i].setKind(kind);
       return;
     }
@@ -57,16 +57,16 @@ void uSubPanelButtonGUI::setButtonKind(s32 kind) {
 bool uSubPanelButtonGUI::isBusy() const {
   for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
     if (mButton[i].isBusy()) return true;
-  for (const cSubPanelButton& b : mExtraButton)
+  for (const cSubPanelRectButton& b : mExtraButton)
     if (b.isBusy()) return true;
   return false;
 }
 
 void uSubPanelButtonGUI::readyButtons() {
-  auto ready = [](cSubPanelButton& b) {
-    if (b.getState() == cSubPanelButton::STATE_ANIME_END || b.getState() == cSubPanelButton::STATE_DONE)
-      b.setState(cSubPanelButton::STATE_READY);
+  auto ready = [](cSubPanelRectButton& b) {
+    if (b.getState() == cSubPanelRectButton::STATE_ANIME_END || b.getState() == cSubPanelRectButton::STATE_DONE)
+      b.setState(cSubPanelRectButton::STATE_READY);
   };
   for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i) ready(mButton[i]);
-  for (cSubPanelButton& b : mExtraButton) ready(b);
+  for (cSubPanelRectButton& b : mExtraButton) ready(b);
 }

@@ -4,7 +4,7 @@
 // present buttons.
 // Not yet: the buttons' layout and pictures; here each button is its kind,
 // state, request value, animation and press states and touch area.
-#include "game/court/cSubPanelButton.h"
+#include "game/court/cSubPanelRectButton.h"
 #include "game/court/cSubPanelButtonTouch.h"
 #include "game/framework/uAppGUI.h"
 
@@ -23,7 +23,7 @@ class uSubPanelButtonGUI : public uAppGUI {
   bool isAnyButtonTouched() const;
   bool isAnyButtonTapRelease() const;
   // The button of a kind; null when no button has it.
-  cSubPanelButton* getButton(s32 kind);
+  cSubPanelRectButton* getButton(s32 kind);
   // Gives the first free row button the kind (the extra buttons have theirs),
   // taking up a further row slot when none is free.
   void setButtonKind(s32 kind);
@@ -33,8 +33,8 @@ class uSubPanelButtonGUI : public uAppGUI {
 
   cSubPanelButtonTouch mTouch[BUTTON_NUM];
   u32 mButtonNum = 0;  // buttons in use
-  cSubPanelButton mButton[BUTTON_NUM];
-  cSubPanelButton mExtraButton[EXTRA_BUTTON_NUM];
+  cSubPanelRectButton mButton[BUTTON_NUM];
+  cSubPanelRectButton mExtraButton[EXTRA_BUTTON_NUM];
   // The script asks for the extra part beside the states that always show it.
   bool mExtraShown = false;
 };

@@ -45,13 +45,13 @@ bool isValidState(s32 state) { return state >= 0 && state < C::STATE_NUM; }
 // The extra buttons' own steps (ready, pressed, ended) and the command
 // buttons' requests (steady 6, shown 7, decided 13, done 15).
 constexpr s32 CMD_STEADY = 6;
-constexpr s32 CMD_READY = cSubPanelButton::REQ_SHOWN;
-constexpr s32 CMD_DECIDED = cSubPanelButton::REQ_USED;
-constexpr s32 CMD_DONE = cSubPanelButton::REQ_DONE;
-constexpr s32 EXTRA_READY = cSubPanelButton::STATE_READY;
+constexpr s32 CMD_READY = cSubPanelRectButton::REQ_SHOWN;
+constexpr s32 CMD_DECIDED = cSubPanelRectButton::REQ_USED;
+constexpr s32 CMD_DONE = cSubPanelRectButton::REQ_DONE;
+constexpr s32 EXTRA_READY = cSubPanelRectButton::STATE_READY;
 constexpr s32 EXTRA_STEADY = 6;
-constexpr s32 EXTRA_PRESSED = cSubPanelButton::STATE_PRESSED;
-constexpr s32 EXTRA_DONE = cSubPanelButton::STATE_ANIME_END;
+constexpr s32 EXTRA_PRESSED = cSubPanelRectButton::STATE_PRESSED;
+constexpr s32 EXTRA_DONE = cSubPanelRectButton::STATE_ANIME_END;
 
 sAppUnit* hub() { return sAppUnit::get(); }
 
@@ -165,7 +165,7 @@ void uSubPanelCtrlGUI::moveSecond() {
         // The old state's press and blink looks end with it.
         if (uSubPanelButtonGUI* bar = getButtonGUI())
           for (u32 i = 0; i < bar->mButtonNum && i < uSubPanelButtonGUI::BUTTON_NUM; ++i)
-            if (bar->mButton[i].getAnimeState() != cSubPanelButton::ANIME_HIDDEN) bar->mButton[i].setRequest(CMD_STEADY);
+            if (bar->mButton[i].getAnimeState() != cSubPanelRectButton::ANIME_HIDDEN) bar->mButton[i].setRequest(CMD_STEADY);
         (this->*info.outInit)();
         mStateProcInit = true;
       }
@@ -383,7 +383,7 @@ bool uSubPanelCtrlGUI::scanDecide() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return false;
   for (u32 i = 0; i < bar->mButtonNum && i < uSubPanelButtonGUI::BUTTON_NUM; ++i) {
-    const cSubPanelButton& b = bar->mButton[i];
+    const cSubPanelRectButton& b = bar->mButton[i];
     const s32 proc = b.getRequest();
     if ((proc == CMD_STEADY || proc == CMD_READY) && b.isDecide()) {
       mButtonDecType = b.getKind();
@@ -391,7 +391,7 @@ bool uSubPanelCtrlGUI::scanDecide() {
     }
   }
   for (u32 i = 0; i < uSubPanelButtonGUI::EXTRA_BUTTON_NUM; ++i) {
-    const cSubPanelButton& b = bar->mExtraButton[i];
+    const cSubPanelRectButton& b = bar->mExtraButton[i];
     if ((b.getState() == EXTRA_READY || b.getState() == EXTRA_STEADY) && b.isDecide()) {
       mButtonDecType = s32(DEC_EXTRA_0 + i);
       return true;
@@ -405,7 +405,7 @@ void uSubPanelCtrlGUI::pressDecided() {
   if (!bar) return;
   if (mButtonDecType > 32) {
     bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_PRESSED);
-  } else if (cSubPanelButton* b = bar->getButton(mButtonDecType)) {
+  } else if (cSubPanelRectButton* b = bar->getButton(mButtonDecType)) {
     b->setRequest(CMD_DECIDED);
   }
 }
@@ -414,7 +414,7 @@ bool uSubPanelCtrlGUI::isPressDone() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return true;
   if (mButtonDecType > 32) return bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].getState() == EXTRA_DONE;
-  const cSubPanelButton* b = bar->getButton(mButtonDecType);
+  const cSubPanelRectButton* b = bar->getButton(mButtonDecType);
   return !b || b->getRequest() == CMD_DONE;
 }
 
@@ -423,7 +423,7 @@ void uSubPanelCtrlGUI::releaseDecided() {
   if (!bar) return;
   if (mButtonDecType > 32) {
     bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_READY);
-  } else if (cSubPanelButton* b = bar->getButton(mButtonDecType)) {
+  } else if (cSubPanelRectButton* b = bar->getButton(mButtonDecType)) {
     b->setRequest(CMD_STEADY);
   }
 }
@@ -456,13 +456,13 @@ void uSubPanelCtrlGUI::setButtonEnableColor(bool enable) {
   else
     kinds = modes & sScenario::SCE_FLAG_PSYCHO ? std::span<const s32>(kAll) : kNoBack;
   for (s32 kind : kinds)
-    if (cSubPanelButton* b = bar->getButton(kind)) b->setEnableColor(!enable);
+    if (cSubPanelRectButton* b = bar->getButton(kind)) b->setEnableColor(!enable);
   // The modes that take the present button away give it back with the colours.
   const u32 presentModes =
       sScenario::SCE_FLAG_POINT_OUT | sScenario::SCE_FLAG_SPIRIT | sScenario::SCE_FLAG_POINT_OUT_MOVIE;
   if (!(modes & presentModes)) return;
-  if (cSubPanelButton* present = bar->getButton(1))
-    present->setRequest(enable ? cSubPanelButton::REQ_SHOW : cSubPanelButton::REQ_HIDE);
+  if (cSubPanelRectButton* present = bar->getButton(1))
+    present->setRequest(enable ? cSubPanelRectButton::REQ_SHOW : cSubPanelRectButton::REQ_HIDE);
 }
 
 void uSubPanelCtrlGUI::updateBackLogButton() {
@@ -474,21 +474,21 @@ void uSubPanelCtrlGUI::updateBackLogButton() {
   const s32 to = portrait ? 6 : 5;
   // Item 42 always shows the long form.
   if (!portrait && isItemListed(mState, 42)) return;
-  cSubPanelButton* old = bar->getButton(from);
-  if (!old || old->getRequest() == cSubPanelButton::REQ_NONE || old->isBusy()) return;
-  old->setAnimeState(cSubPanelButton::ANIME_HIDDEN);
-  old->setRequest(cSubPanelButton::REQ_NONE);
+  cSubPanelRectButton* old = bar->getButton(from);
+  if (!old || old->getRequest() == cSubPanelRectButton::REQ_NONE || old->isBusy()) return;
+  old->setAnimeState(cSubPanelRectButton::ANIME_HIDDEN);
+  old->setRequest(cSubPanelRectButton::REQ_NONE);
   bar->setButtonKind(to);
-  if (cSubPanelButton* now = bar->getButton(to)) {
-    now->setAnimeState(cSubPanelButton::ANIME_SHOWN);
-    now->setRequest(cSubPanelButton::REQ_SHOWN);
+  if (cSubPanelRectButton* now = bar->getButton(to)) {
+    now->setAnimeState(cSubPanelRectButton::ANIME_SHOWN);
+    now->setRequest(cSubPanelRectButton::REQ_SHOWN);
   }
 }
 
 void uSubPanelCtrlGUI::cancelDecision() {
   mLocalRno = 0;
   if (uSubPanelButtonGUI* bar = getButtonGUI())
-    if (cSubPanelButton* b = bar->getButton(4)) b->setRequest(CMD_STEADY);
+    if (cSubPanelRectButton* b = bar->getButton(4)) b->setRequest(CMD_STEADY);
 }
 
 // ---- save block ----

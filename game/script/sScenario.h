@@ -499,6 +499,8 @@ class sScenario : public cSystem {
   bool mScreenQuake = true;  // the player's screen-quake option
   bool mAnimeSubTitle = true;
   bool mIsConsult = true;
+  // Parks the panel buttons while set; the script commands set and clear it.
+  bool mIsPanelButtonHide = false;
   s32 mTalkSeVariant = 0;
   u8 mFrameKeep = 0;
   f32 mTextSpeed[11] = {};

@@ -149,7 +149,7 @@ uSubPanelButtonGUI* buttonPanel() {
   uSubPanelCtrlGUI* c = ctrl();
   return c ? c->getButtonGUI() : nullptr;
 }
-cSubPanelButton* button(s32 kind) {
+cSubPanelRectButton* button(s32 kind) {
   uSubPanelButtonGUI* b = buttonPanel();
   return b ? b->getButton(kind) : nullptr;
 }
@@ -262,13 +262,13 @@ void showButton3(bool show, bool atOnce) {
   setSceBits(SCE_BUTTON3_HIDDEN, !show);
   if (show)
     if (uSubPanelButtonGUI* b = buttonPanel()) b->setButtonKind(BUTTON_KIND_3);
-  cSubPanelButton* b = button(BUTTON_KIND_3);
+  cSubPanelRectButton* b = button(BUTTON_KIND_3);
   if (!b) return;
   if (atOnce) {
-    b->setAnimeState(show ? cSubPanelButton::ANIME_SHOWN : cSubPanelButton::ANIME_HIDDEN);
-    b->setRequest(show ? cSubPanelButton::REQ_SHOWN : cSubPanelButton::REQ_NONE);
+    b->setAnimeState(show ? cSubPanelRectButton::ANIME_SHOWN : cSubPanelRectButton::ANIME_HIDDEN);
+    b->setRequest(show ? cSubPanelRectButton::REQ_SHOWN : cSubPanelRectButton::REQ_NONE);
   } else {
-    b->setRequest(show ? cSubPanelButton::REQ_SHOW : cSubPanelButton::REQ_HIDE);
+    b->setRequest(show ? cSubPanelRectButton::REQ_SHOW : cSubPanelRectButton::REQ_HIDE);
   }
 }
 void cmdButton3(Player* p, const cScriptCommand*) {
@@ -284,7 +284,7 @@ void routineButton3(Player* p) {
     p->mRoutineNo = 1;
     return;
   }
-  const cSubPanelButton* b = button(BUTTON_KIND_3);
+  const cSubPanelRectButton* b = button(BUTTON_KIND_3);
   if (!b || !b->isBusy()) p->endExtendRoutine();
 }
 
@@ -657,7 +657,7 @@ void routineResolve(Player* p) {
       clearSysFlag(SYS_FLAG_PRESENTED);
       if (uMsgWndGUI* w = window()) w->close(true);
       screenFade(DIM_LEVEL, 0.0f, 0.0f);
-      if (cSubPanelButton* b = button(BUTTON_COURT_RECORD)) b->setRequest(cSubPanelButton::REQ_USED);
+      if (cSubPanelRectButton* b = button(BUTTON_COURT_RECORD)) b->setRequest(cSubPanelRectButton::REQ_USED);
       if ((p->loadFlag() & FLAG_QUIET_ANSWER) && match) {
         playSe(0, 1);
       } else {
@@ -670,8 +670,8 @@ void routineResolve(Player* p) {
       return;
     }
     case 1: {
-      const cSubPanelButton* b = button(BUTTON_COURT_RECORD);
-      if (b && b->getRequest() != cSubPanelButton::REQ_DONE) return;
+      const cSubPanelRectButton* b = button(BUTTON_COURT_RECORD);
+      if (b && b->getRequest() != cSubPanelRectButton::REQ_DONE) return;
       setPanel(PANEL_PLAIN);
       p->mRoutineNo = 2;
       return;

@@ -313,7 +313,7 @@ void routineMenu(Player* p) {
       if (uBgFader* bg = bgFader()) bg->request(KxVector4(1, 1, 1, 1), KxVector4(1, 1, 1, 1), 0.0f);
       if (units) units->deleteInsightDemoGUI();
       if (uSubPanelButtonGUI* buttons = P->getButtonGUI())
-        if (cSubPanelButton* b = buttons->getButton(kButtonKindInsight)) {
+        if (cSubPanelRectButton* b = buttons->getButton(kButtonKindInsight)) {
           b->setAnimeState(0);
           b->setPressState(0);
         }

@@ -57,7 +57,7 @@ void requestJump(Player* p, s32 label) {
   p->storeFlag(p->loadFlag() | Player::FLAG_REQ_LABEL);
   p->mRoutineNo = kRested;
 }
-cSubPanelButton* presentButton() {
+cSubPanelRectButton* presentButton() {
   const Panel* P = panel();
   uSubPanelButtonGUI* bar = P ? P->getButtonGUI() : nullptr;
   return bar ? bar->getButton(kButtonKindPresent) : nullptr;
@@ -270,14 +270,14 @@ void routineCollate(Player* p) {
     }
     case 5: p->mRoutineNo = 6; return;
     case 6:
-      if (cSubPanelButton* b = presentButton()) b->setRequest(cSubPanelButton::REQ_USED);
+      if (cSubPanelRectButton* b = presentButton()) b->setRequest(cSubPanelRectButton::REQ_USED);
       s->mSceFlag &= ~kSceFlagCollation;
       p->mRoutineNo = 7;
       return;
     case 7: {
       // Without the button there is no used look to wait for.
-      const cSubPanelButton* b = presentButton();
-      if (b && b->getRequest() != cSubPanelButton::REQ_DONE) return;
+      const cSubPanelRectButton* b = presentButton();
+      if (b && b->getRequest() != cSubPanelRectButton::REQ_DONE) return;
       setPanelState(kStatePlain);
       p->mRoutineNo = 8;
       return;

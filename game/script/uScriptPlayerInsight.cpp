@@ -58,7 +58,7 @@ bool isPanelIdle() {
   const uSubPanelCtrlGUI* p = panel();
   return !p || (!p->isStateChanging() && !p->isBusy());
 }
-cSubPanelButton* insightButton() {
+cSubPanelRectButton* insightButton() {
   uSubPanelCtrlGUI* p = panel();
   uSubPanelButtonGUI* buttons = p ? p->getButtonGUI() : nullptr;
   return buttons ? buttons->getButton(kButtonInsight) : nullptr;
@@ -185,7 +185,7 @@ void routineInsightStart(Player* p) {
       if (!isPanelChanging()) p->mRoutineNo = 2;
       return;
     case 2: {
-      const cSubPanelButton* button = insightButton();
+      const cSubPanelRectButton* button = insightButton();
       if (!button || !button->isDecide()) return;
       if (sAppSound* snd = sound()) {
         snd->checkPlayingBgm();
@@ -204,8 +204,8 @@ void routineInsightStart(Player* p) {
       return;
     }
     case 3: {
-      const cSubPanelButton* button = insightButton();
-      if (!idle(bgFader()) || (button && button->getRequest() != cSubPanelButton::REQ_DONE) || !isPanelIdle() ||
+      const cSubPanelRectButton* button = insightButton();
+      if (!idle(bgFader()) || (button && button->getRequest() != cSubPanelRectButton::REQ_DONE) || !isPanelIdle() ||
           isSePlaying(sScenario::SE_KIND_INSIGHT, 2))
         return;
       startDemo(kDemoOpen);
@@ -231,9 +231,9 @@ void routineInsightStart(Player* p) {
       }
       if (uBgFader* bg = bgFader()) bg->request(bg->mValue, KxVector4(1, 1, 1, 1), 0.0f);
       deleteDemo();
-      if (cSubPanelButton* button = insightButton()) {
+      if (cSubPanelRectButton* button = insightButton()) {
         button->setAnimeState(0);
-        button->setRequest(cSubPanelButton::REQ_NONE);
+        button->setRequest(cSubPanelRectButton::REQ_NONE);
       }
       p->mRoutineNo = 6;
       return;

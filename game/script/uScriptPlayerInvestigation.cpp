@@ -445,27 +445,27 @@ void forButtons(F f) {
   if (!bar) return;
   const u32 count = uAppGUI::isPortraitLayout() ? 3 : 2;
   for (u32 i = 0; i < count; ++i)
-    if (cSubPanelButton* b = bar->getButton(kButtonKinds[i])) f(*b);
+    if (cSubPanelRectButton* b = bar->getButton(kButtonKinds[i])) f(*b);
 }
-bool isShown(const cSubPanelButton& b) {
+bool isShown(const cSubPanelRectButton& b) {
   const s32 r = b.getRequest();
-  return r != cSubPanelButton::REQ_NONE && r != cSubPanelButton::REQ_HIDE;
+  return r != cSubPanelRectButton::REQ_NONE && r != cSubPanelRectButton::REQ_HIDE;
 }
 void cmdShowButtons(Player*, const cScriptCommand*) {
-  forButtons([](cSubPanelButton& b) {
-    if (!isShown(b)) b.setRequest(cSubPanelButton::REQ_SHOW);
+  forButtons([](cSubPanelRectButton& b) {
+    if (!isShown(b)) b.setRequest(cSubPanelRectButton::REQ_SHOW);
   });
 }
 void cmdHideButtons(Player* p, const cScriptCommand*) {
-  forButtons([](cSubPanelButton& b) {
-    if (isShown(b)) b.setRequest(cSubPanelButton::REQ_HIDE);
+  forButtons([](cSubPanelRectButton& b) {
+    if (isShown(b)) b.setRequest(cSubPanelRectButton::REQ_HIDE);
   });
   p->setExtendRoutine(0);
 }
 void routineHideButtons(Player* p) {
   if (p->mRoutineNo == 0) {
     bool busy = false;
-    forButtons([&](cSubPanelButton& b) { busy |= b.isBusy(); });
+    forButtons([&](cSubPanelRectButton& b) { busy |= b.isBusy(); });
     if (!busy) p->mRoutineNo = 1;
     return;
   }

@@ -78,21 +78,21 @@ bool isLocked(const uSubPanelCtrlGUI* ctrl) { return ctrl && ctrl->mLock; }
 void setPanel(s32 state) {
   if (uSubPanelCtrlGUI* ctrl = ctrlGUI()) ctrl->setState(state);
 }
-cSubPanelButton* panelButton(s32 kind) {
+cSubPanelRectButton* panelButton(s32 kind) {
   uSubPanelCtrlGUI* ctrl = ctrlGUI();
   uSubPanelButtonGUI* buttons = ctrl ? ctrl->getButtonGUI() : nullptr;
   return buttons ? buttons->getButton(kind) : nullptr;
 }
 bool isDecided(s32 kind) {
-  const cSubPanelButton* b = panelButton(kind);
+  const cSubPanelRectButton* b = panelButton(kind);
   return b && b->isDecide();
 }
 bool isButtonState(s32 kind, s32 state) {
-  const cSubPanelButton* b = panelButton(kind);
+  const cSubPanelRectButton* b = panelButton(kind);
   return b && b->getState() == state;
 }
 void setButtonState(s32 kind, s32 state) {
-  if (cSubPanelButton* b = panelButton(kind)) b->setState(state);
+  if (cSubPanelRectButton* b = panelButton(kind)) b->setState(state);
 }
 
 u32 inputMask() {
@@ -287,9 +287,9 @@ void uScriptPlayer::updatePageWait() {
       const u32 in = inputMask();
       if (s->isKokoroMode()) {
         uKokoroScope* scope = kokoroScope();
-        if (isDecided(cSubPanelButton::KIND_PRESENT)) {
+        if (isDecided(cSubPanelRectButton::KIND_PRESENT)) {
           nScriptScenario::playSe(SE_KIND_SYSTEM, 7);
-          setButtonState(cSubPanelButton::KIND_PRESENT, cSubPanelButton::STATE_PRESSED);
+          setButtonState(cSubPanelRectButton::KIND_PRESENT, cSubPanelRectButton::STATE_PRESSED);
           mRoutineNo = 7;
         } else if (in & uMsgInput::INPUT_NEXT) {
           setStatementNo(s->getNextStatementNo());
@@ -316,16 +316,16 @@ void uScriptPlayer::updatePageWait() {
         }
         break;
       }
-      if (isDecided(cSubPanelButton::KIND_PRESS)) {
-        setButtonState(cSubPanelButton::KIND_PRESS, cSubPanelButton::STATE_PRESSED);
+      if (isDecided(cSubPanelRectButton::KIND_PRESS)) {
+        setButtonState(cSubPanelRectButton::KIND_PRESS, cSubPanelRectButton::STATE_PRESSED);
         mRoutineNo = 3;
-      } else if (isDecided(cSubPanelButton::KIND_PRESENT)) {
+      } else if (isDecided(cSubPanelRectButton::KIND_PRESENT)) {
         nScriptScenario::playSe(SE_KIND_SYSTEM, 7);
-        setButtonState(cSubPanelButton::KIND_PRESENT, cSubPanelButton::STATE_PRESSED);
+        setButtonState(cSubPanelRectButton::KIND_PRESENT, cSubPanelRectButton::STATE_PRESSED);
         mRoutineNo = 7;
-      } else if (isDecided(cSubPanelButton::KIND_CONSULT)) {
+      } else if (isDecided(cSubPanelRectButton::KIND_CONSULT)) {
         nScriptScenario::playSe(SE_KIND_SYSTEM, 1);
-        setButtonState(cSubPanelButton::KIND_CONSULT, cSubPanelButton::STATE_USED);
+        setButtonState(cSubPanelRectButton::KIND_CONSULT, cSubPanelRectButton::STATE_USED);
         closeWindow(true);
         gaugeHide();
         mRoutineNo = 18;
@@ -368,7 +368,7 @@ void uScriptPlayer::updatePageWait() {
       mRoutineNo = 5;
       break;
     case 5:
-      if (!isButtonState(cSubPanelButton::KIND_PRESS, cSubPanelButton::STATE_ANIME_END)) break;
+      if (!isButtonState(cSubPanelRectButton::KIND_PRESS, cSubPanelRectButton::STATE_ANIME_END)) break;
       setPanel(PANEL_PLAIN);
       mRoutineNo = 6;
       break;
@@ -380,7 +380,7 @@ void uScriptPlayer::updatePageWait() {
       setStatementNo(s->getNextStatementNo());
       break;
     case 7:
-      if (!isButtonState(cSubPanelButton::KIND_PRESENT, cSubPanelButton::STATE_ANIME_END)) break;
+      if (!isButtonState(cSubPanelRectButton::KIND_PRESENT, cSubPanelRectButton::STATE_ANIME_END)) break;
       setPanel(PANEL_PRESENT);
       screenFade(0.0f, 0.5f, 5.0f);
       if (uMentalGaugeGUI* g = lifeGauge()) {
@@ -495,7 +495,7 @@ void uScriptPlayer::updatePageWait() {
       break;
     }
     case 18:
-      if (!isButtonState(cSubPanelButton::KIND_CONSULT, cSubPanelButton::STATE_DONE)) break;
+      if (!isButtonState(cSubPanelRectButton::KIND_CONSULT, cSubPanelRectButton::STATE_DONE)) break;
       setPanel(PANEL_PLAIN);
       mRoutineNo = 19;
       break;

@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "game/court/cSubPanelButton.h"
 #include "game/court/cSubPanelButtonAnime.h"
+#include "game/court/cSubPanelChoiceButton.h"
 #include "game/court/cSubPanelButtonIOS.h"
 #include "game/court/cSubPanelButtonTouch.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/investigation/uInvestigationGUI.h"
 #include "game/framework/uAppGUI.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
@@ -34,7 +39,10 @@ class uSubPanelButtonTestGUI : public uAppGUI {
       auto* instance = kxCast<cGUIInstAnimation>(getInstance(BUTTON_ID));
       if (!instance) return;
       mBound = true;
-      if (mUseMic) {
+      if (mUseCommand) {
+        mCommand.setupNoLabel(this, instance);
+        mCommand.setType(3);
+      } else if (mUseMic) {
         mMic.setup(this, instance);
       } else if (mUseExtra) {
         mExtra.setup(this, instance, nullptr, cSubPanelButtonIOS::NO_LABEL);
@@ -43,6 +51,18 @@ class uSubPanelButtonTestGUI : public uAppGUI {
         mTouch.setup(this, instance);
         mButton.setupNoLabel(this, instance);
       }
+    }
+    if (mUseCommand) {
+      // The bar's order: touch, life cycle, animation, then the
+      // controller's decide test.
+      mCommand.mTouch.update(false);
+      mCommand.updateProc();
+      mCommand.update();
+      mDecides.push_back(mCommand.isDecide());
+      mSequences.push_back(mCommand.getSequence());
+      mStates.push_back(mCommand.mState);
+      mProcs.push_back(mCommand.mProc);
+      return;
     }
     if (mUseMic) {
       mMic.mTouch.update(false);
@@ -65,6 +85,9 @@ class uSubPanelButtonTestGUI : public uAppGUI {
   bool mBound = false;
   bool mUseExtra = false;  // steps the extra button instead
   bool mUseMic = false;    // or the microphone toggle
+  bool mUseCommand = false;  // or a command button
+  cSubPanelButton mCommand;
+  std::vector<s32> mStates, mProcs;
   cSubPanelMicButton mMic;
   cSubPanelButtonIOS mExtra;
   std::vector<bool> mDecides;
@@ -107,18 +130,20 @@ class SubPanelButtonRoad : public ::testing::Test {
       auto* g = new uSubPanelButtonTestGUI(kLayout);
       g->mUseExtra = useExtra();
       g->mUseMic = useMic();
+      g->mUseCommand = useCommand();
       return h.getMain()->getUnit()->addUnit(g, sAppUnit::LINE_GUI_01, sAppUnit::MASK_GUI) ? g : nullptr;
     });
     ASSERT_NE(gui, nullptr);
     h.frames(2);
     ASSERT_TRUE(h.onGameValue([&] { return gui->mBound; }));
-    if (useExtra() || useMic()) return;
+    if (useExtra() || useMic() || useCommand()) return;
     // The normal look: the hidden one takes no touch.
     h.onGame([&] { gui->mButton.setState(2); });
     h.frames(4);
   }
   virtual bool useExtra() const { return false; }
   virtual bool useMic() const { return false; }
+  virtual bool useCommand() const { return false; }
   uSubPanelCtrlGUI* ctrl() const { return h.getMain()->getUnit()->getSubPanelCtrlGUI().get(); }
   // The tracker's flags of the frames that run now.
   std::vector<u32> flagsOver(u32 frames) {
@@ -388,6 +413,259 @@ TEST_F(SubPanelMicButtonRoad, ATapTogglesTheMicrophoneBitOutsideState23) {
   });
   h.frame();
   EXPECT_EQ(h.onGameValue([&] { return sScenario::get()->mSceFlag & MIC; }), 0u);
+}
+
+class SubPanelCommandButtonRoad : public SubPanelButtonRoad {
+ protected:
+  using B = cSubPanelButton;
+  bool useCommand() const override { return true; }
+  B& button() const { return gui->mCommand; }
+  // Appears through its real animations and waits until ready.
+  void appear() {
+    h.onGame([&] { button().mProc = B::PROC_APPEAR; });
+    ASSERT_LT(h.runUntil([&] { return gui->mCommand.mProc == B::PROC_READY; }, 40), 40u);
+    h.frames(3);
+  }
+  template <class V>
+  V over(u32 frames, V uSubPanelButtonTestGUI::*list) {
+    h.onGame([&] { (gui->*list).clear(); });
+    h.frames(frames);
+    return h.onGameValue([&] { return gui->*list; });
+  }
+  u32 decidesOver(u32 frames) {
+    const std::vector<bool> d = over(frames, &uSubPanelButtonTestGUI::mDecides);
+    return u32(std::count(d.begin(), d.end(), true));
+  }
+  // A press and release on the button; the decides the frames after saw.
+  u32 tapDecides() {
+    h.touchBegan(kX, kY);
+    h.frames(3);
+    h.touchEnded(kX, kY);
+    return decidesOver(4);
+  }
+};
+
+// Given kind 3 the button appears (steps 1, 2, 6, 7 through the real
+// appearing animation), shows the held look while a touch is held on it, is
+// decided by the release and by its pad button but not by a flick, and plays
+// its decided look to step 15.
+TEST_F(SubPanelCommandButtonRoad, AppearsHeldDecidedAndPlaysItsDecidedLook) {
+  h.onGame([&] { gui->mProcs.clear(); });
+  appear();
+  std::vector<s32> procs = h.onGameValue([&] { return gui->mProcs; });
+  procs.erase(std::unique(procs.begin(), procs.end()), procs.end());
+  EXPECT_EQ(procs, (std::vector<s32>{2, 6, 7}));
+  EXPECT_FALSE(h.onGameValue([&] { return button().isBusy(); }));
+  EXPECT_EQ(h.onGameValue([&] { return button().getSequence(); }), 1);
+
+  h.touchBegan(kX, kY);
+  h.frames(3);
+  EXPECT_EQ(h.onGameValue([&] { return button().mState; }), B::STATE_HELD);
+  h.touchEnded(kX, kY);
+  EXPECT_EQ(decidesOver(4), 1u);
+  EXPECT_EQ(h.onGameValue([&] { return button().mState; }), B::STATE_NORMAL);
+
+  h.pressPad(7);
+  EXPECT_EQ(decidesOver(4), 1u);
+
+  h.touchBegan(kX - 200, kY);
+  h.frame();
+  h.touchMoved(kX - 100, kY);
+  h.touchMoved(kX, kY);
+  h.touchEnded(kX, kY);
+  EXPECT_EQ(decidesOver(4), 0u);
+
+  h.onGame([&] {
+    gui->mSequences.clear();
+    button().mProc = B::PROC_DECIDE;
+  });
+  ASSERT_LT(h.runUntil([&] { return gui->mCommand.mProc == B::PROC_DECIDED; }, 30), 30u);
+  const std::vector<s32> seq = h.onGameValue([&] { return gui->mSequences; });
+  EXPECT_GE(std::count(seq.begin(), seq.end(), 10009), 6);
+  EXPECT_EQ(decidesOver(2), 0u);
+}
+
+// The scenario's hide flag parks a shown button (it disappears to hidden
+// and idle) and clearing it brings the button back, ready.
+TEST_F(SubPanelCommandButtonRoad, TheHideFlagParksAndRestoresAShownButton) {
+  appear();
+  h.onGame([&] { sScenario::get()->mIsPanelButtonHide = true; });
+  h.frames(8);
+  h.onGame([&] {
+    EXPECT_TRUE(button().mIsHiding);
+    EXPECT_EQ(button().mHideResume, B::STATE_NORMAL);
+    EXPECT_EQ(button().mProc, B::PROC_IDLE);
+    EXPECT_EQ(button().mState, B::STATE_HIDDEN);
+    EXPECT_FALSE(button().isDecide());
+    // The controller asks the button to appear meanwhile: it waits.
+    button().mProc = B::PROC_APPEAR;
+  });
+  h.frames(2);
+  h.onGame([&] {
+    EXPECT_EQ(button().mProc, B::PROC_IDLE);
+    EXPECT_EQ(button().mState, B::STATE_HIDDEN);
+    sScenario::get()->mIsPanelButtonHide = false;
+  });
+  ASSERT_LT(h.runUntil([&] { return gui->mCommand.mProc == B::PROC_READY; }, 40), 40u);
+  h.frames(3);
+  h.onGame([&] {
+    EXPECT_FALSE(button().mIsHiding);
+    EXPECT_EQ(button().mState, B::STATE_NORMAL);
+  });
+  EXPECT_EQ(tapDecides(), 1u);
+
+  // The present button ignores the flag while the second mode word's bit 0
+  // is set.
+  h.onGame([&] {
+    button().setType(1);
+    sScenario::get()->mSceFlag2 |= 1u;
+    sScenario::get()->mIsPanelButtonHide = true;
+  });
+  h.frames(4);
+  h.onGame([&] {
+    EXPECT_FALSE(button().mIsHiding);
+    EXPECT_EQ(button().mProc, B::PROC_READY);
+    sScenario::get()->mIsPanelButtonHide = false;
+    sScenario::get()->mSceFlag2 &= ~1u;
+  });
+}
+
+// The common test before a kind's rule, case by case on a release.
+TEST_F(SubPanelCommandButtonRoad, TheCommonConditionsHoldOffADecision) {
+  appear();
+  const struct {
+    const char* name;
+    s32 kind;
+    bool onlyBack, disabled, noDecide, changing;
+    u32 decided;
+  } cases[] = {
+      {"kind 3", 3, false, false, false, false, 1},
+      {"flag 32, kind 4", 4, true, false, false, false, 1},
+      {"flag 32, kind 11", 11, true, false, false, false, 0},
+      {"disabled", 3, false, true, false, false, 0},
+      {"mode bit 17", 3, false, false, true, false, 0},
+      {"controller changing", 3, false, false, false, true, 0},
+      {"kind 33", 33, false, false, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.onGame([&] {
+      button().setType(c.kind);
+      button().setDisable(c.disabled);
+      if (c.onlyBack) sAppFlag::get()->onFlag(0, 32);
+      if (c.noDecide) sScenario::get()->mSceFlag |= 1u << 17;
+      ctrl()->mIsDecided = c.changing;
+    });
+    EXPECT_EQ(tapDecides(), c.decided);
+    h.onGame([&] {
+      button().setDisable(false);
+      sAppFlag::get()->offFlag(0, 32);
+      sScenario::get()->mSceFlag &= ~(1u << 17);
+      ctrl()->mIsDecided = false;
+    });
+    h.frames(2);
+  }
+}
+
+// Kind 24 takes the investigation's pending request once, without a touch;
+// kind 7's decide writes the scenario into the game record first.
+TEST_F(SubPanelCommandButtonRoad, PendingRequestAndTheMenuButtonsSave) {
+  appear();
+  h.onGame([&] {
+    button().setType(24);
+    ASSERT_NE(ctrl()->getInvestigationGUI(), nullptr);
+    ctrl()->getInvestigationGUI()->mPending = 1;
+  });
+  EXPECT_EQ(decidesOver(3), 1u);
+  EXPECT_EQ(h.onGameValue([&] { return ctrl()->getInvestigationGUI()->mPending; }), 0);
+
+  u8* record = nullptr;
+  h.onGame([&] {
+    button().setType(7);
+    record = sAppSaveData::get()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE;
+    std::memset(record, 0, sScenario::RECORD_SIZE);
+    EXPECT_FALSE(sScenario::get()->checkRecord(record));
+  });
+  EXPECT_EQ(tapDecides(), 1u);
+  h.onGame([&] { EXPECT_TRUE(sScenario::get()->checkRecord(record)); });
+}
+
+// The load rules: the hint kinds come back hidden and idle outside consult
+// mode, kind 2 by the consult hint state, slot 1 as the consult hint button.
+TEST_F(SubPanelCommandButtonRoad, RestoredKindsFollowTheConsultMode) {
+  const struct {
+    const char* name;
+    s32 kind, slot;
+    bool consult, hintTwo, modeBit0;
+    s32 proc, state, type;
+  } cases[] = {
+      {"kind 31 outside consult", 31, 0, false, false, false, 0, B::STATE_HIDDEN, 31},
+      {"kind 18 outside consult", 18, 0, false, false, false, 0, B::STATE_HIDDEN, 18},
+      {"kind 31 in consult", 31, 0, true, false, false, 7, B::STATE_NORMAL, 31},
+      {"kind 2", 2, 0, true, false, false, 6, B::STATE_NORMAL, 2},
+      {"kind 2, hint state 2", 2, 0, true, true, false, 8, B::STATE_NORMAL, 2},
+      {"slot 1 under a consult hint", 3, 1, true, true, true, 6, B::STATE_NORMAL, 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.onGame([&] {
+      sScenario* s = sScenario::get();
+      const struct {
+        bool mIsConsult;
+        u32 mSceFlag;
+        u8 mIsHintTarget, mIsConsulted;
+        s32 mMissCount, mHintTargetKey;
+      } saved = {s->mIsConsult, s->mSceFlag, s->mIsHintTarget, s->mIsConsulted, s->mMissCount, s->mHintTargetKey};
+      u8 bytes[B::SAVE_SIZE] = {};
+      cSaveBlock b(bytes, sizeof bytes);
+      b.putS32(0, 7);
+      b.putS32(4, c.kind);
+      b.putS32(20 + 4, B::STATE_NORMAL);
+      s->mIsConsult = c.consult;
+      if (c.hintTwo) {
+        // A testimony whose hint target is not shown.
+        s->mSceFlag |= sScenario::SCE_FLAG_TESTIMONY | (c.modeBit0 ? 1u : 0u);
+        s->mIsHintTarget = 1;
+        s->mMissCount = 2;
+        s->mIsConsulted = 1;
+        s->mHintTargetKey = -12345;
+      }
+      button().mSlotNo = c.slot;
+      button().loadState(cSaveBlockView(bytes, sizeof bytes));
+      EXPECT_EQ(button().mProc, c.proc);
+      EXPECT_EQ(button().mState, c.state);
+      EXPECT_EQ(button().mType, c.type);
+      s->mIsConsult = saved.mIsConsult;
+      s->mSceFlag = saved.mSceFlag;
+      s->mIsHintTarget = saved.mIsHintTarget;
+      s->mMissCount = saved.mMissCount;
+      s->mIsConsulted = saved.mIsConsulted;
+      s->mHintTargetKey = saved.mHintTargetKey;
+      button().mProc = B::PROC_IDLE;
+      button().mSlotNo = B::SLOT_NONE;
+    });
+  }
+}
+
+// A record whose step, kind or display state is outside its table is
+// refused whole; a saved record reads back the same.
+TEST(SubPanelButtonBlock, OutOfRangeFieldsAreRefused) {
+  const struct {
+    s32 proc, kind, state;
+    bool ok;
+  } cases[] = {{0, 0, 0, true},   {15, 32, 11, true}, {7, 34, 2, true},  {7, 35, 2, true}, {16, 3, 2, false},
+               {-1, 3, 2, false}, {7, 33, 2, false},  {7, -1, 2, false}, {7, 3, 12, false}};
+  for (const auto& c : cases) {
+    u8 bytes[cSubPanelButton::SAVE_SIZE] = {};
+    cSaveBlock b(bytes, sizeof bytes);
+    b.putS32(0, c.proc);
+    b.putS32(4, c.kind);
+    b.putS32(24, c.state);
+    EXPECT_EQ(cSubPanelButton::checkState(cSaveBlockView(bytes, sizeof bytes)), c.ok)
+        << c.proc << " " << c.kind << " " << c.state;
+  }
+  u8 bytes[cSubPanelButton::SAVE_SIZE - 1] = {};
+  EXPECT_FALSE(cSubPanelButton::checkState(cSaveBlockView(bytes, sizeof bytes)));
 }
 
 }  // namespace

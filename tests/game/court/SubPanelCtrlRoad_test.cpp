@@ -17,6 +17,7 @@
 #include "engine/gui/cGUIObj2D.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "game/court/cSubPanelButtonAnime.h"
+#include "game/court/cSubPanelChoiceButton.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
@@ -411,14 +412,14 @@ TEST_F(SubPanelCtrlRoad, TheEnableColoursGoToTheButtonsTheModesPick) {
     std::vector<s32> coloured;
     s32 presentRequest;  // after a disable
   } cases[] = {
-      {"plain", 0, false, 1, {4, 6, 3, 7}, cSubPanelButton::REQ_NONE},
-      {"state 13", 0, false, 13, {6, 3, 7}, cSubPanelButton::REQ_NONE},
-      {"early", 0, true, 13, {7}, cSubPanelButton::REQ_NONE},
-      {"point-out", pointOut, false, 1, {6, 3, 7}, cSubPanelButton::REQ_HIDE},
-      {"point-out psycho", pointOut | psycho, false, 1, {4, 6, 3, 7}, cSubPanelButton::REQ_HIDE},
-      {"point-out early", pointOut | psycho, true, 1, {4, 6}, cSubPanelButton::REQ_HIDE},
-      {"spirit", sScenario::SCE_FLAG_SPIRIT, false, 1, {4, 6, 3, 7}, cSubPanelButton::REQ_HIDE},
-      {"movie", sScenario::SCE_FLAG_POINT_OUT_MOVIE, false, 1, {4, 6, 3, 7}, cSubPanelButton::REQ_HIDE},
+      {"plain", 0, false, 1, {4, 6, 3, 7}, cSubPanelRectButton::REQ_NONE},
+      {"state 13", 0, false, 13, {6, 3, 7}, cSubPanelRectButton::REQ_NONE},
+      {"early", 0, true, 13, {7}, cSubPanelRectButton::REQ_NONE},
+      {"point-out", pointOut, false, 1, {6, 3, 7}, cSubPanelRectButton::REQ_HIDE},
+      {"point-out psycho", pointOut | psycho, false, 1, {4, 6, 3, 7}, cSubPanelRectButton::REQ_HIDE},
+      {"point-out early", pointOut | psycho, true, 1, {4, 6}, cSubPanelRectButton::REQ_HIDE},
+      {"spirit", sScenario::SCE_FLAG_SPIRIT, false, 1, {4, 6, 3, 7}, cSubPanelRectButton::REQ_HIDE},
+      {"movie", sScenario::SCE_FLAG_POINT_OUT_MOVIE, false, 1, {4, 6, 3, 7}, cSubPanelRectButton::REQ_HIDE},
   };
   const s32 kinds[] = {1, 3, 4, 6, 7};
   for (const auto& c : cases) {
@@ -432,7 +433,7 @@ TEST_F(SubPanelCtrlRoad, TheEnableColoursGoToTheButtonsTheModesPick) {
       for (s32 k : kinds) {
         bar->setButtonKind(k);
         bar->getButton(k)->setEnableColor(false);
-        bar->getButton(k)->setRequest(cSubPanelButton::REQ_NONE);
+        bar->getButton(k)->setRequest(cSubPanelRectButton::REQ_NONE);
       }
       s->mSceFlag = (flag & ~(pointOut | psycho | sScenario::SCE_FLAG_SPIRIT | sScenario::SCE_FLAG_POINT_OUT_MOVIE)) |
                     c.modes;
@@ -450,7 +451,7 @@ TEST_F(SubPanelCtrlRoad, TheEnableColoursGoToTheButtonsTheModesPick) {
       ctrl()->setButtonEnableColor(true);
       for (s32 k : kinds) EXPECT_FALSE(bar->getButton(k)->isColorDisabled()) << k;
       EXPECT_EQ(bar->getButton(1)->getRequest(),
-                c.presentRequest == cSubPanelButton::REQ_HIDE ? cSubPanelButton::REQ_SHOW : cSubPanelButton::REQ_NONE);
+                c.presentRequest == cSubPanelRectButton::REQ_HIDE ? cSubPanelRectButton::REQ_SHOW : cSubPanelRectButton::REQ_NONE);
       s->mSceFlag = flag;
       s->mScenarioNo = scenario;
       s->mChapterNo = chapter;

@@ -43,7 +43,7 @@ uMentalGaugeGUI* gauge() { return hub()->getMentalGaugeGUI().get(); }
 uThumbnailGUI* thumbnail() { return hub()->getThumbnailGUI().get(); }
 uObjectionGUI* objection() { return hub()->getObjectionGUI().get(); }
 uSubPanelCtrlGUI* panel() { return hub()->getSubPanelCtrlGUI().get(); }
-cSubPanelButton* button(s32 kind) { return panel()->getButtonGUI()->getButton(kind); }
+cSubPanelRectButton* button(s32 kind) { return panel()->getButtonGUI()->getButton(kind); }
 
 class CourtCommandsTest : public CourtScriptFixture {
  protected:

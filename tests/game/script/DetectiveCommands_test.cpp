@@ -668,12 +668,12 @@ TEST_F(DetectivePanelsTest, TheExaminationsReturnResetsTheDetectivePanel) {
   ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, inv, sAppUnit::MASK_GUI));
   panel()->setInvestigationGUI(inv);
   buttons->setButtonKind(4);
-  cSubPanelButton* b = buttons->getButton(4);
+  cSubPanelRectButton* b = buttons->getButton(4);
   ASSERT_NE(b, nullptr);
   freshMenu();
   uSubPanelDetecGUI* d = detecPanel();
   d->mRno = 3;
-  b->setRequest(cSubPanelButton::REQ_NONE);
+  b->setRequest(cSubPanelRectButton::REQ_NONE);
   sce()->mDetectivePhase = 1;
   sce()->mSceFlag |= 1u << 17;
   sce()->mDetectiveFlag.label[0] = 6;

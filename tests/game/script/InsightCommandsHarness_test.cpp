@@ -112,9 +112,9 @@ TEST_F(InsightCommandsHarness, AnInsightStartRunsThroughItsStepsToTheAnswerLabel
   bool demoSeen = false, guiSeen = false;
   ASSERT_TRUE(h.waitUntil(
       [&] {
-        cSubPanelButton* b = hub()->getSubPanelCtrlGUI()->getButtonGUI()->getButton(9);
+        cSubPanelRectButton* b = hub()->getSubPanelCtrlGUI()->getButtonGUI()->getButton(9);
         // The button's used animation has ended by the time the screen is dark.
-        if ((sce()->mSceFlag & (1u << 19)) && !demoSeen && !guiSeen) b->setRequest(cSubPanelButton::REQ_DONE);
+        if ((sce()->mSceFlag & (1u << 19)) && !demoSeen && !guiSeen) b->setRequest(cSubPanelRectButton::REQ_DONE);
         if (const uInsightDemoGUI* d = slot<uInsightDemoGUI>(sAppUnit::SLOT_InsightDemoGUI))
           demoSeen = demoSeen || d->mDemoKind == 1;
         if (uInsightGUI* gui = slot<uInsightGUI>(sAppUnit::SLOT_InsightGUI)) {

@@ -112,14 +112,14 @@ class InsightCommandsTest : public kxtest::ModeCommandFixture {
 
   // A decided tap on the panel button of `kind`, as the button GUI's touch gives it.
   void decide(s32 kind) {
-    cSubPanelButton* b = buttons->getButton(kind);
+    cSubPanelRectButton* b = buttons->getButton(kind);
     ASSERT_NE(b, nullptr);
     b->mTouch.setArea(0, 0, 10, 10);
     cTouchBuffer touch;
     touch.mPress = KxVector2(1, 1);
     touch.mRelease = 1;
     touch.mTap = 1;
-    b->setState(cSubPanelButton::STATE_READY);
+    b->setState(cSubPanelRectButton::STATE_READY);
     b->mTouch.refresh(&touch, true);
     b->update(0.0f);
   }
@@ -222,7 +222,7 @@ TEST_F(InsightCommandsTest, AnInsightStartRunsItsStepsToTheAnswerLabel) {
     if (started && !decided && (flag & kInsightTextBit)) {
       decided = true;
       EXPECT_FALSE(flag & kMouthBit);
-      buttons->getButton(9)->setRequest(cSubPanelButton::REQ_DONE);
+      buttons->getButton(9)->setRequest(cSubPanelRectButton::REQ_DONE);
     }
     if (const uInsightDemoGUI* d = demo()) demoOne = demoOne || d->mDemoKind == 1;
     dark = dark || fade->mpBgFader->mValue.x == 0.0f;
@@ -241,7 +241,7 @@ TEST_F(InsightCommandsTest, AnInsightStartRunsItsStepsToTheAnswerLabel) {
   EXPECT_EQ(jumped, 3);
   EXPECT_EQ(scene()->mBgDark, 1);
   EXPECT_NE(scene()->getInsightBg(), nullptr);
-  EXPECT_EQ(buttons->getButton(9)->getRequest(), cSubPanelButton::REQ_NONE);
+  EXPECT_EQ(buttons->getButton(9)->getRequest(), cSubPanelRectButton::REQ_NONE);
   // The background went dark for the demo and is back from its tint.
   EXPECT_FLOAT_EQ(fade->mpBgFader->mValue.x, 1.0f);
 }

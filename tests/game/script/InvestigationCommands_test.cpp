@@ -280,12 +280,12 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          [this] {
            for (s32 kind : {3, 7}) {
              buttons->setButtonKind(kind);
-             buttons->getButton(kind)->setRequest(cSubPanelButton::REQ_NONE);
+             buttons->getButton(kind)->setRequest(cSubPanelRectButton::REQ_NONE);
            }
          },
          GOES_ON,
          [this] {
-           for (s32 kind : {3, 7}) EXPECT_EQ(buttons->getButton(kind)->getRequest(), cSubPanelButton::REQ_SHOW) << kind;
+           for (s32 kind : {3, 7}) EXPECT_EQ(buttons->getButton(kind)->getRequest(), cSubPanelRectButton::REQ_SHOW) << kind;
          }},
         {"a motion played to its end", 580, {3, 1}, [] { inv()->mSubRoutine = false; }, 0,
          [] {
@@ -431,15 +431,15 @@ TEST_F(InvestigationCommandsTest, TheWaits) {
   fresh();
   for (s32 kind : {3, 7}) {
     buttons->setButtonKind(kind);
-    if (cSubPanelButton* b = buttons->getButton(kind)) b->setRequest(cSubPanelButton::REQ_SHOWN);
+    if (cSubPanelRectButton* b = buttons->getButton(kind)) b->setRequest(cSubPanelRectButton::REQ_SHOWN);
   }
   held = 0;
   EXPECT_EQ(runLabel(labelAfterCases(HIDE_BUTTONS), 60, [&] { held += isWaiting(624); }), GOES_ON);
   EXPECT_GE(held, 3u);
   for (s32 kind : {3, 7}) {
-    const cSubPanelButton* b = buttons->getButton(kind);
+    const cSubPanelRectButton* b = buttons->getButton(kind);
     ASSERT_NE(b, nullptr) << kind;
-    EXPECT_EQ(b->getAnimeState(), cSubPanelButton::ANIME_HIDDEN);
+    EXPECT_EQ(b->getAnimeState(), cSubPanelRectButton::ANIME_HIDDEN);
   }
 }
 

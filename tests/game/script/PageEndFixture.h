@@ -46,7 +46,7 @@ class PageEndFixture : public ScriptGameFixture {
     buttons = new uSubPanelButtonGUI;
     ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, buttons, sAppUnit::MASK_GUI));
     buttons->mButtonNum = 1;
-    buttons->mButton[0].setKind(cSubPanelButton::KIND_CONSULT);
+    buttons->mButton[0].setKind(cSubPanelRectButton::KIND_CONSULT);
     buttons->mTouch[0].setArea(0, 0, 80, 80);
     buttons->mExtraButton[0].mTouch.setArea(100, 0, 80, 80);  // press
     buttons->mExtraButton[1].mTouch.setArea(200, 0, 80, 80);  // present

@@ -13,6 +13,7 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
 #include "engine/render/cDraw.h"
@@ -89,6 +90,15 @@ EflEntry quads(const EflDrawBlock& d, u8 type = 2, u16 n = 4, u32 lodKind = 6) {
   e.type = type;
   e.draw = d;
   return e;
+}
+
+// A distance fade whose ramp from 100 to 1,300 puts the camera half way.
+EflDrawBlock& fade(EflDrawBlock& d) {
+  d.blockFlags(1).fadeRecord(0, 0, KxVector3(), nParticleHelper::FADE_DISTANCE);
+  const u32 at = u32(d.bytes[62]) | u32(d.bytes[63]) << 8;
+  const f32 values[7] = {100, 1300, 5000, 6000, 0, 0, 0};
+  for (u32 i = 0; i < 7; ++i) d.f32at(at + 16 + 4 * i, values[i]);
+  return d;
 }
 
 KxVector3 at(const uPolygonProbeEffect::Vertex& v) { return KxVector3(v.x, v.y, v.z); }
@@ -369,6 +379,32 @@ TEST_F(PolygonGeneratorTest, ALitQuadCarriesItsNormalTangentAndLightingByte) {
         EXPECT_NEAR(s8(v.colourBytes[4]), r.tangentX, 1);
       }
     }
+  }
+}
+
+TEST_F(PolygonGeneratorTest, TheViewFadeDimsThePolygonsButNotTheLiteOnes) {
+  struct Row {
+    const char* name;
+    u8 type, lite;
+    bool faded;
+    u32 alpha;
+  } rows[] = {
+      {"polygon without fade", 2, 0, false, 255},
+      {"polygon", 2, 0, true, 127},
+      {"axis polygon", 23, 0, true, 127},
+      {"lite polygon", 2, 1, true, 255},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EflDrawBlock d = quadBlock();
+    for (u32 i = 0; i < 3; ++i) d.f32at(Q::SCALE + 8 * i, 1.0f);
+    if (r.faded) fade(d);
+    EflEntry e = quads(d, r.type);
+    e.lite = r.lite;
+    uPolygonProbeEffect* u = drawn(e);
+    ASSERT_TRUE(u->drawn);
+    ASSERT_EQ(u->packets.size(), 4u);
+    for (const auto& p : u->packets) EXPECT_NEAR(p.vertices[3].colour >> 24, r.alpha, 1u);
   }
 }
 

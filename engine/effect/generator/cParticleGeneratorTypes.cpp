@@ -1,8 +1,5 @@
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 
-KX_DEFINE_DTI(cParticleGeneratorPolygon, cParticleGenerator, 0);
-KX_DEFINE_DTI(cParticleGeneratorLitePolygon, cParticleGeneratorPolygon, 0);
-KX_DEFINE_DTI(cParticleGeneratorAxisPolygon, cParticleGeneratorPolygon, 0);
 KX_DEFINE_DTI(cParticleGeneratorPolyline, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 0);
 KX_DEFINE_DTI(cParticleGeneratorLine, cParticleGenerator, 0);

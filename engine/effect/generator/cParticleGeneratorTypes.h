@@ -1,11 +1,12 @@
 #pragma once
 // The generator types of the effect lists, each registered under its name so
 // that a chain of every type builds. Their own particle data and draws are
-// not here yet (the billboards have their own file): each lays out its particle record size, emits and updates
+// not here yet (the billboards and polygons have their own files): each lays out its particle record size, emits and updates
 // as the base does, counting the particles its update visits, and its draw
 // records nothing. The lite classes derive from their full classes.
 #include "engine/effect/generator/cParticleGenerator.h"
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
+#include "engine/effect/generator/cParticleGeneratorPolygon.h"
 
 // A type with the base's behaviour, a particle record of `Size` bytes and a
 // draw that records nothing; the class hierarchy is the registry's.
@@ -25,9 +26,6 @@
     void draw(cDraw*, u32, void*) override {}                              \
   };
 
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygon, cParticleGenerator, 288)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorAxisPolygon, cParticleGeneratorPolygon, 336)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLitePolygon, cParticleGeneratorPolygon, 288)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolyline, cParticleGenerator, 224)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 224)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLine, cParticleGenerator, 160)

@@ -1,0 +1,619 @@
+#include "engine/effect/generator/cParticleGeneratorPolygon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/KxBytes.h"
+#include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/cParticleDirRecord.h"
+#include "engine/effect/generator/nParticleHelper.h"
+#include "engine/effect/generator/nParticleLife.h"
+#include "engine/effect/nBillboard.h"
+#include "engine/effect/nEffectHelper.h"
+#include "engine/effect/nEffectTrack.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/sPrimitive.h"
+
+KX_DEFINE_DTI(cParticleGeneratorPolygon, cParticleGenerator, 0);
+KX_DEFINE_DTI(cParticleGeneratorLitePolygon, cParticleGeneratorPolygon, 0);
+KX_DEFINE_DTI(cParticleGeneratorAxisPolygon, cParticleGeneratorPolygon, 0);
+
+namespace P = nDrawParam;
+namespace Q = nPolygonParam;
+namespace R = nGeneratorRandom;
+
+namespace {
+
+constexpr f32 kShortest = 1.1920929e-7f;
+
+u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
+bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
+u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+
+KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
+f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+
+KxVector3 normalised(const KxVector3& v) {
+  const f32 len = std::sqrt(v.dot(v));
+  return len >= kShortest ? v * (1.0f / len) : v;
+}
+
+// The vector turned by the matrix's three rows (w 0).
+KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
+  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
+
+KxVector3 planeAxis(u32 code) {
+  switch (code) {
+    case 0: return KxVector3(1, 0, 0);
+    case 1: return KxVector3(-1, 0, 0);
+    case 2: return KxVector3(0, 1, 0);
+    case 3: return KxVector3(0, -1, 0);
+    case 4:
+    case 6: return KxVector3(0, 0, 1);
+    case 5: return KxVector3(0, 0, -1);
+    default: return KxVector3();
+  }
+}
+
+KxVector3 stepDirection(const cParticleGenerator* g, const cParticle* p) {
+  const auto* m = reinterpret_cast<const cParticleMotion*>(g->getMotionRecord(p));
+  if (!m || g->getMotionRecordSize() < sizeof(cParticleMotion)) return KxVector3();
+  return normalised(KxVector3(m->mDir.x, m->mDir.y, m->mDir.z));
+}
+
+void prefetchNext(const cParticle* p, u32 lines) {
+  if (const cParticle* n = p->mpNext) {
+    const char* at = reinterpret_cast<const char*>(n);
+    for (u32 i = 0; i < lines; ++i) __builtin_prefetch(at + 128 * i);
+  }
+}
+
+u32 offsetIn(const cParticle* p, const void* field) {
+  return u32(reinterpret_cast<const u8*>(field) - reinterpret_cast<const u8*>(p));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ set-up
+
+u32 cParticleGeneratorPolygon::recordSize(u32 base) const {
+  return mDraw.u32at(Q::UV_SCROLL) ? base + UV_SCROLL_SIZE : base;
+}
+
+bool cParticleGeneratorPolygon::setup(uEffect* unit, u32 entry, u32 serial) {
+  return cParticleGenerator::setup(unit, entry, serial) && setParticleLayout(recordSize(RECORD_SIZE), 0);
+}
+
+bool cParticleGeneratorAxisPolygon::setup(uEffect* unit, u32 entry, u32 serial) {
+  return cParticleGenerator::setup(unit, entry, serial) && setParticleLayout(recordSize(RECORD_SIZE), 0);
+}
+
+bool cParticleGeneratorLitePolygon::setup(uEffect* unit, u32 entry, u32 serial) {
+  // The lite class never scrolls.
+  return cParticleGenerator::setup(unit, entry, serial) && setParticleLayout(RECORD_SIZE, 0);
+}
+
+void cParticleGeneratorPolygon::resetPolygon(u32 plain, u32 faded) {
+  cParticleGenerator::reset();
+  const u32 mode = mDraw.u32at(Q::MODE);
+  mOrientWord = (mOrientWord & ~(0xfffull << 16)) | u64(Q::rotationOrder(mode)) << 16 |
+                u64(Q::planeCode(mode)) << 20 | u64(Q::facingAxis(mode)) << 24;
+  if (Q::facingAxis(mode) != 6) setDefaultFlag(DEFAULT_FLAG_FACING, true);
+  setModeField(48, 0xff, checkDirRecord() ? faded : plain);
+  setupColors();
+}
+
+void cParticleGeneratorPolygon::reset() { resetPolygon(VARIANT_PLAIN, VARIANT_FADED); }
+void cParticleGeneratorAxisPolygon::reset() { resetPolygon(VARIANT_AXIS_PLAIN, VARIANT_AXIS_FADED); }
+
+void cParticleGeneratorLitePolygon::reset() {
+  resetPolygon(VARIANT_PLAIN, VARIANT_PLAIN);
+  setModeField(48, 0xff, VARIANT_PLAIN);
+  mEmitFlags |= EMIT_LITE;
+}
+
+void cParticleGeneratorPolygon::translate(const KxVector3& v) {
+  cParticleGenerator::translate(v);
+  translateParticles(v);
+}
+
+void cParticleGeneratorPolygon::update() {
+  cParticleGenerator::update();
+  if (mpLiveHead) {
+    auto* p = static_cast<cPolygonParticle*>(mpLiveHead);
+    cacheDirections(offsetIn(p, &p->direction[0]));
+  }
+}
+
+// ------------------------------------------------------------------ shared steps
+
+u32 cParticleGeneratorPolygon::lifeScaled(u32 colour, const cParticle* p) const {
+  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
+  if (!life) return colour;
+  const u32 mode = getLifeMode();
+  if (mode < 1 || mode > 8) return colour;
+  const u32 v = u32(std::clamp<s32>(kxSaturate<s32>(*life * 256.0f), 0, 256));
+  auto scale = [&](u32 shift) {
+    const u32 c = ((colour >> shift) & 0xff) * v >> 8;
+    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
+  };
+  if (mode & 1) {
+    scale(24);
+  } else {
+    scale(0), scale(8), scale(16);
+  }
+  return colour;
+}
+
+namespace {
+// The colour at birth scaled by the emission's life value.
+u32 scaleByLife(u32 colour, u32 mode, f32 lifeValue) {
+  if (mode < 1 || mode > 8) return colour;
+  const u32 f = u32(std::clamp<s32>(kxSaturate<s32>(lifeValue * 256.0f), 0, 256));
+  auto scale = [&](u32 shift) {
+    const u32 c = ((colour >> shift) & 0xff) * f / 256;
+    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
+  };
+  if (mode & 1) {
+    scale(24);
+  } else {
+    scale(0), scale(8), scale(16);
+  }
+  return colour;
+}
+}  // namespace
+
+u32 cParticleGeneratorPolygon::trackColor(const cParticle* p, u16 seed) const {
+  const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
+  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
+}
+
+void cParticleGeneratorPolygon::valueHook(cParticle* p, u32* colour) {
+  if (!getDrawNibble() || !mpUnit) return;
+  cParticleShaderParam& s = P::drawHead(p)->shader;
+  mpUnit->particleValueHook(this, colour, 1, &s.value);
+  s.state[p->current()] = toFixed(s.value);
+}
+
+KxMatrix cParticleGeneratorPolygon::particleMatrix(const cPolygonParticle* p, f32 r) const {
+  const u32 cur = p->current(), prev = p->previous();
+  return calcParticleMatrix(p->getFlags(), lerp(p->rotation.angle[prev], p->rotation.angle[cur], r),
+                            lerp(p->direction[prev], p->direction[cur], r),
+                            lerp(p->draw.size.size[prev], p->draw.size.size[cur], r));
+}
+
+KxMatrix cParticleGeneratorAxisPolygon::particleMatrix(const cPolygonParticle* base, f32 r) const {
+  const auto* p = static_cast<const cAxisPolygonParticle*>(base);
+  const u32 cur = p->current(), prev = p->previous();
+  const KxVector3 scale = lerp(p->axisScale[prev] * p->draw.size.size[prev], p->axisScale[cur] * p->draw.size.size[cur], r);
+  return calcParticleMatrix3(p->getFlags(), lerp(p->rotation.angle[prev], p->rotation.angle[cur], r),
+                             lerp(p->direction[prev], p->direction[cur], r), scale);
+}
+
+// ------------------------------------------------------------------ birth
+
+bool cParticleGeneratorPolygon::initPolygon(cPolygonParticle* p, cParticleEmitInfo* info, bool lite, u32 ownSize) {
+  u32* c = &mRandomIndex2;
+  // Pattern, mirror and, without a pattern table, the UV scroll.
+  const cPatternStart s = initPattern(p);
+  nParticleHelper::cPatternSlots slots;
+  slots.state = &p->pattern;
+  slots.frame[0] = &p->frame[0];
+  slots.frame[1] = &p->frame[1];
+  slots.trackRandom = &p->patternRandom;
+  const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
+  p->uvScrollAt = 0;
+  const u32 scrollAt = mDraw.u32at(Q::UV_SCROLL);
+  if (nParticleHelper::setupPatternPolygon(p, slots, &p->mirrorSign, &p->mirrorCode, anim, s) && !lite && scrollAt &&
+      getTypeDataSize() >= ownSize + UV_SCROLL_SIZE) {
+    // The scroll pair is the last 32 bytes of the record.
+    p->uvScrollAt = u16(getTypeDataSize() - UV_SCROLL_SIZE);
+    initUvScroll(p, scrollAt, p->uvScrollAt);
+  }
+  // The quad's draw word.
+  const u32 f = p->pattern.getFlags();
+  u64 w = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5;
+  if (f & P::PATTERN_MIRROR_U) w |= 1ull << 26;
+  if (f & P::PATTERN_MIRROR_V) w |= 1ull << 27;
+  if (f & P::PATTERN_ROTATE) w |= 1ull << 28;
+  p->drawWord = w | u64(mDrawState) << 32;
+  initShaderParam(p);
+  // Colour.
+  const u32 trackAt = lite ? 0 : mDraw.u16at(P::COLOR_TRACK);
+  p->colourSeed = 0;
+  if (trackAt) {
+    const u32 r = R::nextWord(c);
+    p->colourSeed = u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
+    if (perFrame(headerOf(mDraw.track(trackAt)))) p->mParam |= PARAM_COLOR_TRACK;
+    p->baseColour = trackColor(p, p->colourSeed);
+  } else {
+    p->baseColour = pickColor1();
+  }
+  p->colour[0] = p->colour[1] = scaleByLife(p->baseColour, getLifeMode(), info ? info->life : 1.0f);
+  initSize(p, 0.0f);
+  initRotationRecord(p, &p->rotation, Q::ANGLE, Q::SPIN, lite ? 0u : u32(Q::ROTATION_TRACK));
+  // Width and height: a track, or a base and a change.
+  auto extent = [&](u32 trackField, u32 baseAt, u32 changeAt, u32 trackBit, u32 changeBit, f32* change) {
+    const u32 at = lite ? 0 : mDraw.u32at(trackField);
+    *change = 0.0f;
+    if (lite) return mDraw.drawPair(baseAt, c);
+    f32 v;
+    if (at) {
+      const cEffectPayload::Track t = mDraw.track(at);
+      const u32 h = headerOf(t);
+      const f32 r = R::nextFloat(c);
+      v = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
+      if (perFrame(h)) {
+        p->mParam |= trackBit;
+        *change = r;
+        return v;
+      }
+    } else {
+      v = mDraw.drawPair(baseAt, c);
+    }
+    *change = mDraw.drawPair(changeAt, c);
+    if (*change != 0.0f) p->mParam |= changeBit;
+    return v;
+  };
+  p->width[0] = p->width[1] =
+      extent(Q::WIDTH_TRACK, Q::WIDTH, Q::WIDTH_CHANGE, PARAM_WIDTH_TRACK, PARAM_WIDTH_CHANGE, &p->widthChange);
+  p->height[0] = p->height[1] =
+      extent(Q::HEIGHT_TRACK, Q::HEIGHT, Q::HEIGHT_CHANGE, PARAM_HEIGHT_TRACK, PARAM_HEIGHT_CHANGE, &p->heightChange);
+  p->direction[0] = p->direction[1] = stepDirection(this, p);
+  if (!lite) {
+    if (auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p))) {
+      const KxMatrix m = particleMatrix(p, 1.0f);
+      cFadeRecord fade;
+      if (getFadeRecord(&fade, nullptr)) {
+        setupFadeDirection(extra, fade, m);
+      } else {
+        // Without a fade record the faded draw faces +Z: so does the particle.
+        extra->local = KxVector3(0, 0, 1);
+        extra->world[0] = extra->world[1] = byRows(extra->local, m);
+      }
+    }
+  }
+  if (getDrawNibble() && mpUnit) {
+    u32 colour = p->colour[0];
+    valueHook(p, &colour);
+    p->colour[0] = p->colour[1] = colour;
+    cParticleShaderParam& sp = P::drawHead(p)->shader;
+    sp.state[0] = sp.state[1] = toFixed(sp.value);
+  }
+  pickDrawGroup(p);
+  return p->inUse();
+}
+
+bool cParticleGeneratorPolygon::initParticle(cParticle* p, cParticleEmitInfo* info) {
+  if (!cParticleGenerator::initParticle(p, info)) return false;
+  return initPolygon(static_cast<cPolygonParticle*>(p), info, false, RECORD_SIZE);
+}
+
+bool cParticleGeneratorLitePolygon::initParticle(cParticle* p, cParticleEmitInfo* info) {
+  if (!cParticleGenerator::initParticle(p, info)) return false;
+  return initPolygon(static_cast<cPolygonParticle*>(p), info, true, RECORD_SIZE);
+}
+
+bool cParticleGeneratorAxisPolygon::initParticle(cParticle* base, cParticleEmitInfo* info) {
+  if (!cParticleGenerator::initParticle(base, info)) return false;
+  auto* p = static_cast<cAxisPolygonParticle*>(base);
+  if (!initPolygon(p, info, false, RECORD_SIZE)) return false;
+  KxVector3 scale, change;
+  initScale3(p, Q::SCALE, Q::SCALE_CHANGE, Q::SCALE_TRACK, &scale, &change);
+  if (p->mParam & P::PARAM_MIRRORED) {
+    scale.x = -scale.x;
+    if (!(p->mParam & P::PARAM_SCALE_TRACK)) change.x = -change.x;
+  }
+  p->axisScale[0] = p->axisScale[1] = scale;
+  p->axisChange = change;
+  return p->inUse();
+}
+
+// ------------------------------------------------------------------ steps
+
+bool cParticleGeneratorPolygon::stepPolygon(cPolygonParticle* p, bool lite) {
+  const u32 cur = p->current(), prev = p->previous();
+  if (p->mState & P::STATE_PATTERN_ACTIVE) {
+    if (!stepPattern(p, &p->pattern, p->patternRandom)) return false;
+    p->frame[cur] = p->pattern.frame;
+  } else if (!lite && p->uvScrollAt) {
+    stepUvScroll(p, mDraw.u32at(Q::UV_SCROLL), p->uvScrollAt);
+  }
+  stepShaderParam(p);
+  if (!lite && (p->mParam & PARAM_COLOR_TRACK)) p->baseColour = trackColor(p, p->colourSeed);
+  p->colour[cur] = (p->getFlags() & nParticleLife::FLAG_LIFE_SET) ? lifeScaled(p->baseColour, p) : p->baseColour;
+  if (p->mParam & (P::PARAM_SIZE_RATE | P::PARAM_SIZE_TRACK)) {
+    if (!stepSize(p, 0.0f)) return false;
+    p->setFlags(p->getFlags() | FLAG_CHANGED);
+  }
+  if (p->mParam & (P::PARAM_SPIN | P::PARAM_ROTATION_TRACK)) {
+    stepRotationRecord(p, &p->rotation, Q::ROTATION_TRACK, mDraw.f32at(Q::SPIN_FACTOR));
+    p->setFlags(p->getFlags() | FLAG_CHANGED);
+  } else {
+    p->rotation.angle[cur] = p->rotation.angle[prev];
+  }
+  if (lite) {
+    p->width[cur] = p->width[prev];
+    p->height[cur] = p->height[prev];
+  } else {
+    auto extent = [&](f32* v, f32 change, u32 trackField, u32 trackBit, u32 changeBit) {
+      if (p->mParam & trackBit) {
+        const cEffectPayload::Track t = mDraw.track(mDraw.u32at(trackField));
+        v[cur] = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), change), 0.0f);
+      } else if (p->mParam & changeBit) {
+        v[cur] = v[prev] + change;
+        if (v[cur] <= 0.0f) return false;
+      } else {
+        v[cur] = v[prev];
+      }
+      return true;
+    };
+    if (!extent(p->width, p->widthChange, Q::WIDTH_TRACK, PARAM_WIDTH_TRACK, PARAM_WIDTH_CHANGE)) return false;
+    if (!extent(p->height, p->heightChange, Q::HEIGHT_TRACK, PARAM_HEIGHT_TRACK, PARAM_HEIGHT_CHANGE)) return false;
+  }
+  p->direction[cur] = stepDirection(this, p);
+  return true;
+}
+
+bool cParticleGeneratorAxisPolygon::stepParticle(cParticle* base) {
+  auto* p = static_cast<cAxisPolygonParticle*>(base);
+  if (!stepPolygon(p, false)) return false;
+  const u32 cur = p->current(), prev = p->previous();
+  if (p->mParam & P::PARAM_SCALE_TRACK) {
+    const cEffectPayload::Track t = mDraw.track(mDraw.u32at(Q::SCALE_TRACK));
+    p->axisScale[cur] = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(headerOf(t), p), p->axisChange.x,
+                                                         p->axisChange.y, p->axisChange.z);
+  } else {
+    p->axisScale[cur] = p->axisScale[prev] + p->axisChange;
+  }
+  return true;
+}
+
+void cParticleGeneratorPolygon::runPolygonUpdates(bool lite) {
+  u32 n = 0;
+  for (cParticle* p = mpLiveHead; p;) {
+    prefetchNext(p, 3);
+    ++n;
+    p = stepParticle(p) ? p->mpNext : freeParticle(p);
+  }
+  countVisited(n);
+  if (getDrawNibble() && mpUnit) {
+    for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(p, &static_cast<cPolygonParticle*>(p)->colour[p->current()]);
+  }
+  if (!lite && getExtraRecordSize() >= sizeof(cParticleDirRecord)) {
+    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
+      auto* d = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p));
+      if (d) d->world[p->current()] = byRows(d->local, particleMatrix(static_cast<cPolygonParticle*>(p), 1.0f));
+    }
+  }
+}
+
+bool cParticleGeneratorPolygon::updateParticles() {
+  if (!cParticleGenerator::updateParticles()) return false;
+  runPolygonUpdates(false);
+  return true;
+}
+
+bool cParticleGeneratorAxisPolygon::updateParticles() {
+  if (!cParticleGenerator::updateParticles()) return false;
+  runPolygonUpdates(false);
+  return true;
+}
+
+bool cParticleGeneratorLitePolygon::updateParticles() {
+  if (!cParticleGenerator::updateParticles()) return false;
+  runPolygonUpdates(true);
+  return true;
+}
+
+// ------------------------------------------------------------------ draw
+
+f32 cParticleGeneratorPolygon::wrapScroll(f32 s) {
+  if (s < -1.0f) return s + f32(s32(-s) + 1);
+  if (s > 1.0f) return s - f32(s32(s) + 1);
+  return s;
+}
+
+void cParticleGeneratorPolygon::subdivisionCell(const cPrimSpriteVertex in[4], u32 n, u32 row, u32 column,
+                                                cPrimSpriteVertex out[4]) {
+  const u32 steps = n + 1;
+  const f32 k = 1.0f / f32(steps);
+  struct Point {
+    f32 x, y, z, u, v;
+  };
+  auto pointOf = [](const cPrimSpriteVertex& a) { return Point{a.x, a.y, a.z, a.u, a.v}; };
+  auto mix = [](const Point& a, const Point& b, u32 i, u32 count, f32 step) {
+    if (i >= count) return b;
+    const f32 t = f32(i) * step;
+    return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.u + (b.u - a.u) * t,
+                 a.v + (b.v - a.v) * t};
+  };
+  const Point tl = pointOf(in[0]), tr = pointOf(in[1]), bl = pointOf(in[2]), br = pointOf(in[3]);
+  const Point l0 = mix(tl, bl, row, steps, k), l1 = mix(tl, bl, row + 1, steps, k);
+  const Point r0 = mix(tr, br, row, steps, k), r1 = mix(tr, br, row + 1, steps, k);
+  const Point c[4] = {mix(l0, r0, column, steps, k), mix(l0, r0, column + 1, steps, k), mix(l1, r1, column, steps, k),
+                      mix(l1, r1, column + 1, steps, k)};
+  for (u32 i = 0; i < 4; ++i) {
+    out[i] = in[i];
+    out[i].x = c[i].x, out[i].y = c[i].y, out[i].z = c[i].z, out[i].u = c[i].u, out[i].v = c[i].v;
+  }
+}
+
+void cParticleGeneratorPolygon::draw(cDraw* draw, u32 alpha, void*) {
+  const u32 v = getDrawVariant();
+  if (v == VARIANT_PLAIN || v == VARIANT_FADED) drawPolygons(draw, alpha, v == VARIANT_FADED, false);
+}
+
+void cParticleGeneratorAxisPolygon::draw(cDraw* draw, u32 alpha, void*) {
+  const u32 v = getDrawVariant();
+  if (v == VARIANT_AXIS_PLAIN || v == VARIANT_AXIS_FADED) drawPolygons(draw, alpha, v == VARIANT_AXIS_FADED, false);
+}
+
+void cParticleGeneratorLitePolygon::draw(cDraw* draw, u32 alpha, void*) {
+  if (getDrawVariant() == VARIANT_PLAIN) drawPolygons(draw, alpha, false, true);
+}
+
+void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded, bool lite) {
+  if (!mpLiveHead || !draw) return;
+  sPrimitive* prims = sPrimitive::get();
+  cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
+  if (!prim) return;
+  const s32 key = calcDrawPriority(draw, prim);
+  const u32 lodMask = getLodMask(draw);
+  bindTextures(prim);
+
+  // Per draw: the fade, the facing and the camera.
+  cFadeRecord fade;
+  KxVector3 camera;
+  bool fadePerParticle = false;
+  if (faded) {
+    if (!getFadeRecord(&fade, nullptr)) return;
+    camera = nEffectHelper::getDrawCameraPos(draw);
+    fadePerParticle = fade.flags & nParticleHelper::FADE_PER_PARTICLE;
+    if (!fadePerParticle) {
+      KxVector3 axis(0, 0, 1);
+      if (mpDirRecord) {
+        const u32 sel = u32(mOrientWord >> 40) & 1;
+        axis = lerp(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
+      }
+      const KxVector3 d = camera - getJointTranslation();
+      const f32 len = std::sqrt(d.dot(d));
+      alpha = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
+      if (alpha == 0) return;
+    }
+  }
+  const f32 r = mTimeInterpolationRate;
+  const s32 w = s32(mInterpolationWeight);
+  const bool lit = mDrawState & 0x80;
+  const u32 mode = mDraw.u32at(Q::MODE);
+  const u32 facing = lite ? 0 : Q::cameraFacing(mode);
+  const u32 cells = lite ? 0 : Q::subdivisions(mode);
+  const u32 plane = Q::planeCode(mode), anchor = Q::anchorMode(mode);
+  const s32 subdivideDistance = mDraw.s32at(Q::SUBDIVIDE_DISTANCE);
+  f32 factor[4];
+  for (u32 i = 0; i < 4; ++i) factor[i] = mDraw.f32at(Q::CORNER_FACTORS + 4 * i);
+  const KxVector2 pivot(f32(mDraw.s32at(Q::PIVOT)), f32(mDraw.s32at(Q::PIVOT + 4)));
+  const s32 sprite = mDraw.spriteParam();
+  KxMatrix facingMatrix = KxMatrix::IDENTITY;
+  KxVector3 up;
+  KxVector3 eye;
+  if (facing || cells) {
+    const KxMatrix inv = nEffectHelper::getDrawViewInverse(draw);
+    eye = KxVector3(inv.m[3][0], inv.m[3][1], inv.m[3][2]);
+    if (facing) {
+      up = normalised(KxVector3(inv.m[1][0], inv.m[1][1], inv.m[1][2]));
+      facingMatrix = inv;
+      nBillboard::calcBillboardAxisMatrix(&facingMatrix, facing);
+    }
+  }
+  const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
+
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    prefetchNext(base, 2);
+    if (isHiddenByLod(base, lodMask)) continue;
+    auto* p = static_cast<cPolygonParticle*>(base);
+    const u32 cur = p->current(), prev = p->previous();
+    const KxVector3 at = lerp(p->mPos[prev], p->mPos[cur], r);
+    u32 a = alpha;
+    if (faded && fadePerParticle) {
+      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], r) : KxVector3(0, 0, 1);
+      const KxVector3 d = camera - at;
+      const f32 len = std::sqrt(d.dot(d));
+      a = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
+      if (a == 0) continue;
+    }
+    // Colour channels and alpha by the integer weight, then the draw alpha.
+    u32 colour = 0;
+    for (u32 k = 0; k < 4; ++k) {
+      const s32 c0 = s32(p->colour[prev] >> 8 * k & 0xff), c1 = s32(p->colour[cur] >> 8 * k & 0xff);
+      colour |= u32((c0 + (((c1 - c0) * w) >> 8)) & 0xff) << 8 * k;
+    }
+    const u32 product = (colour >> 24) * a;
+    if (!(product & 0xff00)) continue;
+    colour = (colour & 0xffffff) | (product >> 8) << 24;
+
+    KxMatrix m = particleMatrix(p, r);
+    if (facing) {
+      if (mode & Q::MODE_FACING_PER_PARTICLE) {
+        nBillboard::calcBillboardViewMatrix(&facingMatrix, at, up, facing);
+        m = m * facingMatrix;
+      } else {
+        m = (mode & Q::MODE_FACING_FIRST) ? facingMatrix * m : m * facingMatrix;
+      }
+    }
+    m.m[3][0] = at.x, m.m[3][1] = at.y, m.m[3][2] = at.z, m.m[3][3] = 1.0f;
+
+    // Texture rectangle: the pattern frame, the scroll or the whole texture.
+    f32 uL = 0, vT = 0, uR = 1, vB = 1;
+    const u8* frameRecord = nullptr;
+    const u32 patternFlags = p->pattern.getFlags();
+    if (anim) {
+      const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->frame[prev], p->frame[cur], r);
+      rEffectAnim::Frame f;
+      frameRecord = anim->findFrame(p->pattern.getSet(), frame);
+      if (frameRecord && anim->getFrame(p->pattern.getSet(), frame, &f)) {
+        uL = f.uv[0], vT = f.uv[1], uR = f.uv[2], vB = f.uv[3];
+      } else {
+        frameRecord = nullptr;
+      }
+    } else if (p->uvScrollAt) {
+      const auto* s = reinterpret_cast<const cUvScrollRecord*>(reinterpret_cast<const u8*>(p) + p->uvScrollAt);
+      const f32 su = wrapScroll(lerp(s->uv[prev][0], s->uv[cur][0], r));
+      const f32 sv = wrapScroll(lerp(s->uv[prev][1], s->uv[cur][1], r));
+      uL = su, vT = sv, uR = su + 1.0f, vB = sv + 1.0f;
+    }
+    if (patternFlags & P::PATTERN_MIRROR_U) std::swap(uL, uR);
+    if (patternFlags & P::PATTERN_MIRROR_V) std::swap(vT, vB);
+
+    KxVector3 corner[4];
+    nEffectHelper::buildQuadCorners(corner, anchor, plane, pivot, factor, m, frameRecord, patternFlags,
+                                    lerp(p->width[prev], p->width[cur], r), lerp(p->height[prev], p->height[cur], r));
+    const cParticleShaderParam& sp = p->draw.shader;
+    const u32 shader = u32(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * w >> 8));
+    cPrimSpriteVertex v[4] = {};
+    const f32 uvs[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
+    for (u32 i = 0; i < 4; ++i) {
+      v[i].x = corner[i].x, v[i].y = corner[i].y, v[i].z = corner[i].z;
+      v[i].value = colour;
+      v[i].value16 = u16(std::min(shader, 0xffffu));
+      v[i].u = uvs[i][0], v[i].v = uvs[i][1];
+    }
+    if (lit) {
+      const KxVector3 normal = normalised(byRows(planeAxis(plane), m));
+      const KxVector3 tangent = normalised(corner[1] - corner[0]) * p->mirrorSign;
+      for (auto& x : v) {
+        x.byte22 = u8(p->mirrorCode);
+        x.color0[0] = normal.x, x.color0[1] = normal.y, x.color0[2] = normal.z;
+        x.color1[0] = tangent.x, x.color1[1] = tangent.y, x.color1[2] = tangent.z;
+      }
+    }
+    const u32 group = u32(p->mState >> 48) & 0xff;
+    bool whole = true;
+    if (cells) {
+      const KxVector3 d = at - eye;
+      const u32 distance = kxSaturate<u32>(std::sqrt(d.dot(d)));
+      whole = subdivideDistance != 0 && distance >= u32(std::max(subdivideDistance, 0));
+    }
+    if (whole) {
+      prim->addSprite(v, 4, p->drawWord, sprite, key, group, lit);
+      continue;
+    }
+    for (u32 row = 0; row <= cells; ++row) {
+      for (u32 column = 0; column <= cells; ++column) {
+        cPrimSpriteVertex cell[4];
+        subdivisionCell(v, cells, row, column, cell);
+        prim->addSprite(cell, 4, p->drawWord, sprite, key, group, lit);
+      }
+    }
+  }
+}

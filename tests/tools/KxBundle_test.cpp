@@ -639,6 +639,11 @@ TEST_F(SampleBundleFixture, TheFigureAndItsMotionListLoadAndPlay) {
   EXPECT_TRUE(model->isLoaded());
   EXPECT_TRUE(list->isLoaded());
   ASSERT_EQ(model->mJointNum, want.joints.size());
+  // Its one skin group is the source's palette.
+  ASSERT_FALSE(want.palette.empty());
+  ASSERT_EQ(model->getSkinGroupNum(), 1u);
+  ASSERT_EQ(model->getSkinGroups()[0].count, want.palette.size());
+  for (u32 k = 0; k < want.palette.size(); ++k) EXPECT_EQ(model->getSkinGroups()[0].joints[k], want.palette[k]) << k;
   ASSERT_EQ(list->getMotionNum(), want.motions.size());
   for (u32 i = 0; i < list->getMotionNum(); ++i) {
     ASSERT_NE(list->getMotion(i), nullptr) << i;
@@ -705,6 +710,13 @@ TEST(KxModelSample, BadSourcesAreRefusedWithTheirNumber) {
       {"material red 1 2 3\nbox 1 128 red 0 0 0 1 1 1\n", "line 7: the part number is 0-127"},
       {"material red 1 2 3\nbox 1 0 red 0 0 0 1 0 1\n", "line 7: the half sizes are three numbers above 0"},
       {"material red 1 2 3\nbox 1 0 red 0 0 0 1 1 1 1\n", "line 7: more fields than a box has"},
+      {"palette 1 0\nmaterial red 1 2 3\nbox 1 0 red 0 0 0 1 1 1\n", nullptr},
+      {"palette\n", "line 6: a palette line is"},
+      {"palette 0 7\n", "line 6: a palette joint is not an earlier joint"},
+      {"palette 0 x\n", "line 6: a palette joint is a joint number"},
+      {"palette 1 1\n", "line 6: a palette joint is listed twice"},
+      {"palette 0\npalette 1\n", "line 7: a second palette line"},
+      {"palette 0\nmaterial red 1 2 3\nbox 1 0 red 0 0 0 1 1 1\n", "a box's joint is not in the palette"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -715,6 +727,25 @@ TEST(KxModelSample, BadSourcesAreRefusedWithTheirNumber) {
     if (c.error) {
       EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
+  }
+  // A skin group of the file holds 32 joints: a 33rd is refused in the
+  // source rather than dropped from the built model.
+  {
+    std::string many = "model m\\a\njoint 0 - 0 1 0 0.5\n", palette = "palette 0";
+    std::string boxes = "material red 1 2 3\nbox 0 0 red 0 0 0 1 1 1\n";
+    for (u32 j = 1; j < 33; ++j) {
+      many += "joint " + std::to_string(j) + " 0 0 1 0 0.5\n";
+      palette += " " + std::to_string(j);
+      boxes += "box " + std::to_string(j) + " 0 red 0 0 0 1 1 1\n";
+    }
+    const std::string tail = "list m\\a\nmotion 10 0\n";
+    KxModelSample sample;
+    std::string error;
+    EXPECT_FALSE(kxParseModelSample(many + palette + "\n" + tail, &sample, &error));
+    EXPECT_EQ(error, "line 35: the palette holds at most 32 joints");
+    KxModelSample boxed;
+    EXPECT_FALSE(kxParseModelSample(many + boxes + tail, &boxed, &error));
+    EXPECT_EQ(error, "line 68: the boxes follow more than 32 joints");
   }
   KxModelSample sample;
   std::string error;

@@ -18,8 +18,8 @@
 namespace {
 
 constexpr u32 kMaxFrames = 65536;
-// The palette of a skin group holds 96 joints.
-constexpr u32 kMaxSkinJoints = 96;
+// The most joints a skin group of the model file holds.
+constexpr u32 kMaxSkinJoints = rModel::MAX_SKIN_JOINTS;
 
 bool readFloat(std::istream& in, f32* out) {
   std::string word;
@@ -67,22 +67,32 @@ std::string KxModelSample::buildModel() const {
     }
     b.joints.push_back(j);
   }
+  if (const std::vector<u8> group = skinJoints(); !group.empty()) {
+    kxtest::ModSkinGroup g;
+    g.joints = group;
+    b.skinGroups = {g};
+  }
   addBoxes(b, world);
   return bytesOf(b.build());
+}
+
+std::vector<u8> KxModelSample::skinJoints() const {
+  std::vector<u8> group;
+  if (!palette.empty()) {
+    for (u32 j : palette) group.push_back(u8(j));
+    return group;
+  }
+  for (const Box& box : boxes)
+    if (std::find(group.begin(), group.end(), u8(box.joint)) == group.end()) group.push_back(u8(box.joint));
+  return group;
 }
 
 void KxModelSample::addBoxes(kxtest::ModBuilder& b, const std::vector<std::array<f32, 3>>& world) const {
   if (boxes.empty()) return;
   for (const Material& m : materials) b.materials.push_back(m.name);
-  // One skin group of the joints the boxes follow, in the order first used.
-  kxtest::ModSkinGroup group;
+  const kxtest::ModSkinGroup& group = b.skinGroups[0];
   std::set<u32> parts;
-  for (const Box& box : boxes) {
-    if (std::find(group.joints.begin(), group.joints.end(), u8(box.joint)) == group.joints.end())
-      group.joints.push_back(u8(box.joint));
-    parts.insert(box.part);
-  }
-  b.skinGroups = {group};
+  for (const Box& box : boxes) parts.insert(box.part);
   b.partsNumbers.assign(parts.begin(), parts.end());
   std::array<f32, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -317,8 +327,28 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
       if (in >> extra) return fail("more fields than a box has");
       std::set<u32> used{b.joint};
       for (const auto& o : out->boxes) used.insert(o.joint);
-      if (used.size() > kMaxSkinJoints) return fail("the boxes follow more than 96 joints");
+      if (used.size() > kMaxSkinJoints) return fail("the boxes follow more than 32 joints");
       out->boxes.push_back(b);
+      continue;
+    }
+    if (word == "palette") {
+      if (out->modelPath.empty()) return fail("a palette before the \"model\" line");
+      if (!out->palette.empty()) return fail("a second palette line");
+      std::string field;
+      while (in >> field) {
+        std::istringstream f(field);
+        u32 joint = 0;
+        if (!kxReadSourceNumber(f, 0, 254, &joint)) return fail("a palette joint is a joint number");
+        u32 index = u32(out->joints.size());
+        for (size_t k = 0; k < out->joints.size(); ++k)
+          if (out->joints[k].number == joint) index = u32(k);
+        if (index == out->joints.size()) return fail("a palette joint is not an earlier joint");
+        if (std::find(out->palette.begin(), out->palette.end(), index) != out->palette.end())
+          return fail("a palette joint is listed twice");
+        if (out->palette.size() == kMaxSkinJoints) return fail("the palette holds at most 32 joints");
+        out->palette.push_back(index);
+      }
+      if (out->palette.empty()) return fail("a palette line is \"palette <joint number>...\"");
       continue;
     }
     return fail("unknown line");
@@ -331,6 +361,12 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
     if (error) *error = "no \"list\" line with motions";
     return false;
   }
+  if (!out->palette.empty())
+    for (const auto& b : out->boxes)
+      if (std::find(out->palette.begin(), out->palette.end(), b.joint) == out->palette.end()) {
+        if (error) *error = "a box's joint is not in the palette";
+        return false;
+      }
   for (const auto& m : out->motions)
     for (const auto& t : m.tracks)
       if (t.keys.empty()) {

@@ -17,6 +17,12 @@
 //                                      a box skinned to the joint, its centre
 //                                      x y z from the joint's rest place, drawn
 //                                      as the part number (0-127) shows it
+//   palette <joint number>...          the skin palette: the joints the skin
+//                                      joints 0, 1, ... of the model's one skin
+//                                      group name (at most 32); without it the
+//                                      group lists the boxes' joints as they
+//                                      are first used. A model without boxes
+//                                      needs it for a strip to be skinned on it.
 // Keys start at frame 0 and rise, inside the motion. '#' starts a comment line.
 // A model without boxes has joints only (and no material file).
 #include <array>
@@ -66,6 +72,7 @@ struct KxModelSample {
   std::vector<Motion> motions;
   std::vector<Material> materials;
   std::vector<Box> boxes;
+  std::vector<u32> palette;  // indices into joints; empty: from the boxes
 
   // The floats of a material's "CBMaterial" block in the engine's shader
   // package (diffuse and transparency, emissive, edge highlight, UV offset,
@@ -82,6 +89,8 @@ struct KxModelSample {
   std::string buildMaterials() const;
 
  private:
+  // The joints of the one skin group: the palette, or the boxes' joints.
+  std::vector<u8> skinJoints() const;
   void addBoxes(kxtest::ModBuilder& b, const std::vector<std::array<f32, 3>>& world) const;
 };
 

@@ -23,8 +23,10 @@
 #include "engine/model/uModel.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
+#include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/EfsBuilder.h"
 #include "tools/builders/ModBuilder.h"
+#include "tools/bundle/KxEffectSample.h"
 
 namespace {
 
@@ -184,6 +186,27 @@ TEST(EffectStripFile, NumbersTheStripDoesNotHaveGiveAZeroPointAndFalse) {
   }
 }
 
+// The skinning of one vertex as the model's own matrices give it: the
+// palette's joints' inverse bind times world matrices, weighted, applied to
+// the vertex in the model's stored space.
+KxVector3 skinnedOn(const uModel* unit, const EfsVertex& v) {
+  const rModel* m = unit->getModel();
+  const u8* palette = m->getSkinGroups()[0].joints;
+  KxMatrix k;
+  f32 rest = 1.0f;
+  const auto add = [&](u32 skin, f32 w) {
+    const u32 j = palette[skin];
+    const KxMatrix b = m->getInverseBindMatrices()[j] * unit->getJoint(j)->getWorldMatrix();
+    for (u32 r = 0; r < 4; ++r)
+      for (u32 c = 0; c < 4; ++c) k.m[r][c] += b.m[r][c] * w;
+  };
+  for (u32 i = 0; i < 3; ++i)
+    if (v.weights[i]) add(v.joints[i + 1], v.weights[i] / 255.0f), rest -= v.weights[i] / 255.0f;
+  add(v.joints[0], rest);
+  const f32 inv = 1.0f / m->getPositionExtent();
+  return k.transformCoord((v.position - m->getPositionOrigin()) * inv);
+}
+
 // ---------------------------------------------------------------- on a model
 
 class EffectStripModelTest : public kxtest::GameMainTest {
@@ -228,24 +251,7 @@ class EffectStripModelTest : public kxtest::GameMainTest {
     if (mpMain) frame(), frame();
     kxtest::GameMainTest::TearDown();
   }
-  // The skinning of one vertex as the model's own matrices give it.
-  KxVector3 skinned(const EfsVertex& v) const {
-    const rModel* m = mpFigure->getModel();
-    const u8* palette = m->getSkinGroups()[0].joints;
-    KxMatrix k;
-    f32 rest = 1.0f;
-    const auto add = [&](u32 skin, f32 w) {
-      const u32 j = palette[skin];
-      const KxMatrix b = m->getInverseBindMatrices()[j] * mpFigure->getJoint(j)->getWorldMatrix();
-      for (u32 r = 0; r < 4; ++r)
-        for (u32 c = 0; c < 4; ++c) k.m[r][c] += b.m[r][c] * w;
-    };
-    for (u32 i = 0; i < 3; ++i)
-      if (v.weights[i]) add(v.joints[i + 1], v.weights[i] / 255.0f), rest -= v.weights[i] / 255.0f;
-    add(v.joints[0], rest);
-    const f32 inv = 1.0f / m->getPositionExtent();
-    return k.transformCoord((v.position - m->getPositionOrigin()) * inv);
-  }
+  KxVector3 skinned(const EfsVertex& v) const { return skinnedOn(mpFigure, v); }
   uModel* mpFigure = nullptr;
 };
 
@@ -322,8 +328,7 @@ TEST_F(EffectStripModelTest, ASkinJointOutsideThePaletteGivesTheRigidPlacement) 
 
 // The bundle's list born on its strip, played on the figure's arm while the
 // figure's motion runs: every particle stays on its vertex of the strip's
-// first part as the arm carries it. (The figure has no skin palette, so
-// its strip points are placed on the effect's joint of the figure.)
+// first part, skinned by the figure's palette as the joints move.
 class EffectStripRoadTest : public kxtest::GameMainTest {
  protected:
   void SetUp() override {
@@ -339,7 +344,19 @@ class EffectStripRoadTest : public kxtest::GameMainTest {
   bool mHadRoot = false;
 };
 
-TEST_F(EffectStripRoadTest, ParticlesBornOnTheSampleStripRideTheFiguresArm) {
+TEST_F(EffectStripRoadTest, ParticlesBornOnTheSampleStripFollowTheFiguresSkin) {
+  // The strip's vertices as its source gives them, joints and weights with them.
+  KxEffectSamples source;
+  std::string error;
+  ASSERT_TRUE(kxParseEffectSamples(KxTestFileRoot::readFile(KX_DATA_FOLDER "/effects.txt"), &source, &error)) << error;
+  const EfsBuilder* authored = nullptr;
+  for (const auto& st : source.strips)
+    if (st.path == "effect\\sample\\strip") authored = &st.file;
+  ASSERT_NE(authored, nullptr);
+  ASSERT_EQ(authored->parts.size(), 2u);
+  const std::vector<EfsVertex>& shoulders = authored->parts[0].vertices;
+  ASSERT_EQ(shoulders.size(), 5u);
+
   sResource* resources = sResource::get();
   auto* model = static_cast<rModel*>(resources->requestResource(&rModel::DTI, "chara\\sample\\figure", sResource::REQUEST_NOW));
   auto* motions =
@@ -351,6 +368,9 @@ TEST_F(EffectStripRoadTest, ParticlesBornOnTheSampleStripRideTheFiguresArm) {
   ASSERT_TRUE(model && motions && list && strip);
   EXPECT_EQ(strip->getPartsNum(), 2u);
   EXPECT_EQ(list->getEntryResource(0)->mpEmitterStrip, strip);
+  // Skinned, not rigid: the model has the palette and the joints the strip was built for.
+  ASSERT_EQ(model->getSkinGroupNum(), 1u);
+  ASSERT_GE(model->getSkinGroups()[0].count, strip->getJointNum());
   auto* figure = new uModel;
   figure->setModel(model);
   figure->setMotionList(motions, 0);
@@ -359,6 +379,7 @@ TEST_F(EffectStripRoadTest, ParticlesBornOnTheSampleStripRideTheFiguresArm) {
   figure->mPos = KxVector3(1, 0, 0);
   ASSERT_TRUE(sUnit::get()->addUnit(1, figure, sAppUnit::MASK_STATIC));
   ASSERT_TRUE(figure->setMotion(0, 0, 0, 0.0f, 0.0f, 1.0f));
+  ASSERT_GE(figure->getJointNum(), strip->getJointNum());
   uEffect* u = sEffect::get()->createEffect();
   // Placed before its list is set, as spawners place units: the strip's joint comes from the parent's.
   u->setParent(figure, 3);
@@ -369,22 +390,29 @@ TEST_F(EffectStripRoadTest, ParticlesBornOnTheSampleStripRideTheFiguresArm) {
   for (u32 k = 0; k < 4; ++k) frame();
   auto* g = static_cast<cParticleGenerator*>(u->getGenerator(0));
   ASSERT_NE(g, nullptr);
-  std::vector<f32> seen;
-  for (u32 k = 0; k < 8; ++k) {
+  // Frame by frame through half the idle motion's swing.
+  std::vector<KxVector3> middle;  // the vertex shared half and half by the two arms
+  bool offTheArm = false;
+  for (u32 k = 0; k < 20; ++k) {
+    SCOPED_TRACE(k);
     frame();
-    const KxMatrix& arm = figure->getJointMatrix(3);
     u32 n = 0;
     for (const cParticle* p = g->getLiveHead(); p; p = p->mpNext, ++n) {
-      KxVector3 v;
-      ASSERT_TRUE(strip->getLocalVertexData(0, p->getSerial() % 5, &v, nullptr));
-      expectNear(p->mPos[p->current()], arm.transformCoord(v), 1e-3f);
+      const EfsVertex& v = shoulders[p->getSerial() % 5];
+      const KxVector3 want = skinnedOn(figure, v);
+      expectNear(p->mPos[p->current()], want, 1e-3f);
+      KxVector3 local;
+      ASSERT_TRUE(strip->getLocalVertexData(0, p->getSerial() % 5, &local, nullptr));
+      const KxVector3 rigid = figure->getJointMatrix(3).transformCoord(local);
+      offTheArm = offTheArm || (want - rigid).length() > 1e-2f;
     }
     EXPECT_GT(n, 0u);
-    seen.push_back(arm.m[0][0] + arm.m[0][1] + arm.m[1][0]);  // it swings about its own origin
+    middle.push_back(skinnedOn(figure, shoulders[2]));
   }
+  EXPECT_TRUE(offTheArm) << "the points are skinned, not carried by the effect's joint";
   bool moved = false;
-  for (f32 v : seen) moved = moved || std::fabs(v - seen[0]) > 1e-4f;
-  EXPECT_TRUE(moved) << "the arm plays its motion";
+  for (const KxVector3& m : middle) moved = moved || (m - middle[0]).length() > 1e-4f;
+  EXPECT_TRUE(moved) << "the arms play their motion and the skin follows";
   strip->release();
   u->kill();
   figure->kill();

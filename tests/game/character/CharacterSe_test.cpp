@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/model/uMotionCamera.h"
@@ -187,6 +189,42 @@ TEST_F(CharacterSeTest, AVoiceThatOutlivesItsCharacterNeverReadsIt) {
   EXPECT_EQ(v->mpCallback, nullptr) << "an owner that is gone stops the callback";
   soundFrames(20);
   EXPECT_EQ(seVoices(KIND, LOOP_NO), 0u);
+}
+
+// The sound thread starts the voices while the game thread moves the owner,
+// turns the camera and at last deletes the owner: the start calls read no
+// unit, so nothing here races (tsan) or reads freed memory (asan).
+TEST_F(CharacterSeTest, VoicesStartOnTheSoundThreadWhileTheOwnerMovesAndGoes) {
+  std::atomic<bool> done{false};
+  std::thread soundThread([&] {
+    u32 cycles = 0;
+    while (!done.load()) {
+      stepSound(mpSound, cycles);
+      std::this_thread::yield();
+    }
+  });
+  cUnitRef<uCharacter> weak(actor);
+  for (u32 i = 0; i < 40; ++i) {
+    if (i % 4 == 0) {
+      mpSound->stopAllSe();
+      play();
+    }
+    turn(f32(i * 9 % 180));
+    actor->mPos.x = f32(i % 5) - 2.0f;
+    frame();
+    mpSound->update();
+  }
+  play();
+  actor->kill();
+  for (u32 i = 0; i < 6 && weak.get(); ++i) {
+    frame();
+    mpSound->update();
+  }
+  actor = nullptr;
+  for (u32 i = 0; i < 20; ++i) mpSound->update();
+  done = true;
+  soundThread.join();
+  EXPECT_EQ(weak.get(), nullptr);
 }
 
 // One rule of the callback each, as a frame after the play shows it.

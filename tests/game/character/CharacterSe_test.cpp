@@ -185,6 +185,12 @@ TEST_F(CharacterSeTest, AVoiceThatOutlivesItsCharacterNeverReadsIt) {
   ASSERT_EQ(weak.get(), nullptr) << "the unit is deleted";
   actor = nullptr;
   ASSERT_EQ(v->mState.load(), 1);
+  // Another character's play takes the slot that is free now; the old
+  // voice must not follow the new owner.
+  uControllerActor* next = addControllerActor();
+  ASSERT_NE(next, nullptr);
+  next->mId = 6;
+  mpSound->playSe(KIND, ONCE_NO, sAppSound::ownerOf(next));
   mpSound->update();
   EXPECT_EQ(v->mpCallback, nullptr) << "an owner that is gone stops the callback";
   soundFrames(20);

@@ -3,10 +3,12 @@
 // request table and turns the layer's SE operations into sound-system
 // requests. The plain voice callback gives every SE the override volume and
 // the rule of the three thinking sounds under the court's sub-panel.
+#include "engine/framework/cUnitRef.h"
 #include "engine/sound/sSound.h"
 #include "game/framework/cAppObjSystem.h"
 
 class cSoundParamMgr;
+class uCharacter;
 class cSoundVolume;
 class rSoundRequest;
 
@@ -100,7 +102,57 @@ class cSoundSeCtrl : public cAppObjSystem {
   // The plain voice callback; its word is the controller.
   static void plainCallback(sSound::VoiceRef& voice, u64 word);
 
+  // ---- SEs that belong to a character ----
+  static constexpr s32 PANEL_MUTE_A = 19;
+  static constexpr s32 PANEL_MUTE_B = 20;
+  static constexpr s32 MUTE_EXEMPT_ID = 25;  // keeps its level in states 19 and 20
+  static constexpr u32 SYS_FLAG_KEEP_SE_VOLUME = 34;
+  static constexpr u32 OWNER_SLOT_NUM = 64;
+  // The characters that the emotion scope leaves audible.
+  static bool isScopeExempt(s32 id);
+
+  // Plays with the positional callback, then sets the start level by the
+  // panel, the owner's visibility and the emotion scope.
+  void playWithOwner(s32 kind, s32 no, uCharacter* owner, bool autoDelay);
+  // The positional callback: pan and level from where the owner stands
+  // before the current motion camera. Its word names an owner slot, never
+  // the unit itself: a voice can outlive its character (a release tail).
+  static void positionalCallback(sSound::VoiceRef& voice, u64 word);
+
+  // What the positional rule gives one voice of an owner.
+  struct Positional {
+    bool camera = false;  // a motion camera is current: the pan is set
+    s32 pan = -1;
+    bool keepVolume = false;  // system flag 34: the volume is left alone
+    f32 volume = 1.0f;        // before the override factor
+    bool pause = false, resume = false;
+  };
+  // `paused`: the voice's state is paused. Reads the owner: game thread only.
+  Positional evaluate(uCharacter* owner, bool paused) const;
+  // The owner of a voice's word while it is alive, else null; game thread.
+  uCharacter* resolveOwner(u64 word) const;
+  // The live character unit whose owner word this is, else null. Found
+  // among the units, so a stale word is never read as a unit.
+  static uCharacter* findCharacter(u64 owner);
+  // The slot word an owner's plays carry, with the start levels of a play
+  // that starts `silent`; 0 when every slot is taken.
+  u64 ownerWord(uCharacter* owner, bool silent);
+  static bool startsSilent(uCharacter* owner);
+
  private:
+  // One character that positional voices follow. The weak reference reads
+  // null once the unit is gone; the serial tells a reused slot from the one
+  // a voice was started with. Written on the game thread under the sound
+  // lock; read by the callbacks, which run under it.
+  struct OwnerSlot {
+    cUnitRef<uCharacter> unit;
+    u32 serial = 1;
+    // The levels worked out when it last played, for the first call of a
+    // new voice, which comes on the sound thread and must not read the unit.
+    Positional start;
+  };
+  OwnerSlot mSlot[OWNER_SLOT_NUM];
+
   cSoundSeObj mObj[KIND_NUM];
   const cSoundParamMgr* mpParams = nullptr;
   const s32* mpSeOfKind = nullptr;

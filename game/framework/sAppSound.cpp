@@ -178,8 +178,13 @@ void sAppSound::resetVolumes() {
 void sAppSound::playSe(s32 kind, s32 no, u64 owner, bool autoDelay) {
   note("playSe", {kind, no, autoDelay ? 1 : 0}, owner);
   if (no == -1 || mRestore || !mpSeCtrl->isLoaded(kind)) return;
-  // A character's positional SE waits for the character unit; until then it
-  // plays as an ordinary SE with that owner.
+  // An owner that is a live character gets the positional SE; any other
+  // owner an ordinary one.
+  if (owner != NO_OWNER && owner != getSelfOwner())
+    if (uCharacter* character = cSoundSeCtrl::findCharacter(owner)) {
+      mpSeCtrl->playWithOwner(kind, no, character, autoDelay);
+      return;
+    }
   mpSeCtrl->play(kind, no, ownerArg(owner), autoDelay);
 }
 

@@ -35,6 +35,9 @@ class uKokoroDemoGUI : public uAppGUI {
   void requestClose();
   bool isDone() const { return mDone; }
 
+  // The routine word as the sound rules read it: the step in the low byte.
+  u32 getRno() const { return mStep; }
+
   u8 mStep = 0;  // the routine step, 0 idle
   bool mDone = false;
   s32 mKind = 0;

@@ -17,7 +17,6 @@ using Player = uScriptPlayer;
 using Inv = uInvestigationGUI;
 using Panel = uSubPanelCtrlGUI;
 
-constexpr u32 kRested = 0xFFFF;
 constexpr s32 kStatePlain = 1, kStateFingerprint = 65, kStateCollation = 67;
 constexpr u32 kEventCollated = 0x40;
 constexpr u32 kSceFlag2Locked = 1u << 2, kSceFlagCollation = 1u << 3;
@@ -51,11 +50,6 @@ bool isShoutPlaying() {
 }
 void setSceFlag2(u32 bits, bool on) {
   if (sScenario* s = scenario()) s->mSceFlag2 = on ? s->mSceFlag2 | bits : s->mSceFlag2 & ~bits;
-}
-void requestJump(Player* p, s32 label) {
-  p->mReqLabelNo = u32(label);
-  p->storeFlag(p->loadFlag() | Player::FLAG_REQ_LABEL);
-  p->mRoutineNo = kRested;
 }
 cSubPanelRectButton* presentButton() {
   const Panel* P = panel();
@@ -151,7 +145,7 @@ void detectStep2(Player* p, Inv* inv, s32 kind, bool continued) {
   if (!inv->mCheckDecided || !inv->isSecondCursorReady() || !P || P->mState != kStatePlain) return;
   const s32 state = inv->getFingerState(-1, true);
   if (state >= Inv::FINGER_NONE && state <= Inv::FINGER_REVEALED) {
-    requestJump(p, inv->mFingerLabel[state]);
+    p->requestRoutineJump(inv->mFingerLabel[state]);
     return;
   }
   inv->mCollation = 1;

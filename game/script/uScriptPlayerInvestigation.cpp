@@ -23,7 +23,7 @@ using Player = uScriptPlayer;
 using Inv = uInvestigationGUI;
 using Panel = uSubPanelCtrlGUI;
 
-constexpr u32 kRested = 0xFFFF;
+constexpr u32 kRested = Player::ROUTINE_RESTED;
 constexpr u32 kSceFlagPointOut = 1u << 7, kSceFlagContinue = 1u << 16, kSceFlagCameraBack = 1u << 17,
               kSceFlagPointOutAlt = 1u << 23;
 constexpr u32 kSysFlagPointOut = 49;
@@ -38,7 +38,6 @@ constexpr u32 kFadeIndex = 3, kFadeAllIndex = 4;
 constexpr s32 kButtonKinds[3] = {3, 7, 6};  // the last only in the portrait layout
 
 s32 arg(const Player* p, u32 i) { return s32(p->mParam.arg[i]); }
-void setFlag(Player* p, u32 bits) { p->storeFlag(p->loadFlag() | bits); }
 sScenario* scenario() { return sScenario::get(); }
 sAppUnit* hub() { return sAppUnit::get(); }
 
@@ -80,13 +79,8 @@ void setSceFlag(u32 bits, bool on) {
   if (sScenario* s = scenario()) s->mSceFlag = on ? s->mSceFlag | bits : s->mSceFlag & ~bits;
 }
 
-void requestJump(Player* p, s32 label) {
-  p->mReqLabelNo = u32(label);
-  setFlag(p, Player::FLAG_REQ_LABEL);
-  p->mRoutineNo = kRested;
-}
 void jumpOnce(Player* p, s32 label) {
-  if (p->mRoutineNo == 0) requestJump(p, label);
+  if (p->mRoutineNo == 0) p->requestRoutineJump(label);
 }
 // Waits only where there is an investigation GUI to wait on.
 bool waitWithGUI(Player* p) {
@@ -177,7 +171,7 @@ void routinePointNextFrame(Player* p) {
   }
   if (p->mRoutineNo != 1) return;
   if (isCurrentPoint(p))
-    requestJump(p, arg(p, 2));
+    p->requestRoutineJump(arg(p, 2));
   else
     p->endExtendRoutine();
 }
@@ -283,7 +277,7 @@ void routinePointOut(Player* p) {
       return;
     case 5:
       if (isPanelChanging()) return;
-      requestJump(p, scenario() ? scenario()->mPsychoInfo.mPair[1] : 0);
+      p->requestRoutineJump(scenario() ? scenario()->mPsychoInfo.mPair[1] : 0);
       return;
     case kRested: return;
     default: endPointOut(p); return;
@@ -320,7 +314,7 @@ void routineExamine(Player* p) {
       }
       return;
     case 3:
-      if (!isPanelChanging()) requestJump(p, inv->getExamineLabel());
+      if (!isPanelChanging()) p->requestRoutineJump(inv->getExamineLabel());
       return;
     case 4:
       // The camera walks its history back before the examination is left.
@@ -330,7 +324,7 @@ void routineExamine(Player* p) {
           if (sAppFade* fade = sAppFade::get()) fade->fadeInAll(Player::getWaitFrame(kFadeAllIndex));
           s->mDetectivePhase = kPhaseTalk;
           inv->mContinue = 0;
-          requestJump(p, inv->getContinueLabel());
+          p->requestRoutineJump(inv->getContinueLabel());
         } else {
           s->mDetectivePhase = kPhaseClosed;
           p->endExtendRoutine();

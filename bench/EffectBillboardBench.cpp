@@ -3,58 +3,19 @@
 // each particle blended between its two states, its pattern frame chosen
 // and one 128-byte quad packet recorded; against a plain reference in the
 // same program: a loop writing the same 128-byte quads into an array.
-#include <benchmark/benchmark.h>
+#include "bench/EffectBenchSupport.h"
 
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "bench/KxBenchEngine.h"
-#include "engine/core/KxStream.h"
-#include "engine/core/sResource.h"
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
 #include "engine/effect/generator/nDrawParam.h"
-#include "engine/effect/rEffectAnim.h"
-#include "engine/effect/rEffectList.h"
-#include "engine/effect/sEffect.h"
-#include "engine/effect/uEffect.h"
-#include "engine/render/cDraw.h"
-#include "engine/render/cPrim.h"
-#include "engine/render/rTexture.h"
-#include "engine/render/sPrimitive.h"
-#include "tools/builders/EanBuilder.h"
-#include "tools/builders/EflBuilder.h"
-#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 
 constexpr u32 kParticles = 4096;
 
 rEffectList* loadList() {
-  kxbench::startEngine();
-  static sResource* const manager = new sResource();
-  static sEffect* const effects = new sEffect();
-  (void)effects;
-  // The pattern: a sheet of four frames.
-  static cResource* const anim = [] {
-    kxtest::EanBuilder a;
-    a.animations = {kxtest::EanBuilder::sheet(2, 2, 16, 16)};
-    std::vector<u8> file = a.build();
-    KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
-    return manager->loadFromStream(&in, &rEffectAnim::DTI, "bench\\billboard\\anim", 2);
-  }();
-  (void)anim;
-  // Its texture: the list refuses an entry without one.
-  static cResource* const texture = [] {
-    KxTexBuilder t;
-    t.width = t.height = 16;
-    t.data.assign(16 * 16 * 4, 0xff);
-    const std::string file = t.build();
-    std::vector<u8> copy(file.begin(), file.end());
-    KxMemoryStream in(copy.data(), u32(copy.size()), KxMemoryStream::READABLE);
-    return manager->loadFromStream(&in, &rTexture::DTI, "bench\\billboard\\tex", 2);
-  }();
-  (void)texture;
+  kxbench::loadPatternSheet("bench\\billboard\\anim", "bench\\billboard\\tex");
   kxtest::EflBuilder b;
   kxtest::EflEntry e;
   e.type = 0;
@@ -71,52 +32,17 @@ rEffectList* loadList() {
   e.draw = d;
   b.entries = {e};
   b.joints.push_back(kxtest::EflBlock::plainJoint());
-  std::vector<u8> file = b.build();
-  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
-  return static_cast<rEffectList*>(manager->loadFromStream(&in, &rEffectList::DTI, "bench\\billboard", 2));
+  return kxbench::loadEffectList(b, "bench\\billboard");
 }
 
 void BM_BillboardDraw(benchmark::State& state) {
-  rEffectList* list = loadList();
-  if (!list) {
-    state.SkipWithError("the list did not load");
-    return;
-  }
-  auto* unit = new uEffect;
-  unit->setEffectList(list);
-  auto* g = static_cast<cParticleGenerator*>(unit->getGenerators());
-  if (!g) {
-    const rEffectList::cEntryResource* r = list->getEntryResource(0);
-    state.SkipWithError(("no generator, mode word " + std::to_string(unit->getModeWord()) + ", load flags " +
-                         std::to_string(r ? r->mLoadFlags : ~0u))
-                            .c_str());
-    delete unit;
-    list->release();
-    return;
-  }
+  kxbench::EffectPlay play(state, loadList());
+  cParticleGenerator* g = play.generator;
+  if (!g) return;
   g->frameSync();
   g->emit();
   g->emit();
-  sPrimitive system(8u << 20, 2u << 20);
-  cDraw draw;
-  u64 quads = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    system.beginFrame();
-    system.beginDraw(&draw, nullptr, 0);
-    cPrim* prim = system.getRecorder(0);
-    const u32 before = prim ? prim->getList().getTopCount() : 0;
-    state.ResumeTiming();
-    g->draw(&draw, 256, nullptr);
-    state.PauseTiming();
-    quads += prim ? prim->getList().getTopCount() - before : 0;
-    system.endDraw(&draw, nullptr, 0);
-    state.ResumeTiming();
-  }
-  state.counters["quads"] = benchmark::Counter(f64(quads) / f64(state.iterations()));
-  state.counters["quads_per_ms"] = benchmark::Counter(f64(quads) / 1000.0, benchmark::Counter::kIsRate);
-  delete unit;
-  list->release();
+  kxbench::drawIntoRecorder(state, g);
 }
 BENCHMARK(BM_BillboardDraw)->Unit(benchmark::kMicrosecond);
 

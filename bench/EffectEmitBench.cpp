@@ -4,30 +4,15 @@
 // at once; update mode 7, so nothing moves), against a plain reference in
 // the same program: an array of structs running the same phase arithmetic
 // with a free list of indices.
-#include <benchmark/benchmark.h>
-
-#include <string>
-#include <vector>
-
-#include "bench/KxBenchEngine.h"
-#include "engine/core/KxStream.h"
-#include "engine/core/sResource.h"
-#include "engine/effect/generator/cParticleGenerator.h"
-#include "engine/effect/rEffectList.h"
-#include "engine/effect/sEffect.h"
-#include "engine/effect/uEffect.h"
-#include "tools/builders/EflBuilder.h"
+#include "bench/EffectBenchSupport.h"
 
 namespace {
 
 constexpr u32 kCapacity = 4096, kPerStep = 64, kIn = 8, kKeep = 32, kOut = 16;
 
 rEffectList* loadList() {
-  kxbench::startEngine();
-  static sResource* const manager = new sResource();
   // The effect system lends the unit its work buffer while it builds.
-  static sEffect* const effects = new sEffect();
-  (void)effects;
+  kxbench::effectResources();
   kxtest::EflBuilder b;
   kxtest::EflEntry e;
   e.type = 0;
@@ -38,26 +23,13 @@ rEffectList* loadList() {
   e.lifeBlock = kxtest::EflLifeBlock().phases(kIn, kKeep, kOut);
   b.entries = {e};
   b.joints.push_back(kxtest::EflBlock::plainJoint());
-  std::vector<u8> file = b.build();
-  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
-  return static_cast<rEffectList*>(manager->loadFromStream(&in, &rEffectList::DTI, "bench\\emit", 2));
+  return kxbench::loadEffectList(b, "bench\\emit");
 }
 
 void BM_GeneratorEmit(benchmark::State& state) {
-  rEffectList* list = loadList();
-  if (!list) {
-    state.SkipWithError("the list did not load");
-    return;
-  }
-  auto* unit = new uEffect;
-  unit->setEffectList(list);
-  auto* g = static_cast<cParticleGenerator*>(unit->getGenerators());
-  if (!g) {
-    state.SkipWithError(("no generator, mode word " + std::to_string(unit->getModeWord())).c_str());
-    delete unit;
-    list->release();
-    return;
-  }
+  kxbench::EffectPlay play(state, loadList());
+  cParticleGenerator* g = play.generator;
+  if (!g) return;
   // Up to the steady state first.
   for (u32 k = 0; k < 2 * (kIn + kKeep + kOut); ++k) g->emit();
   u64 live = 0;
@@ -68,8 +40,6 @@ void BM_GeneratorEmit(benchmark::State& state) {
   }
   state.counters["live"] = benchmark::Counter(f64(live) / f64(state.iterations()));
   state.SetItemsProcessed(s64(live));
-  delete unit;
-  list->release();
 }
 
 // The reference: the same phases in a plain array.

@@ -2,18 +2,7 @@
 // gravity, acceleration and the force of channel 1) per effect step, against
 // a plain reference in the same program: one loop integrating the same
 // values held in arrays.
-#include <benchmark/benchmark.h>
-
-#include <vector>
-
-#include "bench/KxBenchEngine.h"
-#include "engine/core/KxStream.h"
-#include "engine/core/sResource.h"
-#include "engine/effect/generator/cParticleGenerator.h"
-#include "engine/effect/rEffectList.h"
-#include "engine/effect/sEffect.h"
-#include "engine/effect/uEffect.h"
-#include "tools/builders/EflBuilder.h"
+#include "bench/EffectBenchSupport.h"
 
 namespace {
 
@@ -22,10 +11,8 @@ const KxVector3 kForce(0.01f, 0.0f, -0.02f), kVelocity(0.1f, 0.3f, 0.0f), kAccel
 constexpr f32 kGravity = 0.002f, kInfluence = 0.5f;
 
 rEffectList* loadList() {
-  kxbench::startEngine();
-  static sResource* const manager = new sResource();
-  static sEffect* const effects = new sEffect();
-  effects->setForceVec(kForce);
+  kxbench::effectResources();
+  sEffect::get()->setForceVec(kForce);
   kxtest::EflBuilder b;
   kxtest::EflEntry e;
   e.type = 0;
@@ -36,26 +23,13 @@ rEffectList* loadList() {
   e.motion = kxtest::EflMotionBlock();
   b.entries = {e};
   b.joints.push_back(kxtest::EflBlock::plainJoint());
-  std::vector<u8> file = b.build();
-  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
-  return static_cast<rEffectList*>(manager->loadFromStream(&in, &rEffectList::DTI, "bench\\motion", 2));
+  return kxbench::loadEffectList(b, "bench\\motion");
 }
 
 void BM_GeneratorMotion(benchmark::State& state) {
-  rEffectList* list = loadList();
-  if (!list) {
-    state.SkipWithError("the list did not load");
-    return;
-  }
-  auto* unit = new uEffect;
-  unit->setEffectList(list);
-  auto* g = static_cast<cParticleGenerator*>(unit->getGenerators());
-  if (!g) {
-    state.SkipWithError("no generator");
-    delete unit;
-    list->release();
-    return;
-  }
+  kxbench::EffectPlay play(state, loadList());
+  cParticleGenerator* g = play.generator;
+  if (!g) return;
   g->frameSync();
   g->emit();  // every particle born at once
   for (cParticle* p = g->getLiveHead(); p; p = p->mpNext) {
@@ -72,8 +46,6 @@ void BM_GeneratorMotion(benchmark::State& state) {
   }
   state.counters["live"] = f64(g->getLiveNum());
   state.SetItemsProcessed(s64(state.iterations()) * kParticles);
-  delete unit;
-  list->release();
 }
 
 void BM_PlainArrayMotion(benchmark::State& state) {

@@ -1,0 +1,114 @@
+#pragma once
+// What the effect benchmarks share: the engine with a resource manager and
+// the effect system, lists and pattern sheets made by the builders, a unit
+// playing a list with its first generator, and the draw into the primitive
+// recorder without GL.
+#include <benchmark/benchmark.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/KxBenchEngine.h"
+#include "engine/core/KxStream.h"
+#include "engine/core/sResource.h"
+#include "engine/effect/generator/cParticleGenerator.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/sEffect.h"
+#include "engine/effect/uEffect.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/rTexture.h"
+#include "engine/render/sPrimitive.h"
+#include "tools/builders/EanBuilder.h"
+#include "tools/builders/EflBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
+
+namespace kxbench {
+
+// The manager the benchmarks load into; the effect system lives beside it.
+inline sResource* effectResources() {
+  startEngine();
+  static sResource* const manager = new sResource();
+  static sEffect* const effects = new sEffect();
+  (void)effects;
+  return manager;
+}
+
+inline cResource* loadEffectFile(std::vector<u8> file, const KxDTI* type, const char* path) {
+  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+  return effectResources()->loadFromStream(&in, type, path, 2);
+}
+
+inline rEffectList* loadEffectList(kxtest::EflBuilder& b, const char* path) {
+  return static_cast<rEffectList*>(loadEffectFile(b.build(), &rEffectList::DTI, path));
+}
+
+// A sheet of four 16 x 16 frames under `anim` and its white texture under
+// `tex` (a drawn entry without a texture is refused); each path loaded once.
+inline void loadPatternSheet(const char* anim, const char* tex) {
+  static std::set<std::string> loaded;
+  if (!loaded.insert(anim).second) return;
+  kxtest::EanBuilder a;
+  a.animations = {kxtest::EanBuilder::sheet(2, 2, 16, 16)};
+  loadEffectFile(a.build(), &rEffectAnim::DTI, anim);
+  KxTexBuilder t;
+  t.width = t.height = 16;
+  t.data.assign(16 * 16 * 4, 0xff);
+  const std::string texture = t.build();
+  loadEffectFile(std::vector<u8>(texture.begin(), texture.end()), &rTexture::DTI, tex);
+}
+
+// A unit playing the list and its first generator; without a list or a
+// generator the benchmark is skipped and nothing is left behind.
+struct EffectPlay {
+  rEffectList* list = nullptr;
+  uEffect* unit = nullptr;
+  cParticleGenerator* generator = nullptr;
+  EffectPlay(benchmark::State& state, rEffectList* played) : list(played) {
+    if (!list) {
+      state.SkipWithError("the list did not load");
+      return;
+    }
+    unit = new uEffect;
+    unit->setEffectList(list);
+    generator = static_cast<cParticleGenerator*>(unit->getGenerators());
+    if (generator) return;
+    const rEffectList::cEntryResource* r = list->getEntryResource(0);
+    state.SkipWithError(("no generator, mode word " + std::to_string(unit->getModeWord()) + ", load flags " +
+                         std::to_string(r ? r->mLoadFlags : ~0u))
+                            .c_str());
+  }
+  ~EffectPlay() {
+    delete unit;
+    if (list) list->release();
+  }
+  EffectPlay(const EffectPlay&) = delete;
+  EffectPlay& operator=(const EffectPlay&) = delete;
+};
+
+// The generator's draw into the primitive recorder each iteration, the
+// frame around it untimed; counts the packets it records.
+inline void drawIntoRecorder(benchmark::State& state, cParticleGenerator* g) {
+  sPrimitive system(8u << 20, 2u << 20);
+  cDraw draw;
+  u64 quads = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    system.beginFrame();
+    system.beginDraw(&draw, nullptr, 0);
+    cPrim* prim = system.getRecorder(0);
+    const u32 before = prim ? prim->getList().getTopCount() : 0;
+    state.ResumeTiming();
+    g->draw(&draw, 256, nullptr);
+    state.PauseTiming();
+    quads += prim ? prim->getList().getTopCount() - before : 0;
+    system.endDraw(&draw, nullptr, 0);
+    state.ResumeTiming();
+  }
+  state.counters["quads"] = benchmark::Counter(f64(quads) / f64(state.iterations()));
+  state.counters["quads_per_ms"] = benchmark::Counter(f64(quads) / 1000.0, benchmark::Counter::kIsRate);
+}
+
+}  // namespace kxbench

@@ -22,6 +22,12 @@ Session::Session() {
 }
 
 Session::~Session() {
+  // Registrations 1 and 3 serve the session in slot 0 (the only one that
+  // takes registrations) and go with it.
+  if (sNetwork* network = sNetwork::get(); network && network->getSession(0) == this) {
+    network->clearCallback(1);
+    network->clearCallback(3);
+  }
   close();
   mTagChecker.release();
   delete mpConnect;

@@ -10,6 +10,8 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/network/KxNetClock.h"
 #include "engine/network/KxNetCore.h"
+#include "engine/network/KxNetServiceContext.h"
+#include "engine/network/nNetworkSession.h"
 #include "engine/network/sNetwork.h"
 #include "platform/ios/NativeNetwork.h"
 
@@ -224,6 +226,27 @@ TEST_F(NetworkContextTest, InvitesAreKeptWholeAndFailWithTheService) {
   mpContext->reset();
   EXPECT_EQ(mpContext->getInviteState(), Context::INVITE_NONE);
   EXPECT_EQ(mpContext->getInvite().mValue, 0);
+}
+
+// A session asks the service context of its own user and service for the
+// local player's id; without one it keeps what it had.
+TEST_F(NetworkContextTest, ASessionFetchesItsOwnIdFromItsUsersServiceContext) {
+  mpContext->setService(14);
+  mpContext->bootup();
+  frame();
+  frame();
+  ASSERT_EQ(mpContext->getState(), Context::STATE_LEVEL_2);
+  KxNetUniqueId local;
+  mpContext->getServiceContext()->getLocalUniqueId(&local);
+  mpNetwork->createSession();
+  nNetwork::Session* session = mpNetwork->getSession(0);
+  ASSERT_NE(session, nullptr);
+  session->setUser(0, 14);  // no context serves user 0
+  session->fetchOwnUniqueId();
+  EXPECT_FALSE(session->getOwnUniqueId().equals(local));
+  session->setUser(1, 14);
+  session->fetchOwnUniqueId();
+  EXPECT_TRUE(session->getOwnUniqueId().equals(local));
 }
 
 TEST_F(NetworkContextTest, TheNetworkSystemsLookups) {

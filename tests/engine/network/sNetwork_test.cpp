@@ -175,6 +175,18 @@ TEST(sNetworkSystem, SessionsTakeTheCallbacksInSlot0Only) {
   EXPECT_EQ(network.getSession(0), first);
 }
 
+// The session in slot 0 releases registrations 1 and 3 when it goes; the
+// others stay for the next sessions.
+TEST(sNetworkSystem, ClosingTheSessionsReleasesRegistrationsOneAndThree) {
+  sNetwork network;
+  Receiver a;
+  for (u32 i : {0u, 1u, 2u, 3u}) network.setCallback(i, &a, &Receiver::take);
+  network.createSessions(2, &RecordingSession::DTI);
+  network.closeSessions();
+  for (u32 i : {1u, 3u}) EXPECT_TRUE(network.getCallback(i).isFree()) << i;
+  for (u32 i : {0u, 2u}) EXPECT_FALSE(network.getCallback(i).isFree()) << i;
+}
+
 TEST(sNetworkSystem, ThePoolHasMemoryOnlyWhileSessionsExist) {
   sNetwork network;
   network.closeSessions();

@@ -4,8 +4,10 @@
 // received elsewhere, every failure, the result alerts, a conflict settled by
 // the player, the choose dialog and a transfer that is still in progress.
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,8 +59,10 @@ class CloudSyncRoad : public ::testing::Test {
     });
     ASSERT_NE(app, nullptr);
     // The controller is made on the platform's main thread (this one).
+    // Frames, then the clock: a loaded machine (the sanitizers) may need more.
     bool idle = false;
-    for (u32 i = 0; i < 60 && !idle; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (u32 i = 0; (i < 60 || std::chrono::steady_clock::now() < giveUp) && !idle; ++i) {
       h->frame();
       native::runMainQueue();
       h->onGame([&] { idle = app->isIdle(); });

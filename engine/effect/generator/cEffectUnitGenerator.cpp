@@ -52,6 +52,7 @@ bool cEffectUnitGenerator::startCarrier(cParticle* carrier, cParticleEmitInfo* i
   if (!carrier) return false;
   // The carrier's motion record sits right after it: the record lookup of
   // particle 0 finds it there while the birth runs.
+  std::lock_guard<std::mutex> lock(mCarrierLock);
   void* own = mpBuffer;
   mpBuffer = reinterpret_cast<u8*>(carrier) + CARRIER_HEAD_SIZE;
   const bool ok = initParticle(carrier, info);

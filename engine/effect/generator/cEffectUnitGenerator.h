@@ -5,6 +5,8 @@
 // carrier particle of its own, which this generator initialises and moves
 // by the list's unit move type. It holds no particles itself; no more
 // children live at once than its emitter block's capacity.
+#include <mutex>
+
 #include "engine/effect/generator/cParticleGenerator.h"
 
 class cEffectUnitGenerator : public cParticleGenerator {
@@ -37,4 +39,8 @@ class cEffectUnitGenerator : public cParticleGenerator {
 
  private:
   void placeChild(uEffect* child) const;
+
+  // Children start their carriers from parallel job slices, and a birth
+  // borrows this generator's buffer and random counter for its while.
+  std::mutex mCarrierLock;
 };

@@ -12,16 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include "engine/gui/sGUI.h"
 #include "engine/model/uMotionCamera.h"
 #include "engine/sound/cVoice.h"
+#include "game/character/uScene.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/cSoundSeCtrl.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/special/uKokoroDemoGUI.h"
 #include "game/special/uKokoroScope.h"
 #include "tests/game/character/ControllerActor.h"
+#include "tools/builders/AppParamTables.h"
 
 namespace {
 
@@ -48,12 +52,17 @@ class CharacterSeTest : public ControllerFixture {
     ASSERT_TRUE(loadData({actorTimeline(40, {})}));
     rCharacter* resource = loadCharacter(writeCharacter({"sdl\\t0"}));
     ASSERT_NE(resource, nullptr);
-    actor = addControllerActor(resource);
-    ASSERT_NE(actor, nullptr);
-    actor->mId = 5;
+    if (mThroughScene) {
+      addThroughScene();
+      if (HasFatalFailure()) return;
+    } else {
+      actor = addControllerActor(resource);
+      ASSERT_NE(actor, nullptr);
+      actor->mId = 5;
+    }
     actor->mMinSeVolRate = kFloor;
     actor->mFlags |= uCharacter::FLAG_LAYOUT_SHOWN;
-    actor->mSeCtrl.setSeType(KIND);
+    actor->mSeCtrl.setSeType(u32(mKind));
     actor->mSeCtrl.mSeNo = LOOP_NO;
     actor->mSeCtrl.mPlayFlag = true;
     frames(2);
@@ -64,7 +73,30 @@ class CharacterSeTest : public ControllerFixture {
     delete cameras;
     cameras = nullptr;
     ControllerFixture::TearDown();
+    save.reset();
+    gui.reset();  // after the GUI units
     flags.reset();
+  }
+  // The scene's road: the character table names the test's character for
+  // every row, the scene loads the character's own SE kind and adds it.
+  static constexpr s32 SCENE_ID = 20, SCENE_KIND = SCENE_ID + 31;
+  void addThroughScene() {
+    AppParamTables::Rows rows(uScene::CHARACTER_ROW_NUM, {{"folderPath", "chr"}, {"fileName", "actor"}});
+    ASSERT_TRUE(AppParamTables::writeFile(mRoot.path() + "/nativeIOS", "APP_PARAM_ID_CHARACTER", rows));
+    gui = std::make_unique<sGUI>();
+    save = std::make_unique<sAppSaveData>();
+    mpScenario->createUnits();
+    frames(1);
+    uScene* scene = mpScenario->getScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_FALSE(mpSound->isSeLoaded(SCENE_KIND));
+    scene->loadCharacterSe(SCENE_ID);
+    for (u32 i = 0; i < 20 && !mpSound->isSeLoaded(SCENE_KIND); ++i) frames(1);
+    ASSERT_TRUE(mpSound->isSeLoaded(SCENE_KIND)) << "the scene loads kind id + 31";
+    actor = scene->addCharacter(SCENE_ID, -1, 0, 0, 0.0f);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(actor->mId, SCENE_ID);
+    mKind = SCENE_KIND;
   }
   sAppUnit* hub() const { return static_cast<sAppUnit*>(mpUnits); }
 
@@ -85,9 +117,19 @@ class CharacterSeTest : public ControllerFixture {
     }
   }
   void play() { actor->mSeCtrl.play(1); }
+  // The play's voice, once it plays with the character's callback.
+  sSound::cVoice* playPositional() {
+    play();
+    frames(3);
+    sSound::cVoice* v = voice();
+    if (!v) return nullptr;
+    EXPECT_EQ(v->mOwner.load(), owner());
+    EXPECT_EQ(v->mpCallback, &cSoundSeCtrl::positionalCallback);
+    return v;
+  }
   u64 owner() const { return sAppSound::ownerOf(actor); }
   sSound::cVoice* voice() const {
-    const cResource* table = mpSound->getSeCtrl()->getObject(KIND)->getTable();
+    const cResource* table = mpSound->getSeCtrl()->getObject(mKind)->getTable();
     for (u32 i = 0; i < mpSound->getSeVoiceNum(); ++i) {
       sSound::cVoice* v = mpSound->getSeVoice(i);
       if (v->mState.load() != 0 && v->mpRequest.load() == table && v->mRequestNo.load() == LOOP_NO) return v;
@@ -121,18 +163,27 @@ class CharacterSeTest : public ControllerFixture {
   }
 
   std::unique_ptr<sAppFlag> flags;
+  std::unique_ptr<sGUI> gui;
+  std::unique_ptr<sAppSaveData> save;
   sAppCamera* cameras = nullptr;
   uMotionCamera* camera = nullptr;
-  uControllerActor* actor = nullptr;
+  uCharacter* actor = nullptr;
+  bool mThroughScene = false;
+  s32 mKind = KIND;
+};
+
+class CharacterSeSceneTest : public CharacterSeTest {
+ public:
+  void SetUp() override {
+    mMoreSeKinds = {SCENE_KIND};
+    mThroughScene = true;
+    CharacterSeTest::SetUp();
+  }
 };
 
 TEST_F(CharacterSeTest, TheBearingGivesPanAndLevelAndThePanelPausesIt) {
-  play();
-  frames(3);
-  sSound::cVoice* v = voice();
+  sSound::cVoice* v = playPositional();
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->mOwner.load(), owner());
-  EXPECT_EQ(v->mpCallback, &cSoundSeCtrl::positionalCallback);
 
   struct Case {
     f32 beta, volume;
@@ -316,6 +367,25 @@ TEST_F(CharacterSeTest, SystemFlag34LeavesTheVolumeButNotThePan) {
   EXPECT_FLOAT_EQ(factor(), 1.0f);
 }
 
+// While the scenario restores a save a playing SE of a character is
+// silent, and the character starts none.
+TEST_F(CharacterSeTest, ASaveBeingRestoredMutesTheCharacter) {
+  play();
+  frames(3);
+  ASSERT_FLOAT_EQ(factor(), 1.0f);
+  mpScenario->mIsRestore = 1;
+  frames(2);
+  EXPECT_FLOAT_EQ(factor(), 0.0f);
+  silenceSe();
+  play();
+  frames(3);
+  EXPECT_EQ(voice(), nullptr);
+  mpScenario->mIsRestore = 0;
+  play();
+  frames(3);
+  EXPECT_FLOAT_EQ(factor(), 1.0f);
+}
+
 TEST_F(CharacterSeTest, AForcedFadeOutFallsFrameByFrameOffScreen) {
   play();
   frames(3);
@@ -364,6 +434,33 @@ TEST_F(CharacterSeTest, TheEmotionScopeClearsThePlayFlagOfOnScreenCharacters) {
   EXPECT_TRUE(actor->mSeCtrl.mPlayFlag);
   startAlone();
   EXPECT_FLOAT_EQ(factor(), 0.0f);
+}
+
+// A character the scene brings on plays its own kind positionally; when
+// it goes while its loop still plays, the voice reads nothing of it, and
+// unloading the character releases the kind.
+TEST_F(CharacterSeSceneTest, ASceneCharacterPlaysItsOwnKindPositionally) {
+  sSound::cVoice* v = playPositional();
+  ASSERT_NE(v, nullptr);
+  struct Case {
+    f32 beta, volume;
+  };
+  const Case cases[] = {{0.0f, 1.0f}, {22.5f, 0.5f}, {90.0f, kFloor}};
+  for (const Case& c : cases) {
+    turn(c.beta);
+    frames(2);
+    EXPECT_FLOAT_EQ(factor(), c.volume) << "bearing " << 90 + c.beta;
+  }
+  uScene* scene = mpScenario->getScene();
+  cUnitRef<uCharacter> weak(actor);
+  ASSERT_TRUE(scene->deleteCharacter(SCENE_ID, 0, true, 0.0f));
+  for (u32 i = 0; i < 10 && weak.get(); ++i) frames(1);
+  ASSERT_EQ(weak.get(), nullptr) << "the scene's delete ends the unit";
+  actor = nullptr;
+  frames(3);
+  scene->unloadCharacter(SCENE_ID);
+  for (u32 i = 0; i < 20 && (mpSound->isSeLoaded(SCENE_KIND) || seVoices(SCENE_KIND, LOOP_NO)); ++i) frames(1);
+  EXPECT_FALSE(mpSound->isSeLoaded(SCENE_KIND));
 }
 
 }  // namespace

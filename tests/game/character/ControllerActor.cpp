@@ -21,6 +21,7 @@ void ControllerFixture::SetUp() {
   cAudioSink::setStartupChoice(cAudioSink::KIND_MANUAL);
   GameSoundFiles files;
   files.seKinds.insert(files.seKinds.end(), {KIND, EXTRA_KIND});
+  files.seKinds.insert(files.seKinds.end(), mMoreSeKinds.begin(), mMoreSeKinds.end());
   files.seRowOffset = ROW_OFFSET;
   files.bgm = {BGM_NO};
   files.streamSe = {STRM_NO, STRM_EXTRA};

@@ -67,6 +67,7 @@ class ControllerFixture : public CharacterFixture {
   u64 layerOwner() const { return mpSound->getSelfOwner(); }
 
   SoundGlobals mGlobals;  // the clock, the output choice and the threads switch, as before
+  std::vector<s32> mMoreSeKinds;  // written too, left for the test to load
   sAppSound* mpSound = nullptr;
   u32 mCycles = 0;
   sAppEffect* mpEffect = nullptr;

@@ -59,6 +59,11 @@ class FrameRoadFixture : public ShaderPackageFixture {
     units = new sUnit;
     cameras = new sCamera;
     cameras->mBGColor = KxColor(kBackground[0], kBackground[1], kBackground[2], 255);
+    addEye();
+  }
+  // The camera at the origin looking down -z, viewport 0's, on line 1 of
+  // `units` (again after a fixture swaps the unit system).
+  void addEye() {
     eye = new uFreeCamera;
     eye->mCameraPos = {0, 0, 0};
     eye->mTargetPos = {0, 0, -1};

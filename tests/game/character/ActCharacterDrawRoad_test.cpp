@@ -9,8 +9,7 @@
 #include "engine/model/uCamera.h"
 #include "game/character/uActCharacter.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/model/SkinLimbTestSupport.h"
-#include "tests/game/character/CharacterTestSupport.h"
+#include "tests/game/character/CharacterLimbFixture.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/LmtBuilder.h"
@@ -19,41 +18,17 @@ namespace {
 
 using namespace kxtest;
 
-class ActCharacterDrawRoadTest : public SkinLimbFixture {
+class ActCharacterDrawRoadTest : public CharacterLimbFixture {
  protected:
   void SetUp() override {
-    resourceRoot = root.path();
-    SkinLimbFixture::SetUp();
+    CharacterLimbFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // The game's hub in place of the plain unit system, with the camera again.
-    delete units;
-    units = new sAppUnit;
-    eye = new uFreeCamera;  // the fixture's camera, which maps world points to pixels
-    eye->mCameraPos = {0, 0, 0};
-    eye->mTargetPos = {0, 0, -1};
-    eye->mNearPlane = 1.0f;
-    eye->mFarPlane = 1000.0f;
-    eye->mFov = 45.0f;
-    ASSERT_TRUE(units->addUnit(1, eye, 0));
-    cameras->setViewportCamera(0, eye);
+    useGameHub();
   }
   void TearDown() override {
     delete units;  // the characters before the resources
     units = nullptr;
     SkinLimbFixture::TearDown();
-  }
-  sAppUnit* hub() const { return static_cast<sAppUnit*>(units); }
-  bool pack(const std::string& name, KxArchiveBuilder& arc) {
-    if (!root.write("nativeIOS/pack/" + name + ".arc", arc.build())) return false;
-    cResource* a = resources->requestResource(&rArchive::DTI, ("pack\\" + name).c_str(), sResource::REQUEST_NOW);
-    if (a) held.push_back(a);
-    return a != nullptr;
-  }
-  template <class R>
-  R* get(const char* path) {
-    cResource* r = resources->requestResource(&R::DTI, path, sResource::REQUEST_NOW);
-    if (r) held.push_back(r);
-    return kxCast<R>(r);
   }
   void gameFrames(int n) {
     kxtest::runGameFrames(render, n, [&] {
@@ -73,7 +48,6 @@ class ActCharacterDrawRoadTest : public SkinLimbFixture {
     return !pixelNear(pixelAt(px, w, h, 0.5f, -1), kBackground[0], kBackground[1], kBackground[2], 255, 3);
   }
 
-  KxTestFileRoot root;
 };
 
 TEST_F(ActCharacterDrawRoadTest, TheGadgetDrawsOnlyWhileItsInMotionPlays) {

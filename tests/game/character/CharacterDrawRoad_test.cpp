@@ -7,8 +7,7 @@
 #include <cmath>
 
 #include "engine/core/rArchive.h"
-#include "tests/engine/model/SkinLimbTestSupport.h"
-#include "tests/game/character/CharacterTestSupport.h"
+#include "tests/game/character/CharacterLimbFixture.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/LmtBuilder.h"
 
@@ -16,29 +15,7 @@ namespace {
 
 using namespace kxtest;
 
-class CharacterDrawRoadTest : public SkinLimbFixture {
- protected:
-  void SetUp() override {
-    resourceRoot = root.path();
-    SkinLimbFixture::SetUp();
-  }
-  bool pack(const std::string& name, const std::vector<CharacterFixture::Member>& members) {
-    KxArchiveBuilder arc;
-    for (const auto& m : members) arc.add(m.path, m.type->getId(), m.bytes);
-    if (!root.write("nativeIOS/pack/" + name + ".arc", arc.build())) return false;
-    cResource* a = resources->requestResource(&rArchive::DTI, ("pack\\" + name).c_str(), sResource::REQUEST_NOW);
-    if (a) held.push_back(a);
-    return a != nullptr;
-  }
-  template <class R>
-  R* get(const char* path) {
-    cResource* r = resources->requestResource(&R::DTI, path, sResource::REQUEST_NOW);
-    if (r) held.push_back(r);
-    return kxCast<R>(r);
-  }
-
-  KxTestFileRoot root;
-};
+using CharacterDrawRoadTest = CharacterLimbFixture;
 
 TEST_F(CharacterDrawRoadTest, TheActionsMotionBendsTheDrawnLimb) {
   // Motion 0 straight, motion 1 a quarter turn about z at the elbow.

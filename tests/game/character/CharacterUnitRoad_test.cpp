@@ -16,8 +16,7 @@
 #include "game/court/uGadgetGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
-#include "tests/engine/model/SkinLimbTestSupport.h"
-#include "tests/game/character/CharacterTestSupport.h"
+#include "tests/game/character/CharacterLimbFixture.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/LmtBuilder.h"
@@ -31,7 +30,7 @@ constexpr u32 kMotions = 52;  // motion 51 holds the gadget's pattern back
 const int kWhite[3] = {255, 255, 255};
 const int kBlue[3] = {0, 0, 255};
 
-class CharacterUnitRoadTest : public SkinLimbFixture {
+class CharacterUnitRoadTest : public CharacterLimbFixture {
  protected:
   // The limb package with a toon technique set whose pixels are the toon
   // colour, so the picture shows what reaches "fMaterialToonBase".
@@ -59,20 +58,9 @@ class CharacterUnitRoadTest : public SkinLimbFixture {
   }
 
   void SetUp() override {
-    resourceRoot = root.path();
-    SkinLimbFixture::SetUp();
+    CharacterLimbFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // The game's hub in place of the plain unit system, with the camera again.
-    delete units;
-    units = new sAppUnit;
-    eye = new uFreeCamera;
-    eye->mCameraPos = {0, 0, 0};
-    eye->mTargetPos = {0, 0, -1};
-    eye->mNearPlane = 1.0f;
-    eye->mFarPlane = 1000.0f;
-    eye->mFov = 45.0f;
-    ASSERT_TRUE(units->addUnit(1, eye, 0));
-    cameras->setViewportCamera(0, eye);
+    useGameHub();
     save = std::make_unique<sAppSaveData>();
   }
   void TearDown() override {
@@ -81,20 +69,7 @@ class CharacterUnitRoadTest : public SkinLimbFixture {
     save.reset();
     SkinLimbFixture::TearDown();
   }
-  sAppUnit* hub() const { return static_cast<sAppUnit*>(units); }
 
-  bool pack(const std::string& name, KxArchiveBuilder& arc) {
-    if (!root.write("nativeIOS/pack/" + name + ".arc", arc.build())) return false;
-    cResource* a = resources->requestResource(&rArchive::DTI, ("pack\\" + name).c_str(), sResource::REQUEST_NOW);
-    if (a) held.push_back(a);
-    return a != nullptr;
-  }
-  template <class R>
-  R* get(const char* path) {
-    cResource* r = resources->requestResource(&R::DTI, path, sResource::REQUEST_NOW);
-    if (r) held.push_back(r);
-    return kxCast<R>(r);
-  }
 
   // Two toon materials of one control id: "skin" with four clips on the
   // lower segment, "cloth" with three on the upper one.
@@ -192,7 +167,6 @@ class CharacterUnitRoadTest : public SkinLimbFixture {
   }
 
   const int kBack[3] = {kBackground[0], kBackground[1], kBackground[2]};
-  KxTestFileRoot root;
   std::unique_ptr<sAppSaveData> save;
 };
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/network/KxNetClock.h"
 #include "engine/network/nNetworkRoute.h"
 #include "engine/network/nNetworkSearchView.h"
 #include "engine/network/nNetworkSession.h"
@@ -134,6 +135,7 @@ bool LoopbackDriver::join(const u8 (&ip)[4], u16 port) {
   }
   mToHost = Link{};
   mToHost.fd = fd;
+  mToHost.since = KxNetClock::now();
   mJoining = true;
   LoopbackRecord hello;
   hello.kind = LoopbackRecord::HELLO;
@@ -268,6 +270,12 @@ void LoopbackDriver::update() {
       mGreeting.erase(mGreeting.begin() + std::ptrdiff_t(i));
       continue;
     }
+    // A connection that says nothing would hold a place for good.
+    if (KxNetClock::now() - link.since > GREETING_LIMIT_MS) {
+      closeLink(link);
+      mGreeting.erase(mGreeting.begin() + std::ptrdiff_t(i));
+      continue;
+    }
     ++i;
   }
   for (s32 m = 0; m < s32(MEMBER_MAX); ++m) serveMember(m);
@@ -289,6 +297,7 @@ void LoopbackDriver::accept() {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Link link;
     link.fd = fd;
+    link.since = KxNetClock::now();
     mGreeting.push_back(std::move(link));
   }
 }
@@ -298,7 +307,10 @@ void LoopbackDriver::serveHost() {
   pump(mToHost, closed);
   LoopbackRecord r;
   const LoopbackRecordStream::Result res = closed ? LoopbackRecordStream::NONE : mToHost.in.next(r);
-  if (res == LoopbackRecordStream::NONE && !closed) return;
+  if (res == LoopbackRecordStream::NONE && !closed) {
+    if (KxNetClock::now() - mToHost.since > GREETING_LIMIT_MS) joinFailed(ERROR_HOST_GONE);
+    return;
+  }
   if (res == LoopbackRecordStream::RECORD && r.kind == LoopbackRecord::TABLE && takeTable(r)) return;
   if (res == LoopbackRecordStream::FAULT || (res == LoopbackRecordStream::RECORD && r.kind != LoopbackRecord::END))
     ++mFaults;

@@ -31,6 +31,8 @@ class LoopbackDriver : public Driver, public ConnectReport {
   // Bytes that may wait to go out on one connection before it counts as
   // stuck and is closed.
   static constexpr u32 OUT_MAX = 64 * 1024;
+  // A joiner's hello, and the host's table, must come within this.
+  static constexpr u64 GREETING_LIMIT_MS = 5000;
   // Errors the failed operations report.
   static constexpr s32 ERROR_SOCKET = s32(0x80050001);
   static constexpr s32 ERROR_HOST_GONE = s32(0x80050002);
@@ -87,6 +89,7 @@ class LoopbackDriver : public Driver, public ConnectReport {
     s32 fd = -1;
     LoopbackRecordStream in;
     std::vector<u8> out;
+    u64 since = 0;  // when the connection began
   };
   struct Member {
     bool valid = false;

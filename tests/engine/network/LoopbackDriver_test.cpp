@@ -377,6 +377,34 @@ TEST(LoopbackDriver, AJoinerWithTheIdOfAMemberIsNotTakenIn) {
   EXPECT_TRUE(w.db(0)->isMemberValid(1));
 }
 
+TEST(LoopbackDriver, ASilentConnectionLosesItsPlaceAndASilentHostFailsTheJoin) {
+  World w(2);
+  ASSERT_TRUE(w.host());
+  const s32 fd = rawConnect(w.driver[0]->getPort());
+  // The manual clock runs 16 ms a frame: the limit is some 300 frames away.
+  EXPECT_TRUE(w.runUntil([&] {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && ::recv(fd, &p, 1, MSG_DONTWAIT) == 0;
+  }, 400));
+  ::close(fd);
+  ASSERT_TRUE(w.join(1)) << "a joiner still gets in";
+  ASSERT_TRUE(w.runUntil([&] { return w.allJoined(); }));
+
+  World lone(1);
+  const s32 listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  std::memcpy(&a.sin_addr.s_addr, LOOPBACK, 4);
+  socklen_t size = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+  ASSERT_TRUE(lone.driver[0]->join(LOOPBACK, ntohs(a.sin_port)));
+  EXPECT_TRUE(lone.runUntil([&] { return !lone.heard[0].joinResult.empty(); }, 400));
+  EXPECT_EQ(lone.heard[0].joinResult, std::vector<bool>{false});
+  ::close(listener);
+}
+
 // A host that is not one: the test listens and answers a joiner's hello.
 struct FakeHost {
   FakeHost() {

@@ -1,6 +1,6 @@
 // Sessions between programs: this test program hosts, and two peer programs
-// built with the tests (each with its own network system, session and
-// sockets) join it over TCP and meet over UDP, every datagram passing a
+// built with the tests (each with its own network system, session,
+// peer-to-peer context with its bridge id, and sockets) join it over TCP and meet over UDP, every datagram passing a
 // fault link with loss, duplication and reordering. The library clock is the
 // real one here: the peers run on it too.
 #include <gtest/gtest.h>
@@ -124,8 +124,7 @@ struct Host {
     network.createSession();
     session = network.getSession(0);
     session->getDatabase()->setSelfKey(0x5EED0000u);
-    const std::vector<u8> id = kxpeer::uniqueId(200);
-    session->getDatabase()->setOwnId(id.data(), u32(id.size()));
+    EXPECT_TRUE(kxpeer::takeBridgeId(network, session));
     p2p = new nNetwork::SocketPeerToPeer;
     nNetwork::SocketAddress bind;
     bind.family = 4;
@@ -190,7 +189,7 @@ struct Host {
     live = false;
   }
 
-  sNetwork network;
+  sNetwork network{kxpeer::bridgeSetup()};
   nNetwork::Session* session = nullptr;
   nNetwork::SocketPeerToPeer* p2p = nullptr;
   nNetwork::LoopbackDriver* driver = nullptr;

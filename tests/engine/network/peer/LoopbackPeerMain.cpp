@@ -8,7 +8,9 @@
 // "leave" on standard input leaves the session and ends the program; so
 // does the end of standard input.
 //
-// Arguments: host port, id seed (1-250), fault seed, loss, duplication,
+// Its unique id is its own bridge id.
+//
+// Arguments: host port, key seed (1-250), fault seed, loss, duplication,
 // reordering (fractions), unresponsive limit (ms).
 #include <poll.h>
 #include <unistd.h>
@@ -54,7 +56,7 @@ int run(int argc, char** argv) {
   faults.reorderWindow = 3;
   const u32 unresponsive = u32(std::atoi(argv[7]));
 
-  sNetwork network;
+  sNetwork network(kxpeer::bridgeSetup());
   KxPropertyList list;
   network.registerProperties(&list);
   list.findProperty(KX_PROP_U32, "mUnresponsiveLimit")->setInteger(unresponsive);
@@ -62,8 +64,10 @@ int run(int argc, char** argv) {
   nNetwork::Session* session = network.getSession(0);
   nNetwork::SessionDatabase* db = session->getDatabase();
   db->setSelfKey(0x5EED0000u | seed);
-  const std::vector<u8> id = kxpeer::uniqueId(seed);
-  db->setOwnId(id.data(), u32(id.size()));
+  if (!kxpeer::takeBridgeId(network, session)) {
+    std::fprintf(stderr, "no bridge id\n");
+    return 1;
+  }
 
   auto* p2p = new nNetwork::SocketPeerToPeer;
   nNetwork::SocketAddress bind;

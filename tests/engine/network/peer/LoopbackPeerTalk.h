@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/network/KxNetCore.h"
+#include "engine/network/nNetworkContext.h"
 #include "engine/network/nNetworkLoopbackDriver.h"
 #include "engine/network/nNetworkMember.h"
 #include "engine/network/nNetworkSession.h"
 #include "engine/network/nNetworkSessionDatabase.h"
 #include "engine/network/nNetworkVoiceChat.h"
+#include "engine/network/sNetwork.h"
 
 namespace kxpeer {
 
@@ -20,11 +23,33 @@ constexpr u32 DATA_CALLBACK = 6;
 constexpr u8 RUN = 20;
 constexpr u32 VOICE_EVERY = 8;  // frames
 
-inline std::vector<u8> uniqueId(u8 seed) {
-  std::vector<u8> id(KxNetUniqueId::DATA_SIZE, 0);
-  id[0] = 5;
-  for (u32 i = 4; i < 20; ++i) id[i] = u8(seed + i);
-  return id;
+constexpr u32 BRIDGE_USER = 1;
+constexpr s32 BRIDGE_SERVICE = 26;
+
+// The network system's set-up of a peer: the peer-to-peer layer on.
+inline const KxNetCore::Setup* bridgeSetup() {
+  static const KxNetCore::Setup setup{1, 0, 1, 0, "loopback", "loopback"};
+  return &setup;
+}
+
+// The peer-to-peer context of the session's user opens (it starts the
+// bridge, which gives this program its own unique id); the session takes
+// that id as its own. False when the context did not open or gave no id.
+inline bool takeBridgeId(sNetwork& network, nNetwork::Session* session) {
+  nNetwork::Context* context = network.getContext(BRIDGE_USER);
+  context->setService(BRIDGE_SERVICE);
+  context->bootup();
+  for (int i = 0; i < 100 && context->getState() != nNetwork::Context::STATE_LEVEL_2; ++i) network.update();
+  if (context->getState() != nNetwork::Context::STATE_LEVEL_2) return false;
+  session->setUser(BRIDGE_USER, u32(BRIDGE_SERVICE));
+  session->fetchOwnUniqueId();
+  u8 id[KxNetUniqueId::DATA_SIZE] = {};
+  session->getOwnUniqueId().copyTo(id, sizeof id);
+  bool any = false;
+  for (u8 b : id) any = any || b != 0;
+  if (!any) return false;
+  session->getDatabase()->setOwnId(id, sizeof id);
+  return true;
 }
 
 class Talk : public KxObject {

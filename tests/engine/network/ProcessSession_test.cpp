@@ -24,6 +24,7 @@
 #include "engine/network/nNetworkSocketPeerToPeer.h"
 #include "engine/network/sNetwork.h"
 #include "tests/engine/network/peer/LoopbackPeerTalk.h"
+#include "platform/ios/NativeNetwork.h"
 #include "tests/support/KxFaultLink.h"
 
 extern char** environ;
@@ -189,6 +190,11 @@ struct Host {
     live = false;
   }
 
+  // Declared first, so it runs last: the bridge's threads end after the
+  // network system stopped it, and the next test must not meet them.
+  struct BridgeEnded {
+    ~BridgeEnded() { EXPECT_TRUE(native::network::waitThreadsEnded(5000)); }
+  } bridgeEnded;
   sNetwork network{kxpeer::bridgeSetup()};
   nNetwork::Session* session = nullptr;
   nNetwork::SocketPeerToPeer* p2p = nullptr;

@@ -246,6 +246,11 @@ bool LoopbackDriver::wait(u32 ms) const {
 
 void LoopbackDriver::update() {
   Driver::update();
+  if (mEnd == END_ASKED) {
+    leave();
+    mEnd = END_DONE;
+    return;
+  }
   std::vector<Leaving> leaving;
   leaving.swap(mLeaving);
   // The same member still, not one that took its index since.
@@ -508,10 +513,17 @@ void LoopbackDriver::onRouteEstablished(u32, s32) {}
 
 // ---- jobs ----
 
+// The queue runs its jobs under its own lock, and leaving takes the
+// session's: the leave itself waits for the driver's update.
 s32 LoopbackDriver::start(KxNetJob* job) {
   if (job->getId() != KX_NET_JOB_DRIVER_END) return -1;
-  leave();
+  mEnd = END_ASKED;
   return 0;
+}
+
+s32 LoopbackDriver::updateJob(KxNetJob* job) {
+  if (job->getId() != KX_NET_JOB_DRIVER_END) return 1;
+  return mEnd == END_DONE ? 1 : 0;
 }
 
 void LoopbackDriver::onJobFinish(KxNetJob* job) {

@@ -74,7 +74,7 @@ class LoopbackDriver : public Driver, public ConnectReport {
   void receive(s32, const void*, u32) override {}
   bool canStart(KxNetJob*) override { return true; }
   s32 start(KxNetJob* job) override;
-  s32 updateJob(KxNetJob*) override { return 1; }
+  s32 updateJob(KxNetJob* job) override;
   void onJobFinish(KxNetJob* job) override;
   void onJobError(KxNetJob*) override {}
 
@@ -142,6 +142,7 @@ class LoopbackDriver : public Driver, public ConnectReport {
   s32 mOwnIndex = -1;
   s32 mHostIndex = -1;
   u32 mFaults = 0;
+  enum End { END_NONE, END_ASKED, END_DONE } mEnd = END_NONE;
   // Members whose route the connection manager closed, taken in the next
   // update rather than inside its report.
   struct Leaving {

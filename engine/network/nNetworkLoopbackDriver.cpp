@@ -387,10 +387,13 @@ bool LoopbackDriver::takeTable(const LoopbackRecord& r) {
   for (u32 i = 0; i < r.count; ++i)
     if (r.entry[i].index == r.yourIndex) mine = s32(i);
   // The host's own entry comes first; the table must give this member its
-  // own id, and no other member may carry it.
+  // own id, and no two members may carry one id.
   if (mine <= 0 || !sameId(r.entry[mine], self)) return false;
-  for (u32 i = 0; i < r.count; ++i)
+  for (u32 i = 0; i < r.count; ++i) {
     if (s32(i) != mine && (r.entry[i].idLength == 0 || sameId(r.entry[i], self))) return false;
+    for (u32 j = i + 1; j < r.count; ++j)
+      if (sameId(r.entry[i], r.entry[j])) return false;
+  }
   mOwnIndex = r.yourIndex;
   mHostIndex = r.entry[0].index;
   for (u32 i = 0; i < r.count; ++i) {

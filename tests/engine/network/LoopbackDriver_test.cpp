@@ -481,6 +481,10 @@ TEST(LoopbackDriver, ABadTableFailsTheJoinAndNoIndexIsTaken) {
        [](const LoopbackEntry& h) { return tableBytes(0, {ownEntryBytes(h, 0), entryBytes(1, 9, 22)}); }},
       {"the joiner's id twice",
        [](const LoopbackEntry& h) { return tableBytes(1, {ownEntryBytes(h, 0), ownEntryBytes(h, 1)}); }},
+      {"two others with one id",
+       [](const LoopbackEntry& h) {
+         return tableBytes(1, {entryBytes(0, 8, 22), ownEntryBytes(h, 1), entryBytes(2, 8, 22)});
+       }},
       {"an END", [](const LoopbackEntry&) { return framed({LoopbackRecord::END}, 1); }},
       {"a JOINED before the table",
        [](const LoopbackEntry&) { return framed(withKind(LoopbackRecord::JOINED, entryBytes(2, 8, 22)), 33); }},

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/network/nNetworkLoopbackDriver.h"
@@ -59,15 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < size; at += piece) {
     const size_t n = size - at < piece ? size - at : piece;
     if (::send(fd, data + at, n, MSG_NOSIGNAL) < 0) break;  // the host closed it
-    host->driver->wait(1);
+    host->driver->wait(0);
     host->network.update();
   }
-  ::close(fd);
-  // The close reaches the host within a few frames.
-  for (int i = 0; i < 50 && !onlyHost(host->driver); ++i) {
+  // The joiner is done: the host must close its end, whether the joiner was
+  // a member by then or still greeting (a greeting left open would take a
+  // place from the next input).
+  ::shutdown(fd, SHUT_WR);
+  bool closed = false;
+  for (int i = 0; i < 200 && !closed; ++i) {
     host->driver->wait(5);
     host->network.update();
+    u8 b[2048];
+    ssize_t n;
+    while ((n = ::recv(fd, b, sizeof b, MSG_DONTWAIT)) > 0) {
+    }
+    closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
   }
+  ::close(fd);
+  if (!closed) __builtin_trap();
   if (!onlyHost(host->driver)) __builtin_trap();
   return 0;
 }

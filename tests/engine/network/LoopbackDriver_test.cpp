@@ -104,6 +104,12 @@ struct World {
   bool join(u32 i) { return driver[i]->join(LOOPBACK, driver[0]->getPort()); }
   void frame() {
     network.update();
+    // A session that closed itself let its socket and driver go.
+    for (u32 i = 0; i < count; ++i)
+      if (p2p[i] && session(i)->getConnect()->getPeerToPeer() != p2p[i]) {
+        p2p[i] = nullptr;
+        driver[i] = nullptr;
+      }
     for (u32 i = 0; i < count; ++i) {
       if (!p2p[i]) continue;
       while (p2p[i]->getReadCount() < expected[i])
@@ -535,8 +541,7 @@ TEST(LoopbackDriver, TheEndJobTellsThePeersAndTheSessionCloses) {
   error.mNo = s32(0x80010002);
   sd->onTerminated(error);
   sd->setEndTime(KxNetClock::now());
-  ASSERT_TRUE(w.runUntil([&] { return !w.live(1); }, 200));
-  w.driver[1] = nullptr;
+  ASSERT_TRUE(w.runUntil([&] { return w.driver[1] == nullptr; }, 200));
   EXPECT_FALSE(w.db(1)->isJoined()) << "the session closed";
   ASSERT_TRUE(w.runUntil([&] { return !w.driver[0]->hasMember(1); }, 200));
   EXPECT_EQ(w.driver[0]->getFaultCount(), 0u) << "an END, not a fault";

@@ -482,7 +482,9 @@ void cParticleGenerator::layoutLineChain(cParticle* p, const cLineShapeParams& p
   }
   chain->flow = flow;
   if (kind != 2) chain->anchor = plain(p->mPos[p->current()]);
-  KxVector3* P = chain->positions(kind == 1 ? u32(mOrientWord >> 40) & 1 : 0);
+  // Kind 1 lays out the previous state's array: its step copies that array
+  // into the current one before it relaxes.
+  KxVector3* P = chain->positions(kind == 1 ? u32(mOrientWord >> 41) & 1 : 0);
   if (bent)
     layoutChainBent(chain, flags, P, chain->velocities(), flow, end, force, s);
   else
@@ -507,7 +509,7 @@ void cParticleGenerator::stepLineChain(cParticle* p, const cLineShapeParams& prm
   if (mpUnit && mpUnit->getChainResetFlag()) layoutLineChain(p, prm, chain);
   const u32 curState = u32(mOrientWord >> 40) & 1;
   KxVector3* P = chain->positions(kind == 1 ? curState : 0);
-  if (kind == 1) std::memcpy(P, chain->positions(curState ^ 1), 16u * n);
+  if (kind == 1) std::memcpy(P, chain->positions(u32(mOrientWord >> 41) & 1), 16u * n);
   f32 moved = 0.0f;
   const KxVector3 pos = plain(p->mPos[p->current()]);
   if (kind != 2 && n > 0) {

@@ -19,6 +19,7 @@ namespace {
 
 namespace LP = nLineParam;
 using kxtest::EflDrawBlock;
+using kxtest::EflEntry;
 using G = cLineProbeGenerator;
 
 void expectNear(const KxVector3& got, const KxVector3& want, f32 eps = 1e-4f) {
@@ -302,6 +303,79 @@ TEST_F(LineShapeTest, ChainPrewarmPassesAreCapped) {
                                asked = layout(0xffff);
   EXPECT_NE(fewer[n - 1], capped[n - 1]);
   for (u32 i = 0; i < n; ++i) EXPECT_EQ(asked[i], capped[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineShapeTest, ARigidLineScalesItsLocalPoints) {
+  const KxVector3 local[3] = {{1, 0, 0}, {0, 2, 0}, {0, 0, 3}};
+  cLineProbeGenerator* g = start(lineEntry(LINE_RIGID, 3, [&](EflDrawBlock& d) {
+    for (u32 k = 0; k < 3; ++k) {
+      pair(d, LP::RIGID_SCALE + 8 * k, 1.0f);
+      pair(d, LP::RIGID_SCALE_RATE + 8 * k, 0.5f);
+    }
+    for (u32 i = 0; i < 3; ++i) {
+      const u32 at = G::PARAMS + LP::RIGID_POINTS + 16 * i;
+      d.f32at(at, local[i].x).f32at(at + 4, local[i].y).f32at(at + 8, local[i].z);
+    }
+  }, 1.0f));
+  cParticle* p = g->getLiveHead();
+  ASSERT_NE(p, nullptr);
+  for (u32 f = 0; f < 3; ++f) {
+    SCOPED_TRACE(f);
+    const auto* r = G::shapeRecord<cLineRigid>(p);
+    const KxVector3 s = r->scale[p->current()];
+    if (f > 0) expectNear(s - r->scale[p->previous()], KxVector3(0.5f, 0.5f, 0.5f));
+    const KxVector3* off = G::offsets(p, p->current());
+    for (u32 i = 0; i < 3; ++i) expectNear(off[i], KxVector3(local[i].x * s.x, local[i].y * s.y, local[i].z * s.z));
+    frame();
+  }
+  endUnit(mpUnit);
+}
+
+// The chain kinds no birth sets, set by the test on a living chain.
+TEST_F(LineShapeTest, ChainKindsHangFromTheJointOrStayWhereTheyWereLaidOut) {
+  // Kind 2 keeps its anchor: the moving particle does not drag it.
+  {
+    cLineProbeGenerator* g = start(lineEntry(LINE_CHAIN, 4, [](EflDrawBlock& d) { chainParams(d, 0, 0.0f); }, 1.0f));
+    cParticle* p = g->getLiveHead();
+    ASSERT_NE(p, nullptr);
+    auto* chain = G::shapeRecord<cLineChain>(p);
+    chain->word |= u64(2) << 12;
+    mpUnit->setPropertyBool("ChainResetFlag", true);
+    frame();
+    mpUnit->setPropertyBool("ChainResetFlag", false);
+    const KxVector3 anchor = chain->anchor;
+    for (u32 f = 0; f < 4; ++f) {
+      frame();
+      for (u32 i = 0; i < 4; ++i) expectNear(G::offsets(p, p->current())[i], KxVector3(0, 2.0f * f32(i), 0));
+    }
+    expectNear(chain->anchor, anchor);
+    endUnit(mpUnit);
+  }
+  // Kind 1 takes its values from the motion block when it is laid out again.
+  {
+    EflEntry e = lineEntry(LINE_CHAIN, 4, [](EflDrawBlock& d) { chainParams(d, 0, 0.0f); });
+    e.motion->u32at(128 + LP::CHAIN_FLAGS + 4, 2u).f32at(128 + LP::CHAIN_LENGTH, 9.0f);
+    e.motion->f32at(128 + LP::CHAIN_DAMPING, 0.5f).f32at(128 + LP::CHAIN_STIFFNESS, 0.5f);
+    // Its layout is also scaled by the emitter's shape scale, its steps are not.
+    e.emitter = kxtest::EflEmitterBlock().capacity(4).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0)
+                    .shapeScale(0, 2.0f, 0);
+    cLineProbeGenerator* g = start(e);
+    cParticle* p = g->getLiveHead();
+    ASSERT_NE(p, nullptr);
+    auto* chain = G::shapeRecord<cLineChain>(p);
+    EXPECT_NEAR(chain->total, 6.0f, 1e-4f);
+    chain->word |= u64(1) << 12;
+    mpUnit->setPropertyBool("ChainResetFlag", true);
+    frame();
+    mpUnit->setPropertyBool("ChainResetFlag", false);
+    EXPECT_NEAR(chain->baseLength, 9.0f, 1e-4f);
+    EXPECT_NEAR(chain->total, 9.0f, 1e-3f);
+    endUnit(mpUnit);
+  }
 }
 
 }  // namespace

@@ -379,3 +379,30 @@ TEST_F(LineShapeTest, ChainKindsHangFromTheJointOrStayWhereTheyWereLaidOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineShapeTest, ALineThatJumpedWithItsEmitterIsRebuiltInBothStates) {
+  cLineProbeGenerator* g = start(lineEntry(LINE_TRAIL, 4, nullptr, 1.0f), [](uEffect* u) { u->setConstUpdateMode(true); });
+  cParticle* p = g->getLiveHead();
+  ASSERT_NE(p, nullptr);
+  auto* m = reinterpret_cast<cParticleFlight*>(g->getMotionRecord(p));
+  m->mFlags |= cParticleFlight::FLAG_FOLLOW;
+  // Half a step an update: every other frame only places the particle anew.
+  mpUnit->setDeltaTimeCoef(mpUnit->getDeltaTimeCoef() * 0.5f);
+  u32 idle = 0;
+  for (u32 k = 0; k < 6; ++k) {
+    mpUnit->mPos = mpUnit->mPos + KxVector3(0, 5, 0);
+    frame();
+    if (mpUnit->getStepCount() != 0) continue;
+    ++idle;
+    ASSERT_TRUE(p->getFlags() & 0x800);
+    const KxVector3* history = G::shapeRecord<KxVector3>(p);
+    for (u32 s = 0; s < 2; ++s)
+      for (u32 i = 0; i < 4; ++i) expectNear(G::offsets(p, s)[i], history[i] - p->mPos[s]);
+  }
+  EXPECT_EQ(idle, 3u);
+  endUnit(mpUnit);
+}
+
+}  // namespace

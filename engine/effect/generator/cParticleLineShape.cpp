@@ -1,7 +1,6 @@
 #include "engine/effect/generator/cParticleLineShape.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "engine/core/KxBytes.h"
@@ -272,7 +271,7 @@ bool cParticleGenerator::initLineShape(cParticle* p, const cLineShapeParams& prm
   const bool custom = shape == 5 || shape > LINE_LIGHTNING;
   if (!custom && ((prm.dataAt & 15) || u64(prm.dataAt) + getLineDataSize(n, shape) > getTypeDataSize())) return false;
   if (custom) {
-    if (mpUnit) mpUnit->initCustomPosition(this, p, std::bit_cast<u32>(size));
+    if (mpUnit) mpUnit->initCustomPosition(this, p, size);
     return true;
   }
   u32* c = &mRandomIndex2;

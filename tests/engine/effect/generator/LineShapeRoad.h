@@ -105,8 +105,9 @@ class LineShapeRoadTest : public ParticleRoadTest {
     e.draw = d;
     return e;
   }
-  cLineProbeGenerator* start(const EflEntry& e, const std::function<void(uEffect*)>& before = nullptr) {
-    mpUnit = play(particleList({e}), before);
+  cLineProbeGenerator* start(const EflEntry& e, const std::function<void(uEffect*)>& before = nullptr,
+                             uEffect* unit = nullptr) {
+    mpUnit = play(particleList({e}), before, unit);
     frame();
     auto* g = static_cast<cLineProbeGenerator*>(generatorOf(mpUnit));
     EXPECT_NE(kxCast<cLineProbeGenerator>(g), nullptr);

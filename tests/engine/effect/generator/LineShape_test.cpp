@@ -406,3 +406,34 @@ TEST_F(LineShapeTest, ALineThatJumpedWithItsEmitterIsRebuiltInBothStates) {
 }
 
 }  // namespace
+
+// A unit that notes what its custom line shapes were asked.
+class uCustomLineEffect : public uEffect {
+  KX_DECLARE_DTI(uCustomLineEffect)
+ public:
+  void initCustomPosition(cParticleManager*, cParticle*, f32 size) override { sizes.push_back(size); }
+  void updateCustomPosition(cParticleManager*, cParticle*) override { ++updates; }
+  std::vector<f32> sizes;
+  u32 updates = 0;
+};
+KX_DEFINE_DTI(uCustomLineEffect, uEffect, 0);
+
+namespace {
+
+TEST_F(LineShapeTest, OtherShapesAreTheUnitsToPlace) {
+  for (u32 shape : {5u, 7u, 255u}) {
+    SCOPED_TRACE(shape);
+    auto* u = new uCustomLineEffect;
+    cLineProbeGenerator* g = start(lineEntry(shape, 3, nullptr, 1.0f, 2), nullptr, u);
+    EXPECT_EQ(g->getLiveNum(), 2u);
+    ASSERT_EQ(u->sizes.size(), 2u);
+    EXPECT_EQ(u->sizes[0], 1.0f);
+    const u32 before = u->updates;
+    frame();
+    frame();
+    EXPECT_EQ(u->updates, before + 4) << "each particle, each step";
+    endUnit(mpUnit);
+  }
+}
+
+}  // namespace

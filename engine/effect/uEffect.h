@@ -54,7 +54,7 @@ class uEffect : public uBaseEffect {
   virtual u32 getCustomWorkSize(const cEffectPayload&) { return 0; }
   virtual void initCustomParticle(cParticleManager*, cParticle*, f32) {}
   virtual bool updateCustomParticle(cParticleManager*, cParticle*) { return false; }
-  virtual void initCustomPosition(cParticleManager*, cParticle*, u32) {}
+  virtual void initCustomPosition(cParticleManager*, cParticle*, f32) {}
   virtual void updateCustomPosition(cParticleManager*, cParticle*) {}
   virtual void customGeneratorHook(cParticleManager*) {}
   virtual void drawCustomGenerator(cParticleManager*, cDraw*, u32, void*) {}

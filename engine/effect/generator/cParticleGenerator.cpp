@@ -45,7 +45,7 @@ u32 cParticleGenerator::calcPointDataSize(u32 n, u32 kind) {
   switch (kind) {
     case 1: return 32 * n + 96;
     case 2: return 48 * n + 48;
-    case 3: return 64 * n + 144;
+    case 3: return 80 * n + 144;
     case 4: return 32 * n + 64;
     case 6: return 48 * n + 144;
     default: return 48 * n;

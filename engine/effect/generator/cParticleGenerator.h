@@ -9,6 +9,7 @@
 
 #include "engine/effect/cEffectJoint.h"
 #include "engine/effect/generator/cParticleDirRecord.h"
+#include "engine/effect/generator/cParticleLineShape.h"
 #include "engine/effect/generator/cParticleManager.h"
 #include "engine/effect/generator/cParticleMotion.h"
 #include "engine/framework/cUnitRef.h"
@@ -384,4 +385,43 @@ class cParticleGenerator : public cParticleManager {
   void preparePathLengths();
   // The floor test's child effect at a contact (cParticleGeneratorFloor.cpp).
   void spawnAtFloor(bool bounce, const KxVector3& point, const KxVector3& normal);
+
+  // ---- line particles (cParticleLineShape.cpp, cParticleLinePoints.cpp)
+ public:
+  // The point lists and shape record of a new line particle; false (the
+  // particle is not born) for no points or a record that does not fit.
+  bool initLineShape(cParticle* p, const cLineShapeParams& params, const cLineAttach* attach, f32 size);
+  // One step of the particle's points after the base update; false removes it.
+  bool stepLineShape(cParticle* p, const cLineShapeParams& params);
+  // Both lists of every live particle that jumped this update.
+  void rebuildLineShapes(const cLineShapeParams& params);
+  // Both positions and the world points the shapes keep move by v.
+  void translateLines(const cLineShapeParams& params, const KxVector3& v);
+  // The bytes of a line particle's data for n points of a shape.
+  static u32 getLineDataSize(u32 n, u32 shape) { return calcPointDataSize(n, shape); }
+
+  // The writers of the line draws: positions of 64-byte vertex records from
+  // the two states' points, blended by the interpolation rate; the smoothing
+  // ones use the scratch behind the run (n + a (n - 1) vertices, then n
+  // 16-byte control points), which the caller reserves.
+  void blendLinePoints(const cParticle* p, u32 dataAt, void* vertices, u32 n) const;
+  u32 blendLinePointsTrimmed(const cParticle* p, u32 dataAt, void* vertices, u32 n) const;
+  // The run of neighbour pairs apart by more than the trim distance among m
+  // pairs: true when first < last.
+  bool findLineRun(const void* vertices, u32 m, u32* first, u32* last) const;
+  bool findLineRun16(const KxVector3* points, u32 m, u32* first, u32* last) const;
+  u32 smoothLinePoints(const cParticle* p, u32 dataAt, void* vertices, u32 n, u32 a) const;
+  u32 smoothLinePointsTrimmed(const cParticle* p, u32 dataAt, void* vertices, u32 n, u32 a) const;
+  // c control points with a points inserted on the cubic of every segment.
+  static u32 subdivideLinePoints(void* vertices, const KxVector3* control, u32 c, u32 a);
+
+ protected:
+  bool lineEmitterLocal() const;
+  KxVector3 lineDirection(const cParticle* p) const;
+  void buildLinePoints(cParticle* p, const cLineShapeParams& params, u32 shape, u32 n, bool both);
+  void drawLightningJitter(cParticle* p, const cLineShapeParams& params, u32 n);
+  bool stepLineRod(cParticle* p, const cLineShapeParams& params, cLineRod* rod);
+  void layoutLineChain(cParticle* p, const cLineShapeParams& params, cLineChain* chain);
+  void stepLineChain(cParticle* p, const cLineShapeParams& params, cLineChain* chain);
+  KxVector3 tetherPoint(const cLineAttach& attach) const;
 };

@@ -359,7 +359,7 @@ TEST_F(ParticleGeneratorTest, LayoutsLayTheAreasAndRefuseWhatDoesNotFit) {
     endUnit(u);
   }
   EXPECT_EQ(cParticleGenerator::calcPointDataSize(0, 1), 0u);
-  EXPECT_EQ(cParticleGenerator::calcPointDataSize(2, 3), 64u * 2 + 144);
+  EXPECT_EQ(cParticleGenerator::calcPointDataSize(2, 3), 80u * 2 + 144);
   EXPECT_EQ(cParticleGenerator::calcPointDataSize(2, 9), 96u);
 }
 

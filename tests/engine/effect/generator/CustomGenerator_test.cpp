@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/effect/generator/cParticleGeneratorCustom.h"
@@ -70,7 +71,7 @@ KX_DEFINE_DTI(uCustomProbeEffect, uEffect, 0);
 class uSpriteCustomEffect : public uCustomProbeEffect {
   KX_DECLARE_DTI(uSpriteCustomEffect)
  public:
-  u32 getCustomParticleSize(const cEffectPayload&) override { return sizeof(Own); }
+  u32 getCustomParticleSize(const cEffectPayload&) override { return ownSize; }
   u32 getCustomWorkSize(const cEffectPayload&) override { return workSize; }
   void initCustomParticle(cParticleManager*, cParticle* p, f32 life) override {
     Own* own = ownOf(p);
@@ -104,6 +105,7 @@ class uSpriteCustomEffect : public uCustomProbeEffect {
   }
   static Own* ownOf(cParticle* p) { return reinterpret_cast<Own*>(C::getTypeData(p)); }
   u32 workSize = 64;
+  u32 ownSize = sizeof(Own);
   u32 births = 0;
   u32 hooks = 0;
   bool sawWork = false;
@@ -194,20 +196,36 @@ TEST_F(CustomGeneratorTest, UnitKeepsMovesAndDrawsItsOwnParticles) {
   }
 }
 
-TEST_F(CustomGeneratorTest, WorkSizeAboveTheSliceFailsTheBuild) {
-  auto* u = new uSpriteCustomEffect;
-  u->workSize = sEffect::get()->getTempBuffSize() + 16;
-  kxtest::EflBuilder b = kxtest::particleList({customEntry()});
-  const std::vector<u8> file = b.build();
-  KxMemoryStream in(const_cast<u8*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);
-  auto* list = static_cast<rEffectList*>(
-      sResource::get()->loadFromStream(&in, &rEffectList::DTI, "test\\particle\\customwork", 2));
-  ASSERT_NE(list, nullptr);
-  u->setEffectList(list, ~0u, ~0u);
-  list->release();
-  EXPECT_FALSE(u->isBuilt());
-  EXPECT_TRUE(u->getModeWord() & (1u << 28)) << std::hex << u->getModeWord();
-  delete u;
+// The unit's sizes that cannot be had fail the build: a work size above the
+// effect system's slice (error bit 28), and own data whose record would not
+// fit the layout's 16-bit stride even in 64-bit arithmetic.
+TEST_F(CustomGeneratorTest, SizesThatCannotBeHadFailTheBuild) {
+  struct Case {
+    u32 work, own;
+    bool workError;
+  };
+  const Case cases[] = {
+      {sEffect::get()->getTempBuffSize() + 16, sizeof(Own), true},
+      {64, 0xfff0u, false},
+      {64, 0xffffffffu, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.own);
+    auto* u = new uSpriteCustomEffect;
+    u->workSize = c.work;
+    u->ownSize = c.own;
+    kxtest::EflBuilder b = kxtest::particleList({customEntry()});
+    const std::vector<u8> file = b.build();
+    KxMemoryStream in(const_cast<u8*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);
+    const std::string path = "test\\particle\\customsize" + std::to_string(c.own) + "_" + std::to_string(c.work);
+    auto* list = static_cast<rEffectList*>(sResource::get()->loadFromStream(&in, &rEffectList::DTI, path.c_str(), 2));
+    ASSERT_NE(list, nullptr);
+    u->setEffectList(list, ~0u, ~0u);
+    list->release();
+    EXPECT_FALSE(u->isBuilt());
+    EXPECT_EQ(bool(u->getModeWord() & (1u << 28)), c.workError) << std::hex << u->getModeWord();
+    delete u;
+  }
 }
 
 }  // namespace

@@ -166,6 +166,26 @@ TEST_F(FilterGeneratorTest, UndrawnUnitLeavesTheFiltersAlone) {
   EXPECT_NE(f->getPriority(), 3u);
 }
 
+// The strength follows the particle's life value: up through the fade-in,
+// the block's in the keep phase.
+TEST_F(FilterGeneratorTest, StrengthFollowsTheLifeValue) {
+  EflEntry e = filters(blurBlock(), 1);
+  e.life = 1;
+  e.lifeBlock = kxtest::EflLifeBlock().phases(3, 20, 4);
+  mpUnit = play(particleList({e}), [](uEffect* unit) { unit->mPos = kAt; });
+  std::vector<f32> rates;
+  for (u32 i = 0; i < 8; ++i) {
+    frame();
+    const auto* g = kxCast<F>(generatorOf(mpUnit));
+    cParticle* p = g ? g->getLiveHead() : nullptr;
+    if (uRadialBlurFilter* f = p ? g->getFilter(p) : nullptr) rates.push_back(f->mBlendRate);
+  }
+  ASSERT_GE(rates.size(), 6u);
+  EXPECT_LT(rates.front(), 0.4f - 0.05f);
+  for (size_t k = 1; k < rates.size(); ++k) EXPECT_GE(rates[k], rates[k - 1] - 1e-6f) << k;
+  EXPECT_NEAR(rates.back(), 0.4f, 1e-3f);
+}
+
 TEST_F(FilterGeneratorTest, DepthRangeStepsHoldAtZero) {
   EflDrawBlock d = blurBlock();
   d.u8at(F::D_SWITCH, F::SWITCH_DEPTH_STEP).f32at(F::D_START_Z, 5.0f).f32at(F::D_END_Z, 8.0f);

@@ -116,9 +116,16 @@ namespace {
 
 const KxVector3 kAt(0, 200, 0);  // in front of the game camera
 
-kxtest::EflEntry customEntry(u16 n = 3) {
-  kxtest::EflEntry e = kxtest::billboard(
-      kxtest::EflEmitterBlock().capacity(8).baseScale(1, 0).countRange(n, 0).burstLength(1, 0).bursts(1, 0), 0, 0);
+// One burst of n particles; `endless`: one particle every other frame for as
+// long as the unit plays (the unit then never runs out of moving generators).
+kxtest::EflEntry customEntry(u16 n = 3, bool endless = false) {
+  kxtest::EflEmitterBlock emitter;
+  emitter.capacity(8).baseScale(1, 0).countRange(n, 0).burstLength(1, 0);
+  if (endless)
+    emitter.interval(1, 0);
+  else
+    emitter.bursts(1, 0);
+  kxtest::EflEntry e = kxtest::billboard(emitter, 0, 0);
   e.type = 16;
   kxtest::EflDrawBlock d;
   d.passMask(1);
@@ -133,15 +140,16 @@ class CustomGeneratorTest : public kxtest::ParticleRoadTest {
     kxtest::ParticleRoadTest::TearDown();
   }
   template <class T>
-  T* start(T* unit, u16 n = 3) {
-    mpUnit = play(kxtest::particleList({customEntry(n)}), [](uEffect* u) { u->mPos = kAt; }, unit);
+  T* start(T* unit, u16 n = 3, bool endless = false) {
+    mpUnit = play(kxtest::particleList({customEntry(n, endless)}), [](uEffect* u) { u->mPos = kAt; }, unit);
     return unit;
   }
   uEffect* mpUnit = nullptr;
 };
 
 TEST_F(CustomGeneratorTest, DefaultsRemoveEveryParticleAndDrawNothing) {
-  auto* u = start(new uCustomProbeEffect);
+  auto* u = start(new uCustomProbeEffect, 1, true);
+  cUnitRef<> alive(u);
   frame();
   auto* g = kxCast<C>(generatorOf(u));
   ASSERT_NE(g, nullptr);
@@ -152,12 +160,13 @@ TEST_F(CustomGeneratorTest, DefaultsRemoveEveryParticleAndDrawNothing) {
   // Every particle born is visited once, by the update that removes it.
   u32 visited = g->getVisitedNum();
   EXPECT_EQ(g->getLiveNum(), 0u);
-  for (u32 i = 0; i < 3; ++i) {
+  for (u32 i = 0; i < 4; ++i) {
     frame();
+    ASSERT_TRUE(alive.get()) << "an emitting generator keeps its unit";
     visited += g->getVisitedNum();
     EXPECT_EQ(g->getLiveNum(), 0u);
   }
-  EXPECT_GT(g->getCreateNum(), 0u);
+  EXPECT_GE(g->getCreateNum(), 2u);
   EXPECT_EQ(visited, g->getCreateNum());
   EXPECT_TRUE(u->drawn);
   EXPECT_TRUE(u->packets.empty());

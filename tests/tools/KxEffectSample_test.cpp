@@ -75,6 +75,7 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
     for (u32 i = 0; i < r->getListNum(); ++i) {
       const rEffectList::cEntryResource* e = r->getEntryResource(i);
       EXPECT_TRUE(rEffectList::isEntryReady(e)) << "entry " << i << " flags " << e->mLoadFlags;
+      if (l.file.entries[i].type == 9) continue;  // a filter entry names no texture
       EXPECT_NE(e->mpTexture[0], nullptr);
       EXPECT_NE(e->mpAnim, nullptr);
     }
@@ -123,6 +124,8 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"effect2d a 60\nribbon2d t a 9 64 4 0\n", "line 2"},          // no y
       {"list a 60\njoint\nbillboard 0 t a 12 60 4\n", "line 3"},    // sparks without their life
       {"list a 60\njoint\nbillboard 0 t a 0 60 4 8 40 8\n", "line 3"},  // sparks of no size
+      {"list a 60\njoint\nfilter 0 1 1 1\n", "line 3"},               // no strength
+      {"list a 60\nfilter 0 1 1 1 1\n", "line 2"},                   // no joint 0
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

@@ -8,6 +8,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectStrip.h"
 #include "engine/effect/generator/cGeneratorBlock.h"
+#include "engine/effect/generator/cParticleGeneratorFilter.h"
 #include "engine/effect/generator/nDrawParam.h"
 #include "engine/effect/rVertices.h"
 #include "engine/render/rTexture.h"
@@ -261,10 +262,38 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.life = 0;
       e.updateMode = 0;
       list->entries.push_back(std::move(e));
+    } else if (word == "filter") {
+      if (!list) return fail("an entry follows a list line");
+      u32 joint = 0;
+      f32 rgb[3] = {}, strength = 0;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !kxReadSourceFloat(in, &rgb[0]) ||
+          !kxReadSourceFloat(in, &rgb[1]) || !kxReadSourceFloat(in, &rgb[2]) || !kxReadSourceFloat(in, &strength) ||
+          !atEnd(in))
+        return fail("filter <joint> <red> <green> <blue> <strength>");
+      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      kxtest::EflEntry e;
+      e.joint = u8(joint);
+      e.type = 9;
+      // One particle on the joint for as long as the unit plays.
+      kxtest::EflEmitterBlock emitter;
+      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
+      e.emitter = emitter;
+      e.emission = 0;
+      e.life = 0;
+      kxtest::EflDrawBlock d;
+      // A radial blur centred on the particle, at full strength up to 100,000 units from the eye.
+      d.u8at(cParticleGeneratorFilter::D_MODE_3D, 1)
+          .f32at(cParticleGeneratorFilter::D_START_Z, 100000.0f)
+          .f32at(cParticleGeneratorFilter::D_END_Z, 200000.0f)
+          .f32at(cParticleGeneratorFilter::D_BLUR_STRENGTH, strength)
+          .f32at(nDrawParam::SIZE, 1.0f);
+      for (u32 k = 0; k < 3; ++k) d.f32at(cParticleGeneratorFilter::D_BLUR_COLOR + 4 * k, rgb[k]);
+      e.draw = d;
+      list->entries.push_back(std::move(e));
     } else {
       return fail(
           "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d, "
-          "ribbon2d, strip, stripvertex or stripbillboard");
+          "ribbon2d, strip, stripvertex, stripbillboard or filter");
     }
   }
   return true;

@@ -26,6 +26,8 @@
 //   stripbillboard <joint> <texture path> <animation path> <strip path>
 //                                                       a billboard entry born on the strip's vertices in
 //                                                       order and pinned there, skinned on a model parent
+//   filter     <joint> <red> <green> <blue> <strength>  a radial-blur entry: one particle on the joint for
+//                                                       as long as the unit plays, the blur centred on it
 // '#' starts a comment.
 #include <string>
 #include <vector>

@@ -6,6 +6,8 @@
 // records nothing. The lite classes derive from their full classes.
 #include "engine/effect/generator/cParticleGenerator.h"
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
+#include "engine/effect/generator/cParticleGeneratorCustom.h"
+#include "engine/effect/generator/cParticleGeneratorFilter.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
 
 // A type with the base's behaviour, a particle record of `Size` bytes and a
@@ -32,8 +34,6 @@ KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLine, cParticleGenerator, 160)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygonStrip, cParticleGenerator, 320)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLensFlare, cParticleGenerator, 224)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorModel, cParticleGenerator, 320)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorFilter, cParticleGenerator, 208)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorCustom, cParticleGenerator, 176)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTexline, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPrimModel, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTrail, cParticleGenerator, 208)

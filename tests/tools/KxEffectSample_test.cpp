@@ -76,7 +76,12 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
       const rEffectList::cEntryResource* e = r->getEntryResource(i);
       EXPECT_TRUE(rEffectList::isEntryReady(e)) << "entry " << i << " flags " << e->mLoadFlags;
       EXPECT_NE(e->mpTexture[0], nullptr);
-      EXPECT_NE(e->mpAnim, nullptr);
+      // Entries that name an animation have it; the polygons name none.
+      const auto& draw = l.file.entries[i].draw;
+      if (draw && draw->bytes.size() > nEffectList::DRAW_ANIM_PATH && draw->bytes[nEffectList::DRAW_ANIM_PATH])
+        EXPECT_NE(e->mpAnim, nullptr);
+      else
+        EXPECT_EQ(e->mpAnim, nullptr);
     }
     r->release();
   }
@@ -123,6 +128,10 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"effect2d a 60\nribbon2d t a 9 64 4 0\n", "line 2"},          // no y
       {"list a 60\njoint\nbillboard 0 t a 12 60 4\n", "line 3"},    // sparks without their life
       {"list a 60\njoint\nbillboard 0 t a 0 60 4 8 40 8\n", "line 3"},  // sparks of no size
+      {"list a 60\njoint\npolygon 0 t 20 12 4 30 0\n", "line 3"},         // no lit flag
+      {"list a 60\njoint\npolygon 0 t 20 12 6 30 0 0\n", "line 3"},       // no plane of code 6
+      {"list a 60\njoint\npolygon 0 t 0 12 4 30 0 0\n", "line 3"},        // no width
+      {"polygon 0 t 20 12 4 30 0 0\n", "line 1"},                          // no list yet
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

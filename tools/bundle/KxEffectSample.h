@@ -26,6 +26,10 @@
 //   stripbillboard <joint> <texture path> <animation path> <strip path>
 //                                                       a billboard entry born on the strip's vertices in
 //                                                       order and pinned there, skinned on a model parent
+//   polygon    <joint> <texture path> <half width> <half height> <plane 0-5> <angle about z> <facing 0-15> <lit 0-1>
+//                                                       a polygon entry of one white quad held at the joint, in
+//                                                       the plane of the axis code, turned by the angle (degrees),
+//                                                       turned toward the camera by the facing type, lit or not
 // '#' starts a comment.
 #include <string>
 #include <vector>

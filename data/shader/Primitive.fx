@@ -2,7 +2,9 @@
 // primitive system batches. A vertex is 32 bytes: the position; a word that
 // hides the vertex when it is 0 (the copies that join batched strips); the
 // texture coordinates in 4.12 fixed point; two colour words, the first the
-// colour at half scale, the second's last byte the alpha less 128.
+// colour at half scale, the second's last byte the alpha less 128. The
+// particles' passes and the sprite strips read these words their own way
+// (below).
 
 cbuffer CBPrimitiveView {
   float4 fPrimInvViewportSize = float4(1, -1, -1, 1);
@@ -178,11 +180,56 @@ float4 PSPrimitive(VSPrimitiveOut i) : SV_Target {
   return i.col * tBaseMap.Sample(SSPrimitive, i.uv);
 }
 
+// The sprite strips' vertex (the effects' polygons and the scene quads): the
+// colour after the position in whole bytes; u and v in signed 4.12; the
+// sprite parameter + 0x8000 and the shader parameter, which the plain form
+// leaves alone; then the normal as signed bytes of component x 127.5, the
+// lighting byte, the tangent and the draw group byte - 128. An unlit quad's
+// normal is 0.
+struct VSPrimitiveSpriteOut {
+  float4 pos : SV_Position;
+  float4 col : COLOR0;
+  float2 uv : TEXCOORD0;
+  float shown : TEXCOORD1;
+  float3 position : TEXCOORD2;  // relative to the camera
+  float3 normal : TEXCOORD3;
+};
+
+float primitiveSignedFixed(float v) { return (v >= 32768 ? v - 65536 : v) * 0.000244140625; }
+
+VSPrimitiveSpriteOut VSPrimitiveSprite(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                       float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveSpriteOut o;
+  o.pos = mul(float4(position, 1), fViewProj);
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = float2(primitiveSignedFixed(texCoord.x), primitiveSignedFixed(texCoord.y));
+  o.position = position - fCameraPos.xyz;
+  o.normal = float3(primitiveSignedByte(colour.x), primitiveSignedByte(colour.y), primitiveSignedByte(colour.z)) / 127.5;
+  return o;
+}
+
+// How a lit quad is shaded is the engine's own choice; the plain form: the
+// texture times the colour times the render scene's light on the quad's
+// normal, the ambient term plus the lights' diffuse terms (as the materials
+// take them, without shadow). The tangent and the lighting byte take no
+// part in it. An unlit quad is the texture times the colour.
+float4 PSPrimitiveSprite(VSPrimitiveSpriteOut i) : SV_Target {
+  if (i.shown < 0.5) discard;
+  float4 c = i.col * tBaseMap.Sample(SSPrimitive, i.uv);
+  float l = length(i.normal);
+  if (l > 0.5) {
+    float3 n = i.normal / l;
+    c = float4(c.rgb * (ambient(n) + lights(i.position, n)), c.a);
+  }
+  return c;
+}
+
 technique TPrimitive {
   pass Simple { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
   pass Polyline { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
   pass PolylineNormalize { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
-  pass Default { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass Default { VertexShader = VSPrimitiveSprite; PixelShader = PSPrimitiveSprite; }
   pass Particle { VertexShader = VSPrimitiveParticle; PixelShader = PSPrimitive; }
   pass ParticleNT { VertexShader = VSPrimitiveParticleNT; PixelShader = PSPrimitive; }
 }

@@ -9,9 +9,18 @@
 #include "engine/render/sScene.h"
 
 namespace {
-// Float to a byte or a 16-bit field without an out-of-range conversion.
-u8 toByte(f32 v) { return u8(std::clamp(v, 0.0f, 255.0f)); }
-u16 toFixed(f32 v) { return u16(s32(std::clamp(v * 4096.0f, -32768.0f, 65535.0f))); }
+// Float to a signed byte or a signed 4.12 field without an out-of-range
+// conversion. Normals and tangents keep their sign: the lit shading needs
+// every direction, and a mirrored quad's tangent points backwards.
+u8 toSignedByte(f32 v) {
+  if (!(v == v)) return 0;  // NaN
+  return u8(s8(std::clamp(v, -128.0f, 127.0f)));
+}
+u16 toFixed(f32 v) {
+  const f32 f = v * 4096.0f;
+  if (!(f == f)) return 0;
+  return u16(s16(std::clamp(f, -32768.0f, 32767.0f)));
+}
 }  // namespace
 
 // ------------------------------------------------------------------ vertex arena
@@ -266,10 +275,10 @@ u32 cPrim::addSprite(const cPrimSpriteVertex* vertices, u32 n, u64 state, s32 de
   const cPrimSpriteVertex& first = vertices[0];
   u64 colour = u64(u8(alpha - 128)) << 56;
   if (withColour) {
-    colour |= u64(toByte(first.color0[0] * 127.5f)) | u64(toByte(first.color0[1] * 127.5f)) << 8 |
-              u64(toByte(first.color0[2] * 127.5f)) << 16 | u64(first.byte22) << 24 |
-              u64(toByte(first.color1[0] * 127.5f)) << 32 | u64(toByte(first.color1[1] * 127.5f)) << 40 |
-              u64(toByte(first.color1[2] * 127.5f)) << 48;
+    colour |= u64(toSignedByte(first.color0[0] * 127.5f)) | u64(toSignedByte(first.color0[1] * 127.5f)) << 8 |
+              u64(toSignedByte(first.color0[2] * 127.5f)) << 16 | u64(first.byte22) << 24 |
+              u64(toSignedByte(first.color1[0] * 127.5f)) << 32 | u64(toSignedByte(first.color1[1] * 127.5f)) << 40 |
+              u64(toSignedByte(first.color1[2] * 127.5f)) << 48;
   }
   const u64 bias = u64(u16(depthBias + 0x8000)) << 32;
   for (u32 i = 0; i < n; ++i) {

@@ -224,18 +224,24 @@ class cPrimTexHandle {
   u32 mBase = 0;
 };
 
-// One 64-byte sprite vertex as the callers lay it out.
+// One 64-byte sprite vertex as the callers lay it out. addSprite packs it
+// into the 32-byte primitive vertex: position; the last vertex's colour
+// (RGBA8, alpha in the top byte); u and v in signed 4.12; the sprite
+// parameter + 0x8000 and the shader parameter; for lit quads the first
+// vertex's normal (color0) and tangent (color1) as signed bytes of
+// component x 127.5 with its lighting byte (byte22) between them; last the
+// draw group byte - 128.
 struct cPrimSpriteVertex {
   f32 x, y, z;
-  u32 value;  // its top byte (offset 15) is the draw flag, read from the last vertex
+  u32 value;  // the colour; its top byte (offset 15), the alpha, is read from the last vertex
   u32 unused16;
-  u16 value16;
-  u8 byte22;
+  u16 value16;  // shader parameter
+  u8 byte22;    // lighting byte
   u8 unused23;
   f32 u, v;
-  f32 color0[3];  // read from the first vertex
+  f32 color0[3];  // normal, read from the first vertex
   f32 unused44;
-  f32 color1[3];
+  f32 color1[3];  // tangent, read from the first vertex
   f32 unused60;
 };
 static_assert(sizeof(cPrimSpriteVertex) == 64 && offsetof(cPrimSpriteVertex, u) == 24 &&

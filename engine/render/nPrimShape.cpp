@@ -49,6 +49,41 @@ u32 addQuad(cPrim* prim, u32 type, const nPrim::QuadCorner (&corners)[4], const 
   return prim->addPacket(v, sizeof v, state, type, s32(key), 4, 0);
 }
 
+// The sprite strips' vertex (the scene's kind): the colour in whole bytes
+// after the position, signed 4.12 texture coordinates, the sprite parameter
+// 0 (+ 0x8000), no shader parameter, no normal (unlit) and draw group 0.
+struct SpriteVertex {
+  f32 x, y, z;
+  u8 colour[4];
+  s16 uv[2];
+  u16 sprite, shader;
+  u8 lighting[7];
+  u8 group;
+};
+static_assert(sizeof(SpriteVertex) == cPrim::SPRITE_VERTEX_SIZE);
+
+s16 toSignedFixed(f32 v) {
+  if (!(v == v)) return 0;  // NaN
+  return s16(std::lround(f64(std::clamp(v, -8.0f, 32767.0f / 4096.0f)) * 4096.0));
+}
+
+u32 addSpriteQuad(cPrim* prim, const nPrim::QuadCorner (&corners)[4], const KxColor& colour, u32 textureIndex,
+                  u32 key) {
+  SpriteVertex v[4] = {};
+  for (u32 i = 0; i < 4; ++i) {
+    v[i].x = corners[i].pos.x;
+    v[i].y = corners[i].pos.y;
+    v[i].z = corners[i].pos.z;
+    v[i].colour[0] = colour.r, v[i].colour[1] = colour.g, v[i].colour[2] = colour.b, v[i].colour[3] = colour.a;
+    v[i].uv[0] = toSignedFixed(corners[i].u);
+    v[i].uv[1] = toSignedFixed(corners[i].v);
+    v[i].sprite = 0x8000;
+    v[i].group = 0x80;
+  }
+  const u64 state = STATE_ALPHA | (u64(textureIndex & 0x3ff) << 16);
+  return prim->addPacket(v, sizeof v, state, nPrim::TYPE_SCENE_QUAD, s32(key), 4, 6);
+}
+
 }  // namespace
 
 u32 nPrim::getPriorityKey(s64 priority) {
@@ -87,5 +122,5 @@ u32 nPrim::addSceneQuad(cPrim* prim, const QuadCorner (&corners)[4], const KxCol
     const s32 depth = prim->getSortKey(corners[0].pos);
     key = u32(std::clamp<s32>(depth, 0, cPrim::MAX_SORT_KEY));
   }
-  return addQuad(prim, TYPE_SCENE_QUAD, corners, colour, textureIndex, key);
+  return addSpriteQuad(prim, corners, colour, textureIndex, key);
 }

@@ -22,7 +22,8 @@ struct QuadCorner {
 // rectangle fills.
 constexpr u32 TYPE_SCREEN_QUAD = 11;
 constexpr u32 TYPE_SCREEN_SPRITE = 13;
-// A strip in the scene, seen through the view.
+// A strip in the scene, seen through the view, in the sprite strips' vertex
+// layout (the polygon effects' kind): its colour in whole bytes, unlit.
 constexpr u32 TYPE_SCENE_QUAD = 3;
 
 // The recorder key of a primitive priority: 0x7fff asks for the automatic

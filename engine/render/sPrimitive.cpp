@@ -490,6 +490,15 @@ void sPrimitive::setBatchState(cDraw* draw, const cPrimPacket& first) {
   const sEffect* effect = sEffect::get();
   const bool fog = !(state & (1ull << 3)) && !(state & (1ull << 44)) && (!effect || effect->getFogEnable());
   if (scene) scene->setupFog(draw, fog);
+  if (scene && type == 3 && first.data) {
+    // Lit sprite quads take the scene's light of the models' default group
+    // where the batch starts; unlit ones read none of it.
+    f32 at[3];
+    std::memcpy(at, first.data, sizeof at);
+    const KxSphere bounds{at[0], at[1], at[2], 0.0f};
+    scene->setupAmbient(draw, SPRITE_LIGHT_GROUP, bounds);
+    scene->setupLighting(draw, SPRITE_LIGHT_GROUP, mPrimModelLtNum, bounds, true);
+  }
   onBatchMatrix(draw, first.transform);
 
   const u32 baseMap = KX_HANDLE(40, "tBaseMap");

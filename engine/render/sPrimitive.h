@@ -39,6 +39,8 @@ class sPrimitive : public cSystem {
   static constexpr u32 RECORDER_NUM = 2;
   static constexpr u32 BATCH_LIMIT = 65534;  // vertices and 16-bit indices of one batch
   static constexpr u32 TEXTURE_BLOCK = cPrimTexHandle::BLOCK_RECORDS;
+  // The light group whose lights shade lit sprite strips.
+  static constexpr u32 SPRITE_LIGHT_GROUP = 1;
 
   // A run of sorted key entries drawn into one slice's context.
   struct Range {

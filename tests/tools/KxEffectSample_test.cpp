@@ -77,7 +77,12 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
       EXPECT_TRUE(rEffectList::isEntryReady(e)) << "entry " << i << " flags " << e->mLoadFlags;
       if (l.file.entries[i].type == 9) continue;  // a filter entry names no texture
       EXPECT_NE(e->mpTexture[0], nullptr);
-      EXPECT_NE(e->mpAnim, nullptr);
+      // Entries that name an animation have it; the polygons name none.
+      const auto& draw = l.file.entries[i].draw;
+      if (draw && draw->bytes.size() > nEffectList::DRAW_ANIM_PATH && draw->bytes[nEffectList::DRAW_ANIM_PATH])
+        EXPECT_NE(e->mpAnim, nullptr);
+      else
+        EXPECT_EQ(e->mpAnim, nullptr);
     }
     r->release();
   }
@@ -126,6 +131,10 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"list a 60\njoint\nbillboard 0 t a 0 60 4 8 40 8\n", "line 3"},  // sparks of no size
       {"list a 60\njoint\nfilter 0 1 1 1\n", "line 3"},               // no strength
       {"list a 60\nfilter 0 1 1 1 1\n", "line 2"},                   // no joint 0
+      {"list a 60\njoint\npolygon 0 t 20 12 4 30 0\n", "line 3"},         // no lit flag
+      {"list a 60\njoint\npolygon 0 t 20 12 6 30 0 0\n", "line 3"},       // no plane of code 6
+      {"list a 60\njoint\npolygon 0 t 0 12 4 30 0 0\n", "line 3"},        // no width
+      {"polygon 0 t 20 12 4 30 0 0\n", "line 1"},                          // no list yet
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

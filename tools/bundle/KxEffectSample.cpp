@@ -9,6 +9,7 @@
 #include "engine/effect/rEffectStrip.h"
 #include "engine/effect/generator/cGeneratorBlock.h"
 #include "engine/effect/generator/cParticleGeneratorFilter.h"
+#include "engine/effect/generator/cParticleGeneratorPolygon.h"
 #include "engine/effect/generator/nDrawParam.h"
 #include "engine/effect/rVertices.h"
 #include "engine/render/rTexture.h"
@@ -67,6 +68,31 @@ bool readSparks(std::istream& in, kxtest::EflEntry* e) {
   e->life = 1;
   e->lifeBlock = kxtest::EflLifeBlock().phases(fadeIn, keep, fadeOut);
   return true;
+}
+
+// One quad held at its joint for the unit's life: white, in the plane of
+// the axis code, turned about the joint's Z, optionally turned toward the
+// camera and lit.
+kxtest::EflEntry samplePolygon(u8 joint, const std::string& texture, f32 halfWidth, f32 halfHeight, u32 plane,
+                               f32 degrees, u32 facing, u32 lit) {
+  namespace Q = nPolygonParam;
+  kxtest::EflEntry e;
+  e.joint = joint;
+  e.type = 2;
+  e.emission = 0;
+  e.life = 0;  // lives as long as the unit
+  e.emitter = kxtest::EflEmitterBlock().capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0)
+                  .childWord(0, 6);
+  kxtest::EflDrawBlock d;
+  d.passMask(1);
+  d.path(nEffectList::DRAW_TEXTURE_PATH[0], texture);
+  d.lightValue(lit);
+  d.u32at(nDrawParam::COLOR_A, 0xffffffffu).f32at(nDrawParam::SIZE, 1.0f);
+  d.u32at(Q::MODE, plane | 6u << 8 | facing << 20).f32at(Q::WIDTH, halfWidth).f32at(Q::HEIGHT, halfHeight);
+  d.f32at(Q::ANGLE + 16, degrees * 3.14159265f / 180.0f);
+  for (u32 i = 0; i < 4; ++i) d.f32at(Q::CORNER_FACTORS + 4 * i, 1.0f);
+  e.draw = d;
+  return e;
 }
 
 }  // namespace
@@ -290,10 +316,24 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       for (u32 k = 0; k < 3; ++k) d.f32at(cParticleGeneratorFilter::D_BLUR_COLOR + 4 * k, rgb[k]);
       e.draw = d;
       list->entries.push_back(std::move(e));
+    } else if (word == "polygon") {
+      if (!list) return fail("an entry follows a list line");
+      u32 joint = 0, plane = 0, facing = 0, lit = 0;
+      std::string texture;
+      f32 halfWidth = 0, halfHeight = 0, degrees = 0;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !kxReadSourceFloat(in, &halfWidth) ||
+          !(halfWidth > 0) || !kxReadSourceFloat(in, &halfHeight) || !(halfHeight > 0) ||
+          !kxReadSourceNumber(in, 0, 5, &plane) || !kxReadSourceFloat(in, &degrees) ||
+          !kxReadSourceNumber(in, 0, 15, &facing) || !kxReadSourceNumber(in, 0, 1, &lit) || !atEnd(in))
+        return fail(
+            "polygon <joint> <texture path> <half width> <half height> <plane 0-5> <angle about z> <facing 0-15> "
+            "<lit 0-1>");
+      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      list->entries.push_back(samplePolygon(u8(joint), texture, halfWidth, halfHeight, plane, degrees, facing, lit));
     } else {
       return fail(
           "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d, "
-          "ribbon2d, strip, stripvertex, stripbillboard or filter");
+          "ribbon2d, strip, stripvertex, stripbillboard, filter or polygon");
     }
   }
   return true;

@@ -28,6 +28,10 @@
 //                                                       order and pinned there, skinned on a model parent
 //   filter     <joint> <red> <green> <blue> <strength>  a radial-blur entry: one particle on the joint for
 //                                                       as long as the unit plays, the blur centred on it
+//   polygon    <joint> <texture path> <half width> <half height> <plane 0-5> <angle about z> <facing 0-15> <lit 0-1>
+//                                                       a polygon entry of one white quad held at the joint, in
+//                                                       the plane of the axis code, turned by the angle (degrees),
+//                                                       turned toward the camera by the facing type, lit or not
 // '#' starts a comment.
 #include <string>
 #include <vector>

@@ -63,6 +63,21 @@ std::vector<Vertex> quad(s32 x0, s32 y0, s32 x1, s32 y1, const Paint& rgba) {
           vertex(cx(x1), cy(y1), rgba, 1, 1)};
 }
 
+// A sprite strip's quad (kind 3): the colour in whole bytes after the
+// position, its alpha the one the shaders give for the alpha argument; no
+// normal; draw group 0.
+std::vector<Vertex> spriteQuad(s32 x0, s32 y0, s32 x1, s32 y1, const Paint& p) {
+  std::vector<Vertex> v = quad(x0, y0, x1, y1, p);
+  for (Vertex& out : v) {
+    out.visible[0] = u8(p.r * 255.0f + 0.5f), out.visible[1] = u8(p.g * 255.0f + 0.5f);
+    out.visible[2] = u8(p.b * 255.0f + 0.5f), out.visible[3] = u8(std::lround(alphaOf(p.alpha) * 255.0f));
+    std::memset(out.colour, 0, 4);
+    std::memset(out.colour1, 0, 4);
+    out.colour1[3] = 0x80;
+  }
+  return v;
+}
+
 // A horizontal line through the centres of row y from pixel x0 to x1.
 std::vector<Vertex> line(s32 x0, s32 x1, s32 y, const Paint& rgba) {
   const f32 cy = (f32(y) + 0.5f) / H * 2 - 1;
@@ -135,14 +150,14 @@ class PrimitiveDrawTest : public SceneFixture {
     draw.split(slices, 2);
     ASSERT_EQ(primitive->beginDraw(&draw, slices, 2), 0u);
     const Paint red{1, 0, 0, 192}, green{0, 1, 0, 192}, white{1, 1, 1, 255}, yellow{1, 1, 0, 255}, cyan{0, 1, 1, 255};
-    add(&slices[0], quad(0, 0, 6, 6, green), 3, 100, 0);     // near, additive
-    add(&slices[1], quad(0, 0, 4, 4, red), 3, 30000, 1);     // far, alpha
+    add(&slices[0], spriteQuad(0, 0, 6, 6, green), 3, 100, 0);     // near, additive
+    add(&slices[1], spriteQuad(0, 0, 4, 4, red), 3, 30000, 1);     // far, alpha
     const u32 index = primitive->getRecorder(0)->getTexHandle().getIndex(
         cPrimTexRecord{{cPrimTexRecord::KIND_DEVICE, u64(reinterpret_cast<uintptr_t>(texture)), 0, 0, 0}});
     ASSERT_NE(index, 0u);
-    add(&slices[0], quad(10, 0, 14, 4, white), 3, 200, 1, index);
-    add(&slices[1], quad(0, 8, 3, 11, yellow), 3, 300, 1);
-    add(&slices[1], quad(5, 8, 8, 11, yellow), 3, 300, 1);
+    add(&slices[0], spriteQuad(10, 0, 14, 4, white), 3, 200, 1, index);
+    add(&slices[1], spriteQuad(0, 8, 3, 11, yellow), 3, 300, 1);
+    add(&slices[1], spriteQuad(5, 8, 8, 11, yellow), 3, 300, 1);
     // Without blending: the hidden joint must not show by its alpha alone.
     add(&slices[0], line(1, 6, 13, cyan), 0, 400, 2);
     add(&slices[0], line(9, 14, 13, cyan), 0, 400, 2);

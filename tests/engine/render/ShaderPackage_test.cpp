@@ -78,6 +78,7 @@ struct Row {
   std::function<void()> inputs;
   std::function<Colour(const KxVector3& p)> expected;  // null: nothing is drawn
   std::string techniqueName = {};  // in place of `technique` when that is empty
+  std::function<void(u8* vertex)> vertex = {};  // rewrites each vertex of the mesh
 };
 
 class ShaderPackageDrawTest : public ::testing::Test {
@@ -290,7 +291,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
 
   // One triangle over the whole target (a strip of four for the screen
   // quad), in the layout's format.
-  nDraw::VertexBuffer* mesh(const char* layoutName, u32* count) {
+  nDraw::VertexBuffer* mesh(const char* layoutName, u32* count, const std::function<void(u8*)>& patch = {}) {
     const nDraw::InputLayout* layout = shader->getInputLayout(shader->getHandle(layoutName));
     if (!layout) return nullptr;
     // The haze grid's positions come times 32767.
@@ -339,6 +340,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
         else
           std::memcpy(at + el.getOffset(), packed, 4);
       }
+      if (patch) patch(at);
     }
     auto* vb = new nDraw::VertexBuffer(u32(data.size()), nDraw::USAGE_STATIC, data.data());
     meshes.push_back(vb);
@@ -352,7 +354,7 @@ class ShaderPackageDrawTest : public ::testing::Test {
     const s32 technique = set ? shader->getTechniqueIndex(set, techniqueName) : -1;
     if (technique < 0) return false;
     u32 count = 0;
-    nDraw::VertexBuffer* vb = mesh(row.layout, &count);
+    nDraw::VertexBuffer* vb = mesh(row.layout, &count, row.vertex);
     if (!vb) return false;
     begin();
     row.inputs();
@@ -932,9 +934,42 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     };
   };
   auto primitiveColour = [&](auto&) { return vertexColour * 2.0f * primitiveTexel; };
-  for (const char* t : {"Simple", "Polyline", "PolylineNormalize", "Default"})
+  for (const char* t : {"Simple", "Polyline", "PolylineNormalize"})
     rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolygon", primitiveInputs(false),
                     primitiveColour});
+  // The sprite strips: the colour whole after the position, times the base
+  // map; a quad with a normal (signed bytes, here towards the camera) also
+  // times the scene's ambient term and lights on it.
+  const u8 spriteColour[4] = {255, 204, 153, 200};
+  const Colour spriteTint = bytes(255, 204, 153, 200);
+  auto spriteVertex = [&](bool lit) {
+    return [&, lit](u8* v) {
+      std::memcpy(v + 12, spriteColour, 4);
+      const u8 normal[8] = {0, 0, u8(lit ? 0x81 : 0), 0, 0, 0, 0, 0x80};
+      std::memcpy(v + 24, normal, 8);
+    };
+  };
+  {
+    Row row{"primitive Default, unlit", "TPrimitive", "Default", "IAPrimitivePolygon", primitiveInputs(false),
+            [&](auto&) { return spriteTint * primitiveTexel; }};
+    row.vertex = spriteVertex(false);
+    rows.push_back(row);
+  }
+  for (const bool dynamicPrimary : {true, false}) {
+    const u32 mask = INFINITE | POINT | HEMISPHERE;
+    Row row{std::string("primitive Default, lit, ") + (dynamicPrimary ? "two lights" : "first light"), "TPrimitive",
+            "Default", "IAPrimitivePolygon",
+            [&, mask, dynamicPrimary, base = primitiveInputs(false)] {
+              base();
+              sceneInputs(mask, dynamicPrimary, false);
+            },
+            [&, mask, dynamicPrimary](const KxVector3& p) {
+              const Colour a = spriteTint * primitiveTexel;
+              return rgb(a * (ambientOf(mask) + colour(lightsOf(mask, dynamicPrimary, p, normal))), a.a);
+            }};
+    row.vertex = spriteVertex(true);
+    rows.push_back(row);
+  }
   // The billboards take their colour whole from the word after the
   // position (red here); their corners here spread nothing.
   auto billboardColour = [&](auto&) { return Colour{1, 0, 0, 0} * primitiveTexel; };

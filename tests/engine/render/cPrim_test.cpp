@@ -42,8 +42,9 @@ class PrimTest : public kxtest::SceneFixture {
       v[i].u = 0.5f * f32(i & 1), v[i].v = 0.25f;
       v[i].value16 = u16(0x100 + i);
       v[i].byte22 = 0x22;
-      v[i].color0[0] = 2.0f, v[i].color0[1] = 1.0f, v[i].color0[2] = 0.0f;
-      v[i].color1[0] = 0.0f, v[i].color1[1] = 0.5f, v[i].color1[2] = 2.0f;
+      // Normal and tangent: negative, positive and out-of-range components.
+      v[i].color0[0] = -1.0f, v[i].color0[1] = 0.5f, v[i].color0[2] = 2.0f;
+      v[i].color1[0] = 0.0f, v[i].color1[1] = -0.5f, v[i].color1[2] = 1.0f;
       v[i].value = 0x00abcdefu | (u32(i) << 24);
     }
     v[3].value = 0x00abcdefu | (u32(flag) << 24);
@@ -232,7 +233,9 @@ TEST_F(PrimTest, ASpritePacksItsVerticesAndOnePacket) {
     EXPECT_EQ((uv >> 16) & 0xffff, 1024u);
     EXPECT_EQ((uv >> 32) & 0xffff, 0x7ffeu);
     EXPECT_EQ(uv >> 48, 0x100u + i);
-    EXPECT_EQ(colour, 0x48ff3f0022007fffull);
+    // Signed bytes of component x 127.5 (-127, 63, 127 clamped; 0, -63, 127),
+    // the lighting byte between them, the draw group byte - 128 last.
+    EXPECT_EQ(colour, 0x487fc100227f3f81ull);
   }
 }
 

@@ -128,6 +128,16 @@ class SpriteDrawTest : public ::testing::Test {
       EXPECT_EQ(v.colour1[3], half(c.a));
     }
   }
+  // A scene quad's colour in whole bytes after the position, unlit.
+  static void expectSceneColour(const Recorded& r, KxColor c) {
+    for (const Vertex& v : r.v) {
+      EXPECT_EQ(v.shown[0], c.r);
+      EXPECT_EQ(v.shown[1], c.g);
+      EXPECT_EQ(v.shown[2], c.b);
+      EXPECT_EQ(v.shown[3], c.a);
+      EXPECT_EQ(v.colour[0] | v.colour[1] | v.colour[2] | v.colour1[0] | v.colour1[1] | v.colour1[2], 0);
+    }
+  }
 
   kxtest::AppScope* app = nullptr;
   sRender* render = nullptr;
@@ -262,7 +272,10 @@ TEST_F(SpriteDrawTest, TexturedSpritesCutTheirTexelRectangleOutOfTheTexture) {
     EXPECT_NE(r[0].texture, 0u);
     expectCorners(r[0], c.x0, c.y0, c.x1, c.y1, c.z);
     expectTexCoords(r[0], fixed(0.25f), fixed(0.25f), fixed(0.75f), fixed(0.75f));
-    expectColour(r[0], sprite.mColor);
+    if (c.in3D)
+      expectSceneColour(r[0], sprite.mColor);
+    else
+      expectColour(r[0], sprite.mColor);
   }
 }
 

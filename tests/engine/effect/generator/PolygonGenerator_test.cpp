@@ -10,16 +10,25 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/cGeneratorBlock.h"
+#include "engine/effect/generator/cParticleDirRecord.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 #include "engine/effect/generator/nParticleHelper.h"
+#include "engine/model/rModel.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
+#include "engine/model/uModel.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
+#include "game/framework/sAppUnit.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/support/KxTestFileRoot.h"
 
 // A unit that keeps the packets its draw in viewport 0 added.
 class uPolygonProbeEffect : public uEffect {
@@ -357,9 +366,8 @@ TEST_F(PolygonGeneratorTest, ALitQuadCarriesItsNormalTangentAndLightingByte) {
   } rows[] = {
       {"unlit", 0, 0, 0, 0, 0},
       {"lit", 1, 0, 127, 127, 0},
-      // The recorder keeps only the positive half of each component, so the
-      // mirrored tangent's sign is not read back here.
-      {"lit, mirrored U", 1, P::PATTERN_MIRROR_U, 127, 0, 1},
+      // The mirrored quad's tangent runs against its top edge.
+      {"lit, mirrored U", 1, P::PATTERN_MIRROR_U, 127, -127, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -375,9 +383,7 @@ TEST_F(PolygonGeneratorTest, ALitQuadCarriesItsNormalTangentAndLightingByte) {
       EXPECT_EQ(v.colourBytes[1], 0);
       EXPECT_NEAR(s8(v.colourBytes[2]), r.normalZ, 1);
       EXPECT_EQ(v.colourBytes[3], r.lighting);
-      if (!r.mirror) {
-        EXPECT_NEAR(s8(v.colourBytes[4]), r.tangentX, 1);
-      }
+      EXPECT_NEAR(s8(v.colourBytes[4]), r.tangentX, 1);
     }
   }
 }
@@ -405,6 +411,85 @@ TEST_F(PolygonGeneratorTest, TheViewFadeDimsThePolygonsButNotTheLiteOnes) {
     ASSERT_TRUE(u->drawn);
     ASSERT_EQ(u->packets.size(), 4u);
     for (const auto& p : u->packets) EXPECT_NEAR(p.vertices[3].colour >> 24, r.alpha, 1u);
+  }
+}
+
+TEST_F(PolygonGeneratorTest, TheAxisPolygonOnAMirroredJointDrawsMirroredAlongItsLocalX) {
+  // The bundle's figure: joints 3 and 4 are the arms, each other's mirror.
+  // A unit on joint 3 whose joint record mirrors hangs, in parent-symmetry
+  // mode, on joint 4 mirrored: its particles carry the mirror flag, and the
+  // axis polygon negates its X scale while the plain polygon does not.
+  std::string bytes = KxTestFileRoot::readFile(KX_BUNDLE_FOLDER "/nativeIOS/chara/sample/figure.mod");
+  ASSERT_FALSE(bytes.empty());
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  auto* file = static_cast<rModel*>(sResource::get()->loadFromStream(&in, &rModel::DTI, "test\\figure", 2));
+  ASSERT_NE(file, nullptr);
+  auto* figure = new uModel;
+  figure->setModel(file);
+  file->release();
+  figure->mPos = kAt;
+  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  frame();
+
+  // Top-left and top-right corners of the one quad of each class.
+  auto corners = [&](u8 type, bool symmetric, KxVector3* tl, KxVector3* tr) {
+    EflDrawBlock d = quadBlock();
+    for (u32 i = 0; i < 3; ++i) d.f32at(Q::SCALE + 8 * i, 1.0f);
+    kxtest::EflBuilder list = particleList({quads(d, type, 1)});
+    list.joints[0]->u32at(nEffectJointRecord::FLAGS, 1).u32at(nEffectJointRecord::PARENT, 3);
+    endUnit(mpUnit);
+    auto* u = new uPolygonProbeEffect;
+    mpUnit = play(list, [&](uEffect* unit) {
+      unit->bindToJoint(KxQuaternion::IDENTITY, figure, 3, KxVector3(), 0);
+      unit->setParentSymmetryMode(symmetric);
+    }, u);
+    frame();
+    frame();
+    ASSERT_TRUE(u->drawn);
+    ASSERT_EQ(u->packets.size(), 1u);
+    const cParticleGenerator* g = generatorOf(u);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->isMirrored(), symmetric);
+    *tl = at(u->packets[0].vertices[0]);
+    *tr = at(u->packets[0].vertices[1]);
+  };
+  for (const bool symmetric : {false, true}) {
+    SCOPED_TRACE(symmetric ? "mirrored" : "plain");
+    KxVector3 ptl, ptr, atl, atr;
+    corners(2, symmetric, &ptl, &ptr);
+    corners(23, symmetric, &atl, &atr);
+    ASSERT_GT((ptr - ptl).length(), 9.0f);
+    // Plain: the same quad. Mirrored: the axis polygon's top corners change places.
+    const KxVector3& wantLeft = symmetric ? ptr : ptl;
+    const KxVector3& wantRight = symmetric ? ptl : ptr;
+    EXPECT_NEAR((atl - wantLeft).length(), 0.0f, 1e-3f);
+    EXPECT_NEAR((atr - wantRight).length(), 0.0f, 1e-3f);
+  }
+  endUnit(mpUnit);
+  mpUnit = nullptr;
+  figure->kill();
+  frame();
+  frame();
+}
+
+TEST_F(PolygonGeneratorTest, ExtraRecordsWithoutAFadeRecordFaceTheParticlesZ) {
+  // The draw flags ask for extra records, the draw block has no fade record
+  // to set them up from: the particle's +Z, as the faded draw takes it,
+  // turned by the particle (a quarter turn about X here).
+  EflDrawBlock d = quadBlock();
+  d.blockFlags(u8((cDrawBlock::WORD_EXTRA_A | cDrawBlock::WORD_EXTRA_B) >> 16));
+  d.f32at(Q::ANGLE, 1.5707964f);
+  uPolygonProbeEffect* u = drawn(quads(d, 2, 1));
+  const cParticleGenerator* g = generatorOf(u);
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(g->getLiveHead(), nullptr);
+  const auto* extra = reinterpret_cast<const cParticleDirRecord*>(g->getExtraRecord(g->getLiveHead()));
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra->local, KxVector3(0, 0, 1));
+  for (const KxVector3& w : extra->world) {
+    EXPECT_NEAR(std::abs(w.y), 1.0f, 1e-4f);
+    EXPECT_NEAR(w.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(w.z, 0.0f, 1e-4f);
   }
 }
 

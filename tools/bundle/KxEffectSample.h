@@ -26,6 +26,10 @@
 //   stripbillboard <joint> <texture path> <animation path> <strip path>
 //                                                       a billboard entry born on the strip's vertices in
 //                                                       order and pinned there, skinned on a model parent
+//   model      <path> <half size> <red> <green> <blue>  a square model of one flat-coloured material of
+//                                                       the effect materials, 2 x <half size> across, facing -Z
+//   modelparticles <joint> <model path> <units|direct> a model entry: a ring of four particles, each showing
+//                                                       the model, through model units or the direct draw
 // '#' starts a comment.
 #include <string>
 #include <vector>
@@ -35,6 +39,7 @@
 #include "tools/builders/EfsBuilder.h"
 #include "tools/builders/EflBuilder.h"
 #include "tools/builders/KxTexBuilder.h"
+#include "tools/builders/ModBuilder.h"
 #include "tools/builders/NlsBuilder.h"
 #include "tools/builders/VtsBuilder.h"
 
@@ -74,6 +79,12 @@ struct KxEffectSamples {
     kxtest::EfsBuilder file;
   };
   std::vector<Strip> strips;
+  struct Model {
+    std::string path;
+    kxtest::ModBuilder file;
+    std::vector<u8> materials;  // its material file, at the model's path
+  };
+  std::vector<Model> models;
 };
 
 // False, with "line N: why" in error, at the first bad line.

@@ -7,6 +7,7 @@
 #include "engine/effect/generator/cParticleGenerator.h"
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
+#include "engine/effect/generator/cParticleGeneratorModel.h"
 
 // A type with the base's behaviour, a particle record of `Size` bytes and a
 // draw that records nothing; the class hierarchy is the registry's.
@@ -31,7 +32,6 @@ KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLitePolyline, cParticleGeneratorPol
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLine, cParticleGenerator, 160)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygonStrip, cParticleGenerator, 320)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLensFlare, cParticleGenerator, 224)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorModel, cParticleGenerator, 320)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorFilter, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorCustom, cParticleGenerator, 176)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTexline, cParticleGenerator, 208)

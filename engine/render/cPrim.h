@@ -16,6 +16,7 @@ class cDraw;
 struct KxSphere;
 namespace nDraw {
 class IndexBuffer;
+class Material;
 }
 
 enum : u32 {
@@ -310,6 +311,7 @@ class cPrim {
   // parts that follow (cPrimModel.cpp).
   struct ModelSetup {
     const void* model = nullptr;  // an rModel
+    nDraw::Material* const* materials = nullptr;  // one per model material
     KxVector3 position;
     u32 drawValue = 0;
     u32 lightGroup = 0;
@@ -317,8 +319,8 @@ class cPrim {
     u32 fadeKind = 0;
     f32 fadeNear = 0.0f, fadeFar = 0.0f;
   };
-  void setupModel(cDraw* draw, const void* model, const KxVector3& position, u32 drawValue, u32 lightGroup, u32 mode,
-                  s32 drawOrder, u32 fadeKind, f32 fadeNear, f32 fadeFar);
+  void setupModel(cDraw* draw, const void* model, nDraw::Material* const* materials, const KxVector3& position,
+                  u32 drawValue, u32 lightGroup, u32 mode, s32 drawOrder, u32 fadeKind, f32 fadeNear, f32 fadeFar);
   // Draws the primitives of the set-up model's part that starts at primitive
   // `first` for one particle; `uvOffsets` holds one (u, v) pair per texture
   // layer. Returns the primitives drawn.

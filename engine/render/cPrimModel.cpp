@@ -45,9 +45,11 @@ u32 depthModeOf(const cDraw* draw, u64 word) {
 
 }  // namespace
 
-void cPrim::setupModel(cDraw* draw, const void* model, const KxVector3& position, u32 drawValue, u32 lightGroup,
-                       u32 mode, s32 drawOrder, u32 fadeKind, f32 fadeNear, f32 fadeFar) {
+void cPrim::setupModel(cDraw* draw, const void* model, nDraw::Material* const* materials, const KxVector3& position,
+                       u32 drawValue, u32 lightGroup, u32 mode, s32 drawOrder, u32 fadeKind, f32 fadeNear,
+                       f32 fadeFar) {
   mModelSetup.model = model;
+  mModelSetup.materials = materials;
   mModelSetup.position = position;
   mModelSetup.drawValue = drawValue;
   mModelSetup.lightGroup = lightGroup;
@@ -64,6 +66,7 @@ void cPrim::setupModel(cDraw* draw, const void* model, const KxVector3& position
 u32 cPrim::drawModelPart(cDraw* draw, u32 first, const KxMatrix& world, u32 colour, u32 shaderParam, u64 renderWord,
                          u32 drawGroup, f32 drawParam, const f32 (*uvOffsets)[2], u32 uvOffsetNum, u32 mode) {
   (void)drawGroup, (void)drawParam, (void)mode;
+  // The model's own materials are templates: the caller draws with instances of them.
   const auto* model = static_cast<const rModel*>(mModelSetup.model);
   if (!draw || !model || model != mpLastModel || first >= model->mPrimitiveNum) return 0;
   const sPrimitive* system = sPrimitive::get();
@@ -91,7 +94,9 @@ u32 cPrim::drawModelPart(cDraw* draw, u32 first, const KxMatrix& world, u32 colo
   for (u32 i = first; i < model->mPrimitiveNum && primitives[i].getPartsNo() == group; ++i) {
     const rModel::Primitive& p = primitives[i];
     if (!p.isDrawn()) continue;
-    nDraw::Material* material = model->getMaterial(p.getMaterialNo());
+    const u32 materialNo = p.getMaterialNo();
+    nDraw::Material* material = mModelSetup.materials && materialNo < model->mMaterialNum
+                                    ? mModelSetup.materials[materialNo] : nullptr;
     if (!material) continue;
     draw->setMaterial(material);
     // After the material's own set-up, so that the particle's values win.
@@ -103,7 +108,9 @@ u32 cPrim::drawModelPart(cDraw* draw, u32 first, const KxMatrix& world, u32 colo
                            true);
     const f32 vertexColour[4] = {sScene::intConstant(p.hasVertexColor() ? 1 : 0), 0, 0, 0};
     sScene::writeConstants(draw, KX_HANDLE(7, "CBMaterialVertexColor"), {{KX_MEMBER(8, "bVertexColor"), vertexColour, 1}});
+    // Other draws of the pass may have bound theirs since the set-up.
     draw->setVertexArray(nullptr);
+    draw->setIndexBuffer(model->getIndexBuffer());
     draw->setInputLayout(p.vertexFormat);
     draw->setPrimitiveType(p.getTopology());
     draw->setVertexBuffer(model->getVertexBuffer(), p.vertexOffset);

@@ -75,6 +75,11 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
     for (u32 i = 0; i < r->getListNum(); ++i) {
       const rEffectList::cEntryResource* e = r->getEntryResource(i);
       EXPECT_TRUE(rEffectList::isEntryReady(e)) << "entry " << i << " flags " << e->mLoadFlags;
+      // A model entry shows its model instead of a texture.
+      if (l.file.entries[i].type == 5) {
+        EXPECT_NE(e->mpModel, nullptr);
+        continue;
+      }
       EXPECT_NE(e->mpTexture[0], nullptr);
       EXPECT_NE(e->mpAnim, nullptr);
     }

@@ -107,15 +107,34 @@ void cParticleGeneratorModel::reset() {
 
 const rModel* cParticleGeneratorModel::getModel() const { return mpEntryRecord ? mpEntryRecord->mpModel : nullptr; }
 
+cParticleGeneratorModel::~cParticleGeneratorModel() { releaseDrawMaterials(); }
+
+void cParticleGeneratorModel::releaseDrawMaterials() {
+  for (u32 i = 0; mpDrawMaterials && i < mDrawMaterialNum; ++i)
+    if (mpDrawMaterials[i]) mpDrawMaterials[i]->release();
+  mpDrawMaterials = nullptr;
+  mDrawMaterialNum = 0;
+}
+
 bool cParticleGeneratorModel::createWorkBuffer() {
+  releaseDrawMaterials();
+  if (isUnitMode()) return cParticleGenerator::createWorkBuffer();
   // The direct draw recolours the materials, which only the effect materials take.
-  if (!isUnitMode()) {
-    const rModel* model = getModel();
-    sEffect* effects = sEffect::get();
-    for (u32 i = 0; model && i < model->mMaterialNum; ++i)
-      if (!effects || !effects->isEffectMaterial(model->getMaterial(i))) return false;
+  const rModel* model = getModel();
+  const u32 n = model ? model->mMaterialNum : 0;
+  sEffect* effects = sEffect::get();
+  for (u32 i = 0; i < n; ++i)
+    if (!effects || !effects->isEffectMaterial(model->getMaterial(i))) return false;
+  const u32 extra = n * u32(sizeof(nDraw::Material*));
+  if (!cParticleGenerator::createWorkBuffer(extra)) return false;
+  // The model's materials are templates shared by every user: the draws
+  // take instances of their own, made here so that no draw allocates.
+  if (n) {
+    mpDrawMaterials = reinterpret_cast<nDraw::Material**>(static_cast<u8*>(mpWorkBuffer) + mWorkSize - extra);
+    mDrawMaterialNum = n;
+    for (u32 i = 0; i < n; ++i) mpDrawMaterials[i] = model->getMaterial(i)->clone();
   }
-  return cParticleGenerator::createWorkBuffer();
+  return true;
 }
 
 void cParticleGeneratorModel::translate(const KxVector3& v) {
@@ -741,7 +760,7 @@ void cParticleGeneratorModel::drawModels(cDraw* draw, u32 alpha, bool faded) {
   const f32 fadeFar = fadeKind ? std::max(fadeNear, mDraw.f32at(M::FADE_FAR)) : 0.0f;
   const s64 order = s64(mDraw.s32at(M::DRAW_ORDER)) + (mpUnit ? mpUnit->getDrawDepthBias() : 0);
   const u32 modelMode = mDraw.u32at(M::PART_MODE) >> 20 & 0xf;
-  prim->setupModel(draw, model, getJointTranslation(), mDraw.u32at(M::MODEL_DRAW_VALUE), mDraw.u32at(M::LIGHT_VALUE),
+  prim->setupModel(draw, model, mpDrawMaterials, getJointTranslation(), mDraw.u32at(M::MODEL_DRAW_VALUE), mDraw.u32at(M::LIGHT_VALUE),
                    modelMode, s32(std::clamp<s64>(order, -cPrim::DEPTH_OFFSET_LIMIT, cPrim::DEPTH_OFFSET_LIMIT)),
                    fadeKind, fadeNear, fadeFar);
   // 4. The billboard frame.

@@ -10,6 +10,9 @@
 
 class rModel;
 class uSynchroModel;
+namespace nDraw {
+class Material;
+}
 
 // A model particle. The scroll records (layer 0, then the further layers)
 // follow the record at the end of the type data.
@@ -75,6 +78,7 @@ class cParticleGeneratorModel : public cParticleGenerator {
   // Mode bits of a scroll record.
   enum : u32 { SCROLL_U = 0x800, SCROLL_V = 0x1000 };
 
+  ~cParticleGeneratorModel() override;
   bool setup(uEffect* unit, u32 entry, u32 serial) override;
   void reset() override;
   bool createWorkBuffer() override;
@@ -89,6 +93,8 @@ class cParticleGeneratorModel : public cParticleGenerator {
   const rModel* getModel() const;
   // The model unit a particle owns; null when it has none alive.
   uSynchroModel* getParticleModel(cParticle* p) const;
+  // The direct draw's instances of the model's materials (in the work buffer); null in unit mode.
+  nDraw::Material* const* getDrawMaterials() const { return mpDrawMaterials; }
 
  protected:
   bool stepParticle(cModelParticle* p);
@@ -103,4 +109,8 @@ class cParticleGeneratorModel : public cParticleGenerator {
   KxMatrix modelMatrix(const cModelParticle* p, f32 t) const;
   void hookUnits();
   void drawModels(cDraw* draw, u32 alpha, bool faded);
+  void releaseDrawMaterials();
+
+  nDraw::Material** mpDrawMaterials = nullptr;
+  u32 mDrawMaterialNum = 0;
 };

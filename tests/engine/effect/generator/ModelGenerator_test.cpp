@@ -17,6 +17,7 @@
 #include "engine/model/rModel.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
+#include "engine/render/nDrawMaterial.h"
 #include "engine/render/sPrimitive.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
 #include "tools/builders/KeyTrackWriter.h"
@@ -65,7 +66,7 @@ EflDrawBlock modelBlock(const char* model, bool units) {
   EflDrawBlock d;
   d.passMask(1);
   d.path(nEffectList::DRAW_MODEL_PATH, model);
-  d.u32at(P::COLOR_A, 0x80ffffffu).f32at(P::SIZE, 1.0f).f32at(P::SHADER_PARAM, 1.0f);
+  d.u32at(P::COLOR_A, 0x80204080u).f32at(P::SIZE, 1.0f).f32at(P::SHADER_PARAM, 0.5f);
   for (u32 axis = 0; axis < 3; ++axis) d.f32at(M::SCALE + 8 * axis, 2.0f);
   if (units) d.u16at(cDrawBlock::OWNERSHIP, 1);
   return d;
@@ -153,6 +154,16 @@ TEST_F(ModelGeneratorTest, UnitModeGivesEveryParticleAModelInItsLineAndDrawsNoth
     EXPECT_NEAR(m->mScale.x, 2.0f, 1e-4f);
     EXPECT_NEAR(m->mScale.z, 2.0f, 1e-4f);
     EXPECT_NEAR(m->getTransparencyValue(0), 128.0f / 255.0f, 1e-3f);
+    // Its material takes the particle's colour times the shader value, and that value.
+    if (nDraw::Material* material = m->getMaterial(0)) {
+      const KxVector4 c = material->getDiffuseColor();
+      EXPECT_NEAR(c.x, 0x80 / 255.0f * 0.5f, 1e-3f);
+      EXPECT_NEAR(c.y, 0x40 / 255.0f * 0.5f, 1e-3f);
+      EXPECT_NEAR(c.z, 0x20 / 255.0f * 0.5f, 1e-3f);
+      EXPECT_NEAR(c.w, 0.5f, 1e-3f);
+    } else {
+      ADD_FAILURE() << "the shard's unit has no material";
+    }
     EXPECT_GT(unit()->draws, 0u);
     EXPECT_EQ(unit()->packets, 0u);
   }

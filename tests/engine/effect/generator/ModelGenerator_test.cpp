@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/KxStream.h"
@@ -325,6 +326,39 @@ TEST_F(ModelGeneratorTest, DirectModeRefusesAModelWithAMaterialThatIsNotAnEffect
   EXPECT_NE(g->getLiveHead(), nullptr);
   EXPECT_EQ(g->getDrawVariant(), u32(cParticleGeneratorModel::VARIANT_PLAIN));
   EXPECT_EQ(g->getParticleModel(g->getLiveHead()), nullptr);
+}
+
+TEST_F(ModelGeneratorTest, AFurtherScrollLayerDriftingPastTwoIsBroughtBackInBothStates) {
+  EflDrawBlock d = modelBlock(kShard, true);
+  // Layer 0 stands still; the one further layer moves U by 0.7 a frame.
+  const u32 layer0 = d.append(std::vector<u8>(P::UV_PARAMS_SIZE, 0));
+  std::vector<u8> further(M::LAYER_SIZE, 0);
+  const f32 rate = 0.7f, factor = 1.0f;
+  std::memcpy(&further[M::LAYER_U_RATE], &rate, 4);
+  std::memcpy(&further[M::LAYER_FACTOR], &factor, 4);
+  const u32 layers = d.append(further);
+  d.u16at(M::UV_SCROLL, u16(layer0)).u16at(M::UV_LAYERS, u16(layers)).u32at(M::TEXTURE_WORD, 1u << 24);
+  cParticleGeneratorModel* g = start(models(d, 1));
+  ASSERT_NE(g, nullptr);
+  cModelParticle* p = firstParticle(g);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(u32(p->packedWord & 0xffff), cParticleGeneratorModel::RECORD_SIZE);
+  ASSERT_EQ(u32(p->packedWord >> 16) & 0xffff, cParticleGeneratorModel::RECORD_SIZE + 32);
+  ASSERT_EQ(u32(p->packedWord >> 40) & 3, 1u);
+  const auto* r = reinterpret_cast<const cUvScrollRecord*>(reinterpret_cast<const u8*>(p) +
+                                                           cParticleGeneratorModel::RECORD_SIZE + 32);
+  u32 mode = 0;
+  std::memcpy(&mode, &r->pad, 4);
+  EXPECT_EQ(mode, u32(cParticleGeneratorModel::SCROLL_U));
+  for (u32 i = 0; i < 12; ++i) {
+    frame();
+    ASSERT_EQ(g->getLiveHead(), p);
+    const f32 cur = r->uv[p->current()][0], prev = r->uv[p->previous()][0];
+    EXPECT_NEAR(cur - prev, rate, 1e-4f) << "frame " << i;
+    EXPECT_LE(std::max(cur, prev), 2.0f + rate + 1e-4f) << "frame " << i;
+    EXPECT_GE(std::min(cur, prev), 0.0f) << "frame " << i;
+    EXPECT_EQ(r->uv[0][1], 0.0f);
+  }
 }
 
 }  // namespace

@@ -109,11 +109,23 @@ const rModel* cParticleGeneratorModel::getModel() const { return mpEntryRecord ?
 
 cParticleGeneratorModel::~cParticleGeneratorModel() { releaseDrawMaterials(); }
 
+u32 cParticleGeneratorModel::getDrawMaterialNum() const {
+  const rModel* model = getModel();
+  return model && !isUnitMode() ? model->mMaterialNum : 0;
+}
+
+nDraw::Material** cParticleGeneratorModel::getDrawMaterials() const {
+  const u64 bytes = u64(getDrawMaterialNum()) * sizeof(nDraw::Material*);
+  if (!bytes || !mpWorkBuffer || mWorkSize < bytes) return nullptr;
+  return reinterpret_cast<nDraw::Material**>(static_cast<u8*>(mpWorkBuffer) + mWorkSize - bytes);
+}
+
 void cParticleGeneratorModel::releaseDrawMaterials() {
-  for (u32 i = 0; mpDrawMaterials && i < mDrawMaterialNum; ++i)
-    if (mpDrawMaterials[i]) mpDrawMaterials[i]->release();
-  mpDrawMaterials = nullptr;
-  mDrawMaterialNum = 0;
+  nDraw::Material** materials = getDrawMaterials();
+  for (u32 i = 0, n = getDrawMaterialNum(); materials && i < n; ++i) {
+    if (materials[i]) materials[i]->release();
+    materials[i] = nullptr;
+  }
 }
 
 bool cParticleGeneratorModel::createWorkBuffer() {
@@ -121,19 +133,16 @@ bool cParticleGeneratorModel::createWorkBuffer() {
   if (isUnitMode()) return cParticleGenerator::createWorkBuffer();
   // The direct draw recolours the materials, which only the effect materials take.
   const rModel* model = getModel();
-  const u32 n = model ? model->mMaterialNum : 0;
+  const u32 n = getDrawMaterialNum();
   sEffect* effects = sEffect::get();
   for (u32 i = 0; i < n; ++i)
     if (!effects || !effects->isEffectMaterial(model->getMaterial(i))) return false;
-  const u32 extra = n * u32(sizeof(nDraw::Material*));
-  if (!cParticleGenerator::createWorkBuffer(extra)) return false;
   // The model's materials are templates shared by every user: the draws
-  // take instances of their own, made here so that no draw allocates.
-  if (n) {
-    mpDrawMaterials = reinterpret_cast<nDraw::Material**>(static_cast<u8*>(mpWorkBuffer) + mWorkSize - extra);
-    mDrawMaterialNum = n;
-    for (u32 i = 0; i < n; ++i) mpDrawMaterials[i] = model->getMaterial(i)->clone();
-  }
+  // take instances of their own, made here so that no draw allocates. The
+  // work buffer holds them, as the types keep no fields of their own.
+  if (!cParticleGenerator::createWorkBuffer(n * u32(sizeof(nDraw::Material*)))) return false;
+  if (nDraw::Material** materials = getDrawMaterials())
+    for (u32 i = 0; i < n; ++i) materials[i] = model->getMaterial(i)->clone();
   return true;
 }
 
@@ -760,7 +769,7 @@ void cParticleGeneratorModel::drawModels(cDraw* draw, u32 alpha, bool faded) {
   const f32 fadeFar = fadeKind ? std::max(fadeNear, mDraw.f32at(M::FADE_FAR)) : 0.0f;
   const s64 order = s64(mDraw.s32at(M::DRAW_ORDER)) + (mpUnit ? mpUnit->getDrawDepthBias() : 0);
   const u32 modelMode = mDraw.u32at(M::PART_MODE) >> 20 & 0xf;
-  prim->setupModel(draw, model, mpDrawMaterials, getJointTranslation(), mDraw.u32at(M::MODEL_DRAW_VALUE), mDraw.u32at(M::LIGHT_VALUE),
+  prim->setupModel(draw, model, getDrawMaterials(), getJointTranslation(), mDraw.u32at(M::MODEL_DRAW_VALUE), mDraw.u32at(M::LIGHT_VALUE),
                    modelMode, s32(std::clamp<s64>(order, -cPrim::DEPTH_OFFSET_LIMIT, cPrim::DEPTH_OFFSET_LIMIT)),
                    fadeKind, fadeNear, fadeFar);
   // 4. The billboard frame.

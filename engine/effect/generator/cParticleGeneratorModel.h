@@ -93,8 +93,9 @@ class cParticleGeneratorModel : public cParticleGenerator {
   const rModel* getModel() const;
   // The model unit a particle owns; null when it has none alive.
   uSynchroModel* getParticleModel(cParticle* p) const;
-  // The direct draw's instances of the model's materials (in the work buffer); null in unit mode.
-  nDraw::Material* const* getDrawMaterials() const { return mpDrawMaterials; }
+  // The direct draw's instances of the model's materials, at the end of the
+  // work buffer; null in unit mode or without a work buffer.
+  nDraw::Material** getDrawMaterials() const;
 
  protected:
   bool stepParticle(cModelParticle* p);
@@ -110,7 +111,5 @@ class cParticleGeneratorModel : public cParticleGenerator {
   void hookUnits();
   void drawModels(cDraw* draw, u32 alpha, bool faded);
   void releaseDrawMaterials();
-
-  nDraw::Material** mpDrawMaterials = nullptr;
-  u32 mDrawMaterialNum = 0;
+  u32 getDrawMaterialNum() const;
 };

@@ -20,6 +20,8 @@
 #include "engine/render/cPrim.h"
 #include "engine/render/nDrawMaterial.h"
 #include "engine/render/sPrimitive.h"
+#include "engine/render/sShader.h"
+#include "engine/effect/nEffectHelper.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
 #include "tools/builders/KeyTrackWriter.h"
 #include "tools/builders/ModBuilder.h"
@@ -37,8 +39,17 @@ class uModelProbeEffect : public uEffect {
     if (!mine) return;
     ++draws;
     packets += prim->getList().getTopCount() - before;
+    // The world rows of the last model part the draw wrote (transposed: column 3 the place).
+    const sShader* shader = sShader::get();
+    const cDraw::Slot world = shader ? draw->getSlot(shader->mCBWorld) : cDraw::Slot{};
+    if (world.value) {
+      const auto* rows = static_cast<const f32*>(world.value);
+      worldAt = KxVector3(rows[3], rows[7], rows[11]);
+    }
+    eye = nEffectHelper::getDrawCameraPos(draw);
   }
   u32 draws = 0, packets = 0;
+  KxVector3 worldAt, eye;
 };
 KX_DEFINE_DTI(uModelProbeEffect, uEffect, 0);
 
@@ -263,7 +274,7 @@ TEST_F(ModelGeneratorTest, ThePartStepsBySpeedWrapsStopsOrEndsTheParticle) {
 
 TEST_F(ModelGeneratorTest, APartTrackSetsThePartEveryFrameOnceAtBirthOrDrivesThePattern) {
   loadParts();
-  // Part = age, up to the largest part 2.
+  // The part follows the particle's age, up to the largest part 2.
   auto trackBlock = [&](bool active, bool drivesPattern) {
     EflDrawBlock d = modelBlock(kParts, true);
     KeyTrackWriter t(KeyTrackWriter::FLOAT);
@@ -358,6 +369,32 @@ TEST_F(ModelGeneratorTest, AFurtherScrollLayerDriftingPastTwoIsBroughtBackInBoth
     EXPECT_LE(std::max(cur, prev), 2.0f + rate + 1e-4f) << "frame " << i;
     EXPECT_GE(std::min(cur, prev), 0.0f) << "frame " << i;
     EXPECT_EQ(r->uv[0][1], 0.0f);
+  }
+}
+
+TEST_F(ModelGeneratorTest, TheDirectDrawPlacesTheModelAtTheParticleOrPushesItAlongTheLineOfSight) {
+  for (const bool push : {false, true}) {
+    SCOPED_TRACE(push);
+    EflDrawBlock d = modelBlock(kShard, false);
+    if (push) d.u32at(M::PART_MODE, M::PUSH_ALONG_VIEW).f32at(M::PUSH_DISTANCE, 2.0f);
+    cParticleGeneratorModel* g = start(models(d, 1));
+    ASSERT_NE(g, nullptr);
+    cModelParticle* p = firstParticle(g);
+    ASSERT_NE(p, nullptr);
+    unit()->worldAt = KxVector3(1e9f, 0, 0);
+    frame();
+    frame();
+    // The particles stand still: both states are the same place.
+    const KxVector3 at = p->mPos[p->current()];
+    ASSERT_EQ(at, p->mPos[p->previous()]);
+    KxVector3 want = at;
+    if (push) want = at + (at - unit()->eye).normalized() * (2.0f * g->getScale());
+    EXPECT_NEAR(unit()->worldAt.x, want.x, 1e-3f);
+    EXPECT_NEAR(unit()->worldAt.y, want.y, 1e-3f);
+    EXPECT_NEAR(unit()->worldAt.z, want.z, 1e-3f);
+    if (push) {
+      EXPECT_GT((want - at).length(), 1.0f);
+    }
   }
 }
 

@@ -16,6 +16,7 @@ class cDraw;
 struct KxSphere;
 namespace nDraw {
 class IndexBuffer;
+class Material;
 }
 
 enum : u32 {
@@ -311,6 +312,27 @@ class cPrim {
   const void* getLastModel() const { return mpLastModel; }
   // The priority of a see-through model part at this view depth.
   u32 getModelPartPriority(f32 depth) const;
+  // Model drawing for particles: the model, its light (position and group),
+  // the 4-bit model mode, the draw order and the distance fade, kept for the
+  // parts that follow (cPrimModel.cpp).
+  struct ModelSetup {
+    const void* model = nullptr;  // an rModel
+    nDraw::Material* const* materials = nullptr;  // one per model material
+    KxVector3 position;
+    u32 drawValue = 0;
+    u32 lightGroup = 0;
+    u32 mode = 0;
+    u32 fadeKind = 0;
+    f32 fadeNear = 0.0f, fadeFar = 0.0f;
+  };
+  void setupModel(cDraw* draw, const void* model, nDraw::Material* const* materials, const KxVector3& position,
+                  u32 drawValue, u32 lightGroup, u32 mode, s32 drawOrder, u32 fadeKind, f32 fadeNear, f32 fadeFar);
+  // Draws the primitives of the set-up model's part that starts at primitive
+  // `first` for one particle; `uvOffsets` holds one (u, v) pair per texture
+  // layer. Returns the primitives drawn.
+  u32 drawModelPart(cDraw* draw, u32 first, const KxMatrix& world, u32 colour, u32 shaderParam, u64 renderWord,
+                    u32 drawGroup, f32 drawParam, const f32 (*uvOffsets)[2], u32 uvOffsetNum, u32 mode);
+  const ModelSetup& getModelSetup() const { return mModelSetup; }
 
   cPrimTagList& getList() { return mList; }
   cPrimBuffer& getBuffer() { return mBuffer; }
@@ -365,4 +387,5 @@ class cPrim {
   KxMatrix mView = KxMatrix::IDENTITY;
   const void* mpLastModel = nullptr;
   cPrimTexHandle mTexHandle;
+  ModelSetup mModelSetup;
 };

@@ -111,6 +111,8 @@ class sPrimitive : public cSystem {
   f32 mParallaxFadeStart = 800, mParallaxFadeEnd = 1000;
   u32 mParallaxMinLoop = 4, mParallaxMaxLoop = 64;
   u32 mPrimModelLtNum = 8;
+  // The light mode new model units of particles take: the lights a primitive model gets.
+  u32 getLightMode() const { return mPrimModelLtNum; }
   f32 mPrimAlphaClip = 0.001f;
   f32 mDepthCmpLimit = 1;
   bool mParallaxEnable = true, mVolumeEnable = true;

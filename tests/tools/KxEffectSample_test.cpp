@@ -76,6 +76,11 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
       const rEffectList::cEntryResource* e = r->getEntryResource(i);
       EXPECT_TRUE(rEffectList::isEntryReady(e)) << "entry " << i << " flags " << e->mLoadFlags;
       if (l.file.entries[i].type == 9) continue;  // a filter entry names no texture
+      // A model entry shows its model instead of a texture.
+      if (l.file.entries[i].type == 5) {
+        EXPECT_NE(e->mpModel, nullptr);
+        continue;
+      }
       EXPECT_NE(e->mpTexture[0], nullptr);
       // Entries that name an animation have it; the polygons name none.
       const auto& draw = l.file.entries[i].draw;

@@ -10,6 +10,10 @@
 #include "engine/effect/generator/cGeneratorBlock.h"
 #include "engine/effect/generator/cParticleGeneratorFilter.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
+#include "engine/effect/generator/cParticleGeneratorModel.h"
+#include "engine/model/rModel.h"
+#include "engine/render/rMaterial.h"
+#include "tools/builders/MrlBuilder.h"
 #include "engine/effect/generator/nDrawParam.h"
 #include "engine/effect/rVertices.h"
 #include "engine/render/rTexture.h"
@@ -330,10 +334,56 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
             "<lit 0-1>");
       if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
       list->entries.push_back(samplePolygon(u8(joint), texture, halfWidth, halfHeight, plane, degrees, facing, lit));
+    } else if (word == "model") {
+      KxEffectSamples::Model m;
+      f32 half = 0;
+      u32 rgb[3] = {};
+      if (!readPath(in, &m.path) || !kxReadSourceFloat(in, &half) || !(half > 0) ||
+          !kxReadSourceNumber(in, 0, 255, &rgb[0]) || !kxReadSourceNumber(in, 0, 255, &rgb[1]) ||
+          !kxReadSourceNumber(in, 0, 255, &rgb[2]) || !atEnd(in))
+        return fail("model <path> <half size above 0> <red> <green> <blue>");
+      m.file = kxtest::ModBuilder::square("shard", half, 32);
+      const u8 colour[3] = {u8(rgb[0]), u8(rgb[1]), u8(rgb[2])};
+      kxtest::MrlMaterial material = kxtest::MrlBuilder::flatColour("shard", 20, colour);
+      material.className = "nDraw::MaterialNonSkin";
+      material.entries[0].data[14] = material.entries[0].data[15] = 1.0f;  // the base UV scale
+      kxtest::MrlBuilder f;
+      f.addMaterial(material);
+      m.materials = f.build();
+      out->models.push_back(std::move(m));
+    } else if (word == "modelparticles") {
+      if (!list) return fail("an entry follows a list line");
+      u32 joint = 0;
+      std::string model, mode;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &model) || !(in >> mode) ||
+          (mode != "units" && mode != "direct") || !atEnd(in))
+        return fail("modelparticles <joint> <model path> <units|direct>");
+      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      kxtest::EflEntry e;
+      e.joint = u8(joint);
+      e.type = 5;
+      // Four particles at once on a ring of radius 40 around the joint, kept.
+      kxtest::EflEmitterBlock emitter;
+      emitter.capacity(16).baseScale(1, 0).countRange(4, 0).burstLength(1, 0).bursts(1, 0).shape(6, 0, 4);
+      for (u32 axis = 0; axis < 3; ++axis) emitter.shapeScale(axis, 1, 0);
+      emitter.f32at(cEmitterBlock::SHAPE_PARAMS, 40.0f).f32at(cEmitterBlock::SHAPE_PARAMS + 8, 40.0f);
+      e.emitter = emitter;
+      e.emission = 0;
+      e.life = 0;
+      kxtest::EflDrawBlock d;
+      d.passMask(1);
+      d.path(nEffectList::DRAW_MODEL_PATH, model);
+      // Tinted orange; scale 1, no part track.
+      d.u8at(nDrawParam::COLOR_MODE, 0).u32at(nDrawParam::COLOR_A, 0xff3080ffu).f32at(nDrawParam::SIZE, 1.0f);
+      d.f32at(nDrawParam::SHADER_PARAM, 1.0f);
+      for (u32 axis = 0; axis < 3; ++axis) d.f32at(nModelParam::SCALE + 8 * axis, 1.0f);
+      if (mode == "units") d.u16at(cDrawBlock::OWNERSHIP, 1);
+      e.draw = d;
+      list->entries.push_back(std::move(e));
     } else {
       return fail(
           "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d, "
-          "ribbon2d, strip, stripvertex, stripbillboard, filter or polygon");
+          "ribbon2d, strip, stripvertex, stripbillboard, filter, polygon, model or modelparticles");
     }
   }
   return true;
@@ -366,6 +416,12 @@ bool writeSampleEffects(KxBundle& bundle) {
   for (const auto& st : s.strips) {
     const std::vector<u8> b = st.file.build();
     if (!bundle.writeResource(&rEffectStrip::DTI, st.path.c_str(), b.data(), b.size())) return false;
+  }
+  for (auto& m : s.models) {
+    const std::vector<u8> b = m.file.build();
+    if (!bundle.writeResource(&rModel::DTI, m.path.c_str(), b.data(), b.size()) ||
+        !bundle.writeResource(&rMaterial::DTI, m.path.c_str(), m.materials.data(), m.materials.size()))
+      return false;
   }
   for (auto& e : s.effects2d) {
     const std::vector<u8> b = e.file.build();

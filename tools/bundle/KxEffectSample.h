@@ -32,6 +32,10 @@
 //                                                       a polygon entry of one white quad held at the joint, in
 //                                                       the plane of the axis code, turned by the angle (degrees),
 //                                                       turned toward the camera by the facing type, lit or not
+//   model      <path> <half size> <red> <green> <blue>  a square model of one flat-coloured material of
+//                                                       the effect materials, 2 x <half size> across, facing -Z
+//   modelparticles <joint> <model path> <units|direct> a model entry: a ring of four particles, each showing
+//                                                       the model, through model units or the direct draw
 // '#' starts a comment.
 #include <string>
 #include <vector>
@@ -41,6 +45,7 @@
 #include "tools/builders/EfsBuilder.h"
 #include "tools/builders/EflBuilder.h"
 #include "tools/builders/KxTexBuilder.h"
+#include "tools/builders/ModBuilder.h"
 #include "tools/builders/NlsBuilder.h"
 #include "tools/builders/VtsBuilder.h"
 
@@ -80,6 +85,12 @@ struct KxEffectSamples {
     kxtest::EfsBuilder file;
   };
   std::vector<Strip> strips;
+  struct Model {
+    std::string path;
+    kxtest::ModBuilder file;
+    std::vector<u8> materials;  // its material file, at the model's path
+  };
+  std::vector<Model> models;
 };
 
 // False, with "line N: why" in error, at the first bad line.

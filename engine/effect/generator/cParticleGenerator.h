@@ -234,6 +234,11 @@ class cParticleGenerator : public cParticleManager {
   void initRotation(cParticle* p, u32 angleAt, u32 spinAt, u32 trackAt, KxVector3* angles, KxVector3* spin,
                     bool halfTurn = false);
   void initRotationRecord(cParticle* p, cParticleRotation* record, u32 angleAt, u32 spinAt, u32 trackAt);
+  // Or-ed into a `trackAt`: the field that names the track is a u16, not a u32.
+  static constexpr u32 TRACK_FIELD_U16 = 1u << 31;
+  u32 trackField(u32 at) const {
+    return !at ? 0 : (at & TRACK_FIELD_U16) ? mDraw.u16at(at & ~TRACK_FIELD_U16) : mDraw.u32at(at);
+  }
   void stepRotation(cParticle* p, KxVector3* current, const KxVector3& previous, KxVector3* spin, u32 trackAt,
                     f32 factor);
   void stepRotationRecord(cParticle* p, cParticleRotation* record, u32 trackAt, f32 factor);

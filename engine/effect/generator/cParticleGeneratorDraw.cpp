@@ -206,7 +206,7 @@ bool cParticleGenerator::stepSize(cParticle* p, f32 minimum) {
 void cParticleGenerator::initRotation(cParticle* p, u32 angleAt, u32 spinAt, u32 trackAt, KxVector3* angles,
                                       KxVector3* spin, bool halfTurn) {
   u32* c = &mRandomIndex2;
-  const u32 trackOffset = trackAt ? mDraw.u32at(trackAt) : 0;
+  const u32 trackOffset = trackField(trackAt);
   auto drawSpin = [&] {
     *spin = KxVector3();
     if (!(mDrawByte & 0x80)) return;
@@ -256,7 +256,7 @@ void cParticleGenerator::stepRotation(cParticle* p, KxVector3* current, const Kx
     return;
   }
   if (p->mParam & P::PARAM_ROTATION_TRACK) {
-    const cEffectPayload::Track t = mDraw.track(trackAt ? mDraw.u32at(trackAt) : 0);
+    const cEffectPayload::Track t = mDraw.track(trackField(trackAt));
     KxVector3 v = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(headerOf(t), p), spin->x, spin->y,
                                                    spin->z);
     *current = isMirrored() ? mirrorYZ(v) : v;
@@ -281,7 +281,7 @@ void cParticleGenerator::initScale3(cParticle* p, u32 scaleAt, u32 rateAt, u32 t
     const f32 x = mDraw.drawPair(at, c), y = mDraw.drawPair(at + 8, c), z = mDraw.drawPair(at + 16, c);
     return KxVector3(x, y, z);
   };
-  const u32 trackOffset = trackAt ? mDraw.u32at(trackAt) : 0;
+  const u32 trackOffset = trackField(trackAt);
   if (!trackOffset || isLite()) {
     *scale = triple(scaleAt);
     *rate = triple(rateAt);

@@ -17,6 +17,7 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
+#include "game/special/uKokoroScope.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -30,10 +31,11 @@ const std::vector<std::string> kBundleFiles = {
     "UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd",
     "gui/font/kw2font.gfd",                 "gui/font/kw2font_00_BM_NOMIP.tex",
     "gui/font/kw2font_01_BM_NOMIP.tex"};
-// The bar's slot 2 (kind 3) at (800, 560); the double layout, which follows
-// the screen, has its left sign's base (layout (120, 540)) at (60, 270) of
-// the view.
-constexpr f32 kButtonX = 800, kButtonY = 560, kLeftX = 60, kLeftY = 270;
+// The bar's slot 2 (kind 3) at (800, 560); the double layout follows the
+// screen: its left sign and the sign's base, from layout (120, 540) on,
+// cover the view's point (70, 280).
+constexpr f32 kButtonX = 800, kButtonY = 560, kLeftX = 70, kLeftY = 280;
+constexpr f32 kScopeLeftX = 130, kScopeLeftY = 550;
 
 class SubPanelPageClear : public ::testing::Test {
  protected:
@@ -150,6 +152,48 @@ TEST_F(SubPanelPageClear, TestimonyStatementsAreSteppedInTheDoubleLayout) {
   // Back from the last statement.
   h.tap(kLeftX, kLeftY);
   ASSERT_TRUE(h.waitUntil([&] { return panel()->mState == 18 || panel()->mState == 20; }, 10));
+}
+
+// The emotion scope's pages in the double layout: the signs wait for its
+// input, the left sign does nothing on the first page, a touch elsewhere
+// turns the page forward, and the last page gives the right sign its last
+// look.
+TEST_F(SubPanelPageClear, TheEmotionScopesPagesTurnByTheSigns) {
+  h.onGame([&] {
+    sAppUnit* units = h.getMain()->getUnit();
+    units->createKokoroScope();
+  });
+  h.frames(2);
+  auto scope = [&] { return h.getMain()->getUnit()->getKokoroScope().get(); };
+  h.onGame([&] {
+    ASSERT_NE(scope(), nullptr);
+    scope()->mPageNum = 3;
+    scope()->setPage(0);
+    scope()->startInput();
+    panel()->setPageType(41);
+  });
+  ASSERT_TRUE(h.waitUntil([&] { return panel()->mState == 42 && panel()->mRno == 3; }, 60));
+  auto sign = [&](u32 n) {
+    return h.onGameValue([&] { return kxCast<cGUIInstAnimation>(panel()->mpInstIcon[n])->getSequenceId(); });
+  };
+  EXPECT_EQ(sign(0), 7);
+  EXPECT_EQ(sign(1), 1);
+  // The scope's sign set keeps the sub panel's own view: the sign is where
+  // the layout puts it.
+  h.tap(kScopeLeftX, kScopeLeftY);
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([&] { return scope()->mPage; }), 0);
+  for (s32 page = 1; page <= 2; ++page) {
+    h.tap(600, 200);
+    ASSERT_TRUE(h.waitUntil([&] { return scope()->mPage == page; }, 10)) << page;
+    ASSERT_TRUE(h.waitUntil([&] { return panel()->mRno == 3 || panel()->mRno == 1; }, 60)) << page;
+  }
+  // The last page: the right sign's last look once its decided look ends.
+  ASSERT_TRUE(h.waitUntil([&] { return panel()->mRno == 3; }, 60));
+  EXPECT_EQ(sign(1), P::SEQ_LAST_LEFT);
+  EXPECT_EQ(sign(0), 1);
+  h.onGame([&] { scope()->answer(1); });
+  ASSERT_TRUE(h.waitUntil([&] { return panel()->mRno == 1; }, 10));
 }
 
 TEST_F(SubPanelPageClear, PageTypesSetTheirRoutineNumbers) {

@@ -45,6 +45,8 @@ class uScene : public uAppUnit {
 
   // ---- layout
   uAppLayout* getLayout() const { return mpLayout.get(); }
+  // The unit of the common event archive; the scene creates none yet.
+  cUnit* getEventUnit() const { return nullptr; }
   // For a layout made outside a timeline.
   void setLayout(uAppLayout* layout) { mpLayout = layout; }
   uScheduler* getLayoutScheduler() const { return mpLayoutScheduler.get(); }

@@ -1,40 +1,126 @@
 #pragma once
-// The panel-button GUI of the sub panel: the row of panel buttons (court
-// record, backlog, consult and the rest) and the testimony's press and
-// present buttons.
-// Not yet: the buttons' layout and pictures; here each button is its kind,
-// state, request value, animation and press states and touch area.
-#include "game/court/cSubPanelRectButton.h"
+// The button bar of the sub panel: fifteen command-button slots bound to the
+// instances of its layout, a microphone toggle and the two touch-screen
+// buttons beside the row (press and present). The sub-panel controller gives
+// slots their kinds and drives their steps; the bar steps the buttons each
+// frame, updates their trackers when the controller asks, lights the press
+// hint, shows the tutorial shade and dims the buttons while the scenario
+// does not let the player operate.
+//
+// The controller's decide routines and the script commands not yet moved to
+// the slots still drive the earlier row of plain buttons (mButton,
+// mExtraButton, getButton): it stays beside the slots until they move.
+#include "game/court/cSubPanelButton.h"
+#include "game/court/cSubPanelButtonIOS.h"
 #include "game/court/cSubPanelButtonTouch.h"
-#include "game/framework/uAppGUI.h"
+#include "game/court/cSubPanelRectButton.h"
+#include "game/court/uSubPanelBaseGUI.h"
 
-class uSubPanelButtonGUI : public uAppGUI {
+class cGUIInstance;
+
+class uSubPanelButtonGUI : public uSubPanelBaseGUI {
   KX_DECLARE_DTI(uSubPanelButtonGUI)
  public:
-  static constexpr u32 BUTTON_NUM = 8;
-  // The testimony's press and present buttons beside the row.
-  static constexpr u32 EXTRA_BUTTON_NUM = 2;
+  static constexpr const char* PATH = "UI\\0_system\\03_panel\\sys_panel03";
+  static constexpr u32 SLOT_NUM = 15;
+  static constexpr u32 IOS_BUTTON_NUM = 2;
+  static constexpr s32 KIND_MAX = 32;
+  static constexpr u32 SAVE_SIZE = 836;
+  enum : u32 {
+    OFS_MIC = 780,
+    OFS_IOS = 788,
+    OFS_ROUTINE = 820,
+    OFS_HINT = 824,
+    OFS_RESERVED = 828,
+    OFS_TUTO_BLACK = 832,
+  };
+  static constexpr f32 DIM_HOLD_FRAMES = 3.0f;
+  static constexpr f32 DIM_BLEND = 0.4f;
+  // The dimmed colour scale of a button.
+  static constexpr f32 DIM_COLOUR[4] = {0.38f, 0.40f, 0.48f, 1.0f};
 
-  uSubPanelButtonGUI();
+  // The instance of a slot (constant, the layout's contract); -1 without one.
+  static s32 getSlotInstanceId(s32 slot);
+  // The slot of a kind 0-32; -1 for any other.
+  static s32 getSlotOfKind(s32 kind);
 
+  uSubPanelButtonGUI() : uSubPanelBaseGUI(nullptr, PATH) { construct(); }
+  explicit uSubPanelButtonGUI(uSubPanelCtrlGUI* owner) : uSubPanelBaseGUI(owner, PATH) { construct(); }
+
+  void registerProperties(KxPropertyList* list) override;
+  void setup() override;
   void move() override;
-  void refreshTouch(const cTouchBuffer* touch, bool enable);
-  // Any panel button held or newly touched.
-  bool isAnyButtonTouched() const;
-  bool isAnyButtonTapRelease() const;
-  // The button of a kind; null when no button has it.
-  cSubPanelRectButton* getButton(s32 kind);
-  // Gives the first free row button the kind (the extra buttons have theirs),
-  // taking up a further row slot when none is free.
-  void setButtonKind(s32 kind);
-  bool isBusy() const;
-  // Buttons whose animation ended take input again.
-  void readyButtons();
+  void moveSecond() override;
+  void moveThird() override;
+  void draw(cDraw* draw) override;
 
+  // ---- the slots ----
+  // The button of a kind's slot; null for a kind outside 0-32.
+  cSubPanelButton* getButtonOfKind(s32 kind);
+  // The button of slot 0-14; null for another slot.
+  cSubPanelButton* getButtonAt(s32 slot);
+  // The kind's slot button takes the kind (and the plain row keeps it too).
+  void setButtonKind(s32 kind);
+  void setButtonBlink(s32 kind, bool on);
+  void setButtonDisable(s32 kind, bool on);
+  // Extra button 0 or 1; null for another index.
+  cSubPanelButtonIOS* getButtonIOS(s32 index);
+  // Type 35 is extra button 1, every other type extra button 0.
+  cSubPanelButtonIOS* getButtonIOSByType(s32 type);
+  // Extra button `index` takes type selector `index`.
+  void setButtonIOSType(s32 index);
+
+  // ---- touch ----
+  // The seventeen trackers (slots and extra buttons) for this frame; all of
+  // them cleared while input is locked.
+  void updateTouch();
+  void clearTouch();
+  // The controller's road: the plain row's rectangles, then updateTouch.
+  void refreshTouch(const cTouchBuffer* touch, bool enable);
+  bool isAnyButtonTouched() const;
+  bool isAnyButtonTapped() const;
+  // The name the message input knows.
+  bool isAnyButtonTapRelease() const { return isAnyButtonTapped(); }
+  bool isBusy() const override;
+
+  // ---- save record ----
+  void saveState(cSaveBlock& out) const;
+  // Each button's record is checked; one out of range refuses the whole.
+  static bool checkState(const cSaveBlockView& in);
+  // A refused record changes nothing and answers false.
+  bool loadState(const cSaveBlockView& in);
+
+  cGUIInstance* mpInstNull = nullptr;
+  cSubPanelButton mButtonSlot[SLOT_NUM];
+  cSubPanelMicButton mMicButton;
+  cSubPanelButtonIOS mButtonIOS[IOS_BUTTON_NUM];
+  f32 mDimHoldTimer = DIM_HOLD_FRAMES;
+  f32 mHintLevel = 0.0f;
+  u32 mReserved = 0;
+  bool mIsVisibleTutoBlack = false;
+  cGUIInstance* mpInstTutoBlack = nullptr;
+
+  // ---- the plain row, until its callers move to the slots ----
+  static constexpr u32 BUTTON_NUM = 8;
+  static constexpr u32 EXTRA_BUTTON_NUM = 2;
+  // The row button of a kind; null when no row button has it.
+  cSubPanelRectButton* getButton(s32 kind);
+  // Row buttons whose animation ended take input again.
+  void readyButtons();
   cSubPanelButtonTouch mTouch[BUTTON_NUM];
-  u32 mButtonNum = 0;  // buttons in use
+  u32 mButtonNum = 0;
   cSubPanelRectButton mButton[BUTTON_NUM];
   cSubPanelRectButton mExtraButton[EXTRA_BUTTON_NUM];
-  // The script asks for the extra part beside the states that always show it.
   bool mExtraShown = false;
+
+ private:
+  void construct();
+  bool isInputLocked() const;
+  void updateHint();
+  void updateTutorialShade();
+  void updateColours();
+  template <class F>
+  void forEachTracker(F f);
+  template <class F>
+  bool anyTracker(F f) const;
 };

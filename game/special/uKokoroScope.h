@@ -23,6 +23,9 @@ class uKokoroScope : public uAppUnit {
   void requestNextPage() { turn(mPage + 1); }
   void requestPrevPage(s32) { turn(mPage > 0 ? mPage - 1 : 0); }
   bool isPageTurning() const { return mTurnTime > 0.0f; }
+  // The answer input runs and has no answer yet.
+  bool isWaitInput() const { return mRoutine == &uKokoroScope::routineInput && !mAnswered; }
+  s32 getPageNum() const { return mPageNum; }
   // Back to its first page, busy while it gets there.
   void reset();
   bool isBusy() const { return mBusy != 0 || mResetTime > 0.0f; }
@@ -48,6 +51,8 @@ class uKokoroScope : public uAppUnit {
   s32 mKind = 0;
   u8 mBusy = 0;
   s32 mPage = 0;
+  // Pages of the testimony under the scope; its pages' items set it.
+  s32 mPageNum = 1;
   f32 mTurnTime = 0.0f;
   f32 mResetTime = 0.0f;
   u32 mResetCount = 0;

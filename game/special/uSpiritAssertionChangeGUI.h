@@ -28,6 +28,10 @@ class uSpiritAssertionChangeGUI : public uAppGUI {
   u32 getRowNum() const { return mRowNum; }
   const Row& getRow(u32 i) const { return mRow[i < mRowNum ? i : 0]; }
 
+  // The page-clear panel's advance: it waits for ready and answers decided.
+  u8 mIsReady = 0;
+  u8 mIsDecided = 0;
+
  private:
   Row mRow[ROW_MAX] = {};
   u32 mRowNum = 0;

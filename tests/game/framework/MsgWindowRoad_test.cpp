@@ -54,6 +54,13 @@ class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
  protected:
   void writeFiles() override {
     ASSERT_TRUE(ScriptFixture::writeNames(native, {"Nick", "Judge", "Maya"}));
+    // The sub panel's bar and page-clear panel load their layouts at set-up.
+    for (const char* panel : {"sys_panel00", "sys_panel01", "sys_panel03"}) {
+      const std::string relative = std::string("nativeIOS/UI/0_system/03_panel/") + panel + ".gui";
+      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + relative);
+      ASSERT_FALSE(bytes.empty()) << panel;
+      ASSERT_TRUE(mRoot.write(relative, bytes)) << panel;
+    }
     ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01", "sce02", "sce03"}));
     const char* const pages[3][2] = {{"One", "Two"}, {"Three", "Four!"}, {"Five", "Sixteen"}};
     for (u32 i = 0; i < 3; ++i) {

@@ -10,6 +10,8 @@
 #include "engine/framework/sAppTouch.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/framework/sAppCamera.h"
+#include "game/court/cSubPanelButton.h"
+#include "game/court/cSubPanelButtonIOS.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppSound.h"
@@ -406,14 +408,56 @@ bool isGreyedHint() {
   const sScenario* s = sScenario::get();
   return s && s->getConsultHintState() == 2;
 }
-// The bar's buttons pass their appear and disappear on their own; their
-// process step reads as resting (7) or hidden (0) once it is over.
+// The bar's least buttons pass their appear and disappear on their own;
+// their process step reads as resting (7) or hidden (0) once it is over.
 s32 procOf(const cSubPanelRectButton& b) {
   const s32 req = b.getRequest();
   if (req == P_APPEAR && !b.isBusy()) return P_READY;
   if (req == P_DISAPPEAR && !b.isBusy()) return P_HIDDEN;
   return req;
 }
+void writeProc(cSubPanelRectButton& b, s32 proc, bool extra) {
+  if (extra) {
+    // The extra buttons keep their own ready and pressed steps.
+    if (proc == P_APPEAR || proc == P_INACTIVE) b.setState(cSubPanelRectButton::STATE_READY);
+    if (proc == P_APPEAR || proc == P_INACTIVE || proc == P_DISAPPEAR || proc == P_DISAPPEAR_INACTIVE)
+      b.setRequest(proc == P_INACTIVE ? P_APPEAR : proc == P_DISAPPEAR_INACTIVE ? P_DISAPPEAR : proc);
+    return;
+  }
+  switch (proc) {
+    case P_INACTIVE:
+      b.setRequest(P_APPEAR);
+      b.setEnableColor(true);
+      break;
+    case P_INACTIVE_NOW:
+      b.setRequest(P_STEADY);
+      b.setEnableColor(true);
+      break;
+    case P_DISAPPEAR_INACTIVE:
+      b.setRequest(P_DISAPPEAR);
+      break;
+    case P_HIDDEN:
+      b.setAnimeState(cSubPanelRectButton::ANIME_HIDDEN);
+      b.setRequest(P_HIDDEN);
+      break;
+    default:
+      if (proc == P_APPEAR || proc == P_READY) b.setEnableColor(false);
+      b.setRequest(proc);
+  }
+}
+bool decides(cSubPanelRectButton& b) { return b.isDecide(); }
+s32 kindOf(const cSubPanelRectButton& b) { return b.getKind(); }
+[[maybe_unused]] s32 kindOf(const cSubPanelButton& b) { return b.getType(); }
+// The command button runs its own life cycle from the step written.
+[[maybe_unused]] s32 procOf(const cSubPanelButton& b) { return b.mProc; }
+[[maybe_unused]] void writeProc(cSubPanelButton& b, s32 proc, bool) {
+  if (proc == P_HIDDEN) b.setState(cSubPanelButton::STATE_HIDDEN, true);
+  b.mProc = proc;
+}
+[[maybe_unused]] bool decides(cSubPanelButton& b) { return b.isDecide(); }
+[[maybe_unused]] s32 procOf(const cSubPanelButtonIOS& b) { return b.mProc; }
+[[maybe_unused]] void writeProc(cSubPanelButtonIOS& b, s32 proc, bool) { b.mProc = proc; }
+[[maybe_unused]] bool decides(cSubPanelButtonIOS& b) { return b.isDecide(); }
 }  // namespace
 
 void uSubPanelCtrlGUI::playSe(s32 no) const {
@@ -422,41 +466,14 @@ void uSubPanelCtrlGUI::playSe(s32 no) const {
 
 s32 uSubPanelCtrlGUI::getProc(s32 kind) {
   uSubPanelButtonGUI* bar = getButtonGUI();
-  const cSubPanelRectButton* b = bar ? bar->getButton(kind) : nullptr;
+  const auto* b = bar ? bar->getButton(kind) : nullptr;
   return b ? procOf(*b) : P_HIDDEN;
 }
 
 void uSubPanelCtrlGUI::setProc(s32 kind, s32 proc) {
   uSubPanelButtonGUI* bar = getButtonGUI();
-  cSubPanelRectButton* b = bar ? bar->getButton(kind) : nullptr;
-  if (!b) return;
-  if (kind == DEC_EXTRA_0 || kind == DEC_EXTRA_1) {
-    // The extra buttons keep their own ready and pressed steps.
-    if (proc == P_APPEAR || proc == P_INACTIVE) b->setState(cSubPanelRectButton::STATE_READY);
-    if (proc == P_APPEAR || proc == P_INACTIVE || proc == P_DISAPPEAR || proc == P_DISAPPEAR_INACTIVE)
-      b->setRequest(proc == P_INACTIVE ? P_APPEAR : proc == P_DISAPPEAR_INACTIVE ? P_DISAPPEAR : proc);
-    return;
-  }
-  switch (proc) {
-    case P_INACTIVE:
-      b->setRequest(P_APPEAR);
-      b->setEnableColor(true);
-      break;
-    case P_INACTIVE_NOW:
-      b->setRequest(P_STEADY);
-      b->setEnableColor(true);
-      break;
-    case P_DISAPPEAR_INACTIVE:
-      b->setRequest(P_DISAPPEAR);
-      break;
-    case P_HIDDEN:
-      b->setAnimeState(cSubPanelRectButton::ANIME_HIDDEN);
-      b->setRequest(P_HIDDEN);
-      break;
-    default:
-      if (proc == P_APPEAR || proc == P_READY) b->setEnableColor(false);
-      b->setRequest(proc);
-  }
+  auto* b = bar ? bar->getButton(kind) : nullptr;
+  if (b) writeProc(*b, proc, kind == DEC_EXTRA_0 || kind == DEC_EXTRA_1);
 }
 
 void uSubPanelCtrlGUI::showButton(s32 kind) {
@@ -466,10 +483,10 @@ void uSubPanelCtrlGUI::showButton(s32 kind) {
 
 bool uSubPanelCtrlGUI::isKindDecided(s32 kind) {
   uSubPanelButtonGUI* bar = getButtonGUI();
-  const cSubPanelRectButton* b = bar ? bar->getButton(kind) : nullptr;
+  auto* b = bar ? bar->getButton(kind) : nullptr;
   if (!b) return false;
   const s32 proc = procOf(*b);
-  return (proc == P_STEADY || proc == P_READY) && b->isDecide();
+  return (proc == P_STEADY || proc == P_READY) && decides(*b);
 }
 
 bool uSubPanelCtrlGUI::isCourtButtonSuppressed() const {
@@ -1087,10 +1104,10 @@ bool uSubPanelCtrlGUI::scanDecide() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return false;
   for (u32 i = 0; i < bar->mButtonNum && i < uSubPanelButtonGUI::BUTTON_NUM; ++i) {
-    const cSubPanelRectButton& b = bar->mButton[i];
+    auto& b = bar->mButton[i];
     const s32 proc = procOf(b);
-    if ((proc == CMD_STEADY || proc == CMD_READY) && b.isDecide()) {
-      mButtonDecType = b.getKind();
+    if ((proc == CMD_STEADY || proc == CMD_READY) && decides(b)) {
+      mButtonDecType = kindOf(b);
       return true;
     }
   }
@@ -1109,8 +1126,8 @@ void uSubPanelCtrlGUI::pressDecided() {
   if (!bar) return;
   if (mButtonDecType > 32) {
     bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_PRESSED);
-  } else if (cSubPanelRectButton* b = bar->getButton(mButtonDecType)) {
-    b->setRequest(CMD_DECIDED);
+  } else if (auto* b = bar->getButton(mButtonDecType)) {
+    writeProc(*b, CMD_DECIDED, false);
   }
 }
 
@@ -1118,8 +1135,8 @@ bool uSubPanelCtrlGUI::isPressDone() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return true;
   if (mButtonDecType > 32) return bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].getState() == EXTRA_DONE;
-  const cSubPanelRectButton* b = bar->getButton(mButtonDecType);
-  return !b || b->getRequest() == CMD_DONE;
+  const auto* b = bar->getButton(mButtonDecType);
+  return !b || procOf(*b) == CMD_DONE;
 }
 
 void uSubPanelCtrlGUI::releaseDecided() {
@@ -1127,8 +1144,8 @@ void uSubPanelCtrlGUI::releaseDecided() {
   if (!bar) return;
   if (mButtonDecType > 32) {
     bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_READY);
-  } else if (cSubPanelRectButton* b = bar->getButton(mButtonDecType)) {
-    b->setRequest(CMD_STEADY);
+  } else if (auto* b = bar->getButton(mButtonDecType)) {
+    writeProc(*b, CMD_STEADY, false);
   }
 }
 

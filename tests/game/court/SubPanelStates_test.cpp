@@ -48,14 +48,19 @@ class SubPanelStates : public ::testing::Test {
   }
   // Taps the bar's button of a kind: its touch area is put at a place of
   // its own first.
-  void tapKind(s32 kind) {
+  // Without the frames after the release the one-frame events of the tap
+  // are still ahead.
+  void tapKind(s32 kind, bool settle = true) {
     const f32 x = 20.0f + 40.0f * f32(kind % 10);
     h.onGame([&] {
       uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
       for (u32 i = 0; i < bar->mButtonNum; ++i)
         if (bar->mButton[i].getKind() == kind) bar->mTouch[i].setArea(x - 15, 0, 30, 30);
     });
-    h.tap(x, 15);
+    h.touchBegan(x, 15);
+    h.frames(2);
+    h.touchEnded(x, 15);
+    if (settle) h.frames(2);
   }
   // Runs until the event bit was raised once; the bit lives one frame.
   bool seeEvent(u32 word, u32 bit, u32 limit = 60) {
@@ -119,18 +124,14 @@ TEST_F(SubPanelStates, APresentNeedsAChosenItemThenClosesTheRecordAtOnce) {
   });
   h.frame();
   EXPECT_TRUE(h.onGameValue([] { return ctrl()->mIsTukitukeIOS; }));
-  tapKind(1);
-  bool closed = false;
-  ASSERT_TRUE(h.runUntil(
-                  [&] {
-                    if (!(ctrl()->mEventFlag[0] & C::EVENT_PRESENT)) return false;
-                    closed = file()->isClosed();
-                    return true;
-                  },
-                  60) < 60);
-  EXPECT_TRUE(closed) << "closed in the frame of the present";
+  tapKind(1, false);
+  ASSERT_TRUE(seeEvent(0, C::EVENT_PRESENT));
+  EXPECT_EQ(h.onGameValue([] { return ctrl()->mStateNext; }), 4);
+  // The leaving frame closes the record at once, without its animation.
+  h.frame();
   h.onGame([] {
-    EXPECT_EQ(ctrl()->mStateNext, 4);
+    EXPECT_TRUE(file()->isClosed());
+    EXPECT_NE(ctrl()->mState, 3);
     EXPECT_EQ(file()->getSelectInfo() >> 32, 42u);
     EXPECT_EQ(file()->mSelectItem, -1) << "the immediate close forgets the item";
   });

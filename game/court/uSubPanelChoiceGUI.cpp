@@ -88,14 +88,23 @@ s32 uSubPanelChoiceGUI::scenarioCursor() const {
 
 bool uSubPanelChoiceGUI::isDecided() {
   if (mRequestIndex != -1) {
-    if (sScenario* s = sScenario::get()) s->mChoiceNo = mRequestIndex;
+    if (sScenario* s = sScenario::get()) {
+      s->mChoiceNo = mRequestIndex;
+      s->mChoicePicked = 1;
+    }
     mRequestIndex = -1;
     return true;
   }
   if (mMode != MODE_CHOOSING) return false;
-  if (!isCombo() && u32(mCursor) < mChoiceNum && mWasTouchMode && mChoiceButton[mCursor].mTouch.isRelease())
-    return true;
-  return uSubPanelCtrlGUI::isInputEnable() && padTrigger(0);
+  const bool touched =
+      !isCombo() && u32(mCursor) < mChoiceNum && mWasTouchMode && mChoiceButton[mCursor].mTouch.isRelease();
+  if (!touched && !(uSubPanelCtrlGUI::isInputEnable() && padTrigger(0))) return false;
+  // The script's choice jump takes the answer under the cursor.
+  if (sScenario* s = sScenario::get()) {
+    s->mChoiceNo = mCursor;
+    s->mChoicePicked = 1;
+  }
+  return true;
 }
 
 void uSubPanelChoiceGUI::updateTouch() {

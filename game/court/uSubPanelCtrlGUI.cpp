@@ -1113,7 +1113,9 @@ bool uSubPanelCtrlGUI::scanDecide() {
   }
   for (u32 i = 0; i < uSubPanelButtonGUI::EXTRA_BUTTON_NUM; ++i) {
     const cSubPanelRectButton& b = bar->mExtraButton[i];
-    if ((b.getState() == EXTRA_READY || b.getState() == EXTRA_STEADY) && b.isDecide()) {
+    // Only an extra button a state has shown takes part.
+    const bool shown = b.getRequest() == cSubPanelRectButton::REQ_SHOW && !b.isBusy();
+    if (shown && (b.getState() == EXTRA_READY || b.getState() == EXTRA_STEADY) && b.isDecide()) {
       mButtonDecType = s32(DEC_EXTRA_0 + i);
       return true;
     }

@@ -5,6 +5,7 @@
 // answers the pad, and the one-frame events reach the script's side.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/court/uCourtFileGUI.h"
@@ -206,6 +207,45 @@ TEST_F(SubPanelStates, ADecisionTheStateDoesNotAnswerStandsUntilTheScriptAsks) {
   ask(2);
   ASSERT_TRUE(waitState(2, 120));
   EXPECT_FALSE(h.onGameValue([] { return ctrl()->mIsDecided; }));
+}
+
+// A script choice of three answers: the decision command shows the panel,
+// the pad turns the cursor back from 0 to 2, the advance key takes it, the
+// decision wait sees the answer event and the choice jump branches on it.
+class SubPanelChoiceStory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce00");
+    s.label("start").command(221);
+    for (s32 i = 0; i < 3; ++i) s.command(222, {i, i + 1});
+    s.command(220).command(223);
+    for (const char* answer : {"Zero", "One", "Two"}) s.label(answer).text(answer).command(23).page();
+    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+  }
+  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+  ScenarioHarness h;
+};
+
+TEST_F(SubPanelChoiceStory, ThePadTurnsTheAnswerAndTheScriptBranchesOnIt) {
+  ASSERT_TRUE(h.waitUntil(
+      [] { return ctrl()->mState == 7 && ctrl()->getChoiceGUI()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 200));
+  EXPECT_EQ(h.onGameValue([] { return ctrl()->getChoiceGUI()->mChoiceNum; }), 3u);
+  h.pressPad(10);
+  h.frames(2);
+  ASSERT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 2);
+  h.pressPad(0);
+  std::string answered;
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        for (const ScenarioHarness::Page& page : h.pages())
+          if (page.text == "Zero" || page.text == "One" || page.text == "Two") answered = page.text;
+        return !answered.empty();
+      },
+      300));
+  EXPECT_EQ(answered, "Two");
 }
 
 // ---- the save block's fields that reach the court record and the choice panel ----

@@ -55,7 +55,9 @@ void uSubPanelChoiceGUI::setup() {
   if (first && mpInstRoot) {
     for (u32 i = 1; i < ANSWER_NUM; ++i) {
       answer[i] = cloneInstance(first);
-      if (answer[i]) answer[i]->setEnable(true);
+      if (!answer[i]) continue;
+      mpInstRoot->addChild(answer[i]);
+      answer[i]->setEnable(true);
     }
   }
   for (u32 i = 0; i < ANSWER_NUM; ++i) {

@@ -24,8 +24,11 @@ KxGuiBuilder choiceLayout() {
   b.instance(5, "answers", "cGUIInstNull").init("PosX", V::f(kChoiceX)).init("PosY", V::f(kChoiceY));
   b.instance(3, "answer0", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(10012));
   b.instance(8, "spare", "cGUIInstNull", 0);
-  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
+  // The clock stands while the start command runs: it jumps on at once.
+  b.flow(0, "start", nGUI::FLOW_JUMP, 1);
+  b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);
   b.flowSequence().endKind = 2;
+  for (u32 id : {5u, 3u, 8u}) b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
   return b;
 }
@@ -58,8 +61,12 @@ KxGuiBuilder pageNoLayout() {
       .init("AnimationId", V::i(2))
       .init("SequenceId", V::i(1))
       .init("PosX", V::f(160));
-  b.flow(0, "main", nGUI::FLOW_SEQUENCE, 0);
+  // The clock stands while the start command runs: it jumps on at once.
+  b.flow(0, "start", nGUI::FLOW_JUMP, 1);
+  b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);
   b.flowSequence().endKind = 2;
+  for (u32 id : {6u, 2u, 8u, 4u, 5u})
+    b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
   return b;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/framework/sAppTouch.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uPageNoGUI.h"
 #include "game/court/uSubPanelChoiceGUI.h"
@@ -222,6 +223,9 @@ class SubPanelChoiceStory : public ::testing::Test {
     s.command(220).command(223);
     for (const char* answer : {"Zero", "One", "Two"}) s.label(answer).text(answer).command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
+    // The bundle's choice layout, whose answers play their real looks.
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/topic.gui", "gui/font/kw2font.gfd",
+                                  "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
   }
@@ -246,6 +250,44 @@ TEST_F(SubPanelChoiceStory, ThePadTurnsTheAnswerAndTheScriptBranchesOnIt) {
       },
       300));
   EXPECT_EQ(answered, "Two");
+}
+
+// The same choice taken by touch: a touch on the second answer moves the
+// cursor there, its release decides it.
+TEST_F(SubPanelChoiceStory, ATouchOnAnAnswerMovesTheCursorAndItsReleaseDecides) {
+  ASSERT_TRUE(h.waitUntil(
+      [] { return ctrl()->mState == 7 && ctrl()->getChoiceGUI()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 200));
+  // The touch layer's pixels per view point, from a probe touch outside the answers.
+  h.touchBegan(10, 10);
+  h.frame();
+  const f32 scale = h.onGameValue([] { return sAppTouch::getCurrentBuffer()->mCurrent.x / 10.0f; });
+  h.touchEnded(10, 10);
+  h.frames(2);
+  ASSERT_GT(scale, 0.0f);
+  // A point on the second answer, found by the panel's own hit test.
+  const KxPoint on = h.onGameValue([&] {
+    uSubPanelChoiceGUI* panel = ctrl()->getChoiceGUI();
+    const s32 id = panel->mChoiceButton[1].mTouch.getTarget()->getId();
+    for (s32 y = 0; y < s32(ScenarioHarness::VIEW_HEIGHT * scale); y += 4)
+      for (s32 x = 0; x < s32(ScenarioHarness::VIEW_WIDTH * scale); x += 4)
+        if (panel->getHitObjectIdAuto(KxPoint{x, y}) == id) return KxPoint{x, y};
+    return KxPoint{-1, -1};
+  });
+  ASSERT_GE(on.x, 0) << "the second answer is on the screen";
+  const f32 x = f32(on.x) / scale, y = f32(on.y) / scale;
+  h.touchBegan(x, y);
+  h.frames(3);
+  EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 1);
+  h.touchEnded(x, y);
+  std::string answered;
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        for (const ScenarioHarness::Page& page : h.pages())
+          if (page.text == "Zero" || page.text == "One" || page.text == "Two") answered = page.text;
+        return !answered.empty();
+      },
+      300));
+  EXPECT_EQ(answered, "One");
 }
 
 // ---- the save block's fields that reach the court record and the choice panel ----

@@ -13,6 +13,7 @@
 #include "game/court/uPageNoGUI.h"
 #include "game/court/uSubPanelChoiceGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "game/court/uSubPanelVisualSelectGUI.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
@@ -288,6 +289,28 @@ TEST_F(SubPanelChoiceStory, ATouchOnAnAnswerMovesTheCursorAndItsReleaseDecides) 
       },
       300));
   EXPECT_EQ(answered, "One");
+}
+
+// Only data makes the visual-select panel, by class name. Without its
+// layout's variable 1 and instance 4 it ends itself and its cursor with it.
+TEST_F(SubPanelStates, AVisualSelectPanelWithoutItsLayoutPartsEndsItselfAndItsCursor) {
+  cUnitRef<uSubPanelVisualSelectGUI> panel;
+  h.onGame([&] {
+    const KxDTI* type = KxDTI::findByName("uSubPanelVisualSelectGUI");
+    ASSERT_NE(type, nullptr);
+    auto* made = kxCast<uSubPanelVisualSelectGUI>(type->newInstance());
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(units()->addUnit(made, sAppUnit::LINE_GUI_00, sAppUnit::MASK_PAUSE_GUI));
+    panel.setUnit(made);
+  });
+  h.frames(3);
+  h.onGame([&] {
+    EXPECT_EQ(panel.get(), nullptr) << "killed at its set-up";
+    const uSpiritVisualCursorGUI* cursor = nullptr;
+    for (cUnit* u = units()->getMoveLine(sAppUnit::LINE_GUI_01)->getHead(); u; u = u->getNext())
+      if (kxCast<uSpiritVisualCursorGUI>(u) && u->isAlive()) cursor = kxCast<uSpiritVisualCursorGUI>(u);
+    EXPECT_EQ(cursor, nullptr) << "its cursor went with it";
+  });
 }
 
 // ---- the save block's fields that reach the court record and the choice panel ----

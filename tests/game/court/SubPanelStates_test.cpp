@@ -291,6 +291,44 @@ TEST_F(SubPanelChoiceStory, ATouchOnAnAnswerMovesTheCursorAndItsReleaseDecides) 
   EXPECT_EQ(answered, "One");
 }
 
+// The detail pages: entering state 6 opens the page number on page 0 of the
+// item's pages; a swipe to the left slides the record out, turns to the
+// next page and slides it back; back returns to the state before.
+TEST_F(SubPanelStates, ASwipeAcrossTheDetailPagesTurnsOnePageAndBackLeaves) {
+  ask(C::STATE_CFILE);
+  ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+  h.onGame([] {
+    file()->mDetailPageNum = 3;
+    sScenario::get()->mSceFlag |= 0x40;  // the record's detail pages are open
+  });
+  ASSERT_TRUE(waitState(6, 120)) << "the detail bit takes the record to its pages";
+  ASSERT_TRUE(h.runUntil([] { return ctrl()->getPageNoGUI()->mRno == uPageNoGUI::RNO_SHOWN; }, 60) < 60);
+  h.onGame([] {
+    const uPageNoGUI* pages = ctrl()->getPageNoGUI();
+    EXPECT_EQ(pages->getPage(), 0);
+    EXPECT_EQ(pages->getPageMax(), 2);
+    EXPECT_TRUE(pages->isShown());
+  });
+  // A quick swipe to the left: a left flick. (The headless view is narrower
+  // than the 576 pixels a held drag needs.)
+  const f32 y = ScenarioHarness::VIEW_HEIGHT / 2;
+  h.touchBegan(ScenarioHarness::VIEW_WIDTH - 40, y);
+  h.frame();
+  h.touchMoved(40, y);
+  h.touchEnded(40, y);
+  ASSERT_TRUE(h.runUntil([] { return ctrl()->getPageNoGUI()->getPage() == 1; }, 120) < 120);
+  h.frames(20);
+  h.onGame([] {
+    EXPECT_EQ(ctrl()->getPageNoGUI()->getPage(), 1) << "one page for one swipe";
+    EXPECT_EQ(file()->mPage, 1);
+    EXPECT_FALSE(ctrl()->getPageNoGUI()->mIsBusy);
+    EXPECT_EQ(ctrl()->mLocalRno, 0u);
+    sScenario::get()->mSceFlag &= ~0x40u;
+  });
+  tapKind(4);
+  ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+}
+
 // Only data makes the visual-select panel, by class name. Without its
 // layout's variable 1 and instance 4 it ends itself and its cursor with it.
 TEST_F(SubPanelStates, AVisualSelectPanelWithoutItsLayoutPartsEndsItselfAndItsCursor) {

@@ -18,4 +18,15 @@ bool getRow(s32 row, Row* out) {
 
 u32 getRowNum() { return u32(rows().size()); }
 
+const char* getMessagePath(s32 file) {
+  static constexpr const char* kFiles[] = {
+      "msg\\choice_sce00_jpn", "msg\\choice_sce01_jpn", "msg\\choice_sce02_jpn", "msg\\choice_sce03_jpn",
+      "msg\\choice_sce04_jpn", "msg\\choice_sce05_jpn", "msg\\choice_sce00_jpn", "msg\\choice_sce00_jpn",
+      "msg\\choice_sce00_jpn", "msg\\choice_sce09_jpn", "msg\\choice_sce10_jpn", "msg\\choice_common_jpn",
+  };
+  if (file == -1) return kFiles[11];
+  if (file < 0 || file > 11) return nullptr;
+  return kFiles[file];
+}
+
 }  // namespace nChoiceTable

@@ -15,11 +15,16 @@ struct Row {
   s32 index = 0;
   s32 label = 0;
   s8 flag = 0;
+  // The message file of the answer's text: 0-10 a scenario's, -1 and 11
+  // the common one.
+  s32 file = -1;
 };
 
 void setRows(const std::vector<Row>& rows);
 // False for a row the table does not hold.
 bool getRow(s32 row, Row* out);
 u32 getRowNum();
+// The message file of a file number; null for a number off the list.
+const char* getMessagePath(s32 file);
 
 }  // namespace nChoiceTable

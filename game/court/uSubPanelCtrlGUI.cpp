@@ -10,7 +10,11 @@
 #include "engine/framework/sAppTouch.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/framework/sAppCamera.h"
+#include "game/court/cSubPanelButton.h"
+#include "game/court/cSubPanelButtonIOS.h"
+#include "game/court/uMentalGaugeGUI.h"
 #include "game/framework/sAppFade.h"
+#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
@@ -23,20 +27,99 @@ namespace {
 
 using C = uSubPanelCtrlGUI;
 
-// Until the states get their own routines every state enters and leaves
-// through the generic pair and waits in the empty routine; 0 and 4 pass both
-// phases in one frame without passes.
-constexpr C::StateInfo kEmptyState = {&C::routineEmpty, &C::routineEmpty, &C::routineEmpty,
-                                      &C::routineEmpty, &C::routineEmpty, &C::routineEmpty, {}};
-constexpr C::StateInfo kGenericState = {&C::routineEmpty, &C::routineInGeneric, &C::routineOutGeneric,
-                                        &C::routineEmpty, &C::routineEmpty,     &C::routineEmpty,
-                                        {}};
-
 constexpr bool isOnePass(s32 state) { return state == 0 || state == 4; }
+
+using R = C::Routine;
+constexpr R E = &C::routineEmpty;
+constexpr R GI = &C::routineInGeneric;
+constexpr R GO = &C::routineOutGeneric;
+
+struct Row {
+  R wait, in, out, waitInit, inInit, outInit;
+  std::array<s32, C::ITEM_NUM> items;
+};
+// The states the court and reading screens run have their own routines;
+// the investigation and special-mode states enter and leave through the
+// generic pair and wait for the script.
+constexpr Row kRows[C::STATE_NUM] = {
+    /*  0 */ {E, E, E, E, E, E, {}},
+    /*  1 */ {&C::stateNormalWait, GI, GO, E, E, E, {1, 5, 9, 10}},
+    /*  2 */ {&C::stateTestimonyWait, GI, GO, E, E, E, {2, 5, 43, 9, 10, 44, 30}},
+    /*  3 */ {&C::stateTestimonyPresentWait, &C::stateTestimonyPresentIn, &C::stateTestimonyPresentOut, E, E, E, {4, 6, 11, 21}},
+    /*  4 */ {E, E, E, E, E, E, {}},
+    /*  5 */ {&C::stateCourtRecordWait, GI, GO, E, &C::stateCourtRecordInInit, E, {4, 11}},
+    /*  6 */ {&C::stateCourtRecordPageWait, GI, &C::stateCourtRecordPageOut, E, &C::stateCourtRecordPageInInit, &C::stateCourtRecordPageOutInit, {4, 11}},
+    /*  7 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {5, 9, 10, 14}},
+    /*  8 */ {&C::stateCourtRecordOpenWait, &C::stateTestimonyPresentIn, GO, E, E, E, {4, 6, 21, 42, 9}},
+    /*  9 */ {E, GI, GO, E, E, E, {5, 9, 42, 12}},
+    /* 10 */ {E, GI, GO, E, E, E, {9, 42, 11, 13, 5, 16, 15}},
+    /* 11 */ {E, GI, GO, E, E, E, {4, 6, 11}},
+    /* 12 */ {E, GI, GO, E, E, E, {11, 5, 9, 42}},
+    /* 13 */ {E, GI, GO, E, E, E, {5, 9, 42}},
+    /* 14 */ {E, GI, GO, E, E, E, {18, 11}},
+    /* 15 */ {E, GI, GO, E, E, E, {5, 6, 9, 42}},
+    /* 16 */ {E, GI, GO, E, E, E, {3, 11}},
+    /* 17 */ {E, GI, GO, E, &C::stateEvidenceAddInInit, E, {}},
+    /* 18 */ {E, GI, GO, E, &C::stateEvidenceReplaceInInit, E, {}},
+    /* 19 */ {E, GI, GO, E, E, E, {1}},
+    /* 20 */ {E, GI, GO, E, E, E, {}},
+    /* 21 */ {&C::stateTestimonyWait, GI, GO, E, E, E, {2, 5, 9, 10, 44, 43}},
+    /* 22 */ {E, GI, GO, E, E, E, {17, 9, 42, 5, 11}},
+    /* 23 */ {&C::statePresentOnlyWait, GI, GO, E, E, E, {6}},
+    /* 24 */ {E, GI, GO, E, E, E, {}},
+    /* 25 */ {E, GI, GO, E, E, E, {24, 20}},
+    /* 26 */ {E, GI, GO, E, E, E, {23, 11, 21}},
+    /* 27 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {14}},
+    /* 28 */ {E, GI, &C::stateItem16Out, E, E, E, {16}},
+    /* 29 */ {E, GI, GO, E, E, E, {24}},
+    /* 30 */ {E, GI, GO, E, E, E, {}},
+    /* 31 */ {E, GI, GO, E, E, E, {}},
+    /* 32 */ {E, GI, GO, E, E, E, {}},
+    /* 33 */ {E, GI, GO, E, E, E, {42, 9, 10, 5}},
+    /* 34 */ {E, GI, GO, E, E, E, {17, 9, 42, 5}},
+    /* 35 */ {E, GI, GO, E, E, E, {29, 9, 42, 5}},
+    /* 36 */ {E, GI, GO, E, E, E, {27, 9, 42, 5}},
+    /* 37 */ {E, GI, GO, E, E, E, {17, 9, 42, 5, 11}},
+    /* 38 */ {E, GI, GO, E, E, E, {17}},
+    /* 39 */ {E, GI, GO, E, E, E, {25, 9, 42, 5}},
+    /* 40 */ {E, GI, GO, E, E, E, {9, 10, 5}},
+    /* 41 */ {E, GI, GO, E, E, E, {9, 42, 5, 11, 26}},
+    /* 42 */ {E, GI, GO, E, E, E, {26}},
+    /* 43 */ {&C::stateNormalWait, GI, GO, E, E, E, {28}},
+    /* 44 */ {E, GI, GO, E, E, E, {29, 5, 9, 42}},
+    /* 45 */ {E, GI, GO, E, E, E, {5, 34, 9, 45}},
+    /* 46 */ {E, GI, GO, E, E, E, {}},
+    /* 47 */ {E, GI, GO, E, E, E, {34}},
+    /* 48 */ {E, GI, GO, E, E, E, {5, 6, 11}},
+    /* 49 */ {E, GI, GO, E, E, E, {6}},
+    /* 50 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {5, 9, 10, 14}},
+    /* 51 */ {E, GI, GO, E, E, E, {1}},
+    /* 52 */ {E, GI, GO, E, E, E, {5, 6}},
+    /* 53 */ {E, GI, GO, E, E, E, {46, 9, 42, 23}},
+    /* 54 */ {E, GI, GO, E, E, E, {46, 9, 42, 23, 45}},
+    /* 55 */ {E, GI, GO, E, E, E, {11}},
+    /* 56 */ {&C::stateCourtRecordOpenWait, &C::stateTestimonyPresentIn, GO, E, E, E, {4, 6, 21, 10, 9, 20}},
+    /* 57 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {5, 9, 10, 14, 20}},
+    /* 58 */ {E, GI, GO, E, E, E, {5, 6, 9, 42, 20}},
+    /* 59 */ {&C::stateBackOnlyWait, GI, GO, E, E, E, {11}},
+    /* 60 */ {E, GI, GO, E, E, E, {9}},
+    /* 61 */ {&C::stateNormalWait, GI, GO, E, E, E, {1}},
+    /* 62 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {14, 20, 31}},
+    /* 63 */ {E, GI, GO, E, E, E, {6, 20, 31}},
+    /* 64 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {14}},
+    /* 65 */ {E, GI, GO, E, E, E, {}},
+    /* 66 */ {E, GI, GO, E, E, E, {9, 10}},
+    /* 67 */ {E, GI, GO, E, E, E, {6}},
+};
 
 constexpr auto kStateTable = [] {
   std::array<C::StateInfo, C::STATE_NUM> table{};
-  for (s32 n = 0; n < C::STATE_NUM; ++n) table[size_t(n)] = isOnePass(n) ? kEmptyState : kGenericState;
+  for (s32 n = 0; n < C::STATE_NUM; ++n) {
+    const Row& r = kRows[n];
+    C::StateInfo& info = table[size_t(n)];
+    info = {r.wait, r.in, r.out, r.waitInit, r.inInit, r.outInit, {}};
+    for (u32 i = 0; i < C::ITEM_NUM; ++i) info.items[i] = r.items[i];
+  }
   return table;
 }();
 
@@ -299,15 +382,653 @@ void uSubPanelCtrlGUI::hidePass() {
     if (item > 0 && !isItemListed(mStateNext, item)) hideItem(item);
 }
 
-// The items' own show and hide actions come with the states that list them;
-// only the button bar's one-time shifts belong to the machinery.
-void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
-  (void)kept;
-  if (item == 11) shiftInstance(21, mIsShiftDone21);
-  if (item == 42) shiftInstance(42, mIsShiftDone42);
+// ---- the panel items ----
+
+namespace {
+constexpr u32 MODE_DETAIL = 1u << 6;
+constexpr u32 MODE_NO_COURT_BUTTON = 1u << 25;
+constexpr u32 MODE2_FINGERPRINT = 1u << 1;
+constexpr u32 MODE2_PANEL_OPERABLE = 1u << 6;
+// Proc steps of the command buttons.
+constexpr s32 P_HIDDEN = 0, P_APPEAR = 1, P_INACTIVE = 3, P_STEADY = 6, P_READY = 7, P_INACTIVE_NOW = 8,
+              P_DISAPPEAR = 10, P_DISAPPEAR_INACTIVE = 12, P_DECIDED = 13, P_DECIDED_END = 15;
+u32 modeFlag() {
+  const sScenario* s = sScenario::get();
+  return s ? s->mSceFlag : 0;
+}
+u32 modeFlag2() {
+  const sScenario* s = sScenario::get();
+  return s ? s->mSceFlag2 : 0;
+}
+uCourtFileGUI* courtFile() { return sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
+// The investigation GUI's collation screen is not built: never collating.
+bool isCollating() { return false; }
+bool isBackLogOrMenu(s32 state) { return state == 5 || state == 16 || state == 24; }
+bool isGreyedHint() {
+  const sScenario* s = sScenario::get();
+  return s && s->getConsultHintState() == 2;
+}
+// The bar's least buttons pass their appear and disappear on their own;
+// their process step reads as resting (7) or hidden (0) once it is over.
+s32 procOf(const cSubPanelRectButton& b) {
+  const s32 req = b.getRequest();
+  if (req == P_APPEAR && !b.isBusy()) return P_READY;
+  if (req == P_DISAPPEAR && !b.isBusy()) return P_HIDDEN;
+  return req;
+}
+void writeProc(cSubPanelRectButton& b, s32 proc, bool extra) {
+  if (extra) {
+    // The extra buttons keep their own ready and pressed steps.
+    if (proc == P_APPEAR || proc == P_INACTIVE) b.setState(cSubPanelRectButton::STATE_READY);
+    if (proc == P_APPEAR || proc == P_INACTIVE || proc == P_DISAPPEAR || proc == P_DISAPPEAR_INACTIVE)
+      b.setRequest(proc == P_INACTIVE ? P_APPEAR : proc == P_DISAPPEAR_INACTIVE ? P_DISAPPEAR : proc);
+    return;
+  }
+  switch (proc) {
+    case P_INACTIVE:
+      b.setRequest(P_APPEAR);
+      b.setEnableColor(true);
+      break;
+    case P_INACTIVE_NOW:
+      b.setRequest(P_STEADY);
+      b.setEnableColor(true);
+      break;
+    case P_DISAPPEAR_INACTIVE:
+      b.setRequest(P_DISAPPEAR);
+      break;
+    case P_HIDDEN:
+      b.setAnimeState(cSubPanelRectButton::ANIME_HIDDEN);
+      b.setRequest(P_HIDDEN);
+      break;
+    default:
+      if (proc == P_APPEAR || proc == P_READY) b.setEnableColor(false);
+      b.setRequest(proc);
+  }
+}
+bool decides(cSubPanelRectButton& b) { return b.isDecide(); }
+s32 kindOf(const cSubPanelRectButton& b) { return b.getKind(); }
+[[maybe_unused]] s32 kindOf(const cSubPanelButton& b) { return b.getType(); }
+// The command button runs its own life cycle from the step written.
+[[maybe_unused]] s32 procOf(const cSubPanelButton& b) { return b.mProc; }
+[[maybe_unused]] void writeProc(cSubPanelButton& b, s32 proc, bool) {
+  if (proc == P_HIDDEN) b.setState(cSubPanelButton::STATE_HIDDEN, true);
+  b.mProc = proc;
+}
+[[maybe_unused]] bool decides(cSubPanelButton& b) { return b.isDecide(); }
+[[maybe_unused]] s32 procOf(const cSubPanelButtonIOS& b) { return b.mProc; }
+[[maybe_unused]] void writeProc(cSubPanelButtonIOS& b, s32 proc, bool) { b.mProc = proc; }
+[[maybe_unused]] bool decides(cSubPanelButtonIOS& b) { return b.isDecide(); }
+}  // namespace
+
+void uSubPanelCtrlGUI::playSe(s32 no) const {
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(0, no);
 }
 
-void uSubPanelCtrlGUI::hideItem(s32 item) { (void)item; }
+s32 uSubPanelCtrlGUI::getProc(s32 kind) {
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  const auto* b = bar ? bar->getButton(kind) : nullptr;
+  return b ? procOf(*b) : P_HIDDEN;
+}
+
+void uSubPanelCtrlGUI::setProc(s32 kind, s32 proc) {
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  auto* b = bar ? bar->getButton(kind) : nullptr;
+  if (b) writeProc(*b, proc, kind == DEC_EXTRA_0 || kind == DEC_EXTRA_1);
+}
+
+void uSubPanelCtrlGUI::showButton(s32 kind) {
+  if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->setButtonKind(kind);
+  setProc(kind, P_APPEAR);
+}
+
+bool uSubPanelCtrlGUI::isKindDecided(s32 kind) {
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  auto* b = bar ? bar->getButton(kind) : nullptr;
+  if (!b) return false;
+  const s32 proc = procOf(*b);
+  return (proc == P_STEADY || proc == P_READY) && decides(*b);
+}
+
+bool uSubPanelCtrlGUI::isCourtButtonSuppressed() const {
+  return mState == STATE_PLAIN && (modeFlag2() & MODE2_FINGERPRINT) && (mStatePrev == 65 || mStatePrev == 67);
+}
+
+void uSubPanelCtrlGUI::presentSync() {
+  const uCourtFileGUI* file = courtFile();
+  if (file && file->isSelectIOS() && !mIsTukitukeIOS) mIsTukitukeIOS = true;
+}
+
+bool uSubPanelCtrlGUI::isCourtRecordAtRest() const {
+  const uCourtFileGUI* file = courtFile();
+  return file && file->isAtRest();
+}
+
+void uSubPanelCtrlGUI::showCourtRecord() {
+  uMentalGaugeGUI* gauge = sAppUnit::findSlot<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI);
+  const bool gaugeShown = gauge && gauge->isShown();
+  if (gaugeShown) gauge->setPriority(230);
+  uCourtFileGUI* file = courtFile();
+  if (!file) return;
+  const sScenario* s = sScenario::get();
+  switch (mState) {
+    case 3:
+      file->open(2, 0, 0, false);
+      break;
+    case 8:
+    case 56: {
+      const bool back = mStatePrev == 16 || mStatePrev == 24;
+      file->open(mCourtOpenTab, mCourtOpenList, back ? mCuurtOpenIndex : 0, back);
+      break;
+    }
+    case 11:
+      file->open(4, 0, 0, true);
+      break;
+    default:
+      if (s && s->mSceMode == 1) {
+        file->open(s->hasMemo() ? 0 : 3, 0, 0, false);
+      } else {
+        file->open(1, 0, 0, false);
+        if (gaugeShown) gauge->setPriority(110);
+      }
+  }
+}
+
+void uSubPanelCtrlGUI::hideCourtRecord() {
+  uCourtFileGUI* file = courtFile();
+  if (!file) return;
+  const bool fromOpen = mState == 8 || mState == 56;
+  if (fromOpen && (mStateNext == 16 || mStateNext == 24)) {
+    mCuurtOpenIndex = file->mSelectItem;
+    mCourtOpenTab = file->getMode();
+    mCourtOpenList = file->getList();
+  }
+  file->close(fromOpen);
+}
+
+void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
+  const u32 mode = modeFlag();
+  // Buttons listed by both states only re-settle; panels stay as they are.
+  auto button = [&](s32 kind) { kept ? setProc(kind, P_STEADY) : showButton(kind); };
+  switch (item) {
+    case 4:
+      if (!kept) showCourtRecord();
+      break;
+    case 5:
+      if (mode & MODE_NO_COURT_BUTTON) break;
+      if (kept) {
+        setProc(3, P_STEADY);
+      } else if (!isCourtButtonSuppressed()) {
+        showButton(3);
+      }
+      break;
+    case 6:
+      button(1);
+      if (!kept) mIsTukitukeIOS = !(mState == 3 || mState == 8 || mState == 11 || mState == 56);
+      break;
+    case 7:
+      if (uSubPanelButtonGUI* bar = getButtonGUI(); bar && !kept) bar->setButtonKind(2);
+      setProc(2, kept ? (isGreyedHint() ? P_INACTIVE_NOW : P_STEADY) : (isGreyedHint() ? P_INACTIVE : P_APPEAR));
+      break;
+    case 8:
+      button(0);
+      break;
+    case 9:
+      if (kept)
+        setProc(7, P_STEADY);
+      else if (!isCourtButtonSuppressed())
+        showButton(7);
+      break;
+    case 10: {
+      const bool portrait = isPortraitLayout();
+      if (portrait && (modeFlag2() & MODE2_FINGERPRINT) && isCollating()) break;
+      button(portrait ? 6 : 5);
+      break;
+    }
+    case 11:
+      if (mState == 6)
+        if (const uCourtFileGUI* file = courtFile(); file && file->mDetailKind == 3) break;
+      button(4);
+      shiftInstance(21, mIsShiftDone21);
+      break;
+    case 12:
+      if (!kept)
+        if (uSubPanelDetecGUI* p = getDetecGUI()) p->setMode(2);
+      break;
+    case 13:
+      if (!kept)
+        if (uSubPanelTopicGUI* p = getTopicGUI()) p->setMode(isBackLogOrMenu(mStatePrev) ? 4 : 2);
+      break;
+    case 14:
+      if (!kept)
+        if (uSubPanelChoiceGUI* p = getChoiceGUI()) p->setMode(isBackLogOrMenu(mStatePrev) ? 4 : 2);
+      break;
+    case 18:
+      if (!kept)
+        if (uIOSSubPanelDetecMoveGUI* p = getDetecMoveGUI()) p->setMode(2);
+      break;
+    case 19: button(10); break;
+    case 20: button(11); break;
+    case 24: button(14); break;
+    case 26:
+      if (kept) setProc(16, P_STEADY);
+      else if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->setButtonKind(16);
+      break;
+    case 27: button(17); break;
+    case 31: button(19); break;
+    case 34: button(22); break;
+    case 42:
+      button(6);
+      shiftInstance(42, mIsShiftDone42);
+      break;
+    case 43:
+      if (kept) setProc(DEC_EXTRA_0, mState == 21 ? 6 : 5);
+      else setProc(DEC_EXTRA_0, mState == 21 ? P_INACTIVE : P_APPEAR);
+      break;
+    case 44:
+      if (kept) setProc(DEC_EXTRA_1, isGreyedHint() ? 6 : 5);
+      else setProc(DEC_EXTRA_1, isGreyedHint() ? P_INACTIVE : P_APPEAR);
+      break;
+    case 46: button(32); break;
+    default:
+      // The page types of the page-clear panel and the buttons of the
+      // investigation and special modes come with those states.
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::hideItem(s32 item) {
+  switch (item) {
+    case 4: hideCourtRecord(); break;
+    case 5:
+      if (!(modeFlag() & MODE_NO_COURT_BUTTON) && !isCourtButtonSuppressed()) setProc(3, P_DISAPPEAR);
+      break;
+    case 6: setProc(1, P_DISAPPEAR); break;
+    case 7: setProc(2, isGreyedHint() ? P_DISAPPEAR_INACTIVE : P_DISAPPEAR); break;
+    case 8: setProc(0, P_DISAPPEAR); break;
+    case 9:
+      if (!isCourtButtonSuppressed()) setProc(7, P_DISAPPEAR);
+      break;
+    case 10: {
+      const bool portrait = isPortraitLayout();
+      if (portrait && (modeFlag2() & MODE2_FINGERPRINT) && isCollating()) break;
+      setProc(portrait ? 6 : 5, P_DISAPPEAR);
+      break;
+    }
+    case 11: setProc(4, P_DISAPPEAR); break;
+    case 12:
+      if (uSubPanelDetecGUI* p = getDetecGUI()) p->setMode(3);
+      break;
+    case 13:
+      if (uSubPanelTopicGUI* p = getTopicGUI()) p->setMode(isBackLogOrMenu(mStateNext) ? 5 : 3);
+      break;
+    case 14:
+      if (uSubPanelChoiceGUI* p = getChoiceGUI()) p->setMode(isBackLogOrMenu(mStateNext) ? 5 : 3);
+      break;
+    case 18:
+      if (uIOSSubPanelDetecMoveGUI* p = getDetecMoveGUI()) p->setMode(3);
+      break;
+    case 19: setProc(10, P_DISAPPEAR); break;
+    case 20: setProc(11, P_DISAPPEAR); break;
+    case 24: setProc(14, P_DISAPPEAR); break;
+    case 26:
+      if (getProc(16) != P_HIDDEN) setProc(16, P_DISAPPEAR);
+      break;
+    case 27: setProc(17, P_DISAPPEAR); break;
+    case 31: setProc(19, P_DISAPPEAR); break;
+    case 34: setProc(22, P_DISAPPEAR); break;
+    case 36: setProc(24, P_DISAPPEAR); break;
+    case 37: setProc(25, P_DISAPPEAR); break;
+    case 40: setProc(28, P_DISAPPEAR); break;
+    case 41: setProc(29, P_DISAPPEAR); break;
+    case 42: setProc(6, P_DISAPPEAR); break;
+    case 43: setProc(DEC_EXTRA_0, mState == 21 ? P_DISAPPEAR_INACTIVE : P_DISAPPEAR); break;
+    case 44: setProc(DEC_EXTRA_1, isGreyedHint() ? P_DISAPPEAR_INACTIVE : P_DISAPPEAR); break;
+    case 46: setProc(32, P_DISAPPEAR); break;
+    default: break;
+  }
+}
+
+// ---- the states ----
+
+void uSubPanelCtrlGUI::stateNormalWait() {
+  if (mLocalRno == 0) {
+    if (!scanDecide()) return;
+    pressDecided();
+    playSe(7);
+    mIsDecided = true;
+    mLocalRno = 1;
+    return;
+  }
+  if (mLocalRno != 1 || !isPressDone()) return;
+  // A kind this state does not answer leaves the decision standing for the
+  // script.
+  if (mButtonDecType == 5 || mButtonDecType == 6)
+    setState(16);
+  else if (mButtonDecType == 7)
+    setState(24);
+  else if (mButtonDecType == 3)
+    setState(STATE_CFILE);
+}
+
+void uSubPanelCtrlGUI::stateTestimonyWait() {
+  struct Reaction {
+    s32 kind;
+    u32 step;
+  };
+  static constexpr Reaction kReactions[] = {{5, 10}, {7, 20}, {6, 11}, {3, 30}};
+  switch (mLocalRno) {
+    case 0:
+      for (const Reaction& r : kReactions) {
+        if (!isKindDecided(r.kind)) continue;
+        mButtonDecType = r.kind;
+        setProc(r.kind, P_DECIDED);
+        playSe(7);
+        mIsDecided = true;
+        mLocalRno = r.step;
+        return;
+      }
+      break;
+    case 10:
+    case 11:
+    case 20:
+    case 30: {
+      if (getProc(mButtonDecType) != P_DECIDED_END) break;
+      const s32 next = mLocalRno == 20 ? 24 : mLocalRno == 30 ? STATE_CFILE : 16;
+      setState(next);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateTestimonyPresentIn() {
+  presentSync();
+  routineInGeneric();
+}
+
+void uSubPanelCtrlGUI::stateTestimonyPresentWait() {
+  if (mLocalRno == 0) {
+    presentSync();
+    if (modeFlag() & MODE_DETAIL) {
+      setState(STATE_CFILE_BACK);
+      return;
+    }
+    if (!isCourtRecordAtRest()) return;
+    if (isKindDecided(4)) {
+      mButtonDecType = 4;
+      playSe(2);
+      setProc(4, P_DECIDED);
+      mLocalRno = 1;
+    } else if (mIsTukitukeIOS && isKindDecided(1)) {
+      mButtonDecType = 1;
+      mEventFlag[0] |= EVENT_PRESENT;
+      setState(4);
+    }
+    return;
+  }
+  if (getProc(4) != P_DECIDED_END) return;
+  mEventFlag[0] |= EVENT_CANCEL;
+  setState(modeFlag() & sScenario::SCE_FLAG_KOKORO ? 21 : 2);
+}
+
+void uSubPanelCtrlGUI::stateTestimonyPresentOut() {
+  if (mStateNext != 4) return routineOutGeneric();
+  for (s32 kind : {1, 4}) setProc(kind, P_HIDDEN);
+  if (uCourtFileGUI* file = courtFile()) file->close(true);
+  apply();
+}
+
+void uSubPanelCtrlGUI::stateCourtRecordWait() {
+  if (mLocalRno == 0) {
+    if (modeFlag() & MODE_DETAIL) {
+      setState(STATE_CFILE_BACK);
+    } else if (isCourtRecordAtRest() && isKindDecided(4)) {
+      mButtonDecType = 4;
+      playSe(2);
+      setProc(4, P_DECIDED);
+      mLocalRno = 1;
+    }
+    return;
+  }
+  if (getProc(4) != P_DECIDED_END) return;
+  setState(mStateCFilePrev);
+  if (uCourtFileGUI* file = courtFile()) file->setSelectIOS(false);
+  if (sScenario* s = sScenario::get()) s->mSceFlag2 &= ~MODE2_PANEL_OPERABLE;
+}
+
+void uSubPanelCtrlGUI::stateCourtRecordInInit() {
+  if (sScenario* s = sScenario::get()) s->mSceFlag2 |= MODE2_PANEL_OPERABLE;
+}
+
+void uSubPanelCtrlGUI::stateCourtRecordPageWait() {
+  uPageNoGUI* pages = getPageNoGUI();
+  uCourtFileGUI* file = courtFile();
+  switch (mLocalRno) {
+    case 0:
+      if (isKindDecided(4)) {
+        mButtonDecType = 4;
+        playSe(2);
+        setProc(4, P_DECIDED);
+        mLocalRno = 1;
+      } else if (pages && file && pages->getPageMax() != 0) {
+        for (s32 arrow = 0; arrow < 2; ++arrow) {
+          if (!pages->isArrowTouched(arrow)) continue;
+          pages->mIsBusy = true;
+          playSe(0);
+          file->setCutScroll(arrow == 0 ? 1200.0f : -1200.0f, 48.0f);
+          mLocalRno = arrow == 0 ? 10 : 11;
+          break;
+        }
+      }
+      break;
+    case 10:
+    case 11:
+      if (!file || !pages || !file->isCutScrollEnd()) break;
+      if (mLocalRno == 10)
+        pages->prev();
+      else
+        pages->next();
+      file->setDetailPage(pages->getPage());
+      file->mCutX = mLocalRno == 10 ? -1200.0f : 1200.0f;
+      file->setCutScroll(0.01f, 1.0f);
+      mLocalRno = 12;
+      break;
+    case 12:
+      if (file && !file->isCutScrollEnd()) break;
+      if (pages) pages->mIsBusy = false;
+      mLocalRno = 0;
+      break;
+    case 1:
+      if (getProc(4) == P_DECIDED_END) setState(mStatePrev);
+      break;
+    default:
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateCourtRecordPageOut() {
+  if (mLocalRno == 0) {
+    hidePass();
+    if (uPageNoGUI* pages = getPageNoGUI()) pages->close();
+    if (uCourtFileGUI* file = courtFile()) file->mDetailKind = 4;
+    mLocalRno = 1;
+  } else if (isCourtRecordAtRest() || !courtFile()) {
+    apply();
+  }
+}
+
+void uSubPanelCtrlGUI::stateCourtRecordPageInInit() {
+  uPageNoGUI* pages = getPageNoGUI();
+  if (!pages) return;
+  const uCourtFileGUI* file = courtFile();
+  pages->setPage(0);
+  pages->setPageMax(file && file->getDetailPageNum() > 0 ? file->getDetailPageNum() - 1 : 0);
+  pages->open(0);
+}
+
+void uSubPanelCtrlGUI::stateCourtRecordPageOutInit() {
+  if (uPageNoGUI* pages = getPageNoGUI()) pages->close();
+}
+
+void uSubPanelCtrlGUI::stateChoiceWait() {
+  uSubPanelChoiceGUI* choice = getChoiceGUI();
+  switch (mLocalRno) {
+    case 0:
+      if (choice && choice->isDecided()) {
+        choice->setMode(uSubPanelChoiceGUI::MODE_DECIDED);
+        mIsDecided = true;
+        mLocalRno = 2;
+      } else if (scanDecide()) {
+        pressDecided();
+        playSe(mButtonDecType == 11 ? 2 : 7);
+        mIsDecided = true;
+        mLocalRno = 1;
+      }
+      break;
+    case 2:
+      if (choice && choice->isBusy()) break;
+      mEventFlag[0] |= EVENT_ANSWER;
+      mLocalRno = 4;
+      break;
+    case 1: {
+      if (!isPressDone()) break;
+      const sScenario* s = sScenario::get();
+      const bool early = s && s->isScenario6Early();
+      switch (mButtonDecType) {
+        case 3: setState(STATE_CFILE); break;
+        case 5:
+        case 6: setState(early ? 59 : 16); break;
+        case 7: setState(24); break;
+        case 11:
+          if (modeFlag() & sScenario::SCE_FLAG_PSYCHO) {
+            mEventFlag[1] |= EVENT1_BACK;
+            mLocalRno = 4;
+          }
+          break;
+        case 19: setState(59); break;
+        default: break;
+      }
+      // The bar forgets what was touched while the press played.
+      if (uSubPanelButtonGUI* bar = getButtonGUI())
+        for (cSubPanelButtonTouch& t : bar->mTouch) t.refresh(nullptr, false);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateChoiceOut() {
+  const uSubPanelChoiceGUI* choice = getChoiceGUI();
+  if (choice && choice->mMode != uSubPanelChoiceGUI::MODE_HIDDEN) return routineOutGeneric();
+  if (mLocalRno == 0) {
+    const u32 mode = modeFlag();
+    const sScenario* s = sScenario::get();
+    if (mode & sScenario::SCE_FLAG_PSYCHO) {
+      setProc(11, P_DISAPPEAR);
+    } else if (mode & sScenario::SCE_FLAG_SPIRIT) {
+      if (!isItemListed(mStateNext, 9)) setProc(7, P_DISAPPEAR);
+      if (!isItemListed(mStateNext, 10)) setProc(5, P_DISAPPEAR);
+    }
+    if (s && s->isScenario6Early() && mState == 62)
+      for (s32 kind : {6, 11}) setProc(kind, P_DISAPPEAR);
+    mLocalRno = 1;
+  } else if (!isBusy()) {
+    apply();
+  }
+}
+
+void uSubPanelCtrlGUI::stateCourtRecordOpenWait() {
+  switch (mLocalRno) {
+    case 0: {
+      presentSync();
+      if (modeFlag() & MODE_DETAIL) {
+        setState(STATE_CFILE_BACK);
+        break;
+      }
+      if (!isCourtRecordAtRest()) break;
+      if (mIsTukitukeIOS && isKindDecided(1)) {
+        mButtonDecType = 1;
+        mEventFlag[0] |= EVENT_COURT_PRESENT;
+        mIsDecided = true;
+        mLocalRno = 1;
+        break;
+      }
+      struct Reaction {
+        s32 kind;
+        u32 step;
+        s32 se;
+      };
+      static constexpr Reaction kReactions[] = {{5, 10, 7}, {6, 11, 7}, {7, 20, 7}, {11, 30, 2}};
+      for (const Reaction& r : kReactions) {
+        if (!isKindDecided(r.kind)) continue;
+        mButtonDecType = r.kind;
+        setProc(r.kind, P_DECIDED);
+        playSe(r.se);
+        mIsDecided = true;
+        mLocalRno = r.step;
+        break;
+      }
+      break;
+    }
+    case 10:
+    case 11:
+    case 20:
+      if (getProc(mButtonDecType) == P_DECIDED_END) setState(mLocalRno == 20 ? 24 : 16);
+      break;
+    case 30:
+      if (getProc(11) != P_DECIDED_END) break;
+      if (modeFlag() & sScenario::SCE_FLAG_PSYCHO) mEventFlag[1] |= EVENT1_BACK;
+      mLocalRno = 31;
+      break;
+    default:
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateEvidenceAddInInit() {
+  if (uCourtFileGUI* file = courtFile()) file->showAddEvidence(mEvidenceID);
+}
+
+void uSubPanelCtrlGUI::stateEvidenceReplaceInInit() {
+  if (uCourtFileGUI* file = courtFile()) file->showReplaceEvidence(mEvidenceID, mNewEvidenceID);
+}
+
+void uSubPanelCtrlGUI::statePresentOnlyWait() {
+  if (mLocalRno != 0 || !isKindDecided(1)) return;
+  mButtonDecType = 1;
+  mEventFlag[0] |= EVENT_PRESENT_ONLY;
+  mLocalRno = 10;
+}
+
+void uSubPanelCtrlGUI::stateItem16Out() {
+  if (mLocalRno == 0) {
+    setProc(9, P_DECIDED);
+    mLocalRno = 1;
+  } else if (!isBusy()) {
+    apply();
+  }
+}
+
+void uSubPanelCtrlGUI::stateBackOnlyWait() {
+  if (mLocalRno == 0) {
+    if (!scanDecide()) return;
+    pressDecided();
+    playSe(7);
+    mLocalRno = 1;
+    return;
+  }
+  if (mLocalRno != 1 || !isPressDone()) return;
+  switch (mButtonDecType) {
+    case 3: setState(STATE_CFILE); break;
+    case 4: setState(mStatePrev); break;
+    case 7: setState(24); break;
+    case 5:
+    case 6: setState(16); break;
+    default: break;
+  }
+}
 
 void uSubPanelCtrlGUI::shiftInstance(u32 id, bool& done) {
   if (done) return;
@@ -383,16 +1104,18 @@ bool uSubPanelCtrlGUI::scanDecide() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return false;
   for (u32 i = 0; i < bar->mButtonNum && i < uSubPanelButtonGUI::BUTTON_NUM; ++i) {
-    const cSubPanelRectButton& b = bar->mButton[i];
-    const s32 proc = b.getRequest();
-    if ((proc == CMD_STEADY || proc == CMD_READY) && b.isDecide()) {
-      mButtonDecType = b.getKind();
+    auto& b = bar->mButton[i];
+    const s32 proc = procOf(b);
+    if ((proc == CMD_STEADY || proc == CMD_READY) && decides(b)) {
+      mButtonDecType = kindOf(b);
       return true;
     }
   }
   for (u32 i = 0; i < uSubPanelButtonGUI::EXTRA_BUTTON_NUM; ++i) {
     const cSubPanelRectButton& b = bar->mExtraButton[i];
-    if ((b.getState() == EXTRA_READY || b.getState() == EXTRA_STEADY) && b.isDecide()) {
+    // Only an extra button a state has shown takes part.
+    const bool shown = b.getRequest() == cSubPanelRectButton::REQ_SHOW && !b.isBusy();
+    if (shown && (b.getState() == EXTRA_READY || b.getState() == EXTRA_STEADY) && b.isDecide()) {
       mButtonDecType = s32(DEC_EXTRA_0 + i);
       return true;
     }
@@ -405,8 +1128,8 @@ void uSubPanelCtrlGUI::pressDecided() {
   if (!bar) return;
   if (mButtonDecType > 32) {
     bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_PRESSED);
-  } else if (cSubPanelRectButton* b = bar->getButton(mButtonDecType)) {
-    b->setRequest(CMD_DECIDED);
+  } else if (auto* b = bar->getButton(mButtonDecType)) {
+    writeProc(*b, CMD_DECIDED, false);
   }
 }
 
@@ -414,8 +1137,8 @@ bool uSubPanelCtrlGUI::isPressDone() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return true;
   if (mButtonDecType > 32) return bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].getState() == EXTRA_DONE;
-  const cSubPanelRectButton* b = bar->getButton(mButtonDecType);
-  return !b || b->getRequest() == CMD_DONE;
+  const auto* b = bar->getButton(mButtonDecType);
+  return !b || procOf(*b) == CMD_DONE;
 }
 
 void uSubPanelCtrlGUI::releaseDecided() {
@@ -423,8 +1146,8 @@ void uSubPanelCtrlGUI::releaseDecided() {
   if (!bar) return;
   if (mButtonDecType > 32) {
     bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_READY);
-  } else if (cSubPanelRectButton* b = bar->getButton(mButtonDecType)) {
-    b->setRequest(CMD_STEADY);
+  } else if (auto* b = bar->getButton(mButtonDecType)) {
+    writeProc(*b, CMD_STEADY, false);
   }
 }
 
@@ -551,6 +1274,10 @@ bool uSubPanelCtrlGUI::checkState(const cSaveBlockView& in) {
     if (!isValidState(in.getS32(offset))) return false;
   const s32 proc = in.getS32(0x14);
   if (proc < PROC_WAIT || proc > PROC_OUT) return false;
+  // The remembered court-record page is opened again after a load.
+  const s32 tab = in.getS32(0x28), list = in.getS32(0x2c);
+  if (tab < 0 || tab >= uCourtFileGUI::OPEN_MODE_NUM || list < 0 || list >= uCourtFileGUI::LIST_NUM) return false;
+  if (!uSubPanelChoiceGUI::checkState(in.sub(OFS_CHOICE, uSubPanelChoiceGUI::SAVE_SIZE))) return false;
   return uSubPanelKokoroTouchGUI::checkState(in.sub(OFS_KOKORO_TOUCH, uSubPanelKokoroTouchGUI::SAVE_SIZE));
 }
 

@@ -32,6 +32,7 @@ class uSubPanelCtrlGUI : public uAppGUI {
     EVENT_ANSWER = 0x20,
     EVENT_COURT_PRESENT = 0x40,
     EVENT_COMBO = 0x40000,
+    EVENT_PRESENT_ONLY = 0x40000,
   };
   // Bits of mEventFlag[1].
   enum : u32 { EVENT1_BACK = 0x2 };
@@ -95,6 +96,27 @@ class uSubPanelCtrlGUI : public uAppGUI {
   void releaseDecided();
   // Kinds 3 (court record), 5 and 6 (backlog) and 7 (menu).
   bool commonReaction(s32 kind);
+
+  // ---- the reading, testimony, court-record and choice states ----
+  void stateNormalWait();
+  void stateTestimonyWait();
+  void stateTestimonyPresentIn();
+  void stateTestimonyPresentWait();
+  void stateTestimonyPresentOut();
+  void stateCourtRecordWait();
+  void stateCourtRecordInInit();
+  void stateCourtRecordPageWait();
+  void stateCourtRecordPageOut();
+  void stateCourtRecordPageInInit();
+  void stateCourtRecordPageOutInit();
+  void stateChoiceWait();
+  void stateChoiceOut();
+  void stateCourtRecordOpenWait();
+  void stateEvidenceAddInInit();
+  void stateEvidenceReplaceInInit();
+  void statePresentOnlyWait();
+  void stateItem16Out();
+  void stateBackOnlyWait();
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }
@@ -192,6 +214,19 @@ class uSubPanelCtrlGUI : public uAppGUI {
   bool isItemListed(s32 state, s32 item) const;
   void showItem(s32 item, bool kept);
   void hideItem(s32 item);
+  void showCourtRecord();
+  void hideCourtRecord();
+  // The command buttons by kind: their process step and decision.
+  s32 getProc(s32 kind);
+  void setProc(s32 kind, s32 proc);
+  void showButton(s32 kind);
+  bool isKindDecided(s32 kind);
+  // The court record's present button may decide once an item is chosen.
+  void presentSync();
+  bool isCourtRecordAtRest() const;
+  // Item 5's rule that keeps the court-record and menu buttons away.
+  bool isCourtButtonSuppressed() const;
+  void playSe(s32 no) const;
   template <class T>
   T* createPanel(cUnitRef<T>& ref, u32 line, bool owned);
 

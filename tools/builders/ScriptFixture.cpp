@@ -10,6 +10,7 @@
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxGmdBuilder.h"
 #include "tools/builders/BigFaceBgLayout.h"
+#include "tools/builders/SubPanelLayouts.h"
 
 namespace {
 
@@ -352,6 +353,11 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
          writeLayout(nativeFolder, PictureLayouts::kEventcutPath, PictureLayouts::eventcutLayout()) &&
          writeLayout(nativeFolder, PictureLayouts::kCaptionPath, PictureLayouts::captionLayout()) &&
          writeLayout(nativeFolder, BigFaceBgLayout::kPath, BigFaceBgLayout::layout()) &&
+         // A test that copied the bundle's choice or page-number layout keeps it.
+         (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kChoicePath) + ".gui") ||
+          writeLayout(nativeFolder, SubPanelLayouts::kChoicePath, SubPanelLayouts::choiceLayout())) &&
+         (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kPageNoPath) + ".gui") ||
+          writeLayout(nativeFolder, SubPanelLayouts::kPageNoPath, SubPanelLayouts::pageNoLayout())) &&
          // A test that copied the bundle's wallpaper keeps it.
          (std::filesystem::exists(nativeFolder + "/" + slashes(kWallpaperPath) + ".gui") ||
           writeLayout(nativeFolder, kWallpaperPath, wallpaperLayout()));

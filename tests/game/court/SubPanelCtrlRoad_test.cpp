@@ -98,6 +98,11 @@ class SubPanelCtrlRoad : public ::testing::Test {
   void ask(s32 state) {
     h.onGame([&] { units()->setStateSubPanelCtrlGUI(state); });
   }
+  // The phase tests count frames: the bar's buttons, which animate in and
+  // out with the states' items, are taken away from the controller.
+  void detachBar() {
+    h.onGame([&] { ctrl()->mpButtonGUI.setUnit(nullptr); });
+  }
   void holdChoice(bool busy) {
     h.onGame([&] { ctrl()->getChoiceGUI()->mRoutineNo = busy ? 2 : 0; });
   }
@@ -149,6 +154,7 @@ TEST_F(SubPanelCtrlRoad, TheTenPanelsStandOnTheirLinesWithTheControllerAsOwner) 
 // OUT hides, waits for the panels, enters the new state; IN shows, waits,
 // settles in WAIT. Each step is one frame; a busy panel holds a phase.
 TEST_F(SubPanelCtrlRoad, AStateAskedForByNumberRunsOutInAndWaitFrameByFrame) {
+  detachBar();
   holdChoice(true);
   ask(9);
   EXPECT_EQ(phase(), (Phase{1, 2, 0}));
@@ -175,6 +181,7 @@ TEST_F(SubPanelCtrlRoad, AStateAskedForByNumberRunsOutInAndWaitFrameByFrame) {
 
 // States 0 and 4 pass each phase in one frame, with no passes.
 TEST_F(SubPanelCtrlRoad, StatesZeroAndFourPassInAndOutInOneFrame) {
+  detachBar();
   ask(4);
   h.frames(2);  // OUT of state 1: hide pass, then applied
   EXPECT_EQ(phase(), (Phase{4, 1, 0}));
@@ -256,6 +263,7 @@ TEST_F(SubPanelCtrlRoad, EventsClearEachFrameAndEverythingFreezesWhileTheScenari
 // A continue from a record saved inside the IN phase of the plain state
 // takes that phase and step back; the held panel's routine comes with it.
 TEST_F(SubPanelCtrlRoad, ASaveInsideAnInPhaseContinuesThereInAFreshGame) {
+  detachBar();
   ask(0);
   h.frames(4);
   ASSERT_EQ(phase(), (Phase{0, 0, 0}));
@@ -355,6 +363,7 @@ TEST_F(SubPanelCtrlRoad, TheNoSoundSaveDropsTheKeptCharacters) {
 // Every part of the layer that animates holds a generic phase, the hub's
 // units only while their slot holds one; once it rests the phase goes on.
 TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
+  detachBar();
   auto courtFile = [&](bool busy) {
     if (!units()->isExistCourtFileGUI()) units()->createCourtFileGUI();
     sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI)->mPageAnime = busy;

@@ -447,7 +447,8 @@ TEST_F(CourtCommandsTest, PresentingThenResolvingShoutsAndJumpsOnlyForTheRightIt
     }
     EXPECT_EQ(countSe(32, 0), r.shouts);
     EXPECT_EQ(countSe(0, 1), r.plainSe);
-    EXPECT_EQ(button(1)->getRequest(), 15);
+    // Pressed, then leaving: the plain state does not list the present button.
+    EXPECT_EQ(button(1)->getRequest(), cSubPanelRectButton::REQ_HIDE);
     EXPECT_EQ(panel()->mState, 1);
     EXPECT_FALSE(sce()->mSceFlag & 0x8);
     EXPECT_FALSE(player->loadFlag() & (1u << 25));

@@ -258,7 +258,8 @@ class DetectiveCommandsTest : public CourtScriptFixture {
     scenario->mReg[3] = 0;
     ASSERT_TRUE(player->setScript(0, 0, label, false));
     for (u32 i = 0; i < 10 && !isWaiting(player->mExtendRoutine); ++i) step();
-    steps(3);
+    // The bar's buttons leave before the new state is entered.
+    steps(12);
   }
 
   TestPanels panels;

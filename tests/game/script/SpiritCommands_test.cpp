@@ -283,7 +283,7 @@ TEST_F(SpiritCommandsTest, ThePanelShowsOneRowPerAssertion) {
   const cUnit* old = hub()->getSlot(sAppUnit::SLOT_SpiritAssertionChangeGUI);
   const uSpiritAssertionChangeGUI* panel = nullptr;
   s32 stateWhileShown = -1;
-  EXPECT_EQ(runLabel(labelAfterCases(PANEL), 5), 0);
+  EXPECT_EQ(runLabel(labelAfterCases(PANEL), 12), 0);
   EXPECT_TRUE(isWaiting(537));
   panel = sAppUnit::findSlot<uSpiritAssertionChangeGUI>(sAppUnit::SLOT_SpiritAssertionChangeGUI);
   ASSERT_NE(panel, nullptr);
@@ -320,7 +320,7 @@ TEST_F(SpiritCommandsTest, TheOracleDemo) {
   uCharacter* c = add(12);
   c->mStagePos = 17;
   c->setSePlayFlag(true);
-  EXPECT_EQ(runLabel(labelAfterCases(ORACLE), 4), 0);
+  EXPECT_EQ(runLabel(labelAfterCases(ORACLE), 12), 0);
   EXPECT_TRUE(isWaiting(539));
   const uOracleDemo* demo = sAppUnit::findSlot<uOracleDemo>(sAppUnit::SLOT_OracleDemo);
   ASSERT_NE(demo, nullptr);

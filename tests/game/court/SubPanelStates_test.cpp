@@ -1,0 +1,387 @@
+// The reading, testimony, court-record and choice states of the sub-panel
+// controller in the real main system, headless, under a story waiting at a
+// page end: buttons are decided by taps through the touch layer, the court
+// record opens and closes with the states that list it, the choice panel
+// answers the pad, and the one-frame events reach the script's side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/framework/sAppTouch.h"
+#include "game/court/uCourtFileGUI.h"
+#include "game/court/uPageNoGUI.h"
+#include "game/court/uSubPanelChoiceGUI.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/court/uSubPanelVisualSelectGUI.h"
+#include "game/framework/cSaveBlock.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/script/sScenario.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+using C = uSubPanelCtrlGUI;
+
+class SubPanelStates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce00");
+    s.label("start").text("One").command(23).page().text("Two").command(23).page();
+    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(waitState(1));
+  }
+  static sAppUnit* units() { return sAppUnit::get(); }
+  static C* ctrl() { return units()->getSubPanelCtrlGUI().get(); }
+  static uCourtFileGUI* file() { return sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
+  // The state waiting with no decision pending.
+  bool waitState(s32 state, u32 limit = 60) {
+    return h.runUntil([&] { return ctrl() && ctrl()->mState == state && ctrl()->mStateProc == C::PROC_WAIT; },
+                      limit) < limit;
+  }
+  void ask(s32 state) {
+    h.onGame([&] { units()->setStateSubPanelCtrlGUI(state); });
+  }
+  // Taps the bar's button of a kind: its touch area is put at a place of
+  // its own first.
+  // Without the frames after the release the one-frame events of the tap
+  // are still ahead.
+  void tapKind(s32 kind, bool settle = true) {
+    const f32 x = 20.0f + 40.0f * f32(kind % 10);
+    h.onGame([&] {
+      uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
+      for (u32 i = 0; i < bar->mButtonNum; ++i)
+        if (bar->mButton[i].getKind() == kind) bar->mTouch[i].setArea(x - 15, 0, 30, 30);
+    });
+    h.touchBegan(x, 15);
+    h.frames(2);
+    h.touchEnded(x, 15);
+    if (settle) h.frames(2);
+  }
+  // Runs until the event bit was raised once; the bit lives one frame.
+  bool seeEvent(u32 word, u32 bit, u32 limit = 60) {
+    return h.runUntil([&] { return (ctrl()->mEventFlag[word] & bit) != 0; }, limit) < limit;
+  }
+
+  ScenarioHarness h;
+};
+
+TEST_F(SubPanelStates, TheCourtRecordButtonOpensTheRecordAndBackReturnsToTheEarlierState) {
+  h.onGame([] { EXPECT_TRUE(file()->isClosed()); });
+  tapKind(3);
+  ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+  h.onGame([] {
+    EXPECT_EQ(ctrl()->mStateCFilePrev, 1);
+    EXPECT_TRUE(file()->isAtRest());
+    EXPECT_EQ(file()->getMode(), 1) << "the courtroom's record";
+    EXPECT_TRUE(sScenario::get()->mSceFlag2 & 0x40) << "the panel is operable while it is open";
+  });
+  tapKind(4);
+  ASSERT_TRUE(waitState(1, 120));
+  h.onGame([] {
+    EXPECT_TRUE(file()->isClosed());
+    EXPECT_FALSE(sScenario::get()->mSceFlag2 & 0x40);
+  });
+}
+
+// Testimony: the court record from state 2 returns to 2; entering the
+// record from its detail pages keeps the earlier return state.
+TEST_F(SubPanelStates, ATestimonyCourtRecordReturnsToTheTestimonyAndTheDetailPagesKeepTheReturn) {
+  ask(2);
+  ASSERT_TRUE(waitState(2));
+  tapKind(3);
+  ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+  EXPECT_EQ(h.onGameValue([] { return ctrl()->mStateCFilePrev; }), 2);
+  ask(6);
+  ASSERT_TRUE(waitState(6, 120));
+  ask(C::STATE_CFILE);
+  ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+  EXPECT_EQ(h.onGameValue([] { return ctrl()->mStateCFilePrev; }), 2);
+  tapKind(4);
+  ASSERT_TRUE(waitState(2, 120));
+}
+
+TEST_F(SubPanelStates, APresentNeedsAChosenItemThenClosesTheRecordAtOnce) {
+  ask(3);
+  ASSERT_TRUE(waitState(3, 120));
+  h.onGame([] {
+    EXPECT_EQ(file()->getMode(), 2) << "the present view";
+    EXPECT_FALSE(ctrl()->mIsTukitukeIOS);
+  });
+  // Ignored however often it is touched until an item is chosen.
+  for (int i = 0; i < 2; ++i) {
+    tapKind(1);
+    EXPECT_EQ(h.onGameValue([] { return ctrl()->mState; }), 3);
+  }
+  h.onGame([] {
+    file()->mSelectKind = 0;
+    file()->mSelectId = 42;
+    file()->setSelectIOS(true);
+  });
+  h.frame();
+  EXPECT_TRUE(h.onGameValue([] { return ctrl()->mIsTukitukeIOS; }));
+  tapKind(1, false);
+  ASSERT_TRUE(seeEvent(0, C::EVENT_PRESENT));
+  EXPECT_EQ(h.onGameValue([] { return ctrl()->mStateNext; }), 4);
+  // The leaving frame closes the record at once, without its animation.
+  h.frame();
+  h.onGame([] {
+    EXPECT_TRUE(file()->isClosed());
+    EXPECT_NE(ctrl()->mState, 3);
+    EXPECT_EQ(file()->getSelectInfo() >> 32, 42u);
+    EXPECT_EQ(file()->mSelectItem, -1) << "the immediate close forgets the item";
+  });
+}
+
+TEST_F(SubPanelStates, AThreeAnswerChoiceTurnsWithThePadAndRaisesTheAnswerEvent) {
+  h.onGame([] {
+    sScenario* s = sScenario::get();
+    s->clearChoice();
+    for (s32 i = 0; i < 3; ++i) s->addChoice(i, 10 + i);
+    s->mChoiceNo = 0;
+  });
+  ask(7);
+  ASSERT_TRUE(h.runUntil([] { return ctrl()->getChoiceGUI()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 120) <
+              120);
+  EXPECT_EQ(h.onGameValue([] { return ctrl()->getChoiceGUI()->mChoiceNum; }), 3u);
+  h.pressPad(10);
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 2) << "back from 0 wraps to the last";
+  h.pressPad(12);
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 0) << "on from the last wraps to 0";
+  h.pressPad(10);
+  h.frames(2);
+  h.pressPad(0);
+  ASSERT_TRUE(seeEvent(0, C::EVENT_ANSWER, 120));
+  h.onGame([] {
+    EXPECT_EQ(sScenario::get()->mChoiceNo, 2);
+    EXPECT_EQ(ctrl()->getChoiceGUI()->mMode, uSubPanelChoiceGUI::MODE_HIDDEN);
+    EXPECT_TRUE(ctrl()->mIsDecided) << "the state waits for the script";
+  });
+}
+
+TEST_F(SubPanelStates, TheBacklogFromTheOpenRecordReopensTheRememberedPageAndItem) {
+  ask(8);
+  ASSERT_TRUE(waitState(8, 120));
+  h.onGame([] {
+    uCourtFileGUI* f = file();
+    f->open(1, 1, 3, true);  // the player turns to the person files, item 3
+  });
+  ask(16);
+  ASSERT_TRUE(waitState(16, 120));
+  h.onGame([] {
+    EXPECT_TRUE(file()->isClosed());
+    EXPECT_EQ(ctrl()->mCourtOpenTab, 1);
+    EXPECT_EQ(ctrl()->mCourtOpenList, 1);
+    EXPECT_EQ(ctrl()->mCuurtOpenIndex, 3);
+  });
+  ask(8);
+  ASSERT_TRUE(waitState(8, 120));
+  h.onGame([] {
+    EXPECT_EQ(file()->getMode(), 1);
+    EXPECT_EQ(file()->getList(), 1);
+    EXPECT_EQ(file()->mSelectItem, 3);
+  });
+}
+
+TEST_F(SubPanelStates, ADecisionTheStateDoesNotAnswerStandsUntilTheScriptAsks) {
+  h.onGame([] {
+    uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
+    bar->setButtonKind(0);
+    bar->getButton(0)->setRequest(cSubPanelRectButton::REQ_SHOWN);
+  });
+  tapKind(0);
+  h.frames(10);
+  h.onGame([] {
+    EXPECT_EQ(ctrl()->mState, 1);
+    EXPECT_TRUE(ctrl()->mIsDecided);
+    EXPECT_TRUE(ctrl()->isStateChanging());
+    EXPECT_EQ(ctrl()->mButtonDecType, 0);
+  });
+  ask(2);
+  ASSERT_TRUE(waitState(2, 120));
+  EXPECT_FALSE(h.onGameValue([] { return ctrl()->mIsDecided; }));
+}
+
+// A script choice of three answers: the decision command shows the panel,
+// the pad turns the cursor back from 0 to 2, the advance key takes it, the
+// decision wait sees the answer event and the choice jump branches on it.
+class SubPanelChoiceStory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce00");
+    s.label("start").command(221);
+    for (s32 i = 0; i < 3; ++i) s.command(222, {i, i + 1});
+    s.command(220).command(223);
+    for (const char* answer : {"Zero", "One", "Two"}) s.label(answer).text(answer).command(23).page();
+    ASSERT_EQ(h.addScript(s), 0u);
+    // The bundle's choice layout, whose answers play their real looks.
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/topic.gui", "gui/font/kw2font.gfd",
+                                  "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}));
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+  }
+  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+  ScenarioHarness h;
+};
+
+TEST_F(SubPanelChoiceStory, ThePadTurnsTheAnswerAndTheScriptBranchesOnIt) {
+  ASSERT_TRUE(h.waitUntil(
+      [] { return ctrl()->mState == 7 && ctrl()->getChoiceGUI()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 200));
+  EXPECT_EQ(h.onGameValue([] { return ctrl()->getChoiceGUI()->mChoiceNum; }), 3u);
+  h.pressPad(10);
+  h.frames(2);
+  ASSERT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 2);
+  h.pressPad(0);
+  std::string answered;
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        for (const ScenarioHarness::Page& page : h.pages())
+          if (page.text == "Zero" || page.text == "One" || page.text == "Two") answered = page.text;
+        return !answered.empty();
+      },
+      300));
+  EXPECT_EQ(answered, "Two");
+}
+
+// The same choice taken by touch: a touch on the second answer moves the
+// cursor there, its release decides it.
+TEST_F(SubPanelChoiceStory, ATouchOnAnAnswerMovesTheCursorAndItsReleaseDecides) {
+  ASSERT_TRUE(h.waitUntil(
+      [] { return ctrl()->mState == 7 && ctrl()->getChoiceGUI()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 200));
+  // The touch layer's pixels per view point, from a probe touch outside the answers.
+  h.touchBegan(10, 10);
+  h.frame();
+  const f32 scale = h.onGameValue([] { return sAppTouch::getCurrentBuffer()->mCurrent.x / 10.0f; });
+  h.touchEnded(10, 10);
+  h.frames(2);
+  ASSERT_GT(scale, 0.0f);
+  // A point on the second answer, found by the panel's own hit test.
+  const KxPoint on = h.onGameValue([&] {
+    uSubPanelChoiceGUI* panel = ctrl()->getChoiceGUI();
+    const s32 id = panel->mChoiceButton[1].mTouch.getTarget()->getId();
+    for (s32 y = 0; y < s32(ScenarioHarness::VIEW_HEIGHT * scale); y += 4)
+      for (s32 x = 0; x < s32(ScenarioHarness::VIEW_WIDTH * scale); x += 4)
+        if (panel->getHitObjectIdAuto(KxPoint{x, y}) == id) return KxPoint{x, y};
+    return KxPoint{-1, -1};
+  });
+  ASSERT_GE(on.x, 0) << "the second answer is on the screen";
+  const f32 x = f32(on.x) / scale, y = f32(on.y) / scale;
+  h.touchBegan(x, y);
+  h.frames(3);
+  EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 1);
+  h.touchEnded(x, y);
+  std::string answered;
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        for (const ScenarioHarness::Page& page : h.pages())
+          if (page.text == "Zero" || page.text == "One" || page.text == "Two") answered = page.text;
+        return !answered.empty();
+      },
+      300));
+  EXPECT_EQ(answered, "One");
+}
+
+// The detail pages: entering state 6 opens the page number on page 0 of the
+// item's pages; a swipe to the left slides the record out, turns to the
+// next page and slides it back; back returns to the state before.
+TEST_F(SubPanelStates, ASwipeAcrossTheDetailPagesTurnsOnePageAndBackLeaves) {
+  ask(C::STATE_CFILE);
+  ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+  h.onGame([] {
+    file()->mDetailPageNum = 3;
+    sScenario::get()->mSceFlag |= 0x40;  // the record's detail pages are open
+  });
+  ASSERT_TRUE(waitState(6, 120)) << "the detail bit takes the record to its pages";
+  ASSERT_TRUE(h.runUntil([] { return ctrl()->getPageNoGUI()->mRno == uPageNoGUI::RNO_SHOWN; }, 60) < 60);
+  h.onGame([] {
+    const uPageNoGUI* pages = ctrl()->getPageNoGUI();
+    EXPECT_EQ(pages->getPage(), 0);
+    EXPECT_EQ(pages->getPageMax(), 2);
+    EXPECT_TRUE(pages->isShown());
+  });
+  // A quick swipe to the left: a left flick. (The headless view is narrower
+  // than the 576 pixels a held drag needs.)
+  const f32 y = ScenarioHarness::VIEW_HEIGHT / 2;
+  h.touchBegan(ScenarioHarness::VIEW_WIDTH - 40, y);
+  h.frame();
+  h.touchMoved(40, y);
+  h.touchEnded(40, y);
+  ASSERT_TRUE(h.runUntil([] { return ctrl()->getPageNoGUI()->getPage() == 1; }, 120) < 120);
+  h.frames(20);
+  h.onGame([] {
+    EXPECT_EQ(ctrl()->getPageNoGUI()->getPage(), 1) << "one page for one swipe";
+    EXPECT_EQ(file()->mPage, 1);
+    EXPECT_FALSE(ctrl()->getPageNoGUI()->mIsBusy);
+    EXPECT_EQ(ctrl()->mLocalRno, 0u);
+    sScenario::get()->mSceFlag &= ~0x40u;
+  });
+  tapKind(4);
+  ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+}
+
+// Only data makes the visual-select panel, by class name. Without its
+// layout's variable 1 and instance 4 it ends itself and its cursor with it.
+TEST_F(SubPanelStates, AVisualSelectPanelWithoutItsLayoutPartsEndsItselfAndItsCursor) {
+  cUnitRef<uSubPanelVisualSelectGUI> panel;
+  h.onGame([&] {
+    const KxDTI* type = KxDTI::findByName("uSubPanelVisualSelectGUI");
+    ASSERT_NE(type, nullptr);
+    auto* made = kxCast<uSubPanelVisualSelectGUI>(type->newInstance());
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(units()->addUnit(made, sAppUnit::LINE_GUI_00, sAppUnit::MASK_PAUSE_GUI));
+    panel.setUnit(made);
+  });
+  h.frames(3);
+  h.onGame([&] {
+    EXPECT_EQ(panel.get(), nullptr) << "killed at its set-up";
+    const uSpiritVisualCursorGUI* cursor = nullptr;
+    for (cUnit* u = units()->getMoveLine(sAppUnit::LINE_GUI_01)->getHead(); u; u = u->getNext())
+      if (kxCast<uSpiritVisualCursorGUI>(u) && u->isAlive()) cursor = kxCast<uSpiritVisualCursorGUI>(u);
+    EXPECT_EQ(cursor, nullptr) << "its cursor went with it";
+  });
+}
+
+// ---- the save block's fields that reach the court record and the choice panel ----
+
+TEST(SubPanelStatesBlock, CourtRecordAndChoiceFieldsOutOfRangeRefuseTheBlock) {
+  auto good = [] {
+    std::vector<u8> b(C::SAVE_SIZE);
+    cSaveBlock out(b.data(), u32(b.size()));
+    out.putS32(0x08, 1);
+    out.putS32(0x0c, 1);
+    out.putS32(0x10, 1);
+    out.putS32(C::OFS_KOKORO_TOUCH + 4, 3);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    u32 offset;
+    s32 value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"tab 4", 0x28, 4, true},           {"tab 5", 0x28, 5, false},
+      {"tab -1", 0x28, -1, false},        {"list 2", 0x2c, 2, true},
+      {"list 3", 0x2c, 3, false},         {"choice mode 6", C::OFS_CHOICE, 6, true},
+      {"choice mode 7", C::OFS_CHOICE, 7, false}, {"choice count 3", C::OFS_CHOICE + 4, 3, true},
+      {"choice count 4", C::OFS_CHOICE + 4, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<u8> b = good();
+    cSaveBlock(b.data(), u32(b.size())).putS32(c.offset, c.value);
+    EXPECT_EQ(C::checkState(cSaveBlockView(b.data(), u32(b.size()))), c.ok);
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxGmdBuilder.h"
 #include "tools/builders/BigFaceBgLayout.h"
+#include "tools/builders/CourtDemoFiles.h"
 
 namespace {
 
@@ -352,6 +353,7 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
          writeLayout(nativeFolder, PictureLayouts::kEventcutPath, PictureLayouts::eventcutLayout()) &&
          writeLayout(nativeFolder, PictureLayouts::kCaptionPath, PictureLayouts::captionLayout()) &&
          writeLayout(nativeFolder, BigFaceBgLayout::kPath, BigFaceBgLayout::layout()) &&
+         writeLayout(nativeFolder, CourtDemoFiles::bubblePath(lang), CourtDemoFiles::bubbleLayout()) &&
          // A test that copied the bundle's wallpaper keeps it.
          (std::filesystem::exists(nativeFolder + "/" + slashes(kWallpaperPath) + ".gui") ||
           writeLayout(nativeFolder, kWallpaperPath, wallpaperLayout()));

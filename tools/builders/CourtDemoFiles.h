@@ -14,6 +14,8 @@ namespace CourtDemoFiles {
 // The bubble's layout in a language ("eng": "UI\1_ig\14_bigfont\bigfont_eng").
 inline std::string bubblePath(const std::string& lang) { return "UI\\1_ig\\14_bigfont\\bigfont_" + lang; }
 
+constexpr const char* kBannerPath = "UI\\1_ig\\11_crt\\court_main";
+
 // The bubble: frame instance 3 (a null) over bubble instance 4, with every
 // shout sequence `frames` long.
 KxGuiBuilder bubbleLayout(u32 frames = 6);

@@ -354,6 +354,7 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
          writeLayout(nativeFolder, PictureLayouts::kCaptionPath, PictureLayouts::captionLayout()) &&
          writeLayout(nativeFolder, BigFaceBgLayout::kPath, BigFaceBgLayout::layout()) &&
          writeLayout(nativeFolder, CourtDemoFiles::bubblePath(lang), CourtDemoFiles::bubbleLayout()) &&
+         writeLayout(nativeFolder, CourtDemoFiles::kBannerPath, CourtDemoFiles::bannerLayout()) &&
          // A test that copied the bundle's wallpaper keeps it.
          (std::filesystem::exists(nativeFolder + "/" + slashes(kWallpaperPath) + ".gui") ||
           writeLayout(nativeFolder, kWallpaperPath, wallpaperLayout()));

@@ -13,6 +13,7 @@
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
 #include "game/court/uCourtFileGUI.h"
+#include "game/character/uSceneCtrl.h"
 #include "game/court/uCourtInDemoGUI.h"
 #include "game/court/uDemoGUI.h"
 #include "game/court/uExamStart.h"
@@ -32,6 +33,7 @@
 #include "tests/game/script/CourtScriptFixture.h"
 #include "tests/support/KxSoundCalls.h"
 
+#include "tools/builders/CourtDemoFiles.h"
 #include "tools/builders/SdlBuilder.h"
 
 namespace {
@@ -537,6 +539,14 @@ TEST_F(CourtCommandsTest, TheStartDemosWaitForTheirDemoThenOpenTheWindow) {
       {"examination, flag 31", EXAMINE_DEMO, 205, 0, true, 20, "scene\\event\\event9227\\event9227_eng"},
       {"examination, layout 3", EXAMINE_DEMO, 205, 3, false, 20, "scene\\event\\event9220\\event9220_eng"},
   };
+  // Each timeline plays 12 frames and raises event 0 at frame 8.
+  for (const Row& r : rows) {
+    std::string file = r.timeline;
+    for (char& c : file)
+      if (c == '\\') c = '/';
+    ASSERT_TRUE(writeNative(file + ".sdl",
+                            CourtDemoFiles::demoTimeline(uSceneCtrl::DTI.getId(), 12, {{8, 0}}, sAppUnit::LINE_LAYOUT)));
+  }
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     resetStory();

@@ -398,7 +398,7 @@ TEST_F(PageEndTest, APressShoutsAndJumpsToThePressLabelWithTheNextStatementCurre
   EXPECT_EQ(scenario->mStatementNo, 1);
   EXPECT_EQ(units->getObjectionGUI()->mKind, 2);
   EXPECT_EQ(countSe(32, 1), 1u);
-  EXPECT_EQ(backlog()->mLogNum, 1u);
+  EXPECT_EQ(backlog()->mLogNum, 2u) << "the shout's record and the page's";
   EXPECT_EQ(ctrl->mState, 1);
 }
 
@@ -563,7 +563,7 @@ TEST_F(PageEndTest, TheComboPageEndWaitsForTheComboThenShoutsAndLetsTheTextGoOn)
   for (u32 i = 0; i < 15 && player->mDrawCharNum == 0; ++i) step();
   EXPECT_EQ(player->mDrawCharNum, 1u);  // "z"
   EXPECT_FALSE(scenario->mSceFlag2 & 0x1);
-  EXPECT_EQ(backlog()->mLogNum, 1u);
+  EXPECT_EQ(backlog()->mLogNum, 2u) << "the shout's record and the page's";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "game/court/uExamStart.h"
 #include "game/court/uExamineDemoGUI.h"
 #include "game/court/uMentalGaugeGUI.h"
+#include "game/court/uNotGuiltyDemoGUI.h"
 #include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/court/uTestimonyDemoGUI.h"
@@ -46,6 +47,7 @@ class CourtDemoRoad : public ::testing::Test {
     s.text("C").command(205, {0, 0}).text("D").command(206).page();
     s.command(197, {1}).command(198).text("E").command(190, {2, 10}).command(191).command(193, {1, 1});
     s.text("F").command(23).page().text("G").command(23).page();
+    s.label("verdict").text("V").command(201).command(202).text("W").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
     const std::string native = h.nativeFolder();
     const u32 ctrlClass = uSceneCtrl::DTI.getId();
@@ -61,6 +63,13 @@ class CourtDemoRoad : public ::testing::Test {
     for (const char* path : {"scene\\demo\\demo007_eng", "scene\\event\\event9220\\event9220_eng"})
       archive.add(path, rScheduler::DTI.getId(), examine);
     ASSERT_TRUE(write(native + "/archive/event9220_eng.arc", archive.build()));
+    // The not-guilty demo's timeline exists only in its archive.
+    const std::string verdict = CourtDemoFiles::demoTimeline(ctrlClass, 20, {{5, 0}, {12, 1}}, sAppUnit::LINE_LAYOUT);
+    KxArchiveBuilder verdictArchive;
+    for (const char* path : {"scene\\demo\\demo005_eng", "scene\\event\\event9000\\event9000_eng"})
+      verdictArchive.add(path, rScheduler::DTI.getId(), verdict);
+    for (const char* name : {"/archive/demo005_eng.arc", "/archive/event9000_eng.arc"})
+      ASSERT_TRUE(write(native + name, verdictArchive.build()));
     for (const char* lang : {"jpn", "eng"}) {
       const std::string l = lang;
       ASSERT_TRUE(ScriptFixture::writeLayout(native, "UI\\1_ig\\14_bigfont\\bigfont_" + l,
@@ -165,6 +174,25 @@ TEST_F(CourtDemoRoad, TheDemosTheShoutAndTheBannerRunThroughTheStory) {
     EXPECT_EQ(t->mBanner, 1);
     EXPECT_EQ(t->mSequence, 1000007);
   });
+}
+
+// The not-guilty demo starts its timeline only once its archive has loaded:
+// the timeline is found, played to its end, and the demo goes with its
+// archive.
+TEST_F(CourtDemoRoad, TheNotGuiltyDemoPlaysTheTimelineOfItsArchive) {
+  ASSERT_TRUE(h.play(0, 1));
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        const uNotGuiltyDemoGUI* d = units()->getNotGuiltyDemoGUI().get();
+        return d && d->getStep() == 2;
+      },
+      120));
+  EXPECT_TRUE(h.onGameValue([&] { return units()->getNotGuiltyDemoGUI()->hasTimeline(); }));
+  EXPECT_GE(h.onGameValue([&] { return archives(); }), 1u);
+  EXPECT_LT(h.runUntil([&] { return waitingIn() != 202; }, 120), 120u);
+  EXPECT_EQ(h.onGameValue([&] { return units()->getNotGuiltyDemoGUI().get(); }), nullptr);
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([&] { return archives(); }), 0u) << "the archive went with the demo";
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ constexpr const char* kBannerPath = "UI\\1_ig\\11_crt\\court_main";
 
 // The bubble: frame instance 3 (a null) over bubble instance 4, with every
 // shout sequence `frames` long.
-KxGuiBuilder bubbleLayout(u32 frames = 6);
+constexpr u32 kBubbleFrames = 6;
+KxGuiBuilder bubbleLayout(u32 frames = kBubbleFrames);
 // The banner: instance 4 with the three banner sequences.
 KxGuiBuilder bannerLayout(u32 frames = 10);
 // The court entrance: frame instance 3 over the sign instance 2, whose five

@@ -70,14 +70,9 @@ class CourtDemoRoad : public ::testing::Test {
       verdictArchive.add(path, rScheduler::DTI.getId(), verdict);
     for (const char* name : {"/archive/demo005_eng.arc", "/archive/event9000_eng.arc"})
       ASSERT_TRUE(write(native + name, verdictArchive.build()));
-    for (const char* lang : {"jpn", "eng"}) {
-      const std::string l = lang;
-      ASSERT_TRUE(ScriptFixture::writeLayout(native, "UI\\1_ig\\14_bigfont\\bigfont_" + l,
-                                             CourtDemoFiles::bubbleLayout()));
-      ASSERT_TRUE(ScriptFixture::writeLayout(native, "UI\\1_ig\\16_court_in\\court_in_" + l,
+    for (const char* lang : {"jpn", "eng"})
+      ASSERT_TRUE(ScriptFixture::writeLayout(native, std::string("UI\\1_ig\\16_court_in\\court_in_") + lang,
                                              CourtDemoFiles::courtInLayout()));
-    }
-    ASSERT_TRUE(ScriptFixture::writeLayout(native, "UI\\1_ig\\11_crt\\court_main", CourtDemoFiles::bannerLayout()));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The court GUIs' road: the court command fixture (script, hub units, fade,
-// filters, effects) with the bubble's, the banner's and the entrance's
-// layouts written under both language names, and helpers that write demo
-// timelines whose scene control raises its events at given frames.
+// filters, effects, the bubble's and the banner's layouts) with the
+// entrances' layouts under both language names, and a helper that writes
+// demo timelines whose scene control raises its events at given frames.
 #include <string>
 #include <vector>
 
@@ -16,23 +16,22 @@ namespace kxtest {
 
 class CourtGuiFixture : public CourtScriptFixture {
  protected:
-  static constexpr u32 kBubbleFrames = 6, kSignFrames = 8;
+  static constexpr u32 kBubbleFrames = CourtDemoFiles::kBubbleFrames;  // the system files' bubble
+  static constexpr u32 kSignFrames = 8;
 
   Systems systems() const override { return {.fade = true, .effect = true}; }
   std::vector<Case> makeCases() override { return {}; }
 
   void writeFiles() override {
     CourtScriptFixture::writeFiles();
+    // The bubble's and the banner's layouts come with the system files.
     for (const char* lang : {"jpn", "eng"}) {
       const std::string l = lang;
-      ASSERT_TRUE(ScriptFixture::writeLayout(native, "UI\\1_ig\\14_bigfont\\bigfont_" + l,
-                                             CourtDemoFiles::bubbleLayout(kBubbleFrames)));
       ASSERT_TRUE(ScriptFixture::writeLayout(native, "UI\\1_ig\\16_court_in\\court_in_" + l,
                                              CourtDemoFiles::courtInLayout(kSignFrames)));
       ASSERT_TRUE(ScriptFixture::writeLayout(native, "UI\\3_mg\\36_sce3event\\sce3_court_in_" + l,
                                              CourtDemoFiles::courtInLayout(kSignFrames)));
     }
-    ASSERT_TRUE(ScriptFixture::writeLayout(native, "UI\\1_ig\\11_crt\\court_main", CourtDemoFiles::bannerLayout()));
   }
 
   // A timeline at a resource path ("scene\demo\demo002_eng") of `frames`

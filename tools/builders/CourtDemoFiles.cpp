@@ -21,11 +21,14 @@ void foreverFlow(KxGuiBuilder& b, const std::vector<u32>& instances) {
   b.setStartFlow(0);
 }
 
-KxGuiBuilder::Animation& plainAnimation(KxGuiBuilder& b, const std::vector<u32>& sequences, u32 frames) {
+KxGuiBuilder::Animation& plainAnimation(KxGuiBuilder& b, const std::vector<u32>& sequences, u32 frames,
+                                       const KxColor& colour = KxColor(255, 255, 255, 255)) {
   auto& a = b.animation(1, "look");
   for (u32 id : sequences) a.sequence(id, "s" + std::to_string(id), frames);
   a.object(100, "root", "cGUIObjRoot");
-  a.object(101, "face", "cGUIObjPolygon", 0).init("Size", V::v4(64, 32, 0, 0));
+  a.object(101, "face", "cGUIObjPolygon", 0)
+      .init("Size", V::v4(64, 32, 0, 0))
+      .init("VertexColor", V::v4(colour.r, colour.g, colour.b, colour.a));
   return a;
 }
 
@@ -44,7 +47,7 @@ KxGuiBuilder bubbleLayout(u32 frames) {
 
 KxGuiBuilder bannerLayout(u32 frames) {
   KxGuiBuilder b;
-  plainAnimation(b, {1000000, 1000007, 1000008}, frames);
+  plainAnimation(b, {1000000, 1000007, 1000008}, frames, kBannerColour);
   b.instance(3, "top", "cGUIInstNull");
   b.instance(4, "banner", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(1000000));
   foreverFlow(b, {3, 4});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxMath.h"
 #include "engine/core/KxTypes.h"
 #include "tools/builders/KxGuiBuilder.h"
 
@@ -20,7 +21,9 @@ constexpr const char* kBannerPath = "UI\\1_ig\\11_crt\\court_main";
 // shout sequence `frames` long.
 constexpr u32 kBubbleFrames = 6;
 KxGuiBuilder bubbleLayout(u32 frames = kBubbleFrames);
-// The banner: instance 4 with the three banner sequences.
+// The banner: instance 4 with the three banner sequences, a 64 x 32 face of
+// this colour at the layout's origin.
+inline const KxColor kBannerColour{40, 60, 160, 255};
 KxGuiBuilder bannerLayout(u32 frames = 10);
 // The court entrance: frame instance 3 over the sign instance 2, whose five
 // sign sequences (1000000-1000004) are `frames` long.

@@ -7,7 +7,10 @@
 
 #include "engine/core/KxBytes.h"
 #include "game/court/uTestimonyGUI.h"
+#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/script/sScenario.h"
 #include "tests/game/court/CourtGuiFixture.h"
+#include "tests/support/ScenarioHarness.h"
 
 namespace {
 
@@ -97,6 +100,43 @@ TEST_F(CourtBannerTest, TheSaveBlockRestoresTheBannerAndRefusesADamagedOne) {
     EXPECT_FALSE(banner()->loadState(cSaveBlockView(copy, d.room)));
     EXPECT_FALSE(banner()->isShown()) << "a refused block changes nothing";
   }
+}
+
+// On screen in the real main system: the banner a command showed is drawn,
+// and not while the scenario's backlog bit is set.
+TEST(CourtBannerRoad, TheBannerIsNotDrawnWhileTheBacklogBitIsSet) {
+  if (!kxtest::ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  kxtest::ScenarioHarness h;
+  ScriptFixture s("sce01");
+  s.text("A").command(193, {1, 1}).text("B").command(23).page();
+  ASSERT_EQ(h.addScript(s), 0u);
+  ASSERT_TRUE(h.addBundleShaders());
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.play(0));
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  auto bannerPixels = [&] {
+    h.frames(2);
+    s32 w = 0, ht = 0;
+    const std::vector<u8> px = h.readScreen(&w, &ht);
+    const KxColor c = CourtDemoFiles::kBannerColour;
+    u32 n = 0;
+    for (size_t i = 0; i + 3 < px.size(); i += 4)
+      if (std::abs(px[i] - c.r) <= 6 && std::abs(px[i + 1] - c.g) <= 6 && std::abs(px[i + 2] - c.b) <= 6) ++n;
+    return n;
+  };
+  sAppUnit* units = h.getMain()->getUnit();
+  EXPECT_TRUE(h.onGameValue([&] { return units->getTestimonyGUI()->isShown(); }));
+  EXPECT_GT(bannerPixels(), 0u);
+  auto backlogBit = [&](bool on) {
+    h.onGame([&] {
+      sScenario* sc = sScenario::get();
+      sc->mSceFlag = on ? sc->mSceFlag | sScenario::SCE_FLAG_BACKLOG : sc->mSceFlag & ~sScenario::SCE_FLAG_BACKLOG;
+    });
+  };
+  backlogBit(true);
+  EXPECT_EQ(bannerPixels(), 0u);
+  backlogBit(false);
+  EXPECT_GT(bannerPixels(), 0u);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ class uExamineDemoGUI : public uDemoGUI {
   void request(uScriptPlayer* player);
   static const char* timelinePath();
 
-  // As the testimony demo's: a demo without a timeline counts as finished.
-  bool isFinished() const { return mFinished || !hasTimeline(); }
+  // As the testimony demo's: the timeline's end also counts as finished.
+  bool isFinished() const { return mFinished || isTimelineEnd(); }
 
   bool mFinished = false;
   cUnitRef<uScriptPlayer> mpPlayer;

@@ -19,9 +19,9 @@ class uTestimonyDemoGUI : public uDemoGUI {
   // The timeline by the background on show and system flag 31.
   static const char* timelinePath();
 
-  // Raised by event 0; a demo whose timeline could not play counts as
-  // finished too, so that no wait hangs on missing data.
-  bool isFinished() const { return mFinished || !hasTimeline(); }
+  // Raised by event 0; a timeline that could not load or ended without the
+  // event counts as finished too, so that no wait hangs on bad data.
+  bool isFinished() const { return mFinished || isTimelineEnd(); }
 
   bool mFinished = false;
   cUnitRef<uScriptPlayer> mpPlayer;

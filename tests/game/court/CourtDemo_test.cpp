@@ -1,10 +1,10 @@
 // The court demos on their timelines: the testimony demo's wait ends with
 // the timeline's event 0, a timeline that does not load ends the waits at
-// once, the guilty demo keeps its last picture unless asked to detach, the
-// not-guilty demo's events drive the stream effect, the court entrance
-// waits for the fade and shows the sign by kind and background, the moot
-// entrance starts from its properties, the retry demo's wait lasts its
-// timeline.
+// once and one without the event at its end, the guilty demo keeps its last
+// picture unless asked to detach, the not-guilty demo's events drive the
+// stream effect, the court entrance waits for the fade and shows the sign by
+// kind and background, the moot entrance starts from its properties, the
+// retry demo's wait lasts its timeline.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -67,7 +67,7 @@ TEST_F(CourtDemoTest, TheTestimonyDemoWaitsForItsTimelinesEventZero) {
   units->deleteTestimonyDemoGUI();
 }
 
-TEST_F(CourtDemoTest, ATimelineThatDoesNotLoadEndsTheWaitsAtOnce) {
+TEST_F(CourtDemoTest, ATimelineThatDoesNotLoadOrNeverRaisesItsEventEndsTheWaits) {
   if (!render) GTEST_SKIP();
   resetStory();
   scene()->mLayoutNo = 3;  // "scene\event\event9210\event9210_eng": not written
@@ -78,6 +78,13 @@ TEST_F(CourtDemoTest, ATimelineThatDoesNotLoadEndsTheWaitsAtOnce) {
   EXPECT_FALSE(demo->isBusy());
   units->deleteTestimonyDemoGUI();
   scene()->mLayoutNo = 0;
+  // A timeline without event 0 ends the wait at its end.
+  ASSERT_TRUE(writeTimeline("scene\\demo\\demo002_eng", 12, {}));
+  const u32 frames = framesOf("testimony demo");
+  EXPECT_GE(frames, 10u);
+  EXPECT_LE(frames, 15u);
+  EXPECT_FALSE(units->getTestimonyDemoGUI()->mFinished);
+  units->deleteTestimonyDemoGUI();
   EXPECT_LE(framesOf("retry demo"), 2u);
   EXPECT_LE(framesOf("retry demo's end"), 4u);
 }

@@ -36,6 +36,7 @@ const Sample kSamples[] = {
     {"effects", &writeSampleEffects},
     {"movies", &writeSampleMovies},
     {"state machines", &writeSampleMachines},
+    {"court demo timelines", &writeSampleCourtDemos},
 };
 
 }  // namespace

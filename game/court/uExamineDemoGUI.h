@@ -1,16 +1,26 @@
 #pragma once
-// The demo that opens a cross-examination.
-// Not yet: its layout and timeline; it plays as every court demo does.
-#include "game/court/uCourtDemoGUI.h"
+// The demo that opens a cross-examination, played beside the examination
+// start. Like the testimony demo it raises its finished flag on event 0.
+#include "engine/framework/cUnitRef.h"
+#include "game/court/uDemoGUI.h"
 
-class uExamineDemoGUI : public uCourtDemoGUI {
+class uScriptPlayer;
+
+class uExamineDemoGUI : public uDemoGUI {
   KX_DECLARE_DTI(uExamineDemoGUI)
  public:
+  static constexpr u32 SYS_FLAG_VARIANT = 31;
+
   uExamineDemoGUI() = default;
 
-  void stopScheduler() { ++mStopCount; }
-  void resetAnime() { ++mResetCount; }
+  void move() override;
+  void onTimelineEvent(s32 value) override;
+  void request(uScriptPlayer* player);
+  static const char* timelinePath();
 
-  u32 mStopCount = 0;
-  u32 mResetCount = 0;
+  // As the testimony demo's: the timeline's end also counts as finished.
+  bool isFinished() const { return mFinished || isTimelineEnd(); }
+
+  bool mFinished = false;
+  cUnitRef<uScriptPlayer> mpPlayer;
 };

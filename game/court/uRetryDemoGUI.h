@@ -1,10 +1,16 @@
 #pragma once
 // The retry demo after a lost trial.
-// Not yet: its layout and timeline; it plays as every court demo does.
-#include "game/court/uCourtDemoGUI.h"
+#include "game/court/uDemoGUI.h"
 
-class uRetryDemoGUI : public uCourtDemoGUI {
+class uRetryDemoGUI : public uDemoGUI {
   KX_DECLARE_DTI(uRetryDemoGUI)
  public:
   uRetryDemoGUI() = default;
+
+  void move() override;
+  bool isBusy() const override { return getStep() != 0; }
+  void request();
+  static const char* timelinePath() {
+    return isListedBg() ? "scene\\event\\event9023\\event9023" : "scene\\demo\\demo006";
+  }
 };

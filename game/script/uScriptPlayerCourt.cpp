@@ -58,7 +58,6 @@ constexpr u32 SCE_BUTTON3_HIDDEN = 0x2000000;
 
 // System flags.
 constexpr u32 SYS_FLAG_NO_DIM = 10;
-constexpr u32 SYS_FLAG_DEMO_VARIANT = 31;
 constexpr u32 SYS_FLAG_PRESENTED = 49;
 
 // Sub-panel states.
@@ -212,19 +211,6 @@ uScene* scene() {
   const sScenario* s = sScenario::get();
   return s ? s->getScene() : nullptr;
 }
-s32 layoutNo() {
-  const uScene* sc = scene();
-  return sc ? sc->mLayoutNo : 0;
-}
-bool isListedBg() {
-  const sScenario* s = sScenario::get();
-  return s && s->isListedBg();
-}
-// A timeline path with the language code of the current language.
-void localize(char (&out)[uCourtDemoGUI::PATH_SIZE], const char* path) {
-  const sGUI* gui = sGUI::get();
-  if (!gui || !gui->replaceLanguagePath(out, path, 0)) std::snprintf(out, sizeof out, "%s", path);
-}
 
 // The characters at the court positions fall silent during the demos;
 // character 25 stays silent after them.
@@ -377,14 +363,8 @@ void routineShoutEnd(Player* p) {
   if (uThumbnailGUI* t = thumbnail(); t && t->isShownItem()) t->setDraw(true);
   p->endExtendRoutine();
 }
-// A banner outside 0-2 hides the banner.
 void cmdBanner(Player* p, const cScriptCommand*) {
-  uTestimonyGUI* t = sAppUnit::findSlot<uTestimonyGUI>(Units::SLOT_TestimonyGUI);
-  if (!t) return;
-  if (arg(p, 1) != 0)
-    t->show(arg(p, 0));
-  else
-    t->hide();
+  if (uTestimonyGUI* t = sAppUnit::findSlot<uTestimonyGUI>(Units::SLOT_TestimonyGUI)) t->show(arg(p, 1) != 0, arg(p, 0));
 }
 
 // ---- 195: the testimony-start demo ----
@@ -392,20 +372,13 @@ void cmdBanner(Player* p, const cScriptCommand*) {
 void routineTestimonyDemo(Player* p) {
   if (p->mRoutineNo == 0) {
     silenceCourt(true);
-    uTestimonyDemoGUI* demo = createHubUnit<uTestimonyDemoGUI>(Units::SLOT_TestimonyDemoGUI);
-    if (demo) {
-      char path[uCourtDemoGUI::PATH_SIZE];
-      localize(path, layoutNo() != 0 ? "scene\\event\\event9210\\event9210_jpn"
-                     : sysFlag(SYS_FLAG_DEMO_VARIANT) ? "scene\\event\\event9226\\event9226_jpn"
-                                                      : "scene\\demo\\demo002_jpn");
-      demo->start(path);
-    }
+    if (uTestimonyDemoGUI* demo = createHubUnit<uTestimonyDemoGUI>(Units::SLOT_TestimonyDemoGUI)) demo->request(p);
     setPanel(PANEL_TESTIMONY_DEMO);
     p->mRoutineNo = 1;
     return;
   }
   const uTestimonyDemoGUI* demo = sAppUnit::findSlot<uTestimonyDemoGUI>(Units::SLOT_TestimonyDemoGUI);
-  if (demo && demo->isBusy()) return;
+  if (demo && !demo->isFinished()) return;
   silenceCourt(false);
   resumeTalk(p);
   p->endExtendRoutine();
@@ -417,7 +390,7 @@ void cmdCourtIn(Player* p, const cScriptCommand*) {
   const s32 mode = arg(p, 0);
   if (mode == 0 || mode == 1)
     if (uCourtInDemoGUI* demo = createHubUnit<uCourtInDemoGUI>(Units::SLOT_CourtInDemoGUI))
-      demo->start(layoutNo() != 0 ? "scene\\demo\\demo013" : "scene\\demo\\demo003", mode);
+      demo->request(mode);
   if (sScenario* s = sScenario::get()) s->mCourtInFlag = 1;
 }
 void routineCourtIn(Player* p) {
@@ -434,7 +407,7 @@ void routineCourtIn(Player* p) {
 void startNotGuilty(Player* p, bool alternate) {
   p->clearReactChara();
   if (uNotGuiltyDemoGUI* demo = createHubUnit<uNotGuiltyDemoGUI>(Units::SLOT_NotGuiltyDemoGUI))
-    demo->request(alternate, isListedBg());
+    demo->request(alternate ? 1 : 0);
 }
 void cmdNotGuilty(Player* p, const cScriptCommand*) { startNotGuilty(p, false); }
 void cmdNotGuiltyAlternate(Player* p, const cScriptCommand*) { startNotGuilty(p, true); }
@@ -468,7 +441,7 @@ void routineNotGuilty(Player* p) {
 
 void cmdRetryDemo(Player*, const cScriptCommand*) {
   if (uRetryDemoGUI* demo = createHubUnit<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI))
-    demo->start(isListedBg() ? "scene\\event\\event9023\\event9023" : "scene\\demo\\demo006");
+    demo->request();
 }
 void routineRetryDemo(Player* p) {
   const uRetryDemoGUI* demo = sAppUnit::findSlot<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI);
@@ -491,13 +464,7 @@ void routineExamineDemo(Player* p) {
       const sAppResource* res = sAppResource::get();
       if (res && !res->isLoadedAllArchive()) return;
       silenceCourt(true);
-      if (uExamineDemoGUI* demo = createHubUnit<uExamineDemoGUI>(Units::SLOT_ExamineDemoGUI)) {
-        char path[uCourtDemoGUI::PATH_SIZE];
-        localize(path, layoutNo() != 0 ? "scene\\event\\event9220\\event9220_jpn"
-                       : sysFlag(SYS_FLAG_DEMO_VARIANT) ? "scene\\event\\event9227\\event9227_jpn"
-                                                        : "scene\\demo\\demo007_jpn");
-        demo->start(path);
-      }
+      if (uExamineDemoGUI* demo = createHubUnit<uExamineDemoGUI>(Units::SLOT_ExamineDemoGUI)) demo->request(p);
       if (Units* units = Units::get()) {
         auto* unit = new uExamStart(arg(p, 0), arg(p, 1));
         if (!units->addUnit(unit, Units::LINE_GUI, Units::MASK_GUI))
@@ -514,7 +481,7 @@ void routineExamineDemo(Player* p) {
     case 2: {
       const uExamineDemoGUI* demo = sAppUnit::findSlot<uExamineDemoGUI>(Units::SLOT_ExamineDemoGUI);
       uExamStart* start = examStart();
-      if ((demo && demo->isBusy()) || (start && !start->isEnd())) return;
+      if ((demo && !demo->isFinished()) || (start && start->isBusy())) return;
       if (start) start->kill();
       silenceCourt(false);
       resumeTalk(p);
@@ -815,7 +782,7 @@ void routineGameOver(Player* p) {
   switch (p->mRoutineNo) {
     case OVER_START:
       setPanel(PANEL_NONE);
-      if (uGuiltyDemoGUI* d = sAppUnit::findSlot<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI)) d->start(nullptr);
+      if (uGuiltyDemoGUI* d = sAppUnit::findSlot<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI)) d->request(false);
       p->mRoutineNo = OVER_DEMO;
       return;
     case OVER_DEMO: {
@@ -837,8 +804,7 @@ void routineGameOver(Player* p) {
         return;
       }
       if (uGuiltyDemoGUI* d = sAppUnit::findSlot<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI)) d->stop();
-      if (uRetryDemoGUI* d = sAppUnit::findSlot<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI))
-        d->start(isListedBg() ? "scene\\event\\event9023\\event9023" : "scene\\demo\\demo006");
+      if (uRetryDemoGUI* d = sAppUnit::findSlot<uRetryDemoGUI>(Units::SLOT_RetryDemoGUI)) d->request();
       if (uGameOverGUI* g = gameOver()) g->close();
       p->mRoutineNo = OVER_RETRY_DEMO;
       return;

@@ -619,8 +619,7 @@ void uScriptPlayer::updatePageExamineDemo() {
     uExamineDemoGUI* demo = sAppUnit::findSlot<uExamineDemoGUI>(sAppUnit::SLOT_ExamineDemoGUI);
     if ((demo && demo->isBusy()) || isChanging(ctrl)) return;
     if (demo) {
-      demo->stopScheduler();
-      demo->resetAnime();
+      demo->setScheduler(nullptr);
       units->deleteExamineDemoGUI();
     }
     if (sAppResource* resource = sAppResource::get()) resource->removeArchive("archive\\event9220_jpn");

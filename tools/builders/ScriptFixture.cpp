@@ -11,6 +11,7 @@
 #include "tools/builders/KxGmdBuilder.h"
 #include "tools/builders/BigFaceBgLayout.h"
 #include "tools/builders/SubPanelLayouts.h"
+#include "tools/builders/CourtDemoFiles.h"
 
 namespace {
 
@@ -358,6 +359,8 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
           writeLayout(nativeFolder, SubPanelLayouts::kChoicePath, SubPanelLayouts::choiceLayout())) &&
          (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kPageNoPath) + ".gui") ||
           writeLayout(nativeFolder, SubPanelLayouts::kPageNoPath, SubPanelLayouts::pageNoLayout())) &&
+         writeLayout(nativeFolder, CourtDemoFiles::bubblePath(lang), CourtDemoFiles::bubbleLayout()) &&
+         writeLayout(nativeFolder, CourtDemoFiles::kBannerPath, CourtDemoFiles::bannerLayout()) &&
          // A test that copied the bundle's wallpaper keeps it.
          (std::filesystem::exists(nativeFolder + "/" + slashes(kWallpaperPath) + ".gui") ||
           writeLayout(nativeFolder, kWallpaperPath, wallpaperLayout()));

@@ -103,3 +103,5 @@ bool writeSampleEffects(KxBundle& bundle);
 // The state machine "ai\sample\machine" and list "ai\sample\machines"
 // (data/ai/machine.xml, data/ai/machines.xml; KxMachineSample.h).
 bool writeSampleMachines(KxBundle& bundle);
+// The court demos' timelines (the testimony demo's "scene\demo\demo002").
+bool writeSampleCourtDemos(KxBundle& bundle);

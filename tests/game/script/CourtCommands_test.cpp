@@ -13,7 +13,9 @@
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
 #include "game/court/uCourtFileGUI.h"
+#include "game/character/uSceneCtrl.h"
 #include "game/court/uCourtInDemoGUI.h"
+#include "game/court/uDemoGUI.h"
 #include "game/court/uExamStart.h"
 #include "game/court/uExamineDemoGUI.h"
 #include "game/court/uGuiltyDemoGUI.h"
@@ -30,6 +32,9 @@
 #include "game/script/uThumbnailGUI.h"
 #include "tests/game/script/CourtScriptFixture.h"
 #include "tests/support/KxSoundCalls.h"
+
+#include "tools/builders/CourtDemoFiles.h"
+#include "tools/builders/SdlBuilder.h"
 
 namespace {
 
@@ -200,14 +205,15 @@ class CourtCommandsTest : public CourtScriptFixture {
          [] { EXPECT_EQ(hub()->getTestimonyGUI()->mSequence, 1000007); }},
         {"banner 2", 193, {2, 1}, nullptr, GOES_ON,
          [] { EXPECT_EQ(hub()->getTestimonyGUI()->mSequence, 1000008); }},
-        {"banner 3 hides", 193, {3, 1}, [] { hub()->getTestimonyGUI()->show(1); }, GOES_ON,
+        {"banner 3 is ignored", 193, {3, 1}, [] { hub()->getTestimonyGUI()->show(true, 1); }, GOES_ON,
          [] {
-           EXPECT_FALSE(hub()->getTestimonyGUI()->isShown());
-           EXPECT_EQ(hub()->getTestimonyGUI()->mSequence, -1);
+           EXPECT_TRUE(hub()->getTestimonyGUI()->isShown());
+           EXPECT_EQ(hub()->getTestimonyGUI()->mSequence, 1000007);
+           EXPECT_EQ(hub()->getTestimonyGUI()->mBanner, 1);
          }},
-        {"banner -1 hides", 193, {-1, 1}, [] { hub()->getTestimonyGUI()->show(1); }, GOES_ON,
-         [] { EXPECT_FALSE(hub()->getTestimonyGUI()->isShown()); }},
-        {"banner hidden", 193, {1, 0}, [] { hub()->getTestimonyGUI()->show(1); }, GOES_ON,
+        {"banner -1 is ignored", 193, {-1, 1}, [] { hub()->getTestimonyGUI()->show(true, 2); }, GOES_ON,
+         [] { EXPECT_EQ(hub()->getTestimonyGUI()->mBanner, 2); }},
+        {"banner hidden", 193, {1, 0}, [] { hub()->getTestimonyGUI()->show(true, 1); }, GOES_ON,
          [] { EXPECT_FALSE(hub()->getTestimonyGUI()->isShown()); }},
 
         {"court entrance", 197, {1},
@@ -219,8 +225,8 @@ class CourtCommandsTest : public CourtScriptFixture {
          [] {
            ASSERT_TRUE(hub()->isExistCourtInDemoGUI());
            uCourtInDemoGUI* d = static_cast<uCourtInDemoGUI*>(hub()->getSlot(sAppUnit::SLOT_CourtInDemoGUI));
-           EXPECT_STREQ(d->getTimeline(), "scene\\demo\\demo003");
-           EXPECT_EQ(d->mMode, 1);
+           EXPECT_STREQ(d->getTimelinePath(), "scene\\demo\\demo003");
+           EXPECT_EQ(d->mKind, 1);
            EXPECT_EQ(sce()->mCourtInFlag, 1);
          }},
         {"court entrance, layout 3", 197, {0},
@@ -231,8 +237,8 @@ class CourtCommandsTest : public CourtScriptFixture {
          GOES_ON,
          [] {
            uCourtInDemoGUI* d = static_cast<uCourtInDemoGUI*>(hub()->getSlot(sAppUnit::SLOT_CourtInDemoGUI));
-           EXPECT_STREQ(d->getTimeline(), "scene\\demo\\demo013");
-           EXPECT_EQ(d->mMode, 0);
+           EXPECT_STREQ(d->getTimelinePath(), "scene\\demo\\demo013");
+           EXPECT_EQ(d->mKind, 0);
          }},
         {"court entrance, mode 2", 197, {2}, [] { hub()->deleteSlot(sAppUnit::SLOT_CourtInDemoGUI); }, GOES_ON,
          [] {
@@ -242,13 +248,13 @@ class CourtCommandsTest : public CourtScriptFixture {
         {"court entrance's end", 198, {},
          [] {
            hub()->createCourtInDemoGUI();
-           static_cast<uCourtInDemoGUI*>(hub()->getSlot(sAppUnit::SLOT_CourtInDemoGUI))->start("x");
+           static_cast<uCourtInDemoGUI*>(hub()->getSlot(sAppUnit::SLOT_CourtInDemoGUI))->request(0);
            sce()->mCourtInFlag = 1;
          },
          GOES_ON,
          [] {
            EXPECT_EQ(sce()->mCourtInFlag, 0);
-           EXPECT_FALSE(static_cast<uCourtInDemoGUI*>(hub()->getSlot(sAppUnit::SLOT_CourtInDemoGUI))->isBusy());
+           EXPECT_FALSE(hub()->isExistCourtInDemoGUI()) << "the demo kills itself at its end";
          }},
 
         {"not guilty", 201, {}, [this] { player->addReactChara(3, 1, 2); }, GOES_ON,
@@ -256,28 +262,26 @@ class CourtCommandsTest : public CourtScriptFixture {
            EXPECT_EQ(player->mReactCharaNum, 0u);
            uNotGuiltyDemoGUI* d = hub()->getNotGuiltyDemoGUI().get();
            ASSERT_NE(d, nullptr);
-           EXPECT_STREQ(d->getTimeline(), "archive\\demo005_jpn");
-           EXPECT_FALSE(d->mAlternate);
+           EXPECT_EQ(d->mVariant, 0);
          }},
         {"not guilty, alternate", 263, {}, nullptr, GOES_ON,
          [] {
            uNotGuiltyDemoGUI* d = hub()->getNotGuiltyDemoGUI().get();
            ASSERT_NE(d, nullptr);
-           EXPECT_STREQ(d->getTimeline(), "archive\\event9001");
-           EXPECT_TRUE(d->mAlternate);
+           EXPECT_EQ(d->mVariant, 1);
          }},
         {"not guilty's end", 202, {},
          [] {
            hub()->createNotGuiltyDemoGUI();
-           hub()->getNotGuiltyDemoGUI()->request(false, false);
+           hub()->getNotGuiltyDemoGUI()->request(0);
          },
          GOES_ON, [] { EXPECT_EQ(hub()->getNotGuiltyDemoGUI().get(), nullptr); }},
         {"retry demo", 203, {}, nullptr, GOES_ON,
-         [] { EXPECT_STREQ(hub()->getRetryDemoGUI()->getTimeline(), "scene\\demo\\demo006"); }},
+         [] { EXPECT_STREQ(hub()->getRetryDemoGUI()->getTimelinePath(), "scene\\demo\\demo006"); }},
         {"retry demo's end", 204, {},
          [] {
            hub()->createRetryDemoGUI();
-           hub()->getRetryDemoGUI()->start("x");
+           hub()->getRetryDemoGUI()->request();
          },
          GOES_ON, [] { EXPECT_FALSE(hub()->getRetryDemoGUI()->isBusy()); }},
 
@@ -536,6 +540,14 @@ TEST_F(CourtCommandsTest, TheStartDemosWaitForTheirDemoThenOpenTheWindow) {
       {"examination, flag 31", EXAMINE_DEMO, 205, 0, true, 20, "scene\\event\\event9227\\event9227_eng"},
       {"examination, layout 3", EXAMINE_DEMO, 205, 3, false, 20, "scene\\event\\event9220\\event9220_eng"},
   };
+  // Each timeline plays 12 frames and raises event 0 at frame 8.
+  for (const Row& r : rows) {
+    std::string file = r.timeline;
+    for (char& c : file)
+      if (c == '\\') c = '/';
+    ASSERT_TRUE(writeNative(file + ".sdl",
+                            CourtDemoFiles::demoTimeline(uSceneCtrl::DTI.getId(), 12, {{8, 0}}, sAppUnit::LINE_LAYOUT)));
+  }
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     resetStory();
@@ -549,15 +561,14 @@ TEST_F(CourtCommandsTest, TheStartDemosWaitForTheirDemoThenOpenTheWindow) {
     silent->getSeCtrl()->setPlayFlag(false);
     bool seen = false;
     const s32 outcome = runMore(r.label, 200, [&] {
-      const uCourtDemoGUI* demo =
-          r.id == 195 ? static_cast<const uCourtDemoGUI*>(hub()->getTestimonyDemoGUI().get())
-                      : static_cast<const uCourtDemoGUI*>(hub()->getExamineDemoGUI().get());
-      if (seen || !demo || !demo->isPlaying()) return;
+      const uDemoGUI* demo = r.id == 195 ? static_cast<const uDemoGUI*>(hub()->getTestimonyDemoGUI().get())
+                                         : static_cast<const uDemoGUI*>(hub()->getExamineDemoGUI().get());
+      if (seen || !demo) return;
       seen = true;
       EXPECT_FALSE(witness->getSeCtrl()->mPlayFlag);
       EXPECT_TRUE(aside->getSeCtrl()->mPlayFlag);
       EXPECT_EQ(panel()->mStateNext, r.panelState);
-      EXPECT_STREQ(demo->getTimeline(), r.timeline);
+      EXPECT_STREQ(demo->getTimelinePath(), r.timeline);
       if (r.id == 205) {
         EXPECT_EQ(gauge()->mDamage, 0u);
         const uExamStart* start =
@@ -596,9 +607,12 @@ TEST_F(CourtCommandsTest, TheNotGuiltyWaitAlternatesTheReactingCharactersByCut) 
   scene->setLayout(layout);
   uCharacter* a = addCharacter(3, 5);
   uCharacter* b = addCharacter(4, 6);
+  // A timeline long enough to play on while the cuts change.
+  kxtest::SdlBuilder timeline;
+  timeline.setFrameCount(30);
+  ASSERT_TRUE(writeNative("scene/demo/demo005_eng.sdl", timeline.build()));
   hub()->createNotGuiltyDemoGUI();
-  hub()->getNotGuiltyDemoGUI()->request(false, false);
-  hub()->getNotGuiltyDemoGUI()->mPlayTime = -30.0f;  // it plays on while the cuts change
+  hub()->getNotGuiltyDemoGUI()->request(0);
   for (u32 i = 0; i < uScriptPlayer::REACT_CHARA_NUM; ++i)
     EXPECT_TRUE(player->addReactChara(i == 0 ? 3 : 4 + s32(i), 10, 20));
   EXPECT_FALSE(player->addReactChara(9, 1, 2)) << "the list holds 8";

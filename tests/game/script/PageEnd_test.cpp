@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/court/uCourtFileGUI.h"
+#include "game/court/uDemoGUI.h"
 #include "game/court/uExamineDemoGUI.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/court/uObjectionGUI.h"
@@ -21,6 +22,7 @@
 #include "game/special/uOracleDemo.h"
 #include "tests/game/script/PageEndFixture.h"
 #include "tests/support/KxSoundCalls.h"
+#include "tools/builders/SdlBuilder.h"
 
 namespace {
 
@@ -46,6 +48,14 @@ constexpr f64 kPrevX = 50, kNextX = 240, kPanelY = 440;
 constexpr f64 kConsultX = 40, kPressX = 140, kPresentX = 240, kButtonY = 40;
 
 class PageEndTest : public kxtest::PageEndFixture {
+ public:
+  // A demo plays a timeline that outlasts the test until it is detached.
+  bool startLongTimeline(uDemoGUI* demo) {
+    kxtest::SdlBuilder timeline;
+    timeline.setFrameCount(100000);
+    return demo && writeNative("scene/demo/long.sdl", timeline.build()) && demo->loadScheduler("scene\\demo\\long", false);
+  }
+
  protected:
   void writeFiles() override {
     ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01"}));
@@ -388,7 +398,7 @@ TEST_F(PageEndTest, APressShoutsAndJumpsToThePressLabelWithTheNextStatementCurre
   EXPECT_EQ(scenario->mStatementNo, 1);
   EXPECT_EQ(units->getObjectionGUI()->mKind, 2);
   EXPECT_EQ(countSe(32, 1), 1u);
-  EXPECT_EQ(backlog()->mLogNum, 1u);
+  EXPECT_EQ(backlog()->mLogNum, 2u) << "the shout's record and the page's";
   EXPECT_EQ(ctrl->mState, 1);
 }
 
@@ -435,7 +445,10 @@ TEST_F(PageEndTest, TheDemoPageEndWaitsForItsDemoThenForTheAdvance) {
   enum Demo { NONE, TESTIMONY, ORACLE };
   for (Demo d : {NONE, TESTIMONY, ORACLE}) {
     SCOPED_TRACE(d);
-    if (d == TESTIMONY) units->createTestimonyDemoGUI();
+    if (d == TESTIMONY) {
+      units->createTestimonyDemoGUI();
+      ASSERT_TRUE(startLongTimeline(units->getTestimonyDemoGUI().get()));
+    }
     if (d == ORACLE) units->createOracleDemo();
     ctrl->setState(1);
     ASSERT_TRUE(player->setScript(0, 0, LABEL_DEMO, true));
@@ -447,7 +460,7 @@ TEST_F(PageEndTest, TheDemoPageEndWaitsForItsDemoThenForTheAdvance) {
     EXPECT_EQ(player->mRoutineNo, 0u);  // the demo still runs, or there is none
     if (d == NONE) continue;
     const u32 logs = backlog()->mLogNum;
-    if (d == TESTIMONY) units->getTestimonyDemoGUI()->mDone = 1;
+    if (d == TESTIMONY) units->getTestimonyDemoGUI()->setScheduler(nullptr);
     if (d == ORACLE) static_cast<uOracleDemo*>(units->getSlot(sAppUnit::SLOT_OracleDemo))->mEnd = 1;
     ASSERT_TRUE(toStep(1, 3));
     EXPECT_LE(framesToClear(3, kPad0), 3u);
@@ -514,13 +527,14 @@ TEST_F(PageEndTest, TheCourtRecordPageEndOpensThePageOfItsKindOnATapThenClosesIt
 TEST_F(PageEndTest, TheExaminePageEndDeletesItsDemoWhenItEndsThenTakesTheAdvance) {
   if (!render) GTEST_SKIP();
   units->createExamineDemoGUI();
+  ASSERT_TRUE(startLongTimeline(units->getExamineDemoGUI().get()));
   ctrl->setState(1);
   ASSERT_TRUE(player->setScript(0, 0, LABEL_EXAMINE, true));
   ASSERT_TRUE(toPageEnd());
   EXPECT_EQ(player->mPageClearType, 206u);
   steps(5);
   EXPECT_EQ(player->mRoutineNo, 0u);
-  units->getExamineDemoGUI()->mDone = 1;
+  units->getExamineDemoGUI()->setScheduler(nullptr);
   ASSERT_TRUE(toStep(1, 3));
   EXPECT_FALSE(units->isExistSlot(sAppUnit::SLOT_ExamineDemoGUI));
   EXPECT_LE(framesToClear(3, kPad0), 3u);
@@ -549,7 +563,7 @@ TEST_F(PageEndTest, TheComboPageEndWaitsForTheComboThenShoutsAndLetsTheTextGoOn)
   for (u32 i = 0; i < 15 && player->mDrawCharNum == 0; ++i) step();
   EXPECT_EQ(player->mDrawCharNum, 1u);  // "z"
   EXPECT_FALSE(scenario->mSceFlag2 & 0x1);
-  EXPECT_EQ(backlog()->mLogNum, 1u);
+  EXPECT_EQ(backlog()->mLogNum, 2u) << "the shout's record and the page's";
 }
 
 }  // namespace

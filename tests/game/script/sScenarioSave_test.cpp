@@ -260,7 +260,7 @@ TEST_F(SaveRecordTest, ASaveWritesEachFieldAtItsOffsetAndLeavesTheReservedBytes)
       {EVIDENCE_SNAPSHOT + 4, 247}, {PROFILE_SNAPSHOT, 173}, {TALK_SE_VARIANT, 1},
       // the owners' blocks: scene, player ids, sub panel, testimony, text cut
       {SCENE.offset + 184, 12}, {PLAYER_BLOCK[0].offset, 0}, {PLAYER_BLOCK[1].offset, 1}, {SUB_PANEL.offset + 8, 9},
-      {TESTIMONY.offset, 2}, {TEXTCUT.offset, 93}};
+      {TESTIMONY.offset + 8, 2}, {TEXTCUT.offset, 93}};
   for (const Field& f : fields) EXPECT_EQ(get32(r, f.offset), f.value) << "offset " << f.offset;
   EXPECT_EQ(r[statement(0, ST_ENABLE)], 1) << "statement 0 used";
   EXPECT_EQ(r[statement(1, ST_ENABLE)], 1) << "statement 1 used";

@@ -11,6 +11,9 @@
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/core/KxStream.h"
+#include "tools/builders/EanBuilder.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
@@ -169,6 +172,48 @@ TEST_F(PolylineGeneratorTest, ARibbonIsOneStripOfTwoVerticesAPointSpreadByItsWid
     }
     EXPECT_NEAR(a.y, kAt.y, 1e-3f);
   }
+}
+
+// A pattern ribbon shows one frame: s across the ribbon, t along it, in texels.
+TEST_F(PolylineGeneratorTest, APatternRibbonCarriesTheFramesTexelsAcrossAndAlong) {
+  kxtest::EanBuilder a;
+  kxtest::EanFrame f;
+  f.x = 16, f.y = 8, f.width = 32, f.height = 64;
+  a.animations = {kxtest::EanAnimation{{f}, std::nullopt, std::nullopt}};
+  std::vector<u8> file = a.build();
+  KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+  cResource* anim = sResource::get()->loadFromStream(&in, &rEffectAnim::DTI, "test\\ribbon\\anim", 2);
+  ASSERT_NE(anim, nullptr);
+  struct Row {
+    u32 flags;
+    u16 s0[2], s7[2], t0[2], t7[2];  // first and second vertex at points 0 and 7
+  } rows[] = {
+      {0, {16, 48}, {16, 48}, {8, 8}, {72, 72}},
+      {P::PATTERN_MIRROR_U, {47, 15}, {47, 15}, {8, 8}, {72, 72}},
+      {P::PATTERN_ROTATE, {47, 48}, {16, 17}, {8, 72}, {8, 72}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.flags);
+    EflDrawBlock d = ribbonBlock(8);
+    d.path(nEffectList::DRAW_ANIM_PATH, "test\\ribbon\\anim");
+    d.u32at(P::PATTERN_WORD, r.flags);
+    const auto& packets = drawn(trailEntry(1, d));
+    ASSERT_EQ(packets.size(), 1u);
+    const auto& p = packets[0];
+    EXPECT_EQ(p.state & 0x1f, 2u);
+    EXPECT_TRUE(p.state & (1ull << 54));
+    ASSERT_EQ(p.vertices.size(), 16u);
+    for (u32 v = 0; v < 2; ++v) {
+      EXPECT_EQ(p.vertices[v].s, r.s0[v]) << v;
+      EXPECT_EQ(p.vertices[14 + v].s, r.s7[v]) << v;
+      EXPECT_EQ(p.vertices[v].t, r.t0[v]) << v;
+      EXPECT_EQ(p.vertices[14 + v].t, r.t7[v]) << v;
+    }
+    if (!r.flags) {
+      EXPECT_EQ(p.vertices[6].t, u16(8 + 64 * 3 / 7));
+    }
+  }
+  anim->release();
 }
 
 TEST_F(PolylineGeneratorTest, TheColourGradientFollowsItsModeAndMidPoint) {

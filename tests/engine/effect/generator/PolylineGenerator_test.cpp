@@ -11,6 +11,7 @@
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/core/KxStream.h"
 #include "tools/builders/EanBuilder.h"
@@ -114,6 +115,15 @@ EflDrawBlock lineBlock(u32 n, u32 colourMode = 0, u32 k = 0, u32 head = kBlack, 
 }
 
 u32 red(u32 c) { return c & 0xff; }
+
+// A distance fade whose ramp from 100 to 1,300 puts the camera half way.
+EflDrawBlock& fade(EflDrawBlock& d) {
+  d.blockFlags(1).fadeRecord(0, 0, KxVector3(), nParticleHelper::FADE_DISTANCE);
+  const u32 at = u32(d.bytes[62]) | u32(d.bytes[63]) << 8;
+  const f32 values[7] = {100, 1300, 5000, 6000, 0, 0, 0};
+  for (u32 i = 0; i < 7; ++i) d.f32at(at + 16 + 4 * i, values[i]);
+  return d;
+}
 
 class PolylineGeneratorTest : public kxtest::ParticleRoadTest {
  protected:
@@ -334,6 +344,47 @@ TEST_F(PolylineGeneratorTest, ALinesPointsAreSubdividedOrItIsNotDrawn) {
     if (r.packets) {
       EXPECT_EQ(packets[0].vertices.size(), r.vertices);
     }
+  }
+}
+
+TEST_F(PolylineGeneratorTest, TheViewFadeDimsRibbonsAndLinesButNotLiteRibbons) {
+  struct Row {
+    const char* name;
+    u8 type, lite;
+    bool faded;
+    u32 alpha;
+  } rows[] = {
+      {"ribbon without fade", 1, 0, false, 255},
+      {"ribbon", 1, 0, true, 127},
+      {"lite ribbon", 1, 1, true, 255},
+      {"line", 4, 0, true, 127},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EflDrawBlock d = r.type == 4 ? lineBlock(6, 0, 0, kRed, kRed) : ribbonBlock(6);
+    if (r.faded) fade(d);
+    const auto& packets = drawn(trailEntry(r.type, d, 10.0f, r.lite));
+    ASSERT_EQ(packets.size(), 1u);
+    for (const auto& v : packets[0].vertices) EXPECT_NEAR(v.colour >> 24, r.alpha, 1u);
+  }
+}
+
+// Set-up refuses an entry whose draw block gives no points.
+TEST_F(PolylineGeneratorTest, NoPointsFailTheSetUp) {
+  for (u8 type : {u8(1), u8(4)}) {
+    SCOPED_TRACE(int(type));
+    kxtest::EflBuilder b = particleList({trailEntry(type, type == 4 ? lineBlock(0) : ribbonBlock(0))});
+    const std::vector<u8> file = b.build();
+    KxMemoryStream in(const_cast<u8*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);
+    const std::string path = "test\\ribbon\\empty" + std::to_string(type);
+    auto* list = static_cast<rEffectList*>(sResource::get()->loadFromStream(&in, &rEffectList::DTI, path.c_str(), 2));
+    ASSERT_NE(list, nullptr);
+    uEffect* u = sEffect::get()->createEffect();
+    u->setEffectList(list, ~0u, ~0u);
+    list->release();
+    EXPECT_FALSE(u->isBuilt());
+    EXPECT_EQ(u->getGenerators(), nullptr);
+    delete u;
   }
 }
 

@@ -211,6 +211,18 @@ VSPrimitiveOut VSPrimitivePolylineNormalize(float3 position : Position, float4 v
   return o;
 }
 
+// Lines and the plain kinds that share their pass: the colour in whole bytes
+// after the position (the white texture when none is bound).
+VSPrimitiveOut VSPrimitiveSimple(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                 float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  o.pos = mul(float4(position, 1), fViewProj);
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * 0.000244140625;
+  return o;
+}
+
 // The segments to and from hidden copies join strips: none of them shows.
 float4 PSPrimitive(VSPrimitiveOut i) : SV_Target {
   if (i.shown < 0.5) discard;
@@ -218,7 +230,7 @@ float4 PSPrimitive(VSPrimitiveOut i) : SV_Target {
 }
 
 technique TPrimitive {
-  pass Simple { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass Simple { VertexShader = VSPrimitiveSimple; PixelShader = PSPrimitive; }
   pass Polyline { VertexShader = VSPrimitivePolyline; PixelShader = PSPrimitive; }
   pass PolylineNormalize { VertexShader = VSPrimitivePolylineNormalize; PixelShader = PSPrimitive; }
   pass Default { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }

@@ -63,10 +63,16 @@ std::vector<Vertex> quad(s32 x0, s32 y0, s32 x1, s32 y1, const Paint& rgba) {
           vertex(cx(x1), cy(y1), rgba, 1, 1)};
 }
 
-// A horizontal line through the centres of row y from pixel x0 to x1.
+// A horizontal line through the centres of row y from pixel x0 to x1. Lines
+// carry their colour whole in the word after the position.
 std::vector<Vertex> line(s32 x0, s32 x1, s32 y, const Paint& rgba) {
   const f32 cy = (f32(y) + 0.5f) / H * 2 - 1;
-  return {vertex(f32(x0) / W * 2 - 1, cy, rgba), vertex(f32(x1) / W * 2 - 1, cy, rgba)};
+  std::vector<Vertex> v = {vertex(f32(x0) / W * 2 - 1, cy, rgba), vertex(f32(x1) / W * 2 - 1, cy, rgba)};
+  for (Vertex& x : v) {
+    x.visible[0] = u8(rgba.r * 255), x.visible[1] = u8(rgba.g * 255), x.visible[2] = u8(rgba.b * 255);
+    x.visible[3] = u8(std::min(255.0f, f32(rgba.alpha - 128) * 2.0078f));
+  }
+  return v;
 }
 
 class PrimitiveDrawTest : public SceneFixture {

@@ -934,12 +934,13 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     };
   };
   auto primitiveColour = [&](auto&) { return vertexColour * 2.0f * primitiveTexel; };
-  for (const char* t : {"Simple", "Default"})
-    rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolygon", primitiveInputs(false),
-                    primitiveColour});
-  // The billboards and ribbons take their colour whole from the word after
-  // the position (red here); their corners and widths here spread nothing.
+  rows.push_back({"primitive Default", "TPrimitive", "Default", "IAPrimitivePolygon", primitiveInputs(false),
+                  primitiveColour});
+  // The billboards, ribbons and lines take their colour whole from the word
+  // after the position (red here); their corners and widths here spread nothing.
   auto billboardColour = [&](auto&) { return Colour{1, 0, 0, 0} * primitiveTexel; };
+  rows.push_back({"primitive Simple", "TPrimitive", "Simple", "IAPrimitivePolygon", primitiveInputs(false),
+                  billboardColour});
   for (const char* t : {"Polyline", "PolylineNormalize"})
     rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolyline", primitiveInputs(false),
                     billboardColour});

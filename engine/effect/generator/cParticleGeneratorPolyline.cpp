@@ -52,7 +52,9 @@ KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
 
 u16 seedOf(u32 r) { return u16((r & 0xff) ? (r & 0xff) : (r & 0x100)); }
 
-s8 dirByte(f32 v) { return s8(std::clamp(s32(v * 127.5f), -128, 127)); }
+// NaN from a corrupt list gives 0, never an undefined conversion.
+s8 dirByte(f32 v) { return v == v ? s8(std::clamp(s32(std::clamp(v, -1.0f, 1.0f) * 127.5f), -128, 127)) : 0; }
+s16 sideOffset(f32 side) { return side == side ? s16(std::clamp(side, -32768.0f, 32767.0f)) : 0; }
 
 KxVector3 pointAt(const cRibbonPoint* pts, u32 i) { return KxVector3(pts[i].x, pts[i].y, pts[i].z); }
 
@@ -635,8 +637,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
         std::memcpy(o + 16, &st[v], 4);
         std::memcpy(o + 20, &spriteWord, 2);
         std::memcpy(o + 22, &q.shader, 2);
-        const f32 side = q.width * (v ? 16.0f : -16.0f);
-        const s16 offset = s16(std::clamp<s32>(s32(std::clamp(side, -32768.0f, 32767.0f)), -32768, 32767));
+        const s16 offset = sideOffset(q.width * (v ? 16.0f : -16.0f));
         std::memcpy(o + 24, &offset, 2);
         o[28] = u8(dirByte(dir.x)), o[29] = u8(dirByte(dir.y)), o[30] = u8(dirByte(dir.z));
         o[31] = group;

@@ -204,4 +204,40 @@ TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive)
   }
 }
 
+// A ribbon strip: both vertices of a point at its centre, spread by their
+// signed width (x 16) across the ribbon's direction and the view axis; its
+// colour whole after the position, its coordinates in the encoded form.
+TEST_F(PrimitiveDrawTest, ARibbonStripSpreadsItsPointsByTheirWidth) {
+  render->beginFrame();
+  draw.begin(tags.data(), u32(tags.size()));
+  draw.setViewMask(1);
+  setWholeTarget(draw, target, W, H);
+  const f32 black[4] = {0, 0, 0, 1};
+  ASSERT_TRUE(draw.clear(1, black, 0, 1.0f));
+  primitive->beginFrame();
+  draw.split(slices, 2);
+  ASSERT_EQ(primitive->beginDraw(&draw, slices, 2), 0u);
+  std::vector<Vertex> strip;
+  for (const f32 x : {-0.75f, 0.75f}) {
+    for (const s16 side : {s16(-4), s16(4)}) {  // a quarter of clip space: two pixels each way
+      Vertex v = vertex(x, 0.0f, Paint{0, 0, 0, 128});
+      v.visible[0] = 255, v.visible[1] = 0, v.visible[2] = 0, v.visible[3] = 255;
+      v.uv[0] = v.uv[1] = 0x8001;
+      std::memcpy(v.colour, &side, 2);
+      v.colour1[0] = 127, v.colour1[1] = 0, v.colour1[2] = 0;
+      strip.push_back(v);
+    }
+  }
+  add(&slices[0], strip, 2, 100, 2);
+  ASSERT_EQ(primitive->endDraw(&draw, slices, 2), 0u);
+  draw.merge(slices, 2);
+  run();
+  for (const s32 y : {6, 7, 8, 9}) expectPixel(8, y, 255, 0, 0);
+  expectPixel(3, 7, 255, 0, 0);
+  expectPixel(12, 8, 255, 0, 0);
+  for (const s32 y : {3, 4, 11, 12}) expectPixel(8, y, 0, 0, 0);
+  expectPixel(0, 8, 0, 0, 0);
+  expectPixel(15, 8, 0, 0, 0);
+}
+
 }  // namespace

@@ -75,8 +75,11 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
     for (u32 i = 0; i < r->getListNum(); ++i) {
       const rEffectList::cEntryResource* e = r->getEntryResource(i);
       EXPECT_TRUE(rEffectList::isEntryReady(e)) << "entry " << i << " flags " << e->mLoadFlags;
-      EXPECT_NE(e->mpTexture[0], nullptr);
-      EXPECT_NE(e->mpAnim, nullptr);
+      // Billboards show a sheet's frames; ribbons a texture without a
+      // pattern; lines nothing but their colour.
+      const u8 type = l.file.entries[i].type;
+      EXPECT_EQ(e->mpTexture[0] != nullptr, type != 4);
+      EXPECT_EQ(e->mpAnim != nullptr, type == 0);
     }
     r->release();
   }
@@ -123,6 +126,10 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"effect2d a 60\nribbon2d t a 9 64 4 0\n", "line 2"},          // no y
       {"list a 60\njoint\nbillboard 0 t a 12 60 4\n", "line 3"},    // sparks without their life
       {"list a 60\njoint\nbillboard 0 t a 0 60 4 8 40 8\n", "line 3"},  // sparks of no size
+      {"ribbon 0 t 4 120 8 0\n", "line 1"},                          // no list yet
+      {"list a 60\njoint\nribbon 0 t 1 120 8 0\n", "line 3"},      // one point is no ribbon
+      {"list a 60\njoint\nribbon 0 t 4 120 0 0\n", "line 3"},      // a ribbon of no width
+      {"list a 60\njoint\nline 0 4 120\n", "line 3"},              // no height
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

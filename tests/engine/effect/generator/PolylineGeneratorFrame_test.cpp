@@ -1,6 +1,6 @@
-// A ribbon and a line in the debug viewer on the program's own road: the
-// game launched on the bundle, a list of one rigid ribbon and one rigid
-// line played in front of the viewer's camera, the unit stepping and
+// The bundle's sample ribbon and line in the debug viewer on the program's
+// own road: the game launched on the bundle, the list of one rigid ribbon
+// and one rigid line played in front of the viewer's camera, the unit stepping and
 // drawing in the frame's passes, the primitive system drawing the strips
 // through the ribbon and line techniques, and the display ticks executing
 // the frames on Mesa for the capture.
@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
-#include "engine/effect/generator/cParticleGeneratorTypes.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/framework/aViewer.h"
@@ -30,7 +28,6 @@
 #include "game/framework/sAppUnit.h"
 #include "tests/support/KxCapturedGame.h"
 #include "tests/support/KxChildProcess.h"
-#include "tools/builders/EflBuilder.h"
 
 namespace {
 
@@ -76,9 +73,8 @@ KX_DEFINE_DTI(uViewerRibbon, uEffect, 0);
 
 namespace {
 
-namespace P = nDrawParam;
-constexpr const char* kSpark = "effect\\sample\\spark";
-// The ribbon along X, 8 units to each side; the line along X, 60 units above.
+// The sample (data/effects.txt): the ribbon along X, 8 units to each side;
+// the line along X, 60 units above.
 constexpr f32 kLength = 120.0f, kHalfWidth = 8.0f, kLineY = 60.0f;
 
 bool toScreen(const KxMatrix& m, const KxVector3& p, f32* x, f32* y) {
@@ -89,48 +85,13 @@ bool toScreen(const KxMatrix& m, const KxVector3& p, f32* x, f32* y) {
   return true;
 }
 
-// A rigid line of four points from -kLength to kLength along X at height y.
-kxtest::EflEntry rigidEntry(u8 type, f32 y) {
-  kxtest::EflEntry e;
-  e.type = type;
-  e.emission = 0;
-  e.life = 0;
-  e.updateMode = 7;  // nothing moves
-  e.emitter = kxtest::EflEmitterBlock().capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
-  kxtest::EflDrawBlock d;
-  d.passMask(1);
-  // Lines are untextured: their shape parameters lie where a texture path would.
-  if (type == 1) d.path(nEffectList::DRAW_TEXTURE_PATH[0], kSpark);
-  d.u32at(P::COLOR_A, 0xffffffffu).u32at(P::COLOR_B, 0xffffffffu).f32at(P::SIZE, 1.0f);
-  const u32 params = type == 1 ? nPolylineParam::SHAPE_PARAMS : nLineTypeParam::SHAPE_PARAMS;
-  if (type == 1) {
-    d.u32at(nPolylineParam::RIBBON, 1u | 4u << 8);
-    d.f32at(nPolylineParam::HEAD_WIDTH, kHalfWidth).f32at(nPolylineParam::REPEAT, 1.0f);
-  } else {
-    d.u32at(nLineTypeParam::LINE, 1u | 4u << 8);
-  }
-  for (u32 k = 0; k < 3; ++k) d.f32at(params + nLineParam::RIGID_SCALE + 8 * k, 1.0f);
-  d.u32at(params + nLineParam::RIGID_MODE, 6u << 8);  // no facing
-  for (u32 i = 0; i < 4; ++i) {
-    const u32 q = params + nLineParam::RIGID_POINTS + 16 * i;
-    d.f32at(q, -kLength + 2.0f * kLength * f32(i) / 3.0f).f32at(q + 4, y).f32at(q + 8, 0.0f);
-  }
-  e.draw = d;
-  return e;
-}
-
 void ribbonsInViewerImages() {
   const std::string image = kxtest::captureGameImage(
       44, 48,
       [] {
         sAppArea::get()->request(&aViewer::DTI);
-        kxtest::EflBuilder b;
-        b.entries = {rigidEntry(1, 0.0f), rigidEntry(4, kLineY)};
-        b.joints.push_back(kxtest::EflBlock::plainJoint());
-        std::vector<u8> file = b.build();
-        KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
         auto* list = static_cast<rEffectList*>(
-            sResource::get()->loadFromStream(&in, &rEffectList::DTI, "test\\ribbon\\viewer", 2));
+            sResource::get()->requestResource(&rEffectList::DTI, "effect\\sample\\ribbons", sResource::REQUEST_NOW));
         ASSERT_NE(list, nullptr);
         auto* u = new uViewerRibbon;
         ASSERT_TRUE(sUnit::get()->addUnit(sAppEffect::get()->getEmitterMoveLine(), u, 1ull << sAppUnit::GROUP_STATIC));

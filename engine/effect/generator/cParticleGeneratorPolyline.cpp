@@ -53,7 +53,7 @@ KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
 u16 seedOf(u32 r) { return u16((r & 0xff) ? (r & 0xff) : (r & 0x100)); }
 
 // NaN from a corrupt list gives 0, never an undefined conversion.
-s8 dirByte(f32 v) { return v == v ? s8(std::clamp(s32(std::clamp(v, -1.0f, 1.0f) * 127.5f), -128, 127)) : 0; }
+inline s8 dirByte(f32 v) { return v == v ? s8(s32(std::clamp(v, -1.0f, 1.0f) * 127.5f)) : 0; }
 s16 sideOffset(f32 side) { return side == side ? s16(std::clamp(side, -32768.0f, 32767.0f)) : 0; }
 
 KxVector3 pointAt(const cRibbonPoint* pts, u32 i) { return KxVector3(pts[i].x, pts[i].y, pts[i].z); }
@@ -99,8 +99,6 @@ u32 blendColour(u32 prev, u32 cur, s32 w) {
   }
   return out;
 }
-
-KxVector3 direction(const KxVector3& before, const KxVector3& after) { return normalised(after - before); }
 
 }  // namespace nRibbon
 
@@ -630,6 +628,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
       }
       u8* out = reinterpret_cast<u8*>(&pts[i]);
       std::memset(out, 0, 64);
+      const u8 db[3] = {u8(dirByte(dir.x)), u8(dirByte(dir.y)), u8(dirByte(dir.z))};
       for (u32 v = 0; v < 2; ++v) {
         u8* o = out + 32 * v;
         std::memcpy(o, &q.x, 12);
@@ -639,7 +638,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
         std::memcpy(o + 22, &q.shader, 2);
         const s16 offset = sideOffset(q.width * (v ? 16.0f : -16.0f));
         std::memcpy(o + 24, &offset, 2);
-        o[28] = u8(dirByte(dir.x)), o[29] = u8(dirByte(dir.y)), o[30] = u8(dirByte(dir.z));
+        o[28] = db[0], o[29] = db[1], o[30] = db[2];
         o[31] = group;
       }
       before = here;

@@ -5,6 +5,8 @@
 // tail. Both vertices of a point carry its centre; the vertex stage spreads
 // them by the signed side offset across the ribbon direction. The lite class
 // keeps one width and one colour pair without tracks.
+#include <cmath>
+
 #include "engine/effect/generator/cParticleDrawRecord.h"
 #include "engine/effect/generator/cParticleGenerator.h"
 
@@ -76,7 +78,11 @@ inline u32 workSize(u32 n, u32 k) { return n ? (n - 1) * k * 64 + n * (k ? 80 : 
 // Where a line's orientation codes lie in its shape parameters (0: nowhere).
 inline u32 modeOffset(u32 shape) { return shape == 1 ? 96 : (shape == 4 || shape == 6) ? 48 : 0; }
 // The unit direction of a ribbon at a point from its neighbours (as is when too short).
-KxVector3 direction(const KxVector3& before, const KxVector3& after);
+inline KxVector3 direction(const KxVector3& before, const KxVector3& after) {
+  const KxVector3 d = after - before;
+  const f32 len = std::sqrt(d.dot(d));
+  return len >= 1.1920929e-7f ? d * (1.0f / len) : d;
+}
 }  // namespace nRibbon
 
 class cParticleGeneratorPolyline : public cParticleGenerator {

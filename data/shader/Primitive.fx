@@ -174,6 +174,57 @@ VSPrimitiveOut VSPrimitiveParticleNT(float3 position : Position, float4 visible 
   return o;
 }
 
+// The 3D ribbon's vertex: the colour in whole bytes after the position;
+// both vertices of a point carry its centre, and bytes 24-25 (its signed
+// width x 16) and 28-30 (the ribbon's unit direction x 127.5) spread it
+// across the direction and the view axis.
+float3 primitiveRibbonPos(float3 position, float4 colour, float4 colour1) {
+  float width = primitiveSignedWord(colour.x, colour.y) / 16;
+  float3 along = float3(primitiveSignedByte(colour1.x), primitiveSignedByte(colour1.y), primitiveSignedByte(colour1.z));
+  float3 eye = mul(float4(0, 0, 0, 1), fViewI).xyz;
+  float3 across = cross(along, eye - position);
+  float l = length(across);
+  return l > 0 ? position + across * (width / l) : position;
+}
+
+// A pattern ribbon: texels of the bound texture.
+VSPrimitiveOut VSPrimitivePolyline(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                   float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  o.pos = mul(float4(primitiveRibbonPos(position, colour, colour1), 1), fViewProj);
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * fPrimInvTextureSize.xy;
+  return o;
+}
+
+// A coordinate of a ribbon without pattern: value x 256 + 0x8001 in 16 bits.
+float primitiveRibbonCoord(float w) {
+  float v = w - 32769;
+  return (v < 0 ? v + 65536 : v) / 256;
+}
+VSPrimitiveOut VSPrimitivePolylineNormalize(float3 position : Position, float4 visible : Visible,
+                                            float4 texCoord : TexCoord, float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  o.pos = mul(float4(primitiveRibbonPos(position, colour, colour1), 1), fViewProj);
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = float2(primitiveRibbonCoord(texCoord.x), primitiveRibbonCoord(texCoord.y));
+  return o;
+}
+
+// Lines and the plain kinds that share their pass: the colour in whole bytes
+// after the position (the white texture when none is bound).
+VSPrimitiveOut VSPrimitiveSimple(float3 position : Position, float4 visible : Visible, float4 texCoord : TexCoord,
+                                 float4 colour : Color, float4 colour1 : Color1) {
+  VSPrimitiveOut o;
+  o.pos = mul(float4(position, 1), fViewProj);
+  o.col = visible * 0.00392156862745;
+  o.shown = primitiveShown(visible);
+  o.uv = texCoord.xy * 0.000244140625;
+  return o;
+}
+
 // The segments to and from hidden copies join strips: none of them shows.
 float4 PSPrimitive(VSPrimitiveOut i) : SV_Target {
   if (i.shown < 0.5) discard;
@@ -226,9 +277,9 @@ float4 PSPrimitiveSprite(VSPrimitiveSpriteOut i) : SV_Target {
 }
 
 technique TPrimitive {
-  pass Simple { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
-  pass Polyline { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
-  pass PolylineNormalize { VertexShader = VSPrimitive; PixelShader = PSPrimitive; }
+  pass Simple { VertexShader = VSPrimitiveSimple; PixelShader = PSPrimitive; }
+  pass Polyline { VertexShader = VSPrimitivePolyline; PixelShader = PSPrimitive; }
+  pass PolylineNormalize { VertexShader = VSPrimitivePolylineNormalize; PixelShader = PSPrimitive; }
   pass Default { VertexShader = VSPrimitiveSprite; PixelShader = PSPrimitiveSprite; }
   pass Particle { VertexShader = VSPrimitiveParticle; PixelShader = PSPrimitive; }
   pass ParticleNT { VertexShader = VSPrimitiveParticleNT; PixelShader = PSPrimitive; }

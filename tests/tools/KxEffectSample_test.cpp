@@ -75,14 +75,16 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
     for (u32 i = 0; i < r->getListNum(); ++i) {
       const rEffectList::cEntryResource* e = r->getEntryResource(i);
       EXPECT_TRUE(rEffectList::isEntryReady(e)) << "entry " << i << " flags " << e->mLoadFlags;
-      if (l.file.entries[i].type == 9) continue;  // a filter entry names no texture
+      const u8 type = l.file.entries[i].type;
+      if (type == 9) continue;  // a filter entry names no texture
       // A model entry shows its model instead of a texture.
-      if (l.file.entries[i].type == 5) {
+      if (type == 5) {
         EXPECT_NE(e->mpModel, nullptr);
         continue;
       }
-      EXPECT_NE(e->mpTexture[0], nullptr);
-      // Entries that name an animation have it; the polygons name none.
+      // Lines show nothing but their colour; the others their texture.
+      EXPECT_EQ(e->mpTexture[0] != nullptr, type != 4);
+      // Entries that name an animation have it; the polygons and ribbons name none.
       const auto& draw = l.file.entries[i].draw;
       if (draw && draw->bytes.size() > nEffectList::DRAW_ANIM_PATH && draw->bytes[nEffectList::DRAW_ANIM_PATH])
         EXPECT_NE(e->mpAnim, nullptr);
@@ -140,6 +142,10 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"list a 60\njoint\npolygon 0 t 20 12 6 30 0 0\n", "line 3"},       // no plane of code 6
       {"list a 60\njoint\npolygon 0 t 0 12 4 30 0 0\n", "line 3"},        // no width
       {"polygon 0 t 20 12 4 30 0 0\n", "line 1"},                          // no list yet
+      {"ribbon 0 t 4 120 8 0\n", "line 1"},                          // no list yet
+      {"list a 60\njoint\nribbon 0 t 1 120 8 0\n", "line 3"},      // one point is no ribbon
+      {"list a 60\njoint\nribbon 0 t 4 120 0 0\n", "line 3"},      // a ribbon of no width
+      {"list a 60\njoint\nline 0 4 120\n", "line 3"},              // no height
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

@@ -2,21 +2,23 @@
 
 #include <sstream>
 
+#include "engine/effect/generator/cGeneratorBlock.h"
+#include "engine/effect/generator/cParticleGeneratorFilter.h"
+#include "engine/effect/generator/cParticleGeneratorLine.h"
+#include "engine/effect/generator/cParticleGeneratorModel.h"
+#include "engine/effect/generator/cParticleGeneratorPolygon.h"
+#include "engine/effect/generator/cParticleGeneratorPolyline.h"
+#include "engine/effect/generator/nDrawParam.h"
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffect2DRecord.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectStrip.h"
-#include "engine/effect/generator/cGeneratorBlock.h"
-#include "engine/effect/generator/cParticleGeneratorFilter.h"
-#include "engine/effect/generator/cParticleGeneratorPolygon.h"
-#include "engine/effect/generator/cParticleGeneratorModel.h"
+#include "engine/effect/rVertices.h"
 #include "engine/model/rModel.h"
 #include "engine/render/rMaterial.h"
-#include "tools/builders/MrlBuilder.h"
-#include "engine/effect/generator/nDrawParam.h"
-#include "engine/effect/rVertices.h"
 #include "engine/render/rTexture.h"
+#include "tools/builders/MrlBuilder.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
 
@@ -380,10 +382,52 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (mode == "units") d.u16at(cDrawBlock::OWNERSHIP, 1);
       e.draw = d;
       list->entries.push_back(std::move(e));
+    } else if (word == "ribbon" || word == "line") {
+      // A still rigid ribbon (textured) or line (untextured) of n points
+      // along the joint's X axis from -half length to +half length at a height.
+      if (!list) return fail("an entry follows a list line");
+      const bool ribbon = word == "ribbon";
+      u32 joint = 0, points = 0;
+      std::string texture;
+      f32 half = 0, width = 0, y = 0;
+      const bool ok = kxReadSourceNumber(in, 0, 255, &joint) && (!ribbon || readPath(in, &texture)) &&
+                      kxReadSourceNumber(in, 2, 255, &points) && kxReadSourceFloat(in, &half) && half > 0 &&
+                      (!ribbon || (kxReadSourceFloat(in, &width) && width > 0)) && kxReadSourceFloat(in, &y) &&
+                      atEnd(in);
+      if (!ok)
+        return fail(ribbon ? "ribbon <joint> <texture path> <points 2-255> <half length> <half width> <height>"
+                           : "line <joint> <points 2-255> <half length> <height>");
+      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      kxtest::EflEntry e;
+      e.joint = u8(joint);
+      e.type = ribbon ? 1 : 4;
+      e.emission = 0;
+      e.life = 0;
+      e.updateMode = 7;  // it stays where it is born
+      e.emitter = kxtest::EflEmitterBlock().capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
+      // A line's shape parameters lie where a texture path would.
+      kxtest::EflBlock d = kxtest::EflBlock::draw("", ribbon ? texture : "");
+      d.u8at(0, 1);  // drawn in the views' main pass
+      d.u32at(nDrawParam::COLOR_A, 0xffffffffu).u32at(nDrawParam::COLOR_B, 0xffffffffu).f32at(nDrawParam::SIZE, 1.0f);
+      const u32 params = ribbon ? nPolylineParam::SHAPE_PARAMS : nLineTypeParam::SHAPE_PARAMS;
+      if (ribbon) {
+        d.u32at(nPolylineParam::RIBBON, LINE_RIGID | points << 8);
+        d.f32at(nPolylineParam::HEAD_WIDTH, width).f32at(nPolylineParam::REPEAT, 1.0f);
+      } else {
+        d.u32at(nLineTypeParam::LINE, LINE_RIGID | points << 8);
+      }
+      for (u32 k = 0; k < 3; ++k) d.f32at(params + nLineParam::RIGID_SCALE + 8 * k, 1.0f);
+      d.u32at(params + nLineParam::RIGID_MODE, 6u << 8);  // no facing
+      for (u32 i = 0; i < points; ++i) {
+        const u32 q = params + nLineParam::RIGID_POINTS + 16 * i;
+        d.f32at(q, -half + 2.0f * half * f32(i) / f32(points - 1)).f32at(q + 4, y).f32at(q + 8, 0.0f);
+      }
+      e.draw = d;
+      list->entries.push_back(std::move(e));
     } else {
       return fail(
           "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d, "
-          "ribbon2d, strip, stripvertex, stripbillboard, filter, polygon, model or modelparticles");
+          "ribbon2d, strip, stripvertex, stripbillboard, filter, polygon, model, modelparticles, ribbon or line");
     }
   }
   return true;

@@ -1,8 +1,5 @@
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 
-KX_DEFINE_DTI(cParticleGeneratorPolyline, cParticleGenerator, 0);
-KX_DEFINE_DTI(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 0);
-KX_DEFINE_DTI(cParticleGeneratorLine, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorPolygonStrip, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorLensFlare, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorTexline, cParticleGenerator, 0);

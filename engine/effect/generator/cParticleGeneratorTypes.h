@@ -1,7 +1,7 @@
 #pragma once
 // The generator types of the effect lists, each registered under its name so
 // that a chain of every type builds. Their own particle data and draws are
-// not here yet (the billboards and polygons have their own files): each lays out its particle record size, emits and updates
+// not here yet (the billboards, polygons, ribbons and lines have their own files): each lays out its particle record size, emits and updates
 // as the base does, counting the particles its update visits, and its draw
 // records nothing. The lite classes derive from their full classes.
 #include "engine/effect/generator/cParticleGenerator.h"
@@ -10,6 +10,8 @@
 #include "engine/effect/generator/cParticleGeneratorFilter.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
 #include "engine/effect/generator/cParticleGeneratorModel.h"
+#include "engine/effect/generator/cParticleGeneratorLine.h"
+#include "engine/effect/generator/cParticleGeneratorPolyline.h"
 
 // A type with the base's behaviour, a particle record of `Size` bytes and a
 // draw that records nothing; the class hierarchy is the registry's.
@@ -29,9 +31,6 @@
     void draw(cDraw*, u32, void*) override {}                              \
   };
 
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolyline, cParticleGenerator, 224)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 224)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLine, cParticleGenerator, 160)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygonStrip, cParticleGenerator, 320)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLensFlare, cParticleGenerator, 224)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTexline, cParticleGenerator, 208)

@@ -78,10 +78,16 @@ std::vector<Vertex> spriteQuad(s32 x0, s32 y0, s32 x1, s32 y1, const Paint& p) {
   return v;
 }
 
-// A horizontal line through the centres of row y from pixel x0 to x1.
+// A horizontal line through the centres of row y from pixel x0 to x1. Lines
+// carry their colour whole in the word after the position.
 std::vector<Vertex> line(s32 x0, s32 x1, s32 y, const Paint& rgba) {
   const f32 cy = (f32(y) + 0.5f) / H * 2 - 1;
-  return {vertex(f32(x0) / W * 2 - 1, cy, rgba), vertex(f32(x1) / W * 2 - 1, cy, rgba)};
+  std::vector<Vertex> v = {vertex(f32(x0) / W * 2 - 1, cy, rgba), vertex(f32(x1) / W * 2 - 1, cy, rgba)};
+  for (Vertex& x : v) {
+    x.visible[0] = u8(rgba.r * 255), x.visible[1] = u8(rgba.g * 255), x.visible[2] = u8(rgba.b * 255);
+    x.visible[3] = u8(std::min(255.0f, f32(rgba.alpha - 128) * 2.0078f));
+  }
+  return v;
 }
 
 class PrimitiveDrawTest : public SceneFixture {
@@ -211,6 +217,42 @@ TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive)
     expectPixel(8, 13, 0, 0, 0);
     expectPixel(15, 15, 0, 0, 0);
   }
+}
+
+// A ribbon strip: both vertices of a point at its centre, spread by their
+// signed width (x 16) across the ribbon's direction and the view axis; its
+// colour whole after the position, its coordinates in the encoded form.
+TEST_F(PrimitiveDrawTest, ARibbonStripSpreadsItsPointsByTheirWidth) {
+  render->beginFrame();
+  draw.begin(tags.data(), u32(tags.size()));
+  draw.setViewMask(1);
+  setWholeTarget(draw, target, W, H);
+  const f32 black[4] = {0, 0, 0, 1};
+  ASSERT_TRUE(draw.clear(1, black, 0, 1.0f));
+  primitive->beginFrame();
+  draw.split(slices, 2);
+  ASSERT_EQ(primitive->beginDraw(&draw, slices, 2), 0u);
+  std::vector<Vertex> strip;
+  for (const f32 x : {-0.75f, 0.75f}) {
+    for (const s16 side : {s16(-4), s16(4)}) {  // a quarter of clip space: two pixels each way
+      Vertex v = vertex(x, 0.0f, Paint{0, 0, 0, 128});
+      v.visible[0] = 255, v.visible[1] = 0, v.visible[2] = 0, v.visible[3] = 255;
+      v.uv[0] = v.uv[1] = 0x8001;
+      std::memcpy(v.colour, &side, 2);
+      v.colour1[0] = 127, v.colour1[1] = 0, v.colour1[2] = 0;
+      strip.push_back(v);
+    }
+  }
+  add(&slices[0], strip, 2, 100, 2);
+  ASSERT_EQ(primitive->endDraw(&draw, slices, 2), 0u);
+  draw.merge(slices, 2);
+  run();
+  for (const s32 y : {6, 7, 8, 9}) expectPixel(8, y, 255, 0, 0);
+  expectPixel(3, 7, 255, 0, 0);
+  expectPixel(12, 8, 255, 0, 0);
+  for (const s32 y : {3, 4, 11, 12}) expectPixel(8, y, 0, 0, 0);
+  expectPixel(0, 8, 0, 0, 0);
+  expectPixel(15, 8, 0, 0, 0);
 }
 
 }  // namespace

@@ -332,6 +332,8 @@ class ShaderPackageDrawTest : public ::testing::Test {
           packed[0] = 0, packed[1] = 0, packed[2] = 16, packed[3] = 255;
         } else if (name == "Color" && std::strcmp(layoutName, "IAPrimitiveNT") == 0) {
           // A size billboard's angle and corners of 0: no spread.
+        } else if (name == "Color" && std::strcmp(layoutName, "IAPrimitivePolyline") == 0) {
+          // A ribbon's width and direction of 0: no spread.
         } else if (name == "Color") {
           packed[0] = 255, packed[1] = 204, packed[2] = 153, packed[3] = 255;
         }
@@ -934,9 +936,6 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     };
   };
   auto primitiveColour = [&](auto&) { return vertexColour * 2.0f * primitiveTexel; };
-  for (const char* t : {"Simple", "Polyline", "PolylineNormalize"})
-    rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolygon", primitiveInputs(false),
-                    primitiveColour});
   // The sprite strips: the colour whole after the position, times the base
   // map; a quad with a normal (signed bytes, here towards the camera) also
   // times the scene's ambient term and lights on it.
@@ -970,9 +969,14 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     row.vertex = spriteVertex(true);
     rows.push_back(row);
   }
-  // The billboards take their colour whole from the word after the
-  // position (red here); their corners here spread nothing.
+  // The billboards, ribbons and lines take their colour whole from the word
+  // after the position (red here); their corners and widths here spread nothing.
   auto billboardColour = [&](auto&) { return Colour{1, 0, 0, 0} * primitiveTexel; };
+  rows.push_back({"primitive Simple", "TPrimitive", "Simple", "IAPrimitivePolygon", primitiveInputs(false),
+                  billboardColour});
+  for (const char* t : {"Polyline", "PolylineNormalize"})
+    rows.push_back({std::string("primitive ") + t, "TPrimitive", t, "IAPrimitivePolyline", primitiveInputs(false),
+                    billboardColour});
   rows.push_back({"primitive Particle", "TPrimitive", "Particle", "IAPrimitiveSprite", primitiveInputs(false),
                   billboardColour});
   rows.push_back({"primitive ParticleNT", "TPrimitive", "ParticleNT", "IAPrimitiveNT", primitiveInputs(false),

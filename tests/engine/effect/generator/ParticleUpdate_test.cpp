@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/effect/generator/cParticleGeneratorLine.h"
 #include "engine/effect/generator/nParticleOrient.h"
 #include "engine/effect/nEffectHelper.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
@@ -391,8 +392,8 @@ TEST(ParticleOrient, TheShortestArcTurnsEvenOntoTheOppositeDirection) {
   }
 }
 
-// Orientation builders of a generator: a line entry (whose draw block loads
-// nothing) with the draw flags of the row; without a draw block the facing
+// Orientation builders of a generator: a line entry of two points (whose draw
+// block loads nothing) with the draw flags of the row; without a draw block the facing
 // axis is +X and the order XYZ, with one the draw defaults leave no facing.
 TEST_F(ParticleUpdateTest, OrientationBuildersFaceRotateAndScale) {
   enum : u32 { FACE, JOINT_ANGLES, FRAME_ROWS, SCALE_THEN_ROTATE, ROTATE_THEN_SCALE };
@@ -413,8 +414,9 @@ TEST_F(ParticleUpdateTest, OrientationBuildersFaceRotateAndScale) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EflEntry e = movers(1);
-    e.type = 4;
-    if (r.drawBlock) e.draw = EflDrawBlock().drawFlags(r.drawFlags);
+    // A line of two points, or without a draw block a trail entry.
+    e.type = r.drawBlock ? 4 : 26;
+    if (r.drawBlock) e.draw = EflDrawBlock().drawFlags(r.drawFlags).u32at(nLineTypeParam::LINE, 2u << 8);
     cParticleGenerator* g = start(particleList({e}));
     cParticle* p = g->getLiveHead();
     motionOf<F>(g, p)->mDir = KxVector3(-3, 0, 0);
@@ -527,19 +529,24 @@ TEST_F(ParticleUpdateTest, ADirectionTrackSteersTheVelocity) {
 TEST_F(ParticleUpdateTest, ExtraVectorsTurnWithTheJoint) {
   EflEntry e = movers(1, 2);
   e.type = 4;
-  e.draw = EflDrawBlock().blockFlags(0x84);  // one extra record a particle
+  e.draw = EflDrawBlock().blockFlags(0x84).u32at(nLineTypeParam::LINE, 2u << 8);  // one extra record a particle
   EflBuilder b = particleList({e});
   b.joints = {turnedJoint()};
   cParticleGenerator* g = start(b);
   ASSERT_NE(g->getExtraAreaOffset(), 0u);
-  for (cParticle* p = g->getLiveHead(); p; p = p->mpNext)
-    reinterpret_cast<KxVector3*>(g->getExtraRecord(p))[0] = KxVector3(1, 0, 0);
+  std::vector<KxVector3> others;
+  for (cParticle* p = g->getLiveHead(); p; p = p->mpNext) {
+    auto* v = reinterpret_cast<KxVector3*>(g->getExtraRecord(p));
+    v[0] = KxVector3(1, 0, 0);
+    others.push_back(v[1 + p->previous()]);
+  }
   g->rotateExtraVectors();
   const KxVector3 want = rowsOf(mpUnit->getJoint(0)->mMatrix, KxVector3(1, 0, 0));
-  for (cParticle* p = g->getLiveHead(); p; p = p->mpNext) {
+  size_t i = 0;
+  for (cParticle* p = g->getLiveHead(); p; p = p->mpNext, ++i) {
     const auto* v = reinterpret_cast<const KxVector3*>(g->getExtraRecord(p));
     expectNear(v[1 + p->current()], want, 1e-5f);
-    EXPECT_EQ(v[1 + p->previous()], KxVector3());  // the other state's stays
+    EXPECT_EQ(v[1 + p->previous()], others[i]);  // the other state's stays
   }
   endUnit(mpUnit);
 }
@@ -552,7 +559,7 @@ TEST_F(ParticleUpdateTest, AModelParticleFacingItsEmittersMotionStretchesAlongIt
   namespace R = nEffectJointRecord;
   EflEntry e = movers(1);
   e.type = 4;
-  e.draw = EflDrawBlock().switchByte(0x6);  // face the emitter's motion, stretched
+  e.draw = EflDrawBlock().switchByte(0x6).u32at(nLineTypeParam::LINE, 2u << 8);  // face the emitter's motion, stretched
   EflBuilder b = particleList({e});
   b.joints[0]->f32at(R::SECOND_OFFSET + 8, 5.0f).u8at(R::FLAGS, 0x10);  // with its second frame
   cParticleGenerator* g = start(b);

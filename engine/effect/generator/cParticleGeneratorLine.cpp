@@ -1,0 +1,338 @@
+#include "engine/effect/generator/cParticleGeneratorLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/KxBytes.h"
+#include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/cParticleDirRecord.h"
+#include "engine/effect/generator/cParticleGeneratorPolygon.h"
+#include "engine/effect/generator/nParticleHelper.h"
+#include "engine/effect/generator/nParticleLife.h"
+#include "engine/effect/nEffectHelper.h"
+#include "engine/effect/nEffectTrack.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/sPrimitive.h"
+
+KX_DEFINE_DTI(cParticleGeneratorLine, cParticleGenerator, 0);
+
+namespace P = nDrawParam;
+namespace LT = nLineTypeParam;
+namespace R = nGeneratorRandom;
+
+
+namespace {
+
+constexpr f32 kShortest = 1.1920929e-7f;
+
+u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
+bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
+u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
+KxVector3 normalised(const KxVector3& v) {
+  const f32 len = std::sqrt(v.dot(v));
+  return len >= kShortest ? v * (1.0f / len) : v;
+}
+KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
+  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
+u16 seedOf(u32 r) { return u16((r & 0xff) ? (r & 0xff) : (r & 0x100)); }
+
+u32 scaleByLife(u32 colour, u32 mode, f32 value) {
+  if (mode < 1 || mode > 8) return colour;
+  const u32 f = u32(std::clamp<s32>(kxSaturate<s32>(value * 256.0f), 0, 256));
+  auto scale = [&](u32 shift) {
+    const u32 c = ((colour >> shift) & 0xff) * f >> 8;
+    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
+  };
+  if (mode & 1) {
+    scale(24);
+  } else {
+    scale(0), scale(8), scale(16);
+  }
+  return colour;
+}
+
+}  // namespace
+
+cLineShapeParams cParticleGeneratorLine::lineParams() const {
+  cLineShapeParams prm;
+  prm.blockAt = LT::SHAPE_PARAMS;
+  prm.dataAt = DATA_AT;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  prm.shapeAt = u32(offsetof(cLineParticle, lineWord)) + 4;
+#pragma GCC diagnostic pop
+  prm.countAt = prm.shapeAt + 1;
+  return prm;
+}
+
+bool cParticleGeneratorLine::setup(uEffect* unit, u32 entry, u32 serial) {
+  if (!cParticleGenerator::setup(unit, entry, serial)) return false;
+  const u64 w = mDraw.u64at(LT::LINE);
+  // A line of no points has nothing to lay out or draw.
+  if (LT::count(w) == 0) return false;
+  return setParticleLayout(DATA_AT + getLineDataSize(LT::count(w), LT::shape(w)), 0);
+}
+
+void cParticleGeneratorLine::reset() {
+  cParticleGenerator::reset();
+  const u64 w = mDraw.u64at(LT::LINE);
+  if (const u32 at = nRibbon::modeOffset(LT::shape(w))) {
+    const u32 mode = mDraw.u32at(LT::SHAPE_PARAMS + at);
+    mOrientWord = (mOrientWord & ~(0xfffull << 16)) | u64(nPolygonParam::rotationOrder(mode)) << 16 |
+                  u64(nPolygonParam::planeCode(mode)) << 20 | u64(nPolygonParam::facingAxis(mode)) << 24;
+    if (nPolygonParam::facingAxis(mode) != 6) setDefaultFlag(cParticleGeneratorPolyline::DEFAULT_FLAG_FACING, true);
+  }
+  setModeField(48, 0xff, checkDirRecord() ? VARIANT_FADED : VARIANT_PLAIN);
+  setupColors();
+  if (LT::colourMode(w)) {
+    mColor[2] = mDraw.u32at(LT::TAIL_COLOR_A);
+    mColor[3] = mDraw.u32at(LT::TAIL_COLOR_B);
+  }
+}
+
+bool cParticleGeneratorLine::createWorkBuffer() {
+  const u64 w = mDraw.u64at(LT::LINE);
+  const u32 s = nRibbon::workSize(LT::count(w), LT::subdivisions(w));
+  if (!mpUnit || !mpUnit->reserveTempBuffer(s)) return false;
+  return cParticleGenerator::createWorkBuffer(0);
+}
+
+void cParticleGeneratorLine::translate(const KxVector3& v) {
+  cParticleGenerator::translate(v);
+  translateLines(lineParams(), v);
+}
+
+void cParticleGeneratorLine::update() {
+  cParticleGenerator::update();
+  if (mStatus & STATUS_RUNNING) rebuildLineShapes(lineParams());
+}
+
+u32 cParticleGeneratorLine::colourFromTrack(const cParticle* p, u32 trackAt, u16 seed) const {
+  const cEffectPayload::Track t = mDraw.track(trackAt);
+  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
+}
+
+u32 cParticleGeneratorLine::lifeScaled(u32 colour, const cParticle* p) const {
+  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
+  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
+}
+
+void cParticleGeneratorLine::valueHook(cLineParticle* p, bool both) {
+  if (!getDrawNibble() || !mpUnit) return;
+  const u32 cur = p->current();
+  cParticleShaderParam& s = p->draw.shader;
+  u32 pair[2] = {p->colour[cur][0], p->colour[cur][1]};
+  mpUnit->particleValueHook(this, pair, 2, &s.value);
+  for (u32 st = 0; st < 2; ++st) {
+    if (!both && st != cur) continue;
+    p->colour[st][0] = pair[0], p->colour[st][1] = pair[1];
+    s.state[st] = toFixed(s.value);
+  }
+}
+
+bool cParticleGeneratorLine::initParticle(cParticle* base, cParticleEmitInfo* info) {
+  if (!cParticleGenerator::initParticle(base, info)) return false;
+  auto* p = static_cast<cLineParticle*>(base);
+  u32* c = &mRandomIndex2;
+  const u64 w = mDraw.u64at(LT::LINE);
+  p->lineWord = u64(LT::shape(w)) << 32 | u64(LT::count(w)) << 40 | u64(LT::colourMid(w)) << 48 |
+                u64(LT::colourMode(w)) << 56;
+  p->drawWord = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5 | u64(mDrawState) << 32;
+  initShaderParam(p);
+  const f32 life = info ? info->life : 1.0f;
+  const u32 lifeMode = getLifeMode();
+  if (const u32 at = mDraw.u16at(P::COLOR_TRACK)) {
+    const u16 seed = seedOf(R::nextWord(c));
+    p->lineWord = (p->lineWord & ~0xffffull) | seed;
+    if (perFrame(headerOf(mDraw.track(at)))) p->mParam |= PARAM_HEAD_COLOR_TRACK;
+    p->baseHead = colourFromTrack(p, at, seed);
+  } else {
+    p->baseHead = pickColor1();
+  }
+  p->colour[0][0] = p->colour[1][0] = scaleByLife(p->baseHead, lifeMode, life);
+  if (p->colourMode()) {
+    if (const u32 at = LT::tailTrack(w)) {
+      const u16 seed = seedOf(R::nextWord(c));
+      p->lineWord = (p->lineWord & ~(0xffffull << 16)) | u64(seed) << 16;
+      if (perFrame(headerOf(mDraw.track(at)))) p->mParam |= PARAM_TAIL_COLOR_TRACK;
+      p->baseTail = colourFromTrack(p, at, seed);
+    } else {
+      p->baseTail = pickColor2();
+    }
+    p->colour[0][1] = p->colour[1][1] = scaleByLife(p->baseTail, lifeMode, life);
+  } else {
+    p->baseTail = p->baseHead;
+    p->colour[0][1] = p->colour[1][1] = p->colour[0][0];
+  }
+  initSize(p, 0.0f);
+  cLineAttach attach;
+  if (info) attach.offset = info->vector;
+  if (!initLineShape(p, lineParams(), &attach, p->draw.size.size[p->current()])) return false;
+  if (auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p));
+      extra && getExtraRecordSize() >= sizeof(cParticleDirRecord)) {
+    const KxMatrix m = mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY;
+    cFadeRecord fade;
+    if (getFadeRecord(&fade, nullptr)) {
+      setupFadeDirection(extra, fade, m);
+    } else {
+      // Without a fade record the faded draw faces +Z.
+      extra->local = KxVector3(0, 0, 1);
+      extra->world[0] = extra->world[1] = byRows(extra->local, m);
+    }
+  }
+  if (getDrawNibble() && mpUnit) {
+    p->draw.shader.state[0] = p->draw.shader.state[1] = toFixed(p->draw.shader.value);
+    valueHook(p, true);
+  }
+  pickDrawGroup(p);
+  return p->inUse();
+}
+
+bool cParticleGeneratorLine::stepLine(cLineParticle* p) {
+  const u32 cur = p->current();
+  stepShaderParam(p);
+  const u64 w = mDraw.u64at(LT::LINE);
+  if (p->mParam & PARAM_HEAD_COLOR_TRACK)
+    p->baseHead = colourFromTrack(p, mDraw.u16at(P::COLOR_TRACK), u16(p->lineWord & 0xffff));
+  if (p->mParam & PARAM_TAIL_COLOR_TRACK) p->baseTail = colourFromTrack(p, LT::tailTrack(w), u16(p->lineWord >> 16));
+  if (p->getFlags() & nParticleLife::FLAG_LIFE_SET) {
+    p->colour[cur][0] = lifeScaled(p->baseHead, p);
+    p->colour[cur][1] = p->colourMode() ? lifeScaled(p->baseTail, p) : p->colour[cur][0];
+  } else {
+    p->colour[cur][0] = p->baseHead;
+    p->colour[cur][1] = p->baseTail;
+  }
+  if ((p->mParam & (P::PARAM_SIZE_RATE | P::PARAM_SIZE_TRACK)) && !stepSize(p, 0.0f)) return false;
+  return stepLineShape(p, lineParams());
+}
+
+bool cParticleGeneratorLine::updateParticles() {
+  if (!cParticleGenerator::updateParticles()) return false;
+  u32 n = 0;
+  for (cParticle* p = mpLiveHead; p;) {
+    ++n;
+    p = stepLine(static_cast<cLineParticle*>(p)) ? p->mpNext : freeParticle(p);
+  }
+  countVisited(n);
+  if (getDrawNibble() && mpUnit) {
+    for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cLineParticle*>(p), false);
+  }
+  if (getExtraRecordSize() >= sizeof(cParticleDirRecord)) rotateExtraVectors();
+  return true;
+}
+
+void cParticleGeneratorLine::draw(cDraw* draw, u32 alpha, void* work) {
+  const u32 v = getDrawVariant();
+  if (v == VARIANT_PLAIN || v == VARIANT_FADED) drawLines(draw, alpha, work, v == VARIANT_FADED);
+}
+
+void cParticleGeneratorLine::drawLines(cDraw* draw, u32 alpha, void* work, bool faded) {
+  if (!mpLiveHead || !draw || !work) return;
+  const u64 lw = mDraw.u64at(LT::LINE);
+  const u32 n = LT::count(lw), k = LT::subdivisions(lw);
+  // Records laid out for another size than this block's line data are not ours to read.
+  if (n == 0 || getTypeDataSize() < DATA_AT + getLineDataSize(n, LT::shape(lw))) return;
+  sPrimitive* prims = sPrimitive::get();
+  cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
+  if (!prim) return;
+  const s32 key = calcDrawPriority(draw, prim);
+  const u32 lodMask = getLodMask(draw);
+  bindTextures(prim);
+
+  cFadeRecord fade;
+  KxVector3 camera;
+  bool fadePerParticle = false;
+  if (faded) {
+    if (!getFadeRecord(&fade, nullptr)) return;
+    camera = nEffectHelper::getDrawCameraPos(draw);
+    fadePerParticle = fade.flags & nParticleHelper::FADE_PER_PARTICLE;
+    if (!fadePerParticle) {
+      KxVector3 axis(0, 0, 1);
+      if (mpDirRecord) {
+        const u32 sel = u32(mOrientWord >> 40) & 1;
+        axis = lerp(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
+      }
+      const KxVector3 d = camera - getJointTranslation();
+      const f32 len = std::sqrt(d.dot(d));
+      alpha = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
+      if (alpha == 0) return;
+    }
+  }
+  const f32 r = mTimeInterpolationRate;
+  const s32 w = s32(mInterpolationWeight);
+  const bool trim = mDrawFlags & (1u << 17);
+  const u16 spriteWord = u16(mDraw.spriteParam() + 0x8000);
+  auto* pts = static_cast<cRibbonPoint*>(work);
+
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    if (isHiddenByLod(base, lodMask)) continue;
+    auto* p = static_cast<cLineParticle*>(base);
+    const u32 cur = p->current(), prev = p->previous();
+    u32 a = alpha;
+    if (faded && fadePerParticle) {
+      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], r) : KxVector3(0, 0, 1);
+      const KxVector3 d = camera - lerp(p->mPos[prev], p->mPos[cur], r);
+      const f32 len = std::sqrt(d.dot(d));
+      a = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
+      if (a == 0) continue;
+    }
+    u32 m;
+    if (k > 0) {
+      m = trim ? smoothLinePointsTrimmed(p, DATA_AT, work, n, k) : smoothLinePoints(p, DATA_AT, work, n, k);
+    } else if (trim) {
+      m = blendLinePointsTrimmed(p, DATA_AT, work, n);
+    } else {
+      blendLinePoints(p, DATA_AT, work, n);
+      m = n;
+    }
+    // A strip of fewer than two vertices draws nothing.
+    if (m < 2) continue;
+    const bool stored = k == 0 && !trim;
+    const u32 last = m - 1;
+    u32 head = nRibbon::blendColour(p->colour[prev][0], p->colour[cur][0], w);
+    head = (head & 0xffffff) | (((head >> 24) * a) >> 8) << 24;
+    const u32 mode = p->colourMode();
+    u32 tail = head;
+    if (mode == 0) {
+      if ((head >> 24) == 0) continue;
+    } else {
+      tail = nRibbon::blendColour(p->colour[prev][1], p->colour[cur][1], w);
+      const u32 tailAlpha = (tail >> 24) * a;
+      if ((head >> 24) == 0 && tailAlpha < 256) continue;
+      tail = (tail & 0xffffff) | (tailAlpha >> 8 & 0xff) << 24;
+    }
+    const u32 mid = stored ? p->colourMid() : nRibbon::scaledMid(p->colourMid(), m, n);
+    const cParticleShaderParam& sp = p->draw.shader;
+    const u16 shader = u16(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * w >> 8));
+    s32 sortKey = key;
+    if (sortKey == s32(cPrim::SORT_KEY_COMPUTE)) sortKey = prim->getSortKey(KxVector3(pts[0].x, pts[0].y, pts[0].z));
+    if (sortKey < 0) continue;
+    sortKey = std::min<s32>(sortKey, s32(cPrim::MAX_SORT_KEY));
+    const u8 group = u8((u32(p->mState >> 48) & 0xff) - 128);
+    // Vertex i (32 bytes) lies over points already read, so the run packs in place.
+    u8* out = static_cast<u8*>(work);
+    for (u32 i = 0; i < m; ++i) {
+      const cRibbonPoint q = pts[i];
+      const u32 colour = mode ? nRibbon::mixColour(head, tail, s32(nRibbon::gradient(mode, i, last, mid) * 256.0f)) : head;
+      u8* o = out + 32 * i;
+      std::memset(o, 0, 32);
+      std::memcpy(o, &q.x, 12);
+      std::memcpy(o + 12, &colour, 4);
+      std::memcpy(o + 20, &spriteWord, 2);
+      std::memcpy(o + 22, &shader, 2);
+      o[31] = group;
+    }
+    const u64 state = p->drawWord & ~(0x3ffull << 16);
+    prim->addPacket(work, m * 32, state, 1, sortKey, m, m + 2);
+  }
+}

@@ -93,13 +93,19 @@ class ScenarioMainTest : public GameMainTest {
   // Frames until the scenario area runs its story (or has left it); the steps seen after
   // each frame from its start on.
   // Before the scenario area starts, the pre-jump screen waits for the
-  // storage thread's delete: once the frames run out, the clock (20 s)
-  // bounds that wait, as a loaded machine needs.
+  // storage thread's delete: once its frames run out, the clock (20 s)
+  // bounds that wait, as a loaded machine needs. The area then has `limit`
+  // frames of its own.
   std::vector<s32> runToStory(int limit = 60) {
     std::vector<s32> steps;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int i = 0; i < limit || (steps.empty() && std::chrono::steady_clock::now() < deadline); ++i) {
-      if (i >= limit) nativeSleep(1);
+    for (int waited = 0, ran = 0; ran < limit;) {
+      if (!steps.empty()) {
+        ++ran;
+      } else if (waited++ >= limit) {
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        nativeSleep(1);
+      }
       waitForLoads();
       frame();
       const s32 s = step();

@@ -1,12 +1,16 @@
 #include "engine/effect/uSimpleEffect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <new>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/cResource.h"
 #include "engine/effect/generator/cGeneratorBlock.h"
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
+#include "engine/effect/generator/cParticleGeneratorPolygon.h"
+#include "engine/effect/nBillboard.h"
 #include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/nEffectHelper.h"
 #include "engine/effect/rEffectAnim.h"
@@ -35,6 +39,16 @@ constexpr u32 TYPE_BILLBOARD = 0, TYPE_POLYGON = 2, TYPE_SIZE_BILLBOARD = 20;
 constexpr f32 ANGLE_UNITS = 651.8986f;  // 4096 / 2 pi
 
 f32 pair(const cGeneratorBlock& d, u32 at, u32* c) { return d.drawPair(at, c); }
+
+KxVector3 normalised(const KxVector3& v) {
+  const f32 l = std::sqrt(v.dot(v));
+  return l < 1.1920929e-7f ? v : v * (1.0f / l);
+}
+
+KxVector3 turned(const KxVector3& v, const KxMatrix& m) {
+  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
 
 }  // namespace
 
@@ -422,7 +436,10 @@ void uSimpleEffect::draw(cDraw* draw) {
     if (cull && dv.dot(dv) > cullSq) continue;
     const u32 alpha = fadeAlpha(*p, at, camera);
     if (alpha == 0) continue;
-    if (variant == 2 || variant == 3) continue;  // polygons: not drawn yet
+    if (variant == 2 || variant == 3) {
+      drawPolygon(prim, draw, *p, at, alpha, variant == 3);
+      continue;
+    }
     cParticleGeneratorBillboard::Quad q;
     q.position = at;
     q.colour = (p->mColor & 0xffffff) | alpha << 24;
@@ -436,9 +453,12 @@ void uSimpleEffect::draw(cDraw* draw) {
     u8 vertices[128];
     bool written = false;
     if (variant <= 1) {
-      q.sizeFixed = p->size();
+      // The writer takes the billboard's size and aspect as the generators hand them over.
+      q.sizeFixed = p->mValue[4] <= 0.0f ? 0u : p->mValue[4] >= 255.0f ? 0xffffu : u32(p->mValue[4] * 256.0f);
+      q.aspect = p->mValue[5] <= 0.0f ? 0u : p->mValue[5] >= 15.9375f ? 255u : u32(p->mValue[5] * 16.0f);
       q.pivot[0] = d.s32at(D_PIVOT);
       q.pivot[1] = d.s32at(D_PIVOT + 4);
+      q.state |= 1ull << 54;  // the plain billboard's corner form
       written = cParticleGeneratorBillboard::writeBillboardQuad(q, variant == 1, sprite, vertices);
     } else {
       q.size[0] = p->mValue[4];
@@ -449,4 +469,58 @@ void uSimpleEffect::draw(cDraw* draw) {
     }
     if (written) cParticleGeneratorBillboard::addQuad(prim, draw, q, s32(cPrim::SORT_KEY_COMPUTE), vertices);
   }
+}
+
+void uSimpleEffect::drawPolygon(cPrim* prim, cDraw* draw, const cParticle& p, const KxVector3& at, u32 alpha,
+                                bool facing) const {
+  namespace Q = nPolygonParam;
+  const cGeneratorBlock d(mDraw);
+  const u32 mode = d.u32at(Q::MODE);
+  KxMatrix m;
+  nEffectHelper::makeEulerRotationMatrix(&m, p.mValue[0], p.mValue[1], p.mValue[2], Q::rotationOrder(mode));
+  if (facing) {
+    KxMatrix b = nEffectHelper::getDrawViewInverse(draw);
+    nBillboard::calcBillboardAxisMatrix(&b, Q::cameraFacing(mode));
+    if (mode & Q::MODE_FACING_FIRST) b.m[3][0] = b.m[3][1] = b.m[3][2] = 0.0f;
+    m = m * b;
+  }
+  m.m[3][0] = at.x, m.m[3][1] = at.y, m.m[3][2] = at.z, m.m[3][3] = 1.0f;
+  f32 uL = 0, vT = 0, uR = 1, vB = 1;
+  const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
+  const u8* frameRecord = nullptr;
+  if (anim) {
+    rEffectAnim::Frame f;
+    frameRecord = anim->findFrame(p.patternSet(), u32(p.mShownFrame));
+    if (frameRecord && anim->getFrame(p.patternSet(), u32(p.mShownFrame), &f)) {
+      uL = f.uv[0], vT = f.uv[1], uR = f.uv[2], vB = f.uv[3];
+    } else {
+      frameRecord = nullptr;
+    }
+  }
+  const u32 flags = p.patternFlags();
+  if (flags & cParticle::PATTERN_MIRROR_U) std::swap(uL, uR);
+  if (flags & cParticle::PATTERN_MIRROR_V) std::swap(vT, vB);
+  f32 factor[4];
+  for (u32 i = 0; i < 4; ++i) factor[i] = d.f32at(Q::CORNER_FACTORS + 4 * i);
+  const KxVector2 pivot(f32(d.s32at(Q::PIVOT)), f32(d.s32at(Q::PIVOT + 4)));
+  KxVector3 corner[4];
+  nEffectHelper::buildQuadCorners(corner, Q::anchorMode(mode), Q::planeCode(mode), pivot, factor, m, frameRecord, flags,
+                                  p.mValue[4], p.mValue[5]);
+  const u32 colour = (p.mColor & 0xffffff) | alpha << 24;
+  cPrimSpriteVertex v[4] = {};
+  const f32 uvs[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
+  for (u32 i = 0; i < 4; ++i) {
+    v[i].x = corner[i].x, v[i].y = corner[i].y, v[i].z = corner[i].z;
+    v[i].value = colour;
+    v[i].u = uvs[i][0], v[i].v = uvs[i][1];
+  }
+  const bool lit = mLightValue != 0;
+  if (lit) {
+    const KxVector3 normal = normalised(turned(nEffectHelper::getAxisVector(Q::planeCode(mode)), m));
+    for (auto& x : v) x.color0[0] = normal.x, x.color0[1] = normal.y, x.color0[2] = normal.z;
+  }
+  const s32 key = prim->getSortKey(at);
+  if (key < 0) return;
+  prim->addSprite(v, 4, p.mRenderState, cDrawBlock(mDraw).spriteParam(), std::min(key, s32(cPrim::MAX_SORT_KEY)),
+                  p.drawTag(), lit);
 }

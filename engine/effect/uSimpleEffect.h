@@ -9,6 +9,7 @@
 
 class rVertices;
 class cDraw;
+class cPrim;
 
 class uSimpleEffect : public uBaseEffect {
   KX_DECLARE_DTI(uSimpleEffect)
@@ -110,6 +111,8 @@ class uSimpleEffect : public uBaseEffect {
   void initParticle(cParticle* p);
   // The particle's alpha after the distance fade; 0 hides it.
   u32 fadeAlpha(const cParticle& p, const KxVector3& at, const KxVector3& camera) const;
+  // A polygon particle's quad, turned toward the camera with `facing`.
+  void drawPolygon(cPrim* prim, cDraw* draw, const cParticle& p, const KxVector3& at, u32 alpha, bool facing) const;
   void setModeField(u32 shift, u64 mask, u64 v) { mModeWord = (mModeWord & ~(mask << shift)) | (v & mask) << shift; }
   void resetModeWord();
 

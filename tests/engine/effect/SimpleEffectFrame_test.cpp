@@ -88,11 +88,13 @@ KX_DEFINE_DTI(uWatchedSimpleEffect, uSimpleEffect, 0);
 
 namespace {
 
-void pointsInViewerImages() {
+// `group` the unit's culling group; group 7 reaches only 100 units, short of the camera.
+void pointsInViewerImages(u32 group) {
   const std::string image = kxtest::captureGameImage(
       44, 48,
-      [] {
+      [group] {
         sAppArea::get()->request(&aViewer::DTI);
+        sAppEffect::get()->setCullingDist(100.0f, 7);
         auto* list = static_cast<rEffectList*>(
             sResource::get()->requestResource(&rEffectList::DTI, "effect\\sample\\sparkle", sResource::REQUEST_NOW));
         auto* points = static_cast<rVertices*>(
@@ -105,6 +107,7 @@ void pointsInViewerImages() {
         u->setEffectList(list);
         u->setVertices(points);
         u->setDrawView(1u << 0);
+        u->setCullingGroup(group);
         ASSERT_TRUE(u->isBuilt());
         ASSERT_TRUE(sUnit::get()->addUnit(line - 1, new uPointsProbe(u), 1ull << sAppUnit::GROUP_STATIC));
         list->release();
@@ -125,6 +128,10 @@ void pointsInViewerImages() {
     f32 x, y;
     ASSERT_TRUE(toScreen(gPoints.screen, gPoints.at + v, &x, &y));
     const std::array<u8, 3> p = bmp.at(s32(x), s32(y));
+    if (group == 7) {
+      EXPECT_LE(std::abs(p[0] - 0x40), 2) << "culled: " << x << "," << y;
+      continue;
+    }
     EXPECT_GT(p[0], 0x40 + 24) << "the billboard at vertex " << v.x << "," << v.y << " (" << x << "," << y << ")";
   }
   // Away from the points the clear colour stays.
@@ -134,6 +141,8 @@ void pointsInViewerImages() {
   }
 }
 
-TEST(SimpleEffectFrames, TheSamplePointsShowOneBillboardEach) { KX_EXPECT_IN_CHILD(pointsInViewerImages()); }
+TEST(SimpleEffectFrames, TheSamplePointsShowOneBillboardEach) { KX_EXPECT_IN_CHILD(pointsInViewerImages(8)); }
+// Group 8 never culls (above); a group whose distance the camera is beyond draws nothing.
+TEST(SimpleEffectFrames, ACullingGroupBeyondTheCameraHidesThePoints) { KX_EXPECT_IN_CHILD(pointsInViewerImages(7)); }
 
 }  // namespace

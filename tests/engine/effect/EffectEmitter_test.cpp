@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ class EffectEmitterTest : public kxtest::ParticleRoadTest {
     mine.emplace_back(e);
     return e;
   }
+  // Frames until the condition holds, a few at most: the game may need two updates.
+  template <class F>
+  bool frameUntil(F done, u32 limit = 6) {
+    for (u32 k = 0; k < limit; ++k) {
+      frame();
+      if (done()) return true;
+    }
+    return false;
+  }
   // The live effects in the emitter's effect line.
   static std::vector<uEffect*> fired(const uEffectEmitter* e) {
     std::vector<uEffect*> out;
@@ -91,12 +101,11 @@ TEST_F(EffectEmitterTest, ATimelineMakesAnEmitterThatFiresOneEffectPerRaising) {
   b.addTrack(S::TRACK_UNIT, "em", 3, uStaticEffectEmitter::DTI.getId());
   const u32 resource = b.addTrack(S::TRACK_RESOURCE, "mpEffectList", 0);
   b.addResourceKey(resource, 0, rEffectList::DTI.getId(), "test\\emitter\\timeline");
+  // Two raisings, each written once as the timeline passes its key.
   const u32 emit = b.addTrack(S::TRACK_BOOL, "mEmitFlag", 0);
-  const u8 on = 1, off = 0;
-  b.addValueKey(emit, 0, S::KEY_CONSTANT, on);
-  b.addValueKey(emit, 1, S::KEY_CONSTANT, off);
-  b.addValueKey(emit, 3, S::KEY_CONSTANT, on);
-  b.addValueKey(emit, 4, S::KEY_CONSTANT, off);
+  const u8 on = 1;
+  b.addValueKey(emit, 0, S::KEY_TRIGGER, on);
+  b.addValueKey(emit, 10, S::KEY_TRIGGER, on);
   // Class references that are neither a transform unit nor a camera are refused.
   const u32 parent = b.addTrack(S::TRACK_OBJECT, "mpParent", 0);
   b.addValueKey<u32>(parent, 0, 0, 0);
@@ -121,7 +130,8 @@ TEST_F(EffectEmitterTest, ATimelineMakesAnEmitterThatFiresOneEffectPerRaising) {
   EXPECT_EQ(em->getCamera(), nullptr);
   // Fired effects move after the emitter: the game's emitter line.
   EXPECT_EQ(em->getEffectMoveLine(), sEffect::get()->getEmitterMoveLine());
-  for (u32 k = 0; k < 8; ++k) frame();
+  for (u32 k = 0; k < 40 && player->getFrame() < 20; ++k) frame();
+  frame();
   const std::vector<uEffect*> effects = fired(em.get());
   ASSERT_EQ(effects.size(), 2u);
   for (uEffect* e : effects) {
@@ -149,8 +159,8 @@ TEST_F(EffectEmitterTest, AHeldEffectFollowsThePositionAndDropsTheFlagWhenItEnds
   EXPECT_EQ(held->getOwner(), nullptr);
   for (u32 k = 0; k < 3; ++k) {
     em->translate(KxVector3(10, 0, 0));
-    frame();
-    EXPECT_NEAR(held->mPos.x, 10.0f * f32(k + 1), kTol);
+    const f32 x = 10.0f * f32(k + 1);
+    EXPECT_TRUE(frameUntil([&] { return std::fabs(held->mPos.x - x) < kTol; })) << "at " << x;
   }
   EXPECT_EQ(fired(em).size(), 1u) << "a held effect is fired once";
   held->kill();

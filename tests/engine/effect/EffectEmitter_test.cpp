@@ -344,3 +344,51 @@ TEST_F(EffectEmitterTest, ADeletedParentLeavesNoDanglingPointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EffectEmitterTest, TheFiredEffectIsPlacedByTheFirstMatchingRow) {
+  auto* parent = new uCoord;
+  ASSERT_TRUE(sUnit::get()->addUnit(1, parent, sAppUnit::MASK_STATIC));
+  mine.emplace_back(parent);
+  parent->mPos = KxVector3(100, 0, 0);
+  parent->updateLocalMatrix();
+  parent->updateWorldMatrix();
+  rEffectList* l = list("placed");
+  struct Row {
+    const char* name;
+    bool withParent;
+    u8 parentConst;
+    KxVector3 at;
+    bool bound;
+  } rows[] = {
+      {"no parent: at mPos", false, 0, {7, 8, 9}, false},
+      {"bound to the parent with the offset", true, 0, {100, 0, 5}, true},
+      {"at the parent matrix P", true, 1, {100, 0, 5}, false},
+      // The offset enters twice: rotated inside L and as L's translation.
+      {"at the point W", true, 2, {100, 0, 10}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    uStaticEffectEmitter* em = emitter();
+    em->setEffectList(l);
+    em->mPos = KxVector3(7, 8, 9);
+    em->mOfs = KxVector3(0, 0, 5);
+    em->mParentNo = -1;
+    if (r.withParent) em->setParent(parent);
+    em->mParentConstType = r.parentConst;
+    em->mControlFlag = 0x10;
+    em->mEmitFlag = true;
+    ASSERT_TRUE(frameUntil([&] { return em->getEffect() != nullptr; }));
+    uEffect* e = em->getEffect();
+    EXPECT_NEAR(e->mPos.x, r.at.x, kTol);
+    EXPECT_NEAR(e->mPos.y, r.at.y, kTol);
+    EXPECT_NEAR(e->mPos.z, r.at.z, kTol);
+    EXPECT_EQ(e->getParent() == parent, r.bound);
+    em->kill();
+    frame();
+    frame();
+  }
+}
+
+}  // namespace

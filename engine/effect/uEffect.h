@@ -192,6 +192,9 @@ class uEffect : public uBaseEffect {
   // the list has none, the nesting limit is reached or it cannot be made.
   uEffect* spawnChild(u32 preroll);
 
+  // ---- emitter placement: the joint number kept without a parent binding
+  void setParentJointNo(s32 n) { mParentNo = n; }
+
  protected:
   // A unit-generator child rides its carrier particle.
   void followCarrier();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/KxDebugReport.h"
+#include "game/court/uMentalGaugeGUI.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppResource.h"
@@ -171,7 +172,10 @@ void setBgmScriptVolume(u32 volume, u32 milliseconds) {
   const f32 factor = volume <= 10 ? 1.0f - f32(volume) / 10.0f : 0.0f;
   if (sAppSound* sound = sAppSound::get()) sound->setBgmScriptVolume(factor, milliseconds);
 }
-bool isMentalGaugeBusy() { return false; }
+bool isMentalGaugeBusy() {
+  const uMentalGaugeGUI* g = sAppUnit::findSlot<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI);
+  return g && (g->isMoving() || g->isDamageAnim());
+}
 void createLineEffect(uScriptPlayer* player, u32 position) {
   if (player) player->setLineEffect(position);
 }

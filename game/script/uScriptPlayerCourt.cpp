@@ -472,8 +472,8 @@ void routineExamineDemo(Player* p) {
       }
       setPanel(PANEL_EXAMINE_DEMO);
       if (uMentalGaugeGUI* g = gauge()) {
-        g->setDamage(0);
-        g->resetDamageDisp();
+        g->setDamageValue(0);
+        g->setDamageBlink(false);
       }
       p->mRoutineNo = 2;
       return;
@@ -685,12 +685,12 @@ void cmdGaugeIn(Player* p, const cScriptCommand*) {
   else
     g->setForceIn();
 }
-void cmdGaugeRefresh(Player*, const cScriptCommand*) {
-  if (uMentalGaugeGUI* g = gauge()) g->refresh();
+void cmdGaugeOut(Player*, const cScriptCommand*) {
+  if (uMentalGaugeGUI* g = gauge()) g->playOut();
 }
 void routineGaugeIdle(Player* p) {
   const uMentalGaugeGUI* g = gauge();
-  if (g && (g->isBusy() || g->isDamageBusy())) return;
+  if (g && (g->isMoving() || g->isDamageAnim())) return;
   p->mTalkMuteFrame = 1;
   p->endExtendRoutine();
 }
@@ -965,7 +965,7 @@ void uScriptPlayer::installCourtCommands() {
   setHandler(263, cmdNotGuiltyAlternate);
   setHandler(279, cmdSetDamage);
   setHandler(280, cmdGaugeIn);
-  setHandler(281, cmdGaugeRefresh);
+  setHandler(281, cmdGaugeOut);
   setHandler(282, enterWait);
   setRoutine(282, routineGaugeIdle);
   setHandler(283, cmdDamage);

@@ -115,7 +115,7 @@ bool isShoutPlaying() {
 }
 bool isGaugeBusy() {
   const uMentalGaugeGUI* g = lifeGauge();
-  return g && g->isBusy();
+  return g && (g->isMoving() || g->isDamageAnim());
 }
 
 // The player character's shout and its page-end sound.
@@ -384,8 +384,8 @@ void uScriptPlayer::updatePageWait() {
       setPanel(PANEL_PRESENT);
       screenFade(0.0f, 0.5f, 5.0f);
       if (uMentalGaugeGUI* g = lifeGauge()) {
-        g->setPreview(20);
-        g->setPreviewAnime(true);
+        g->setDamageValue(20);
+        g->setDamageBlink(true);
       }
       mRoutineNo = 8;
       break;
@@ -398,8 +398,8 @@ void uScriptPlayer::updatePageWait() {
       if (event & uSubPanelCtrlGUI::EVENT_CANCEL) {
         screenFade(0.5f, 0.0f, 5.0f);
         if (uMentalGaugeGUI* g = lifeGauge()) {
-          g->setPreviewAnime(false);
-          g->setPreview(0);
+          g->setDamageBlink(false);
+          g->setDamageValue(0);
         }
         mRoutineNo = 1;
       } else if ((event & uSubPanelCtrlGUI::EVENT_PRESENT) && s) {

@@ -62,7 +62,7 @@ uTextcutGUI::uTextcutGUI() {
   sAppUnit* units = sAppUnit::get();
   if (!units) return;
   for (u32 n = 0; n < LAYER_NUM; ++n) {
-    auto* layer = new uTextcutGUIImpl;
+    auto* layer = new uTextcutGUIImpl(s32(n));
     const u64 groups = n == 0 ? sAppUnit::MASK_PAUSE_GUI_EXCEPT_MOVIE : sAppUnit::MASK_PAUSE_GUI;
     if (units->addUnit(sAppUnit::LINE_GUI, layer, groups))
       mLayer[n] = layer;
@@ -101,7 +101,7 @@ void uTextcutGUI::open(s32 row, s32 layerNo, bool arg) {
   const char* body = mpMessage ? mpMessage->getMessage(s32(r->body)) : "";
   const char* title = r->title < 0 ? nullptr : mpMessage ? mpMessage->getMessage(r->title) : "";
   layer->setText(body, title);
-  layer->open(arg);
+  layer->show(arg);
   if (layerNo == 0) {
     mShownRow = row;
     setSystemFlag(TEXT_FLAG, true);
@@ -110,7 +110,7 @@ void uTextcutGUI::open(s32 row, s32 layerNo, bool arg) {
 
 void uTextcutGUI::close(s32 layerNo) {
   releaseMessage(mpMessage);
-  if (uTextcutGUIImpl* layer = getLayerUnit(layerNo)) layer->close();
+  if (uTextcutGUIImpl* layer = getLayerUnit(layerNo)) layer->hide();
   if (layerNo == 0) {
     setSystemFlag(TEXT_FLAG, false);
     mShownRow = -1;

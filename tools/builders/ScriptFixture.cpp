@@ -7,6 +7,7 @@
 #include "engine/gui/nGUITrack.h"
 #include "engine/gui/rGUI.h"
 #include "tools/builders/PictureLayouts.h"
+#include "tools/builders/ScenarioUnitLayouts.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/KxGmdBuilder.h"
 #include "tools/builders/BigFaceBgLayout.h"
@@ -353,6 +354,11 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
          writeLayout(nativeFolder, kBacklogPath, backlogLayout(japanese)) && writeNames(nativeFolder, names, lang) &&
          writeLayout(nativeFolder, PictureLayouts::kEventcutPath, PictureLayouts::eventcutLayout()) &&
          writeLayout(nativeFolder, PictureLayouts::kCaptionPath, PictureLayouts::captionLayout()) &&
+         // A test that copied the bundle's gauge or text-cut page keeps it.
+         (std::filesystem::exists(nativeFolder + "/" + slashes(ScenarioUnitLayouts::kGaugePath) + ".gui") ||
+          writeLayout(nativeFolder, ScenarioUnitLayouts::kGaugePath, ScenarioUnitLayouts::gaugeLayout())) &&
+         (std::filesystem::exists(nativeFolder + "/" + slashes(ScenarioUnitLayouts::kTextcutPath) + ".gui") ||
+          writeLayout(nativeFolder, ScenarioUnitLayouts::kTextcutPath, ScenarioUnitLayouts::textcutLayout())) &&
          writeLayout(nativeFolder, BigFaceBgLayout::kPath, BigFaceBgLayout::layout()) &&
          // A test that copied the bundle's choice or page-number layout keeps it.
          (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kChoicePath) + ".gui") ||

@@ -178,7 +178,12 @@ class CourtCommandsTest : public CourtScriptFixture {
            EXPECT_TRUE(player->loadFlag() & (1u << 19));
          }},
 
-        {"shout", 190, {2, 5}, [] { thumbnail()->open(0, 5, 0, true); }, GOES_ON,
+        {"shout", 190, {2, 5},
+         [] {
+           thumbnail()->open(0, 5, 0, true);
+           gauge()->appear();
+         },
+         GOES_ON,
          [] {
            EXPECT_EQ(objection()->mKind, 2);
            EXPECT_EQ(objection()->mSpeaker, 5);
@@ -191,6 +196,7 @@ class CourtCommandsTest : public CourtScriptFixture {
            thumbnail()->open(0, 5, 0, true);
            thumbnail()->setDraw(false);
            objection()->request(0, 1, 1);
+           gauge()->appear();
            gauge()->setVisibleEx(false);
          },
          GOES_ON,
@@ -305,28 +311,22 @@ class CourtCommandsTest : public CourtScriptFixture {
 
         {"damage pending", 279, {30}, nullptr, GOES_ON, [] { EXPECT_EQ(gauge()->mDamage, 30u); }},
         {"negative damage", 279, {-30}, nullptr, GOES_ON, [] { EXPECT_EQ(gauge()->mDamage, 0u); }},
-        {"gauge in, animated", 280, {1}, nullptr, GOES_ON,
+        {"gauge in at once", 280, {1}, nullptr, GOES_ON,
          [] {
-           EXPECT_TRUE(gauge()->isShown());
-           EXPECT_TRUE(gauge()->isBusy());
+           EXPECT_TRUE(gauge()->isAppear());
+           EXPECT_FALSE(gauge()->isMoving());
          }},
-        {"gauge in at once", 280, {0}, nullptr, GOES_ON,
+        {"gauge in, animated", 280, {0}, nullptr, GOES_ON, [] { EXPECT_TRUE(gauge()->isAppear()); }},
+        {"gauge out", 281, {},
          [] {
-           EXPECT_TRUE(gauge()->isShown());
-           EXPECT_FALSE(gauge()->isBusy());
-         }},
-        {"gauge refresh", 281, {},
-         [] {
+           gauge()->appear();
            gauge()->setDamage(20);
-           gauge()->applyDamage();
          },
          GOES_ON,
          [] {
+           EXPECT_FALSE(gauge()->isAppear());
            EXPECT_EQ(gauge()->mDamage, 0u);
-           EXPECT_EQ(gauge()->mSegment, 4);
          }},
-        {"gauge refresh, no damage marked", 281, {}, [] { gauge()->setDamage(20); }, GOES_ON,
-         [] { EXPECT_EQ(gauge()->mDamage, 20u); }},
         {"gauge idle", 282, {},
          [] {
            gauge()->appear();
@@ -334,8 +334,8 @@ class CourtCommandsTest : public CourtScriptFixture {
          },
          GOES_ON,
          [] {
-           EXPECT_FALSE(gauge()->isBusy());
-           EXPECT_FALSE(gauge()->isDamageBusy());
+           EXPECT_FALSE(gauge()->isMoving());
+           EXPECT_FALSE(gauge()->isDamageAnim());
          }},
         {"damage", 283, {},
          [this] {
@@ -345,7 +345,7 @@ class CourtCommandsTest : public CourtScriptFixture {
          GOES_ON,
          [this] {
            EXPECT_EQ(sce()->getLife(), 70);
-           EXPECT_TRUE(gauge()->isShown());
+           EXPECT_TRUE(gauge()->isAppear());
            EXPECT_EQ(countSe(0, 16), 1u);
          }},
         {"damage past the life", 283, {},

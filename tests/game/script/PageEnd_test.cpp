@@ -381,11 +381,11 @@ TEST_F(PageEndTest, ACancelledPresentGoesBackToTheStatement) {
   ASSERT_NO_FATAL_FAILURE(startTestimony(0));
   tap(kPresentX, kButtonY);
   ASSERT_TRUE(toStep(9));
-  EXPECT_TRUE(units->getMentalGaugeGUI()->mPreviewAnime);
+  EXPECT_EQ(units->getMentalGaugeGUI()->mDamage, 20u);
   ctrl->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_CANCEL;
   step();
   EXPECT_EQ(player->mRoutineNo, 1u);
-  EXPECT_FALSE(units->getMentalGaugeGUI()->mPreviewAnime);
+  EXPECT_EQ(units->getMentalGaugeGUI()->mDamage, 0u);
   EXPECT_EQ(player->mLabelNo, u32(LABEL_T0));
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/rGUI.h"
 #include "engine/render/rTexture.h"
 #include "game/framework/uTopViewGUI.h"
@@ -16,6 +17,7 @@
 #include "game/script/uTextcutGUI.h"
 #include "game/script/uThumbnailGUI.h"
 #include "tests/game/framework/PictureGUIFixture.h"
+#include "tools/bundle/KxSampleLayouts.h"
 
 KX_DEFINE_DTI(cGUIObjMessageProbe, cGUIObjMessage, 0);
 
@@ -293,10 +295,33 @@ class TextcutTest : public PictureGUITest {
     ASSERT_TRUE(write("msg\\txtcut0_jpn.gmd", commongui::messages("txtcut0", "a", 6)));
     ASSERT_TRUE(write("msg\\txtcut1_jpn.gmd", commongui::messages("txtcut1", "b", 14)));
     ASSERT_TRUE(write("msg\\txtcut9_jpn.gmd", commongui::messages("txtcut9", "c", 3)));
+    // The bundle's page layout and the font it lays its texts out in.
+    ASSERT_TRUE(layout(uTextcutGUIImpl::LAYOUT_PATH, bundleLayout(uTextcutGUIImpl::LAYOUT_PATH)));
+    for (const char* f : {"gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
+                          "system/texture/NullWhite.tex"})
+      ASSERT_TRUE(write(f, KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f))) << f;
     mpUnits->createTextcutGUI();
     frame();
     text = mpUnits->getTextcutGUI().get();
     ASSERT_NE(text, nullptr);
+  }
+  // One layout of the bundle's readable source.
+  static KxGuiBuilder bundleLayout(const std::string& path) {
+    std::vector<KxSampleLayout> layouts;
+    std::string error;
+    EXPECT_TRUE(kxParseLayoutSource(KxTestFileRoot::readFile(KX_DATA_FOLDER "/gui/layouts.txt"), &layouts, &error))
+        << error;
+    for (const KxSampleLayout& l : layouts)
+      if (l.path == path) return l.layout;
+    ADD_FAILURE() << "no layout " << path;
+    return KxGuiBuilder{};
+  }
+  // The characters a message object laid out.
+  static std::string textOf(const cGUIObjMessage* object) {
+    std::string out;
+    for (const nGUI::MessageElement* e = object ? object->getChain() : nullptr; e; e = e->next)
+      if (e->getKind() == nGUI::ELEMENT_CHAR && e->payload.glyph.glyph) out += char(e->payload.glyph.glyph->mCode);
+    return out;
   }
   uTextcutGUI* text = nullptr;
 };
@@ -325,24 +350,29 @@ TEST_F(TextcutTest, ARowShowsItsTitleAndBodyAndFlag7WhileLayerZeroShowsIt) {
   const Case cases[] = {{1, "a3", true, "a2"}, {6, "b2", true, "b0"}, {88, "c1", false, ""}};
   for (const Case& c : cases) {
     text->open(c.row, 0, false);
+    frame();
     const uTextcutGUIImpl* l = text->getLayerUnit(0);
-    EXPECT_TRUE(l->isOpen());
-    EXPECT_EQ(l->getBody(), c.body) << c.row;
-    EXPECT_EQ(l->hasTitle(), c.titled) << c.row;
-    EXPECT_EQ(l->getTitle(), c.title) << c.row;
+    EXPECT_TRUE(l->isShown());
+    EXPECT_EQ(textOf(l->getBodyObject()), c.body) << c.row;
+    EXPECT_EQ(l->getPage()->getSequenceId(),
+              s32(c.titled ? uTextcutGUIImpl::SEQ_TITLED : uTextcutGUIImpl::SEQ_UNTITLED))
+        << c.row;
+    if (c.titled) {
+      EXPECT_EQ(textOf(l->getTitleObject()), c.title) << c.row;
+    }
     EXPECT_EQ(text->getShownRow(), c.row);
     EXPECT_TRUE(systemFlag(7));
   }
   text->close(0);
   EXPECT_FALSE(systemFlag(7));
   EXPECT_EQ(text->getShownRow(), -1);
-  EXPECT_FALSE(text->getLayerUnit(0)->isOpen());
+  EXPECT_FALSE(text->getLayerUnit(0)->isShown());
 }
 
 TEST_F(TextcutTest, RowsFromScriptsAndSavesPastTheTableOrEmptyShowNothing) {
   for (s32 row : {99, 500, -1, 3, 98}) {
     text->open(row, 0, false);
-    EXPECT_FALSE(text->getLayerUnit(0)->isOpen()) << row;
+    EXPECT_FALSE(text->getLayerUnit(0)->isShown()) << row;
     EXPECT_FALSE(systemFlag(7)) << row;
     EXPECT_EQ(text->getShownRow(), -1) << row;
   }

@@ -465,4 +465,37 @@ TEST_F(ModelGeneratorTest, AnOpaquePartSortsByThePriorityBaseOrOnLayerFourByItsO
   }
 }
 
+TEST_F(ModelGeneratorTest, AColourRandomWithALowByteOfZeroAndBitEightGivesTheTrackPhase256) {
+  // A table word the colour may draw: low byte 0, bit 8 set.
+  u32 at = 0;
+  for (u32 i = 32; i < EFFECT_RANDOM_TABLE_SIZE && !at; ++i)
+    if ((gEffectRandomTable[i] & 0x1ff) == 0x100) at = i;
+  ASSERT_NE(at, 0u);
+  // Red runs from 0 to 255 by the phase: only the phase 256 gives 255. The
+  // track is active, so the kept phase is used again every frame.
+  KeyTrackWriter t(KeyTrackWriter::COLOR);
+  t.colorKey(0, 0xff000000u, 0xff0000ffu);
+  // The particle's first randoms come from its seed on: one of the seeds
+  // just before the word hands it to the colour.
+  bool full = false;
+  for (u32 back = 1; back <= 16 && !full; ++back) {
+    EflDrawBlock d = modelBlock(kShard, false);
+    d.u16at(M::COLOR_TRACK, u16(d.append(t.build())));
+    EflEntry e = kxtest::billboard(
+        EflEmitterBlock().capacity(4).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0).seeds(
+            1, {s32(at - back)}),
+        0, 0);
+    e.type = 5;
+    e.draw = d;
+    cParticleGeneratorModel* g = start(e);
+    ASSERT_NE(g, nullptr);
+    cModelParticle* p = firstParticle(g);
+    ASSERT_NE(p, nullptr);
+    frame();
+    frame();
+    full = (p->colour[p->current()] & 0xff) == 0xff;
+  }
+  EXPECT_TRUE(full) << "no particle took the phase 256 from word " << at;
+}
+
 }  // namespace

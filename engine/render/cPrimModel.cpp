@@ -86,7 +86,7 @@ u32 cPrim::drawModelPart(cDraw* draw, u32 first, const KxMatrix& world, u32 colo
   const f32 uvScale[4] = {1, 1, 0, 0}, uvRotate[4] = {0, 0, 0, 0};
   const bool transparent = alpha < 0xff || (renderWord & kTransparent) || draw->getLayer() == 5 || mAlwaysTransparent;
   const f32 depth = getViewDepth(KxVector3(world.m[3][0], world.m[3][1], world.m[3][2]));
-  const u32 priority = transparent ? getModelPartPriority(depth) : (mPriorityBase & 0xfff);
+  const u32 opaquePriority = mPriorityBase & 0xfff;
 
   const rModel::Primitive* primitives = model->getPrimitives();
   const u32 group = primitives[first].getPartsNo();
@@ -114,6 +114,10 @@ u32 cPrim::drawModelPart(cDraw* draw, u32 first, const KxMatrix& world, u32 colo
     draw->setInputLayout(p.vertexFormat);
     draw->setPrimitiveType(p.getTopology());
     draw->setVertexBuffer(model->getVertexBuffer(), p.vertexOffset);
+    // Opaque parts on layer 4 (the material's) sort by their own priority byte.
+    const u32 priority = transparent              ? getModelPartPriority(depth)
+                         : draw->getLayer() == 4 ? (p.word1 << 1) & 0x1fe00
+                                                 : opaquePriority;
     draw->setPriority(priority);
     draw->setDepthStencilMode(transparent ? depthModeOf(draw, renderWord) : (draw->getLayer() == 4 ? 2 : 1), 0);
     if (sScene* scene = sScene::get()) scene->setupFog(draw, !(renderWord & 0x1000));

@@ -345,9 +345,12 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
           !kxReadSourceNumber(in, 0, 255, &rgb[2]) || !atEnd(in))
         return fail("model <path> <half size above 0> <red> <green> <blue>");
       m.file = kxtest::ModBuilder::square("shard", half, 32);
-      const u8 colour[3] = {u8(rgb[0]), u8(rgb[1]), u8(rgb[2])};
-      kxtest::MrlMaterial material = kxtest::MrlBuilder::flatColour("shard", 20, colour);
-      material.className = "nDraw::MaterialNonSkin";
+      // An unlit decal: the shard shows its diffuse colour, which the particles
+      // replace with theirs, whatever lights the scene has.
+      const u8 black[3] = {0, 0, 0};
+      kxtest::MrlMaterial material = kxtest::MrlBuilder::flatColour("shard", 20, black);
+      material.className = "nDraw::MaterialNonSkinDecal";
+      for (u32 k = 0; k < 3; ++k) material.entries[0].data[k] = f32(rgb[k]) / 255.0f;
       material.entries[0].data[14] = material.entries[0].data[15] = 1.0f;  // the base UV scale
       kxtest::MrlBuilder f;
       f.addMaterial(material);
@@ -375,8 +378,8 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       kxtest::EflDrawBlock d;
       d.passMask(1);
       d.path(nEffectList::DRAW_MODEL_PATH, model);
-      // Tinted orange; scale 1, no part track.
-      d.u8at(nDrawParam::COLOR_MODE, 0).u32at(nDrawParam::COLOR_A, 0xff3080ffu).f32at(nDrawParam::SIZE, 1.0f);
+      // Tinted orange, drawn over the scene with alpha blending; scale 1, no part track.
+      d.u8at(3, 1).u8at(nDrawParam::COLOR_MODE, 0).u32at(nDrawParam::COLOR_A, 0xff3080ffu).f32at(nDrawParam::SIZE, 1.0f);
       d.f32at(nDrawParam::SHADER_PARAM, 1.0f);
       for (u32 axis = 0; axis < 3; ++axis) d.f32at(nModelParam::SCALE + 8 * axis, 1.0f);
       if (mode == "units") d.u16at(cDrawBlock::OWNERSHIP, 1);

@@ -3,7 +3,9 @@
 // particles in front of the viewer's camera, drawn through their model
 // units in the model pass or by the generator itself through the recorder's
 // model part draw, and the display ticks executing the frames on Mesa for
-// the capture.
+// the capture. The shard's own material is near white: only the particles'
+// colours, handed to the model units' materials or written by the part draw,
+// make it orange.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +19,7 @@
 #include "engine/core/KxMath.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/generator/cParticleGenerator.h"
+#include "engine/effect/generator/cParticleGeneratorModel.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/framework/aViewer.h"
@@ -33,12 +36,13 @@
 namespace {
 
 // What the viewer's own view saw as it drew the effect: where the world
-// goes on the screen and where the particles stood.
+// goes on the screen, where the particles stood and their colours.
 struct ShardsSeen {
   std::mutex lock;
   bool drawn = false;
   KxMatrix screen;
   std::vector<KxVector3> particles;
+  std::vector<u32> colours;
 };
 ShardsSeen gShards;
 
@@ -67,9 +71,12 @@ class uViewerShards : public uEffect {
       gShards.drawn = true;
       gShards.screen = port->mScreenMatrix;
       gShards.particles.clear();
+      gShards.colours.clear();
       const auto* g = static_cast<const cParticleGenerator*>(getGenerator(0));
-      for (const cParticle* p = g ? g->getLiveHead() : nullptr; p; p = p->mpNext)
+      for (const cParticle* p = g ? g->getLiveHead() : nullptr; p; p = p->mpNext) {
         gShards.particles.push_back(p->mPos[p->current()]);
+        gShards.colours.push_back(static_cast<const cModelParticle*>(p)->colour[p->current()]);
+      }
     }
     uEffect::draw(draw);
   }
@@ -113,21 +120,29 @@ void shardsInViewerImage(const char* listPath) {
   ASSERT_GE(bmp.bytes.size(), 54 + bmp.row * size_t(bmp.h));
   ASSERT_TRUE(gShards.drawn) << "the viewer's own view drew the unit";
   ASSERT_EQ(gShards.particles.size(), 4u);
+  ASSERT_EQ(gShards.colours.size(), 4u);
 
   auto clear = [&](s32 x, s32 y) {
     const std::array<u8, 3> p = bmp.at(x, y);
     return std::abs(p[0] - 0x40) <= 2 && std::abs(p[1] - 0x40) <= 2 && std::abs(p[2] - 0x40) <= 2;
   };
-  // The model covers a few pixels around each particle's place.
-  for (const KxVector3& at : gShards.particles) {
+  // The model covers a few pixels around each particle's place, in the
+  // particle's colour (opaque, at full intensity).
+  for (size_t i = 0; i < gShards.particles.size(); ++i) {
     f32 x = 0, y = 0;
-    ASSERT_TRUE(toScreen(gShards.screen, at, &x, &y));
+    ASSERT_TRUE(toScreen(gShards.screen, gShards.particles[i], &x, &y));
     const s32 cx = s32(x), cy = s32(y);
     ASSERT_TRUE(cx >= 1 && cy >= 1 && cx + 1 < bmp.w && cy + 1 < bmp.h) << cx << "," << cy;
-    u32 shown = 0;
+    const u32 c = gShards.colours[i];
+    const s32 want[3] = {s32(c & 0xff), s32(c >> 8 & 0xff), s32(c >> 16 & 0xff)};
+    ASSERT_FALSE(want[0] == want[1] && want[1] == want[2]) << "the sample's particles are tinted";
+    u32 tinted = 0;
     for (s32 dy = -1; dy <= 1; ++dy)
-      for (s32 dx = -1; dx <= 1; ++dx) shown += clear(cx + dx, cy + dy) ? 0 : 1;
-    EXPECT_EQ(shown, 9u) << "the shard at " << cx << "," << cy;
+      for (s32 dx = -1; dx <= 1; ++dx) {
+        const std::array<u8, 3> p = bmp.at(cx + dx, cy + dy);
+        tinted += std::abs(p[0] - want[0]) <= 2 && std::abs(p[1] - want[1]) <= 2 && std::abs(p[2] - want[2]) <= 2;
+      }
+    EXPECT_EQ(tinted, 9u) << "the shard at " << cx << "," << cy << " in " << std::hex << c;
   }
   // And the clear colour half way between two neighbouring particles' places and the centre.
   f32 x0 = 0, y0 = 0;

@@ -19,12 +19,14 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/nDrawMaterial.h"
+#include "engine/render/rMaterial.h"
 #include "engine/render/sPrimitive.h"
 #include "engine/render/sShader.h"
 #include "engine/effect/nEffectHelper.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
 #include "tools/builders/KeyTrackWriter.h"
 #include "tools/builders/ModBuilder.h"
+#include "tools/builders/MrlBuilder.h"
 
 // A unit that counts the packets its draws in viewport 0 added.
 class uModelProbeEffect : public uEffect {
@@ -35,7 +37,10 @@ class uModelProbeEffect : public uEffect {
     cPrim* prim = prims && draw ? prims->getRecorder(draw->getSliceIndex()) : nullptr;
     const bool mine = prim && (draw->getViewportIndex() & 3) == 0;
     const u32 before = mine ? prim->getList().getTopCount() : 0;
+    // The priority the draw leaves shows what its last part sorted by.
+    if (mine) draw->setPriority(0x7ffffff);
     uEffect::draw(draw);
+    if (mine) priority = u32(draw->getSortWord() >> 5) & 0x7ffffff;
     if (!mine) return;
     ++draws;
     packets += prim->getList().getTopCount() - before;
@@ -49,6 +54,7 @@ class uModelProbeEffect : public uEffect {
     eye = nEffectHelper::getDrawCameraPos(draw);
   }
   u32 draws = 0, packets = 0;
+  u32 priority = 0;
   KxVector3 worldAt, eye;
 };
 KX_DEFINE_DTI(uModelProbeEffect, uEffect, 0);
@@ -64,6 +70,7 @@ using kxtest::KeyTrackWriter;
 
 constexpr const char* kShard = "effect\\sample\\shard";
 constexpr const char* kParts = "test\\model\\parts";
+constexpr const char* kRanked[2] = {"test\\model\\ranked2", "test\\model\\ranked4"};
 
 // `n` particles born at once, kept for ever.
 EflEntry models(const EflDrawBlock& d, u16 n = 3) {
@@ -104,6 +111,10 @@ class ModelGeneratorTest : public kxtest::ParticleRoadTest {
   void TearDown() override {
     endUnit(mpUnit);
     if (mpParts) mpParts->release();
+    for (rModel* m : mpRanked)
+      if (m) m->release();
+    for (cResource* m : mpRankedMaterials)
+      if (m) m->release();
     kxtest::ParticleRoadTest::TearDown();
     nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
   }
@@ -132,10 +143,35 @@ class ModelGeneratorTest : public kxtest::ParticleRoadTest {
     ASSERT_NE(mpParts, nullptr);
     ASSERT_EQ(mpParts->mPrimitiveNum, 4u);
   }
+  // Shards with a priority byte on their one part and an effect material on
+  // layer 2 or 4, each under its own path.
+  void loadRanked(u32 priority) {
+    for (u32 i = 0; i < 2; ++i) {
+      if (mpRanked[i]) continue;
+      const u8 white[3] = {255, 255, 255};
+      kxtest::MrlMaterial material = kxtest::MrlBuilder::flatColour("shard", 20, white);
+      material.className = "nDraw::MaterialNonSkinDecal";
+      material.layer = i ? 4 : 2;
+      kxtest::MrlBuilder materials;
+      materials.addMaterial(material);
+      std::vector<u8> bytes = materials.build();
+      KxMemoryStream mrl(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+      mpRankedMaterials[i] = sResource::get()->loadFromStream(&mrl, &rMaterial::DTI, kRanked[i], 2);
+      ASSERT_NE(mpRankedMaterials[i], nullptr);
+      kxtest::ModBuilder b = kxtest::ModBuilder::square("shard", 1.0f, 32);
+      b.primitives[0].priority = priority;
+      std::vector<u8> file = b.build();
+      KxMemoryStream in(file.data(), u32(file.size()), KxMemoryStream::READABLE);
+      mpRanked[i] = static_cast<rModel*>(sResource::get()->loadFromStream(&in, &rModel::DTI, kRanked[i], 2));
+      ASSERT_NE(mpRanked[i], nullptr);
+    }
+  }
   uModelProbeEffect* unit() const { return static_cast<uModelProbeEffect*>(mpUnit); }
 
   cUnit* mpUnit = nullptr;
   rModel* mpParts = nullptr;
+  rModel* mpRanked[2] = {};
+  cResource* mpRankedMaterials[2] = {};
   char mRoot[1024] = {};
   bool mHadRoot = false;
 };
@@ -396,6 +432,70 @@ TEST_F(ModelGeneratorTest, TheDirectDrawPlacesTheModelAtTheParticleOrPushesItAlo
       EXPECT_GT((want - at).length(), 1.0f);
     }
   }
+}
+
+TEST_F(ModelGeneratorTest, AnOpaquePartSortsByThePriorityBaseOrOnLayerFourByItsOwnPriorityByte) {
+  loadRanked(0x35);
+  struct Case {
+    u32 layer;  // the material's
+    u32 alpha;
+    bool ownByte;  // else the recorder's priority base
+  } cases[] = {{2, 0xff, false}, {4, 0xff, true}, {4, 0x80, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layer);
+    SCOPED_TRACE(c.alpha);
+    EflDrawBlock d = modelBlock(kRanked[c.layer == 4], false);
+    d.u32at(P::COLOR_A, c.alpha << 24 | 0x204080u);
+    cParticleGeneratorModel* g = start(models(d, 1));
+    ASSERT_NE(g, nullptr);
+    frame();
+    frame();
+    ASSERT_GT(unit()->draws, 0u);
+    const u32 base = (u32(reinterpret_cast<uintptr_t>(unit())) >> 8) & 0xfff;
+    if (c.ownByte) {
+      EXPECT_EQ(unit()->priority, 0x35u << 9);
+    } else if (c.alpha == 0xff) {
+      EXPECT_EQ(unit()->priority, base);
+    } else {
+      // See-through parts sort by depth, whatever the layer.
+      EXPECT_NE(unit()->priority, 0x35u << 9);
+      EXPECT_EQ(unit()->priority & 0xfff, base);
+      EXPECT_GT(unit()->priority, 0xfffu);
+    }
+  }
+}
+
+TEST_F(ModelGeneratorTest, AColourRandomWithALowByteOfZeroAndBitEightGivesTheTrackPhase256) {
+  // A table word the colour may draw: low byte 0, bit 8 set.
+  u32 at = 0;
+  for (u32 i = 32; i < EFFECT_RANDOM_TABLE_SIZE && !at; ++i)
+    if ((gEffectRandomTable[i] & 0x1ff) == 0x100) at = i;
+  ASSERT_NE(at, 0u);
+  // Red runs from 0 to 255 by the phase: only the phase 256 gives 255. The
+  // track is active, so the kept phase is used again every frame.
+  KeyTrackWriter t(KeyTrackWriter::COLOR);
+  t.colorKey(0, 0xff000000u, 0xff0000ffu);
+  // The particle's first randoms come from its seed on: one of the seeds
+  // just before the word hands it to the colour.
+  bool full = false;
+  for (u32 back = 1; back <= 16 && !full; ++back) {
+    EflDrawBlock d = modelBlock(kShard, false);
+    d.u16at(M::COLOR_TRACK, u16(d.append(t.build())));
+    EflEntry e = kxtest::billboard(
+        EflEmitterBlock().capacity(4).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0).seeds(
+            1, {s32(at - back)}),
+        0, 0);
+    e.type = 5;
+    e.draw = d;
+    cParticleGeneratorModel* g = start(e);
+    ASSERT_NE(g, nullptr);
+    cModelParticle* p = firstParticle(g);
+    ASSERT_NE(p, nullptr);
+    frame();
+    frame();
+    full = (p->colour[p->current()] & 0xff) == 0xff;
+  }
+  EXPECT_TRUE(full) << "no particle took the phase 256 from word " << at;
 }
 
 }  // namespace

@@ -236,3 +236,64 @@ TEST_F(CourtRecordFrameTest, WithoutLayoutsTheOperationsDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class CourtRecordTabTest : public CourtRecordFrameTest {
+ protected:
+  // One frame of the road, then the tabs' update as the record runs it.
+  bool frame() {
+    runFrames(1);
+    return base->updateTabs();
+  }
+  // A touch at a screen point; the landscape view turns the device's axes.
+  void touch(s32 phase, f64 x, f64 y) {
+    const iOSTouch t{7, 640.0 - y, x, phase};
+    if (phase == 0) view->touchesBegan(&t, 1);
+    else if (phase == 1) view->touchesMoved(&t, 1);
+    else view->touchesEnded(&t, 1);
+  }
+};
+
+// Tab 1 stands at (300, 100) to (400, 160), tab 0 at (100, 100).
+TEST_F(CourtRecordTabTest, APressedTabSelectsOnReleaseAndNotWhenDraggedOff) {
+  writeLayouts();
+  make();
+  ASSERT_NE(view, nullptr);
+  // Dragged off before the release: back to normal, nothing selected.
+  touch(0, 350, 130);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(base->mTab[1].mState, uBase::cTab::STATE_PRESSED);
+  EXPECT_EQ(sequenceOf(base->mTab[1].mpInstAnim), 10006);
+  touch(1, 700, 500);
+  EXPECT_FALSE(frame());
+  EXPECT_EQ(base->mTab[1].mState, uBase::cTab::STATE_NORMAL);
+  EXPECT_EQ(sequenceOf(base->mTab[1].mpInstAnim), 1);
+  touch(3, 700, 500);
+  EXPECT_FALSE(frame());
+  EXPECT_EQ(record->getList(), 0);
+
+  // Pressed again and released on it: the record shows that list.
+  touch(0, 350, 130);
+  EXPECT_TRUE(frame());
+  touch(3, 350, 130);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(record->getList(), 1);
+
+  // The selected tab ignores touches.
+  touch(0, 150, 130);
+  EXPECT_FALSE(frame());
+  EXPECT_EQ(base->mTab[0].mState, uBase::cTab::STATE_SELECTED);
+  touch(3, 150, 130);
+  EXPECT_FALSE(frame());
+
+  // No input while the scenario does not run.
+  nScriptScenario::setState(0);
+  touch(0, 350, 130);
+  EXPECT_FALSE(frame());
+  EXPECT_EQ(base->mTab[1].mState, uBase::cTab::STATE_NORMAL);
+  touch(3, 350, 130);
+  frame();
+}
+
+}  // namespace

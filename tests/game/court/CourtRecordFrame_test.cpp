@@ -297,3 +297,26 @@ TEST_F(CourtRecordTabTest, APressedTabSelectsOnReleaseAndNotWhenDraggedOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CourtRecordTabTest, CaptionKindsAndTheStripTouch) {
+  writeLayouts();
+  make();
+  // Without the interface texts the caption line still changes.
+  const s32 want[4] = {1000010, 1000009, 1000012, 1000012};
+  for (s32 kind = 0; kind < 4; ++kind) {
+    base->setCaption(kind);
+    EXPECT_EQ(sequenceOf(base->mpInstBase), want[kind]) << kind;
+  }
+  touch(0, 480, 450);
+  runFrames(1);
+  EXPECT_TRUE(base->isTouchOnStrip());
+  touch(1, 480, 200);
+  runFrames(1);
+  EXPECT_FALSE(base->isTouchOnStrip());
+  touch(3, 480, 200);
+  runFrames(1);
+}
+
+}  // namespace

@@ -320,3 +320,38 @@ TEST_F(CourtRecordTabTest, CaptionKindsAndTheStripTouch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundle's own frame and band layouts give every part the GUIs bind.
+TEST_F(CourtRecordTabTest, TheBundleLayoutsCarryEveryPart) {
+  for (const char* f : {"UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui", "system/texture/NullWhite.tex",
+                        "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}) {
+    const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
+    ASSERT_FALSE(bytes.empty()) << f;
+    ASSERT_TRUE(root.write(std::string("nativeIOS/") + f, bytes)) << f;
+  }
+  make();
+  ASSERT_NE(base->mpInstNull, nullptr);
+  ASSERT_NE(base->mpInstBase, nullptr);
+  for (const auto& tab : base->mTab) EXPECT_NE(tab.mpInstAnim, nullptr);
+  ASSERT_NE(under->mpInst, nullptr);
+  base->setMode(1);
+  base->open(0);
+  EXPECT_EQ(base->getCurrentSequence(), 8);
+  base->close(false);
+  EXPECT_TRUE(base->isBusy());
+  waitIdle();
+  EXPECT_EQ(base->getState(), uBase::STATE_IDLE);
+  // Tab 1 of the bundle's frame stands at (293, 10) to (473, 60).
+  touch(0, 380, 35);
+  EXPECT_TRUE(frame());
+  touch(3, 380, 35);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(record->getList(), 1);
+  under->open(3);
+  for (int i = 0; i < 400 && under->isBusy(); ++i) runFrames(1);
+  EXPECT_FALSE(under->isBusy());
+}
+
+}  // namespace

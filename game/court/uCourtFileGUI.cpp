@@ -44,3 +44,9 @@ void uCourtFileGUI::updateCutScroll() {
   const f32 rest = mCutTarget - mCutX;
   if (rest < mCutTolerance && rest > -mCutTolerance) mCutX = mCutTarget;
 }
+
+void uCourtFileGUI::selectList(s32 list, bool sound) {
+  (void)sound;
+  if (list < 0 || list >= LIST_NUM) return;
+  mOpenList = list;
+}

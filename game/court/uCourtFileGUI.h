@@ -77,4 +77,10 @@ class uCourtFileGUI : public uAppGUI {
   f32 mCutX = 0.0f;
   f32 mCutTarget = 0.0f;
   f32 mCutTolerance = 1.0f;
+
+  // ---- frame, tabs and lower band (uCourtFileGUIBase.h) ----
+  class uBase;
+  class uUnder;
+  // A tab of the frame was released on: shows that list.
+  void selectList(s32 list, bool sound);
 };

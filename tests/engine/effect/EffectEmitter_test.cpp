@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -15,6 +16,8 @@
 #include "engine/framework/uScheduler.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
+#include "game/framework/sAppArea.h"
+#include "game/menu/aScrnCheck.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
 #include "tools/builders/SdlBuilder.h"
 
@@ -85,8 +88,22 @@ class EffectEmitterTest : public kxtest::ParticleRoadTest {
   void SetUp() override {
     ParticleRoadTest::SetUp();
     mSavedCamera = sCamera::get()->getViewport(0)->getCamera();
-    // Past the screen switch of the start-up, which ends the units of no static group.
-    for (u32 k = 0; k < 10; ++k) frame();
+    // Past the screen switch of the start-up check, which ends the units of
+    // no static group. The check waits for the storage threads, so after
+    // ten frames the clock (20 s) bounds the wait, as a loaded machine needs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (u32 k = 0; k < 10 || (checkRuns() && std::chrono::steady_clock::now() < deadline); ++k) {
+      if (k >= 10) nativeSleep(1);
+      frame();
+    }
+    ASSERT_FALSE(checkRuns()) << "the start-up check has not handed over";
+    frame();
+    frame();
+  }
+  bool checkRuns() {
+    bool runs = false;
+    mpGame->run([&] { runs = sAppArea::isCurrentArea(&aScrnCheck::DTI); });
+    return runs;
   }
   // Weak: a unit may be gone before the test ends.
   std::vector<cUnitRef<>> mine;
@@ -160,7 +177,7 @@ TEST_F(EffectEmitterTest, AHeldEffectFollowsThePositionAndDropsTheFlagWhenItEnds
   for (u32 k = 0; k < 3; ++k) {
     em->translate(KxVector3(10, 0, 0));
     const f32 x = 10.0f * f32(k + 1);
-    EXPECT_TRUE(frameUntil([&] { return std::fabs(held->mPos.x - x) < kTol; })) << "at " << x;
+    ASSERT_TRUE(frameUntil([&] { return held.get() && std::fabs(held->mPos.x - x) < kTol; })) << "at " << x;
   }
   EXPECT_EQ(fired(em).size(), 1u) << "a held effect is fired once";
   held->kill();

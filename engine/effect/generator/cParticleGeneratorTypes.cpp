@@ -3,7 +3,6 @@
 KX_DEFINE_DTI(cParticleGeneratorPolyline, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 0);
 KX_DEFINE_DTI(cParticleGeneratorLine, cParticleGenerator, 0);
-KX_DEFINE_DTI(cParticleGeneratorPolygonStrip, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorTexline, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorPrimModel, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorTrail, cParticleGenerator, 0);

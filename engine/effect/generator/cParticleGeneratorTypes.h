@@ -10,6 +10,7 @@
 #include "engine/effect/generator/cParticleGeneratorFilter.h"
 #include "engine/effect/generator/cParticleGeneratorLensFlare.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
+#include "engine/effect/generator/cParticleGeneratorPolygonStrip.h"
 #include "engine/effect/generator/cParticleGeneratorModel.h"
 
 // A type with the base's behaviour, a particle record of `Size` bytes and a
@@ -33,7 +34,6 @@
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolyline, cParticleGenerator, 224)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 224)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLine, cParticleGenerator, 160)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygonStrip, cParticleGenerator, 320)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTexline, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPrimModel, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTrail, cParticleGenerator, 208)

@@ -11,6 +11,12 @@
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/effect/nEffectHelper.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/sPrimitive.h"
+#include <cstdint>
 
 KX_DEFINE_DTI(cParticleGeneratorPolygonStrip, cParticleGenerator, 0);
 
@@ -335,6 +341,252 @@ bool cParticleGeneratorPolygonStrip::updateParticles() {
   return true;
 }
 
-void cParticleGeneratorPolygonStrip::draw(cDraw*, u32, void*) {
-  // The band's draw is not built yet: the strip keeps its history only.
+// ------------------------------------------------------------------ draw
+
+namespace {
+
+KxVector3 lerp3(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
+f32 dist(const KxVector3& a, const KxVector3& b) {
+  const KxVector3 d = a - b;
+  return std::sqrt(d.dot(d));
+}
+u32 blendBytes(u32 a, u32 b, s32 i) {
+  u32 c = 0;
+  for (u32 k = 0; k < 4; ++k) {
+    const s32 x = s32(a >> 8 * k & 0xff), y = s32(b >> 8 * k & 0xff);
+    c |= u32((x + (((y - x) * i) >> 8)) & 0xff) << 8 * k;
+  }
+  return c;
+}
+// The colour at F along the band: per channel, rounded down.
+u32 gradient(u32 head, u32 tail, f32 f) {
+  const s32 w = kxSaturate<s32>(f * 256.0f);
+  u32 c = 0;
+  for (u32 k = 0; k < 4; ++k) {
+    const s32 h = s32(head >> 8 * k & 0xff), t = s32(tail >> 8 * k & 0xff);
+    c |= u32(std::clamp(h + (((t - h) * w) >> 8), 0, 255)) << 8 * k;
+  }
+  return c;
+}
+void put16(u8* v, u32 at, u32 value) {
+  const u16 w = u16(value);
+  std::memcpy(v + at, &w, 2);
+}
+// The cubic through P(m-1) .. P(m+2) at parameter 1 + k / S.
+KxVector3 cubicAt(const KxVector3 q[4], f32 x) {
+  const f32 c[4][4] = {{1.0f, -11.0f / 6.0f, 1.0f, -1.0f / 6.0f},
+                       {0.0f, 3.0f, -2.5f, 0.5f},
+                       {0.0f, -1.5f, 2.0f, -0.5f},
+                       {0.0f, 1.0f / 3.0f, -0.5f, 1.0f / 6.0f}};
+  KxVector3 k[4];
+  for (u32 pw = 0; pw < 4; ++pw) k[pw] = q[0] * c[0][pw] + q[1] * c[1][pw] + q[2] * c[2][pw] + q[3] * c[3][pw];
+  return ((k[3] * x + k[2]) * x + k[1]) * x + k[0];
+}
+
+struct Corner {
+  KxVector3 at;
+  u32 colour;
+  f32 u, v;
+};
+
+}  // namespace
+
+void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
+  const u32 variant = getDrawVariant();
+  if ((variant != VARIANT_PLAIN && variant != VARIANT_FADED) || !mpLiveHead || !draw || !work) return;
+  const u32 N = getHistoryLength(), S = getPieces(), E = getExtraColumns();
+  if (N < 2 || S == 0 || E > 3) return;
+  sPrimitive* prims = sPrimitive::get();
+  cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
+  if (!prim) return;
+  const s32 key = calcDrawPriority(draw, prim);
+  const u32 lodMask = getLodMask(draw);
+  bindTextures(prim);
+  // Faded: the generator's fade, or each particle's along its own axis.
+  cFadeRecord fade;
+  const KxVector3 camera = nEffectHelper::getDrawCameraPos(draw);
+  bool perParticle = false;
+  auto fadeAt = [&](const KxVector3& at, const KxVector3& axis, s32 a) {
+    KxVector3 d = camera - at;
+    const f32 len = std::sqrt(d.dot(d));
+    if (len >= 1.1920929e-7f) d = d * (1.0f / len);
+    return nParticleHelper::calcViewFade(fade, d, axis, a, len);
+  };
+  if (variant == VARIANT_FADED) {
+    getFadeRecord(&fade, nullptr);
+    perParticle = fade.flags & nParticleHelper::FADE_PER_PARTICLE;
+    if (!perParticle) {
+      KxVector3 axis(0, 0, 1);
+      if (mpDirRecord) {
+        const u32 sel = u32(mOrientWord >> 40) & 1;
+        axis = lerp3(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
+      }
+      alpha = u32(std::max(fadeAt(getJointTranslation(), axis, s32(alpha)), 0));
+      if (!alpha) return;
+    }
+  }
+  // The work slice: piece points, gathered points, lengths and fractions.
+  auto* pieces = static_cast<KxVector3*>(work);            // (S + 1) for A, then for B
+  KxVector3* gathered = pieces + 2 * (S + 1);               // N for A, then N for B
+  f32* lengths = reinterpret_cast<f32*>(gathered + 2 * N);  // N
+  f32* fractions = lengths + N;                             // N
+  const f32 t = mTimeInterpolationRate;
+  const s32 weight = s32(mInterpolationWeight);
+  const f32 rate = mpUnit ? mpUnit->getDeltaTimeRate() : 1.0f;
+  const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
+  const s32 sprite = mDraw.spriteParam();
+  const bool normals = mDrawState & 0x80;
+  const u64 drawWord = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5 | u64(mDrawState) << 32;
+
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    prefetchNext(base);
+    if (isHiddenByLod(base, lodMask)) continue;
+    auto* p = static_cast<cStripParticle*>(base);
+    const u32 cur = p->current(), prev = p->previous();
+    u32 a = alpha;
+    if (perParticle) {
+      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+      const KxVector3 axis = dir ? lerp3(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
+      a = u32(std::max(fadeAt(lerp3(p->mPos[prev], p->mPos[cur], t), axis, s32(alpha)), 0));
+    }
+    // 1. Colours.
+    u32 head = blendBytes(p->colour[prev][0], p->colour[cur][0], weight);
+    u32 tail = blendBytes(p->colour[prev][1], p->colour[cur][1], weight);
+    head = (head & 0xffffff) | std::min(((head >> 24) * a) >> 8, 255u) << 24;
+    tail = (tail & 0xffffff) | std::min(((tail >> 24) * a) >> 8, 255u) << 24;
+    if (!(head >> 24) && !(tail >> 24)) continue;
+    const cParticleShaderParam& sp = p->draw.shader;
+    const u32 shader = std::min<u32>(u32(std::max(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * weight >> 8), 0)), 0xffff);
+    // 2. Gather.
+    const f32 r = (p->mParam & PARAM_FROZEN) ? 0.0f : t;
+    const u32 n = std::min(p->count(), N);
+    if (n < 2) continue;
+    const bool full = p->count() >= N;
+    const KxVector3* hA = history(p, 0);
+    const KxVector3* hB = history(p, 1);
+    KxVector3* gA = gathered;
+    KxVector3* gB = gathered + N;
+    u32 kept = 1;
+    gA[0] = hA[0], gB[0] = hB[0];
+    auto last = [&](const KxVector3* h) { return h[n - 1] * (1.0f - r) + h[n - 2] * r; };
+    if (rate <= 1.0f) {
+      for (u32 j = 1; j < n; ++j) {
+        const bool end = j == n - 1 && full;
+        gA[j] = end ? last(hA) : hA[j];
+        gB[j] = end ? last(hB) : hB[j];
+      }
+      kept = n;
+    } else {
+      const f32 limit = 0.1f * mScale * mScale;
+      for (u32 j = 1; j < n; ++j) {
+        const bool end = j == n - 1 && !full;
+        const KxVector3 ca = end ? last(hA) : hA[j], cb = end ? last(hB) : hB[j];
+        const KxVector3 da = ca - gA[kept - 1], db = cb - gB[kept - 1];
+        if (da.dot(da) > limit || db.dot(db) > limit) gA[kept] = ca, gB[kept] = cb, ++kept;
+      }
+    }
+    if (kept < 2) continue;
+    // 3. The points of each edge; three become four.
+    KxVector3 three[2][4];
+    const KxVector3* pts[2] = {gA, gB};
+    u32 count = kept;
+    if (kept == 3) {
+      for (u32 e = 0; e < 2; ++e) {
+        const KxVector3* g = pts[e];
+        three[e][0] = g[0];
+        three[e][1] = g[0] * 0.6666667f + g[1] * 0.3333333f;
+        three[e][2] = g[1] * 0.6666666f + g[2] * 0.33333334f;
+        three[e][3] = g[2];
+        pts[e] = three[e];
+      }
+      count = 4;
+    }
+    const u32 segments = count - 1;
+    // 4. Lengths and fractions.
+    f32 total = 0;
+    for (u32 m = 0; m < segments; ++m) {
+      lengths[m] = (dist(pts[0][m], pts[0][m + 1]) + dist(pts[1][m], pts[1][m + 1])) / 2;
+      total += lengths[m];
+    }
+    if (!(total > 0)) continue;
+    for (u32 m = 0; m < segments; ++m) fractions[m] = lengths[m] / total;
+    // 5. The UV frame.
+    f32 uv[4] = {0, 0, 1, 1};
+    const u32 pf = p->pattern.getFlags();
+    if (p->mState & P::STATE_PATTERN_ACTIVE) {
+      const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->patternFrame[prev], p->patternFrame[cur], t);
+      rEffectAnim::Frame f;
+      if (anim && anim->getFrame(p->pattern.getSet(), frame, &f)) std::memcpy(uv, f.uv, sizeof uv);
+    }
+    const f32 uS = (pf & P::PATTERN_MIRROR_U) ? uv[2] : uv[0], uE = (pf & P::PATTERN_MIRROR_U) ? uv[0] : uv[2];
+    const f32 vS = (pf & P::PATTERN_MIRROR_V) ? uv[3] : uv[1], vE = (pf & P::PATTERN_MIRROR_V) ? uv[1] : uv[3];
+    const bool swap = pf & P::PATTERN_ROTATE;
+    const u64 state = (nEffectHelper::applyPatternMirror(drawWord, pf) & ~(0x3ffull << 16)) |
+                      u64(prim->mTextureIndex & 0x3ff) << 16;
+    const u32 group = u32(p->mState >> 48) & 0xff;
+    auto corner = [&](const KxVector3& at, f32 F, u32 edge) {
+      Corner c{at, gradient(head, tail, F), 0, 0};
+      if (!swap) {
+        c.u = uS + F * (uE - uS);
+        c.v = edge ? vE : vS;
+      } else {
+        c.v = vS + F * (vE - vS);
+        c.u = edge ? uS : uE;
+      }
+      return c;
+    };
+    auto vertex = [&](const Corner& c, u8* v) {
+      std::memcpy(v, &c.at.x, 4);
+      std::memcpy(v + 4, &c.at.y, 4);
+      std::memcpy(v + 8, &c.at.z, 4);
+      std::memcpy(v + 12, &c.colour, 4);
+      put16(v, 16, u32(kxSaturate<s32>(c.u * 4096.0f)));
+      put16(v, 18, u32(kxSaturate<s32>(c.v * 4096.0f)));
+      put16(v, 20, u32(sprite + 0x8000));
+      put16(v, 22, shader);
+      if (normals) std::memset(v + 24, 0, 7);
+      v[31] = u8(group - 128);
+    };
+    // 6-9. Pieces of every segment; two entries make one straight piece.
+    const u32 cut = kept == 2 ? 1 : S;
+    f32 before = 0;
+    for (u32 m = 0; m < segments; ++m) {
+      for (u32 e = 0; e < 2; ++e) {
+        const KxVector3* g = pts[e];
+        KxVector3* out = pieces + e * (cut + 1);
+        const KxVector3 q[4] = {m ? g[m - 1] : g[0] * 2.0f - g[1], g[m], g[m + 1],
+                                m + 2 < count ? g[m + 2] : g[m + 1] * 2.0f - g[m]};
+        out[0] = g[m];
+        for (u32 k = 1; k < cut; ++k)
+          out[k] = cubicAt(q, 3.0f * (1.0f / 3.0f + f32(k) * (1.0f / f32(cut)) * (1.0f / 3.0f)));
+        out[cut] = g[m + 1];
+      }
+      for (u32 k = 0; k < cut; ++k) {
+        const f32 F0 = before + fractions[m] * f32(k) / f32(cut), F1 = before + fractions[m] * f32(k + 1) / f32(cut);
+        const Corner A0 = corner(pieces[k], F0, 0), A1 = corner(pieces[k + 1], F1, 0);
+        const Corner B0 = corner(pieces[cut + 1 + k], F0, 1), B1 = corner(pieces[cut + 1 + k + 1], F1, 1);
+        u8 vertices[10 * 32] = {};
+        u32 vn = 0;
+        vertex(A0, vertices + 32 * vn++);
+        vertex(A1, vertices + 32 * vn++);
+        for (u32 x = 1; x <= E; ++x) {
+          const f32 w = f32(x) / f32(E + 1);
+          auto mid = [&](const Corner& a0, const Corner& b0) {
+            return Corner{lerp3(a0.at, b0.at, w), a0.colour, a0.u + (b0.u - a0.u) * w, a0.v + (b0.v - a0.v) * w};
+          };
+          vertex(mid(A0, B0), vertices + 32 * vn++);
+          vertex(mid(A1, B1), vertices + 32 * vn++);
+        }
+        vertex(B0, vertices + 32 * vn++);
+        vertex(B1, vertices + 32 * vn++);
+        s32 k2 = key;
+        if (k2 == s32(cPrim::SORT_KEY_COMPUTE)) k2 = prim->getSortKey(A0.at);
+        if (k2 < 0) continue;
+        k2 = std::min(k2, s32(cPrim::MAX_SORT_KEY));
+        // A strip the buffer refuses is dropped alone.
+        prim->addPacket(vertices, 32 * vn, state, 3, k2, vn, (vn + 3) & ~1u);
+      }
+      before += fractions[m];
+    }
+  }
 }

@@ -5,12 +5,46 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/effect/generator/cParticleGeneratorPolygonStrip.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/sPrimitive.h"
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
+
+// A unit that keeps the packets its draw in viewport 0 added.
+class uStripProbeEffect : public uEffect {
+  KX_DECLARE_DTI(uStripProbeEffect)
+ public:
+  struct Packet {
+    u32 kind, vertices, indices;
+    std::vector<u8> bytes;
+  };
+  void draw(cDraw* draw) override {
+    sPrimitive* prims = sPrimitive::get();
+    cPrim* prim = prims && draw ? prims->getRecorder(draw->getSliceIndex()) : nullptr;
+    const bool mine = prim && (draw->getViewportIndex() & 3) == 0;
+    const u32 before = mine ? prim->getList().getTopCount() : 0;
+    uEffect::draw(draw);
+    if (!mine) return;
+    packets.clear();
+    drawn = true;
+    const cPrimTag* keys = prim->getList().getTopKeys();
+    for (u32 k = before; k < prim->getList().getTopCount(); ++k) {
+      const cPrimPacket* p = keys[k].packet;
+      const u8* data = static_cast<const u8*>(p->data);
+      packets.push_back({u32(p->state & 0x1f), p->value1, p->value2, std::vector<u8>(data, data + 32 * p->value1)});
+    }
+  }
+  std::vector<Packet> packets;
+  bool drawn = false;
+};
+KX_DEFINE_DTI(uStripProbeEffect, uEffect, 0);
 
 namespace {
 
@@ -25,7 +59,7 @@ constexpr u32 kN = 4;
 constexpr f32 kStep = 10.0f, kWidth = 6.0f;
 
 // N cross-sections across +Y, a quarter of the width on the B side.
-EflEntry strip(u32 freeze) {
+EflEntry strip(u32 freeze, u32 n = kN, u32 pieces = 4, u32 extra = 0) {
   EflEntry e = billboard(EflEmitterBlock().capacity(2).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0),
                          0, 0);
   e.type = 15;
@@ -33,7 +67,10 @@ EflEntry strip(u32 freeze) {
   d.passMask(1);
   d.path(nEffectList::DRAW_TEXTURE_PATH[0], "effect\\sample\\spark").path(nEffectList::DRAW_ANIM_PATH, "effect\\sample\\spark");
   d.f32at(nDrawParam::SIZE, 1.0f);
-  d.u32at(S::D_STRIP_WORD, kN | 4u << 24).u32at(S::D_AXES, 2 | 6u << 8).f32at(S::D_PIVOT, 0.25f);
+  // Head colour red, tail colour blue.
+  d.u32at(nDrawParam::COLOR_A, 0xff0000ff).u32at(nDrawParam::COLOR_B, 0xff0000ff);
+  d.u32at(S::D_COLOR_2, 0xffff0000).u32at(S::D_COLOR_2 + 4, 0xffff0000);
+  d.u32at(S::D_STRIP_WORD, n | 1u << 8 | extra << 12 | pieces << 24).u32at(S::D_AXES, 2 | 6u << 8).f32at(S::D_PIVOT, 0.25f);
   d.f32at(S::D_WIDTH, kWidth).u32at(S::D_FREEZE, freeze);
   e.draw = d;
   return e;
@@ -124,6 +161,78 @@ TEST_F(PolygonStripTest, TheChainResetCollapsesTheRibbon) {
   frame();
   const KxVector3* a = generator()->history(p, 0);
   for (u32 j = 1; j < kN; ++j) EXPECT_NEAR(a[j].x, a[0].x, 1e-3f) << j;
+}
+
+TEST_F(PolygonStripTest, TheBandIsOneStripPacketAPiece) {
+  struct Row {
+    const char* name;
+    u32 n, pieces, extra, steps;
+    bool moving;
+    u32 packets, vertices;
+  } rows[] = {
+      {"one cross-section", 1, 4, 0, 6, true, 0, 0},
+      {"two entries: one straight quad", 4, 4, 0, 2, true, 1, 4},
+      {"three entries: three segments through the two inserted points", 3, 1, 0, 6, true, 3, 4},
+      {"four entries: three segments", 4, 1, 0, 6, true, 3, 4},
+      {"five entries: four segments of two pieces", 5, 2, 0, 6, true, 8, 4},
+      {"one extra column", 4, 1, 1, 6, true, 3, 6},
+      {"three extra columns", 4, 1, 3, 6, true, 3, 10},
+      {"four extra columns draw nothing", 4, 1, 4, 6, true, 0, 0},
+      {"no pieces draw nothing", 4, 0, 0, 6, true, 0, 0},
+      {"all at one place", 4, 2, 0, 6, false, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    endUnit(mpUnit);
+    auto* u = new uStripProbeEffect;
+    mpUnit = play(particleList({strip(0, r.n, r.pieces, r.extra)}), nullptr, u);
+    ASSERT_NE(mpUnit, nullptr);
+    frame();
+    for (u32 i = 0; i < r.steps; ++i) {
+      if (r.moving)
+        step();
+      else
+        frame();
+    }
+    ASSERT_TRUE(u->drawn);
+    ASSERT_EQ(u->packets.size(), r.packets);
+    for (const auto& p : u->packets) {
+      EXPECT_EQ(p.kind, 3u);
+      EXPECT_EQ(p.vertices, r.vertices);
+      EXPECT_EQ(p.indices, (r.vertices + 3) & ~1u);
+    }
+  }
+}
+
+TEST_F(PolygonStripTest, TwoEntriesRunFromTheHeadColourToTheTailColour) {
+  auto* u = new uStripProbeEffect;
+  mpUnit = play(particleList({strip(0)}), nullptr, u);
+  ASSERT_NE(mpUnit, nullptr);
+  frame();
+  step();
+  step();
+  ASSERT_EQ(u->packets.size(), 1u);
+  const auto& p = u->packets[0];
+  auto colour = [&](u32 k) {
+    u32 c;
+    std::memcpy(&c, p.bytes.data() + 32 * k + 12, 4);
+    return c;
+  };
+  auto word = [&](u32 k, u32 at) {
+    u16 w;
+    std::memcpy(&w, p.bytes.data() + 32 * k + at, 2);
+    return w;
+  };
+  // A(head), A(tail), B(head), B(tail): U across the spark's first cell (the
+  // sheet's top-left quarter) from the head to the tail, V from A to B.
+  EXPECT_EQ(colour(0), 0xff0000ffu);
+  EXPECT_EQ(colour(2), 0xff0000ffu);
+  EXPECT_EQ(colour(1), 0xffff0000u);
+  EXPECT_EQ(colour(3), 0xffff0000u);
+  EXPECT_EQ(word(0, 16), 0u);
+  EXPECT_EQ(word(1, 16), 2048u);
+  EXPECT_EQ(word(0, 18), 0u);
+  EXPECT_EQ(word(2, 18), 2048u);
 }
 
 TEST(PolygonStripWork, TheWorkSizeHoldsPointsLengthsAndStaging) {

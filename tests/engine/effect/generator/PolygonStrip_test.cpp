@@ -235,6 +235,21 @@ TEST_F(PolygonStripTest, TwoEntriesRunFromTheHeadColourToTheTailColour) {
   EXPECT_EQ(word(2, 18), 2048u);
 }
 
+TEST_F(PolygonStripTest, AFrozenBandStillDrawsWhereItFroze) {
+  auto* u = new uStripProbeEffect;
+  mpUnit = play(particleList({strip(4)}), nullptr, u);
+  ASSERT_NE(mpUnit, nullptr);
+  frame();
+  for (u32 i = 0; i < 5; ++i) step();
+  ASSERT_NE(particle(), nullptr);
+  ASSERT_TRUE(particle()->mParam & S::PARAM_FROZEN);
+  ASSERT_FALSE(u->packets.empty());
+  const std::vector<uStripProbeEffect::Packet> was = u->packets;
+  for (u32 i = 0; i < 3; ++i) step();
+  ASSERT_EQ(u->packets.size(), was.size());
+  for (u32 k = 0; k < was.size(); ++k) EXPECT_EQ(u->packets[k].bytes, was[k].bytes) << k;
+}
+
 TEST(PolygonStripWork, TheWorkSizeHoldsPointsLengthsAndStaging) {
   struct Row {
     u32 n, s, e, size;

@@ -449,7 +449,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
       const KxVector3 axis = dir ? lerp3(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
       a = u32(std::max(fadeAt(lerp3(p->mPos[prev], p->mPos[cur], t), axis, s32(alpha)), 0));
     }
-    // 1. Colours.
+    // Colours.
     u32 head = blendBytes(p->colour[prev][0], p->colour[cur][0], weight);
     u32 tail = blendBytes(p->colour[prev][1], p->colour[cur][1], weight);
     head = (head & 0xffffff) | std::min(((head >> 24) * a) >> 8, 255u) << 24;
@@ -457,7 +457,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
     if (!(head >> 24) && !(tail >> 24)) continue;
     const cParticleShaderParam& sp = p->draw.shader;
     const u32 shader = std::min<u32>(u32(std::max(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * weight >> 8), 0)), 0xffff);
-    // 2. Gather.
+    // Gather.
     const f32 r = (p->mParam & PARAM_FROZEN) ? 0.0f : t;
     const u32 n = std::min(p->count(), N);
     if (n < 2) continue;
@@ -486,7 +486,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
       }
     }
     if (kept < 2) continue;
-    // 3. The points of each edge; three become four.
+    // The points of each edge; three become four.
     KxVector3 three[2][4];
     const KxVector3* pts[2] = {gA, gB};
     u32 count = kept;
@@ -502,7 +502,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
       count = 4;
     }
     const u32 segments = count - 1;
-    // 4. Lengths and fractions.
+    // Lengths and fractions.
     f32 total = 0;
     for (u32 m = 0; m < segments; ++m) {
       lengths[m] = (dist(pts[0][m], pts[0][m + 1]) + dist(pts[1][m], pts[1][m + 1])) / 2;
@@ -510,7 +510,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
     }
     if (!(total > 0)) continue;
     for (u32 m = 0; m < segments; ++m) fractions[m] = lengths[m] / total;
-    // 5. The UV frame.
+    // The UV frame.
     f32 uv[4] = {0, 0, 1, 1};
     const u32 pf = p->pattern.getFlags();
     if (p->mState & P::STATE_PATTERN_ACTIVE) {
@@ -547,7 +547,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
       if (normals) std::memset(v + 24, 0, 7);
       v[31] = u8(group - 128);
     };
-    // 6-9. Pieces of every segment; two entries make one straight piece.
+    // Pieces of every segment; two entries make one straight piece.
     const u32 cut = kept == 2 ? 1 : S;
     f32 before = 0;
     for (u32 m = 0; m < segments; ++m) {

@@ -68,7 +68,7 @@ VSPrimitiveOut VSPrimitive2D(float3 position : Position, float4 visible : Visibl
 // the word that hides a vertex when it is 0, whole bytes; the texture
 // coordinates in texels of the bound texture (strips: in 1/4096); bytes
 // 24-31 read through the colour elements as the billboard's size (8.8),
-// angle (1/4096 turn), corner (signed, 4 texels a unit, up positive) and
+// angle (1/4096 turn), corner (signed, 4 texels a unit, down positive as the screen's Y) and
 // aspect (x 16), or a ribbon's signed width (x 16) and unit tangent.
 float primitiveByte(float v) { return floor(v * 255 + 0.5); }
 float primitiveSignedByte(float v) {
@@ -91,7 +91,7 @@ VSPrimitiveOut VSPrimitive2DSprite(float3 position : Position, float4 visible : 
   float size = primitiveWord(colour.x, colour.y) / 256;
   float angle = primitiveWord(colour.z, colour.w) * 0.00153398078789;
   float2 corner = float2(primitiveSignedByte(colour1.x) * primitiveByte(colour1.z) / 16,
-                         -primitiveSignedByte(colour1.y)) * 4 * size;
+                         primitiveSignedByte(colour1.y)) * 4 * size;
   float c = cos(angle);
   float s = sin(angle);
   float2 at = position.xy + float2(corner.x * c - corner.y * s, corner.x * s + corner.y * c);

@@ -86,7 +86,9 @@ TEST(EffectSampleBundle, EveryListedEffectFileLoadsFromTheBundle) {
       EXPECT_EQ(e->mpTexture[0] != nullptr, type != 4);
       // Entries that name an animation have it; the polygons and ribbons name none.
       const auto& draw = l.file.entries[i].draw;
-      if (draw && draw->bytes.size() > nEffectList::DRAW_ANIM_PATH && draw->bytes[nEffectList::DRAW_ANIM_PATH])
+      // The lens flare keeps its paths at its own offsets.
+      const u32 animAt = l.file.entries[i].type == 7 ? nEffectList::DRAW_T7_ANIM_PATH : nEffectList::DRAW_ANIM_PATH;
+      if (draw && draw->bytes.size() > animAt && draw->bytes[animAt])
         EXPECT_NE(e->mpAnim, nullptr);
       else
         EXPECT_EQ(e->mpAnim, nullptr);

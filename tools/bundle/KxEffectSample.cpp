@@ -4,9 +4,11 @@
 
 #include "engine/effect/generator/cGeneratorBlock.h"
 #include "engine/effect/generator/cParticleGeneratorFilter.h"
+#include "engine/effect/generator/cParticleGeneratorLensFlare.h"
 #include "engine/effect/generator/cParticleGeneratorLine.h"
 #include "engine/effect/generator/cParticleGeneratorModel.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
+#include "engine/effect/generator/cParticleGeneratorPolygonStrip.h"
 #include "engine/effect/generator/cParticleGeneratorPolyline.h"
 #include "engine/effect/generator/nDrawParam.h"
 #include "engine/effect/rEffect2D.h"
@@ -427,10 +429,81 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       }
       e.draw = d;
       list->entries.push_back(std::move(e));
+    } else if (word == "lensflare") {
+      if (!list) return fail("an entry follows a list line");
+      u32 joint = 0, edge = 0, pivot = 0;
+      std::string texture, animation;
+      f32 scale = 0;
+      std::vector<f32> positions;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
+          !kxReadSourceNumber(in, 0, 0xffff, &edge) || !kxReadSourceNumber(in, 0, 0xffff, &pivot) ||
+          !kxReadSourceFloat(in, &scale) || !(scale > 0))
+        return fail("lensflare <joint> <texture path> <animation path> <edge fade pixels> <pivot texels> <scale> "
+                    "<element position>...");
+      for (f32 f = 0; positions.size() < cParticleGeneratorLensFlare::MAX_ELEMENTS && kxReadSourceFloat(in, &f);)
+        positions.push_back(f);
+      if (positions.empty() || !atEnd(in)) return fail("a lensflare line ends with 1-255 element positions");
+      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      using F = cParticleGeneratorLensFlare;
+      kxtest::EflEntry e;
+      e.joint = u8(joint);
+      e.type = 7;
+      // One light on the joint for as long as the unit plays.
+      kxtest::EflEmitterBlock emitter;
+      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
+      e.emitter = emitter;
+      e.emission = 0;
+      e.life = 0;
+      kxtest::EflDrawBlock d;
+      d.passMask(1);
+      d.path(nEffectList::DRAW_T7_ANIM_PATH, animation).path(nEffectList::DRAW_T7_TEXTURE_PATH, texture);
+      d.u32at(F::D_WORD, u32(positions.size()) | edge << 16).f32at(nDrawParam::SIZE, 1.0f);
+      // Element j shows frame j of the pattern's four, pivoted at the point.
+      for (u32 j = 0; j < positions.size(); ++j) {
+        const u32 at = F::D_ELEMENTS + F::E_SIZE * j;
+        d.u32at(at + F::E_WORD, (j % 4) << 8).u32at(at + F::E_COLOUR, 0xffffffffu);
+        d.u16at(at + F::E_PIVOT, u16(pivot)).u16at(at + F::E_PIVOT + 2, u16(pivot));
+        d.f32at(at + F::E_SCALE, scale).f32at(at + F::E_POSITION, positions[j]);
+      }
+      e.draw = d;
+      list->entries.push_back(std::move(e));
+    } else if (word == "polygonstrip") {
+      if (!list) return fail("an entry follows a list line");
+      u32 joint = 0, n = 0, pieces = 0;
+      std::string texture, animation;
+      f32 width = 0;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
+          !kxReadSourceNumber(in, 2, 255, &n) || !kxReadSourceNumber(in, 1, 255, &pieces) ||
+          !kxReadSourceFloat(in, &width) || !(width > 0) || !atEnd(in))
+        return fail("polygonstrip <joint> <texture path> <animation path> <cross-sections 2-255> <pieces 1-255> "
+                    "<width above 0>");
+      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      using St = cParticleGeneratorPolygonStrip;
+      kxtest::EflEntry e;
+      e.joint = u8(joint);
+      e.type = 15;
+      // One particle pinned to the joint for as long as the unit plays: its
+      // band trails behind wherever the unit goes.
+      kxtest::EflEmitterBlock emitter;
+      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
+      e.emitter = emitter;
+      e.emission = 0;
+      e.life = 0;
+      e.updateMode = 0;
+      kxtest::EflDrawBlock d;
+      d.passMask(1);
+      d.path(nEffectList::DRAW_TEXTURE_PATH[0], texture).path(nEffectList::DRAW_ANIM_PATH, animation);
+      d.u32at(nDrawParam::COLOR_A, 0xffffffffu).u32at(nDrawParam::COLOR_B, 0xffffffffu).f32at(nDrawParam::SIZE, 1.0f);
+      // Across the joint's Y, centred on the particle.
+      d.u32at(St::D_STRIP_WORD, n | pieces << 24).u32at(St::D_AXES, 2 | 6u << 8).f32at(St::D_PIVOT, 0.5f);
+      d.f32at(St::D_WIDTH, width);
+      e.draw = d;
+      list->entries.push_back(std::move(e));
     } else {
       return fail(
           "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d, "
-          "ribbon2d, strip, stripvertex, stripbillboard, filter, polygon, model, modelparticles, ribbon or line");
+          "ribbon2d, strip, stripvertex, stripbillboard, filter, polygon, model, modelparticles, ribbon, line, "
+          "lensflare or polygonstrip");
     }
   }
   return true;

@@ -8,7 +8,9 @@
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
 #include "engine/effect/generator/cParticleGeneratorCustom.h"
 #include "engine/effect/generator/cParticleGeneratorFilter.h"
+#include "engine/effect/generator/cParticleGeneratorLensFlare.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
+#include "engine/effect/generator/cParticleGeneratorPolygonStrip.h"
 #include "engine/effect/generator/cParticleGeneratorModel.h"
 #include "engine/effect/generator/cParticleGeneratorLine.h"
 #include "engine/effect/generator/cParticleGeneratorPolyline.h"
@@ -31,8 +33,6 @@
     void draw(cDraw*, u32, void*) override {}                              \
   };
 
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPolygonStrip, cParticleGenerator, 320)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorLensFlare, cParticleGenerator, 224)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTexline, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPrimModel, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTrail, cParticleGenerator, 208)

@@ -101,7 +101,7 @@ EflDrawBlock drawFor(u8 type) {
   switch (type) {
     // Through model units: the direct draw takes only effect materials, which this model lacks.
     case 5: d.path(L::DRAW_MODEL_PATH, kModel).u16at(cDrawBlock::OWNERSHIP, 1); break;
-    case 7: d.path(L::DRAW_T7_ANIM_PATH, kAnim).path(L::DRAW_T7_TEXTURE_PATH, kTexture); break;
+    case 7: d.path(L::DRAW_T7_ANIM_PATH, kAnim).path(L::DRAW_T7_TEXTURE_PATH, kTexture).u8at(64, 1); break;
     case 9: break;
     default: d.path(L::DRAW_ANIM_PATH, kAnim).path(L::DRAW_TEXTURE_PATH[0], kTexture); break;
   }

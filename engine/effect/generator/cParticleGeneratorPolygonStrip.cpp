@@ -1,0 +1,592 @@
+#include "engine/effect/generator/cParticleGeneratorPolygonStrip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/KxBytes.h"
+#include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/nParticleHelper.h"
+#include "engine/effect/generator/nParticleLife.h"
+#include "engine/effect/nEffectTrack.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
+#include "engine/effect/nEffectHelper.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/cPrim.h"
+#include "engine/render/sPrimitive.h"
+#include <cstdint>
+
+KX_DEFINE_DTI(cParticleGeneratorPolygonStrip, cParticleGenerator, 0);
+
+static_assert(sizeof(cStripParticle) - sizeof(cParticle) <= 320 - 96);
+
+namespace P = nDrawParam;
+namespace R = nGeneratorRandom;
+
+namespace {
+
+u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
+bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
+
+void prefetchNext(const cParticle* p) {
+  if (const cParticle* n = p->mpNext) {
+    const char* at = reinterpret_cast<const char*>(n);
+    for (u32 i = 0; i < 4; ++i) __builtin_prefetch(at + 128 * i);
+  }
+}
+
+// The width direction of an axis code.
+KxVector3 axisVector(u32 code) {
+  switch (code) {
+    case 0: return KxVector3(1, 0, 0);
+    case 1: return KxVector3(-1, 0, 0);
+    case 2: return KxVector3(0, 1, 0);
+    case 3: return KxVector3(0, -1, 0);
+    case 4: case 6: return KxVector3(0, 0, 1);
+    case 5: return KxVector3(0, 0, -1);
+    default: return KxVector3();
+  }
+}
+
+// A track colour's seed: the low byte of a random word, or its bit 8 when that byte is 0.
+u16 colourSeed(u32* c) {
+  const u32 r = R::nextWord(c);
+  return u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
+}
+
+}  // namespace
+
+bool cParticleGeneratorPolygonStrip::setup(uEffect* unit, u32 entry, u32 serial) {
+  return cParticleGenerator::setup(unit, entry, serial) && setParticleLayout(RECORD_SIZE, getHistoryLength() * 32);
+}
+
+void cParticleGeneratorPolygonStrip::reset() {
+  cParticleGenerator::reset();
+  const u32 axes = mDraw.u32at(D_AXES);
+  const u64 axis = axes & 0xf, order = (axes >> 4) & 0xf, facing = (axes >> 8) & 0xf;
+  mOrientWord = (mOrientWord & ~(0xfffull << 16)) | order << 16 | axis << 20 | facing << 24;
+  if (facing != 6) setDefaultFlag(0x4000, true);
+  setModeField(48, 0xff, checkDirRecord() ? VARIANT_FADED : VARIANT_PLAIN);
+  setupColors();
+  if ((mDraw.u32at(D_STRIP_WORD) >> 8) & 0xf) {
+    mColor[2] = mDraw.u32at(D_COLOR_2);
+    mColor[3] = mDraw.u32at(D_COLOR_2 + 4);
+  }
+}
+
+bool cParticleGeneratorPolygonStrip::createWorkBuffer() {
+  if (!mpUnit || !mpUnit->reserveTempBuffer(workSize(getHistoryLength(), getPieces(), getExtraColumns())))
+    return false;
+  return cParticleGenerator::createWorkBuffer();
+}
+
+void cParticleGeneratorPolygonStrip::translate(const KxVector3& v) {
+  cParticleGenerator::translate(v);
+  translateParticles(v);
+  const u32 n = getHistoryLength();
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    auto* p = static_cast<cStripParticle*>(base);
+    for (auto& pair : p->edge)
+      for (KxVector3& e : pair) e = e + v;
+    for (u32 edge = 0; edge < 2; ++edge)
+      for (u32 j = 0; j < n; ++j) history(p, edge)[j] = history(p, edge)[j] + v;
+  }
+}
+
+void cParticleGeneratorPolygonStrip::update() {
+  move();
+  if (mpModeWork) prepareModeWork(true);
+  if (!(mStatus & STATUS_RUNNING)) return;
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    auto* p = static_cast<cStripParticle*>(base);
+    // A frozen ribbon stays where it froze.
+    if (p->mParam & PARAM_FROZEN) continue;
+    placeParticle(p);
+    computeEdges(p, 0);
+    computeEdges(p, 1);
+  }
+}
+
+void cParticleGeneratorPolygonStrip::hook() {
+  const f32 t = mTimeInterpolationRate;
+  const u32 n = getHistoryLength();
+  if (n == 0) return;
+  const bool local = lineEmitterLocal() && mpUnit && mpUnit->getDeltaTimeRate() > 1.0f;
+  const u32 k = local ? std::min(n, mpUnit->getStepCount()) : 0;
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    prefetchNext(base);
+    auto* p = static_cast<cStripParticle*>(base);
+    const u32 cur = p->current(), prev = p->previous();
+    for (u32 edge = 0; edge < 2; ++edge) {
+      KxVector3* h = history(p, edge);
+      const KxVector3 was = h[0];
+      h[0] = p->edge[prev][edge] * (1.0f - t) + p->edge[cur][edge] * t;
+      const KxVector3 moved = h[0] - was;
+      for (u32 j = 1; j < k; ++j) h[j] = h[j] + moved;
+    }
+  }
+}
+
+void cParticleGeneratorPolygonStrip::computeEdges(cStripParticle* p, u32 s) const {
+  KxVector3 d;
+  if (const auto* m = reinterpret_cast<const cParticleMotion*>(getMotionRecord(p))) {
+    d = m->mDir;
+    const f32 len = std::sqrt(d.dot(d));
+    if (len >= 1.1920929e-7f) d = d * (1.0f / len);
+  }
+  const KxMatrix M = calcParticleMatrix(p->getFlags(), p->rotation[s], d, p->draw.size.size[s]);
+  const KxVector3 v = axisVector(u32(mOrientWord >> 20) & 0xf);
+  const KxVector3 a(v.x * M.m[0][0] + v.y * M.m[1][0] + v.z * M.m[2][0],
+                    v.x * M.m[0][1] + v.y * M.m[1][1] + v.z * M.m[2][1],
+                    v.x * M.m[0][2] + v.y * M.m[1][2] + v.z * M.m[2][2]);
+  const f32 w = p->width[s], u = p->pivot;
+  p->edge[s][0] = p->mPos[s] + a * (w * (1.0f - u));
+  p->edge[s][1] = p->mPos[s] - a * (w * u);
+}
+
+u32 cParticleGeneratorPolygonStrip::lifeScaled(u32 colour, const cParticle* p) const {
+  const u32 mode = getLifeMode();
+  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
+  if (mode < 1 || mode > 8 || !life) return colour;
+  const u32 v = u32(std::clamp<s32>(kxSaturate<s32>(*life * 256.0f), 0, 256));
+  auto scale = [&](u32 shift) {
+    const u32 c = ((colour >> shift) & 0xff) * v >> 8;
+    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
+  };
+  if (mode & 1) {
+    scale(24);
+  } else {
+    scale(0);
+    scale(8);
+    scale(16);
+  }
+  return colour;
+}
+
+void cParticleGeneratorPolygonStrip::startHistory(cStripParticle* p) {
+  const u32 cur = p->current(), prev = p->previous();
+  computeEdges(p, cur);
+  p->edge[prev][0] = p->edge[cur][0];
+  p->edge[prev][1] = p->edge[cur][1];
+  const u32 n = getHistoryLength();
+  for (u32 edge = 0; edge < 2; ++edge)
+    for (u32 j = 0; j < n; ++j) history(p, edge)[j] = p->edge[cur][edge];
+  const u32 delay = mDraw.drawRange(D_FREEZE, &mRandomIndex2) & 0xffff;
+  p->history = delay << 16;
+}
+
+void cParticleGeneratorPolygonStrip::valueHook(cStripParticle* p) {
+  if (!getDrawNibble() || !mpUnit) return;
+  cParticleShaderParam& s = p->draw.shader;
+  mpUnit->particleValueHook(this, p->colour[p->current()], 2, &s.value);
+  s.state[p->current()] = kxSaturate<u32>(s.value * 256.0f);
+}
+
+bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmitInfo* info) {
+  if (!cParticleGenerator::initParticle(base, info)) return false;
+  auto* p = static_cast<cStripParticle*>(base);
+  u32* c = &mRandomIndex2;
+  const u32 word = mDraw.u32at(D_STRIP_WORD);
+  const bool twoColours = (word >> 8) & 0xf;
+  p->stripWord = u64(word & 0xff) << 40 | u64((word >> 16) & 0xff) << 48 | u64((word >> 8) & 0xf) << 56;
+  p->pivot = mDraw.f32at(D_PIVOT);
+  const cPatternStart s = initPattern(p);
+  nParticleHelper::cPatternSlots slots;
+  slots.state = &p->pattern;
+  slots.frame[0] = &p->patternFrame[0];
+  slots.frame[1] = &p->patternFrame[1];
+  slots.trackRandom = &p->patternRandom;
+  nParticleHelper::setupPatternStrip(p, slots, mpEntryRecord ? mpEntryRecord->mpAnim : nullptr, s);
+  initShaderParam(p);
+  // Head colour.
+  const cEffectPayload::Track head = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
+  if (head.data) {
+    const u16 seed = colourSeed(c);
+    p->stripWord |= seed;
+    if (perFrame(headerOf(head))) p->mParam |= PARAM_HEAD_TRACK;
+    p->source[0] = nEffectTrack::evalKeyTrackColor(head.data, head.size, getTrackFrame(headerOf(head), p), seed);
+  } else {
+    p->source[0] = pickColor1();
+  }
+  p->colour[0][0] = p->colour[1][0] = lifeScaled(p->source[0], p);
+  // Tail colour.
+  if (twoColours) {
+    const cEffectPayload::Track tail = mDraw.track(mDraw.u16at(D_TAIL_TRACK));
+    if (tail.data) {
+      const u16 seed = colourSeed(c);
+      p->stripWord |= u64(seed) << 16;
+      if (perFrame(headerOf(tail))) p->mParam |= PARAM_TAIL_TRACK;
+      p->source[1] = nEffectTrack::evalKeyTrackColor(tail.data, tail.size, getTrackFrame(headerOf(tail), p), seed);
+    } else {
+      p->source[1] = pickColor2();
+    }
+    p->colour[0][1] = p->colour[1][1] = lifeScaled(p->source[1], p);
+  } else {
+    p->source[1] = p->source[0];
+    p->colour[0][1] = p->colour[1][1] = p->colour[p->current()][0];
+  }
+  initSize(p, 0.0f);
+  KxVector3 angles, spin;
+  initRotation(p, D_ANGLES, D_SPIN, D_ROTATION_TRACK | TRACK_FIELD_U16, &angles, &spin);
+  p->rotation[0] = p->rotation[1] = angles;
+  p->spin = spin;
+  // Width.
+  f32 width;
+  const cEffectPayload::Track wt = mDraw.track(mDraw.u16at(D_WIDTH_TRACK));
+  if (wt.data) {
+    const f32 t = R::nextFloat(c);
+    width = std::max(nEffectTrack::evalKeyTrackFloat(wt.data, wt.size, getTrackFrame(headerOf(wt), p), t), 0.0f);
+    if (perFrame(headerOf(wt))) {
+      p->mParam |= PARAM_WIDTH_TRACK;
+      p->widthSpeed = t;
+    } else {
+      p->widthSpeed = mDraw.drawPair(D_WIDTH_SPEED, c);
+    }
+  } else {
+    width = mDraw.drawPair(D_WIDTH, c);
+    p->widthSpeed = mDraw.drawPair(D_WIDTH_SPEED, c);
+  }
+  if (!(p->mParam & PARAM_WIDTH_TRACK) && p->widthSpeed != 0.0f) p->mParam |= PARAM_WIDTH_SPEED;
+  p->width[0] = p->width[1] = width;
+  startHistory(p);
+  if (u8* extra = getExtraRecord(p)) {
+    cFadeRecord fade;
+    getFadeRecord(&fade, nullptr);
+    setupFadeDirection(reinterpret_cast<cParticleDirRecord*>(extra), fade,
+                       mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY);
+  }
+  if (getDrawNibble() && mpUnit) {
+    valueHook(p);
+    p->colour[p->previous()][0] = p->colour[p->current()][0];
+    p->colour[p->previous()][1] = p->colour[p->current()][1];
+    p->draw.shader.state[p->previous()] = p->draw.shader.state[p->current()];
+  }
+  pickDrawGroup(p);
+  return p->inUse();
+}
+
+bool cParticleGeneratorPolygonStrip::stepStrip(cStripParticle* p) {
+  const u32 cur = p->current(), prev = p->previous();
+  if (p->mState & P::STATE_PATTERN_ACTIVE) {
+    if (!stepPattern(p, &p->pattern, p->patternRandom)) return false;
+    p->patternFrame[cur] = p->pattern.frame;
+  }
+  stepShaderParam(p);
+  if (p->mParam & PARAM_HEAD_TRACK) {
+    const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
+    p->source[0] = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), u16(p->stripWord));
+  }
+  if (p->mParam & PARAM_TAIL_TRACK) {
+    const cEffectPayload::Track t = mDraw.track(mDraw.u16at(D_TAIL_TRACK));
+    p->source[1] =
+        nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), u16(p->stripWord >> 16));
+  }
+  const bool life = p->getFlags() & nParticleLife::FLAG_LIFE_SET;
+  p->colour[cur][0] = life ? lifeScaled(p->source[0], p) : p->source[0];
+  p->colour[cur][1] = life ? lifeScaled(p->source[1], p) : p->source[1];
+  if ((p->mParam & (P::PARAM_SIZE_RATE | P::PARAM_SIZE_TRACK)) && !stepSize(p, 0.0f)) return false;
+  if (p->mParam & (P::PARAM_ROTATION_TRACK | P::PARAM_SPIN)) {
+    stepRotation(p, &p->rotation[cur], p->rotation[prev], &p->spin, D_ROTATION_TRACK | TRACK_FIELD_U16,
+                 mDraw.f32at(D_SPIN_DAMPING));
+  } else {
+    p->rotation[cur] = p->rotation[prev];
+  }
+  if (p->mParam & PARAM_WIDTH_TRACK) {
+    const cEffectPayload::Track t = mDraw.track(mDraw.u16at(D_WIDTH_TRACK));
+    p->width[cur] =
+        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), p->widthSpeed), 0.0f);
+  } else if (p->mParam & PARAM_WIDTH_SPEED) {
+    const f32 w = p->width[prev] + p->widthSpeed;
+    if (w <= 0.0f) return false;
+    p->width[cur] = w;
+  } else {
+    p->width[cur] = p->width[prev];
+  }
+  // The history step; a frozen ribbon keeps its shape.
+  if (p->mParam & PARAM_FROZEN) return true;
+  if (mpUnit && mpUnit->getChainResetFlag()) startHistory(p);
+  computeEdges(p, cur);
+  if (lineEmitterLocal()) computeEdges(p, prev);
+  const u32 n = getHistoryLength();
+  for (u32 edge = 0; edge < 2 && n; ++edge) {
+    KxVector3* h = history(p, edge);
+    std::memmove(static_cast<void*>(h + 1), h, sizeof(KxVector3) * (n - 1));
+    h[0] = p->edge[cur][edge];
+  }
+  u32 count = std::min(p->count() + 1, n), delay = p->freezeDelay();
+  if (delay && --delay == 0) {
+    p->edge[prev][0] = p->edge[cur][0];
+    p->edge[prev][1] = p->edge[cur][1];
+    p->mParam |= PARAM_FROZEN;
+    if (auto* m = reinterpret_cast<cParticleMotion*>(getMotionRecord(p))) m->mState &= ~u32(cParticleMotion::STATE_MASK);
+  }
+  p->history = count | delay << 16;
+  return true;
+}
+
+bool cParticleGeneratorPolygonStrip::updateParticles() {
+  if (!cParticleGenerator::updateParticles()) return false;
+  u32 visited = 0;
+  for (cParticle* p = mpLiveHead; p;) {
+    prefetchNext(p);
+    ++visited;
+    p = stepStrip(static_cast<cStripParticle*>(p)) ? p->mpNext : freeParticle(p);
+  }
+  countVisited(visited);
+  if (getDrawNibble() && mpUnit)
+    for (cParticle* p = mpLiveHead; p; p = p->mpNext) valueHook(static_cast<cStripParticle*>(p));
+  if (getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
+  return true;
+}
+
+// ------------------------------------------------------------------ draw
+
+namespace {
+
+KxVector3 lerp3(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
+f32 dist(const KxVector3& a, const KxVector3& b) {
+  const KxVector3 d = a - b;
+  return std::sqrt(d.dot(d));
+}
+u32 blendBytes(u32 a, u32 b, s32 i) {
+  u32 c = 0;
+  for (u32 k = 0; k < 4; ++k) {
+    const s32 x = s32(a >> 8 * k & 0xff), y = s32(b >> 8 * k & 0xff);
+    c |= u32((x + (((y - x) * i) >> 8)) & 0xff) << 8 * k;
+  }
+  return c;
+}
+// The colour at F along the band: per channel, rounded down.
+u32 gradient(u32 head, u32 tail, f32 f) {
+  const s32 w = kxSaturate<s32>(f * 256.0f);
+  u32 c = 0;
+  for (u32 k = 0; k < 4; ++k) {
+    const s32 h = s32(head >> 8 * k & 0xff), t = s32(tail >> 8 * k & 0xff);
+    c |= u32(std::clamp(h + (((t - h) * w) >> 8), 0, 255)) << 8 * k;
+  }
+  return c;
+}
+void put16(u8* v, u32 at, u32 value) {
+  const u16 w = u16(value);
+  std::memcpy(v + at, &w, 2);
+}
+// The cubic through P(m-1) .. P(m+2) at parameter 1 + k / S.
+KxVector3 cubicAt(const KxVector3 q[4], f32 x) {
+  const f32 c[4][4] = {{1.0f, -11.0f / 6.0f, 1.0f, -1.0f / 6.0f},
+                       {0.0f, 3.0f, -2.5f, 0.5f},
+                       {0.0f, -1.5f, 2.0f, -0.5f},
+                       {0.0f, 1.0f / 3.0f, -0.5f, 1.0f / 6.0f}};
+  KxVector3 k[4];
+  for (u32 pw = 0; pw < 4; ++pw) k[pw] = q[0] * c[0][pw] + q[1] * c[1][pw] + q[2] * c[2][pw] + q[3] * c[3][pw];
+  return ((k[3] * x + k[2]) * x + k[1]) * x + k[0];
+}
+
+struct Corner {
+  KxVector3 at;
+  u32 colour;
+  f32 u, v;
+};
+
+}  // namespace
+
+void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
+  const u32 variant = getDrawVariant();
+  if ((variant != VARIANT_PLAIN && variant != VARIANT_FADED) || !mpLiveHead || !draw || !work) return;
+  const u32 N = getHistoryLength(), S = getPieces(), E = getExtraColumns();
+  if (N < 2 || S == 0 || E > 3) return;
+  sPrimitive* prims = sPrimitive::get();
+  cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
+  if (!prim) return;
+  const s32 key = calcDrawPriority(draw, prim);
+  const u32 lodMask = getLodMask(draw);
+  bindTextures(prim);
+  // Faded: the generator's fade, or each particle's along its own axis.
+  cFadeRecord fade;
+  const KxVector3 camera = nEffectHelper::getDrawCameraPos(draw);
+  bool perParticle = false;
+  auto fadeAt = [&](const KxVector3& at, const KxVector3& axis, s32 a) {
+    KxVector3 d = camera - at;
+    const f32 len = std::sqrt(d.dot(d));
+    if (len >= 1.1920929e-7f) d = d * (1.0f / len);
+    return nParticleHelper::calcViewFade(fade, d, axis, a, len);
+  };
+  if (variant == VARIANT_FADED) {
+    getFadeRecord(&fade, nullptr);
+    perParticle = fade.flags & nParticleHelper::FADE_PER_PARTICLE;
+    if (!perParticle) {
+      KxVector3 axis(0, 0, 1);
+      if (mpDirRecord) {
+        const u32 sel = u32(mOrientWord >> 40) & 1;
+        axis = lerp3(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
+      }
+      alpha = u32(std::max(fadeAt(getJointTranslation(), axis, s32(alpha)), 0));
+      if (!alpha) return;
+    }
+  }
+  // The work slice: piece points, gathered points, lengths and fractions.
+  auto* pieces = static_cast<KxVector3*>(work);            // (S + 1) for A, then for B
+  KxVector3* gathered = pieces + 2 * (S + 1);               // N for A, then N for B
+  f32* lengths = reinterpret_cast<f32*>(gathered + 2 * N);  // N
+  f32* fractions = lengths + N;                             // N
+  const f32 t = mTimeInterpolationRate;
+  const s32 weight = s32(mInterpolationWeight);
+  const f32 rate = mpUnit ? mpUnit->getDeltaTimeRate() : 1.0f;
+  const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
+  const s32 sprite = mDraw.spriteParam();
+  const bool normals = mDrawState & 0x80;
+  const u64 drawWord = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5 | u64(mDrawState) << 32;
+
+  for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
+    prefetchNext(base);
+    if (isHiddenByLod(base, lodMask)) continue;
+    auto* p = static_cast<cStripParticle*>(base);
+    const u32 cur = p->current(), prev = p->previous();
+    u32 a = alpha;
+    if (perParticle) {
+      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+      const KxVector3 axis = dir ? lerp3(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
+      a = u32(std::max(fadeAt(lerp3(p->mPos[prev], p->mPos[cur], t), axis, s32(alpha)), 0));
+    }
+    // Colours.
+    u32 head = blendBytes(p->colour[prev][0], p->colour[cur][0], weight);
+    u32 tail = blendBytes(p->colour[prev][1], p->colour[cur][1], weight);
+    head = (head & 0xffffff) | std::min(((head >> 24) * a) >> 8, 255u) << 24;
+    tail = (tail & 0xffffff) | std::min(((tail >> 24) * a) >> 8, 255u) << 24;
+    if (!(head >> 24) && !(tail >> 24)) continue;
+    const cParticleShaderParam& sp = p->draw.shader;
+    const u32 shader = std::min<u32>(u32(std::max(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * weight >> 8), 0)), 0xffff);
+    // Gather.
+    const f32 r = (p->mParam & PARAM_FROZEN) ? 0.0f : t;
+    const u32 n = std::min(p->count(), N);
+    if (n < 2) continue;
+    const bool full = p->count() >= N;
+    const KxVector3* hA = history(p, 0);
+    const KxVector3* hB = history(p, 1);
+    KxVector3* gA = gathered;
+    KxVector3* gB = gathered + N;
+    u32 kept = 1;
+    gA[0] = hA[0], gB[0] = hB[0];
+    auto last = [&](const KxVector3* h) { return h[n - 1] * (1.0f - r) + h[n - 2] * r; };
+    if (rate <= 1.0f) {
+      for (u32 j = 1; j < n; ++j) {
+        const bool end = j == n - 1 && full;
+        gA[j] = end ? last(hA) : hA[j];
+        gB[j] = end ? last(hB) : hB[j];
+      }
+      kept = n;
+    } else {
+      const f32 limit = 0.1f * mScale * mScale;
+      for (u32 j = 1; j < n; ++j) {
+        const bool end = j == n - 1 && !full;
+        const KxVector3 ca = end ? last(hA) : hA[j], cb = end ? last(hB) : hB[j];
+        const KxVector3 da = ca - gA[kept - 1], db = cb - gB[kept - 1];
+        if (da.dot(da) > limit || db.dot(db) > limit) gA[kept] = ca, gB[kept] = cb, ++kept;
+      }
+    }
+    if (kept < 2) continue;
+    // The points of each edge; three become four.
+    KxVector3 three[2][4];
+    const KxVector3* pts[2] = {gA, gB};
+    u32 count = kept;
+    if (kept == 3) {
+      for (u32 e = 0; e < 2; ++e) {
+        const KxVector3* g = pts[e];
+        three[e][0] = g[0];
+        three[e][1] = g[0] * 0.6666667f + g[1] * 0.3333333f;
+        three[e][2] = g[1] * 0.6666666f + g[2] * 0.33333334f;
+        three[e][3] = g[2];
+        pts[e] = three[e];
+      }
+      count = 4;
+    }
+    const u32 segments = count - 1;
+    // Lengths and fractions.
+    f32 total = 0;
+    for (u32 m = 0; m < segments; ++m) {
+      lengths[m] = (dist(pts[0][m], pts[0][m + 1]) + dist(pts[1][m], pts[1][m + 1])) / 2;
+      total += lengths[m];
+    }
+    if (!(total > 0)) continue;
+    for (u32 m = 0; m < segments; ++m) fractions[m] = lengths[m] / total;
+    // The UV frame.
+    f32 uv[4] = {0, 0, 1, 1};
+    const u32 pf = p->pattern.getFlags();
+    if (p->mState & P::STATE_PATTERN_ACTIVE) {
+      const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->patternFrame[prev], p->patternFrame[cur], t);
+      rEffectAnim::Frame f;
+      if (anim && anim->getFrame(p->pattern.getSet(), frame, &f)) std::memcpy(uv, f.uv, sizeof uv);
+    }
+    const f32 uS = (pf & P::PATTERN_MIRROR_U) ? uv[2] : uv[0], uE = (pf & P::PATTERN_MIRROR_U) ? uv[0] : uv[2];
+    const f32 vS = (pf & P::PATTERN_MIRROR_V) ? uv[3] : uv[1], vE = (pf & P::PATTERN_MIRROR_V) ? uv[1] : uv[3];
+    const bool swap = pf & P::PATTERN_ROTATE;
+    const u64 state = (nEffectHelper::applyPatternMirror(drawWord, pf) & ~(0x3ffull << 16)) |
+                      u64(prim->mTextureIndex & 0x3ff) << 16;
+    const u32 group = u32(p->mState >> 48) & 0xff;
+    auto corner = [&](const KxVector3& at, f32 F, u32 edge) {
+      Corner c{at, gradient(head, tail, F), 0, 0};
+      if (!swap) {
+        c.u = uS + F * (uE - uS);
+        c.v = edge ? vE : vS;
+      } else {
+        c.v = vS + F * (vE - vS);
+        c.u = edge ? uS : uE;
+      }
+      return c;
+    };
+    auto vertex = [&](const Corner& c, u8* v) {
+      std::memcpy(v, &c.at.x, 4);
+      std::memcpy(v + 4, &c.at.y, 4);
+      std::memcpy(v + 8, &c.at.z, 4);
+      std::memcpy(v + 12, &c.colour, 4);
+      put16(v, 16, u32(kxSaturate<s32>(c.u * 4096.0f)));
+      put16(v, 18, u32(kxSaturate<s32>(c.v * 4096.0f)));
+      put16(v, 20, u32(sprite + 0x8000));
+      put16(v, 22, shader);
+      if (normals) std::memset(v + 24, 0, 7);
+      v[31] = u8(group - 128);
+    };
+    // Pieces of every segment; two entries make one straight piece.
+    const u32 cut = kept == 2 ? 1 : S;
+    f32 before = 0;
+    for (u32 m = 0; m < segments; ++m) {
+      for (u32 e = 0; e < 2; ++e) {
+        const KxVector3* g = pts[e];
+        KxVector3* out = pieces + e * (cut + 1);
+        const KxVector3 q[4] = {m ? g[m - 1] : g[0] * 2.0f - g[1], g[m], g[m + 1],
+                                m + 2 < count ? g[m + 2] : g[m + 1] * 2.0f - g[m]};
+        out[0] = g[m];
+        for (u32 k = 1; k < cut; ++k)
+          out[k] = cubicAt(q, 3.0f * (1.0f / 3.0f + f32(k) * (1.0f / f32(cut)) * (1.0f / 3.0f)));
+        out[cut] = g[m + 1];
+      }
+      for (u32 k = 0; k < cut; ++k) {
+        const f32 F0 = before + fractions[m] * f32(k) / f32(cut), F1 = before + fractions[m] * f32(k + 1) / f32(cut);
+        const Corner A0 = corner(pieces[k], F0, 0), A1 = corner(pieces[k + 1], F1, 0);
+        const Corner B0 = corner(pieces[cut + 1 + k], F0, 1), B1 = corner(pieces[cut + 1 + k + 1], F1, 1);
+        u8 vertices[10 * 32] = {};
+        u32 vn = 0;
+        vertex(A0, vertices + 32 * vn++);
+        vertex(A1, vertices + 32 * vn++);
+        for (u32 x = 1; x <= E; ++x) {
+          const f32 w = f32(x) / f32(E + 1);
+          auto mid = [&](const Corner& a0, const Corner& b0) {
+            return Corner{lerp3(a0.at, b0.at, w), a0.colour, a0.u + (b0.u - a0.u) * w, a0.v + (b0.v - a0.v) * w};
+          };
+          vertex(mid(A0, B0), vertices + 32 * vn++);
+          vertex(mid(A1, B1), vertices + 32 * vn++);
+        }
+        vertex(B0, vertices + 32 * vn++);
+        vertex(B1, vertices + 32 * vn++);
+        s32 k2 = key;
+        if (k2 == s32(cPrim::SORT_KEY_COMPUTE)) k2 = prim->getSortKey(A0.at);
+        if (k2 < 0) continue;
+        k2 = std::min(k2, s32(cPrim::MAX_SORT_KEY));
+        // A strip the buffer refuses is dropped alone.
+        prim->addPacket(vertices, 32 * vn, state, 3, k2, vn, (vn + 3) & ~1u);
+      }
+      before += fractions[m];
+    }
+  }
+}

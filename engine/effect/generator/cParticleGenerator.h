@@ -419,6 +419,9 @@ class cParticleGenerator : public cParticleManager {
   u32 smoothLinePointsTrimmed(const cParticle* p, u32 dataAt, void* vertices, u32 n, u32 a) const;
   // c control points with a points inserted on the cubic of every segment.
   static u32 subdivideLinePoints(void* vertices, const KxVector3* control, u32 c, u32 a);
+  // The points a line draw takes: smoothed with a points a segment when a
+  // is above 0, trimmed when asked; how many were written.
+  u32 gatherLinePoints(const cParticle* p, u32 dataAt, void* vertices, u32 n, u32 a, bool trim) const;
 
  protected:
   bool lineEmitterLocal() const;

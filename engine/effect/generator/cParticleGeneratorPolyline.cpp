@@ -512,32 +512,15 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
       if (a == 0) continue;
     }
     // Points.
-    u32 m;
-    if (k > 0) {
-      m = trim ? smoothLinePointsTrimmed(p, DATA_AT, work, n, k) : smoothLinePoints(p, DATA_AT, work, n, k);
-    } else if (trim) {
-      m = blendLinePointsTrimmed(p, DATA_AT, work, n);
-    } else {
-      blendLinePoints(p, DATA_AT, work, n);
-      m = n;
-    }
+    const u32 m = gatherLinePoints(p, DATA_AT, work, n, k, trim);
     // A strip needs two points: one has no direction.
     if (m < 2) continue;
     const bool stored = k == 0 && !trim;
     const u32 last = m - 1;
     // Colours.
-    u32 head = nRibbon::blendColour(p->colour[prev][0], p->colour[cur][0], w);
-    head = (head & 0xffffff) | (((head >> 24) * a) >> 8) << 24;
+    u32 head = 0, tail = 0;
+    if (!nRibbon::headTailColours(p, prev, cur, w, a, &head, &tail)) continue;
     const u32 mode = p->colourMode();
-    u32 tail = head;
-    if (mode == 0) {
-      if ((head >> 24) == 0) continue;
-    } else {
-      tail = nRibbon::blendColour(p->colour[prev][1], p->colour[cur][1], w);
-      const u32 tailAlpha = (tail >> 24) * a;
-      if ((head >> 24) == 0 && tailAlpha < 256) continue;
-      tail = (tail & 0xffffff) | (tailAlpha >> 8 & 0xff) << 24;
-    }
     const u32 cMid = stored ? p->colourMid() : nRibbon::scaledMid(p->colourMid(), m, n);
     const u32 wMid = stored ? p->widthMid() : nRibbon::scaledMid(p->widthMid(), m, n);
     const cParticleShaderParam& sp = p->draw.shader;

@@ -83,6 +83,25 @@ inline KxVector3 direction(const KxVector3& before, const KxVector3& after) {
   const f32 len = std::sqrt(d.dot(d));
   return len >= 1.1920929e-7f ? d * (1.0f / len) : d;
 }
+// A ribbon's or line's head and tail colours at the draw alpha a, blended
+// between its two states by the weight; false when the particle shows nothing.
+template <class P>
+bool headTailColours(const P* p, u32 prev, u32 cur, s32 w, u32 a, u32* headOut, u32* tailOut) {
+  u32 head = blendColour(p->colour[prev][0], p->colour[cur][0], w);
+  head = (head & 0xffffff) | (((head >> 24) * a) >> 8) << 24;
+  u32 tail = head;
+  if (p->colourMode() == 0) {
+    if ((head >> 24) == 0) return false;
+  } else {
+    tail = blendColour(p->colour[prev][1], p->colour[cur][1], w);
+    const u32 tailAlpha = (tail >> 24) * a;
+    if ((head >> 24) == 0 && tailAlpha < 256) return false;
+    tail = (tail & 0xffffff) | (tailAlpha >> 8 & 0xff) << 24;
+  }
+  *headOut = head;
+  *tailOut = tail;
+  return true;
+}
 }  // namespace nRibbon
 
 class cParticleGeneratorPolyline : public cParticleGenerator {

@@ -154,3 +154,12 @@ u32 cParticleGenerator::subdivideLinePoints(void* vertices, const KxVector3* P, 
   putPoint(vertices, out++, P[c - 1]);
   return out;
 }
+
+u32 cParticleGenerator::gatherLinePoints(const cParticle* p, u32 dataAt, void* vertices, u32 n, u32 a,
+                                         bool trim) const {
+  if (a > 0)
+    return trim ? smoothLinePointsTrimmed(p, dataAt, vertices, n, a) : smoothLinePoints(p, dataAt, vertices, n, a);
+  if (trim) return blendLinePointsTrimmed(p, dataAt, vertices, n);
+  blendLinePoints(p, dataAt, vertices, n);
+  return n;
+}

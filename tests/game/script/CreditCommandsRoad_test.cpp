@@ -71,8 +71,8 @@ class CreditCommandsRoad : public ::testing::Test {
 TEST_F(CreditCommandsRoad, TheScriptLoadsShowsTimesHidesAndReleasesTheCredits) {
   ASSERT_TRUE(h.play(row, 1));
   // What the game thread saw, frame by frame, while the script ran.
-  u32 heldForArchive = 0, timedFrames = 0, shownFrames = 0;
-  bool archiveSeen = false;
+  u32 timedFrames = 0, shownFrames = 0;
+  bool archiveSeen = false, shownBeforeArchive = false;
   s32 pageSequence = -1;
   std::string job, name;
   const bool done = h.waitUntil(
@@ -80,8 +80,8 @@ TEST_F(CreditCommandsRoad, TheScriptLoadsShowsTimesHidesAndReleasesTheCredits) {
         const uScriptPlayer* p = player();
         sAppResource* resources = sAppResource::get();
         archiveSeen |= resources->getArchiveCount(sAppResource::LIST_MODE) > 0;
-        if (p->mExtendRoutine == 272) ++heldForArchive;
         if (uCreditTextGUI* g = gui()) {
+          shownBeforeArchive |= g->isShown() && !resources->isLoadedArchive(kArchive);
           if (p->mExtendRoutine == 253) ++timedFrames;
           if (g->isShown()) {
             ++shownFrames;
@@ -95,7 +95,8 @@ TEST_F(CreditCommandsRoad, TheScriptLoadsShowsTimesHidesAndReleasesTheCredits) {
       400);
   ASSERT_TRUE(done) << "held in " << h.onGameValue([&] { return player()->mExtendRoutine; });
   EXPECT_TRUE(archiveSeen) << "272 put the credit archive on the mode list";
-  EXPECT_GE(heldForArchive, 1u) << "the text waited for the archive and the GUI";
+  // 272 waits for the archive, for no frame at all when it loads at once.
+  EXPECT_FALSE(shownBeforeArchive) << "the text waited for the archive and the GUI";
   EXPECT_EQ(pageSequence, 1000000) << "row 0's page";
   EXPECT_EQ(job, "Director");
   EXPECT_EQ(name, "Dana Reed");

@@ -85,6 +85,12 @@ TEST_F(SubPanelPageClear, ATouchAnywhereAdvancesButNotOnACommandButton) {
   h.tap(kButtonX, kButtonY);
   h.frames(10);
   EXPECT_EQ(page(), 1u);
+  // The button itself opened the court record; back to reading first.
+  ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == uSubPanelCtrlGUI::STATE_CFILE; }, 120));
+  h.onGame([&] { sAppUnit::get()->setStateSubPanelCtrlGUI(uSubPanelCtrlGUI::STATE_PLAIN); });
+  ASSERT_TRUE(h.waitUntil(
+      [&] { return ctrl()->mState == uSubPanelCtrlGUI::STATE_PLAIN && !ctrl()->isStateChanging() && !ctrl()->isBusy(); },
+      240));
 
   h.tap(900, 40);
   ASSERT_TRUE(h.waitAtPageEnd(2));

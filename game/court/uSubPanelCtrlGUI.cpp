@@ -567,11 +567,31 @@ void uSubPanelCtrlGUI::hideCourtRecord() {
   file->close(fromOpen);
 }
 
+// Like the bar, a page-clear panel without its layout runs no page types.
+uSubPanelPageClearGUI* uSubPanelCtrlGUI::laidOutPageClear() const {
+  uSubPanelPageClearGUI* p = getPageClearGUI();
+  return p && p->getResource() ? p : nullptr;
+}
+
 void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
   const u32 mode = modeFlag();
   // Buttons listed by both states only re-settle; panels stay as they are.
   auto button = [&](s32 kind) { kept ? setProc(kind, P_STEADY) : showButton(kind); };
+  // The page-clear panel is left as it is while both states list it.
+  auto page = [&](s32 type) {
+    if (uSubPanelPageClearGUI* p = laidOutPageClear(); p && !kept) p->setPageType(type);
+  };
   switch (item) {
+    case 1: {
+      const s32 prev = mStatePrev;
+      page(prev == 2 ? 11 : prev == 16 ? 13 : (prev == 35 || prev == 40 || prev == 44) ? 15 : 8);
+      break;
+    }
+    case 2: page(16); break;
+    case 3: page(24); break;
+    case 22: page(35); break;
+    case 28: page(51); break;
+    case 29: page(47); break;
     case 4:
       if (!kept) showCourtRecord();
       break;
@@ -652,14 +672,24 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
       break;
     case 46: button(32); break;
     default:
-      // The page types of the page-clear panel and the buttons of the
-      // investigation and special modes come with those states.
+      // The buttons of the investigation and special modes come with
+      // those states.
       break;
   }
 }
 
 void uSubPanelCtrlGUI::hideItem(s32 item) {
+  auto page = [&](s32 type) {
+    if (uSubPanelPageClearGUI* p = laidOutPageClear()) p->setPageType(type);
+  };
+  const s32 next = mStateNext;
   switch (item) {
+    case 1: page(next == 2 ? 10 : next == 16 ? 12 : next == 21 ? 14 : (next == 35 || next == 44) ? 1 : 9); break;
+    case 2: page(17); break;
+    case 3: page(25); break;
+    case 22: page(32); break;
+    case 28: page(53); break;
+    case 29: page(next == 1 ? 50 : 49); break;
     case 4: hideCourtRecord(); break;
     case 5:
       if (!(modeFlag() & MODE_NO_COURT_BUTTON) && !isCourtButtonSuppressed()) setProc(3, P_DISAPPEAR);

@@ -447,17 +447,30 @@ void writeProc(cSubPanelRectButton& b, s32 proc, bool extra) {
 }
 bool decides(cSubPanelRectButton& b) { return b.isDecide(); }
 s32 kindOf(const cSubPanelRectButton& b) { return b.getKind(); }
-[[maybe_unused]] s32 kindOf(const cSubPanelButton& b) { return b.getType(); }
+s32 kindOf(const cSubPanelButton& b) { return b.getType(); }
 // The command button runs its own life cycle from the step written.
-[[maybe_unused]] s32 procOf(const cSubPanelButton& b) { return b.mProc; }
-[[maybe_unused]] void writeProc(cSubPanelButton& b, s32 proc, bool) {
+s32 procOf(const cSubPanelButton& b) { return b.mProc; }
+void writeProc(cSubPanelButton& b, s32 proc, bool) {
   if (proc == P_HIDDEN) b.setState(cSubPanelButton::STATE_HIDDEN, true);
   b.mProc = proc;
 }
-[[maybe_unused]] bool decides(cSubPanelButton& b) { return b.isDecide(); }
-[[maybe_unused]] s32 procOf(const cSubPanelButtonIOS& b) { return b.mProc; }
-[[maybe_unused]] void writeProc(cSubPanelButtonIOS& b, s32 proc, bool) { b.mProc = proc; }
-[[maybe_unused]] bool decides(cSubPanelButtonIOS& b) { return b.isDecide(); }
+bool decides(cSubPanelButton& b) { return b.isDecide(); }
+s32 procOf(const cSubPanelButtonIOS& b) { return b.mProc; }
+void writeProc(cSubPanelButtonIOS& b, s32 proc, bool) { b.mProc = proc; }
+bool decides(cSubPanelButtonIOS& b) { return b.isDecide(); }
+// The bar's laid-out buttons of a kind: a command slot for 0-32, an extra
+// button for 34 and 35.
+// A bar without its layout has nothing to show: only the plain row runs.
+bool isLaidOut(const uSubPanelButtonGUI* bar) { return bar && bar->getResource(); }
+// Slots are shared by kinds: only the slot that holds the kind answers.
+cSubPanelButton* slotOf(uSubPanelButtonGUI* bar, s32 kind) {
+  cSubPanelButton* slot = isLaidOut(bar) ? bar->getButtonOfKind(kind) : nullptr;
+  return slot && slot->getType() == kind ? slot : nullptr;
+}
+cSubPanelButtonIOS* extraOf(uSubPanelButtonGUI* bar, s32 kind) {
+  const bool extra = kind == C::DEC_EXTRA_0 || kind == C::DEC_EXTRA_1;
+  return extra && isLaidOut(bar) ? bar->getButtonIOSByType(kind) : nullptr;
+}
 }  // namespace
 
 void uSubPanelCtrlGUI::playSe(s32 no) const {
@@ -466,14 +479,19 @@ void uSubPanelCtrlGUI::playSe(s32 no) const {
 
 s32 uSubPanelCtrlGUI::getProc(s32 kind) {
   uSubPanelButtonGUI* bar = getButtonGUI();
-  const auto* b = bar ? bar->getButton(kind) : nullptr;
-  return b ? procOf(*b) : P_HIDDEN;
+  if (const auto* b = bar ? bar->getButton(kind) : nullptr) return procOf(*b);
+  if (const cSubPanelButton* slot = slotOf(bar, kind)) return procOf(*slot);
+  if (const cSubPanelButtonIOS* extra = extraOf(bar, kind)) return procOf(*extra);
+  return P_HIDDEN;
 }
 
 void uSubPanelCtrlGUI::setProc(s32 kind, s32 proc) {
   uSubPanelButtonGUI* bar = getButtonGUI();
   auto* b = bar ? bar->getButton(kind) : nullptr;
   if (b) writeProc(*b, proc, kind == DEC_EXTRA_0 || kind == DEC_EXTRA_1);
+  // The laid-out buttons run the same steps on their own life cycle.
+  if (cSubPanelButton* slot = slotOf(bar, kind)) writeProc(*slot, proc, false);
+  if (cSubPanelButtonIOS* extra = extraOf(bar, kind)) writeProc(*extra, proc, true);
 }
 
 void uSubPanelCtrlGUI::showButton(s32 kind) {
@@ -483,10 +501,14 @@ void uSubPanelCtrlGUI::showButton(s32 kind) {
 
 bool uSubPanelCtrlGUI::isKindDecided(s32 kind) {
   uSubPanelButtonGUI* bar = getButtonGUI();
-  auto* b = bar ? bar->getButton(kind) : nullptr;
-  if (!b) return false;
-  const s32 proc = procOf(*b);
-  return (proc == P_STEADY || proc == P_READY) && decides(*b);
+  if (auto* b = bar ? bar->getButton(kind) : nullptr) {
+    const s32 proc = procOf(*b);
+    if ((proc == P_STEADY || proc == P_READY) && decides(*b)) return true;
+  }
+  cSubPanelButton* slot = slotOf(bar, kind);
+  if (!slot) return false;
+  const s32 proc = procOf(*slot);
+  return (proc == P_STEADY || proc == P_READY) && decides(*slot);
 }
 
 bool uSubPanelCtrlGUI::isCourtButtonSuppressed() const {
@@ -545,11 +567,31 @@ void uSubPanelCtrlGUI::hideCourtRecord() {
   file->close(fromOpen);
 }
 
+// Like the bar, a page-clear panel without its layout runs no page types.
+uSubPanelPageClearGUI* uSubPanelCtrlGUI::laidOutPageClear() const {
+  uSubPanelPageClearGUI* p = getPageClearGUI();
+  return p && p->getResource() ? p : nullptr;
+}
+
 void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
   const u32 mode = modeFlag();
   // Buttons listed by both states only re-settle; panels stay as they are.
   auto button = [&](s32 kind) { kept ? setProc(kind, P_STEADY) : showButton(kind); };
+  // The page-clear panel is left as it is while both states list it.
+  auto page = [&](s32 type) {
+    if (uSubPanelPageClearGUI* p = laidOutPageClear(); p && !kept) p->setPageType(type);
+  };
   switch (item) {
+    case 1: {
+      const s32 prev = mStatePrev;
+      page(prev == 2 ? 11 : prev == 16 ? 13 : (prev == 35 || prev == 40 || prev == 44) ? 15 : 8);
+      break;
+    }
+    case 2: page(16); break;
+    case 3: page(24); break;
+    case 22: page(35); break;
+    case 28: page(51); break;
+    case 29: page(47); break;
     case 4:
       if (!kept) showCourtRecord();
       break;
@@ -630,14 +672,24 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
       break;
     case 46: button(32); break;
     default:
-      // The page types of the page-clear panel and the buttons of the
-      // investigation and special modes come with those states.
+      // The buttons of the investigation and special modes come with
+      // those states.
       break;
   }
 }
 
 void uSubPanelCtrlGUI::hideItem(s32 item) {
+  auto page = [&](s32 type) {
+    if (uSubPanelPageClearGUI* p = laidOutPageClear()) p->setPageType(type);
+  };
+  const s32 next = mStateNext;
   switch (item) {
+    case 1: page(next == 2 ? 10 : next == 16 ? 12 : next == 21 ? 14 : (next == 35 || next == 44) ? 1 : 9); break;
+    case 2: page(17); break;
+    case 3: page(25); break;
+    case 22: page(32); break;
+    case 28: page(53); break;
+    case 29: page(next == 1 ? 50 : 49); break;
     case 4: hideCourtRecord(); break;
     case 5:
       if (!(modeFlag() & MODE_NO_COURT_BUTTON) && !isCourtButtonSuppressed()) setProc(3, P_DISAPPEAR);
@@ -1120,6 +1172,22 @@ bool uSubPanelCtrlGUI::scanDecide() {
       return true;
     }
   }
+  if (!isLaidOut(bar)) return false;
+  for (cSubPanelButton& b : bar->mButtonSlot) {
+    const s32 proc = procOf(b);
+    if ((proc == cSubPanelButton::PROC_SHOW || proc == cSubPanelButton::PROC_READY) && decides(b)) {
+      mButtonDecType = kindOf(b);
+      return true;
+    }
+  }
+  for (u32 i = 0; i < uSubPanelButtonGUI::IOS_BUTTON_NUM; ++i) {
+    cSubPanelButtonIOS& b = bar->mButtonIOS[i];
+    const s32 proc = procOf(b);
+    if ((proc == cSubPanelButtonIOS::PROC_READY || proc == EXTRA_STEADY) && decides(b)) {
+      mButtonDecType = b.mType == cSubPanelButtonIOS::TYPE_PRESENT ? DEC_EXTRA_1 : DEC_EXTRA_0;
+      return true;
+    }
+  }
   return false;
 }
 
@@ -1128,17 +1196,31 @@ void uSubPanelCtrlGUI::pressDecided() {
   if (!bar) return;
   if (mButtonDecType > 32) {
     bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_PRESSED);
-  } else if (auto* b = bar->getButton(mButtonDecType)) {
-    writeProc(*b, CMD_DECIDED, false);
+    cSubPanelButtonIOS* extra = extraOf(bar, mButtonDecType);
+    if (extra && (extra->mProc == cSubPanelButtonIOS::PROC_READY || extra->mProc == EXTRA_STEADY))
+      extra->mProc = cSubPanelButtonIOS::PROC_DECIDE;
+  } else {
+    if (auto* b = bar->getButton(mButtonDecType)) writeProc(*b, CMD_DECIDED, false);
+    // A slot the states never showed keeps its rest.
+    cSubPanelButton* slot = slotOf(bar, mButtonDecType);
+    if (slot && (slot->mProc == cSubPanelButton::PROC_SHOW || slot->mProc == cSubPanelButton::PROC_READY))
+      slot->mProc = cSubPanelButton::PROC_DECIDE;
   }
 }
 
 bool uSubPanelCtrlGUI::isPressDone() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return true;
-  if (mButtonDecType > 32) return bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].getState() == EXTRA_DONE;
+  // Both the plain row and the laid-out button finish their decided look.
+  if (mButtonDecType > 32) {
+    const cSubPanelButtonIOS* extra = extraOf(bar, mButtonDecType);
+    return bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].getState() == EXTRA_DONE &&
+           (!extra || (extra->mProc != cSubPanelButtonIOS::PROC_DECIDE && extra->mProc != 8));
+  }
   const auto* b = bar->getButton(mButtonDecType);
-  return !b || procOf(*b) == CMD_DONE;
+  const cSubPanelButton* slot = slotOf(bar, mButtonDecType);
+  const bool slotPressed = slot && (slot->mProc == cSubPanelButton::PROC_DECIDE || slot->mProc == 14);
+  return (!b || procOf(*b) == CMD_DONE) && !slotPressed;
 }
 
 void uSubPanelCtrlGUI::releaseDecided() {
@@ -1146,8 +1228,12 @@ void uSubPanelCtrlGUI::releaseDecided() {
   if (!bar) return;
   if (mButtonDecType > 32) {
     bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_READY);
-  } else if (auto* b = bar->getButton(mButtonDecType)) {
-    writeProc(*b, CMD_STEADY, false);
+    cSubPanelButtonIOS* extra = extraOf(bar, mButtonDecType);
+    if (extra && extra->mProc == cSubPanelButtonIOS::PROC_DECIDED) extra->mProc = cSubPanelButtonIOS::PROC_READY;
+  } else {
+    if (auto* b = bar->getButton(mButtonDecType)) writeProc(*b, CMD_STEADY, false);
+    cSubPanelButton* slot = slotOf(bar, mButtonDecType);
+    if (slot && slot->mProc == cSubPanelButton::PROC_DECIDED) slot->mProc = cSubPanelButton::PROC_SHOW;
   }
 }
 
@@ -1178,8 +1264,10 @@ void uSubPanelCtrlGUI::setButtonEnableColor(bool enable) {
     kinds = kBackLog;
   else
     kinds = modes & sScenario::SCE_FLAG_PSYCHO ? std::span<const s32>(kAll) : kNoBack;
-  for (s32 kind : kinds)
+  for (s32 kind : kinds) {
     if (cSubPanelRectButton* b = bar->getButton(kind)) b->setEnableColor(!enable);
+    if (cSubPanelButton* slot = slotOf(bar, kind)) slot->setEnableColor(!enable);
+  }
   // The modes that take the present button away give it back with the colours.
   const u32 presentModes =
       sScenario::SCE_FLAG_POINT_OUT | sScenario::SCE_FLAG_SPIRIT | sScenario::SCE_FLAG_POINT_OUT_MOVIE;

@@ -233,3 +233,37 @@ TEST_F(SubPanelBar, ADimmedButtonHoldsThreeFramesThenFadesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The controller drives the laid-out buttons: the reading state brings the
+// court-record button up by itself, a tap on it opens the court record
+// once its decided look has played, and the testimony's extra buttons come
+// and go with the states that list them.
+TEST_F(SubPanelBar, TheControllerShowsTheLaidOutButtonsAndATapOnOneDecides) {
+  ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == 1 && ctrl()->mStateProc == uSubPanelCtrlGUI::PROC_WAIT; }, 60));
+  ASSERT_TRUE(h.waitUntil([&] { return bar()->getButtonOfKind(3)->mProc == cSubPanelButton::PROC_READY; }, 120));
+  h.tap(kSlot2X, kSlot2Y);
+  ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == uSubPanelCtrlGUI::STATE_CFILE; }, 120));
+  EXPECT_EQ(h.onGameValue([&] { return ctrl()->mStateCFilePrev; }), 1);
+  // The record's states list no court-record button: it leaves.
+  EXPECT_TRUE(h.waitUntil([&] { return bar()->getButtonOfKind(3)->mProc == cSubPanelButton::PROC_IDLE; }, 120));
+
+  h.onGame([&] { sAppUnit::get()->setStateSubPanelCtrlGUI(2); });
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        return ctrl()->mState == 2 && bar()->mButtonIOS[0].mProc == cSubPanelButtonIOS::PROC_READY &&
+               bar()->mButtonIOS[1].mProc == cSubPanelButtonIOS::PROC_READY;
+      },
+      240));
+  h.onGame([&] { sAppUnit::get()->setStateSubPanelCtrlGUI(1); });
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        return ctrl()->mState == 1 && !bar()->mButtonIOS[0].isBusy() &&
+               bar()->mButtonIOS[0].mProc == cSubPanelButtonIOS::PROC_IDLE &&
+               bar()->mButtonIOS[1].mProc == cSubPanelButtonIOS::PROC_IDLE;
+      },
+      240));
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // record with its checks and the emotion scope's sign set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,51 @@ class SubPanelPageClear : public ::testing::Test {
   ScenarioHarness h;
 };
 
+// The states that list the page-clear panel give it its page types: the
+// leaving state's hide type, then the new state's show type by the state
+// left. Each type plays for frames before its handler moves on, so the
+// types are collected frame by frame.
+TEST_F(SubPanelPageClear, StateChangesGiveThePageClearPanelItsPageTypes) {
+  struct Step {
+    const char* what;
+    s32 state;
+    std::vector<s32> types;  // in the order they must appear
+    s32 layout;
+  };
+  const Step steps[] = {
+      {"reading to testimony", 2, {10, 16}, P::LAYOUT_DOUBLE},
+      {"testimony to reading", 1, {17, 11}, P::LAYOUT_SINGLE},
+      {"reading to backlog", 16, {12, 24}, P::LAYOUT_SINGLE},
+      {"backlog to reading", 1, {25, 13}, P::LAYOUT_SINGLE},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::vector<s32> seen;
+    h.onGame([&] { sAppUnit::get()->setStateSubPanelCtrlGUI(step.state); });
+    h.runUntil(
+        [&] {
+          const s32 type = panel()->getPageType();
+          if (seen.empty() || seen.back() != type) seen.push_back(type);
+          return ctrl()->mState == step.state && ctrl()->mStateProc == uSubPanelCtrlGUI::PROC_WAIT && !ctrl()->isBusy();
+        },
+        120);
+    // A few frames more let the show type play out.
+    h.runUntil(
+        [&] {
+          const s32 type = panel()->getPageType();
+          if (seen.back() != type) seen.push_back(type);
+          return false;
+        },
+        20);
+    auto at = seen.begin();
+    for (s32 type : step.types) {
+      at = std::find(at, seen.end(), type);
+      ASSERT_NE(at, seen.end()) << "type " << type << " of " << ::testing::PrintToString(seen);
+    }
+    EXPECT_EQ(h.onGameValue([&] { return panel()->mResType; }), step.layout);
+  }
+}
+
 TEST_F(SubPanelPageClear, ATouchAnywhereAdvancesButNotOnACommandButton) {
   EXPECT_EQ(h.onGameValue([&] { return panel()->mResType; }), P::LAYOUT_SINGLE);
   // The player waits operable: the sign shows.
@@ -85,6 +131,12 @@ TEST_F(SubPanelPageClear, ATouchAnywhereAdvancesButNotOnACommandButton) {
   h.tap(kButtonX, kButtonY);
   h.frames(10);
   EXPECT_EQ(page(), 1u);
+  // The button itself opened the court record; back to reading first.
+  ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == uSubPanelCtrlGUI::STATE_CFILE; }, 120));
+  h.onGame([&] { sAppUnit::get()->setStateSubPanelCtrlGUI(uSubPanelCtrlGUI::STATE_PLAIN); });
+  ASSERT_TRUE(h.waitUntil(
+      [&] { return ctrl()->mState == uSubPanelCtrlGUI::STATE_PLAIN && !ctrl()->isStateChanging() && !ctrl()->isBusy(); },
+      240));
 
   h.tap(900, 40);
   ASSERT_TRUE(h.waitAtPageEnd(2));

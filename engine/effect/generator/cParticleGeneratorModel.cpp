@@ -1,6 +1,7 @@
 #include "engine/effect/generator/cParticleGeneratorModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 

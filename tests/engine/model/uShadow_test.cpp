@@ -3,6 +3,7 @@
 // values that would divide by zero or name units of the wrong class.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 

@@ -79,11 +79,7 @@ s32 uSubPanelButtonGUI::getSlotInstanceId(s32 slot) {
 
 s32 uSubPanelButtonGUI::getSlotOfKind(s32 kind) { return kind >= 0 && kind <= KIND_MAX ? kKindSlot[kind] : -1; }
 
-void uSubPanelButtonGUI::construct() {
-  mButtonIOS[1].mType = cSubPanelButtonIOS::TYPE_PRESENT;
-  mExtraButton[0].setKind(cSubPanelRectButton::KIND_PRESS);
-  mExtraButton[1].setKind(cSubPanelRectButton::KIND_PRESENT);
-}
+void uSubPanelButtonGUI::construct() { mButtonIOS[1].mType = cSubPanelButtonIOS::TYPE_PRESENT; }
 
 void uSubPanelButtonGUI::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_BOOL>("mIsVisibleTutoBlack", this, &mIsVisibleTutoBlack);
@@ -124,10 +120,6 @@ void uSubPanelButtonGUI::move() {
   uSubPanelBaseGUI::move();
   updateHint();
   updateTutorialShade();
-  // The plain row's own frame.
-  const f32 dt = getDeltaTime();
-  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i) mButton[i].update(dt);
-  for (cSubPanelRectButton& b : mExtraButton) b.update(dt);
 }
 
 void uSubPanelButtonGUI::moveSecond() {
@@ -223,7 +215,7 @@ void uSubPanelButtonGUI::updateColours() {
 
 // ---- slots ----
 
-cSubPanelButton* uSubPanelButtonGUI::getButtonOfKind(s32 kind) {
+cSubPanelButton* uSubPanelButtonGUI::getButton(s32 kind) {
   const s32 slot = getSlotOfKind(kind);
   return slot >= 0 ? &mButtonSlot[slot] : nullptr;
 }
@@ -233,23 +225,15 @@ cSubPanelButton* uSubPanelButtonGUI::getButtonAt(s32 slot) {
 }
 
 void uSubPanelButtonGUI::setButtonKind(s32 kind) {
-  if (cSubPanelButton* b = getButtonOfKind(kind)) b->setType(kind);
-  // The plain row hands its buttons out first-free.
-  if (kind == cSubPanelRectButton::KIND_NONE || getButton(kind)) return;
-  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
-    if (mButton[i].getKind() == cSubPanelRectButton::KIND_NONE) {
-      mButton[i].setKind(kind);
-      return;
-    }
-  if (mButtonNum < BUTTON_NUM) mButton[mButtonNum++].setKind(kind);
+  if (cSubPanelButton* b = getButton(kind)) b->setType(kind);
 }
 
 void uSubPanelButtonGUI::setButtonBlink(s32 kind, bool on) {
-  if (cSubPanelButton* b = getButtonOfKind(kind)) b->setBlink(on);
+  if (cSubPanelButton* b = getButton(kind)) b->setBlink(on);
 }
 
 void uSubPanelButtonGUI::setButtonDisable(s32 kind, bool on) {
-  if (cSubPanelButton* b = getButtonOfKind(kind)) b->setDisable(on);
+  if (cSubPanelButton* b = getButton(kind)) b->setDisable(on);
 }
 
 cSubPanelButtonIOS* uSubPanelButtonGUI::getButtonIOS(s32 index) {
@@ -297,27 +281,12 @@ void uSubPanelButtonGUI::updateTouch() {
 
 void uSubPanelButtonGUI::clearTouch() { forEachTracker(clearTracker); }
 
-void uSubPanelButtonGUI::refreshTouch(const cTouchBuffer* touch, bool enable) {
-  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i) {
-    mTouch[i].refresh(touch, enable);
-    mButton[i].mTouch = mTouch[i];
-  }
-  for (cSubPanelRectButton& b : mExtraButton) b.mTouch.refresh(touch, enable);
-  updateTouch();
-}
-
 bool uSubPanelButtonGUI::isAnyButtonTouched() const {
-  if (anyTracker([](const cSubPanelButtonTouch& t) { return t.isTouchTrigger() || t.isOn(); })) return true;
-  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
-    if (mTouch[i].isOn() || mTouch[i].isTouchTrigger()) return true;
-  return false;
+  return anyTracker([](const cSubPanelButtonTouch& t) { return t.isTouchTrigger() || t.isOn(); });
 }
 
 bool uSubPanelButtonGUI::isAnyButtonTapped() const {
-  if (anyTracker([](const cSubPanelButtonTouch& t) { return t.isTap(); })) return true;
-  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
-    if (mTouch[i].isTapRelease()) return true;
-  return false;
+  return anyTracker([](const cSubPanelButtonTouch& t) { return t.isTap(); });
 }
 
 bool uSubPanelButtonGUI::isBusy() const {
@@ -325,10 +294,6 @@ bool uSubPanelButtonGUI::isBusy() const {
     if (b.isBusy()) return true;
   if (mMicButton.isBusy()) return true;
   for (const cSubPanelButtonIOS& b : mButtonIOS)
-    if (b.isBusy()) return true;
-  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
-    if (mButton[i].isBusy()) return true;
-  for (const cSubPanelRectButton& b : mExtraButton)
     if (b.isBusy()) return true;
   return false;
 }
@@ -376,24 +341,4 @@ bool uSubPanelButtonGUI::loadState(const cSaveBlockView& in) {
   mReserved = in.getU32(OFS_RESERVED);
   mIsVisibleTutoBlack = in.getU8(OFS_TUTO_BLACK) != 0;
   return true;
-}
-
-// ---- the plain row ----
-
-cSubPanelRectButton* uSubPanelButtonGUI::getButton(s32 kind) {
-  if (kind == cSubPanelRectButton::KIND_NONE) return nullptr;
-  for (cSubPanelRectButton& b : mExtraButton)
-    if (b.getKind() == kind) return &b;
-  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i)
-    if (mButton[i].getKind() == kind) return &mButton[i];
-  return nullptr;
-}
-
-void uSubPanelButtonGUI::readyButtons() {
-  auto ready = [](cSubPanelRectButton& b) {
-    if (b.getState() == cSubPanelRectButton::STATE_ANIME_END || b.getState() == cSubPanelRectButton::STATE_DONE)
-      b.setState(cSubPanelRectButton::STATE_READY);
-  };
-  for (u32 i = 0; i < mButtonNum && i < BUTTON_NUM; ++i) ready(mButton[i]);
-  for (cSubPanelRectButton& b : mExtraButton) ready(b);
 }

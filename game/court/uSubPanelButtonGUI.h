@@ -6,14 +6,9 @@
 // frame, updates their trackers when the controller asks, lights the press
 // hint, shows the tutorial shade and dims the buttons while the scenario
 // does not let the player operate.
-//
-// The controller's decide routines and the script commands not yet moved to
-// the slots still drive the earlier row of plain buttons (mButton,
-// mExtraButton, getButton): it stays beside the slots until they move.
 #include "game/court/cSubPanelButton.h"
 #include "game/court/cSubPanelButtonIOS.h"
 #include "game/court/cSubPanelButtonTouch.h"
-#include "game/court/cSubPanelRectButton.h"
 #include "game/court/uSubPanelBaseGUI.h"
 
 class cGUIInstance;
@@ -55,11 +50,12 @@ class uSubPanelButtonGUI : public uSubPanelBaseGUI {
   void draw(cDraw* draw) override;
 
   // ---- the slots ----
-  // The button of a kind's slot; null for a kind outside 0-32.
-  cSubPanelButton* getButtonOfKind(s32 kind);
+  // The button of a kind's slot (whatever kind it holds now); null for a
+  // kind outside 0-32.
+  cSubPanelButton* getButton(s32 kind);
   // The button of slot 0-14; null for another slot.
   cSubPanelButton* getButtonAt(s32 slot);
-  // The kind's slot button takes the kind (and the plain row keeps it too).
+  // The kind's slot button takes the kind.
   void setButtonKind(s32 kind);
   void setButtonBlink(s32 kind, bool on);
   void setButtonDisable(s32 kind, bool on);
@@ -75,8 +71,6 @@ class uSubPanelButtonGUI : public uSubPanelBaseGUI {
   // them cleared while input is locked.
   void updateTouch();
   void clearTouch();
-  // The controller's road: the plain row's rectangles, then updateTouch.
-  void refreshTouch(const cTouchBuffer* touch, bool enable);
   bool isAnyButtonTouched() const;
   bool isAnyButtonTapped() const;
   // The name the message input knows.
@@ -100,18 +94,9 @@ class uSubPanelButtonGUI : public uSubPanelBaseGUI {
   bool mIsVisibleTutoBlack = false;
   cGUIInstance* mpInstTutoBlack = nullptr;
 
-  // ---- the plain row, until its callers move to the slots ----
-  static constexpr u32 BUTTON_NUM = 8;
-  static constexpr u32 EXTRA_BUTTON_NUM = 2;
-  // The row button of a kind; null when no row button has it.
-  cSubPanelRectButton* getButton(s32 kind);
-  // Row buttons whose animation ended take input again.
-  void readyButtons();
-  cSubPanelButtonTouch mTouch[BUTTON_NUM];
-  u32 mButtonNum = 0;
-  cSubPanelRectButton mButton[BUTTON_NUM];
-  cSubPanelRectButton mExtraButton[EXTRA_BUTTON_NUM];
-  bool mExtraShown = false;
+  // The script's extra-part switch (a command sets it); the bar's layout
+  // has no extra part of its own to show, so nothing reads it yet.
+  bool mIsExtraPart = false;
 
  private:
   void construct();

@@ -45,7 +45,6 @@ class uSubPanelChoiceGUI : public uSubPanelBaseGUI {
   void requestPrev() { mRequestPrev = true; }
   // The controller's touch pass.
   void updateTouch();
-  void refreshTouch(const cTouchBuffer* touch, bool enable) { (void)touch, (void)enable, updateTouch(); }
   // The answer's vertical place by the number of answers and screen mode.
   static f32 answerPosY(u32 count, u32 index, bool narrow);
 

@@ -125,17 +125,6 @@ constexpr auto kStateTable = [] {
 
 bool isValidState(s32 state) { return state >= 0 && state < C::STATE_NUM; }
 
-// The extra buttons' own steps (ready, pressed, ended) and the command
-// buttons' requests (steady 6, shown 7, decided 13, done 15).
-constexpr s32 CMD_STEADY = 6;
-constexpr s32 CMD_READY = cSubPanelRectButton::REQ_SHOWN;
-constexpr s32 CMD_DECIDED = cSubPanelRectButton::REQ_USED;
-constexpr s32 CMD_DONE = cSubPanelRectButton::REQ_DONE;
-constexpr s32 EXTRA_READY = cSubPanelRectButton::STATE_READY;
-constexpr s32 EXTRA_STEADY = 6;
-constexpr s32 EXTRA_PRESSED = cSubPanelRectButton::STATE_PRESSED;
-constexpr s32 EXTRA_DONE = cSubPanelRectButton::STATE_ANIME_END;
-
 sAppUnit* hub() { return sAppUnit::get(); }
 
 }  // namespace
@@ -247,8 +236,8 @@ void uSubPanelCtrlGUI::moveSecond() {
       if (!mStateProcInit) {
         // The old state's press and blink looks end with it.
         if (uSubPanelButtonGUI* bar = getButtonGUI())
-          for (u32 i = 0; i < bar->mButtonNum && i < uSubPanelButtonGUI::BUTTON_NUM; ++i)
-            if (bar->mButton[i].getAnimeState() != cSubPanelRectButton::ANIME_HIDDEN) bar->mButton[i].setRequest(CMD_STEADY);
+          for (cSubPanelButton& b : bar->mButtonSlot)
+            if (b.mState != cSubPanelButton::STATE_HIDDEN) b.mProc = cSubPanelButton::PROC_SHOW;
         (this->*info.outInit)();
         mStateProcInit = true;
       }
@@ -331,10 +320,6 @@ void uSubPanelCtrlGUI::apply() {
       mStatePrev = mState;
       mState = mStateNext;
       mStateProc = PROC_IN;
-      // Until the plain state has its own routines it readies the buttons
-      // whose decided look has ended, as the text expects of it.
-      if (mState == STATE_PLAIN)
-        if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->readyButtons();
       break;
     default:
       debugReport(&gKxDebugChannel, "uSubPanelCtrlGUI:WAIT状態からはsetStateを使用して下さい。");
@@ -408,45 +393,6 @@ bool isGreyedHint() {
   const sScenario* s = sScenario::get();
   return s && s->getConsultHintState() == 2;
 }
-// The bar's least buttons pass their appear and disappear on their own;
-// their process step reads as resting (7) or hidden (0) once it is over.
-s32 procOf(const cSubPanelRectButton& b) {
-  const s32 req = b.getRequest();
-  if (req == P_APPEAR && !b.isBusy()) return P_READY;
-  if (req == P_DISAPPEAR && !b.isBusy()) return P_HIDDEN;
-  return req;
-}
-void writeProc(cSubPanelRectButton& b, s32 proc, bool extra) {
-  if (extra) {
-    // The extra buttons keep their own ready and pressed steps.
-    if (proc == P_APPEAR || proc == P_INACTIVE) b.setState(cSubPanelRectButton::STATE_READY);
-    if (proc == P_APPEAR || proc == P_INACTIVE || proc == P_DISAPPEAR || proc == P_DISAPPEAR_INACTIVE)
-      b.setRequest(proc == P_INACTIVE ? P_APPEAR : proc == P_DISAPPEAR_INACTIVE ? P_DISAPPEAR : proc);
-    return;
-  }
-  switch (proc) {
-    case P_INACTIVE:
-      b.setRequest(P_APPEAR);
-      b.setEnableColor(true);
-      break;
-    case P_INACTIVE_NOW:
-      b.setRequest(P_STEADY);
-      b.setEnableColor(true);
-      break;
-    case P_DISAPPEAR_INACTIVE:
-      b.setRequest(P_DISAPPEAR);
-      break;
-    case P_HIDDEN:
-      b.setAnimeState(cSubPanelRectButton::ANIME_HIDDEN);
-      b.setRequest(P_HIDDEN);
-      break;
-    default:
-      if (proc == P_APPEAR || proc == P_READY) b.setEnableColor(false);
-      b.setRequest(proc);
-  }
-}
-bool decides(cSubPanelRectButton& b) { return b.isDecide(); }
-s32 kindOf(const cSubPanelRectButton& b) { return b.getKind(); }
 s32 kindOf(const cSubPanelButton& b) { return b.getType(); }
 // The command button runs its own life cycle from the step written.
 s32 procOf(const cSubPanelButton& b) { return b.mProc; }
@@ -458,18 +404,16 @@ bool decides(cSubPanelButton& b) { return b.isDecide(); }
 s32 procOf(const cSubPanelButtonIOS& b) { return b.mProc; }
 void writeProc(cSubPanelButtonIOS& b, s32 proc, bool) { b.mProc = proc; }
 bool decides(cSubPanelButtonIOS& b) { return b.isDecide(); }
-// The bar's laid-out buttons of a kind: a command slot for 0-32, an extra
-// button for 34 and 35.
-// A bar without its layout has nothing to show: only the plain row runs.
-bool isLaidOut(const uSubPanelButtonGUI* bar) { return bar && bar->getResource(); }
-// Slots are shared by kinds: only the slot that holds the kind answers.
+// The bar's buttons of a kind: a command slot for 0-32, an extra button for
+// 34 and 35. Slots are shared by kinds: only the slot that holds the kind
+// answers.
 cSubPanelButton* slotOf(uSubPanelButtonGUI* bar, s32 kind) {
-  cSubPanelButton* slot = isLaidOut(bar) ? bar->getButtonOfKind(kind) : nullptr;
+  cSubPanelButton* slot = bar ? bar->getButton(kind) : nullptr;
   return slot && slot->getType() == kind ? slot : nullptr;
 }
 cSubPanelButtonIOS* extraOf(uSubPanelButtonGUI* bar, s32 kind) {
   const bool extra = kind == C::DEC_EXTRA_0 || kind == C::DEC_EXTRA_1;
-  return extra && isLaidOut(bar) ? bar->getButtonIOSByType(kind) : nullptr;
+  return extra && bar ? bar->getButtonIOSByType(kind) : nullptr;
 }
 }  // namespace
 
@@ -479,7 +423,6 @@ void uSubPanelCtrlGUI::playSe(s32 no) const {
 
 s32 uSubPanelCtrlGUI::getProc(s32 kind) {
   uSubPanelButtonGUI* bar = getButtonGUI();
-  if (const auto* b = bar ? bar->getButton(kind) : nullptr) return procOf(*b);
   if (const cSubPanelButton* slot = slotOf(bar, kind)) return procOf(*slot);
   if (const cSubPanelButtonIOS* extra = extraOf(bar, kind)) return procOf(*extra);
   return P_HIDDEN;
@@ -487,9 +430,6 @@ s32 uSubPanelCtrlGUI::getProc(s32 kind) {
 
 void uSubPanelCtrlGUI::setProc(s32 kind, s32 proc) {
   uSubPanelButtonGUI* bar = getButtonGUI();
-  auto* b = bar ? bar->getButton(kind) : nullptr;
-  if (b) writeProc(*b, proc, kind == DEC_EXTRA_0 || kind == DEC_EXTRA_1);
-  // The laid-out buttons run the same steps on their own life cycle.
   if (cSubPanelButton* slot = slotOf(bar, kind)) writeProc(*slot, proc, false);
   if (cSubPanelButtonIOS* extra = extraOf(bar, kind)) writeProc(*extra, proc, true);
 }
@@ -500,12 +440,7 @@ void uSubPanelCtrlGUI::showButton(s32 kind) {
 }
 
 bool uSubPanelCtrlGUI::isKindDecided(s32 kind) {
-  uSubPanelButtonGUI* bar = getButtonGUI();
-  if (auto* b = bar ? bar->getButton(kind) : nullptr) {
-    const s32 proc = procOf(*b);
-    if ((proc == P_STEADY || proc == P_READY) && decides(*b)) return true;
-  }
-  cSubPanelButton* slot = slotOf(bar, kind);
+  cSubPanelButton* slot = slotOf(getButtonGUI(), kind);
   if (!slot) return false;
   const s32 proc = procOf(*slot);
   return (proc == P_STEADY || proc == P_READY) && decides(*slot);
@@ -567,7 +502,7 @@ void uSubPanelCtrlGUI::hideCourtRecord() {
   file->close(fromOpen);
 }
 
-// Like the bar, a page-clear panel without its layout runs no page types.
+// A page-clear panel without its layout runs no page types.
 uSubPanelPageClearGUI* uSubPanelCtrlGUI::laidOutPageClear() const {
   uSubPanelPageClearGUI* p = getPageClearGUI();
   return p && p->getResource() ? p : nullptr;
@@ -962,8 +897,7 @@ void uSubPanelCtrlGUI::stateChoiceWait() {
         default: break;
       }
       // The bar forgets what was touched while the press played.
-      if (uSubPanelButtonGUI* bar = getButtonGUI())
-        for (cSubPanelButtonTouch& t : bar->mTouch) t.refresh(nullptr, false);
+      if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->clearTouch();
       break;
     }
     default:
@@ -1055,10 +989,12 @@ void uSubPanelCtrlGUI::statePresentOnlyWait() {
 }
 
 void uSubPanelCtrlGUI::stateItem16Out() {
+  // The press plays on after the state has gone: the button stays at its
+  // decided step (busy) until the script takes it back.
   if (mLocalRno == 0) {
     setProc(9, P_DECIDED);
     mLocalRno = 1;
-  } else if (!isBusy()) {
+  } else {
     apply();
   }
 }
@@ -1144,10 +1080,10 @@ void uSubPanelCtrlGUI::updatePanelTouch() {
   const cTouchBuffer* current = touch ? touch->getCurrent() : nullptr;
   const bool enable = isInputEnable();
   if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->refreshTouch(current, enable);
-  if (uSubPanelButtonGUI* p = getButtonGUI()) p->refreshTouch(current, enable);
-  if (uSubPanelChoiceGUI* p = getChoiceGUI()) p->refreshTouch(current, enable);
-  if (uSubPanelTopicGUI* p = getTopicGUI()) p->refreshTouch(current, enable);
-  if (uSubPanelDetecGUI* p = getDetecGUI()) p->refreshTouch(current, enable);
+  if (uSubPanelButtonGUI* p = getButtonGUI()) p->updateTouch();
+  if (uSubPanelChoiceGUI* p = getChoiceGUI()) p->updateTouch();
+  if (uSubPanelTopicGUI* p = getTopicGUI()) p->updateTouch();
+  if (uSubPanelDetecGUI* p = getDetecGUI()) p->updateTouch();
 }
 
 // ---- buttons ----
@@ -1155,24 +1091,6 @@ void uSubPanelCtrlGUI::updatePanelTouch() {
 bool uSubPanelCtrlGUI::scanDecide() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return false;
-  for (u32 i = 0; i < bar->mButtonNum && i < uSubPanelButtonGUI::BUTTON_NUM; ++i) {
-    auto& b = bar->mButton[i];
-    const s32 proc = procOf(b);
-    if ((proc == CMD_STEADY || proc == CMD_READY) && decides(b)) {
-      mButtonDecType = kindOf(b);
-      return true;
-    }
-  }
-  for (u32 i = 0; i < uSubPanelButtonGUI::EXTRA_BUTTON_NUM; ++i) {
-    const cSubPanelRectButton& b = bar->mExtraButton[i];
-    // Only an extra button a state has shown takes part.
-    const bool shown = b.getRequest() == cSubPanelRectButton::REQ_SHOW && !b.isBusy();
-    if (shown && (b.getState() == EXTRA_READY || b.getState() == EXTRA_STEADY) && b.isDecide()) {
-      mButtonDecType = s32(DEC_EXTRA_0 + i);
-      return true;
-    }
-  }
-  if (!isLaidOut(bar)) return false;
   for (cSubPanelButton& b : bar->mButtonSlot) {
     const s32 proc = procOf(b);
     if ((proc == cSubPanelButton::PROC_SHOW || proc == cSubPanelButton::PROC_READY) && decides(b)) {
@@ -1180,10 +1098,9 @@ bool uSubPanelCtrlGUI::scanDecide() {
       return true;
     }
   }
-  for (u32 i = 0; i < uSubPanelButtonGUI::IOS_BUTTON_NUM; ++i) {
-    cSubPanelButtonIOS& b = bar->mButtonIOS[i];
+  for (cSubPanelButtonIOS& b : bar->mButtonIOS) {
     const s32 proc = procOf(b);
-    if ((proc == cSubPanelButtonIOS::PROC_READY || proc == EXTRA_STEADY) && decides(b)) {
+    if ((proc == cSubPanelButtonIOS::PROC_READY || proc == cSubPanelButtonIOS::PROC_INACTIVE) && decides(b)) {
       mButtonDecType = b.mType == cSubPanelButtonIOS::TYPE_PRESENT ? DEC_EXTRA_1 : DEC_EXTRA_0;
       return true;
     }
@@ -1195,45 +1112,27 @@ void uSubPanelCtrlGUI::pressDecided() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return;
   if (mButtonDecType > 32) {
-    bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_PRESSED);
-    cSubPanelButtonIOS* extra = extraOf(bar, mButtonDecType);
-    if (extra && (extra->mProc == cSubPanelButtonIOS::PROC_READY || extra->mProc == EXTRA_STEADY))
-      extra->mProc = cSubPanelButtonIOS::PROC_DECIDE;
-  } else {
-    if (auto* b = bar->getButton(mButtonDecType)) writeProc(*b, CMD_DECIDED, false);
-    // A slot the states never showed keeps its rest.
-    cSubPanelButton* slot = slotOf(bar, mButtonDecType);
-    if (slot && (slot->mProc == cSubPanelButton::PROC_SHOW || slot->mProc == cSubPanelButton::PROC_READY))
-      slot->mProc = cSubPanelButton::PROC_DECIDE;
+    bar->getButtonIOSByType(mButtonDecType)->mProc = cSubPanelButtonIOS::PROC_DECIDE;
+  } else if (cSubPanelButton* slot = bar->getButton(mButtonDecType)) {
+    slot->mProc = cSubPanelButton::PROC_DECIDE;
   }
 }
 
 bool uSubPanelCtrlGUI::isPressDone() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return true;
-  // Both the plain row and the laid-out button finish their decided look.
-  if (mButtonDecType > 32) {
-    const cSubPanelButtonIOS* extra = extraOf(bar, mButtonDecType);
-    return bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].getState() == EXTRA_DONE &&
-           (!extra || (extra->mProc != cSubPanelButtonIOS::PROC_DECIDE && extra->mProc != 8));
-  }
-  const auto* b = bar->getButton(mButtonDecType);
-  const cSubPanelButton* slot = slotOf(bar, mButtonDecType);
-  const bool slotPressed = slot && (slot->mProc == cSubPanelButton::PROC_DECIDE || slot->mProc == 14);
-  return (!b || procOf(*b) == CMD_DONE) && !slotPressed;
+  if (mButtonDecType > 32) return bar->getButtonIOSByType(mButtonDecType)->mProc == cSubPanelButtonIOS::PROC_DECIDED;
+  const cSubPanelButton* slot = bar->getButton(mButtonDecType);
+  return !slot || slot->mProc == cSubPanelButton::PROC_DECIDED;
 }
 
 void uSubPanelCtrlGUI::releaseDecided() {
   uSubPanelButtonGUI* bar = getButtonGUI();
   if (!bar) return;
   if (mButtonDecType > 32) {
-    bar->mExtraButton[mButtonDecType == DEC_EXTRA_1 ? 1 : 0].setState(EXTRA_READY);
-    cSubPanelButtonIOS* extra = extraOf(bar, mButtonDecType);
-    if (extra && extra->mProc == cSubPanelButtonIOS::PROC_DECIDED) extra->mProc = cSubPanelButtonIOS::PROC_READY;
-  } else {
-    if (auto* b = bar->getButton(mButtonDecType)) writeProc(*b, CMD_STEADY, false);
-    cSubPanelButton* slot = slotOf(bar, mButtonDecType);
-    if (slot && slot->mProc == cSubPanelButton::PROC_DECIDED) slot->mProc = cSubPanelButton::PROC_SHOW;
+    bar->getButtonIOSByType(mButtonDecType)->mProc = cSubPanelButtonIOS::PROC_READY;
+  } else if (cSubPanelButton* slot = bar->getButton(mButtonDecType)) {
+    slot->mProc = cSubPanelButton::PROC_SHOW;
   }
 }
 
@@ -1264,16 +1163,13 @@ void uSubPanelCtrlGUI::setButtonEnableColor(bool enable) {
     kinds = kBackLog;
   else
     kinds = modes & sScenario::SCE_FLAG_PSYCHO ? std::span<const s32>(kAll) : kNoBack;
-  for (s32 kind : kinds) {
-    if (cSubPanelRectButton* b = bar->getButton(kind)) b->setEnableColor(!enable);
+  for (s32 kind : kinds)
     if (cSubPanelButton* slot = slotOf(bar, kind)) slot->setEnableColor(!enable);
-  }
   // The modes that take the present button away give it back with the colours.
   const u32 presentModes =
       sScenario::SCE_FLAG_POINT_OUT | sScenario::SCE_FLAG_SPIRIT | sScenario::SCE_FLAG_POINT_OUT_MOVIE;
   if (!(modes & presentModes)) return;
-  if (cSubPanelRectButton* present = bar->getButton(1))
-    present->setRequest(enable ? cSubPanelRectButton::REQ_SHOW : cSubPanelRectButton::REQ_HIDE);
+  if (cSubPanelButton* present = slotOf(bar, 1)) present->mProc = enable ? P_APPEAR : P_DISAPPEAR;
 }
 
 void uSubPanelCtrlGUI::updateBackLogButton() {
@@ -1285,21 +1181,21 @@ void uSubPanelCtrlGUI::updateBackLogButton() {
   const s32 to = portrait ? 6 : 5;
   // Item 42 always shows the long form.
   if (!portrait && isItemListed(mState, 42)) return;
-  cSubPanelRectButton* old = bar->getButton(from);
-  if (!old || old->getRequest() == cSubPanelRectButton::REQ_NONE || old->isBusy()) return;
-  old->setAnimeState(cSubPanelRectButton::ANIME_HIDDEN);
-  old->setRequest(cSubPanelRectButton::REQ_NONE);
+  cSubPanelButton* old = slotOf(bar, from);
+  if (!old || old->mProc == P_HIDDEN || old->isBusy()) return;
+  old->setState(cSubPanelButton::STATE_HIDDEN, false);
+  old->mProc = P_HIDDEN;
   bar->setButtonKind(to);
-  if (cSubPanelRectButton* now = bar->getButton(to)) {
-    now->setAnimeState(cSubPanelRectButton::ANIME_SHOWN);
-    now->setRequest(cSubPanelRectButton::REQ_SHOWN);
+  if (cSubPanelButton* now = bar->getButton(to)) {
+    now->setState(cSubPanelButton::STATE_NORMAL, false);
+    now->mProc = P_READY;
   }
 }
 
 void uSubPanelCtrlGUI::cancelDecision() {
   mLocalRno = 0;
   if (uSubPanelButtonGUI* bar = getButtonGUI())
-    if (cSubPanelRectButton* b = bar->getButton(4)) b->setRequest(CMD_STEADY);
+    if (cSubPanelButton* b = bar->getButton(4)) b->mProc = P_STEADY;
 }
 
 // ---- save block ----

@@ -34,7 +34,8 @@ class uSubPanelDetecGUI : public uSubPanelBaseGUI {
   void setRememberedButton(s32 part) { mCursorPrev = part; }
   s32 getRememberedButton() const { return mCursorPrev; }
 
-  void refreshTouch(const cTouchBuffer* touch, bool enable) { (void)touch, (void)enable; }
+  // The parts take their touches in their own passes yet: nothing here.
+  void updateTouch() {}
 
   // Block: mode, layout, cursor, remembered part, cursor slot, per slot
   // {slot, part, sequence} from 20, the routine number at 188.

@@ -49,7 +49,8 @@ class uSubPanelTopicGUI : public uSubPanelBaseGUI {
   s32 getTopicNo() const;
   s32 getTopicLabel() const;
 
-  void refreshTouch(const cTouchBuffer* touch, bool enable) { (void)touch, (void)enable; }
+  // The topics take their touches in their own passes yet: nothing here.
+  void updateTouch() {}
 
   // Block: mode, topic count, choice, topic set (u32 each), the four topic
   // records at 16, the routine number at 208.

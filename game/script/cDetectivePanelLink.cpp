@@ -64,5 +64,5 @@ void cDetectivePanelLink::resetDtcPanel() {
   if (!c) return;
   if (uSubPanelDetecGUI* d = c->getDetecGUI()) d->mRno = 0;
   if (uSubPanelButtonGUI* buttons = c->getButtonGUI())
-    if (cSubPanelRectButton* b = buttons->getButton(kResetButtonKind)) b->setRequest(kSteady);
+    if (cSubPanelButton* b = buttons->getButton(kResetButtonKind)) b->mProc = kSteady;
 }

@@ -185,7 +185,7 @@ void cmdWallpaper(Player*, const cScriptCommand*) {
 void cmdPanelExtra(Player* p, const cScriptCommand*) {
   sAppUnit* units = sAppUnit::get();
   const uSubPanelCtrlGUI* ctrl = units && units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
-  if (uSubPanelButtonGUI* buttons = ctrl ? ctrl->getButtonGUI() : nullptr) buttons->mExtraShown = arg(p, 0) != 0;
+  if (uSubPanelButtonGUI* buttons = ctrl ? ctrl->getButtonGUI() : nullptr) buttons->mIsExtraPart = arg(p, 0) != 0;
 }
 void cmdPartsFlag(Player* p, const cScriptCommand*) { uActCharacter207::selectPartsFlag(s32(arg(p, 0)), s32(arg(p, 1))); }
 

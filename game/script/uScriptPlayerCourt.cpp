@@ -148,7 +148,7 @@ uSubPanelButtonGUI* buttonPanel() {
   uSubPanelCtrlGUI* c = ctrl();
   return c ? c->getButtonGUI() : nullptr;
 }
-cSubPanelRectButton* button(s32 kind) {
+cSubPanelButton* button(s32 kind) {
   uSubPanelButtonGUI* b = buttonPanel();
   return b ? b->getButton(kind) : nullptr;
 }
@@ -248,13 +248,13 @@ void showButton3(bool show, bool atOnce) {
   setSceBits(SCE_BUTTON3_HIDDEN, !show);
   if (show)
     if (uSubPanelButtonGUI* b = buttonPanel()) b->setButtonKind(BUTTON_KIND_3);
-  cSubPanelRectButton* b = button(BUTTON_KIND_3);
+  cSubPanelButton* b = button(BUTTON_KIND_3);
   if (!b) return;
   if (atOnce) {
-    b->setAnimeState(show ? cSubPanelRectButton::ANIME_SHOWN : cSubPanelRectButton::ANIME_HIDDEN);
-    b->setRequest(show ? cSubPanelRectButton::REQ_SHOWN : cSubPanelRectButton::REQ_NONE);
+    b->setState(show ? cSubPanelButton::STATE_NORMAL : cSubPanelButton::STATE_HIDDEN, false);
+    b->mProc = show ? cSubPanelButton::PROC_READY : cSubPanelButton::PROC_IDLE;
   } else {
-    b->setRequest(show ? cSubPanelRectButton::REQ_SHOW : cSubPanelRectButton::REQ_HIDE);
+    b->mProc = show ? cSubPanelButton::PROC_APPEAR : cSubPanelButton::PROC_DISAPPEAR;
   }
 }
 void cmdButton3(Player* p, const cScriptCommand*) {
@@ -270,7 +270,7 @@ void routineButton3(Player* p) {
     p->mRoutineNo = 1;
     return;
   }
-  const cSubPanelRectButton* b = button(BUTTON_KIND_3);
+  const cSubPanelButton* b = button(BUTTON_KIND_3);
   if (!b || !b->isBusy()) p->endExtendRoutine();
 }
 
@@ -624,7 +624,7 @@ void routineResolve(Player* p) {
       clearSysFlag(SYS_FLAG_PRESENTED);
       if (uMsgWndGUI* w = window()) w->close(true);
       screenFade(DIM_LEVEL, 0.0f, 0.0f);
-      if (cSubPanelRectButton* b = button(BUTTON_COURT_RECORD)) b->setRequest(cSubPanelRectButton::REQ_USED);
+      if (cSubPanelButton* b = button(BUTTON_COURT_RECORD)) b->mProc = cSubPanelButton::PROC_DECIDE;
       if ((p->loadFlag() & FLAG_QUIET_ANSWER) && match) {
         playSe(0, 1);
       } else {
@@ -637,8 +637,8 @@ void routineResolve(Player* p) {
       return;
     }
     case 1: {
-      const cSubPanelRectButton* b = button(BUTTON_COURT_RECORD);
-      if (b && b->getRequest() != cSubPanelRectButton::REQ_DONE) return;
+      const cSubPanelButton* b = button(BUTTON_COURT_RECORD);
+      if (b && b->mProc != cSubPanelButton::PROC_DECIDED) return;
       setPanel(PANEL_PLAIN);
       p->mRoutineNo = 2;
       return;

@@ -313,9 +313,9 @@ void routineMenu(Player* p) {
       if (uBgFader* bg = bgFader()) bg->request(KxVector4(1, 1, 1, 1), KxVector4(1, 1, 1, 1), 0.0f);
       if (units) units->deleteInsightDemoGUI();
       if (uSubPanelButtonGUI* buttons = P->getButtonGUI())
-        if (cSubPanelRectButton* b = buttons->getButton(kButtonKindInsight)) {
-          b->setAnimeState(0);
-          b->setPressState(0);
+        if (cSubPanelButton* b = buttons->getButton(kButtonKindInsight)) {
+          b->setState(cSubPanelButton::STATE_HIDDEN, false);
+          b->mProc = cSubPanelButton::PROC_IDLE;
         }
       p->mRoutineNo = 19;
       return;

@@ -51,7 +51,7 @@ bool isShoutPlaying() {
 void setSceFlag2(u32 bits, bool on) {
   if (sScenario* s = scenario()) s->mSceFlag2 = on ? s->mSceFlag2 | bits : s->mSceFlag2 & ~bits;
 }
-cSubPanelRectButton* presentButton() {
+cSubPanelButton* presentButton() {
   const Panel* P = panel();
   uSubPanelButtonGUI* bar = P ? P->getButtonGUI() : nullptr;
   return bar ? bar->getButton(kButtonKindPresent) : nullptr;
@@ -264,14 +264,14 @@ void routineCollate(Player* p) {
     }
     case 5: p->mRoutineNo = 6; return;
     case 6:
-      if (cSubPanelRectButton* b = presentButton()) b->setRequest(cSubPanelRectButton::REQ_USED);
+      if (cSubPanelButton* b = presentButton()) b->mProc = cSubPanelButton::PROC_DECIDE;
       s->mSceFlag &= ~kSceFlagCollation;
       p->mRoutineNo = 7;
       return;
     case 7: {
       // Without the button there is no used look to wait for.
-      const cSubPanelRectButton* b = presentButton();
-      if (b && b->getRequest() != cSubPanelRectButton::REQ_DONE) return;
+      const cSubPanelButton* b = presentButton();
+      if (b && b->mProc != cSubPanelButton::PROC_DECIDED) return;
       setPanelState(kStatePlain);
       p->mRoutineNo = 8;
       return;

@@ -58,7 +58,7 @@ bool isPanelIdle() {
   const uSubPanelCtrlGUI* p = panel();
   return !p || (!p->isStateChanging() && !p->isBusy());
 }
-cSubPanelRectButton* insightButton() {
+cSubPanelButton* insightButton() {
   uSubPanelCtrlGUI* p = panel();
   uSubPanelButtonGUI* buttons = p ? p->getButtonGUI() : nullptr;
   return buttons ? buttons->getButton(kButtonInsight) : nullptr;
@@ -185,7 +185,7 @@ void routineInsightStart(Player* p) {
       if (!isPanelChanging()) p->mRoutineNo = 2;
       return;
     case 2: {
-      const cSubPanelRectButton* button = insightButton();
+      cSubPanelButton* button = insightButton();
       if (!button || !button->isDecide()) return;
       if (sAppSound* snd = sound()) {
         snd->checkPlayingBgm();
@@ -204,8 +204,10 @@ void routineInsightStart(Player* p) {
       return;
     }
     case 3: {
-      const cSubPanelRectButton* button = insightButton();
-      if (!idle(bgFader()) || (button && button->getRequest() != cSubPanelRectButton::REQ_DONE) || !isPanelIdle() ||
+      const cSubPanelButton* button = insightButton();
+      // The decided button counts as busy until step 5 takes it back: the
+      // panel must only have ended its change.
+      if (!idle(bgFader()) || (button && button->mProc != cSubPanelButton::PROC_DECIDED) || isPanelChanging() ||
           isSePlaying(sScenario::SE_KIND_INSIGHT, 2))
         return;
       startDemo(kDemoOpen);
@@ -231,9 +233,9 @@ void routineInsightStart(Player* p) {
       }
       if (uBgFader* bg = bgFader()) bg->request(bg->mValue, KxVector4(1, 1, 1, 1), 0.0f);
       deleteDemo();
-      if (cSubPanelRectButton* button = insightButton()) {
-        button->setAnimeState(0);
-        button->setRequest(cSubPanelRectButton::REQ_NONE);
+      if (cSubPanelButton* button = insightButton()) {
+        button->setState(cSubPanelButton::STATE_HIDDEN, false);
+        button->mProc = cSubPanelButton::PROC_IDLE;
       }
       p->mRoutineNo = 6;
       return;

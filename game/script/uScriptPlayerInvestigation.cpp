@@ -439,27 +439,27 @@ void forButtons(F f) {
   if (!bar) return;
   const u32 count = uAppGUI::isPortraitLayout() ? 3 : 2;
   for (u32 i = 0; i < count; ++i)
-    if (cSubPanelRectButton* b = bar->getButton(kButtonKinds[i])) f(*b);
+    if (cSubPanelButton* b = bar->getButton(kButtonKinds[i])) f(*b);
 }
-bool isShown(const cSubPanelRectButton& b) {
-  const s32 r = b.getRequest();
-  return r != cSubPanelRectButton::REQ_NONE && r != cSubPanelRectButton::REQ_HIDE;
+bool isShown(const cSubPanelButton& b) {
+  const s32 r = b.mProc;
+  return r != cSubPanelButton::PROC_IDLE && r != cSubPanelButton::PROC_DISAPPEAR;
 }
 void cmdShowButtons(Player*, const cScriptCommand*) {
-  forButtons([](cSubPanelRectButton& b) {
-    if (!isShown(b)) b.setRequest(cSubPanelRectButton::REQ_SHOW);
+  forButtons([](cSubPanelButton& b) {
+    if (!isShown(b)) b.mProc = cSubPanelButton::PROC_APPEAR;
   });
 }
 void cmdHideButtons(Player* p, const cScriptCommand*) {
-  forButtons([](cSubPanelRectButton& b) {
-    if (isShown(b)) b.setRequest(cSubPanelRectButton::REQ_HIDE);
+  forButtons([](cSubPanelButton& b) {
+    if (isShown(b)) b.mProc = cSubPanelButton::PROC_DISAPPEAR;
   });
   p->setExtendRoutine(0);
 }
 void routineHideButtons(Player* p) {
   if (p->mRoutineNo == 0) {
     bool busy = false;
-    forButtons([&](cSubPanelRectButton& b) { busy |= b.isBusy(); });
+    forButtons([&](cSubPanelButton& b) { busy |= b.isBusy(); });
     if (!busy) p->mRoutineNo = 1;
     return;
   }

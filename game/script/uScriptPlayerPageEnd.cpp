@@ -78,21 +78,33 @@ bool isLocked(const uSubPanelCtrlGUI* ctrl) { return ctrl && ctrl->mLock; }
 void setPanel(s32 state) {
   if (uSubPanelCtrlGUI* ctrl = ctrlGUI()) ctrl->setState(state);
 }
-cSubPanelRectButton* panelButton(s32 kind) {
+uSubPanelButtonGUI* buttonBar() {
   uSubPanelCtrlGUI* ctrl = ctrlGUI();
-  uSubPanelButtonGUI* buttons = ctrl ? ctrl->getButtonGUI() : nullptr;
-  return buttons ? buttons->getButton(kind) : nullptr;
+  return ctrl ? ctrl->getButtonGUI() : nullptr;
 }
-bool isDecided(s32 kind) {
-  const cSubPanelRectButton* b = panelButton(kind);
+// The testimony's press (34) and present (35) buttons beside the bar.
+cSubPanelButtonIOS* extraButton(s32 type) {
+  uSubPanelButtonGUI* bar = buttonBar();
+  return bar ? bar->getButtonIOSByType(type) : nullptr;
+}
+bool isExtraDecided(s32 type) {
+  cSubPanelButtonIOS* b = extraButton(type);
   return b && b->isDecide();
 }
-bool isButtonState(s32 kind, s32 state) {
-  const cSubPanelRectButton* b = panelButton(kind);
-  return b && b->getState() == state;
+bool isExtraStep(s32 type, s32 proc) {
+  const cSubPanelButtonIOS* b = extraButton(type);
+  return b && b->mProc == proc;
 }
-void setButtonState(s32 kind, s32 state) {
-  if (cSubPanelRectButton* b = panelButton(kind)) b->setState(state);
+void pressExtra(s32 type) {
+  if (cSubPanelButtonIOS* b = extraButton(type)) b->mProc = cSubPanelButtonIOS::PROC_DECIDE;
+}
+// The consult button: the slot of kind 18 while it holds that kind (the
+// slot is shared with the present button and others).
+constexpr s32 KIND_CONSULT = 18;
+cSubPanelButton* consultButton() {
+  uSubPanelButtonGUI* bar = buttonBar();
+  cSubPanelButton* b = bar ? bar->getButton(KIND_CONSULT) : nullptr;
+  return b && b->getType() == KIND_CONSULT ? b : nullptr;
 }
 
 u32 inputMask() {
@@ -287,9 +299,9 @@ void uScriptPlayer::updatePageWait() {
       const u32 in = inputMask();
       if (s->isKokoroMode()) {
         uKokoroScope* scope = kokoroScope();
-        if (isDecided(cSubPanelRectButton::KIND_PRESENT)) {
+        if (isExtraDecided(cSubPanelButtonIOS::TYPE_PRESENT)) {
           nScriptScenario::playSe(SE_KIND_SYSTEM, 7);
-          setButtonState(cSubPanelRectButton::KIND_PRESENT, cSubPanelRectButton::STATE_PRESSED);
+          pressExtra(cSubPanelButtonIOS::TYPE_PRESENT);
           mRoutineNo = 7;
         } else if (in & uMsgInput::INPUT_NEXT) {
           setStatementNo(s->getNextStatementNo());
@@ -316,16 +328,17 @@ void uScriptPlayer::updatePageWait() {
         }
         break;
       }
-      if (isDecided(cSubPanelRectButton::KIND_PRESS)) {
-        setButtonState(cSubPanelRectButton::KIND_PRESS, cSubPanelRectButton::STATE_PRESSED);
+      cSubPanelButton* consult = consultButton();
+      if (isExtraDecided(cSubPanelButtonIOS::TYPE_PRESS)) {
+        pressExtra(cSubPanelButtonIOS::TYPE_PRESS);
         mRoutineNo = 3;
-      } else if (isDecided(cSubPanelRectButton::KIND_PRESENT)) {
+      } else if (isExtraDecided(cSubPanelButtonIOS::TYPE_PRESENT)) {
         nScriptScenario::playSe(SE_KIND_SYSTEM, 7);
-        setButtonState(cSubPanelRectButton::KIND_PRESENT, cSubPanelRectButton::STATE_PRESSED);
+        pressExtra(cSubPanelButtonIOS::TYPE_PRESENT);
         mRoutineNo = 7;
-      } else if (isDecided(cSubPanelRectButton::KIND_CONSULT)) {
+      } else if (consult && consult->isDecide()) {
         nScriptScenario::playSe(SE_KIND_SYSTEM, 1);
-        setButtonState(cSubPanelRectButton::KIND_CONSULT, cSubPanelRectButton::STATE_USED);
+        consult->mProc = cSubPanelButton::PROC_DECIDE;
         closeWindow(true);
         gaugeHide();
         mRoutineNo = 18;
@@ -368,7 +381,7 @@ void uScriptPlayer::updatePageWait() {
       mRoutineNo = 5;
       break;
     case 5:
-      if (!isButtonState(cSubPanelRectButton::KIND_PRESS, cSubPanelRectButton::STATE_ANIME_END)) break;
+      if (!isExtraStep(cSubPanelButtonIOS::TYPE_PRESS, cSubPanelButtonIOS::PROC_DECIDED)) break;
       setPanel(PANEL_PLAIN);
       mRoutineNo = 6;
       break;
@@ -380,7 +393,7 @@ void uScriptPlayer::updatePageWait() {
       setStatementNo(s->getNextStatementNo());
       break;
     case 7:
-      if (!isButtonState(cSubPanelRectButton::KIND_PRESENT, cSubPanelRectButton::STATE_ANIME_END)) break;
+      if (!isExtraStep(cSubPanelButtonIOS::TYPE_PRESENT, cSubPanelButtonIOS::PROC_DECIDED)) break;
       setPanel(PANEL_PRESENT);
       screenFade(0.0f, 0.5f, 5.0f);
       if (uMentalGaugeGUI* g = lifeGauge()) {
@@ -494,11 +507,15 @@ void uScriptPlayer::updatePageWait() {
       clearPage(2);
       break;
     }
-    case 18:
-      if (!isButtonState(cSubPanelRectButton::KIND_CONSULT, cSubPanelRectButton::STATE_DONE)) break;
+    case 18: {
+      // A consult button gone meanwhile (another kind in its slot) leaves
+      // nothing to wait for.
+      const cSubPanelButton* consult = consultButton();
+      if (consult && consult->mProc != cSubPanelButton::PROC_DECIDED) break;
       setPanel(PANEL_PLAIN);
       mRoutineNo = 19;
       break;
+    }
     case 19:
       if (isChanging(ctrl) || !s) break;
       endPageWait();

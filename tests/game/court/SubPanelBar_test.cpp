@@ -52,9 +52,9 @@ class SubPanelBar : public ::testing::Test {
   void showCourtRecordButton() {
     h.onGame([&] {
       bar()->setButtonKind(3);
-      bar()->getButtonOfKind(3)->mProc = cSubPanelButton::PROC_APPEAR;
+      bar()->getButton(3)->mProc = cSubPanelButton::PROC_APPEAR;
     });
-    ASSERT_TRUE(h.waitUntil([&] { return bar()->getButtonOfKind(3)->mProc == cSubPanelButton::PROC_READY; }, 60));
+    ASSERT_TRUE(h.waitUntil([&] { return bar()->getButton(3)->mProc == cSubPanelButton::PROC_READY; }, 60));
   }
 
   ScenarioHarness h;
@@ -88,14 +88,14 @@ TEST_F(SubPanelBar, KindsAndSlotsOutsideTheTablesFindNothing) {
   h.onGame([&] {
     B* b = bar();
     for (s32 kind : {-1, 33, 34, 35, 1 << 20}) {
-      EXPECT_EQ(b->getButtonOfKind(kind), nullptr) << kind;
+      EXPECT_EQ(b->getButton(kind), nullptr) << kind;
       b->setButtonKind(kind);
       b->setButtonBlink(kind, true);
       b->setButtonDisable(kind, true);
     }
     for (s32 slot : {-1, 15, 100}) EXPECT_EQ(b->getButtonAt(slot), nullptr) << slot;
-    EXPECT_EQ(b->getButtonOfKind(31), b->getButtonAt(13));
-    EXPECT_EQ(b->getButtonOfKind(32), b->getButtonAt(14));
+    EXPECT_EQ(b->getButton(31), b->getButtonAt(13));
+    EXPECT_EQ(b->getButton(32), b->getButtonAt(14));
     EXPECT_EQ(b->getButtonIOS(2), nullptr);
     EXPECT_EQ(b->getButtonIOS(-1), nullptr);
     for (s32 type : {34, 0, 36, -5}) EXPECT_EQ(b->getButtonIOSByType(type), &b->mButtonIOS[0]) << type;
@@ -168,7 +168,7 @@ TEST_F(SubPanelBar, TheInputLockClearsEveryTracker) {
   showCourtRecordButton();
   h.touchBegan(kSlot2X, kSlot2Y);
   h.frames(3);
-  auto flags = [&] { return h.onGameValue([&] { return bar()->getButtonOfKind(3)->mTouch.getFlag(); }); };
+  auto flags = [&] { return h.onGameValue([&] { return bar()->getButton(3)->mTouch.getFlag(); }); };
   EXPECT_NE(flags() & cSubPanelButtonTouch::FLAG_ON, 0u);
   EXPECT_TRUE(h.onGameValue([&] { return bar()->isAnyButtonTouched(); }));
   h.onGame([&] {
@@ -196,7 +196,7 @@ TEST_F(SubPanelBar, TheInputLockClearsEveryTracker) {
 // each frame.
 TEST_F(SubPanelBar, ADimmedButtonHoldsThreeFramesThenFadesBack) {
   showCourtRecordButton();
-  auto scale = [&] { return h.onGameValue([&] { return bar()->getButtonOfKind(3)->mpInst->getColorScaleForProperty(); }); };
+  auto scale = [&] { return h.onGameValue([&] { return bar()->getButton(3)->mpInst->getColorScaleForProperty(); }); };
   auto operable = [&](bool on) {
     h.onGame([&] {
       sScenario* s = sScenario::get();
@@ -242,12 +242,12 @@ namespace {
 // and go with the states that list them.
 TEST_F(SubPanelBar, TheControllerShowsTheLaidOutButtonsAndATapOnOneDecides) {
   ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == 1 && ctrl()->mStateProc == uSubPanelCtrlGUI::PROC_WAIT; }, 60));
-  ASSERT_TRUE(h.waitUntil([&] { return bar()->getButtonOfKind(3)->mProc == cSubPanelButton::PROC_READY; }, 120));
+  ASSERT_TRUE(h.waitUntil([&] { return bar()->getButton(3)->mProc == cSubPanelButton::PROC_READY; }, 120));
   h.tap(kSlot2X, kSlot2Y);
   ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == uSubPanelCtrlGUI::STATE_CFILE; }, 120));
   EXPECT_EQ(h.onGameValue([&] { return ctrl()->mStateCFilePrev; }), 1);
   // The record's states list no court-record button: it leaves.
-  EXPECT_TRUE(h.waitUntil([&] { return bar()->getButtonOfKind(3)->mProc == cSubPanelButton::PROC_IDLE; }, 120));
+  EXPECT_TRUE(h.waitUntil([&] { return bar()->getButton(3)->mProc == cSubPanelButton::PROC_IDLE; }, 120));
 
   h.onGame([&] { sAppUnit::get()->setStateSubPanelCtrlGUI(2); });
   ASSERT_TRUE(h.waitUntil(

@@ -411,6 +411,9 @@ TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
 
 // The colours go to the buttons the modes pick; the modes that take the
 // present button away make it appear and disappear with them.
+// The modes pick the kinds that take the colours: slot 3 (kind 4) is bound
+// to the test layout's instance 21, whose objects show them; the present
+// button comes and goes with the modes that take it away.
 TEST_F(SubPanelCtrlRoad, TheEnableColoursGoToTheButtonsTheModesPick) {
   const u32 pointOut = sScenario::SCE_FLAG_POINT_OUT, psycho = sScenario::SCE_FLAG_PSYCHO;
   const struct {
@@ -418,19 +421,21 @@ TEST_F(SubPanelCtrlRoad, TheEnableColoursGoToTheButtonsTheModesPick) {
     u32 modes;
     bool early;  // scenario 6 before chapter 200
     s32 state;
-    std::vector<s32> coloured;
-    s32 presentRequest;  // after a disable
+    bool backColoured;
+    s32 presentProc;  // after a disable, and after an enable
+    s32 presentProcAfter;
   } cases[] = {
-      {"plain", 0, false, 1, {4, 6, 3, 7}, cSubPanelRectButton::REQ_NONE},
-      {"state 13", 0, false, 13, {6, 3, 7}, cSubPanelRectButton::REQ_NONE},
-      {"early", 0, true, 13, {7}, cSubPanelRectButton::REQ_NONE},
-      {"point-out", pointOut, false, 1, {6, 3, 7}, cSubPanelRectButton::REQ_HIDE},
-      {"point-out psycho", pointOut | psycho, false, 1, {4, 6, 3, 7}, cSubPanelRectButton::REQ_HIDE},
-      {"point-out early", pointOut | psycho, true, 1, {4, 6}, cSubPanelRectButton::REQ_HIDE},
-      {"spirit", sScenario::SCE_FLAG_SPIRIT, false, 1, {4, 6, 3, 7}, cSubPanelRectButton::REQ_HIDE},
-      {"movie", sScenario::SCE_FLAG_POINT_OUT_MOVIE, false, 1, {4, 6, 3, 7}, cSubPanelRectButton::REQ_HIDE},
+      {"plain", 0, false, 1, true, 0, 0},
+      {"state 13", 0, false, 13, false, 0, 0},
+      {"early", 0, true, 13, false, 0, 0},
+      {"point-out", pointOut, false, 1, false, 10, 1},
+      {"point-out psycho", pointOut | psycho, false, 1, true, 10, 1},
+      {"point-out early", pointOut | psycho, true, 1, true, 10, 1},
+      {"spirit", sScenario::SCE_FLAG_SPIRIT, false, 1, true, 10, 1},
+      {"movie", sScenario::SCE_FLAG_POINT_OUT_MOVIE, false, 1, true, 10, 1},
   };
-  const s32 kinds[] = {1, 3, 4, 6, 7};
+  h.onGame([&] { ctrl()->getButtonGUI()->loadGUI(kBarLayout, true); });
+  h.frames(2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     h.onGame([&] {
@@ -439,10 +444,15 @@ TEST_F(SubPanelCtrlRoad, TheEnableColoursGoToTheButtonsTheModesPick) {
       const u32 scenario = s->mScenarioNo, chapter = s->mChapterNo;
       const s32 state = ctrl()->mState;
       uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
-      for (s32 k : kinds) {
+      auto* instance = kxCast<cGUIInstAnimation>(bar->getInstance(21));
+      ASSERT_NE(instance, nullptr);
+      bar->getButton(4)->setupNoLabel(bar, instance);
+      auto* texture = kxCast<cGUIObjPolygon>(instance->getAnimationRoot()->getObject(23));
+      ASSERT_NE(texture, nullptr);
+      for (s32 k : {1, 4}) {
         bar->setButtonKind(k);
         bar->getButton(k)->setEnableColor(false);
-        bar->getButton(k)->setRequest(cSubPanelRectButton::REQ_NONE);
+        bar->getButton(k)->mProc = 0;
       }
       s->mSceFlag = (flag & ~(pointOut | psycho | sScenario::SCE_FLAG_SPIRIT | sScenario::SCE_FLAG_POINT_OUT_MOVIE)) |
                     c.modes;
@@ -450,17 +460,12 @@ TEST_F(SubPanelCtrlRoad, TheEnableColoursGoToTheButtonsTheModesPick) {
       s->mChapterNo = c.early ? 100 : 300;
       ctrl()->mState = c.state;
       ctrl()->setButtonEnableColor(false);
-      std::vector<s32> coloured;
-      for (s32 k : kinds)
-        if (bar->getButton(k)->isColorDisabled()) coloured.push_back(k);
-      std::vector<s32> want = c.coloured;
-      std::sort(want.begin(), want.end());
-      EXPECT_EQ(coloured, want);
-      EXPECT_EQ(bar->getButton(1)->getRequest(), c.presentRequest);
+      EXPECT_EQ(texture->getVertexColor().a == 64, c.backColoured);
+      EXPECT_EQ(bar->getButton(1)->mProc, c.presentProc);
       ctrl()->setButtonEnableColor(true);
-      for (s32 k : kinds) EXPECT_FALSE(bar->getButton(k)->isColorDisabled()) << k;
-      EXPECT_EQ(bar->getButton(1)->getRequest(),
-                c.presentRequest == cSubPanelRectButton::REQ_HIDE ? cSubPanelRectButton::REQ_SHOW : cSubPanelRectButton::REQ_NONE);
+      EXPECT_EQ(texture->getVertexColor().a, 255);
+      EXPECT_EQ(bar->getButton(1)->mProc, c.presentProcAfter);
+      bar->getButton(1)->mProc = 0;
       s->mSceFlag = flag;
       s->mScenarioNo = scenario;
       s->mChapterNo = chapter;

@@ -124,10 +124,10 @@ TEST_F(SubPanelPageClear, ATouchAnywhereAdvancesButNotOnACommandButton) {
   h.onGame([&] {
     uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
     bar->setButtonKind(3);
-    bar->getButtonOfKind(3)->mProc = cSubPanelButton::PROC_APPEAR;
+    bar->getButton(3)->mProc = cSubPanelButton::PROC_APPEAR;
   });
   ASSERT_TRUE(h.waitUntil(
-      [&] { return ctrl()->getButtonGUI()->getButtonOfKind(3)->mProc == cSubPanelButton::PROC_READY; }, 60));
+      [&] { return ctrl()->getButtonGUI()->getButton(3)->mProc == cSubPanelButton::PROC_READY; }, 60));
   h.tap(kButtonX, kButtonY);
   h.frames(10);
   EXPECT_EQ(page(), 1u);

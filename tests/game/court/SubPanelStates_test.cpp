@@ -5,10 +5,12 @@
 // answers the pad, and the one-frame events reach the script's side.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/framework/sAppTouch.h"
+#include "engine/gui/cGUIInstAnimation.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uPageNoGUI.h"
 #include "game/court/uSubPanelChoiceGUI.h"
@@ -33,10 +35,14 @@ class SubPanelStates : public ::testing::Test {
     ScriptFixture s("sce00");
     s.label("start").text("One").command(23).page().text("Two").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
+    // The bundle's bar layout: the buttons take touches where it puts them.
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "gui/font/kw2font.gfd",
+                                  "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
     ASSERT_TRUE(waitState(1));
+    ASSERT_TRUE(h.onGameValue([] { return ctrl()->getButtonGUI()->getResource() != nullptr; }));
   }
   static sAppUnit* units() { return sAppUnit::get(); }
   static C* ctrl() { return units()->getSubPanelCtrlGUI().get(); }
@@ -49,20 +55,17 @@ class SubPanelStates : public ::testing::Test {
   void ask(s32 state) {
     h.onGame([&] { units()->setStateSubPanelCtrlGUI(state); });
   }
-  // Taps the bar's button of a kind: its touch area is put at a place of
-  // its own first.
+  // Taps the bar's button of a kind where the layout puts its slot.
   // Without the frames after the release the one-frame events of the tap
   // are still ahead.
   void tapKind(s32 kind, bool settle = true) {
-    const f32 x = 20.0f + 40.0f * f32(kind % 10);
-    h.onGame([&] {
-      uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
-      for (u32 i = 0; i < bar->mButtonNum; ++i)
-        if (bar->mButton[i].getKind() == kind) bar->mTouch[i].setArea(x - 15, 0, 30, 30);
+    const auto at = h.onGameValue([&] {
+      const auto* inst = ctrl()->getButtonGUI()->getButton(kind)->mpInst;
+      return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
     });
-    h.touchBegan(x, 15);
+    h.touchBegan(at[0], at[1]);
     h.frames(2);
-    h.touchEnded(x, 15);
+    h.touchEnded(at[0], at[1]);
     if (settle) h.frames(2);
   }
   // Runs until the event bit was raised once; the bit lives one frame.
@@ -196,8 +199,9 @@ TEST_F(SubPanelStates, ADecisionTheStateDoesNotAnswerStandsUntilTheScriptAsks) {
   h.onGame([] {
     uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
     bar->setButtonKind(0);
-    bar->getButton(0)->setRequest(cSubPanelRectButton::REQ_SHOWN);
+    bar->getButton(0)->mProc = cSubPanelButton::PROC_SHOW;
   });
+  h.frames(4);
   tapKind(0);
   h.frames(10);
   h.onGame([] {

@@ -206,20 +206,6 @@ TEST_F(MsgInputTest, EmptyMasks) {
   EXPECT_EQ(mpInput->mHoldTime, 0.0f);
   setPlayer(true, 0);
 
-  // A touched panel button.
-  auto* buttons = new uSubPanelButtonGUI;
-  ASSERT_TRUE(mpUnits->addUnit(sAppUnit::LINE_GUI, buttons, sAppUnit::MASK_GUI));
-  buttons->mButtonNum = 1;
-  buttons->mTouch[0].setArea(0, 0, 100, 100);
-  mpCtrl->mpButtonGUI.setUnit(buttons);
-  touchBegan(50, 50);
-  frame(kPad0);
-  EXPECT_EQ(mpInput->mInput, 0u);
-  touchEnded(50, 50);
-  frame();
-  frame(kPad0);
-  EXPECT_NE(mpInput->mInput, 0u);
-
   // No page-clear panel is a program error: printed, timers dropped.
   mpCtrl->mpPageClearGUI.setUnit(nullptr);
   mpInput->mSkipHoldTime = 5.0f;

@@ -211,7 +211,7 @@ const std::vector<Case>& cases() {
        [](ControlCommandsTest& t) {
          const uSubPanelButtonGUI* b = t.units->getSubPanelCtrlGUI()->getButtonGUI();
          ASSERT_NE(b, nullptr);
-         EXPECT_TRUE(b->mExtraShown);
+         EXPECT_TRUE(b->mIsExtraPart);
        }},
       {"parts flag", 678, {0, 2}, [](ControlCommandsTest& t) { t.flags->onFlag(0, 94); }, 0,
        [](ControlCommandsTest& t) {

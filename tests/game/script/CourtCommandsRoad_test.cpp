@@ -45,7 +45,8 @@ enum : s32 {
 };
 constexpr s32 kRightItem = 5, kWrongItem = 6;
 // The press and present buttons, and the game-over menu's continue button.
-constexpr f32 kPressX = 60, kPresentX = 160, kButtonY = 30;
+// The bar layout's press (instance 38) and present (40) buttons.
+constexpr f32 kPressX = 320, kPresentX = 640, kButtonY = 620;
 constexpr f32 kContinueX = 480, kContinueY = 280, kTitleY = 420;
 // The system message window's answers.
 constexpr f32 kYes = 330, kNo = 630, kAnswerY = 410;
@@ -80,6 +81,7 @@ class CourtCommandsRoad : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     std::vector<std::string> files = titletest::bundleFiles();
     files.push_back("UI/4_menu/40_title/title_gameover.gui");
+    for (const char* f : {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd"}) files.push_back(f);
     ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
     h.addScript(firstScene());
@@ -90,16 +92,9 @@ class CourtCommandsRoad : public ::testing::Test {
     preparePanels();
   }
 
-  // The testimony panel shown and the press and present buttons given
-  // their places, as the sub panel would lay them out.
-  void preparePanels() {
-    h.setPanel(1, 1);
-    h.onGame([&] {
-      uSubPanelButtonGUI* b = units()->getSubPanelCtrlGUI()->getButtonGUI();
-      b->mExtraButton[0].mTouch.setArea(kPressX - 40, 0, 80, 60);
-      b->mExtraButton[1].mTouch.setArea(kPresentX - 40, 0, 80, 60);
-    });
-  }
+  // The testimony panel shown; the bar's press and present buttons stand
+  // where its layout puts them.
+  void preparePanels() { h.setPanel(1, 1); }
 
   sAppUnit* units() const { return main->getUnit(); }
   static sScenario* sce() { return sScenario::get(); }

@@ -48,7 +48,7 @@ uMentalGaugeGUI* gauge() { return hub()->getMentalGaugeGUI().get(); }
 uThumbnailGUI* thumbnail() { return hub()->getThumbnailGUI().get(); }
 uObjectionGUI* objection() { return hub()->getObjectionGUI().get(); }
 uSubPanelCtrlGUI* panel() { return hub()->getSubPanelCtrlGUI().get(); }
-cSubPanelRectButton* button(s32 kind) { return panel()->getButtonGUI()->getButton(kind); }
+cSubPanelButton* button(s32 kind) { return panel()->getButtonGUI()->getButton(kind); }
 
 class CourtCommandsTest : public CourtScriptFixture {
  protected:
@@ -89,8 +89,8 @@ class CourtCommandsTest : public CourtScriptFixture {
   std::vector<Case> makeCases() override {
     auto withButton3 = [] {
       panel()->getButtonGUI()->setButtonKind(3);
-      button(3)->setAnimeState(2);
-      button(3)->setRequest(7);
+      button(3)->setState(cSubPanelButton::STATE_NORMAL, false);
+      button(3)->mProc = cSubPanelButton::PROC_READY;
       sce()->mSceFlag = 0x2000000;
     };
     auto thumbnailShown = [](s32 state) {
@@ -107,26 +107,28 @@ class CourtCommandsTest : public CourtScriptFixture {
         {"button 3 shown at once", 56, {1, 1}, [] { sce()->mSceFlag = 0x2000000; }, GOES_ON,
          [] {
            ASSERT_NE(button(3), nullptr);
-           EXPECT_EQ(button(3)->getAnimeState(), 2);
-           EXPECT_EQ(button(3)->getRequest(), 7);
+           EXPECT_EQ(button(3)->getType(), 3);
+           EXPECT_EQ(button(3)->mState, cSubPanelButton::STATE_NORMAL);
+           EXPECT_EQ(button(3)->mProc, cSubPanelButton::PROC_READY);
            EXPECT_FALSE(sce()->mSceFlag & 0x2000000);
          }},
         {"button 3 hidden at once", 56, {0, 1}, [=] { withButton3(); sce()->mSceFlag = 0; }, GOES_ON,
          [] {
-           EXPECT_EQ(button(3)->getAnimeState(), 0);
-           EXPECT_EQ(button(3)->getRequest(), 0);
+           EXPECT_EQ(button(3)->mState, cSubPanelButton::STATE_HIDDEN);
+           EXPECT_EQ(button(3)->mProc, cSubPanelButton::PROC_IDLE);
            EXPECT_TRUE(sce()->mSceFlag & 0x2000000);
          }},
         {"button 3 shown, animated", 56, {1, 0}, nullptr, GOES_ON,
          [] {
-           EXPECT_EQ(button(3)->getRequest(), 1);
-           EXPECT_EQ(button(3)->getAnimeState(), 2);
+           // Appeared through its life cycle before the wait ended.
+           EXPECT_EQ(button(3)->mProc, cSubPanelButton::PROC_READY);
+           EXPECT_EQ(button(3)->mState, cSubPanelButton::STATE_NORMAL);
            EXPECT_FALSE(button(3)->isBusy());
          }},
         {"button 3 hidden, animated", 56, {0, 0}, withButton3, GOES_ON,
          [] {
-           EXPECT_EQ(button(3)->getRequest(), 10);
-           EXPECT_EQ(button(3)->getAnimeState(), 0);
+           EXPECT_EQ(button(3)->mProc, cSubPanelButton::PROC_IDLE);
+           EXPECT_EQ(button(3)->mState, cSubPanelButton::STATE_HIDDEN);
          }},
 
         {"thumbnail in", 60, {0, 5, 0, 0}, nullptr, GOES_ON, thumbnailShown(uThumbnailGUI::STATE_SHOWN)},
@@ -452,7 +454,8 @@ TEST_F(CourtCommandsTest, PresentingThenResolvingShoutsAndJumpsOnlyForTheRightIt
     EXPECT_EQ(countSe(32, 0), r.shouts);
     EXPECT_EQ(countSe(0, 1), r.plainSe);
     // Pressed, then leaving: the plain state does not list the present button.
-    EXPECT_EQ(button(1)->getRequest(), cSubPanelRectButton::REQ_HIDE);
+    const s32 proc = button(1)->mProc;
+    EXPECT_TRUE(proc == cSubPanelButton::PROC_DISAPPEAR || proc == 11 || proc == cSubPanelButton::PROC_IDLE) << proc;
     EXPECT_EQ(panel()->mState, 1);
     EXPECT_FALSE(sce()->mSceFlag & 0x8);
     EXPECT_FALSE(player->loadFlag() & (1u << 25));

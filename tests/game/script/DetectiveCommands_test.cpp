@@ -669,18 +669,19 @@ TEST_F(DetectivePanelsTest, TheExaminationsReturnResetsTheDetectivePanel) {
   ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, inv, sAppUnit::MASK_GUI));
   panel()->setInvestigationGUI(inv);
   buttons->setButtonKind(4);
-  cSubPanelRectButton* b = buttons->getButton(4);
+  cSubPanelButton* b = buttons->getButton(4);
   ASSERT_NE(b, nullptr);
   freshMenu();
   uSubPanelDetecGUI* d = detecPanel();
   d->mRno = 3;
-  b->setRequest(cSubPanelRectButton::REQ_NONE);
+  b->mProc = cSubPanelButton::PROC_IDLE;
   sce()->mDetectivePhase = 1;
   sce()->mSceFlag |= 1u << 17;
   sce()->mDetectiveFlag.label[0] = 6;
   EXPECT_EQ(runLabel(labelAfterCases(MENU), 10), 6);
   EXPECT_EQ(d->mRno, 0u);
-  EXPECT_EQ(b->getRequest(), 6) << "steady";
+  // Steady, and the frame after ready.
+  EXPECT_TRUE(b->mProc == cSubPanelButton::PROC_SHOW || b->mProc == cSubPanelButton::PROC_READY) << b->mProc;
   EXPECT_EQ(sce()->mSceFlag & (3u << 16), 1u << 16);
   panel()->setInvestigationGUI(nullptr);
   inv->kill();

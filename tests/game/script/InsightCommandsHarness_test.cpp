@@ -72,6 +72,9 @@ class InsightCommandsHarness : public ::testing::Test {
       ASSERT_TRUE(h.writeUserFile(std::string("nativeIOS/archive/") + name + ".arc",
                                   KxArchiveBuilder().add(name, rTestBlob::DTI.getId(), name).build()));
     row = h.addScript(story());
+    // The bundle's bar layout: the insight button takes the tap where it stands.
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "gui/font/kw2font.gfd",
+                                  "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}));
     ASSERT_TRUE(h.start());
   }
   // Frames until the label has left its marker, at most `limit` (then the clock).
@@ -93,7 +96,8 @@ class InsightCommandsHarness : public ::testing::Test {
 // the demo plays behind the white cover and the GUI's answer jumps to the
 // history's label.
 TEST_F(InsightCommandsHarness, AnInsightStartRunsThroughItsStepsToTheAnswerLabel) {
-  constexpr f32 kButtonX = 60, kButtonY = 30;
+  // Slot 9 of the bar layout (instance 29), where kind 9 stands.
+  constexpr f32 kButtonX = 160, kButtonY = 200;
   h.onGame([] { hub()->getSubPanelCtrlGUI()->getButtonGUI()->setButtonKind(9); });
   ASSERT_TRUE(h.play(row, L_INSIGHT));
   // The panel in its insight state, the routine waiting for the button.
@@ -103,18 +107,18 @@ TEST_F(InsightCommandsHarness, AnInsightStartRunsThroughItsStepsToTheAnswerLabel
         return ctrl->mState == 28 && !ctrl->isStateChanging() && sce()->getScriptPlayer(1)->mRoutineNo == 2;
       },
       120));
-  h.onGame([&] {
-    uSubPanelButtonGUI* buttons = hub()->getSubPanelCtrlGUI()->getButtonGUI();
-    for (u32 i = 0; i < buttons->mButtonNum; ++i)
-      if (buttons->mButton[i].getKind() == 9) buttons->mTouch[i].setArea(kButtonX - 40, 0, 80, 60);
+  // Shown and ready, as the insight state's item would leave it.
+  h.onGame([] {
+    cSubPanelButton* b = hub()->getSubPanelCtrlGUI()->getButtonGUI()->getButton(9);
+    b->mProc = cSubPanelButton::PROC_APPEAR;
   });
+  ASSERT_TRUE(h.waitUntil(
+      [] { return hub()->getSubPanelCtrlGUI()->getButtonGUI()->getButton(9)->mProc == cSubPanelButton::PROC_READY; },
+      60));
   h.tap(kButtonX, kButtonY);
   bool demoSeen = false, guiSeen = false;
   ASSERT_TRUE(h.waitUntil(
       [&] {
-        cSubPanelRectButton* b = hub()->getSubPanelCtrlGUI()->getButtonGUI()->getButton(9);
-        // The button's used animation has ended by the time the screen is dark.
-        if ((sce()->mSceFlag & (1u << 19)) && !demoSeen && !guiSeen) b->setRequest(cSubPanelRectButton::REQ_DONE);
         if (const uInsightDemoGUI* d = slot<uInsightDemoGUI>(sAppUnit::SLOT_InsightDemoGUI))
           demoSeen = demoSeen || d->mDemoKind == 1;
         if (uInsightGUI* gui = slot<uInsightGUI>(sAppUnit::SLOT_InsightGUI)) {

@@ -5,10 +5,12 @@
 // stepped and closed.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
-#include "engine/framework/cTouchBuffer.h"
+#include "engine/framework/sAppPad.h"
 #include "game/character/uCharacter.h"
 #include "game/character/uQuakeEffect.h"
 #include "game/character/uScene.h"
@@ -110,19 +112,33 @@ class InsightCommandsTest : public kxtest::ModeCommandFixture {
     };
   }
 
-  // A decided tap on the panel button of `kind`, as the button GUI's touch gives it.
+  // The panel button of `kind` shown and ready, as its state's item leaves
+  // it, and decided by its pad trigger (pad button 2), which stays
+  // triggered until release(): the fixture's frames do not step the pad.
   void decide(s32 kind) {
-    cSubPanelRectButton* b = buttons->getButton(kind);
+    buttons->setButtonKind(kind);
+    cSubPanelButton* b = buttons->getButton(kind);
     ASSERT_NE(b, nullptr);
-    b->mTouch.setArea(0, 0, 10, 10);
-    cTouchBuffer touch;
-    touch.mPress = KxVector2(1, 1);
-    touch.mRelease = 1;
-    touch.mTap = 1;
-    b->setState(cSubPanelRectButton::STATE_READY);
-    b->mTouch.refresh(&touch, true);
-    b->update(0.0f);
+    b->setState(cSubPanelButton::STATE_NORMAL, false);
+    b->mProc = cSubPanelButton::PROC_READY;
+    if (!mPad) {
+      mPad = std::make_unique<sAppPad>();
+      mPad->setup();
+      mPad->getPad().Kind = 3;
+    }
+    mPad->getPad().mRawBits = sAppPad::ENTRY_MASK[2];
+    mPad->update();
   }
+  void release() {
+    if (!mPad) return;
+    mPad->getPad().mRawBits = 0;
+    mPad->update();
+  }
+  void TearDown() override {
+    mPad.reset();
+    kxtest::ModeCommandFixture::TearDown();
+  }
+  std::unique_ptr<sAppPad> mPad;
 };
 
 TEST_F(InsightCommandsTest, TheSettingCommands) { runTable(); }
@@ -211,7 +227,7 @@ TEST_F(InsightCommandsTest, AnInsightStartRunsItsStepsToTheAnswerLabel) {
   resetStory();
   buttons->setButtonKind(9);
   scene()->mBgNo = 3;
-  bool started = false, decided = false, demoOne = false, whiteCover = false, dark = false;
+  bool started = false, decided = false, pressed = false, demoOne = false, whiteCover = false, dark = false;
   s32 jumped = runLabel(labelAfterCases(START), 400, [&] {
     const u32 flag = sce()->mSceFlag;
     if (!started && (flag & kStartBit) && (flag & kMouthBit) && ctrl->mState == 28 && !ctrl->isStateChanging()) {
@@ -221,9 +237,12 @@ TEST_F(InsightCommandsTest, AnInsightStartRunsItsStepsToTheAnswerLabel) {
     }
     if (started && !decided && (flag & kInsightTextBit)) {
       decided = true;
+      release();
       EXPECT_FALSE(flag & kMouthBit);
-      buttons->getButton(9)->setRequest(cSubPanelRectButton::REQ_DONE);
     }
+    // Leaving the insight state presses the button: its decided look runs
+    // to 15, which the routine waits for.
+    pressed = pressed || buttons->getButton(9)->mProc == cSubPanelButton::PROC_DECIDED;
     if (const uInsightDemoGUI* d = demo()) demoOne = demoOne || d->mDemoKind == 1;
     dark = dark || fade->mpBgFader->mValue.x == 0.0f;
     if (const uMasterFader* f = fade->mpMasterFader[0].get()) whiteCover = whiteCover || f->mValue.x > 0.0f;
@@ -235,13 +254,16 @@ TEST_F(InsightCommandsTest, AnInsightStartRunsItsStepsToTheAnswerLabel) {
   });
   EXPECT_TRUE(started);
   EXPECT_TRUE(decided);
+  EXPECT_TRUE(pressed);
   EXPECT_TRUE(demoOne);
   EXPECT_TRUE(whiteCover);
   EXPECT_TRUE(dark);
   EXPECT_EQ(jumped, 3);
   EXPECT_EQ(scene()->mBgDark, 1);
   EXPECT_NE(scene()->getInsightBg(), nullptr);
-  EXPECT_EQ(buttons->getButton(9)->getRequest(), cSubPanelRectButton::REQ_NONE);
+  // The decided look ran to its end before the demo; the button is gone.
+  EXPECT_EQ(buttons->getButton(9)->mProc, cSubPanelButton::PROC_IDLE);
+  EXPECT_EQ(buttons->getButton(9)->mState, cSubPanelButton::STATE_HIDDEN);
   // The background went dark for the demo and is back from its tint.
   EXPECT_FLOAT_EQ(fade->mpBgFader->mValue.x, 1.0f);
 }

@@ -280,12 +280,16 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          [this] {
            for (s32 kind : {3, 7}) {
              buttons->setButtonKind(kind);
-             buttons->getButton(kind)->setRequest(cSubPanelRectButton::REQ_NONE);
+             buttons->getButton(kind)->mProc = cSubPanelButton::PROC_IDLE;
            }
          },
          GOES_ON,
          [this] {
-           for (s32 kind : {3, 7}) EXPECT_EQ(buttons->getButton(kind)->getRequest(), cSubPanelRectButton::REQ_SHOW) << kind;
+           // Appearing, or appeared by the time the script went on.
+           for (s32 kind : {3, 7}) {
+             const s32 proc = buttons->getButton(kind)->mProc;
+             EXPECT_TRUE(proc >= cSubPanelButton::PROC_APPEAR && proc <= cSubPanelButton::PROC_READY) << kind;
+           }
          }},
         {"a motion played to its end", 580, {3, 1}, [] { inv()->mSubRoutine = false; }, 0,
          [] {
@@ -431,15 +435,19 @@ TEST_F(InvestigationCommandsTest, TheWaits) {
   fresh();
   for (s32 kind : {3, 7}) {
     buttons->setButtonKind(kind);
-    if (cSubPanelRectButton* b = buttons->getButton(kind)) b->setRequest(cSubPanelRectButton::REQ_SHOWN);
+    if (cSubPanelButton* b = buttons->getButton(kind)) {
+      b->setState(cSubPanelButton::STATE_NORMAL, false);
+      b->mProc = cSubPanelButton::PROC_READY;
+    }
   }
   held = 0;
   EXPECT_EQ(runLabel(labelAfterCases(HIDE_BUTTONS), 60, [&] { held += isWaiting(624); }), GOES_ON);
   EXPECT_GE(held, 3u);
   for (s32 kind : {3, 7}) {
-    const cSubPanelRectButton* b = buttons->getButton(kind);
+    const cSubPanelButton* b = buttons->getButton(kind);
     ASSERT_NE(b, nullptr) << kind;
-    EXPECT_EQ(b->getAnimeState(), cSubPanelRectButton::ANIME_HIDDEN);
+    EXPECT_EQ(b->mState, cSubPanelButton::STATE_HIDDEN);
+    EXPECT_EQ(b->mProc, cSubPanelButton::PROC_IDLE);
   }
 }
 

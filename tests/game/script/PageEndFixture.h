@@ -2,11 +2,14 @@
 // The page ends on the real road: the script systems over the script
 // fixture's files, with the input systems fed through a headless view and a
 // pad's raw bits, the save data system for the auto-save, and the
-// sub-panel controller given a page-clear panel and a panel-button GUI with
-// the testimony's press and present buttons. step() runs one game frame:
-// frame start, input systems, the unit passes.
+// sub-panel controller given a page-clear panel and the button bar over the
+// bundle's bar layout, whose testimony press and present buttons and
+// consult slot are decided by their pad buttons. step() runs one game
+// frame: frame start, input systems, the unit passes.
 #include <string>
+#include <vector>
 
+#include "engine/framework/sAppPad.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/cGUIObjScript.h"
@@ -15,6 +18,7 @@
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSView.h"
 #include "tests/engine/framework/AppInputSystems.h"
+#include "tests/support/KxTestFileRoot.h"
 #include "tests/game/framework/ScriptGameFixture.h"
 
 namespace kxtest {
@@ -23,6 +27,9 @@ class PageEndFixture : public ScriptGameFixture {
  protected:
   static constexpr u32 kPad0 = 0x2000;  // entry 0: advance
   static constexpr u32 kPad1 = 0x4000;  // entry 1: skip
+  // The pad buttons of the press (34) and present (35) buttons and of the
+  // consult kind (18).
+  static constexpr u32 kPadPress = 6, kPadPresent = 7, kPadConsult = 2;
 
   void SetUp() override {
     if (!nativeIsMainThreadRegistered()) {
@@ -43,17 +50,22 @@ class PageEndFixture : public ScriptGameFixture {
     panel->mTouch[0].setArea(0, 400, 160, 80);
     panel->mTouch[1].setArea(160, 400, 160, 80);
     ctrl->mpPageClearGUI.setUnit(panel);
+    for (const char* f : {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "gui/font/kw2font.gfd",
+                          "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}) {
+      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
+      ASSERT_FALSE(bytes.empty()) << f;
+      ASSERT_TRUE(writeNative(f, bytes)) << f;
+    }
     buttons = new uSubPanelButtonGUI;
     ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, buttons, sAppUnit::MASK_GUI));
-    buttons->mButtonNum = 1;
-    buttons->mButton[0].setKind(cSubPanelRectButton::KIND_CONSULT);
-    buttons->mTouch[0].setArea(0, 0, 80, 80);
-    buttons->mExtraButton[0].mTouch.setArea(100, 0, 80, 80);  // press
-    buttons->mExtraButton[1].mTouch.setArea(200, 0, 80, 80);  // present
     ctrl->mpButtonGUI.setUnit(buttons);
     player = scenario->getScriptPlayer(1);
     ASSERT_NE(player, nullptr);
     step();  // setup
+    ASSERT_NE(buttons->getResource(), nullptr) << "the bar's layout";
+    // The reading state's buttons appear through their animations first.
+    for (u32 n = 0; n < 120 && (ctrl->isStateChanging() || ctrl->isBusy()); ++n) step();
+    ASSERT_FALSE(ctrl->isStateChanging() || ctrl->isBusy());
   }
   void TearDown() override {
     restoreCommands();
@@ -94,6 +106,11 @@ class PageEndFixture : public ScriptGameFixture {
       step(raw);
     }
     return player->getScriptObj()->getTypingState() == cGUIObjText::STATE_PAGE;
+  }
+  // Pad button `entry` pressed for one frame.
+  void pressPad(u32 entry) {
+    step(sAppPad::ENTRY_MASK[entry]);
+    step();
   }
   // A tap at (x, y): pressed in one frame, released in the next.
   void tap(f64 x, f64 y) {

@@ -43,9 +43,10 @@ enum : u32 {
   LABEL_COMBO,
 };
 
-// Touch points: the testimony panel's two halves and the buttons.
+// Touch points: the testimony panel's two halves. The bar's buttons are
+// decided by their pad buttons here (their taps go through the real main
+// system in the court commands' road).
 constexpr f64 kPrevX = 50, kNextX = 240, kPanelY = 440;
-constexpr f64 kConsultX = 40, kPressX = 140, kPresentX = 240, kButtonY = 40;
 
 class PageEndTest : public kxtest::PageEndFixture {
  public:
@@ -121,10 +122,15 @@ class PageEndTest : public kxtest::PageEndFixture {
     panel->mResType = 1;
     panel->mState = 1;
     ASSERT_TRUE(player->setScript(0, 0, LABEL_T0 + statement, true));
+    // The testimony state shows the press and present buttons.
+    ctrl->setState(2);
     ASSERT_TRUE(toPageEnd());
     steps(8);
     // The controller's change to the testimony state runs over frames.
-    for (u32 n = 0; n < 8 && ctrl->isStateChanging(); ++n) steps(1);
+    for (u32 n = 0; n < 40 && (ctrl->isStateChanging() || ctrl->isBusy()); ++n) steps(1);
+    ASSERT_EQ(ctrl->mState, 2);
+    ASSERT_EQ(buttons->mButtonIOS[0].mProc, cSubPanelButtonIOS::PROC_READY);
+    ASSERT_EQ(buttons->mButtonIOS[1].mProc, cSubPanelButtonIOS::PROC_READY);
     ASSERT_EQ(player->mRoutineNo, 1u);
   }
   // Frames until the player shows the label, at most `limit`.
@@ -352,11 +358,15 @@ TEST_F(PageEndTest, PresentsJumpByTheItemAndWrongOnesCountUpTo2) {
     SCOPED_TRACE(c.what);
     scenario->mMissCount = 0;
     scenario->mIsMissHint = 0;
-    if (c.kokoro) units->createKokoroScope();
+    if (c.kokoro) {
+      units->createKokoroScope();
+      // The scope lets the player operate: the present button takes input.
+      static_cast<uKokoroScope*>(units->getSlot(sAppUnit::SLOT_KokoroScope))->mOperable = true;
+    }
     for (u32 n = 0; n < c.times; ++n) {
       ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, c.kokoro ? u32(sScenario::SCE_FLAG_KOKORO) : 0u));
       kxtest::soundCalls(sound).clear();
-      tap(kPresentX, kButtonY);
+      pressPad(kPadPresent);
       ASSERT_TRUE(toStep(9));
       EXPECT_EQ(countSe(0, 7), 1u);
       EXPECT_EQ(ctrl->mState, 3);  // the court record for presenting
@@ -379,7 +389,7 @@ TEST_F(PageEndTest, PresentsJumpByTheItemAndWrongOnesCountUpTo2) {
 TEST_F(PageEndTest, ACancelledPresentGoesBackToTheStatement) {
   if (!render) GTEST_SKIP();
   ASSERT_NO_FATAL_FAILURE(startTestimony(0));
-  tap(kPresentX, kButtonY);
+  pressPad(kPadPresent);
   ASSERT_TRUE(toStep(9));
   EXPECT_EQ(units->getMentalGaugeGUI()->mDamage, 20u);
   ctrl->mEventFlag[0] = uSubPanelCtrlGUI::EVENT_CANCEL;
@@ -393,7 +403,7 @@ TEST_F(PageEndTest, APressShoutsAndJumpsToThePressLabelWithTheNextStatementCurre
   if (!render) GTEST_SKIP();
   ASSERT_NO_FATAL_FAILURE(startTestimony(0));
   kxtest::soundCalls(sound).clear();
-  tap(kPressX, kButtonY);
+  pressPad(kPadPress);
   ASSERT_TRUE(toLabel(LABEL_PRESS));
   EXPECT_EQ(scenario->mStatementNo, 1);
   EXPECT_EQ(units->getObjectionGUI()->mKind, 2);
@@ -408,8 +418,14 @@ TEST_F(PageEndTest, AConsultSetsItsFlagAndJumpsToItsLabel) {
   scenario->mConsultFlagType = 1;
   scenario->mConsultFlagNo = 3;
   ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, sScenario::SCE_FLAG_EXAMINE_CONTINUE));
+  // Slot 1 takes the consult kind and appears, as a restored consult hint
+  // leaves it.
+  buttons->setButtonKind(18);
+  buttons->getButton(18)->mProc = cSubPanelButton::PROC_APPEAR;
+  for (u32 n = 0; n < 40 && buttons->getButton(18)->mProc != cSubPanelButton::PROC_READY; ++n) step();
+  ASSERT_EQ(buttons->getButton(18)->mProc, cSubPanelButton::PROC_READY);
   kxtest::soundCalls(sound).clear();
-  tap(kConsultX, kButtonY);
+  pressPad(kPadConsult);
   ASSERT_TRUE(toLabel(LABEL_RIGHT));
   EXPECT_EQ(countSe(0, 1), 1u);
   EXPECT_TRUE(flags->isFlag(1, 3));
@@ -559,8 +575,9 @@ TEST_F(PageEndTest, TheComboPageEndWaitsForTheComboThenShoutsAndLetsTheTextGoOn)
   EXPECT_EQ(countSe(33, 0), 1u);
   EXPECT_EQ(scenario->mFrameKeep, 1);
   EXPECT_EQ(player->mPageNo, 1u);
-  // After the shout the text goes on.
-  for (u32 i = 0; i < 15 && player->mDrawCharNum == 0; ++i) step();
+  // After the shout, and the bar's buttons back in the reading state, the
+  // text goes on.
+  for (u32 i = 0; i < 60 && player->mDrawCharNum == 0; ++i) step();
   EXPECT_EQ(player->mDrawCharNum, 1u);  // "z"
   EXPECT_FALSE(scenario->mSceFlag2 & 0x1);
   EXPECT_EQ(backlog()->mLogNum, 2u) << "the shout's record and the page's";

@@ -236,7 +236,7 @@ TEST_F(SubPanelBar, ADimmedButtonHoldsThreeFramesThenFadesBack) {
 
 namespace {
 
-// The controller drives the laid-out buttons: the reading state brings the
+// The controller drives the bar's buttons: the reading state brings the
 // court-record button up by itself, a tap on it opens the court record
 // once its decided look has played, and the testimony's extra buttons come
 // and go with the states that list them.

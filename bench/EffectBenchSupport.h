@@ -80,6 +80,13 @@ struct EffectPlay {
                          std::to_string(r ? r->mLoadFlags : ~0u))
                             .c_str());
   }
+  // The generator after the frame's sync and `emits` emission steps; null when skipped.
+  cParticleGenerator* started(u32 emits) {
+    if (!generator) return nullptr;
+    generator->frameSync();
+    for (u32 i = 0; i < emits; ++i) generator->emit();
+    return generator;
+  }
   ~EffectPlay() {
     delete unit;
     if (list) list->release();

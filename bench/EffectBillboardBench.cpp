@@ -23,12 +23,7 @@ rEffectList* loadList() {
 
 void BM_BillboardDraw(benchmark::State& state) {
   kxbench::EffectPlay play(state, loadList());
-  cParticleGenerator* g = play.generator;
-  if (!g) return;
-  g->frameSync();
-  g->emit();
-  g->emit();
-  kxbench::drawIntoRecorder(state, g);
+  if (cParticleGenerator* g = play.started(2)) kxbench::drawIntoRecorder(state, g);
 }
 BENCHMARK(BM_BillboardDraw)->Unit(benchmark::kMicrosecond);
 

@@ -34,10 +34,8 @@ rEffectList* loadList() {
 
 void BM_RibbonDraw(benchmark::State& state) {
   kxbench::EffectPlay play(state, loadList());
-  cParticleGenerator* g = play.generator;
+  cParticleGenerator* g = play.started(2 * kPoints);
   if (!g) return;
-  g->frameSync();
-  for (u32 i = 0; i < 2 * kPoints; ++i) g->emit();
   alignas(16) static u8 work[0x8000];
   kxbench::drawIntoRecorder(state, g, work, "strips");
 }

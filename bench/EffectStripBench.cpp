@@ -30,11 +30,8 @@ KxVector3 pointOf(u32 i, u32 j, f32 side) { return KxVector3(f32(i), f32(j) * 3.
 
 void BM_StripDraw(benchmark::State& state) {
   kxbench::EffectPlay play(state, loadList());
-  auto* g = static_cast<S*>(play.generator);
+  auto* g = static_cast<S*>(play.started(2));
   if (!g) return;
-  g->frameSync();
-  g->emit();
-  g->emit();
   // A full history on every particle.
   u32 i = 0;
   for (cParticle* base = g->getLiveHead(); base; base = base->mpNext, ++i) {

@@ -7,15 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/NativeTime.h"
-#include "engine/framework/sMain.h"
 #include "engine/render/cDrawExecutor.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sPrimitive.h"
 #include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/PrimitivePixelFixture.h"
 #include "tests/engine/render/SceneTestSupport.h"
-#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -90,49 +88,14 @@ std::vector<Vertex> line(s32 x0, s32 x1, s32 y, const Paint& rgba) {
   return v;
 }
 
-class PrimitiveDrawTest : public SceneFixture {
+constexpr u8 kBlue[16] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+
+class PrimitiveDrawTest : public PrimitivePixelFixture {
  protected:
+  PrimitiveDrawTest() : PrimitivePixelFixture(W, H, 4096, kBlue) {}
   void SetUp() override {
-    nativeSetManualClock(true, 1000000000u);
-    nativeStepClock(1000000000u);
-    if (!nativeIsMainThreadRegistered()) {
-      nativeRegisterMainThread();
-      registered = true;
-    }
-    main = new sMain;
-    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
-    main->signalFrame();
-    main->update();
-    SceneFixture::SetUp();
-    if (IsSkipped()) return;
-    MfxBuilder b;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    file = b.build();
-    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
-    shader = new sShader;
-    ASSERT_TRUE(shader->setup(&package));
-    units = new sUnit;
-    camera = new sCamera;
-    scene = new sScene;
-    tags.resize(4096);
-    colour = new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr);
-    target = new nDraw::FrameBuffer(colour, nullptr, 0, 0);
-    static const u8 kBlue[16] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-    texture = new nDraw::Texture(2, 2, 1, 1, 0, kBlue);
-    primitive = new sPrimitive;
-    primitive->setFrameSliceNum(2);
-  }
-  void TearDown() override {
-    delete primitive;
-    glUseProgram(0);
-    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{target, colour, texture})
-      if (r) r->release();
-    SceneFixture::TearDown();
-    resetGLState();
-    delete main;
-    if (registered) nativeUnregisterMainThread();
-    nativeSetManualClock(false);
+    PrimitivePixelFixture::SetUp();
+    if (primitive) primitive->setFrameSliceNum(2);
   }
 
   void add(cDraw* slice, const std::vector<Vertex>& v, u32 type, u32 key, u32 blendCode, u32 textureIndex = 0) {
@@ -186,14 +149,7 @@ class PrimitiveDrawTest : public SceneFixture {
   }
   static u8 level(f32 v) { return u8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-  sMain* main = nullptr;
-  bool registered = false;
-  sPrimitive* primitive = nullptr;
-  nDraw::Texture* colour = nullptr;
-  nDraw::FrameBuffer* target = nullptr;
-  nDraw::Texture* texture = nullptr;
   cDraw slices[2];
-  cDrawExecutor executor;
 };
 
 TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive) {

@@ -109,10 +109,7 @@ class PrimitiveDrawTest : public PrimitivePixelFixture {
   // from slice 0; a textured sprite; two strips and two lines, each pair in
   // one batch.
   void recordScene() {
-    render->beginFrame();
-    draw.begin(tags.data(), u32(tags.size()));
-    draw.setViewMask(1);
-    setWholeTarget(draw, target, W, H);
+    beginTargetDraw();
     const f32 black[4] = {0, 0, 0, 1};
     ASSERT_TRUE(draw.clear(1, black, 0, 1.0f));
     primitive->beginFrame();
@@ -133,13 +130,6 @@ class PrimitiveDrawTest : public PrimitivePixelFixture {
     ASSERT_EQ(primitive->endDraw(&draw, slices, 2), 0u);
     draw.merge(slices, 2);
   }
-  void run() {
-    const u32 n = draw.end();
-    render->update();  // the frame's vertices and indices go to GL
-    render->getRing().drain();
-    executor.begin(H, W);
-    for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
-  }
   void expectPixel(s32 x, s32 y, u8 r, u8 g, u8 b) {
     u8 p[4];
     readPixel(x, y, p);
@@ -158,7 +148,7 @@ TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive)
     primitive->setParallelEmit(parallel);
     recordScene();
     if (HasFatalFailure()) return;
-    run();
+    executeDraw();
     const f32 a = alphaOf(192);
     // Red over black with alpha, then green added with its alpha.
     expectPixel(1, 1, level(a), level(a), 0);
@@ -179,10 +169,7 @@ TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive)
 // signed width (x 16) across the ribbon's direction and the view axis; its
 // colour whole after the position, its coordinates in the encoded form.
 TEST_F(PrimitiveDrawTest, ARibbonStripSpreadsItsPointsByTheirWidth) {
-  render->beginFrame();
-  draw.begin(tags.data(), u32(tags.size()));
-  draw.setViewMask(1);
-  setWholeTarget(draw, target, W, H);
+  beginTargetDraw();
   const f32 black[4] = {0, 0, 0, 1};
   ASSERT_TRUE(draw.clear(1, black, 0, 1.0f));
   primitive->beginFrame();
@@ -202,7 +189,7 @@ TEST_F(PrimitiveDrawTest, ARibbonStripSpreadsItsPointsByTheirWidth) {
   add(&slices[0], strip, 2, 100, 2);
   ASSERT_EQ(primitive->endDraw(&draw, slices, 2), 0u);
   draw.merge(slices, 2);
-  run();
+  executeDraw();
   for (const s32 y : {6, 7, 8, 9}) expectPixel(8, y, 255, 0, 0);
   expectPixel(3, 7, 255, 0, 0);
   expectPixel(12, 8, 255, 0, 0);

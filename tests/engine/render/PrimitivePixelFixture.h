@@ -64,6 +64,23 @@ class PrimitivePixelFixture : public SceneFixture {
     nativeSetManualClock(false);
   }
 
+  // A frame's recording begun into the whole colour target.
+  void beginTargetDraw() {
+    render->beginFrame();
+    draw.begin(tags.data(), u32(tags.size()));
+    draw.setViewMask(1);
+    setWholeTarget(draw, target, mWidth, mHeight);
+  }
+  // The recording ended, its vertices and indices handed to GL and its
+  // records executed on the target.
+  void executeDraw() {
+    const u32 n = draw.end();
+    render->update();
+    render->getRing().drain();
+    executor.begin(mWidth, mHeight);
+    for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
+  }
+
   sMain* main = nullptr;
   bool registered = false;
   sPrimitive* primitive = nullptr;

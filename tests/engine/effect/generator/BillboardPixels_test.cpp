@@ -34,10 +34,7 @@ class BillboardPixelsTest : public PrimitivePixelFixture {
 
   // Records the quad, its state the family's draw word with alpha blending.
   void drawQuad(const B::Quad& q, bool size, bool pivot) {
-    render->beginFrame();
-    draw.begin(tags.data(), u32(tags.size()));
-    draw.setViewMask(1);
-    setWholeTarget(draw, target, W, H);
+    beginTargetDraw();
     // An unturned camera whose clip space is 16 world units to each side.
     KxMatrix projection = KxMatrix::IDENTITY;
     projection.m[0][0] = projection.m[1][1] = 1.0f / kUnits;
@@ -56,11 +53,7 @@ class BillboardPixelsTest : public PrimitivePixelFixture {
     ASSERT_TRUE(written);
     ASSERT_EQ(B::addQuad(prim, &draw, q, 100, vertices), 0u);
     ASSERT_EQ(primitive->endDraw(&draw, nullptr, 0), 0u);
-    const u32 n = draw.end();
-    render->update();
-    render->getRing().drain();
-    executor.begin(H, W);
-    for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
+    executeDraw();
   }
   // Pixel bounds of a world box: [x0, x1) x [y0, y1), rows from the bottom.
   struct Box {

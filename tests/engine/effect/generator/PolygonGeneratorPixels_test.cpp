@@ -54,10 +54,7 @@ class PolygonGeneratorPixelsTest : public PrimitivePixelFixture {
 
   // Records the quad whole or cut into (n + 1)^2 cells, draws it and reads the target back.
   std::vector<u8> drawn(const cPrimSpriteVertex (&v)[4], u32 cells, bool lit) {
-    render->beginFrame();
-    draw.begin(tags.data(), u32(tags.size()));
-    draw.setViewMask(1);
-    setWholeTarget(draw, target, W, H);
+    beginTargetDraw();
     KxMatrix projection = KxMatrix::IDENTITY;
     projection.m[0][0] = projection.m[1][1] = 1.0f / kUnits;
     draw.setViewProjection(KxMatrix::IDENTITY, projection, KxRect{0, 0, W, H}, 1.0f);
@@ -82,11 +79,7 @@ class PolygonGeneratorPixelsTest : public PrimitivePixelFixture {
     }
     EXPECT_EQ(prim->getList().getTopCount(), (cells + 1) * (cells + 1));
     EXPECT_EQ(primitive->endDraw(&draw, nullptr, 0), 0u);
-    const u32 n = draw.end();
-    render->update();
-    render->getRing().drain();
-    executor.begin(H, W);
-    for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
+    executeDraw();
     std::vector<u8> pixels(W * H * 4);
     for (s32 y = 0; y < H; ++y)
       for (s32 x = 0; x < W; ++x) readPixel(x, y, &pixels[(y * W + x) * 4]);

@@ -104,7 +104,8 @@ inline kxtest::EflEntry everlastingEntry(u8 type, u16 particles, u8 updateMode) 
   e.emission = 0;
   e.life = 0;
   e.updateMode = updateMode;
-  e.emitter = kxtest::EflEmitterBlock().capacity(particles).baseScale(1, 0).countRange(particles, 0).burstLength(1, 0).bursts(1, 0);
+  e.emitter =
+      kxtest::EflEmitterBlock().capacity(particles).baseScale(1, 0).countRange(particles, 0).burstLength(1, 0).bursts(1, 0);
   return e;
 }
 

@@ -208,7 +208,8 @@ bool cParticleGenerator::particleAlpha(const DrawHead& head, const cParticle* p,
   const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], r) : KxVector3(0, 0, 1);
   const KxVector3 d = head.camera - lerp(p->mPos[prev], p->mPos[cur], r);
   const f32 len = std::sqrt(d.dot(d));
-  *alpha = u32(std::max(nParticleHelper::calcViewFade(head.fade, normalised(d), axis, s32(head.alpha), len), 0));
+  const s32 faded = nParticleHelper::calcViewFade(head.fade, normalised(d), axis, s32(head.alpha), len);
+  *alpha = u32(std::max(faded, 0));
   return *alpha != 0;
 }
 

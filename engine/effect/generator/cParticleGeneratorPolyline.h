@@ -85,12 +85,13 @@ inline KxVector3 direction(const KxVector3& before, const KxVector3& after) {
 // between its two states by the weight; false when the particle shows nothing.
 template <class P>
 bool headTailColours(const P* p, u32 prev, u32 cur, s32 w, u32 a, u32* headOut, u32* tailOut) {
-  const u32 head = cParticleGenerator::withAlpha(cParticleGenerator::blendStateColour(p->colour[prev][0], p->colour[cur][0], w), a);
+  using G = cParticleGenerator;
+  const u32 head = G::withAlpha(G::blendStateColour(p->colour[prev][0], p->colour[cur][0], w), a);
   u32 tail = head;
   if (p->colourMode() == 0) {
     if ((head >> 24) == 0) return false;
   } else {
-    tail = cParticleGenerator::blendStateColour(p->colour[prev][1], p->colour[cur][1], w);
+    tail = G::blendStateColour(p->colour[prev][1], p->colour[cur][1], w);
     const u32 tailAlpha = (tail >> 24) * a;
     if ((head >> 24) == 0 && tailAlpha < 256) return false;
     tail = (tail & 0xffffff) | (tailAlpha >> 8 & 0xff) << 24;

@@ -171,7 +171,7 @@ bool cParticleGenerator::getVolumeRecord(cVolumeRecord* out) const {
 
 // ---- the head of the drawing types' draws
 
-bool cParticleGenerator::beginDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head) const {
+bool cParticleGenerator::beginParticleDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head) const {
   sPrimitive* prims = sPrimitive::get();
   cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
   if (!prim) return false;

@@ -220,7 +220,7 @@ void cParticleGeneratorLine::drawLines(cDraw* draw, u32 alpha, void* work, bool 
   // Records laid out for another size than this block's line data are not ours to read.
   if (n == 0 || getTypeDataSize() < DATA_AT + getLineDataSize(n, LT::shape(lw))) return;
   DrawHead head;
-  if (!beginDraw(draw, alpha, faded, &head)) return;
+  if (!beginParticleDraw(draw, alpha, faded, &head)) return;
   cPrim* prim = head.prim;
   const s32 key = head.key;
   const s32 w = s32(mInterpolationWeight);

@@ -434,7 +434,7 @@ void cParticleGeneratorLitePolygon::draw(cDraw* draw, u32 alpha, void*) {
 void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded, bool lite) {
   if (!mpLiveHead || !draw) return;
   DrawHead head;
-  if (!beginDraw(draw, alpha, faded, &head)) return;
+  if (!beginParticleDraw(draw, alpha, faded, &head)) return;
   cPrim* prim = head.prim;
   const s32 key = head.key;
   const f32 r = mTimeInterpolationRate;

@@ -432,7 +432,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
   // Records laid out for another size than this block's line data are not ours to read.
   if (n == 0 || getTypeDataSize() < DATA_AT + getLineDataSize(n, shape)) return;
   DrawHead head;
-  if (!beginDraw(draw, alpha, faded, &head)) return;
+  if (!beginParticleDraw(draw, alpha, faded, &head)) return;
   cPrim* prim = head.prim;
   const s32 key = head.key;
   const f32 r = mTimeInterpolationRate;

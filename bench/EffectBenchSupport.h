@@ -80,6 +80,13 @@ struct EffectPlay {
                          std::to_string(r ? r->mLoadFlags : ~0u))
                             .c_str());
   }
+  // The generator after the frame's sync and `emits` emission steps; null when skipped.
+  cParticleGenerator* started(u32 emits) {
+    if (!generator) return nullptr;
+    generator->frameSync();
+    for (u32 i = 0; i < emits; ++i) generator->emit();
+    return generator;
+  }
   ~EffectPlay() {
     delete unit;
     if (list) list->release();
@@ -88,12 +95,48 @@ struct EffectPlay {
   EffectPlay& operator=(const EffectPlay&) = delete;
 };
 
-// The generator's draw into the primitive recorder each iteration, the
-// frame around it untimed; counts the packets it records.
-inline void drawIntoRecorder(benchmark::State& state, cParticleGenerator* g) {
-  sPrimitive system(8u << 20, 2u << 20);
+// An entry of `type` whose `particles` are all born at once and live for
+// ever, moved by `updateMode` (7: not at all, so that the draw alone is
+// measured).
+inline kxtest::EflEntry everlastingEntry(u8 type, u16 particles, u8 updateMode) {
+  kxtest::EflEntry e;
+  e.type = type;
+  e.emission = 0;
+  e.life = 0;
+  e.updateMode = updateMode;
+  e.emitter =
+      kxtest::EflEmitterBlock().capacity(particles).baseScale(1, 0).countRange(particles, 0).burstLength(1, 0).bursts(1, 0);
+  return e;
+}
+
+// A draw block in pass 1 on the pattern sheet and texture under bench\<name>.
+inline kxtest::EflDrawBlock sheetDrawBlock(const std::string& name) {
+  const std::string anim = "bench\\" + name + "\\anim", tex = "bench\\" + name + "\\tex";
+  loadPatternSheet(anim.c_str(), tex.c_str());
+  kxtest::EflDrawBlock d;
+  d.passMask(1);
+  d.path(nEffectList::DRAW_ANIM_PATH, anim.c_str());
+  d.path(nEffectList::DRAW_TEXTURE_PATH[0], tex.c_str());
+  return d;
+}
+
+// The list of that one entry with that draw block on a plain joint, loaded as bench\<name>.
+inline rEffectList* loadOneEntryList(kxtest::EflEntry e, const kxtest::EflDrawBlock& d, const std::string& name) {
+  kxtest::EflBuilder b;
+  e.draw = d;
+  b.entries = {e};
+  b.joints.push_back(kxtest::EflBlock::plainJoint());
+  return loadEffectList(b, ("bench\\" + name).c_str());
+}
+
+// The generator's draw into the primitive recorder each iteration, with
+// `work` as its work buffer, the frame around it untimed; counts the packets
+// it records, as `what` ("quads", "strips") a draw and a millisecond.
+inline void drawIntoRecorder(benchmark::State& state, cParticleGenerator* g, void* work = nullptr,
+                             const std::string& what = "quads", u32 bufferBytes = 8u << 20, u32 tagBytes = 2u << 20) {
+  sPrimitive system(bufferBytes, tagBytes);
   cDraw draw;
-  u64 quads = 0;
+  u64 packets = 0;
   for (auto _ : state) {
     state.PauseTiming();
     system.beginFrame();
@@ -101,14 +144,14 @@ inline void drawIntoRecorder(benchmark::State& state, cParticleGenerator* g) {
     cPrim* prim = system.getRecorder(0);
     const u32 before = prim ? prim->getList().getTopCount() : 0;
     state.ResumeTiming();
-    g->draw(&draw, 256, nullptr);
+    g->draw(&draw, 256, work);
     state.PauseTiming();
-    quads += prim ? prim->getList().getTopCount() - before : 0;
+    packets += prim ? prim->getList().getTopCount() - before : 0;
     system.endDraw(&draw, nullptr, 0);
     state.ResumeTiming();
   }
-  state.counters["quads"] = benchmark::Counter(f64(quads) / f64(state.iterations()));
-  state.counters["quads_per_ms"] = benchmark::Counter(f64(quads) / 1000.0, benchmark::Counter::kIsRate);
+  state.counters[what] = benchmark::Counter(f64(packets) / f64(state.iterations()));
+  state.counters[what + "_per_ms"] = benchmark::Counter(f64(packets) / 1000.0, benchmark::Counter::kIsRate);
 }
 
 }  // namespace kxbench

@@ -15,34 +15,15 @@ namespace {
 constexpr u32 kParticles = 4096;
 
 rEffectList* loadList() {
-  kxbench::loadPatternSheet("bench\\billboard\\anim", "bench\\billboard\\tex");
-  kxtest::EflBuilder b;
-  kxtest::EflEntry e;
-  e.type = 0;
-  e.emission = 0;
-  e.life = 0;        // living for ever
-  e.updateMode = 7;  // nothing moves: the draw alone is measured
-  e.emitter = kxtest::EflEmitterBlock().capacity(kParticles).baseScale(1, 0).countRange(kParticles, 0).burstLength(1, 0).bursts(1, 0);
-  kxtest::EflDrawBlock d;
-  d.passMask(1);
-  d.path(nEffectList::DRAW_ANIM_PATH, "bench\\billboard\\anim");
-  d.path(nEffectList::DRAW_TEXTURE_PATH[0], "bench\\billboard\\tex");
+  kxtest::EflDrawBlock d = kxbench::sheetDrawBlock("billboard");
   d.u32at(nDrawParam::COLOR_A, 0xffffffffu).f32at(nDrawParam::SIZE, 4.0f).f32at(nBillboardParam::ASPECT, 1.0f);
   d.u32at(nDrawParam::PATTERN_WORD, nDrawParam::PATTERN_ANIMATE | nDrawParam::PATTERN_LOOP).f32at(nDrawParam::PATTERN_SPEED, 0.25f);
-  e.draw = d;
-  b.entries = {e};
-  b.joints.push_back(kxtest::EflBlock::plainJoint());
-  return kxbench::loadEffectList(b, "bench\\billboard");
+  return kxbench::loadOneEntryList(kxbench::everlastingEntry(0, kParticles, 7), d, "billboard");
 }
 
 void BM_BillboardDraw(benchmark::State& state) {
   kxbench::EffectPlay play(state, loadList());
-  cParticleGenerator* g = play.generator;
-  if (!g) return;
-  g->frameSync();
-  g->emit();
-  g->emit();
-  kxbench::drawIntoRecorder(state, g);
+  if (cParticleGenerator* g = play.started(2)) kxbench::drawIntoRecorder(state, g);
 }
 BENCHMARK(BM_BillboardDraw)->Unit(benchmark::kMicrosecond);
 

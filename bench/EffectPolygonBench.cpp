@@ -16,36 +16,17 @@ namespace {
 constexpr u32 kParticles = 4096;
 
 rEffectList* loadList() {
-  kxbench::loadPatternSheet("bench\\polygon\\anim", "bench\\polygon\\tex");
-  kxtest::EflBuilder b;
-  kxtest::EflEntry e;
-  e.type = 2;
-  e.emission = 0;
-  e.life = 0;        // living for ever
-  e.updateMode = 7;  // nothing moves: the draw alone is measured
-  e.emitter = kxtest::EflEmitterBlock().capacity(kParticles).baseScale(1, 0).countRange(kParticles, 0).burstLength(1, 0).bursts(1, 0);
-  kxtest::EflDrawBlock d;
-  d.passMask(1);
-  d.path(nEffectList::DRAW_ANIM_PATH, "bench\\polygon\\anim");
-  d.path(nEffectList::DRAW_TEXTURE_PATH[0], "bench\\polygon\\tex");
+  kxtest::EflDrawBlock d = kxbench::sheetDrawBlock("polygon");
   d.u32at(nDrawParam::COLOR_A, 0xffffffffu).f32at(nDrawParam::SIZE, 1.0f);
   d.u32at(nPolygonParam::MODE, 4u | 6u << 8).f32at(nPolygonParam::WIDTH, 4.0f).f32at(nPolygonParam::HEIGHT, 4.0f);
   for (u32 i = 0; i < 4; ++i) d.f32at(nPolygonParam::CORNER_FACTORS + 4 * i, 1.0f);
   d.u32at(nDrawParam::PATTERN_WORD, nDrawParam::PATTERN_ANIMATE | nDrawParam::PATTERN_LOOP).f32at(nDrawParam::PATTERN_SPEED, 0.25f);
-  e.draw = d;
-  b.entries = {e};
-  b.joints.push_back(kxtest::EflBlock::plainJoint());
-  return kxbench::loadEffectList(b, "bench\\polygon");
+  return kxbench::loadOneEntryList(kxbench::everlastingEntry(2, kParticles, 7), d, "polygon");
 }
 
 void BM_PolygonDraw(benchmark::State& state) {
   kxbench::EffectPlay play(state, loadList());
-  cParticleGenerator* g = play.generator;
-  if (!g) return;
-  g->frameSync();
-  g->emit();
-  g->emit();
-  kxbench::drawIntoRecorder(state, g);
+  if (cParticleGenerator* g = play.started(2)) kxbench::drawIntoRecorder(state, g);
 }
 BENCHMARK(BM_PolygonDraw)->Unit(benchmark::kMicrosecond);
 

@@ -19,57 +19,25 @@ constexpr u32 kParticles = 1024, kPoints = 16, kInserted = 2;
 constexpr u32 kDrawn = (kPoints - 1) * (kInserted + 1) + 1;
 
 rEffectList* loadList() {
-  kxbench::loadPatternSheet("bench\\ribbon\\anim", "bench\\ribbon\\tex");
-  kxtest::EflBuilder b;
-  kxtest::EflEntry e;
-  e.type = 1;
-  e.emission = 0;
-  e.life = 0;        // living for ever
-  e.updateMode = 1;  // flying, so that the trails spread
-  e.emitter = kxtest::EflEmitterBlock().capacity(kParticles).baseScale(1, 0).countRange(kParticles, 0).burstLength(1, 0).bursts(1, 0);
+  kxtest::EflEntry e = kxbench::everlastingEntry(1, kParticles, 1);  // flying, so that the trails spread
   kxtest::EflMotionBlock motion;
   motion.direction(0, 0).f32at(cMotionBlock::SPEED, 4.0f);
   e.motion = motion;
-  kxtest::EflDrawBlock d;
-  d.passMask(1);
-  d.path(nEffectList::DRAW_ANIM_PATH, "bench\\ribbon\\anim");
-  d.path(nEffectList::DRAW_TEXTURE_PATH[0], "bench\\ribbon\\tex");
+  kxtest::EflDrawBlock d = kxbench::sheetDrawBlock("ribbon");
   d.u32at(nDrawParam::COLOR_A, 0xff0000ffu).u32at(nDrawParam::COLOR_B, 0xff0000ffu).f32at(nDrawParam::SIZE, 1.0f);
   d.u32at(nPolylineParam::RIBBON, kPoints << 8 | 5u << 16 | 5u << 24);
   d.u32at(nPolylineParam::RIBBON + 4, 2u | 1u << 4 | kInserted << 12);  // colour and width gradients
   d.u32at(nPolylineParam::TAIL_COLOR_A, 0x80ff0000u).u32at(nPolylineParam::TAIL_COLOR_B, 0x80ff0000u);
   d.f32at(nPolylineParam::HEAD_WIDTH, 4.0f).f32at(nPolylineParam::TAIL_WIDTH, 1.0f);
-  e.draw = d;
-  b.entries = {e};
-  b.joints.push_back(kxtest::EflBlock::plainJoint());
-  return kxbench::loadEffectList(b, "bench\\ribbon");
+  return kxbench::loadOneEntryList(e, d, "ribbon");
 }
 
 void BM_RibbonDraw(benchmark::State& state) {
   kxbench::EffectPlay play(state, loadList());
-  cParticleGenerator* g = play.generator;
+  cParticleGenerator* g = play.started(2 * kPoints);
   if (!g) return;
-  g->frameSync();
-  for (u32 i = 0; i < 2 * kPoints; ++i) g->emit();
-  sPrimitive system(8u << 20, 2u << 20);
-  cDraw draw;
   alignas(16) static u8 work[0x8000];
-  u64 strips = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    system.beginFrame();
-    system.beginDraw(&draw, nullptr, 0);
-    cPrim* prim = system.getRecorder(0);
-    const u32 before = prim ? prim->getList().getTopCount() : 0;
-    state.ResumeTiming();
-    g->draw(&draw, 256, work);
-    state.PauseTiming();
-    strips += prim ? prim->getList().getTopCount() - before : 0;
-    system.endDraw(&draw, nullptr, 0);
-    state.ResumeTiming();
-  }
-  state.counters["strips"] = benchmark::Counter(f64(strips) / f64(state.iterations()));
-  state.counters["strips_per_ms"] = benchmark::Counter(f64(strips) / 1000.0, benchmark::Counter::kIsRate);
+  kxbench::drawIntoRecorder(state, g, work, "strips");
 }
 BENCHMARK(BM_RibbonDraw)->Unit(benchmark::kMicrosecond);
 

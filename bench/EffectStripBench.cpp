@@ -18,25 +18,11 @@ constexpr u32 kParticles = 512, kN = 16, kS = 4, kE = 1;
 using S = cParticleGeneratorPolygonStrip;
 
 rEffectList* loadList() {
-  kxbench::loadPatternSheet("bench\\strip\\anim", "bench\\strip\\tex");
-  kxtest::EflBuilder b;
-  kxtest::EflEntry e;
-  e.type = 15;
-  e.emission = 0;
-  e.life = 0;        // living for ever
-  e.updateMode = 7;  // nothing moves: the draw alone is measured
-  e.emitter = kxtest::EflEmitterBlock().capacity(kParticles).baseScale(1, 0).countRange(kParticles, 0).burstLength(1, 0).bursts(1, 0);
-  kxtest::EflDrawBlock d;
-  d.passMask(1);
-  d.path(nEffectList::DRAW_ANIM_PATH, "bench\\strip\\anim");
-  d.path(nEffectList::DRAW_TEXTURE_PATH[0], "bench\\strip\\tex");
+  kxtest::EflDrawBlock d = kxbench::sheetDrawBlock("strip");
   d.u32at(nDrawParam::COLOR_A, 0xffffffffu).f32at(nDrawParam::SIZE, 1.0f);
   d.u32at(S::D_STRIP_WORD, kN | kE << 12 | kS << 24).u32at(S::D_AXES, 2 | 6u << 8).f32at(S::D_PIVOT, 0.5f);
   d.f32at(S::D_WIDTH, 4.0f);
-  e.draw = d;
-  b.entries = {e};
-  b.joints.push_back(kxtest::EflBlock::plainJoint());
-  return kxbench::loadEffectList(b, "bench\\strip");
+  return kxbench::loadOneEntryList(kxbench::everlastingEntry(15, kParticles, 7), d, "strip");
 }
 
 // Cross-section j of particle i: a gentle curve, newest first.
@@ -44,11 +30,8 @@ KxVector3 pointOf(u32 i, u32 j, f32 side) { return KxVector3(f32(i), f32(j) * 3.
 
 void BM_StripDraw(benchmark::State& state) {
   kxbench::EffectPlay play(state, loadList());
-  auto* g = static_cast<S*>(play.generator);
+  auto* g = static_cast<S*>(play.started(2));
   if (!g) return;
-  g->frameSync();
-  g->emit();
-  g->emit();
   // A full history on every particle.
   u32 i = 0;
   for (cParticle* base = g->getLiveHead(); base; base = base->mpNext, ++i) {
@@ -58,24 +41,7 @@ void BM_StripDraw(benchmark::State& state) {
   }
   std::vector<u8> work(S::workSize(kN, kS, kE) + 16);
   void* slice = work.data() + (16 - reinterpret_cast<uintptr_t>(work.data()) % 16) % 16;
-  sPrimitive system(16u << 20, 4u << 20);
-  cDraw draw;
-  u64 strips = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    system.beginFrame();
-    system.beginDraw(&draw, nullptr, 0);
-    cPrim* prim = system.getRecorder(0);
-    const u32 before = prim ? prim->getList().getTopCount() : 0;
-    state.ResumeTiming();
-    g->draw(&draw, 256, slice);
-    state.PauseTiming();
-    strips += prim ? prim->getList().getTopCount() - before : 0;
-    system.endDraw(&draw, nullptr, 0);
-    state.ResumeTiming();
-  }
-  state.counters["strips"] = benchmark::Counter(f64(strips) / f64(state.iterations()));
-  state.counters["strips_per_ms"] = benchmark::Counter(f64(strips) / 1000.0, benchmark::Counter::kIsRate);
+  kxbench::drawIntoRecorder(state, g, slice, "strips", 16u << 20, 4u << 20);
 }
 BENCHMARK(BM_StripDraw)->Unit(benchmark::kMicrosecond);
 

@@ -259,6 +259,30 @@ class cParticleGenerator : public cParticleManager {
   // The detail level for the draw context's camera; 0 without LOD.
   u32 getLodMask(const cDraw* draw) const;
   static bool isHiddenByLod(const cParticle* p, u32 mask) { return p->getIndex() & mask & 3; }
+  // What a draw of the live list works out once: the batch and its sort key,
+  // the detail mask and the view fade, whole or per particle.
+  struct DrawHead {
+    cPrim* prim = nullptr;
+    s32 key = 0;
+    u32 lodMask = 0;
+    u32 alpha = 0;  // the draw alpha, after a whole-emitter fade
+    bool fadePerParticle = false;
+    cFadeRecord fade;
+    KxVector3 camera;
+  };
+  // The batch bound to the entry's textures and the fade of a faded draw;
+  // false when the draw shows nothing (no batch, no fade record, faded out).
+  bool beginParticleDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head) const;
+  // A particle's alpha under the per-particle fade; false when its detail
+  // level hides it or the fade takes it out.
+  bool particleAlpha(const DrawHead& head, const cParticle* p, u32* alpha) const;
+  // The two states' colours blended by the 256-step weight, channel by channel.
+  static u32 blendStateColour(u32 prev, u32 cur, s32 w);
+  // The colour's alpha byte scaled by a draw alpha (256 = as is).
+  static u32 withAlpha(u32 colour, u32 alpha) { return (colour & 0xffffff) | (((colour >> 24) * alpha) >> 8) << 24; }
+  // A colour at birth scaled by the emission's life value: life modes 1-8,
+  // the odd ones scale the alpha, the even ones the colour channels.
+  static u32 scaleByLife(u32 colour, u32 mode, f32 value);
   void translateParticles(const KxVector3& v);
   // Both direction slots (two vectors at a particle offset) = the normalised motion direction.
   void cacheDirections(u32 slotOffset);

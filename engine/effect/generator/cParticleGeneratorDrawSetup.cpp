@@ -1,21 +1,32 @@
 // The small steps the drawing types share around their draws: the entry's
 // textures bound to the recorder, the distance level of detail, the shift
-// of point-like particles, the per-frame copy of each particle's direction
-// and the culling shapes handed to the model units of particles.
+// of point-like particles, the per-frame copy of each particle's direction,
+// the culling shapes handed to the model units of particles, and the head
+// of a draw: its batch, the view fade and the colour blends.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/cParticleDirRecord.h"
 #include "engine/effect/generator/cParticleDrawRecord.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/nEffectHelper.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
+#include "engine/render/sPrimitive.h"
 
 namespace {
+
+KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
+KxVector3 normalised(const KxVector3& v) {
+  const f32 len = std::sqrt(v.dot(v));
+  return len >= 1.1920929e-7f ? v * (1.0f / len) : v;
+}
 
 u64 word(const rTexture* t) { return u64(reinterpret_cast<uintptr_t>(t)); }
 
@@ -156,4 +167,72 @@ bool cParticleGenerator::getVolumeRecord(cVolumeRecord* out) const {
   const u32 boundary = mpUnit ? mpUnit->getBoundaryType() : 0;
   out->flags = (out->flags & ~(0xfu << 24)) | (boundary & 0xf) << 24;
   return true;
+}
+
+// ---- the head of the drawing types' draws
+
+bool cParticleGenerator::beginParticleDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head) const {
+  sPrimitive* prims = sPrimitive::get();
+  cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
+  if (!prim) return false;
+  head->prim = prim;
+  head->key = calcDrawPriority(draw, prim);
+  head->lodMask = getLodMask(draw);
+  bindTextures(prim);
+  head->alpha = alpha;
+  head->fadePerParticle = false;
+  if (!faded) return true;
+  if (!getFadeRecord(&head->fade, nullptr)) return false;
+  head->camera = nEffectHelper::getDrawCameraPos(draw);
+  head->fadePerParticle = head->fade.flags & nParticleHelper::FADE_PER_PARTICLE;
+  if (head->fadePerParticle) return true;
+  // One fade for the whole emitter, along its direction record's axis.
+  KxVector3 axis(0, 0, 1);
+  if (mpDirRecord) {
+    const u32 sel = u32(mOrientWord >> 40) & 1;
+    axis = lerp(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
+  }
+  const KxVector3 d = head->camera - getJointTranslation();
+  const f32 len = std::sqrt(d.dot(d));
+  head->alpha = u32(std::max(nParticleHelper::calcViewFade(head->fade, normalised(d), axis, s32(alpha), len), 0));
+  return head->alpha != 0;
+}
+
+bool cParticleGenerator::particleAlpha(const DrawHead& head, const cParticle* p, u32* alpha) const {
+  if (isHiddenByLod(p, head.lodMask)) return false;
+  *alpha = head.alpha;
+  if (!head.fadePerParticle) return true;
+  const f32 r = mTimeInterpolationRate;
+  const u32 cur = p->current(), prev = p->previous();
+  const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+  const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], r) : KxVector3(0, 0, 1);
+  const KxVector3 d = head.camera - lerp(p->mPos[prev], p->mPos[cur], r);
+  const f32 len = std::sqrt(d.dot(d));
+  const s32 faded = nParticleHelper::calcViewFade(head.fade, normalised(d), axis, s32(head.alpha), len);
+  *alpha = u32(std::max(faded, 0));
+  return *alpha != 0;
+}
+
+u32 cParticleGenerator::blendStateColour(u32 prev, u32 cur, s32 w) {
+  u32 out = 0;
+  for (u32 b = 0; b < 4; ++b) {
+    const s32 c0 = s32(prev >> 8 * b & 0xff), c1 = s32(cur >> 8 * b & 0xff);
+    out |= u32((c0 + (((c1 - c0) * w) >> 8)) & 0xff) << 8 * b;
+  }
+  return out;
+}
+
+u32 cParticleGenerator::scaleByLife(u32 colour, u32 mode, f32 value) {
+  if (mode < 1 || mode > 8) return colour;
+  const u32 f = u32(std::clamp<s32>(kxSaturate<s32>(value * 256.0f), 0, 256));
+  auto scale = [&](u32 shift) {
+    const u32 c = ((colour >> shift) & 0xff) * f >> 8;
+    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
+  };
+  if (mode & 1) {
+    scale(24);
+  } else {
+    scale(0), scale(8), scale(16);
+  }
+  return colour;
 }

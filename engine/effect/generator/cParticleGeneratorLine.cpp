@@ -28,37 +28,15 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-constexpr f32 kShortest = 1.1920929e-7f;
-
 u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
 bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
 u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
-KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
-KxVector3 normalised(const KxVector3& v) {
-  const f32 len = std::sqrt(v.dot(v));
-  return len >= kShortest ? v * (1.0f / len) : v;
-}
 KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
   return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
                    v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
                    v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
 }
 u16 seedOf(u32 r) { return u16((r & 0xff) ? (r & 0xff) : (r & 0x100)); }
-
-u32 scaleByLife(u32 colour, u32 mode, f32 value) {
-  if (mode < 1 || mode > 8) return colour;
-  const u32 f = u32(std::clamp<s32>(kxSaturate<s32>(value * 256.0f), 0, 256));
-  auto scale = [&](u32 shift) {
-    const u32 c = ((colour >> shift) & 0xff) * f >> 8;
-    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
-  };
-  if (mode & 1) {
-    scale(24);
-  } else {
-    scale(0), scale(8), scale(16);
-  }
-  return colour;
-}
 
 }  // namespace
 
@@ -241,51 +219,20 @@ void cParticleGeneratorLine::drawLines(cDraw* draw, u32 alpha, void* work, bool 
   const u32 n = LT::count(lw), k = LT::subdivisions(lw);
   // Records laid out for another size than this block's line data are not ours to read.
   if (n == 0 || getTypeDataSize() < DATA_AT + getLineDataSize(n, LT::shape(lw))) return;
-  sPrimitive* prims = sPrimitive::get();
-  cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
-  if (!prim) return;
-  const s32 key = calcDrawPriority(draw, prim);
-  const u32 lodMask = getLodMask(draw);
-  bindTextures(prim);
-
-  cFadeRecord fade;
-  KxVector3 camera;
-  bool fadePerParticle = false;
-  if (faded) {
-    if (!getFadeRecord(&fade, nullptr)) return;
-    camera = nEffectHelper::getDrawCameraPos(draw);
-    fadePerParticle = fade.flags & nParticleHelper::FADE_PER_PARTICLE;
-    if (!fadePerParticle) {
-      KxVector3 axis(0, 0, 1);
-      if (mpDirRecord) {
-        const u32 sel = u32(mOrientWord >> 40) & 1;
-        axis = lerp(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
-      }
-      const KxVector3 d = camera - getJointTranslation();
-      const f32 len = std::sqrt(d.dot(d));
-      alpha = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
-      if (alpha == 0) return;
-    }
-  }
-  const f32 r = mTimeInterpolationRate;
+  DrawHead head;
+  if (!beginParticleDraw(draw, alpha, faded, &head)) return;
+  cPrim* prim = head.prim;
+  const s32 key = head.key;
   const s32 w = s32(mInterpolationWeight);
   const bool trim = mDrawFlags & (1u << 17);
   const u16 spriteWord = u16(mDraw.spriteParam() + 0x8000);
   auto* pts = static_cast<cRibbonPoint*>(work);
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    if (isHiddenByLod(base, lodMask)) continue;
+    u32 a = 0;
+    if (!particleAlpha(head, base, &a)) continue;
     auto* p = static_cast<cLineParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
-    u32 a = alpha;
-    if (faded && fadePerParticle) {
-      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
-      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], r) : KxVector3(0, 0, 1);
-      const KxVector3 d = camera - lerp(p->mPos[prev], p->mPos[cur], r);
-      const f32 len = std::sqrt(d.dot(d));
-      a = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
-      if (a == 0) continue;
-    }
     const u32 m = gatherLinePoints(p, DATA_AT, work, n, k, trim);
     // A strip of fewer than two vertices draws nothing.
     if (m < 2) continue;

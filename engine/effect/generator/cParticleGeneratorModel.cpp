@@ -163,19 +163,7 @@ void cParticleGeneratorModel::update() {
 // ------------------------------------------------------------------ shared steps
 
 u32 cParticleGeneratorModel::lifeScaled(u32 colour, f32 value) const {
-  const u32 mode = getLifeMode();
-  if (mode < 1 || mode > 8) return colour;
-  const u32 v = u32(std::clamp<s32>(kxSaturate<s32>(value * 256.0f), 0, 256));
-  auto scale = [&](u32 shift) {
-    const u32 c = ((colour >> shift) & 0xff) * v >> 8;
-    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
-  };
-  if (mode & 1) {
-    scale(24);
-  } else {
-    scale(0), scale(8), scale(16);
-  }
-  return colour;
+  return scaleByLife(colour, getLifeMode(), value);
 }
 
 u32 cParticleGeneratorModel::trackColor(const cParticle* p, u32 phase) const {

@@ -138,39 +138,8 @@ void cParticleGeneratorPolygon::update() {
 
 u32 cParticleGeneratorPolygon::lifeScaled(u32 colour, const cParticle* p) const {
   const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  if (!life) return colour;
-  const u32 mode = getLifeMode();
-  if (mode < 1 || mode > 8) return colour;
-  const u32 v = u32(std::clamp<s32>(kxSaturate<s32>(*life * 256.0f), 0, 256));
-  auto scale = [&](u32 shift) {
-    const u32 c = ((colour >> shift) & 0xff) * v >> 8;
-    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
-  };
-  if (mode & 1) {
-    scale(24);
-  } else {
-    scale(0), scale(8), scale(16);
-  }
-  return colour;
+  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
 }
-
-namespace {
-// The colour at birth scaled by the emission's life value.
-u32 scaleByLife(u32 colour, u32 mode, f32 lifeValue) {
-  if (mode < 1 || mode > 8) return colour;
-  const u32 f = u32(std::clamp<s32>(kxSaturate<s32>(lifeValue * 256.0f), 0, 256));
-  auto scale = [&](u32 shift) {
-    const u32 c = ((colour >> shift) & 0xff) * f / 256;
-    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
-  };
-  if (mode & 1) {
-    scale(24);
-  } else {
-    scale(0), scale(8), scale(16);
-  }
-  return colour;
-}
-}  // namespace
 
 u32 cParticleGeneratorPolygon::trackColor(const cParticle* p, u16 seed) const {
   const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
@@ -464,33 +433,10 @@ void cParticleGeneratorLitePolygon::draw(cDraw* draw, u32 alpha, void*) {
 
 void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded, bool lite) {
   if (!mpLiveHead || !draw) return;
-  sPrimitive* prims = sPrimitive::get();
-  cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
-  if (!prim) return;
-  const s32 key = calcDrawPriority(draw, prim);
-  const u32 lodMask = getLodMask(draw);
-  bindTextures(prim);
-
-  // Per draw: the fade, the facing and the camera.
-  cFadeRecord fade;
-  KxVector3 camera;
-  bool fadePerParticle = false;
-  if (faded) {
-    if (!getFadeRecord(&fade, nullptr)) return;
-    camera = nEffectHelper::getDrawCameraPos(draw);
-    fadePerParticle = fade.flags & nParticleHelper::FADE_PER_PARTICLE;
-    if (!fadePerParticle) {
-      KxVector3 axis(0, 0, 1);
-      if (mpDirRecord) {
-        const u32 sel = u32(mOrientWord >> 40) & 1;
-        axis = lerp(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
-      }
-      const KxVector3 d = camera - getJointTranslation();
-      const f32 len = std::sqrt(d.dot(d));
-      alpha = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
-      if (alpha == 0) return;
-    }
-  }
+  DrawHead head;
+  if (!beginParticleDraw(draw, alpha, faded, &head)) return;
+  cPrim* prim = head.prim;
+  const s32 key = head.key;
   const f32 r = mTimeInterpolationRate;
   const s32 w = s32(mInterpolationWeight);
   const bool lit = mDrawState & 0x80;
@@ -519,28 +465,14 @@ void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded,
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
     prefetchNext(base, 2);
-    if (isHiddenByLod(base, lodMask)) continue;
+    u32 a = 0;
+    if (!particleAlpha(head, base, &a)) continue;
     auto* p = static_cast<cPolygonParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
     const KxVector3 at = lerp(p->mPos[prev], p->mPos[cur], r);
-    u32 a = alpha;
-    if (faded && fadePerParticle) {
-      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
-      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], r) : KxVector3(0, 0, 1);
-      const KxVector3 d = camera - at;
-      const f32 len = std::sqrt(d.dot(d));
-      a = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
-      if (a == 0) continue;
-    }
     // Colour channels and alpha by the integer weight, then the draw alpha.
-    u32 colour = 0;
-    for (u32 k = 0; k < 4; ++k) {
-      const s32 c0 = s32(p->colour[prev] >> 8 * k & 0xff), c1 = s32(p->colour[cur] >> 8 * k & 0xff);
-      colour |= u32((c0 + (((c1 - c0) * w) >> 8)) & 0xff) << 8 * k;
-    }
-    const u32 product = (colour >> 24) * a;
-    if (!(product & 0xff00)) continue;
-    colour = (colour & 0xffffff) | (product >> 8) << 24;
+    const u32 colour = withAlpha(blendStateColour(p->colour[prev], p->colour[cur], w), a);
+    if (!(colour >> 24)) continue;
 
     KxMatrix m = particleMatrix(p, r);
     if (facing) {

@@ -147,22 +147,8 @@ void cParticleGeneratorPolygonStrip::computeEdges(cStripParticle* p, u32 s) cons
 }
 
 u32 cParticleGeneratorPolygonStrip::lifeScaled(u32 colour, const cParticle* p) const {
-  const u32 mode = getLifeMode();
   const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  if (mode < 1 || mode > 8 || !life) return colour;
-  const u32 v = u32(std::clamp<s32>(kxSaturate<s32>(*life * 256.0f), 0, 256));
-  auto scale = [&](u32 shift) {
-    const u32 c = ((colour >> shift) & 0xff) * v >> 8;
-    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
-  };
-  if (mode & 1) {
-    scale(24);
-  } else {
-    scale(0);
-    scale(8);
-    scale(16);
-  }
-  return colour;
+  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
 }
 
 void cParticleGeneratorPolygonStrip::startHistory(cStripParticle* p) {

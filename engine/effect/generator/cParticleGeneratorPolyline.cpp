@@ -31,18 +31,10 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-constexpr f32 kShortest = 1.1920929e-7f;
-
 u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
 bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
 u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
-KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
 f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
-
-KxVector3 normalised(const KxVector3& v) {
-  const f32 len = std::sqrt(v.dot(v));
-  return len >= kShortest ? v * (1.0f / len) : v;
-}
 
 KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
   return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
@@ -91,33 +83,7 @@ u32 mixColour(u32 head, u32 tail, s32 k) {
   return out;
 }
 
-u32 blendColour(u32 prev, u32 cur, s32 w) {
-  u32 out = 0;
-  for (u32 b = 0; b < 4; ++b) {
-    const s32 c0 = s32(prev >> 8 * b & 0xff), c1 = s32(cur >> 8 * b & 0xff);
-    out |= u32((c0 + (((c1 - c0) * w) >> 8)) & 0xff) << 8 * b;
-  }
-  return out;
-}
-
 }  // namespace nRibbon
-
-namespace {
-u32 scaleByLife(u32 colour, u32 mode, f32 value) {
-  if (mode < 1 || mode > 8) return colour;
-  const u32 f = u32(std::clamp<s32>(kxSaturate<s32>(value * 256.0f), 0, 256));
-  auto scale = [&](u32 shift) {
-    const u32 c = ((colour >> shift) & 0xff) * f >> 8;
-    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
-  };
-  if (mode & 1) {
-    scale(24);
-  } else {
-    scale(0), scale(8), scale(16);
-  }
-  return colour;
-}
-}  // namespace
 
 // ------------------------------------------------------------------ set-up
 
@@ -465,32 +431,10 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
   const u32 shape = nPolylineParam::shape(mDraw.u64at(L::RIBBON));
   // Records laid out for another size than this block's line data are not ours to read.
   if (n == 0 || getTypeDataSize() < DATA_AT + getLineDataSize(n, shape)) return;
-  sPrimitive* prims = sPrimitive::get();
-  cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
-  if (!prim) return;
-  const s32 key = calcDrawPriority(draw, prim);
-  const u32 lodMask = getLodMask(draw);
-  bindTextures(prim);
-
-  cFadeRecord fade;
-  KxVector3 camera;
-  bool fadePerParticle = false;
-  if (faded) {
-    if (!getFadeRecord(&fade, nullptr)) return;
-    camera = nEffectHelper::getDrawCameraPos(draw);
-    fadePerParticle = fade.flags & nParticleHelper::FADE_PER_PARTICLE;
-    if (!fadePerParticle) {
-      KxVector3 axis(0, 0, 1);
-      if (mpDirRecord) {
-        const u32 sel = u32(mOrientWord >> 40) & 1;
-        axis = lerp(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
-      }
-      const KxVector3 d = camera - getJointTranslation();
-      const f32 len = std::sqrt(d.dot(d));
-      alpha = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
-      if (alpha == 0) return;
-    }
-  }
+  DrawHead head;
+  if (!beginParticleDraw(draw, alpha, faded, &head)) return;
+  cPrim* prim = head.prim;
+  const s32 key = head.key;
   const f32 r = mTimeInterpolationRate;
   const s32 w = s32(mInterpolationWeight);
   const bool trim = !pattern || (mDrawFlags & (1u << 17));
@@ -499,18 +443,10 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
   auto* pts = static_cast<cRibbonPoint*>(work);
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
-    if (isHiddenByLod(base, lodMask)) continue;
+    u32 a = 0;
+    if (!particleAlpha(head, base, &a)) continue;
     auto* p = static_cast<cPolylineParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
-    u32 a = alpha;
-    if (faded && fadePerParticle) {
-      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
-      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], r) : KxVector3(0, 0, 1);
-      const KxVector3 d = camera - lerp(p->mPos[prev], p->mPos[cur], r);
-      const f32 len = std::sqrt(d.dot(d));
-      a = u32(std::max(nParticleHelper::calcViewFade(fade, normalised(d), axis, s32(alpha), len), 0));
-      if (a == 0) continue;
-    }
     // Points.
     const u32 m = gatherLinePoints(p, DATA_AT, work, n, k, trim);
     // A strip needs two points: one has no direction.

@@ -69,8 +69,6 @@ f32 gradient(u32 mode, u32 i, u32 last, u32 mid);
 u32 scaledMid(u32 mid, u32 m, u32 n);
 // H + K (T - H) / 256 per channel.
 u32 mixColour(u32 head, u32 tail, s32 k);
-// The two-state colour blend by the integer weight.
-u32 blendColour(u32 prev, u32 cur, s32 w);
 // The encoding of a no-pattern coordinate.
 inline u16 encodeCoordinate(f32 v) { return u16(s32(v * 256.0f) + 0x8001); }
 // The work-buffer need of a line draw of n points with k subdivisions.
@@ -87,13 +85,13 @@ inline KxVector3 direction(const KxVector3& before, const KxVector3& after) {
 // between its two states by the weight; false when the particle shows nothing.
 template <class P>
 bool headTailColours(const P* p, u32 prev, u32 cur, s32 w, u32 a, u32* headOut, u32* tailOut) {
-  u32 head = blendColour(p->colour[prev][0], p->colour[cur][0], w);
-  head = (head & 0xffffff) | (((head >> 24) * a) >> 8) << 24;
+  using G = cParticleGenerator;
+  const u32 head = G::withAlpha(G::blendStateColour(p->colour[prev][0], p->colour[cur][0], w), a);
   u32 tail = head;
   if (p->colourMode() == 0) {
     if ((head >> 24) == 0) return false;
   } else {
-    tail = blendColour(p->colour[prev][1], p->colour[cur][1], w);
+    tail = G::blendStateColour(p->colour[prev][1], p->colour[cur][1], w);
     const u32 tailAlpha = (tail >> 24) * a;
     if ((head >> 24) == 0 && tailAlpha < 256) return false;
     tail = (tail & 0xffffff) | (tailAlpha >> 8 & 0xff) << 24;

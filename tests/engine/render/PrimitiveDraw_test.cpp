@@ -7,15 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/NativeTime.h"
-#include "engine/framework/sMain.h"
 #include "engine/render/cDrawExecutor.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sPrimitive.h"
 #include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/PrimitivePixelFixture.h"
 #include "tests/engine/render/SceneTestSupport.h"
-#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -90,49 +88,14 @@ std::vector<Vertex> line(s32 x0, s32 x1, s32 y, const Paint& rgba) {
   return v;
 }
 
-class PrimitiveDrawTest : public SceneFixture {
+constexpr u8 kBlue[16] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+
+class PrimitiveDrawTest : public PrimitivePixelFixture {
  protected:
+  PrimitiveDrawTest() : PrimitivePixelFixture(W, H, 4096, kBlue) {}
   void SetUp() override {
-    nativeSetManualClock(true, 1000000000u);
-    nativeStepClock(1000000000u);
-    if (!nativeIsMainThreadRegistered()) {
-      nativeRegisterMainThread();
-      registered = true;
-    }
-    main = new sMain;
-    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
-    main->signalFrame();
-    main->update();
-    SceneFixture::SetUp();
-    if (IsSkipped()) return;
-    MfxBuilder b;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    file = b.build();
-    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
-    shader = new sShader;
-    ASSERT_TRUE(shader->setup(&package));
-    units = new sUnit;
-    camera = new sCamera;
-    scene = new sScene;
-    tags.resize(4096);
-    colour = new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr);
-    target = new nDraw::FrameBuffer(colour, nullptr, 0, 0);
-    static const u8 kBlue[16] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-    texture = new nDraw::Texture(2, 2, 1, 1, 0, kBlue);
-    primitive = new sPrimitive;
-    primitive->setFrameSliceNum(2);
-  }
-  void TearDown() override {
-    delete primitive;
-    glUseProgram(0);
-    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{target, colour, texture})
-      if (r) r->release();
-    SceneFixture::TearDown();
-    resetGLState();
-    delete main;
-    if (registered) nativeUnregisterMainThread();
-    nativeSetManualClock(false);
+    PrimitivePixelFixture::SetUp();
+    if (primitive) primitive->setFrameSliceNum(2);
   }
 
   void add(cDraw* slice, const std::vector<Vertex>& v, u32 type, u32 key, u32 blendCode, u32 textureIndex = 0) {
@@ -146,10 +109,7 @@ class PrimitiveDrawTest : public SceneFixture {
   // from slice 0; a textured sprite; two strips and two lines, each pair in
   // one batch.
   void recordScene() {
-    render->beginFrame();
-    draw.begin(tags.data(), u32(tags.size()));
-    draw.setViewMask(1);
-    setWholeTarget(draw, target, W, H);
+    beginTargetDraw();
     const f32 black[4] = {0, 0, 0, 1};
     ASSERT_TRUE(draw.clear(1, black, 0, 1.0f));
     primitive->beginFrame();
@@ -170,13 +130,6 @@ class PrimitiveDrawTest : public SceneFixture {
     ASSERT_EQ(primitive->endDraw(&draw, slices, 2), 0u);
     draw.merge(slices, 2);
   }
-  void run() {
-    const u32 n = draw.end();
-    render->update();  // the frame's vertices and indices go to GL
-    render->getRing().drain();
-    executor.begin(H, W);
-    for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
-  }
   void expectPixel(s32 x, s32 y, u8 r, u8 g, u8 b) {
     u8 p[4];
     readPixel(x, y, p);
@@ -186,14 +139,7 @@ class PrimitiveDrawTest : public SceneFixture {
   }
   static u8 level(f32 v) { return u8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-  sMain* main = nullptr;
-  bool registered = false;
-  sPrimitive* primitive = nullptr;
-  nDraw::Texture* colour = nullptr;
-  nDraw::FrameBuffer* target = nullptr;
-  nDraw::Texture* texture = nullptr;
   cDraw slices[2];
-  cDrawExecutor executor;
 };
 
 TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive) {
@@ -202,7 +148,7 @@ TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive)
     primitive->setParallelEmit(parallel);
     recordScene();
     if (HasFatalFailure()) return;
-    run();
+    executeDraw();
     const f32 a = alphaOf(192);
     // Red over black with alpha, then green added with its alpha.
     expectPixel(1, 1, level(a), level(a), 0);
@@ -223,10 +169,7 @@ TEST_F(PrimitiveDrawTest, SpritesAndLinesDrawBackToFrontAsTheBlendEquationsGive)
 // signed width (x 16) across the ribbon's direction and the view axis; its
 // colour whole after the position, its coordinates in the encoded form.
 TEST_F(PrimitiveDrawTest, ARibbonStripSpreadsItsPointsByTheirWidth) {
-  render->beginFrame();
-  draw.begin(tags.data(), u32(tags.size()));
-  draw.setViewMask(1);
-  setWholeTarget(draw, target, W, H);
+  beginTargetDraw();
   const f32 black[4] = {0, 0, 0, 1};
   ASSERT_TRUE(draw.clear(1, black, 0, 1.0f));
   primitive->beginFrame();
@@ -246,7 +189,7 @@ TEST_F(PrimitiveDrawTest, ARibbonStripSpreadsItsPointsByTheirWidth) {
   add(&slices[0], strip, 2, 100, 2);
   ASSERT_EQ(primitive->endDraw(&draw, slices, 2), 0u);
   draw.merge(slices, 2);
-  run();
+  executeDraw();
   for (const s32 y : {6, 7, 8, 9}) expectPixel(8, y, 255, 0, 0);
   expectPixel(3, 7, 255, 0, 0);
   expectPixel(12, 8, 255, 0, 0);

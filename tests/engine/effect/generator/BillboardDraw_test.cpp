@@ -6,57 +6,34 @@
 // view fade, and the light billboard never faded.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#include "engine/core/NativeFileSystem.h"
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
-#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
-#include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/engine/effect/generator/PacketProbe.h"
 
-// A unit that keeps the packets its draw in viewport 0 added.
-class uPacketProbeEffect : public uEffect {
+// A unit that keeps the packets its draw in viewport 0 added, and the
+// recorder's texture index after them.
+class uPacketProbeEffect : public kxtest::PacketProbe<kxtest::ProbedPacket> {
   KX_DECLARE_DTI(uPacketProbeEffect)
  public:
-  struct Packet {
-    u64 state;
-    u32 kind, vertices, indices;
-    std::vector<u8> bytes;
-  };
-  void draw(cDraw* draw) override {
-    sPrimitive* prims = sPrimitive::get();
-    cPrim* prim = prims && draw ? prims->getRecorder(draw->getSliceIndex()) : nullptr;
-    const bool mine = prim && (draw->getViewportIndex() & 3) == 0;
-    const u32 before = mine ? prim->getList().getTopCount() : 0;
-    uEffect::draw(draw);
-    if (!mine) return;
-    packets.clear();
-    drawn = true;
-    const cPrimTag* keys = prim->getList().getTopKeys();
-    for (u32 k = before; k < prim->getList().getTopCount(); ++k) {
-      const cPrimPacket* p = keys[k].packet;
-      const u8* data = static_cast<const u8*>(p->data);
-      packets.push_back({p->state, u32(p->state & 0x1f), p->value1, p->value2,
-                         std::vector<u8>(data, data + 32 * p->value1)});
-    }
-    textureIndex = prim->mTextureIndex;
-  }
-  std::vector<Packet> packets;
-  bool drawn = false;
+  using Packet = kxtest::ProbedPacket;
   u32 textureIndex = 0;
+
+ protected:
+  void onDrawn(cDraw*, cPrim* prim) override { textureIndex = prim->mTextureIndex; }
 };
 KX_DEFINE_DTI(uPacketProbeEffect, uEffect, 0);
 
 namespace {
 
 namespace P = nDrawParam;
-namespace H = nParticleHelper;
 using kxtest::billboard;
 using kxtest::EflBuilder;
 using kxtest::EflDrawBlock;
@@ -76,15 +53,6 @@ EflDrawBlock sparkBlock(u32 colour = 0xffffffff) {
   return d;
 }
 
-// A distance fade whose ramp from 100 to 1,300 puts the camera half way.
-EflDrawBlock& fade(EflDrawBlock& d) {
-  d.blockFlags(1).fadeRecord(0, 0, KxVector3(), H::FADE_DISTANCE);
-  const u32 at = u32(d.bytes[62]) | u32(d.bytes[63]) << 8;
-  const f32 values[7] = {100, 1300, 5000, 6000, 0, 0, 0};
-  for (u32 i = 0; i < 7; ++i) d.f32at(at + 16 + 4 * i, values[i]);
-  return d;
-}
-
 EflEntry sparks(const EflDrawBlock& d, u8 type = 0, u16 n = 4, u32 lodKind = 6) {
   EflEntry e = billboard(
       EflEmitterBlock().capacity(16).baseScale(1, 0).countRange(n, 0).burstLength(1, 0).bursts(1, 0).childWord(0, lodKind),
@@ -96,34 +64,7 @@ EflEntry sparks(const EflDrawBlock& d, u8 type = 0, u16 n = 4, u32 lodKind = 6) 
 
 u32 alphaOf(const uPacketProbeEffect::Packet& p) { return p.bytes[15]; }
 
-class BillboardDrawTest : public kxtest::ParticleRoadTest {
- protected:
-  void SetUp() override {
-    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
-    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::ParticleRoadTest::SetUp();
-  }
-  void TearDown() override {
-    endUnit(mpUnit);
-    kxtest::ParticleRoadTest::TearDown();
-    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
-  }
-  // Plays one entry at kAt and draws it twice.
-  uPacketProbeEffect* drawn(const EflEntry& e, f32 transparency = 1.0f) {
-    endUnit(mpUnit);
-    auto* u = new uPacketProbeEffect;
-    mpUnit = play(particleList({e}), [&](uEffect* unit) {
-      unit->mPos = kAt;
-      unit->setTransparency(transparency);
-    }, u);
-    frame();
-    frame();
-    return u;
-  }
-  uEffect* mpUnit = nullptr;
-  char mRoot[512] = {};
-  bool mHadRoot = false;
-};
+using BillboardDrawTest = kxtest::ProbeDrawTest<uPacketProbeEffect>;
 
 TEST_F(BillboardDrawTest, EveryParticleIsOneQuadPacketOfItsLayout) {
   struct Row {
@@ -210,7 +151,7 @@ TEST_F(BillboardDrawTest, TheViewFadeDimsTheBillboardsButNotTheLightOnes) {
     SCOPED_TRACE(r.name);
     EflDrawBlock d = sparkBlock();
     d.f32at(cParticleGeneratorSizeBillboard::D_WIDTH, 8.0f).f32at(cParticleGeneratorSizeBillboard::D_HEIGHT, 8.0f);
-    if (r.faded) fade(d);
+    if (r.faded) kxtest::halfwayFade(d);
     EflEntry e = sparks(d, r.type);
     e.lite = r.lite;
     uPacketProbeEffect* u = drawn(e);
@@ -229,18 +170,8 @@ TEST_F(BillboardDrawTest, TwoSlicesDrawTheSameUnitAtOnce) {
   sPrimitive* prims = sPrimitive::get();
   ASSERT_NE(prims, nullptr);
   ASSERT_GE(prims->getRecorderNum(), 2u);
-  cDraw draw;
-  cDraw slices[2];
-  draw.split(slices, 2);
-  u32 before[2];
-  for (u32 i = 0; i < 2; ++i) before[i] = prims->getRecorder(i)->getList().getTopCount();
-  for (u32 round = 0; round < 8; ++round) {
-    std::thread a([&] { g->draw(&slices[0], 256, nullptr); });
-    std::thread b([&] { g->draw(&slices[1], 256, nullptr); });
-    a.join();
-    b.join();
-  }
-  for (u32 i = 0; i < 2; ++i) EXPECT_EQ(prims->getRecorder(i)->getList().getTopCount() - before[i], 8u * 8u) << i;
+  const std::array<u32, 2> added = kxtest::drawInBothSlicesAtOnce(g, 8);
+  for (u32 i = 0; i < 2; ++i) EXPECT_EQ(added[i], 8u * 8u) << i;
   // The next frame's reset takes the slices' packets back.
   frame();
 }

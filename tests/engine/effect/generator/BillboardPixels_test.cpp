@@ -8,16 +8,14 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/NativeTime.h"
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
-#include "engine/framework/sMain.h"
 #include "engine/render/cDrawExecutor.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sPrimitive.h"
 #include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/PrimitivePixelFixture.h"
 #include "tests/engine/render/SceneTestSupport.h"
-#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -28,56 +26,15 @@ constexpr s32 W = 64, H = 64;
 // 16 world units from the centre to each edge of the target.
 constexpr f32 kUnits = 16;
 
-class BillboardPixelsTest : public SceneFixture {
+constexpr u8 kWhite[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+
+class BillboardPixelsTest : public PrimitivePixelFixture {
  protected:
-  void SetUp() override {
-    nativeSetManualClock(true, 1000000000u);
-    nativeStepClock(1000000000u);
-    if (!nativeIsMainThreadRegistered()) {
-      nativeRegisterMainThread();
-      registered = true;
-    }
-    main = new sMain;
-    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
-    main->signalFrame();
-    main->update();
-    SceneFixture::SetUp();
-    if (IsSkipped()) return;
-    MfxBuilder b;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    file = b.build();
-    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
-    shader = new sShader;
-    ASSERT_TRUE(shader->setup(&package));
-    units = new sUnit;
-    camera = new sCamera;
-    scene = new sScene;
-    tags.resize(4096);
-    colour = new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr);
-    target = new nDraw::FrameBuffer(colour, nullptr, 0, 0);
-    static const u8 kWhite[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    texture = new nDraw::Texture(2, 2, 1, 1, 0, kWhite);
-    primitive = new sPrimitive;
-  }
-  void TearDown() override {
-    delete primitive;
-    glUseProgram(0);
-    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{target, colour, texture})
-      if (r) r->release();
-    SceneFixture::TearDown();
-    resetGLState();
-    delete main;
-    if (registered) nativeUnregisterMainThread();
-    nativeSetManualClock(false);
-  }
+  BillboardPixelsTest() : PrimitivePixelFixture(W, H, 4096, kWhite) {}
 
   // Records the quad, its state the family's draw word with alpha blending.
   void drawQuad(const B::Quad& q, bool size, bool pivot) {
-    render->beginFrame();
-    draw.begin(tags.data(), u32(tags.size()));
-    draw.setViewMask(1);
-    setWholeTarget(draw, target, W, H);
+    beginTargetDraw();
     // An unturned camera whose clip space is 16 world units to each side.
     KxMatrix projection = KxMatrix::IDENTITY;
     projection.m[0][0] = projection.m[1][1] = 1.0f / kUnits;
@@ -96,11 +53,7 @@ class BillboardPixelsTest : public SceneFixture {
     ASSERT_TRUE(written);
     ASSERT_EQ(B::addQuad(prim, &draw, q, 100, vertices), 0u);
     ASSERT_EQ(primitive->endDraw(&draw, nullptr, 0), 0u);
-    const u32 n = draw.end();
-    render->update();
-    render->getRing().drain();
-    executor.begin(H, W);
-    for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
+    executeDraw();
   }
   // Pixel bounds of a world box: [x0, x1) x [y0, y1), rows from the bottom.
   struct Box {
@@ -126,13 +79,6 @@ class BillboardPixelsTest : public SceneFixture {
     EXPECT_EQ(wrong, 0u);
   }
 
-  sMain* main = nullptr;
-  bool registered = false;
-  sPrimitive* primitive = nullptr;
-  nDraw::Texture* colour = nullptr;
-  nDraw::FrameBuffer* target = nullptr;
-  nDraw::Texture* texture = nullptr;
-  cDrawExecutor executor;
 };
 
 TEST_F(BillboardPixelsTest, ABillboardOfAspect2TurnedAQuarterLiesOnItsQuad) {

@@ -15,7 +15,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
-#include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/engine/effect/generator/PacketProbe.h"
 
 namespace {
 
@@ -32,6 +32,11 @@ constexpr u32 kMagic = 0x5eed1234;
 
 // What one frame's draw in viewport 0 recorded: the first corner of each packet.
 struct Recorded {
+  explicit Recorded(const cPrimPacket& p) : vertices(p.value1) {
+    f32 xyz[3];
+    std::memcpy(xyz, p.data, sizeof xyz);
+    corner = KxVector3(xyz[0], xyz[1], xyz[2]);
+  }
   u32 vertices = 0;
   KxVector3 corner;
 };
@@ -40,31 +45,8 @@ struct Recorded {
 
 // Counts the packets its draw into viewport 0 adds; the custom operations
 // are the defaults unless `custom` is set.
-class uCustomProbeEffect : public uEffect {
+class uCustomProbeEffect : public kxtest::PacketProbe<Recorded> {
   KX_DECLARE_DTI(uCustomProbeEffect)
- public:
-  void draw(cDraw* draw) override {
-    sPrimitive* prims = sPrimitive::get();
-    cPrim* prim = prims && draw ? prims->getRecorder(draw->getSliceIndex()) : nullptr;
-    const bool mine = prim && (draw->getViewportIndex() & 3) == 0;
-    const u32 before = mine ? prim->getList().getTopCount() : 0;
-    uEffect::draw(draw);
-    if (!mine) return;
-    drawn = true;
-    packets.clear();
-    const cPrimTag* keys = prim->getList().getTopKeys();
-    for (u32 k = before; k < prim->getList().getTopCount(); ++k) {
-      const cPrimPacket* p = keys[k].packet;
-      Recorded r;
-      r.vertices = p->value1;
-      f32 xyz[3];
-      std::memcpy(xyz, p->data, sizeof xyz);
-      r.corner = KxVector3(xyz[0], xyz[1], xyz[2]);
-      packets.push_back(r);
-    }
-  }
-  std::vector<Recorded> packets;
-  bool drawn = false;
 };
 KX_DEFINE_DTI(uCustomProbeEffect, uEffect, 0);
 

@@ -5,57 +5,37 @@
 // by the device orientation and the screen scale are tables.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#include "engine/core/NativeFileSystem.h"
 #include "engine/effect/generator/cParticleGeneratorLensFlare.h"
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
-#include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/engine/effect/generator/PacketProbe.h"
 
 // A unit that keeps the packets its draw in viewport 0 added, and where
 // the camera puts the test's light and its neighbours on the screen.
-class uFlareProbeEffect : public uEffect {
+class uFlareProbeEffect : public kxtest::PacketProbe<kxtest::ProbedPacket> {
   KX_DECLARE_DTI(uFlareProbeEffect)
  public:
-  struct Packet {
-    u64 state;
-    u32 kind, vertices, indices;
-    std::vector<u8> bytes;
-  };
-  void draw(cDraw* draw) override {
-    sPrimitive* prims = sPrimitive::get();
-    cPrim* prim = prims && draw ? prims->getRecorder(draw->getSliceIndex()) : nullptr;
-    const bool mine = prim && (draw->getViewportIndex() & 3) == 0;
-    const u32 before = mine ? prim->getList().getTopCount() : 0;
-    uEffect::draw(draw);
-    if (!mine) return;
-    packets.clear();
-    drawn = true;
-    const cPrimTag* keys = prim->getList().getTopKeys();
-    for (u32 k = before; k < prim->getList().getTopCount(); ++k) {
-      const cPrimPacket* p = keys[k].packet;
-      const u8* data = static_cast<const u8*>(p->data);
-      packets.push_back({p->state, u32(p->state & 0x1f), p->value1, p->value2,
-                         std::vector<u8>(data, data + 32 * p->value1)});
-    }
+  using Packet = kxtest::ProbedPacket;
+  KxRect viewport;
+  KxVector2 centre;
+  f32 perX = 0, perY = 0;
+
+ protected:
+  void onDrawn(cDraw* draw, cPrim*) override {
     viewport = draw->getViewport();
     const KxVector4 c = draw->projectToScreen(mPos);
     centre = KxVector2(c.x, c.y);
     perX = draw->projectToScreen(mPos + KxVector3(1, 0, 0)).x - c.x;
     perY = draw->projectToScreen(mPos + KxVector3(0, 1, 0)).y - c.y;
   }
-  std::vector<Packet> packets;
-  bool drawn = false;
-  KxRect viewport;
-  KxVector2 centre;
-  f32 perX = 0, perY = 0;
 };
 KX_DEFINE_DTI(uFlareProbeEffect, uEffect, 0);
 
@@ -118,18 +98,8 @@ u16 word16(const uFlareProbeEffect::Packet& p, u32 k, u32 at) {
   return v;
 }
 
-class LensFlareTest : public kxtest::ParticleRoadTest {
+class LensFlareTest : public kxtest::BundleParticleTest {
  protected:
-  void SetUp() override {
-    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
-    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::ParticleRoadTest::SetUp();
-  }
-  void TearDown() override {
-    endUnit(mpUnit);
-    kxtest::ParticleRoadTest::TearDown();
-    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
-  }
   // Plays the entries with the light at `at` and draws them twice.
   uFlareProbeEffect* drawn(std::vector<EflEntry> entries, const KxVector3& at = kAt) {
     endUnit(mpUnit);
@@ -169,9 +139,6 @@ class LensFlareTest : public kxtest::ParticleRoadTest {
     return u;
   }
 
-  uEffect* mpUnit = nullptr;
-  char mRoot[512] = {};
-  bool mHadRoot = false;
   bool mCalibrated = false;
   KxVector2 mCentre;
   f32 mPerX = 0, mPerY = 0;
@@ -312,18 +279,8 @@ TEST_F(LensFlareTest, TwoSlicesDrawTheSameUnitAtOnce) {
   ASSERT_NE(g, nullptr);
   sPrimitive* prims = sPrimitive::get();
   ASSERT_GE(prims->getRecorderNum(), 2u);
-  cDraw draw;
-  cDraw slices[2];
-  draw.split(slices, 2);
-  u32 before[2];
-  for (u32 i = 0; i < 2; ++i) before[i] = prims->getRecorder(i)->getList().getTopCount();
-  for (u32 round = 0; round < 4; ++round) {
-    std::thread a([&] { g->draw(&slices[0], 256, nullptr); });
-    std::thread b([&] { g->draw(&slices[1], 256, nullptr); });
-    a.join();
-    b.join();
-  }
-  for (u32 i = 0; i < 2; ++i) EXPECT_EQ(prims->getRecorder(i)->getList().getTopCount() - before[i], 4u * 2u) << i;
+  const std::array<u32, 2> added = kxtest::drawInBothSlicesAtOnce(g, 4);
+  for (u32 i = 0; i < 2; ++i) EXPECT_EQ(added[i], 4u * 2u) << i;
   frame();
 }
 

@@ -9,17 +9,15 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/NativeTime.h"
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
-#include "engine/framework/sMain.h"
 #include "engine/model/uLight.h"
 #include "engine/render/cDrawExecutor.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/sPrimitive.h"
 #include "tests/engine/render/GLSLTestSupport.h"
+#include "tests/engine/render/PrimitivePixelFixture.h"
 #include "tests/engine/render/SceneTestSupport.h"
-#include "tools/shaders/ShaderPackage.h"
 
 namespace {
 
@@ -30,50 +28,12 @@ constexpr f32 kUnits = 16;  // world units from the centre to each edge of the t
 // Alpha blending, point sampling.
 constexpr u64 kState = 1ull << 5 | 1ull << 34;
 
-class PolygonGeneratorPixelsTest : public SceneFixture {
+// Red, green / blue, white.
+constexpr u8 kCells[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+
+class PolygonGeneratorPixelsTest : public PrimitivePixelFixture {
  protected:
-  void SetUp() override {
-    nativeSetManualClock(true, 1000000000u);
-    nativeStepClock(1000000000u);
-    if (!nativeIsMainThreadRegistered()) {
-      nativeRegisterMainThread();
-      registered = true;
-    }
-    main = new sMain;
-    main->setMainLoopThread(s32(nativeGetCurrentThreadId()));
-    main->signalFrame();
-    main->update();
-    SceneFixture::SetUp();
-    if (IsSkipped()) return;
-    MfxBuilder b;
-    std::string error;
-    ASSERT_TRUE(kxtools::buildShaderPackage(&b, &error)) << error;
-    file = b.build();
-    ASSERT_TRUE(package.loadImage(file.data(), file.size()));
-    shader = new sShader;
-    ASSERT_TRUE(shader->setup(&package));
-    units = new sUnit;
-    camera = new sCamera;
-    scene = new sScene;
-    tags.resize(8192);
-    colour = new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr);
-    target = new nDraw::FrameBuffer(colour, nullptr, 0, 0);
-    // Red, green / blue, white.
-    static const u8 kCells[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    texture = new nDraw::Texture(2, 2, 1, 1, 0, kCells);
-    primitive = new sPrimitive;
-  }
-  void TearDown() override {
-    delete primitive;
-    glUseProgram(0);
-    for (nDraw::Resource* r : std::initializer_list<nDraw::Resource*>{target, colour, texture})
-      if (r) r->release();
-    SceneFixture::TearDown();
-    resetGLState();
-    delete main;
-    if (registered) nativeUnregisterMainThread();
-    nativeSetManualClock(false);
-  }
+  PolygonGeneratorPixelsTest() : PrimitivePixelFixture(W, H, 8192, kCells) {}
 
   // A quad over [-8, 8] x [-8, 8] at depth 0.5, top-left first, with its
   // texture's u from u0 to u0 + 1 and v from 0 to 1.
@@ -94,10 +54,7 @@ class PolygonGeneratorPixelsTest : public SceneFixture {
 
   // Records the quad whole or cut into (n + 1)^2 cells, draws it and reads the target back.
   std::vector<u8> drawn(const cPrimSpriteVertex (&v)[4], u32 cells, bool lit) {
-    render->beginFrame();
-    draw.begin(tags.data(), u32(tags.size()));
-    draw.setViewMask(1);
-    setWholeTarget(draw, target, W, H);
+    beginTargetDraw();
     KxMatrix projection = KxMatrix::IDENTITY;
     projection.m[0][0] = projection.m[1][1] = 1.0f / kUnits;
     draw.setViewProjection(KxMatrix::IDENTITY, projection, KxRect{0, 0, W, H}, 1.0f);
@@ -122,11 +79,7 @@ class PolygonGeneratorPixelsTest : public SceneFixture {
     }
     EXPECT_EQ(prim->getList().getTopCount(), (cells + 1) * (cells + 1));
     EXPECT_EQ(primitive->endDraw(&draw, nullptr, 0), 0u);
-    const u32 n = draw.end();
-    render->update();
-    render->getRing().drain();
-    executor.begin(H, W);
-    for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
+    executeDraw();
     std::vector<u8> pixels(W * H * 4);
     for (s32 y = 0; y < H; ++y)
       for (s32 x = 0; x < W; ++x) readPixel(x, y, &pixels[(y * W + x) * 4]);
@@ -138,13 +91,6 @@ class PolygonGeneratorPixelsTest : public SceneFixture {
     return &p[(py * W + px) * 4];
   }
 
-  sMain* main = nullptr;
-  bool registered = false;
-  sPrimitive* primitive = nullptr;
-  nDraw::Texture* colour = nullptr;
-  nDraw::FrameBuffer* target = nullptr;
-  nDraw::Texture* texture = nullptr;
-  cDrawExecutor executor;
 };
 
 TEST_F(PolygonGeneratorPixelsTest, CellsDrawTheWholeQuadsPictureAndTheScrollWrapsBelowZero) {

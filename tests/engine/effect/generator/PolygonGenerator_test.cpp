@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/KxStream.h"
-#include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/cEffectJoint.h"
 #include "engine/effect/generator/cGeneratorBlock.h"
@@ -27,46 +26,26 @@
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/engine/effect/generator/PacketProbe.h"
 #include "tests/support/KxTestFileRoot.h"
 
+// A sprite vertex as the polygons write it.
+struct PolygonVertex {
+  f32 x, y, z;
+  u32 colour;
+  s16 u, v;
+  u16 bias, shader;
+  u8 colourBytes[8];
+};
+
 // A unit that keeps the packets its draw in viewport 0 added.
-class uPolygonProbeEffect : public uEffect {
+class uPolygonProbeEffect : public kxtest::PacketProbe<kxtest::ProbedVertices<PolygonVertex>> {
   KX_DECLARE_DTI(uPolygonProbeEffect)
  public:
-  struct Vertex {
-    f32 x, y, z;
-    u32 colour;
-    s16 u, v;
-    u16 bias, shader;
-    u8 colourBytes[8];
-  };
-  struct Packet {
-    u64 state;
-    std::vector<Vertex> vertices;
-  };
-  void draw(cDraw* draw) override {
-    sPrimitive* prims = sPrimitive::get();
-    cPrim* prim = prims && draw ? prims->getRecorder(draw->getSliceIndex()) : nullptr;
-    const bool mine = prim && (draw->getViewportIndex() & 3) == 0;
-    const u32 before = mine ? prim->getList().getTopCount() : 0;
-    uEffect::draw(draw);
-    if (!mine) return;
-    packets.clear();
-    drawn = true;
-    const cPrimTag* keys = prim->getList().getTopKeys();
-    for (u32 k = before; k < prim->getList().getTopCount(); ++k) {
-      const cPrimPacket* p = keys[k].packet;
-      Packet out{p->state, std::vector<Vertex>(p->value1)};
-      std::memcpy(out.vertices.data(), p->data, 32 * p->value1);
-      packets.push_back(out);
-    }
-  }
-  std::vector<Packet> packets;
-  bool drawn = false;
+  using Vertex = PolygonVertex;
+  using Packet = kxtest::ProbedVertices<Vertex>;
 };
 KX_DEFINE_DTI(uPolygonProbeEffect, uEffect, 0);
-static_assert(sizeof(uPolygonProbeEffect::Vertex) == 32);
 
 namespace {
 
@@ -101,40 +80,10 @@ EflEntry quads(const EflDrawBlock& d, u8 type = 2, u16 n = 4, u32 lodKind = 6) {
   return e;
 }
 
-// A distance fade whose ramp from 100 to 1,300 puts the camera half way.
-EflDrawBlock& fade(EflDrawBlock& d) {
-  d.blockFlags(1).fadeRecord(0, 0, KxVector3(), nParticleHelper::FADE_DISTANCE);
-  const u32 at = u32(d.bytes[62]) | u32(d.bytes[63]) << 8;
-  const f32 values[7] = {100, 1300, 5000, 6000, 0, 0, 0};
-  for (u32 i = 0; i < 7; ++i) d.f32at(at + 16 + 4 * i, values[i]);
-  return d;
-}
-
 KxVector3 at(const uPolygonProbeEffect::Vertex& v) { return KxVector3(v.x, v.y, v.z); }
 
-class PolygonGeneratorTest : public kxtest::ParticleRoadTest {
+class PolygonGeneratorTest : public kxtest::ProbeDrawTest<uPolygonProbeEffect> {
  protected:
-  void SetUp() override {
-    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
-    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::ParticleRoadTest::SetUp();
-  }
-  void TearDown() override {
-    endUnit(mpUnit);
-    kxtest::ParticleRoadTest::TearDown();
-    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
-  }
-  uPolygonProbeEffect* drawn(const EflEntry& e, f32 transparency = 1.0f) {
-    endUnit(mpUnit);
-    auto* u = new uPolygonProbeEffect;
-    mpUnit = play(particleList({e}), [&](uEffect* unit) {
-      unit->mPos = kAt;
-      unit->setTransparency(transparency);
-    }, u);
-    frame();
-    frame();
-    return u;
-  }
   uFreeCamera* camera() {
     sCamera* cameras = sCamera::get();
     return kxCast<uFreeCamera>(cameras->getViewport(0)->mpCamera.get());
@@ -145,9 +94,6 @@ class PolygonGeneratorTest : public kxtest::ParticleRoadTest {
     cam->mCameraPos = kAt + KxVector3(0, 0, -distance);
     cam->mTargetPos = kAt;
   }
-  uEffect* mpUnit = nullptr;
-  char mRoot[512] = {};
-  bool mHadRoot = false;
 };
 
 TEST(PolygonGeneratorTypes, TheEntryTypesBuildTheirPolygonClasses) {
@@ -404,7 +350,7 @@ TEST_F(PolygonGeneratorTest, TheViewFadeDimsThePolygonsButNotTheLiteOnes) {
     SCOPED_TRACE(r.name);
     EflDrawBlock d = quadBlock();
     for (u32 i = 0; i < 3; ++i) d.f32at(Q::SCALE + 8 * i, 1.0f);
-    if (r.faded) fade(d);
+    if (r.faded) kxtest::halfwayFade(d);
     EflEntry e = quads(d, r.type);
     e.lite = r.lite;
     uPolygonProbeEffect* u = drawn(e);

@@ -8,41 +8,19 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/NativeFileSystem.h"
 #include "engine/effect/generator/cParticleGeneratorPolygonStrip.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
-#include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/engine/effect/generator/PacketProbe.h"
 
 // A unit that keeps the packets its draw in viewport 0 added.
-class uStripProbeEffect : public uEffect {
+class uStripProbeEffect : public kxtest::PacketProbe<kxtest::ProbedPacket> {
   KX_DECLARE_DTI(uStripProbeEffect)
  public:
-  struct Packet {
-    u32 kind, vertices, indices;
-    std::vector<u8> bytes;
-  };
-  void draw(cDraw* draw) override {
-    sPrimitive* prims = sPrimitive::get();
-    cPrim* prim = prims && draw ? prims->getRecorder(draw->getSliceIndex()) : nullptr;
-    const bool mine = prim && (draw->getViewportIndex() & 3) == 0;
-    const u32 before = mine ? prim->getList().getTopCount() : 0;
-    uEffect::draw(draw);
-    if (!mine) return;
-    packets.clear();
-    drawn = true;
-    const cPrimTag* keys = prim->getList().getTopKeys();
-    for (u32 k = before; k < prim->getList().getTopCount(); ++k) {
-      const cPrimPacket* p = keys[k].packet;
-      const u8* data = static_cast<const u8*>(p->data);
-      packets.push_back({u32(p->state & 0x1f), p->value1, p->value2, std::vector<u8>(data, data + 32 * p->value1)});
-    }
-  }
-  std::vector<Packet> packets;
-  bool drawn = false;
+  using Packet = kxtest::ProbedPacket;
 };
 KX_DEFINE_DTI(uStripProbeEffect, uEffect, 0);
 
@@ -76,20 +54,8 @@ EflEntry strip(u32 freeze, u32 n = kN, u32 pieces = 4, u32 extra = 0) {
   return e;
 }
 
-class PolygonStripTest : public kxtest::ParticleRoadTest {
+class PolygonStripTest : public kxtest::BundleParticleTest {
  protected:
-  void SetUp() override {
-    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
-    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::ParticleRoadTest::SetUp();
-  }
-  void TearDown() override {
-    endUnit(mpUnit);
-    kxtest::ParticleRoadTest::TearDown();
-    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
-  }
-  char mRoot[512] = {};
-  bool mHadRoot = false;
   cStripParticle* particle() const {
     cParticleGenerator* g = generatorOf(mpUnit);
     return g ? static_cast<cStripParticle*>(g->getLiveHead()) : nullptr;
@@ -100,7 +66,6 @@ class PolygonStripTest : public kxtest::ParticleRoadTest {
     mpUnit->mPos = mpUnit->mPos + KxVector3(kStep, 0, 0);
     frame();
   }
-  uEffect* mpUnit = nullptr;
 };
 
 TEST_F(PolygonStripTest, TheHistoryKeepsTheLastCrossSectionsNewestFirst) {

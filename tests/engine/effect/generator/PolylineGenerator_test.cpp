@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/NativeFileSystem.h"
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 #include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/rEffectAnim.h"
@@ -19,47 +18,28 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
-#include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/engine/effect/generator/PacketProbe.h"
+
+// A strip vertex as the ribbons and lines write it.
+struct RibbonVertex {
+  f32 x, y, z;
+  u32 colour;
+  u16 s, t;
+  u16 sprite, shader;
+  s16 side;
+  u16 unused;
+  s8 dir[3];
+  u8 group;
+};
 
 // A unit that keeps the packets its draw in viewport 0 added.
-class uRibbonProbeEffect : public uEffect {
+class uRibbonProbeEffect : public kxtest::PacketProbe<kxtest::ProbedVertices<RibbonVertex>> {
   KX_DECLARE_DTI(uRibbonProbeEffect)
  public:
-  struct Vertex {
-    f32 x, y, z;
-    u32 colour;
-    u16 s, t;
-    u16 sprite, shader;
-    s16 side;
-    u16 unused;
-    s8 dir[3];
-    u8 group;
-  };
-  struct Packet {
-    u64 state;
-    u32 indices;
-    std::vector<Vertex> vertices;
-  };
-  void draw(cDraw* draw) override {
-    sPrimitive* prims = sPrimitive::get();
-    cPrim* prim = prims && draw ? prims->getRecorder(draw->getSliceIndex()) : nullptr;
-    const bool mine = prim && (draw->getViewportIndex() & 3) == 0;
-    const u32 before = mine ? prim->getList().getTopCount() : 0;
-    uEffect::draw(draw);
-    if (!mine) return;
-    packets.clear();
-    const cPrimTag* keys = prim->getList().getTopKeys();
-    for (u32 k = before; k < prim->getList().getTopCount(); ++k) {
-      const cPrimPacket* p = keys[k].packet;
-      Packet out{p->state, p->value2, std::vector<Vertex>(p->value1)};
-      std::memcpy(out.vertices.data(), p->data, 32 * p->value1);
-      packets.push_back(out);
-    }
-  }
-  std::vector<Packet> packets;
+  using Vertex = RibbonVertex;
+  using Packet = kxtest::ProbedVertices<Vertex>;
 };
 KX_DEFINE_DTI(uRibbonProbeEffect, uEffect, 0);
-static_assert(sizeof(uRibbonProbeEffect::Vertex) == 32);
 
 namespace {
 
@@ -116,29 +96,8 @@ EflDrawBlock lineBlock(u32 n, u32 colourMode = 0, u32 k = 0, u32 head = kBlack, 
 
 u32 red(u32 c) { return c & 0xff; }
 
-// A distance fade whose ramp from 100 to 1,300 puts the camera half way.
-EflDrawBlock& fade(EflDrawBlock& d) {
-  d.blockFlags(1).fadeRecord(0, 0, KxVector3(), nParticleHelper::FADE_DISTANCE);
-  const u32 at = u32(d.bytes[62]) | u32(d.bytes[63]) << 8;
-  const f32 values[7] = {100, 1300, 5000, 6000, 0, 0, 0};
-  for (u32 i = 0; i < 7; ++i) d.f32at(at + 16 + 4 * i, values[i]);
-  return d;
-}
-
-class PolylineGeneratorTest : public kxtest::ParticleRoadTest {
+class PolylineGeneratorTest : public kxtest::BundleParticleTest {
  protected:
-  void SetUp() override {
-    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
-    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::ParticleRoadTest::SetUp();
-  }
-  void TearDown() override {
-    endUnit(mpUnit);
-    kxtest::ParticleRoadTest::TearDown();
-    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
-  }
-  char mRoot[512] = {};
-  bool mHadRoot = false;
   // The packets of the frame after `frames` frames of the entry.
   const std::vector<uRibbonProbeEffect::Packet>& drawn(const EflEntry& e, u32 frames = 20) {
     endUnit(mpUnit);
@@ -148,7 +107,6 @@ class PolylineGeneratorTest : public kxtest::ParticleRoadTest {
     mpProbe = u;
     return u->packets;
   }
-  uEffect* mpUnit = nullptr;
   uRibbonProbeEffect* mpProbe = nullptr;
 };
 
@@ -362,7 +320,7 @@ TEST_F(PolylineGeneratorTest, TheViewFadeDimsRibbonsAndLinesButNotLiteRibbons) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EflDrawBlock d = r.type == 4 ? lineBlock(6, 0, 0, kRed, kRed) : ribbonBlock(6);
-    if (r.faded) fade(d);
+    if (r.faded) kxtest::halfwayFade(d);
     const auto& packets = drawn(trailEntry(r.type, d, 10.0f, r.lite));
     ASSERT_EQ(packets.size(), 1u);
     for (const auto& v : packets[0].vertices) EXPECT_NEAR(v.colour >> 24, r.alpha, 1u);

@@ -280,6 +280,32 @@ TEST_F(CourtRecordRoad, TheArrivalDisplayAddsTheEvidenceAndShowsItOnTheLastItem)
   });
 }
 
+// The tab inputs by open mode: mode 0 cycles through the three lists, the
+// present modes keep theirs.
+TEST_F(CourtRecordRoad, TheTabInputsCycleByOpenMode) {
+  hold(2, 1, 2);
+  ASSERT_TRUE(openRecord());
+  struct Case {
+    s32 mode;
+    u32 pad;
+    s32 lists[3];
+  };
+  const Case cases[] = {
+      {0, 7, {1, 2, 0}}, {0, 6, {2, 1, 0}}, {3, 7, {1, 0, 1}}, {2, 7, {0, 0, 0}}, {4, 6, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    h.onGame([&] { file()->open(c.mode, 0, 0, false); });
+    ASSERT_TRUE(atRest());
+    for (s32 want : c.lists) {
+      h.pressPad(c.pad);
+      h.frames(2);
+      ASSERT_TRUE(atRest());
+      EXPECT_EQ(h.onGameValue([] { return file()->getList(); }), want) << c.pad;
+    }
+  }
+}
+
 // An empty list, a held id of an empty row and a list of one page.
 TEST_F(CourtRecordRoad, EmptyListsEmptyRowsAndShortListsAreSafe) {
   ASSERT_TRUE(openRecord());

@@ -1,86 +1,183 @@
 #pragma once
-// The court record: evidence and profiles.
-// Not yet: its layout, lists and tables; here it is its display state, the
-// item the player chose, and its page GUI that opens a page of a kind and
-// stays busy while the page plays.
+// The court record: the evidence and person files the scenario holds, the
+// detective memo, the arrival and replacement of an evidence, and the item
+// picked for a present. It has no layout of its own: it owns fifteen GUI
+// units (frame, lower band, plate, memo object, six thumbnails and five
+// incoming thumbnails) and drives them through one state machine whose state
+// is byte 0 of mRno and its sub-step byte 1.
+#include <string>
+
+#include "engine/framework/cUnitRef.h"
 #include "game/framework/uAppGUI.h"
+
+class cSaveBlock;
+class cSaveBlockView;
+class rGUIMessage;
 
 class uCourtFileGUI : public uAppGUI {
   KX_DECLARE_DTI(uCourtFileGUI)
  public:
-  enum : s32 { DISP_OPEN = 1, DISP_CLOSED = 2 };
-  // Frames a page takes to open.
-  static constexpr f32 PAGE_FRAMES = 3.0f;
+  class uBase;
+  class uUnder;
+  class uPlate;
+  class uObject;
+  class uThumbnail;
+  class uThumbnailSub;
 
-  uCourtFileGUI() = default;
-
-  void move() override;
-  bool isClosed() const { return mDispState == DISP_CLOSED; }
-  // Opens the page of a court-record kind (0 evidence, 1 profiles).
-  void openPage(s32 kind);
-  void close() { mDispState = DISP_CLOSED; }
-  // The page GUI plays its opening.
-  bool isPageBusy() const { return mPageTime > 0.0f; }
-  // The sub-GUI plays one of its page-turn animations.
-  bool isPageAnime() const { return mPageAnime != 0; }
-  // The sub-panel controller waits while a page opens or turns.
-  bool isBusy() const { return isPageBusy() || isPageAnime(); }
-
-  s32 mDispState = DISP_CLOSED;
-  s32 mPageKind = 0;
-  f32 mPageTime = 0.0f;
-  u8 mPageAnime = 0;
-  // The list kind and id of the item the player chose.
-  s32 mSelectKind = 0;
-  s32 mSelectId = 0;
-
-  // ---- what the sub-panel states ask of the record ----
   // Open modes: 0 investigation with memos, 1 court, 2 present without
   // tabs, 3 investigation without memos, 4 a preselected evidence.
-  enum : s32 { OPEN_MODE_NUM = 5, LIST_NUM = 3 };
-  // The record's routine step: 1 at rest, taking input.
-  enum : u32 { STEP_CLOSED = 0, STEP_REST = 1 };
-  // Opens on a mode, a list (0 evidence, 1 person files, 2 memo) and an
-  // item; keep holds the selection of the present modes.
+  enum : s32 { OPEN_MODE_NUM = 5, LIST_NUM = 3, LIST_EVIDENCE = 0, LIST_PROFILE = 1, LIST_MEMO = 2 };
+  enum : u32 {
+    STATE_CREATED = 0,
+    STATE_BROWSE = 1,
+    STATE_CLOSED = 2,
+    STATE_OPENING = 4,
+    STATE_CLOSING = 5,
+    STATE_DETAIL = 6,
+    STATE_DETAIL_BACK = 8,
+    STATE_ADD = 13,
+    STATE_REPLACE = 14,
+    STATE_PAGE_PREV = 15,
+    STATE_PAGE_NEXT = 16,
+    STATE_SUMMARY = 17,
+    STATE_SUMMARY_OPEN = 18,
+    STATE_SUMMARY_CLOSE = 19,
+  };
+  enum : s32 { MESSAGE_NUM = 22, THUMBNAIL_NUM = 6, THUMBNAIL_SUB_NUM = 5, PAGE_ITEMS = 5 };
+  static constexpr f32 THUMB_X[PAGE_ITEMS] = {260, 396, 532, 668, 804};
+  static constexpr f32 THUMB_Y = 382, THUMB_Y_LOW = 418;
+  static constexpr f32 LARGE_X = 316, LARGE_Y = 203, LARGE_Y_LOW = 238;
+  static constexpr f32 SLIDE_OFFSET = 680;
+  static constexpr f32 DRAG_TURN = 136;
+  static constexpr f32 ARROW_REPEAT = 6;
+  static constexpr u32 SAVE_SIZE = 16;
+  static const char* const MESSAGE_PATH[MESSAGE_NUM];
+
+  uCourtFileGUI();
+
+  void registerProperties(KxPropertyList* list) override;
+  void setup() override;
+  void moveThird() override;
+  void moveSecond() override;
+  void kill() override;
+
+  // ---- for the sub-panel controller and the script ----
   void open(s32 mode, s32 list, s32 item, bool keep);
-  // Immediate hides at once and forgets the page, item and list.
   void close(bool immediate);
-  bool isAtRest() const { return mDispState == DISP_OPEN && (mRno & 0xff) == STEP_REST; }
+  void hide();
+  bool isClosed() const { return getState() == STATE_CLOSED; }
+  bool isBusy() const;
+  // Browsing and taking input.
+  bool isAtRest() const { return getState() == STATE_BROWSE; }
+  s32 getSelectItem() const { return mSelectItem; }
+  // Kind in the low word (0 evidence, 1 person file), item id in the high;
+  // 0 while the memo is shown. The pair outlives the close so a present's
+  // wait can read it after the record was hidden at once.
+  u64 getSelectInfo() const;
   bool isSelectIOS() const { return mIsSelectIOS; }
-  void setSelectIOS(bool on) { mIsSelectIOS = on; }
-  // Kind in the low word (0 evidence, 1 person file), item id in the high.
-  u64 getSelectInfo() const { return u64(u32(mSelectKind)) | (u64(u32(mSelectId)) << 32); }
-  s32 getMode() const { return mOpenMode; }
-  s32 getList() const { return mOpenList; }
-  void showAddEvidence(s32 id) { mNewEvidence = id, mOldEvidence = -1; }
-  void showReplaceEvidence(s32 oldId, s32 newId) { mOldEvidence = oldId, mNewEvidence = newId; }
+  void setSelectIOS(bool on);
+  void showAddEvidence(s32 id);
+  void showReplaceEvidence(s32 oldId, s32 newId);
+  void endAddEvidence();
+  void endReplaceEvidence() { endAddEvidence(); }
+  void saveState(cSaveBlock& out) const;
+  // A mode above 4 or a list above 2 refuses the block.
+  static bool checkState(const cSaveBlockView& in);
+  // Nothing when the block was saved closed; false when refused.
+  bool restoreState(const cSaveBlockView& in);
+  s32 getItemNum() const;
+  s32 getPageNum() const { return (getItemNum() + PAGE_ITEMS - 1) / PAGE_ITEMS; }
+  // The frame's open mode and list; 0 without the frame.
+  s32 getMode() const;
+  s32 getList() const;
+  // The item's id in its table; -1 off the list.
+  s32 getItemId(s32 list, s32 index) const;
+
+  // A tab, or the previous/next tab input, shows a list.
+  void selectList(s32 list, bool sound);
+  // Selects an item of the current list; the arrival displays ask for the
+  // opening look.
+  void selectItem(s32 index, bool look = false, bool arrival = false);
+  void pagePrev();
+  void pageNext();
+  // Loads the neighbouring page into the incoming thumbnails (direction > 0
+  // the previous page, < 0 the next).
+  void preparePage(f32 direction);
+  // The low layout: the present and the open testimony states, and investigation.
+  bool updateLowLayout();
+
+  // ---- the older names the script's page end uses ----
+  // Opens the courtroom record on a list kind.
+  void openPage(s32 kind) { open(1, kind, 0, false); }
+  // A page slide, or the memo object's page animation, runs.
+  bool isPageAnime() const;
+  bool isPageBusy() const { return isBusy(); }
+
+  // ---- the detail views (states 6 to 12), their least form ----
   // The detail pages' horizontal slide: 60 % of the way a frame, snapped
   // once nearer than the tolerance.
   void setCutScroll(f32 target, f32 tolerance) { mCutTarget = target, mCutTolerance = tolerance; }
   bool isCutScrollEnd() const { return mCutX == mCutTarget; }
   void updateCutScroll();
-  // The detail page shown.
-  void setDetailPage(s32 page) { mPage = page; }
-  // The selected item's number of detail pages.
+  void setDetailPage(s32 page) { mDetailPage = page; }
   s32 getDetailPageNum() const { return mDetailPageNum; }
 
-  bool mIsSelectIOS = false;
-  s32 mOpenMode = 0;
-  s32 mOpenList = 0;
+  uBase* getBase() const;
+  uUnder* getUnder() const;
+  uPlate* getPlate() const;
+  uObject* getObject() const;
+  uThumbnail* getThumbnail(s32 i) const;
+  uThumbnailSub* getThumbnailSub(s32 i) const;
+  u32 getState() const { return mRno & 0xff; }
+  u32 getStep() const { return (mRno >> 8) & 0xff; }
+
+  cUnitRef<uThumbnail> mpThumbnail[THUMBNAIL_NUM];
   s32 mSelectItem = -1;
+  bool mIsSelectIOS = false;
+  rGUIMessage* mpMsg[MESSAGE_NUM] = {};
+  cUnitRef<uBase> mpBase;
+  cUnitRef<uPlate> mpPlate;
+  cUnitRef<uObject> mpObject;
+  cUnitRef<uUnder> mpUnder;
+  cUnitRef<uThumbnailSub> mpThumbnailSub[THUMBNAIL_SUB_NUM];
+  s32 mObjectList = 3;
   s32 mPage = -1;
+  s32 mOldEvidence = -1;
+  s32 mNewEvidence = -1;
+  s32 mPageSelect = -1;
+  f32 mArrowTimer[2] = {};
+  bool mArrowRepeat = false;
+  bool mDragReady = false;
+  bool mIsDrag = false;
+  s8 mSlideDir = 0;
+  bool mIsLowLayout = false;
+  f32 mDragStart = 0;
+  // The kind and id of the item last selected (see getSelectInfo).
+  s32 mSelectKind = 0;
+  s32 mSelectId = 0;
   // The detail view kind; 3 is a movie, 4 none.
   s32 mDetailKind = 4;
   s32 mDetailPageNum = 1;
-  s32 mOldEvidence = -1;
-  s32 mNewEvidence = -1;
+  s32 mDetailPage = 0;
   f32 mCutX = 0.0f;
   f32 mCutTarget = 0.0f;
   f32 mCutTolerance = 1.0f;
 
-  // ---- frame, tabs and lower band (uCourtFileGUIBase.h) ----
-  class uBase;
-  class uUnder;
-  // A tab of the frame was released on: shows that list.
-  void selectList(s32 list, bool sound);
+ private:
+  void setState(u32 state, u32 step = 0) { mRno = state | step << 8; }
+  bool isInputAllowed() const;
+  void updateBrowse();
+  bool updateArrows();
+  void updateDrag();
+  void updateSpring();
+  void updatePageSlide(bool next);
+  // The plate's texts and detail button for the item at an index.
+  void showItemOnPlate(s32 index);
+  bool hasDetail(s32 evidenceId) const;
+  void loadPagePictures(s32 page, bool incoming);
+  s32 pageItemCount(s32 page) const;
+  void placeThumbnails(bool low);
+  void showAll(bool on);
+  // Sets the small thumbnails' Draw flags for the current page.
+  void updateDrawFlags();
 };

@@ -582,8 +582,9 @@ void routinePresent(Player* p) {
         sScenario* s = sScenario::get();
         const uCourtFileGUI* file = courtFile();
         if (s && file) {
-          s->mShowKind = file->mSelectKind;
-          s->mShowId = file->mSelectId;
+          const u64 info = file->getSelectInfo();
+          s->mShowKind = s32(u32(info));
+          s->mShowId = s32(u32(info >> 32));
         }
         p->endExtendRoutine();
       } else if ((flag & SCE_PANEL_VARIANT_23) && (eventWord(1) & uSubPanelCtrlGUI::EVENT1_BACK)) {

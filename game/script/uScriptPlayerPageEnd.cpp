@@ -417,8 +417,9 @@ void uScriptPlayer::updatePageWait() {
         mRoutineNo = 1;
       } else if ((event & uSubPanelCtrlGUI::EVENT_PRESENT) && s) {
         if (const uCourtFileGUI* file = courtFile()) {
-          s->mPresentKind = file->mSelectKind;
-          s->mPresentId = file->mSelectId;
+          const u64 info = file->getSelectInfo();
+          s->mPresentKind = s32(u32(info));
+          s->mPresentId = s32(u32(info >> 32));
         }
         if (s->isAnswer()) {
           if (sAppSound* sound = sAppSound::get()) {
@@ -578,7 +579,7 @@ void uScriptPlayer::updatePageCourtRecord() {
     }
     case 3:
       if (file && file->isPageBusy()) break;
-      if (file) file->close();
+      if (file) file->close(true);
       setPanel(PANEL_PLAIN);
       storeFlag(loadFlag() & ~FLAG_OPERABLE);
       mRoutineNo = 4;

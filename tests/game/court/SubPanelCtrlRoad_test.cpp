@@ -19,6 +19,7 @@
 #include "game/court/cSubPanelButtonAnime.h"
 #include "game/court/cSubPanelChoiceButton.h"
 #include "game/court/uCourtFileGUI.h"
+#include "game/court/uCourtFileGUIObject.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
@@ -366,7 +367,13 @@ TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
   detachBar();
   auto courtFile = [&](bool busy) {
     if (!units()->isExistCourtFileGUI()) units()->createCourtFileGUI();
-    sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI)->mPageAnime = busy;
+    // The memo object waits for its layout, which this test has not.
+    uCourtFileGUI::uObject* object = sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI)->getObject();
+    ASSERT_NE(object, nullptr);
+    if (busy)
+      object->request(0);
+    else
+      object->mRno = uCourtFileGUI::uObject::STATE_IDLE;
   };
   auto spirit = [&](bool busy) {
     if (!units()->isExistSpiritVision()) units()->createSpiritVision();

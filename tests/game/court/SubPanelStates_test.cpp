@@ -176,6 +176,7 @@ TEST_F(SubPanelStates, TheBacklogFromTheOpenRecordReopensTheRememberedPageAndIte
   ASSERT_TRUE(waitState(8, 120));
   h.onGame([] {
     uCourtFileGUI* f = file();
+    for (u32 id = 1; id <= 4; ++id) sScenario::get()->addProfile(id);
     f->open(1, 1, 3, true);  // the player turns to the person files, item 3
   });
   ask(16);
@@ -324,7 +325,7 @@ TEST_F(SubPanelStates, ASwipeAcrossTheDetailPagesTurnsOnePageAndBackLeaves) {
   h.frames(20);
   h.onGame([] {
     EXPECT_EQ(ctrl()->getPageNoGUI()->getPage(), 1) << "one page for one swipe";
-    EXPECT_EQ(file()->mPage, 1);
+    EXPECT_EQ(file()->mDetailPage, 1);
     EXPECT_FALSE(ctrl()->getPageNoGUI()->mIsBusy);
     EXPECT_EQ(ctrl()->mLocalRno, 0u);
     sScenario::get()->mSceFlag &= ~0x40u;

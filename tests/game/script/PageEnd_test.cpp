@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/court/uCourtFileGUI.h"
+#include "game/court/uCourtFileGUIObject.h"
 #include "game/court/uDemoGUI.h"
 #include "game/court/uExamineDemoGUI.h"
 #include "game/court/uMentalGaugeGUI.h"
@@ -520,18 +521,20 @@ TEST_F(PageEndTest, TheCourtRecordPageEndOpensThePageOfItsKindOnATapThenClosesIt
   ASSERT_TRUE(toPageEnd());
   EXPECT_EQ(player->mPageClearType, 104u);
   player->storeFlag(player->loadFlag() | (1u << 19));
-  // The record's page animation holds the page end.
-  file->mPageAnime = 1;
+  // The record's page animation holds the page end: its memo object waits
+  // for a layout this test has not.
+  ASSERT_NE(file->getObject(), nullptr);
+  file->getObject()->request(0);
   steps(4);
   EXPECT_EQ(player->mRoutineNo, 1u);
-  file->mPageAnime = 0;
+  file->getObject()->request(1);
   ASSERT_TRUE(toStep(2, 3));
   kxtest::soundCalls(sound).clear();
   step(kPad0);
   step();
   EXPECT_EQ(countSe(0, 1), 1u);
   EXPECT_FALSE(file->isClosed());
-  EXPECT_EQ(file->mPageKind, 1);
+  EXPECT_EQ(file->getList(), 1);
   EXPECT_LE(framesToClear(12, 0), 12u);
   EXPECT_TRUE(file->isClosed());
   EXPECT_EQ(ctrl->mState, 1);

@@ -1,0 +1,380 @@
+// The court record in the real main system on Mesa, headless, with the
+// bundle's frame and band layouts and the sample items' message files: the
+// sub-panel controller opens it in the courtroom, the player turns pages by
+// the arrows, a drag of the strip and a held arrow, switches lists by pad,
+// and the arrival display, the save block and the faults of empty lists,
+// empty rows and short lists.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/framework/cTouchBuffer.h"
+#include "engine/framework/sAppTouch.h"
+#include "game/court/cCourtItemTable.h"
+#include "game/court/uCourtFileGUI.h"
+#include "game/court/uCourtFileGUIBase.h"
+#include "game/court/uCourtFileGUIObject.h"
+#include "game/court/uCourtFileGUIPlate.h"
+#include "game/court/uCourtFileGUIThumbnail.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/cSaveBlock.h"
+#include "game/framework/sAppUnit.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/script/sScenario.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/ScriptFixture.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+using C = uSubPanelCtrlGUI;
+using R = uCourtFileGUI;
+
+class CourtRecordRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce00");
+    s.label("start").text("One").command(23).page().text("Two").command(23).page();
+    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_TRUE(h.addBundleFiles({"UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui",
+                                  "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
+                                  "msg/cast_name_00_eng.gmd", "msg/cast_caption_00_eng.gmd",
+                                  "msg/iOS_UI_eng.gmd", "system/texture/NullWhite.tex",
+                                  "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
+                                  "gui/font/kw2font_01_BM_NOMIP.tex"}));
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
+    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(h.runUntil([] { return ctrl() && ctrl()->mState == 1 && ctrl()->mStateProc == C::PROC_WAIT; }, 60) <
+                60);
+  }
+  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+  static R* file() { return sAppUnit::findSlot<R>(sAppUnit::SLOT_CourtFileGUI); }
+  // Evidence ids first .. first + n - 1 held, then person files 1 .. profiles.
+  void hold(u32 n, u32 first = 1, u32 profiles = 0) {
+    h.onGame([&] {
+      sScenario* s = sScenario::get();
+      for (u32 i = 0; i < n; ++i) s->addEvidence(first + i);
+      for (u32 i = 1; i <= profiles; ++i) s->addProfile(i);
+    });
+  }
+  // The record at rest, its controller idle: the record takes input.
+  bool atRest(u32 limit = 120) {
+    return h.runUntil(
+               [] {
+                 const C* c = ctrl();
+                 return file()->isAtRest() && !c->isStateChanging() && !c->isBusy();
+               },
+               limit) < limit;
+  }
+  // The courtroom's record through the controller's court-record state.
+  bool openRecord() {
+    h.onGame([] { sAppUnit::get()->setStateSubPanelCtrlGUI(C::STATE_CFILE); });
+    return atRest();
+  }
+  // Back to the reading state: the record closes.
+  bool closeRecord() {
+    h.onGame([] { sAppUnit::get()->setStateSubPanelCtrlGUI(1); });
+    return h.runUntil([] { return file()->isClosed() && ctrl()->mState == 1 && !ctrl()->isStateChanging(); }, 120) <
+           120;
+  }
+  // The memo object's arrows stand at the left and right ends between the
+  // tabs and the strip (its layout is not there); the harness's touches
+  // land in layout units.
+  void placeArrows() {
+    h.onGame([] {
+      R::uObject* o = file()->getObject();
+      o->setArrowArea(0, {0, 150, 160, 100});
+      o->setArrowArea(1, {900, 150, 166, 100});
+    });
+  }
+  static constexpr f32 LEFT_X = 40, RIGHT_X = 960, ARROW_Y = 200, STRIP_Y = 500;
+  void tapAt(f32 x, f32 y) { h.tap(x, y); }
+  s32 item() { return h.onGameValue([] { return file()->mSelectItem; }); }
+  s32 page() { return h.onGameValue([] { return file()->mPage; }); }
+
+  ScenarioHarness h;
+};
+
+TEST_F(CourtRecordRoad, ElevenItemsMakeThreePagesAndTheArrowsWrap) {
+  hold(11);
+  ASSERT_TRUE(openRecord());
+  h.onGame([] {
+    R* f = file();
+    EXPECT_EQ(f->getMode(), 1);
+    EXPECT_EQ(f->getList(), 0);
+    EXPECT_EQ(f->getItemNum(), 11);
+    EXPECT_EQ(f->getPageNum(), 3);
+    EXPECT_EQ(f->mSelectItem, 0);
+    EXPECT_EQ(f->mPage, 0);
+    EXPECT_TRUE(f->isSelectIOS());
+    // The plate and the large picture show item 0, evidence 1.
+    EXPECT_EQ(f->getPlate()->mName, "Evidence 1");
+    EXPECT_EQ(f->getPlate()->mEviText, "The sample evidence number 1.");
+    EXPECT_EQ(f->getThumbnail(0)->mPicture, nCourtItem::getPicturePath(0, 1));
+    EXPECT_EQ(f->getSelectInfo(), u64(1) << 32);
+    f->selectItem(10);
+    EXPECT_EQ(f->mPage, 2);
+    // The last page draws one small thumbnail.
+    for (s32 k = 1; k <= 5; ++k) EXPECT_EQ(f->getThumbnail(k)->getTrans(), k == 1) << k;
+    EXPECT_EQ(f->getThumbnail(1)->mPicture, nCourtItem::getPicturePath(0, 11));
+  });
+  placeArrows();
+  // Next from item 10 wraps to page 0, item 0.
+  tapAt(RIGHT_X, ARROW_Y);
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(page(), 0);
+  EXPECT_EQ(item(), 0);
+  h.onGame([] {
+    for (s32 k = 1; k <= 5; ++k) EXPECT_TRUE(file()->getThumbnail(k)->getTrans()) << k;
+    file()->selectItem(3);
+  });
+  // Previous from item 3 goes to page 2, its column clamped to the last item.
+  tapAt(LEFT_X, ARROW_Y);
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(page(), 2);
+  EXPECT_EQ(item(), 10);
+  // Back closes the record with the controller's state.
+  ASSERT_TRUE(closeRecord());
+  EXPECT_EQ(item(), -1);
+}
+
+TEST_F(CourtRecordRoad, ADragOfTheStripTurnsOnlyPast136) {
+  hold(11);
+  ASSERT_TRUE(openRecord());
+  // The strip lies at layout y 440 to 560.
+  h.touchBegan(100, STRIP_Y);
+  h.frame();
+  h.frame();
+  const f32 scale = h.onGameValue([] { return sAppTouch::getCurrentBuffer()->mCurrent.x; }) / 100.0f;
+  ASSERT_TRUE(h.onGameValue([] { return file()->mIsDrag; })) << "a touch on the strip starts a drag";
+  const f32 start = h.onGameValue([] { return file()->mDragStart; });
+  h.touchMoved((start + 136.0f) / scale, STRIP_Y);
+  h.frames(3);
+  h.onGame([&] {
+    EXPECT_EQ(file()->getState(), R::STATE_BROWSE) << "136 turns nothing";
+    EXPECT_FLOAT_EQ(file()->getThumbnail(1)->getX(), R::THUMB_X[0] + 136.0f);
+  });
+  h.touchMoved((start + 137.0f) / scale, STRIP_Y);
+  ASSERT_TRUE(h.runUntil([] { return file()->getState() == R::STATE_PAGE_PREV; }, 10) < 10) << "137 turns";
+  ASSERT_TRUE(h.runUntil([] { return file()->isAtRest(); }, 120) < 120);
+  h.touchEnded((start + 137.0f) / scale, STRIP_Y);
+  h.frames(2);
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(page(), 2);
+  EXPECT_EQ(item(), 10);
+  h.onGame([] {
+    for (s32 k = 1; k <= 5; ++k) EXPECT_FLOAT_EQ(file()->getThumbnail(k)->getX(), R::THUMB_X[k - 1]) << k;
+  });
+}
+
+TEST_F(CourtRecordRoad, AHeldArrowRepeatsAfterMoreThanSixFrames) {
+  hold(11);
+  ASSERT_TRUE(openRecord());
+  placeArrows();
+  h.touchBegan(RIGHT_X, ARROW_Y);
+  ASSERT_TRUE(h.runUntil([] { return file()->getState() == R::STATE_PAGE_NEXT; }, 10) < 10);
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(page(), 1);
+  // Held: the timer runs from 0 while the record rests and turns past 6.
+  for (s32 turn = 0; turn < 2; ++turn) {
+    const u32 waited = h.runUntil([] { return file()->getState() == R::STATE_PAGE_NEXT; }, 30);
+    EXPECT_GT(waited, 6u) << turn;
+    EXPECT_LE(waited, 9u) << turn;
+    ASSERT_TRUE(atRest());
+  }
+  EXPECT_EQ(page(), 0);
+  h.touchEnded(RIGHT_X, ARROW_Y);
+  h.frames(12);
+  EXPECT_EQ(page(), 0) << "let go, the arrow stops";
+}
+
+TEST_F(CourtRecordRoad, PadSixAndSevenSwitchListsAndTheSaveBlockReopensThem) {
+  hold(3, 1, 4);
+  ASSERT_TRUE(openRecord());
+  h.pressPad(7);
+  h.frames(2);
+  ASSERT_TRUE(atRest());
+  h.onGame([] {
+    EXPECT_EQ(file()->getList(), 1);
+    EXPECT_EQ(file()->getPlate()->mName, "Person 1");
+    EXPECT_EQ(file()->getSelectInfo(), 1u | u64(1) << 32);
+    file()->selectItem(2);
+  });
+  // The courtroom toggles: previous goes back to the evidence, then on again.
+  h.pressPad(6);
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([] { return file()->getList(); }), 0);
+  h.pressPad(6);
+  h.frames(2);
+  h.onGame([] { file()->selectItem(2); });
+  std::vector<u8> open(R::SAVE_SIZE), closed(R::SAVE_SIZE);
+  h.onGame([&] {
+    cSaveBlock b(open.data(), R::SAVE_SIZE);
+    file()->saveState(b);
+    file()->hide();
+    cSaveBlock c(closed.data(), R::SAVE_SIZE);
+    file()->saveState(c);
+  });
+  EXPECT_EQ(closed[12], 1);
+  h.onGame([&] { EXPECT_TRUE(file()->restoreState(cSaveBlockView(closed.data(), R::SAVE_SIZE))); });
+  h.frames(2);
+  EXPECT_TRUE(h.onGameValue([] { return file()->isClosed(); })) << "saved closed, nothing opens";
+  h.onGame([&] { EXPECT_TRUE(file()->restoreState(cSaveBlockView(open.data(), R::SAVE_SIZE))); });
+  ASSERT_TRUE(h.runUntil([] { return file()->isAtRest(); }, 120) < 120);
+  h.onGame([] {
+    EXPECT_EQ(file()->getMode(), 1);
+    EXPECT_EQ(file()->getList(), 1);
+    EXPECT_EQ(file()->mSelectItem, 2);
+    EXPECT_EQ(file()->getPlate()->mName, "Person 3");
+  });
+}
+
+TEST_F(CourtRecordRoad, TheArrivalDisplayAddsTheEvidenceAndShowsItOnTheLastItem) {
+  hold(6);
+  h.onGame([] {
+    ctrl()->mEvidenceID = 20;
+    sAppUnit::get()->setStateSubPanelCtrlGUI(17);
+  });
+  ASSERT_TRUE(h.runUntil([] { return file()->getState() == R::STATE_ADD && file()->getStep() == 1; }, 120) < 120);
+  h.onGame([] {
+    R* f = file();
+    EXPECT_EQ(sScenario::get()->getEvidenceNum(), 7u);
+    EXPECT_EQ(sScenario::get()->getEvidence(6), 20u);
+    EXPECT_EQ(f->mSelectItem, 6);
+    EXPECT_EQ(f->mPage, 1);
+    EXPECT_EQ(f->mNewEvidence, 20);
+    EXPECT_EQ(f->getMode(), 2);
+    EXPECT_EQ(f->getPlate()->getState(), R::uPlate::STATE_ARRIVAL);
+    EXPECT_EQ(f->getPlate()->mNewId, 20);
+    EXPECT_EQ(f->getThumbnail(0)->mPicture, nCourtItem::getPicturePath(0, 20));
+    EXPECT_TRUE(f->getThumbnail(0)->isShown());
+    f->endAddEvidence();
+    EXPECT_EQ(f->getPlate()->getState(), R::uPlate::STATE_LEAVING);
+    f->hide();
+    EXPECT_TRUE(f->isClosed());
+  });
+  // The replace display swaps the id in place.
+  h.onGame([] {
+    ctrl()->mEvidenceID = 2;
+    ctrl()->mNewEvidenceID = 30;
+    sAppUnit::get()->setStateSubPanelCtrlGUI(18);
+  });
+  ASSERT_TRUE(h.runUntil([] { return file()->getState() == R::STATE_REPLACE && file()->getStep() == 1; }, 120) <
+              120);
+  h.onGame([] {
+    EXPECT_EQ(sScenario::get()->getEvidence(1), 30u);
+    EXPECT_EQ(file()->mSelectItem, 1);
+    EXPECT_EQ(file()->getPlate()->mOldId, 2);
+    EXPECT_EQ(file()->getPlate()->getState(), R::uPlate::STATE_REPLACE);
+    file()->hide();
+    // An evidence the player does not hold is shown replaced without
+    // touching the held list.
+    file()->showReplaceEvidence(99, 31);
+    EXPECT_EQ(sScenario::get()->getEvidenceNum(), 7u);
+    EXPECT_FALSE(sScenario::get()->hasEvidence(31));
+    EXPECT_EQ(file()->mSelectItem, 0);
+    EXPECT_EQ(file()->getState(), R::STATE_REPLACE);
+  });
+}
+
+// The tab inputs by open mode: mode 0 cycles through the three lists, the
+// present modes keep theirs.
+TEST_F(CourtRecordRoad, TheTabInputsCycleByOpenMode) {
+  hold(2, 1, 2);
+  ASSERT_TRUE(openRecord());
+  struct Case {
+    s32 mode;
+    u32 pad;
+    s32 lists[3];
+  };
+  const Case cases[] = {
+      {0, 7, {1, 2, 0}}, {0, 6, {2, 1, 0}}, {3, 7, {1, 0, 1}}, {2, 7, {0, 0, 0}}, {4, 6, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    h.onGame([&] { file()->open(c.mode, 0, 0, false); });
+    ASSERT_TRUE(atRest());
+    for (s32 want : c.lists) {
+      h.pressPad(c.pad);
+      h.frames(2);
+      ASSERT_TRUE(atRest());
+      EXPECT_EQ(h.onGameValue([] { return file()->getList(); }), want) << c.pad;
+    }
+  }
+}
+
+// An empty list, a held id of an empty row and a list of one page.
+TEST_F(CourtRecordRoad, EmptyListsEmptyRowsAndShortListsAreSafe) {
+  ASSERT_TRUE(openRecord());
+  h.onGame([] {
+    R* f = file();
+    EXPECT_EQ(f->mSelectItem, -1);
+    EXPECT_FALSE(f->isSelectIOS());
+    EXPECT_EQ(f->getThumbnail(0)->mPictureLoads, 0u);
+    for (s32 k = 1; k <= 5; ++k) EXPECT_FALSE(f->getThumbnail(k)->getTrans()) << k;
+    EXPECT_EQ(f->getSelectInfo() >> 32, 0u);
+    f->pageNext();
+    EXPECT_EQ(f->getState(), R::STATE_BROWSE);
+  });
+  ASSERT_TRUE(closeRecord());
+  // Row 240 is empty: no picture is asked for and the texts are empty.
+  hold(1, 240);
+  hold(4, 1);
+  ASSERT_TRUE(openRecord());
+  h.onGame([] {
+    R* f = file();
+    EXPECT_EQ(f->mSelectItem, 0);
+    EXPECT_EQ(f->getPlate()->mName, "");
+    EXPECT_EQ(f->getPlate()->mEviText, "");
+    EXPECT_EQ(f->getThumbnail(0)->mPictureLoads, 0u);
+    EXPECT_EQ(f->getThumbnail(1)->mPictureLoads, 0u);
+    EXPECT_EQ(f->getThumbnail(2)->mPicture, nCourtItem::getPicturePath(0, 1));
+    // Five items or fewer: one page, no turns.
+    f->pageNext();
+    f->pagePrev();
+    EXPECT_EQ(f->getState(), R::STATE_BROWSE);
+    f->preparePage(1.0f);
+    EXPECT_EQ(f->mSlideDir, 0);
+  });
+  h.frames(2);
+  EXPECT_EQ(page(), 0);
+}
+
+// The save block's check: an open block with a mode or list off the tables
+// is refused; a closed one is taken as it is; an item past the list takes
+// the last one.
+TEST_F(CourtRecordRoad, TheSaveBlockIsCheckedAndAnItemPastTheListTakesTheLast) {
+  struct Case {
+    s32 mode, list, item;
+    u8 closed;
+    u32 room;
+    bool ok;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 0, 16, true}, {4, 2, 0, 0, 16, true},  {5, 0, 0, 0, 16, false}, {-1, 0, 0, 0, 16, false},
+      {1, 3, 0, 0, 16, false}, {1, -1, 0, 0, 16, false}, {5, 3, 0, 1, 16, true},  {1, 0, 0, 0, 15, false},
+  };
+  for (const Case& c : cases) {
+    u8 bytes[16] = {};
+    cSaveBlock b(bytes, 16);
+    b.putS32(0, c.mode);
+    b.putS32(4, c.list);
+    b.putS32(8, c.item);
+    b.putU8(12, c.closed);
+    EXPECT_EQ(R::checkState(cSaveBlockView(bytes, c.room)), c.ok) << c.mode << " " << c.list << " " << c.room;
+  }
+  hold(4);
+  u8 bytes[16] = {};
+  cSaveBlock b(bytes, 16);
+  b.putS32(0, 1);
+  b.putS32(8, 9);
+  b.putU8(13, 1);
+  h.onGame([&] { EXPECT_TRUE(file()->restoreState(cSaveBlockView(bytes, 16))); });
+  ASSERT_TRUE(h.runUntil([] { return file()->isAtRest(); }, 120) < 120);
+  EXPECT_EQ(item(), 3);
+}
+
+}  // namespace

@@ -155,6 +155,14 @@ inline std::string captureGameImage(u32 image, u32 minTicks, const std::function
                                     const char* resourceRoot = nullptr) {
   char folder[] = "/tmp/kw2captureXXXXXX";
   if (!mkdtemp(folder)) return {};
+  // The capture goes on past the image asked for: the folder goes whole, on every way out.
+  struct Remove {
+    const char* folder;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  } remove{folder};
   sCapture::setStartupFolder(folder);
   if (resourceRoot) nativeSetResourceRoot(resourceRoot);
   cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
@@ -176,8 +184,6 @@ inline std::string captureGameImage(u32 image, u32 minTicks, const std::function
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bmp.append(chunk, n);
     std::fclose(f);
   }
-  for (u32 i = 0; i < 16; ++i) std::remove(captureImagePath(folder, i).c_str());
-  rmdir(folder);
   return bmp;
 }
 

@@ -847,6 +847,8 @@ void uCourtFileGUI::saveState(cSaveBlock& out) const {
   out.putU8(13, mIsSelectIOS ? 1 : 0);
 }
 
+void uCourtFileGUI::saveClosed(cSaveBlock& out) { out.putU8(12, 1); }
+
 bool uCourtFileGUI::checkState(const cSaveBlockView& in) {
   if (in.room() < SAVE_SIZE) return false;
   // A closed record restores nothing: its frame had forgotten mode and list.

@@ -81,6 +81,8 @@ class uCourtFileGUI : public uAppGUI {
   void endAddEvidence();
   void endReplaceEvidence() { endAddEvidence(); }
   void saveState(cSaveBlock& out) const;
+  // The block of a record that is not open.
+  static void saveClosed(cSaveBlock& out);
   // A mode above 4 or a list above 2 refuses the block.
   static bool checkState(const cSaveBlockView& in);
   // Nothing when the block was saved closed; false when refused.

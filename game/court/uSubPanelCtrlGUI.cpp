@@ -1218,8 +1218,21 @@ void uSubPanelCtrlGUI::saveState(cSaveBlock& out) const {
   out.putS32(0x30, mCuurtOpenIndex);
   out.putS32(0x34, mEvidenceID);
   out.putS32(0x38, mNewEvidenceID);
-  // Not yet: the page-clear panel, the button bar, the court record and the
-  // investigation GUI write no blocks of their own; theirs stay zero.
+  // Not yet: the investigation GUI writes no block of its own; its stays zero.
+  if (const uSubPanelPageClearGUI* p = getPageClearGUI()) {
+    cSaveBlock sub = out.sub(OFS_PAGE_CLEAR, uSubPanelPageClearGUI::SAVE_SIZE);
+    p->saveState(sub);
+  }
+  if (const uSubPanelButtonGUI* p = getButtonGUI()) {
+    cSaveBlock sub = out.sub(OFS_BUTTON, uSubPanelButtonGUI::SAVE_SIZE);
+    p->saveState(sub);
+  }
+  {
+    cSaveBlock sub = out.sub(OFS_COURT_FILE, uCourtFileGUI::SAVE_SIZE);
+    // Without a record the block says closed, so a load opens nothing.
+    if (const uCourtFileGUI* file = courtFile()) file->saveState(sub);
+    else uCourtFileGUI::saveClosed(sub);
+  }
   if (const uSubPanelChoiceGUI* p = getChoiceGUI()) {
     cSaveBlock sub = out.sub(OFS_CHOICE, uSubPanelChoiceGUI::SAVE_SIZE);
     p->saveState(sub);
@@ -1261,6 +1274,9 @@ bool uSubPanelCtrlGUI::checkState(const cSaveBlockView& in) {
   // The remembered court-record page is opened again after a load.
   const s32 tab = in.getS32(0x28), list = in.getS32(0x2c);
   if (tab < 0 || tab >= uCourtFileGUI::OPEN_MODE_NUM || list < 0 || list >= uCourtFileGUI::LIST_NUM) return false;
+  if (!uSubPanelPageClearGUI::checkState(in.sub(OFS_PAGE_CLEAR, uSubPanelPageClearGUI::SAVE_SIZE))) return false;
+  if (!uSubPanelButtonGUI::checkState(in.sub(OFS_BUTTON, uSubPanelButtonGUI::SAVE_SIZE))) return false;
+  if (!uCourtFileGUI::checkState(in.sub(OFS_COURT_FILE, uCourtFileGUI::SAVE_SIZE))) return false;
   if (!uSubPanelChoiceGUI::checkState(in.sub(OFS_CHOICE, uSubPanelChoiceGUI::SAVE_SIZE))) return false;
   return uSubPanelKokoroTouchGUI::checkState(in.sub(OFS_KOKORO_TOUCH, uSubPanelKokoroTouchGUI::SAVE_SIZE));
 }
@@ -1284,6 +1300,10 @@ bool uSubPanelCtrlGUI::loadState(const cSaveBlockView& in) {
   mCuurtOpenIndex = in.getS32(0x30);
   mEvidenceID = in.getS32(0x34);
   mNewEvidenceID = in.getS32(0x38);
+  if (uSubPanelPageClearGUI* p = getPageClearGUI())
+    p->loadState(in.sub(OFS_PAGE_CLEAR, uSubPanelPageClearGUI::SAVE_SIZE));
+  if (uSubPanelButtonGUI* p = getButtonGUI()) p->loadState(in.sub(OFS_BUTTON, uSubPanelButtonGUI::SAVE_SIZE));
+  if (uCourtFileGUI* file = courtFile()) file->restoreState(in.sub(OFS_COURT_FILE, uCourtFileGUI::SAVE_SIZE));
   if (uSubPanelChoiceGUI* p = getChoiceGUI()) p->loadState(in.sub(OFS_CHOICE, uSubPanelChoiceGUI::SAVE_SIZE));
   if (uSubPanelDetecGUI* p = getDetecGUI()) p->loadState(in.sub(OFS_DETEC, uSubPanelDetecGUI::SAVE_SIZE));
   if (uSubPanelTopicGUI* p = getTopicGUI()) p->loadState(in.sub(OFS_TOPIC, uSubPanelTopicGUI::SAVE_SIZE));

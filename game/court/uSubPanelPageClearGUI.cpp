@@ -699,12 +699,13 @@ bool uSubPanelPageClearGUI::checkState(const cSaveBlockView& in) {
 
 bool uSubPanelPageClearGUI::loadState(const cSaveBlockView& in) {
   if (!checkState(in)) return false;
-  setRoutineNo(in, 20);
   const s32 layout = in.getS32(0);
   // The emotion scope's sign set of the double layout is picked by type 41.
   if (layout == LAYOUT_DOUBLE && in.getU8(17) == 0) mState = 41;
   setLayout(layout);
   setPageType(in.getS32(4));
+  // After the type, which picks its own routine: the saved one holds.
+  setRoutineNo(in, 20);
   mAutoPageTime = in.getF32(8);
   mPageClearHoldTime = in.getF32(12);
   mTouchLock = in.getU8(16);

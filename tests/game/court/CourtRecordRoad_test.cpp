@@ -378,3 +378,35 @@ TEST_F(CourtRecordRoad, TheSaveBlockIsCheckedAndAnItemPastTheListTakesTheLast) {
 }
 
 }  // namespace
+
+// The record's block travels in the controller's: a game saved with the
+// record open on a person file continues there, one saved closed opens nothing.
+TEST_F(CourtRecordRoad, AContinueReopensTheRecordSavedOpenAndNotOneSavedClosed) {
+  hold(3, 1, 4);
+  ASSERT_TRUE(openRecord());
+  h.pressPad(7);
+  h.frames(2);
+  ASSERT_TRUE(atRest());
+  h.onGame([] { file()->selectItem(2); });
+  auto saveGame = [&] {
+    h.onGame([] {
+      u8* record = sAppSaveData::get()->getGameBlock() + sAppSaveData::GAME_HEAD_SIZE;
+      sScenario::get()->save(record);
+    });
+  };
+  saveGame();
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_CONTINUE));
+  ASSERT_TRUE(h.runUntil([] { return file() && file()->isAtRest(); }, 240) < 240);
+  h.onGame([] {
+    EXPECT_EQ(file()->getList(), 1);
+    EXPECT_EQ(file()->mSelectItem, 2);
+    EXPECT_EQ(file()->getPlate()->mName, "Person 3");
+  });
+
+  ASSERT_TRUE(closeRecord());
+  saveGame();
+  ASSERT_TRUE(h.startStory(sAppSaveData::START_CONTINUE));
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  h.frames(10);
+  EXPECT_TRUE(h.onGameValue([] { return file()->isClosed(); }));
+}

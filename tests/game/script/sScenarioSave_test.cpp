@@ -16,6 +16,7 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeFileSystem.h"
 #include "game/character/uScene.h"
+#include "game/court/cSubPanelButton.h"
 #include "game/court/uObjectionComboController.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/court/uTestimonyGUI.h"
@@ -334,7 +335,13 @@ TEST_F(SaveRecordTest, AStoreGivesBackWhatTheSaveWrote) {
   EXPECT_FALSE(mpScenario->restoreUnit());
   EXPECT_EQ(mpScenario->mIsRestore, 0);
 
-  const Record second = save();
+  Record second = save();
+  // The bar's load rule: with the consult hint and mode bit 0 its slot 1
+  // comes back as the consult button, ready.
+  const u32 slot1 = SUB_PANEL.offset + uSubPanelCtrlGUI::OFS_BUTTON + cSubPanelButton::SAVE_SIZE;
+  EXPECT_EQ(get32(second, slot1), u32(cSubPanelButton::PROC_SHOW));
+  EXPECT_EQ(get32(second, slot1 + 4), 18u);
+  std::memcpy(second.data() + slot1, first.data() + slot1, 8);
   for (u32 i = 0; i < kSize; ++i) ASSERT_EQ(second[i], first[i]) << "offset " << i;
   EXPECT_EQ(gPrinted.find("refused"), std::string::npos) << gPrinted;
 }

@@ -181,15 +181,6 @@ bool ScenarioHarness::start(const Options& options) {
   mOptions = options;
   if (!writeFiles()) return false;
   nativeSetResourceRoot(mOptions.resourceRoot.empty() ? mRoot.path().c_str() : mOptions.resourceRoot.c_str());
-  // The shell's delegate reports the device held landscape, as the game is
-  // laid out; without one the platform answers portrait, and the screens lay
-  // out for a portrait device: the GUI viewport becomes a band at the top
-  // and what the landscape layouts place below it is never on screen.
-  if (!iOSAppDelegate::getFrameworkAppDelegate()) {
-    mpDelegate = new iOSAppDelegate;
-    mpDelegate->setDeviceOrientation(3);
-    iOSAppDelegate::setFrameworkAppDelegate(mpDelegate);
-  }
   // Without the shell's delegate the platform answers portrait, and the
   // screens lay out for a portrait device: the GUI viewport is a band at the
   // top and what the landscape layouts place below it is never drawn. For

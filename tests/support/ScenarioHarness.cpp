@@ -1,6 +1,7 @@
 #include "tests/support/ScenarioHarness.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeFileSystem.h"
@@ -86,6 +87,10 @@ ScenarioHarness::~ScenarioHarness() {
   stopGameMain(mpMain, mpGame);
   if (mpView) gameGLView()->setDrawableSize(mDrawable[0], mDrawable[1]);
   delete mpView;
+  if (mpDelegate) {
+    iOSAppDelegate::setFrameworkAppDelegate(nullptr);
+    delete mpDelegate;
+  }
   native::setGestureSet(1);
   nativeSetResourceRoot(nullptr);
 }
@@ -137,6 +142,21 @@ std::vector<u8> ScenarioHarness::readScreen(s32* w, s32* h) const {
   return mpMain ? readBackBuffer(mpMain->getRender(), w, h) : std::vector<u8>{};
 }
 
+std::vector<u8> ScenarioHarness::readView(s32* w, s32* h) const {
+  s32 bw = 0, bh = 0;
+  const std::vector<u8> back = readScreen(&bw, &bh);
+  *w = bh;
+  *h = bw;
+  std::vector<u8> out(back.size());
+  // Held landscape (device orientation 3), the view's top-left is the
+  // buffer's last column and top row; rows of the buffer count from the bottom.
+  for (s32 y = 0; y < *h; ++y)
+    for (s32 x = 0; x < *w; ++x)
+      std::memcpy(&out[(size_t(y) * size_t(*w) + size_t(x)) * 4],
+                  &back[(size_t(bh - 1 - x) * size_t(bw) + size_t(bw - 1 - y)) * 4], 4);
+  return out;
+}
+
 u32 ScenarioHarness::addScript(const ScriptFixture& script, u32 type) {
   std::vector<ScriptFixture>& rows = mTables[type];
   rows.push_back(script);
@@ -161,8 +181,20 @@ bool ScenarioHarness::start(const Options& options) {
   mOptions = options;
   if (!writeFiles()) return false;
   nativeSetResourceRoot(mOptions.resourceRoot.empty() ? mRoot.path().c_str() : mOptions.resourceRoot.c_str());
+  // Without the shell's delegate the platform answers portrait, and the
+  // screens lay out for a portrait device: the GUI viewport is a band at the
+  // top and what the landscape layouts place below it is never drawn. For
+  // frames as the player sees them the delegate reports the device held
+  // landscape, as the shell's does, on a 568 x 320 view at twice the pixels
+  // (the 1066 x 640 game screen the layouts are made for).
+  const bool landscape = mOptions.landscape && !iOSAppDelegate::getFrameworkAppDelegate();
+  if (landscape) {
+    mpDelegate = new iOSAppDelegate;
+    mpDelegate->setDeviceOrientation(3);
+    iOSAppDelegate::setFrameworkAppDelegate(mpDelegate);
+  }
   // The touches' view; gesture set 3 as the procedure sets it.
-  mpView = new iOSView(VIEW_WIDTH, VIEW_HEIGHT, 1.0f);
+  mpView = landscape ? new iOSView(568.0f, VIEW_HEIGHT, 2.0f) : new iOSView(VIEW_WIDTH, VIEW_HEIGHT, 1.0f);
   native::setGestureSet(3);
   // The drawable is the view's pixels, portrait-native as the platform makes
   // it; the renderer reads the screen size from the view, so storage of

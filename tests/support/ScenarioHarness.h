@@ -31,6 +31,7 @@
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/ScriptFixture.h"
 
+class iOSAppDelegate;
 class iOSView;
 class sMobileSkeletonMain;
 class uScriptPlayer;
@@ -60,6 +61,10 @@ class ScenarioHarness {
     // The page-clear panel as the scenario gives it (shown, the whole screen
     // its first touch button) instead of the harness's hidden halves.
     bool gamePanels = false;
+    // The device held landscape as the shell's delegate reports it, on a
+    // 568 x 320 view of twice the pixels, for frames read back with readView
+    // (touches then take that view's points).
+    bool landscape = false;
   };
 
   struct BackLogEntry {
@@ -201,6 +206,9 @@ class ScenarioHarness {
   // The back buffer as the last executed frame left it: RGBA, rows from the
   // bottom; its size in w and h.
   std::vector<u8> readScreen(s32* w, s32* h) const;
+  // With Options::landscape: the back buffer turned as the player holds the
+  // device, RGBA, rows from the top; its size in w and h.
+  std::vector<u8> readView(s32* w, s32* h) const;
   // The game thread's objects, for onGame.
   sMobileSkeletonMain* getMain() const { return mpMain; }
   uScriptPlayer* getPlayer() const;
@@ -217,6 +225,7 @@ class ScenarioHarness {
   sMobileSkeletonMain* mpMain = nullptr;
   GameThread* mpGame = nullptr;
   iOSView* mpView = nullptr;
+  iOSAppDelegate* mpDelegate = nullptr;  // the shell's stand-in, when the test has none
   std::array<s32, 2> mDrawable{};  // the GL view's size before start
   u32 mHeld = 0, mPressed = 0;  // entry bits
   std::vector<Page> mPages;

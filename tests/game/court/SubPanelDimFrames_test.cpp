@@ -89,16 +89,16 @@ TEST_F(SubPanelDimFrames, AReadyButtonDimsHoldsThreeFramesThenFadesBack) {
   // the frame shows then and did not before.
   h.onGame([&] {
     bar()->setButtonKind(3);
-    bar()->getButtonOfKind(3)->mProc = cSubPanelButton::PROC_DISAPPEAR;
+    bar()->getButton(3)->mProc = cSubPanelButton::PROC_DISAPPEAR;
   });
-  ASSERT_TRUE(h.waitUntil([&] { return bar()->getButtonOfKind(3)->mProc == cSubPanelButton::PROC_IDLE; }, 60));
+  ASSERT_TRUE(h.waitUntil([&] { return bar()->getButton(3)->mProc == cSubPanelButton::PROC_IDLE; }, 60));
   h.frames(2);
   const std::set<size_t> before = platePixels();
   h.onGame([&] {
     bar()->setButtonKind(3);
-    bar()->getButtonOfKind(3)->mProc = cSubPanelButton::PROC_APPEAR;
+    bar()->getButton(3)->mProc = cSubPanelButton::PROC_APPEAR;
   });
-  ASSERT_TRUE(h.waitUntil([&] { return bar()->getButtonOfKind(3)->mProc == cSubPanelButton::PROC_READY; }, 60));
+  ASSERT_TRUE(h.waitUntil([&] { return bar()->getButton(3)->mProc == cSubPanelButton::PROC_READY; }, 60));
   h.frames(20);
   std::set<size_t> plate;
   for (size_t i : platePixels())
@@ -117,7 +117,7 @@ TEST_F(SubPanelDimFrames, AReadyButtonDimsHoldsThreeFramesThenFadesBack) {
   for (u32 i = 0; i < 10; ++i) {
     h.frame();
     blue.push_back(meanOf(plate)[2]);
-    scale.push_back(h.onGameValue([&] { return bar()->getButtonOfKind(3)->mpInst->getColorScaleForProperty().z; }));
+    scale.push_back(h.onGameValue([&] { return bar()->getButton(3)->mpInst->getColorScaleForProperty().z; }));
   }
   const f32 dimBlue = kPlate[2] * B::DIM_COLOUR[2];
   for (u32 i = 0; i < 3; ++i) EXPECT_NEAR(blue[i], dimBlue, 2.0f) << "frame " << i << " still dim";

@@ -240,7 +240,7 @@ TEST(ProcessSession, TwoPeerProgramsJoinTalkAndOneIsKilled) {
 
   a.leave();
   EXPECT_TRUE(a.ends(5000));
-  ASSERT_TRUE(host.runUntil([&] { return host.talk->memberMask() == 0b001; }, 5000));
+  ASSERT_TRUE(host.runUntil([&] { return host.talk->memberMask() == 0b001; }));
 }
 
 TEST(ProcessSession, TheHostLeavingMakesTheLowestRemainingPeerHostAtBoth) {
@@ -258,7 +258,7 @@ TEST(ProcessSession, TheHostLeavingMakesTheLowestRemainingPeerHostAtBoth) {
   host.leave();
   ASSERT_TRUE(host.runUntil([&] {
     return a.field("host") == 1 && b.field("host") == 1 && a.field("members") == 0b110 && b.field("members") == 0b110;
-  }, 5000))
+  }))
       << a.said << "\n" << b.said;
   b.leave();
   a.leave();

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/framework/sAppTouch.h"
 #include "engine/gui/rGUIMessage.h"
 #include "game/court/cChoiceTable.h"
 #include "game/court/uObjectionComboController.h"
+#include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelChoiceGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFade.h"
@@ -46,7 +48,14 @@ class BundleStory : public ::testing::Test {
     ASSERT_TRUE(h.start(options));
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME, 0, 0, 0, 600));
     ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(h.advancePage());
+    // A tap on the page-clear panel turns the first page and gives the
+    // touch layer's pixels per view point.
+    const auto [x, y] = ScenarioHarness::panelButton(0);
+    h.touchBegan(x, y);
+    h.frame();
+    mScale = h.onGameValue([&] { return sAppTouch::getCurrentBuffer()->mCurrent.x / x; });
+    h.touchEnded(x, y);
+    ASSERT_GT(mScale, 0.0f);
     ASSERT_TRUE(h.waitAtPageEnd(1));
     ASSERT_TRUE(waitState(C::STATE_PLAIN, 120));
   }
@@ -63,21 +72,24 @@ class BundleStory : public ::testing::Test {
   }
 
   // The backlog button of the layout's form (kind 6 in portrait, else 5),
-  // tapped where the bar's row puts it; the portrait form has no pad key.
+  // tapped on a point the bar's own hit test finds on it.
   void tapBackLogButton() {
     h.runUntil([] { return !ctrl()->isStateChanging() && !ctrl()->isBusy() && C::isInputEnable(); }, 120);
-    h.onGame([] {
-      const s32 kind = ctrl()->isPortraitLayout() ? 6 : 5;
+    const KxPoint on = h.onGameValue([&] {
       uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
-      for (u32 i = 0; i < bar->mButtonNum; ++i)
-        if (bar->mButton[i].getKind() == kind) bar->mTouch[i].setArea(5, 0, 30, 30);
+      const cSubPanelButton* button = bar->getButtonOfKind(ctrl()->isPortraitLayout() ? 6 : 5);
+      const cGUIInstance* target = button ? button->mTouch.getTarget() : nullptr;
+      if (!target) return KxPoint{-1, -1};
+      for (s32 y = 0; y < s32(ScenarioHarness::VIEW_HEIGHT * mScale); y += 4)
+        for (s32 x = 0; x < s32(ScenarioHarness::VIEW_WIDTH * mScale); x += 4)
+          if (bar->getHitObjectIdAuto(KxPoint{x, y}) == target->getId()) return KxPoint{x, y};
+      return KxPoint{-1, -1};
     });
-    h.touchBegan(20, 15);
-    h.frames(2);
-    h.touchEnded(20, 15);
-    h.frames(2);
+    ASSERT_GE(on.x, 0) << "the backlog button is on the screen";
+    h.tap(f32(on.x) / mScale, f32(on.y) / mScale);
   }
 
+  f32 mScale = 0.0f;
   ScenarioHarness h;
 };
 

@@ -1425,7 +1425,7 @@ bool uSubPanelCtrlGUI::loadState(const cSaveBlockView& in) {
 
 namespace {
 constexpr s32 STATE_BACKLOG = 16;
-// The choice state whose leaving covers the screen.
+// The choice state played over a covered screen.
 constexpr s32 STATE_COVERED = 50;
 constexpr u32 SYS_FLAG_COVER = 1;
 constexpr u32 BACKLOG_OPERABLE = 1u << 6;

@@ -54,6 +54,12 @@ void uObjectionComboMainGUI::playSequence(s32 state) {
   mSequenceTime = SEQUENCE_FRAMES;
 }
 
+void uObjectionComboMainGUI::showChoices(s32 n) {
+  mChoiceNum = n;
+  mState = n == 2 ? 23 : 3;
+  mSequenceTime = SEQUENCE_FRAMES;
+}
+
 // ---- controller ----
 
 uObjectionComboMainGUI* uObjectionComboController::mainGUI() {
@@ -124,6 +130,38 @@ void uObjectionComboController::ask() {
 void uObjectionComboController::routineAsk() {
   const uSubPanelCtrlGUI* panel = sAppUnit::findSlot<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI);
   if (!panel || (panel->mEventFlag[0] & EVENT_COMBO_DECIDED)) mRoutine = nullptr;
+}
+
+void uObjectionComboController::setAnswer(s32 id) {
+  sScenario* s = sScenario::get();
+  if (s) s->mChoiceNo = 0;
+  mAnswer = id;
+  mIsHold = false;
+  mCardTimer = mCardWait;
+  if (const uSubPanelCtrlGUI* panel = sAppUnit::findSlot<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI))
+    if (uSubPanelChoiceGUI* choice = panel->getChoiceGUI()) choice->clearRequestIndex();
+  mRoutine = &uObjectionComboController::routineCardWait;
+}
+
+void uObjectionComboController::routineCardWait() {
+  uObjectionComboMainGUI* gui = mpMainGUI.get();
+  if (mCardTimer > 0.0f) {
+    mCardTimer = countDown(mCardTimer, getDeltaTime());
+    if (mCardTimer > 0.0f) return;
+    const sScenario* s = sScenario::get();
+    if (gui) gui->showChoices(s ? s->countEnabledSlots() : 0);
+    playSe(SE_KIND, SE_CARDS);
+    return;
+  }
+  if (gui && !gui->isSequenceEnd()) return;
+  mIsHold = false;
+  mRoutine = nullptr;
+}
+
+bool uObjectionComboController::isCardWait() const {
+  if (mRoutine == &uObjectionComboController::routineCardWait) return true;
+  const uObjectionComboMainGUI* gui = mpMainGUI.get();
+  return gui && !gui->isSequenceEnd();
 }
 
 void uObjectionComboController::end() {

@@ -36,12 +36,15 @@ class uObjectionComboMainGUI : public uAppGUI {
   void playSequence(s32 state);
   bool isSequenceEnd() const { return mSequenceTime <= 0.0f; }
   bool isPlaying() const { return mState == STATE_CARDS_IN || mState == STATE_CARDS_OUT; }
+  // The cards for n choices come in (sequence 23 for two, else 3).
+  void showChoices(s32 n);
 
   Slot mSlot[SLOT_NUM];
   s32 mState = STATE_IDLE;
   f32 mSequenceTime = 0.0f;
   bool mShowGuide = false;
   s32 mPicture = -1;  // the event-cut row shown, -1 none
+  s32 mChoiceNum = 0;  // the choices on the cards
 };
 
 class uObjectionComboController : public uAppUnit {
@@ -82,6 +85,11 @@ class uObjectionComboController : public uAppUnit {
   void hidePicture();
   bool isBusy() const { return mRoutine != nullptr; }
   bool isAsking() const { return mRoutine == &uObjectionComboController::routineAsk; }
+  // The cards of answer `id` come after mCardWait frames.
+  void setAnswer(s32 id);
+  // The cards are still to come or the GUI's sequence plays: the choice
+  // panel holds its answers back meanwhile.
+  bool isCardWait() const;
   uObjectionComboMainGUI* getMainGUI() const { return mpMainGUI.get(); }
 
   s32 mLevel = 0;
@@ -95,11 +103,18 @@ class uObjectionComboController : public uAppUnit {
   s32 mEffectFrame = 0;  // the effect timeline
   s32 mCameraCut = -1;
   bool mTimelines = false;
+  s32 mAnswer = 0;
+  bool mIsHold = false;  // no new decision yet
+  f32 mCardWait = 35.0f;
+  f32 mCardTimer = 0.0f;
+  // The sound of the cards coming in.
+  static constexpr s32 SE_CARDS = 3;
 
  private:
   using Routine = void (uObjectionComboController::*)();
   void routineLevelUp();
   void routineAsk();
+  void routineCardWait();
   uObjectionComboMainGUI* mainGUI();
 
   Routine mRoutine = nullptr;

@@ -9,6 +9,7 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/sGUI.h"
 #include "game/court/cChoiceTable.h"
+#include "game/court/uObjectionComboController.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
@@ -229,6 +230,12 @@ void uSubPanelChoiceGUI::stepAppear() {
       break;
     default:
       if (isAnyAnswerBusy()) break;
+      // During the combo the answers wait for its cards.
+      if (isCombo()) {
+        const sScenario* s = sScenario::get();
+        const uObjectionComboController* combo = s ? s->mObjectionComboCtrl.get() : nullptr;
+        if (combo && combo->isCardWait()) break;
+      }
       mIsTouchMode = mWasTouchMode = false;
       setMode(MODE_CHOOSING);
       break;

@@ -20,6 +20,10 @@
 #include "game/script/sScenario.h"
 #include "game/special/uPointOutMovie.h"
 #include "game/special/uSpiritVision.h"
+// The backlog state's calls.
+#include "engine/gui/sGUI.h"
+#include "game/framework/sAppFlag.h"
+#include "game/script/uBackLogGUI.h"
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
@@ -58,7 +62,7 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 13 */ {E, GI, GO, E, E, E, {5, 9, 42}},
     /* 14 */ {E, GI, GO, E, E, E, {18, 11}},
     /* 15 */ {E, GI, GO, E, E, E, {5, 6, 9, 42}},
-    /* 16 */ {E, GI, GO, E, E, E, {3, 11}},
+    /* 16 */ {&C::stateBackLogWait, &C::stateBackLogIn, &C::stateBackLogOut, E, &C::stateBackLogInInit, &C::stateBackLogOutInit, {3, 11}},
     /* 17 */ {E, GI, GO, E, &C::stateEvidenceAddInInit, E, {}},
     /* 18 */ {E, GI, GO, E, &C::stateEvidenceReplaceInInit, E, {}},
     /* 19 */ {E, GI, GO, E, E, E, {1}},
@@ -1328,4 +1332,93 @@ bool uSubPanelCtrlGUI::loadState(const cSaveBlockView& in) {
   shiftAfterRestore();
   mIsRestored = true;
   return true;
+}
+
+// ---- the backlog state ----
+//
+// The backlog lays out its pages two frames before it opens; the back
+// button returns to the state it was opened from.
+
+namespace {
+constexpr s32 STATE_BACKLOG = 16;
+// The choice state played over a covered screen.
+constexpr s32 STATE_COVERED = 50;
+constexpr u32 SYS_FLAG_COVER = 1;
+constexpr u32 BACKLOG_OPERABLE = 1u << 6;
+constexpr f32 UNCOVER_FRAMES = 20.0f;
+constexpr f32 COVER_FRAMES = 0.1f;
+
+uBackLogGUI* backLog() { return sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI); }
+uMasterFader* masterFader() {
+  sAppFade* fade = sAppFade::get();
+  return fade ? fade->mpMasterFader[APP_DISP_M].get() : nullptr;
+}
+void setSystemFlag(u32 bit, bool on) {
+  if (sAppFlag* flags = sAppFlag::get()) on ? flags->onFlag(0, bit) : flags->offFlag(0, bit);
+}
+void setBackLogOperable(bool on) {
+  if (sScenario* s = sScenario::get()) s->mSceFlag2 = on ? s->mSceFlag2 | BACKLOG_OPERABLE : s->mSceFlag2 & ~BACKLOG_OPERABLE;
+}
+}  // namespace
+
+void uSubPanelCtrlGUI::stateBackLogInInit() {
+  if (mStatePrev == STATE_COVERED) {
+    setSystemFlag(SYS_FLAG_COVER, true);
+    if (uMasterFader* fader = masterFader()) fader->request(fader->getColor(), 1.0f, 0.0f, UNCOVER_FRAMES);
+  }
+  setBackLogOperable(true);
+}
+
+void uSubPanelCtrlGUI::stateBackLogIn() {
+  switch (mLocalRno) {
+    case 0:
+      // The pages' texts come and go with the list: the GUI's blocks are
+      // compacted first.
+      if (sGUI* gui = sGUI::get()) gui->requestBufferCompaction();
+      mLocalRno = 100;
+      break;
+    case 100:
+      if (uBackLogGUI* log = backLog()) log->setupPages();
+      showPass();
+      mLocalRno = 1;
+      break;
+    case 1:
+      mLocalRno = 2;
+      break;
+    case 2:
+      if (uBackLogGUI* log = backLog()) log->open();
+      mLocalRno = 3;
+      break;
+    default:
+      if (!isBusy()) apply();
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateBackLogWait() {
+  if (mLocalRno == 0) {
+    if (!isKindDecided(4)) return;
+    mButtonDecType = 4;
+    playSe(2);
+    pressDecided();
+    mLocalRno = 1;
+    return;
+  }
+  if (!isPressDone()) return;
+  setState(mStatePrev);
+  setBackLogOperable(false);
+}
+
+void uSubPanelCtrlGUI::stateBackLogOutInit() {
+  if (uBackLogGUI* log = backLog()) log->close();
+}
+
+void uSubPanelCtrlGUI::stateBackLogOut() {
+  const s32 next = mStateNext;
+  routineOutGeneric();
+  // Leaving for the covered choice: the cover is back before it enters.
+  if (mState != STATE_BACKLOG && next == STATE_COVERED) {
+    setSystemFlag(SYS_FLAG_COVER, false);
+    if (uMasterFader* fader = masterFader()) fader->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, COVER_FRAMES);
+  }
 }

@@ -118,6 +118,13 @@ class uSubPanelCtrlGUI : public uAppGUI {
   void stateItem16Out();
   void stateBackOnlyWait();
 
+  // ---- the backlog state ----
+  void stateBackLogInInit();
+  void stateBackLogIn();
+  void stateBackLogWait();
+  void stateBackLogOutInit();
+  void stateBackLogOut();
+
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }
   uSubPanelChoiceGUI* getChoiceGUI() const { return mpChoiceGUI.get(); }

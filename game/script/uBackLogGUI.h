@@ -64,6 +64,8 @@ class uBackLogGUI : public uAppGUI {
 
   void addLog(s32 scriptType, s32 index, s32 labelNo, s32 pageNo, s32 nameTag);
   void buildLog();
+  // The sub panel's name for the same lay-out.
+  void setupPages() { buildLog(); }
   void open();
   void close();
   // The routine step of the open list; step 2 is set from outside.

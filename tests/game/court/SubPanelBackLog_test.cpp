@@ -77,7 +77,7 @@ class BundleStory : public ::testing::Test {
     h.runUntil([] { return !ctrl()->isStateChanging() && !ctrl()->isBusy() && C::isInputEnable(); }, 120);
     const KxPoint on = h.onGameValue([&] {
       uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
-      const cSubPanelButton* button = bar->getButtonOfKind(ctrl()->isPortraitLayout() ? 6 : 5);
+      const cSubPanelButton* button = bar->getButton(ctrl()->isPortraitLayout() ? 6 : 5);
       const cGUIInstance* target = button ? button->mTouch.getTarget() : nullptr;
       if (!target) return KxPoint{-1, -1};
       for (s32 y = 0; y < s32(ScenarioHarness::VIEW_HEIGHT * mScale); y += 4)

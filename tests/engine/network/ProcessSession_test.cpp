@@ -32,7 +32,9 @@ extern char** environ;
 namespace {
 
 constexpr u8 LOOPBACK[4] = {127, 0, 0, 1};
-constexpr u32 UNRESPONSIVE_MS = 3000;
+// Long enough that a loaded machine's stall or a run of lost health
+// messages (one a second, a tenth of them lost) never reads as a silent peer.
+constexpr u32 UNRESPONSIVE_MS = 8000;
 const char* const LOSS = "0.1";
 const char* const DUPLICATE = "0.05";
 const char* const REORDER = "0.1";

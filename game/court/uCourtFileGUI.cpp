@@ -4,6 +4,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/cTouchBuffer.h"
+#include "engine/framework/sAppGesture.h"
 #include "engine/framework/sAppPad.h"
 #include "engine/framework/sAppTouch.h"
 #include "engine/gui/rGUIMessage.h"
@@ -14,6 +15,8 @@
 #include "game/court/uCourtFileGUIPlate.h"
 #include "game/court/uCourtFileGUIThumbnail.h"
 #include "game/court/uCourtFileGUIThumbnailSub.h"
+#include "game/court/uPageNoGUI.h"
+#include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppFlag.h"
@@ -65,6 +68,29 @@ uSubPanelCtrlGUI* controller() {
 }
 
 const sAppPad::cPad* firstPad() { return sAppPad::getPlayerTable(); }
+
+// The gesture system's live buffer, which the memo's scrolling reads.
+cTouchBuffer* gestureTouch() {
+  sAppGesture* gesture = sAppGesture::get();
+  return gesture ? gesture->getTouchBuffer() : nullptr;
+}
+
+uPageNoGUI* pageNo() {
+  uSubPanelCtrlGUI* c = controller();
+  return c ? c->getPageNoGUI() : nullptr;
+}
+
+// The bar's back button (command button kind 4).
+cSubPanelButton* backButton() {
+  uSubPanelCtrlGUI* c = controller();
+  uSubPanelButtonGUI* bar = c ? c->getButtonGUI() : nullptr;
+  return bar ? bar->getButton(4) : nullptr;
+}
+
+bool hasSecondSummary() {
+  const sScenario* s = sScenario::get();
+  return s && s->mMemoSubNo != 0;
+}
 
 bool padTrigger(u32 button) {
   const sAppPad::cPad* pad = firstPad();
@@ -324,6 +350,7 @@ void uCourtFileGUI::selectList(s32 list, bool sound) {
         t->hide();
       }
     if (object) object->showMemo();
+    if (cTouchBuffer* g = gestureTouch()) g->mDecaySpeed = 4.0f;
   } else {
     if (plate) plate->setListLabels(list, true);
     for (auto& t : mpThumbnail)
@@ -728,23 +755,64 @@ void uCourtFileGUI::moveSecond() {
     case STATE_PAGE_PREV: updatePageSlide(false); break;
     case STATE_PAGE_NEXT: updatePageSlide(true); break;
     case STATE_SUMMARY_OPEN:
-      if (const uObject* object = getObject(); !object || !object->isBusy()) setState(STATE_SUMMARY);
+      if (const uObject* object = getObject(); object && object->isBusy()) break;
+      if (hasSecondSummary())
+        if (uPageNoGUI* pages = pageNo()) {
+          pages->setPage(0);
+          pages->setPageMax(1);
+          pages->open(0);
+        }
+      setState(STATE_SUMMARY);
       break;
-    case STATE_SUMMARY:
-      if (uObject* object = getObject(); isInputAllowed() && object && object->mIsMemoActive && padTrigger(PAD_SUMMARY) &&
-                                         object->closeSummary()) {
-        playSe(2);
-        setState(STATE_SUMMARY_CLOSE);
-      }
-      break;
+    case STATE_SUMMARY: updateSummary(); break;
     case STATE_SUMMARY_CLOSE:
-      if (const uObject* object = getObject(); !object || !object->isBusy()) setState(STATE_BROWSE);
+      if (const uObject* object = getObject(); object && object->isBusy()) break;
+      showSummary(false);
+      setState(STATE_BROWSE);
+      if (cSubPanelButton* back = backButton()) back->mProc = cSubPanelButton::PROC_SHOW;
+      if (cTouchBuffer* g = gestureTouch()) g->clearMoveBuffer();
       break;
     case STATE_DETAIL_BACK: setState(STATE_BROWSE); break;
     default:
       // The detail views are not built: they hand back at once.
       if (getState() >= STATE_DETAIL && getState() <= 12) setState(STATE_DETAIL_BACK);
       break;
+  }
+}
+
+void uCourtFileGUI::showSummary(bool second) {
+  if (const sScenario* s = sScenario::get()) mCardSummaryNo = second ? s->mMemoSubNo : s->mMemoSummaryNo;
+}
+
+void uCourtFileGUI::updateSummary() {
+  uObject* object = getObject();
+  if (!isInputAllowed() || !object || !object->mIsMemoActive) return;
+  const bool second = hasSecondSummary();
+  cSubPanelButton* back = backButton();
+  const bool byButton = back && back->isDecide();
+  if (byButton || padTrigger(PAD_SUMMARY)) {
+    if (!object->closeSummary()) return;
+    playSe(2);
+    if (back) back->mProc = cSubPanelButton::PROC_DECIDE;
+    setState(STATE_SUMMARY_CLOSE);
+    if (second)
+      if (uPageNoGUI* pages = pageNo()) pages->close();
+    // The button's release must not reach the second pad record's readers.
+    if (byButton)
+      if (sAppPad* pad = kxCast<sAppPad>(sPad::get())) pad->getTable(1).mEnable = false;
+    return;
+  }
+  uPageNoGUI* pages = second ? pageNo() : nullptr;
+  if (!pages) return;
+  // Two pages: either arrow flips the card to the other summary.
+  if (pages->isArrowTouched(0)) {
+    showSummary(pages->getPage() == 0);
+    pages->prev();
+    playSe(0);
+  } else if (pages->isArrowTouched(1)) {
+    showSummary(pages->getPage() == 0);
+    pages->next();
+    playSe(0);
   }
 }
 

@@ -164,11 +164,18 @@ class uCourtFileGUI : public uAppGUI {
   f32 mCutX = 0.0f;
   f32 mCutTarget = 0.0f;
   f32 mCutTolerance = 1.0f;
+  // The scenario's summary number the card shows (the first or the second);
+  // the card's own texts come with the memo object's work.
+  s32 mCardSummaryNo = 0;
 
  private:
   void setState(u32 state, u32 step = 0) { mRno = state | step << 8; }
   bool isInputAllowed() const;
   void updateBrowse();
+  // State 17: the back input closes the card; the page number's arrows
+  // switch between the two summaries.
+  void updateSummary();
+  void showSummary(bool second);
   bool updateArrows();
   void updateDrag();
   void updateSpring();

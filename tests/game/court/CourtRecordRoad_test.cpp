@@ -6,17 +6,23 @@
 // empty rows and short lists.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/framework/cTouchBuffer.h"
+#include "engine/framework/sAppGesture.h"
+#include "engine/framework/sAppPad.h"
 #include "engine/framework/sAppTouch.h"
+#include "engine/gui/cGUIInstAnimation.h"
 #include "game/court/cCourtItemTable.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uCourtFileGUIBase.h"
 #include "game/court/uCourtFileGUIObject.h"
 #include "game/court/uCourtFileGUIPlate.h"
 #include "game/court/uCourtFileGUIThumbnail.h"
+#include "game/court/uPageNoGUI.h"
+#include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppUnit.h"
@@ -38,12 +44,14 @@ class CourtRecordRoad : public ::testing::Test {
     ScriptFixture s("sce00");
     s.label("start").text("One").command(23).page().text("Two").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
-    ASSERT_TRUE(h.addBundleFiles({"UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui",
-                                  "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
-                                  "msg/cast_name_00_eng.gmd", "msg/cast_caption_00_eng.gmd",
-                                  "msg/iOS_UI_eng.gmd", "system/texture/NullWhite.tex",
-                                  "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
-                                  "gui/font/kw2font_01_BM_NOMIP.tex"}));
+    std::vector<std::string> files = {"UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui",
+                                      "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
+                                      "msg/cast_name_00_eng.gmd", "msg/cast_caption_00_eng.gmd",
+                                      "msg/iOS_UI_eng.gmd", "system/texture/NullWhite.tex",
+                                      "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
+                                      "gui/font/kw2font_01_BM_NOMIP.tex"};
+    files.insert(files.end(), mMoreFiles.begin(), mMoreFiles.end());
+    ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
@@ -95,6 +103,36 @@ class CourtRecordRoad : public ::testing::Test {
   s32 item() { return h.onGameValue([] { return file()->mSelectItem; }); }
   s32 page() { return h.onGameValue([] { return file()->mPage; }); }
 
+  // The memo list of the investigation record, reached by the previous-tab
+  // input from the evidence.
+  bool openMemo() {
+    if (!openRecord()) return false;
+    h.onGame([] { file()->open(0, 0, 0, false); });
+    if (!atRest()) return false;
+    h.pressPad(6);
+    h.frames(2);
+    return atRest() && h.onGameValue([] { return file()->getList(); }) == R::LIST_MEMO;
+  }
+  // The summary card open by pad 2.
+  bool openSummary() {
+    h.pressPad(2);
+    return h.runUntil([] { return file()->getState() == R::STATE_SUMMARY; }, 30) < 30;
+  }
+  static cTouchBuffer* gestureTouch() { return sAppGesture::get()->getTouchBuffer(); }
+  static uPageNoGUI* pages() { return ctrl()->getPageNoGUI(); }
+  static bool pageNoOpen() { return pages()->mpParent && pages()->mpParent->isVisible(); }
+  static cSubPanelButton* backButton() { return ctrl()->getButtonGUI()->getButton(4); }
+  // A quick swipe across the screen: a flick to the left or the right.
+  void flick(bool left) {
+    const f32 y = ScenarioHarness::VIEW_HEIGHT / 2, far = ScenarioHarness::VIEW_WIDTH - 40;
+    h.touchBegan(left ? far : 40, y);
+    h.frame();
+    h.touchMoved(left ? 40 : far, y);
+    h.touchEnded(left ? 40 : far, y);
+    h.frames(3);
+  }
+
+  std::vector<std::string> mMoreFiles;
   ScenarioHarness h;
 };
 
@@ -375,6 +413,94 @@ TEST_F(CourtRecordRoad, TheSaveBlockIsCheckedAndAnItemPastTheListTakesTheLast) {
   h.onGame([&] { EXPECT_TRUE(file()->restoreState(cSaveBlockView(bytes, 16))); });
   ASSERT_TRUE(h.runUntil([] { return file()->isAtRest(); }, 120) < 120);
   EXPECT_EQ(item(), 3);
+}
+
+// The memo list slows the gesture buffer's movement average; pad 2 opens
+// and closes the summary card, and the close hands the back button back to
+// the bar and drops the movement the card's drag left.
+TEST_F(CourtRecordRoad, PadTwoOpensAndClosesTheSummaryOfTheMemoList) {
+  ASSERT_TRUE(openRecord());
+  h.onGame([] { gestureTouch()->mDecaySpeed = 16.0f; });
+  ASSERT_TRUE(openMemo());
+  EXPECT_FLOAT_EQ(h.onGameValue([] { return gestureTouch()->mDecaySpeed; }), 4.0f);
+  ASSERT_TRUE(openSummary());
+  h.frames(3);
+  h.onGame([] {
+    EXPECT_EQ(file()->getState(), R::STATE_SUMMARY);
+    EXPECT_FALSE(pageNoOpen()) << "one summary: no page number";
+  });
+  h.pressPad(2);
+  ASSERT_TRUE(h.runUntil([] { return file()->getState() == R::STATE_SUMMARY_CLOSE; }, 10) < 10);
+  h.onGame([] {
+    EXPECT_GE(backButton()->mProc, cSubPanelButton::PROC_DECIDE) << "the button plays its decide";
+    gestureTouch()->mAverageMove = KxVector2{900.0f, 0.0f};
+  });
+  ASSERT_TRUE(atRest(10));
+  h.onGame([] {
+    EXPECT_EQ(backButton()->mProc, cSubPanelButton::PROC_READY) << "shown again, it becomes ready";
+    EXPECT_FLOAT_EQ(gestureTouch()->mAverageMove.x, 0.0f);
+    EXPECT_TRUE(kxCast<sAppPad>(sPad::get())->getTable(1).mEnable) << "only the button disables it";
+    EXPECT_EQ(ctrl()->mState, C::STATE_CFILE);
+  });
+}
+
+// A scenario with a second summary: the page number shows two pages and
+// either flick switches the card; the bar's back button closes the card,
+// and the page number with it, without leaving the record.
+class CourtRecordSummary : public CourtRecordRoad {
+ protected:
+  CourtRecordSummary() { mMoreFiles = {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd"}; }
+  void tapKind(s32 kind) {
+    const auto at = h.onGameValue([&] {
+      const auto* inst = ctrl()->getButtonGUI()->getButton(kind)->mpInst;
+      return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
+    });
+    h.touchBegan(at[0], at[1]);
+    h.frames(2);
+    h.touchEnded(at[0], at[1]);
+    h.frames(2);
+  }
+};
+
+TEST_F(CourtRecordSummary, TheSecondSummaryTurnsByThePageNumberAndBackClosesTheCard) {
+  h.onGame([] {
+    sScenario::get()->mMemoSummaryNo = 3;
+    sScenario::get()->mMemoSubNo = 7;
+  });
+  ASSERT_TRUE(openMemo());
+  ASSERT_TRUE(openSummary());
+  ASSERT_TRUE(h.runUntil([] { return pages()->mRno == uPageNoGUI::RNO_SHOWN; }, 60) < 60);
+  h.onGame([] {
+    EXPECT_EQ(pages()->getPage(), 0);
+    EXPECT_EQ(pages()->getPageMax(), 1);
+    EXPECT_TRUE(pageNoOpen());
+  });
+  const struct {
+    bool left;
+    s32 page, summary;
+  } turns[] = {{true, 1, 7}, {true, 0, 3}, {false, 1, 7}, {false, 0, 3}};
+  for (const auto& t : turns) {
+    flick(t.left);
+    h.onGame([&] {
+      EXPECT_EQ(pages()->getPage(), t.page) << t.left;
+      EXPECT_EQ(file()->mCardSummaryNo, t.summary) << t.left;
+      EXPECT_EQ(file()->getState(), R::STATE_SUMMARY);
+    });
+  }
+  flick(true);
+  tapKind(4);
+  ASSERT_TRUE(atRest(30));
+  h.frames(5);
+  h.onGame([] {
+    EXPECT_EQ(file()->mCardSummaryNo, 3) << "the card is back on the first summary";
+    EXPECT_FALSE(pageNoOpen());
+    EXPECT_FALSE(kxCast<sAppPad>(sPad::get())->getTable(1).mEnable);
+    EXPECT_EQ(ctrl()->mState, C::STATE_CFILE) << "the back closed the card, not the record";
+    EXPECT_TRUE(file()->isAtRest());
+  });
+  // The button is the bar's again: the next back leaves the record.
+  tapKind(4);
+  ASSERT_TRUE(h.runUntil([] { return file()->isClosed() && ctrl()->mState == 1; }, 120) < 120);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ using uBase = uCourtFileGUI::uBase;
 using uUnder = uCourtFileGUI::uUnder;
 
 constexpr u32 PAD_TOUCH = 14;
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 constexpr s32 TAB_INSTANCE[uBase::TAB_NUM] = {2, 6, 8};
 constexpr s32 TAB_HIT_OBJECT = 20;
 constexpr s32 STRIP_OBJECT = 54;

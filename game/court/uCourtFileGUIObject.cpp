@@ -7,7 +7,6 @@
 KX_DEFINE_DTI_NAMED(uCourtFileGUI::uObject, "uCourtFileGUI::uObject", uAppGUI, 0);
 
 namespace {
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 }
 
 void uCourtFileGUI::uObject::setup() {

@@ -5,7 +5,6 @@
 KX_DEFINE_DTI_NAMED(uCourtFileGUI::uPlate, "uCourtFileGUI::uPlate", uAppGUI, 0);
 
 namespace {
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 }
 
 void uCourtFileGUI::uPlate::setup() {

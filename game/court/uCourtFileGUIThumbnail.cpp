@@ -6,7 +6,6 @@
 KX_DEFINE_DTI_NAMED(uCourtFileGUI::uThumbnail, "uCourtFileGUI::uThumbnail", uAppGUI, 0);
 
 namespace {
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 }
 
 void uCourtFileGUI::uThumbnail::setup() {

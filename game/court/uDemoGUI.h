@@ -13,7 +13,6 @@ class uDemoGUI : public uAppGUI {
   KX_DECLARE_DTI(uDemoGUI)
  public:
   static constexpr u32 PATH_SIZE = 1024;  // as the GUI system's paths
-  static constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 
   uDemoGUI() : uDemoGUI(nullptr) {}
   explicit uDemoGUI(const char* path);

@@ -14,7 +14,6 @@ namespace {
 
 // While a movie plays with this system flag on, the gauge stays off screen.
 constexpr u32 SYS_FLAG_MOVIE_HIDE = 2;
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 
 void restartChild(cGUIObjChildAnimationRoot* o, u32 id) {
   if (!o) return;

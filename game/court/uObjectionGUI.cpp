@@ -12,7 +12,6 @@
 KX_DEFINE_DTI(uObjectionGUI, uAppGUI, 0);
 
 namespace {
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 constexpr u32 FRAME_DRAW_PASS = 2, FRAME_DEPTH_STATE = 1;
 constexpr s32 FLASH_COLOUR = 1;
 

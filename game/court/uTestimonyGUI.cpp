@@ -5,7 +5,6 @@
 KX_DEFINE_DTI(uTestimonyGUI, uAppGUI, 0);
 
 namespace {
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 }  // namespace
 
 void uTestimonyGUI::setup() {

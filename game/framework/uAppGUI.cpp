@@ -23,8 +23,6 @@ namespace {
 
 // The camera viewport the game's GUIs are drawn and touched in.
 constexpr u32 GUI_VIEWPORT = 2;
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
-constexpr u32 DRAW_VIEW_OVERLAY = 1u << 3;
 constexpr u32 DECIDE_BUTTON = 14;
 
 KxVector2 toVector(const KxPoint& p) { return KxVector2(f32(p.x), f32(p.y)); }

@@ -22,6 +22,10 @@ class Texture;
 class uAppGUI : public uGUI {
   KX_DECLARE_DTI(uAppGUI)
  public:
+  // The draw-view bits of the game's GUIs: the GUI view and the overlay above it.
+  static constexpr u32 DRAW_VIEW_GUI = 1u << 2;
+  static constexpr u32 DRAW_VIEW_OVERLAY = 1u << 3;
+
   uAppGUI() = default;
   // The path is kept, not copied; null loads nothing.
   explicit uAppGUI(const char* path) : mpGUIPath(path) {}

@@ -3,7 +3,6 @@
 KX_DEFINE_DTI(uBigFaceGUI, uAppGUI, 0);
 
 namespace {
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 }  // namespace
 
 void uBigFaceGUI::setup() {

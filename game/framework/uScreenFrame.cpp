@@ -5,12 +5,12 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/render/sPrimitive.h"
 #include "game/framework/sAppCamera.h"
+#include "game/framework/uAppGUI.h"
 
 KX_DEFINE_DTI(uScreenFrame, uAppUnit, 0);
 
 namespace {
 
-constexpr u32 DRAW_VIEW_OVERLAY = 1u << 3;
 constexpr u32 PRIM_SCREEN = 2;
 constexpr u32 PRIM_STRIP = 4;
 constexpr u32 OPAQUE_BLACK = 0xFF000000u;  // r, g, b 0 and alpha 255 in memory order
@@ -49,7 +49,7 @@ void uScreenFrame::copyCorners() {
 
 void uScreenFrame::setup() {
   uAppUnit::setup();
-  setDrawView(DRAW_VIEW_OVERLAY);
+  setDrawView(uAppGUI::DRAW_VIEW_OVERLAY);
   setDrawMode(1);
   copyCorners();
 }

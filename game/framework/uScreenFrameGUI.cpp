@@ -23,7 +23,6 @@ KX_DEFINE_DTI_NAMED(uScreenFrameGUI::uType, "uScreenFrameGUI::uType", uAppGUI, 0
 
 namespace {
 
-constexpr u32 DRAW_VIEW_OVERLAY = 1u << 3;
 constexpr u32 PART_PRIORITY = 50;
 constexpr u32 PART_LINE = sAppUnit::LINE_NOPAUSE_GUI;
 constexpr s32 KINDS[uScreenFrameGUI::PARTS] = {0, 1, 2, 4};

@@ -8,7 +8,6 @@
 KX_DEFINE_DTI(uTextcutGUIImpl, uAppGUI, 0);
 
 namespace {
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 constexpr u32 FRAME_ALIGNMENT = 5, FRAME_RESOLUTION_ADJUST = 5;
 }  // namespace
 

@@ -17,7 +17,6 @@ KX_DEFINE_DTI(uIOSTitleGUI, uAppGUI, 0);
 
 namespace {
 
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 constexpr u32 PRIORITY = 5;
 constexpr s32 SE_KIND = 0, SE_CURSOR = 0;
 // Message numbers of the title file.

@@ -15,7 +15,6 @@ KX_DEFINE_DTI(uIOSTitleMainGUI, uAppGUI, 0);
 
 namespace {
 
-constexpr u32 DRAW_VIEW_GUI = 1u << 2;
 
 KxVector4 mix(const KxVector4& a, const KxVector4& b, f32 k) {
   return KxVector4(a.x * (1.0f - k) + b.x * k, a.y * (1.0f - k) + b.y * k, a.z * (1.0f - k) + b.z * k,

@@ -6,7 +6,6 @@
 KX_DEFINE_DTI(uLoadingIconGUI, uAppGUI, 0);
 
 namespace {
-constexpr u32 DRAW_VIEW_OVERLAY = 1u << 3;
 constexpr u32 PRIORITY_MANUAL = 0x7FFFFFF, PRIORITY = 0xFFFFF;
 constexpr u32 ICON_DRAW_PASS = 2;
 // Every step waits on something within a few hand-overs; the bound only

@@ -24,6 +24,7 @@
 #include "engine/gui/sGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/script/uBackLogGUI.h"
+#include "game/script/uMsgWndGUI.h"
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
@@ -375,6 +376,8 @@ void uSubPanelCtrlGUI::hidePass() {
 
 namespace {
 constexpr u32 MODE_DETAIL = 1u << 6;
+constexpr u32 MODE_BIT1 = 1u << 1;
+constexpr u32 MODE_POINT_OUT = 1u << 7;
 constexpr u32 MODE_NO_COURT_BUTTON = 1u << 25;
 constexpr u32 MODE2_FINGERPRINT = 1u << 1;
 constexpr u32 MODE2_PANEL_OPERABLE = 1u << 6;
@@ -492,6 +495,9 @@ void uSubPanelCtrlGUI::showCourtRecord() {
         if (gaugeShown) gauge->setPriority(110);
       }
   }
+  // The record covers the text in these modes: the window goes.
+  if (modeFlag() & (MODE_BIT1 | MODE_POINT_OUT))
+    if (uMsgWndGUI* wnd = sAppUnit::findSlot<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)) wnd->requestClose();
 }
 
 void uSubPanelCtrlGUI::hideCourtRecord() {

@@ -20,6 +20,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "game/script/uMsgWndGUI.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -92,6 +93,31 @@ TEST_F(SubPanelStates, TheCourtRecordButtonOpensTheRecordAndBackReturnsToTheEarl
     EXPECT_TRUE(file()->isClosed());
     EXPECT_FALSE(sScenario::get()->mSceFlag2 & 0x40);
   });
+}
+
+// The record covers the text in two modes: only there the window fades out
+// as the record opens.
+TEST_F(SubPanelStates, TheRecordClosesTheMessageWindowOnlyInTheModesThatAskIt) {
+  struct Case {
+    u32 modeBits;
+    bool closes;
+  };
+  for (const Case c : {Case{0u, false}, Case{1u << 1, true}, Case{1u << 7, true}, Case{1u << 3, false}}) {
+    SCOPED_TRACE(c.modeBits);
+    h.onGame([&] {
+      sAppUnit::findSlot<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)->open(true);
+      sScenario::get()->mSceFlag |= c.modeBits;
+    });
+    tapKind(3);
+    ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+    h.onGame([&] {
+      const uMsgWndGUI* wnd = sAppUnit::findSlot<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI);
+      EXPECT_EQ(wnd->mAlphaScale < 1.0f, c.closes);
+      sScenario::get()->mSceFlag &= ~c.modeBits;
+    });
+    tapKind(4);
+    ASSERT_TRUE(waitState(1, 120));
+  }
 }
 
 // Testimony: the court record from state 2 returns to 2; entering the

@@ -24,6 +24,7 @@
 #include "engine/gui/sGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/script/uBackLogGUI.h"
+#include "game/script/uMsgWndGUI.h"
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
@@ -375,6 +376,8 @@ void uSubPanelCtrlGUI::hidePass() {
 
 namespace {
 constexpr u32 MODE_DETAIL = 1u << 6;
+constexpr u32 MODE_BIT1 = 1u << 1;
+constexpr u32 MODE_POINT_OUT = 1u << 7;
 constexpr u32 MODE_NO_COURT_BUTTON = 1u << 25;
 constexpr u32 MODE2_FINGERPRINT = 1u << 1;
 constexpr u32 MODE2_PANEL_OPERABLE = 1u << 6;
@@ -492,6 +495,9 @@ void uSubPanelCtrlGUI::showCourtRecord() {
         if (gaugeShown) gauge->setPriority(110);
       }
   }
+  // The record covers the text in these modes: the window goes.
+  if (modeFlag() & (MODE_BIT1 | MODE_POINT_OUT))
+    if (uMsgWndGUI* wnd = sAppUnit::findSlot<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)) wnd->requestClose();
 }
 
 void uSubPanelCtrlGUI::hideCourtRecord() {
@@ -587,6 +593,17 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
       if (!kept)
         if (uIOSSubPanelDetecMoveGUI* p = getDetecMoveGUI()) p->setMode(2);
       break;
+    case 15:
+      if (kept) setProc(8, P_STEADY);
+      else if (const sScenario* s = sScenario::get(); s && s->isPsychoAvailable()) showButton(8);
+      break;
+    case 16:
+      if (kept) setProc(9, P_STEADY);
+      else if (const sScenario* s = sScenario::get(); s && s->isInsightAvailable()) showButton(9);
+      break;
+    case 30:
+      if (const sScenario* s = sScenario::get(); s && s->isConsultHint()) kept ? setProc(18, P_STEADY) : showButton(18);
+      break;
     case 19: button(10); break;
     case 20: button(11); break;
     case 24: button(14); break;
@@ -657,6 +674,18 @@ void uSubPanelCtrlGUI::hideItem(s32 item) {
       break;
     case 18:
       if (uIOSSubPanelDetecMoveGUI* p = getDetecMoveGUI()) p->setMode(3);
+      break;
+    case 15:
+      if (const sScenario* s = sScenario::get(); s && s->isPsychoAvailable()) setProc(8, P_DISAPPEAR);
+      break;
+    case 16:
+      if (const sScenario* s = sScenario::get(); s && s->isInsightAvailable()) {
+        setProc(9, P_DISAPPEAR);
+        if (cSubPanelButton* b = slotOf(getButtonGUI(), 9)) b->setBlink(false);
+      }
+      break;
+    case 30:
+      if (const sScenario* s = sScenario::get(); s && s->isConsultHint()) setProc(18, P_DISAPPEAR);
       break;
     case 19: setProc(10, P_DISAPPEAR); break;
     case 20: setProc(11, P_DISAPPEAR); break;

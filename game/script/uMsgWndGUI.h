@@ -41,6 +41,8 @@ class uMsgWndGUI : public uAppGUI {
   virtual void open(bool atOnce);
   virtual void close(bool atOnce);
   virtual bool isBusy() const { return mDispState != DISP_STEADY; }
+  // The fade out that others ask for when their screen covers the text.
+  void requestClose() { close(false); }
 
   bool isOpen() const { return mDispState > DISP_FADE_OUT && mAlphaScale >= 1.0f; }
   bool isShiftedOut() const { return mBasePos.y != 0.0f; }

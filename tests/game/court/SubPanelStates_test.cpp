@@ -11,6 +11,7 @@
 
 #include "engine/framework/sAppTouch.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "game/court/cSubPanelButton.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uPageNoGUI.h"
 #include "game/court/uSubPanelChoiceGUI.h"
@@ -20,6 +21,8 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "game/character/uScene.h"
+#include "game/script/uMsgWndGUI.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -92,6 +95,72 @@ TEST_F(SubPanelStates, TheCourtRecordButtonOpensTheRecordAndBackReturnsToTheEarl
     EXPECT_TRUE(file()->isClosed());
     EXPECT_FALSE(sScenario::get()->mSceFlag2 & 0x40);
   });
+}
+
+// The record covers the text in two modes: only there the window fades out
+// as the record opens.
+TEST_F(SubPanelStates, TheRecordClosesTheMessageWindowOnlyInTheModesThatAskIt) {
+  struct Case {
+    u32 modeBits;
+    bool closes;
+  };
+  for (const Case c : {Case{0u, false}, Case{1u << 1, true}, Case{1u << 7, true}, Case{1u << 3, false}}) {
+    SCOPED_TRACE(c.modeBits);
+    h.onGame([&] {
+      sAppUnit::findSlot<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI)->open(true);
+      sScenario::get()->mSceFlag |= c.modeBits;
+    });
+    tapKind(3);
+    ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
+    h.onGame([&] {
+      const uMsgWndGUI* wnd = sAppUnit::findSlot<uMsgWndGUI>(sAppUnit::SLOT_MsgWndGUI);
+      EXPECT_EQ(wnd->mAlphaScale < 1.0f, c.closes);
+      sScenario::get()->mSceFlag &= ~c.modeBits;
+    });
+    tapKind(4);
+    ASSERT_TRUE(waitState(1, 120));
+  }
+}
+
+// The psycho-display, insight and consult-hint buttons come only with their
+// scenario's answer; the others of the state come either way.
+TEST_F(SubPanelStates, TheModeButtonsShowOnlyWhileTheirScenarioAnswerHolds) {
+  struct Case {
+    const char* name;
+    s32 state;
+    s32 kind;
+    void (*enable)(sScenario*, bool);
+  };
+  const Case cases[] = {
+      {"insight", 10, 9, [](sScenario* s, bool on) {
+         s->mSceFlag = on ? s->mSceFlag | sScenario::SCE_FLAG_INSIGHT_ANYWHERE
+                          : s->mSceFlag & ~u32(sScenario::SCE_FLAG_INSIGHT_ANYWHERE);
+       }},
+      {"psycho-display", 10, 8, [](sScenario* s, bool on) {
+         const s32 place = s->getScene() ? s->getScene()->mBgNo : -1;
+         ASSERT_GE(place, 0) << "the story's scene has a place";
+         s->setPsychoPlace(on, u32(place), 0);
+       }},
+      {"consult hint", 2, 18, [](sScenario* s, bool on) {
+         s->mIsConsult = on;
+         s->mMissCount = on ? 2 : 0;
+       }},
+  };
+  for (const Case& c : cases)
+    for (const bool on : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (on ? " on" : " off"));
+      h.onGame([&] { c.enable(sScenario::get(), on); });
+      ask(c.state);
+      ASSERT_TRUE(waitState(c.state, 120));
+      h.frames(2);
+      h.onGame([&] {
+        const cSubPanelButton* b = ctrl()->getButtonGUI()->getButton(c.kind);
+        EXPECT_EQ(b && b->getType() == c.kind && b->mProc != 0, on);
+      });
+      ask(1);
+      ASSERT_TRUE(waitState(1, 120));
+      h.onGame([&] { c.enable(sScenario::get(), false); });
+    }
 }
 
 // Testimony: the court record from state 2 returns to 2; entering the

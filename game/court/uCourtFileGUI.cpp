@@ -1,8 +1,11 @@
 #include "game/court/uCourtFileGUI.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/framework/cTouchBuffer.h"
 #include "engine/framework/sAppGesture.h"
 #include "engine/framework/sAppPad.h"
@@ -19,10 +22,16 @@
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/cSaveBlock.h"
+#include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/uFader.h"
+#include "game/framework/uTopViewGUI.h"
+#include "game/investigation/uTextcutGUIImpl.h"
 #include "game/script/sScenario.h"
+#include "game/script/uEventcutGUI.h"
+#include "game/script/uTextcutGUI.h"
 
 KX_DEFINE_DTI(uCourtFileGUI, uAppGUI, 0);
 
@@ -162,6 +171,7 @@ void uCourtFileGUI::setup() {
     if (!units->isExistEventcutGUI()) units->createEventcutGUI();
     if (!units->isExistTextcutGUI()) units->createTextcutGUI();
   }
+  uEventcutGUI::loadParam(mEventcutParam);
   showAll(false);
   setState(STATE_CREATED);
 }
@@ -718,9 +728,21 @@ void uCourtFileGUI::updateBrowse() {
 
 // ---- state machine ----
 
+namespace {
+
+// The scenario's mode bit while a detail is shown.
+constexpr u32 MODE_DETAIL = 1u << 6;
+constexpr u32 SYSTEM_FLAG_MOVIE = 2;
+// The smaller of the two screen-over-layout ratios, on both axes.
+constexpr u32 FIT_SCALE_MODE = 5;
+
+sMobileSkeletonMain* mainSystem() { return kxCast<sMobileSkeletonMain>(sMain::get()); }
+
+}  // namespace
+
 void uCourtFileGUI::moveSecond() {
   uAppGUI::moveSecond();
-  updateCutScroll();
+  updateLeavePages();
   switch (getState()) {
     case STATE_CREATED: setState(STATE_CLOSED); break;
     case STATE_BROWSE: updateBrowse(); break;
@@ -772,11 +794,92 @@ void uCourtFileGUI::moveSecond() {
       if (cSubPanelButton* back = backButton()) back->mProc = cSubPanelButton::PROC_SHOW;
       if (cTouchBuffer* g = gestureTouch()) g->clearMoveBuffer();
       break;
-    case STATE_DETAIL_BACK: setState(STATE_BROWSE); break;
-    default:
-      // The detail views are not built: they hand back at once.
-      if (getState() >= STATE_DETAIL && getState() <= 12) setState(STATE_DETAIL_BACK);
+    case STATE_DETAIL:
+      mDetailEndReq = false;
+      mCutScroll = mCutScrollTarget = 0.0f;
+      openDetail(0, true);
+      // An invalid detail shows nothing: the pages never open for it.
+      if (mDetailKind == DETAIL_INVALID) {
+        setState(STATE_DETAIL_END);
+        break;
+      }
+      if (sScenario* s = sScenario::get()) s->mSceFlag |= MODE_DETAIL;
+      if (uObject* object = getObject()) object->request(3);
+      mMovieWait = 0;
+      setState(mIsMovieDetail ? STATE_MOVIE_START : mIsStreamDetail ? STATE_STREAM_START : STATE_DETAIL_SHOW);
       break;
+    case STATE_DETAIL_SHOW: updateDetailShow(); break;
+    case STATE_DETAIL_END:
+      if (uObject* object = getObject()) object->request(4);
+      if (uPlate* plate = getPlate()) plate->setColumn(mSelectItem < 0 ? 0 : mSelectItem % PAGE_ITEMS);
+      closeDetailCuts();
+      if (sScenario* s = sScenario::get()) s->mSceFlag &= ~MODE_DETAIL;
+      mDetailEndReq = false;
+      mIsMovieDetail = mIsStreamDetail = false;
+      setState(STATE_BROWSE);
+      break;
+    case STATE_MOVIE_START: {
+      sAppUnit* units = sAppUnit::get();
+      if (getStep() == 0) {
+        if (saveSound()) setState(STATE_MOVIE_START, 1);
+      } else if (getStep() == 1) {
+        if (const sAppSound* sound = sAppSound::get(); sound && sound->isStreamFading(0)) break;
+        if (sAppSound* sound = sAppSound::get()) sound->resetBgmVolume();
+        if (units) units->createMovieAnime(mMovieNo, false);
+        if (sMobileSkeletonMain* main = mainSystem()) main->setFrameRateMode(true);
+        mMovieWait = 0;
+        setState(STATE_MOVIE_START, 2);
+      } else if (units && units->isExistSlot(sAppUnit::SLOT_MovieAnime) && units->isReadyMovieAnime()) {
+        setState(STATE_DETAIL_SHOW);
+      } else if (!units || !units->isExistSlot(sAppUnit::SLOT_MovieAnime) || ++mMovieWait >= MOVIE_READY_LIMIT) {
+        // A movie that cannot start never becomes ready: give the frame
+        // rate and the sound back and leave the pages.
+        if (units) units->endMovieAnime();
+        leaveDetailPages();
+        setState(STATE_MOVIE_END);
+      }
+      break;
+    }
+    case STATE_MOVIE_END:
+      if (getStep() == 0) {
+        if (sAppUnit* units = sAppUnit::get(); units && units->isBusyMovieAnime()) break;
+        if (sMobileSkeletonMain* main = mainSystem()) main->setFrameRateMode(false);
+        if (sAppFade* fades = sAppFade::get())
+          if (uMasterFader* fader = fades->mpMasterFader[APP_DISP_M].get())
+            fader->request(fader->getColor(), 1.0f, 0.0f, 4.0f);
+        restoreSound();
+        setState(STATE_MOVIE_END, 1);
+      } else if (const sAppSound* sound = sAppSound::get(); !sound || !sound->isStreamFading(0)) {
+        mIsMovieDetail = false;
+        setState(STATE_DETAIL_END);
+      }
+      break;
+    case STATE_STREAM_START:
+      if (getStep() == 0) {
+        if (saveSound()) setState(STATE_STREAM_START, 1);
+      } else if (getStep() == 1) {
+        sAppSound* sound = sAppSound::get();
+        if (sound && sound->isStreamFading(0)) break;
+        if (sound) {
+          sound->resetBgmVolume();
+          sound->playStreamByParam(0, STREAM_REQUEST, 0);
+        }
+        setState(STATE_STREAM_START, 2);
+      } else if (const sAppSound* sound = sAppSound::get(); !sound || !sound->isStreamFading(0)) {
+        setState(STATE_DETAIL_SHOW);
+      }
+      break;
+    case STATE_STREAM_END:
+      if (getStep() == 0) {
+        if (const sAppSound* sound = sAppSound::get(); sound && sound->isStreamFading(0)) break;
+        restoreSound();
+        setState(STATE_STREAM_END, 1);
+      } else if (const sAppSound* sound = sAppSound::get(); !sound || !sound->isStreamFading(0)) {
+        mIsStreamDetail = false;
+        setState(STATE_DETAIL_END);
+      }
+      break;
+    default: break;
   }
 }
 
@@ -814,14 +917,6 @@ void uCourtFileGUI::updateSummary() {
     pages->next();
     playSe(0);
   }
-}
-
-void uCourtFileGUI::updateCutScroll() {
-  if (mCutX == mCutTarget) return;
-  const f32 dt = getDeltaTime() < 1.0f ? getDeltaTime() : 1.0f;
-  mCutX += (mCutTarget - mCutX) * 0.6f * dt;
-  const f32 rest = mCutTarget - mCutX;
-  if (rest < mCutTolerance && rest > -mCutTolerance) mCutX = mCutTarget;
 }
 
 // ---- close ----
@@ -932,4 +1027,171 @@ bool uCourtFileGUI::restoreState(const cSaveBlockView& in) {
   // The held list may have changed since: selectItem takes the last item then.
   open(in.getS32(0), in.getS32(4), in.getS32(8), true);
   return true;
+}
+
+// ---- detail views ----
+
+s32 uCourtFileGUI::getDetailNum(s32 index) const {
+  if (!getBase() || getList() != LIST_EVIDENCE) return 0;
+  const s32 id = getItemId(LIST_EVIDENCE, index);
+  return id < 0 ? 0 : s32(nCourtItem::getDetailNum(id));
+}
+
+void uCourtFileGUI::closeDetailCuts() {
+  sAppUnit* units = sAppUnit::get();
+  if (!units) return;
+  if (uTextcutGUI* text = units->isExistTextcutGUI() ? units->getTextcutGUI().get() : nullptr) text->close(1);
+  if (uEventcutGUI* cut = units->isExistEventcutGUI() ? units->getEventcutGUI().get() : nullptr) cut->closeCut(1);
+}
+
+void uCourtFileGUI::openDetail(s32 n, bool zoom) {
+  closeDetailCuts();
+  sAppUnit* units = sAppUnit::get();
+  const s32 id = getList() == LIST_EVIDENCE ? getItemId(LIST_EVIDENCE, mSelectItem) : -1;
+  const nCourtItem::EvidenceRow& row = nCourtItem::evidence(id);
+  const u32 word = id >= 0 && n >= 0 && u32(n) < nCourtItem::DETAIL_WORDS ? row.detail[n] : 0;
+  const u32 kind = nCourtItem::detailKind(word);
+  const s32 cut = s32(nCourtItem::detailId(word));
+  switch (kind) {
+    case nCourtItem::DETAIL_TEXTCUT: {
+      if (uTextcutGUI* text = units && units->isExistTextcutGUI() ? units->getTextcutGUI().get() : nullptr)
+        text->open(cut, 1, zoom);
+      mDetailKind = DETAIL_TEXTCUT;
+      const sScenario* s = sScenario::get();
+      if (s && s->mScenarioNo == u32(STREAM_SCENARIO) && row.captionIndex == STREAM_CAPTION) mIsStreamDetail = true;
+      break;
+    }
+    case nCourtItem::DETAIL_MOVIE:
+      mMovieNo = cut;
+      mDetailKind = DETAIL_MOVIE;
+      if (sAppFlag* flags = sAppFlag::get()) flags->onFlag(0, SYSTEM_FLAG_MOVIE);
+      mIsMovieDetail = true;
+      break;
+    case nCourtItem::DETAIL_EVENTCUT: {
+      if (uEventcutGUI* view = units && units->isExistEventcutGUI() ? units->getEventcutGUI().get() : nullptr)
+        view->openCut(cut, 1, zoom, false);
+      const APP_PARAM_EVENTCUT::PARAM* param = cut >= 0 ? mEventcutParam.row(u32(cut)) : nullptr;
+      mDetailKind = param && param->topview != -1 ? DETAIL_TOPVIEW : DETAIL_EVENTCUT;
+      break;
+    }
+    default:
+      // The table's words are data: a kind it does not know shows nothing.
+      nativeDebugPrintf(KX_DEBUG_ERROR, "不正な詳細タイプです！ detailType=%u\n", kind);
+      mDetailKind = DETAIL_INVALID;
+      break;
+  }
+}
+
+void uCourtFileGUI::applyCutScroll() {
+  sAppUnit* units = sAppUnit::get();
+  if (!units) return;
+  switch (mDetailKind) {
+    case DETAIL_TEXTCUT:
+      if (uTextcutGUI* text = units->isExistTextcutGUI() ? units->getTextcutGUI().get() : nullptr)
+        text->setCutRate(1, mCutScroll);
+      break;
+    case DETAIL_TOPVIEW:
+      if (uTopViewGUI* top = units->isExistTopViewGUI() ? units->getTopViewGUI().get() : nullptr)
+        top->setPositionX(1, mCutScroll);
+      break;
+    case DETAIL_EVENTCUT:
+      if (uEventcutGUI* view = units->isExistEventcutGUI() ? units->getEventcutGUI().get() : nullptr) {
+        // The rate is in screen units: the layer's fit scale turns it into
+        // layout units (one of no size counts as 1).
+        const uEventcutGUIImpl* layer = view->getLayerUnit(1);
+        const f32 fit = layer ? layer->getResolutionAdjustScale(FIT_SCALE_MODE).x : 0.0f;
+        view->mCutLength = fit > 0.0f ? fit : 1.0f;
+        view->setCutRate(1, mCutScroll);
+      }
+      break;
+    default: break;
+  }
+}
+
+void uCourtFileGUI::setCutScroll(f32 x) {
+  if (x != 0.0f) mCutScroll = x;
+  applyCutScroll();
+}
+
+bool uCourtFileGUI::updateCutScroll() {
+  if (mCutScrollTarget == 0.0f) return true;
+  const f32 dt = std::min(getDeltaTime(), 1.0f);
+  mCutScroll += (mCutScroll - mCutScrollTarget) * dt * -0.6f;
+  const bool snapped = std::fabs(mCutScroll - mCutScrollTarget) < mCutScrollEps;
+  if (snapped) {
+    mCutScroll = mCutScrollTarget;
+    mCutScrollTarget = 0.0f;
+  }
+  applyCutScroll();
+  return snapped;
+}
+
+void uCourtFileGUI::syncCutScroll() {
+  const uPageNoGUI* pages = pageNo();
+  mCutScroll = pages ? pages->mDragDelta : 0.0f;
+  applyCutScroll();
+}
+
+bool uCourtFileGUI::saveSound() {
+  sAppSound* sound = sAppSound::get();
+  if (!sound) return true;
+  // The detail button's sound ends first: the save would keep it.
+  if (sound->isSePlaying(0, 1)) return false;
+  sound->saveSnapshot(mSoundSave);
+  return true;
+}
+
+void uCourtFileGUI::restoreSound() {
+  if (sAppSound* sound = sAppSound::get()) sound->restoreSnapshot(mSoundSave);
+}
+
+void uCourtFileGUI::leaveDetailPages() {
+  mLeavePages = true;
+  updateLeavePages();
+}
+
+void uCourtFileGUI::updateLeavePages() {
+  if (!mLeavePages) return;
+  uSubPanelCtrlGUI* ctrl = controller();
+  using C = uSubPanelCtrlGUI;
+  // The controller may still be on its way to the pages: wait until it
+  // shows them; one that never goes there has nothing to leave.
+  const bool toPages = ctrl && (ctrl->mState == C::STATE_CFILE_BACK ||
+                                (ctrl->mStateProc == C::PROC_OUT && ctrl->mStateNext == C::STATE_CFILE_BACK));
+  if (!toPages) {
+    mLeavePages = false;
+  } else if (ctrl->mState == C::STATE_CFILE_BACK && ctrl->mStateProc == C::PROC_WAIT) {
+    ctrl->setState(ctrl->mStatePrev);
+    mLeavePages = false;
+  }
+}
+
+void uCourtFileGUI::updateDetailShow() {
+  if (mIsMovieDetail && getStep() == 0) {
+    sAppUnit* units = sAppUnit::get();
+    if (!units || !units->isReadyMovieAnime()) {
+      // The movie has ended: one detail ends the view, more turn to the next.
+      uPageNoGUI* pages = pageNo();
+      if (getDetailNum(mSelectItem) <= 1 || !pages) {
+        leaveDetailPages();
+      } else {
+        pages->next();
+        openDetail(pages->getPage(), false);
+      }
+      // Once: the next detail is no movie of this view.
+      setState(STATE_DETAIL_SHOW, 1);
+    }
+  }
+  if (mCutScrollTarget == 0.0f) syncCutScroll();
+  if (!mDetailEndReq) return;
+  mDetailEndReq = false;
+  if (mIsMovieDetail) {
+    if (sAppUnit* units = sAppUnit::get()) units->endMovieAnime();
+    setState(STATE_MOVIE_END);
+  } else if (mIsStreamDetail) {
+    if (sAppSound* sound = sAppSound::get()) sound->stopStreamFade(0, -1, SOUND_FADE_MS);
+    setState(STATE_STREAM_END);
+  } else {
+    setState(STATE_DETAIL_END);
+  }
 }

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "engine/framework/cUnitRef.h"
+#include "game/framework/SoundSaveRecord.h"
+#include "game/framework/cAppParamBase.h"
+#include "game/framework/cAppParamPicture.h"
 #include "game/framework/uAppGUI.h"
 
 class cSaveBlock;
@@ -34,7 +37,12 @@ class uCourtFileGUI : public uAppGUI {
     STATE_OPENING = 4,
     STATE_CLOSING = 5,
     STATE_DETAIL = 6,
-    STATE_DETAIL_BACK = 8,
+    STATE_DETAIL_SHOW = 7,
+    STATE_DETAIL_END = 8,
+    STATE_MOVIE_START = 9,
+    STATE_MOVIE_END = 10,
+    STATE_STREAM_START = 11,
+    STATE_STREAM_END = 12,
     STATE_ADD = 13,
     STATE_REPLACE = 14,
     STATE_PAGE_PREV = 15,
@@ -115,14 +123,27 @@ class uCourtFileGUI : public uAppGUI {
   bool isPageAnime() const;
   bool isPageBusy() const { return isBusy(); }
 
-  // ---- the detail views (states 6 to 12), their least form ----
-  // The detail pages' horizontal slide: 60 % of the way a frame, snapped
-  // once nearer than the tolerance.
-  void setCutScroll(f32 target, f32 tolerance) { mCutTarget = target, mCutTolerance = tolerance; }
-  bool isCutScrollEnd() const { return mCutX == mCutTarget; }
-  void updateCutScroll();
-  void setDetailPage(s32 page) { mDetailPage = page; }
-  s32 getDetailPageNum() const { return mDetailPageNum; }
+  // ---- the detail views (states 6 to 12) ----
+  enum : s32 { DETAIL_EVENTCUT = 0, DETAIL_TOPVIEW = 1, DETAIL_TEXTCUT = 2, DETAIL_MOVIE = 3, DETAIL_INVALID = 4 };
+  // The recorded-sound evidence: its caption in scenario 2 plays a stream.
+  static constexpr s32 STREAM_SCENARIO = 2, STREAM_CAPTION = 66, STREAM_REQUEST = 65;
+  static constexpr u32 SOUND_FADE_MS = 500;
+  // Frames the movie start waits for the movie unit before it gives up.
+  static constexpr s32 MOVIE_READY_LIMIT = 300;
+  void requestDetailEnd() { mDetailEndReq = true; }
+  // The leading detail words of the held evidence at an index; 0 off the
+  // evidence list.
+  s32 getDetailNum(s32 index) const;
+  s32 getDetailPageMax() const { return getDetailNum(mSelectItem) - 1; }
+  // Detail n of the selected evidence on layer 1; zoom grows it from small.
+  void openDetail(s32 n, bool zoom);
+  // A non-zero x is kept; the open cut is put there.
+  void setCutScroll(f32 x);
+  // 60 % of the way to the target a frame; true once it snapped (or no
+  // slide runs).
+  bool updateCutScroll();
+  // The open cut follows the page number's drag.
+  void syncCutScroll();
 
   uBase* getBase() const;
   uUnder* getUnder() const;
@@ -157,16 +178,27 @@ class uCourtFileGUI : public uAppGUI {
   // The kind and id of the item last selected (see getSelectInfo).
   s32 mSelectKind = 0;
   s32 mSelectId = 0;
-  // The detail view kind; 3 is a movie, 4 none.
+  // The open detail: 0 event cut, 1 event cut through the top view, 2 text
+  // cut, 3 movie, 4 none or invalid.
   s32 mDetailKind = 4;
-  s32 mDetailPageNum = 1;
-  s32 mDetailPage = 0;
-  f32 mCutX = 0.0f;
-  f32 mCutTarget = 0.0f;
-  f32 mCutTolerance = 1.0f;
   // The scenario's summary number the card shows (the first or the second);
   // the card's own texts come with the memo object's work.
   s32 mCardSummaryNo = 0;
+
+  // detail views
+  bool mDetailEndReq = false;
+  bool mIsMovieDetail = false;
+  bool mIsStreamDetail = false;
+  f32 mCutScroll = 0.0f;
+  // Target 0: no slide runs.
+  f32 mCutScrollTarget = 0.0f;
+  f32 mCutScrollEps = 1.0f;
+  s32 mMovieNo = -1;
+  u8 mSoundSave[SoundSaveRecord::SIZE] = {};
+  cAppParamHolder<APP_PARAM_EVENTCUT> mEventcutParam;
+  s32 mMovieWait = 0;
+  // The controller is to leave its detail pages once it shows them.
+  bool mLeavePages = false;
 
  private:
   void setState(u32 state, u32 step = 0) { mRno = state | step << 8; }
@@ -189,4 +221,15 @@ class uCourtFileGUI : public uAppGUI {
   void showAll(bool on);
   // Sets the small thumbnails' Draw flags for the current page.
   void updateDrawFlags();
+
+  // detail views
+  void applyCutScroll();
+  void closeDetailCuts();
+  void updateDetailShow();
+  // States 9 and 11, sub-step 0: the sound put aside.
+  bool saveSound();
+  void restoreSound();
+  // The view ends at once: the controller leaves its detail pages.
+  void leaveDetailPages();
+  void updateLeavePages();
 };

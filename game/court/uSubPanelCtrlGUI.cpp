@@ -836,7 +836,9 @@ void uSubPanelCtrlGUI::stateCourtRecordPageWait() {
           if (!pages->isArrowTouched(arrow)) continue;
           pages->mIsBusy = true;
           playSe(0);
-          file->setCutScroll(arrow == 0 ? 1200.0f : -1200.0f, 48.0f);
+          // The old cut slides out to the side of the arrow.
+          file->mCutScrollTarget = arrow == 0 ? 1200.0f : -1200.0f;
+          file->mCutScrollEps = 48.0f;
           mLocalRno = arrow == 0 ? 10 : 11;
           break;
         }
@@ -844,18 +846,20 @@ void uSubPanelCtrlGUI::stateCourtRecordPageWait() {
       break;
     case 10:
     case 11:
-      if (!file || !pages || !file->isCutScrollEnd()) break;
+      if (!file || !pages || !file->updateCutScroll()) break;
       if (mLocalRno == 10)
         pages->prev();
       else
         pages->next();
-      file->setDetailPage(pages->getPage());
-      file->mCutX = mLocalRno == 10 ? -1200.0f : 1200.0f;
-      file->setCutScroll(0.01f, 1.0f);
+      file->openDetail(pages->getPage(), false);
+      // The new one comes in from the other side; the target 0 means none.
+      file->setCutScroll(mLocalRno == 10 ? -1200.0f : 1200.0f);
+      file->mCutScrollTarget = 0.01f;
+      file->mCutScrollEps = 1.0f;
       mLocalRno = 12;
       break;
     case 12:
-      if (file && !file->isCutScrollEnd()) break;
+      if (file && !file->updateCutScroll()) break;
       if (pages) pages->mIsBusy = false;
       mLocalRno = 0;
       break;
@@ -871,7 +875,7 @@ void uSubPanelCtrlGUI::stateCourtRecordPageOut() {
   if (mLocalRno == 0) {
     hidePass();
     if (uPageNoGUI* pages = getPageNoGUI()) pages->close();
-    if (uCourtFileGUI* file = courtFile()) file->mDetailKind = 4;
+    if (uCourtFileGUI* file = courtFile()) file->requestDetailEnd();
     mLocalRno = 1;
   } else if (isCourtRecordAtRest() || !courtFile()) {
     apply();
@@ -883,7 +887,7 @@ void uSubPanelCtrlGUI::stateCourtRecordPageInInit() {
   if (!pages) return;
   const uCourtFileGUI* file = courtFile();
   pages->setPage(0);
-  pages->setPageMax(file && file->getDetailPageNum() > 0 ? file->getDetailPageNum() - 1 : 0);
+  pages->setPageMax(file && file->getDetailPageMax() > 0 ? file->getDetailPageMax() : 0);
   pages->open(0);
 }
 

@@ -96,6 +96,8 @@ class uEventcutGUI : public uAppGUI {
   void setFront(bool on);
   void setDepth(s32 layer, f32 depth);
   void setCutRate(s32 layer, f32 time);
+  // The table into a holder of another unit (once; the holder keeps it).
+  static void loadParam(cAppParamHolder<APP_PARAM_EVENTCUT>& holder) { holder.load(); }
   void crossFade(s32 row, f32 time);
   void fade(f32 time);
   void setZoom(f32 dx, f32 dy, s32 kind, f32 zoom, f32 time);

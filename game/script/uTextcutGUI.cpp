@@ -108,6 +108,10 @@ void uTextcutGUI::open(s32 row, s32 layerNo, bool arg) {
   }
 }
 
+void uTextcutGUI::setCutRate(s32 layerNo, f32 x) {
+  if (uTextcutGUIImpl* layer = getLayerUnit(layerNo)) layer->setPositionX(x);
+}
+
 void uTextcutGUI::close(s32 layerNo) {
   releaseMessage(mpMessage);
   if (uTextcutGUIImpl* layer = getLayerUnit(layerNo)) layer->hide();

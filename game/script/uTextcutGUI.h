@@ -33,6 +33,8 @@ class uTextcutGUI : public uAppGUI {
   void close(s32 layer);
   bool isHit(s32 layer, const KxPoint& at) const;
   void setDepth(s32 layer, f32 depth);
+  // The layer's page moved sideways.
+  void setCutRate(s32 layer, f32 x);
   // The picture fader's tint of both layers.
   void setColor(const KxVector4& color);
   uTextcutGUIImpl* getLayerUnit(s32 layer) const;

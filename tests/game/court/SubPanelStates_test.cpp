@@ -372,7 +372,9 @@ TEST_F(SubPanelStates, ASwipeAcrossTheDetailPagesTurnsOnePageAndBackLeaves) {
   ask(C::STATE_CFILE);
   ASSERT_TRUE(waitState(C::STATE_CFILE, 120));
   h.onGame([] {
-    file()->mDetailPageNum = 3;
+    // Evidence 50 holds four details.
+    sScenario::get()->addEvidence(50);
+    file()->selectItem(0);
     sScenario::get()->mSceFlag |= 0x40;  // the record's detail pages are open
   });
   ASSERT_TRUE(waitState(6, 120)) << "the detail bit takes the record to its pages";
@@ -380,7 +382,7 @@ TEST_F(SubPanelStates, ASwipeAcrossTheDetailPagesTurnsOnePageAndBackLeaves) {
   h.onGame([] {
     const uPageNoGUI* pages = ctrl()->getPageNoGUI();
     EXPECT_EQ(pages->getPage(), 0);
-    EXPECT_EQ(pages->getPageMax(), 2);
+    EXPECT_EQ(pages->getPageMax(), 3);
     EXPECT_TRUE(pages->isShown());
   });
   // A quick swipe to the left: a left flick. (The headless view is narrower
@@ -394,7 +396,7 @@ TEST_F(SubPanelStates, ASwipeAcrossTheDetailPagesTurnsOnePageAndBackLeaves) {
   h.frames(20);
   h.onGame([] {
     EXPECT_EQ(ctrl()->getPageNoGUI()->getPage(), 1) << "one page for one swipe";
-    EXPECT_EQ(file()->mDetailPage, 1);
+    EXPECT_EQ(file()->mDetailKind, uCourtFileGUI::DETAIL_TEXTCUT) << "page 1 is a text cut";
     EXPECT_FALSE(ctrl()->getPageNoGUI()->mIsBusy);
     EXPECT_EQ(ctrl()->mLocalRno, 0u);
     sScenario::get()->mSceFlag &= ~0x40u;

@@ -1080,6 +1080,8 @@ void uCourtFileGUI::openDetail(s32 n, bool zoom) {
       mDetailKind = DETAIL_INVALID;
       break;
   }
+  // The new cut stands where the view's scroll is, not where the last one left its layer.
+  applyCutScroll();
 }
 
 void uCourtFileGUI::applyCutScroll() {

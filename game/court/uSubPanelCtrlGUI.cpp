@@ -393,8 +393,16 @@ u32 modeFlag2() {
   return s ? s->mSceFlag2 : 0;
 }
 uCourtFileGUI* courtFile() { return sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
-// The investigation GUI's collation screen is not built: never collating.
-bool isCollating() { return false; }
+bool isCollating(const uSubPanelCtrlGUI* ctrl) {
+  const uInvestigationGUI* inv = ctrl->getInvestigationGUI();
+  return inv && inv->isCollating();
+}
+// The tutorial blink of the buttons that spirit vision points at; the
+// spirit states take it off again.
+void blinkForSpiritTutorial(cSubPanelButton* b) {
+  sAppUnit* units = sAppUnit::get();
+  if (b && units && units->isSpiritTutorialBlink()) b->setBlink(true);
+}
 bool isBackLogOrMenu(s32 state) { return state == 5 || state == 16 || state == 24; }
 bool isGreyedHint() {
   const sScenario* s = sScenario::get();
@@ -546,6 +554,7 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
         setProc(3, P_STEADY);
       } else if (!isCourtButtonSuppressed()) {
         showButton(3);
+        blinkForSpiritTutorial(slotOf(getButtonGUI(), 3));
       }
       break;
     case 6:
@@ -567,7 +576,7 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
       break;
     case 10: {
       const bool portrait = isPortraitLayout();
-      if (portrait && (modeFlag2() & MODE2_FINGERPRINT) && isCollating()) break;
+      if (portrait && (modeFlag2() & MODE2_FINGERPRINT) && isCollating(this)) break;
       button(portrait ? 6 : 5);
       break;
     }
@@ -602,7 +611,14 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
       else if (const sScenario* s = sScenario::get(); s && s->isInsightAvailable()) showButton(9);
       break;
     case 30:
-      if (const sScenario* s = sScenario::get(); s && s->isConsultHint()) kept ? setProc(18, P_STEADY) : showButton(18);
+      if (sScenario* s = sScenario::get(); s && s->isConsultHint()) {
+        if (kept) {
+          setProc(18, P_STEADY);
+        } else {
+          showButton(18);
+          s->mIsHintShown = 0;
+        }
+      }
       break;
     case 19: button(10); break;
     case 20: button(11); break;
@@ -613,7 +629,10 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
       break;
     case 27: button(17); break;
     case 31: button(19); break;
-    case 34: button(22); break;
+    case 34:
+      button(22);
+      if (!kept) blinkForSpiritTutorial(slotOf(getButtonGUI(), 22));
+      break;
     case 42:
       button(6);
       shiftInstance(42, mIsShiftDone42);
@@ -658,7 +677,7 @@ void uSubPanelCtrlGUI::hideItem(s32 item) {
       break;
     case 10: {
       const bool portrait = isPortraitLayout();
-      if (portrait && (modeFlag2() & MODE2_FINGERPRINT) && isCollating()) break;
+      if (portrait && (modeFlag2() & MODE2_FINGERPRINT) && isCollating(this)) break;
       setProc(portrait ? 6 : 5, P_DISAPPEAR);
       break;
     }

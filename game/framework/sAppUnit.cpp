@@ -336,6 +336,11 @@ bool sAppUnit::isSpiritVisionStartWait() {
   return vision && vision->isStartWait();
 }
 
+bool sAppUnit::isSpiritTutorialBlink() {
+  const uSpiritVision* vision = slotUnit<uSpiritVision>(SLOT_SpiritVision);
+  return vision && vision->isStartWait() && vision->mTutorialNo != -1;
+}
+
 bool sAppUnit::isSpiritVisionStartWaitBusy() {
   const uSpiritVision* vision = slotUnit<uSpiritVision>(SLOT_SpiritVision);
   if (!vision || !vision->isStartWait()) return false;

@@ -221,6 +221,8 @@ class sAppUnit : public sUnit {
   bool isSpiritVisionTutorial() { return getSpiritVisionTutorial() != -1; }
   bool isSpiritVisionStartWait();
   bool isSpiritVisionStartWaitBusy();
+  // The panel buttons blink for a tutorial step during the start wait.
+  bool isSpiritTutorialBlink();
   void addSpiritAssertionBacklog();
   // Point-out movie and puzzle box.
   bool isPointOutMovieBusy();

@@ -172,6 +172,8 @@ class uInvestigationGUI : public uAppGUI {
   bool isCheckGUIStay() const;
   uInvestigationCheckGUI* getCheckGUI() const { return mpCheckGUI.get(); }
   void collate(s32 profileId);
+  // The script's collation runs.
+  bool isCollating() const { return mCollation != 0; }
 
   f32 mCursor[2] = {};
   bool mCursorOpen[2] = {};

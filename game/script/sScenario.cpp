@@ -111,6 +111,7 @@ void sScenario::reset() {
   mMemoDispList.clear();
   mMemoSummaryNo = mMemoSubNo = 0;
   mMemoSummaryKind = 0;
+  mIsHintShown = 0;
   mShowKind = mShowId = 0;
   clearAll(mShowHold);
   mLife = 100;

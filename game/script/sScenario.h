@@ -468,6 +468,9 @@ class sScenario : public cSystem {
   s32 mMemoSummaryNo = 0;
   s32 mMemoSubNo = 0;
   u8 mMemoSummaryKind = 0;
+  // Cleared when the consult-hint button comes up; the save record leaves
+  // it out.
+  u8 mIsHintShown = 0;
   s32 mShowKind = 0;
   s32 mShowId = 0;
   s32 mShowHold[2] = {};

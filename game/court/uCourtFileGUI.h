@@ -164,9 +164,6 @@ class uCourtFileGUI : public uAppGUI {
   f32 mCutX = 0.0f;
   f32 mCutTarget = 0.0f;
   f32 mCutTolerance = 1.0f;
-  // The scenario's summary number the card shows (the first or the second);
-  // the card's own texts come with the memo object's work.
-  s32 mCardSummaryNo = 0;
 
  private:
   void setState(u32 state, u32 step = 0) { mRno = state | step << 8; }

@@ -704,6 +704,10 @@ void uCourtFileGUI::updateBrowse() {
       }
       if (padTrigger(PAD_UP)) object->scrollUp(), acted = true;
       else if (padTrigger(PAD_DOWN)) object->scrollDown(), acted = true;
+      if (!acted && object->updateMemoInput()) {
+        setState(STATE_SUMMARY_OPEN);
+        return;
+      }
     }
   } else if (!mIsDrag && !acted) {
     acted = updateArrows();
@@ -884,7 +888,8 @@ void uCourtFileGUI::moveSecond() {
 }
 
 void uCourtFileGUI::showSummary(bool second) {
-  if (const sScenario* s = sScenario::get()) mCardSummaryNo = second ? s->mMemoSubNo : s->mMemoSummaryNo;
+  const sScenario* s = sScenario::get();
+  if (uObject* object = getObject(); object && s) object->setSummary(second ? s->mMemoSubNo : s->mMemoSummaryNo);
 }
 
 void uCourtFileGUI::updateSummary() {
@@ -906,16 +911,19 @@ void uCourtFileGUI::updateSummary() {
     return;
   }
   uPageNoGUI* pages = second ? pageNo() : nullptr;
-  if (!pages) return;
   // Two pages: either arrow flips the card to the other summary.
-  if (pages->isArrowTouched(0)) {
+  if (pages && pages->isArrowTouched(0)) {
     showSummary(pages->getPage() == 0);
     pages->prev();
     playSe(0);
-  } else if (pages->isArrowTouched(1)) {
+  } else if (pages && pages->isArrowTouched(1)) {
     showSummary(pages->getPage() == 0);
     pages->next();
     playSe(0);
+  } else if (object->updateCardInput()) {
+    setState(STATE_SUMMARY_CLOSE);
+    if (pages) pages->close();
+    if (sAppPad* pad = kxCast<sAppPad>(sPad::get())) pad->getTable(1).mEnable = false;
   }
 }
 

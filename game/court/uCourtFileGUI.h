@@ -181,9 +181,6 @@ class uCourtFileGUI : public uAppGUI {
   // The open detail: 0 event cut, 1 event cut through the top view, 2 text
   // cut, 3 movie, 4 none or invalid.
   s32 mDetailKind = 4;
-  // The scenario's summary number the card shows (the first or the second);
-  // the card's own texts come with the memo object's work.
-  s32 mCardSummaryNo = 0;
 
   // detail views
   bool mDetailEndReq = false;

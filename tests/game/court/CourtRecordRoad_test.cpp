@@ -49,7 +49,8 @@ class CourtRecordRoad : public ::testing::Test {
                                       "msg/cast_name_00_eng.gmd", "msg/cast_caption_00_eng.gmd",
                                       "msg/iOS_UI_eng.gmd", "system/texture/NullWhite.tex",
                                       "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
-                                      "gui/font/kw2font_01_BM_NOMIP.tex"};
+                                      "gui/font/kw2font_01_BM_NOMIP.tex",
+                                      "UI/1_ig/10_file/object.gui"};
     files.insert(files.end(), mMoreFiles.begin(), mMoreFiles.end());
     ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(h.start());
@@ -89,15 +90,7 @@ class CourtRecordRoad : public ::testing::Test {
            120;
   }
   // The memo object's arrows stand at the left and right ends between the
-  // tabs and the strip (its layout is not there); the harness's touches
-  // land in layout units.
-  void placeArrows() {
-    h.onGame([] {
-      R::uObject* o = file()->getObject();
-      o->setArrowArea(0, {0, 150, 160, 100});
-      o->setArrowArea(1, {900, 150, 166, 100});
-    });
-  }
+  // tabs and the strip; the harness's touches land in layout units.
   static constexpr f32 LEFT_X = 40, RIGHT_X = 960, ARROW_Y = 200, STRIP_Y = 500;
   void tapAt(f32 x, f32 y) { h.tap(x, y); }
   s32 item() { return h.onGameValue([] { return file()->mSelectItem; }); }
@@ -159,7 +152,6 @@ TEST_F(CourtRecordRoad, ElevenItemsMakeThreePagesAndTheArrowsWrap) {
     for (s32 k = 1; k <= 5; ++k) EXPECT_EQ(f->getThumbnail(k)->getTrans(), k == 1) << k;
     EXPECT_EQ(f->getThumbnail(1)->mPicture, nCourtItem::getPicturePath(0, 11));
   });
-  placeArrows();
   // Next from item 10 wraps to page 0, item 0.
   tapAt(RIGHT_X, ARROW_Y);
   ASSERT_TRUE(atRest());
@@ -211,7 +203,6 @@ TEST_F(CourtRecordRoad, ADragOfTheStripTurnsOnlyPast136) {
 TEST_F(CourtRecordRoad, AHeldArrowRepeatsAfterMoreThanSixFrames) {
   hold(11);
   ASSERT_TRUE(openRecord());
-  placeArrows();
   h.touchBegan(RIGHT_X, ARROW_Y);
   ASSERT_TRUE(h.runUntil([] { return file()->getState() == R::STATE_PAGE_NEXT; }, 10) < 10);
   ASSERT_TRUE(atRest());
@@ -449,7 +440,9 @@ TEST_F(CourtRecordRoad, PadTwoOpensAndClosesTheSummaryOfTheMemoList) {
 // and the page number with it, without leaving the record.
 class CourtRecordSummary : public CourtRecordRoad {
  protected:
-  CourtRecordSummary() { mMoreFiles = {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd"}; }
+  CourtRecordSummary() {
+    mMoreFiles = {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "table/APP_PARAM_ID_MEMOSUMMARY.prp"};
+  }
   void tapKind(s32 kind) {
     const auto at = h.onGameValue([&] {
       const auto* inst = ctrl()->getButtonGUI()->getButton(kind)->mpInst;
@@ -464,8 +457,8 @@ class CourtRecordSummary : public CourtRecordRoad {
 
 TEST_F(CourtRecordSummary, TheSecondSummaryTurnsByThePageNumberAndBackClosesTheCard) {
   h.onGame([] {
-    sScenario::get()->mMemoSummaryNo = 3;
-    sScenario::get()->mMemoSubNo = 7;
+    sScenario::get()->mMemoSummaryNo = 2;
+    sScenario::get()->mMemoSubNo = 1;
   });
   ASSERT_TRUE(openMemo());
   ASSERT_TRUE(openSummary());
@@ -478,12 +471,12 @@ TEST_F(CourtRecordSummary, TheSecondSummaryTurnsByThePageNumberAndBackClosesTheC
   const struct {
     bool left;
     s32 page, summary;
-  } turns[] = {{true, 1, 7}, {true, 0, 3}, {false, 1, 7}, {false, 0, 3}};
+  } turns[] = {{true, 1, 1}, {true, 0, 2}, {false, 1, 1}, {false, 0, 2}};
   for (const auto& t : turns) {
     flick(t.left);
     h.onGame([&] {
       EXPECT_EQ(pages()->getPage(), t.page) << t.left;
-      EXPECT_EQ(file()->mCardSummaryNo, t.summary) << t.left;
+      EXPECT_EQ(file()->getObject()->mSummaryNo, t.summary) << t.left;
       EXPECT_EQ(file()->getState(), R::STATE_SUMMARY);
     });
   }
@@ -492,7 +485,7 @@ TEST_F(CourtRecordSummary, TheSecondSummaryTurnsByThePageNumberAndBackClosesTheC
   ASSERT_TRUE(atRest(30));
   h.frames(5);
   h.onGame([] {
-    EXPECT_EQ(file()->mCardSummaryNo, 3) << "the card is back on the first summary";
+    EXPECT_EQ(file()->getObject()->mSummaryNo, 2) << "the card is back on the first summary";
     EXPECT_FALSE(pageNoOpen());
     EXPECT_FALSE(kxCast<sAppPad>(sPad::get())->getTable(1).mEnable);
     EXPECT_EQ(ctrl()->mState, C::STATE_CFILE) << "the back closed the card, not the record";

@@ -61,8 +61,8 @@ class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
       ASSERT_FALSE(bytes.empty()) << panel;
       ASSERT_TRUE(mRoot.write(relative, bytes)) << panel;
     }
-    // So do the court record's frame and band.
-    for (const char* part : {"base", "base_under"}) {
+    // So do the court record's frame, band and memo object.
+    for (const char* part : {"base", "base_under", "object"}) {
       const std::string relative = std::string("nativeIOS/UI/1_ig/10_file/") + part + ".gui";
       const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + relative);
       ASSERT_FALSE(bytes.empty()) << part;

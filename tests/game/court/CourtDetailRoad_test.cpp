@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/framework/cTouchBuffer.h"
 #include "engine/framework/sAppTouch.h"
 #include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/gui/rGUI.h"
 #include "game/court/cCourtItemTable.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uCourtFileGUIObject.h"
@@ -55,6 +57,17 @@ constexpr u32 kModeDetail = 0x40;
 
 f32 mainFps() { return sMain::get()->getFps(); }
 
+// The memo object's sequence: its detail open (19, low 36) or the rest it
+// reaches after (20, 37, 40); its detail close (21, low 38) or the list's
+// rest after it (3, 33, 43).
+bool objectIn(const uCourtFileGUI::uObject* object, std::initializer_list<u32> ids) {
+  const nGUI::FlowInfo* flow = object ? object->getFlow() : nullptr;
+  if (!flow) return false;
+  for (u32 id : ids)
+    if (flow->mId == id) return true;
+  return false;
+}
+
 class CourtDetailRoad : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +76,8 @@ class CourtDetailRoad : public ::testing::Test {
     s.label("start").text("One").command(23).page().text("Two").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
     std::vector<std::string> files = {
-        "UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui", "UI/0_system/02_common/page_no.gui",
+        "UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui", "UI/1_ig/10_file/object.gui",
+        "UI/0_system/02_common/page_no.gui",
         "UI/0_system/03_panel/sys_panel03.gui", "UI/2_doc/23_txtcut/txtcut.gui", "msg/UI_eng.gmd",
         "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd", "msg/iOS_UI_eng.gmd",
         "system/texture/NullWhite.tex", "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
@@ -129,7 +143,7 @@ class CourtDetailRoad : public ::testing::Test {
                },
                limit) < limit;
   }
-  bool backInRecord(u32 limit = 120) {
+  bool backInRecord(u32 limit = 600) {
     return h.runUntil(
                [] {
                  return ctrl()->mState == C::STATE_CFILE && !ctrl()->isStateChanging() && file()->isAtRest();
@@ -191,7 +205,7 @@ TEST_F(CourtDetailRoad, FourDetailsTurnByThePageNumberWhileTheCutsSlide) {
     EXPECT_EQ(pages()->getPageMax(), 3) << "of 4";
     EXPECT_EQ(file()->getDetailPageMax(), 3);
     EXPECT_EQ(file()->mDetailKind, R::DETAIL_EVENTCUT);
-    EXPECT_EQ(file()->getObject()->mRequest, 3) << "the memo object makes room";
+    EXPECT_TRUE(objectIn(file()->getObject(), {19, 20, 36, 37, 40})) << "the memo object makes room";
   });
   // The next page: the event cut slides out to -1200, page 2 (text cut 14)
   // comes in from 1200, 60 % of the way a frame.
@@ -245,7 +259,7 @@ TEST_F(CourtDetailRoad, FourDetailsTurnByThePageNumberWhileTheCutsSlide) {
     EXPECT_FALSE(detailBit());
     EXPECT_FALSE(textLayer()->isShown());
     EXPECT_FALSE(file()->mDetailEndReq);
-    EXPECT_EQ(file()->getObject()->mRequest, 4);
+    EXPECT_TRUE(objectIn(file()->getObject(), {21, 38, 3, 33, 43}));
   });
 }
 

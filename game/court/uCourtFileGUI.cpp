@@ -744,8 +744,9 @@ void uCourtFileGUI::moveSecond() {
         if (uPlate* plate = getPlate()) plate->showAddEvidence(mNewEvidence);
         if (uThumbnail* large = getThumbnail(0)) large->showAddEvidence(mNewEvidence);
       } else {
-        if (uPlate* plate = getPlate()) plate->showReplaceEvidence(mOldEvidence, mNewEvidence);
+        // The old picture first: the plate's display puts the new one in at its event.
         if (uThumbnail* large = getThumbnail(0)) large->showReplaceEvidence(mOldEvidence);
+        if (uPlate* plate = getPlate()) plate->showReplaceEvidence(mOldEvidence, mNewEvidence);
       }
       setState(getState(), 1);
       break;

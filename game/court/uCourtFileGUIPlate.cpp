@@ -328,6 +328,8 @@ void uPlate::showEvidenceTexts(s32 id) {
 
 void uPlate::showAddEvidence(s32 id) {
   showEvidenceTexts(id);
+  // The display's events may fire as it starts: they read the id.
+  mNewId = id;
   playSequence(FLOW_ARRIVAL);
   const s32 lang = language();
   playSub(mpInstPlate, SEQ_ARRIVAL[lang], true);
@@ -350,6 +352,8 @@ void uPlate::hideNewEvidence() {
 void uPlate::showReplaceEvidence(s32 oldId, s32 newId) {
   showEvidenceTexts(oldId);
   setShown(true);
+  mOldId = oldId;
+  mNewId = newId;
   playSequence(FLOW_REPLACE);
   playSub(mpInstPlate, SEQ_REPLACE[language()], true);
   if (mpInstCaption) mpInstCaption->setFrame(true, 0.0f);

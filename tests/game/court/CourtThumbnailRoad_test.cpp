@@ -402,4 +402,42 @@ TEST_F(CourtThumbnailTaps, TheDetailLabelFollowsTheDisplayAndTheTwoSpecialEviden
   });
 }
 
+TEST_F(CourtThumbnailTaps, TheReplaceDisplayShowsTheOldEvidenceThenTheNewOneAtItsEvents) {
+  // Evidence 2 (item 1) becomes evidence 3.
+  h.onGame([] {
+    ctrl()->mEvidenceID = 2;
+    ctrl()->mNewEvidenceID = 3;
+    sAppUnit::get()->setStateSubPanelCtrlGUI(18);
+  });
+  ASSERT_TRUE(h.runUntil([] { return plate()->getState() == P::STATE_REPLACE; }, 120) < 120);
+  h.frames(2);
+  h.onGame([] {
+    P* p = plate();
+    EXPECT_EQ(p->mOldId, 2);
+    EXPECT_EQ(p->mNewId, 3);
+    EXPECT_EQ(p->mColumn, 1);
+    // Its start: the depth test on, the new picture in the large thumbnail and
+    // the selected column's, the label of the display.
+    EXPECT_EQ(kxCast<cGUIInstNull>(p->mpInstPlate)->getDepthState(), 1u);
+    for (s32 k : {0, 2}) {
+      const rTexture* t = slotTexture(file()->getThumbnail(k));
+      ASSERT_NE(t, nullptr) << k;
+      EXPECT_NE(std::string(t->getPath()).find("item0_03"), std::string::npos) << k << " " << t->getPath();
+    }
+    EXPECT_STREQ(p->mDetailText, "Look closer");
+    EXPECT_TRUE(p->mpInstCaption->isVisible()) << "evidence 3 has a detail";
+  });
+  // The leaving display closes the frame and the page and restores the texts.
+  h.onGame([] {
+    file()->endAddEvidence();
+    EXPECT_EQ(plate()->getState(), P::STATE_LEAVING);
+  });
+  h.frames(2);
+  h.onGame([] {
+    EXPECT_EQ(kxCast<cGUIInstNull>(plate()->mpInstPlate)->getDepthState(), 0u);
+    for (s32 k = 1; k < R::THUMBNAIL_NUM; ++k)
+      EXPECT_EQ(file()->getThumbnail(k)->getState(), T::STATE_CLOSING) << k;
+  });
+}
+
 }  // namespace

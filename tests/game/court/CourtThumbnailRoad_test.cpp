@@ -14,9 +14,8 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObjPolygon.h"
-#include "engine/gui/nGUIMessageElement.h"
 #include "engine/gui/rGUI.h"
-#include "engine/gui/rGUIFont.h"
+#include "engine/gui/sGUI.h"
 #include "engine/render/rTexture.h"
 #include "game/court/cCourtItemTable.h"
 #include "game/court/uCourtFileGUI.h"
@@ -438,6 +437,51 @@ TEST_F(CourtThumbnailTaps, TheReplaceDisplayShowsTheOldEvidenceThenTheNewOneAtIt
     for (s32 k = 1; k < R::THUMBNAIL_NUM; ++k)
       EXPECT_EQ(file()->getThumbnail(k)->getState(), T::STATE_CLOSING) << k;
   });
+}
+
+// A plate set up in another language binds that language's objects: id 0
+// the first set (one description for both lists, no age), any other id the
+// second.
+TEST_F(CourtThumbnailTaps, ThePlateBindsItsTextObjectsByLanguage) {
+  struct Case {
+    u32 language;
+    s32 name, evidence, profile, detail;
+    u32 style;
+  };
+  const Case cases[] = {{0, 5, 6, 6, 3, 1000008}, {1, 28, 29, 30, 11, 1000010}, {3, 28, 29, 30, 11, 1000010}};
+  for (const Case& c : cases) {
+    P* extra = nullptr;
+    h.onGame([&] {
+      sGUI::get()->setLanguageIdForProperty(c.language, 0);
+      extra = new P;
+      extra->setOwner(file());
+      ASSERT_TRUE(sAppUnit::get()->addUnit(extra, sAppUnit::LINE_GUI_00, 0));
+    });
+    h.frames(2);
+    h.onGame([&] {
+      file()->selectList(R::LIST_PROFILE, false);
+      ASSERT_NE(extra->mpInstPlate, nullptr);
+      cGUIObjRoot* root = extra->mpInstPlate->getAnimationRoot();
+      EXPECT_EQ(static_cast<cGUIObject*>(extra->mpObjName), root->getObject(c.name)) << c.language;
+      EXPECT_EQ(static_cast<cGUIObject*>(extra->mpObjEviInfo), root->getObject(c.evidence)) << c.language;
+      EXPECT_EQ(static_cast<cGUIObject*>(extra->mpObjCasInfo), root->getObject(c.profile)) << c.language;
+      EXPECT_EQ(static_cast<cGUIObject*>(extra->mpObjDetail),
+                extra->mpInstCaption->getAnimationRoot()->getObject(c.detail))
+          << c.language;
+      // On the person files the age shows only in the second set.
+      extra->setAge("42");
+      extra->setListLabels(R::LIST_PROFILE, true);
+      EXPECT_EQ(extra->mpObjAge->isVisible(), c.language != 0) << c.language;
+      EXPECT_STREQ(extra->mAgeText, "42");
+      extra->setCaption("A person.");
+      EXPECT_STREQ(extra->mCasText, "A person.");
+      EXPECT_EQ(kxCast<cGUIObjChildAnimationRoot>(extra->mpObjStyle)->getChildSequenceId(), c.style) << c.language;
+      extra->kill();
+      sGUI::get()->setLanguageIdForProperty(1, 0);
+      file()->selectList(R::LIST_EVIDENCE, false);
+    });
+    h.frames(2);
+  }
 }
 
 }  // namespace

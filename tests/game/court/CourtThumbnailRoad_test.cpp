@@ -139,6 +139,17 @@ class CourtThumbnailRoad : public ::testing::Test {
       return true;
     });
   }
+  // The select sounds (SE 0/0) since the last call; the harness files the
+  // sound calls under the page on screen.
+  u32 selectSounds() {
+    u32 n = 0;
+    const std::vector<ScenarioHarness::Sound>& calls = h.pages().back().sounds;
+    for (size_t i = mSoundsSeen; i < calls.size(); ++i)
+      n += calls[i].op == "playSe" && calls[i].args[0] == 0 && calls[i].args[1] == 0;
+    mSoundsSeen = calls.size();
+    return n;
+  }
+  size_t mSoundsSeen = 0;
   ScenarioHarness h;
 };
 
@@ -273,11 +284,13 @@ TEST_F(CourtThumbnailTaps, ATapSelectsAnotherThumbnailAndTheSelectedOneReplaysIt
     EXPECT_EQ(file()->getThumbnail(1)->getState(), T::STATE_SELECTED);
     EXPECT_STREQ(plate()->mEviText, caption(noDetail()).c_str());
   });
+  selectSounds();
   h.touchBegan(x, y);
   h.frames(2);
   EXPECT_EQ(h.onGameValue([] { return file()->getThumbnail(2)->getState(); }), T::STATE_PRESS_NORMAL);
   h.touchEnded(x, y);
   h.frames(2);
+  EXPECT_EQ(selectSounds(), 1u);
   h.onGame([] {
     EXPECT_EQ(file()->mSelectItem, 1);
     EXPECT_EQ(file()->getThumbnail(2)->getState(), T::STATE_SELECTED);
@@ -299,6 +312,7 @@ TEST_F(CourtThumbnailTaps, ATapSelectsAnotherThumbnailAndTheSelectedOneReplaysIt
     EXPECT_EQ(file()->mSelectItem, 1);
     EXPECT_EQ(file()->getThumbnail(2)->getState(), T::STATE_SELECTED);
   });
+  EXPECT_EQ(selectSounds(), 1u) << "the selected one plays the select sound again";
 
   // A press slid off thumbnail 3 before its release selects nothing.
   f32 x3 = 0, y3 = 0;
@@ -315,6 +329,7 @@ TEST_F(CourtThumbnailTaps, ATapSelectsAnotherThumbnailAndTheSelectedOneReplaysIt
     EXPECT_EQ(file()->mSelectItem, 1);
     EXPECT_EQ(file()->getThumbnail(3)->getState(), T::STATE_NORMAL);
   });
+  EXPECT_EQ(selectSounds(), 0u) << "slid off: no select sound";
 }
 
 TEST_F(CourtThumbnailTaps, PadZeroDecidesTheDetailButtonOnlyWhereThereIsADetail) {

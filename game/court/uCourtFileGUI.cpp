@@ -156,15 +156,12 @@ void uCourtFileGUI::setup() {
     under->setOwner(this);
     if (add(under, sAppUnit::LINE_GUI_01)) mpUnder.setUnit(under);
     for (s32 i = 0; i < THUMBNAIL_NUM; ++i) {
-      auto* t = new uThumbnail(i);
-      t->init(this, plate);
-      if (i == 0) t->setPosition(LARGE_X, LARGE_Y);
-      else t->setPosition(THUMB_X[i - 1], THUMB_Y);
+      auto* t = i == 0 ? new uThumbnail(this, plate, 0, 0, LARGE_X, LARGE_Y, 0)
+                       : new uThumbnail(this, plate, 0, 1, THUMB_X[i - 1], THUMB_Y, u32(i));
       if (add(t, sAppUnit::LINE_GUI_01)) mpThumbnail[i].setUnit(t);
     }
     for (s32 k = 0; k < THUMBNAIL_SUB_NUM; ++k) {
-      auto* t = new uThumbnailSub(k);
-      t->setPosition(THUMB_X[0] + 136.0f * f32(k), THUMB_Y);
+      auto* t = new uThumbnailSub(this, THUMB_X[0] + 136.0f * f32(k), THUMB_Y, u32(k));
       t->setShown(false);
       if (add(t, sAppUnit::LINE_GUI_01)) mpThumbnailSub[k].setUnit(t);
     }
@@ -773,8 +770,9 @@ void uCourtFileGUI::moveSecond() {
         if (uPlate* plate = getPlate()) plate->showAddEvidence(mNewEvidence);
         if (uThumbnail* large = getThumbnail(0)) large->showAddEvidence(mNewEvidence);
       } else {
-        if (uPlate* plate = getPlate()) plate->showReplaceEvidence(mOldEvidence, mNewEvidence);
+        // The old picture first: the plate's display puts the new one in at its event.
         if (uThumbnail* large = getThumbnail(0)) large->showReplaceEvidence(mOldEvidence);
+        if (uPlate* plate = getPlate()) plate->showReplaceEvidence(mOldEvidence, mNewEvidence);
       }
       setState(getState(), 1);
       break;

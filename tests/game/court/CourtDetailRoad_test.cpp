@@ -143,12 +143,11 @@ class CourtDetailRoad : public ::testing::Test {
                },
                limit) < limit;
   }
-  bool backInRecord(u32 limit = 600) {
-    return h.runUntil(
-               [] {
-                 return ctrl()->mState == C::STATE_CFILE && !ctrl()->isStateChanging() && file()->isAtRest();
-               },
-               limit) < limit;
+  // The music's fade-out runs on the sound thread: past the frames the
+  // wait goes on by the clock.
+  bool backInRecord(u32 limit = 120) {
+    return h.waitUntil(
+        [] { return ctrl()->mState == C::STATE_CFILE && !ctrl()->isStateChanging() && file()->isAtRest(); }, limit);
   }
   // The page number's requests as the player makes them here: a flick to
   // the right asks for the previous page, a tap off the left arrow for the

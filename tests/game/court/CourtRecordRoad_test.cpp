@@ -15,6 +15,8 @@
 #include "engine/framework/sAppPad.h"
 #include "engine/framework/sAppTouch.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/rGUI.h"
+#include "engine/render/rTexture.h"
 #include "game/court/cCourtItemTable.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uCourtFileGUIBase.h"
@@ -51,6 +53,9 @@ class CourtRecordRoad : public ::testing::Test {
                                       "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
                                       "gui/font/kw2font_01_BM_NOMIP.tex",
                                       "UI/1_ig/10_file/object.gui"};
+    // The thumbnails' layout and the pictures of the items the tests hold.
+    files.push_back("UI/8_evi/evidence.gui");
+    for (s32 id = 1; id <= 30; ++id) files.push_back(pictureFile(0, id) + ".tex");
     files.insert(files.end(), mMoreFiles.begin(), mMoreFiles.end());
     ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(h.start());
@@ -60,6 +65,24 @@ class CourtRecordRoad : public ::testing::Test {
                 60);
   }
   static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+  // An item's picture as the bundle holds it (English, '/').
+  static std::string pictureFile(s32 kind, s32 id) {
+    std::string path = nCourtItem::getPicturePath(kind, id);
+    if (size_t at = path.find("_jpn"); at != std::string::npos) path.replace(at, 4, "_eng");
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    return path;
+  }
+  // The picture in a thumbnail's slot of the shared layout; empty for none.
+  static std::string pictureOf(const R::uThumbnail* t) {
+    const rGUI* layout = t->getResource();
+    const nGUI::TextureInfo* info = layout ? layout->getTexture(t->getSlot()) : nullptr;
+    if (!info || !info->mpTexture) return "";
+    std::string path = info->mpTexture->getPath();
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    return path;
+  }
   static R* file() { return sAppUnit::findSlot<R>(sAppUnit::SLOT_CourtFileGUI); }
   // Evidence ids first .. first + n - 1 held, then person files 1 .. profiles.
   void hold(u32 n, u32 first = 1, u32 profiles = 0) {
@@ -142,15 +165,14 @@ TEST_F(CourtRecordRoad, ElevenItemsMakeThreePagesAndTheArrowsWrap) {
     EXPECT_EQ(f->mPage, 0);
     EXPECT_TRUE(f->isSelectIOS());
     // The plate and the large picture show item 0, evidence 1.
-    EXPECT_EQ(f->getPlate()->mName, "Evidence 1");
-    EXPECT_EQ(f->getPlate()->mEviText, "The sample evidence number 1.");
-    EXPECT_EQ(f->getThumbnail(0)->mPicture, nCourtItem::getPicturePath(0, 1));
+    EXPECT_STREQ(f->getPlate()->mEviText, "The sample evidence number 1.");
+    EXPECT_EQ(pictureOf(f->getThumbnail(0)), pictureFile(0, 1));
     EXPECT_EQ(f->getSelectInfo(), u64(1) << 32);
     f->selectItem(10);
     EXPECT_EQ(f->mPage, 2);
     // The last page draws one small thumbnail.
     for (s32 k = 1; k <= 5; ++k) EXPECT_EQ(f->getThumbnail(k)->getTrans(), k == 1) << k;
-    EXPECT_EQ(f->getThumbnail(1)->mPicture, nCourtItem::getPicturePath(0, 11));
+    EXPECT_EQ(pictureOf(f->getThumbnail(1)), pictureFile(0, 11));
   });
   // Next from item 10 wraps to page 0, item 0.
   tapAt(RIGHT_X, ARROW_Y);
@@ -228,7 +250,7 @@ TEST_F(CourtRecordRoad, PadSixAndSevenSwitchListsAndTheSaveBlockReopensThem) {
   ASSERT_TRUE(atRest());
   h.onGame([] {
     EXPECT_EQ(file()->getList(), 1);
-    EXPECT_EQ(file()->getPlate()->mName, "Person 1");
+    EXPECT_STREQ(file()->getPlate()->mCasText, "The sample person number 1.");
     EXPECT_EQ(file()->getSelectInfo(), 1u | u64(1) << 32);
     file()->selectItem(2);
   });
@@ -257,7 +279,7 @@ TEST_F(CourtRecordRoad, PadSixAndSevenSwitchListsAndTheSaveBlockReopensThem) {
     EXPECT_EQ(file()->getMode(), 1);
     EXPECT_EQ(file()->getList(), 1);
     EXPECT_EQ(file()->mSelectItem, 2);
-    EXPECT_EQ(file()->getPlate()->mName, "Person 3");
+    EXPECT_STREQ(file()->getPlate()->mCasText, "The sample person number 3.");
   });
 }
 
@@ -278,7 +300,7 @@ TEST_F(CourtRecordRoad, TheArrivalDisplayAddsTheEvidenceAndShowsItOnTheLastItem)
     EXPECT_EQ(f->getMode(), 2);
     EXPECT_EQ(f->getPlate()->getState(), R::uPlate::STATE_ARRIVAL);
     EXPECT_EQ(f->getPlate()->mNewId, 20);
-    EXPECT_EQ(f->getThumbnail(0)->mPicture, nCourtItem::getPicturePath(0, 20));
+    EXPECT_EQ(pictureOf(f->getThumbnail(0)), pictureFile(0, 20));
     EXPECT_TRUE(f->getThumbnail(0)->isShown());
     f->endAddEvidence();
     EXPECT_EQ(f->getPlate()->getState(), R::uPlate::STATE_LEAVING);
@@ -342,7 +364,7 @@ TEST_F(CourtRecordRoad, EmptyListsEmptyRowsAndShortListsAreSafe) {
     R* f = file();
     EXPECT_EQ(f->mSelectItem, -1);
     EXPECT_FALSE(f->isSelectIOS());
-    EXPECT_EQ(f->getThumbnail(0)->mPictureLoads, 0u);
+    EXPECT_EQ(pictureOf(f->getThumbnail(0)), "");
     for (s32 k = 1; k <= 5; ++k) EXPECT_FALSE(f->getThumbnail(k)->getTrans()) << k;
     EXPECT_EQ(f->getSelectInfo() >> 32, 0u);
     f->pageNext();
@@ -356,11 +378,10 @@ TEST_F(CourtRecordRoad, EmptyListsEmptyRowsAndShortListsAreSafe) {
   h.onGame([] {
     R* f = file();
     EXPECT_EQ(f->mSelectItem, 0);
-    EXPECT_EQ(f->getPlate()->mName, "");
-    EXPECT_EQ(f->getPlate()->mEviText, "");
-    EXPECT_EQ(f->getThumbnail(0)->mPictureLoads, 0u);
-    EXPECT_EQ(f->getThumbnail(1)->mPictureLoads, 0u);
-    EXPECT_EQ(f->getThumbnail(2)->mPicture, nCourtItem::getPicturePath(0, 1));
+    EXPECT_STREQ(f->getPlate()->mEviText, "");
+    EXPECT_EQ(pictureOf(f->getThumbnail(0)), "");
+    EXPECT_EQ(pictureOf(f->getThumbnail(1)), "");
+    EXPECT_EQ(pictureOf(f->getThumbnail(2)), pictureFile(0, 1));
     // Five items or fewer: one page, no turns.
     f->pageNext();
     f->pagePrev();
@@ -519,7 +540,7 @@ TEST_F(CourtRecordRoad, AContinueReopensTheRecordSavedOpenAndNotOneSavedClosed) 
   h.onGame([] {
     EXPECT_EQ(file()->getList(), 1);
     EXPECT_EQ(file()->mSelectItem, 2);
-    EXPECT_EQ(file()->getPlate()->mName, "Person 3");
+    EXPECT_STREQ(file()->getPlate()->mCasText, "The sample person number 3.");
   });
 
   ASSERT_TRUE(closeRecord());

@@ -61,13 +61,16 @@ class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
       ASSERT_FALSE(bytes.empty()) << panel;
       ASSERT_TRUE(mRoot.write(relative, bytes)) << panel;
     }
-    // So do the court record's frame, band and memo object.
-    for (const char* part : {"base", "base_under", "object"}) {
+    // So do the court record's frame, band, plate and memo object.
+    for (const char* part : {"base", "base_under", "plate", "object"}) {
       const std::string relative = std::string("nativeIOS/UI/1_ig/10_file/") + part + ".gui";
       const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + relative);
       ASSERT_FALSE(bytes.empty()) << part;
       ASSERT_TRUE(mRoot.write(relative, bytes)) << part;
     }
+    // The incoming thumbnails load the thumbnails' layout at set-up.
+    const std::string thumbnails = "nativeIOS/UI/8_evi/evidence.gui";
+    ASSERT_TRUE(mRoot.write(thumbnails, KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + thumbnails)));
     ASSERT_TRUE(ScriptFixture::writeScriptTable(native, 0, {"sce01", "sce02", "sce03"}));
     const char* const pages[3][2] = {{"One", "Two"}, {"Three", "Four!"}, {"Five", "Sixteen"}};
     for (u32 i = 0; i < 3; ++i) {

@@ -2,11 +2,15 @@
 // The peer-to-peer back end over one UDP socket (IPv4 or IPv6). A peer's
 // connection information starts with its socket address: family (4 or 6),
 // port (big-endian), 16 address bytes, 3 zero bytes. Connecting sends a
-// hello to that address, up to three times within a second; the peer's
-// answer makes it a connected peer with an id of this object. Every hello is
-// answered; hellos never reach the listener. Datagrams from addresses of no
-// connected peer, and any below 8 or above 512 bytes, are dropped before
-// anyone reads them. A port that refuses a datagram ends that peer.
+// hello to that address every third of a second for up to five seconds; the
+// peer's answer makes it a connected peer with an id of this object. The
+// connection manager tries a failed connect again only a minute later, and
+// the peer's own connect to this side is of no use while this one is down,
+// so a run of lost hellos or a loaded peer's stall must not end it. Every
+// hello is answered; hellos never reach the listener. Datagrams from
+// addresses of no connected peer, and any below 8 or above 512 bytes, are
+// dropped before anyone reads them. A port that refuses a datagram ends that
+// peer.
 //
 // Connection information comes from other peers, so it may aim datagrams
 // anywhere: only the networks this object was opened for are reached (the
@@ -41,9 +45,9 @@ class SocketPeerToPeer : public PeerToPeer {
  public:
   static constexpr u32 DATAGRAM_MIN = 8;
   static constexpr u32 DATAGRAM_MAX = 512;
-  static constexpr u32 HELLO_TRIES = 3;
+  static constexpr u32 HELLO_TRIES = 15;
   static constexpr u64 HELLO_SPACING_MS = 333;
-  static constexpr u64 CONNECT_LIMIT_MS = 1000;
+  static constexpr u64 CONNECT_LIMIT_MS = 5000;
   static constexpr u32 HELLO_SIZE = 12;
 
   using Outlet = std::function<void(const SocketAddress& to, const u8* data, u32 length)>;

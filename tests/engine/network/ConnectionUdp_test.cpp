@@ -174,25 +174,25 @@ TEST(ConnectionSocket, IPv6LoopbackConnectsAndCarriesDatagrams) {
   EXPECT_EQ(b.heard.received[0].first, b.heard.connected[0].second);
 }
 
-TEST(ConnectionSocket, ThreeHellosWithinASecondThenTheConnectFails) {
+TEST(ConnectionSocket, AHelloEveryThirdOfASecondForFiveSecondsThenTheConnectFails) {
   ManualNetClock clock;
   Endpoint a;
   kxnettest::UdpPeer silent;
   const u32 request = a.connect(loopback(silent.getPort()));
   u32 hellos = 0;
   u64 waited = 0;
-  while (a.heard.failed.empty() && waited < 2000) {
+  while (a.heard.failed.empty() && waited < 6000) {
     a.p2p.update();
     while (!silent.receive(0).empty()) ++hellos;
     clock.advance(16);
     waited += 16;
   }
   while (!silent.receive(50).empty()) ++hellos;
-  EXPECT_EQ(hellos, 3u);
+  EXPECT_EQ(hellos, 15u);
   ASSERT_EQ(a.heard.failed.size(), 1u);
   EXPECT_EQ(a.heard.failed[0], std::make_pair(request, s32(nNetwork::P2P_ERROR_CONNECT_TIMEOUT)));
-  EXPECT_GE(waited, 1000u);
-  EXPECT_LE(waited, 1040u);
+  EXPECT_GE(waited, 5000u);
+  EXPECT_LE(waited, 5040u);
 }
 
 TEST(ConnectionSocket, ARefusedDatagramEndsThePeer) {

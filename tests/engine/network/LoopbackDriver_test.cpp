@@ -81,6 +81,10 @@ struct World {
         if (vanished[i]) return;
         for (u32 j = 0; j < count; ++j)
           if (p2p[j] && p2p[j]->getAddress() == to && !vanished[j]) {
+            if (held[i][j]) {
+              kept.push_back({i, j, std::vector<u8>(d, d + n)});
+              continue;
+            }
             p2p[i]->sendNow(to, d, n);
             ++expected[j];
           }
@@ -156,8 +160,31 @@ struct World {
   LoopbackDriver* driver[3] = {};
   Heard heard[3];
   Collector collector[3];
+  // Datagrams from i to j wait while held[i][j]; letGo sends those kept
+  // between the two, in their order, and holds them no longer.
+  void letGo(u32 a, u32 b) {
+    held[a][b] = held[b][a] = false;
+    std::vector<Kept> still;
+    for (Kept& k : kept) {
+      if ((k.from != a || k.to != b) && (k.from != b || k.to != a)) {
+        still.push_back(std::move(k));
+        continue;
+      }
+      if (!p2p[k.from] || !p2p[k.to]) continue;
+      p2p[k.from]->sendNow(p2p[k.to]->getAddress(), k.bytes.data(), u32(k.bytes.size()));
+      ++expected[k.to];
+    }
+    kept.swap(still);
+  }
+
   u64 expected[3] = {};
   bool vanished[3] = {};
+  bool held[3][3] = {};
+  struct Kept {
+    u32 from, to;
+    std::vector<u8> bytes;
+  };
+  std::vector<Kept> kept;
 };
 
 TEST(LoopbackDriver, TheHostGivesIndicesAndEveryoneMeetsEveryone) {
@@ -204,6 +231,43 @@ TEST(LoopbackDriver, TheHostGivesIndicesAndEveryoneMeetsEveryone) {
       EXPECT_EQ(bytes[0], from);
       EXPECT_EQ(bytes[1], next[from]++) << "from " << from << " at " << i;
     }
+  }
+}
+
+// The second joiner arrives while the first one's route to the host is
+// still coming up: the datagrams between the host and the first joiner, the
+// hellos among them, wait until the second is in with both and a stall of
+// two seconds has passed (a loaded machine's), then go on. The route comes
+// up then, not a minute later when the connection manager tries again.
+TEST(LoopbackDriver, TheFirstJoinersRouteComesUpWhenTheSecondJoinsMeanwhile) {
+  constexpr u64 STALL_MS = 2000;
+  struct Case {
+    const char* name;
+    bool hostToFirst, firstToHost;
+  } cases[] = {
+      {"both ways held", true, true},
+      {"the host's held", true, false},
+      {"the first joiner's held", false, true},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.held[0][1] = c.hostToFirst;
+    w.held[1][0] = c.firstToHost;
+    ASSERT_TRUE(w.host());
+    ASSERT_TRUE(w.join(1));
+    const u64 heldFrom = KxNetClock::now();
+    ASSERT_TRUE(w.runUntil([&] { return w.db(1)->isJoined(); })) << c.name;
+    ASSERT_TRUE(w.join(2));
+    ASSERT_TRUE(w.runUntil([&] {
+      return w.db(2)->isMemberValid(0) && w.db(2)->isMemberValid(1) && w.db(0)->isMemberValid(2) &&
+             w.db(1)->isMemberValid(2) && KxNetClock::now() - heldFrom >= STALL_MS;
+    })) << c.name;
+    EXPECT_FALSE(w.db(0)->isMemberValid(1) || w.db(1)->isMemberValid(0)) << c.name;
+    EXPECT_FALSE(w.kept.empty()) << c.name;
+    w.letGo(0, 1);
+    const u64 letGo = KxNetClock::now();
+    ASSERT_TRUE(w.runUntil([&] { return w.allJoined(); }, 500)) << c.name;
+    EXPECT_LE(KxNetClock::now() - letGo, 1000u) << c.name;
   }
 }
 

@@ -213,9 +213,6 @@ TEST(ProcessSession, TwoPeerProgramsJoinTalkAndOneIsKilled) {
   Peer a(port, 1);
   host.peers = {&a};
   ASSERT_TRUE(host.runUntil([&] { return a.field("own") == 1; })) << a.said;
-  // The first peer's route to the host is up before the second joins.
-  ASSERT_TRUE(host.runUntil([&] { return a.field("members") == 0b011 && host.talk->memberMask() == 0b011; }))
-      << a.said;
   Peer b(port, 2);
   host.peers = {&a, &b};
   ASSERT_TRUE(host.runUntil([&] { return b.field("own") == 2; })) << b.said;
@@ -254,9 +251,6 @@ TEST(ProcessSession, TheHostLeavingMakesTheLowestRemainingPeerHostAtBoth) {
   Peer a(port, 1);
   host.peers = {&a};
   ASSERT_TRUE(host.runUntil([&] { return a.field("own") == 1; })) << a.said;
-  // The first peer's route to the host is up before the second joins.
-  ASSERT_TRUE(host.runUntil([&] { return a.field("members") == 0b011 && host.talk->memberMask() == 0b011; }))
-      << a.said;
   Peer b(port, 2);
   host.peers = {&a, &b};
   ASSERT_TRUE(host.runUntil([&] { return a.field("members") == 0b111 && b.field("members") == 0b111; }))

@@ -142,12 +142,14 @@ TEST(cAudioSink, AHeadlessRunWithoutOutputStillTakesGraphChanges) {
     NSA::Voice* v = b.addVoice(round % 2 ? 1 : 2, round - 1, &s);
     ASSERT_NE(v, nullptr);
     u64 until = sink->getRenderedFrames();
-    while (v->mState.load() != NSA::Voice::STATE_PLAYING) {
+    // The render thread marks the voice playing and then the graph ready,
+    // both under the render lock this thread does not hold: the voice can be
+    // seen playing a moment before the flag.
+    while (v->mState.load() != NSA::Voice::STATE_PLAYING || !b.back->isGraphReady()) {
       until += 512;
       ASSERT_GE(sink->waitForFrames(until), until);
       ASSERT_LT(until, 44100u * 10) << "the graph never took the connection";
     }
-    EXPECT_TRUE(b.back->isGraphReady());
     b.back->releaseVoice(v);
     while (v->mState.load() != NSA::Voice::STATE_IDLE) {
       until += 512;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIObj2D.h"
 #include "game/court/cSubPanelButton.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/court/uMentalGaugeGUI.h"
@@ -172,6 +173,18 @@ class SampleCourtroom : public ::testing::Test {
       return ids;
     });
   }
+  // The gauge's segments that are seen full.
+  s32 fullSegments() {
+    return h.onGameValue([] {
+      const uMentalGaugeGUI* g = units()->getMentalGaugeGUI().get();
+      s32 full = 0;
+      for (s32 i = 0; g && i < uMentalGaugeGUI::SEGMENT_NUM; ++i) {
+        const cGUIObjChildAnimationRoot* o = g->getSegment(uMentalGaugeGUI::placement(), i);
+        full += o && o->getChildSequenceId() == uMentalGaugeGUI::SEQ_SHOWN;
+      }
+      return full;
+    });
+  }
   bool shouted(s32 kind, s32 no) const {
     for (const ScenarioHarness::Page& p : h.pages())
       if (p.played("playSe", kind, no)) return true;
@@ -233,6 +246,7 @@ TEST_F(SampleCourtroom, ThreeWrongItemsEmptyTheGaugeAndTheRetryRestoresTheSceneS
   // scene's start.
   ASSERT_NO_FATAL_FAILURE(press("post", "press_post", "glass"));
   ASSERT_EQ(profiles(), std::vector<u32>{kGuard});
+  EXPECT_EQ(fullSegments(), 5);
 
   const struct {
     s32 kind;
@@ -244,6 +258,8 @@ TEST_F(SampleCourtroom, ThreeWrongItemsEmptyTheGaugeAndTheRetryRestoresTheSceneS
     ASSERT_TRUE(playUntil([&] { return onLabel("wrong"); }, 300)) << where();
     if (n < 3) {
       ASSERT_TRUE(playUntil([&] { return atStatement("glass"); }, 2000)) << where();
+      // The gauge shows the loss: two segments of 20 a penalty.
+      EXPECT_EQ(fullSegments(), 5 - 2 * s32(n));
     } else {
       ASSERT_TRUE(playUntil([&] { return onLabel("lost"); }, 2000)) << where();
     }

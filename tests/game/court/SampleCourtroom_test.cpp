@@ -138,17 +138,25 @@ class SampleCourtroom : public ::testing::Test {
     ASSERT_TRUE(playUntil([&] { return atStatement(next); }, 2000)) << where();
   }
   // The present button opens the court record; the item is chosen as its
-  // thumbnail's touch chooses it and the record's present button decides.
+  // thumbnail's touch chooses it and the record's own button presents it.
   void present(s32 kind, u32 id) {
     h.tap(kPresentX, kButtonY);
     ASSERT_TRUE(h.waitUntil([&] { return player()->mRoutineNo == 9 && ctrl()->mState == 3 && !ctrl()->isStateChanging(); },
                             200))
         << where();
+    // The list by its tab, the item as its thumbnail's touch picks it.
+    bool found = false;
     h.onGame([&] {
-      file()->mSelectKind = kind;
-      file()->mSelectId = s32(id);
-      file()->setSelectIOS(true);
+      uCourtFileGUI* f = file();
+      f->setSelectIOS(true);
+      if (f->getList() != kind) f->selectList(kind, false);
+      for (s32 i = 0; f->getItemId(kind, i) >= 0; ++i)
+        if (u32(f->getItemId(kind, i)) == id) {
+          f->selectItem(i);
+          found = true;
+        }
     });
+    ASSERT_TRUE(found) << "item " << id << " in the court record";
     h.frame();
     const auto at = h.onGameValue([&] {
       const auto* inst = ctrl()->getButtonGUI()->getButton(1)->mpInst;

@@ -273,7 +273,16 @@ void routineAppear(Player* p) {
       p->mRoutineNo = 1;
       return;
     case 1: {
-      if (!s->isCharacterLoadEnd(id, position)) return;
+      if (!s->isCharacterLoadEnd(id, position)) {
+        // A character the table has no row for never loads: it stays off
+        // the stage rather than holding the story.
+        char archive[uScene::ARCHIVE_PATH_SIZE];
+        s->getCharacterArchivePath(archive, id, position);
+        if (archive[0] != '\0') return;
+        if (uLoadingIconGUI* icon = loadingIcon()) icon->requestHide(uLoadingIconGUI::HIDE_LATER);
+        p->endExtendRoutine();
+        return;
+      }
       s->loadCharacterSe(id);
       if (uLoadingIconGUI* icon = loadingIcon()) icon->requestHide(uLoadingIconGUI::HIDE_LATER);
       const f32 fade = arg(p, 3) != 0 ? Player::getShortWaitFrame(arg(p, 4)) : 0.0f;

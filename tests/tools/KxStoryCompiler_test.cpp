@@ -223,3 +223,116 @@ TEST(KxStoryCompiler, WrongStoryListsAreRefusedWithFileAndLine) {
   EXPECT_EQ(list.scenes[1].chapter, 5u);
   EXPECT_EQ(list.names, std::vector<std::string>{"Sam Ortiz"});
 }
+
+// The courtroom's tags through the same reader: the stage, the court
+// record's holdings, a testimony with its answer (found by the statement's
+// right label), the gauge, the penalty's jump and the game over.
+TEST(KxStoryCompiler, TheCourtroomTagsBecomeTheStageTestimonyAndGaugeCommands) {
+  kxtest::AppScope app;
+  const std::string source =
+      "label start\n"
+      "<layout 5 0><enter 2 0><enter 6 2><camera 2>\n"
+      "<hold evidence 20><hold profile 5><drop evidence 21>\n"
+      "<testimony>\n"
+      "<statement one press - wrong>\n"
+      "<statement two press right wrong>\n"
+      "<closing again>\n"
+      "<answer two evidence 20>\n"
+      "<banner 1 on><gauge><life full><examine>\n"
+      "label one\nOne.<page><examine>\n"
+      "label two\nTwo.<page><examine>\n"
+      "label press\nPress.<page><action 6 1><examine>\n"
+      "label right\nRight.<page><banner 1 off><leave 6><end>\n"
+      "label wrong\nWrong.<page><penalty 40 lost><examine>\n"
+      "label again\nAgain.<page><examine>\n"
+      "label lost\n<gameover>\n";
+  KxStoryScript script;
+  std::string error;
+  ASSERT_TRUE(KxStoryCompiler().compile("sce02.txt", source, twoScenes(), "sce02", &script, &error)) << error;
+  const std::string bytes = script.build();
+  rGUIMessage m;
+  std::string copy = bytes;
+  KxMemoryStream stream(copy.data(), u32(copy.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(m.load(&stream));
+  ASSERT_EQ(m.getMessageNum(), 8u);
+  // Labels: start 0, one 1, two 2, press 3, right 4, wrong 5, again 6, lost 7.
+  const std::vector<std::vector<Page>> expected = {
+      {{"",
+        {{77, {5, 0, 0}},
+         {140, {2, 0, 0, 0, 0}},
+         {140, {6, 0, 2, 0, 0}},
+         {526, {0, 2}},
+         {525, {}},
+         {100, {0, 20}},
+         {100, {1, 5}},
+         {101, {0, 21}},
+         {240, {}},
+         // Without a right label a statement's key is its own label.
+         {241, {0, 0, 1, 3, 1, 5}},
+         {241, {0, 0, 2, 3, 4, 5}},
+         {242, {6}},
+         {244, {4, 0, 20}},
+         {193, {1, 1}},
+         {280, {1}},
+         {286, {}},
+         {281, {}},
+         {243, {}}}}},
+      {{"One.", {{23, {}}}}, {"", {{243, {}}}}},
+      {{"Two.", {{23, {}}}}, {"", {{243, {}}}}},
+      {{"Press.", {{23, {}}}}, {"", {{146, {6, 1}}, {243, {}}}}},
+      {{"Right.", {{23, {}}}}, {"", {{193, {1, 0}}, {141, {6, 0, 0}}, {1, {}}}}},
+      {{"Wrong.", {{23, {}}}}, {"", {{279, {40}}, {283, {}}, {282, {}}, {284, {7}}, {243, {}}}}},
+      {{"Again.", {{23, {}}}}, {"", {{243, {}}}}},
+      {{"", {{285, {}}}}},
+  };
+  for (u32 label = 0; label < expected.size(); ++label) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(pagesOf(m.getMessage(s32(label))), expected[label]);
+  }
+}
+
+TEST(KxStoryCompiler, WrongCourtroomTagsAreRefusedWithFileAndLine) {
+  // A testimony of one statement, "a", whose right label is "r".
+  const std::string head = "label a\n<testimony>\n<statement a a r a>\n";
+  std::string nine = "label a\n<testimony>\n";
+  for (int n = 0; n < 9; ++n) nine += "<statement s" + std::to_string(n) + " a - a>\n";
+  const struct {
+    std::string source;
+    const char* error;
+  } cases[] = {
+      {"label a\n<statement a a a>\n",
+       "s.txt:2: <statement> takes 4 arguments, not 3: <statement <label> <press label> <right label|-> <wrong label>>"},
+      {"label a\n<hold evidence 236>\n", "s.txt:2: the evidence is a number from 1 to 235, not \"236\""},
+      {"label a\n<hold profile 0>\n", "s.txt:2: the person file is a number from 1 to 119, not \"0\""},
+      {"label a\n<drop thing 3>\n", "s.txt:2: an item is \"evidence\" or \"profile\", not \"thing\""},
+      {head + "<answer b evidence 1>\n", "s.txt:4: no statement \"b\" in the testimony before the answer"},
+      {"label a\n<testimony>\n<statement a a - a>\n<answer a evidence 1>\n",
+       "s.txt:4: the statement \"a\" has no right label (\"-\")"},
+      {head + "<answer a evidence 1><answer a evidence 2><answer a evidence 3><answer a evidence 4>\n"
+              "<answer a evidence 5>\n",
+       "s.txt:5: a testimony holds at most 4 answers"},
+      {head + "<examine>\n", "s.txt:4: <examine> before the testimony's <closing>"},
+      {head + "<closing a>\n<statement b a - a>\n", "s.txt:5: a statement after the testimony's <closing>"},
+      {head + "<closing a>\n<closing a>\n", "s.txt:5: a second <closing> in the testimony"},
+      {"label a\n<closing a>\n", "s.txt:2: <closing> before a statement"},
+      {head + "<statement a a - a>\n", "s.txt:4: the statement \"a\" twice in the testimony"},
+      {head + "<statement b a r a>\n", "s.txt:4: the right label \"r\" is another statement's"},
+      {head + "<statement r a - a>\n", "s.txt:4: the statement \"r\" is another statement's right label"},
+      {nine + "<statement s9 a - a>\n", "s.txt:12: a testimony holds at most 9 statements"},
+      {"label a\n<testimony>\n<statement a a - gone>\n", "s.txt:3: the label \"gone\" is used but not defined"},
+      {"label a\n<penalty 0 a>\n", "s.txt:2: the life lost is a number from 1 to 100, not \"0\""},
+      {"label a\n<life half>\n", "s.txt:2: the life tag is <life full>, not <life half>"},
+      {"label a\n<banner 3 on>\n", "s.txt:2: the banner is a number from 0 to 2, not \"3\""},
+      {"label a\n<banner 1 up>\n", "s.txt:2: a banner is \"on\" or \"off\", not \"up\""},
+      {"label a\n<enter 6 64>\n", "s.txt:2: the position is a number from 0 to 63, not \"64\""},
+      {"label a\n<camera x>\n", "s.txt:2: the camera is a number from 0 to 255, not \"x\""},
+      {"label a\nHi<penalty 40 a>\n", "s.txt:2: the label \"a\" ends inside a page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    KxStoryScript script;
+    std::string error;
+    EXPECT_FALSE(KxStoryCompiler().compile("s.txt", c.source, twoScenes(), "s", &script, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}

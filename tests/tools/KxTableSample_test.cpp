@@ -22,8 +22,9 @@ TEST(KxTableSample, TheBundlesTablesLoadThroughTheirHolders) {
     EXPECT_STREQ(backgrounds.row(2)->picPath.c_str(), "");
     cAppParamHolder<APP_PARAM_ID_NAMETAG> nametags;
     nametags.load();
-    ASSERT_EQ(nametags.rowCount(), 2u);
+    ASSERT_EQ(nametags.rowCount(), 3u);
     EXPECT_EQ(nametags.row(1)->seType, 7);
+    EXPECT_EQ(nametags.row(2)->seType, 2) << "the courtroom's witness";
   }
   nativeSetResourceRoot(nullptr);
 }

@@ -72,8 +72,8 @@ TEST(StoryBundle, ANewGameTypesScenarioZerosFirstPagesFromTheBundle) {
 
 // Past the choice: each answer's label (played as the answer's jump plays
 // it) sets or leaves the flag that the next label branches on, both roads
-// meet, jump to scene 1 and the story ends there.
-TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryEnds) {
+// meet, jump to scene 1 and from there to the courtroom of scene 2.
+TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneAndOnToTheCourtroom) {
   if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
   const KxStoryScript first = compiled(0);
   ASSERT_FALSE(first.labels.empty());
@@ -96,14 +96,15 @@ TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryE
     ASSERT_TRUE(h.waitAtPageEnd(0));
     ASSERT_TRUE(h.play(0, u32(first.findLabel(c.answer))));
     h.holdPad(0, true);
-    // The position and flag as the story stood while it ran: once it has
-    // ended, the game may leave the scenario.
+    // The position and flag as the story stood while it ran, up to the
+    // courtroom (whose testimony the advance button does not pass).
     u32 scene = 0;
     bool flag = false;
     ASSERT_LT(h.runUntil(
                   [&] {
                     const uScriptPlayer* p = h.getPlayer();
                     if (!p || !p->isRunning()) return true;
+                    if (p->mScriptIndex == 2) return true;
                     scene = h.getMain()->getScenario()->mSceneNo;
                     flag = h.getMain()->getAppFlag()->isFlag(1, 10);
                     return false;
@@ -112,13 +113,12 @@ TEST(StoryBundle, EachAnswerBranchesOnItsFlagAndBothJumpToSceneOneWhereTheStoryE
               4000u);
     std::vector<std::pair<u32, u32>> seen;  // (scene, label) of the pages with text
     for (const ScenarioHarness::Page& p : h.pages())
-      if (!p.text.empty() && (seen.empty() || seen.back() != std::make_pair(p.index, p.label)))
+      if (!p.text.empty() && p.index < 2 && (seen.empty() || seen.back() != std::make_pair(p.index, p.label)))
         seen.emplace_back(p.index, p.label);
     std::vector<std::pair<u32, u32>> wanted = {{0, 0}};
     for (const char* l : c.labels) wanted.emplace_back(0, u32(first.findLabel(l)));
     wanted.emplace_back(1, 0);
     EXPECT_EQ(seen, wanted);
-    EXPECT_EQ(h.pages().back().index, 1u);
     EXPECT_EQ(scene, 1u);
     EXPECT_EQ(flag, c.flag);
   }

@@ -18,6 +18,16 @@ constexpr u32 kSpeedMax = 10;
 // The fade times are the script wait table's indices (sixtieths of a second).
 constexpr u32 kFadeTimeMax = 8;
 constexpr s64 kWaitTable[kFadeTimeMax + 1] = {0, 15, 30, 45, 60, 80, 120, 180, 4};
+// The court record's defined rows (row 0 is the empty placeholder).
+constexpr s64 kEvidenceMax = 235;
+constexpr s64 kProfileMax = 119;
+// The scenario keeps ten testimony entries, the closing one among them, and
+// four answers.
+constexpr u32 kStatementMax = 9;
+constexpr u32 kAnswerMax = 4;
+constexpr s64 kLifeMax = 100;
+constexpr u32 kBannerMax = 2;
+constexpr s64 kPositionMax = 63;
 
 struct Colour {
   const char* name;
@@ -225,6 +235,23 @@ class ScriptReader {
         {"fade", 2, "<fade in|out <time 0-8>>"},
         {"close", 0, "<close>"},
         {"end", 0, "<end>"},
+        {"testimony", 0, "<testimony>"},
+        {"statement", 4, "<statement <label> <press label> <right label|-> <wrong label>>"},
+        {"closing", 1, "<closing <label>>"},
+        {"answer", 3, "<answer <statement label> evidence|profile <id>>"},
+        {"examine", 0, "<examine>"},
+        {"hold", 2, "<hold evidence|profile <id>>"},
+        {"drop", 2, "<drop evidence|profile <id>>"},
+        {"gauge", 0, "<gauge>"},
+        {"penalty", 2, "<penalty <life 1-100> <lost label>>"},
+        {"life", 1, "<life full>"},
+        {"banner", 2, "<banner <0-2> on|off>"},
+        {"gameover", 0, "<gameover>"},
+        {"layout", 2, "<layout <layout> <camera>>"},
+        {"camera", 1, "<camera <camera>>"},
+        {"enter", 2, "<enter <character> <position>>"},
+        {"leave", 1, "<leave <character>>"},
+        {"action", 2, "<action <character> <action>>"},
     };
     const Shape* shape = nullptr;
     for (const Shape& s : kShapes)
@@ -289,11 +316,123 @@ class ScriptReader {
         out += cmd(70, {1, a, 0}) + cmd(3, {kWaitTable[a]});
     } else if (tag == "close") {
       out += cmd(63);
-    } else {
+    } else if (tag == "end") {
       out += cmd(1);
+    } else if (tag == "layout") {
+      // The scene's layout behind the short white dissolve, seen through
+      // one of its cameras; waited out.
+      if (!number(w[1], 0, 9999, "the layout", &a) || !number(w[2], 0, 255, "the camera", &b)) return false;
+      out += cmd(77, {a, b, 0});
+    } else if (tag == "camera") {
+      if (!number(w[1], 0, 255, "the camera", &a)) return false;
+      out += cmd(526, {0, a}) + cmd(525);
+    } else if (tag == "enter") {
+      if (!number(w[1], 0, 9999, "the character", &a) || !number(w[2], 0, kPositionMax, "the position", &b))
+        return false;
+      out += cmd(140, {a, 0, b, 0, 0});
+    } else if (tag == "leave") {
+      if (!number(w[1], 0, 9999, "the character", &a)) return false;
+      out += cmd(141, {a, 0, 0});
+    } else if (tag == "action") {
+      if (!number(w[1], 0, 9999, "the character", &a) || !number(w[2], 0, 255, "the action", &b)) return false;
+      out += cmd(146, {a, b});
+    } else {
+      return readCourtTag(w);
     }
     // A jump leaves the page: what it typed stays up no longer.
     if (tag == "goto" || tag == "choice" || tag == "scene" || tag == "end") {
+      mPageText = false;
+      mLineBreak = false;
+    }
+    return true;
+  }
+
+  // The court record's list kind (0 evidence, 1 person file) and a row of it.
+  bool item(const std::string& kind, const std::string& id, s64* list, s64* row) {
+    if (kind != "evidence" && kind != "profile")
+      return fail("an item is \"evidence\" or \"profile\", not \"" + kind + "\"");
+    *list = kind == "evidence" ? 0 : 1;
+    return number(id, 1, *list == 0 ? kEvidenceMax : kProfileMax,
+                  *list == 0 ? "the evidence" : "the person file", row);
+  }
+
+  // The courtroom's tags: the testimony and its answers, the court record's
+  // holdings, the life gauge and the game over.
+  bool readCourtTag(const std::vector<std::string>& w) {
+    const std::string& tag = w[0];
+    std::string& out = body();
+    s64 a = 0, b = 0;
+    std::string l0, l1, l2, l3;
+    if (tag == "testimony") {
+      mStatements.clear();
+      mAnswers = 0;
+      mClosed = false;
+      out += cmd(240);
+    } else if (tag == "statement") {
+      if (mClosed) return fail("a statement after the testimony's <closing>");
+      if (mStatements.size() == kStatementMax)
+        return fail("a testimony holds at most " + std::to_string(kStatementMax) + " statements");
+      // "-": no item is right here. The key must still be one no answer
+      // names: the statement's own label is.
+      const bool noRight = w[3] == "-";
+      if (!label(w[1], &l0) || !label(w[2], &l1) || !label(noRight ? w[1] : w[3], &l2) || !label(w[4], &l3))
+        return false;
+      for (const Statement& o : mStatements) {
+        if (o.shown == w[1]) return fail("the statement \"" + w[1] + "\" twice in the testimony");
+        // The key is how an answer finds its statement.
+        if (!noRight && (o.key == w[3] || o.shown == w[3]))
+          return fail("the right label \"" + w[3] + "\" is another statement's");
+        if (o.key == w[1]) return fail("the statement \"" + w[1] + "\" is another statement's right label");
+      }
+      mStatements.push_back({w[1], noRight ? w[1] : w[3], noRight});
+      // Shown always: no story flag holds it back.
+      out += "<C241 0 0 " + l0 + " " + l1 + " " + l2 + " " + l3 + ">";
+    } else if (tag == "closing") {
+      if (mStatements.empty()) return fail("<closing> before a statement");
+      if (mClosed) return fail("a second <closing> in the testimony");
+      if (!label(w[1], &l0)) return false;
+      mClosed = true;
+      out += "<C242 " + l0 + ">";
+    } else if (tag == "answer") {
+      const Statement* st = nullptr;
+      for (const Statement& o : mStatements)
+        if (o.shown == w[1]) st = &o;
+      if (!st) return fail("no statement \"" + w[1] + "\" in the testimony before the answer");
+      if (st->noRight) return fail("the statement \"" + w[1] + "\" has no right label (\"-\")");
+      const std::string* right = &st->key;
+      if (mAnswers == kAnswerMax) return fail("a testimony holds at most " + std::to_string(kAnswerMax) + " answers");
+      if (!item(w[2], w[3], &a, &b)) return false;
+      if (!label(*right, &l0)) return false;
+      ++mAnswers;
+      out += "<C244 " + l0 + " " + std::to_string(a) + " " + std::to_string(b) + ">";
+    } else if (tag == "examine") {
+      if (!mClosed) return fail("<examine> before the testimony's <closing>");
+      // It always jumps to a statement.
+      out += cmd(243);
+      mPageText = false;
+      mLineBreak = false;
+    } else if (tag == "hold" || tag == "drop") {
+      if (!item(w[1], w[2], &a, &b)) return false;
+      out += cmd(tag == "hold" ? 100 : 101, {a, b});
+    } else if (tag == "gauge") {
+      out += cmd(280, {1});
+    } else if (tag == "penalty") {
+      if (!number(w[1], 1, kLifeMax, "the life lost", &a)) return false;
+      if (!label(w[2], &l0)) return false;
+      // The damage shown, taken with its sound, waited out; then the jump
+      // when no life is left.
+      out += cmd(279, {a}) + cmd(283) + cmd(282) + "<C284 " + l0 + ">";
+    } else if (tag == "life") {
+      if (w[1] != "full") return fail("the life tag is <life full>, not <life " + w[1] + ">");
+      out += cmd(286) + cmd(281);
+    } else if (tag == "banner") {
+      if (!number(w[1], 0, kBannerMax, "the banner", &a)) return false;
+      if (w[2] != "on" && w[2] != "off") return fail("a banner is \"on\" or \"off\", not \"" + w[2] + "\"");
+      out += cmd(193, {a, w[2] == "on" ? 1 : 0});
+    } else {
+      // The game over's menu leaves for the retry or the title: nothing
+      // after it runs.
+      out += cmd(285);
       mPageText = false;
       mLineBreak = false;
     }
@@ -310,6 +449,15 @@ class ScriptReader {
   std::vector<Reference> mRefs;
   bool mPageText = false;
   bool mLineBreak = false;
+  // The testimony being written: each statement's label and its key (the
+  // right label, or its own label when no item is right).
+  struct Statement {
+    std::string shown, key;
+    bool noRight = false;
+  };
+  std::vector<Statement> mStatements;
+  u32 mAnswers = 0;
+  bool mClosed = false;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // captured on the whole frame road, with touches through the headless view
 // at chosen ticks: the title, a new game, the first page typed in the message
 // window, clicks turning the pages, the choice's second answer and its
-// branch, the jump to scene 1, the end and the way back to the title.
+// branch, the jump to scene 1 and on to the courtroom of scene 2.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -173,12 +173,12 @@ void storyOnTheBundle() {
   // A touch at (x, y) of the picture, held for three frames.
   kxtest::HeldTouch finger{view};
   auto touch = [&](f32 x, f32 y, u32 frame) { finger.press(x, y, frame); };
-  enum { WAIT_PROMPT, WAIT_MENU, IN_STORY, BACK_AT_TITLE } step = WAIT_PROMPT;
+  enum { WAIT_PROMPT, WAIT_MENU, IN_STORY, IN_COURT } step = WAIT_PROMPT;
   u32 promptAt = 0, menuAt = 0, firstPageAt = 0, removed = 0, choices = 0;
   std::vector<Page> pages;
   u32 clickAt = 0;
   bool uncaptured = false;
-  for (u32 i = 0; i < 40000 && step != BACK_AT_TITLE; ++i) {
+  for (u32 i = 0; i < 40000 && step != IN_COURT; ++i) {
     nativeStepClock(kTicksPerSecond / 30);
     d->updateFrame();
     const Seen s = seen();
@@ -196,6 +196,9 @@ void storyOnTheBundle() {
         touch(480, 360, f);  // the first start's new-game button
         step = IN_STORY;
       }
+    } else if (step == IN_STORY && s.screen == Seen::SCENARIO && s.running && s.index == 2) {
+      // The courtroom's cross-examination is played by its own tests.
+      step = IN_COURT;
     } else if (step == IN_STORY && s.screen == Seen::SCENARIO && s.running) {
       const bool fresh = pages.empty() || pages.back().scene != s.scene || pages.back().label != s.label ||
                          pages.back().page != s.page || pages.back().index != s.index;
@@ -213,8 +216,6 @@ void storyOnTheBundle() {
         ++choices;
         touch(800, 320, f);  // the second answer, on the right half
       }
-    } else if (step == IN_STORY && s.screen == Seen::TITLE && !pages.empty()) {
-      step = BACK_AT_TITLE;
     }
     // Two megabytes an image: only those around the first page end stay.
     for (; f > 6 && removed < f - 6; ++removed)
@@ -228,14 +229,14 @@ void storyOnTheBundle() {
   ASSERT_NE(promptAt, 0u) << "the title's prompt";
   ASSERT_NE(menuAt, 0u) << "the title's menu";
   ASSERT_FALSE(pages.empty()) << "the story's pages";
-  EXPECT_EQ(step, BACK_AT_TITLE) << "the end returns to the title";
+  EXPECT_EQ(step, IN_COURT) << "the lobby leads into the courtroom";
   // The first page: scene 0's main script, label 0, the source's text.
   EXPECT_EQ(pages[0].scene, 0u);
   EXPECT_EQ(pages[0].label, 0u);
   EXPECT_EQ(pages[0].page, 0u);
   EXPECT_EQ(pages[0].text, firstPage);
   // Clicks turned every page; the second answer left its flag off; the jump
-  // reached scene 1, where the story ended.
+  // reached scene 1, and its last page led on to the courtroom.
   for (size_t n = 1; n < pages.size(); ++n)
     EXPECT_NE(std::make_tuple(pages[n].scene, pages[n].label, pages[n].page),
               std::make_tuple(pages[n - 1].scene, pages[n - 1].label, pages[n - 1].page))
@@ -391,7 +392,7 @@ void continueTheStory(const std::string& user, const std::string& record) {
 }
 
 // The first page's picture as well: its text on the message window's plate.
-TEST(SampleStory, ANewGamePlaysTheStoryByClicksToItsEndAndBackToTheTitle) {
+TEST(SampleStory, ANewGamePlaysTheStoryByClicksIntoTheCourtroom) {
   KX_EXPECT_IN_CHILD(storyOnTheBundle());
 }
 

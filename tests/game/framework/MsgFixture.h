@@ -108,7 +108,8 @@ class MsgTest : public InputTest {
     mpUnits->updateThird();
     // This world draws nothing: the page-clear panel's instances are placed
     // on the view as its draw places them, so that its hit test can land.
-    if (uSubPanelPageClearGUI* p = mpCtrl ? mpCtrl->getPageClearGUI() : nullptr)
+    uSubPanelCtrlGUI* c = mpUnits->isExistSubPanelCtrlGUI() ? mpUnits->getSubPanelCtrlGUI().get() : nullptr;
+    if (uSubPanelPageClearGUI* p = c ? c->getPageClearGUI() : nullptr)
       p->fitLayout(KxRect(0, 0, s32(viewWidth()), s32(viewHeight())));
   }
   void touchBegan(f64 x, f64 y) {

@@ -99,8 +99,10 @@ class PageEndFixture : public ScriptGameFixture {
     units->updateSecond();
     units->updateThird();
     // Nothing is drawn here: the page-clear panel's instances are placed on
-    // the view as its draw places them, so that its hit test can land.
-    if (panel) panel->fitLayout(KxRect(0, 0, 320, 480));
+    // the view as its draw places them, so that its hit test can land. (A
+    // test may have ended the controller and its panel.)
+    uSubPanelCtrlGUI* c = units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
+    if (uSubPanelPageClearGUI* p = c ? c->getPageClearGUI() : nullptr) p->fitLayout(KxRect(0, 0, 320, 480));
   }
   void steps(u32 n, u32 raw = 0) {
     for (u32 i = 0; i < n; ++i) step(raw);

@@ -35,7 +35,7 @@ void cSubPanelButtonTouch::setup(uAppGUI* owner, cGUIInstance* instance) {
   if (instance) instance->setMouseReaction(true);
 }
 
-bool cSubPanelButtonTouch::isInput() const { return isBound() ? uSubPanelCtrlGUI::isInputEnable() : mAreaInput; }
+bool cSubPanelButtonTouch::isInput() { return uSubPanelCtrlGUI::isInputEnable(); }
 
 bool cSubPanelButtonTouch::isOn() const { return isInput() && (mFlag[0] & FLAG_ON); }
 bool cSubPanelButtonTouch::isRelease() const { return isInput() && (mFlag[0] & FLAG_RELEASE); }
@@ -43,19 +43,16 @@ bool cSubPanelButtonTouch::isTouchTrigger() const { return isInput() && (mFlag[0
 
 bool cSubPanelButtonTouch::isTap() const {
   if (!isRelease()) return false;
-  if (!isBound()) return mAreaTap && !mAreaLeft && !mAreaRight;
   const cTouchBuffer* touch = currentTouch();
   return touch && touch->mTap == 1 && touch->mLeft != 1 && touch->mRight != 1;
 }
 
 bool cSubPanelButtonTouch::isFlickRight() const {
-  if (!isBound()) return mAreaInput && (mFlag[0] & (FLAG_ON | FLAG_RELEASE)) && mAreaRight;
   const cTouchBuffer* touch = currentTouch();
   return isInput() && touch && mpOwner && mpOwner->isTouchArea(touchPoint(touch)) && touch->mRight == 1;
 }
 
 bool cSubPanelButtonTouch::isFlickLeft() const {
-  if (!isBound()) return mAreaInput && (mFlag[0] & (FLAG_ON | FLAG_RELEASE)) && mAreaLeft;
   const cTouchBuffer* touch = currentTouch();
   return isInput() && touch && mpOwner && mpOwner->isTouchArea(touchPoint(touch)) && touch->mLeft == 1;
 }
@@ -119,17 +116,4 @@ void cSubPanelButtonTouch::step(bool forceOff, bool byArea) {
     flag |= FLAG_REPEAT | FLAG_REPEATING;
     mRepeatTimer = 0.0f;
   }
-}
-
-void cSubPanelButtonTouch::refresh(const cTouchBuffer* touch, bool enable) {
-  mAreaInput = enable;
-  mFlag[0] = 0;
-  mAreaTap = mAreaLeft = mAreaRight = false;
-  if (!touch || !isInside(touch->mPress)) return;
-  if (touch->mOn != 0) mFlag[0] |= FLAG_ON;
-  if (touch->mTrigger == 1) mFlag[0] |= FLAG_TRIGGER | FLAG_TOUCH_TRIGGER;
-  if (touch->mRelease == 1) mFlag[0] |= FLAG_RELEASE;
-  mAreaTap = touch->mTap == 1;
-  mAreaLeft = touch->mLeft == 1;
-  mAreaRight = touch->mRight == 1;
 }

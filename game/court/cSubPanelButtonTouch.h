@@ -4,9 +4,7 @@
 // to frame: held, first frame, release, sliding off, and repeat pulses after
 // 30 frames and then every 10. A hit is the topmost element under the finger
 // being the bound instance. Every test is false while panel input is off.
-// Panels without their layouts yet still use a screen rectangle (setArea and
-// refresh): the touch counts for the button when it started inside it.
-#include "engine/core/KxMath.h"
+#include "engine/core/KxTypes.h"
 
 class cGUIInstance;
 class cTouchBuffer;
@@ -49,18 +47,6 @@ class cSubPanelButtonTouch {
   bool isEnable() const { return mEnable; }
   cGUIInstance* getTarget() const { return mpTargetInst; }
 
-  // ---- the rectangle of a panel without its layout ----
-  void setArea(f32 x, f32 y, f32 width, f32 height) {
-    mX = x;
-    mY = y;
-    mWidth = width;
-    mHeight = height;
-  }
-  bool isInside(const KxVector2& at) const {
-    return at.x >= mX && at.x < mX + mWidth && at.y >= mY && at.y < mY + mHeight;
-  }
-  void refresh(const cTouchBuffer* touch, bool enable);
-
   cGUIInstance* mpTargetInst = nullptr;
   uAppGUI* mpOwner = nullptr;
   u32 mFlag[1] = {};
@@ -70,11 +56,6 @@ class cSubPanelButtonTouch {
   f32 mRepeatNext = REPEAT_NEXT;
 
  private:
-  bool isBound() const { return mpTargetInst || mpOwner; }
-  bool isInput() const;
+  static bool isInput();
   void step(bool forceOff, bool byArea);
-
-  f32 mX = 0.0f, mY = 0.0f, mWidth = 0.0f, mHeight = 0.0f;
-  bool mAreaInput = false;
-  bool mAreaTap = false, mAreaLeft = false, mAreaRight = false;
 };

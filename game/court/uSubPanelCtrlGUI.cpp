@@ -520,19 +520,13 @@ void uSubPanelCtrlGUI::hideCourtRecord() {
   file->close(fromOpen);
 }
 
-// A page-clear panel without its layout runs no page types.
-uSubPanelPageClearGUI* uSubPanelCtrlGUI::laidOutPageClear() const {
-  uSubPanelPageClearGUI* p = getPageClearGUI();
-  return p && p->getResource() ? p : nullptr;
-}
-
 void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
   const u32 mode = modeFlag();
   // Buttons listed by both states only re-settle; panels stay as they are.
   auto button = [&](s32 kind) { kept ? setProc(kind, P_STEADY) : showButton(kind); };
   // The page-clear panel is left as it is while both states list it.
   auto page = [&](s32 type) {
-    if (uSubPanelPageClearGUI* p = laidOutPageClear(); p && !kept) p->setPageType(type);
+    if (uSubPanelPageClearGUI* p = getPageClearGUI(); p && !kept) p->setPageType(type);
   };
   switch (item) {
     case 1: {
@@ -655,7 +649,7 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
 
 void uSubPanelCtrlGUI::hideItem(s32 item) {
   auto page = [&](s32 type) {
-    if (uSubPanelPageClearGUI* p = laidOutPageClear()) p->setPageType(type);
+    if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(type);
   };
   const s32 next = mStateNext;
   switch (item) {
@@ -1132,10 +1126,7 @@ bool uSubPanelCtrlGUI::isInputEnable() {
 }
 
 void uSubPanelCtrlGUI::updatePanelTouch() {
-  const sAppTouch* touch = sAppTouch::get();
-  const cTouchBuffer* current = touch ? touch->getCurrent() : nullptr;
-  const bool enable = isInputEnable();
-  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->refreshTouch(current, enable);
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->updateTouch();
   if (uSubPanelButtonGUI* p = getButtonGUI()) p->updateTouch();
   if (uSubPanelChoiceGUI* p = getChoiceGUI()) p->updateTouch();
   if (uSubPanelTopicGUI* p = getTopicGUI()) p->updateTouch();

@@ -221,7 +221,6 @@ class uSubPanelCtrlGUI : public uAppGUI {
   bool isItemListed(s32 state, s32 item) const;
   void showItem(s32 item, bool kept);
   void hideItem(s32 item);
-  uSubPanelPageClearGUI* laidOutPageClear() const;
   void showCourtRecord();
   void hideCourtRecord();
   // The command buttons by kind: their process step and decision.

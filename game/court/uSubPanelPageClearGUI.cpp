@@ -100,9 +100,6 @@ uSubPanelCtrlGUI* uSubPanelPageClearGUI::owner() const {
 
 void uSubPanelPageClearGUI::setup() {
   uSubPanelBaseGUI::setup();
-  // Without its layout the panel stays the plain touch area it was handed:
-  // its type, its layout and its trackers as given, and no page types run.
-  if (!getResource()) return;
   setLayout(LAYOUT_SINGLE);
   mState = 1;
   mRoutineNo = 1;
@@ -166,13 +163,11 @@ void uSubPanelPageClearGUI::setLayout(s32 layout) {
       playInstance(getInstance(7), SEQ_INACTIVE);
     }
   }
-  // A sign the layout lacks takes no touch; without any layout the trackers
-  // stay as they were handed over.
-  if (getResource())
-    for (u32 i = 0; i < 2; ++i) {
-      cGUIInstance* target = mpInstBase[i] ? mpInstBase[i] : mpInstIcon[i];
-      mTouch[i].setup(this, target);
-    }
+  // A sign the layout lacks takes no touch.
+  for (u32 i = 0; i < 2; ++i) {
+    cGUIInstance* target = mpInstBase[i] ? mpInstBase[i] : mpInstIcon[i];
+    mTouch[i].setup(this, target);
+  }
   if (mIsScreenLayout) {
     updateScreenLayout();
     setPriority(99);
@@ -197,26 +192,20 @@ bool uSubPanelPageClearGUI::isSequenceEnd() const {
 
 // ---- touch ----
 
-bool uSubPanelPageClearGUI::isBound() const { return getResource() != nullptr; }
-
 void uSubPanelPageClearGUI::updateTouch() {
   if (mIsScreenLayout) updateScreenLayout();
-  const uSubPanelCtrlGUI* ctrl = owner();
-  const bool onButton = ctrl && ctrl->mIsTouchButton;
+  // A touch on a command button is not the page's; in the double layout a
+  // touch on the left sign is not the right sign's either (its hit sets the
+  // controller's flag before the right sign looks).
+  auto onButton = [this] {
+    const uSubPanelCtrlGUI* ctrl = owner();
+    return ctrl && ctrl->mIsTouchButton;
+  };
   if (mResType == LAYOUT_DOUBLE)
     mTouch[0].update(false);
   else
-    mTouch[0].updateInArea(onButton);
-  mTouch[1].updateInArea(onButton);
-}
-
-void uSubPanelPageClearGUI::refreshTouch(const cTouchBuffer* touch, bool enable) {
-  if (isBound()) {
-    updateTouch();
-    return;
-  }
-  if (mTouchLock) return;
-  for (cSubPanelButtonTouch& t : mTouch) t.refresh(touch, enable);
+    mTouch[0].updateInArea(onButton());
+  mTouch[1].updateInArea(onButton());
 }
 
 // ---- the frame ----
@@ -229,7 +218,6 @@ void uSubPanelPageClearGUI::moveSecond() {
     mPageClearHoldTime += getDeltaTime();
   else
     mPageClearHoldTime = 0.0f;
-  if (!getResource()) return;
   if (const uSubPanelCtrlGUI* ctrl = owner(); !isBusy() && ctrl && (ctrl->isStateChanging() || ctrl->isBusy()))
     return;
   runType();

@@ -40,12 +40,8 @@ class uSubPanelPageClearGUI : public uSubPanelBaseGUI {
   void setLayout(s32 layout);
   void setSequences(u32 sign, s32 signSequence, s32 baseSequence);
   bool isSequenceEnd() const;
-  // This frame's touch into the two trackers.
+  // This frame's touch into the two trackers (the controller calls it).
   void updateTouch();
-  // The controller's road into updateTouch. A panel without its layout
-  // runs no page types and keeps the rectangle trackers it was handed,
-  // frozen while the touch lock is set.
-  void refreshTouch(const cTouchBuffer* touch, bool enable);
   bool isShown() const { return mState != STATE_HIDDEN; }
 
   void saveState(cSaveBlock& out) const;
@@ -84,5 +80,4 @@ class uSubPanelPageClearGUI : public uSubPanelBaseGUI {
   void runScopePages(bool withInput);
   void runScopeSingle();
   void runAssertion();
-  bool isBound() const;
 };

@@ -175,18 +175,8 @@ void sScenario::createUnits() {
 void sScenario::givePanels(sAppUnit* units) {
   uSubPanelCtrlGUI* ctrl = units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
   if (!ctrl) return;
-  // The panels' items do not show them by state yet; without a shown
-  // page-clear panel the message input takes no touch at all. The story gets
-  // the plain layer's panel: shown, its first touch button the whole screen
-  // (whatever its size), so that a tap anywhere is the page tap. The
+  // The page-clear panel is the controller's own, made at its set-up. The
   // controller keeps the panels it is handed on the lines it puts them on.
-  if (!ctrl->getPageClearGUI()) {
-    auto* panel = new uSubPanelPageClearGUI;
-    panel->mResType = 0;
-    panel->mState = 1;
-    panel->mTouch[0].setArea(0.0f, 0.0f, 1.0e6f, 1.0e6f);
-    if (units->addUnit(panel, sAppUnit::LINE_ETC, sAppUnit::MASK_PAUSE)) ctrl->mpPageClearGUI.setUnit(panel);
-  }
   if (!ctrl->getButtonGUI()) {
     auto* buttons = new uSubPanelButtonGUI;
     if (units->addUnit(buttons, sAppUnit::LINE_GUI_00, sAppUnit::MASK_PAUSE)) ctrl->mpButtonGUI.setUnit(buttons);

@@ -160,8 +160,8 @@ class sScenario : public cSystem {
   // ---- units and players ----
   // At the scenario area's start: the scenario's GUIs through the unit hub,
   // then the scene, script players 0 and 1 and the message input. The
-  // sub-panel controller is given the shown page-clear panel and an empty
-  // button row that it does not make itself yet (givePanels).
+  // sub-panel controller is given the button bar before its set-up
+  // (givePanels); its page-clear panel it makes itself.
   void createUnits();
   static void givePanels(sAppUnit* units);
   // At its end: those GUIs and the testimony demo, the players, the message

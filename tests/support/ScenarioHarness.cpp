@@ -8,6 +8,7 @@
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sAppPad.h"
+#include "engine/gui/cGUIInstance.h"
 #include "engine/gui/cGUIObjText.h"
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -47,7 +48,6 @@ namespace kxtest {
 namespace {
 
 constexpr u64 kTouchHash = 0x5CE;
-constexpr f32 kPanelTop = ScenarioHarness::VIEW_HEIGHT * 0.75f;
 
 void appendUtf8(std::string& out, u32 c) {
   if (c < 0x80) {
@@ -194,7 +194,8 @@ bool ScenarioHarness::start(const Options& options) {
     iOSAppDelegate::setFrameworkAppDelegate(mpDelegate);
   }
   // The touches' view; gesture set 3 as the procedure sets it.
-  mpView = landscape ? new iOSView(568.0f, VIEW_HEIGHT, 2.0f) : new iOSView(VIEW_WIDTH, VIEW_HEIGHT, 1.0f);
+  mPointWidth = landscape ? 568.0f : VIEW_WIDTH;
+  mpView = new iOSView(mPointWidth, VIEW_HEIGHT, landscape ? 2.0f : 1.0f);
   native::setGestureSet(3);
   // The drawable is the view's pixels, portrait-native as the platform makes
   // it; the renderer reads the screen size from the view, so storage of
@@ -256,24 +257,11 @@ bool ScenarioHarness::addPanels() {
   sAppUnit* units = mpMain ? mpMain->getUnit() : nullptr;
   uSubPanelCtrlGUI* ctrl = units ? units->getSubPanelCtrlGUI().get() : nullptr;
   if (!ctrl) return false;
-  // The page-clear panel the scenario gave the controller becomes the
-  // harness's (unless the test keeps the game's): hidden, its two touch
-  // buttons over the halves of the bottom quarter; and an empty button row.
+  // The page-clear panel is the controller's: it makes it at its set-up, or
+  // kept it from a story start. The button bar the scenario gave it stays;
+  // without one the controller gets an empty bar.
   bool ok = true;
-  uSubPanelPageClearGUI* panel = ctrl->getPageClearGUI();
-  if (panel && mOptions.gamePanels) return true;
-  if (!panel) {
-    panel = new uSubPanelPageClearGUI;
-    ok = units->addUnit(panel, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
-    if (ok) ctrl->mpPageClearGUI.setUnit(panel);
-  }
-  if (ok) {
-    const f32 half = VIEW_WIDTH / 2.0f;
-    panel->mState = uSubPanelPageClearGUI::STATE_HIDDEN;
-    panel->mTouch[0].setArea(0.0f, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
-    panel->mTouch[1].setArea(half, kPanelTop, half, VIEW_HEIGHT - kPanelTop);
-  }
-  if (ok && !ctrl->getButtonGUI()) {
+  if (!ctrl->getButtonGUI()) {
     auto* buttons = new uSubPanelButtonGUI;
     ok = units->addUnit(buttons, sAppUnit::LINE_GUI, sAppUnit::MASK_GUI);
     if (ok) ctrl->mpButtonGUI.setUnit(buttons);
@@ -451,17 +439,47 @@ void ScenarioHarness::touchEnded(f32 x, f32 y) {
   mpView->touchesEnded(&t, 1);
 }
 
-std::array<f32, 2> ScenarioHarness::panelButton(u32 button) {
-  const f32 half = VIEW_WIDTH / 2.0f;
-  return {half * (f32(button % 2) + 0.5f), (kPanelTop + VIEW_HEIGHT) / 2.0f};
+std::array<f32, 2> ScenarioHarness::panelButton(u32 sign) {
+  std::array<f32, 2> none{-1.0f, -1.0f};
+  if (!mpMain || !mpView || sign > 1) return none;
+  // Every view point a finger could land on (a 4-point grid over twice the
+  // view, as the portrait screen maps points past its edge), turned into
+  // the touch system's points as the view turns a touch.
+  const f32 pointW = mPointWidth, pointH = VIEW_HEIGHT;
+  struct Candidate {
+    f32 x, y;
+    KxPoint at;
+  };
+  std::vector<Candidate> grid;
+  for (f32 y = 0.0f; y < 2.0f * pointH; y += 4.0f)
+    for (f32 x = 0.0f; x < 2.0f * pointW; x += 4.0f) {
+      f64 tx = 0.0, ty = 0.0;
+      mpView->convertTouch(iOSTouch{kTouchHash, x, y, 0}, &tx, &ty);
+      grid.push_back({x, y, KxPoint{s32(tx), s32(ty)}});
+    }
+  f32 sumX = 0.0f, sumY = 0.0f;
+  u32 hits = 0;
+  onGame([&] {
+    const cUnitRef<uSubPanelCtrlGUI> ctrl = mpMain->getUnit()->getSubPanelCtrlGUI();
+    const uSubPanelPageClearGUI* panel = ctrl ? ctrl->getPageClearGUI() : nullptr;
+    const cGUIInstance* target = panel ? panel->mTouch[sign].getTarget() : nullptr;
+    if (!target) return;
+    for (const Candidate& c : grid)
+      if (panel->getHitObjectIdAuto(c.at) == target->getId()) {
+        sumX += c.x;
+        sumY += c.y;
+        ++hits;
+      }
+  });
+  return hits ? std::array<f32, 2>{sumX / f32(hits), sumY / f32(hits)} : none;
 }
 
-void ScenarioHarness::setPanel(s32 type, s32 state) {
+void ScenarioHarness::setPanel(s32 layout, s32 type) {
   onGame([&] {
     const cUnitRef<uSubPanelCtrlGUI> ctrl = mpMain->getUnit()->getSubPanelCtrlGUI();
     if (uSubPanelPageClearGUI* panel = ctrl ? ctrl->getPageClearGUI() : nullptr) {
-      panel->mResType = type;
-      panel->mState = state;
+      panel->setLayout(layout);
+      panel->setPageType(type);
     }
   });
 }

@@ -6,7 +6,8 @@
 // 30 Hz clock, run on the game thread while this thread executes the frame.
 // Input goes in where the game reads it: pad buttons through the pad record
 // the pad system fills (a pad fed from outside), touches through the
-// headless view, the page-clear panel's buttons as touches on their areas.
+// headless view, the page-clear panel's signs as touches where its layout
+// puts them.
 // What player 1 shows is recorded page by page.
 //
 //   ScenarioHarness h;
@@ -43,8 +44,6 @@ class GameThread;
 class ScenarioHarness {
  public:
   static constexpr u32 NO_READ_FLAG = 0xFFFFFFFFu;
-  // The page-clear panel's two touch buttons: the left and right halves of
-  // the view's bottom quarter.
   static constexpr f32 VIEW_WIDTH = 480.0f, VIEW_HEIGHT = 320.0f;
 
   struct Options {
@@ -58,8 +57,9 @@ class ScenarioHarness {
     bool ownFirstScreen = false;
     // Where the game reads its data; empty: the harness's own files.
     std::string resourceRoot;
-    // The page-clear panel as the scenario gives it (shown, the whole screen
-    // its first touch button) instead of the harness's hidden halves.
+    // The page-clear panel is always the controller's own, laid out from
+    // the harness's files (or the bundle's, when a test copied them);
+    // kept for the tests that ask for it.
     bool gamePanels = false;
     // The device held landscape as the shell's delegate reports it, on a
     // 568 x 320 view of twice the pixels, for frames read back with readView
@@ -195,10 +195,13 @@ class ScenarioHarness {
     touchEnded(x, y);
     frames(2);
   }
-  // The centre of the page-clear panel's touch button 0 or 1, and the
-  // panel's type and state (0 hidden), set on the game thread.
-  static std::array<f32, 2> panelButton(u32 button);
-  void setPanel(s32 type, s32 state);
+  // The view point at the middle of where the page-clear panel's sign 0 or
+  // 1 takes touches (its tracked instance, as the panel's own hit test finds
+  // it in the current layout); (-1, -1) when the layout has no such sign.
+  std::array<f32, 2> panelButton(u32 sign);
+  // The page-clear panel laid out as layout `layout` (0, 1 or 3) and given
+  // page type `type` (0 hidden), on the game thread.
+  void setPanel(s32 layout, s32 type);
 
   // The pages so far; the last may still run (ended false).
   const std::vector<Page>& pages() const { return mPages; }
@@ -227,6 +230,7 @@ class ScenarioHarness {
   iOSView* mpView = nullptr;
   iOSAppDelegate* mpDelegate = nullptr;  // the shell's stand-in, when the test has none
   std::array<s32, 2> mDrawable{};  // the GL view's size before start
+  f32 mPointWidth = VIEW_WIDTH;    // the view's width in points
   u32 mHeld = 0, mPressed = 0;  // entry bits
   std::vector<Page> mPages;
   bool mPageOpen = false;

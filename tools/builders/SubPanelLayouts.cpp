@@ -1,5 +1,6 @@
 #include "tools/builders/SubPanelLayouts.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/gui/nGUITrack.h"
@@ -68,6 +69,78 @@ KxGuiBuilder pageNoLayout() {
   for (u32 id : {6u, 2u, 8u, 4u, 5u})
     b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
+  return b;
+}
+
+namespace {
+
+using V = KxGuiBuilder::Value;
+
+// The sign's and the base's looks: shown, appearing, leaving, inactive,
+// held, decided, the auto mark and its leaving, the last statement's.
+void signAnimation(KxGuiBuilder& b, u32 id, const char* name, f32 width, f32 height, const V& colour) {
+  auto& a = b.animation(id, name);
+  // One frame each: the panel's passes wait on them in the tests' frames.
+  for (u32 seq : {1u, 2u, 3u, 7u, 10006u, 10009u, 1000005u, 1000007u, 1000012u, 1000013u})
+    a.sequence(seq, "s" + std::to_string(seq), 1);
+  a.object(1, "root", "cGUIObjRoot");
+  a.object(2, "plate", "cGUIObjPolygon", 0)
+      .init("PosX", V::f(-width / 2))
+      .init("PosY", V::f(-height / 2))
+      .init("Size", V::v4(width, height, 0, 0))
+      .init("VertexColor", colour);
+}
+
+void sign(KxGuiBuilder& b, u32 id, const char* name, u32 animation, u32 parent, f32 x, f32 y) {
+  b.instance(id, name, "cGUIInstAnimation", parent)
+      .init("AnimationId", V::i(s32(animation)))
+      .init("SequenceId", V::i(7))
+      .init("PosX", V::f(x))
+      .init("PosY", V::f(y));
+}
+
+void showAll(KxGuiBuilder& b, std::initializer_list<u32> ids) {
+  // The clock stands while the start command runs: it jumps on at once.
+  b.flow(0, "start", nGUI::FLOW_JUMP, 1);
+  b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+  for (u32 id : ids) b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
+  b.setStartFlow(0);
+}
+
+}  // namespace
+
+KxGuiBuilder pageClearLayout() {
+  KxGuiBuilder b;
+  signAnimation(b, 1, "sign", 40, 40, V::v4(255, 255, 255, 255));
+  signAnimation(b, 2, "base", 80, 60, V::v4(40, 40, 60, 200));
+  b.instance(5, "null0", "cGUIInstNull");
+  sign(b, 3, "base0", 2, 0, kSignX, kSignY);
+  sign(b, 2, "sign0", 1, 0, kSignX, kSignY);
+  b.instance(10, "null1", "cGUIInstNull", 0);
+  sign(b, 7, "frame1", 2, 3, kSecondSignX, kSignY);
+  sign(b, 8, "sign1", 1, 3, kSecondSignX, kSignY);
+  showAll(b, {5u, 3u, 2u, 10u, 7u, 8u});
+  return b;
+}
+
+KxGuiBuilder pageClearDoubleLayout() {
+  KxGuiBuilder b;
+  signAnimation(b, 1, "sign", 40, 40, V::v4(255, 255, 255, 255));
+  signAnimation(b, 2, "base", 200, 160, V::v4(40, 40, 60, 200));
+  b.instance(20, "top", "cGUIInstNull");
+  b.instance(11, "frame", "cGUIInstNull", 0);
+  b.instance(5, "null0", "cGUIInstNull", 0);
+  sign(b, 3, "base0", 2, 2, kLeftX, kDoubleY);
+  sign(b, 2, "sign0", 1, 2, kLeftX, kDoubleY);
+  b.instance(7, "null1", "cGUIInstNull", 0);
+  sign(b, 8, "base1", 2, 5, kRightX, kDoubleY);
+  sign(b, 9, "sign1", 1, 5, kRightX, kDoubleY);
+  b.instance(14, "scopenull0", "cGUIInstNull", 0);
+  sign(b, 13, "scopesign0", 1, 8, kLeftX, kDoubleY);
+  b.instance(15, "scopenull1", "cGUIInstNull", 0);
+  sign(b, 16, "scopesign1", 1, 10, kRightX, kDoubleY);
+  showAll(b, {20u, 11u, 5u, 3u, 2u, 7u, 8u, 9u, 14u, 13u, 15u, 16u});
   return b;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The choice panel's and the page number's layouts as their GUIs look them
-// up. The tests and the scenario's system files share them.
+// The choice panel's, the page number's and the page-clear panel's layouts
+// as their GUIs look them up. The tests and the scenario's system files
+// share them.
 #include "tools/builders/KxGuiBuilder.h"
 
 namespace SubPanelLayouts {
@@ -18,5 +19,18 @@ KxGuiBuilder choiceLayout();
 // The parent 6, the page display 2 (page 4, count 6, separator 7), the last
 // page's display 8 and the two arrows 4 and 5 with their hit object 3.
 KxGuiBuilder pageNoLayout();
+
+// The page-clear panel's single layout: the sign 2 over its base 3 under the
+// null 5, the second sign 8 under the null 10 beside its frame 7; and its
+// double layout: the left sign 2 over its base 3 (null 5), the right sign 9
+// over its base 8 (null 7), the emotion scope's signs 13 (null 14) and 16
+// (null 15), the frame 11. Places and plates as the bundle's layouts have
+// them, in the 1066 x 640 screen.
+constexpr const char* kPageClearPath = "UI\\0_system\\03_panel\\sys_panel00";
+constexpr const char* kPageClearDoublePath = "UI\\0_system\\03_panel\\sys_panel01";
+constexpr f32 kSignX = 900.0f, kSignY = 600.0f, kSecondSignX = 60.0f;
+constexpr f32 kLeftX = 120.0f, kRightX = 840.0f, kDoubleY = 540.0f;
+KxGuiBuilder pageClearLayout();
+KxGuiBuilder pageClearDoubleLayout();
 
 }  // namespace SubPanelLayouts

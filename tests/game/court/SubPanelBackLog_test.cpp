@@ -50,7 +50,7 @@ class BundleStory : public ::testing::Test {
     ASSERT_TRUE(h.waitAtPageEnd(0));
     // A tap on the page-clear panel turns the first page and gives the
     // touch layer's pixels per view point.
-    const auto [x, y] = ScenarioHarness::panelButton(0);
+    const auto [x, y] = h.panelButton(0);
     h.touchBegan(x, y);
     h.frame();
     mScale = h.onGameValue([&] { return sAppTouch::getCurrentBuffer()->mCurrent.x / x; });

@@ -124,9 +124,10 @@ class SubPanelButtonRoad : public ::testing::Test {
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
+    // The page stays: with the page-clear panel hidden the text takes no
+    // touch meanwhile.
+    h.setPanel(0, 0);
     gui = h.onGameValue([&] {
-      // The page stays: the text takes no touch meanwhile.
-      ctrl()->getPageClearGUI()->mTouchLock = 1;
       auto* g = new uSubPanelButtonTestGUI(kLayout);
       g->mUseExtra = useExtra();
       g->mUseMic = useMic();

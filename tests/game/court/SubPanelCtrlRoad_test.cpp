@@ -184,7 +184,8 @@ TEST_F(SubPanelCtrlRoad, AStateAskedForByNumberRunsOutInAndWaitFrameByFrame) {
 TEST_F(SubPanelCtrlRoad, StatesZeroAndFourPassInAndOutInOneFrame) {
   detachBar();
   ask(4);
-  h.frames(2);  // OUT of state 1: hide pass, then applied
+  // OUT of state 1: hide pass, the page sign's leaving step, then applied.
+  h.frames(3);
   EXPECT_EQ(phase(), (Phase{4, 1, 0}));
   h.frame();
   EXPECT_EQ(phase(), (Phase{4, 0, 0}));

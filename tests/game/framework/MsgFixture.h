@@ -3,11 +3,16 @@
 // and a pad fed through its raw bits, the flag, unit and camera systems, and
 // the scenario system with the units it creates (message window, sub-panel
 // controller, backlog, script players, message input); the controller gets a
-// page-clear panel from the test. frame() runs one game frame on the stepped clock at
-// exactly one frame of delta: frame start, input systems, the unit passes.
+// page-clear panel from the test, laid out over the builder's page-clear
+// layouts (this world has no resource manager, so the test hands the panel
+// its layout as the file would). frame() runs one game frame on the stepped
+// clock at exactly one frame of delta: frame start, input systems, the unit
+// passes.
 #include <string>
 #include <vector>
 
+#include "engine/core/KxStream.h"
+#include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -17,6 +22,7 @@
 #include "game/script/uScriptPlayer.h"
 #include "tests/engine/framework/AppInputSystems.h"
 #include "tests/engine/framework/InputFixture.h"
+#include "tools/builders/SubPanelLayouts.h"
 
 class MsgTest : public InputTest {
  protected:
@@ -52,20 +58,37 @@ class MsgTest : public InputTest {
     InputTest::TearDown();
   }
 
-  // The page-clear panel: the first touch button on the left half of the
-  // bottom band, the second on the right half.
+  // The page-clear panel in layout `type` (0, 1 or 3; 2 is the message
+  // input's type of the same name, over the single layout) with page type
+  // `state`, after its set-up pass. Its trackers are the layout's: in
+  // layouts 0 and 3 the first takes a touch anywhere; in layout 1 the first
+  // takes the left sign's plate (layout x 20-220, y 460-620, as the view's
+  // points here) and the second a touch anywhere else.
   uSubPanelPageClearGUI* addPageClear(s32 type, s32 state) {
+    if (!loadLayout(mSingle, SubPanelLayouts::pageClearLayout()) ||
+        !loadLayout(mDouble, SubPanelLayouts::pageClearDoubleLayout()))
+      return nullptr;
+    if (uSubPanelPageClearGUI* before = mpCtrl->getPageClearGUI()) before->kill();
     auto* p = new uSubPanelPageClearGUI;
     if (!mpUnits->addUnit(sAppUnit::LINE_GUI, p, sAppUnit::MASK_GUI)) {
       delete p;
       return nullptr;
     }
-    p->mResType = type;
-    p->mState = state;
-    p->mTouch[0].setArea(0, 400, 160, 80);
-    p->mTouch[1].setArea(160, 400, 160, 80);
+    p->setResource(&mSingle);
     mpCtrl->mpPageClearGUI.setUnit(p);
+    frame();  // its set-up: the single layout
+    const bool doubled = type == uSubPanelPageClearGUI::LAYOUT_DOUBLE;
+    p->setResource(doubled ? &mDouble : &mSingle);
+    p->setLayout(type == 2 ? uSubPanelPageClearGUI::LAYOUT_SINGLE : type);
+    p->mResType = type;
+    p->setPageType(state);
     return p;
+  }
+  static bool loadLayout(rGUI& layout, const KxGuiBuilder& builder) {
+    if (layout.isSetup()) return true;
+    std::string bytes = builder.build();
+    KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+    return layout.load(&stream);
   }
 
   // Script player 1 runs (or not) with these further flag bits.
@@ -83,6 +106,11 @@ class MsgTest : public InputTest {
     mpUnits->update();
     mpUnits->updateSecond();
     mpUnits->updateThird();
+    // This world draws nothing: the page-clear panel's instances are placed
+    // on the view as its draw places them, so that its hit test can land.
+    uSubPanelCtrlGUI* c = mpUnits->isExistSubPanelCtrlGUI() ? mpUnits->getSubPanelCtrlGUI().get() : nullptr;
+    if (uSubPanelPageClearGUI* p = c ? c->getPageClearGUI() : nullptr)
+      p->fitLayout(KxRect(0, 0, s32(viewWidth()), s32(viewHeight())));
   }
   void touchBegan(f64 x, f64 y) {
     const iOSTouch t = touch(1, x, y, 0);
@@ -115,4 +143,5 @@ class MsgTest : public InputTest {
   sAppUnit* mpUnits = nullptr;
   sScenario* mpScenario = nullptr;
   uSubPanelCtrlGUI* mpCtrl = nullptr;
+  rGUI mSingle, mDouble;
 };

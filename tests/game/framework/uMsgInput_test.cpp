@@ -75,7 +75,7 @@ TEST_F(MsgInputTest, TestimonyPanelStepsStatementsByFlickAndTapRelease) {
       {"flick left on the second", {240, 440, 100}, false, false, uMsgInput::INPUT_NEXT},
       {"flick right on the second", {200, 440, 300}, false, false, uMsgInput::INPUT_PREV},
       {"tap on the second", {240, 440, 240}, false, false, uMsgInput::INPUT_NEXT},
-      {"tap on the first", {50, 440, 50}, false, false, uMsgInput::INPUT_PREV},
+      {"tap on the first", {120, 470, 120}, false, false, uMsgInput::INPUT_PREV},
       {"flick left with the touch lock: no step", {240, 440, 100}, false, true, 0},
       // The latch blocks tap releases only; the new touch clears it.
       {"tap after a skip start, new touch", {240, 440, 240}, true, false, uMsgInput::INPUT_NEXT},

@@ -81,7 +81,9 @@ class CourtCommandsRoad : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     std::vector<std::string> files = titletest::bundleFiles();
     files.push_back("UI/4_menu/40_title/title_gameover.gui");
-    for (const char* f : {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd"}) files.push_back(f);
+    for (const char* f : {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "UI/0_system/03_panel/sys_panel00.gui",
+                          "UI/0_system/03_panel/sys_panel01.gui"})
+      files.push_back(f);
     ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
     h.addScript(firstScene());
@@ -116,7 +118,7 @@ class CourtCommandsRoad : public ::testing::Test {
   s32 statementNo() { return h.onGameValue([] { return sce()->mStatementNo; }); }
   // A flick on the panel's second button: left steps on, right steps back.
   void flick(bool left) {
-    const auto at = ScenarioHarness::panelButton(1);
+    const auto at = h.panelButton(1);
     const f32 from = left ? at[0] + 60 : at[0] - 60;
     const f32 to = left ? from - 150 : from + 150;
     h.touchBegan(from, at[1]);

@@ -2,9 +2,10 @@
 // The page ends on the real road: the script systems over the script
 // fixture's files, with the input systems fed through a headless view and a
 // pad's raw bits, the save data system for the auto-save, and the
-// sub-panel controller given a page-clear panel and the button bar over the
-// bundle's bar layout, whose testimony press and present buttons and
-// consult slot are decided by their pad buttons. step() runs one game
+// sub-panel controller given a page-clear panel over the builder's
+// page-clear layouts and the button bar over the bundle's bar layout, whose
+// testimony press and present buttons and consult slot are decided by their
+// pad buttons. step() runs one game
 // frame: frame start, input systems, the unit passes.
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tests/engine/framework/AppInputSystems.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/game/framework/ScriptGameFixture.h"
+#include "tools/builders/SubPanelLayouts.h"
 
 namespace kxtest {
 
@@ -45,11 +47,12 @@ class PageEndFixture : public ScriptGameFixture {
     mpSave = new sAppSaveData;
     ctrl = units->getSubPanelCtrlGUI().get();
     ASSERT_NE(ctrl, nullptr);
+    // The page-clear panel over the builder's page-clear layouts.
     panel = new uSubPanelPageClearGUI;
     ASSERT_TRUE(units->addUnit(sAppUnit::LINE_GUI, panel, sAppUnit::MASK_GUI));
-    panel->mTouch[0].setArea(0, 400, 160, 80);
-    panel->mTouch[1].setArea(160, 400, 160, 80);
     ctrl->mpPageClearGUI.setUnit(panel);
+    ASSERT_TRUE(writeNative("UI/0_system/03_panel/sys_panel00.gui", SubPanelLayouts::pageClearLayout().build()));
+    ASSERT_TRUE(writeNative("UI/0_system/03_panel/sys_panel01.gui", SubPanelLayouts::pageClearDoubleLayout().build()));
     for (const char* f : {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "gui/font/kw2font.gfd",
                           "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}) {
       const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
@@ -95,6 +98,11 @@ class PageEndFixture : public ScriptGameFixture {
     units->update();
     units->updateSecond();
     units->updateThird();
+    // Nothing is drawn here: the page-clear panel's instances are placed on
+    // the view as its draw places them, so that its hit test can land. (A
+    // test may have ended the controller and its panel.)
+    uSubPanelCtrlGUI* c = units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
+    if (uSubPanelPageClearGUI* p = c ? c->getPageClearGUI() : nullptr) p->fitLayout(KxRect(0, 0, 320, 480));
   }
   void steps(u32 n, u32 raw = 0) {
     for (u32 i = 0; i < n; ++i) step(raw);

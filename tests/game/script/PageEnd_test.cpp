@@ -44,10 +44,12 @@ enum : u32 {
   LABEL_COMBO,
 };
 
-// Touch points: the testimony panel's two halves. The bar's buttons are
-// decided by their pad buttons here (their taps go through the real main
-// system in the court commands' road).
-constexpr f64 kPrevX = 50, kNextX = 240, kPanelY = 440;
+// Touch points of the double layout on this portrait view: the left sign's
+// plate (x 20-220, y 220-380 once the layout follows the screen) and a point
+// off it, which the right sign takes. The bar's buttons are decided by
+// their pad buttons here (their taps go through the real main system in the
+// court commands' road).
+constexpr f64 kPrevX = 120, kPrevY = 300, kNextX = 240, kNextY = 440;
 
 class PageEndTest : public kxtest::PageEndFixture {
  public:
@@ -297,33 +299,33 @@ TEST_F(PageEndTest, TheTestimonyStepsBetweenStatementsAndEndsOnTheLastEnabledOne
   ASSERT_NO_FATAL_FAILURE(startTestimony(0));
   // Previous on the first statement does nothing.
   const u32 page = player->mPageNo;
-  tap(kPrevX, kPanelY);
+  tap(kPrevX, kPrevY);
   steps(2);
   EXPECT_EQ(player->mLabelNo, u32(LABEL_T0));
   EXPECT_EQ(player->mPageNo, page);
   EXPECT_EQ(scenario->mStatementNo, 0);
   // Next: statement 1 and its label, with the step sound.
   kxtest::soundCalls(sound).clear();
-  tap(kNextX, kPanelY);
+  tap(kNextX, kNextY);
   ASSERT_TRUE(toLabel(LABEL_T1, 3));
   EXPECT_EQ(scenario->mStatementNo, 1);
   EXPECT_EQ(countSe(0, 1), 1u);
   // Previous goes back.
   ASSERT_TRUE(toPageEnd());
   steps(8);
-  tap(kPrevX, kPanelY);
+  tap(kPrevX, kPrevY);
   ASSERT_TRUE(toLabel(LABEL_T0, 3));
   EXPECT_EQ(scenario->mStatementNo, 0);
   // Next onto the last enabled statement ends the testimony: its label,
   // the flag cleared and the first statement current.
   ASSERT_TRUE(toPageEnd());
   steps(8);
-  tap(kNextX, kPanelY);
+  tap(kNextX, kNextY);
   ASSERT_TRUE(toLabel(LABEL_T1, 3));
   ASSERT_TRUE(toPageEnd());
   steps(8);
   window->setTestimonyMark(true);
-  tap(kNextX, kPanelY);
+  tap(kNextX, kNextY);
   ASSERT_TRUE(toLabel(LABEL_T2, 10));
   EXPECT_FALSE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);
   EXPECT_EQ(scenario->mStatementNo, 0);
@@ -334,7 +336,7 @@ TEST_F(PageEndTest, TheTestimonyStepsBetweenStatementsAndEndsOnTheLastEnabledOne
 TEST_F(PageEndTest, NextFromTheLastEnabledStatementMakesStatement0Current) {
   if (!render) GTEST_SKIP();
   ASSERT_NO_FATAL_FAILURE(startTestimony(1, 2));
-  tap(kNextX, kPanelY);
+  tap(kNextX, kNextY);
   ASSERT_TRUE(toLabel(LABEL_T0, 3));
   EXPECT_EQ(scenario->mStatementNo, 0);
   EXPECT_TRUE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);
@@ -441,7 +443,7 @@ TEST_F(PageEndTest, AnEmotionScopeTestimonyTurnsTheScopesPagesAndResetsItAtTheEn
   ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, sScenario::SCE_FLAG_KOKORO));
   uKokoroScope* scope = static_cast<uKokoroScope*>(units->getSlot(sAppUnit::SLOT_KokoroScope));
   ASSERT_NE(scope, nullptr);
-  tap(kNextX, kPanelY);
+  tap(kNextX, kNextY);
   ASSERT_TRUE(toStep(14, 3));
   EXPECT_EQ(scope->mPage, 1);
   EXPECT_TRUE(scope->isPageTurning());
@@ -449,7 +451,7 @@ TEST_F(PageEndTest, AnEmotionScopeTestimonyTurnsTheScopesPagesAndResetsItAtTheEn
   EXPECT_EQ(scenario->mStatementNo, 1);
   ASSERT_TRUE(toPageEnd());
   steps(8);
-  tap(kNextX, kPanelY);
+  tap(kNextX, kNextY);
   ASSERT_TRUE(toLabel(LABEL_T2, 20));
   EXPECT_EQ(scope->mResetCount, 1u);
   EXPECT_FALSE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);

@@ -1,6 +1,6 @@
 // The headless page harness's touches: pages waiting at their page end
 // (command 23) advanced by touches on the headless view, on the page-clear
-// panel's buttons, as the harness records them.
+// panel's signs, as the harness records them.
 #include <gtest/gtest.h>
 
 #include "engine/gui/cGUIObjText.h"
@@ -24,6 +24,8 @@ class ScenarioHarnessTest : public ::testing::Test {
     s.label("start").readFlag(40).text("Hello").command(23).page().text("Bye").command(23).page();
     s.text("Again").command(23).page();
     row = h.addScript(s);
+    // The page-clear panel's layouts, for its signs' places.
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/03_panel/sys_panel00.gui", "UI/0_system/03_panel/sys_panel01.gui"}));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.play(row));
   }
@@ -42,27 +44,33 @@ class ScenarioHarnessTest : public ::testing::Test {
 };
 
 // A touch reaches the message input through the view, the touch buffer and
-// the page-clear panel's buttons: shown (type 0), its first button taps the
-// page; hidden, a touch outside the tutorials does nothing.
+// the page-clear panel's trackers: shown, a touch on a sign's place taps the
+// page (in the single layouts the first sign takes a touch anywhere, so the
+// second sign's place of layout 3 is the first sign's too); hidden, a touch
+// outside the tutorials does nothing.
 TEST_F(ScenarioHarnessTest, ATouchAdvancesThroughTheViewAndThePageClearPanelsFirstButton) {
   struct Case {
     const char* name;
+    s32 layout;
     s32 panelState;  // 0 hidden
     u32 button;
     bool advances;
   };
   const Case cases[] = {
-      {"hidden panel", 0, 0, false},
-      {"shown panel, first button", 1, 0, true},
-      {"shown panel, second button", 1, 1, false},
+      {"hidden panel", 0, 0, 0, false},
+      {"shown panel, first sign", 0, 1, 0, true},
+      {"shown panel, the second sign's place", 3, 1, 1, true},
   };
   u32 ended = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.setPanel(0, c.panelState);
     ASSERT_LT(untilPageEnd(), 100u);
     h.frames(kAdvanceFrom);
-    const auto at = ScenarioHarness::panelButton(c.button);
+    // Once the controller has settled its reading state's panel.
+    h.setPanel(c.layout, c.panelState);
+    h.frame();  // the new layout placed by its draw
+    const auto at = h.panelButton(c.button);
+    ASSERT_GE(at[0], 0.0f);
     h.touchBegan(at[0], at[1]);
     h.frames(2);
     h.touchEnded(at[0], at[1]);

@@ -281,6 +281,8 @@ TEST(ScenarioStoryInput, AClickAnywhereOrAnAdvanceKeyTurnsThePage) {
   s.label("start");
   for (u32 i = 0; i <= std::size(inputs); ++i) s.text("Page " + std::to_string(i)).command(23).page();
   ASSERT_EQ(h.addScript(s), 0u);
+  // The panel's trackers take their signs from its layouts.
+  ASSERT_TRUE(h.addBundleFiles({"UI/0_system/03_panel/sys_panel00.gui", "UI/0_system/03_panel/sys_panel01.gui"}));
   ScenarioHarness::Options options;
   options.gamePanels = true;
   ASSERT_TRUE(h.start(options));

@@ -57,10 +57,6 @@ class ScenarioHarness {
     bool ownFirstScreen = false;
     // Where the game reads its data; empty: the harness's own files.
     std::string resourceRoot;
-    // The page-clear panel is always the controller's own, laid out from
-    // the harness's files (or the bundle's, when a test copied them);
-    // kept for the tests that ask for it.
-    bool gamePanels = false;
     // The device held landscape as the shell's delegate reports it, on a
     // 568 x 320 view of twice the pixels, for frames read back with readView
     // (touches then take that view's points).

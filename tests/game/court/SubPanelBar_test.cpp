@@ -36,9 +36,7 @@ class SubPanelBar : public ::testing::Test {
     s.label("start").text("One").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
     ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
-    ScenarioHarness::Options options;
-    options.gamePanels = true;
-    ASSERT_TRUE(h.start(options));
+    ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
     ASSERT_TRUE(h.onGameValue([&] { return bar() && bar()->getResource() != nullptr; }));

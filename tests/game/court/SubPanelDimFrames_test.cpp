@@ -38,7 +38,6 @@ class SubPanelDimFrames : public ::testing::Test {
                                   "system/texture/NullWhite.tex"}));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
-    options.gamePanels = true;
     options.landscape = true;
     ASSERT_TRUE(h.start(options));
     ASSERT_TRUE(h.play(0));

@@ -50,9 +50,7 @@ class SubPanelPageClear : public ::testing::Test {
     for (u32 i = 4; i <= 10; ++i) s.text("Page " + std::to_string(i)).command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
     ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
-    ScenarioHarness::Options options;
-    options.gamePanels = true;
-    ASSERT_TRUE(h.start(options));
+    ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
     ASSERT_TRUE(h.onGameValue([&] { return panel() && panel()->mTouch[0].getTarget() != nullptr; }));

@@ -283,9 +283,7 @@ TEST(ScenarioStoryInput, AClickAnywhereOrAnAdvanceKeyTurnsThePage) {
   ASSERT_EQ(h.addScript(s), 0u);
   // The panel's trackers take their signs from its layouts.
   ASSERT_TRUE(h.addBundleFiles({"UI/0_system/03_panel/sys_panel00.gui", "UI/0_system/03_panel/sys_panel01.gui"}));
-  ScenarioHarness::Options options;
-  options.gamePanels = true;
-  ASSERT_TRUE(h.start(options));
+  ASSERT_TRUE(h.start());
   ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
   u32 page = 0;
   for (const Input& in : inputs) {

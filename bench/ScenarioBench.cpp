@@ -6,6 +6,9 @@
 // game thread, its execution on this thread.
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <string>
 
 #include "bench/KxBenchEngine.h"
@@ -22,6 +25,23 @@ constexpr u32 kAdvanceEvery = 12;
 // The page-end command the script ends its pages with: its routine waits for
 // the advance (and auto-saves once a page).
 constexpr u32 kPageEnd = 23;
+
+// The game thread's own CPU clock, read from this thread, so that the frame's
+// game-thread share shows apart from the execution of its draws here.
+clockid_t gameThreadClock(ScenarioHarness& h) {
+  clockid_t id = CLOCK_THREAD_CPUTIME_ID;
+  h.onGame([&] { pthread_getcpuclockid(pthread_self(), &id); });
+  return id;
+}
+f64 cpuMicroseconds(clockid_t id) {
+  timespec t{};
+  clock_gettime(id, &t);
+  return f64(t.tv_sec) * 1e6 + f64(t.tv_nsec) * 1e-3;
+}
+// "game_us": the game thread's CPU time per frame.
+void countGameThread(benchmark::State& state, f64 used) {
+  state.counters["game_us"] = benchmark::Counter(used, benchmark::Counter::kAvgIterations);
+}
 
 ScriptFixture benchScript() {
   ScriptFixture s("bench");
@@ -47,6 +67,8 @@ void BM_ScenarioFrame(benchmark::State& state) {
     return;
   }
   u32 frame = 0, base = 0;
+  const clockid_t game = gameThreadClock(h);
+  const f64 started = cpuMicroseconds(game);
   for (auto _ : state) {
     if (++frame % kAdvanceEvery == 0) h.pressPad(0);
     h.frame();
@@ -58,6 +80,7 @@ void BM_ScenarioFrame(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  countGameThread(state, cpuMicroseconds(game) - started);
   state.counters["pages"] = benchmark::Counter(h.endedPages());
 }
 BENCHMARK(BM_ScenarioFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -76,10 +99,13 @@ void BM_MainFrameNoScenario(benchmark::State& state) {
     return;
   }
   u32 frame = 0;
+  const clockid_t game = gameThreadClock(h);
+  const f64 started = cpuMicroseconds(game);
   for (auto _ : state) {
     if (++frame % kAdvanceEvery == 0) h.pressPad(0);
     h.frame();
   }
+  countGameThread(state, cpuMicroseconds(game) - started);
 }
 BENCHMARK(BM_MainFrameNoScenario)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -128,10 +154,13 @@ void BM_CourtroomFrame(benchmark::State& state) {
     return;
   }
   u32 frame = 0;
+  const clockid_t game = gameThreadClock(h);
+  const f64 started = cpuMicroseconds(game);
   for (auto _ : state) {
     if (++frame % kAdvanceEvery == 0) h.pressPad(0);
     h.frame();
   }
+  countGameThread(state, cpuMicroseconds(game) - started);
   state.counters["pages"] = benchmark::Counter(h.endedPages());
 }
 BENCHMARK(BM_CourtroomFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -119,10 +119,10 @@ class SampleCourtroomStage : public ::testing::Test {
     ScenarioHarness::Options options;
     options.landscape = true;
     ASSERT_TRUE(h.start(options));
-    h.onGame([&] { kxSetCostume(defenceCostume); });
+    // The costume byte of the save data, as the costume screen leaves it.
+    h.onGame([&] { setCostumeNo(court::kDefence, defenceCostume); });
     ASSERT_TRUE(h.play(row));
   }
-  static void kxSetCostume(u8 costume) { setCostumeNo(court::kDefence, costume); }
 
   // At the end of page n: both characters and the frame of that moment.
   struct Shot {

@@ -37,6 +37,7 @@ const Sample kSamples[] = {
     {"movies", &writeSampleMovies},
     {"state machines", &writeSampleMachines},
     {"court demo timelines", &writeSampleCourtDemos},
+    {"scenes", &writeSampleScenes},
 };
 
 }  // namespace

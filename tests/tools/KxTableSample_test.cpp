@@ -16,7 +16,8 @@ TEST(KxTableSample, TheBundlesTablesLoadThroughTheirHolders) {
     sAppResource resources;
     cAppParamHolder<APP_PARAM_ID_BG> backgrounds;
     backgrounds.load();
-    ASSERT_EQ(backgrounds.rowCount(), 3u);
+    ASSERT_EQ(backgrounds.rowCount(), 6u);
+    EXPECT_STREQ(backgrounds.row(5)->path.c_str(), "BG\\court\\court");
     EXPECT_STREQ(backgrounds.row(1)->archive.c_str(), "archive\\bg011_jpn");
     EXPECT_STREQ(backgrounds.row(2)->path.c_str(), "BG\\bg012");
     EXPECT_STREQ(backgrounds.row(2)->picPath.c_str(), "");
@@ -47,6 +48,7 @@ TEST(KxTableSample, BadLinesAreRefusedWithTheirNumber) {
       {"table APP_PARAM_ID_BG\nrow\n", "line 2: \"row <index>\" takes an index of 0-65535"},
       {"table APP_PARAM_ID_BG\nrow -1 path=a\n", "line 2: \"row <index>\" takes an index of 0-65535"},
       {"table APP_PARAM_ID_BG\nrow 3 path=a\nrow 3 path=b\n", "line 3: row 3 is already given"},
+      {"table APP_PARAM_ID_BG\npath=a\nrow 3 path=c\nrow 0 path=b\n", "line 4: row 0 is already given"},
   };
   for (const auto& c : cases) {
     std::vector<KxTableSample> tables;
@@ -72,6 +74,16 @@ TEST(KxTableSample, BadLinesAreRefusedWithTheirNumber) {
   EXPECT_EQ(tables[0].rows[3].at("path"), "d");
   EXPECT_EQ(tables[0].rows[4].at("path"), "e");
   EXPECT_TRUE(tables[0].rows[6].empty());
+
+  // A later block may fill a gap an earlier one left, and rows after it
+  // follow the table's end again.
+  tables.clear();
+  ASSERT_TRUE(kxParseTableList("table APP_PARAM_ID_BG\nrow 3 path=d\nrow 1 path=b\npath=e\n", &tables, &error))
+      << error;
+  ASSERT_EQ(tables[0].rows.size(), 5u);
+  EXPECT_EQ(tables[0].rows[1].at("path"), "b");
+  EXPECT_EQ(tables[0].rows[3].at("path"), "d");
+  EXPECT_EQ(tables[0].rows[4].at("path"), "e");
 }
 
 // The motion camera finds its four presets tables in the bundle.

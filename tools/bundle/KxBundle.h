@@ -105,3 +105,6 @@ bool writeSampleEffects(KxBundle& bundle);
 bool writeSampleMachines(KxBundle& bundle);
 // The court demos' timelines (the testimony demo's "scene\demo\demo002").
 bool writeSampleCourtDemos(KxBundle& bundle);
+// The scenes of data/scenes: layout timelines, camera list info and the
+// archives of layouts and characters (KxSceneSample.h).
+bool writeSampleScenes(KxBundle& bundle);

@@ -166,7 +166,8 @@ bool kxParseCharacterSample(const std::string& text, KxCharacterSample* out, std
 }
 
 bool writeSampleCharacters(KxBundle& bundle) {
-  for (const char* source : {"characters/actor.txt"}) {
+  for (const char* source : {"characters/actor.txt", "characters/defence.txt", "characters/defence_c1.txt",
+                             "characters/witness.txt"}) {
     KxCharacterSample sample;
     if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
           return kxParseCharacterSample(text, &sample, error);

@@ -377,7 +377,8 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
 }
 
 bool writeSampleModel(KxBundle& bundle) {
-  for (const char* source : {"models/figure.txt", "models/actor.txt"}) {
+  for (const char* source : {"models/figure.txt", "models/actor.txt", "models/defence.txt",
+                             "models/defence_c1.txt", "models/witness.txt", "models/courtroom.txt"}) {
     KxModelSample sample;
     if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
           return kxParseModelSample(text, &sample, error);

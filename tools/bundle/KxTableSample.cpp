@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
@@ -11,6 +12,9 @@
 bool kxParseTableList(const std::string& text, std::vector<KxTableSample>* out, std::string* error) {
   std::istringstream lines(text);
   std::string line;
+  // Which rows of each table a line gave: a later "row" may fill a gap that
+  // an earlier one left, so that a block appended below keeps its own rows.
+  std::vector<std::vector<bool>> given(out->size());
   for (u32 number = 1; std::getline(lines, line); ++number) {
     auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
     std::istringstream in(line);
@@ -23,17 +27,21 @@ bool kxParseTableList(const std::string& text, std::vector<KxTableSample>* out, 
       std::unique_ptr<KxObject> probe(AppParamTables::makeTable(t.className, {}));
       if (!probe) return fail("\"" + t.className + "\" is not a registered table class");
       out->push_back(std::move(t));
+      given.resize(out->size());
       continue;
     }
     if (out->empty()) return fail("a row before the first \"table\" line");
     // "row <index>" places the row at that index, the rows before it left
     // at their defaults (tables read by id have gaps).
     bool haveWord = true;
+    std::vector<bool>& taken = given.back();
+    size_t at = out->back().rows.size();
     if (word == "row") {
       long long index = -1;
       if (!(in >> index) || index < 0 || index > 65535) return fail("\"row <index>\" takes an index of 0-65535");
-      if (size_t(index) < out->back().rows.size()) return fail("row " + std::to_string(index) + " is already given");
-      out->back().rows.resize(size_t(index));
+      at = size_t(index);
+      if (at < taken.size() && taken[at]) return fail("row " + std::to_string(index) + " is already given");
+      if (at > out->back().rows.size()) out->back().rows.resize(at);
       haveWord = bool(in >> word);
     }
     AppParamTables::Row row;
@@ -47,7 +55,12 @@ bool kxParseTableList(const std::string& text, std::vector<KxTableSample>* out, 
     // the line that names it is the one reported.
     std::unique_ptr<KxObject> probe(AppParamTables::makeTable(out->back().className, {row}));
     if (!probe) return fail("a field that " + out->back().className + "'s rows do not have");
-    out->back().rows.push_back(std::move(row));
+    if (at < out->back().rows.size())
+      out->back().rows[at] = std::move(row);
+    else
+      out->back().rows.push_back(std::move(row));
+    if (taken.size() <= at) taken.resize(at + 1, false);
+    taken[at] = true;
   }
   return true;
 }

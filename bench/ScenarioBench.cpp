@@ -43,6 +43,32 @@ void countGameThread(benchmark::State& state, f64 used) {
   state.counters["game_us"] = benchmark::Counter(used, benchmark::Counter::kAvgIterations);
 }
 
+// The engine with a context to draw in; else the benchmark is skipped.
+bool startWithContext(benchmark::State& state) {
+  kxbench::startEngine();
+  if (ScenarioHarness::isAvailable()) return true;
+  state.SkipWithError("no EGL context");
+  return false;
+}
+
+// The measured frames: the pad presses the advance every kAdvanceEvery
+// frames; `afterFrame` runs inside the loop after each frame.
+template <class AfterFrame>
+void measureFrames(benchmark::State& state, ScenarioHarness& h, AfterFrame afterFrame) {
+  u32 frame = 0;
+  const clockid_t game = gameThreadClock(h);
+  const f64 started = cpuMicroseconds(game);
+  for (auto _ : state) {
+    if (++frame % kAdvanceEvery == 0) h.pressPad(0);
+    h.frame();
+    afterFrame();
+  }
+  countGameThread(state, cpuMicroseconds(game) - started);
+}
+void measureFrames(benchmark::State& state, ScenarioHarness& h) {
+  measureFrames(state, h, [] {});
+}
+
 ScriptFixture benchScript() {
   ScriptFixture s("bench");
   s.label("start").readFlag(100);
@@ -51,11 +77,7 @@ ScriptFixture benchScript() {
 }
 
 void BM_ScenarioFrame(benchmark::State& state) {
-  kxbench::startEngine();
-  if (!ScenarioHarness::isAvailable()) {
-    state.SkipWithError("no EGL context");
-    return;
-  }
+  if (!startWithContext(state)) return;
   ScenarioHarness h;
   const u32 row = h.addScript(benchScript());
   if (!h.start()) {
@@ -66,12 +88,8 @@ void BM_ScenarioFrame(benchmark::State& state) {
     state.SkipWithError("the script did not start");
     return;
   }
-  u32 frame = 0, base = 0;
-  const clockid_t game = gameThreadClock(h);
-  const f64 started = cpuMicroseconds(game);
-  for (auto _ : state) {
-    if (++frame % kAdvanceEvery == 0) h.pressPad(0);
-    h.frame();
+  u32 base = 0;
+  measureFrames(state, h, [&] {
     // The label again before its last page.
     if (h.endedPages() - base >= kPages - 1) {
       state.PauseTiming();
@@ -79,18 +97,13 @@ void BM_ScenarioFrame(benchmark::State& state) {
       base = h.endedPages();
       state.ResumeTiming();
     }
-  }
-  countGameThread(state, cpuMicroseconds(game) - started);
+  });
   state.counters["pages"] = benchmark::Counter(h.endedPages());
 }
 BENCHMARK(BM_ScenarioFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_MainFrameNoScenario(benchmark::State& state) {
-  kxbench::startEngine();
-  if (!ScenarioHarness::isAvailable()) {
-    state.SkipWithError("no EGL context");
-    return;
-  }
+  if (!startWithContext(state)) return;
   ScenarioHarness h;
   ScenarioHarness::Options options;
   options.scenario = false;
@@ -98,14 +111,7 @@ void BM_MainFrameNoScenario(benchmark::State& state) {
     state.SkipWithError("the main system did not start");
     return;
   }
-  u32 frame = 0;
-  const clockid_t game = gameThreadClock(h);
-  const f64 started = cpuMicroseconds(game);
-  for (auto _ : state) {
-    if (++frame % kAdvanceEvery == 0) h.pressPad(0);
-    h.frame();
-  }
-  countGameThread(state, cpuMicroseconds(game) - started);
+  measureFrames(state, h);
 }
 BENCHMARK(BM_MainFrameNoScenario)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -133,11 +139,7 @@ ScriptFixture courtroomBenchScript() {
 }
 
 void BM_CourtroomFrame(benchmark::State& state) {
-  kxbench::startEngine();
-  if (!ScenarioHarness::isAvailable()) {
-    state.SkipWithError("no EGL context");
-    return;
-  }
+  if (!startWithContext(state)) return;
   ScenarioHarness h;
   if (!kxtest::court::addCourtroomFiles(h)) {
     state.SkipWithError("the bundle lacks the courtroom");
@@ -153,14 +155,7 @@ void BM_CourtroomFrame(benchmark::State& state) {
     state.SkipWithError("the courtroom's stage was not set");
     return;
   }
-  u32 frame = 0;
-  const clockid_t game = gameThreadClock(h);
-  const f64 started = cpuMicroseconds(game);
-  for (auto _ : state) {
-    if (++frame % kAdvanceEvery == 0) h.pressPad(0);
-    h.frame();
-  }
-  countGameThread(state, cpuMicroseconds(game) - started);
+  measureFrames(state, h);
   state.counters["pages"] = benchmark::Counter(h.endedPages());
 }
 BENCHMARK(BM_CourtroomFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -25,6 +25,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -39,27 +40,23 @@ class CourtMemoRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page().text("Two").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
-    ASSERT_TRUE(h.addBundleFiles(
-        {"UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui", "UI/1_ig/10_file/object.gui",
-         "UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "msg/iOS_UI_eng.gmd", "msg/DetectiveMemo_eng.gmd",
-         "msg/iOS_DetectiveMemo01_eng.gmd", "msg/iOS_DetectiveMemo02_eng.gmd", "msg/detectiveTask_eng.gmd",
-         "msg/detectiveTask01_eng.gmd", "msg/detectiveTask02_eng.gmd", "table/APP_PARAM_ID_MEMOSUMMARY.prp",
-         "table/APP_PARAM_ID_MEMOTASK.prp", "UI/1_ig/10_file/tex/memo_def01_NOMIP.tex",
-         "UI/1_ig/10_file/tex/memo_vic01_NOMIP.tex", "UI/1_ig/10_file/tex/memo_def02_NOMIP.tex",
-         "UI/1_ig/10_file/tex/memo_vic02_NOMIP.tex", "UI/1_ig/10_file/tex/memo_title01_NOMIP.tex",
-         "system/texture/NullWhite.tex", "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
-         "gui/font/kw2font_01_BM_NOMIP.tex"}));
+    ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
+    std::vector<std::string> files = kxtest::courtRecordFiles();
+    files.insert(files.end(),
+                 {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "msg/DetectiveMemo_eng.gmd",
+                  "msg/iOS_DetectiveMemo01_eng.gmd", "msg/iOS_DetectiveMemo02_eng.gmd", "msg/detectiveTask_eng.gmd",
+                  "msg/detectiveTask01_eng.gmd", "msg/detectiveTask02_eng.gmd", "table/APP_PARAM_ID_MEMOSUMMARY.prp",
+                  "table/APP_PARAM_ID_MEMOTASK.prp", "UI/1_ig/10_file/tex/memo_def01_NOMIP.tex",
+                  "UI/1_ig/10_file/tex/memo_vic01_NOMIP.tex", "UI/1_ig/10_file/tex/memo_def02_NOMIP.tex",
+                  "UI/1_ig/10_file/tex/memo_vic02_NOMIP.tex", "UI/1_ig/10_file/tex/memo_title01_NOMIP.tex"});
+    ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = true;
     ASSERT_TRUE(h.start(options));
     ASSERT_TRUE(h.play(0));
     ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(h.runUntil([] { return ctrl() && ctrl()->mState == 1 && ctrl()->mStateProc == C::PROC_WAIT; }, 60) <
-                60);
+    ASSERT_TRUE(kxtest::waitCtrlState(h, 1, 60));
     // Where view points land in the touch record's space (the screen's
     // pixels, turned with the device): three probes give the mapping.
     const std::array<f32, 2> probe[3] = {{100, 100}, {200, 100}, {100, 200}};
@@ -97,14 +94,7 @@ class CourtMemoRoad : public ::testing::Test {
       s->updateMemoDisp();
     });
   }
-  bool atRest(u32 limit = 120) {
-    return h.runUntil(
-               [] {
-                 const C* c = ctrl();
-                 return file()->isAtRest() && !c->isStateChanging() && !c->isBusy();
-               },
-               limit) < limit;
-  }
+  bool atRest(u32 limit = 120) { return kxtest::waitRecordAtRest(h, limit); }
   // The investigation's record, then the memo list by the previous-tab input.
   bool openMemo() {
     h.onGame([] { sAppUnit::get()->setStateSubPanelCtrlGUI(C::STATE_CFILE); });

@@ -30,6 +30,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -43,16 +44,10 @@ class CourtRecordRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page().text("Two").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
-    std::vector<std::string> files = {"UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui",
-                                      "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
-                                      "msg/cast_name_00_eng.gmd", "msg/cast_caption_00_eng.gmd",
-                                      "msg/iOS_UI_eng.gmd", "system/texture/NullWhite.tex",
-                                      "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
-                                      "gui/font/kw2font_01_BM_NOMIP.tex",
-                                      "UI/1_ig/10_file/object.gui"};
+    ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
+    std::vector<std::string> files = kxtest::courtRecordFiles();
+    files.insert(files.end(), {"msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
+                               "msg/cast_name_00_eng.gmd", "msg/cast_caption_00_eng.gmd"});
     // The thumbnails' layout and the pictures of the items the tests hold.
     files.push_back("UI/8_evi/evidence.gui");
     for (s32 id = 1; id <= 30; ++id) files.push_back(pictureFile(0, id) + ".tex");
@@ -61,8 +56,7 @@ class CourtRecordRoad : public ::testing::Test {
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(h.runUntil([] { return ctrl() && ctrl()->mState == 1 && ctrl()->mStateProc == C::PROC_WAIT; }, 60) <
-                60);
+    ASSERT_TRUE(kxtest::waitCtrlState(h, 1, 60));
   }
   static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
   // An item's picture as the bundle holds it (English, '/').
@@ -93,14 +87,7 @@ class CourtRecordRoad : public ::testing::Test {
     });
   }
   // The record at rest, its controller idle: the record takes input.
-  bool atRest(u32 limit = 120) {
-    return h.runUntil(
-               [] {
-                 const C* c = ctrl();
-                 return file()->isAtRest() && !c->isStateChanging() && !c->isBusy();
-               },
-               limit) < limit;
-  }
+  bool atRest(u32 limit = 120) { return kxtest::waitRecordAtRest(h, limit); }
   // The courtroom's record through the controller's court-record state.
   bool openRecord() {
     h.onGame([] { sAppUnit::get()->setStateSubPanelCtrlGUI(C::STATE_CFILE); });
@@ -465,13 +452,7 @@ class CourtRecordSummary : public CourtRecordRoad {
     mMoreFiles = {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "table/APP_PARAM_ID_MEMOSUMMARY.prp"};
   }
   void tapKind(s32 kind) {
-    const auto at = h.onGameValue([&] {
-      const auto* inst = ctrl()->getButtonGUI()->getButton(kind)->mpInst;
-      return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
-    });
-    h.touchBegan(at[0], at[1]);
-    h.frames(2);
-    h.touchEnded(at[0], at[1]);
+    kxtest::tapBarButton(h, kind);
     h.frames(2);
   }
 };

@@ -27,6 +27,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/KxTexBuilder.h"
 #include "tools/builders/ScriptFixture.h"
@@ -60,18 +61,17 @@ class CourtThumbnailRoad : public ::testing::Test {
  protected:
   void start(bool landscape) {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page().text("Two").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
     std::vector<std::string> files = {"UI/8_evi/evidence.gui", "UI/1_ig/10_file/plate.gui",
                                       "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
                                       "msg/iOS_UI_eng.gmd", "system/texture/NullWhite.tex",
                                       bundlePath(nCourtItem::getPicturePath(0, s32(noDetail()))),
                                       bundlePath(nCourtItem::getPicturePath(0, 2))};
     // The pixel frames count grey: no text is drawn there.
-    if (!landscape)
-      files.insert(files.end(), {"gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
-                                 "gui/font/kw2font_01_BM_NOMIP.tex"});
+    if (!landscape) {
+      const std::vector<std::string> font = kxtest::courtFontFiles();
+      files.insert(files.end(), font.begin(), font.end());
+    }
     ASSERT_TRUE(h.addBundleFiles(files));
     KxTexBuilder white;
     white.width = white.height = 4;
@@ -84,8 +84,7 @@ class CourtThumbnailRoad : public ::testing::Test {
     ASSERT_TRUE(h.start(options));
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(h.runUntil([] { return ctrl() && ctrl()->mState == 1 && ctrl()->mStateProc == C::PROC_WAIT; }, 60) <
-                60);
+    ASSERT_TRUE(kxtest::waitCtrlState(h, 1, 60));
     // The first item has no detail, evidence 2 a text cut, 3 an event cut.
     h.onGame([] {
       for (u32 id : {noDetail(), 2u, 3u}) sScenario::get()->addEvidence(id);
@@ -102,14 +101,7 @@ class CourtThumbnailRoad : public ::testing::Test {
   }
   static R* file() { return sAppUnit::findSlot<R>(sAppUnit::SLOT_CourtFileGUI); }
   static P* plate() { return file()->getPlate(); }
-  bool atRest(u32 limit = 120) {
-    return h.runUntil(
-               [] {
-                 const C* c = ctrl();
-                 return file()->isAtRest() && !c->isStateChanging() && !c->isBusy();
-               },
-               limit) < limit;
-  }
+  bool atRest(u32 limit = 120) { return kxtest::waitRecordAtRest(h, limit); }
   // The texture in a thumbnail's slot of the shared layout.
   static const rTexture* slotTexture(const T* t) {
     const rGUI* layout = t->getResource();

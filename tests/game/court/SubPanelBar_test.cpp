@@ -14,6 +14,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -22,9 +23,6 @@ namespace {
 using kxtest::ScenarioHarness;
 using B = uSubPanelButtonGUI;
 
-const std::vector<std::string> kBundleFiles = {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd",
-                                               "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
-                                               "gui/font/kw2font_01_BM_NOMIP.tex"};
 // Slot 2 of the layout (kinds 2, 3, 19, 20): instance 19 at (800, 560).
 constexpr f32 kSlot2X = 800, kSlot2Y = 560;
 
@@ -35,7 +33,7 @@ class SubPanelBar : public ::testing::Test {
     ScriptFixture s("sce00");
     s.label("start").text("One").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
-    ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));

@@ -28,6 +28,7 @@
 #include "game/script/sScenarioRecord.h"
 #include "game/special/uPointOutMovie.h"
 #include "game/special/uSpiritVision.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/KxGuiBuilder.h"
 #include "tools/builders/ScriptFixture.h"
@@ -77,9 +78,7 @@ class SubPanelCtrlRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page().text("Two").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
     const std::filesystem::path file = h.nativeFolder() + "/UI/test/subpanel_bar.gui";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << barLayout();

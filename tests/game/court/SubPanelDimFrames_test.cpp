@@ -16,6 +16,7 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -33,9 +34,9 @@ class SubPanelDimFrames : public ::testing::Test {
     ScriptFixture s("sce00");
     s.label("start").text("One").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
-    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "gui/font/kw2font.gfd",
-                                  "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
-                                  "system/texture/NullWhite.tex"}));
+    std::vector<std::string> files = kxtest::courtBarFiles();
+    files.push_back("system/texture/NullWhite.tex");
+    ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = true;

@@ -20,6 +20,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/special/uSpiritVision.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -27,10 +28,6 @@ namespace {
 
 using kxtest::ScenarioHarness;
 using C = uSubPanelCtrlGUI;
-
-const std::vector<std::string> kBarFiles = {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd",
-                                            "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
-                                            "gui/font/kw2font_01_BM_NOMIP.tex"};
 
 sAppUnit* units() { return sAppUnit::get(); }
 C* ctrl() { return units()->getSubPanelCtrlGUI().get(); }
@@ -47,21 +44,12 @@ const cSubPanelButton* shown(s32 kind) {
 class PanelRoad {
  public:
   explicit PanelRoad(ScenarioHarness& h) : h(h) {}
-  bool waitState(s32 state, u32 limit = 120) {
-    return h.runUntil([&] { return ctrl() && ctrl()->mState == state && ctrl()->mStateProc == C::PROC_WAIT; },
-                      limit) < limit;
-  }
+  bool waitState(s32 state, u32 limit = 120) { return kxtest::waitCtrlState(h, state, limit); }
   void ask(s32 state) {
     h.onGame([&] { units()->setStateSubPanelCtrlGUI(state); });
   }
   void tapKind(s32 kind) {
-    const auto at = h.onGameValue([&] {
-      const auto* inst = ctrl()->getButtonGUI()->getButton(kind)->mpInst;
-      return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
-    });
-    h.touchBegan(at[0], at[1]);
-    h.frames(2);
-    h.touchEnded(at[0], at[1]);
+    kxtest::tapBarButton(h, kind);
   }
   ScenarioHarness& h;
 };
@@ -70,10 +58,8 @@ class SubPanelStatesItems : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page().text("Two").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
-    ASSERT_TRUE(h.addBundleFiles(kBarFiles));
+    ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
@@ -209,7 +195,7 @@ class SubPanelTestimonyStory : public ::testing::Test {
     s.label("wrong").text("Wrong").command(23).page();
     s.label("right").text("Right").command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
-    ASSERT_TRUE(h.addBundleFiles(kBarFiles));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
   }

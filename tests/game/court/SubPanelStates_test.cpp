@@ -23,6 +23,7 @@
 #include "game/script/sScenario.h"
 #include "game/character/uScene.h"
 #include "game/script/uMsgWndGUI.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -35,12 +36,9 @@ class SubPanelStates : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page().text("Two").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
     // The bundle's bar layout: the buttons take touches where it puts them.
-    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "gui/font/kw2font.gfd",
-                                  "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
     ASSERT_TRUE(h.waitAtPageEnd(0));
@@ -51,10 +49,7 @@ class SubPanelStates : public ::testing::Test {
   static C* ctrl() { return units()->getSubPanelCtrlGUI().get(); }
   static uCourtFileGUI* file() { return sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
   // The state waiting with no decision pending.
-  bool waitState(s32 state, u32 limit = 60) {
-    return h.runUntil([&] { return ctrl() && ctrl()->mState == state && ctrl()->mStateProc == C::PROC_WAIT; },
-                      limit) < limit;
-  }
+  bool waitState(s32 state, u32 limit = 60) { return kxtest::waitCtrlState(h, state, limit); }
   void ask(s32 state) {
     h.onGame([&] { units()->setStateSubPanelCtrlGUI(state); });
   }
@@ -62,13 +57,7 @@ class SubPanelStates : public ::testing::Test {
   // Without the frames after the release the one-frame events of the tap
   // are still ahead.
   void tapKind(s32 kind, bool settle = true) {
-    const auto at = h.onGameValue([&] {
-      const auto* inst = ctrl()->getButtonGUI()->getButton(kind)->mpInst;
-      return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
-    });
-    h.touchBegan(at[0], at[1]);
-    h.frames(2);
-    h.touchEnded(at[0], at[1]);
+    kxtest::tapBarButton(h, kind);
     if (settle) h.frames(2);
   }
   // Runs until the event bit was raised once; the bit lives one frame.

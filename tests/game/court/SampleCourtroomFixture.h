@@ -69,16 +69,21 @@ class SampleCourtroomFixture : public ::testing::Test {
     options.resourceRoot = KX_BUNDLE_FOLDER;
     options.landscape = mLandscape;
     ASSERT_TRUE(h.start(options));
-    // The view's scale to the touch system's points, from one touch before
-    // the story starts.
-    h.touchBegan(100, 100);
-    h.frame();
-    const KxVector2 at = h.onGameValue([] { return sAppTouch::getCurrentBuffer()->mCurrent; });
-    h.touchEnded(100, 100);
-    h.frames(2);
-    ASSERT_GT(at.x, 0.0f);
-    ASSERT_GT(at.y, 0.0f);
-    mScale = {at.x / 100.0f, at.y / 100.0f};
+    // The view's points to the touch system's, from two touches before the
+    // story starts (a turned view moves them as well as scaling them).
+    std::array<KxVector2, 2> probe{};
+    for (s32 i = 0; i < 2; ++i) {
+      const f32 v = 100.0f * f32(i + 1);
+      h.touchBegan(v, v);
+      h.frame();
+      probe[size_t(i)] = h.onGameValue([] { return sAppTouch::getCurrentBuffer()->mCurrent; });
+      h.touchEnded(v, v);
+      h.frames(2);
+    }
+    mScale = {(probe[1].x - probe[0].x) / 100.0f, (probe[1].y - probe[0].y) / 100.0f};
+    ASSERT_NE(mScale[0], 0.0f);
+    ASSERT_NE(mScale[1], 0.0f);
+    mOffset = {probe[0].x - 100.0f * mScale[0], probe[0].y - 100.0f * mScale[1]};
     // The lobby, scene 1, which gives the court record and leads in.
     ASSERT_TRUE(h.startStory(sAppSaveData::START_SCENE, 0, 0, 1, 600));
     ASSERT_TRUE(playUntil([&] { return atStatement("post"); }, 3000)) << where();
@@ -179,12 +184,12 @@ class SampleCourtroomFixture : public ::testing::Test {
   }
   // A tap at a point of the screen the layouts place things on.
   void touchAt(f32 x, f32 y) {
-    h.touchBegan(x / mScale[0], y / mScale[1]);
+    h.touchBegan((x - mOffset[0]) / mScale[0], (y - mOffset[1]) / mScale[1]);
     h.frames(2);
-    h.touchEnded(x / mScale[0], y / mScale[1]);
+    h.touchEnded((x - mOffset[0]) / mScale[0], (y - mOffset[1]) / mScale[1]);
     h.frames(2);
   }
-  void tapAt(f32 x, f32 y) { h.tap(x / mScale[0], y / mScale[1]); }
+  void tapAt(f32 x, f32 y) { h.tap((x - mOffset[0]) / mScale[0], (y - mOffset[1]) / mScale[1]); }
   // Taps the thumbnail of item `index` of the open list where its own hit
   // test takes the touch; the record then selects the item.
   void tapThumbnail(s32 index) {
@@ -240,7 +245,7 @@ class SampleCourtroomFixture : public ::testing::Test {
   KxStoryScript court;
   ScenarioHarness h;
   bool mLandscape = false;
-  std::array<f32, 2> mScale{1.0f, 1.0f};
+  std::array<f32, 2> mScale{1.0f, 1.0f}, mOffset{};
 };
 
 }  // namespace sample_courtroom

@@ -10,6 +10,7 @@
 #include "engine/framework/sAppPad.h"
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/cGUIObjText.h"
+#include "engine/gui/nGUIUtility.h"
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/court/uSubPanelPageClearGUI.h"
@@ -29,6 +30,7 @@
 #include "game/script/aScenarioPreJump.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
+#include "platform/ios/iOSGLView.h"
 #include "platform/ios/iOSView.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/support/GameMainFixture.h"
@@ -48,6 +50,7 @@ namespace kxtest {
 namespace {
 
 constexpr u64 kTouchHash = 0x5CE;
+constexpr u32 kGuiViewport = 2;  // the viewport the GUI's hit tests take their points in
 
 void appendUtf8(std::string& out, u32 c) {
   if (c < 0x80) {
@@ -472,6 +475,23 @@ std::array<f32, 2> ScenarioHarness::panelButton(u32 sign) {
       }
   });
   return hits ? std::array<f32, 2>{sumX / f32(hits), sumY / f32(hits)} : none;
+}
+
+std::array<f32, 2> ScenarioHarness::viewPointOf(f32 x, f32 y) {
+  if (!mpMain || !mpView) return {-1.0f, -1.0f};
+  // Layout points are the GUI viewport's: the game's pixels less the
+  // viewport's corner.
+  KxPoint corner{};
+  onGame([&] { corner = nGUI::toViewportPosition(KxPoint{0, 0}, kGuiViewport, 0); });
+  const f64 gx = f64(x) - corner.x, gy = f64(y) - corner.y;
+  s32 w = 0, h = 0;
+  mpView->getViewSize(&w, &h);
+  // The view's turn of a touch undone, as the window host undoes it for a
+  // mouse on the screen.
+  f64 px = 0.0, py = 0.0;
+  if (!iOSGLView::screenToView(native::getDeviceOrientation(), w, h, gx, gy, &px, &py)) return {-1.0f, -1.0f};
+  const f64 scale = f64(mpView->getContentScale());
+  return {f32(px / scale), f32(py / scale)};
 }
 
 void ScenarioHarness::setPanel(s32 layout, s32 type) {

@@ -212,6 +212,13 @@ class ScenarioHarness {
   sMobileSkeletonMain* getMain() const { return mpMain; }
   uScriptPlayer* getPlayer() const;
 
+  // The view point a touch must have to land on point (x, y) of the GUI's
+  // layouts (the 1066 x 640 space instances are placed in). The view takes
+  // touches in its own portrait-native points and turns them as the device
+  // is held, so with Options::landscape a layout point is not the view
+  // point of the same numbers.
+  std::array<f32, 2> viewPointOf(f32 x, f32 y);
+
  private:
   bool writeFiles();
   void observe();

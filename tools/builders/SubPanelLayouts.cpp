@@ -54,14 +54,16 @@ KxGuiBuilder pageNoLayout() {
   b.instance(6, "parent", "cGUIInstNull");
   b.instance(2, "number", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(1));
   b.instance(8, "numberlast", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(1));
+  // The parent stands 400 right of the screen's middle: arrows further than
+  // 133 out would be off the screen.
   b.instance(4, "left", "cGUIInstAnimation", 0)
       .init("AnimationId", V::i(2))
       .init("SequenceId", V::i(1))
-      .init("PosX", V::f(-160));
+      .init("PosX", V::f(-100));
   b.instance(5, "right", "cGUIInstAnimation", 0)
       .init("AnimationId", V::i(2))
       .init("SequenceId", V::i(1))
-      .init("PosX", V::f(160));
+      .init("PosX", V::f(100));
   // The clock stands while the start command runs: it jumps on at once.
   b.flow(0, "start", nGUI::FLOW_JUMP, 1);
   b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);

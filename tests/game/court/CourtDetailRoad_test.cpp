@@ -1,9 +1,11 @@
-// The court record's detail views in the real main system on Mesa, with the bundle's record, page number, bar and text-cut
-// layouts: an evidence with four details turns its pages by the page
-// number's requests while the old cut slides out and the new one in; the
-// recorded-sound evidence puts the music aside for its stream and brings it
-// back; a movie detail plays at 60 frames a second and returns to 30, also
-// when its movie never starts; a detail word of no known kind shows nothing.
+// The court record's detail views in the real main system on Mesa, with
+// the bundle's record, page number, bar and text-cut layouts: an evidence
+// with four details turns its pages by the page number's arrows, tapped
+// where the player sees them held landscape, while the old cut slides out
+// and the new one in; the recorded-sound evidence puts the music aside for
+// its stream and brings it back; a movie detail plays at 60 frames a second
+// and returns to 30, also when its movie never starts; a detail word of no
+// known kind shows nothing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +18,8 @@
 #include "engine/framework/cTouchBuffer.h"
 #include "engine/framework/sAppTouch.h"
 #include "engine/framework/sMobileSkeletonMain.h"
+#include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
 #include "game/court/cCourtItemTable.h"
 #include "game/court/uCourtFileGUI.h"
@@ -149,26 +153,46 @@ class CourtDetailRoad : public ::testing::Test {
     return h.waitUntil(
         [] { return ctrl()->mState == C::STATE_CFILE && !ctrl()->isStateChanging() && file()->isAtRest(); }, limit);
   }
-  // The page number's requests as the player makes them here: a flick to
-  // the right asks for the previous page, a tap off the left arrow for the
-  // next. Each leaves the touch up; the frames of the slide follow.
-  void flickRight() {
-    const f32 y = ScenarioHarness::VIEW_HEIGHT / 2;
-    h.touchBegan(40, y);
-    h.frame();
-    h.touchMoved(ScenarioHarness::VIEW_WIDTH - 40, y);
-    h.touchEnded(ScenarioHarness::VIEW_WIDTH - 40, y);
+  // The middle of where page number arrow 0 (previous) or 1 (next) takes
+  // touches, in layout points, as its hit test finds it; (-1, -1) when it
+  // takes none. On the game thread.
+  static std::array<f32, 2> arrowPoint(s32 arrow) {
+    const uPageNoGUI* p = pages();
+    const auto* a = kxCast<cGUIInstAnimation>(arrow == 0 ? p->mpInstLeft : p->mpInstRight);
+    cGUIObjRoot* root = a ? a->getAnimationRoot() : nullptr;
+    cGUIObject* hit = root ? root->getObject(3) : nullptr;
+    f32 sumX = 0.0f, sumY = 0.0f;
+    u32 n = 0;
+    if (hit && a->isVisible())
+      for (f32 y = 0.0f; y < 640.0f; y += 2.0f)
+        for (f32 x = 0.0f; x < 1066.0f; x += 2.0f)
+          if (a->isHitInstance(hit, KxVector2(x, y), 1.0f)) {
+            sumX += x;
+            sumY += y;
+            ++n;
+          }
+    return n ? std::array<f32, 2>{sumX / f32(n), sumY / f32(n)} : std::array<f32, 2>{-1.0f, -1.0f};
   }
-  void tapNext() {
-    h.touchBegan(240, 100);
-    h.frame();
-    h.touchEnded(240, 100);
+  // A finger down on a page number arrow where the player sees it. While it
+  // stays down only the arrow can turn the page (a tap turns on the finger's
+  // release, a drag needs a move): release() lets it go after the turn.
+  bool pressArrow(s32 arrow) {
+    const std::array<f32, 2> at = h.onGameValue([&] { return arrowPoint(arrow); });
+    if (at[0] < 0.0f) return false;
+    mFinger = h.viewPointOf(at[0], at[1]);
+    h.touchBegan(mFinger[0], mFinger[1]);
+    return true;
+  }
+  void release() {
+    h.touchEnded(mFinger[0], mFinger[1]);
+    h.frames(2);
   }
   void tapBack() {
-    const auto at = h.onGameValue([&] {
+    const auto layout = h.onGameValue([&] {
       const auto* inst = ctrl()->getButtonGUI()->getButton(4)->mpInst;
       return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
     });
+    const auto at = h.viewPointOf(layout[0], layout[1]);
     h.touchBegan(at[0], at[1]);
     h.frames(2);
     h.touchEnded(at[0], at[1]);
@@ -183,6 +207,7 @@ class CourtDetailRoad : public ::testing::Test {
   }
 
   bool mLandscape = false;
+  std::array<f32, 2> mFinger{};
   // Null: the bundle's movie table is not written.
   const char* mMoviePath = nullptr;
   ScenarioHarness h;
@@ -194,7 +219,14 @@ struct Slide {
   std::vector<f32> page;  // the text cut's page x where a text cut is open
 };
 
-TEST_F(CourtDetailRoad, FourDetailsTurnByThePageNumberWhileTheCutsSlide) {
+// Held landscape, as the player holds the device, the page number's arrows
+// are on the view.
+class CourtDetailPages : public CourtDetailRoad {
+ protected:
+  CourtDetailPages() { mLandscape = true; }
+};
+
+TEST_F(CourtDetailPages, FourDetailsTurnByThePageNumberArrowsWhileTheCutsSlide) {
   ASSERT_TRUE(openRecordOn(kFourDetails));
   decideDetail();
   ASSERT_TRUE(onDetailPages());
@@ -209,7 +241,7 @@ TEST_F(CourtDetailRoad, FourDetailsTurnByThePageNumberWhileTheCutsSlide) {
   // The next page: the event cut slides out to -1200, page 2 (text cut 14)
   // comes in from 1200, 60 % of the way a frame.
   Slide s;
-  tapNext();
+  ASSERT_TRUE(pressArrow(1));
   ASSERT_TRUE(h.runUntil(
                   [&] {
                     const R* f = file();
@@ -228,6 +260,7 @@ TEST_F(CourtDetailRoad, FourDetailsTurnByThePageNumberWhileTheCutsSlide) {
   EXPECT_LT(s.x.back(), 2.0f) << "snapped to 0.01 once nearer than 1";
   ASSERT_FALSE(s.page.empty());
   EXPECT_FLOAT_EQ(s.page.front(), 1200.0f) << "the text cut's page follows";
+  release();
   h.onGame([] {
     EXPECT_EQ(pages()->getPage(), 1);
     EXPECT_FALSE(pages()->mIsBusy);
@@ -236,15 +269,22 @@ TEST_F(CourtDetailRoad, FourDetailsTurnByThePageNumberWhileTheCutsSlide) {
     EXPECT_EQ(file()->mCutScrollTarget, 0.0f) << "the slide ended";
     EXPECT_EQ(file()->mCutScroll, 0.0f) << "at rest the cut follows the page number's drag";
   });
-  // On to the last page and round to the first, the event cut.
+  // On to the last page and round to the first, the event cut, then back
+  // round to the last; the previous arrow slides the cut the other way.
   const struct {
-    s32 page, kind;
+    s32 arrow, page, kind;
     bool text;
-  } turns[] = {{2, R::DETAIL_TEXTCUT, true}, {3, R::DETAIL_TEXTCUT, true}, {0, R::DETAIL_EVENTCUT, false}};
+  } turns[] = {{1, 2, R::DETAIL_TEXTCUT, true},
+               {1, 3, R::DETAIL_TEXTCUT, true},
+               {1, 0, R::DETAIL_EVENTCUT, false},
+               {0, 3, R::DETAIL_TEXTCUT, true},
+               {0, 2, R::DETAIL_TEXTCUT, true}};
   for (const auto& t : turns) {
-    tapNext();
+    ASSERT_TRUE(pressArrow(t.arrow)) << t.page;
     ASSERT_TRUE(h.runUntil([] { return ctrl()->mLocalRno != 0; }, 10) < 10) << t.page;
+    EXPECT_EQ(h.onGameValue([] { return ctrl()->mLocalRno; }), t.arrow == 0 ? 10u : 11u) << t.page;
     ASSERT_TRUE(h.runUntil([] { return ctrl()->mLocalRno == 0; }, 120) < 120) << t.page;
+    release();
     h.onGame([&] {
       EXPECT_EQ(pages()->getPage(), t.page);
       EXPECT_EQ(file()->mDetailKind, t.kind) << t.page;
@@ -264,13 +304,13 @@ TEST_F(CourtDetailRoad, FourDetailsTurnByThePageNumberWhileTheCutsSlide) {
 
 // A long frame (15 display ticks a second: two frames of time) still moves
 // the cut 60 % of the way, no more.
-TEST_F(CourtDetailRoad, ALongFrameSlidesNoFurtherThanSixtyPercent) {
+TEST_F(CourtDetailPages, ALongFrameSlidesNoFurtherThanSixtyPercent) {
   ASSERT_TRUE(openRecordOn(kFourDetails));
   decideDetail();
   ASSERT_TRUE(onDetailPages());
   h.setFrameRate(15);
   std::vector<f32> x;
-  tapNext();
+  ASSERT_TRUE(pressArrow(1));
   ASSERT_TRUE(h.runUntil(
                   [&] {
                     // From the first frame that moved it.

@@ -46,6 +46,7 @@ class cSubPanelButtonTouch {
   void setEnable(bool on) { mEnable = on; }
   bool isEnable() const { return mEnable; }
   cGUIInstance* getTarget() const { return mpTargetInst; }
+  uAppGUI* getOwner() const { return mpOwner; }
 
   cGUIInstance* mpTargetInst = nullptr;
   uAppGUI* mpOwner = nullptr;

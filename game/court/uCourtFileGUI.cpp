@@ -807,7 +807,7 @@ void uCourtFileGUI::moveSecond() {
       }
       if (sScenario* s = sScenario::get()) s->mSceFlag |= MODE_DETAIL;
       if (uObject* object = getObject()) object->request(3);
-      mMovieWait = 0;
+      mMovieWait = mStreamWait = 0;
       setState(mIsMovieDetail ? STATE_MOVIE_START : mIsStreamDetail ? STATE_STREAM_START : STATE_DETAIL_SHOW);
       break;
     case STATE_DETAIL_SHOW: updateDetailShow(); break;
@@ -851,7 +851,7 @@ void uCourtFileGUI::moveSecond() {
             fader->request(fader->getColor(), 1.0f, 0.0f, 4.0f);
         restoreSound();
         setState(STATE_MOVIE_END, 1);
-      } else if (const sAppSound* sound = sAppSound::get(); !sound || !sound->isStreamFading(0)) {
+      } else if (streamSettled()) {
         mIsMovieDetail = false;
         setState(STATE_DETAIL_END);
       }
@@ -860,29 +860,35 @@ void uCourtFileGUI::moveSecond() {
       if (getStep() == 0) {
         if (saveSound()) setState(STATE_STREAM_START, 1);
       } else if (getStep() == 1) {
-        sAppSound* sound = sAppSound::get();
-        if (sound && sound->isStreamFading(0)) break;
-        if (sound) {
+        if (!streamSettled()) break;
+        if (sAppSound* sound = sAppSound::get()) {
           sound->resetBgmVolume();
           sound->playStreamByParam(0, STREAM_REQUEST, 0);
         }
         setState(STATE_STREAM_START, 2);
-      } else if (const sAppSound* sound = sAppSound::get(); !sound || !sound->isStreamFading(0)) {
+      } else if (streamSettled()) {
         setState(STATE_DETAIL_SHOW);
       }
       break;
     case STATE_STREAM_END:
+      if (!streamSettled()) break;
       if (getStep() == 0) {
-        if (const sAppSound* sound = sAppSound::get(); sound && sound->isStreamFading(0)) break;
         restoreSound();
         setState(STATE_STREAM_END, 1);
-      } else if (const sAppSound* sound = sAppSound::get(); !sound || !sound->isStreamFading(0)) {
+      } else {
         mIsStreamDetail = false;
         setState(STATE_DETAIL_END);
       }
       break;
     default: break;
   }
+}
+
+bool uCourtFileGUI::streamSettled() {
+  const sAppSound* sound = sAppSound::get();
+  if (sound && sound->isStreamFading(0) && ++mStreamWait < STREAM_FADE_LIMIT) return false;
+  mStreamWait = 0;
+  return true;
 }
 
 void uCourtFileGUI::showSummary(bool second) {
@@ -1198,6 +1204,7 @@ void uCourtFileGUI::updateDetailShow() {
     setState(STATE_MOVIE_END);
   } else if (mIsStreamDetail) {
     if (sAppSound* sound = sAppSound::get()) sound->stopStreamFade(0, -1, SOUND_FADE_MS);
+    mStreamWait = 0;
     setState(STATE_STREAM_END);
   } else {
     setState(STATE_DETAIL_END);

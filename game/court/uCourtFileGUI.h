@@ -130,6 +130,9 @@ class uCourtFileGUI : public uAppGUI {
   static constexpr u32 SOUND_FADE_MS = 500;
   // Frames the movie start waits for the movie unit before it gives up.
   static constexpr s32 MOVIE_READY_LIMIT = 300;
+  // Frames a detail's sound step waits for stream 0's fade: a stream that
+  // never becomes ready to play never ends its fade.
+  static constexpr s32 STREAM_FADE_LIMIT = 300;
   void requestDetailEnd() { mDetailEndReq = true; }
   // The leading detail words of the held evidence at an index; 0 off the
   // evidence list.
@@ -194,6 +197,7 @@ class uCourtFileGUI : public uAppGUI {
   u8 mSoundSave[SoundSaveRecord::SIZE] = {};
   cAppParamHolder<APP_PARAM_EVENTCUT> mEventcutParam;
   s32 mMovieWait = 0;
+  s32 mStreamWait = 0;
   // The controller is to leave its detail pages once it shows them.
   bool mLeavePages = false;
 
@@ -221,6 +225,8 @@ class uCourtFileGUI : public uAppGUI {
 
   // detail views
   void applyCutScroll();
+  // Stream 0 no longer fading, or the wait for it past its limit.
+  bool streamSettled();
   void closeDetailCuts();
   void updateDetailShow();
   // States 9 and 11, sub-step 0: the sound put aside.

@@ -443,8 +443,17 @@ void ScenarioHarness::touchEnded(f32 x, f32 y) {
 }
 
 std::array<f32, 2> ScenarioHarness::panelButton(u32 sign) {
+  if (sign > 1) return {-1.0f, -1.0f};
+  return pointOn([&]() -> HitTarget {
+    const cUnitRef<uSubPanelCtrlGUI> ctrl = mpMain->getUnit()->getSubPanelCtrlGUI();
+    const uSubPanelPageClearGUI* panel = ctrl ? ctrl->getPageClearGUI() : nullptr;
+    return {panel, panel ? panel->mTouch[sign].getTarget() : nullptr};
+  });
+}
+
+std::array<f32, 2> ScenarioHarness::pointOn(const std::function<HitTarget()>& find) {
   std::array<f32, 2> none{-1.0f, -1.0f};
-  if (!mpMain || !mpView || sign > 1) return none;
+  if (!mpMain || !mpView) return none;
   // Every view point a finger could land on (a 4-point grid over twice the
   // view, as the portrait screen maps points past its edge), turned into
   // the touch system's points as the view turns a touch.
@@ -463,12 +472,10 @@ std::array<f32, 2> ScenarioHarness::panelButton(u32 sign) {
   f32 sumX = 0.0f, sumY = 0.0f;
   u32 hits = 0;
   onGame([&] {
-    const cUnitRef<uSubPanelCtrlGUI> ctrl = mpMain->getUnit()->getSubPanelCtrlGUI();
-    const uSubPanelPageClearGUI* panel = ctrl ? ctrl->getPageClearGUI() : nullptr;
-    const cGUIInstance* target = panel ? panel->mTouch[sign].getTarget() : nullptr;
-    if (!target) return;
+    const auto [gui, target] = find();
+    if (!gui || !target) return;
     for (const Candidate& c : grid)
-      if (panel->getHitObjectIdAuto(c.at) == target->getId()) {
+      if (gui->getHitObjectIdAuto(c.at) == target->getId()) {
         sumX += c.x;
         sumY += c.y;
         ++hits;

@@ -26,15 +26,18 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/KxTypes.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/ScriptFixture.h"
 
+class cGUIInstance;
 class iOSAppDelegate;
 class iOSView;
 class sMobileSkeletonMain;
+class uAppGUI;
 class uScriptPlayer;
 
 namespace kxtest {
@@ -195,6 +198,11 @@ class ScenarioHarness {
   // 1 takes touches (its tracked instance, as the panel's own hit test finds
   // it in the current layout); (-1, -1) when the layout has no such sign.
   std::array<f32, 2> panelButton(u32 sign);
+  // The view point at the middle of where `gui`'s own hit test finds
+  // `target`, both found by `find` on the game thread; (-1, -1) when no
+  // point of the view hits it.
+  using HitTarget = std::pair<const uAppGUI*, const cGUIInstance*>;
+  std::array<f32, 2> pointOn(const std::function<HitTarget()>& find);
   // The page-clear panel laid out as layout `layout` (0, 1 or 3) and given
   // page type `type` (0 hidden), on the game thread.
   void setPanel(s32 layout, s32 type);

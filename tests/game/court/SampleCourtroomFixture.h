@@ -14,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/framework/cTouchBuffer.h"
+#include "engine/framework/sAppTouch.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObj2D.h"
 #include "game/court/cSubPanelButton.h"
+#include "game/court/cSubPanelButtonIOS.h"
 #include "game/court/uCourtFileGUI.h"
+#include "game/court/uCourtFileGUIThumbnail.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelButtonGUI.h"
@@ -30,9 +34,6 @@
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "tests/support/ScenarioHarness.h"
-#include "engine/framework/cTouchBuffer.h"
-#include "engine/framework/sAppTouch.h"
-#include "game/court/uCourtFileGUIThumbnail.h"
 #include "tools/story/KxStoryCompiler.h"
 
 
@@ -46,8 +47,7 @@ constexpr u32 kPhoto = 20, kReport = 21, kGuard = 5;
 constexpr s32 kPenalty = 40;
 constexpr u32 kWonFlag = 20;
 constexpr u32 kCourtroom = 2;
-// The bundle's bar: the press and present buttons; the game over's continue.
-constexpr f32 kPressX = 320, kPresentX = 640, kButtonY = 620;
+// The game over's continue.
 constexpr f32 kContinueX = 480, kContinueY = 280;
 
 class SampleCourtroomFixture : public ::testing::Test {
@@ -154,14 +154,14 @@ class SampleCourtroomFixture : public ::testing::Test {
   void press(const char* statement, const char* conversation, const char* next) {
     SCOPED_TRACE(statement);
     ASSERT_TRUE(h.onGameValue([&] { return atStatement(statement); })) << where();
-    tapAt(kPressX, kButtonY);
+    ASSERT_NO_FATAL_FAILURE(tapExtra(cSubPanelButtonIOS::TYPE_PRESS));
     ASSERT_TRUE(playUntil([&] { return onLabel(conversation); }, 200)) << where();
     ASSERT_TRUE(playUntil([&] { return atStatement(next); }, 2000)) << where();
   }
   // The present button opens the court record; the item is chosen as its
   // thumbnail's touch chooses it and the record's own button presents it.
   void present(s32 kind, u32 id) {
-    tapAt(kPresentX, kButtonY);
+    ASSERT_NO_FATAL_FAILURE(tapExtra(cSubPanelButtonIOS::TYPE_PRESENT));
     ASSERT_TRUE(h.waitUntil([&] { return player()->mRoutineNo == 9 && ctrl()->mState == 3 && !ctrl()->isStateChanging(); },
                             200))
         << where();
@@ -181,6 +181,16 @@ class SampleCourtroomFixture : public ::testing::Test {
       return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
     });
     touchAt(at[0], at[1]);
+  }
+  // A tap where the bar's press or present button takes touches, as its
+  // own hit test finds it on the screen as laid out now.
+  void tapExtra(s32 type) {
+    const auto at = h.pointOn([&]() -> ScenarioHarness::HitTarget {
+      cSubPanelButtonIOS* b = ctrl()->getButtonGUI()->getButtonIOSByType(type);
+      return {b ? b->mTouch.getOwner() : nullptr, b ? b->mTouch.getTarget() : nullptr};
+    });
+    ASSERT_GE(at[0], 0.0f) << "button " << type << " on the screen";
+    h.tap(at[0], at[1]);
   }
   // A tap at a point of the screen the layouts place things on.
   void touchAt(f32 x, f32 y) {

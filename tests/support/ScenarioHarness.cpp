@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeFileSystem.h"
@@ -452,6 +453,15 @@ std::array<f32, 2> ScenarioHarness::panelButton(u32 sign) {
 }
 
 std::array<f32, 2> ScenarioHarness::pointOn(const std::function<HitTarget()>& find) {
+  // Found once, on the game thread, before the first point is tried.
+  std::optional<HitTarget> found;
+  return pointWhere([&](KxPoint at) {
+    if (!found) found = find();
+    return found->first && found->second && found->first->getHitObjectIdAuto(at) == found->second->getId();
+  });
+}
+
+std::array<f32, 2> ScenarioHarness::pointWhere(const std::function<bool(KxPoint)>& hit) {
   std::array<f32, 2> none{-1.0f, -1.0f};
   if (!mpMain || !mpView) return none;
   // Every view point a finger could land on (a 4-point grid over twice the
@@ -472,10 +482,8 @@ std::array<f32, 2> ScenarioHarness::pointOn(const std::function<HitTarget()>& fi
   f32 sumX = 0.0f, sumY = 0.0f;
   u32 hits = 0;
   onGame([&] {
-    const auto [gui, target] = find();
-    if (!gui || !target) return;
     for (const Candidate& c : grid)
-      if (gui->getHitObjectIdAuto(c.at) == target->getId()) {
+      if (hit(c.at)) {
         sumX += c.x;
         sumY += c.y;
         ++hits;

@@ -34,6 +34,7 @@
 #include "tools/builders/ScriptFixture.h"
 
 class cGUIInstance;
+struct KxPoint;
 class iOSAppDelegate;
 class iOSView;
 class sMobileSkeletonMain;
@@ -203,6 +204,9 @@ class ScenarioHarness {
   // point of the view hits it.
   using HitTarget = std::pair<const uAppGUI*, const cGUIInstance*>;
   std::array<f32, 2> pointOn(const std::function<HitTarget()>& find);
+  // The view point at the middle of the view points whose touch point
+  // `hit` takes, asked on the game thread; (-1, -1) when it takes none.
+  std::array<f32, 2> pointWhere(const std::function<bool(KxPoint)>& hit);
   // The page-clear panel laid out as layout `layout` (0, 1 or 3) and given
   // page type `type` (0 hidden), on the game thread.
   void setPanel(s32 layout, s32 type);

@@ -198,7 +198,7 @@ TEST_F(CourtThumbnailFrames, TheLargeThumbnailShowsTheSelectionAndThePageFadesAt
     ASSERT_NE(large, nullptr);
     EXPECT_NE(std::string(large->getPath()).find("item0_02"), std::string::npos) << large->getPath();
   });
-  const size_t area = 160 * 160;
+  const size_t area = 128 * 128;  // a picture of the thumbnail layout
   const size_t shown = colour(kPicture2);
   EXPECT_GE(shown, before + area * 3 / 4) << "two pictures of the selection: the large one and its thumbnail";
   h.onGame([] {

@@ -53,7 +53,7 @@ constexpr f32 kContinueX = 480, kContinueY = 280;
 class SampleCourtroomFixture : public ::testing::Test {
  protected:
   // Held landscape for frames read back with readView; touches then take
-  // the view's points, which tapAt turns the screen's points into.
+  // the view's points, which touchAt turns the layouts' points into.
   explicit SampleCourtroomFixture(bool landscape = false) : mLandscape(landscape) {}
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
@@ -69,21 +69,6 @@ class SampleCourtroomFixture : public ::testing::Test {
     options.resourceRoot = KX_BUNDLE_FOLDER;
     options.landscape = mLandscape;
     ASSERT_TRUE(h.start(options));
-    // The view's points to the touch system's, from two touches before the
-    // story starts (a turned view moves them as well as scaling them).
-    std::array<KxVector2, 2> probe{};
-    for (s32 i = 0; i < 2; ++i) {
-      const f32 v = 100.0f * f32(i + 1);
-      h.touchBegan(v, v);
-      h.frame();
-      probe[size_t(i)] = h.onGameValue([] { return sAppTouch::getCurrentBuffer()->mCurrent; });
-      h.touchEnded(v, v);
-      h.frames(2);
-    }
-    mScale = {(probe[1].x - probe[0].x) / 100.0f, (probe[1].y - probe[0].y) / 100.0f};
-    ASSERT_NE(mScale[0], 0.0f);
-    ASSERT_NE(mScale[1], 0.0f);
-    mOffset = {probe[0].x - 100.0f * mScale[0], probe[0].y - 100.0f * mScale[1]};
     // The lobby, scene 1, which gives the court record and leads in.
     ASSERT_TRUE(h.startStory(sAppSaveData::START_SCENE, 0, 0, 1, 600));
     ASSERT_TRUE(playUntil([&] { return atStatement("post"); }, 3000)) << where();
@@ -193,31 +178,30 @@ class SampleCourtroomFixture : public ::testing::Test {
     h.tap(at[0], at[1]);
   }
   // A tap at a point of the screen the layouts place things on.
-  void touchAt(f32 x, f32 y) {
-    h.touchBegan((x - mOffset[0]) / mScale[0], (y - mOffset[1]) / mScale[1]);
+  void touchAt(f32 x, f32 y) { touchView(h.viewPointOf(x, y)); }
+  // A touch held two frames at a view point.
+  void touchView(const std::array<f32, 2>& at) {
+    h.touchBegan(at[0], at[1]);
     h.frames(2);
-    h.touchEnded((x - mOffset[0]) / mScale[0], (y - mOffset[1]) / mScale[1]);
+    h.touchEnded(at[0], at[1]);
     h.frames(2);
   }
-  void tapAt(f32 x, f32 y) { h.tap((x - mOffset[0]) / mScale[0], (y - mOffset[1]) / mScale[1]); }
   // Taps the thumbnail of item `index` of the open list where its own hit
   // test takes the touch; the record then selects the item.
   void tapThumbnail(s32 index) {
     ASSERT_TRUE(h.waitUntil([] { return file()->isAtRest() && !ctrl()->isStateChanging(); }, 200)) << where();
-    const auto at = h.onGameValue([&] {
-      uCourtFileGUI* f = file();
-      const s32 k = index - f->mPage * uCourtFileGUI::PAGE_ITEMS + 1;
-      std::array<f32, 3> sum{};
-      uCourtFileGUI::uThumbnail* t = k >= 1 && k < uCourtFileGUI::THUMBNAIL_NUM ? f->getThumbnail(k) : nullptr;
-      if (!t) return sum;
-      for (s32 y = 0; y < 640; y += 4)
-        for (s32 x = 0; x < 1136; x += 4)
-          if (t->isHitInstanceObject(t->mpInstThumbnail, nCourtThumbnail::HIT_OBJECT, KxPoint{x, y}))
-            sum = {sum[0] + f32(x), sum[1] + f32(y), sum[2] + 1};
-      return sum;
+    uCourtFileGUI::uThumbnail* t = nullptr;
+    const auto at = h.pointWhere([&](KxPoint p) {
+      if (!t) {
+        uCourtFileGUI* f = file();
+        const s32 k = index - f->mPage * uCourtFileGUI::PAGE_ITEMS + 1;
+        if (k < 1 || k >= uCourtFileGUI::THUMBNAIL_NUM) return false;
+        t = f->getThumbnail(k);
+      }
+      return t && t->isHitInstanceObject(t->mpInstThumbnail, nCourtThumbnail::HIT_OBJECT, p);
     });
-    ASSERT_GT(at[2], 0.0f) << "a thumbnail of item " << index << " on the page";
-    touchAt(at[0] / at[2], at[1] / at[2]);
+    ASSERT_GE(at[0], 0.0f) << "a thumbnail of item " << index << " on the page";
+    touchView(at);
     EXPECT_EQ(h.onGameValue([] { return file()->getSelectItem(); }), index) << "the tap chose the item";
   }
   std::vector<u32> evidence() {
@@ -255,7 +239,6 @@ class SampleCourtroomFixture : public ::testing::Test {
   KxStoryScript court;
   ScenarioHarness h;
   bool mLandscape = false;
-  std::array<f32, 2> mScale{1.0f, 1.0f}, mOffset{};
 };
 
 }  // namespace sample_courtroom

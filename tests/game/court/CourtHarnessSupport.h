@@ -107,14 +107,18 @@ inline bool waitRecordAtRest(ScenarioHarness& h, u32 limit = 120) {
              },
              limit) < limit;
 }
-// The harness started, a new game begun as the title begins it, the story
-// at its first page end and the controller reading (state 1) within
-// `readLimit` frames.
-inline ::testing::AssertionResult startCourtStory(ScenarioHarness& h, const ScenarioHarness::Options& options = {},
-                                                  u32 readLimit = 60) {
+// The harness started, a new game begun as the title begins it and the
+// story at its first page end.
+inline ::testing::AssertionResult startCourtPageEnd(ScenarioHarness& h, const ScenarioHarness::Options& options = {}) {
   if (!h.start(options)) return ::testing::AssertionFailure() << "the harness did not start";
   if (!h.startStory(sAppSaveData::START_NEW_GAME)) return ::testing::AssertionFailure() << "no new game";
   if (!h.waitAtPageEnd(0)) return ::testing::AssertionFailure() << "not at the first page end";
+  return ::testing::AssertionSuccess();
+}
+// The same, then the controller reading (state 1) within `readLimit` frames.
+inline ::testing::AssertionResult startCourtStory(ScenarioHarness& h, const ScenarioHarness::Options& options = {},
+                                                  u32 readLimit = 60) {
+  if (::testing::AssertionResult started = startCourtPageEnd(h, options); !started) return started;
   if (!waitCtrlState(h, 1, readLimit)) return ::testing::AssertionFailure() << "the controller is not reading";
   return ::testing::AssertionSuccess();
 }

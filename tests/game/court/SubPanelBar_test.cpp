@@ -12,7 +12,6 @@
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
@@ -32,9 +31,7 @@ class SubPanelBar : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_EQ(h.addScript(kxtest::courtOnePageScript()), 0u);
     ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(kxtest::startCourtPageEnd(h));
     ASSERT_TRUE(h.onGameValue([&] { return bar() && bar()->getResource() != nullptr; }));
   }
   uSubPanelCtrlGUI* ctrl() const { return kxtest::courtCtrl(); }

@@ -117,9 +117,7 @@ class SubPanelButtonRoad : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_EQ(h.addScript(kxtest::courtOnePageScript()), 0u);
     ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarLayoutFiles()));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(kxtest::startCourtPageEnd(h));
     // The page stays: with the page-clear panel hidden the text takes no
     // touch meanwhile.
     h.setPanel(0, 0);

@@ -15,7 +15,6 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/court/uSubPanelPageClearGUI.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/special/uKokoroScope.h"
@@ -47,9 +46,7 @@ class SubPanelPageClear : public ::testing::Test {
     ASSERT_EQ(h.addScript(s), 0u);
     ASSERT_TRUE(h.addBundleFiles(kxtest::courtFiles(
         {{"UI/0_system/03_panel/sys_panel00.gui", "UI/0_system/03_panel/sys_panel01.gui"}, kxtest::courtBarFiles()})));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(kxtest::startCourtPageEnd(h));
     ASSERT_TRUE(h.onGameValue([&] { return panel() && panel()->mTouch[0].getTarget() != nullptr; }));
   }
   uSubPanelCtrlGUI* ctrl() const { return kxtest::courtCtrl(); }

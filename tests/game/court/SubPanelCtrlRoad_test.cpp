@@ -362,7 +362,7 @@ TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
   auto courtFile = [&](bool busy) {
     if (!units()->isExistCourtFileGUI()) units()->createCourtFileGUI();
     // The memo object waits for its layout, which this test has not.
-    uCourtFileGUI::uObject* object = sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI)->getObject();
+    uCourtFileGUI::uObject* object = kxtest::courtFile()->getObject();
     ASSERT_NE(object, nullptr);
     if (busy)
       object->request(0);

@@ -29,6 +29,7 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/CourtDemoFiles.h"
 #include "tools/builders/KxArchiveBuilder.h"
@@ -83,7 +84,7 @@ class CourtDemoRoad : public ::testing::Test {
     return !bytes.empty() && bool(out);
   }
   sAppUnit* units() const { return h.getMain()->getUnit(); }
-  uSubPanelCtrlGUI* ctrl() const { return units()->getSubPanelCtrlGUI().get(); }
+  uSubPanelCtrlGUI* ctrl() const { return kxtest::courtCtrl(); }
   u32 waitingIn() const { return h.getPlayer()->mExtendRoutine; }
   u32 archives() const { return sAppResource::get()->getArchiveCount(1); }
 

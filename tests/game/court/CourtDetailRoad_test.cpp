@@ -32,13 +32,12 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uTextcutGUIImpl.h"
-#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/uTextcutGUI.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/game/framework/GameSoundFiles.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/AppParamTables.h"
-#include "tools/builders/ScriptFixture.h"
 
 namespace {
 
@@ -76,17 +75,11 @@ class CourtDetailRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page().text("Two").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
-    std::vector<std::string> files = {
-        "UI/1_ig/10_file/base.gui", "UI/1_ig/10_file/base_under.gui", "UI/1_ig/10_file/object.gui",
-        "UI/0_system/02_common/page_no.gui",
-        "UI/0_system/03_panel/sys_panel03.gui", "UI/2_doc/23_txtcut/txtcut.gui", "msg/UI_eng.gmd",
-        "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd", "msg/iOS_UI_eng.gmd",
-        "system/texture/NullWhite.tex", "gui/font/kw2font.gfd", "gui/font/kw2font_00_BM_NOMIP.tex",
-        "gui/font/kw2font_01_BM_NOMIP.tex", "movie/sample.mp4"};
-    ASSERT_TRUE(h.addBundleFiles(files));
+    ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtFiles(
+        {kxtest::courtRecordFiles(), kxtest::courtBarFiles(),
+         {"UI/0_system/02_common/page_no.gui", "UI/2_doc/23_txtcut/txtcut.gui", "msg/evidence_name_00_eng.gmd",
+          "msg/evidence_caption_00_eng.gmd", "movie/sample.mp4"}})));
     kxtest::GameSoundFiles sounds;
     sounds.bgm = {u16(kBgm), u16(R::STREAM_REQUEST)};
     ASSERT_TRUE(sounds.write([&](const std::string& path, const std::string& bytes) { return h.writeUserFile(path, bytes); }));
@@ -101,28 +94,17 @@ class CourtDetailRoad : public ::testing::Test {
     }
     ScenarioHarness::Options options;
     options.landscape = mLandscape;
-    ASSERT_TRUE(h.start(options));
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(h.runUntil([] { return ctrl() && ctrl()->mState == 1 && ctrl()->mStateProc == C::PROC_WAIT; }, 60) <
-                60);
+    ASSERT_TRUE(kxtest::startCourtStory(h, options));
   }
-  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
-  static R* file() { return sAppUnit::findSlot<R>(sAppUnit::SLOT_CourtFileGUI); }
+  static C* ctrl() { return kxtest::courtCtrl(); }
+  static R* file() { return kxtest::courtFile(); }
   static uPageNoGUI* pages() { return ctrl()->getPageNoGUI(); }
   static uTextcutGUIImpl* textLayer() {
     const uTextcutGUI* t = sAppUnit::findSlot<uTextcutGUI>(sAppUnit::SLOT_TextcutGUI);
     return t ? t->getLayerUnit(1) : nullptr;
   }
   static bool detailBit() { return (sScenario::get()->mSceFlag & kModeDetail) != 0; }
-  bool atRest(u32 limit = 120) {
-    return h.runUntil(
-               [] {
-                 const C* c = ctrl();
-                 return file()->isAtRest() && !c->isStateChanging() && !c->isBusy();
-               },
-               limit) < limit;
-  }
+  bool atRest(u32 limit = 120) { return kxtest::waitRecordAtRest(h, limit); }
   // The courtroom's record on the held evidence, that evidence selected.
   bool openRecordOn(s32 evidence) {
     h.onGame([&] {
@@ -152,6 +134,15 @@ class CourtDetailRoad : public ::testing::Test {
   bool backInRecord(u32 limit = 120) {
     return h.waitUntil(
         [] { return ctrl()->mState == C::STATE_CFILE && !ctrl()->isStateChanging() && file()->isAtRest(); }, limit);
+  }
+  // The same once the movie's frame rate has gone back to 30.
+  bool backInRecordAtThirty(u32 limit) {
+    return h.waitUntil(
+        [] {
+          return file()->isAtRest() && ctrl()->mState == C::STATE_CFILE && !ctrl()->isStateChanging() &&
+                 mainFps() == 30.0f;
+        },
+        limit);
   }
   // The middle of where page number arrow 0 (previous) or 1 (next) takes
   // touches, in layout points, as its hit test finds it; (-1, -1) when it
@@ -188,14 +179,7 @@ class CourtDetailRoad : public ::testing::Test {
     h.frames(2);
   }
   void tapBack() {
-    const auto layout = h.onGameValue([&] {
-      const auto* inst = ctrl()->getButtonGUI()->getButton(4)->mpInst;
-      return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
-    });
-    const auto at = h.viewPointOf(layout[0], layout[1]);
-    h.touchBegan(at[0], at[1]);
-    h.frames(2);
-    h.touchEnded(at[0], at[1]);
+    kxtest::tapBarButton(h, 4);
     h.frames(2);
   }
   // The sound layer's calls of one kind on the current page.
@@ -438,12 +422,7 @@ TEST_P(CourtDetailMovie, PlaysAtSixtyAndComesBackToThirty) {
     EXPECT_EQ(file()->mDetailKind, R::DETAIL_MOVIE);
     EXPECT_TRUE(sAppFlag::isSystemFlag(2));
   });
-  ASSERT_TRUE(h.waitUntil(
-      [] {
-        return file()->isAtRest() && ctrl()->mState == C::STATE_CFILE && !ctrl()->isStateChanging() &&
-               mainFps() == 30.0f;
-      },
-      600));
+  ASSERT_TRUE(backInRecordAtThirty(600));
   h.onGame([] {
     EXPECT_FALSE(file()->mIsMovieDetail);
     EXPECT_FALSE(sAppSound::get()->isKeepPositions());
@@ -474,12 +453,7 @@ TEST_F(CourtDetailMovieGone, TheViewEndsAndRestores) {
   h.onGame([] { sAppUnit::get()->deleteMovieAnime(); });
   h.frame();
   EXPECT_EQ(h.onGameValue([] { return file()->getState(); }), u32(R::STATE_MOVIE_END));
-  ASSERT_TRUE(h.waitUntil(
-      [] {
-        return file()->isAtRest() && ctrl()->mState == C::STATE_CFILE && !ctrl()->isStateChanging() &&
-               mainFps() == 30.0f;
-      },
-      240));
+  ASSERT_TRUE(backInRecordAtThirty(240));
   h.onGame([] {
     EXPECT_FALSE(file()->mIsMovieDetail);
     EXPECT_FALSE(sAppSound::get()->isKeepPositions());

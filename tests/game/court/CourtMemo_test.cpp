@@ -41,15 +41,14 @@ class CourtMemoRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
-    std::vector<std::string> files = kxtest::courtRecordFiles();
-    files.insert(files.end(),
-                 {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "msg/DetectiveMemo_eng.gmd",
-                  "msg/iOS_DetectiveMemo01_eng.gmd", "msg/iOS_DetectiveMemo02_eng.gmd", "msg/detectiveTask_eng.gmd",
-                  "msg/detectiveTask01_eng.gmd", "msg/detectiveTask02_eng.gmd", "table/APP_PARAM_ID_MEMOSUMMARY.prp",
-                  "table/APP_PARAM_ID_MEMOTASK.prp", "UI/1_ig/10_file/tex/memo_def01_NOMIP.tex",
-                  "UI/1_ig/10_file/tex/memo_vic01_NOMIP.tex", "UI/1_ig/10_file/tex/memo_def02_NOMIP.tex",
-                  "UI/1_ig/10_file/tex/memo_vic02_NOMIP.tex", "UI/1_ig/10_file/tex/memo_title01_NOMIP.tex"});
-    ASSERT_TRUE(h.addBundleFiles(files));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtFiles(
+        {kxtest::courtRecordFiles(), kxtest::courtBarFiles(),
+         {"msg/DetectiveMemo_eng.gmd", "msg/iOS_DetectiveMemo01_eng.gmd", "msg/iOS_DetectiveMemo02_eng.gmd",
+          "msg/detectiveTask_eng.gmd", "msg/detectiveTask01_eng.gmd", "msg/detectiveTask02_eng.gmd",
+          "table/APP_PARAM_ID_MEMOSUMMARY.prp", "table/APP_PARAM_ID_MEMOTASK.prp",
+          "UI/1_ig/10_file/tex/memo_def01_NOMIP.tex", "UI/1_ig/10_file/tex/memo_vic01_NOMIP.tex",
+          "UI/1_ig/10_file/tex/memo_def02_NOMIP.tex", "UI/1_ig/10_file/tex/memo_vic02_NOMIP.tex",
+          "UI/1_ig/10_file/tex/memo_title01_NOMIP.tex"}})));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = true;
@@ -80,8 +79,8 @@ class CourtMemoRoad : public ::testing::Test {
     mDet = mMap[0][0] * mMap[1][1] - mMap[0][1] * mMap[1][0];
     ASSERT_NE(mDet, 0.0f);
   }
-  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
-  static R* file() { return sAppUnit::findSlot<R>(sAppUnit::SLOT_CourtFileGUI); }
+  static C* ctrl() { return kxtest::courtCtrl(); }
+  static R* file() { return kxtest::courtFile(); }
   static O* obj() { return file()->getObject(); }
   // Tasks 1..open open and open+1..open+done completed, shown in that order.
   void memo(u32 open, u32 done, u32 first = 1) {

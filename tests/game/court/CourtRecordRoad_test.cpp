@@ -51,22 +51,11 @@ class CourtRecordRoad : public ::testing::Test {
     // The thumbnails' layout and the pictures of the items the tests hold.
     files.push_back("UI/8_evi/evidence.gui");
     for (s32 id = 1; id <= 30; ++id) files.push_back(pictureFile(0, id) + ".tex");
-    files.insert(files.end(), mMoreFiles.begin(), mMoreFiles.end());
-    ASSERT_TRUE(h.addBundleFiles(files));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(kxtest::waitCtrlState(h, 1, 60));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtFiles({files, mMoreFiles})));
+    ASSERT_TRUE(kxtest::startCourtStory(h));
   }
-  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
-  // An item's picture as the bundle holds it (English, '/').
-  static std::string pictureFile(s32 kind, s32 id) {
-    std::string path = nCourtItem::getPicturePath(kind, id);
-    if (size_t at = path.find("_jpn"); at != std::string::npos) path.replace(at, 4, "_eng");
-    for (char& c : path)
-      if (c == '\\') c = '/';
-    return path;
-  }
+  static C* ctrl() { return kxtest::courtCtrl(); }
+  static std::string pictureFile(s32 kind, s32 id) { return kxtest::courtPicturePath(kind, id); }
   // The picture in a thumbnail's slot of the shared layout; empty for none.
   static std::string pictureOf(const R::uThumbnail* t) {
     const rGUI* layout = t->getResource();
@@ -77,7 +66,7 @@ class CourtRecordRoad : public ::testing::Test {
       if (c == '\\') c = '/';
     return path;
   }
-  static R* file() { return sAppUnit::findSlot<R>(sAppUnit::SLOT_CourtFileGUI); }
+  static R* file() { return kxtest::courtFile(); }
   // Evidence ids first .. first + n - 1 held, then person files 1 .. profiles.
   void hold(u32 n, u32 first = 1, u32 profiles = 0) {
     h.onGame([&] {
@@ -449,7 +438,7 @@ TEST_F(CourtRecordRoad, PadTwoOpensAndClosesTheSummaryOfTheMemoList) {
 class CourtRecordSummary : public CourtRecordRoad {
  protected:
   CourtRecordSummary() {
-    mMoreFiles = {"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "table/APP_PARAM_ID_MEMOSUMMARY.prp"};
+    mMoreFiles = kxtest::courtFiles({kxtest::courtBarFiles(), {"table/APP_PARAM_ID_MEMOSUMMARY.prp"}});
   }
   void tapKind(s32 kind) {
     kxtest::tapBarButton(h, kind);

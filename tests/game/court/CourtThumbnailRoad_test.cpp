@@ -25,7 +25,6 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
@@ -49,13 +48,8 @@ std::string caption(u32 id) {
   return text;
 }
 
-// A picture as the English bundle holds it.
-std::string bundlePath(std::string path) {
-  if (size_t at = path.find("_jpn"); at != std::string::npos) path.replace(at, 4, "_eng");
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path + ".tex";
-}
+// An item's picture file in the English bundle.
+std::string bundlePath(s32 id) { return kxtest::courtPicturePath(0, id) + ".tex"; }
 
 class CourtThumbnailRoad : public ::testing::Test {
  protected:
@@ -65,8 +59,7 @@ class CourtThumbnailRoad : public ::testing::Test {
     std::vector<std::string> files = {"UI/8_evi/evidence.gui", "UI/1_ig/10_file/plate.gui",
                                       "msg/evidence_name_00_eng.gmd", "msg/evidence_caption_00_eng.gmd",
                                       "msg/iOS_UI_eng.gmd", "system/texture/NullWhite.tex",
-                                      bundlePath(nCourtItem::getPicturePath(0, s32(noDetail()))),
-                                      bundlePath(nCourtItem::getPicturePath(0, 2))};
+                                      bundlePath(s32(noDetail())), bundlePath(2)};
     // The pixel frames count grey: no text is drawn there.
     if (!landscape) {
       const std::vector<std::string> font = kxtest::courtFontFiles();
@@ -77,14 +70,11 @@ class CourtThumbnailRoad : public ::testing::Test {
     white.width = white.height = 4;
     const u8 rgba[4] = {255, 255, 255, 255};
     white.data = KxTexBuilder::solid(4, 4, 1, rgba);
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/" + bundlePath(nCourtItem::getPicturePath(0, 3)), white.build()));
+    ASSERT_TRUE(h.writeUserFile("nativeIOS/" + bundlePath(3), white.build()));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = landscape;
-    ASSERT_TRUE(h.start(options));
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(kxtest::waitCtrlState(h, 1, 60));
+    ASSERT_TRUE(kxtest::startCourtStory(h, options));
     // The first item has no detail, evidence 2 a text cut, 3 an event cut.
     h.onGame([] {
       for (u32 id : {noDetail(), 2u, 3u}) sScenario::get()->addEvidence(id);
@@ -92,16 +82,28 @@ class CourtThumbnailRoad : public ::testing::Test {
     h.onGame([] { sAppUnit::get()->setStateSubPanelCtrlGUI(C::STATE_CFILE); });
     ASSERT_TRUE(atRest());
   }
-  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+  static C* ctrl() { return kxtest::courtCtrl(); }
   // The first sample evidence without a detail view.
   static u32 noDetail() {
     u32 id = 4;
     while (nCourtItem::evidence(s32(id)).detail[0] != 0) ++id;
     return id;
   }
-  static R* file() { return sAppUnit::findSlot<R>(sAppUnit::SLOT_CourtFileGUI); }
+  static R* file() { return kxtest::courtFile(); }
   static P* plate() { return file()->getPlate(); }
   bool atRest(u32 limit = 120) { return kxtest::waitRecordAtRest(h, limit); }
+  // The plate's button decided within `frames` frames: the record may have
+  // moved on to its detail view by the frame the decided look is seen.
+  bool decidedWithin(u32 frames) {
+    bool decided = false;
+    h.runUntil(
+        [&] {
+          decided = plate()->getState() == P::STATE_DECIDED || file()->getState() == R::STATE_DETAIL;
+          return decided;
+        },
+        frames);
+    return decided;
+  }
   // The texture in a thumbnail's slot of the shared layout.
   static const rTexture* slotTexture(const T* t) {
     const rGUI* layout = t->getResource();
@@ -336,15 +338,8 @@ TEST_F(CourtThumbnailTaps, PadZeroDecidesTheDetailButtonOnlyWhereThereIsADetail)
   h.onGame([] { file()->selectItem(1); });
   h.frames(2);
   ASSERT_TRUE(h.onGameValue([] { return plate()->mHasDetail; }));
-  bool decided = false;
   h.pressPad(0);
-  h.runUntil(
-      [&] {
-        decided = decided || plate()->getState() == P::STATE_DECIDED || file()->getState() == R::STATE_DETAIL;
-        return decided;
-      },
-      4);
-  EXPECT_TRUE(decided) << "pad 0 decides at once";
+  EXPECT_TRUE(decidedWithin(4)) << "pad 0 decides at once";
   EXPECT_LT(h.runUntil([] { return file()->getState() == R::STATE_DETAIL_SHOW; }, 300), 300u)
       << "the decided button opens the detail view";
 }
@@ -369,15 +364,8 @@ TEST_F(CourtThumbnailTaps, APressHeldWhileInputGoesAwayDecidesAndADragOffCancels
   h.touchBegan(x, y);
   h.frames(2);
   ASSERT_EQ(h.onGameValue([] { return plate()->getState(); }), P::STATE_PRESSED);
-  bool decided = false;
   h.onGame([] { sAppFade::get()->fadeOutMaster(30); });
-  h.runUntil(
-      [&] {
-        decided = decided || plate()->getState() == P::STATE_DECIDED || file()->getState() == R::STATE_DETAIL;
-        return decided;
-      },
-      6);
-  EXPECT_TRUE(decided) << "a press held while input is taken away counts as decided";
+  EXPECT_TRUE(decidedWithin(6)) << "a press held while input is taken away counts as decided";
   h.touchEnded(x, y);
   h.onGame([] { sAppFade::get()->fadeInAll(1); });
   h.frames(4);

@@ -19,6 +19,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
 #include "tests/engine/gui/GUIRoadTestSupport.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/KxTexBuilder.h"
 #include "tools/bundle/KxSampleLayouts.h"
@@ -165,12 +166,9 @@ class MentalGaugeHarnessFrames : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ASSERT_TRUE(h.addBundleFiles({"UI/1_ig/11_crt/gauge.gui", "system/texture/NullWhite.tex"}));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtGaugeFiles()));
     ASSERT_TRUE(h.addBundleShaders());
-    ScriptFixture s("sce01");
-    s.label("start").text("A").command(280, {1}).command(279, {30}).text("Risk").command(23).page();
-    s.text("B").command(283).command(282).command(281).command(282).command(280, {1}).text("After").command(23).page();
-    const u32 row = h.addScript(s);
+    const u32 row = h.addScript(kxtest::courtGaugeDamageScript());
     ScenarioHarness::Options options;
     options.openWindow = false;
     options.landscape = true;

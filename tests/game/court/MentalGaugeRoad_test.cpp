@@ -13,6 +13,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/NativeAudioDevice.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -24,7 +25,7 @@ class MentalGaugeRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ASSERT_TRUE(h.addBundleFiles({"UI/1_ig/11_crt/gauge.gui", "system/texture/NullWhite.tex"}));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtGaugeFiles()));
   }
   void start(const ScriptFixture& s) {
     const u32 row = h.addScript(s);
@@ -55,10 +56,7 @@ class MentalGaugeRoad : public ::testing::Test {
 constexpr u32 F = G::SEQ_SHOWN, E = G::SEQ_OFF, R = G::SEQ_AT_RISK, B = G::SEQ_BREAK;
 
 TEST_F(MentalGaugeRoad, AnnouncedDamageBlinksThenBreaksOneSegmentAtATime) {
-  ScriptFixture s("sce01");
-  s.label("start").text("A").command(280, {1}).command(279, {30}).text("Risk").command(23).page();
-  s.text("B").command(283).command(282).command(281).command(282).command(280, {1}).text("After").command(23).page();
-  ASSERT_NO_FATAL_FAILURE(start(s));
+  ASSERT_NO_FATAL_FAILURE(start(kxtest::courtGaugeDamageScript()));
   ASSERT_TRUE(h.waitAtPageEnd(0));
   EXPECT_EQ(segments(), (std::array<u32, 5>{R, R, F, F, F}));
   // The blink plays on the two left segments: their child animations run

@@ -27,6 +27,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uScriptPlayer.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -59,12 +60,10 @@ class BundleStory : public ::testing::Test {
     ASSERT_TRUE(h.waitAtPageEnd(1));
     ASSERT_TRUE(waitState(C::STATE_PLAIN, 120));
   }
-  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+  static C* ctrl() { return kxtest::courtCtrl(); }
   static uBackLogGUI* log() { return sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI); }
   // The state waiting with no decision pending.
-  bool waitState(s32 state, u32 limit = 120) {
-    return h.runUntil([&] { return ctrl()->mState == state && ctrl()->mStateProc == C::PROC_WAIT; }, limit) < limit;
-  }
+  bool waitState(s32 state, u32 limit = 120) { return kxtest::waitCtrlState(h, state, limit); }
   // A button's pad key, pressed once the controller can take it.
   void press(u32 pad) {
     h.runUntil([] { return !ctrl()->isStateChanging() && !ctrl()->isBusy() && C::isInputEnable(); }, 120);

@@ -12,7 +12,6 @@
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
@@ -30,20 +29,13 @@ class SubPanelBar : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
+    ASSERT_EQ(h.addScript(kxtest::courtOnePageScript()), 0u);
     ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(kxtest::startCourtPageEnd(h));
     ASSERT_TRUE(h.onGameValue([&] { return bar() && bar()->getResource() != nullptr; }));
   }
-  uSubPanelCtrlGUI* ctrl() const { return h.getMain()->getUnit()->getSubPanelCtrlGUI().get(); }
-  uSubPanelButtonGUI* bar() const {
-    uSubPanelCtrlGUI* c = ctrl();
-    return c ? c->getButtonGUI() : nullptr;
-  }
+  uSubPanelCtrlGUI* ctrl() const { return kxtest::courtCtrl(); }
+  uSubPanelButtonGUI* bar() const { return kxtest::courtBar(); }
   // Kind 3 in slot 2, appeared and ready.
   void showCourtRecordButton() {
     h.onGame([&] {

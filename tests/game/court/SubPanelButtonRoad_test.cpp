@@ -24,6 +24,7 @@
 #include "game/framework/uAppGUI.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -106,9 +107,6 @@ using T = cSubPanelButtonTouch;
 // The bundle's button-bar layout: slot 3 is instance 21 at (160, 440), with
 // the hidden (10012, one frame), appearing (2, six frames) and normal (1)
 // looks.
-const std::vector<std::string> kBundleFiles = {"UI/0_system/03_panel/sys_panel03.gui", "gui/font/kw2font.gfd",
-                                               "gui/font/kw2font_00_BM_NOMIP.tex",
-                                               "gui/font/kw2font_01_BM_NOMIP.tex"};
 constexpr const char* kLayout = "UI\\0_system\\03_panel\\sys_panel03";
 constexpr f32 kX = 160, kY = 440, kOffX = 480, kOffY = 300;
 constexpr u32 kAppear = 6;
@@ -117,13 +115,9 @@ class SubPanelButtonRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
-    ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_EQ(h.addScript(kxtest::courtOnePageScript()), 0u);
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarLayoutFiles()));
+    ASSERT_TRUE(kxtest::startCourtPageEnd(h));
     // The page stays: with the page-clear panel hidden the text takes no
     // touch meanwhile.
     h.setPanel(0, 0);
@@ -145,7 +139,7 @@ class SubPanelButtonRoad : public ::testing::Test {
   virtual bool useExtra() const { return false; }
   virtual bool useMic() const { return false; }
   virtual bool useCommand() const { return false; }
-  uSubPanelCtrlGUI* ctrl() const { return h.getMain()->getUnit()->getSubPanelCtrlGUI().get(); }
+  uSubPanelCtrlGUI* ctrl() const { return kxtest::courtCtrl(); }
   // The tracker's flags of the frames that run now.
   std::vector<u32> flagsOver(u32 frames) {
     h.onGame([&] { gui->mFlags.clear(); });

@@ -82,18 +82,12 @@ class SubPanelCtrlRoad : public ::testing::Test {
     const std::filesystem::path file = h.nativeFolder() + "/UI/test/subpanel_bar.gui";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << barLayout();
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(kxtest::startCourtStory(h, {}, 30));
   }
   sAppUnit* units() const { return h.getMain()->getUnit(); }
-  uSubPanelCtrlGUI* ctrl() const { return units()->getSubPanelCtrlGUI().get(); }
+  uSubPanelCtrlGUI* ctrl() const { return kxtest::courtCtrl(); }
   Phase phase() {
     return h.onGameValue([&] { return Phase{ctrl()->mState, ctrl()->mStateProc, ctrl()->mLocalRno}; });
-  }
-  bool settled() {
-    return h.runUntil([&] { return ctrl() && ctrl()->mState == 1 && ctrl()->mStateProc == 0; }, 30) < 30;
   }
   void ask(s32 state) {
     h.onGame([&] { units()->setStateSubPanelCtrlGUI(state); });
@@ -368,7 +362,7 @@ TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
   auto courtFile = [&](bool busy) {
     if (!units()->isExistCourtFileGUI()) units()->createCourtFileGUI();
     // The memo object waits for its layout, which this test has not.
-    uCourtFileGUI::uObject* object = sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI)->getObject();
+    uCourtFileGUI::uObject* object = kxtest::courtFile()->getObject();
     ASSERT_NE(object, nullptr);
     if (busy)
       object->request(0);

@@ -31,12 +31,8 @@ class SubPanelDimFrames : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ScriptFixture s("sce00");
-    s.label("start").text("One").command(23).page();
-    ASSERT_EQ(h.addScript(s), 0u);
-    std::vector<std::string> files = kxtest::courtBarFiles();
-    files.push_back("system/texture/NullWhite.tex");
-    ASSERT_TRUE(h.addBundleFiles(files));
+    ASSERT_EQ(h.addScript(kxtest::courtOnePageScript()), 0u);
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtFiles({kxtest::courtBarFiles(), {"system/texture/NullWhite.tex"}})));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options options;
     options.landscape = true;
@@ -45,10 +41,7 @@ class SubPanelDimFrames : public ::testing::Test {
     ASSERT_TRUE(h.waitAtPageEnd(0));
     ASSERT_TRUE(h.onGameValue([&] { return bar() && bar()->getResource() != nullptr; }));
   }
-  uSubPanelButtonGUI* bar() const {
-    uSubPanelCtrlGUI* c = h.getMain()->getUnit()->getSubPanelCtrlGUI().get();
-    return c ? c->getButtonGUI() : nullptr;
-  }
+  uSubPanelButtonGUI* bar() const { return kxtest::courtBar(); }
   void operable(bool on) {
     h.onGame([&] {
       sScenario* s = sScenario::get();

@@ -15,10 +15,10 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/court/uSubPanelPageClearGUI.h"
 #include "game/framework/sAppUnit.h"
-#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/special/uKokoroScope.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -27,11 +27,6 @@ namespace {
 using kxtest::ScenarioHarness;
 using P = uSubPanelPageClearGUI;
 
-const std::vector<std::string> kBundleFiles = {
-    "UI/0_system/03_panel/sys_panel00.gui", "UI/0_system/03_panel/sys_panel01.gui",
-    "UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd",
-    "gui/font/kw2font.gfd",                 "gui/font/kw2font_00_BM_NOMIP.tex",
-    "gui/font/kw2font_01_BM_NOMIP.tex"};
 // The bar's slot 2 (kind 3) at (800, 560); the double layout follows the
 // screen: its left sign and the sign's base, from layout (120, 540) on,
 // cover the view's point (70, 280).
@@ -49,13 +44,12 @@ class SubPanelPageClear : public ::testing::Test {
     // Pages enough for every touch of the tests below.
     for (u32 i = 4; i <= 10; ++i) s.text("Page " + std::to_string(i)).command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
-    ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtFiles(
+        {{"UI/0_system/03_panel/sys_panel00.gui", "UI/0_system/03_panel/sys_panel01.gui"}, kxtest::courtBarFiles()})));
+    ASSERT_TRUE(kxtest::startCourtPageEnd(h));
     ASSERT_TRUE(h.onGameValue([&] { return panel() && panel()->mTouch[0].getTarget() != nullptr; }));
   }
-  uSubPanelCtrlGUI* ctrl() const { return h.getMain()->getUnit()->getSubPanelCtrlGUI().get(); }
+  uSubPanelCtrlGUI* ctrl() const { return kxtest::courtCtrl(); }
   uSubPanelPageClearGUI* panel() const {
     uSubPanelCtrlGUI* c = ctrl();
     return c ? c->getPageClearGUI() : nullptr;

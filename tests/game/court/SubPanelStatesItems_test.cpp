@@ -30,8 +30,8 @@ using kxtest::ScenarioHarness;
 using C = uSubPanelCtrlGUI;
 
 sAppUnit* units() { return sAppUnit::get(); }
-C* ctrl() { return units()->getSubPanelCtrlGUI().get(); }
-uCourtFileGUI* file() { return sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
+C* ctrl() { return kxtest::courtCtrl(); }
+uCourtFileGUI* file() { return kxtest::courtFile(); }
 sScenario* sce() { return sScenario::get(); }
 // The slot of a kind while it holds that kind.
 const cSubPanelButton* shown(s32 kind) {
@@ -60,10 +60,7 @@ class SubPanelStatesItems : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
     ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(road.waitState(1));
+    ASSERT_TRUE(kxtest::startCourtStory(h, {}, 120));
   }
   // From a state that lists no item into `state`, so every item of it is new.
   void enterFresh(s32 state) {

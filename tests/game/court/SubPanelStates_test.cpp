@@ -39,15 +39,12 @@ class SubPanelStates : public ::testing::Test {
     ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
     // The bundle's bar layout: the buttons take touches where it puts them.
     ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
-    ASSERT_TRUE(h.waitAtPageEnd(0));
-    ASSERT_TRUE(waitState(1));
+    ASSERT_TRUE(kxtest::startCourtStory(h));
     ASSERT_TRUE(h.onGameValue([] { return ctrl()->getButtonGUI()->getResource() != nullptr; }));
   }
   static sAppUnit* units() { return sAppUnit::get(); }
-  static C* ctrl() { return units()->getSubPanelCtrlGUI().get(); }
-  static uCourtFileGUI* file() { return sAppUnit::findSlot<uCourtFileGUI>(sAppUnit::SLOT_CourtFileGUI); }
+  static C* ctrl() { return kxtest::courtCtrl(); }
+  static uCourtFileGUI* file() { return kxtest::courtFile(); }
   // The state waiting with no decision pending.
   bool waitState(s32 state, u32 limit = 60) { return kxtest::waitCtrlState(h, state, limit); }
   void ask(s32 state) {
@@ -288,39 +285,45 @@ class SubPanelChoiceStory : public ::testing::Test {
     for (const char* answer : {"Zero", "One", "Two"}) s.label(answer).text(answer).command(23).page();
     ASSERT_EQ(h.addScript(s), 0u);
     // The bundle's choice layout, whose answers play their real looks.
-    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/topic.gui", "gui/font/kw2font.gfd",
-                                  "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtFiles({{"UI/0_system/02_common/topic.gui"}, kxtest::courtFontFiles()})));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME));
   }
-  static C* ctrl() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+  static C* ctrl() { return kxtest::courtCtrl(); }
+  // The choice panel choosing among the answers.
+  bool choosing() {
+    return h.waitUntil(
+        [] { return ctrl()->mState == 7 && ctrl()->getChoiceGUI()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 200);
+  }
+  // The answer page the script branched to; empty when none came.
+  std::string answered() {
+    std::string out;
+    h.waitUntil(
+        [&] {
+          for (const ScenarioHarness::Page& page : h.pages())
+            if (page.text == "Zero" || page.text == "One" || page.text == "Two") out = page.text;
+          return !out.empty();
+        },
+        300);
+    return out;
+  }
   ScenarioHarness h;
 };
 
 TEST_F(SubPanelChoiceStory, ThePadTurnsTheAnswerAndTheScriptBranchesOnIt) {
-  ASSERT_TRUE(h.waitUntil(
-      [] { return ctrl()->mState == 7 && ctrl()->getChoiceGUI()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 200));
+  ASSERT_TRUE(choosing());
   EXPECT_EQ(h.onGameValue([] { return ctrl()->getChoiceGUI()->mChoiceNum; }), 3u);
   h.pressPad(10);
   h.frames(2);
   ASSERT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 2);
   h.pressPad(0);
-  std::string answered;
-  ASSERT_TRUE(h.waitUntil(
-      [&] {
-        for (const ScenarioHarness::Page& page : h.pages())
-          if (page.text == "Zero" || page.text == "One" || page.text == "Two") answered = page.text;
-        return !answered.empty();
-      },
-      300));
-  EXPECT_EQ(answered, "Two");
+  EXPECT_EQ(answered(), "Two");
 }
 
 // The same choice taken by touch: a touch on the second answer moves the
 // cursor there, its release decides it.
 TEST_F(SubPanelChoiceStory, ATouchOnAnAnswerMovesTheCursorAndItsReleaseDecides) {
-  ASSERT_TRUE(h.waitUntil(
-      [] { return ctrl()->mState == 7 && ctrl()->getChoiceGUI()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 200));
+  ASSERT_TRUE(choosing());
   // The touch layer's pixels per view point, from a probe touch outside the answers.
   h.touchBegan(10, 10);
   h.frame();
@@ -343,15 +346,7 @@ TEST_F(SubPanelChoiceStory, ATouchOnAnAnswerMovesTheCursorAndItsReleaseDecides) 
   h.frames(3);
   EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 1);
   h.touchEnded(x, y);
-  std::string answered;
-  ASSERT_TRUE(h.waitUntil(
-      [&] {
-        for (const ScenarioHarness::Page& page : h.pages())
-          if (page.text == "Zero" || page.text == "One" || page.text == "Two") answered = page.text;
-        return !answered.empty();
-      },
-      300));
-  EXPECT_EQ(answered, "One");
+  EXPECT_EQ(answered(), "One");
 }
 
 // The detail pages: entering state 6 opens the page number on page 0 of the

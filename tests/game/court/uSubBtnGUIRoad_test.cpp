@@ -10,6 +10,7 @@
 #include "game/court/uSubBtnGUI.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tests/support/KxSoundCalls.h"
 
@@ -17,9 +18,6 @@ namespace {
 
 using kxtest::ScenarioHarness;
 
-const std::vector<std::string> kBundleFiles = {"UI/0_system/03_panel/sys_panel03.gui", "gui/font/kw2font.gfd",
-                                               "gui/font/kw2font_00_BM_NOMIP.tex",
-                                               "gui/font/kw2font_01_BM_NOMIP.tex"};
 // Slot 3 of the layout: instance 21.
 constexpr f32 kSlotX = 160, kSlotY = 440;
 
@@ -31,7 +29,7 @@ class SubButtonRoad : public ::testing::Test {
   }
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ASSERT_TRUE(h.addBundleFiles(kBundleFiles));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarLayoutFiles()));
     ScenarioHarness::Options options;
     options.scenario = false;
     ASSERT_TRUE(h.start(options));

@@ -130,7 +130,8 @@ bool kxParseCharacterSample(const std::string& text, KxCharacterSample* out, std
       if (!findProperty(k.controller, k.property, &k.type, &array))
         return src.fail("\"" + target + "\" is no property of the character's controllers");
       if (!k.type) return src.fail("\"" + k.property + "\" is not a number or a switch");
-      if (array != indexed) return src.fail(array ? "the property is keyed by element" : "the property has no elements");
+      if (array != indexed)
+        return src.fail(array ? "the property is keyed by element" : "the property has no elements");
       if (!kxReadSourceNumber(in, 0, a.frames - 1, &k.frame)) return src.fail("the key frame is inside the action");
       if (!kxReadSourceFloat(in, &k.value)) return src.fail("the value is a number");
       if (k.type != rScheduler::TRACK_F32 && k.value != std::floor(k.value))

@@ -90,7 +90,8 @@ bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* 
       if (t.pattern == KxDefaultTexture::HALVES)
         for (u8& c : t.right) {
           u32 v = 0;
-          if (!kxReadSourceNumber(in, 0, 255, &v)) return src.fail("halves take a second colour of four channels of 0-255");
+          if (!kxReadSourceNumber(in, 0, 255, &v))
+            return src.fail("halves take a second colour of four channels of 0-255");
           c = u8(v);
         }
       if (t.pattern == KxDefaultTexture::CELLS &&

@@ -32,6 +32,17 @@ bool readPath(std::istream& in, std::string* path) { return bool(in >> *path) &&
 
 bool atEnd(std::istream& in) { return (in >> std::ws).eof(); }
 
+// One particle held on the joint for as long as the unit plays.
+kxtest::EflEntry heldEntry(u8 joint, u8 type) {
+  kxtest::EflEntry e;
+  e.joint = joint;
+  e.type = type;
+  e.emitter = kxtest::EflEmitterBlock().capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
+  e.emission = 0;
+  e.life = 0;
+  return e;
+}
+
 // A joint record that places the joint at the unit: scale 1 on each axis, no
 // offset, the rest rotation the identity and no parent joint.
 kxtest::EflBlock plainJoint() {
@@ -299,15 +310,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
           !atEnd(in))
         return src.fail("filter <joint> <red> <green> <blue> <strength>");
       if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
-      kxtest::EflEntry e;
-      e.joint = u8(joint);
-      e.type = 9;
-      // One particle on the joint for as long as the unit plays.
-      kxtest::EflEmitterBlock emitter;
-      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
-      e.emitter = emitter;
-      e.emission = 0;
-      e.life = 0;
+      kxtest::EflEntry e = heldEntry(u8(joint), 9);
       kxtest::EflDrawBlock d;
       // A radial blur centred on the particle, at full strength up to 100,000 units from the eye.
       d.u8at(cParticleGeneratorFilter::D_MODE_3D, 1)
@@ -395,15 +398,10 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
                       atEnd(in);
       if (!ok)
         return src.fail(ribbon ? "ribbon <joint> <texture path> <points 2-255> <half length> <half width> <height>"
-                           : "line <joint> <points 2-255> <half length> <height>");
+                               : "line <joint> <points 2-255> <half length> <height>");
       if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
-      kxtest::EflEntry e;
-      e.joint = u8(joint);
-      e.type = ribbon ? 1 : 4;
-      e.emission = 0;
-      e.life = 0;
+      kxtest::EflEntry e = heldEntry(u8(joint), ribbon ? 1 : 4);
       e.updateMode = 7;  // it stays where it is born
-      e.emitter = kxtest::EflEmitterBlock().capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
       // A line's shape parameters lie where a texture path would.
       kxtest::EflBlock d = kxtest::EflBlock::draw("", ribbon ? texture : "");
       d.u8at(0, 1);  // drawn in the views' main pass
@@ -432,22 +430,15 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
           !kxReadSourceNumber(in, 0, 0xffff, &edge) || !kxReadSourceNumber(in, 0, 0xffff, &pivot) ||
           !kxReadSourceFloat(in, &scale) || !(scale > 0))
-        return src.fail("lensflare <joint> <texture path> <animation path> <edge fade pixels> <pivot texels> <scale> "
-                    "<element position>...");
+        return src.fail(
+            "lensflare <joint> <texture path> <animation path> <edge fade pixels> <pivot texels> <scale> "
+            "<element position>...");
       for (f32 f = 0; positions.size() < cParticleGeneratorLensFlare::MAX_ELEMENTS && kxReadSourceFloat(in, &f);)
         positions.push_back(f);
       if (positions.empty() || !atEnd(in)) return src.fail("a lensflare line ends with 1-255 element positions");
       if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
       using F = cParticleGeneratorLensFlare;
-      kxtest::EflEntry e;
-      e.joint = u8(joint);
-      e.type = 7;
-      // One light on the joint for as long as the unit plays.
-      kxtest::EflEmitterBlock emitter;
-      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
-      e.emitter = emitter;
-      e.emission = 0;
-      e.life = 0;
+      kxtest::EflEntry e = heldEntry(u8(joint), 7);  // the light
       kxtest::EflDrawBlock d;
       d.passMask(1);
       d.path(nEffectList::DRAW_T7_ANIM_PATH, animation).path(nEffectList::DRAW_T7_TEXTURE_PATH, texture);
@@ -469,20 +460,13 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
           !kxReadSourceNumber(in, 2, 255, &n) || !kxReadSourceNumber(in, 1, 255, &pieces) ||
           !kxReadSourceFloat(in, &width) || !(width > 0) || !atEnd(in))
-        return src.fail("polygonstrip <joint> <texture path> <animation path> <cross-sections 2-255> <pieces 1-255> "
-                    "<width above 0>");
+        return src.fail(
+            "polygonstrip <joint> <texture path> <animation path> <cross-sections 2-255> <pieces 1-255> "
+            "<width above 0>");
       if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
       using St = cParticleGeneratorPolygonStrip;
-      kxtest::EflEntry e;
-      e.joint = u8(joint);
-      e.type = 15;
-      // One particle pinned to the joint for as long as the unit plays: its
-      // band trails behind wherever the unit goes.
-      kxtest::EflEmitterBlock emitter;
-      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
-      e.emitter = emitter;
-      e.emission = 0;
-      e.life = 0;
+      // Its band trails behind wherever the unit goes.
+      kxtest::EflEntry e = heldEntry(u8(joint), 15);
       e.updateMode = 0;
       kxtest::EflDrawBlock d;
       d.passMask(1);
@@ -503,6 +487,20 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
   return true;
 }
 
+namespace {
+
+// Each sample of a kind as a resource of its class.
+template <class Samples>
+bool writeEach(KxBundle& bundle, const KxDTI& type, Samples& samples) {
+  for (auto& sample : samples) {
+    const std::vector<u8> b = sample.file.build();
+    if (!bundle.writeResource(&type, sample.path.c_str(), b.data(), b.size())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool writeSampleEffects(KxBundle& bundle) {
   KxEffectSamples s;
   if (!bundle.parseSource("effects.txt", [&](const std::string& text, std::string* error) {
@@ -511,35 +509,15 @@ bool writeSampleEffects(KxBundle& bundle) {
     return false;
   for (const auto& t : s.textures)
     if (!bundle.writeResource(&rTexture::DTI, t.path.c_str(), t.file.build())) return false;
-  for (auto& a : s.animations) {
-    const std::vector<u8> b = a.file.build();
-    if (!bundle.writeResource(&rEffectAnim::DTI, a.path.c_str(), b.data(), b.size())) return false;
-  }
-  for (const auto& v : s.vertices) {
-    const std::vector<u8> b = v.file.build();
-    if (!bundle.writeResource(&rVertices::DTI, v.path.c_str(), b.data(), b.size())) return false;
-  }
-  for (const auto& n : s.nulls) {
-    const std::vector<u8> b = n.file.build();
-    if (!bundle.writeResource(&rNulls::DTI, n.path.c_str(), b.data(), b.size())) return false;
-  }
-  for (auto& l : s.lists) {
-    const std::vector<u8> b = l.file.build();
-    if (!bundle.writeResource(&rEffectList::DTI, l.path.c_str(), b.data(), b.size())) return false;
-  }
-  for (const auto& st : s.strips) {
-    const std::vector<u8> b = st.file.build();
-    if (!bundle.writeResource(&rEffectStrip::DTI, st.path.c_str(), b.data(), b.size())) return false;
-  }
+  if (!writeEach(bundle, rEffectAnim::DTI, s.animations) || !writeEach(bundle, rVertices::DTI, s.vertices) ||
+      !writeEach(bundle, rNulls::DTI, s.nulls) || !writeEach(bundle, rEffectList::DTI, s.lists) ||
+      !writeEach(bundle, rEffectStrip::DTI, s.strips))
+    return false;
   for (auto& m : s.models) {
     const std::vector<u8> b = m.file.build();
     if (!bundle.writeResource(&rModel::DTI, m.path.c_str(), b.data(), b.size()) ||
         !bundle.writeResource(&rMaterial::DTI, m.path.c_str(), m.materials.data(), m.materials.size()))
       return false;
   }
-  for (auto& e : s.effects2d) {
-    const std::vector<u8> b = e.file.build();
-    if (!bundle.writeResource(&rEffect2D::DTI, e.path.c_str(), b.data(), b.size())) return false;
-  }
-  return true;
+  return writeEach(bundle, rEffect2D::DTI, s.effects2d);
 }

@@ -243,7 +243,8 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
       if (out->motions.empty()) return src.fail("a track before a motion");
       KxModelSample::Track t;
       std::string channel, joint;
-      if (!(in >> channel >> joint) || (in >> extra)) return src.fail("a track line is \"track <channel> <joint|root>\"");
+      if (!(in >> channel >> joint) || (in >> extra))
+        return src.fail("a track line is \"track <channel> <joint|root>\"");
       const u8 usage = channel == "rotation" ? 0 : channel == "translation" ? 1 : channel == "scale" ? 2 : 255;
       if (usage == 255) return src.fail("the channel is rotation, translation or scale");
       if (joint == "root") {

@@ -67,7 +67,8 @@ bool kxParseFontSource(const std::string& text, KxGfdBuilder* out, std::string* 
         if (!src.nextRow(&row)) return src.fail("the image ends before its last row");
         if (row.empty() || row.find_first_not_of("#.") != std::string::npos)
           return src.fail("an image row is '#' and '.' only");
-        if (!image.rows.empty() && row.size() != image.rows[0].size()) return src.fail("the rows of an image differ in width");
+        if (!image.rows.empty() && row.size() != image.rows[0].size())
+          return src.fail("the rows of an image differ in width");
         if (row.size() + 1 > pageWidth) return src.fail("the image is wider than a page");
         image.rows.push_back(row);
       }

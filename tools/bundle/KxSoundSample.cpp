@@ -134,51 +134,39 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       stream = nullptr;
       eq = nullptr;
       reverb = nullptr;
-      if (word == "eq" || word == "reverb") {
-        std::string path, extra;
-        if (!(in >> path) || (in >> extra)) return src.fail("a set's line names its path only");
-        if (word == "eq") {
-          out->eqs.push_back(KxEqSample{path, {}});
-          eq = &out->eqs.back();
-        } else {
-          out->reverbs.push_back(KxReverbSample{path, {}});
-          reverb = &out->reverbs.back();
-        }
-        continue;
-      }
-      if (word == "stream") {
-        std::string path, extra;
-        if (!(in >> path) || (in >> extra)) return src.fail("a set's line names its path only");
+      std::string path, extra;
+      if (!(in >> path) || (in >> extra)) return src.fail("a set's line names its path only");
+      if (word == "eq") {
+        out->eqs.push_back(KxEqSample{path, {}});
+        eq = &out->eqs.back();
+      } else if (word == "reverb") {
+        out->reverbs.push_back(KxReverbSample{path, {}});
+        reverb = &out->reverbs.back();
+      } else if (word == "stream") {
         out->streams.push_back(KxStreamSample{path, {}, {}});
         stream = &out->streams.back();
-        continue;
+      } else if (word == "bank") {
+        out->banks.push_back(KxBankSample{path, {}});
+        bank = &out->banks.back();
+      } else if (word == "request") {
+        out->requests.push_back(KxRequestSample{path, {}});
+        request = &out->requests.back();
+      } else {
+        const bool isCurves = word == "curves";
+        KxCurveSample set;
+        set.path = path;
+        auto& list = isCurves ? out->curveSets : out->directionalSets;
+        list.push_back(std::move(set));
+        (isCurves ? curves : directional) = &list.back();
       }
-      if (word == "bank" || word == "request") {
-        std::string path, extra;
-        if (!(in >> path) || (in >> extra)) return src.fail("a set's line names its path only");
-        if (word == "bank") {
-          out->banks.push_back(KxBankSample{path, {}});
-          bank = &out->banks.back();
-        } else {
-          out->requests.push_back(KxRequestSample{path, {}});
-          request = &out->requests.back();
-        }
-        continue;
-      }
-      const bool isCurves = word == "curves";
-      KxCurveSample set;
-      if (!(in >> set.path) || (in >> word)) return src.fail("a set's line names its path only");
-      auto& list = isCurves ? out->curveSets : out->directionalSets;
-      list.push_back(std::move(set));
-      (isCurves ? curves : directional) = &list.back();
       continue;
     }
     if (word == "curve" || word == "entry") {
       if (!curves) return src.fail("curves and entries follow a \"curves\" line");
       if (word == "curve") {
         kxtest::ScsrCurve c;
-        if (!kxReadSourceFloat(in, &c.range) || !kxReadSourceFloat(in, &c.startValue) || !kxReadSourceFloat(in, &c.endValue) ||
-            !readPoints(in, &c.points))
+        if (!kxReadSourceFloat(in, &c.range) || !kxReadSourceFloat(in, &c.startValue) ||
+            !kxReadSourceFloat(in, &c.endValue) || !readPoints(in, &c.points))
           return src.fail("a curve is its range, start and end values and rising x:value points in 0..1");
         curves->file.curves.push_back(std::move(c));
       } else {
@@ -217,10 +205,12 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       if (word == "bankentry") {
         kxtest::SbkrEntry e;
         u32 id = 0;
-        if (!kxReadSourceNumber(in, 0, 0xFFFF, &id)) return src.fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
+        if (!kxReadSourceNumber(in, 0, 0xFFFF, &id))
+          return src.fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
         e.id = u16(id);
         if (in >> word) {
-          if (word != "norepeat" || (in >> word)) return src.fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
+          if (word != "norepeat" || (in >> word))
+            return src.fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
           e.noRepeat = true;
         }
         bank->file.entries.push_back(std::move(e));
@@ -324,8 +314,8 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       u32 id = 0, enable = 0;
       if (!kxReadSourceNumber(in, 0, 0x7FFFFFFF, &id) || !kxReadSourceNumber(in, 0, 3, &p.category) ||
           !kxReadSourceNumber(in, 0, 1, &enable) || !kxReadSourceNumber(in, 0, 255, &p.type) ||
-          !kxReadSourceNumber(in, 1, 96000, &p.freq) || !kxReadSourceFloat(in, &p.gain) || !kxReadSourceFloat(in, &p.q) ||
-          (in >> word))
+          !kxReadSourceNumber(in, 1, 96000, &p.freq) || !kxReadSourceFloat(in, &p.gain) ||
+          !kxReadSourceFloat(in, &p.q) || (in >> word))
         return src.fail("an equaliser preset is its id, category 0-3, enable 0 or 1, type, frequency, gain and q");
       p.id = s32(id);
       p.enable = enable;
@@ -341,8 +331,9 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       reverb->file.presets.push_back(p);
       continue;
     }
-    return src.fail("a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, region, "
-                "request, bankpath, play, stream, streamsource, streamplay, eq, eqpreset, reverb or reverbpreset");
+    return src.fail(
+        "a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, region, "
+        "request, bankpath, play, stream, streamsource, streamplay, eq, eqpreset, reverb or reverbpreset");
   }
   return !curves || finishCurves();
 }

@@ -42,7 +42,8 @@ class KxSourceLine {
   // The whole line, its comment cut off.
   const std::string& text() const { return mText; }
   // The line below as it stands, '#' and all, for a block of rows the
-  // comment rule does not apply to; false at the end of the source.
+  // comment rule does not apply to. Counted even when the source ends
+  // (false), so that the missing row is the line told.
   bool nextRow(std::string* row);
   // "line N: why" for the current line. Always false.
   bool fail(const std::string& why) const { return kxSourceLineError(mError, mNumber, why); }

@@ -110,9 +110,5 @@ bool writeSampleCameraLists(KxBundle& bundle) {
         return kxParseCameraList(text, &lists, error);
       }))
     return false;
-  for (KxCameraListSample& l : lists) {
-    const std::vector<u8> file = l.file.build();
-    if (!bundle.writeResource(&rCameraList::DTI, l.path.c_str(), file.data(), file.size())) return false;
-  }
-  return true;
+  return bundle.writeEach(&rCameraList::DTI, lists);
 }

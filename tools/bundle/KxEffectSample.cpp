@@ -487,20 +487,6 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
   return true;
 }
 
-namespace {
-
-// Each sample of a kind as a resource of its class.
-template <class Samples>
-bool writeEach(KxBundle& bundle, const KxDTI& type, Samples& samples) {
-  for (auto& sample : samples) {
-    const std::vector<u8> b = sample.file.build();
-    if (!bundle.writeResource(&type, sample.path.c_str(), b.data(), b.size())) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool writeSampleEffects(KxBundle& bundle) {
   KxEffectSamples s;
   if (!bundle.parseSource("effects.txt", [&](const std::string& text, std::string* error) {
@@ -509,9 +495,9 @@ bool writeSampleEffects(KxBundle& bundle) {
     return false;
   for (const auto& t : s.textures)
     if (!bundle.writeResource(&rTexture::DTI, t.path.c_str(), t.file.build())) return false;
-  if (!writeEach(bundle, rEffectAnim::DTI, s.animations) || !writeEach(bundle, rVertices::DTI, s.vertices) ||
-      !writeEach(bundle, rNulls::DTI, s.nulls) || !writeEach(bundle, rEffectList::DTI, s.lists) ||
-      !writeEach(bundle, rEffectStrip::DTI, s.strips))
+  if (!bundle.writeEach(&rEffectAnim::DTI, s.animations) || !bundle.writeEach(&rVertices::DTI, s.vertices) ||
+      !bundle.writeEach(&rNulls::DTI, s.nulls) || !bundle.writeEach(&rEffectList::DTI, s.lists) ||
+      !bundle.writeEach(&rEffectStrip::DTI, s.strips))
     return false;
   for (auto& m : s.models) {
     const std::vector<u8> b = m.file.build();
@@ -519,5 +505,5 @@ bool writeSampleEffects(KxBundle& bundle) {
         !bundle.writeResource(&rMaterial::DTI, m.path.c_str(), m.materials.data(), m.materials.size()))
       return false;
   }
-  return writeEach(bundle, rEffect2D::DTI, s.effects2d);
+  return bundle.writeEach(&rEffect2D::DTI, s.effects2d);
 }

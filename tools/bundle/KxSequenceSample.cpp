@@ -70,9 +70,5 @@ bool writeSampleSequences(KxBundle& bundle) {
         return kxParseSequenceList(text, &samples, error);
       }))
     return false;
-  for (const KxSequenceSample& s : samples) {
-    const std::vector<u8> file = s.file.build();
-    if (!bundle.writeResource(&rSoundSequence::DTI, s.path.c_str(), file.data(), file.size())) return false;
-  }
-  return true;
+  return bundle.writeEach(&rSoundSequence::DTI, samples);
 }

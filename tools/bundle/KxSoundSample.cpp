@@ -361,14 +361,8 @@ bool writeSampleSounds(KxBundle& bundle) {
     const std::vector<u8> file = d.file.buildDirectional();
     if (!bundle.writeResource(&rSoundDirectionalSet::DTI, d.path.c_str(), file.data(), file.size())) return false;
   }
-  for (KxBankSample& b : samples.banks) {
-    const std::vector<u8> file = b.file.build();
-    if (!bundle.writeResource(&rSoundBank::DTI, b.path.c_str(), file.data(), file.size())) return false;
-  }
-  for (KxRequestSample& r : samples.requests) {
-    const std::vector<u8> file = r.file.build();
-    if (!bundle.writeResource(&rSoundRequest::DTI, r.path.c_str(), file.data(), file.size())) return false;
-  }
+  if (!bundle.writeEach(&rSoundBank::DTI, samples.banks) || !bundle.writeEach(&rSoundRequest::DTI, samples.requests))
+    return false;
   for (KxStreamSample& t : samples.streams) {
     // Each source's format as the table copies it.
     for (kxtest::StqrSource& src : t.file.sources) {
@@ -386,13 +380,5 @@ bool writeSampleSounds(KxBundle& bundle) {
     const std::vector<u8> file = t.file.build();
     if (!bundle.writeResource(&rSoundStreamRequest::DTI, t.path.c_str(), file.data(), file.size())) return false;
   }
-  for (KxEqSample& e : samples.eqs) {
-    const std::vector<u8> file = e.file.build();
-    if (!bundle.writeResource(&rSoundEQ::DTI, e.path.c_str(), file.data(), file.size())) return false;
-  }
-  for (KxReverbSample& r : samples.reverbs) {
-    const std::vector<u8> file = r.file.build();
-    if (!bundle.writeResource(&rSoundReverb::DTI, r.path.c_str(), file.data(), file.size())) return false;
-  }
-  return true;
+  return bundle.writeEach(&rSoundEQ::DTI, samples.eqs) && bundle.writeEach(&rSoundReverb::DTI, samples.reverbs);
 }

@@ -61,8 +61,7 @@ bool KxSourceLine::next() {
   while (std::getline(mLines, mText)) {
     ++mNumber;
     dropCr(&mText);
-    if (mComments == HASH_TO_END)
-      if (const size_t hash = mText.find('#'); hash != std::string::npos) mText.erase(hash);
+    if (const size_t hash = mText.find('#'); mComments == HASH_TO_END && hash != std::string::npos) mText.erase(hash);
     // A fresh stream a line, so that no state of the last line's reading is left.
     mIn = std::istringstream(mText);
     if ((mIn >> mWord) && mWord[0] != '#') return true;

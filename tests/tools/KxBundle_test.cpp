@@ -187,6 +187,10 @@ TEST(KxSampleFont, BadSourcesAreRefusedWithTheirNumber) {
       {"size 0\n", "line 1: the size"},
       {"page 8 8 8\n", "line 1: more values"},
       {head, "line 5: the font has no glyphs"},
+      // A '#' ends a setting's line but is ink in an image row; CRLF ends read as LF ones.
+      {"name f\\a\r\nsize 3\r\nascent 2\r\ndescent 1\r\npage 8 8  # texels\r\nglyph A  # a\r\n#.\r\n##\r\n.#\r\n",
+       nullptr},
+      {"name f\\a\r\nsize 3\r\nascent 2\r\ndescent 1\r\npage 8 8\r\nglyph A\r\n#.\r\n#\r\n", "line 8: the rows of an image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -112,6 +112,30 @@ TEST(KxTextSamples, MessageListLinesAreReadOrRefusedWithTheirNumber) {
   EXPECT_EQ(files[0].messages[1].text, "x\ny\\z");
 }
 
+// Texts may hold '#' (only a line starting with one is a comment), and a
+// source saved with CRLF ends reads as with LF ones, its numbers unchanged.
+TEST(KxTextSamples, TextsKeepTheirHashAndCrlfSourcesReadAlike) {
+  std::vector<KxMessageSample> files;
+  std::string error;
+  ASSERT_TRUE(kxParseMessageList("file a b\r\n  # note\r\nL1 #1 of 2 \r\n- x # y\r\n", &files, &error)) << error;
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(files[0].messages.size(), 2u);
+  EXPECT_EQ(files[0].messages[0].text, "#1 of 2");
+  EXPECT_EQ(files[0].messages[1].text, "x # y");
+  std::vector<KxMessageSample> bad;
+  EXPECT_FALSE(kxParseMessageList("file a b\r\n# c\r\n\r\n- bad \\t\r\n", &bad, &error));
+  EXPECT_EQ(error.rfind("line 4: a text's", 0), 0u) << error;
+
+  std::vector<KxLocalizedStringSample> tables;
+  ASSERT_TRUE(kxParseLocalizedStrings("table en\r\n# c\r\nKey = #1 # two\r\n", &tables, &error)) << error;
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].entries.size(), 1u);
+  EXPECT_EQ(tables[0].entries[0].text, "#1 # two");
+  std::vector<KxLocalizedStringSample> badTables;
+  EXPECT_FALSE(kxParseLocalizedStrings("table en\r\n\r\n# c\r\nKey = \r\n", &badTables, &error));
+  EXPECT_EQ(error.rfind("line 4: neither key nor text", 0), 0u) << error;
+}
+
 TEST(KxTextSamples, StyleListLinesAreReadOrRefusedWithTheirNumber) {
   struct Case {
     const char* text;

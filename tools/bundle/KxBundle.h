@@ -6,6 +6,7 @@
 // writer names a resource exactly as the game requests it.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/KxTypes.h"
 
@@ -44,6 +45,15 @@ class KxBundle {
   // Writes that file (and its folders); false (with a message) on failure.
   bool writeResource(const KxDTI* type, const char* path, const std::string& bytes);
   bool writeResource(const KxDTI* type, const char* path, const void* bytes, size_t size);
+  // Each sample's file, built, as a resource of the class at the sample's path.
+  template <class Samples>
+  bool writeEach(const KxDTI* type, Samples& samples) {
+    for (auto& sample : samples) {
+      const std::vector<u8> bytes = sample.file.build();
+      if (!writeResource(type, sample.path.c_str(), bytes.data(), bytes.size())) return false;
+    }
+    return true;
+  }
   // A file the platform reads by its own name, below the bundle folder.
   bool writeFile(const std::string& relative, const std::string& bytes);
 

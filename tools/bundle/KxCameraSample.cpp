@@ -56,25 +56,19 @@ bool readCurve(std::istream& in, kxtest::LcmCurve* c) {
 }  // namespace
 
 bool kxParseCameraList(const std::string& text, std::vector<KxCameraListSample>* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  u32 number = 0;
   kxtest::LcmCut* cut = nullptr;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
-    auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next()) {
+    const std::string& word = src.word();
+    std::istringstream& in = src.in();
     if (word == "list") {
       KxCameraListSample s;
-      if (!(in >> s.path) || !(in >> std::ws).eof()) return fail("a list line names one path");
+      if (!(in >> s.path) || !(in >> std::ws).eof()) return src.fail("a list line names one path");
       out->push_back(std::move(s));
       cut = nullptr;
       continue;
     }
-    if (out->empty()) return fail("a list line comes first");
+    if (out->empty()) return src.fail("a list line comes first");
     kxtest::LcmBuilder& file = out->back().file;
     if (word == "empty") {
       file.cuts.push_back(std::nullopt);
@@ -83,28 +77,28 @@ bool kxParseCameraList(const std::string& text, std::vector<KxCameraListSample>*
       kxtest::LcmCut c;
       if (!kxReadSourceNumber(in, 0, 0xffffffffu, &c.frameCount) || !kxReadSourceNumber(in, 0, 1, &c.fovType) ||
           !kxReadSourceSigned(in, &c.nearPlane) || !kxReadSourceSigned(in, &c.farPlane))
-        return fail("cut <frames> <fov type 0|1> <near> <far>");
+        return src.fail("cut <frames> <fov type 0|1> <near> <far>");
       std::string extra;
       while (in >> extra) {
         std::array<u16, 4>* to = extra == "pan" ? &c.panLimit : extra == "fade" ? &c.fade : nullptr;
-        if (!to) return fail("a cut line ends with pan or fade and four numbers");
+        if (!to) return src.fail("a cut line ends with pan or fade and four numbers");
         for (u16& v : *to) {
           u32 n = 0;
-          if (!kxReadSourceNumber(in, 0, 65535, &n)) return fail("four numbers up to 65535");
+          if (!kxReadSourceNumber(in, 0, 65535, &n)) return src.fail("four numbers up to 65535");
           v = u16(n);
         }
       }
       file.cuts.push_back(c);
       cut = &*file.cuts.back();
     } else if (word == "eye" || word == "target" || word == "rotation") {
-      if (!cut) return fail("tracks follow a cut line");
+      if (!cut) return src.fail("tracks follow a cut line");
       kxtest::LmtTrack& t = word == "eye" ? cut->eye : word == "target" ? cut->target : cut->rotation;
-      if (!readTrack(in, word == "rotation" ? 4 : 3, &t)) return fail("a track's format and its keys");
+      if (!readTrack(in, word == "rotation" ? 4 : 3, &t)) return src.fail("a track's format and its keys");
     } else if (word == "fov") {
-      if (!cut) return fail("the curve follows a cut line");
-      if (!readCurve(in, &cut->fov)) return fail("fov <format 0|2-5> <base> <scale> and its keys");
+      if (!cut) return src.fail("the curve follows a cut line");
+      if (!readCurve(in, &cut->fov)) return src.fail("fov <format 0|2-5> <base> <scale> and its keys");
     } else {
-      return fail("a line starts with list, cut, empty, eye, target, rotation or fov");
+      return src.fail("a line starts with list, cut, empty, eye, target, rotation or fov");
     }
   }
   return true;
@@ -116,9 +110,5 @@ bool writeSampleCameraLists(KxBundle& bundle) {
         return kxParseCameraList(text, &lists, error);
       }))
     return false;
-  for (KxCameraListSample& l : lists) {
-    const std::vector<u8> file = l.file.build();
-    if (!bundle.writeResource(&rCameraList::DTI, l.path.c_str(), file.data(), file.size())) return false;
-  }
-  return true;
+  return bundle.writeEach(&rCameraList::DTI, lists);
 }

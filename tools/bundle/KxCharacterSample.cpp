@@ -80,42 +80,39 @@ std::string KxCharacterSample::buildTimeline(const Action& action) const {
 }
 
 bool kxParseCharacterSample(const std::string& text, KxCharacterSample* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
-    std::istringstream in(line);
-    std::string word, extra;
-    if (!(in >> word) || word[0] == '#') continue;
+  KxSourceLine src(text, KxSourceLine::HASH_WORD, error);
+  while (src.next()) {
+    std::string word = src.word(), extra;
+    std::istringstream& in = src.in();
     if (word == "character" || word == "model" || word == "list") {
       std::string& path = word == "character" ? out->path : word == "model" ? out->modelPath : out->listPath;
-      if (!path.empty()) return fail("a second \"" + word + "\" line");
-      if (!(in >> path) || (in >> extra)) return fail("a path line is \"" + word + " <path>\"");
+      if (!path.empty()) return src.fail("a second \"" + word + "\" line");
+      if (!(in >> path) || (in >> extra)) return src.fail("a path line is \"" + word + " <path>\"");
       continue;
     }
     if (word == "action") {
       KxCharacterSample::Action a;
       u32 n = 0;
       if (!kxReadSourceNumber(in, 0, 0xffff, &n) || n != out->actions.size())
-        return fail("actions are numbered 0, 1, 2 ... in order");
+        return src.fail("actions are numbered 0, 1, 2 ... in order");
       std::string loop;
       if (!(in >> a.timeline) || !kxReadSourceNumber(in, 1, kMaxFrames, &a.frames) || !(in >> loop) ||
           (loop != "loop" && loop != "once") || (in >> extra))
-        return fail("an action line is \"action <number> <timeline path> <frames 1-65536> <loop|once>\"");
+        return src.fail("an action line is \"action <number> <timeline path> <frames 1-65536> <loop|once>\"");
       for (const auto& o : out->actions)
-        if (o.timeline == a.timeline) return fail("the timeline path is taken");
+        if (o.timeline == a.timeline) return src.fail("the timeline path is taken");
       a.loop = loop == "loop";
       out->actions.push_back(a);
       continue;
     }
     if (word == "key") {
-      if (out->actions.empty()) return fail("a key before an action");
+      if (out->actions.empty()) return src.fail("a key before an action");
       KxCharacterSample::Action& a = out->actions.back();
       KxCharacterSample::Key k;
       std::string target;
-      if (!(in >> target)) return fail("a key names <controller>.<property>");
+      if (!(in >> target)) return src.fail("a key names <controller>.<property>");
       const size_t dot = target.find('.');
-      if (dot == std::string::npos) return fail("a key names <controller>.<property>");
+      if (dot == std::string::npos) return src.fail("a key names <controller>.<property>");
       k.controller = target.substr(0, dot);
       k.property = target.substr(dot + 1);
       bool indexed = false;
@@ -123,45 +120,41 @@ bool kxParseCharacterSample(const std::string& text, KxCharacterSample* out, std
         std::istringstream element(k.property.substr(open + 1));
         std::string digits;
         if (k.property.back() != ']' ||
-            !(std::getline(element, digits, ']')) || digits.empty()) return fail("an element is [<number>]");
+            !(std::getline(element, digits, ']')) || digits.empty()) return src.fail("an element is [<number>]");
         std::istringstream d(digits);
-        if (!kxReadSourceNumber(d, 0, 255, &k.element)) return fail("an element is [<number 0-255>]");
+        if (!kxReadSourceNumber(d, 0, 255, &k.element)) return src.fail("an element is [<number 0-255>]");
         k.property.resize(open);
         indexed = true;
       }
       bool array = false;
       if (!findProperty(k.controller, k.property, &k.type, &array))
-        return fail("\"" + target + "\" is no property of the character's controllers");
-      if (!k.type) return fail("\"" + k.property + "\" is not a number or a switch");
-      if (array != indexed) return fail(array ? "the property is keyed by element" : "the property has no elements");
-      if (!kxReadSourceNumber(in, 0, a.frames - 1, &k.frame)) return fail("the key frame is inside the action");
-      if (!kxReadSourceFloat(in, &k.value)) return fail("the value is a number");
+        return src.fail("\"" + target + "\" is no property of the character's controllers");
+      if (!k.type) return src.fail("\"" + k.property + "\" is not a number or a switch");
+      if (array != indexed)
+        return src.fail(array ? "the property is keyed by element" : "the property has no elements");
+      if (!kxReadSourceNumber(in, 0, a.frames - 1, &k.frame)) return src.fail("the key frame is inside the action");
+      if (!kxReadSourceFloat(in, &k.value)) return src.fail("the value is a number");
       if (k.type != rScheduler::TRACK_F32 && k.value != std::floor(k.value))
-        return fail("the property takes whole numbers");
-      if (k.type == rScheduler::TRACK_BOOL && k.value != 0 && k.value != 1) return fail("a switch is 0 or 1");
+        return src.fail("the property takes whole numbers");
+      if (k.type == rScheduler::TRACK_BOOL && k.value != 0 && k.value != 1) return src.fail("a switch is 0 or 1");
       k.kind = rScheduler::KEY_CONSTANT;
       if (in >> word) {
         if (word != "linear" || k.type != rScheduler::TRACK_F32)
-          return fail("only a fraction's key may be \"linear\"");
+          return src.fail("only a fraction's key may be \"linear\"");
         k.kind = rScheduler::KEY_LINEAR;
       }
-      if (in >> extra) return fail("more fields than a key has");
+      if (in >> extra) return src.fail("more fields than a key has");
       for (const auto& o : a.keys)
         if (o.controller == k.controller && o.property == k.property && o.element == k.element && o.frame >= k.frame)
-          return fail("keys of a property rise in frame");
+          return src.fail("keys of a property rise in frame");
       a.keys.push_back(k);
       continue;
     }
-    return fail("unknown line");
+    return src.fail("unknown line");
   }
-  if (out->path.empty() || out->modelPath.empty() || out->listPath.empty()) {
-    if (error) *error = "a character needs its \"character\", \"model\" and \"list\" lines";
-    return false;
-  }
-  if (out->actions.empty()) {
-    if (error) *error = "a character needs an action";
-    return false;
-  }
+  if (out->path.empty() || out->modelPath.empty() || out->listPath.empty())
+    return kxSourceError(error, "a character needs its \"character\", \"model\" and \"list\" lines");
+  if (out->actions.empty()) return kxSourceError(error, "a character needs an action");
   return true;
 }
 

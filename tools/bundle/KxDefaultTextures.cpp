@@ -57,24 +57,21 @@ std::vector<u8> KxDefaultTexture::pixels() const {
 }
 
 bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next()) {
+    std::istringstream& in = src.in();
     KxDefaultTexture t;
-    if (!(in >> t.path)) continue;  // blank or comment
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
+    t.path = src.word();
     std::string kind, format;
-    if (!(in >> kind) || (kind != "2d" && kind != "cube")) return fail("the kind is \"2d\" or \"cube\"");
+    if (!(in >> kind) || (kind != "2d" && kind != "cube")) return src.fail("the kind is \"2d\" or \"cube\"");
     t.cube = kind == "cube";
     if (!kxReadSourceNumber(in, 1, kMaxEdge, &t.width) || !kxReadSourceNumber(in, 1, kMaxEdge, &t.height))
-      return fail("width and height are 1-8191");
-    if (t.cube && t.width != t.height) return fail("a cube's faces are square");
-    if (!(in >> format) || format != "RGBA8") return fail("the format is \"RGBA8\"");
+      return src.fail("width and height are 1-8191");
+    if (t.cube && t.width != t.height) return src.fail("a cube's faces are square");
+    if (!(in >> format) || format != "RGBA8") return src.fail("the format is \"RGBA8\"");
     for (u8& c : t.colour) {
       u32 v = 0;
-      if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("the colour is four channels of 0-255");
+      if (!kxReadSourceNumber(in, 0, 255, &v)) return src.fail("the colour is four channels of 0-255");
       c = u8(v);
     }
     std::string extra;
@@ -88,18 +85,19 @@ bool kxParseTextureList(const std::string& text, std::vector<KxDefaultTexture>* 
       else if (extra == "cells")
         t.pattern = KxDefaultTexture::CELLS;
       else
-        return fail("more fields than a texture has");
-      if (t.cube) return fail("a pattern fills a 2d texture");
+        return src.fail("more fields than a texture has");
+      if (t.cube) return src.fail("a pattern fills a 2d texture");
       if (t.pattern == KxDefaultTexture::HALVES)
         for (u8& c : t.right) {
           u32 v = 0;
-          if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("halves take a second colour of four channels of 0-255");
+          if (!kxReadSourceNumber(in, 0, 255, &v))
+            return src.fail("halves take a second colour of four channels of 0-255");
           c = u8(v);
         }
       if (t.pattern == KxDefaultTexture::CELLS &&
           (!kxReadSourceNumber(in, 1, t.width, &t.cellWidth) || !kxReadSourceNumber(in, 1, t.height, &t.cellHeight)))
-        return fail("cells take a cell width and height of 1 to the texture's");
-      if (in >> extra) return fail("more fields than a texture has");
+        return src.fail("cells take a cell width and height of 1 to the texture's");
+      if (in >> extra) return src.fail("more fields than a texture has");
     }
     out->push_back(std::move(t));
   }

@@ -32,6 +32,17 @@ bool readPath(std::istream& in, std::string* path) { return bool(in >> *path) &&
 
 bool atEnd(std::istream& in) { return (in >> std::ws).eof(); }
 
+// One particle held on the joint for as long as the unit plays.
+kxtest::EflEntry heldEntry(u8 joint, u8 type) {
+  kxtest::EflEntry e;
+  e.joint = joint;
+  e.type = type;
+  e.emitter = kxtest::EflEmitterBlock().capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
+  e.emission = 0;
+  e.life = 0;
+  return e;
+}
+
 // A joint record that places the joint at the unit: scale 1 on each axis, no
 // offset, the rest rotation the identity and no parent joint.
 kxtest::EflBlock plainJoint() {
@@ -106,32 +117,26 @@ kxtest::EflEntry samplePolygon(u8 joint, const std::string& texture, f32 halfWid
 }  // namespace
 
 bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  u32 number = 0;
   kxtest::EflBuilder* list = nullptr;
   kxtest::E2dBuilder* effect2d = nullptr;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
-    auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next()) {
+    const std::string& word = src.word();
+    std::istringstream& in = src.in();
     if (word == "texture") {
       KxEffectSamples::Texture t;
       u32 cols = 0, rows = 0;
       if (!readPath(in, &t.path) || !kxReadSourceNumber(in, 1, kSizeMax, &t.file.width) ||
           !kxReadSourceNumber(in, 1, kSizeMax, &t.file.height) || !kxReadSourceNumber(in, 1, 16, &cols) ||
           !kxReadSourceNumber(in, 1, 16, &rows) || t.file.width % cols || t.file.height % rows)
-        return fail("texture <path> <width> <height> <cols> <rows>, the sizes whole cells");
+        return src.fail("texture <path> <width> <height> <cols> <rows>, the sizes whole cells");
       std::vector<u8> colour(cols * rows * 4);
       for (u8& c : colour) {
         u32 v = 0;
-        if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("red green blue alpha for every cell");
+        if (!kxReadSourceNumber(in, 0, 255, &v)) return src.fail("red green blue alpha for every cell");
         c = u8(v);
       }
-      if (!atEnd(in)) return fail("a texture line ends after its cells' colours");
+      if (!atEnd(in)) return src.fail("a texture line ends after its cells' colours");
       const u32 w = t.file.width, h = t.file.height, cw = w / cols, ch = h / rows;
       t.file.data.resize(u64(w) * h * 4);
       for (u32 y = 0; y < h; ++y)
@@ -145,21 +150,21 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       u32 cols = 0, rows = 0, w = 0, h = 0;
       if (!readPath(in, &a.path) || !kxReadSourceNumber(in, 1, 16, &cols) || !kxReadSourceNumber(in, 1, 16, &rows) ||
           !kxReadSourceNumber(in, 1, kSizeMax, &w) || !kxReadSourceNumber(in, 1, kSizeMax, &h) || !atEnd(in))
-        return fail("animation <path> <cols> <rows> <width> <height>");
+        return src.fail("animation <path> <cols> <rows> <width> <height>");
       a.file.animations = {kxtest::EanBuilder::sheet(cols, rows, w, h)};
       out->animations.push_back(std::move(a));
       list = nullptr;
       effect2d = nullptr;
     } else if (word == "vertices") {
       KxEffectSamples::Vertices v;
-      if (!readPath(in, &v.path)) return fail("vertices <path> and x y z triples");
+      if (!readPath(in, &v.path)) return src.fail("vertices <path> and x y z triples");
       for (;;) {
         KxVector3 p;
         if (!kxReadSourceFloat(in, &p.x)) break;
-        if (!kxReadSourceFloat(in, &p.y) || !kxReadSourceFloat(in, &p.z)) return fail("x y z triples");
+        if (!kxReadSourceFloat(in, &p.y) || !kxReadSourceFloat(in, &p.z)) return src.fail("x y z triples");
         v.file.vertices.push_back(p);
       }
-      if (!in.eof() || v.file.vertices.empty()) return fail("vertices <path> and x y z triples");
+      if (!in.eof() || v.file.vertices.empty()) return src.fail("vertices <path> and x y z triples");
       out->vertices.push_back(std::move(v));
       list = nullptr;
       effect2d = nullptr;
@@ -168,7 +173,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       u32 count = 0;
       if (!readPath(in, &n.path) || !kxReadSourceNumber(in, 0, 0xffffffffu, &n.file.type) ||
           !kxReadSourceNumber(in, 0, 255, &count) || !atEnd(in))
-        return fail("nulls <path> <type> <count up to 255>");
+        return src.fail("nulls <path> <type> <count up to 255>");
       for (u32 i = 0; i < count; ++i) n.file.records.push_back(kxtest::NlsBuilder::pattern(u8(i * 16)));
       out->nulls.push_back(std::move(n));
       list = nullptr;
@@ -177,22 +182,22 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       KxEffectSamples::List l;
       f32 fps = 0.0f;
       if (!readPath(in, &l.path) || !kxReadSourceFloat(in, &fps) || !(fps > 0.0f) || !atEnd(in))
-        return fail("list <path> <frame rate above 0>");
+        return src.fail("list <path> <frame rate above 0>");
       l.file.baseFps = fps;
       out->lists.push_back(std::move(l));
       list = &out->lists.back().file;
       effect2d = nullptr;
     } else if (word == "joint") {
-      if (!list) return fail("a joint follows a list line");
-      if (!atEnd(in)) return fail("a joint line is one word");
+      if (!list) return src.fail("a joint follows a list line");
+      if (!atEnd(in)) return src.fail("a joint line is one word");
       list->joints.push_back(plainJoint());
     } else if (word == "billboard") {
-      if (!list) return fail("an entry follows a list line");
+      if (!list) return src.fail("an entry follows a list line");
       u32 joint = 0;
       std::string texture, animation;
       if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation))
-        return fail("billboard <joint> <texture path> <animation path>");
-      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+        return src.fail("billboard <joint> <texture path> <animation path>");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
       kxtest::EflEntry e;
       e.joint = u8(joint);
       e.type = 0;
@@ -201,28 +206,28 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.lifeBlock = kxtest::EflBlock(64);
       e.motion = kxtest::EflBlock::motion();
       if (!atEnd(in) && !readSparks(in, &e))
-        return fail("billboard ... [<size> <ring radius> <interval> <fade in> <keep> <fade out>]");
+        return src.fail("billboard ... [<size> <ring radius> <interval> <fade in> <keep> <fade out>]");
       list->entries.push_back(std::move(e));
     } else if (word == "effect2d") {
       KxEffectSamples::Effect2D e;
       f32 fps = 0.0f;
       if (!readPath(in, &e.path) || !kxReadSourceFloat(in, &fps) || !(fps > 0.0f) || !atEnd(in))
-        return fail("effect2d <path> <frame rate above 0>");
+        return src.fail("effect2d <path> <frame rate above 0>");
       e.file.baseFps = fps;
       e.file.settings.u8at(0, 1);  // drawn in the views' main pass, as the GUIs are
       out->effects2d.push_back(std::move(e));
       effect2d = &out->effects2d.back().file;
       list = nullptr;
     } else if (word == "sprite2d") {
-      if (!effect2d) return fail("a sprite2d line follows an effect2d line");
+      if (!effect2d) return src.fail("a sprite2d line follows an effect2d line");
       std::string texture, animation;
       u32 pool = 0, perFrame = 0;
       f32 size = 0.0f;
       if (!readPath(in, &texture) || !readPath(in, &animation) || !kxReadSourceNumber(in, 1, 0xffff, &pool) ||
           !kxReadSourceNumber(in, 0, 0xffff, &perFrame))
-        return fail("sprite2d <texture path> <animation path> <pool 1-65535> <per frame> [<size>]");
+        return src.fail("sprite2d <texture path> <animation path> <pool 1-65535> <per frame> [<size>]");
       if (!atEnd(in) && (!kxReadSourceFloat(in, &size) || !(size >= 0.0f) || !atEnd(in)))
-        return fail("a sprite2d size is one number of cells, 0 or more");
+        return src.fail("a sprite2d size is one number of cells, 0 or more");
       kxtest::E2dEntry e;
       e.emission = 1;
       e.kind = nEffect2D::KIND_SPRITE;
@@ -233,14 +238,14 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       drawnParticle(*e.particle).f32at(368, size).f32at(384, size);
       effect2d->entries.push_back(std::move(e));
     } else if (word == "ribbon2d") {
-      if (!effect2d) return fail("a ribbon2d line follows an effect2d line");
+      if (!effect2d) return src.fail("a ribbon2d line follows an effect2d line");
       std::string texture, animation;
       u32 points = 0;
       f32 length = 0, width = 0, x = 0, y = 0;
       if (!readPath(in, &texture) || !readPath(in, &animation) || !kxReadSourceNumber(in, 2, 255, &points) ||
           !kxReadSourceFloat(in, &length) || !kxReadSourceFloat(in, &width) || !(width >= 0.0f) ||
           !kxReadSourceFloat(in, &x) || !kxReadSourceFloat(in, &y) || !atEnd(in))
-        return fail("ribbon2d <texture path> <animation path> <points 2-255> <length> <width> <x> <y>");
+        return src.fail("ribbon2d <texture path> <animation path> <points 2-255> <length> <width> <x> <y>");
       kxtest::E2dEntry e;
       e.emission = 0;
       e.kind = nEffect2D::KIND_RIBBON;
@@ -256,12 +261,12 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
     } else if (word == "strip") {
       KxEffectSamples::Strip st;
       if (!readPath(in, &st.path) || !kxReadSourceNumber(in, 0, 255, &st.file.jointNum) || !atEnd(in))
-        return fail("strip <path> <skin joints>");
+        return src.fail("strip <path> <skin joints>");
       out->strips.push_back(std::move(st));
       list = nullptr;
       effect2d = nullptr;
     } else if (word == "stripvertex") {
-      if (out->strips.empty()) return fail("a strip vertex follows a strip line");
+      if (out->strips.empty()) return src.fail("a strip vertex follows a strip line");
       kxtest::EfsBuilder& b = out->strips.back().file;
       u32 part = 0, j0 = 0, j1 = 0, w1 = 0;
       kxtest::EfsVertex v;
@@ -269,19 +274,19 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
           !kxReadSourceFloat(in, &v.position.y) || !kxReadSourceFloat(in, &v.position.z) ||
           !kxReadSourceNumber(in, 0, 31, &j0) || !kxReadSourceNumber(in, 0, 31, &j1) ||
           !kxReadSourceNumber(in, 0, 255, &w1) || !atEnd(in))
-        return fail("stripvertex <part> <x> <y> <z> <j0> <j1> <w1>, the part the next one or before it");
+        return src.fail("stripvertex <part> <x> <y> <z> <j0> <j1> <w1>, the part the next one or before it");
       v.joints = {u8(j0), u8(j1), 0, 0};
       v.weights = {u8(w1), 0, 0};
       if (part == b.parts.size()) b.parts.emplace_back();
       b.parts[part].vertices.push_back(v);
     } else if (word == "stripbillboard") {
-      if (!list) return fail("an entry follows a list line");
+      if (!list) return src.fail("an entry follows a list line");
       u32 joint = 0;
       std::string texture, animation, strip;
       if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
           !readPath(in, &strip) || !atEnd(in))
-        return fail("stripbillboard <joint> <texture path> <animation path> <strip path>");
-      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+        return src.fail("stripbillboard <joint> <texture path> <animation path> <strip path>");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
       kxtest::EflEntry e;
       e.joint = u8(joint);
       e.type = 0;
@@ -297,23 +302,15 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.updateMode = 0;
       list->entries.push_back(std::move(e));
     } else if (word == "filter") {
-      if (!list) return fail("an entry follows a list line");
+      if (!list) return src.fail("an entry follows a list line");
       u32 joint = 0;
       f32 rgb[3] = {}, strength = 0;
       if (!kxReadSourceNumber(in, 0, 255, &joint) || !kxReadSourceFloat(in, &rgb[0]) ||
           !kxReadSourceFloat(in, &rgb[1]) || !kxReadSourceFloat(in, &rgb[2]) || !kxReadSourceFloat(in, &strength) ||
           !atEnd(in))
-        return fail("filter <joint> <red> <green> <blue> <strength>");
-      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
-      kxtest::EflEntry e;
-      e.joint = u8(joint);
-      e.type = 9;
-      // One particle on the joint for as long as the unit plays.
-      kxtest::EflEmitterBlock emitter;
-      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
-      e.emitter = emitter;
-      e.emission = 0;
-      e.life = 0;
+        return src.fail("filter <joint> <red> <green> <blue> <strength>");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
+      kxtest::EflEntry e = heldEntry(u8(joint), 9);
       kxtest::EflDrawBlock d;
       // A radial blur centred on the particle, at full strength up to 100,000 units from the eye.
       d.u8at(cParticleGeneratorFilter::D_MODE_3D, 1)
@@ -325,7 +322,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.draw = d;
       list->entries.push_back(std::move(e));
     } else if (word == "polygon") {
-      if (!list) return fail("an entry follows a list line");
+      if (!list) return src.fail("an entry follows a list line");
       u32 joint = 0, plane = 0, facing = 0, lit = 0;
       std::string texture;
       f32 halfWidth = 0, halfHeight = 0, degrees = 0;
@@ -333,10 +330,10 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
           !(halfWidth > 0) || !kxReadSourceFloat(in, &halfHeight) || !(halfHeight > 0) ||
           !kxReadSourceNumber(in, 0, 5, &plane) || !kxReadSourceFloat(in, &degrees) ||
           !kxReadSourceNumber(in, 0, 15, &facing) || !kxReadSourceNumber(in, 0, 1, &lit) || !atEnd(in))
-        return fail(
+        return src.fail(
             "polygon <joint> <texture path> <half width> <half height> <plane 0-5> <angle about z> <facing 0-15> "
             "<lit 0-1>");
-      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
       list->entries.push_back(samplePolygon(u8(joint), texture, halfWidth, halfHeight, plane, degrees, facing, lit));
     } else if (word == "model") {
       KxEffectSamples::Model m;
@@ -345,7 +342,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (!readPath(in, &m.path) || !kxReadSourceFloat(in, &half) || !(half > 0) ||
           !kxReadSourceNumber(in, 0, 255, &rgb[0]) || !kxReadSourceNumber(in, 0, 255, &rgb[1]) ||
           !kxReadSourceNumber(in, 0, 255, &rgb[2]) || !atEnd(in))
-        return fail("model <path> <half size above 0> <red> <green> <blue>");
+        return src.fail("model <path> <half size above 0> <red> <green> <blue>");
       m.file = kxtest::ModBuilder::square("shard", half, 32);
       // An unlit decal: the shard shows its diffuse colour, which the particles
       // replace with theirs, whatever lights the scene has.
@@ -359,13 +356,13 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       m.materials = f.build();
       out->models.push_back(std::move(m));
     } else if (word == "modelparticles") {
-      if (!list) return fail("an entry follows a list line");
+      if (!list) return src.fail("an entry follows a list line");
       u32 joint = 0;
       std::string model, mode;
       if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &model) || !(in >> mode) ||
           (mode != "units" && mode != "direct") || !atEnd(in))
-        return fail("modelparticles <joint> <model path> <units|direct>");
-      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+        return src.fail("modelparticles <joint> <model path> <units|direct>");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
       kxtest::EflEntry e;
       e.joint = u8(joint);
       e.type = 5;
@@ -390,7 +387,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
     } else if (word == "ribbon" || word == "line") {
       // A still rigid ribbon (textured) or line (untextured) of n points
       // along the joint's X axis from -half length to +half length at a height.
-      if (!list) return fail("an entry follows a list line");
+      if (!list) return src.fail("an entry follows a list line");
       const bool ribbon = word == "ribbon";
       u32 joint = 0, points = 0;
       std::string texture;
@@ -400,16 +397,11 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
                       (!ribbon || (kxReadSourceFloat(in, &width) && width > 0)) && kxReadSourceFloat(in, &y) &&
                       atEnd(in);
       if (!ok)
-        return fail(ribbon ? "ribbon <joint> <texture path> <points 2-255> <half length> <half width> <height>"
-                           : "line <joint> <points 2-255> <half length> <height>");
-      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
-      kxtest::EflEntry e;
-      e.joint = u8(joint);
-      e.type = ribbon ? 1 : 4;
-      e.emission = 0;
-      e.life = 0;
+        return src.fail(ribbon ? "ribbon <joint> <texture path> <points 2-255> <half length> <half width> <height>"
+                               : "line <joint> <points 2-255> <half length> <height>");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
+      kxtest::EflEntry e = heldEntry(u8(joint), ribbon ? 1 : 4);
       e.updateMode = 7;  // it stays where it is born
-      e.emitter = kxtest::EflEmitterBlock().capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
       // A line's shape parameters lie where a texture path would.
       kxtest::EflBlock d = kxtest::EflBlock::draw("", ribbon ? texture : "");
       d.u8at(0, 1);  // drawn in the views' main pass
@@ -430,7 +422,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.draw = d;
       list->entries.push_back(std::move(e));
     } else if (word == "lensflare") {
-      if (!list) return fail("an entry follows a list line");
+      if (!list) return src.fail("an entry follows a list line");
       u32 joint = 0, edge = 0, pivot = 0;
       std::string texture, animation;
       f32 scale = 0;
@@ -438,22 +430,15 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
           !kxReadSourceNumber(in, 0, 0xffff, &edge) || !kxReadSourceNumber(in, 0, 0xffff, &pivot) ||
           !kxReadSourceFloat(in, &scale) || !(scale > 0))
-        return fail("lensflare <joint> <texture path> <animation path> <edge fade pixels> <pivot texels> <scale> "
-                    "<element position>...");
+        return src.fail(
+            "lensflare <joint> <texture path> <animation path> <edge fade pixels> <pivot texels> <scale> "
+            "<element position>...");
       for (f32 f = 0; positions.size() < cParticleGeneratorLensFlare::MAX_ELEMENTS && kxReadSourceFloat(in, &f);)
         positions.push_back(f);
-      if (positions.empty() || !atEnd(in)) return fail("a lensflare line ends with 1-255 element positions");
-      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+      if (positions.empty() || !atEnd(in)) return src.fail("a lensflare line ends with 1-255 element positions");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
       using F = cParticleGeneratorLensFlare;
-      kxtest::EflEntry e;
-      e.joint = u8(joint);
-      e.type = 7;
-      // One light on the joint for as long as the unit plays.
-      kxtest::EflEmitterBlock emitter;
-      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
-      e.emitter = emitter;
-      e.emission = 0;
-      e.life = 0;
+      kxtest::EflEntry e = heldEntry(u8(joint), 7);  // the light
       kxtest::EflDrawBlock d;
       d.passMask(1);
       d.path(nEffectList::DRAW_T7_ANIM_PATH, animation).path(nEffectList::DRAW_T7_TEXTURE_PATH, texture);
@@ -468,27 +453,20 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.draw = d;
       list->entries.push_back(std::move(e));
     } else if (word == "polygonstrip") {
-      if (!list) return fail("an entry follows a list line");
+      if (!list) return src.fail("an entry follows a list line");
       u32 joint = 0, n = 0, pieces = 0;
       std::string texture, animation;
       f32 width = 0;
       if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
           !kxReadSourceNumber(in, 2, 255, &n) || !kxReadSourceNumber(in, 1, 255, &pieces) ||
           !kxReadSourceFloat(in, &width) || !(width > 0) || !atEnd(in))
-        return fail("polygonstrip <joint> <texture path> <animation path> <cross-sections 2-255> <pieces 1-255> "
-                    "<width above 0>");
-      if (joint >= list->joints.size()) return fail("the entry's joint is not one of the list's");
+        return src.fail(
+            "polygonstrip <joint> <texture path> <animation path> <cross-sections 2-255> <pieces 1-255> "
+            "<width above 0>");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
       using St = cParticleGeneratorPolygonStrip;
-      kxtest::EflEntry e;
-      e.joint = u8(joint);
-      e.type = 15;
-      // One particle pinned to the joint for as long as the unit plays: its
-      // band trails behind wherever the unit goes.
-      kxtest::EflEmitterBlock emitter;
-      emitter.capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(1, 0);
-      e.emitter = emitter;
-      e.emission = 0;
-      e.life = 0;
+      // Its band trails behind wherever the unit goes.
+      kxtest::EflEntry e = heldEntry(u8(joint), 15);
       e.updateMode = 0;
       kxtest::EflDrawBlock d;
       d.passMask(1);
@@ -500,7 +478,7 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
       e.draw = d;
       list->entries.push_back(std::move(e));
     } else {
-      return fail(
+      return src.fail(
           "a line starts with texture, animation, vertices, nulls, list, joint, billboard, effect2d, sprite2d, "
           "ribbon2d, strip, stripvertex, stripbillboard, filter, polygon, model, modelparticles, ribbon, line, "
           "lensflare or polygonstrip");
@@ -517,35 +495,15 @@ bool writeSampleEffects(KxBundle& bundle) {
     return false;
   for (const auto& t : s.textures)
     if (!bundle.writeResource(&rTexture::DTI, t.path.c_str(), t.file.build())) return false;
-  for (auto& a : s.animations) {
-    const std::vector<u8> b = a.file.build();
-    if (!bundle.writeResource(&rEffectAnim::DTI, a.path.c_str(), b.data(), b.size())) return false;
-  }
-  for (const auto& v : s.vertices) {
-    const std::vector<u8> b = v.file.build();
-    if (!bundle.writeResource(&rVertices::DTI, v.path.c_str(), b.data(), b.size())) return false;
-  }
-  for (const auto& n : s.nulls) {
-    const std::vector<u8> b = n.file.build();
-    if (!bundle.writeResource(&rNulls::DTI, n.path.c_str(), b.data(), b.size())) return false;
-  }
-  for (auto& l : s.lists) {
-    const std::vector<u8> b = l.file.build();
-    if (!bundle.writeResource(&rEffectList::DTI, l.path.c_str(), b.data(), b.size())) return false;
-  }
-  for (const auto& st : s.strips) {
-    const std::vector<u8> b = st.file.build();
-    if (!bundle.writeResource(&rEffectStrip::DTI, st.path.c_str(), b.data(), b.size())) return false;
-  }
+  if (!bundle.writeEach(&rEffectAnim::DTI, s.animations) || !bundle.writeEach(&rVertices::DTI, s.vertices) ||
+      !bundle.writeEach(&rNulls::DTI, s.nulls) || !bundle.writeEach(&rEffectList::DTI, s.lists) ||
+      !bundle.writeEach(&rEffectStrip::DTI, s.strips))
+    return false;
   for (auto& m : s.models) {
     const std::vector<u8> b = m.file.build();
     if (!bundle.writeResource(&rModel::DTI, m.path.c_str(), b.data(), b.size()) ||
         !bundle.writeResource(&rMaterial::DTI, m.path.c_str(), m.materials.data(), m.materials.size()))
       return false;
   }
-  for (auto& e : s.effects2d) {
-    const std::vector<u8> b = e.file.build();
-    if (!bundle.writeResource(&rEffect2D::DTI, e.path.c_str(), b.data(), b.size())) return false;
-  }
-  return true;
+  return bundle.writeEach(&rEffect2D::DTI, s.effects2d);
 }

@@ -44,34 +44,30 @@ std::string KxLocalizedStringSample::build() const {
 }
 
 bool kxParseLocalizedStrings(const std::string& text, std::vector<KxLocalizedStringSample>* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream in(line);
-    std::string word, extra;
-    if (!(in >> word) || word[0] == '#') continue;  // blank or comment
+  // A text may hold '#': only a line that starts with one is a comment.
+  KxSourceLine src(text, KxSourceLine::HASH_WORD, error);
+  while (src.next()) {
+    const std::string& word = src.word();
+    std::istringstream& in = src.in();
+    const std::string& line = src.text();
+    std::string extra;
     if (word == "table") {
       KxLocalizedStringSample table;
-      if (!(in >> table.code) || (in >> extra)) return fail("the table line is \"table <code>\"");
-      if (!isKnownCode(table.code)) return fail("the code is one of en, ja, fr, it, de, es");
+      if (!(in >> table.code) || (in >> extra)) return src.fail("the table line is \"table <code>\"");
+      if (!isKnownCode(table.code)) return src.fail("the code is one of en, ja, fr, it, de, es");
       for (const KxLocalizedStringSample& t : *out)
-        if (t.code == table.code) return fail("a second table of the language");
+        if (t.code == table.code) return src.fail("a second table of the language");
       out->push_back(std::move(table));
       continue;
     }
-    if (out->empty()) return fail("an entry before the first \"table\" line");
+    if (out->empty()) return src.fail("an entry before the first \"table\" line");
     const size_t eq = line.find(" = ");
-    if (eq == std::string::npos) return fail("an entry is \"<key> = <text>\"");
+    if (eq == std::string::npos) return src.fail("an entry is \"<key> = <text>\"");
     KxLocalizedStringSample::Entry e{line.substr(0, eq), line.substr(eq + 3)};
-    if (e.key.empty() || e.text.empty()) return fail("neither key nor text is empty");
+    if (e.key.empty() || e.text.empty()) return src.fail("neither key nor text is empty");
     out->back().entries.push_back(std::move(e));
   }
-  if (out->empty()) {
-    if (error) *error = "no \"table\" line";
-    return false;
-  }
+  if (out->empty()) return kxSourceError(error, "no \"table\" line");
   return true;
 }
 

@@ -51,25 +51,24 @@ std::string KxMessageSample::build() const {
 }
 
 bool kxParseMessageList(const std::string& text, std::vector<KxMessageSample>* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word) || word[0] == '#') continue;  // blank or comment
+  // A text may hold '#': only a line that starts with one is a comment.
+  KxSourceLine src(text, KxSourceLine::HASH_WORD, error);
+  while (src.next()) {
+    const std::string& word = src.word();
+    std::istringstream& in = src.in();
     if (word == "file") {
       KxMessageSample file;
       std::string extra;
-      if (!(in >> file.path >> file.name) || (in >> extra)) return fail("a file line is \"file <path> <name>\"");
+      if (!(in >> file.path >> file.name) || (in >> extra)) return src.fail("a file line is \"file <path> <name>\"");
       out->push_back(std::move(file));
       continue;
     }
-    if (out->empty()) return fail("a message before the first \"file\" line");
+    if (out->empty()) return src.fail("a message before the first \"file\" line");
     KxMessageSample::Message m;
     if (word != "-") m.label = word;
+    const std::string& line = src.text();
     const size_t wordEnd = line.find(word) + word.size();
-    if (!unescape(restOfLine(line, wordEnd), &m.text)) return fail("a text's '\\' is \"\\n\" or \"\\\\\"");
+    if (!unescape(restOfLine(line, wordEnd), &m.text)) return src.fail("a text's '\\' is \"\\n\" or \"\\\\\"");
     out->back().messages.push_back(std::move(m));
   }
   return true;

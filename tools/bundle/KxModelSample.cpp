@@ -21,16 +21,6 @@ constexpr u32 kMaxFrames = 65536;
 // The most joints a skin group of the model file holds.
 constexpr u32 kMaxSkinJoints = rModel::MAX_SKIN_JOINTS;
 
-bool readFloat(std::istream& in, f32* out) {
-  std::string word;
-  if (!(in >> word)) return false;
-  char* end = nullptr;
-  const f32 v = std::strtof(word.c_str(), &end);
-  if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
 std::string bytesOf(const std::vector<u8>& v) { return std::string(v.begin(), v.end()); }
 
 }  // namespace
@@ -192,187 +182,174 @@ std::string KxModelSample::buildList() const {
 }
 
 bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
-    std::istringstream in(line);
-    std::string word, extra;
-    if (!(in >> word) || word[0] == '#') continue;
+  KxSourceLine src(text, KxSourceLine::HASH_WORD, error);
+  while (src.next()) {
+    std::string word = src.word(), extra;
+    std::istringstream& in = src.in();
     if (word == "model" || word == "list") {
       std::string& path = word == "model" ? out->modelPath : out->listPath;
-      if (!path.empty()) return fail("a second path line of its kind");
-      if (!(in >> path) || (in >> extra)) return fail("a path line is \"model <path>\" or \"list <path>\"");
+      if (!path.empty()) return src.fail("a second path line of its kind");
+      if (!(in >> path) || (in >> extra)) return src.fail("a path line is \"model <path>\" or \"list <path>\"");
       continue;
     }
     if (word == "joint") {
-      if (out->modelPath.empty()) return fail("a joint before the \"model\" line");
-      if (out->joints.size() == 255) return fail("more than 255 joints");
+      if (out->modelPath.empty()) return src.fail("a joint before the \"model\" line");
+      if (out->joints.size() == 255) return src.fail("more than 255 joints");
       KxModelSample::Joint j;
-      if (!kxReadSourceNumber(in, 0, 254, &j.number)) return fail("the joint number is 0-254");
+      if (!kxReadSourceNumber(in, 0, 254, &j.number)) return src.fail("the joint number is 0-254");
       for (const auto& o : out->joints)
-        if (o.number == j.number) return fail("the joint number is taken");
+        if (o.number == j.number) return src.fail("the joint number is taken");
       std::string parent;
-      if (!(in >> parent)) return fail("a joint names its parent or \"-\"");
+      if (!(in >> parent)) return src.fail("a joint names its parent or \"-\"");
       if (parent != "-") {
         std::istringstream p(parent);
         u32 no = 0;
-        if (!kxReadSourceNumber(p, 0, 254, &no)) return fail("the parent is a joint number or \"-\"");
+        if (!kxReadSourceNumber(p, 0, 254, &no)) return src.fail("the parent is a joint number or \"-\"");
         for (size_t k = 0; k < out->joints.size(); ++k)
           if (out->joints[k].number == no) j.parent = s32(k);
-        if (j.parent < 0) return fail("the parent is not an earlier joint");
+        if (j.parent < 0) return src.fail("the parent is not an earlier joint");
       }
       for (f32& c : j.offset)
-        if (!readFloat(in, &c)) return fail("the offset is three numbers");
-      if (!readFloat(in, &j.radius) || j.radius < 0) return fail("the radius is a number of 0 or more");
+        if (!kxReadSourceFloat(in, &c)) return src.fail("the offset is three numbers");
+      if (!kxReadSourceFloat(in, &j.radius) || j.radius < 0) return src.fail("the radius is a number of 0 or more");
       if (in >> word) {
         std::istringstream m(word);
         u32 no = 0;
-        if (!kxReadSourceNumber(m, 0, 254, &no)) return fail("the mirror is a joint number");
+        if (!kxReadSourceNumber(m, 0, 254, &no)) return src.fail("the mirror is a joint number");
         j.mirror = s32(no);
-        if (in >> extra) return fail("more fields than a joint has");
+        if (in >> extra) return src.fail("more fields than a joint has");
       }
       out->joints.push_back(j);
       continue;
     }
     if (word == "motion") {
-      if (out->listPath.empty()) return fail("a motion before the \"list\" line");
-      if (out->motions.size() == 256) return fail("more than 256 motions");
+      if (out->listPath.empty()) return src.fail("a motion before the \"list\" line");
+      if (out->motions.size() == 256) return src.fail("more than 256 motions");
       KxModelSample::Motion m;
-      if (!kxReadSourceNumber(in, 1, kMaxFrames, &m.frames)) return fail("the frame count is 1-65536");
+      if (!kxReadSourceNumber(in, 1, kMaxFrames, &m.frames)) return src.fail("the frame count is 1-65536");
       std::string loop;
-      if (!(in >> loop)) return fail("a motion names its loop frame or \"-\"");
+      if (!(in >> loop)) return src.fail("a motion names its loop frame or \"-\"");
       if (loop != "-") {
         std::istringstream l(loop);
         u32 f = 0;
-        if (!kxReadSourceNumber(l, 0, m.frames - 1, &f)) return fail("the loop frame is inside the motion");
+        if (!kxReadSourceNumber(l, 0, m.frames - 1, &f)) return src.fail("the loop frame is inside the motion");
         m.loop = s32(f);
       }
-      if (in >> extra) return fail("more fields than a motion has");
+      if (in >> extra) return src.fail("more fields than a motion has");
       out->motions.push_back(m);
       continue;
     }
     if (word == "track") {
-      if (out->motions.empty()) return fail("a track before a motion");
+      if (out->motions.empty()) return src.fail("a track before a motion");
       KxModelSample::Track t;
       std::string channel, joint;
-      if (!(in >> channel >> joint) || (in >> extra)) return fail("a track line is \"track <channel> <joint|root>\"");
+      if (!(in >> channel >> joint) || (in >> extra))
+        return src.fail("a track line is \"track <channel> <joint|root>\"");
       const u8 usage = channel == "rotation" ? 0 : channel == "translation" ? 1 : channel == "scale" ? 2 : 255;
-      if (usage == 255) return fail("the channel is rotation, translation or scale");
+      if (usage == 255) return src.fail("the channel is rotation, translation or scale");
       if (joint == "root") {
-        if (usage == 2) return fail("the root has no scale");
+        if (usage == 2) return src.fail("the root has no scale");
         t.usage = usage == 0 ? 3 : 4;
       } else {
         std::istringstream j(joint);
-        if (!kxReadSourceNumber(j, 0, 254, &t.joint)) return fail("the joint is a joint number or \"root\"");
+        if (!kxReadSourceNumber(j, 0, 254, &t.joint)) return src.fail("the joint is a joint number or \"root\"");
         bool known = false;
         for (const auto& o : out->joints) known |= o.number == t.joint;
-        if (!known) return fail("the joint is not in the model");
+        if (!known) return src.fail("the joint is not in the model");
         t.usage = usage;
       }
       out->motions.back().tracks.push_back(t);
       continue;
     }
     if (word == "key") {
-      if (out->motions.empty() || out->motions.back().tracks.empty()) return fail("a key before a track");
+      if (out->motions.empty() || out->motions.back().tracks.empty()) return src.fail("a key before a track");
       KxModelSample::Motion& m = out->motions.back();
       KxModelSample::Track& t = m.tracks.back();
       KxModelSample::Key k;
-      if (!kxReadSourceNumber(in, 0, m.frames - 1, &k.frame)) return fail("the key frame is inside the motion");
+      if (!kxReadSourceNumber(in, 0, m.frames - 1, &k.frame)) return src.fail("the key frame is inside the motion");
       if (t.keys.empty() ? k.frame != 0 : k.frame <= t.keys.back().frame)
-        return fail("keys start at frame 0 and rise");
+        return src.fail("keys start at frame 0 and rise");
       // 14-bit quaternion keys hold at most 255 frames to the next key.
       if (!t.keys.empty() && (t.usage == 0 || t.usage == 3) && k.frame - t.keys.back().frame > 255)
-        return fail("rotation keys are at most 255 frames apart");
+        return src.fail("rotation keys are at most 255 frames apart");
       for (f32& c : k.value)
-        if (!readFloat(in, &c)) return fail("a key has three numbers");
-      if (in >> extra) return fail("more fields than a key has");
+        if (!kxReadSourceFloat(in, &c)) return src.fail("a key has three numbers");
+      if (in >> extra) return src.fail("more fields than a key has");
       t.keys.push_back(k);
       continue;
     }
     if (word == "material") {
-      if (out->modelPath.empty()) return fail("a material before the \"model\" line");
+      if (out->modelPath.empty()) return src.fail("a material before the \"model\" line");
       KxModelSample::Material m;
-      if (!(in >> m.name)) return fail("a material line is \"material <name> <r> <g> <b>\"");
+      if (!(in >> m.name)) return src.fail("a material line is \"material <name> <r> <g> <b>\"");
       for (const auto& o : out->materials)
-        if (o.name == m.name) return fail("the material name is taken");
+        if (o.name == m.name) return src.fail("the material name is taken");
       for (u8& c : m.colour) {
         u32 v = 0;
-        if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("the colour is three numbers 0-255");
+        if (!kxReadSourceNumber(in, 0, 255, &v)) return src.fail("the colour is three numbers 0-255");
         c = u8(v);
       }
-      if (in >> extra) return fail("more fields than a material has");
+      if (in >> extra) return src.fail("more fields than a material has");
       out->materials.push_back(m);
       continue;
     }
     if (word == "box") {
       KxModelSample::Box b;
       u32 joint = 0;
-      if (!kxReadSourceNumber(in, 0, 254, &joint)) return fail("the box's joint is a joint number");
+      if (!kxReadSourceNumber(in, 0, 254, &joint)) return src.fail("the box's joint is a joint number");
       bool known = false;
       for (size_t k = 0; k < out->joints.size(); ++k)
         if (out->joints[k].number == joint) known = true, b.joint = u32(k);
-      if (!known) return fail("the box's joint is not in the model");
-      if (!kxReadSourceNumber(in, 0, 127, &b.part)) return fail("the part number is 0-127");
+      if (!known) return src.fail("the box's joint is not in the model");
+      if (!kxReadSourceNumber(in, 0, 127, &b.part)) return src.fail("the part number is 0-127");
       std::string material;
-      if (!(in >> material)) return fail("a box names its material");
+      if (!(in >> material)) return src.fail("a box names its material");
       b.material = u32(out->materials.size());
       for (size_t k = 0; k < out->materials.size(); ++k)
         if (out->materials[k].name == material) b.material = u32(k);
-      if (b.material == out->materials.size()) return fail("the box's material is not listed before it");
+      if (b.material == out->materials.size()) return src.fail("the box's material is not listed before it");
       for (f32& c : b.centre)
-        if (!readFloat(in, &c)) return fail("the centre is three numbers");
+        if (!kxReadSourceFloat(in, &c)) return src.fail("the centre is three numbers");
       for (f32& c : b.half)
-        if (!readFloat(in, &c) || c <= 0) return fail("the half sizes are three numbers above 0");
-      if (in >> extra) return fail("more fields than a box has");
+        if (!kxReadSourceFloat(in, &c) || c <= 0) return src.fail("the half sizes are three numbers above 0");
+      if (in >> extra) return src.fail("more fields than a box has");
       std::set<u32> used{b.joint};
       for (const auto& o : out->boxes) used.insert(o.joint);
-      if (used.size() > kMaxSkinJoints) return fail("the boxes follow more than 32 joints");
+      if (used.size() > kMaxSkinJoints) return src.fail("the boxes follow more than 32 joints");
       out->boxes.push_back(b);
       continue;
     }
     if (word == "palette") {
-      if (out->modelPath.empty()) return fail("a palette before the \"model\" line");
-      if (!out->palette.empty()) return fail("a second palette line");
+      if (out->modelPath.empty()) return src.fail("a palette before the \"model\" line");
+      if (!out->palette.empty()) return src.fail("a second palette line");
       std::string field;
       while (in >> field) {
         std::istringstream f(field);
         u32 joint = 0;
-        if (!kxReadSourceNumber(f, 0, 254, &joint)) return fail("a palette joint is a joint number");
+        if (!kxReadSourceNumber(f, 0, 254, &joint)) return src.fail("a palette joint is a joint number");
         u32 index = u32(out->joints.size());
         for (size_t k = 0; k < out->joints.size(); ++k)
           if (out->joints[k].number == joint) index = u32(k);
-        if (index == out->joints.size()) return fail("a palette joint is not an earlier joint");
+        if (index == out->joints.size()) return src.fail("a palette joint is not an earlier joint");
         if (std::find(out->palette.begin(), out->palette.end(), index) != out->palette.end())
-          return fail("a palette joint is listed twice");
-        if (out->palette.size() == kMaxSkinJoints) return fail("the palette holds at most 32 joints");
+          return src.fail("a palette joint is listed twice");
+        if (out->palette.size() == kMaxSkinJoints) return src.fail("the palette holds at most 32 joints");
         out->palette.push_back(index);
       }
-      if (out->palette.empty()) return fail("a palette line is \"palette <joint number>...\"");
+      if (out->palette.empty()) return src.fail("a palette line is \"palette <joint number>...\"");
       continue;
     }
-    return fail("unknown line");
+    return src.fail("unknown line");
   }
-  if (out->modelPath.empty() || out->joints.empty()) {
-    if (error) *error = "no \"model\" line with joints";
-    return false;
-  }
-  if (out->listPath.empty() || out->motions.empty()) {
-    if (error) *error = "no \"list\" line with motions";
-    return false;
-  }
+  if (out->modelPath.empty() || out->joints.empty()) return kxSourceError(error, "no \"model\" line with joints");
+  if (out->listPath.empty() || out->motions.empty()) return kxSourceError(error, "no \"list\" line with motions");
   if (!out->palette.empty())
     for (const auto& b : out->boxes)
-      if (std::find(out->palette.begin(), out->palette.end(), b.joint) == out->palette.end()) {
-        if (error) *error = "a box's joint is not in the palette";
-        return false;
-      }
+      if (std::find(out->palette.begin(), out->palette.end(), b.joint) == out->palette.end())
+        return kxSourceError(error, "a box's joint is not in the palette");
   for (const auto& m : out->motions)
     for (const auto& t : m.tracks)
-      if (t.keys.empty()) {
-        if (error) *error = "a track without keys";
-        return false;
-      }
+      if (t.keys.empty()) return kxSourceError(error, "a track without keys");
   return true;
 }
 

@@ -10,57 +10,50 @@
 #include "tools/bundle/KxSourceLine.h"
 
 bool kxParseMovieList(const std::string& text, std::vector<KxMovieSample>* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next()) {
+    std::string word = src.word();
+    std::istringstream& in = src.in();
     if (word == "subtitles") continue;
-    if (word != "movie") return fail("unknown line");
+    if (word != "movie") return src.fail("unknown line");
     KxMovieSample s;
     u32 w = 0, h = 0, frames = 0, rate = 0;
-    if (!(in >> s.path)) return fail("a movie needs its path");
+    if (!(in >> s.path)) return src.fail("a movie needs its path");
     if (!kxReadSourceNumber(in, 16, 1920, &w) || !kxReadSourceNumber(in, 16, 1080, &h))
-      return fail("the size is 16-1920 by 16-1080");
-    if (!kxReadSourceNumber(in, 1, 255, &frames)) return fail("the frames are 1-255");
-    if (!kxReadSourceNumber(in, 1, 60, &rate)) return fail("the rate is 1-60 frames a second");
+      return src.fail("the size is 16-1920 by 16-1080");
+    if (!kxReadSourceNumber(in, 1, 255, &frames)) return src.fail("the frames are 1-255");
+    if (!kxReadSourceNumber(in, 1, 60, &rate)) return src.fail("the rate is 1-60 frames a second");
     s.movie.width = s32(w);
     s.movie.height = s32(h);
     s.movie.frames = s32(frames);
     s.movie.frameRate = s32(rate);
     if (in >> word) {
-      if (word != "silent") return fail("only \"silent\" may follow");
+      if (word != "silent") return src.fail("only \"silent\" may follow");
       s.movie.sound = false;
     }
-    if (in >> word) return fail("more words than the line takes");
+    if (in >> word) return src.fail("more words than the line takes");
     out->push_back(s);
   }
   return true;
 }
 
 bool kxParseSubtitleList(const std::string& text, std::vector<KxSubtitleSample>* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word) || word == "movie") continue;
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
-    if (word != "subtitles") return fail("unknown line");
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next()) {
+    std::string word = src.word();
+    std::istringstream& in = src.in();
+    if (word == "movie") continue;
+    if (word != "subtitles") return src.fail("unknown line");
     KxSubtitleSample s;
-    if (!(in >> s.path)) return fail("subtitles need their path");
+    if (!(in >> s.path)) return src.fail("subtitles need their path");
     u32 on = 0, off = 0;
     while (in >> word) {
       std::istringstream pair(word);
       if (!kxReadSourceNumber(pair, 0, 1000000, &on) || !kxReadSourceNumber(in, 0, 1000000, &off))
-        return fail("an entry is an on and an off frame, 0-1000000");
+        return src.fail("an entry is an on and an off frame, 0-1000000");
       s.entries.emplace_back(s32(on), s32(off));
     }
-    if (s.entries.size() > rSubtitles::SUBTITLE_NUM) return fail("at most 128 entries");
+    if (s.entries.size() > rSubtitles::SUBTITLE_NUM) return src.fail("at most 128 entries");
     out->push_back(s);
   }
   return true;

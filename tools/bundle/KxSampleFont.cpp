@@ -44,10 +44,7 @@ struct Image {
 }  // namespace
 
 bool kxParseFontSource(const std::string& text, KxGfdBuilder* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  u32 number = 0;
-  auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
   KxGfdBuilder b;
   b.flags = rGUIFont::FLAG_INSERT_SPACE;  // every image has its gap in the page
   b.name.clear();
@@ -55,52 +52,49 @@ bool kxParseFontSource(const std::string& text, KxGfdBuilder* out, std::string* 
   bool sized = false;
   std::vector<Image> images;
   std::set<u32> codes;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
-    std::string key;
-    if (!(in >> key)) continue;
+  while (src.next()) {
+    const std::string& key = src.word();
+    std::istringstream& in = src.in();
     if (key == "glyph") {
-      if (b.name.empty() || !sized || !ascent || !pageWidth) return fail("the settings come before the glyphs");
+      if (b.name.empty() || !sized || !ascent || !pageWidth) return src.fail("the settings come before the glyphs");
       std::string word;
       Image image;
-      if (!(in >> word) || !readCode(word, &image.code)) return fail("a glyph is a character, \"space\" or U+XXXX");
-      if (!codes.insert(image.code).second) return fail("the glyph " + word + " is given twice");
+      if (!(in >> word) || !readCode(word, &image.code)) return src.fail("a glyph is a character, \"space\" or U+XXXX");
+      if (!codes.insert(image.code).second) return src.fail("the glyph " + word + " is given twice");
+      // The rows are read as they stand: their '#' is ink, not a comment.
       for (u32 r = 0; r < ascent + descent; ++r) {
-        ++number;
         std::string row;
-        if (!std::getline(lines, row)) return fail("the image ends before its last row");
-        if (!row.empty() && row.back() == '\r') row.pop_back();
+        if (!src.nextRow(&row)) return src.fail("the image ends before its last row");
         if (row.empty() || row.find_first_not_of("#.") != std::string::npos)
-          return fail("an image row is '#' and '.' only");
-        if (!image.rows.empty() && row.size() != image.rows[0].size()) return fail("the rows of an image differ in width");
-        if (row.size() + 1 > pageWidth) return fail("the image is wider than a page");
+          return src.fail("an image row is '#' and '.' only");
+        if (!image.rows.empty() && row.size() != image.rows[0].size())
+          return src.fail("the rows of an image differ in width");
+        if (row.size() + 1 > pageWidth) return src.fail("the image is wider than a page");
         image.rows.push_back(row);
       }
       images.push_back(std::move(image));
       continue;
     }
     if (key == "name") {
-      if (!(in >> b.name)) return fail("the name is a resource path");
+      if (!(in >> b.name)) return src.fail("the name is a resource path");
     } else if (key == "size") {
-      if (!kxReadSourceNumber(in, 1, 0xffff, &b.fontSize)) return fail("the size is 1-65535");
+      if (!kxReadSourceNumber(in, 1, 0xffff, &b.fontSize)) return src.fail("the size is 1-65535");
       sized = true;
     } else if (key == "ascent") {
-      if (!kxReadSourceNumber(in, 1, 255, &ascent)) return fail("the ascent is 1-255");
+      if (!kxReadSourceNumber(in, 1, 255, &ascent)) return src.fail("the ascent is 1-255");
     } else if (key == "descent") {
-      if (!kxReadSourceNumber(in, 0, 255, &descent)) return fail("the descent is 0-255");
+      if (!kxReadSourceNumber(in, 0, 255, &descent)) return src.fail("the descent is 0-255");
     } else if (key == "page") {
       if (!kxReadSourceNumber(in, 8, 4096, &pageWidth) || !kxReadSourceNumber(in, 8, 4096, &pageHeight))
-        return fail("a page is 8-4096 texels wide and high");
+        return src.fail("a page is 8-4096 texels wide and high");
     } else {
-      return fail("unknown setting \"" + key + "\"");
+      return src.fail("unknown setting \"" + key + "\"");
     }
     std::string extra;
-    if (in >> extra) return fail("more values than the setting takes");
+    if (in >> extra) return src.fail("more values than the setting takes");
   }
-  if (images.empty()) return fail("the font has no glyphs");
-  if (ascent + descent + 1 > pageHeight) return fail("a glyph is taller than a page");
+  if (images.empty()) return src.fail("the font has no glyphs");
+  if (ascent + descent + 1 > pageHeight) return src.fail("a glyph is taller than a page");
   b.maxAscent = f32(ascent);
   b.maxDescent = f32(descent);
 
@@ -115,7 +109,7 @@ bool kxParseFontSource(const std::string& text, KxGfdBuilder* out, std::string* 
       y += height + 1;
     }
     if (y + height + 1 > pageHeight) {
-      if (b.pages.size() == rGUIFont::TEXTURE_NUM_MAX) return fail("the glyphs fill more pages than a font has");
+      if (b.pages.size() == rGUIFont::TEXTURE_NUM_MAX) return src.fail("the glyphs fill more pages than a font has");
       b.pages.push_back(KxGfdPage::blank(pageWidth, pageHeight));
       x = y = 0;
     }

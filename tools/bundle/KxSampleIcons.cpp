@@ -9,23 +9,20 @@
 #include "tools/bundle/KxSourceLine.h"
 
 bool kxParseIconList(const std::string& text, KxGiiBuilder* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
   KxGiiBuilder b;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
-    std::string name, word, extra;
-    if (!(in >> name)) continue;
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
-    if (!(in >> word)) return fail("an icon is a name and a code");
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next()) {
+    std::istringstream& in = src.in();
+    const std::string& name = src.word();
+    std::string word, extra;
+    if (!(in >> word)) return src.fail("an icon is a name and a code");
     const bool hex = word.size() > 2 && (word[0] == 'U' || word[0] == 'u') && word[1] == '+';
     char* end = nullptr;
     const char* digits = hex ? word.c_str() + 2 : word.c_str();
     const unsigned long code = std::strtoul(digits, &end, hex ? 16 : 10);
     if (end == digits || *end != '\0' || word[0] == '-' || code > 0x10ffff)
-      return fail("the code is U+XXXX or a number up to 0x10FFFF");
-    if (in >> extra) return fail("more fields than an icon has");
+      return src.fail("the code is U+XXXX or a number up to 0x10FFFF");
+    if (in >> extra) return src.fail("more fields than an icon has");
     b.add(name, u32(code));
   }
   *out = std::move(b);

@@ -170,7 +170,7 @@ class Parser {
  public:
   Parser(std::vector<KxSampleLayout>* out, std::string* error) : mOut(out), mError(error) {}
 
-  bool line(u32 n, std::istringstream& in);
+  bool line(u32 n, const std::string& keyword, std::istringstream& in);
   // Writes the layout being read and hands it to the list.
   bool finish();
   bool isStarted() const { return mStarted; }
@@ -191,10 +191,8 @@ class Parser {
   Layout mLayout;
 };
 
-bool Parser::line(u32 n, std::istringstream& in) {
+bool Parser::line(u32 n, const std::string& keyword, std::istringstream& in) {
   mLine = n;
-  std::string keyword;
-  if (!(in >> keyword)) return true;
   if (keyword == "layout") {
     std::string path;
     if (!readWord(in, &path) || !atEnd(in)) return fail("a layout is its resource path");
@@ -760,15 +758,11 @@ bool Parser::finish() {
 bool kxParseLayoutSource(const std::string& text, std::vector<KxSampleLayout>* out, std::string* error) {
   std::vector<KxSampleLayout> layouts;
   Parser parser(&layouts, error);
-  std::istringstream lines(text);
-  std::string line;
-  u32 number = 1;
-  for (; std::getline(lines, line); ++number) {
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
-    if (!parser.line(number, in)) return false;
-  }
-  if (!parser.isStarted()) return kxSourceLineError(error, number, "the source has no layouts");
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next())
+    if (!parser.line(src.number(), src.word(), src.in())) return false;
+  // Told at the line past the last, where a layout would have to start.
+  if (!parser.isStarted()) return kxSourceLineError(error, src.number() + 1, "the source has no layouts");
   if (!parser.finish()) return false;
   *out = std::move(layouts);
   return true;

@@ -63,48 +63,46 @@ std::string KxSceneSample::buildInfo() const {
 }
 
 bool kxParseSceneSample(const std::string& text, KxSceneSample* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const std::string& why) { return kxSourceLineError(error, number, why); };
-    std::istringstream in(line);
-    std::string word, extra;
-    if (!(in >> word) || word[0] == '#') continue;
+  KxSourceLine src(text, KxSourceLine::HASH_WORD, error);
+  while (src.next()) {
+    const std::string& word = src.word();
+    std::istringstream& in = src.in();
+    std::string extra;
     if (word == "layout") {
-      if (!out->layout.empty()) return fail("a second \"layout\" line");
+      if (!out->layout.empty()) return src.fail("a second \"layout\" line");
       u32 type = 0;
       if (!(in >> out->layout) || !kxReadSourceNumber(in, 0, 2, &type) || (in >> extra))
-        return fail("a layout line is \"layout <timeline path> <type 0-2>\"");
+        return src.fail("a layout line is \"layout <timeline path> <type 0-2>\"");
       out->type = s32(type);
       continue;
     }
     if (word == "camera" || word == "info" || word == "bg" || word == "archive") {
       std::string& path = word == "camera" ? out->cameraList : word == "info" ? out->info
                           : word == "bg"   ? out->bg : out->archive;
-      if (!path.empty()) return fail("a second \"" + word + "\" line");
-      if (!onePath(in, &path)) return fail("a path line is \"" + word + " <path>\"");
+      if (!path.empty()) return src.fail("a second \"" + word + "\" line");
+      if (!onePath(in, &path)) return src.fail("a path line is \"" + word + " <path>\"");
       continue;
     }
     if (word == "shot") {
       u32 index = 0, cut = 0, play = 0;
       if (!kxReadSourceNumber(in, 0, 255, &index) || !kxReadSourceNumber(in, 0, 149, &cut) ||
           !kxReadSourceNumber(in, 0, 5, &play) || (in >> extra))
-        return fail("a shot line is \"shot <camera index> <cut 0-149> <play type 0-5>\"");
-      if (index != out->shots.size()) return fail("camera indices are numbered 0, 1, 2 ... in order");
+        return src.fail("a shot line is \"shot <camera index> <cut 0-149> <play type 0-5>\"");
+      if (index != out->shots.size()) return src.fail("camera indices are numbered 0, 1, 2 ... in order");
       out->shots.push_back({cut, s32(play)});
       continue;
     }
     if (word == "character") {
       KxSceneSample::CharacterArchive c;
       if (!(in >> c.archive) || !(in >> c.source) || (in >> extra))
-        return fail("a character line is \"character <archive path> <character source>\"");
+        return src.fail("a character line is \"character <archive path> <character source>\"");
       for (const auto& o : out->characters)
-        if (o.archive == c.archive) return fail("the archive path is taken");
-      if (c.archive == out->archive) return fail("the archive path is the layout's");
+        if (o.archive == c.archive) return src.fail("the archive path is taken");
+      if (c.archive == out->archive) return src.fail("the archive path is the layout's");
       out->characters.push_back(c);
       continue;
     }
-    return fail("unknown line");
+    return src.fail("unknown line");
   }
   const char* missing = out->layout.empty()       ? "layout"
                         : out->cameraList.empty() ? "camera"
@@ -113,10 +111,7 @@ bool kxParseSceneSample(const std::string& text, KxSceneSample* out, std::string
                         : out->bg.empty()         ? "bg"
                         : out->archive.empty()    ? "archive"
                                                   : nullptr;
-  if (missing) {
-    if (error) *error = std::string("a scene needs its \"") + missing + "\" line";
-    return false;
-  }
+  if (missing) return kxSourceError(error, std::string("a scene needs its \"") + missing + "\" line");
   return true;
 }
 

@@ -22,16 +22,6 @@ namespace {
 constexpr u32 kRateMin = 8000, kRateMax = 96000;
 constexpr u32 kFramesMax = 1u << 22;
 
-bool readFloat(std::istream& in, f32* out) {
-  std::string word;
-  if (!(in >> word)) return false;
-  char* end = nullptr;
-  const f32 v = std::strtof(word.c_str(), &end);
-  if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
 // "-" or a number up to max.
 bool readIndex(std::istream& in, u32 max, std::optional<u32>* out) {
   const auto at = in.tellg();
@@ -56,7 +46,7 @@ bool readPoints(std::istream& in, std::vector<kxtest::ScsrPoint>* out) {
     if (colon == std::string::npos) return false;
     std::istringstream x(word.substr(0, colon)), v(word.substr(colon + 1));
     kxtest::ScsrPoint p;
-    if (!readFloat(x, &p.x) || !readFloat(v, &p.value) || p.x < 0.0f || p.x > 1.0f) return false;
+    if (!kxReadSourceFloat(x, &p.x) || !kxReadSourceFloat(v, &p.value) || p.x < 0.0f || p.x > 1.0f) return false;
     if (!out->empty() && !(p.x > out->back().x)) return false;
     out->push_back(p);
   }
@@ -84,8 +74,6 @@ std::vector<u8> KxSourceSample::build() const {
 }
 
 bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
   KxCurveSample* curves = nullptr;
   KxCurveSample* directional = nullptr;
   KxBankSample* bank = nullptr;
@@ -101,40 +89,37 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
     pending.clear();
     return true;
   };
-  u32 number = 1;
-  for (; std::getline(lines, line); ++number) {
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next()) {
+    std::string word = src.word();
+    std::istringstream& in = src.in();
     if (word == "source") {
       KxSourceSample s;
       std::string kind;
-      if (!(in >> kind) || (kind != "ima" && kind != "aac")) return fail("the kind is \"ima\" or \"aac\"");
+      if (!(in >> kind) || (kind != "ima" && kind != "aac")) return src.fail("the kind is \"ima\" or \"aac\"");
       s.aac = kind == "aac";
-      if (!(in >> s.path)) return fail("a source needs its path");
-      if (!kxReadSourceNumber(in, kRateMin, kRateMax, &s.rate)) return fail("the rate is 8000-96000");
-      if (!kxReadSourceNumber(in, 1, 2, &s.channels)) return fail("the channels are 1 or 2");
-      if (!kxReadSourceNumber(in, 1, kFramesMax, &s.frames)) return fail("the frames are 1-4194304");
-      if (!kxReadSourceNumber(in, 1, s.rate / 2, &s.hz)) return fail("the tone lies below half the rate");
+      if (!(in >> s.path)) return src.fail("a source needs its path");
+      if (!kxReadSourceNumber(in, kRateMin, kRateMax, &s.rate)) return src.fail("the rate is 8000-96000");
+      if (!kxReadSourceNumber(in, 1, 2, &s.channels)) return src.fail("the channels are 1 or 2");
+      if (!kxReadSourceNumber(in, 1, kFramesMax, &s.frames)) return src.fail("the frames are 1-4194304");
+      if (!kxReadSourceNumber(in, 1, s.rate / 2, &s.hz)) return src.fail("the tone lies below half the rate");
       while (in >> word) {
         if (word == "loop") {
           u32 start = 0, end = 0;
           if (!kxReadSourceNumber(in, 0, s.frames, &start) || !kxReadSourceNumber(in, 0, s.frames, &end) ||
               start >= end)
-            return fail("a loop runs forward inside the frames");
+            return src.fail("a loop runs forward inside the frames");
           s.loopStart = start;
           s.loopEnd = end;
         } else if (word == "marker" && s.aac) {
           kxtest::CafMarker m;
           u32 id = 0;
           if (!kxReadSourceNumber(in, 0, 255, &id) || !kxReadSourceNumber(in, 0, s.frames, &m.position))
-            return fail("a marker is an id of 0-255 and a frame");
+            return src.fail("a marker is an id of 0-255 and a frame");
           m.id = u8(id);
           s.markers.push_back(m);
         } else {
-          return fail("after the tone come only \"loop\" and, for aac, \"marker\"");
+          return src.fail("after the tone come only \"loop\" and, for aac, \"marker\"");
         }
       }
       out->sources.push_back(std::move(s));
@@ -149,113 +134,103 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       stream = nullptr;
       eq = nullptr;
       reverb = nullptr;
-      if (word == "eq" || word == "reverb") {
-        std::string path, extra;
-        if (!(in >> path) || (in >> extra)) return fail("a set's line names its path only");
-        if (word == "eq") {
-          out->eqs.push_back(KxEqSample{path, {}});
-          eq = &out->eqs.back();
-        } else {
-          out->reverbs.push_back(KxReverbSample{path, {}});
-          reverb = &out->reverbs.back();
-        }
-        continue;
-      }
-      if (word == "stream") {
-        std::string path, extra;
-        if (!(in >> path) || (in >> extra)) return fail("a set's line names its path only");
+      std::string path, extra;
+      if (!(in >> path) || (in >> extra)) return src.fail("a set's line names its path only");
+      if (word == "eq") {
+        out->eqs.push_back(KxEqSample{path, {}});
+        eq = &out->eqs.back();
+      } else if (word == "reverb") {
+        out->reverbs.push_back(KxReverbSample{path, {}});
+        reverb = &out->reverbs.back();
+      } else if (word == "stream") {
         out->streams.push_back(KxStreamSample{path, {}, {}});
         stream = &out->streams.back();
-        continue;
+      } else if (word == "bank") {
+        out->banks.push_back(KxBankSample{path, {}});
+        bank = &out->banks.back();
+      } else if (word == "request") {
+        out->requests.push_back(KxRequestSample{path, {}});
+        request = &out->requests.back();
+      } else {
+        const bool isCurves = word == "curves";
+        KxCurveSample set;
+        set.path = path;
+        auto& list = isCurves ? out->curveSets : out->directionalSets;
+        list.push_back(std::move(set));
+        (isCurves ? curves : directional) = &list.back();
       }
-      if (word == "bank" || word == "request") {
-        std::string path, extra;
-        if (!(in >> path) || (in >> extra)) return fail("a set's line names its path only");
-        if (word == "bank") {
-          out->banks.push_back(KxBankSample{path, {}});
-          bank = &out->banks.back();
-        } else {
-          out->requests.push_back(KxRequestSample{path, {}});
-          request = &out->requests.back();
-        }
-        continue;
-      }
-      const bool isCurves = word == "curves";
-      KxCurveSample set;
-      if (!(in >> set.path) || (in >> word)) return fail("a set's line names its path only");
-      auto& list = isCurves ? out->curveSets : out->directionalSets;
-      list.push_back(std::move(set));
-      (isCurves ? curves : directional) = &list.back();
       continue;
     }
     if (word == "curve" || word == "entry") {
-      if (!curves) return fail("curves and entries follow a \"curves\" line");
+      if (!curves) return src.fail("curves and entries follow a \"curves\" line");
       if (word == "curve") {
         kxtest::ScsrCurve c;
-        if (!readFloat(in, &c.range) || !readFloat(in, &c.startValue) || !readFloat(in, &c.endValue) ||
-            !readPoints(in, &c.points))
-          return fail("a curve is its range, start and end values and rising x:value points in 0..1");
+        if (!kxReadSourceFloat(in, &c.range) || !kxReadSourceFloat(in, &c.startValue) ||
+            !kxReadSourceFloat(in, &c.endValue) || !readPoints(in, &c.points))
+          return src.fail("a curve is its range, start and end values and rising x:value points in 0..1");
         curves->file.curves.push_back(std::move(c));
       } else {
         std::optional<u32> volume, send;
         if (!readIndex(in, 0x7FFF, &volume) || !readIndex(in, 0x7FFF, &send) || (in >> word))
-          return fail("an entry is its volume and send curves, or \"-\"");
+          return src.fail("an entry is its volume and send curves, or \"-\"");
         kxtest::ScsrEntry e;
         e.volumeCurve = u16(volume.value_or(rSoundCurveSet::NO_CURVE));
         e.sendCurve = u16(send.value_or(rSoundCurveSet::NO_CURVE));
         curves->file.entries.push_back(e);
-        pending.emplace_back(number, std::max(volume.value_or(0), send.value_or(0)));
+        pending.emplace_back(src.number(), std::max(volume.value_or(0), send.value_or(0)));
         if (!volume && !send) pending.pop_back();
       }
       continue;
     }
     if (word == "shape" || word == "id") {
-      if (!directional) return fail("shapes and ids follow a \"directional\" line");
+      if (!directional) return src.fail("shapes and ids follow a \"directional\" line");
       if (word == "shape") {
         kxtest::SdsrShape s;
-        if (!readFloat(in, &s.value0) || !readFloat(in, &s.valueOpposite) || !readPoints(in, &s.points))
-          return fail("a shape is its values at 0 and opposite and rising x:value points in 0..1");
+        if (!kxReadSourceFloat(in, &s.value0) || !kxReadSourceFloat(in, &s.valueOpposite) || !readPoints(in, &s.points))
+          return src.fail("a shape is its values at 0 and opposite and rising x:value points in 0..1");
         directional->file.shapes.push_back(std::move(s));
       } else {
         kxtest::SdsrEntry e;
         std::optional<u32> shape;
         if (!kxReadSourceNumber(in, 0, 0xFFFE, &e.id) || !readIndex(in, 0xFFFF, &shape) || (in >> word))
-          return fail("an id is its number and its shape, or \"-\"");
-        if (shape && *shape >= directional->file.shapes.size()) return fail("no such shape above this line");
+          return src.fail("an id is its number and its shape, or \"-\"");
+        if (shape && *shape >= directional->file.shapes.size()) return src.fail("no such shape above this line");
         e.shape = shape ? s32(*shape) : -1;
         directional->file.directionalEntries.push_back(e);
       }
       continue;
     }
     if (word == "bankentry" || word == "region") {
-      if (!bank) return fail("entries and regions follow a \"bank\" line");
+      if (!bank) return src.fail("entries and regions follow a \"bank\" line");
       if (word == "bankentry") {
         kxtest::SbkrEntry e;
         u32 id = 0;
-        if (!kxReadSourceNumber(in, 0, 0xFFFF, &id)) return fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
+        if (!kxReadSourceNumber(in, 0, 0xFFFF, &id))
+          return src.fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
         e.id = u16(id);
         if (in >> word) {
-          if (word != "norepeat" || (in >> word)) return fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
+          if (word != "norepeat" || (in >> word))
+            return src.fail("an entry is its id of 0-65535 and maybe \"norepeat\"");
           e.noRepeat = true;
         }
         bank->file.entries.push_back(std::move(e));
         continue;
       }
-      if (bank->file.entries.empty()) return fail("a region follows its entry");
+      if (bank->file.entries.empty()) return src.fail("a region follows its entry");
       kxtest::SbkrRegion r;
       u32 weight = 0;
       if (!(in >> r.path) || !kxReadSourceNumber(in, 0, 255, &weight))
-        return fail("a region is a source, its weight of 0-255 and maybe \"keys\" and a range");
+        return src.fail("a region is a source, its weight of 0-255 and maybe \"keys\" and a range");
       const auto source = std::find_if(out->sources.begin(), out->sources.end(),
                                        [&](const KxSourceSample& s) { return s.path == r.path; });
-      if (source == out->sources.end()) return fail("no such source above this line");
+      if (source == out->sources.end()) return src.fail("no such source above this line");
       r.classId = source->aac ? rSoundSourceAAC::DTI.getId() : rSoundSourceIMA::DTI.getId();
       r.weight = u8(weight);
       if (in >> word) {
         u32 low = 0, high = 0;
         if (word != "keys" || !kxReadSourceNumber(in, 0, 127, &low) || !kxReadSourceNumber(in, low, 127, &high) ||
             (in >> word))
-          return fail("a region is a source, its weight of 0-255 and maybe \"keys\" and a range");
+          return src.fail("a region is a source, its weight of 0-255 and maybe \"keys\" and a range");
         r.keyLow = u8(low);
         r.keyHigh = u8(high);
       }
@@ -263,13 +238,13 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       continue;
     }
     if (word == "bankpath" || word == "play") {
-      if (!request) return fail("bank paths and requests follow a \"request\" line");
+      if (!request) return src.fail("bank paths and requests follow a \"request\" line");
       auto& paths = request->file.bankPaths;
       if (word == "bankpath") {
         std::string path;
-        if (!(in >> path) || (in >> word)) return fail("a bank path names a bank only");
+        if (!(in >> path) || (in >> word)) return src.fail("a bank path names a bank only");
         if (std::none_of(out->banks.begin(), out->banks.end(), [&](const KxBankSample& b) { return b.path == path; }))
-          return fail("no such bank above this line");
+          return src.fail("no such bank above this line");
         paths.push_back(path);
         continue;
       }
@@ -277,34 +252,34 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       u32 number = 0, index = 0, id = 0;
       if (!kxReadSourceNumber(in, 0, 0xFFFE, &number) || !kxReadSourceNumber(in, 0, 0xFFFF, &index) ||
           !kxReadSourceNumber(in, 0, 0xFFFF, &id))
-        return fail("a request is its number, a bank index and an entry id, and maybe \"key\" and a key");
-      if (index >= paths.size()) return fail("no such bank path above this line");
+        return src.fail("a request is its number, a bank index and an entry id, and maybe \"key\" and a key");
+      if (index >= paths.size()) return src.fail("no such bank path above this line");
       const auto b = std::find_if(out->banks.begin(), out->banks.end(),
                                   [&](const KxBankSample& s) { return s.path == paths[index]; });
       if (std::none_of(b->file.entries.begin(), b->file.entries.end(),
                        [&](const kxtest::SbkrEntry& be) { return be.id == id; }))
-        return fail("no such entry in that bank");
+        return src.fail("no such entry in that bank");
       e.requestNumber = u16(number);
       e.bankIndex = s32(index);
       e.bankEntryId = u16(id);
       if (in >> word) {
         u32 key = 0;
         if (word != "key" || !kxReadSourceNumber(in, 0, 255, &key) || (in >> word))
-          return fail("a request is its number, a bank index and an entry id, and maybe \"key\" and a key");
+          return src.fail("a request is its number, a bank index and an entry id, and maybe \"key\" and a key");
         e.key = u8(key);
       }
       request->file.entries.push_back(std::move(e));
       continue;
     }
     if (word == "streamsource" || word == "streamplay") {
-      if (!stream) return fail("stream sources and requests follow a \"stream\" line");
+      if (!stream) return src.fail("stream sources and requests follow a \"stream\" line");
       if (word == "streamsource") {
         std::string path, kind;
         if (!(in >> path >> kind) || (kind != "resident" && kind != "streamed") || (in >> word))
-          return fail("a stream source is a source and \"resident\" or \"streamed\"");
+          return src.fail("a stream source is a source and \"resident\" or \"streamed\"");
         if (std::none_of(out->sources.begin(), out->sources.end(),
                          [&](const KxSourceSample& src) { return src.aac && src.path == path; }))
-          return fail("no such aac source above this line");
+          return src.fail("no such aac source above this line");
         kxtest::StqrSource src;
         src.path = path;
         stream->file.sources.push_back(src);
@@ -315,8 +290,8 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
       const char* form = "a stream request is its number and a source index, and maybe an action and a fade";
       u32 number = 0, index = 0;
       if (!kxReadSourceNumber(in, 0, 0xFFFE, &number) || !kxReadSourceNumber(in, 0, 0xFFFF, &index))
-        return fail(form);
-      if (index >= stream->file.sources.size()) return fail("no such stream source above this line");
+        return src.fail(form);
+      if (index >= stream->file.sources.size()) return src.fail("no such stream source above this line");
       kxtest::StqrEntry e;
       e.requestNumber = u16(number);
       e.sourceIndex = index;
@@ -328,36 +303,37 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
         else if (word == "fade" && kxReadSourceNumber(in, 0, 600000, &v))
           e.fadeTime = v;
         else
-          return fail(form);
+          return src.fail(form);
       }
       stream->file.entries.push_back(std::move(e));
       continue;
     }
     if (word == "eqpreset") {
-      if (!eq) return fail("equaliser presets follow an \"eq\" line");
+      if (!eq) return src.fail("equaliser presets follow an \"eq\" line");
       kxtest::EqurPreset p;
       u32 id = 0, enable = 0;
       if (!kxReadSourceNumber(in, 0, 0x7FFFFFFF, &id) || !kxReadSourceNumber(in, 0, 3, &p.category) ||
           !kxReadSourceNumber(in, 0, 1, &enable) || !kxReadSourceNumber(in, 0, 255, &p.type) ||
-          !kxReadSourceNumber(in, 1, 96000, &p.freq) || !readFloat(in, &p.gain) || !readFloat(in, &p.q) ||
-          (in >> word))
-        return fail("an equaliser preset is its id, category 0-3, enable 0 or 1, type, frequency, gain and q");
+          !kxReadSourceNumber(in, 1, 96000, &p.freq) || !kxReadSourceFloat(in, &p.gain) ||
+          !kxReadSourceFloat(in, &p.q) || (in >> word))
+        return src.fail("an equaliser preset is its id, category 0-3, enable 0 or 1, type, frequency, gain and q");
       p.id = s32(id);
       p.enable = enable;
       eq->file.presets.push_back(p);
       continue;
     }
     if (word == "reverbpreset") {
-      if (!reverb) return fail("reverb presets follow a \"reverb\" line");
+      if (!reverb) return src.fail("reverb presets follow a \"reverb\" line");
       kxtest::RevrPreset p;
-      bool good = kxReadSourceNumber(in, 0, 0xFFFFFFFE, &p.id) && readFloat(in, &p.outputLevel);
-      for (f32& v : p.values) good = good && readFloat(in, &v);
-      if (!good || (in >> word)) return fail("a reverb preset is its id, output level and seven values");
+      bool good = kxReadSourceNumber(in, 0, 0xFFFFFFFE, &p.id) && kxReadSourceFloat(in, &p.outputLevel);
+      for (f32& v : p.values) good = good && kxReadSourceFloat(in, &v);
+      if (!good || (in >> word)) return src.fail("a reverb preset is its id, output level and seven values");
       reverb->file.presets.push_back(p);
       continue;
     }
-    return fail("a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, region, "
-                "request, bankpath, play, stream, streamsource, streamplay, eq, eqpreset, reverb or reverbpreset");
+    return src.fail(
+        "a line starts with source, curves, curve, entry, directional, shape, id, bank, bankentry, region, "
+        "request, bankpath, play, stream, streamsource, streamplay, eq, eqpreset, reverb or reverbpreset");
   }
   return !curves || finishCurves();
 }
@@ -385,14 +361,8 @@ bool writeSampleSounds(KxBundle& bundle) {
     const std::vector<u8> file = d.file.buildDirectional();
     if (!bundle.writeResource(&rSoundDirectionalSet::DTI, d.path.c_str(), file.data(), file.size())) return false;
   }
-  for (KxBankSample& b : samples.banks) {
-    const std::vector<u8> file = b.file.build();
-    if (!bundle.writeResource(&rSoundBank::DTI, b.path.c_str(), file.data(), file.size())) return false;
-  }
-  for (KxRequestSample& r : samples.requests) {
-    const std::vector<u8> file = r.file.build();
-    if (!bundle.writeResource(&rSoundRequest::DTI, r.path.c_str(), file.data(), file.size())) return false;
-  }
+  if (!bundle.writeEach(&rSoundBank::DTI, samples.banks) || !bundle.writeEach(&rSoundRequest::DTI, samples.requests))
+    return false;
   for (KxStreamSample& t : samples.streams) {
     // Each source's format as the table copies it.
     for (kxtest::StqrSource& src : t.file.sources) {
@@ -410,13 +380,5 @@ bool writeSampleSounds(KxBundle& bundle) {
     const std::vector<u8> file = t.file.build();
     if (!bundle.writeResource(&rSoundStreamRequest::DTI, t.path.c_str(), file.data(), file.size())) return false;
   }
-  for (KxEqSample& e : samples.eqs) {
-    const std::vector<u8> file = e.file.build();
-    if (!bundle.writeResource(&rSoundEQ::DTI, e.path.c_str(), file.data(), file.size())) return false;
-  }
-  for (KxReverbSample& r : samples.reverbs) {
-    const std::vector<u8> file = r.file.build();
-    if (!bundle.writeResource(&rSoundReverb::DTI, r.path.c_str(), file.data(), file.size())) return false;
-  }
-  return true;
+  return bundle.writeEach(&rSoundEQ::DTI, samples.eqs) && bundle.writeEach(&rSoundReverb::DTI, samples.reverbs);
 }

@@ -40,3 +40,38 @@ bool kxSourceLineError(std::string* error, u32 line, const std::string& why) {
   if (error) *error = "line " + std::to_string(line) + ": " + why;
   return false;
 }
+
+bool kxSourceError(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+namespace {
+
+void dropCr(std::string* line) {
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+}
+
+}  // namespace
+
+KxSourceLine::KxSourceLine(const std::string& text, Comments comments, std::string* error)
+    : mLines(text), mComments(comments), mError(error) {}
+
+bool KxSourceLine::next() {
+  while (std::getline(mLines, mText)) {
+    ++mNumber;
+    dropCr(&mText);
+    if (const size_t hash = mText.find('#'); mComments == HASH_TO_END && hash != std::string::npos) mText.erase(hash);
+    // A fresh stream a line, so that no state of the last line's reading is left.
+    mIn = std::istringstream(mText);
+    if ((mIn >> mWord) && mWord[0] != '#') return true;
+  }
+  return false;
+}
+
+bool KxSourceLine::nextRow(std::string* row) {
+  ++mNumber;
+  if (!std::getline(mLines, *row)) return false;
+  dropCr(row);
+  return true;
+}

@@ -14,36 +14,30 @@ std::string KxStyleSample::build() const {
 }
 
 bool kxParseStyleList(const std::string& text, KxStyleSample* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  for (u32 number = 1; std::getline(lines, line); ++number) {
-    auto fail = [&](const char* why) { return kxSourceLineError(error, number, why); };
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word) || word[0] == '#') continue;  // blank or comment
+  KxSourceLine src(text, KxSourceLine::HASH_WORD, error);
+  while (src.next()) {
+    const std::string& word = src.word();
+    std::istringstream& in = src.in();
     std::string extra;
     if (word == "file") {
-      if (!out->path.empty()) return fail("a second \"file\" line");
-      if (!(in >> out->path) || (in >> extra)) return fail("the file line is \"file <path>\"");
+      if (!out->path.empty()) return src.fail("a second \"file\" line");
+      if (!(in >> out->path) || (in >> extra)) return src.fail("the file line is \"file <path>\"");
       continue;
     }
-    if (out->path.empty()) return fail("a style before the \"file\" line");
+    if (out->path.empty()) return src.fail("a style before the \"file\" line");
     in.seekg(0);
     KxStyleSample::Style s;
-    if (!kxReadSourceNumber(in, 1, rGUIStyle::ID_LIMIT - 1, &s.id)) return fail("the id is 1-16777214");
-    if (!(in >> s.name)) return fail("a style has a name");
+    if (!kxReadSourceNumber(in, 1, rGUIStyle::ID_LIMIT - 1, &s.id)) return src.fail("the id is 1-16777214");
+    if (!(in >> s.name)) return src.fail("a style has a name");
     for (u8& c : s.colour) {
       u32 v = 0;
-      if (!kxReadSourceNumber(in, 0, 255, &v)) return fail("the colour is four channels of 0-255");
+      if (!kxReadSourceNumber(in, 0, 255, &v)) return src.fail("the colour is four channels of 0-255");
       c = u8(v);
     }
-    if (in >> extra) return fail("more fields than a style has");
+    if (in >> extra) return src.fail("more fields than a style has");
     out->styles.push_back(std::move(s));
   }
-  if (out->path.empty()) {
-    if (error) *error = "no \"file\" line";
-    return false;
-  }
+  if (out->path.empty()) return kxSourceError(error, "no \"file\" line");
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "platform/ios/NativeMainQueue.h"
@@ -12,13 +13,35 @@
 namespace native::cloud {
 namespace {
 
+using Bytes = iOSCloudViewController::Bytes;
+
+// One operation of a kind in flight. A completion hands its bytes over here
+// and the caller's poll, on its own thread, copies them into the caller's
+// buffer: the worker never writes memory it does not own, so a buffer whose
+// owner went, or an operation given up for a newer one, is never reached.
+struct Operation {
+  std::atomic<bool> done{false};
+  u64 ticket = 0;  // 0: none that can still end
+  Buffer* target = nullptr;
+  bool arrived = false;
+  s32 outcome = 0;
+  Bytes data;
+};
+
+// Declared before the controller this file owns: its worker's last
+// completions, at the end of the process, still find them.
+std::mutex sOperationMutex;
+u64 sTickets = 0;
+Operation sRead;
+Operation sWrite;
+Operation sVersion;
 // The result is stored before the flag is released, so a poller that sees
 // the flag reads this operation's result.
 std::atomic<s32> sResult{0};
-std::atomic<bool> sReadDone{false};
-std::atomic<bool> sWriteDone{false};
-std::atomic<bool> sVersionDone{false};
+
 std::atomic<bool> sInitPosted{false};
+// Bumped by term: a creation still queued on the main queue then makes nothing.
+std::atomic<u32> sGeneration{0};
 std::unique_ptr<iOSCloudViewController> sOwn;
 std::atomic<iOSCloudViewController*> sOwnPtr{nullptr};
 
@@ -27,34 +50,84 @@ void finish(std::atomic<bool>& flag, s32 result) {
   flag.store(true, std::memory_order_release);
 }
 
+u64 begin(Operation& op, Buffer* target) {
+  std::lock_guard<std::mutex> lock(sOperationMutex);
+  op.done.store(false, std::memory_order_relaxed);
+  op.ticket = ++sTickets;
+  op.target = target;
+  op.arrived = false;
+  op.data = Bytes();
+  return op.ticket;
+}
+
+// A completion of an operation that is no longer the one in flight is dropped.
+void end(Operation& op, u64 ticket, s32 outcome, Bytes&& data) {
+  std::lock_guard<std::mutex> lock(sOperationMutex);
+  if (op.ticket != ticket) return;
+  op.ticket = 0;
+  op.outcome = outcome;
+  op.data = std::move(data);
+  op.arrived = true;
+  finish(op.done, outcome);
+}
+
+iOSCloudViewController::Completion completionOf(Operation& op, u64 ticket) {
+  return [&op, ticket](s32 outcome, Bytes&& data) { end(op, ticket, outcome, std::move(data)); };
+}
+
+void allocationFailed(Operation& op) {
+  sResult.store(iOSCloudViewController::OTHER_FAILURE, std::memory_order_relaxed);
+  op.outcome = iOSCloudViewController::OTHER_FAILURE;
+}
+
+// On the poller's thread, once the flag is seen. A read's buffer becomes the
+// document; a conflict or a failure leaves it as it was.
+void takeRead() {
+  std::lock_guard<std::mutex> lock(sOperationMutex);
+  Operation& op = sRead;
+  if (!op.arrived) return;
+  op.arrived = false;
+  Bytes data = std::move(op.data);
+  if (op.outcome != iOSCloudViewController::DONE || !op.target) return;
+  if (!resizeBuffer(op.target, u32(data.size()))) {
+    allocationFailed(op);
+    return;
+  }
+  if (!data.empty()) std::memcpy(op.target->data, data.data(), data.size());
+}
+
+// A longer buffer keeps zeros behind the version's data; a shorter one grows.
+void takeVersion() {
+  std::lock_guard<std::mutex> lock(sOperationMutex);
+  Operation& op = sVersion;
+  if (!op.arrived) return;
+  op.arrived = false;
+  Bytes data = std::move(op.data);
+  Buffer* buffer = op.target;
+  if (op.outcome != iOSCloudViewController::DONE || !buffer) return;
+  if (buffer->length < data.size()) {
+    if (!resizeBuffer(buffer, u32(data.size()))) {
+      allocationFailed(op);
+      return;
+    }
+  } else if (buffer->data) {
+    std::memset(buffer->data, 0, buffer->length);
+  }
+  if (!data.empty()) std::memcpy(buffer->data, data.data(), data.size());
+}
+
 std::string keyOf(s32 slot) { return iOSCloudViewController::keyForSlot(slot); }
 
 void loadVersion(s32 slot, u32 index, VersionRecord* record, Buffer* buffer) {
-  sVersionDone.store(false, std::memory_order_relaxed);
+  const u64 ticket = begin(sVersion, buffer);
   iOSCloudViewController* c = controller();
   if (!c || !c->fileExists(keyOf(slot)) || (index > 0 && index > c->conflictCount(keyOf(slot)))) {
-    finish(sVersionDone, iOSCloudViewController::NO_DOCUMENT);
+    end(sVersion, ticket, iOSCloudViewController::NO_DOCUMENT, Bytes());
     return;
   }
   record->slot = slot;
   record->index = index;
-  c->loadVersion(keyOf(slot), index, [buffer](s32 outcome, iOSCloudViewController::Bytes&& data) {
-    if (outcome != iOSCloudViewController::DONE) {
-      finish(sVersionDone, outcome);
-      return;
-    }
-    // A longer buffer keeps zeros behind the data; a shorter one grows.
-    if (buffer->length < data.size()) {
-      if (!resizeBuffer(buffer, u32(data.size()))) {
-        finish(sVersionDone, iOSCloudViewController::OTHER_FAILURE);
-        return;
-      }
-    } else if (buffer->data) {
-      std::memset(buffer->data, 0, buffer->length);
-    }
-    if (!data.empty()) std::memcpy(buffer->data, data.data(), data.size());
-    finish(sVersionDone, iOSCloudViewController::DONE);
-  });
+  c->loadVersion(keyOf(slot), index, completionOf(sVersion, ticket));
 }
 
 }  // namespace
@@ -67,7 +140,10 @@ iOSCloudViewController* controller() {
 
 void init() {
   if (controller() || sInitPosted.exchange(true)) return;
-  postMainQueue([] {
+  const u32 generation = sGeneration.load(std::memory_order_acquire);
+  postMainQueue([generation] {
+    // Ended before the main queue ran: nobody waits for this controller.
+    if (generation != sGeneration.load(std::memory_order_acquire)) return;
     sInitPosted.store(false);
     if (controller()) return;
     // The bridge owns what it makes; the delegate only points at it.
@@ -78,9 +154,22 @@ void init() {
 }
 
 void term() {
+  sGeneration.fetch_add(1, std::memory_order_acq_rel);
+  sInitPosted.store(false);
+  {
+    // Whatever is still in flight, on any controller, ends unseen.
+    std::lock_guard<std::mutex> lock(sOperationMutex);
+    for (Operation* op : {&sRead, &sWrite, &sVersion}) {
+      op->ticket = 0;
+      op->target = nullptr;
+      op->arrived = false;
+      op->data = Bytes();
+    }
+  }
   iOSCloudViewController* own = sOwnPtr.exchange(nullptr, std::memory_order_acq_rel);
   if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate())
     if (own && d->getCloudViewController() == own) d->setCloudViewController(nullptr);
+  // Joins the worker; the writes it still holds reach the store.
   sOwn.reset();
 }
 
@@ -104,32 +193,25 @@ bool isTransferring(s32 slot) {
 }
 
 void read(s32 slot, Buffer* buffer) {
-  sReadDone.store(false, std::memory_order_relaxed);
+  const u64 ticket = begin(sRead, buffer);
   iOSCloudViewController* c = controller();
   if (!c || !c->fileExists(keyOf(slot))) {
-    finish(sReadDone, iOSCloudViewController::NO_DOCUMENT);
+    end(sRead, ticket, iOSCloudViewController::NO_DOCUMENT, Bytes());
     return;
   }
-  c->read(keyOf(slot), [buffer](s32 outcome, iOSCloudViewController::Bytes&& data) {
-    // A conflict or a failure leaves the buffer as it was.
-    if (outcome == iOSCloudViewController::DONE) {
-      if (!resizeBuffer(buffer, u32(data.size()))) outcome = iOSCloudViewController::OTHER_FAILURE;
-      else std::memcpy(buffer->data, data.data(), data.size());
-    }
-    finish(sReadDone, outcome);
-  });
+  c->read(keyOf(slot), completionOf(sRead, ticket));
 }
 
 void write(s32 slot, const Buffer* buffer) {
-  sWriteDone.store(false, std::memory_order_relaxed);
+  const u64 ticket = begin(sWrite, nullptr);
   iOSCloudViewController* c = controller();
   if (!c) {
-    finish(sWriteDone, iOSCloudViewController::WRITE_FAILED);
+    end(sWrite, ticket, iOSCloudViewController::WRITE_FAILED, Bytes());
     return;
   }
-  iOSCloudViewController::Bytes bytes(buffer->data, buffer->data + buffer->length);
-  c->write(keyOf(slot), std::move(bytes),
-           [](s32 outcome, iOSCloudViewController::Bytes&&) { finish(sWriteDone, outcome); });
+  // The bytes are copied here: the caller's buffer is free again at once.
+  Bytes bytes(buffer->data, buffer->data + buffer->length);
+  c->write(keyOf(slot), std::move(bytes), completionOf(sWrite, ticket));
 }
 
 u32 getConflictCount(s32 slot) {
@@ -162,9 +244,17 @@ void freeBuffer(Buffer* buffer) {
 }
 
 s32 getResult() { return sResult.load(std::memory_order_relaxed); }
-bool isReadDone() { return sReadDone.load(std::memory_order_acquire); }
-bool isWriteDone() { return sWriteDone.load(std::memory_order_acquire); }
-bool isVersionDone() { return sVersionDone.load(std::memory_order_acquire); }
+bool isReadDone() {
+  if (!sRead.done.load(std::memory_order_acquire)) return false;
+  takeRead();
+  return true;
+}
+bool isWriteDone() { return sWrite.done.load(std::memory_order_acquire); }
+bool isVersionDone() {
+  if (!sVersion.done.load(std::memory_order_acquire)) return false;
+  takeVersion();
+  return true;
+}
 
 std::string getDeviceName() {
   iOSCloudViewController* c = controller();

@@ -3,7 +3,9 @@
 // system uses the delegate's cloud document controller. Slot n is the key
 // "slot%02d". Work that takes time only starts here; it ends by storing the
 // result and then setting the done flag of its kind, which the game thread
-// polls once per frame.
+// polls once per frame. The bytes of a read or a version load reach the
+// caller's buffer in the poll that first sees the flag, on the poller's
+// thread; a newer operation of the kind, or term, drops one still in flight.
 #include <string>
 
 #include "engine/core/KxTypes.h"
@@ -30,7 +32,8 @@ void init();
 // The controller in use: the delegate's (a test may give it its own), else
 // the one init made.
 iOSCloudViewController* controller();
-// Ends the controller init made.
+// Ends the controller init made (its worker joined), and drops the
+// operations in flight and a creation still queued.
 void term();
 
 bool isInitialized();
@@ -50,6 +53,7 @@ bool resizeBuffer(Buffer* buffer, u32 size);
 void freeBuffer(Buffer* buffer);
 
 s32 getResult();
+// A read's or a version load's first true fills its buffer.
 bool isReadDone();
 bool isWriteDone();
 bool isVersionDone();

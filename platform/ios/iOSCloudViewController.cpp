@@ -15,10 +15,11 @@
 namespace {
 
 // Controllers of one process may share a root (two devices in tests); the
-// folder work of one operation is never interleaved with another's.
+// folder work of one operation is never interleaved with another's. Never
+// destroyed: a controller ended at exit still runs its queued work under it.
 std::mutex& storeMutex() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 
 bool readWhole(const std::string& path, iOSCloudViewController::Bytes* out) {
@@ -80,23 +81,34 @@ void iOSCloudViewController::post(std::function<void()> job) {
 void iOSCloudViewController::workerLoop() {
   std::unique_lock<std::mutex> lock(mQueueMutex);
   for (;;) {
-    mQueueWake.wait(lock, [this] { return mQuit || !mQueue.empty(); });
+    mQueueWake.wait(lock, [this] { return mQuit || (mAllowed > 0 && !mQueue.empty()); });
     // Work queued before the end still runs, so no completion is lost.
     if (mQueue.empty()) return;
     std::function<void()> job = std::move(mQueue.front());
     mQueue.pop_front();
+    if (mAllowed != NOT_HELD && mAllowed > 0) --mAllowed;
     ++mRunning;
     lock.unlock();
     job();
+    // The job's captures go before the drain that waits on it returns.
+    job = nullptr;
     lock.lock();
     --mRunning;
     mQueueWake.notify_all();
   }
 }
 
+void iOSCloudViewController::holdWork(u32 jobs) {
+  {
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    mAllowed = jobs;
+  }
+  mQueueWake.notify_all();
+}
+
 void iOSCloudViewController::drain() {
   std::unique_lock<std::mutex> lock(mQueueMutex);
-  mQueueWake.wait(lock, [this] { return mQueue.empty() && mRunning == 0; });
+  mQueueWake.wait(lock, [this] { return mRunning == 0 && (mQueue.empty() || mAllowed == 0); });
 }
 
 bool iOSCloudViewController::takeFailure(Kind kind, s32* outcome) {

@@ -83,7 +83,11 @@ class iOSCloudViewController {
   void holdTransfer(const std::string& key, u32 polls);
   void setAvailable(bool available) { mAvailable.store(available, std::memory_order_release); }
   void setDeviceName(const std::string& name);
-  // Waits until the queued work has run.
+  // The worker starts at most this many more queued jobs, then waits (a
+  // transfer held in flight); the end of the controller lets it go on.
+  void holdWork(u32 jobs);
+  void releaseWork() { holdWork(NOT_HELD); }
+  // Waits until the queued work the worker may start has run.
   void drain();
 
  private:
@@ -111,5 +115,7 @@ class iOSCloudViewController {
   std::deque<std::function<void()>> mQueue;
   bool mQuit = false;
   u32 mRunning = 0;
+  static constexpr u32 NOT_HELD = ~0u;
+  u32 mAllowed = NOT_HELD;
   std::thread mWorker;
 };

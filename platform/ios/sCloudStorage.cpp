@@ -14,8 +14,9 @@ std::atomic<sCloudStorage*> sCloudStorage::spInstance{nullptr};
 
 sCloudStorage* sCloudStorage::create() { return kxCreateSingleton(spInstance); }
 void sCloudStorage::destroy() {
-  kxDestroySingleton(spInstance);
+  // The platform's work ends first: nothing it still runs outlives the system.
   native::cloud::term();
+  kxDestroySingleton(spInstance);
 }
 
 void sCloudStorage::registerProperties(KxPropertyList* list) {

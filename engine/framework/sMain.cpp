@@ -526,12 +526,21 @@ void sMain::runJob(u32 mode) {
     // Opening before looking at the worker's state, while the worker states
     // its sleep before looking at the gate: one of the two sees the other.
     const bool forced = isJobShareForced();
+    // Forced: the caller takes its first chunk before the worker can take
+    // any, and runs it once the worker has taken its own: both threads run
+    // jobs of the batch, at the same time.
+    u32 firstBegin = 0, firstEnd = 0;
+    if (forced) claimJobs(&firstBegin, &firstEnd, ~0u);
     mJobShare.store(forced ? kShareBoth : kShareUndecided, std::memory_order_relaxed);
     mJobGate.store(open, std::memory_order_seq_cst);
     if (mJobWorkerSleeping.load(std::memory_order_seq_cst)) nativeEventSet(&worker.start);
     if (forced) {
       mJobProbeMissed = false;
       waitJobWorkerClaim(open & ~kGateState);
+      ThreadRecord* const previous = tJobRecord;
+      tJobRecord = &mRecord[0];
+      runJobRange(firstBegin, firstEnd, &mRecord[0]);
+      tJobRecord = previous;
     } else {
       probeJobCost();
     }
@@ -585,8 +594,8 @@ void sMain::waitJobWorker(u32 doneGate) {
   while (!done()) nativeEventWait(&mRecord[1].done, NATIVE_WAIT_INFINITE);
 }
 
-// The worker joins every shared batch and takes jobs before the caller has
-// taken any, so it always gets some; a worker told to quit never will.
+// A forced batch leaves the worker jobs to take once it joins; a worker told
+// to quit never will.
 void sMain::waitJobWorkerClaim(u32 batchGate) {
   ThreadRecord& worker = mRecord[1];
   while (mJobWorkerClaim.load(std::memory_order_acquire) != batchGate &&

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxMemoryRoot.h"
@@ -20,6 +23,15 @@ KX_DEFINE_DTI(sMain, cSystem, 0);
 
 std::atomic<sMain*> sMain::spInstance{nullptr};
 std::atomic<sMain::DelayPushHook> sMain::sDelayPushHook{nullptr};
+
+namespace {
+bool jobShareForcedAtStart() {
+  const char* setting = std::getenv("KX_JOB_SHARE");
+  return setting && std::strcmp(setting, "both") == 0;
+}
+}  // namespace
+
+std::atomic<bool> sMain::sJobShareForced{jobShareForcedAtStart()};
 
 namespace {
 
@@ -146,6 +158,15 @@ sMain::sMain(u32 gameOrientation) : mBuildVersion("main linux " __DATE__ " " __T
 
 sMain::~sMain() {
   stopThreads();
+  // With the share forced, the proof that the worker took part (KX_DEBUG_PRINT).
+  if (isJobShareForced() && mJobsStarted) {
+    char text[256];
+    int n = std::snprintf(text, sizeof text, "sMain: batch jobs by mode, caller/worker:");
+    for (u32 mode = 0; mode <= JOB_MODE_ARG64_SAME && n > 0 && n < int(sizeof text); ++mode)
+      n += std::snprintf(text + n, sizeof text - size_t(n), " %llu/%llu", (unsigned long long)getJobsRun(0, mode),
+                         (unsigned long long)getJobsRun(1, mode));
+    nativeDebugPrintf(KX_DEBUG_INFO, "%s\n", text);
+  }
   if (sApp* app = sApp::get()) app->removeItems(this);
   kxReleaseInstance(spInstance, this);
   nativeEventTerm(&mFrameEvent);
@@ -399,7 +420,8 @@ void sMain::runJobNow(u32 mode, KxObject* object, JobFunc func, u64 argument) {
 }
 
 void sMain::runJobRange(u32 begin, u32 end, ThreadRecord* record) {
-  (void)record;
+  if (mJobMode <= JOB_MODE_ARG64_SAME)
+    mJobsRun[record == &mRecord[1]][mJobMode].fetch_add(end - begin, std::memory_order_relaxed);
   switch (mJobMode) {
     case JOB_MODE_PLAIN:
       // The objects follow each other in the table, not in memory: ask for
@@ -453,6 +475,11 @@ void sMain::runJobShare(ThreadRecord* record) {
   tJobRecord = record;
   const u32 most = record == &mRecord[0] ? ~0u : kWorkerChunk;
   u32 begin = 0, end = 0;
+  if (record != &mRecord[0] && claimJobs(&begin, &end, most)) {
+    // The gate stays joined until this share is done: its batch bits are this batch's.
+    mJobWorkerClaim.store(mJobGate.load(std::memory_order_relaxed) & ~kGateState, std::memory_order_release);
+    runJobRange(begin, end, record);
+  }
   while (claimJobs(&begin, &end, most)) runJobRange(begin, end, record);
   tJobRecord = previous;
 }
@@ -498,10 +525,25 @@ void sMain::runJob(u32 mode) {
     const u32 open = mJobBatch << 2 | kGateOpen;
     // Opening before looking at the worker's state, while the worker states
     // its sleep before looking at the gate: one of the two sees the other.
-    mJobShare.store(kShareUndecided, std::memory_order_relaxed);
+    const bool forced = isJobShareForced();
+    // Forced: the caller takes its first chunk before the worker can take
+    // any, and runs it once the worker has taken its own: both threads run
+    // jobs of the batch, at the same time.
+    u32 firstBegin = 0, firstEnd = 0;
+    if (forced) claimJobs(&firstBegin, &firstEnd, ~0u);
+    mJobShare.store(forced ? kShareBoth : kShareUndecided, std::memory_order_relaxed);
     mJobGate.store(open, std::memory_order_seq_cst);
     if (mJobWorkerSleeping.load(std::memory_order_seq_cst)) nativeEventSet(&worker.start);
-    probeJobCost();
+    if (forced) {
+      mJobProbeMissed = false;
+      waitJobWorkerClaim(open & ~kGateState);
+      ThreadRecord* const previous = tJobRecord;
+      tJobRecord = &mRecord[0];
+      runJobRange(firstBegin, firstEnd, &mRecord[0]);
+      tJobRecord = previous;
+    } else {
+      probeJobCost();
+    }
     runJobShare(&mRecord[0]);
     // Every job is taken. A worker that has not joined yet never will: the
     // batch ends here. One that has joined is finishing its last chunk.
@@ -550,6 +592,15 @@ void sMain::waitJobWorker(u32 doneGate) {
   // The worker signals its done event after every batch it joined; a signal
   // left from an earlier batch only brings one more look.
   while (!done()) nativeEventWait(&mRecord[1].done, NATIVE_WAIT_INFINITE);
+}
+
+// A forced batch leaves the worker jobs to take once it joins; a worker told
+// to quit never will.
+void sMain::waitJobWorkerClaim(u32 batchGate) {
+  ThreadRecord& worker = mRecord[1];
+  while (mJobWorkerClaim.load(std::memory_order_acquire) != batchGate &&
+         !worker.quit.load(std::memory_order_acquire))
+    std::this_thread::yield();
 }
 
 // Joins the open batch, if there is one, and runs a share of it. The worker

@@ -183,6 +183,17 @@ class sMain : public cSystem {
   // worker to share it with, or taken by the worker before the caller could
   // time it.
   bool wasLastJobBatchAlone() const { return mLastJobBatchAlone; }
+  // Off by default. When on, every batch of two or more jobs is shared and
+  // the caller starts its share only once the worker has taken its first
+  // jobs, so both threads run jobs of every batch whatever the timing: the
+  // thread sanitizer then sees every pair of jobs a batch can run at once.
+  // The environment setting KX_JOB_SHARE=both turns it on at start-up.
+  static void setJobShareForced(bool on) { sJobShareForced.store(on, std::memory_order_release); }
+  static bool isJobShareForced() { return sJobShareForced.load(std::memory_order_acquire); }
+  // Jobs of `mode` that job-pool thread `index` (0 or 1) ran in batches.
+  u64 getJobsRun(u32 index, u32 mode) const {
+    return index < 2 && mode <= JOB_MODE_ARG64_SAME ? mJobsRun[index][mode].load(std::memory_order_relaxed) : 0;
+  }
   // The game thread or the job worker.
   bool isJobThread() const { return getJobThreadIndex() >= 0; }
   // 0 on the game thread, 1 on the job worker, -1 elsewhere.
@@ -308,6 +319,7 @@ class sMain : public cSystem {
   void probeJobCost();
   bool joinJobBatch(ThreadRecord* record, u32* passed);
   void waitJobWorker(u32 doneGate);
+  void waitJobWorkerClaim(u32 batchGate);
   void runJobNow(u32 mode, KxObject* object, JobFunc func, u64 argument);
   static void runDelayJob(const DelayCall& job);
   void readCpuFacts();
@@ -342,6 +354,9 @@ class sMain : public cSystem {
   u64 mCheapJobNs = CHEAP_JOB_NS;
   std::atomic<u32> mNextJobThreadNum{1};
   std::atomic<bool> mJobRunning{false};
+  // The batch (its gate without the state bits) in which the worker last took jobs.
+  std::atomic<u32> mJobWorkerClaim{~0u};
+  std::atomic<u64> mJobsRun[2][JOB_MODE_ARG64_SAME + 1];  // zero: value-initialised
   union {
     ShortJob mShortJob[JOB_SHORT_CAPACITY];
     LongJob mLongJob[JOB_LONG_CAPACITY];
@@ -377,4 +392,5 @@ class sMain : public cSystem {
 
   static std::atomic<sMain*> spInstance;
   static std::atomic<DelayPushHook> sDelayPushHook;
+  static std::atomic<bool> sJobShareForced;
 };

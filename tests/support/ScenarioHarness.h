@@ -195,6 +195,11 @@ class ScenarioHarness {
     touchEnded(x, y);
     frames(2);
   }
+  // The same at a view point as viewPointOf or pointOn answer it.
+  void touchBegan(const std::array<f32, 2>& at) { touchBegan(at[0], at[1]); }
+  void touchMoved(const std::array<f32, 2>& at) { touchMoved(at[0], at[1]); }
+  void touchEnded(const std::array<f32, 2>& at) { touchEnded(at[0], at[1]); }
+  void tap(const std::array<f32, 2>& at) { tap(at[0], at[1]); }
   // The view point at the middle of where the page-clear panel's sign 0 or
   // 1 takes touches (its tracked instance, as the panel's own hit test finds
   // it in the current layout); (-1, -1) when the layout has no such sign.

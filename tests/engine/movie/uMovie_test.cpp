@@ -253,11 +253,11 @@ TEST_F(MovieUnitRoad, TapStopWaitsForItsInvalidTime) {
   ASSERT_TRUE(reach(4));
   EXPECT_FALSE(read([] { return mv::isTapStop(); }));
   h.frames(30);  // 1 s
-  h.tap(240, 160);
+  h.tap(h.viewPointOf(240, 160));
   EXPECT_EQ(status(), 4) << "a tap inside 1.5 s does nothing";
   h.frames(15);
   EXPECT_TRUE(read([] { return mv::isTapStop(); }));
-  h.tap(240, 160);
+  h.tap(h.viewPointOf(240, 160));
   ASSERT_TRUE(reach(8));
 }
 

@@ -13,7 +13,6 @@
 #include "engine/framework/cTouchBuffer.h"
 #include "engine/framework/sAppGesture.h"
 #include "engine/framework/sAppPad.h"
-#include "engine/framework/sAppTouch.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
 #include "engine/render/rTexture.h"
@@ -89,9 +88,9 @@ class CourtRecordRoad : public ::testing::Test {
            120;
   }
   // The memo object's arrows stand at the left and right ends between the
-  // tabs and the strip; the harness's touches land in layout units.
+  // tabs and the strip (layout points).
   static constexpr f32 LEFT_X = 40, RIGHT_X = 960, ARROW_Y = 200, STRIP_Y = 500;
-  void tapAt(f32 x, f32 y) { h.tap(x, y); }
+  void tapAt(f32 x, f32 y) { h.tap(h.viewPointOf(x, y)); }
   s32 item() { return h.onGameValue([] { return file()->mSelectItem; }); }
   s32 page() { return h.onGameValue([] { return file()->mPage; }); }
 
@@ -114,13 +113,13 @@ class CourtRecordRoad : public ::testing::Test {
   static uPageNoGUI* pages() { return ctrl()->getPageNoGUI(); }
   static bool pageNoOpen() { return pages()->mpParent && pages()->mpParent->isVisible(); }
   static cSubPanelButton* backButton() { return ctrl()->getButtonGUI()->getButton(4); }
-  // A quick swipe across the screen: a flick to the left or the right.
+  // A quick swipe of 400 pixels: a flick to the left or the right.
   void flick(bool left) {
-    const f32 y = ScenarioHarness::VIEW_HEIGHT / 2, far = ScenarioHarness::VIEW_WIDTH - 40;
-    h.touchBegan(left ? far : 40, y);
+    const auto from = h.viewPointOf(left ? 440 : 40, 160), to = h.viewPointOf(left ? 40 : 440, 160);
+    h.touchBegan(from);
     h.frame();
-    h.touchMoved(left ? 40 : far, y);
-    h.touchEnded(left ? 40 : far, y);
+    h.touchMoved(to);
+    h.touchEnded(to);
     h.frames(3);
   }
 
@@ -173,22 +172,21 @@ TEST_F(CourtRecordRoad, ADragOfTheStripTurnsOnlyPast136) {
   hold(11);
   ASSERT_TRUE(openRecord());
   // The strip lies at layout y 440 to 560.
-  h.touchBegan(100, STRIP_Y);
+  h.touchBegan(h.viewPointOf(100, STRIP_Y));
   h.frame();
   h.frame();
-  const f32 scale = h.onGameValue([] { return sAppTouch::getCurrentBuffer()->mCurrent.x; }) / 100.0f;
   ASSERT_TRUE(h.onGameValue([] { return file()->mIsDrag; })) << "a touch on the strip starts a drag";
   const f32 start = h.onGameValue([] { return file()->mDragStart; });
-  h.touchMoved((start + 136.0f) / scale, STRIP_Y);
+  h.touchMoved(h.viewPointOf(start + 136.0f, STRIP_Y));
   h.frames(3);
   h.onGame([&] {
     EXPECT_EQ(file()->getState(), R::STATE_BROWSE) << "136 turns nothing";
     EXPECT_FLOAT_EQ(file()->getThumbnail(1)->getX(), R::THUMB_X[0] + 136.0f);
   });
-  h.touchMoved((start + 137.0f) / scale, STRIP_Y);
+  h.touchMoved(h.viewPointOf(start + 137.0f, STRIP_Y));
   ASSERT_TRUE(h.runUntil([] { return file()->getState() == R::STATE_PAGE_PREV; }, 10) < 10) << "137 turns";
   ASSERT_TRUE(h.runUntil([] { return file()->isAtRest(); }, 120) < 120);
-  h.touchEnded((start + 137.0f) / scale, STRIP_Y);
+  h.touchEnded(h.viewPointOf(start + 137.0f, STRIP_Y));
   h.frames(2);
   ASSERT_TRUE(atRest());
   EXPECT_EQ(page(), 2);
@@ -201,7 +199,7 @@ TEST_F(CourtRecordRoad, ADragOfTheStripTurnsOnlyPast136) {
 TEST_F(CourtRecordRoad, AHeldArrowRepeatsAfterMoreThanSixFrames) {
   hold(11);
   ASSERT_TRUE(openRecord());
-  h.touchBegan(RIGHT_X, ARROW_Y);
+  h.touchBegan(h.viewPointOf(RIGHT_X, ARROW_Y));
   ASSERT_TRUE(h.runUntil([] { return file()->getState() == R::STATE_PAGE_NEXT; }, 10) < 10);
   ASSERT_TRUE(atRest());
   EXPECT_EQ(page(), 1);
@@ -213,7 +211,7 @@ TEST_F(CourtRecordRoad, AHeldArrowRepeatsAfterMoreThanSixFrames) {
     ASSERT_TRUE(atRest());
   }
   EXPECT_EQ(page(), 0);
-  h.touchEnded(RIGHT_X, ARROW_Y);
+  h.touchEnded(h.viewPointOf(RIGHT_X, ARROW_Y));
   h.frames(12);
   EXPECT_EQ(page(), 0) << "let go, the arrow stops";
 }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sAppTouch.h"
 #include "engine/gui/rGUIMessage.h"
 #include "game/court/cChoiceTable.h"
 #include "game/court/uObjectionComboController.h"
@@ -49,14 +48,12 @@ class BundleStory : public ::testing::Test {
     ASSERT_TRUE(h.start(options));
     ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME, 0, 0, 0, 600));
     ASSERT_TRUE(h.waitAtPageEnd(0));
-    // A tap on the page-clear panel turns the first page and gives the
-    // touch layer's pixels per view point.
-    const auto [x, y] = h.panelButton(0);
-    h.touchBegan(x, y);
+    // A tap on the page-clear panel turns the first page.
+    const auto at = h.panelButton(0);
+    ASSERT_GE(at[0], 0.0f);
+    h.touchBegan(at);
     h.frame();
-    mScale = h.onGameValue([&] { return sAppTouch::getCurrentBuffer()->mCurrent.x / x; });
-    h.touchEnded(x, y);
-    ASSERT_GT(mScale, 0.0f);
+    h.touchEnded(at);
     ASSERT_TRUE(h.waitAtPageEnd(1));
     ASSERT_TRUE(waitState(C::STATE_PLAIN, 120));
   }
@@ -74,21 +71,15 @@ class BundleStory : public ::testing::Test {
   // tapped on a point the bar's own hit test finds on it.
   void tapBackLogButton() {
     h.runUntil([] { return !ctrl()->isStateChanging() && !ctrl()->isBusy() && C::isInputEnable(); }, 120);
-    const KxPoint on = h.onGameValue([&] {
+    const auto at = h.pointOn([]() -> ScenarioHarness::HitTarget {
       uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
       const cSubPanelButton* button = bar->getButton(ctrl()->isPortraitLayout() ? 6 : 5);
-      const cGUIInstance* target = button ? button->mTouch.getTarget() : nullptr;
-      if (!target) return KxPoint{-1, -1};
-      for (s32 y = 0; y < s32(ScenarioHarness::VIEW_HEIGHT * mScale); y += 4)
-        for (s32 x = 0; x < s32(ScenarioHarness::VIEW_WIDTH * mScale); x += 4)
-          if (bar->getHitObjectIdAuto(KxPoint{x, y}) == target->getId()) return KxPoint{x, y};
-      return KxPoint{-1, -1};
+      return {bar, button ? button->mTouch.getTarget() : nullptr};
     });
-    ASSERT_GE(on.x, 0) << "the backlog button is on the screen";
-    h.tap(f32(on.x) / mScale, f32(on.y) / mScale);
+    ASSERT_GE(at[0], 0.0f) << "the backlog button is on the screen";
+    h.tap(at);
   }
 
-  f32 mScale = 0.0f;
   ScenarioHarness h;
 };
 

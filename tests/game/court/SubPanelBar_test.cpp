@@ -154,7 +154,7 @@ TEST_F(SubPanelBar, TheSaveRecordIsCheckedWholeAndItsLoadClearsTheMicrophoneBit)
 // ready button gives no bits; they come back once the lock ends.
 TEST_F(SubPanelBar, TheInputLockClearsEveryTracker) {
   showCourtRecordButton();
-  h.touchBegan(kSlot2X, kSlot2Y);
+  h.touchBegan(h.viewPointOf(kSlot2X, kSlot2Y));
   h.frames(3);
   auto flags = [&] { return h.onGameValue([&] { return bar()->getButton(3)->mTouch.getFlag(); }); };
   EXPECT_NE(flags() & cSubPanelButtonTouch::FLAG_ON, 0u);
@@ -174,7 +174,7 @@ TEST_F(SubPanelBar, TheInputLockClearsEveryTracker) {
   });
   h.frames(2);
   EXPECT_NE(flags() & cSubPanelButtonTouch::FLAG_ON, 0u);
-  h.touchEnded(kSlot2X, kSlot2Y);
+  h.touchEnded(h.viewPointOf(kSlot2X, kSlot2Y));
   h.frames(2);
 }
 
@@ -231,7 +231,7 @@ namespace {
 TEST_F(SubPanelBar, TheControllerShowsTheLaidOutButtonsAndATapOnOneDecides) {
   ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == 1 && ctrl()->mStateProc == uSubPanelCtrlGUI::PROC_WAIT; }, 60));
   ASSERT_TRUE(h.waitUntil([&] { return bar()->getButton(3)->mProc == cSubPanelButton::PROC_READY; }, 120));
-  h.tap(kSlot2X, kSlot2Y);
+  h.tap(h.viewPointOf(kSlot2X, kSlot2Y));
   ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == uSubPanelCtrlGUI::STATE_CFILE; }, 120));
   EXPECT_EQ(h.onGameValue([&] { return ctrl()->mStateCFilePrev; }), 1);
   // The record's states list no court-record button: it leaves.

@@ -161,39 +161,39 @@ constexpr u32 PRESS = T::FLAG_ON | T::FLAG_TRIGGER | T::FLAG_TOUCH_TRIGGER;
 // controller a button is under the finger; a touch off the button is not
 // seen.
 TEST_F(SubPanelButtonRoad, APressHeldAndReleasedOnTheButton) {
-  h.touchBegan(kX, kY);
+  h.touchBegan(h.viewPointOf(kX, kY));
   EXPECT_EQ(flagsOver(3), (Flags{0, PRESS, T::FLAG_ON}));
   EXPECT_TRUE(h.onGameValue([&] { return ctrl()->mIsTouchButton; }));
-  h.touchEnded(kX, kY);
+  h.touchEnded(h.viewPointOf(kX, kY));
   EXPECT_EQ(flagsOver(3), (Flags{T::FLAG_ON, T::FLAG_RELEASE, 0}));
-  h.touchBegan(kOffX, kOffY);
+  h.touchBegan(h.viewPointOf(kOffX, kOffY));
   EXPECT_EQ(flagsOver(3), (Flags{0, 0, 0}));
   EXPECT_FALSE(h.onGameValue([&] { return ctrl()->mIsTouchButton; }));
-  h.touchEnded(kOffX, kOffY);
+  h.touchEnded(h.viewPointOf(kOffX, kOffY));
   EXPECT_EQ(flagsOver(2), (Flags{0, 0}));
 }
 
 // Sliding off shows for one frame and gives no release; back on is a new
 // press without the fresh-touch bit.
 TEST_F(SubPanelButtonRoad, SlidingOffAndBackOn) {
-  h.touchBegan(kX, kY);
+  h.touchBegan(h.viewPointOf(kX, kY));
   h.frames(3);
-  h.touchMoved(kOffX, kOffY);
+  h.touchMoved(h.viewPointOf(kOffX, kOffY));
   EXPECT_EQ(flagsOver(3), (Flags{T::FLAG_ON, T::FLAG_SLIDE_OFF, 0}));
-  h.touchMoved(kX, kY);
+  h.touchMoved(h.viewPointOf(kX, kY));
   EXPECT_EQ(flagsOver(3), (Flags{0, T::FLAG_ON | T::FLAG_TRIGGER, T::FLAG_ON}));
-  h.touchMoved(kOffX, kOffY);
+  h.touchMoved(h.viewPointOf(kOffX, kOffY));
   h.frames(2);
-  h.touchEnded(kOffX, kOffY);
+  h.touchEnded(h.viewPointOf(kOffX, kOffY));
   EXPECT_EQ(flagsOver(2), (Flags{0, 0}));
 }
 
 // Held at one frame a step, the first repeat comes on the 32nd held frame
 // (the timer must pass 30), then every 11th.
 TEST_F(SubPanelButtonRoad, RepeatsAfterThirtyFramesThenEveryTen) {
-  h.touchBegan(kX, kY);
+  h.touchBegan(h.viewPointOf(kX, kY));
   const Flags f = flagsOver(60);
-  h.touchEnded(kX, kY);
+  h.touchEnded(h.viewPointOf(kX, kY));
   h.frames(2);
   u32 first = 0;
   while (first < f.size() && !(f[first] & T::FLAG_TRIGGER)) ++first;
@@ -213,7 +213,7 @@ TEST_F(SubPanelButtonRoad, NothingIsSeenWhileInputIsOffOrTheTrackerDisabled) {
     running = sScenario::get()->mState;
     sScenario::get()->mState = 2;
   });
-  h.touchBegan(kX, kY);
+  h.touchBegan(h.viewPointOf(kX, kY));
   EXPECT_EQ(flagsOver(2), (Flags{0, 0}));
   h.onGame([&] {
     sScenario::get()->mState = running;
@@ -228,7 +228,7 @@ TEST_F(SubPanelButtonRoad, NothingIsSeenWhileInputIsOffOrTheTrackerDisabled) {
     sScenario::get()->mState = running;
     EXPECT_TRUE(gui->mTouch.isOn());
   });
-  h.touchEnded(kX, kY);
+  h.touchEnded(h.viewPointOf(kX, kY));
   h.frames(2);
 }
 
@@ -292,9 +292,9 @@ TEST_F(SubPanelExtraButtonRoad, AppearsIsDecidedByReleaseOrPadAndPlaysItsDecided
   ASSERT_EQ(h.onGameValue([&] { return gui->mExtra.mProc; }), cSubPanelButtonIOS::PROC_READY);
   EXPECT_FALSE(h.onGameValue([&] { return gui->mExtra.isBusy(); }));
 
-  h.touchBegan(kX, kY);
+  h.touchBegan(h.viewPointOf(kX, kY));
   h.frames(3);
-  h.touchEnded(kX, kY);
+  h.touchEnded(h.viewPointOf(kX, kY));
   EXPECT_EQ(decidesOver(3), (std::vector<bool>{false, true, false}));
 
   h.pressPad(6);
@@ -302,11 +302,11 @@ TEST_F(SubPanelExtraButtonRoad, AppearsIsDecidedByReleaseOrPadAndPlaysItsDecided
   EXPECT_EQ(std::count(pad.begin(), pad.end(), true), 1);
 
   // A flick that ends on the button.
-  h.touchBegan(kX - 200, kY);
+  h.touchBegan(h.viewPointOf(kX - 200, kY));
   h.frame();
-  h.touchMoved(kX - 100, kY);
-  h.touchMoved(kX, kY);
-  h.touchEnded(kX, kY);
+  h.touchMoved(h.viewPointOf(kX - 100, kY));
+  h.touchMoved(h.viewPointOf(kX, kY));
+  h.touchEnded(h.viewPointOf(kX, kY));
   const std::vector<bool> flick = decidesOver(4);
   EXPECT_EQ(std::count(flick.begin(), flick.end(), true), 0);
 
@@ -339,9 +339,9 @@ TEST_F(SubPanelExtraButtonRoad, TheTypesRulesAndTheControllerHoldOffADecision) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     h.onGame([&] { gui->mExtra.setType(c.selector); });
-    h.touchBegan(kX, kY);
+    h.touchBegan(h.viewPointOf(kX, kY));
     h.frames(3);
-    h.touchEnded(kX, kY);
+    h.touchEnded(h.viewPointOf(kX, kY));
     h.frame();
     h.frame();  // the release frame
     h.onGame([&] {
@@ -396,7 +396,7 @@ TEST_F(SubPanelMicButtonRoad, ATapTogglesTheMicrophoneBitOutsideState23) {
       state = ctrl()->mState;
       ctrl()->mState = c.state;
     });
-    h.tap(kX, kY);
+    h.tap(h.viewPointOf(kX, kY));
     h.onGame([&] {
       EXPECT_EQ((sScenario::get()->mSceFlag & MIC) != 0, c.on);
       ctrl()->mState = state;
@@ -433,9 +433,9 @@ class SubPanelCommandButtonRoad : public SubPanelButtonRoad {
   }
   // A press and release on the button; the decides the frames after saw.
   u32 tapDecides() {
-    h.touchBegan(kX, kY);
+    h.touchBegan(h.viewPointOf(kX, kY));
     h.frames(3);
-    h.touchEnded(kX, kY);
+    h.touchEnded(h.viewPointOf(kX, kY));
     return decidesOver(4);
   }
 };
@@ -453,21 +453,21 @@ TEST_F(SubPanelCommandButtonRoad, AppearsHeldDecidedAndPlaysItsDecidedLook) {
   EXPECT_FALSE(h.onGameValue([&] { return button().isBusy(); }));
   EXPECT_EQ(h.onGameValue([&] { return button().getSequence(); }), 1);
 
-  h.touchBegan(kX, kY);
+  h.touchBegan(h.viewPointOf(kX, kY));
   h.frames(3);
   EXPECT_EQ(h.onGameValue([&] { return button().mState; }), B::STATE_HELD);
-  h.touchEnded(kX, kY);
+  h.touchEnded(h.viewPointOf(kX, kY));
   EXPECT_EQ(decidesOver(4), 1u);
   EXPECT_EQ(h.onGameValue([&] { return button().mState; }), B::STATE_NORMAL);
 
   h.pressPad(7);
   EXPECT_EQ(decidesOver(4), 1u);
 
-  h.touchBegan(kX - 200, kY);
+  h.touchBegan(h.viewPointOf(kX - 200, kY));
   h.frame();
-  h.touchMoved(kX - 100, kY);
-  h.touchMoved(kX, kY);
-  h.touchEnded(kX, kY);
+  h.touchMoved(h.viewPointOf(kX - 100, kY));
+  h.touchMoved(h.viewPointOf(kX, kY));
+  h.touchEnded(h.viewPointOf(kX, kY));
   EXPECT_EQ(decidesOver(4), 0u);
 
   h.onGame([&] {

@@ -109,7 +109,7 @@ TEST_F(SubPanelPageClear, ATouchAnywhereAdvancesButNotOnACommandButton) {
   EXPECT_EQ(h.onGameValue([&] { return panel()->mResType; }), P::LAYOUT_SINGLE);
   // The player waits operable: the sign shows.
   ASSERT_TRUE(h.waitUntil([&] { return panel()->mState == 2; }, 30));
-  h.tap(300, 100);
+  h.tap(h.viewPointOf(300, 100));
   ASSERT_TRUE(h.waitAtPageEnd(1));
 
   // A ready command button under the finger takes the touch.
@@ -120,7 +120,7 @@ TEST_F(SubPanelPageClear, ATouchAnywhereAdvancesButNotOnACommandButton) {
   });
   ASSERT_TRUE(h.waitUntil(
       [&] { return ctrl()->getButtonGUI()->getButton(3)->mProc == cSubPanelButton::PROC_READY; }, 60));
-  h.tap(kButtonX, kButtonY);
+  h.tap(h.viewPointOf(kButtonX, kButtonY));
   h.frames(10);
   EXPECT_EQ(page(), 1u);
   // The button itself opened the court record; back to reading first.
@@ -130,7 +130,7 @@ TEST_F(SubPanelPageClear, ATouchAnywhereAdvancesButNotOnACommandButton) {
       [&] { return ctrl()->mState == uSubPanelCtrlGUI::STATE_PLAIN && !ctrl()->isStateChanging() && !ctrl()->isBusy(); },
       240));
 
-  h.tap(900, 40);
+  h.tap(h.viewPointOf(900, 40));
   ASSERT_TRUE(h.waitAtPageEnd(2));
 }
 
@@ -146,14 +146,14 @@ TEST_F(SubPanelPageClear, HoldingTheSignCountsOnlyInTheSingleLayouts) {
       // A resting type that leaves the layout alone.
       panel()->setPageType(26);
     });
-    h.touchBegan(kLeftX, kLeftY);
+    h.touchBegan(h.viewPointOf(kLeftX, kLeftY));
     h.frames(12);
     const f32 held = h.onGameValue([&] { return panel()->mPageClearHoldTime; });
     if (c.counts)
       EXPECT_GE(held, 9.0f);
     else
       EXPECT_EQ(held, 0.0f);
-    h.touchEnded(kLeftX, kLeftY);
+    h.touchEnded(h.viewPointOf(kLeftX, kLeftY));
     h.frames(2);
     EXPECT_EQ(h.onGameValue([&] { return panel()->mPageClearHoldTime; }), 0.0f);
   }
@@ -176,7 +176,7 @@ TEST_F(SubPanelPageClear, TestimonyStatementsAreSteppedInTheDoubleLayout) {
   };
   EXPECT_EQ(sign(0), 7);
   // Back at the first statement: nothing.
-  h.tap(kLeftX, kLeftY);
+  h.tap(h.viewPointOf(kLeftX, kLeftY));
   h.frames(4);
   EXPECT_EQ(type(), 19);
   EXPECT_EQ(sign(0), 7);
@@ -184,7 +184,7 @@ TEST_F(SubPanelPageClear, TestimonyStatementsAreSteppedInTheDoubleLayout) {
 
   // Forward, as often as the statements go; the script steps the statement.
   for (s32 next = 1; next < 4; ++next) {
-    h.tap(600, 200);
+    h.tap(h.viewPointOf(600, 200));
     ASSERT_TRUE(h.waitUntil([&] { return panel()->mState == 18 || panel()->mState == 20; }, 10)) << next;
     h.onGame([&] { sScenario::get()->mStatementNo = next; });
     ASSERT_TRUE(h.waitUntil([&] { return panel()->mState == 19; }, 120)) << next;
@@ -194,7 +194,7 @@ TEST_F(SubPanelPageClear, TestimonyStatementsAreSteppedInTheDoubleLayout) {
   EXPECT_EQ(sign(1), P::SEQ_LAST_LEFT);
   EXPECT_EQ(sign(0), 1);
   // Back from the last statement.
-  h.tap(kLeftX, kLeftY);
+  h.tap(h.viewPointOf(kLeftX, kLeftY));
   ASSERT_TRUE(h.waitUntil([&] { return panel()->mState == 18 || panel()->mState == 20; }, 10));
 }
 
@@ -224,11 +224,11 @@ TEST_F(SubPanelPageClear, TheEmotionScopesPagesTurnByTheSigns) {
   EXPECT_EQ(sign(1), 1);
   // The scope's sign set keeps the sub panel's own view: the sign is where
   // the layout puts it.
-  h.tap(kScopeLeftX, kScopeLeftY);
+  h.tap(h.viewPointOf(kScopeLeftX, kScopeLeftY));
   h.frames(2);
   EXPECT_EQ(h.onGameValue([&] { return scope()->mPage; }), 0);
   for (s32 page = 1; page <= 2; ++page) {
-    h.tap(600, 200);
+    h.tap(h.viewPointOf(600, 200));
     ASSERT_TRUE(h.waitUntil([&] { return scope()->mPage == page; }, 10)) << page;
     ASSERT_TRUE(h.waitUntil([&] { return panel()->mRno == 3 || panel()->mRno == 1; }, 60)) << page;
   }

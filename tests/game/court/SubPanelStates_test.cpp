@@ -324,28 +324,16 @@ TEST_F(SubPanelChoiceStory, ThePadTurnsTheAnswerAndTheScriptBranchesOnIt) {
 // cursor there, its release decides it.
 TEST_F(SubPanelChoiceStory, ATouchOnAnAnswerMovesTheCursorAndItsReleaseDecides) {
   ASSERT_TRUE(choosing());
-  // The touch layer's pixels per view point, from a probe touch outside the answers.
-  h.touchBegan(10, 10);
-  h.frame();
-  const f32 scale = h.onGameValue([] { return sAppTouch::getCurrentBuffer()->mCurrent.x / 10.0f; });
-  h.touchEnded(10, 10);
-  h.frames(2);
-  ASSERT_GT(scale, 0.0f);
   // A point on the second answer, found by the panel's own hit test.
-  const KxPoint on = h.onGameValue([&] {
-    uSubPanelChoiceGUI* panel = ctrl()->getChoiceGUI();
-    const s32 id = panel->mChoiceButton[1].mTouch.getTarget()->getId();
-    for (s32 y = 0; y < s32(ScenarioHarness::VIEW_HEIGHT * scale); y += 4)
-      for (s32 x = 0; x < s32(ScenarioHarness::VIEW_WIDTH * scale); x += 4)
-        if (panel->getHitObjectIdAuto(KxPoint{x, y}) == id) return KxPoint{x, y};
-    return KxPoint{-1, -1};
+  const auto at = h.pointOn([]() -> ScenarioHarness::HitTarget {
+    const uSubPanelChoiceGUI* panel = ctrl()->getChoiceGUI();
+    return {panel, panel->mChoiceButton[1].mTouch.getTarget()};
   });
-  ASSERT_GE(on.x, 0) << "the second answer is on the screen";
-  const f32 x = f32(on.x) / scale, y = f32(on.y) / scale;
-  h.touchBegan(x, y);
+  ASSERT_GE(at[0], 0.0f) << "the second answer is on the screen";
+  h.touchBegan(at);
   h.frames(3);
   EXPECT_EQ(h.onGameValue([] { return sScenario::get()->mChoiceNo; }), 1);
-  h.touchEnded(x, y);
+  h.touchEnded(at);
   EXPECT_EQ(answered(), "One");
 }
 
@@ -369,13 +357,12 @@ TEST_F(SubPanelStates, ASwipeAcrossTheDetailPagesTurnsOnePageAndBackLeaves) {
     EXPECT_EQ(pages->getPageMax(), 3);
     EXPECT_TRUE(pages->isShown());
   });
-  // A quick swipe to the left: a left flick. (The headless view is narrower
-  // than the 576 pixels a held drag needs.)
-  const f32 y = ScenarioHarness::VIEW_HEIGHT / 2;
-  h.touchBegan(ScenarioHarness::VIEW_WIDTH - 40, y);
+  // A quick swipe of 400 pixels to the left: a left flick (a held drag
+  // needs 576).
+  h.touchBegan(h.viewPointOf(440, 160));
   h.frame();
-  h.touchMoved(40, y);
-  h.touchEnded(40, y);
+  h.touchMoved(h.viewPointOf(40, 160));
+  h.touchEnded(h.viewPointOf(40, 160));
   ASSERT_TRUE(h.runUntil([] { return ctrl()->getPageNoGUI()->getPage() == 1; }, 120) < 120);
   h.frames(20);
   h.onGame([] {

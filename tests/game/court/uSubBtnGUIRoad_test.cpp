@@ -51,9 +51,9 @@ class SubButtonRoad : public ::testing::Test {
     return b;
   }
   void tap() {
-    h.touchBegan(kSlotX, kSlotY);
+    h.touchBegan(h.viewPointOf(kSlotX, kSlotY));
     h.frame();
-    h.touchEnded(kSlotX, kSlotY);
+    h.touchEnded(h.viewPointOf(kSlotX, kSlotY));
     h.frames(2);
   }
   u32 decideSounds() {
@@ -98,10 +98,10 @@ TEST_F(SubButtonRoad, WithoutItsOwnDecisionItOnlyAnswersTheTouch) {
   ASSERT_NE(b, nullptr);
   h.pressPad(0);
   h.frames(2);
-  h.touchBegan(kSlotX, kSlotY);
+  h.touchBegan(h.viewPointOf(kSlotX, kSlotY));
   h.frame();
   EXPECT_TRUE(read([&] { return b->isTouched(); }));
-  h.touchEnded(kSlotX, kSlotY);
+  h.touchEnded(h.viewPointOf(kSlotX, kSlotY));
   h.frames(2);
   EXPECT_FALSE(read([&] { return b->mIsDecided; }));
   EXPECT_EQ(decideSounds(), 0u);

@@ -121,15 +121,15 @@ class CostumeRoad : public ::testing::Test {
   // From the title's prompt through the index to the chooser taking input.
   void enter() {
     ASSERT_TRUE(titleAt(0, 3));
-    h.tap(480, 200);
+    h.tap(h.viewPointOf(480, 200));
     ASSERT_TRUE(titleAt(0, 7));
-    h.tap(kPanelX, kExtrasY);
+    h.tap(h.viewPointOf(kPanelX, kExtrasY));
     ASSERT_TRUE(run([] {
       const aScrnExtraIOS* x = kxCast<aScrnExtraIOS>(sAppArea::get()->getCurrentArea());
       return x && x->getStep() == aScrnExtraIOS::STEP_WAIT;
     }));
     ASSERT_TRUE(backIdle());
-    h.tap(kEntryX, kEntryY);
+    h.tap(h.viewPointOf(kEntryX, kEntryY));
     ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnExCostumeIOS::DTI); }));
     ASSERT_TRUE(guiAt(C::STATE_INPUT));
     ASSERT_TRUE(backIdle());
@@ -149,7 +149,7 @@ class CostumeRoad : public ::testing::Test {
   }
   void tapIcon(u32 character, u32 costume) {
     const f32 x = read([&] { return gui()->getIcon(character, costume)->getPositionX(); });
-    h.tap(iconX(x), kTabY[character] + kIconDown);
+    h.tap(h.viewPointOf(iconX(x), kTabY[character] + kIconDown));
   }
   // A tap, then until the chooser takes input again.
   void choose(const std::function<void()>& tap) {
@@ -210,7 +210,7 @@ TEST_F(CostumeRoad, TheFigureStandsInFrontOfTheWallpaperAndTheIconsChangeItsCost
 
   // Another character's tab takes that character with its own costume
   // (character 1 wears its saved costume 1).
-  ASSERT_NO_FATAL_FAILURE(choose([&] { h.tap(kTabFreeX, kTabY[1] + kTabFreeDown); }));
+  ASSERT_NO_FATAL_FAILURE(choose([&] { h.tap(h.viewPointOf(kTabFreeX, kTabY[1] + kTabFreeDown)); }));
   EXPECT_EQ(shown().id, 130);
   EXPECT_EQ(shown().cursor, 1u);
   EXPECT_EQ(read([] { return gui()->getTab(0)->getSequenceId(); }), C::TAB_UNSELECTED);
@@ -223,7 +223,7 @@ TEST_F(CostumeRoad, TheFigureStandsInFrontOfTheWallpaperAndTheIconsChangeItsCost
   ASSERT_NO_FATAL_FAILURE(choose([&] { tapIcon(0, 1); }));
   EXPECT_EQ(shown().id, 129);
   // The selected tab itself does nothing.
-  h.tap(kTabFreeX, kTabY[0] + kTabFreeDown);
+  h.tap(h.viewPointOf(kTabFreeX, kTabY[0] + kTabFreeDown));
   h.frames(3);
   EXPECT_EQ(read([] { return gui()->getState(); }), u32(C::STATE_INPUT));
   EXPECT_EQ(shown().id, 129);
@@ -242,7 +242,7 @@ TEST_F(CostumeRoad, LeavingWithAChangeAsksAndTheFirstButtonWritesTheChoice) {
   EXPECT_EQ(read([] { return titletest::textOf(gui()->getCheckGUI()->getQuestionText()); }), "Dress them like this?");
 
   // The second button: back to the chooser, the choice kept, nothing written.
-  h.tap(kSecondButtonX, kButtonY);
+  h.tap(h.viewPointOf(kSecondButtonX, kButtonY));
   ASSERT_TRUE(guiAt(C::STATE_INPUT));
   EXPECT_FALSE(read([] { return gui()->getCheckGUI()->isShown(); }));
   EXPECT_EQ(shown().id, 129);
@@ -253,7 +253,7 @@ TEST_F(CostumeRoad, LeavingWithAChangeAsksAndTheFirstButtonWritesTheChoice) {
   ASSERT_TRUE(backIdle());
   h.pressPad(uBackBtnGUI::PAD_BACK);
   ASSERT_TRUE(sysMsgOpenWith(C::SYS_MESSAGE));
-  h.tap(kFirstButtonX, kButtonY);
+  h.tap(h.viewPointOf(kFirstButtonX, kButtonY));
   ASSERT_TRUE(run([] { return sAppArea::isCurrentArea(&aScrnExtraIOS::DTI); }));
   EXPECT_EQ(savedBytes(), (std::array<u8, 3>{1, 1, 0}));
   EXPECT_FALSE(read([&] { return main->getUnit()->getIOSExtraWallpaperGUI().get() != nullptr; }));

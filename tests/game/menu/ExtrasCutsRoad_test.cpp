@@ -147,22 +147,22 @@ class ExtrasCutsRoad : public ::testing::Test {
   // entry after `turns` turns of the index's next arrow, browsing.
   void enter(int turns, const KxDTI* area) {
     ASSERT_TRUE(titleAt(0, 3));
-    h.tap(480, 200);
+    h.tap(h.viewPointOf(480, 200));
     ASSERT_TRUE(titleAt(0, 7));
-    h.tap(kPanelX, kExtrasY);
+    h.tap(h.viewPointOf(kPanelX, kExtrasY));
     ASSERT_TRUE(run([] {
       const aScrnExtraIOS* x = kxCast<aScrnExtraIOS>(sAppArea::get()->getCurrentArea());
       return x && x->getStep() == aScrnExtraIOS::STEP_WAIT;
     }));
     ASSERT_TRUE(backIdle());
     for (int i = 0; i < turns; ++i) {
-      h.tap(kIndexNextX, kIndexArrowY);
+      h.tap(h.viewPointOf(kIndexNextX, kIndexArrowY));
       ASSERT_TRUE(run([] {
         const aScrnExtraIOS* x = kxCast<aScrnExtraIOS>(sAppArea::get()->getCurrentArea());
         return x && x->getStep() == aScrnExtraIOS::STEP_WAIT;
       }));
     }
-    h.tap(kEntryX, kEntryY);
+    h.tap(h.viewPointOf(kEntryX, kEntryY));
     ASSERT_TRUE(run([area] { return sAppArea::isCurrentArea(area); }));
     ASSERT_TRUE(run([&] { return browsing(); }));
     ASSERT_TRUE(backIdle());
@@ -205,10 +205,10 @@ class ExtrasCutsRoad : public ::testing::Test {
   }
   // Down, moved by dx in `steps` frames, and held there.
   void drag(f32 x, f32 y, f32 dx, int steps) {
-    h.touchBegan(x, y);
+    h.touchBegan(h.viewPointOf(x, y));
     h.frames(2);
     for (int i = 1; i <= steps; ++i) {
-      h.touchMoved(x + dx * f32(i) / f32(steps), y);
+      h.touchMoved(h.viewPointOf(x + dx * f32(i) / f32(steps), y));
       h.frame();
     }
   }
@@ -217,20 +217,21 @@ class ExtrasCutsRoad : public ::testing::Test {
   void checkRubberBand() {
     const f32 l = limit();
     ASSERT_GT(l, 30.0f);
-    h.touchBegan(kFreeX, kFreeY);
+    h.touchBegan(h.viewPointOf(kFreeX, kFreeY));
     h.frames(2);
-    h.touchMoved(kFreeX - 30, kFreeY);
+    h.touchMoved(h.viewPointOf(kFreeX - 30, kFreeY));
     h.frames(2);
     EXPECT_FLOAT_EQ(scroll(), -30.0f) << "the strip follows the finger";
+    // On past the end and 100 more, whatever the end is on this screen.
     f32 x = kFreeX - 30;
-    for (int i = 0; i < 10; ++i) {
+    while (x > kFreeX - l - 130) {
       x -= 30;
-      h.touchMoved(x, kFreeY);
+      h.touchMoved(h.viewPointOf(x, kFreeY));
       h.frame();
     }
     h.frames(25);
     EXPECT_FLOAT_EQ(scroll(), -100.0f - l) << "no further than 100 past the end";
-    h.touchEnded(x, kFreeY);
+    h.touchEnded(h.viewPointOf(x, kFreeY));
     h.frames(2);
     const f32 a = scroll();
     h.frame();
@@ -297,12 +298,12 @@ class EventcutRoad : public ExtrasCutsRoad {
     return -2;
   }
   void openIcon(u32 n) {
-    h.tap(kIconX, kIconY[n]);
+    h.tap(h.viewPointOf(kIconX, kIconY[n]));
     ASSERT_TRUE(stateIs(E::STATE_VIEW));
   }
   // An arrow's tap, then until the new cut has slid in.
   void page(bool next) {
-    h.tap(next ? kNextX : kPrevX, kArrowY);
+    h.tap(h.viewPointOf(next ? kNextX : kPrevX, kArrowY));
     ASSERT_TRUE(stateIs(E::STATE_VIEW, 200));
     ASSERT_EQ(read([] { return screen()->getCutOffset(); }), 0.0f);
   }
@@ -337,11 +338,11 @@ TEST_F(EventcutRoad, ATapOpensTheCutAndTheArrowsAndFlicksPageThroughEveryIcon) {
   page(true);
   EXPECT_EQ(shownCut().page, "2/3");
   // A quick stroke to the left is a flick: the next page.
-  h.touchBegan(700, 300);
+  h.touchBegan(h.viewPointOf(700, 300));
   h.frame();
-  h.touchMoved(500, 300);
+  h.touchMoved(h.viewPointOf(500, 300));
   h.frame();
-  h.touchEnded(450, 300);
+  h.touchEnded(h.viewPointOf(450, 300));
   ASSERT_TRUE(run([] { return screen()->getState() == E::STATE_SLIDE_NEXT; }, 10));
   ASSERT_TRUE(stateIs(E::STATE_VIEW, 200));
   s = shownCut();
@@ -371,10 +372,10 @@ TEST_F(EventcutRoad, HalfTheSceneHeightDoesNotPageAndOneUnitMoreDoes) {
   EXPECT_EQ(state(), u32(E::STATE_VIEW));
   EXPECT_TRUE(read([] { return screen()->isDragging(); }));
   EXPECT_EQ(read([] { return screen()->getCutOffset(); }), half);
-  h.touchMoved(kFreeX + 1, kFreeY);
+  h.touchMoved(h.viewPointOf(kFreeX + 1, kFreeY));
   h.frames(2);
   EXPECT_EQ(state(), u32(E::STATE_SLIDE_PREVIOUS));
-  h.touchEnded(kFreeX + 1, kFreeY);
+  h.touchEnded(h.viewPointOf(kFreeX + 1, kFreeY));
   ASSERT_TRUE(stateIs(E::STATE_VIEW, 200));
   EXPECT_EQ(shownCut().icon, 0);
 }
@@ -385,11 +386,11 @@ TEST_F(EventcutRoad, AViewerOfNoSizeSlidesByTheLayoutsOwnDistance) {
   // A fit scale of 0 would make the slide target and the offsets infinite.
   h.onGame([&] { viewer()->setResolutionAdjustScale(5, KxVector2(0.0f, 0.0f)); });
   EXPECT_EQ(read([&] { return viewer()->getFitScale(); }), 1.0f);
-  h.touchBegan(700, 300);
+  h.touchBegan(h.viewPointOf(700, 300));
   h.frame();
-  h.touchMoved(500, 300);
+  h.touchMoved(h.viewPointOf(500, 300));
   h.frame();
-  h.touchEnded(450, 300);
+  h.touchEnded(h.viewPointOf(450, 300));
   ASSERT_TRUE(run([] { return screen()->getState() == E::STATE_SLIDE_NEXT; }, 10));
   EXPECT_EQ(read([] { return screen()->getSlideTarget(); }), -1500);
   ASSERT_TRUE(run([] { return screen()->getState() == E::STATE_SLIDE_IN; }, 200));
@@ -406,7 +407,7 @@ TEST_F(EventcutRoad, AReleasedDragRelaxesHomeWithoutOvershootAtThreeFramesADelta
   h.frames(20);
   ASSERT_EQ(read([] { return screen()->getCutOffset(); }), 200.0f);
   h.setFrameRate(10);
-  h.touchEnded(kFreeX + 200, kFreeY);
+  h.touchEnded(h.viewPointOf(kFreeX + 200, kFreeY));
   for (int i = 0; i < 20; ++i) {
     h.frame();
     const f32 o = read([] { return screen()->getCutOffset(); });
@@ -428,13 +429,13 @@ TEST_F(EventcutRoad, APressThatMovesScrollsAndAFlickAfterAPressNeverOpens) {
   const Case cases[] = {{"a unit is still a tap", 1, true}, {"more than a unit scrolls", 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    h.touchBegan(kIconX, kIconY[0]);
+    h.touchBegan(h.viewPointOf(kIconX, kIconY[0]));
     h.frames(2);
     ASSERT_EQ(state(), u32(E::STATE_PRESS));
     EXPECT_EQ(read([&] { return gallery()->getIcon(0).inst->getSequenceId(); }), G::SEQ_PRESS);
-    h.touchMoved(kIconX + c.dx, kIconY[0]);
+    h.touchMoved(h.viewPointOf(kIconX + c.dx, kIconY[0]));
     h.frames(2);
-    h.touchEnded(kIconX + c.dx, kIconY[0]);
+    h.touchEnded(h.viewPointOf(kIconX + c.dx, kIconY[0]));
     h.frames(3);
     EXPECT_EQ(state(), c.opens ? u32(E::STATE_VIEW) : u32(E::STATE_BROWSE));
     if (c.opens) {
@@ -448,11 +449,11 @@ TEST_F(EventcutRoad, APressThatMovesScrollsAndAFlickAfterAPressNeverOpens) {
   // A flick that starts on an icon: the finger is lifted fast, far from
   // where it came down.
   h.onGame([&] { kxtest::soundCalls(main->getSound()).clear(); });
-  h.touchBegan(kIconX, kIconY[1]);
+  h.touchBegan(h.viewPointOf(kIconX, kIconY[1]));
   h.frame();
-  h.touchMoved(kIconX + 150, kIconY[1]);
+  h.touchMoved(h.viewPointOf(kIconX + 150, kIconY[1]));
   h.frame();
-  h.touchEnded(kIconX + 200, kIconY[1]);
+  h.touchEnded(h.viewPointOf(kIconX + 200, kIconY[1]));
   h.frames(20);
   EXPECT_NE(state(), u32(E::STATE_VIEW));
   EXPECT_TRUE(galleryShown()) << state() << " " << read([&] { return gallery()->isShown(); });
@@ -594,7 +595,7 @@ class MoviecutRoad : public ExtrasCutsRoad {
   }
   // A tap on the first icon, then until its movie plays.
   void playFirst() {
-    h.tap(kIconX, kIconY[0]);
+    h.tap(h.viewPointOf(kIconX, kIconY[0]));
     ASSERT_TRUE(stateIs(M::STATE_FADE_TO_MOVIE, 10));
     EXPECT_TRUE(playedSe(M::SE_DECIDE));
     EXPECT_TRUE(galleryShown()) << "shown until the fade is done";
@@ -610,24 +611,24 @@ TEST_F(MoviecutRoad, ATouchInTheFirstNinetyFramesIsIgnoredAndTheNextOneEndsTheMo
   EXPECT_EQ(read([] { return screen()->getMovie()->mAnimeNo; }), 0);
   EXPECT_EQ(read([] { return screen()->getMovie()->getMoveLine(); }), sAppUnit::LINE_GUI);
   h.frames(60);
-  h.touchBegan(kFreeX, kFreeY);
+  h.touchBegan(h.viewPointOf(kFreeX, kFreeY));
   h.frames(5);
-  h.touchEnded(kFreeX, kFreeY);
+  h.touchEnded(h.viewPointOf(kFreeX, kFreeY));
   h.frames(2);
   EXPECT_EQ(state(), u32(M::STATE_PLAYING)) << "a touch before frame 90";
   EXPECT_TRUE(playing());
   ASSERT_TRUE(run([] { return screen()->getMovieTime() > M::TOUCH_GUARD_FRAMES; }, 60));
-  h.touchBegan(kFreeX, kFreeY);
+  h.touchBegan(h.viewPointOf(kFreeX, kFreeY));
   h.frames(2);
   EXPECT_EQ(state(), u32(M::STATE_ENDING));
   ASSERT_TRUE(run([&] { return !screen()->getMovie()->isExecute(); }, 60)) << "the movie's end ran";
   ASSERT_TRUE(stateIs(M::STATE_WAIT_RELEASE, 60));
   EXPECT_TRUE(galleryShown());
   // The finger that ended the movie is still down: nothing reacts.
-  h.touchMoved(kIconX, kIconY[0]);
+  h.touchMoved(h.viewPointOf(kIconX, kIconY[0]));
   h.frames(10);
   EXPECT_EQ(state(), u32(M::STATE_WAIT_RELEASE));
-  h.touchEnded(kIconX, kIconY[0]);
+  h.touchEnded(h.viewPointOf(kIconX, kIconY[0]));
   ASSERT_TRUE(stateIs(M::STATE_BROWSE, 10));
   EXPECT_TRUE(read([] { return sAppFlag::get()->mAnimeFlag.is(0); })) << "seen";
   // Leaving asks nothing of the music.
@@ -650,7 +651,7 @@ TEST_F(MoviecutShortRoad, AMovieThatEndsByItselfReturnsTheSameWay) {
   EXPECT_FALSE(galleryShown());
   ASSERT_TRUE(stateIs(M::STATE_WAIT_RELEASE, 30));
   EXPECT_TRUE(galleryShown());
-  h.tap(kFreeX, kFreeY);
+  h.tap(h.viewPointOf(kFreeX, kFreeY));
   ASSERT_TRUE(stateIs(M::STATE_BROWSE, 10));
 }
 
@@ -664,7 +665,7 @@ class MoviecutRefusedRoad : public MoviecutRoad {
 
 TEST_F(MoviecutRefusedRoad, ARefusedMovieReturnsToTheGalleryAtOnce) {
   ASSERT_NO_FATAL_FAILURE(enterMovies());
-  h.tap(kIconX, kIconY[0]);
+  h.tap(h.viewPointOf(kIconX, kIconY[0]));
   ASSERT_TRUE(stateIs(M::STATE_PLAYING, 30));
   EXPECT_FALSE(playing());
   EXPECT_TRUE(read([] { return screen()->getMovie()->isRefused(); }));

@@ -145,7 +145,7 @@ class SaveLoadScreenRoad : public ::testing::Test {
     opened.clear();
     windowTypes.clear();
   }
-  void tap(f32 x, f32 y) { h.tap(x, y); }
+  void tap(f32 x, f32 y) { h.tap(h.viewPointOf(x, y)); }
   // The window waits in its choice on `message` with its buttons open; then
   // a touch on the button.
   bool answer(s32 message, f32 x) {

@@ -34,10 +34,6 @@ const std::vector<std::string> kBundleFiles = {
     "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
 };
 
-// The harness's screen is upright and the layout not fitted to a virtual
-// screen: layout units are the view's points.
-constexpr f32 kLayoutToView = 1.0f;
-
 class SysMsgWindowRoad : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,10 +65,10 @@ class SysMsgWindowRoad : public ::testing::Test {
   // a touch one frame after the view reports it.
   void tap(s32 button) {
     static const f32 x[] = {330, 630, 480, 240, 480, 720};
-    const f32 vx = x[button] * kLayoutToView, vy = 410 * kLayoutToView;
-    h.touchBegan(vx, vy);
+    const auto at = h.viewPointOf(x[button], 410);
+    h.touchBegan(at);
     h.frames(2);
-    h.touchEnded(vx, vy);
+    h.touchEnded(at);
     h.frames(2);
   }
   std::vector<s32> sePlayed() {

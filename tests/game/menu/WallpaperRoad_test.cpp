@@ -298,12 +298,12 @@ TEST_F(WallpaperRoad, TheTitleCardCommandFadesInWaitsAndFadesOut) {
         h.onGame([&] { command.step(); });
       }
       if (r.input == TOUCH)
-        h.touchBegan(200, 100);
+        h.touchBegan(h.viewPointOf(200, 100));
       else
         h.pressPad(14);
     }
     ASSERT_TRUE(runTo(5, 200));
-    if (r.input == TOUCH) h.touchEnded(200, 100);
+    if (r.input == TOUCH) h.touchEnded(h.viewPointOf(200, 100));
     if (r.input == NONE) {
       EXPECT_EQ(command.getWaited(), 51u) << "past 50 frames";
     } else {

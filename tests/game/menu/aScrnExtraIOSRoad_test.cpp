@@ -94,10 +94,10 @@ class ExtrasRoad : public ::testing::Test {
   // sees a save that has never shown the extras.
   void toExtras(bool keepLocks) {
     ASSERT_TRUE(titleAt(0, 3));
-    h.tap(480, 200);
+    h.tap(h.viewPointOf(480, 200));
     ASSERT_TRUE(titleAt(0, 7));
     ASSERT_EQ(read([&] { return main->getUnit()->getIOSTitleGUI()->getNowMode(); }), 1);
-    h.tap(kPanelX, kExtrasY);
+    h.tap(h.viewPointOf(kPanelX, kExtrasY));
     ASSERT_TRUE(titleAt(0, 10));
     if (keepLocks) h.onGame([] { sAppSaveData::get()->setNotice(sAppSaveData::NOTICE_TITLE, 0); });
     ASSERT_TRUE(extrasAt(E::STEP_WAIT));
@@ -133,7 +133,7 @@ class ExtrasRoad : public ::testing::Test {
     f32 fadeOut, fadeIn;
   };
   Change openFront() {
-    h.tap(kEntryX, kEntryY);
+    h.tap(h.viewPointOf(kEntryX, kEntryY));
     EXPECT_TRUE(extrasAt(E::STEP_CHANGING));
     return read([] {
       const sAppArea* a = sAppArea::get();
@@ -145,16 +145,16 @@ class ExtrasRoad : public ::testing::Test {
   }
   // A drag from x by dx in four steps, then held still past the flick window.
   void drag(f32 x, f32 dx, f32 y) {
-    h.touchBegan(x, y);
+    h.touchBegan(h.viewPointOf(x, y));
     h.frames(2);
     for (int i = 1; i <= 4; ++i) {
-      h.touchMoved(x + dx * f32(i) / 4, y);
+      h.touchMoved(h.viewPointOf(x + dx * f32(i) / 4, y));
       h.frame();
     }
     h.frames(20);
   }
   void turnPrevious() {
-    h.tap(kPrevX, kArrowY);
+    h.tap(h.viewPointOf(kPrevX, kArrowY));
     ASSERT_TRUE(extrasAt(E::STEP_WAIT, 200));
   }
 
@@ -181,7 +181,7 @@ TEST_F(ExtrasRoad, ANewSaveLocksTheCutsAndOffersTheCostumesWithTheirMark) {
   EXPECT_EQ(entryX(X::ENTRY_EVENT), kPage);
   EXPECT_EQ(entryX(X::ENTRY_COSTUME), -kPage);
 
-  h.tap(kEntryX, kEntryY);
+  h.tap(h.viewPointOf(kEntryX, kEntryY));
   ASSERT_TRUE(extrasAt(E::STEP_WAIT));
   EXPECT_TRUE(played(E::SE_LOCKED));
   EXPECT_FALSE(played(E::SE_DECIDE));
@@ -232,7 +232,7 @@ TEST_F(ExtrasRoad, TheBackButtonWritesTheSystemFileAndReturnsToTheTitleMenu) {
   EXPECT_NE(h.readUserFile("Documents/kw2/Savedata/kw2_sys.dat"), before);
   EXPECT_EQ(read([] { return sAppSaveData::get()->mCheckMode; }), 0);
   // The next opening shows the movie cuts in front again.
-  h.tap(kPanelX, kExtrasY);
+  h.tap(h.viewPointOf(kPanelX, kExtrasY));
   ASSERT_TRUE(extrasAt(E::STEP_WAIT));
   EXPECT_EQ(front(), X::ENTRY_MOVIE);
   EXPECT_EQ(entryX(X::ENTRY_MOVIE), 0.0f);
@@ -256,21 +256,21 @@ TEST_F(ExtrasOpenRoad, ACompletedEpisodeOpensTheMovieCuts) {
 
 TEST_F(ExtrasOpenRoad, APressThatMovesElevenUnitsDragsAndOpensNothing) {
   ASSERT_NO_FATAL_FAILURE(toExtras(true));
-  h.touchBegan(kEntryX, kEntryY);
+  h.touchBegan(h.viewPointOf(kEntryX, kEntryY));
   h.frames(2);
   ASSERT_EQ(read([] { return extras()->getStep(); }), u32(E::STEP_PRESS));
-  h.touchMoved(kEntryX + 11, kEntryY);
+  h.touchMoved(h.viewPointOf(kEntryX + 11, kEntryY));
   h.frames(2);
   EXPECT_TRUE(read([] { return extras()->isDragging(); }));
   EXPECT_EQ(read([] { return extras()->getOffset(); }), 11.0f);
   EXPECT_NE(read([&] { return index()->getEntryInstance(X::ENTRY_MOVIE)->getSequenceId(); }), X::SEQ_PRESSED);
-  h.touchEnded(kEntryX + 11, kEntryY);
+  h.touchEnded(h.viewPointOf(kEntryX + 11, kEntryY));
   ASSERT_TRUE(run([] { return extras()->getOffset() == 0.0f && !extras()->isDragging(); }, 200));
   EXPECT_EQ(read([] { return extras()->getStep(); }), u32(E::STEP_WAIT));
   EXPECT_FALSE(played(E::SE_DECIDE));
   EXPECT_EQ(front(), X::ENTRY_MOVIE);
   // The next press is an entry's again.
-  h.tap(kEntryX, kEntryY);
+  h.tap(h.viewPointOf(kEntryX, kEntryY));
   EXPECT_TRUE(extrasAt(E::STEP_CHANGING));
 }
 
@@ -281,10 +281,10 @@ TEST_F(ExtrasOpenRoad, HalfAPageDoesNotTurnAndMoreTurnsToThePrevious) {
   drag(60, half, y);
   EXPECT_EQ(read([] { return extras()->getOffset(); }), half);
   EXPECT_EQ(front(), X::ENTRY_MOVIE);
-  h.touchMoved(60 + half + 1, y);
+  h.touchMoved(h.viewPointOf(60 + half + 1, y));
   h.frames(2);
   EXPECT_EQ(front(), X::ENTRY_COSTUME);
-  h.touchEnded(60 + half + 1, y);
+  h.touchEnded(h.viewPointOf(60 + half + 1, y));
   ASSERT_TRUE(extrasAt(E::STEP_WAIT, 200));
   EXPECT_EQ(read([] { return extras()->getOffset(); }), 0.0f);
 }
@@ -294,7 +294,7 @@ TEST_F(ExtrasOpenRoad, TheSpringSettlesAtThreeFramesADelta) {
   h.setFrameRate(10);
   const f32 y = 560, dx = pageWidth() / 2 - 20;
   drag(60, dx, y);
-  h.touchEnded(60 + dx, y);
+  h.touchEnded(h.viewPointOf(60 + dx, y));
   f32 most = 0;
   for (int i = 0; i < 30; ++i) {
     h.frame();

@@ -68,9 +68,9 @@ class LogoScreenRoad : public ::testing::Test {
     return h.onGameValue([] { return sAppFade::get()->mpMasterFader[APP_DISP_M]->mValue.x >= 1.0f; });
   }
   void tap() {
-    h.touchBegan(240, 160);
+    h.touchBegan(h.viewPointOf(240, 160));
     h.frame();
-    h.touchEnded(240, 160);
+    h.touchEnded(h.viewPointOf(240, 160));
   }
 
   ScenarioHarness h;
@@ -116,16 +116,16 @@ TEST_F(LogoScreenRoad, TouchesCutTheHoldOnlyAfterThirtyFramesAndATapEndsTheClosi
     first = false;
     ASSERT_LT(until(aScrnLogo::STATE_HOLD, 200), 200u);
     h.frames(c.touchAt - 1);
-    h.touchBegan(240, 160);
+    h.touchBegan(h.viewPointOf(240, 160));
     const u32 beforeOut = until(aScrnLogo::STATE_FADE_OUT, 200);
-    if (c.lift) h.touchEnded(240, 160);
+    if (c.lift) h.touchEnded(h.viewPointOf(240, 160));
     EXPECT_GE(c.touchAt - 1 + beforeOut, c.outAfter[0]);
     EXPECT_LE(c.touchAt - 1 + beforeOut, c.outAfter[1]);
     if (c.touchAt > 30) {
       EXPECT_TRUE(covered()) << "covered at once";
       EXPECT_EQ(untilTitle(1), 1u) << "the title follows in the next update";
     }
-    if (!c.lift) h.touchEnded(240, 160);
+    if (!c.lift) h.touchEnded(h.viewPointOf(240, 160));
     h.frames(2);
   }
 

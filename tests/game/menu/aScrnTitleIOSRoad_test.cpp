@@ -146,7 +146,7 @@ class TitleScreenRoad : public ::testing::Test {
     if (!ok) ADD_FAILURE() << "state " << wanted << " not reached; at " << state();
     return ok;
   }
-  void tap(f32 x, f32 y) { h.tap(x, y); }
+  void tap(f32 x, f32 y) { h.tap(h.viewPointOf(x, y)); }
   bool answer(s32 message, f32 x) {
     const bool waiting = run([&] { return kxtest::waitsInChoice(window(), message); });
     if (!waiting) {
@@ -207,11 +207,11 @@ TEST_F(TitleScreenRoad, TheCancelButtonAtThePromptAsksAndReturnsToIt) {
 }
 
 TEST_F(TitleScreenRoad, ATouchAlreadyDownWhenThePromptAppearsIsIgnored) {
-  h.touchBegan(480, 200);
+  h.touchBegan(h.viewPointOf(480, 200));
   ASSERT_TRUE(runTo(3));
   EXPECT_TRUE(read([] { return title()->isFocusHeld(); }));
   h.frames(3);
-  h.touchEnded(480, 200);
+  h.touchEnded(h.viewPointOf(480, 200));
   h.frames(10);
   EXPECT_EQ(state(), 3u) << "the lifted touch is not a tap on the prompt";
   tap(480, 200);
@@ -222,18 +222,18 @@ TEST_F(TitleScreenRoad, AButtonTakesOnlyATouchThatBeganInTheMenu) {
   ASSERT_TRUE(runTo(3));
   tap(480, 200);
   // Held from before the menu's input: released over the button, nothing.
-  h.touchBegan(kPanelX, kPanelY[1]);
+  h.touchBegan(h.viewPointOf(kPanelX, kPanelY[1]));
   ASSERT_TRUE(runTo(7));
   h.frames(2);
-  h.touchEnded(kPanelX, kPanelY[1]);
+  h.touchEnded(h.viewPointOf(kPanelX, kPanelY[1]));
   h.frames(4);
   EXPECT_EQ(state(), 7u);
   // Moved off the button before the release: the focus goes, nothing is decided.
-  h.touchBegan(kPanelX, kPanelY[1]);
+  h.touchBegan(h.viewPointOf(kPanelX, kPanelY[1]));
   h.frames(2);
-  h.touchMoved(kPanelX, 40);
+  h.touchMoved(h.viewPointOf(kPanelX, 40));
   h.frames(2);
-  h.touchEnded(kPanelX, 40);
+  h.touchEnded(h.viewPointOf(kPanelX, 40));
   h.frames(4);
   EXPECT_EQ(state(), 7u);
 }
@@ -264,15 +264,15 @@ class TitleEpisodesRoad : public TitleScreenRoad {
   }
   // A drag from the carousel's middle by dx, held for some frames.
   void drag(f32 dx, bool release = true) {
-    h.touchBegan(480, 150);
+    h.touchBegan(h.viewPointOf(480, 150));
     h.frames(2);
     for (int i = 1; i <= 4; ++i) {
-      h.touchMoved(480 + dx * f32(i) / 4, 150);
+      h.touchMoved(h.viewPointOf(480 + dx * f32(i) / 4, 150));
       h.frame();
     }
     // Held still past the flick window, so that the release is no flick.
     h.frames(20);
-    if (release) h.touchEnded(480 + dx, 150);
+    if (release) h.touchEnded(h.viewPointOf(480 + dx, 150));
   }
 };
 
@@ -289,14 +289,14 @@ TEST_F(TitleEpisodesRoad, DragsTurnPastHalfAStepAndFlicksAndArrowsTurnAndWrap) {
   // Exactly half a step does not turn; the offset springs back.
   drag(-kStep / 2, false);
   EXPECT_EQ(read([] { return title()->getDragOffset(); }), -kStep / 2);
-  h.touchEnded(480 - kStep / 2, 150);
+  h.touchEnded(h.viewPointOf(480 - kStep / 2, 150));
   ASSERT_TRUE(run([] { return title()->getDragOffset() == 0.0f; }, 200));
   EXPECT_EQ(episode(), 0u);
   EXPECT_EQ(state(), 200u);
   // More than half a step to the left turns at once to the next episode.
   drag(-kStep / 2 - 8, false);
   EXPECT_EQ(episode(), 1u);
-  h.touchEnded(480 - kStep / 2 - 8, 150);
+  h.touchEnded(h.viewPointOf(480 - kStep / 2 - 8, 150));
   ASSERT_TRUE(runTo(200));
   // The left arrow goes back; 0 wraps to 5 and the right arrow 5 to 0.
   for (u32 want : {0u, 5u}) {
@@ -308,11 +308,11 @@ TEST_F(TitleEpisodesRoad, DragsTurnPastHalfAStepAndFlicksAndArrowsTurnAndWrap) {
   ASSERT_TRUE(runTo(200));
   EXPECT_EQ(episode(), 0u);
   // A quick flick to the left shows the next episode.
-  h.touchBegan(560, 150);
+  h.touchBegan(h.viewPointOf(560, 150));
   h.frame();
-  h.touchMoved(500, 150);
+  h.touchMoved(h.viewPointOf(500, 150));
   h.frame();
-  h.touchEnded(440, 150);
+  h.touchEnded(h.viewPointOf(440, 150));
   ASSERT_TRUE(run([&] { return title()->getSubState() == 10; }, 20)) << "no turn at " << state();
   ASSERT_TRUE(runTo(200));
   EXPECT_EQ(episode(), 1u);
@@ -432,10 +432,10 @@ class TitleChapterListRoad : public TitleEpisodesRoad {
   }
   // A touch at y moved by dy in four steps and held still.
   void drag(f32 y, f32 dy) {
-    h.touchBegan(kItemX, y);
+    h.touchBegan(h.viewPointOf(kItemX, y));
     h.frames(2);
     for (int i = 1; i <= 4; ++i) {
-      h.touchMoved(kItemX, y + dy * f32(i) / 4);
+      h.touchMoved(h.viewPointOf(kItemX, y + dy * f32(i) / 4));
       h.frame();
     }
     h.frames(20);
@@ -448,7 +448,7 @@ TEST_F(TitleChapterListRoad, TheListStopsAHundredPastAnEndAndSpringsBackTenAFram
   ASSERT_EQ(scroll(), 0.0f);
   drag(300, 300);
   EXPECT_EQ(scroll(), Title::LIST_OVERSCROLL) << "held 300 down: stopped 100 past the top";
-  h.touchEnded(kItemX, 600);
+  h.touchEnded(h.viewPointOf(kItemX, 600));
   h.frame();
   const f32 first = scroll();
   h.frame();
@@ -464,13 +464,13 @@ TEST_F(TitleChapterListRoad, ItTakesOnlyATapOfLessThanSixteenUnitsOnAStillList) 
   // Up by 20 units within the list's range, released over the item: no tap.
   f32 y = itemY();
   drag(y, -20);
-  h.touchEnded(kItemX, y - 20);
+  h.touchEnded(h.viewPointOf(kItemX, y - 20));
   h.frames(20);
   EXPECT_EQ(scroll(), -20.0f);
   EXPECT_FALSE(asked()) << "a touch that travelled 20 units";
   // Released past the top while the list springs back: a tap then is no tap either.
   drag(300, 300);
-  h.touchEnded(kItemX, 600);
+  h.touchEnded(h.viewPointOf(kItemX, 600));
   h.frame();
   ASSERT_GT(scroll(), 0.0f);
   tap(kItemX, itemY());
@@ -479,11 +479,11 @@ TEST_F(TitleChapterListRoad, ItTakesOnlyATapOfLessThanSixteenUnitsOnAStillList) 
   h.frames(4);
   // Up by 10 on the still list, the item under the touch all along: the chapter's question.
   y = itemY();
-  h.touchBegan(kItemX, y);
+  h.touchBegan(h.viewPointOf(kItemX, y));
   h.frames(2);
-  h.touchMoved(kItemX, y - 10);
+  h.touchMoved(h.viewPointOf(kItemX, y - 10));
   h.frames(2);
-  h.touchEnded(kItemX, y - 10);
+  h.touchEnded(h.viewPointOf(kItemX, y - 10));
   ASSERT_TRUE(run([&] { return kxtest::waitsInChoice(window(), Title::MSG_CHAPTER); })) << "at " << state();
 }
 

@@ -143,24 +143,24 @@ TEST_F(CheckPanelRoad, TheTitleCardWaitsForATouchThenThirtyFrames) {
   h.frames(40);
   EXPECT_EQ(read([&] { return card()->getState(); }), C::STATE_TITLE_CARD) << "no touch yet";
 
-  h.touchBegan(kPanelX, kPanelY);
+  h.touchBegan(h.viewPointOf(kPanelX, kPanelY));
   ASSERT_LT(h.runUntil([&] { return card()->getStep() == 1; }, 5), 5u);
   EXPECT_TRUE(read([&] { return card()->isDecided() && !card()->mpInstPanel->isMouseReaction(); }));
   const u32 wait = h.runUntil([&] { return card()->isTitleCardDone(); }, 60);
   EXPECT_GE(wait, 29u);
   EXPECT_LE(wait, 31u);
-  h.touchEnded(kPanelX, kPanelY);
+  h.touchEnded(h.viewPointOf(kPanelX, kPanelY));
 }
 
 TEST_F(CheckPanelRoad, ATouchDecidesOnlyWhileThePanelIsATouchTarget) {
   h.onGame([&] { card()->showEpisodeCard(); });
-  h.tap(kPanelX, kPanelY);
+  h.tap(h.viewPointOf(kPanelX, kPanelY));
   EXPECT_FALSE(read([&] { return card()->isDecided(); }));
   h.onGame([&] { card()->enableTouch(); });
   EXPECT_EQ(read([&] { return card()->getState(); }), C::STATE_TOUCH);
-  h.tap(960 - 20, 20);  // off the panel
+  h.tap(h.viewPointOf(960 - 20, 20));  // off the panel
   EXPECT_FALSE(read([&] { return card()->isDecided(); }));
-  h.tap(kPanelX, kPanelY);
+  h.tap(h.viewPointOf(kPanelX, kPanelY));
   EXPECT_TRUE(read([&] { return card()->isDecided(); }));
 }
 
@@ -231,7 +231,7 @@ TEST_F(CheckPanelWithoutPanelRoad, EveryOperationIsSkipped) {
     card()->hideText();
     card()->setPanelVisible(true);
   });
-  h.tap(kPanelX, kPanelY);
+  h.tap(h.viewPointOf(kPanelX, kPanelY));
   EXPECT_TRUE(read([&] { return card()->isPanelAnimationEnd() && card()->getState() == C::STATE_TITLE_CARD; }));
 }
 

@@ -199,7 +199,7 @@ class GameOverRoad : public ::testing::Test {
   }
   bool answer(f32 x) {
     if (!drive([&] { return kxtest::waitsInChoice(window(), 28); })) return false;
-    h.tap(x, kAnswerY);
+    h.tap(h.viewPointOf(x, kAnswerY));
     return true;
   }
   const KxDTI* current() {
@@ -230,7 +230,7 @@ TEST_F(GameOverRoad, ContinueStartsTheSceneAgainThroughThePreJump) {
   EXPECT_EQ(looks(), focusOn(0)) << "a first opening focuses continue";
   EXPECT_TRUE(read([&] { return menu()->mpButton[0]->mpText != nullptr; }));
 
-  h.tap(kButtonX, kContinueY);
+  h.tap(h.viewPointOf(kButtonX, kContinueY));
   ASSERT_TRUE(drive([&] { return driver.step == GameOverDriver::CONTINUED; }));
   EXPECT_EQ(read([&] { return menu()->mChoice; }), 0);
   EXPECT_EQ(countSe(0, G::SE_DECIDE), 1u);
@@ -248,7 +248,7 @@ TEST_F(GameOverRoad, ContinueStartsTheSceneAgainThroughThePreJump) {
 
 TEST_F(GameOverRoad, TitleAsksFirstNoReopensOnTheTitleButtonYesGoesToTheTitle) {
   ASSERT_TRUE(toSelect());
-  h.tap(kButtonX, kTitleY);
+  h.tap(h.viewPointOf(kButtonX, kTitleY));
   ASSERT_TRUE(answer(kNo));
   ASSERT_TRUE(toSelect()) << "the panel opens again after no";
   EXPECT_EQ(read([&] { return menu()->mCursor; }), 1);
@@ -292,26 +292,26 @@ TEST_F(GameOverRoad, OnlyTheFirstFrameOfATouchOnAButtonDecides) {
   // A touch on no button in the frame of the pad's decide: nothing. The
   // touch system takes a touch after the units have moved, so the panel sees
   // it in the frame after it began, the frame the pad's press is seen in.
-  h.touchBegan(kNowhereX, kNowhereY);
+  h.touchBegan(h.viewPointOf(kNowhereX, kNowhereY));
   h.frame();
   h.pressPad(G::PAD_DECIDE);
   h.frames(2);
   EXPECT_TRUE(read([&] { return menu()->isSelecting(); }));
   // That touch slides onto a button and lets go there: nothing.
   for (f32 y = kNowhereY; y <= kContinueY; y += 50) {
-    h.touchMoved(kButtonX, y);
+    h.touchMoved(h.viewPointOf(kButtonX, y));
     h.frame();
   }
-  h.touchMoved(kButtonX, kContinueY);
+  h.touchMoved(h.viewPointOf(kButtonX, kContinueY));
   h.frames(2);
-  h.touchEnded(kButtonX, kContinueY);
+  h.touchEnded(h.viewPointOf(kButtonX, kContinueY));
   h.frames(2);
   EXPECT_TRUE(read([&] { return menu()->isSelecting(); }));
   EXPECT_EQ(countSe(0, G::SE_DECIDE), 0u);
 
   // The choice is set in the frame of the decision; busy until the look ends.
   h.onGame([&] { menu()->mChoice = -1; });
-  h.touchBegan(kButtonX, kTitleY);
+  h.touchBegan(h.viewPointOf(kButtonX, kTitleY));
   const u32 frames = h.runUntil([&] { return menu()->mChoice != -1; }, 10);
   ASSERT_LT(frames, 10u);
   EXPECT_EQ(read([&] { return menu()->mChoice; }), 1);
@@ -321,7 +321,7 @@ TEST_F(GameOverRoad, OnlyTheFirstFrameOfATouchOnAButtonDecides) {
   const u32 look = h.runUntil([&] { return !menu()->isBusy(); }, 30);
   EXPECT_GE(look, 6u) << "busy while the decided look plays";
   EXPECT_EQ(read([&] { return menu()->mDecided; }), 1);
-  h.touchEnded(kButtonX, kTitleY);
+  h.touchEnded(h.viewPointOf(kButtonX, kTitleY));
 }
 
 // A panel bound to the layout's continue button in English: text 7 is its
@@ -388,7 +388,7 @@ TEST_F(GameOverMissingButtonRoad, AMissingButtonIsInert) {
     EXPECT_EQ(read([&] { return menu()->mCursor; }), 0);
   }
   EXPECT_EQ(countSe(0, G::SE_CURSOR), 0u);
-  h.tap(kButtonX, kTitleY);
+  h.tap(h.viewPointOf(kButtonX, kTitleY));
   EXPECT_TRUE(read([&] { return menu()->isSelecting(); })) << "no hit where the button is missing";
   h.pressPad(G::PAD_DECIDE);
   ASSERT_TRUE(drive([&] { return driver.step == GameOverDriver::CONTINUED; }));
@@ -406,7 +406,7 @@ class GameOverNoButtonRoad : public GameOverRoad {
 
 TEST_F(GameOverNoButtonRoad, ThePadStillDecidesTheCursor) {
   ASSERT_TRUE(toSelect());
-  h.tap(kButtonX, kContinueY);
+  h.tap(h.viewPointOf(kButtonX, kContinueY));
   EXPECT_TRUE(read([&] { return menu()->isSelecting(); }));
   h.pressPad(G::PAD_DECIDE);
   ASSERT_TRUE(drive([&] { return driver.step == GameOverDriver::CONTINUED; }));

@@ -97,7 +97,7 @@ class OptionScreenRoad : public ::testing::Test {
     const uIOSOptionGUI* s = screen();
     return s->getFlow() && s->getFlow() == s->getSequence(id);
   }
-  void tap(f32 x, f32 y) { h.tap(x, y); }
+  void tap(f32 x, f32 y) { h.tap(h.viewPointOf(x, y)); }
   void toSecondPage() {
     tap(kNext.x, kNext.y);
     const u32 limit = 40;
@@ -134,9 +134,9 @@ TEST_F(OptionScreenRoad, ADragSetsWholeSliderFramesAndTheKnobShowsItIsHeld) {
   openScreen();
   // A quarter of the track is 2.5 frames of 10: the value rounds to 3 frames.
   const f32 x = kTrackLeft + (kTrackRight - kTrackLeft) * 0.25f;
-  h.touchBegan(kTrackLeft + (kTrackRight - kTrackLeft) * 0.7f, kBgmY);  // on the knob at 0.7
+  h.touchBegan(h.viewPointOf(kTrackLeft + (kTrackRight - kTrackLeft) * 0.7f, kBgmY));  // on the knob at 0.7
   h.frames(2);
-  h.touchMoved(x, kBgmY);
+  h.touchMoved(h.viewPointOf(x, kBgmY));
   h.frames(3);
   const f32 dragged = read([&] { return sound()->mOptionBgmVolume; });
   EXPECT_FLOAT_EQ(dragged, 0.3f);
@@ -145,13 +145,13 @@ TEST_F(OptionScreenRoad, ADragSetsWholeSliderFramesAndTheKnobShowsItIsHeld) {
   EXPECT_TRUE(read([&] { return screen()->mPanelBGM.getKnobColor(); }) == uIOSOptionGUI::KNOB_DRAGGED);
   EXPECT_TRUE(read([&] { return screen()->mPanelSE.getKnobColor(); }) == KxColor(255, 255, 255, 255));
   // Past either end of the track the value is 0 or 1.
-  h.touchMoved(kTrackLeft - 100, kBgmY);
+  h.touchMoved(h.viewPointOf(kTrackLeft - 100, kBgmY));
   h.frames(2);
   EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.0f);
-  h.touchMoved(kTrackRight + 100, kBgmY);
+  h.touchMoved(h.viewPointOf(kTrackRight + 100, kBgmY));
   h.frames(2);
   EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 1.0f);
-  h.touchEnded(kTrackRight + 100, kBgmY);
+  h.touchEnded(h.viewPointOf(kTrackRight + 100, kBgmY));
   h.frames(2);
   EXPECT_TRUE(read([&] { return screen()->mPanelBGM.getKnobColor(); }) == KxColor(255, 255, 255, 255));
 }
@@ -224,11 +224,11 @@ TEST_F(OptionScreenRoad, TheDefaultsButtonLeftBeforeReleaseResetsNothing) {
   h.onGame([&] { scenario()->mScreenQuake = false; });
   openScreen();
   toSecondPage();
-  h.touchBegan(kDefaults.x, kDefaults.y);
+  h.touchBegan(h.viewPointOf(kDefaults.x, kDefaults.y));
   h.frames(2);
-  h.touchMoved(kDefaults.x, kDefaults.y + 200);
+  h.touchMoved(h.viewPointOf(kDefaults.x, kDefaults.y + 200));
   h.frames(8);
-  h.touchEnded(kDefaults.x, kDefaults.y + 200);
+  h.touchEnded(h.viewPointOf(kDefaults.x, kDefaults.y + 200));
   h.frames(8);
   EXPECT_FALSE(read([&] { return scenario()->mScreenQuake; }));
   // Released on it, it does.
@@ -253,20 +253,20 @@ TEST_F(OptionScreenRoad, AnUpwardFlickTurnsThePageASidewaysOrShortOneDoesNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.touchBegan(kEmpty.x, kEmpty.y);
+    h.touchBegan(h.viewPointOf(kEmpty.x, kEmpty.y));
     h.frame();
-    h.touchMoved(kEmpty.x + c.dx / 2, kEmpty.y + c.dy / 2);
+    h.touchMoved(h.viewPointOf(kEmpty.x + c.dx / 2, kEmpty.y + c.dy / 2));
     h.frame();
-    h.touchEnded(kEmpty.x + c.dx, kEmpty.y + c.dy);
+    h.touchEnded(h.viewPointOf(kEmpty.x + c.dx, kEmpty.y + c.dy));
     h.frames(2);
     EXPECT_EQ(read([&] { return isSequence(uIOSOptionGUI::SEQ_NEXT); }), c.turns);
   }
   // On the second page an upward flick does nothing.
   h.frames(20);
   ASSERT_TRUE(read([&] { return isSequence(uIOSOptionGUI::SEQ_SECOND_PAGE_ALT); }));
-  h.touchBegan(kEmpty.x, kEmpty.y);
+  h.touchBegan(h.viewPointOf(kEmpty.x, kEmpty.y));
   h.frame();
-  h.touchEnded(kEmpty.x, kEmpty.y - 200);
+  h.touchEnded(h.viewPointOf(kEmpty.x, kEmpty.y - 200));
   h.frames(2);
   EXPECT_TRUE(read([&] { return isSequence(uIOSOptionGUI::SEQ_SECOND_PAGE_ALT); }));
 }
@@ -304,14 +304,14 @@ TEST_F(OptionScreenRoad, ASliderWithoutFramesKeepsTheValueAsGiven) {
   EXPECT_FLOAT_EQ(read([&] { return screen()->mPanelBGM.getValue(); }), 0.37f);
   EXPECT_EQ(read([&] { return screen()->mPanelBGM.getSlider()->getFrame(); }), 0.0f);
   // Dragged, the volume is where the finger is, never a division by zero.
-  h.touchBegan(kTrackLeft + (kTrackRight - kTrackLeft) * 0.7f, kBgmY);
+  h.touchBegan(h.viewPointOf(kTrackLeft + (kTrackRight - kTrackLeft) * 0.7f, kBgmY));
   h.frames(2);
-  h.touchMoved(kTrackLeft + (kTrackRight - kTrackLeft) * 0.5f, kBgmY);
+  h.touchMoved(h.viewPointOf(kTrackLeft + (kTrackRight - kTrackLeft) * 0.5f, kBgmY));
   h.frames(2);
   const f32 v = read([&] { return sound()->mOptionBgmVolume; });
   EXPECT_TRUE(std::isfinite(v));
   EXPECT_NEAR(v, 0.5f, 0.01f);
-  h.touchEnded(kTrackLeft, kBgmY);
+  h.touchEnded(h.viewPointOf(kTrackLeft, kBgmY));
   h.frames(2);
 }
 
@@ -550,11 +550,11 @@ TEST_F(OptionScreenWithoutElements, APanelMissingAnElementIsInertAndTheScreenSti
   EXPECT_EQ(count("Instance is null.\ncGUIInstAnimation:id=9\n"), 1u) << "a missing panel";
   openScreen();
   // The knob would take a drag along the missing track.
-  h.touchBegan(240, 130);
+  h.touchBegan(h.viewPointOf(240, 130));
   h.frames(2);
-  h.touchMoved(300, 130);
+  h.touchMoved(h.viewPointOf(300, 130));
   h.frames(2);
-  h.touchEnded(300, 130);
+  h.touchEnded(h.viewPointOf(300, 130));
   h.frames(2);
   EXPECT_FLOAT_EQ(read([&] { return sound()->mOptionBgmVolume; }), 0.7f);
   tap(kConsultOff.x, kConsultOff.y);

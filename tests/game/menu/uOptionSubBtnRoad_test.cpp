@@ -76,9 +76,9 @@ TEST_F(OptionSubButtonRoad, PadButtonsOrATouchChooseOneOfTheThree) {
       h.pressPad(u32(c.pad));
       h.frame();
     } else {
-      h.touchBegan(c.x, c.y);
+      h.touchBegan(h.viewPointOf(c.x, c.y));
       h.frame();
-      h.touchEnded(c.x, c.y);
+      h.touchEnded(h.viewPointOf(c.x, c.y));
     }
     h.frame();
     EXPECT_EQ(read([&] { return choice->getChosen(); }), c.chosen);

@@ -112,9 +112,9 @@ class SaveProcessRoad : public ::testing::Test {
       return false;
     }
     static const f32 x[] = {330, 630, 480};
-    h.touchBegan(x[button], 410);
+    h.touchBegan(h.viewPointOf(x[button], 410));
     h.frames(2);
-    h.touchEnded(x[button], 410);
+    h.touchEnded(h.viewPointOf(x[button], 410));
     h.frames(2);
     return true;
   }

@@ -231,8 +231,8 @@ TEST_F(MovieSubtitlesRoad, ASeenMovieOffersTheSkipAndTheSkipFadesOut) {
   });
   ASSERT_TRUE(h.waitUntil([&] { return playing(); }, 120));
   EXPECT_TRUE(h.onGameValue([&] { return skip() && skip()->isActive(); })) << "seen: the skip is offered";
-  h.tap(100, 100);  // shows the button
-  h.tap(100, 100);  // decides
+  h.tap(h.viewPointOf(100, 100));  // shows the button
+  h.tap(h.viewPointOf(100, 100));  // decides
   ASSERT_TRUE(h.waitUntil([&] { return !(anime() && anime()->isPlaying()); }, 20));
   EXPECT_TRUE(h.onGameValue([&] { return anime() && anime()->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }))
       << "skipped before its end";

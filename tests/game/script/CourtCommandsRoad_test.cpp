@@ -131,7 +131,7 @@ class CourtCommandsRoad : public ::testing::Test {
   // The present button, then the court record's choice as its page would
   // give it once the panel has opened.
   void present(s32 id) {
-    h.tap(kPresentX, kButtonY);
+    h.tap(h.viewPointOf(kPresentX, kButtonY));
     ASSERT_TRUE(h.waitUntil([&] { return player()->mRoutineNo == 9; }, 60));
     h.onGame([&] {
       uCourtFileGUI* file = units()->getCourtFileGUI().get();
@@ -151,7 +151,7 @@ class CourtCommandsRoad : public ::testing::Test {
   }
   bool answer(f32 x) {
     if (!h.waitUntil([&] { return kxtest::waitsInChoice(units()->getSysMsgGUI().get(), 28); }, 300)) return false;
-    h.tap(x, kAnswerY);
+    h.tap(h.viewPointOf(x, kAnswerY));
     return true;
   }
 
@@ -178,7 +178,7 @@ TEST_F(CourtCommandsRoad, ACrossExaminationLostToTheGaugeRetriesWithTheSceneStar
 
   // A press: the hold-it shout, the press label, then the next statement.
   const u32 shouts = h.onGameValue([&] { return units()->getObjectionGUI()->mRequestCount; });
-  h.tap(kPressX, kButtonY);
+  h.tap(h.viewPointOf(kPressX, kButtonY));
   ASSERT_TRUE(h.waitUntil([&] { return s32(player()->mLabelNo) == L_PRESS; }, 120));
   EXPECT_EQ(h.onGameValue([&] { return units()->getObjectionGUI()->mRequestCount; }), shouts + 1);
   ASSERT_TRUE(atStatement(L_S2));
@@ -206,7 +206,7 @@ TEST_F(CourtCommandsRoad, ACrossExaminationLostToTheGaugeRetriesWithTheSceneStar
   EXPECT_EQ(h.onGameValue([] { return sce()->getLife(); }), 0);
   EXPECT_TRUE(h.onGameValue([] { return sce()->hasEvidence(9) && !sce()->hasEvidence(3); }));
   ASSERT_TRUE(menuSelecting());
-  h.tap(kContinueX, kContinueY);
+  h.tap(h.viewPointOf(kContinueX, kContinueY));
   ASSERT_TRUE(h.waitUntil(
       [] {
         const sAppSaveData* save = sAppSaveData::get();
@@ -241,10 +241,10 @@ TEST_F(CourtCommandsRoad, TheGameOversTitleChoiceAsksThenLeavesForTheTitle) {
     player()->storeFlag(player()->loadFlag() | uScriptPlayer::FLAG_REQ_LABEL);
   });
   ASSERT_TRUE(menuSelecting());
-  h.tap(kContinueX, kTitleY);
+  h.tap(h.viewPointOf(kContinueX, kTitleY));
   ASSERT_TRUE(answer(kNo));
   ASSERT_TRUE(menuSelecting()) << "no goes back to the menu";
-  h.tap(kContinueX, kTitleY);
+  h.tap(h.viewPointOf(kContinueX, kTitleY));
   ASSERT_TRUE(answer(kYes));
   ASSERT_TRUE(h.waitUntil([] { return sAppArea::isCurrentArea(&aScrnCheck::DTI); }, 300));
   EXPECT_FALSE(h.onGameValue([&] { return units()->isExistSlot(sAppUnit::SLOT_GameOverGUI); }));

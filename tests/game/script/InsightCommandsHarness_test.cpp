@@ -115,7 +115,7 @@ TEST_F(InsightCommandsHarness, AnInsightStartRunsThroughItsStepsToTheAnswerLabel
   ASSERT_TRUE(h.waitUntil(
       [] { return hub()->getSubPanelCtrlGUI()->getButtonGUI()->getButton(9)->mProc == cSubPanelButton::PROC_READY; },
       60));
-  h.tap(kButtonX, kButtonY);
+  h.tap(h.viewPointOf(kButtonX, kButtonY));
   bool demoSeen = false, guiSeen = false;
   ASSERT_TRUE(h.waitUntil(
       [&] {

@@ -4,6 +4,8 @@
 // retry after a scene jump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -295,7 +297,7 @@ TEST(ScenarioStoryInput, AClickAnywhereOrAnAdvanceKeyTurnsThePage) {
       h.key(in.key, false);
       h.frames(2);
     } else {
-      h.tap(in.x, in.y);
+      h.tap(h.viewPointOf(in.x, in.y));
     }
     const bool turned = h.runUntil([&] { return h.getPlayer()->mPageNo != page; }, 10) < 10;
     EXPECT_EQ(turned, in.turns);
@@ -315,12 +317,12 @@ TEST(ScenarioStoryInput, AChoiceWaitsForAClickOrANumberKeyAndJumpsToThePickedLab
   enum : u32 { START, FIRST, SECOND };
   struct Pick {
     const char* name;
-    f32 x;     // a click at this x (the view's middle height), or
+    f32 x;     // a click at this share of the screen's width, or
     u32 key;   // this key
     s32 label;  // the label it leads to; -1 none
   };
   const Pick picks[] = {
-      {"left half", 60, 0, FIRST}, {"right half", 420, 0, SECOND}, {"key 1", 0, 30, FIRST},
+      {"left half", 0.125f, 0, FIRST}, {"right half", 0.875f, 0, SECOND}, {"key 1", 0, 30, FIRST},
       {"key 2", 0, 31, SECOND},    {"key 3", 0, 32, -1},          {"Return", 0, 40, -1},
   };
   for (const Pick& pick : picks) {
@@ -341,7 +343,13 @@ TEST(ScenarioStoryInput, AChoiceWaitsForAClickOrANumberKeyAndJumpsToThePickedLab
       h.frames(2);
       h.key(pick.key, false);
     } else {
-      h.tap(pick.x, ScenarioHarness::VIEW_HEIGHT / 2);
+      // The game is landscape: its width is the screen's longer side.
+      const f32 width = h.onGameValue([&] {
+        s32 w = 0, hh = 0;
+        h.getMain()->getScreenSize(&w, &hh);
+        return f32(std::max(w, hh));
+      });
+      h.tap(h.viewPointOf(pick.x * width, 160));
     }
     const u32 label = START;
     const bool jumped = h.runUntil([&] { return h.getPlayer()->mLabelNo != label; }, 10) < 10;

@@ -1,7 +1,11 @@
 // The title logo's fade on the whole frame road on Mesa, with the bundle's
-// layout: the picture behind the menu is darker once the fade has run.
+// layout: the picture behind the menu is darker once the fade has run; the
+// logo shows the game's name on its plate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 
 #include "engine/render/sScene.h"
@@ -80,6 +84,26 @@ TEST_F(TitleLogoFrameRoadTest, ThePictureBehindIsDarkerAfterTheFade) {
   const u32 after = sum(20, 300);
   EXPECT_LT(after, before) << "before " << before << ", after " << after;
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TitleLogoFrameRoadTest, TheLogoCarriesTheGamesName) {
+  units->createIOSTitleMainGUI();
+  runSceneFrames(30);
+  readBack();
+  // The logo's plate, found by its colour, and the dark name inside it.
+  const std::array<s32, 3> plate{230, 200, 80};
+  s32 l = w, t = h, r = -1, b = -1;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = 0; x < w; ++x) {
+      const u8* p = pixelFromTop(pixels, w, h, x, y);
+      if (std::abs(p[0] - plate[0]) <= 12 && std::abs(p[1] - plate[1]) <= 12 && std::abs(p[2] - plate[2]) <= 12)
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+    }
+  ASSERT_GE(r, 0) << "no logo";
+  u32 name = 0;
+  for (s32 y = t; y <= b; ++y)
+    for (s32 x = l; x <= r; ++x) name += sum(x, y) < 200;
+  EXPECT_GT(name, 40u) << "logo " << l << "," << t << " - " << r << "," << b;
 }
 
 }  // namespace

@@ -83,10 +83,10 @@ std::string text(const Rgb& c) {
 
 // Where the title's layouts draw on the 1066 x 640 picture, and in what colour.
 constexpr s32 kLogo[2] = {480, 200};
-constexpr s32 kPrompt[2] = {480, 460};
+constexpr s32 kPrompt[2] = {480, 472};  // the plate, under its text
 constexpr s32 kNewGame[2] = {480, 360};   // the first start's only button
 constexpr s32 kContinue[2] = {480, 280};  // a later start's first button
-constexpr Rgb kLogoColour{230, 200, 80}, kPromptColour{240, 240, 240};
+constexpr Rgb kLogoColour{230, 200, 80}, kPromptColour{60, 70, 120};
 // The button's face: normal, selected and focused.
 constexpr Rgb kButtonColours[3] = {{50, 60, 130}, {90, 110, 200}, {120, 140, 230}};
 // Images kept for the checks: a blink's length from the prompt, and a few
@@ -154,6 +154,15 @@ void titleOnTheBundle() {
     ASSERT_EQ(b.h, 640);
     EXPECT_TRUE(near(b.at(kLogo[0], kLogo[1]), kLogoColour, 6)) << n << ": " << text(b.at(kLogo[0], kLogo[1]));
     shown += near(b.at(kPrompt[0], kPrompt[1]), kPromptColour, 6);
+    // The game's name dark on the logo's plate, the prompt's text light
+    // whether its plate shows or not.
+    u32 name = 0, ask = 0;
+    for (s32 y = 145; y < 255; ++y)
+      for (s32 x = 185; x < 775; ++x) name += b.at(x, y)[0] < 120;
+    for (s32 y = 446; y < 475; ++y)
+      for (s32 x = 331; x < 630; ++x) ask += b.at(x, y)[0] > 200 && b.at(x, y)[2] > 200;
+    EXPECT_GT(name, 40u) << n << " the logo's name";
+    EXPECT_GT(ask, 40u) << n << " the prompt's text";
   }
   EXPECT_GT(shown, 0u) << "the prompt shows";
   EXPECT_LT(shown, kBlink) << "and blinks";

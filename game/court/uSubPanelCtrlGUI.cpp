@@ -632,12 +632,21 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
       shiftInstance(42, mIsShiftDone42);
       break;
     case 43:
-      if (kept) setProc(DEC_EXTRA_0, mState == 21 ? 6 : 5);
-      else setProc(DEC_EXTRA_0, mState == 21 ? P_INACTIVE : P_APPEAR);
+      if (kept) {
+        setProc(DEC_EXTRA_0, mState == 21 ? 6 : 5);
+      } else {
+        // The type gives the button its label and the rules its decision follows.
+        if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->setButtonIOSType(0);
+        setProc(DEC_EXTRA_0, mState == 21 ? P_INACTIVE : P_APPEAR);
+      }
       break;
     case 44:
-      if (kept) setProc(DEC_EXTRA_1, isGreyedHint() ? 6 : 5);
-      else setProc(DEC_EXTRA_1, isGreyedHint() ? P_INACTIVE : P_APPEAR);
+      if (kept) {
+        setProc(DEC_EXTRA_1, isGreyedHint() ? 6 : 5);
+      } else {
+        if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->setButtonIOSType(1);
+        setProc(DEC_EXTRA_1, isGreyedHint() ? P_INACTIVE : P_APPEAR);
+      }
       break;
     case 46: button(32); break;
     default:

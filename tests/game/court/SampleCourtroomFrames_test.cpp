@@ -22,6 +22,11 @@ constexpr size_t kPicture = 128 * 128;
 // The gauge layout's colours of a segment: full, at risk, empty; the
 // corner of the view the gauge stands in.
 constexpr RGB kFull = {0, 200, 0}, kRisk = {230, 0, 0}, kEmpty = {60, 60, 60};
+// The press and present plates (the bar's layout), in their own colours and
+// in the darker look they wait in.
+constexpr RGB kPressRgb = {170, 90, 70}, kPressDark = {102, 54, 42};
+constexpr RGB kPresentRgb = {90, 150, 80}, kPresentDark = {54, 90, 48};
+constexpr size_t kButtonPlate = 200 * 48;
 constexpr s32 kGaugeRight = 420, kGaugeBottom = 200;
 
 bool near(const u8* p, const RGB& want, int tolerance) {
@@ -70,8 +75,49 @@ class SampleCourtroomFrames : public SampleCourtroomFixture {
     return out;
   }
 
+  // The light pixels (a label's letters) inside the box of a colour's pixels.
+  size_t lightInside(const RGB& rgb) {
+    const std::vector<u8> px = view();
+    s32 left = mW, right = -1, top = mH, bottom = -1;
+    for (s32 y = 0; y < mH; ++y)
+      for (s32 x = 0; x < mW; ++x)
+        if (near(at(px, x, y), rgb, 3)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = y;
+    size_t n = 0;
+    for (s32 y = top; y <= bottom; ++y)
+      for (s32 x = left; x <= right; ++x) n += at(px, x, y)[0] > 180 && at(px, x, y)[1] > 180 && at(px, x, y)[2] > 180;
+    return n;
+  }
+
   s32 mW = 0, mH = 0;
 };
+
+// The press and present buttons stand above the message window, darker
+// while the witness speaks and in their own colours once the statement
+// waits; the show gives each its type and with it its label.
+TEST_F(SampleCourtroomFrames, ThePressAndPresentButtonsShowTheirLooksAndLabels) {
+  EXPECT_GT(colour(kPressDark) + colour(kPressRgb), kButtonPlate * 4 / 5) << "press while the statement types";
+  EXPECT_GT(colour(kPresentDark) + colour(kPresentRgb), kButtonPlate * 4 / 5) << "present while the statement types";
+  ASSERT_TRUE(h.waitUntil([] { return sce()->isOperable(); }, 600)) << where();
+  h.frames(2);
+  const struct {
+    s32 type;
+    RGB rgb;
+    s32 message;
+  } buttons[] = {{cSubPanelButtonIOS::TYPE_PRESS, kPressRgb, 8}, {cSubPanelButtonIOS::TYPE_PRESENT, kPresentRgb, 24}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.type);
+    const size_t plate = colour(b.rgb);
+    EXPECT_GT(plate, kButtonPlate * 4 / 5);
+    EXPECT_LT(plate, kButtonPlate);
+    EXPECT_GT(lightInside(b.rgb), 40u) << "the label's letters";
+    const auto [type, message] = h.onGameValue([&] {
+      const cSubPanelButtonIOS* button = ctrl()->getButtonGUI()->getButtonIOSByType(b.type);
+      return std::pair{button->mType, button->mMessageNo};
+    });
+    EXPECT_EQ(type, b.type);
+    EXPECT_EQ(message, b.message);
+  }
+}
 
 TEST_F(SampleCourtroomFrames, TheCourtRecordShowsTheHeldEvidenceAndATapPutsAnItemBesideItsPlate) {
   EXPECT_EQ(colour(kPhotoRgb), 0u) << "the record is closed at the testimony";

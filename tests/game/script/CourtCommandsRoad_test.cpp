@@ -46,7 +46,7 @@ enum : s32 {
 constexpr s32 kRightItem = 5, kWrongItem = 6;
 // The press and present buttons, and the game-over menu's continue button.
 // The bar layout's press (instance 38) and present (40) buttons.
-constexpr f32 kPressX = 320, kPresentX = 640, kButtonY = 620;
+constexpr f32 kPressX = 130, kPresentX = 830, kButtonY = 380;
 constexpr f32 kContinueX = 480, kContinueY = 280, kTitleY = 420;
 // The system message window's answers.
 constexpr f32 kYes = 330, kNo = 630, kAnswerY = 410;

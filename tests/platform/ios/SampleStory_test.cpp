@@ -252,7 +252,8 @@ void storyOnTheBundle() {
   EXPECT_TRUE(clock) << "the second answer's page";
 
   // The first page's picture: text pixels on the message window's plate,
-  // the speaker's name in its top line, and none elsewhere.
+  // the speaker's name in its top line, and none elsewhere but the bar's
+  // captions.
   Bmp b;
   bool read = false;
   for (u32 n = firstPageAt + 4; n >= firstPageAt && !read; --n) read = b.read(image(n));
@@ -262,11 +263,14 @@ void storyOnTheBundle() {
     for (s32 x = 0; x < b.w; ++x)
       if (isPlate(b.at(x, y))) plate.add(x, y);
   ASSERT_FALSE(plate.empty()) << "the message window's plate";
+  // The backlog and menu buttons carry their captions at the top right (the
+  // bar layout's points, which the picture's are).
+  const Box captions{725, 120, 955, 164};
   u32 onPlate = 0, elsewhere = 0;
   Box other;
   for (s32 y = 0; y < b.h; ++y)
     for (s32 x = 0; x < b.w; ++x)
-      if (isText(b.at(x, y))) {
+      if (isText(b.at(x, y)) && !captions.inside(x, y)) {
         (plate.inside(x, y) ? onPlate : elsewhere) += 1;
         if (!plate.inside(x, y)) other.add(x, y);
       }

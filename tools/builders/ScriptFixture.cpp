@@ -179,15 +179,24 @@ KxGuiBuilder ScriptFixture::windowLayout(bool japanese, const std::array<f32, 4>
   auto& plate = b.animation(1, "window");
   plate.sequence(1, "PLAIN", 10).sequence(2, "WITH_TAG", 10).sequence(3, "WITH_TAG_HINT", 10);
   plate.object(100, "root", "cGUIObjRoot");
-  auto& name = plate.object(101, japanese ? "m_nametag_jpn" : "m_nametag_eng", "cGUIObjMessage", 0)
-                   .init("Size", V::v4(200, 30, 0, 0));
-  if (plateAt[0] != 0 || plateAt[1] != 0) name.init("PosX", V::f(plateAt[0] + 12)).init("PosY", V::f(plateAt[1] + 6));
+  const char* nameTag = japanese ? "m_nametag_jpn" : "m_nametag_eng";
+  const bool placed = plateAt[0] != 0 || plateAt[1] != 0;
+  if (!placed) plate.object(101, nameTag, "cGUIObjMessage", 0).init("Size", V::v4(200, 30, 0, 0));
   plate.object(102, "ColorAdjust", "cGUIObjColorAdjust", 0);
   // The plate itself: white unless told, so that its opacity shows in the pixels.
   auto& polygon = plate.object(103, "plate", "cGUIObjPolygon", 0)
                       .init("Size", V::v4(plateSize[0], plateSize[1], 0, 0))
                       .init("VertexColor", V::v4(plateColor[0], plateColor[1], plateColor[2], plateColor[3]));
-  if (plateAt[0] != 0 || plateAt[1] != 0) polygon.init("PosX", V::f(plateAt[0])).init("PosY", V::f(plateAt[1]));
+  if (placed) {
+    polygon.init("PosX", V::f(plateAt[0])).init("PosY", V::f(plateAt[1]));
+    // A placed plate carries the speaker's name in its top left corner,
+    // drawn after it so that the plate does not cover it.
+    plate.object(101, nameTag, "cGUIObjMessage", 2)
+        .init("Size", V::v4(200, 30, 0, 0))
+        .init("PosX", V::f(12))
+        .init("PosY", V::f(6))
+        .init("Color", V::v4(250, 215, 140, 255));
+  }
   auto& mark = b.animation(2, "mark");
   for (u32 s : {1u, 10012u, 1000003u, 1000005u, 1000013u}) mark.sequence(s, "s" + std::to_string(s), 10);
   mark.sequence(1000001, "EXAM_DEFAULT", 10).sequence(1000011, "EXAM_FIRST", 10).sequence(1000012, "EXAM_END", 10);

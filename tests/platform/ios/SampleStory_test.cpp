@@ -138,6 +138,8 @@ using Bmp = kxtest::CapturedBmp;
 
 // The picture's light pixels (the text) and the message window's plate.
 bool isText(const std::array<u8, 3>& c) { return c[0] > 150 && c[1] > 150 && c[2] > 150; }
+// The speaker's name: warm letters.
+bool isName(const std::array<u8, 3>& c) { return c[0] > 200 && c[1] > 170 && c[2] > 90 && c[2] < 190; }
 bool isPlate(const std::array<u8, 3>& c) {
   return std::abs(c[0] - 24) <= 8 && std::abs(c[1] - 32) <= 8 && std::abs(c[2] - 72) <= 8;
 }
@@ -275,6 +277,10 @@ void storyOnTheBundle() {
         if (!plate.inside(x, y)) other.add(x, y);
       }
   EXPECT_GT(onPlate, 20u) << "plate " << plate.l << "," << plate.t << " - " << plate.r << "," << plate.b;
+  u32 name = 0;
+  for (s32 y = plate.t; y < plate.t + 30; ++y)
+    for (s32 x = plate.l; x <= plate.r; ++x) name += isName(b.at(x, y));
+  EXPECT_GT(name, 20u) << "the speaker's name in the plate's top line";
   EXPECT_EQ(elsewhere, 0u) << other.l << "," << other.t << " - " << other.r << "," << other.b;
   for (u32 n = 0; n <= firstPageAt + 8; ++n) std::remove(image(n).c_str());
 }

@@ -1,8 +1,10 @@
 // The game itself on the sample bundle and a fresh user root, captured on the
 // whole frame road, played by touches through the headless view: past the
 // start-up check and the logo the title shows its logo and the blinking tap
-// prompt (half a second shown, half hidden), a tap brings the top menu with the new-game button alone, and a
-// tap on it fades out to the scenario's pre-jump with a new-game start.
+// prompt (half a second shown, half hidden), a tap brings the top menu with
+// the new-game button alone under the uncovered logo and the captioned side
+// buttons, and a tap on it fades out to the scenario's pre-jump with a
+// new-game start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -86,6 +88,7 @@ constexpr s32 kLogo[2] = {480, 200};
 constexpr s32 kPrompt[2] = {480, 472};  // the plate, under its text
 constexpr s32 kNewGame[2] = {480, 360};   // the first start's only button
 constexpr s32 kContinue[2] = {480, 280};  // a later start's first button
+constexpr s32 kSideButtons[3] = {40, 160, 280};  // options, manual, cloud: their left edges
 constexpr Rgb kLogoColour{230, 200, 80}, kPromptColour{60, 70, 120};
 // The button's face: normal, selected and focused.
 constexpr Rgb kButtonColours[3] = {{50, 60, 130}, {90, 110, 200}, {120, 140, 230}};
@@ -178,7 +181,18 @@ void titleOnTheBundle() {
   };
   EXPECT_TRUE(isButton(b.at(kNewGame[0], kNewGame[1]))) << text(b.at(kNewGame[0], kNewGame[1]));
   EXPECT_FALSE(isButton(b.at(kContinue[0], kContinue[1]))) << text(b.at(kContinue[0], kContinue[1]));
-
+  // Nothing of the episode carousel or the chapter list covers the logo,
+  // and each side button carries its caption.
+  u32 logo = 0;
+  for (s32 y = 140; y < 260; ++y)
+    for (s32 x = 180; x < 780; ++x) logo += near(b.at(x, y), kLogoColour, 6);
+  EXPECT_GT(logo, 600u * 120u * 9 / 10) << "the logo uncovered";
+  for (const s32 left : kSideButtons) {
+    u32 letters = 0;
+    for (s32 y = 570; y < 620; ++y)
+      for (s32 x = left; x < left + 100; ++x) letters += b.at(x, y)[0] > 180 && b.at(x, y)[2] > 180;
+    EXPECT_GT(letters, 20u) << "the side button at " << left;
+  }
 }
 
 TEST(TitleScreenCapture, TheTitleShowsItsPromptATapBringsTheNewGameMenuAndItStartsANewGame) {

@@ -7,7 +7,6 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,9 +20,9 @@
 #include "game/menu/sAppSaveData.h"
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "platform/ios/NativeCloud.h"
-#include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSCloudViewController.h"
+#include "tests/support/CloudStart.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -50,24 +49,8 @@ class CloudSyncRoad : public ::testing::Test {
   void startDevice(const char* name) {
     h.reset();
     h = std::make_unique<ScenarioHarness>();
-    ScenarioHarness::Options options;
-    options.scenario = false;
-    ASSERT_TRUE(h->start(options));
-    h->onGame([&] {
-      app = sAppCloudStorage::get();
-      app->startInit();
-    });
+    app = kxtest::startIdleCloudStorage(*h);
     ASSERT_NE(app, nullptr);
-    // The controller is made on the platform's main thread (this one).
-    // Frames, then the clock: a loaded machine (the sanitizers) may need more.
-    bool idle = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (u32 i = 0; (i < 60 || std::chrono::steady_clock::now() < giveUp) && !idle; ++i) {
-      h->frame();
-      native::runMainQueue();
-      h->onGame([&] { idle = app->isIdle(); });
-    }
-    ASSERT_TRUE(idle);
     h->onGame([&] { native::cloud::controller()->setDeviceName(name); });
   }
   iOSCloudViewController* controller() {

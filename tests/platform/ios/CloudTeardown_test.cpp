@@ -6,7 +6,6 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/iOSCloudViewController.h"
 #include "platform/ios/sCloudStorage.h"
+#include "tests/support/CloudStart.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -190,21 +190,8 @@ class CloudTeardownRoad : public ::testing::Test {
   }
   void start() {
     h = std::make_unique<ScenarioHarness>();
-    ScenarioHarness::Options options;
-    options.scenario = false;
-    ASSERT_TRUE(h->start(options));
-    h->onGame([&] {
-      app = sAppCloudStorage::get();
-      app->startInit();
-    });
-    bool idle = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (u32 i = 0; (i < 60 || std::chrono::steady_clock::now() < giveUp) && !idle; ++i) {
-      h->frame();
-      native::runMainQueue();
-      h->onGame([&] { idle = app->isIdle(); });
-    }
-    ASSERT_TRUE(idle);
+    app = kxtest::startIdleCloudStorage(*h);
+    ASSERT_NE(app, nullptr);
     store = h->onGameValue([] { return native::cloud::controller(); });
     ASSERT_NE(store, nullptr);
   }

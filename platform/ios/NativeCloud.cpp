@@ -80,34 +80,37 @@ void allocationFailed(Operation& op) {
   op.outcome = iOSCloudViewController::OTHER_FAILURE;
 }
 
+// Under the lock, once: the bytes of an operation that arrived done with a
+// buffer to fill; false for one that did not arrive, failed or has none.
+bool takeArrived(Operation& op, Bytes* data) {
+  if (!op.arrived) return false;
+  op.arrived = false;
+  *data = std::move(op.data);
+  return op.outcome == iOSCloudViewController::DONE && op.target;
+}
+
 // On the poller's thread, once the flag is seen. A read's buffer becomes the
 // document; a conflict or a failure leaves it as it was.
 void takeRead() {
   std::lock_guard<std::mutex> lock(sOperationMutex);
-  Operation& op = sRead;
-  if (!op.arrived) return;
-  op.arrived = false;
-  Bytes data = std::move(op.data);
-  if (op.outcome != iOSCloudViewController::DONE || !op.target) return;
-  if (!resizeBuffer(op.target, u32(data.size()))) {
-    allocationFailed(op);
+  Bytes data;
+  if (!takeArrived(sRead, &data)) return;
+  if (!resizeBuffer(sRead.target, u32(data.size()))) {
+    allocationFailed(sRead);
     return;
   }
-  if (!data.empty()) std::memcpy(op.target->data, data.data(), data.size());
+  if (!data.empty()) std::memcpy(sRead.target->data, data.data(), data.size());
 }
 
 // A longer buffer keeps zeros behind the version's data; a shorter one grows.
 void takeVersion() {
   std::lock_guard<std::mutex> lock(sOperationMutex);
-  Operation& op = sVersion;
-  if (!op.arrived) return;
-  op.arrived = false;
-  Bytes data = std::move(op.data);
-  Buffer* buffer = op.target;
-  if (op.outcome != iOSCloudViewController::DONE || !buffer) return;
+  Bytes data;
+  if (!takeArrived(sVersion, &data)) return;
+  Buffer* buffer = sVersion.target;
   if (buffer->length < data.size()) {
     if (!resizeBuffer(buffer, u32(data.size()))) {
-      allocationFailed(op);
+      allocationFailed(sVersion);
       return;
     }
   } else if (buffer->data) {

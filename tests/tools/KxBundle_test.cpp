@@ -459,8 +459,7 @@ TEST_F(SampleBundleFixture, EveryScreenOfTheTitleAndTheStoryFindsItsFilesInTheBu
             uCreditTextGUI::NAME_PATH, uIOSManualGUI::MSG_PATH_ENG, uSaveLoadGUI::SAVELOAD_MESSAGES,
             uSaveLoadGUI::TITLE_MESSAGES, uGameOverGUI::MESSAGE_PATH, uIOSExtraCostumeGUI::NAME_MESSAGE_PATH,
             uIOSExtraCostumeGUI::uCheckGUI::UI_MESSAGE_PATH});
-  add(&rGUIFont::DTI, uCreditTextGUI::FONT_PATH);
-  add(&rGUIFont::DTI, uCreditScrTextGUI::FONT_PATH);
+  for (const char* p : uCreditScrTextGUI::MESSAGE_PATH) add(&rGUIMessage::DTI, p);
   // The story: the script player, its window, name tag, next icon, backlog,
   // captions, event and text cuts, thumbnails, close-ups and subtitles.
   layouts({uScriptPlayer::kLayoutPath, uMsgWndGUI::LAYOUT_PATH, uNameTagGUI::LAYOUT_PATH, uNextIconGUI::LAYOUT_PATH,
@@ -480,12 +479,9 @@ TEST_F(SampleBundleFixture, EveryScreenOfTheTitleAndTheStoryFindsItsFilesInTheBu
   messages({uSubBtnGUI::MESSAGE_PATH, uCourtFileGUI::uBase::CAPTION_MESSAGES, uCourtFileGUI::uPlate::UI_MESSAGES,
             uCourtFileGUI::uPlate::NAME_MESSAGES, uCourtFileGUI::uPlate::CAPTION_MESSAGES});
 
-  // Not made yet: the credits' own font (the credits draw in the sample
-  // font's slot without it) and the story captions' texts, which no sample
-  // script asks for.
-  const std::set<std::string> known = {
-      "UI\\0_system\\00_font\\font_credit00_eng", "msg\\Caption_00_eng", "msg\\Caption_05_eng",
-      "msg\\Caption_09_eng", "msg\\Caption_10_eng"};
+  // Not made yet: the story captions' texts, which no sample script asks for.
+  const std::set<std::string> known = {"msg\\Caption_00_eng", "msg\\Caption_05_eng", "msg\\Caption_09_eng",
+                                       "msg\\Caption_10_eng"};
   std::set<std::string> missing;
   for (const File& f : files) {
     cResource* r = resources->requestResource(f.type, f.path.c_str(), sResource::REQUEST_NOW);

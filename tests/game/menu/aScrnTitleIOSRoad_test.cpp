@@ -38,7 +38,6 @@
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/iOSCloudViewController.h"
 #include "platform/ios/sCloudStorage.h"
-#include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/KxTestFileRoot.h"
@@ -71,10 +70,9 @@ class TitleScreenRoad : public ::testing::Test {
     for (const char* f : {"UI/4_menu/40_title/data.gui", "UI/4_menu/46_option/option.gui", "msg/Option_eng.gmd",
                           "UI/6_i/63_manual/ios_manual.gui", "system/texture/NullWhite.tex"})
       files.push_back(f);
+    for (const std::string& f : titletest::backButtonFiles()) files.push_back(f);
     ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
-                                commongui::backButtonLayout().build()));
     prepareFiles();
     NativeAppCloudStorage::getInstance()->clearAnswers();
     ScenarioHarness::Options options;

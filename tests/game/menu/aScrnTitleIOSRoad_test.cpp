@@ -720,4 +720,36 @@ TEST_F(TitleScreenRoad, TheManualAndTheOptionsOpenAndReturn) {
   ASSERT_TRUE(runTo(7));
 }
 
+// The bundle's back button leaves the manual and the options for the menu,
+// by a click shorter than a frame on it and by the window's Escape key.
+TEST_F(TitleScreenRoad, TheManualAndTheOptionsCloseByAQuickClickOnBackOrByEscape) {
+  toMenu();
+  struct Screen {
+    const char* name;
+    f32 x;
+    u32 open;
+  };
+  for (const Screen& s : {Screen{"manual", kSideX[1], 503}, Screen{"options", kSideX[0], 402}}) {
+    for (bool escape : {false, true}) {
+      SCOPED_TRACE(testing::Message() << s.name << (escape ? ", Escape" : ", a quick click"));
+      h.quickTap(h.viewPointOf(s.x, kSideY));
+      ASSERT_TRUE(runTo(s.open));
+      ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+      if (escape) {
+        h.key(41, true);
+        h.key(41, false);
+        h.frame();
+      } else {
+        const auto at = h.pointOn([&] {
+          const uBackBtnGUI* back = main->getUnit()->getBackBtnGUI().get();
+          return ScenarioHarness::HitTarget{back, back ? back->mpInstBtn : nullptr};
+        });
+        ASSERT_GE(at[0], 0.0f) << "the back button takes touches somewhere";
+        h.quickTap(at);
+      }
+      ASSERT_TRUE(runTo(7));
+    }
+  }
+}
+
 }  // namespace

@@ -129,8 +129,9 @@ void uBackLogGUI::findParts() {
     cGUIInstAnimation* inst = record;
     if (i > 0 && record && mpInstList) {
       inst = kxCast<cGUIInstAnimation>(cloneInstance(record));
+      // A clone runs only when enabled: the layout's plays enable the template alone.
       if (inst) {
-        inst->setVisible(true);
+        inst->setEnable(true);
         mpInstList->addChild(inst);
       }
     }

@@ -165,6 +165,7 @@ TEST_F(MsgWindowRoadTest, ABacklogOfThreePagesReloadsTheirTextsAndStacksThemFrom
     EXPECT_EQ(info.pObjNameTag->countChars(), c.nameChars);
     EXPECT_EQ(info.posY, c.y);
     EXPECT_EQ(info.pInstSerif->getPositionY(), c.y);
+    EXPECT_TRUE(info.pInstSerif->isEnable()) << "a record runs and draws, the template's clones too";
   }
   for (const std::string& e : errors) ADD_FAILURE() << e;
 }

@@ -148,7 +148,11 @@ void uBackLogGUI::findParts() {
   if (mpInstScroll) {
     if (cGUIObject* hidden = getObject<cGUIObject>(mpInstScroll, 10)) hidden->setVisible(false);
   }
-  if (mpObjScrollBar) mpObjScrollBar->setVisible(false);
+  // The bar stays drawn, clear until the list moves; its ends stay hidden.
+  if (mpObjScrollBar) {
+    mpObjScrollBar->setVertexAlpha(0);
+    mpObjScrollBar->setPositionX(-0.5f);
+  }
   if (mpObjScrollBarNew) mpObjScrollBarNew->setVisible(false);
   if (mpObjScrollBarOld) mpObjScrollBarOld->setVisible(false);
   mBarAlpha = 0.0f;
@@ -416,6 +420,7 @@ void uBackLogGUI::updateScrollBar(f32 dt) {
   if (mpObjScrollBar) {
     mpObjScrollBar->setSize(KxFloat2{{18.0f, size}});
     mpObjScrollBar->setPositionY(mBarY);
+    mpObjScrollBar->setVertexAlpha(u8(std::clamp(mBarAlpha, 0.0f, 255.0f)));
   }
 }
 

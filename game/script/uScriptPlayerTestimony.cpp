@@ -104,15 +104,14 @@ void routineChosen(Player* p) {
   }
   const sScenario::cChoice& choice = s->mChoice[slot];
   nChoiceTable::Row row;
-  s32 index = 0, label = 0;
   if (nChoiceTable::getRow(choice.id, &row)) {
-    index = row.flag < 0 ? 0 : row.index + 1;
-    label = row.label;
+    if (uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI))
+      log->addLog(LOG_SCRIPT_TYPE_CHOICE, row.flag < 0 ? 0 : row.index + 1, row.label, 0, LOG_NAME_TAG_NONE);
   } else {
-    nativeDebugPrintf(KX_DEBUG_ERROR, "choice row %d is past the choice table; logged as index 0.\n", choice.id);
+    // Without its row the answer's text is unknown: a guessed record would
+    // show another text (row 0's label 0 is a shout's).
+    nativeDebugPrintf(KX_DEBUG_ERROR, "choice row %d is past the choice table; not logged.\n", choice.id);
   }
-  if (uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI))
-    log->addLog(LOG_SCRIPT_TYPE_CHOICE, index, label, 0, LOG_NAME_TAG_NONE);
   requestLabel(p, choice.labelNo);
 }
 

@@ -291,4 +291,45 @@ TEST_F(StoryPanelsFrames, ALongBacklogScrollsWithAFingerAndShowsItsBar) {
   ASSERT_TRUE(backAtPage(page));
 }
 
+// The menu: a quick click shows the save screen over the paused story and
+// the pad's back key gives the page back; a held tap shows it again, and its
+// title tab, answered yes, leaves for the title through the start-up check.
+TEST_F(StoryPanelsFrames, TheMenuShowsTheSaveScreenAndGivesThePageBackOrLeavesForTheTitle) {
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  for (const bool quick : {true, false}) {
+    SCOPED_TRACE(quick ? "a quick click" : "a held tap");
+    ASSERT_NO_FATAL_FAILURE(tapBar(kMenu, quick));
+    ASSERT_TRUE(kxtest::waitCtrlState(h, 24, 120));
+    ASSERT_LT(h.runUntil([] { return screen()->getState() == uSaveLoadGUI::STATE_WAIT; }, 120), 120u);
+    ASSERT_LT(h.runUntil([] { return units()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }, 120), 120u);
+    h.frames(2);
+    EXPECT_GT(count(kEmptySlot), 2u * 100000u) << "the two empty files";
+    EXPECT_GT(count(kTab), 5000u) << "the tabs";
+    const u32 before = pageNo();
+    h.frames(30);
+    EXPECT_EQ(pageNo(), before) << "the story waits";
+    if (quick) {
+      h.pressPad(uBackBtnGUI::PAD_BACK);
+      ASSERT_TRUE(backAtPage(0));
+      continue;
+    }
+    const auto title = h.pointOn([]() -> ScenarioHarness::HitTarget {
+      return {screen(), screen()->getTab(uSaveLoadGUI::TAB_TITLE).getInstance()};
+    });
+    ASSERT_GE(title[0], 0.0f) << "the title tab is on the screen";
+    h.quickTap(title);
+    // Asked whether to leave, then that the story since the last save is lost.
+    for (const s32 message : {uSaveLoadGUI::MSG_TITLE, uSaveLoadGUI::MSG_UNSAVED}) {
+      SCOPED_TRACE(message);
+      ASSERT_NO_FATAL_FAILURE(answerYes(message));
+    }
+    EXPECT_TRUE(h.waitUntil(
+        [] {
+          const bool left = sAppArea::isCurrentArea(&aScrnCheck::DTI) || sAppArea::isCurrentArea(&aScrnTitleIOS::DTI);
+          return left && sAppSaveData::get()->mReturnToTitle == 1;
+        },
+        200));
+  }
+}
+
 }  // namespace

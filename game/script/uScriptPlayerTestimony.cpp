@@ -12,6 +12,7 @@
 #include "engine/framework/sKeyboard.h"
 #include "engine/framework/sMain.h"
 #include "game/court/cChoiceTable.h"
+#include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
@@ -71,6 +72,11 @@ s32 pickChoice(u32 entries) {
   const cTouchBuffer* touch = sAppTouch::getCurrentBuffer();
   const sMain* main = sMain::get();
   if (!touch || touch->mTap != 1 || !main) return -1;
+  // A tap on one of the bar's buttons is the button's, not an answer.
+  const sAppUnit* units = sAppUnit::get();
+  const uSubPanelCtrlGUI* ctrl = units && units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
+  if (const uSubPanelButtonGUI* bar = ctrl ? ctrl->getButtonGUI() : nullptr)
+    if (bar->isAnyButtonTapped() || bar->isAnyButtonTouched()) return -1;
   s32 w = 0, h = 0;
   main->getScreenSize(&w, &h);
   // The game is landscape: its width is the screen's longer side.
@@ -81,8 +87,7 @@ s32 pickChoice(u32 entries) {
 }
 
 // The slot comes from the panel and the row from a script: a slot that is
-// off the list or unused takes no jump, a row off the table is logged as
-// index 0.
+// off the list or unused takes no jump, a row off the table is not logged.
 void routineChosen(Player* p) {
   if (p->mRoutineNo != 0) return;
   sScenario* s = sScenario::get();

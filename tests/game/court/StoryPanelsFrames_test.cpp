@@ -253,6 +253,15 @@ TEST_F(StoryPanelsFrames, ALongBacklogScrollsWithAFingerAndShowsItsBar) {
   ASSERT_NO_FATAL_FAILURE(turnPages(0, 5));
   ASSERT_LT(h.runUntil([&] { return h.getPlayer()->mExtendRoutine == 223; }, 300), 300u);
   h.frames(3);
+  // The log button stands in the half of the second answer: a tap on it is
+  // no answer (nor, while the choice waits, a backlog).
+  const u32 asked = h.onGameValue([&] { return h.getPlayer()->mLabelNo; });
+  for (const bool quick : {true, false}) {
+    ASSERT_NO_FATAL_FAILURE(tapBar(kLog, quick));
+    h.frames(5);
+    EXPECT_EQ(h.onGameValue([&] { return h.getPlayer()->mLabelNo; }), asked) << (quick ? "quick" : "held");
+    EXPECT_EQ(h.onGameValue([] { return ctrl()->mState; }), C::STATE_PLAIN);
+  }
   h.quickTap(h.viewPointOf(200, 300));  // the first answer
   for (u32 n = 0; n < 2; ++n) {
     ASSERT_TRUE(h.waitAtPageEnd(0)) << n;

@@ -299,7 +299,7 @@ TEST_F(StoryPanelsFrames, ALongBacklogScrollsWithAFingerAndShowsItsBar) {
 }
 
 // The menu: a quick click shows the save screen over the paused story and
-// the pad's back key gives the page back; a held tap shows it again, and its
+// a quick click on the back button gives the page back; a held tap shows it again, and its
 // title tab, answered yes, leaves for the title through the start-up check.
 TEST_F(StoryPanelsFrames, TheMenuShowsTheSaveScreenAndGivesThePageBackOrLeavesForTheTitle) {
   ASSERT_TRUE(h.waitAtPageEnd(0));
@@ -316,7 +316,13 @@ TEST_F(StoryPanelsFrames, TheMenuShowsTheSaveScreenAndGivesThePageBackOrLeavesFo
     h.frames(30);
     EXPECT_EQ(pageNo(), before) << "the story waits";
     if (quick) {
-      h.pressPad(uBackBtnGUI::PAD_BACK);
+      // The bundle's back button, clicked quickly where its hit test takes it.
+      const auto back = h.pointOn([]() -> ScenarioHarness::HitTarget {
+        const uBackBtnGUI* b = units()->getBackBtnGUI().get();
+        return {b, b ? b->mpInstBtn : nullptr};
+      });
+      ASSERT_GE(back[0], 0.0f) << "the back button is on the screen";
+      h.quickTap(back);
       ASSERT_TRUE(backAtPage(0));
       continue;
     }

@@ -1,6 +1,7 @@
 #include "engine/framework/sAppPad.h"
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/sKeyboard.h"
 #include "engine/framework/sMain.h"
 
 KX_DEFINE_DTI(sAppPad, sPad, 0);
@@ -8,6 +9,21 @@ KX_DEFINE_DTI_NAMED(sAppPad::cPad, "sAppPad::cPad", KxObject, 0);
 
 namespace {
 u32 highestBit(u32 m) { return m ? 1u << (31 - __builtin_clz(m)) : 0; }
+
+// The window's keys that stand for the pad's first two entries, by their key
+// codes (USB usage ids): Return, Space and the keypad's Enter advance and
+// decide (entry 0); Escape and Backspace go back (entry 1).
+struct KeyPadButton {
+  u32 key, entry;
+};
+constexpr KeyPadButton kKeyPad[] = {{40, 0}, {44, 0}, {88, 0}, {41, 1}, {42, 1}};
+
+u32 keyPadBits(const sKeyboard::KeySet& keys) {
+  u32 bits = 0;
+  for (const KeyPadButton& k : kKeyPad)
+    if (keys.test(k.key)) bits |= highestBit(sAppPad::ENTRY_MASK[k.entry]);
+  return bits;
+}
 }  // namespace
 
 void sAppPad::cPad::registerProperties(KxPropertyList* list) {
@@ -21,6 +37,11 @@ void sAppPad::cPad::update() {
     on = p.On;
     trg = p.Trg;
     rep = p.Rep;
+  }
+  if (const sKeyboard* keys = mEnable ? sKeyboard::get() : nullptr) {
+    on |= keyPadBits(keys->getOn());
+    trg |= keyPadBits(keys->getTrg());
+    rep |= keyPadBits(keys->getRep());
   }
   for (u32 e = 0; e < ENTRIES; ++e) {
     const u32 m = ENTRY_MASK[e];

@@ -1,7 +1,8 @@
 #pragma once
 // The game's pad system: two button tables of 17 entries that turn the pad
 // masks into per-entry on, trigger, release and repeat flags, which game
-// code reads by entry number.
+// code reads by entry number. The window's keyboard stands in for the
+// decide and back buttons (entries 0 and 1).
 #include "engine/framework/sPad.h"
 
 class sAppPad : public sPad {

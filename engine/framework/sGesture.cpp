@@ -155,69 +155,162 @@ u32 sGesture::findFinger(u32 id) const {
 
 void sGesture::onTouchBegan(const NativeGesture::Info* info) {
   Guard guard(this);
-  mPending |= GESTURE_TOUCH;
-  for (u32 i = 0, n = touchCount(info); i < n; ++i) {
-    const NativeGesture::Touch& t = info->touches[i];
-    if (t.touch_phase != native::TOUCH_PHASE_BEGAN) continue;
-    const u32 f = findFinger(t.touch_id);
-    if (f < mTouchNum) {
-      mTouchPos[f] = positionOf(t);
-      continue;
-    }
-    // A full list means ends were lost (the set changed while fingers were
-    // down): the oldest finger gives way so the list never overflows.
-    if (mTouchNum == MAX_FINGERS) {
-      for (u32 k = 1; k < MAX_FINGERS; ++k) {
-        mTouchPos[k - 1] = mTouchPos[k];
-        mTouchId[k - 1] = mTouchId[k];
-      }
-      --mTouchNum;
-    }
-    mTouchPos[mTouchNum] = positionOf(t);
-    mTouchId[mTouchNum] = t.touch_id;
-    ++mTouchNum;
-  }
+  takeTouch(TOUCH_BEGAN, info);
 }
 
 void sGesture::onTouchMoved(const NativeGesture::Info* info) {
   Guard guard(this);
-  if (mTouchNum == 0) return;
-  for (u32 i = 0, n = touchCount(info); i < n; ++i) {
-    const NativeGesture::Touch& t = info->touches[i];
-    if (t.touch_phase != native::TOUCH_PHASE_MOVED) continue;
-    const u32 f = findFinger(t.touch_id);
-    if (f < mTouchNum) mTouchPos[f] = positionOf(t);
-  }
+  takeTouch(TOUCH_MOVED, info);
 }
 
 void sGesture::onTouchEnded(const NativeGesture::Info* info) {
   Guard guard(this);
-  mReleaseNum = 0;
-  for (u32 i = 0, n = touchCount(info); i < n; ++i) {
-    const NativeGesture::Touch& t = info->touches[i];
-    if (t.touch_phase != native::TOUCH_PHASE_ENDED && t.touch_phase != native::TOUCH_PHASE_CANCELLED) continue;
-    mReleasePos[mMultiTouchReleaseNum % MAX_FINGERS] = positionOf(t);
-    ++mReleaseNum;
-    ++mMultiTouchReleaseNum;
-    const u32 f = findFinger(t.touch_id);
-    if (f < mTouchNum) {
-      for (u32 k = f + 1; k < mTouchNum; ++k) {
-        mTouchPos[k - 1] = mTouchPos[k];
-        mTouchId[k - 1] = mTouchId[k];
-      }
-      --mTouchNum;
-    }
-  }
-  if (mTouchNum > 0)
-    mReleaseNum = 0;
-  else
-    mPending &= ~u32(GESTURE_TOUCH);
+  takeTouch(TOUCH_ENDED, info);
 }
 
-void sGesture::onTouchCancelled(const NativeGesture::Info*) {
+void sGesture::onTouchCancelled(const NativeGesture::Info* info) {
   Guard guard(this);
-  mPending &= ~u32(GESTURE_TOUCH);
-  mTouchNum = 0;
+  takeTouch(TOUCH_CANCELLED, info);
+}
+
+bool sGesture::flipsTouchBit(TouchKind kind, const NativeGesture::Info* info) const {
+  const bool on = (mPending & GESTURE_TOUCH) != 0;
+  switch (kind) {
+    case TOUCH_BEGAN: return !on;
+    case TOUCH_CANCELLED: return on;
+    case TOUCH_MOVED: return false;
+    case TOUCH_ENDED: break;
+  }
+  if (!on) return false;
+  u32 remaining = mTouchNum;
+  for (u32 i = 0, n = touchCount(info); i < n && remaining > 0; ++i) {
+    const NativeGesture::Touch& t = info->touches[i];
+    if (t.touch_phase != native::TOUCH_PHASE_ENDED && t.touch_phase != native::TOUCH_PHASE_CANCELLED) continue;
+    if (findFinger(t.touch_id) < mTouchNum) --remaining;
+  }
+  return remaining == 0;
+}
+
+void sGesture::takeTouch(TouchKind kind, const NativeGesture::Info* info) {
+  if (mTouchQueueCount == 0 && !(mTouchBitChanged && flipsTouchBit(kind, info))) {
+    applyTouch(kind, info);
+    return;
+  }
+  const u32 n = touchCount(info);
+  if (kind == TOUCH_MOVED) {
+    // Moves after a held event fold into a move at the queue's end.
+    QueuedTouch& last = mTouchQueue[(mTouchQueueHead + mTouchQueueCount - 1) % TOUCH_QUEUE_SIZE];
+    if (last.kind == TOUCH_MOVED) {
+      for (u32 i = 0; i < n; ++i) {
+        u32 k = 0;
+        while (k < last.num && last.touches[k].touch_id != info->touches[i].touch_id) ++k;
+        if (k == last.num) {
+          if (last.num == native::GESTURE_MAX_TOUCHES) continue;
+          ++last.num;
+        }
+        last.touches[k] = info->touches[i];
+      }
+      return;
+    }
+  }
+  // A full queue gives up its oldest event rather than the newest.
+  if (mTouchQueueCount == TOUCH_QUEUE_SIZE) {
+    QueuedTouch& oldest = mTouchQueue[mTouchQueueHead];
+    const NativeGesture::Info held = infoOf(oldest);
+    applyTouch(oldest.kind, &held);
+    mTouchQueueHead = (mTouchQueueHead + 1) % TOUCH_QUEUE_SIZE;
+    --mTouchQueueCount;
+  }
+  QueuedTouch& q = mTouchQueue[(mTouchQueueHead + mTouchQueueCount) % TOUCH_QUEUE_SIZE];
+  q.kind = kind;
+  q.num = n;
+  for (u32 i = 0; i < n; ++i) q.touches[i] = info->touches[i];
+  ++mTouchQueueCount;
+}
+
+NativeGesture::Info sGesture::infoOf(QueuedTouch& q) {
+  NativeGesture::Info info{};
+  info.num = q.num;
+  info.touches = q.touches;
+  return info;
+}
+
+void sGesture::drainTouches() {
+  while (mTouchQueueCount > 0) {
+    QueuedTouch& q = mTouchQueue[mTouchQueueHead];
+    const NativeGesture::Info info = infoOf(q);
+    if (mTouchBitChanged && flipsTouchBit(q.kind, &info)) return;  // for the next frame
+    applyTouch(q.kind, &info);
+    mTouchQueueHead = (mTouchQueueHead + 1) % TOUCH_QUEUE_SIZE;
+    --mTouchQueueCount;
+  }
+}
+
+void sGesture::applyTouch(TouchKind kind, const NativeGesture::Info* info) {
+  const u32 before = mPending & GESTURE_TOUCH;
+  const u32 n = touchCount(info);
+  switch (kind) {
+    case TOUCH_BEGAN:
+      mPending |= GESTURE_TOUCH;
+      for (u32 i = 0; i < n; ++i) {
+        const NativeGesture::Touch& t = info->touches[i];
+        if (t.touch_phase != native::TOUCH_PHASE_BEGAN) continue;
+        const u32 f = findFinger(t.touch_id);
+        if (f < mTouchNum) {
+          mTouchPos[f] = positionOf(t);
+          continue;
+        }
+        // A full list means ends were lost (the set changed while fingers
+        // were down): the oldest finger gives way so the list never overflows.
+        if (mTouchNum == MAX_FINGERS) {
+          for (u32 k = 1; k < MAX_FINGERS; ++k) {
+            mTouchPos[k - 1] = mTouchPos[k];
+            mTouchId[k - 1] = mTouchId[k];
+          }
+          --mTouchNum;
+        }
+        mTouchPos[mTouchNum] = positionOf(t);
+        mTouchId[mTouchNum] = t.touch_id;
+        ++mTouchNum;
+      }
+      break;
+    case TOUCH_MOVED:
+      if (mTouchNum == 0) break;
+      for (u32 i = 0; i < n; ++i) {
+        const NativeGesture::Touch& t = info->touches[i];
+        if (t.touch_phase != native::TOUCH_PHASE_MOVED) continue;
+        const u32 f = findFinger(t.touch_id);
+        if (f < mTouchNum) mTouchPos[f] = positionOf(t);
+      }
+      break;
+    case TOUCH_ENDED:
+      mReleaseNum = 0;
+      for (u32 i = 0; i < n; ++i) {
+        const NativeGesture::Touch& t = info->touches[i];
+        if (t.touch_phase != native::TOUCH_PHASE_ENDED && t.touch_phase != native::TOUCH_PHASE_CANCELLED) continue;
+        mReleasePos[mMultiTouchReleaseNum % MAX_FINGERS] = positionOf(t);
+        ++mReleaseNum;
+        ++mMultiTouchReleaseNum;
+        const u32 f = findFinger(t.touch_id);
+        if (f < mTouchNum) {
+          for (u32 k = f + 1; k < mTouchNum; ++k) {
+            mTouchPos[k - 1] = mTouchPos[k];
+            mTouchId[k - 1] = mTouchId[k];
+          }
+          --mTouchNum;
+        }
+      }
+      if (mTouchNum > 0)
+        mReleaseNum = 0;
+      else
+        mPending &= ~u32(GESTURE_TOUCH);
+      break;
+    case TOUCH_CANCELLED:
+      mPending &= ~u32(GESTURE_TOUCH);
+      mTouchNum = 0;
+      break;
+  }
+  if ((mPending & GESTURE_TOUCH) != before) mTouchBitChanged = true;
 }
 
 void sGesture::onTap(const NativeGesture::Info*) {
@@ -280,6 +373,7 @@ void sGesture::onPinchCancelled(const NativeGesture::Info*) {
 void sGesture::update() {
   Guard guard(this);
   if (!mHandlesRegistered) registerHandles();
+  drainTouches();
   mReleaseNum = 0;
   mMultiTouchReleaseNum = 0;
   mOld = mOn;
@@ -288,6 +382,7 @@ void sGesture::update() {
   mChg = mOld ^ mOn;
   mTrg = mOn & ~mOld;
   mRel = mOld & ~mOn;
+  mTouchBitChanged = false;  // this frame has seen it
 }
 
 u32 sGesture::getOn() {

@@ -5,6 +5,13 @@
 // once per frame on the game thread turns the pending bits into the frame's
 // masks (On, Old, Trg, Rel, Chg). Callbacks and the update hold the system's
 // mutex whatever its lock flags say.
+//
+// A touch shorter than a frame (a quick click) would set and clear the
+// pending touch bit before any update saw it. So a touch event that would
+// turn the bit back before an update has seen its change waits in a small
+// queue, with every touch event after it, and the updates take the queue in
+// order, one change of the bit a frame: such a touch is one frame down and
+// one frame up, as a longer one.
 #include <atomic>
 
 #include "engine/core/KxMath.h"
@@ -142,6 +149,20 @@ class sGesture : public cSystem {
   void destroyHandles();
   u32 findFinger(u32 id) const;  // index, or Touch Num when absent
 
+  // The raw touch events, applied at once or held back (see the top).
+  enum TouchKind : u8 { TOUCH_BEGAN, TOUCH_MOVED, TOUCH_ENDED, TOUCH_CANCELLED };
+  static constexpr u32 TOUCH_QUEUE_SIZE = 16;
+  struct QueuedTouch {
+    TouchKind kind;
+    u32 num;
+    NativeGesture::Touch touches[native::GESTURE_MAX_TOUCHES];
+  };
+  void takeTouch(TouchKind kind, const NativeGesture::Info* info);
+  void applyTouch(TouchKind kind, const NativeGesture::Info* info);
+  static NativeGesture::Info infoOf(QueuedTouch& q);
+  bool flipsTouchBit(TouchKind kind, const NativeGesture::Info* info) const;
+  void drainTouches();
+
   NativeGesture* mpHandles = nullptr;
   u8 mHandlesRegistered = 0;
   u32 mOn = 0;
@@ -158,6 +179,11 @@ class sGesture : public cSystem {
   KxVector2 mReleasePos[MAX_FINGERS];
   u32 mSwipeDirection = 0;
   u32 mGestureSet = 1;
+
+  QueuedTouch mTouchQueue[TOUCH_QUEUE_SIZE];
+  u32 mTouchQueueHead = 0;
+  u32 mTouchQueueCount = 0;
+  bool mTouchBitChanged = false;  // since the last update
 
  private:
   static std::atomic<sGesture*> spInstance;

@@ -38,13 +38,23 @@ void sMouse::update() {
   mButtons = 0;
   if (mActive) {
     native::getTouchPosition(&mX, &mY);
+    // Downs counted while inactive are not this frame's.
+    const u32 downs = native::getTapDownCount();
+    const bool downSinceLastRead = mTapDownsRead && downs != mTapDowns;
+    mTapDowns = downs;
+    mTapDownsRead = true;
     switch (native::getTapState()) {
       case 0: mButtons = BUTTON_LEFT; break;     // a finger is down
       case 1: mButtons = BUTTON_RIGHT; break;    // a long press
       case 2: mButtons = BUTTON_MIDDLE; break;   // a long press after a tap
       case 3: mWheel = truncateToS32(native::getPinchScaleDiff() * mWheelScale); break;
+      case 4:
+        if (downSinceLastRead) mButtons = BUTTON_LEFT;  // down and up since the last frame
+        break;
       default: break;
     }
+  } else {
+    mTapDownsRead = false;
   }
   mTrigger = mButtons & ~mOld;
   mRelease = mOld & ~mButtons;

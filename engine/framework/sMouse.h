@@ -1,7 +1,8 @@
 #pragma once
 // The mouse system. There is no mouse here: the pointer is the platform
 // view's single touch of gesture set 1, the kind of touch chooses the button
-// and a pinch turns the wheel.
+// and a pinch turns the wheel. A touch that went down and up between two
+// updates still holds the left button for one frame.
 #include <atomic>
 
 #include "engine/framework/cSystem.h"
@@ -45,6 +46,8 @@ class sMouse : public cSystem {
   u32 mRepeat = 0;
   u64 mRepeatStamp[REPEAT_BUTTONS] = {};
   f32 mWheelScale = 100.0f;  // wheel steps per unit of pinch change
+  u32 mTapDowns = 0;          // the view's down count at the last read
+  bool mTapDownsRead = false;
 
   static std::atomic<sMouse*> spInstance;
 };

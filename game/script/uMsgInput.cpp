@@ -2,7 +2,6 @@
 
 #include "engine/framework/sAppPad.h"
 #include "engine/framework/sAppTouch.h"
-#include "engine/framework/sKeyboard.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
@@ -11,16 +10,6 @@
 KX_DEFINE_DTI(uMsgInput, uAppUnit, 0);
 
 namespace {
-
-// The keyboard's keys that act as the advance button (pad button 0), by the
-// window's key codes (USB usage ids): Return, Space and the keypad's Enter.
-constexpr u32 kAdvanceKeys[] = {40, 44, 88};
-
-bool anyKey(const sKeyboard::KeySet& keys) {
-  for (u32 k : kAdvanceKeys)
-    if (keys.test(k)) return true;
-  return false;
-}
 
 bool sysFlag(u32 bit) {
   const sAppFlag* flags = sAppFlag::get();
@@ -61,13 +50,8 @@ void uMsgInput::update(uSubPanelCtrlGUI* ctrl) {
   const bool enable = ctrl->isInputEnable();
   sAppPad* pads = kxCast<sAppPad>(sPad::get());
   const sAppPad::cPad* pad = pads ? &pads->getTable(0) : nullptr;
-  const sKeyboard* keyboard = sKeyboard::get();
-  auto held = [&](u32 b) {
-    return enable && ((pad && pad->isOn(b)) || (b == 0 && keyboard && anyKey(keyboard->getOn())));
-  };
-  auto pressed = [&](u32 b) {
-    return enable && ((pad && pad->isTrigger(b)) || (b == 0 && keyboard && anyKey(keyboard->getTrg())));
-  };
+  auto held = [&](u32 b) { return enable && pad && pad->isOn(b); };
+  auto pressed = [&](u32 b) { return enable && pad && pad->isTrigger(b); };
   const sAppTouch* touchSystem = sAppTouch::get();
   const cTouchBuffer* touch = touchSystem ? touchSystem->getCurrent() : nullptr;
   const bool bufferOn = touch && touch->mOn == 1;

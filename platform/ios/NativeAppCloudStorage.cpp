@@ -87,10 +87,13 @@ void NativeAppCloudStorage::present(s32 tag, const char* title, const char* mess
       box.numbuttons = int(data.size());
       box.buttons = data.data();
       int pressed = -1;
-      if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0 || size_t(pressed) >= buttons.size()) {
-        // Nothing could show it: answer the cancel button so no caller waits.
-        std::fprintf(stderr, "base view Not Found!\n");
+      if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        // The window is there but the box cannot show (an X server without
+        // fonts, say): say why, and answer the cancel button so no caller waits.
+        std::fprintf(stderr, "kw2: cannot show the alert \"%s\": %s\n", title.c_str(), SDL_GetError());
         pressed = 0;
+      } else if (pressed < 0 || size_t(pressed) >= buttons.size()) {
+        pressed = 0;  // closed without a button: the cancel button's answer
       }
       setAlertViewButtonDone(pressed);
     });

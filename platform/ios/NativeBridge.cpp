@@ -267,6 +267,11 @@ s32 getTapState() {
   return v ? v->getTapState() : 4;
 }
 
+u32 getTapDownCount() {
+  iOSView* v = iOSView::getMainView();
+  return v ? v->getTapDownCount() : 0;
+}
+
 f32 getPinchScaleDiff() {
   iOSView* v = iOSView::getMainView();
   return v ? v->getPinchGestureScaleDiff() : 0.0f;

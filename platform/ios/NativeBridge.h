@@ -76,6 +76,8 @@ u32 getGestureSet();
 // 2 a long press after a tap, 3 a pinch, 4 nothing); the last pinch step.
 void getTouchPosition(s32* x, s32* y);
 s32 getTapState();
+// How many single touches went down in gesture set 1 so far (0 without a view).
+u32 getTapDownCount();
 f32 getPinchScaleDiff();
 
 // Gesture set 2: copies the view's pad state and answers true; false in any

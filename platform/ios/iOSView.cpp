@@ -551,7 +551,10 @@ void iOSView::defaultTouches(Phase phase, const iOSTouch* touches, u32) {
   f64 x, y;
   convertTouch(touches[0], &x, &y);
   storeTouchPosition(x, y);
-  if (phase == PHASE_BEGAN) mTapState.store(0, std::memory_order_release);
+  if (phase == PHASE_BEGAN) {
+    mTapState.store(0, std::memory_order_release);
+    mTapDowns.fetch_add(1, std::memory_order_acq_rel);
+  }
   if (phase == PHASE_ENDED || phase == PHASE_CANCELLED) mTapState.store(4, std::memory_order_release);
 }
 

@@ -136,6 +136,9 @@ class iOSView {
   iOSTouchEventBuffer* getTouchEventBuffer() const { return mpTouchEventBuffer; }
   f32 getPinchGestureScale() const { return mPinchScale; }
   s32 getTapState() const { return mTapState.load(std::memory_order_acquire); }
+  // Single touches that went down in gesture set 1, counted from creation:
+  // a reader that saw no down in the state still learns of a short touch.
+  u32 getTapDownCount() const { return mTapDowns.load(std::memory_order_acquire); }
   f32 getPinchGestureScaleDiff() const { return mPinchScaleDiff.load(std::memory_order_acquire); }
   // True with a copy of the pad state while the gesture set is 2.
   bool getVirtualPad(iOSVirtualPad* out) const;
@@ -231,6 +234,7 @@ class iOSView {
 
   std::atomic<u64> mTouchPosition{0};  // x in the low 32 bits, y in the high
   std::atomic<s32> mTapState{4};
+  std::atomic<u32> mTapDowns{0};
   std::atomic<u64> mDebugTouchPosition{0};
   std::atomic<s32> mDebugTapState{4};
   iOSTouchEventBuffer* mpTouchEventBuffer = nullptr;

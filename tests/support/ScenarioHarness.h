@@ -195,7 +195,14 @@ class ScenarioHarness {
     touchEnded(x, y);
     frames(2);
   }
+  // A quick click: down and up before the next frame, then two frames.
+  void quickTap(f32 x, f32 y) {
+    touchBegan(x, y);
+    touchEnded(x, y);
+    frames(2);
+  }
   // The same at a view point as viewPointOf or pointOn answer it.
+  void quickTap(const std::array<f32, 2>& at) { quickTap(at[0], at[1]); }
   void touchBegan(const std::array<f32, 2>& at) { touchBegan(at[0], at[1]); }
   void touchMoved(const std::array<f32, 2>& at) { touchMoved(at[0], at[1]); }
   void touchEnded(const std::array<f32, 2>& at) { touchEnded(at[0], at[1]); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/sKeyboard.h"
 
 #include <string>
 
@@ -39,6 +40,34 @@ class sAppPadTest : public InputTest {
 
   sAppPad* mpPad = nullptr;
 };
+
+// The window's keys reach the entries through the keyboard system, as the
+// pad's buttons would: Return advances, Escape goes back.
+TEST_F(sAppPadTest, WindowKeysStandForTheDecideAndBackButtons) {
+  sKeyboard keyboard;
+  struct Case {
+    u32 key;
+    const char* on;
+  };
+  for (const Case& c : {Case{40, "0 3 15 "}, Case{44, "0 3 15 "}, Case{41, "1 4 16 "}, Case{42, "1 4 16 "}}) {
+    SCOPED_TRACE(c.key);
+    mpView->setKey(c.key, true);
+    mpView->setKey(c.key, false);  // let go before the frame: still one press
+    keyboard.update();
+    frame(0);
+    EXPECT_EQ(entries(&sAppPad::cPad::isOn), c.on);
+    EXPECT_EQ(entries(&sAppPad::cPad::isTrigger), c.on);
+    keyboard.update();
+    frame(0);
+    EXPECT_EQ(entries(&sAppPad::cPad::isRelease), c.on);
+    EXPECT_EQ(entries(&sAppPad::cPad::isOn), "");
+  }
+  // A key the pad does not stand for does nothing.
+  mpView->setKey(4, true);
+  keyboard.update();
+  frame(0);
+  EXPECT_EQ(entries(&sAppPad::cPad::isOn), "");
+}
 
 TEST_F(sAppPadTest, SetupGivesTheGamesRepeat) {
   EXPECT_EQ(mpPad->getPad().getRepeatStart(), 240);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "tests/engine/framework/InputFixture.h"
 
@@ -78,16 +79,17 @@ TEST_F(sGestureTest, RecognisedGesturesLastOneFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The finger's own touches come first, so the gesture's record lists it;
-    // down and up between two updates leave no touch bit.
+    // they show as the touch bit beside the gesture's.
+    constexpr u32 gestures = ~u32(sGesture::GESTURE_TOUCH);
     down(1, 0, 0);
     up(1, 0, 0);
     c.make(mpView);
     Masks m = frame();
-    EXPECT_EQ(m.on, c.bit) << "exactly one gesture";
-    EXPECT_EQ(m.trg, c.bit);
+    EXPECT_EQ(m.on & gestures, c.bit) << "exactly one gesture";
+    EXPECT_EQ(m.trg & gestures, c.bit);
     m = frame();
     EXPECT_EQ(m.on, 0u);
-    EXPECT_EQ(m.rel, c.bit);
+    EXPECT_EQ(m.rel & gestures, c.bit);
     EXPECT_EQ(frame().rel, 0u);
   }
   EXPECT_EQ(mpGesture->getSwipeDirection(), u32(native::SWIPE_LEFT));
@@ -104,7 +106,7 @@ TEST_F(sGestureTest, SwipeDirectionIsTheGameFrames) {
   down(1, 0, 0);
   up(1, 0, 0);
   mpView->swipe(native::SWIPE_RIGHT, 1, 0, 0);  // the device's right
-  EXPECT_EQ(frame().on, u32(sGesture::GESTURE_SWIPE));
+  EXPECT_EQ(frame().on & u32(sGesture::GESTURE_SWIPE), u32(sGesture::GESTURE_SWIPE));
   EXPECT_EQ(mpGesture->getSwipeDirection(), u32(native::SWIPE_UP));
 }
 
@@ -155,6 +157,7 @@ TEST_F(sGestureTest, FingerListKeepsTheOldestFirst) {
 TEST_F(sGestureTest, EndedTouchesOfOneEventCountTogether) {
   const iOSTouch downs[3] = {touch(1, 1, 1, 0), touch(2, 2, 2, 0), touch(3, 3, 3, 0)};
   mpView->touchesBegan(downs, 3);
+  frame();  // seen, so the ends are taken at once
   EXPECT_EQ(mpGesture->getTouchNum(), 3u);
   // Two end; the third stays (stationary) in the same event.
   const iOSTouch ups[3] = {touch(1, 1, 1, 3), touch(2, 2, 2, 4), touch(3, 3, 3, 2)};
@@ -168,15 +171,69 @@ TEST_F(sGestureTest, EndedTouchesOfOneEventCountTogether) {
   EXPECT_EQ(mpGesture->getReleasePos(3), KxVector2(9, 9)) << "an unknown id still records its release";
 }
 
-TEST_F(sGestureTest, ATouchBetweenTwoUpdatesLeavesNoTrace) {
+// A touch shorter than a frame: what each of the next frames shows.
+TEST_F(sGestureTest, ATouchBetweenTwoUpdatesIsOneFrameDownAndOneUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<s32, f64>> events;  // phase and x of finger 5 (or 6 for x >= 100)
+    std::vector<Masks> frames;
+    f64 pressX;  // the first finger's position in the down frame
+  };
+  constexpr u32 T = sGesture::GESTURE_TOUCH;
+  const Case cases[] = {
+      {"down and up", {{0, 1}, {3, 2}}, {{T, T, 0}, {0, 0, T}, {0, 0, 0}}, 1},
+      {"down, moved and up", {{0, 1}, {1, 7}, {3, 8}}, {{T, T, 0}, {0, 0, T}, {0, 0, 0}}, 7},
+      {"two clicks", {{0, 1}, {3, 1}, {0, 100}, {3, 100}},
+       {{T, T, 0}, {0, 0, T}, {T, T, 0}, {0, 0, T}, {0, 0, 0}}, 1},
+      {"down and cancelled", {{0, 1}, {4, 1}}, {{T, T, 0}, {0, 0, T}, {0, 0, 0}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [phase, x] : c.events) event(phase, x >= 100 ? 6 : 5, x, 2);
+    for (size_t f = 0; f < c.frames.size(); ++f) {
+      const Masks m = frame();  // the touch bit; the recognisers may add a tap
+      EXPECT_EQ(m.on & T, c.frames[f].on) << "frame " << f;
+      EXPECT_EQ(m.trg & T, c.frames[f].trg) << "frame " << f;
+      EXPECT_EQ(m.rel & T, c.frames[f].rel) << "frame " << f;
+      if (f == 0) {
+        EXPECT_EQ(mpGesture->getTouchNum(), 1u) << "the down frame lists the finger";
+        EXPECT_EQ(mpGesture->getTouchPos(0), KxVector2(f32(c.pressX), 2));
+      }
+    }
+    EXPECT_EQ(mpGesture->getTouchNum(), 0u);
+  }
+}
+
+TEST_F(sGestureTest, EventsAfterAHeldEndWaitTheirTurnInOrder) {
   down(5, 1, 1);
-  up(5, 2, 2);
-  EXPECT_EQ(mpGesture->getReleaseNum(), 1u);
-  const Masks m = frame();
-  EXPECT_EQ(m.on, 0u);
-  EXPECT_EQ(m.trg, 0u);
-  EXPECT_EQ(m.rel, 0u);
-  EXPECT_EQ(mpGesture->getReleaseNum(), 0u);
+  up(5, 1, 1);  // held: no update saw the touch yet
+  down(6, 3, 3);
+  move(6, 4, 4);
+  move(6, 5, 5);  // folds into the move before
+  constexpr u32 T = sGesture::GESTURE_TOUCH;
+  EXPECT_EQ(frame().trg & T, T);
+  EXPECT_EQ(mpGesture->getTouchPos(0), KxVector2(1, 1)) << "the later finger waits";
+  EXPECT_EQ(frame().rel & T, T);
+  EXPECT_EQ(frame().trg & T, T);
+  EXPECT_EQ(mpGesture->getTouchPos(0), KxVector2(5, 5));
+  // Queue empty again: a longer touch's end is taken at once.
+  up(6, 5, 5);
+  EXPECT_EQ(mpGesture->getTouchNum(), 0u);
+  EXPECT_EQ(frame().rel & T, T);
+  // More quick clicks than the queue holds between two frames: the oldest
+  // give way, the list stays whole and the last click still shows.
+  for (u64 id = 10; id < 40; ++id) {
+    down(id, f64(id), 0);
+    up(id, f64(id), 0);
+  }
+  u32 downs = 0;
+  for (u32 f = 0; f < 40; ++f) {
+    if (frame().trg & T) ++downs;
+    EXPECT_LE(mpGesture->getTouchNum(), 1u);
+  }
+  EXPECT_GE(downs, 1u);
+  EXPECT_EQ(mpGesture->getOn() & T, 0u);
+  EXPECT_EQ(mpGesture->getTouchNum(), 0u);
 }
 
 TEST_F(sGestureTest, CancelledTouchesEmptyTheList) {

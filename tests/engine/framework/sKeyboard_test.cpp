@@ -39,6 +39,33 @@ TEST_F(sKeyboardTest, AKeySetBetweenUpdatesShowsAsAReleaseOnly) {
   EXPECT_EQ(k.mRepeatTime, 100u);
 }
 
+// The window's keys reach the system through the view: a key down and up
+// before one update is one press, as a key held over frames is.
+TEST_F(sKeyboardTest, AWindowKeyDownAndUpBeforeAnUpdateIsOnePress) {
+  sKeyboard k;
+  constexpr u32 key = 41;  // Escape
+  struct Case {
+    const char* name;
+    u32 heldFrames;  // 0: let go before the first update
+  };
+  for (const Case& c : {Case{"quick", 0}, Case{"held", 3}}) {
+    SCOPED_TRACE(c.name);
+    mpView->setKey(key, true);
+    if (c.heldFrames == 0) mpView->setKey(key, false);
+    u32 presses = 0, releases = 0;
+    for (u32 f = 0; f < 6; ++f) {
+      if (c.heldFrames != 0 && f == c.heldFrames) mpView->setKey(key, false);
+      frameStart(33);
+      k.update();
+      presses += k.getTrg().test(key);
+      releases += k.getRel().test(key);
+    }
+    EXPECT_EQ(presses, 1u);
+    EXPECT_EQ(releases, 1u);
+    EXPECT_FALSE(k.getOn().test(key));
+  }
+}
+
 TEST_F(sKeyboardTest, PropertiesAreTheRepeatTimesAndTheSwitch) {
   sKeyboard k;
   KxPropertyList list;

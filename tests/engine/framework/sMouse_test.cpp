@@ -80,6 +80,27 @@ TEST_F(sMouseTest, LongPressTurnsTheLeftButtonIntoTheRight) {
   EXPECT_EQ(mpMouse->getRelease(), u32(sMouse::BUTTON_RIGHT));
 }
 
+TEST_F(sMouseTest, ATouchBetweenTwoUpdatesHoldsTheLeftButtonForOneFrame) {
+  frame();
+  down(10, 20);
+  up(30, 40);
+  frame();
+  EXPECT_EQ(mpMouse->getTrigger(), u32(sMouse::BUTTON_LEFT));
+  EXPECT_EQ(mpMouse->getX(), 30) << "where it ended";
+  frame();
+  EXPECT_EQ(mpMouse->getRelease(), u32(sMouse::BUTTON_LEFT));
+  frame();
+  EXPECT_EQ(mpMouse->getChange(), 0u);
+  // One taken while the mouse is off is not pressed when it comes back.
+  mpMouse->mActive = false;
+  down(1, 1);
+  up(1, 1);
+  frame();
+  mpMouse->mActive = true;
+  frame();
+  EXPECT_EQ(mpMouse->getButtons(), 0u);
+}
+
 TEST_F(sMouseTest, LongPressAfterATapIsTheMiddleButton) {
   mpView->longPress(1, R::BEGAN, 10, 20);
   frame();

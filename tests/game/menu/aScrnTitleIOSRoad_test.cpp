@@ -194,6 +194,16 @@ TEST_F(TitleScreenRoad, AFirstStartOffersOnlyANewGameAndStartsIt) {
   EXPECT_EQ(s.slot, sAppSaveData::SLOT_NONE);
 }
 
+// Clicks shorter than a frame, on the prompt and on the menu's button.
+TEST_F(TitleScreenRoad, QuickClicksPassThePromptAndStartANewGame) {
+  ASSERT_TRUE(runTo(3));
+  h.quickTap(h.viewPointOf(480, 200));
+  ASSERT_TRUE(runTo(7));
+  h.quickTap(h.viewPointOf(kPanelX, kPanelY[1]));
+  ASSERT_TRUE(toPreJump());
+  EXPECT_EQ(startRequest().kind, sAppSaveData::START_NEW_GAME);
+}
+
 TEST_F(TitleScreenRoad, TheCancelButtonAtThePromptAsksAndReturnsToIt) {
   ASSERT_TRUE(runTo(3));
   h.pressPad(Title::PAD_CANCEL);

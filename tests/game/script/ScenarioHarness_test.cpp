@@ -85,4 +85,18 @@ TEST_F(ScenarioHarnessTest, ATouchAdvancesThroughTheViewAndThePageClearPanelsFir
   EXPECT_EQ(h.endedPages(), 3u);
 }
 
+// A click shorter than a frame turns the page as a held touch does.
+TEST_F(ScenarioHarnessTest, AQuickClickOnTheSignTurnsThePage) {
+  for (u32 ended = 1; ended <= 2; ++ended) {
+    ASSERT_LT(untilPageEnd(), 100u);
+    h.frames(kAdvanceFrom);
+    h.setPanel(0, 1);
+    h.frame();
+    const auto at = h.panelButton(0);
+    ASSERT_GE(at[0], 0.0f);
+    h.quickTap(at);
+    EXPECT_EQ(h.endedPages(), ended);
+  }
+}
+
 }  // namespace

@@ -246,14 +246,27 @@ void clickDragAndWheel() {
   GestureWorld w;
   ASSERT_TRUE(w.ready());
   ASSERT_EQ(w.view->getUserGestureCount(), 9u);
-  // A click is a tap once no second click can follow.
+  // A click is a tap once no second click can follow. Down and up in one
+  // pump, before any frame: the finger is still down for one frame, where
+  // the click was, and up the next.
   w.button(true, 533, 320);
   w.button(false, 533, 320);
   w.pump();
-  EXPECT_EQ(w.frame() & sGesture::GESTURE_TAP, 0u) << "a tap before the sequence could go on";
+  const u32 first = w.frame();
+  EXPECT_EQ(first & sGesture::GESTURE_TOUCH, u32(sGesture::GESTURE_TOUCH)) << "a quick click is a touch";
+  EXPECT_EQ(first & sGesture::GESTURE_TAP, 0u) << "a tap before the sequence could go on";
+  EXPECT_EQ(w.gesture->getTouchNum(), 1u);
+  const KxVector2 at = w.gesture->getTouchPos(0);
   w.later(u32(iOSGestureRecognizer::TAP_MAX_INTERVAL * 1000) + 1);
   w.pump();
   EXPECT_EQ(w.frame(), u32(sGesture::GESTURE_TAP));
+  EXPECT_EQ(w.gesture->getRel(), u32(sGesture::GESTURE_TOUCH));
+  EXPECT_EQ(w.gesture->getTouchNum(), 0u);
+  // The landscape window's centre is the portrait screen's centre.
+  s32 vw = 0, vh = 0;
+  w.view->getViewSize(&vw, &vh);
+  EXPECT_NEAR(at.x, vh / 2.0f, 2.0f);
+  EXPECT_NEAR(at.y, vw / 2.0f, 2.0f);
 
   // A quick drag to the right across the landscape window is a swipe to the
   // game's right.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,8 @@ constexpr bool kLostQuickClickFails = false;
 // How long a quick click may take to be answered before it counts as lost.
 constexpr int kClickAnswerMs = 1000;
 constexpr int kLongPressMs = 300;
+// A page's text that has just begun typing: a few letters' pixels.
+constexpr int kJustBegunText = 150;
 constexpr int kPollMs = 60;
 // Each step's time-out: generous, for a loaded machine and a software renderer.
 constexpr int kStepMs = 30000;
@@ -118,6 +121,7 @@ constexpr Point kWall = {500, 600};
 constexpr uint32_t kWallColour = 0x1e3c78;  // 30 60 120
 // "option": the title 20 at (480, 40), its caption somewhere along the top.
 constexpr Rect kOptionsTitle = {180, 10, 600, 50};
+constexpr Rect kOptionsTitleMiddle = {440, 20, 80, 40};
 // "ios_manual" (480 x 320, shown at twice its size): the topics' panels.
 constexpr uint32_t kManualPanelColour = 0x3c508c;  // 60 80 140
 
@@ -129,8 +133,10 @@ constexpr uint32_t kManualPanelColour = 0x3c508c;  // 60 80 140
 constexpr Point kPlateCorners[] = {{90, 560}, {975, 500}};
 constexpr uint32_t kPlateColour = 0x182048;  // 24 32 72
 constexpr Rect kText = {90, 478, 580, 134};
-// The page's lines without the name's, for the colours of the words.
+// The page's lines without the name's, for the colours of the words; the
+// second line, a line's height (about 20) below the first.
 constexpr Rect kLines = {90, 506, 580, 106};
+constexpr Rect kSecondLine = {103, 528, 560, 20};
 // "sys_panel03": the backlog 24 and menu 25 buttons (110 x 44, centred) at
 // (780, 142) and (900, 142), lit while the story takes input; the command
 // slot 3 (the backlog's back, 240 x 70) at (160, 440); press 38 and present
@@ -225,6 +231,16 @@ struct Screen {
     return true;
   }
   int text() const { return count(kText, bright); }
+  // Which text: the text-coloured pixels' places.
+  uint64_t textHash() const {
+    uint64_t h = 1469598103934665603ull;
+    const WindowPoint a = toWindow({kText.x, kText.y}, picture.width, picture.height);
+    const WindowPoint b = toWindow({kText.x + kText.w, kText.y + kText.h}, picture.width, picture.height);
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x)
+        if (bright(picture.at(x, y))) h = (h ^ uint64_t(y * 4096 + x)) * 1099511628211ull;
+    return h;
+  }
   // The story takes input: the bar's backlog button is lit.
   bool listening() const { return is(kLogLit, kLogColour); }
   bool pageWaits() const { return plate() && listening() && text() >= 40; }
@@ -354,9 +370,11 @@ class GameRun {
     for (;;) {
       mLast = look();
       if (!mLast.empty() && reached(mLast)) {
-        if (report)
+        if (report) {
           std::printf("step %s: reached after %d ms (run at %.1f s)\n", step.c_str(), msSince(begin),
                       elapsedMs() / 1000.0);
+          keep(step);
+        }
         std::fflush(stdout);
         return true;
       }
@@ -400,6 +418,35 @@ class GameRun {
     return waitFor(step, answered);
   }
 
+  // The alert the program shows in a window of its own over the game's
+  // (its buttons in a row along its lower half); polled like a screen.
+  struct Alert {
+    Window window = 0;
+    KxXPicture picture;
+    std::vector<std::pair<int, int>> buttons;  // each one's left and right end
+    int row = 0;
+  };
+  bool waitForAlert(const std::string& step, Alert* alert, int limitMs = kStepMs) {
+    const auto begin = Clock::now();
+    for (;;) {
+      if (const Window w = mWindow.other()) {
+        *alert = readAlert(w);
+        if (alert->buttons.size() > 0) {
+          std::printf("step %s: reached after %d ms (run at %.1f s), %zu buttons\n", step.c_str(), msSince(begin),
+                      elapsedMs() / 1000.0, alert->buttons.size());
+          return true;
+        }
+      }
+      if (msSince(begin) >= limitMs || !mProgram.running()) return failAt(step), false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+  }
+  void clickAlert(const Alert& alert, size_t button) {
+    const auto [left, right] = alert.buttons[button];
+    mWindow.click(alert.window, (left + right) / 2, alert.row);
+  }
+  bool alertOpen() const { return mWindow.other() != 0; }
+
   const Screen& last() const { return mLast; }
   const std::string& wavPath() const { return mWav; }
   int lostClicks() const { return mLostClicks; }
@@ -407,6 +454,35 @@ class GameRun {
  private:
   static int msSince(Clock::time_point t) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+  }
+  // The buttons are the runs of one face colour, lighter than the box's
+  // background, on the lower half's row that has most of it.
+  Alert readAlert(Window w) const {
+    Alert a;
+    a.window = w;
+    a.picture = mWindow.grab(w);
+    const KxXPicture& p = a.picture;
+    if (p.empty()) return a;
+    const uint32_t background = p.at(2, 2);
+    const auto face = [&](uint32_t c) {
+      const int lift = channel(c, 8) - channel(background, 8);
+      return lift > 25 && channel(c, 8) < 200;
+    };
+    int best = 0;
+    for (int y = p.height / 2; y < p.height; ++y) {
+      int n = 0;
+      for (int x = 0; x < p.width; ++x) n += face(p.at(x, y));
+      if (n > best) best = n, a.row = y;
+    }
+    for (int x = 0, start = -1; x <= p.width; ++x) {
+      const bool on = x < p.width && face(p.at(x, a.row));
+      if (on && start < 0) start = x;
+      if (!on && start >= 0) {
+        if (x - start >= 30) a.buttons.emplace_back(start, x - 1);
+        start = -1;
+      }
+    }
+    return a;
   }
   WindowPoint windowPoint(Point at) {
     int w = 0, h = 0;
@@ -417,21 +493,35 @@ class GameRun {
     std::printf("step %s: reached (run at %.1f s)\n", step.c_str(), elapsedMs() / 1000.0);
     std::fflush(stdout);
   }
+  void write(const std::string& file) const {
+    if (FILE* f = std::fopen(file.c_str(), "wb")) {
+      std::fprintf(f, "P6 %d %d 255\n", mLast.picture.width, mLast.picture.height);
+      for (uint32_t c : mLast.picture.rgb) {
+        const unsigned char rgb[3] = {(unsigned char)(c >> 16), (unsigned char)(c >> 8), (unsigned char)c};
+        std::fwrite(rgb, 3, 1, f);
+      }
+      std::fclose(f);
+    }
+  }
+  // With KX_PLAYTHROUGH_PICTURES naming a folder, every step's picture is
+  // kept there, numbered.
+  void keep(const std::string& step) {
+    const char* folder = std::getenv("KX_PLAYTHROUGH_PICTURES");
+    if (!folder || !folder[0]) return;
+    std::string name = step;
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", ++mKept);
+    write(std::string(folder) + "/" + mName + "-" + number + "-" + name + ".ppm");
+  }
   // The step's failure with the picture as it was, for a look at it.
   void failAt(const std::string& step) {
     std::string file = (std::filesystem::temp_directory_path() / ("kw2-playthrough-" + mName + ".ppm")).string();
-    if (!mLast.empty()) {
-      if (FILE* f = std::fopen(file.c_str(), "wb")) {
-        std::fprintf(f, "P6 %d %d 255\n", mLast.picture.width, mLast.picture.height);
-        for (uint32_t c : mLast.picture.rgb) {
-          const unsigned char rgb[3] = {(unsigned char)(c >> 16), (unsigned char)(c >> 8), (unsigned char)c};
-          std::fwrite(rgb, 3, 1, f);
-        }
-        std::fclose(f);
-      }
-    } else {
+    if (!mLast.empty())
+      write(file);
+    else
       file = "(no picture)";
-    }
     ADD_FAILURE() << "step " << step << " not reached (run " << mName << " at " << elapsedMs() / 1000.0
                   << " s, kw2 " << (mProgram.running() ? "running" : "gone") << "); the picture: " << file
                   << "; kw2's errors:\n"
@@ -446,6 +536,7 @@ class GameRun {
   Screen mLast;
   bool mEnded = false;
   int mLostClicks = 0;
+  int mKept = 0;
 };
 
 class PlayThrough : public ::testing::Test {
@@ -479,7 +570,9 @@ class PlayThrough : public ::testing::Test {
   // turned by another click; `check` looks at it waiting.
   static bool page(GameRun& run, const std::string& name, const std::function<void(const Screen&)>& check = {}) {
     if (!run.waitFor(name + " begins", [](const Screen& s) { return s.plate() && s.text() > 0; })) return false;
-    if (!run.last().listening()) run.clickOnly(kAdvance);  // completes the typing
+    // A click while it types completes it; sent only while it has hardly
+    // begun, so that it cannot land on the typed page and turn it.
+    if (!run.last().listening() && run.last().text() < kJustBegunText) run.clickOnly(kAdvance);
     if (!run.waitFor(name, [](const Screen& s) { return s.pageWaits(); })) return false;
     const Screen& waiting = run.last();
     EXPECT_TRUE(waiting.plate()) << name << ": the message window is drawn";
@@ -499,14 +592,22 @@ class PlayThrough : public ::testing::Test {
   static bool statement(GameRun& run, const std::string& name) {
     if (!run.waitFor(name + " begins", [](const Screen& s) { return s.court() && s.plate() && s.text() > 0; }))
       return false;
-    if (!run.last().listening()) run.clickOnly(kAdvance);
+    // No click while it types: a click at a statement steps the testimony.
     return run.waitFor(name, [](const Screen& s) { return s.statement(); });
   }
   // Presses the waiting statement; its conversation's pages follow.
+  // Presses the waiting statement; its conversation's pages follow (a
+  // statement of its own coming instead is a click taken as the testimony's step).
   static bool press(GameRun& run, const std::string& name, const std::vector<std::string>& pages) {
     const int text = run.last().text();
-    if (!run.click("press " + name, kPress, [text](const Screen& s) { return !s.listening() || s.text() * 2 < text; }))
+    const uint64_t shown = run.last().textHash();
+    bool stepped = false;
+    if (!run.click("press " + name, kPress, [text, shown, &stepped](const Screen& s) {
+          stepped = s.statement() && s.textHash() != shown;
+          return stepped || !s.listening() || s.text() * 2 < text;
+        }))
       return false;
+    if (stepped) return ADD_FAILURE() << "the click on Press at statement " << name << " stepped the testimony", false;
     for (const std::string& p : pages)
       if (!page(run, p)) return false;
     return true;
@@ -543,31 +644,40 @@ TEST_F(PlayThrough, TheTitleAndItsOptions) {
   ASSERT_TRUE(run.click("options", kOptions, [](const Screen& s) {
     return s.is(kWall, kWallColour) && !s.topMenu() && s.count(kOptionsTitle, bright) > 20;
   }));
-  // Leaving the way a desktop player tries: Escape, then a click where the
-  // common back button would stand.
+  // The title's caption stands in the middle of its box.
+  expectFailsUntil(kTextIssue, run.last().count(kOptionsTitleMiddle, bright) > 20,
+                   "the options screen's caption is centred over it");
+  // Leaving the way a desktop player tries: Escape, the desktop's back.
   run.key("options: Escape", XK_Escape, [](const Screen&) { return true; });
   expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return s.topMenu(); }),
                    "the options screen is left back to the top menu");
   run.end();
 }
 
-// Run 2: the cloud and the manual from the title.
+// Run 2: the cloud's alert and the manual from the title, each left again.
 TEST_F(PlayThrough, TheCloudAndTheManualFromTheTitle) {
   GameRun run("manual");
   ASSERT_TRUE(toTopMenu(run));
+  // The cloud button asks in an alert of the desktop's: cancel, send or
+  // receive; its text drawn dark on light or light on dark.
+  GameRun::Alert alert;
   run.clickOnly(kCloud);
-  expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return !s.topMenu(); }),
-                   "the cloud button opens the cloud dialog");
-  if (!run.last().topMenu()) {
-    run.key("cloud: Escape", XK_Escape, [](const Screen&) { return true; });
-    ASSERT_TRUE(run.waitFor("cloud left", [](const Screen& s) { return s.topMenu(); }));
+  if (!run.waitForAlert("cloud alert", &alert, 3000)) {
+    std::printf("quick click lost at cloud\n");
+    ASSERT_TRUE(run.longPress("cloud", kCloud, [](const Screen&) { return true; }));
+    ASSERT_TRUE(run.waitForAlert("cloud alert", &alert));
   }
+  EXPECT_EQ(alert.buttons.size(), 3u) << "cancel, send and receive";
+  int letters = 0;
+  for (uint32_t c : alert.picture.rgb) letters += bright(c);
+  EXPECT_GT(letters, 100) << "the alert says what it asks";
+  run.clickAlert(alert, 0);
+  ASSERT_TRUE(run.waitFor("cloud alert cancelled", [&run](const Screen& s) { return !run.alertOpen() && s.topMenu(); }));
   ASSERT_TRUE(run.click("manual", kManual, [](const Screen& s) {
     return !s.topMenu() && s.count({0, 0, 960, 640}, [](uint32_t c) { return near(c, kManualPanelColour, 8); }) > 2000;
   }));
-  run.key("manual: Escape", XK_Escape, [](const Screen&) { return true; });
-  expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return s.topMenu(); }),
-                   "the manual is left back to the top menu");
+  // Escape is the desktop's back.
+  ASSERT_TRUE(run.key("manual left by Escape", XK_Escape, [](const Screen& s) { return s.topMenu(); }));
   run.end();
 }
 
@@ -586,7 +696,10 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   expectFailsUntil("The backlog shows the pages read", run.last().count({40, 40, 900, 360}, bright) > 200,
                    "the backlog shows the text of the pages read");
   ASSERT_TRUE(run.click("backlog left", kBack, [](const Screen& s) { return s.pageWaits(); }));
-  ASSERT_TRUE(page(run, "sce00 page 2"));
+  ASSERT_TRUE(page(run, "sce00 page 2", [](const Screen& s) {
+    // "I read the file again. Twice." and the next source line below it.
+    expectFailsUntil(kTextIssue, s.count(kSecondLine, bright) > 20, "page 2's two lines are shown as two lines");
+  }));
   ASSERT_TRUE(page(run, "sce00 page 3"));
   ASSERT_TRUE(page(run, "sce00 page 4", [](const Screen& s) {
     EXPECT_GT(s.count(kLines, bluish), 40) << "Kate's thought is in blue";
@@ -625,7 +738,7 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   EXPECT_TRUE(run.waitFor("life gauge full", [](const Screen& s) { return s.fullSegments() == 5; }));
 
   // Every statement pressed.
-  ASSERT_TRUE(run.click("press post", kPress, [](const Screen& s) { return !s.listening(); }));
+  ASSERT_TRUE(press(run, "post", {}));
   expectFailsUntil(kCourtIssue, run.seenWithin([](const Screen& s) { return s.is(kPressFace, kPressWaitingColour); }, 1500),
                    "the press button is darker while the story speaks");
   for (const char* p : {"press post: Kate", "press post: the guard", "press post: his profile"})

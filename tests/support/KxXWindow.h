@@ -68,20 +68,34 @@ class KxXWindow {
   Window id() const { return mWindow; }
 
   // The window's size in pixels; false when it is gone.
-  bool size(int* width, int* height) const {
+  bool size(int* width, int* height) const { return sizeOf(mWindow, width, height); }
+  bool sizeOf(Window window, int* width, int* height) const {
     XWindowAttributes a;
-    if (!mpDisplay || !mWindow || !XGetWindowAttributes(mpDisplay, mWindow, &a)) return false;
+    if (!mpDisplay || !window || !XGetWindowAttributes(mpDisplay, window, &a)) return false;
     *width = a.width;
     *height = a.height;
     return true;
   }
 
-  // What the server shows of the window now.
-  KxXPicture grab() const {
+  // Another viewable top-level window (a dialog the program opened over
+  // its own); 0 when there is none.
+  Window other() const {
+    Window root, up, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!mpDisplay || !XQueryTree(mpDisplay, mRoot, &root, &up, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+      if (children[i] != mWindow && viewable(children[i])) found = children[i];
+    if (children) XFree(children);
+    return found;
+  }
+
+  // What the server shows of the window now (or of another one).
+  KxXPicture grab() const { return grab(mWindow); }
+  KxXPicture grab(Window window) const {
     KxXPicture p;
     int w = 0, h = 0;
-    if (!size(&w, &h) || w <= 0 || h <= 0) return p;
-    XImage* image = XGetImage(mpDisplay, mWindow, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!sizeOf(window, &w, &h) || w <= 0 || h <= 0) return p;
+    XImage* image = XGetImage(mpDisplay, window, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!image) return p;
     p.width = w;
     p.height = h;
@@ -98,10 +112,11 @@ class KxXWindow {
   }
 
   // The pointer to a point of the window (pixels from its top left).
-  void moveTo(int x, int y) {
+  void moveTo(int x, int y) { moveTo(mWindow, x, y); }
+  void moveTo(Window window, int x, int y) {
     int rx = 0, ry = 0;
     Window child;
-    XTranslateCoordinates(mpDisplay, mWindow, mRoot, x, y, &rx, &ry, &child);
+    XTranslateCoordinates(mpDisplay, window, mRoot, x, y, &rx, &ry, &child);
     XTestFakeMotionEvent(mpDisplay, DefaultScreen(mpDisplay), rx, ry, CurrentTime);
     XSync(mpDisplay, False);
   }
@@ -112,6 +127,12 @@ class KxXWindow {
   // A quick click: press and release back to back, nothing between them.
   void click(int x, int y) {
     moveTo(x, y);
+    XTestFakeButtonEvent(mpDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(mpDisplay, 1, False, CurrentTime);
+    XSync(mpDisplay, False);
+  }
+  void click(Window window, int x, int y) {
+    moveTo(window, x, y);
     XTestFakeButtonEvent(mpDisplay, 1, True, CurrentTime);
     XTestFakeButtonEvent(mpDisplay, 1, False, CurrentTime);
     XSync(mpDisplay, False);

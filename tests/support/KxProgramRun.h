@@ -30,6 +30,8 @@ class KxProgramRun {
     mPid = fork();
     if (mPid < 0) return false;
     if (mPid == 0) {
+      // A group of its own: what it starts (a dialog's process) ends with it.
+      setpgid(0, 0);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -68,7 +70,7 @@ class KxProgramRun {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
     while (running()) {
       if (std::chrono::steady_clock::now() >= deadline) {
-        kill(mPid, SIGKILL);
+        kill(-mPid, SIGKILL);
         waitpid(mPid, nullptr, 0);
         mPid = -1;
         mStatus = -1;

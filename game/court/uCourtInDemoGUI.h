@@ -8,10 +8,11 @@
 class uCourtInDemoGUI : public uDemoGUI {
   KX_DECLARE_DTI(uCourtInDemoGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\1_ig\\16_court_in\\court_in_jpn";  // language replaced
   static constexpr s32 FRAME_INSTANCE = 3, SIGN_INSTANCE = 2;
   static constexpr s32 SIGN_SEQUENCE = 1000000, SIGN_SEQUENCE_LISTED = 1000003;
 
-  uCourtInDemoGUI() : uDemoGUI("UI\\1_ig\\16_court_in\\court_in_jpn") {}
+  uCourtInDemoGUI() : uDemoGUI(LAYOUT_PATH) {}
   explicit uCourtInDemoGUI(const char* path) : uDemoGUI(path) {}
 
   void registerProperties(KxPropertyList* list) override;

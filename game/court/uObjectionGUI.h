@@ -8,6 +8,7 @@
 class uObjectionGUI : public uAppGUI {
   KX_DECLARE_DTI(uObjectionGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\1_ig\\14_bigfont\\bigfont_jpn";  // language replaced
   static constexpr s32 KIND_NUM = 10;
   static constexpr s32 FRAME_INSTANCE = 3, BUBBLE_INSTANCE = 4;
   static constexpr u32 PRIORITY = 3000;
@@ -15,7 +16,7 @@ class uObjectionGUI : public uAppGUI {
   static constexpr s32 BIG_FACE_SEQUENCE = 1000014, BIG_FACE_SEQUENCE_OTHER = 1000013;
   enum : u32 { RNO_START = 0, RNO_PLAY = 1, RNO_IDLE = 2 };
 
-  uObjectionGUI() : uAppGUI("UI\\1_ig\\14_bigfont\\bigfont_jpn") {}
+  uObjectionGUI() : uAppGUI(LAYOUT_PATH) {}
 
   void registerProperties(KxPropertyList* list) override;
   void setup() override;

@@ -16,7 +16,6 @@ KX_DEFINE_ROUTINE_CTRL(uSubBtnGUI);
 namespace {
 
 constexpr u32 PAD_TOUCH = 14;
-const char kMessagePath[] = "msg\\UI_jpn";
 
 // Instance and caption object (Japanese, other languages) of each slot.
 struct SlotPlace {
@@ -34,7 +33,7 @@ bool padTrigger(u32 button) {
 
 }  // namespace
 
-uSubBtnGUI::uSubBtnGUI() : uAppGUI("UI\\0_system\\03_panel\\sys_panel03") {}
+uSubBtnGUI::uSubBtnGUI() : uAppGUI(LAYOUT_PATH) {}
 
 uSubBtnGUI::~uSubBtnGUI() { releaseMessages(); }
 
@@ -59,7 +58,7 @@ void uSubBtnGUI::setup() {
                       cGUIInstAnimation::DTI.getName(), place.instance);
   play(SEQ_HIDDEN);
   releaseMessages();
-  mpMessageRes = requestMessage(kMessagePath);
+  mpMessageRes = requestMessage(MESSAGE_PATH);
   const sGUI* gui = sGUI::get();
   const bool japanese = !gui || gui->getLanguageId(0) == 0;
   // A missing instance leaves the button inert; the lookup has printed it.

@@ -12,6 +12,8 @@ class cGUIObjMessage;
 class uSubBtnGUI : public uAppGUI {
   KX_DECLARE_DTI(uSubBtnGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\0_system\\03_panel\\sys_panel03";
+  static constexpr const char* MESSAGE_PATH = "msg\\UI_jpn";  // language replaced
   static constexpr s32 SLOT_NUM = 6;
   static constexpr s32 PAD_NONE = 17;
   static constexpr u32 PRIORITY = 280;

@@ -9,12 +9,13 @@
 class uTestimonyGUI : public uAppGUI {
   KX_DECLARE_DTI(uTestimonyGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\1_ig\\11_crt\\court_main";
   static constexpr s32 BANNER_INSTANCE = 4;
   static constexpr s32 BANNER_NUM = 3;
   static constexpr s32 BANNER_SEQUENCE[BANNER_NUM] = {1000000, 1000007, 1000008};
   static constexpr u32 PRIORITY = 10;
 
-  uTestimonyGUI() : uAppGUI("UI\\1_ig\\11_crt\\court_main") {}
+  uTestimonyGUI() : uAppGUI(LAYOUT_PATH) {}
 
   void setup() override;
   void draw(cDraw* draw) override;

@@ -1,6 +1,7 @@
 #include "game/framework/uBackBtnGUI.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/sResource.h"
@@ -53,8 +54,9 @@ void uBackBtnGUI::registerProperties(KxPropertyList* list) {
 void uBackBtnGUI::setup() {
   uAppGUI::setup();
   if (sResource* manager = sResource::get()) {
-    char path[sGUI::PATH_SIZE] = "msg\\UI_jpn";
-    if (const sGUI* gui = sGUI::get()) gui->replaceLanguagePath(path, "msg\\UI_jpn", 0);
+    char path[sGUI::PATH_SIZE];
+    std::strcpy(path, MESSAGE_PATH);
+    if (const sGUI* gui = sGUI::get()) gui->replaceLanguagePath(path, MESSAGE_PATH, 0);
     mpMsg = static_cast<rGUIMessage*>(manager->requestResource(&rGUIMessage::DTI, path, sResource::REQUEST_NOW));
   }
   mpInstBtn = kxCast<cGUIInstAnimation>(getInstance(u32(BUTTON_INSTANCE)));

@@ -16,13 +16,15 @@ class uBackBtnGUI : public uAppGUI {
     BTN_ACTIVATED = 1u << 3,  // this frame
   };
   enum : u32 { STEP_IDLE, STEP_OPEN, STEP_CLOSE, STEP_WAIT, STEP_PRESSED, STEP_DECIDE };
+  static constexpr const char* LAYOUT_PATH = "UI\\0_system\\03_panel\\ios_sys_panel00";
+  static constexpr const char* MESSAGE_PATH = "msg\\UI_jpn";  // language replaced
   static constexpr s32 BUTTON_INSTANCE = 21;
   // Pad entries: the touch button's press and hold and the cancel button's
   // press. On-row entries 31 and 18 would lie past the row's 17 entries, on
   // these two bytes of the trigger row.
   static constexpr u32 PAD_PRESS = 14, PAD_HOLD = 14, PAD_BACK = 1;
 
-  uBackBtnGUI() : uAppGUI("UI\\0_system\\03_panel\\ios_sys_panel00") {}
+  uBackBtnGUI() : uAppGUI(LAYOUT_PATH) {}
   ~uBackBtnGUI() override;
   void registerProperties(KxPropertyList* list) override;
   void setup() override;

@@ -289,8 +289,8 @@ void uScreenFrameGUI::uType::setup() {
 void uScreenFrameGUI::uType::loadLayout(s32 kind) {
   mKind = kind;
   releaseMessages();
-  mpTitleMsg = loadMessage("msg\\title_jpn", "msg\\title_eng");
-  mpUIMsg = loadMessage("msg\\iOS_UI_jpn", "msg\\iOS_UI_eng");
+  mpTitleMsg = loadMessage(TITLE_MESSAGES_JPN, TITLE_MESSAGES_ENG);
+  mpUIMsg = loadMessage(UI_MESSAGES_JPN, UI_MESSAGES_ENG);
   if (kind != 4 && mpInstNullR) mpInstNullR->setVisible(false);
   mLastScenario = mLastCaption = mDispMode = NONE;
   mpInstFrame = mpInstNullR = nullptr;

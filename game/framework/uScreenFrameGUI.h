@@ -49,6 +49,11 @@ class uScreenFrameGUI : public uAppGUI {
 
   static constexpr s32 NONE = 9999;
   static constexpr u32 PARTS = 4;
+  // The parts' message files: Japanese, or English for any other language.
+  static constexpr const char* TITLE_MESSAGES_JPN = "msg\\title_jpn";
+  static constexpr const char* TITLE_MESSAGES_ENG = "msg\\title_eng";
+  static constexpr const char* UI_MESSAGES_JPN = "msg\\iOS_UI_jpn";
+  static constexpr const char* UI_MESSAGES_ENG = "msg\\iOS_UI_eng";
 
   class uType : public uAppGUI {
     KX_DECLARE_DTI(uType)

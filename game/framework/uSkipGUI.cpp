@@ -15,7 +15,6 @@ KX_DEFINE_ROUTINE_CTRL(uSkipGUI);
 namespace {
 constexpr u32 PRIORITY_MANUAL = 0x7FFFFFF, PRIORITY = 0xFFFFF;
 constexpr u32 GUIDE_DRAW_PASS = 2;
-constexpr const char* MESSAGE_PATH = "msg\\ios_system_jpn";
 }  // namespace
 
 void uSkipGUI::setup() {

@@ -8,6 +8,8 @@
 class uSkipGUI : public uAppGUI {
   KX_DECLARE_DTI(uSkipGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\5_guide\\51_skip\\skip";
+  static constexpr const char* MESSAGE_PATH = "msg\\ios_system_jpn";  // language replaced
   static constexpr s32 GUIDE_INSTANCE = 3;
   static constexpr s32 TEXT_OBJECT = 3;
   static constexpr s32 TEXT_MESSAGE = 134;
@@ -16,7 +18,7 @@ class uSkipGUI : public uAppGUI {
   static constexpr u32 PAD_PRESS = 14;
   static constexpr f32 SHOW_TIME = 60.0f;
 
-  uSkipGUI() : uAppGUI("UI\\5_guide\\51_skip\\skip") {}
+  uSkipGUI() : uAppGUI(LAYOUT_PATH) {}
 
   void setup() override;
   void move() override;

@@ -29,10 +29,6 @@ KX_DEFINE_ROUTINE_CTRL(uIOSManualGUI);
 
 namespace {
 
-constexpr const char* LAYOUT_PATH = "UI\\6_i\\63_manual\\ios_manual";
-constexpr const char* MSG_PATH_JPN = "msg\\iOS_UI_jpn";
-constexpr const char* MSG_PATH_ENG = "msg\\iOS_UI_eng";
-constexpr const char* PAGE_PATH = "UI\\6_i\\63_manual\\tex\\ios_manual%02u_jpn_NOMIP";
 
 // Heading and sub-heading objects of instance 14, panel text object: by
 // language, Japanese first.

@@ -15,6 +15,10 @@ class uIOSManualGUI : public uAppGUI {
   KX_DECLARE_DTI(uIOSManualGUI)
  public:
   static constexpr u32 TOPIC_NUM = 5, ARROW_NUM = 2, IMAGE_NUM = 3, PAGE_NUM = 18;
+  static constexpr const char* LAYOUT_PATH = "UI\\6_i\\63_manual\\ios_manual";
+  static constexpr const char* MSG_PATH_JPN = "msg\\iOS_UI_jpn";
+  static constexpr const char* MSG_PATH_ENG = "msg\\iOS_UI_eng";
+  static constexpr const char* PAGE_PATH = "UI\\6_i\\63_manual\\tex\\ios_manual%02u_jpn_NOMIP";
   static constexpr u32 PRIORITY = 260;
   static constexpr f32 SLIDE_FACTOR = 0.2f;
   // Page paths are copied into a buffer of this size (with its terminator).

@@ -47,9 +47,6 @@ constexpr f32 FLICK_AXIS = 0.7071f;
 const KxColor kOpaqueBlack(0, 0, 0, 255);
 const KxColor kOpaqueWhite(255, 255, 255, 255);
 
-const char kInterfaceMessages[] = "msg\\iOS_UI_jpn";
-const char kOptionMessages[] = "msg\\Option_jpn";
-
 // Panel instances; label and choice texts as message numbers of the option
 // file (the vibration label is the interface file's).
 constexpr s32 INST_BGM = 8, INST_SE = 9, INST_SKIP = 15, INST_SUBTITLES = 16, INST_SCREEN_SHAKE = 17,
@@ -285,7 +282,7 @@ void uIOSOptionGUI::cDecidablePanel::update(bool touching, bool pressed, const K
 // ------------------------------------------------------------------ the screen
 
 // Hidden until opened: the draw gate opens with the screen.
-uIOSOptionGUI::uIOSOptionGUI() : uAppGUI("UI\\4_menu\\46_option\\option") {
+uIOSOptionGUI::uIOSOptionGUI() : uAppGUI(LAYOUT_PATH) {
   mRno = STATE_NEW;
   setShown(false);
 }
@@ -315,8 +312,8 @@ void uIOSOptionGUI::setup() {
   uAppGUI::setup();
   releaseMessage(mpMsgInterface);
   releaseMessage(mpMsgOption);
-  mpMsgInterface = requestMessage(kInterfaceMessages);
-  mpMsgOption = requestMessage(kOptionMessages);
+  mpMsgInterface = requestMessage(INTERFACE_MESSAGES);
+  mpMsgOption = requestMessage(OPTION_MESSAGES);
   const rGUIMessage* ui = mpMsgInterface;
   const rGUIMessage* op = mpMsgOption;
 

@@ -27,6 +27,10 @@ class uIOSOptionGUI : public uAppGUI {
     SEQ_SECOND_PAGE_ALT = 14,
   };
   enum : s32 { LOOK_NORMAL = 1, LOOK_CREDITS = 5, LOOK_HELD = 10006, LOOK_DECIDED = 10009 };
+  static constexpr const char* LAYOUT_PATH = "UI\\4_menu\\46_option\\option";
+  // Language replaced.
+  static constexpr const char* INTERFACE_MESSAGES = "msg\\iOS_UI_jpn";
+  static constexpr const char* OPTION_MESSAGES = "msg\\Option_jpn";
   static constexpr u32 PRIORITY = 270;
   static constexpr u32 WALLPAPER_PRIORITY = 269;
   static constexpr s32 INST_PREV = 12, INST_NEXT = 13, INST_TITLE = 20;

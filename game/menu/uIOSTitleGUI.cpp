@@ -98,11 +98,11 @@ void uIOSTitleGUI::releaseMessages() {
 
 void uIOSTitleGUI::loadMessages() {
   releaseMessages();
-  mpMsgTitle = requestMessage("msg\\title_jpn");
-  mpMsgUI = requestMessage("msg\\iOS_UI_jpn");
+  mpMsgTitle = requestMessage(TITLE_MESSAGES);
+  mpMsgUI = requestMessage(UI_MESSAGES);
   for (u32 e = 0; e < EPISODE_NUM; ++e) {
     char path[32];
-    std::snprintf(path, sizeof path, "msg\\chapter%u_jpn", e);
+    std::snprintf(path, sizeof path, CHAPTER_MESSAGES, e);
     mpMsgChapter[e] = requestMessage(path);
   }
 }

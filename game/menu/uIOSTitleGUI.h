@@ -16,6 +16,10 @@ class uIOSTitleGUI : public uAppGUI {
   KX_DECLARE_DTI(uIOSTitleGUI)
  public:
   static constexpr const char* LAYOUT_PATH = "UI\\4_menu\\40_title\\ios_title";
+  // Language replaced; the chapter files take the episode's number.
+  static constexpr const char* TITLE_MESSAGES = "msg\\title_jpn";
+  static constexpr const char* UI_MESSAGES = "msg\\iOS_UI_jpn";
+  static constexpr const char* CHAPTER_MESSAGES = "msg\\chapter%u_jpn";
   static constexpr u32 EPISODE_NUM = 6;
   static constexpr u32 PANEL_NUM = 4;
   static constexpr u32 EPISODE_ITEM_NUM = 3;

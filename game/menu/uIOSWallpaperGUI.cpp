@@ -4,23 +4,10 @@
 
 KX_DEFINE_DTI(uIOSWallpaperGUI, uAppGUI, 0);
 
-namespace {
-
-const char* const kLayouts[uIOSWallpaperGUI::WALLPAPER_NUM] = {
-    "UI\\4_menu\\40_title\\common_bg",
-    "UI\\0_system\\02_common\\sys_wallpaper",
-    "UI\\0_system\\02_common\\sys_wallpaper_crt01",
-    "UI\\0_system\\02_common\\sys_wallpaper_dtc00",
-    "UI\\0_system\\02_common\\sys_wallpaper_dtc01",
-    "UI\\0_system\\02_common\\sys_wallpaper_dtc02",
-};
-
-}  // namespace
-
-uIOSWallpaperGUI::uIOSWallpaperGUI() : uAppGUI(kLayouts[WALLPAPER_TITLE]) { setShown(false); }
+uIOSWallpaperGUI::uIOSWallpaperGUI() : uAppGUI(LAYOUTS[WALLPAPER_TITLE]) { setShown(false); }
 
 const char* uIOSWallpaperGUI::getLayoutPath(s32 index) {
-  return index >= 0 && index < WALLPAPER_NUM ? kLayouts[index] : nullptr;
+  return index >= 0 && index < WALLPAPER_NUM ? LAYOUTS[index] : nullptr;
 }
 
 s32 uIOSWallpaperGUI::selectStoryWallpaper(s32 sceMode, s32 player, bool systemFlag28) {

@@ -8,6 +8,15 @@ class uIOSWallpaperGUI : public uAppGUI {
   KX_DECLARE_DTI(uIOSWallpaperGUI)
  public:
   static constexpr s32 WALLPAPER_NUM = 6;
+  // The layout of each wallpaper.
+  static constexpr const char* LAYOUTS[WALLPAPER_NUM] = {
+      "UI\\4_menu\\40_title\\common_bg",
+      "UI\\0_system\\02_common\\sys_wallpaper",
+      "UI\\0_system\\02_common\\sys_wallpaper_crt01",
+      "UI\\0_system\\02_common\\sys_wallpaper_dtc00",
+      "UI\\0_system\\02_common\\sys_wallpaper_dtc01",
+      "UI\\0_system\\02_common\\sys_wallpaper_dtc02",
+  };
   enum : s32 {
     WALLPAPER_TITLE = 0,
     WALLPAPER_SYSTEM = 1,

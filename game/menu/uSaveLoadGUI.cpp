@@ -506,7 +506,7 @@ void uSaveLoadGUI::cSlot::update() {
 // ------------------------------------------------------------------ the screen
 
 // Created hidden: the draw gate opens with the screen.
-uSaveLoadGUI::uSaveLoadGUI() : uAppGUI("UI\\4_menu\\40_title\\data") { setShown(false); }
+uSaveLoadGUI::uSaveLoadGUI() : uAppGUI(LAYOUT_PATH) { setShown(false); }
 
 uSaveLoadGUI::~uSaveLoadGUI() {
   releaseMessage(mpMsgSaveLoad);

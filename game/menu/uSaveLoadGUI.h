@@ -18,6 +18,7 @@ class rGUIMessage;
 class uSaveLoadGUI : public uAppGUI {
   KX_DECLARE_DTI(uSaveLoadGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\4_menu\\40_title\\data";
   // One part bound to one instance of its owner's layout.
   class cBase : public KxObject {
     KX_DECLARE_DTI(cBase)

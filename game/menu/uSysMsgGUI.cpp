@@ -28,9 +28,6 @@ KX_DEFINE_DTI_NAMED(uSysMsgGUI::cButton, "uSysMsgGUI::cButton", KxObject, 0);
 
 namespace {
 
-constexpr const char* LAYOUT_PATH = "UI\\4_menu\\40_title\\check";
-constexpr const char* MSG_PATH_ENG = "msg\\ios_system_eng";
-constexpr const char* MSG_PATH_JPN = "msg\\ios_system_jpn";
 
 constexpr s32 BUTTON_INSTANCE[uSysMsgGUI::BUTTON_NUM] = {8, 10, 11, 15, 16, 17};
 // Label objects by language: Japanese, then every other language.

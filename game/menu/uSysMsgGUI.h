@@ -18,6 +18,9 @@ struct cInfoTagElement;
 class uSysMsgGUI : public uAppGUI {
   KX_DECLARE_DTI(uSysMsgGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\4_menu\\40_title\\check";
+  static constexpr const char* MSG_PATH_ENG = "msg\\ios_system_eng";
+  static constexpr const char* MSG_PATH_JPN = "msg\\ios_system_jpn";
   enum : s32 { BUTTON_L = 0, BUTTON_R = 1, BUTTON_C = 2, BUTTON_NUM = 6, RESULT_NONE = 6, CANCEL_NONE = -1 };
   enum : u8 {
     STATE_OPENING = 0,

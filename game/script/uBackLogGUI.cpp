@@ -76,7 +76,7 @@ void uBackLogGUI::cBackLogInfo::clear() {
 
 // ------------------------------------------------------------------ unit
 
-uBackLogGUI::uBackLogGUI() : uAppGUI("UI\\0_system\\04_log\\backlog") {}
+uBackLogGUI::uBackLogGUI() : uAppGUI(LAYOUT_PATH) {}
 
 uBackLogGUI::~uBackLogGUI() {
   releaseTexts();
@@ -160,7 +160,7 @@ void uBackLogGUI::setup() {
   dropMessage(mpNameMsg);
   dropMessage(mpUIMsg);
   mpNameMsg = uMsgWndGUI::loadMessage(isJapanese() ? "msg\\name_jpn" : "msg\\name_eng");
-  mpUIMsg = uMsgWndGUI::loadMessage("msg\\UI_jpn");
+  mpUIMsg = uMsgWndGUI::loadMessage(UI_MESSAGES);
   mState = STATE_CLOSED;
 }
 

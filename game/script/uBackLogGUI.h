@@ -18,6 +18,8 @@ class cGUIObjMessage;
 class uBackLogGUI : public uAppGUI {
   KX_DECLARE_DTI(uBackLogGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\0_system\\04_log\\backlog";
+  static constexpr const char* UI_MESSAGES = "msg\\UI_jpn";  // language replaced
   static constexpr u32 LOG_MAX = 50;
   static constexpr u32 SAVE_SIZE = 1012;
   static constexpr f32 RECORD_STEP = 120.0f;

@@ -65,7 +65,7 @@ rGUIMessage* uMsgWndGUI::loadMessage(const char* path) {
   return m;
 }
 
-uMsgWndGUI::uMsgWndGUI() : uAppGUI("UI\\0_system\\01_window\\sys_window") {
+uMsgWndGUI::uMsgWndGUI() : uAppGUI(LAYOUT_PATH) {
   setPriority(100);
   if (sAppUnit* units = sAppUnit::get()) {
     auto* caption = new uMsgCaptionGUI(this);
@@ -125,7 +125,7 @@ void uMsgWndGUI::setup() {
     if (i) i->setColorControl(0);
   applyAlpha();
   if (!mpNameMsg) {
-    rGUIMessage* m = loadMessage("msg\\name_jpn");
+    rGUIMessage* m = loadMessage(NAME_MESSAGES);
     setNameMessage(m);
     if (m && sResource::get()) sResource::get()->releaseResource(m);
   }

@@ -13,6 +13,8 @@ class uMsgCaptionGUI;
 class uMsgWndGUI : public uAppGUI {
   KX_DECLARE_DTI(uMsgWndGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\0_system\\01_window\\sys_window";
+  static constexpr const char* NAME_MESSAGES = "msg\\name_jpn";  // language replaced
   enum : u8 {
     DISP_START = 0,
     DISP_FADE_IN = 1,

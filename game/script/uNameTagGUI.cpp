@@ -15,7 +15,7 @@
 
 KX_DEFINE_DTI(uNameTagGUI, uAppGUI, 0);
 
-uNameTagGUI::uNameTagGUI() : uAppGUI("UI\\0_system\\01_window\\sys_nametag_jpn") {}
+uNameTagGUI::uNameTagGUI() : uAppGUI(LAYOUT_PATH) {}
 
 uNameTagGUI::~uNameTagGUI() { setNameMessage(nullptr); }
 
@@ -62,7 +62,7 @@ void uNameTagGUI::setup() {
   play(1);
   // The same name messages as the window's, one text per name tag.
   if (!mpNameMsg) {
-    rGUIMessage* m = uMsgWndGUI::loadMessage("msg\\name_jpn");
+    rGUIMessage* m = uMsgWndGUI::loadMessage(uMsgWndGUI::NAME_MESSAGES);
     setNameMessage(m);
     if (m && sResource::get()) sResource::get()->releaseResource(m);
   }

@@ -11,6 +11,7 @@ class rGUIMessage;
 class uNameTagGUI : public uAppGUI {
   KX_DECLARE_DTI(uNameTagGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\0_system\\01_window\\sys_nametag_jpn";  // language replaced
   enum : u8 { DISP_START = 0, DISP_CHANGING = 1, DISP_STEADY = 2 };
 
   uNameTagGUI();

@@ -15,7 +15,7 @@ namespace {
 constexpr s32 kSeqAuto = 1000004;
 }
 
-uNextIconGUI::uNextIconGUI() : uAppGUI("UI\\0_system\\01_window\\sys_nexticon") { setPriority(201); }
+uNextIconGUI::uNextIconGUI() : uAppGUI(LAYOUT_PATH) { setPriority(201); }
 
 void uNextIconGUI::registerProperties(KxPropertyList* list) {
   uAppGUI::registerProperties(list);

@@ -6,6 +6,7 @@
 class uNextIconGUI : public uAppGUI {
   KX_DECLARE_DTI(uNextIconGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\0_system\\01_window\\sys_nexticon";
   enum : s32 { MODE_SCRIPT = 0, MODE_OWNER = 1 };
 
   uNextIconGUI();

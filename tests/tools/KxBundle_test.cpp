@@ -33,7 +33,57 @@
 #include "engine/gui/rGUIStyle.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
+#include "engine/gui/rGUIMessage.h"
+#include "engine/movie/uSubtitlesGUI.h"
+#include "game/character/uBigFaceBgGUI.h"
+#include "game/court/uCourtFileGUIBase.h"
+#include "game/court/uCourtFileGUIObject.h"
+#include "game/court/uCourtFileGUIPlate.h"
+#include "game/court/uCourtFileGUIThumbnail.h"
+#include "game/court/uCourtInDemoGUI.h"
+#include "game/court/uMentalGaugeGUI.h"
+#include "game/court/uObjectionGUI.h"
+#include "game/court/uPageNoGUI.h"
+#include "game/court/uSubBtnGUI.h"
+#include "game/court/uSubPanelButtonGUI.h"
+#include "game/court/uSubPanelChoiceGUI.h"
+#include "game/court/uSubPanelPageClearGUI.h"
+#include "game/court/uTestimonyGUI.h"
 #include "game/framework/sAppFilter.h"
+#include "game/framework/uBackBtnGUI.h"
+#include "game/framework/uScreenFrameGUI.h"
+#include "game/framework/uSkipGUI.h"
+#include "game/investigation/uTextcutGUIImpl.h"
+#include "game/menu/uCheckMainGUI.h"
+#include "game/menu/uCreditScrTextGUI.h"
+#include "game/menu/uCreditTextGUI.h"
+#include "game/menu/uDrologoGUI.h"
+#include "game/menu/uDrovinLogoGUI.h"
+#include "game/menu/uGameOverGUI.h"
+#include "game/menu/uIOSExtraCostumeGUI.h"
+#include "game/menu/uIOSExtraEvtcutGUI.h"
+#include "game/menu/uIOSExtraGalleryGUI.h"
+#include "game/menu/uIOSExtraIndexGUI.h"
+#include "game/menu/uIOSExtraWallpaperGUI.h"
+#include "game/menu/uIOSManualGUI.h"
+#include "game/menu/uIOSOptionGUI.h"
+#include "game/menu/uIOSTitleGUI.h"
+#include "game/menu/uIOSTitleMainGUI.h"
+#include "game/menu/uIOSTitleTapScreenGUI.h"
+#include "game/menu/uIOSWallpaperGUI.h"
+#include "game/menu/uIntervalWallpaperGUI.h"
+#include "game/menu/uLoadingIconGUI.h"
+#include "game/menu/uOpTitleGUI.h"
+#include "game/menu/uSaveLoadGUI.h"
+#include "game/menu/uSysMsgGUI.h"
+#include "game/script/uBackLogGUI.h"
+#include "game/script/uEventcutGUI.h"
+#include "game/script/uMsgCaptionGUI.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uNameTagGUI.h"
+#include "game/script/uNextIconGUI.h"
+#include "game/script/uScriptPlayer.h"
+#include "game/script/uThumbnailGUI.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
 #include "tests/support/KxAppScope.h"
 #include "tests/support/KxTestFileRoot.h"
@@ -355,6 +405,94 @@ TEST_F(SampleBundleFixture, EveryListedLayoutSetsUpFromTheBundleWithItsFiles) {
     styles->release();
   }
   test->release();
+  delete gui;
+}
+
+// What the common GUIs, the start-up, the title and every screen it and the
+// sample story open load, by the paths the classes ask for (the game runs
+// in English, so a path's language code becomes "eng"): each file is in the
+// built bundle and its reader takes it. The absences below are known; one
+// that the bundle gains must leave the list.
+TEST_F(SampleBundleFixture, EveryScreenOfTheTitleAndTheStoryFindsItsFilesInTheBundle) {
+  sGUI* gui = new sGUI();
+  gui->setLanguageIdForProperty(1, 0);  // English
+  struct File {
+    const KxDTI* type;
+    std::string path;
+  };
+  std::vector<File> files;
+  auto add = [&](const KxDTI* type, const char* path) {
+    char local[sGUI::PATH_SIZE];
+    ASSERT_TRUE(gui->replaceLanguagePath(local, path, 0)) << path;
+    files.push_back({type, local});
+  };
+  auto layouts = [&](std::initializer_list<const char*> paths) {
+    for (const char* p : paths) add(&rGUI::DTI, p);
+  };
+  auto messages = [&](std::initializer_list<const char*> paths) {
+    for (const char* p : paths) add(&rGUIMessage::DTI, p);
+  };
+  // The common GUIs.
+  layouts({uBackBtnGUI::LAYOUT_PATH, uSkipGUI::LAYOUT_PATH, uLoadingIconGUI::LAYOUT_PATH, uSysMsgGUI::LAYOUT_PATH});
+  for (s32 variant = 0; variant < 3; ++variant)
+    for (s32 kind : {0, 1, 2, 4}) add(&rGUI::DTI, uScreenFrameGUI::getDesignPath(variant, kind));
+  messages({uBackBtnGUI::MESSAGE_PATH, uSkipGUI::MESSAGE_PATH, uScreenFrameGUI::TITLE_MESSAGES_ENG,
+            uScreenFrameGUI::UI_MESSAGES_ENG, uSysMsgGUI::MSG_PATH_ENG});
+  // The start-up check, the logo and the title with its wallpapers.
+  layouts({uCheckMainGUI::LAYOUT_PATH, uDrologoGUI::LAYOUT_PATH, uDrovinLogoGUI::LAYOUT_PATH, uIOSTitleGUI::LAYOUT_PATH,
+           uIOSTitleMainGUI::LAYOUT_PATH, uIOSTitleTapScreenGUI::LAYOUT_PATH});
+  for (const char* p : uIOSWallpaperGUI::LAYOUTS) add(&rGUI::DTI, p);
+  messages({uCheckMainGUI::MESSAGE_PATH, uIOSTitleGUI::TITLE_MESSAGES, uIOSTitleGUI::UI_MESSAGES});
+  for (u32 e = 0; e < uIOSTitleGUI::EPISODE_NUM; ++e) {
+    char path[32];
+    std::snprintf(path, sizeof path, uIOSTitleGUI::CHAPTER_MESSAGES, e);
+    add(&rGUIMessage::DTI, path);
+  }
+  // The options with the credits, the manual, the save and load screen, the
+  // game-over screen and the extras.
+  layouts({uIOSOptionGUI::LAYOUT_PATH, uCreditScrTextGUI::LAYOUT_PATH, uCreditTextGUI::LAYOUT_PATH,
+           uIOSManualGUI::LAYOUT_PATH, uSaveLoadGUI::LAYOUT_PATH, uGameOverGUI::LAYOUT_PATH,
+           uIOSExtraIndexGUI::LAYOUT_PATH, uIOSExtraGalleryGUI::LAYOUT_PATH, uIOSExtraWallpaperGUI::LAYOUT_PATH,
+           uIOSExtraEvtcutGUI::LAYOUT_PATH, uIOSExtraCostumeGUI::LAYOUT_PATH,
+           uIOSExtraCostumeGUI::uCheckGUI::LAYOUT_PATH});
+  messages({uIOSOptionGUI::INTERFACE_MESSAGES, uIOSOptionGUI::OPTION_MESSAGES, uCreditTextGUI::JOB_PATH,
+            uCreditTextGUI::NAME_PATH, uIOSManualGUI::MSG_PATH_ENG, uSaveLoadGUI::SAVELOAD_MESSAGES,
+            uSaveLoadGUI::TITLE_MESSAGES, uGameOverGUI::MESSAGE_PATH, uIOSExtraCostumeGUI::NAME_MESSAGE_PATH,
+            uIOSExtraCostumeGUI::uCheckGUI::UI_MESSAGE_PATH});
+  for (const char* p : uCreditScrTextGUI::MESSAGE_PATH) add(&rGUIMessage::DTI, p);
+  // The story: the script player, its window, name tag, next icon, backlog,
+  // captions, event and text cuts, thumbnails, close-ups and subtitles.
+  layouts({uScriptPlayer::kLayoutPath, uMsgWndGUI::LAYOUT_PATH, uNameTagGUI::LAYOUT_PATH, uNextIconGUI::LAYOUT_PATH,
+           uBackLogGUI::LAYOUT_PATH, uMsgCaptionGUI::LAYOUT_PATH, uEventcutGUIImpl::LAYOUT_PATH,
+           uTextcutGUIImpl::LAYOUT_PATH, uThumbnailGUI::LAYOUT_PATH, uBigFaceBgGUI::GUI_PATH,
+           uSubtitlesGUI::LAYOUT_PATH});
+  messages({uMsgWndGUI::NAME_MESSAGES, uBackLogGUI::UI_MESSAGES});
+  for (s32 row = 0; row < uMsgCaptionGUI::ROW_NUM; ++row)
+    if (const uMsgCaptionGUI::Row* r = uMsgCaptionGUI::getRow(row); r && r->file) add(&rGUIMessage::DTI, r->file);
+  // The courtroom: testimony, gauge, objections, its entrance, the panels and
+  // the court record.
+  layouts({uTestimonyGUI::LAYOUT_PATH, uMentalGaugeGUI::LAYOUT_PATH, uObjectionGUI::LAYOUT_PATH,
+           uCourtInDemoGUI::LAYOUT_PATH, uSubBtnGUI::LAYOUT_PATH, uSubPanelPageClearGUI::PATH_SINGLE,
+           uSubPanelPageClearGUI::PATH_DOUBLE, uSubPanelButtonGUI::PATH, uSubPanelChoiceGUI::LAYOUT,
+           uPageNoGUI::LAYOUT, uCourtFileGUI::uBase::LAYOUT, uCourtFileGUI::uUnder::LAYOUT,
+           uCourtFileGUI::uPlate::LAYOUT, uCourtFileGUI::uObject::LAYOUT, nCourtThumbnail::LAYOUT});
+  messages({uSubBtnGUI::MESSAGE_PATH, uCourtFileGUI::uBase::CAPTION_MESSAGES, uCourtFileGUI::uPlate::UI_MESSAGES,
+            uCourtFileGUI::uPlate::NAME_MESSAGES, uCourtFileGUI::uPlate::CAPTION_MESSAGES});
+
+  // Not made yet: the story captions' texts, which no sample script asks for.
+  const std::set<std::string> known = {"msg\\Caption_00_eng", "msg\\Caption_05_eng", "msg\\Caption_09_eng",
+                                       "msg\\Caption_10_eng"};
+  std::set<std::string> missing;
+  for (const File& f : files) {
+    cResource* r = resources->requestResource(f.type, f.path.c_str(), sResource::REQUEST_NOW);
+    if (!r || !r->getDTI()->isKindOf(f.type))
+      missing.insert(f.path);
+    if (r) r->release();
+  }
+  for (const std::string& path : missing)
+    EXPECT_TRUE(known.count(path)) << path << " is missing from the bundle";
+  for (const std::string& path : known)
+    EXPECT_TRUE(missing.count(path)) << path << " is in the bundle now: it leaves the known absences";
   delete gui;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The extras' screens as the player reaches them: the harness on the game's
-// own first screen over the title's bundle files and the given ones, with
-// the common back button's layout; the start-up check and the logo, during
+// own first screen over the title's bundle files, the common back button's
+// and the given ones; the start-up check and the logo, during
 // which the system block is prepared and saved, then the title.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/sAppSaveData.h"
 #include "platform/ios/NativeAppCloudStorage.h"
-#include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -32,14 +31,12 @@ struct Start {
 // Fatal failures stop the caller's SetUp (call under ASSERT_NO_FATAL_FAILURE).
 inline void startAtTitle(kxtest::ScenarioHarness& h, const Start& s) {
   std::vector<std::string> files = titletest::bundleFiles();
-  files.insert(files.end(), s.files.begin(), s.files.end());
+  for (const auto& more : {titletest::backButtonFiles(), s.files}) files.insert(files.end(), more.begin(), more.end());
   ASSERT_TRUE(h.addBundleFiles(files));
   if (s.shaders) {
     ASSERT_TRUE(h.addBundleShaders());
   }
   ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
-  ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
-                              commongui::backButtonLayout().build()));
   if (s.prepareFiles) s.prepareFiles();
   NativeAppCloudStorage::getInstance()->clearAnswers();
   kxtest::ScenarioHarness::Options options;

@@ -39,6 +39,11 @@ inline std::vector<std::string> bundleFiles(bool withChapterTables = true) {
   return files;
 }
 
+// The bundle's common back button: its layout and its caption's messages.
+inline std::vector<std::string> backButtonFiles() {
+  return {"UI/0_system/03_panel/ios_sys_panel00.gui", "msg/UI_eng.gmd"};
+}
+
 // The characters a message object lays out (ASCII as the font gives them).
 inline std::string textOf(const cGUIMessageBox<cGUIObj2D>* object) {
   if (!object) return "<no object>";

@@ -38,7 +38,6 @@
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/iOSCloudViewController.h"
 #include "platform/ios/sCloudStorage.h"
-#include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
 #include "tests/support/KxTestFileRoot.h"
@@ -71,10 +70,9 @@ class TitleScreenRoad : public ::testing::Test {
     for (const char* f : {"UI/4_menu/40_title/data.gui", "UI/4_menu/46_option/option.gui", "msg/Option_eng.gmd",
                           "UI/6_i/63_manual/ios_manual.gui", "system/texture/NullWhite.tex"})
       files.push_back(f);
+    for (const std::string& f : titletest::backButtonFiles()) files.push_back(f);
     ASSERT_TRUE(h.addBundleFiles(files));
     ASSERT_TRUE(titletest::copyBundleFile(h, "gui/font/kw2font.gfd", "UI/0_system/00_font/font00_eng.gfd"));
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
-                                commongui::backButtonLayout().build()));
     prepareFiles();
     NativeAppCloudStorage::getInstance()->clearAnswers();
     ScenarioHarness::Options options;
@@ -720,6 +718,38 @@ TEST_F(TitleScreenRoad, TheManualAndTheOptionsOpenAndReturn) {
   h.pressPad(uBackBtnGUI::PAD_BACK);
   h.frame();
   ASSERT_TRUE(runTo(7));
+}
+
+// The bundle's back button leaves the manual and the options for the menu,
+// by a click shorter than a frame on it and by the window's Escape key.
+TEST_F(TitleScreenRoad, TheManualAndTheOptionsCloseByAQuickClickOnBackOrByEscape) {
+  toMenu();
+  struct Screen {
+    const char* name;
+    f32 x;
+    u32 open;
+  };
+  for (const Screen& s : {Screen{"manual", kSideX[1], 503}, Screen{"options", kSideX[0], 402}}) {
+    for (bool escape : {false, true}) {
+      SCOPED_TRACE(testing::Message() << s.name << (escape ? ", Escape" : ", a quick click"));
+      h.quickTap(h.viewPointOf(s.x, kSideY));
+      ASSERT_TRUE(runTo(s.open));
+      ASSERT_TRUE(run([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }));
+      if (escape) {
+        h.key(41, true);
+        h.key(41, false);
+        h.frame();
+      } else {
+        const auto at = h.pointOn([&] {
+          const uBackBtnGUI* back = main->getUnit()->getBackBtnGUI().get();
+          return ScenarioHarness::HitTarget{back, back ? back->mpInstBtn : nullptr};
+        });
+        ASSERT_GE(at[0], 0.0f) << "the back button takes touches somewhere";
+        h.quickTap(at);
+      }
+      ASSERT_TRUE(runTo(7));
+    }
+  }
 }
 
 }  // namespace

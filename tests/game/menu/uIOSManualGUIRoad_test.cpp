@@ -34,6 +34,7 @@ std::vector<std::string> bundleFiles() {
       "UI/6_i/63_manual/ios_manual.gui", "msg/iOS_UI_eng.gmd",
       "system/texture/NullWhite.tex",    "gui/font/kw2font.gfd",
       "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex",
+      "UI/0_system/03_panel/ios_sys_panel00.gui", "msg/UI_eng.gmd",  // the common back button
   };
   for (int n = 1; n <= 9; ++n)
     files.push_back("UI/6_i/63_manual/tex/ios_manual0" + std::to_string(n) + "_eng_NOMIP.tex");
@@ -71,8 +72,6 @@ class ManualRoad : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_TRUE(h.addBundleFiles(bundleFiles()));
     ASSERT_TRUE(h.addBundleShaders());
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/UI/0_system/03_panel/ios_sys_panel00.gui",
-                                commongui::backButtonLayout().build()));
     // Held sideways, as the game is played.
     iOSAppDelegate::setFrameworkAppDelegate(&delegate);
     delegate.setDeviceOrientation(3);
@@ -290,12 +289,14 @@ TEST_F(ManualRoad, PagesComeFromTheirTexturesHalves) {
 TEST_F(ManualRoad, TheBackButtonReturnsToTheTopicsThenClosesOnceItHasClosed) {
   open();
   ASSERT_TRUE(chooseTopic(2));
-  // The back button's face, 40 x 20 from (20, 30): touched and let go on it.
-  touchBegan(40, 40);
+  // Touched and let go where the button's own hit test takes touches.
+  const auto at = h.pointOn([&] { return ScenarioHarness::HitTarget{back(), back()->mpInstBtn}; });
+  ASSERT_GE(at[0], 0.0f) << "no point of the view lands on the back button";
+  h.touchBegan(at);
   h.frames(3);
   EXPECT_EQ(read([&] { return back()->mRno; }), u32(uBackBtnGUI::STEP_PRESSED));
   EXPECT_TRUE(read([&] { return manual()->isPageViewer(); })) << "held, not yet decided";
-  touchEnded(40, 40);
+  h.touchEnded(at);
   h.frames(3);
   EXPECT_TRUE(read([&] { return manual()->isTopicList() && manual()->isShown(); }));
   h.frames(4);

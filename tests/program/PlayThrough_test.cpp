@@ -116,9 +116,12 @@ constexpr Point kManual = {210, 595};
 constexpr Point kCloud = {330, 595};
 constexpr Point kOptionsFace = {44, 574};
 constexpr uint32_t kSideButtonColour = 0x46465a;  // 70 70 90
+constexpr uint32_t kDecidedColour = 0xdcdcff;     // 220 220 255, decided
 // "common_bg": the menus' wall, 960 x 640.
 constexpr Point kWall = {500, 600};
 constexpr uint32_t kWallColour = 0x1e3c78;  // 30 60 120
+// "ios_sys_panel00": the common back button 21 at (16, 16), its plate 120 x 44.
+constexpr Point kBackButton = {76, 38};
 // "option": the title 20 at (480, 40), its caption somewhere along the top.
 constexpr Rect kOptionsTitle = {180, 10, 600, 50};
 constexpr Rect kOptionsTitleMiddle = {440, 20, 80, 40};
@@ -244,7 +247,10 @@ struct Screen {
   // The story takes input: the bar's backlog button is lit.
   bool listening() const { return is(kLogLit, kLogColour); }
   bool pageWaits() const { return plate() && listening() && text() >= 40; }
-  bool topMenu() const { return is(kNewGameFace, kModeButtonColour) && is(kOptionsFace, kSideButtonColour); }
+  bool topMenu() const {
+    return is(kNewGameFace, kModeButtonColour) &&
+           (is(kOptionsFace, kSideButtonColour) || is(kOptionsFace, kDecidedColour));
+  }
   bool titlePrompt() const {
     return is(kTitleLogo, kTitleLogoColour) && count(kTapPromptText, bright) > 30 && !is(kNewGameFace, kModeButtonColour);
   }
@@ -637,7 +643,7 @@ class PlayThrough : public ::testing::Test {
   XvfbDisplay mDisplay;
 };
 
-// Run 1: the start, the title and its options screen.
+// Run 1: the start, the title and its options screen, left by both backs.
 TEST_F(PlayThrough, TheTitleAndItsOptions) {
   GameRun run("options");
   ASSERT_TRUE(toTopMenu(run));
@@ -647,10 +653,12 @@ TEST_F(PlayThrough, TheTitleAndItsOptions) {
   // The title's caption stands in the middle of its box.
   expectFailsUntil(kTextIssue, run.last().count(kOptionsTitleMiddle, bright) > 20,
                    "the options screen's caption is centred over it");
-  // Leaving the way a desktop player tries: Escape, the desktop's back.
-  run.key("options: Escape", XK_Escape, [](const Screen&) { return true; });
-  expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return s.topMenu(); }),
-                   "the options screen is left back to the top menu");
+  // Left by the common back button, and again by Escape, the desktop's back.
+  ASSERT_TRUE(run.click("options left by back", kBackButton, [](const Screen& s) { return s.topMenu(); }));
+  expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return s.is(kOptionsFace, kSideButtonColour); }),
+                   "back at the top menu the options button no longer looks decided");
+  ASSERT_TRUE(run.click("options again", kOptions, [](const Screen& s) { return !s.topMenu() && s.is(kWall, kWallColour); }));
+  ASSERT_TRUE(run.key("options left by Escape", XK_Escape, [](const Screen& s) { return s.topMenu(); }));
   run.end();
 }
 
@@ -676,7 +684,9 @@ TEST_F(PlayThrough, TheCloudAndTheManualFromTheTitle) {
   ASSERT_TRUE(run.click("manual", kManual, [](const Screen& s) {
     return !s.topMenu() && s.count({0, 0, 960, 640}, [](uint32_t c) { return near(c, kManualPanelColour, 8); }) > 2000;
   }));
-  // Escape is the desktop's back.
+  // Left by the common back button, and again by Escape, the desktop's back.
+  ASSERT_TRUE(run.click("manual left by back", kBackButton, [](const Screen& s) { return s.topMenu(); }));
+  ASSERT_TRUE(run.click("manual again", kManual, [](const Screen& s) { return !s.topMenu(); }));
   ASSERT_TRUE(run.key("manual left by Escape", XK_Escape, [](const Screen& s) { return s.topMenu(); }));
   run.end();
 }

@@ -25,6 +25,11 @@
 #include "game/framework/sAppFlag.h"
 #include "game/script/uBackLogGUI.h"
 #include "game/script/uMsgWndGUI.h"
+// The menu state's.
+#include "game/framework/sAppArea.h"
+#include "game/menu/sAppSaveData.h"
+#include "game/menu/uSaveLoadGUI.h"
+#include "game/script/aScenario.h"
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
@@ -71,7 +76,7 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 21 */ {&C::stateTestimonyWait, GI, GO, E, E, E, {2, 5, 9, 10, 44, 43}},
     /* 22 */ {E, GI, GO, E, E, E, {17, 9, 42, 5, 11}},
     /* 23 */ {&C::statePresentOnlyWait, GI, GO, E, E, E, {6}},
-    /* 24 */ {E, GI, GO, E, E, E, {}},
+    /* 24 */ {&C::stateMenuWait, GI, GO, E, E, E, {}},
     /* 25 */ {E, GI, GO, E, E, E, {24, 20}},
     /* 26 */ {E, GI, GO, E, E, E, {23, 11, 21}},
     /* 27 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {14}},
@@ -1472,5 +1477,42 @@ void uSubPanelCtrlGUI::stateBackLogOut() {
   if (mState != STATE_BACKLOG && next == STATE_COVERED) {
     setSystemFlag(SYS_FLAG_COVER, false);
     if (uMasterFader* fader = masterFader()) fader->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, COVER_FRAMES);
+  }
+}
+
+// ---- the menu: the save and load screen over the paused story ----
+
+void uSubPanelCtrlGUI::stateMenuWait() {
+  sAppUnit* units = hub();
+  uSaveLoadGUI* screen = units && units->isExistSaveLoadGUI() ? units->getSaveLoadGUI().get() : nullptr;
+  if (mLocalRno == 0) {
+    const sScenario* s = sScenario::get();
+    const bool early = s && s->isScenario6Early();
+    if (screen)
+      screen->open(early ? uSaveLoadGUI::MODE_SYSTEM_ASK : uSaveLoadGUI::MODE_SAVE, 1, true, true,
+                   early ? 0 : uSaveLoadGUI::SLOT_NONE, false, false, false);
+    if (units) units->setPause(true);
+    mLocalRno = 1;
+    return;
+  }
+  if (mLocalRno != 1) return;
+  // Without a screen there is nothing to wait for: back to the story.
+  const s32 result = screen ? screen->getResult() : uSaveLoadGUI::RESULT_BACK;
+  if (screen && screen->getState() != uSaveLoadGUI::STATE_IDLE) return;
+  switch (result) {
+    case uSaveLoadGUI::RESULT_BACK:
+      if (units) units->setPause(false);
+      setState(mStatePrev);
+      break;
+    case uSaveLoadGUI::RESULT_TITLE:
+      nScriptScenario::returnToTitle();
+      mLocalRno = 2;
+      break;
+    case uSaveLoadGUI::RESULT_LOADED:
+      if (sAppSaveData* save = sAppSaveData::get()) save->mStartRequest = sAppSaveData::START_CONTINUE;
+      if (sAppArea* area = sAppArea::get()) area->requestChangeArea(&aScenario::DTI, -1, 3.0f, 8.0f);
+      mLocalRno = 2;
+      break;
+    default: break;
   }
 }

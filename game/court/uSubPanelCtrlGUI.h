@@ -124,6 +124,7 @@ class uSubPanelCtrlGUI : public uAppGUI {
   void stateBackLogWait();
   void stateBackLogOutInit();
   void stateBackLogOut();
+  void stateMenuWait();
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }

@@ -204,6 +204,7 @@ void uSysMsgGUI::registerProperties(KxPropertyList* list) {
 
 void uSysMsgGUI::setup() {
   uAppGUI::setup();
+  setPriority(PRIORITY);
   const bool japanese = uAppGUI::isJapanese();
   if (sResource* manager = sResource::get(); manager && !mpGUIMsg)
     mpGUIMsg = static_cast<rGUIMessage*>(

@@ -64,6 +64,9 @@ class uSysMsgGUI : public uAppGUI {
   };
   // The message the page-end button shows.
   static constexpr s32 MSG_CONTINUE = 16;
+  // Over the screens that ask it (the save screen 250, its back button 280,
+  // the story's panels up to 400); under the loading icon.
+  static constexpr u32 PRIORITY = 500;
 
   class cButton : public KxObject {
     KX_DECLARE_DTI(cButton)

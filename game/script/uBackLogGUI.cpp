@@ -129,8 +129,9 @@ void uBackLogGUI::findParts() {
     cGUIInstAnimation* inst = record;
     if (i > 0 && record && mpInstList) {
       inst = kxCast<cGUIInstAnimation>(cloneInstance(record));
+      // A clone runs only when enabled: the layout's plays enable the template alone.
       if (inst) {
-        inst->setVisible(true);
+        inst->setEnable(true);
         mpInstList->addChild(inst);
       }
     }
@@ -147,7 +148,11 @@ void uBackLogGUI::findParts() {
   if (mpInstScroll) {
     if (cGUIObject* hidden = getObject<cGUIObject>(mpInstScroll, 10)) hidden->setVisible(false);
   }
-  if (mpObjScrollBar) mpObjScrollBar->setVisible(false);
+  // The bar stays drawn, clear until the list moves; its ends stay hidden.
+  if (mpObjScrollBar) {
+    mpObjScrollBar->setVertexAlpha(0);
+    mpObjScrollBar->setPositionX(-0.5f);
+  }
   if (mpObjScrollBarNew) mpObjScrollBarNew->setVisible(false);
   if (mpObjScrollBarOld) mpObjScrollBarOld->setVisible(false);
   mBarAlpha = 0.0f;
@@ -415,6 +420,7 @@ void uBackLogGUI::updateScrollBar(f32 dt) {
   if (mpObjScrollBar) {
     mpObjScrollBar->setSize(KxFloat2{{18.0f, size}});
     mpObjScrollBar->setPositionY(mBarY);
+    mpObjScrollBar->setVertexAlpha(u8(std::clamp(mBarAlpha, 0.0f, 255.0f)));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/framework/sKeyboard.h"
 #include "engine/framework/sMain.h"
 #include "game/court/cChoiceTable.h"
+#include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
@@ -71,6 +72,11 @@ s32 pickChoice(u32 entries) {
   const cTouchBuffer* touch = sAppTouch::getCurrentBuffer();
   const sMain* main = sMain::get();
   if (!touch || touch->mTap != 1 || !main) return -1;
+  // A tap on one of the bar's buttons is the button's, not an answer.
+  const sAppUnit* units = sAppUnit::get();
+  const uSubPanelCtrlGUI* ctrl = units && units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
+  if (const uSubPanelButtonGUI* bar = ctrl ? ctrl->getButtonGUI() : nullptr)
+    if (bar->isAnyButtonTapped() || bar->isAnyButtonTouched()) return -1;
   s32 w = 0, h = 0;
   main->getScreenSize(&w, &h);
   // The game is landscape: its width is the screen's longer side.
@@ -81,8 +87,7 @@ s32 pickChoice(u32 entries) {
 }
 
 // The slot comes from the panel and the row from a script: a slot that is
-// off the list or unused takes no jump, a row off the table is logged as
-// index 0.
+// off the list or unused takes no jump, a row off the table is not logged.
 void routineChosen(Player* p) {
   if (p->mRoutineNo != 0) return;
   sScenario* s = sScenario::get();
@@ -104,15 +109,14 @@ void routineChosen(Player* p) {
   }
   const sScenario::cChoice& choice = s->mChoice[slot];
   nChoiceTable::Row row;
-  s32 index = 0, label = 0;
   if (nChoiceTable::getRow(choice.id, &row)) {
-    index = row.flag < 0 ? 0 : row.index + 1;
-    label = row.label;
+    if (uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI))
+      log->addLog(LOG_SCRIPT_TYPE_CHOICE, row.flag < 0 ? 0 : row.index + 1, row.label, 0, LOG_NAME_TAG_NONE);
   } else {
-    nativeDebugPrintf(KX_DEBUG_ERROR, "choice row %d is past the choice table; logged as index 0.\n", choice.id);
+    // Without its row the answer's text is unknown: a guessed record would
+    // show another text (row 0's label 0 is a shout's).
+    nativeDebugPrintf(KX_DEBUG_ERROR, "choice row %d is past the choice table; not logged.\n", choice.id);
   }
-  if (uBackLogGUI* log = sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI))
-    log->addLog(LOG_SCRIPT_TYPE_CHOICE, index, label, 0, LOG_NAME_TAG_NONE);
   requestLabel(p, choice.labelNo);
 }
 

@@ -47,7 +47,7 @@ TEST_F(StorySample, AGoodStoryWritesWhatTheScenarioStartReads) {
   for (const char* file : {"script/output/_a_eng.gmd", "script/output/_b_eng.gmd", "table/APP_PARAM_ID_SCRIPT_00.prp",
                            "msg/name_eng.gmd", "font/script.gfd", "UI/0_system/01_window/sys_script_eng.gui",
                            "UI/0_system/01_window/sys_window.gui", "UI/0_system/01_window/sys_nametag_eng.gui",
-                           "UI/0_system/01_window/sys_nexticon.gui", "UI/0_system/04_log/backlog.gui"}) {
+                           "UI/0_system/01_window/sys_nexticon.gui"}) {
     SCOPED_TRACE(file);
     EXPECT_FALSE(out->read(std::string("nativeIOS/") + file).empty());
   }

@@ -65,15 +65,15 @@ bool writeSampleStory(KxBundle& bundle) {
       return refuse("the script table of scenario " + std::to_string(scenarioNo) + " could not be written");
 
   // The script systems' files: the names of the name tags and the layouts of
-  // the player, the message window, name tag, next icon and backlog.
+  // the player, the message window, name tag and next icon (the backlog's is
+  // in data/gui/layouts.txt).
   std::string nameTagPath = ScriptFixture::kNameTagPath;
   nameTagPath.replace(nameTagPath.find("_jpn"), 4, std::string("_") + kLang);
   if (!ScriptFixture::writeNames(native, list.names, kLang) ||
       !ScriptFixture::writePlayerLayout(native, kLang, ScriptFixture::playerLayout(false, 1.0f, "cGUIObjScript", kTextBox, kTextAt)) ||
       !ScriptFixture::writeLayout(native, ScriptFixture::kWindowPath, ScriptFixture::windowLayout(false, kPlateColor, kPlateSize, kPlateAt)) ||
       !ScriptFixture::writeLayout(native, nameTagPath, ScriptFixture::nameTagLayout()) ||
-      !ScriptFixture::writeLayout(native, ScriptFixture::kNextIconPath, ScriptFixture::nextIconLayout()) ||
-      !ScriptFixture::writeLayout(native, ScriptFixture::kBacklogPath, ScriptFixture::backlogLayout(false)))
+      !ScriptFixture::writeLayout(native, ScriptFixture::kNextIconPath, ScriptFixture::nextIconLayout()))
     return refuse("the script layouts could not be written");
   // The layouts name the script font: the bundle's own, over its own pages.
   const std::string fontBytes = font.build();

@@ -19,7 +19,9 @@
 #include "game/court/uSubPanelVisualSelectGUI.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/uBackBtnGUI.h"
 #include "game/menu/sAppSaveData.h"
+#include "game/menu/uSaveLoadGUI.h"
 #include "game/script/sScenario.h"
 #include "game/character/uScene.h"
 #include "game/script/uMsgWndGUI.h"
@@ -269,6 +271,31 @@ TEST_F(SubPanelStates, ADecisionTheStateDoesNotAnswerStandsUntilTheScriptAsks) {
   ask(2);
   ASSERT_TRUE(waitState(2, 120));
   EXPECT_FALSE(h.onGameValue([] { return ctrl()->mIsDecided; }));
+}
+
+// The menu button opens the save screen (to save, from the game, no slot
+// asked for) over the paused story and waits for it; its back resumes the
+// units and returns to the reading state.
+TEST_F(SubPanelStates, TheMenuWaitsForTheSaveScreenOverThePausedStory) {
+  const u64 pause = 1ull << sAppUnit::GROUP_PAUSE;
+  tapKind(7);
+  ASSERT_TRUE(waitState(24, 120));
+  ASSERT_LT(h.runUntil([] { return units()->getSaveLoadGUI()->getState() == uSaveLoadGUI::STATE_WAIT; }, 120), 120u);
+  h.onGame([&] {
+    const uSaveLoadGUI* screen = units()->getSaveLoadGUI().get();
+    EXPECT_EQ(screen->getMode(), uSaveLoadGUI::MODE_SAVE);
+    EXPECT_EQ(screen->getContext(), 1);
+    EXPECT_EQ(screen->getRequestedSlot(), uSaveLoadGUI::SLOT_NONE);
+    EXPECT_EQ(units()->getMoveMask() & pause, 0u) << "the story is paused";
+  });
+  ASSERT_LT(h.runUntil([] { return units()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }, 120), 120u);
+  h.pressPad(uBackBtnGUI::PAD_BACK);
+  ASSERT_TRUE(waitState(1, 120));
+  h.onGame([&] {
+    EXPECT_EQ(units()->getSaveLoadGUI()->getResult(), uSaveLoadGUI::RESULT_BACK);
+    EXPECT_NE(units()->getMoveMask() & pause, 0u) << "the story goes on";
+  });
+  ASSERT_TRUE(h.advancePage());
 }
 
 // A script choice of three answers: the decision command shows the panel,

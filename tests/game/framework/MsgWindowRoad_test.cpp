@@ -19,6 +19,7 @@
 #include "engine/framework/sAppTouch.h"
 #include "engine/framework/sMouse.h"
 #include "engine/gui/cGUIObjMessage.h"
+#include "engine/gui/cGUIObjPolygon.h"
 #include "engine/sound/cAudioSink.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
@@ -165,6 +166,7 @@ TEST_F(MsgWindowRoadTest, ABacklogOfThreePagesReloadsTheirTextsAndStacksThemFrom
     EXPECT_EQ(info.pObjNameTag->countChars(), c.nameChars);
     EXPECT_EQ(info.posY, c.y);
     EXPECT_EQ(info.pInstSerif->getPositionY(), c.y);
+    EXPECT_TRUE(info.pInstSerif->isEnable()) << "a record runs and draws, the template's clones too";
   }
   for (const std::string& e : errors) ADD_FAILURE() << e;
 }
@@ -250,6 +252,12 @@ TEST_F(BacklogDragRoadTest, FiftyPagesScrollWithAFingerAndSpringBackFromBothEnds
   }
   EXPECT_EQ(log.mBasePosY, -100.0f);
   placedAt(newest, 400.0f);
+  // The bar shows while the list moves or stands past an end.
+  const cGUIObjPolygon* bar = log.mpObjScrollBar;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_GE(bar->getVertexAlpha(), 128);
+  EXPECT_EQ(f32(bar->getVertexAlpha()), log.getScrollBarAlpha());
   finger(3, 160, 200);
   frame();
   EXPECT_GT(log.mBasePosY, -100.0f);  // springing back
@@ -280,6 +288,9 @@ TEST_F(BacklogDragRoadTest, FiftyPagesScrollWithAFingerAndSpringBackFromBothEnds
   placedAt(oldest, 20.0f);
   EXPECT_TRUE(log.getInfo(oldest).pInstSerif->isVisible());
   EXPECT_FALSE(log.getInfo(newest).pInstSerif->isVisible());
+  // At rest it fades out.
+  frames(40);
+  EXPECT_EQ(bar->getVertexAlpha(), 0);
   for (const std::string& e : errors) ADD_FAILURE() << e;
 }
 

@@ -112,7 +112,7 @@ class TestimonyCommandsTest : public CourtScriptFixture {
          }},
         {"the chosen answer", 223, {}, chosen(1, 0), 2, logged(5, 40)},
         {"a row with a negative flag", 223, {}, chosen(1, 1), 2, logged(0, 50)},
-        {"a row past the table", 223, {}, chosen(1, 9), 2, logged(0, 0)},
+        {"a row past the table", 223, {}, chosen(1, 9), 2, noLog},
         {"a slot past the list", 223, {}, chosen(3, 0), GOES_ON, noLog},
         {"a negative slot", 223, {}, chosen(-1, 0), GOES_ON, noLog},
         {"an unused slot", 223, {}, chosen(1, 0, false), GOES_ON, noLog},

@@ -149,6 +149,8 @@ constexpr Point kLogLit = {730, 126};
 constexpr uint32_t kLogColour = 0x466eaa;  // 70 110 170
 constexpr Point kMenu = {900, 142};
 constexpr Point kBack = {160, 440};
+// The backlog's read pages, somewhere above its back.
+constexpr Rect kBacklogText = {40, 40, 900, 360};
 constexpr Point kBackFace = {50, 412};
 constexpr Point kPress = {130, 380};
 constexpr Point kPressFace = {36, 362};
@@ -703,8 +705,8 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   ASSERT_TRUE(run.waitFor("sce00 page 2", [](const Screen& s) { return s.pageWaits(); }));
   // The backlog and back from it.
   ASSERT_TRUE(run.click("backlog", kLog, [](const Screen& s) { return !s.plate() && s.is(kBackFace, kLogColour); }));
-  expectFailsUntil("The backlog shows the pages read", run.last().count({40, 40, 900, 360}, bright) > 200,
-                   "the backlog shows the text of the pages read");
+  EXPECT_TRUE(run.waitFor("backlog text", [](const Screen& s) { return s.count(kBacklogText, bright) > 200; }))
+      << "the backlog shows the text of the pages read";
   ASSERT_TRUE(run.click("backlog left", kBack, [](const Screen& s) { return s.pageWaits(); }));
   ASSERT_TRUE(page(run, "sce00 page 2", [](const Screen& s) {
     // "I read the file again. Twice." and the next source line below it.

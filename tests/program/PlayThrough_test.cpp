@@ -1,0 +1,860 @@
+// The program as a player plays it: kw2 as built, with the bundle beside
+// it and a fresh user root, in a window on a private X display, driven by
+// real X input (XTest) and checked by the picture the X server shows and by
+// the sound it wrote to a WAV file. A few runs of the program, each from a
+// fresh start, so that a screen that cannot be left today does not hold up
+// the steps after it. With KX_PLAYTHROUGH_WATCH=1 the runs open their window
+// on the current DISPLAY instead, to be watched. Skipped without Xvfb.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/ios/XvfbDisplay.h"
+#include "tests/support/KxProgramRun.h"
+#include "tests/support/KxXWindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A quick click the program does not answer is retried as a long press and
+// reported; once quick clicks are never lost this turns into a failure.
+constexpr bool kLostQuickClickFails = false;
+// How long a quick click may take to be answered before it counts as lost.
+constexpr int kClickAnswerMs = 1000;
+constexpr int kLongPressMs = 300;
+// A page's text that has just begun typing: a few letters' pixels.
+constexpr int kJustBegunText = 150;
+constexpr int kPollMs = 60;
+// Each step's time-out: generous, for a loaded machine and a software renderer.
+constexpr int kStepMs = 30000;
+// Checks of known faults wait this long for what they look for.
+constexpr int kKnownFaultMs = 4000;
+
+// The issues that mend the faults the expected failures mark.
+constexpr const char* kLeaveIssue = "Every screen a player opens can be left";
+constexpr const char* kTextIssue = "Text a player reads";
+constexpr const char* kCourtIssue = "The courtroom as a player plays it";
+constexpr const char* kSoundIssue = "Sound a player hears";
+
+// A check of a fault another issue mends: it does not fail the test while the
+// fault lasts, and says so when it no longer does.
+void expectFailsUntil(const char* issue, bool holds, const std::string& what) {
+  if (holds)
+    std::printf("XPASS (%s): %s: remove the mark\n", issue, what.c_str());
+  else
+    std::printf("XFAIL (%s): %s\n", issue, what.c_str());
+  std::fflush(stdout);
+}
+
+// ---- where the layouts' points are in the window ----
+
+// The game's picture held in landscape: the layouts place their instances in
+// this space, the 960 x 640 ones from its top left (a band at its right edge
+// stays theirs to leave empty).
+constexpr double kPictureWidth = 1066, kPictureHeight = 640;
+
+struct Point {
+  double x, y;
+};
+struct Rect {
+  double x, y, w, h;
+};
+
+// The window shows the picture scaled with its aspect kept, centred between
+// black bands (as the window host's picture rectangle puts it).
+struct WindowPoint {
+  int x, y;
+};
+WindowPoint toWindow(Point p, int windowWidth, int windowHeight) {
+  const double fit = std::min(windowWidth / kPictureWidth, windowHeight / kPictureHeight);
+  const double left = (windowWidth - kPictureWidth * fit) / 2, top = (windowHeight - kPictureHeight * fit) / 2;
+  return {int(std::lround(left + p.x * fit)), int(std::lround(top + p.y * fit))};
+}
+
+// ---- the probes, from the layouts (data/gui/layouts.txt unless named) ----
+
+// "UI\4_menu\40_title\drologo": board 2 at (120, 80) 720 x 480, bar 3 at
+// (200, 200) 560 x 80.
+constexpr Point kLogoBoard = {300, 450};
+constexpr uint32_t kLogoBoardColour = 0x1ea05a;  // 30 160 90
+constexpr Point kLogoBar = {480, 240};
+constexpr uint32_t kLogoBarColour = 0xe68214;  // 230 130 20
+// "title_logo_eng": logo 10 at (480, 200), its face -300..300 x -60..60; the
+// name 68 at (416, 186) 300 x 32 in the middle.
+constexpr Point kTitleLogo = {200, 150};
+constexpr uint32_t kTitleLogoColour = 0xe6c850;  // 230 200 80
+// "title_tapscreen": the prompt's text 4 at (342, 450) 300 x 30.
+constexpr Rect kTapPromptText = {342, 450, 300, 30};
+constexpr Point kTapPrompt = {480, 460};  // prompt 3
+// "ios_title": new game 11 at (330, 330), a 300 x 60 face, label 7 at
+// (12, 14) 276 x 30; extras 80 at (330, 410); the side buttons' 100 x 50
+// faces: options 74 at (40, 570), manual 75 at (160, 570), cloud 96 at (280, 570).
+constexpr Point kNewGame = {480, 360};
+constexpr Point kNewGameFace = {334, 386};
+constexpr Rect kNewGameLabel = {342, 344, 276, 30};
+constexpr uint32_t kModeButtonColour = 0x323c82;  // 50 60 130
+constexpr Point kExtrasFace = {334, 466};
+constexpr Point kOptions = {90, 595};
+constexpr Point kManual = {210, 595};
+constexpr Point kCloud = {330, 595};
+constexpr Point kOptionsFace = {44, 574};
+constexpr uint32_t kSideButtonColour = 0x46465a;  // 70 70 90
+constexpr uint32_t kDecidedColour = 0xdcdcff;     // 220 220 255, decided
+// "common_bg": the menus' wall, 960 x 640.
+constexpr Point kWall = {500, 600};
+constexpr uint32_t kWallColour = 0x1e3c78;  // 30 60 120
+// "ios_sys_panel00": the common back button 21 at (16, 16), its plate 120 x 44.
+constexpr Point kBackButton = {76, 38};
+// "option": the title 20 at (480, 40), its caption somewhere along the top.
+constexpr Rect kOptionsTitle = {180, 10, 600, 50};
+constexpr Rect kOptionsTitleMiddle = {440, 20, 80, 40};
+// "ios_manual" (480 x 320, shown at twice its size): the topics' panels.
+constexpr uint32_t kManualPanelColour = 0x3c508c;  // 60 80 140
+
+// tools/story/KxStorySample.cpp: the message window's plate at (83, 470),
+// 900 x 150, and the text box at (103, 510) 860 x 100 with the name's line
+// above it. The story's court record button lies over the plate's right end
+// (sys_panel03 slot 2 at (800, 560), 240 x 70), so text is looked for left of
+// it; the plate is probed near its two ends, beside the text box.
+constexpr Point kPlateCorners[] = {{90, 560}, {975, 500}};
+constexpr uint32_t kPlateColour = 0x182048;  // 24 32 72
+constexpr Rect kText = {90, 478, 580, 134};
+// The page's lines without the name's, for the colours of the words; the
+// second line, a line's height (about 20) below the first.
+constexpr Rect kLines = {90, 506, 580, 106};
+constexpr Rect kSecondLine = {103, 528, 560, 20};
+// "sys_panel03": the backlog 24 and menu 25 buttons (110 x 44, centred) at
+// (780, 142) and (900, 142), lit while the story takes input; the command
+// slot 3 (the backlog's back, 240 x 70) at (160, 440); press 38 and present
+// 40 (200 x 48) at (130, 380) and (830, 380).
+constexpr Point kLog = {780, 142};
+constexpr Point kLogLit = {730, 126};
+constexpr uint32_t kLogColour = 0x466eaa;  // 70 110 170
+constexpr Point kMenu = {900, 142};
+constexpr Point kBack = {160, 440};
+// The backlog's read pages, somewhere above its back.
+constexpr Rect kBacklogText = {40, 40, 900, 360};
+constexpr Point kBackFace = {50, 412};
+constexpr Point kPress = {130, 380};
+constexpr Point kPressFace = {36, 362};
+constexpr uint32_t kPressColour = 0xaa5a46;         // 170 90 70
+constexpr uint32_t kPressWaitingColour = 0x66362a;  // 102 54 42
+constexpr Point kPresent = {830, 380};
+// Where a click turns a page: the middle, off every button.
+constexpr Point kAdvance = {480, 300};
+// The choice's answers by the half of the picture a tap lands on.
+constexpr Point kChoiceLeft = {250, 300};
+
+// The courtroom (layout 5 of data/story/sce02.txt): the wall above the
+// gauge's warning and beside the one on the stand, who is the guard in his
+// orange, or Kate in her blue.
+constexpr Point kCourtWall = {350, 100};
+constexpr uint32_t kCourtWallColour = 0x6e553c;  // 110 85 60
+constexpr Point kStand = {530, 220};
+// "gauge": gauge01 at (40, 110), segments 56 apart, 44 x 28, green when full.
+constexpr Point kGaugeSegment0 = {40, 110};
+constexpr double kGaugeStep = 56;
+constexpr uint32_t kGaugeFullColour = 0x00c800;  // 0 200 0
+// "base": the court record's back at (53, 60) 960 x 322; the thumbnails
+// (the evidence layout's 128 x 128 picture) at uCourtFileGUI's THUMB_X
+// 260, 396, ... and THUMB_Y_LOW 418: the photo first, the report second;
+// the record's present button is command slot 1 at (480, 560).
+constexpr Point kRecordBack = {300, 200};
+constexpr uint32_t kRecordBackColour = 0x463228;  // 70 50 40
+constexpr Point kPhoto = {324, 482};
+constexpr Point kReport = {460, 482};
+constexpr Point kRecordPresent = {480, 560};
+// The chosen item's large picture at uCourtFileGUI's LARGE_X 316 and
+// LARGE_Y_LOW 238, as large as a thumbnail.
+constexpr Point kLargePicture = {380, 302};
+// "bigfont_eng": the shout's bubble 4 at (533, 320), 600 x 180.
+constexpr Rect kBubble = {243, 240, 580, 160};
+constexpr uint32_t kBubbleColour = 0xf0f0ff;  // 240 240 255
+// "title_gameover": the shade 960 x 640, continue 59 at (480, 280) and the
+// title 60 at (480, 420), each a 360 x 90 plate around it; continue comes
+// focused.
+constexpr Point kShade = {20, 300};
+constexpr Point kShadeRightBand = {1010, 320};
+constexpr uint32_t kShadeColour = 0x3c0000;  // 60 0 0
+constexpr Point kContinue = {480, 280};
+constexpr Point kTitlePlate = {306, 380};
+
+// ---- the picture ----
+
+int channel(uint32_t c, int shift) { return int(c >> shift & 0xff); }
+bool near(uint32_t a, uint32_t b, int tolerance = 12) {
+  for (int s : {16, 8, 0})
+    if (std::abs(channel(a, s) - channel(b, s)) > tolerance) return false;
+  return true;
+}
+bool bright(uint32_t c) { return channel(c, 16) > 150 || channel(c, 8) > 150 || channel(c, 0) > 200; }
+bool yellowish(uint32_t c) { return channel(c, 16) > 170 && channel(c, 8) > 150 && channel(c, 0) < 110; }
+bool greenish(uint32_t c) { return channel(c, 8) > 150 && channel(c, 16) < 140 && channel(c, 0) < 160; }
+bool bluish(uint32_t c) { return channel(c, 0) > 170 && channel(c, 16) < 150; }
+bool orange(uint32_t c) { return near(c, kLogoBarColour, 30); }
+
+// One read-back of the window with the layouts' points mapped onto it.
+struct Screen {
+  KxXPicture picture;
+  uint32_t at(Point p) const {
+    const WindowPoint w = toWindow(p, picture.width, picture.height);
+    return picture.at(w.x, w.y);
+  }
+  bool is(Point p, uint32_t colour, int tolerance = 12) const { return near(at(p), colour, tolerance); }
+  // The pixels of the window inside a layout rectangle that `pick` takes.
+  int count(Rect r, const std::function<bool(uint32_t)>& pick) const {
+    const WindowPoint a = toWindow({r.x, r.y}, picture.width, picture.height);
+    const WindowPoint b = toWindow({r.x + r.w, r.y + r.h}, picture.width, picture.height);
+    int n = 0;
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x) n += pick(picture.at(x, y));
+    return n;
+  }
+  bool empty() const { return picture.empty(); }
+
+  // The story's message window and what it shows.
+  bool plate() const {
+    for (Point p : kPlateCorners)
+      if (!is(p, kPlateColour)) return false;
+    return true;
+  }
+  int text() const { return count(kText, bright); }
+  // Which text: the text-coloured pixels' places.
+  uint64_t textHash() const {
+    uint64_t h = 1469598103934665603ull;
+    const WindowPoint a = toWindow({kText.x, kText.y}, picture.width, picture.height);
+    const WindowPoint b = toWindow({kText.x + kText.w, kText.y + kText.h}, picture.width, picture.height);
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x)
+        if (bright(picture.at(x, y))) h = (h ^ uint64_t(y * 4096 + x)) * 1099511628211ull;
+    return h;
+  }
+  // The story takes input: the bar's backlog button is lit.
+  bool listening() const { return is(kLogLit, kLogColour); }
+  bool pageWaits() const { return plate() && listening() && text() >= 40; }
+  bool topMenu() const {
+    return is(kNewGameFace, kModeButtonColour) &&
+           (is(kOptionsFace, kSideButtonColour) || is(kOptionsFace, kDecidedColour));
+  }
+  bool titlePrompt() const {
+    return is(kTitleLogo, kTitleLogoColour) && count(kTapPromptText, bright) > 30 && !is(kNewGameFace, kModeButtonColour);
+  }
+  bool court() const { return is(kCourtWall, kCourtWallColour, 16); }
+  bool statement() const {
+    return court() && pageWaits() && is(kPressFace, kPressColour) && count(kText, greenish) > 40;
+  }
+  int fullSegments() const {
+    int n = 0;
+    for (int k = 0; k < 5; ++k) n += is({kGaugeSegment0.x + k * kGaugeStep, kGaugeSegment0.y}, kGaugeFullColour, 20);
+    return n;
+  }
+  bool recordOpen() const { return is(kRecordBack, kRecordBackColour); }
+  bool bubble() const { return count(kBubble, [](uint32_t c) { return near(c, kBubbleColour, 10); }) > 5000; }
+  bool gameOver() const { return is(kShade, kShadeColour, 10) && is(kTitlePlate, kSideButtonColour, 10); }
+  bool mostlyWhite() const {
+    int white = 0, all = 0;
+    for (size_t i = 0; i < picture.rgb.size(); i += 97, ++all) white += (picture.rgb[i] & 0xf0f0f0) == 0xf0f0f0;
+    return all > 0 && white * 10 > all * 8;
+  }
+};
+
+std::string makeFolder(const char* name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string("kw2-") + name + "-XXXXXX")).string();
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// The WAV file as the engine's WAV sink writes it: RIFF, IEEE float samples,
+// stereo at 44,100 Hz, the sizes filled in when the program ends.
+struct Wav {
+  bool valid = false;
+  std::string why;
+  uint32_t frames = 0;
+  uint32_t nonZero = 0;
+  float peak = 0;
+};
+uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+Wav readWav(const std::string& path) {
+  Wav w;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 44) return w.why = "no WAV header in " + std::to_string(bytes.size()) + " bytes", w;
+  const unsigned char* h = bytes.data();
+  if (std::memcmp(h, "RIFF", 4) || std::memcmp(h + 8, "WAVEfmt ", 8) || std::memcmp(h + 36, "data", 4))
+    return w.why = "not a RIFF WAVE file with its data at 44", w;
+  if (le16(h + 20) != 3 || le16(h + 22) != 2 || le32(h + 24) != 44100 || le16(h + 34) != 32)
+    return w.why = "format " + std::to_string(le16(h + 20)) + ", " + std::to_string(le16(h + 22)) + " channels, " +
+                   std::to_string(le32(h + 24)) + " Hz, " + std::to_string(le16(h + 34)) + " bits",
+           w;
+  const uint32_t data = le32(h + 40);
+  if (data + 44 != bytes.size() || le32(h + 4) + 8 != bytes.size())
+    return w.why = "sizes " + std::to_string(le32(h + 4)) + "/" + std::to_string(data) + " in a file of " +
+                   std::to_string(bytes.size()) + " bytes",
+           w;
+  w.valid = true;
+  w.frames = data / 8;
+  for (size_t i = 44; i + 4 <= bytes.size(); i += 4) {
+    float s;
+    std::memcpy(&s, &bytes[i], 4);
+    if (s != 0.0f) ++w.nonZero;
+    w.peak = std::max(w.peak, std::fabs(s));
+  }
+  return w;
+}
+
+// One run of the program, from its start to its SIGTERM, and the player's
+// hand on it.
+class GameRun {
+ public:
+  explicit GameRun(const char* name) : mName(name) {}
+  ~GameRun() {
+    end();
+    for (const std::string& f : {mUser, mCloud, mOut})
+      if (!f.empty()) std::filesystem::remove_all(f);
+  }
+
+  bool start() {
+    mUser = makeFolder("user");
+    mCloud = makeFolder("cloud");
+    mOut = makeFolder("out");
+    if (mUser.empty() || mCloud.empty() || mOut.empty()) return ADD_FAILURE() << "no temporary folders", false;
+    mWav = mOut + "/sound.wav";
+    const char* display = std::getenv("DISPLAY");
+    if (!mProgram.start(KX_PROGRAM, {"--window", "--audio=wav:" + mWav},
+                        {{"KX_USER_ROOT", mUser}, {"KX_CLOUD_ROOT", mCloud}, {"DISPLAY", display ? display : ""}},
+                        mOut + "/stdout", mOut + "/stderr"))
+      return ADD_FAILURE() << "cannot start " << KX_PROGRAM, false;
+    mStart = Clock::now();
+    if (!mWindow.open()) return ADD_FAILURE() << "no X connection with XTest on " << (display ? display : ""), false;
+    while (!mWindow.find(mProgram.pid(), "kw2")) {
+      if (!mProgram.running() || elapsedMs() > kStepMs)
+        return ADD_FAILURE() << "kw2 opened no window; its errors:\n" << mProgram.errorTail(), false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    mWindow.focus();
+    std::printf("run %s: window after %d ms\n", mName.c_str(), elapsedMs());
+    return true;
+  }
+
+  // Ends the program as a session ends it; it must end cleanly.
+  void end() {
+    if (mEnded || mProgram.pid() <= 0) return;
+    mEnded = true;
+    mWindow.close();
+    const int status = mProgram.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "kw2 ended with status " << status << "; its errors:\n"
+        << mProgram.errorTail();
+    std::printf("run %s: ended after %d ms\n", mName.c_str(), elapsedMs());
+  }
+
+  int elapsedMs() const {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - mStart).count());
+  }
+
+  Screen look() { return Screen{mWindow.grab()}; }
+
+  // Polls the picture until `reached` holds; one line for the step.
+  bool waitFor(const std::string& step, const std::function<bool(const Screen&)>& reached, int limitMs = kStepMs,
+               bool report = true) {
+    const auto begin = Clock::now();
+    for (;;) {
+      mLast = look();
+      if (!mLast.empty() && reached(mLast)) {
+        if (report) {
+          std::printf("step %s: reached after %d ms (run at %.1f s)\n", step.c_str(), msSince(begin),
+                      elapsedMs() / 1000.0);
+          keep(step);
+        }
+        std::fflush(stdout);
+        return true;
+      }
+      if (msSince(begin) >= limitMs || !mProgram.running()) {
+        if (report) failAt(step);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+  }
+  // The same for a known fault's check: no failure, no dump.
+  bool seenWithin(const std::function<bool(const Screen&)>& reached, int limitMs = kKnownFaultMs) {
+    return waitFor("", reached, limitMs, false);
+  }
+
+  // A quick click where a player clicks; a lost one is retried as a long press.
+  bool click(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
+    const WindowPoint w = windowPoint(at);
+    mWindow.click(w.x, w.y);
+    if (waitFor(step, answered, kClickAnswerMs, false)) return report(step), true;
+    if (!mProgram.running()) return failAt(step), false;
+    std::printf("quick click lost at %s\n", step.c_str());
+    if (kLostQuickClickFails) ADD_FAILURE() << "quick click lost at " << step;
+    ++mLostClicks;
+    mWindow.press(w.x, w.y, kLongPressMs);
+    return waitFor(step, answered);
+  }
+  bool longPress(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
+    const WindowPoint w = windowPoint(at);
+    mWindow.press(w.x, w.y, kLongPressMs);
+    return waitFor(step, answered);
+  }
+  // A quick click without an answer to wait for (its effect may come anyway).
+  void clickOnly(Point at) {
+    const WindowPoint w = windowPoint(at);
+    mWindow.click(w.x, w.y);
+  }
+  bool key(const std::string& step, KeySym sym, const std::function<bool(const Screen&)>& answered) {
+    mWindow.focus();
+    mWindow.key(sym);
+    return waitFor(step, answered);
+  }
+
+  // The alert the program shows in a window of its own over the game's
+  // (its buttons in a row along its lower half); polled like a screen.
+  struct Alert {
+    Window window = 0;
+    KxXPicture picture;
+    std::vector<std::pair<int, int>> buttons;  // each one's left and right end
+    int row = 0;
+  };
+  bool waitForAlert(const std::string& step, Alert* alert, int limitMs = kStepMs) {
+    const auto begin = Clock::now();
+    for (;;) {
+      if (const Window w = mWindow.other()) {
+        *alert = readAlert(w);
+        if (alert->buttons.size() > 0) {
+          std::printf("step %s: reached after %d ms (run at %.1f s), %zu buttons\n", step.c_str(), msSince(begin),
+                      elapsedMs() / 1000.0, alert->buttons.size());
+          return true;
+        }
+      }
+      if (msSince(begin) >= limitMs || !mProgram.running()) return failAt(step), false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+  }
+  void clickAlert(const Alert& alert, size_t button) {
+    const auto [left, right] = alert.buttons[button];
+    mWindow.click(alert.window, (left + right) / 2, alert.row);
+  }
+  bool alertOpen() const { return mWindow.other() != 0; }
+
+  const Screen& last() const { return mLast; }
+  const std::string& wavPath() const { return mWav; }
+  int lostClicks() const { return mLostClicks; }
+
+ private:
+  static int msSince(Clock::time_point t) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+  }
+  // The buttons are the runs of one face colour, lighter than the box's
+  // background, on the lower half's row that has most of it.
+  Alert readAlert(Window w) const {
+    Alert a;
+    a.window = w;
+    a.picture = mWindow.grab(w);
+    const KxXPicture& p = a.picture;
+    if (p.empty()) return a;
+    const uint32_t background = p.at(2, 2);
+    const auto face = [&](uint32_t c) {
+      const int lift = channel(c, 8) - channel(background, 8);
+      return lift > 25 && channel(c, 8) < 200;
+    };
+    int best = 0;
+    for (int y = p.height / 2; y < p.height; ++y) {
+      int n = 0;
+      for (int x = 0; x < p.width; ++x) n += face(p.at(x, y));
+      if (n > best) best = n, a.row = y;
+    }
+    for (int x = 0, start = -1; x <= p.width; ++x) {
+      const bool on = x < p.width && face(p.at(x, a.row));
+      if (on && start < 0) start = x;
+      if (!on && start >= 0) {
+        if (x - start >= 30) a.buttons.emplace_back(start, x - 1);
+        start = -1;
+      }
+    }
+    return a;
+  }
+  WindowPoint windowPoint(Point at) {
+    int w = 0, h = 0;
+    mWindow.size(&w, &h);
+    return toWindow(at, w, h);
+  }
+  void report(const std::string& step) {
+    std::printf("step %s: reached (run at %.1f s)\n", step.c_str(), elapsedMs() / 1000.0);
+    std::fflush(stdout);
+  }
+  void write(const std::string& file) const {
+    if (FILE* f = std::fopen(file.c_str(), "wb")) {
+      std::fprintf(f, "P6 %d %d 255\n", mLast.picture.width, mLast.picture.height);
+      for (uint32_t c : mLast.picture.rgb) {
+        const unsigned char rgb[3] = {(unsigned char)(c >> 16), (unsigned char)(c >> 8), (unsigned char)c};
+        std::fwrite(rgb, 3, 1, f);
+      }
+      std::fclose(f);
+    }
+  }
+  // With KX_PLAYTHROUGH_PICTURES naming a folder, every step's picture is
+  // kept there, numbered.
+  void keep(const std::string& step) {
+    const char* folder = std::getenv("KX_PLAYTHROUGH_PICTURES");
+    if (!folder || !folder[0]) return;
+    std::string name = step;
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", ++mKept);
+    write(std::string(folder) + "/" + mName + "-" + number + "-" + name + ".ppm");
+  }
+  // The step's failure with the picture as it was, for a look at it.
+  void failAt(const std::string& step) {
+    std::string file = (std::filesystem::temp_directory_path() / ("kw2-playthrough-" + mName + ".ppm")).string();
+    if (!mLast.empty())
+      write(file);
+    else
+      file = "(no picture)";
+    ADD_FAILURE() << "step " << step << " not reached (run " << mName << " at " << elapsedMs() / 1000.0
+                  << " s, kw2 " << (mProgram.running() ? "running" : "gone") << "); the picture: " << file
+                  << "; kw2's errors:\n"
+                  << mProgram.errorTail();
+  }
+
+  std::string mName;
+  std::string mUser, mCloud, mOut, mWav;
+  KxProgramRun mProgram;
+  KxXWindow mWindow;
+  Clock::time_point mStart = Clock::now();
+  Screen mLast;
+  bool mEnded = false;
+  int mLostClicks = 0;
+  int mKept = 0;
+};
+
+class PlayThrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(KX_PROGRAM, X_OK) != 0) GTEST_SKIP() << "no program at " << KX_PROGRAM;
+    const char* watch = std::getenv("KX_PLAYTHROUGH_WATCH");
+    if (watch && watch[0] == '1' && std::getenv("DISPLAY")) return;
+    if (!mDisplay.start()) GTEST_SKIP() << "no Xvfb to open the window on";
+  }
+
+  // Start-up check, logo, the title's tap prompt and its top menu.
+  static bool toTopMenu(GameRun& run) {
+    if (!run.start()) return false;
+    if (!run.waitFor("logo", [](const Screen& s) {
+          return s.is(kLogoBoard, kLogoBoardColour) && s.is(kLogoBar, kLogoBarColour);
+        }))
+      return false;
+    if (!run.waitFor("title tap prompt", [](const Screen& s) { return s.titlePrompt(); })) return false;
+    if (!run.click("top menu", kTapPrompt, [](const Screen& s) { return s.topMenu(); })) return false;
+    EXPECT_GT(run.last().count(kNewGameLabel, bright), 30) << "New Game carries its caption";
+    return true;
+  }
+
+  // The new game's first page.
+  static bool newGame(GameRun& run) {
+    return run.click("new game", kNewGame, [](const Screen& s) { return s.plate() && s.text() > 0; });
+  }
+
+  // One story page: drawn, finished by a click while it types, checked, and
+  // turned by another click; `check` looks at it waiting.
+  static bool page(GameRun& run, const std::string& name, const std::function<void(const Screen&)>& check = {}) {
+    if (!run.waitFor(name + " begins", [](const Screen& s) { return s.plate() && s.text() > 0; })) return false;
+    // A click while it types completes it; sent only while it has hardly
+    // begun, so that it cannot land on the typed page and turn it.
+    if (!run.last().listening() && run.last().text() < kJustBegunText) run.clickOnly(kAdvance);
+    if (!run.waitFor(name, [](const Screen& s) { return s.pageWaits(); })) return false;
+    const Screen& waiting = run.last();
+    EXPECT_TRUE(waiting.plate()) << name << ": the message window is drawn";
+    const int text = waiting.text();
+    EXPECT_GT(text, 40) << name << ": text is drawn in the message window";
+    if (check) check(waiting);
+    return turn(run, name, text);
+  }
+  // The click that turns a waiting page: the next one starts typing, or the
+  // window leaves.
+  static bool turn(GameRun& run, const std::string& name, int text) {
+    return run.click(name + " turned", kAdvance, [text](const Screen& s) {
+      return !s.plate() || !s.listening() || s.text() * 2 < text;
+    });
+  }
+  // A statement of the testimony waiting for the cross-examination.
+  static bool statement(GameRun& run, const std::string& name) {
+    if (!run.waitFor(name + " begins", [](const Screen& s) { return s.court() && s.plate() && s.text() > 0; }))
+      return false;
+    // No click while it types: a click at a statement steps the testimony.
+    return run.waitFor(name, [](const Screen& s) { return s.statement(); });
+  }
+  // Presses the waiting statement; its conversation's pages follow.
+  // Presses the waiting statement; its conversation's pages follow (a
+  // statement of its own coming instead is a click taken as the testimony's step).
+  static bool press(GameRun& run, const std::string& name, const std::vector<std::string>& pages) {
+    const int text = run.last().text();
+    const uint64_t shown = run.last().textHash();
+    bool stepped = false;
+    if (!run.click("press " + name, kPress, [text, shown, &stepped](const Screen& s) {
+          stepped = s.statement() && s.textHash() != shown;
+          return stepped || !s.listening() || s.text() * 2 < text;
+        }))
+      return false;
+    if (stepped) return ADD_FAILURE() << "the click on Press at statement " << name << " stepped the testimony", false;
+    for (const std::string& p : pages)
+      if (!page(run, p)) return false;
+    return true;
+  }
+  // Opens the court record, picks an item by its thumbnail and presents it:
+  // the shout's bubble comes.
+  static bool present(GameRun& run, const std::string& name, Point item) {
+    if (!run.click(name + ": court record", kPresent, [](const Screen& s) { return s.recordOpen(); })) return false;
+    // The pick shows the item's picture large (the thumbnails may still be
+    // sliding in when the record's back is seen).
+    if (!run.click(name + ": item picked", item, [item](const Screen& s) {
+          return s.recordOpen() && !s.is(item, kRecordBackColour) && s.is(kLargePicture, s.at(item), 8);
+        }))
+      return false;
+    // The record's own present button; the bubble may be gone by the next look.
+    if (!run.click(name + ": presented", kRecordPresent,
+                   [](const Screen& s) { return s.bubble() || (!s.recordOpen() && s.court()); }))
+      return false;
+    if (run.last().bubble()) {
+      // The bubble shouts its word in letters over it.
+      const int letters = run.last().count(kBubble, [](uint32_t c) { return !near(c, kBubbleColour, 40); });
+      expectFailsUntil(kTextIssue, letters > 500, name + ": the shout bubble carries letters");
+    }
+    return true;
+  }
+
+  XvfbDisplay mDisplay;
+};
+
+// Run 1: the start, the title and its options screen, left by both backs.
+TEST_F(PlayThrough, TheTitleAndItsOptions) {
+  GameRun run("options");
+  ASSERT_TRUE(toTopMenu(run));
+  ASSERT_TRUE(run.click("options", kOptions, [](const Screen& s) {
+    return s.is(kWall, kWallColour) && !s.topMenu() && s.count(kOptionsTitle, bright) > 20;
+  }));
+  // The title's caption stands in the middle of its box.
+  expectFailsUntil(kTextIssue, run.last().count(kOptionsTitleMiddle, bright) > 20,
+                   "the options screen's caption is centred over it");
+  // Left by the common back button, and again by Escape, the desktop's back.
+  ASSERT_TRUE(run.click("options left by back", kBackButton, [](const Screen& s) { return s.topMenu(); }));
+  expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return s.is(kOptionsFace, kSideButtonColour); }),
+                   "back at the top menu the options button no longer looks decided");
+  ASSERT_TRUE(run.click("options again", kOptions, [](const Screen& s) { return !s.topMenu() && s.is(kWall, kWallColour); }));
+  ASSERT_TRUE(run.key("options left by Escape", XK_Escape, [](const Screen& s) { return s.topMenu(); }));
+  run.end();
+}
+
+// Run 2: the cloud's alert and the manual from the title, each left again.
+TEST_F(PlayThrough, TheCloudAndTheManualFromTheTitle) {
+  GameRun run("manual");
+  ASSERT_TRUE(toTopMenu(run));
+  // The cloud button asks in an alert of the desktop's: cancel, send or
+  // receive; its text drawn dark on light or light on dark.
+  GameRun::Alert alert;
+  run.clickOnly(kCloud);
+  if (!run.waitForAlert("cloud alert", &alert, 3000)) {
+    std::printf("quick click lost at cloud\n");
+    ASSERT_TRUE(run.longPress("cloud", kCloud, [](const Screen&) { return true; }));
+    ASSERT_TRUE(run.waitForAlert("cloud alert", &alert));
+  }
+  EXPECT_EQ(alert.buttons.size(), 3u) << "cancel, send and receive";
+  int letters = 0;
+  for (uint32_t c : alert.picture.rgb) letters += bright(c);
+  EXPECT_GT(letters, 100) << "the alert says what it asks";
+  run.clickAlert(alert, 0);
+  ASSERT_TRUE(run.waitFor("cloud alert cancelled", [&run](const Screen& s) { return !run.alertOpen() && s.topMenu(); }));
+  ASSERT_TRUE(run.click("manual", kManual, [](const Screen& s) {
+    return !s.topMenu() && s.count({0, 0, 960, 640}, [](uint32_t c) { return near(c, kManualPanelColour, 8); }) > 2000;
+  }));
+  // Left by the common back button, and again by Escape, the desktop's back.
+  ASSERT_TRUE(run.click("manual left by back", kBackButton, [](const Screen& s) { return s.topMenu(); }));
+  ASSERT_TRUE(run.click("manual again", kManual, [](const Screen& s) { return !s.topMenu(); }));
+  ASSERT_TRUE(run.key("manual left by Escape", XK_Escape, [](const Screen& s) { return s.topMenu(); }));
+  run.end();
+}
+
+// Run 3: a new game by clicks, the backlog, the answer on the left, the
+// lobby, the courtroom lost and won, and the title again.
+TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
+  GameRun run("story");
+  ASSERT_TRUE(toTopMenu(run));
+  ASSERT_TRUE(newGame(run));
+
+  // data/story/sce00.txt
+  ASSERT_TRUE(page(run, "sce00 page 1"));
+  ASSERT_TRUE(run.waitFor("sce00 page 2", [](const Screen& s) { return s.pageWaits(); }));
+  // The backlog and back from it.
+  ASSERT_TRUE(run.click("backlog", kLog, [](const Screen& s) { return !s.plate() && s.is(kBackFace, kLogColour); }));
+  EXPECT_TRUE(run.waitFor("backlog text", [](const Screen& s) { return s.count(kBacklogText, bright) > 200; }))
+      << "the backlog shows the text of the pages read";
+  ASSERT_TRUE(run.click("backlog left", kBack, [](const Screen& s) { return s.pageWaits(); }));
+  ASSERT_TRUE(page(run, "sce00 page 2", [](const Screen& s) {
+    // "I read the file again. Twice." and the next source line below it.
+    expectFailsUntil(kTextIssue, s.count(kSecondLine, bright) > 20, "page 2's two lines are shown as two lines");
+  }));
+  ASSERT_TRUE(page(run, "sce00 page 3"));
+  ASSERT_TRUE(page(run, "sce00 page 4", [](const Screen& s) {
+    EXPECT_GT(s.count(kLines, bluish), 40) << "Kate's thought is in blue";
+  }));
+  ASSERT_TRUE(page(run, "sce00 page 5"));
+  // The choice waits with the bar unlit; its text typed out.
+  ASSERT_TRUE(run.waitFor("sce00 choice", [](const Screen& s) { return s.plate() && s.text() > 60; }));
+  int typed = -1;
+  ASSERT_TRUE(run.waitFor("sce00 choice typed", [&typed](const Screen& s) {
+    const int now = s.text();
+    const bool still = now == typed;
+    typed = now;
+    return still && now > 60;
+  }));
+  const int choiceText = run.last().text();
+  ASSERT_TRUE(run.click("choice: the guard (left)", kChoiceLeft,
+                        [choiceText](const Screen& s) { return s.text() * 2 < choiceText; }));
+  ASSERT_TRUE(page(run, "sce00 guard", [](const Screen& s) {
+    EXPECT_GT(s.count(kLines, yellowish), 20) << "the guard's answer has its yellow word";
+  }));
+  ASSERT_TRUE(page(run, "sce00 called"));
+  ASSERT_TRUE(page(run, "sce00 leave"));
+
+  // data/story/sce01.txt, after the fade.
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(page(run, "sce01 page " + std::to_string(i)));
+
+  // data/story/sce02.txt: the guard, Kate, the testimony.
+  ASSERT_TRUE(run.waitFor("courtroom", [](const Screen& s) { return s.court() && s.plate(); }));
+  ASSERT_TRUE(page(run, "court: the guard's name", [](const Screen& s) {
+    EXPECT_TRUE(orange(s.at(kStand))) << "the guard stands in the picture";
+  }));
+  ASSERT_TRUE(page(run, "court: Kate asks", [](const Screen& s) {
+    EXPECT_TRUE(bluish(s.at(kStand))) << "the camera is on Kate";
+  }));
+  ASSERT_TRUE(statement(run, "statement post"));
+  EXPECT_TRUE(run.waitFor("life gauge full", [](const Screen& s) { return s.fullSegments() == 5; }));
+
+  // Every statement pressed.
+  ASSERT_TRUE(press(run, "post", {}));
+  expectFailsUntil(kCourtIssue, run.seenWithin([](const Screen& s) { return s.is(kPressFace, kPressWaitingColour); }, 1500),
+                   "the press button is darker while the story speaks");
+  for (const char* p : {"press post: Kate", "press post: the guard", "press post: his profile"})
+    ASSERT_TRUE(page(run, p));
+  ASSERT_TRUE(statement(run, "statement glass"));
+  ASSERT_TRUE(press(run, "glass", {"press glass: Kate", "press glass: the guard"}));
+  ASSERT_TRUE(statement(run, "statement clock"));
+  ASSERT_TRUE(press(run, "clock", {"press clock: Kate", "press clock: the guard"}));
+  ASSERT_TRUE(page(run, "testimony again"));
+
+  // Three wrong items: the gauge empties and the trial is lost.
+  for (int wrong = 1; wrong <= 3; ++wrong) {
+    const std::string name = "wrong item " + std::to_string(wrong);
+    ASSERT_TRUE(statement(run, "statement post (" + name + ")"));
+    // Each costs 40 of the 100 the five segments show.
+    const int segments = 5 - 2 * (wrong - 1);
+    // The gauge shows the life left after a wrong item (it stays away while
+    // the statements are pressed).
+    if (wrong > 1)
+      EXPECT_TRUE(run.waitFor(name + ": gauge at " + std::to_string(segments),
+                              [segments](const Screen& s) { return s.fullSegments() == segments; }));
+    ASSERT_TRUE(present(run, name, kReport));
+    ASSERT_TRUE(page(run, name + ": the guard's answer"));
+  }
+  ASSERT_TRUE(run.waitFor("game over", [](const Screen& s) { return s.gameOver(); }, 60000));
+  expectFailsUntil(kCourtIssue, run.last().is(kShadeRightBand, kShadeColour, 10),
+                   "the game-over cover covers the right band");
+  expectFailsUntil(kCourtIssue, !run.last().is(kPressFace, kPressColour, 30) && !run.last().plate(),
+                   "the game-over cover covers the bar's buttons and the message window");
+
+  // Continue: the courtroom again from its start.
+  ASSERT_TRUE(run.click("continue", kContinue, [](const Screen& s) { return !s.gameOver(); }));
+  const int whiteFrom = run.elapsedMs();
+  ASSERT_TRUE(run.waitFor("courtroom again", [](const Screen& s) { return s.court() && s.plate(); }, 60000));
+  const int whiteMs = run.elapsedMs() - whiteFrom;
+  expectFailsUntil(kCourtIssue, whiteMs < 4000,
+                   "the courtroom comes back within 4 s of continue (took " + std::to_string(whiteMs) + " ms)");
+  ASSERT_TRUE(page(run, "again: the guard's name"));
+  ASSERT_TRUE(page(run, "again: Kate asks"));
+  ASSERT_TRUE(statement(run, "again: statement post"));
+  EXPECT_TRUE(run.waitFor("again: life gauge full", [](const Screen& s) { return s.fullSegments() == 5; }));
+  ASSERT_TRUE(press(run, "post again", {"again: press post: Kate", "again: press post: the guard",
+                                         "again: press post: his profile"}));
+  ASSERT_TRUE(statement(run, "again: statement glass"));
+  ASSERT_TRUE(press(run, "glass again", {"again: press glass: Kate", "again: press glass: the guard"}));
+  ASSERT_TRUE(statement(run, "again: statement clock"));
+
+  // The photo of the clock at the third statement: the objection.
+  ASSERT_TRUE(present(run, "the photo", kPhoto));
+  ASSERT_TRUE(page(run, "objection: Kate"));
+  ASSERT_TRUE(page(run, "objection: the guard"));
+  ASSERT_TRUE(page(run, "objection: nine is not nine"));
+
+  // The story ends: back to the title.
+  ASSERT_TRUE(run.waitFor("title after the win", [](const Screen& s) { return s.titlePrompt(); }, 60000));
+  ASSERT_TRUE(run.click("top menu after the win", kTapPrompt, [](const Screen& s) { return s.topMenu(); }));
+  expectFailsUntil(kCourtIssue, run.seenWithin([](const Screen& s) { return s.is(kExtrasFace, kModeButtonColour); }),
+                   "the title after the win offers more than New Game");
+
+  const int runMs = run.elapsedMs();
+  run.end();
+  const Wav wav = readWav(run.wavPath());
+  ASSERT_TRUE(wav.valid) << wav.why;
+  std::printf("sound: %.1f s of WAV over a run of %.1f s, %u non-zero samples, peak %.3f\n", wav.frames / 44100.0,
+              runMs / 1000.0, wav.nonZero, wav.peak);
+  EXPECT_GT(wav.frames, 44100u * 5) << "the sound runs with the game";
+  EXPECT_LE(wav.frames / 44100.0, runMs / 1000.0 + 10) << "no more sound than the run's time";
+  expectFailsUntil(kSoundIssue, wav.nonZero > 44100, "the story's typing and shouts are heard");
+  std::printf("quick clicks lost: %d\n", run.lostClicks());
+}
+
+// Run 4: a new game by keys, the other answer by its key, and the story's menu.
+TEST_F(PlayThrough, TheOtherAnswerByKeysAndTheStoryMenu) {
+  GameRun run("keys");
+  ASSERT_TRUE(toTopMenu(run));
+  ASSERT_TRUE(newGame(run));
+  // The advance key turns the pages up to the choice.
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = "sce00 page " + std::to_string(i) + " by key";
+    ASSERT_TRUE(run.waitFor(name, [](const Screen& s) { return s.pageWaits(); }));
+    const int text = run.last().text();
+    ASSERT_TRUE(run.key(name + " turned", XK_Return, [text](const Screen& s) {
+      return !s.listening() || s.text() * 2 < text;
+    }));
+  }
+  int typed = -1;
+  ASSERT_TRUE(run.waitFor("sce00 choice typed", [&typed](const Screen& s) {
+    const int now = s.text();
+    const bool still = now == typed;
+    typed = now;
+    return s.plate() && still && now > 60;
+  }));
+  const int choiceText = run.last().text();
+  ASSERT_TRUE(run.key("choice: the clock (key 2)", XK_2, [choiceText](const Screen& s) {
+    return s.text() * 2 < choiceText;
+  }));
+  ASSERT_TRUE(run.waitFor("sce00 clock", [](const Screen& s) { return s.pageWaits(); }));
+  EXPECT_EQ(run.last().count(kLines, yellowish), 0) << "the clock's answer, not the guard's with its yellow word";
+  // The story's menu.
+  ASSERT_TRUE(run.click("story menu", kMenu, [](const Screen& s) { return !s.listening(); }));
+  run.key("story menu: Escape", XK_Escape, [](const Screen&) { return true; });
+  expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return s.pageWaits(); }),
+                   "the story's menu shows something and is left back to the story");
+  run.end();
+}
+
+}  // namespace

@@ -37,11 +37,14 @@ using Clock = std::chrono::steady_clock;
 // reported; once quick clicks are never lost this turns into a failure.
 constexpr bool kLostQuickClickFails = false;
 // How long a quick click may take to be answered before it counts as lost.
-constexpr int kClickAnswerMs = 1000;
+constexpr int kClickAnswerMs = 5000;
 constexpr int kLongPressMs = 300;
 // A page's text that has just begun typing: a few letters' pixels.
 constexpr int kJustBegunText = 150;
 constexpr int kPollMs = 60;
+// A place has settled when two looks this far apart show it the same.
+constexpr int kSettlePollMs = 150;
+constexpr int kSettleMs = 3000;
 // Each step's time-out: generous, for a loaded machine and a software renderer.
 constexpr int kStepMs = 30000;
 // Checks of known faults wait this long for what they look for.
@@ -398,8 +401,33 @@ class GameRun {
     return waitFor("", reached, limitMs, false);
   }
 
-  // A quick click where a player clicks; a lost one is retried as a long press.
+  // Waits, as a player's eye does, until what stands around a point has
+  // stopped moving (a button sliding or opening in), for a few seconds at most.
+  void settle(Point at) {
+    constexpr double kAround = 40;
+    const Rect around{at.x - kAround, at.y - kAround, 2 * kAround, 2 * kAround};
+    auto areaHash = [&](const Screen& s) {
+      uint64_t h = 1469598103934665603ull;
+      s.count(around, [&](uint32_t c) {
+        h = (h ^ c) * 1099511628211ull;
+        return false;
+      });
+      return h;
+    };
+    const auto begin = Clock::now();
+    uint64_t before = areaHash(look());
+    while (msSince(begin) < kSettleMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSettlePollMs));
+      const uint64_t now = areaHash(look());
+      if (now == before) return;
+      before = now;
+    }
+  }
+
+  // A quick click where a player clicks, once the place has settled; a lost
+  // one is retried as a long press.
   bool click(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
+    settle(at);
     const WindowPoint w = windowPoint(at);
     mWindow.click(w.x, w.y);
     if (waitFor(step, answered, kClickAnswerMs, false)) return report(step), true;

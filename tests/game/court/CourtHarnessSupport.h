@@ -5,6 +5,8 @@
 // record.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -115,6 +117,23 @@ inline ::testing::AssertionResult startCourtPageEnd(ScenarioHarness& h, const Sc
   if (!h.waitAtPageEnd(0)) return ::testing::AssertionFailure() << "not at the first page end";
   return ::testing::AssertionSuccess();
 }
+#ifdef KX_BUNDLE_FOLDER
+// Why a test of the built bundle cannot run here; empty when it can.
+inline std::string bundleSkipReason() {
+  if (!ScenarioHarness::isAvailable()) return "no EGL context";
+  if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) return "no bundle";
+  return {};
+}
+// The harness on the built bundle and the story of a new game begun.
+inline ::testing::AssertionResult startBundleStory(ScenarioHarness& h, bool landscape = false) {
+  ScenarioHarness::Options options;
+  options.resourceRoot = KX_BUNDLE_FOLDER;
+  options.landscape = landscape;
+  if (!h.start(options)) return ::testing::AssertionFailure() << "the harness did not start";
+  if (!h.startStory(sAppSaveData::START_NEW_GAME, 0, 0, 0, 600)) return ::testing::AssertionFailure() << "no new game";
+  return ::testing::AssertionSuccess();
+}
+#endif
 // The same, then the controller reading (state 1) within `readLimit` frames.
 inline ::testing::AssertionResult startCourtStory(ScenarioHarness& h, const ScenarioHarness::Options& options = {},
                                                   u32 readLimit = 60) {

@@ -65,13 +65,8 @@ struct Row {
 class StoryPanelsFrames : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
-    ScenarioHarness::Options options;
-    options.resourceRoot = KX_BUNDLE_FOLDER;
-    options.landscape = true;
-    ASSERT_TRUE(h.start(options));
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME, 0, 0, 0, 600));
+    if (const std::string why = kxtest::bundleSkipReason(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(kxtest::startBundleStory(h, true));
   }
   static C* ctrl() { return kxtest::courtCtrl(); }
   static sAppUnit* units() { return sAppUnit::get(); }

@@ -41,12 +41,8 @@ constexpr u32 OPERABLE = 1u << 6;
 class BundleStory : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
-    ScenarioHarness::Options options;
-    options.resourceRoot = KX_BUNDLE_FOLDER;
-    ASSERT_TRUE(h.start(options));
-    ASSERT_TRUE(h.startStory(sAppSaveData::START_NEW_GAME, 0, 0, 0, 600));
+    if (const std::string why = kxtest::bundleSkipReason(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(kxtest::startBundleStory(h));
     ASSERT_TRUE(h.waitAtPageEnd(0));
     // A tap on the page-clear panel turns the first page.
     const auto at = h.panelButton(0);

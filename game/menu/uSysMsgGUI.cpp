@@ -28,7 +28,6 @@ KX_DEFINE_DTI_NAMED(uSysMsgGUI::cButton, "uSysMsgGUI::cButton", KxObject, 0);
 
 namespace {
 
-
 constexpr s32 BUTTON_INSTANCE[uSysMsgGUI::BUTTON_NUM] = {8, 10, 11, 15, 16, 17};
 // Label objects by language: Japanese, then every other language.
 constexpr s32 BUTTON_LABEL[2][uSysMsgGUI::BUTTON_NUM] = {{3, 3, 3, 4, 4, 4}, {9, 9, 9, 7, 7, 7}};

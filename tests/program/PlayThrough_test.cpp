@@ -33,9 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A quick click the program does not answer is retried as a long press and
-// reported; once quick clicks are never lost this turns into a failure.
-constexpr bool kLostQuickClickFails = false;
+// A quick click the program does not answer is a failure; it is retried as a
+// long press so that the run goes on.
+constexpr bool kLostQuickClickFails = true;
 // How long a quick click may take to be answered before it counts as lost.
 constexpr int kClickAnswerMs = 5000;
 constexpr int kLongPressMs = 300;
@@ -401,34 +401,34 @@ class GameRun {
     return waitFor("", reached, limitMs, false);
   }
 
-  // Waits, as a player's eye does, until what stands around a point has
-  // stopped moving (a button sliding or opening in), for a few seconds at most.
-  void settle(Point at) {
-    constexpr double kAround = 40;
-    const Rect around{at.x - kAround, at.y - kAround, 2 * kAround, 2 * kAround};
-    auto areaHash = [&](const Screen& s) {
-      uint64_t h = 1469598103934665603ull;
-      s.count(around, [&](uint32_t c) {
-        h = (h ^ c) * 1099511628211ull;
-        return false;
-      });
-      return h;
-    };
+  // Waits, as a player's eye does, until the picture has stopped moving (a
+  // menu sliding in, a panel opening anywhere on the screen), for a few
+  // seconds at most: a screen still playing its way in may not take input
+  // yet. A figure breathing or a blinking cursor is small and does not count.
+  void settle() {
+    constexpr double kStillShare = 0.001;
+    KxXPicture before = look().picture;
     const auto begin = Clock::now();
-    uint64_t before = areaHash(look());
+    size_t moved = 0;
     while (msSince(begin) < kSettleMs) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kSettlePollMs));
-      const uint64_t now = areaHash(look());
-      if (now == before) return;
-      before = now;
+      KxXPicture now = look().picture;
+      if (now.rgb.size() == before.rgb.size() && !now.empty()) {
+        moved = 0;
+        for (size_t i = 0; i < now.rgb.size(); ++i) moved += now.rgb[i] != before.rgb[i];
+        if (moved <= size_t(kStillShare * double(now.rgb.size()))) return;
+      }
+      before = std::move(now);
     }
+    std::printf("the picture kept moving for %d ms (%zu pixels a look)\n", kSettleMs, moved);
   }
 
   // A quick click where a player clicks, once the place has settled; a lost
   // one is retried as a long press.
   bool click(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
-    settle(at);
+    settle();
     const WindowPoint w = windowPoint(at);
+    mClickedAtMs = elapsedMs();
     mWindow.click(w.x, w.y);
     if (waitFor(step, answered, kClickAnswerMs, false)) return report(step), true;
     if (!mProgram.running()) return failAt(step), false;
@@ -438,6 +438,8 @@ class GameRun {
     mWindow.press(w.x, w.y, kLongPressMs);
     return waitFor(step, answered);
   }
+  // When the last click went out, in the run's time.
+  int clickedAtMs() const { return mClickedAtMs; }
   bool longPress(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
     const WindowPoint w = windowPoint(at);
     mWindow.press(w.x, w.y, kLongPressMs);
@@ -449,6 +451,7 @@ class GameRun {
     mWindow.click(w.x, w.y);
   }
   bool key(const std::string& step, KeySym sym, const std::function<bool(const Screen&)>& answered) {
+    settle();
     mWindow.focus();
     mWindow.key(sym);
     return waitFor(step, answered);
@@ -567,6 +570,7 @@ class GameRun {
   std::string mName;
   std::string mUser, mCloud, mOut, mWav;
   KxProgramRun mProgram;
+  int mClickedAtMs = 0;
   KxXWindow mWindow;
   Clock::time_point mStart = Clock::now();
   Screen mLast;
@@ -699,9 +703,11 @@ TEST_F(PlayThrough, TheCloudAndTheManualFromTheTitle) {
   // The cloud button asks in an alert of the desktop's: cancel, send or
   // receive; its text drawn dark on light or light on dark.
   GameRun::Alert alert;
+  run.settle();
   run.clickOnly(kCloud);
   if (!run.waitForAlert("cloud alert", &alert, 3000)) {
     std::printf("quick click lost at cloud\n");
+    if (kLostQuickClickFails) ADD_FAILURE() << "quick click lost at cloud";
     ASSERT_TRUE(run.longPress("cloud", kCloud, [](const Screen&) { return true; }));
     ASSERT_TRUE(run.waitForAlert("cloud alert", &alert));
   }
@@ -711,12 +717,13 @@ TEST_F(PlayThrough, TheCloudAndTheManualFromTheTitle) {
   EXPECT_GT(letters, 100) << "the alert says what it asks";
   run.clickAlert(alert, 0);
   ASSERT_TRUE(run.waitFor("cloud alert cancelled", [&run](const Screen& s) { return !run.alertOpen() && s.topMenu(); }));
-  ASSERT_TRUE(run.click("manual", kManual, [](const Screen& s) {
+  auto manualShown = [](const Screen& s) {
     return !s.topMenu() && s.count({0, 0, 960, 640}, [](uint32_t c) { return near(c, kManualPanelColour, 8); }) > 2000;
-  }));
+  };
+  ASSERT_TRUE(run.click("manual", kManual, manualShown));
   // Left by the common back button, and again by Escape, the desktop's back.
   ASSERT_TRUE(run.click("manual left by back", kBackButton, [](const Screen& s) { return s.topMenu(); }));
-  ASSERT_TRUE(run.click("manual again", kManual, [](const Screen& s) { return !s.topMenu(); }));
+  ASSERT_TRUE(run.click("manual again", kManual, manualShown));
   ASSERT_TRUE(run.key("manual left by Escape", XK_Escape, [](const Screen& s) { return s.topMenu(); }));
   run.end();
 }
@@ -811,11 +818,11 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
 
   // Continue: the courtroom again from its start.
   ASSERT_TRUE(run.click("continue", kContinue, [](const Screen& s) { return !s.gameOver(); }));
-  const int whiteFrom = run.elapsedMs();
+  const int whiteFrom = run.clickedAtMs();
   ASSERT_TRUE(run.waitFor("courtroom again", [](const Screen& s) { return s.court() && s.plate(); }, 60000));
   const int whiteMs = run.elapsedMs() - whiteFrom;
-  expectFailsUntil(kCourtIssue, whiteMs < 4000,
-                   "the courtroom comes back within 4 s of continue (took " + std::to_string(whiteMs) + " ms)");
+  expectFailsUntil(kCourtIssue, whiteMs < 2000,
+                   "the courtroom comes back within 2 s of continue (took " + std::to_string(whiteMs) + " ms)");
   ASSERT_TRUE(page(run, "again: the guard's name"));
   ASSERT_TRUE(page(run, "again: Kate asks"));
   ASSERT_TRUE(statement(run, "again: statement post"));
@@ -878,10 +885,12 @@ TEST_F(PlayThrough, TheOtherAnswerByKeysAndTheStoryMenu) {
   ASSERT_TRUE(run.waitFor("sce00 clock", [](const Screen& s) { return s.pageWaits(); }));
   EXPECT_EQ(run.last().count(kLines, yellowish), 0) << "the clock's answer, not the guard's with its yellow word";
   // The story's menu.
+  // The story's menu: the save screen over the paused story, left by Escape
+  // and again by its back button.
   ASSERT_TRUE(run.click("story menu", kMenu, [](const Screen& s) { return !s.listening(); }));
-  run.key("story menu: Escape", XK_Escape, [](const Screen&) { return true; });
-  expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return s.pageWaits(); }),
-                   "the story's menu shows something and is left back to the story");
+  ASSERT_TRUE(run.key("story menu left by Escape", XK_Escape, [](const Screen& s) { return s.pageWaits(); }));
+  ASSERT_TRUE(run.click("story menu again", kMenu, [](const Screen& s) { return !s.listening(); }));
+  ASSERT_TRUE(run.click("story menu left by back", kBackButton, [](const Screen& s) { return s.pageWaits(); }));
   run.end();
 }
 

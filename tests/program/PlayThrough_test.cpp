@@ -123,6 +123,10 @@ constexpr uint32_t kDecidedColour = 0xdcdcff;     // 220 220 255, decided
 // "common_bg": the menus' wall, 960 x 640.
 constexpr Point kWall = {500, 600};
 constexpr uint32_t kWallColour = 0x1e3c78;  // 30 60 120
+// The options screen's first page: the music's mute switch.
+constexpr Point kBgmMute = {430, 130};
+// The system file in the user folder.
+const char* const kSystemFile = "Documents/kw2/Savedata/kw2_sys.dat";
 // "ios_sys_panel00": the common back button 21 at (16, 16), its plate 120 x 44.
 constexpr Point kBackButton = {76, 38};
 // "option": the title 20 at (480, 40), its caption somewhere along the top.
@@ -438,6 +442,11 @@ class GameRun {
     mWindow.press(w.x, w.y, kLongPressMs);
     return waitFor(step, answered);
   }
+  // A file of the program's user folder, empty when it is not there.
+  std::string userFile(const std::string& relative) const {
+    std::ifstream in(mUser + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   // When the last click went out, in the run's time.
   int clickedAtMs() const { return mClickedAtMs; }
   bool longPress(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
@@ -687,10 +696,28 @@ TEST_F(PlayThrough, TheTitleAndItsOptions) {
   // The title's caption stands in the middle of its box.
   expectFailsUntil(kTextIssue, run.last().count(kOptionsTitleMiddle, bright) > 20,
                    "the options screen's caption is centred over it");
-  // Left by the common back button, and again by Escape, the desktop's back.
+  // The music muted: its switch changes where it stands.
+  const Screen shown = run.last();
+  const std::string systemBefore = run.userFile(kSystemFile);
+  ASSERT_TRUE(run.click("options: music muted", kBgmMute, [&shown](const Screen& s) {
+    int changed = 0;
+    for (double y = kBgmMute.y - 20; y < kBgmMute.y + 20; y += 2)
+      for (double x = kBgmMute.x - 30; x < kBgmMute.x + 30; x += 2) changed += s.at({x, y}) != shown.at({x, y});
+    return changed > 40;
+  }));
+  // Left by the common back button, and again by Escape, the desktop's back;
+  // closing writes the system file with the change.
   ASSERT_TRUE(run.click("options left by back", kBackButton, [](const Screen& s) { return s.topMenu(); }));
-  expectFailsUntil(kLeaveIssue, run.seenWithin([](const Screen& s) { return s.is(kOptionsFace, kSideButtonColour); }),
-                   "back at the top menu the options button no longer looks decided");
+  EXPECT_TRUE(run.waitFor("options button plain again", [](const Screen& s) { return s.is(kOptionsFace, kSideButtonColour); }))
+      << "back at the top menu the options button no longer looks decided";
+  // The write may still be under way on the save thread.
+  std::string systemAfter = run.userFile(kSystemFile);
+  for (int waited = 0; (systemAfter.empty() || systemAfter == systemBefore) && waited < kStepMs; waited += kPollMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    systemAfter = run.userFile(kSystemFile);
+  }
+  EXPECT_FALSE(systemAfter.empty()) << "the options screen writes the system file as it closes";
+  EXPECT_NE(systemAfter, systemBefore) << "the system file holds the muted music";
   ASSERT_TRUE(run.click("options again", kOptions, [](const Screen& s) { return !s.topMenu() && s.is(kWall, kWallColour); }));
   ASSERT_TRUE(run.key("options left by Escape", XK_Escape, [](const Screen& s) { return s.topMenu(); }));
   run.end();

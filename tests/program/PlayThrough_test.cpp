@@ -408,20 +408,26 @@ class GameRun {
   // Waits, as a player's eye does, until the picture has stopped moving (a
   // menu sliding in, a panel opening anywhere on the screen), for a few
   // seconds at most: a screen still playing its way in may not take input
-  // yet. A figure breathing or a blinking cursor is small and does not count.
+  // yet. A figure breathing, a blinking cursor or gauge segment is small and
+  // does not count.
   void settle() {
-    constexpr double kStillShare = 0.001;
+    constexpr double kStillShare = 0.003;
+    // Still over two looks in a row: a busy machine may draw no new frame
+    // between two of them.
     KxXPicture before = look().picture;
     const auto begin = Clock::now();
     size_t moved = 0;
+    int still = 0;
     while (msSince(begin) < kSettleMs) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kSettlePollMs));
       KxXPicture now = look().picture;
+      moved = now.rgb.size();
       if (now.rgb.size() == before.rgb.size() && !now.empty()) {
         moved = 0;
         for (size_t i = 0; i < now.rgb.size(); ++i) moved += now.rgb[i] != before.rgb[i];
-        if (moved <= size_t(kStillShare * double(now.rgb.size()))) return;
       }
+      still = !now.empty() && moved <= size_t(kStillShare * double(now.rgb.size())) ? still + 1 : 0;
+      if (still == 2) return;
       before = std::move(now);
     }
     std::printf("the picture kept moving for %d ms (%zu pixels a look)\n", kSettleMs, moved);

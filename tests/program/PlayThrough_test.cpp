@@ -123,6 +123,10 @@ constexpr uint32_t kDecidedColour = 0xdcdcff;     // 220 220 255, decided
 // "common_bg": the menus' wall, 960 x 640.
 constexpr Point kWall = {500, 600};
 constexpr uint32_t kWallColour = 0x1e3c78;  // 30 60 120
+// "UI\4_menu\40_title\data": the save screen's first slot panel, 800 x 150
+// around (480, 195), in its empty look.
+constexpr Point kSaveSlot = {480, 240};
+constexpr uint32_t kEmptySlotColour = 0x1e2846;  // 30 40 70
 // The options screen's first page: the music's mute switch.
 constexpr Point kBgmMute = {430, 130};
 // The system file in the user folder.
@@ -920,9 +924,10 @@ TEST_F(PlayThrough, TheOtherAnswerByKeysAndTheStoryMenu) {
   // The story's menu.
   // The story's menu: the save screen over the paused story, left by Escape
   // and again by its back button.
-  ASSERT_TRUE(run.click("story menu", kMenu, [](const Screen& s) { return !s.listening(); }));
+  auto saveScreen = [](const Screen& s) { return !s.listening() && s.is(kSaveSlot, kEmptySlotColour); };
+  ASSERT_TRUE(run.click("story menu", kMenu, saveScreen));
   ASSERT_TRUE(run.key("story menu left by Escape", XK_Escape, [](const Screen& s) { return s.pageWaits(); }));
-  ASSERT_TRUE(run.click("story menu again", kMenu, [](const Screen& s) { return !s.listening(); }));
+  ASSERT_TRUE(run.click("story menu again", kMenu, saveScreen));
   ASSERT_TRUE(run.click("story menu left by back", kBackButton, [](const Screen& s) { return s.pageWaits(); }));
   run.end();
 }

@@ -96,8 +96,9 @@ TEST_F(SaveLoadScreenFrameRoadTest, AnEmptyAndASavedPanelReachTheScreen) {
   // none on slot 0.
   EXPECT_TRUE(nearGUI(175, 372, KxColor(255, 255, 255, 255)));
   EXPECT_TRUE(nearGUI(175, 192, empty));
-  // The caption (from 80, 30) and the background around the panels.
-  EXPECT_TRUE(nearGUI(90, 35, KxColor(30, 30, 30, 255)));
+  // The caption (from 160, 30, right of the back button) and the background
+  // around the panels.
+  EXPECT_TRUE(nearGUI(170, 35, KxColor(30, 30, 30, 255)));
   EXPECT_TRUE(nearGUI(200, 285, background));
   EXPECT_TRUE(nearGUI(40, 200, background));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -472,8 +472,10 @@ void cSoundSeCtrl::positionalCallback(sSound::VoiceRef& voice, u64 word) {
   Positional p;
   if (starting) {
     const u64 index = word & SLOT_MASK;
+    // Only whether the unit is still there: the game thread may delete it
+    // meanwhile, so its pointer is not even cast to the character here.
     if (index >= OWNER_SLOT_NUM || self->mSlot[index].serial != u32(word >> SLOT_BITS) ||
-        !self->mSlot[index].unit.get()) {
+        !self->mSlot[index].unit.getUnit()) {
       voice.getVoice()->mpCallback = nullptr;
       return;
     }

@@ -42,7 +42,7 @@ constexpr int kLongPressMs = 300;
 // A page's text that has just begun typing: a few letters' pixels.
 constexpr int kJustBegunText = 150;
 constexpr int kPollMs = 60;
-// A place has settled when two looks this far apart show it the same.
+// The picture has settled when looks this far apart show it (nearly) the same.
 constexpr int kSettlePollMs = 150;
 constexpr int kSettleMs = 3000;
 // Each step's time-out: generous, for a loaded machine and a software renderer.
@@ -437,8 +437,8 @@ class GameRun {
     std::printf("the picture kept moving for %d ms (%zu pixels a look)\n", kSettleMs, moved);
   }
 
-  // A quick click where a player clicks, once the place has settled; a lost
-  // one is retried as a long press.
+  // A quick click where a player clicks, once the picture has settled; a
+  // lost one is retried as a long press.
   bool click(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
     settle();
     const WindowPoint w = windowPoint(at);

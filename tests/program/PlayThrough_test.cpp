@@ -569,7 +569,7 @@ class GameRun {
     std::string name = step;
     for (char& c : name)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%03d", ++mKept);
     write(std::string(folder) + "/" + mName + "-" + number + "-" + name + ".ppm");
   }
@@ -841,9 +841,10 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     const int segments = 5 - 2 * (wrong - 1);
     // The gauge shows the life left after a wrong item (it stays away while
     // the statements are pressed).
-    if (wrong > 1)
+    if (wrong > 1) {
       EXPECT_TRUE(run.waitFor(name + ": gauge at " + std::to_string(segments),
                               [segments](const Screen& s) { return s.fullSegments() == segments; }));
+    }
     ASSERT_TRUE(present(run, name, kReport));
     ASSERT_TRUE(page(run, name + ": the guard's answer"));
   }

@@ -1,7 +1,10 @@
 #include "engine/render/cDrawExecutor.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/render/cGLBackBuffer.h"
 #include "engine/render/cGLDevice.h"
 #include "engine/render/cGLBuffer.h"
@@ -40,6 +43,11 @@ T* created(cGLObject* o, u32 kind) {
   return o && o->getKind() == kind && o->isCreated() ? static_cast<T*>(o) : nullptr;
 }
 
+bool timedPasses() {
+  static const bool on = std::getenv("KX_RENDER_STATS") != nullptr;
+  return on;
+}
+
 cGLObject* deviceObject(const void* resource) {
   return resource ? static_cast<const nDraw::Resource*>(resource)->getGLObject() : nullptr;
 }
@@ -63,6 +71,7 @@ void cDrawExecutor::begin(s32 width, s32 height) {
 }
 
 void cDrawExecutor::end() {
+  if (timedPasses()) printPasses();
   // Nothing recorded stays bound past the frame whose memory it lives in.
   mpViewport = nullptr;
   mpInput = nullptr;
@@ -79,12 +88,39 @@ void cDrawExecutor::releaseDisplayBuffer() {
 
 void cDrawExecutor::execute(const void* record) {
   if (!record) return;
+  const bool timed = timedPasses();
+  const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   switch (cDraw::kindOf(record)) {
     case cDraw::KIND_CLEAR: clear(static_cast<const cDraw::ClearCommand*>(record)); break;
     case cDraw::KIND_COPY: copy(static_cast<const cDraw::CopyCommand*>(record)); break;
     case cDraw::KIND_DRAW: draw(static_cast<const cDraw::DrawCommand*>(record), false); break;
     case cDraw::KIND_DRAW_INDEXED: draw(static_cast<const cDraw::DrawCommand*>(record), true); break;
-    default: break;  // branches are walked by the render system
+    default: return;  // branches are walked by the render system
+  }
+  if (!timed) return;
+  // The rasteriser works behind the calls: finishing each command charges
+  // its pixels to its own pass.
+  glFinish();
+  if (Pass* pass = currentPass())
+    pass->milliseconds += std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+cDrawExecutor::Pass* cDrawExecutor::currentPass() {
+  return mPassCount ? &mPasses[mPassCount - 1] : nullptr;
+}
+
+void cDrawExecutor::printPasses() const {
+  f64 total = 0;
+  for (u32 i = 0; i < mPassCount; ++i) total += mPasses[i].milliseconds;
+  nativeDebugPrintf(KX_DEBUG_INFO, "render frame %d: %u passes, %u target switches, %u draws, %.2f ms\n", mFrame,
+                    mPassCount, mTargetSwitches, mDrawCount, total);
+  for (u32 i = 0; i < mPassCount; ++i) {
+    const Pass& p = mPasses[i];
+    nativeDebugPrintf(KX_DEBUG_INFO,
+                      "  pass %u %s %p %dx%d: %u draws, %u clears (%llu px), %u copies (%llu px), %.2f ms\n", i,
+                      p.target ? "target" : "back", static_cast<const void*>(p.target), p.width, p.height, p.draws,
+                      p.clears, static_cast<unsigned long long>(p.clearPixels), p.copies,
+                      static_cast<unsigned long long>(p.copyPixels), p.milliseconds);
   }
 }
 
@@ -128,6 +164,10 @@ void cDrawExecutor::applyViewport(const cDraw::ViewportBlock* block) {
     mpFrameBuffer = block->frameBuffer;
     mFrameBufferSet = true;
     bindFrameBuffer(mpFrameBuffer);
+    ++mTargetSwitches;
+    // The last record takes the passes past the table's end.
+    if (mPassCount < kMaxPasses) ++mPassCount;
+    mPasses[mPassCount - 1] = Pass{mpFrameBuffer, mTargetWidth, mTargetHeight};
   }
   if (!changed && mRectsSet && std::memcmp(mViewport, block->viewport, sizeof mViewport) == 0 &&
       std::memcmp(mScissor, block->scissor, sizeof mScissor) == 0)
@@ -308,6 +348,10 @@ void cDrawExecutor::clear(const cDraw::ClearCommand* c) {
   }
   if (mask) glClear(mask);
   if (depthWasOff) cache->setDepthMask(false);
+  if (Pass* pass = currentPass(); pass && mask) {
+    ++pass->clears;
+    pass->clearPixels += u64(pass->width) * u64(pass->height);
+  }
 }
 
 void cDrawExecutor::copy(const cDraw::CopyCommand* c) {
@@ -316,6 +360,10 @@ void cDrawExecutor::copy(const cDraw::CopyCommand* c) {
   nDraw::FrameBuffer* source = mFrameBufferSet ? mpFrameBuffer : nullptr;
   nDraw::FrameBuffer* target = c->target;
   if (!source || !target) return;
+  if (Pass* pass = currentPass()) {
+    ++pass->copies;
+    pass->copyPixels += u64(pass->width) * u64(pass->height);
+  }
   nDraw::Texture* colour = source->getColorTexture();
   nDraw::Texture* depth = source->getDepthTexture();
   if (!colour && !depth) return;
@@ -378,6 +426,7 @@ void cDrawExecutor::draw(const cDraw::DrawCommand* c, bool indexed) {
   if (indexed && !mpIndexBuffer && !mpVertexArray) return;
   setAttributes(indexed ? c->baseVertex : 0);
   ++mDrawCount;
+  if (Pass* pass = currentPass()) ++pass->draws;
   if (indexed)
     glDrawElements(kPrimitive[c->primitive], GLsizei(c->count), GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(uintptr_t(c->first) * 2));

@@ -38,6 +38,22 @@ class cDrawExecutor {
   // Draws handed to GL in this walk.
   u32 getDrawCount() const { return mDrawCount; }
 
+  // Where a frame's pixels go: one record per run of commands on one target,
+  // in the walk's order. Counted always (cheap); with KX_RENDER_STATS set
+  // each command is also finished and timed, and every frame is printed.
+  struct Pass {
+    const nDraw::FrameBuffer* target = nullptr;  // null: the back buffer
+    s32 width = 0, height = 0;
+    u32 draws = 0, clears = 0, copies = 0;
+    u64 clearPixels = 0, copyPixels = 0;
+    f64 milliseconds = 0;
+  };
+  static constexpr u32 kMaxPasses = 32;
+  u32 getPassCount() const { return mPassCount; }
+  const Pass& getPass(u32 i) const { return mPasses[i]; }
+  // Target switches in this walk (the first binding counts).
+  u32 getTargetSwitches() const { return mTargetSwitches; }
+
  private:
   void applyViewport(const cDraw::ViewportBlock* block);
   void applyRenderState(const cDraw::RenderStateBlock* block);
@@ -48,6 +64,8 @@ class cDrawExecutor {
   void bindFrameBuffer(nDraw::FrameBuffer* fb);
   void discardRenderBuffers(nDraw::FrameBuffer* fb);
   bool isLinked() const;
+  Pass* currentPass();
+  void printPasses() const;
 
   void clear(const cDraw::ClearCommand* c);
   void copy(const cDraw::CopyCommand* c);
@@ -81,4 +99,7 @@ class cDrawExecutor {
   s32 mFrame = 0;
   f32 mMaxAnisotropy = -1.0f;
   u32 mDrawCount = 0;
+  Pass mPasses[kMaxPasses];
+  u32 mPassCount = 0;
+  u32 mTargetSwitches = 0;
 };

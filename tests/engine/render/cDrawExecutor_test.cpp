@@ -259,6 +259,17 @@ TEST_F(ExecutorTest, LeavingATargetDiscardsItsRenderBuffers) {
   EXPECT_EQ(gDiscards[0].first, GLenum(GL_FRAMEBUFFER));
   EXPECT_EQ(gDiscards[0].second, (std::vector<GLenum>{GL_DEPTH_ATTACHMENT}));
   EXPECT_TRUE(pixelIs(5, 5, 0, 255, 0));
+  // Each run on one target is a pass of its own, with what it cleared.
+  ASSERT_EQ(executor.getPassCount(), 3u);
+  EXPECT_EQ(executor.getTargetSwitches(), 3u);
+  EXPECT_EQ(executor.getPass(0).target, target);
+  EXPECT_EQ(executor.getPass(1).target, plain);
+  EXPECT_EQ(executor.getPass(2).target, target);
+  for (u32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(executor.getPass(i).clears, 1u);
+    EXPECT_EQ(executor.getPass(i).clearPixels, u64(W) * H);
+    EXPECT_EQ(executor.getPass(i).draws, 0u);
+  }
   plain->release();
 }
 

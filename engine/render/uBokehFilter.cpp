@@ -139,6 +139,9 @@ void uBokehFilter::draw(cDraw* draw) {
   nDraw::Scene* scene = draw ? draw->getScene() : nullptr;
   const u32 layer = getLayer(mPass);
   if (!scene || mBokehMode == 0 || layer == 0 || mBlendMode > BLEND_MODE_MAX || mColorBias > COLOR_BIAS_MAX) return;
+  // Every blend mode weighs the composite by its alpha: at 0 the picture
+  // stays exactly as it is, and the blur passes feed nothing else.
+  if (mColor.w == 0.0f) return;
   for (u32 i = 0; i < 2; ++i)
     if (!mpHalfMap[i] || !mpQuarterMap[i] || !mpHalfFrameBuffer[i] || !mpQuarterFrameBuffer[i]) return;
   const nDraw::FrameBuffer* source = scene->getFrameBuffer(layer);

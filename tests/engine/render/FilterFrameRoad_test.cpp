@@ -279,6 +279,25 @@ TEST_P(FilterFrameRoadTest, BokehLaysTheBlurredPictureBackUpright) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A bokeh at alpha 0 is skipped: the picture is exactly the one without it,
+// in every blend mode.
+TEST_P(FilterFrameRoadTest, BokehAtAlphaZeroLeavesThePictureExactlyAsItWas) {
+  halves();
+  picture->mRects.push_back({W / 4, H / 4, W / 2, H / 2, kWhite});
+  runFrames(2);
+  const std::vector<u8> plain = pixels;
+  auto* filter = add(new uBokehFilter);
+  filter->mBokehMode = 3;
+  filter->mColor = KxVector4(0.5f, 1, 1, 0);
+  for (u32 mode = 0; mode <= 2; ++mode) {
+    SCOPED_TRACE(mode);
+    filter->mBlendMode = mode;
+    runFrames(2);
+    EXPECT_TRUE(pixels == plain);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // A 2D radial blur of a bright square right of the centre streaks it away
 // from the centre, along its line; only the combined pass shows it.
 TEST_P(FilterFrameRoadTest, ARadialBlurStreaksAPointAwayFromTheCentre) {

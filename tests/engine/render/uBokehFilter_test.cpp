@@ -83,6 +83,9 @@ TEST_F(BokehTest, ValuesOutsideTheTablesAndTinyViewportsRecordNothing) {
   filter.mColorBias = 3;
   expectNothing("colour bias 3");
   filter.mColorBias = 0;
+  filter.mColor.w = 0;  // the composite would leave every pixel as it is
+  expectNothing("alpha 0");
+  filter.mColor.w = 1;
   draw.setViewport(KxRect(0, 0, 3, 3));  // no quarter-resolution pixel
   expectNothing("a viewport under 4 pixels");
   draw.setScene(nullptr);

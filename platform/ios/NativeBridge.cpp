@@ -1,5 +1,6 @@
 #include "platform/ios/NativeBridge.h"
 
+#include <fcntl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -233,10 +234,30 @@ void flushBuffer() {
   if (iOSGLView* view = iOSGLView::get()) view->flushBuffer();
 }
 
+namespace {
+// With KX_FRAME_FILE naming a file, the count of executed frames is kept in
+// it (one line, rewritten in place): a driver outside the program, such as
+// the play-through test, learns which frame the picture it reads belongs to.
+void countExecutedFrame() {
+  static const int fd = [] {
+    const char* path = std::getenv("KX_FRAME_FILE");
+    return path && path[0] ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+  }();
+  static unsigned long long count = 0;
+  if (fd < 0) return;
+  char line[24];
+  const int n = std::snprintf(line, sizeof line, "%20llu\n", ++count);
+  // A write that fails leaves the last count, which reads as no progress.
+  const ssize_t written = n > 0 ? ::pwrite(fd, line, size_t(n), 0) : 0;
+  (void)written;
+}
+}  // namespace
+
 void frameExecuted() {
   // The movie view lies over the game's picture, in what is shown and read back.
   movie::composeView();
   if (iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate()) d->captureFrame();
+  countExecutedFrame();
 }
 
 void* getGLProcAddress(const char* name) { return name ? iOSGLView::getProcAddress(name) : nullptr; }

@@ -42,9 +42,8 @@ constexpr int kLongPressMs = 300;
 // A page's text that has just begun typing: a few letters' pixels.
 constexpr int kJustBegunText = 150;
 constexpr int kPollMs = 60;
-// The picture has settled when looks this far apart show it (nearly) the same.
-constexpr int kSettlePollMs = 150;
-constexpr int kSettleMs = 3000;
+// How long the picture may take to settle before the step goes on anyway.
+constexpr int kSettleMs = 5000;
 // Each step's time-out: generous, for a loaded machine and a software renderer.
 constexpr int kStepMs = 30000;
 // Checks of known faults wait this long for what they look for.
@@ -347,9 +346,13 @@ class GameRun {
     mOut = makeFolder("out");
     if (mUser.empty() || mCloud.empty() || mOut.empty()) return ADD_FAILURE() << "no temporary folders", false;
     mWav = mOut + "/sound.wav";
+    mFrameFile = mOut + "/frames";
     const char* display = std::getenv("DISPLAY");
     if (!mProgram.start(KX_PROGRAM, {"--window", "--audio=wav:" + mWav},
-                        {{"KX_USER_ROOT", mUser}, {"KX_CLOUD_ROOT", mCloud}, {"DISPLAY", display ? display : ""}},
+                        {{"KX_USER_ROOT", mUser},
+                         {"KX_CLOUD_ROOT", mCloud},
+                         {"KX_FRAME_FILE", mFrameFile},
+                         {"DISPLAY", display ? display : ""}},
                         mOut + "/stdout", mOut + "/stderr"))
       return ADD_FAILURE() << "cannot start " << KX_PROGRAM, false;
     mStart = Clock::now();
@@ -381,6 +384,13 @@ class GameRun {
   }
 
   Screen look() { return Screen{mWindow.grab()}; }
+  // The frames the program has executed so far (it keeps the count in a
+  // file); the picture just read belongs to this frame or an earlier one.
+  long frame() const {
+    std::ifstream in(mFrameFile);
+    long n = 0;
+    return in >> n ? n : 0;
+  }
 
   // Polls the picture until `reached` holds; one line for the step.
   bool waitFor(const std::string& step, const std::function<bool(const Screen&)>& reached, int limitMs = kStepMs,
@@ -390,8 +400,8 @@ class GameRun {
       mLast = look();
       if (!mLast.empty() && reached(mLast)) {
         if (report) {
-          std::printf("step %s: reached after %d ms (run at %.1f s)\n", step.c_str(), msSince(begin),
-                      elapsedMs() / 1000.0);
+          std::printf("step %s: reached at frame %ld after %d ms (run at %.1f s)\n", step.c_str(), frame(),
+                      msSince(begin), elapsedMs() / 1000.0);
           keep(step);
         }
         std::fflush(stdout);
@@ -416,23 +426,29 @@ class GameRun {
   // does not count.
   void settle() {
     constexpr double kStillShare = 0.003;
-    // Still over two looks in a row: a busy machine may draw no new frame
-    // between two of them.
-    KxXPicture before = look().picture;
+    // Still over this many of the program's frames, counted by the program:
+    // a loaded machine draws fewer frames between two looks, and the looks
+    // wait for them (the count may run a frame ahead of the shown picture).
+    constexpr long kStillFrames = 6;
     const auto begin = Clock::now();
+    KxXPicture before = look().picture;
+    long since = frame();
     size_t moved = 0;
-    int still = 0;
     while (msSince(begin) < kSettleMs) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kSettlePollMs));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      const long at = frame();
       KxXPicture now = look().picture;
       moved = now.rgb.size();
       if (now.rgb.size() == before.rgb.size() && !now.empty()) {
         moved = 0;
         for (size_t i = 0; i < now.rgb.size(); ++i) moved += now.rgb[i] != before.rgb[i];
       }
-      still = !now.empty() && moved <= size_t(kStillShare * double(now.rgb.size())) ? still + 1 : 0;
-      if (still == 2) return;
-      before = std::move(now);
+      if (now.empty() || moved > size_t(kStillShare * double(now.rgb.size()))) {
+        before = std::move(now);
+        since = frame();
+        continue;
+      }
+      if (at - since >= kStillFrames) return;
     }
     std::printf("the picture kept moving for %d ms (%zu pixels a look)\n", kSettleMs, moved);
   }
@@ -490,8 +506,8 @@ class GameRun {
       if (const Window w = mWindow.other()) {
         *alert = readAlert(w);
         if (alert->buttons.size() > 0) {
-          std::printf("step %s: reached after %d ms (run at %.1f s), %zu buttons\n", step.c_str(), msSince(begin),
-                      elapsedMs() / 1000.0, alert->buttons.size());
+          std::printf("step %s: reached at frame %ld after %d ms (run at %.1f s), %zu buttons\n", step.c_str(),
+                      frame(), msSince(begin), elapsedMs() / 1000.0, alert->buttons.size());
           return true;
         }
       }
@@ -548,7 +564,7 @@ class GameRun {
     return toWindow(at, w, h);
   }
   void report(const std::string& step) {
-    std::printf("step %s: reached (run at %.1f s)\n", step.c_str(), elapsedMs() / 1000.0);
+    std::printf("step %s: reached at frame %ld (run at %.1f s)\n", step.c_str(), frame(), elapsedMs() / 1000.0);
     std::fflush(stdout);
   }
   void write(const std::string& file) const {
@@ -587,7 +603,7 @@ class GameRun {
   }
 
   std::string mName;
-  std::string mUser, mCloud, mOut, mWav;
+  std::string mUser, mCloud, mOut, mWav, mFrameFile;
   KxProgramRun mProgram;
   int mClickedAtMs = 0;
   KxXWindow mWindow;

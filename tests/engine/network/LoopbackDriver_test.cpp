@@ -11,8 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/network/nNetworkConnect.h"
@@ -425,6 +427,32 @@ TEST(LoopbackDriver, AJoinersBadFirstRecordClosesItsConnectionOnly) {
     EXPECT_TRUE(w.db(0)->isMemberValid(1) && w.db(1)->isMemberValid(0)) << c.name;
     EXPECT_TRUE(w.heard[0].left.empty()) << c.name;
   }
+}
+
+TEST(LoopbackDriver, AConnectionThatSendsWithoutEndHoldsNoFrame) {
+  World w(1);
+  ASSERT_TRUE(w.host());
+  const s32 fd = rawConnect(w.driver[0]->getPort());
+  // A length far over the limit, then more of the same for as long as the
+  // host reads: a frame that read it all before looking would take it all.
+  constexpr size_t TOTAL = size_t(64) << 20;
+  std::atomic<size_t> sent{0};
+  std::atomic<bool> done{false};
+  std::thread flood([&] {
+    const std::vector<u8> chunk(64 * 1024, 0x5a);
+    while (sent < TOTAL) {
+      const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += size_t(n);
+    }
+    done = true;
+  });
+  w.runUntil([&] { return done.load(); }, 2000);
+  flood.join();
+  ::close(fd);
+  EXPECT_TRUE(done);
+  EXPECT_LT(sent.load(), TOTAL / 2) << "the host closed the connection at its first length";
+  EXPECT_EQ(w.driver[0]->getFaultCount(), 1u);
 }
 
 TEST(LoopbackDriver, AJoinerWithTheIdOfAMemberIsNotTakenIn) {

@@ -11,10 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <set>
-#include <thread>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/network/nNetworkConnect.h"
@@ -429,30 +428,31 @@ TEST(LoopbackDriver, AJoinersBadFirstRecordClosesItsConnectionOnly) {
   }
 }
 
-TEST(LoopbackDriver, AConnectionThatSendsWithoutEndHoldsNoFrame) {
+TEST(LoopbackDriver, AFloodedConnectionIsCutAtItsFirstLengthWithoutReadingOn) {
   World w(1);
   ASSERT_TRUE(w.host());
   const s32 fd = rawConnect(w.driver[0]->getPort());
-  // A length far over the limit, then more of the same for as long as the
-  // host reads: a frame that read it all before looking would take it all.
-  constexpr size_t TOTAL = size_t(64) << 20;
-  std::atomic<size_t> sent{0};
-  std::atomic<bool> done{false};
-  std::thread flood([&] {
-    const std::vector<u8> chunk(64 * 1024, 0x5a);
-    while (sent < TOTAL) {
-      const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += size_t(n);
-    }
-    done = true;
-  });
-  w.runUntil([&] { return done.load(); }, 2000);
-  flood.join();
-  ::close(fd);
-  EXPECT_TRUE(done);
-  EXPECT_LT(sent.load(), TOTAL / 2) << "the host closed the connection at its first length";
+  // A length far over the limit, then as much more as the sockets hold: a
+  // frame that read everything before looking would read it all.
+  const std::vector<u8> chunk(64 * 1024, 0x5a);
+  size_t queued = 0;
+  for (;;) {
+    const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n <= 0) break;
+    queued += size_t(n);
+  }
+  ASSERT_GT(queued, 2 * nNetwork::LoopbackRecordStream::PENDING_MAX);
+  w.frame();
   EXPECT_EQ(w.driver[0]->getFaultCount(), 1u);
+  // Closed with the rest unread, the connection is reset rather than ended.
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  u8 b[16];
+  errno = 0;
+  const ssize_t n = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(errno, ECONNRESET);
+  ::close(fd);
 }
 
 TEST(LoopbackDriver, AJoinerWithTheIdOfAMemberIsNotTakenIn) {

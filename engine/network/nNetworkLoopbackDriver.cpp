@@ -215,12 +215,22 @@ void LoopbackDriver::flush(Link& link, bool& closed) {
 
 void LoopbackDriver::pump(Link& link, bool& closed) {
   flush(link, closed);
-  u8 buffer[2048];
-  while (!closed && link.fd >= 0) {
-    const ssize_t n = ::recv(link.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  u8 buffer[LoopbackRecordStream::PENDING_MAX];
+  // A record at a time: each is checked as it completes, before more is
+  // read, so nothing waits beyond the largest record.
+  while (!closed && link.fd >= 0 && !link.in.isFaulted()) {
+    u32 want = link.in.getWanted();
+    if (want == 0) return;
+    const u32 linkLeft = link.frameBytes < LINK_BYTES_PER_FRAME ? LINK_BYTES_PER_FRAME - link.frameBytes : 0;
+    const u32 frameLeft = mFrameBytes < FRAME_BYTES ? FRAME_BYTES - mFrameBytes : 0;
+    if (want > linkLeft) want = linkLeft;
+    if (want > frameLeft) want = frameLeft;
+    if (want == 0) return;
+    const ssize_t n = ::recv(link.fd, buffer, want, MSG_DONTWAIT);
     if (n > 0) {
+      link.frameBytes += u32(n);
+      mFrameBytes += u32(n);
       link.in.feed(buffer, u32(n));
-      if (link.in.isFaulted()) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -251,6 +261,14 @@ void LoopbackDriver::update() {
     mEnd = END_DONE;
     return;
   }
+  mFrameBytes = 0;
+  auto fresh = [](Link& l) {
+    l.frameBytes = 0;
+    l.frameRecords = 0;
+  };
+  fresh(mToHost);
+  for (Link& l : mGreeting) fresh(l);
+  for (Member& m : mMember) fresh(m.link);
   std::vector<Leaving> leaving;
   leaving.swap(mLeaving);
   // The same member still, not one that took its index since.
@@ -264,6 +282,7 @@ void LoopbackDriver::update() {
     pump(link, closed);
     LoopbackRecord r;
     const LoopbackRecordStream::Result res = closed ? LoopbackRecordStream::NONE : link.in.next(r);
+    if (res == LoopbackRecordStream::RECORD) ++link.frameRecords;
     if (res == LoopbackRecordStream::RECORD && r.kind == LoopbackRecord::HELLO && takeHello(link, r)) {
       mGreeting.erase(mGreeting.begin() + std::ptrdiff_t(i));
       continue;
@@ -288,7 +307,7 @@ void LoopbackDriver::update() {
 }
 
 void LoopbackDriver::accept() {
-  for (;;) {
+  for (u32 n = 0; n < ACCEPTS_PER_FRAME; ++n) {
     const s32 fd = ::accept4(mListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     // No more greetings than free places: the rest are closed at once.
@@ -327,12 +346,13 @@ void LoopbackDriver::serveMember(s32 index) {
   Member& m = mMember[index];
   if (!m.valid || m.link.fd < 0) return;
   bool closed = false;
-  pump(m.link, closed);
   LoopbackRecord r;
-  for (;;) {
+  while (hasRecordBudget(m.link)) {
+    pump(m.link, closed);
     if (!mMember[index].valid) return;
     const LoopbackRecordStream::Result res = m.link.in.next(r);
     if (res == LoopbackRecordStream::NONE) break;
+    if (res == LoopbackRecordStream::RECORD) ++m.link.frameRecords;
     if (res == LoopbackRecordStream::RECORD && r.kind == LoopbackRecord::END) {
       depart(index, false);
       return;

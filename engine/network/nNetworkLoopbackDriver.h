@@ -31,6 +31,14 @@ class LoopbackDriver : public Driver, public ConnectReport {
   // Bytes that may wait to go out on one connection before it counts as
   // stuck and is closed.
   static constexpr u32 OUT_MAX = 64 * 1024;
+  // What one frame takes from one connection, and from all of them: a peer
+  // that sends without end cannot hold the frame. The rest waits in the
+  // socket for the next frame.
+  static constexpr u32 LINK_BYTES_PER_FRAME = 4 * LoopbackRecordStream::PENDING_MAX;
+  static constexpr u32 LINK_RECORDS_PER_FRAME = 8;
+  static constexpr u32 FRAME_BYTES = 16 * LoopbackRecordStream::PENDING_MAX;
+  // Connections accepted in one frame; those beyond wait in the backlog.
+  static constexpr u32 ACCEPTS_PER_FRAME = 2 * MEMBER_MAX;
   // A joiner's hello, and the host's table, must come within this.
   static constexpr u64 GREETING_LIMIT_MS = 5000;
   // Errors the failed operations report.
@@ -90,6 +98,8 @@ class LoopbackDriver : public Driver, public ConnectReport {
     LoopbackRecordStream in;
     std::vector<u8> out;
     u64 since = 0;  // when the connection began
+    u32 frameBytes = 0;    // taken from it this frame
+    u32 frameRecords = 0;  // records taken from it this frame
   };
   struct Member {
     bool valid = false;
@@ -108,7 +118,11 @@ class LoopbackDriver : public Driver, public ConnectReport {
   // END to every connection, then every socket closed and the table empty.
   void closeAll();
   void accept();
+  // Sends what waits, then reads up to the end of the next record within
+  // the frame's budgets; next then tells whether one is whole.
   void pump(Link& link, bool& closed);
+  // Whether the link may give one more record this frame.
+  static bool hasRecordBudget(const Link& link) { return link.frameRecords < LINK_RECORDS_PER_FRAME; }
   void flush(Link& link, bool& closed);
   static void send(Link& link, const LoopbackRecord& record);
   static void closeLink(Link& link);
@@ -142,6 +156,7 @@ class LoopbackDriver : public Driver, public ConnectReport {
   s32 mOwnIndex = -1;
   s32 mHostIndex = -1;
   u32 mFaults = 0;
+  u32 mFrameBytes = 0;  // taken from every connection this frame
   enum End { END_NONE, END_ASKED, END_DONE } mEnd = END_NONE;
   // Members whose route the connection manager closed, taken in the next
   // update rather than inside its report.

@@ -121,6 +121,19 @@ void LoopbackRecordStream::feed(const void* bytes, u32 size) {
   if (mFault || !bytes || size == 0) return;
   const u8* p = static_cast<const u8*>(bytes);
   mBytes.insert(mBytes.end(), p, p + size);
+  if (mBytes.size() > PENDING_MAX) {
+    mFault = true;
+    mBytes.clear();
+  }
+}
+
+u32 LoopbackRecordStream::getWanted() const {
+  if (mFault) return 0;
+  if (mBytes.size() < 2) return u32(2 - mBytes.size());
+  const u32 length = (u32(mBytes[0]) << 8) | mBytes[1];
+  // A length next refuses needs nothing more to be told.
+  if (length == 0 || length > LoopbackRecord::BODY_MAX) return 0;
+  return mBytes.size() < 2 + size_t(length) ? u32(2 + length - mBytes.size()) : 0;
 }
 
 LoopbackRecordStream::Result LoopbackRecordStream::next(LoopbackRecord& record) {

@@ -49,9 +49,16 @@ struct LoopbackRecord {
 class LoopbackRecordStream {
  public:
   enum Result { NONE, RECORD, FAULT };
+  // More bytes than the largest record never wait: a reader takes each
+  // record before it feeds past it.
+  static constexpr u32 PENDING_MAX = 2 + LoopbackRecord::BODY_MAX;
 
   // Bytes wait here until next reads them; nothing more once faulted.
+  // Waiting bytes beyond PENDING_MAX fault the stream.
   void feed(const void* bytes, u32 size);
+  // Bytes the next record still lacks; 0 once it is whole (or faulted).
+  u32 getWanted() const;
+  u32 getPending() const { return u32(mBytes.size()); }
   // RECORD with the next one, NONE until one is whole, FAULT for good once
   // the stream broke a limit.
   Result next(LoopbackRecord& record);

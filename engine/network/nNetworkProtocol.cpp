@@ -113,7 +113,9 @@ void ProtocolStandard::closeRoute(s32 route) {
 }
 
 bool ProtocolStandard::send(const void* data, u32 length, s32 route, u32 flags, u32 callbackIndex, u32 tag) {
-  if (!valid(route) || (!data && length)) return false;
+  // The peer could not put a longer one together: refused here, where the
+  // caller learns of it, rather than lost there.
+  if (!valid(route) || (!data && length) || length > LARGE_SIZE) return false;
   Route::Lock lock(getRoute(route));
   Queue& q = mQueue[route];
   if (!q.mOpen) return false;
@@ -332,25 +334,26 @@ void ProtocolStandard::discard(Reassembly& r) {
   r.fragmentId = 0;
 }
 
-void ProtocolStandard::append(Reassembly& r, const u8* body, u32 n) {
+void ProtocolStandard::append(s32 route, const u8* body, u32 n) {
+  Reassembly& r = mReassembly[route];
   if (r.error) return;
   const u32 total = r.length + n;
-  if (total > LARGE_SIZE) {
-    // Nothing longer can be put together: the route stays in error until
-    // it opens again, as when the large buffer cannot be had.
-    discard(r);
-    r.error = true;
-    return;
-  }
-  if (!r.large && (total > SMALL_SIZE || !r.block)) {
+  bool failed = total > LARGE_SIZE;
+  if (!failed && !r.large && (total > SMALL_SIZE || !r.block)) {
     KxAllocator* a = kxGetTemporaryAllocator();
     r.large = static_cast<u8*>(a ? a->allocate(LARGE_SIZE, 16) : ::operator new(LARGE_SIZE, std::nothrow));
-    if (!r.large) {
-      discard(r);
-      r.error = true;
-      return;
-    }
-    if (r.length) std::memcpy(r.large, r.block, r.length);
+    failed = !r.large;
+    if (r.large && r.length) std::memcpy(r.large, r.block, r.length);
+  }
+  if (failed) {
+    // Nothing more can be delivered on this route until it opens again: the
+    // route fails, so the connection manager closes it and the members hear
+    // of it, instead of the peer's messages vanishing while it is
+    // acknowledged.
+    discard(r);
+    r.error = true;
+    if (Route* rt = getRoute(route); rt && rt->isInUse()) rt->setError(ROUTE_ERROR_SEND);
+    return;
   }
   if (n) std::memcpy((r.large ? r.large : r.block) + r.length, body, n);
   r.length = total;
@@ -414,7 +417,7 @@ void ProtocolStandard::read(s32 route, const u8* data, u32 length) {
         const u16 id = reliable ? 0 : o;
         if (re.length && re.fragmentId != id) discard(re);
         re.fragmentId = id;
-        append(re, e.body, e.bodyLength);
+        append(route, e.body, e.bodyLength);
         if (!(e.flags & ENTRY_FRAGMENT)) complete(route, e.getCallbackIndex());
       }
       if (reliable) {

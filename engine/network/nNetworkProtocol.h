@@ -47,6 +47,9 @@ class Protocol : public KxObject {
   // One received section's primary data.
   virtual void read(s32 route, const u8* data, u32 length) = 0;
   virtual void spare() {}
+  // The longest message a peer's protocol of this kind can put together;
+  // the transport refuses a longer one without failing the route.
+  virtual u32 getMessageMax() const { return 0xffffffffu; }
 
   // Sections are taken from peers that are not members yet.
   bool isSystem() const { return mSystem; }
@@ -133,6 +136,7 @@ class ProtocolStandard : public Protocol {
   bool send(const void* data, u32 length, s32 route, u32 flags, u32 callbackIndex, u32 tag) override;
   bool write(s32 route, PacketWriter& writer, u32 budget, Route* stats) override;
   void read(s32 route, const u8* data, u32 length) override;
+  u32 getMessageMax() const override { return LARGE_SIZE; }
 
   u32 getRedundancy() const { return mRedundancy; }
   // For tests and the property viewer; null outside 0-3.
@@ -146,7 +150,7 @@ class ProtocolStandard : public Protocol {
   static bool valid(s32 route) { return route >= 0 && u32(route) < ROUTE_MAX; }
   void freeLarge(Reassembly& r);
   void discard(Reassembly& r);
-  void append(Reassembly& r, const u8* body, u32 n);
+  void append(s32 route, const u8* body, u32 n);
   void complete(s32 route, u32 callbackIndex);
   void takeAcknowledgement(Queue& q, Route* route, u16 ack, u8 delay);
 

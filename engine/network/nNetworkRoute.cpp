@@ -108,6 +108,8 @@ void Route::reset() {
   mMemberIndex = -1;
   mRouteKey = 0;
   mSinceSent = mSinceReceived = mSinceHeard = 0;
+  mVerified = false;
+  mForeign = 0;
   mLinkStateCountdown = mHealthCountdown = 0;
   mDetourTimer = mConnectDeadline = 0;
   mDirectLink = mEstablished = mFrameInterval = mRequestCancelled = false;

@@ -151,6 +151,15 @@ class Route : public KxObject {
   void clearSinceReceived() { mSinceReceived = 0; }
   u32 getSinceHeard() const { return mSinceHeard; }
   void clearSinceHeard() { mSinceHeard = 0; }
+  // Datagrams from the peer that did not verify, while none ever did: a
+  // peer of another packet key or version. A verified one ends the count.
+  static constexpr u32 FOREIGN_LIMIT = 8;
+  void onVerified() {
+    mVerified = true;
+    mForeign = 0;
+  }
+  // True once FOREIGN_LIMIT such datagrams came and none verified.
+  bool onForeign() { return !mVerified && ++mForeign >= FOREIGN_LIMIT; }
   s32 getLinkStateCountdown() const { return mLinkStateCountdown; }
   void setLinkStateCountdown(s32 ms) { mLinkStateCountdown = ms; }
   s32 getHealthCountdown() const { return mHealthCountdown; }
@@ -224,6 +233,8 @@ class Route : public KxObject {
   u32 mSinceSent = 0;
   u32 mSinceReceived = 0;
   u32 mSinceHeard = 0;
+  bool mVerified = false;
+  u32 mForeign = 0;
   s32 mLinkStateCountdown = 0;
   s32 mHealthCountdown = 0;
   u64 mDetourTimer = 0;

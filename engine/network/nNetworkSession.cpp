@@ -95,8 +95,8 @@ void Session::sendDatagram(s32 peerId, const void* data, u32 length) {
   if (mpConnect) mpConnect->sendDatagram(peerId, data, length);
 }
 
-void Session::send(const void* data, u32 length, s32 destination, u32 flags, u32 callbackIndex) {
-  if (!mpDatabase || !mpTransport) return;
+bool Session::send(const void* data, u32 length, s32 destination, u32 flags, u32 callbackIndex) {
+  if (!mpDatabase || !mpTransport) return false;
   Lock lock(this);
   const bool joined = mpDatabase->isJoined();
   const s32 own = mpDatabase->getOwnIndex();
@@ -106,15 +106,15 @@ void Session::send(const void* data, u32 length, s32 destination, u32 flags, u32
   }
   if (flags & 0x20) {
     if (destination >= 0 && destination < s32(SessionDatabase::ROUTE_MAX))
-      mpTransport->send(data, length, destination, flags, callbackIndex, tag);
-    return;
+      return mpTransport->send(data, length, destination, flags, callbackIndex, tag);
+    return true;
   }
   if (!joined) {
-    if (destination == 128 || destination == 64) mCallback.push(callbackIndex, -1, -1, data, length);
-    return;
+    if (destination == 128 || destination == 64) return mCallback.push(callbackIndex, -1, -1, data, length);
+    return true;
   }
   if (destination > 64) {
-    bool local = false;
+    bool local = false, sent = true;
     for (s32 m = 0; m < s32(SessionDatabase::MEMBER_MAX); ++m) {
       if (!isDestination(m, destination)) continue;
       if (m == own) {
@@ -122,18 +122,19 @@ void Session::send(const void* data, u32 length, s32 destination, u32 flags, u32
         continue;
       }
       const s32 route = mpDatabase->getMemberRoute(m);
-      if (route >= 0) mpTransport->send(data, length, route, flags, callbackIndex, tag);
+      if (route >= 0 && !mpTransport->send(data, length, route, flags, callbackIndex, tag)) sent = false;
     }
-    if (local) mCallback.push(callbackIndex, -1, own, data, length);
-    return;
+    if (local && !mCallback.push(callbackIndex, -1, own, data, length)) sent = false;
+    return sent;
   }
   if (destination == 64 || destination == own) {
-    if (own >= 0) mCallback.push(callbackIndex, -1, own, data, length);
-    return;
+    if (own >= 0) return mCallback.push(callbackIndex, -1, own, data, length);
+    return true;
   }
-  if (!mpDatabase->isMemberValid(destination)) return;
+  if (!mpDatabase->isMemberValid(destination)) return true;
   const s32 route = mpDatabase->getMemberRoute(destination);
-  if (route >= 0) mpTransport->send(data, length, route, flags, callbackIndex, tag);
+  if (route >= 0) return mpTransport->send(data, length, route, flags, callbackIndex, tag);
+  return true;
 }
 
 bool Session::deliver(u32 callbackIndex, s32 route, const void* data, u32 length) {

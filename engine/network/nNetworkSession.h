@@ -88,8 +88,11 @@ class Session : public KxObject {
   // Flags as the protocols take them, plus 0x20: the destination is a route
   // index (0-3; others are dropped); bits 16-17 pick the protocol slot.
   // Otherwise the destination is a member code (isDestination); 0x110 tags
-  // the message with the own member's next tag. Any thread.
-  virtual void send(const void* data, u32 length, s32 destination, u32 flags, u32 callbackIndex);
+  // the message with the own member's next tag. Any thread. False when
+  // a protocol or the own callback queue refused the message for any of
+  // the addressees (one too long for the peers to put together among
+  // them); members that cannot be reached are passed over, as before.
+  virtual bool send(const void* data, u32 length, s32 destination, u32 flags, u32 callbackIndex);
   // The driver has ended the session: received datagrams are ignored and
   // no observer hears anything more.
   bool isTerminated() const { return mTerminated || mDriver.getState() == SessionDriver::STATE_TERMINATED; }

@@ -347,6 +347,9 @@ void SocketPeerToPeer::handle(const SocketAddress& from, const u8* data, u32 len
   if (length == HELLO_SIZE && std::memcmp(data, HELLO_MAGIC, 4) == 0) {
     const u32 nonce = u32(data[8]) << 24 | u32(data[9]) << 16 | u32(data[10]) << 8 | data[11];
     if (data[4] == HELLO_ASK) {
+      // An answer to a forged source would aim datagrams at whoever it
+      // names: only the networks this object may reach hear one.
+      if (!isAllowed(from)) return;
       Connecting answer;
       answer.address = from;
       answer.nonce = nonce;

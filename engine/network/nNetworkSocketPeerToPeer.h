@@ -6,8 +6,9 @@
 // peer's answer makes it a connected peer with an id of this object. The
 // connection manager tries a failed connect again only a minute later, and
 // the peer's own connect to this side is of no use while this one is down,
-// so a run of lost hellos or a loaded peer's stall must not end it. Every
-// hello is answered; hellos never reach the listener. Datagrams from
+// so a run of lost hellos or a loaded peer's stall must not end it. A hello
+// is answered when it comes from a network this object may reach (below);
+// hellos never reach the listener. Datagrams from
 // addresses of no connected peer, and any below 8 or above 512 bytes, are
 // dropped before anyone reads them. A port that refuses a datagram ends that
 // peer.

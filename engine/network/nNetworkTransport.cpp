@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/network/KxNetClock.h"
 #include "engine/network/nNetworkProtocol.h"
@@ -107,6 +108,9 @@ Transport::ForwardInfo Transport::getForwardInfo(u32 queue) const {
 bool Transport::send(const void* data, u32 length, s32 route, u32 flags, u32 callbackIndex, u32 tag) {
   Protocol* p = mpProtocol[(flags >> 16) & 3];
   if (!p) return false;
+  // A message the peer cannot take is the caller's to hear of; the route
+  // is not at fault.
+  if (length > p->getMessageMax()) return false;
   SessionDatabase* db = database();
   Route* r = db ? db->getRoute(route) : nullptr;
   // Sends come from any thread: the route's lock covers its queues and its
@@ -324,10 +328,21 @@ void Transport::receive(const void* data, u32 length, s32 peerId) {
   if (!db || mpOwner->isTerminated()) return;
   Session::Lock lock(mpOwner);
   PacketReader reader(data, length);
-  if (!reader.verify(mKey)) return;
+  const bool verified = reader.verify(mKey);
   const s32 a = db->findRouteByPeer(peerId);
   if (a < 0) return;
-  db->getRoute(a)->clearSinceReceived();
+  Route* from = db->getRoute(a);
+  if (!verified) {
+    // Nothing from this peer has ever verified: it speaks another key or
+    // version, and would only be dropped much later as unresponsive.
+    if (from->onForeign() && from->isInUse() && !from->hasError()) {
+      nativeDebugPrintf(KX_DEBUG_ERROR, "network: the peer of route %d speaks another packet key or version\n", a);
+      from->setError(ROUTE_ERROR_UNRESPONSIVE);
+    }
+    return;
+  }
+  from->onVerified();
+  from->clearSinceReceived();
   SectionHeader h;
   SectionData d;
   while (reader.nextSection(h, d)) {

@@ -4,6 +4,8 @@
 // on the sockets (at most 5 s each), never sleeps.
 #include <gtest/gtest.h>
 
+#include <ifaddrs.h>
+
 #include <cstring>
 #include <memory>
 
@@ -212,6 +214,68 @@ TEST(ConnectionSocket, ARefusedDatagramEndsThePeer) {
   ASSERT_EQ(a.heard.gone.size(), 1u);
   EXPECT_EQ(a.heard.gone[0], std::make_pair(id, s32(nNetwork::P2P_ERROR_REFUSED)));
   EXPECT_EQ(a.p2p.getPeerCount(), 0);
+}
+
+// The first IPv4 address of an interface other than loopback; false when the
+// machine has none.
+bool interfaceAddress(SocketAddress& out) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool found = false;
+  for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+    const u32 ip = ntohl(in->sin_addr.s_addr);
+    if ((ip >> 24) == 127) continue;
+    out = SocketAddress{};
+    out.family = 4;
+    for (int b = 0; b < 4; ++b) out.bytes[b] = u8(ip >> (24 - 8 * b));
+    found = true;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+// A hello that asks for an answer, as a peer's connect sends it, from a
+// socket bound to the given address.
+void sendHelloFrom(const SocketAddress& from, const SocketAddress& to) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  auto v4 = [](const SocketAddress& a) {
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(a.port);
+    std::memcpy(&s.sin_addr.s_addr, a.bytes, 4);
+    return s;
+  };
+  const sockaddr_in bind = v4(from), target = v4(to);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&bind), sizeof bind), 0);
+  const u8 hello[SocketPeerToPeer::HELLO_SIZE] = {'K', 'X', 'P', 'H', 1, 0, 0, 0, 0, 0, 0x12, 0x34};
+  EXPECT_EQ(::sendto(fd, hello, sizeof hello, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target),
+            ssize_t(sizeof hello));
+  ::close(fd);
+}
+
+TEST(ConnectionSocket, AHelloIsAnsweredOnlyToTheNetworksItWasOpenedFor) {
+  ManualNetClock clock;
+  SocketAddress own;
+  if (!interfaceAddress(own)) GTEST_SKIP() << "no interface besides loopback";
+  Endpoint a(own);
+  ASSERT_TRUE(a.p2p.isOpen());
+  std::vector<SocketAddress> answered;
+  a.p2p.setOutlet([&](const SocketAddress& to, const u8*, u32) { answered.push_back(to); });
+  struct Case {
+    const char* name;
+    SocketAddress from;
+    bool answered;
+  } cases[] = {{"from loopback", loopback(), false}, {"from its own network", own, true}};
+  for (const Case& c : cases) {
+    answered.clear();
+    sendHelloFrom(c.from, a.p2p.getAddress());
+    ASSERT_EQ(a.p2p.readSocket(5000), 1u) << c.name;
+    a.p2p.update();
+    EXPECT_EQ(answered.size(), c.answered ? 1u : 0u) << c.name;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -425,6 +426,33 @@ TEST(LoopbackDriver, AJoinersBadFirstRecordClosesItsConnectionOnly) {
     EXPECT_TRUE(w.db(0)->isMemberValid(1) && w.db(1)->isMemberValid(0)) << c.name;
     EXPECT_TRUE(w.heard[0].left.empty()) << c.name;
   }
+}
+
+TEST(LoopbackDriver, AFloodedConnectionIsCutAtItsFirstLengthWithoutReadingOn) {
+  World w(1);
+  ASSERT_TRUE(w.host());
+  const s32 fd = rawConnect(w.driver[0]->getPort());
+  // A length far over the limit, then as much more as the sockets hold: a
+  // frame that read everything before looking would read it all.
+  const std::vector<u8> chunk(64 * 1024, 0x5a);
+  size_t queued = 0;
+  for (;;) {
+    const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n <= 0) break;
+    queued += size_t(n);
+  }
+  ASSERT_GT(queued, 2 * nNetwork::LoopbackRecordStream::PENDING_MAX);
+  w.frame();
+  EXPECT_EQ(w.driver[0]->getFaultCount(), 1u);
+  // Closed with the rest unread, the connection is reset rather than ended.
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  u8 b[16];
+  errno = 0;
+  const ssize_t n = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(errno, ECONNRESET);
+  ::close(fd);
 }
 
 TEST(LoopbackDriver, AJoinerWithTheIdOfAMemberIsNotTakenIn) {

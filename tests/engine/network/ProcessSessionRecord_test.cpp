@@ -117,6 +117,13 @@ TEST(ProcessSessionRecord, ABrokenLimitFaultsTheStream) {
     b[1] = u8(b[1] - 1);  // the body shorter than its entries
     all.push_back({"a body cut short", b});
   }
+  {
+    // Whole records, but more waiting than the largest record: the reader
+    // did not take them as they came.
+    std::vector<u8> b;
+    while (b.size() <= LoopbackRecordStream::PENDING_MAX) b.insert(b.end(), good.begin(), good.end());
+    all.push_back({"more waiting than the largest record", b});
+  }
   for (const Case& c : all) {
     LoopbackRecordStream s;
     s.feed(c.bytes.data(), u32(c.bytes.size()));

@@ -15,6 +15,7 @@
 #include "engine/network/sRemoteProcedure.h"
 #include "tests/engine/network/NetworkTransportFixture.h"
 #include "tests/engine/network/RemoteCallMessages.h"
+#include "tests/support/KxFaultLink.h"
 #include "tests/support/KxScriptedDriver.h"
 
 namespace {
@@ -47,8 +48,17 @@ void memberInfo(s32 of, KxNetMemberInfo& info) {
 }
 
 struct World {
-  World() {
+  explicit World(const kxtest::FaultSettings& faults = {}) {
     clock.advance(16);
+    for (s32 i = 0; i < 3; ++i)
+      for (s32 j = 0; j < 3; ++j) {
+        kxtest::FaultSettings f = faults;
+        f.seed = faults.seed + u32(i * 3 + j);
+        link[i][j] = std::make_unique<kxtest::FaultLink>(f, [this, i, j](const std::vector<u8>& d) {
+          p2p[i]->sendNow(p2p[j]->getAddress(), d.data(), u32(d.size()));
+          ++expected[j];
+        });
+      }
     network.createSessions(3, &nNetwork::Session::DTI);
     for (s32 i = 0; i < 3; ++i) {
       nNetwork::Session* s = session(i);
@@ -63,9 +73,8 @@ struct World {
       bind.bytes[3] = 1;
       EXPECT_TRUE(p2p[i]->open(bind));
       p2p[i]->setOutlet([this, i](const SocketAddress& to, const u8* d, u32 n) {
-        p2p[i]->sendNow(to, d, n);
         for (s32 j = 0; j < 3; ++j)
-          if (p2p[j]->getAddress() == to) ++expected[j];
+          if (p2p[j]->getAddress() == to) link[i][j]->put(std::vector<u8>(d, d + n), now());
       });
       s->getConnect()->setPeerToPeer(p2p[i]);
       driver[i] = new kxtest::ScriptedDriver;
@@ -108,7 +117,10 @@ struct World {
     nNetwork::SessionDatabase* db = session(i)->getDatabase();
     return db->getRoute(db->findRouteById(id.data(), u32(id.size())));
   }
+  u64 now() const { return KxNetClock::now(); }
   void frame() {
+    for (auto& row : link)
+      for (auto& l : row) l->flush(now());
     network.update();
     for (s32 i = 0; i < 3; ++i)
       while (p2p[i]->getReadCount() < expected[i])
@@ -150,10 +162,11 @@ struct World {
   Heard heard[3];
   Collector collector[3];
   u64 expected[3] = {};
+  std::unique_ptr<kxtest::FaultLink> link[3][3];
 };
 
-TEST(SessionEndToEnd, ThreeSessionsJoinAddressMatchAndClose) {
-  World w;
+void agreement(const kxtest::FaultSettings& faults) {
+  World w(faults);
   ASSERT_TRUE(w.runUntil([&] { return w.allJoined(); }));
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(w.heard[i].joined, (std::set<s32>{0, 1, 2})) << i;
 
@@ -162,7 +175,7 @@ TEST(SessionEndToEnd, ThreeSessionsJoinAddressMatchAndClose) {
   w.session(1)->send(data, sizeof data, 192, 0x10, 6);
   w.session(1)->send(data, sizeof data, 128, 0x10, 6);
   w.session(1)->send(data, sizeof data, 2, 0x10, 6);
-  ASSERT_TRUE(w.runUntil([&] { return w.collector[0].from.size() == 2 && w.collector[2].from.size() == 3; }, 500));
+  ASSERT_TRUE(w.runUntil([&] { return w.collector[0].from.size() == 2 && w.collector[2].from.size() == 3; }, 3000));
   EXPECT_EQ(w.collector[1].from, std::vector<s32>{1}) << "only 128 comes back to the sender";
   EXPECT_EQ(w.collector[0].from, (std::vector<s32>{1, 1}));
 
@@ -171,13 +184,13 @@ TEST(SessionEndToEnd, ThreeSessionsJoinAddressMatchAndClose) {
   fake.mFlag = true;
   fake.mMask = 0b0111;
   w.session(2)->sendSystemMessage(128, &fake);
-  w.runUntil([] { return false; }, 60);
+  w.runUntil([] { return false; }, 200);
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(w.heard[i].matched, 0) << i;
 
   // The host's reaches everyone.
   ASSERT_TRUE(w.session(0)->getMatch()->enterEntry());
   ASSERT_TRUE(w.session(0)->getMatch()->requestMatch());
-  ASSERT_TRUE(w.runUntil([&] { return w.heard[0].matched && w.heard[1].matched && w.heard[2].matched; }, 500));
+  ASSERT_TRUE(w.runUntil([&] { return w.heard[0].matched && w.heard[1].matched && w.heard[2].matched; }, 3000));
   for (s32 i = 0; i < 3; ++i) EXPECT_TRUE(w.session(i)->getDatabase()->getMember(0)->isMatch()) << i;
 
   // A remote call for procedure 0x77 from member 2 reaches the registry
@@ -189,13 +202,27 @@ TEST(SessionEndToEnd, ThreeSessionsJoinAddressMatchAndClose) {
   KxMemoryStream out;
   ASSERT_TRUE(sRemoteProcedure::makeCall(&out, 0x77, &call));
   w.session(2)->send(out.getBuffer(), out.getPosition(), 0, 0x10, 0);
-  ASSERT_TRUE(w.runUntil([&] { return !w.procedures.getTemporaryCalls(0x77).empty(); }, 500));
+  ASSERT_TRUE(w.runUntil([&] { return !w.procedures.getTemporaryCalls(0x77).empty(); }, 3000));
   const auto kept = w.procedures.getTemporaryCalls(0x77);
   EXPECT_EQ(kept[0]->getSender(), 2);
   EXPECT_EQ(kxCast<kxnettest::RawCall>(kept[0]->getCopy())->mA, 4321);
 
   for (s32 i = 0; i < 3; ++i) w.session(i)->close();
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(w.heard[i].closed, 1) << i;
+}
+
+TEST(SessionEndToEnd, ThreeSessionsJoinAddressMatchAndClose) { agreement({}); }
+
+TEST(SessionEndToEnd, TheAgreementHoldsOverAFaultyLink) {
+  kxtest::FaultSettings faults;
+  faults.loss = 0.1;
+  faults.duplicate = 0.05;
+  faults.reorder = 0.1;
+  faults.reorderWindow = 3;
+  faults.delayMs = 40;
+  faults.corrupt = 0.05;
+  faults.seed = 7;
+  agreement(faults);
 }
 
 }  // namespace

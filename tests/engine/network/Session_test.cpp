@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/network/nNetworkMatch.h"
+#include "engine/network/nNetworkProtocol.h"
 #include "engine/network/nNetworkTalker.h"
 #include "tests/engine/network/NetworkTransportFixture.h"
 
@@ -94,6 +95,32 @@ TEST(SessionSend, ATaggedReliableSendRaisesTheOwnTagByOne) {
   for (const Case& c : cases) {
     e.session.send(data, sizeof data, 192, c.flags, 5);
     EXPECT_EQ(e.db()->getMember(0)->getTag(), c.tagAfter) << std::hex << c.flags;
+  }
+}
+
+TEST(SessionSend, AMessageTooLongForThePeersIsRefusedToTheCaller) {
+  NetworkScope scope;
+  ManualNetClock clock;
+  Three e;
+  const std::vector<u8> longest(nNetwork::ProtocolStandard::LARGE_SIZE, 7), tooLong(longest.size() + 1, 7);
+  struct Case {
+    const char* name;
+    const std::vector<u8>* data;
+    s32 destination;
+    u32 flags;
+    bool sent;
+  } cases[] = {
+      {"every other member", &tooLong, 192, 0x10, false},
+      {"one member", &tooLong, 1, 0x10, false},
+      {"a route", &tooLong, 1, 0x30, false},
+      {"unreliably", &tooLong, 2, 0x00, false},
+      {"the longest", &longest, 192, 0x10, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(e.session.send(c.data->data(), u32(c.data->size()), c.destination, c.flags, 5), c.sent) << c.name;
+    // Refusing the message is no fault of the routes.
+    EXPECT_FALSE(e.route(0)->hasError()) << c.name;
+    EXPECT_FALSE(e.route(1)->hasError()) << c.name;
   }
 }
 

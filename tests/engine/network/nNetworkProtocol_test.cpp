@@ -325,19 +325,55 @@ TEST(ProtocolStandardUpdate, ReportsTheOldestWaitingEntryAsQueueDelay) {
   EXPECT_EQ(p.a.route(0)->getQueueDelay(), 300u);
 }
 
-TEST(ProtocolStandardReassembly, PastTheLargeBufferTheRouteStaysInErrorUntilReopened) {
+// Reliable pieces of one message as a peer without the send limit would
+// write them: every piece carries the fragment flag, numbered from first.
+std::vector<u8> fragmentSection(u16 first, u32 pieces, u32 seed) {
+  std::vector<u8> s = {u8(first >> 8), u8(first), 0, 0, 255, u8(pieces)};
+  for (u32 i = 0; i < pieces; ++i) {
+    s.push_back(nNetwork::ENTRY_RELIABLE | nNetwork::ENTRY_FIRST_SEND | nNetwork::ENTRY_FRAGMENT);
+    s.push_back(192);
+    const std::vector<u8> body = pattern(192, seed + i);
+    s.insert(s.end(), body.begin(), body.end());
+  }
+  return s;
+}
+
+TEST(ProtocolStandardReassembly, AMessageThePeerCannotPutTogetherIsRefusedAtTheSender) {
   StandardPair p;
-  const std::vector<u8> tooLong = pattern(16385), after = pattern(30, 4);
-  ASSERT_TRUE(p.pa()->send(tooLong.data(), 16385, 0, 0x10, 0, 0));
-  ASSERT_TRUE(p.pa()->send(after.data(), 30, 0, 0x10, 0, 0));
-  p.pump(p.clock);
+  const std::vector<u8> longest = pattern(ProtocolStandard::LARGE_SIZE, 1), tooLong = pattern(16385);
+  const s32 before = p.pa()->getQueue(0)->getCount();
+  const u16 tail = p.pa()->getQueue(0)->mTailSequence;
+  EXPECT_FALSE(p.pa()->send(tooLong.data(), 16385, 0, 0x10, 0, 0));
+  EXPECT_FALSE(p.pa()->send(tooLong.data(), 16385, 0, 0x00, 0, 0)) << "an unreliable one is put together too";
+  EXPECT_EQ(p.pa()->getQueue(0)->getCount(), before);
+  EXPECT_EQ(p.pa()->getQueue(0)->mTailSequence, tail);
+  ASSERT_TRUE(p.pa()->send(longest.data(), u32(longest.size()), 0, 0x10, 0, 0));
+  p.pump(p.clock, 4000);
+  ASSERT_EQ(p.b.session.mDelivered.size(), 1u);
+  EXPECT_EQ(p.b.session.mDelivered[0].data, longest);
+  EXPECT_FALSE(p.b.route(0)->hasError());
+}
+
+TEST(ProtocolStandardReassembly, PastTheLargeBufferTheReceiverFailsTheRouteUntilReopened) {
+  StandardPair p;
+  // 88 pieces of 192 bytes pass 16,384 at the 86th.
+  u16 next = 1;
+  for (u32 s = 0; s < 44; ++s, next = u16(next + 2)) {
+    const std::vector<u8> section = fragmentSection(next, 2, s * 2);
+    p.pb()->read(0, section.data(), u32(section.size()));
+  }
   EXPECT_TRUE(p.b.session.mDelivered.empty());
   EXPECT_TRUE(p.pb()->getReassembly(0)->error);
   EXPECT_EQ(p.pb()->getReassembly(0)->large, nullptr);
-  // The sender is not held up: everything was acknowledged.
-  EXPECT_EQ(p.pa()->getQueue(0)->getCount(), 0);
+  // Not silent: the route carries the error of a failed delivery, which the
+  // connection manager closes it for.
+  ASSERT_TRUE(p.b.route(0)->hasError());
+  EXPECT_EQ(u32(p.b.route(0)->getError().mNo), nNetwork::ROUTE_ERROR_SEND);
+  EXPECT_FALSE(p.b.route(1)->hasError());
+  // Reopened, the route takes messages again.
   p.pa()->openRoute(0);
   p.pb()->openRoute(0);
+  const std::vector<u8> after = pattern(30, 4);
   ASSERT_TRUE(p.pa()->send(after.data(), 30, 0, 0x10, 0, 0));
   p.pump(p.clock);
   ASSERT_EQ(p.b.session.mDelivered.size(), 1u);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/network/nNetworkProtocol.h"
 #include "engine/network/nNetworkSectionEntry.h"
 #include "tests/engine/network/NetworkPacketFixture.h"
 #include "tests/engine/network/NetworkTransportFixture.h"
@@ -70,6 +71,45 @@ TEST(TransportSend, ThroughTheSlotTheFlagsName) {
   p.a.transport()->getProtocol(0)->closeRoute(0);
   EXPECT_FALSE(p.a.transport()->send(m.data(), 40, 0, 0x10, 0, 0));
   EXPECT_EQ(p.a.route(0)->getError().mNo, s32(nNetwork::ROUTE_ERROR_SEND));
+}
+
+TEST(TransportReceive, APeerOfAnotherPacketKeyIsRefusedAtOnceAndDamageIsNot) {
+  struct Case {
+    const char* name;
+    const char* keyOfB;
+    bool damageAfterFirst;  // every datagram from A after its first has a byte changed
+    bool refused;
+  } cases[] = {
+      {"another key or version", "KxDgram02", false, true},
+      {"the same key, damaged after a good one", nNetwork::PacketKey::DEFAULT_TAG, true, false},
+  };
+  for (const Case& c : cases) {
+    Pair p;
+    nNetwork::PacketKey key;
+    ASSERT_TRUE(nNetwork::PacketKey::fromText(key, c.keyOfB));
+    p.b.transport()->setKey(key);
+    const std::vector<u8> m = pattern(40);
+    u32 delivered = 0;
+    for (u32 i = 0; i < 4 * nNetwork::Route::FOREIGN_LIMIT; ++i) {
+      ASSERT_TRUE(p.a.transport()->send(m.data(), 40, 0, 0x10, 2, 0));
+      p.a.transport()->update();
+      for (auto& d : p.a.session.mSent) {
+        if (c.damageAfterFirst && delivered++ > 0) d.bytes[d.bytes.size() / 2] ^= 0x40;
+        p.b.transport()->receive(d.bytes.data(), u32(d.bytes.size()), 200);
+      }
+      p.a.session.mSent.clear();
+      p.clock.advance(40);
+    }
+    EXPECT_EQ(p.b.route(0)->hasError(), c.refused) << c.name;
+    if (c.refused) EXPECT_EQ(u32(p.b.route(0)->getError().mNo), nNetwork::ROUTE_ERROR_UNRESPONSIVE) << c.name;
+  }
+}
+
+TEST(TransportSend, AMessageLongerThanThePeerCanTakeIsRefusedAndTheRouteStaysUp) {
+  Pair p;
+  const std::vector<u8> m = pattern(nNetwork::ProtocolStandard::LARGE_SIZE + 1);
+  EXPECT_FALSE(p.a.transport()->send(m.data(), u32(m.size()), 0, 0x10, 2, 0));
+  EXPECT_FALSE(p.a.route(0)->hasError());
 }
 
 TEST(TransportPacing, OnePacketWhileTheCreditLastsAndAKeepAlive) {

@@ -22,8 +22,8 @@ namespace {
 using kxtest::ScenarioHarness;
 using B = uSubPanelButtonGUI;
 
-// Slot 2 of the layout (kinds 2, 3, 19, 20): instance 19 at (800, 560).
-constexpr f32 kSlot2X = 800, kSlot2Y = 560;
+// Slot 2 of the layout (kinds 2, 3, 19, 20): instance 19 at (560, 430).
+constexpr f32 kSlot2X = 560, kSlot2Y = 430;
 
 class SubPanelBar : public ::testing::Test {
  protected:

@@ -27,10 +27,10 @@ namespace {
 using kxtest::ScenarioHarness;
 using P = uSubPanelPageClearGUI;
 
-// The bar's slot 2 (kind 3) at (800, 560); the double layout follows the
+// The bar's slot 2 (kind 3) at (560, 430); the double layout follows the
 // screen: its left sign and the sign's base, from layout (120, 540) on,
 // cover the view's point (70, 280).
-constexpr f32 kButtonX = 800, kButtonY = 560, kLeftX = 70, kLeftY = 280;
+constexpr f32 kButtonX = 560, kButtonY = 430, kLeftX = 70, kLeftY = 280;
 constexpr f32 kScopeLeftX = 130, kScopeLeftY = 550;
 
 class SubPanelPageClear : public ::testing::Test {

@@ -63,7 +63,7 @@ TEST_F(OptionSubButtonRoad, PadButtonsOrATouchChooseOneOfTheThree) {
   // Buttons 0, 1 and 2 are slots 3, 5 and 2 of the layout.
   const Case cases[] = {
       {"pad 1", 1, 0, 0, 0, 2}, {"pad 0", 0, 0, 0, 1, 1}, {"pad 7", 7, 0, 0, 2, 1},
-      {"touch on button 0", -1, 160, 440, 0, 2}, {"touch on button 2", -1, 800, 560, 2, 1},
+      {"touch on button 0", -1, 160, 440, 0, 2}, {"touch on button 2", -1, 560, 430, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

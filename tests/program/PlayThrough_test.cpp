@@ -102,15 +102,15 @@ constexpr uint32_t kLogoBarColour = 0xe68214;  // 230 130 20
 // name 68 at (416, 186) 300 x 32 in the middle.
 constexpr Point kTitleLogo = {200, 150};
 constexpr uint32_t kTitleLogoColour = 0xe6c850;  // 230 200 80
-// "title_tapscreen": the prompt's text 4 at (342, 450) 300 x 30.
-constexpr Rect kTapPromptText = {342, 450, 300, 30};
+// "title_tapscreen": the prompt's text 4 at (330, 445) 300 x 30, on its plate.
+constexpr Rect kTapPromptText = {330, 445, 300, 30};
 constexpr Point kTapPrompt = {480, 460};  // prompt 3
 // "ios_title": new game 11 at (330, 330), a 300 x 60 face, label 7 at
-// (12, 14) 276 x 30; extras 80 at (330, 410); the side buttons' 100 x 50
+// (12, 15) 276 x 30; extras 80 at (330, 410); the side buttons' 100 x 50
 // faces: options 74 at (40, 570), manual 75 at (160, 570), cloud 96 at (280, 570).
 constexpr Point kNewGame = {480, 360};
 constexpr Point kNewGameFace = {334, 386};
-constexpr Rect kNewGameLabel = {342, 344, 276, 30};
+constexpr Rect kNewGameLabel = {342, 345, 276, 30};
 constexpr uint32_t kModeButtonColour = 0x323c82;  // 50 60 130
 constexpr Point kExtrasFace = {334, 466};
 constexpr Point kOptions = {90, 595};
@@ -140,15 +140,15 @@ constexpr uint32_t kManualPanelColour = 0x3c508c;  // 60 80 140
 
 // tools/story/KxStorySample.cpp: the message window's plate at (83, 470),
 // 900 x 150, and the text box at (103, 510) 860 x 100 with the name's line
-// above it. The story's court record button lies over the plate's right end
-// (sys_panel03 slot 2 at (800, 560), 240 x 70), so text is looked for left of
-// it; the plate is probed near its two ends, beside the text box.
+// above it (the story's court record button, sys_panel03 slot 2, stands
+// above the plate at (560, 430), 240 x 70); the plate is probed near its two
+// ends, beside the text box.
 constexpr Point kPlateCorners[] = {{90, 560}, {975, 500}};
 constexpr uint32_t kPlateColour = 0x182048;  // 24 32 72
-constexpr Rect kText = {90, 478, 580, 134};
+constexpr Rect kText = {90, 478, 880, 134};
 // The page's lines without the name's, for the colours of the words; the
 // second line, a line's height (about 20) below the first.
-constexpr Rect kLines = {90, 506, 580, 106};
+constexpr Rect kLines = {90, 506, 880, 106};
 constexpr Rect kSecondLine = {103, 528, 560, 20};
 // "sys_panel03": the backlog 24 and menu 25 buttons (110 x 44, centred) at
 // (780, 142) and (900, 142), lit while the story takes input; the command
@@ -450,7 +450,7 @@ class GameRun {
       }
       if (at - since >= kStillFrames) return;
     }
-    std::printf("the picture kept moving for %d ms (%zu pixels a look)\n", kSettleMs, moved);
+    std::printf("the picture kept moving for %d ms (%zu pixels a look, still since frame %ld, now %ld)\n", kSettleMs, moved, since, frame());
   }
 
   // A quick click where a player clicks, once the picture has settled; a

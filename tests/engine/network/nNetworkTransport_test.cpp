@@ -101,7 +101,9 @@ TEST(TransportReceive, APeerOfAnotherPacketKeyIsRefusedAtOnceAndDamageIsNot) {
       p.clock.advance(40);
     }
     EXPECT_EQ(p.b.route(0)->hasError(), c.refused) << c.name;
-    if (c.refused) EXPECT_EQ(u32(p.b.route(0)->getError().mNo), nNetwork::ROUTE_ERROR_UNRESPONSIVE) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(u32(p.b.route(0)->getError().mNo), nNetwork::ROUTE_ERROR_UNRESPONSIVE) << c.name;
+    }
   }
 }
 

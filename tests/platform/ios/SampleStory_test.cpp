@@ -265,14 +265,15 @@ void storyOnTheBundle() {
     for (s32 x = 0; x < b.w; ++x)
       if (isPlate(b.at(x, y))) plate.add(x, y);
   ASSERT_FALSE(plate.empty()) << "the message window's plate";
-  // The backlog and menu buttons carry their captions at the top right (the
-  // bar layout's points, which the picture's are).
-  const Box captions{725, 120, 955, 164};
+  // The backlog and menu buttons carry their captions at the top right, the
+  // court record button its own above the plate (the bar layout's points,
+  // which the picture's are).
+  const Box captions{725, 120, 955, 164}, record{440, 395, 680, 465};
   u32 onPlate = 0, elsewhere = 0;
   Box other;
   for (s32 y = 0; y < b.h; ++y)
     for (s32 x = 0; x < b.w; ++x)
-      if (isText(b.at(x, y)) && !captions.inside(x, y)) {
+      if (isText(b.at(x, y)) && !captions.inside(x, y) && !record.inside(x, y)) {
         (plate.inside(x, y) ? onPlate : elsewhere) += 1;
         if (!plate.inside(x, y)) other.add(x, y);
       }

@@ -5,6 +5,7 @@
 // scene before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -32,7 +33,9 @@ constexpr s32 kRowHeight = 110;
 // The story's font takes 16 rows a line; the backlog draws its text at 0.85
 // of that.
 constexpr f32 kPitch = 16.0f, kRowPitch = 16.0f * 0.85f;
-// The courtroom's first speaker, the guard (data/story/story.txt).
+// The courtroom, scene 2, and its first speaker, the guard's name tag
+// (data/story/story.txt).
+constexpr u32 kCourtroom = 2;
 constexpr s32 kGuardNameTag = 2;
 
 bool near(const u8* p, const RGB& c) {
@@ -117,7 +120,8 @@ TEST_F(StoryBundleFrames, EachSourceLineOfAPageIsALineInTheWindowAndTheBacklog) 
     EXPECT_GT(names({text.x, text.y - kNameRows, text.w, kNameRows}), 20u) << "the speaker's name above the text";
     EXPECT_EQ(lines(text, kPitch), pageLines[page]);
     if (page == 3) {
-      // Pages 0 to 2 are in the log: the oldest row is the first page.
+      // The backlog as the bar opens it: pages 0 to 2 are in it, the
+      // oldest at the top.
       h.onGame([] { sAppUnit::get()->setStateSubPanelCtrlGUI(16); });
       ASSERT_TRUE(kxtest::waitCtrlState(h, 16, 120));
       ASSERT_LT(h.runUntil([] { return sAppUnit::findSlot<uBackLogGUI>(sAppUnit::SLOT_BackLogGUI)->mState == uBackLogGUI::STATE_OPEN; }, 60), 60u);
@@ -158,22 +162,21 @@ TEST_F(StoryBundleFrames, TheCourtroomsWindowShowsNoSpeakerOfTheLobby) {
     ASSERT_TRUE(h.waitAtPageEnd(page)) << page;
     ASSERT_TRUE(h.advancePage()) << page;
   }
-  auto state = [&] {
+  auto nameTag = [&] {
     return h.onGameValue([] {
-      const uScriptPlayer* p = sScenario::get()->getScriptPlayer(1);
       const uMsgWndGUI* w = uScriptPlayer::getMsgWnd();
-      return std::array<s32, 2>{p ? s32(p->mScriptIndex) : -1, w ? s32(w->mNameTagID) : -1};
+      return w ? s32(w->mNameTagID) : -1;
     });
   };
-  ASSERT_LT(h.runUntil([&] { return sScenario::get()->getScriptPlayer(1)->mScriptIndex == 2; }, 600), 600u);
+  ASSERT_LT(h.runUntil([&] { return sScenario::get()->getScriptPlayer(1)->mScriptIndex == kCourtroom; }, 600), 600u);
   u32 named = 0, first = 0;
-  for (u32 i = 0; i < 600 && state()[1] != kGuardNameTag; ++i) {
+  for (u32 i = 0; i < 600 && nameTag() != kGuardNameTag; ++i) {
     h.frame();
     view();
     const Box p = plate(kWindowPlate, mH / 2);
     if (p.w && names({p.x, p.y, p.w / 2, kNameRows}) >= 5 && !named++) first = i;
   }
-  EXPECT_EQ(state()[1], kGuardNameTag) << "the guard speaks";
+  EXPECT_EQ(nameTag(), kGuardNameTag) << "the guard speaks";
   EXPECT_EQ(named, 0u) << "frames with a name in the courtroom's window before the guard's, from frame " << first;
 }
 

@@ -39,12 +39,18 @@ std::ostream& operator<<(std::ostream& os, const Page& p) {
 
 // A message text as the script player meets it: characters, and tags whose
 // four-character name gives the command id and whose arguments are read by
-// the engine's own reader. "<PAGE>" ends a page.
+// the engine's own reader. "<PAGE>" ends a page, and the typed window
+// swallows the first line break after it, wherever it stands.
 std::vector<Page> pagesOf(const std::string& text) {
   std::vector<Page> pages(1);
+  bool swallow = false;
   for (size_t i = 0; i < text.size();) {
     if (text[i] != '<') {
-      pages.back().text += text[i++];
+      if (text[i] == '\n' && swallow)
+        swallow = false;
+      else
+        pages.back().text += text[i];
+      ++i;
       continue;
     }
     const size_t end = text.find('>', i);
@@ -54,6 +60,7 @@ std::vector<Page> pagesOf(const std::string& text) {
     const std::string name = inside.substr(0, inside.find(' '));
     if (name == "PAGE") {
       pages.emplace_back();
+      swallow = true;
       continue;
     }
     if (name.size() != 4) return {};
@@ -95,9 +102,12 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
       "<fade in 2><speaker 1 0>First line,\n"
       "second line.<page>\n"
       "<speaker 2 1><colour blue>(Thinking.)<colour white> <wait 30>Then <speed 4>on.<page>\n"
+      "<speaker 1 0>A page after a page,\n"
+      "<colour red>on two lines.<page>\n"
       "<set 1 10><unset 0 3>\n"
       "<if 1 10 on other><if 2 7 off start>\n"
-      "Which?<choice start other>\n"
+      "Which?\n"
+      "1: one  2: other<choice start other>\n"
       "label other\n"
       "\n"
       "Last.<page><fade out 3><close><scene 0 1>\n"
@@ -121,7 +131,9 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
   const std::vector<std::vector<Page>> expected = {
       {{"First line,\nsecond line.", {{70, {0, 2, 0}}, {71, {}}, {41, {1, 0}}, {23, {}}}},
        {"(Thinking.) Then on.", {{41, {2, 1}}, {7, {}}, {5, {}}, {3, {30}}, {25, {4}}, {23, {}}}},
-       {"Which?",
+       {"A page after a page,\non two lines.", {{41, {1, 0}}, {10, {}}, {23, {}}}},
+       // The answers stand on a line of their own below the question.
+       {"Which?\n1: one  2: other",
         {{28, {1, 10}},
          {29, {0, 3}},
          {30, {1, 10, 1, 1}},

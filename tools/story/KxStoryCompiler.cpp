@@ -280,7 +280,9 @@ class ScriptReader {
       if (!number(w[1], 0, kSpeedMax, "the speed", &a)) return false;
       out += cmd(25, {a});
     } else if (tag == "page") {
-      out += cmd(kPageEnd) + "<PAGE>";
+      // A typed page swallows the first line break after it: this one, so
+      // that the next page keeps every break of its source.
+      out += cmd(kPageEnd) + "<PAGE>\n";
       mPageText = false;
       mLineBreak = false;
     } else if (tag == "set" || tag == "unset") {

@@ -25,7 +25,8 @@ struct KxStoryList {
 };
 
 // One compiled script: its labels in order, each a message text of pages
-// ending in "<PAGE>" with the command tags in it.
+// ending in "<PAGE>" and a line break with the command tags in it; a line
+// break inside a page is a line of the page.
 struct KxStoryScript {
   std::string name;
   std::vector<std::pair<std::string, std::string>> labels;

@@ -127,6 +127,9 @@ bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
     } else if (std::strncmp(argv[i], "--audio=wav:", 12) == 0 && argv[i][12]) {
       out->audio = cAudioSink::KIND_WAV;
       out->audioPath = argv[i] + 12;
+    } else if (std::strncmp(argv[i], "--audio=", 8) == 0) {
+      std::fprintf(stderr, "%s: --audio takes sdl, wav:FILE or none, not \"%s\"\n", argv[0], argv[i] + 8);
+      return false;
     } else {
       printUsage(stderr, argv[0]);
       return false;

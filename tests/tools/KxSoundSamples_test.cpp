@@ -154,7 +154,12 @@ TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {
       {"source ima a 22050 1 100 20000", "line 1: the tone lies below half the rate"},
       {"\nsource ima a 22050 1 100 440 loop 50 40", "line 2: a loop runs forward inside the frames"},
       {"source ima a 22050 1 100 440 loop 50 101", "line 1: a loop runs forward inside the frames"},
-      {"source ima a 22050 1 100 440 marker 1 10", "line 1: after the tone come only \"loop\" and, for aac, \"marker\""},
+      {"source ima a 22050 1 100 440 marker 1 10",
+       "line 1: after the tone come only \"loop\", \"wave\", \"chord\", \"sweep\", \"decay\", \"notes\" and, for aac, "
+       "\"marker\""},
+      {"source ima a 22050 1 100 440 notes 440:60", "line 1: the notes fill the frames"},
+      {"source ima a 22050 1 100 440 notes 440", "line 1: a note is <hz>[+<hz>]...:<frames>, and the notes end the line"},
+      {"source ima a 22050 1 100 440 wave pulse", "line 1: a wave is sine, square, saw or noise"},
       {"source aac a 22050 1 100 440 marker 256 10", "line 1: a marker is an id of 0-255 and a frame"},
       {"curve 1 1 0", "line 1: curves and entries follow a \"curves\" line"},
       {"curves c\ncurve 1 1 0 0.5:0.8 0.4:0.1", "line 2: a curve is its range, start and end values and rising x:value points in 0..1"},

@@ -24,7 +24,8 @@ TEST(KxTableSample, TheBundlesTablesLoadThroughTheirHolders) {
     cAppParamHolder<APP_PARAM_ID_NAMETAG> nametags;
     nametags.load();
     ASSERT_EQ(nametags.rowCount(), 3u);
-    EXPECT_EQ(nametags.row(1)->seType, 7);
+    EXPECT_EQ(nametags.row(0)->seType, 0) << "a low typing voice";
+    EXPECT_EQ(nametags.row(1)->seType, 1) << "a high typing voice";
     EXPECT_EQ(nametags.row(2)->seType, 2) << "the courtroom's witness";
   }
   nativeSetResourceRoot(nullptr);

@@ -55,15 +55,61 @@ bool readPoints(std::istream& in, std::vector<kxtest::ScsrPoint>* out) {
 
 }  // namespace
 
+namespace {
+
+// One period of the wave at phase 0..1.
+f64 waveAt(KxSourceSample::Wave wave, f64 phase, u32* noise) {
+  switch (wave) {
+    case KxSourceSample::SQUARE: return phase < 0.5 ? 0.6 : -0.6;  // as loud as the sine to the ear
+    case KxSourceSample::SAW: return 2.0 * phase - 1.0;
+    case KxSourceSample::NOISE:
+      *noise = *noise * 1664525u + 1013904223u;
+      return f64(*noise >> 8) / f64(1u << 23) - 1.0;
+    case KxSourceSample::SINE: break;
+  }
+  return std::sin(6.283185307179586 * phase);
+}
+
+// Each note ramps in and out over a few milliseconds so that notes do not click.
+f64 noteEnvelope(u32 at, u32 length) {
+  const u32 ramp = std::max(1u, std::min(256u, length / 4));
+  if (at < ramp) return f64(at) / ramp;
+  if (length - at < ramp) return f64(length - at) / ramp;
+  return 1.0;
+}
+
+}  // namespace
+
 std::vector<u8> KxSourceSample::build() const {
   kxtest::CafBuilder b;
   b.format = aac ? kxtest::CafBuilder::AAC : kxtest::CafBuilder::IMA4;
   b.channels = channels;
   b.sampleRate = f64(rate);
   b.samples.resize(u64(frames) * channels);
-  for (u32 i = 0; i < frames; ++i)
-    for (u32 c = 0; c < channels; ++c)
-      b.samples[u64(i) * channels + c] = s16(std::lround(10000.0 * std::sin(6.283185307179586 * hz * i / rate)));
+  std::vector<Note> sequence = notes;
+  if (sequence.empty()) {
+    Note tone{{hz}, frames};
+    tone.hz.insert(tone.hz.end(), chord.begin(), chord.end());
+    sequence.push_back(tone);
+  }
+  std::vector<f64> phases;
+  u32 noise = 1;
+  u32 i = 0;
+  for (const Note& note : sequence) {
+    phases.assign(note.hz.size(), 0.0);
+    const f64 level = note.hz.empty() ? 0.0 : 10000.0 / std::sqrt(f64(note.hz.size()));
+    for (u32 at = 0; at < note.frames && i < frames; ++at, ++i) {
+      const f64 t = f64(i) / frames;
+      const f64 glide = sweepTo ? 1.0 + (f64(sweepTo) / hz - 1.0) * t : 1.0;
+      f64 v = 0.0;
+      for (size_t k = 0; k < note.hz.size(); ++k) {
+        v += waveAt(wave, phases[k], &noise);
+        phases[k] = std::fmod(phases[k] + note.hz[k] * glide / rate, 1.0);
+      }
+      v *= level * (notes.empty() ? 1.0 : noteEnvelope(at, note.frames)) * (decay ? 1.0 - t : 1.0);
+      for (u32 c = 0; c < channels; ++c) b.samples[u64(i) * channels + c] = s16(std::lround(v));
+    }
+  }
   b.loopStart = loopStart;
   b.loopEnd = loopEnd;
   b.markers = markers;
@@ -118,8 +164,43 @@ bool kxParseSoundList(const std::string& text, KxSoundSamples* out, std::string*
             return src.fail("a marker is an id of 0-255 and a frame");
           m.id = u8(id);
           s.markers.push_back(m);
+        } else if (word == "wave") {
+          std::string w;
+          in >> w;
+          if (w == "sine") s.wave = KxSourceSample::SINE;
+          else if (w == "square") s.wave = KxSourceSample::SQUARE;
+          else if (w == "saw") s.wave = KxSourceSample::SAW;
+          else if (w == "noise") s.wave = KxSourceSample::NOISE;
+          else return src.fail("a wave is sine, square, saw or noise");
+        } else if (word == "chord" || word == "sweep") {
+          u32 tone = 0;
+          if (!kxReadSourceNumber(in, 1, s.rate / 2, &tone)) return src.fail("the tone lies below half the rate");
+          if (word == "chord") s.chord.push_back(tone);
+          else s.sweepTo = tone;
+        } else if (word == "decay") {
+          s.decay = true;
+        } else if (word == "notes") {
+          u64 total = 0;
+          while (in >> word) {
+            const size_t colon = word.find(':');
+            KxSourceSample::Note note;
+            std::istringstream length(colon == std::string::npos ? std::string() : word.substr(colon + 1));
+            if (!kxReadSourceNumber(length, 1, s.frames, &note.frames))
+              return src.fail("a note is <hz>[+<hz>]...:<frames>, and the notes end the line");
+            std::istringstream tones(word.substr(0, colon));
+            std::string one;
+            while (std::getline(tones, one, '+')) {
+              std::istringstream tone(one);
+              u32 v = 0;
+              if (!kxReadSourceNumber(tone, 0, s.rate / 2, &v)) return src.fail("the tone lies below half the rate");
+              if (v) note.hz.push_back(v);
+            }
+            total += note.frames;
+            s.notes.push_back(std::move(note));
+          }
+          if (s.notes.empty() || total != s.frames) return src.fail("the notes fill the frames");
         } else {
-          return src.fail("after the tone come only \"loop\" and, for aac, \"marker\"");
+          return src.fail("after the tone come only \"loop\", \"wave\", \"chord\", \"sweep\", \"decay\", \"notes\" and, for aac, \"marker\"");
         }
       }
       out->sources.push_back(std::move(s));

@@ -2,7 +2,10 @@
 // The sample bundle's sound files come from a readable list (data/sounds.txt).
 // A sampled source is one line, a tone of hz at the rate:
 //   source  ima|aac  <path>  <rate>  <channels>  <frames>  <hz>  [loop <start> <end>]  [marker <id> <frame>]...
-// (markers only for aac). A distance-curve file is a "curves <path>" line,
+//           [wave sine|square|saw|noise]  [chord <hz>]...  [sweep <hz>]  [decay]  [notes <hz>[+<hz>]...:<frames>...]
+// (markers only for aac). A chord adds a tone; sweep glides the pitch to hz
+// by the end; decay fades the sound out over its frames; notes play one
+// after another instead of the tone (hz 0 rests), filling the frames. A distance-curve file is a "curves <path>" line,
 // then its curves and entries; a directional set a "directional <path>" line,
 // then its shapes and ids:
 //   curve  <range>  <start value>  <end value>  [<x>:<value>]...
@@ -46,6 +49,16 @@ struct KxSourceSample {
   u32 rate = 0, channels = 0, frames = 0, hz = 0;
   std::optional<u32> loopStart, loopEnd;
   std::vector<kxtest::CafMarker> markers;
+  enum Wave : u8 { SINE, SQUARE, SAW, NOISE };
+  Wave wave = SINE;
+  std::vector<u32> chord;  // tones beside hz
+  u32 sweepTo = 0;         // 0: no glide
+  bool decay = false;
+  struct Note {
+    std::vector<u32> hz;  // empty: a rest
+    u32 frames = 0;
+  };
+  std::vector<Note> notes;
 
   // The source file's bytes.
   std::vector<u8> build() const;

@@ -63,6 +63,42 @@ TEST(iOSParseOptions, AcceptsOnlyAWholeNumberOfFrames) {
   }
 }
 
+// An unknown sound output is refused with the values the option takes.
+TEST(iOSParseOptions, AudioNamesItsValuesWhenRefused) {
+  struct Case {
+    const char* arg;
+    bool ok;
+    cAudioSink::Kind kind;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"--audio=sdl", true, cAudioSink::KIND_DEVICE, nullptr},
+      {"--audio=none", true, cAudioSink::KIND_NONE, nullptr},
+      {"--audio=wav:/tmp/x.wav", true, cAudioSink::KIND_WAV, "/tmp/x.wav"},
+      {"--audio=foo", false, cAudioSink::KIND_DEVICE, nullptr},
+      {"--audio=wav:", false, cAudioSink::KIND_DEVICE, nullptr},
+      {"--audio=", false, cAudioSink::KIND_DEVICE, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    std::string word = c.arg;
+    char program[] = "kw2";
+    char* argv[] = {program, word.data(), nullptr};
+    iOSApplicationOptions options;
+    ::testing::internal::CaptureStderr();
+    const bool ok = iOSParseOptions(2, argv, &options);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(options.audio, c.kind);
+      EXPECT_STREQ(options.audioPath, c.path);
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(said, std::string("kw2: --audio takes sdl, wav:FILE or none, not \"") + (c.arg + 8) + "\"\n");
+    }
+  }
+}
+
 TEST(iOSParseOptions, CaptureTakesAFolder) {
   char kw2[] = "kw2", capture[] = "--capture", folder[] = "/tmp/frames", empty[] = "";
   char* ok[] = {kw2, capture, folder, nullptr};

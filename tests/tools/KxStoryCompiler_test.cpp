@@ -110,7 +110,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
       "1: one  2: other<choice start other>\n"
       "label other\n"
       "\n"
-      "Last.<page><fade out 3><close><scene 0 1>\n"
+      "<music 2>Last.<page><fade out 3><music stop><close><scene 0 1>\n"
       "label last\n"
       "<goto other><end>\n";
   KxStoryScript script;
@@ -142,7 +142,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
          {222, {0, 0}},
          {222, {1, 1}},
          {223, {}}}}},
-      {{"Last.", {{23, {}}}}, {"", {{70, {1, 3, 0}}, {3, {45}}, {63, {}}, {31, {0, 1}}}}},
+      {{"Last.", {{604, {2}}, {23, {}}}}, {"", {{70, {1, 3, 0}}, {3, {45}}, {605, {}}, {63, {}}, {31, {0, 1}}}}},
       {{"", {{4, {1}}, {1, {}}}}},
   };
   for (u32 label = 0; label < expected.size(); ++label) {
@@ -166,6 +166,8 @@ TEST(KxStoryCompiler, WrongSourcesAreRefusedWithFileAndLine) {
       {"label a\n<if 1 2 maybe a>\n", "s.txt:2: the wanted state is \"on\" or \"off\", not \"maybe\""},
       {"label a\n<fade up 2>\n", "s.txt:2: a fade is \"in\" or \"out\", not \"up\""},
       {"label a\n<fade in 9>\n", "s.txt:2: the fade time is a number from 0 to 8, not \"9\""},
+      {"label a\n<music 203>\n", "s.txt:2: the music row is a number from 0 to 202, not \"203\""},
+      {"label a\n<music loud>\n", "s.txt:2: the music row is a number from 0 to 202, not \"loud\""},
       {"label a\nHi<page>\n\n<goto nowhere>\nlabel b\n<end>\n", "s.txt:4: the label \"nowhere\" is used but not defined"},
       {"label a\n<choice a gone>\n", "s.txt:2: the label \"gone\" is used but not defined"},
       {"label a\n<scene 0 2>\n", "s.txt:2: no script for scenario 0 scene 2 in the story list"},

@@ -15,6 +15,8 @@ constexpr u32 kPageEnd = 23;
 constexpr u32 kScenarioMax = 10;
 constexpr u32 kFlagTypeMax = 8;
 constexpr u32 kSpeedMax = 10;
+// The music table has rows 0 to 202.
+constexpr s64 kMusicRowMax = 202;
 // The fade times are the script wait table's indices (sixtieths of a second).
 constexpr u32 kFadeTimeMax = 8;
 constexpr s64 kWaitTable[kFadeTimeMax + 1] = {0, 15, 30, 45, 60, 80, 120, 180, 4};
@@ -234,6 +236,7 @@ class ScriptReader {
         {"scene", 2, "<scene <scenario> <scene>>"},
         {"fade", 2, "<fade in|out <time 0-8>>"},
         {"close", 0, "<close>"},
+        {"music", 1, "<music <row 0-202>|stop>"},
         {"end", 0, "<end>"},
         {"testimony", 0, "<testimony>"},
         {"statement", 4, "<statement <label> <press label> <right label|-> <wrong label>>"},
@@ -318,6 +321,15 @@ class ScriptReader {
         out += cmd(70, {1, a, 0}) + cmd(3, {kWaitTable[a]});
     } else if (tag == "close") {
       out += cmd(63);
+    } else if (tag == "music") {
+      // A row of the music table on the music channel, or the channel
+      // stopped with its default fade.
+      if (w[1] == "stop") {
+        out += cmd(605);
+      } else {
+        if (!number(w[1], 0, kMusicRowMax, "the music row", &a)) return false;
+        out += cmd(604, {a});
+      }
     } else if (tag == "end") {
       out += cmd(1);
     } else if (tag == "layout") {

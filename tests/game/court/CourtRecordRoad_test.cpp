@@ -87,9 +87,9 @@ class CourtRecordRoad : public ::testing::Test {
     return h.runUntil([] { return file()->isClosed() && ctrl()->mState == 1 && !ctrl()->isStateChanging(); }, 120) <
            120;
   }
-  // The memo object's arrows stand at the left and right ends between the
-  // tabs and the strip (layout points).
-  static constexpr f32 LEFT_X = 40, RIGHT_X = 960, ARROW_Y = 200, STRIP_Y = 500;
+  // The memo object's arrows stand in the margins left and right of the
+  // record's back, between the tabs and the strip (layout points).
+  static constexpr f32 LEFT_X = 30, RIGHT_X = 1036, ARROW_Y = 200, STRIP_Y = 500;
   void tapAt(f32 x, f32 y) { h.tap(h.viewPointOf(x, y)); }
   s32 item() { return h.onGameValue([] { return file()->mSelectItem; }); }
   s32 page() { return h.onGameValue([] { return file()->mPage; }); }

@@ -3,10 +3,15 @@
 // page and a tap on a thumbnail puts the item's picture in the large one
 // beside its plate; while the record waits for an item the gauge blinks the
 // segment a wrong one risks red above it (the present's own preview of 20),
-// and after the story's penalty of 40 the two left segments are grey.
+// and after the story's penalty of 40 the two left segments are grey. The
+// court's words are read where the player looks: the shout bubble's big
+// letters, the banner's title, the plate's description wrapped and bare, and
+// no caption of the bar's buttons is one the bundle marks unused.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "engine/gui/rGUIMessage.h"
 #include "tests/game/court/SampleCourtroomFixture.h"
 
 namespace {
@@ -28,6 +33,12 @@ constexpr RGB kPressRgb = {170, 90, 70}, kPressDark = {102, 54, 42};
 constexpr RGB kPresentRgb = {90, 150, 80}, kPresentDark = {54, 90, 48};
 constexpr size_t kButtonPlate = 200 * 48;
 constexpr s32 kGaugeRight = 420, kGaugeBottom = 200;
+// The banner's band ("court_main").
+constexpr RGB kBannerRgb = {40, 60, 160};
+// The court record's page arrows in their two looks ("object").
+constexpr RGB kArrowOff = {90, 80, 60}, kArrowOn = {220, 200, 120};
+// The bundle's mark of a message no screen uses (data/messages.txt).
+constexpr const char* kUnused = "(unused)";
 
 bool near(const u8* p, const RGB& want, int tolerance) {
   return std::abs(p[0] - want[0]) <= tolerance && std::abs(p[1] - want[1]) <= tolerance &&
@@ -88,8 +99,175 @@ class SampleCourtroomFrames : public SampleCourtroomFixture {
     return n;
   }
 
+  struct Box {
+    s32 left, top, right, bottom;
+    bool empty() const { return right < left; }
+  };
+  // The box of a colour's pixels.
+  Box boxOf(const std::vector<u8>& px, const RGB& rgb, int tolerance) const {
+    Box b{mW, mH, -1, -1};
+    for (s32 y = 0; y < mH; ++y)
+      for (s32 x = 0; x < mW; ++x)
+        if (near(at(px, x, y), rgb, tolerance))
+          b.left = std::min(b.left, x), b.right = std::max(b.right, x), b.top = std::min(b.top, y), b.bottom = y;
+    return b;
+  }
+  static bool light(const u8* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; }
+  static bool pale(const u8* p) { return p[0] > 215 && p[1] > 215 && p[2] > 215; }
+
+  // A shout as the player sees it: the most letters (pixels off the
+  // bubble's pale plate inside it) of a frame that shows the plate, and
+  // which pixels they were; frames until the shout has come and gone. The
+  // shout's flash tints the plate, so the plate is its pale pixels.
+  struct Shout {
+    size_t letters = 0;
+    std::vector<bool> mask;
+  };
+  Shout watchShout() {
+    Shout best;
+    bool seen = false;
+    for (u32 i = 0; i < 400; ++i) {
+      h.frame();
+      const bool playing = h.onGameValue([] { return units()->getObjectionGUI()->isPlaying(); });
+      if (!playing) {
+        if (seen) break;
+        continue;
+      }
+      seen = true;
+      const std::vector<u8> px = view();
+      // The plate: the rows, then the columns, mostly pale.
+      Box b{mW, mH, -1, -1};
+      for (s32 y = 0; y < mH; ++y) {
+        s32 n = 0;
+        for (s32 x = 0; x < mW; ++x) n += pale(at(px, x, y));
+        if (n > mW / 4) b.top = std::min(b.top, y), b.bottom = y;
+      }
+      for (s32 x = 0; x < mW && b.bottom >= 0; ++x) {
+        s32 n = 0;
+        for (s32 y = b.top; y <= b.bottom; ++y) n += pale(at(px, x, y));
+        if (n > (b.bottom - b.top + 1) / 2) b.left = std::min(b.left, x), b.right = x;
+      }
+      // Not while the flash lights the whole picture.
+      if (b.empty() || b.right - b.left > mW * 3 / 4 || b.bottom - b.top > mH / 2) continue;
+      size_t plate = 0, letters = 0;
+      std::vector<bool> mask(size_t(mW) * size_t(mH));
+      for (s32 y = b.top; y <= b.bottom; ++y)
+        for (s32 x = b.left; x <= b.right; ++x) {
+          const bool off = !pale(at(px, x, y));
+          plate += !off;
+          letters += off;
+          mask[size_t(y) * size_t(mW) + size_t(x)] = off;
+        }
+      if (plate > 5000 && letters > best.letters) best = {letters, mask};
+    }
+    EXPECT_TRUE(seen) << "a shout played";
+    return best;
+  }
+
+  // The captions of the bar's shown buttons that the bundle marks unused.
+  std::vector<std::string> unusedCaptions() {
+    return h.onGameValue([] {
+      std::vector<std::string> out;
+      uSubPanelButtonGUI* bar = ctrl()->getButtonGUI();
+      auto check = [&](const char* who, s32 no, const rGUIMessage* file, const cGUIObjMessage* label, bool shown) {
+        const char* text = file && label && shown ? file->getMessage(no) : nullptr;
+        if (text && std::strstr(text, kUnused)) out.push_back(std::string(who) + " message " + std::to_string(no));
+      };
+      for (s32 slot = 0; slot < 15; ++slot) {
+        const cSubPanelButton* b = bar->getButtonAt(slot);
+        check(("slot " + std::to_string(slot)).c_str(), b->mMessageNo, b->mpMessageRes, b->mpObjMess,
+              b->mpInst && b->mpInst->isVisible() && b->mState != 0);
+      }
+      for (s32 i = 0; i < 2; ++i) {
+        const cSubPanelButtonIOS* b = bar->getButtonIOS(i);
+        check(("extra " + std::to_string(i)).c_str(), b->mMessageNo, b->mpMessageRes, b->mpObjMess,
+              b->mpInst && b->mpInst->isVisible() && b->mProc != 0);
+      }
+      return out;
+    });
+  }
+
   s32 mW = 0, mH = 0;
 };
+
+// A present and a press each shout their own word in big letters on the
+// bubble's plate.
+TEST_F(SampleCourtroomFrames, TheShoutBubbleCallsItsWordInBigLetters) {
+  ASSERT_TRUE(h.waitUntil([] { return sce()->isOperable(); }, 600)) << where();
+  ASSERT_NO_FATAL_FAILURE(present(0, kReport));
+  const Shout presented = watchShout();
+  EXPECT_GT(presented.letters, 500u) << "the present's shout";
+  ASSERT_TRUE(playUntil([&] { return atStatement("post") && !onLabel("wrong"); }, 2000)) << where();
+  ASSERT_TRUE(h.waitUntil([] { return sce()->isOperable(); }, 600)) << where();
+  ASSERT_NO_FATAL_FAILURE(tapExtra(cSubPanelButtonIOS::TYPE_PRESS));
+  const Shout pressed = watchShout();
+  EXPECT_GT(pressed.letters, 500u) << "the press's shout";
+  EXPECT_NE(presented.mask, pressed.mask) << "the two shouts call different words";
+}
+
+// The testimony's banner carries its title in light letters on its band.
+TEST_F(SampleCourtroomFrames, TheTestimonyBannerShowsItsTitle) {
+  h.frames(2);
+  const std::vector<u8> px = view();
+  const Box band = boxOf(px, kBannerRgb, 3);
+  ASSERT_FALSE(band.empty()) << "the banner is shown during the testimony";
+  EXPECT_GT(band.right - band.left, mW / 2);
+  size_t letters = 0;
+  for (s32 y = band.top; y <= band.bottom; ++y)
+    for (s32 x = band.left; x <= band.right; ++x) letters += light(at(px, x, y));
+  EXPECT_GT(letters, 200u) << "the title's letters";
+}
+
+// The report's description runs past one line of the plate: it wraps onto
+// a second line inside the plate, and the record's page arrows stay off it.
+TEST_F(SampleCourtroomFrames, ThePlatesDescriptionWrapsInsideThePlateWithNothingOverIt) {
+  ASSERT_NO_FATAL_FAILURE(tapExtra(cSubPanelButtonIOS::TYPE_PRESENT));
+  ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == 3 && !ctrl()->isStateChanging() && file()->isAtRest(); }, 200))
+      << where();
+  ASSERT_NO_FATAL_FAILURE(tapThumbnail(1));
+  ASSERT_TRUE(h.waitUntil([] { return file()->isAtRest(); }, 200));
+  h.frames(2);
+  const std::vector<u8> px = view();
+  const Box plate = boxOf(px, kPlateRgb, 3);
+  ASSERT_FALSE(plate.empty()) << "the plate";
+  // The rows with letters in two blocks, the name's and the description's,
+  // apart by more than the gap between two lines of one text.
+  constexpr s32 kBlockGap = 8;
+  std::vector<std::pair<s32, s32>> blocks;
+  s32 over = 0;
+  for (s32 y = plate.top; y <= plate.bottom; ++y) {
+    bool lit = false;
+    for (s32 x = plate.left; x <= plate.right; ++x) {
+      lit = lit || light(at(px, x, y));
+      over += near(at(px, x, y), kArrowOff, 3) || near(at(px, x, y), kArrowOn, 3);
+    }
+    if (!lit) continue;
+    if (blocks.empty() || y - blocks.back().second > kBlockGap) blocks.push_back({y, y});
+    blocks.back().second = y;
+  }
+  ASSERT_EQ(blocks.size(), 2u) << "the name and the description";
+  const s32 name = blocks[0].second - blocks[0].first + 1, text = blocks[1].second - blocks[1].first + 1;
+  EXPECT_GT(text * 2, name * 3) << "the description on two lines, the name on one";
+  EXPECT_EQ(over, 0) << "a page arrow drawn over the plate";
+}
+
+// Through the testimony's statements, pressed one after the other, and back
+// from the court record, no shown button of the bar is captioned with a
+// message the bundle marks unused.
+TEST_F(SampleCourtroomFrames, NoButtonOfTheBarShowsAnUnusedCaption) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(unusedCaptions(), V{}) << "post";
+  ASSERT_NO_FATAL_FAILURE(press("post", "press_post", "glass"));
+  h.frames(4);
+  EXPECT_EQ(unusedCaptions(), V{}) << "glass";
+  ASSERT_NO_FATAL_FAILURE(press("glass", "press_glass", "clock"));
+  h.frames(4);
+  EXPECT_EQ(unusedCaptions(), V{}) << "clock";
+  ASSERT_NO_FATAL_FAILURE(tapExtra(cSubPanelButtonIOS::TYPE_PRESENT));
+  ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == 3 && !ctrl()->isStateChanging(); }, 200)) << where();
+  h.frames(4);
+  EXPECT_EQ(unusedCaptions(), V{}) << "the record open to present";
+}
 
 // The press and present buttons stand above the message window, darker
 // while the witness speaks and in their own colours once the statement

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +52,6 @@ constexpr int kKnownFaultMs = 4000;
 
 // The issues that mend the faults the expected failures mark.
 constexpr const char* kLeaveIssue = "Every screen a player opens can be left";
-constexpr const char* kTextIssue = "Text a player reads";
 constexpr const char* kCourtIssue = "The courtroom as a player plays it";
 constexpr const char* kSoundIssue = "Sound a player hears";
 
@@ -112,7 +112,7 @@ constexpr Point kNewGame = {480, 360};
 constexpr Point kNewGameFace = {334, 386};
 constexpr Rect kNewGameLabel = {342, 345, 276, 30};
 constexpr uint32_t kModeButtonColour = 0x323c82;  // 50 60 130
-constexpr Point kExtrasFace = {334, 466};
+constexpr Point kContinueFace = {334, 276};  // continue 78 at (330, 250)
 constexpr Point kOptions = {90, 595};
 constexpr Point kManual = {210, 595};
 constexpr Point kCloud = {330, 595};
@@ -126,8 +126,10 @@ constexpr uint32_t kWallColour = 0x1e3c78;  // 30 60 120
 // around (480, 195), in its empty look.
 constexpr Point kSaveSlot = {480, 240};
 constexpr uint32_t kEmptySlotColour = 0x1e2846;  // 30 40 70
-// The options screen's first page: the music's mute switch.
+// The options screen's first page: the music's and the sound effects' mute
+// switches.
 constexpr Point kBgmMute = {430, 130};
+constexpr Point kSeMute = {430, 230};
 // The system file in the user folder.
 const char* const kSystemFile = "Documents/kw2/Savedata/kw2_sys.dat";
 // "ios_sys_panel00": the common back button 21 at (16, 16), its plate 120 x 44.
@@ -155,6 +157,9 @@ constexpr Rect kSecondLine = {103, 528, 560, 20};
 // slot 3 (the backlog's back, 240 x 70) at (160, 440); press 38 and present
 // 40 (200 x 48) at (130, 380) and (830, 380).
 constexpr Point kLog = {780, 142};
+constexpr Rect kLogPlate = {725, 120, 110, 44};
+// The court record button, slot 2 (240 x 70) at (560, 430).
+constexpr Rect kRecordButton = {440, 395, 240, 70};
 constexpr Point kLogLit = {730, 126};
 constexpr uint32_t kLogColour = 0x466eaa;  // 70 110 170
 constexpr Point kMenu = {900, 142};
@@ -164,6 +169,7 @@ constexpr Rect kBacklogText = {40, 40, 900, 360};
 constexpr Point kBackFace = {50, 412};
 constexpr Point kPress = {130, 380};
 constexpr Point kPressFace = {36, 362};
+constexpr Rect kPressPlate = {30, 356, 200, 48};
 constexpr uint32_t kPressColour = 0xaa5a46;         // 170 90 70
 constexpr uint32_t kPressWaitingColour = 0x66362a;  // 102 54 42
 constexpr Point kPresent = {830, 380};
@@ -176,6 +182,8 @@ constexpr Point kChoiceLeft = {250, 300};
 // gauge's warning and beside the one on the stand, who is the guard in his
 // orange, or Kate in her blue.
 constexpr Point kCourtWall = {350, 100};
+// The testimony's banner, the band along the top with its title.
+constexpr Rect kBanner = {0, 25, 1066, 48};
 constexpr uint32_t kCourtWallColour = 0x6e553c;  // 110 85 60
 constexpr Point kStand = {530, 220};
 // "gauge": gauge01 at (40, 110), segments 56 apart, 44 x 28, green when full.
@@ -219,6 +227,7 @@ bool yellowish(uint32_t c) { return channel(c, 16) > 170 && channel(c, 8) > 150 
 bool greenish(uint32_t c) { return channel(c, 8) > 150 && channel(c, 16) < 140 && channel(c, 0) < 160; }
 bool bluish(uint32_t c) { return channel(c, 0) > 170 && channel(c, 16) < 150; }
 bool orange(uint32_t c) { return near(c, kLogoBarColour, 30); }
+bool white(uint32_t c) { return channel(c, 16) > 190 && channel(c, 8) > 190 && channel(c, 0) > 190; }
 
 // One read-back of the window with the layouts' points mapped onto it.
 struct Screen {
@@ -238,6 +247,21 @@ struct Screen {
     return n;
   }
   bool empty() const { return picture.empty(); }
+  // The letters `pick` takes inside a layout rectangle stand in its middle:
+  // their left and right margins differ by a few of the window's pixels.
+  bool centred(Rect r, const std::function<bool(uint32_t)>& pick, int tolerance = 4) const {
+    const WindowPoint a = toWindow({r.x, r.y}, picture.width, picture.height);
+    const WindowPoint b = toWindow({r.x + r.w, r.y + r.h}, picture.width, picture.height);
+    int left = b.x, right = a.x - 1;
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x)
+        if (pick(picture.at(x, y))) left = std::min(left, x), right = std::max(right, x);
+    if (right < left) return false;
+    const int before = left - a.x, after = b.x - 1 - right;
+    if (std::abs(before - after) > tolerance)
+      std::printf("letters in (%g, %g) %g x %g: %d pixels left of them, %d right\n", r.x, r.y, r.w, r.h, before, after);
+    return std::abs(before - after) <= tolerance;
+  }
 
   // The story's message window and what it shows.
   bool plate() const {
@@ -298,6 +322,34 @@ struct Wav {
   uint32_t frames = 0;
   uint32_t nonZero = 0;
   float peak = 0;
+  std::vector<float> samples;  // left and right in turn
+  // The loudest sample between two moments, in seconds from the file's start.
+  float peakIn(double from, double to) const {
+    const auto at = [this](double t) {
+      return size_t(std::clamp(t, 0.0, double(frames) / 44100.0) * 44100.0) * 2;
+    };
+    float p = 0;
+    for (size_t i = at(from); i < at(to) && i < samples.size(); ++i) p = std::max(p, std::fabs(samples[i]));
+    return p;
+  }
+  // The most sign changes a second of the two channels' sum in a 20 ms
+  // stretch that sounds between two moments: a noise burst changes sign far
+  // more often than a tone.
+  double crossingsIn(double from, double to) const {
+    const size_t chunk = 882, last = std::min(samples.size() / 2, size_t(std::max(0.0, to) * 44100.0));
+    double most = 0;
+    for (size_t f = size_t(std::max(0.0, from) * 44100.0); f + chunk <= last; f += chunk) {
+      int changes = 0;
+      float loudest = 0;
+      for (size_t i = f + 1; i < f + chunk; ++i) {
+        const float now = samples[2 * i] + samples[2 * i + 1], before = samples[2 * i - 2] + samples[2 * i - 1];
+        changes += (now < 0) != (before < 0);
+        loudest = std::max(loudest, std::fabs(now));
+      }
+      if (loudest > 0.01f) most = std::max(most, changes * 50.0);
+    }
+    return most;
+  }
 };
 uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -320,9 +372,9 @@ Wav readWav(const std::string& path) {
            w;
   w.valid = true;
   w.frames = data / 8;
-  for (size_t i = 44; i + 4 <= bytes.size(); i += 4) {
-    float s;
-    std::memcpy(&s, &bytes[i], 4);
+  w.samples.resize(data / 4);
+  std::memcpy(w.samples.data(), &bytes[44], w.samples.size() * 4);
+  for (float s : w.samples) {
     if (s != 0.0f) ++w.nonZero;
     w.peak = std::max(w.peak, std::fabs(s));
   }
@@ -372,11 +424,17 @@ class GameRun {
     if (mEnded || mProgram.pid() <= 0) return;
     mEnded = true;
     mWindow.close();
+    mEndedMs = elapsedMs();
     const int status = mProgram.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "kw2 ended with status " << status << "; its errors:\n"
         << mProgram.errorTail();
     std::printf("run %s: ended after %d ms\n", mName.c_str(), elapsedMs());
+    if (const char* folder = std::getenv("KX_PLAYTHROUGH_PICTURES"); folder && folder[0]) {
+      std::error_code ignored;
+      std::filesystem::copy_file(mWav, std::string(folder) + "/" + mName + ".wav",
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
+    }
   }
 
   int elapsedMs() const {
@@ -400,6 +458,7 @@ class GameRun {
       mLast = look();
       if (!mLast.empty() && reached(mLast)) {
         if (report) {
+          mMarks[step] = elapsedMs();
           std::printf("step %s: reached at frame %ld after %d ms (run at %.1f s)\n", step.c_str(), frame(),
                       msSince(begin), elapsedMs() / 1000.0);
           keep(step);
@@ -475,6 +534,13 @@ class GameRun {
   }
   // When the last click went out, in the run's time.
   int clickedAtMs() const { return mClickedAtMs; }
+  // When a step was reached, in the run's time; -1 for a step not reached.
+  int markMs(const std::string& step) const {
+    const auto at = mMarks.find(step);
+    return at == mMarks.end() ? -1 : at->second;
+  }
+  // When the program was ended, in the run's time.
+  int endedMs() const { return mEndedMs; }
   bool longPress(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
     const WindowPoint w = windowPoint(at);
     mWindow.press(w.x, w.y, kLongPressMs);
@@ -564,6 +630,7 @@ class GameRun {
     return toWindow(at, w, h);
   }
   void report(const std::string& step) {
+    mMarks[step] = elapsedMs();
     std::printf("step %s: reached at frame %ld (run at %.1f s)\n", step.c_str(), frame(), elapsedMs() / 1000.0);
     std::fflush(stdout);
   }
@@ -612,7 +679,55 @@ class GameRun {
   bool mEnded = false;
   int mLostClicks = 0;
   int mKept = 0;
+  int mEndedMs = 0;
+  std::map<std::string, int> mMarks;
 };
+
+// What a run's WAV holds around its steps. The file's first sample is taken
+// as the program's start: its sound begins a fraction of a second later, so
+// a window for a sound opens a little before its moment and closes well
+// after it (and a program's stop runs on for longer, so the file's end is
+// no better a mark).
+class Heard {
+ public:
+  // Louder than any rounding, and quieter than any sound the bundle plays.
+  static constexpr float kLoud = 0.01f, kQuiet = 0.0005f;
+  // Far above the bundle's tones (typing blips, chords and tunes under 2 kHz).
+  static constexpr double kNoiseCrossings = 8000;
+  explicit Heard(const Wav& wav) : mWav(wav) {}
+  float peak(int fromMs, int toMs) const { return mWav.peakIn((fromMs - mStartMs) / 1000, (toMs - mStartMs) / 1000); }
+  // A noise burst between the two moments, told from tones by how often it
+  // changes sign.
+  void expectNoise(const std::string& what, int fromMs, int toMs) const {
+    const double c = fromMs >= 0 && toMs > fromMs ? mWav.crossingsIn((fromMs - mStartMs) / 1000, (toMs - mStartMs) / 1000) : -1;
+    std::printf("sound %s: %.0f sign changes a second at most from %.2f to %.2f s\n", what.c_str(), c, fromMs / 1000.0,
+                toMs / 1000.0);
+    EXPECT_GT(c, kNoiseCrossings) << what << ": a noise burst from " << fromMs << " to " << toMs << " ms";
+  }
+  // A sound between the two moments (or none), as a player would hear it.
+  void expect(const std::string& what, int fromMs, int toMs, bool sound) const {
+    const float p = fromMs >= 0 && toMs > fromMs ? peak(fromMs, toMs) : -1;
+    std::printf("sound %s: peak %.4f from %.2f to %.2f s\n", what.c_str(), p, fromMs / 1000.0, toMs / 1000.0);
+    if (sound)
+      EXPECT_GT(p, kLoud) << what << ": a sound from " << fromMs << " to " << toMs << " ms";
+    else
+      EXPECT_TRUE(p >= 0 && p < kQuiet) << what << ": silence from " << fromMs << " to " << toMs << " ms, peak " << p;
+  }
+
+ private:
+  const Wav& mWav;
+  double mStartMs = 0;
+};
+
+// A switch clicked: the picture around it changed from what it was.
+std::function<bool(const Screen&)> changedAround(Point at, const Screen& shown) {
+  return [at, shown](const Screen& s) {
+    int changed = 0;
+    for (double y = at.y - 20; y < at.y + 20; y += 2)
+      for (double x = at.x - 30; x < at.x + 30; x += 2) changed += s.at({x, y}) != shown.at({x, y});
+    return changed > 40;
+  };
+}
 
 class PlayThrough : public ::testing::Test {
  protected:
@@ -633,6 +748,7 @@ class PlayThrough : public ::testing::Test {
     if (!run.waitFor("title tap prompt", [](const Screen& s) { return s.titlePrompt(); })) return false;
     if (!run.click("top menu", kTapPrompt, [](const Screen& s) { return s.topMenu(); })) return false;
     EXPECT_GT(run.last().count(kNewGameLabel, bright), 30) << "New Game carries its caption";
+  EXPECT_TRUE(run.last().centred(kNewGameLabel, white)) << "New Game's caption stands in the middle of its button";
     return true;
   }
 
@@ -704,7 +820,7 @@ class PlayThrough : public ::testing::Test {
     if (run.last().bubble()) {
       // The bubble shouts its word in letters over it.
       const int letters = run.last().count(kBubble, [](uint32_t c) { return !near(c, kBubbleColour, 40); });
-      expectFailsUntil(kTextIssue, letters > 500, name + ": the shout bubble carries letters");
+      EXPECT_GT(letters, 500) << name << ": the shout bubble carries letters";
     }
     return true;
   }
@@ -720,17 +836,12 @@ TEST_F(PlayThrough, TheTitleAndItsOptions) {
     return s.is(kWall, kWallColour) && !s.topMenu() && s.count(kOptionsTitle, bright) > 20;
   }));
   // The title's caption stands in the middle of its box.
-  expectFailsUntil(kTextIssue, run.last().count(kOptionsTitleMiddle, bright) > 20,
-                   "the options screen's caption is centred over it");
+  EXPECT_GT(run.last().count(kOptionsTitleMiddle, bright), 20) << "the options screen's caption is centred over it";
   // The music muted: its switch changes where it stands.
   const Screen shown = run.last();
   const std::string systemBefore = run.userFile(kSystemFile);
-  ASSERT_TRUE(run.click("options: music muted", kBgmMute, [&shown](const Screen& s) {
-    int changed = 0;
-    for (double y = kBgmMute.y - 20; y < kBgmMute.y + 20; y += 2)
-      for (double x = kBgmMute.x - 30; x < kBgmMute.x + 30; x += 2) changed += s.at({x, y}) != shown.at({x, y});
-    return changed > 40;
-  }));
+  ASSERT_TRUE(run.click("options: music muted", kBgmMute, changedAround(kBgmMute, shown)));
+  ASSERT_TRUE(run.click("options: sound effects muted", kSeMute, changedAround(kSeMute, run.last())));
   // Left by the common back button, and again by Escape, the desktop's back;
   // closing writes the system file with the change.
   ASSERT_TRUE(run.click("options left by back", kBackButton, [](const Screen& s) { return s.topMenu(); }));
@@ -747,6 +858,14 @@ TEST_F(PlayThrough, TheTitleAndItsOptions) {
   ASSERT_TRUE(run.click("options again", kOptions, [](const Screen& s) { return !s.topMenu() && s.is(kWall, kWallColour); }));
   ASSERT_TRUE(run.key("options left by Escape", XK_Escape, [](const Screen& s) { return s.topMenu(); }));
   run.end();
+  const Wav wav = readWav(run.wavPath());
+  ASSERT_TRUE(wav.valid) << wav.why;
+  const Heard heard(wav);
+  heard.expect("the title's music", run.markMs("title tap prompt"), run.markMs("top menu"), true);
+  // Both muted: the clicks after it play nothing (one tail of the last
+  // sound let ring).
+  heard.expect("nothing once music and effects are muted", run.markMs("options: sound effects muted") + 700,
+               run.endedMs() - 100, false);
 }
 
 // Run 2: the cloud's alert and the manual from the title, each left again.
@@ -786,7 +905,15 @@ TEST_F(PlayThrough, TheCloudAndTheManualFromTheTitle) {
 TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   GameRun run("story");
   ASSERT_TRUE(toTopMenu(run));
+  // The music muted first, so that the story's sound effects are heard
+  // alone in the WAV.
+  ASSERT_TRUE(run.click("options", kOptions, [](const Screen& s) { return s.is(kWall, kWallColour) && !s.topMenu(); }));
+  ASSERT_TRUE(run.click("options: music muted", kBgmMute, changedAround(kBgmMute, run.last())));
+  ASSERT_TRUE(run.click("options left by back", kBackButton, [](const Screen& s) { return s.topMenu(); }));
+  // A moment at the menu, which is silent now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_TRUE(newGame(run));
+  const int newGameAt = run.clickedAtMs();
 
   // data/story/sce00.txt
   ASSERT_TRUE(page(run, "sce00 page 1"));
@@ -798,7 +925,7 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   ASSERT_TRUE(run.click("backlog left", kBack, [](const Screen& s) { return s.pageWaits(); }));
   ASSERT_TRUE(page(run, "sce00 page 2", [](const Screen& s) {
     // "I read the file again. Twice." and the next source line below it.
-    expectFailsUntil(kTextIssue, s.count(kSecondLine, bright) > 20, "page 2's two lines are shown as two lines");
+    EXPECT_GT(s.count(kSecondLine, bright), 20) << "page 2's second source line is a line of its own";
   }));
   ASSERT_TRUE(page(run, "sce00 page 3"));
   ASSERT_TRUE(page(run, "sce00 page 4", [](const Screen& s) {
@@ -815,6 +942,7 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     return still && now > 60;
   }));
   const int choiceText = run.last().text();
+  EXPECT_GT(run.last().count(kSecondLine, bright), 20) << "the choice's answers stand on a line below the question";
   ASSERT_TRUE(run.click("choice: the guard (left)", kChoiceLeft,
                         [choiceText](const Screen& s) { return s.text() * 2 < choiceText; }));
   ASSERT_TRUE(page(run, "sce00 guard", [](const Screen& s) {
@@ -835,6 +963,15 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     EXPECT_TRUE(bluish(s.at(kStand))) << "the camera is on Kate";
   }));
   ASSERT_TRUE(statement(run, "statement post"));
+  {
+    const Screen& s = run.last();
+    EXPECT_TRUE(s.centred(kPressPlate, white)) << "Press's caption stands in the middle of its button";
+    EXPECT_TRUE(s.centred(kLogPlate, white)) << "Log's caption stands in the middle of its button";
+    EXPECT_TRUE(s.centred(kRecordButton, white)) << "Court Record's caption stands in the middle of its button";
+    EXPECT_GT(s.count(kBanner, white), 60) << "the testimony's banner shows its title";
+    EXPECT_EQ(s.count(kLines, [](uint32_t c) { return near(c, kLogColour, 16); }), 0)
+        << "no button's face over the statement's text";
+  }
   EXPECT_TRUE(run.waitFor("life gauge full", [](const Screen& s) { return s.fullSegments() == 5; }));
 
   // Every statement pressed.
@@ -896,8 +1033,9 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   // The story ends: back to the title.
   ASSERT_TRUE(run.waitFor("title after the win", [](const Screen& s) { return s.titlePrompt(); }, 60000));
   ASSERT_TRUE(run.click("top menu after the win", kTapPrompt, [](const Screen& s) { return s.topMenu(); }));
-  expectFailsUntil(kCourtIssue, run.seenWithin([](const Screen& s) { return s.is(kExtrasFace, kModeButtonColour); }),
-                   "the title after the win offers more than New Game");
+  // (The system file the options wrote already brings the extras.)
+  expectFailsUntil(kCourtIssue, run.seenWithin([](const Screen& s) { return s.is(kContinueFace, kModeButtonColour); }),
+                   "the title after the win offers to continue the cleared story");
 
   const int runMs = run.elapsedMs();
   run.end();
@@ -907,7 +1045,22 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
               runMs / 1000.0, wav.nonZero, wav.peak);
   EXPECT_GT(wav.frames, 44100u * 5) << "the sound runs with the game";
   EXPECT_LE(wav.frames / 44100.0, runMs / 1000.0 + 10) << "no more sound than the run's time";
-  expectFailsUntil(kSoundIssue, wav.nonZero > 44100, "the story's typing and shouts are heard");
+  const Heard heard(wav);
+  heard.expect("the title's music", run.markMs("title tap prompt"), run.markMs("top menu"), true);
+  heard.expect("the music muted, nothing before New Game", run.markMs("options left by back") + 700, newGameAt - 200,
+               false);
+  heard.expect("New Game's sound", newGameAt - 100, newGameAt + 1000, true);
+  for (const char* p : {"sce00 page 3", "sce00 guard", "sce01 page 2", "court: the guard's name"})
+    heard.expect(std::string("typing of ") + p, run.markMs(std::string(p) + " begins"), run.markMs(p), true);
+  for (int wrong = 1; wrong <= 3; ++wrong) {
+    const std::string name = "wrong item " + std::to_string(wrong);
+    heard.expect(name + ": the shout", run.markMs(name + ": presented") - 300, run.markMs(name + ": presented") + 1200,
+                 true);
+    const int turned = run.markMs(name + ": the guard's answer turned");
+    heard.expectNoise(name + ": the damage", turned - 200, turned + 1500);
+  }
+  heard.expect("the objection's shout", run.markMs("the photo: presented") - 300, run.markMs("the photo: presented") + 1200,
+               true);
   std::printf("quick clicks lost: %d\n", run.lostClicks());
 }
 

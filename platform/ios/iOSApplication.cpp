@@ -129,6 +129,7 @@ bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
       out->audioPath = argv[i] + 12;
     } else if (std::strncmp(argv[i], "--audio=", 8) == 0) {
       std::fprintf(stderr, "%s: --audio takes sdl, wav:FILE or none, not \"%s\"\n", argv[0], argv[i] + 8);
+      printUsage(stderr, argv[0]);
       return false;
     } else {
       printUsage(stderr, argv[0]);

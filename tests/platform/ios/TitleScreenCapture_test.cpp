@@ -87,7 +87,10 @@ std::string text(const Rgb& c) {
 constexpr s32 kLogo[2] = {480, 200};
 constexpr s32 kPrompt[2] = {480, 472};  // the plate, under its text
 constexpr s32 kNewGame[2] = {480, 360};   // the first start's only button
-constexpr s32 kContinue[2] = {480, 280};  // a later start's first button
+// The faces beside their centred captions: new game's, and where a later
+// start's first button, continue, would stand.
+constexpr s32 kNewGameFace[2] = {336, 360};
+constexpr s32 kContinue[2] = {336, 280};
 constexpr s32 kSideButtons[3] = {40, 160, 280};  // options, manual, cloud: their left edges
 constexpr Rgb kLogoColour{230, 200, 80}, kPromptColour{60, 70, 120};
 // The button's face: normal, selected and focused.
@@ -179,7 +182,7 @@ void titleOnTheBundle() {
       if (near(c, want, 6)) return true;
     return false;
   };
-  EXPECT_TRUE(isButton(b.at(kNewGame[0], kNewGame[1]))) << text(b.at(kNewGame[0], kNewGame[1]));
+  EXPECT_TRUE(isButton(b.at(kNewGameFace[0], kNewGameFace[1]))) << text(b.at(kNewGameFace[0], kNewGameFace[1]));
   EXPECT_FALSE(isButton(b.at(kContinue[0], kContinue[1]))) << text(b.at(kContinue[0], kContinue[1]));
   // Nothing of the episode carousel or the chapter list covers the logo,
   // and each side button carries its caption.

@@ -94,7 +94,10 @@ TEST(iOSParseOptions, AudioNamesItsValuesWhenRefused) {
       EXPECT_STREQ(options.audioPath, c.path);
       EXPECT_EQ(said, "");
     } else {
-      EXPECT_EQ(said, std::string("kw2: --audio takes sdl, wav:FILE or none, not \"") + (c.arg + 8) + "\"\n");
+      // What was wrong, then the usage line as for any wrong option.
+      const std::string why = std::string("kw2: --audio takes sdl, wav:FILE or none, not \"") + (c.arg + 8) + "\"\n";
+      EXPECT_EQ(said.substr(0, why.size()), why);
+      EXPECT_NE(said.find("\nusage: "), std::string::npos) << said;
     }
   }
 }

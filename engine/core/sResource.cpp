@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/core/KxFile.h"
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
@@ -446,7 +447,8 @@ cResource* sResource::requestResource(const KxDTI* type, const char* path, u32 f
 bool sResource::readFromFile(cResource* resource, u32 fileFlags, bool mayCreate) {
   char path[NATIVE_PATH_MAX];
   KxFile file;
-  if (makePath(path, sizeof path, resource) && file.open(path, fileFlags)) {
+  const bool named = makePath(path, sizeof path, resource);
+  if (named && file.open(path, fileFlags)) {
     KxFileStream stream(&file);
     bool ok = false;
     if (stream.isReadable()) {
@@ -461,6 +463,9 @@ bool sResource::readFromFile(cResource* resource, u32 fileFlags, bool mayCreate)
     markLoaded(resource);
     return true;
   }
+  // What a bundle lacks, for the developer (KX_DEBUG_PRINT).
+  nativeDebugPrintf(KX_DEBUG_INFO, "sResource: no file for %s \"%s\" (%s)\n", resource->getDTI()->getName(),
+                    resource->mPath, named ? path : "no path");
   return false;
 }
 

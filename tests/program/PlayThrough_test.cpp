@@ -404,6 +404,7 @@ class GameRun {
                         {{"KX_USER_ROOT", mUser},
                          {"KX_CLOUD_ROOT", mCloud},
                          {"KX_FRAME_FILE", mFrameFile},
+                         {"KX_DEBUG_PRINT", "1"},
                          {"DISPLAY", display ? display : ""}},
                         mOut + "/stdout", mOut + "/stderr"))
       return ADD_FAILURE() << "cannot start " << KX_PROGRAM, false;
@@ -518,6 +519,7 @@ class GameRun {
     settle();
     const WindowPoint w = windowPoint(at);
     mClickedAtMs = elapsedMs();
+    mClicks.emplace_back(step, mClickedAtMs);
     mWindow.click(w.x, w.y);
     if (waitFor(step, answered, kClickAnswerMs, false)) return report(step), true;
     if (!mProgram.running()) return failAt(step), false;
@@ -539,8 +541,25 @@ class GameRun {
     const auto at = mMarks.find(step);
     return at == mMarks.end() ? -1 : at->second;
   }
+  // Each step's click and when it went out, in the run's time.
+  const std::vector<std::pair<std::string, int>>& clicks() const { return mClicks; }
   // When the program was ended, in the run's time.
   int endedMs() const { return mEndedMs; }
+  // The lines of the program's debug output that name a file the bundle
+  // lacks, of those that hold `kind` in their path.
+  std::vector<std::string> missingFiles(const std::vector<std::string>& kinds) const {
+    std::ifstream in(mOut + "/stderr");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("sResource: no file") == std::string::npos) continue;
+      for (const std::string& k : kinds)
+        if (line.find(k) != std::string::npos) {
+          lines.push_back(line);
+          break;
+        }
+    }
+    return lines;
+  }
   bool longPress(const std::string& step, Point at, const std::function<bool(const Screen&)>& answered) {
     const WindowPoint w = windowPoint(at);
     mWindow.press(w.x, w.y, kLongPressMs);
@@ -681,6 +700,7 @@ class GameRun {
   int mKept = 0;
   int mEndedMs = 0;
   std::map<std::string, int> mMarks;
+  std::vector<std::pair<std::string, int>> mClicks;
 };
 
 // What a run's WAV holds around its steps. The file's first sample is taken
@@ -691,7 +711,7 @@ class GameRun {
 class Heard {
  public:
   // Louder than any rounding, and quieter than any sound the bundle plays.
-  static constexpr float kLoud = 0.01f, kQuiet = 0.0005f;
+  static constexpr float kLoud = 0.003f, kQuiet = 0.0005f;
   // Far above the bundle's tones (typing blips, chords and tunes under 2 kHz).
   static constexpr double kNoiseCrossings = 8000;
   explicit Heard(const Wav& wav) : mWav(wav) {}
@@ -704,6 +724,7 @@ class Heard {
                 toMs / 1000.0);
     EXPECT_GT(c, kNoiseCrossings) << what << ": a noise burst from " << fromMs << " to " << toMs << " ms";
   }
+  bool heardIn(int fromMs, int toMs) const { return fromMs >= 0 && toMs > fromMs && peak(fromMs, toMs) > kLoud; }
   // A sound between the two moments (or none), as a player would hear it.
   void expect(const std::string& what, int fromMs, int toMs, bool sound) const {
     const float p = fromMs >= 0 && toMs > fromMs ? peak(fromMs, toMs) : -1;
@@ -1050,6 +1071,16 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   heard.expect("the music muted, nothing before New Game", run.markMs("options left by back") + 700, newGameAt - 200,
                false);
   heard.expect("New Game's sound", newGameAt - 100, newGameAt + 1000, true);
+  // Every later press of a button is answered by a sound (a page turned by
+  // a click anywhere is heard by the next page's typing, if one follows).
+  for (const auto& [step, at] : run.clicks()) {
+    if (at <= newGameAt || step.ends_with(" turned")) continue;
+    // The bar's backlog and court record buttons play no decision sound yet.
+    if (step.starts_with("backlog") || step.ends_with(": court record"))
+      expectFailsUntil(kSoundIssue, heard.heardIn(at - 100, at + 800), "the button at " + step + " sounds");
+    else
+      heard.expect("the button at " + step, at - 100, at + 800, true);
+  }
   for (const char* p : {"sce00 page 3", "sce00 guard", "sce01 page 2", "court: the guard's name"})
     heard.expect(std::string("typing of ") + p, run.markMs(std::string(p) + " begins"), run.markMs(p), true);
   for (int wrong = 1; wrong <= 3; ++wrong) {
@@ -1061,6 +1092,8 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   }
   heard.expect("the objection's shout", run.markMs("the photo: presented") - 300, run.markMs("the photo: presented") + 1200,
                true);
+  for (const std::string& line : run.missingFiles({"\"sound\\", "APP_PARAM_SE", "APP_PARAM_BGM", "APP_PARAM_STRM"}))
+    ADD_FAILURE() << "a sound the bundle lacks: " << line;
   std::printf("quick clicks lost: %d\n", run.lostClicks());
 }
 

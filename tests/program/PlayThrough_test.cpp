@@ -704,10 +704,10 @@ class GameRun {
 };
 
 // What a run's WAV holds around its steps. The file's first sample is taken
-// as the program's start: its sound begins a fraction of a second later, so
-// a window for a sound opens a little before its moment and closes well
-// after it (and a program's stop runs on for longer, so the file's end is
-// no better a mark).
+// as the program's start until a sound of a known moment places it better:
+// the sound system starts a fraction of a second after the program (more on
+// a loaded machine), so the file runs behind the run's time, never ahead of
+// it, and a program's stop runs on for a while, so its end is no mark either.
 class Heard {
  public:
   // Louder than any rounding, and quieter than any sound the bundle plays.
@@ -715,6 +715,23 @@ class Heard {
   // Far above the bundle's tones (typing blips, chords and tunes under 2 kHz).
   static constexpr double kNoiseCrossings = 8000;
   explicit Heard(const Wav& wav) : mWav(wav) {}
+  // Places the file by a sound that starts at `runMs` after a stretch of
+  // silence (a button pressed at a silent menu): the first sound after half
+  // a second of silence, looked for over the seconds before that moment.
+  bool alignOn(int runMs, int searchMs) {
+    const size_t from = size_t(std::max(0, runMs - searchMs)) * 441 / 10, to = size_t(runMs + 500) * 441 / 10;
+    size_t silent = 0;
+    for (size_t f = from; f < to && 2 * f + 1 < mWav.samples.size(); ++f) {
+      const bool loud = std::max(std::fabs(mWav.samples[2 * f]), std::fabs(mWav.samples[2 * f + 1])) > kLoud;
+      if (loud && silent >= 22050) {
+        mStartMs = runMs - f * 1000.0 / 44100.0;
+        std::printf("sound: the file's first sample placed at %.2f s of the run\n", mStartMs / 1000.0);
+        return true;
+      }
+      silent = loud ? 0 : silent + 1;
+    }
+    return false;
+  }
   float peak(int fromMs, int toMs) const { return mWav.peakIn((fromMs - mStartMs) / 1000, (toMs - mStartMs) / 1000); }
   // A noise burst between the two moments, told from tones by how often it
   // changes sign.
@@ -1066,8 +1083,10 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
               runMs / 1000.0, wav.nonZero, wav.peak);
   EXPECT_GT(wav.frames, 44100u * 5) << "the sound runs with the game";
   EXPECT_LE(wav.frames / 44100.0, runMs / 1000.0 + 10) << "no more sound than the run's time";
-  const Heard heard(wav);
+  Heard heard(wav);
   heard.expect("the title's music", run.markMs("title tap prompt"), run.markMs("top menu"), true);
+  // New Game's sound after the silent menu places the file in the run.
+  EXPECT_TRUE(heard.alignOn(newGameAt, 3000)) << "New Game's sound after half a second of silence";
   heard.expect("the music muted, nothing before New Game", run.markMs("options left by back") + 700, newGameAt - 200,
                false);
   heard.expect("New Game's sound", newGameAt - 100, newGameAt + 1000, true);

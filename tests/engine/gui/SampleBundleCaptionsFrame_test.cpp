@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/NativeTime.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/uGUI.h"
@@ -92,7 +93,18 @@ f32 luminance(const int c[3]) {
 class SampleBundleCaptionsFrame : public GUIRoadFixture, public ::testing::WithParamInterface<Caption> {
  protected:
   SampleBundleCaptionsFrame() : GUIRoadFixture(960, 640) {}
+  // On the stepped clock, a thirtieth of a second a frame: the tap prompt
+  // blinks, and a slow machine must not find it in its dark phase.
+  static constexpr u64 kTicksPerSecond = 1000000000u;
+  void runFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+      nativeStepClock(kTicksPerSecond / 30);
+      GUIRoadFixture::runFrames(1);
+    }
+  }
   void SetUp() override {
+    nativeSetManualClock(true, kTicksPerSecond);
+    nativeStepClock(kTicksPerSecond);
     GUIRoadFixture::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     camera->getViewport(0)->mRegion = KxRect(0, 0, 960, 640);
@@ -106,6 +118,7 @@ class SampleBundleCaptionsFrame : public GUIRoadFixture, public ::testing::WithP
     delete units;  // the unit before its layout
     units = nullptr;
     GUIRoadFixture::TearDown();
+    nativeSetManualClock(false);
   }
 };
 

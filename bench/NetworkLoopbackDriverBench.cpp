@@ -5,57 +5,23 @@
 // any budget. Its time must stay near the quiet one, whatever is waiting.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "bench/KxBenchEngine.h"
-#include "engine/network/nNetworkLoopbackDriver.h"
-#include "engine/network/nNetworkSession.h"
-#include "engine/network/nNetworkSessionDatabase.h"
-#include "engine/network/sNetwork.h"
+#include "tests/support/KxLoopbackHost.h"
 
 namespace {
-
-constexpr u8 kLoopback[4] = {127, 0, 0, 1};
 
 struct Engine {
   Engine() { kxbench::startEngine(); }
 };
 
-struct Host {
-  Host() {
-    network.createSession();
-    nNetwork::Session* s = network.getSession(0);
-    u8 id[64] = {5, 0, 0, 0, 'h', 'o', 's', 't'};
-    s->getDatabase()->setOwnId(id, sizeof id);
-    const u8 info[nNetwork::LoopbackEntry::INFO_SIZE] = {4};
-    driver = new nNetwork::LoopbackDriver(s, info);
-    s->getDriver()->setDriver(driver);
-    ok = driver->create(kLoopback, 0);
-  }
-  s32 connect() const {
-    const s32 fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(driver->getPort());
-    std::memcpy(&a.sin_addr.s_addr, kLoopback, 4);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
-  Engine engine;
-  sNetwork network;
-  nNetwork::LoopbackDriver* driver = nullptr;
-  bool ok = false;
-};
+// The engine comes up before the network system does.
+struct Host : Engine, kxtest::LoopbackHost {};
 
 void BM_QuietFrame(benchmark::State& state) {
   Host host;

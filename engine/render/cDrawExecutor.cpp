@@ -71,6 +71,8 @@ void cDrawExecutor::begin(s32 width, s32 height) {
 }
 
 void cDrawExecutor::end() {
+  // What the frame left in its targets stays theirs for the next one.
+  runAllPending();
   if (timedPasses()) printPasses();
   // Nothing recorded stays bound past the frame whose memory it lives in.
   mpViewport = nullptr;
@@ -297,6 +299,18 @@ void cDrawExecutor::applyProgram(const cDraw::ProgramBlock* block) {
   applyTextures(block);
 }
 
+void cDrawExecutor::runPendingSampled(const cDraw::ProgramBlock* block) {
+  const nDraw::Program* program = block->program;
+  const cGLProgram* gl = program ? program->getCurrentGLProgram() : nullptr;
+  if (!gl) return;
+  const u32 bindings = program->getBindingCount() < block->slotCount ? program->getBindingCount() : block->slotCount;
+  for (u32 i = 0; i < cGLStateCache::TEXTURE_UNITS && mPendingCount; ++i) {
+    const u16* pair = program->findTexturePair(gl->getSamplerCRC(i));
+    if (pair && pair[0] < bindings)
+      runPendingOf(reinterpret_cast<const nDraw::Texture*>(uintptr_t(block->slot[pair[0]])));
+  }
+}
+
 void cDrawExecutor::applyTextures(const cDraw::ProgramBlock* block) {
   const nDraw::Program* program = block->program;
   const cGLProgram* gl = program->getCurrentGLProgram();
@@ -329,29 +343,130 @@ void cDrawExecutor::applyTextures(const cDraw::ProgramBlock* block) {
 void cDrawExecutor::clear(const cDraw::ClearCommand* c) {
   applyViewport(c->viewport);
   applyRenderState(c->renderState);
-  cGLStateCache* cache = cGLStateCache::get();
   GLbitfield mask = 0;
-  if (c->flags & 1) {
-    cache->setClearColor(c->color[0], c->color[1], c->color[2], c->color[3]);
-    mask |= GL_COLOR_BUFFER_BIT;
+  if (c->flags & 1) mask |= GL_COLOR_BUFFER_BIT;
+  if (c->flags & 2) mask |= GL_DEPTH_BUFFER_BIT;
+  if (c->flags & 4) mask |= GL_STENCIL_BUFFER_BIT;
+  if (!mask) return;
+  const f32 colour[4] = {c->color[0], c->color[1], c->color[2], c->color[3]};
+  // A clear of the whole of a target's images waits; a scissored or masked
+  // one runs in its place, after what waited.
+  const u64 raster = c->renderState ? c->renderState->raster : 0;
+  const bool whole = mpFrameBuffer && !(raster & 1) && (!(mask & GL_COLOR_BUFFER_BIT) || ((raster >> 1) & 15) == 15);
+  if (whole) {
+    addPending(mpFrameBuffer, mask, colour, c->depth, s32(c->stencil));
+    return;
   }
-  const bool depthWasOff = (c->flags & 2) && !cache->getDepthMask();
-  if (c->flags & 2) {
-    cache->setClearDepth(c->depth);
-    mask |= GL_DEPTH_BUFFER_BIT;
-    // Depth writing off would leave the depth buffer as it is.
-    if (depthWasOff) cache->setDepthMask(true);
-  }
-  if (c->flags & 4) {
-    cache->setClearStencil(s32(c->stencil));
-    mask |= GL_STENCIL_BUFFER_BIT;
-  }
-  if (mask) glClear(mask);
+  runPendingOn(mpFrameBuffer);
+  PendingClear now{mpFrameBuffer, mask, {colour[0], colour[1], colour[2], colour[3]}, c->depth, s32(c->stencil)};
+  cGLStateCache* cache = cGLStateCache::get();
+  cache->setClearColor(colour[0], colour[1], colour[2], colour[3]);
+  cache->setClearDepth(now.depth);
+  cache->setClearStencil(now.stencil);
+  // Depth writing off would leave the depth buffer as it is.
+  const bool depthWasOff = (mask & GL_DEPTH_BUFFER_BIT) && !cache->getDepthMask();
+  if (depthWasOff) cache->setDepthMask(true);
+  glClear(mask);
   if (depthWasOff) cache->setDepthMask(false);
-  if (Pass* pass = currentPass(); pass && mask) {
-    ++pass->clears;
-    pass->clearPixels += u64(pass->width) * u64(pass->height);
+  countClear(mpFrameBuffer);
+}
+
+cDrawExecutor::PendingClear* cDrawExecutor::pendingOf(const nDraw::FrameBuffer* fb) {
+  for (u32 i = 0; i < mPendingCount; ++i)
+    if (mPending[i].fb == fb) return &mPending[i];
+  return nullptr;
+}
+
+void cDrawExecutor::addPending(nDraw::FrameBuffer* fb, GLbitfield mask, const f32 colour[4], f32 depth, s32 stencil) {
+  PendingClear* p = pendingOf(fb);
+  if (!p) {
+    // A full table runs its oldest.
+    if (mPendingCount == kMaxPending) runPending(&mPending[0]);
+    p = &mPending[mPendingCount++];
+    *p = PendingClear{fb};
   }
+  p->mask |= mask;
+  if (mask & GL_COLOR_BUFFER_BIT) std::memcpy(p->colour, colour, sizeof p->colour);
+  if (mask & GL_DEPTH_BUFFER_BIT) p->depth = depth;
+  if (mask & GL_STENCIL_BUFFER_BIT) p->stencil = stencil;
+}
+
+void cDrawExecutor::countClear(const nDraw::FrameBuffer* fb) {
+  // The clear belongs to the latest pass on its target.
+  for (u32 i = mPassCount; i-- > 0;)
+    if (mPasses[i].target == fb) {
+      ++mPasses[i].clears;
+      mPasses[i].clearPixels += u64(mPasses[i].width) * u64(mPasses[i].height);
+      return;
+    }
+}
+
+void cDrawExecutor::runPending(PendingClear* p) {
+  const PendingClear run = *p;
+  *p = mPending[--mPendingCount];
+  const auto* object = created<cGLFrameBuffer>(run.fb->getGLObject(), GLOBJ_FRAME_BUFFER);
+  if (!object) return;
+  cGLStateCache* cache = cGLStateCache::get();
+  const bool elsewhere = run.fb != mpFrameBuffer;
+  if (elsewhere) cache->bindFramebuffer(object->getName());
+  // The whole images, whatever the current state masks.
+  cache->setScissorTest(false);
+  if (run.mask & GL_COLOR_BUFFER_BIT) {
+    cache->setColorMask(15);
+    cache->setClearColor(run.colour[0], run.colour[1], run.colour[2], run.colour[3]);
+  }
+  if (run.mask & GL_DEPTH_BUFFER_BIT) {
+    cache->setDepthMask(true);
+    cache->setClearDepth(run.depth);
+  }
+  if (run.mask & GL_STENCIL_BUFFER_BIT) cache->setClearStencil(run.stencil);
+  glClear(run.mask);
+  countClear(run.fb);
+  if (elsewhere) {
+    const auto* current = mpFrameBuffer ? created<cGLFrameBuffer>(mpFrameBuffer->getGLObject(), GLOBJ_FRAME_BUFFER)
+                                        : nullptr;
+    cache->bindFramebuffer(mpFrameBuffer ? (current ? current->getName() : 0) : cGLBackBuffer::getFrameBufferName());
+  }
+  // The state the current record asked for comes back.
+  if (const cDraw::RenderStateBlock* state = mpRenderState) {
+    mpRenderState = nullptr;
+    applyRenderState(state);
+  }
+}
+
+namespace {
+bool shareImage(const nDraw::FrameBuffer* a, const nDraw::FrameBuffer* b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  const nDraw::Texture* ac = a->getColorTexture();
+  const nDraw::Texture* ad = a->getDepthTexture();
+  return (ac && (ac == b->getColorTexture() || ac == b->getDepthTexture())) ||
+         (ad && (ad == b->getColorTexture() || ad == b->getDepthTexture()));
+}
+}  // namespace
+
+void cDrawExecutor::runPendingOn(const nDraw::FrameBuffer* fb) {
+  for (u32 i = 0; i < mPendingCount;) {
+    if (shareImage(mPending[i].fb, fb))
+      runPending(&mPending[i]);
+    else
+      ++i;
+  }
+}
+
+void cDrawExecutor::runPendingOf(const nDraw::Texture* texture) {
+  if (!texture) return;
+  for (u32 i = 0; i < mPendingCount;) {
+    const nDraw::FrameBuffer* fb = mPending[i].fb;
+    if (fb->getColorTexture() == texture || fb->getDepthTexture() == texture)
+      runPending(&mPending[i]);
+    else
+      ++i;
+  }
+}
+
+void cDrawExecutor::runAllPending() {
+  while (mPendingCount) runPending(&mPending[0]);
 }
 
 void cDrawExecutor::copy(const cDraw::CopyCommand* c) {
@@ -360,21 +475,24 @@ void cDrawExecutor::copy(const cDraw::CopyCommand* c) {
   nDraw::FrameBuffer* source = mFrameBufferSet ? mpFrameBuffer : nullptr;
   nDraw::FrameBuffer* target = c->target;
   if (!source || !target) return;
-  if (Pass* pass = currentPass()) {
-    ++pass->copies;
-    pass->copyPixels += u64(pass->width) * u64(pass->height);
-  }
   nDraw::Texture* colour = source->getColorTexture();
   nDraw::Texture* depth = source->getDepthTexture();
   if (!colour && !depth) return;
   const auto* from = created<cGLFrameBuffer>(source->getGLObject(), GLOBJ_FRAME_BUFFER);
   const auto* to = created<cGLFrameBuffer>(target->getGLObject(), GLOBJ_FRAME_BUFFER);
   if (!from || !to) return;
+  const bool multisampled = (colour && colour->getSampleCount() > 1) || (depth && depth->getSampleCount() > 1);
+  if (copiesOnlyAClear(source, target, colour, depth, multisampled, c->flags)) return;
+  runPendingOn(source);
+  runPendingOn(target);
+  if (Pass* pass = currentPass()) {
+    ++pass->copies;
+    pass->copyPixels += u64(pass->width) * u64(pass->height);
+  }
   cGLStateCache* cache = cGLStateCache::get();
   // Blits are cut by the scissor, copies are not.
   const bool scissored = c->renderState && (c->renderState->raster & 1);
   if (scissored) cache->setScissorTest(false);
-  const bool multisampled = (colour && colour->getSampleCount() > 1) || (depth && depth->getSampleCount() > 1);
   if (multisampled) {
     cache->bindReadFramebuffer(from->getName());
     cache->bindDrawFramebuffer(to->getName());
@@ -392,6 +510,42 @@ void cDrawExecutor::copy(const cDraw::CopyCommand* c) {
     copyDepth(from, to, depth, target->getDepthTexture());
   }
   if (scissored) cache->setScissorTest(true);
+}
+
+// A copy of a target that holds nothing but a waiting clear: the copy's
+// target takes the same clear of what the copy would have written.
+bool cDrawExecutor::copiesOnlyAClear(nDraw::FrameBuffer* source, nDraw::FrameBuffer* target,
+                                     const nDraw::Texture* colour, const nDraw::Texture* depth, bool multisampled,
+                                     u32 flags) {
+  PendingClear* p = pendingOf(source);
+  if (!p || shareImage(source, target)) return false;
+  const nDraw::Texture* toColour = target->getColorTexture();
+  const nDraw::Texture* toDepth = target->getDepthTexture();
+  const auto* colourObject = toColour ? created<cGLTexture>(toColour->getGLObject(), GLOBJ_TEXTURE) : nullptr;
+  GLbitfield reads = 0, writes = 0;
+  if (multisampled) {
+    // The resolve blits colour only.
+    if (colour) reads |= GL_COLOR_BUFFER_BIT;
+    if (colour && toColour && gGLFunctions.blitFramebuffer) writes |= GL_COLOR_BUFFER_BIT;
+  } else {
+    if (colour) reads |= GL_COLOR_BUFFER_BIT;
+    if (depth) reads |= GL_DEPTH_BUFFER_BIT;
+    if (colour && colourObject && !colourObject->isCube()) writes |= GL_COLOR_BUFFER_BIT;
+    if (depth && toDepth && gGLFunctions.blitFramebuffer) writes |= GL_DEPTH_BUFFER_BIT;
+  }
+  // Only what the clear covers, over the whole of the copy's target.
+  if (!writes || (p->mask & reads) != reads) return false;
+  for (const nDraw::Texture* t : {toColour, toDepth})
+    if (t && (s32(t->getWidth()) != mTargetWidth || s32(t->getHeight()) != mTargetHeight)) return false;
+  // The target's own waiting clear keeps what the copy does not write.
+  const PendingClear cleared = *p;
+  // The resolve would have discarded the samples it read.
+  if (multisampled && (flags & 1) && gGLFunctions.discardFramebuffer) {
+    p = pendingOf(source);
+    *p = mPending[--mPendingCount];
+  }
+  addPending(target, writes, cleared.colour, cleared.depth, cleared.stencil);
+  return true;
 }
 
 // The current frame buffer is bound: its pixels go into the target's texture.
@@ -425,6 +579,10 @@ void cDrawExecutor::draw(const cDraw::DrawCommand* c, bool indexed) {
   // Without an element buffer GL would read the indices from client memory.
   if (indexed && !mpIndexBuffer && !mpVertexArray) return;
   setAttributes(indexed ? c->baseVertex : 0);
+  if (mPendingCount) {
+    runPendingOn(mpFrameBuffer);
+    if (mpProgramBlock) runPendingSampled(mpProgramBlock);
+  }
   ++mDrawCount;
   if (Pass* pass = currentPass()) ++pass->draws;
   if (indexed)

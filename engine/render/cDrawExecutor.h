@@ -67,6 +67,31 @@ class cDrawExecutor {
   Pass* currentPass();
   void printPasses() const;
 
+  // A whole-target clear waits until the target is drawn into, sampled,
+  // copied from or the frame ends: one that a later clear or copy replaces
+  // before anything reads it never runs, and a copy of a target that holds
+  // only a clear becomes that clear of the copy's target.
+  struct PendingClear {
+    nDraw::FrameBuffer* fb = nullptr;
+    GLbitfield mask = 0;
+    f32 colour[4] = {};
+    f32 depth = 1.0f;
+    s32 stencil = 0;
+  };
+  static constexpr u32 kMaxPending = 8;
+  PendingClear* pendingOf(const nDraw::FrameBuffer* fb);
+  void addPending(nDraw::FrameBuffer* fb, GLbitfield mask, const f32 colour[4], f32 depth, s32 stencil);
+  void runPending(PendingClear* p);
+  // Runs the waiting clears of every target that shares an image with `fb`
+  // or whose colour or depth is `texture`.
+  void runPendingOn(const nDraw::FrameBuffer* fb);
+  void runPendingOf(const nDraw::Texture* texture);
+  void runPendingSampled(const cDraw::ProgramBlock* block);
+  bool copiesOnlyAClear(nDraw::FrameBuffer* source, nDraw::FrameBuffer* target, const nDraw::Texture* colour,
+                        const nDraw::Texture* depth, bool multisampled, u32 flags);
+  void runAllPending();
+  void countClear(const nDraw::FrameBuffer* fb);
+
   void clear(const cDraw::ClearCommand* c);
   void copy(const cDraw::CopyCommand* c);
   void copyColour(const nDraw::Texture* source, const nDraw::Texture* target);
@@ -99,6 +124,8 @@ class cDrawExecutor {
   s32 mFrame = 0;
   f32 mMaxAnisotropy = -1.0f;
   u32 mDrawCount = 0;
+  PendingClear mPending[kMaxPending];
+  u32 mPendingCount = 0;
   Pass mPasses[kMaxPasses];
   u32 mPassCount = 0;
   u32 mTargetSwitches = 0;

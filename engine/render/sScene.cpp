@@ -17,6 +17,7 @@
 #include "engine/render/nDrawTexture.h"
 #include "engine/render/rTexture.h"
 #include "engine/render/sShader.h"
+#include "engine/render/uColorCorrectFilter.h"
 #include "engine/render/uFilter.h"
 #include "engine/render/uImagePlaneFilter.h"
 #include "engine/render/uProjectionFilter.h"
@@ -528,6 +529,11 @@ void sScene::combineFilters(cDraw* draw, bool fxaa) {
         return true;
     } else if (type >= uFilter::COMBINE_COLOR_CORRECT && type <= uFilter::COMBINE_DOF) {
       if (!(f->getDrawView() & visible)) return true;
+      // A correction that changes no colour leaves the plain copy.
+      if (type == uFilter::COMBINE_COLOR_CORRECT) {
+        const auto* correct = kxCast<uColorCorrectFilter>(f);
+        if (correct && correct->isNeutral()) return true;
+      }
       if (type == uFilter::COMBINE_RADIAL_BLUR) {
         const auto* blur = kxCast<uRadialBlurFilter>(f);
         if (!(mVisualQuality & QUALITY_RADIAL_BLUR) || !blur || !(blur->mBlendRate > 0.0f)) return true;

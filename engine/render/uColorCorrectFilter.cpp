@@ -238,6 +238,14 @@ void uColorCorrectFilter::move() {
   mColorMatrix = m;
 }
 
+bool uColorCorrectFilter::isNeutral() const {
+  // The shader reads columns 0-2: three weights and the offset each.
+  for (u32 c = 0; c < 3; ++c)
+    for (u32 i = 0; i < 4; ++i)
+      if (mColorMatrix.m[i][c] != (i == c ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
 void uColorCorrectFilter::setShaderParam(cDraw* draw) {
   const sShader* shader = sShader::get();
   const u32 cb = handle<0>("CBColorCorrectFilter");

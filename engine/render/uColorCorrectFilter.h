@@ -35,6 +35,9 @@ class uColorCorrectFilter : public uFilter {
   // Enable off and kind 0 on every corrector.
   void disableAllCorrectors();
   const KxMatrix& getColorMatrix() const { return mColorMatrix; }
+  // Whether the matrix leaves every colour as it is: drawing it would copy
+  // the frame, clamped to what the target holds anyway.
+  bool isNeutral() const;
 
   f32 getAttenuationStartZ() const { return mStartZ; }
   void setAttenuationStartZ(f32 z);

@@ -140,12 +140,24 @@ class ExecutorTest : public ShaderPackageFixture {
     ASSERT_TRUE(indexed ? draw.drawIndexed(3, 0, 1) : draw.draw(3, 1));
     draw.endDraw();
   }
-  // Ends recording and executes the list; the target stays bound for reading.
+  // Ends recording, executes the list and ends the walk; the target stays
+  // bound for reading.
   void run(bool drain = true) {
     const u32 n = draw.end();
     if (drain) render->getRing().drain();
     executor.begin(H, W);
     for (u32 i = 0; i < n; ++i) executor.execute(draw.getTags()[i].record);
+    executor.end();
+  }
+  u32 clearsRun() const {
+    u32 n = 0;
+    for (u32 i = 0; i < executor.getPassCount(); ++i) n += executor.getPass(i).clears;
+    return n;
+  }
+  u32 copiesRun() const {
+    u32 n = 0;
+    for (u32 i = 0; i < executor.getPassCount(); ++i) n += executor.getPass(i).copies;
+    return n;
   }
   // A pixel in engine coordinates (origin top-left).
   bool pixelIs(s32 x, s32 y, u8 r, u8 g, u8 b) {
@@ -259,18 +271,77 @@ TEST_F(ExecutorTest, LeavingATargetDiscardsItsRenderBuffers) {
   EXPECT_EQ(gDiscards[0].first, GLenum(GL_FRAMEBUFFER));
   EXPECT_EQ(gDiscards[0].second, (std::vector<GLenum>{GL_DEPTH_ATTACHMENT}));
   EXPECT_TRUE(pixelIs(5, 5, 0, 255, 0));
-  // Each run on one target is a pass of its own, with what it cleared.
+  // Each run on one target is a pass of its own, with the clears it ran:
+  // the target's first clear, which its second replaced before anything
+  // read it, never ran.
   ASSERT_EQ(executor.getPassCount(), 3u);
   EXPECT_EQ(executor.getTargetSwitches(), 3u);
   EXPECT_EQ(executor.getPass(0).target, target);
   EXPECT_EQ(executor.getPass(1).target, plain);
   EXPECT_EQ(executor.getPass(2).target, target);
+  const u32 clears[3] = {0, 1, 1};
   for (u32 i = 0; i < 3; ++i) {
-    EXPECT_EQ(executor.getPass(i).clears, 1u);
-    EXPECT_EQ(executor.getPass(i).clearPixels, u64(W) * H);
+    EXPECT_EQ(executor.getPass(i).clears, clears[i]) << i;
+    EXPECT_EQ(executor.getPass(i).clearPixels, u64(W) * H * clears[i]) << i;
     EXPECT_EQ(executor.getPass(i).draws, 0u);
   }
+  readFrom(plain);
+  EXPECT_TRUE(pixelIs(5, 5, 0, 0, 255));
   plain->release();
+}
+
+// A clear of a whole target waits for what reads it: a draw into it, a draw
+// that samples it, a copy from it or the frame's end. A copy of a target
+// that holds only a clear is that clear of the copy's target; a scissored
+// clear, or a draw, before the copy makes it a real copy.
+TEST_F(ExecutorTest, AClearWaitsForWhatReadsItsTarget) {
+  struct Case {
+    const char* name;
+    bool scissoredClear, drawBefore, multisampled;
+    u32 copies;
+  };
+  const Case cases[] = {{"a copy of a clear", false, false, false, 0},
+                        {"a resolve of a clear", false, false, true, 0},
+                        {"a scissored clear before the copy", true, false, false, 1},
+                        {"a draw before the copy", false, true, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.multisampled && (!gGLFunctions.blitFramebuffer || !gGLFunctions.renderbufferStorageMultisample)) continue;
+    const u32 samples = c.multisampled ? nDraw::TEXMISC_RENDER_BUFFER | nDraw::TEXMISC_4_SAMPLES : 0;
+    auto* sourceColour = new nDraw::Texture(W, H, 1, 1, c.multisampled ? samples : nDraw::TEXMISC_RENDER_TARGET, nullptr);
+    auto* source = new nDraw::FrameBuffer(sourceColour, nullptr, 0, 0);
+    auto* copyColour = new nDraw::Texture(W, H, 1, 1, nDraw::TEXMISC_RENDER_TARGET, nullptr);
+    auto* copyTarget = new nDraw::FrameBuffer(copyColour, nullptr, 0, 0);
+    draw.setFrameBuffer(source);
+    clear(1, 0, 0);
+    if (c.scissoredClear) {
+      draw.setScissor(KxRect(0, 0, 20, 20));
+      draw.enableScissor();
+      clear(0, 1, 0);
+      draw.disableScissor();
+    }
+    if (c.drawBefore) {
+      draw.setViewport(KxRect(0, 0, 20, 20));
+      triangleDraw(0, 1, 0, false);
+      draw.setViewport(KxRect(0, 0, W, H));
+    }
+    ASSERT_TRUE(draw.copyFrameBuffer(1, copyTarget));
+    // The copy's colour drawn over the whole target, through a texture.
+    draw.setFrameBuffer(target);
+    clear(0, 0, 0);
+    drawTexture = copyColour;
+    triangleDraw(1, 1, 1, true);
+    drawTexture = nullptr;
+    run();
+    EXPECT_EQ(copiesRun(), c.copies);
+    const bool corner = c.scissoredClear || c.drawBefore;
+    EXPECT_TRUE(pixelIs(10, 10, corner ? 0 : 255, corner ? 255 : 0, 0));
+    EXPECT_TRUE(pixelIs(200, 400, 255, 0, 0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    releaseAll({copyTarget, copyColour, source, sourceColour});
+    render->getRing().drain();
+    begin();
+  }
 }
 
 // The sampler a draw binds reaches the texture: minification by the filter

@@ -37,8 +37,13 @@ class Counted : public Base {
   u32 mCalls = 0;
 };
 
+// A correction that changes colours: red at half.
 class uCountedColorCorrect : public Counted<uColorCorrectFilter> {
   KX_DECLARE_DTI(uCountedColorCorrect)
+ public:
+  uCountedColorCorrect(bool neutral = false) {
+    if (!neutral) mColorMatrix.m[0][0] = 0.5f;
+  }
 };
 KX_DEFINE_DTI(uCountedColorCorrect, uColorCorrectFilter, 0);
 class uCountedBloom : public Counted<uBloomFilter> {
@@ -102,14 +107,16 @@ TEST_F(CombinedFilterTest, ASingleFilterChoosesItsOwnTechnique) {
     const char* name;
     u32 quality;
     bool bloom, bokeh, colorCorrect;
+    bool neutral;  // the correction changes no colour
     const char* set;
     const char* technique;
     u32 calls;  // of the filters present
   } cases[] = {
-      {"colour correct alone", ~0u, false, false, true, "TColorCorrectFilter", "Default", 1},
-      {"bloom alone", ~0u, true, false, false, "TBloomFilter", "Final", 1},
-      {"bloom without its quality bit", ~0u & ~sScene::QUALITY_BLOOM, true, false, false, "TFilter", "Copy", 0},
-      {"bokeh counts but has no technique of its own", ~0u, false, true, false, "TFilter", "Copy", 0},
+      {"colour correct alone", ~0u, false, false, true, false, "TColorCorrectFilter", "Default", 1},
+      {"a correction that changes no colour is the copy", ~0u, false, false, true, true, "TFilter", "Copy", 0},
+      {"bloom alone", ~0u, true, false, false, false, "TBloomFilter", "Final", 1},
+      {"bloom without its quality bit", ~0u & ~sScene::QUALITY_BLOOM, true, false, false, false, "TFilter", "Copy", 0},
+      {"bokeh counts but has no technique of its own", ~0u, false, true, false, false, "TFilter", "Copy", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +125,7 @@ TEST_F(CombinedFilterTest, ASingleFilterChoosesItsOwnTechnique) {
     u32 calls = 0;
     uCountedBloom* bloom = c.bloom ? add(new uCountedBloom) : nullptr;
     uCountedBokeh* bokeh = c.bokeh ? add(new uCountedBokeh) : nullptr;
-    uCountedColorCorrect* cc = c.colorCorrect ? add(new uCountedColorCorrect) : nullptr;
+    uCountedColorCorrect* cc = c.colorCorrect ? add(new uCountedColorCorrect(c.neutral)) : nullptr;
     EXPECT_EQ(run(false), program(c.set, c.technique));
     if (bloom) calls += bloom->mCalls, made.push_back(bloom);
     if (bokeh) calls += bokeh->mCalls, made.push_back(bokeh);

@@ -53,7 +53,6 @@ constexpr int kKnownFaultMs = 4000;
 // The issues that mend the faults the expected failures mark.
 constexpr const char* kLeaveIssue = "Every screen a player opens can be left";
 constexpr const char* kCourtIssue = "The courtroom as a player plays it";
-constexpr const char* kSoundIssue = "Sound a player hears";
 
 // A check of a fault another issue mends: it does not fail the test while the
 // fault lasts, and says so when it no longer does.
@@ -741,7 +740,6 @@ class Heard {
                 toMs / 1000.0);
     EXPECT_GT(c, kNoiseCrossings) << what << ": a noise burst from " << fromMs << " to " << toMs << " ms";
   }
-  bool heardIn(int fromMs, int toMs) const { return fromMs >= 0 && toMs > fromMs && peak(fromMs, toMs) > kLoud; }
   // A sound between the two moments (or none), as a player would hear it.
   void expect(const std::string& what, int fromMs, int toMs, bool sound) const {
     const float p = fromMs >= 0 && toMs > fromMs ? peak(fromMs, toMs) : -1;
@@ -1094,11 +1092,7 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   // a click anywhere is heard by the next page's typing, if one follows).
   for (const auto& [step, at] : run.clicks()) {
     if (at <= newGameAt || step.ends_with(" turned")) continue;
-    // The bar's backlog and court record buttons play no decision sound yet.
-    if (step.starts_with("backlog") || step.ends_with(": court record"))
-      expectFailsUntil(kSoundIssue, heard.heardIn(at - 100, at + 800), "the button at " + step + " sounds");
-    else
-      heard.expect("the button at " + step, at - 100, at + 800, true);
+    heard.expect("the button at " + step, at - 100, at + 800, true);
   }
   for (const char* p : {"sce00 page 3", "sce00 guard", "sce01 page 2", "court: the guard's name"})
     heard.expect(std::string("typing of ") + p, run.markMs(std::string(p) + " begins"), run.markMs(p), true);

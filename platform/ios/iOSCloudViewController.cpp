@@ -1,7 +1,11 @@
 #include "platform/ios/iOSCloudViewController.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +25,34 @@ std::mutex& storeMutex() {
   static std::mutex* m = new std::mutex;
   return *m;
 }
+
+// The store's folder work, one operation at a time across the process (the
+// mutex) and across processes sharing the root (a lock on a file in it, as
+// two devices share the cloud's copy). Without the file lock a read-modify-
+// write of a version could lose another process's write.
+class StoreLock {
+ public:
+  explicit StoreLock(const std::string& root) : mGuard(storeMutex()) {
+    if (root.empty()) return;
+    mFd = ::open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    while (mFd >= 0 && ::flock(mFd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(mFd);
+      mFd = -1;
+    }
+  }
+  ~StoreLock() {
+    if (mFd >= 0) ::close(mFd);  // closing lets the lock go
+  }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  // A change made without the lock could lose another process's.
+  bool held() const { return mFd >= 0; }
+
+ private:
+  std::lock_guard<std::mutex> mGuard;
+  int mFd = -1;
+};
 
 bool readWhole(const std::string& path, iOSCloudViewController::Bytes* out) {
   std::ifstream in(path, std::ios::binary);
@@ -187,7 +219,7 @@ u32 iOSCloudViewController::documentState(const std::string& key) {
   const std::string folder = folderOf(key);
   u32 state = 0;
   {
-    std::lock_guard<std::mutex> lock(storeMutex());
+    StoreLock lock(mRoot);
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) state = STATE_CLOSED;
     else if (!conflictFiles(folder).empty()) state |= STATE_IN_CONFLICT;
@@ -217,7 +249,7 @@ void iOSCloudViewController::read(const std::string& key, Completion done) {
     Bytes data;
     if (!takeFailure(KIND_READ, &outcome)) {
       const std::string folder = folderOf(key);
-      std::lock_guard<std::mutex> lock(storeMutex());
+      StoreLock lock(mRoot);
       std::error_code ec;
       if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
         outcome = OPEN_FAILED;
@@ -241,10 +273,10 @@ void iOSCloudViewController::write(const std::string& key, Bytes data, Completio
     s32 outcome = DONE;
     if (!takeFailure(KIND_WRITE, &outcome)) {
       const std::string folder = folderOf(key);
-      std::lock_guard<std::mutex> lock(storeMutex());
+      StoreLock lock(mRoot);
       std::error_code ec;
-      if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-      if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+      if (!folder.empty() && lock.held()) std::filesystem::create_directories(folder, ec);
+      if (folder.empty() || !lock.held() || !std::filesystem::is_directory(folder, ec)) {
         outcome = WRITE_FAILED;
       } else {
         const u64 current = storedVersion(folder);
@@ -283,7 +315,7 @@ void iOSCloudViewController::write(const std::string& key, Bytes data, Completio
 u32 iOSCloudViewController::conflictCount(const std::string& key) const {
   const std::string folder = folderOf(key);
   if (folder.empty()) return 0;
-  std::lock_guard<std::mutex> lock(storeMutex());
+  StoreLock lock(mRoot);
   return u32(conflictFiles(folder).size());
 }
 
@@ -293,7 +325,7 @@ void iOSCloudViewController::loadVersion(const std::string& key, u32 index, Comp
     Bytes data;
     if (!takeFailure(KIND_VERSION, &outcome)) {
       const std::string folder = folderOf(key);
-      std::lock_guard<std::mutex> lock(storeMutex());
+      StoreLock lock(mRoot);
       std::error_code ec;
       if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
         outcome = NO_DOCUMENT;
@@ -314,7 +346,8 @@ void iOSCloudViewController::loadVersion(const std::string& key, u32 index, Comp
 bool iOSCloudViewController::keepVersion(const std::string& key, u32 index) {
   const std::string folder = folderOf(key);
   if (folder.empty()) return false;
-  std::lock_guard<std::mutex> lock(storeMutex());
+  StoreLock lock(mRoot);
+  if (!lock.held()) return false;
   const auto others = conflictFiles(folder);
   if (index > others.size()) return false;
   const u64 version = storedVersion(folder) + 1;

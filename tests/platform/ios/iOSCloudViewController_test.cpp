@@ -3,7 +3,10 @@
 #include "platform/ios/iOSCloudViewController.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ios/NativeCloud.h"
 #include "platform/ios/NativeMainQueue.h"
@@ -169,6 +173,75 @@ TEST_F(CloudStoreTest, NamesComeFromTheHost) {
   EXPECT_EQ(a->modelName().rfind("Linux ", 0), 0u);
   a->setDeviceName("device A");
   EXPECT_EQ(a->deviceName(), "device A");
+}
+
+// Two processes (two devices' copies of the one cloud folder) writing one
+// slot round after round: every write answered as done is kept, as the
+// document's next version or as a conflict version, however the two
+// interleave. Each writer is this program again, started on the same test.
+constexpr const char* kWriterSetting = "KX_CLOUD_WRITER";
+constexpr u32 kRounds = 150;
+
+// In a writer: the rounds, then the count of writes answered as done in the
+// file the setting names.
+void writeRounds(const std::string& root, const std::string& out, const std::string& id) {
+  iOSCloudViewController c(root.c_str());
+  c.drain();
+  u32 done = 0;
+  for (u32 r = 0; r < kRounds; ++r) {
+    readNow(c, "slot00");
+    if (writeNow(c, "slot00", id + " " + std::to_string(r)) == iOSCloudViewController::DONE) ++done;
+  }
+  const std::string text = std::to_string(done);
+  FILE* f = std::fopen(out.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+TEST(CloudStoreProcesses, TwoProcessesWritingOneSlotLoseNoWrite) {
+  if (const char* setting = std::getenv(kWriterSetting)) {
+    // "root|out|id" from the parent.
+    const std::string s = setting;
+    const size_t a = s.find('|'), b = s.find('|', a + 1);
+    writeRounds(s.substr(0, a), s.substr(a + 1, b - a - 1), s.substr(b + 1));
+    return;
+  }
+  KxTestFileRoot root;
+  const std::string cloud = root.at("cloud");
+  std::filesystem::create_directories(cloud);
+  pid_t writers[2] = {};
+  std::string outs[2];
+  for (int i = 0; i < 2; ++i) {
+    outs[i] = root.at("writer" + std::to_string(i));
+    const std::string env = std::string(kWriterSetting) + "=" + cloud + "|" + outs[i] + "|" + std::to_string(i);
+    std::vector<std::string> envs;
+    // A shard's settings would leave the writer's test out of its run.
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "GTEST_", 6) != 0) envs.emplace_back(*e);
+    envs.push_back(env);
+    std::vector<char*> envp;
+    for (std::string& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=CloudStoreProcesses.TwoProcessesWritingOneSlotLoseNoWrite";
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&writers[i], "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+  }
+  u32 done = 0;
+  for (int i = 0; i < 2; ++i) {
+    int status = 0;
+    ASSERT_EQ(waitpid(writers[i], &status, 0), writers[i]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << i;
+    done += u32(std::strtoul(KxTestFileRoot::readFile(outs[i]).c_str(), nullptr, 10));
+  }
+  EXPECT_EQ(done, 2 * kRounds) << "every write is answered as done";
+  const std::string folder = cloud + "/slot00.mpd";
+  const u64 version = std::strtoull(KxTestFileRoot::readFile(folder + "/version").c_str(), nullptr, 10);
+  u32 conflicts = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind("conflict-", 0) == 0) ++conflicts;
+  EXPECT_EQ(version + conflicts, done) << "version " << version << ", " << conflicts << " conflict versions";
 }
 
 // The bridge, with a controller of the test's own.

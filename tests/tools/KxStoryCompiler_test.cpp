@@ -184,6 +184,12 @@ TEST(KxStoryCompiler, WrongSourcesAreRefusedWithFileAndLine) {
       {"label a\nCaf\xc3\xa9<page>\n", "s.txt:2: the font has no glyph for '\xc3\xa9' (U+00E9)"},
       {"label a\nHi\xc3<page>\n", "s.txt:2: a broken UTF-8 character"},
       {"# nothing\n", "s.txt:1: a script without a label"},
+      {"label a\nHi<page>\n",
+       "s.txt:1: the label \"a\" falls off its end: end it with <goto>, <choice>, <scene>, <end>, <examine> or "
+       "<gameover>"},
+      {"label a\n<goto b>\nlabel b\nHi<page><if 0 1 on a>\n",
+       "s.txt:3: the label \"b\" falls off its end: end it with <goto>, <choice>, <scene>, <end>, <examine> or "
+       "<gameover>"},
   };
   // The font of these sources draws the ASCII letters and punctuation only.
   std::set<u32> glyphs;
@@ -231,7 +237,9 @@ TEST(KxStoryCompiler, WrongStoryListsAreRefusedWithFileAndLine) {
   std::string error;
   EXPECT_FALSE(KxStoryCompiler({'S', 'a', 'm'}).parseList("story.txt", "scene 0 0 0 a\nname Sam\nname Max\n", &list, &error));
   EXPECT_EQ(error, "story.txt:3: the font has no glyph for a character of the name");
-  ASSERT_TRUE(KxStoryCompiler().parseList("story.txt", "scene 0 0 0 a\nname Sam Ortiz\nscene 0 1 5 b\n", &list, &error))
+  // A line of blank characters only (a form feed, a vertical tab) is blank.
+  ASSERT_TRUE(KxStoryCompiler().parseList("story.txt", "scene 0 0 0 a\n\f\nname Sam Ortiz\n\v \nscene 0 1 5 b\n",
+                                          &list, &error))
       << error;
   ASSERT_EQ(list.scenes.size(), 2u);
   EXPECT_EQ(list.scenes[1].chapter, 5u);
@@ -340,7 +348,11 @@ TEST(KxStoryCompiler, WrongCourtroomTagsAreRefusedWithFileAndLine) {
       {"label a\n<banner 1 up>\n", "s.txt:2: a banner is \"on\" or \"off\", not \"up\""},
       {"label a\n<enter 6 64>\n", "s.txt:2: the position is a number from 0 to 63, not \"64\""},
       {"label a\n<camera x>\n", "s.txt:2: the camera is a number from 0 to 255, not \"x\""},
-      {"label a\nHi<penalty 40 a>\n", "s.txt:2: the label \"a\" ends inside a page"},
+      {"label a\nHi<penalty 40 b>\n", "s.txt:2: the label \"a\" ends inside a page"},
+      {"label a\n<penalty 40 a>\n", "s.txt:2: <penalty> into its own label \"a\""},
+      {"label a\n<testimony>\n<statement s p - p>\n<closing p>\n<examine>\nlabel s\nSaid<page>\n<goto p>\n"
+       "label p\n<examine>\n",
+       "s.txt:3: the statement's label \"s\" does not end with <examine>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -43,10 +44,13 @@ constexpr Colour kColours[] = {{"white", 5}, {"orange", 6}, {"blue", 7},  {"gree
 constexpr char kRefOpen = '\x01';
 constexpr char kRefClose = '\x02';
 
+// Every blank-space character is blank, as the word splitter takes it.
+constexpr const char* kBlank = " \t\r\n\f\v";
+
 std::string trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
+  const size_t a = s.find_first_not_of(kBlank);
   if (a == std::string::npos) return {};
-  const size_t b = s.find_last_not_of(" \t\r");
+  const size_t b = s.find_last_not_of(kBlank);
   return s.substr(a, b - a + 1);
 }
 
@@ -115,13 +119,14 @@ class ScriptReader {
     for (mLine = 1; std::getline(lines, raw); ++mLine) {
       const std::string line = trim(raw);
       if (line.empty() || line[0] == '#') continue;
-      if (line.rfind("label", 0) == 0 && (line.size() == 5 || line[5] == ' ' || line[5] == '\t')) {
+      if (line.rfind("label", 0) == 0 && (line.size() == 5 || std::strchr(kBlank, line[5]))) {
         if (!endLabel()) return false;
         const std::vector<std::string> w = words(line);
         if (w.size() != 2 || !isName(w[1])) return fail("a label line is \"label <name>\" (letters, digits, '_')");
         if (mNumbers.count(w[1])) return fail("the label \"" + w[1] + "\" twice");
         mNumbers[w[1]] = u32(mLabels.size());
         mLabels.emplace_back(w[1], "");
+        mLabelLines.push_back(mLine);
         continue;
       }
       if (mLabels.empty()) return fail("text before the first label");
@@ -134,6 +139,19 @@ class ScriptReader {
       if (!mNumbers.count(r.label)) {
         mLine = r.line;
         return fail("the label \"" + r.label + "\" is used but not defined");
+      }
+    // The player runs on past a label's end into the next one's text.
+    for (size_t i = 0; i < mLabels.size(); ++i)
+      if (mEnds[i].empty()) {
+        mLine = mLabelLines[i];
+        return fail("the label \"" + mLabels[i].first +
+                    "\" falls off its end: end it with <goto>, <choice>, <scene>, <end>, <examine> or <gameover>");
+      }
+    // Shown outside the cross-examination, a statement goes back to it.
+    for (const Reference& st : mStatementLabels)
+      if (mEnds[mNumbers.at(st.label)] != "examine") {
+        mLine = st.line;
+        return fail("the statement's label \"" + st.label + "\" does not end with <examine>");
       }
     // Every mark becomes its label's number.
     for (auto& [name, body] : mLabels) {
@@ -165,6 +183,8 @@ class ScriptReader {
   // story there.
   bool endLabel() {
     if (!mLabels.empty() && mPageText) return fail("the label \"" + mLabels.back().first + "\" ends inside a page");
+    if (!mLabels.empty()) mEnds.push_back(mEnd);
+    mEnd.clear();
     mPageText = false;
     mLineBreak = false;
     return true;
@@ -196,6 +216,7 @@ class ScriptReader {
       mLineBreak = false;
       body() += line.substr(at, i - at);
       mPageText = true;
+      mEnd.clear();
     }
     return true;
   }
@@ -260,6 +281,11 @@ class ScriptReader {
     for (const Shape& s : kShapes)
       if (tag == s.name) shape = &s;
     if (!shape) return fail("unknown tag <" + tag + ">");
+    // What the label ends with, if nothing comes after this tag.
+    static constexpr const char* kJumps[] = {"goto", "choice", "scene", "end", "examine", "gameover"};
+    mEnd.clear();
+    for (const char* j : kJumps)
+      if (tag == j) mEnd = tag;
     if (w.size() - 1 != shape->args)
       return fail("<" + tag + "> takes " + std::to_string(shape->args) + " argument" + (shape->args == 1 ? "" : "s") +
                   ", not " + std::to_string(w.size() - 1) + ": " + shape->form);
@@ -399,6 +425,7 @@ class ScriptReader {
         if (o.key == w[1]) return fail("the statement \"" + w[1] + "\" is another statement's right label");
       }
       mStatements.push_back({w[1], noRight ? w[1] : w[3], noRight});
+      mStatementLabels.push_back({w[1], mLine});
       // Shown always: no story flag holds it back.
       out += "<C241 0 0 " + l0 + " " + l1 + " " + l2 + " " + l3 + ">";
     } else if (tag == "closing") {
@@ -432,6 +459,8 @@ class ScriptReader {
       out += cmd(280, {1});
     } else if (tag == "penalty") {
       if (!number(w[1], 1, kLifeMax, "the life lost", &a)) return false;
+      // With no life left it would take the life again and again.
+      if (w[2] == mLabels.back().first) return fail("<penalty> into its own label \"" + w[2] + "\"");
       if (!label(w[2], &l0)) return false;
       // The damage shown, taken with its sound, waited out; then the jump
       // when no life is left.
@@ -463,6 +492,11 @@ class ScriptReader {
   std::vector<Reference> mRefs;
   bool mPageText = false;
   bool mLineBreak = false;
+  // Each label's line, and the jump it ends with ("" when none).
+  std::vector<u32> mLabelLines;
+  std::vector<std::string> mEnds;
+  std::string mEnd;
+  std::vector<Reference> mStatementLabels;
   // The testimony being written: each statement's label and its key (the
   // right label, or its own label when no item is right).
   struct Statement {
@@ -556,6 +590,7 @@ bool KxStoryCompiler::parseList(const std::string& file, const std::string& text
     const std::string line = trim(raw);
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> w = words(line);
+    if (w.empty()) continue;
     if (w[0] == "name") {
       const std::string name = trim(line.substr(4));
       if (name.empty()) return fail("a name line is \"name <text>\"");

@@ -204,7 +204,7 @@ constexpr Point kLargePicture = {380, 302};
 // "bigfont_eng": the shout's bubble 4 at (533, 320), 600 x 180.
 constexpr Rect kBubble = {243, 240, 580, 160};
 constexpr uint32_t kBubbleColour = 0xf0f0ff;  // 240 240 255
-// "title_gameover": the shade 960 x 640, continue 59 at (480, 280) and the
+// "title_gameover": the shade 1066 x 640, continue 59 at (480, 280) and the
 // title 60 at (480, 420), each a 360 x 90 plate around it; continue comes
 // focused.
 constexpr Point kShade = {20, 300};
@@ -1012,10 +1012,12 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
 
   // Every statement pressed.
   ASSERT_TRUE(press(run, "post", {}));
-  expectFailsUntil(kCourtIssue, run.seenWithin([](const Screen& s) { return s.is(kPressFace, kPressWaitingColour); }, 1500),
-                   "the press button is darker while the story speaks");
+  // The press and present buttons leave with the testimony while its press speaks.
   for (const char* p : {"press post: Kate", "press post: the guard", "press post: his profile"})
-    ASSERT_TRUE(page(run, p));
+    ASSERT_TRUE(page(run, p, [](const Screen& s) {
+      EXPECT_FALSE(s.is(kPressFace, kPressColour, 30) || s.is(kPressFace, kPressWaitingColour))
+          << "the press button is gone while the press speaks";
+    }));
   ASSERT_TRUE(statement(run, "statement glass"));
   ASSERT_TRUE(press(run, "glass", {"press glass: Kate", "press glass: the guard"}));
   ASSERT_TRUE(statement(run, "statement clock"));
@@ -1038,10 +1040,11 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     ASSERT_TRUE(page(run, name + ": the guard's answer"));
   }
   ASSERT_TRUE(run.waitFor("game over", [](const Screen& s) { return s.gameOver(); }, 60000));
-  expectFailsUntil(kCourtIssue, run.last().is(kShadeRightBand, kShadeColour, 10),
-                   "the game-over cover covers the right band");
-  expectFailsUntil(kCourtIssue, !run.last().is(kPressFace, kPressColour, 30) && !run.last().plate(),
-                   "the game-over cover covers the bar's buttons and the message window");
+  EXPECT_TRUE(run.last().is(kShadeRightBand, kShadeColour, 10)) << "the game-over cover covers the right band";
+  // The bar's buttons leave in the cover's first frames.
+  EXPECT_TRUE(run.seenWithin([](const Screen& s) { return s.gameOver() && !s.is(kPressFace, kPressColour, 30); }, 1000))
+      << "the game-over cover covers the bar's buttons";
+  EXPECT_FALSE(run.last().plate()) << "the game-over cover covers the message window";
 
   // Continue: the courtroom again from its start.
   ASSERT_TRUE(run.click("continue", kContinue, [](const Screen& s) { return !s.gameOver(); }));

@@ -6,7 +6,9 @@
 // and after the story's penalty of 40 the two left segments are grey. The
 // court's words are read where the player looks: the shout bubble's big
 // letters, the banner's title, the plate's description wrapped and bare, and
-// no caption of the bar's buttons is one the bundle marks unused.
+// no caption of the bar's buttons is one the bundle marks unused. The press
+// and present buttons are gone while a press or a wrong item's answer
+// speaks, and the lost trial's cover hides the whole picture.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,11 @@ constexpr size_t kButtonPlate = 200 * 48;
 constexpr s32 kGaugeRight = 420, kGaugeBottom = 200;
 // The banner's band ("court_main").
 constexpr RGB kBannerRgb = {40, 60, 160};
+// The message window's plate ("sys_window") and the game over's cover
+// ("title_gameover"); the landscape picture's width, which the view holds at
+// its far end beside the screen frame's band.
+constexpr RGB kWindowRgb = {24, 32, 72}, kCoverRgb = {60, 0, 0};
+constexpr s32 kPictureWidth = 1066, kScreenWidth = 960;
 // The court record's page arrows in their two looks ("object").
 constexpr RGB kArrowOff = {90, 80, 60}, kArrowOn = {220, 200, 120};
 // The bundle's mark of a message no screen uses (data/messages.txt).
@@ -51,10 +58,17 @@ class SampleCourtroomFrames : public SampleCourtroomFixture {
 
   std::vector<u8> view() { return h.readView(&mW, &mH); }
   const u8* at(const std::vector<u8>& px, s32 x, s32 y) const { return &px[(size_t(y) * size_t(mW) + size_t(x)) * 4]; }
-  size_t colour(const RGB& rgb) {
-    const std::vector<u8> px = view();
+  size_t colour(const RGB& rgb) { return colourIn(view(), rgb); }
+  static size_t colourIn(const std::vector<u8>& px, const RGB& rgb) {
     size_t n = 0;
     for (size_t i = 0; i + 3 < px.size(); i += 4) n += near(&px[i], rgb, 3);
+    return n;
+  }
+  // The press and present plates' pixels, in either look.
+  size_t barButtons() {
+    const std::vector<u8> px = view();
+    size_t n = 0;
+    for (const RGB& rgb : {kPressRgb, kPressDark, kPresentRgb, kPresentDark}) n += colourIn(px, rgb);
     return n;
   }
   // The looks of the gauge's five segments, left to right ('F' full, 'R'
@@ -295,6 +309,76 @@ TEST_F(SampleCourtroomFrames, ThePressAndPresentButtonsShowTheirLooksAndLabels) 
     EXPECT_EQ(type, b.type);
     EXPECT_EQ(message, b.message);
   }
+}
+
+// The press and present buttons leave with the testimony: through the pages
+// of a press and of a wrong item's answer neither is drawn, in either look,
+// and both come back with the statement that follows.
+TEST_F(SampleCourtroomFrames, ThePressAndPresentButtonsAreGoneWhileAPressOrAWrongItemSpeaks) {
+  const struct {
+    const char* road;
+    std::function<void()> start;
+    const char* label;
+  } roads[] = {
+      {"a press", [&] { tapExtra(cSubPanelButtonIOS::TYPE_PRESS); }, "press_post"},
+      {"a wrong item", [&] { present(0, kReport); }, "wrong"},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    ASSERT_TRUE(h.waitUntil([] { return sce()->isOperable(); }, 600)) << where();
+    ASSERT_NO_FATAL_FAILURE(r.start());
+    ASSERT_TRUE(playUntil([&] { return onLabel(r.label); }, 300)) << where();
+    u32 looked = 0;
+    size_t drawn = 0;
+    while (!playUntil([&] { return !onLabel(r.label); }, 1) && looked < 3000) {
+      ++looked;
+      drawn += barButtons();
+    }
+    EXPECT_GT(looked, 30u) << "frames of the conversation";
+    EXPECT_EQ(drawn, 0u) << "press or present pixels over " << looked << " frames";
+    ASSERT_TRUE(playUntil([] { return sce()->isOperable() && (sce()->mSceFlag & sScenario::SCE_FLAG_TESTIMONY); }, 2000))
+        << where();
+    h.frames(2);
+    EXPECT_GT(colour(kPressRgb), kButtonPlate * 4 / 5) << "press back at the statement";
+    EXPECT_GT(colour(kPresentRgb), kButtonPlate * 4 / 5) << "present back at the statement";
+  }
+}
+
+// The lost trial's cover hides the courtroom: it reaches the picture's right
+// edge past the 960 x 640 screen its layout is made for, and nothing of the
+// testimony (the bar's press and present, the message window, the banner)
+// is drawn over it.
+TEST_F(SampleCourtroomFrames, TheGameOverCoversThePictureWithNothingOfTheTestimonyOnIt) {
+  for (s32 n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(h.waitUntil([] { return sce()->isOperable(); }, 600)) << where();
+    ASSERT_NO_FATAL_FAILURE(present(0, kReport));
+    ASSERT_TRUE(playUntil([&] { return onLabel("wrong"); }, 300)) << where();
+    if (n < 3) {
+      ASSERT_TRUE(playUntil([&] { return atStatement("post"); }, 2000)) << where();
+    }
+  }
+  ASSERT_TRUE(playUntil(
+      [] {
+        const uGameOverGUI* menu = units()->getGameOverGUI().get();
+        return menu && menu->isSelecting();
+      },
+      2000))
+      << where();
+  h.frames(2);
+  const std::vector<u8> px = view();
+  const s32 left = mW - kPictureWidth;
+  ASSERT_GE(left, 0);
+  size_t band = 0;
+  for (s32 y = 0; y < mH; ++y)
+    for (s32 x = left + kScreenWidth; x < mW; ++x) band += near(at(px, x, y), kCoverRgb, 3);
+  EXPECT_EQ(band, size_t(kPictureWidth - kScreenWidth) * size_t(mH)) << "the cover over the right band";
+  const struct {
+    const char* what;
+    RGB rgb;
+  } court[] = {{"press", kPressRgb},       {"press waiting", kPressDark}, {"present", kPresentRgb},
+               {"present waiting", kPresentDark}, {"message window", kWindowRgb},  {"banner", kBannerRgb}};
+  for (const auto& c : court) EXPECT_EQ(colourIn(px, c.rgb), 0u) << c.what << " over the cover";
 }
 
 TEST_F(SampleCourtroomFrames, TheCourtRecordShowsTheHeldEvidenceAndATapPutsAnItemBesideItsPlate) {

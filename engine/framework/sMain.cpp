@@ -234,7 +234,9 @@ void sMain::addDebugMenu(KxPropertyList* list) {
 // ---- frame start ----
 
 void sMain::update() {
+  mWaitingForFrame.store(true, std::memory_order_release);
   nativeEventWait(&mFrameEvent, NATIVE_WAIT_INFINITE);
+  mWaitingForFrame.store(false, std::memory_order_release);
   if (isQuit()) return;
 
   mJobThreadNum = mNextJobThreadNum.load(std::memory_order_acquire);

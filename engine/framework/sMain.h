@@ -76,6 +76,10 @@ class sMain : public cSystem {
   bool isQuit() const { return mQuit.load(std::memory_order_acquire); }
   // Called by the display tick on the platform's main thread.
   void signalFrame() { nativeEventSet(&mFrameEvent); }
+  // Whether the game thread waits for its next frame's signal: a caller that
+  // ticks on a stepped clock steps it only then, so that each frame reads
+  // the clock one step after the last.
+  bool isWaitingForFrame() const { return mWaitingForFrame.load(std::memory_order_acquire); }
   void setMainLoopThread(s32 id) { mMainLoopThread.store(id, std::memory_order_release); }
   s32 getMainLoopThread() const { return mMainLoopThread.load(std::memory_order_acquire); }
 
@@ -389,6 +393,7 @@ class sMain : public cSystem {
   KxVector3 mGravityAcceleration{0.0f, -1.0f, 0.0f};
   u32 mDeviceOrientation = 1;
   NativeEvent mFrameEvent;
+  std::atomic<bool> mWaitingForFrame{false};
 
   static std::atomic<sMain*> spInstance;
   static std::atomic<DelayPushHook> sDelayPushHook;

@@ -21,6 +21,7 @@
 #include "engine/core/NativeTime.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sCapture.h"
+#include "engine/framework/sMain.h"
 #include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/render/sRender.h"
 #include "platform/ios/NativeBridge.h"
@@ -144,6 +145,17 @@ struct HeldTouch {
   }
 };
 
+// One display tick on the stepped clock: once the game thread waits for its
+// next frame (at most ten seconds), the clock steps a thirtieth of a second
+// and the tick releases the frame. Every frame then reads the clock one step
+// after the last, however slow the game thread or the machine.
+inline void steppedTick(iOSAppDelegate* d, u64 ticksPerSecond) {
+  const sMain* main = sMain::get();
+  for (int i = 0; i < 10000 && main && !main->isWaitingForFrame(); ++i) usleep(1000);
+  nativeStepClock(ticksPerSecond / 30);
+  d->updateFrame();
+}
+
 // Ticks at least `minTicks` times and until image `image` of the folder's
 // first capture exists, then answers its bytes (empty when there is none).
 // `prepare` runs after the launch, before the first tick: the game thread
@@ -168,13 +180,21 @@ inline std::string captureGameImage(u32 image, u32 minTicks, const std::function
   cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
   native::setAppProcedure(&procedure);
   initMemory();
+  // The stepped clock: the same frames on any machine.
+  constexpr u64 kTicksPerSecond = BundleLaunch::kTicksPerSecond;
+  nativeSetManualClock(true, kTicksPerSecond);
+  nativeStepClock(kTicksPerSecond);
+  struct ClockBack {
+    ~ClockBack() { nativeSetManualClock(false); }
+  } clockBack;
   iOSAppDelegate* d = iOSCreateDelegate("SkeletonAppDelegate");
   if (!d || !d->didFinishLaunching()) return {};
   if (!resourceRoot) sRender::get()->setStencilBuffer(false);
   if (prepare) prepare();
   const std::string name = captureImagePath(folder, image);
-  // A slow game thread (sanitizers, a loaded machine) needs more ticks for its first frames.
-  for (u32 i = 0; i < minTicks || (i < 600 && access(name.c_str(), F_OK) != 0); ++i) d->updateFrame();
+  // A tick that found its frame not yet started executes nothing: ticks go
+  // on until the image is there.
+  for (u32 i = 0; i < minTicks || (i < 600 && access(name.c_str(), F_OK) != 0); ++i) steppedTick(d, kTicksPerSecond);
   d->applicationWillTerminate();  // the game thread ends its frame, and with it the image
   delete d;
   // The native layer has ended with the game: read with the C library.

@@ -134,12 +134,13 @@ void stripImage() {
       const f32 a = (dx * along.x + dy * along.y) / (la * la), c = (dx * across.x + dy * across.y) / (lc * lc);
       lo = std::min(lo, a), hi = std::max(hi, a), clo = std::min(clo, c), chi = std::max(chi, c);
     }
-  ASSERT_GT(drawn, 50u);
-  // Cross-sections of the path behind the particle (how far apart depends on
-  // how many effect updates the machine runs a frame, so only that the band
-  // has a length); 16 units across.
+  // On the stepped clock the frame is the same on any machine: the band of
+  // cross-sections behind the particle, its length along the path and its
+  // 16 units across (less the edge pixels' half).
+  EXPECT_EQ(drawn, 90u);
   EXPECT_GT(hi - lo, 2 * kStep);
-  EXPECT_NEAR(chi - clo, 16.0f, 3.0f);
+  EXPECT_NEAR(hi - lo, 14.15f, 0.05f);
+  EXPECT_NEAR(chi - clo, 15.92f, 0.05f);
 }
 
 TEST(PolygonStripFrames, TheBandTrailsBehindAMovingParticle) { KX_EXPECT_IN_CHILD(stripImage()); }

@@ -41,6 +41,7 @@ void BM_MovieDecoderPictures(benchmark::State& state) {
   s64 pictures = 0;
   for (auto _ : state) {
     MovieDecoder d;
+    d.setDecodeThreads(s32(state.range(2)));
     if (!d.openMemory(bytes.data(), bytes.size())) {
       state.SkipWithError("cannot open");
       return;
@@ -56,10 +57,13 @@ void BM_MovieDecoderPictures(benchmark::State& state) {
   }
   state.SetItemsProcessed(pictures);
 }
+// threads 1: the caller's thread alone; 0: the decoder's own choice by size.
 BENCHMARK(BM_MovieDecoderPictures)
-    ->ArgNames({"w", "h"})
-    ->Args({640, 360})
-    ->Args({1280, 720})
+    ->ArgNames({"w", "h", "threads"})
+    ->Args({640, 360, 1})
+    ->Args({640, 360, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

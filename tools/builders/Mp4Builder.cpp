@@ -45,10 +45,14 @@ struct MemoryFile {
   }
 };
 
-// Grain of the detailed field: a fixed pattern that moves 4 pixels a frame.
+// Grain of the detailed field: a fixed pattern moving 4 pixels a frame, and
+// fresh noise over it, as a film's grain is.
 u8 grain(s32 x, s32 y, s32 n, u8 base) {
   u32 v = u32(x + 4 * n) * 2654435761u ^ u32(y) * 40503u;
   v ^= v >> 15;
+  u32 fresh = (u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (u32(n) * 83492791u);
+  fresh ^= fresh >> 13;
+  v = (v & 63) / 2 + (fresh * 2654435761u >> 27);
   return u8(std::clamp(s32(base) + s32(v & 63) - 32, 16, 235));
 }
 

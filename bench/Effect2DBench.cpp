@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/EffectBenchSupport.h"
 #include "bench/KxBenchEngine.h"
 #include "engine/core/KxStream.h"
 #include "engine/effect/cEffect2DParticle.h"
@@ -23,6 +24,7 @@
 #include "engine/render/sPrimitive.h"
 #include "tools/builders/E2dBuilder.h"
 #include "tools/builders/EanBuilder.h"
+#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 
@@ -38,12 +40,6 @@ class sBenchPrimitive : public sPrimitive {
   using sPrimitive::sPrimitive;
   u32 emit(const Range&) override { return 0; }
 };
-
-template <class T>
-bool loadBytes(T& resource, std::vector<u8> bytes) {
-  KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-  return resource.load(&stream);
-}
 
 // The effect: every sprite and ribbon born on the first step, moving, never dying.
 rEffect2D* makeEffect() {
@@ -69,24 +65,31 @@ rEffect2D* makeEffect() {
   ribbons.particle->path(nEffect2D::P_TEXTURE_PATH[0], "t").path(nEffect2D::P_ANIM_PATH, "a");
   ribbons.particle->u32at(4, 1).f32at(48, 1.0f).u32at(32, 0xffffffffu).u32at(376, 0x00ffffffu).f32at(384, 3.0f);
   b.entries = {sprites, ribbons};
-  static rEffect2D file;
-  static rEffectAnim anim;
-  static rTexture texture;
+  // The sheet and its texture go through the manager first, so that the
+  // effect's load takes its own references to them, as in the game.
   kxtest::EanBuilder sheet;
   sheet.animations = {kxtest::EanBuilder::sheet(1, 1, 8, 8)};
-  if (!loadBytes(file, b.build()) || !loadBytes(anim, sheet.build())) return nullptr;
-  // The entries' resources, as the resource manager would have found them.
-  for (u32 i = 0; i < file.getListNum(); ++i) {
-    rEffect2D::cEntryResource* r = file.getEntryResource(i);
-    r->mLoadFlags = 0;
-    r->mpTexture[0] = &texture;
-    r->mpResource = &anim;
-  }
-  return &file;
+  KxTexBuilder t;
+  t.width = t.height = 8;
+  t.data.assign(8 * 8 * 4, 0xff);
+  const std::string texture = t.build();
+  cResource* anim = kxbench::loadEffectFile(sheet.build(), &rEffectAnim::DTI, "a");
+  cResource* tex = kxbench::loadEffectFile(std::vector<u8>(texture.begin(), texture.end()), &rTexture::DTI, "t");
+  auto* file = static_cast<rEffect2D*>(kxbench::loadEffectFile(b.build(), &rEffect2D::DTI, "e"));
+  if (anim) anim->release();
+  if (tex) tex->release();
+  if (!file) return nullptr;
+  for (u32 i = 0; i < file->getListNum(); ++i)
+    if (!rEffect2D::isEntry2DReady(file->getEntryResource(i))) {
+      file->release();
+      return nullptr;
+    }
+  return file;
 }
 
 struct Scene {
   sEffect* effects = nullptr;
+  rEffect2D* file = nullptr;
   sBenchPrimitive* primitive = nullptr;
   uEffect2D* unit = nullptr;
   cDraw draw;
@@ -95,16 +98,17 @@ struct Scene {
 
 Scene& scene() {
   static Scene* s = [] {
-    kxbench::startEngine();
+    kxbench::effectResources();
     auto* out = new Scene;
-    out->effects = new sEffect;
+    out->effects = sEffect::get();
     out->primitive = new sBenchPrimitive(16u << 20, 4u << 20);
     out->primitive->setFrameSliceNum(1);
     out->unit = new uEffect2D;
     out->unit->setBeFlag(cUnit::STATE_ACTIVE);
     out->unit->setSizeAdjustType(0);
     out->unit->setLoopFrame(1);
-    out->unit->setEffect2D(makeEffect(), ~0u, ~0u);
+    out->file = makeEffect();
+    out->unit->setEffect2D(out->file, ~0u, ~0u);
     out->unit->moveThird();  // every particle born
     return out;
   }();
@@ -113,6 +117,10 @@ Scene& scene() {
 
 void BM_Effect2DStepAndDraw(benchmark::State& state) {
   Scene& s = scene();
+  if (!s.file) {
+    state.SkipWithError("the effect did not load ready");
+    return;
+  }
   uEffect2D* u = s.unit;
   // A frame and a half of the effect a frame: one step, and a fraction to blend by.
   u->setDeltaTime(1.5f * s.effects->getEffectFps() / u->getBaseFps());

@@ -1,10 +1,12 @@
-// Decoding a 640 x 360 movie with the movie player's decoder (pictures
-// turned into '420v' pixel buffers) against plain libavcodec decoding of the
-// same packets.
+// Decoding 640 x 360 and 1280 x 720 movies of moving grain with the movie player's decoder
+// (pictures turned into '420v' pixel buffers) against plain libavcodec
+// decoding of the same packets, on one thread and on libavcodec's own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -18,23 +20,28 @@ extern "C" {
 
 namespace {
 
-const std::vector<u8>& movie() {
-  static const std::vector<u8> bytes = [] {
+// The movie of that width and height, built once.
+const std::vector<u8>& movie(s32 width, s32 height) {
+  static std::map<std::pair<s32, s32>, std::vector<u8>> built;
+  std::vector<u8>& bytes = built[{width, height}];
+  if (bytes.empty()) {
     kxtest::Mp4Builder b;
-    b.width = 640;
-    b.height = 360;
+    b.width = width;
+    b.height = height;
     b.frames = 48;
     b.sound = false;
-    return b.build();
-  }();
+    b.detail = true;
+    bytes = b.build();
+  }
   return bytes;
 }
 
 void BM_MovieDecoderPictures(benchmark::State& state) {
-  const std::vector<u8>& bytes = movie();
+  const std::vector<u8>& bytes = movie(s32(state.range(0)), s32(state.range(1)));
   s64 pictures = 0;
   for (auto _ : state) {
     MovieDecoder d;
+    d.setDecodeThreads(s32(state.range(2)));
     if (!d.openMemory(bytes.data(), bytes.size())) {
       state.SkipWithError("cannot open");
       return;
@@ -50,7 +57,15 @@ void BM_MovieDecoderPictures(benchmark::State& state) {
   }
   state.SetItemsProcessed(pictures);
 }
-BENCHMARK(BM_MovieDecoderPictures)->Unit(benchmark::kMillisecond);
+// threads 1: the caller's thread alone; 0: the decoder's own choice by size.
+BENCHMARK(BM_MovieDecoderPictures)
+    ->ArgNames({"w", "h", "threads"})
+    ->Args({640, 360, 1})
+    ->Args({640, 360, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int readMemory(void* opaque, uint8_t* buf, int size) {
   auto* m = static_cast<MovieMemoryInput*>(opaque);
@@ -72,9 +87,10 @@ int64_t seekMemory(void* opaque, int64_t offset, int whence) {
   return to;
 }
 
-// The same packets through libavcodec alone: no conversion, no buffers of ours.
+// The same packets through libavcodec alone: no conversion, no buffers of
+// ours; on `threads` threads, 0 for libavcodec's own choice.
 void BM_PlainLibavcodec(benchmark::State& state) {
-  const std::vector<u8>& bytes = movie();
+  const std::vector<u8>& bytes = movie(s32(state.range(0)), s32(state.range(1)));
   s64 pictures = 0;
   for (auto _ : state) {
     MovieMemoryInput in{bytes.data(), bytes.size(), 0};
@@ -90,7 +106,7 @@ void BM_PlainLibavcodec(benchmark::State& state) {
     const AVCodec* codec = avcodec_find_decoder(fmt->streams[vs]->codecpar->codec_id);
     AVCodecContext* c = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(c, fmt->streams[vs]->codecpar);
-    c->thread_count = 1;
+    c->thread_count = int(state.range(2));
     avcodec_open2(c, codec, nullptr);
     AVPacket* pkt = av_packet_alloc();
     AVFrame* f = av_frame_alloc();
@@ -116,7 +132,14 @@ void BM_PlainLibavcodec(benchmark::State& state) {
   }
   state.SetItemsProcessed(pictures);
 }
-BENCHMARK(BM_PlainLibavcodec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibavcodec)
+    ->ArgNames({"w", "h", "threads"})
+    ->Args({640, 360, 1})
+    ->Args({640, 360, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -36,7 +36,7 @@ inline bool writeEffectFuzzFiles(const std::string& root) {
   child.entries[0].draw = kxtest::EflBlock::draw("", "fx\\tex");
   const std::pair<std::string, std::string> files[] = {
       {"nativeIOS/fx/tex.tex", tex.build()},
-      {"resource/fx/anim.ean", asString(effectAnimSeed())},
+      {"nativeIOS/fx/anim.ean", asString(effectAnimSeed())},
       {"nativeIOS/fx/model.mod", asString(kxtest::ModBuilder::triangle({"m"}).build())},
       {"nativeIOS/fx/child.efl", asString(child.build())},
   };

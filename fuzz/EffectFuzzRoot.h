@@ -24,7 +24,7 @@ inline std::string& effectFuzzRootPath() {
 
 inline void removeEffectFuzzRoot() {
   const std::string& root = effectFuzzRootPath();
-  for (const char* f : {"/nativeIOS/fx/tex.tex", "/resource/fx/anim.ean", "/nativeIOS/fx/model.mod",
+  for (const char* f : {"/nativeIOS/fx/tex.tex", "/nativeIOS/fx/anim.ean", "/nativeIOS/fx/model.mod",
                         "/nativeIOS/fx/child.efl"})
     std::remove((root + f).c_str());
   for (const char* d : {"/nativeIOS/fx", "/resource/fx", "/nativeIOS", "/resource", ""}) rmdir((root + d).c_str());

@@ -8,7 +8,7 @@ void rEffectAnim::startUp() {}
 
 using namespace nEffectAnim;
 
-rEffectAnim::rEffectAnim() { addAttr(ATTR_SAVABLE); }
+rEffectAnim::rEffectAnim() { addAttr(ATTR_SAVABLE | ATTR_CREATABLE | ATTR_NATIVE); }
 
 rEffectAnim::~rEffectAnim() { clear(); }
 

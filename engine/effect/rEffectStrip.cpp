@@ -74,7 +74,7 @@ struct rEffectStrip::Placement {
   }
 };
 
-rEffectStrip::rEffectStrip() { addAttr(ATTR_SAVABLE); }
+rEffectStrip::rEffectStrip() { addAttr(ATTR_SAVABLE | ATTR_CREATABLE | ATTR_NATIVE); }
 
 rEffectStrip::~rEffectStrip() { clear(); }
 

@@ -15,7 +15,7 @@ void rVertices::startUp() {}
 
 // ---------------------------------------------------------------- vertices
 
-rVertices::rVertices() { addAttr(ATTR_SAVABLE); }
+rVertices::rVertices() { addAttr(ATTR_SAVABLE | ATTR_CREATABLE | ATTR_NATIVE); }
 
 rVertices::~rVertices() { clear(); }
 

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -86,6 +87,8 @@ void MovieDecoder::close() {
   mSoundNextUs = -1;
 }
 
+s32 MovieDecoder::getDecodeThreads() const { return mpVideo ? std::max(1, mpVideo->thread_count) : 0; }
+
 bool MovieDecoder::openFile(const char* path, bool network) {
   close();
   mError.clear();
@@ -157,12 +160,13 @@ bool MovieDecoder::openStreams() {
   if (vs->codecpar->width <= 0 || vs->codecpar->height <= 0 || vs->codecpar->width > MAX_SIDE ||
       vs->codecpar->height > MAX_SIDE)
     return fail("the picture size is out of range");
-  auto openCodec = [&](AVStream* st, AVCodecContext** out) {
+  auto openCodec = [&](AVStream* st, AVCodecContext** out, s32 threads) {
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return false;
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (!c) return false;
-    c->thread_count = 1;
+    c->thread_count = threads;
+    c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     AVDictionary* o = nullptr;
     av_dict_set(&o, "codec_whitelist", kDecoders, 0);
     const bool ok = avcodec_parameters_to_context(c, st->codecpar) >= 0 && avcodec_open2(c, codec, &o) >= 0;
@@ -171,12 +175,17 @@ bool MovieDecoder::openStreams() {
     *out = c;
     return ok;
   };
-  if (!openCodec(vs, &mpVideo)) return fail("cannot open the picture decoder");
+  s32 threads = mDecodeThreads;
+  if (threads == 0)
+    threads = s64(vs->codecpar->width) * vs->codecpar->height >= THREADED_PIXELS
+                  ? std::clamp(av_cpu_count(), 1, MAX_THREADS)
+                  : 1;
+  if (!openCodec(vs, &mpVideo, threads)) return fail("cannot open the picture decoder");
   if (mAudioStream >= 0) {
     AVStream* as = mpFormat->streams[mAudioStream];
     const AVCodecParameters* p = as->codecpar;
     if (p->sample_rate <= 0 || p->sample_rate > 192000 || p->ch_layout.nb_channels <= 0 ||
-        p->ch_layout.nb_channels > 8 || !openCodec(as, &mpAudio)) {
+        p->ch_layout.nb_channels > 8 || !openCodec(as, &mpAudio, 1)) {
       avcodec_free_context(&mpAudio);
       mAudioStream = -1;  // a movie plays without a sound it cannot decode
     }

@@ -35,6 +35,11 @@ class MovieDecoder {
   // Larger pictures are refused at open (before any buffer is made).
   static constexpr s32 MAX_SIDE = 8192;
   static constexpr u32 SOUND_RATE = 44100;
+  // Pictures of at least this many pixels decode on libavcodec's own frame
+  // or slice threads, at most MAX_THREADS of them; smaller ones gain less
+  // than the threads cost.
+  static constexpr s64 THREADED_PIXELS = 640 * 360;
+  static constexpr s32 MAX_THREADS = 8;
 
   MovieDecoder();
   ~MovieDecoder();
@@ -44,6 +49,11 @@ class MovieDecoder {
   // A flag that, once set, makes a read that waits (a network address) give
   // up, so that the owner can end the decoder's thread at any time.
   void setInterruptFlag(const std::atomic<bool>* flag) { mpInterrupt = flag; }
+  // The picture decoder's threads, taken at the next open: 0 chooses by the
+  // picture size (above), any other number is used as it is.
+  void setDecodeThreads(s32 n) { mDecodeThreads = n < 0 ? 0 : n; }
+  // The threads the open movie's picture decoder runs on; 0 when closed.
+  s32 getDecodeThreads() const;
 
   // A file path, or with `network` an "http://" address. False (the error
   // text set) when the movie cannot be read or holds no picture stream of an
@@ -95,4 +105,5 @@ class MovieDecoder {
   std::string mError;
   MovieMemoryInput mMemory;
   const std::atomic<bool>* mpInterrupt = nullptr;
+  s32 mDecodeThreads = 0;
 };

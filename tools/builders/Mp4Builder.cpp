@@ -45,7 +45,18 @@ struct MemoryFile {
   }
 };
 
-void drawFrame(AVFrame* f, s32 n, s32 w, s32 h, u8 fy, u8 fcb, u8 fcr) {
+// Grain of the detailed field: a fixed pattern moving 4 pixels a frame, and
+// fresh noise over it, as a film's grain is.
+u8 grain(s32 x, s32 y, s32 n, u8 base) {
+  u32 v = u32(x + 4 * n) * 2654435761u ^ u32(y) * 40503u;
+  v ^= v >> 15;
+  u32 fresh = (u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (u32(n) * 83492791u);
+  fresh ^= fresh >> 13;
+  v = (v & 63) / 2 + (fresh * 2654435761u >> 27);
+  return u8(std::clamp(s32(base) + s32(v & 63) - 32, 16, 235));
+}
+
+void drawFrame(AVFrame* f, s32 n, s32 w, s32 h, u8 fy, u8 fcb, u8 fcr, bool detail) {
   const s32 top = h / 2;
   for (s32 y = 0; y < h; ++y) {
     u8* row = f->data[0] + s64(y) * f->linesize[0];
@@ -54,7 +65,7 @@ void drawFrame(AVFrame* f, s32 n, s32 w, s32 h, u8 fy, u8 fcb, u8 fcr) {
         const s32 bit = std::min(x * Mp4Builder::BITS / w, Mp4Builder::BITS - 1);
         row[x] = ((n >> (Mp4Builder::BITS - 1 - bit)) & 1) ? 235 : 16;
       } else {
-        row[x] = fy;
+        row[x] = detail ? grain(x, y, n, fy) : fy;
       }
     }
   }
@@ -100,7 +111,7 @@ AVCodecContext* openVideoEncoder(const char* name, const Mp4Builder& b) {
   c->thread_count = 1;
   c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (!std::strcmp(name, "libx264")) {
-    av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(c->priv_data, "preset", b.detail ? "veryfast" : "ultrafast", 0);
     av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     av_opt_set(c->priv_data, "crf", "20", 0);
   } else {
@@ -219,7 +230,7 @@ std::vector<u8> Mp4Builder::build() {
     frame->height = height;
     ok = av_frame_get_buffer(frame, 0) >= 0 && av_frame_make_writable(frame) >= 0;
     if (!ok) break;
-    drawFrame(frame, n, width, height, fy, fcb, fcr);
+    drawFrame(frame, n, width, height, fy, fcb, fcr, detail);
     frame->pts = n;
     frame->pict_type = (n % std::max(1, keyInterval)) == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     ok = encodeVideo(vc, frame, fmt, vs, pkt);

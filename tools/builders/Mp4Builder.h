@@ -24,6 +24,10 @@ class Mp4Builder {
   s32 frames = 48;
   // The colour field of the lower half (RGB).
   u8 red = 200, green = 40, blue = 40;
+  // Moving grain over the colour field, coded as a filmed movie is (x264's
+  // "veryfast" preset, not "ultrafast"), so that decoding costs what a real
+  // movie's does.
+  bool detail = false;
   // Every key-frame interval frames a key frame (x264 may add more).
   s32 keyInterval = 12;
   bool sound = true;

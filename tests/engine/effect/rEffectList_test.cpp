@@ -16,6 +16,7 @@
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectStrip.h"
+#include "engine/effect/rVertices.h"
 #include "engine/effect/sEffect.h"
 #include "engine/model/rModel.h"
 #include "engine/render/rRenderTargetTexture.h"
@@ -23,9 +24,12 @@
 #include "tests/engine/effect/EffectFileTestSupport.h"
 #include "tools/builders/EanBuilder.h"
 #include "tools/builders/EflBuilder.h"
+#include "tools/builders/EfsBuilder.h"
 #include "tools/builders/KeyTrackWriter.h"
 #include "tools/builders/KxTexBuilder.h"
 #include "tools/builders/ModBuilder.h"
+#include "tools/builders/NlsBuilder.h"
+#include "tools/builders/VtsBuilder.h"
 
 namespace {
 
@@ -508,17 +512,69 @@ TEST_F(EffectListTest, ACycleOfListsIsCutWhereItCloses) {
   }
 }
 
-TEST_F(EffectListTest, TheClassesAreKnownToTheManagerByExtension) {
-  const sResource::TypeInfo* list = mpManager->findType("efl", true, nullptr);
-  ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->mpType, &rEffectList::DTI);
-  for (const char* ext : {"ean", "vts", "nls", "efs"}) {
-    SCOPED_TRACE(ext);
-    const bool native = std::string(ext) == "nls";
-    EXPECT_NE(mpManager->findType(ext, native, nullptr), nullptr);
+// The effect files lie under the native folder, where the manager looks for
+// them by class; each is found there by its extension and loads when asked.
+TEST_F(EffectListTest, EveryEffectFileIsReadFromTheNativeFolder) {
+  kxtest::VtsBuilder points;
+  points.vertices = {KxVector3(1, 2, 3)};
+  kxtest::NlsBuilder nulls;
+  nulls.records = {kxtest::NlsBuilder::pattern(1)};
+  kxtest::EfsBuilder strip;
+  strip.parts = {kxtest::EfsBuilder::line(KxVector3(), KxVector3(1, 0, 0), 3)};
+  EflBuilder list;
+  list.entries = {entry(4, std::nullopt)};
+  const struct Row {
+    const KxDTI* type;
+    const char* ext;
+    std::vector<u8> bytes;
+  } rows[] = {
+      {&rEffectList::DTI, "efl", list.build()}, {&rEffectAnim::DTI, "ean", animFile()},
+      {&rVertices::DTI, "vts", points.build()}, {&rNulls::DTI, "nls", nulls.build()},
+      {&rEffectStrip::DTI, "efs", strip.build()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ext);
+    const sResource::TypeInfo* info = mpManager->findType(r.ext, true, nullptr);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mpType, r.type);
+    EXPECT_EQ(mpManager->findType(r.ext, false, nullptr), nullptr);
+    ASSERT_TRUE(writeNative(std::string("fx/native/file.") + r.ext, std::string(r.bytes.begin(), r.bytes.end())));
+    cResource* got = mpManager->requestResource(r.type, "fx\\native\\file", sResource::REQUEST_NOW);
+    ASSERT_NE(got, nullptr);
+    releaseAll({got});
   }
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
   sEffect effects;  // its constructor touches the classes
   EXPECT_EQ(sEffect::get(), &effects);
+}
+
+// An entry's animation and strips placed in the native folder beside its
+// list are found: the entry is ready.
+TEST_F(EffectListTest, AnEntrysAnimationAndStripsComeFromTheNativeFolder) {
+  kxtest::EfsBuilder strip;
+  strip.parts = {kxtest::EfsBuilder::line(KxVector3(), KxVector3(1, 0, 0), 3)};
+  const std::vector<u8> s = strip.build(), a = animFile();
+  ASSERT_TRUE(writeNative("fx/beside/strip.efs", std::string(s.begin(), s.end())));
+  ASSERT_TRUE(writeNative("fx/beside/anim.ean", std::string(a.begin(), a.end())));
+  EflEntry e = entry(0, EflBlock::draw("fx\\beside\\anim", "fx\\t0"));
+  e.emitter = EflBlock::emitter(1, 1, "fx\\beside\\strip");
+  e.updateMode = 3;
+  e.motion = EflBlock::motion("fx\\beside\\strip");
+  EflBuilder b;
+  b.entries = {e};
+  const std::vector<u8> file = b.build();
+  ASSERT_TRUE(writeNative("fx/beside/list.efl", std::string(file.begin(), file.end())));
+  rEffectList* l = request("fx\\beside\\list");
+  ASSERT_NE(l, nullptr);
+  const L::cEntryResource* r = l->getEntryResource(0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->mLoadFlags, 0u);
+  EXPECT_NE(r->mpAnim, nullptr);
+  EXPECT_NE(r->mpEmitterStrip, nullptr);
+  EXPECT_EQ(r->mpMotionStrip, r->mpEmitterStrip);
+  EXPECT_TRUE(L::isEntryReady(r));
+  releaseAll({l});
+  EXPECT_EQ(mpManager->getResourceCount(), 0u);
 }
 
 TEST(EffectListTypes, ParticleWorkTypes) {

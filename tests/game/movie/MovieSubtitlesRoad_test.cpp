@@ -56,10 +56,7 @@ class MovieSubtitlesRoad : public ::testing::Test {
     ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_ID_ANIME.prp", "movie/sample.mp4",
                                   "movie/subtitles/sample_eng.sbt", "msg/subtitles/sample_eng.gmd",
                                   "UI/0_system/06_subtitles/subtitles.gui", "effect/ef004/ef004_000.e2d",
-                                  "effect/sample/spark.tex"}));
-    const std::string bundle = KX_BUNDLE_FOLDER;
-    ASSERT_TRUE(h.writeUserFile("resource/effect/sample/spark.ean",
-                                KxTestFileRoot::readFile(bundle + "/resource/effect/sample/spark.ean")));
+                                  "effect/sample/spark.tex", "effect/sample/spark.ean"}));
     ASSERT_TRUE(h.addBundleFiles(fontFiles()));
     // The game lays its texts out in its own font slots: the bundle's font in
     // the English slot, so that the laid-out characters can be read.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/NativeTime.h"
@@ -138,6 +139,74 @@ TEST_F(NativeMovieTest, OddWidthAndMpeg4AndNoSound) {
     EXPECT_EQ(p->getWidthOfPlane(1), (c.width + 1) / 2);
     EXPECT_EQ(Mp4Builder::readFrameNumber(p->getBaseAddressOfPlane(0), p->getBytesPerRowOfPlane(0), c.width, 96), 0);
   }
+}
+
+// Every picture of a movie with its time and both planes, read to the end
+// and again from a seek to 1 s.
+struct DecodedPictures {
+  s32 threads = 0;
+  std::vector<s64> times;
+  std::vector<std::vector<u8>> planes;
+};
+
+DecodedPictures decodeAll(const std::vector<u8>& bytes, s32 threads) {
+  DecodedPictures out;
+  MovieDecoder d;
+  d.setDecodeThreads(threads);
+  EXPECT_TRUE(d.openMemory(bytes.data(), bytes.size())) << d.getError();
+  out.threads = d.getDecodeThreads();
+  std::shared_ptr<CVPixelBuffer> p;
+  std::vector<f32> sound;
+  s64 at = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      EXPECT_TRUE(d.seek(1000000));
+    }
+    for (;;) {
+      const MovieDecoder::Result r = d.decode(&p, &sound, &at);
+      EXPECT_NE(r, MovieDecoder::FAILED) << d.getError();
+      if (r == MovieDecoder::END || r == MovieDecoder::FAILED) break;
+      if (r != MovieDecoder::PICTURE) continue;
+      out.times.push_back(p->getTimeUs());
+      std::vector<u8> both;
+      for (u32 plane = 0; plane < 2; ++plane) {
+        const u8* at0 = p->getBaseAddressOfPlane(plane);
+        both.insert(both.end(), at0, at0 + s64(p->getBytesPerRowOfPlane(plane)) * p->getHeightOfPlane(plane));
+      }
+      out.planes.push_back(std::move(both));
+    }
+  }
+  return out;
+}
+
+TEST_F(NativeMovieTest, ALargeMovieDecodesOnThreadsToTheSamePictures) {
+  const bool cores = std::thread::hardware_concurrency() > 1;
+  for (const char* codec : {"libx264", "mpeg4"}) {
+    SCOPED_TRACE(codec);
+    Mp4Builder b;
+    b.codec = codec;
+    b.width = 640;
+    b.height = 360;
+    b.frames = 36;
+    b.detail = true;
+    const std::vector<u8> bytes = b.build();
+    ASSERT_FALSE(bytes.empty());
+    const DecodedPictures one = decodeAll(bytes, 1), own = decodeAll(bytes, 0);
+    EXPECT_EQ(one.threads, 1);
+    if (cores) {
+      EXPECT_GT(own.threads, 1);
+    }
+    EXPECT_LE(own.threads, MovieDecoder::MAX_THREADS);
+    ASSERT_EQ(one.times.size(), 36u + 12u);  // all, then from the key frame at 1 s (frame 24)
+    EXPECT_EQ(own.times, one.times);
+    ASSERT_EQ(own.planes.size(), one.planes.size());
+    for (size_t i = 0; i < one.planes.size(); ++i) EXPECT_TRUE(own.planes[i] == one.planes[i]) << "picture " << i;
+  }
+  // A small movie stays on the caller's thread.
+  const std::vector<u8> small = Mp4Builder().build();
+  MovieDecoder d;
+  ASSERT_TRUE(d.openMemory(small.data(), small.size()));
+  EXPECT_EQ(d.getDecodeThreads(), 1);
 }
 
 TEST_F(NativeMovieTest, OpenChecksStateAndPathLength) {

@@ -5,6 +5,9 @@
 // reliable messages and voice bytes, and writes its view of the session to
 // standard output as one line whenever it changes:
 //   S own=<index> host=<index> members=<mask> voice=<mask> inorder=<mask> bad=<n>
+//     entry=<mask> match=<mask> terminate=<mask> state=<1 matched, 2 ended>
+//     matched=<n> ended=<n>
+// (numbers in hexadecimal).
 // A line on standard input is a command: "entry" enters the match's entry,
 // "leave" leaves the session and ends the program; so does the end of
 // standard input.

@@ -110,16 +110,14 @@ class Talk : public KxObject, public nNetwork::SessionObserver {
     return mask;
   }
   // 1 matched, 2 terminated.
-  u32 matchState() const {
-    return (mpSession->getDatabase()->getState() >> 3) & 3;
-  }
+  u32 matchState() const { return (mpSession->getDatabase()->getState() >> 3) & 3; }
   u32 getMatchedCount() const { return mMatched; }
   u32 getTerminatedCount() const { return mTerminated; }
 
   std::string line(const nNetwork::LoopbackDriver* driver) const {
     char b[256];
     std::snprintf(b, sizeof b,
-                  "S own=%d host=%d members=%x voice=%x inorder=%x bad=%u entry=%x match=%x terminate=%x state=%x "
+                  "S own=%d host=%d members=%x voice=%x inorder=%x bad=%x entry=%x match=%x terminate=%x state=%x "
                   "matched=%x ended=%x",
                   mpSession->getDatabase()->isJoined() ? mpSession->getDatabase()->getOwnIndex() : -1,
                   driver ? driver->getHostIndex() : -1, memberMask(), voiceMask(), inOrderMask(), mBad,

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/core/KxAllocator.h"
+#include "engine/core/KxMemoryRoot.h"
+#include "engine/network/nNetworkProtocol.h"
 #include "engine/network/nNetworkSocketPeerToPeer.h"
 #include "tests/engine/network/ConnectionFixture.h"
 #include "tests/support/KxFaultLink.h"
@@ -79,16 +82,19 @@ struct Net {
       if (nodes[i]->p2p->getAddress() == a) return i;
     return -1;
   }
+  bool connectTo(s32 i, s32 j) {
+    KxNetUniqueId peer;
+    const std::vector<u8> id = kxnettest::uniqueIdBytes(u8(j + 1));
+    peer.copyFrom(id.data(), u32(id.size()));
+    Route::ConnectInfo info;
+    nodes[j]->p2p->getAddress().writeHead(info.mHead);
+    return nodes[i]->connect()->connectTo(u32(10 + j), peer, info);
+  }
   void connectAll() {
     for (s32 i = 0; i < 3; ++i)
       for (s32 j = 0; j < 3; ++j) {
         if (i == j) continue;
-        KxNetUniqueId peer;
-        const std::vector<u8> id = kxnettest::uniqueIdBytes(u8(j + 1));
-        peer.copyFrom(id.data(), u32(id.size()));
-        Route::ConnectInfo info;
-        nodes[j]->p2p->getAddress().writeHead(info.mHead);
-        ASSERT_TRUE(nodes[i]->connect()->connectTo(u32(10 + j), peer, info));
+        ASSERT_TRUE(connectTo(i, j));
       }
   }
   // One network frame of every session, in the network system's order; the
@@ -105,6 +111,15 @@ struct Net {
           ADD_FAILURE() << "a datagram the link passed did not arrive";
           n->expected = n->p2p->getReadCount();
         }
+    // With reopen, the back ends let a member whose route was closed leave
+    // and connect to it again.
+    for (auto& n : nodes)
+      for (s32 j = 0; reopen && j < 3; ++j) {
+        const nNetwork::Member* m = n->db()->getMember(j);
+        if (j == n->index || !m->isValid() || n->db()->getRoute(m->getRouteIndex())->isInUse()) continue;
+        n->db()->leave(j, nullptr);
+        EXPECT_TRUE(connectTo(n->index, j));
+      }
     // Members join once their route is established.
     for (auto& n : nodes)
       for (s32 j = 0; j < 3; ++j) {
@@ -144,6 +159,7 @@ struct Net {
   std::vector<std::unique_ptr<Node>> nodes;
   std::unique_ptr<kxtest::FaultLink> links[3][3];
   u64 now = 0;
+  bool reopen = false;
 };
 
 Node::Node(s32 i, Net* net) : index(i) {
@@ -252,6 +268,100 @@ TEST(ConnectionEndToEnd, WithRelaySupportADetourThroughBCarriesTheSectionsOfAAnd
   EXPECT_EQ(net.nodes[0]->collector.got[0].second, toA);
   EXPECT_EQ(net.links[0][2]->getPassed() + net.links[2][0]->getPassed(), 0u);
   EXPECT_TRUE(net.nodes[1]->collector.got.empty());
+}
+
+// The session's scratch memory, in which a long message is put together,
+// over the scratch heap: while `refuse` holds, no block of the size that
+// needs is had.
+class LargeBufferRefused final : public KxAllocator {
+ public:
+  LargeBufferRefused() : mHeap(kxGetTemporaryAllocator()) {
+    gKxMemoryRoot->setCategoryAllocator(KX_CATEGORY_TEMPORARY, this);
+  }
+  ~LargeBufferRefused() override { gKxMemoryRoot->setCategoryAllocator(KX_CATEGORY_TEMPORARY, mHeap); }
+  void* allocate(u64 size, u32 alignment) override { return allocateEx(size, alignment, 0, 0); }
+  void* allocateWithId(u64 size, u32 alignment, u32 classId) override {
+    return allocateEx(size, alignment, classId, 0);
+  }
+  void* allocateEx(u64 size, u32 alignment, u32 classId, u32 extra) override {
+    if (refuse && size == nNetwork::ProtocolStandard::LARGE_SIZE) {
+      ++refused;
+      return nullptr;
+    }
+    return mHeap->allocateEx(size, alignment, classId, extra);
+  }
+  void free(void* p) override { mHeap->free(p); }
+  u64 getSize(const void* p) const override { return mHeap->getSize(p); }
+  KxAllocator* heap() const { return mHeap; }
+  bool refuse = false;
+  u32 refused = 0;
+
+ private:
+  KxAllocator* mHeap;
+};
+
+// The errors of the routes a back end heard closed, in order.
+std::vector<u32> closed(const Report& report) {
+  std::vector<u32> out;
+  for (const Report::Entry& e : report.entries)
+    if (e.kind == 'c') out.push_back(u32(e.error));
+  return out;
+}
+
+TEST(ConnectionEndToEnd, AMessageTheReceiverCannotPutTogetherFailsItsRouteWhichIsOpenedAgain) {
+  LargeBufferRefused scratch;
+  ASSERT_NE(scratch.heap(), nullptr);
+  Net net({});
+  net.reopen = true;
+  net.connectAll();
+  auto allUp = [&] { return net.established(0, 1) && net.established(0, 2) && net.established(1, 2); };
+  net.runUntil(allUp, 2000);
+  ASSERT_TRUE(allUp());
+  Node& a = *net.nodes[0];
+  Node& b = *net.nodes[1];
+
+  // Too long for any peer to put together: the sender is told, and no route
+  // suffers for it.
+  const std::vector<u8> tooLong = kxnettest::pattern(nNetwork::ProtocolStandard::LARGE_SIZE + 1);
+  EXPECT_FALSE(a.session.send(tooLong.data(), u32(tooLong.size()), 1, 0x10, DATA_CALLBACK));
+  EXPECT_FALSE(a.session.send(tooLong.data(), u32(tooLong.size()), a.routeTo(1), 0x30, DATA_CALLBACK));
+  net.runUntil([] { return false; }, 50);
+  EXPECT_TRUE(b.collector.got.empty());
+  for (auto& n : net.nodes) EXPECT_EQ(n->report.count('c'), 0u) << n->index;
+
+  // B cannot have the memory for a long message: its route from A fails
+  // with the delivery error and is closed, rather than A's messages
+  // vanishing there while they are acknowledged.
+  scratch.refuse = true;
+  const std::vector<u8> longer = kxnettest::pattern(2000, 1), after = kxnettest::pattern(30, 2);
+  ASSERT_TRUE(a.session.send(longer.data(), u32(longer.size()), 1, 0x10, DATA_CALLBACK));
+  ASSERT_TRUE(a.session.send(after.data(), u32(after.size()), 1, 0x10, DATA_CALLBACK));
+  net.runUntil([&] { return b.report.count('c') > 0; }, 500);
+  EXPECT_EQ(closed(b.report), std::vector<u32>{nNetwork::ROUTE_ERROR_SEND});
+  EXPECT_GT(scratch.refused, 0u);
+  EXPECT_TRUE(b.collector.got.empty());
+  EXPECT_TRUE(b.route(2)->isEstablished()) << "the other route stays";
+  scratch.refuse = false;
+
+  // B's back end connects again at once; A, whose datagrams B no longer
+  // takes, finds the route silent and does the same. Then both ways carry
+  // messages again.
+  const u32 limit = sNetwork::get()->getUnresponsiveLimit();
+  const u32 frames = net.runUntil([&] { return net.established(0, 1); }, (limit + 10000) / 16);
+  ASSERT_TRUE(net.established(0, 1));
+  EXPECT_LE(frames * 16, limit + 5000);
+  EXPECT_EQ(closed(a.report), std::vector<u32>{nNetwork::ROUTE_ERROR_UNRESPONSIVE});
+  EXPECT_EQ(closed(b.report), std::vector<u32>{nNetwork::ROUTE_ERROR_SEND});
+  ASSERT_TRUE(a.session.send(longer.data(), u32(longer.size()), 1, 0x10, DATA_CALLBACK));
+  ASSERT_TRUE(a.session.send(after.data(), u32(after.size()), 1, 0x10, DATA_CALLBACK));
+  ASSERT_TRUE(b.session.send(after.data(), u32(after.size()), 0, 0x10, DATA_CALLBACK));
+  net.runUntil([&] { return b.collector.got.size() == 2 && !a.collector.got.empty(); }, 500);
+  ASSERT_EQ(b.collector.got.size(), 2u);
+  EXPECT_EQ(b.collector.got[0], std::make_pair(s32(0), longer));
+  EXPECT_EQ(b.collector.got[1], std::make_pair(s32(0), after));
+  ASSERT_EQ(a.collector.got.size(), 1u);
+  EXPECT_EQ(a.collector.got[0], std::make_pair(s32(1), after));
+  for (auto& n : net.nodes) EXPECT_EQ(n->report.count('f'), 0u) << n->index;
 }
 
 }  // namespace

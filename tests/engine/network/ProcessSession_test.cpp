@@ -1,4 +1,4 @@
-// Sessions between programs: this test program hosts, and two peer programs
+// Sessions between programs: this test program hosts, and peer programs
 // built with the tests (each with its own network system, session,
 // peer-to-peer context with its bridge id, and sockets) join it over TCP and meet over UDP, every datagram passing a
 // fault link with loss, duplication and reordering. The library clock is the
@@ -21,6 +21,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/network/KxNetClock.h"
 #include "engine/network/nNetworkConnect.h"
+#include "engine/network/nNetworkMatch.h"
 #include "engine/network/nNetworkSocketPeerToPeer.h"
 #include "engine/network/sNetwork.h"
 #include "tests/engine/network/peer/LoopbackPeerTalk.h"
@@ -89,9 +90,12 @@ struct Peer {
     const size_t at = said.find(key);
     return at == std::string::npos ? -1 : std::strtol(said.c_str() + at + key.size(), nullptr, 16);
   }
-  void leave() {
-    ASSERT_EQ(::write(toPeer, "leave\n", 6), 6);
+  // One command line to the peer.
+  void say(const std::string& command) {
+    const std::string line = command + "\n";
+    ASSERT_EQ(::write(toPeer, line.data(), line.size()), ssize_t(line.size()));
   }
+  void leave() { say("leave"); }
   // Status 0 within the limit.
   bool ends(u32 ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -266,6 +270,62 @@ TEST(ProcessSession, TheHostLeavingMakesTheLowestRemainingPeerHostAtBoth) {
   a.leave();
   EXPECT_TRUE(b.ends(5000));
   EXPECT_TRUE(a.ends(5000));
+}
+
+// Both programs' views of the agreement agree: members, entry, match and
+// terminate bits, the session's match state, and how often each heard a
+// match and a terminate.
+::testing::AssertionResult agree(Host& host, const Peer& peer, u32 members, u32 entry, u32 match, u32 terminate,
+                                 u32 state, u32 heard) {
+  using nNetwork::Member;
+  const kxpeer::Talk& t = *host.talk;
+  const u32 mine[] = {t.memberMask(), t.bitMask(Member::STATE_ENTRY), t.bitMask(Member::STATE_MATCH),
+                      t.bitMask(Member::STATE_TERMINATE), t.matchState(), t.getMatchedCount() + t.getTerminatedCount()};
+  const long theirs[] = {peer.field("members"), peer.field("entry"),     peer.field("match"), peer.field("terminate"),
+                         peer.field("state"),   peer.field("matched") + peer.field("ended")};
+  const u32 want[] = {members, entry, match, terminate, state, heard};
+  for (u32 i = 0; i < 6; ++i)
+    if (mine[i] != want[i] || theirs[i] != long(want[i]))
+      return ::testing::AssertionFailure() << "host: " << t.line(host.driver) << "\npeer: " << peer.said;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ProcessSession, EntryMatchAndTerminateAgreeBetweenTheHostAndAPeerProgram) {
+  Host host;
+  nNetwork::Match* match = host.session->getMatch();
+  // Waits for both views, then says where they differ.
+  auto expectAgree = [&](const Peer& peer, u32 entry, u32 matched, u32 terminated, u32 state, u32 heard) {
+    host.runUntil([&] { return bool(agree(host, peer, 0b11, entry, matched, terminated, state, heard)); });
+    EXPECT_TRUE(agree(host, peer, 0b11, entry, matched, terminated, state, heard));
+  };
+  // The host enters and starts a match alone.
+  ASSERT_TRUE(match->enterEntry());
+  ASSERT_TRUE(match->requestMatch());
+  ASSERT_TRUE(host.runUntil([&] { return host.talk->matchState() == 1; }));
+
+  // A peer joining the matched session hears the host's entry and the match
+  // as it stands, which it is not in.
+  Peer a(host.driver->getPort(), 1);
+  host.peers = {&a};
+  expectAgree(a, 0b01, 0b01, 0, 1, 1);
+
+  // The peer's entry reaches the host; the host ends the match for both.
+  a.say("entry");
+  ASSERT_TRUE(host.runUntil([&] { return host.talk->bitMask(nNetwork::Member::STATE_ENTRY) == 0b11; })) << a.said;
+  ASSERT_TRUE(match->requestTerminate());
+  expectAgree(a, 0b11, 0b01, 0b01, 2, 2);
+
+  // A second match takes both entered members, and its terminate both.
+  ASSERT_TRUE(match->requestMatch());
+  expectAgree(a, 0b11, 0b11, 0b01, 1, 3);
+  ASSERT_TRUE(match->requestTerminate());
+  expectAgree(a, 0b11, 0b11, 0b11, 2, 4);
+  EXPECT_EQ(host.talk->getMatchedCount(), 2u);
+  EXPECT_EQ(a.field("matched"), 2);
+
+  a.leave();
+  EXPECT_TRUE(a.ends(5000));
+  ASSERT_TRUE(host.runUntil([&] { return host.talk->memberMask() == 0b001; }));
 }
 
 }  // namespace

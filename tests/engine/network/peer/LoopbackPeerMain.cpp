@@ -5,8 +5,12 @@
 // reliable messages and voice bytes, and writes its view of the session to
 // standard output as one line whenever it changes:
 //   S own=<index> host=<index> members=<mask> voice=<mask> inorder=<mask> bad=<n>
-// "leave" on standard input leaves the session and ends the program; so
-// does the end of standard input.
+//     entry=<mask> match=<mask> terminate=<mask> state=<1 matched, 2 ended>
+//     matched=<n> ended=<n>
+// (numbers in hexadecimal).
+// A line on standard input is a command: "entry" enters the match's entry,
+// "leave" leaves the session and ends the program; so does the end of
+// standard input.
 //
 // Its unique id is its own bridge id.
 //
@@ -26,6 +30,7 @@
 #include "engine/network/KxNetClock.h"
 #include "engine/network/nNetworkConnect.h"
 #include "engine/network/nNetworkLoopbackDriver.h"
+#include "engine/network/nNetworkMatch.h"
 #include "engine/network/nNetworkMember.h"
 #include "engine/network/nNetworkSession.h"
 #include "engine/network/nNetworkSessionDatabase.h"
@@ -102,7 +107,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "cannot join\n");
     return 1;
   }
-  std::string said;
+  std::string said, commands;
   bool leaving = false;
   for (;;) {
     KxNetClock::update();
@@ -121,7 +126,16 @@ int run(int argc, char** argv) {
     if (::poll(&in, 1, 0) > 0) {
       char b[64];
       const ssize_t n = ::read(0, b, sizeof b);
-      if (n <= 0 || std::strncmp(b, "leave", 5) == 0) {
+      if (n > 0) commands.append(b, size_t(n));
+      bool leave = n <= 0;
+      size_t at;
+      while (!leave && (at = commands.find('\n')) != std::string::npos) {
+        const std::string command = commands.substr(0, at);
+        commands.erase(0, at + 1);
+        if (command == "entry") session->getMatch()->enterEntry();
+        leave = command == "leave";
+      }
+      if (leave) {
         // Leaves now; the next frame sends the leave message.
         if (session->getDriver()->getDriver() == driver) driver->leave();
         leaving = true;

@@ -3,7 +3,8 @@
 // program's host as much as a spawned peer: once three members are in, it
 // sends every other member a run of numbered reliable messages and keeps
 // sending voice bytes; it counts the runs it receives whole and in order,
-// and says its view of the session as one line.
+// counts the match and terminate it hears, and says its view of the session
+// (members and their entry, match and terminate bits included) as one line.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,11 +53,16 @@ inline bool takeBridgeId(sNetwork& network, nNetwork::Session* session) {
   return true;
 }
 
-class Talk : public KxObject {
+class Talk : public KxObject, public nNetwork::SessionObserver {
  public:
   Talk(nNetwork::Session* session, nNetwork::VoiceChat* voice) : mpSession(session), mpVoice(voice) {
     session->getCallback()->setEntry(DATA_CALLBACK, &mReceiver, false, false);
+    session->addObserver(this);
   }
+  ~Talk() override { mpSession->removeObserver(this); }
+
+  void onMatched() override { ++mMatched; }
+  void onMatchTerminated() override { ++mTerminated; }
 
   void frame() {
     nNetwork::SessionDatabase* db = mpSession->getDatabase();
@@ -95,12 +101,28 @@ class Talk : public KxObject {
     return mask;
   }
   u32 getBad() const { return mBad; }
+  // The members whose state has the bit (Member::STATE_ENTRY and so on).
+  u32 bitMask(u16 bit) const {
+    u32 mask = 0;
+    for (s32 m = 0; m < 4; ++m)
+      if (mpSession->getDatabase()->isMemberValid(m) && (mpSession->getDatabase()->getMember(m)->getState() & bit))
+        mask |= 1u << m;
+    return mask;
+  }
+  // 1 matched, 2 terminated.
+  u32 matchState() const { return (mpSession->getDatabase()->getState() >> 3) & 3; }
+  u32 getMatchedCount() const { return mMatched; }
+  u32 getTerminatedCount() const { return mTerminated; }
 
   std::string line(const nNetwork::LoopbackDriver* driver) const {
-    char b[128];
-    std::snprintf(b, sizeof b, "S own=%d host=%d members=%x voice=%x inorder=%x bad=%u",
+    char b[256];
+    std::snprintf(b, sizeof b,
+                  "S own=%d host=%d members=%x voice=%x inorder=%x bad=%x entry=%x match=%x terminate=%x state=%x "
+                  "matched=%x ended=%x",
                   mpSession->getDatabase()->isJoined() ? mpSession->getDatabase()->getOwnIndex() : -1,
-                  driver ? driver->getHostIndex() : -1, memberMask(), voiceMask(), inOrderMask(), mBad);
+                  driver ? driver->getHostIndex() : -1, memberMask(), voiceMask(), inOrderMask(), mBad,
+                  bitMask(nNetwork::Member::STATE_ENTRY), bitMask(nNetwork::Member::STATE_MATCH),
+                  bitMask(nNetwork::Member::STATE_TERMINATE), matchState(), mMatched, mTerminated);
     return b;
   }
 
@@ -125,6 +147,8 @@ class Talk : public KxObject {
   u32 mFrames = 0;
   u8 mNext[4] = {};
   u32 mBad = 0;
+  u32 mMatched = 0;
+  u32 mTerminated = 0;
   nNetwork::MemberCallback mReceiver{this, &Talk::take};
 };
 

@@ -1093,9 +1093,18 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   heard.expect("New Game's sound", newGameAt - 100, newGameAt + 1000, true);
   // Every later press of a button is answered by a sound (a page turned by
   // a click anywhere is heard by the next page's typing, if one follows).
-  for (const auto& [step, at] : run.clicks()) {
+  // The sound starts when the game takes the click, at the latest when its
+  // answer shows. On a loaded machine the sound thread may render behind the
+  // clock and catch up later, which places a sound up to some hundreds of
+  // milliseconds early in the file, but never before the previous answer.
+  constexpr int kRenderBehindMs = 700;
+  const auto& clicks = run.clicks();
+  for (size_t i = 0; i < clicks.size(); ++i) {
+    const auto& [step, at] = clicks[i];
     if (at <= newGameAt || step.ends_with(" turned")) continue;
-    heard.expect("the button at " + step, at - 100, at + 800, true);
+    const int previous = i > 0 ? run.markMs(clicks[i - 1].first) : -1;
+    const int from = std::max(at - kRenderBehindMs, previous + 100);
+    heard.expect("the button at " + step, from, std::max(at + 800, run.markMs(step) + 300), true);
   }
   for (const char* p : {"sce00 page 3", "sce00 guard", "sce01 page 2", "court: the guard's name"})
     heard.expect(std::string("typing of ") + p, run.markMs(std::string(p) + " begins"), run.markMs(p), true);

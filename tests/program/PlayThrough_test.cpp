@@ -189,6 +189,10 @@ constexpr Point kStand = {530, 220};
 constexpr Point kGaugeSegment0 = {40, 110};
 constexpr double kGaugeStep = 56;
 constexpr uint32_t kGaugeFullColour = 0x00c800;  // 0 200 0
+// The gauge's plate (-30, -20) from gauge01, 284 x 40; a breaking
+// segment's flash ("bomb"), which is gone once the segment has broken.
+constexpr Rect kGaugePlate = {10, 90, 284, 40};
+constexpr uint32_t kFlashColour = 0xffa000;  // 255 160 0
 // "base": the court record's back at (53, 60) 960 x 322; the thumbnails
 // (the evidence layout's 128 x 128 picture) at uCourtFileGUI's THUMB_X
 // 260, 396, ... and THUMB_Y_LOW 418: the photo first, the report second;
@@ -1035,6 +1039,9 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     if (wrong > 1) {
       EXPECT_TRUE(run.waitFor(name + ": gauge at " + std::to_string(segments),
                               [segments](const Screen& s) { return s.fullSegments() == segments; }));
+      const auto flash = [](uint32_t c) { return near(c, kFlashColour); };
+      EXPECT_EQ(run.last().count({0, 0, kPictureWidth, kPictureHeight}, flash), 0)
+          << name << ": nothing of the last answer's flash is left in the scene";
     }
     ASSERT_TRUE(present(run, name, kReport));
     ASSERT_TRUE(page(run, name + ": the guard's answer"));
@@ -1045,6 +1052,8 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   EXPECT_TRUE(run.seenWithin([](const Screen& s) { return s.gameOver() && !s.is(kPressFace, kPressColour, 30); }, 1000))
       << "the game-over cover covers the bar's buttons";
   EXPECT_FALSE(run.last().plate()) << "the game-over cover covers the message window";
+  EXPECT_EQ(run.last().count(kGaugePlate, [](uint32_t c) { return !near(c, kShadeColour, 10); }), 0)
+      << "the game-over cover covers the gauge";
 
   // Continue: the courtroom again from its start.
   ASSERT_TRUE(run.click("continue", kContinue, [](const Screen& s) { return !s.gameOver(); }));

@@ -260,14 +260,14 @@ TEST(KxStoryCompiler, TheCourtroomTagsBecomeTheStageTestimonyAndGaugeCommands) {
       "<statement two press right wrong>\n"
       "<closing again>\n"
       "<answer two evidence 20>\n"
-      "<banner 1 on><gauge><life full><examine>\n"
+      "<banner 1 on><gauge on><life full><examine>\n"
       "label one\nOne.<page><examine>\n"
       "label two\nTwo.<page><examine>\n"
       "label press\nPress.<page><action 6 1><examine>\n"
       "label right\nRight.<page><banner 1 off><leave 6><end>\n"
       "label wrong\nWrong.<page><penalty 40 lost><examine>\n"
       "label again\nAgain.<page><examine>\n"
-      "label lost\n<gameover>\n";
+      "label lost\n<gauge off><gameover>\n";
   KxStoryScript script;
   std::string error;
   ASSERT_TRUE(KxStoryCompiler().compile("sce02.txt", source, twoScenes(), "sce02", &script, &error)) << error;
@@ -305,7 +305,7 @@ TEST(KxStoryCompiler, TheCourtroomTagsBecomeTheStageTestimonyAndGaugeCommands) {
       {{"Right.", {{23, {}}}}, {"", {{193, {1, 0}}, {141, {6, 0, 0}}, {1, {}}}}},
       {{"Wrong.", {{23, {}}}}, {"", {{279, {40}}, {283, {}}, {282, {}}, {284, {7}}, {243, {}}}}},
       {{"Again.", {{23, {}}}}, {"", {{243, {}}}}},
-      {{"", {{285, {}}}}},
+      {{"", {{281, {}}, {282, {}}, {285, {}}}}},
   };
   for (u32 label = 0; label < expected.size(); ++label) {
     SCOPED_TRACE(label);
@@ -346,6 +346,8 @@ TEST(KxStoryCompiler, WrongCourtroomTagsAreRefusedWithFileAndLine) {
       {"label a\n<life half>\n", "s.txt:2: the life tag is <life full>, not <life half>"},
       {"label a\n<banner 3 on>\n", "s.txt:2: the banner is a number from 0 to 2, not \"3\""},
       {"label a\n<banner 1 up>\n", "s.txt:2: a banner is \"on\" or \"off\", not \"up\""},
+      {"label a\n<gauge>\n", "s.txt:2: <gauge> takes 1 argument, not 0: <gauge on|off>"},
+      {"label a\n<gauge in>\n", "s.txt:2: the gauge is \"on\" or \"off\", not \"in\""},
       {"label a\n<enter 6 64>\n", "s.txt:2: the position is a number from 0 to 63, not \"64\""},
       {"label a\n<camera x>\n", "s.txt:2: the camera is a number from 0 to 255, not \"x\""},
       {"label a\nHi<penalty 40 b>\n", "s.txt:2: the label \"a\" ends inside a page"},

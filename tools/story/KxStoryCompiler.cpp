@@ -266,7 +266,7 @@ class ScriptReader {
         {"examine", 0, "<examine>"},
         {"hold", 2, "<hold evidence|profile <id>>"},
         {"drop", 2, "<drop evidence|profile <id>>"},
-        {"gauge", 0, "<gauge>"},
+        {"gauge", 1, "<gauge on|off>"},
         {"penalty", 2, "<penalty <life 1-100> <lost label>>"},
         {"life", 1, "<life full>"},
         {"banner", 2, "<banner <0-2> on|off>"},
@@ -456,7 +456,10 @@ class ScriptReader {
       if (!item(w[1], w[2], &a, &b)) return false;
       out += cmd(tag == "hold" ? 100 : 101, {a, b});
     } else if (tag == "gauge") {
-      out += cmd(280, {1});
+      if (w[1] != "on" && w[1] != "off") return fail("the gauge is \"on\" or \"off\", not \"" + w[1] + "\"");
+      // Off waits until the gauge has gone out, so that what follows (a
+      // game over's cover) comes over a picture without it.
+      out += w[1] == "on" ? cmd(280, {1}) : cmd(281) + cmd(282);
     } else if (tag == "penalty") {
       if (!number(w[1], 1, kLifeMax, "the life lost", &a)) return false;
       // With no life left it would take the life again and again.

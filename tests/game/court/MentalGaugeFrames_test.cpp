@@ -117,6 +117,9 @@ TEST_F(MentalGaugeFrames, RiskBlinksOnTheLeftAndTheNextAppearShowsWhatIsLeft) {
   G* g = units->getMentalGaugeGUI().get();
   ASSERT_NE(g, nullptr);
   ASSERT_NE(g->getSegment(0, 0), nullptr);
+  // Only the lower half of this small view is drawn into: the gauge, at the
+  // top of its layout, is brought down into it.
+  g->mPos.y = 160;
   scenario->setLife(100);
   g->appear();
   g->setDamage(30);

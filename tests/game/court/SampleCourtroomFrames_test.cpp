@@ -3,12 +3,13 @@
 // page and a tap on a thumbnail puts the item's picture in the large one
 // beside its plate; while the record waits for an item the gauge blinks the
 // segment a wrong one risks red above it (the present's own preview of 20),
-// and after the story's penalty of 40 the two left segments are grey. The
-// court's words are read where the player looks: the shout bubble's big
-// letters, the banner's title, the plate's description wrapped and bare, and
-// no caption of the bar's buttons is one the bundle marks unused. The press
-// and present buttons are gone while a press or a wrong item's answer
-// speaks, and the lost trial's cover hides the whole picture.
+// and after the story's penalty of 40 the two left segments are grey, their
+// flash gone with their break. The court's words are read where the player
+// looks: the shout bubble's big letters, the banner's title, the plate's
+// description wrapped and bare, and no caption of the bar's buttons is one
+// the bundle marks unused. The press and present buttons are gone while a
+// press or a wrong item's answer speaks, and the lost trial's cover hides
+// the whole picture.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,8 @@ constexpr RGB kPressRgb = {170, 90, 70}, kPressDark = {102, 54, 42};
 constexpr RGB kPresentRgb = {90, 150, 80}, kPresentDark = {54, 90, 48};
 constexpr size_t kButtonPlate = 200 * 48;
 constexpr s32 kGaugeRight = 420, kGaugeBottom = 200;
+// The gauge's plate and the flash of a breaking segment.
+constexpr RGB kGaugePlate = {20, 20, 20}, kFlash = {255, 160, 0};
 // The banner's band ("court_main").
 constexpr RGB kBannerRgb = {40, 60, 160};
 // The message window's plate ("sys_window") and the game over's cover
@@ -346,8 +349,8 @@ TEST_F(SampleCourtroomFrames, ThePressAndPresentButtonsAreGoneWhileAPressOrAWron
 
 // The lost trial's cover hides the courtroom: it reaches the picture's right
 // edge past the 960 x 640 screen its layout is made for, and nothing of the
-// testimony (the bar's press and present, the message window, the banner)
-// is drawn over it.
+// testimony (the bar's press and present, the message window, the banner,
+// the gauge) is drawn over it.
 TEST_F(SampleCourtroomFrames, TheGameOverCoversThePictureWithNothingOfTheTestimonyOnIt) {
   for (s32 n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
@@ -377,8 +380,40 @@ TEST_F(SampleCourtroomFrames, TheGameOverCoversThePictureWithNothingOfTheTestimo
     const char* what;
     RGB rgb;
   } court[] = {{"press", kPressRgb},       {"press waiting", kPressDark}, {"present", kPresentRgb},
-               {"present waiting", kPresentDark}, {"message window", kWindowRgb},  {"banner", kBannerRgb}};
+               {"present waiting", kPresentDark}, {"message window", kWindowRgb},  {"banner", kBannerRgb},
+               {"gauge's full segment", kFull},   {"gauge's empty segment", kEmpty}, {"gauge's plate", kGaugePlate},
+               {"gauge's flash", kFlash}};
   for (const auto& c : court) EXPECT_EQ(colourIn(px, c.rgb), 0u) << c.what << " over the cover";
+}
+
+// A wrong item's damage flashes on the gauge's breaking segments only while
+// they break: nothing of the flash is left in the scene afterwards, through
+// the answer's pages and back at the statement.
+TEST_F(SampleCourtroomFrames, AWrongItemsFlashStaysOnTheGaugeWhileItBreaksAndLeavesNothing) {
+  ASSERT_TRUE(h.waitUntil([] { return sce()->isOperable(); }, 600)) << where();
+  EXPECT_EQ(colour(kFlash), 0u) << "before the wrong item";
+  ASSERT_NO_FATAL_FAILURE(present(0, kReport));
+  ASSERT_TRUE(playUntil([&] { return onLabel("wrong"); }, 300)) << where();
+  u32 flashed = 0, after = 0, left = 0;
+  Box off{0, 0, -1, -1};
+  for (u32 i = 0; i < 3000 && !playUntil([&] { return atStatement("post"); }, 1); ++i) {
+    const std::vector<u8> px = view();
+    const Box b = boxOf(px, kFlash, 3);
+    if (b.empty()) continue;
+    if (h.onGameValue([] { return units()->getMentalGaugeGUI()->isDamageAnim(); })) {
+      ++flashed;
+      if (b.right >= kGaugeRight || b.bottom >= kGaugeBottom) off = b;
+    } else {
+      ++after;
+      left = u32(colourIn(px, kFlash));
+    }
+  }
+  ASSERT_TRUE(h.onGameValue([&] { return atStatement("post"); })) << where();
+  EXPECT_GT(flashed, 0u) << "the breaking segments flash";
+  EXPECT_TRUE(off.empty()) << "a flash off the gauge at (" << off.left << ", " << off.top << ")-(" << off.right << ", "
+                           << off.bottom << ")";
+  EXPECT_EQ(after, 0u) << "frames with " << left << " pixels of the flash after the damage";
+  EXPECT_EQ(colour(kFlash), 0u) << "back at the statement";
 }
 
 TEST_F(SampleCourtroomFrames, TheCourtRecordShowsTheHeldEvidenceAndATapPutsAnItemBesideItsPlate) {

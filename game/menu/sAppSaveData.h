@@ -97,7 +97,8 @@ class sAppSaveData : public sSavedataEx {
   // The four files as one package; false when the stream takes less.
   bool exportFiles(KxStream* stream);
   // A package checked whole before any file changes: false (and printed)
-  // for a package that is not one this game wrote.
+  // for one that is not this game's, holds no system file, or holds a file
+  // whose block a load would refuse.
   bool importFiles(KxStream* stream);
 
   // ---- snapshot ----

@@ -57,7 +57,10 @@ class sSavedata : public cSystem {
   static constexpr s32 ITEM_MAX = 200;
   static constexpr u32 PATH_MAX_CHARS = 1022;
   static constexpr u32 KEY_TEXT_MAX = 63;
-  static constexpr u64 FILE_SIZE_CAP_DEFAULT = 1u << 20;
+  // The largest file a load takes into memory and a save writes: the cloud
+  // package's buffer, which holds all four of the game's files (17,616 bytes
+  // at most each) with room to spare; a larger file could not travel.
+  static constexpr u64 FILE_SIZE_CAP_DEFAULT = 0x40000;
   // The folder of every save file.
   static constexpr const char* FOLDER = "doc://Savedata/";
 
@@ -135,13 +138,15 @@ class sSavedata : public cSystem {
 
   // Whether a whole file as stored (enciphered with `key`, or plain for null)
   // is one a load of this data version takes, holding a block of `blockSize`
-  // bytes under `itemName`; the reason is printed when not. Any thread.
+  // bytes under `itemName`; the reason is printed when not. The block is
+  // copied to `block` (blockSize bytes) when one is given. Any thread.
   static bool checkFileImage(const u8* bytes, u32 size, const char* key, u32 version, const char* itemName,
-                             u32 blockSize);
+                             u32 blockSize, u8* block = nullptr);
 
   // ---- settings ----
 
-  // Loads refuse a file larger than this before allocating (default 1 MiB).
+  // Loads refuse a file larger than this before allocating, as one that does
+  // not fit in memory (result 7); saves refuse to write one (result 2).
   static void setFileSizeCap(u64 bytes);
   static u64 getFileSizeCap();
 

@@ -335,6 +335,10 @@ TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChange
   kxWrite32(otherVersion.data() + nSaveData::PACKAGE_VERSION, nSaveData::VERSION + 1);
   std::vector<u8> tooLong = package;
   tooLong.resize(aScrnCheck::PACKAGE_BUFFER_SIZE + 1, 0);
+  // Of the right version, but holding no file to take the place of this device's.
+  std::vector<u8> sizeZero = package;
+  kxWrite32(sizeZero.data() + nSaveData::PACKAGE_COUNT, 1);
+  kxWrite32(sizeZero.data() + nSaveData::PACKAGE_ENTRIES + nSaveData::PACKAGE_ENTRY_BYTES, 0);
   struct Case {
     const char* name;
     const std::vector<u8>* sent;
@@ -343,6 +347,7 @@ TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChange
   const Case cases[] = {
       {"another version", &otherVersion, 9},
       {"longer than the check reads", &tooLong, 9},
+      {"one listed entry of size 0", &sizeZero, 9},
       {"the package", &package, 6},
   };
   for (const Case& c : cases) {

@@ -58,6 +58,10 @@ void sAppSaveData::putDefaultOptions() {
 void sAppSaveData::init() {
   setCipherEnable(true);
   nameFiles();
+  // The system file first: a game file goes in with it or not at all.
+  const char* const names[PACKAGE_FILE_NUM] = {mSystemFileName, mGameFileName[0], mGameFileName[1],
+                                               mGameFileName[2]};
+  tidyFolder(names, PACKAGE_FILE_NUM);
   for (u8* block : {mSystemBlock, mSystemFile, mSnapshotSystem}) std::memset(block, 0, SYSTEM_BLOCK_SIZE);
   for (u8* block : {mGameBlock, mGameFile, mSnapshotGame}) std::memset(block, 0, GAME_BLOCK_SIZE);
   putDefaultOptions();

@@ -149,12 +149,19 @@ const sSavedata::cItem* sSavedata::findItem(u32 key) const {
   return low < mItemNum && mItem[low].mKey == key ? &mItem[low] : nullptr;
 }
 
+namespace {
+
+// A cut path would name another file; a separator or a dot step another folder.
+bool isGoodFileName(const char* name) {
+  return name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+         !std::strpbrk(name, "/\\") && std::strlen(sSavedata::FOLDER) + std::strlen(name) <= sSavedata::PATH_MAX_CHARS;
+}
+
+}  // namespace
+
 bool sSavedata::setFileName(const char* name) {
   if (isBusy()) return false;
-  const size_t prefix = std::strlen(FOLDER);
-  // A cut path would name another file; a separator or a dot step another folder.
-  const bool good = name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
-                    !std::strpbrk(name, "/\\") && prefix + std::strlen(name) <= PATH_MAX_CHARS;
+  const bool good = isGoodFileName(name);
   mFileNameValid = good;
   if (good)
     std::snprintf(mFilePath, sizeof mFilePath, "%s%s", FOLDER, name);
@@ -201,6 +208,12 @@ u32 sSavedata::requestSave() { return request(COMMAND_SAVE, REQUEST_SAVE); }
 u32 sSavedata::requestLoad() { return request(COMMAND_LOAD, REQUEST_LOAD); }
 u32 sSavedata::requestDelete() { return request(COMMAND_DELETE, REQUEST_DELETE); }
 
+u32 sSavedata::requestMove(const char* from) {
+  if (isBusy() || !isGoodFileName(from)) return RESULT_REFUSED;
+  std::snprintf(mSourcePath, sizeof mSourcePath, "%s%s", FOLDER, from);
+  return request(COMMAND_MOVE, REQUEST_MOVE);
+}
+
 void sSavedata::waitUntilIdle() {
   std::unique_lock<std::mutex> lock(mIdleMutex);
   while (isBusy()) mIdle.wait_for(lock, std::chrono::milliseconds(100));
@@ -218,6 +231,7 @@ void sSavedata::threadMain() {
       case COMMAND_LOAD: result = loadFile(); break;
       case COMMAND_SAVE: result = saveFile(); break;
       case COMMAND_DELETE: result = deleteFile(); break;
+      case COMMAND_MOVE: result = moveFile(); break;
       default: continue;  // a stray wake: no request is waiting
     }
     mResult.store(result, std::memory_order_relaxed);
@@ -381,4 +395,11 @@ bool sSavedata::checkFileImage(const u8* bytes, u32 size, const char* key, u32 v
 u32 sSavedata::deleteFile() {
   if (!KxFile::isExist(mFilePath)) return RESULT_NO_FILE;
   return KxFile::deleteFile(mFilePath) ? RESULT_DONE : RESULT_NOT_DELETED;
+}
+
+u32 sSavedata::moveFile() {
+  if (!KxFile::isExist(mSourcePath)) return RESULT_NO_FILE;
+  if (native::filesystem::moveReplacing(mSourcePath, mFilePath)) return RESULT_DONE;
+  nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedata: %s could not be moved over %s\n", mSourcePath, mFilePath);
+  return RESULT_WRITE_FAILED;
 }

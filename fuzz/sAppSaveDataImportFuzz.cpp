@@ -9,9 +9,10 @@
 // in the folder cloud store and received through the game's cloud
 // synchronisation, whose transfer buffer is then imported. Otherwise the rest
 // is the package.
-// A refused package leaves every file as it was; an accepted one leaves
-// files that load; the refreshing save over what was restored writes files
-// that load again to the same blocks.
+// A refused package leaves every file as it was; an accepted one holds a
+// system file and leaves at least the files it names, each with the
+// package's bytes and each loading; the refreshing save over what was
+// restored writes files that load again to the same blocks.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -216,22 +217,41 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) trapUnless(readFile(w.paths[f]) == File(w.before[f]));
     return 0;
   }
-  // Every file there now loads through the storage layer.
+  // Each file the package names is there with the package's bytes.
+  bool named[PACKAGE_FILE_NUM] = {};
+  const u32 count = kxRead32(package.data() + PACKAGE_COUNT);
+  size_t at = PACKAGE_TABLE_SIZE;
+  for (u32 i = 0; i < count && i < PACKAGE_ENTRY_NUM; ++i) {
+    const u8* entry = package.data() + PACKAGE_ENTRIES + i * PACKAGE_ENTRY_SIZE;
+    const u32 size = kxRead32(entry + PACKAGE_ENTRY_BYTES);
+    if (size == 0) continue;
+    const auto f = std::find_if(std::begin(kNames), std::end(kNames),
+                                [&](const char* n) { return std::strcmp(n, reinterpret_cast<const char*>(entry)) == 0; });
+    trapUnless(f != std::end(kNames));
+    const u32 which = u32(f - std::begin(kNames));
+    named[which] = true;
+    trapUnless(at + size <= package.size());
+    trapUnless(readFile(w.paths[which]) == File(tools::Bytes(package.begin() + at, package.begin() + at + size)));
+    at += size;
+  }
+  trapUnless(named[0]);
+  // Every file there now loads through the storage layer and the game's load.
   bool present[PACKAGE_FILE_NUM];
   for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) {
     const File file = readFile(w.paths[f]);
     present[f] = file.has_value();
+    trapUnless(present[f] == named[f]);
     trapUnless(!file || file->size() == kFileSizes[f]);
   }
   for (s64 slot = 0; slot < s64(SLOT_NUM); ++slot) {
     trapUnless(save.readSlotFiles(slot) == 0);
-    trapUnless(save.getLastOutcome(0) == (present[0] ? 0u : u32(sSavedata::RESULT_NO_FILE)));
+    trapUnless(save.getLastOutcome(0) == 0);
     trapUnless(save.getLastOutcome(1) == (present[1 + slot] ? 0u : u32(sSavedata::RESULT_NO_FILE)));
-    save.load(slot);
+    trapUnless(save.load(slot) == present[1 + slot]);
   }
   trapUnless(save.readSystemFile() == 0);
-  trapUnless(save.getLastOutcome(0) == (present[0] ? 0u : u32(sSavedata::RESULT_NO_FILE)));
-  save.loadSystem();
+  trapUnless(save.getLastOutcome(0) == 0);
+  trapUnless(save.loadSystem());
 
   // The restored values through the page-end snapshot and a refreshing save.
   save.takeSnapshot();

@@ -700,6 +700,29 @@ bool writeReplacing(const char* path, const void* data, u64 size) {
   return syncFolderOf(to);
 }
 
+namespace {
+std::atomic<u32> sMoveFailureCountdown{0};
+}  // namespace
+
+void setMoveFailureForTest(u32 n) { sMoveFailureCountdown.store(n, std::memory_order_relaxed); }
+
+bool moveReplacing(const char* source, const char* destination) {
+  char from[NATIVE_PATH_MAX], to[NATIVE_PATH_MAX];
+  if (resolve(from, source) != ERROR_NONE || resolve(to, destination) != ERROR_NONE) return false;
+  u32 n = sMoveFailureCountdown.load(std::memory_order_relaxed);
+  while (n != 0 && !sMoveFailureCountdown.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+  }
+  if (n == 1) {
+    errno = EIO;
+    return false;
+  }
+  if (::rename(from, to) != 0) return false;
+  // Moves that must land in order are durable only once the folder is; the
+  // answer stays whether the move was made, which a caller undoing it needs.
+  syncFolderOf(to);
+  return true;
+}
+
 bool deleteFile(const char* path) {
   char r[NATIVE_PATH_MAX];
   return resolve(r, path) == ERROR_NONE && isFileResolved(r) && ::unlink(r) == 0;

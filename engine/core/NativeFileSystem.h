@@ -91,6 +91,12 @@ bool writeReplacing(const char* path, const void* data, u64 size);
 // Test hook: the n-th data write of writeReplacing from now on fails as a
 // full disk would (a file takes one write per 4,096 bytes); 0 switches it off.
 void setWriteFailureForTest(u32 n);
+// Renames a file or folder over a destination (a file it replaces goes at
+// once, as rename does), then syncs the destination's folder. False when the
+// source is missing or the rename is refused: then nothing moved.
+bool moveReplacing(const char* source, const char* destination);
+// Test hook: the n-th moveReplacing from now on is refused; 0 switches it off.
+void setMoveFailureForTest(u32 n);
 bool deleteFile(const char* path);
 // Bit 0: exclude from backups (this platform keeps no backups).
 bool setAttributes(const char* path, u32 bits);

@@ -31,7 +31,7 @@ bool readWhole(const char* path, std::vector<u8>* out) {
   KxFile file(path, KxFile::READ);
   if (!file.isOpen()) return false;
   const u64 size = file.getSize();
-  if (size > sSavedata::getFileSizeCap()) return false;
+  if (size > sSavedata::getFileSizeCap()) return false;  // as a load would refuse it
   out->resize(size_t(size));
   return file.read(out->data(), u32(size)) == size;
 }
@@ -58,6 +58,10 @@ void sAppSaveData::putDefaultOptions() {
 void sAppSaveData::init() {
   setCipherEnable(true);
   nameFiles();
+  // The system file first: a game file goes in with it or not at all.
+  const char* const names[PACKAGE_FILE_NUM] = {mSystemFileName, mGameFileName[0], mGameFileName[1],
+                                               mGameFileName[2]};
+  tidyFolder(names, PACKAGE_FILE_NUM);
   for (u8* block : {mSystemBlock, mSystemFile, mSnapshotSystem}) std::memset(block, 0, SYSTEM_BLOCK_SIZE);
   for (u8* block : {mGameBlock, mGameFile, mSnapshotGame}) std::memset(block, 0, GAME_BLOCK_SIZE);
   putDefaultOptions();
@@ -284,9 +288,15 @@ bool sAppSaveData::importChecked(KxStream* stream) {
     if (stream->read(files[which].data(), size) != size) return refuse("a file past the end", i);
     char item[ITEM_NAME_MAX + 1];
     itemNameOf(packageFileName(u32(which)), which == 0 ? 0 : 1, item);
-    if (!checkFileImage(files[which].data(), size, key, DATA_VERSION, item, blockSizes[which]))
+    std::vector<u8> block(blockSizes[which]);
+    if (!checkFileImage(files[which].data(), size, key, DATA_VERSION, item, blockSizes[which], block.data()))
       return refuse("a damaged file", i);
+    // What load and loadSystem would refuse after the files were replaced.
+    if (!isSigned(block.data(), which == 0 ? SIGNATURE_SYSTEM : SIGNATURE_GAME))
+      return refuse("a block without its version and signature", i);
   }
+  // Taking it would delete every save here and leave nothing that loads.
+  if (files[0].empty()) return refuse("no system file", 0);
 
   // What the folder holds now, to put back if a write fails half way.
   char paths[PACKAGE_FILE_NUM][FILE_NAME_CHARS + 32];

@@ -62,7 +62,8 @@ class sAppSaveData : public sSavedataEx {
   static sAppSaveData* get() { return kxCast<sAppSaveData>(sSavedata::get()); }
 
   // Once after creation: the cipher on, the file names, every block zero and
-  // the current system block's default volumes and options.
+  // the current system block's default volumes and options; what a save cut
+  // short left in the folder is finished or undone (sSavedataEx::tidyFolder).
   void init();
   // A new system block: the defaults, the first chapter of episode 0 reached.
   void setDefaultOptions();
@@ -73,8 +74,8 @@ class sAppSaveData : public sSavedataEx {
 
   // ---- files: each answers 0, or 8 when the storage layer refused a request ----
 
-  // The system file and, unless the slot is SLOT_NONE, the slot's game file.
-  // Slot 2 writes the snapshot blocks with the current volumes, options and
+  // The system file and, unless the slot is SLOT_NONE, the slot's game file,
+  // the pair replaced as one (sSavedataEx::save). Slot 2 writes the snapshot blocks with the current volumes, options and
   // slot headers 0 and 1. SAVE_KEEP_SYSTEM leaves the copy unrefreshed.
   u32 save(s64 slot, u8 mark, u32 flags);
   u32 saveSystem() { return save(SLOT_NONE, 0, SAVE_KEEP_SYSTEM); }
@@ -97,7 +98,8 @@ class sAppSaveData : public sSavedataEx {
   // The four files as one package; false when the stream takes less.
   bool exportFiles(KxStream* stream);
   // A package checked whole before any file changes: false (and printed)
-  // for a package that is not one this game wrote.
+  // for one that is not this game's, holds no system file, or holds a file
+  // whose block a load would refuse.
   bool importFiles(KxStream* stream);
 
   // ---- snapshot ----

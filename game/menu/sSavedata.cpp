@@ -149,12 +149,19 @@ const sSavedata::cItem* sSavedata::findItem(u32 key) const {
   return low < mItemNum && mItem[low].mKey == key ? &mItem[low] : nullptr;
 }
 
+namespace {
+
+// A cut path would name another file; a separator or a dot step another folder.
+bool isGoodFileName(const char* name) {
+  return name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+         !std::strpbrk(name, "/\\") && std::strlen(sSavedata::FOLDER) + std::strlen(name) <= sSavedata::PATH_MAX_CHARS;
+}
+
+}  // namespace
+
 bool sSavedata::setFileName(const char* name) {
   if (isBusy()) return false;
-  const size_t prefix = std::strlen(FOLDER);
-  // A cut path would name another file; a separator or a dot step another folder.
-  const bool good = name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
-                    !std::strpbrk(name, "/\\") && prefix + std::strlen(name) <= PATH_MAX_CHARS;
+  const bool good = isGoodFileName(name);
   mFileNameValid = good;
   if (good)
     std::snprintf(mFilePath, sizeof mFilePath, "%s%s", FOLDER, name);
@@ -201,6 +208,12 @@ u32 sSavedata::requestSave() { return request(COMMAND_SAVE, REQUEST_SAVE); }
 u32 sSavedata::requestLoad() { return request(COMMAND_LOAD, REQUEST_LOAD); }
 u32 sSavedata::requestDelete() { return request(COMMAND_DELETE, REQUEST_DELETE); }
 
+u32 sSavedata::requestMove(const char* from) {
+  if (isBusy() || !isGoodFileName(from)) return RESULT_REFUSED;
+  std::snprintf(mSourcePath, sizeof mSourcePath, "%s%s", FOLDER, from);
+  return request(COMMAND_MOVE, REQUEST_MOVE);
+}
+
 void sSavedata::waitUntilIdle() {
   std::unique_lock<std::mutex> lock(mIdleMutex);
   while (isBusy()) mIdle.wait_for(lock, std::chrono::milliseconds(100));
@@ -218,6 +231,7 @@ void sSavedata::threadMain() {
       case COMMAND_LOAD: result = loadFile(); break;
       case COMMAND_SAVE: result = saveFile(); break;
       case COMMAND_DELETE: result = deleteFile(); break;
+      case COMMAND_MOVE: result = moveFile(); break;
       default: continue;  // a stray wake: no request is waiting
     }
     mResult.store(result, std::memory_order_relaxed);
@@ -256,8 +270,13 @@ u32 sSavedata::saveFile() {
   const u32 written = built.getPosition();
   const u32 padded = roundUp16(written);
   static constexpr u8 kZero[nSaveFile::ALIGN] = {};
-  if (padded > getFileSizeCap() || built.write(kZero, padded - written) != padded - written)
-    return RESULT_WRITE_FAILED;  // a file too large to load again would lose the old save
+  if (padded > getFileSizeCap()) {
+    // A file too large to load again would lose the old save.
+    nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedata: %s not saved: %u bytes, more than %llu\n", mFilePath, padded,
+                      (unsigned long long)getFileSizeCap());
+    return RESULT_WRITE_FAILED;
+  }
+  if (built.write(kZero, padded - written) != padded - written) return RESULT_WRITE_FAILED;
   u8* file = static_cast<u8*>(built.getBuffer());
   kxWrite32(file + nSaveFile::HEADER_PAYLOAD, padded - nSaveFile::HEADER_SIZE);
   KxCipher digest;
@@ -291,8 +310,9 @@ u32 sSavedata::loadFile() {
   KxFile file(mFilePath, KxFile::READ);
   if (!file.isOpen()) return refuseLoad(RESULT_DAMAGED, "cannot be opened");
   const u64 size = file.getSize();
+  // Not taken for damage: the file may be whole, only more than memory is given for.
   if (size > getFileSizeCap())
-    return refuseLoad(RESULT_DAMAGED, "%llu bytes, more than %llu", (unsigned long long)size,
+    return refuseLoad(RESULT_REFUSED, "%llu bytes, more than %llu", (unsigned long long)size,
                       (unsigned long long)getFileSizeCap());
   if (size < HEADER_SIZE) return refuseLoad(RESULT_DAMAGED, "header shorter than %u bytes", HEADER_SIZE);
   TemporaryBlock buffer(size);
@@ -334,7 +354,7 @@ u32 sSavedata::loadFile() {
 }
 
 bool sSavedata::checkFileImage(const u8* bytes, u32 size, const char* key, u32 version, const char* itemName,
-                               u32 blockSize) {
+                               u32 blockSize, u8* block) {
   using namespace nSaveFile;
   char reason[128] = "no bytes";
   u32 result = RESULT_DAMAGED;
@@ -354,11 +374,17 @@ bool sSavedata::checkFileImage(const u8* bytes, u32 size, const char* key, u32 v
     const u8* data = plain.bytes;
     const u32 wanted = keyOf(itemName ? itemName : "");
     u32 at = HEADER_SIZE + kxRead32(data + HEADER_INDEX_SIZE);
+    // As a load takes them: the last matching entry is the one that stays.
+    const u8* found = nullptr;
     for (u32 i = 0, n = kxRead32(data + HEADER_INDEX_SIZE) / INDEX_ENTRY; i < n; ++i) {
       const bool isBlock = kxRead32(data + at + ENTRY_TYPE) == TYPE_BLOCK;
-      const u32 block = isBlock ? kxRead32(data + at + ENTRY_VALUE) : 0;
-      if (isBlock && kxRead32(data + at + ENTRY_KEY) == wanted && block == blockSize) return true;
-      at += ENTRY_SIZE + block;
+      const u32 count = isBlock ? kxRead32(data + at + ENTRY_VALUE) : 0;
+      if (isBlock && kxRead32(data + at + ENTRY_KEY) == wanted && count == blockSize) found = data + at + ENTRY_SIZE;
+      at += ENTRY_SIZE + count;
+    }
+    if (found) {
+      if (block) std::memcpy(block, found, blockSize);
+      return true;
     }
     std::snprintf(reason, sizeof reason, "no block of %u bytes named %s", blockSize, itemName ? itemName : "");
   }
@@ -369,4 +395,11 @@ bool sSavedata::checkFileImage(const u8* bytes, u32 size, const char* key, u32 v
 u32 sSavedata::deleteFile() {
   if (!KxFile::isExist(mFilePath)) return RESULT_NO_FILE;
   return KxFile::deleteFile(mFilePath) ? RESULT_DONE : RESULT_NOT_DELETED;
+}
+
+u32 sSavedata::moveFile() {
+  if (!KxFile::isExist(mSourcePath)) return RESULT_NO_FILE;
+  if (native::filesystem::moveReplacing(mSourcePath, mFilePath)) return RESULT_DONE;
+  nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedata: %s could not be moved over %s\n", mSourcePath, mFilePath);
+  return RESULT_WRITE_FAILED;
 }

@@ -57,7 +57,10 @@ class sSavedata : public cSystem {
   static constexpr s32 ITEM_MAX = 200;
   static constexpr u32 PATH_MAX_CHARS = 1022;
   static constexpr u32 KEY_TEXT_MAX = 63;
-  static constexpr u64 FILE_SIZE_CAP_DEFAULT = 1u << 20;
+  // The largest file a load takes into memory and a save writes: the cloud
+  // package's buffer, which holds all four of the game's files (17,616 bytes
+  // at most each) with room to spare; a larger file could not travel.
+  static constexpr u64 FILE_SIZE_CAP_DEFAULT = 0x40000;
   // The folder of every save file.
   static constexpr const char* FOLDER = "doc://Savedata/";
 
@@ -72,9 +75,16 @@ class sSavedata : public cSystem {
     RESULT_NOT_DELETED = 8,
   };
   // mLastRequest.
-  enum Request : u32 { REQUEST_NONE = 0, REQUEST_DELETE = 1, REQUEST_SAVE = 2, REQUEST_LOAD = 3 };
+  enum Request : u32 { REQUEST_NONE = 0, REQUEST_DELETE = 1, REQUEST_SAVE = 2, REQUEST_LOAD = 3, REQUEST_MOVE = 4 };
   // The storage thread's command.
-  enum Command : s32 { COMMAND_NONE = 0, COMMAND_LOAD = 1, COMMAND_SAVE = 2, COMMAND_DELETE = 3, COMMAND_QUIT = 5 };
+  enum Command : s32 {
+    COMMAND_NONE = 0,
+    COMMAND_LOAD = 1,
+    COMMAND_SAVE = 2,
+    COMMAND_DELETE = 3,
+    COMMAND_MOVE = 4,
+    COMMAND_QUIT = 5,
+  };
 
   struct cItem {
     void* mpData;
@@ -119,6 +129,10 @@ class sSavedata : public cSystem {
   u32 requestSave();
   u32 requestLoad();
   u32 requestDelete();
+  // Moves the file "doc://Savedata/<from>" over the path's file: 0 moved, 3
+  // no file at <from>, 2 the file system refused (nothing moved). The name
+  // follows setFileName's rules; a bad one answers 7.
+  u32 requestMove(const char* from);
 
   u32 getBusy() const { return mBusy.load(std::memory_order_acquire); }
   bool isBusy() const { return getBusy() != 0; }
@@ -135,13 +149,15 @@ class sSavedata : public cSystem {
 
   // Whether a whole file as stored (enciphered with `key`, or plain for null)
   // is one a load of this data version takes, holding a block of `blockSize`
-  // bytes under `itemName`; the reason is printed when not. Any thread.
+  // bytes under `itemName`; the reason is printed when not. The block is
+  // copied to `block` (blockSize bytes) when one is given. Any thread.
   static bool checkFileImage(const u8* bytes, u32 size, const char* key, u32 version, const char* itemName,
-                             u32 blockSize);
+                             u32 blockSize, u8* block = nullptr);
 
   // ---- settings ----
 
-  // Loads refuse a file larger than this before allocating (default 1 MiB).
+  // Loads refuse a file larger than this before allocating, as one that does
+  // not fit in memory (result 7); saves refuse to write one (result 2).
   static void setFileSizeCap(u64 bytes);
   static u64 getFileSizeCap();
 
@@ -159,6 +175,7 @@ class sSavedata : public cSystem {
   u32 saveFile();
   u32 loadFile();
   u32 deleteFile();
+  u32 moveFile();
   // One printed line for a load that failed, with the file and the reason.
   u32 refuseLoad(u32 result, const char* format, ...) KX_PRINTF(3, 4);
   s32 lowerBound(u32 key) const;
@@ -174,6 +191,7 @@ class sSavedata : public cSystem {
   cStorageThread* mpStorageThread = nullptr;
   char mFilePath[PATH_MAX_CHARS + 2] = {};
   bool mFileNameValid = false;
+  char mSourcePath[PATH_MAX_CHARS + 2] = {};  // of a move
   // Wakes waitUntilIdle when the thread has finished.
   std::mutex mIdleMutex;
   std::condition_variable mIdle;
@@ -196,6 +214,12 @@ class sSavedataEx : public sSavedata {
   static constexpr u32 ANSWER_REFUSED = 8;  // a request of the call was refused
   // A record of the last call that was never requested.
   static constexpr u32 OUTCOME_NOT_RUN = 0xFFFFFFFFu;
+  // The most records one call takes.
+  static constexpr u32 RECORD_MAX = 8;
+  // Beside a file of a save of several records: its new copy until it is
+  // moved in, and the first record's old file until the save is whole.
+  static constexpr const char* STAGED_SUFFIX = ".new";
+  static constexpr const char* KEPT_SUFFIX = ".old";
 
   struct cFileRecord {
     char mFileName[FILE_NAME_SIZE];  // below "doc://Savedata/"
@@ -206,10 +230,14 @@ class sSavedataEx : public sSavedata {
   sSavedataEx() = default;
   ~sSavedataEx() override;
 
-  // 0 when every request was accepted, 8 after the first refused one. Save
-  // issues the records last to first, each under the item name of its
-  // position, and stops after a file that could not be written: the first
-  // record (the system file) is replaced only once the others are on disk.
+  // 0 when every request was accepted, 8 after the first refused one (or
+  // for more than RECORD_MAX records). Records go in order, each under the
+  // item name of its position. One record is written over its file. Several
+  // are replaced as one: each is written beside its file ("<name>.new"),
+  // then the first record's old file is kept aside ("<name>.old"), its new
+  // copy moved in (from then on the save stands) and the others' after it.
+  // A failed step puts the old files back, so a save either is whole or
+  // leaves the old files; tidyFolder finishes or undoes one cut short.
   u32 save(cFileRecord* records, u32 count);
   u32 saveOne(cFileRecord* record) { return save(record, 1); }
   // First to last; each file's block goes straight into the record's data.
@@ -220,29 +248,43 @@ class sSavedataEx : public sSavedata {
   // 0 with the flag set when the file exists, 3 with it clear.
   u32 exists(const char* name, bool* found);
 
+  // At start, while nothing else uses the folder: what a save of several
+  // files that was cut short left is finished (the first record's new copy
+  // already moved in) or undone (it was not), with names[0] that first
+  // record's file and the others the files saved with it; temporary files
+  // of writes cut short ("<name>.XXXXXX", also of "<name>.new") are removed.
+  void tidyFolder(const char* const* names, u32 count);
+
   // The layer passes no storage result on: always 0. getLastOutcome has them.
   u32 getResult() const { return 0; }
   u32 waitIdle() {
     waitUntilIdle();
     return 0;
   }
-  // The storage result of each of the first 8 records of the last save, load
-  // or delete: 0 to 8 as the thread left it, 7 for the refused request,
-  // OUTCOME_NOT_RUN for a record never requested or past the call's count.
+  // The storage result of each record of the last save, load or delete: 0
+  // to 8 as the thread left it (0 for a save once the file is in place), 7
+  // for a refused request, 2 for a record of a save of several that was
+  // written but withdrawn when another step failed, OUTCOME_NOT_RUN for a
+  // record never requested or past the call's count.
   u32 getLastOutcome(u32 record) const;
   u32 getLastOutcomeCount() const { return mOutcomeCount; }
 
   // Post-only calls, for a caller that may not wait inside its frame: while
   // set, save, load and deleteFiles answer 8 at once when the thread is busy
-  // or an earlier call still runs, else post their first record and return;
-  // poll posts the others. A call made with it clear finishes any posted
-  // call first, waiting as before.
+  // or an earlier call still runs, else post their first request and
+  // return; poll posts the others. A call made with it clear finishes any
+  // posted call first, waiting as before.
   void setPostOnly(bool on) { mPostOnly = on; }
   bool isPostOnly() const { return mPostOnly; }
-  // Game thread, once a frame: when the thread has finished a posted record,
-  // its outcome is kept and the next one posted. 1 while the thread is busy
-  // or records of a posted call remain, 0 once all is done.
+  // Game thread, once a frame: when the thread has finished a posted
+  // request, its outcome is kept and the next one posted. 1 while the thread
+  // is busy or requests of a posted call remain, 0 once all is done.
   u32 poll();
+
+  // Test hook: called on the calling thread before each request of a call
+  // is made, with its number in the call (0 first); null switches it off.
+  using StepHook = void (*)(u32 step);
+  static void setStepHookForTest(StepHook hook);
 
   // The item name of a file's block: "<file>_<index>", cut to 15 characters.
   static void itemNameOf(const char* fileName, u32 index, char (&name)[ITEM_NAME_MAX + 1]);
@@ -257,26 +299,55 @@ class sSavedataEx : public sSavedata {
   u32 mTaskStatus = 0;  // 2 while the storage thread is busy
 
  private:
+  // Which file of a record a request names.
+  enum Name : u8 { NAME_FILE, NAME_STAGED, NAME_KEPT };
+  // What a request's result means for the call.
+  enum Role : u8 {
+    ROLE_RECORD,  // the record's outcome (one-record saves, loads, deletes)
+    ROLE_PAIR,    // a step of a save of several: a failure puts the old files back
+    ROLE_KEEP,    // the first record's old file aside: none is no failure
+    ROLE_UNDO,    // putting back: a failure leaves the rest to tidyFolder
+    ROLE_TIDY,    // removing what is no longer needed: the result does not count
+  };
+  struct cStep {
+    Command command;
+    u8 record;
+    u8 name;
+    u8 from;  // moves: the name moved over `name`
+    u8 role;
+  };
+  static constexpr u32 STEP_MAX = 4 * RECORD_MAX + 4;
+
   u32 run(cFileRecord* records, u32 count, Command command);
-  u32 post(cFileRecord* records, u32 count, Command command);
-  // Posts the queue's next record; false (its outcome 7) when refused.
+  // Outcomes reset, records copied, the steps planned: 0, or 8 when refused.
+  u32 begin(cFileRecord* records, u32 count, Command command);
+  void addStep(Command command, u32 record, Name name, Name from, Role role);
+  // Posts the next step: true when one runs, false when none is left.
   bool postNext();
+  // The running step's result taken.
+  void complete();
+  void settle(const cStep& step, u32 result);
+  // A step of a save of several failed: the rest of the plan puts back.
+  void withdraw(const cStep& failed, u32 result);
   void finishPosted();
-  // Set-up of one record's request; false when refused.
-  bool prepare(const cFileRecord& record, u32 index, bool withItem);
-  // Set-up and request of one record: 0 accepted, 7 refused.
-  u32 requestOne(const cFileRecord& record, u32 index, Command command);
+  bool isCallRunning() const { return mRunning >= 0 || mPlanStep < mPlanCount; }
+  // The name of a record's file as a step names it.
+  bool nameOf(u32 record, u8 name, char (&out)[FILE_NAME_SIZE + 8]) const;
+  // Set-up and request of one step: 0 accepted, 7 refused.
+  u32 requestStep(const cStep& step);
   void recordOutcome(u32 index, u32 outcome);
 
-  static constexpr u32 OUTCOME_MAX = 8;
-  u32 mOutcome[OUTCOME_MAX] = {};
+  u32 mOutcome[RECORD_MAX] = {};
   u32 mOutcomeCount = 0;
-  // The posted call: its records (copied), the next step and the record
-  // the thread now runs (-1 none).
   bool mPostOnly = false;
-  cFileRecord mQueue[OUTCOME_MAX] = {};
+  // The call in hand: its records (copied: the caller's may live on its
+  // stack), its steps, the next one and the one the thread runs (-1 none).
+  cFileRecord mQueue[RECORD_MAX] = {};
   u32 mQueueCount = 0;
-  u32 mQueueStep = 0;
-  s32 mQueueRunning = -1;
-  Command mQueueCommand = COMMAND_NONE;
+  cStep mPlan[STEP_MAX] = {};
+  u32 mPlanCount = 0;
+  u32 mPlanStep = 0;
+  s32 mRunning = -1;
+  bool mRefused = false;  // a request of the call was refused
+  bool mKept = false;     // the first record's old file is aside
 };

@@ -1,9 +1,13 @@
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxFile.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/NativeFileSystem.h"
 #include "game/menu/sSavedata.h"
 
 KX_DEFINE_DTI(sSavedataEx, sSavedata, 0);
@@ -14,6 +18,17 @@ constexpr const char* kDefaultKeyText = "pWnoxr2qtvbeMzuhG7yacRfdKi3sLoV";
 // Set at start-up on the game thread, read there before every request.
 char sKeyText[sSavedata::KEY_TEXT_MAX + 1] = "pWnoxr2qtvbeMzuhG7yacRfdKi3sLoV";
 
+std::atomic<sSavedataEx::StepHook> sStepHook{nullptr};
+
+// "<name>.XXXXXX" as mkstemp leaves it beside `name`.
+bool isTemporaryOf(const char* entry, const char* name) {
+  const size_t n = std::strlen(name);
+  if (std::strncmp(entry, name, n) != 0 || entry[n] != '.' || std::strlen(entry + n + 1) != 6) return false;
+  for (const char* c = entry + n + 1; *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+  return true;
+}
+
 }  // namespace
 
 void sSavedataEx::setKeyText(const char* text) {
@@ -23,7 +38,11 @@ void sSavedataEx::setKeyText(const char* text) {
 
 const char* sSavedataEx::getKeyText() { return sKeyText; }
 
-sSavedataEx::~sSavedataEx() { waitUntilIdle(); }
+sSavedataEx::~sSavedataEx() {
+  // A posted save left half way would leave its files beside their names.
+  finishPosted();
+  waitUntilIdle();
+}
 
 void sSavedataEx::update() { mTaskStatus = isBusy() ? TASK_BUSY : 0; }
 
@@ -33,12 +52,14 @@ void sSavedataEx::registerProperties(KxPropertyList* list) {
 }
 
 u32 sSavedataEx::getLastOutcome(u32 record) const {
-  return record < mOutcomeCount && record < OUTCOME_MAX ? mOutcome[record] : OUTCOME_NOT_RUN;
+  return record < mOutcomeCount && record < RECORD_MAX ? mOutcome[record] : OUTCOME_NOT_RUN;
 }
 
 void sSavedataEx::recordOutcome(u32 index, u32 outcome) {
-  if (index < OUTCOME_MAX) mOutcome[index] = outcome;
+  if (index < RECORD_MAX) mOutcome[index] = outcome;
 }
+
+void sSavedataEx::setStepHookForTest(StepHook hook) { sStepHook.store(hook, std::memory_order_relaxed); }
 
 void sSavedataEx::itemNameOf(const char* fileName, u32 index, char (&name)[ITEM_NAME_MAX + 1]) {
   char whole[FILE_NAME_SIZE + 16];
@@ -47,98 +68,164 @@ void sSavedataEx::itemNameOf(const char* fileName, u32 index, char (&name)[ITEM_
   name[ITEM_NAME_MAX] = '\0';
 }
 
-bool sSavedataEx::prepare(const cFileRecord& record, u32 index, bool withItem) {
+bool sSavedataEx::nameOf(u32 record, u8 name, char (&out)[FILE_NAME_SIZE + 8]) const {
+  if (record >= mQueueCount) return false;
   // The record's name need not end inside its field.
-  char fileName[FILE_NAME_SIZE];
-  std::memcpy(fileName, record.mFileName, FILE_NAME_SIZE - 1);
-  fileName[FILE_NAME_SIZE - 1] = '\0';
-  char name[ITEM_NAME_MAX + 1];
-  itemNameOf(fileName, index, name);
-  if (!setFileName(fileName)) return false;
-  setDataVersion(DATA_VERSION);
-  clearItems();
-  if (withItem && addBlockItem(record.mpData, record.mSize, name) != RESULT_DONE) return false;
-  setCipherKey(sKeyText);
+  const char* suffix = name == NAME_STAGED ? STAGED_SUFFIX : name == NAME_KEPT ? KEPT_SUFFIX : "";
+  std::snprintf(out, sizeof out, "%.*s%s", int(FILE_NAME_SIZE - 1), mQueue[record].mFileName, suffix);
   return true;
 }
 
-u32 sSavedataEx::requestOne(const cFileRecord& record, u32 index, Command command) {
-  if (!prepare(record, index, command != COMMAND_DELETE)) return RESULT_REFUSED;
-  switch (command) {
+u32 sSavedataEx::requestStep(const cStep& step) {
+  char path[FILE_NAME_SIZE + 8], from[FILE_NAME_SIZE + 8];
+  if (!nameOf(step.record, step.name, path) || !nameOf(step.record, step.from, from) || !setFileName(path))
+    return RESULT_REFUSED;
+  setDataVersion(DATA_VERSION);
+  clearItems();
+  if (step.command == COMMAND_SAVE || step.command == COMMAND_LOAD) {
+    // The item is named by the record's own file, whatever name the step writes.
+    char plain[FILE_NAME_SIZE + 8], item[ITEM_NAME_MAX + 1];
+    nameOf(step.record, NAME_FILE, plain);
+    itemNameOf(plain, step.record, item);
+    const cFileRecord& record = mQueue[step.record];
+    if (addBlockItem(record.mpData, record.mSize, item) != RESULT_DONE) return RESULT_REFUSED;
+  }
+  setCipherKey(sKeyText);
+  switch (step.command) {
     case COMMAND_SAVE: return requestSave();
     case COMMAND_LOAD: return requestLoad();
+    case COMMAND_MOVE: return requestMove(from);
     default: return requestDelete();
   }
 }
 
-u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command) {
-  if (mPostOnly) return post(records, count, command);
-  finishPosted();
-  waitUntilIdle();
-  mOutcomeCount = count < OUTCOME_MAX ? count : OUTCOME_MAX;
-  for (u32 i = 0; i < mOutcomeCount; ++i) mOutcome[i] = OUTCOME_NOT_RUN;
+void sSavedataEx::addStep(Command command, u32 record, Name name, Name from, Role role) {
+  if (mPlanCount < STEP_MAX) mPlan[mPlanCount++] = {command, u8(record), name, from, role};
+}
+
+u32 sSavedataEx::begin(cFileRecord* records, u32 count, Command command) {
+  mOutcomeCount = count < RECORD_MAX ? count : RECORD_MAX;
+  for (u32& outcome : mOutcome) outcome = OUTCOME_NOT_RUN;
+  mQueueCount = mPlanCount = mPlanStep = 0;
+  mRunning = -1;
+  mRefused = mKept = false;
   if (count == 0) return RESULT_DONE;
   if (!records) return ANSWER_REFUSED;
-  const bool backwards = command == COMMAND_SAVE;
-  for (u32 step = 0; step < count; ++step) {
-    const u32 i = backwards ? count - 1 - step : step;
-    if (requestOne(records[i], i, command) != RESULT_DONE) {
-      recordOutcome(i, RESULT_REFUSED);
-      return ANSWER_REFUSED;
-    }
-    waitUntilIdle();
-    recordOutcome(i, sSavedata::getResult());
-    // A game file that did not reach the disk leaves the system file naming the old saves.
-    if (backwards && sSavedata::getResult() != RESULT_DONE) break;
+  if (count > RECORD_MAX) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedataEx: %u files are more than a call takes\n", count);
+    return ANSWER_REFUSED;
   }
+  std::memcpy(mQueue, records, sizeof(cFileRecord) * count);
+  mQueueCount = count;
+  if (command != COMMAND_SAVE || count == 1) {
+    for (u32 i = 0; i < count; ++i) addStep(command, i, NAME_FILE, NAME_FILE, ROLE_RECORD);
+    return RESULT_DONE;
+  }
+  // Several files as one: written beside their names, then moved in, the
+  // first record's move the point from which the new save stands.
+  for (u32 i = 0; i < count; ++i) addStep(COMMAND_SAVE, i, NAME_STAGED, NAME_STAGED, ROLE_PAIR);
+  addStep(COMMAND_MOVE, 0, NAME_KEPT, NAME_FILE, ROLE_KEEP);
+  for (u32 i = 0; i < count; ++i) addStep(COMMAND_MOVE, i, NAME_FILE, NAME_STAGED, ROLE_PAIR);
+  addStep(COMMAND_DELETE, 0, NAME_KEPT, NAME_KEPT, ROLE_TIDY);
   return RESULT_DONE;
 }
 
-u32 sSavedataEx::post(cFileRecord* records, u32 count, Command command) {
-  if (isBusy() || mQueueRunning >= 0) return ANSWER_REFUSED;
-  if (count > OUTCOME_MAX) {
-    nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedataEx: %u files are more than a posted call takes\n", count);
-    return ANSWER_REFUSED;
+bool sSavedataEx::postNext() {
+  while (mPlanStep < mPlanCount) {
+    const u32 at = mPlanStep++;
+    if (const StepHook hook = sStepHook.load(std::memory_order_relaxed)) hook(at);
+    if (requestStep(mPlan[at]) == RESULT_DONE) {
+      mRunning = s32(at);
+      return true;
+    }
+    mRefused = true;
+    const cStep step = mPlan[at];
+    if (step.role == ROLE_RECORD) {
+      // As before: a refused request ends the call.
+      recordOutcome(step.record, RESULT_REFUSED);
+      mPlanCount = mPlanStep;
+      return false;
+    }
+    settle(step, RESULT_REFUSED);
   }
-  mOutcomeCount = count;
-  for (u32 i = 0; i < count; ++i) mOutcome[i] = OUTCOME_NOT_RUN;
-  mQueueCount = 0;
-  if (count == 0) return RESULT_DONE;
-  if (!records) return ANSWER_REFUSED;
-  // The caller's records may live on its stack.
-  std::memcpy(mQueue, records, sizeof(cFileRecord) * count);
-  mQueueCount = count;
-  mQueueStep = 0;
-  mQueueCommand = command;
-  return postNext() ? RESULT_DONE : ANSWER_REFUSED;
+  return false;
 }
 
-bool sSavedataEx::postNext() {
-  const u32 i = mQueueCommand == COMMAND_SAVE ? mQueueCount - 1 - mQueueStep : mQueueStep;
-  ++mQueueStep;
-  if (requestOne(mQueue[i], i, mQueueCommand) != RESULT_DONE) {
-    recordOutcome(i, RESULT_REFUSED);
-    mQueueRunning = -1;
-    mQueueCount = 0;
-    return false;
+void sSavedataEx::complete() {
+  if (mRunning < 0) return;
+  const cStep step = mPlan[mRunning];
+  mRunning = -1;
+  settle(step, sSavedata::getResult());
+}
+
+void sSavedataEx::settle(const cStep& step, u32 result) {
+  switch (step.role) {
+    case ROLE_RECORD:
+      recordOutcome(step.record, result);
+      return;
+    case ROLE_KEEP:
+      if (result == RESULT_DONE) mKept = true;
+      else if (result != RESULT_NO_FILE) withdraw(step, result);
+      return;
+    case ROLE_PAIR:
+      if (result != RESULT_DONE) return withdraw(step, result);
+      if (step.command == COMMAND_MOVE) recordOutcome(step.record, RESULT_DONE);  // in place
+      return;
+    case ROLE_UNDO:
+      if (result == RESULT_DONE) return;
+      // What is left says how far the save came: tidyFolder finishes it at the next start.
+      nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedataEx: a failed save of %s could not be undone\n",
+                        mQueue[0].mFileName);
+      mPlanCount = mPlanStep;
+      return;
+    default:
+      return;
   }
-  mQueueRunning = s32(i);
-  return true;
+}
+
+void sSavedataEx::withdraw(const cStep& failed, u32 result) {
+  const u32 failedAt = mPlanStep - 1;
+  const bool moving = failed.command == COMMAND_MOVE && failed.name == NAME_FILE;
+  const bool standing = moving && failed.record > 0;  // the first record's move was made
+  recordOutcome(failed.record, result);
+  // Written beside their files (step i writes record i), or the first moved in: withdrawn.
+  for (u32 i = 0; i < mQueueCount; ++i)
+    if (i != failed.record && ((i < failedAt && mOutcome[i] == OUTCOME_NOT_RUN) || (i == 0 && standing)))
+      recordOutcome(i, RESULT_WRITE_FAILED);
+  mPlanCount = mPlanStep;
+  // The first record's new copy goes back beside it, so that a cut from
+  // here on reads as a save not in place; then its old file comes back.
+  if (standing) addStep(COMMAND_MOVE, 0, NAME_STAGED, NAME_FILE, ROLE_UNDO);
+  if (moving && mKept) addStep(COMMAND_MOVE, 0, NAME_FILE, NAME_KEPT, ROLE_UNDO);
+  // Moved in already (past the first of more than two records) stays in.
+  for (u32 i = mQueueCount; i-- > 1;) addStep(COMMAND_DELETE, i, NAME_STAGED, NAME_STAGED, ROLE_TIDY);
+  // Last: while it is there, the save is not in place.
+  addStep(COMMAND_DELETE, 0, NAME_STAGED, NAME_STAGED, ROLE_TIDY);
+  nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedataEx: %s not saved (%u); the old files stay\n",
+                    mQueue[failed.record].mFileName, result);
+}
+
+u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command) {
+  if (mPostOnly) {
+    if (isBusy() || isCallRunning()) return ANSWER_REFUSED;
+    if (begin(records, count, command) != RESULT_DONE) return ANSWER_REFUSED;
+    postNext();
+    return mRefused ? ANSWER_REFUSED : RESULT_DONE;
+  }
+  finishPosted();
+  waitUntilIdle();
+  if (begin(records, count, command) != RESULT_DONE) return ANSWER_REFUSED;
+  while (postNext()) {
+    waitUntilIdle();
+    complete();
+  }
+  return mRefused ? ANSWER_REFUSED : RESULT_DONE;
 }
 
 u32 sSavedataEx::poll() {
   if (isBusy()) return 1;
-  if (mQueueRunning < 0) return 0;
-  const u32 result = sSavedata::getResult();
-  recordOutcome(u32(mQueueRunning), result);
-  mQueueRunning = -1;
-  // As in a waiting save: a game file that did not reach the disk leaves
-  // the system file naming the old saves.
-  const bool stop = mQueueCommand == COMMAND_SAVE && result != RESULT_DONE;
-  if (stop || mQueueStep >= mQueueCount) {
-    mQueueCount = 0;
-    return 0;
-  }
+  if (mRunning < 0) return 0;
+  complete();
   return postNext() ? 1 : 0;
 }
 
@@ -162,4 +249,46 @@ u32 sSavedataEx::exists(const char* name, bool* found) {
   const bool there = setFileName(name) && KxFile::isExist(getFilePath());
   if (found) *found = there;
   return there ? RESULT_DONE : RESULT_NO_FILE;
+}
+
+void sSavedataEx::tidyFolder(const char* const* names, u32 count) {
+  if (!names || count == 0 || !names[0]) return;
+  finishPosted();
+  waitUntilIdle();
+  namespace fs = native::filesystem;
+  const auto at = [](const char* name, const char* suffix) { return std::string(FOLDER) + name + suffix; };
+  const auto say = [](const char* what, const std::string& path) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedataEx: %s %s, left by a save that was cut short\n", what, path.c_str());
+  };
+  const std::string file = at(names[0], ""), staged = at(names[0], STAGED_SUFFIX), kept = at(names[0], KEPT_SUFFIX);
+  // The first file's new copy still beside it: the save never stood.
+  const bool undo = fs::exists(staged.c_str());
+  for (u32 i = 1; i < count; ++i) {
+    if (!names[i]) continue;
+    const std::string other = at(names[i], STAGED_SUFFIX);
+    if (!fs::exists(other.c_str())) continue;
+    if (undo && fs::deleteFile(other.c_str())) say("withdrew", other);
+    if (!undo && fs::moveReplacing(other.c_str(), at(names[i], "").c_str())) say("moved in", other);
+  }
+  if (fs::exists(kept.c_str())) {
+    if (fs::exists(file.c_str()))
+      fs::deleteFile(kept.c_str());
+    else if (fs::moveReplacing(kept.c_str(), file.c_str()))
+      say("put back", kept);
+  }
+  // Last: while it is there, the others read as not in place.
+  if (undo && fs::deleteFile(staged.c_str())) say("withdrew", staged);
+
+  fs::DirectorySearch search;
+  // An empty folder answers false but still holds its iterator.
+  if (fs::startSearch(&search, FOLDER)) do {
+      bool leftover = false;
+      for (u32 i = 0; i < count && !leftover; ++i)
+        leftover = names[i] && (isTemporaryOf(search.name, names[i]) ||
+                                isTemporaryOf(search.name, (std::string(names[i]) + STAGED_SUFFIX).c_str()));
+      if (!leftover || search.isDirectory) continue;
+      const std::string path = at(search.name, "");
+      if (fs::deleteFile(path.c_str())) say("removed", path);
+    } while (fs::nextEntry(&search));
+  fs::releaseSearch(&search);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -320,6 +321,72 @@ TEST_F(StartupCheckRoad, ADamagedSystemFileGoesThroughItsMessagesToTheLogo) {
   EXPECT_TRUE(files()[0].empty());
 }
 
+// What a save cut short left beside the files is finished or undone at the
+// next start, before the check reads them; temporary files of cut writes go.
+TEST_F(StartupCheckRoad, ASaveCutShortIsUndoneOrFinishedAtTheNextStart) {
+  // Two saves of slot 0, a page apart.
+  Files first, second;
+  {
+    ScenarioHarness run;
+    run.addScript(story());
+    ASSERT_TRUE(run.start() && run.startStory(sAppSaveData::START_NEW_GAME) && run.waitAtPageEnd(0));
+    const auto saveSlot0 = [&] {
+      run.onGame([&] {
+        ASSERT_EQ(sAppSaveData::get()->save(0, 1, 0), 0u);
+        sAppSaveData::get()->commitSystemBlock();
+      });
+      Files f;
+      for (const char* name : {kFiles[0], kFiles[1]}) f.push_back(run.readUserFile(kFolder + name));
+      return f;
+    };
+    first = saveSlot0();
+    ASSERT_TRUE(run.advancePage() && run.waitAtPageEnd(1));
+    second = saveSlot0();
+  }
+  ASSERT_FALSE(first[1] == second[1]);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> laid;
+    const Files* left;
+  };
+  const Case cases[] = {
+      {"both new copies written beside",
+       {{"kw2_sys.dat", first[0]}, {"kw2_game0.dat", first[1]}, {"kw2_sys.dat.new", second[0]},
+        {"kw2_game0.dat.new", second[1]}},
+       &first},
+      {"the old system file aside, the new not yet in",
+       {{"kw2_sys.dat.old", first[0]}, {"kw2_game0.dat", first[1]}, {"kw2_sys.dat.new", second[0]},
+        {"kw2_game0.dat.new", second[1]}},
+       &first},
+      {"the new system file in, the game file not",
+       {{"kw2_sys.dat", second[0]}, {"kw2_sys.dat.old", first[0]}, {"kw2_game0.dat", first[1]},
+        {"kw2_game0.dat.new", second[1]}},
+       &second},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.reset();
+    h = std::make_unique<ScenarioHarness>();
+    ASSERT_TRUE(h->addBundleFiles(kBundleFiles));
+    h->addScript(story());
+    for (const auto& [name, bytes] : c.laid) ASSERT_TRUE(h->writeUserFile(kFolder + name, bytes));
+    ASSERT_TRUE(h->writeUserFile(kFolder + "kw2_game0.dat.Ab12Cd", "cut"));
+    ASSERT_TRUE(h->writeUserFile(kFolder + "kw2_sys.dat.new.x1Y2z3", "cut"));
+    ScenarioHarness::Options options;
+    options.ownFirstScreen = true;
+    ASSERT_TRUE(h->start(options));
+    ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(h->nativeFolder()).parent_path() / kFolder))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kw2_game0.dat", "kw2_sys.dat"}));
+    const Files now = files();
+    EXPECT_TRUE(now[0] == (*c.left)[0] && now[1] == (*c.left)[1]) << "one save, whole";
+    EXPECT_TRUE(h->onGameValue([] { return nSaveData::isSlotValid(0); }));
+  }
+}
+
 // The player chose "Receive data" on the title, which returns through the check.
 TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChangesNoFile) {
   const Files elsewhere = earlierRun(false);
@@ -335,6 +402,10 @@ TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChange
   kxWrite32(otherVersion.data() + nSaveData::PACKAGE_VERSION, nSaveData::VERSION + 1);
   std::vector<u8> tooLong = package;
   tooLong.resize(aScrnCheck::PACKAGE_BUFFER_SIZE + 1, 0);
+  // Of the right version, but holding no file to take the place of this device's.
+  std::vector<u8> sizeZero = package;
+  kxWrite32(sizeZero.data() + nSaveData::PACKAGE_COUNT, 1);
+  kxWrite32(sizeZero.data() + nSaveData::PACKAGE_ENTRIES + nSaveData::PACKAGE_ENTRY_BYTES, 0);
   struct Case {
     const char* name;
     const std::vector<u8>* sent;
@@ -343,6 +414,7 @@ TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChange
   const Case cases[] = {
       {"another version", &otherVersion, 9},
       {"longer than the check reads", &tooLong, 9},
+      {"one listed entry of size 0", &sizeZero, 9},
       {"the package", &package, 6},
   };
   for (const Case& c : cases) {

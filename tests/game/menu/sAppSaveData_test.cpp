@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -508,6 +509,25 @@ TEST_F(AppSaveDataTest, ADamagedPackageIsRefusedWithEveryFileUnchanged) {
       {"a cut table", [&](Bytes& p) { p.resize(PACKAGE_TABLE_SIZE - 1); }},
       {"another size", [&](Bytes& p) { tools::put32(p, entry(1) + PACKAGE_ENTRY_BYTES, GAME_FILE_SIZE - 16); }},
       {"a flipped byte in one file", [&](Bytes& p) { p[PACKAGE_TABLE_SIZE + SYSTEM_FILE_SIZE + 300] ^= 0x10; }},
+      // As the players' saves would be deleted for a package that brings none back.
+      {"one listed entry of size 0",
+       [&](Bytes& p) {
+         tools::put32(p, PACKAGE_COUNT, 1);
+         tools::put32(p, entry(0) + PACKAGE_ENTRY_BYTES, 0);
+       }},
+      {"no system file",
+       [&](Bytes& p) {
+         tools::put32(p, entry(0) + PACKAGE_ENTRY_BYTES, 0);
+         for (u32 i = 1; i < 4; ++i)
+           tools::put32(p, entry(i) + PACKAGE_ENTRY_OFFSET, tools::get32(p, entry(i) + PACKAGE_ENTRY_OFFSET) - SYSTEM_FILE_SIZE);
+         p.erase(p.begin() + PACKAGE_TABLE_SIZE, p.begin() + PACKAGE_TABLE_SIZE + SYSTEM_FILE_SIZE);
+       }},
+      {"a sealed game file whose block a load refuses",
+       [&](Bytes& p) {
+         const Bytes unsigned0 = tools::saveFile("kw2_game0.dat_1", Bytes(GAME_BLOCK_SIZE, 0), sSavedataEx::getKeyText());
+         ASSERT_EQ(unsigned0.size(), GAME_FILE_SIZE);
+         std::copy(unsigned0.begin(), unsigned0.end(), p.begin() + PACKAGE_TABLE_SIZE + SYSTEM_FILE_SIZE);
+       }},
       {"two game files under each other's names",
        [&](Bytes& p) {
          // Slot 0's bytes under slot 1's name: sealed, but not that file's block.

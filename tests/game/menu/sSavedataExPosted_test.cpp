@@ -44,7 +44,7 @@ TEST_F(PostedCalls, ASaveIsPostedRecordByRecordAndAnotherCallWaitsItsTurn) {
   Bytes system(40, 0x51), game(24, 0x47);
   Record records[2] = {record("kw2_sys.dat", system), record("kw2_game0.dat", game)};
   ASSERT_EQ(layer->save(records, 2), 0u);
-  EXPECT_EQ(layer->getLastOutcome(0), sSavedataEx::OUTCOME_NOT_RUN) << "the system file goes last";
+  EXPECT_EQ(layer->getLastOutcome(0), sSavedataEx::OUTCOME_NOT_RUN) << "in place only once both are written";
   Record other = record("other.dat", game);
   EXPECT_EQ(layer->saveOne(&other), sSavedataEx::ANSWER_REFUSED) << "the first call still runs";
   EXPECT_GE(pollDone(), 2u);
@@ -64,14 +64,14 @@ TEST_F(PostedCalls, ASaveIsPostedRecordByRecordAndAnotherCallWaitsItsTurn) {
   EXPECT_EQ(layer->poll(), 0u);
 }
 
-TEST_F(PostedCalls, AGameFileTheMediumRefusesLeavesTheSystemFileUnwritten) {
+TEST_F(PostedCalls, AGameFileTheMediumRefusesLeavesNoFile) {
   Bytes system(40, 0x51), game(24, 0x47);
   Record records[2] = {record("kw2_sys.dat", system), record("kw2_game0.dat", game)};
-  native::filesystem::setWriteFailureForTest(1);
+  native::filesystem::setWriteFailureForTest(2);  // the system file takes the first write
   ASSERT_EQ(layer->save(records, 2), 0u);
   pollDone();
   EXPECT_EQ(layer->getLastOutcome(1), u32(sSavedata::RESULT_WRITE_FAILED));
-  EXPECT_EQ(layer->getLastOutcome(0), sSavedataEx::OUTCOME_NOT_RUN);
+  EXPECT_EQ(layer->getLastOutcome(0), u32(sSavedata::RESULT_WRITE_FAILED)) << "written beside, withdrawn";
   EXPECT_TRUE(listing().empty());
 }
 

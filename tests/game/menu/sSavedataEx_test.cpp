@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,7 +38,9 @@ class SaveItemLayer : public SaveFolderTest {
   void TearDown() override {
     layer.reset();
     sSavedataEx::setKeyText(nullptr);
+    sSavedataEx::setStepHookForTest(nullptr);
     native::filesystem::setWriteFailureForTest(0);
+    native::filesystem::setMoveFailureForTest(0);
     SaveFolderTest::TearDown();
   }
   // The storage thread kept busy inside the print of a failed load.
@@ -151,22 +154,105 @@ TEST_F(SaveItemLayer, ACallWhileTheThreadIsBusyWaitsAndTheTaskStatusShowsIt) {
   EXPECT_NE(list.findProperty("タスクステータス"), nullptr);
 }
 
-// A full disk under the game file: the call answers 0 (every request was
-// taken) but the outcome says so, and the system file is not replaced.
-TEST_F(SaveItemLayer, AFailedGameFileStopsBeforeTheSystemFile) {
+// A two-file save that fails at any write (the hook fails the n-th 4 KB
+// write: the system file takes five, the game file four) or any move: the
+// call answers 0 (every request was taken), the outcomes say the pair is
+// not in place, and the old pair stays whole with nothing beside it.
+TEST_F(SaveItemLayer, ATwoFileSaveThatFailsAtAnyStepLeavesTheOldPair) {
   Bytes system(17528, 1), game(13696, 2);
   Record records[2] = {record("kw2_sys.dat", system), record("kw2_game1.dat", game)};
   ASSERT_EQ(layer->save(records, 2), 0u);
   const Bytes oldSystem = file("kw2_sys.dat"), oldGame = file("kw2_game1.dat");
   std::fill(system.begin(), system.end(), 3);
   std::fill(game.begin(), game.end(), 4);
-  native::filesystem::setWriteFailureForTest(2);
+  struct Case {
+    u32 write, move;  // the failing one, 0 none
+    u32 failed;       // the record whose step failed
+  };
+  std::vector<Case> cases;
+  for (u32 n = 1; n <= 9; ++n) cases.push_back({n, 0, n <= 5 ? 0u : 1u});
+  // The old system file aside, the new one in, the game file in.
+  for (u32 n = 1; n <= 3; ++n) cases.push_back({0, n, n <= 2 ? 0u : 1u});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "write " << c.write << ", move " << c.move);
+    native::filesystem::setWriteFailureForTest(c.write);
+    native::filesystem::setMoveFailureForTest(c.move);
+    EXPECT_EQ(layer->save(records, 2), 0u);
+    native::filesystem::setWriteFailureForTest(0);
+    native::filesystem::setMoveFailureForTest(0);
+    EXPECT_EQ(layer->getLastOutcome(c.failed), u32(sSavedata::RESULT_WRITE_FAILED));
+    EXPECT_NE(layer->getLastOutcome(1 - c.failed), 0u);
+    EXPECT_EQ(file("kw2_sys.dat"), oldSystem);
+    EXPECT_EQ(file("kw2_game1.dat"), oldGame);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"kw2_game1.dat", "kw2_sys.dat"}));
+  }
   EXPECT_EQ(layer->save(records, 2), 0u);
-  EXPECT_EQ(layer->getLastOutcome(1), 2u);
-  EXPECT_EQ(layer->getLastOutcome(0), sSavedataEx::OUTCOME_NOT_RUN);
-  EXPECT_EQ(file("kw2_sys.dat"), oldSystem);
-  EXPECT_EQ(file("kw2_game1.dat"), oldGame);
+  EXPECT_EQ(layer->getLastOutcome(0), 0u);
+  EXPECT_EQ(layer->getLastOutcome(1), 0u);
+  EXPECT_NE(file("kw2_sys.dat"), oldSystem);
+  EXPECT_NE(file("kw2_game1.dat"), oldGame);
   EXPECT_EQ(listing(), (std::vector<std::string>{"kw2_game1.dat", "kw2_sys.dat"}));
+}
+
+// A process ended before any request of a two-file save (the hook _exits in
+// the child): the next start's tidy gives the old pair before the new
+// system file is moved in (request 3), the new pair from then on, each
+// whole, with nothing left beside them.
+TEST_F(SaveItemLayer, ATwoFileSaveCutShortIsUndoneOrFinishedAtTheNextStart) {
+  static u32 sExitAt = 0;
+  Bytes system(17528, 1), game(13696, 2);
+  Record records[2] = {record("kw2_sys.dat", system), record("kw2_game1.dat", game)};
+  ASSERT_EQ(layer->save(records, 2), 0u);
+  const Bytes oldSystem = file("kw2_sys.dat"), oldGame = file("kw2_game1.dat");
+  setenv("KX_SAVE_KILL_ROOT", root.path().c_str(), 0);
+  const char* const names[] = {"kw2_sys.dat", "kw2_game1.dat"};
+  // Written beside, written beside, old aside, new in, game in, old removed.
+  for (u32 step = 1; step <= 5; ++step) {
+    SCOPED_TRACE(step);
+    sExitAt = step;
+    EXPECT_EXIT(
+        {
+          layer.reset();
+          nativeSetUserRoot(std::getenv("KX_SAVE_KILL_ROOT"));
+          sSavedataEx child;
+          child.setCipherEnable(true);
+          std::fill(system.begin(), system.end(), 3);
+          std::fill(game.begin(), game.end(), 4);
+          sSavedataEx::setStepHookForTest([](u32 at) {
+            if (at == sExitAt) _exit(3);
+          });
+          child.save(records, 2);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_NE(listing(), (std::vector<std::string>{"kw2_game1.dat", "kw2_sys.dat"})) << "cut short";
+    layer->tidyFolder(names, 2);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"kw2_game1.dat", "kw2_sys.dat"}));
+    Bytes systemIn(17528, 0), gameIn(13696, 0);
+    Record in[2] = {record("kw2_sys.dat", systemIn), record("kw2_game1.dat", gameIn)};
+    ASSERT_EQ(layer->load(in, 2), 0u);
+    const bool isNew = step >= 4;
+    EXPECT_EQ(systemIn, Bytes(17528, isNew ? 3 : 1));
+    EXPECT_EQ(gameIn, Bytes(13696, isNew ? 4 : 2));
+    // The old pair again for the next cut.
+    ASSERT_TRUE(writeFile("kw2_sys.dat", oldSystem));
+    ASSERT_TRUE(writeFile("kw2_game1.dat", oldGame));
+  }
+  unsetenv("KX_SAVE_KILL_ROOT");
+}
+
+// Temporary files of writes cut short go at the next start; whatever else
+// the folder holds stays.
+TEST_F(SaveItemLayer, TheTidyRemovesTheTemporariesOfCutWritesOnly) {
+  const std::vector<std::string> leftovers = {"kw2_game0.dat.Ab12Cd", "kw2_sys.dat.new.x1Y2z3"};
+  const std::vector<std::string> kept = {"kw2_game0.dat", "kw2_sys.dat.damaged", "kw2_sys.dat.Ab12C", "notes.txt",
+                                         "other.dat.Ab12Cd"};
+  for (const auto& names : {leftovers, kept})
+    for (const std::string& name : names) ASSERT_TRUE(writeFile(name, Bytes(3, 1)));
+  const char* const names[] = {"kw2_sys.dat", "kw2_game0.dat"};
+  layer->tidyFolder(names, 2);
+  std::vector<std::string> sorted = kept;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(listing(), sorted);
 }
 
 // A process killed at any moment of a save leaves the old file or the new

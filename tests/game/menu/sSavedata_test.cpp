@@ -336,7 +336,8 @@ TEST_P(SaveDataSystem, DamagedFilesAreRefusedWholeWithTheirReason) {
        },
        4, "block of entry 4 past the end"},
       {"one flipped byte", [](Bytes& f) { f[130] ^= 0x10; }, 4, "digest mismatch"},
-      {"larger than the cap", [](Bytes&) {}, 4, "192 bytes, more than 128", 128},
+      // Not damage: whole, only more than a load takes into memory.
+      {"larger than the cap", [](Bytes&) {}, 7, "192 bytes, more than 128", 128},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -381,6 +382,11 @@ TEST_P(SaveDataSystem, ASaveWhoseWriteFailsKeepsTheOldFile) {
     EXPECT_EQ(file(kName), old);
     EXPECT_EQ(listing(), std::vector<std::string>{kName}) << "no temporary file is left";
   }
+  // One that a load would not take again is not written either.
+  sSavedata::setFileSizeCap(17616 - 16);
+  EXPECT_EQ(run(&sSavedata::requestSave), 2u);
+  sSavedata::setFileSizeCap(sSavedata::FILE_SIZE_CAP_DEFAULT);
+  EXPECT_EQ(file(kName), old);
   native::filesystem::setWriteFailureForTest(6);
   EXPECT_EQ(run(&sSavedata::requestSave), 0u);
   native::filesystem::setWriteFailureForTest(0);

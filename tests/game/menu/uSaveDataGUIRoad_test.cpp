@@ -70,6 +70,7 @@ class SaveProcessRoad : public ::testing::Test {
   }
   void TearDown() override {
     native::filesystem::setWriteFailureForTest(0);
+    native::filesystem::setMoveFailureForTest(0);
     sSavedataEx::setKeyText(nullptr);
   }
 
@@ -266,18 +267,37 @@ TEST_F(SaveProcessRoad, ALoadTheGameCannotContinueFromChangesNothing) {
   }
 }
 
+// The notice is true at whatever step the save fails: the old pair stays.
 TEST_F(SaveProcessRoad, ASaveTheMediumRefusesEndsWithTheNoticeAndAQuietSaveShowsNothing) {
   ASSERT_TRUE(writeSlot(0, 1));
   const std::string system = file("kw2_sys.dat"), game = file(kGameFiles[0]);
-  native::filesystem::setWriteFailureForTest(1);
-  h.onGame([&] { gui()->requestSave(0, false, 1); });
-  ASSERT_TRUE(answer(uSaveDataGUI::getNotSavedMessage(), uSysMsgGUI::BUTTON_C));
-  ASSERT_TRUE(runUntilIdle());
-  native::filesystem::setWriteFailureForTest(0);
-  EXPECT_EQ(opened, (std::vector<s32>{uSaveDataGUI::MSG_SAVING, uSaveDataGUI::getNotSavedMessage()}));
-  EXPECT_EQ(read([&] { return gui()->mFailed; }), 1) << "the caller does not commit";
-  EXPECT_TRUE(file("kw2_sys.dat") == system);
-  EXPECT_TRUE(file(kGameFiles[0]) == game);
+  struct Case {
+    const char* what;
+    u32 write, move;
+  };
+  const Case cases[] = {
+      {"the system file's write", 1, 0},
+      {"the game file's write, the system file's done", 6, 0},
+      {"the game file's move, the new system file in", 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    opened.clear();
+    native::filesystem::setWriteFailureForTest(c.write);
+    native::filesystem::setMoveFailureForTest(c.move);
+    h.onGame([&] {
+      save()->getGameBlock()[nSaveData::GAME_RECORD + nSaveData::RECORD_CHAPTER_NO] = 5;
+      gui()->requestSave(0, false, 1);
+    });
+    ASSERT_TRUE(answer(uSaveDataGUI::getNotSavedMessage(), uSysMsgGUI::BUTTON_C));
+    ASSERT_TRUE(runUntilIdle());
+    native::filesystem::setWriteFailureForTest(0);
+    native::filesystem::setMoveFailureForTest(0);
+    EXPECT_EQ(opened, (std::vector<s32>{uSaveDataGUI::MSG_SAVING, uSaveDataGUI::getNotSavedMessage()}));
+    EXPECT_EQ(read([&] { return gui()->mFailed; }), 1) << "the caller does not commit";
+    EXPECT_TRUE(file("kw2_sys.dat") == system);
+    EXPECT_TRUE(file(kGameFiles[0]) == game);
+  }
 
   // Quiet: no window, idle as soon as the storage thread is.
   opened.clear();

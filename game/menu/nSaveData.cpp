@@ -12,6 +12,7 @@
 #include "game/framework/sAppSound.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "game/script/sScenarioRecord.h"
 #include "platform/ios/sDevice.h"
 
 namespace nSaveData {
@@ -237,6 +238,31 @@ void setSlotHeader(u8* systemBlock, s64 slot, u8* gameBlock, u8 mark) {
     sys.putU8(SYS_CONSULT, scenario->mIsConsult ? 1 : 0);
   }
   std::memset(systemBlock + SYS_REFRESH_ZERO, 0, SYS_REFRESH_ZERO_SIZE);
+}
+
+void setSlotHeaderFromGame(u8* systemBlock, s64 slot, const u8* gameBlock, s64 seconds) {
+  if (!systemBlock || !gameBlock || slot < 0 || slot >= s64(SLOT_NUM)) return;
+  cSaveBlock header = systemView(systemBlock).sub(SYS_SLOT_HEADERS + u32(slot) * SLOT_HEADER_SIZE, SLOT_HEADER_SIZE);
+  const cSaveBlockView record(gameBlock + GAME_RECORD, GAME_RECORD_SIZE);
+  const time_t at = time_t(seconds);
+  tm local{};
+  localtime_r(&at, &local);
+  header.clear();
+  header.putU32(SLOT_MAGIC, SIGNATURE_SLOT);
+  header.putU64(SLOT_TIME, u64(seconds));
+  header.putS32(SLOT_YEAR, local.tm_year + 1900);
+  header.putS32(SLOT_MONTH, local.tm_mon + 1);
+  header.putS32(SLOT_DAY, local.tm_mday);
+  header.putS32(SLOT_HOUR, local.tm_hour);
+  header.putS32(SLOT_MINUTE, local.tm_min);
+  header.putS32(SLOT_SECOND, local.tm_sec);
+  header.putU32(SLOT_CHAPTER, record.getU32(ScenarioRecord::CHAPTER_NO));
+  header.putU32(SLOT_SCENARIO, record.getU32(ScenarioRecord::SCENARIO_NO));
+  header.putS32(SLOT_SCE_MODE, record.getS32(ScenarioRecord::SCE_MODE));
+  header.putS32(SLOT_NOW_DAY, record.getS32(ScenarioRecord::NOW_DAY));
+  header.putS32(SLOT_NOW_PART, record.getS32(ScenarioRecord::NOW_PART));
+  header.putS32(SLOT_PLAYER, record.getS32(ScenarioRecord::PLAYER));
+  header.putU8(SLOT_MARK, 1);
 }
 
 void restoreSystemData(u8* systemBlock) {

@@ -148,6 +148,11 @@ bool isSlotValid(s64 slot);
 // (unless SLOT_NONE), the progress bits, the flag system's system part, the
 // story sets into the game block (unless SLOT_NONE) and the options.
 void setSlotHeader(u8* systemBlock, s64 slot, u8* gameBlock, u8 mark);
+// A slot's header made again from its game block alone, for a game file
+// kept when the system file was lost: the story position of the block's
+// record, the time given (seconds since 1970) with its local date, and the
+// mark byte 1 of the save screens. The progress and options stay as they are.
+void setSlotHeaderFromGame(u8* systemBlock, s64 slot, const u8* gameBlock, s64 seconds);
 // The system block back into the flag, sound and scenario systems; values
 // outside their range are replaced by the defaults and printed.
 void restoreSystemData(u8* systemBlock);

@@ -191,6 +191,20 @@ bool sAppSaveData::loadSystem() {
 
 void sAppSaveData::commitSystemBlock() { std::memcpy(mSystemBlock, mSystemFile, SYSTEM_BLOCK_SIZE); }
 
+void sAppSaveData::adoptGameFile(s64 slot) {
+  if (!slotInRange(slot)) return;
+  char path[FILE_NAME_CHARS + 32];
+  std::snprintf(path, sizeof path, "%s%s", FOLDER, mGameFileName[slot]);
+  native::filesystem::File file;
+  const s64 seconds = file.open(path, native::filesystem::MODE_READ) == native::filesystem::ERROR_NONE
+                          ? file.getModificationTime()
+                          : s64(std::time(nullptr));
+  file.close();
+  setSlotHeaderFromGame(mSystemBlock, slot, mGameFile, seconds);
+  std::memset(mSystemFile, 0, SYSTEM_BLOCK_SIZE);
+  std::memset(mGameFile, 0, GAME_BLOCK_SIZE);
+}
+
 u32 sAppSaveData::deleteSlot(s64 slot) {
   u8* header = getSlotHeader(slot);
   if (!header) return ANSWER_REFUSED;

@@ -89,6 +89,11 @@ class sAppSaveData : public sSavedataEx {
   bool loadSystem();
   // The system file buffer made current as it is (after a successful save).
   void commitSystemBlock();
+  // After readSlotFiles, when the system file was lost: the slot's header in
+  // the current system block made again from the game file just read (its
+  // time that of the file), then both file buffers cleared. The caller has
+  // checked that the game buffer holds a game that loads.
+  void adoptGameFile(s64 slot);
   // Empties the slot's header and writes the system file; the game file stays.
   u32 deleteSlot(s64 slot);
   u32 deleteGameFile(s64 slot);

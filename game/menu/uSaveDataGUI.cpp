@@ -115,11 +115,15 @@ bool uSaveDataGUI::isStoredWhole() const {
 s32 uSaveDataGUI::checkReadSlot() const {
   const sAppSaveData* save = sAppSaveData::get();
   if (!save || !save->getSlotHeader(mSlot)) return MSG_BAD_DATA;
-  const u8* system = save->getSystemFileBuffer();
+  if (!nSaveData::isSigned(save->getSystemFileBuffer(), sAppSaveData::SIGNATURE_SYSTEM)) return MSG_BAD_DATA;
+  return checkReadGame();
+}
+
+s32 uSaveDataGUI::checkReadGame() const {
+  const sAppSaveData* save = sAppSaveData::get();
+  if (!save) return MSG_BAD_DATA;
   const u8* game = save->getGameFileBuffer();
-  if (!nSaveData::isSigned(system, sAppSaveData::SIGNATURE_SYSTEM) ||
-      !nSaveData::isSigned(game, sAppSaveData::SIGNATURE_GAME))
-    return MSG_BAD_DATA;
+  if (!nSaveData::isSigned(game, sAppSaveData::SIGNATURE_GAME)) return MSG_BAD_DATA;
   const u8* record = game + nSaveData::GAME_RECORD;
   const cSaveBlockView view(record, nSaveData::GAME_RECORD_SIZE);
   if (!isScenarioPlayable(view.getS32(nSaveData::RECORD_SCENARIO_NO))) return MSG_NOT_PLAYABLE;
@@ -129,15 +133,21 @@ s32 uSaveDataGUI::checkReadSlot() const {
 }
 
 // The player keeps the game files: each carries its own digest, and the
-// damaged system file stays on the side for a look later.
+// damaged system file stays on the side for a look later. Whatever stands
+// under the file's name goes, a folder too: else no save could be written.
 void uSaveDataGUI::setDamagedSystemFileAside() {
   const sAppSaveData* save = sAppSaveData::get();
   if (!save) return;
+  namespace fs = native::filesystem;
   char path[sAppSaveData::FILE_NAME_CHARS + 32], aside[sAppSaveData::FILE_NAME_CHARS + 48];
   std::snprintf(path, sizeof path, "%s%s", sSavedata::FOLDER, save->getSystemFileName());
   std::snprintf(aside, sizeof aside, "%s%s", path, DAMAGED_SUFFIX);
-  if (!native::filesystem::copyReplacing(path, aside) || !native::filesystem::deleteFile(path))
-    nativeDebugPrintf(KX_DEBUG_ERROR, "uSaveDataGUI: %s could not be put aside\n", path);
+  // One put aside before gives way, as a rename over a folder would not.
+  if (fs::exists(aside) && !fs::remove(aside))
+    nativeDebugPrintf(KX_DEBUG_ERROR, "uSaveDataGUI: %s could not be removed\n", aside);
+  if (!fs::moveReplacing(path, aside))
+    nativeDebugPrintf(KX_DEBUG_ERROR, "uSaveDataGUI: %s could not be put aside; the next save cannot be written\n",
+                      path);
 }
 
 // ---- the processes ----
@@ -165,11 +175,16 @@ void uSaveDataGUI::processCheckSystem() {
       if (isStorageBusy()) return;
       if (post([](sAppSaveData* s) { return s->readSystemFile(); }) == ANSWER_REFUSED) return finish(MSG_NONE);
       return setStep(1);
-    case 1:
+    case 1: {
       if (isStorageBusy()) return;
-      if (!save->isSystemFileExist() || save->loadSystem()) return finish(MSG_NONE);
+      const bool there = save->isSystemFileExist();
+      if (there && save->loadSystem()) return finish(MSG_NONE);
+      mRebuildSlot = 0;
+      // No system file, but game files may be there: they keep their slots.
+      if (!there) return setStep(5);
       show(MSG_SYSTEM_DAMAGED, 2);
       return setStep(2);
+    }
     case 2:
       if (!isWindowIdle()) return;
       show(MSG_SYSTEM_REPAIRING, 2);
@@ -183,7 +198,18 @@ void uSaveDataGUI::processCheckSystem() {
       if (!isTimerDone() || isStorageBusy()) return;
       show(MSG_SYSTEM_REPAIRED, 2);
       save->setDefaultOptions();
+      mRebuildSlot = 0;
       return setStep(5);
+    case 5:
+      // The slot headers lived in the system file: each game file that
+      // loads as a load of its slot would take it gets its header again.
+      if (isStorageBusy()) return;
+      if (post([this](sAppSaveData* s) { return s->readSlotFiles(mRebuildSlot); }) == ANSWER_REFUSED) return;
+      return setStep(6);
+    case 6:
+      if (isStorageBusy()) return;
+      if (save->getLastOutcome(1) == sSavedata::RESULT_DONE && checkReadGame() == 0) save->adoptGameFile(mRebuildSlot);
+      return setStep(++mRebuildSlot < s64(sAppSaveData::SLOT_NUM) ? 5 : 7);
     default:
       if (isWindowIdle() && !isStorageBusy()) finish(MSG_NONE);
       return;

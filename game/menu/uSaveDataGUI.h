@@ -105,6 +105,8 @@ class uSaveDataGUI : public uAppGUI {
   bool isStoredWhole() const;
   // The read buffers hold a slot this game can continue from: 0, or the notice.
   s32 checkReadSlot() const;
+  // The same for the game file buffer alone.
+  s32 checkReadGame() const;
   void setDamagedSystemFileAside();
 
   s64 mSlot = 0;
@@ -113,4 +115,5 @@ class uSaveDataGUI : public uAppGUI {
   u8 mFlag = 0;
   u8 mMark = 0;
   s32 mWindowType = 0;
+  s64 mRebuildSlot = 0;  // the check's next game file to give a header
 };

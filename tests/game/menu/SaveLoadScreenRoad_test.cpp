@@ -409,6 +409,59 @@ TEST_F(SaveLoadScreenRoad, ASaveWhoseWriteFailsCancelsAndCommitsNothing) {
   EXPECT_EQ(dateText(0), "2027/03/05 09:07:03");
 }
 
+// A system file the check takes for damaged, of each kind a folder may
+// hold, run as the start-up check runs it: the kept game keeps its slot, the
+// save screen shows it, and a save over it asks the overwrite question.
+TEST_F(SaveLoadScreenRoad, AfterADamagedSystemFileTheKeptGameKeepsItsSlotAndASaveOverItAsksFirst) {
+  ASSERT_TRUE(writeSlot(0, kSaveTime, 2));
+  const std::string system = file("kw2_sys.dat"), game = file("kw2_game0.dat");
+  ASSERT_EQ(system.size(), nSaveData::SYSTEM_FILE_SIZE);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"cut", system.substr(0, system.size() / 2)},
+      {"100 bytes", system.substr(0, 100)},
+      {"foreign: a sealed file of another item", game},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(h.writeUserFile(kFolder + "kw2_sys.dat", c.bytes));
+    ASSERT_TRUE(h.writeUserFile(kFolder + "kw2_game0.dat", game));
+    forget();
+    h.onGame([&] {
+      save()->setDefaultOptions();
+      save()->clearGameData();
+      main->getUnit()->getSaveDataGUI()->requestCheckSystem();
+    });
+    ASSERT_TRUE(answer(uSaveDataGUI::MSG_SYSTEM_DAMAGED, kOk));
+    ASSERT_TRUE(answer(uSaveDataGUI::MSG_SYSTEM_REPAIRED, kOk));
+    ASSERT_TRUE(runUntil([&] { return main->getUnit()->getSaveDataGUI()->isIdle() && window()->isIdle(); }));
+    EXPECT_EQ(opened, (std::vector<s32>{uSaveDataGUI::MSG_SYSTEM_DAMAGED, uSaveDataGUI::MSG_SYSTEM_REPAIRED - 1,
+                                        uSaveDataGUI::MSG_SYSTEM_REPAIRED}));
+    EXPECT_TRUE(read([] { return nSaveData::isSlotValid(0); })) << "the kept game";
+    EXPECT_FALSE(read([] { return nSaveData::isSlotValid(1); }));
+    EXPECT_EQ(read([&] { return kxRead32(save()->getSlotHeader(0) + nSaveData::SLOT_CHAPTER); }), 2u);
+
+    // As the in-game save panel opens it.
+    forget();
+    openScreen(1, 1, true);
+    ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+    EXPECT_EQ(read([&] { return screen()->getSlot(0).getDispFlags() & Slot::DISP_EMPTY; }), 0u);
+    tap(kSlotX, kSlotY[0]);
+    ASSERT_TRUE(answer(Screen::MSG_SAVE_OVER, kYes));
+    ASSERT_TRUE(runUntil([&] { return screen()->getState() == 3 && window()->isIdle(); }));
+    EXPECT_EQ(opened, (std::vector<s32>{Screen::MSG_SAVE_OVER, uSaveDataGUI::MSG_SAVING}));
+    EXPECT_EQ(file("kw2_sys.dat").size(), nSaveData::SYSTEM_FILE_SIZE);
+    EXPECT_FALSE(file("kw2_game0.dat") == game) << "the current game saved over it";
+    back();
+    ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
+    ASSERT_TRUE(runUntil([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_IDLE; }));
+  }
+}
+
 // The save data set back to its defaults while a delete runs: both panels
 // empty, result 6.
 TEST_F(SaveLoadScreenRoad, AResetDuringADeleteEmptiesBothPanelsAndEndsWith6) {

@@ -318,7 +318,18 @@ TEST_F(StartupCheckRoad, ADamagedSystemFileGoesThroughItsMessagesToTheLogo) {
   ASSERT_TRUE(runTo(&aScrnLogo::DTI));
   EXPECT_EQ(opened, (std::vector<s32>{uSaveDataGUI::MSG_SYSTEM_DAMAGED, uSaveDataGUI::MSG_SYSTEM_REPAIRING,
                                       uSaveDataGUI::MSG_SYSTEM_REPAIRED}));
-  EXPECT_TRUE(files()[0].empty());
+  const Files after = files();
+  EXPECT_TRUE(after[0].empty());
+  EXPECT_TRUE(after[1] == earlier[1]) << "the game file kept";
+  EXPECT_TRUE(h->onGameValue([] { return nSaveData::isSlotValid(0); })) << "and its slot";
+
+  // The next start, before any save wrote a system file: no question, the slot still there.
+  opened.clear();
+  startGame(after);
+  ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(h->onGameValue([] { return nSaveData::isSlotValid(0); }));
+  EXPECT_FALSE(h->onGameValue([] { return nSaveData::isSlotValid(1); }));
 }
 
 // What a save cut short left beside the files is finished or undone at the

@@ -4,6 +4,8 @@
 // headless view, and the storage thread polled from the GUI's frames.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <atomic>
@@ -128,6 +130,8 @@ class SaveProcessRoad : public ::testing::Test {
       u8* record = s->getGameBlock() + nSaveData::GAME_RECORD;
       main->getScenario()->save(record);
       kxWrite32(record + nSaveData::RECORD_SCENARIO_NO, u32(scenarioNo));
+      // The snapshot slot writes the snapshot blocks, taken at a page end.
+      if (slot == sAppSaveData::SLOT_SNAPSHOT) s->takeSnapshot();
       const bool ok = s->save(slot, 1, 0) == 0 && s->getLastOutcome(0) == 0 && s->getLastOutcome(1) == 0;
       s->commitSystemBlock();
       return ok;
@@ -139,7 +143,10 @@ class SaveProcessRoad : public ::testing::Test {
   std::vector<s32> opened;
 };
 
-TEST_F(SaveProcessRoad, ADamagedSystemFileIsPutAsideAndTheGameFilesAreKept) {
+// The game files are kept and keep their slots when they load as a load of
+// the slot would take them; under another key they do not load, and their
+// slots stay empty.
+TEST_F(SaveProcessRoad, ADamagedSystemFileIsPutAsideAndTheGameFilesKeepTheirSlots) {
   struct Case {
     const char* name;
     bool otherKey;
@@ -147,8 +154,12 @@ TEST_F(SaveProcessRoad, ADamagedSystemFileIsPutAsideAndTheGameFilesAreKept) {
   for (const Case c : {Case{"one flipped byte", false}, Case{"another key", true}}) {
     SCOPED_TRACE(c.name);
     if (c.otherKey) sSavedataEx::setKeyText("not the game's key");
-    for (s64 slot = 0; slot < 3; ++slot) ASSERT_TRUE(writeSlot(slot, 1));
+    for (s64 slot = 0; slot < 3; ++slot) ASSERT_TRUE(writeSlot(slot, 0));
     sSavedataEx::setKeyText(nullptr);
+    const Bytes headers = read([&] {
+      const u8* p = save()->getSystemBlock() + nSaveData::SYS_SLOT_HEADERS;
+      return Bytes(p, p + 3 * nSaveData::SLOT_HEADER_SIZE);
+    });
     std::string system = file("kw2_sys.dat");
     ASSERT_EQ(system.size(), nSaveData::SYSTEM_FILE_SIZE);
     if (!c.otherKey) system[700] = char(system[700] ^ 0x10);
@@ -166,13 +177,35 @@ TEST_F(SaveProcessRoad, ADamagedSystemFileIsPutAsideAndTheGameFilesAreKept) {
     EXPECT_EQ(opened, (std::vector<s32>{0, 1, 2}));
     EXPECT_EQ(read([&] { return gui()->mFailed; }), 0);
 
-    const Bytes now = read([&] { return Bytes(save()->getSystemBlock(), save()->getSystemBlock() + nSaveData::SYSTEM_BLOCK_SIZE); });
+    Bytes now = read([&] { return Bytes(save()->getSystemBlock(), save()->getSystemBlock() + nSaveData::SYSTEM_BLOCK_SIZE); });
     const Bytes defaults = read([&] {
       save()->setDefaultOptions();
       return Bytes(save()->getSystemBlock(), save()->getSystemBlock() + nSaveData::SYSTEM_BLOCK_SIZE);
     });
-    EXPECT_EQ(now, defaults) << "the default options in memory";
-    EXPECT_FALSE(read([] { return nSaveData::isSlotValid(0); })) << "the headers lived in the system file";
+    const Bytes rebuilt(now.begin() + nSaveData::SYS_SLOT_HEADERS,
+                        now.begin() + nSaveData::SYS_SLOT_HEADERS + 3 * nSaveData::SLOT_HEADER_SIZE);
+    std::fill(now.begin() + nSaveData::SYS_SLOT_HEADERS,
+              now.begin() + nSaveData::SYS_SLOT_HEADERS + 3 * nSaveData::SLOT_HEADER_SIZE, 0);
+    EXPECT_EQ(now, defaults) << "the default options in memory, beside the headers";
+    for (u32 slot = 0; slot < 3; ++slot) {
+      SCOPED_TRACE(slot);
+      const cSaveBlockView before(headers.data() + slot * nSaveData::SLOT_HEADER_SIZE, nSaveData::SLOT_HEADER_SIZE);
+      const cSaveBlockView after(rebuilt.data() + slot * nSaveData::SLOT_HEADER_SIZE, nSaveData::SLOT_HEADER_SIZE);
+      if (c.otherKey) {
+        EXPECT_EQ(after.getU32(nSaveData::SLOT_MAGIC), 0u) << "a file that does not load has no slot";
+        continue;
+      }
+      EXPECT_EQ(after.getU32(nSaveData::SLOT_MAGIC), nSaveData::SIGNATURE_SLOT);
+      for (u32 field : {nSaveData::SLOT_CHAPTER, nSaveData::SLOT_SCENARIO, nSaveData::SLOT_SCE_MODE,
+                        nSaveData::SLOT_NOW_DAY, nSaveData::SLOT_NOW_PART, nSaveData::SLOT_PLAYER})
+        EXPECT_EQ(after.getU32(field), before.getU32(field)) << "field " << field;
+      // The time the game file was written.
+      struct stat st {};
+      const std::string path = (std::filesystem::path(h.nativeFolder()).parent_path() / kFolder / kGameFiles[slot]).string();
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(s64(after.getU64(nSaveData::SLOT_TIME)), s64(st.st_mtime));
+      EXPECT_EQ(after.getU8(nSaveData::SLOT_MARK), 1);
+    }
     EXPECT_TRUE(file("kw2_sys.dat.damaged") == system);
     EXPECT_TRUE(file("kw2_sys.dat").empty());
     for (u32 i = 0; i < 3; ++i) EXPECT_TRUE(file(kGameFiles[i]) == games[i]) << kGameFiles[i];
@@ -186,6 +219,26 @@ TEST_F(SaveProcessRoad, ADamagedSystemFileIsPutAsideAndTheGameFilesAreKept) {
     EXPECT_FALSE(file(kGameFiles[0]) == games[0]);
     EXPECT_EQ(file("kw2_sys.dat").size(), nSaveData::SYSTEM_FILE_SIZE);
   }
+}
+
+// A folder where the system file belongs is put aside as a damaged file
+// would be, so that saves are written again.
+TEST_F(SaveProcessRoad, AFolderUnderTheSystemFilesNameIsPutAside) {
+  ASSERT_TRUE(writeSlot(0, 0));
+  ASSERT_TRUE(h.writeUserFile(kFolder + "kw2_sys.dat.damaged", "an earlier one"));
+  const std::filesystem::path folder = std::filesystem::path(h.nativeFolder()).parent_path() / kFolder;
+  ASSERT_TRUE(std::filesystem::remove(folder / "kw2_sys.dat"));
+  ASSERT_TRUE(h.writeUserFile(kFolder + "kw2_sys.dat/inside", "x"));
+  h.onGame([&] { gui()->requestCheckSystem(); });
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_SYSTEM_DAMAGED, uSysMsgGUI::BUTTON_C));
+  ASSERT_TRUE(answer(uSaveDataGUI::MSG_SYSTEM_REPAIRED, uSysMsgGUI::BUTTON_C));
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_EQ(file("kw2_sys.dat.damaged/inside"), "x");
+  EXPECT_TRUE(read([] { return nSaveData::isSlotValid(0); }));
+  h.onGame([&] { gui()->requestSave(1, true, 1); });
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_EQ(read([&] { return gui()->mFailed; }), 0);
+  EXPECT_EQ(file("kw2_sys.dat").size(), nSaveData::SYSTEM_FILE_SIZE);
 }
 
 TEST_F(SaveProcessRoad, ALoadTheGameCannotContinueFromChangesNothing) {

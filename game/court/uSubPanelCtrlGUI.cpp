@@ -1535,8 +1535,8 @@ void uSubPanelCtrlGUI::stateSaveWait() {
     if (screen) {
       if (mState == STATE_SAVE_GAME_END) {
         const bool lastEpisode = s && s->mScenarioNo == kEpisodeFiveNo;
-        screen->open(uSaveLoadGUI::MODE_SYSTEM, 3, !lastEpisode, !lastEpisode, lastEpisode ? uSaveLoadGUI::SLOT_NONE : 0,
-                     false, false, lastEpisode);
+        screen->open(uSaveLoadGUI::MODE_SYSTEM, 3, !lastEpisode, !lastEpisode,
+                     lastEpisode ? uSaveLoadGUI::SLOT_NONE : 0, false, false, lastEpisode);
         if (!lastEpisode && (!s || s->mScenarioNo != kEpisodeTwoNo))
           if (sAppSaveData* save = sAppSaveData::get()) save->mGameEnd = 1;
       } else if (mState == STATE_SAVE_CONTINUE) {

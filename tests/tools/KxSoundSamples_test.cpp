@@ -146,7 +146,8 @@ TEST_F(SoundSampleBundle, TheStreamTableNamesItsSourceWhichPlaysStreamedFromTheB
 // The chapter end waits until the music channel's request 20 has stopped
 // playing: its tune plays once. The title's and the courtroom's loop.
 TEST_F(SoundSampleBundle, TheChapterEndsTunePlaysOnceAndTheOthersLoop) {
-  auto* t = static_cast<rSoundStreamRequest*>(resources->requestResource(&rSoundStreamRequest::DTI, "sound\\bgm\\bgm", 1));
+  auto* t = static_cast<rSoundStreamRequest*>(
+      resources->requestResource(&rSoundStreamRequest::DTI, "sound\\bgm\\bgm", 1));
   ASSERT_NE(t, nullptr);
   for (const auto& [request, loops] : {std::pair{20u, false}, std::pair{18u, true}, std::pair{2u, true}}) {
     SCOPED_TRACE(request);

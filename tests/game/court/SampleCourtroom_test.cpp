@@ -121,7 +121,9 @@ TEST_F(SampleCourtroom, PressingEveryStatementAndPresentingThePhotoWinsTheSceneA
   touchAt(kYesX, kButtonY);
   // The file is written on the storage thread; the screen then waits again.
   ASSERT_TRUE(h.waitUntil(
-      [] { return nSaveData::isSlotValid(0) && saveScreen()->getState() == uSaveLoadGUI::STATE_WAIT && window()->isIdle(); },
+      [] {
+        return nSaveData::isSlotValid(0) && saveScreen()->getState() == uSaveLoadGUI::STATE_WAIT && window()->isIdle();
+      },
       600))
       << where();
   ASSERT_TRUE(h.waitUntil([] { return hub()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }, 300));

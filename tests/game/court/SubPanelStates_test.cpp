@@ -334,7 +334,8 @@ TEST_F(SubPanelSaveStates, TheSaveStatesOpenTheSaveScreenAndLeaveAsTheirEndAsks)
       sAppSaveData::get()->mGameEnd = 0;
     });
     ask(r.state);
-    ASSERT_TRUE(h.waitUntil([&] { return ctrl()->mState == r.state && units()->getSaveLoadGUI()->getState() != 0; }, 120));
+    ASSERT_TRUE(
+        h.waitUntil([&] { return ctrl()->mState == r.state && units()->getSaveLoadGUI()->getState() != 0; }, 120));
     h.onGame([&] {
       const uSaveLoadGUI* screen = units()->getSaveLoadGUI().get();
       EXPECT_EQ(screen->getMode(), r.mode);

@@ -82,9 +82,9 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 27 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {14}},
     /* 28 */ {E, GI, &C::stateItem16Out, E, E, E, {16}},
     /* 29 */ {E, GI, GO, E, E, E, {24}},
-    /* 30 */ {E, GI, GO, E, E, E, {}},
-    /* 31 */ {E, GI, GO, E, E, E, {}},
-    /* 32 */ {E, GI, GO, E, E, E, {}},
+    /* 30 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
+    /* 31 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
+    /* 32 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
     /* 33 */ {E, GI, GO, E, E, E, {42, 9, 10, 5}},
     /* 34 */ {E, GI, GO, E, E, E, {17, 9, 42, 5}},
     /* 35 */ {E, GI, GO, E, E, E, {29, 9, 42, 5}},
@@ -1515,4 +1515,64 @@ void uSubPanelCtrlGUI::stateMenuWait() {
       break;
     default: break;
   }
+}
+
+// ---- 30, 31, 32: the save panels of the chapter end ----
+
+void uSubPanelCtrlGUI::stateSaveInInit() {
+  mIsGameEndSave = mState == STATE_SAVE_GAME_END;
+  if (mState != STATE_SAVE_GAME_END) mIsContinueSave = mState == STATE_SAVE_CONTINUE;
+}
+
+void uSubPanelCtrlGUI::stateSaveWait() {
+  constexpr u32 kEpisodeFiveNo = 5, kEpisodeTwoNo = 2;
+  constexpr f32 kGameEndWait = 90.0f;
+  constexpr u32 kChapterEndBit = 1u << 31;
+  sAppUnit* units = hub();
+  uSaveLoadGUI* screen = units && units->isExistSaveLoadGUI() ? units->getSaveLoadGUI().get() : nullptr;
+  sScenario* s = sScenario::get();
+  if (mLocalRno == 0) {
+    if (screen) {
+      if (mState == STATE_SAVE_GAME_END) {
+        const bool lastEpisode = s && s->mScenarioNo == kEpisodeFiveNo;
+        screen->open(uSaveLoadGUI::MODE_SYSTEM, 3, !lastEpisode, !lastEpisode,
+                     lastEpisode ? uSaveLoadGUI::SLOT_NONE : 0, false, false, lastEpisode);
+        if (!lastEpisode && (!s || s->mScenarioNo != kEpisodeTwoNo))
+          if (sAppSaveData* save = sAppSaveData::get()) save->mGameEnd = 1;
+      } else if (mState == STATE_SAVE_CONTINUE) {
+        screen->open(uSaveLoadGUI::MODE_SYSTEM, 2, true, true, 0, false, false, false);
+      } else {
+        screen->open(uSaveLoadGUI::MODE_SAVE, 2, true, true, uSaveLoadGUI::SLOT_NONE, false, false, false);
+      }
+    }
+    if (units) units->setPause(true);
+    mWaitTimer = 0.0f;
+    mLocalRno = 1;
+    return;
+  }
+  if (mLocalRno == 2) {
+    if (units) units->setPause(false);
+    setState(mStatePrev);
+    return;
+  }
+  if (mLocalRno != 1) return;
+  // Without a screen there is nothing to wait for.
+  if (screen && screen->getState() != uSaveLoadGUI::STATE_IDLE) return;
+  if (mState == STATE_SAVE_GAME_END) {
+    // The episode is over: a moment on the last picture, then the title.
+    mWaitTimer += getDeltaTime();
+    if (mWaitTimer < kGameEndWait) return;
+    if (s) s->mSceFlag &= ~kChapterEndBit;
+    if (sAppArea* area = sAppArea::get()) area->requestCheckThenTitle();
+    mLocalRno = 999;
+    return;
+  }
+  if (screen && screen->getResult() == uSaveLoadGUI::RESULT_TITLE) {
+    if (sAppSaveData* save = sAppSaveData::get()) save->mReturnToTitle = 1;
+    if (sAppArea* area = sAppArea::get()) area->requestCheckThenTitle();
+    mLocalRno = 999;
+    return;
+  }
+  if (mState == STATE_SAVE_CONTINUE && s) s->mSceFlag &= ~kChapterEndBit;
+  mLocalRno = 2;
 }

@@ -37,7 +37,16 @@ class uSubPanelCtrlGUI : public uAppGUI {
   // Bits of mEventFlag[1].
   enum : u32 { EVENT1_BACK = 0x2 };
 
-  enum : s32 { STATE_NONE = 0, STATE_PLAIN = 1, STATE_CFILE = 5, STATE_CFILE_BACK = 6, STATE_NUM = 68 };
+  enum : s32 {
+    STATE_NONE = 0,
+    STATE_PLAIN = 1,
+    STATE_CFILE = 5,
+    STATE_CFILE_BACK = 6,
+    STATE_SAVE = 30,
+    STATE_SAVE_CONTINUE = 31,
+    STATE_SAVE_GAME_END = 32,
+    STATE_NUM = 68
+  };
   enum : s32 { PROC_WAIT = 0, PROC_IN = 1, PROC_OUT = 2 };
   // mButtonDecType: 0-32 command kinds, 34 and 35 the extra buttons.
   enum : s32 { DEC_NONE = 33, DEC_EXTRA_0 = 34, DEC_EXTRA_1 = 35 };
@@ -125,6 +134,9 @@ class uSubPanelCtrlGUI : public uAppGUI {
   void stateBackLogOutInit();
   void stateBackLogOut();
   void stateMenuWait();
+  // ---- the save states 30 SaveLoad, 31 SaveContinue, 32 SaveGameEnd ----
+  void stateSaveInInit();
+  void stateSaveWait();
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }

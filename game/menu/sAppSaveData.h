@@ -170,6 +170,7 @@ class sAppSaveData : public sSavedataEx {
   u8 mAreaChange = 0;  // the scenario asked for mpNextArea
   const KxDTI* mpNextArea = nullptr;
   u8 mReturnToTitle = 0;
+  u8 mGameEnd = 0;  // an episode's end was saved (the save state 32)
   u8 mStartupDone = 0;  // the start-up check has run since the application started
   u8 mResumeOffered = 0;  // the start-up check asked whether to resume the snapshot
   u8 mLoadedUnmarked = 0;  // the slot just loaded had mark 0: keep the screen frame

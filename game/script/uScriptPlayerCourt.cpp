@@ -818,7 +818,9 @@ void routineGameOver(Player* p) {
       return;
     }
     case OVER_REVEAL:
-      masterFade(0, 1.0f, 0.0f, secondFrames());
+      // Back to the picture only when the master fader covers it: a clear
+      // one is left alone and the retry does not wait a second for nothing.
+      p->requestFade(0, 0, secondFrames());
       p->mRoutineNo = OVER_RETRY;
       return;
     case OVER_RETRY:
@@ -865,7 +867,7 @@ void routinePlainGameOver(Player* p) {
       return;
     case 1: {
       if (isPanelBusy()) return;
-      masterFade(0, 0.0f, 0.0f, 0.0f);
+      p->requestFade(0, 0, 0.0f);
       screenFade(1.0f, 1.0f, 0.0f);
       sAppFade* fade = sAppFade::get();
       // An active colour effect drops to none at once.

@@ -216,6 +216,27 @@ constexpr Point kShadeRightBand = {1010, 320};
 constexpr uint32_t kShadeColour = 0x3c0000;  // 60 0 0
 constexpr Point kContinue = {480, 280};
 constexpr Point kTitlePlate = {306, 380};
+// The retry after continue takes some 73 frames, 2.4 s at 30 frames a
+// second: the decided look and the panel's close (16), the pre-jump screen
+// and the scenario's start (12), the courtroom's layout behind its white
+// (11), its two characters (8), its fade in (15) and the window opening (7).
+// Half of them are counted in frames, so a machine that draws 15 frames a
+// second stretches the retry to nearly 4 s.
+constexpr int kRetryMs = 4000;
+// "check_main": the chapter end's card, its board 800 x 560 around (480,
+// 320), probed left of its picture and above the message window's plate,
+// whose colour is near the board's; it takes a touch anywhere on it.
+constexpr Point kCardBoard = {100, 300};
+constexpr uint32_t kCardBoardColour = 0x141e3c;  // 20 30 60
+constexpr Point kCardTouch = {480, 560};
+// "check": the system message window's left (yes) button, a 220 x 56 plate
+// at (330, 410), probed below and beside its label at its top left.
+constexpr Point kWindowYes = {330, 410};
+constexpr Point kWindowYesPlate = {430, 430};
+constexpr uint32_t kWindowButtonColour = 0xe6e6e6;  // 230 230 230
+// "data": a slot panel that holds a game, plain or focused.
+constexpr uint32_t kSavedSlotColour = 0x283c78;         // 40 60 120
+constexpr uint32_t kSavedFocusedSlotColour = 0x4664b4;  // 70 100 180
 
 // ---- the picture ----
 
@@ -1058,10 +1079,12 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   // Continue: the courtroom again from its start.
   ASSERT_TRUE(run.click("continue", kContinue, [](const Screen& s) { return !s.gameOver(); }));
   const int whiteFrom = run.clickedAtMs();
+  // The old courtroom goes before the new one comes.
+  ASSERT_TRUE(run.waitFor("courtroom left", [](const Screen& s) { return !s.court(); }));
   ASSERT_TRUE(run.waitFor("courtroom again", [](const Screen& s) { return s.court() && s.plate(); }, 60000));
   const int whiteMs = run.elapsedMs() - whiteFrom;
-  expectFailsUntil(kCourtIssue, whiteMs < 2000,
-                   "the courtroom comes back within 2 s of continue (took " + std::to_string(whiteMs) + " ms)");
+  std::printf("the retry: the courtroom back %d ms after continue\n", whiteMs);
+  EXPECT_LT(whiteMs, kRetryMs) << "the courtroom comes back soon after continue";
   ASSERT_TRUE(page(run, "again: the guard's name"));
   ASSERT_TRUE(page(run, "again: Kate asks"));
   ASSERT_TRUE(statement(run, "again: statement post"));
@@ -1078,12 +1101,29 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   ASSERT_TRUE(page(run, "objection: the guard"));
   ASSERT_TRUE(page(run, "objection: nine is not nine"));
 
+  // The chapter ends: its card takes a touch (it is no button and makes no
+  // sound), the window asks whether to save, the save screen takes the game
+  // into the first slot after its question, and its back ends the chapter.
+  auto windowAsks = [](const Screen& s) { return s.is(kWindowYesPlate, kWindowButtonColour); };
+  auto saved = [](const Screen& s) {
+    return s.is(kSaveSlot, kSavedSlotColour) || s.is(kSaveSlot, kSavedFocusedSlotColour);
+  };
+  ASSERT_TRUE(run.waitFor("chapter end: the card", [](const Screen& s) { return s.is(kCardBoard, kCardBoardColour); }));
+  run.settle();
+  run.clickOnly(kCardTouch);
+  ASSERT_TRUE(run.waitFor("chapter end: save?", windowAsks));
+  ASSERT_TRUE(run.click("chapter end: save (yes)", kWindowYes,
+                        [](const Screen& s) { return s.is(kSaveSlot, kEmptySlotColour); }));
+  ASSERT_TRUE(run.click("chapter end: the first slot", kSaveSlot, windowAsks));
+  ASSERT_TRUE(run.click("chapter end: save into it (yes)", kWindowYes, saved));
+  ASSERT_TRUE(run.click("chapter end: save screen left by back", kBackButton,
+                        [saved](const Screen& s) { return !saved(s); }));
+
   // The story ends: back to the title.
   ASSERT_TRUE(run.waitFor("title after the win", [](const Screen& s) { return s.titlePrompt(); }, 60000));
   ASSERT_TRUE(run.click("top menu after the win", kTapPrompt, [](const Screen& s) { return s.topMenu(); }));
-  // (The system file the options wrote already brings the extras.)
-  expectFailsUntil(kCourtIssue, run.seenWithin([](const Screen& s) { return s.is(kContinueFace, kModeButtonColour); }),
-                   "the title after the win offers to continue the cleared story");
+  EXPECT_TRUE(run.seenWithin([](const Screen& s) { return s.is(kContinueFace, kModeButtonColour); }))
+      << "the title after the win offers to continue the cleared story";
 
   const int runMs = run.elapsedMs();
   run.end();

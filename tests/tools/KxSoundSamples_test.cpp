@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
@@ -140,6 +141,23 @@ TEST_F(SoundSampleBundle, TheStreamTableNamesItsSourceWhichPlaysStreamedFromTheB
     }
     t->release();
   }
+}
+
+// The chapter end waits until the music channel's request 20 has stopped
+// playing: its tune plays once. The title's and the courtroom's loop.
+TEST_F(SoundSampleBundle, TheChapterEndsTunePlaysOnceAndTheOthersLoop) {
+  auto* t = static_cast<rSoundStreamRequest*>(
+      resources->requestResource(&rSoundStreamRequest::DTI, "sound\\bgm\\bgm", 1));
+  ASSERT_NE(t, nullptr);
+  for (const auto& [request, loops] : {std::pair{20u, false}, std::pair{18u, true}, std::pair{2u, true}}) {
+    SCOPED_TRACE(request);
+    const rSoundStreamRequest::Entry* e = t->findEntry(request);
+    ASSERT_NE(e, nullptr);
+    rSoundSource* s = t->getSource(e->pSlot);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->isLoop(), loops);
+  }
+  t->release();
 }
 
 TEST(KxSoundSamples, BadLinesAreRefusedWithTheirNumber) {

@@ -112,7 +112,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
       "\n"
       "<music 2>Last.<page><fade out 3><music stop><close><scene 0 1>\n"
       "label last\n"
-      "<goto other><end>\n";
+      "<chapterend 2><goto other><end>\n";
   KxStoryScript script;
   std::string error;
   ASSERT_TRUE(KxStoryCompiler().compile("sce00.txt", source, twoScenes(), "sce00", &script, &error)) << error;
@@ -143,7 +143,7 @@ TEST(KxStoryCompiler, EveryPageKeepsItsTextAndCommandsThroughTheMessageReader) {
          {222, {1, 1}},
          {223, {}}}}},
       {{"Last.", {{604, {2}}, {23, {}}}}, {"", {{70, {1, 3, 0}}, {3, {45}}, {605, {}}, {63, {}}, {31, {0, 1}}}}},
-      {{"", {{4, {1}}, {1, {}}}}},
+      {{"", {{397, {2}}, {4, {1}}, {1, {}}}}},
   };
   for (u32 label = 0; label < expected.size(); ++label) {
     SCOPED_TRACE(label);
@@ -168,6 +168,7 @@ TEST(KxStoryCompiler, WrongSourcesAreRefusedWithFileAndLine) {
       {"label a\n<fade in 9>\n", "s.txt:2: the fade time is a number from 0 to 8, not \"9\""},
       {"label a\n<music 203>\n", "s.txt:2: the music row is a number from 0 to 202, not \"203\""},
       {"label a\n<music loud>\n", "s.txt:2: the music row is a number from 0 to 202, not \"loud\""},
+      {"label a\n<chapterend 4>\n", "s.txt:2: the chapter end's kind is a number from 0 to 3, not \"4\""},
       {"label a\nHi<page>\n\n<goto nowhere>\nlabel b\n<end>\n", "s.txt:4: the label \"nowhere\" is used but not defined"},
       {"label a\n<choice a gone>\n", "s.txt:2: the label \"gone\" is used but not defined"},
       {"label a\n<scene 0 2>\n", "s.txt:2: no script for scenario 0 scene 2 in the story list"},

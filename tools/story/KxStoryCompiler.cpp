@@ -30,6 +30,7 @@ constexpr u32 kStatementMax = 9;
 constexpr u32 kAnswerMax = 4;
 constexpr s64 kLifeMax = 100;
 constexpr u32 kBannerMax = 2;
+constexpr u32 kChapterEndKindMax = 3;
 constexpr s64 kPositionMax = 63;
 
 struct Colour {
@@ -259,6 +260,7 @@ class ScriptReader {
         {"close", 0, "<close>"},
         {"music", 1, "<music <row 0-202>|stop>"},
         {"end", 0, "<end>"},
+        {"chapterend", 1, "<chapterend <kind 0-3>>"},
         {"testimony", 0, "<testimony>"},
         {"statement", 4, "<statement <label> <press label> <right label|-> <wrong label>>"},
         {"closing", 1, "<closing <label>>"},
@@ -358,6 +360,11 @@ class ScriptReader {
       }
     } else if (tag == "end") {
       out += cmd(1);
+    } else if (tag == "chapterend") {
+      // The chapter's end over the check screen's card: its question, the
+      // save it offers; waited out.
+      if (!number(w[1], 0, kChapterEndKindMax, "the chapter end's kind", &a)) return false;
+      out += cmd(397, {a});
     } else if (tag == "layout") {
       // The scene's layout behind the short white dissolve, seen through
       // one of its cameras; waited out.

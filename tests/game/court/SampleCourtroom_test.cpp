@@ -5,17 +5,54 @@
 // item of it is chosen by a tap on its thumbnail and presented with the
 // record's own button. One run
 // presses every statement and presents the photo of the clock at the third
-// (the objection wins the scene); the other presents wrongly three times
+// (the objection wins the scene, whose chapter end saves the game through
+// its card, question and save screen, so that the title offers to continue
+// it); the other presents wrongly three times
 // (the gauge falls by the story's penalty each time, the game over's
 // continue plays the courtroom again with the court record it began with).
 #include "tests/game/court/SampleCourtroomFixture.h"
+
+#include "game/framework/sAppArea.h"
+#include "game/framework/uBackBtnGUI.h"
+#include "game/menu/aScrnTitleIOS.h"
+#include "game/menu/nSaveData.h"
+#include "game/menu/uCheckMainGUI.h"
+#include "game/menu/uIOSTitleGUI.h"
+#include "game/menu/uSaveLoadGUI.h"
+#include "game/menu/uSysMsgGUI.h"
+#include "tests/game/menu/SysMsgTestSupport.h"
 
 namespace {
 
 using namespace sample_courtroom;
 using SampleCourtroom = SampleCourtroomFixture;
 
-TEST_F(SampleCourtroom, PressingEveryStatementAndPresentingThePhotoWinsTheScene) {
+// The chapter end (data/story/sce02.txt) and where its screens take taps, in
+// the layouts' points: the card's board below its picture, the window's yes,
+// the save screen's first slot and the common back button; the title's tap
+// prompt.
+constexpr u32 kChapterEnd = 397;
+constexpr s32 kSaveQuestion = 40, kSaveIntoEmpty = 25;
+constexpr f32 kCardX = 480, kCardY = 560;
+constexpr f32 kYesX = 330, kButtonY = 410;
+constexpr f32 kSlot0X = 480, kSlot0Y = 240;
+constexpr f32 kBackX = 76, kBackY = 38;
+constexpr f32 kTapX = 480, kTapY = 460;
+// The title's states (state * 100 + sub-state): the tap prompt, the top
+// menu's input; its menu with the continue button.
+constexpr u32 kTitleTapPrompt = 3, kTitleTopMenu = 7;
+constexpr s32 kMenuContinue = 2;
+
+sAppUnit* hub() { return sAppUnit::get(); }
+uCheckMainGUI* card() { return hub()->isExistCheckMainGUI() ? hub()->getCheckMainGUI().get() : nullptr; }
+uSysMsgGUI* window() { return hub()->isExistSysMsgGUI() ? hub()->getSysMsgGUI().get() : nullptr; }
+uSaveLoadGUI* saveScreen() { return hub()->isExistSaveLoadGUI() ? hub()->getSaveLoadGUI().get() : nullptr; }
+u32 titleState() {
+  const auto* t = kxCast<aScrnTitleIOS>(sAppArea::get()->getCurrentArea());
+  return t ? u32(t->getState()) * 100 + t->getSubState() : ~0u;
+}
+
+TEST_F(SampleCourtroom, PressingEveryStatementAndPresentingThePhotoWinsTheSceneAndItsChapterEndSavesTheGame) {
   // The lobby's court record; the testimony of three statements and its
   // closing entry, the gauge full.
   EXPECT_EQ(evidence(), (std::vector<u32>{kPhoto, kReport}));
@@ -59,6 +96,55 @@ TEST_F(SampleCourtroom, PressingEveryStatementAndPresentingThePhotoWinsTheScene)
       << where();
   EXPECT_EQ(evidence(), (std::vector<u32>{kPhoto, kReport}));
   EXPECT_EQ(profiles(), std::vector<u32>{kGuard});
+
+  // The chapter end: its card asks to be touched, the window whether to
+  // save; the save screen takes the game into slot 0, its back ends it.
+  ASSERT_TRUE(playUntil(
+      [&] {
+        const uScriptPlayer* p = player();
+        const uCheckMainGUI* c = card();
+        return p->mExtendRoutine == kChapterEnd && p->mRoutineNo == 6 && c && c->isPanelAnimationEnd();
+      },
+      600))
+      << where();
+  touchAt(kCardX, kCardY);
+  ASSERT_TRUE(h.waitUntil([] { return kxtest::waitsInChoice(window(), kSaveQuestion); }, 300)) << where();
+  touchAt(kYesX, kButtonY);
+  ASSERT_TRUE(h.waitUntil([] { return saveScreen() && saveScreen()->getState() == uSaveLoadGUI::STATE_WAIT; }, 300))
+      << where();
+  h.onGame([] {
+    EXPECT_EQ(ctrl()->mState, C::STATE_SAVE);
+    EXPECT_EQ(saveScreen()->getMode(), uSaveLoadGUI::MODE_SAVE);
+  });
+  touchAt(kSlot0X, kSlot0Y);
+  ASSERT_TRUE(h.waitUntil([] { return kxtest::waitsInChoice(window(), kSaveIntoEmpty); }, 300)) << where();
+  touchAt(kYesX, kButtonY);
+  // The file is written on the storage thread; the screen then waits again.
+  ASSERT_TRUE(h.waitUntil(
+      [] {
+        return nSaveData::isSlotValid(0) && saveScreen()->getState() == uSaveLoadGUI::STATE_WAIT && window()->isIdle();
+      },
+      600))
+      << where();
+  ASSERT_TRUE(h.waitUntil([] { return hub()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }, 300));
+  touchAt(kBackX, kBackY);
+
+  // The story ends and the title, through the start-up check, finds the
+  // saved game in the system file: its menu offers to continue.
+  ASSERT_TRUE(h.waitUntil([] { return sAppArea::isCurrentArea(&aScrnTitleIOS::DTI); }, 900)) << where();
+  h.onGame([] {
+    EXPECT_TRUE(nSaveData::isSystemDataValid());
+    EXPECT_TRUE(nSaveData::isSlotValid(0));
+  });
+  ASSERT_TRUE(h.waitUntil(
+      [] {
+        const uIOSTitleGUI* menu = hub()->getIOSTitleGUI().get();
+        return menu && menu->isSetupDone() && titleState() == kTitleTapPrompt;
+      },
+      600));
+  touchAt(kTapX, kTapY);
+  ASSERT_TRUE(h.waitUntil([] { return titleState() == kTitleTopMenu; }, 300));
+  EXPECT_EQ(h.onGameValue([] { return hub()->getIOSTitleGUI()->getNowMode(); }), kMenuContinue);
 }
 
 TEST_F(SampleCourtroom, ThreeWrongItemsEmptyTheGaugeAndTheRetryRestoresTheSceneStartsCourtRecord) {

@@ -20,6 +20,7 @@
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
+#include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uSaveLoadGUI.h"
 #include "game/script/sScenario.h"
@@ -40,10 +41,12 @@ class SubPanelStates : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_EQ(h.addScript(kxtest::courtTwoPageScript()), 0u);
     // The bundle's bar layout: the buttons take touches where it puts them.
-    ASSERT_TRUE(h.addBundleFiles(kxtest::courtBarFiles()));
+    ASSERT_TRUE(h.addBundleFiles(kxtest::courtFiles({kxtest::courtBarFiles(), moreFiles()})));
     ASSERT_TRUE(kxtest::startCourtStory(h));
     ASSERT_TRUE(h.onGameValue([] { return ctrl()->getButtonGUI()->getResource() != nullptr; }));
   }
+  // Bundle files a test's screens need beside the bar's.
+  virtual std::vector<std::string> moreFiles() const { return {}; }
   static sAppUnit* units() { return sAppUnit::get(); }
   static C* ctrl() { return kxtest::courtCtrl(); }
   static uCourtFileGUI* file() { return kxtest::courtFile(); }
@@ -296,6 +299,81 @@ TEST_F(SubPanelStates, TheMenuWaitsForTheSaveScreenOverThePausedStory) {
     EXPECT_NE(units()->getMoveMask() & pause, 0u) << "the story goes on";
   });
   ASSERT_TRUE(h.advancePage());
+}
+
+// The chapter end's save states open the save screen over the paused story:
+// 30 to save into a slot, which waits for the player and returns to the
+// state before; 31 and 32 to write the system file, which ends by itself;
+// 31 then returns, 32 leaves for the title through the start-up check after
+// a moment on the last picture.
+// The system message window, which shows the save's notice.
+class SubPanelSaveStates : public SubPanelStates {
+ protected:
+  std::vector<std::string> moreFiles() const override {
+    return {"UI/4_menu/40_title/check.gui", "msg/ios_system_eng.gmd", "system/texture/NullWhite.tex"};
+  }
+};
+
+TEST_F(SubPanelSaveStates, TheSaveStatesOpenTheSaveScreenAndLeaveAsTheirEndAsks) {
+  const u64 pause = 1ull << sAppUnit::GROUP_PAUSE;
+  constexpr u32 kChapterEndBit = 1u << 31;
+  const struct {
+    s32 state, mode, context;
+    s64 slot;
+    bool gameEnd, continueSave, toTitle;
+  } rows[] = {
+      {C::STATE_SAVE, uSaveLoadGUI::MODE_SAVE, 2, uSaveLoadGUI::SLOT_NONE, false, false, false},
+      {C::STATE_SAVE_CONTINUE, uSaveLoadGUI::MODE_SYSTEM, 2, 0, false, true, false},
+      // 32 leaves the continue flag as 31 set it.
+      {C::STATE_SAVE_GAME_END, uSaveLoadGUI::MODE_SYSTEM, 3, 0, true, true, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.state);
+    h.onGame([] {
+      sScenario::get()->mSceFlag |= kChapterEndBit;
+      sAppSaveData::get()->mGameEnd = 0;
+    });
+    ask(r.state);
+    ASSERT_TRUE(
+        h.waitUntil([&] { return ctrl()->mState == r.state && units()->getSaveLoadGUI()->getState() != 0; }, 120));
+    h.onGame([&] {
+      const uSaveLoadGUI* screen = units()->getSaveLoadGUI().get();
+      EXPECT_EQ(screen->getMode(), r.mode);
+      EXPECT_EQ(screen->getContext(), r.context);
+      EXPECT_EQ(screen->getRequestedSlot(), r.slot);
+      EXPECT_EQ(ctrl()->mIsGameEndSave, r.gameEnd);
+      EXPECT_EQ(ctrl()->mIsContinueSave, r.continueSave);
+      EXPECT_EQ(units()->getMoveMask() & pause, 0u) << "the story is paused";
+    });
+    if (r.mode == uSaveLoadGUI::MODE_SAVE) {
+      ASSERT_LT(h.runUntil([] { return units()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_WAIT; }, 120), 120u);
+      h.pressPad(uBackBtnGUI::PAD_BACK);
+    }
+    if (r.toTitle) {
+      // The system file is written, then the title after the last picture's 90 frames.
+      ASSERT_TRUE(h.waitUntil([] { return units()->getSaveLoadGUI()->getState() == 0; }, 300));
+      const u32 frames = h.runUntil([] { return sAppSaveData::get()->mGoToTitle == 1; }, 200);
+      EXPECT_GE(frames, 80u);
+      EXPECT_LT(frames, 100u);
+      h.onGame([] {
+        sAppSaveData* save = sAppSaveData::get();
+        EXPECT_EQ(save->mpAreaAfterCheck, &aScrnTitleIOS::DTI);
+        EXPECT_EQ(save->mGameEnd, 1) << "the end of an episode other than 2 and 5";
+        EXPECT_TRUE(save->isSystemFileExist());
+        EXPECT_EQ(sScenario::get()->mSceFlag & kChapterEndBit, 0u);
+      });
+      continue;
+    }
+    // The system file is written on the storage thread.
+    ASSERT_TRUE(h.waitUntil([] { return ctrl()->mState == 1 && ctrl()->mStateProc == C::PROC_WAIT; }, 300));
+    h.onGame([&] {
+      EXPECT_EQ(units()->getSaveLoadGUI()->getResult(),
+                r.mode == uSaveLoadGUI::MODE_SAVE ? uSaveLoadGUI::RESULT_BACK : uSaveLoadGUI::RESULT_SYSTEM_WRITTEN);
+      EXPECT_NE(units()->getMoveMask() & pause, 0u) << "the story goes on";
+      EXPECT_EQ((sScenario::get()->mSceFlag & kChapterEndBit) == 0, r.continueSave);
+      EXPECT_EQ(sAppSaveData::get()->mGameEnd, 0);
+    });
+  }
 }
 
 // A script choice of three answers: the decision command shows the panel,

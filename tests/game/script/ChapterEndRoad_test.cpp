@@ -3,8 +3,8 @@
 // characters of the fixed group on stage once their archives have loaded,
 // zooms on one, waits for the camera and eases back; plays a movie
 // animation and forces it to end; then ends the chapter with kind 2, whose
-// save question is answered yes and whose save panel (a stand-in of the
-// test's: the sub panel has no panels of its own yet) writes slot 0. A game
+// save question is answered yes and whose save panel is answered by the
+// test (slot 0 written, the panel sent back to the plain layer). A game
 // loaded from that slot runs the chapter end again and passes it at once.
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ class ChapterEndRoad : public ::testing::Test {
     s.text("After").command(23).page();
     row = h.addScript(s);
   }
-  // The stand-in save panel: when the chapter end asks for it, slot 0 is
+  // The save panel answered: when the chapter end asks for it, slot 0 is
   // written and the panel goes back to the plain layer.
   void savePanel() {
     h.onGame([&] {

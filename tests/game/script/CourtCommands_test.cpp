@@ -675,4 +675,46 @@ TEST_F(CourtCommandsTest, AGameOverWithContinueKeepsTheRetryDataAndAsksForTheRet
   }
 }
 
+// The retry's master fade returns to the picture: a clear master fader is
+// left alone, so the retry follows the demos at once; one that covers the
+// picture fades back over a second before the retry.
+TEST_F(CourtCommandsTest, TheRetryWaitsForTheMasterFaderOnlyWhenItCoversThePicture) {
+  if (!render) GTEST_SKIP();
+  // The return's second at the fixture's 30 frames a second.
+  constexpr s32 kSecond = 30;
+  const struct {
+    const char* what;
+    f32 level;
+    bool waitsASecond;
+  } rows[] = {
+      {"clear", 0.0f, false},
+      {"covering", 1.0f, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    resetStory();
+    uMasterFader* master = fade->mpMasterFader[APP_DISP_M].get();
+    s32 chosenAt = -1, requestedAt = -1, frame = 0;
+    bool flashed = false;
+    runMore(GAME_OVER, 400, [&] {
+      ++frame;
+      if (requestedAt < 0 && (player->loadFlag() & uScriptPlayer::FLAG_REQ_RESTART_4)) requestedAt = frame;
+      if (chosenAt >= 0 && r.level == 0.0f) flashed = flashed || master->mValue.x > 0.0f;
+      uGameOverGUI* menu = hub()->getGameOverGUI().get();
+      if (chosenAt >= 0 || !menu || !menu->isSelecting()) return;
+      master->request(KxColor(0, 0, 0, 255), r.level, r.level, 0.0f);
+      menu->mChoice = uGameOverGUI::BUTTON_CONTINUE;
+      menu->mDecided = 1;
+      menu->close();
+      chosenAt = frame;
+    });
+    ASSERT_GE(chosenAt, 0);
+    ASSERT_GE(requestedAt, 0);
+    // The menu's close and the retry demo come first either way.
+    EXPECT_EQ(requestedAt - chosenAt > kSecond, r.waitsASecond) << requestedAt - chosenAt << " frames";
+    EXPECT_FALSE(flashed) << "a clear master fader is not turned black";
+    EXPECT_EQ(master->mValue.x, 0.0f);
+  }
+}
+
 }  // namespace

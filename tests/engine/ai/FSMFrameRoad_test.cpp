@@ -9,7 +9,9 @@
 
 #include "engine/ai/cAIFSM.h"
 #include "engine/core/sResource.h"
+#include "game/framework/sAppArea.h"
 #include "game/framework/sAppUnit.h"
+#include "game/menu/aScrnLogo.h"
 #include "tests/engine/ai/AIBundleRoad.h"
 
 namespace {
@@ -73,8 +75,16 @@ using Log = std::vector<std::string>;
 }  // namespace
 
 TEST_F(FSMFrameRoadTest, TheBundlesMachineFollowsTheMainSystemsFields) {
-  // The boot areas switch in the first frames; the probe joins after them.
-  for (int i = 0; i < 20; ++i) frame();
+  // The boot areas switch in the first frames, the start-up check's handing
+  // over to the logo among them (later on a slow machine, with the storage
+  // thread's reads), and a switch ends the units of the line the probe
+  // takes: it joins once the logo has come.
+  bool logo = false;
+  for (int i = 0; i < 600 && !logo; ++i) {
+    frame();
+    mpGame->run([&] { logo = sAppArea::isCurrentArea(&aScrnLogo::DTI); });
+  }
+  ASSERT_TRUE(logo) << "the start-up check handed over to the logo";
   bool ready = false;
   mpGame->run([&] {
     gSeen.clear();

@@ -57,15 +57,19 @@ void BM_MovieDecoderPictures(benchmark::State& state) {
   }
   state.SetItemsProcessed(pictures);
 }
-// threads 1: the caller's thread alone; 0: the decoder's own choice by size.
+// Both sides over the same movies. threads 1: the caller's thread alone; 0:
+// the decoder's (or libavcodec's) own choice by size.
+void movieSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"w", "h", "threads"})
+      ->Args({640, 360, 1})
+      ->Args({640, 360, 0})
+      ->Args({1280, 720, 1})
+      ->Args({1280, 720, 0})
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
 BENCHMARK(BM_MovieDecoderPictures)
-    ->ArgNames({"w", "h", "threads"})
-    ->Args({640, 360, 1})
-    ->Args({640, 360, 0})
-    ->Args({1280, 720, 1})
-    ->Args({1280, 720, 0})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+->Apply(movieSizes);
 
 int readMemory(void* opaque, uint8_t* buf, int size) {
   auto* m = static_cast<MovieMemoryInput*>(opaque);
@@ -133,13 +137,7 @@ void BM_PlainLibavcodec(benchmark::State& state) {
   state.SetItemsProcessed(pictures);
 }
 BENCHMARK(BM_PlainLibavcodec)
-    ->ArgNames({"w", "h", "threads"})
-    ->Args({640, 360, 1})
-    ->Args({640, 360, 0})
-    ->Args({1280, 720, 1})
-    ->Args({1280, 720, 0})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+->Apply(movieSizes);
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxMemoryRoot.h"
-#include "platform/ios/NativeClipboard.h"
+#include "engine/core/NativeClipboard.h"
 
 // The stream records, in their registration order.
 KX_DEFINE_DTI(KxStream, KxObject, 0);

@@ -15,9 +15,9 @@
 #include <new>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/NativeMemory.h"
-#include "platform/ios/NativeAutoreleasePool.h"
-#include "platform/ios/iOSFileWriter.h"
+#include "engine/core/iOSFileWriter.h"
 
 namespace native::filesystem {
 

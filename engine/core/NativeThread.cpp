@@ -10,8 +10,8 @@
 #include <new>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/NativeMemory.h"
-#include "platform/ios/NativeAutoreleasePool.h"
 
 struct NativeThreadSlot {
   std::atomic<bool> inUse;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/core/KxFile.h"
-#include "platform/ios/NativeAutoreleasePool.h"
+#include "engine/core/NativeAutoreleasePool.h"
 
 KX_DEFINE_DTI_NAMED(sResource::DecompressStream, "sResource::DecompressStream", KxStream, 0);
 

@@ -1,8 +1,8 @@
 #include "engine/framework/aSample.h"
 
 #include "engine/framework/sUnit.h"
+#include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
-#include "game/framework/sAppCamera.h"
 
 KX_DEFINE_DTI(aSample, cArea, 0);
 
@@ -13,7 +13,7 @@ void aSample::start() {
     delete camera;
     camera = nullptr;
   }
-  if (sAppCamera* system = sAppCamera::get()) {
+  if (sCamera* system = sCamera::get()) {
     system->reset();
     system->setCamera(camera);
   }

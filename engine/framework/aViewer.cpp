@@ -1,9 +1,9 @@
 #include "engine/framework/aViewer.h"
 
 #include "engine/framework/sUnit.h"
+#include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
 #include "engine/model/uLight.h"
-#include "game/framework/sAppCamera.h"
 
 KX_DEFINE_DTI(aViewer, cArea, 0);
 
@@ -25,7 +25,7 @@ T* addUnit(u32 line) {
 }
 
 void controlWith(cUnit* camera) {
-  if (sAppCamera* system = sAppCamera::get()) {
+  if (sCamera* system = sCamera::get()) {
     system->reset();
     system->setCamera(camera);
   }
@@ -42,7 +42,7 @@ void aViewer::start() {
   if (uInfiniteLight* light = addUnit<uInfiniteLight>(kLightLine)) light->mDir = KxVector3(0.5f, 1.0f, 0.2f);
   addUnit<uHemiSphereLight>(kLightLine);
   controlWith(camera);
-  if (sAppCamera* system = sAppCamera::get()) system->setClearColor(0xff404040u);
+  if (sCamera* system = sCamera::get()) system->setClearColor(0xff404040u);
 }
 
 void aViewer::end() {

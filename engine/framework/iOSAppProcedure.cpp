@@ -6,6 +6,7 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxObject.h"
 #include "engine/core/KxRegistry.h"
+#include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/NativeSystem.h"
 #include "engine/core/NativeThread.h"
 #include "engine/core/sResource.h"
@@ -13,9 +14,9 @@
 #include "engine/framework/sMain.h"
 #include "engine/render/sRender.h"
 #include "engine/sound/sSound.h"
-#include "game/menu/sAppSaveData.h"
 #include "platform/ios/NativeBridge.h"
-#include "platform/ios/NativeAutoreleasePool.h"
+
+std::atomic<iOSAppProcedure::StorageWait> iOSAppProcedure::sStorageWait{nullptr};
 
 iOSAppProcedure::iOSAppProcedure(const KxDTI* mainSystemClass, const char* productCode)
     : mpMainClass(mainSystemClass) {
@@ -88,7 +89,7 @@ void iOSAppProcedure::deleteGame() {
 
 void iOSAppProcedure::didEnterBackground() {
   if (sSound* sound = sSound::get()) sound->pauseHook();
-  sSavedata::waitIdle();
+  if (StorageWait wait = sStorageWait.load(std::memory_order_acquire)) wait();
   if (sRender* render = sRender::get()) render->finish();
 }
 
@@ -117,15 +118,4 @@ void iOSAppProcedure::willResizeDrawable() {
 void iOSAppProcedure::didResizeDrawable() {
   if (sMain* main = mpApp ? mpApp->getMainSystem() : nullptr) main->updateScreenSize();
   if (sRender* render = sRender::get()) render->didResize();
-}
-
-void cGameAppProcedure::willResignActive() {
-  iOSAppProcedure::willResignActive();
-  if (sAppSaveData* save = sAppSaveData::get())
-    if (save->isSystemFileExist() && save->isSnapshotValid()) save->saveSnapshot();
-}
-
-void cGameAppProcedure::didBecomeActive() {
-  iOSAppProcedure::didBecomeActive();
-  native::setGestureSet(3);
 }

@@ -29,16 +29,16 @@ class iOSAppProcedure {
   const KxDTI* getMainSystemClass() const { return mpMainClass; }
   bool isSoundRetry() const { return mSoundRetry.load(std::memory_order_acquire); }
 
+  // Entering the background waits for the save data's storage thread. The
+  // save data lives in the game, so it hands its wait over while it exists.
+  using StorageWait = void (*)();
+  static void setStorageWait(StorageWait wait) { sStorageWait.store(wait, std::memory_order_release); }
+
  protected:
   const KxDTI* mpMainClass;
   sApp* mpApp = nullptr;
   std::atomic<bool> mSoundRetry{false};
-};
 
-// The game's procedure: adds its own reactions to resigning and becoming active.
-class cGameAppProcedure : public iOSAppProcedure {
- public:
-  using iOSAppProcedure::iOSAppProcedure;
-  void willResignActive() override;
-  void didBecomeActive() override;
+ private:
+  static std::atomic<StorageWait> sStorageWait;
 };

@@ -71,6 +71,9 @@ class sCamera : public cSystem {
   void update() override;  // slot 7
   virtual void render(cDraw* draw, nDraw::Scene* scene);                 // slot 10
   virtual void drawCombineFilter(cDraw* draw, nDraw::Scene* scene);      // slot 11
+  // The camera unit the viewer and sample areas control: here it becomes the
+  // controlled camera; the game's camera system also shows it in viewport 0.
+  virtual void setCamera(cUnit* camera) { setControlCamera(camera); }
 
   // False without a camera, or when the sphere lies wholly outside a plane.
   bool isVisibleSphere(u32 viewport, const KxVector3& centre, f32 radius) const;

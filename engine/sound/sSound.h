@@ -222,6 +222,15 @@ class sSound : public cSystem {
   // Entering the background and resigning active: does nothing.
   virtual void pauseHook() {}
 
+  // ---- the game's sound layer ----
+  // Plays SE number `no` of the SE kind whose request table this is, through
+  // the game's layer (its channels and owners); the engine knows no kinds,
+  // so without that layer nothing plays.
+  virtual void playSeOfKind(cResource* table, s32 no) {
+    (void)table;
+    (void)no;
+  }
+
   NativeSystemApple* getNativeSystem() const { return mpNative; }
 
   // ---- class slots ----

@@ -6,7 +6,6 @@
 #include "engine/model/uModel.h"
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/sSound.h"
-#include "game/framework/sAppSound.h"
 
 KX_DEFINE_DTI(uSoundSe, cUnit, 0);
 
@@ -84,10 +83,7 @@ void uSoundSe::stopNow(cResource* table, s32 no, u64 owner) {
 
 void uSoundSe::playKind(cResource* table, s32 no) {
   // Through the game's sound layer: the kind whose table this is.
-  sAppSound* sound = sAppSound::get();
-  if (!sound) return;
-  const s32 kind = sound->findSeKind(table);
-  if (kind >= 0) sound->playSe(kind, no, sAppSound::NO_OWNER, 0);
+  if (sSound* sound = sSound::get()) sound->playSeOfKind(table, no);
 }
 
 void uSoundSe::playPosition(cResource* table, s32 no, u64 owner, const KxVector3& position) {

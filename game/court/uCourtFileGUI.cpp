@@ -5,7 +5,6 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPropertyList.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/framework/cTouchBuffer.h"
 #include "engine/framework/sAppGesture.h"
 #include "engine/framework/sAppPad.h"
@@ -26,6 +25,7 @@
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uFader.h"
 #include "game/framework/uTopViewGUI.h"
 #include "game/investigation/uTextcutGUIImpl.h"

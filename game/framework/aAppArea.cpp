@@ -1,10 +1,10 @@
 #include "game/framework/aAppArea.h"
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppEffect.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 
 KX_DEFINE_DTI(aAppArea, cArea, KX_DTI_ABSTRACT);
 

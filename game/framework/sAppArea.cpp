@@ -1,11 +1,11 @@
 #include "game/framework/sAppArea.h"
 
 #include "engine/framework/sAppDeltaTime.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFilter.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/menu/sAppSaveData.h"

@@ -38,7 +38,7 @@ class sAppCamera : public sCamera {
   // Viewport 0 shows the camera, or the default camera with none; viewport 1
   // shows the sub-scene camera. Both are made visible. A unit that is no
   // camera counts as none.
-  void setCamera(cUnit* camera);
+  void setCamera(cUnit* camera) override;
   // Portrait and flipped from the main system's orientation, the logo
   // screen from the current area, then the layout.
   void updateOrientation(bool fromReset);

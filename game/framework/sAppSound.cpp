@@ -268,6 +268,11 @@ const char* sAppSound::getSePath(s32 kind) const { return mpParamMgr->getSePath(
 
 s32 sAppSound::findSeKind(const cResource* table) const { return mpSeCtrl->findKind(table); }
 
+void sAppSound::playSeOfKind(cResource* table, s32 no) {
+  const s32 kind = findSeKind(table);
+  if (kind >= 0) playSe(kind, no, NO_OWNER, false);
+}
+
 void sAppSound::writeSeOf(s32 kind, s32 no) {
   NativeScopedLock lock(getSoundLock());
   mSeOfKind = kind;

@@ -130,6 +130,8 @@ class sAppSound : public sSound {
   s32 getSeNo(s32 kind, s32 row) const;
   const char* getSePath(s32 kind) const;
   s32 findSeKind(const cResource* table) const;
+  // The engine's SE unit plays by kind through here: kind of the table, no owner, no delay.
+  void playSeOfKind(cResource* table, s32 no) override;
   void setSeOf(s32 kind, s32 no, u32 ms, f32 volume);
   void clearSeOf();
   s32 getSeOfKind() const { return mSeOfKind; }

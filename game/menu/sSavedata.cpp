@@ -13,6 +13,7 @@
 #include "engine/core/KxSingleton.h"
 #include "engine/core/KxStreamWriter.h"
 #include "engine/core/NativeFileSystem.h"
+#include "engine/framework/iOSAppProcedure.h"
 
 KX_DEFINE_DTI(sSavedata, cSystem, 0);
 
@@ -104,10 +105,12 @@ sSavedata::sSavedata() {
   mpStorageThread = new cStorageThread(this);
   mpStorageThread->start();
   spInstance.store(this, std::memory_order_release);
+  iOSAppProcedure::setStorageWait(&sSavedata::waitIdle);
 }
 
 sSavedata::~sSavedata() {
   kxReleaseInstance(spInstance, this);
+  if (!get()) iOSAppProcedure::setStorageWait(nullptr);
   while (isBusy()) nativeSleep(1);
   mpStorageThread->mCommand.store(COMMAND_QUIT, std::memory_order_release);
   nativeEventSet(&mpStorageThread->mRequestEvent);

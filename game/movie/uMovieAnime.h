@@ -11,12 +11,12 @@
 #include "engine/effect/uEffect2D.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/movie/uMovie.h"
-#include "engine/movie/uSubtitlesGUI.h"
 #include "game/framework/cAppParamBase.h"
 #include "game/framework/cAppParamPicture.h"
 #include "game/framework/cRoutineCtrl.h"
 #include "game/framework/uAppUnit.h"
 #include "game/framework/uFader.h"
+#include "game/movie/uSubtitlesGUI.h"
 
 class rEffect2D;
 class rGUIMessage;

@@ -6,13 +6,13 @@
 
 #include "engine/core/sResource.h"
 #include "engine/framework/cUnitRef.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/movie/rMovie.h"
 #include "engine/movie/uMovie.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/uScriptPlayer.h"
 

@@ -5,8 +5,8 @@
 // thread unless a comment says otherwise. Positions and sizes cross as two
 // 32-bit integers, truncated toward zero.
 #include "engine/core/KxTypes.h"
-#include "platform/ios/NativeAutoreleasePool.h"
-#include "platform/ios/NativeClipboard.h"
+#include "engine/core/NativeAutoreleasePool.h"
+#include "engine/core/NativeClipboard.h"
 #include "platform/ios/iOSPadMode.h"
 
 class iOSAppProcedure;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeThread.h"
 #include "engine/render/cGLDevice.h"
@@ -14,7 +15,6 @@
 #include "platform/ios/MoviePlayback.h"
 #include "platform/ios/MovieView.h"
 #include "platform/ios/MovieWatcher.h"
-#include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSGLView.h"
 #include "platform/ios/iOSWindow.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/NativeAutoreleasePool.h"
 #include "platform/ios/McSessionHandler.h"
-#include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeNetwork.h"
 
 namespace nn = native::network;

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/KxSingleton.h"
+#include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sCapture.h"
-#include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/NativeMovie.h"
 #include "platform/ios/NativeSystemFontView.h"
 #include "platform/ios/TextConsoleObject.h"
-#include "engine/core/KxSingleton.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
 std::atomic<iOSAppProcedure*> iOSAppDelegate::spProcedure{nullptr};

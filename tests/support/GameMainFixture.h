@@ -18,8 +18,8 @@
 #include "engine/core/NativeThread.h"
 #include "engine/core/NativeTime.h"
 #include "engine/core/sResource.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/render/sRender.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "platform/ios/NativeMovie.h"
 #include "platform/ios/iOSGLView.h"
 

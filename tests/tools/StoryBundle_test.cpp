@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppFlag.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ios/NativeClipboard.h"
+#include "engine/core/NativeClipboard.h"
 #include "tests/support/KxTestFileRoot.h"
 
 namespace {

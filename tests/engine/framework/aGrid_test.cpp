@@ -1,19 +1,20 @@
 // The sample and debug areas, entered through the game's area system with the
 // unit, camera and fade systems they reach.
-#include "engine/framework/aGrid.h"
+#include "game/framework/aGrid.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/framework/aSample.h"
 #include "engine/framework/aViewer.h"
-#include "engine/framework/uParallaxGUITest.h"
+#include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
 #include "engine/model/uLight.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/uParallaxGUITest.h"
 #include "game/menu/aScrnCheck.h"
 
 namespace {
@@ -124,6 +125,20 @@ TEST_F(DebugAreaTest, TheViewerBringsACameraAndTwoLightsAndLeavesNoUnitBehind) {
   const std::vector<cUnit*> sampleLine = line(1);
   ASSERT_EQ(sampleLine.size(), 2u);  // the viewer's camera is killed, not yet deleted
   EXPECT_EQ(mCamera.getCurrentCamera(), sampleLine[1]);
+}
+
+// Without the game's camera system the sample area still hands its camera to
+// the engine's: it becomes the controlled camera.
+TEST(aSample, GivesItsCameraToTheEngineCameraSystem) {
+  sUnit units;
+  sCamera camera;
+  aSample area;
+  area.start();
+  cUnit* head = units.getMoveLine(1)->getHead();
+  ASSERT_NE(kxCast<uFreeCamera>(head), nullptr);
+  EXPECT_EQ(camera.getControlCamera(), head);
+  area.end();
+  EXPECT_EQ(head->getBeFlag(), u32(cUnit::STATE_KILL));
 }
 
 TEST(uParallaxGUITest, ListsItsInstancesFirstAndFindsNoneBeforeLayoutsLoad) {

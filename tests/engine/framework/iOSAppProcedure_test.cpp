@@ -16,6 +16,7 @@
 #include "engine/framework/sApp.h"
 #include "engine/framework/sMain.h"
 #include "engine/sound/sSound.h"
+#include "game/framework/cGameAppProcedure.h"
 #include "game/menu/sAppSaveData.h"
 #include "platform/ios/NativeBridge.h"
 #include "tests/support/KxChildProcess.h"

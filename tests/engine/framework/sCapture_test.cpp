@@ -12,9 +12,9 @@
 
 #include "engine/core/KxFile.h"
 #include "engine/core/KxPropertyList.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/model/sCamera.h"
 #include "engine/render/sRender.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "platform/ios/iOSView.h"
 #include "tests/engine/framework/MainSystemFixture.h"
 #include "tests/support/KxCapturedGame.h"

@@ -1,6 +1,6 @@
 // The game's main system: the order in which it creates, sets up, calls and
 // deletes its systems, its frame timing, and the first area it asks for.
-#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sMobileSkeletonMain.h"
 
 #include <gtest/gtest.h>
 

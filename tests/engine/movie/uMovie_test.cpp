@@ -10,11 +10,11 @@
 
 #include "engine/core/sResource.h"
 #include "engine/framework/cUnitRef.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/movie/rMovie.h"
 #include "engine/movie/uMovie.h"
 #include "engine/render/nDrawTexture.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "platform/ios/NativeMovie.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/Mp4Builder.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/KxBytes.h"
 #include "game/court/uTestimonyGUI.h"
-#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/script/sScenario.h"
 #include "tests/game/court/CourtGuiFixture.h"
 #include "tests/support/ScenarioHarness.h"

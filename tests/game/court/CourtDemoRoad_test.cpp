@@ -11,7 +11,6 @@
 #include <fstream>
 
 #include "engine/framework/rScheduler.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/character/uSceneCtrl.h"
 #include "game/court/uCourtInDemoGUI.h"
 #include "game/court/uExamStart.h"
@@ -25,6 +24,7 @@
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uFader.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"

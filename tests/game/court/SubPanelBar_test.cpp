@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/script/sScenario.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"

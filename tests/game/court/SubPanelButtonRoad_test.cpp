@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "game/court/cSubPanelButton.h"
 #include "game/court/cSubPanelButtonAnime.h"
-#include "game/court/cSubPanelChoiceButton.h"
 #include "game/court/cSubPanelButtonIOS.h"
 #include "game/court/cSubPanelButtonTouch.h"
+#include "game/court/cSubPanelChoiceButton.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
-#include "game/investigation/uInvestigationGUI.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uAppGUI.h"
+#include "game/investigation/uInvestigationGUI.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "tests/game/court/CourtHarnessSupport.h"

@@ -12,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/cGUIObj2D.h"
 #include "engine/gui/cGUIObjPolygon.h"
@@ -23,6 +22,7 @@
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"

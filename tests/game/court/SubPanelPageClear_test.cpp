@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/court/uSubPanelPageClearGUI.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/special/uKokoroScope.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/court/uSubBtnGUI.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "tests/game/court/CourtHarnessSupport.h"
-#include "tests/support/ScenarioHarness.h"
 #include "tests/support/KxSoundCalls.h"
+#include "tests/support/ScenarioHarness.h"
 
 namespace {
 

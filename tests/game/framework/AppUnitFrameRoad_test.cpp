@@ -3,16 +3,16 @@
 // several lines, and the end of a game screen.
 #include <gtest/gtest.h>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/character/uActCharacter.h"
 #include "game/character/uCharacter.h"
+#include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uAppGUI.h"
 #include "game/movie/uMovieAnime.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/special/uKokoroDemoGUI.h"
 #include "game/special/uSpiritAssertionChangeGUI.h"
-#include "game/court/uSubPanelCtrlGUI.h"
 #include "tests/support/GameMainFixture.h"
 
 namespace {

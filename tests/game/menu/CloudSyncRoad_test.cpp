@@ -14,7 +14,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
-#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppCloudStorage.h"
 #include "game/menu/sAppSaveData.h"

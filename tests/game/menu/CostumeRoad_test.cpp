@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/core/KxBytes.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "game/character/uCharacter.h"
 #include "game/framework/sAppArea.h"
@@ -20,6 +19,7 @@
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/aScrnExCostumeIOS.h"
 #include "game/menu/aScrnExtraIOS.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
-#include "game/framework/sAppUnit.h"
 #include "game/framework/sAppSound.h"
+#include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uIOSOptionGUI.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/sDevice.h"

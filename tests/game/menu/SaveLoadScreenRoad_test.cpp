@@ -14,9 +14,9 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/NativeFileSystem.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
@@ -29,9 +29,9 @@
 #include "platform/ios/sDevice.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
+#include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
-#include "tests/support/KxSoundCalls.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/NativeFileSystem.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjText.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/uScriptPlayer.h"

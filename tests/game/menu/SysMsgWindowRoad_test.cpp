@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
+#include "tests/support/KxSoundCalls.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tests/support/KxSoundCalls.h"
 
 namespace {
 

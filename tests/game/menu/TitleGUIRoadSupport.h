@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIMessageBox.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIMessageElement.h"
 #include "engine/gui/rGUIFont.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/bundle/KxSampleLayouts.h"
 

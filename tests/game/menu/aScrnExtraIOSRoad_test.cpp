@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/core/KxBytes.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uAppGUI.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/aScrnCheck.h"
@@ -31,10 +31,10 @@
 #include "game/menu/uIOSExtraIndexGUI.h"
 #include "game/menu/uIOSTitleGUI.h"
 #include "platform/ios/NativeAppCloudStorage.h"
-#include "tests/support/KxSoundCalls.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/ExtrasRoadSupport.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"
+#include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {

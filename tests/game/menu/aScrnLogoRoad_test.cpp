@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnLogo.h"
 #include "game/menu/aScrnTitleIOS.h"

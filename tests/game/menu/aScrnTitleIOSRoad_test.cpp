@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/core/KxBytes.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnLogo.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uCheckMainGUI.h"
 #include "game/script/sScenario.h"
 #include "tests/game/menu/TitleGUIRoadSupport.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine/core/KxDebugReport.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIMessageElement.h"
 #include "engine/gui/rGUI.h"
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uCreditScrTextGUI.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"

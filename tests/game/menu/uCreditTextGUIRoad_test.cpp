@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIMessageElement.h"
 #include "game/framework/sAppGUI.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uCreditTextGUI.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/KxBytes.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uIOSExtraGalleryGUI.h"

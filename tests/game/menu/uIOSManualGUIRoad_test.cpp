@@ -10,20 +10,20 @@
 
 #include "engine/core/sResource.h"
 #include "engine/framework/sAppTouch.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIMessage.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/uIOSManualGUI.h"
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
-#include "tests/support/ScenarioHarness.h"
 #include "tests/support/KxSoundCalls.h"
+#include "tests/support/ScenarioHarness.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "engine/core/KxDebugReport.h"
 #include "engine/framework/sAppTouch.h"
 #include "engine/gui/rGUI.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uCreditScrTextGUI.h"
@@ -26,10 +26,10 @@
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/sDevice.h"
+#include "tests/game/framework/GameSoundFiles.h"
+#include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/KxGuiBuilder.h"
-#include "tests/support/KxSoundCalls.h"
-#include "tests/game/framework/GameSoundFiles.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/NativeFileSystem.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/nSaveData.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uSaveDataGUI.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "engine/framework/cUnitRef.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uStaffRoll.h"
 #include "game/movie/uMovieAnime.h"
 #include "platform/ios/NativeMovie.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/framework/cUnitRef.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uStoreJump.h"
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "platform/ios/NativeBridge.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/render/sRender.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/script/uScriptPlayer.h"
 #include "platform/ios/NativeMovie.h"
 #include "tests/support/ScenarioHarness.h"

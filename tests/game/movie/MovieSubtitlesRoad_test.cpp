@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIMessageElement.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/movie/rSubtitles.h"
-#include "engine/movie/uSubtitlesGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uSkipGUI.h"
 #include "game/movie/uMovieAnime.h"
+#include "game/movie/uSubtitlesGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "platform/ios/iOSAppDelegate.h"

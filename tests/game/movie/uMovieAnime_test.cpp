@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/framework/cUnitRef.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uSkipGUI.h"
 #include "game/movie/uMovieAnime.h"
 #include "platform/ios/NativeMovie.h"

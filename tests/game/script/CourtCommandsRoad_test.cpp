@@ -10,16 +10,16 @@
 
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/court/uCourtFileGUI.h"
-#include "game/framework/sAppArea.h"
-#include "game/menu/aScrnCheck.h"
-#include "game/menu/uSysMsgGUI.h"
 #include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppArea.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
+#include "game/menu/aScrnCheck.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uGameOverGUI.h"
+#include "game/menu/uSysMsgGUI.h"
 #include "game/script/cGUIObjScript.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIMessageElement.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uCreditTextGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/framework/cTouchBuffer.h"
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/character/uQuakeEffect.h"
 #include "game/court/uObjectionComboController.h"
 #include "game/court/uSubPanelButtonGUI.h"
@@ -19,6 +18,7 @@
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uFlashEffect.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFade.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uScreenFrameGUI.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"

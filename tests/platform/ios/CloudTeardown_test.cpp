@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/sAppCloudStorage.h"
 #include "platform/ios/NativeCloud.h"
 #include "platform/ios/NativeMainQueue.h"

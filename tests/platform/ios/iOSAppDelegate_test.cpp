@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "engine/core/KxMemoryRoot.h"
-#include "engine/framework/sCapture.h"
-#include "engine/framework/sMobileSkeletonMain.h"
-#include "engine/render/sRender.h"
 #include "engine/framework/iOSAppProcedure.h"
+#include "engine/framework/sCapture.h"
+#include "engine/render/sRender.h"
+#include "game/framework/cGameAppProcedure.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSApplication.h"
 #include "tests/support/KxCapturedGame.h"

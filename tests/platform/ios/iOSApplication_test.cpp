@@ -15,6 +15,7 @@
 #include "engine/core/NativeSystem.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sApp.h"
+#include "game/framework/cGameAppProcedure.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSDisplayTicker.h"

@@ -21,6 +21,7 @@
 #include "engine/framework/sGesture.h"
 #include "engine/framework/sKeyboard.h"
 #include "engine/framework/sMain.h"
+#include "game/framework/cGameAppProcedure.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSApplication.h"

@@ -1,4 +1,4 @@
-#include "engine/framework/uParallaxGUITest.h"
+#include "game/framework/uParallaxGUITest.h"
 
 #include "engine/core/KxPropertyList.h"
 

@@ -1,4 +1,4 @@
-#include "engine/movie/uSubtitlesGUI.h"
+#include "game/movie/uSubtitlesGUI.h"
 
 #include <cstring>
 

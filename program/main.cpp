@@ -1,3 +1,3 @@
-#include "engine/framework/ProgramEntry.h"
+#include "program/ProgramEntry.h"
 
 int main(int argc, char** argv) { return programEntry(argc, argv); }

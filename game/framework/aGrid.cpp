@@ -1,4 +1,4 @@
-#include "engine/framework/aGrid.h"
+#include "game/framework/aGrid.h"
 
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFade.h"

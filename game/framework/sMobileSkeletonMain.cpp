@@ -1,4 +1,4 @@
-#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/sMobileSkeletonMain.h"
 
 #include "engine/ai/sAI.h"
 #include "engine/collision/sCollision.h"
@@ -8,6 +8,7 @@
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxString.h"
+#include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/cResource.h"
 #include "engine/framework/sAppDeltaTime.h"
 #include "engine/framework/sAppGesture.h"
@@ -38,7 +39,6 @@
 #include "game/menu/sAppCloudStorage.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
-#include "platform/ios/NativeAutoreleasePool.h"
 #include "platform/ios/sCloudStorage.h"
 #include "platform/ios/sDevice.h"
 #include "platform/ios/sLocalNotification.h"

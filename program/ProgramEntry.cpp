@@ -1,8 +1,8 @@
-#include "engine/framework/ProgramEntry.h"
+#include "program/ProgramEntry.h"
 
 #include "engine/core/KxMemoryRoot.h"
-#include "engine/framework/iOSAppProcedure.h"
-#include "engine/framework/sMobileSkeletonMain.h"
+#include "game/framework/cGameAppProcedure.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSApplication.h"
 

@@ -66,6 +66,7 @@ class KxDTI {
 
   KxObject* newInstance() const { return mCreate ? mCreate(this) : nullptr; }
   void setCreateFunc(CreateFunc create) { mCreate = create; }
+  bool canCreate() const { return mCreate != nullptr; }
 
   const char* getName() const { return mName; }
   KxDTI* getParent() const { return mpParent; }

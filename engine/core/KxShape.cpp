@@ -34,3 +34,12 @@ void KxRect3DCollision::set(const KxVector3& normal, const KxVector3& center, f3
 }
 
 KxVector3 KxRect3DCollision::getCenter() const { return p0 + edgeU * 0.5f + edgeV * 0.5f; }
+
+KxVector2 getRect3DXZCenter(const KxRect3DXZ& rect) {
+  const KxVector2 first(rect.corner[0][0], rect.corner[0][1]);
+  return first + getRect3DXZSize(rect) * 0.5f;
+}
+
+KxVector2 getRect3DXZSize(const KxRect3DXZ& rect) {
+  return {rect.corner[3][0] - rect.corner[0][0], rect.corner[3][1] - rect.corner[0][1]};
+}

@@ -69,6 +69,11 @@ struct alignas(16) KxRect3DXZ {
   f32 corner[4][2] = {};
   f32 y = 0;
 };
+// Centre and size over (x, z), from the first corner and the (max x, max z)
+// corner: the text form stores these in place of the corners.
+KxVector2 getRect3DXZCenter(const KxRect3DXZ& rect);
+KxVector2 getRect3DXZSize(const KxRect3DXZ& rect);
+
 struct KxRect3D {
   f32 nx = 0, ny = 0, nz = 0, sizex = 0, cx = 0, cy = 0, cz = 0, sizey = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxObject.h"
 
 static_assert(std::endian::native == std::endian::little, "the file formats are little-endian");
 
@@ -31,12 +32,24 @@ bool KxStreamReader::fill() {
   return mEnd != 0;
 }
 
-const u8* KxStreamReader::take(u32 n) {
+bool KxStreamReader::hasBytes(u32 n) {
   // A stream may hand out less than asked: keep topping up while it gives.
   while (mEnd - mPosition < n) {
     const u32 before = mEnd - mPosition;
-    if (!fill() || mEnd - mPosition == before) return nullptr;
+    if (!fill() || mEnd - mPosition == before) return false;
   }
+  return true;
+}
+
+const KxDTI* KxStreamReader::readDTI() { return KxDTI::findById(readU32()); }
+
+const KxDTI* KxStreamReader::readDTI(const KxDTI& base) {
+  const KxDTI* record = readDTI();
+  return record && record->isCreatableAs(base) && record->canCreate() ? record : nullptr;
+}
+
+const u8* KxStreamReader::take(u32 n) {
+  if (!hasBytes(n)) return nullptr;
   const u8* p = mpBuffer + mPosition;
   mPosition += n;
   return p;

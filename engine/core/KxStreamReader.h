@@ -6,6 +6,8 @@
 #include "engine/core/KxMath.h"
 #include "engine/core/KxStream.h"
 
+class KxDTI;
+
 class KxStreamReader {
  public:
   KxStreamReader(KxStream* stream, u32 capacity = 4096);
@@ -35,6 +37,15 @@ class KxStreamReader {
   bool readAll(void* buffer, u64 size);
   // Keeps the unconsumed bytes and tops the buffer up; false when it is empty.
   bool fill();
+  // True when the next `size` bytes are there (topping the buffer up as
+  // needed); consumes nothing. Readers of fixed values that must tell a short
+  // stream from stored zeros ask this first.
+  bool hasBytes(u32 size);
+  // A u32 class id and its registry record: null for 0 or an unknown id.
+  const KxDTI* readDTI();
+  // The same, but null unless the record can make an object of `base`: a
+  // concrete class under it with a factory. Ids read from data go this way.
+  const KxDTI* readDTI(const KxDTI& base);
   // Reads up to and including a NUL, storing at most size - 1 characters and
   // always a NUL; returns the characters stored.
   u32 readString(char* buffer, u32 size);

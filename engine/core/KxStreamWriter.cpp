@@ -5,6 +5,7 @@
 
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxMemoryRoot.h"
+#include "engine/core/KxObject.h"
 
 namespace {
 }  // namespace
@@ -92,6 +93,11 @@ void KxStreamWriter::patchU64(u32 offset, u64 value) {
     return;
   }
   std::memcpy(mpBuffer + offset, &value, 8);
+}
+
+bool KxStreamWriter::writeDTI(const KxDTI* record) {
+  writeU32(record ? record->getId() : 0);
+  return true;
 }
 
 u32 KxStreamWriter::writeString(const char* text) {

@@ -9,6 +9,8 @@
 // failed; callers check isFailed() before they keep what was written.
 #include "engine/core/KxStream.h"
 
+class KxDTI;
+
 class KxStreamWriter {
  public:
   static constexpr u32 SCOPE_MAX = 64;  // the root and 63 pushed scopes
@@ -46,6 +48,8 @@ class KxStreamWriter {
   virtual void patchU64(u32 offset, u64 value);                  // slot 21
 
   u32 writeString(const char* text);
+  // The class id of a record (0 for none) as a u32.
+  bool writeDTI(const KxDTI* record);
   bool pushScope();
   void popScope();
 

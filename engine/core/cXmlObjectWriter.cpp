@@ -402,10 +402,9 @@ void cXmlObjectWriter::writeValue(KxProperty* e) {
       return floats(n, f, 9, false);
     }
     case KX_PROP_RECT3D_XZ: {
-      // The centre and size from the first corner and the opposite one.
       const KxRect3DXZ r = e->getRect3DXZ();
-      const f32 f[5] = {(r.corner[0][0] + r.corner[2][0]) * 0.5f, (r.corner[0][1] + r.corner[3][1]) * 0.5f,
-                        r.corner[2][0] - r.corner[0][0], r.corner[3][1] - r.corner[0][1], r.y};
+      const KxVector2 c = getRect3DXZCenter(r), size = getRect3DXZSize(r);
+      const f32 f[5] = {c.x, c.y, size.x, size.y, r.y};
       static const char* const n[5] = {"centerx", "centery", "sizex", "sizey", "height"};
       return floats(n, f, 5, true);
     }

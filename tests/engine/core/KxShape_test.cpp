@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(KxRect3DCollision, BuiltFromNormalCentreAndSizeItGivesThemBack) {
   const struct {
     KxVector3 normal;
@@ -40,4 +42,15 @@ TEST(KxRect3DCollision, BuiltFromNormalCentreAndSizeItGivesThemBack) {
   up.set(KxVector3(0, 1, 0), KxVector3(0, 0, 0), 2, 2);
   EXPECT_EQ(up.axisU, KxVector3(1, 0, 0));
   EXPECT_EQ(up.axisV, KxVector3(0, 0, 1));
+}
+
+TEST(KxRect3DXZ, CentreAndSizeComeFromTheFirstAndTheLastCorner) {
+  KxRect3DXZ r;
+  const f32 corners[4][2] = {{-1, 2}, {-1, 6}, {3, 2}, {3, 6}};
+  std::memcpy(r.corner, corners, sizeof corners);
+  EXPECT_EQ(getRect3DXZCenter(r), KxVector2(1, 4));
+  EXPECT_EQ(getRect3DXZSize(r), KxVector2(4, 4));
+  const KxRect3DXZ empty;
+  EXPECT_EQ(getRect3DXZCenter(empty), KxVector2(0, 0));
+  EXPECT_EQ(getRect3DXZSize(empty), KxVector2(0, 0));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
 
@@ -166,6 +167,47 @@ TEST(KxStreamReader, ShortReadsDoNotShrinkTheWindow) {
   KxStreamReader r(&s);
   for (u32 i = 0; i < 100; ++i) ASSERT_EQ(r.readU32(), i);
   EXPECT_EQ(r.readU32(), 0u);
+}
+
+TEST(KxStreamReader, HasBytesToppingUpFromAStingyStreamWithoutConsuming) {
+  const std::string data("\x01\x02\x03\x04\x05", 5);
+  RecordingStream s(data, 1);  // one byte at a time
+  KxStreamReader r(&s);
+  EXPECT_TRUE(r.hasBytes(4));
+  EXPECT_TRUE(r.hasBytes(5));
+  EXPECT_FALSE(r.hasBytes(6));
+  EXPECT_EQ(r.getPosition(), 0u);
+  EXPECT_EQ(r.readU32(), 0x04030201u);
+  EXPECT_TRUE(r.hasBytes(1));
+  EXPECT_FALSE(r.hasBytes(4));
+}
+
+TEST(KxStreamReader, ClassIdsComeBackAsRecordsAndTheBaseFormKeepsToCreatableKinds) {
+  const struct {
+    const KxDTI* written;
+    const KxDTI* any;
+    const KxDTI* stream;  // read with KxStream as the base
+  } rows[] = {
+      {&KxFileStream::DTI, &KxFileStream::DTI, &KxFileStream::DTI},
+      {&KxStream::DTI, &KxStream::DTI, &KxStream::DTI},  // the base itself
+      {&KxPropertyList::DTI, &KxPropertyList::DTI, nullptr},  // not a stream
+      {nullptr, nullptr, nullptr},
+  };
+  for (const auto& r : rows) {
+    KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
+    {
+      KxStreamWriter w(&out);
+      EXPECT_TRUE(w.writeDTI(r.written));
+      EXPECT_TRUE(w.writeDTI(r.written));
+      w.writeU32(0x7ffffffeu);  // no class has it
+    }
+    EXPECT_EQ(out.getPosition(), 12u);
+    KxMemoryStream in(out.getBuffer(), out.getPosition(), KxMemoryStream::READABLE);
+    KxStreamReader reader(&in);
+    EXPECT_EQ(reader.readDTI(), r.any);
+    EXPECT_EQ(reader.readDTI(KxStream::DTI), r.stream);
+    EXPECT_EQ(reader.readDTI(), nullptr);
+  }
 }
 
 TEST(KxStreamWriter, ValuesBlocksAndStrings) {

@@ -1,0 +1,14 @@
+#pragma once
+// The contact record every pair test fills, one per shape, seen from that shape.
+#include "engine/core/KxMath.h"
+
+struct KxGeomContact {
+  KxVector3 mPos;     // on the record's own surface (the closest point when apart)
+  KxVector3 mNormal;  // unit, from the record's shape towards the other one
+  f32 mDistance = KX_FLT_MAX;  // signed separation: negative is the penetration depth
+  f32 mTravel = 0;   // along the path or motion; 0 for static tests
+  bool mHit = false;
+};
+
+// The pair tests that call the record by its other name share this one type.
+using KxContactInfo = KxGeomContact;

@@ -26,6 +26,16 @@ void linePair(const KxVector3& a, const KxVector3& u, const KxVector3& b, const 
   tb = (g + h * w) / den;
 }
 
+// The clamped foot of q on the segment from p0 along unit u for len, with the
+// arithmetic of getClosestPointSegment, for callers that hold u and len.
+f32 footOn(const KxVector3& p0, const KxVector3& u, f32 len, const KxVector3& q, f32& s) {
+  f32 t = (q - p0).dot(u);
+  if (t > len) t = len;
+  if (!(t > 0)) t = 0;
+  s = t;
+  return distSq(q, p0 + u * t);
+}
+
 // Distance of a point beyond the face of a one-bit code.
 f32 faceDistance(const KxAABB& b, const KxVector3& p, u32 code) {
   switch (code) {
@@ -220,7 +230,7 @@ f32 getDistSqRaySegment(const KxRay& ray, const KxLineSegment& seg, f32* rayPara
     if (s > len) {
       if ((seg.p1 - ray.from).dot(ray.dir) < 0) {
         r = 0;
-        getClosestPointSegment(seg, ray.from, &s);
+        footOn(seg.p0, v, len, ray.from, s);
       } else {
         getDistSqRayPoint(ray, seg.p1, &r);
         s = len;
@@ -228,14 +238,14 @@ f32 getDistSqRaySegment(const KxRay& ray, const KxLineSegment& seg, f32* rayPara
     } else if (s < 0) {
       if ((seg.p0 - ray.from).dot(ray.dir) < 0) {
         r = 0;
-        getClosestPointSegment(seg, ray.from, &s);
+        footOn(seg.p0, v, len, ray.from, s);
       } else {
         getDistSqRayPoint(ray, seg.p0, &r);
         s = 0;
       }
     } else if (r < 0) {
       r = 0;
-      getClosestPointSegment(seg, ray.from, &s);
+      footOn(seg.p0, v, len, ray.from, s);
     }
   }
   put(rayParam, r);
@@ -289,17 +299,18 @@ f32 getDistSqSegmentSegment(const KxLineSegment& a, const KxLineSegment& b, f32*
     // B taken the same way as A; the projections onto A's direction decide.
     const bool reversed = H < 0;
     const KxLineSegment bs = reversed ? KxLineSegment{b.p1, b.p0} : b;
+    const KxVector3 us = reversed ? -uB : uB;
     const f32 S = a.p0.dot(uA), X = a.p1.dot(uA), U = bs.p0.dot(uA), V = bs.p1.dot(uA);
     f32 W = 0;
     if (U <= S && S <= V) {
       J = 0;
-      dist = getClosestPointSegment(bs, a.p0, &W);
+      dist = footOn(bs.p0, us, lb, a.p0, W);
     } else if (U <= X && X <= V) {
       J = la;
-      dist = getClosestPointSegment(bs, a.p1, &W);
+      dist = footOn(bs.p0, us, lb, a.p1, W);
     } else if (S <= U && V <= X) {
       W = 0;
-      dist = getClosestPointSegment(a, bs.p0, &J);
+      dist = footOn(a.p0, uA, la, bs.p0, J);
     } else if (S > V) {
       J = 0, W = lb;
       dist = distSq(a.p0, bs.p1);
@@ -319,13 +330,13 @@ f32 getDistSqSegmentSegment(const KxLineSegment& a, const KxLineSegment& b, f32*
     const f32 f = (end - b.p0).dot(dB) / dBsq;
     if (f > 1) {
       L = lb;
-      dist = getClosestPointSegment(a, b.p1, &J);
+      dist = footOn(a.p0, uA, la, b.p1, J);
     } else if (f < 0) {
       L = 0;
-      dist = getClosestPointSegment(a, b.p0, &J);
+      dist = footOn(a.p0, uA, la, b.p0, J);
     } else {
       J = R > la ? la : 0;
-      dist = getClosestPointSegment(b, end, &L);
+      dist = footOn(b.p0, uB, lb, end, L);
     }
   } else {
     J = R;
@@ -333,10 +344,10 @@ f32 getDistSqSegmentSegment(const KxLineSegment& a, const KxLineSegment& b, f32*
   }
   if (L > lb) {
     L = lb;
-    dist = getClosestPointSegment(a, b.p1, &J);
+    dist = footOn(a.p0, uA, la, b.p1, J);
   } else if (L < 0) {
     L = 0;
-    dist = getClosestPointSegment(a, b.p0, &J);
+    dist = footOn(a.p0, uA, la, b.p0, J);
   }
   if (dist < 0) dist = distSq(a.p0 + uA * J, b.p0 + uB * L);
   put(paramA, J);

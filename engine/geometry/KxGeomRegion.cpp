@@ -20,7 +20,7 @@ constexpr u8 kEdges[12][2][3] = {
 constexpr u8 kFaceEdges[6][4] = {{3, 7, 8, 11}, {1, 5, 9, 10}, {2, 6, 10, 11},
                                  {0, 4, 8, 9},  {4, 5, 6, 7},  {0, 1, 2, 3}};
 
-u32 faceEdges(u32 face) {
+constexpr u32 faceEdges(u32 face) {
   u32 mask = 0;
   for (u8 e : kFaceEdges[face]) mask |= 1u << e;
   return mask;
@@ -30,19 +30,57 @@ u32 faceEdges(u32 face) {
 struct AxisSides {
   s32 side[3];
   u32 count;
+  bool valid;
 };
-AxisSides axisSides(u32 code) {
-  AxisSides a{{-1, -1, -1}, 0};
+constexpr AxisSides axisSidesOf(u32 code) {
+  AxisSides a{{-1, -1, -1}, 0, true};
   for (u32 k = 0; k < 3; ++k) {
     const u32 bits = (code >> (2 * k)) & 3;
     if (bits == 0) continue;
     a.side[k] = bits == 1 ? 0 : bits == 2 ? 1 : 2;
+    a.valid = a.valid && bits != 3;
     ++a.count;
   }
   return a;
 }
 
-bool valid(const AxisSides& a) { return a.side[0] != 2 && a.side[1] != 2 && a.side[2] != 2; }
+constexpr u32 edgeBitsOf(u32 code) {
+  if (code == 0) return 0xfff;
+  u32 mask = 0;
+  for (u32 f = 0; f < 6; ++f)
+    if (code & (1u << f)) mask |= faceEdges(f);
+  return mask;
+}
+
+constexpr u32 facingBitsOf(u32 code) {
+  const AxisSides a = axisSidesOf(code);
+  if (a.count == 0 || !a.valid) return 0;
+  u32 faces[3] = {}, n = 0;
+  for (u32 f = 0; f < 6; ++f)
+    if (code & (1u << f)) faces[n++] = faceEdges(f);
+  if (n == 1) return faces[0];
+  if (n == 2) return faces[0] & faces[1];
+  // A corner's three edges: those shared by two of its faces.
+  return (faces[0] & faces[1]) | (faces[1] & faces[2]) | (faces[0] & faces[2]);
+}
+
+// The region lookups run in the inner loops of the box distances: tables.
+template <class T, T (*F)(u32)>
+struct Table {
+  T v[64];
+  constexpr Table() : v() {
+    for (u32 c = 0; c < 64; ++c) v[c] = F(c);
+  }
+};
+constexpr Table<AxisSides, axisSidesOf> kSides;
+constexpr Table<u32, edgeBitsOf> kEdgeBits;
+constexpr Table<u32, facingBitsOf> kFacingBits;
+
+const AxisSides& axisSides(u32 code) {
+  static const AxisSides none{{-1, -1, -1}, 0, false};
+  return code < 64 ? kSides.v[code] : none;
+}
+bool valid(const AxisSides& a) { return a.valid; }
 
 }  // namespace
 
@@ -51,25 +89,9 @@ KxLineSegment getAABBNumberedEdge(const KxAABB& b, u32 i) {
   return {corner(b, e[0][0], e[0][1], e[0][2]), corner(b, e[1][0], e[1][1], e[1][2])};
 }
 
-u32 getAABBEdgeBits(u32 code) {
-  if ((code & 63) == 0) return 0xfff;
-  u32 mask = 0;
-  for (u32 f = 0; f < 6; ++f)
-    if (code & (1u << f)) mask |= faceEdges(f);
-  return mask;
-}
+u32 getAABBEdgeBits(u32 code) { return kEdgeBits.v[code & 63]; }
 
-u32 getAABBEdgeBitsFacing(u32 code) {
-  const AxisSides a = axisSides(code);
-  if (code > 63 || a.count == 0 || !valid(a)) return 0;
-  u32 faces[3], n = 0;
-  for (u32 f = 0; f < 6; ++f)
-    if (code & (1u << f)) faces[n++] = faceEdges(f);
-  if (n == 1) return faces[0];
-  if (n == 2) return faces[0] & faces[1];
-  // A corner's three edges: those shared by two of its faces.
-  return (faces[0] & faces[1]) | (faces[1] & faces[2]) | (faces[0] & faces[2]);
-}
+u32 getAABBEdgeBitsFacing(u32 code) { return code < 64 ? kFacingBits.v[code] : 0; }
 
 u32 getAABBOutcode(const KxAABB& box, const KxVector3& p) {
   u32 code = 0;
@@ -83,15 +105,15 @@ u32 getAABBOutcode(const KxAABB& box, const KxVector3& p) {
 }
 
 bool getAABBCorner(KxVector3& out, const KxAABB& box, u32 code) {
-  const AxisSides a = axisSides(code);
-  if (code > 63 || a.count != 3 || !valid(a)) return false;
+  const AxisSides& a = axisSides(code);
+  if (a.count != 3 || !valid(a)) return false;
   out = corner(box, u32(a.side[0]), u32(a.side[1]), u32(a.side[2]));
   return true;
 }
 
 bool getAABBEdge(KxLineSegment& out, const KxAABB& box, u32 code) {
-  const AxisSides a = axisSides(code);
-  if (code > 63 || a.count != 2 || !valid(a)) return false;
+  const AxisSides& a = axisSides(code);
+  if (a.count != 2 || !valid(a)) return false;
   u32 from[3], to[3];
   for (u32 k = 0; k < 3; ++k) {
     from[k] = a.side[k] < 0 ? 0 : u32(a.side[k]);
@@ -102,8 +124,8 @@ bool getAABBEdge(KxLineSegment& out, const KxAABB& box, u32 code) {
 }
 
 u32 getAABBEdgesFacing(KxLineSegment out[4], const KxAABB& box, u32 code) {
-  const AxisSides a = axisSides(code);
-  if (code > 63 || a.count == 0 || !valid(a)) return 0;
+  const AxisSides& a = axisSides(code);
+  if (a.count == 0 || !valid(a)) return 0;
   if (a.count == 2) return getAABBEdge(out[0], box, code) ? 1 : 0;
   if (a.count == 3) {
     const u32 c[3] = {u32(a.side[0]), u32(a.side[1]), u32(a.side[2])};

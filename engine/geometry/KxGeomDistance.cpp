@@ -11,7 +11,8 @@ f32 distSq(const KxVector3& a, const KxVector3& b) {
   const KxVector3 d = a - b;
   return d.dot(d);
 }
-// Shorter segments have no usable direction and are measured as p0.
+// A segment with a squared length below FLT_EPSILON has no usable direction;
+// every function measures it as its point p0.
 bool isPointLike(const KxLineSegment& s) { return distSq(s.p1, s.p0) < KX_FLT_EPSILON; }
 void put(f32* out, f32 v) {
   if (out) *out = v;
@@ -99,9 +100,7 @@ u32 endRegion(const KxTriangle& t, const KxVector3& p) {
   return nu < 0 ? 6u : 4u + (nv < 0 ? 1u : 0u);
 }
 
-}  // namespace
 
-namespace {
 // The vertex distance unless one of the vertex's two edges is strictly nearer.
 f32 nearestOf(f32 vertex, const KxLineSegment& a, const KxLineSegment& b, const KxVector3& q) {
   const f32 da = getClosestPointSegment(a, q, nullptr), db = getClosestPointSegment(b, q, nullptr);

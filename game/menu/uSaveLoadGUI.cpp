@@ -127,6 +127,11 @@ uSaveLoadGUI* hubScreen() {
   return units && units->isExistSaveLoadGUI() ? units->getSaveLoadGUI().get() : nullptr;
 }
 
+// The instance at its sequence's last frame.
+void endSequence(cGUIInstAnimation* instance) {
+  instance->jumpToFrame(true, f32(instance->getSequenceFrameNum()));
+}
+
 bool isPartSettled(u8 state) {
   return state == uSaveLoadGUI::cBase::PART_INACTIVE || state == uSaveLoadGUI::cBase::PART_IDLE ||
          state == uSaveLoadGUI::cBase::PART_FOCUSED;
@@ -152,6 +157,12 @@ void uSaveLoadGUI::cBase::open() {
   if (!mpInstBase) return;
   play(SEQ_OPEN, true);
   mPartState = PART_OPENING;
+}
+
+void uSaveLoadGUI::cBase::skipOpening() {
+  if (!mpInstBase) return;
+  play(SEQ_OPEN, true);
+  endSequence(mpInstBase);
 }
 
 void uSaveLoadGUI::cBase::close() {
@@ -232,6 +243,7 @@ void uSaveLoadGUI::cTab::setLabel(s32 label, bool animate) {
   }
   mLabel = label;
   if (!mpInstBase) return;
+  if (!animate) skipOpening();
   play(animate ? SEQ_OPEN : SEQ_NORMAL, false);
   mPartState = animate ? PART_OPENING : PART_IDLE;
 }
@@ -359,10 +371,12 @@ void uSaveLoadGUI::cSlot::show(bool empty, bool focused, s32 mode, bool animate)
   mMode = mode;
   if (!mpInstBase) return;
   refresh(empty, focused, false);
-  if (animate)
+  if (animate) {
     open();
-  else
+  } else {
+    skipOpening();
     playResting();
+  }
 }
 
 bool uSaveLoadGUI::cSlot::isPictureShown() const {
@@ -843,7 +857,11 @@ void uSaveLoadGUI::runOpen() {
     static constexpr s32 OPEN_SEQ[] = {1000026, 1000023, 1000020}, REST_SEQ[] = {1000025, 1000022, 1000019};
     if (mpInstCaption) {
       mpInstCaption->setVisible(true);
-      mpInstCaption->setSequenceId(animate ? OPEN_SEQ[mMode] : REST_SEQ[mMode]);
+      mpInstCaption->setSequenceId(OPEN_SEQ[mMode]);
+      if (!animate) {
+        endSequence(mpInstCaption);
+        mpInstCaption->setSequenceId(REST_SEQ[mMode]);
+      }
     }
     openBack(animate);
   } else if (mpInstCaption) {

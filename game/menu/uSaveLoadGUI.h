@@ -34,6 +34,9 @@ class uSaveLoadGUI : public uAppGUI {
     // A null instance leaves the part inert.
     void init(uAppGUI* owner, cGUIInstAnimation* instance);
     void open();
+    // The look the opening ends in, without playing it: a close leaves
+    // values that only the opening's tracks set back.
+    void skipOpening();
     void close();
     void setVisible(bool on);
     virtual void update();

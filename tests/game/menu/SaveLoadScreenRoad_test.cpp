@@ -320,6 +320,37 @@ TEST_F(SaveLoadScreenRoad, DeletingEmptiesTheHeaderAndBackReturnsToTheLoadScreen
       << "the emptied slot rests disabled";
 }
 
+// A screen built again without its opening takes a touch on a panel: after
+// the delete screen's back, and when a closed screen is opened again
+// without animations.
+TEST_F(SaveLoadScreenRoad, APanelOfAScreenReopenedWithoutItsOpeningTakesATouch) {
+  ASSERT_TRUE(writeSlot(0, kSaveTime, 1));
+  for (const bool viaDelete : {true, false}) {
+    SCOPED_TRACE(viaDelete ? "back from the delete screen" : "closed and opened again");
+    openScreen(0, 0, true);
+    ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+    if (viaDelete) {
+      tap(kDeleteTabX, kTabY);
+      ASSERT_TRUE(runUntil([&] { return screen()->getMode() == Screen::MODE_DELETE && screen()->getState() == 3; }));
+      back();
+      ASSERT_TRUE(runUntil([&] { return screen()->getMode() == Screen::MODE_LOAD && screen()->getState() == 3; }));
+    } else {
+      back();
+      ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
+      ASSERT_TRUE(runUntil([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_IDLE; }));
+      openScreen(0, 0, false);
+      ASSERT_TRUE(runUntilState(Screen::STATE_WAIT));
+    }
+    forget();
+    tap(kSlotX, kSlotY[0]);
+    ASSERT_TRUE(answer(Screen::MSG_LOAD, kNo));
+    ASSERT_TRUE(runUntil([&] { return screen()->getState() == 3 && window()->isIdle(); }));
+    back();
+    ASSERT_TRUE(runUntilState(Screen::STATE_IDLE));
+    ASSERT_TRUE(runUntil([&] { return main->getUnit()->getBackBtnGUI()->mRno == uBackBtnGUI::STEP_IDLE; }));
+  }
+}
+
 TEST_F(SaveLoadScreenRoad, DeletingTheOnlySlotLeavesTheCursorOnIt) {
   ASSERT_TRUE(writeSlot(0, kSaveTime, 1));
   openScreen(2, 0, false);

@@ -295,8 +295,7 @@ bool uEffect::reserveTempBuffer(u32 size) {
 }
 
 bool uEffect::integrateHook(u32 kind, const KxVector3& velocity, KxVector3* position, f32 time) {
-  if (kind == 1 && position)
-    *position = KxVector3(position->x + velocity.x * time, position->y + velocity.y * time, position->z + velocity.z * time);
+  if (position) *position = integratePlain(kind, velocity, *position, time);
   return false;
 }
 

@@ -79,6 +79,11 @@ class uEffect : public uBaseEffect {
   virtual void generatorResetHook(cParticleManager*) {}
   // Kind 1 adds velocity x time to the position (slot 59).
   virtual bool integrateHook(u32 kind, const KxVector3& velocity, KxVector3* position, f32 time);
+  // That hook's own step, for callers that know the unit does not override it.
+  static KxVector3 integratePlain(u32 kind, const KxVector3& velocity, const KxVector3& position, f32 time) {
+    if (kind != 1) return position;
+    return KxVector3(position.x + velocity.x * time, position.y + velocity.y * time, position.z + velocity.z * time);
+  }
 
   // ---- list setters
   void setEffectList(rEffectList* list, u32 groupFlag, u32 materialFlag);

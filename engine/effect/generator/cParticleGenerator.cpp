@@ -580,6 +580,7 @@ bool cParticleGenerator::updateParticles() {
 void cParticleGenerator::stepLives() {
   const bool square = mMode & MODE_LIFE_CURVE;
   for (cParticle* p = mpLiveHead; p;) {
+    prefetchRecords(p->mpNext);
     u8* record = getLifeRecord(p);
     if (!nParticleLife::stepLife(this, p, record)) {
       p = freeParticle(p);

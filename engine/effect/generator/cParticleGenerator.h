@@ -295,6 +295,14 @@ class cParticleGenerator : public cParticleManager {
     return size && mpBuffer ? static_cast<u8*>(mpBuffer) + areaOffset + u64(p->getIndex()) * size : nullptr;
   }
   void releaseOwnedRef(cParticle* p);
+  // The next particle's head and its motion and life records are fetched
+  // while the passes work on this one: they lie in three separate areas.
+  void prefetchRecords(const cParticle* next) const {
+    if (!next) return;
+    __builtin_prefetch(next);
+    if (u8* m = getMotionRecord(next)) __builtin_prefetch(m);
+    if (u8* l = getLifeRecord(next)) __builtin_prefetch(l);
+  }
   // The types' updates count the particles they stepped this frame.
   void countVisited(u32 n) {
     const u64 v = std::min<u64>(getVisitedNum() + u64(n), 0xffff);
@@ -316,7 +324,8 @@ class cParticleGenerator : public cParticleManager {
   u32 getWaitFrames() const;
   void stepLives();
   // ---- motion
-  enum : u32 { FLIGHT_ACCELERATION = 1, FLIGHT_TRACKS = 2, FLIGHT_COLLISION = 4, FLIGHT_FOLLOW = 8 };
+  // FLIGHT_PLAIN_FORCE: the unit is a plain uEffect, whose force hook is called without dispatch.
+  enum : u32 { FLIGHT_ACCELERATION = 1, FLIGHT_TRACKS = 2, FLIGHT_COLLISION = 4, FLIGHT_FOLLOW = 8, FLIGHT_PLAIN_FORCE = 16 };
   void moveParticles();
   bool runMotionLaw(u32 mode, cParticle* p, u8* motion);
   bool lawPinned(cParticle* p, cParticlePinned* m, bool placement);

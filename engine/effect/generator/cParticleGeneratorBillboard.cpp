@@ -262,6 +262,7 @@ bool cParticleGeneratorBillboard::updateParticles() {
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     prefetchNext(p, 3);
+    prefetchRecords(p->mpNext);
     ++n;
     p = stepBillboard(static_cast<cBillboardParticle*>(p), lite) ? p->mpNext : freeParticle(p);
   }
@@ -426,6 +427,7 @@ bool cParticleGeneratorLiteBillboard::updateParticles() {
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     prefetchNext(p, 3);
+    prefetchRecords(p->mpNext);
     ++n;
     p = stepBillboard(static_cast<cBillboardParticle*>(p), true) ? p->mpNext : freeParticle(p);
   }

@@ -73,25 +73,6 @@ u64 cParticleGeneratorBillboard::getParticleDrawWord(const cPatternState& patter
   return w | u64(mDrawState) << 32;
 }
 
-u32 cParticleGeneratorBillboard::lifeScaled(u32 colour, const cParticle* p) const {
-  const u32 mode = getLifeMode();
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  if (mode < 1 || mode > 8 || !life) return colour;
-  const u32 v = u32(std::clamp<s32>(kxSaturate<s32>(*life * 256.0f), 0, 256));
-  auto scale = [&](u32 shift) {
-    const u32 c = ((colour >> shift) & 0xff) * v >> 8;
-    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
-  };
-  if (mode & 1) {
-    scale(24);
-  } else {
-    scale(0);
-    scale(8);
-    scale(16);
-  }
-  return colour;
-}
-
 u32 cParticleGeneratorBillboard::trackColor(const cParticle* p, u16 seed) const {
   const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
   return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
@@ -257,7 +238,9 @@ bool cParticleGeneratorBillboard::stepBillboard(cBillboardParticle* p, bool lite
 }
 
 bool cParticleGeneratorBillboard::updateParticles() {
-  if (!cParticleGenerator::updateParticles()) return false;
+  u32 live = 0;
+  if (!advanceParticles(&live)) return false;
+  if (skipsUndrawnStep(live)) return true;
   const bool lite = isLite();
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
@@ -423,7 +406,9 @@ bool cParticleGeneratorLiteBillboard::initParticle(cParticle* p, cParticleEmitIn
 }
 
 bool cParticleGeneratorLiteBillboard::updateParticles() {
-  if (!cParticleGenerator::updateParticles()) return false;
+  u32 live = 0;
+  if (!advanceParticles(&live)) return false;
+  if (skipsUndrawnStep(live)) return true;
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     prefetchNext(p, 3);

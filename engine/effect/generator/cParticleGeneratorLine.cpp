@@ -99,11 +99,6 @@ u32 cParticleGeneratorLine::colourFromTrack(const cParticle* p, u32 trackAt, u16
   return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
 }
 
-u32 cParticleGeneratorLine::lifeScaled(u32 colour, const cParticle* p) const {
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
-}
-
 void cParticleGeneratorLine::valueHook(cLineParticle* p, bool both) {
   if (!getDrawNibble() || !mpUnit) return;
   const u32 cur = p->current();

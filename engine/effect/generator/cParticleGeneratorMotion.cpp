@@ -109,9 +109,9 @@ KxVector3 cParticleGenerator::convertDirection(const KxVector3& angles, u32 opti
   return world ? scaled(b, s) : rotateByJoint(scaled(b, s));
 }
 
-void cParticleGenerator::moveParticles() {
+u32 cParticleGenerator::moveParticles() {
   const u32 mode = getEffectiveUpdateMode();
-  if (mode == 7 || mode >= 12) return;
+  if (mode == 7 || mode >= 12) return getLiveNum();
   const u32 defaults = getDefaultParticleFlags();
   // The free-flight modes run their law straight, with the unit's own force
   // hook inline when it is the plain one; the others go through the table.
@@ -125,6 +125,7 @@ void cParticleGenerator::moveParticles() {
   }
   const bool flight = form != ~0u && getMotionRecordSize();
   if (flight && mpUnit && mpUnit->getDTI() == &uEffect::DTI) form |= FLIGHT_PLAIN_FORCE;
+  u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     cParticle* next = p->mpNext;
     prefetchRecords(next);
@@ -133,9 +134,13 @@ void cParticleGenerator::moveParticles() {
     ++p->mAge;
     u8* motion = getMotionRecord(p);
     const bool kept = flight && motion ? lawFlight(p, reinterpret_cast<cParticleFlight*>(motion), form) : runMotionLaw(mode, p, motion);
-    if (!kept) next = freeParticle(p);
+    if (!kept)
+      next = freeParticle(p);
+    else
+      ++n;
     p = next;
   }
+  return n;
 }
 
 bool cParticleGenerator::updateParticle(cParticle* p, u8* motion) {
@@ -263,8 +268,9 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
   m->mFallSpeed = m->mGravity + fall;
   if ((form & FLIGHT_COLLISION) && state == cParticleMotion::STATE_COLLIDING) {
     KxVector3 velocity(m->mVelocity.x, m->mVelocity.y - m->mFallSpeed, m->mVelocity.z);
+    const KxVector3 from = old, by = step;
     KxVector3 to = next;
-    const u32 hit = testCollision(p, m, old, step, to, &velocity);
+    const u32 hit = testCollision(p, m, from, by, to, &velocity);
     next = to;
     flags |= hit;
     if (hit & 1) return false;

@@ -136,11 +136,6 @@ void cParticleGeneratorPolygon::update() {
 
 // ------------------------------------------------------------------ shared steps
 
-u32 cParticleGeneratorPolygon::lifeScaled(u32 colour, const cParticle* p) const {
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
-}
-
 u32 cParticleGeneratorPolygon::trackColor(const cParticle* p, u16 seed) const {
   const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
   return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);

@@ -146,11 +146,6 @@ void cParticleGeneratorPolygonStrip::computeEdges(cStripParticle* p, u32 s) cons
   p->edge[s][1] = p->mPos[s] - a * (w * u);
 }
 
-u32 cParticleGeneratorPolygonStrip::lifeScaled(u32 colour, const cParticle* p) const {
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
-}
-
 void cParticleGeneratorPolygonStrip::startHistory(cStripParticle* p) {
   const u32 cur = p->current(), prev = p->previous();
   computeEdges(p, cur);

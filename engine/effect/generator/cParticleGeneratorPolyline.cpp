@@ -170,11 +170,6 @@ u32 cParticleGeneratorPolyline::colourFromTrack(const cParticle* p, u32 trackAt,
   return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
 }
 
-u32 cParticleGeneratorPolyline::lifeScaled(u32 colour, const cParticle* p) const {
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
-}
-
 void cParticleGeneratorPolyline::valueHook(cPolylineParticle* p, bool both) {
   if (!getDrawNibble() || !mpUnit) return;
   const u32 cur = p->current();

@@ -416,7 +416,6 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
   const f32 rate = mpUnit ? mpUnit->getDeltaTimeRate() : 1.0f;
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
   const s32 sprite = mDraw.spriteParam();
-  const bool normals = mDrawState & 0x80;
   const u64 drawWord = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5 | u64(mDrawState) << 32;
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
@@ -525,7 +524,8 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
       put16(v, 18, u32(kxSaturate<s32>(c.v * 4096.0f)));
       put16(v, 20, u32(sprite + 0x8000));
       put16(v, 22, shader);
-      if (normals) std::memset(v + 24, 0, 7);
+      // The normal and tangent bytes are zero for strips, written or not.
+      std::memset(v + 24, 0, 7);
       v[31] = u8(group - 128);
     };
     // Pieces of every segment; two entries make one straight piece.
@@ -546,7 +546,8 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
         const f32 F0 = before + fractions[m] * f32(k) / f32(cut), F1 = before + fractions[m] * f32(k + 1) / f32(cut);
         const Corner A0 = corner(pieces[k], F0, 0), A1 = corner(pieces[k + 1], F1, 0);
         const Corner B0 = corner(pieces[cut + 1 + k], F0, 1), B1 = corner(pieces[cut + 1 + k + 1], F1, 1);
-        u8 vertices[10 * 32] = {};
+        // Every byte of the vn vertices is written below: no clearing first.
+        u8 vertices[10 * 32];
         u32 vn = 0;
         vertex(A0, vertices + 32 * vn++);
         vertex(A1, vertices + 32 * vn++);

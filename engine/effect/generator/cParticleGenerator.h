@@ -250,6 +250,10 @@ class cParticleGenerator : public cParticleManager {
   // true when a per-frame scroll track steps.
   bool initUvScroll(cParticle* p, u32 paramsAt, u32 recordOffset);
   void stepUvScroll(cParticle* p, u32 paramsAt, u32 recordOffset);
+  // The colour of the draw-block track at `trackAt` at the particle's track
+  // frame, drawn by its seed; trackColor is the head colour track's.
+  u32 colourFromTrack(const cParticle* p, u32 trackAt, u16 seed) const;
+  u32 trackColor(const cParticle* p, u16 seed) const;
   u32 pickColor1();
   u32 pickColor2();
   void pickDrawGroup(cParticle* p);

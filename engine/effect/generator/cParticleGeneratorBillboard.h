@@ -79,7 +79,6 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
  protected:
   // The base colour from the colour track (with the seed kept) or the first pair.
   u32 initBaseColor(cParticle* p, u16* seed);
-  u32 trackColor(const cParticle* p, u16 seed) const;
   // Angle and spin of birth: angle, spin and random-sign fields, rotation
   // track field (0: none).
   void initAngle(cParticle* p, u32 angleAt, u32 spinAt, u32 signAt, u32 signMask, u32 trackAt, f32* angle,

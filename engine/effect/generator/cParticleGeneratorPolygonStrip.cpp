@@ -27,8 +27,8 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
 
 void prefetchNext(const cParticle* p) {
   if (const cParticle* n = p->mpNext) {
@@ -186,8 +186,8 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
   if (head.data) {
     const u16 seed = colourSeed(c);
     p->stripWord |= seed;
-    if (perFrame(headerOf(head))) p->mParam |= PARAM_HEAD_TRACK;
-    p->source[0] = nEffectTrack::evalKeyTrackColor(head.data, head.size, getTrackFrame(headerOf(head), p), seed);
+    if (perFrame(trackHeader(head))) p->mParam |= PARAM_HEAD_TRACK;
+    p->source[0] = nEffectTrack::evalKeyTrackColor(head.data, head.size, getTrackFrame(trackHeader(head), p), seed);
   } else {
     p->source[0] = pickColor1();
   }
@@ -198,8 +198,8 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
     if (tail.data) {
       const u16 seed = colourSeed(c);
       p->stripWord |= u64(seed) << 16;
-      if (perFrame(headerOf(tail))) p->mParam |= PARAM_TAIL_TRACK;
-      p->source[1] = nEffectTrack::evalKeyTrackColor(tail.data, tail.size, getTrackFrame(headerOf(tail), p), seed);
+      if (perFrame(trackHeader(tail))) p->mParam |= PARAM_TAIL_TRACK;
+      p->source[1] = nEffectTrack::evalKeyTrackColor(tail.data, tail.size, getTrackFrame(trackHeader(tail), p), seed);
     } else {
       p->source[1] = pickColor2();
     }
@@ -218,8 +218,8 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
   const cEffectPayload::Track wt = mDraw.track(mDraw.u16at(D_WIDTH_TRACK));
   if (wt.data) {
     const f32 t = R::nextFloat(c);
-    width = std::max(nEffectTrack::evalKeyTrackFloat(wt.data, wt.size, getTrackFrame(headerOf(wt), p), t), 0.0f);
-    if (perFrame(headerOf(wt))) {
+    width = std::max(nEffectTrack::evalKeyTrackFloat(wt.data, wt.size, getTrackFrame(trackHeader(wt), p), t), 0.0f);
+    if (perFrame(trackHeader(wt))) {
       p->mParam |= PARAM_WIDTH_TRACK;
       p->widthSpeed = t;
     } else {
@@ -257,12 +257,12 @@ bool cParticleGeneratorPolygonStrip::stepStrip(cStripParticle* p) {
   stepShaderParam(p);
   if (p->mParam & PARAM_HEAD_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
-    p->source[0] = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), u16(p->stripWord));
+    p->source[0] = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(trackHeader(t), p), u16(p->stripWord));
   }
   if (p->mParam & PARAM_TAIL_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(D_TAIL_TRACK));
     p->source[1] =
-        nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), u16(p->stripWord >> 16));
+        nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(trackHeader(t), p), u16(p->stripWord >> 16));
   }
   const bool life = p->getFlags() & nParticleLife::FLAG_LIFE_SET;
   p->colour[cur][0] = life ? lifeScaled(p->source[0], p) : p->source[0];
@@ -277,7 +277,7 @@ bool cParticleGeneratorPolygonStrip::stepStrip(cStripParticle* p) {
   if (p->mParam & PARAM_WIDTH_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(D_WIDTH_TRACK));
     p->width[cur] =
-        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), p->widthSpeed), 0.0f);
+        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), p->widthSpeed), 0.0f);
   } else if (p->mParam & PARAM_WIDTH_SPEED) {
     const f32 w = p->width[prev] + p->widthSpeed;
     if (w <= 0.0f) return false;

@@ -7,12 +7,11 @@
 // nothing of it left: no unit, no resource. The lists may name the texture,
 // animation, model and child list that the resource root holds.
 //
-// A list is played only when the work it asks of one frame stays within
-// kFrameBudget (below); every count is within its field's range, but their
-// product is not bounded, and a frame of such a list runs the same paths for
-// seconds.
-#include <algorithm>
-#include <cmath>
+// The engine bounds the steps one update runs for a unit's pools
+// (uEffect::FRAME_WORK_MAX); a list is played only when one step of its
+// units stays within kFrameBudget (below): every count is within its field's
+// range, but the product of particles and units is not bounded, and a frame
+// of such a list runs the same paths for seconds.
 #include <cstdlib>
 
 #include "engine/core/KxStream.h"
@@ -74,21 +73,19 @@ constexpr u64 kFrameBudget = 0x10000;
 // passes, joints and generator chain: about 30 particle steps measured).
 constexpr u64 kUnitSteps = 32;
 
-// What a frame of the list asks for, from its own counts: the particles its
-// entries' emitters hold (a particle with a unit of its own counted as a
-// unit), the units that hold them (a unit generator's
-// children, as many as its emitter's capacity), and the effect frames one
-// game frame steps at the list's frame rate (at most the unit's step limit).
+// What one effect step of the list asks for, from its own counts: the
+// particles its entries' emitters hold (a particle with a unit of its own
+// counted as a unit) and the units that hold them (a unit generator's
+// children, as many as its emitter's capacity). How many steps a frame runs
+// is the engine's to bound.
 struct Asked {
-  u64 particles = 0, units = 1, steps = 1;
+  u64 particles = 0, units = 1;
   // Particle steps, and the draw's points: a line or strip particle draws
   // up to its unit's work size in points (about four to a particle step).
-  u64 work(u32 workSize) const {
-    return units * (steps * (particles + kUnitSteps) + particles * (workSize / 256));
-  }
+  u64 work(u32 workSize) const { return units * (particles + kUnitSteps + particles * (workSize / 256)); }
 };
 
-Asked askedOf(const rEffectList& l, const Systems& s) {
+Asked askedOf(const rEffectList& l) {
   Asked a;
   for (u32 i = 0; i < l.getListNum(); ++i) {
     const cEmitterBlock e(l.getEmitterBlock(i));
@@ -101,8 +98,6 @@ Asked askedOf(const rEffectList& l, const Systems& s) {
     const cEmitterBlock e(l.getView().block(l.getUnitEmitterOffset()));
     a.units += e.exists() ? e.capacity() : 0;
   }
-  const f32 rate = l.getBaseFps() / s.effects->getEffectFps() * s.base->main->getDeltaTime();
-  if (std::isfinite(rate) && rate > 1.0f) a.steps = std::min<u64>(u64(std::ceil(rate)), uEffect::STEP_MAX);
   return a;
 }
 
@@ -165,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   KxMemoryStream stream(const_cast<u8*>(data), u32(size), KxMemoryStream::READABLE);
   if (cResource* r = s.resources->loadFromStream(&stream, &rEffectList::DTI, "fuzz", 2)) {
     auto* list = static_cast<rEffectList*>(r);
-    const Asked asked = askedOf(*list, s);
+    const Asked asked = askedOf(*list);
     // Built only when its particles alone keep within the budget.
     if (asked.work(0) <= kFrameBudget) play(s, list, asked);
     r->release();

@@ -14,14 +14,6 @@ const SinTableInit sSinTableInit;
 
 // ---- matrix ----
 
-KxMatrix KxMatrix::operator*(const KxMatrix& o) const {
-  KxMatrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j] + m[i][3] * o.m[3][j];
-  return r;
-}
-
 KxVector3 KxMatrix::transformCoord(const KxVector3& p) const {
   return {p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0],
           p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1],

@@ -102,7 +102,19 @@ struct alignas(16) KxMatrix {
       : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}} {}
   bool operator==(const KxMatrix& o) const { return std::memcmp(m, o.m, sizeof m) == 0; }
 
-  KxMatrix operator*(const KxMatrix& o) const;
+  // Inline and row by row (each element still summed in column order), so
+  // that the per-particle products of the effects stay in registers.
+  KxMatrix operator*(const KxMatrix& o) const {
+    KxMatrix r;
+    for (int i = 0; i < 4; ++i) {
+      f32 row[4];
+      for (int j = 0; j < 4; ++j) row[j] = m[i][0] * o.m[0][j];
+      for (int j = 0; j < 4; ++j) row[j] = row[j] + m[i][1] * o.m[1][j];
+      for (int j = 0; j < 4; ++j) row[j] = row[j] + m[i][2] * o.m[2][j];
+      for (int j = 0; j < 4; ++j) r.m[i][j] = row[j] + m[i][3] * o.m[3][j];
+    }
+    return r;
+  }
   // The row vector (p, 1) times this matrix, without the projective divide.
   KxVector3 transformCoord(const KxVector3& p) const;
 

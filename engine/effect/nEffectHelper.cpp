@@ -20,7 +20,8 @@ struct M3 {
   f32 r[3][3];
 };
 
-M3 mul(const M3& a, const M3& b) {
+// Inline: six products run for every particle whose matrix is built.
+[[gnu::always_inline]] inline M3 mul(const M3& a, const M3& b) {
   M3 o{};
   for (u32 i = 0; i < 3; ++i)
     for (u32 j = 0; j < 3; ++j) o.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];

@@ -1,5 +1,6 @@
 #include "engine/effect/uEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -295,8 +296,7 @@ bool uEffect::reserveTempBuffer(u32 size) {
 }
 
 bool uEffect::integrateHook(u32 kind, const KxVector3& velocity, KxVector3* position, f32 time) {
-  if (kind == 1 && position)
-    *position = KxVector3(position->x + velocity.x * time, position->y + velocity.y * time, position->z + velocity.z * time);
+  if (position) *position = integratePlain(kind, velocity, *position, time);
   return false;
 }
 
@@ -479,6 +479,9 @@ bool uEffect::setupJoints() {
 
 bool uEffect::prepareGenerators() {
   mTempWorkSize = 0;
+  u64 capacity = 0;
+  for (cParticleManager* g = mpGenerators; g; g = g->getNext()) capacity += g->getParticleCapacity();
+  mStepLimit = u32(std::clamp<u64>(capacity ? FRAME_WORK_MAX / capacity : STEP_MAX, 1, STEP_MAX));
   for (cParticleManager* g = mpGenerators; g; g = g->getNext()) {
     g->chooseSeed();
     g->reset();
@@ -796,7 +799,12 @@ void uEffect::moveThird() {
     whole = std::floor(rate);
     rate -= whole;
   }
-  const u32 steps = whole <= 0.0f ? 0 : whole >= f32(STEP_MAX) ? STEP_MAX : u32(whole);
+  u32 steps = whole <= 0.0f ? 0 : whole >= f32(STEP_MAX) ? STEP_MAX : u32(whole);
+  // Pools too large for that many steps in one update: the rest of the time is dropped.
+  if (steps > mStepLimit) {
+    steps = mStepLimit;
+    mMode |= MODE_ERROR_STEP_WORK;
+  }
   mTimeInterpolationRate = rate;
   mInterpolationWeight = u32(rate * 256.0f);
   setStepCount(steps);

@@ -19,6 +19,11 @@ class uEffect : public uBaseEffect {
   // The most steps one update runs (the largest loop frame); the rest of
   // the accumulated time is kept.
   static constexpr u32 STEP_MAX = LOOP_FRAME_MAX;
+  // The particle steps one update of a unit may run: its generators' pool
+  // capacities times its steps. A list whose pools and frame rate ask for
+  // more gets fewer steps (at least one) and MODE_ERROR_STEP_WORK.
+  static constexpr u64 FRAME_WORK_MAX = 0x40000;
+  static constexpr u32 MODE_ERROR_STEP_WORK = 1u << 27;
   static constexpr u32 FLAG_BIT_NUM = 32;
   // Child timing (child word bits 12-15).
   enum : u32 { CHILD_AT_FINISH = 1, CHILD_AT_KEEP_HOLD_OFF = 2, CHILD_AFTER_COUNTDOWN = 3 };
@@ -79,6 +84,11 @@ class uEffect : public uBaseEffect {
   virtual void generatorResetHook(cParticleManager*) {}
   // Kind 1 adds velocity x time to the position (slot 59).
   virtual bool integrateHook(u32 kind, const KxVector3& velocity, KxVector3* position, f32 time);
+  // That hook's own step, for callers that know the unit does not override it.
+  static KxVector3 integratePlain(u32 kind, const KxVector3& velocity, const KxVector3& position, f32 time) {
+    if (kind != 1) return position;
+    return KxVector3(position.x + velocity.x * time, position.y + velocity.y * time, position.z + velocity.z * time);
+  }
 
   // ---- list setters
   void setEffectList(rEffectList* list, u32 groupFlag, u32 materialFlag);
@@ -86,6 +96,8 @@ class uEffect : public uBaseEffect {
   // effect system's work-buffer slice cannot hold it.
   bool reserveTempBuffer(u32 size);
   u32 getTempWorkSize() const { return mTempWorkSize; }
+  // The most steps one update runs for this unit's pools (STEP_MAX at most).
+  u32 getStepLimit() const { return mStepLimit; }
 
   // ---- mode bits
   bool getUGInvalidMode() const { return mMode & MODE_UG_INVALID; }
@@ -231,6 +243,7 @@ class uEffect : public uBaseEffect {
   u8 mLightPriority = 0;
   u8 mUnitLevel = 0;
   u32 mTempWorkSize = 0;
+  u32 mStepLimit = STEP_MAX;
   s32 mRandomIndex = -1;
   u32 mGroupFlag = ~0u;
   u32 mMaterialFlag = ~0u;

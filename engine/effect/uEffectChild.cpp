@@ -113,11 +113,11 @@ void uEffect::followCarrier() {
     info.fraction = f32(getChildPhase()) / 256.0f;
     info.mpRandomSource = this;
     // A birth that fails leaves the carrier ended.
-    if (!g->startCarrier(c, &info)) c->mState &= ~cParticle::IN_USE;
+    if (!g->startCarrier(c, carrierSize(), &info)) c->mState &= ~cParticle::IN_USE;
     mMode = (mMode & ~MODE_CARRIER_START) | MODE_CARRIER_RUNNING;
   }
   for (; mStepNo < getStepCount(); ++mStepNo)
-    if (c->inUse() && !g->stepCarrier(c)) c->mState &= ~cParticle::IN_USE;
+    if (c->inUse() && !g->stepCarrier(c, carrierSize())) c->mState &= ~cParticle::IN_USE;
   if (!c->inUse() || (g->getStatus() & cParticleManager::STATUS_FADE_OUT)) {
     if (mMode & MODE_CARRIER_RUNNING) {
       mMode &= ~MODE_CARRIER_RUNNING;

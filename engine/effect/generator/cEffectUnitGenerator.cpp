@@ -48,8 +48,8 @@ void cEffectUnitGenerator::finish(bool immediate) {
   }
 }
 
-bool cEffectUnitGenerator::startCarrier(cParticle* carrier, cParticleEmitInfo* info) {
-  if (!carrier) return false;
+bool cEffectUnitGenerator::startCarrier(cParticle* carrier, u32 bytes, cParticleEmitInfo* info) {
+  if (!carrier || !carrierFits(bytes)) return false;
   // The carrier's motion record sits right after it: the record lookup of
   // particle 0 finds it there while the birth runs.
   std::lock_guard<std::mutex> lock(mCarrierLock);
@@ -60,9 +60,15 @@ bool cEffectUnitGenerator::startCarrier(cParticle* carrier, cParticleEmitInfo* i
   return ok;
 }
 
-bool cEffectUnitGenerator::stepCarrier(cParticle* carrier) {
-  return carrier && updateParticle(carrier, reinterpret_cast<u8*>(carrier) + CARRIER_HEAD_SIZE);
+bool cEffectUnitGenerator::stepCarrier(cParticle* carrier, u32 bytes) {
+  if (!carrier) return false;
+  u8* motion = getMotionRecordSize() && carrierFits(bytes) ? reinterpret_cast<u8*>(carrier) + CARRIER_HEAD_SIZE : nullptr;
+  return updateParticle(carrier, motion);
 }
+
+// The child sized its carrier by its own list's move type, which need not
+// be the mode this generator's records are laid out for.
+bool cEffectUnitGenerator::carrierFits(u32 bytes) const { return u64(CARRIER_HEAD_SIZE) + getMotionRecordSize() <= bytes; }
 
 void cEffectUnitGenerator::placeChild(uEffect* child) const {
   uEffect* owner = mpUnit;

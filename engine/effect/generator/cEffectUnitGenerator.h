@@ -29,15 +29,18 @@ class cEffectUnitGenerator : public cParticleGenerator {
 
   // The bytes of a child's carrier for a unit move type.
   static u32 getCarrierSize(u32 moveType) { return CARRIER_HEAD_SIZE + getMotionRecordSize(moveType); }
-  // A child's carrier (its motion record right after the head) born as a
-  // new particle; false when its birth failed.
-  bool startCarrier(cParticle* carrier, cParticleEmitInfo* info);
+  // A child's carrier of `bytes` (its motion record right after the head)
+  // born as a new particle; false when its birth failed or the generator's
+  // motion record does not fit behind the head.
+  bool startCarrier(cParticle* carrier, u32 bytes, cParticleEmitInfo* info);
   // One frame of a carrier by the unit move type's law; false when it ended.
-  bool stepCarrier(cParticle* carrier);
+  // A carrier without room for the record (or a mode without one) is not moved.
+  bool stepCarrier(cParticle* carrier, u32 bytes);
   // The most children that live at once.
   u32 getChildCapacity() const { return u32(mCountWord & 0xffff); }
 
  private:
+  bool carrierFits(u32 bytes) const;
   void placeChild(uEffect* child) const;
 
   // Children start their carriers from parallel job slices, and a birth

@@ -569,17 +569,27 @@ u32 cParticleGenerator::reduceByVolume(u32 n) {
 }
 
 bool cParticleGenerator::updateParticles() {
+  u32 live = 0;
+  return advanceParticles(&live);
+}
+
+bool cParticleGenerator::advanceParticles(u32* live) {
+  *live = 0;
   mCountWord &= ~(0xffffull << 16);
   if (!(mStatus & STATUS_RUNNING) || !mpLiveHead) return false;
-  moveParticles();
-  const u32 life = getLifeMode();
-  if (life >= 1 && life <= 8) stepLives();
+  const u32 mode = getEffectiveUpdateMode(), life = getLifeMode();
+  const bool moves = mode != 7 && mode < 12, lives = life >= 1 && life <= 8;
+  if (moves) *live = moveParticles();
+  if (lives) *live = stepLives();
+  if (!moves && !lives) *live = getLiveNum();
   return mpLiveHead != nullptr;
 }
 
-void cParticleGenerator::stepLives() {
+u32 cParticleGenerator::stepLives() {
   const bool square = mMode & MODE_LIFE_CURVE;
+  u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
+    prefetchRecords(p->mpNext);
     u8* record = getLifeRecord(p);
     if (!nParticleLife::stepLife(this, p, record)) {
       p = freeParticle(p);
@@ -589,8 +599,10 @@ void cParticleGenerator::stepLives() {
       f32* v = reinterpret_cast<f32*>(record);
       *v *= *v;
     }
+    ++n;
     p = p->mpNext;
   }
+  return n;
 }
 
 void cParticleGenerator::update() {

@@ -103,6 +103,9 @@ class cParticleGenerator : public cParticleManager {
   // Advances every live particle (motion, then life); false when the
   // generator is not running or has no live particle left.
   virtual bool updateParticles();  // 24
+  // The same, with the number of live particles it leaves in `live` (for
+  // the types, which would otherwise walk the list once more to count them).
+  bool advanceParticles(u32* live);
 
   // ---- motion
   // Options of the direction conversion.
@@ -247,6 +250,10 @@ class cParticleGenerator : public cParticleManager {
   // true when a per-frame scroll track steps.
   bool initUvScroll(cParticle* p, u32 paramsAt, u32 recordOffset);
   void stepUvScroll(cParticle* p, u32 paramsAt, u32 recordOffset);
+  // The colour of the draw-block track at `trackAt` at the particle's track
+  // frame, drawn by its seed; trackColor is the head colour track's.
+  u32 colourFromTrack(const cParticle* p, u32 trackAt, u16 seed) const;
+  u32 trackColor(const cParticle* p, u16 seed) const;
   u32 pickColor1();
   u32 pickColor2();
   void pickDrawGroup(cParticle* p);
@@ -283,6 +290,11 @@ class cParticleGenerator : public cParticleManager {
   // A colour at birth scaled by the emission's life value: life modes 1-8,
   // the odd ones scale the alpha, the even ones the colour channels.
   static u32 scaleByLife(u32 colour, u32 mode, f32 value);
+  // A colour scaled by the particle's own life value (as is without a life record).
+  u32 lifeScaled(u32 colour, const cParticle* p) const {
+    const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
+    return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
+  }
   void translateParticles(const KxVector3& v);
   // Both direction slots (two vectors at a particle offset) = the normalised motion direction.
   void cacheDirections(u32 slotOffset);
@@ -295,6 +307,22 @@ class cParticleGenerator : public cParticleManager {
     return size && mpBuffer ? static_cast<u8*>(mpBuffer) + areaOffset + u64(p->getIndex()) * size : nullptr;
   }
   void releaseOwnedRef(cParticle* p);
+  // The next particle's head and its motion and life records are fetched
+  // while the passes work on this one: they lie in three separate areas.
+  void prefetchRecords(const cParticle* next) const {
+    if (!next) return;
+    __builtin_prefetch(next);
+    if (u8* m = getMotionRecord(next)) __builtin_prefetch(m);
+    if (u8* l = getLifeRecord(next)) __builtin_prefetch(l);
+  }
+  // A type whose step keeps only what its draw reads, and removes a particle
+  // only by draw-block settings, skips it without a draw block (such a
+  // generator never draws): true when it did, the live particles counted.
+  bool skipsUndrawnStep(u32 live) {
+    if (mDraw.exists()) return false;
+    countVisited(live);
+    return true;
+  }
   // The types' updates count the particles they stepped this frame.
   void countVisited(u32 n) {
     const u64 v = std::min<u64>(getVisitedNum() + u64(n), 0xffff);
@@ -314,10 +342,12 @@ class cParticleGenerator : public cParticleManager {
   u32 reduceByVolume(u32 n);
   // The wait before the first emission, in frames.
   u32 getWaitFrames() const;
-  void stepLives();
+  // The passes return how many particles they left alive.
+  u32 stepLives();
   // ---- motion
-  enum : u32 { FLIGHT_ACCELERATION = 1, FLIGHT_TRACKS = 2, FLIGHT_COLLISION = 4, FLIGHT_FOLLOW = 8 };
-  void moveParticles();
+  // FLIGHT_PLAIN_FORCE: the unit is a plain uEffect, whose force hook is called without dispatch.
+  enum : u32 { FLIGHT_ACCELERATION = 1, FLIGHT_TRACKS = 2, FLIGHT_COLLISION = 4, FLIGHT_FOLLOW = 8, FLIGHT_PLAIN_FORCE = 16 };
+  u32 moveParticles();
   bool runMotionLaw(u32 mode, cParticle* p, u8* motion);
   bool lawPinned(cParticle* p, cParticlePinned* m, bool placement);
   bool lawFlight(cParticle* p, cParticleFlight* m, u32 form);

@@ -33,9 +33,9 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
-u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
+using nParticleHelper::toFixed;
 
 // The next live particle's record is fetched while this one is worked on.
 void prefetchNext(const cParticle* p, u32 lines) {
@@ -73,30 +73,6 @@ u64 cParticleGeneratorBillboard::getParticleDrawWord(const cPatternState& patter
   return w | u64(mDrawState) << 32;
 }
 
-u32 cParticleGeneratorBillboard::lifeScaled(u32 colour, const cParticle* p) const {
-  const u32 mode = getLifeMode();
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  if (mode < 1 || mode > 8 || !life) return colour;
-  const u32 v = u32(std::clamp<s32>(kxSaturate<s32>(*life * 256.0f), 0, 256));
-  auto scale = [&](u32 shift) {
-    const u32 c = ((colour >> shift) & 0xff) * v >> 8;
-    colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;
-  };
-  if (mode & 1) {
-    scale(24);
-  } else {
-    scale(0);
-    scale(8);
-    scale(16);
-  }
-  return colour;
-}
-
-u32 cParticleGeneratorBillboard::trackColor(const cParticle* p, u16 seed) const {
-  const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
-  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
-}
-
 u32 cParticleGeneratorBillboard::initBaseColor(cParticle* p, u16* seed) {
   const u32 trackAt = mDraw.u16at(P::COLOR_TRACK);
   if (!trackAt || isLite()) {
@@ -105,7 +81,7 @@ u32 cParticleGeneratorBillboard::initBaseColor(cParticle* p, u16* seed) {
   }
   const u32 r = R::nextWord(&mRandomIndex2);
   *seed = u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
-  if (perFrame(headerOf(mDraw.track(trackAt)))) p->mParam |= PARAM_COLOR_TRACK;
+  if (perFrame(trackHeader(mDraw.track(trackAt)))) p->mParam |= PARAM_COLOR_TRACK;
   return trackColor(p, *seed);
 }
 
@@ -117,7 +93,7 @@ void cParticleGeneratorBillboard::initAngle(cParticle* p, u32 angleAt, u32 spinA
   bool drawSpin = true;
   if (trackOffset) {
     const cEffectPayload::Track tr = mDraw.track(trackOffset);
-    const u32 h = headerOf(tr);
+    const u32 h = trackHeader(tr);
     *angle = nEffectTrack::evalKeyTrackFloat(tr.data, tr.size, getTrackFrame(h, p), t);
     if (perFrame(h)) {
       p->mParam |= PARAM_ANGLE_TRACK;
@@ -143,7 +119,7 @@ void cParticleGeneratorBillboard::stepAngle(cParticle* p, f32* angle, f32* spin,
   if (p->getFlags() & P::FLAG_STOP_ROTATION) p->mParam &= ~(PARAM_SPIN_ON | PARAM_ANGLE_TRACK);
   if (p->mParam & PARAM_ANGLE_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u32at(trackAt));
-    const f32 v = nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), *spin);
+    const f32 v = nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), *spin);
     angle[cur] = isMirrored() ? -v : v;
   } else if (p->mParam & PARAM_SPIN_ON) {
     angle[cur] = angle[prev] + *spin;
@@ -257,11 +233,14 @@ bool cParticleGeneratorBillboard::stepBillboard(cBillboardParticle* p, bool lite
 }
 
 bool cParticleGeneratorBillboard::updateParticles() {
-  if (!cParticleGenerator::updateParticles()) return false;
+  u32 live = 0;
+  if (!advanceParticles(&live)) return false;
+  if (skipsUndrawnStep(live)) return true;
   const bool lite = isLite();
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     prefetchNext(p, 3);
+    prefetchRecords(p->mpNext);
     ++n;
     p = stepBillboard(static_cast<cBillboardParticle*>(p), lite) ? p->mpNext : freeParticle(p);
   }
@@ -301,7 +280,7 @@ f32 cParticleGeneratorSizeBillboard::initExtent(cParticle* p, u32 trackAt, u32 b
   f32 v;
   if (trackOffset) {
     const cEffectPayload::Track t = mDraw.track(trackOffset);
-    const u32 h = headerOf(t);
+    const u32 h = trackHeader(t);
     const f32 r = R::nextFloat(c);
     v = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
     if (perFrame(h)) {
@@ -348,7 +327,7 @@ bool cParticleGeneratorSizeBillboard::stepExtent(cParticle* p, f32* value, f32 p
                                                  u32 trackBit, u32 speedBit) {
   if (p->mParam & trackBit) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u32at(trackAt));
-    *value = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), speed), 0.0f);
+    *value = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), speed), 0.0f);
   } else if (p->mParam & speedBit) {
     const f32 v = previous + speed;
     if (v <= 0.0f) return false;
@@ -422,10 +401,13 @@ bool cParticleGeneratorLiteBillboard::initParticle(cParticle* p, cParticleEmitIn
 }
 
 bool cParticleGeneratorLiteBillboard::updateParticles() {
-  if (!cParticleGenerator::updateParticles()) return false;
+  u32 live = 0;
+  if (!advanceParticles(&live)) return false;
+  if (skipsUndrawnStep(live)) return true;
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     prefetchNext(p, 3);
+    prefetchRecords(p->mpNext);
     ++n;
     p = stepBillboard(static_cast<cBillboardParticle*>(p), true) ? p->mpNext : freeParticle(p);
   }

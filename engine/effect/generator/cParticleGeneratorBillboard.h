@@ -77,11 +77,8 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   static u32 addQuad(cPrim* prim, const cDraw* draw, const Quad& q, s32 key, const u8 vertices[128]);
 
  protected:
-  // Colour of birth and of each step, by the life mode.
-  u32 lifeScaled(u32 colour, const cParticle* p) const;
   // The base colour from the colour track (with the seed kept) or the first pair.
   u32 initBaseColor(cParticle* p, u16* seed);
-  u32 trackColor(const cParticle* p, u16 seed) const;
   // Angle and spin of birth: angle, spin and random-sign fields, rotation
   // track field (0: none).
   void initAngle(cParticle* p, u32 angleAt, u32 spinAt, u32 signAt, u32 signMask, u32 trackAt, f32* angle,

@@ -1,4 +1,5 @@
 #include "engine/effect/generator/cParticleGeneratorCustom.h"
+#include "engine/effect/generator/nParticleHelper.h"
 
 #include <cstring>
 
@@ -8,7 +9,7 @@ KX_DEFINE_DTI(cParticleGeneratorCustom, cParticleGenerator, 0);
 
 namespace {
 
-u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+using nParticleHelper::toFixed;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/effect/generator/cParticleDrawRecord.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffectList.h"
 
@@ -19,14 +20,14 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
+using nParticleHelper::toFixed;
 // A track without header bit 31 is read again every frame.
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
 
 KxVector3 mirrorYZ(const KxVector3& v) { return KxVector3(v.x, -v.y, -v.z); }
 
 // The 24.8 state of a shader value; negative values give 0.
-u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
 
 }  // namespace
 
@@ -46,7 +47,7 @@ cPatternStart cParticleGenerator::initPattern(cParticle* p) {
   const u32 trackAt = mDraw.u16at(P::PATTERN_TRACK);
   if (trackAt && !isLite()) {
     const cEffectPayload::Track t = mDraw.track(trackAt);
-    const u32 h = headerOf(t);
+    const u32 h = trackHeader(t);
     s.trackRandom = R::nextFloat(c);
     const f32 v = nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), s.trackRandom);
     if (mDraw.u8at(P::PATTERN_SWITCH) & 1) {
@@ -75,6 +76,15 @@ cPatternStart cParticleGenerator::initPattern(cParticle* p) {
   return s;
 }
 
+u32 cParticleGenerator::colourFromTrack(const cParticle* p, u32 trackAt, u16 seed) const {
+  const cEffectPayload::Track t = mDraw.track(trackAt);
+  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(trackHeader(t), p), seed);
+}
+
+u32 cParticleGenerator::trackColor(const cParticle* p, u16 seed) const {
+  return colourFromTrack(p, mDraw.u16at(P::COLOR_TRACK), seed);
+}
+
 bool cParticleGenerator::stepPattern(cParticle* p, cPatternState* st, f32 trackRandom) {
   if (p->getFlags() & P::FLAG_STOP_PATTERN) {
     p->mParam &= ~P::PARAM_PATTERN_TRACK;
@@ -86,7 +96,7 @@ bool cParticleGenerator::stepPattern(cParticle* p, cPatternState* st, f32 trackR
   const bool loop = flags & P::PATTERN_LOOP, remove = flags & P::PATTERN_REMOVE_AT_END;
   if (p->mParam & P::PARAM_PATTERN_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::PATTERN_TRACK));
-    const f32 v = nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), trackRandom);
+    const f32 v = nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), trackRandom);
     if (mDraw.u8at(P::PATTERN_SWITCH) & 1) {
       st->speed = std::max(v, 0.0f);
     } else {
@@ -140,7 +150,7 @@ void cParticleGenerator::initShaderParam(cParticle* p) {
   const u32 trackAt = mDraw.u16at(P::SHADER_TRACK);
   if (trackAt && !isLite()) {
     const cEffectPayload::Track t = mDraw.track(trackAt);
-    const u32 h = headerOf(t);
+    const u32 h = trackHeader(t);
     s.trackRandom = R::nextFloat(&mRandomIndex2);
     s.value = std::clamp(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), s.trackRandom), 0.0f,
                          127.0f);
@@ -156,7 +166,7 @@ void cParticleGenerator::stepShaderParam(cParticle* p) {
   if (!(p->mParam & P::PARAM_SHADER_TRACK)) return;
   cParticleShaderParam& s = P::drawHead(p)->shader;
   const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::SHADER_TRACK));
-  s.value = std::clamp(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), s.trackRandom),
+  s.value = std::clamp(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), s.trackRandom),
                        0.0f, 127.0f);
   s.state[p->current()] = toFixed(s.value);
 }
@@ -168,7 +178,7 @@ void cParticleGenerator::initSize(cParticle* p, f32 minimum) {
   f32 size;
   if (trackAt && !isLite()) {
     const cEffectPayload::Track t = mDraw.track(trackAt);
-    const u32 h = headerOf(t);
+    const u32 h = trackHeader(t);
     const f32 r = R::nextFloat(c);
     size = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), minimum);
     if (perFrame(h)) {
@@ -191,7 +201,7 @@ bool cParticleGenerator::stepSize(cParticle* p, f32 minimum) {
   if (p->mParam & P::PARAM_SIZE_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::SIZE_TRACK));
     s.size[p->current()] =
-        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), s.rate), minimum);
+        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), s.rate), minimum);
     return true;
   }
   if (!(p->mParam & P::PARAM_SIZE_RATE)) return true;
@@ -222,7 +232,7 @@ void cParticleGenerator::initRotation(cParticle* p, u32 angleAt, u32 spinAt, u32
     drawSpin();
   } else {
     const cEffectPayload::Track t = mDraw.track(trackOffset);
-    const u32 h = headerOf(t);
+    const u32 h = trackHeader(t);
     const f32 rx = R::nextFloat(c), ry = R::nextFloat(c), rz = R::nextFloat(c);
     *angles = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(h, p), rx, ry, rz);
     if (perFrame(h)) {
@@ -257,7 +267,7 @@ void cParticleGenerator::stepRotation(cParticle* p, KxVector3* current, const Kx
   }
   if (p->mParam & P::PARAM_ROTATION_TRACK) {
     const cEffectPayload::Track t = mDraw.track(trackField(trackAt));
-    KxVector3 v = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(headerOf(t), p), spin->x, spin->y,
+    KxVector3 v = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(trackHeader(t), p), spin->x, spin->y,
                                                    spin->z);
     *current = isMirrored() ? mirrorYZ(v) : v;
   } else if (p->mParam & P::PARAM_SPIN) {
@@ -288,7 +298,7 @@ void cParticleGenerator::initScale3(cParticle* p, u32 scaleAt, u32 rateAt, u32 t
     return;
   }
   const cEffectPayload::Track t = mDraw.track(trackOffset);
-  const u32 h = headerOf(t);
+  const u32 h = trackHeader(t);
   const f32 rx = R::nextFloat(c), ry = R::nextFloat(c), rz = R::nextFloat(c);
   *scale = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(h, p), rx, ry, rz);
   if (perFrame(h)) {
@@ -314,7 +324,7 @@ bool cParticleGenerator::initUvScroll(cParticle* p, u32 at, u32 recordOffset) {
     bool track = false;
     if (trackAt && !isLite()) {
       const cEffectPayload::Track t = mDraw.track(trackAt);
-      const u32 h = headerOf(t);
+      const u32 h = trackHeader(t);
       const f32 rnd = R::nextFloat(c);
       const f32 v = nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), rnd);
       if (perFrame(h)) {
@@ -349,7 +359,7 @@ void cParticleGenerator::stepUvScroll(cParticle* p, u32 at, u32 recordOffset) {
     const u32 trackBit = axis ? P::PARAM_V_TRACK : P::PARAM_U_TRACK, rateBit = axis ? P::PARAM_V_RATE : P::PARAM_U_RATE;
     if (p->mParam & trackBit) {
       const cEffectPayload::Track t = mDraw.track(mDraw.u16at(at + (axis ? P::UV_V_TRACK : P::UV_U_TRACK)));
-      const f32 v = nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), r->rate[axis]);
+      const f32 v = nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), r->rate[axis]);
       const bool relative = mDraw.u8at(at + (axis ? P::UV_V_RELATIVE : P::UV_U_RELATIVE));
       r->uv[cur][axis] = relative ? v + r->uv[prev][axis] : v;
     } else if (p->mParam & rateBit) {

@@ -224,7 +224,10 @@ u32 cParticleGenerator::blendStateColour(u32 prev, u32 cur, s32 w) {
 
 u32 cParticleGenerator::scaleByLife(u32 colour, u32 mode, f32 value) {
   if (mode < 1 || mode > 8) return colour;
-  const u32 f = u32(std::clamp<s32>(kxSaturate<s32>(value * 256.0f), 0, 256));
+  // The life value in 256ths, truncated and held to 0-256 (NaN 0), without
+  // the round trip through a wide integer: it runs for every live particle.
+  const f32 x = value * 256.0f;
+  const u32 f = !(x > 0.0f) ? 0u : x >= 256.0f ? 256u : u32(x);
   auto scale = [&](u32 shift) {
     const u32 c = ((colour >> shift) & 0xff) * f >> 8;
     colour = (colour & ~(0xffu << shift)) | (c & 0xff) << shift;

@@ -6,6 +6,7 @@
 #include "engine/core/KxBytes.h"
 #include "engine/effect/cEffectJoint.h"
 #include "engine/effect/generator/cParticleDirRecord.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
@@ -18,7 +19,7 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
+using nParticleHelper::trackHeader;
 
 f32 mix(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
 KxVector3 mix(const KxVector3& a, const KxVector3& b, f32 t) {
@@ -114,7 +115,7 @@ bool cParticleGeneratorFilter::initParticle(cParticle* base, cParticleEmitInfo* 
     const u32 r = R::nextWord(&mRandomIndex2);
     p->colourSeed = u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
     const cEffectPayload::Track t = mDraw.track(trackAt);
-    const u32 h = headerOf(t);
+    const u32 h = trackHeader(t);
     p->colour = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(h, p), p->colourSeed);
     if (!(h & nEffectTrack::GENERATOR_BIT)) p->mParam |= PARAM_COLOR_TRACK;
   }
@@ -143,7 +144,7 @@ bool cParticleGeneratorFilter::updateParticles() {
     stepShaderParam(p);
     if (p->mParam & PARAM_COLOR_TRACK) {
       const cEffectPayload::Track t = mDraw.track(mDraw.u16at(D_COLOR_TRACK));
-      p->colour = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), p->colourSeed);
+      p->colour = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(trackHeader(t), p), p->colourSeed);
     }
     if ((p->mParam & (nDrawParam::PARAM_SIZE_RATE | nDrawParam::PARAM_SIZE_TRACK)) && !stepSize(p, 0.01f)) {
       base = freeParticle(p);

@@ -28,8 +28,8 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::toFixed;
 
 void prefetchNext(const cParticle* p) {
   if (const cParticle* n = p->mpNext) {
@@ -100,10 +100,10 @@ KxVector3 cParticleGeneratorLensFlare::directionAngles(cLensFlareParticle* p, bo
   const cEffectPayload::Track t = mDraw.track(mDraw.u16at(D_DIRECTION_TRACK));
   if (birth && t.data) {
     for (f32& r : p->trackRandom) r = R::nextFloat(&mRandomIndex2);
-    if (!(headerOf(t) & nEffectTrack::GENERATOR_BIT)) p->mParam |= PARAM_DIRECTION_TRACK;
+    if (!(trackHeader(t) & nEffectTrack::GENERATOR_BIT)) p->mParam |= PARAM_DIRECTION_TRACK;
   }
   if (t.data)
-    return nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(headerOf(t), p), p->trackRandom[0],
+    return nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(trackHeader(t), p), p->trackRandom[0],
                                             p->trackRandom[1], p->trackRandom[2]);
   KxVector3 a;
   f32* k[3] = {&a.x, &a.y, &a.z};

@@ -28,9 +28,9 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
-u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
+using nParticleHelper::toFixed;
 KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
   return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
                    v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
@@ -94,16 +94,6 @@ void cParticleGeneratorLine::update() {
   if (mStatus & STATUS_RUNNING) rebuildLineShapes(lineParams());
 }
 
-u32 cParticleGeneratorLine::colourFromTrack(const cParticle* p, u32 trackAt, u16 seed) const {
-  const cEffectPayload::Track t = mDraw.track(trackAt);
-  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
-}
-
-u32 cParticleGeneratorLine::lifeScaled(u32 colour, const cParticle* p) const {
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
-}
-
 void cParticleGeneratorLine::valueHook(cLineParticle* p, bool both) {
   if (!getDrawNibble() || !mpUnit) return;
   const u32 cur = p->current();
@@ -131,7 +121,7 @@ bool cParticleGeneratorLine::initParticle(cParticle* base, cParticleEmitInfo* in
   if (const u32 at = mDraw.u16at(P::COLOR_TRACK)) {
     const u16 seed = seedOf(R::nextWord(c));
     p->lineWord = (p->lineWord & ~0xffffull) | seed;
-    if (perFrame(headerOf(mDraw.track(at)))) p->mParam |= PARAM_HEAD_COLOR_TRACK;
+    if (perFrame(trackHeader(mDraw.track(at)))) p->mParam |= PARAM_HEAD_COLOR_TRACK;
     p->baseHead = colourFromTrack(p, at, seed);
   } else {
     p->baseHead = pickColor1();
@@ -141,7 +131,7 @@ bool cParticleGeneratorLine::initParticle(cParticle* base, cParticleEmitInfo* in
     if (const u32 at = LT::tailTrack(w)) {
       const u16 seed = seedOf(R::nextWord(c));
       p->lineWord = (p->lineWord & ~(0xffffull << 16)) | u64(seed) << 16;
-      if (perFrame(headerOf(mDraw.track(at)))) p->mParam |= PARAM_TAIL_COLOR_TRACK;
+      if (perFrame(trackHeader(mDraw.track(at)))) p->mParam |= PARAM_TAIL_COLOR_TRACK;
       p->baseTail = colourFromTrack(p, at, seed);
     } else {
       p->baseTail = pickColor2();

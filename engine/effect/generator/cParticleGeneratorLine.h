@@ -46,8 +46,6 @@ class cParticleGeneratorLine : public cParticleGenerator {
 
  protected:
   bool stepLine(cLineParticle* p);
-  u32 colourFromTrack(const cParticle* p, u32 trackAt, u16 seed) const;
-  u32 lifeScaled(u32 colour, const cParticle* p) const;
   void valueHook(cLineParticle* p, bool both);
   void drawLines(cDraw* draw, u32 alpha, void* work, bool faded);
 };

@@ -36,9 +36,9 @@ namespace {
 constexpr f32 kShortest = 1.1920929e-7f;
 constexpr u32 kOffsetPairs = 4;
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
-u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
+using nParticleHelper::toFixed;
 
 KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
 f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
@@ -168,12 +168,12 @@ u32 cParticleGeneratorModel::lifeScaled(u32 colour, f32 value) const {
 
 u32 cParticleGeneratorModel::trackColor(const cParticle* p, u32 phase) const {
   const cEffectPayload::Track t = mDraw.track(mDraw.u16at(M::COLOR_TRACK));
-  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), u16(phase));
+  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(trackHeader(t), p), u16(phase));
 }
 
 f32 cParticleGeneratorModel::partTrackValue(const cParticle* p, f32 random) const {
   const cEffectPayload::Track t = mDraw.track(mDraw.u16at(M::PART_TRACK));
-  return nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), random);
+  return nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), random);
 }
 
 u32 cParticleGeneratorModel::firstPrimitiveOf(f32 part) const {
@@ -197,7 +197,7 @@ void cParticleGeneratorModel::initPatternAndPart(cModelParticle* p) {
   const u32 r = u32(texture & 0xffff);
   const u32 trackAt = mDraw.u16at(M::PART_TRACK);
   const bool hasTrack = trackAt != 0;
-  const bool active = hasTrack && perFrame(headerOf(mDraw.track(trackAt)));
+  const bool active = hasTrack && perFrame(trackHeader(mDraw.track(trackAt)));
   const bool drivesPattern = texture & M::TRACK_DRIVES_PATTERN;
   const bool speedForm = mDraw.u8at(M::PART_SWITCH) & 1;
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
@@ -339,7 +339,7 @@ bool cParticleGeneratorModel::initParticle(cParticle* base, cParticleEmitInfo* i
     const u32 w = R::nextWord(c);
     const u32 phase = (w & 0xff) ? (w & 0xff) : (w & 0x100);
     p->keptColour = trackColor(p, phase);
-    if (perFrame(headerOf(mDraw.track(mDraw.u16at(M::COLOR_TRACK))))) p->mParam |= PARAM_COLOR_TRACK;
+    if (perFrame(trackHeader(mDraw.track(mDraw.u16at(M::COLOR_TRACK))))) p->mParam |= PARAM_COLOR_TRACK;
     p->packedWord |= u64(phase) << 48;
   } else {
     p->keptColour = pickColor1();
@@ -533,7 +533,7 @@ bool cParticleGeneratorModel::stepParticle(cModelParticle* p) {
   if ((p->mParam & (P::PARAM_SIZE_RATE | P::PARAM_SIZE_TRACK)) && !stepSize(p, 0.0f)) return false;
   if (p->mParam & P::PARAM_SCALE_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(M::SCALE_TRACK));
-    p->scale[cur] = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(headerOf(t), p), p->scaleRate.x,
+    p->scale[cur] = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(trackHeader(t), p), p->scaleRate.x,
                                                      p->scaleRate.y, p->scaleRate.z);
   } else {
     p->scale[cur] = p->scale[prev] + p->scaleRate;

@@ -4,6 +4,7 @@
 // without advancing.
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/KxBytes.h"
 #include "engine/effect/generator/cParticleGenerator.h"
@@ -25,12 +26,19 @@ KxVector3 rowsApplied(const KxMatrix& m, const KxVector3& v) {
                    v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
 }
 
+// Component by component: the compiler builds a fresh vector in pieces on
+// the stack, and a whole copy of it would wait for those pieces.
+void storeParts(KxVector3* to, const KxVector3& v) {
+  to->x = v.x, to->y = v.y, to->z = v.z, to->pad = 0.0f;
+}
+
 void addFlags(cParticle* p, u32 f) { p->setFlags(p->getFlags() | f); }
 
-void flip(cParticle* p) {
+// One whole-vector copy (the pad is 0 in both slots, as every writer keeps
+// it): the law reads the vector back whole, which a copy in pieces stalls.
+inline void flip(cParticle* p) {
   p->mState ^= cParticle::CURRENT_1 | cParticle::PREVIOUS_1;
-  const KxVector3& old = p->mPos[p->previous()];
-  p->mPos[p->current()] = KxVector3(old.x, old.y, old.z);
+  std::memcpy(&p->mPos[p->current()], &p->mPos[p->previous()], sizeof(KxVector3));
 }
 
 // A key-frame track of the motion block at a u16 offset.
@@ -101,18 +109,38 @@ KxVector3 cParticleGenerator::convertDirection(const KxVector3& angles, u32 opti
   return world ? scaled(b, s) : rotateByJoint(scaled(b, s));
 }
 
-void cParticleGenerator::moveParticles() {
+u32 cParticleGenerator::moveParticles() {
   const u32 mode = getEffectiveUpdateMode();
-  if (mode == 7 || mode >= 12) return;
+  if (mode == 7 || mode >= 12) return getLiveNum();
   const u32 defaults = getDefaultParticleFlags();
+  // The free-flight modes run their law straight, with the unit's own force
+  // hook inline when it is the plain one; the others go through the table.
+  u32 form = 0;
+  switch (mode) {
+    case 1: form = FLIGHT_ACCELERATION | FLIGHT_TRACKS | FLIGHT_COLLISION | FLIGHT_FOLLOW; break;
+    case 2: form = FLIGHT_TRACKS | FLIGHT_COLLISION | FLIGHT_FOLLOW; break;
+    case 9: form = FLIGHT_ACCELERATION; break;
+    case 10: form = 0; break;
+    default: form = ~0u; break;
+  }
+  const bool flight = form != ~0u && getMotionRecordSize();
+  if (flight && mpUnit && mpUnit->getDTI() == &uEffect::DTI) form |= FLIGHT_PLAIN_FORCE;
+  u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     cParticle* next = p->mpNext;
+    prefetchRecords(next);
     flip(p);
     p->setFlags(defaults);
     ++p->mAge;
-    if (!runMotionLaw(mode, p, getMotionRecord(p))) next = freeParticle(p);
+    u8* motion = getMotionRecord(p);
+    const bool kept = flight && motion ? lawFlight(p, reinterpret_cast<cParticleFlight*>(motion), form) : runMotionLaw(mode, p, motion);
+    if (!kept)
+      next = freeParticle(p);
+    else
+      ++n;
     p = next;
   }
+  return n;
 }
 
 bool cParticleGenerator::updateParticle(cParticle* p, u8* motion) {
@@ -191,10 +219,18 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
       m->setCountdown(m->getCountdown() - 1);
   }
   KxVector3 next = old + step;
-  if (lengthSq(step) > KX_FLT_EPSILON) m->mDir = step;
+  if (lengthSq(step) > KX_FLT_EPSILON) storeParts(&m->mDir, step);
   u32 flags = FLAG_DIRECTION | FLAG_WORLD_DIRECTION;
-  if (const u32 channel = m->getForceChannel(); channel && mpUnit)
-    flags |= u32(mpUnit->integrateHook(channel, mForce, &next, m->mForceInfluence));
+  // The rare calls get copies, so that the common path keeps its vectors in registers.
+  if (const u32 channel = m->getForceChannel(); channel && mpUnit) {
+    if (form & FLIGHT_PLAIN_FORCE) {
+      next = uEffect::integratePlain(channel, mForce, next, m->mForceInfluence);
+    } else {
+      KxVector3 moved = next;
+      flags |= u32(mpUnit->integrateHook(channel, mForce, &moved, m->mForceInfluence));
+      next = moved;
+    }
+  }
   f32 fall = m->mFallSpeed;
   if (form & FLIGHT_TRACKS) {
     if (m->mFlags & cParticleFlight::FLAG_DIRECTION_TRACK) {
@@ -232,7 +268,10 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
   m->mFallSpeed = m->mGravity + fall;
   if ((form & FLIGHT_COLLISION) && state == cParticleMotion::STATE_COLLIDING) {
     KxVector3 velocity(m->mVelocity.x, m->mVelocity.y - m->mFallSpeed, m->mVelocity.z);
-    const u32 hit = testCollision(p, m, old, step, next, &velocity);
+    const KxVector3 from = old, by = step;
+    KxVector3 to = next;
+    const u32 hit = testCollision(p, m, from, by, to, &velocity);
+    next = to;
     flags |= hit;
     if (hit & 1) return false;
     if (hit & 0x10) m->mFlags &= ~(cParticleFlight::FLAG_SPEED_TRACK | cParticleFlight::FLAG_FALL_TRACK);

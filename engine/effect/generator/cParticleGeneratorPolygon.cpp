@@ -32,9 +32,9 @@ namespace {
 
 constexpr f32 kShortest = 1.1920929e-7f;
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
-u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
+using nParticleHelper::toFixed;
 
 KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
 f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
@@ -136,16 +136,6 @@ void cParticleGeneratorPolygon::update() {
 
 // ------------------------------------------------------------------ shared steps
 
-u32 cParticleGeneratorPolygon::lifeScaled(u32 colour, const cParticle* p) const {
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
-}
-
-u32 cParticleGeneratorPolygon::trackColor(const cParticle* p, u16 seed) const {
-  const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
-  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
-}
-
 void cParticleGeneratorPolygon::valueHook(cParticle* p, u32* colour) {
   if (!getDrawNibble() || !mpUnit) return;
   cParticleShaderParam& s = P::drawHead(p)->shader;
@@ -202,7 +192,7 @@ bool cParticleGeneratorPolygon::initPolygon(cPolygonParticle* p, cParticleEmitIn
   if (trackAt) {
     const u32 r = R::nextWord(c);
     p->colourSeed = u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
-    if (perFrame(headerOf(mDraw.track(trackAt)))) p->mParam |= PARAM_COLOR_TRACK;
+    if (perFrame(trackHeader(mDraw.track(trackAt)))) p->mParam |= PARAM_COLOR_TRACK;
     p->baseColour = trackColor(p, p->colourSeed);
   } else {
     p->baseColour = pickColor1();
@@ -218,7 +208,7 @@ bool cParticleGeneratorPolygon::initPolygon(cPolygonParticle* p, cParticleEmitIn
     f32 v;
     if (at) {
       const cEffectPayload::Track t = mDraw.track(at);
-      const u32 h = headerOf(t);
+      const u32 h = trackHeader(t);
       const f32 r = R::nextFloat(c);
       v = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
       if (perFrame(h)) {
@@ -317,7 +307,7 @@ bool cParticleGeneratorPolygon::stepPolygon(cPolygonParticle* p, bool lite) {
     auto extent = [&](f32* v, f32 change, u32 trackField, u32 trackBit, u32 changeBit) {
       if (p->mParam & trackBit) {
         const cEffectPayload::Track t = mDraw.track(mDraw.u32at(trackField));
-        v[cur] = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), change), 0.0f);
+        v[cur] = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), change), 0.0f);
       } else if (p->mParam & changeBit) {
         v[cur] = v[prev] + change;
         if (v[cur] <= 0.0f) return false;
@@ -339,7 +329,7 @@ bool cParticleGeneratorAxisPolygon::stepParticle(cParticle* base) {
   const u32 cur = p->current(), prev = p->previous();
   if (p->mParam & P::PARAM_SCALE_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u32at(Q::SCALE_TRACK));
-    p->axisScale[cur] = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(headerOf(t), p), p->axisChange.x,
+    p->axisScale[cur] = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(trackHeader(t), p), p->axisChange.x,
                                                          p->axisChange.y, p->axisChange.z);
   } else {
     p->axisScale[cur] = p->axisScale[prev] + p->axisChange;

@@ -92,8 +92,6 @@ class cParticleGeneratorPolygon : public cParticleGenerator {
   virtual bool stepParticle(cParticle* p) { return stepPolygon(static_cast<cPolygonParticle*>(p), false); }
   // The particle matrix of one blend of the states (r 0: previous, 1: current).
   virtual KxMatrix particleMatrix(const cPolygonParticle* p, f32 r) const;
-  u32 lifeScaled(u32 colour, const cParticle* p) const;
-  u32 trackColor(const cParticle* p, u16 seed) const;
   void valueHook(cParticle* p, u32* colour);
   void runPolygonUpdates(bool lite);
   void drawPolygons(cDraw* draw, u32 alpha, bool faded, bool lite);

@@ -27,8 +27,8 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
 
 void prefetchNext(const cParticle* p) {
   if (const cParticle* n = p->mpNext) {
@@ -146,11 +146,6 @@ void cParticleGeneratorPolygonStrip::computeEdges(cStripParticle* p, u32 s) cons
   p->edge[s][1] = p->mPos[s] - a * (w * u);
 }
 
-u32 cParticleGeneratorPolygonStrip::lifeScaled(u32 colour, const cParticle* p) const {
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
-}
-
 void cParticleGeneratorPolygonStrip::startHistory(cStripParticle* p) {
   const u32 cur = p->current(), prev = p->previous();
   computeEdges(p, cur);
@@ -191,8 +186,8 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
   if (head.data) {
     const u16 seed = colourSeed(c);
     p->stripWord |= seed;
-    if (perFrame(headerOf(head))) p->mParam |= PARAM_HEAD_TRACK;
-    p->source[0] = nEffectTrack::evalKeyTrackColor(head.data, head.size, getTrackFrame(headerOf(head), p), seed);
+    if (perFrame(trackHeader(head))) p->mParam |= PARAM_HEAD_TRACK;
+    p->source[0] = nEffectTrack::evalKeyTrackColor(head.data, head.size, getTrackFrame(trackHeader(head), p), seed);
   } else {
     p->source[0] = pickColor1();
   }
@@ -203,8 +198,8 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
     if (tail.data) {
       const u16 seed = colourSeed(c);
       p->stripWord |= u64(seed) << 16;
-      if (perFrame(headerOf(tail))) p->mParam |= PARAM_TAIL_TRACK;
-      p->source[1] = nEffectTrack::evalKeyTrackColor(tail.data, tail.size, getTrackFrame(headerOf(tail), p), seed);
+      if (perFrame(trackHeader(tail))) p->mParam |= PARAM_TAIL_TRACK;
+      p->source[1] = nEffectTrack::evalKeyTrackColor(tail.data, tail.size, getTrackFrame(trackHeader(tail), p), seed);
     } else {
       p->source[1] = pickColor2();
     }
@@ -223,8 +218,8 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
   const cEffectPayload::Track wt = mDraw.track(mDraw.u16at(D_WIDTH_TRACK));
   if (wt.data) {
     const f32 t = R::nextFloat(c);
-    width = std::max(nEffectTrack::evalKeyTrackFloat(wt.data, wt.size, getTrackFrame(headerOf(wt), p), t), 0.0f);
-    if (perFrame(headerOf(wt))) {
+    width = std::max(nEffectTrack::evalKeyTrackFloat(wt.data, wt.size, getTrackFrame(trackHeader(wt), p), t), 0.0f);
+    if (perFrame(trackHeader(wt))) {
       p->mParam |= PARAM_WIDTH_TRACK;
       p->widthSpeed = t;
     } else {
@@ -262,12 +257,12 @@ bool cParticleGeneratorPolygonStrip::stepStrip(cStripParticle* p) {
   stepShaderParam(p);
   if (p->mParam & PARAM_HEAD_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
-    p->source[0] = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), u16(p->stripWord));
+    p->source[0] = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(trackHeader(t), p), u16(p->stripWord));
   }
   if (p->mParam & PARAM_TAIL_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(D_TAIL_TRACK));
     p->source[1] =
-        nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), u16(p->stripWord >> 16));
+        nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(trackHeader(t), p), u16(p->stripWord >> 16));
   }
   const bool life = p->getFlags() & nParticleLife::FLAG_LIFE_SET;
   p->colour[cur][0] = life ? lifeScaled(p->source[0], p) : p->source[0];
@@ -282,7 +277,7 @@ bool cParticleGeneratorPolygonStrip::stepStrip(cStripParticle* p) {
   if (p->mParam & PARAM_WIDTH_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u16at(D_WIDTH_TRACK));
     p->width[cur] =
-        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), p->widthSpeed), 0.0f);
+        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), p->widthSpeed), 0.0f);
   } else if (p->mParam & PARAM_WIDTH_SPEED) {
     const f32 w = p->width[prev] + p->widthSpeed;
     if (w <= 0.0f) return false;
@@ -421,7 +416,6 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
   const f32 rate = mpUnit ? mpUnit->getDeltaTimeRate() : 1.0f;
   const rEffectAnim* anim = mpEntryRecord ? mpEntryRecord->mpAnim : nullptr;
   const s32 sprite = mDraw.spriteParam();
-  const bool normals = mDrawState & 0x80;
   const u64 drawWord = u64(mDraw.u8at(cDrawBlock::DRAW_WORD_BYTE)) << 5 | u64(mDrawState) << 32;
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
@@ -530,7 +524,8 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
       put16(v, 18, u32(kxSaturate<s32>(c.v * 4096.0f)));
       put16(v, 20, u32(sprite + 0x8000));
       put16(v, 22, shader);
-      if (normals) std::memset(v + 24, 0, 7);
+      // The normal and tangent bytes are zero for strips, written or not.
+      std::memset(v + 24, 0, 7);
       v[31] = u8(group - 128);
     };
     // Pieces of every segment; two entries make one straight piece.
@@ -551,7 +546,8 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
         const f32 F0 = before + fractions[m] * f32(k) / f32(cut), F1 = before + fractions[m] * f32(k + 1) / f32(cut);
         const Corner A0 = corner(pieces[k], F0, 0), A1 = corner(pieces[k + 1], F1, 0);
         const Corner B0 = corner(pieces[cut + 1 + k], F0, 1), B1 = corner(pieces[cut + 1 + k + 1], F1, 1);
-        u8 vertices[10 * 32] = {};
+        // Every byte of the vn vertices is written below: no clearing first.
+        u8 vertices[10 * 32];
         u32 vn = 0;
         vertex(A0, vertices + 32 * vn++);
         vertex(A1, vertices + 32 * vn++);

@@ -68,7 +68,6 @@ class cParticleGeneratorPolygonStrip : public cParticleGenerator {
   void computeEdges(cStripParticle* p, u32 state) const;
 
  private:
-  u32 lifeScaled(u32 colour, const cParticle* p) const;
   void startHistory(cStripParticle* p);
   bool stepStrip(cStripParticle* p);
   void valueHook(cStripParticle* p);

@@ -31,9 +31,9 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
-u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
+using nParticleHelper::toFixed;
 f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
 
 KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
@@ -165,16 +165,6 @@ void cParticleGeneratorPolyline::update() {
 
 // ------------------------------------------------------------------ shared steps
 
-u32 cParticleGeneratorPolyline::colourFromTrack(const cParticle* p, u32 trackAt, u16 seed) const {
-  const cEffectPayload::Track t = mDraw.track(trackAt);
-  return nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(headerOf(t), p), seed);
-}
-
-u32 cParticleGeneratorPolyline::lifeScaled(u32 colour, const cParticle* p) const {
-  const auto* life = reinterpret_cast<const f32*>(getLifeRecord(p));
-  return life ? scaleByLife(colour, getLifeMode(), *life) : colour;
-}
-
 void cParticleGeneratorPolyline::valueHook(cPolylineParticle* p, bool both) {
   if (!getDrawNibble() || !mpUnit) return;
   const u32 cur = p->current();
@@ -250,7 +240,7 @@ bool cParticleGeneratorPolyline::initRibbon(cPolylineParticle* p, cParticleEmitI
   if (headTrack) {
     const u16 seed = seedOf(R::nextWord(c));
     p->ribbonWord = (p->ribbonWord & ~0xffffull) | seed;
-    if (perFrame(headerOf(mDraw.track(headTrack)))) p->mParam |= PARAM_HEAD_COLOR_TRACK;
+    if (perFrame(trackHeader(mDraw.track(headTrack)))) p->mParam |= PARAM_HEAD_COLOR_TRACK;
     p->baseHead = colourFromTrack(p, headTrack, seed);
   } else {
     p->baseHead = pickColor1();
@@ -261,7 +251,7 @@ bool cParticleGeneratorPolyline::initRibbon(cPolylineParticle* p, cParticleEmitI
     if (tailTrack) {
       const u16 seed = seedOf(R::nextWord(c));
       p->ribbonWord = (p->ribbonWord & ~(0xffffull << 16)) | u64(seed) << 16;
-      if (perFrame(headerOf(mDraw.track(tailTrack)))) p->mParam |= PARAM_TAIL_COLOR_TRACK;
+      if (perFrame(trackHeader(mDraw.track(tailTrack)))) p->mParam |= PARAM_TAIL_COLOR_TRACK;
       p->baseTail = colourFromTrack(p, tailTrack, seed);
     } else {
       p->baseTail = pickColor2();
@@ -279,7 +269,7 @@ bool cParticleGeneratorPolyline::initRibbon(cPolylineParticle* p, cParticleEmitI
     f32 v;
     if (at) {
       const cEffectPayload::Track t = mDraw.track(at);
-      const u32 h = headerOf(t);
+      const u32 h = trackHeader(t);
       const f32 r = R::nextFloat(c);
       v = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
       if (perFrame(h)) {
@@ -359,7 +349,7 @@ bool cParticleGeneratorPolyline::stepRibbon(cPolylineParticle* p, bool lite) {
   auto factor = [&](f32* value, f32 change, u32 trackField, u32 trackBit, u32 changeBit) {
     if (!lite && (p->mParam & trackBit)) {
       const cEffectPayload::Track t = mDraw.track(mDraw.u16at(trackField));
-      *value = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), change), 0.0f);
+      *value = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), change), 0.0f);
     } else if (p->mParam & changeBit) {
       *value += change;
       if (*value <= 0.0f) return false;

@@ -139,8 +139,6 @@ class cParticleGeneratorPolyline : public cParticleGenerator {
   bool stepRibbon(cPolylineParticle* p, bool lite);
   void runRibbonUpdates(bool lite);
   void drawRibbons(cDraw* draw, u32 alpha, void* work, bool faded, bool pattern);
-  u32 colourFromTrack(const cParticle* p, u32 trackAt, u16 seed) const;
-  u32 lifeScaled(u32 colour, const cParticle* p) const;
   void valueHook(cPolylineParticle* p, bool both);
   void setupExtra(cParticle* p);
 };

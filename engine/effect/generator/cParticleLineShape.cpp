@@ -8,6 +8,7 @@
 #include "engine/effect/generator/cParticleDrawRecord.h"
 #include "engine/effect/generator/cParticleGenerator.h"
 #include "engine/effect/generator/nParticleOrient.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/nEffectHelper.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/uEffect.h"
@@ -23,8 +24,8 @@ constexpr u32 PARAM_LENGTH_RATE = 1u << 9, PARAM_LENGTH_TRACK = 1u << 22;
 // Particle flags read here.
 constexpr u32 FLAG_DIRECTION = 0x0080, FLAG_WORLD_DIRECTION = 0x0100, FLAG_JUMPED = 0x0800;
 
-u32 headerOf(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
-bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
+using nParticleHelper::trackHeader;
+using nParticleHelper::perFrame;
 
 KxVector3 plain(const KxVector3& v) { return KxVector3(v.x, v.y, v.z); }
 KxVector3 mul(const KxVector3& a, const KxVector3& b) { return KxVector3(a.x * b.x, a.y * b.y, a.z * b.z); }
@@ -316,7 +317,7 @@ bool cParticleGenerator::initLineShape(cParticle* p, const cLineShapeParams& prm
         const cEffectPayload::Track t = mDraw.track(mDraw.u32at(at + field));
         if (!t.data) return 0;
         chain->word |= flag;
-        return getTrackFrame(headerOf(t), p) & 0xffff;
+        return getTrackFrame(trackHeader(t), p) & 0xffff;
       };
       chain->word |= u64(frameOf(LP::CHAIN_LENGTH_TRACK, cLineChain::FLAG_LENGTH_TRACK)) << 32;
       chain->word |= u64(frameOf(LP::CHAIN_FLOW_TRACK, cLineChain::FLAG_FLOW_TRACK)) << 48;
@@ -340,7 +341,7 @@ bool cParticleGenerator::initLineShape(cParticle* p, const cLineShapeParams& prm
       const cEffectPayload::Track t = mDraw.track(trackAt);
       f32 length;
       if (t.data) {
-        const u32 h = headerOf(t);
+        const u32 h = trackHeader(t);
         const f32 r = R::nextFloat(c);
         length = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
         if (perFrame(h)) {
@@ -391,7 +392,7 @@ void cParticleGenerator::layoutLineChain(cParticle* p, const cLineShapeParams& p
     const cEffectPayload::Track t = blk.track(blk.u32at(at + LP::CHAIN_LENGTH_TRACK));
     const f32 r = R::nextFloat(c);
     chain->length = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, u32(chain->word >> 32) & 0xffff, r), 0.0f);
-    if (perFrame(headerOf(t))) {
+    if (perFrame(trackHeader(t))) {
       chain->change = r;
       trackLength = true;
     } else {
@@ -497,7 +498,7 @@ void cParticleGenerator::stepLineChain(cParticle* p, const cLineShapeParams& prm
   const u64 flags = blk.u64at(at + LP::CHAIN_FLAGS);
   // Track frames.
   auto refresh = [&](u32 field) -> u32 {
-    return getTrackFrame(headerOf(blk.track(blk.u32at(at + field))), p) & 0xffff;
+    return getTrackFrame(trackHeader(blk.track(blk.u32at(at + field))), p) & 0xffff;
   };
   if (chain->word & cLineChain::FLAG_LENGTH_TRACK)
     chain->word = (chain->word & ~(0xffffull << 32)) | u64(refresh(LP::CHAIN_LENGTH_TRACK)) << 32;
@@ -599,7 +600,7 @@ bool cParticleGenerator::stepLineRod(cParticle* p, const cLineShapeParams& prm, 
   if (p->mParam & PARAM_LENGTH_TRACK) {
     const cEffectPayload::Track t = mDraw.track(mDraw.u32at(at + LP::ROD_LENGTH_WORD) >> 16);
     rod->length[cur] =
-        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(headerOf(t), p), rod->rate), 0.0f);
+        std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(trackHeader(t), p), rod->rate), 0.0f);
   } else if (p->mParam & PARAM_LENGTH_RATE) {
     rod->length[cur] = rod->length[prev] + rod->rate;
     rod->rate *= mDraw.f32at(at + LP::ROD_LENGTH_RATE_FACTOR);
@@ -643,7 +644,7 @@ bool cParticleGenerator::stepLineShape(cParticle* p, const cLineShapeParams& prm
       if (p->mParam & P::PARAM_SCALE_TRACK) {
         const cEffectPayload::Track t = mDraw.track(mDraw.u32at(at + LP::RIGID_SCALE_TRACK));
         r->scale[cur] =
-            nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(headerOf(t), p), r->rate.x, r->rate.y, r->rate.z);
+            nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(trackHeader(t), p), r->rate.x, r->rate.y, r->rate.z);
       } else {
         r->scale[cur] = r->scale[prev] + r->rate;
       }
@@ -695,7 +696,7 @@ bool cParticleGenerator::stepLineShape(cParticle* p, const cLineShapeParams& prm
       if (p->mParam & P::PARAM_SCALE_TRACK) {
         const cEffectPayload::Track t = mDraw.track(mDraw.u32at(at + LP::BOLT_SCALE_TRACK));
         b->scale[cur] =
-            nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(headerOf(t), p), b->rate.x, b->rate.y, b->rate.z);
+            nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(trackHeader(t), p), b->rate.x, b->rate.y, b->rate.z);
       } else {
         b->scale[cur] = b->scale[prev] + b->rate;
       }

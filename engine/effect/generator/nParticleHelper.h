@@ -1,16 +1,26 @@
 #pragma once
-// Routines several generator types share and none owns: the view fade that
+// Routines several generator types share and none owns: a track's header,
+// the fixed-point form of a value, the view fade that
 // dims particles by camera distance and view angle, the set-up of a new
 // particle's texture-pattern state for each particle layout, the frame a
 // draw shows between two pattern states, the unit a particle owns, and the
 // split of a trail's point range. They keep no state.
+#include "engine/core/KxBytes.h"
 #include "engine/core/KxMath.h"
 #include "engine/effect/generator/cGeneratorBlock.h"
 #include "engine/effect/generator/cParticleDrawRecord.h"
+#include "engine/effect/nEffectTrack.h"
 
 class rEffectAnim;
 
 namespace nParticleHelper {
+
+// A track's header word; 0 for a track too short to have one.
+inline u32 trackHeader(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
+// A track evaluated by the particle's own frame, not the generator's.
+inline bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
+// A value in 256ths, saturated.
+inline u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
 
 // Fade flags.
 enum : u32 {

@@ -5,6 +5,7 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/effect/generator/cParticleGenerator.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/uEffect.h"
 
 namespace nParticleLife {
@@ -13,7 +14,7 @@ namespace {
 
 using nEffectTrack::KEY_FLOAT;
 
-u32 trackHeader(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
+using nParticleHelper::trackHeader;
 
 // The frame of a track's last key; 0 for a track that does not fit.
 u32 lastKeyFrame(const cEffectPayload::Track& t, u32 keySize) {

@@ -137,6 +137,26 @@ TEST_F(ChildEffectTest, AUnitGeneratorSpawnsChildrenThatPlayTheListOnCarriers) {
   EXPECT_EQ(unitsIn(line() + 1).size(), 4u);
 }
 
+TEST_F(ChildEffectTest, ACarrierOfAMoveTypeWithoutAMotionRecordStaysWhereItWasBorn) {
+  // Move type 7 gives the carrier no motion record: its step reads none
+  // (the address sanitizer saw it read past the child's block before).
+  EflBuilder b = spawnerList(2);
+  b.unitMoveType = 7;
+  uEffect* u = start(b);
+  frame();
+  const std::vector<uEffect*> children = unitsIn(line() + 1);
+  ASSERT_EQ(children.size(), 2u);
+  std::vector<f32> x;
+  for (uEffect* c : children) x.push_back(c->mPos.x);
+  frame();
+  frame();
+  for (size_t i = 0; i < children.size(); ++i) {
+    EXPECT_NE(children[i]->getCarrier(), nullptr);
+    EXPECT_FLOAT_EQ(children[i]->mPos.x, x[i]) << i;
+  }
+  EXPECT_TRUE(u->isUnitGeneratorMode());
+}
+
 TEST_F(ChildEffectTest, TheSpawnerEndsOnceItsEmissionEndedAndNoChildReported) {
   cUnitRef<> u(start(spawnerList(2)));
   frame();

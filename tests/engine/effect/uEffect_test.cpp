@@ -299,6 +299,32 @@ TEST_F(EffectUnitTest, StepsFollowTheAccumulatedTime) {
   endUnit(u);
 }
 
+TEST_F(EffectUnitTest, PoolsTooLargeForTheStepsOfAnUpdateRunFewerStepsAndSayIt) {
+  // 8,000 everlasting particles a step: 32 steps make the bound of one update.
+  EflEntry big = gen(0, 0, EflEmitterBlock().capacity(8000).countRange(8000, 0).burstLength(1, 0).bursts(1, 0));
+  big.life = 0;
+  uEffect* u = play(listOf({big}), "test\\unit\\bound", ~0u, ~0u);
+  ASSERT_FALSE(u->getModeWord() & uBaseEffect::MODE_ERROR_MASK);
+  const u32 limit = u32(uEffect::FRAME_WORK_MAX / 8000);
+  EXPECT_EQ(u->getStepLimit(), limit);
+  frame();
+  frame();
+  ASSERT_FALSE(u->getModeWord() & uEffect::MODE_ERROR_STEP_WORK);
+  const f32 perUpdate = u->getDeltaTimeRate();
+  ASSERT_GT(perUpdate, 0.0f);
+  u->setDeltaTimeCoef(f32(uEffect::STEP_MAX) / perUpdate);
+  const u32 before = u->getTimer();
+  frame();
+  EXPECT_EQ(u->getStepCount(), limit);
+  EXPECT_EQ(u->getTimer(), before + limit);
+  EXPECT_TRUE(u->getModeWord() & uEffect::MODE_ERROR_STEP_WORK);
+  // A list within the bound keeps every step.
+  uEffect* small = play(listOf({gen(0)}), "test\\unit\\unbound", ~0u, ~0u);
+  EXPECT_EQ(small->getStepLimit(), uEffect::STEP_MAX);
+  endUnit(u);
+  endUnit(small);
+}
+
 TEST_F(EffectUnitTest, LifeSendsFinishFromItsTenthFrameUntilTheGeneratorsStop) {
   auto* u = play<uCountingEffect>(listOf({gen(0)}), "test\\unit\\life");
   frame();

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "engine/gui/rGUIMessage.h"
+#include "game/court/uSubPanelPageClearGUI.h"
 #include "game/menu/uCheckMainGUI.h"
 #include "tests/game/court/SampleCourtroomFixture.h"
 
@@ -382,6 +383,24 @@ TEST_F(SampleCourtroomFrames, ThePressAndPresentButtonsAreGoneWhileAPressOrAWron
     EXPECT_GT(colour(kPressRgb), kButtonPlate * 4 / 5) << "press back at the statement";
     EXPECT_GT(colour(kPresentRgb), kButtonPlate * 4 / 5) << "present back at the statement";
   }
+}
+
+// A page of the single layout shows no second sign at the left corner: that
+// sign belongs to the layout with two.
+TEST_F(SampleCourtroomFrames, APageOfTheSingleLayoutShowsOneSign) {
+  ASSERT_TRUE(h.waitUntil([] { return sce()->isOperable(); }, 600)) << where();
+  ASSERT_NO_FATAL_FAILURE(present(0, kReport));
+  ASSERT_TRUE(playUntil([&] { return onLabel("wrong") && atPageEnd(); }, 300)) << where();
+  ASSERT_EQ(h.onGameValue([] { return ctrl()->getPageClearGUI()->mResType; }), s32(uSubPanelPageClearGUI::LAYOUT_SINGLE));
+  h.frames(2);
+  const std::vector<u8> px = view();
+  const s32 left = mW - kPictureWidth;
+  const auto& c = kPageClearCorners[0];
+  size_t signs = 0;
+  for (s32 y = c.top; y < c.bottom; ++y)
+    for (s32 x = left + c.left; x < left + c.right; ++x)
+      signs += near(at(px, x, y), kSignInactive, 3) || near(at(px, x, y), kSignShown, 3);
+  EXPECT_EQ(signs, 0u) << c.what;
 }
 
 // The lost trial's cover hides the courtroom: it reaches the picture's right

@@ -789,6 +789,8 @@ void routineGameOver(Player* p) {
     case OVER_DEMO: {
       const uGuiltyDemoGUI* d = sAppUnit::findSlot<uGuiltyDemoGUI>(Units::SLOT_GuiltyDemoGUI);
       if (d && d->isBusy()) return;
+      // The cover comes only once the bar has left: the bar is drawn above it.
+      if (isPanelChanging()) return;
       openMenu();
       p->mRoutineNo = OVER_MENU;
       return;

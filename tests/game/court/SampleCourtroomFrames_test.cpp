@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "engine/gui/rGUIMessage.h"
+#include "game/court/uSubPanelPageClearGUI.h"
+#include "game/menu/uCheckMainGUI.h"
 #include "tests/game/court/SampleCourtroomFixture.h"
 
 namespace {
@@ -49,6 +51,22 @@ constexpr s32 kPictureWidth = 1066, kScreenWidth = 960;
 constexpr RGB kArrowOff = {90, 80, 60}, kArrowOn = {220, 200, 120};
 // The bundle's mark of a message no screen uses (data/messages.txt).
 constexpr const char* kUnused = "(unused)";
+// The bar's court record and menu plates, in their own colour and dimmed;
+// the page-clear panel's corner signs (inactive, shown) and the box of
+// each corner's base and sign, in the layouts' points.
+constexpr RGB kBarPlate = {70, 110, 170}, kBarPlateDim = {27, 44, 82};
+constexpr RGB kSignInactive = {120, 120, 120}, kSignShown = {255, 255, 255};
+constexpr struct {
+  const char* what;
+  s32 left, top, right, bottom;
+} kPageClearCorners[] = {{"the left page-clear corner", 20, 570, 100, 630},
+                         {"the right page-clear corner", 860, 570, 940, 630}};
+// The chapter end's command in the story and its card's board (the check
+// screen's layout).
+constexpr u32 kChapterEnd = 397;
+constexpr RGB kCardBoardRgb = {20, 30, 60};
+// Where a touch turns a page: the middle, off every button.
+constexpr f32 kTurnX = 480, kTurnY = 300;
 
 bool near(const u8* p, const RGB& want, int tolerance) {
   return std::abs(p[0] - want[0]) <= tolerance && std::abs(p[1] - want[1]) <= tolerance &&
@@ -114,6 +132,26 @@ class SampleCourtroomFrames : public SampleCourtroomFixture {
     for (s32 y = top; y <= bottom; ++y)
       for (s32 x = left; x <= right; ++x) n += at(px, x, y)[0] > 180 && at(px, x, y)[1] > 180 && at(px, x, y)[2] > 180;
     return n;
+  }
+
+  // What of the bar's plates and the page-clear panel's corners is seen on a
+  // picture they have left ("" nothing): the signs' colours in a corner, and
+  // with `under` any colour but that one there (the bases are see-through).
+  std::string panelLeftOver(const std::vector<u8>& px, const RGB* under) {
+    std::string out;
+    for (const RGB& rgb : {kBarPlate, kBarPlateDim})
+      if (const size_t n = colourIn(px, rgb)) out += std::to_string(n) + " pixels of the bar's plates; ";
+    const s32 left = mW - kPictureWidth;
+    for (const auto& c : kPageClearCorners) {
+      size_t n = 0;
+      for (s32 y = c.top; y < c.bottom; ++y)
+        for (s32 x = left + c.left; x < left + c.right; ++x) {
+          const u8* p = at(px, x, y);
+          n += near(p, kSignInactive, 3) || near(p, kSignShown, 3) || (under && !near(p, *under, 3));
+        }
+      if (n) out += std::to_string(n) + " pixels on " + c.what + "; ";
+    }
+    return out;
   }
 
   struct Box {
@@ -347,6 +385,24 @@ TEST_F(SampleCourtroomFrames, ThePressAndPresentButtonsAreGoneWhileAPressOrAWron
   }
 }
 
+// A page of the single layout shows no second sign at the left corner: that
+// sign belongs to the layout with two.
+TEST_F(SampleCourtroomFrames, APageOfTheSingleLayoutShowsOneSign) {
+  ASSERT_TRUE(h.waitUntil([] { return sce()->isOperable(); }, 600)) << where();
+  ASSERT_NO_FATAL_FAILURE(present(0, kReport));
+  ASSERT_TRUE(playUntil([&] { return onLabel("wrong") && atPageEnd(); }, 300)) << where();
+  ASSERT_EQ(h.onGameValue([] { return ctrl()->getPageClearGUI()->mResType; }), s32(uSubPanelPageClearGUI::LAYOUT_SINGLE));
+  h.frames(2);
+  const std::vector<u8> px = view();
+  const s32 left = mW - kPictureWidth;
+  const auto& c = kPageClearCorners[0];
+  size_t signs = 0;
+  for (s32 y = c.top; y < c.bottom; ++y)
+    for (s32 x = left + c.left; x < left + c.right; ++x)
+      signs += near(at(px, x, y), kSignInactive, 3) || near(at(px, x, y), kSignShown, 3);
+  EXPECT_EQ(signs, 0u) << c.what;
+}
+
 // The lost trial's cover hides the courtroom: it reaches the picture's right
 // edge past the 960 x 640 screen its layout is made for, and nothing of the
 // testimony (the bar's press and present, the message window, the banner,
@@ -361,6 +417,18 @@ TEST_F(SampleCourtroomFrames, TheGameOverCoversThePictureWithNothingOfTheTestimo
       ASSERT_TRUE(playUntil([&] { return atStatement("post"); }, 2000)) << where();
     }
   }
+  // The cover opens once the bar and the page-clear panel have left.
+  ASSERT_TRUE(playUntil(
+      [] {
+        const uGameOverGUI* menu = units()->getGameOverGUI().get();
+        return menu && menu->isBusy();
+      },
+      2000))
+      << where();
+  h.onGame([] {
+    EXPECT_EQ(ctrl()->mState, 0);
+    EXPECT_FALSE(ctrl()->isStateChanging()) << "the bar still leaving as the cover opens";
+  });
   ASSERT_TRUE(playUntil(
       [] {
         const uGameOverGUI* menu = units()->getGameOverGUI().get();
@@ -384,6 +452,45 @@ TEST_F(SampleCourtroomFrames, TheGameOverCoversThePictureWithNothingOfTheTestimo
                {"gauge's full segment", kFull},   {"gauge's empty segment", kEmpty}, {"gauge's plate", kGaugePlate},
                {"gauge's flash", kFlash}};
   for (const auto& c : court) EXPECT_EQ(colourIn(px, c.rgb), 0u) << c.what << " over the cover";
+  EXPECT_EQ(panelLeftOver(px, &kCoverRgb), "");
+}
+
+// The chapter end's card stands alone once the bar and the page-clear
+// panel have left, the pages before it turned by touches as a player turns
+// them.
+TEST_F(SampleCourtroomFrames, TheChapterEndsCardHasNothingOfTheCourtroomOnIt) {
+  ASSERT_NO_FATAL_FAILURE(press("post", "press_post", "glass"));
+  ASSERT_NO_FATAL_FAILURE(press("glass", "press_glass", "clock"));
+  ASSERT_NO_FATAL_FAILURE(present(0, kPhoto));
+  ASSERT_TRUE(playUntil([&] { return onLabel("objection"); }, 300)) << where();
+  // The pages are turned as a player turns them, by a touch on the screen.
+  bool ended = false;
+  for (u32 i = 0; i < 3000 && !ended; ++i) {
+    bool turn = false;
+    h.onGame([&] {
+      ended = player()->mExtendRoutine == kChapterEnd;
+      turn = !ended && atPageEnd() && player()->mRoutineTimer > 10;
+    });
+    if (turn)
+      touchAt(kTurnX, kTurnY);
+    else
+      h.frame();
+  }
+  ASSERT_TRUE(ended) << where();
+  ASSERT_TRUE(playUntil(
+      [&] {
+        const uScriptPlayer* p = player();
+        return p->mExtendRoutine == kChapterEnd && p->mRoutineNo == 6 && units()->isExistCheckMainGUI() &&
+               units()->getCheckMainGUI()->isPanelAnimationEnd();
+      },
+      3000))
+      << where();
+  // The bar leaves as the card comes; the card then waits with neither.
+  ASSERT_TRUE(h.waitUntil([] { return ctrl()->mState == 0 && !ctrl()->isStateChanging(); }, 300)) << where();
+  h.frames(2);
+  const std::vector<u8> px = view();
+  EXPECT_GT(colourIn(px, kCardBoardRgb), 0u) << "the card";
+  EXPECT_EQ(panelLeftOver(px, nullptr), "");
 }
 
 // A wrong item's damage flashes on the gauge's breaking segments only while

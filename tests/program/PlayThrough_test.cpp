@@ -221,8 +221,9 @@ constexpr Point kTitlePlate = {306, 380};
 // and the scenario's start (12), the courtroom's layout behind its white
 // (11), its two characters (8), its fade in (15) and the window opening (7).
 // Half of them are counted in frames, so a machine that draws 15 frames a
-// second stretches the retry to nearly 4 s.
-constexpr int kRetryMs = 4000;
+// second stretches the retry to nearly 4 s: the bound counts the program's
+// frames, which a loaded machine does not stretch, and the time is printed.
+constexpr long kRetryFrames = 100;
 // "check_main": the chapter end's card, its board 800 x 560 around (480,
 // 320), probed left of its picture and above the message window's plate,
 // whose colour is near the board's; it takes a touch anywhere on it.
@@ -1079,12 +1080,14 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   // Continue: the courtroom again from its start.
   ASSERT_TRUE(run.click("continue", kContinue, [](const Screen& s) { return !s.gameOver(); }));
   const int whiteFrom = run.clickedAtMs();
+  const long whiteFromFrame = run.frame();
   // The old courtroom goes before the new one comes.
   ASSERT_TRUE(run.waitFor("courtroom left", [](const Screen& s) { return !s.court(); }));
   ASSERT_TRUE(run.waitFor("courtroom again", [](const Screen& s) { return s.court() && s.plate(); }, 60000));
   const int whiteMs = run.elapsedMs() - whiteFrom;
-  std::printf("the retry: the courtroom back %d ms after continue\n", whiteMs);
-  EXPECT_LT(whiteMs, kRetryMs) << "the courtroom comes back soon after continue";
+  const long whiteFrames = run.frame() - whiteFromFrame;
+  std::printf("the retry: the courtroom back %d ms, %ld frames after continue\n", whiteMs, whiteFrames);
+  EXPECT_LT(whiteFrames, kRetryFrames) << "the courtroom comes back soon after continue";
   ASSERT_TRUE(page(run, "again: the guard's name"));
   ASSERT_TRUE(page(run, "again: Kate asks"));
   ASSERT_TRUE(statement(run, "again: statement post"));

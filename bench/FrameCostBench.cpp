@@ -1,11 +1,13 @@
 // One headless frame of the game on the bundle as shipped, on Mesa: the
 // title at its tap prompt, the first story page waiting typed out, and the
-// courtroom's first page. Each frame is a display tick on the stepped clock:
-// the frame on the game thread, its execution and present on this thread,
-// then a finish, so that the rasteriser's work is in the frame's time. Beside each, the reference: the same picture,
-// read back once, drawn as one textured quad into a back buffer of the same
-// size on a context of its own, finished the same way; what a frame costs
-// above it is the engine's passes and draws.
+// courtroom's first page; then the courtroom's page as its tests step it,
+// beside the plain main system's frame. Each frame is a display tick on the
+// stepped clock: the frame on the game thread, its execution and present on
+// this thread, then a finish, so that the rasteriser's work is in the
+// frame's time. Beside each screen, the reference: the same picture, read
+// back once, drawn as one textured quad into a back buffer of the same size
+// on a context of its own, finished the same way; what a frame costs above
+// it is the engine's passes and draws.
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -141,6 +143,48 @@ void BM_CourtroomPageFrame(benchmark::State& state) {
   measure(state, h, &gCourt);
 }
 BENCHMARK(BM_CourtroomPageFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- the sample courtroom's tests: a harness frame beside the plain one ----
+
+// A frame as the sample courtroom's tests step it: the harness's own view
+// (480 x 320, not held landscape), the lobby played into the courtroom's
+// first page, which waits.
+void BM_SampleCourtroomHarnessFrame(benchmark::State& state) {
+  if (!startWithContext(state)) return;
+  ScenarioHarness h;
+  ScenarioHarness::Options o;
+  o.resourceRoot = KX_BUNDLE_FOLDER;
+  constexpr u32 kLobby = 1, kCourtroom = 2;
+  if (!h.start(o) || !h.startStory(sAppSaveData::START_SCENE, 0, 0, kLobby, 600) || !playInto(h, kCourtroom, 4000)) {
+    state.SkipWithError("the courtroom's first page did not wait");
+    return;
+  }
+  h.frames(60);
+  for (auto _ : state) {
+    h.frame();
+    glFinish();
+  }
+}
+BENCHMARK(BM_SampleCourtroomHarnessFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Its reference: the same main system on the same view with no screen of
+// the story and no units, so what the courtroom adds shows above it.
+void BM_PlainMainSystemFrame(benchmark::State& state) {
+  if (!startWithContext(state)) return;
+  ScenarioHarness h;
+  ScenarioHarness::Options o;
+  o.resourceRoot = KX_BUNDLE_FOLDER;
+  o.scenario = false;
+  if (!h.start(o)) {
+    state.SkipWithError("the main system did not start");
+    return;
+  }
+  for (auto _ : state) {
+    h.frame();
+    glFinish();
+  }
+}
+BENCHMARK(BM_PlainMainSystemFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---- the reference: one quad of the picture into a back buffer ----
 

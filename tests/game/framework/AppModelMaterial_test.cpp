@@ -20,7 +20,7 @@
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppModel.h"
-#include "tests/engine/framework/PackagedGameMainFixture.h"
+#include "tests/game/framework/PackagedGameMainFixture.h"
 #include "tools/builders/ModBuilder.h"
 #include "tools/builders/MrlBuilder.h"
 #include "tools/shaders/ShaderPackage.h"

@@ -16,8 +16,8 @@
 #include "game/framework/sAppFade.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uFlashEffect.h"
-#include "tests/engine/framework/PackagedGameMainFixture.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
+#include "tests/game/framework/PackagedGameMainFixture.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {

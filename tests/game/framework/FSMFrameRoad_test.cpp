@@ -12,7 +12,7 @@
 #include "game/framework/sAppArea.h"
 #include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnLogo.h"
-#include "tests/engine/ai/AIBundleRoad.h"
+#include "tests/game/framework/AIBundleRoad.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/render/sShader.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/framework/PackagedGameMainFixture.h"
+#include "tests/game/framework/PackagedGameMainFixture.h"
 #include "tools/builders/ModBuilder.h"
 #include "tools/builders/MrlBuilder.h"
 

@@ -26,7 +26,7 @@
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/engine/model/FrameRoadTestSupport.h"
-#include "tests/engine/model/GameModelFrameRoad.h"
+#include "tests/game/framework/GameModelFrameRoad.h"
 #include "tools/shaders/ShaderPackage.h"
 
 namespace {

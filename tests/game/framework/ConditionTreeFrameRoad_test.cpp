@@ -6,7 +6,7 @@
 #include "engine/ai/cAIConditionTree.h"
 #include "engine/core/sResource.h"
 #include "game/framework/sAppUnit.h"
-#include "tests/engine/ai/AIBundleRoad.h"
+#include "tests/game/framework/AIBundleRoad.h"
 
 namespace {
 

@@ -54,6 +54,11 @@ bool isHitCylinderPoint(const KxCylinder& c, const KxVector3& p) {
 bool isHitSegmentTriangle(const KxTriangle& tri, const KxLineSegment& seg) {
   const KxVector3 n = (tri.p1 - tri.p0).cross(tri.p2 - tri.p0).normalized();
   const f32 h0 = n.dot(seg.p0 - tri.p0), h1 = n.dot(seg.p1 - tri.p0);
+  const KxVector3 d = seg.p1 - seg.p0;
+  // Too short for a direction: the point p0 on the plane, inside or by an edge.
+  if (d.dot(d) < KX_FLT_EPSILON && std::fabs(h0) < 0.001f &&
+      isPointInTriangle(tri.p0, tri.p1, tri.p2, n, seg.p0, 0.01f))
+    return true;
   // Ends on both sides, or one on the plane: test the crossing point. Equal
   // heights (a point, or a segment lying in the plane) have no crossing.
   if (h0 != h1 && ((h0 <= 0 && h1 >= 0) || (h0 >= 0 && h1 <= 0))) {

@@ -18,5 +18,5 @@ bool isHitCapsuleSphere(const KxCapsule& capsule, const KxSphere& sphere);
 bool isHitCylinderPoint(const KxCylinder& cylinder, const KxVector3& point);
 // A crossing inside the triangle (tolerance 0.01), or, for a segment lying in
 // the triangle's plane (within 0.001), one coming within a squared distance
-// of 0.001 of an edge.
+// of 0.001 of an edge. A segment too short for a direction is its point p0.
 bool isHitSegmentTriangle(const KxTriangle& tri, const KxLineSegment& seg);

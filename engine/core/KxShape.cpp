@@ -1,36 +1,42 @@
 #include "engine/core/KxShape.h"
 
 namespace {
-// The shortest rotation taking the y axis onto the unit vector n, applied to v.
-KxVector3 turnFromY(const KxVector3& n, const KxVector3& v) {
-  const KxVector3 y = KxVector3::UNIT_Y;
-  const KxVector3 axis = y.cross(n);
-  const f32 s = axis.length();
-  const f32 c = y.dot(n);
-  if (s < KX_FLT_EPSILON) {
-    // Along y already, or opposite: half a turn about x.
-    return c >= 0 ? v : KxVector3(v.x, -v.y, -v.z);
-  }
-  const KxVector3 k = axis * (1.0f / s);
-  // Rodrigues: v cos + (k x v) sin + k (k . v)(1 - cos).
-  return v * c + k.cross(v) * s + k * (k.dot(v) * (1.0f - c));
+// v turned by the quaternion (x, y, z, w) as q v q*: for a normal that is not
+// of unit length the quaternion is not either, and the caller normalises.
+KxVector3 turn(const KxQuaternion& q, const KxVector3& v) {
+  const KxVector3 u(q.x, q.y, q.z);
+  return v * (q.w * q.w - u.dot(u)) + u * (2.0f * u.dot(v)) + u.cross(v) * (2.0f * q.w);
 }
 }  // namespace
 
-void KxRect3DCollision::set(const KxVector3& normal, const KxVector3& center, f32 sizeU, f32 sizeV) {
-  const KxVector3 n = normal.normalized();
-  axisU = turnFromY(n, KxVector3::UNIT_X);
-  axisV = turnFromY(n, KxVector3::UNIT_Z);
-  lenU = sizeU;
-  lenV = sizeV;
+void KxRect3DCollision::set(const KxVector3& n, const KxVector3& center, f32 sizeU, f32 sizeV) {
+  // The rotation taking the y axis onto n; near -y the half-angle form loses
+  // its axis, so a half turn about y x x stands in.
+  const KxVector3 y = KxVector3::UNIT_Y;
+  const f32 k = n.dot(y);
+  KxQuaternion q;
+  if (k < -0.999f) {
+    const KxVector3 axis = y.cross(KxVector3::UNIT_X).normalized();
+    q = {axis.x, axis.y, axis.z, -4.371139e-8f};
+  } else {
+    const f32 s = std::sqrt((k + 1.0f) * 2.0f);
+    const KxVector3 a = y.cross(n);
+    q = {a.x / s, a.y / s, a.z / s, s * 0.5f};
+  }
+  const KxVector3 g = turn(q, KxVector3::UNIT_X).normalized() * (sizeU * 0.5f);
+  const KxVector3 o = turn(q, KxVector3::UNIT_Z).normalized() * (sizeV * 0.5f);
+  p0 = center - g - o;
+  p1 = center - g + o;
+  p2 = center + g - o;
+  p3 = center + g + o;
+  plane = {n.x, n.y, n.z, -center.dot(n)};
+  edgeU = p2 - p0;
+  edgeV = p1 - p0;
+  lenU = edgeU.length();
+  lenV = edgeV.length();
   pad[0] = pad[1] = 0;
-  edgeU = axisU * sizeU;
-  edgeV = axisV * sizeV;
-  p0 = center - edgeU * 0.5f - edgeV * 0.5f;
-  p1 = p0 + edgeV;
-  p2 = p0 + edgeU;
-  p3 = p0 + edgeU + edgeV;
-  plane = {n.x, n.y, n.z, -n.dot(center)};
+  axisU = lenU < KX_FLT_EPSILON ? edgeU : KxVector3(edgeU.x / lenU, edgeU.y / lenU, edgeU.z / lenU);
+  axisV = lenV < KX_FLT_EPSILON ? edgeV : KxVector3(edgeV.x / lenV, edgeV.y / lenV, edgeV.z / lenV);
 }
 
 KxVector3 KxRect3DCollision::getCenter() const { return p0 + edgeU * 0.5f + edgeV * 0.5f; }

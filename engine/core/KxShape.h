@@ -85,10 +85,9 @@ struct KxRect3DCollision {
   f32 lenU = 0, lenV = 0, pad[2] = {};
   KxVector3 axisU, axisV;
 
-  // The rectangle in the plane through `center` with that normal, centred
-  // there, with edge lengths sizeU along axisU and sizeV along axisV. The
-  // axes are the x and z axes turned by the shortest rotation that takes the
-  // y axis onto the normal.
+  // The rectangle centred on `center` in the plane (normal, -(center . normal)),
+  // the normal taken as given: sizeU along the x axis and sizeV along the z
+  // axis, both turned by the rotation that takes the y axis onto the normal.
   void set(const KxVector3& normal, const KxVector3& center, f32 sizeU, f32 sizeV);
   // The first corner plus half of each edge.
   KxVector3 getCenter() const;

@@ -12,3 +12,10 @@ struct KxGeomContact {
 
 // The pair tests that call the record by its other name share this one type.
 using KxContactInfo = KxGeomContact;
+
+// The axis (0 x, 1 y, 2 z) of the largest of three values; a tie goes to the
+// later axis, so every test picks the same face or edge of a box.
+inline u32 getLargestAxis(f32 x, f32 y, f32 z) {
+  if (z >= y && z >= x) return 2;
+  return y >= x ? 1 : 0;
+}

@@ -479,6 +479,17 @@ bool isPointInTriangle(const KxVector3& p0, const KxVector3& p1, const KxVector3
   return !(n.dot((p0 - p2).cross(q - p2)) < -tolerance);
 }
 
+KxVector3 getTriangleReferencePoint(const KxVector3& p0, const KxVector3& p1, const KxVector3& p2) {
+  const KxVector3 e1 = p1 - p0, e2 = p2 - p0;
+  const KxVector3 u1 = e1.normalized(), u2 = e2.normalized();
+  const KxVector3 m01 = p0 + e1 * 0.5f;
+  const KxVector3 a = p0 + u1 * u1.dot(e2) - m01, d = p0 + u2 * e1.dot(u2) - m01;
+  if (!(a.dot(a) >= KX_FLT_EPSILON) || !(d.dot(d) >= KX_FLT_EPSILON)) return m01;
+  f32 t = 0;
+  getClosestPointsLineLine({m01, a.normalized()}, {p0 + e2 * 0.5f, d.normalized()}, &t, nullptr, 0.001f);
+  return m01 + a.normalized() * t;
+}
+
 f32 getDistSqTrianglePoint(const KxTriangle& tri, const KxVector3& q) {
   const KxLineSegment e01{tri.p0, tri.p1}, e20{tri.p2, tri.p0}, e12{tri.p1, tri.p2};
   if (hasNoArea(tri)) {

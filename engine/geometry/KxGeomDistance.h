@@ -44,6 +44,10 @@ f32 getDistSqTrianglePoint(const KxTriangle& tri, const KxVector3& point);
 f32 getDistSqTriangleSegment(const KxTriangle& tri, const KxLineSegment& seg, f32* segParam);
 // Inside unless the point lies more than `tolerance` outside an edge, in units
 // of length squared times |normal| (the edge products are not normalised).
+// The point the triangle tests aim from: the meeting point of the lines
+// through the midpoints of p0-p1 and p0-p2 along those edges' feet, or that
+// first midpoint when either foot sits on it.
+KxVector3 getTriangleReferencePoint(const KxVector3& p0, const KxVector3& p1, const KxVector3& p2);
 bool isPointInTriangle(const KxVector3& p0, const KxVector3& p1, const KxVector3& p2, const KxVector3& normal,
                        const KxVector3& point, f32 tolerance);
 
@@ -101,6 +105,9 @@ inline f32 getClosestPointsAABBRay(const KxAABB& box, const KxRay& ray, f32* ray
 }
 inline f32 getClosestPointsAABBSegment(const KxAABB& box, const KxLineSegment& seg, f32* segParam) {
   return getDistSqSegmentAABB(box, seg, segParam);
+}
+inline bool isHitLinePlane(const KxLine& line, const KxPlane& plane, f32* param) {
+  return intersectLinePlane(line, plane, param);
 }
 inline bool getEntrySegmentAABB(const KxAABB& box, const KxLineSegment& seg, f32* entry) {
   return isHitSegmentAABB(box, seg, entry);

@@ -44,7 +44,7 @@ u32 cParticleGenerator::testCollision(cParticle*, cParticleMotion* m, const KxVe
   const f32 floor = getJointTranslation().y + mCollision.floorHeight();
   const u32 word = mCollision.u32at(C::WORD);
   const bool sphere = (word & WORD_SWEPT_SPHERE) && r > 1e-5f;
-  nGeometry::cContact contact;
+  KxGeomContact contact;
   bool hit;
   if (sphere) {
     hit = nGeometry::isHitSweptSpherePlaneXZ(from, r, -floor, step, nullptr, &contact, nullptr);
@@ -53,7 +53,7 @@ u32 cParticleGenerator::testCollision(cParticle*, cParticleMotion* m, const KxVe
     hit = nGeometry::isHitSegmentPlaneXZ(from - v, to + v, -floor, nullptr, &contact, nullptr);
   }
   if (!hit) return 0;
-  const KxVector3 n = contact.normal;
+  const KxVector3 n = contact.mNormal;
   u32 result;
   bool bounce = false;
   if (const u32 bounces = (m->mState >> 8) & 0xff) {
@@ -61,7 +61,7 @@ u32 cParticleGenerator::testCollision(cParticle*, cParticleMotion* m, const KxVe
     const KxVector3 d = step.normalized();
     const KxVector3 reflected = (d - n * (2.0f * d.dot(n))) * (m->mRestitution * length);
     if (velocity) *velocity = plain(reflected);
-    to = plain(sphere ? to + n * (r * 0.5f) : contact.point + n * (r + 0.1f));
+    to = plain(sphere ? to + n * (r * 0.5f) : contact.mPos + n * (r + 0.1f));
     m->mState = (m->mState & ~(0xffu << 8)) | (bounces - 1) << 8;
     result = RESULT_BOUNCED | ((word & WORD_BOUNCE_FLAG) ? RESULT_BOUNCE_FLAG : 0u);
     bounce = true;
@@ -71,7 +71,7 @@ u32 cParticleGenerator::testCollision(cParticle*, cParticleMotion* m, const KxVe
                      : response == RESPONSE_STAY ? cParticleMotion::STATE_WAITING
                                                  : cParticleMotion::STATE_DEAD;
     m->mState = (m->mState & ~cParticleMotion::STATE_MASK) | next;
-    if (!sphere && response != RESPONSE_FLY_ON) to = plain(contact.point + n * r);
+    if (!sphere && response != RESPONSE_FLY_ON) to = plain(contact.mPos + n * r);
     result = 0;
     if (word & 0xff00) {
       if (word & (1u << 10)) result |= 0x2;
@@ -79,7 +79,7 @@ u32 cParticleGenerator::testCollision(cParticle*, cParticleMotion* m, const KxVe
       if (word & (1u << 9)) result |= 0x8;
     }
   }
-  if (bounce || (word & 0xff) != RESPONSE_FLY_ON) spawnAtFloor(bounce, contact.point, n);
+  if (bounce || (word & 0xff) != RESPONSE_FLY_ON) spawnAtFloor(bounce, contact.mPos, n);
   return result | RESULT_TOUCHED;
 }
 

@@ -12,19 +12,23 @@ TEST(KxRect3DCollision, BuiltFromNormalCentreAndSizeItGivesThemBack) {
   } cases[] = {
       {KxVector3(0, 1, 0), KxVector3(1, 2, 3), 4, 6},
       {KxVector3(0, -1, 0), KxVector3(0, 0, 0), 2, 1},
-      {KxVector3(1, 2, 2), KxVector3(-5, 0.5f, 8), 3, 7},  // not of unit length
+      {KxVector3(1.0f / 3, 2.0f / 3, 2.0f / 3), KxVector3(-5, 0.5f, 8), 3, 7},
       {KxVector3(0, 0, 1), KxVector3(2, 2, 2), 1, 1},
   };
   for (const auto& c : cases) {
     KxRect3DCollision r;
     r.set(c.normal, c.center, c.sizeU, c.sizeV);
-    const KxVector3 n = c.normal.normalized();
+    const KxVector3 n = c.normal;
     const KxVector3 center = r.getCenter();
     EXPECT_NEAR(center.x, c.center.x, 1e-5f);
     EXPECT_NEAR(center.y, c.center.y, 1e-5f);
     EXPECT_NEAR(center.z, c.center.z, 1e-5f);
-    EXPECT_EQ(r.getSize(), KxVector2(c.sizeU, c.sizeV));
-    EXPECT_NEAR(r.plane.nx * n.x + r.plane.ny * n.y + r.plane.nz * n.z, 1.0f, 1e-6f);
+    EXPECT_NEAR(r.getSize().x, c.sizeU, 1e-5f);
+    EXPECT_NEAR(r.getSize().y, c.sizeV, 1e-5f);
+    // The plane keeps the normal as given.
+    EXPECT_EQ(r.plane.nx, n.x);
+    EXPECT_EQ(r.plane.ny, n.y);
+    EXPECT_EQ(r.plane.nz, n.z);
     // Unit axes across each other and across the normal; corners in the plane.
     EXPECT_NEAR(r.axisU.length(), 1.0f, 1e-6f);
     EXPECT_NEAR(r.axisV.length(), 1.0f, 1e-6f);

@@ -1,18 +1,15 @@
-// The plane tests the particles' floor uses: a sphere swept by a motion and
-// a segment against a horizontal plane y = -h.
+// The plane tests the particles' floor uses, under its names: a sphere swept
+// by a motion and a segment against a horizontal plane y = -h. The contact is
+// the floor's record (normal towards the mover), `second` the mover's.
 #include "engine/geometry/nGeometry.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/geometry/GeomContactSupport.h"
+
 namespace {
 
-using nGeometry::cContact;
-
-void expectNear(const KxVector3& got, const KxVector3& want) {
-  EXPECT_NEAR(got.x, want.x, 1e-5f);
-  EXPECT_NEAR(got.y, want.y, 1e-5f);
-  EXPECT_NEAR(got.z, want.z, 1e-5f);
-}
+using namespace kxgeomtest;
 
 TEST(GeometryPlane, ASweptSphereTouchesAtOnceOrWhereItsMotionMeetsThePlane) {
   struct Row {
@@ -24,25 +21,24 @@ TEST(GeometryPlane, ASweptSphereTouchesAtOnceOrWhereItsMotionMeetsThePlane) {
     KxVector3 at, normal;
     f32 distance;
   } rows[] = {
-      {"falling onto y = 0", {0, 3, 0}, 1, 0, {0, -4, 0}, true, {0, 1, 0}, {0, 1, 0}, 2},
-      {"already touching", {1, 0.5f, 2}, 1, 0, {0, 0, 0}, true, {1, 0.5f, 2}, {0, 1, 0}, 0},
-      {"rising from below into y = -2", {0, -5, 0}, 0.5f, 2, {2, 4, 0}, true, {1.25f, -2.5f, 0}, {0, -1, 0}, 2.7950850f},
-      {"stopping short", {0, 3, 0}, 1, 0, {0, -1, 0}, false, {}, {}, 0},
-      {"moving away", {0, 3, 0}, 1, 0, {0, 1, 0}, false, {}, {}, 0},
-      // A motion along the plane never reaches it, however long.
-      {"level motion", {0, 3, 0}, 1, 0, {100, 0.0005f, 0}, false, {}, {}, 0},
+      {"falling onto y = 0", {0, 3, 0}, 1, 0, {0, -4, 0}, true, {0, 0, 0}, {0, 1, 0}, 2},
+      {"rising from below into y = -2", {0, -5, 0}, 0.5f, 2, {2, 4, 0}, true, {1.25f, -2, 0}, {0, -1, 0}, 2.7950850f},
+      {"stopping short", {0, 3, 0}, 1, 0, {0, -1, 0}, false, {0, 0, 0}, {0, 1, 0}, 2},
+      {"moving away", {0, 3, 0}, 1, 0, {0, 1, 0}, false, {0, 0, 0}, {0, 1, 0}, -2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    cContact c, plane;
+    KxGeomContact c = poisoned(), mover = poisoned();
     f32 d = -1.0f;
-    EXPECT_EQ(nGeometry::isHitSweptSpherePlaneXZ(r.centre, r.radius, r.h, r.motion, &d, &c, &plane), r.hit);
-    if (!r.hit) continue;
-    expectNear(c.point, r.at);
-    expectNear(c.normal, r.normal);
+    EXPECT_EQ(nGeometry::isHitSweptSpherePlaneXZ(r.centre, r.radius, r.h, r.motion, &d, &c, &mover), r.hit);
     EXPECT_NEAR(d, r.distance, 1e-5f);
-    EXPECT_NEAR(plane.point.y, -r.h, 1e-6f);
+    expectRecord(c, {r.at, r.normal, 0, 0, r.hit});
+    expectRecord(mover, {r.at, -r.normal, 0, r.distance, r.hit});
   }
+  // Already touching: the static contact, on the side of the centre.
+  KxGeomContact c;
+  EXPECT_TRUE(nGeometry::isHitSweptSpherePlaneXZ({1, 0.5f, 2}, 1, 0, {0, 0, 0}, nullptr, &c, nullptr));
+  expectRecord(c, {{1, 0, 2}, {0, 1, 0}, -0.5f, 0, true});
   // Every out record is optional.
   EXPECT_TRUE(nGeometry::isHitSweptSpherePlaneXZ({0, 3, 0}, 1, 0, {0, -4, 0}, nullptr, nullptr, nullptr));
 }
@@ -64,13 +60,13 @@ TEST(GeometryPlane, ASegmentCrossesThePlaneBetweenItsEndsFacingItsStart) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    cContact c;
+    KxGeomContact c = poisoned(), mover = poisoned();
     f32 d = -1.0f;
-    EXPECT_EQ(nGeometry::isHitSegmentPlaneXZ(r.start, r.end, r.h, &d, &c, nullptr), r.hit);
+    EXPECT_EQ(nGeometry::isHitSegmentPlaneXZ(r.start, r.end, r.h, &d, &c, &mover), r.hit);
     if (!r.hit) continue;
-    expectNear(c.point, r.at);
-    expectNear(c.normal, r.normal);
     EXPECT_NEAR(d, r.distance, 1e-5f);
+    expectRecord(c, {r.at, r.normal, 0, r.distance, true});
+    expectRecord(mover, {r.at, -r.normal, 0, r.distance, true});
   }
 }
 

@@ -1,0 +1,109 @@
+// The contact tests the capsule, triangle and rectangle tests build on, over
+// 4,096 random inputs, each beside what it costs over: the segment pair
+// against the double-precision reference of the randomised tests, the sphere
+// and plane contacts with their records against the plain boolean forms on
+// the same inputs.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/geometry/KxGeomDistance.h"
+#include "engine/geometry/KxGeomOverlap.h"
+#include "engine/geometry/KxGeomPlaneContact.h"
+#include "engine/geometry/KxGeomSphereContact.h"
+#include "tests/engine/geometry/GeomDistanceReference.h"
+
+namespace {
+
+constexpr u32 kCount = 4096;
+
+struct Inputs {
+  std::vector<KxLineSegment> a, b;
+  std::vector<KxSphere> sphere;
+  std::vector<KxPlane> plane;
+};
+
+const Inputs& inputs() {
+  static const Inputs in = [] {
+    std::mt19937 rng(190);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    Inputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      out.a.push_back({point(4), point(4)});
+      out.b.push_back({point(4), point(4)});
+      const KxVector3 c = point(3);
+      out.sphere.push_back({c.x, c.y, c.z, uni(0.2f, 2)});
+      KxVector3 n = point(1);
+      n = n.dot(n) > 0.01f ? n.normalized() : KxVector3::UNIT_Y;
+      out.plane.push_back({n.x, n.y, n.z, uni(-2, 2)});
+    }
+    return out;
+  }();
+  return in;
+}
+
+template <class F>
+void run(benchmark::State& state, F f) {
+  const Inputs& in = inputs();
+  for (auto _ : state) {
+    for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
+  }
+  state.SetItemsProcessed(s64(state.iterations()) * kCount);
+}
+
+void BM_SegmentSegment(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    f32 s, t;
+    return getClosestPointsSegmentSegment(in.a[i], in.b[i], &s, &t, 0.001f);
+  });
+}
+void BM_SegmentSegmentReference(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    return kxgeomref::pathPath(kxgeomref::segment(in.a[i]), kxgeomref::segment(in.b[i]));
+  });
+}
+void BM_SphereSegmentContact(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    KxContactInfo rec;
+    f32 t;
+    const bool hit = isHitSphereSegmentContact(in.sphere[i], in.a[i], &rec, &t);
+    benchmark::DoNotOptimize(rec);
+    return hit;
+  });
+}
+// The sphere meets the segment when its centre lies in the capsule of its
+// radius around the segment.
+void BM_SphereSegmentPlain(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    const KxSphere& s = in.sphere[i];
+    return isHitCapsulePoint({in.a[i].p0, in.a[i].p1, s.r}, {s.x, s.y, s.z});
+  });
+}
+void BM_PlaneSegmentContact(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    KxContactInfo rec;
+    f32 h0, h1, along;
+    const bool hit = isHitPlaneSegmentContact(in.plane[i], in.a[i], &h0, &h1, &rec, &along, true);
+    benchmark::DoNotOptimize(rec);
+    return hit;
+  });
+}
+void BM_PlaneSegmentPlain(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    f32 t;
+    return isHitSegmentPlane(in.a[i], in.plane[i], &t, 0);
+  });
+}
+
+}  // namespace
+
+BENCHMARK(BM_SegmentSegment);
+BENCHMARK(BM_SegmentSegmentReference);
+BENCHMARK(BM_SphereSegmentContact);
+BENCHMARK(BM_SphereSegmentPlain);
+BENCHMARK(BM_PlaneSegmentContact);
+BENCHMARK(BM_PlaneSegmentPlain);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,121 @@
+// Shapes from data can carry NaN, infinities and huge values: every contact
+// and overlap test must answer without trapping, reading past its operands or
+// hanging (the sanitizer builds run this table). Degenerate but finite shapes
+// must give finite records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/geometry/KxGeomOverlap.h"
+#include "engine/geometry/KxGeomPlaneContact.h"
+#include "engine/geometry/KxGeomQuad.h"
+#include "engine/geometry/KxGeomSphereContact.h"
+#include "engine/geometry/KxGeomDistance.h"
+
+namespace {
+
+bool finite(const KxVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const KxContactInfo& r) {
+  return finite(r.mPos) && finite(r.mNormal) && std::isfinite(r.mDistance) && std::isfinite(r.mTravel);
+}
+
+// Runs every test on the sphere s, the point p and the direction-ish vector q,
+// and counts the true answers so that nothing is optimised away.
+u32 runAll(const KxSphere& s, const KxVector3& p, const KxVector3& q) {
+  KxContactInfo a, b;
+  f32 t = 0, h0 = 0, h1 = 0;
+  u32 n = 0;
+  const KxPlane plane{q.x, q.y, q.z, s.r};
+  const KxLineSegment seg{p, q};
+  n += isHitSpherePointContact(s, p, &a);
+  n += isHitSphereLineContact(s, {p, q}, &a, &t);
+  n += isHitSphereRayContact(s, {p, q}, &a, &t);
+  n += isHitSphereSegmentContact(s, seg, &a, &t);
+  n += isHitSphereSphereContact(s, {q.x, q.y, q.z, s.r}, &a, &b);
+  n += isHitSpherePlaneContact(s, plane, &a, &b);
+  n += isHitSpherePlaneXZContact(s, {p.y}, &a, &b);
+  n += isHitPlanePointContact(plane, p, &a);
+  n += isHitPlaneXZPointContact({s.r}, p, &a);
+  n += isHitLinePlaneContact({p, q}, plane, &t, &a);
+  n += isHitRayPlaneContact({p, q}, plane, &t, &a);
+  n += isHitPlaneSegmentContact(plane, seg, &h0, &h1, &a, &t, false);
+  n += isHitPlaneSegmentContact(plane, seg, &h0, &h1, &a, &t, true);
+  n += isHitSegmentPlaneXZContact(seg, {s.r}, &t, &a);
+  KxLine line;
+  n += getPlanePlaneIntersection(plane, {p.x, p.y, p.z, s.r}, &line);
+  n += sweepSpherePlaneXZ(s, {p.y}, q, &t, &a, &b);
+  n += getHitSegmentPlaneXZ(seg, {s.r}, &t, &a, &b);
+  const KxAABB box{p, q};
+  const KxOBB obb{KxMatrix(q.x, 0, 0, 0, 0, q.y, 0, 0, 0, 0, q.z, 0, p.x, p.y, p.z, 1), {s.r, s.r, s.r}};
+  const KxTriangle tri{p, q, {s.x, s.y, s.z}};
+  n += isHitSpherePoint(s, p) + isHitSphereSphere(s, {p.x, p.y, p.z, q.x}) + isHitSphereAABB(box, s);
+  n += isHitSphereOBB(obb, s) + isHitSphereTriangle(tri, s) + isHitCapsulePoint({p, q, s.r}, p);
+  n += isHitCapsuleSphere({p, q, s.r}, s) + isHitCylinderPoint({p, q, s.r}, {s.x, s.y, s.z});
+  n += isHitSegmentTriangle(tri, seg);
+  const KxVector3 ref = getTriangleReferencePoint(p, q, {s.x, s.y, s.z});
+  n += ref.x == ref.x;
+  KxQuad quad;
+  setQuad(quad, q, p, {s.r, s.x});
+  n += getQuadRegionCode(quad, p) != 0;
+  return n;
+}
+
+TEST(GeomContactBadInput, NonFiniteAndHugeValuesInEveryPlace) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+  const f32 bad[] = {nan, inf, -inf, 3e38f, -3e38f, 1e-45f, 0};
+  u32 answers = 0;
+  for (f32 v : bad) {
+    for (int slot = 0; slot < 10; ++slot) {
+      f32 f[10] = {1, 2, 3, 1.5f, 0.5f, -1, 2, 0, 1, 0};
+      f[slot] = v;
+      answers += runAll({f[0], f[1], f[2], f[3]}, {f[4], f[5], f[6]}, {f[7], f[8], f[9]});
+    }
+  }
+  EXPECT_GT(answers, 0u);
+}
+
+TEST(GeomContactBadInput, DegenerateFiniteShapesGiveFiniteRecords) {
+  KxContactInfo a, b;
+  f32 t = 0, h0 = 0, h1 = 0;
+  const KxVector3 o{1, 2, 3};
+  const KxSphere s{1, 2, 3, 1};
+  // Zero-length segments, paths through the centre, coincident centres.
+  EXPECT_TRUE(isHitSphereSegmentContact(s, {o, o}, &a, &t));
+  EXPECT_TRUE(finite(a));
+  EXPECT_TRUE(isHitSphereLineContact(s, {o, {0, 1, 0}}, &a, &t));
+  EXPECT_TRUE(finite(a));
+  EXPECT_TRUE(isHitSphereRayContact(s, {o, {0, 1, 0}}, &a, &t));
+  EXPECT_TRUE(finite(a));
+  EXPECT_TRUE(isHitSphereSphereContact(s, s, &a, &b));
+  EXPECT_TRUE(finite(a) && finite(b));
+  EXPECT_TRUE(isHitSpherePointContact({0, 0, 0, 0}, {0, 0, 0}, &a));
+  EXPECT_TRUE(finite(a));
+  for (bool flag : {false, true}) {
+    isHitPlaneSegmentContact({0, 1, 0, 0}, {o, o}, &h0, &h1, &a, &t, flag);
+    EXPECT_TRUE(finite(a) && std::isfinite(t));
+  }
+  isHitSegmentPlaneXZContact({o, o}, {0}, &t, &a);
+  EXPECT_TRUE(finite(a) && std::isfinite(t));
+  // A zero normal: the plane tests have nothing to divide by.
+  isHitLinePlaneContact({o, {0, 1, 0}}, {0, 0, 0, 1}, &t, &a);
+  EXPECT_TRUE(finite(a) && std::isfinite(t));
+  isHitRayPlaneContact({o, {0, 1, 0}}, {0, 0, 0, 1}, &t, &a);
+  EXPECT_TRUE(finite(a) && std::isfinite(t));
+  isHitPlaneSegmentContact({0, 0, 0, 1}, {o, {4, 5, 6}}, &h0, &h1, &a, &t, true);
+  EXPECT_TRUE(finite(a) && std::isfinite(t));
+  // Planes without a single line: opposite and zero normals.
+  KxLine line;
+  EXPECT_TRUE(getPlanePlaneIntersection({0, 1, 0, 2}, {0, -1, 0, 5}, &line));
+  EXPECT_TRUE(finite(line.from) && finite(line.dir));
+  EXPECT_TRUE(getPlanePlaneIntersection({0, 0, 0, 2}, {0, 1, 0, 5}, &line));
+  EXPECT_TRUE(finite(line.from) && finite(line.dir));
+  // Zero-sized quads and triangles.
+  KxQuad quad;
+  setQuad(quad, {0, 0, 0}, o, {0, 0});
+  EXPECT_TRUE(finite(quad.p0) && finite(quad.axisU) && finite(quad.axisV) && std::isfinite(quad.lenU));
+  EXPECT_TRUE(finite(getTriangleReferencePoint(o, o, o)));
+}
+
+}  // namespace

@@ -26,6 +26,10 @@ void copyField(u8* to, const u8* from, u32 offset, u32 size) { std::memcpy(to + 
 
 bool slotInRange(s64 slot) { return slot >= 0 && slot < s64(SLOT_NUM); }
 
+// The package's files under the item names of the game's own saves: the
+// system file first, a game file second.
+const u8 kItemIndex[PACKAGE_FILE_NUM] = {0, 1, 1, 1};
+
 // A whole save file's bytes; false when it cannot be opened or read whole.
 bool readWhole(const char* path, std::vector<u8>* out) {
   KxFile file(path, KxFile::READ);
@@ -282,7 +286,7 @@ bool sAppSaveData::importChecked(KxStream* stream) {
   const u32 blockSizes[PACKAGE_FILE_NUM] = {SYSTEM_BLOCK_SIZE, GAME_BLOCK_SIZE, GAME_BLOCK_SIZE, GAME_BLOCK_SIZE};
   const u32 fileSizes[PACKAGE_FILE_NUM] = {SYSTEM_FILE_SIZE, GAME_FILE_SIZE, GAME_FILE_SIZE, GAME_FILE_SIZE};
   bool listed[PACKAGE_FILE_NUM] = {};
-  std::vector<u8> files[PACKAGE_FILE_NUM];
+  std::vector<u8> blocks[PACKAGE_FILE_NUM];
   const char* key = isCipherEnabled() ? getKeyText() : nullptr;
   for (u32 i = 0; i < count; ++i) {
     const u8* entry = table.data() + PACKAGE_ENTRIES + i * PACKAGE_ENTRY_SIZE;
@@ -298,47 +302,38 @@ bool sAppSaveData::importChecked(KxStream* stream) {
     listed[which] = true;
     if (size == 0) continue;
     if (size != fileSizes[which]) return refuse("a file of another size", i);
-    files[which].resize(size);
-    if (stream->read(files[which].data(), size) != size) return refuse("a file past the end", i);
+    std::vector<u8> image(size);
+    if (stream->read(image.data(), size) != size) return refuse("a file past the end", i);
     char item[ITEM_NAME_MAX + 1];
-    itemNameOf(packageFileName(u32(which)), which == 0 ? 0 : 1, item);
-    std::vector<u8> block(blockSizes[which]);
-    if (!checkFileImage(files[which].data(), size, key, DATA_VERSION, item, blockSizes[which], block.data()))
+    itemNameOf(packageFileName(u32(which)), kItemIndex[which], item);
+    std::vector<u8>& block = blocks[which];
+    block.resize(blockSizes[which]);
+    if (!checkFileImage(image.data(), size, key, DATA_VERSION, item, blockSizes[which], block.data()))
       return refuse("a damaged file", i);
     // What load and loadSystem would refuse after the files were replaced.
     if (!isSigned(block.data(), which == 0 ? SIGNATURE_SYSTEM : SIGNATURE_GAME))
       return refuse("a block without its version and signature", i);
   }
   // Taking it would delete every save here and leave nothing that loads.
-  if (files[0].empty()) return refuse("no system file", 0);
+  if (blocks[0].empty()) return refuse("no system file", 0);
 
-  // What the folder holds now, to put back if a write fails half way.
-  char paths[PACKAGE_FILE_NUM][FILE_NAME_CHARS + 32];
-  std::vector<u8> kept[PACKAGE_FILE_NUM];
-  bool existed[PACKAGE_FILE_NUM] = {};
+  // Replaced as one, as a slot's save is: the files it leaves out go with it.
+  cFileRecord records[PACKAGE_FILE_NUM];
   for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) {
-    std::snprintf(paths[f], sizeof paths[f], "%s%s", FOLDER, packageFileName(f));
-    existed[f] = KxFile::isExist(paths[f]);
-    if (existed[f] && !readWhole(paths[f], &kept[f])) return refuse("an existing file cannot be read", f);
+    records[f] = f == 0 ? systemRecord(blocks[0].data()) : gameRecord(s64(f) - 1, blocks[f].data());
+    if (blocks[f].empty()) records[f].mpData = nullptr;
   }
-  // The game files first: the system file names the slots.
-  for (u32 step = 0; step < PACKAGE_FILE_NUM; ++step) {
-    const u32 f = (step + 1) % PACKAGE_FILE_NUM;
-    const bool done = files[f].empty()
-                          ? !KxFile::isExist(paths[f]) || KxFile::deleteFile(paths[f])
-                          : native::filesystem::writeReplacing(paths[f], files[f].data(), files[f].size());
-    if (done) continue;
-    nativeDebugPrintf(KX_DEBUG_ERROR, "sAppSaveData: %s could not be replaced; the old files are put back\n",
-                      paths[f]);
-    for (u32 back = 0; back <= step; ++back) {
-      const u32 g = (back + 1) % PACKAGE_FILE_NUM;
-      if (existed[g])
-        native::filesystem::writeReplacing(paths[g], kept[g].data(), kept[g].size());
-      else if (KxFile::isExist(paths[g]))
-        KxFile::deleteFile(paths[g]);
+  // The blocks live on this stack: the call must end here.
+  const bool postOnly = isPostOnly();
+  setPostOnly(false);
+  const u32 answer = sSavedataEx::save(records, PACKAGE_FILE_NUM, kItemIndex);
+  setPostOnly(postOnly);
+  for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f)
+    if (answer != RESULT_DONE || getLastOutcome(f) != RESULT_DONE) {
+      nativeDebugPrintf(KX_DEBUG_ERROR, "sAppSaveData: %s could not be replaced; the old files stay\n",
+                        packageFileName(f));
+      return false;
     }
-    return false;
-  }
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/geometry/KxGeomDistance.h"
 
+#include <initializer_list>
+
 #include "engine/geometry/KxGeomRegion.h"
 
 namespace {

@@ -26,10 +26,6 @@ void copyField(u8* to, const u8* from, u32 offset, u32 size) { std::memcpy(to + 
 
 bool slotInRange(s64 slot) { return slot >= 0 && slot < s64(SLOT_NUM); }
 
-// The package's files under the item names of the game's own saves: the
-// system file first, a game file second.
-const u8 kItemIndex[PACKAGE_FILE_NUM] = {0, 1, 1, 1};
-
 // A whole save file's bytes; false when it cannot be opened or read whole.
 bool readWhole(const char* path, std::vector<u8>* out) {
   KxFile file(path, KxFile::READ);
@@ -286,7 +282,7 @@ bool sAppSaveData::importChecked(KxStream* stream) {
   const u32 blockSizes[PACKAGE_FILE_NUM] = {SYSTEM_BLOCK_SIZE, GAME_BLOCK_SIZE, GAME_BLOCK_SIZE, GAME_BLOCK_SIZE};
   const u32 fileSizes[PACKAGE_FILE_NUM] = {SYSTEM_FILE_SIZE, GAME_FILE_SIZE, GAME_FILE_SIZE, GAME_FILE_SIZE};
   bool listed[PACKAGE_FILE_NUM] = {};
-  std::vector<u8> blocks[PACKAGE_FILE_NUM];
+  std::vector<u8> files[PACKAGE_FILE_NUM];
   const char* key = isCipherEnabled() ? getKeyText() : nullptr;
   for (u32 i = 0; i < count; ++i) {
     const u8* entry = table.data() + PACKAGE_ENTRIES + i * PACKAGE_ENTRY_SIZE;
@@ -302,31 +298,32 @@ bool sAppSaveData::importChecked(KxStream* stream) {
     listed[which] = true;
     if (size == 0) continue;
     if (size != fileSizes[which]) return refuse("a file of another size", i);
-    std::vector<u8> image(size);
-    if (stream->read(image.data(), size) != size) return refuse("a file past the end", i);
+    files[which].resize(size);
+    if (stream->read(files[which].data(), size) != size) return refuse("a file past the end", i);
     char item[ITEM_NAME_MAX + 1];
-    itemNameOf(packageFileName(u32(which)), kItemIndex[which], item);
-    std::vector<u8>& block = blocks[which];
-    block.resize(blockSizes[which]);
-    if (!checkFileImage(image.data(), size, key, DATA_VERSION, item, blockSizes[which], block.data()))
+    itemNameOf(packageFileName(u32(which)), which == 0 ? 0 : 1, item);
+    std::vector<u8> block(blockSizes[which]);
+    if (!checkFileImage(files[which].data(), size, key, DATA_VERSION, item, blockSizes[which], block.data()))
       return refuse("a damaged file", i);
     // What load and loadSystem would refuse after the files were replaced.
     if (!isSigned(block.data(), which == 0 ? SIGNATURE_SYSTEM : SIGNATURE_GAME))
       return refuse("a block without its version and signature", i);
   }
   // Taking it would delete every save here and leave nothing that loads.
-  if (blocks[0].empty()) return refuse("no system file", 0);
+  if (files[0].empty()) return refuse("no system file", 0);
 
-  // Replaced as one, as a slot's save is: the files it leaves out go with it.
+  // Replaced as one, as a slot's save is, with the package's bytes: the
+  // files it leaves out go with it.
   cFileRecord records[PACKAGE_FILE_NUM];
   for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) {
-    records[f] = f == 0 ? systemRecord(blocks[0].data()) : gameRecord(s64(f) - 1, blocks[f].data());
-    if (blocks[f].empty()) records[f].mpData = nullptr;
+    records[f] = f == 0 ? systemRecord(nullptr) : gameRecord(s64(f) - 1, nullptr);
+    records[f].mpData = files[f].empty() ? nullptr : files[f].data();
+    records[f].mSize = u32(files[f].size());
   }
-  // The blocks live on this stack: the call must end here.
+  // The files live on this stack: the call must end here.
   const bool postOnly = isPostOnly();
   setPostOnly(false);
-  const u32 answer = sSavedataEx::save(records, PACKAGE_FILE_NUM, kItemIndex);
+  const u32 answer = saveStored(records, PACKAGE_FILE_NUM);
   setPostOnly(postOnly);
   for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f)
     if (answer != RESULT_DONE || getLastOutcome(f) != RESULT_DONE) {

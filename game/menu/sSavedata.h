@@ -122,6 +122,9 @@ class sSavedata : public cSystem {
   bool isCipherEnabled() const { return mUseCipher; }
   void setDataVersion(u32 version);
   u32 getDataVersion() const;
+  // While on, a save writes the one registered block as it is: a whole
+  // file as stored, made elsewhere and checked by the caller.
+  void setWriteAsStored(bool on);
   const u8* getHeader() const { return mHeader; }
 
   // ---- requests: 0 accepted, 7 refused (busy, no good name, cipher on without a key) ----
@@ -187,6 +190,7 @@ class sSavedata : public cSystem {
   cItem mItem[ITEM_MAX] = {};
   s32 mItemNum = 0;
   bool mUseCipher = false;
+  bool mAsStored = false;
   char mCipherKey[KEY_TEXT_MAX + 1] = {};
   cStorageThread* mpStorageThread = nullptr;
   char mFilePath[PATH_MAX_CHARS + 2] = {};
@@ -240,9 +244,9 @@ class sSavedataEx : public sSavedata {
   // the rest. A failed step puts the old files back, so a save either is
   // whole or leaves the old files; tidyFolder finishes or undoes one cut short.
   u32 save(cFileRecord* records, u32 count);
-  // The same with record i's item named by items[i] in place of its
-  // position, for files that keep their position of another call.
-  u32 save(cFileRecord* records, u32 count, const u8* items);
+  // The same with each record's data a whole file as stored
+  // (checkFileImage), written as it is.
+  u32 saveStored(cFileRecord* records, u32 count);
   u32 saveOne(cFileRecord* record) { return save(record, 1); }
   // First to last; each file's block goes straight into the record's data.
   u32 load(cFileRecord* records, u32 count);
@@ -325,9 +329,9 @@ class sSavedataEx : public sSavedata {
   // A whole plan, or one cut at the last move with its putting back.
   static constexpr u32 STEP_MAX = 6 * RECORD_MAX;
 
-  u32 run(cFileRecord* records, u32 count, Command command, const u8* items = nullptr);
+  u32 run(cFileRecord* records, u32 count, Command command, bool asStored = false);
   // Outcomes reset, records copied, the steps planned: 0, or 8 when refused.
-  u32 begin(cFileRecord* records, u32 count, Command command, const u8* items);
+  u32 begin(cFileRecord* records, u32 count, Command command, bool asStored);
   void addStep(Command command, u32 record, Name name, Name from, Role role);
   // Posts the next step: true when one runs, false when none is left.
   bool postNext();
@@ -356,7 +360,7 @@ class sSavedataEx : public sSavedata {
   u32 mPlanStep = 0;
   s32 mRunning = -1;
   bool mRefused = false;  // a request of the call was refused
-  u8 mItemIndex[RECORD_MAX] = {};  // each record's item index
+  bool mCallAsStored = false;  // the call's records are whole files
   // Bit i for record i: its new copy written beside it, its old file aside,
   // its new copy moved in.
   u32 mStaged = 0, mAside = 0, mMovedIn = 0;

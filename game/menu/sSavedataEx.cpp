@@ -86,11 +86,12 @@ u32 sSavedataEx::requestStep(const cStep& step) {
     // The item is named by the record's own file, whatever name the step writes.
     char plain[FILE_NAME_SIZE + 8], item[ITEM_NAME_MAX + 1];
     nameOf(step.record, NAME_FILE, plain);
-    itemNameOf(plain, mItemIndex[step.record], item);
+    itemNameOf(plain, step.record, item);
     const cFileRecord& record = mQueue[step.record];
     if (addBlockItem(record.mpData, record.mSize, item) != RESULT_DONE) return RESULT_REFUSED;
   }
   setCipherKey(sKeyText);
+  setWriteAsStored(mCallAsStored && step.command == COMMAND_SAVE);
   switch (step.command) {
     case COMMAND_SAVE: return requestSave();
     case COMMAND_LOAD: return requestLoad();
@@ -103,7 +104,7 @@ void sSavedataEx::addStep(Command command, u32 record, Name name, Name from, Rol
   if (mPlanCount < STEP_MAX) mPlan[mPlanCount++] = {command, u8(record), name, from, role};
 }
 
-u32 sSavedataEx::begin(cFileRecord* records, u32 count, Command command, const u8* items) {
+u32 sSavedataEx::begin(cFileRecord* records, u32 count, Command command, bool asStored) {
   mOutcomeCount = count < RECORD_MAX ? count : RECORD_MAX;
   for (u32& outcome : mOutcome) outcome = OUTCOME_NOT_RUN;
   mQueueCount = mPlanCount = mPlanStep = 0;
@@ -118,7 +119,7 @@ u32 sSavedataEx::begin(cFileRecord* records, u32 count, Command command, const u
   }
   std::memcpy(mQueue, records, sizeof(cFileRecord) * count);
   mQueueCount = count;
-  for (u32 i = 0; i < count; ++i) mItemIndex[i] = items ? items[i] : u8(i);
+  mCallAsStored = asStored;
   if (command != COMMAND_SAVE || count == 1) {
     for (u32 i = 0; i < count; ++i) addStep(command, i, NAME_FILE, NAME_FILE, ROLE_RECORD);
     return RESULT_DONE;
@@ -220,16 +221,16 @@ void sSavedataEx::withdraw(const cStep& failed, u32 result) {
                     mQueue[failed.record].mFileName, result);
 }
 
-u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command, const u8* items) {
+u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command, bool asStored) {
   if (mPostOnly) {
     if (isBusy() || isCallRunning()) return ANSWER_REFUSED;
-    if (begin(records, count, command, items) != RESULT_DONE) return ANSWER_REFUSED;
+    if (begin(records, count, command, asStored) != RESULT_DONE) return ANSWER_REFUSED;
     postNext();
     return mRefused ? ANSWER_REFUSED : RESULT_DONE;
   }
   finishPosted();
   waitUntilIdle();
-  if (begin(records, count, command, items) != RESULT_DONE) return ANSWER_REFUSED;
+  if (begin(records, count, command, asStored) != RESULT_DONE) return ANSWER_REFUSED;
   while (postNext()) {
     waitUntilIdle();
     complete();
@@ -249,8 +250,8 @@ void sSavedataEx::finishPosted() {
 }
 
 u32 sSavedataEx::save(cFileRecord* records, u32 count) { return run(records, count, COMMAND_SAVE); }
-u32 sSavedataEx::save(cFileRecord* records, u32 count, const u8* items) {
-  return run(records, count, COMMAND_SAVE, items);
+u32 sSavedataEx::saveStored(cFileRecord* records, u32 count) {
+  return run(records, count, COMMAND_SAVE, true);
 }
 u32 sSavedataEx::load(cFileRecord* records, u32 count) { return run(records, count, COMMAND_LOAD); }
 u32 sSavedataEx::deleteFiles(cFileRecord* records, u32 count) { return run(records, count, COMMAND_DELETE); }

@@ -312,33 +312,25 @@ bool sAppSaveData::importChecked(KxStream* stream) {
   // Taking it would delete every save here and leave nothing that loads.
   if (files[0].empty()) return refuse("no system file", 0);
 
-  // What the folder holds now, to put back if a write fails half way.
-  char paths[PACKAGE_FILE_NUM][FILE_NAME_CHARS + 32];
-  std::vector<u8> kept[PACKAGE_FILE_NUM];
-  bool existed[PACKAGE_FILE_NUM] = {};
+  // Replaced as one, as a slot's save is, with the package's bytes: the
+  // files it leaves out go with it.
+  cFileRecord records[PACKAGE_FILE_NUM];
   for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f) {
-    std::snprintf(paths[f], sizeof paths[f], "%s%s", FOLDER, packageFileName(f));
-    existed[f] = KxFile::isExist(paths[f]);
-    if (existed[f] && !readWhole(paths[f], &kept[f])) return refuse("an existing file cannot be read", f);
+    records[f] = f == 0 ? systemRecord(nullptr) : gameRecord(s64(f) - 1, nullptr);
+    records[f].mpData = files[f].empty() ? nullptr : files[f].data();
+    records[f].mSize = u32(files[f].size());
   }
-  // The game files first: the system file names the slots.
-  for (u32 step = 0; step < PACKAGE_FILE_NUM; ++step) {
-    const u32 f = (step + 1) % PACKAGE_FILE_NUM;
-    const bool done = files[f].empty()
-                          ? !KxFile::isExist(paths[f]) || KxFile::deleteFile(paths[f])
-                          : native::filesystem::writeReplacing(paths[f], files[f].data(), files[f].size());
-    if (done) continue;
-    nativeDebugPrintf(KX_DEBUG_ERROR, "sAppSaveData: %s could not be replaced; the old files are put back\n",
-                      paths[f]);
-    for (u32 back = 0; back <= step; ++back) {
-      const u32 g = (back + 1) % PACKAGE_FILE_NUM;
-      if (existed[g])
-        native::filesystem::writeReplacing(paths[g], kept[g].data(), kept[g].size());
-      else if (KxFile::isExist(paths[g]))
-        KxFile::deleteFile(paths[g]);
+  // The files live on this stack: the call must end here.
+  const bool postOnly = isPostOnly();
+  setPostOnly(false);
+  const u32 answer = saveStored(records, PACKAGE_FILE_NUM);
+  setPostOnly(postOnly);
+  for (u32 f = 0; f < PACKAGE_FILE_NUM; ++f)
+    if (answer != RESULT_DONE || getLastOutcome(f) != RESULT_DONE) {
+      nativeDebugPrintf(KX_DEBUG_ERROR, "sAppSaveData: %s could not be replaced; the old files stay\n",
+                        packageFileName(f));
+      return false;
     }
-    return false;
-  }
   return true;
 }
 

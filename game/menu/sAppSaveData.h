@@ -104,7 +104,9 @@ class sAppSaveData : public sSavedataEx {
   bool exportFiles(KxStream* stream);
   // A package checked whole before any file changes: false (and printed)
   // for one that is not this game's, holds no system file, or holds a file
-  // whose block a load would refuse.
+  // whose block a load would refuse. The four files are then replaced as
+  // one (sSavedataEx::saveStored, the system file first); one it leaves
+  // out is removed with them. False leaves the old files.
   bool importFiles(KxStream* stream);
 
   // ---- snapshot ----

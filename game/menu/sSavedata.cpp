@@ -187,6 +187,10 @@ void sSavedata::setDataVersion(u32 version) {
   if (!isBusy()) kxWrite32(mHeader + nSaveFile::HEADER_VERSION, version);
 }
 
+void sSavedata::setWriteAsStored(bool on) {
+  if (!isBusy()) mAsStored = on;
+}
+
 u32 sSavedata::getDataVersion() const { return kxRead32(mHeader + nSaveFile::HEADER_VERSION); }
 
 // ---- requests ----
@@ -248,6 +252,11 @@ void sSavedata::threadMain() {
 }
 
 u32 sSavedata::saveFile() {
+  if (mAsStored) {
+    if (mItemNum != 1 || !mItem[0].mpData || mItem[0].mSize > getFileSizeCap()) return RESULT_WRITE_FAILED;
+    return native::filesystem::writeReplacing(mFilePath, mItem[0].mpData, mItem[0].mSize) ? RESULT_DONE
+                                                                                        : RESULT_WRITE_FAILED;
+  }
   KxMemoryStream built(kBufferSize, KxMemoryStream::OWNED, nullptr);
   {
     KxStreamWriter writer(&built, kBufferSize, kBufferSize);

@@ -122,6 +122,9 @@ class sSavedata : public cSystem {
   bool isCipherEnabled() const { return mUseCipher; }
   void setDataVersion(u32 version);
   u32 getDataVersion() const;
+  // While on, a save writes the one registered block as it is: a whole
+  // file as stored, made elsewhere and checked by the caller.
+  void setWriteAsStored(bool on);
   const u8* getHeader() const { return mHeader; }
 
   // ---- requests: 0 accepted, 7 refused (busy, no good name, cipher on without a key) ----
@@ -187,6 +190,7 @@ class sSavedata : public cSystem {
   cItem mItem[ITEM_MAX] = {};
   s32 mItemNum = 0;
   bool mUseCipher = false;
+  bool mAsStored = false;
   char mCipherKey[KEY_TEXT_MAX + 1] = {};
   cStorageThread* mpStorageThread = nullptr;
   char mFilePath[PATH_MAX_CHARS + 2] = {};
@@ -217,7 +221,7 @@ class sSavedataEx : public sSavedata {
   // The most records one call takes.
   static constexpr u32 RECORD_MAX = 8;
   // Beside a file of a save of several records: its new copy until it is
-  // moved in, and the first record's old file until the save is whole.
+  // moved in, and its old file until the save is whole.
   static constexpr const char* STAGED_SUFFIX = ".new";
   static constexpr const char* KEPT_SUFFIX = ".old";
 
@@ -234,11 +238,15 @@ class sSavedataEx : public sSavedata {
   // for more than RECORD_MAX records). Records go in order, each under the
   // item name of its position. One record is written over its file. Several
   // are replaced as one: each is written beside its file ("<name>.new"),
-  // then the first record's old file is kept aside ("<name>.old"), its new
+  // then every old file is kept aside ("<name>.old"), the first record's new
   // copy moved in (from then on the save stands) and the others' after it.
-  // A failed step puts the old files back, so a save either is whole or
-  // leaves the old files; tidyFolder finishes or undoes one cut short.
+  // A record after the first without data (null) has its file removed with
+  // the rest. A failed step puts the old files back, so a save either is
+  // whole or leaves the old files; tidyFolder finishes or undoes one cut short.
   u32 save(cFileRecord* records, u32 count);
+  // The same with each record's data a whole file as stored
+  // (checkFileImage), written as it is.
+  u32 saveStored(cFileRecord* records, u32 count);
   u32 saveOne(cFileRecord* record) { return save(record, 1); }
   // First to last; each file's block goes straight into the record's data.
   u32 load(cFileRecord* records, u32 count);
@@ -250,9 +258,11 @@ class sSavedataEx : public sSavedata {
 
   // At start, while nothing else uses the folder: what a save of several
   // files that was cut short left is finished (the first record's new copy
-  // already moved in) or undone (it was not), with names[0] that first
-  // record's file and the others the files saved with it; temporary files
-  // of writes cut short ("<name>.XXXXXX", also of "<name>.new") are removed.
+  // already moved in: the others' are moved in, the old files kept aside
+  // removed) or undone (it was not: the old files put back), with names[0]
+  // that first record's file and the others the files saved with it;
+  // temporary files of writes cut short ("<name>.XXXXXX", also of
+  // "<name>.new") are removed.
   void tidyFolder(const char* const* names, u32 count);
 
   // The layer passes no storage result on: always 0. getLastOutcome has them.
@@ -305,7 +315,7 @@ class sSavedataEx : public sSavedata {
   enum Role : u8 {
     ROLE_RECORD,  // the record's outcome (one-record saves, loads, deletes)
     ROLE_PAIR,    // a step of a save of several: a failure puts the old files back
-    ROLE_KEEP,    // the first record's old file aside: none is no failure
+    ROLE_KEEP,    // a record's old file aside: none is no failure
     ROLE_UNDO,    // putting back: a failure leaves the rest to tidyFolder
     ROLE_TIDY,    // removing what is no longer needed: the result does not count
   };
@@ -316,11 +326,12 @@ class sSavedataEx : public sSavedata {
     u8 from;  // moves: the name moved over `name`
     u8 role;
   };
-  static constexpr u32 STEP_MAX = 4 * RECORD_MAX + 4;
+  // A whole plan, or one cut at the last move with its putting back.
+  static constexpr u32 STEP_MAX = 6 * RECORD_MAX;
 
-  u32 run(cFileRecord* records, u32 count, Command command);
+  u32 run(cFileRecord* records, u32 count, Command command, bool asStored = false);
   // Outcomes reset, records copied, the steps planned: 0, or 8 when refused.
-  u32 begin(cFileRecord* records, u32 count, Command command);
+  u32 begin(cFileRecord* records, u32 count, Command command, bool asStored);
   void addStep(Command command, u32 record, Name name, Name from, Role role);
   // Posts the next step: true when one runs, false when none is left.
   bool postNext();
@@ -349,5 +360,8 @@ class sSavedataEx : public sSavedata {
   u32 mPlanStep = 0;
   s32 mRunning = -1;
   bool mRefused = false;  // a request of the call was refused
-  bool mKept = false;     // the first record's old file is aside
+  bool mCallAsStored = false;  // the call's records are whole files
+  // Bit i for record i: its new copy written beside it, its old file aside,
+  // its new copy moved in.
+  u32 mStaged = 0, mAside = 0, mMovedIn = 0;
 };

@@ -91,6 +91,7 @@ u32 sSavedataEx::requestStep(const cStep& step) {
     if (addBlockItem(record.mpData, record.mSize, item) != RESULT_DONE) return RESULT_REFUSED;
   }
   setCipherKey(sKeyText);
+  setWriteAsStored(mCallAsStored && step.command == COMMAND_SAVE);
   switch (step.command) {
     case COMMAND_SAVE: return requestSave();
     case COMMAND_LOAD: return requestLoad();
@@ -103,12 +104,13 @@ void sSavedataEx::addStep(Command command, u32 record, Name name, Name from, Rol
   if (mPlanCount < STEP_MAX) mPlan[mPlanCount++] = {command, u8(record), name, from, role};
 }
 
-u32 sSavedataEx::begin(cFileRecord* records, u32 count, Command command) {
+u32 sSavedataEx::begin(cFileRecord* records, u32 count, Command command, bool asStored) {
   mOutcomeCount = count < RECORD_MAX ? count : RECORD_MAX;
   for (u32& outcome : mOutcome) outcome = OUTCOME_NOT_RUN;
   mQueueCount = mPlanCount = mPlanStep = 0;
   mRunning = -1;
-  mRefused = mKept = false;
+  mRefused = false;
+  mStaged = mAside = mMovedIn = 0;
   if (count == 0) return RESULT_DONE;
   if (!records) return ANSWER_REFUSED;
   if (count > RECORD_MAX) {
@@ -117,16 +119,22 @@ u32 sSavedataEx::begin(cFileRecord* records, u32 count, Command command) {
   }
   std::memcpy(mQueue, records, sizeof(cFileRecord) * count);
   mQueueCount = count;
+  mCallAsStored = asStored;
   if (command != COMMAND_SAVE || count == 1) {
     for (u32 i = 0; i < count; ++i) addStep(command, i, NAME_FILE, NAME_FILE, ROLE_RECORD);
     return RESULT_DONE;
   }
-  // Several files as one: written beside their names, then moved in, the
-  // first record's move the point from which the new save stands.
-  for (u32 i = 0; i < count; ++i) addStep(COMMAND_SAVE, i, NAME_STAGED, NAME_STAGED, ROLE_PAIR);
-  addStep(COMMAND_MOVE, 0, NAME_KEPT, NAME_FILE, ROLE_KEEP);
-  for (u32 i = 0; i < count; ++i) addStep(COMMAND_MOVE, i, NAME_FILE, NAME_STAGED, ROLE_PAIR);
-  addStep(COMMAND_DELETE, 0, NAME_KEPT, NAME_KEPT, ROLE_TIDY);
+  // The first record's move is the point from which the new save stands.
+  if (!records[0].mpData) return ANSWER_REFUSED;
+  // Several files as one: written beside their names, every old file aside
+  // (a failure past the first move still puts them back), then moved in.
+  for (u32 i = 0; i < count; ++i)
+    if (mQueue[i].mpData) addStep(COMMAND_SAVE, i, NAME_STAGED, NAME_STAGED, ROLE_PAIR);
+  for (u32 i = 0; i < count; ++i) addStep(COMMAND_MOVE, i, NAME_KEPT, NAME_FILE, ROLE_KEEP);
+  for (u32 i = 0; i < count; ++i)
+    if (mQueue[i].mpData) addStep(COMMAND_MOVE, i, NAME_FILE, NAME_STAGED, ROLE_PAIR);
+  // A file without data stays aside until here: that is its removal.
+  for (u32 i = count; i-- > 0;) addStep(COMMAND_DELETE, i, NAME_KEPT, NAME_KEPT, ROLE_TIDY);
   return RESULT_DONE;
 }
 
@@ -164,12 +172,20 @@ void sSavedataEx::settle(const cStep& step, u32 result) {
       recordOutcome(step.record, result);
       return;
     case ROLE_KEEP:
-      if (result == RESULT_DONE) mKept = true;
+      if (result == RESULT_DONE) mAside |= 1u << step.record;
       else if (result != RESULT_NO_FILE) withdraw(step, result);
       return;
     case ROLE_PAIR:
       if (result != RESULT_DONE) return withdraw(step, result);
-      if (step.command == COMMAND_MOVE) recordOutcome(step.record, RESULT_DONE);  // in place
+      if (step.command == COMMAND_SAVE) {
+        mStaged |= 1u << step.record;
+        return;
+      }
+      mMovedIn |= 1u << step.record;
+      recordOutcome(step.record, RESULT_DONE);  // in place
+      if (step.record == 0)  // a file to be removed is gone from here on
+        for (u32 i = 1; i < mQueueCount; ++i)
+          if (!mQueue[i].mpData) recordOutcome(i, RESULT_DONE);
       return;
     case ROLE_UNDO:
       if (result == RESULT_DONE) return;
@@ -184,37 +200,37 @@ void sSavedataEx::settle(const cStep& step, u32 result) {
 }
 
 void sSavedataEx::withdraw(const cStep& failed, u32 result) {
-  const u32 failedAt = mPlanStep - 1;
-  const bool moving = failed.command == COMMAND_MOVE && failed.name == NAME_FILE;
-  const bool standing = moving && failed.record > 0;  // the first record's move was made
   recordOutcome(failed.record, result);
-  // Written beside their files (step i writes record i), or the first moved in: withdrawn.
+  // Written beside, aside or in place: withdrawn.
   for (u32 i = 0; i < mQueueCount; ++i)
-    if (i != failed.record && ((i < failedAt && mOutcome[i] == OUTCOME_NOT_RUN) || (i == 0 && standing)))
+    if (i != failed.record && (mOutcome[i] == RESULT_DONE || ((mStaged | mAside | mMovedIn) >> i & 1)))
       recordOutcome(i, RESULT_WRITE_FAILED);
   mPlanCount = mPlanStep;
-  // The first record's new copy goes back beside it, so that a cut from
-  // here on reads as a save not in place; then its old file comes back.
-  if (standing) addStep(COMMAND_MOVE, 0, NAME_STAGED, NAME_FILE, ROLE_UNDO);
-  if (moving && mKept) addStep(COMMAND_MOVE, 0, NAME_FILE, NAME_KEPT, ROLE_UNDO);
-  // Moved in already (past the first of more than two records) stays in.
-  for (u32 i = mQueueCount; i-- > 1;) addStep(COMMAND_DELETE, i, NAME_STAGED, NAME_STAGED, ROLE_TIDY);
+  // New copies moved in go back beside their files, the first record's
+  // last: from then on a cut reads as a save not in place.
+  for (u32 i = mQueueCount; i-- > 1;)
+    if (mMovedIn >> i & 1) addStep(COMMAND_MOVE, i, NAME_STAGED, NAME_FILE, ROLE_UNDO);
+  if (mMovedIn & 1) addStep(COMMAND_MOVE, 0, NAME_STAGED, NAME_FILE, ROLE_UNDO);
+  for (u32 i = 0; i < mQueueCount; ++i)
+    if (mAside >> i & 1) addStep(COMMAND_MOVE, i, NAME_FILE, NAME_KEPT, ROLE_UNDO);
+  for (u32 i = mQueueCount; i-- > 1;)
+    if (mQueue[i].mpData) addStep(COMMAND_DELETE, i, NAME_STAGED, NAME_STAGED, ROLE_TIDY);
   // Last: while it is there, the save is not in place.
   addStep(COMMAND_DELETE, 0, NAME_STAGED, NAME_STAGED, ROLE_TIDY);
   nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedataEx: %s not saved (%u); the old files stay\n",
                     mQueue[failed.record].mFileName, result);
 }
 
-u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command) {
+u32 sSavedataEx::run(cFileRecord* records, u32 count, Command command, bool asStored) {
   if (mPostOnly) {
     if (isBusy() || isCallRunning()) return ANSWER_REFUSED;
-    if (begin(records, count, command) != RESULT_DONE) return ANSWER_REFUSED;
+    if (begin(records, count, command, asStored) != RESULT_DONE) return ANSWER_REFUSED;
     postNext();
     return mRefused ? ANSWER_REFUSED : RESULT_DONE;
   }
   finishPosted();
   waitUntilIdle();
-  if (begin(records, count, command) != RESULT_DONE) return ANSWER_REFUSED;
+  if (begin(records, count, command, asStored) != RESULT_DONE) return ANSWER_REFUSED;
   while (postNext()) {
     waitUntilIdle();
     complete();
@@ -234,6 +250,9 @@ void sSavedataEx::finishPosted() {
 }
 
 u32 sSavedataEx::save(cFileRecord* records, u32 count) { return run(records, count, COMMAND_SAVE); }
+u32 sSavedataEx::saveStored(cFileRecord* records, u32 count) {
+  return run(records, count, COMMAND_SAVE, true);
+}
 u32 sSavedataEx::load(cFileRecord* records, u32 count) { return run(records, count, COMMAND_LOAD); }
 u32 sSavedataEx::deleteFiles(cFileRecord* records, u32 count) { return run(records, count, COMMAND_DELETE); }
 
@@ -260,24 +279,26 @@ void sSavedataEx::tidyFolder(const char* const* names, u32 count) {
   const auto say = [](const char* what, const std::string& path) {
     nativeDebugPrintf(KX_DEBUG_ERROR, "sSavedataEx: %s %s, left by a save that was cut short\n", what, path.c_str());
   };
-  const std::string file = at(names[0], ""), staged = at(names[0], STAGED_SUFFIX), kept = at(names[0], KEPT_SUFFIX);
   // The first file's new copy still beside it: the save never stood.
-  const bool undo = fs::exists(staged.c_str());
-  for (u32 i = 1; i < count; ++i) {
+  const bool undo = fs::exists(at(names[0], STAGED_SUFFIX).c_str());
+  for (u32 i = 0; i < count; ++i) {
     if (!names[i]) continue;
-    const std::string other = at(names[i], STAGED_SUFFIX);
-    if (!fs::exists(other.c_str())) continue;
-    if (undo && fs::deleteFile(other.c_str())) say("withdrew", other);
-    if (!undo && fs::moveReplacing(other.c_str(), at(names[i], "").c_str())) say("moved in", other);
-  }
-  if (fs::exists(kept.c_str())) {
-    if (fs::exists(file.c_str()))
-      fs::deleteFile(kept.c_str());
-    else if (fs::moveReplacing(kept.c_str(), file.c_str()))
+    const std::string file = at(names[i], ""), staged = at(names[i], STAGED_SUFFIX), kept = at(names[i], KEPT_SUFFIX);
+    if (i > 0 && fs::exists(staged.c_str())) {
+      if (undo && fs::deleteFile(staged.c_str())) say("withdrew", staged);
+      if (!undo && fs::moveReplacing(staged.c_str(), file.c_str())) say("moved in", staged);
+    }
+    if (!fs::exists(kept.c_str())) continue;
+    // Finished, a file aside is an old one, or one the save removed; the
+    // first file always has a new copy, so without one its old file returns.
+    if (!undo && (i > 0 || fs::exists(file.c_str()))) {
+      if (fs::deleteFile(kept.c_str())) say("removed", kept);
+    } else if (fs::moveReplacing(kept.c_str(), file.c_str())) {
       say("put back", kept);
+    }
   }
   // Last: while it is there, the others read as not in place.
-  if (undo && fs::deleteFile(staged.c_str())) say("withdrew", staged);
+  if (undo && fs::deleteFile(at(names[0], STAGED_SUFFIX).c_str())) say("withdrew", at(names[0], STAGED_SUFFIX));
 
   fs::DirectorySearch search;
   // An empty folder answers false but still holds its iterator.

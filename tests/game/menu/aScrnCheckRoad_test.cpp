@@ -421,12 +421,14 @@ TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChange
     const char* name;
     const std::vector<u8>* sent;
     s32 tag;  // of the result alert
+    u32 failingWrite;  // of the import: 5 for the system file, then 4 for the game file
   };
   const Case cases[] = {
-      {"another version", &otherVersion, 9},
-      {"longer than the check reads", &tooLong, 9},
-      {"one listed entry of size 0", &sizeZero, 9},
-      {"the package", &package, 6},
+      {"another version", &otherVersion, 9, 0},
+      {"longer than the check reads", &tooLong, 9, 0},
+      {"one listed entry of size 0", &sizeZero, 9, 0},
+      {"the package, its game file's write failing", &package, 9, 6},
+      {"the package", &package, 6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,8 +446,10 @@ TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChange
     choose(2, 1);  // "Receive data", "Yes"
     h->onGame([] { EXPECT_EQ(sAppCloudStorage::get()->getChoice(), sAppCloudStorage::CHOICE_RECEIVE); });
     checkStates.clear();
+    native::filesystem::setWriteFailureForTest(c.failingWrite);
     h->onGame([] { sAppArea::get()->requestCheckThenTitle(); });
     ASSERT_TRUE(runTo(&aScrnTitleIOS::DTI));
+    native::filesystem::setWriteFailureForTest(0);
     EXPECT_TRUE(has(checkStates, aScrnCheck::STATE_RECEIVE));
     EXPECT_EQ(shownTags(), std::vector<s32>{c.tag});
     h->onGame([] { EXPECT_EQ(sAppCloudStorage::get()->getChoice(), sAppCloudStorage::CHOICE_NONE); });
@@ -458,6 +462,94 @@ TEST_F(StartupCheckRoad, AReceivedPackageIsImportedAndLoadedAndARefusedOneChange
       EXPECT_TRUE(files() == before) << "the files stay";
       EXPECT_FALSE(slot0);
     }
+  }
+}
+
+// A received package's import ended with the process before each of its
+// requests (in a child, over this device's files laid in a folder of its
+// own), then the game's own start through the check on what it left: this
+// device's files or the package's, each whole, nothing beside them, and the
+// check loads the system file it finds.
+TEST_F(StartupCheckRoad, AnImportCutShortIsUndoneOrFinishedByTheNextStart) {
+  static u32 sExitAt = 0;
+  constexpr u32 kSteps = 12;  // 2 written beside, 4 aside, 2 in, 4 old ones removed
+  constexpr u32 kFirstNew = 7;  // after the package's system file is in
+  const char* const kShared = "KX_IMPORT_CUT_ROOT";
+  KxTestFileRoot cuts;
+  Files mine, theirs;
+  // A child runs this test again: the parent's files come through the shared folder.
+  if (!std::getenv(kShared)) {
+    {
+      // This device: slots 0 and 1; the package leaves slot 1 out.
+      ScenarioHarness run;
+      run.addScript(story());
+      ASSERT_TRUE(run.start() && run.startStory(sAppSaveData::START_NEW_GAME) && run.waitAtPageEnd(0));
+      run.onGame([] {
+        for (s64 slot : {0, 1}) {
+          ASSERT_EQ(sAppSaveData::get()->save(slot, 1, 0), 0u);
+          sAppSaveData::get()->commitSystemBlock();
+        }
+      });
+      for (const char* f : kFiles) mine.push_back(run.readUserFile(kFolder + f));
+    }
+    theirs = earlierRun(false);
+    startGame(theirs);
+    ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+    const std::vector<u8> package = exported();
+    h.reset();
+    ASSERT_FALSE(package.empty());
+    ASSERT_FALSE(mine[1].empty() || mine[2].empty() || !theirs[2].empty() || mine[0] == theirs[0]);
+    ASSERT_TRUE(cuts.write("package", std::string(package.begin(), package.end())));
+    setenv(kShared, cuts.path().c_str(), 0);
+  }
+  const std::string shared = std::getenv(kShared);
+  const auto stepRoot = [&](u32 step) { return shared + "/step" + std::to_string(step); };
+  for (u32 step = 0; step < kSteps; ++step) {
+    SCOPED_TRACE(step);
+    for (u32 i = 0; i < mine.size(); ++i)
+      if (!mine[i].empty()) {
+        ASSERT_TRUE(cuts.write("step" + std::to_string(step) + "/" + kFolder + kFiles[i], mine[i]));
+      }
+    sExitAt = step;
+    EXPECT_EXIT(
+        {
+          nativeSetUserRoot(stepRoot(sExitAt).c_str());
+          const std::string bytes = KxTestFileRoot::readFile(std::string(std::getenv(kShared)) + "/package");
+          std::vector<u8> package(bytes.begin(), bytes.end());
+          sAppSaveData save;
+          save.init();
+          sSavedataEx::setStepHookForTest([](u32 at) {
+            if (at == sExitAt) _exit(3);
+          });
+          KxMemoryStream in(package.data(), u32(package.size()), KxMemoryStream::READABLE);
+          save.importFiles(&in);
+        },
+        ::testing::ExitedWithCode(3), "");
+  }
+  unsetenv(kShared);
+  for (u32 step = 0; step < kSteps; ++step) {
+    SCOPED_TRACE(step);
+    h.reset();
+    h = std::make_unique<ScenarioHarness>();
+    ASSERT_TRUE(h->addBundleFiles(kBundleFiles));
+    h->addScript(story());
+    const std::filesystem::path cut = std::filesystem::path(stepRoot(step)) / kFolder;
+    for (const auto& e : std::filesystem::directory_iterator(cut))
+      ASSERT_TRUE(h->writeUserFile(kFolder + e.path().filename().string(), KxTestFileRoot::readFile(e.path().string())));
+    ScenarioHarness::Options options;
+    options.ownFirstScreen = true;
+    ASSERT_TRUE(h->start(options));
+    ASSERT_TRUE(runTo(&aScrnLogo::DTI));
+    const bool isNew = step >= kFirstNew;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(h->nativeFolder()).parent_path() / kFolder))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, isNew ? (std::vector<std::string>{"kw2_game0.dat", "kw2_sys.dat"})
+                           : (std::vector<std::string>{"kw2_game0.dat", "kw2_game1.dat", "kw2_sys.dat"}));
+    EXPECT_TRUE(files() == (isNew ? theirs : mine)) << "all of one side, whole";
+    EXPECT_TRUE(h->onGameValue([] { return nSaveData::isSlotValid(0); }));
+    EXPECT_EQ(h->onGameValue([] { return nSaveData::isSlotValid(1); }), !isNew);
   }
 }
 

@@ -545,24 +545,99 @@ TEST_F(AppSaveDataTest, ADamagedPackageIsRefusedWithEveryFileUnchanged) {
   EXPECT_TRUE(import(good));
 }
 
-TEST_F(AppSaveDataTest, AnImportWhoseWriteFailsPutsTheOldFilesBack) {
-  saveAllSlots();
-  ASSERT_EQ(save->deleteGameFile(1), 0u);
-  const Bytes withoutSlot1 = exported();
-  ASSERT_EQ(save->save(1, 1, 0), 0u);
-  save->takeSnapshot();
-  ASSERT_EQ(save->saveSnapshot(), 0u);  // other bytes than the package's
-  const std::vector<Bytes> before = allFiles();
-  // A file takes one write per 4,096 bytes: 4 for a game file, 5 for the system file.
-  for (u32 failing : {1u, 5u, 9u}) {
-    SCOPED_TRACE(failing);
-    native::filesystem::setWriteFailureForTest(failing);
-    EXPECT_FALSE(import(withoutSlot1));
-    native::filesystem::setWriteFailureForTest(0);
-    EXPECT_EQ(allFiles(), before);
+// An import over other files than the package's, which leaves slot 1 out.
+class AppSaveDataImportTest : public AppSaveDataTest {
+ protected:
+  void SetUp() override {
+    AppSaveDataTest::SetUp();
+    saveAllSlots();
+    ASSERT_EQ(save->deleteGameFile(1), 0u);
+    package = exported();
+    ASSERT_EQ(save->save(1, 1, 0), 0u);
+    save->takeSnapshot();
+    ASSERT_EQ(save->saveSnapshot(), 0u);  // other bytes than the package's
+    before = allFiles();
+    ASSERT_TRUE(import(package));
+    after = allFiles();
+    ASSERT_TRUE(after[2].empty());
+    putBack();
   }
-  EXPECT_TRUE(import(withoutSlot1));
-  EXPECT_TRUE(file("kw2_game1.dat").empty());
+  void TearDown() override {
+    sSavedataEx::setStepHookForTest(nullptr);
+    native::filesystem::setWriteFailureForTest(0);
+    native::filesystem::setMoveFailureForTest(0);
+    AppSaveDataTest::TearDown();
+  }
+  void putBack() {
+    for (u32 i = 0; i < 4; ++i) ASSERT_TRUE(writeFile(kNames[i], before[i]));
+  }
+  // The folder holds the old files or the package's, whole, and nothing else.
+  void expectOldOrNew(bool isNew) {
+    EXPECT_EQ(allFiles(), isNew ? after : before);
+    EXPECT_EQ(listing(), isNew ? (std::vector<std::string>{"kw2_game0.dat", "kw2_game2.dat", "kw2_sys.dat"})
+                               : (std::vector<std::string>{"kw2_game0.dat", "kw2_game1.dat", "kw2_game2.dat",
+                                                           "kw2_sys.dat"}));
+  }
+
+  Bytes package;
+  std::vector<Bytes> before, after;
+};
+
+// A file takes one write per 4,096 bytes: 5 for the system file, 4 for each
+// of the two game files. The moves: the four old files aside, then the
+// system file and the two game files in.
+TEST_F(AppSaveDataImportTest, AnImportThatFailsAtAnyWriteOrMovePutsTheOldFilesBack) {
+  struct Case {
+    u32 write, move;
+  };
+  std::vector<Case> cases;
+  for (u32 n = 1; n <= 13; ++n) cases.push_back({n, 0});
+  for (u32 n = 1; n <= 7; ++n) cases.push_back({0, n});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "write " << c.write << ", move " << c.move);
+    native::filesystem::setWriteFailureForTest(c.write);
+    native::filesystem::setMoveFailureForTest(c.move);
+    EXPECT_FALSE(import(package));
+    native::filesystem::setWriteFailureForTest(0);
+    native::filesystem::setMoveFailureForTest(0);
+    expectOldOrNew(false);
+  }
+  EXPECT_TRUE(import(package));
+  expectOldOrNew(true);
+}
+
+// The process ends before each request of the import (the hook _exits in
+// the child); the next start's own tidy (init) leaves the old files before
+// the new system file is moved in (request 7: three written beside, four
+// aside) and the package's from then on. What the check would have said
+// holds: the new files load, the old ones are those the player had.
+TEST_F(AppSaveDataImportTest, AnImportCutShortIsUndoneOrFinishedAtTheNextStart) {
+  static u32 sExitAt = 0;
+  setenv("KX_SAVE_KILL_ROOT", root.path().c_str(), 0);
+  // Written beside 3, aside 4, in 3, the old ones removed 4.
+  for (u32 step = 0; step < 14; ++step) {
+    SCOPED_TRACE(step);
+    sExitAt = step;
+    EXPECT_EXIT(
+        {
+          nativeSetUserRoot(std::getenv("KX_SAVE_KILL_ROOT"));
+          sSavedataEx::setStepHookForTest([](u32 at) {
+            if (at == sExitAt) _exit(3);
+          });
+          import(package);
+        },
+        ::testing::ExitedWithCode(3), "");
+    save.reset();
+    save = std::make_unique<sAppSaveData>();
+    save->init();
+    const bool isNew = step >= 8;
+    expectOldOrNew(isNew);
+    // Not ASSERT: the child runs this for the steps before its own.
+    EXPECT_EQ(save->readSlotFiles(0), 0u);
+    EXPECT_TRUE(save->load(0));
+    putBack();
+  }
+  unsetenv("KX_SAVE_KILL_ROOT");
 }
 
 }  // namespace

@@ -171,8 +171,8 @@ TEST_F(SaveItemLayer, ATwoFileSaveThatFailsAtAnyStepLeavesTheOldPair) {
   };
   std::vector<Case> cases;
   for (u32 n = 1; n <= 9; ++n) cases.push_back({n, 0, n <= 5 ? 0u : 1u});
-  // The old system file aside, the new one in, the game file in.
-  for (u32 n = 1; n <= 3; ++n) cases.push_back({0, n, n <= 2 ? 0u : 1u});
+  // The old system file aside, the old game file aside, the new ones in.
+  for (u32 n = 1; n <= 4; ++n) cases.push_back({0, n, n % 2 ? 0u : 1u});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "write " << c.write << ", move " << c.move);
     native::filesystem::setWriteFailureForTest(c.write);
@@ -196,7 +196,7 @@ TEST_F(SaveItemLayer, ATwoFileSaveThatFailsAtAnyStepLeavesTheOldPair) {
 
 // A process ended before any request of a two-file save (the hook _exits in
 // the child): the next start's tidy gives the old pair before the new
-// system file is moved in (request 3), the new pair from then on, each
+// system file is moved in (request 4), the new pair from then on, each
 // whole, with nothing left beside them.
 TEST_F(SaveItemLayer, ATwoFileSaveCutShortIsUndoneOrFinishedAtTheNextStart) {
   static u32 sExitAt = 0;
@@ -206,8 +206,8 @@ TEST_F(SaveItemLayer, ATwoFileSaveCutShortIsUndoneOrFinishedAtTheNextStart) {
   const Bytes oldSystem = file("kw2_sys.dat"), oldGame = file("kw2_game1.dat");
   setenv("KX_SAVE_KILL_ROOT", root.path().c_str(), 0);
   const char* const names[] = {"kw2_sys.dat", "kw2_game1.dat"};
-  // Written beside, written beside, old aside, new in, game in, old removed.
-  for (u32 step = 1; step <= 5; ++step) {
+  // Written beside, written beside, both old aside, new in, game in, both old removed.
+  for (u32 step = 1; step <= 7; ++step) {
     SCOPED_TRACE(step);
     sExitAt = step;
     EXPECT_EXIT(
@@ -230,7 +230,7 @@ TEST_F(SaveItemLayer, ATwoFileSaveCutShortIsUndoneOrFinishedAtTheNextStart) {
     Bytes systemIn(17528, 0), gameIn(13696, 0);
     Record in[2] = {record("kw2_sys.dat", systemIn), record("kw2_game1.dat", gameIn)};
     ASSERT_EQ(layer->load(in, 2), 0u);
-    const bool isNew = step >= 4;
+    const bool isNew = step >= 5;
     EXPECT_EQ(systemIn, Bytes(17528, isNew ? 3 : 1));
     EXPECT_EQ(gameIn, Bytes(13696, isNew ? 4 : 2));
     // The old pair again for the next cut.

@@ -230,6 +230,10 @@ constexpr long kRetryFrames = 100;
 constexpr Point kCardBoard = {100, 300};
 constexpr uint32_t kCardBoardColour = 0x141e3c;  // 20 30 60
 constexpr Point kCardTouch = {480, 560};
+// Where the bar's court record and menu plates stand, both on the card's
+// board: the bar leaves as the card comes.
+constexpr Point kCardUnderCourtRecord = {450, 400};
+constexpr Point kCardUnderMenu = {850, 125};
 // "check": the system message window's left (yes) button, a 220 x 56 plate
 // at (330, 410), probed below and beside its label at its top left.
 constexpr Point kWindowYes = {330, 410};
@@ -1113,6 +1117,11 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   };
   ASSERT_TRUE(run.waitFor("chapter end: the card", [](const Screen& s) { return s.is(kCardBoard, kCardBoardColour); }));
   run.settle();
+  {
+    const Screen card = run.look();
+    EXPECT_TRUE(card.is(kCardUnderCourtRecord, kCardBoardColour)) << "the bar's court record has left the card";
+    EXPECT_TRUE(card.is(kCardUnderMenu, kCardBoardColour)) << "the bar's menu has left the card";
+  }
   run.clickOnly(kCardTouch);
   ASSERT_TRUE(run.waitFor("chapter end: save?", windowAsks));
   ASSERT_TRUE(run.click("chapter end: save (yes)", kWindowYes,

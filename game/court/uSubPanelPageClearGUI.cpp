@@ -161,6 +161,8 @@ void uSubPanelPageClearGUI::setLayout(s32 layout) {
       mpInstNull[1] = getInstance(10), mpInstIcon[1] = getInstance(8);
       if (mpInstIcon[1]) mpInstIcon[1]->setMouseReaction(false);
       playInstance(getInstance(7), SEQ_INACTIVE);
+      // The file keeps the second sign hidden for the one-sign layout.
+      playInstance(getInstance(8), SEQ_INACTIVE);
     }
   }
   // A sign the layout lacks takes no touch.

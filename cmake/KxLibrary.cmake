@@ -50,10 +50,43 @@ function(kx_test name dir)
   if(KX_SANITIZE_THREAD AND name IN_LIST KX_TSAN_JOB_SHARE_PROGRAMS)
     list(APPEND env "KX_JOB_SHARE=both")
   endif()
-  # script/test runs these programs whole in the optimised preset, not test by test.
+  # script/test runs these programs whole (the shards below), not test by test.
   set(props PROPERTIES LABELS whole-run)
   if(env)
     list(APPEND props ENVIRONMENT "${env}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${props})
+  set_property(GLOBAL PROPERTY KX_TEST_ENV_${name} "${env}")
+  # Once the folder has added every source of the program.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kx_test_shards ${name})")
+endfunction()
+
+# The program run whole in shards, each shard one process of its tests in
+# order, side by side under ctest: a test may not lean on state an earlier
+# one left behind, and a sanitizer's start-up (a second under the address
+# sanitizer) is paid once a shard rather than once a test. The optimised
+# preset runs each shard twice in its process. The shard count follows the
+# program's sources, so that no shard holds many of the long game runs; the
+# largest programs' shards start first.
+function(kx_test_shards name)
+  get_target_property(srcs ${name} SOURCES)
+  list(LENGTH srcs n)
+  math(EXPR shards "${n} / 6 + 1")
+  math(EXPR last "${shards} - 1")
+  set(repeat 2)
+  if(KX_SANITIZE OR KX_SANITIZE_THREAD)
+    set(repeat 1)
+  endif()
+  set(args --gtest_repeat=${repeat} --gtest_brief=1)
+  if(KX_SANITIZE_THREAD)
+    # The sanitizer's runtime enlarges the thread stacks these tests measure.
+    list(APPEND args "--gtest_filter=-*StackSizesBelow16KBecome16K*:*GetsA16KStack*")
+  endif()
+  get_property(env GLOBAL PROPERTY KX_TEST_ENV_${name})
+  foreach(i RANGE ${last})
+    set(shard_env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i} ${env})
+    add_test(NAME ${name}.whole.${i} COMMAND ${name} ${args})
+    set_tests_properties(${name}.whole.${i} PROPERTIES LABELS whole-shard TIMEOUT 1500 COST ${n}
+                         ENVIRONMENT "${shard_env}")
+  endforeach()
 endfunction()

@@ -74,19 +74,20 @@ float spotCone(float3 position) {
 
 // The lights' diffuse terms. With dynamic primary lighting every light
 // counts and the first may be a spot light; without it the scene repeats the
-// first light in every row and it counts once.
+// first light in every row and it counts once. Both switches are decided per
+// variant: a draw no light reaches computes none of this.
 float3 lights(float3 position, float3 n) {
   float3 c = float3(0, 0, 0);
   [static] if (bDynamicPrimaryLighting) {
     c = diffuseLight(fLightPos[0], fLightDiffuseColor[0].rgb, fLightDistAttn.x, position, n);
     if (bSpotLighting) c *= spotCone(position);
-    if (bDynamicOptionLighting) {
+    [static] if (bDynamicOptionLighting) {
       c += diffuseLight(fLightPos[1], fLightDiffuseColor[1].rgb, fLightDistAttn.y, position, n);
       c += diffuseLight(fLightPos[2], fLightDiffuseColor[2].rgb, fLightDistAttn.z, position, n);
       c += diffuseLight(fLightPos[3], fLightDiffuseColor[3].rgb, fLightDistAttn.w, position, n);
     }
   } else {
-    if (bDynamicOptionLighting) c = diffuseLight(fLightPos[0], fLightDiffuseColor[0].rgb, fLightDistAttn.x, position, n);
+    [static] if (bDynamicOptionLighting) c = diffuseLight(fLightPos[0], fLightDiffuseColor[0].rgb, fLightDistAttn.x, position, n);
   }
   return c;
 }
@@ -95,12 +96,27 @@ float fogAmount(float3 position) {
   return saturate((length(position) - fFogParam.y) * fFogParam.z) * saturate(fFogParam.x);
 }
 
+// Without fog (density 0) the variant leaves the colour alone.
 float3 fogged(float3 c, float3 position) {
-  return lerp(c, fFogColor.rgb, fogAmount(position));
+  float3 f = c;
+  [static] if (fFogParam.x != 0) f = lerp(c, fFogColor.rgb, fogAmount(position));
+  return f;
 }
 
 float3 shadow(float3 position) {
   // fShadowProjection holds the matrix transposed: its rows give the coordinates.
   float4 p = mul(fShadowProjection, float4(position + fCameraPos.xyz, 1));
   return tShadowColorMap.Sample(SSShadowColorMap, p.xy / p.w).rrr;
+}
+
+// The lights' direct light with the shadow taken off: the shadow map is read
+// only by the variants that have a light to darken.
+float3 directLight(float3 position, float3 n) {
+  float3 c = float3(0, 0, 0);
+  [static] if (bDynamicPrimaryLighting) {
+    c = lights(position, n) * (float3(1, 1, 1) - shadow(position));
+  } else {
+    [static] if (bDynamicOptionLighting) c = lights(position, n) * (float3(1, 1, 1) - shadow(position));
+  }
+  return c;
 }

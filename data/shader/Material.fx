@@ -179,7 +179,7 @@ void alphaTest(float a) {
 float4 lit(VSMaterialOut i) {
   float4 base = albedo(i);
   float3 n = normalize(i.normal);
-  float3 direct = lights(i.position, n) * (float3(1, 1, 1) - shadow(i.position));
+  float3 direct = directLight(i.position, n);
   return float4(base.rgb * (ambient(n) + direct) + fEmissiveColor, base.a * fGlobalTransparency);
 }
 
@@ -273,7 +273,7 @@ float4 PSConstantFog(VSMaterialOut i) : SV_Target {
 float4 PSMaterialToon(VSMaterialOut i) : SV_Target {
   float4 base = albedo(i) * fMaterialToonBase;
   float3 n = normalize(i.normal);
-  float3 direct = lights(i.position, n) * (float3(1, 1, 1) - shadow(i.position));
+  float3 direct = directLight(i.position, n);
   float rim = 1.0 - saturate(dot(n, -normalize(i.position)));
   float3 ramp = tMaterialToonFresnelMap.Sample(SSMaterialToonFresnelMap, float2(rim, 0.5)).rgb;
   float3 c = base.rgb * (ambient(n) + direct) + fEmissiveColor + ramp * fEdgeHighlightColor;

@@ -433,6 +433,8 @@ void sCapture::freeStore() {
 }
 
 void sCapture::stop() {
+  // A stop before the startup capture's first update cancels it.
+  mAutoStart = false;
   mCapturing.store(false, std::memory_order_release);
   if (sMain* main = sMain::get()) {
     main->setFrameWait(mSavedFrameWait);

@@ -783,12 +783,17 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     scene->setupFog(&draw, fogOn);
     scene->setupShadow(&draw);
   };
+  auto fogs = [](const Material& m) {
+    return m.look == LIT || m.look == ENV_MAP || m.look == DECAL_FOG || m.look == RM || m.look == CONSTANT_FOG ||
+           m.look == TOON;
+  };
+  // `fogOn` false: the scene has no fog for the draw (the technique's
+  // unfogged variant).
   auto materialRow = [&](const Material& m, const char* technique, u32 mask, bool dynamicPrimary, s32 alphaRef,
-                         f32 transparency, const char* note) {
-    const bool fogged = m.look == LIT || m.look == ENV_MAP || m.look == DECAL_FOG || m.look == RM ||
-                        m.look == CONSTANT_FOG || m.look == TOON;
+                         f32 transparency, const std::string& note, bool fogOn = true) {
+    const bool fogged = fogs(m) && fogOn;
     Row row;
-    row.name = std::string(m.set) + "/" + technique + " " + note;
+    row.name = std::string(m.set) + "/" + technique + " " + note + (fogOn ? "" : ", no fog");
     row.set = m.set;
     row.technique = technique;
     row.layout = m.skinned ? (m.vertexColour ? "IAMaterialSkinVC" : "IAMaterialSkin")
@@ -857,17 +862,30 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
       {"TMaterialConstantVC", CONSTANT, false, true, false},
       {"TMaterialConstantVCFog", CONSTANT_FOG, false, true, false},
   };
+  // Every light case and both fog states where the technique has variants
+  // for them; the alpha-masked technique once more discarded.
+  struct LightCase {
+    u32 mask;
+    bool dynamicPrimary;
+    const char* note;
+  };
+  const LightCase lightCases[] = {{INFINITE | POINT | HEMISPHERE, true, "two lights"},
+                                  {INFINITE | HEMISPHERE, true, "one light"},
+                                  {INFINITE | POINT | HEMISPHERE, false, "first light"},
+                                  {HEMISPHERE, true, "no lights"}};
   for (const Material& m : materials) {
     const bool lit = m.look == LIT || m.look == ENV_MAP || m.look == TOON;
-    // Both lighting variants where the technique has them; the alpha-masked
-    // technique once kept and once discarded.
-    rows.push_back(materialRow(m, "Default", INFINITE | POINT | HEMISPHERE, true, -1, 1, "two lights"));
-    if (lit) rows.push_back(materialRow(m, "Default", INFINITE | POINT | HEMISPHERE, false, -1, 1, "first light"));
-    if (m.alphaMask) {
-      rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, true, 100, 0.5f, "kept"));
-      rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, false, 200, 0.5f, "discarded"));
-      if (lit) rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, false, 100, 0.75f, "first light"));
+    for (const LightCase& l : lightCases) {
+      if (!lit && l.mask != lightCases[0].mask) continue;
+      for (const bool fogOn : {true, false}) {
+        if (!fogOn && !fogs(m)) continue;
+        rows.push_back(materialRow(m, "Default", l.mask, l.dynamicPrimary, -1, 1, l.note, fogOn));
+        if (m.alphaMask)
+          rows.push_back(materialRow(m, "AlphaMask", l.mask, l.dynamicPrimary, 100, 0.5f,
+                                     std::string("kept, ") + l.note, fogOn));
+      }
     }
+    if (m.alphaMask) rows.push_back(materialRow(m, "AlphaMask", INFINITE | HEMISPHERE, false, 200, 0.5f, "discarded"));
   }
   // The decals with two further maps: under a full mask the chosen map
   // replaces the base albedo.
@@ -954,9 +972,10 @@ TEST_F(ShaderPackageDrawTest, EveryTechniqueAndVariantDrawsWhatItsInputsGive) {
     row.vertex = spriteVertex(false);
     rows.push_back(row);
   }
-  for (const bool dynamicPrimary : {true, false}) {
-    const u32 mask = INFINITE | POINT | HEMISPHERE;
-    Row row{std::string("primitive Default, lit, ") + (dynamicPrimary ? "two lights" : "first light"), "TPrimitive",
+  for (const LightCase& l : lightCases) {
+    const u32 mask = l.mask;
+    const bool dynamicPrimary = l.dynamicPrimary;
+    Row row{std::string("primitive Default, lit, ") + l.note, "TPrimitive",
             "Default", "IAPrimitivePolygon",
             [&, mask, dynamicPrimary, base = primitiveInputs(false)] {
               base();

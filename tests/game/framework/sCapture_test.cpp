@@ -327,6 +327,17 @@ TEST_F(sCaptureTest, AStartupFolderCapturesFromTheFirstUpdateOn) {
   EXPECT_FALSE(mpMain->isPause());
 }
 
+TEST_F(sCaptureTest, AStopBeforeTheFirstUpdateCancelsTheStartupCapture) {
+  screen(2, 2);
+  sCapture::setStartupFolder("doc://quiet");
+  mpCapture = new sCapture;
+  sCapture::setStartupFolder(nullptr);
+  mpCapture->stop();
+  for (int i = 0; i < 6; ++i) mpCapture->update();
+  EXPECT_FALSE(mpCapture->isCapturing());
+  EXPECT_FALSE(KxFile::isExist("doc://quiet\\capture0000-00000.bmp"));
+}
+
 TEST_F(sCaptureTest, StartAndFoldersAreNotDrivenByData) {
   sCapture* c = capture();
   KxPropertyList list;

@@ -153,10 +153,16 @@ TEST(GeomRegion, RegionEdgesAndCornersExistForTheirCodesOnly) {
         EXPECT_EQ(pa, bits == 1 ? lo[k] : bits == 2 ? hi[k] : lo[k]);
         EXPECT_EQ(pb, bits == 1 ? lo[k] : bits == 2 ? hi[k] : hi[k]);
       }
-      if (isCorner) EXPECT_EQ(pc, bits == 1 ? lo[k] : hi[k]);
+      if (isCorner) {
+        EXPECT_EQ(pc, bits == 1 ? lo[k] : hi[k]);
+      }
     }
-    if (!isEdge) EXPECT_EQ(a, KxVector3(9, 9, 9));
-    if (!isCorner) EXPECT_EQ(c, KxVector3(9, 9, 9));
+    if (!isEdge) {
+      EXPECT_EQ(a, KxVector3(9, 9, 9));
+    }
+    if (!isCorner) {
+      EXPECT_EQ(c, KxVector3(9, 9, 9));
+    }
   }
   KxVector3 a, b;
   ASSERT_TRUE(getAABBRegionEdge(kBox, a, b, 5));

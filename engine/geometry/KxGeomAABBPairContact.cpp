@@ -104,7 +104,8 @@ bool overlapping(const Box& A, const Box& B, const KxAABB& a, const KxAABB& b, K
 
 void faceApart(const Box& A, const Box& B, u32 k, KxContactInfo* recA, KxContactInfo* recB) {
   const f32 g1 = std::fabs(A.hi[k] - B.lo[k]), g0 = std::fabs(A.lo[k] - B.hi[k]);
-  const bool plus = g1 < g0;
+  // Equal gaps only when both boxes are flat on this axis: the side is where B lies.
+  const bool plus = g1 < g0 || (g1 == g0 && B.lo[k] > A.hi[k]);
   const f32 gap = plus ? g1 : g0;
   const KxVector3 n = unitAxis(k, plus ? 1.0f : -1.0f);
   if (!recA && !recB) return;

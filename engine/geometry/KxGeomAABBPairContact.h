@@ -17,7 +17,8 @@
 // when rounding lets no pair qualify, record A takes the centre of the two
 // faces' overlap on A's face and record B that point moved across the gap.
 // A box flat along an edge's axis gives a point-like edge, measured at its
-// first point.
+// first point; two boxes flat along the separating axis are apart towards
+// the side where B lies.
 //
 // Record A's normal points towards B, record B's is its opposite; each pos
 // lies on its own box; travel 0; hit the result. Both records are optional.

@@ -46,8 +46,9 @@ u32 getAABBEdgeBits(u32 bits);
 u32 getAABBEdgeBitsFacing(u32 code);
 
 // The polygon where the plane cuts the oriented box, as segments: at most
-// one per box face (y-, y+, z-, z+, x-, x+), so at most six. Edges that lie
-// in the plane count as cut at their first end. Returns the count written.
+// one per box face (y-, y+, z-, z+, x-, x+), so at most six. An edge lying
+// in the plane is not cut; a point-like edge of a flat box on the plane is
+// its own cut point. Returns the count written.
 u32 getOBBPlaneSection(const KxOBB& box, const KxPlane& plane, KxLineSegment out[6]);
 
 // The barycentric weights of the point's projection (those asked for) and its

@@ -42,6 +42,8 @@ TEST(GeomAABBPairContact, RowsOfEveryKind) {
        {{0, 0, 0}, {-1, 0, 0}, 1, 0, false}, {{-1, 0, 0}, {1, 0, 0}, 1, 0, false}},
       {"apart along x, faces crossing", kA, {{3, -1, 0.5f}, {4, 3, 1.5f}},
        {{2, 0, 1.5f}, {1, 0, 0}, 1, 0, false}, {{3, 0, 1.5f}, {-1, 0, 0}, 1, 0, false}},
+      {"both flat along the gap's axis", {{0, 0, 0}, {0, 2, 2}}, {{3, 0, 0}, {3, 1, 1}},
+       {{0, 0, 0}, {1, 0, 0}, 3, 0, false}, {{3, 0, 0}, {-1, 0, 0}, 3, 0, false}},
       {"apart along z over the top", kA, {{-1, -1, 5}, {3, 3, 6}},
        {{0, 2, 2}, {0, 0, 1}, 3, 0, false}, {{0, 2, 5}, {0, 0, -1}, 3, 0, false}},
       {"apart at a corner", kA, {{3, 3, 3}, {4, 4, 4}},

@@ -1,13 +1,16 @@
 // The contact tests the capsule, triangle and rectangle tests build on, over
-// 4,096 random inputs, each beside what it costs over: the segment pair
-// against the double-precision reference of the randomised tests, the sphere
-// and plane contacts with their records against the plain boolean forms on
-// the same inputs.
+// 4,096 random inputs, each beside what it costs over: the segment pair and
+// the capsule pair against the double-precision reference of the randomised
+// tests, the sphere and plane contacts with their records against the plain
+// boolean forms, and the box pair against a bare interval check, on the same
+// inputs.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "engine/geometry/KxGeomAABBPairContact.h"
+#include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
@@ -22,6 +25,7 @@ struct Inputs {
   std::vector<KxLineSegment> a, b;
   std::vector<KxSphere> sphere;
   std::vector<KxPlane> plane;
+  std::vector<KxAABB> boxA, boxB;
 };
 
 const Inputs& inputs() {
@@ -38,6 +42,10 @@ const Inputs& inputs() {
       KxVector3 n = point(1);
       n = n.dot(n) > 0.01f ? n.normalized() : KxVector3::UNIT_Y;
       out.plane.push_back({n.x, n.y, n.z, uni(-2, 2)});
+      for (auto* boxes : {&out.boxA, &out.boxB}) {
+        const KxVector3 lo = point(2);
+        boxes->push_back({lo, lo + KxVector3(uni(0.1f, 3), uni(0.1f, 3), uni(0.1f, 3))});
+      }
     }
     return out;
   }();
@@ -96,6 +104,39 @@ void BM_PlaneSegmentPlain(benchmark::State& state) {
     return isHitSegmentPlane(in.a[i], in.plane[i], &t, 0);
   });
 }
+// The capsules are the segments grown by the spheres' radii.
+void BM_CapsuleCapsuleContact(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    const bool hit = isHitCapsuleCapsuleContact({in.a[i].p0, in.a[i].p1, in.sphere[i].r},
+                                                {in.b[i].p0, in.b[i].p1, in.sphere[kCount - 1 - i].r}, &ra, &rb);
+    benchmark::DoNotOptimize(ra);
+    benchmark::DoNotOptimize(rb);
+    return hit;
+  });
+}
+void BM_CapsuleCapsuleReference(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    const double d = std::sqrt(kxgeomref::pathPath(kxgeomref::segment(in.a[i]), kxgeomref::segment(in.b[i])));
+    return d - in.sphere[i].r - in.sphere[kCount - 1 - i].r <= 0;
+  });
+}
+void BM_AABBAABBContact(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    const bool hit = isHitAABBAABBContact(in.boxA[i], in.boxB[i], &ra, &rb);
+    benchmark::DoNotOptimize(ra);
+    benchmark::DoNotOptimize(rb);
+    return hit;
+  });
+}
+void BM_AABBAABBPlain(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    const KxAABB &a = in.boxA[i], &b = in.boxB[i];
+    return a.minpos.x <= b.maxpos.x && a.maxpos.x >= b.minpos.x && a.minpos.y <= b.maxpos.y &&
+           a.maxpos.y >= b.minpos.y && a.minpos.z <= b.maxpos.z && a.maxpos.z >= b.minpos.z;
+  });
+}
 
 }  // namespace
 
@@ -105,5 +146,9 @@ BENCHMARK(BM_SphereSegmentContact);
 BENCHMARK(BM_SphereSegmentPlain);
 BENCHMARK(BM_PlaneSegmentContact);
 BENCHMARK(BM_PlaneSegmentPlain);
+BENCHMARK(BM_CapsuleCapsuleContact);
+BENCHMARK(BM_CapsuleCapsuleReference);
+BENCHMARK(BM_AABBAABBContact);
+BENCHMARK(BM_AABBAABBPlain);
 
 BENCHMARK_MAIN();

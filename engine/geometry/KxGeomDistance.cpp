@@ -91,18 +91,6 @@ bool hasNoArea(const KxTriangle& t) {
   return c.dot(c) < KX_FLT_EPSILON * KX_FLT_EPSILON;
 }
 
-// The region code of one segment end from its barycentric numerators: inside
-// 0, edges 1 (p0-p1), 2 (p2-p0), 4 (p1-p2), vertices 3, 5, 6.
-u32 endRegion(const KxTriangle& t, const KxVector3& p) {
-  const KxVector3 e1 = t.p2 - t.p0, e2 = t.p1 - t.p0, dp = p - t.p0;
-  const f32 h = e1.dot(e1), l = e2.dot(e2), o = e2.dot(e1), m = e2.dot(dp), g = e1.dot(dp);
-  const f32 den = l * h - o * o;
-  const f32 nu = h * m - o * g, nv = l * g - o * m;
-  if (nu + nv <= den) return (nv < 0 ? 1u : 0u) + (nu < 0 ? 2u : 0u);
-  return nu < 0 ? 6u : 4u + (nv < 0 ? 1u : 0u);
-}
-
-
 // The vertex distance unless one of the vertex's two edges is strictly nearer.
 f32 nearestOf(f32 vertex, const KxLineSegment& a, const KxLineSegment& b, const KxVector3& q) {
   const f32 da = getClosestPointSegment(a, q, nullptr), db = getClosestPointSegment(b, q, nullptr);
@@ -546,7 +534,8 @@ f32 getDistSqTriangleSegment(const KxTriangle& tri, const KxLineSegment& seg, f3
       }
     }
   }
-  const u32 code[2] = {endRegion(tri, seg.p0), endRegion(tri, seg.p1)};
+  u32 code[2];
+  getTriangleRegionCodes(code, tri, seg.p0, seg.p1);
   f32 best = KX_FLT_MAX, param = 0;
   if (code[0] == 0) best = L * L, param = 0;
   if (code[1] == 0) {

@@ -1,5 +1,7 @@
 #include "engine/geometry/KxGeomRegion.h"
 
+#include <cmath>
+
 #include "engine/geometry/KxGeomDistance.h"
 
 namespace {
@@ -89,11 +91,12 @@ KxLineSegment getAABBNumberedEdge(const KxAABB& b, u32 i) {
   return {corner(b, e[0][0], e[0][1], e[0][2]), corner(b, e[1][0], e[1][1], e[1][2])};
 }
 
-u32 getAABBEdgeBits(u32 code) { return kEdgeBits.v[code & 63]; }
+// Bits past the six faces name no face.
+u32 getAABBEdgeBits(u32 bits) { return bits < 64 ? kEdgeBits.v[bits] : edgeBitsOf(bits); }
 
 u32 getAABBEdgeBitsFacing(u32 code) { return code < 64 ? kFacingBits.v[code] : 0; }
 
-u32 getAABBOutcode(const KxAABB& box, const KxVector3& p) {
+u32 getAABBRegionCode(const KxAABB& box, const KxVector3& p) {
   u32 code = 0;
   if (p.x < box.minpos.x) code |= 1;
   else if (p.x > box.maxpos.x) code |= 2;
@@ -104,14 +107,14 @@ u32 getAABBOutcode(const KxAABB& box, const KxVector3& p) {
   return code;
 }
 
-bool getAABBCorner(KxVector3& out, const KxAABB& box, u32 code) {
+bool getAABBRegionCorner(const KxAABB& box, KxVector3& out, u32 code) {
   const AxisSides& a = axisSides(code);
   if (a.count != 3 || !valid(a)) return false;
   out = corner(box, u32(a.side[0]), u32(a.side[1]), u32(a.side[2]));
   return true;
 }
 
-bool getAABBEdge(KxLineSegment& out, const KxAABB& box, u32 code) {
+bool getAABBRegionEdgeSegment(KxLineSegment& out, const KxAABB& box, u32 code) {
   const AxisSides& a = axisSides(code);
   if (a.count != 2 || !valid(a)) return false;
   u32 from[3], to[3];
@@ -123,10 +126,10 @@ bool getAABBEdge(KxLineSegment& out, const KxAABB& box, u32 code) {
   return true;
 }
 
-u32 getAABBEdgesFacing(KxLineSegment out[4], const KxAABB& box, u32 code) {
+u32 getAABBRegionFeature(KxLineSegment out[4], const KxAABB& box, u32 code) {
   const AxisSides& a = axisSides(code);
   if (a.count == 0 || !valid(a)) return 0;
-  if (a.count == 2) return getAABBEdge(out[0], box, code) ? 1 : 0;
+  if (a.count == 2) return getAABBRegionEdgeSegment(out[0], box, code) ? 1 : 0;
   if (a.count == 3) {
     const u32 c[3] = {u32(a.side[0]), u32(a.side[1]), u32(a.side[2])};
     const KxVector3 from = corner(box, c[0], c[1], c[2]);
@@ -156,8 +159,8 @@ u32 getAABBEdgesFacing(KxLineSegment out[4], const KxAABB& box, u32 code) {
   return 4;
 }
 
-f32 getDistSqLineAABBEdges(const KxAABB& box, const KxLine& line, u32 code, f32* lineParam) {
-  const u32 mask = getAABBEdgeBits(code);
+f32 getClosestPointsAABBEdgesLine(const KxAABB& box, const KxLine& line, u32 bits, f32* lineParam) {
+  const u32 mask = getAABBEdgeBits(bits);
   f32 best = KX_FLT_MAX;
   for (u32 i = 0; i < 12; ++i) {
     if (!(mask & (1u << i))) continue;
@@ -171,8 +174,8 @@ f32 getDistSqLineAABBEdges(const KxAABB& box, const KxLine& line, u32 code, f32*
   return best;
 }
 
-f32 getDistSqRayAABBEdges(const KxAABB& box, const KxRay& ray, u32 code, f32* rayParam) {
-  const u32 mask = getAABBEdgeBits(code);
+f32 getClosestPointsAABBEdgesRay(const KxAABB& box, const KxRay& ray, u32 bits, f32* rayParam) {
+  const u32 mask = getAABBEdgeBits(bits);
   f32 best = KX_FLT_MAX;
   for (u32 i = 0; i < 12; ++i) {
     if (!(mask & (1u << i))) continue;
@@ -186,13 +189,158 @@ f32 getDistSqRayAABBEdges(const KxAABB& box, const KxRay& ray, u32 code, f32* ra
   return best;
 }
 
-u32 getTriangleRegion(const KxTriangle& tri, const KxVector3& point, f32* w0, f32* w1, f32* w2) {
+
+void getAABBEdgeMask(u32 bits, u8 mask[12]) {
+  const u32 set = getAABBEdgeBits(bits);
+  for (u32 i = 0; i < 12; ++i) mask[i] = (set >> i) & 1;
+}
+
+bool getAABBEdge(const KxAABB& box, KxLineSegment& out, const u8 mask[12], u32 index) {
+  if (index >= 12 || !mask[index]) return false;
+  out = getAABBNumberedEdge(box, index);
+  return true;
+}
+
+namespace {
+
+// The eight corners by sign triple (bit 0 x, 1 y, 2 z; a set bit is +).
+void obbCorners(const KxOBB& b, KxVector3 out[8]) {
+  const KxVector3 axes[3] = {{b.coord.m[0][0], b.coord.m[0][1], b.coord.m[0][2]},
+                             {b.coord.m[1][0], b.coord.m[1][1], b.coord.m[1][2]},
+                             {b.coord.m[2][0], b.coord.m[2][1], b.coord.m[2][2]}};
+  const KxVector3 centre{b.coord.m[3][0], b.coord.m[3][1], b.coord.m[3][2]};
+  const f32 e[3] = {b.extent.x, b.extent.y, b.extent.z};
+  for (u32 s = 0; s < 8; ++s) {
+    KxVector3 p = centre;
+    for (u32 k = 0; k < 3; ++k) p = p + axes[k] * ((s >> k & 1) ? e[k] : -e[k]);
+    out[s] = p;
+  }
+}
+
+// The section's edges as corner sign triples (from, to), and each face's
+// four edges; the orders decide which cut points join on a face.
+constexpr u8 kObbEdges[12][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5},
+                                 {3, 7}, {2, 6}, {0, 1}, {2, 3}, {4, 5}, {6, 7}};
+constexpr u8 kObbFaces[6][4] = {{8, 5, 10, 4}, {9, 6, 11, 7}, {8, 1, 9, 0},
+                                {10, 3, 11, 2}, {0, 7, 2, 4},  {1, 6, 3, 5}};
+constexpr u8 kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+
+}  // namespace
+
+u32 getOBBPlaneSection(const KxOBB& box, const KxPlane& plane, KxLineSegment out[6]) {
+  KxVector3 corners[8];
+  obbCorners(box, corners);
+  KxVector3 cut[12];
+  bool marked[12];
+  for (u32 i = 0; i < 12; ++i) {
+    const KxLineSegment edge{corners[kObbEdges[i][0]], corners[kObbEdges[i][1]]};
+    f32 len = 0;
+    marked[i] = isHitSegmentPlane(edge, plane, &len, KX_FLT_EPSILON);
+    if (!marked[i]) continue;
+    // A flat box's edge is a point: it is its own cut point.
+    const KxVector3 d = edge.p1 - edge.p0;
+    const f32 l = d.length();
+    cut[i] = d.dot(d) < KX_FLT_EPSILON ? edge.p0 : edge.p0 + KxVector3(d.x / l, d.y / l, d.z / l) * len;
+  }
+  u32 n = 0;
+  for (const auto& face : kObbFaces) {
+    for (const auto& pr : kPairs) {
+      const u32 k = face[pr[0]], l = face[pr[1]];
+      if (!marked[k] || !marked[l]) continue;
+      out[n++] = {cut[k], cut[l]};
+      break;
+    }
+  }
+  return n;
+}
+
+namespace {
+
+// A triangle without area: the nearest point of its longest edge (p0 when
+// every edge is a point), named by the feature it falls on.
+u32 flatTriangleRegion(const KxTriangle& t, const KxVector3& p, f32 w[3]) {
+  struct Edge {
+    const KxVector3 *a, *b;
+    u32 ia, ib, edgeMask, maskA, maskB;
+  };
+  const Edge edges[3] = {{&t.p0, &t.p1, 0, 1, 1, 3, 5}, {&t.p1, &t.p2, 1, 2, 4, 5, 6}, {&t.p2, &t.p0, 2, 0, 2, 6, 3}};
+  const Edge* best = &edges[0];
+  f32 bestLen = (t.p1 - t.p0).dot(t.p1 - t.p0);
+  for (const Edge* e = edges + 1; e != edges + 3; ++e) {
+    const f32 q = (*e->b - *e->a).dot(*e->b - *e->a);
+    if (q > bestLen) best = e, bestLen = q;
+  }
+  w[0] = w[1] = w[2] = 0;
+  if (!(bestLen >= KX_FLT_EPSILON)) {
+    w[0] = 1;
+    return 3;
+  }
+  const f32 s = (p - *best->a).dot(*best->b - *best->a) / bestLen;
+  if (!(s > 0)) {
+    w[best->ia] = 1;
+    return best->maskA;
+  }
+  if (s >= 1) {
+    w[best->ib] = 1;
+    return best->maskB;
+  }
+  w[best->ia] = 1 - s;
+  w[best->ib] = s;
+  return best->edgeMask;
+}
+
+}  // namespace
+
+u32 getTriangleBarycentric(const KxTriangle& tri, const KxVector3& point, f32* w0, f32* w1, f32* w2) {
   const KxVector3 e1 = tri.p2 - tri.p0, e2 = tri.p1 - tri.p0, dp = point - tri.p0;
   const f32 h = e1.dot(e1), l = e2.dot(e2), o = e2.dot(e1), m = e2.dot(dp), g = e1.dot(dp);
   const f32 den = l * h - o * o;
-  const f32 b1 = (h * m - o * g) / den, b2 = (l * g - o * m) / den, b0 = 1.0f - b1 - b2;
-  if (w0) *w0 = b0;
-  if (w1) *w1 = b1;
-  if (w2) *w2 = b2;
-  return (b2 < 0 ? 1u : 0u) | (b1 < 0 ? 2u : 0u) | (b0 < 0 ? 4u : 0u);
+  f32 w[3];
+  u32 mask;
+  if (!(den > KX_FLT_EPSILON * l * h)) {
+    mask = flatTriangleRegion(tri, point, w);
+  } else {
+    w[1] = (h * m - o * g) / den;
+    w[2] = (l * g - o * m) / den;
+    w[0] = 1.0f - w[1] - w[2];
+    mask = (w[2] < 0 ? 1u : 0u) | (w[1] < 0 ? 2u : 0u) | (w[0] < 0 ? 4u : 0u);
+  }
+  if (w0) *w0 = w[0];
+  if (w1) *w1 = w[1];
+  if (w2) *w2 = w[2];
+  return mask;
+}
+
+void getTriangleRegionCodes(u32 out[2], const KxTriangle& tri, const KxVector3& p, const KxVector3& q) {
+  const KxVector3 e1 = tri.p2 - tri.p0, e2 = tri.p1 - tri.p0;
+  const f32 h = e1.dot(e1), l = e2.dot(e2), o = e2.dot(e1);
+  const f32 den = l * h - o * o;
+  const KxVector3* pts[2] = {&p, &q};
+  for (u32 i = 0; i < 2; ++i) {
+    const KxVector3 dp = *pts[i] - tri.p0;
+    const f32 m = e2.dot(dp), g = e1.dot(dp);
+    const f32 nu = h * m - o * g, nv = l * g - o * m;
+    if (nu + nv <= den) out[i] = (nv < 0 ? 1u : 0u) + (nu < 0 ? 2u : 0u);
+    else out[i] = nu < 0 ? 6u : 4u + (nv < 0 ? 1u : 0u);
+  }
+}
+
+u32 getIntervalOverlap(f32 a, f32 b, f32 c, f32 d, f32* separation, u8* side) {
+  f32 sep;
+  u8 s;
+  u32 code;
+  if ((a == b && c == d) || (a == c && b == d)) {
+    sep = 0, s = 0, code = 2;
+  } else if (a >= d) {
+    sep = a - d, s = 0, code = 0;
+  } else if (b <= c) {
+    sep = c - b, s = 1, code = 0;
+  } else if (a - d < c - b) {
+    sep = c - b, s = 1, code = 1;
+  } else {
+    sep = a - d, s = 0, code = 1;
+  }
+  if (separation) *separation = sep;
+  if (side) *side = s;
+  return code;
 }

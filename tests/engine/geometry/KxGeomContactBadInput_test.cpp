@@ -8,11 +8,14 @@
 #include <limits>
 #include <vector>
 
+#include "engine/geometry/KxGeomAABBPairContact.h"
+#include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomQuad.h"
 #include "engine/geometry/KxGeomSphereContact.h"
 #include "engine/geometry/KxGeomDistance.h"
+#include "engine/geometry/KxGeomRegion.h"
 
 namespace {
 
@@ -59,6 +62,33 @@ u32 runAll(const KxSphere& s, const KxVector3& p, const KxVector3& q) {
   KxQuad quad;
   setQuad(quad, q, p, {s.r, s.x});
   n += getQuadRegionCode(quad, p) != 0;
+
+  const KxCapsule cap{p, q, s.r}, cap2{q, {s.x, s.y, s.z}, s.r};
+  n += isHitCapsulePointContact(cap, {s.x, s.y, s.z}, &a);
+  n += isHitCapsuleLineContact(cap, {p, q}, &a, &t);
+  n += isHitCapsuleRayContact(cap, {q, p}, &a, &t);
+  n += isHitCapsuleSegmentContact(cap, {q, {s.x, s.y, s.z}}, &a, &t);
+  n += isHitCapsuleSphereContact(cap, s, &a, &b);
+  n += isHitCapsuleCapsuleContact(cap, cap2, &a, &b);
+  n += isHitCapsulePlaneContact(cap, plane, &a, &b);
+  n += isHitAABBAABBContact(box, {{s.x, s.y, s.z}, q}, &a, &b);
+  n += isHitAABBAABBContact({q, p}, box, &a, &b);
+  n += getDistSqLineAABB(box, {{s.x, s.y, s.z}, q}, &t) > 0;
+  n += getDistSqRayAABB(box, {{s.x, s.y, s.z}, q}, &t) > 0;
+  n += getDistSqSegmentAABB(box, {{s.x, s.y, s.z}, q}, &t) > 0;
+  u8 mask[12];
+  getAABBEdgeMask(getAABBRegionCode(box, {s.x, s.y, s.z}), mask);
+  KxLineSegment edges[6];
+  for (u32 i = 0; i < 12; ++i) n += getAABBEdge(box, edges[0], mask, i);
+  n += getAABBRegionFeature(edges, box, getAABBRegionCode(box, {s.x, s.y, s.z}));
+  n += getOBBPlaneSection(obb, plane, edges);
+  f32 w0, w1, w2;
+  n += getTriangleBarycentric(tri, {s.r, s.x, q.z}, &w0, &w1, &w2);
+  u32 codes[2];
+  getTriangleRegionCodes(codes, tri, p, q);
+  n += codes[0] + codes[1];
+  u8 side = 0;
+  n += getIntervalOverlap(p.x, q.x, s.x, s.r, &t, &side);
   return n;
 }
 
@@ -116,6 +146,41 @@ TEST(GeomContactBadInput, DegenerateFiniteShapesGiveFiniteRecords) {
   setQuad(quad, {0, 0, 0}, o, {0, 0});
   EXPECT_TRUE(finite(quad.p0) && finite(quad.axisU) && finite(quad.axisV) && std::isfinite(quad.lenU));
   EXPECT_TRUE(finite(getTriangleReferencePoint(o, o, o)));
+
+  // Zero-length and zero-radius capsules, partners on the axis.
+  const KxCapsule point{o, o, 0}, stick{o, {1, 5, 3}, 0};
+  for (const KxCapsule& c : {point, stick}) {
+    isHitCapsulePointContact(c, o, &a);
+    EXPECT_TRUE(finite(a));
+    isHitCapsuleLineContact(c, {o, {0, 1, 0}}, &a, &t);
+    EXPECT_TRUE(finite(a) && std::isfinite(t));
+    isHitCapsuleRayContact(c, {o, {0, 1, 0}}, &a, &t);
+    EXPECT_TRUE(finite(a) && std::isfinite(t));
+    isHitCapsuleSegmentContact(c, {o, o}, &a, &t);
+    EXPECT_TRUE(finite(a) && std::isfinite(t));
+    isHitCapsuleSphereContact(c, {1, 2, 3, 0}, &a, &b);
+    EXPECT_TRUE(finite(a) && finite(b));
+    isHitCapsuleCapsuleContact(c, stick, &a, &b);
+    EXPECT_TRUE(finite(a) && finite(b));
+    isHitCapsulePlaneContact(c, {0, 1, 0, -2}, &a, &b);
+    EXPECT_TRUE(finite(a) && finite(b));
+  }
+  // Boxes flat along one, two or three axes, apart in every way and inside
+  // each other.
+  const KxAABB flats[] = {{o, o}, {o, {1, 5, 3}}, {o, {4, 2, 3}}, {{-1, -1, -1}, {4, 5, 6}}};
+  const KxVector3 shifts[] = {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}, {3, 4, 5}, {0, 0.5f, 0}};
+  for (const KxAABB& p : flats)
+    for (const KxAABB& q : flats)
+      for (const KxVector3& d : shifts) {
+        isHitAABBAABBContact(p, {q.minpos + d, q.maxpos + d}, &a, &b);
+        EXPECT_TRUE(finite(a) && finite(b));
+      }
+  // Triangles without area: finite weights.
+  f32 w[3];
+  for (const KxTriangle& tri : {KxTriangle{o, o, o}, KxTriangle{o, {2, 2, 3}, {3, 2, 3}}}) {
+    getTriangleBarycentric(tri, {5, 5, 5}, &w[0], &w[1], &w[2]);
+    EXPECT_TRUE(std::isfinite(w[0]) && std::isfinite(w[1]) && std::isfinite(w[2]));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <random>
 
 #include "engine/core/KxMemoryRoot.h"
@@ -633,4 +636,31 @@ TEST(KxGjkSimplex, ClosestPointsOfSegmentsAndTrianglesAgreeWithTheReference) {
   }
   EXPECT_GT(segments, 5000);
   EXPECT_GT(triangles, 5000);
+}
+
+// Shapes from data may carry NaN or infinity: every query still ends within
+// its bounds and writes only its own outputs.
+TEST(KxCollisionGjk, NonFiniteShapesEndWithoutLooping) {
+  const f32 nan = std::nanf(""), inf = std::numeric_limits<f32>::infinity();
+  const KxGeomSphere a = sphereAt(0, 0, 0, 1);
+  for (const KxGeomSphere& b : {sphereAt(nan, 0, 0, 1), sphereAt(-5, 0, 0, nan), sphereAt(-inf, 0, 0, 1),
+                                sphereAt(-5, 0, 0, inf), sphereAt(1e30f, 1e30f, 0, 1e30f)})
+    for (const KxVector3& motion : {KxVector3(4, 0, 0), KxVector3(nan, 0, 0), KxVector3(inf, -inf, 0)}) {
+      Cast c = cast(a, b, motion);
+      EXPECT_LE(c.count, 4u);
+      if (!c.hit) {
+        EXPECT_TRUE(kxgeomtest::isPoisoned(c.a));
+      }
+    }
+  KxGjkSimplex s;
+  s.reset(0.001f);
+  s.mCount = 4;
+  for (u32 i = 0; i < 4; ++i) s.mA[i] = s.mB[i] = s.mW[i] = KxVector3(nan, f32(i), inf);
+  KxVector3 pA, pB, ab, ba, v;
+  s.getClosestPoints(pA, pB, ab, ba, {}, {});
+  s.solveTetrahedron(v, s.mW[0], s.mW[1], s.mW[2], s.mW[3]);
+  EXPECT_LE(s.mCount, 4u);
+  KxGeomContact ra, rb;
+  getClosestPointsTriangleTriangle({{nan, 0, 0}, {1, 0, 0}, {0, inf, 0}}, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, &ra, &rb);
+  EXPECT_NE(getTriangleDegeneracy({{nan, 0, 0}, {1, 0, 0}, {0, 1, 0}}, false), 0u);
 }

@@ -87,8 +87,9 @@ class KxCollisionGjk : public KxObject {
   // gives fraction 0 and a zero normal, for the penetration query to take
   // over. False when the motion points away, the contact lies beyond the
   // motion or the simplex empties; records are then untouched. Running out
-  // of iterations is a hit at the fraction reached. The caller resets the
-  // simplex with mVertexTolerance first.
+  // of iterations is a hit at the fraction reached. The fraction never passes
+  // the contact and stops within sqrt(mTolerance) of it. The caller resets
+  // the simplex with mVertexTolerance first.
   bool castConvex(KxGjkPair& pair, const KxVector3& motion, KxGjkSimplex& simplex, KxGeomContact* outA,
                   KxGeomContact* outB) const;
 
@@ -120,7 +121,8 @@ u32 getTriangleDegeneracy(const KxTriangle& tri, bool stopAtFirst);
 // record gets its own triangle's point, the unit direction towards the
 // other (B's negated), the distance (not squared), travel 0 and hit when
 // the distance is below FLT_EPSILON, which is the answer. A vertex within
-// squared distance 0.001 of a face counts as touching it.
+// squared distance 0.001 of a face counts as touching it. Faces whose insides
+// cross are measured by their edges, not as touching.
 bool getClosestPointsTriangleTriangle(const KxTriangle& a, const KxTriangle& b, KxGeomContact* outA,
                                       KxGeomContact* outB);
 

@@ -82,6 +82,10 @@ inline f32 getClosestPointSegmentDistance(const KxLineSegment& seg, const KxVect
   getClosestPointSegment(seg, point, &s);
   return s;
 }
+// The pair tests' name for it.
+inline f32 getSegmentParam(const KxLineSegment& seg, const KxVector3& point) {
+  return getClosestPointSegmentDistance(seg, point);
+}
 inline f32 getClosestPointsLineLine(const KxLine& a, const KxLine& b, f32* paramA, f32* paramB, f32 tolerance) {
   return getDistSqLineLine(a, b, paramA, paramB, tolerance);
 }

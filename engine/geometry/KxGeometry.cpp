@@ -295,10 +295,15 @@ void KxGeomConvex::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_F32>("mMargin", this, &mMargin, kComponent);
 }
 
-KxVector3 KxGeomConvex::getSupportWithMargin(const KxVector3&) const { return {}; }
-KxVector3 KxGeomConvex::getLocalSupportWithMargin(const KxVector3&) const { return {}; }
+// A zero direction adds no margin rather than a NaN.
+KxVector3 KxGeomConvex::getSupportWithMargin(const KxVector3& d) const {
+  return getSupport(d) + d.normalized() * getMargin();
+}
+KxVector3 KxGeomConvex::getLocalSupportWithMargin(const KxVector3& d) const {
+  return getLocalSupport(d) + d.normalized() * getMargin();
+}
 KxVector3 KxGeomConvex::getSupport(const KxVector3&) const { return {}; }
-KxVector3 KxGeomConvex::getLocalSupport(const KxVector3&) const { return {}; }
+KxVector3 KxGeomConvex::getLocalSupport(const KxVector3& d) const { return getSupport(d); }
 KxVector3 KxGeomConvex::getCenter() const { return {}; }
 void KxGeomConvex::scale(f32) {}
 void KxGeomConvex::translate(const KxVector3&) {}
@@ -422,3 +427,389 @@ void KxGeomRayY::registerProperties(KxPropertyList* list) {
 }
 bool KxGeomRayY::readBinary(KxStreamReader* r) { return readValue(r, mRayY, RayYOrder{}); }
 void KxGeomRayY::writeBinary(KxStreamWriter* w) const { writeValue(w, mRayY, RayYOrder{}); }
+
+// ---- shape operations ----
+
+namespace {
+
+// A source the slot may read: the same class or one sharing its value.
+template <class T>
+const T* sameClass(const KxGeometry* g) {
+  return g && g->getDTI()->isKindOf(&T::DTI) ? static_cast<const T*>(g) : nullptr;
+}
+
+KxVector3 minOf(const KxVector3& a, const KxVector3& b) {
+  return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
+}
+KxVector3 maxOf(const KxVector3& a, const KxVector3& b) {
+  return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
+}
+f32 minOf(const KxVector4& v) { return std::fmin(std::fmin(v.x, v.y), std::fmin(v.z, v.w)); }
+f32 maxOf(const KxVector4& v) { return std::fmax(std::fmax(v.x, v.y), std::fmax(v.z, v.w)); }
+
+void putSphere(KxSphere* out, const KxVector3& c, f32 r) { *out = {c.x, c.y, c.z, r}; }
+void boxSphere(const KxVector3& lo, const KxVector3& hi, KxSphere* out) {
+  const KxVector3 c = (lo + hi) * 0.5f;
+  putSphere(out, c, (hi - c).length());
+}
+
+// The infinite shapes have no box of their own.
+void unitBox(KxAABB* out) { *out = {KxVector3(-1, -1, -1), KxVector3(1, 1, 1)}; }
+void unitSphere(KxSphere* out) { *out = {0, 0, 0, 1}; }
+
+f32 rowLengthSq(const KxMatrix& m, u32 row) {
+  const f32* r = m.m[row];
+  return r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3];
+}
+// How much the matrix stretches a radius: its longest basis row, over four lanes.
+f32 largestRowLength(const KxMatrix& m) {
+  return std::sqrt(std::fmax(std::fmax(rowLengthSq(m, 0), rowLengthSq(m, 1)), rowLengthSq(m, 2)));
+}
+
+// The end with the larger d.p; p1 on a tie.
+const KxVector3& endAlong(const KxVector3& p0, const KxVector3& p1, const KxVector3& d) {
+  return d.dot(p0) > d.dot(p1) ? p0 : p1;
+}
+
+// A stored point's fourth lane may hold anything; results carry 0 there.
+KxVector3 xyz(const KxVector3& p) { return {p.x, p.y, p.z}; }
+
+// Moves x, y and z; the fourth lane stays as the value has it.
+void moveKeepingLane(KxVector3& p, const KxVector3& v) {
+  p.x += v.x;
+  p.y += v.y;
+  p.z += v.z;
+}
+
+KxVector3 roundedBoxMin(const KxVector3& p0, const KxVector3& p1, f32 r) { return minOf(p0, p1) - KxVector3(r, r, r); }
+KxVector3 roundedBoxMax(const KxVector3& p0, const KxVector3& p1, f32 r) { return maxOf(p0, p1) + KxVector3(r, r, r); }
+void roundedSphere(const KxVector3& p0, const KxVector3& p1, f32 r, KxSphere* out) {
+  putSphere(out, (p0 + p1) * 0.5f, r + (p1 - p0).length() * 0.5f);
+}
+
+}  // namespace
+
+// -- the axis-aligned boxes --
+
+void KxGeomAABB::getAABB(KxAABB* out) const { *out = mAABB; }
+void KxGeomAABB::getBoundingSphere(KxSphere* out) const { boxSphere(mAABB.minpos, mAABB.maxpos, out); }
+void KxGeomAABB::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomAABB>(source)) mAABB = s->mAABB;
+}
+KxVector3 KxGeomAABB::getSupport(const KxVector3& d) const {
+  return {d.x > 0 ? mAABB.maxpos.x : mAABB.minpos.x, d.y > 0 ? mAABB.maxpos.y : mAABB.minpos.y,
+          d.z > 0 ? mAABB.maxpos.z : mAABB.minpos.z};
+}
+KxVector3 KxGeomAABB::getCenter() const { return (mAABB.minpos + mAABB.maxpos) * 0.5f; }
+void KxGeomAABB::translate(const KxVector3& v) {
+  moveKeepingLane(mAABB.minpos, v);
+  moveKeepingLane(mAABB.maxpos, v);
+}
+
+void KxGeomAABB4::getAABB(KxAABB* out) const {
+  const KxVector4* r = mAABB4.row;
+  *out = {KxVector3(minOf(r[0]), minOf(r[1]), minOf(r[2])), KxVector3(maxOf(r[3]), maxOf(r[4]), maxOf(r[5]))};
+}
+void KxGeomAABB4::getBoundingSphere(KxSphere* out) const {
+  KxAABB box;
+  getAABB(&box);
+  boxSphere(box.minpos, box.maxpos, out);
+}
+void KxGeomAABB4::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomAABB4>(source)) mAABB4 = s->mAABB4;
+}
+
+// -- the capsule and the swept sphere --
+
+void KxGeomCapsule::getAABB(KxAABB* out) const {
+  *out = {roundedBoxMin(mCapsule.p0, mCapsule.p1, mCapsule.r), roundedBoxMax(mCapsule.p0, mCapsule.p1, mCapsule.r)};
+}
+void KxGeomCapsule::getBoundingSphere(KxSphere* out) const {
+  roundedSphere(mCapsule.p0, mCapsule.p1, mCapsule.r, out);
+}
+void KxGeomCapsule::transform(const KxGeometry* source, const KxMatrix& m) {
+  if (auto* s = sameClass<KxGeomCapsule>(source))
+    mCapsule = {m.transformCoord(s->mCapsule.p0), m.transformCoord(s->mCapsule.p1), s->mCapsule.r * largestRowLength(m)};
+}
+void KxGeomCapsule::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomCapsule>(source)) mCapsule = s->mCapsule;
+}
+KxVector3 KxGeomCapsule::getSupport(const KxVector3& d) const {
+  return endAlong(mCapsule.p0, mCapsule.p1, d) + d * mCapsule.r;
+}
+KxVector3 KxGeomCapsule::getCenter() const { return (mCapsule.p0 + mCapsule.p1) * 0.5f; }
+void KxGeomCapsule::scale(f32 s) {
+  mCapsule.p0 = mCapsule.p0 * s;
+  mCapsule.p1 = mCapsule.p1 * s;
+  mCapsule.r *= s;
+}
+void KxGeomCapsule::translate(const KxVector3& v) {
+  moveKeepingLane(mCapsule.p0, v);
+  moveKeepingLane(mCapsule.p1, v);
+}
+
+// -- the cylinder --
+
+void KxGeomCylinder::getAABB(KxAABB* out) const {
+  *out = {roundedBoxMin(mCylinder.p0, mCylinder.p1, mCylinder.r),
+          roundedBoxMax(mCylinder.p0, mCylinder.p1, mCylinder.r)};
+}
+void KxGeomCylinder::getBoundingSphere(KxSphere* out) const {
+  roundedSphere(mCylinder.p0, mCylinder.p1, mCylinder.r, out);
+}
+void KxGeomCylinder::transform(const KxGeometry* source, const KxMatrix& m) {
+  if (auto* s = sameClass<KxGeomCylinder>(source))
+    mCylinder = {m.transformCoord(s->mCylinder.p0), m.transformCoord(s->mCylinder.p1),
+                 s->mCylinder.r * largestRowLength(m)};
+}
+void KxGeomCylinder::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomCylinder>(source)) mCylinder = s->mCylinder;
+}
+// The end cap along d, then out along the part of d across the axis.
+KxVector3 KxGeomCylinder::getSupport(const KxVector3& d) const {
+  const KxVector3& end = d.dot(mCylinder.p0) > d.dot(mCylinder.p1) ? mCylinder.p0 : mCylinder.p1;
+  const KxVector3 axis = (mCylinder.p1 - mCylinder.p0).normalized();
+  const KxVector3 radial = (d - axis * d.dot(axis)).normalized();
+  return end + radial * mCylinder.r;
+}
+KxVector3 KxGeomCylinder::getCenter() const { return (mCylinder.p0 + mCylinder.p1) * 0.5f; }
+void KxGeomCylinder::scale(f32 s) {
+  mCylinder.p0 = mCylinder.p0 * s;
+  mCylinder.p1 = mCylinder.p1 * s;
+  mCylinder.r *= s;
+}
+void KxGeomCylinder::translate(const KxVector3& v) {
+  mCylinder.p0 = mCylinder.p0 + v;
+  mCylinder.p1 = mCylinder.p1 + v;
+}
+
+// -- the segments --
+
+void KxGeomLineSegment::getAABB(KxAABB* out) const {
+  *out = {minOf(mLineSegment.p0, mLineSegment.p1), maxOf(mLineSegment.p0, mLineSegment.p1)};
+}
+void KxGeomLineSegment::getBoundingSphere(KxSphere* out) const { roundedSphere(mLineSegment.p0, mLineSegment.p1, 0, out); }
+bool KxGeomLineSegment::isDegenerate() const {
+  const KxVector3 e = mLineSegment.p1 - mLineSegment.p0;
+  return !(e.dot(e) >= KX_FLT_EPSILON);
+}
+void KxGeomLineSegment::transform(const KxGeometry* source, const KxMatrix& m) {
+  if (auto* s = sameClass<KxGeomLineSegment>(source))
+    mLineSegment = {m.transformCoord(s->mLineSegment.p0), m.transformCoord(s->mLineSegment.p1)};
+}
+void KxGeomLineSegment::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomLineSegment>(source)) mLineSegment = s->mLineSegment;
+}
+KxVector3 KxGeomLineSegment::getSupport(const KxVector3& d) const {
+  return xyz(endAlong(mLineSegment.p0, mLineSegment.p1, d));
+}
+KxVector3 KxGeomLineSegment::getCenter() const { return {}; }
+void KxGeomLineSegment::translate(const KxVector3& v) {
+  moveKeepingLane(mLineSegment.p0, v);
+  moveKeepingLane(mLineSegment.p1, v);
+}
+
+void KxGeomLineSegment4::getAABB(KxAABB* out) const {
+  const KxVector4* r = mLineSegment4.row;
+  *out = {KxVector3(std::fmin(minOf(r[0]), minOf(r[3])), std::fmin(minOf(r[1]), minOf(r[4])),
+                    std::fmin(minOf(r[2]), minOf(r[5]))),
+          KxVector3(std::fmax(maxOf(r[0]), maxOf(r[3])), std::fmax(maxOf(r[1]), maxOf(r[4])),
+                    std::fmax(maxOf(r[2]), maxOf(r[5])))};
+}
+void KxGeomLineSegment4::getBoundingSphere(KxSphere* out) const {
+  KxAABB box;
+  getAABB(&box);
+  boxSphere(box.minpos, box.maxpos, out);
+}
+void KxGeomLineSegment4::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomLineSegment4>(source)) mLineSegment4 = s->mLineSegment4;
+}
+
+// -- the oriented box --
+
+void KxGeomOBB::getAABB(KxAABB* out) const {
+  const KxVector3& e = mOBB.extent;
+  KxVector3 lo = KxVector3::MAX, hi = KxVector3::MIN;
+  for (u32 i = 0; i < 8; ++i) {
+    const KxVector3 corner = mOBB.coord.transformCoord({i & 1 ? e.x : -e.x, i & 2 ? e.y : -e.y, i & 4 ? e.z : -e.z});
+    lo = minOf(lo, corner);
+    hi = maxOf(hi, corner);
+  }
+  *out = {lo, hi};
+}
+void KxGeomOBB::getBoundingSphere(KxSphere* out) const {
+  const f32* c = mOBB.coord.m[3];
+  const KxVector3 e(mOBB.extent.x, mOBB.extent.y, mOBB.extent.z);
+  putSphere(out, {c[0], c[1], c[2]}, e.length() * largestRowLength(mOBB.coord));
+}
+void KxGeomOBB::transform(const KxGeometry* source, const KxMatrix& m) {
+  auto* s = sameClass<KxGeomOBB>(source);
+  if (!s) return;
+  const KxOBB src = s->mOBB;  // the source may be this box
+  f32 unit[3][4], length[3];
+  for (u32 i = 0; i < 3; ++i) {
+    length[i] = std::sqrt(rowLengthSq(m, i));
+    const bool keep = !(length[i] >= KX_FLT_EPSILON);
+    if (keep) length[i] = 0;
+    for (u32 j = 0; j < 4; ++j) unit[i][j] = keep ? (i == j ? 1.0f : 0.0f) : m.m[i][j] / length[i];
+  }
+  for (u32 r = 0; r < 4; ++r) {
+    const f32* row = src.coord.m[r];
+    for (u32 j = 0; j < 4; ++j)
+      mOBB.coord.m[r][j] = row[0] * unit[0][j] + row[1] * unit[1][j] + row[2] * unit[2][j] + row[3] * m.m[3][j];
+  }
+  mOBB.extent = src.extent;
+  mOBB.extent.x *= length[0];
+  mOBB.extent.y *= length[1];
+  mOBB.extent.z *= length[2];
+}
+void KxGeomOBB::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomOBB>(source)) mOBB = s->mOBB;
+}
+// The direction taken into the box's frame picks a corner; 0 takes the minus side.
+KxVector3 KxGeomOBB::getSupport(const KxVector3& dir) const {
+  const KxVector3 d = dir.x == 0 && dir.y == 0 && dir.z == 0 ? KxVector3(1, 1, 1) : dir;
+  KxMatrix inv;
+  inv.inverse(mOBB.coord);
+  const f32 e[3] = {mOBB.extent.x, mOBB.extent.y, mOBB.extent.z};
+  const f32(&c)[4][4] = mOBB.coord.m;
+  KxVector3 p(c[3][0], c[3][1], c[3][2]);
+  for (u32 i = 0; i < 3; ++i) {
+    const f32 local = d.x * inv.m[0][i] + d.y * inv.m[1][i] + d.z * inv.m[2][i];
+    const f32 s = local > 0 ? e[i] : -e[i];
+    p = p + KxVector3(c[i][0], c[i][1], c[i][2]) * s;
+  }
+  return p;
+}
+KxVector3 KxGeomOBB::getCenter() const {
+  const f32* c = mOBB.coord.m[3];
+  return {c[0], c[1], c[2]};
+}
+void KxGeomOBB::scale(f32 s) {
+  mOBB.extent.x *= s;
+  mOBB.extent.y *= s;
+  mOBB.extent.z *= s;
+}
+void KxGeomOBB::translate(const KxVector3& v) {
+  mOBB.coord.m[3][0] += v.x;
+  mOBB.coord.m[3][1] += v.y;
+  mOBB.coord.m[3][2] += v.z;
+}
+
+// -- the sphere --
+
+void KxGeomSphere::getAABB(KxAABB* out) const {
+  const f32 r = mSphere.r;
+  *out = {KxVector3(mSphere.x - r, mSphere.y - r, mSphere.z - r), KxVector3(mSphere.x + r, mSphere.y + r, mSphere.z + r)};
+}
+void KxGeomSphere::getBoundingSphere(KxSphere* out) const { *out = mSphere; }
+bool KxGeomSphere::isDegenerate() const { return !(mSphere.r >= KX_FLT_EPSILON); }
+void KxGeomSphere::transform(const KxGeometry* source, const KxMatrix& m) {
+  if (auto* s = sameClass<KxGeomSphere>(source)) {
+    const KxVector3 p = m.transformCoord({s->mSphere.x, s->mSphere.y, s->mSphere.z});
+    mSphere = {p.x, p.y, p.z, s->mSphere.r * largestRowLength(m)};
+  }
+}
+void KxGeomSphere::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomSphere>(source)) mSphere = s->mSphere;
+}
+KxVector3 KxGeomSphere::getSupport(const KxVector3& d) const { return getCenter() + d * mSphere.r; }
+KxVector3 KxGeomSphere::getCenter() const { return {mSphere.x, mSphere.y, mSphere.z}; }
+void KxGeomSphere::scale(f32 s) { mSphere = {mSphere.x * s, mSphere.y * s, mSphere.z * s, mSphere.r * s}; }
+void KxGeomSphere::translate(const KxVector3& v) {
+  mSphere.x += v.x;
+  mSphere.y += v.y;
+  mSphere.z += v.z;
+}
+
+// -- the triangle --
+
+void KxGeomTriangle::getAABB(KxAABB* out) const {
+  const KxTriangle& t = mTriangle;
+  *out = {minOf(minOf(t.p0, t.p1), t.p2), maxOf(maxOf(t.p0, t.p1), t.p2)};
+}
+void KxGeomTriangle::getBoundingSphere(KxSphere* out) const {
+  const KxVector3 &a = mTriangle.p0, &b = mTriangle.p1, &c = mTriangle.p2;
+  const KxVector3 ab = b - a, ac = c - a, bc = c - b;
+  if (ab.dot(ac) > 0 && bc.dot(a - b) > 0 && ac.dot(bc) > 0) {
+    // Acute: the circumcentre, where the edges' perpendicular bisectors meet.
+    const KxVector3 n = ab.cross(ac);
+    const f32 den = 2 * n.dot(n);
+    if (den > 0) {
+      const KxVector3 centre = a + (n.cross(ab) * ac.dot(ac) + ac.cross(n) * ab.dot(ab)) * (1 / den);
+      // Every vertex counts, so rounding never leaves one outside.
+      const f32 r = std::fmax(std::fmax((a - centre).length(), (b - centre).length()), (c - centre).length());
+      if (std::isfinite(r)) {
+        putSphere(out, centre, r);
+        return;
+      }
+    }
+  }
+  // Right, obtuse or without area: the longest edge's sphere is the smallest.
+  const f32 lab = ab.dot(ab), lbc = bc.dot(bc), lca = ac.dot(ac);
+  const KxVector3 &p = lab >= lbc && lab >= lca ? a : lbc >= lca ? b : c;
+  const KxVector3 &q = lab >= lbc && lab >= lca ? b : lbc >= lca ? c : a;
+  roundedSphere(p, q, 0, out);
+}
+bool KxGeomTriangle::isDegenerate() const {
+  const KxVector3 e01 = mTriangle.p1 - mTriangle.p0, e12 = mTriangle.p2 - mTriangle.p1,
+                  e20 = mTriangle.p0 - mTriangle.p2;
+  const f32 l01 = e01.dot(e01), l12 = e12.dot(e12);
+  if (!(l01 >= KX_FLT_EPSILON)) return true;
+  if (!(l12 >= KX_FLT_EPSILON) || !(e20.dot(e20) >= KX_FLT_EPSILON)) return true;
+  if (std::fabs(e01.dot(e12)) / std::sqrt(l01 * l12) >= 0.99999988f) return true;
+  const KxVector3 n = e01.cross(mTriangle.p2 - mTriangle.p0);
+  return !(n.dot(n) >= 0.0001f);
+}
+void KxGeomTriangle::transform(const KxGeometry* source, const KxMatrix& m) {
+  if (auto* s = sameClass<KxGeomTriangle>(source))
+    mTriangle = {m.transformCoord(s->mTriangle.p0), m.transformCoord(s->mTriangle.p1),
+                 m.transformCoord(s->mTriangle.p2)};
+}
+void KxGeomTriangle::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomTriangle>(source)) mTriangle = s->mTriangle;
+}
+KxVector3 KxGeomTriangle::getSupport(const KxVector3& dir) const {
+  const KxVector3 d = dir.x == 0 && dir.y == 0 && dir.z == 0 ? KxVector3(1, 1, 1) : dir;
+  const KxVector3& best = endAlong(mTriangle.p0, mTriangle.p1, d);
+  return xyz(d.dot(mTriangle.p2) > d.dot(best) ? mTriangle.p2 : best);
+}
+KxVector3 KxGeomTriangle::getCenter() const { return (mTriangle.p0 + mTriangle.p1 + mTriangle.p2) * (1.0f / 3.0f); }
+void KxGeomTriangle::scale(f32 s) {
+  mTriangle.p0 = mTriangle.p0 * s;
+  mTriangle.p1 = mTriangle.p1 * s;
+  mTriangle.p2 = mTriangle.p2 * s;
+}
+void KxGeomTriangle::translate(const KxVector3& v) {
+  moveKeepingLane(mTriangle.p0, v);
+  moveKeepingLane(mTriangle.p1, v);
+  moveKeepingLane(mTriangle.p2, v);
+}
+
+// -- the infinite shapes --
+
+void KxGeomLine::getAABB(KxAABB* out) const { unitBox(out); }
+void KxGeomLine::getBoundingSphere(KxSphere* out) const { unitSphere(out); }
+void KxGeomLine::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomLine>(source)) mLine = s->mLine;
+}
+void KxGeomRay::getAABB(KxAABB* out) const { unitBox(out); }
+void KxGeomRay::getBoundingSphere(KxSphere* out) const { unitSphere(out); }
+void KxGeomRay::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomRay>(source)) mRay = s->mRay;
+}
+void KxGeomRayY::getAABB(KxAABB* out) const { unitBox(out); }
+void KxGeomRayY::getBoundingSphere(KxSphere* out) const { unitSphere(out); }
+void KxGeomRayY::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomRayY>(source)) mRayY = s->mRayY;
+}
+void KxGeomPlane::getAABB(KxAABB* out) const { unitBox(out); }
+void KxGeomPlane::getBoundingSphere(KxSphere* out) const { unitSphere(out); }
+void KxGeomPlane::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomPlane>(source)) mPlane = s->mPlane;
+}
+void KxGeomPlaneXZ::getAABB(KxAABB* out) const { unitBox(out); }
+void KxGeomPlaneXZ::getBoundingSphere(KxSphere* out) const { unitSphere(out); }
+void KxGeomPlaneXZ::copy(const KxGeometry* source) {
+  if (auto* s = sameClass<KxGeomPlaneXZ>(source)) mPlaneXZ = s->mPlaneXZ;
+}

@@ -46,7 +46,13 @@ class KxGeometry : public KxObject {
   virtual bool readBinary(KxStreamReader* reader);          // slot 6
   virtual void writeBinary(KxStreamWriter* writer) const;   // slot 7
 
-  // Shape operations; without a class's own body they do nothing.
+  // Shape operations; without a class's own body they do nothing. The
+  // infinite shapes (line, rays, planes) answer the fixed box (-1, -1, -1) to
+  // (1, 1, 1) and the unit sphere at the origin. `transform` and `copy` take
+  // a source of the same class (a capsule and a swept sphere count as one);
+  // any other source, or null, changes nothing. `transform` takes points as
+  // row vectors with w = 1; radii grow by the matrix's longest basis row
+  // (over four lanes).
   virtual void getAABB(KxAABB* out) const;                            // slot 8
   virtual void getBoundingSphere(KxSphere* out) const;                // slot 9
   virtual bool isDegenerate() const;                                  // slot 10
@@ -116,6 +122,10 @@ class KxGeomConvex : public KxGeometry {
 
   void registerProperties(KxPropertyList* list) override;
 
+  // The farthest point along a direction. Callers pass unit directions: a
+  // longer one pushes the rounded shapes out by more than their radius. The
+  // margin forms add the unit direction times the margin; the local forms
+  // are the same as the others in every class.
   virtual KxVector3 getSupportWithMargin(const KxVector3& dir) const;       // slot 49
   virtual KxVector3 getLocalSupportWithMargin(const KxVector3& dir) const;  // 50
   virtual KxVector3 getSupport(const KxVector3& dir) const;                 // 51
@@ -123,6 +133,8 @@ class KxGeomConvex : public KxGeometry {
   virtual KxVector3 getCenter() const;                                      // 53
   virtual void setMargin(f32 margin) { mMargin = margin; }                  // 54
   virtual f32 getMargin() const { return mMargin; }                         // 55
+  // About the origin; the segment and the box do not scale, the oriented box
+  // scales its extent only.
   virtual void scale(f32 factor);                                           // 56
   virtual void translate(const KxVector3& move);                            // 57
 
@@ -141,6 +153,12 @@ class KxGeomAABB : public KxGeomConvex {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void copy(const KxGeometry* source) override;
+  KxVector3 getSupport(const KxVector3& dir) const override;
+  KxVector3 getCenter() const override;
+  void translate(const KxVector3& move) override;
 
   KxAABB mAABB;
 };
@@ -152,6 +170,14 @@ class KxGeomCapsule : public KxGeomConvex {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void transform(const KxGeometry* source, const KxMatrix& m) override;
+  void copy(const KxGeometry* source) override;
+  KxVector3 getSupport(const KxVector3& dir) const override;
+  KxVector3 getCenter() const override;
+  void scale(f32 factor) override;
+  void translate(const KxVector3& move) override;
 
   KxCapsule mCapsule;
 
@@ -173,6 +199,14 @@ class KxGeomCylinder : public KxGeomConvex {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void transform(const KxGeometry* source, const KxMatrix& m) override;
+  void copy(const KxGeometry* source) override;
+  KxVector3 getSupport(const KxVector3& dir) const override;
+  KxVector3 getCenter() const override;
+  void scale(f32 factor) override;
+  void translate(const KxVector3& move) override;
 
   KxCylinder mCylinder;
 };
@@ -184,6 +218,15 @@ class KxGeomLineSegment : public KxGeomConvex {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  bool isDegenerate() const override;
+  void transform(const KxGeometry* source, const KxMatrix& m) override;
+  void copy(const KxGeometry* source) override;
+  KxVector3 getSupport(const KxVector3& dir) const override;
+  // The origin, not the midpoint: the solver measures a segment from there.
+  KxVector3 getCenter() const override;
+  void translate(const KxVector3& move) override;
 
   KxLineSegment mLineSegment;
 };
@@ -197,6 +240,9 @@ class KxGeomLineSegment4 : public KxGeomConvex {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void copy(const KxGeometry* source) override;
 
   KxLineSegment4 mLineSegment4;
 };
@@ -208,6 +254,17 @@ class KxGeomOBB : public KxGeomConvex {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  // The matrix's rows 0-2 are made unit before they turn the box and their
+  // lengths scale the extent. A row shorter than FLT_EPSILON (a model scale
+  // of 0) leaves that axis unturned and its extent 0, never a division by 0.
+  void transform(const KxGeometry* source, const KxMatrix& m) override;
+  void copy(const KxGeometry* source) override;
+  KxVector3 getSupport(const KxVector3& dir) const override;
+  KxVector3 getCenter() const override;
+  void scale(f32 factor) override;
+  void translate(const KxVector3& move) override;
 
   KxOBB mOBB;
 };
@@ -219,6 +276,15 @@ class KxGeomSphere : public KxGeomConvex {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  bool isDegenerate() const override;
+  void transform(const KxGeometry* source, const KxMatrix& m) override;
+  void copy(const KxGeometry* source) override;
+  KxVector3 getSupport(const KxVector3& dir) const override;
+  KxVector3 getCenter() const override;
+  void scale(f32 factor) override;
+  void translate(const KxVector3& move) override;
 
   KxSphere mSphere;
 };
@@ -230,6 +296,22 @@ class KxGeomTriangle : public KxGeomConvex {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  // The smallest enclosing sphere: the circumsphere about
+  // getTriangleReferencePoint for an acute triangle, else the sphere on the
+  // longest edge (also for triangles without area).
+  void getBoundingSphere(KxSphere* out) const override;
+  // A zero edge, p0-p1 and p1-p2 parallel, or a twice-area squared below
+  // 0.0001; tested in that order.
+  bool isDegenerate() const override;
+  void transform(const KxGeometry* source, const KxMatrix& m) override;
+  void copy(const KxGeometry* source) override;
+  KxVector3 getSupport(const KxVector3& dir) const override;
+  // The centroid: the circumcentre of an obtuse triangle lies outside it,
+  // and the solver starts from the centre.
+  KxVector3 getCenter() const override;
+  void scale(f32 factor) override;
+  void translate(const KxVector3& move) override;
 
   KxTriangle mTriangle;
 };
@@ -243,6 +325,9 @@ class KxGeomAABB4 : public KxGeometry {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void copy(const KxGeometry* source) override;
 
   KxAABB4 mAABB4;
 };
@@ -254,6 +339,9 @@ class KxGeomLine : public KxGeometry {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void copy(const KxGeometry* source) override;
 
   KxLine mLine;
 };
@@ -265,6 +353,9 @@ class KxGeomPlane : public KxGeometry {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void copy(const KxGeometry* source) override;
 
   KxPlane mPlane;
 };
@@ -276,6 +367,9 @@ class KxGeomPlaneXZ : public KxGeometry {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void copy(const KxGeometry* source) override;
 
   KxPlaneXZ mPlaneXZ;
 };
@@ -287,6 +381,9 @@ class KxGeomRay : public KxGeometry {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void copy(const KxGeometry* source) override;
 
   KxRay mRay;
 };
@@ -298,6 +395,9 @@ class KxGeomRayY : public KxGeometry {
   void registerProperties(KxPropertyList* list) override;
   bool readBinary(KxStreamReader* reader) override;
   void writeBinary(KxStreamWriter* writer) const override;
+  void getAABB(KxAABB* out) const override;
+  void getBoundingSphere(KxSphere* out) const override;
+  void copy(const KxGeometry* source) override;
 
   KxRayY mRayY;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/NativeFileSystem.h"
+#include "engine/core/NativeTime.h"
 #include "engine/core/sResource.h"
 #include "engine/framework/sAppGesture.h"
 #include "engine/framework/sAppTouch.h"
@@ -30,10 +31,12 @@ namespace kxtest {
 
 // Each frame as the main system orders its systems: the main system, then
 // `input` (the input systems a test has), the GUI system's frame, the render
-// frame, the units' three passes and the recording.
+// frame, the units' three passes and the recording. A non-zero `step` moves
+// the manual clock that much before each frame.
 template <class Input>
-void runGUIFrames(sRender* render, sMain* main, sGUI* gui, sUnit* units, int frames, Input input) {
+void runGUIFrames(sRender* render, sMain* main, sGUI* gui, sUnit* units, int frames, Input input, u64 step = 0) {
   runGameFrames(render, frames, [&] {
+    if (step) nativeStepClock(step);
     main->signalFrame();
     main->update();
     input();
@@ -63,6 +66,9 @@ class GUIRoadFixtureOf : public ShaderPackageFixture {
 
   void SetUp() override {
     KX_REQUIRE_GL();
+    // The stepped clock: each frame one frame period on, however slow the machine.
+    nativeSetManualClock(true, kTicksPerSecond);
+    nativeStepClock(kTicksPerSecond);
     // The drawable takes the view's shape before the renderer allocates its storage.
     if (viewWidth > 0) glView()->setDrawableSize(viewWidth, viewHeight);
     iOSAppDelegate::setFrameworkAppDelegate(&delegate);
@@ -107,6 +113,7 @@ class GUIRoadFixtureOf : public ShaderPackageFixture {
     iOSAppDelegate::setFrameworkAppDelegate(nullptr);
     if (viewWidth > 0 && glView()) glView()->setDrawableSize(480, 320);
     resetGLState();
+    nativeSetManualClock(false);
   }
 
   // The input systems for a gesture set: 1 gives the mouse, 3 the touch summary.
@@ -122,8 +129,13 @@ class GUIRoadFixtureOf : public ShaderPackageFixture {
     if (mouse) mouse->update();
     if (touch) touch->update();
   }
+  // One frame period of the stepped clock.
+  u64 frameStep() const {
+    const f32 fps = main && main->getFps() > 0 ? main->getFps() : 30.0f;
+    return u64(f64(kTicksPerSecond) / fps);
+  }
   void runFrames(int frames) {
-    runGUIFrames(render, main, gui, units, frames, [&] { updateInput(); });
+    runGUIFrames(render, main, gui, units, frames, [&] { updateInput(); }, frameStep());
   }
   void readBack() { pixels = readBackBuffer(render, &w, &h); }
   // The pixel at (x, y) from the top against want.
@@ -133,6 +145,7 @@ class GUIRoadFixtureOf : public ShaderPackageFixture {
     return pixelNear(pixelFromTop(pixels, w, h, x, y), x, y, c, tolerance);
   }
 
+  static constexpr u64 kTicksPerSecond = 1000000000u;
   const s32 viewWidth, viewHeight;
   iOSAppDelegate delegate;
   iOSView* view = nullptr;

@@ -202,13 +202,13 @@ TEST_F(CourtRecordFrameTest, TheBandPlaysItsInByKindAndItsOut) {
     EXPECT_TRUE(under->isBusy());
     runFrames(1);
     EXPECT_EQ(sequenceOf(under->mpInst), inSequence[kind]) << kind;
-    for (int i = 0; i < 20 && under->isBusy(); ++i) runFrames(1);
+    for (int i = 0; i < 600 && under->isBusy(); ++i) runFrames(1);
     EXPECT_FALSE(under->isBusy()) << kind;
     EXPECT_EQ(sequenceOf(under->mpInst), 1) << kind;
   }
   under->close();
   EXPECT_EQ(sequenceOf(under->mpInst), 11);
-  for (int i = 0; i < 20 && under->isBusy(); ++i) runFrames(1);
+  for (int i = 0; i < 600 && under->isBusy(); ++i) runFrames(1);
   EXPECT_EQ(sequenceOf(under->mpInst), 1);
   kxCast<cGUIInstAnimation>(under->mpInst)->setSequenceId(17);
   under->close();

@@ -135,10 +135,13 @@ class CommonGUIFrameRoadTest : public AppGUIRoadFixture {
     write("msg\\UI_jpn.gmd", messages("UI", "", 4));
   }
   void runFrames(int frames) {
-    runGUIFrames(render, main, gui, units, frames, [&] {
-      updateInput();
-      camera->update();  // the layout, which the frame follows
-    });
+    runGUIFrames(
+        render, main, gui, units, frames,
+        [&] {
+          updateInput();
+          camera->update();  // the layout, which the frame follows
+        },
+        frameStep());
   }
   ::testing::AssertionResult nearGUI(s32 x, s32 y, KxColor want) const { return near(kWidth - 1 - y, x, want); }
   ::testing::AssertionResult near(s32 x, s32 y, KxColor want, int tolerance = 6) const {
@@ -163,7 +166,7 @@ TEST_F(CommonGUIFrameRoadTest, TheFrameDrawsItsStatusAndFollowsTheLayout) {
   uScreenFrameGUI* frame = units->getScreenFrameGUI().get();
   ASSERT_NE(frame, nullptr);
   frame->setFrameType(true);
-  for (int i = 0; i < 10 && !frame->isSettled(); ++i) runFrames(1);
+  for (int i = 0; i < 600 && !frame->isSettled(); ++i) runFrames(1);
   ASSERT_TRUE(frame->isSettled());
   runFrames(2);
   ASSERT_EQ(camera->mLayoutClass, 0);
@@ -225,7 +228,7 @@ TEST_F(CommonGUIFrameRoadTest, TheBackButtonDecidesFromATouch) {
   uBackBtnGUI* back = units->getBackBtnGUI().get();
   ASSERT_NE(back, nullptr);
   back->open(false);
-  for (int i = 0; i < 20 && back->mRno != uBackBtnGUI::STEP_WAIT; ++i) runFrames(1);
+  for (int i = 0; i < 600 && back->mRno != uBackBtnGUI::STEP_WAIT; ++i) runFrames(1);
   ASSERT_EQ(back->mRno, u32(uBackBtnGUI::STEP_WAIT));
   runFrames(1);
   readBack();
@@ -233,10 +236,10 @@ TEST_F(CommonGUIFrameRoadTest, TheBackButtonDecidesFromATouch) {
 
   const iOSTouch down{5, 40.0, 40.0, 0}, up{5, 40.0, 40.0, 3};
   view->touchesBegan(&down, 1);
-  for (int i = 0; i < 10 && back->mRno != uBackBtnGUI::STEP_PRESSED; ++i) runFrames(1);
+  for (int i = 0; i < 600 && back->mRno != uBackBtnGUI::STEP_PRESSED; ++i) runFrames(1);
   ASSERT_EQ(back->mRno, u32(uBackBtnGUI::STEP_PRESSED));
   view->touchesEnded(&up, 1);
-  for (int i = 0; i < 10 && back->mRno == uBackBtnGUI::STEP_PRESSED; ++i) runFrames(1);
+  for (int i = 0; i < 600 && back->mRno == uBackBtnGUI::STEP_PRESSED; ++i) runFrames(1);
   EXPECT_EQ(back->mRno, u32(uBackBtnGUI::STEP_DECIDE));
   // Its SE through the sound layer, once.
   int plays = 0;
@@ -251,7 +254,7 @@ TEST_F(CommonGUIFrameRoadTest, TheBackButtonDecidesFromATouch) {
     sound->updateCycle();
   }
   EXPECT_TRUE(sound->isSePlaying(0, 2));
-  for (int i = 0; i < 20 && !(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED); ++i) runFrames(1);
+  for (int i = 0; i < 600 && !(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED); ++i) runFrames(1);
   EXPECT_TRUE(back->mBtnFlags & uBackBtnGUI::BTN_DECIDED);
   EXPECT_EQ(back->mRno, u32(uBackBtnGUI::STEP_IDLE));
 }

@@ -83,6 +83,7 @@ class SpriteFrameRoadTest : public GUIRoadFixture {
 
   void runFrames(int frames) {
     runGameFrames(render, frames, [&] {
+      nativeStepClock(frameStep());
       main->signalFrame();
       main->update();
       primitive->beginFrame();

@@ -50,10 +50,13 @@ class SaveLoadScreenFrameRoadTest : public AppGUIRoadFixture {
   }
   // The game's camera places its picture each frame, as the main system runs it.
   void runFrames(int frames) {
-    runGUIFrames(render, main, gui, units, frames, [&] {
-      updateInput();
-      camera->update();
-    });
+    runGUIFrames(
+        render, main, gui, units, frames,
+        [&] {
+          updateInput();
+          camera->update();
+        },
+        frameStep());
   }
   // Layout units are the picture's pixels, turned with the landscape view:
   // the 640 x 1066 picture lies at the buffer's far end, from row 70.
@@ -79,7 +82,7 @@ TEST_F(SaveLoadScreenFrameRoadTest, AnEmptyAndASavedPanelReachTheScreen) {
   EXPECT_TRUE(nearGUI(350, 125, background)) << "nothing shown before an opening";
 
   screen->open(0, 0, true, false, uSaveLoadGUI::SLOT_NONE, false, false, false);
-  for (int i = 0; i < 60 && screen->getState() != uSaveLoadGUI::STATE_WAIT; ++i) runFrames(1);
+  for (int i = 0; i < 600 && screen->getState() != uSaveLoadGUI::STATE_WAIT; ++i) runFrames(1);
   ASSERT_EQ(screen->getState(), uSaveLoadGUI::STATE_WAIT);
   ASSERT_EQ(screen->getCursorSlot(), 1);
   runFrames(2);

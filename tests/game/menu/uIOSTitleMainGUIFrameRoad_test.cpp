@@ -47,6 +47,7 @@ class TitleLogoFrameRoadTest : public AppGUIRoadFixture {
   // The GUI road's frames with the render scene's update.
   void runSceneFrames(int frames) {
     runGameFrames(render, frames, [&] {
+      nativeStepClock(frameStep());
       main->signalFrame();
       main->update();
       gui->beginFrame();
@@ -77,7 +78,7 @@ TEST_F(TitleLogoFrameRoadTest, ThePictureBehindIsDarkerAfterTheFade) {
   const u32 before = sum(20, 300);
   logo->startFade();
   // The fade counts the main system's frame time: frames until it has run.
-  for (int i = 0; i < 120 && logo->getStep() != uIOSTitleMainGUI::RNO_FADED; ++i) runSceneFrames(1);
+  for (int i = 0; i < 600 && logo->getStep() != uIOSTitleMainGUI::RNO_FADED; ++i) runSceneFrames(1);
   ASSERT_EQ(logo->getStep(), uIOSTitleMainGUI::RNO_FADED);
   runSceneFrames(2);
   readBack();

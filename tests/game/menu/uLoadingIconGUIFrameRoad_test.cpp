@@ -81,14 +81,14 @@ TEST_F(LoadingIconFrameRoadTest, TheIconIsDrawnOverTheBackButtonUntilItIsHidden)
   ASSERT_NE(icon, nullptr);
   ASSERT_NE(icon->mpInstLoad, nullptr);
   back->open(false);
-  for (int i = 0; i < 20 && back->mRno != uBackBtnGUI::STEP_WAIT; ++i) runFrames(1);
+  for (int i = 0; i < 600 && back->mRno != uBackBtnGUI::STEP_WAIT; ++i) runFrames(1);
   ASSERT_EQ(back->mRno, u32(uBackBtnGUI::STEP_WAIT));
   runFrames(1);
   readBack();
   EXPECT_TRUE(pixelIs(40, 40, kButton, 6));
 
   icon->requestShow(false);
-  for (int i = 0; i < 20 && icon->getStep() != 2; ++i) runFrames(1);
+  for (int i = 0; i < 600 && icon->getStep() != 2; ++i) runFrames(1);
   ASSERT_EQ(icon->getState(), uLoadingIconGUI::STATE_SHOWING);
   runFrames(1);
   readBack();

@@ -3,6 +3,7 @@
 // answers every index position and look-up the dusting and the collation
 // make with its own records, and saves to a file that loads again the same.
 // Each input is also loaded on the resource manager's road and released.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,9 +16,13 @@ namespace {
 
 constexpr u32 LOOKUPS = 64;
 
-void check(bool ok) {
-  if (!ok) std::abort();
+// A broken promise names its line before the abort.
+void checkAt(bool ok, int line) {
+  if (ok) return;
+  std::fprintf(stderr, "rFingerFuzz: the check at line %d failed\n", line);
+  std::abort();
 }
+#define check(ok) checkAt((ok), __LINE__)
 
 bool loadBytes(rFinger& f, const void* data, size_t size) {
   KxMemoryStream in(const_cast<void*>(data), u32(size), KxMemoryStream::READABLE);

@@ -16,6 +16,8 @@ KX_DEFINE_DTI_NAMED(rFinger::cProfParam, "rFinger::cProfParam", KxObject, 0);
 
 namespace {
 
+// Inside the resource's own members cResource::PATH_SIZE (64) hides the
+// record's; they name nFinger::PATH_SIZE.
 using namespace nFinger;
 
 void replaceTexture(rTexture*& field, rTexture* texture) {
@@ -236,7 +238,7 @@ bool rFinger::save(KxStream* stream) {
   for (u32 n = 0; n < mFingerParamNum; ++n) {
     const cFingerParam& r = mpFingerParams[n];
     u8 image[FINGER_SIZE] = {};
-    std::memcpy(image + F_PATH, r.mTexturePath, PATH_SIZE);
+    std::memcpy(image + F_PATH, r.mTexturePath, nFinger::PATH_SIZE);
     kxWrite32(image + F_HIT_ID, u32(r.HitId));
     putF32(image + F_POINT, r.Point.x);
     putF32(image + F_POINT + 4, r.Point.y);
@@ -252,7 +254,7 @@ bool rFinger::save(KxStream* stream) {
     u8 image[PROF_SIZE] = {};
     image[P_SET] = r.set ? 1 : 0;
     kxWrite32(image + P_PROF_ID, r.ProfId);
-    std::memcpy(image + P_PATH, r.mTexturePath, PATH_SIZE);
+    std::memcpy(image + P_PATH, r.mTexturePath, nFinger::PATH_SIZE);
     w.write(image, PROF_SIZE);
   }
   w.flush();

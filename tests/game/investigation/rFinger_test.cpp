@@ -206,6 +206,17 @@ TEST(rFinger, ALoadedFileSavesToTheBuildersBytes) {
     EXPECT_EQ(saved(f, &ok), b.build());
     EXPECT_TRUE(ok);
   }
+  // Paths as long as their fields allow are written whole.
+  FngBuilder longest = sample();
+  longest.prints[1].path = std::string(263, 'p');
+  longest.profiles[0].path = std::string(263, 'q');
+  {
+    rFinger f;
+    ASSERT_TRUE(load(f, longest.build()));
+    EXPECT_EQ(std::string(f.findProfParam(5)->getTexturePath()), longest.profiles[0].path);
+    bool ok = false;
+    EXPECT_EQ(saved(f, &ok), longest.build());
+  }
   // Bytes after the records are allowed and not kept.
   std::vector<u8> longer = sample().build();
   longer.resize(longer.size() + 5, 0xee);

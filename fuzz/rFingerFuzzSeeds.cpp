@@ -1,7 +1,7 @@
 // Writes the seed files of the rFinger fuzz target with the fingerprint
 // builder: the smallest file, tables that need padding and tables that need
-// none, entries past the records, records without an offered position, and
-// one of each refused kind.
+// none, entries past the records, records without an offered position, paths
+// that fill their fields, and one of each refused kind.
 #include <string>
 #include <vector>
 
@@ -50,6 +50,11 @@ int main(int argc, char** argv) {
     empty.printIndex = {0};
     empty.profileIndex = {0};
     seeds.push_back(bytes(empty));
+    // Paths as long as their fields allow.
+    FngBuilder longest = prints(2, 2);
+    longest.prints[1].path = std::string(263, 'p');
+    longest.profiles[0].path = std::string(263, 'q');
+    seeds.push_back(bytes(longest));
     FngBuilder badPath = prints(2, 2);
     badPath.unterminatedPrint = 1;
     seeds.push_back(bytes(badPath));

@@ -15,6 +15,7 @@
 #include "engine/gui/rGUIMessage.h"
 #include "engine/render/rTexture.h"
 #include "game/character/uScene.h"
+#include "game/framework/sAppFlag.h"
 #include "game/investigation/uIOSSubPanelDetecMoveGUI.h"
 #include "game/investigation/uSubPanelDetecGUI.h"
 #include "game/investigation/uSubPanelTopicGUI.h"
@@ -318,6 +319,54 @@ TEST_F(DetectivePanelsRoad, TheTopicPanelChoosesAndEvolvesTheSetsTopics) {
     EXPECT_FALSE(sce()->isTopicMark2(kPlace, 10)) << "the pending mark 2 cleared";
     EXPECT_EQ(sce()->mTopicMark2Pending.id, 0);
     EXPECT_EQ(t->mTopic[0].id, 8) << "a topic without a follow-up stays";
+  });
+}
+
+// The pad turns the selection round both ends of the shown topics and a
+// single topic keeps the kept index; under SYS flag 32 the panel opens
+// steady without input and closes at once.
+TEST_F(DetectivePanelsRoad, TheTopicPadWrapsAndTheInstantFlagSkipsTheAnimations) {
+  auto open = [&](std::initializer_list<s32> ids) {
+    h.onGame([&] {
+      sScenario* s = sce();
+      s->getScene()->mBgNo = 3;
+      s->mTopic[3] = {};
+      for (s32 id : ids) s->setTopic(3, id, id + 100);
+      s->mTopicSel = 0;
+      s->mSceFlag |= T::MODE_FLAG_TALK;
+      topics()->setMode(T::MODE_OPEN);
+    });
+  };
+  auto selectAfter = [&](u32 pad) {
+    h.pressPad(pad);
+    h.frames(2);
+    return h.onGameValue([] { return topics()->mSelect; });
+  };
+  open({1, 2, 3});
+  ASSERT_TRUE(until([] { return topics()->getMode() == T::MODE_CHOOSE; }));
+  EXPECT_EQ(selectAfter(10), 2u) << "previous from the first";
+  EXPECT_EQ(selectAfter(12), 0u) << "next from the last";
+  EXPECT_EQ(selectAfter(12), 1u);
+
+  h.onGame([] { topics()->setMode(T::MODE_CLOSE); });
+  ASSERT_TRUE(until([] { return topics()->getMode() == T::MODE_HIDDEN; }));
+  open({4});
+  ASSERT_TRUE(until([] { return topics()->getMode() == T::MODE_CHOOSE; }));
+  EXPECT_EQ(selectAfter(12), 0u) << "one topic";
+  EXPECT_EQ(selectAfter(10), 0u) << "one topic";
+
+  h.onGame([] {
+    topics()->setMode(T::MODE_CLOSE);
+    ASSERT_TRUE(sAppFlag::get()->onFlag(0, T::SYS_FLAG_INSTANT));
+  });
+  ASSERT_TRUE(until([] { return topics()->getMode() == T::MODE_HIDDEN; }, 3)) << "no leaving animation";
+  open({1, 2});
+  ASSERT_TRUE(until([] { return topics()->getMode() == T::MODE_STEADY; }, 3)) << "no appearing animation";
+  h.frame();
+  h.onGame([] {
+    for (u32 i = 0; i < 2; ++i) EXPECT_EQ(topics()->mTopicButton[i].getState(), T::D_SHOWN) << i;
+    EXPECT_FALSE(topics()->isDecide());
+    sAppFlag::get()->offFlag(0, T::SYS_FLAG_INSTANT);
   });
 }
 

@@ -720,7 +720,8 @@ TEST_F(DetectivePanelsTest, TheDetectivePanelLaysOutTheOfferedPartsAndFindsTheRe
     d->setRememberedButton(r.remembered);
     d->setMode(uSubPanelDetecGUI::MODE_OPEN);
     EXPECT_TRUE(d->isBusy());
-    steps(2);
+    // The buttons appear first.
+    for (u32 i = 0; i < 30 && d->mState != uSubPanelDetecGUI::MODE_WAIT; ++i) step();
     EXPECT_EQ(d->mState, uSubPanelDetecGUI::MODE_WAIT);
     EXPECT_FALSE(d->isBusy());
     EXPECT_EQ(d->mLayout, r.layout);
@@ -734,7 +735,7 @@ TEST_F(DetectivePanelsTest, TheDetectivePanelLaysOutTheOfferedPartsAndFindsTheRe
   // Deciding remembers the cursor's part for the next opening.
   d->mCursor = 1;
   d->setMode(uSubPanelDetecGUI::MODE_DECIDE);
-  steps(2);
+  for (u32 i = 0; i < 30 && d->mState != uSubPanelDetecGUI::MODE_HIDDEN; ++i) step();
   EXPECT_EQ(d->mState, uSubPanelDetecGUI::MODE_HIDDEN);
   EXPECT_EQ(d->getRememberedButton(), 1);
 }

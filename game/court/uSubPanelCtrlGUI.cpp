@@ -1339,6 +1339,8 @@ bool uSubPanelCtrlGUI::checkState(const cSaveBlockView& in) {
   if (!uSubPanelButtonGUI::checkState(in.sub(OFS_BUTTON, uSubPanelButtonGUI::SAVE_SIZE))) return false;
   if (!uCourtFileGUI::checkState(in.sub(OFS_COURT_FILE, uCourtFileGUI::SAVE_SIZE))) return false;
   if (!uSubPanelChoiceGUI::checkState(in.sub(OFS_CHOICE, uSubPanelChoiceGUI::SAVE_SIZE))) return false;
+  if (!uSubPanelDetecGUI::checkState(in.sub(OFS_DETEC, uSubPanelDetecGUI::SAVE_SIZE))) return false;
+  if (!uSubPanelTopicGUI::checkState(in.sub(OFS_TOPIC, uSubPanelTopicGUI::SAVE_SIZE))) return false;
   return uSubPanelKokoroTouchGUI::checkState(in.sub(OFS_KOKORO_TOUCH, uSubPanelKokoroTouchGUI::SAVE_SIZE));
 }
 

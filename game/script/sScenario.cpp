@@ -123,6 +123,10 @@ void sScenario::reset() {
   mTopicSel = 0;
   clearAll(mTopicReadBits);
   mTopicChanged = 0;
+  clearAll(mTopicMark1);
+  clearAll(mTopicMark2);
+  mTopicMark2Extra = cTopicMark{};
+  mTopicMark1Pending = mTopicMark2Pending = cTopicPending{};
   clearAll(mDetectivePresent);
   mDetectivePresentLabel = 0;
   clearAll(mDetectiveValue);
@@ -646,12 +650,37 @@ void sScenario::setTopicNext(u32 place, s32 id, s32 nextId, s32 nextLabel) {
   }
 }
 
-void sScenario::shiftTopic(u32 place, s32 id) {
-  if (cTopic::Entry* e = id ? findTopic(place, id) : nullptr) {
-    e->id = e->nextId;
-    e->labelNo = e->nextLabelNo;
-    e->nextId = e->nextLabelNo = 0;
-  }
+const sScenario::cTopic::Entry* sScenario::shiftTopic(u32 place, s32 id) {
+  if (place >= PLACE_NUM) return nullptr;
+  cTopic::Entry* e = id ? findTopic(place, id) : nullptr;
+  if (!e) return &mTopic[place].mEntry[0];
+  e->id = e->nextId;
+  e->labelNo = e->nextLabelNo;
+  e->nextId = e->nextLabelNo = 0;
+  return e;
+}
+
+void sScenario::setTopicMark1(bool on, u32 place, s32 id) {
+  if (place < PLACE_NUM) mTopicMark1[place] = {u8(on), place, id};
+}
+void sScenario::setTopicMark2(bool on, u32 place, s32 id) {
+  if (place < PLACE_NUM) mTopicMark2[place] = {u8(on), place, id};
+}
+void sScenario::setTopicMark2Extra(bool on, u32 place, s32 id) { mTopicMark2Extra = {u8(on), place, id}; }
+
+bool sScenario::isTopicMark1(u32 place, s32 id) const {
+  return place < PLACE_NUM && mTopicMark1[place].enable && mTopicMark1[place].id == id;
+}
+bool sScenario::isTopicMark2(u32 place, s32 id) const {
+  return place < PLACE_NUM && mTopicMark2[place].enable && mTopicMark2[place].id == id;
+}
+bool sScenario::isTopicMark2Extra(u32 place, s32 id) const {
+  return mTopicMark2Extra.enable && mTopicMark2Extra.place == place && mTopicMark2Extra.id == id;
+}
+
+bool sScenario::isTopicRead(s32 id) const {
+  if (id < 0 || u32(id) >= sizeof mTopicReadBits * 8) return false;
+  return mTopicReadBits[u32(id) / 32] & (1u << (u32(id) % 32));
 }
 
 bool sScenario::isTopicNext(u32 place, s32 id) const {

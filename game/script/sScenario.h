@@ -349,9 +349,26 @@ class sScenario : public cSystem {
   // ---- topics (place = the scene's layout number) ----
   void setTopic(u32 place, s32 id, s32 label);
   void setTopicNext(u32 place, s32 id, s32 nextId, s32 nextLabel);
-  void shiftTopic(u32 place, s32 id);
+  // The topic's record becomes its follow-up; answers the record (the
+  // set's first when the topic is not in it; null off the sets).
+  const cTopic::Entry* shiftTopic(u32 place, s32 id);
+  const cTopic::Entry* advanceTopic(u32 place, s32 id) { return shiftTopic(place, id); }
   bool isTopicNext(u32 place, s32 id) const;
+  bool hasTopicFollowUp(u32 place, s32 id) const { return isTopicNext(place, id); }
   bool hasTopicNextHere() const;
+  // The two marks a script puts on a set's topic, the extra mark 2 that
+  // names its own set, and the clears that wait for the next evolution
+  // (topic id 0: none waits).
+  void setTopicMark1(bool on, u32 place, s32 id);
+  void setTopicMark2(bool on, u32 place, s32 id);
+  void setTopicMark2Extra(bool on, u32 place, s32 id);
+  void setTopicMark1Pending(u32 place, s32 id) { mTopicMark1Pending = {place, id}; }
+  void setTopicMark2Pending(u32 place, s32 id) { mTopicMark2Pending = {place, id}; }
+  bool isTopicMark1(u32 place, s32 id) const;
+  bool isTopicMark2(u32 place, s32 id) const;
+  bool isTopicMark2Extra(u32 place, s32 id) const;
+  // The talked-about bit of a topic id; false off the bits.
+  bool isTopicRead(s32 id) const;
 
   // ---- special modes ----
   bool isKokoroMode() const { return mSceFlag & SCE_FLAG_KOKORO; }
@@ -483,6 +500,20 @@ class sScenario : public cSystem {
   s32 mTopicSel = 0;
   u32 mTopicReadBits[18] = {};
   u8 mTopicChanged = 0;
+  struct cTopicMark {
+    u8 enable = 0;
+    u32 place = 0;  // the extra mark's own set
+    s32 id = 0;
+  };
+  struct cTopicPending {
+    u32 place = 0;
+    s32 id = 0;
+  };
+  cTopicMark mTopicMark1[PLACE_NUM];
+  cTopicMark mTopicMark2[PLACE_NUM];
+  cTopicMark mTopicMark2Extra;
+  cTopicPending mTopicMark1Pending;
+  cTopicPending mTopicMark2Pending;
   s32 mDetectivePresent[3] = {};
   s32 mDetectivePresentLabel = 0;
   cDetectiveValue mDetectiveValue[8];

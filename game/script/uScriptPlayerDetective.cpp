@@ -15,6 +15,7 @@
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/investigation/cTopicTable.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/cDetectivePanelLink.h"
 #include "game/script/sScenario.h"
@@ -43,7 +44,6 @@ constexpr s32 kPhaseTalk = 0, kPhaseExamine = 1, kPhasePresent = 2, kPhaseMove =
 constexpr s32 kTopicModeNext = 7;
 constexpr u32 kSysFlagInsight = 8, kSysFlagNoSave = 32, kSysFlagNoAutoSave = 63;
 // The topic log: rows 0-7 are group 0's labels 23-30, rows 8-37 group 1's 48-77.
-constexpr s32 kTopicLogRows = 38;
 constexpr s32 kTopicLogScriptType = 13, kTopicLogNameTag = 10;
 constexpr u32 kTopicBitNum = 576;
 constexpr s32 kSeKindShout = 32;
@@ -99,12 +99,11 @@ void autoSaveOnce(Player* p) {
 }
 
 void addTopicLog(s32 topic) {
-  if (topic < 0 || topic >= kTopicLogRows) return;
-  const s32 group = topic < 8 ? 0 : 1;
-  const s32 label = topic < 8 ? 23 + topic : 48 + (topic - 8);
+  nTopicTable::Row row;
+  if (!nTopicTable::getRow(topic, &row)) return;
   sAppUnit* units = sAppUnit::get();
   if (units && units->isExistSlot(sAppUnit::SLOT_BackLogGUI))
-    units->getBackLogGUI()->addLog(kTopicLogScriptType, group + 1, label, 0, kTopicLogNameTag);
+    units->getBackLogGUI()->addLog(kTopicLogScriptType, row.file + 1, row.label, 0, kTopicLogNameTag);
 }
 void setTopicRead(sScenario* s, s32 topic) {
   if (topic < 0 || u32(topic) >= kTopicBitNum) return;

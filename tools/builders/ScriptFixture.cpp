@@ -374,6 +374,11 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
           writeLayout(nativeFolder, SubPanelLayouts::kChoicePath, SubPanelLayouts::choiceLayout())) &&
          (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kPageNoPath) + ".gui") ||
           writeLayout(nativeFolder, SubPanelLayouts::kPageNoPath, SubPanelLayouts::pageNoLayout())) &&
+         // Likewise the detective menu's panels.
+         (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kDetecPath) + ".gui") ||
+          writeLayout(nativeFolder, SubPanelLayouts::kDetecPath, SubPanelLayouts::detecLayout())) &&
+         (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kDetecMovePath) + ".gui") ||
+          writeLayout(nativeFolder, SubPanelLayouts::kDetecMovePath, SubPanelLayouts::detecMoveLayout())) &&
          writeLayout(nativeFolder, CourtDemoFiles::bubblePath(lang), CourtDemoFiles::bubbleLayout()) &&
          writeLayout(nativeFolder, CourtDemoFiles::kBannerPath, CourtDemoFiles::bannerLayout()) &&
          // A test that copied the bundle's wallpaper keeps it.

@@ -24,13 +24,76 @@ KxGuiBuilder choiceLayout() {
   a.object(34, "label34", "cGUIObjMessage", 0).init("Size", V::v4(560, 32, 0, 0));
   b.instance(5, "answers", "cGUIInstNull").init("PosX", V::f(kChoiceX)).init("PosY", V::f(kChoiceY));
   b.instance(3, "answer0", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(10012));
-  b.instance(8, "spare", "cGUIInstNull", 0);
+  auto& t = b.animation(2, "topic");
+  for (u32 seq : {1u, 2u, 3u, 5u, 7u, 10006u, 10009u, 10012u, 1000000u, 1000001u, 1000002u})
+    t.sequence(seq, "s" + std::to_string(seq), seq == 1 || seq == 5 || seq == 7 || seq >= 10006 ? 1 : 4);
+  t.object(1, "root", "cGUIObjRoot");
+  t.object(2, "plate", "cGUIObjPolygon", 0)
+      .init("PosX", V::f(-kAnswerWidth / 2))
+      .init("PosY", V::f(-kAnswerHeight / 2))
+      .init("Size", V::v4(kAnswerWidth, kAnswerHeight, 0, 0))
+      .init("VertexColor", V::v4(60, 90, 60, 255));
+  for (u32 id : {4u, 29u}) t.object(id, "label" + std::to_string(id), "cGUIObjMessage", 0).init("Size", V::v4(480, 32, 0, 0));
+  for (u32 id : {23u, 25u, 26u})
+    t.object(id, "mark" + std::to_string(id), "cGUIObjPolygon", 0).init("Size", V::v4(24, 24, 0, 0));
+  b.instance(5, "answers", "cGUIInstNull").init("PosX", V::f(kChoiceX)).init("PosY", V::f(kChoiceY));
+  b.instance(3, "answer0", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(10012));
+  b.instance(8, "topic0", "cGUIInstAnimation", 0).init("AnimationId", V::i(2)).init("SequenceId", V::i(10012));
   // The clock stands while the start command runs: it jumps on at once.
   b.flow(0, "start", nGUI::FLOW_JUMP, 1);
   b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);
   b.flowSequence().endKind = 2;
   for (u32 id : {5u, 3u, 8u}) b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
   b.setStartFlow(0);
+  return b;
+}
+
+namespace {
+
+// Slots of one animation under instance 30, each shown steady.
+void slotLayout(KxGuiBuilder& b, std::initializer_list<u32> slots) {
+  using V = KxGuiBuilder::Value;
+  b.instance(30, "slots", "cGUIInstNull");
+  for (u32 id : slots)
+    b.instance(id, "slot" + std::to_string(id), "cGUIInstAnimation", 0)
+        .init("AnimationId", V::i(1))
+        .init("SequenceId", V::i(10012));
+  b.flow(0, "start", nGUI::FLOW_JUMP, 1);
+  b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+  b.executeTrack(30, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
+  for (u32 id : slots) b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
+  b.setStartFlow(0);
+}
+
+}  // namespace
+
+KxGuiBuilder detecLayout() {
+  using V = KxGuiBuilder::Value;
+  KxGuiBuilder b;
+  auto& a = b.animation(1, "button");
+  for (u32 seq : {1u, 2u, 3u, 10006u, 10009u, 10012u}) a.sequence(seq, "s" + std::to_string(seq), seq < 10 ? 4 : 1);
+  a.object(1, "root", "cGUIObjRoot");
+  a.object(2, "plate", "cGUIObjPolygon", 0).init("Size", V::v4(200, 90, 0, 0));
+  a.object(3, "icon", "cGUIObjPolygon", 1).init("Size", V::v4(28, 28, 0, 0));
+  for (u32 id : {4u, 19u, 20u, 21u})
+    a.object(id, "label" + std::to_string(id), "cGUIObjMessage", 1).init("Size", V::v4(180, 32, 0, 0));
+  slotLayout(b, {13, 14, 12, 15, 16, 11, 17, 10, 18, 21, 22, 19, 23, 20});
+  return b;
+}
+
+KxGuiBuilder detecMoveLayout() {
+  using V = KxGuiBuilder::Value;
+  KxGuiBuilder b;
+  auto& a = b.animation(1, "place");
+  for (u32 seq : {1u, 10009u, 10012u, 1000000u, 1000001u}) a.sequence(seq, "s" + std::to_string(seq), 1);
+  a.object(1, "root", "cGUIObjRoot");
+  a.object(2, "plate", "cGUIObjPolygon", 0).init("Size", V::v4(420, 120, 0, 0));
+  a.object(10, "picture", "cGUIObjTexture", 1).init("Size", V::v4(100, 100, 0, 0));
+  a.object(5, "name", "cGUIObjMessage", 1).init("Size", V::v4(280, 32, 0, 0));
+  a.object(7, "new", "cGUIObjPolygon", 1).init("Size", V::v4(24, 24, 0, 0));
+  a.object(8, "here", "cGUIObjPolygon", 1).init("Size", V::v4(24, 24, 0, 0));
+  slotLayout(b, {2, 5, 6, 7, 8, 9, 10, 11});
   return b;
 }
 

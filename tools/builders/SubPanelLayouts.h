@@ -14,8 +14,19 @@ constexpr f32 kAnswerWidth = 600.0f, kAnswerHeight = 80.0f;
 constexpr f32 kChoiceX = 480.0f, kChoiceY = 300.0f;
 
 // Instance 5 holds the answers, 3 is the first answer (labels 4 and 34),
-// 8 a spare one hidden at set-up.
+// 8 the talk-topic panel's first topic (labels 4 and 29, marks 23, 25 and
+// 26), each panel hiding the other's.
 KxGuiBuilder choiceLayout();
+
+// The detective-part panel: its fourteen button slots (instances 10-23, a
+// plate with the labels 4, 19, 20, 21 and the icon 3) under instance 30.
+constexpr const char* kDetecPath = "UI\\1_ig\\13_dtc\\dtc_index";
+KxGuiBuilder detecLayout();
+// The move panel: its eight place slots (instances 2, 5-11, with the name
+// 5, the marks 7 and 8 and the picture 10) under instance 30, without
+// pictures or the open and close flows.
+constexpr const char* kDetecMovePath = "UI\\1_ig\\13_dtc\\ios_dtc_move";
+KxGuiBuilder detecMoveLayout();
 // The parent 6, the page display 2 (page 4, count 6, separator 7), the last
 // page's display 8 and the two arrows 4 and 5 with their hit object 3.
 KxGuiBuilder pageNoLayout();

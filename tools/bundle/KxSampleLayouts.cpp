@@ -71,7 +71,7 @@ bool readProperty(std::istream& in, std::string* out) {
 bool readType(std::istream& in, u8* type) {
   static const std::pair<const char*, u8> kTypes[] = {{"int", nGUI::VALUE_INT},     {"float", nGUI::VALUE_FLOAT},
                                                       {"bool", nGUI::VALUE_BOOL},   {"vector", nGUI::VALUE_VECTOR},
-                                                      {"text", nGUI::VALUE_STRING}};
+                                                      {"text", nGUI::VALUE_STRING}, {"event", nGUI::VALUE_EVENT_KEY}};
   std::string word;
   if (!readWord(in, &word)) return false;
   for (const auto& [name, code] : kTypes)
@@ -108,6 +108,13 @@ bool readValue(std::istream& in, u8 type, V* out) {
       for (f32& x : v)
         if (!kxReadSourceFloat(in, &x)) return false;
       *out = V::v4(v[0], v[1], v[2], v[3]);
+      return true;
+    }
+    case nGUI::VALUE_EVENT_KEY: {
+      // The number the key hands to the unit's event hook.
+      s32 v;
+      if (!kxReadSourceSigned(in, &v)) return false;
+      *out = V::raw(nGUI::VALUE_EVENT_KEY, u32(v));
       return true;
     }
     default: {

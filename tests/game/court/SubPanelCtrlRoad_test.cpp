@@ -97,6 +97,11 @@ class SubPanelCtrlRoad : public ::testing::Test {
   void detachBar() {
     h.onGame([&] { ctrl()->mpButtonGUI.setUnit(nullptr); });
   }
+  // State 9 opens the detective-part panel, whose buttons take frames to
+  // appear: out of the controller's reach only the held panel holds a phase.
+  void detachDetec() {
+    h.onGame([&] { ctrl()->mpDetecGUI.setUnit(nullptr); });
+  }
   void holdChoice(bool busy) {
     h.onGame([&] { ctrl()->getChoiceGUI()->mRoutineNo = busy ? 2 : 0; });
   }
@@ -149,6 +154,7 @@ TEST_F(SubPanelCtrlRoad, TheTenPanelsStandOnTheirLinesWithTheControllerAsOwner) 
 // settles in WAIT. Each step is one frame; a busy panel holds a phase.
 TEST_F(SubPanelCtrlRoad, AStateAskedForByNumberRunsOutInAndWaitFrameByFrame) {
   detachBar();
+  detachDetec();
   holdChoice(true);
   ask(9);
   EXPECT_EQ(phase(), (Phase{1, 2, 0}));
@@ -359,6 +365,7 @@ TEST_F(SubPanelCtrlRoad, TheNoSoundSaveDropsTheKeptCharacters) {
 // units only while their slot holds one; once it rests the phase goes on.
 TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
   detachBar();
+  detachDetec();
   auto courtFile = [&](bool busy) {
     if (!units()->isExistCourtFileGUI()) units()->createCourtFileGUI();
     // The memo object waits for its layout, which this test has not.

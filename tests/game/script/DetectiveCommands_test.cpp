@@ -581,18 +581,22 @@ TEST_F(DetectivePanelsTest, TheTalkPanelsDecidedTopicIsLoggedMarkedAndJumped) {
   const u32 label = labelAfterCases(MENU);
   openMenu(label);
   EXPECT_EQ(panel()->mState, 10);
-  // Opened on the place's two topics, the player on the second, decided.
+  // Opened on the place's two topics, the player on the second (choosing
+  // follows the player under the talk bit), decided.
   t->setMode(uSubPanelTopicGUI::MODE_OPEN);
   EXPECT_TRUE(t->isBusy());
-  steps(2);
+  for (u32 i = 0; i < 30 && t->getMode() != uSubPanelTopicGUI::MODE_CHOOSE; ++i) step();
   EXPECT_EQ(t->getMode(), uSubPanelTopicGUI::MODE_CHOOSE);
   EXPECT_FALSE(t->isBusy());
   EXPECT_EQ(t->mTopicNum, 2u);
+  sce()->mSceFlag |= uSubPanelTopicGUI::MODE_FLAG_TALK;
   sce()->mTopicSel = 1;
   step();
+  EXPECT_EQ(t->mSelect, 1u);
   t->setMode(uSubPanelTopicGUI::MODE_DECIDE);
-  steps(2);
+  for (u32 i = 0; i < 30 && t->getMode() != uSubPanelTopicGUI::MODE_HIDDEN; ++i) step();
   EXPECT_EQ(t->getMode(), uSubPanelTopicGUI::MODE_HIDDEN);
+  sce()->mSceFlag &= ~uSubPanelTopicGUI::MODE_FLAG_TALK;
   uBackLogGUI* log = units->getBackLogGUI().get();
   const u32 logs = log->mLogNum;
   answer(0, 0x800);
@@ -610,7 +614,7 @@ TEST_F(DetectivePanelsTest, APendingTopicHoldsTheMenuWhileTheTalkPanelEvolves) {
   sce()->setTopicNext(place(), 3, 4, 5);
   sce()->mDetectivePhase = 0;
   t->setMode(uSubPanelTopicGUI::MODE_OPEN);
-  steps(2);
+  for (u32 i = 0; i < 30 && t->getMode() != uSubPanelTopicGUI::MODE_CHOOSE; ++i) step();
   ASSERT_TRUE(player->setScript(0, 0, labelAfterCases(MENU), false));
   bool evolved = false;
   for (u32 i = 0; i < 20; ++i) {
@@ -629,15 +633,17 @@ TEST_F(DetectivePanelsTest, TheMovePanelsChosenPlaceIsWhereTheSceneGoes) {
   ASSERT_NE(m, nullptr);
   freshMenu();
   sce()->mDetectivePhase = 3;
-  m->mPlace[0] = {1, 1, 0, 0};
-  m->mPlace[1] = {1, 0, 2, 0};
-  m->mCursor = 1;
+  // The move state opens the panel on the scenario's move list.
+  sce()->mDetectiveValue[0] = {1, 0, 0};
+  sce()->mDetectiveValue[1] = {1, 2, 0};
   const u32 label = labelAfterCases(MENU);
   openMenu(label);
   EXPECT_EQ(panel()->mState, 14);
+  EXPECT_EQ(m->mPlace[1].mBgNo, 2);
+  m->mCursor = 1;
   m->setMode(uIOSSubPanelDetecMoveGUI::MODE_DECIDE);
   EXPECT_TRUE(m->isBusy());
-  step();
+  steps(2);
   EXPECT_EQ(m->mState, uIOSSubPanelDetecMoveGUI::MODE_DECIDED);
   EXPECT_FALSE(m->isBusy()) << "decided, still shown";
   answer(0, 0x8000);
@@ -714,21 +720,22 @@ TEST_F(DetectivePanelsTest, TheDetectivePanelLaysOutTheOfferedPartsAndFindsTheRe
     d->setRememberedButton(r.remembered);
     d->setMode(uSubPanelDetecGUI::MODE_OPEN);
     EXPECT_TRUE(d->isBusy());
-    step();
+    // The buttons appear first.
+    for (u32 i = 0; i < 30 && d->mState != uSubPanelDetecGUI::MODE_WAIT; ++i) step();
     EXPECT_EQ(d->mState, uSubPanelDetecGUI::MODE_WAIT);
     EXPECT_FALSE(d->isBusy());
     EXPECT_EQ(d->mLayout, r.layout);
     u32 visible = 0;
-    for (s32 part : d->mButtonPart) visible += part != uSubPanelDetecGUI::HIDDEN;
+    for (u32 slot = 0; slot < uSubPanelDetecGUI::BUTTON_NUM; ++slot) visible += d->shownPart(slot) >= 0;
     EXPECT_EQ(visible, r.shown.size());
-    for (const auto& [slot, part] : r.shown) EXPECT_EQ(d->mButtonPart[slot], part) << "slot " << slot;
+    for (const auto& [slot, part] : r.shown) EXPECT_EQ(d->shownPart(slot), part) << "slot " << slot;
     EXPECT_EQ(d->mCursor, r.cursor);
     EXPECT_EQ(d->mCursorInst, r.cursorSlot);
   }
   // Deciding remembers the cursor's part for the next opening.
   d->mCursor = 1;
   d->setMode(uSubPanelDetecGUI::MODE_DECIDE);
-  step();
+  for (u32 i = 0; i < 30 && d->mState != uSubPanelDetecGUI::MODE_HIDDEN; ++i) step();
   EXPECT_EQ(d->mState, uSubPanelDetecGUI::MODE_HIDDEN);
   EXPECT_EQ(d->getRememberedButton(), 1);
 }

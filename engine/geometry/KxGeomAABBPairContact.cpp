@@ -20,14 +20,6 @@ KxVector3 unitAxis(u32 k, f32 sign) {
   return vec(v);
 }
 
-void fill(KxContactInfo* rec, const KxVector3& pos, const KxVector3& normal, f32 distance, bool hit) {
-  if (!rec) return;
-  rec->mPos = pos;
-  rec->mNormal = normal;
-  rec->mDistance = distance;
-  rec->mTravel = 0;
-  rec->mHit = hit;
-}
 
 // The two free axes of a face on axis k, and the corner order of that face
 // as (first free, second free) with 0 the minimum and 1 the maximum.
@@ -98,8 +90,8 @@ bool overlapping(const Box& A, const Box& B, const KxAABB& a, const KxAABB& b, K
                        std::fmin(a.maxpos.z, b.maxpos.z)};
     pa = pb = (lo + hi) * 0.5f;
   }
-  fill(recA, pa, n, s, true);
-  fill(recB, pb, -n, s, true);
+  fillContact(recA, pa, n, s, true);
+  fillContact(recB, pb, -n, s, true);
   return true;
 }
 
@@ -136,8 +128,8 @@ void faceApart(const Box& A, const Box& B, u32 k, KxContactInfo* recA, KxContact
     for (u32 f : {f0, f1}) c[f] = (std::fmax(A.lo[f], B.lo[f]) + std::fmin(A.hi[f], B.hi[f])) * 0.5f;
     pa = vec(c), pb = pa + n * gap;
   }
-  fill(recA, pa, n, gap, false);
-  fill(recB, pb, -n, gap, false);
+  fillContact(recA, pa, n, gap, false);
+  fillContact(recB, pb, -n, gap, false);
 }
 
 // The facing feature's points XA and XB give the records.
@@ -145,8 +137,8 @@ void pointsApart(const KxVector3& xa, const KxVector3& xb, KxContactInfo* recA, 
   const KxVector3 v = xb - xa;
   const f32 d = v.length();
   const KxVector3 n = d < KX_FLT_EPSILON ? v : KxVector3(v.x / d, v.y / d, v.z / d);
-  fill(recA, xa, n, d, false);
-  fill(recB, xb, -n, d, false);
+  fillContact(recA, xa, n, d, false);
+  fillContact(recB, xb, -n, d, false);
 }
 
 void edgeApart(const KxAABB& a, const KxAABB& b, u32 k, const f32 offset[3], KxContactInfo* recA,

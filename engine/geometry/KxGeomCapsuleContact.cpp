@@ -8,14 +8,6 @@
 
 namespace {
 
-void fill(KxContactInfo* rec, const KxVector3& pos, const KxVector3& normal, f32 distance, bool hit) {
-  if (!rec) return;
-  rec->mPos = pos;
-  rec->mNormal = normal;
-  rec->mDistance = distance;
-  rec->mTravel = 0;
-  rec->mHit = hit;
-}
 void put(f32* out, f32 v) {
   if (out) *out = v;
 }
@@ -49,7 +41,7 @@ bool pathContact(const KxCapsule& c, const KxVector3& u, const KxVector3& x, con
   const bool hit = dist <= 0;
   if (rec) {
     const KxVector3 n = q < 0.001f ? referenceNormal(u) : div(y - x, len);
-    fill(rec, x + n * c.r, n, dist, hit);
+    fillContact(rec, x + n * c.r, n, dist, hit);
   }
   return hit;
 }
@@ -109,8 +101,8 @@ bool isHitCapsuleSphereContact(const KxCapsule& c, const KxSphere& s, KxContactI
     // Near the axis only the part of w across it counts; a centre on the
     // axis keeps the zero normal.
     const KxVector3 n = q < 0.001f ? u.cross(w).cross(u).normalized() : div(w, w.length());
-    fill(recCapsule, x + n * c.r, n, dist, hit);
-    fill(recSphere, centre - n * s.r, -n, dist, hit);
+    fillContact(recCapsule, x + n * c.r, n, dist, hit);
+    fillContact(recSphere, centre - n * s.r, -n, dist, hit);
   }
   return hit;
 }
@@ -128,8 +120,8 @@ bool isHitCapsuleCapsuleContact(const KxCapsule& a, const KxCapsule& b, KxContac
   const bool hit = dist <= 0;
   if (recA || recB) {
     const KxVector3 n = (q < 0.001f ? referenceNormal(uA) : y - x).normalized();
-    fill(recA, x + n * a.r, n, dist, hit);
-    fill(recB, y - n * b.r, -n, dist, hit);
+    fillContact(recA, x + n * a.r, n, dist, hit);
+    fillContact(recB, y - n * b.r, -n, dist, hit);
   }
   return hit;
 }
@@ -142,7 +134,7 @@ bool isHitCapsulePlaneContact(const KxCapsule& c, const KxPlane& plane, KxContac
   const bool crosses = isHitPlaneSegmentContact(plane, axisOf(c), nullptr, nullptr, &t, &tS, false);
   const bool hit = crosses || t.mDistance < c.r;
   const f32 e = t.mDistance - c.r;
-  fill(recCapsule, c.p0 + unitAxis(c) * tS - t.mNormal * c.r, -t.mNormal, e, hit);
-  fill(recPlane, t.mPos, t.mNormal, e, hit);
+  fillContact(recCapsule, c.p0 + unitAxis(c) * tS - t.mNormal * c.r, -t.mNormal, e, hit);
+  fillContact(recPlane, t.mPos, t.mNormal, e, hit);
   return hit;
 }

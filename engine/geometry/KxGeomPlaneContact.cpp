@@ -7,12 +7,7 @@ namespace {
 KxVector3 normalOf(const KxPlane& p) { return {p.nx, p.ny, p.nz}; }
 
 void fill(KxContactInfo* rec, const KxVector3& pos, const KxVector3& normal, f32 distance, f32 travel, bool hit) {
-  if (!rec) return;
-  rec->mPos = pos;
-  rec->mNormal = normal;
-  rec->mDistance = distance;
-  rec->mTravel = travel;
-  rec->mHit = hit;
+  fillContact(rec, pos, normal, distance, hit, travel);
 }
 void put(f32* out, f32 v) {
   if (out) *out = v;

@@ -7,14 +7,6 @@ namespace {
 KxVector3 centre(const KxSphere& s) { return {s.x, s.y, s.z}; }
 KxVector3 div(const KxVector3& v, f32 s) { return {v.x / s, v.y / s, v.z / s}; }
 
-void fill(KxContactInfo* rec, const KxVector3& pos, const KxVector3& normal, f32 distance, bool hit) {
-  if (!rec) return;
-  rec->mPos = pos;
-  rec->mNormal = normal;
-  rec->mDistance = distance;
-  rec->mTravel = 0;
-  rec->mHit = hit;
-}
 
 // The unit direction from a centre by d with q = d . d; closer than the
 // threshold the direction is undefined and +x stands in (length 0).
@@ -38,7 +30,7 @@ bool pathContact(const KxSphere& s, const KxVector3& x, f32 q, KxContactInfo* re
     KxVector3 n;
     f32 len;
     direction(x - c, q, 0, n, len);
-    fill(rec, c + n * s.r, n, d - s.r, hit);
+    fillContact(rec, c + n * s.r, n, d - s.r, hit);
   }
   return hit;
 }
@@ -57,7 +49,7 @@ bool isHitSpherePointContact(const KxSphere& s, const KxVector3& p, KxContactInf
     KxVector3 n;
     f32 len;
     direction(d, q, 0.001f, n, len);
-    fill(rec, c + n * s.r, n, len - s.r, hit);
+    fillContact(rec, c + n * s.r, n, len - s.r, hit);
   }
   return hit;
 }
@@ -93,8 +85,8 @@ bool isHitSphereSphereContact(const KxSphere& a, const KxSphere& b, KxContactInf
     KxVector3 n;
     f32 len;
     direction(d, q, 0.001f, n, len);
-    fill(recA, ca + n * a.r, n, len - R, hit);
-    fill(recB, cb - n * b.r, -n, len - R, hit);
+    fillContact(recA, ca + n * a.r, n, len - R, hit);
+    fillContact(recB, cb - n * b.r, -n, len - R, hit);
   }
   return hit;
 }
@@ -106,8 +98,8 @@ bool isHitSpherePlaneContact(const KxSphere& s, const KxPlane& plane, KxContactI
   const bool hit = std::fabs(f) < s.r;
   const bool front = f > 0;
   const f32 e = front ? f - s.r : -s.r - f;
-  fill(recSphere, front ? c - n * s.r : c + n * s.r, front ? -n : n, e, hit);
-  fill(recPlane, c - n * f, front ? n : -n, e, hit);
+  fillContact(recSphere, front ? c - n * s.r : c + n * s.r, front ? -n : n, e, hit);
+  fillContact(recPlane, c - n * f, front ? n : -n, e, hit);
   return hit;
 }
 
@@ -118,7 +110,7 @@ bool isHitSpherePlaneXZContact(const KxSphere& s, const KxPlaneXZ& plane, KxCont
   const bool front = f > 0;
   const f32 e = front ? f - s.r : -s.r - f;
   const KxVector3 up = KxVector3::UNIT_Y;
-  fill(recSphere, {s.x, front ? s.y - s.r : s.y + s.r, s.z}, front ? -up : up, e, hit);
-  fill(recPlane, {s.x, s.y - f, s.z}, front ? up : -up, e, hit);
+  fillContact(recSphere, {s.x, front ? s.y - s.r : s.y + s.r, s.z}, front ? -up : up, e, hit);
+  fillContact(recPlane, {s.x, s.y - f, s.z}, front ? up : -up, e, hit);
   return hit;
 }

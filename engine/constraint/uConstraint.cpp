@@ -152,8 +152,8 @@ bool uConstraint::attachJointNo(uModel* model, u32 jointNo) {
   if (!model || jointNo > 255) return false;
   const u32 index = model->getJointMap()[jointNo];
   if (index >= model->getJointNum() || !model->getJoint(0)) return false;
-  attachJoint(model->getJoint(index));
-  return true;
+  // Only a full list can refuse here; that is no success to report.
+  return attachJoint(model->getJoint(index));
 }
 
 bool uConstraint::detachJoint() {

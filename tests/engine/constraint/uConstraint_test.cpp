@@ -129,6 +129,8 @@ TEST_F(ConstraintList, AFullListRefusesTheNextMemberAndSortsAll) {
     EXPECT_EQ(probes.back()->attachJoint(joint), i < uConstraint::LIST_MAX) << i;
   }
   EXPECT_EQ(probes.back()->getParentJnt(), nullptr);
+  EXPECT_FALSE(probes.back()->attachJointNo(u, 1)) << "by number the same";
+  EXPECT_EQ(probes.back()->getParentJnt(), nullptr);
   EXPECT_EQ(probes.back()->getNextCns(), nullptr);
   EXPECT_EQ(probes.back()->getPrevCns(), nullptr);
   auto count = [&] {

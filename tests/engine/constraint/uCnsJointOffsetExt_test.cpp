@@ -81,7 +81,6 @@ class JointOffset : public kxtest::ConstraintFixture {
 // What the motion made with the extra rotation R in front: rows of the
 // local matrix turned by R within the joint's frame, then the parent.
 M64 turned(const KxMatrix& motion, const M64& parent, const M64& r) {
-  M64 inv;
   KxMatrix pf;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) pf.m[i][j] = f32(parent.m[i][j]);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/constraint/uConstraint.h"
 #include "engine/core/KxAllocator.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/model/rModel.h"
@@ -59,8 +60,26 @@ void uModel::registerProperties(KxPropertyList* list) {
                                         nullptr, nullptr);
 }
 
+void uModel::removeConstraints() {
+  for (u32 i = 0; i < mJointNum; ++i) {
+    Joint& j = mpJoints[i];
+    // A list holds at most 32 units; the bound only guards a broken one.
+    for (u32 guard = 0; j.mpConstraint && guard < 256; ++guard) {
+      Constraint* head = j.mpConstraint;
+      uConstraint* unit = kxCast<uConstraint>(head->getUnit());
+      if (!unit) break;  // not a constraint unit's list: its owner keeps it
+      unit->remove();
+      // A kind whose remove leaves the unit linked must not keep the joint.
+      if (j.mpConstraint == head) unit->detachJoint();
+      if (j.mpConstraint == head) break;
+    }
+  }
+}
+
 void uModel::freeJoints() {
   for (u32 i = 0; i < MOTION_LAYER_NUM; ++i) mMotion[i].freeJointWork();
+  // Constraint units point at the joints and the joints at them.
+  removeConstraints();
   if (mpJoints) {
     for (u32 i = 0; i < mJointNum; ++i) {
       mpJoints[i].mpOwner = nullptr;
@@ -126,6 +145,8 @@ void uModel::setModel(rModel* model) {
   if (!mpSkinPalettes) mSkinPaletteNum = 0;
 
   if (refill) {
+    // The joints change their numbers and parents: no constraint stays on them.
+    removeConstraints();
     const rModel::Joint* records = model->getJoints();
     const KxMatrix* local = model->getLocalMatrices();
     for (u32 i = 0; i < mJointNum; ++i) {

@@ -135,6 +135,8 @@ class uModel : public uBaseModel {
   static void* allocZeroed(u64 bytes);
   static void freeBlock(void* p);
   void freeJoints();
+  // Unlinks every constraint unit from the joints (their remove).
+  void removeConstraints();
 
   // The dependency order (uModelJointOrder.cpp).
   void buildSimpleOrder();

@@ -7,17 +7,23 @@
 #include "engine/core/KxMath.h"
 #include "engine/core/KxObject.h"
 
+class cUnit;
 class uModel;
 class cModelJoint;
 
 // A joint constraint: adjusts its joint's world matrix after the joint
-// pass has computed it, and names the joints it reads.
+// pass has computed it, and names the further joints it reads. A joint may
+// hold the head of a list of them; the model walks the list by getNext.
 class cModelConstraint : public KxObject {
   KX_DECLARE_DTI(cModelConstraint)
  public:
-  virtual void apply(cModelJoint*, uModel*) {}                  // slot 6
-  virtual u32 getJointNum() const { return 0; }                 // slot 7
-  virtual cModelJoint* getJoint(u32) const { return nullptr; }  // slot 8
+  virtual void apply(cModelJoint*, uModel*) {}                        // slot 6
+  virtual u32 getDependNum() const { return 0; }                      // slot 7
+  virtual cModelJoint* getDependJoint(u32) const { return nullptr; }  // slot 8
+  // The constraint unit behind the interface, null when none.
+  virtual cUnit* getUnit() const { return nullptr; }                  // slot 9
+  virtual cModelConstraint* getNext() const { return nullptr; }       // slot 10
+  virtual cModelConstraint* getPrev() const { return nullptr; }       // slot 11
 };
 
 class cModelJoint : public KxObject {

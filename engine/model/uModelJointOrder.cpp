@@ -4,10 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/constraint/uConstraint.h"
-
 namespace {
 constexpr u32 kNoDepth = ~0u;
+constexpr u32 kMaxListWalk = 256;
 }  // namespace
 
 void uModel::markNeeded(Joint* joint) {
@@ -40,21 +39,17 @@ u32 uModel::depthOf(Joint& j) {
     u32 d = parent->mVisiting ? 0 : depthOf(*parent);
     if (Constraint* c = j.mpConstraint) {
       markNeeded(&j);
-      auto follow = [&](const Constraint* reader) {
-        for (u32 k = 0; k < reader->getJointNum(); ++k) {
-          Joint* read = reader->getJoint(k);
+      // Every member of the joint's list may read further joints; the walk
+      // is bounded in case a broken list loops.
+      u32 members = 0;
+      for (const Constraint* reader = c; reader && members < kMaxListWalk; reader = reader->getNext(), ++members) {
+        for (u32 k = 0; k < reader->getDependNum(); ++k) {
+          Joint* read = reader->getDependJoint(k);
           // Joints of other models are not followed.
           if (!read || read->mpOwner != this || read->mVisiting) continue;
           markNeeded(read);
           d = std::max(d, depthOf(*read));
         }
-      };
-      if (c->getDTI()->isKindOf(&uConstraint::cConstraint::DTI)) {
-        const auto* linked = static_cast<const uConstraint::cConstraint*>(c);
-        for (u32 n = 0; n < linked->getLinkedNodeNum(); ++n)
-          if (const Constraint* node = linked->getLinkedNode(n)) follow(node);
-      } else {
-        follow(c);
       }
     }
     j.mDepth = d + 1;

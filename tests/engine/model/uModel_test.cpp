@@ -263,40 +263,68 @@ TEST_F(ModelUnit, CalculationOrderByTheExchangePass) {
 
 // A constraint that reads the joints it names and records, when it runs,
 // whether they were computed already this pass.
-class ReadingConstraint : public uModel::Constraint {
- public:
-  u32 getJointNum() const override { return u32(reads.size()); }
-  uModel::Joint* getJoint(u32 i) const override { return i < reads.size() ? reads[i] : nullptr; }
-  void apply(uModel::Joint* joint, uModel*) override {
-    ++applied;
-    sawReadJointDone = true;
-    for (uModel::Joint* r : reads) sawReadJointDone = sawReadJointDone && r->mWorldMatrix.m[3][0] == 7.0f;
-    joint->mWorldMatrix.m[3][2] = 42.0f;
-  }
+struct JointReads {
   std::vector<uModel::Joint*> reads;
   u32 applied = 0;
   bool sawReadJointDone = false;
+  void run(uModel::Joint* joint) {
+    ++applied;
+    sawReadJointDone = true;
+    for (uModel::Joint* r : reads) sawReadJointDone = sawReadJointDone && r->mWorldMatrix.m[3][0] == 7.0f;
+    joint->mWorldMatrix.m[3][2] += 42.0f;
+  }
+};
+
+class ReadingConstraint : public uModel::Constraint, public JointReads {
+ public:
+  u32 getDependNum() const override { return u32(reads.size()); }
+  uModel::Joint* getDependJoint(u32 i) const override { return i < reads.size() ? reads[i] : nullptr; }
+  void apply(uModel::Joint* joint, uModel*) override { run(joint); }
+};
+
+// The same as a constraint unit, for a joint's list.
+class ReadingUnit : public uConstraint, public JointReads {
+ public:
+  u32 getDependNum() const override { return u32(reads.size()); }
+  uModel::Joint* getDependJoint(u32 i) const override { return i < reads.size() ? reads[i] : nullptr; }
+  void applyJoint(uModel::Joint* joint, uModel*) override { run(joint); }
+  cResource* getResource() const override { return nullptr; }
 };
 
 // Joint 1 (depth 1) is constrained by joint 3 (depth 2, under joint 2): the
-// full form computes it after joint 3, directly or through a linked node of
-// a constraint unit's constraint; a joint of another model is not followed.
+// full form computes it after joint 3, whether a lone constraint reads it or
+// the second member of a list of two constraint units; a joint of another
+// model is not followed.
 TEST_F(ModelUnit, ConstraintReadingADeeperJointIsComputedAfterIt) {
   ModBuilder m;
   m.joints = {joint(0, 255, 0), joint(1, 0, 1), joint(2, 0, 1), joint(3, 2, 1)};
   rModel* model = loadModel(m);
   uModel* other = looseUnit();
   other->setModel(model);
-  for (int road = 0; road < 3; ++road) {
+  enum Road { LONE, LISTED, OTHER_MODEL };
+  for (Road road : {LONE, LISTED, OTHER_MODEL}) {
     SCOPED_TRACE(road);
     uModel* u = lineUnit();
     u->setModel(model);
-    ReadingConstraint reader;
-    uConstraint::cConstraint linked;
-    reader.reads = {road == 2 ? other->getJoint(3) : u->getJoint(3)};
-    if (road == 1) linked.addLinkedNode(&reader);
     uModel::Joint* j1 = u->getJoint(1);
-    j1->setConstraint(road == 1 ? static_cast<uModel::Constraint*>(&linked) : &reader);
+    uModel::Joint* read = road == OTHER_MODEL ? other->getJoint(3) : u->getJoint(3);
+    ReadingConstraint lone;
+    ReadingUnit first, second;  // priorities 1000 and 2000: the reader runs last
+    std::vector<JointReads*> all;
+    if (road == LISTED) {
+      second.setPri(2000);
+      second.reads = {read};
+      ASSERT_TRUE(second.attachJoint(j1));
+      ASSERT_TRUE(first.attachJoint(j1));
+      ASSERT_EQ(j1->mpConstraint, first.getCns());
+      ASSERT_EQ(j1->mpConstraint->getNext(), second.getCns());
+      all = {&first, &second};
+    } else {
+      lone.reads = {read};
+      j1->setConstraint(&lone);
+      all = {&lone};
+    }
+    JointReads& reader = *all.back();
     EXPECT_TRUE(u->mMotionCalcFlag & uModel::CALC_CONSTRAINTS);
     EXPECT_TRUE(j1->isNeeded());
     EXPECT_TRUE(u->getJoint(0)->isNeeded());
@@ -307,7 +335,7 @@ TEST_F(ModelUnit, ConstraintReadingADeeperJointIsComputedAfterIt) {
     u->updateJointDependency();
     u->updateLocalMatrix();
     u->updateWorldMatrix();
-    if (road == 2) {
+    if (road == OTHER_MODEL) {
       EXPECT_EQ(j1->mDepth, 1u);
       EXPECT_FALSE(u->getJoint(3)->isNeeded());
       EXPECT_FALSE(other->getJoint(3)->isNeeded());
@@ -316,16 +344,19 @@ TEST_F(ModelUnit, ConstraintReadingADeeperJointIsComputedAfterIt) {
       EXPECT_EQ(j1->getCalcNo(), 3);
       EXPECT_TRUE(u->getJoint(3)->isNeeded());
       EXPECT_TRUE(u->getJoint(2)->isNeeded());
-      EXPECT_TRUE(road == 1 || reader.sawReadJointDone);
+      EXPECT_TRUE(reader.sawReadJointDone);
     }
-    // linked: the unit's own slot 6 adjusts nothing
-    EXPECT_EQ(reader.applied, road == 1 ? 0u : 1u);
-    if (road != 1) {
-      EXPECT_FLOAT_EQ(j1->getWorldMatrix().m[3][2], 42.0f);
-    }
+    // Every member of the list ran once.
+    for (JointReads* r : all) EXPECT_EQ(r->applied, 1u);
+    EXPECT_FLOAT_EQ(j1->getWorldMatrix().m[3][2], 42.0f * f32(all.size()));
     // Without constraints in the pass, slot 6 is not called.
     u->updateWorldMatrixEx(uModel::UPDATE_NO_CONSTRAINTS);
-    EXPECT_EQ(reader.applied, road == 1 ? 0u : 1u);
+    for (JointReads* r : all) EXPECT_EQ(r->applied, 1u);
+    if (road == LISTED) {
+      first.detachJoint();
+      second.detachJoint();
+      EXPECT_EQ(j1->mpConstraint, nullptr);
+    }
     j1->setConstraint(nullptr);
     u->kill();
   }

@@ -88,6 +88,20 @@ struct Pair {
 
 u32 largest(const f32 v[3]) { return getLargestAxis(v[0], v[1], v[2]); }
 
+// getClosestPointOBB with the inverse the pair already holds.
+f32 closestPointOBB(const KxOBB& box, const KxMatrix& inv, const KxVector3& p, KxVector3& closest) {
+  const KxVector3 local = inv.transformCoord(p);
+  const f32 e[3] = {box.extent.x, box.extent.y, box.extent.z};
+  f32 c[3] = {local.x, local.y, local.z};
+  for (u32 k = 0; k < 3; ++k) {
+    if (c[k] > e[k]) c[k] = e[k];
+    else if (c[k] < -e[k]) c[k] = -e[k];
+  }
+  const KxVector3 clamped(c[0], c[1], c[2]), d = local - clamped;
+  closest = box.coord.transformCoord(clamped);
+  return d.dot(d);
+}
+
 // The face contact with box `ref` holding the reference face `r` and normal
 // nR (pointing towards the incident box), n being record A's normal.
 void faceContact(const Pair& p, u32 ref, u32 r, const KxVector3& n, bool hit, KxContactInfo& recA,
@@ -144,7 +158,7 @@ void faceContact(const Pair& p, u32 ref, u32 r, const KxVector3& n, bool hit, Kx
   for (const KxVector3& q : quad) {
     const KxVector3 x = cR + q;
     KxVector3 y;
-    const f32 d = getClosestPointOBB(*p.box[ref], x, y);
+    const f32 d = closestPointOBB(*p.box[ref], p.inv[ref], x, y);
     if (!any || d <= bestQ) {
       bestQ = d;
       bestX = x;

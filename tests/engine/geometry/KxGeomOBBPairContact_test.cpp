@@ -199,6 +199,15 @@ TEST(GeomOBBPairContact, RandomPairsAgreeWithTheReference) {
       ASSERT_LT(getClosestPointOBB(b, y.mPos, c), 1e-6f) << i;
       ASSERT_GT(x.mDistance, 0) << i;
     }
+    // Swapping the boxes swaps the records. (Apart, two axes whose values
+    // differ by a rounding can each win, and they give different closest
+    // points, so only crossing pairs are compared.)
+    if (want) {
+      EXPECT_NEAR(bx.mDistance, y.mDistance, 1e-4f) << i;
+      EXPECT_NEAR((bx.mPos - y.mPos).length(), 0, 1e-3f) << i;
+      EXPECT_NEAR((by.mPos - x.mPos).length(), 0, 1e-3f) << i;
+      EXPECT_NEAR((bx.mNormal - y.mNormal).length(), 0, 1e-3f) << i;
+    }
     (want ? hits : misses) += 1;
   }
   EXPECT_GT(hits, 10000u);

@@ -204,7 +204,8 @@ TEST(GeomAABBContact, PlaneRows) {
        {{-1, -0.5f, -1}, {0, 1, 0}, -0.5f, 0, true}},
       {"wholly behind", {0, 1, 0, -3}, {{-1, 1, -1}, {0, 1, 0}, 2, 0, false}, {{-1, 3, -1}, {0, -1, 0}, 2, 0, false}},
       {"tilted through the centre: equal sides take the lower corner", {0.6f, 0.8f, 0, 0},
-       {{-1, -1, -1}, {-0.6f, -0.8f, 0}, -a, 0, true}, {{-1 + 0.6f * a, -1 + 0.8f * a, -1}, {0.6f, 0.8f, 0}, -a, 0, true}},
+       {{-1, -1, -1}, {-0.6f, -0.8f, 0}, -a, 0, true},
+       {{-1 + 0.6f * a, -1 + 0.8f * a, -1}, {0.6f, 0.8f, 0}, -a, 0, true}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

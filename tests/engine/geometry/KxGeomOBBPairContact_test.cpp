@@ -46,7 +46,8 @@ TEST(GeomOBBPairContact, ParallelBoxRows) {
     Rec ra, rb;
   };
   const Row rows[] = {
-      {"touching face to face", {2, 0, 0}, true, {{1, 1, -1}, {1, 0, 0}, 0, 0, true}, {{1, 1, -1}, {-1, 0, 0}, 0, 0, true}},
+      {"touching face to face", {2, 0, 0}, true, {{1, 1, -1}, {1, 0, 0}, 0, 0, true},
+       {{1, 1, -1}, {-1, 0, 0}, 0, 0, true}},
       {"overlapping by 0.5", {1.5f, 0, 0}, true, {{1, 1, -1}, {1, 0, 0}, -0.5f, 0, true},
        {{0.5f, 1, -1}, {-1, 0, 0}, -0.5f, 0, true}},
       // Apart: the incident corner closest to A, a later corner on ties.
@@ -240,7 +241,8 @@ TEST(GeomOBBPairContact, ClipKeepsThePositiveSide) {
 // Five clips that each cut one corner grow four points to nine; a buffer of
 // eight is refused instead of overrun.
 TEST(GeomOBBPairContact, ClipWorstCaseFitsNineAndRefusesEight) {
-  const KxPlane cuts[5] = {{-1, -1, 0, 1.5f}, {-1, 1, 0, 1.5f}, {1, 1, 0, 1.5f}, {1, -1, 0, 1.5f}, {-1, -0.2f, 0, 1.05f}};
+  const KxPlane cuts[5] = {
+      {-1, -1, 0, 1.5f}, {-1, 1, 0, 1.5f}, {1, 1, 0, 1.5f}, {1, -1, 0, 1.5f}, {-1, -0.2f, 0, 1.05f}};
   KxVector3 buf[2][10];
   f32 val[10];
   const KxVector3 square[4] = {{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};

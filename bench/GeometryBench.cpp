@@ -3,13 +3,17 @@
 // the capsule pair against the double-precision reference of the randomised
 // tests, the sphere and plane contacts with their records against the plain
 // boolean forms, and the box pair against a bare interval check, on the same
-// inputs.
+// inputs. The oriented box pair's contact mode runs beside its boolean mode,
+// and the sphere-box contact beside the plain overlap test.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
+#include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomAABBPairContact.h"
+#include "engine/geometry/KxGeomOBBPairContact.h"
 #include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomOverlap.h"
@@ -26,7 +30,18 @@ struct Inputs {
   std::vector<KxSphere> sphere;
   std::vector<KxPlane> plane;
   std::vector<KxAABB> boxA, boxB;
+  std::vector<KxOBB> obbA, obbB;
 };
+
+// A turned box from a random unit quaternion.
+KxOBB turnedBox(const KxVector3& q, f32 w, const KxVector3& c, const KxVector3& e) {
+  const f32 n = std::sqrt(q.dot(q) + w * w);
+  const f32 x = q.x / n, y = q.y / n, z = q.z / n, s = w / n;
+  return {KxMatrix(1 - 2 * (y * y + z * z), 2 * (x * y + s * z), 2 * (x * z - s * y), 0, 2 * (x * y - s * z),
+                   1 - 2 * (x * x + z * z), 2 * (y * z + s * x), 0, 2 * (x * z + s * y), 2 * (y * z - s * x),
+                   1 - 2 * (x * x + y * y), 0, c.x, c.y, c.z, 1),
+          e};
+}
 
 const Inputs& inputs() {
   static const Inputs in = [] {
@@ -45,6 +60,10 @@ const Inputs& inputs() {
       for (auto* boxes : {&out.boxA, &out.boxB}) {
         const KxVector3 lo = point(2);
         boxes->push_back({lo, lo + KxVector3(uni(0.1f, 3), uni(0.1f, 3), uni(0.1f, 3))});
+      }
+      for (auto* boxes : {&out.obbA, &out.obbB}) {
+        const KxVector3 q = point(1), c = point(2), e(uni(0.1f, 1.5f), uni(0.1f, 1.5f), uni(0.1f, 1.5f));
+        boxes->push_back(turnedBox(q, uni(-1, 1) + 0.01f, c, e));
       }
     }
     return out;
@@ -138,6 +157,34 @@ void BM_AABBAABBPlain(benchmark::State& state) {
   });
 }
 
+void BM_OBBSeparatingAxesContact(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    const bool hit = testOBBSeparatingAxes(in.obbA[i], in.obbB[i], ra, rb, KxOBBAxisMode::Contact);
+    benchmark::DoNotOptimize(ra);
+    benchmark::DoNotOptimize(rb);
+    return hit;
+  });
+}
+void BM_OBBSeparatingAxesBoolean(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    return testOBBSeparatingAxes(in.obbA[i], in.obbB[i], ra, rb, KxOBBAxisMode::Boolean);
+  });
+}
+void BM_SphereAABBContact(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) {
+    KxContactInfo rs, rb;
+    const bool hit = isHitSphereAABBContact(in.sphere[i], in.boxA[i], &rs, &rb);
+    benchmark::DoNotOptimize(rs);
+    benchmark::DoNotOptimize(rb);
+    return hit;
+  });
+}
+void BM_SphereAABBPlain(benchmark::State& state) {
+  run(state, [](const Inputs& in, u32 i) { return isHitSphereAABB(in.boxA[i], in.sphere[i]); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_SegmentSegment);
@@ -150,5 +197,9 @@ BENCHMARK(BM_CapsuleCapsuleContact);
 BENCHMARK(BM_CapsuleCapsuleReference);
 BENCHMARK(BM_AABBAABBContact);
 BENCHMARK(BM_AABBAABBPlain);
+BENCHMARK(BM_OBBSeparatingAxesContact);
+BENCHMARK(BM_OBBSeparatingAxesBoolean);
+BENCHMARK(BM_SphereAABBContact);
+BENCHMARK(BM_SphereAABBPlain);
 
 BENCHMARK_MAIN();

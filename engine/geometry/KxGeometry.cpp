@@ -3,6 +3,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
+#include "engine/geometry/KxGeomOBBContact.h"
 
 KX_DEFINE_DTI(KxGeometry, KxObject, KX_DTI_ABSTRACT);
 KX_DEFINE_DTI(KxGeomConvex, KxGeometry, KX_DTI_ABSTRACT);
@@ -668,18 +669,9 @@ void KxGeomOBB::copy(const KxGeometry* source) {
 }
 // The direction taken into the box's frame picks a corner; 0 takes the minus side.
 KxVector3 KxGeomOBB::getSupport(const KxVector3& dir) const {
-  const KxVector3 d = dir.x == 0 && dir.y == 0 && dir.z == 0 ? KxVector3(1, 1, 1) : dir;
   KxMatrix inv;
   inv.inverse(mOBB.coord);
-  const f32 e[3] = {mOBB.extent.x, mOBB.extent.y, mOBB.extent.z};
-  const f32(&c)[4][4] = mOBB.coord.m;
-  KxVector3 p(c[3][0], c[3][1], c[3][2]);
-  for (u32 i = 0; i < 3; ++i) {
-    const f32 local = d.x * inv.m[0][i] + d.y * inv.m[1][i] + d.z * inv.m[2][i];
-    const f32 s = local > 0 ? e[i] : -e[i];
-    p = p + KxVector3(c[i][0], c[i][1], c[i][2]) * s;
-  }
-  return p;
+  return getOBBSupportCorner(mOBB, inv, dir);
 }
 KxVector3 KxGeomOBB::getCenter() const {
   const f32* c = mOBB.coord.m[3];

@@ -8,7 +8,10 @@
 #include <limits>
 #include <vector>
 
+#include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomAABBPairContact.h"
+#include "engine/geometry/KxGeomOBBContact.h"
+#include "engine/geometry/KxGeomOBBPairContact.h"
 #include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
@@ -22,6 +25,31 @@ namespace {
 bool finite(const KxVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool finite(const KxContactInfo& r) {
   return finite(r.mPos) && finite(r.mNormal) && std::isfinite(r.mDistance) && std::isfinite(r.mTravel);
+}
+
+// The box tests of both kinds on the same values.
+u32 runBoxes(const KxAABB& box, const KxOBB& obb, const KxSphere& s, const KxVector3& p, const KxVector3& q) {
+  KxContactInfo a, b;
+  f32 t = 0;
+  u32 n = 0;
+  const KxPlane plane{q.x, q.y, q.z, s.r};
+  const KxCapsule cap{p, q, s.r};
+  const KxVector3 c{s.x, s.y, s.z};
+  n += isHitAABBPointOutsideContact(box, c, &a) + isHitAABBPointContact(box, c, &a);
+  n += isHitAABBLineContact(box, {c, q}, &a, &t) + isHitAABBRayContact(box, {c, q}, &a, &t);
+  n += isHitAABBSegmentContact(box, {c, q}, &a, &t) + isHitAABBSegmentContact(box, {c, q}, nullptr, &t);
+  n += isHitAABBCapsuleContact(box, cap, &a, &b) + isHitSphereAABBContact(s, box, &a, &b);
+  n += isHitAABBPlaneContact(box, plane, &a, &b) + isHitAABBPlaneXZContact(box, {s.r}, &a, &b);
+  n += isHitOBBPointContact(obb, c, &a) + isHitOBBLineContact(obb, {c, q}, &a, &t);
+  n += isHitOBBRayContact(obb, {c, q}, &a, &t) + isHitOBBSegmentContact(obb, {c, q}, &a, &t);
+  n += isHitOBBSphereContact(obb, s, &a, &b) + isHitOBBCapsuleContact(obb, cap, &a, &b);
+  n += isHitOBBPlaneContact(obb, plane, &a, &b) + isHitOBBPlaneXZContact(obb, {s.r}, &a, &b);
+  const KxOBB other{KxMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, s.x, s.y, s.z, 1), {s.r, 1, 0.5f}};
+  for (KxOBBAxisMode mode : {KxOBBAxisMode::Boolean, KxOBBAxisMode::Contact}) {
+    n += testOBBSeparatingAxes(obb, other, a, b, mode) + testOBBSeparatingAxes(other, obb, a, b, mode);
+  }
+  n += isHitOBBOBBContact(obb, obb, &a, &b) + isHitAABBOBBContact(box, obb, &a, &b);
+  return n;
 }
 
 // Runs every test on the sphere s, the point p and the direction-ish vector q,
@@ -89,6 +117,11 @@ u32 runAll(const KxSphere& s, const KxVector3& p, const KxVector3& q) {
   n += codes[0] + codes[1];
   u8 side = 0;
   n += getIntervalOverlap(p.x, q.x, s.x, s.r, &t, &side);
+
+  n += runBoxes(box, obb, s, p, q);
+  // A box turned by the bad values, and one whose coord has no inverse.
+  const KxOBB turned{KxMatrix(q.x, q.y, q.z, 0, -q.y, q.x, 0, 0, 0, s.r, 1, 0, p.x, p.y, p.z, 1), {q.x, s.r, 1}};
+  n += runBoxes(box, turned, s, p, q);
   return n;
 }
 
@@ -175,6 +208,44 @@ TEST(GeomContactBadInput, DegenerateFiniteShapesGiveFiniteRecords) {
         isHitAABBAABBContact(p, {q.minpos + d, q.maxpos + d}, &a, &b);
         EXPECT_TRUE(finite(a) && finite(b));
       }
+  // Boxes flat along axes and boxes whose coord has no inverse (a zero axis
+  // from data): finite records, no division by a zero length.
+  const KxOBB singular[] = {
+      {KxMatrix(0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1), {1, 1, 1}},
+      {KxMatrix(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 1), {1, 1, 1}},
+      {KxMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1), {0, 0, 0}},
+      {KxMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1), {1, 0, 2}},
+  };
+  for (const KxOBB& p : singular) {
+    for (const KxAABB& box : flats) {
+      for (const KxVector3& d : shifts) {
+        const KxVector3 c = o + d;
+        f32 t = 0;
+        isHitOBBPointContact(p, c, &a);
+        EXPECT_TRUE(finite(a));
+        isHitOBBSegmentContact(p, {c, o}, &a, &t);
+        EXPECT_TRUE(finite(a) && std::isfinite(t));
+        isHitOBBLineContact(p, {c, {0, 1, 0}}, &a, &t);
+        EXPECT_TRUE(finite(a) && std::isfinite(t));
+        isHitOBBCapsuleContact(p, {c, o, 0.5f}, &a, &b);
+        EXPECT_TRUE(finite(a) && finite(b));
+        isHitOBBPlaneContact(p, {0, 1, 0, -c.y}, &a, &b);
+        EXPECT_TRUE(finite(a) && finite(b));
+        isHitAABBSegmentContact({box.minpos + d, box.maxpos + d}, {o, c}, &a, &t);
+        EXPECT_TRUE(finite(a) && std::isfinite(t));
+        for (const KxOBB& q : singular) {
+          const KxOBB moved{KxMatrix(q.coord.m[0][0], q.coord.m[0][1], q.coord.m[0][2], 0, q.coord.m[1][0],
+                                     q.coord.m[1][1], q.coord.m[1][2], 0, q.coord.m[2][0], q.coord.m[2][1],
+                                     q.coord.m[2][2], 0, c.x, c.y, c.z, 1),
+                            q.extent};
+          isHitOBBOBBContact(p, moved, &a, &b);
+          EXPECT_TRUE(finite(a) && finite(b));
+        }
+        isHitAABBOBBContact({box.minpos + d, box.maxpos + d}, p, &a, &b);
+        EXPECT_TRUE(finite(a) && finite(b));
+      }
+    }
+  }
   // Triangles without area: finite weights.
   f32 w[3];
   for (const KxTriangle& tri : {KxTriangle{o, o, o}, KxTriangle{o, {2, 2, 3}, {3, 2, 3}}}) {

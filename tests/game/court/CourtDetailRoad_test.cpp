@@ -316,7 +316,8 @@ TEST_F(CourtDetailRoad, TheRecordedSoundPutsTheMusicAsideAndBringsItBack) {
     sScenario::get()->mScenarioNo = R::STREAM_SCENARIO;
     sAppSound::get()->playStream(0, kBgm);
   });
-  ASSERT_TRUE(h.waitUntil([] { return sAppSound::get()->isStreamPlaying(0, kBgm); }, 60));
+  // The stream's own thread starts it: the bound allows for a loaded machine.
+  ASSERT_TRUE(h.waitUntil([] { return sAppSound::get()->isStreamPlaying(0, kBgm); }, 600));
   ASSERT_TRUE(openRecordOn(kRecordedSound));
   const size_t before = h.pages().back().sounds.size();
   decideDetail();

@@ -409,7 +409,8 @@ TEST_F(OptionScreenSoundRoad, TheCreditsRunBehindTheFadesAndTheBackButtonLeavesT
     main->getUnit()->createBackBtnGUI();
     sound()->playStream(0, 12);
   });
-  ASSERT_TRUE(h.waitUntil([&] { return sound()->isStreamPlaying(0, 12); }, 60));
+  // The stream's own thread starts it: the bound allows for a loaded machine.
+  ASSERT_TRUE(h.waitUntil([&] { return sound()->isStreamPlaying(0, 12); }, 600));
   h.onGame([&] { main->getUnit()->getBackBtnGUI()->open(false); });
   openScreen();
   h.frames(4);

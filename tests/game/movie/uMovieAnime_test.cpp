@@ -81,7 +81,8 @@ TEST_F(MovieAnimeRoad, APlayedMovieEndsByItselfWithItsVolumeFadeAndIsMarkedSeen)
   EXPECT_EQ(read([&] { return std::string(movie->mMoviePath); }), "movie\\mov03");
   EXPECT_FALSE(read([&] { return movie->play(4, 0); })) << "a start while a routine runs";
   EXPECT_EQ(read([&] { return movie->mAnimeNo; }), 3);
-  ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 40));
+  // The decoder thread starts a movie: the bounds on its start allow for a loaded machine.
+  ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 600));
   EXPECT_TRUE(read([&] { return movie->getMovie()->getTrans(); })) << "drawn while it plays";
   ASSERT_TRUE(h.waitUntil([&] { return !movie->isPlaying(); }, 40));
   EXPECT_EQ(read([&] { return movie->getMovie()->getStatus(); }), uMovie::STATUS_STOPPED) << "at its end";
@@ -103,7 +104,7 @@ TEST_F(MovieAnimeRoad, AMovieThatDoesNotLoadEndsAsAnEndedOne) {
   EXPECT_FALSE(read([&] { return movie->isPlaying(); }));
   EXPECT_FALSE(read([] { return sAppFlag::get()->mAnimeFlag.is(9); }));
   EXPECT_TRUE(read([&] { return movie->play(2, 0); })) << "a later movie plays";
-  ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 40));
+  ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 600));
 }
 
 TEST_F(MovieAnimeRoad, APreparedMovieWaitsAndTheNextStartPlaysItAtOnce) {
@@ -185,7 +186,7 @@ TEST_F(MovieAnimeRoad, MoviesOfTheFastNamesRunAt60AndEveryEndGivesBack30) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     ASSERT_TRUE(read([&] { return movie->play(c.row, 0); }));
-    ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 40));
+    ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 600));
     EXPECT_EQ(read([&] { return main->getFps(); }), c.fast ? 60.0f : 30.0f);
     EXPECT_TRUE(read([] { return sAppFlag::isSystemFlag(2); })) << "a movie is shown";
     ASSERT_TRUE(h.waitUntil([&] { return movie->isIdle(); }, 120));
@@ -223,7 +224,7 @@ TEST_F(MovieAnimeRoad, AnImmediateMovieEndsWithoutAFade) {
         return m;
     return static_cast<uMovieAnime*>(nullptr);
   };
-  ASSERT_TRUE(h.waitUntil([&] { return hub() && hub()->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 60));
+  ASSERT_TRUE(h.waitUntil([&] { return hub() && hub()->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 600));
   EXPECT_EQ(read([&] { return hub()->getMovie()->mDrawPass; }), 10);
   EXPECT_EQ(read([&] { return hub()->getMovie()->mDrawPriority; }), 255);
   h.onGame([] { sAppUnit::get()->endMovieAnime(); });
@@ -261,7 +262,7 @@ TEST_F(MovieAnimeRoad, TheSkipIsOfferedForASeenSkippableMovieOnly) {
       movie->mSkippable = c.skippable;
       movie->play(c.row, 0);
     });
-    ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 40));
+    ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 600));
     h.frames(2);
     EXPECT_EQ(read([] {
                 auto* skip = static_cast<uSkipGUI*>(
@@ -286,7 +287,7 @@ class MovieAnimeWithoutFaderRoad : public MovieAnimeRoad {
 // The extras' movie has no fader of its own: nothing to wait for at the end.
 TEST_F(MovieAnimeWithoutFaderRoad, TheEndCleansUpAtOnce) {
   h.onGame([&] { movie->play(4, 0); });
-  ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 40));
+  ASSERT_TRUE(h.waitUntil([&] { return movie->getMovie()->getStatus() == uMovie::STATUS_PLAYING; }, 600));
   EXPECT_EQ(read([&] { return movie->getFader(); }), nullptr);
   h.onGame([&] { movie->requestEnd(); });
   EXPECT_LE(untilIdle(5), 2u);

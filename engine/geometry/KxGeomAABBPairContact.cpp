@@ -1,6 +1,7 @@
 #include "engine/geometry/KxGeomAABBPairContact.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomRegion.h"

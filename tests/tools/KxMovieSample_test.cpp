@@ -6,6 +6,7 @@
 
 #include "engine/core/KxStream.h"
 #include "engine/movie/rSubtitles.h"
+#include "game/special/rMovieHitData.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/bundle/KxMovieSample.h"
 
@@ -77,6 +78,64 @@ TEST(KxMovieSamples, TheSubtitleLinesGiveFilesTheResourceReadsBack) {
   for (const auto& row : rows) {
     std::vector<KxSubtitleSample> out;
     EXPECT_FALSE(kxParseSubtitleList(row.text, &out, &error)) << row.text;
+    EXPECT_EQ(error, row.error) << row.text;
+  }
+}
+
+TEST(KxMovieSamples, TheHitLinesGiveFilesTheResourceReadsBack) {
+  std::vector<KxHitDataSample> samples;
+  std::string error;
+  ASSERT_TRUE(kxParseHitDataList(KxTestFileRoot::readFile(std::string(KX_DATA_FOLDER) + "/movies.txt"), &samples,
+                                 &error))
+      << error;
+  ASSERT_EQ(samples.size(), 1u);
+  EXPECT_EQ(samples[0].path, "movie\\hit\\sample");
+  ASSERT_EQ(samples[0].regions.size(), 3u);
+  const std::string file = kxHitDataFile(samples[0]);
+  rMovieHitData h;
+  KxMemoryStream in(const_cast<char*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(h.load(&in));
+  EXPECT_EQ(h.mPictureSize, (KxSize{400, 240}));
+  for (size_t i = 0; i < samples[0].regions.size(); ++i) {
+    const KxHitDataSample::Region& r = samples[0].regions[i];
+    EXPECT_EQ(h.mHitData[i].mID, r.id);
+    EXPECT_EQ(h.mHitData[i].mShape, r.shape);
+    EXPECT_EQ(h.mHitData[i].mFrameRange, (KxRangeU16{r.start, r.length}));
+    EXPECT_EQ(h.mHitData[i].mRect, r.rect);
+  }
+  EXPECT_EQ(h.mHitData[1].mShape, cMovieHitData::SHAPE_ELLIPSE);
+  EXPECT_TRUE(h.mHitData[3].isEmpty()) << "the list ends";
+
+  // Two paths keep their own regions in line order; the other kinds pass.
+  samples.clear();
+  ASSERT_TRUE(kxParseHitDataList("hit a 1 rect 1 0 0 0 1 1\nmovie m 16 16 1 1\nhit b 2 ellipse 0 5 0 0 400 240\n"
+                                 "hit a 3 rect 2 2 5 5 6 6\n",
+                                 &samples, &error))
+      << error;
+  ASSERT_EQ(samples.size(), 2u);
+  EXPECT_EQ(samples[0].regions.size(), 2u);
+  EXPECT_EQ(samples[0].regions[1].id, 3u);
+  EXPECT_EQ(samples[1].regions[0].shape, cMovieHitData::SHAPE_ELLIPSE);
+
+  std::string many;
+  for (int i = 0; i < 129; ++i) many += "hit a 1 rect 1 1 0 0 1 1\n";
+  const struct {
+    std::string text, error;
+  } rows[] = {
+      {"hit\n", "line 1: a region needs its path"},
+      {"hit a x rect 1 1 0 0 1 1\n", "line 1: the id is 0-4294967294"},
+      {"hit a 1 circle 1 1 0 0 1 1\n", "line 1: the shape is rect or ellipse"},
+      {"hit a 1 rect 1 70000 0 0 1 1\n", "line 1: the frames are a start and a length, 0-65535"},
+      {"hit a 1 rect 0 0 0 0 1 1\n", "line 1: start 0 with length 0 would end the list"},
+      {"hit a 1 rect 1 1 0 0 401 1\n", "line 1: the rectangle is left top right bottom within 400 x 240"},
+      {"hit a 1 rect 1 1 5 0 4 1\n", "line 1: the rectangle is left top right bottom within 400 x 240"},
+      {"hit a 1 rect 1 1 0 0 1 1 more\n", "line 1: more words than the line takes"},
+      {many, "line 129: at most 128 regions"},
+      {"film a\n", "line 1: unknown line"},
+  };
+  for (const auto& row : rows) {
+    std::vector<KxHitDataSample> out;
+    EXPECT_FALSE(kxParseHitDataList(row.text, &out, &error)) << row.text;
     EXPECT_EQ(error, row.error) << row.text;
   }
 }

@@ -362,8 +362,9 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
          writeLayout(nativeFolder, kNextIconPath, nextIconLayout()) &&
          writeLayout(nativeFolder, kBacklogPath, backlogLayout(japanese)) && writeNames(nativeFolder, names, lang) &&
          writeLayout(nativeFolder, PictureLayouts::kEventcutPath, PictureLayouts::eventcutLayout()) &&
-         writeLayout(nativeFolder, PictureLayouts::kCaptionPath, PictureLayouts::captionLayout()) &&
-         // A test that copied the bundle's gauge or text-cut page keeps it.
+         // A test that copied the bundle's caption, gauge or text-cut page keeps it.
+         (std::filesystem::exists(nativeFolder + "/" + slashes(PictureLayouts::kCaptionPath) + ".gui") ||
+          writeLayout(nativeFolder, PictureLayouts::kCaptionPath, PictureLayouts::captionLayout())) &&
          (std::filesystem::exists(nativeFolder + "/" + slashes(ScenarioUnitLayouts::kGaugePath) + ".gui") ||
           writeLayout(nativeFolder, ScenarioUnitLayouts::kGaugePath, ScenarioUnitLayouts::gaugeLayout())) &&
          (std::filesystem::exists(nativeFolder + "/" + slashes(ScenarioUnitLayouts::kTextcutPath) + ".gui") ||

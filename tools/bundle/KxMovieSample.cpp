@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 
 #include "engine/core/KxStream.h"
 #include "engine/movie/rSubtitles.h"
+#include "game/special/rMovieHitData.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
 
@@ -14,7 +16,7 @@ bool kxParseMovieList(const std::string& text, std::vector<KxMovieSample>* out, 
   while (src.next()) {
     std::string word = src.word();
     std::istringstream& in = src.in();
-    if (word == "subtitles") continue;
+    if (word == "subtitles" || word == "hit") continue;
     if (word != "movie") return src.fail("unknown line");
     KxMovieSample s;
     u32 w = 0, h = 0, frames = 0, rate = 0;
@@ -42,7 +44,7 @@ bool kxParseSubtitleList(const std::string& text, std::vector<KxSubtitleSample>*
   while (src.next()) {
     std::string word = src.word();
     std::istringstream& in = src.in();
-    if (word == "movie") continue;
+    if (word == "movie" || word == "hit") continue;
     if (word != "subtitles") return src.fail("unknown line");
     KxSubtitleSample s;
     if (!(in >> s.path)) return src.fail("subtitles need their path");
@@ -67,6 +69,58 @@ std::string kxSubtitleFile(const KxSubtitleSample& sample) {
   }
   KxMemoryStream out;
   if (!subtitles.save(&out)) return {};
+  return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
+}
+
+bool kxParseHitDataList(const std::string& text, std::vector<KxHitDataSample>* out, std::string* error) {
+  KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
+  while (src.next()) {
+    std::string word = src.word();
+    std::istringstream& in = src.in();
+    if (word == "movie" || word == "subtitles") continue;
+    if (word != "hit") return src.fail("unknown line");
+    std::string path, shape;
+    if (!(in >> path)) return src.fail("a region needs its path");
+    KxHitDataSample::Region r;
+    if (!kxReadSourceNumber(in, 0, 0xfffffffe, &r.id)) return src.fail("the id is 0-4294967294");
+    if (!(in >> shape) || (shape != "rect" && shape != "ellipse")) return src.fail("the shape is rect or ellipse");
+    r.shape = shape == "ellipse" ? cMovieHitData::SHAPE_ELLIPSE : 0;
+    u32 start = 0, length = 0;
+    if (!kxReadSourceNumber(in, 0, 0xffff, &start) || !kxReadSourceNumber(in, 0, 0xffff, &length))
+      return src.fail("the frames are a start and a length, 0-65535");
+    if (start == 0 && length == 0) return src.fail("start 0 with length 0 would end the list");
+    r.start = u16(start);
+    r.length = u16(length);
+    u32 l = 0, t = 0, right = 0, b = 0;
+    if (!kxReadSourceNumber(in, 0, 400, &l) || !kxReadSourceNumber(in, 0, 240, &t) ||
+        !kxReadSourceNumber(in, 0, 400, &right) || !kxReadSourceNumber(in, 0, 240, &b) || right < l || b < t)
+      return src.fail("the rectangle is left top right bottom within 400 x 240");
+    r.rect = {s32(l), s32(t), s32(right), s32(b)};
+    if (in >> word) return src.fail("more words than the line takes");
+    auto it = std::find_if(out->begin(), out->end(), [&](const KxHitDataSample& s) { return s.path == path; });
+    if (it == out->end()) {
+      out->push_back({path, {}});
+      it = out->end() - 1;
+    }
+    if (it->regions.size() >= rMovieHitData::HIT_DATA_NUM) return src.fail("at most 128 regions");
+    it->regions.push_back(r);
+  }
+  return true;
+}
+
+std::string kxHitDataFile(const KxHitDataSample& sample) {
+  auto hits = std::make_unique<rMovieHitData>();
+  hits->mPictureSize = {400, 240};
+  for (size_t i = 0; i < sample.regions.size() && i < rMovieHitData::HIT_DATA_NUM; ++i) {
+    const KxHitDataSample::Region& r = sample.regions[i];
+    cMovieHitData& h = hits->mHitData[i];
+    h.mID = r.id;
+    h.mShape = r.shape;
+    h.mFrameRange = {r.start, r.length};
+    h.mRect = r.rect;
+  }
+  KxMemoryStream out;
+  if (!hits->save(&out)) return {};
   return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
 }
 
@@ -95,6 +149,18 @@ bool writeSampleMovies(KxBundle& bundle) {
     const std::string bytes = kxSubtitleFile(s);
     if (bytes.empty() || !bundle.writeResource(&rSubtitles::DTI, s.path.c_str(), bytes)) {
       std::fprintf(stderr, "movies.txt: the subtitles %s cannot be written\n", s.path.c_str());
+      return false;
+    }
+  }
+  std::vector<KxHitDataSample> hits;
+  if (!bundle.parseSource("movies.txt", [&](const std::string& text, std::string* error) {
+        return kxParseHitDataList(text, &hits, error);
+      }))
+    return false;
+  for (const KxHitDataSample& s : hits) {
+    const std::string bytes = kxHitDataFile(s);
+    if (bytes.empty() || !bundle.writeResource(&rMovieHitData::DTI, s.path.c_str(), bytes)) {
+      std::fprintf(stderr, "movies.txt: the hit data %s cannot be written\n", s.path.c_str());
       return false;
     }
   }

@@ -479,9 +479,8 @@ TEST_F(SampleBundleFixture, EveryScreenOfTheTitleAndTheStoryFindsItsFilesInTheBu
   messages({uSubBtnGUI::MESSAGE_PATH, uCourtFileGUI::uBase::CAPTION_MESSAGES, uCourtFileGUI::uPlate::UI_MESSAGES,
             uCourtFileGUI::uPlate::NAME_MESSAGES, uCourtFileGUI::uPlate::CAPTION_MESSAGES});
 
-  // Not made yet: the story captions' texts, which no sample script asks for.
-  const std::set<std::string> known = {"msg\\Caption_00_eng", "msg\\Caption_05_eng", "msg\\Caption_09_eng",
-                                       "msg\\Caption_10_eng"};
+  // Not made yet: the later chapters' caption texts, which no sample script asks for.
+  const std::set<std::string> known = {"msg\\Caption_05_eng", "msg\\Caption_09_eng", "msg\\Caption_10_eng"};
   std::set<std::string> missing;
   for (const File& f : files) {
     cResource* r = resources->requestResource(f.type, f.path.c_str(), sResource::REQUEST_NOW);

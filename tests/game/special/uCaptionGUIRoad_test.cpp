@@ -15,7 +15,6 @@
 #include "game/framework/sMobileSkeletonMain.h"
 #include "game/special/uCaptionGUI.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tools/builders/KxGmdBuilder.h"
 
 namespace {
 
@@ -31,12 +30,9 @@ class uCaptionGUIRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/caption.gui", "UI/0_system/06_subtitles/subtitles.gui"}));
+    ASSERT_TRUE(h.addBundleFiles(
+        {"UI/0_system/02_common/caption.gui", "UI/0_system/06_subtitles/subtitles.gui", "msg/Caption_00_eng.gmd"}));
     ASSERT_TRUE(h.addBundleShaders());
-    KxGmdBuilder messages;
-    messages.setName("Caption_00");
-    for (int i = 0; i < 52; ++i) messages.add("caption " + std::to_string(i));
-    ASSERT_TRUE(h.writeUserFile("nativeIOS/msg/Caption_00_eng.gmd", messages.build()));
     ScenarioHarness::Options o;
     o.scenario = false;
     ASSERT_TRUE(h.start(o));
@@ -114,8 +110,8 @@ TEST_F(uCaptionGUIRoad, ShowSwapAndHideFollowTheRoutines) {
   EXPECT_EQ(sequences(seen), (std::vector<s32>{uCaptionGUI::SEQ_IN, uCaptionGUI::SEQ_SHOWN}));
   for (const State& s : seen) EXPECT_TRUE(s.shown);
   EXPECT_GE(seen.size(), 5u) << "the in sequence: ten layout frames at 60 a second";
-  EXPECT_EQ(h.onGameValue([&] { return std::string(c->getCaptionText(51)); }), "caption 50");
-  EXPECT_EQ(h.onGameValue([&] { return std::string(c->getCaptionText(44)); }), "caption 0") << "an empty row";
+  EXPECT_EQ(h.onGameValue([&] { return std::string(c->getCaptionText(51)); }), "Sample caption 50");
+  EXPECT_EQ(h.onGameValue([&] { return std::string(c->getCaptionText(44)); }), "Sample caption 0") << "an empty row";
   EXPECT_NE(h.onGameValue([&] { return c->getTextObject()->getChain(); }), nullptr) << "the text is set";
   EXPECT_GT(bandPixels(), 1000u) << "the band is drawn while shown";
 

@@ -2,10 +2,12 @@
 // against double-precision sphere, capsule, slab and barycentric references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "GeomContactSupport.h"
+#include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomLineHit.h"
 
 namespace {
@@ -262,7 +264,224 @@ TEST(GeomLineHit, NullOutputs) {
   EXPECT_TRUE(getHitRayTriangle({{1, 1, 5}, {0, 0, -1}}, {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, nullptr, nullptr, nullptr));
 }
 
-// ---- Seeded random rays against double-precision references.
+// ---- Seeded random rays against double-precision references, away from
+// tangency and from starts on the surface.
 
+struct D {
+  double x, y, z;
+};
+D d(const KxVector3& v) { return {v.x, v.y, v.z}; }
+D operator-(D a, D b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D operator+(D a, D b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+D operator*(D a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(D a, D b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+D cross(D a, D b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+// A reference answer: hit, parameter, or skip (too close to call).
+struct Ref {
+  bool skip = false, hit = false;
+  double t = 0;
+};
+
+// Ray o + t dir (unit) against a sphere: the first crossing at t >= 0.
+Ref refSphere(D o, D dir, D c, double r) {
+  const D m = o - c;
+  const double b = dot(m, dir), cc = dot(m, m) - r * r, disc = b * b - cc;
+  Ref out;
+  if (std::fabs(disc) < 1e-2 || std::fabs(cc) < 1e-2) return {true};
+  if (disc < 0) return out;
+  const double s = std::sqrt(disc);
+  if (cc < 0) return {false, true, -b + s};
+  if (-b - s >= 0) return {false, true, -b - s};
+  return out;
+}
+
+// Capsule: the least t >= 0 over the side of the cylinder and both cap spheres.
+Ref refCapsule(D o, D dir, D p0, D p1, double r) {
+  const D A = p1 - p0;
+  const double len = std::sqrt(dot(A, A));
+  const D An = A * (1 / len);
+  auto axialOf = [&](D p) { return dot(p - p0, An); };
+  auto distAxis = [&](D p) {
+    const double k = std::clamp(axialOf(p), 0.0, len);
+    const D q = p - (p0 + An * k);
+    return std::sqrt(dot(q, q));
+  };
+  if (std::fabs(distAxis(o) - r) < 1e-2) return {true};
+  double best = 1e300;
+  bool any = false;
+  auto take = [&](double t) {
+    if (t >= 0 && t < best) best = t, any = true;
+  };
+  // Side: |(m + t dir) x An|^2 = r^2.
+  const D m = o - p0, mc = cross(m, An), dc = cross(dir, An);
+  const double a = dot(dc, dc), b = dot(mc, dc), c = dot(mc, mc) - r * r;
+  if (a > 1e-12) {
+    const double disc = b * b - a * c;
+    if (disc >= 0 && disc < 1e-4 * a) return {true};
+    if (disc >= 0) {
+      for (double t : {(-b - std::sqrt(disc)) / a, (-b + std::sqrt(disc)) / a}) {
+        const double k = axialOf(o + dir * t);
+        if (std::fabs(k) < 1e-3 || std::fabs(k - len) < 1e-3) return {true};
+        if (k > 0 && k < len) take(t);
+      }
+    }
+  }
+  for (int e = 0; e < 2; ++e) {
+    const D c0 = e ? p1 : p0;
+    const D mm = o - c0;
+    const double bb = dot(mm, dir), cc = dot(mm, mm) - r * r, disc = bb * bb - cc;
+    if (std::fabs(disc) < 1e-2 && disc > -1e-2) return {true};
+    if (disc < 0) continue;
+    for (double t : {-bb - std::sqrt(disc), -bb + std::sqrt(disc)}) {
+      const double k = axialOf(o + dir * t);
+      if (e ? k >= len : k <= 0) take(t);
+    }
+  }
+  return {false, any, best};
+}
+
+// Slabs: the entry from outside, the exit from inside.
+Ref refBox(D o, D dir, D lo, D hi) {
+  double t0 = -1e300, t1 = 1e300;
+  const double O[3] = {o.x, o.y, o.z}, V[3] = {dir.x, dir.y, dir.z}, L[3] = {lo.x, lo.y, lo.z},
+               H[3] = {hi.x, hi.y, hi.z};
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(O[k] - L[k]) < 1e-3 || std::fabs(O[k] - H[k]) < 1e-3 || std::fabs(V[k]) < 1e-3) return {true};
+    const double a = (L[k] - O[k]) / V[k], b = (H[k] - O[k]) / V[k];
+    t0 = std::max(t0, std::min(a, b));
+    t1 = std::min(t1, std::max(a, b));
+  }
+  if (std::fabs(t1 - t0) < 1e-2) return {true};
+  if (t0 > t1 || t1 < 0) return {};
+  return {false, true, t0 >= 0 ? t0 : t1};
+}
+
+// Two-sided ray-triangle by barycentric coordinates.
+Ref refTriangle(D o, D dir, D p0, D p1, D p2) {
+  const D e1 = p1 - p0, e2 = p2 - p0, n = cross(e1, e2);
+  const double area2 = std::sqrt(dot(n, n));
+  const double den = dot(n, dir) / area2;
+  if (std::fabs(den) < 1e-2 || area2 < 1e-2) return {true};
+  const double t = dot(n, p0 - o) / dot(n, dir);
+  if (std::fabs(t) < 1e-3) return {true};
+  if (t < 0) return {};
+  const D p = o + dir * t;
+  const D q = p - p0;
+  const double d00 = dot(e1, e1), d01 = dot(e1, e2), d11 = dot(e2, e2), d20 = dot(q, e1), d21 = dot(q, e2);
+  const double det = d00 * d11 - d01 * d01;
+  const double v = (d11 * d20 - d01 * d21) / det, w = (d00 * d21 - d01 * d20) / det, u = 1 - v - w;
+  // The engine's tolerance is 0.01 in edge-product units; stay well clear of it.
+  const double band = 0.05 / area2;
+  if (std::fabs(u) < band || std::fabs(v) < band || std::fabs(w) < band) return {true};
+  return {false, u > 0 && v > 0 && w > 0, t};
+}
+
+class RandomRays : public ::testing::Test {
+ protected:
+  std::mt19937 rng{193};
+  f32 uni(f32 a, f32 b) { return std::uniform_real_distribution<f32>(a, b)(rng); }
+  KxVector3 point(f32 s) { return {uni(-s, s), uni(-s, s), uni(-s, s)}; }
+  // A start anywhere, aimed near `target` so that about half the rays hit.
+  KxRay aimed(const KxVector3& target, f32 spread) {
+    const KxVector3 from = point(10);
+    return {from, (target + point(spread) - from).normalized()};
+  }
+  // The shared checks of a hit: parameter, opposite normals, point on the ray.
+  void checkHit(const KxRay& ray, const Ref& ref, f32 t, const KxContactInfo& a, const KxContactInfo& b) {
+    EXPECT_TRUE(kxgeomtest::nearRel(t, ref.t, 1e-4)) << t << " vs " << ref.t;
+    EXPECT_NEAR(a.mNormal.x, -b.mNormal.x, 1e-6f);
+    EXPECT_NEAR(a.mNormal.y, -b.mNormal.y, 1e-6f);
+    EXPECT_NEAR(a.mNormal.z, -b.mNormal.z, 1e-6f);
+    kxgeomtest::expectNear(a.mPos, ray.from + ray.dir * t, 1e-3f);
+    EXPECT_TRUE(a.mHit && b.mHit);
+  }
+  int compared = 0, hits = 0;
+};
+
+TEST_F(RandomRays, Spheres) {
+  for (int i = 0; i < 20000; ++i) {
+    const KxSphere s{uni(-5, 5), uni(-5, 5), uni(-5, 5), uni(0.5f, 3)};
+    const KxVector3 c(s.x, s.y, s.z);
+    const KxRay ray = aimed(c, 3);
+    const Ref ref = refSphere(d(ray.from), d(ray.dir), d(c), s.r);
+    if (ref.skip) continue;
+    KxContactInfo a, b;
+    f32 t = 0;
+    ++compared;
+    ASSERT_EQ(getHitRaySphere(ray, s, &t, &a, &b), ref.hit) << i;
+    if (!ref.hit) continue;
+    ++hits;
+    checkHit(ray, ref, t, a, b);
+    EXPECT_NEAR((a.mPos - c).length(), s.r, 1e-3f);
+  }
+  EXPECT_GT(hits, compared / 5);
+}
+
+TEST_F(RandomRays, Capsules) {
+  for (int i = 0; i < 20000; ++i) {
+    const KxCapsule k{point(5), point(5), uni(0.5f, 2)};
+    if ((k.p1 - k.p0).length() < 0.5f) continue;
+    const KxRay ray = aimed((k.p0 + k.p1) * 0.5f, 3);
+    const KxVector3 An = (k.p1 - k.p0).normalized();
+    if (1 - std::fabs(An.dot(ray.dir)) < 0.01f) continue;  // the parallel band has rows of its own
+    const Ref ref = refCapsule(d(ray.from), d(ray.dir), d(k.p0), d(k.p1), k.r);
+    if (ref.skip) continue;
+    KxContactInfo a, b;
+    f32 t = 0;
+    ++compared;
+    ASSERT_EQ(getHitRayCapsule(ray, k, &t, &a, &b), ref.hit) << i;
+    if (!ref.hit) continue;
+    ++hits;
+    checkHit(ray, ref, t, a, b);
+    f32 along = 0;
+    const KxLineSegment axis{k.p0, k.p1};
+    const f32 dist = std::sqrt(getClosestPointSegment(axis, a.mPos, &along));
+    EXPECT_NEAR(dist, k.r, 1e-3f);
+    EXPECT_NEAR(b.mTravel, along, 1e-3f);
+  }
+  EXPECT_GT(hits, compared / 5);
+}
+
+TEST_F(RandomRays, Boxes) {
+  for (int i = 0; i < 20000; ++i) {
+    const KxVector3 p = point(5), e{uni(0.2f, 3), uni(0.2f, 3), uni(0.2f, 3)};
+    const KxAABB box{p - e, p + e};
+    const KxRay ray = aimed(p, 3);
+    const Ref ref = refBox(d(ray.from), d(ray.dir), d(box.minpos), d(box.maxpos));
+    if (ref.skip) continue;
+    KxContactInfo a, b;
+    f32 t = 0;
+    ++compared;
+    ASSERT_EQ(getHitRayAABB(ray, box, &t, &a, &b), ref.hit) << i;
+    if (!ref.hit) continue;
+    ++hits;
+    checkHit(ray, ref, t, a, b);
+    // On the face that rec2's normal names.
+    const KxVector3 n = b.mNormal;
+    const f32 face = n.dot(n.x + n.y + n.z > 0 ? box.maxpos : box.minpos);
+    EXPECT_NEAR(n.dot(a.mPos), face, 1e-3f);
+  }
+  EXPECT_GT(hits, compared / 5);
+}
+
+TEST_F(RandomRays, Triangles) {
+  for (int i = 0; i < 20000; ++i) {
+    const KxTriangle tri{point(5), point(5), point(5)};
+    const KxRay ray = aimed((tri.p0 + tri.p1 + tri.p2) * (1.0f / 3), 2);
+    const Ref ref = refTriangle(d(ray.from), d(ray.dir), d(tri.p0), d(tri.p1), d(tri.p2));
+    if (ref.skip) continue;
+    KxContactInfo a, b;
+    f32 t = 0;
+    ++compared;
+    ASSERT_EQ(getHitRayTriangle(ray, tri, &t, &a, &b), ref.hit) << i;
+    if (!ref.hit) continue;
+    ++hits;
+    checkHit(ray, ref, t, a, b);
+    const KxVector3 n = (tri.p1 - tri.p0).cross(tri.p2 - tri.p0).normalized();
+    EXPECT_NEAR(n.dot(a.mPos - tri.p0), 0, 1e-3f);
+  }
+  EXPECT_GT(hits, compared / 5);
+}
 
 }  // namespace

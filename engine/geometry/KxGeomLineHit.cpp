@@ -118,26 +118,31 @@ bool getHitLineCapsule(const KxLine& line, const KxCapsule& capsule, f32* t, KxC
 bool getHitRayAABB(const KxRay& ray, const KxAABB& box, f32* t, KxContactInfo* rec1, KxContactInfo* rec2) {
   const KxVector3 &lo = box.minpos, &hi = box.maxpos, &f = ray.from;
   const bool inside = lo.x <= f.x && f.x <= hi.x && lo.y <= f.y && f.y <= hi.y && lo.z <= f.z && f.z <= hi.z;
-  const KxVector3 c = (lo + hi) * 0.5f, e = hi - c;
-  const KxRay local{f - c, ray.dir};
-  const f32 ext[3] = {e.x, e.y, e.z};
-  const f32 dir[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
+  const KxVector3 c = (lo + hi) * 0.5f, e = hi - c, o = f - c;
+  const f32 ext[3] = {e.x, e.y, e.z}, org[3] = {o.x, o.y, o.z}, dir[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
   for (int k = 0; k < 3; ++k) {
-    // Outside, the face the ray enters through; inside, the one it leaves through.
-    KxVector3 n;
-    (&n.x)[k] = dir[k] < 0 ? 1.0f : -1.0f;
+    // Outside, the face the ray enters through; inside, the one it leaves
+    // through. The plane test of (n, d) with n = +-unit_k, worked out on the
+    // one axis (the same float operations, no record).
+    const f32 sn = dir[k] < 0 ? 1.0f : -1.0f;
     const f32 d = inside ? ext[k] : -ext[k];
-    if (n.dot(local.from) + d < 0) continue;
-    f32 tt = 0;
-    KxContactInfo tmp;
-    if (!getHitRayPlane(local, {n.x, n.y, n.z, d}, &tt, &tmp, nullptr)) continue;
-    const f32 hp[3] = {tmp.mPos.x, tmp.mPos.y, tmp.mPos.z};
+    const f32 side = sn * org[k] + d;
+    if (side < 0) continue;
+    const f32 g = sn * dir[k];
+    if (-1e-5f < g && g < 1e-5f) continue;
+    const f32 tt = -side / g;
+    if (tt < 0) continue;
     const int j0 = (k + 1) % 3, j1 = (k + 2) % 3;
-    if (!(std::fabs(hp[j0]) <= ext[j0] && std::fabs(hp[j1]) <= ext[j1])) continue;
-    const KxVector3 P = c + tmp.mPos;
-    fillContact(rec1, P, inside ? n : -n, 0, true, tt);
-    fillContact(rec2, P, inside ? -n : n, 0, true, 0);
+    const f32 h0 = org[j0] + dir[j0] * tt, h1 = org[j1] + dir[j1] * tt;
+    if (!(std::fabs(h0) <= ext[j0] && std::fabs(h1) <= ext[j1])) continue;
     put(t, tt);
+    if (rec1 || rec2) {
+      KxVector3 n;
+      (&n.x)[k] = sn;
+      const KxVector3 P = c + (o + ray.dir * tt);
+      fillContact(rec1, P, inside ? n : -n, 0, true, tt);
+      fillContact(rec2, P, inside ? -n : n, 0, true, 0);
+    }
     return true;
   }
   return false;

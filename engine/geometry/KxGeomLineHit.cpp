@@ -87,7 +87,8 @@ bool getHitLineCapsule(const KxLine& line, const KxCapsule& capsule, f32* t, KxC
   const f32 r = capsule.r, s = ax.len + 3 * r;
   const KxLine shifted{line.from - line.dir * s, line.dir};
   f32 tt = 0;
-  if (ax.parallel(line.dir)) {
+  bool parallel = ax.parallel(line.dir);
+  if (parallel) {
     if (getClosestPointsLineLine({ax.p0, ax.An}, shifted, nullptr, nullptr, 0.001f) > r * r) return false;
     tt = -s * line.dir.length();
   } else {
@@ -96,8 +97,11 @@ bool getHitLineCapsule(const KxLine& line, const KxCapsule& capsule, f32* t, KxC
   }
   const KxVector3 Q = line.from + line.dir * tt;
   const f32 k = (Q - ax.p0).dot(ax.An);
-  if (k <= 0 || k >= ax.len) {
-    const KxVector3 cap = k <= 0 ? ax.p0 : ax.p1;
+  if (parallel || k <= 0 || k >= ax.len) {
+    // Along the axis the entry is always the cap the line meets first: the
+    // shifted start lies behind the capsule only when `from` is not already
+    // past that cap, so the cap is chosen by direction, not by k.
+    const KxVector3 cap = parallel ? (ax.An.dot(line.dir) >= 0 ? ax.p0 : ax.p1) : (k <= 0 ? ax.p0 : ax.p1);
     f32 tc = 0;
     KxContactInfo tmp;
     const bool hit = getHitLineSphere(shifted, {cap.x, cap.y, cap.z, r}, &tc, &tmp, nullptr);

@@ -116,6 +116,10 @@ TEST(GeomLineHit, LineCapsule) {
       {"cap", {-5, 0, 4.5f}, {1, 0, 0}, true, 5 - kC,
        {{-kC, 0, 4.5f}, {kC, 0, -0.5f}, 0, 5 - kC, true}, {{-kC, 0, 4.5f}, {-kC, 0, 0.5f}, 0, 4, true}},
       {"axis", {0, 0, -3}, {0, 0, 1}, true, 2, {{0, 0, -1}, {0, 0, 1}, 0, 2, true}, {{0, 0, -1}, {0, 0, -1}, 0, 0, true}},
+      // Along the axis from past the capsule: still the entry cap, behind `from`
+      // (taking the cap by the shifted start's k would land inside, on the axis).
+      {"axis beyond", {0, 0, 10}, {0, 0, 1}, true, -11, {{0, 0, -1}, {0, 0, 1}, 0, -11, true}, {{0, 0, -1}, {0, 0, -1}, 0, 0, true}},
+      {"axis backwards", {0, 0, 2}, {0, 0, -1}, true, -3, {{0, 0, 5}, {0, 0, -1}, 0, -3, true}, {{0, 0, 5}, {0, 0, 1}, 0, 4, true}},
       {"miss", {-5, 2, 2}, {1, 0, 0}, false, 0, {}, {}},
   };
   runRows(rows, std::size(rows), [](KxVector3 f, KxVector3 d, f32* t, KxContactInfo* a, KxContactInfo* b) {

@@ -4,10 +4,13 @@
 // tests, the sphere and plane contacts with their records against the plain
 // boolean forms, and the box pair against a bare interval check, on the same
 // inputs. The oriented box pair's contact mode runs beside its boolean mode,
-// and the sphere-box contact beside the plain overlap test.
+// and the sphere-box contact beside the plain overlap test. The ray-box hit
+// runs beside a plain slab test, the ray-triangle hit beside the two-sided
+// Moller-Trumbore test, on the same rays.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "engine/geometry/KxGeomOBBPairContact.h"
 #include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomDistance.h"
+#include "engine/geometry/KxGeomLineHit.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomSphereContact.h"
@@ -187,6 +191,98 @@ void BM_SphereAABBPlain(benchmark::State& state) {
 
 }  // namespace
 
+// Rays aimed near the shapes, so that about half of them hit.
+struct RayInputs {
+  std::vector<KxRay> ray;
+  std::vector<KxAABB> box;
+  std::vector<KxTriangle> tri;
+};
+
+const RayInputs& rayInputs() {
+  static const RayInputs in = [] {
+    std::mt19937 rng(193);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    RayInputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      const KxVector3 from = point(10), target = point(2);
+      out.ray.push_back({from, (target - from).normalized()});
+      const KxVector3 lo = point(2);
+      out.box.push_back({lo, lo + KxVector3(uni(0.1f, 3), uni(0.1f, 3), uni(0.1f, 3))});
+      out.tri.push_back({point(3), point(3), point(3)});
+    }
+    return out;
+  }();
+  return in;
+}
+
+template <class F>
+void runRays(benchmark::State& state, F f) {
+  const RayInputs& in = rayInputs();
+  for (auto _ : state) {
+    for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
+  }
+  state.SetItemsProcessed(s64(state.iterations()) * kCount);
+}
+
+// The grid traversal's use: the parameter alone.
+void BM_RayAABBHit(benchmark::State& state) {
+  runRays(state, [](const RayInputs& in, u32 i) {
+    f32 t;
+    const bool hit = getHitRayAABB(in.ray[i], in.box[i], &t, nullptr, nullptr);
+    benchmark::DoNotOptimize(t);
+    return hit;
+  });
+}
+// The plain slab test: entry and exit over the three axes by the inverse direction.
+void BM_RayAABBSlab(benchmark::State& state) {
+  runRays(state, [](const RayInputs& in, u32 i) {
+    const KxRay& r = in.ray[i];
+    const KxAABB& b = in.box[i];
+    const f32 o[3] = {r.from.x, r.from.y, r.from.z}, d[3] = {r.dir.x, r.dir.y, r.dir.z};
+    const f32 lo[3] = {b.minpos.x, b.minpos.y, b.minpos.z}, hi[3] = {b.maxpos.x, b.maxpos.y, b.maxpos.z};
+    f32 t0 = 0, t1 = KX_FLT_MAX;
+    for (int k = 0; k < 3; ++k) {
+      const f32 inv = 1.0f / d[k];
+      f32 a = (lo[k] - o[k]) * inv, c = (hi[k] - o[k]) * inv;
+      if (a > c) std::swap(a, c);
+      t0 = a > t0 ? a : t0;
+      t1 = c < t1 ? c : t1;
+    }
+    benchmark::DoNotOptimize(t0);
+    return t0 <= t1;
+  });
+}
+void BM_RayTriangleHit(benchmark::State& state) {
+  runRays(state, [](const RayInputs& in, u32 i) {
+    KxContactInfo rec;
+    f32 t;
+    const bool hit = getHitRayTriangle(in.ray[i], in.tri[i], &t, &rec, nullptr);
+    benchmark::DoNotOptimize(rec);
+    return hit;
+  });
+}
+// Moller-Trumbore, two-sided: the barycentric coordinates by Cramer's rule.
+void BM_RayTriangleMollerTrumbore(benchmark::State& state) {
+  runRays(state, [](const RayInputs& in, u32 i) {
+    const KxRay& r = in.ray[i];
+    const KxTriangle& tri = in.tri[i];
+    const KxVector3 e1 = tri.p1 - tri.p0, e2 = tri.p2 - tri.p0, p = r.dir.cross(e2);
+    const f32 det = e1.dot(p);
+    if (std::fabs(det) < 1e-7f) return false;
+    const f32 inv = 1.0f / det;
+    const KxVector3 s = r.from - tri.p0;
+    const f32 u = s.dot(p) * inv;
+    if (u < 0 || u > 1) return false;
+    const KxVector3 q = s.cross(e1);
+    const f32 v = r.dir.dot(q) * inv;
+    if (v < 0 || u + v > 1) return false;
+    const f32 t = e2.dot(q) * inv;
+    benchmark::DoNotOptimize(t);
+    return t >= 0;
+  });
+}
+
 BENCHMARK(BM_SegmentSegment);
 BENCHMARK(BM_SegmentSegmentReference);
 BENCHMARK(BM_SphereSegmentContact);
@@ -201,5 +297,9 @@ BENCHMARK(BM_OBBSeparatingAxesContact);
 BENCHMARK(BM_OBBSeparatingAxesBoolean);
 BENCHMARK(BM_SphereAABBContact);
 BENCHMARK(BM_SphereAABBPlain);
+BENCHMARK(BM_RayAABBHit);
+BENCHMARK(BM_RayAABBSlab);
+BENCHMARK(BM_RayTriangleHit);
+BENCHMARK(BM_RayTriangleMollerTrumbore);
 
 BENCHMARK_MAIN();

@@ -13,6 +13,8 @@
 #include "engine/geometry/KxGeomOBBContact.h"
 #include "engine/geometry/KxGeomOBBPairContact.h"
 #include "engine/geometry/KxGeomCapsuleContact.h"
+#include "engine/geometry/KxGeomLineHit.h"
+#include "engine/geometry/KxGeomRectContact.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomQuad.h"
@@ -49,6 +51,26 @@ u32 runBoxes(const KxAABB& box, const KxOBB& obb, const KxSphere& s, const KxVec
     n += testOBBSeparatingAxes(obb, other, a, b, mode) + testOBBSeparatingAxes(other, obb, a, b, mode);
   }
   n += isHitOBBOBBContact(obb, obb, &a, &b) + isHitAABBOBBContact(box, obb, &a, &b);
+  return n;
+}
+
+// The line and ray hit tests on the same values.
+u32 runHits(const KxAABB& box, const KxOBB& obb, const KxTriangle& tri, const KxCapsule& cap, const KxSphere& s,
+            const KxVector3& p, const KxVector3& q) {
+  KxContactInfo a, b;
+  f32 t = 0;
+  u32 n = 0;
+  const KxPlane plane{q.x, q.y, q.z, s.r};
+  const KxLine line{p, q};
+  const KxRay ray{p, q};
+  n += getHitLineSphere(line, s, &t, &a, &b) + getHitRaySphere(ray, s, &t, &a, &b);
+  n += getHitRayCapSphere(ray, s, false, &t, &a, &b) + getHitRayCapSphere(ray, s, true, &t, &a, &b);
+  n += getHitLineCapsule(line, cap, &t, &a, &b) + getHitRayCapsule(ray, cap, &t, &a, &b);
+  n += getHitLineAABB(line, box, &t, &a, &b) + getHitRayAABB(ray, box, &t, &a, &b);
+  n += getHitLineOBB(line, obb, &t, &a, &b) + getHitRayOBB(ray, obb, &t, &a, &b);
+  n += getHitLinePlane(line, plane, &t, &a, &b) + getHitRayPlane(ray, plane, &t, &a, &b);
+  n += getHitRayPlaneXZ(ray, {s.r}, &t, &a, &b);
+  n += getHitLineTriangle(line, tri, &t, &a, &b) + getHitRayTriangle(ray, tri, &t, &a, &b);
   return n;
 }
 
@@ -119,6 +141,14 @@ u32 runAll(const KxSphere& s, const KxVector3& p, const KxVector3& q) {
   n += getIntervalOverlap(p.x, q.x, s.x, s.r, &t, &side);
 
   n += runBoxes(box, obb, s, p, q);
+  n += runHits(box, obb, tri, cap, s, p, q);
+  KxQuadXZ xz;
+  xz.corner[0][0] = p.x, xz.corner[0][1] = p.z, xz.corner[1][0] = p.x, xz.corner[1][1] = q.z;
+  xz.corner[2][0] = q.x, xz.corner[2][1] = p.z, xz.corner[3][0] = q.x, xz.corner[3][1] = q.z;
+  xz.y = s.y;
+  n += isHitSegmentQuadXZContact(seg, xz, &t, &a) + isHitSegmentQuadContact(seg, quad, &t, &a);
+  u32 region = 0;
+  n += isHitSphereQuadContact(s, quad, &a, &region);
   // A box turned by the bad values, and one whose coord has no inverse.
   const KxOBB turned{KxMatrix(q.x, q.y, q.z, 0, -q.y, q.x, 0, 0, 0, s.r, 1, 0, p.x, p.y, p.z, 1), {q.x, s.r, 1}};
   n += runBoxes(box, turned, s, p, q);
@@ -245,6 +275,27 @@ TEST(GeomContactBadInput, DegenerateFiniteShapesGiveFiniteRecords) {
         EXPECT_TRUE(finite(a) && finite(b));
       }
     }
+  }
+  // The hit tests against the same boxes: finite whenever they hit.
+  for (const KxOBB& p : singular) {
+    for (const KxVector3& dir : {KxVector3(1, 0, 0), KxVector3(0, 0.6f, 0.8f)}) {
+      f32 t = 0;
+      if (getHitRayOBB({{-5, 2, 3}, dir}, p, &t, &a, &b)) EXPECT_TRUE(finite(a) && finite(b) && std::isfinite(t));
+      if (getHitLineOBB({{-5, 2, 3}, dir}, p, &t, &a, &b)) EXPECT_TRUE(finite(a) && finite(b));
+    }
+  }
+  // Segments lying in a rectangle's plane, and of zero length on it.
+  KxQuadXZ xz;
+  xz.corner[1][1] = xz.corner[3][1] = 4;
+  xz.corner[2][0] = xz.corner[3][0] = 2;
+  KxQuad flat;
+  setQuad(flat, {0, 1, 0}, {1, 0, 2}, {2, 4});
+  for (const KxLineSegment& seg : {KxLineSegment{{1, 0, 1}, {9, 0, 1}}, KxLineSegment{{5, 0, 1}, {9, 0, 3}},
+                                   KxLineSegment{{1, 0, 1}, {1, 0, 1}}, KxLineSegment{{5, 0, 5}, {5, 0, 5}}}) {
+    isHitSegmentQuadXZContact(seg, xz, &t, &a);
+    EXPECT_TRUE(finite(a) && std::isfinite(t));
+    isHitSegmentQuadContact(seg, flat, &t, &a);
+    EXPECT_TRUE(finite(a) && std::isfinite(t));
   }
   // Triangles without area: finite weights.
   f32 w[3];

@@ -117,6 +117,11 @@ struct alignas(16) KxMatrix {
   }
   // The row vector (p, 1) times this matrix, without the projective divide.
   KxVector3 transformCoord(const KxVector3& p) const;
+  // The row vector (v, 0) times this matrix: a direction, without the translation.
+  KxVector3 transformNormal(const KxVector3& v) const {
+    return {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
+            v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]};
+  }
 
   // Rx * Ry * Rz (X applied first) with the translation in row 3.
   void setRotationXYZ(f32 x, f32 y, f32 z, const KxVector3& translation);

@@ -19,11 +19,7 @@ f32 chordHalf(f32 r2, f32 q) {
   return d > 1e-4f ? std::sqrt(d) : 0.0f;
 }
 
-// A row vector through the matrix without its translation.
-KxVector3 turn(const KxMatrix& m, const KxVector3& v) {
-  return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-          v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
+KxVector3 turn(const KxMatrix& m, const KxVector3& v) { return m.transformNormal(v); }
 
 // The signed distance of p from `from` along dir, measured by its length.
 f32 signedDistance(const KxVector3& from, const KxVector3& dir, const KxVector3& p) {

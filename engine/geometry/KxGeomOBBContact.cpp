@@ -6,11 +6,7 @@
 
 namespace {
 
-// A row vector through the matrix without its translation.
-KxVector3 turn(const KxMatrix& m, const KxVector3& v) {
-  return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-          v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
+KxVector3 turn(const KxMatrix& m, const KxVector3& v) { return m.transformNormal(v); }
 
 // The box and its inverse coord, computed once for the call.
 struct Frame {

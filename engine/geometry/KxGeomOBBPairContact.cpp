@@ -14,10 +14,7 @@ constexpr f32 kCrossPreference = 1.05f;
 // Four face corners gain at most one point per clip, five clips in all.
 constexpr u32 kClipCapacity = 4 + 5;
 
-KxVector3 turn(const KxMatrix& m, const KxVector3& v) {
-  return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-          v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
+KxVector3 turn(const KxMatrix& m, const KxVector3& v) { return m.transformNormal(v); }
 KxVector3 row(const KxMatrix& m, u32 r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 f32 at(const KxVector3& v, u32 k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 

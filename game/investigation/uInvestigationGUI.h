@@ -10,7 +10,9 @@
 // camera list and history (a move lasts the frames of its rotation reset),
 // the cursors' open states, the evidence motions and override, the
 // fingerprint values (the print states are the paint work's answers and
-// are set from outside until it lands) and the collation unit.
+// are set from outside until it lands) and the collation unit. The modes,
+// the examination's views, history, hits and clear flags go into the save
+// record's block, which is checked before a load indexes anything with it.
 #include "engine/framework/cUnitRef.h"
 #include "game/framework/uAppGUI.h"
 #include "game/investigation/uInvestigationCheckGUI.h"

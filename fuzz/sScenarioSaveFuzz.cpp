@@ -30,6 +30,12 @@ struct World : kxtest::ScenarioSaveSystems {
   std::vector<u8> good = std::vector<u8>(kSize);
 };
 
+uInvestigationGUI* investigation() {
+  sAppUnit* units = sAppUnit::get();
+  uSubPanelCtrlGUI* ctrl = units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
+  return ctrl ? ctrl->getInvestigationGUI() : nullptr;
+}
+
 char gRoot[] = "/tmp/kx_save_fuzz_XXXXXX";
 
 World& world() {
@@ -66,12 +72,6 @@ World& world() {
     return w;
   }();
   return *w;
-}
-
-uInvestigationGUI* investigation() {
-  sAppUnit* units = sAppUnit::get();
-  uSubPanelCtrlGUI* ctrl = units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
-  return ctrl ? ctrl->getInvestigationGUI() : nullptr;
 }
 
 void trapUnless(bool ok) {

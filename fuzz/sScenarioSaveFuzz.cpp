@@ -13,6 +13,7 @@
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeTime.h"
+#include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/menu/sSavedata.h"
@@ -28,6 +29,12 @@ constexpr u32 kSize = sScenario::RECORD_SIZE;
 struct World : kxtest::ScenarioSaveSystems {
   std::vector<u8> good = std::vector<u8>(kSize);
 };
+
+uInvestigationGUI* investigation() {
+  sAppUnit* units = sAppUnit::get();
+  uSubPanelCtrlGUI* ctrl = units->isExistSubPanelCtrlGUI() ? units->getSubPanelCtrlGUI().get() : nullptr;
+  return ctrl ? ctrl->getInvestigationGUI() : nullptr;
+}
 
 char gRoot[] = "/tmp/kx_save_fuzz_XXXXXX";
 
@@ -51,6 +58,16 @@ World& world() {
     s.addMemoOpen(2);
     s.updateMemoDisp();
     s.takeListSnapshot();
+    // The investigation in an examination, so its views, history and flags
+    // are in the record.
+    if (uInvestigationGUI* inv = investigation()) {
+      inv->startExamine(0, 4);
+      inv->addCameraCut(2);
+      inv->addCameraCut(3);
+      inv->setExaminePoint(1, 10, 11, 2, 30);
+      inv->mClearFlag[0] = {2, 31};
+      inv->mClearFlagNum = 1;
+    }
     s.save(w->good.data());
     return w;
   }();
@@ -90,6 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   // A taken record saves again into one that is taken too.
   w.scenario->save(after.data());
   trapUnless(w.scenario->checkRecord(after.data()));
+  // The restored examination indexes only what it holds.
+  if (const uInvestigationGUI* inv = investigation()) {
+    trapUnless(inv->mCameraListPos <= inv->mCameraListNum && inv->mCameraListNum <= uInvestigationGUI::CAMERA_LIST_NUM);
+    trapUnless(inv->mCameraHistoryIndex >= -1 && inv->mCameraHistoryIndex < s32(uInvestigationGUI::CAMERA_HISTORY_NUM));
+    trapUnless(inv->mClearFlagNum <= uInvestigationGUI::CLEAR_FLAG_NUM);
+  }
 
   // The modes the record started go, with their archives.
   for (sAppUnit::Slot slot : {sAppUnit::SLOT_KokoroScope, sAppUnit::SLOT_KokoroDemoGUI, sAppUnit::SLOT_SpiritVision,

@@ -1279,7 +1279,10 @@ void uSubPanelCtrlGUI::saveState(cSaveBlock& out) const {
   out.putS32(0x30, mCuurtOpenIndex);
   out.putS32(0x34, mEvidenceID);
   out.putS32(0x38, mNewEvidenceID);
-  // Not yet: the investigation GUI writes no block of its own; its stays zero.
+  if (const uInvestigationGUI* p = getInvestigationGUI()) {
+    cSaveBlock sub = out.sub(OFS_INVESTIGATION, uInvestigationGUI::SAVE_SIZE);
+    p->store(sub);
+  }
   if (const uSubPanelPageClearGUI* p = getPageClearGUI()) {
     cSaveBlock sub = out.sub(OFS_PAGE_CLEAR, uSubPanelPageClearGUI::SAVE_SIZE);
     p->saveState(sub);
@@ -1341,6 +1344,7 @@ bool uSubPanelCtrlGUI::checkState(const cSaveBlockView& in) {
   if (!uSubPanelChoiceGUI::checkState(in.sub(OFS_CHOICE, uSubPanelChoiceGUI::SAVE_SIZE))) return false;
   if (!uSubPanelDetecGUI::checkState(in.sub(OFS_DETEC, uSubPanelDetecGUI::SAVE_SIZE))) return false;
   if (!uSubPanelTopicGUI::checkState(in.sub(OFS_TOPIC, uSubPanelTopicGUI::SAVE_SIZE))) return false;
+  if (!uInvestigationGUI::checkState(in.sub(OFS_INVESTIGATION, uInvestigationGUI::SAVE_SIZE))) return false;
   return uSubPanelKokoroTouchGUI::checkState(in.sub(OFS_KOKORO_TOUCH, uSubPanelKokoroTouchGUI::SAVE_SIZE));
 }
 
@@ -1374,6 +1378,7 @@ bool uSubPanelCtrlGUI::loadState(const cSaveBlockView& in) {
     p->loadState(in.sub(OFS_KOKORO_TOUCH, uSubPanelKokoroTouchGUI::SAVE_SIZE));
   if (uSubPanelKokoroButtonGUI* p = getKokoroButtonGUI())
     p->loadState(in.sub(OFS_KOKORO_BUTTON, uSubPanelKokoroButtonGUI::SAVE_SIZE));
+  if (uInvestigationGUI* p = getInvestigationGUI()) p->restore(in.sub(OFS_INVESTIGATION, uInvestigationGUI::SAVE_SIZE));
   mLock = in.getU8(OFS_LOCK);
   mSavedChr[0] = in.getS32(OFS_SAVED_CHR);
   mSavedChr[1] = in.getS32(OFS_SAVED_CHR + 4);

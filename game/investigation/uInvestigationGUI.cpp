@@ -1,10 +1,14 @@
 #include "game/investigation/uInvestigationGUI.h"
 
+#include <algorithm>
+
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxDebugReport.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/cAppParamInvestigation.h"
+#include "game/framework/cSaveBlock.h"
+#include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
@@ -37,10 +41,67 @@ void uInvestigationGUI::registerProperties(KxPropertyList* list) {
 
 void uInvestigationGUI::move() {
   uAppGUI::move();
-  if (mRoutine == ROUTINE_CAMERA_MOVE) {
-    mCameraMoveTimer -= getDeltaTime();
-    if (mCameraMoveTimer <= 0.0f) mRoutine = ROUTINE_IDLE;
+  replaceCursors();
+  switch (mRoutine) {
+    case ROUTINE_START:
+      stateStart();
+      break;
+    case ROUTINE_RESTORE:
+      stateRestore();
+      break;
+    case ROUTINE_CAMERA_MOVE:
+      mCameraMoveTimer -= getDeltaTime();
+      if (mCameraMoveTimer <= 0.0f) mRoutine = ROUTINE_IDLE;
+      break;
+    default:
+      break;
   }
+}
+
+// A restore records the screen it was made for; on a new size the cursors
+// keep their place in layout units.
+void uInvestigationGUI::replaceCursors() {
+  if (mViewportSize[0] < 0) return;
+  const sAppCamera* cameras = sAppCamera::get();
+  if (!cameras) return;
+  const s32 w = cameras->mScreenWidth, h = cameras->mScreenHeight;
+  if (w == mViewportSize[0] && h == mViewportSize[1]) return;
+  mViewportSize[0] = w;
+  mViewportSize[1] = h;
+  const f32 longSide = f32(std::max(w, h)), shortSide = f32(std::min(w, h));
+  const f32 x = mCursorRefPos[0] * longSide / LAYOUT_W, y = mCursorRefPos[1] * shortSide / LAYOUT_H;
+  // Not yet: the second cursor keeps no position of its own.
+  setCursor(x, y);
+  mCursorTarget[0] = mCursorRefTarget[0];
+  mCursorTarget[1] = mCursorRefTarget[1];
+}
+
+// Waits for the mode's GUIs; a continued start stays pending for the next.
+void uInvestigationGUI::stateStart() {
+  if (isBusy()) return;
+  mIsStartPending = 0;
+  mRoutine = ROUTINE_IDLE;
+  if (mMode == MODE_EXAMINE && !mCursorOpen[0]) {
+    mCursorOpen[0] = true;
+    mRoutine = ROUTINE_START;
+    return;
+  }
+  // The continue flag also carries the examination's continuation label,
+  // which the leave clears; here it only keeps the start pending.
+  if (mContinue && mMode != MODE_FINGERPRINT) mIsStartPending = 1;
+}
+
+// Not yet: the camera turn of the examination and the evidence scene; the
+// restore waits for the scene's layout only.
+void uInvestigationGUI::stateRestore() {
+  if (!sceneLayout()) return;
+  mRoutine = ROUTINE_IDLE;
+}
+
+bool uInvestigationGUI::isAnswerFlag() const {
+  if (mAnswerFlagType == 0 && mAnswerFlagNo == 0) return false;
+  const sAppFlag* flags = sAppFlag::get();
+  return mAnswerFlagType >= 0 && mAnswerFlagNo >= 0 && flags && flags->isFlag(u32(mAnswerFlagType), u32(mAnswerFlagNo));
 }
 
 void uInvestigationGUI::kill() {
@@ -52,9 +113,12 @@ void uInvestigationGUI::kill() {
 
 void uInvestigationGUI::startExamine(s32 kind, s32 defaultLabel) {
   mExamineKind = kind;
+  mIsSilent = kind != 0;
   mMode = MODE_EXAMINE;
+  mModePrev = MODE_NONE;
   mStarted = 1;
-  mDefaultLabel = defaultLabel;
+  mIsStartPending = 1;
+  mMissNo = defaultLabel;
   for (ExaminePoint& p : mPoint) p = ExaminePoint{};
   for (CameraStep& step : mCameraHistory) step = CameraStep{};
   mCameraHistoryIndex = -1;
@@ -85,7 +149,7 @@ const uInvestigationGUI::ExaminePoint* uInvestigationGUI::getExaminePoint(s32 in
 }
 
 s32 uInvestigationGUI::getExamineLabel() {
-  if (!isPoint(mCurrentEntry)) return mDefaultLabel;
+  if (!isPoint(mCurrentEntry)) return mMissNo;
   const ExaminePoint& p = mPoint[mCurrentEntry];
   sAppFlag* flags = sAppFlag::get();
   const bool hasFlag = p.flagType >= 0 && p.flagNo >= 0;
@@ -193,8 +257,10 @@ void uInvestigationGUI::returnCamera() {
 // ---- modes ----
 
 void uInvestigationGUI::startPointOut(bool shout, s32 row, s32 cursorType) {
-  if (mMode != MODE_POINT_OUT) mPrevMode = mMode;
+  if (mMode != MODE_POINT_OUT) mModePrev = mMode;
+  if (mModePrev == MODE_EXAMINE) saveCursor();
   mMode = MODE_POINT_OUT;
+  mIsStartPending = 1;
   mShout = shout;
   mStarted = 1;
   mCursorType = cursorType;
@@ -203,9 +269,11 @@ void uInvestigationGUI::startPointOut(bool shout, s32 row, s32 cursorType) {
   mCursorOpen[0] = true;
 }
 
-void uInvestigationGUI::startPointOutPicture(s32 row, bool option, s32 kind) {
-  if (mMode != MODE_POINT_OUT_PICTURE) mPrevMode = mMode;
+void uInvestigationGUI::startDemoPointOut(s32 row, bool option, s32 kind) {
+  if (mMode != MODE_POINT_OUT_PICTURE) mModePrev = mMode;
+  if (mModePrev == MODE_EXAMINE) saveCursor();
   mMode = MODE_POINT_OUT_PICTURE;
+  mIsStartPending = 1;
   mPointOutRow = row;
   mPointOutOption = option;
   mPointOutKind = kind;
@@ -213,30 +281,68 @@ void uInvestigationGUI::startPointOutPicture(s32 row, bool option, s32 kind) {
   mScriptStart = 1;
 }
 
-void uInvestigationGUI::startEvidenceExamine(s32 row) {
-  if (mMode < MODE_POINT_OUT) mMode = MODE_EVIDENCE;
+void uInvestigationGUI::startEvidenceCheck(s32 row) {
+  if (mMode == MODE_NONE || mMode == MODE_EXAMINE) mMode = MODE_EVIDENCE;
+  mIsStartPending = 1;
+  mIsDecided = 0;
   mEvidenceRow = row;
   mEvidenceOpen = true;
   mScriptStart = 1;
   mPending = 0;
 }
 
-void uInvestigationGUI::endEvidenceExamine() {
-  mEvidenceRow = -1;
-  mEvidenceOpen = false;
+void uInvestigationGUI::saveCursor() {
+  mSavedCursorPos[0] = mCursor[0];
+  mSavedCursorPos[1] = mCursor[1];
 }
 
-// Not yet: the mode GUIs these show, hide and end.
+void uInvestigationGUI::endEvidenceExamine() {
+  closeCursors();
+  mPointOutNo = 0;
+  mEvidenceRow = -1;
+  mEvidenceOpen = false;
+  if (mMode == MODE_POINT_OUT && mModePrev == MODE_EXAMINE) setCursor(mSavedCursorPos[0], mSavedCursorPos[1]);
+  mMode = mModePrev;
+  mIsSilent = 0;
+}
+
+// Not yet: the mode GUIs these show, hide and end; the cursors stand for them.
 void uInvestigationGUI::resumeMode() {
   ++mResumeCount;
   mSuspended = false;
+  mIsDecided = 0;
+  if (mMode == MODE_EXAMINE) {
+    if (isCameraMoveRoutine()) return;
+    if (mIsStartPending) mCursorOpen[0] = true;
+    mFrontOpen = true;
+    mHitIndex = -1;
+  } else if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) {
+    mFrontOpen = true;
+    mCursorOpen[0] = true;
+    if (mPointOutNo < 0) mPointOutNo = -mPointOutNo;
+  }
+  mRoutine = ROUTINE_START;
 }
-void uInvestigationGUI::suspendMode() {
+void uInvestigationGUI::suspendMode(bool keepGUIs) {
+  (void)keepGUIs;
   mSuspended = true;
   mEvidenceOpen = false;
+  if (mMode == MODE_EXAMINE) {
+    mFrontOpen = false;
+    mCursorOpen[0] = false;
+    mIsDecided = 0;
+  } else if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) {
+    mFrontOpen = false;
+    mIsDecided = 0;
+    if (mPointOutNo > 0) mPointOutNo = -mPointOutNo;
+  } else if (mMode == MODE_EVIDENCE) {
+    mIsDecided = 0;
+  }
+  mRoutine = ROUTINE_IDLE;
 }
 void uInvestigationGUI::endMode() {
   ++mEndCount;
+  if (mMode != MODE_NONE) mIsDecided = 1;
   closeCursors();
 }
 
@@ -342,4 +448,218 @@ bool uInvestigationGUI::isCheckGUIStay() const {
 
 void uInvestigationGUI::collate(s32 profileId) {
   if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->showResult(profileId == mFingerRemembered);
+}
+
+// ---- the save block ----
+
+namespace {
+
+enum : u32 {
+  OFS_CURSOR = 0, OFS_TARGET = 4, OFS_MODE = 12, OFS_CAPTION = 13, OFS_POINT_OUT = 14, OFS_SILENT = 15,
+  OFS_ANSWER = 16, OFS_LAYOUT = 24, OFS_EFFECT_DECIDE = 25, OFS_MOTION_VIEW = 26, OFS_MISS = 27, OFS_VIEW_INDEX = 28,
+  OFS_VIEW_DEPTH = 29, OFS_ZOOM_RESET = 30, OFS_LOOK_AREA = 32, OFS_EVIDENCE = 48, OFS_EVIDENCE_KEEP = 49,
+  OFS_CONTINUE = 50, OFS_PRESENT = 51, OFS_ANGLE = 64, OFS_SAVED_CURSOR = 176, OFS_VIEW = 184,
+  OFS_VIEW_HISTORY = 188, OFS_HIT = 200, HIT_SIZE = 8, OFS_CLEAR_FLAG = 712,
+};
+static_assert(OFS_HIT + uInvestigationGUI::POINT_NUM * HIT_SIZE == OFS_CLEAR_FLAG);
+static_assert(OFS_CLEAR_FLAG + uInvestigationGUI::CLEAR_FLAG_NUM * 4 == uInvestigationGUI::SAVE_SIZE);
+static_assert(OFS_VIEW_HISTORY + uInvestigationGUI::CAMERA_HISTORY_NUM * 4 == OFS_HIT);
+
+struct ScreenSize {
+  s32 w, h;
+  f32 longSide() const { return f32(std::max(w, h)); }
+  f32 shortSide() const { return f32(std::min(w, h)); }
+};
+// A screen size of 0 (no camera system yet) counts as 1.
+ScreenSize screenSize() {
+  const sAppCamera* cameras = sAppCamera::get();
+  return {cameras && cameras->mScreenWidth > 0 ? cameras->mScreenWidth : 1,
+          cameras && cameras->mScreenHeight > 0 ? cameras->mScreenHeight : 1};
+}
+
+bool isStoredMode(s32 mode) {
+  using G = uInvestigationGUI;
+  return mode == G::MODE_NONE || mode == G::MODE_EXAMINE || mode == G::MODE_POINT_OUT ||
+         mode == G::MODE_POINT_OUT_PICTURE || mode == G::MODE_EVIDENCE;
+}
+
+// The views the block holds: up to three, ending at the first byte of 0x80
+// or more.
+u32 storedViewNum(const cSaveBlockView& in) {
+  u32 n = 0;
+  while (n < uInvestigationGUI::VIEW_NUM && in.getU8(OFS_VIEW + n) < 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+bool uInvestigationGUI::checkState(const cSaveBlockView& in) {
+  if (in.room() < SAVE_SIZE) return false;
+  const u8 modes = in.getU8(OFS_MODE);
+  if (!isStoredMode(modes & 0xF) || !isStoredMode(modes >> 4)) return false;
+  if ((modes & 0xF) != MODE_EXAMINE && (modes & 0xF) != MODE_POINT_OUT && (modes & 0xF) != MODE_POINT_OUT_PICTURE)
+    return true;
+  // The examination's indices pick views and history steps.
+  const s8 depth = s8(in.getU8(OFS_VIEW_DEPTH));
+  if (depth < -1 || depth >= s8(CAMERA_HISTORY_NUM)) return false;
+  return in.getU8(OFS_VIEW_INDEX) <= storedViewNum(in);
+}
+
+void uInvestigationGUI::store(cSaveBlock& out) const {
+  const ScreenSize screen = screenSize();
+  // The fingerprint mode has no room in four bits and is kept as none.
+  const u8 mode = isStoredMode(mMode) ? u8(mMode) : 0, prev = isStoredMode(mModePrev) ? u8(mModePrev) : 0;
+  out.putU8(OFS_MODE, u8(mode | prev << 4));
+  out.putU8(OFS_LAYOUT, u8(mLayoutType));
+  out.putF32(OFS_SAVED_CURSOR, mSavedCursorPos[0]);
+  out.putF32(OFS_SAVED_CURSOR + 4, mSavedCursorPos[1]);
+  out.putU8(OFS_POINT_OUT, u8(mPointOutNo));
+  for (u32 i = 0; i < 4; ++i) out.putS32(OFS_LOOK_AREA + i * 4, mLookArea[i]);
+  out.putS32(OFS_ANSWER, mAnswerFlagType);
+  out.putS32(OFS_ANSWER + 4, mAnswerFlagNo);
+  auto putCursor = [&] {
+    out.putU16(OFS_CURSOR, u16(s16(mCursor[0] * LAYOUT_W / screen.longSide())));
+    out.putU16(OFS_CURSOR + 2, u16(s16(mCursor[1] * LAYOUT_H / screen.shortSide())));
+  };
+  switch (mode) {
+    case MODE_POINT_OUT:
+    case MODE_POINT_OUT_PICTURE:
+      putCursor();
+      out.putU8(OFS_SILENT, mIsSilent);
+      out.putU8(OFS_CAPTION, u8(mCaptionNo));
+      [[fallthrough]];
+    case MODE_EXAMINE: {
+      putCursor();
+      out.putF32(OFS_TARGET, mCursorTarget[0]);
+      out.putF32(OFS_TARGET + 4, mCursorTarget[1]);
+      out.putF32(OFS_ANGLE, mCameraAngle[0]);
+      out.putF32(OFS_ANGLE + 4, mCameraAngle[1]);
+      out.putU8(OFS_MISS, u8(mMissNo));
+      out.putU8(OFS_EFFECT_DECIDE, mIsEffectDecide);
+      out.putU8(OFS_MOTION_VIEW, mIsMotionView);
+      out.putU8(OFS_VIEW_INDEX, u8(mCameraListPos));
+      const u32 views = std::min(mCameraListNum, VIEW_NUM);
+      for (u32 i = 0; i < views; ++i) out.putU8(OFS_VIEW + i, u8(mCameraList[i]));
+      if (views < VIEW_NUM) out.putU8(OFS_VIEW + views, 0xFF);
+      for (u32 i = 0; i < CAMERA_HISTORY_NUM; ++i) {
+        out.putU16(OFS_VIEW_HISTORY + i * 4, u16(s16(mCameraHistory[i].cut)));
+        out.putU16(OFS_VIEW_HISTORY + i * 4 + 2, u16(s16(mCameraHistory[i].value)));
+      }
+      out.putU8(OFS_VIEW_DEPTH, u8(s8(mCameraHistoryIndex)));
+      storeHits(out);
+      for (u32 i = 0; i < mClearFlagNum && i < CLEAR_FLAG_NUM; ++i) {
+        out.putU16(OFS_CLEAR_FLAG + i * 4, u16(mClearFlag[i].type));
+        out.putU16(OFS_CLEAR_FLAG + i * 4 + 2, u16(mClearFlag[i].no));
+      }
+      if (mClearFlagNum < CLEAR_FLAG_NUM) out.putU16(OFS_CLEAR_FLAG + mClearFlagNum * 4, 0xFFFF);
+      break;
+    }
+    case MODE_EVIDENCE:
+      // Not yet: the evidence cameras, rotations, motion and zoom.
+      out.putU8(OFS_EVIDENCE, u8(mEvidenceRow));
+      out.putU8(OFS_EVIDENCE_KEEP, mEvidenceKeep);
+      putCursor();
+      out.putU8(OFS_CONTINUE, mContinue);
+      out.putU8(OFS_PRESENT, mIsPresent);
+      out.putU8(OFS_ZOOM_RESET, mIsZoomReset);
+      storeHits(out);
+      break;
+    default:
+      out.putU32(OFS_CURSOR, 0);
+      break;
+  }
+}
+
+void uInvestigationGUI::storeHits(cSaveBlock& out) const {
+  for (u32 i = 0; i < POINT_NUM; ++i) {
+    const ExaminePoint& p = mPoint[i];
+    const u32 at = OFS_HIT + i * HIT_SIZE;
+    out.putU8(at, p.label);
+    out.putU8(at + 1, p.laterLabel);
+    out.putU8(at + 2, p.enable);
+    out.putU16(at + 4, u16(p.flagType));
+    out.putU16(at + 6, u16(p.flagNo));
+  }
+}
+
+void uInvestigationGUI::restoreHits(const cSaveBlockView& in) {
+  for (u32 i = 0; i < POINT_NUM; ++i) {
+    ExaminePoint& p = mPoint[i];
+    const u32 at = OFS_HIT + i * HIT_SIZE;
+    p.label = in.getU8(at);
+    p.laterLabel = in.getU8(at + 1);
+    p.enable = in.getU8(at + 2);
+    p.flagType = s16(in.getU16(at + 4));
+    p.flagNo = s16(in.getU16(at + 6));
+  }
+}
+
+bool uInvestigationGUI::restore(const cSaveBlockView& in) {
+  if (!checkState(in)) return false;
+  const ScreenSize screen = screenSize();
+  const u8 modes = in.getU8(OFS_MODE);
+  mMode = modes & 0xF;
+  mModePrev = modes >> 4;
+  mSavedCursorPos[0] = in.getF32(OFS_SAVED_CURSOR);
+  mSavedCursorPos[1] = in.getF32(OFS_SAVED_CURSOR + 4);
+  mLayoutType = in.getU8(OFS_LAYOUT);
+  mPointOutNo = s8(in.getU8(OFS_POINT_OUT));
+  mIsStartPending = 0;
+  for (u32 i = 0; i < 4; ++i) mLookArea[i] = in.getS32(OFS_LOOK_AREA + i * 4);
+  mAnswerFlagType = in.getS32(OFS_ANSWER);
+  mAnswerFlagNo = in.getS32(OFS_ANSWER + 4);
+  auto getCursor = [&] {
+    mCursorRefPos[0] = f32(s16(in.getU16(OFS_CURSOR)));
+    mCursorRefPos[1] = f32(s16(in.getU16(OFS_CURSOR + 2)));
+    setCursor(mCursorRefPos[0] * screen.longSide() / LAYOUT_W, mCursorRefPos[1] * screen.shortSide() / LAYOUT_H);
+    mViewportSize[0] = screen.w;
+    mViewportSize[1] = screen.h;
+  };
+  switch (mMode) {
+    case MODE_POINT_OUT:
+    case MODE_POINT_OUT_PICTURE:
+      mIsSilent = in.getU8(OFS_SILENT);
+      mCaptionNo = in.getU8(OFS_CAPTION);
+      [[fallthrough]];
+    case MODE_EXAMINE: {
+      getCursor();
+      mCursorTarget[0] = mCursorRefTarget[0] = in.getF32(OFS_TARGET);
+      mCursorTarget[1] = mCursorRefTarget[1] = in.getF32(OFS_TARGET + 4);
+      mCameraAngle[0] = in.getF32(OFS_ANGLE);
+      mCameraAngle[1] = in.getF32(OFS_ANGLE + 4);
+      mIsCameraAngleSaved = 1;
+      mMissNo = in.getU8(OFS_MISS);
+      mIsEffectDecide = in.getU8(OFS_EFFECT_DECIDE);
+      mIsMotionView = in.getU8(OFS_MOTION_VIEW);
+      mCameraListNum = storedViewNum(in);
+      for (u32 i = 0; i < mCameraListNum; ++i) mCameraList[i] = in.getU8(OFS_VIEW + i);
+      mCameraListPos = in.getU8(OFS_VIEW_INDEX);
+      for (u32 i = 0; i < CAMERA_HISTORY_NUM; ++i)
+        mCameraHistory[i] = CameraStep{s16(in.getU16(OFS_VIEW_HISTORY + i * 4)),
+                                       s16(in.getU16(OFS_VIEW_HISTORY + i * 4 + 2))};
+      mCameraHistoryIndex = s8(in.getU8(OFS_VIEW_DEPTH));
+      restoreHits(in);
+      mClearFlagNum = 0;
+      while (mClearFlagNum < CLEAR_FLAG_NUM && s16(in.getU16(OFS_CLEAR_FLAG + mClearFlagNum * 4)) >= 0) {
+        mClearFlag[mClearFlagNum] = ClearFlag{s16(in.getU16(OFS_CLEAR_FLAG + mClearFlagNum * 4)),
+                                              s16(in.getU16(OFS_CLEAR_FLAG + mClearFlagNum * 4 + 2))};
+        ++mClearFlagNum;
+      }
+      break;
+    }
+    case MODE_EVIDENCE:
+      // The number is checked against the evidence table where it is used.
+      mEvidenceRow = in.getU8(OFS_EVIDENCE);
+      mEvidenceKeep = in.getU8(OFS_EVIDENCE_KEEP);
+      getCursor();
+      mContinue = in.getU8(OFS_CONTINUE);
+      mIsPresent = in.getU8(OFS_PRESENT);
+      mIsZoomReset = in.getU8(OFS_ZOOM_RESET);
+      restoreHits(in);
+      break;
+    default:
+      return true;
+  }
+  mRoutine = ROUTINE_RESTORE;
+  return true;
 }

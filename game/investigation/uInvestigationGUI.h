@@ -10,12 +10,16 @@
 // camera list and history (a move lasts the frames of its rotation reset),
 // the cursors' open states, the evidence motions and override, the
 // fingerprint values (the print states are the paint work's answers and
-// are set from outside until it lands) and the collation unit.
+// are set from outside until it lands) and the collation unit. The modes,
+// the examination's views, history, hits and clear flags go into the save
+// record's block, which is checked before a load indexes anything with it.
 #include "engine/framework/cUnitRef.h"
 #include "game/framework/uAppGUI.h"
 #include "game/investigation/uInvestigationCheckGUI.h"
 
 class cResource;
+class cSaveBlock;
+class cSaveBlockView;
 
 class uInvestigationGUI : public uAppGUI {
   KX_DECLARE_DTI(uInvestigationGUI)
@@ -30,7 +34,13 @@ class uInvestigationGUI : public uAppGUI {
   };
   // In this mode the scene does not hand over the layout's collision.
   static constexpr s32 MODE_NO_COLLISION = MODE_EVIDENCE;
-  enum : s32 { ROUTINE_IDLE = 0, ROUTINE_CAMERA_MOVE = 3 };
+  // The main routine; only the view move counts as busy.
+  enum : s32 { ROUTINE_IDLE = 0, ROUTINE_START = 1, ROUTINE_RESTORE = 2, ROUTINE_CAMERA_MOVE = 3 };
+  static constexpr u32 SAVE_SIZE = 968;
+  static constexpr u32 VIEW_NUM = 3;
+  static constexpr u32 CLEAR_FLAG_NUM = 64;
+  // The layout reference screen that saved positions are given in.
+  static constexpr f32 LAYOUT_W = 1066.0f, LAYOUT_H = 640.0f;
 
   static constexpr u32 POINT_NUM = 64;
   static constexpr u32 CAMERA_LIST_NUM = 16;
@@ -127,20 +137,38 @@ class uInvestigationGUI : public uAppGUI {
   // ---- modes ----
   // Pointing at a place's picture: the shout decides how a hit ends.
   void startPointOut(bool shout, s32 row, s32 cursorType);
-  void startPointOutPicture(s32 row, bool option, s32 kind);
+  void startDemoPointOut(s32 row, bool option, s32 kind);
   void setPointOutPair(s32 a, s32 b) {
     mPointOutPair[0] = a;
     mPointOutPair[1] = b;
   }
-  // Evidence examination (mode 8) unless a point-out or examination of mode
-  // 2 or above runs.
-  void startEvidenceExamine(s32 row);
+  // Evidence check (mode 8) from none or the examination; from any other
+  // mode the rest of the start runs in the mode it finds.
+  void startEvidenceCheck(s32 row);
+  // Back to the mode the current one started from.
   void endEvidenceExamine();
   void resumeMode();
-  void suspendMode();
+  void suspendMode(bool keepGUIs = false);
   void endMode();
   bool isEvidenceGUIClosed() const { return !mEvidenceOpen; }
-  bool isBusy() const { return mBusy || mRoutine != ROUTINE_IDLE; }
+  bool isBusy() const { return mBusy || mRoutine == ROUTINE_CAMERA_MOVE; }
+  bool isInputLocked() const { return mIsDecided || (mMode != MODE_EVIDENCE && mIsCursorGliding); }
+  bool isStartRoutine() const { return mRoutine == ROUTINE_START; }
+
+  // ---- the answer flag ----
+  void setAnswerFlag(s32 type, s32 no) {
+    mAnswerFlagType = type;
+    mAnswerFlagNo = no;
+  }
+  void clearAnswerFlag() { setAnswerFlag(0, 0); }
+  bool isAnswerFlag() const;
+
+  // ---- the save block ----
+  void store(cSaveBlock& out) const;
+  // False, with nothing changed, when `checkState` refuses the block.
+  bool restore(const cSaveBlockView& in);
+  // The block's mode and the indices it gives are in range.
+  static bool checkState(const cSaveBlockView& in);
 
   // ---- the evidence view ----
   // The evidence view's move; the secondary routine runs until it ends.
@@ -179,6 +207,9 @@ class uInvestigationGUI : public uAppGUI {
   bool mCursorOpen[2] = {};
   s32 mCursorPowder[2] = {};
   bool mFrontCutOpen = false;
+  // Stands for the front GUI's show flag until it lands.
+  bool mFrontOpen = false;
+  s32 mHitIndex = -1;
   s32 mEvidenceMove = -1;
   bool mEvidenceReverse = false;
   bool mSubRoutine = false;
@@ -189,7 +220,7 @@ class uInvestigationGUI : public uAppGUI {
   f32 mEvidenceMotionBlend = 0.0f;
   f32 mEvidenceOverride[4] = {};
   bool mEvidenceOverrideOn = false;
-  s32 mPrevMode = 0;
+  s32 mModePrev = 0;
   s32 mPointOutRow = -1;
   bool mPointOutOption = false;
   s32 mPointOutKind = 0;
@@ -209,9 +240,40 @@ class uInvestigationGUI : public uAppGUI {
   s32 mValue = 0;  // kept for the script; nothing reads it
   s32 mRegionFlag[2] = {};
 
+  u8 mIsStartPending = 1;
+  u8 mIsDecided = 0;
+  u8 mIsSilent = 0;
+  u8 mIsPresent = 0;
+  u8 mIsEffectDecide = 0;
+  u8 mIsMotionView = 0;
+  u8 mIsZoomReset = 0;
+  // Kept from a restore and written back unchanged.
+  u8 mEvidenceKeep = 0xFF;
+  u8 mIsCursorGliding = 0;
+  u8 mIsCameraAngleSaved = 0;
+  s32 mAnswerFlagType = 0;
+  s32 mAnswerFlagNo = 0;
+  s32 mPointOutNo = 0;
+  s32 mCaptionNo = 0;
+  s32 mLookArea[4] = {200, 120, 200, 120};
+  f32 mSavedCursorPos[2] = {};
+  // -1: no restore has recorded a size yet.
+  s32 mViewportSize[2] = {-1, -1};
+  f32 mCursorRefPos[2] = {};
+  f32 mCursorRefTarget[2] = {};
+  f32 mCameraAngle[2] = {};
+  // The examination's view of the cursor's look point (layout units).
+  f32 mCursorTarget[2] = {};
+  struct ClearFlag {
+    s16 type = -1;
+    s16 no = -1;
+  };
+  ClearFlag mClearFlag[CLEAR_FLAG_NUM];
+  u32 mClearFlagNum = 0;
+
   s32 mLayoutType = 0;
   s32 mExamineKind = 0;
-  s32 mDefaultLabel = 0;
+  s32 mMissNo = -1;
   ExaminePoint mPoint[POINT_NUM];
   u8 mContinue = 0;
   s32 mContinueLabel = 0;
@@ -253,6 +315,12 @@ class uInvestigationGUI : public uAppGUI {
 
  private:
   s32 cameraCut(s32 camera) const;
+  void stateStart();
+  void stateRestore();
+  void replaceCursors();
+  void saveCursor();
+  void storeHits(cSaveBlock& out) const;
+  void restoreHits(const cSaveBlockView& in);
   void startCameraMove(s32 cut, bool atEnd, bool backwards);
 
   cResource* const* mpCollision = nullptr;

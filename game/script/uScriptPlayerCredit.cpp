@@ -123,10 +123,10 @@ void cmdEvidenceEnd(Player*, const cScriptCommand*) {
   if (sScenario* s = sScenario::get()) s->mSceFlag2 &= ~kSceFlag2Evidence;
 }
 void cmdEvidenceStart(Player* p, const cScriptCommand*) {
-  if (uInvestigationGUI* inv = investigation()) inv->startEvidenceExamine(arg(p, 0));
+  if (uInvestigationGUI* inv = investigation()) inv->startEvidenceCheck(arg(p, 0));
 }
 void cmdPointOutPicture(Player* p, const cScriptCommand*) {
-  if (uInvestigationGUI* inv = investigation()) inv->startPointOutPicture(arg(p, 0), arg(p, 1) != 0, arg(p, 2));
+  if (uInvestigationGUI* inv = investigation()) inv->startDemoPointOut(arg(p, 0), arg(p, 1) != 0, arg(p, 2));
 }
 
 // ---- 277: the mode restarted ----

@@ -104,7 +104,7 @@ class CreditCommandsTest : public CourtScriptFixture {
         {"point-out picture", 295, {3, 1, 2}, [] { inv()->mMode = 1; }, GOES_ON,
          [] {
            EXPECT_EQ(inv()->mMode, 4);
-           EXPECT_EQ(inv()->mPrevMode, 1);
+           EXPECT_EQ(inv()->mModePrev, 1);
            EXPECT_EQ(inv()->mPointOutRow, 3);
            EXPECT_TRUE(inv()->mPointOutOption);
          }},

@@ -114,7 +114,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          GOES_ON,
          [] {
            EXPECT_EQ(inv()->mMode, 2);
-           EXPECT_EQ(inv()->mPrevMode, 1);
+           EXPECT_EQ(inv()->mModePrev, 1);
            EXPECT_EQ(inv()->mShout, 1);
            EXPECT_EQ(inv()->mPointOutRow, 3);
            EXPECT_EQ(inv()->mCursorType, 2);
@@ -137,7 +137,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          }},
         {"both cursors closed", 492, {}, [] { inv()->mCursorOpen[0] = inv()->mCursorOpen[1] = true; }, GOES_ON,
          [] { EXPECT_FALSE(inv()->mCursorOpen[0] || inv()->mCursorOpen[1]); }},
-        {"evidence examination left", 310, {}, [] { inv()->startEvidenceExamine(2); }, GOES_ON,
+        {"evidence examination left", 310, {}, [] { inv()->startEvidenceCheck(2); }, GOES_ON,
          [] {
            EXPECT_EQ(inv()->mEvidenceRow, -1);
            EXPECT_TRUE(inv()->isEvidenceGUIClosed());
@@ -151,7 +151,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          [] {
            EXPECT_EQ(inv()->mMode, 1);
            EXPECT_EQ(inv()->mStarted, 1);
-           EXPECT_EQ(inv()->mDefaultLabel, 7);
+           EXPECT_EQ(inv()->mMissNo, 7);
            EXPECT_EQ(point(3).label, 0xFF) << "points emptied";
            EXPECT_EQ(inv()->mContinue, 0);
            EXPECT_EQ(inv()->getCameraHistoryIndex(), -1);
@@ -389,7 +389,7 @@ TEST_F(InvestigationCommandsTest, TheEvidenceCheckDecidedWithTheShout) {
   for (bool started : {false, true}) {
     SCOPED_TRACE(started);
     fresh();
-    gui->startEvidenceExamine(0);
+    gui->startEvidenceCheck(0);
     gui->mStarted = started;
     gui->mShout = 0;
     fade->mpMasterFader[0]->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, 0.0f);
@@ -425,7 +425,7 @@ TEST_F(InvestigationCommandsTest, TheWaits) {
 
   // 622: suspended; held while the evidence view stays open.
   fresh();
-  gui->startEvidenceExamine(0);
+  gui->startEvidenceCheck(0);
   u32 held = 0;
   EXPECT_EQ(runLabel(labelAfterCases(SUSPEND), 30, [&] { held += isWaiting(622); }), GOES_ON);
   EXPECT_TRUE(gui->mSuspended);

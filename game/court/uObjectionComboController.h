@@ -1,24 +1,30 @@
 #pragma once
-// The objection combo: the thinking-route timeline, its main GUI and the
-// player's charge and level.
-// Not yet: the timeline units, the combo models, the cameras and the item
-// pictures; here the timelines' frames are kept as numbers, a level-up runs
-// for LEVEL_UP_FRAMES, the question step runs until the sub panel reports
-// the combo decided, and the save block carries its level and stage.
+// The objection combo: the thinking route played from three timelines, the
+// level shown on the route's models, the cards of the player's choice and
+// the closing objection. The controller owns the timelines and the main GUI
+// for one combo and updates the route timeline itself.
+#include "engine/core/KxMath.h"
 #include "engine/framework/cUnitRef.h"
+#include "engine/framework/uScheduler.h"
+#include "engine/model/uModel.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppGUI.h"
 #include "game/framework/uAppUnit.h"
 
-// The combo's cards, picture slots and guide.
-// Not yet: its layout; a sequence runs for SEQUENCE_FRAMES.
+class uAppMotionCamera;
+class uSubPanelChoiceGUI;
+
+// The combo's cards, picture slots, value and objection banner.
+// Not yet: its layout; a flow sequence runs for SEQUENCE_FRAMES.
 class uObjectionComboMainGUI : public uAppGUI {
   KX_DECLARE_DTI(uObjectionComboMainGUI)
  public:
   static constexpr u32 SLOT_NUM = 3;
   static constexpr s32 SLOT_NEXT = 3;
-  // The sequences that play: 16 the cards come in, 19 they go.
+  // Flow entries: 16 and 19 show the value.
   enum : s32 { STATE_IDLE = 0, STATE_CARDS_IN = 16, STATE_CARDS_OUT = 19 };
+  enum : s32 { FLOW_DECIDE = 30, FLOW_CORRECT = 31, FLOW_WRONG = 32, FLOW_END = 33 };
+  enum : s32 { OBJECTION_NONE = 0, OBJECTION_IN = 1, OBJECTION_REST = 2 };
   static constexpr f32 SEQUENCE_FRAMES = 8.0f;
   struct Slot {
     bool used = false;
@@ -36,15 +42,41 @@ class uObjectionComboMainGUI : public uAppGUI {
   void playSequence(s32 state);
   bool isSequenceEnd() const { return mSequenceTime <= 0.0f; }
   bool isPlaying() const { return mState == STATE_CARDS_IN || mState == STATE_CARDS_OUT; }
+  bool isBusy() const { return !isSequenceEnd() || mObjection == OBJECTION_IN; }
   // The cards for n choices come in (sequence 23 for two, else 3).
   void showChoices(s32 n);
+
+  // What the controller asks of it.
+  void startCombo();
+  void turnTo(s32 index) { mTurnIndex = index; }
+  void playDecide() { playSequence(FLOW_DECIDE); }
+  void playCorrect() { playSequence(FLOW_CORRECT); }
+  void playWrong() { playSequence(FLOW_WRONG); }
+  void playEnd() { playSequence(FLOW_END); }
+  void showValue(s32 value);
+  void showObjection(bool atRest);
+  bool isObjectionRest() const { return mObjection == OBJECTION_REST; }
+  void startQuake() { mQuake = true; }
+  // The centre of the cards in screen pixels.
+  KxVector2 getCardCentre() const { return mCardCentre; }
+  // Slots and picture: clearSlots keeps the event picture when no slot is filled.
+  void clearSlots();
+  void resetSlots();
+  void showEventPicture(s32 row) { mPicture = row; }
+  void hidePicture() { mPicture = -1; }
 
   Slot mSlot[SLOT_NUM];
   s32 mState = STATE_IDLE;
   f32 mSequenceTime = 0.0f;
   bool mShowGuide = false;
-  s32 mPicture = -1;  // the event-cut row shown, -1 none
+  s32 mPicture = -1;   // the event-cut row shown, -1 none
   s32 mChoiceNum = 0;  // the choices on the cards
+  s32 mTurnIndex = 0;
+  s32 mValue = -1;  // the value shown, -1 none
+  s32 mObjection = OBJECTION_NONE;
+  bool mQuake = false;
+  bool mIsWait = false;
+  KxVector2 mCardCentre;
 };
 
 class uObjectionComboController : public uAppUnit {
@@ -52,72 +84,138 @@ class uObjectionComboController : public uAppUnit {
  public:
   static constexpr s32 SE_KIND = 12;
   static constexpr s32 LEVEL_MAX = 5;
-  static constexpr f32 LEVEL_UP_FRAMES = 10.0f;
-  static constexpr s32 VALUE_INITIAL = 0;
-  // The sub panel's event bit for a decided combo question.
-  static constexpr u32 EVENT_COMBO_DECIDED = 0x40000;
-  static constexpr s32 FRAME_START = 360, FRAME_FINISH = 900, FRAME_END = 1069, FRAME_LEVEL_HOLD = 2050;
+  static constexpr u32 SAVE_SIZE = 28;
+  static constexpr u32 SYS_FLAG_COMBO = 10;
+  static constexpr s32 ROUTE_MUSIC = 209;
+  static constexpr const char* ARCHIVE = "archive\\kangaeroot";
+  static constexpr const char* ROUTE_TIMELINE = "kangaeroot\\kangaeroot01";
+  static constexpr const char* STAGE_TIMELINE = "kangaeroot\\effect\\ef_kangaeroot";
+  static constexpr const char* ROTATE_TIMELINE = "kangaeroot\\effect\\ef_kangaeroot01";
+  // Swipes and choice turns asked of the rotation timeline.
+  enum : s32 { ROTATE_TURN_FORWARD = 210, ROTATE_TURN_BACK = 220, ROTATE_JUDGE = 300 };
+  enum Rotation : s32 { ROTATION_NONE = 0, ROTATION_CW = 1, ROTATION_CCW = 2 };
 
   uObjectionComboController() = default;
+  ~uObjectionComboController() override;
   void move() override;
+  void moveThird() override {}
   void kill() override;
 
-  // ---- save block ----
-  static constexpr u32 SAVE_SIZE = 32;
+  void reset();
+  void start(bool restoring);
+  void open();
+  // The cards of answer `id` come after mCardWait frames.
+  void setAnswer(s32 id);
+  void raise();
+  void playRotateByCount();
+  void rest(bool withStageSe);
+  void objection(bool atFinale);
+  // Target and shown level at once, kept to 0-5.
+  void setLevel(s32 n);
+  void end();
+  void selectByCard(s32 card);
+  bool isBusy() const;
+  // The cards are still to come or the GUI's sequence plays: the choice
+  // panel holds its answers back meanwhile.
+  bool isCardWait() const;
+  bool isShowingValue() const;
+  void setRouteLevel(s32 n);
+  void requestRotate(s32 x);
+
   void saveState(cSaveBlock& out) const;
   static bool checkState(const cSaveBlockView& in);
   // A block that fails the check changes nothing and answers false.
   bool loadState(const cSaveBlockView& in);
 
-  // The steps the scripts give; each sets the controller's routine or the
-  // timelines' frames.
-  void start(s32 mode);
-  void resume(s32 mode);
-  void finish(s32 mode);
-  void charge();
-  void levelUp();
-  void ask();
-  void end();
-  bool setItem(s32 kind, s32 index, s32 slot);
-  void clearItems();
-  void showGuide(bool on);
-  void showPicture(s32 row);
-  void hidePicture();
-  bool isBusy() const { return mRoutine != nullptr; }
-  bool isAsking() const { return mRoutine == &uObjectionComboController::routineAsk; }
-  // The cards of answer `id` come after mCardWait frames.
-  void setAnswer(s32 id);
-  // The cards are still to come or the GUI's sequence plays: the choice
-  // panel holds its answers back meanwhile.
-  bool isCardWait() const;
+  // The rotation of a swipe from quadrant `area` (1-4) by dx, dy; none for
+  // a swipe shorter than `threshold`.
+  static Rotation judgeSwipe(s32 area, s32 dx, s32 dy, f32 threshold);
+  // The quadrant of a point around a centre; the boundaries count as right and lower.
+  static s32 quadrantOf(s32 x, s32 y, f32 cx, f32 cy);
+  // The rotation request for a turn from `from` to `to` among n choices.
+  static s32 turnRequest(s32 from, s32 to, s32 n);
+  // The end mark of a rotation request; the request itself when it has none.
+  static f32 rotateEndMark(s32 x);
+
   uObjectionComboMainGUI* getMainGUI() const { return mpMainGUI.get(); }
+  uScheduler* getRouteScheduler() const { return mpRouteSch.get(); }
+  uScheduler* getStageScheduler() const { return mpStageSch.get(); }
+  uScheduler* getRotateScheduler() const { return mpRotateSch.get(); }
+  uModel* getRouteModel(u32 i) const { return i < 3 ? mRouteModel[i].get() : nullptr; }
+  bool isRoutine() const { return mRoutine != nullptr; }
 
   s32 mLevel = 0;
-  s32 mStartLevel = 0;
-  s32 mStage = 0;
-  s32 mValue = VALUE_INITIAL;
-  s32 mQuestion = 0;
-  s32 mStageEffect = 0;
-  s32 mComboFrame = 0;   // the combo timeline
-  s32 mChargeFrame = 0;  // the charge timeline
-  s32 mEffectFrame = 0;  // the effect timeline
-  s32 mCameraCut = -1;
-  bool mTimelines = false;
+  s32 mLevelNow = 0;
+  f32 mLevelTimer = 0.0f;
+  f32 mLevelInterval = 10.0f;
+  u8 mIsHold = 0;
+  u8 mIsRestore = 0;
+  u8 mIsCorrect = 0;
+  s32 mShowValue = -1;
+  f32 mShowValueFrame = 546.0f;
+  u32 mStage = 0;
+  f32 mRestoreFrame = 0.0f;
+  u8 mIsRest = 0;
+  f32 mRotateRequest = 0.0f;
+  KxVector3 mSavedPos;
   s32 mAnswer = 0;
-  bool mIsHold = false;  // no new decision yet
+  u8 mIsAnswerEffect = 0;
   f32 mCardWait = 35.0f;
   f32 mCardTimer = 0.0f;
-  // The sound of the cards coming in.
-  static constexpr s32 SE_CARDS = 3;
+  u8 mIsTouch = 0;
+  s32 mTouchStart[2] = {0, 0};
+  s32 mTouchEnd[2] = {0, 0};
+  s32 mTouchArea = 0;
+  f32 mSeFrame = 3.0f;
+  f32 mSeFrame0 = 7.0f;
+  f32 mStageSeFrame = 3.0f;
+  u8 mIsSePlayed = 1;
+  s32 mStageSe = -1;
 
  private:
   using Routine = void (uObjectionComboController::*)();
-  void routineLevelUp();
-  void routineAsk();
+  void setRoutine(Routine r) {
+    mRoutine = r;
+    mRno = 0;
+  }
+  void routineIntro();
+  void routineOpening();
+  void routineStageIntro();
+  void routineStageIn();
   void routineCardWait();
-  uObjectionComboMainGUI* mainGUI();
+  void routineAnswer();
+  void routineAdvance();
+  void routineRaiseEnd();
+  void routineRestWait();
+  void routineRestPlay();
+  void routineObjectionRun();
+  void routineObjectionWait();
+  void routineEnding();
+  void routinePhase2Restore();
+
+  // One step of the route towards `mark`; true once the step would reach it.
+  bool advanceRoute(f32 mark);
+  void trackSwipe();
+  void decide(uSubPanelChoiceGUI* choice);
+  void finishRotateRequest();
+  uScheduler* makeTimeline(const char* path, u32 line, bool inLine);
+  void hideStageEffect();
+  void killUnits();
+  void releaseRoute();
+  uAppMotionCamera* camera() const;
+  f32 stageBase() const { return f32(mStage) * 100.0f; }
 
   Routine mRoutine = nullptr;
-  f32 mRoutineTime = 0.0f;
+  s32 mPrevChoiceIndex = 0;
+  u8 mIsStageHidden = 0;
+  u8 mIsFlashDone = 0;
+  u8 mPhase = 0;  // the phase of a restore: 2 or 3
+  // The route timeline is in no move line, so no one but this controller
+  // deletes it; the weak reference tells whether someone killed it.
+  uScheduler* mpRouteOwned = nullptr;
+  cUnitRef<uScheduler> mpRouteSch;
+  cUnitRef<uScheduler> mpStageSch;
+  cUnitRef<uScheduler> mpRotateSch;
   cUnitRef<uObjectionComboMainGUI> mpMainGUI;
+  cUnitRef<uModel> mRouteModel[3];
 };

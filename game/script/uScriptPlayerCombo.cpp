@@ -30,20 +30,29 @@ bool isComboBusy() {
 }
 void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
 
+MainGUI* gui() {
+  const Combo* c = existingCombo();
+  return c ? c->getMainGUI() : nullptr;
+}
+
 void cmdItem(Player* p, const cScriptCommand*) {
-  if (Combo* c = combo()) c->setItem(arg(p, 0), arg(p, 1), arg(p, 2));
+  if (MainGUI* g = gui()) g->setItem(arg(p, 0), arg(p, 1), arg(p, 2));
 }
 void cmdItemNext(Player* p, const cScriptCommand*) {
-  if (Combo* c = combo()) c->setItem(arg(p, 0), arg(p, 1), MainGUI::SLOT_NEXT);
+  if (MainGUI* g = gui()) g->setItem(arg(p, 0), arg(p, 1), MainGUI::SLOT_NEXT);
 }
-void cmdGuideOn(Player*, const cScriptCommand*) {
-  if (Combo* c = combo()) c->showGuide(true);
+void cmdClearSlots(Player*, const cScriptCommand*) {
+  if (MainGUI* g = gui()) g->clearSlots();
 }
-void cmdGuideOff(Player*, const cScriptCommand*) {
-  if (Combo* c = combo()) c->showGuide(false);
+void cmdClearSlotsKeepPicture(Player*, const cScriptCommand*) {
+  MainGUI* g = gui();
+  if (!g) return;
+  const s32 picture = g->mPicture;
+  g->clearSlots();
+  g->showEventPicture(picture);
 }
 void cmdValue(Player* p, const cScriptCommand*) {
-  if (Combo* c = combo()) c->mValue = arg(p, 0);
+  if (Combo* c = combo()) c->mShowValue = arg(p, 0);
 }
 void cmdLoad(Player* p, const cScriptCommand*) {
   if (sAppResource* r = sAppResource::get()) r->addArchive(sAppResource::LIST_MODE, kArchive, true);
@@ -53,83 +62,68 @@ void routineLoaded(Player* p) {
   const sAppResource* r = sAppResource::get();
   if (!r || r->isLoadedAllArchive()) p->endExtendRoutine();
 }
-void cmdCharge(Player*, const cScriptCommand*) {
-  if (Combo* c = combo()) c->charge();
+void cmdRaise(Player*, const cScriptCommand*) {
+  if (Combo* c = combo()) c->raise();
 }
 void cmdStart(Player*, const cScriptCommand*) {
   Combo* c = combo();
   if (!c) return;
-  c->mLevel = 0;
-  c->mValue = Combo::VALUE_INITIAL;
-  c->start(0);
+  c->reset();
+  c->start(false);
 }
-void cmdResume(Player*, const cScriptCommand*) {
-  if (Combo* c = combo()) c->resume(0);
+void cmdOpen(Player*, const cScriptCommand*) {
+  if (Combo* c = combo()) c->open();
 }
-void cmdFinish(Player*, const cScriptCommand*) {
-  if (Combo* c = combo()) c->finish(0);
+void cmdObjection(Player*, const cScriptCommand*) {
+  if (Combo* c = combo()) c->objection(false);
 }
 void routineNotBusy(Player* p) {
   if (!isComboBusy()) p->endExtendRoutine();
 }
-void cmdAsk(Player* p, const cScriptCommand*) {
+void cmdAnswer(Player* p, const cScriptCommand*) {
   Combo* c = combo();
   if (!c) return;
-  c->mQuestion = arg(p, 0);
-  c->ask();
+  c->setAnswer(arg(p, 0));
   p->setExtendRoutine(0);
 }
-void routineAsk(Player* p) {
-  const Combo* c = existingCombo();
-  const MainGUI* gui = c ? c->getMainGUI() : nullptr;
-  if (c && (c->isAsking() || (gui && !gui->isSequenceEnd()))) return;
-  p->endExtendRoutine();
-}
-void cmdPicture(Player* p, const cScriptCommand*) {
-  if (Combo* c = combo()) c->showPicture(arg(p, 0));
-}
-void cmdHidePicture(Player*, const cScriptCommand*) {
-  if (Combo* c = combo()) c->hidePicture();
-}
-// The effect timeline's position by how many choices are offered.
-void cmdChoiceEffect(Player*, const cScriptCommand*) {
-  const sScenario* s = sScenario::get();
-  Combo* c = combo();
-  if (!s || !c) return;
-  switch (s->countEnabledSlots()) {
-    case 1: c->mEffectFrame = 1; break;
-    case 2: c->mEffectFrame = 1020; break;
-    case 3: c->mEffectFrame = 20; break;
-    default: break;
-  }
-}
-void cmdCardsIn(Player*, const cScriptCommand*) {
-  if (Combo* c = combo())
-    if (MainGUI* gui = c->getMainGUI()) gui->playSequence(MainGUI::STATE_CARDS_IN);
-}
-void cmdLevelUpStage(Player* p, const cScriptCommand*) {
-  Combo* c = combo();
-  if (!c) return;
-  c->levelUp();
-  if (c->mStage >= 1 && c->mStage <= 3) c->mStageEffect = 10 + c->mStage;
-  p->setExtendRoutine(0);
-}
-void cmdLevelUp(Player* p, const cScriptCommand*) {
-  Combo* c = combo();
-  if (!c) return;
-  c->levelUp();
-  p->setExtendRoutine(0);
-}
+// Until the cards are in: the player's turns and decision come after.
 void routineCards(Player* p) {
   const Combo* c = existingCombo();
-  const MainGUI* gui = c ? c->getMainGUI() : nullptr;
-  if (!gui || !gui->isPlaying()) p->endExtendRoutine();
+  if (!c || !c->isCardWait()) p->endExtendRoutine();
 }
-void cmdClearItems(Player*, const cScriptCommand*) {
-  if (Combo* c = combo()) c->clearItems();
+void cmdPicture(Player* p, const cScriptCommand*) {
+  if (MainGUI* g = gui()) g->showEventPicture(arg(p, 0));
+}
+void cmdHidePicture(Player*, const cScriptCommand*) {
+  if (MainGUI* g = gui()) g->hidePicture();
+}
+void cmdRotateByCount(Player*, const cScriptCommand*) {
+  if (Combo* c = combo()) c->playRotateByCount();
+}
+void cmdValueFlow(Player*, const cScriptCommand*) {
+  if (MainGUI* g = gui()) g->playSequence(MainGUI::STATE_CARDS_IN);
+}
+void cmdRestWithStageSe(Player* p, const cScriptCommand*) {
+  Combo* c = combo();
+  if (!c) return;
+  c->rest(true);
+  p->setExtendRoutine(0);
+}
+void cmdRest(Player* p, const cScriptCommand*) {
+  Combo* c = combo();
+  if (!c) return;
+  c->rest(false);
+  p->setExtendRoutine(0);
+}
+void routineShowingValue(Player* p) {
+  const Combo* c = existingCombo();
+  if (!c || !c->isShowingValue()) p->endExtendRoutine();
+}
+void cmdResetSlots(Player*, const cScriptCommand*) {
+  if (MainGUI* g = gui()) g->resetSlots();
 }
 void cmdLevel(Player* p, const cScriptCommand*) {
-  if (Combo* c = combo()) c->mLevel = c->mStartLevel = arg(p, 0);
+  if (Combo* c = combo()) c->setLevel(arg(p, 0));
 }
 void cmdEnd(Player*, const cScriptCommand*) {
   if (Combo* c = combo()) c->end();
@@ -147,30 +141,30 @@ void routineFrameThenNotBusy(Player* p) {
 
 void uScriptPlayer::installComboCommands() {
   setHandler(460, cmdItem);
-  setHandler(461, cmdGuideOn);
+  setHandler(461, cmdClearSlots);
   setHandler(462, cmdValue);
   setHandler(463, cmdLoad);
   setRoutine(463, routineLoaded);
-  setHandler(464, cmdCharge);
+  setHandler(464, cmdRaise);
   setHandler(465, cmdStart);
-  setHandler(466, cmdResume);
-  setHandler(467, cmdFinish);
+  setHandler(466, cmdOpen);
+  setHandler(467, cmdObjection);
   setHandler(468, enterWait);
   setRoutine(468, routineNotBusy);
-  setHandler(469, cmdAsk);
-  setRoutine(469, routineAsk);
+  setHandler(469, cmdAnswer);
+  setRoutine(469, routineCards);
   setHandler(470, cmdPicture);
   setHandler(471, cmdHidePicture);
-  setHandler(472, cmdGuideOff);
-  setHandler(473, cmdChoiceEffect);
-  setHandler(474, cmdCardsIn);
-  setHandler(475, cmdLevelUpStage);
+  setHandler(472, cmdClearSlotsKeepPicture);
+  setHandler(473, cmdRotateByCount);
+  setHandler(474, cmdValueFlow);
+  setHandler(475, cmdRestWithStageSe);
   setRoutine(475, routineNotBusy);
   setHandler(476, enterWait);
-  setRoutine(476, routineCards);
-  setHandler(481, cmdLevelUp);
+  setRoutine(476, routineShowingValue);
+  setHandler(481, cmdRest);
   setRoutine(481, routineNotBusy);
-  setHandler(482, cmdClearItems);
+  setHandler(482, cmdResetSlots);
   setHandler(484, cmdLevel);
   setHandler(485, cmdEnd);
   setHandler(487, cmdItemNext);

@@ -1,12 +1,13 @@
 // The objection-combo commands as the player runs them: a combo loaded,
-// started, given three items and levelled up; the item slots, the steps'
-// timeline frames and the waits on the controller and its main GUI.
+// started, given three items and rested; the item slots, the steps and
+// the waits on the controller and its main GUI.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/court/uObjectionComboController.h"
+#include "game/framework/sAppFlag.h"
 #include "tests/game/script/InsightCommandsRoad.h"
 
 namespace {
@@ -26,13 +27,15 @@ std::vector<s32> slots() {
     if (s.used) v.insert(v.end(), {s.kind, s.index});
   return v;
 }
+void started() { combo()->start(false); }
 void fillSlots() {
-  for (s32 i = 0; i < 3; ++i) combo()->setItem(0, i, MainGUI::SLOT_NEXT);
+  started();
+  for (s32 i = 0; i < 3; ++i) mainGUI()->setItem(0, i, MainGUI::SLOT_NEXT);
 }
 
 class ComboCommandsTest : public kxtest::ModeCommandFixture {
  protected:
-  enum : u32 { COMBO, ASK, CARDS, AFTER_END };
+  enum : u32 { COMBO, CARDS, AFTER_END };
   void moreLabels(ScriptFixture& s) override {
     s.label("combo").text("A");
     for (const auto& [id, args] : std::vector<std::pair<u32, std::vector<s32>>>{
@@ -40,7 +43,6 @@ class ComboCommandsTest : public kxtest::ModeCommandFixture {
              {484, {2}}, {466, {}}, {481, {}}, {475, {}}})
       s.command(id, args);
     endCase(s);
-    addCase(s, "ask", 469, {7});
     s.label("cards").text("A").command(465).command(474).command(476);
     endCase(s);
     s.label("after the end").text("A").command(485).command(511);
@@ -49,48 +51,57 @@ class ComboCommandsTest : public kxtest::ModeCommandFixture {
 
   std::vector<Case> makeCases() override {
     return {
-        {"a kind other than 0 and 1", 460, {2, 1, 3}, nullptr, GOES_ON, [] { EXPECT_TRUE(slots().empty()); }},
+        {"a kind other than 0 and 1", 460, {2, 1, 3}, started, GOES_ON, [] { EXPECT_TRUE(slots().empty()); }},
         {"a fourth item", 460, {1, 9, 3}, fillSlots, GOES_ON,
          [] { EXPECT_EQ(slots(), (std::vector<s32>{0, 0, 0, 1, 0, 2})); }},
-        {"a given slot", 460, {1, 9, 1}, nullptr, GOES_ON, [] {
+        {"a given slot", 460, {1, 9, 1}, started, GOES_ON, [] {
            EXPECT_TRUE(mainGUI()->mSlot[1].used);
            EXPECT_EQ(mainGUI()->mSlot[1].index, 9);
          }},
-        {"a slot past 3", 460, {1, 9, 4}, nullptr, GOES_ON, [] { EXPECT_TRUE(slots().empty()); }},
-        {"the slots emptied", 482, {}, fillSlots, GOES_ON, [] { EXPECT_TRUE(slots().empty()); }},
-        {"the guide on", 461, {}, nullptr, GOES_ON, [] { EXPECT_TRUE(mainGUI()->mShowGuide); }},
-        {"the guide off", 472, {}, [] { combo()->showGuide(true); }, GOES_ON, [] { EXPECT_FALSE(mainGUI()->mShowGuide); }},
-        {"the value", 462, {6}, nullptr, GOES_ON, [] { EXPECT_EQ(combo()->mValue, 6); }},
-        {"a picture", 470, {4}, nullptr, GOES_ON, [] { EXPECT_EQ(mainGUI()->mPicture, 4); }},
-        {"the picture hidden", 471, {}, [] { combo()->showPicture(4); }, GOES_ON, [] { EXPECT_EQ(mainGUI()->mPicture, -1); }},
-        {"a charge", 464, {}, [] { combo()->mStage = 2; }, GOES_ON, [] { EXPECT_EQ(combo()->mChargeFrame, 220); }},
-        {"no charge at its end frame", 464, {},
+        {"a slot past 3", 460, {1, 9, 4}, started, GOES_ON, [] { EXPECT_TRUE(slots().empty()); }},
+        {"no slot before the combo starts", 460, {0, 1, 0}, nullptr, GOES_ON,
+         [] { EXPECT_EQ(mainGUI(), nullptr); }},
+        {"the slots and picture reset", 482, {}, [] { fillSlots(), mainGUI()->showEventPicture(4); }, GOES_ON, [] {
+           EXPECT_TRUE(slots().empty());
+           EXPECT_EQ(mainGUI()->mPicture, -1);
+         }},
+        {"the slots cleared with the picture", 461, {}, [] { fillSlots(), mainGUI()->showEventPicture(4); }, GOES_ON,
          [] {
-           combo()->mStage = 2;
-           combo()->mChargeFrame = 240;
-         },
-         GOES_ON, [] { EXPECT_EQ(combo()->mChargeFrame, 240); }},
-        {"no level-up on its hold frame", 481, {}, [] { combo()->mChargeFrame = Combo::FRAME_LEVEL_HOLD; }, GOES_ON,
-         [] { EXPECT_EQ(combo()->mLevel, 0); }},
-        {"the finish", 467, {}, nullptr, GOES_ON, [] { EXPECT_EQ(combo()->mComboFrame, Combo::FRAME_FINISH); }},
-        {"the end", 485, {}, nullptr, GOES_ON, [] { EXPECT_EQ(combo()->mComboFrame, Combo::FRAME_END); }},
-        {"the level", 484, {4}, nullptr, GOES_ON, [] { EXPECT_EQ(combo()->mStartLevel, 4); }},
-        {"a resume keeps the level below 6", 466, {}, [] { combo()->mStartLevel = 9; }, GOES_ON,
-         [] { EXPECT_EQ(combo()->mLevel, Combo::LEVEL_MAX); }},
-        {"no choice slot", 473, {}, nullptr, GOES_ON, [] { EXPECT_EQ(combo()->mEffectFrame, 0); }},
-        {"two choice slots", 473, {},
+           EXPECT_TRUE(slots().empty());
+           EXPECT_EQ(mainGUI()->mPicture, -1);
+         }},
+        {"no slot filled keeps the picture", 461, {}, [] { started(), mainGUI()->showEventPicture(4); }, GOES_ON,
+         [] { EXPECT_EQ(mainGUI()->mPicture, 4); }},
+        {"the slots cleared, then the picture", 472, {}, [] { fillSlots(), mainGUI()->showEventPicture(4); }, GOES_ON,
          [] {
-           sce()->addChoice(1, 1);
-           sce()->addChoice(2, 2);
-         },
-         GOES_ON, [] { EXPECT_EQ(combo()->mEffectFrame, 1020); }},
-        {"one choice slot", 473, {}, [] { sce()->addChoice(1, 1); }, GOES_ON,
-         [] { EXPECT_EQ(combo()->mEffectFrame, 1); }},
-        {"three choice slots", 473, {},
-         [] {
-           for (s32 i = 1; i <= 3; ++i) sce()->addChoice(i, i);
-         },
-         GOES_ON, [] { EXPECT_EQ(combo()->mEffectFrame, 20); }},
+           EXPECT_TRUE(slots().empty());
+           EXPECT_EQ(mainGUI()->mPicture, 4);
+         }},
+        {"the value", 462, {6}, nullptr, GOES_ON, [] { EXPECT_EQ(combo()->mShowValue, 6); }},
+        {"a picture", 470, {4}, started, GOES_ON, [] { EXPECT_EQ(mainGUI()->mPicture, 4); }},
+        {"the picture hidden", 471, {}, [] { started(), mainGUI()->showEventPicture(4); }, GOES_ON,
+         [] { EXPECT_EQ(mainGUI()->mPicture, -1); }},
+        {"a raise without the stage timeline ends at once", 464, {}, started, GOES_ON,
+         [] { EXPECT_FALSE(combo()->isRoutine()); }},
+        {"the objection", 467, {}, started, GOES_ON, [] {
+           EXPECT_TRUE(mainGUI()->mQuake);
+           EXPECT_NE(mainGUI()->mObjection, MainGUI::OBJECTION_NONE);
+         }},
+        {"the level", 484, {4}, nullptr, GOES_ON, [] {
+           EXPECT_EQ(combo()->mLevel, 4);
+           EXPECT_EQ(combo()->mLevelNow, 4);
+         }},
+        {"a level above 5", 484, {9}, nullptr, GOES_ON, [] { EXPECT_EQ(combo()->mLevel, Combo::LEVEL_MAX); }},
+        {"a negative level", 484, {-3}, nullptr, GOES_ON, [] {
+           EXPECT_EQ(combo()->mLevel, 0);
+           EXPECT_EQ(combo()->mLevelNow, 0);
+         }},
+        {"the answer", 469, {7}, started, GOES_ON, [] {
+           EXPECT_EQ(combo()->mAnswer, 7);
+           EXPECT_FALSE(combo()->isCardWait()) << "469 waits until the cards are in";
+         }},
+        {"a rotation without a timeline", 473, {}, [] { sce()->addChoice(1, 1); }, GOES_ON,
+         [] { EXPECT_EQ(combo()->mRotateRequest, 0.0f); }},
         {"a wait with nothing running", 468, {}, nullptr, GOES_ON, nullptr},
     };
   }
@@ -114,49 +125,54 @@ TEST_F(ComboCommandsTest, TheStepAndSlotCommands) {
   }
 }
 
-// A combo started, given three items (a fourth is left
-// out) and levelled up twice from its starting level.
-TEST_F(ComboCommandsTest, AComboTakesThreeItemsAndLevelsUp) {
+// A combo started and given three items (a fourth is left out); the
+// rests end at once without the stage timeline.
+TEST_F(ComboCommandsTest, AComboTakesThreeItemsAndKeepsItsLevel) {
   freshStory();
-  combo()->mStage = 2;
-  u32 levelWaits = 0;
-  EXPECT_EQ(runLabel(labelAfterCases(COMBO), 300, [&] { levelWaits += isWaiting(481) || isWaiting(475); }), GOES_ON);
+  EXPECT_EQ(runLabel(labelAfterCases(COMBO), 300), GOES_ON);
   EXPECT_EQ(slots(), (std::vector<s32>{0, 1, 1, 2, 0, 3}));
-  EXPECT_EQ(combo()->mLevel, 4);
-  EXPECT_EQ(combo()->mStageEffect, 12);
-  EXPECT_GE(levelWaits, 2u);
-  EXPECT_EQ(combo()->mEffectFrame, 1);
+  EXPECT_EQ(combo()->mLevel, 2);
   EXPECT_EQ(countSound("loadSe", Combo::SE_KIND), 1u);
   EXPECT_EQ(countSound("playSe", Combo::SE_KIND, 0), 1u);
 }
 
-TEST_F(ComboCommandsTest, TheQuestionWaitsUntilThePanelDecides) {
+TEST_F(ComboCommandsTest, TheValueWaitAndTheEndsOneFrameWait) {
   freshStory();
-  sce()->mChoiceNo = 2;
-  u32 waited = 0;
-  EXPECT_EQ(runLabel(labelAfterCases(ASK), 120,
-                     [&] {
-                       if (isWaiting(469) && ++waited == 4) ctrl->mEventFlag[0] |= Combo::EVENT_COMBO_DECIDED;
-                     }),
-            GOES_ON);
-  EXPECT_GE(waited, 4u);
-  EXPECT_EQ(combo()->mQuestion, 7);
-  EXPECT_EQ(sce()->mChoiceNo, 0);
-  EXPECT_FALSE(combo()->isBusy());
-}
-
-TEST_F(ComboCommandsTest, TheCardsWaitAndTheEndsOneFrameWait) {
-  freshStory();
-  u32 cardWaits = 0;
-  EXPECT_EQ(runLabel(labelAfterCases(CARDS), 120, [&] { cardWaits += isWaiting(476); }), GOES_ON);
-  EXPECT_GT(cardWaits, 0u);
-  EXPECT_FALSE(mainGUI()->isPlaying());
+  u32 valueWaits = 0;
+  EXPECT_EQ(runLabel(labelAfterCases(CARDS), 120, [&] { valueWaits += isWaiting(476); }), GOES_ON);
+  EXPECT_GT(valueWaits, 0u);
+  EXPECT_FALSE(combo()->isShowingValue());
 
   // 511 right after the end: one frame, then nothing is busy.
   freshStory();
   u32 endWaits = 0;
   EXPECT_EQ(runLabel(labelAfterCases(AFTER_END), 120, [&] { endWaits += isWaiting(511); }), GOES_ON);
   EXPECT_EQ(endWaits, 1u);
+}
+
+// A screen end may kill the controller's units first: the controller then
+// asks nothing of them, and its own kill takes the rest down.
+TEST_F(ComboCommandsTest, UnitsKilledFromOutsideAreLeftAlone) {
+  freshStory();
+  started();
+  ASSERT_NE(combo()->getRouteScheduler(), nullptr);
+  ASSERT_NE(combo()->getRotateScheduler(), nullptr);
+  combo()->getRotateScheduler()->kill();
+  mainGUI()->kill();
+  steps(2);
+  combo()->requestRotate(210);
+  EXPECT_EQ(combo()->mRotateRequest, 0.0f) << "no request without the rotation timeline";
+  combo()->getRouteScheduler()->kill();
+  steps(2);
+  EXPECT_EQ(combo()->getRouteScheduler(), nullptr);
+  combo()->setAnswer(3);
+  steps(2);
+  EXPECT_FALSE(combo()->isBusy()) << "without the route timeline no wait is left hanging";
+  EXPECT_EQ(combo()->mCardTimer, combo()->mCardWait) << "and nothing counts down";
+  combo()->kill();
+  steps(2);
+  EXPECT_EQ(sce()->mObjectionComboCtrl.get(), nullptr);
+  EXPECT_FALSE(sAppFlag::isSystemFlag(Combo::SYS_FLAG_COMBO));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // of the fixture runs an insight start to its answer label, an insight hit,
 // a psycho display with three locks, an emotion scope from its archives to
 // its second label and an objection combo that takes three items and
-// levels up. The player's taps are given where the panels read them.
+// keeps its level. The player's taps are given where the panels read them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -236,7 +236,7 @@ TEST_F(InsightCommandsHarness, TheModesArchivesAndSoundKindsComeAndGo) {
   EXPECT_EQ(out.listed, 0u);
 }
 
-TEST_F(InsightCommandsHarness, AnObjectionComboTakesThreeItemsAndLevelsUp) {
+TEST_F(InsightCommandsHarness, AnObjectionComboTakesThreeItemsAndKeepsItsLevel) {
   ASSERT_TRUE(runTo(L_COMBO, kEnd));
   struct Seen {
     u32 items = 0;
@@ -254,7 +254,7 @@ TEST_F(InsightCommandsHarness, AnObjectionComboTakesThreeItemsAndLevelsUp) {
   });
   EXPECT_EQ(seen.items, 3u);
   EXPECT_EQ(seen.lastIndex, 3);
-  EXPECT_EQ(seen.level, 3);
+  EXPECT_EQ(seen.level, 1) << "the rests keep the level 484 gave";
 }
 
 }  // namespace

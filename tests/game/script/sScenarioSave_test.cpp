@@ -447,7 +447,7 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
        [this] { return mpUnits->isExistPuzzleBox() && mpUnits->getPuzzleBox()->mPhase == 3; }},
       {0x800000, [this] { mpUnits->createPsychoGUI(), mpScenario->mSceFlag |= 0x800000; }, {},
        [this] { return mpUnits->isExistSlot(sAppUnit::SLOT_PsychoGUI); }},
-      {0, [this, &combo] { combo = mpScenario->getObjectionComboController(), combo->mLevel = 2; },
+      {0, [this, &combo] { combo = mpScenario->getObjectionComboController(), combo->start(false), combo->setLevel(2); },
        {"archive\\kangaeroot"}, [] { return true; }},
   };
   for (const Mode& m : modes) {

@@ -1,0 +1,98 @@
+// The objection combo's rules that need no running game: the swipe table
+// and its length threshold, the quadrants around the cards, the turn
+// requests by the number of choices and the save block's check.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "game/court/uObjectionComboController.h"
+
+namespace {
+
+using Combo = uObjectionComboController;
+
+TEST(ObjectionComboRules, ASwipeTurnsByItsStartQuadrantAndLargerAxis) {
+  constexpr auto CW = Combo::ROTATION_CW, CCW = Combo::ROTATION_CCW, NONE = Combo::ROTATION_NONE;
+  struct Row {
+    s32 area, dx, dy;
+    Combo::Rotation want;
+  };
+  const Row rows[] = {
+      {1, 0, -50, CW},  {1, 0, 50, CCW}, {1, -50, 0, CCW}, {1, 50, 0, CW},   // upper left
+      {2, 0, -50, CCW}, {2, 0, 50, CW},  {2, -50, 0, CCW}, {2, 50, 0, CW},   // upper right
+      {3, 0, -50, CW},  {3, 0, 50, CCW}, {3, -50, 0, CW},  {3, 50, 0, CCW},  // lower left
+      {4, 0, -50, CCW}, {4, 0, 50, CW},  {4, -50, 0, CW},  {4, 50, 0, CCW},  // lower right
+      {1, 40, -30, CW},   // the larger axis decides: right
+      {1, 30, 30, CCW},   // a tie counts as vertical: down
+      {1, 0, 19, NONE},   // shorter than the threshold
+      {0, 50, 0, NONE},   // no quadrant
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(Combo::judgeSwipe(r.area, r.dx, r.dy, 20.0f), r.want) << r.area << " " << r.dx << " " << r.dy;
+}
+
+TEST(ObjectionComboRules, TheBoundariesOfTheQuadrantsCountAsRightAndLower) {
+  struct Row {
+    s32 x, y, want;
+  };
+  const Row rows[] = {{99, 49, 1}, {100, 49, 2}, {99, 50, 3}, {100, 50, 4}, {0, 0, 1}, {200, 100, 4}};
+  for (const Row& r : rows) EXPECT_EQ(Combo::quadrantOf(r.x, r.y, 100.0f, 50.0f), r.want) << r.x << " " << r.y;
+}
+
+TEST(ObjectionComboRules, ATurnBackwardRequests220AndAnyOtherTurn210) {
+  struct Row {
+    s32 from, to, n, want;
+  };
+  const Row rows[] = {{0, 1, 2, 210}, {1, 0, 2, 210}, {0, 1, 3, 210}, {1, 2, 3, 210},
+                      {2, 0, 3, 210}, {0, 2, 3, 220}, {1, 0, 3, 220}, {2, 1, 3, 220}};
+  for (const Row& r : rows) EXPECT_EQ(Combo::turnRequest(r.from, r.to, r.n), r.want) << r.from << ">" << r.to;
+}
+
+TEST(ObjectionComboRules, EachRotationRequestEndsOnItsMark) {
+  const std::array<std::pair<s32, f32>, 6> marks{{{1, 9}, {20, 150}, {210, 219}, {220, 229}, {1020, 1150}, {300, 300}}};
+  for (const auto& [x, mark] : marks) EXPECT_EQ(Combo::rotateEndMark(x), mark) << x;
+}
+
+TEST(ObjectionComboRules, TheSaveBlockRefusesPhasesRestBytesAndLevelsOutOfRange) {
+  struct Row {
+    const char* what;
+    u32 offset;
+    u8 value;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"a plain block", 0, 2, true},     {"phase 3", 0, 3, true},      {"phase 4", 0, 4, false},
+      {"rest byte 1", 1, 1, true},       {"rest byte 2", 1, 2, false}, {"level 5", 2, 5, true},
+      {"level 6", 2, 6, false},          {"shown level 6", 3, 6, false}, {"shown level 255", 3, 255, false},
+  };
+  for (const Row& r : rows) {
+    std::array<u8, Combo::SAVE_SIZE> block{};
+    block[r.offset] = r.value;
+    EXPECT_EQ(Combo::checkState(cSaveBlockView(block.data(), Combo::SAVE_SIZE)), r.ok) << r.what;
+  }
+  std::array<u8, Combo::SAVE_SIZE> block{};
+  EXPECT_FALSE(Combo::checkState(cSaveBlockView(block.data(), Combo::SAVE_SIZE - 1))) << "a short block";
+  Combo combo;
+  block[0] = 4;
+  combo.mLevel = 2;
+  EXPECT_FALSE(combo.loadState(cSaveBlockView(block.data(), Combo::SAVE_SIZE)));
+  EXPECT_EQ(combo.mLevel, 2) << "a refused block changes nothing";
+}
+
+TEST(ObjectionComboRules, TheLevelIsKeptWithinZeroToFive) {
+  struct Row {
+    s32 given, want;
+  };
+  const Row rows[] = {{-1, 0}, {-2147483647 - 1, 0}, {0, 0}, {3, 3}, {5, 5}, {6, 5}, {2147483647, 5}};
+  for (const Row& r : rows) {
+    Combo combo;
+    combo.setLevel(r.given);
+    EXPECT_EQ(combo.mLevel, r.want) << r.given;
+    EXPECT_EQ(combo.mLevelNow, r.want) << r.given;
+    // The route's own setter takes a negative level as the top one.
+    combo.setRouteLevel(r.given == -1 ? -2 : r.given);
+    EXPECT_EQ(combo.mLevelNow, r.given < 0 ? 5 : r.want) << r.given;
+  }
+}
+
+}  // namespace

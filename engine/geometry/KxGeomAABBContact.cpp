@@ -13,14 +13,6 @@ KxVector3 unitAxis(u32 k, f32 sign) {
   return {k == 0 ? sign : 0.0f, k == 1 ? sign : 0.0f, k == 2 ? sign : 0.0f};
 }
 
-void fill(KxContactInfo* rec, const KxVector3& pos, const KxVector3& normal, f32 distance, bool hit) {
-  if (!rec) return;
-  rec->mPos = pos;
-  rec->mNormal = normal;
-  rec->mDistance = distance;
-  rec->mTravel = 0;
-  rec->mHit = hit;
-}
 
 void put(f32* out, f32 v) {
   if (out) *out = v;
@@ -34,21 +26,6 @@ bool pathContact(const KxAABB& box, const KxVector3& x, f32 q, KxContactInfo* re
   return hit;
 }
 
-// The two-record report of a plane test from the box's extreme distances a
-// (at the corner hi, farthest along n) and b (at lo, farthest against it).
-bool planeReport(const KxVector3& n, const KxVector3& hi, f32 a, const KxVector3& lo, f32 b, bool straddles,
-                 KxContactInfo* recBox, KxContactInfo* recPlane) {
-  // A crossing box takes its shallower side; a box apart its nearer corner.
-  const bool useHi = straddles ? std::fabs(a) < std::fabs(b) : !(a > 0);
-  if (useHi) {
-    fill(recBox, hi, n, -a, straddles);
-    fill(recPlane, hi - n * a, -n, -a, straddles);
-  } else {
-    fill(recBox, lo, -n, b, straddles);
-    fill(recPlane, lo - n * b, n, b, straddles);
-  }
-  return straddles;
-}
 
 }  // namespace
 
@@ -59,7 +36,7 @@ bool isHitAABBPointOutsideContact(const KxAABB& box, const KxVector3& p, KxConta
   if (rec) {
     const f32 d = std::sqrt(q);
     const KxVector3 v = p - x;
-    fill(rec, x, {v.x / d, v.y / d, v.z / d}, d, false);
+    fillContact(rec, x, {v.x / d, v.y / d, v.z / d}, d, false);
   }
   return false;
 }
@@ -76,7 +53,7 @@ bool isHitAABBPointContact(const KxAABB& box, const KxVector3& p, KxContactInfo*
   }
   const u32 k = getLargestAxis(s[0], s[1], s[2]);
   const KxVector3 n = unitAxis(k, sign[k]);
-  fill(rec, p - n * s[k], n, s[k], true);
+  fillContact(rec, p - n * s[k], n, s[k], true);
   return true;
 }
 
@@ -87,8 +64,8 @@ bool isHitSphereAABBContact(const KxSphere& sphere, const KxAABB& box, KxContact
   isHitAABBPointContact(box, c, &t);
   const f32 e = t.mDistance - sphere.r;
   const bool hit = e <= 0;
-  fill(recSphere, c - t.mNormal * sphere.r, -t.mNormal, e, hit);
-  fill(recBox, t.mPos, t.mNormal, e, hit);
+  fillContact(recSphere, c - t.mNormal * sphere.r, -t.mNormal, e, hit);
+  fillContact(recBox, t.mPos, t.mNormal, e, hit);
   return hit;
 }
 
@@ -168,7 +145,7 @@ bool isHitAABBSegmentContact(const KxAABB& box, const KxLineSegment& seg, KxCont
     const KxVector3 x = ml > 0 ? moved.p0 + md * (t / ml) : moved.p0;
     KxContactInfo tmp;
     isHitAABBPointContact(box, x, &tmp);
-    fill(rec, tmp.mPos, -m, best, true);
+    fillContact(rec, tmp.mPos, -m, best, true);
   }
   return true;
 }
@@ -182,8 +159,8 @@ bool isHitAABBCapsuleContact(const KxAABB& box, const KxCapsule& cap, KxContactI
   isHitAABBSegmentContact(box, {cap.p0, cap.p1}, &t, nullptr);
   const f32 e = t.mDistance - cap.r;
   const bool hit = t.mDistance < cap.r;
-  fill(recBox, t.mPos, t.mNormal, e, hit);
-  fill(recCapsule, t.mPos + t.mNormal * e, -t.mNormal, e, hit);
+  fillContact(recBox, t.mPos, t.mNormal, e, hit);
+  fillContact(recCapsule, t.mPos + t.mNormal * e, -t.mNormal, e, hit);
   return hit;
 }
 
@@ -195,12 +172,27 @@ bool isHitAABBPlaneContact(const KxAABB& box, const KxPlane& plane, KxContactInf
   const KxVector3 lo(n.x < 0 ? box.maxpos.x : box.minpos.x, n.y < 0 ? box.maxpos.y : box.minpos.y,
                      n.z < 0 ? box.maxpos.z : box.minpos.z);
   const f32 a = n.dot(hi) + plane.dist, b = n.dot(lo) + plane.dist;
-  return planeReport(n, hi, a, lo, b, a > 0 && b < 0, recBox, recPlane);
+  return reportBoxPlaneContact(n, hi, a, lo, b, recBox, recPlane);
 }
 
 bool isHitAABBPlaneXZContact(const KxAABB& box, const KxPlaneXZ& plane, KxContactInfo* recBox,
                              KxContactInfo* recPlane) {
   const KxVector3 hi(box.minpos.x, box.maxpos.y, box.minpos.z), lo(box.minpos.x, box.minpos.y, box.minpos.z);
   const f32 a = box.maxpos.y + plane.d, b = box.minpos.y + plane.d;
-  return planeReport(KxVector3::UNIT_Y, hi, a, lo, b, a > 0 && b < 0, recBox, recPlane);
+  return reportBoxPlaneContact(KxVector3::UNIT_Y, hi, a, lo, b, recBox, recPlane);
+}
+
+bool reportBoxPlaneContact(const KxVector3& n, const KxVector3& hi, f32 a, const KxVector3& lo, f32 b,
+                           KxContactInfo* recBox, KxContactInfo* recPlane) {
+  // A crossing box takes its shallower side; a box apart its nearer corner.
+  const bool straddles = a > 0 && b < 0;
+  const bool useHi = straddles ? std::fabs(a) < std::fabs(b) : !(a > 0);
+  if (useHi) {
+    fillContact(recBox, hi, n, -a, straddles);
+    fillContact(recPlane, hi - n * a, -n, -a, straddles);
+  } else {
+    fillContact(recBox, lo, -n, b, straddles);
+    fillContact(recPlane, lo - n * b, n, b, straddles);
+  }
+  return straddles;
 }

@@ -36,3 +36,9 @@ bool isHitAABBPlaneContact(const KxAABB& box, const KxPlane& plane, KxContactInf
                            KxContactInfo* recPlane);
 bool isHitAABBPlaneXZContact(const KxAABB& box, const KxPlaneXZ& plane, KxContactInfo* recBox,
                              KxContactInfo* recPlane);
+
+// The two-record report of a box-plane test from the box's extreme distances
+// a (at the corner hi, farthest along n) and b (at lo, farthest against it);
+// both box families' plane tests share it. True when the box crosses the plane.
+bool reportBoxPlaneContact(const KxVector3& n, const KxVector3& hi, f32 a, const KxVector3& lo, f32 b,
+                           KxContactInfo* recBox, KxContactInfo* recPlane);

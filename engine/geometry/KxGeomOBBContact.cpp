@@ -27,29 +27,8 @@ void toWorld(const KxOBB& box, KxContactInfo* rec) {
   rec->mNormal = turn(box.coord, rec->mNormal).normalized();
 }
 
-void fill(KxContactInfo* rec, const KxVector3& pos, const KxVector3& normal, f32 distance, bool hit) {
-  if (!rec) return;
-  rec->mPos = pos;
-  rec->mNormal = normal;
-  rec->mDistance = distance;
-  rec->mTravel = 0;
-  rec->mHit = hit;
-}
 
 // The plane tests from the corners farthest along and against n.
-bool planeReport(const KxVector3& n, const KxVector3& hi, f32 a, const KxVector3& lo, f32 b, KxContactInfo* recBox,
-                 KxContactInfo* recPlane) {
-  const bool straddles = (a > 0 && b < 0) || (a < 0 && b > 0);
-  const bool useHi = straddles ? std::fabs(a) < std::fabs(b) : !(a > 0);
-  if (useHi) {
-    fill(recBox, hi, n, -a, straddles);
-    fill(recPlane, hi - n * a, -n, -a, straddles);
-  } else {
-    fill(recBox, lo, -n, b, straddles);
-    fill(recPlane, lo - n * b, n, b, straddles);
-  }
-  return straddles;
-}
 
 }  // namespace
 
@@ -112,7 +91,7 @@ bool isHitOBBPlaneContact(const KxOBB& box, const KxPlane& plane, KxContactInfo*
   const Frame f(box);
   const KxVector3 n(plane.nx, plane.ny, plane.nz);
   const KxVector3 hi = getOBBSupportCorner(box, f.inv, n), lo = getOBBSupportCorner(box, f.inv, -n);
-  return planeReport(n, hi, n.dot(hi) + plane.dist, lo, n.dot(lo) + plane.dist, recBox, recPlane);
+  return reportBoxPlaneContact(n, hi, n.dot(hi) + plane.dist, lo, n.dot(lo) + plane.dist, recBox, recPlane);
 }
 
 bool isHitOBBPlaneXZContact(const KxOBB& box, const KxPlaneXZ& plane, KxContactInfo* recBox,
@@ -120,5 +99,5 @@ bool isHitOBBPlaneXZContact(const KxOBB& box, const KxPlaneXZ& plane, KxContactI
   const Frame f(box);
   const KxVector3 hi = getOBBSupportCorner(box, f.inv, KxVector3::UNIT_Y);
   const KxVector3 lo = getOBBSupportCorner(box, f.inv, -KxVector3::UNIT_Y);
-  return planeReport(KxVector3::UNIT_Y, hi, hi.y + plane.d, lo, lo.y + plane.d, recBox, recPlane);
+  return reportBoxPlaneContact(KxVector3::UNIT_Y, hi, hi.y + plane.d, lo, lo.y + plane.d, recBox, recPlane);
 }

@@ -19,11 +19,7 @@ KxVector3 row(const KxMatrix& m, u32 r) { return {m.m[r][0], m.m[r][1], m.m[r][2
 f32 at(const KxVector3& v, u32 k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 
 void fill(KxContactInfo& rec, const KxVector3& pos, const KxVector3& normal, f32 distance, bool hit) {
-  rec.mPos = pos;
-  rec.mNormal = normal;
-  rec.mDistance = distance;
-  rec.mTravel = 0;
-  rec.mHit = hit;
+  fillContact(&rec, pos, normal, distance, hit);
 }
 
 // What both modes measure of a pair.

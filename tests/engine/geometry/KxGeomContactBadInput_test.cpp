@@ -280,8 +280,12 @@ TEST(GeomContactBadInput, DegenerateFiniteShapesGiveFiniteRecords) {
   for (const KxOBB& p : singular) {
     for (const KxVector3& dir : {KxVector3(1, 0, 0), KxVector3(0, 0.6f, 0.8f)}) {
       f32 t = 0;
-      if (getHitRayOBB({{-5, 2, 3}, dir}, p, &t, &a, &b)) EXPECT_TRUE(finite(a) && finite(b) && std::isfinite(t));
-      if (getHitLineOBB({{-5, 2, 3}, dir}, p, &t, &a, &b)) EXPECT_TRUE(finite(a) && finite(b));
+      if (getHitRayOBB({{-5, 2, 3}, dir}, p, &t, &a, &b)) {
+        EXPECT_TRUE(finite(a) && finite(b) && std::isfinite(t));
+      }
+      if (getHitLineOBB({{-5, 2, 3}, dir}, p, &t, &a, &b)) {
+        EXPECT_TRUE(finite(a) && finite(b));
+      }
     }
   }
   // Segments lying in a rectangle's plane, and of zero length on it.

@@ -93,6 +93,18 @@ void uCaptionGUI::playBand(s32 sequence, bool fromStart) {
 
 bool uCaptionGUI::isBandEnd() const { return !mpInstCaption || mpInstCaption->isAnimationEnd(); }
 
+void uCaptionGUI::slideIn() {
+  setText(mCaptionNo);
+  playBand(SEQ_IN, true);
+  setShown(true);
+}
+
+void uCaptionGUI::restWhenIn() {
+  if (!isBandEnd()) return;
+  playBand(SEQ_SHOWN, false);
+  setRoutine(&uCaptionGUI::moveIdle, 1);
+}
+
 void uCaptionGUI::moveShow() {
   if (!mpInstCaption) {
     setRoutine(&uCaptionGUI::moveIdle, 0);
@@ -100,16 +112,10 @@ void uCaptionGUI::moveShow() {
   }
   switch (mRno) {
     case 0:
-      setText(mCaptionNo);
-      playBand(SEQ_IN, true);
-      setShown(true);
+      slideIn();
       mRno = 1;
       break;
-    case 1:
-      if (!isBandEnd()) break;
-      playBand(SEQ_SHOWN, false);
-      setRoutine(&uCaptionGUI::moveIdle, 1);
-      break;
+    case 1: restWhenIn(); break;
     default: break;
   }
 }
@@ -126,16 +132,10 @@ void uCaptionGUI::moveChange() {
       break;
     case 1:
       if (!isBandEnd()) break;
-      setText(mCaptionNo);
-      playBand(SEQ_IN, true);
-      setShown(true);
+      slideIn();
       mRno = 2;
       break;
-    case 2:
-      if (!isBandEnd()) break;
-      playBand(SEQ_SHOWN, false);
-      setRoutine(&uCaptionGUI::moveIdle, 1);
-      break;
+    case 2: restWhenIn(); break;
     default: break;
   }
 }

@@ -54,6 +54,10 @@ class uCaptionGUI : public uAppGUI {
   void moveIdle() { ++mRno; }
   void setRoutine(cRoutineCtrl<uCaptionGUI>::Routine routine, u32 delay) { mRoutine.set(this, routine, delay); }
   void playBand(s32 sequence, bool fromStart);
+  // The caption's text on the band, sliding in from the sequence's start.
+  void slideIn();
+  // Once the band is in, it rests and the idle routine takes over.
+  void restWhenIn();
   bool isBandEnd() const;
   void setText(s32 row);
   void releaseCaptionMessage();

@@ -183,6 +183,7 @@ void sSound::Ring<T>::allocate(u32 capacity) {
   mpUnits = capacity ? new cUnitRef<>[capacity] : nullptr;
   mCapacity.store(capacity, std::memory_order_release);
   mRead = mWrite = mCount = 0;
+  mSealed = 0;
   mDone = 0;
   mHeld = false;
 }
@@ -199,6 +200,7 @@ void sSound::Ring<T>::release() {
   mpUnits = nullptr;
   mCapacity.store(0, std::memory_order_release);
   mRead = mWrite = mCount = 0;
+  mSealed = 0;
   mDone = 0;
   mHeld = false;
 }
@@ -218,7 +220,20 @@ bool sSound::Ring<T>::push(F&& fill) {
   if (uCoord** unit = recordUnit(r)) mpUnits[mWrite] = *unit;
   mWrite = (mWrite + 1) % capacity;
   ++mCount;
+  if (!mOpenGroups) mSealed = mCount;
   return true;
+}
+
+template <class T>
+void sSound::Ring<T>::openGroup() {
+  NativeScopedLock hold(&mLock);
+  ++mOpenGroups;
+}
+
+template <class T>
+void sSound::Ring<T>::closeGroup() {
+  NativeScopedLock hold(&mLock);
+  if (mOpenGroups && --mOpenGroups == 0) mSealed = mCount;
 }
 
 template <class T>
@@ -227,7 +242,7 @@ u32 sSound::Ring<T>::drain(F&& carryOut) {
   u32 n, read, capacity;
   {
     NativeScopedLock hold(&mLock);
-    n = mCount;
+    n = mSealed;
     read = mRead;
     capacity = mCapacity.load(std::memory_order_relaxed);
   }
@@ -254,6 +269,7 @@ u32 sSound::Ring<T>::drain(F&& carryOut) {
     NativeScopedLock hold(&mLock);
     mRead = (read + n) % capacity;
     mCount -= n;
+    mSealed -= n;
   }
   return n;
 }
@@ -264,7 +280,7 @@ void sSound::Ring<T>::empty() {
   const u32 capacity = mCapacity.load(std::memory_order_relaxed);
   for (u32 i = 0; i < mCount; ++i) clearRecord((mRead + i) % capacity);
   mRead = mWrite;
-  mCount = 0;
+  mCount = mSealed = 0;
   mDone = 0;
   mHeld = false;
 }
@@ -805,6 +821,18 @@ void sSound::fadeOutStream(cResource* t, s32 n, u64 o, bool l, u32 ms) {
   Params p = noParams();
   p.fade.ms = ms;
   pushStreamRequest(t, n, o, KIND_FADE, STREAM_FADE_OUT, &p, nullptr, 0, l, 0, nullptr, 0);
+}
+
+sSound::RequestGroup::RequestGroup(sSound* sound) : mpSound(sound) {
+  if (!mpSound) return;
+  mpSound->mStreamRing.openGroup();
+  mpSound->mSeRing.openGroup();
+}
+
+sSound::RequestGroup::~RequestGroup() {
+  if (!mpSound) return;
+  mpSound->mSeRing.closeGroup();
+  mpSound->mStreamRing.closeGroup();
 }
 
 void sSound::processRequests() {

@@ -166,7 +166,11 @@ class sSound : public cSystem {
     // more drop) when the ring is full.
     template <class F>
     bool push(F&& fill);
-    // Carries out the records counted now, in order, outside the lock.
+    // While a group is open the records pushed stay unsealed: a drain takes
+    // only the records sealed before, so a group reaches it whole or not yet.
+    void openGroup();
+    void closeGroup();
+    // Carries out the records sealed now, in order, outside the lock.
     // carryOut(record, resumed) answers false to hold the ring at that
     // record: the records before it are done, it and those after it stay
     // queued, and the next drain hands it over again with resumed set.
@@ -198,6 +202,8 @@ class sSound : public cSystem {
     void refreshUnit(u32 i, bool dropDead);
     std::atomic<u32> mCapacity{0};
     u32 mRead = 0, mWrite = 0, mCount = 0;
+    u32 mSealed = 0;      // the first records of mCount that a drain may take
+    u32 mOpenGroups = 0;
     u32 mBatchRead = 0, mBatchCount = 0;  // the drain's, read by its own thread
     // A held ring: its first mDone records are carried out, the next one
     // waits. Changed only under the sound lock.
@@ -212,6 +218,20 @@ class sSound : public cSystem {
   ~sSound() override;
 
   static sSound* get() { return spInstance.load(std::memory_order_acquire); }
+
+  // The requests pushed on any thread while a group lives reach the request
+  // processing together (both rings): a parameter set for a play is never
+  // cut from the play by a drain that falls between the two.
+  class RequestGroup {
+   public:
+    explicit RequestGroup(sSound* sound);
+    ~RequestGroup();
+    RequestGroup(const RequestGroup&) = delete;
+    RequestGroup& operator=(const RequestGroup&) = delete;
+
+   private:
+    sSound* mpSound;
+  };
   bool isActive() const { return mActive; }
 
   // ---- the application procedure ----

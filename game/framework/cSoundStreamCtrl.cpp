@@ -300,6 +300,8 @@ void cSoundStreamCtrl::restore(const u8* record, u32 ms) {
     const s32 channel = s32(kxRead32(e + R::CHANNEL));
     cSoundStreamObj* obj = getChannel(channel);
     if (no == -1 || !obj) continue;
+    // The kept position must reach the sound thread with its play.
+    sSound::RequestGroup group(sound);
     if (isPositionKept(channel, no) || mKeepPositions) obj->setStartPosition(no, kxRead32(e + R::POSITION), mOwner);
     // The play the layer makes: idle sources go first.
     releaseIdle();

@@ -320,6 +320,8 @@ void sAppSound::playStream(s32 channel, s32 no, u64 owner, s32 marker, bool forc
   releaseIdleStream();
   if (!isChannel(channel) || isLockedChannel(channel)) return;
   if (!force && mpStrmCtrl->isPlay(channel, no, ANY_OWNER)) return;
+  // The start marker must reach the sound thread with its play.
+  sSound::RequestGroup group(sSound::get());
   if (marker != MARKER_NONE) mpStrmCtrl->getChannel(channel)->setStartMarker(no, owner, marker);
   mpStrmCtrl->play(channel, no, ownerArg(owner));
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -749,6 +750,29 @@ TEST_F(StreamRoad, AResumeOfAPreparedStreamStillLoadingPlaysOnceItIsReady) {
   ASSERT_TRUE(untilStarted(v));
   EXPECT_EQ(v->mState.load(), 1);
   EXPECT_EQ(v->mPauseReasons, 0u);
+}
+
+// The sound thread drains the rings whenever it runs: one drain between a
+// start position and its play drops the position, and a request group keeps
+// the two together.
+TEST_F(StreamRoad, ARequestGroupKeepsAStartPositionWithItsPlayAcrossADrain) {
+  ASSERT_NE(loadTable(defaultTable()), nullptr);
+  for (const bool grouped : {false, true}) {
+    {
+      std::optional<sSound::RequestGroup> group;
+      if (grouped) group.emplace(sound.get());
+      sound->setStreamStart(table, 0, 7, false, 5000);
+      step();
+      sound->requestStream(table, 0, 7);
+      step();
+      EXPECT_EQ(voice(0)->mState.load(), grouped ? 0 : 1) << "a drain inside the group takes none of it";
+    }
+    sSound::cStreamVoice* v = voice(0);
+    ASSERT_TRUE(untilStarted(v)) << grouped;
+    EXPECT_EQ(v->getStartPosition(), grouped ? 5000u : 0u) << grouped;
+    sound->stopStream(table, -1, 7, false);
+    ASSERT_TRUE(untilIdle(v)) << grouped;
+  }
 }
 
 // A queued attached play holds its unit weakly: a unit killed or deleted

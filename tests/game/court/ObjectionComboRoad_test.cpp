@@ -188,7 +188,9 @@ TEST_F(ObjectionComboRoad, ASavedComboComesBackRestingOrAtItsObjection) {
       EXPECT_EQ(c->mLevelNow, 3);
       EXPECT_EQ(c->mShowValue, 4);
       EXPECT_EQ(c->mAnswer, kAnswer);
-      if (r.objection) EXPECT_TRUE(c->getMainGUI()->isObjectionRest()) << "the banner at rest";
+      if (r.objection) {
+        EXPECT_TRUE(c->getMainGUI()->isObjectionRest()) << "the banner at rest";
+      }
     });
     h.frames(3);
     h.onGame([&] {

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +15,9 @@ char sStartupPath[1024];
 
 constexpr s64 kNsPerSecond = 1000000000;
 // Behind by more than this (a stopped process, a slow machine), the pace
-// starts again from now instead of rendering a burst.
+// starts again from now instead of rendering a burst; a file is given the
+// lost slices as silence, so its time stays the wall clock's, as a device's
+// does over an underrun.
 constexpr s64 kMaxLagNs = 100000000;
 
 void putU16(u8* p, u16 v) {
@@ -218,7 +221,16 @@ void cAudioThreadSink::run() {
     pthread_mutex_unlock(&mCountLock);
     next += sliceNs;
     const s64 now = monotonicNs();
-    if (now - next > kMaxLagNs) next = now;
+    if (now - next > kMaxLagNs) {
+      const s64 lost = (now - next) / sliceNs;
+      if (mpFile) {
+        std::fill_n(mLeft, AUDIO_MAX_FRAMES, 0.0f);
+        std::fill_n(mRight, AUDIO_MAX_FRAMES, 0.0f);
+        for (s64 i = 0; i < lost; ++i) writeFrames(mLeft, mRight, AUDIO_MAX_FRAMES);
+        mGapFrames.fetch_add(u64(lost) * AUDIO_MAX_FRAMES, std::memory_order_acq_rel);
+      }
+      next += lost * sliceNs;
+    }
     timespec until{time_t(next / kNsPerSecond), long(next % kNsPerSecond)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }

@@ -78,6 +78,8 @@ class cAudioThreadSink : public cAudioSink {
   // `frames` frames were rendered or the thread stops; the count reached.
   u64 waitForFrames(u64 frames);
   u64 getRenderedFrames() const { return mRendered.load(std::memory_order_acquire); }
+  // The silent frames a file was given for slices the thread fell behind on.
+  u64 getGapFrames() const { return mGapFrames.load(std::memory_order_acquire); }
   bool hasWriteFailed() const { return mWriteFailed.load(std::memory_order_acquire); }
 
  private:
@@ -95,6 +97,7 @@ class cAudioThreadSink : public cAudioSink {
   std::atomic<bool> mRunning{false};
   std::atomic<bool> mWriteFailed{false};
   std::atomic<u64> mRendered{0};
+  std::atomic<u64> mGapFrames{0};
   pthread_mutex_t mCountLock = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t mCountSignal = PTHREAD_COND_INITIALIZER;
   f32 mLeft[AUDIO_MAX_FRAMES];

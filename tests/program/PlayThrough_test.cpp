@@ -43,26 +43,19 @@ constexpr int kLongPressMs = 300;
 // A page's text that has just begun typing: a few letters' pixels.
 constexpr int kJustBegunText = 150;
 constexpr int kPollMs = 60;
+// The program runs 30 frames a second. The waits below are in the program's
+// time: one is over when the time has passed and the program has drawn its
+// frames, or when kSlowest times the time has passed (a program that stopped
+// drawing), so a loaded machine or a sanitizer's slower build gets the same
+// frames an idle one does.
+constexpr long kFramesPerSecond = 30;
+constexpr int kSlowest = 8;
 // How long the picture may take to settle before the step goes on anyway.
 constexpr int kSettleMs = 5000;
 // Each step's time-out: generous, for a loaded machine and a software renderer.
 constexpr int kStepMs = 30000;
 // Checks of known faults wait this long for what they look for.
 constexpr int kKnownFaultMs = 4000;
-
-// The issues that mend the faults the expected failures mark.
-constexpr const char* kLeaveIssue = "Every screen a player opens can be left";
-constexpr const char* kCourtIssue = "The courtroom as a player plays it";
-
-// A check of a fault another issue mends: it does not fail the test while the
-// fault lasts, and says so when it no longer does.
-void expectFailsUntil(const char* issue, bool holds, const std::string& what) {
-  if (holds)
-    std::printf("XPASS (%s): %s: remove the mark\n", issue, what.c_str());
-  else
-    std::printf("XFAIL (%s): %s\n", issue, what.c_str());
-  std::fflush(stdout);
-}
 
 // ---- where the layouts' points are in the window ----
 
@@ -480,12 +473,33 @@ class GameRun {
     return in >> n ? n : 0;
   }
 
+  // Whether a wait of `ms` of the program's time begun at `begin`, frame
+  // `beginFrame`, is over.
+  bool waited(Clock::time_point begin, long beginFrame, int ms) const {
+    const int spent = msSince(begin);
+    if (spent < ms) return false;
+    return frame() - beginFrame >= long(ms) * kFramesPerSecond / 1000 || spent >= ms * kSlowest;
+  }
+
+  // Where the WAV's first sample lies in the run, from how far the file had
+  // grown at each look: the earliest such start, as the file's writes run
+  // only behind the time; -1 before the file has grown.
+  void noteWav() {
+    struct stat st{};
+    if (::stat(mWav.c_str(), &st) != 0 || st.st_size <= 44) return;
+    const double start = elapsedMs() - double(st.st_size - 44) / 8 * 1000 / 44100;
+    if (mWavStartMs < 0 || start < mWavStartMs) mWavStartMs = start;
+  }
+  double wavStartMs() const { return mWavStartMs; }
+
   // Polls the picture until `reached` holds; one line for the step.
   bool waitFor(const std::string& step, const std::function<bool(const Screen&)>& reached, int limitMs = kStepMs,
                bool report = true) {
     const auto begin = Clock::now();
+    const long beginFrame = frame();
     for (;;) {
       mLast = look();
+      noteWav();
       if (!mLast.empty() && reached(mLast)) {
         if (report) {
           mMarks[step] = elapsedMs();
@@ -496,7 +510,7 @@ class GameRun {
         std::fflush(stdout);
         return true;
       }
-      if (msSince(begin) >= limitMs || !mProgram.running()) {
+      if (waited(begin, beginFrame, limitMs) || !mProgram.running()) {
         if (report) failAt(step);
         return false;
       }
@@ -522,11 +536,13 @@ class GameRun {
     const auto begin = Clock::now();
     KxXPicture before = look().picture;
     long since = frame();
+    const long beginFrame = since;
     size_t moved = 0;
-    while (msSince(begin) < kSettleMs) {
+    while (!waited(begin, beginFrame, kSettleMs) && mProgram.running()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
       const long at = frame();
       KxXPicture now = look().picture;
+      noteWav();
       moved = now.rgb.size();
       if (now.rgb.size() == before.rgb.size() && !now.empty()) {
         moved = 0;
@@ -539,7 +555,8 @@ class GameRun {
       }
       if (at - since >= kStillFrames) return;
     }
-    std::printf("the picture kept moving for %d ms (%zu pixels a look, still since frame %ld, now %ld)\n", kSettleMs, moved, since, frame());
+    std::printf("the picture kept moving for %d ms, frames %ld to %ld (%zu pixels a look, still since frame %ld)\n",
+                msSince(begin), beginFrame, frame(), moved, since);
   }
 
   // A quick click where a player clicks, once the picture has settled; a
@@ -572,6 +589,12 @@ class GameRun {
   }
   // Each step's click and when it went out, in the run's time.
   const std::vector<std::pair<std::string, int>>& clicks() const { return mClicks; }
+  // When the step's last click went out; -1 for a step not clicked.
+  int clickMs(const std::string& step) const {
+    for (auto c = mClicks.rbegin(); c != mClicks.rend(); ++c)
+      if (c->first == step) return c->second;
+    return -1;
+  }
   // When the program was ended, in the run's time.
   int endedMs() const { return mEndedMs; }
   // The lines of the program's debug output that name a file the bundle
@@ -616,6 +639,7 @@ class GameRun {
   };
   bool waitForAlert(const std::string& step, Alert* alert, int limitMs = kStepMs) {
     const auto begin = Clock::now();
+    const long beginFrame = frame();
     for (;;) {
       if (const Window w = mWindow.other()) {
         *alert = readAlert(w);
@@ -625,7 +649,7 @@ class GameRun {
           return true;
         }
       }
-      if (msSince(begin) >= limitMs || !mProgram.running()) return failAt(step), false;
+      if (waited(begin, beginFrame, limitMs) || !mProgram.running()) return failAt(step), false;
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
   }
@@ -730,6 +754,7 @@ class GameRun {
   int mEndedMs = 0;
   std::map<std::string, int> mMarks;
   std::vector<std::pair<std::string, int>> mClicks;
+  double mWavStartMs = -1;
 };
 
 // What a run's WAV holds around its steps. The file's first sample is taken
@@ -744,22 +769,10 @@ class Heard {
   // Far above the bundle's tones (typing blips, chords and tunes under 2 kHz).
   static constexpr double kNoiseCrossings = 8000;
   explicit Heard(const Wav& wav) : mWav(wav) {}
-  // Places the file by a sound that starts at `runMs` after a stretch of
-  // silence (a button pressed at a silent menu): the first sound after half
-  // a second of silence, looked for over the seconds before that moment.
-  bool alignOn(int runMs, int searchMs) {
-    const size_t from = size_t(std::max(0, runMs - searchMs)) * 441 / 10, to = size_t(runMs + 500) * 441 / 10;
-    size_t silent = 0;
-    for (size_t f = from; f < to && 2 * f + 1 < mWav.samples.size(); ++f) {
-      const bool loud = std::max(std::fabs(mWav.samples[2 * f]), std::fabs(mWav.samples[2 * f + 1])) > kLoud;
-      if (loud && silent >= 22050) {
-        mStartMs = runMs - f * 1000.0 / 44100.0;
-        std::printf("sound: the file's first sample placed at %.2f s of the run\n", mStartMs / 1000.0);
-        return true;
-      }
-      silent = loud ? 0 : silent + 1;
-    }
-    return false;
+  // Places the file's first sample at `startMs` of the run.
+  void placeAt(double startMs) {
+    mStartMs = startMs;
+    std::printf("sound: the file's first sample placed at %.2f s of the run\n", mStartMs / 1000.0);
   }
   float peak(int fromMs, int toMs) const { return mWav.peakIn((fromMs - mStartMs) / 1000, (toMs - mStartMs) / 1000); }
   // A noise burst between the two moments, told from tones by how often it
@@ -926,7 +939,9 @@ TEST_F(PlayThrough, TheTitleAndItsOptions) {
   run.end();
   const Wav wav = readWav(run.wavPath());
   ASSERT_TRUE(wav.valid) << wav.why;
-  const Heard heard(wav);
+  Heard heard(wav);
+  ASSERT_GE(run.wavStartMs(), 0) << "the WAV grew while the run was watched";
+  heard.placeAt(run.wavStartMs());
   heard.expect("the title's music", run.markMs("title tap prompt"), run.markMs("top menu"), true);
   // Both muted: the clicks after it play nothing (one tail of the last
   // sound let ring).
@@ -1146,9 +1161,9 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   EXPECT_GT(wav.frames, 44100u * 5) << "the sound runs with the game";
   EXPECT_LE(wav.frames / 44100.0, runMs / 1000.0 + 10) << "no more sound than the run's time";
   Heard heard(wav);
+  ASSERT_GE(run.wavStartMs(), 0) << "the WAV grew while the run was watched";
+  heard.placeAt(run.wavStartMs());
   heard.expect("the title's music", run.markMs("title tap prompt"), run.markMs("top menu"), true);
-  // New Game's sound after the silent menu places the file in the run.
-  EXPECT_TRUE(heard.alignOn(newGameAt, 3000)) << "New Game's sound after half a second of silence";
   heard.expect("the music muted, nothing before New Game", run.markMs("options left by back") + 700, newGameAt - 200,
                false);
   heard.expect("New Game's sound", newGameAt - 100, newGameAt + 1000, true);
@@ -1173,8 +1188,11 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     const std::string name = "wrong item " + std::to_string(wrong);
     heard.expect(name + ": the shout", run.markMs(name + ": presented") - 300, run.markMs(name + ": presented") + 1200,
                  true);
+    // The damage comes with the page's turn, which a loaded machine shows
+    // the test some time after the click that made it.
     const int turned = run.markMs(name + ": the guard's answer turned");
-    heard.expectNoise(name + ": the damage", turned - 200, turned + 1500);
+    const int clicked = run.clickMs(name + ": the guard's answer turned");
+    heard.expectNoise(name + ": the damage", (clicked >= 0 ? std::min(clicked, turned) : turned) - 200, turned + 1500);
   }
   heard.expect("the objection's shout", run.markMs("the photo: presented") - 300, run.markMs("the photo: presented") + 1200,
                true);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ios/NativeAudioDevice.h"
@@ -84,7 +87,7 @@ std::string tempPath(const char* name) {
 
 TEST(cAudioSink, TheWavThreadWritesWhatTheManualPumpRenders) {
   const std::string path = tempPath("one-second.wav");
-  u64 silentFrames = 0;
+  u64 silentFrames = 0, gapFrames = 0;
   {
     BackEnd b({0, 1, 0}, cAudioSink::KIND_WAV, path.c_str());
     ASSERT_TRUE(b.started);
@@ -99,6 +102,7 @@ TEST(cAudioSink, TheWavThreadWritesWhatTheManualPumpRenders) {
     ASSERT_TRUE(b.back->activate());
     EXPECT_GE(sink->waitForFrames(silentFrames + 44100), silentFrames + 44100);
     b.back->stopGraph();
+    gapFrames = sink->getGapFrames();
   }
   const WavFile wav = readWav(path);
   ASSERT_TRUE(wav.ok);
@@ -108,26 +112,91 @@ TEST(cAudioSink, TheWavThreadWritesWhatTheManualPumpRenders) {
   EXPECT_EQ(wav.bits, 32);
   EXPECT_EQ(wav.riffSize, wav.dataSize + 36);
   const size_t frames = wav.samples.size() / 2;
-  ASSERT_GE(frames, silentFrames + 44100);
+  ASSERT_GE(frames, silentFrames + gapFrames + 44100);
   ASSERT_EQ(frames % 512, 0u);
+  ASSERT_EQ(gapFrames % 512, 0u);
 
+  // The file holds the rendered slices in order, and a silent slice for each
+  // one the thread fell behind on (a loaded machine).
   BackEnd manual;
   Scene scene;
   scene.connect(manual);
-  manual.render(u32(frames - silentFrames));
-  f64 energy = 0;
+  const u64 rendered = frames - gapFrames;
+  manual.render(u32(rendered - silentFrames));
+  auto silentSlice = [](const f32* l, const f32* r) {
+    return std::all_of(l, l + 512, [](f32 x) { return x == 0.0f; }) &&
+           std::all_of(r, r + 512, [](f32 x) { return x == 0.0f; });
+  };
+  std::vector<f32> left(frames), right(frames);
   for (size_t i = 0; i < frames; ++i) {
-    const f32 l = wav.samples[2 * i], r = wav.samples[2 * i + 1];
-    if (i < silentFrames) {
-      ASSERT_EQ(l, 0.0f);
-      ASSERT_EQ(r, 0.0f);
+    left[i] = wav.samples[2 * i];
+    right[i] = wav.samples[2 * i + 1];
+  }
+  f64 energy = 0;
+  u64 k = 0, gaps = gapFrames / 512;
+  for (size_t at = 0; at < frames; at += 512) {
+    const f32* l = &left[at];
+    const f32* r = &right[at];
+    if (k < silentFrames) {
+      ASSERT_TRUE(silentSlice(l, r)) << "frame " << at;
+      k += 512;
       continue;
     }
-    ASSERT_EQ(l, manual.left[i - silentFrames]) << "frame " << i;
-    ASSERT_EQ(r, manual.right[i - silentFrames]) << "frame " << i;
-    energy += f64(l) * l;
+    const u64 m = k - silentFrames;
+    ASSERT_LE(m + 512, manual.left.size()) << "frame " << at;
+    if (gaps && silentSlice(l, r) && !silentSlice(&manual.left[m], &manual.right[m])) {
+      --gaps;
+      continue;
+    }
+    for (u32 i = 0; i < 512; ++i) {
+      ASSERT_EQ(l[i], manual.left[m + i]) << "frame " << at + i;
+      ASSERT_EQ(r[i], manual.right[m + i]) << "frame " << at + i;
+      energy += f64(l[i]) * l[i];
+    }
+    k += 512;
   }
+  EXPECT_EQ(k, rendered);
   EXPECT_GT(energy, 100.0);
+  std::remove(path.c_str());
+}
+
+// A render that stalls (a loaded machine, a stopped process) leaves the file
+// its lost time as silence, so the file's time stays the wall clock's.
+TEST(cAudioSink, AStalledRenderLeavesTheFileASilentGapAsLongAsTheStall) {
+  const std::string path = tempPath("stalled.wav");
+  struct Render {
+    std::atomic<u32> calls{0};
+    static void proc(void* user, u32 frames, f32* left, f32* right) {
+      auto* self = static_cast<Render*>(user);
+      // The stall is the point of the test: the sink paces by the real clock.
+      if (self->calls.fetch_add(1) == 3) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::fill_n(left, frames, 0.25f);
+      std::fill_n(right, frames, -0.25f);
+    }
+  } render;
+  u64 renderedFrames = 0, gapFrames = 0;
+  {
+    cAudioThreadSink sink(path.c_str());
+    ASSERT_TRUE(sink.open(&Render::proc, &render));
+    ASSERT_TRUE(sink.start());
+    sink.waitForFrames(44100 / 2);
+    sink.stop();
+    sink.close();
+    renderedFrames = sink.getRenderedFrames();
+    gapFrames = sink.getGapFrames();
+  }
+  // 300 ms late by one slice less; the bound of 100 ms is what is not lost.
+  EXPECT_GE(gapFrames, 44100u * 2 / 10);
+  const WavFile wav = readWav(path);
+  ASSERT_TRUE(wav.ok);
+  u64 loud = 0, silent = 0;
+  for (size_t i = 0; i + 1 < wav.samples.size(); i += 2) {
+    const f32 l = wav.samples[i], r = wav.samples[i + 1];
+    ASSERT_TRUE((l == 0.25f && r == -0.25f) || (l == 0.0f && r == 0.0f)) << "frame " << i / 2;
+    ++(l == 0.0f ? silent : loud);
+  }
+  EXPECT_EQ(loud, renderedFrames);
+  EXPECT_EQ(silent, gapFrames);
   std::remove(path.c_str());
 }
 

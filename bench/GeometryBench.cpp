@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/geometry/KxCollisionMpr.h"
 #include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomAABBPairContact.h"
 #include "engine/geometry/KxGeomOBBPairContact.h"
@@ -283,6 +284,126 @@ void BM_RayTriangleMollerTrumbore(benchmark::State& state) {
   });
 }
 
+// The portal sweeps beside a 32-step bisection on the static boolean test
+// along the same motions, and the oriented box's support with the inverse of
+// coord taken per query beside once per sweep. Each motion carries A's
+// centre onto B's, so the pair overlaps at its end and the bisection has a
+// bracket; the sweep also finds contacts the bisection could step over.
+struct SweepInputs {
+  std::vector<KxAABB> boxA, boxB;
+  std::vector<KxOBB> obbA;
+  std::vector<KxSphere> sphere;
+  std::vector<KxVector3> motion, dirs;
+};
+
+const SweepInputs& sweepInputs() {
+  static const SweepInputs in = [] {
+    std::mt19937 rng(197);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    auto half = [&] { return KxVector3(uni(0.2f, 1.5f), uni(0.2f, 1.5f), uni(0.2f, 1.5f)); };
+    SweepInputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      const KxVector3 ca = point(1), ha = half(), cb = ca + point(8), hb = half();
+      out.boxA.push_back({ca - ha, ca + ha});
+      out.boxB.push_back({cb - hb, cb + hb});
+      out.obbA.push_back(turnedBox(point(1), uni(-1, 1) + 0.01f, ca, ha));
+      out.sphere.push_back({cb.x, cb.y, cb.z, uni(0.2f, 1.5f)});
+      out.motion.push_back(cb - ca);
+      out.dirs.push_back(point(1).normalized());
+    }
+    return out;
+  }();
+  return in;
+}
+
+template <class F>
+void runSweeps(benchmark::State& state, F f) {
+  const SweepInputs& in = sweepInputs();
+  for (auto _ : state) {
+    for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
+  }
+  state.SetItemsProcessed(s64(state.iterations()) * kCount);
+}
+
+// The fraction of the first overlap, halving [0, 1] 32 times.
+template <class Overlaps>
+f32 bisect(Overlaps overlaps) {
+  if (overlaps(0.0f)) return 0;
+  f32 lo = 0, hi = 1;
+  for (int k = 0; k < 32; ++k) {
+    const f32 mid = (lo + hi) * 0.5f;
+    (overlaps(mid) ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+bool boxesOverlap(const KxAABB& a, const KxAABB& b) {
+  return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
+         b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
+}
+
+void BM_MprSweepAABBAABB(benchmark::State& state) {
+  runSweeps(state, [](const SweepInputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    const bool hit = mprSweepAABBAABB(KxCollisionMpr(), in.boxA[i], in.boxB[i], in.motion[i], {}, &ra, &rb);
+    benchmark::DoNotOptimize(ra);
+    return hit;
+  });
+}
+void BM_MprSweepAABBAABBBisection(benchmark::State& state) {
+  runSweeps(state, [](const SweepInputs& in, u32 i) {
+    return bisect([&](f32 t) {
+      const KxVector3 s = in.motion[i] * t;
+      return boxesOverlap({in.boxA[i].minpos + s, in.boxA[i].maxpos + s}, in.boxB[i]);
+    });
+  });
+}
+void BM_MprSweepOBBSphere(benchmark::State& state) {
+  runSweeps(state, [](const SweepInputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    const bool hit = mprSweepOBBSphere(KxCollisionMpr(), in.obbA[i], in.sphere[i], in.motion[i], {}, &ra, &rb);
+    benchmark::DoNotOptimize(ra);
+    return hit;
+  });
+}
+void BM_MprSweepOBBSphereBisection(benchmark::State& state) {
+  runSweeps(state, [](const SweepInputs& in, u32 i) {
+    return bisect([&](f32 t) {
+      KxOBB box = in.obbA[i];
+      const KxVector3 s = in.motion[i] * t;
+      box.coord.m[3][0] += s.x;
+      box.coord.m[3][1] += s.y;
+      box.coord.m[3][2] += s.z;
+      return isHitSphereOBB(box, in.sphere[i]);
+    });
+  });
+}
+
+// 32 support queries of one box, about what one outer iteration asks.
+constexpr u32 kSupportQueries = 32;
+KxVector3 queryDir(const SweepInputs& in, u32 i, u32 k) { return in.dirs[(i + k) % kCount]; }
+void BM_MprSupportOBBInversePerQuery(benchmark::State& state) {
+  runSweeps(state, [](const SweepInputs& in, u32 i) {
+    KxVector3 sum;
+    for (u32 k = 0; k < kSupportQueries; ++k) {
+      KxMatrix inv;
+      inv.inverse(in.obbA[i].coord);
+      sum = sum + getMprSupportOBB(in.obbA[i], inv, queryDir(in, i, k));
+    }
+    return sum.x;
+  });
+}
+void BM_MprSupportOBBInverseOnce(benchmark::State& state) {
+  runSweeps(state, [](const SweepInputs& in, u32 i) {
+    KxMatrix inv;
+    inv.inverse(in.obbA[i].coord);
+    KxVector3 sum;
+    for (u32 k = 0; k < kSupportQueries; ++k) sum = sum + getMprSupportOBB(in.obbA[i], inv, queryDir(in, i, k));
+    return sum.x;
+  });
+}
+
 BENCHMARK(BM_SegmentSegment);
 BENCHMARK(BM_SegmentSegmentReference);
 BENCHMARK(BM_SphereSegmentContact);
@@ -301,5 +422,11 @@ BENCHMARK(BM_RayAABBHit);
 BENCHMARK(BM_RayAABBSlab);
 BENCHMARK(BM_RayTriangleHit);
 BENCHMARK(BM_RayTriangleMollerTrumbore);
+BENCHMARK(BM_MprSweepAABBAABB);
+BENCHMARK(BM_MprSweepAABBAABBBisection);
+BENCHMARK(BM_MprSweepOBBSphere);
+BENCHMARK(BM_MprSweepOBBSphereBisection);
+BENCHMARK(BM_MprSupportOBBInversePerQuery);
+BENCHMARK(BM_MprSupportOBBInverseOnce);
 
 BENCHMARK_MAIN();

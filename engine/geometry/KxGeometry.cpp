@@ -3,6 +3,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
+#include "engine/geometry/KxGeomBoxSweep.h"
 #include "engine/geometry/KxGeomOBBContact.h"
 
 KX_DEFINE_DTI(KxGeometry, KxObject, KX_DTI_ABSTRACT);
@@ -506,6 +507,24 @@ void KxGeomAABB::translate(const KxVector3& v) {
   moveKeepingLane(mAABB.minpos, v);
   moveKeepingLane(mAABB.maxpos, v);
 }
+bool KxGeomAABB::getContact(const KxSphere& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepAABBSphere(mAABB, b, v, nullptr, out, nullptr);
+}
+bool KxGeomAABB::getContact(const KxCapsule& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepAABBCapsule(mAABB, b, v, nullptr, out, nullptr);
+}
+bool KxGeomAABB::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepAABBAABB(mAABB, b, v, nullptr, out, nullptr);
+}
+bool KxGeomAABB::getContact(const KxOBB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepAABBOBB(mAABB, b, v, nullptr, out, nullptr);
+}
+bool KxGeomAABB::getContact(const KxPlane& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepAABBPlane(mAABB, b, v, nullptr, out, nullptr);
+}
+bool KxGeomAABB::getContact(const KxPlaneXZ& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepAABBPlaneXZ(mAABB, b, v, nullptr, out, nullptr);
+}
 
 void KxGeomAABB4::getAABB(KxAABB* out) const {
   const KxVector4* r = mAABB4.row;
@@ -686,6 +705,15 @@ void KxGeomOBB::translate(const KxVector3& v) {
   mOBB.coord.m[3][0] += v.x;
   mOBB.coord.m[3][1] += v.y;
   mOBB.coord.m[3][2] += v.z;
+}
+bool KxGeomOBB::getContact(const KxSphere& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepOBBSphere(mOBB, b, v, nullptr, out, nullptr);
+}
+bool KxGeomOBB::getContact(const KxCapsule& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepOBBCapsule(mOBB, b, v, nullptr, out, nullptr);
+}
+bool KxGeomOBB::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepOBBAABB(mOBB, b, v, nullptr, out, nullptr);
 }
 
 // -- the sphere --

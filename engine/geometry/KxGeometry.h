@@ -159,6 +159,14 @@ class KxGeomAABB : public KxGeomConvex {
   KxVector3 getSupport(const KxVector3& dir) const override;
   KxVector3 getCenter() const override;
   void translate(const KxVector3& move) override;
+  // The box moving against a resting partner (a swept sphere as its capsule).
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   KxAABB mAABB;
 };
@@ -265,6 +273,12 @@ class KxGeomOBB : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+  // The box moving against a resting partner; an oriented box, a plane or an
+  // XZ plane partner answers false.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   KxOBB mOBB;
 };

@@ -38,6 +38,7 @@ const Sample kSamples[] = {
     {"state machines", &writeSampleMachines},
     {"court demo timelines", &writeSampleCourtDemos},
     {"scenes", &writeSampleScenes},
+    {"emotion scope timelines", &writeSampleKokoroScope},
     {"fingerprint files", &writeSampleFingerprints},
 };
 

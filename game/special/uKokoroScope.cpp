@@ -1,6 +1,7 @@
 #include "game/special/uKokoroScope.h"
 
 #include "game/framework/sAppSound.h"
+#include "game/special/nKokoroScopeTable.h"
 
 KX_DEFINE_DTI(uKokoroScope, uAppUnit, 0);
 
@@ -62,9 +63,8 @@ void uKokoroScope::reset() {
 }
 
 const char* uKokoroScope::getArchivePath(s32 kind) {
-  static const char* const kPath[KIND_NUM] = {"", "archive\\kokoro_0100_jpn", "archive\\kokoro_0300_jpn",
-                                              "archive\\kokoro_0301_jpn", "archive\\kokoro_0400_jpn"};
-  return kind >= 0 && kind < KIND_NUM ? kPath[kind] : "";
+  const nKokoroScopeTable::KOKORO_FILE* file = kind < KIND_NUM ? nKokoroScopeTable::getFile(kind) : nullptr;
+  return file ? file->archive : "";
 }
 
 // Block: mode byte, the resume byte beside it, kind s32 (the second word:

@@ -118,6 +118,8 @@ bool writeSampleCourtDemos(KxBundle& bundle);
 // The scenes of data/scenes: layout timelines, camera list info and the
 // archives of layouts and characters (KxSceneSample.h).
 bool writeSampleScenes(KxBundle& bundle);
+// The emotion scope's background timelines (data/kokoro.txt).
+bool writeSampleKokoroScope(KxBundle& bundle);
 // The fingerprint files of the sample evidence (data/investigation/fingerprints.txt;
 // KxFingerprintSample.h).
 bool writeSampleFingerprints(KxBundle& bundle);

@@ -6,7 +6,9 @@
 // inputs. The oriented box pair's contact mode runs beside its boolean mode,
 // and the sphere-box contact beside the plain overlap test. The ray-box hit
 // runs beside a plain slab test, the ray-triangle hit beside the two-sided
-// Moller-Trumbore test, on the same rays.
+// Moller-Trumbore test, on the same rays. The triangle's sphere, capsule and
+// box contacts run beside the plain boolean sphere-triangle and
+// segment-triangle tests on the same triangles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,6 +25,7 @@
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomSphereContact.h"
+#include "engine/geometry/KxGeomTriangleContact.h"
 #include "tests/engine/geometry/GeomDistanceReference.h"
 
 namespace {
@@ -283,6 +286,83 @@ void BM_RayTriangleMollerTrumbore(benchmark::State& state) {
   });
 }
 
+// Mesh triangles against the shapes a collision query moves, near enough
+// that about a third touch.
+struct TriangleInputs {
+  std::vector<KxTriangle> tri;
+  std::vector<KxSphere> sphere;
+  std::vector<KxCapsule> capsule;
+  std::vector<KxAABB> box;
+};
+
+const TriangleInputs& triangleInputs() {
+  static const TriangleInputs in = [] {
+    std::mt19937 rng(194);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    TriangleInputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      out.tri.push_back({point(2), point(2), point(2)});
+      const KxVector3 c = point(2.5f);
+      out.sphere.push_back({c.x, c.y, c.z, uni(0.2f, 1)});
+      out.capsule.push_back({c, c + point(1.5f), uni(0.2f, 1)});
+      const KxVector3 e(uni(0.2f, 1), uni(0.2f, 1), uni(0.2f, 1));
+      out.box.push_back({c - e, c + e});
+    }
+    return out;
+  }();
+  return in;
+}
+
+template <class F>
+void runTriangles(benchmark::State& state, F f) {
+  const TriangleInputs& in = triangleInputs();
+  for (auto _ : state) {
+    for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
+  }
+  state.SetItemsProcessed(s64(state.iterations()) * kCount);
+}
+
+void BM_TriangleSphereContact(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitTriangleSphereContact(in.tri[i], in.sphere[i], &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+void BM_TriangleSpherePlain(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) { return isHitSphereTriangle(in.tri[i], in.sphere[i]); });
+}
+void BM_TriangleCapsuleContact(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitTriangleCapsuleContact(in.tri[i], in.capsule[i], &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+// The plain form of the capsule's axis.
+void BM_TriangleSegmentPlain(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    return isHitSegmentTriangle(in.tri[i], {in.capsule[i].p0, in.capsule[i].p1});
+  });
+}
+void BM_TriangleAABBContact(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitTriangleAABBContact(in.tri[i], in.box[i], &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+// The box test's answer alone, for what the records cost.
+void BM_TriangleAABBNoRecords(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    return isHitTriangleAABBContact(in.tri[i], in.box[i], nullptr, nullptr);
+  });
+}
+
 BENCHMARK(BM_SegmentSegment);
 BENCHMARK(BM_SegmentSegmentReference);
 BENCHMARK(BM_SphereSegmentContact);
@@ -301,5 +381,11 @@ BENCHMARK(BM_RayAABBHit);
 BENCHMARK(BM_RayAABBSlab);
 BENCHMARK(BM_RayTriangleHit);
 BENCHMARK(BM_RayTriangleMollerTrumbore);
+BENCHMARK(BM_TriangleSphereContact);
+BENCHMARK(BM_TriangleSpherePlain);
+BENCHMARK(BM_TriangleCapsuleContact);
+BENCHMARK(BM_TriangleSegmentPlain);
+BENCHMARK(BM_TriangleAABBContact);
+BENCHMARK(BM_TriangleAABBNoRecords);
 
 BENCHMARK_MAIN();

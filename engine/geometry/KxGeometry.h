@@ -160,6 +160,10 @@ class KxGeomAABB : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void translate(const KxVector3& move) override;
 
+  // The triangle partner's contact slot, this shape's record only.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
   KxAABB mAABB;
 };
 
@@ -178,6 +182,10 @@ class KxGeomCapsule : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The triangle partner's contact slot, this shape's record only.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
 
   KxCapsule mCapsule;
 
@@ -266,6 +274,10 @@ class KxGeomOBB : public KxGeomConvex {
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
 
+  // The triangle partner's contact slot, this shape's record only.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
   KxOBB mOBB;
 };
 
@@ -285,6 +297,10 @@ class KxGeomSphere : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The triangle partner's contact slot, this shape's record only.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
 
   KxSphere mSphere;
 };
@@ -312,6 +328,17 @@ class KxGeomTriangle : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The contact slots reach the triangle tests with the triangle's record.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
 
   KxTriangle mTriangle;
 };

@@ -8,7 +8,9 @@
 // runs beside a plain slab test, the ray-triangle hit beside the two-sided
 // Moller-Trumbore test, on the same rays. The triangle's sphere, capsule and
 // box contacts run beside the plain boolean sphere-triangle and
-// segment-triangle tests on the same triangles.
+// segment-triangle tests on the same triangles. The cylinder pair without
+// records (GJK alone) and with them (GJK and the expanding polytope) runs
+// beside the closed-form capsule pair on the same axes and radii.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomAABBPairContact.h"
 #include "engine/geometry/KxGeomOBBPairContact.h"
@@ -363,6 +366,62 @@ void BM_TriangleAABBNoRecords(benchmark::State& state) {
   });
 }
 
+// Pairs of axes about as far apart as they are long, so that about half the
+// pairs overlap.
+struct CylinderInputs {
+  std::vector<KxCylinder> a, b;
+};
+
+const CylinderInputs& cylinderInputs() {
+  static const CylinderInputs in = [] {
+    std::mt19937 rng(195);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    CylinderInputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      const KxVector3 c = point(1.5f), ha = point(1), hb = point(1);
+      out.a.push_back({-ha, ha, uni(0.2f, 0.8f)});
+      out.b.push_back({c - hb, c + hb, uni(0.2f, 0.8f)});
+    }
+    return out;
+  }();
+  return in;
+}
+
+template <class F>
+void runCylinders(benchmark::State& state, F f) {
+  const CylinderInputs& in = cylinderInputs();
+  for (auto _ : state) {
+    for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
+  }
+  state.SetItemsProcessed(s64(state.iterations()) * kCount);
+}
+
+void BM_CylinderCylinderGjk(benchmark::State& state) {
+  KxCollisionGjk solver;
+  runCylinders(state, [&](const CylinderInputs& in, u32 i) {
+    return isHitCylinderCylinderContact(solver, in.a[i], in.b[i], nullptr, nullptr);
+  });
+}
+void BM_CylinderCylinderContact(benchmark::State& state) {
+  KxCollisionGjk solver;
+  runCylinders(state, [&](const CylinderInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitCylinderCylinderContact(solver, in.a[i], in.b[i], &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+void BM_CylinderAxesAsCapsules(benchmark::State& state) {
+  runCylinders(state, [](const CylinderInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitCapsuleCapsuleContact({in.a[i].p0, in.a[i].p1, in.a[i].r},
+                                                {in.b[i].p0, in.b[i].p1, in.b[i].r}, &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+
 BENCHMARK(BM_SegmentSegment);
 BENCHMARK(BM_SegmentSegmentReference);
 BENCHMARK(BM_SphereSegmentContact);
@@ -387,5 +446,8 @@ BENCHMARK(BM_TriangleCapsuleContact);
 BENCHMARK(BM_TriangleSegmentPlain);
 BENCHMARK(BM_TriangleAABBContact);
 BENCHMARK(BM_TriangleAABBNoRecords);
+BENCHMARK(BM_CylinderCylinderGjk);
+BENCHMARK(BM_CylinderCylinderContact);
+BENCHMARK(BM_CylinderAxesAsCapsules);
 
 BENCHMARK_MAIN();

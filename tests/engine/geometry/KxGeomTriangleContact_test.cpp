@@ -632,7 +632,7 @@ TEST(GeomTriangleContact, BadValuesAnswer) {
         KxVector3 n;
         f32 h0, h1;
       } out[2];
-      for (auto& o : out) o.a = o.b = KxContactInfo();
+      std::memset(static_cast<void*>(out), kxgeomtest::kPoison, sizeof out);
       u32 n = 0;
       n += isHitTrianglePointContact(t, p, &out[0].a);
       n += isHitTriangleLineContact(t, {p, {0, 0, 1}}, &out[0].a, &out[0].s);
@@ -649,8 +649,8 @@ TEST(GeomTriangleContact, BadValuesAnswer) {
       n += isHitTriangleOBBContact(t, obb, &out[0].a, &out[0].b);
       obb.coord.m[1][1] = v;
       n += isHitTriangleOBBContact(t, obb, &out[0].a, &out[0].b);
-      // The record after the one written stays as it was.
-      EXPECT_TRUE(kxgeomtest::sameRecord(out[1].a, KxContactInfo()));
+      // The outputs after the ones written stay as they were.
+      EXPECT_TRUE(kxgeomtest::isPoisoned(out[1]));
       answered += n <= 12;
     }
   }

@@ -162,6 +162,36 @@ bool epaIsOriginInTetrahedron(const KxCollisionEpa&, const KxVector3& a, const K
          sameSide(a, (d - a).cross(b - a), c) && sameSide(b, (c - b).cross(d - b), a);
 }
 
+bool epaFindHorizon(KxCollisionEpa& epa, const KxEpaFace* removed, const KxVector3& w) {
+  struct WalkEntry {
+    KxEpaFace* face;
+    u8 edge;
+  };
+  WalkEntry stack[KxCollisionEpa::MAX_WALK];
+  epa.mHorizonCount = 0;
+  for (u32 e = 0; e < 3; ++e) {
+    u32 top = 0;
+    stack[top++] = {removed->adj[e], removed->adjEdge[e]};
+    while (top > 0) {
+      const WalkEntry entry = stack[--top];
+      KxEpaFace* f = entry.face;
+      if (!f || f->obsolete) continue;
+      const f32 s = f->n.dot(w) + f->negDist;
+      if (f->outward ? s < 0 : s > 0) {
+        if (epa.mHorizonCount >= KxCollisionEpa::MAX_HORIZON) return false;
+        epa.mHorizon[epa.mHorizonCount++] = {f, entry.edge};
+        continue;
+      }
+      f->obsolete = 1;
+      if (top + 2 > KxCollisionEpa::MAX_WALK) return false;
+      const u32 e2 = (entry.edge + 2) % 3, e1 = (entry.edge + 1) % 3;
+      stack[top++] = {f->adj[e2], f->adjEdge[e2]};
+      stack[top++] = {f->adj[e1], f->adjEdge[e1]};
+    }
+  }
+  return true;
+}
+
 // ---- the cylinder pair ----
 
 void getSupportCylinderPair(KxCylinderPair& pair, const KxVector3& d) {
@@ -232,11 +262,6 @@ bool epaSolveCylinderPair(KxCollisionEpa& epa, KxCylinderPair& pair, const KxGjk
   if (!epaInitCylinderPair(epa, pair, simplex)) return false;
   KxVector3 prev = KxVector3::MAX;
   Selected best;
-  struct WalkEntry {
-    KxEpaFace* face;
-    u8 edge;
-  };
-  WalkEntry stack[KxCollisionEpa::MAX_WALK];
   for (u32 iteration = 0; iteration < kMaxIterations; ++iteration) {
     // The best face; obsolete entries go back to the free list on the way.
     KxEpaFace* face = nullptr;
@@ -270,36 +295,7 @@ bool epaSolveCylinderPair(KxCollisionEpa& epa, KxCylinderPair& pair, const KxGjk
     const u32 k = epa.mVertexCount;
     epa.appendVertex(w, pair.mSupportA, pair.mSupportB);
 
-    // The horizon: faces that turn their back to w bound the hole it makes.
-    epa.mHorizonCount = 0;
-    bool full = false;
-    for (u32 e = 0; e < 3 && !full; ++e) {
-      u32 top = 0;
-      stack[top++] = {face->adj[e], face->adjEdge[e]};
-      while (top > 0 && !full) {
-        const WalkEntry entry = stack[--top];
-        KxEpaFace* f = entry.face;
-        if (!f || f->obsolete) continue;
-        const f32 s = f->n.dot(w) + f->negDist;
-        if (f->outward ? s < 0 : s > 0) {
-          if (epa.mHorizonCount >= KxCollisionEpa::MAX_HORIZON) {
-            full = true;
-            break;
-          }
-          epa.mHorizon[epa.mHorizonCount++] = {f, entry.edge};
-          continue;
-        }
-        f->obsolete = 1;
-        if (top + 2 > KxCollisionEpa::MAX_WALK) {
-          full = true;
-          break;
-        }
-        const u32 e2 = (entry.edge + 2) % 3, e1 = (entry.edge + 1) % 3;
-        stack[top++] = {f->adj[e2], f->adjEdge[e2]};
-        stack[top++] = {f->adj[e1], f->adjEdge[e1]};
-      }
-    }
-    if (full || epa.mHorizonCount == 0) break;
+    if (!epaFindHorizon(epa, face, w) || epa.mHorizonCount == 0) break;
 
     // New faces fanned from w over the horizon, linked to it and in a ring.
     KxEpaFace* first = nullptr;

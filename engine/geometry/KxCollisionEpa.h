@@ -92,6 +92,11 @@ KxEpaFace* epaCreateFace(KxCollisionEpa& epa, u32 i0, u32 i1, u32 i2);
 // a face is outside).
 bool epaIsOriginInTetrahedron(const KxCollisionEpa& epa, const KxVector3& a, const KxVector3& b, const KxVector3& c,
                               const KxVector3& d);
+// The horizon of w around a removed face: the faces that turn their back to
+// w, each with the edge it shares with the faces w sees (marked obsolete on
+// the way). False when the horizon (64 edges) or the walk's stack is full;
+// the edges found so far stay.
+bool epaFindHorizon(KxCollisionEpa& epa, const KxEpaFace* removed, const KxVector3& w);
 // The first tetrahedron from a simplex of two, three or four vertices;
 // false for fewer, for one that does not hold the origin, or a face without
 // area.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -114,6 +115,55 @@ TEST(KxCollisionEpa, FacesComeFromThePoolThenTheFreeListLastInFirstOut) {
   EXPECT_EQ(epaCreateFace(epa, 0, 1, 2), made[7]);
   EXPECT_EQ(epaCreateFace(epa, 0, 1, 2), made[3]);
   EXPECT_EQ(epaCreateFace(epa, 0, 1, 2), nullptr);
+}
+
+// A chain of faces that w sees, each with a neighbour turned away from it:
+// every link adds one horizon edge. 64 fit; the 65th ends the walk with false
+// and nothing written past the list.
+TEST(KxCollisionEpa, AFullHorizonEndsTheWalk) {
+  for (const u32 links : {64u, 65u}) {
+    SCOPED_TRACE(links);
+    KxCollisionEpa epa;
+    ASSERT_TRUE(epa.allocateBuffers());
+    for (const KxVector3& v : {KxVector3(0, 0, 1), KxVector3(1, 0, 1), KxVector3(0, 1, 1), KxVector3(0, 0, 3),
+                               KxVector3(1, 0, 3), KxVector3(0, 1, 3)})
+      epa.appendVertex(v, {}, {});
+    KxEpaFace* removed = epaCreateFace(epa, 0, 1, 2);
+    KxEpaFace* away = epaCreateFace(epa, 3, 4, 5);  // z = 3: its back to w at z = 2
+    std::vector<KxEpaFace*> seen;
+    for (u32 i = 0; i < links; ++i) seen.push_back(epaCreateFace(epa, 0, 1, 2));  // z = 1: w sees it
+    ASSERT_NE(seen.back(), nullptr);
+    removed->adj[0] = seen[0];
+    for (u32 i = 0; i < links; ++i) {
+      // Entered by edge 0: edge 2 leads away, edge 1 to the next link.
+      seen[i]->adj[2] = away;
+      seen[i]->adj[1] = i + 1 < links ? seen[i + 1] : nullptr;
+    }
+    const bool whole = epaFindHorizon(epa, removed, {0.2f, 0.2f, 2});
+    EXPECT_EQ(whole, links <= KxCollisionEpa::MAX_HORIZON);
+    EXPECT_EQ(epa.mHorizonCount, 64u);
+    EXPECT_EQ(epa.mHorizon[0].face, away);
+  }
+}
+
+// NaN, infinities, huge values and axes without length: every pair answers
+// within its bounds (the sanitizer builds run it).
+TEST(KxCollisionEpa, BadCylindersAnswer) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+  KxCollisionGjk solver;
+  u32 answered = 0;
+  for (f32 v : {nan, inf, -inf, 3e38f, 0.0f}) {
+    const KxCylinder bad[] = {{{v, 0, 0}, {0, 1, 0}, 1}, {{0, 0, 0}, {0, 1, 0}, v}, {{0, 0, 0}, {0, 0, 0}, 1},
+                              {{0.2f, 0, 0}, {0.2f, 0, 0}, v}};
+    for (const KxCylinder& c : bad) {
+      KxContactInfo ra, rb;
+      isHitCylinderCylinderContact(solver, kUpright, c, &ra, &rb);
+      isHitCylinderCylinderContact(solver, c, kUpright, nullptr, nullptr);
+      isHitCylinderCylinderContact(solver, c, c, &ra, &rb);
+      ++answered;
+    }
+  }
+  EXPECT_EQ(answered, 20u);
 }
 
 // ---- closed forms and sampled distances ----

@@ -192,6 +192,32 @@ bool epaFindHorizon(KxCollisionEpa& epa, const KxEpaFace* removed, const KxVecto
   return true;
 }
 
+namespace {
+
+// The triangle of vertices 0-2 with the apexes 3 and 4 on either side; true
+// when the origin lies strictly inside and the six faces exist.
+bool initDoublePyramid(KxCollisionEpa& epa) {
+  if (epa.mVertexCount != 5) return false;
+  static constexpr u16 kFaces[6][3] = {{0, 1, 3}, {1, 2, 3}, {2, 0, 3}, {1, 0, 4}, {2, 1, 4}, {0, 2, 4}};
+  const KxVector3* v = epa.mpVertices;
+  const KxVector3 centre = (v[0] + v[1] + v[2] + v[3] + v[4]) * 0.2f;
+  for (const auto& f : kFaces) {
+    const KxVector3 n = (v[f[1]] - v[f[0]]).cross(v[f[2]] - v[f[0]]).normalized();
+    if (!(n.dot(-v[f[0]]) * n.dot(centre - v[f[0]]) > 0)) return false;
+  }
+  KxEpaFace* face[6];
+  for (u32 i = 0; i < 6; ++i)
+    if (!(face[i] = epaCreateFace(epa, kFaces[i][0], kFaces[i][1], kFaces[i][2]))) return false;
+  for (u32 i = 0; i < 3; ++i) {
+    link(face[i], 0, face[3 + i], 0);                // the triangle's edges
+    link(face[i], 1, face[(i + 1) % 3], 2);          // up to the top apex
+    link(face[3 + (i + 1) % 3], 1, face[3 + i], 2);  // down to the bottom apex
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---- the cylinder pair ----
 
 void getSupportCylinderPair(KxCylinderPair& pair, const KxVector3& d) {
@@ -226,7 +252,9 @@ bool epaInitCylinderPair(KxCollisionEpa& epa, KxCylinderPair& pair, const KxGjkS
     } else if (epaIsOriginInTetrahedron(epa, v[0], v[1], v[2], s.mW[1])) {
       if (!appendSimplex(1)) return false;
     } else {
-      return false;
+      // The origin on the turned triangle's plane (coplanar axes again): the
+      // segment's two ends as apexes on either side of it.
+      return appendSimplex(0) && appendSimplex(1) && initDoublePyramid(epa);
     }
   } else if (s.mCount == 3) {
     if (!appendSimplex(0) || !appendSimplex(1) || !appendSimplex(2)) return false;
@@ -234,8 +262,14 @@ bool epaInitCylinderPair(KxCollisionEpa& epa, KxCylinderPair& pair, const KxGjkS
     const KxVector3 d = n.dot(s.mW[0]) < 0 ? n : -n;
     getSupportCylinderPair(pair, d);
     const KxVector3 w3 = minkowski(pair, d);
-    if (!epaIsOriginInTetrahedron(epa, s.mW[0], s.mW[1], s.mW[2], w3)) return false;
     if (!epa.appendVertex(w3, pair.mSupportA, pair.mSupportB)) return false;
+    // The origin in the triangle's own plane (cylinders with coplanar axes
+    // end GJK there) lies on this tetrahedron's face: a double pyramid over
+    // the triangle holds it instead.
+    if (!epaIsOriginInTetrahedron(epa, s.mW[0], s.mW[1], s.mW[2], w3)) {
+      getSupportCylinderPair(pair, -d);
+      return epa.appendVertex(minkowski(pair, -d), pair.mSupportA, pair.mSupportB) && initDoublePyramid(epa);
+    }
   } else {
     for (u32 i = 0; i < 4; ++i)
       if (!appendSimplex(i)) return false;

@@ -97,9 +97,12 @@ bool epaIsOriginInTetrahedron(const KxCollisionEpa& epa, const KxVector3& a, con
 // the way). False when the horizon (64 edges) or the walk's stack is full;
 // the edges found so far stay.
 bool epaFindHorizon(KxCollisionEpa& epa, const KxEpaFace* removed, const KxVector3& w);
-// The first tetrahedron from a simplex of two, three or four vertices;
-// false for fewer, for one that does not hold the origin, or a face without
-// area.
+// The first tetrahedron from a simplex of two, three or four vertices.
+// Where it would hold the origin only on a face (cylinders with coplanar
+// axes end GJK so), a double pyramid starts instead: over the triangle with
+// the supports along both ways of its normal, or over the turned triangle of
+// a segment with the segment's ends. False for fewer vertices, a start that
+// does not hold the origin strictly, or a face without area.
 bool epaInitCylinderPair(KxCollisionEpa& epa, KxCylinderPair& pair, const KxGjkSimplex& simplex);
 // The expansion: true with both records written (A's normal towards B, the
 // distance minus the depth, hit set) when a penetration was found. Without
@@ -115,8 +118,9 @@ bool epaSolveCylinderPair(KxCollisionEpa& epa, KxCylinderPair& pair, const KxGjk
 // overlap and a record is asked for, the expansion. Apart: false with the
 // closest points, the normals towards each other and the distance. Overlap
 // without records: true after GJK alone. With records: the expansion's
-// answer; when it fails (including a GJK that ends on one vertex, as with
-// coincident axis midpoints) the answer is false and the records hold zero
+// answer; when it fails (a GJK that ends on one vertex, as with coincident
+// axis midpoints, or one whose simplex stops short of the origin by up to
+// sqrt(hitTolerance) so that no start holds it) the answer is false and the records hold zero
 // pos and normal, distance FLT_MAX, travel 0 and no hit. maxIterations 0 runs
 // no GJK step: the answer is then the midpoints' squared distance against
 // the hit tolerance.

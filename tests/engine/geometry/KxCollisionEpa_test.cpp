@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -57,6 +58,30 @@ TEST(KxCollisionEpa, CrossingCylindersPenetratingBy03) {
   kxgeomtest::expectNear(ra.mNormal, {1, 0, 0}, 0.02f);
   kxgeomtest::expectNear(rb.mNormal, {-1, 0, 0}, 0.02f);
   EXPECT_TRUE(isHitCylinderCylinderContact(solver, kUpright, b, nullptr, nullptr));
+}
+
+TEST(KxCollisionEpa, OverlapDepthsByTheirClosedForms) {
+  KxCollisionGjk solver;
+  const struct {
+    const char* what;
+    KxCylinder b;
+    f32 depth;
+    KxVector3 normal;  // A's, towards B
+  } rows[] = {
+      {"parallel, sides overlapping", {{1.5f, -1, 0}, {1.5f, 1, 0}, 1}, 0.5f, {1, 0, 0}},
+      {"crossing, thin partner", along({1.2f, 0, 0}, {0, 0, 2}, 0.5f), 0.3f, {1, 0, 0}},
+      {"stacked, caps overlapping", {{0.2f, 0.9f, 0}, {0.2f, 3, 0}, 0.5f}, 0.1f, {0, 1, 0}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    KxContactInfo ra, rb;
+    ASSERT_TRUE(isHitCylinderCylinderContact(solver, kUpright, r.b, &ra, &rb));
+    EXPECT_NEAR(ra.mDistance, -r.depth, 0.01f);
+    // Within the expansion's tolerance a rounded side is a facet: its normal
+    // may lean by about sqrt(2 * 0.001 / r).
+    kxgeomtest::expectNear(ra.mNormal, r.normal, 0.05f);
+    kxgeomtest::expectNear(rb.mNormal, -r.normal, 0.05f);
+  }
 }
 
 TEST(KxCollisionEpa, NoIterationsAnswerByTheMidpoints) {
@@ -166,6 +191,27 @@ TEST(KxCollisionEpa, BadCylindersAnswer) {
   EXPECT_EQ(answered, 20u);
 }
 
+// Upright cylinders have parallel axes: GJK often ends on a triangle with
+// the origin in its plane, where the first tetrahedron has the origin on a
+// face. The double pyramid over the triangle starts those expansions.
+TEST(KxCollisionEpa, CoplanarAxesEndingOnATriangleStillExpand) {
+  std::mt19937 rng(1951);
+  std::uniform_real_distribution<f32> u(-1, 1);
+  u32 triangles = 0;
+  for (int i = 0; i < 400; ++i) {
+    KxCollisionGjk solver;
+    const KxCylinder a = along({0, 0, 0}, {0, 1, 0}, 0.5f);
+    const KxCylinder b = along({u(rng), 2 * u(rng), u(rng)}, {0, 1, 0}, 0.5f);
+    if (!isHitCylinderCylinderContact(solver, a, b, nullptr, nullptr) || solver.mSimplex.mCount != 3) continue;
+    ++triangles;
+    KxContactInfo ra, rb;
+    EXPECT_TRUE(isHitCylinderCylinderContact(solver, a, b, &ra, &rb)) << i;
+    EXPECT_LE(ra.mDistance, 0);
+    kxgeomtest::expectNear(ra.mNormal, -rb.mNormal, 1e-5f);
+  }
+  EXPECT_GT(triangles, 20u);
+}
+
 // ---- closed forms and sampled distances ----
 
 struct D3 {
@@ -200,6 +246,17 @@ std::vector<D3> sampleSurface(const KxCylinder& c, int rings, int around) {
   }
   return out;
 }
+// How far a point lies outside the solid cylinder.
+double outside(const KxVector3& p, const KxCylinder& c) {
+  const D3 a = d3(c.p0), b = d3(c.p1), q = d3(p);
+  const D3 ax{b.x - a.x, b.y - a.y, b.z - a.z}, aq{q.x - a.x, q.y - a.y, q.z - a.z};
+  const double len = std::sqrt(ax.x * ax.x + ax.y * ax.y + ax.z * ax.z);
+  const double t = (aq.x * ax.x + aq.y * ax.y + aq.z * ax.z) / len;
+  const double rho = std::sqrt(std::max(0.0, aq.x * aq.x + aq.y * aq.y + aq.z * aq.z - t * t));
+  const double dx = std::max({0.0, -t, t - len}), dr = std::max(0.0, rho - c.r);
+  return std::sqrt(dx * dx + dr * dr);
+}
+
 double sampledDistance(const KxCylinder& a, const KxCylinder& b) {
   const std::vector<D3> sa = sampleSurface(a, 24, 120), sb = sampleSurface(b, 24, 120);
   double best = 1e30;
@@ -251,6 +308,10 @@ TEST(KxCollisionEpa, RandomPairsApartAgreeWithSampledSurfaces) {
     EXPECT_NEAR(ra.mDistance, want, 0.032) << i;
     EXPECT_GE(ra.mDistance, want - 1e-3) << i;
     worst = std::max(worst, double(ra.mDistance) - want);
+    kxgeomtest::expectNear(ra.mNormal, -rb.mNormal, 1e-5f);
+    EXPECT_EQ(ra.mDistance, rb.mDistance);
+    EXPECT_LT(outside(ra.mPos, a), 1e-4);
+    EXPECT_LT(outside(rb.mPos, b), 1e-4);
     ++checked;
   }
   EXPECT_GE(checked, 20u);

@@ -4,6 +4,7 @@
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
 #include "engine/geometry/KxGeomOBBContact.h"
+#include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
 
 KX_DEFINE_DTI(KxGeometry, KxObject, KX_DTI_ABSTRACT);
@@ -327,6 +328,11 @@ bool KxGeomOBB::isHitContact(const KxTriangle& t, KxGeomContact* out) const {
 }
 bool KxGeomSphere::isHitContact(const KxTriangle& t, KxGeomContact* out) const {
   return isHitTriangleSphereContact(t, mSphere, nullptr, out);
+}
+
+bool KxGeomCylinder::isHit(const KxCylinder& partner) const {
+  KxCollisionGjk solver;
+  return isHitCylinderCylinderContact(solver, mCylinder, partner, nullptr, nullptr);
 }
 
 // ---- KxGeomConvex ----

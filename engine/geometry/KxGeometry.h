@@ -216,6 +216,10 @@ class KxGeomCylinder : public KxGeomConvex {
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
 
+  // The cylinder pair's slot: GJK without records, on a solver of its own.
+  using KxGeometry::isHit;
+  bool isHit(const KxCylinder& partner) const override;
+
   KxCylinder mCylinder;
 };
 

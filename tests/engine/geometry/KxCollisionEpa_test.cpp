@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/geometry/KxGeometry.h"
 #include "tests/engine/geometry/GeomContactSupport.h"
 
 namespace {
@@ -82,6 +83,15 @@ TEST(KxCollisionEpa, OverlapDepthsByTheirClosedForms) {
     kxgeomtest::expectNear(ra.mNormal, r.normal, 0.05f);
     kxgeomtest::expectNear(rb.mNormal, -r.normal, 0.05f);
   }
+}
+
+// The cylinder class answers its cylinder partner by the solver, without records.
+TEST(KxCollisionEpa, TheCylinderClassSlotRunsThePair) {
+  KxGeomCylinder c;
+  c.mCylinder = kUpright;
+  const KxGeometry& g = c;
+  EXPECT_TRUE(g.isHit(along({1.7f, 0, 0}, {0, 0, 2}, 1)));
+  EXPECT_FALSE(g.isHit(KxCylinder{{2.5f, -1, 0}, {2.5f, 1, 0}, 1}));
 }
 
 TEST(KxCollisionEpa, NoIterationsAnswerByTheMidpoints) {

@@ -3,7 +3,7 @@
 // sphere, a capsule, an axis-aligned box and an oriented box. Free functions
 // without state, allocating nothing: the collision queries and zone shapes
 // call the segment, sphere, capsule and box tests for every candidate mesh
-// triangle, so their thresholds below are part of the contract.
+// triangle, so their thresholds below belong to the contract.
 //
 // The triangle's normal n is (p1 - p0) x (p2 - p0), made unit when at least
 // FLT_EPSILON long, else left as it is; its plane is (n, -n . p0). Records

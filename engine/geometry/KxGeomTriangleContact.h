@@ -75,8 +75,10 @@ bool isHitTriangleCapsuleContact(const KxTriangle& tri, const KxCapsule& capsule
 // triangle's plane against the box (strict: a face resting on the plane does
 // not cross). Overlapping shapes are pushed apart along the shallowest of
 // these by 1.1 times its depth, measured there and brought back: both records
-// hold minus the distance between the points found. Apart or touching
-// shapes answer as getClosestPointsTriangleAABB.
+// hold minus the distance between the points found; with nothing measured
+// (NaN) there is no push. Apart or touching shapes answer as
+// getClosestPointsTriangleAABB; without records a gap answers false without
+// measuring. A triangle without area has no plane to check.
 bool isHitTriangleAABBContact(const KxTriangle& tri, const KxAABB& box, KxGeomContact* recT, KxGeomContact* recB);
 // The box's contact with the triangle's plane where the foot of its corner
 // nearest the plane lies inside and the box does not cross the plane; else

@@ -6,7 +6,11 @@
 // inputs. The oriented box pair's contact mode runs beside its boolean mode,
 // and the sphere-box contact beside the plain overlap test. The ray-box hit
 // runs beside a plain slab test, the ray-triangle hit beside the two-sided
-// Moller-Trumbore test, on the same rays.
+// Moller-Trumbore test, on the same rays. The triangle's sphere, capsule and
+// box contacts run beside the plain boolean sphere-triangle and
+// segment-triangle tests on the same triangles. The cylinder pair without
+// records (GJK alone) and with them (GJK and the expanding polytope) runs
+// beside the closed-form capsule pair on the same axes and radii.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "engine/geometry/KxCollisionMpr.h"
+#include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomAABBPairContact.h"
 #include "engine/geometry/KxGeomOBBPairContact.h"
@@ -24,6 +29,7 @@
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomSphereContact.h"
+#include "engine/geometry/KxGeomTriangleContact.h"
 #include "tests/engine/geometry/GeomDistanceReference.h"
 
 namespace {
@@ -311,6 +317,28 @@ const SweepInputs& sweepInputs() {
       out.sphere.push_back({cb.x, cb.y, cb.z, uni(0.2f, 1.5f)});
       out.motion.push_back(cb - ca);
       out.dirs.push_back(point(1).normalized());
+// Mesh triangles against the shapes a collision query moves, near enough
+// that about a third touch.
+struct TriangleInputs {
+  std::vector<KxTriangle> tri;
+  std::vector<KxSphere> sphere;
+  std::vector<KxCapsule> capsule;
+  std::vector<KxAABB> box;
+};
+
+const TriangleInputs& triangleInputs() {
+  static const TriangleInputs in = [] {
+    std::mt19937 rng(194);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    TriangleInputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      out.tri.push_back({point(2), point(2), point(2)});
+      const KxVector3 c = point(2.5f);
+      out.sphere.push_back({c.x, c.y, c.z, uni(0.2f, 1)});
+      out.capsule.push_back({c, c + point(1.5f), uni(0.2f, 1)});
+      const KxVector3 e(uni(0.2f, 1), uni(0.2f, 1), uni(0.2f, 1));
+      out.box.push_back({c - e, c + e});
     }
     return out;
   }();
@@ -320,6 +348,8 @@ const SweepInputs& sweepInputs() {
 template <class F>
 void runSweeps(benchmark::State& state, F f) {
   const SweepInputs& in = sweepInputs();
+void runTriangles(benchmark::State& state, F f) {
+  const TriangleInputs& in = triangleInputs();
   for (auto _ : state) {
     for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
   }
@@ -401,6 +431,99 @@ void BM_MprSupportOBBInverseOnce(benchmark::State& state) {
     KxVector3 sum;
     for (u32 k = 0; k < kSupportQueries; ++k) sum = sum + getMprSupportOBB(in.obbA[i], inv, queryDir(in, i, k));
     return sum.x;
+void BM_TriangleSphereContact(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitTriangleSphereContact(in.tri[i], in.sphere[i], &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+void BM_TriangleSpherePlain(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) { return isHitSphereTriangle(in.tri[i], in.sphere[i]); });
+}
+void BM_TriangleCapsuleContact(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitTriangleCapsuleContact(in.tri[i], in.capsule[i], &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+// The plain form of the capsule's axis.
+void BM_TriangleSegmentPlain(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    return isHitSegmentTriangle(in.tri[i], {in.capsule[i].p0, in.capsule[i].p1});
+  });
+}
+void BM_TriangleAABBContact(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitTriangleAABBContact(in.tri[i], in.box[i], &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+// The box test's answer alone, for what the records cost.
+void BM_TriangleAABBNoRecords(benchmark::State& state) {
+  runTriangles(state, [](const TriangleInputs& in, u32 i) {
+    return isHitTriangleAABBContact(in.tri[i], in.box[i], nullptr, nullptr);
+  });
+}
+
+// Pairs of axes about as far apart as they are long, so that about half the
+// pairs overlap.
+struct CylinderInputs {
+  std::vector<KxCylinder> a, b;
+};
+
+const CylinderInputs& cylinderInputs() {
+  static const CylinderInputs in = [] {
+    std::mt19937 rng(195);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    CylinderInputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      const KxVector3 c = point(1.5f), ha = point(1), hb = point(1);
+      out.a.push_back({-ha, ha, uni(0.2f, 0.8f)});
+      out.b.push_back({c - hb, c + hb, uni(0.2f, 0.8f)});
+    }
+    return out;
+  }();
+  return in;
+}
+
+template <class F>
+void runCylinders(benchmark::State& state, F f) {
+  const CylinderInputs& in = cylinderInputs();
+  for (auto _ : state) {
+    for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
+  }
+  state.SetItemsProcessed(s64(state.iterations()) * kCount);
+}
+
+void BM_CylinderCylinderGjk(benchmark::State& state) {
+  KxCollisionGjk solver;
+  runCylinders(state, [&](const CylinderInputs& in, u32 i) {
+    return isHitCylinderCylinderContact(solver, in.a[i], in.b[i], nullptr, nullptr);
+  });
+}
+void BM_CylinderCylinderContact(benchmark::State& state) {
+  KxCollisionGjk solver;
+  runCylinders(state, [&](const CylinderInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitCylinderCylinderContact(solver, in.a[i], in.b[i], &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+void BM_CylinderAxesAsCapsules(benchmark::State& state) {
+  runCylinders(state, [](const CylinderInputs& in, u32 i) {
+    KxContactInfo a, b;
+    const bool hit = isHitCapsuleCapsuleContact({in.a[i].p0, in.a[i].p1, in.a[i].r},
+                                                {in.b[i].p0, in.b[i].p1, in.b[i].r}, &a, &b);
+    benchmark::DoNotOptimize(a);
+    return hit;
   });
 }
 
@@ -428,5 +551,14 @@ BENCHMARK(BM_MprSweepOBBSphere);
 BENCHMARK(BM_MprSweepOBBSphereBisection);
 BENCHMARK(BM_MprSupportOBBInversePerQuery);
 BENCHMARK(BM_MprSupportOBBInverseOnce);
+BENCHMARK(BM_TriangleSphereContact);
+BENCHMARK(BM_TriangleSpherePlain);
+BENCHMARK(BM_TriangleCapsuleContact);
+BENCHMARK(BM_TriangleSegmentPlain);
+BENCHMARK(BM_TriangleAABBContact);
+BENCHMARK(BM_TriangleAABBNoRecords);
+BENCHMARK(BM_CylinderCylinderGjk);
+BENCHMARK(BM_CylinderCylinderContact);
+BENCHMARK(BM_CylinderAxesAsCapsules);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 #include "engine/core/KxStreamWriter.h"
 #include "engine/geometry/KxGeomBoxSweep.h"
 #include "engine/geometry/KxGeomOBBContact.h"
+#include "engine/geometry/KxCollisionEpa.h"
+#include "engine/geometry/KxGeomTriangleContact.h"
 
 KX_DEFINE_DTI(KxGeometry, KxObject, KX_DTI_ABSTRACT);
 KX_DEFINE_DTI(KxGeomConvex, KxGeometry, KX_DTI_ABSTRACT);
@@ -288,6 +290,50 @@ bool KxGeometry::sweep(const KxSphere&, const KxVector3&, const KxVector3&, KxGe
 }
 bool KxGeometry::sweep(const KxCapsule&, const KxVector3&, const KxVector3&, KxGeomContact*, KxGeomContact*) const {
   return false;
+}
+
+// ---- the triangle tests' slots ----
+
+bool KxGeomTriangle::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  return isHitTrianglePointContact(mTriangle, p, out);
+}
+bool KxGeomTriangle::isHitContact(const KxLine& l, KxGeomContact* out) const {
+  return isHitTriangleLineContact(mTriangle, l, out, nullptr);
+}
+bool KxGeomTriangle::isHitContact(const KxRay& r, KxGeomContact* out) const {
+  return isHitTriangleRayContact(mTriangle, r, out, nullptr);
+}
+bool KxGeomTriangle::isHitContact(const KxLineSegment& s, KxGeomContact* out) const {
+  return isHitTriangleSegmentContact(mTriangle, s, out, nullptr);
+}
+bool KxGeomTriangle::isHitContact(const KxSphere& s, KxGeomContact* out) const {
+  return isHitTriangleSphereContact(mTriangle, s, out, nullptr);
+}
+bool KxGeomTriangle::isHitContact(const KxCapsule& c, KxGeomContact* out) const {
+  return isHitTriangleCapsuleContact(mTriangle, c, out, nullptr);
+}
+bool KxGeomTriangle::isHitContact(const KxAABB& b, KxGeomContact* out) const {
+  return isHitTriangleAABBContact(mTriangle, b, out, nullptr);
+}
+bool KxGeomTriangle::isHitContact(const KxOBB& b, KxGeomContact* out) const {
+  return isHitTriangleOBBContact(mTriangle, b, out, nullptr);
+}
+bool KxGeomAABB::isHitContact(const KxTriangle& t, KxGeomContact* out) const {
+  return isHitTriangleAABBContact(t, mAABB, nullptr, out);
+}
+bool KxGeomCapsule::isHitContact(const KxTriangle& t, KxGeomContact* out) const {
+  return isHitTriangleCapsuleContact(t, mCapsule, nullptr, out);
+}
+bool KxGeomOBB::isHitContact(const KxTriangle& t, KxGeomContact* out) const {
+  return isHitTriangleOBBContact(t, mOBB, nullptr, out);
+}
+bool KxGeomSphere::isHitContact(const KxTriangle& t, KxGeomContact* out) const {
+  return isHitTriangleSphereContact(t, mSphere, nullptr, out);
+}
+
+bool KxGeomCylinder::isHit(const KxCylinder& partner) const {
+  KxCollisionGjk solver;
+  return isHitCylinderCylinderContact(solver, mCylinder, partner, nullptr, nullptr);
 }
 
 // ---- KxGeomConvex ----

@@ -168,6 +168,10 @@ class KxGeomAABB : public KxGeomConvex {
   bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
+  // The triangle partner's contact slot, this shape's record only.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
   KxAABB mAABB;
 };
 
@@ -186,6 +190,10 @@ class KxGeomCapsule : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The triangle partner's contact slot, this shape's record only.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
 
   KxCapsule mCapsule;
 
@@ -215,6 +223,10 @@ class KxGeomCylinder : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The cylinder pair's slot: GJK without records, on a solver of its own.
+  using KxGeometry::isHit;
+  bool isHit(const KxCylinder& partner) const override;
 
   KxCylinder mCylinder;
 };
@@ -280,6 +292,10 @@ class KxGeomOBB : public KxGeomConvex {
   bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
+  // The triangle partner's contact slot, this shape's record only.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
   KxOBB mOBB;
 };
 
@@ -299,6 +315,10 @@ class KxGeomSphere : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The triangle partner's contact slot, this shape's record only.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
 
   KxSphere mSphere;
 };
@@ -326,6 +346,17 @@ class KxGeomTriangle : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The contact slots reach the triangle tests with the triangle's record.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
 
   KxTriangle mTriangle;
 };

@@ -193,7 +193,17 @@ bool isHitCylinderSegmentContact(const KxCylinder& cyl, const KxLineSegment& seg
   const KxPlane disc = ax.discPlane(X);
   f32 lq = 0;
   KxVector3 Q;
-  if (getHitSegmentDisc(seg, disc, X, lq, Q, r, 0.1f)) {
+  bool crossed = getHitSegmentDisc(seg, disc, X, lq, Q, r, 0.1f);
+  if (!crossed && isHitCylinderPoint(cyl, Y)) {
+    // The disc plane runs through the segment's point nearest the axis, so
+    // a segment reaching inside crosses it there; rounding can put the
+    // crossing just behind p0, or far off for a segment nearly across the
+    // axis, where the crossing divides by u . v.
+    crossed = true;
+    lq = ls;
+    Q = ax.foot(Y, X);
+  }
+  if (crossed) {
     f32 along = lq;
     const KxVector3 wq = Q - X;
     const f32 D = wq.dot(wq);

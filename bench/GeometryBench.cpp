@@ -11,6 +11,10 @@
 // segment-triangle tests on the same triangles. The cylinder pair without
 // records (GJK alone) and with them (GJK and the expanding polytope) runs
 // beside the closed-form capsule pair on the same axes and radii.
+// Moller-Trumbore test, on the same rays.
+// The segment-triangle hit (the touch pick's per-candidate test) runs beside
+// Moller-Trumbore on the same segments, the segment-box hit beside the
+// ray-box hit along them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,6 +32,7 @@
 #include "engine/geometry/KxGeomLineHit.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
+#include "engine/geometry/KxGeomSegmentHit.h"
 #include "engine/geometry/KxGeomSphereContact.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
 #include "tests/engine/geometry/GeomDistanceReference.h"
@@ -340,6 +345,13 @@ const TriangleInputs& triangleInputs() {
       const KxVector3 e(uni(0.2f, 1), uni(0.2f, 1), uni(0.2f, 1));
       out.box.push_back({c - e, c + e});
     }
+// The rays cut to lengths from 2 to 20, so that some end before the shape.
+const std::vector<KxLineSegment>& segmentInputs() {
+  static const std::vector<KxLineSegment> in = [] {
+    std::mt19937 rng(196);
+    std::vector<KxLineSegment> out;
+    for (const KxRay& r : rayInputs().ray)
+      out.push_back({r.from, r.from + r.dir * std::uniform_real_distribution<f32>(2, 20)(rng)});
     return out;
   }();
   return in;
@@ -523,6 +535,54 @@ void BM_CylinderAxesAsCapsules(benchmark::State& state) {
     const bool hit = isHitCapsuleCapsuleContact({in.a[i].p0, in.a[i].p1, in.a[i].r},
                                                 {in.b[i].p0, in.b[i].p1, in.b[i].r}, &a, &b);
     benchmark::DoNotOptimize(a);
+void BM_SegmentTriangleHit(benchmark::State& state) {
+  const std::vector<KxLineSegment>& seg = segmentInputs();
+  runRays(state, [&](const RayInputs& in, u32 i) {
+    KxContactInfo rec;
+    f32 t;
+    const bool hit = getHitSegmentTriangle(seg[i], in.tri[i], &t, &rec, nullptr);
+    benchmark::DoNotOptimize(rec);
+    return hit;
+  });
+}
+// Moller-Trumbore on the unnormalised segment: the crossing fraction in 0..1.
+void BM_SegmentTriangleMollerTrumbore(benchmark::State& state) {
+  const std::vector<KxLineSegment>& seg = segmentInputs();
+  runRays(state, [&](const RayInputs& in, u32 i) {
+    const KxTriangle& tri = in.tri[i];
+    const KxVector3 d = seg[i].p1 - seg[i].p0;
+    const KxVector3 e1 = tri.p1 - tri.p0, e2 = tri.p2 - tri.p0, p = d.cross(e2);
+    const f32 det = e1.dot(p);
+    if (std::fabs(det) < 1e-7f) return false;
+    const f32 inv = 1.0f / det;
+    const KxVector3 s = seg[i].p0 - tri.p0;
+    const f32 u = s.dot(p) * inv;
+    if (u < 0 || u > 1) return false;
+    const KxVector3 q = s.cross(e1);
+    const f32 v = d.dot(q) * inv;
+    if (v < 0 || u + v > 1) return false;
+    const f32 t = e2.dot(q) * inv;
+    benchmark::DoNotOptimize(t);
+    return t >= 0 && t <= 1;
+  });
+}
+// The grid cells' use: the length alone.
+void BM_SegmentAABBHit(benchmark::State& state) {
+  const std::vector<KxLineSegment>& seg = segmentInputs();
+  runRays(state, [&](const RayInputs& in, u32 i) {
+    f32 t;
+    const bool hit = getHitSegmentAABB(seg[i], in.box[i], &t, nullptr, nullptr);
+    benchmark::DoNotOptimize(t);
+    return hit;
+  });
+}
+void BM_SegmentAABBRayHit(benchmark::State& state) {
+  const std::vector<KxLineSegment>& seg = segmentInputs();
+  runRays(state, [&](const RayInputs& in, u32 i) {
+    const KxVector3 d = seg[i].p1 - seg[i].p0;
+    f32 t;
+    const bool hit = getHitRayAABB({seg[i].p0, d.normalized()}, in.box[i], &t, nullptr, nullptr);
+    benchmark::DoNotOptimize(t);
     return hit;
   });
 }
@@ -560,5 +620,9 @@ BENCHMARK(BM_TriangleAABBNoRecords);
 BENCHMARK(BM_CylinderCylinderGjk);
 BENCHMARK(BM_CylinderCylinderContact);
 BENCHMARK(BM_CylinderAxesAsCapsules);
+BENCHMARK(BM_SegmentTriangleHit);
+BENCHMARK(BM_SegmentTriangleMollerTrumbore);
+BENCHMARK(BM_SegmentAABBHit);
+BENCHMARK(BM_SegmentAABBRayHit);
 
 BENCHMARK_MAIN();

@@ -41,8 +41,9 @@ bool isPointCapsule(const KxCapsule& k) {
   return A.dot(A) < KX_FLT_EPSILON;
 }
 
-// The infinite cylinder around the capsule's axis; false without a crossing.
-bool cylinderRoots(const KxVector3& from, const KxVector3& dir, const KxCapsule& k, f32& t0, f32& t1) {
+}  // namespace
+
+bool getCapsuleCylinderRoots(const KxVector3& from, const KxVector3& dir, const KxCapsule& k, f32& t0, f32& t1) {
   const KxVector3 m = from - k.p0, A = k.p1 - k.p0;
   const f32 dd = A.dot(A), nd = A.dot(dir), md = A.dot(m), mn = m.dot(dir), mm = m.dot(m);
   const f32 a = dd - nd * nd, b = dd * mn - nd * md, c = dd * (mm - k.r * k.r) - md * md;
@@ -54,8 +55,6 @@ bool cylinderRoots(const KxVector3& from, const KxVector3& dir, const KxCapsule&
   t1 = (-b + sq) / a;
   return true;
 }
-
-}  // namespace
 
 bool getHitLineSphere(const KxLine& line, const KxSphere& sphere, f32* t, KxContactInfo* rec1,
                       KxContactInfo* rec2) {
@@ -89,7 +88,7 @@ bool getHitLineCapsule(const KxLine& line, const KxCapsule& capsule, f32* t, KxC
     tt = -s * line.dir.length();
   } else {
     f32 t1 = 0;
-    if (!cylinderRoots(line.from, line.dir, capsule, tt, t1)) return false;
+    if (!getCapsuleCylinderRoots(line.from, line.dir, capsule, tt, t1)) return false;
   }
   const KxVector3 Q = line.from + line.dir * tt;
   const f32 k = (Q - ax.p0).dot(ax.An);
@@ -331,7 +330,7 @@ bool getHitRayCapsule(const KxRay& ray, const KxCapsule& capsule, f32* t, KxCont
     return true;
   }
   f32 ts[2];
-  if (!cylinderRoots(ray.from, ray.dir, capsule, ts[0], ts[1])) return false;
+  if (!getCapsuleCylinderRoots(ray.from, ray.dir, capsule, ts[0], ts[1])) return false;
   f32 ks[2] = {};
   bool isCap[2] = {}, capHit[2] = {};
   KxContactInfo tmp[2];

@@ -46,3 +46,9 @@ bool getHitRayTriangle(const KxRay& ray, const KxTriangle& tri, f32* t, KxContac
 // outward normal and rec2 the inward one.
 bool getHitRayCapSphere(const KxRay& ray, const KxSphere& sphere, bool far, f32* t, KxContactInfo* rec1,
                         KxContactInfo* rec2);
+
+// The infinite cylinder around a capsule's axis for the line from + t dir: the
+// near root t0 (0 when its numerator is exactly 0) and the far root t1; false
+// without a crossing. The segment tests share it.
+bool getCapsuleCylinderRoots(const KxVector3& from, const KxVector3& dir, const KxCapsule& capsule, f32& t0,
+                             f32& t1);

@@ -6,24 +6,23 @@
 // inputs. The oriented box pair's contact mode runs beside its boolean mode,
 // and the sphere-box contact beside the plain overlap test. The ray-box hit
 // runs beside a plain slab test, the ray-triangle hit beside the two-sided
-// Moller-Trumbore test, on the same rays. The triangle's sphere, capsule and
-// box contacts run beside the plain boolean sphere-triangle and
-// segment-triangle tests on the same triangles. The cylinder pair without
-// records (GJK alone) and with them (GJK and the expanding polytope) runs
-// beside the closed-form capsule pair on the same axes and radii.
-// Moller-Trumbore test, on the same rays.
-// The segment-triangle hit (the touch pick's per-candidate test) runs beside
-// Moller-Trumbore on the same segments, the segment-box hit beside the
-// ray-box hit along them.
+// Moller-Trumbore test, on the same rays. The segment-triangle hit (the touch
+// pick's per-candidate test) runs beside Moller-Trumbore on the same
+// segments, the segment-box hit beside the ray-box hit along them. The
+// triangle's sphere, capsule and box contacts run beside the plain boolean
+// sphere-triangle and segment-triangle tests on the same triangles. The
+// cylinder pair without records (GJK alone) and with them (GJK and the
+// expanding polytope) runs beside the closed-form capsule pair on the same
+// axes and radii.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <utility>
 #include <random>
+#include <utility>
 #include <vector>
 
-#include "engine/geometry/KxCollisionMpr.h"
 #include "engine/geometry/KxCollisionEpa.h"
+#include "engine/geometry/KxCollisionMpr.h"
 #include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomAABBPairContact.h"
 #include "engine/geometry/KxGeomOBBPairContact.h"
@@ -322,36 +321,7 @@ const SweepInputs& sweepInputs() {
       out.sphere.push_back({cb.x, cb.y, cb.z, uni(0.2f, 1.5f)});
       out.motion.push_back(cb - ca);
       out.dirs.push_back(point(1).normalized());
-// Mesh triangles against the shapes a collision query moves, near enough
-// that about a third touch.
-struct TriangleInputs {
-  std::vector<KxTriangle> tri;
-  std::vector<KxSphere> sphere;
-  std::vector<KxCapsule> capsule;
-  std::vector<KxAABB> box;
-};
-
-const TriangleInputs& triangleInputs() {
-  static const TriangleInputs in = [] {
-    std::mt19937 rng(194);
-    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
-    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
-    TriangleInputs out;
-    for (u32 i = 0; i < kCount; ++i) {
-      out.tri.push_back({point(2), point(2), point(2)});
-      const KxVector3 c = point(2.5f);
-      out.sphere.push_back({c.x, c.y, c.z, uni(0.2f, 1)});
-      out.capsule.push_back({c, c + point(1.5f), uni(0.2f, 1)});
-      const KxVector3 e(uni(0.2f, 1), uni(0.2f, 1), uni(0.2f, 1));
-      out.box.push_back({c - e, c + e});
     }
-// The rays cut to lengths from 2 to 20, so that some end before the shape.
-const std::vector<KxLineSegment>& segmentInputs() {
-  static const std::vector<KxLineSegment> in = [] {
-    std::mt19937 rng(196);
-    std::vector<KxLineSegment> out;
-    for (const KxRay& r : rayInputs().ray)
-      out.push_back({r.from, r.from + r.dir * std::uniform_real_distribution<f32>(2, 20)(rng)});
     return out;
   }();
   return in;
@@ -360,8 +330,6 @@ const std::vector<KxLineSegment>& segmentInputs() {
 template <class F>
 void runSweeps(benchmark::State& state, F f) {
   const SweepInputs& in = sweepInputs();
-void runTriangles(benchmark::State& state, F f) {
-  const TriangleInputs& in = triangleInputs();
   for (auto _ : state) {
     for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
   }
@@ -443,6 +411,46 @@ void BM_MprSupportOBBInverseOnce(benchmark::State& state) {
     KxVector3 sum;
     for (u32 k = 0; k < kSupportQueries; ++k) sum = sum + getMprSupportOBB(in.obbA[i], inv, queryDir(in, i, k));
     return sum.x;
+  });
+}
+
+// Mesh triangles against the shapes a collision query moves, near enough
+// that about a third touch.
+struct TriangleInputs {
+  std::vector<KxTriangle> tri;
+  std::vector<KxSphere> sphere;
+  std::vector<KxCapsule> capsule;
+  std::vector<KxAABB> box;
+};
+
+const TriangleInputs& triangleInputs() {
+  static const TriangleInputs in = [] {
+    std::mt19937 rng(194);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    TriangleInputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      out.tri.push_back({point(2), point(2), point(2)});
+      const KxVector3 c = point(2.5f);
+      out.sphere.push_back({c.x, c.y, c.z, uni(0.2f, 1)});
+      out.capsule.push_back({c, c + point(1.5f), uni(0.2f, 1)});
+      const KxVector3 e(uni(0.2f, 1), uni(0.2f, 1), uni(0.2f, 1));
+      out.box.push_back({c - e, c + e});
+    }
+    return out;
+  }();
+  return in;
+}
+
+template <class F>
+void runTriangles(benchmark::State& state, F f) {
+  const TriangleInputs& in = triangleInputs();
+  for (auto _ : state) {
+    for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
+  }
+  state.SetItemsProcessed(s64(state.iterations()) * kCount);
+}
+
 void BM_TriangleSphereContact(benchmark::State& state) {
   runTriangles(state, [](const TriangleInputs& in, u32 i) {
     KxContactInfo a, b;
@@ -535,6 +543,22 @@ void BM_CylinderAxesAsCapsules(benchmark::State& state) {
     const bool hit = isHitCapsuleCapsuleContact({in.a[i].p0, in.a[i].p1, in.a[i].r},
                                                 {in.b[i].p0, in.b[i].p1, in.b[i].r}, &a, &b);
     benchmark::DoNotOptimize(a);
+    return hit;
+  });
+}
+
+// The rays cut to lengths from 2 to 20, so that some end before the shape.
+const std::vector<KxLineSegment>& segmentInputs() {
+  static const std::vector<KxLineSegment> in = [] {
+    std::mt19937 rng(196);
+    std::vector<KxLineSegment> out;
+    for (const KxRay& r : rayInputs().ray)
+      out.push_back({r.from, r.from + r.dir * std::uniform_real_distribution<f32>(2, 20)(rng)});
+    return out;
+  }();
+  return in;
+}
+
 void BM_SegmentTriangleHit(benchmark::State& state) {
   const std::vector<KxLineSegment>& seg = segmentInputs();
   runRays(state, [&](const RayInputs& in, u32 i) {
@@ -605,12 +629,10 @@ BENCHMARK(BM_RayAABBHit);
 BENCHMARK(BM_RayAABBSlab);
 BENCHMARK(BM_RayTriangleHit);
 BENCHMARK(BM_RayTriangleMollerTrumbore);
-BENCHMARK(BM_MprSweepAABBAABB);
-BENCHMARK(BM_MprSweepAABBAABBBisection);
-BENCHMARK(BM_MprSweepOBBSphere);
-BENCHMARK(BM_MprSweepOBBSphereBisection);
-BENCHMARK(BM_MprSupportOBBInversePerQuery);
-BENCHMARK(BM_MprSupportOBBInverseOnce);
+BENCHMARK(BM_SegmentTriangleHit);
+BENCHMARK(BM_SegmentTriangleMollerTrumbore);
+BENCHMARK(BM_SegmentAABBHit);
+BENCHMARK(BM_SegmentAABBRayHit);
 BENCHMARK(BM_TriangleSphereContact);
 BENCHMARK(BM_TriangleSpherePlain);
 BENCHMARK(BM_TriangleCapsuleContact);
@@ -620,9 +642,11 @@ BENCHMARK(BM_TriangleAABBNoRecords);
 BENCHMARK(BM_CylinderCylinderGjk);
 BENCHMARK(BM_CylinderCylinderContact);
 BENCHMARK(BM_CylinderAxesAsCapsules);
-BENCHMARK(BM_SegmentTriangleHit);
-BENCHMARK(BM_SegmentTriangleMollerTrumbore);
-BENCHMARK(BM_SegmentAABBHit);
-BENCHMARK(BM_SegmentAABBRayHit);
+BENCHMARK(BM_MprSweepAABBAABB);
+BENCHMARK(BM_MprSweepAABBAABBBisection);
+BENCHMARK(BM_MprSweepOBBSphere);
+BENCHMARK(BM_MprSweepOBBSphereBisection);
+BENCHMARK(BM_MprSupportOBBInversePerQuery);
+BENCHMARK(BM_MprSupportOBBInverseOnce);
 
 BENCHMARK_MAIN();

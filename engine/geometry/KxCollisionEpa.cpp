@@ -79,6 +79,14 @@ bool witness(const KxCollisionEpa& epa, const Selected& s, KxGeomContact* recA, 
   const KxVector3 d = pB - pA;
   const f32 len = d.length();
   const KxVector3 unit = d.normalized();
+  // The grown difference holds the origin also for shapes apart by less than
+  // the margin: there the witness points are apart, the gap is positive and
+  // each normal points towards the other shape, as for shapes further apart.
+  if (s.closest.length() < kMargin) {
+    fillContact(recA, pA, unit, len, true);
+    fillContact(recB, pB, -unit, len, true);
+    return true;
+  }
   fillContact(recA, pA, -unit, -len, true);
   fillContact(recB, pB, unit, -len, true);
   return true;
@@ -294,6 +302,7 @@ bool epaSolveCylinderPair(KxCollisionEpa& epa, KxCylinderPair& pair, const KxGjk
                           KxGeomContact* recA, KxGeomContact* recB) {
   if (!epa.allocateBuffers()) return false;
   if (!epaInitCylinderPair(epa, pair, simplex)) return false;
+  epa.mStarted = true;
   KxVector3 prev = KxVector3::MAX;
   Selected best;
   for (u32 iteration = 0; iteration < kMaxIterations; ++iteration) {
@@ -380,23 +389,33 @@ bool isHitCylinderCylinderContact(KxCollisionGjk& solver, const KxCylinder& a, c
     getSupportCylinderPair(pair, d);
     w = minkowski(pair, d);
   }
+  // The closest points of the simplex's feature, as records.
+  auto closest = [&](bool hit) {
+    KxVector3 pA, pB, aToB, bToA;
+    s.getClosestPoints(pA, pB, aToB, bToA, {}, {});
+    const f32 len = aToB.length();
+    fillContact(recA, pA, aToB.normalized(), len, hit);
+    fillContact(recB, pB, bToA.normalized(), len, hit);
+  };
   if (!(v.dot(v) < solver.mTolerance)) {
-    if (recA || recB) {
-      KxVector3 pA, pB, aToB, bToA;
-      s.getClosestPoints(pA, pB, aToB, bToA, {}, {});
-      const f32 len = aToB.length();
-      fillContact(recA, pA, aToB.normalized(), len, false);
-      fillContact(recB, pB, bToA.normalized(), len, false);
-    }
+    if (recA || recB) closest(false);
     return false;
   }
   if (!recA && !recB) return true;
   KxCollisionEpa epa;
   epa.mTolerance = solver.mPenetrationTolerance;
   KxGeomContact ra, rb;  // zero pos and normal, FLT_MAX, no hit: what a failure hands out
-  const bool hit = epaSolveCylinderPair(epa, pair, s, &ra, &rb);
+  bool hit = epaSolveCylinderPair(epa, pair, s, &ra, &rb);
+  const bool unstarted = epa.hasBuffers() && !epa.mStarted;
+  epa.releaseBuffers();
+  if (!hit && unstarted && s.mCount >= 2 && v.dot(v) > 0) {
+    // Apart by less than the margin, the grown shapes touch without holding
+    // the origin, so no polytope can start: the touch is where GJK ended,
+    // as the answer without records already says.
+    closest(true);
+    return true;
+  }
   if (recA) *recA = ra;
   if (recB) *recB = rb;
-  epa.releaseBuffers();
   return hit;
 }

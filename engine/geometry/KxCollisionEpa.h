@@ -61,6 +61,7 @@ class KxCollisionEpa : public KxObject {
   KxVector3* mpSupportA = nullptr;
   KxVector3* mpSupportB = nullptr;
   u16 mVertexCount = 0;
+  bool mStarted = false;  // the starting polytope was made
   KxEpaFace* mpFacePool = nullptr;
   u32 mPoolUsed = 0;
   KxEpaFace* mpFaces[MAX_FACES] = {};

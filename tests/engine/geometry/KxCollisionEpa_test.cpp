@@ -216,7 +216,11 @@ TEST(KxCollisionEpa, CoplanarAxesEndingOnATriangleStillExpand) {
     ++triangles;
     KxContactInfo ra, rb;
     EXPECT_TRUE(isHitCylinderCylinderContact(solver, a, b, &ra, &rb)) << i;
-    EXPECT_LE(ra.mDistance, 0);
+    // Side by side with their spans meeting: the gap, or the lesser of the
+    // two ways out.
+    const f32 across = std::sqrt(b.p0.x * b.p0.x + b.p0.z * b.p0.z) - 1;
+    const f32 want = across > 0 ? across : -std::min(-across, 2 - std::fabs(b.p0.y + 1));
+    EXPECT_NEAR(ra.mDistance, want, 0.032) << i;
     kxgeomtest::expectNear(ra.mNormal, -rb.mNormal, 1e-5f);
   }
   EXPECT_GT(triangles, 20u);
@@ -374,3 +378,53 @@ TEST(KxCollisionEpa, FourThreadsExpandAtOnce) {
 }
 
 }  // namespace
+
+// Cylinders apart by less than the margin touch without records; with them
+// the grown shapes hold no origin for a polytope to start from, and the touch
+// is where GJK ended: true, with the gap. Upright pairs side by side have the
+// gap in closed form.
+TEST(KxCollisionEpa, PairsApartWithinTheMarginTouchWithTheirGap) {
+  std::mt19937 rng(1951);
+  std::uniform_real_distribution<f32> u(-1, 1);
+  KxCollisionGjk solver;
+  u32 touching = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const f32 rA = 0.3f + 0.3f * std::fabs(u(rng)), rB = 0.3f + 0.3f * std::fabs(u(rng));
+    const f32 angle = 3.14159f * u(rng), gap = 0.15f * std::fabs(u(rng));
+    const f32 d = rA + rB + gap;
+    const KxCylinder a = along({0, 0, 0}, {0, 1, 0}, rA);
+    const KxCylinder b = along({d * std::cos(angle), 0.5f * u(rng), d * std::sin(angle)}, {0, 0.5f + std::fabs(u(rng)), 0}, rB);
+    if (!isHitCylinderCylinderContact(solver, a, b, nullptr, nullptr)) continue;
+    ++touching;
+    KxContactInfo ra, rb;
+    ASSERT_TRUE(isHitCylinderCylinderContact(solver, a, b, &ra, &rb)) << i << " gap " << gap;
+    EXPECT_NEAR(ra.mDistance, gap, 0.032) << i;
+    EXPECT_EQ(ra.mDistance, rb.mDistance);
+    kxgeomtest::expectNear(ra.mNormal, -rb.mNormal, 1e-5f);
+    // Points a polytope's face gives lie within its approximation of the side.
+    EXPECT_LT(outside(ra.mPos, a), 5e-3);
+    EXPECT_LT(outside(rb.mPos, b), 5e-3);
+  }
+  EXPECT_GT(touching, 1000u);
+}
+
+// Over random pairs the answer with records is the answer without; a started
+// expansion that fails (a face it cannot make) still answers false, about
+// once in ten thousand pairs.
+TEST(KxCollisionEpa, AnswersWithAndWithoutRecordsAgree) {
+  std::mt19937 rng(1952);
+  std::uniform_real_distribution<f32> u(-1, 1);
+  KxCollisionGjk solver;
+  u32 hits = 0, disagree = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const KxCylinder a = along({0, 0, 0}, {u(rng), u(rng), u(rng)}, 0.3f + 0.3f * std::fabs(u(rng)));
+    const KxCylinder b = along({1.2f * u(rng), 1.2f * u(rng), 1.2f * u(rng)}, {u(rng), u(rng), u(rng)},
+                               0.3f + 0.3f * std::fabs(u(rng)));
+    if (!isHitCylinderCylinderContact(solver, a, b, nullptr, nullptr)) continue;
+    ++hits;
+    KxContactInfo ra, rb;
+    disagree += !isHitCylinderCylinderContact(solver, a, b, &ra, &rb);
+  }
+  EXPECT_GT(hits, 3000u);
+  EXPECT_LE(disagree, hits / 1000) << hits;
+}

@@ -119,10 +119,12 @@ bool epaSolveCylinderPair(KxCollisionEpa& epa, KxCylinderPair& pair, const KxGjk
 // overlap and a record is asked for, the expansion. Apart: false with the
 // closest points, the normals towards each other and the distance. Overlap
 // without records: true after GJK alone. With records: the expansion's
-// answer; when it fails (a GJK that ends on one vertex, as with coincident
-// axis midpoints, or one whose simplex stops short of the origin by up to
-// sqrt(hitTolerance) so that no start holds it) the answer is false and the records hold zero
-// pos and normal, distance FLT_MAX, travel 0 and no hit. maxIterations 0 runs
+// answer, the gap positive for shapes apart by less than the margin; a
+// simplex that stops short of the origin, so that no start holds it, touches
+// at GJK's closest points (true). When the expansion fails (a GJK that ends
+// on one vertex, as with coincident axis midpoints, or a started expansion)
+// the answer is false and the records hold zero pos and normal, distance
+// FLT_MAX, travel 0 and no hit. maxIterations 0 runs
 // no GJK step: the answer is then the midpoints' squared distance against
 // the hit tolerance.
 bool isHitCylinderCylinderContact(KxCollisionGjk& solver, const KxCylinder& a, const KxCylinder& b,

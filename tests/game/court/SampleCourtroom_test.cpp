@@ -147,6 +147,45 @@ TEST_F(SampleCourtroom, PressingEveryStatementAndPresentingThePhotoWinsTheSceneA
   EXPECT_EQ(h.onGameValue([] { return hub()->getIOSTitleGUI()->getNowMode(); }), kMenuContinue);
 }
 
+// A player turns the conversations' pages by touching the screen: quick
+// clicks (down and up within one frame), taps of two frames and presses held
+// half a second. The touch that turns a conversation's last page is spent on
+// it: the statement it leads to waits for the player.
+TEST_F(SampleCourtroom, TouchesTurningAConversationsPagesLeaveTheNextStatementWaiting) {
+  const auto turnPagesUntil = [&](const char* next, u32 held) {
+    const auto at = h.viewPointOf(480, 300);
+    for (u32 i = 0; i < 3000; ++i) {
+      bool there = false, turn = false;
+      h.onGame([&] {
+        there = atStatement(next);
+        turn = !there && atPageEnd() && !(sce()->mSceFlag & sScenario::SCE_FLAG_TESTIMONY) &&
+               player()->mRoutineTimer > 10;
+      });
+      if (there) return true;
+      if (turn) {
+        h.touchBegan(at);
+        h.frames(held);
+        h.touchEnded(at);
+      }
+      h.frame();
+    }
+    return false;
+  };
+  const struct {
+    const char* statement;
+    const char* next;
+    u32 held;  // frames the touch is held
+  } rows[] = {{"post", "glass", 0}, {"glass", "clock", 2}, {"clock", "post", 15}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.statement);
+    ASSERT_TRUE(h.onGameValue([&] { return atStatement(r.statement); })) << where();
+    ASSERT_NO_FATAL_FAILURE(tapExtra(cSubPanelButtonIOS::TYPE_PRESS));
+    ASSERT_TRUE(turnPagesUntil(r.next, r.held)) << where();
+    h.frames(90);
+    EXPECT_TRUE(h.onGameValue([&] { return atStatement(r.next); })) << "still waiting after three seconds; " << where();
+  }
+}
+
 TEST_F(SampleCourtroom, ThreeWrongItemsEmptyTheGaugeAndTheRetryRestoresTheSceneStartsCourtRecord) {
   // The first press gives the profile: held at the game over, not at the
   // scene's start.

@@ -1,6 +1,7 @@
 #include "engine/geometry/KxGeomCylinderContact.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/geometry/KxGeomDiscHit.h"
 #include "engine/geometry/KxGeomDistance.h"

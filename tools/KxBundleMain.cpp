@@ -39,6 +39,7 @@ const Sample kSamples[] = {
     {"court demo timelines", &writeSampleCourtDemos},
     {"scenes", &writeSampleScenes},
     {"fingerprint files", &writeSampleFingerprints},
+    {"constraint files", &writeSampleConstraints},
 };
 
 }  // namespace

@@ -121,3 +121,6 @@ bool writeSampleScenes(KxBundle& bundle);
 // The fingerprint files of the sample evidence (data/investigation/fingerprints.txt;
 // KxFingerprintSample.h).
 bool writeSampleFingerprints(KxBundle& bundle);
+// The sample figure's spring chain and chain-collision shapes
+// (data/constraints/figure.txt; KxConstraintSample.h).
+bool writeSampleConstraints(KxBundle& bundle);

@@ -53,18 +53,17 @@ class uTestCnsGroup : public uCnsGroup {
     if (!chain) return;
     const u32 groups = chain->getGroupNum();
     resizeGroups(0);
-    resizeGroups(groups);
+    if (!resizeGroups(groups)) return;
     u32 next = 0;
     for (u32 g = 0; g < groups; ++g) {
-      const rCnsTinyChain::GroupRecord* record = chain->getGroup(g);
-      getGroup(g)->resizeNodes(record->mNodeNum);
-      for (u32 n = 0; n < record->mNodeNum; ++n) getGroup(g)->getNode(n)->mJointNo = chain->getNode(next++)->mJointNo;
+      const u32 count = chain->getGroup(g)->mNodeNum;
+      std::vector<u32> joints;
+      for (u32 n = 0; n < count; ++n) joints.push_back(chain->getNode(next++)->mJointNo);
+      setGroupJoints(g, joints);
     }
     for (const std::vector<u32>& joints : extraGroups) {
       if (!insertGroup(getGroupNum())) break;
-      cGroup* group = getGroup(getGroupNum() - 1);
-      group->resizeNodes(u32(joints.size()));
-      for (u32 n = 0; n < joints.size(); ++n) group->getNode(n)->mJointNo = joints[n];
+      setGroupJoints(getGroupNum() - 1, joints);
     }
   }
   // Inserted by the next resource, after the resource's groups.
@@ -73,8 +72,10 @@ class uTestCnsGroup : public uCnsGroup {
   bool frameDone() const { return mFrameDone != 0; }
   // Builds group i with these joint numbers at once.
   void setGroupJoints(u32 i, const std::vector<u32>& joints) {
-    getGroup(i)->resizeNodes(u32(joints.size()));
-    for (u32 n = 0; n < joints.size(); ++n) getGroup(i)->getNode(n)->mJointNo = joints[n];
+    cGroup* group = getGroup(i);
+    if (!group || !group->resizeNodes(u32(joints.size()))) return;
+    for (u32 n = 0; n < joints.size(); ++n)
+      if (cNode* node = group->getNode(n)) node->mJointNo = joints[n];
   }
 
   std::vector<Call> calls;

@@ -9,10 +9,12 @@
 #include <cstdlib>
 
 #include "engine/constraint/rCnsTinyChain.h"
+#include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 #include "fuzz/rModelFuzzSystems.h"
 #include "tests/engine/constraint/CnsGroupTestSupport.h"
+#include "tools/builders/CtcBuilder.h"
 #include "tools/builders/ModBuilder.h"
 
 namespace {

@@ -40,6 +40,7 @@ const Sample kSamples[] = {
     {"scenes", &writeSampleScenes},
     {"emotion scope timelines", &writeSampleKokoroScope},
     {"fingerprint files", &writeSampleFingerprints},
+    {"constraint files", &writeSampleConstraints},
 };
 
 }  // namespace

@@ -123,3 +123,6 @@ bool writeSampleKokoroScope(KxBundle& bundle);
 // The fingerprint files of the sample evidence (data/investigation/fingerprints.txt;
 // KxFingerprintSample.h).
 bool writeSampleFingerprints(KxBundle& bundle);
+// The sample figure's spring chain and chain-collision shapes
+// (data/constraints/figure.txt; KxConstraintSample.h).
+bool writeSampleConstraints(KxBundle& bundle);

@@ -34,7 +34,7 @@
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/iOSCloudViewController.h"
 #include "platform/ios/sCloudStorage.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/support/ScenarioSaveSystems.h"
 #include "tools/builders/AppParamTables.h"
 #include "tools/builders/SaveFileTools.h"

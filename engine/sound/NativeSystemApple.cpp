@@ -12,7 +12,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxThread.h"
 #include "engine/sound/VoiceHandle.h"
-#include "engine/sound/cAudioExternalInput.h"
+#include "platform/ios/cAudioExternalInput.h"
 #include "engine/sound/cAudioReverb.h"
 #include "engine/sound/cVoice.h"
 #include "engine/sound/NativeLockOrder.h"

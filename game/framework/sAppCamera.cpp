@@ -16,7 +16,7 @@
 #include "game/framework/uAppSubSceneCamera.h"
 #include "game/framework/uScreenFrameGUI.h"
 #include "game/menu/aScrnLogo.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 
 KX_DEFINE_DTI(sAppCamera, sCamera, 0);
 

@@ -13,7 +13,7 @@
 #include "game/framework/cSoundSeCtrl.h"
 #include "game/framework/cSoundStreamCtrl.h"
 #include "game/framework/sAppFlag.h"
-#include "platform/ios/NativeAudioDevice.h"
+#include "engine/sound/NativeAudioDevice.h"
 
 KX_DEFINE_DTI(sAppSound, sSound, 0);
 

@@ -40,7 +40,7 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/sCloudStorage.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "platform/ios/sLocalNotification.h"
 
 KX_DEFINE_DTI(sMobileSkeletonMain, sMain, 0);

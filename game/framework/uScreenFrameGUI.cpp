@@ -16,7 +16,7 @@
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/script/sScenario.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 
 KX_DEFINE_DTI(uScreenFrameGUI, uAppGUI, 0);
 KX_DEFINE_DTI_NAMED(uScreenFrameGUI::uType, "uScreenFrameGUI::uType", uAppGUI, 0);

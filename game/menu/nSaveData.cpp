@@ -13,7 +13,7 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 
 namespace nSaveData {
 namespace {

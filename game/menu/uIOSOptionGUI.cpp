@@ -24,7 +24,7 @@
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 
 KX_DEFINE_DTI(uIOSOptionGUI, uAppGUI, 0);
 KX_DEFINE_DTI_NAMED(uIOSOptionGUI::cPanel, "uIOSOptionGUI::cPanel", KxObject, 0);

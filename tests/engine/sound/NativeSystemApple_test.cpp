@@ -6,7 +6,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/sound/cAudioReverb.h"
-#include "platform/ios/NativeAudioDevice.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "engine/sound/NativeLockOrder.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ios/NativeAudioDevice.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "tests/engine/sound/BackEndFixture.h"
 #include "tests/engine/sound/SoundSystemFixture.h"
 

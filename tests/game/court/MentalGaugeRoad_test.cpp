@@ -12,7 +12,7 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
-#include "platform/ios/NativeAudioDevice.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 

@@ -25,7 +25,7 @@
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
 #include "platform/ios/iOSView.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/engine/gui/GUIRoadTestSupport.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/engine/render/GLSLTestSupport.h"

@@ -15,7 +15,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uScreenFrameGUI.h"
 #include "platform/ios/NativeBridge.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/engine/framework/AppInputSystems.h"
 #include "tests/engine/framework/InputFixture.h"
 #include "tests/support/KxTestFileRoot.h"

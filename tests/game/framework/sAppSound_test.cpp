@@ -20,7 +20,7 @@
 #include "engine/sound/NativeSystemApple.h"
 #include "game/framework/cSoundEqCtrl.h"
 #include "game/framework/cSoundStreamCtrl.h"
-#include "platform/ios/NativeAudioDevice.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "tests/game/framework/AppSoundRoad.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSApplication.h"
 #include "platform/ios/iOSWindow.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/support/KxChildProcess.h"
 #include "tests/support/KxTestMainSystem.h"
 #include "tests/support/ScenarioHarness.h"

@@ -44,7 +44,7 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/sCloudStorage.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "platform/ios/sLocalNotification.h"
 #include "tests/support/GameMainFixture.h"
 

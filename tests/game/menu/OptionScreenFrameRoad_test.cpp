@@ -11,7 +11,7 @@
 #include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uIOSOptionGUI.h"
 #include "platform/ios/iOSAppDelegate.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/support/ScenarioHarness.h"
 

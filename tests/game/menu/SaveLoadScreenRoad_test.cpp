@@ -26,7 +26,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/KxSoundCalls.h"

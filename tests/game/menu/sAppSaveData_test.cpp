@@ -23,7 +23,7 @@
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/script/sScenario.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/game/menu/SaveDataTestSupport.h"
 #include "tests/support/KxSoundWithoutThreads.h"
 #include "tools/builders/AppParamTables.h"

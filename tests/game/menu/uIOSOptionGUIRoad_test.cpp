@@ -25,7 +25,7 @@
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/sScenario.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/game/framework/GameSoundFiles.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"

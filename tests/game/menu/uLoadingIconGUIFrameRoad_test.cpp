@@ -10,7 +10,7 @@
 #include "game/framework/uBackBtnGUI.h"
 #include "game/framework/uScreenFrameGUI.h"
 #include "game/menu/uLoadingIconGUI.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/engine/gui/GUIRoadTestSupport.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/iOSWindow.h"
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {

@@ -4,26 +4,27 @@
 #include <atomic>
 
 #include "engine/core/KxTypes.h"
+#include "platform/ios/iOSAppProcedureSlots.h"
 
 class KxDTI;
 class sApp;
 
-class iOSAppProcedure {
+class iOSAppProcedure : public iOSAppProcedureSlots {
  public:
   iOSAppProcedure(const KxDTI* mainSystemClass, const char* productCode);
-  virtual void init();                      // slot 0: launch
-  virtual void run();                       // slot 1: the game thread's loop
-  virtual void tick(bool terminating);      // slot 2: every display tick
-  virtual bool willTerminate();             // slot 3
-  virtual void deleteGame();                // slot 4
-  virtual void didEnterBackground();        // slot 5
-  virtual void willEnterForeground();       // slot 6
-  virtual void willResignActive();          // slot 7
-  virtual void didBecomeActive();           // slot 8
-  virtual void didReceiveMemoryWarning();   // slot 9
-  virtual void willResizeDrawable();        // slot 10
-  virtual void didResizeDrawable();         // slot 11
-  virtual ~iOSAppProcedure();               // slots 12, 13
+  void init() override;                      // slot 0: launch
+  void run() override;                       // slot 1: the game thread's loop
+  void tick(bool terminating) override;      // slot 2: every display tick
+  bool willTerminate() override;             // slot 3
+  void deleteGame() override;                // slot 4
+  void didEnterBackground() override;        // slot 5
+  void willEnterForeground() override;       // slot 6
+  void willResignActive() override;          // slot 7
+  void didBecomeActive() override;           // slot 8
+  void didReceiveMemoryWarning() override;   // slot 9
+  void willResizeDrawable() override;        // slot 10
+  void didResizeDrawable() override;         // slot 11
+  ~iOSAppProcedure() override;               // slots 12, 13
 
   sApp* getApp() const { return mpApp; }
   const KxDTI* getMainSystemClass() const { return mpMainClass; }

@@ -14,20 +14,14 @@
 #include "engine/core/sResource.h"
 #include "engine/framework/sMain.h"
 #include "engine/model/sCamera.h"
+#include "platform/ios/NativeBridge.h"
 #include "engine/core/KxSingleton.h"
 
 KX_DEFINE_DTI(sCapture, cSystem, 0);
 
 std::atomic<sCapture*> sCapture::spInstance{nullptr};
 
-namespace {
-// Written once at start-up before the game thread starts.
-char sStartupFolder[NATIVE_PATH_MAX];
-}  // namespace
-
-void sCapture::setStartupFolder(const char* folder) {
-  std::snprintf(sStartupFolder, sizeof sStartupFolder, "%s", folder ? folder : "");
-}
+void sCapture::setStartupFolder(const char* folder) { native::setCaptureFolder(folder); }
 
 namespace {
 
@@ -47,15 +41,17 @@ sCapture::sCapture() : mFileName("capture") {
   if (sResource* r = sResource::get())
     if (r->getResourcePath()[0]) mFilePath = r->getResourcePath();
   if (sMain* m = sMain::get()) mFps = m->getFps();
-  if (sStartupFolder[0]) {
-    setFilePath(sStartupFolder);
+  if (const char* folder = native::getCaptureFolder(); folder[0]) {
+    setFilePath(folder);
     mCaptureFrame = 0x7fffffff;
     mAutoStart = true;
   }
   spInstance.store(this, std::memory_order_release);
+  native::setCaptureProcedure(&mShellProcedure);
 }
 
 sCapture::~sCapture() {
+  if (native::getCaptureProcedure() == &mShellProcedure) native::setCaptureProcedure(nullptr);
   freeStore();
   kxReleaseInstance(spInstance, this);
 }

@@ -16,6 +16,7 @@
 #include "engine/core/KxMath.h"
 #include "engine/core/KxString.h"
 #include "engine/core/cSystem.h"
+#include "platform/ios/iOSAppProcedureSlots.h"
 
 class KxFile;
 class KxStream;
@@ -53,7 +54,8 @@ class sCapture : public cSystem {
 
   // Program start-up, before the game thread runs: a folder makes the next
   // capture system start capturing at its first update and run until the
-  // program ends ("--capture DIR").
+  // program ends ("--capture DIR"). Kept by the native layer, where the
+  // shell's options put it.
   static void setStartupFolder(const char* folder);
 
   // Where the next sample is taken, for the camera: the sub-pixel offset
@@ -124,6 +126,18 @@ class sCapture : public cSystem {
   KxStream* mpStream = nullptr;
   u8* mpRowMarks = nullptr;
   f32 mOffsetX = 0, mOffsetY = 0, mViewBlurWeight = 0, mWorldBlurWeight = 0;
+
+  // What the shell calls with each executed frame.
+  class cShellProcedure : public iOSCaptureProcedure {
+   public:
+    explicit cShellProcedure(sCapture* owner) : mpOwner(owner) {}
+    bool wantsFrame() const override { return mpOwner->wantsFrame(); }
+    void submitFrame(const u8* rgba, s32 width, s32 height) override { mpOwner->submitFrame(rgba, width, height); }
+
+   private:
+    sCapture* mpOwner;
+  };
+  cShellProcedure mShellProcedure{this};
 
   static std::atomic<sCapture*> spInstance;
 };

@@ -5,6 +5,7 @@
 #include "engine/core/KxAllocator.h"
 #include "engine/render/nDrawResource.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/NativeMovie.h"
 
 cGLFunctions gGLFunctions;
 cGLDevice* cGLDevice::spDevice = nullptr;
@@ -72,8 +73,13 @@ void glResolveMultisampleFramebufferKX(GLsizei width, GLsizei height) {
 
 KxAllocator* getGLAllocator() { return nDraw::Resource::DTI.getAllocator(); }
 
+void cGLDevice::setCurrent(cGLDevice* device) {
+  spDevice = device;
+  native::movie::setDeviceMaxTextureSize(device ? device->mMaxTextureSize : 0);
+}
+
 cGLDevice::~cGLDevice() {
-  if (spDevice == this) spDevice = nullptr;
+  if (spDevice == this) setCurrent(nullptr);
   if (KxAllocator* a = getGLAllocator(); a && mpExtensionText) a->free(mpExtensionText);
 }
 
@@ -160,6 +166,7 @@ bool cGLDevice::probe(const ProbeInput& in) {
   mMaxFragmentUniformVectors = in.maxFragmentUniformVectors;
   mMaxVaryingVectors = in.maxVaryingVectors;
   mMaxTextureSize = in.maxTextureSize;
+  if (spDevice == this) native::movie::setDeviceMaxTextureSize(mMaxTextureSize);
 
   mCaps &= ~0x3feu;  // bits 1-9
   for (s32 i = 0; i < in.compressedFormatCount && in.compressedFormats; ++i) {

@@ -127,7 +127,8 @@ class cGLDevice {
 
   // The device the render system set up; null before.
   static cGLDevice* get() { return spDevice; }
-  static void setCurrent(cGLDevice* device) { spDevice = device; }
+  // Also tells the native movie player the device's texture limit.
+  static void setCurrent(cGLDevice* device);
 
  private:
   static char* copyText(char* old, const char* text);

@@ -12,11 +12,11 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxThread.h"
 #include "engine/sound/VoiceHandle.h"
-#include "engine/sound/cAudioExternalInput.h"
 #include "engine/sound/cAudioReverb.h"
 #include "engine/sound/cVoice.h"
 #include "engine/sound/NativeLockOrder.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/cAudioExternalInput.h"
 
 using NSA = sSound::NativeSystemApple;
 

@@ -6,12 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ios/NativeAudioDevice.h"
+#include "engine/sound/NativeAudioDevice.h"
 
 namespace {
-
-std::atomic<u32> sStartupKind{cAudioSink::KIND_MANUAL};
-char sStartupPath[1024];
 
 constexpr s64 kNsPerSecond = 1000000000;
 // Behind by more than this (a stopped process, a slow machine), the pace
@@ -52,14 +49,11 @@ s64 monotonicNs() {
 
 }  // namespace
 
-void cAudioSink::setStartupChoice(Kind kind, const char* path) {
-  std::snprintf(sStartupPath, sizeof sStartupPath, "%s", path ? path : "");
-  sStartupKind.store(kind, std::memory_order_release);
-}
+void cAudioSink::setStartupChoice(Kind kind, const char* path) { native::setAudioOutput(kind, path); }
 
-cAudioSink::Kind cAudioSink::getStartupKind() { return Kind(sStartupKind.load(std::memory_order_acquire)); }
+cAudioSink::Kind cAudioSink::getStartupKind() { return native::getAudioOutput(); }
 
-const char* cAudioSink::getStartupPath() { return sStartupPath; }
+const char* cAudioSink::getStartupPath() { return native::getAudioOutputPath(); }
 
 cAudioSink* cAudioSink::create(Kind kind, const char* path) {
   switch (kind) {

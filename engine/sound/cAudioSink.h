@@ -1,21 +1,26 @@
 #pragma once
-// Where the audio graph's output goes: the sound device (SDL2, in the
-// platform layer), a render thread of our own paced by the monotonic clock
-// that writes a WAV file or drops the output, or a manual pump that a test
-// drives. Every sink renders 44,100 Hz float stereo in slices of 512 frames
+// Where the audio graph's output goes: the sound device (SDL2), a render
+// thread of our own paced by the monotonic clock that writes a WAV file or
+// drops the output, or a manual pump that a test drives. Every sink renders 44,100 Hz float stereo in slices of 512 frames
 // on its one render thread.
 #include <atomic>
 #include <cstdio>
 
 #include "engine/core/NativeThread.h"
 #include "engine/sound/cAudioNode.h"
+#include "platform/ios/NativeBridge.h"
 
 class cAudioSink {
  public:
   // Renders `frames` frames into the two buffers; the sink's render thread.
   using RenderProc = void (*)(void* user, u32 frames, f32* left, f32* right);
 
-  enum Kind : u32 { KIND_MANUAL, KIND_DEVICE, KIND_WAV, KIND_NONE };
+  // The kinds are the native layer's, where the shell's options put the choice.
+  using Kind = native::AudioOutput;
+  static constexpr Kind KIND_MANUAL = native::AUDIO_OUTPUT_MANUAL;
+  static constexpr Kind KIND_DEVICE = native::AUDIO_OUTPUT_DEVICE;
+  static constexpr Kind KIND_WAV = native::AUDIO_OUTPUT_WAV;
+  static constexpr Kind KIND_NONE = native::AUDIO_OUTPUT_NONE;
 
   virtual ~cAudioSink() = default;
   virtual Kind getKind() const = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/core/cResource.h"
 #include "engine/core/sResource.h"
+#include "engine/framework/sDevice.h"
 #include "engine/framework/sMain.h"
 #include "engine/model/rCameraList.h"
 #include "engine/model/uCamera.h"
@@ -16,7 +17,6 @@
 #include "game/framework/uAppSubSceneCamera.h"
 #include "game/framework/uScreenFrameGUI.h"
 #include "game/menu/aScrnLogo.h"
-#include "platform/ios/sDevice.h"
 
 KX_DEFINE_DTI(sAppCamera, sCamera, 0);
 

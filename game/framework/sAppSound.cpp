@@ -6,6 +6,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/NativeThread.h"
 #include "engine/framework/sMain.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "engine/sound/NativeSystemApple.h"
 #include "game/framework/cSoundEqCtrl.h"
 #include "game/framework/cSoundParamMgr.h"
@@ -13,7 +14,6 @@
 #include "game/framework/cSoundSeCtrl.h"
 #include "game/framework/cSoundStreamCtrl.h"
 #include "game/framework/sAppFlag.h"
-#include "platform/ios/NativeAudioDevice.h"
 
 KX_DEFINE_DTI(sAppSound, sSound, 0);
 

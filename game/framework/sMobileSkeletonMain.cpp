@@ -15,6 +15,7 @@
 #include "engine/framework/sAppPad.h"
 #include "engine/framework/sAppTouch.h"
 #include "engine/framework/sCapture.h"
+#include "engine/framework/sDevice.h"
 #include "engine/framework/sKeyboard.h"
 #include "engine/framework/sMouse.h"
 #include "engine/framework/sTool.h"
@@ -40,7 +41,6 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "platform/ios/sCloudStorage.h"
-#include "platform/ios/sDevice.h"
 #include "platform/ios/sLocalNotification.h"
 
 KX_DEFINE_DTI(sMobileSkeletonMain, sMain, 0);

@@ -6,6 +6,7 @@
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/sResource.h"
+#include "engine/framework/sDevice.h"
 #include "engine/framework/sUnit.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/rGUIMessage.h"
@@ -16,7 +17,6 @@
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
 #include "game/script/sScenario.h"
-#include "platform/ios/sDevice.h"
 
 KX_DEFINE_DTI(uScreenFrameGUI, uAppGUI, 0);
 KX_DEFINE_DTI_NAMED(uScreenFrameGUI::uType, "uScreenFrameGUI::uType", uAppGUI, 0);

@@ -7,13 +7,13 @@
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeSystem.h"
+#include "engine/framework/sDevice.h"
 #include "game/framework/cAppParamScript.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
-#include "platform/ios/sDevice.h"
 
 namespace nSaveData {
 namespace {

@@ -7,6 +7,7 @@
 #include "engine/core/sResource.h"
 #include "engine/framework/sAppPad.h"
 #include "engine/framework/sAppTouch.h"
+#include "engine/framework/sDevice.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObjPolygon.h"
 #include "engine/gui/nGUIUtility.h"
@@ -24,7 +25,6 @@
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
-#include "platform/ios/sDevice.h"
 
 KX_DEFINE_DTI(uIOSOptionGUI, uAppGUI, 0);
 KX_DEFINE_DTI_NAMED(uIOSOptionGUI::cPanel, "uIOSOptionGUI::cPanel", KxObject, 0);

@@ -1,7 +1,7 @@
 #include "game/menu/uStoreJump.h"
 
+#include "engine/framework/sDevice.h"
 #include "platform/ios/NativeAppCloudStorage.h"
-#include "platform/ios/sDevice.h"
 
 KX_DEFINE_DTI(uStoreJump, cUnit, 0);
 

@@ -160,12 +160,35 @@ void term() {
 
 // ---- application ----
 
-void setAppProcedure(iOSAppProcedure* procedure) { iOSAppDelegate::setAppProcedure(procedure); }
-iOSAppProcedure* getAppProcedure() { return iOSAppDelegate::getAppProcedure(); }
+void setAppProcedure(iOSAppProcedureSlots* procedure) { iOSAppDelegate::setAppProcedure(procedure); }
+iOSAppProcedureSlots* getAppProcedure() { return iOSAppDelegate::getAppProcedure(); }
 
 // The delegate's one slot, which it calls itself.
 void setSoundProcedure(iOSSoundProcedure* procedure) { iOSAppDelegate::setSoundProcedure(procedure); }
 iOSSoundProcedure* getSoundProcedure() { return iOSAppDelegate::getSoundProcedure(); }
+void setCaptureProcedure(iOSCaptureProcedure* procedure) { iOSAppDelegate::setCaptureProcedure(procedure); }
+iOSCaptureProcedure* getCaptureProcedure() { return iOSAppDelegate::getCaptureProcedure(); }
+
+// ---- the program's choices ----
+
+namespace {
+// Written at start-up (or by a test) before the systems that read them exist.
+std::atomic<u32> sAudioOutput{AUDIO_OUTPUT_MANUAL};
+char sAudioOutputPath[1024];
+char sCaptureFolder[NATIVE_PATH_MAX];
+}  // namespace
+
+void setAudioOutput(AudioOutput output, const char* path) {
+  std::snprintf(sAudioOutputPath, sizeof sAudioOutputPath, "%s", path ? path : "");
+  sAudioOutput.store(output, std::memory_order_release);
+}
+AudioOutput getAudioOutput() { return AudioOutput(sAudioOutput.load(std::memory_order_acquire)); }
+const char* getAudioOutputPath() { return sAudioOutputPath; }
+
+void setCaptureFolder(const char* folder) {
+  std::snprintf(sCaptureFolder, sizeof sCaptureFolder, "%s", folder ? folder : "");
+}
+const char* getCaptureFolder() { return sCaptureFolder; }
 
 s32 getDeviceType() {
   iOSAppDelegate* d = iOSAppDelegate::getFrameworkAppDelegate();

@@ -9,7 +9,8 @@
 #include "engine/core/NativeClipboard.h"
 #include "platform/ios/iOSPadMode.h"
 
-class iOSAppProcedure;
+class iOSAppProcedureSlots;
+class iOSCaptureProcedure;
 class iOSSoundProcedure;
 
 namespace native {
@@ -20,12 +21,29 @@ namespace native {
 bool init();
 void term();
 
-void setAppProcedure(iOSAppProcedure* procedure);
-iOSAppProcedure* getAppProcedure();
+// The application procedure the shell drives (the engine's iOSAppProcedure
+// is one); null until set.
+void setAppProcedure(iOSAppProcedureSlots* procedure);
+iOSAppProcedureSlots* getAppProcedure();
 // The sound system's procedure, which the delegate calls on audio route
 // changes, in the background and on a screenshot; null until registered.
 void setSoundProcedure(iOSSoundProcedure* procedure);
 iOSSoundProcedure* getSoundProcedure();
+// The capture system's procedure, which takes each executed frame on the
+// main thread; null while no capture system exists.
+void setCaptureProcedure(iOSCaptureProcedure* procedure);
+iOSCaptureProcedure* getCaptureProcedure();
+
+// The program's choices, made before the launch and read by the engine's
+// systems when they start: where the sound goes ("--audio"; without a
+// choice, as in tests, the manual pump) and the folder that captures every
+// frame ("--capture"; empty: none). The texts are copied.
+enum AudioOutput : u32 { AUDIO_OUTPUT_MANUAL, AUDIO_OUTPUT_DEVICE, AUDIO_OUTPUT_WAV, AUDIO_OUTPUT_NONE };
+void setAudioOutput(AudioOutput output, const char* path);
+AudioOutput getAudioOutput();
+const char* getAudioOutputPath();
+void setCaptureFolder(const char* folder);
+const char* getCaptureFolder();
 
 // 1 phone, 2 high-density phone, 3 tablet, 4 high-density tablet, 5-7 simulators.
 s32 getDeviceType();

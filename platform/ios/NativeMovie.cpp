@@ -10,12 +10,11 @@
 #include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeThread.h"
-#include "engine/render/cGLDevice.h"
-#include "engine/sound/cAudioExternalInput.h"
 #include "platform/ios/MoviePlayback.h"
 #include "platform/ios/MovieView.h"
 #include "platform/ios/MovieWatcher.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/cAudioExternalInput.h"
 #include "platform/ios/iOSGLView.h"
 #include "platform/ios/iOSWindow.h"
 
@@ -79,6 +78,7 @@ Player& player() {
 
 std::atomic<bool> sNetworkAllowed{false};
 std::atomic<s32> sMaxTextureSize{0};
+std::atomic<s32> sDeviceMaxTextureSize{0};
 std::atomic<u32> sErrorLogs{0};
 
 struct Hold {
@@ -107,8 +107,8 @@ bool layerMode(const Player& p) { return p.mode == 0; }
 s32 maxTextureSize() {
   const s32 injected = sMaxTextureSize.load(std::memory_order_acquire);
   if (injected > 0) return injected;
-  const cGLDevice* device = cGLDevice::get();
-  return device && device->getMaxTextureSize() > 0 ? device->getMaxTextureSize() : 0;
+  const s32 device = sDeviceMaxTextureSize.load(std::memory_order_acquire);
+  return device > 0 ? device : 0;
 }
 
 void applyVolume(Player& p) {
@@ -550,6 +550,7 @@ MovieView* getView() { return player().view; }
 void setNetworkAllowed(bool on) { sNetworkAllowed.store(on, std::memory_order_release); }
 bool isNetworkAllowed() { return sNetworkAllowed.load(std::memory_order_acquire); }
 void setMaxTextureSize(s32 size) { sMaxTextureSize.store(size, std::memory_order_release); }
+void setDeviceMaxTextureSize(s32 size) { sDeviceMaxTextureSize.store(size, std::memory_order_release); }
 
 bool waitForReadiness(u32 limitMs) {
   Player& p = player();

@@ -77,6 +77,9 @@ void setNetworkAllowed(bool on);
 bool isNetworkAllowed();
 // The largest texture side pictures must fit in; 0: the render device's.
 void setMaxTextureSize(s32 size);
+// The render device's largest texture side, which the renderer gives when
+// its current device changes or probes; 0 without a device.
+void setDeviceMaxTextureSize(s32 size);
 
 // Tests: waits (up to limitMs) until the decoder has settled readiness, or
 // has queued the picture due now (plus 1/30 s), ended or failed.

@@ -6,8 +6,6 @@
 #include "engine/core/KxSingleton.h"
 #include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/NativeSystem.h"
-#include "engine/framework/iOSAppProcedure.h"
-#include "engine/framework/sCapture.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/NativeMovie.h"
@@ -15,8 +13,9 @@
 #include "platform/ios/TextConsoleObject.h"
 
 std::atomic<iOSAppDelegate*> iOSAppDelegate::spDelegate{nullptr};
-std::atomic<iOSAppProcedure*> iOSAppDelegate::spProcedure{nullptr};
+std::atomic<iOSAppProcedureSlots*> iOSAppDelegate::spProcedure{nullptr};
 std::atomic<iOSSoundProcedure*> iOSAppDelegate::spSoundProcedure{nullptr};
+std::atomic<iOSCaptureProcedure*> iOSAppDelegate::spCaptureProcedure{nullptr};
 
 namespace {
 // This machine is neither a simulator nor a tablet.
@@ -66,7 +65,7 @@ void iOSAppDelegate::createGameApp() {
   mNextFrameInterval.store(1);
   mBackground = false;
   // The view's context is current on this thread: the render system finds it there.
-  if (iOSAppProcedure* p = getAppProcedure()) p->init();
+  if (iOSAppProcedureSlots* p = getAppProcedure()) p->init();
   mGameThreadTerminated.store(false);
   nativeThreadSetName(&mGameThread, "Game/main loop");
   nativeThreadCreate(&mGameThread, 0x100000, &iOSAppDelegate::gameLoop, this);
@@ -127,7 +126,7 @@ void iOSAppDelegate::deleteDeviceOrientation() {}
 void iOSAppDelegate::gameLoop(void* argument) {
   auto* self = static_cast<iOSAppDelegate*>(argument);
   native::beginAutoreleasePool();
-  if (iOSAppProcedure* p = getAppProcedure()) p->run();
+  if (iOSAppProcedureSlots* p = getAppProcedure()) p->run();
   native::endAutoreleasePool();
   self->mQuitRequested.store(true, std::memory_order_release);
   self->mGameThreadTerminated.store(true, std::memory_order_release);
@@ -141,7 +140,7 @@ void iOSAppDelegate::updateFrame() {
   native::movie::update();
   if (!mBackground) {
     if (mpView) mpView->setGLContext();
-    if (iOSAppProcedure* p = getAppProcedure()) p->tick(false);
+    if (iOSAppProcedureSlots* p = getAppProcedure()) p->tick(false);
   }
   if (TextConsoleObject* console = native::getTextConsole()) console->runMainThreadWork();
   const u32 next = mNextFrameInterval.load(std::memory_order_acquire);
@@ -151,7 +150,7 @@ void iOSAppDelegate::updateFrame() {
 void iOSAppDelegate::captureFrame() {
   // Called inside the tick once the frame's list has executed, before the
   // game thread is let go: the capture's next update takes exactly this frame.
-  sCapture* capture = sCapture::get();
+  iOSCaptureProcedure* capture = getCaptureProcedure();
   iOSGLView* gl = iOSGLView::get();
   if (mBackground || !capture || !capture->wantsFrame() || !gl) return;
   const s32 w = gl->getWidth(), h = gl->getHeight();
@@ -197,31 +196,31 @@ void iOSAppDelegate::userTookScreenshot() {
 void iOSAppDelegate::applicationDidEnterBackground() {
   mBackground = true;
   if (iOSSoundProcedure* sound = getSoundProcedure()) sound->didEnterBackground();
-  if (iOSAppProcedure* p = getAppProcedure()) p->didEnterBackground();
+  if (iOSAppProcedureSlots* p = getAppProcedure()) p->didEnterBackground();
 }
 
 void iOSAppDelegate::applicationWillEnterForeground() {
-  if (iOSAppProcedure* p = getAppProcedure()) p->willEnterForeground();
+  if (iOSAppProcedureSlots* p = getAppProcedure()) p->willEnterForeground();
   mBackground = false;
 }
 
 void iOSAppDelegate::applicationWillResignActive() {
   native::movie::suspend();
-  if (iOSAppProcedure* p = getAppProcedure()) p->willResignActive();
+  if (iOSAppProcedureSlots* p = getAppProcedure()) p->willResignActive();
 }
 
 void iOSAppDelegate::applicationDidBecomeActive() {
   native::movie::resume();
-  if (iOSAppProcedure* p = getAppProcedure()) p->didBecomeActive();
+  if (iOSAppProcedureSlots* p = getAppProcedure()) p->didBecomeActive();
 }
 
 void iOSAppDelegate::applicationDidReceiveMemoryWarning() {
-  if (iOSAppProcedure* p = getAppProcedure()) p->didReceiveMemoryWarning();
+  if (iOSAppProcedureSlots* p = getAppProcedure()) p->didReceiveMemoryWarning();
 }
 
 void iOSAppDelegate::applicationWillTerminate() {
   native::beginAutoreleasePool();
-  if (iOSAppProcedure* p = getAppProcedure()) {
+  if (iOSAppProcedureSlots* p = getAppProcedure()) {
     if (p->willTerminate()) {
       // Hand frames over without drawing until the game thread has left its
       // loop, so that it is never left waiting for a tick.
@@ -247,7 +246,7 @@ void iOSAppDelegate::deleteGameApp() {
   }
   // The engine lets go of its GL objects in its own context.
   if (mpView) mpView->setGLContext();
-  if (iOSAppProcedure* p = getAppProcedure()) p->deleteGame();
+  if (iOSAppProcedureSlots* p = getAppProcedure()) p->deleteGame();
   // What the engine's teardown queued for the main thread (releases) runs now.
   native::runMainQueue();
   deleteMainWindow();

@@ -8,22 +8,12 @@
 #include <vector>
 
 #include "engine/core/NativeThread.h"
+#include "platform/ios/iOSAppProcedureSlots.h"
 #include "platform/ios/iOSView.h"
 #include "platform/ios/iOSViewController.h"
 #include "platform/ios/iOSWindow.h"
 
-class iOSAppProcedure;
 class iOSCloudViewController;
-
-// The sound system's procedure: what the delegate tells it, by slot.
-class iOSSoundProcedure {
- public:
-  virtual void audioRouteChanged() {}                  // slot 0
-  virtual void didEnterBackground() {}                 // slot 1
-  virtual void headphonesChanged(bool /*connected*/) {}  // slot 2
-  virtual void screenshotTaken(bool /*taken*/) {}      // slot 3
-  virtual ~iOSSoundProcedure() = default;
-};
 
 class iOSAppDelegate {
  public:
@@ -34,10 +24,12 @@ class iOSAppDelegate {
 
   static iOSAppDelegate* getFrameworkAppDelegate() { return spDelegate.load(std::memory_order_acquire); }
   static void setFrameworkAppDelegate(iOSAppDelegate* d) { spDelegate.store(d, std::memory_order_release); }
-  static iOSAppProcedure* getAppProcedure() { return spProcedure.load(std::memory_order_acquire); }
-  static void setAppProcedure(iOSAppProcedure* p) { spProcedure.store(p, std::memory_order_release); }
+  static iOSAppProcedureSlots* getAppProcedure() { return spProcedure.load(std::memory_order_acquire); }
+  static void setAppProcedure(iOSAppProcedureSlots* p) { spProcedure.store(p, std::memory_order_release); }
   static iOSSoundProcedure* getSoundProcedure() { return spSoundProcedure.load(std::memory_order_acquire); }
   static void setSoundProcedure(iOSSoundProcedure* p) { spSoundProcedure.store(p, std::memory_order_release); }
+  static iOSCaptureProcedure* getCaptureProcedure() { return spCaptureProcedure.load(std::memory_order_acquire); }
+  static void setCaptureProcedure(iOSCaptureProcedure* p) { spCaptureProcedure.store(p, std::memory_order_release); }
 
   // Which window the launch makes (headless unless told).
   void setWindowHost(iOSWindow::Host host) { mWindowHost = host; }
@@ -149,8 +141,9 @@ class iOSAppDelegate {
 
  private:
   static std::atomic<iOSAppDelegate*> spDelegate;
-  static std::atomic<iOSAppProcedure*> spProcedure;
+  static std::atomic<iOSAppProcedureSlots*> spProcedure;
   static std::atomic<iOSSoundProcedure*> spSoundProcedure;
+  static std::atomic<iOSCaptureProcedure*> spCaptureProcedure;
 };
 
 // The game's delegate: landscape only, orientation notifications off, and a

@@ -12,7 +12,6 @@
 
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/NativeSystem.h"
-#include "engine/framework/sCapture.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSDisplayTicker.h"
@@ -119,13 +118,13 @@ bool iOSParseOptions(int argc, char** argv, iOSApplicationOptions* out) {
                out->host == iOSWindow::HOST_AUTO) {
       out->host = argv[i][2] == 'h' ? iOSWindow::HOST_HEADLESS : iOSWindow::HOST_WINDOW;
     } else if (std::strcmp(argv[i], "--audio=sdl") == 0) {
-      out->audio = cAudioSink::KIND_DEVICE;
+      out->audio = native::AUDIO_OUTPUT_DEVICE;
       out->audioPath = nullptr;
     } else if (std::strcmp(argv[i], "--audio=none") == 0) {
-      out->audio = cAudioSink::KIND_NONE;
+      out->audio = native::AUDIO_OUTPUT_NONE;
       out->audioPath = nullptr;
     } else if (std::strncmp(argv[i], "--audio=wav:", 12) == 0 && argv[i][12]) {
-      out->audio = cAudioSink::KIND_WAV;
+      out->audio = native::AUDIO_OUTPUT_WAV;
       out->audioPath = argv[i] + 12;
     } else if (std::strncmp(argv[i], "--audio=", 8) == 0) {
       std::fprintf(stderr, "%s: --audio takes sdl, wav:FILE or none, not \"%s\"\n", argv[0], argv[i] + 8);
@@ -192,9 +191,9 @@ int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
                    std::strerror(error));
       return 1;
     }
-    sCapture::setStartupFolder(options.captureFolder);
+    native::setCaptureFolder(options.captureFolder);
   }
-  if (options.audio == cAudioSink::KIND_WAV) {
+  if (options.audio == native::AUDIO_OUTPUT_WAV) {
     // Said now, not by a run that is silently without sound.
     FILE* probe = std::fopen(options.audioPath, "wb");
     if (!probe) {
@@ -213,7 +212,7 @@ int iOSApplicationMain(int argc, char** argv, const char* delegateClassName) {
   delegate->setWindowHost(options.host);
   // Headless, the program draws the picture a window shows.
   native::setDefaultViewSize(iOSWindow::FIRST_SCREEN_WIDTH, iOSWindow::FIRST_SCREEN_HEIGHT);
-  cAudioSink::setStartupChoice(options.audio, options.audioPath);
+  native::setAudioOutput(options.audio, options.audioPath);
   sTerminate.store(false);
   if (argv[0] && argv[0][0]) spProgram = argv[0];
   reportMissingData(spProgram);

@@ -8,7 +8,7 @@
 // the window's closing, the option "--frames N" or the game thread's own
 // end. A second signal while it terminates ends the process at once.
 #include "engine/core/KxTypes.h"
-#include "engine/sound/cAudioSink.h"
+#include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSWindow.h"
 
 class iOSAppDelegate;
@@ -20,7 +20,7 @@ struct iOSApplicationOptions {
   bool help = false;                     // "--help": print the usage and end
   iOSWindow::Host host = iOSWindow::HOST_AUTO;  // "--headless" or "--window"
   // "--audio=sdl" (the sound device, or silence without one), "--audio=wav:FILE", "--audio=none"
-  cAudioSink::Kind audio = cAudioSink::KIND_DEVICE;
+  native::AudioOutput audio = native::AUDIO_OUTPUT_DEVICE;
   const char* audioPath = nullptr;
 };
 

@@ -10,7 +10,6 @@
 #include <new>
 
 #include "engine/core/KxDebugReport.h"
-#include "engine/framework/iOSAppProcedure.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGestureHandle.h"
 #include "platform/ios/iOSWindow.h"
@@ -183,7 +182,7 @@ void iOSView::setScreenBounds(f64 width, f64 height) {
 void iOSView::setContentScaleMainThread() {
   mResizePending.store(false, std::memory_order_release);
   if (!mGL.setGLContext()) return;
-  iOSAppProcedure* procedure = iOSAppDelegate::getAppProcedure();
+  iOSAppProcedureSlots* procedure = iOSAppDelegate::getAppProcedure();
   if (procedure) procedure->willResizeDrawable();
   s32 width = 0, height = 0;
   getViewSize(&width, &height);

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <vector>
 
-#include "engine/framework/cSystem.h"
+#include "engine/core/cSystem.h"
 #include "platform/ios/NativeCloud.h"
 
 class sCloudStorage : public cSystem {

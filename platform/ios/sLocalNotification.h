@@ -6,7 +6,7 @@
 #include <atomic>
 #include <map>
 
-#include "engine/framework/cSystem.h"
+#include "engine/core/cSystem.h"
 
 class cLocalNotification : public KxObject {
   KX_DECLARE_DTI(cLocalNotification)

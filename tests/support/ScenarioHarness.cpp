@@ -357,7 +357,7 @@ void ScenarioHarness::resignActive() {
   // report handler, the product code) is put back after.
   const KxDebugChannel channel = gKxDebugChannel;
   const std::string product = nativeGetProductCode();
-  iOSAppProcedure* before = native::getAppProcedure();
+  iOSAppProcedureSlots* before = native::getAppProcedure();
   {
     cGameAppProcedure procedure(&sMobileSkeletonMain::DTI, "KW2");
     native::setAppProcedure(&procedure);

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/render/cGLBackBuffer.h"
+#include "engine/core/NativeTime.h"
 #include "engine/render/cGLStateCache.h"
+#include "platform/ios/NativeMovie.h"
 #include "platform/ios/iOSGLView.h"
 #include "tests/engine/render/RenderTestEnvironment.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/Mp4Builder.h"
 
 namespace {
 
@@ -97,6 +102,54 @@ TEST(cGLDevice, InjectedLimitsAndCapabilities) {
   EXPECT_EQ(device.getMaxAnisotropy(), 8.0f);
   EXPECT_EQ(device.getCaps(), GLCAP_PROGRAMS_AT_LOAD);
   EXPECT_STREQ(device.getVendor(), "");
+}
+
+// The movie player takes its texture limit from the current device: what it
+// was probed with, and none once no device is current.
+TEST(cGLDevice, TheCurrentDevicesTextureLimitBoundsMoviePictures) {
+  namespace mv = native::movie;
+  KxTestFileRoot root;
+  const std::vector<u8> bytes = kxtest::Mp4Builder().build();  // 160 x 96
+  root.write("limit.mp4", std::string(bytes.begin(), bytes.end()));
+  const std::string path = root.at("limit.mp4");
+  nativeSetManualClock(true, 1000000000u);
+  mv::init();
+  mv::setMaxTextureSize(0);
+  // Ready (3) or refused back to idle (0).
+  auto settle = [&] {
+    if (!mv::open(path.c_str(), 1)) return -1;
+    mv::update();
+    EXPECT_TRUE(mv::waitForReadiness(20000));
+    for (int i = 0; i < 3 && mv::getState() == 2; ++i) mv::update();
+    const s32 state = mv::getState();
+    mv::close();
+    mv::update();
+    return state;
+  };
+  cGLDevice* const before = cGLDevice::get();
+  {
+    cGLDevice device;
+    cGLDevice::setCurrent(&device);
+    cGLDevice::ProbeInput in;
+    in.maxTextureSize = 128;
+    device.probe(in);
+    EXPECT_EQ(settle(), 0);
+    in.maxTextureSize = 160;
+    device.probe(in);
+    EXPECT_EQ(settle(), 3);
+    in.maxTextureSize = 128;
+    device.probe(in);
+    cGLDevice::setCurrent(nullptr);
+    EXPECT_EQ(settle(), 3);
+    cGLDevice::setCurrent(&device);
+    EXPECT_EQ(settle(), 0);
+  }
+  // The device went away while current.
+  EXPECT_EQ(cGLDevice::get(), nullptr);
+  EXPECT_EQ(settle(), 3);
+  cGLDevice::setCurrent(before);
+  mv::term();
+  nativeSetManualClock(false);
 }
 
 TEST(cGLPixelFormat, LevelSizes) {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "engine/sound/cAudioReverb.h"
-#include "platform/ios/NativeAudioDevice.h"
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "engine/sound/NativeLockOrder.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ios/NativeAudioDevice.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "tests/engine/sound/BackEndFixture.h"
 #include "tests/engine/sound/SoundSystemFixture.h"
 

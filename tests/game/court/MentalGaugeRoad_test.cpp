@@ -8,11 +8,11 @@
 #include <array>
 
 #include "engine/gui/cGUIObj2D.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/sScenario.h"
-#include "platform/ios/NativeAudioDevice.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 

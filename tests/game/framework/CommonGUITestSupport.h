@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/sResource.h"
+#include "engine/framework/sDevice.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
@@ -15,7 +16,6 @@
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uScreenFrameGUI.h"
 #include "platform/ios/NativeBridge.h"
-#include "platform/ios/sDevice.h"
 #include "tests/engine/framework/AppInputSystems.h"
 #include "tests/engine/framework/InputFixture.h"
 #include "tests/support/KxTestFileRoot.h"

@@ -69,16 +69,16 @@ TEST(iOSParseOptions, AudioNamesItsValuesWhenRefused) {
   struct Case {
     const char* arg;
     bool ok;
-    cAudioSink::Kind kind;
+    native::AudioOutput kind;
     const char* path;
   };
   const Case cases[] = {
-      {"--audio=sdl", true, cAudioSink::KIND_DEVICE, nullptr},
-      {"--audio=none", true, cAudioSink::KIND_NONE, nullptr},
-      {"--audio=wav:/tmp/x.wav", true, cAudioSink::KIND_WAV, "/tmp/x.wav"},
-      {"--audio=foo", false, cAudioSink::KIND_DEVICE, nullptr},
-      {"--audio=wav:", false, cAudioSink::KIND_DEVICE, nullptr},
-      {"--audio=", false, cAudioSink::KIND_DEVICE, nullptr},
+      {"--audio=sdl", true, native::AUDIO_OUTPUT_DEVICE, nullptr},
+      {"--audio=none", true, native::AUDIO_OUTPUT_NONE, nullptr},
+      {"--audio=wav:/tmp/x.wav", true, native::AUDIO_OUTPUT_WAV, "/tmp/x.wav"},
+      {"--audio=foo", false, native::AUDIO_OUTPUT_DEVICE, nullptr},
+      {"--audio=wav:", false, native::AUDIO_OUTPUT_DEVICE, nullptr},
+      {"--audio=", false, native::AUDIO_OUTPUT_DEVICE, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);

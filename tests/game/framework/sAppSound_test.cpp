@@ -17,10 +17,10 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/sound/NativeAudioDevice.h"
 #include "engine/sound/NativeSystemApple.h"
 #include "game/framework/cSoundEqCtrl.h"
 #include "game/framework/cSoundStreamCtrl.h"
-#include "platform/ios/NativeAudioDevice.h"
 #include "tests/game/framework/AppSoundRoad.h"
 
 namespace {

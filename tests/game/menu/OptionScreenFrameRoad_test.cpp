@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/framework/sDevice.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uIOSOptionGUI.h"
 #include "platform/ios/iOSAppDelegate.h"
-#include "platform/ios/sDevice.h"
 #include "tests/engine/render/FramePixelsTestSupport.h"
 #include "tests/support/ScenarioHarness.h"
 

@@ -14,6 +14,7 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/NativeFileSystem.h"
+#include "engine/framework/sDevice.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/sMobileSkeletonMain.h"
@@ -26,7 +27,6 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
-#include "platform/ios/sDevice.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/KxSoundCalls.h"

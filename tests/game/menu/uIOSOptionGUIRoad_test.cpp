@@ -14,6 +14,7 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/framework/sAppTouch.h"
+#include "engine/framework/sDevice.h"
 #include "engine/gui/rGUI.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
@@ -25,7 +26,6 @@
 #include "game/menu/uIOSWallpaperGUI.h"
 #include "game/menu/uSysMsgGUI.h"
 #include "game/script/sScenario.h"
-#include "platform/ios/sDevice.h"
 #include "tests/game/framework/GameSoundFiles.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"

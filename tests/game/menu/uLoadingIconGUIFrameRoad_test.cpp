@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "engine/framework/sDevice.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/framework/uScreenFrameGUI.h"
 #include "game/menu/uLoadingIconGUI.h"
-#include "platform/ios/sDevice.h"
 #include "tests/engine/gui/GUIRoadTestSupport.h"
 #include "tests/game/framework/CommonGUITestSupport.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/framework/cUnitRef.h"
+#include "engine/framework/sDevice.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/sMobileSkeletonMain.h"
 #include "game/menu/uStoreJump.h"
@@ -13,7 +14,6 @@
 #include "platform/ios/NativeBridge.h"
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/iOSWindow.h"
-#include "platform/ios/sDevice.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/NativeTime.h"
-#include "engine/sound/cAudioExternalInput.h"
 #include "platform/ios/MovieDecoder.h"
 #include "platform/ios/MoviePlayback.h"
 #include "platform/ios/MovieView.h"
@@ -19,7 +18,6 @@
 #include "platform/ios/NativeMovie.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
-#include "tests/engine/sound/BackEndFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/Mp4Builder.h"
 
@@ -544,46 +542,6 @@ TEST_F(NativeMovieTest, TapStopsTheShownMovieOnlyWhenAsked) {
   EXPECT_EQ(mv::getState(), 8);
   EXPECT_TRUE(mv::getView()->isHidden());
   EXPECT_FALSE(MovieView::takeGesture(true));
-}
-
-// The peak of the left channel over a run of output.
-f32 peak(const std::vector<f32>& v, size_t from) {
-  f32 m = 0.0f;
-  for (size_t i = from; i < v.size(); ++i) m = std::max(m, std::fabs(v[i]));
-  return m;
-}
-
-TEST_F(NativeMovieTest, PumpRendersTheToneAtTheSetVolume) {
-  BackEnd back;
-  ASSERT_TRUE(back.started);
-  Mp4Builder b;
-  b.toneAmplitude = 0.5f;
-  ASSERT_EQ(openAndSettle(writeMovie("tone.mp4", b), 1), 3);
-  struct Case {
-    f32 volume;
-  } cases[] = {{1.0f}, {0.5f}};
-  for (const Case& c : cases) {
-    mv::setVolume(c.volume);
-    if (mv::getState() == 3) startPlaying();
-    step(0.2);
-    mv::update();
-    mv::waitForFrame(kWaitMs);
-    // The sound is decoded ahead with the pictures; the pump hands it on.
-    for (int i = 0; i < 200 && cAudioExternalInput::get().getQueuedFrames() < 4096; ++i) {
-      mv::waitForFrame(kWaitMs);
-      mv::update();
-    }
-    EXPECT_FLOAT_EQ(mv::getAppliedVolume(), c.volume);
-    back.clearOutput();
-    back.render(4096);
-    EXPECT_NEAR(peak(back.left, 1024), 0.5f * c.volume, 0.06f) << c.volume;
-    EXPECT_NEAR(peak(back.right, 1024), 0.5f * c.volume, 0.06f) << c.volume;
-  }
-  // Paused, what was handed on ahead of the clock is not heard.
-  mv::pause();
-  back.clearOutput();
-  back.render(1024);
-  EXPECT_EQ(peak(back.left, 0), 0.0f);
 }
 
 // Layer mode over a back buffer: the view is drawn after the frame's list.

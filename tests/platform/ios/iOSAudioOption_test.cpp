@@ -9,19 +9,19 @@ TEST(iOSParseOptions, AudioGoesToTheDeviceAFileOrNowhere) {
   struct Case {
     std::vector<std::string> args;
     bool ok;
-    cAudioSink::Kind kind;
+    native::AudioOutput kind;
     const char* path;
   };
   const Case cases[] = {
-      {{}, true, cAudioSink::KIND_DEVICE, nullptr},
-      {{"--audio=sdl"}, true, cAudioSink::KIND_DEVICE, nullptr},
-      {{"--audio=none"}, true, cAudioSink::KIND_NONE, nullptr},
-      {{"--audio=wav:/tmp/out.wav"}, true, cAudioSink::KIND_WAV, "/tmp/out.wav"},
-      {{"--audio=wav:a.wav", "--audio=none"}, true, cAudioSink::KIND_NONE, nullptr},
-      {{"--audio=wav:"}, false, cAudioSink::KIND_DEVICE, nullptr},
-      {{"--audio="}, false, cAudioSink::KIND_DEVICE, nullptr},
-      {{"--audio=alsa"}, false, cAudioSink::KIND_DEVICE, nullptr},
-      {{"--audio", "none"}, false, cAudioSink::KIND_DEVICE, nullptr},
+      {{}, true, native::AUDIO_OUTPUT_DEVICE, nullptr},
+      {{"--audio=sdl"}, true, native::AUDIO_OUTPUT_DEVICE, nullptr},
+      {{"--audio=none"}, true, native::AUDIO_OUTPUT_NONE, nullptr},
+      {{"--audio=wav:/tmp/out.wav"}, true, native::AUDIO_OUTPUT_WAV, "/tmp/out.wav"},
+      {{"--audio=wav:a.wav", "--audio=none"}, true, native::AUDIO_OUTPUT_NONE, nullptr},
+      {{"--audio=wav:"}, false, native::AUDIO_OUTPUT_DEVICE, nullptr},
+      {{"--audio="}, false, native::AUDIO_OUTPUT_DEVICE, nullptr},
+      {{"--audio=alsa"}, false, native::AUDIO_OUTPUT_DEVICE, nullptr},
+      {{"--audio", "none"}, false, native::AUDIO_OUTPUT_DEVICE, nullptr},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"kw2"};

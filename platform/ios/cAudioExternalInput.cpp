@@ -1,4 +1,4 @@
-#include "engine/sound/cAudioExternalInput.h"
+#include "platform/ios/cAudioExternalInput.h"
 
 #include <algorithm>
 

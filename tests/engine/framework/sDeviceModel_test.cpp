@@ -1,7 +1,7 @@
 // The device's model: never an iPhone on Linux, unless a test pins it.
 #include <gtest/gtest.h>
 
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 
 TEST(sDeviceModel, IsNoIPhoneUntilPinnedAndBackOnceCleared) {
   sDevice* device = sDevice::create();

@@ -2,7 +2,7 @@
 // made by their creation functions and safe to destroy twice; the device
 // facts from a power-supply folder the test writes, its property list, its
 // date countdown and its alert; the local notifications.
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ios/sDevice.h"
+#include "engine/framework/sDevice.h"
 
 #include <cstdlib>
 #include <cstring>

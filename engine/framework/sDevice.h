@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "engine/framework/cSystem.h"
+#include "engine/core/cSystem.h"
 
 class sDevice : public cSystem {
   KX_DECLARE_DTI(sDevice)

@@ -1,4 +1,4 @@
-#include "platform/ios/NativeAudioDevice.h"
+#include "engine/sound/NativeAudioDevice.h"
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>

@@ -346,13 +346,30 @@ bool uEffect::build() {
     mMode |= MODE_ERROR_LIST;
     return false;
   }
-  if (!createGenerators() || !allocateJointBuffer() || !setupJoints() || !prepareGenerators()) {
+  if (!createGenerators() || !fitsStepWork() || !allocateJointBuffer() || !setupJoints() || !prepareGenerators()) {
     freeGenerators();
     return false;
   }
   updateJointDrawFlags();
   mType |= TYPE_BUILT;
   return true;
+}
+
+u64 uEffect::stepWork() const {
+  u64 work = 0;
+  for (const cParticleManager* g = mpGenerators; g; g = g->getNext()) {
+    const bool ownUnits = g->getDTI()->isKindOf(&cParticleGeneratorModel::DTI) ||
+                          g->getDTI()->isKindOf(&cParticleGeneratorFilter::DTI);
+    work += u64(g->getParticleCapacity()) * (ownUnits ? PARTICLE_UNIT_WORK : 1);
+  }
+  return work;
+}
+
+// Before the pools are allocated: one beyond the bound would take its memory for nothing.
+bool uEffect::fitsStepWork() {
+  if (stepWork() <= workShare()) return true;
+  mMode |= MODE_ERROR_STEP_WORK;
+  return false;
 }
 
 bool uEffect::isEntryEnabled(u32 i) {
@@ -479,9 +496,6 @@ bool uEffect::setupJoints() {
 
 bool uEffect::prepareGenerators() {
   mTempWorkSize = 0;
-  u64 capacity = 0;
-  for (cParticleManager* g = mpGenerators; g; g = g->getNext()) capacity += g->getParticleCapacity();
-  mStepLimit = u32(std::clamp<u64>(capacity ? FRAME_WORK_MAX / capacity : STEP_MAX, 1, STEP_MAX));
   for (cParticleManager* g = mpGenerators; g; g = g->getNext()) {
     g->chooseSeed();
     g->reset();
@@ -493,6 +507,14 @@ bool uEffect::prepareGenerators() {
     mGeneratorBuffSize += g->getWorkSize();
     setDrawMode(getDrawMode() | g->getPassMask());
   }
+  // The draws' work sizes are known only now. A step and a draw beyond this
+  // unit's share would run for seconds a frame whatever the step bound.
+  const u64 work = stepWork(), share = workShare();
+  if (work + work * (mTempWorkSize / DRAW_WORK_BYTES) > share) {
+    mMode |= MODE_ERROR_STEP_WORK;
+    return false;
+  }
+  mStepLimit = u32(std::clamp<u64>(work ? share / work : STEP_MAX, 1, STEP_MAX));
   return true;
 }
 

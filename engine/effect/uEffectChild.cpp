@@ -83,6 +83,13 @@ u32 uEffect::carrierSize() const {
   return cEffectUnitGenerator::getCarrierSize(mpEffectList->getUnitMoveType());
 }
 
+u64 uEffect::workShare() const {
+  const uEffect* parent = getParentEffect();
+  if (!mIsChild || !parent || !(parent->mMode & MODE_UNIT_GENERATOR) || !parent->mpGenerators) return FRAME_WORK_MAX;
+  const u32 children = static_cast<const cEffectUnitGenerator*>(parent->mpGenerators)->getChildCapacity();
+  return FRAME_WORK_MAX / (children ? children : 1);
+}
+
 void uEffect::setEffectListAsChild(rEffectList* list, u32 groupFlag, u32 materialFlag, uEffect* parent,
                                    s32 randomIndex, f32 phase) {
   const u32 axis = getAxisType();

@@ -4,6 +4,7 @@
 // the nesting limit, orphans, and children the unit system refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +182,34 @@ TEST_F(ChildEffectTest, NoMoreChildrenLiveAtOnceThanTheCapacity) {
   for (u32 k = 0; k < 4; ++k) {
     frame();
     EXPECT_EQ(unitsIn(line() + 1).size(), 3u) << k;
+  }
+}
+
+TEST_F(ChildEffectTest, ChildrenShareTheWorkBoundOfOneUpdateByTheSpawnersCapacity) {
+  // 64 children at once share the bound: 4,096 particle steps each.
+  struct Row {
+    u16 childPool;
+    bool built;
+  } rows[] = {{4, true}, {4096, true}, {4097, false}};
+  for (const Row& r : rows) {
+    EflBuilder b = spawnerList(2, 64);
+    b.entries[0] =
+        billboard(EflEmitterBlock().capacity(r.childPool).countRange(1, 0).burstLength(1, 0).bursts(1, 0), 0, 0);
+    uEffect* u = start(b);
+    frame();
+    u32 n = 0;
+    for (uEffect* c : unitsIn(line() + 1)) {
+      if (c->getParentEffect() != u) continue;
+      ++n;
+      EXPECT_EQ(c->isBuilt(), r.built) << r.childPool;
+      EXPECT_EQ((c->getModeWord() & uEffect::MODE_ERROR_STEP_WORK) != 0, !r.built) << r.childPool;
+      if (r.built) {
+        EXPECT_EQ(c->getStepLimit(), std::min<u32>(4096 / r.childPool, uEffect::STEP_MAX)) << r.childPool;
+      }
+    }
+    if (r.built) {
+      EXPECT_EQ(n, 2u) << r.childPool;
+    }
   }
 }
 

@@ -149,8 +149,7 @@ void uEffect::followCarrier() {
       v = v.normalized();
       if (!(flags & 0x100) && g->getJoint()) {
         const KxMatrix& m = g->getJoint()->mMatrix;
-        v = KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                      v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+        v = m.transformNormal(v);
       }
       setDir(v);
     }
@@ -195,9 +194,7 @@ uEffect* uEffect::spawnChild(u32 preroll) {
   if (a != getAxisType()) {
     const KxVector3 v = nEffectHelper::getAxisVector(a);
     const KxMatrix& m = mWorldMatrixNoScale;
-    dir = KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                    v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2])
-              .normalized();
+    dir = m.transformNormal(v).normalized();
   }
   uCoord* parent = getParent();
   if (!parent || world) {

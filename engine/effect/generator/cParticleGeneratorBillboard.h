@@ -123,9 +123,7 @@ class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
   bool updateParticles() override;
 
  protected:
-  // Width or height of birth: its track, base and speed fields.
-  f32 initExtent(cParticle* p, u32 trackAt, u32 baseAt, u32 speedAt, u32 trackBit, u32 speedBit, f32* speed);
-  // One step of it; false when it falls to 0 or below.
+  // One step of a width or height; false when it falls to 0 or below.
   bool stepExtent(cParticle* p, f32* value, f32 previous, f32 speed, u32 trackAt, u32 trackBit, u32 speedBit);
   bool stepSizeBillboard(cSizeBillboardParticle* p);
   void drawSizeBillboards(cDraw* draw, u32 alpha, bool faded);

@@ -21,11 +21,6 @@ f32 lengthSq(const KxVector3& v) { return v.dot(v); }
 
 KxVector3 scaled(const KxVector3& v, const KxVector3& s) { return KxVector3(v.x * s.x, v.y * s.y, v.z * s.z); }
 
-KxVector3 rowsApplied(const KxMatrix& m, const KxVector3& v) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
 // Component by component: the compiler builds a fresh vector in pieces on
 // the stack, and a whole copy of it would wait for those pieces.
 void storeParts(KxVector3* to, const KxVector3& v) {
@@ -51,13 +46,13 @@ KxVector3 orbitPoint(const cParticleOrbit& o, const KxVector3& scale, const KxMa
   const u32 i = u32(kxSaturate<s32>(std::nearbyint(o.mPhase * 651.8986f))) & (KX_SIN_TABLE_SIZE - 1);
   const f32 s = gKxSinTable[i], c = gKxSinTable[(i + 1024) & (KX_SIN_TABLE_SIZE - 1)];
   const KxVector3 local(o.mRadius * s * scale.x, 0.0f, o.mRadius * c * scale.z);
-  return rowsApplied(m, local) + KxVector3(m.m[3][0], m.m[3][1], m.m[3][2]) + o.orbitCentre();
+  return m.transformNormal(local) + KxVector3(m.m[3][0], m.m[3][1], m.m[3][2]) + o.orbitCentre();
 }
 
 }  // namespace
 
 KxVector3 cParticleGenerator::rotateByJoint(const KxVector3& v) const {
-  return mpJoint ? rowsApplied(mpJoint->mMatrix, v) : KxVector3(v.x, v.y, v.z);
+  return mpJoint ? mpJoint->mMatrix.transformNormal(v) : KxVector3(v.x, v.y, v.z);
 }
 
 KxVector3 cParticleGenerator::transformByJoint(const KxVector3& v) const {

@@ -41,10 +41,6 @@ bool animated(u32 h) { return !(h & 0x80000000u); }
 bool angleTrack(u32 h) { return (h >> 8) & 1; }
 KxVector3 plain(const KxVector3& v) { return KxVector3(v.x, v.y, v.z); }
 KxVector3 scaled(const KxVector3& v, const KxVector3& s) { return KxVector3(v.x * s.x, v.y * s.y, v.z * s.z); }
-KxVector3 rowsApplied(const KxMatrix& m, const KxVector3& v) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
 S* shape(u8* r) { return reinterpret_cast<S*>(r); }
 
 // The vertices a path segment blends: kind 1 two, 2 three, 3 four (with
@@ -344,7 +340,7 @@ KxVector3 cParticleGenerator::placeShapePoint(const u8* record, const KxVector3&
   if (rotated) {
     KxMatrix r;
     nEffectHelper::makeEulerRotationMatrix(&r, angles[0], angles[1], angles[2], u32(mOrientWord >> 32) & 0xf);
-    L = rowsApplied(r, L);
+    L = r.transformNormal(L);
   }
   if (mpEntryRecord && mpEntryRecord->mpEmitterStrip) {
     KxVector3 point, normal;
@@ -357,8 +353,8 @@ KxVector3 cParticleGenerator::placeShapePoint(const u8* record, const KxVector3&
       } else {
         const u32 axis = u32(mOrientWord >> 36) & 0xf;
         const KxVector3 code = axis == 6 ? KxVector3::UNIT_Z : nEffectHelper::getAxisVector(axis);
-        turned = rowsApplied(nParticleOrient::quatToMatrix(nParticleOrient::shortestArc(code, normal.normalized())),
-                             turned);
+        const KxMatrix arc = nParticleOrient::quatToMatrix(nParticleOrient::shortestArc(code, normal.normalized()));
+        turned = arc.transformNormal(turned);
       }
       return plain(where == ATTACH_WORLD ? point + turned : transformByJoint(point) + rotateByJoint(turned));
     }

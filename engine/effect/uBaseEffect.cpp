@@ -123,6 +123,24 @@ void uBaseEffect::restartTime() {
   mType &= ~TYPE_PARENT_LOST;
 }
 
+f32 uBaseEffect::takeWholeSteps() {
+  f32 rate = mTimeInterpolationRate;
+  f32 whole;
+  if (mMode & MODE_FIRST_STEP) {
+    mMode &= ~MODE_FIRST_STEP;
+    whole = std::floor(rate);
+    rate -= whole;
+    whole += f32(getLoopFrame()) - 1.0f;
+  } else {
+    rate += mDeltaTimeRate;
+    whole = std::floor(rate);
+    rate -= whole;
+  }
+  mTimeInterpolationRate = rate;
+  mInterpolationWeight = u32(rate * 256.0f);
+  return whole;
+}
+
 void uBaseEffect::updateDeltaTimeRate() {
   const sEffect* effects = sEffect::get();
   const f32 fps = effects ? effects->getEffectFps() : mainFps();

@@ -808,27 +808,14 @@ void uEffect::moveThird() {
   if (getRestartFlag()) restart();
   if (getSleepMode()) return;
   updateDeltaTimeRate();
-  // The whole steps of the accumulated time, at most STEP_MAX; the fraction stays.
-  f32 rate = mTimeInterpolationRate;
-  f32 whole;
-  if (mMode & MODE_FIRST_STEP) {
-    mMode &= ~MODE_FIRST_STEP;
-    whole = std::floor(rate);
-    rate -= whole;
-    whole += f32(getLoopFrame()) - 1.0f;
-  } else {
-    rate += mDeltaTimeRate;
-    whole = std::floor(rate);
-    rate -= whole;
-  }
+  // At most STEP_MAX whole steps.
+  const f32 whole = takeWholeSteps();
   u32 steps = whole <= 0.0f ? 0 : whole >= f32(STEP_MAX) ? STEP_MAX : u32(whole);
   // Pools too large for that many steps in one update: the rest of the time is dropped.
   if (steps > mStepLimit) {
     steps = mStepLimit;
     mMode |= MODE_ERROR_STEP_WORK;
   }
-  mTimeInterpolationRate = rate;
-  mInterpolationWeight = u32(rate * 256.0f);
   setStepCount(steps);
   if (mLifeFrame) {
     if (mLifeCounter > steps) {

@@ -321,21 +321,8 @@ void uSimpleEffect::move() {
   }
   if (getSleepMode()) return;
   updateDeltaTimeRate();
-  f32 rate = mTimeInterpolationRate;
-  f32 whole;
-  if (mMode & MODE_FIRST_STEP) {
-    mMode &= ~MODE_FIRST_STEP;
-    whole = std::floor(rate);
-    rate -= whole;
-    whole += f32(getLoopFrame()) - 1.0f;
-  } else {
-    rate += mDeltaTimeRate;
-    whole = std::floor(rate);
-    rate -= whole;
-  }
+  const f32 whole = takeWholeSteps();
   const u32 steps = whole <= 0.0f ? 0 : u32(std::fmod(whole, 65536.0f));
-  mTimeInterpolationRate = rate;
-  mInterpolationWeight = u32(rate * 256.0f);
   setStepCount(steps & 0xffff);
   mFrameRate = mDeltaTimeRate;
   for (cParticle* p = mpParticles; p; p = p->mpNext)

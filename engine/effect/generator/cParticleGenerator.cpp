@@ -476,7 +476,7 @@ u32 cParticleGenerator::countBursts() {
       u32 n;
       if (mStatus & STATUS_COUNT_TRACK) {
         const cEffectPayload::Track t = mEmitter.track(mEmitter.countTrackOffset());
-        const u32 header = t.data && t.size >= 4 ? kxRead32(t.data) : 0;
+        const u32 header = nParticleHelper::trackHeader(t);
         n = nEffectTrack::evalKeyTrackInt(t.data, t.size, getEmitterTrackFrame(header), mCountSeed);
       } else {
         n = mEmitter.drawRange(cEmitterBlock::COUNT, &mRandomIndex);

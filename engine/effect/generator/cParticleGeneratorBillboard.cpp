@@ -550,6 +550,20 @@ bool cParticleGeneratorBillboard::blendColour(u32 previous, u32 current, u32 alp
   return true;
 }
 
+inline bool cParticleGeneratorBillboard::placeQuad(const cParticle* p, const u32* colour, u32 alpha, bool faded,
+                                                  const Fade& fade, f32 t, Quad* q) const {
+  const u32 cur = p->current(), prev = p->previous();
+  q->position = lerp(p->mPos[prev], p->mPos[cur], t);
+  u32 a = alpha;
+  if (faded && fade.perParticle) {
+    const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+    const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
+    a = u32(std::max(fadeAt(fade, q->position, axis, s32(alpha)), 0));
+    if (a == 0) return false;
+  }
+  return blendColour(colour[prev], colour[cur], a, &q->colour);
+}
+
 void cParticleGeneratorBillboard::drawBillboards(cDraw* draw, u32 alpha, bool faded) {
   DrawSetup setup;
   if (!mpLiveHead || !beginDraw(draw, &setup)) return;
@@ -566,15 +580,7 @@ void cParticleGeneratorBillboard::drawBillboards(cDraw* draw, u32 alpha, bool fa
     auto* p = static_cast<cBillboardParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
     Quad q;
-    q.position = lerp(p->mPos[prev], p->mPos[cur], t);
-    u32 a = alpha;
-    if (faded && fade.perParticle) {
-      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
-      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
-      a = u32(std::max(fadeAt(fade, q.position, axis, s32(alpha)), 0));
-      if (a == 0) continue;
-    }
-    if (!blendColour(p->colour[prev], p->colour[cur], a, &q.colour)) continue;
+    if (!placeQuad(p, p->colour, alpha, faded, fade, t, &q)) continue;
     const f32* s0 = p->shape[prev];
     const f32* s1 = p->shape[cur];
     const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, s0[cBillboardParticle::FRAME],
@@ -611,15 +617,7 @@ void cParticleGeneratorSizeBillboard::drawSizeBillboards(cDraw* draw, u32 alpha,
     auto* p = static_cast<S*>(base);
     const u32 cur = p->current(), prev = p->previous();
     Quad q;
-    q.position = lerp(p->mPos[prev], p->mPos[cur], t);
-    u32 a = alpha;
-    if (faded && fade.perParticle) {
-      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
-      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
-      a = u32(std::max(fadeAt(fade, q.position, axis, s32(alpha)), 0));
-      if (a == 0) continue;
-    }
-    if (!blendColour(p->colour[prev], p->colour[cur], a, &q.colour)) continue;
+    if (!placeQuad(p, p->colour, alpha, faded, fade, t, &q)) continue;
     const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->frame[prev], p->frame[cur], t);
     rEffectAnim::Frame f;
     if (!anim || !anim->getFrame(p->pattern.getSet(), frame, &f)) continue;

@@ -102,6 +102,9 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   s32 fadeAt(const Fade& f, const KxVector3& at, const KxVector3& axis, s32 alpha) const;
   // The interpolated colour and the draw alpha on it; false below one step of alpha.
   bool blendColour(u32 previous, u32 current, u32 alpha, u32* out) const;
+  // A quad's position and colour between the particle's states (colour: its
+  // two state colours), under the fade when `faded`; false when hidden.
+  bool placeQuad(const cParticle* p, const u32* colour, u32 alpha, bool faded, const Fade& fade, f32 t, Quad* q) const;
 };
 
 class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {

@@ -8,12 +8,15 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/effect/generator/cParticleGenerator.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/generator/nParticleOrient.h"
 #include "engine/effect/nEffectHelper.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/uEffect.h"
 
 namespace {
+
+using nParticleHelper::trackHeader;
 
 constexpr u32 FLAG_DIRECTION = 0x0080, FLAG_WORLD_DIRECTION = 0x0100, FLAG_JUMPED = 0x0800;
 
@@ -38,7 +41,6 @@ inline void flip(cParticle* p) {
 
 // A key-frame track of the motion block at a u16 offset.
 cEffectPayload::Track motionTrack(const cMotionBlock& m, u32 at) { return m.track(m.u16at(at)); }
-u32 header(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
 
 // The orbit point from a rotation's three rows.
 KxVector3 orbitPoint(const cParticleOrbit& o, const KxVector3& scale, const KxMatrix& m) {
@@ -230,7 +232,7 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
   if (form & FLIGHT_TRACKS) {
     if (m->mFlags & cParticleFlight::FLAG_DIRECTION_TRACK) {
       const cEffectPayload::Track t = motionTrack(mMotion, cMotionBlock::DIRECTION_TRACK);
-      const u32 frame = getTrackFrame(header(t), p);
+      const u32 frame = getTrackFrame(trackHeader(t), p);
       const u32* in = m->mDirInput;
       const KxVector3 angles =
           (m->mFlags & cParticleFlight::FLAG_DIRECTION_ANGLES)
@@ -240,17 +242,17 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
       const KxVector3 dir = convertDirection(angles);
       if (m->mFlags & cParticleFlight::FLAG_SPEED_TRACK) {
         const cEffectPayload::Track s = motionTrack(mMotion, cMotionBlock::SPEED_TRACK);
-        m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(header(s), p), m->mSpeedRandom);
+        m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(trackHeader(s), p), m->mSpeedRandom);
       }
       m->mVelocity = dir * m->mSpeed;
     } else if (m->mFlags & cParticleFlight::FLAG_SPEED_TRACK) {
       const cEffectPayload::Track s = motionTrack(mMotion, cMotionBlock::SPEED_TRACK);
-      m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(header(s), p), m->mSpeedRandom);
+      m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(trackHeader(s), p), m->mSpeedRandom);
       m->mVelocity = m->mVelocity.normalized() * m->mSpeed;
     }
     if (m->mFlags & cParticleFlight::FLAG_FALL_TRACK) {
       const cEffectPayload::Track g = motionTrack(mMotion, cMotionBlock::FALL_TRACK);
-      fall = nEffectTrack::evalKeyTrackFloat(g.data, g.size, getTrackFrame(header(g), p), m->mGravityRandom) *
+      fall = nEffectTrack::evalKeyTrackFloat(g.data, g.size, getTrackFrame(trackHeader(g), p), m->mGravityRandom) *
              jointScale().y;
     }
   }

@@ -368,6 +368,7 @@ void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded,
   const u32 facing = lite ? 0 : Q::cameraFacing(mode);
   const u32 cells = lite ? 0 : Q::subdivisions(mode);
   const u32 plane = Q::planeCode(mode), anchor = Q::anchorMode(mode);
+  const KxVector3 planeNormal = nEffectHelper::getAxisVector(plane);
   const s32 subdivideDistance = mDraw.s32at(Q::SUBDIVIDE_DISTANCE);
   f32 factor[4];
   for (u32 i = 0; i < 4; ++i) factor[i] = mDraw.f32at(Q::CORNER_FACTORS + 4 * i);
@@ -445,7 +446,7 @@ void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded,
       v[i].u = uvs[i][0], v[i].v = uvs[i][1];
     }
     if (lit) {
-      const KxVector3 normal = normalised(m.transformNormal(nEffectHelper::getAxisVector(plane)));
+      const KxVector3 normal = normalised(m.transformNormal(planeNormal));
       const KxVector3 tangent = normalised(corner[1] - corner[0]) * p->mirrorSign;
       for (auto& x : v) {
         x.byte22 = u8(p->mirrorCode);

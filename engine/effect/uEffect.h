@@ -230,7 +230,8 @@ class uEffect : public uBaseEffect {
   // The carrier's bytes of a unit-generator child; 0 for other units.
   u32 carrierSize() const;
   // This unit's part of FRAME_WORK_MAX: a unit generator's child shares it
-  // with every child the generator may hold at once.
+  // with every child the generator may hold at once, and a linked child
+  // plays within its spawner's share.
   u64 workShare() const;
   // The particle steps one step of the pools costs; false (and
   // MODE_ERROR_STEP_WORK) when that is beyond the share.
@@ -259,6 +260,8 @@ class uEffect : public uBaseEffect {
   u8 mUnitLevel = 0;
   u32 mTempWorkSize = 0;
   u32 mStepLimit = STEP_MAX;
+  // The share of FRAME_WORK_MAX a linked child takes from its spawner.
+  u32 mInheritedWorkShare = u32(FRAME_WORK_MAX);
   s32 mRandomIndex = -1;
   u32 mGroupFlag = ~0u;
   u32 mMaterialFlag = ~0u;

@@ -85,7 +85,8 @@ u32 uEffect::carrierSize() const {
 
 u64 uEffect::workShare() const {
   const uEffect* parent = getParentEffect();
-  if (!mIsChild || !parent || !(parent->mMode & MODE_UNIT_GENERATOR) || !parent->mpGenerators) return FRAME_WORK_MAX;
+  if (!mIsChild || !parent || !(parent->mMode & MODE_UNIT_GENERATOR) || !parent->mpGenerators)
+    return mInheritedWorkShare;
   const u32 children = static_cast<const cEffectUnitGenerator*>(parent->mpGenerators)->getChildCapacity();
   return FRAME_WORK_MAX / (children ? children : 1);
 }
@@ -215,6 +216,8 @@ uEffect* uEffect::spawnChild(u32 preroll) {
     }
   }
   const u32 group = settings.read32(nEffectList::CHILD_GROUP), material = settings.read32(nEffectList::CHILD_MATERIAL);
+  // Else the children of a unit generator's children would each have the whole bound.
+  child->mInheritedWorkShare = u32(workShare());
   child->setEffectList(linked, group ? group : mGroupFlag, material ? material : mMaterialFlag);
   if (a == 6) child->setAxisType(6);
   child->setDrawMode(child->getDrawMode() | getDrawMode());

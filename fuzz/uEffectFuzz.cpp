@@ -7,16 +7,13 @@
 // nothing of it left: no unit, no resource. The lists may name the texture,
 // animation, model and child list that the resource root holds.
 //
-// The engine bounds the steps one update runs for a unit's pools
-// (uEffect::FRAME_WORK_MAX); a list is played only when one step of its
-// units stays within kFrameBudget (below): every count is within its field's
-// range, but the product of particles and units is not bounded, and a frame
-// of such a list runs the same paths for seconds.
+// The engine bounds the particle steps and draws a frame of a list asks
+// (uEffect::FRAME_WORK_MAX, shared by a unit generator's children), so any
+// list that loads is played.
 #include <cstdlib>
 
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
-#include "engine/effect/generator/cGeneratorBlock.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
@@ -66,41 +63,6 @@ Systems& systems() {
   return *s;
 }
 
-// Particle steps one frame may ask: one full pool of the largest particle
-// capacity an emitter block can give (16 bits), stepped once.
-constexpr u64 kFrameBudget = 0x10000;
-// What one more unit costs beside its particles, in particle steps (its
-// passes, joints and generator chain: about 30 particle steps measured).
-constexpr u64 kUnitSteps = 32;
-
-// What one effect step of the list asks for, from its own counts: the
-// particles its entries' emitters hold (a particle with a unit of its own
-// counted as a unit) and the units that hold them (a unit generator's
-// children, as many as its emitter's capacity). How many steps a frame runs
-// is the engine's to bound.
-struct Asked {
-  u64 particles = 0, units = 1;
-  // Particle steps, and the draw's points: a line or strip particle draws
-  // up to its unit's work size in points (about four to a particle step).
-  u64 work(u32 workSize) const { return units * (particles + kUnitSteps + particles * (workSize / 256)); }
-};
-
-Asked askedOf(const rEffectList& l) {
-  Asked a;
-  for (u32 i = 0; i < l.getListNum(); ++i) {
-    const cEmitterBlock e(l.getEmitterBlock(i));
-    if (!e.exists()) continue;
-    // The model and filter types may give each particle a unit of its own.
-    const u32 type = nEffectList::generatorType(l.getEntryWord0(i));
-    a.particles += (type == 5 || type == 9 ? kUnitSteps : 1) * e.capacity();
-  }
-  if (l.getUnitGeneratorType() != 0) {
-    const cEmitterBlock e(l.getView().block(l.getUnitEmitterOffset()));
-    a.units += e.exists() ? e.capacity() : 0;
-  }
-  return a;
-}
-
 // One frame: the effect system's update, the three passes, and the draw of
 // every unit from the camera into the recorder.
 void frame(Systems& s) {
@@ -123,15 +85,10 @@ u32 effectUnits(const Systems& s) {
   return n;
 }
 
-void play(Systems& s, rEffectList* list, const Asked& asked) {
+void play(Systems& s, rEffectList* list) {
   uEffect* u = s.effects->createEffect();
   if (!u) return;
   u->setEffectList(list, ~0u, ~0u);
-  // Built: the work size of its draws is known.
-  if (asked.work(u->getTempWorkSize()) > kFrameBudget) {
-    delete u;
-    return;
-  }
   u->setDraw(true);
   u->setDrawView(1);
   if (!s.base->units->addUnit(s.effects->getEmitterMoveLine(), u, 0)) {
@@ -159,10 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   Systems& s = systems();
   KxMemoryStream stream(const_cast<u8*>(data), u32(size), KxMemoryStream::READABLE);
   if (cResource* r = s.resources->loadFromStream(&stream, &rEffectList::DTI, "fuzz", 2)) {
-    auto* list = static_cast<rEffectList*>(r);
-    const Asked asked = askedOf(*list);
-    // Built only when its particles alone keep within the budget.
-    if (asked.work(0) <= kFrameBudget) play(s, list, asked);
+    play(s, static_cast<rEffectList*>(r));
     r->release();
   }
   s.base->render->syncResources();

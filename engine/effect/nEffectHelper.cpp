@@ -85,10 +85,7 @@ void makeEulerRotationMatrix(KxMatrix* out, f32 x, f32 y, f32 z, u32 order) {
 KxVector3 getEulerAxisVector(const KxVector3& angles, u32 order, u32 axis) {
   KxMatrix m;
   makeEulerRotationMatrix(&m, angles.x, angles.y, angles.z, order);
-  const KxVector3 v = getAxisVector(axis);
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+  return m.transformNormal(getAxisVector(axis));
 }
 
 u32 choosePatternFlags(u32 flags, u32* counter) {

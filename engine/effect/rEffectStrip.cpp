@@ -22,11 +22,6 @@ enum : u32 { BLEND_VERTEX, BLEND_LINE, BLEND_CURVE, BLEND_CUBIC, BLEND_TRIANGLE 
 
 KxVector3 readVector(const u8* p) { return KxVector3(kxReadF32(p), kxReadF32(p + 4), kxReadF32(p + 8)); }
 KxVector3 scaled(const KxVector3& v, const KxVector3& s) { return KxVector3(v.x * s.x, v.y * s.y, v.z * s.z); }
-KxVector3 rowsApplied(const KxMatrix& m, const KxVector3& v) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
 // Every part, its vertices and triangles inside the payload, every triangle
 // naming vertices of its own part.
 bool partsFit(const u8* payload, u64 size, u32 parts) {
@@ -212,7 +207,7 @@ void rEffectStrip::place(const Placement& how, u64 at, KxVector3* pos, KxVector3
       const f32 extent = how.model->getPositionExtent();
       const f32 inv = extent != 0.0f ? 1.0f / extent : 0.0f;
       *pos = k.transformCoord((p - origin) * inv);
-      if (normal) *normal = rowsApplied(k, n).normalized();
+      if (normal) *normal = k.transformNormal(n).normalized();
       return;
     }
     // A joint outside the model: the rigid placement.
@@ -223,7 +218,7 @@ void rEffectStrip::place(const Placement& how, u64 at, KxVector3* pos, KxVector3
     return;
   }
   *pos = how.rigid.transformCoord(local);
-  if (normal) *normal = rowsApplied(how.rigid, n).normalized();
+  if (normal) *normal = how.rigid.transformNormal(n).normalized();
 }
 
 bool rEffectStrip::placeBlend(u32 part, const u32* v, u32 count, u32 blend, u32 k, const f32* w, const KxVector3& S,

@@ -28,12 +28,6 @@ KxMatrix rotationAt(const KxQuaternion& q, const KxVector3& p) {
   return m;
 }
 
-KxVector3 turnByRows(const KxMatrix& m, const KxVector3& v) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
 // The axis of mAxisType; the zero vector for 6 and above.
 KxVector3 dirAxis(u32 type) { return type < 6 ? nEffectHelper::getAxisVector(type) : KxVector3(); }
 
@@ -127,6 +121,24 @@ void uBaseEffect::restartTime() {
   mTimer = 0;
   setStepCount(0);
   mType &= ~TYPE_PARENT_LOST;
+}
+
+f32 uBaseEffect::takeWholeSteps() {
+  f32 rate = mTimeInterpolationRate;
+  f32 whole;
+  if (mMode & MODE_FIRST_STEP) {
+    mMode &= ~MODE_FIRST_STEP;
+    whole = std::floor(rate);
+    rate -= whole;
+    whole += f32(getLoopFrame()) - 1.0f;
+  } else {
+    rate += mDeltaTimeRate;
+    whole = std::floor(rate);
+    rate -= whole;
+  }
+  mTimeInterpolationRate = rate;
+  mInterpolationWeight = u32(rate * 256.0f);
+  return whole;
 }
 
 void uBaseEffect::updateDeltaTimeRate() {
@@ -227,7 +239,7 @@ void uBaseEffect::setDir(const KxVector3& dir) {
   if (parent && parent->isAlive() && getRelationType() <= 1) {
     KxMatrix inv;
     inv.inverse(parentMatrix(parent));
-    d = turnByRows(inv, d);
+    d = inv.transformNormal(d);
     const f32 l = d.length();
     if (l >= KX_FLT_EPSILON) d = d * (1.0f / l);
   }
@@ -272,7 +284,7 @@ void uBaseEffect::placeByMatrix(const KxMatrix& m, const KxVector3& offset, u32 
   setBothWorldMatrices(m);
   mOfs = offset;
   mQuat = matrixToQuat(m);
-  mPos = KxVector3(m.m[3][0], m.m[3][1], m.m[3][2]) + turnByRows(m, offset);
+  mPos = KxVector3(m.m[3][0], m.m[3][1], m.m[3][2]) + m.transformNormal(offset);
 }
 
 void uBaseEffect::bindToJointFacing(uCoord* parent, s32 jointNo, const KxVector3& offset, u32 order,

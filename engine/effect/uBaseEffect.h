@@ -81,6 +81,9 @@ class uBaseEffect : public uCoord {
   virtual void restartTime();                                                   // slot 31
   virtual void updateDeltaTimeRate();                                           // slot 32
   virtual bool onParentUpdated() { return true; }                               // slot 33
+  // The whole steps of the accumulated time (the first update adds its
+  // pre-roll of loop frames); the fraction stays as the interpolation rate.
+  f32 takeWholeSteps();
 
   // ---- ending ----
   // Asleep in SchedulerMode (false), else killed (true).

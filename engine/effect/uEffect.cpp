@@ -346,13 +346,30 @@ bool uEffect::build() {
     mMode |= MODE_ERROR_LIST;
     return false;
   }
-  if (!createGenerators() || !allocateJointBuffer() || !setupJoints() || !prepareGenerators()) {
+  if (!createGenerators() || !fitsStepWork() || !allocateJointBuffer() || !setupJoints() || !prepareGenerators()) {
     freeGenerators();
     return false;
   }
   updateJointDrawFlags();
   mType |= TYPE_BUILT;
   return true;
+}
+
+u64 uEffect::stepWork() const {
+  u64 work = 0;
+  for (const cParticleManager* g = mpGenerators; g; g = g->getNext()) {
+    const bool ownUnits = g->getDTI()->isKindOf(&cParticleGeneratorModel::DTI) ||
+                          g->getDTI()->isKindOf(&cParticleGeneratorFilter::DTI);
+    work += u64(g->getParticleCapacity()) * (ownUnits ? PARTICLE_UNIT_WORK : 1);
+  }
+  return work;
+}
+
+// Before the pools are allocated: one beyond the bound would take its memory for nothing.
+bool uEffect::fitsStepWork() {
+  if (stepWork() <= workShare()) return true;
+  mMode |= MODE_ERROR_STEP_WORK;
+  return false;
 }
 
 bool uEffect::isEntryEnabled(u32 i) {
@@ -479,9 +496,6 @@ bool uEffect::setupJoints() {
 
 bool uEffect::prepareGenerators() {
   mTempWorkSize = 0;
-  u64 capacity = 0;
-  for (cParticleManager* g = mpGenerators; g; g = g->getNext()) capacity += g->getParticleCapacity();
-  mStepLimit = u32(std::clamp<u64>(capacity ? FRAME_WORK_MAX / capacity : STEP_MAX, 1, STEP_MAX));
   for (cParticleManager* g = mpGenerators; g; g = g->getNext()) {
     g->chooseSeed();
     g->reset();
@@ -493,6 +507,14 @@ bool uEffect::prepareGenerators() {
     mGeneratorBuffSize += g->getWorkSize();
     setDrawMode(getDrawMode() | g->getPassMask());
   }
+  // The draws' work sizes are known only now. A step and a draw beyond this
+  // unit's share would run for seconds a frame whatever the step bound.
+  const u64 work = stepWork(), share = workShare();
+  if (work + work * (mTempWorkSize / DRAW_WORK_BYTES) > share) {
+    mMode |= MODE_ERROR_STEP_WORK;
+    return false;
+  }
+  mStepLimit = u32(std::clamp<u64>(work ? share / work : STEP_MAX, 1, STEP_MAX));
   return true;
 }
 
@@ -786,27 +808,14 @@ void uEffect::moveThird() {
   if (getRestartFlag()) restart();
   if (getSleepMode()) return;
   updateDeltaTimeRate();
-  // The whole steps of the accumulated time, at most STEP_MAX; the fraction stays.
-  f32 rate = mTimeInterpolationRate;
-  f32 whole;
-  if (mMode & MODE_FIRST_STEP) {
-    mMode &= ~MODE_FIRST_STEP;
-    whole = std::floor(rate);
-    rate -= whole;
-    whole += f32(getLoopFrame()) - 1.0f;
-  } else {
-    rate += mDeltaTimeRate;
-    whole = std::floor(rate);
-    rate -= whole;
-  }
+  // At most STEP_MAX whole steps.
+  const f32 whole = takeWholeSteps();
   u32 steps = whole <= 0.0f ? 0 : whole >= f32(STEP_MAX) ? STEP_MAX : u32(whole);
   // Pools too large for that many steps in one update: the rest of the time is dropped.
   if (steps > mStepLimit) {
     steps = mStepLimit;
     mMode |= MODE_ERROR_STEP_WORK;
   }
-  mTimeInterpolationRate = rate;
-  mInterpolationWeight = u32(rate * 256.0f);
   setStepCount(steps);
   if (mLifeFrame) {
     if (mLifeCounter > steps) {

@@ -19,10 +19,18 @@ class uEffect : public uBaseEffect {
   // The most steps one update runs (the largest loop frame); the rest of
   // the accumulated time is kept.
   static constexpr u32 STEP_MAX = LOOP_FRAME_MAX;
-  // The particle steps one update of a unit may run: its generators' pool
-  // capacities times its steps. A list whose pools and frame rate ask for
-  // more gets fewer steps (at least one) and MODE_ERROR_STEP_WORK.
+  // The particle steps one update may run: a unit's pools times its steps,
+  // shared evenly by the children a unit generator may hold at once. A list
+  // whose frame rate asks for more gets fewer steps (at least one) and
+  // MODE_ERROR_STEP_WORK; one whose single step and draw ask for more than
+  // its share is not built and says the same.
   static constexpr u64 FRAME_WORK_MAX = 0x40000;
+  // What a particle with a unit of its own (a model's or a filter's) costs in
+  // particle steps: its unit's passes beside its own step.
+  static constexpr u64 PARTICLE_UNIT_WORK = 32;
+  // The draw's points a line or strip particle writes per particle step of
+  // its unit's work size, in bytes.
+  static constexpr u32 DRAW_WORK_BYTES = 256;
   static constexpr u32 MODE_ERROR_STEP_WORK = 1u << 27;
   static constexpr u32 FLAG_BIT_NUM = 32;
   // Child timing (child word bits 12-15).
@@ -221,6 +229,14 @@ class uEffect : public uBaseEffect {
   bool allocateUnitGeneratorJoint();
   // The carrier's bytes of a unit-generator child; 0 for other units.
   u32 carrierSize() const;
+  // This unit's part of FRAME_WORK_MAX: a unit generator's child shares it
+  // with every child the generator may hold at once, and a linked child
+  // plays within its spawner's share.
+  u64 workShare() const;
+  // The particle steps one step of the pools costs; false (and
+  // MODE_ERROR_STEP_WORK) when that is beyond the share.
+  u64 stepWork() const;
+  bool fitsStepWork();
   bool setupJoints();
   bool prepareGenerators();
   void applyListSettings();
@@ -244,6 +260,8 @@ class uEffect : public uBaseEffect {
   u8 mUnitLevel = 0;
   u32 mTempWorkSize = 0;
   u32 mStepLimit = STEP_MAX;
+  // The share of FRAME_WORK_MAX a linked child takes from its spawner.
+  u32 mInheritedWorkShare = u32(FRAME_WORK_MAX);
   s32 mRandomIndex = -1;
   u32 mGroupFlag = ~0u;
   u32 mMaterialFlag = ~0u;

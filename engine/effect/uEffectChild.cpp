@@ -83,6 +83,14 @@ u32 uEffect::carrierSize() const {
   return cEffectUnitGenerator::getCarrierSize(mpEffectList->getUnitMoveType());
 }
 
+u64 uEffect::workShare() const {
+  const uEffect* parent = getParentEffect();
+  if (!mIsChild || !parent || !(parent->mMode & MODE_UNIT_GENERATOR) || !parent->mpGenerators)
+    return mInheritedWorkShare;
+  const u32 children = static_cast<const cEffectUnitGenerator*>(parent->mpGenerators)->getChildCapacity();
+  return FRAME_WORK_MAX / (children ? children : 1);
+}
+
 void uEffect::setEffectListAsChild(rEffectList* list, u32 groupFlag, u32 materialFlag, uEffect* parent,
                                    s32 randomIndex, f32 phase) {
   const u32 axis = getAxisType();
@@ -142,8 +150,7 @@ void uEffect::followCarrier() {
       v = v.normalized();
       if (!(flags & 0x100) && g->getJoint()) {
         const KxMatrix& m = g->getJoint()->mMatrix;
-        v = KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                      v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+        v = m.transformNormal(v);
       }
       setDir(v);
     }
@@ -188,9 +195,7 @@ uEffect* uEffect::spawnChild(u32 preroll) {
   if (a != getAxisType()) {
     const KxVector3 v = nEffectHelper::getAxisVector(a);
     const KxMatrix& m = mWorldMatrixNoScale;
-    dir = KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                    v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2])
-              .normalized();
+    dir = m.transformNormal(v).normalized();
   }
   uCoord* parent = getParent();
   if (!parent || world) {
@@ -211,6 +216,8 @@ uEffect* uEffect::spawnChild(u32 preroll) {
     }
   }
   const u32 group = settings.read32(nEffectList::CHILD_GROUP), material = settings.read32(nEffectList::CHILD_MATERIAL);
+  // Else the children of a unit generator's children would each have the whole bound.
+  child->mInheritedWorkShare = u32(workShare());
   child->setEffectList(linked, group ? group : mGroupFlag, material ? material : mMaterialFlag);
   if (a == 6) child->setAxisType(6);
   child->setDrawMode(child->getDrawMode() | getDrawMode());

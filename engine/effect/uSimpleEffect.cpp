@@ -45,11 +45,6 @@ KxVector3 normalised(const KxVector3& v) {
   return l < 1.1920929e-7f ? v : v * (1.0f / l);
 }
 
-KxVector3 turned(const KxVector3& v, const KxMatrix& m) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
 }  // namespace
 
 uSimpleEffect::uSimpleEffect() { resetModeWord(); }
@@ -326,21 +321,8 @@ void uSimpleEffect::move() {
   }
   if (getSleepMode()) return;
   updateDeltaTimeRate();
-  f32 rate = mTimeInterpolationRate;
-  f32 whole;
-  if (mMode & MODE_FIRST_STEP) {
-    mMode &= ~MODE_FIRST_STEP;
-    whole = std::floor(rate);
-    rate -= whole;
-    whole += f32(getLoopFrame()) - 1.0f;
-  } else {
-    rate += mDeltaTimeRate;
-    whole = std::floor(rate);
-    rate -= whole;
-  }
+  const f32 whole = takeWholeSteps();
   const u32 steps = whole <= 0.0f ? 0 : u32(std::fmod(whole, 65536.0f));
-  mTimeInterpolationRate = rate;
-  mInterpolationWeight = u32(rate * 256.0f);
   setStepCount(steps & 0xffff);
   mFrameRate = mDeltaTimeRate;
   for (cParticle* p = mpParticles; p; p = p->mpNext)
@@ -516,7 +498,7 @@ void uSimpleEffect::drawPolygon(cPrim* prim, cDraw* draw, const cParticle& p, co
   }
   const bool lit = mLightValue != 0;
   if (lit) {
-    const KxVector3 normal = normalised(turned(nEffectHelper::getAxisVector(Q::planeCode(mode)), m));
+    const KxVector3 normal = normalised(m.transformNormal(nEffectHelper::getAxisVector(Q::planeCode(mode))));
     for (auto& x : v) x.color0[0] = normal.x, x.color0[1] = normal.y, x.color0[2] = normal.z;
   }
   const s32 key = prim->getSortKey(at);

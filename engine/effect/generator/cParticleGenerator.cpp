@@ -400,10 +400,7 @@ bool cParticleGenerator::emit() {
   }
   if (mpDirRecord) {
     const KxMatrix& m = mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY;
-    const KxVector3& v = mpDirRecord->local;
-    mpDirRecord->world[(mOrientWord >> 40) & 1] = KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                                                            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                                                            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+    mpDirRecord->world[(mOrientWord >> 40) & 1] = m.transformNormal(mpDirRecord->local);
   }
   updateParticles();
   mStatus &= ~(STATUS_FADE_OUT | STATUS_HOLD_RELEASED);
@@ -479,7 +476,7 @@ u32 cParticleGenerator::countBursts() {
       u32 n;
       if (mStatus & STATUS_COUNT_TRACK) {
         const cEffectPayload::Track t = mEmitter.track(mEmitter.countTrackOffset());
-        const u32 header = t.data && t.size >= 4 ? kxRead32(t.data) : 0;
+        const u32 header = nParticleHelper::trackHeader(t);
         n = nEffectTrack::evalKeyTrackInt(t.data, t.size, getEmitterTrackFrame(header), mCountSeed);
       } else {
         n = mEmitter.drawRange(cEmitterBlock::COUNT, &mRandomIndex);
@@ -628,3 +625,9 @@ bool cParticleGenerator::checkDirRecord() {
 }
 
 bool cParticleGenerator::isAlive(const cDraw* draw) const { return cParticleManager::isAlive(draw) && mpLiveHead; }
+
+KxVector3 cParticleGenerator::getMotionDirection(const cParticle* p) const {
+  const auto* m = reinterpret_cast<const cParticleMotion*>(getMotionRecord(p));
+  if (!m || getMotionRecordSize() < sizeof(cParticleMotion)) return KxVector3();
+  return nParticleHelper::normalised(KxVector3(m->mDir.x, m->mDir.y, m->mDir.z));
+}

@@ -21,6 +21,7 @@ class uModel;
 struct cPatternStart;
 struct cPatternState;
 struct cParticleRotation;
+struct cParticleShaderParam;
 struct cVolumeRecord;
 
 struct cParticle {
@@ -182,6 +183,8 @@ class cParticleGenerator : public cParticleManager {
   u32 getMotionAreaOffset() const { return mMotionAreaOffset; }
   u32 getExtraAreaOffset() const { return mExtraAreaOffset; }
   u8* getMotionRecord(const cParticle* p) const { return record(p, mMotionAreaOffset, getMotionRecordSize()); }
+  // The unit direction of the particle's motion record; zero without one.
+  KxVector3 getMotionDirection(const cParticle* p) const;
   u8* getLifeRecord(const cParticle* p) const { return record(p, mLifeAreaOffset, getLifeRecordSize()); }
   u8* getExtraRecord(const cParticle* p) const {
     return mExtraAreaOffset ? record(p, mExtraAreaOffset, getExtraRecordSize()) : nullptr;
@@ -246,6 +249,18 @@ class cParticleGenerator : public cParticleManager {
                     f32 factor);
   void stepRotationRecord(cParticle* p, cParticleRotation* record, u32 trackAt, f32 factor);
   void initScale3(cParticle* p, u32 scaleAt, u32 rateAt, u32 trackAt, KxVector3* scale, KxVector3* rate);
+  // A width or height factor at birth: from the track `trackAt` names (0:
+  // none), whose random becomes the change when the particle's own frame
+  // drives it; else the (base, range) pair at baseAt. The change is the pair
+  // at changeAt; trackBit and changeBit say in mParam which of them moves.
+  f32 initTrackedValue(cParticle* p, u32 trackAt, u32 baseAt, u32 changeAt, u32 trackBit, u32 changeBit, f32* change);
+  // A new particle's emitter-direction record: the fade record's direction
+  // through m, or +Z (the faded draw's facing) without a fade record.
+  void initDirRecord(cParticleDirRecord* record, const KxMatrix& m) const;
+  // The unit's value hook on a two-colour particle (head, tail per state):
+  // the current state's colours and the shader value, into both states or
+  // only the current one.
+  void hookColourPair(cParticle* p, u32 (*colour)[2], cParticleShaderParam* shader, bool both);
   // The scroll parameters at a block offset, the record at a particle offset;
   // true when a per-frame scroll track steps.
   bool initUvScroll(cParticle* p, u32 paramsAt, u32 recordOffset);
@@ -256,6 +271,13 @@ class cParticleGenerator : public cParticleManager {
   u32 trackColor(const cParticle* p, u16 seed) const;
   u32 pickColor1();
   u32 pickColor2();
+  // A colour track's seed from the second counter: the low byte of a random
+  // word, or its bit 8 when that byte is 0.
+  u16 nextColourSeed();
+  // A birth colour from the colour track at trackAt (0: none), drawn by a new
+  // seed and marking trackBit when the particle's own frame drives it; else
+  // the pick of the head's or the tail's base pair, with seed 0.
+  u32 initTrackColour(cParticle* p, u32 trackAt, u32 trackBit, bool tail, u16* seed);
   void pickDrawGroup(cParticle* p);
   // The entry's base colours and colour mix mode from the draw block.
   void setupColors();

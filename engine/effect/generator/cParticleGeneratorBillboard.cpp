@@ -74,15 +74,7 @@ u64 cParticleGeneratorBillboard::getParticleDrawWord(const cPatternState& patter
 }
 
 u32 cParticleGeneratorBillboard::initBaseColor(cParticle* p, u16* seed) {
-  const u32 trackAt = mDraw.u16at(P::COLOR_TRACK);
-  if (!trackAt || isLite()) {
-    *seed = 0;
-    return pickColor1();
-  }
-  const u32 r = R::nextWord(&mRandomIndex2);
-  *seed = u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
-  if (perFrame(trackHeader(mDraw.track(trackAt)))) p->mParam |= PARAM_COLOR_TRACK;
-  return trackColor(p, *seed);
+  return initTrackColour(p, isLite() ? 0 : mDraw.u16at(P::COLOR_TRACK), PARAM_COLOR_TRACK, false, seed);
 }
 
 void cParticleGeneratorBillboard::initAngle(cParticle* p, u32 angleAt, u32 spinAt, u32 signAt, u32 signMask,
@@ -273,29 +265,6 @@ void cParticleGeneratorSizeBillboard::reset() {
   setupColors();
 }
 
-f32 cParticleGeneratorSizeBillboard::initExtent(cParticle* p, u32 trackAt, u32 baseAt, u32 speedAt, u32 trackBit,
-                                                u32 speedBit, f32* speed) {
-  u32* c = &mRandomIndex2;
-  const u32 trackOffset = isLite() ? 0 : mDraw.u32at(trackAt);
-  f32 v;
-  if (trackOffset) {
-    const cEffectPayload::Track t = mDraw.track(trackOffset);
-    const u32 h = trackHeader(t);
-    const f32 r = R::nextFloat(c);
-    v = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
-    if (perFrame(h)) {
-      p->mParam |= trackBit;
-      *speed = r;
-      return v;
-    }
-  } else {
-    v = mDraw.drawPair(baseAt, c);
-  }
-  *speed = mDraw.drawPair(speedAt, c);
-  if (*speed != 0.0f) p->mParam |= speedBit;
-  return v;
-}
-
 bool cParticleGeneratorSizeBillboard::initParticle(cParticle* base, cParticleEmitInfo* info) {
   if (!cParticleGenerator::initParticle(base, info)) return false;
   auto* p = static_cast<cSizeBillboardParticle*>(base);
@@ -309,9 +278,12 @@ bool cParticleGeneratorSizeBillboard::initParticle(cParticle* base, cParticleEmi
   f32 angle;
   initAngle(p, D_ANGLE, D_SPIN, D_SIZE_RANDOM_SIGN, 1u, D_SIZE_ROTATION_TRACK, &angle, &p->spin);
   p->angle[0] = p->angle[1] = angle;
-  const f32 w = initExtent(p, D_WIDTH_TRACK, D_WIDTH, D_WIDTH_SPEED, PARAM_WIDTH_TRACK, PARAM_WIDTH_SPEED, &p->widthSpeed);
-  const f32 h =
-      initExtent(p, D_HEIGHT_TRACK, D_HEIGHT, D_HEIGHT_SPEED, PARAM_HEIGHT_TRACK, PARAM_HEIGHT_SPEED, &p->heightSpeed);
+  // The lite billboard has no extent tracks.
+  const u32 lite = isLite();
+  const f32 w = initTrackedValue(p, lite ? 0u : u32(D_WIDTH_TRACK), D_WIDTH, D_WIDTH_SPEED, PARAM_WIDTH_TRACK,
+                                 PARAM_WIDTH_SPEED, &p->widthSpeed);
+  const f32 h = initTrackedValue(p, lite ? 0u : u32(D_HEIGHT_TRACK), D_HEIGHT, D_HEIGHT_SPEED, PARAM_HEIGHT_TRACK,
+                                 PARAM_HEIGHT_SPEED, &p->heightSpeed);
   const f32 rx = mDraw.f32at(D_PIVOT_RATIO), ry = mDraw.f32at(D_PIVOT_RATIO + 4);
   for (auto& e : p->extent) {
     e[cSizeBillboardParticle::PIVOT_X] = w * rx;
@@ -431,8 +403,7 @@ void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) {
 
 namespace {
 
-KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
-f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+using nParticleHelper::lerp;
 
 // Angles in 1/4096 of a turn, wrapped.
 u32 angleUnits(f32 radians) { return u32(kxSaturate<s32>(radians * 651.8986f)) & 0xfff; }
@@ -579,6 +550,20 @@ bool cParticleGeneratorBillboard::blendColour(u32 previous, u32 current, u32 alp
   return true;
 }
 
+inline bool cParticleGeneratorBillboard::placeQuad(const cParticle* p, const u32* colour, u32 alpha, bool faded,
+                                                  const Fade& fade, f32 t, Quad* q) const {
+  const u32 cur = p->current(), prev = p->previous();
+  q->position = lerp(p->mPos[prev], p->mPos[cur], t);
+  u32 a = alpha;
+  if (faded && fade.perParticle) {
+    const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
+    const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
+    a = u32(std::max(fadeAt(fade, q->position, axis, s32(alpha)), 0));
+    if (a == 0) return false;
+  }
+  return blendColour(colour[prev], colour[cur], a, &q->colour);
+}
+
 void cParticleGeneratorBillboard::drawBillboards(cDraw* draw, u32 alpha, bool faded) {
   DrawSetup setup;
   if (!mpLiveHead || !beginDraw(draw, &setup)) return;
@@ -595,15 +580,7 @@ void cParticleGeneratorBillboard::drawBillboards(cDraw* draw, u32 alpha, bool fa
     auto* p = static_cast<cBillboardParticle*>(base);
     const u32 cur = p->current(), prev = p->previous();
     Quad q;
-    q.position = lerp(p->mPos[prev], p->mPos[cur], t);
-    u32 a = alpha;
-    if (faded && fade.perParticle) {
-      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
-      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
-      a = u32(std::max(fadeAt(fade, q.position, axis, s32(alpha)), 0));
-      if (a == 0) continue;
-    }
-    if (!blendColour(p->colour[prev], p->colour[cur], a, &q.colour)) continue;
+    if (!placeQuad(p, p->colour, alpha, faded, fade, t, &q)) continue;
     const f32* s0 = p->shape[prev];
     const f32* s1 = p->shape[cur];
     const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, s0[cBillboardParticle::FRAME],
@@ -640,15 +617,7 @@ void cParticleGeneratorSizeBillboard::drawSizeBillboards(cDraw* draw, u32 alpha,
     auto* p = static_cast<S*>(base);
     const u32 cur = p->current(), prev = p->previous();
     Quad q;
-    q.position = lerp(p->mPos[prev], p->mPos[cur], t);
-    u32 a = alpha;
-    if (faded && fade.perParticle) {
-      const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
-      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
-      a = u32(std::max(fadeAt(fade, q.position, axis, s32(alpha)), 0));
-      if (a == 0) continue;
-    }
-    if (!blendColour(p->colour[prev], p->colour[cur], a, &q.colour)) continue;
+    if (!placeQuad(p, p->colour, alpha, faded, fade, t, &q)) continue;
     const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->frame[prev], p->frame[cur], t);
     rEffectAnim::Frame f;
     if (!anim || !anim->getFrame(p->pattern.getSet(), frame, &f)) continue;

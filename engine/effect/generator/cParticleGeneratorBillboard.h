@@ -102,6 +102,9 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   s32 fadeAt(const Fade& f, const KxVector3& at, const KxVector3& axis, s32 alpha) const;
   // The interpolated colour and the draw alpha on it; false below one step of alpha.
   bool blendColour(u32 previous, u32 current, u32 alpha, u32* out) const;
+  // A quad's position and colour between the particle's states (colour: its
+  // two state colours), under the fade when `faded`; false when hidden.
+  bool placeQuad(const cParticle* p, const u32* colour, u32 alpha, bool faded, const Fade& fade, f32 t, Quad* q) const;
 };
 
 class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
@@ -123,9 +126,7 @@ class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
   bool updateParticles() override;
 
  protected:
-  // Width or height of birth: its track, base and speed fields.
-  f32 initExtent(cParticle* p, u32 trackAt, u32 baseAt, u32 speedAt, u32 trackBit, u32 speedBit, f32* speed);
-  // One step of it; false when it falls to 0 or below.
+  // One step of a width or height; false when it falls to 0 or below.
   bool stepExtent(cParticle* p, f32* value, f32 previous, f32 speed, u32 trackAt, u32 trackBit, u32 speedBit);
   bool stepSizeBillboard(cSizeBillboardParticle* p);
   void drawSizeBillboards(cDraw* draw, u32 alpha, bool faded);

@@ -14,6 +14,7 @@
 #include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 
 namespace P = nDrawParam;
 namespace R = nGeneratorRandom;
@@ -309,6 +310,50 @@ void cParticleGenerator::initScale3(cParticle* p, u32 scaleAt, u32 rateAt, u32 t
   }
 }
 
+f32 cParticleGenerator::initTrackedValue(cParticle* p, u32 trackAt, u32 baseAt, u32 changeAt, u32 trackBit,
+                                         u32 changeBit, f32* change) {
+  u32* c = &mRandomIndex2;
+  f32 v;
+  if (const u32 at = trackField(trackAt)) {
+    const cEffectPayload::Track t = mDraw.track(at);
+    const u32 h = trackHeader(t);
+    const f32 r = R::nextFloat(c);
+    v = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
+    if (perFrame(h)) {
+      p->mParam |= trackBit;
+      *change = r;
+      return v;
+    }
+  } else {
+    v = mDraw.drawPair(baseAt, c);
+  }
+  *change = mDraw.drawPair(changeAt, c);
+  if (*change != 0.0f) p->mParam |= changeBit;
+  return v;
+}
+
+void cParticleGenerator::initDirRecord(cParticleDirRecord* record, const KxMatrix& m) const {
+  cFadeRecord fade;
+  if (getFadeRecord(&fade, nullptr)) {
+    setupFadeDirection(record, fade, m);
+  } else {
+    record->local = KxVector3(0, 0, 1);
+    record->world[0] = record->world[1] = m.transformNormal(record->local);
+  }
+}
+
+void cParticleGenerator::hookColourPair(cParticle* p, u32 (*colour)[2], cParticleShaderParam* shader, bool both) {
+  if (!getDrawNibble() || !mpUnit) return;
+  const u32 cur = p->current();
+  u32 pair[2] = {colour[cur][0], colour[cur][1]};
+  mpUnit->particleValueHook(this, pair, 2, &shader->value);
+  for (u32 st = 0; st < 2; ++st) {
+    if (!both && st != cur) continue;
+    colour[st][0] = pair[0], colour[st][1] = pair[1];
+    shader->state[st] = toFixed(shader->value);
+  }
+}
+
 // ------------------------------------------------------------------ UV scroll
 
 bool cParticleGenerator::initUvScroll(cParticle* p, u32 at, u32 recordOffset) {
@@ -405,6 +450,21 @@ u32 pickColor(u32 mode, u32 a, u32 b, u32* c) {
 u32 cParticleGenerator::pickColor1() { return pickColor(mEmitFlags & 0x3f, mColor[0], mColor[1], &mRandomIndex2); }
 
 u32 cParticleGenerator::pickColor2() { return pickColor(mEmitFlags & 0x3f, mColor[2], mColor[3], &mRandomIndex2); }
+
+u16 cParticleGenerator::nextColourSeed() {
+  const u32 r = R::nextWord(&mRandomIndex2);
+  return u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
+}
+
+u32 cParticleGenerator::initTrackColour(cParticle* p, u32 trackAt, u32 trackBit, bool tail, u16* seed) {
+  if (!trackAt) {
+    *seed = 0;
+    return tail ? pickColor2() : pickColor1();
+  }
+  *seed = nextColourSeed();
+  if (perFrame(trackHeader(mDraw.track(trackAt)))) p->mParam |= trackBit;
+  return colourFromTrack(p, trackAt, *seed);
+}
 
 void cParticleGenerator::setupColors() {
   if (!mDraw.exists()) return;

@@ -22,11 +22,8 @@
 
 namespace {
 
-KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
-KxVector3 normalised(const KxVector3& v) {
-  const f32 len = std::sqrt(v.dot(v));
-  return len >= 1.1920929e-7f ? v * (1.0f / len) : v;
-}
+using nParticleHelper::lerp;
+using nParticleHelper::normalised;
 
 u64 word(const rTexture* t) { return u64(reinterpret_cast<uintptr_t>(t)); }
 

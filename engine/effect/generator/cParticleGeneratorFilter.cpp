@@ -112,8 +112,7 @@ bool cParticleGeneratorFilter::initParticle(cParticle* base, cParticleEmitInfo* 
   p->colour = ~0u;
   p->colourSeed = 0;
   if (const u32 trackAt = mDraw.u16at(D_COLOR_TRACK)) {
-    const u32 r = R::nextWord(&mRandomIndex2);
-    p->colourSeed = u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
+    p->colourSeed = nextColourSeed();
     const cEffectPayload::Track t = mDraw.track(trackAt);
     const u32 h = trackHeader(t);
     p->colour = nEffectTrack::evalKeyTrackColor(t.data, t.size, getTrackFrame(h, p), p->colourSeed);

@@ -10,6 +10,7 @@
 #include "engine/effect/cEffectJoint.h"
 #include "engine/effect/generator/cParticleGenerator.h"
 #include "engine/effect/generator/nParticleAttach.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/generator/nParticleLife.h"
 #include "engine/effect/nEffectTrack.h"
 #include "engine/effect/rEffectStrip.h"
@@ -17,10 +18,11 @@
 
 namespace {
 
+using nParticleHelper::trackHeader;
+
 namespace R = nGeneratorRandom;
 constexpr u32 FLAG_DIRECTION = 0x80, FLAG_WORLD_POINT = 0x100;
 
-u32 header(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
 bool animated(u32 h) { return !(h & 0x80000000u); }
 bool angleTrack(u32 h) { return (h >> 8) & 1; }
 
@@ -177,7 +179,7 @@ KxVector3 cParticleGenerator::calcShapePointByTrack(u32 serial, u32* c) const {
   const u32 type = u32(mEmitWord >> 48) & 0xff, d = u32(mEmitWord >> 32) & 0xffff;
   if (type < 1 || type > 8) return KxVector3();
   const cEffectPayload::Track t = mEmitter.track(mEmitter.shapeTrackOffset());
-  const u32 frame = getEmitterTrackFrame(header(t));
+  const u32 frame = getEmitterTrackFrame(trackHeader(t));
   const auto eval = [&](f32 x, f32 y, f32 z) { return nEffectTrack::evalKeyTrackVector(t.data, t.size, frame, x, y, z); };
   const u32 k = type <= 3 ? d + 1 : d;
   const f32 g = d ? f32(serial % k) / f32(d) : R::nextFloat(c);
@@ -320,7 +322,7 @@ void cParticleGenerator::initFlight(cParticle* p, cParticleFlight* m, bool accel
   KxVector3 dir;
   const cEffectPayload::Track dt = mMotion.track(mMotion.u16at(M::DIRECTION_TRACK));
   if (dt.data) {
-    const u32 h = header(dt), frame = getTrackFrame(h, p);
+    const u32 h = trackHeader(dt), frame = getTrackFrame(h, p);
     KxVector3 value;
     if (angleTrack(h)) {
       for (u32& in : m->mDirInput) in = R::nextWord(c);
@@ -347,8 +349,8 @@ void cParticleGenerator::initFlight(cParticle* p, cParticleFlight* m, bool accel
   const cEffectPayload::Track st = mMotion.track(mMotion.u16at(M::SPEED_TRACK));
   if (st.data) {
     m->mSpeedRandom = o;
-    m->mSpeed = nEffectTrack::evalKeyTrackFloat(st.data, st.size, getTrackFrame(header(st), p), o);
-    if (animated(header(st))) flags |= F::FLAG_SPEED_TRACK;
+    m->mSpeed = nEffectTrack::evalKeyTrackFloat(st.data, st.size, getTrackFrame(trackHeader(st), p), o);
+    if (animated(trackHeader(st))) flags |= F::FLAG_SPEED_TRACK;
   } else {
     m->mSpeed = mMotion.f32at(M::SPEED) + o * mMotion.f32at(M::SPEED + 4);
   }
@@ -359,9 +361,9 @@ void cParticleGenerator::initFlight(cParticle* p, cParticleFlight* m, bool accel
   const cEffectPayload::Track gt = mMotion.track(mMotion.u16at(M::FALL_TRACK));
   if (gt.data) {
     m->mGravityRandom = R::nextFloat(c);
-    m->mFallSpeed = nEffectTrack::evalKeyTrackFloat(gt.data, gt.size, getTrackFrame(header(gt), p), m->mGravityRandom) *
-                    jointScale().y;
-    if (animated(header(gt))) flags |= F::FLAG_FALL_TRACK;
+    const u32 frame = getTrackFrame(trackHeader(gt), p);
+    m->mFallSpeed = nEffectTrack::evalKeyTrackFloat(gt.data, gt.size, frame, m->mGravityRandom) * jointScale().y;
+    if (animated(trackHeader(gt))) flags |= F::FLAG_FALL_TRACK;
   } else {
     m->mFallSpeed = 0.0f;
   }

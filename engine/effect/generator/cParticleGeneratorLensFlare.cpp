@@ -39,8 +39,7 @@ void prefetchNext(const cParticle* p) {
   }
 }
 
-KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
-f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+using nParticleHelper::lerp;
 
 void put16(u8* v, u32 at, u32 value) {
   const u16 w = u16(value);

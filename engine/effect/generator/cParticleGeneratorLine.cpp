@@ -31,12 +31,6 @@ namespace {
 using nParticleHelper::trackHeader;
 using nParticleHelper::perFrame;
 using nParticleHelper::toFixed;
-KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-u16 seedOf(u32 r) { return u16((r & 0xff) ? (r & 0xff) : (r & 0x100)); }
 
 }  // namespace
 
@@ -95,22 +89,12 @@ void cParticleGeneratorLine::update() {
 }
 
 void cParticleGeneratorLine::valueHook(cLineParticle* p, bool both) {
-  if (!getDrawNibble() || !mpUnit) return;
-  const u32 cur = p->current();
-  cParticleShaderParam& s = p->draw.shader;
-  u32 pair[2] = {p->colour[cur][0], p->colour[cur][1]};
-  mpUnit->particleValueHook(this, pair, 2, &s.value);
-  for (u32 st = 0; st < 2; ++st) {
-    if (!both && st != cur) continue;
-    p->colour[st][0] = pair[0], p->colour[st][1] = pair[1];
-    s.state[st] = toFixed(s.value);
-  }
+  hookColourPair(p, p->colour, &p->draw.shader, both);
 }
 
 bool cParticleGeneratorLine::initParticle(cParticle* base, cParticleEmitInfo* info) {
   if (!cParticleGenerator::initParticle(base, info)) return false;
   auto* p = static_cast<cLineParticle*>(base);
-  u32* c = &mRandomIndex2;
   const u64 w = mDraw.u64at(LT::LINE);
   p->lineWord = u64(LT::shape(w)) << 32 | u64(LT::count(w)) << 40 | u64(LT::colourMid(w)) << 48 |
                 u64(LT::colourMode(w)) << 56;
@@ -118,24 +102,13 @@ bool cParticleGeneratorLine::initParticle(cParticle* base, cParticleEmitInfo* in
   initShaderParam(p);
   const f32 life = info ? info->life : 1.0f;
   const u32 lifeMode = getLifeMode();
-  if (const u32 at = mDraw.u16at(P::COLOR_TRACK)) {
-    const u16 seed = seedOf(R::nextWord(c));
-    p->lineWord = (p->lineWord & ~0xffffull) | seed;
-    if (perFrame(trackHeader(mDraw.track(at)))) p->mParam |= PARAM_HEAD_COLOR_TRACK;
-    p->baseHead = colourFromTrack(p, at, seed);
-  } else {
-    p->baseHead = pickColor1();
-  }
+  u16 seed;
+  p->baseHead = initTrackColour(p, mDraw.u16at(P::COLOR_TRACK), PARAM_HEAD_COLOR_TRACK, false, &seed);
+  p->lineWord |= seed;
   p->colour[0][0] = p->colour[1][0] = scaleByLife(p->baseHead, lifeMode, life);
   if (p->colourMode()) {
-    if (const u32 at = LT::tailTrack(w)) {
-      const u16 seed = seedOf(R::nextWord(c));
-      p->lineWord = (p->lineWord & ~(0xffffull << 16)) | u64(seed) << 16;
-      if (perFrame(trackHeader(mDraw.track(at)))) p->mParam |= PARAM_TAIL_COLOR_TRACK;
-      p->baseTail = colourFromTrack(p, at, seed);
-    } else {
-      p->baseTail = pickColor2();
-    }
+    p->baseTail = initTrackColour(p, LT::tailTrack(w), PARAM_TAIL_COLOR_TRACK, true, &seed);
+    p->lineWord |= u64(seed) << 16;
     p->colour[0][1] = p->colour[1][1] = scaleByLife(p->baseTail, lifeMode, life);
   } else {
     p->baseTail = p->baseHead;
@@ -146,17 +119,8 @@ bool cParticleGeneratorLine::initParticle(cParticle* base, cParticleEmitInfo* in
   if (info) attach.offset = info->vector;
   if (!initLineShape(p, lineParams(), &attach, p->draw.size.size[p->current()])) return false;
   if (auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p));
-      extra && getExtraRecordSize() >= sizeof(cParticleDirRecord)) {
-    const KxMatrix m = mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY;
-    cFadeRecord fade;
-    if (getFadeRecord(&fade, nullptr)) {
-      setupFadeDirection(extra, fade, m);
-    } else {
-      // Without a fade record the faded draw faces +Z.
-      extra->local = KxVector3(0, 0, 1);
-      extra->world[0] = extra->world[1] = byRows(extra->local, m);
-    }
-  }
+      extra && getExtraRecordSize() >= sizeof(cParticleDirRecord))
+    initDirRecord(extra, mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY);
   if (getDrawNibble() && mpUnit) {
     p->draw.shader.state[0] = p->draw.shader.state[1] = toFixed(p->draw.shader.value);
     valueHook(p, true);

@@ -40,25 +40,9 @@ using nParticleHelper::trackHeader;
 using nParticleHelper::perFrame;
 using nParticleHelper::toFixed;
 
-KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
-f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+using nParticleHelper::lerp;
+using nParticleHelper::normalised;
 
-KxVector3 normalised(const KxVector3& v) {
-  const f32 len = std::sqrt(v.dot(v));
-  return len >= kShortest ? v * (1.0f / len) : v;
-}
-
-KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
-KxVector3 velocityDirection(const cParticleGenerator* g, const cParticle* p) {
-  const auto* m = reinterpret_cast<const cParticleMotion*>(g->getMotionRecord(p));
-  if (!m || g->getMotionRecordSize() < sizeof(cParticleMotion)) return KxVector3();
-  return normalised(KxVector3(m->mDir.x, m->mDir.y, m->mDir.z));
-}
 
 // Colour bytes blended by the 256-step weight.
 u32 blendColour(u32 a, u32 b, s32 w) {
@@ -354,7 +338,7 @@ bool cParticleGeneratorModel::initParticle(cParticle* base, cParticleEmitInfo* i
   if (mDraw.u32at(M::PART_MODE) & M::DAMP_SCALE) p->mParam |= PARAM_DAMP_SCALE;
   initRotationRecord(p, &p->rotation, M::ANGLE, M::SPIN, M::ROTATION_TRACK | TRACK_FIELD_U16);
   // 7. The direction.
-  p->direction[0] = p->direction[1] = velocityDirection(this, p);
+  p->direction[0] = p->direction[1] = getMotionDirection(p);
   // 8. The scroll layers.
   if (const u32 scroll = mDraw.u16at(M::UV_SCROLL); scroll && getStride() >= getTypeDataSize() + SCROLL_SIZE) {
     const u32 layer0 = getTypeDataSize();
@@ -367,15 +351,8 @@ bool cParticleGeneratorModel::initParticle(cParticle* base, cParticleEmitInfo* i
   // 9. The fade direction.
   if (auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p))) {
     const u32 cur = p->current();
-    const KxMatrix m =
-        calcParticleMatrix(p->getFlags(), p->rotation.angle[cur], p->direction[cur], p->draw.size.size[cur]);
-    cFadeRecord fade;
-    if (getFadeRecord(&fade, nullptr)) {
-      setupFadeDirection(extra, fade, m);
-    } else {
-      extra->local = KxVector3(0, 0, 1);
-      extra->world[0] = extra->world[1] = byRows(extra->local, m);
-    }
+    initDirRecord(extra,
+                  calcParticleMatrix(p->getFlags(), p->rotation.angle[cur], p->direction[cur], p->draw.size.size[cur]));
   }
   // 10. The unit's per-particle values.
   if (getDrawNibble() && mpUnit) {
@@ -546,7 +523,7 @@ bool cParticleGeneratorModel::stepParticle(cModelParticle* p) {
     stepRotationRecord(p, &p->rotation, M::ROTATION_TRACK | TRACK_FIELD_U16, mDraw.f32at(M::SPIN_FACTOR));
   else
     p->rotation.angle[cur] = p->rotation.angle[prev];
-  p->direction[cur] = velocityDirection(this, p);
+  p->direction[cur] = getMotionDirection(p);
   if (mMode & (1ull << 29)) p->direction[prev] = p->direction[cur];
   // The scroll layers.
   if (const u32 layer0 = u32(p->packedWord & 0xffff)) {
@@ -598,8 +575,9 @@ bool cParticleGeneratorModel::updateParticles() {
       auto* d = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p));
       const u32 cur = p->current();
       if (d)
-        d->world[cur] = byRows(d->local, calcParticleMatrix3(p->getFlags(), p->rotation.angle[cur], p->direction[cur],
-                                                              p->scale[cur] * p->draw.size.size[cur]));
+        d->world[cur] = calcParticleMatrix3(p->getFlags(), p->rotation.angle[cur], p->direction[cur],
+                                            p->scale[cur] * p->draw.size.size[cur])
+                            .transformNormal(d->local);
     }
   }
   return true;

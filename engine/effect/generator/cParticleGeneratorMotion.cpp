@@ -8,6 +8,7 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/effect/generator/cParticleGenerator.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/generator/nParticleOrient.h"
 #include "engine/effect/nEffectHelper.h"
 #include "engine/effect/nEffectTrack.h"
@@ -15,16 +16,13 @@
 
 namespace {
 
+using nParticleHelper::trackHeader;
+
 constexpr u32 FLAG_DIRECTION = 0x0080, FLAG_WORLD_DIRECTION = 0x0100, FLAG_JUMPED = 0x0800;
 
 f32 lengthSq(const KxVector3& v) { return v.dot(v); }
 
 KxVector3 scaled(const KxVector3& v, const KxVector3& s) { return KxVector3(v.x * s.x, v.y * s.y, v.z * s.z); }
-
-KxVector3 rowsApplied(const KxMatrix& m, const KxVector3& v) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
 
 // Component by component: the compiler builds a fresh vector in pieces on
 // the stack, and a whole copy of it would wait for those pieces.
@@ -43,7 +41,6 @@ inline void flip(cParticle* p) {
 
 // A key-frame track of the motion block at a u16 offset.
 cEffectPayload::Track motionTrack(const cMotionBlock& m, u32 at) { return m.track(m.u16at(at)); }
-u32 header(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
 
 // The orbit point from a rotation's three rows.
 KxVector3 orbitPoint(const cParticleOrbit& o, const KxVector3& scale, const KxMatrix& m) {
@@ -51,13 +48,13 @@ KxVector3 orbitPoint(const cParticleOrbit& o, const KxVector3& scale, const KxMa
   const u32 i = u32(kxSaturate<s32>(std::nearbyint(o.mPhase * 651.8986f))) & (KX_SIN_TABLE_SIZE - 1);
   const f32 s = gKxSinTable[i], c = gKxSinTable[(i + 1024) & (KX_SIN_TABLE_SIZE - 1)];
   const KxVector3 local(o.mRadius * s * scale.x, 0.0f, o.mRadius * c * scale.z);
-  return rowsApplied(m, local) + KxVector3(m.m[3][0], m.m[3][1], m.m[3][2]) + o.orbitCentre();
+  return m.transformNormal(local) + KxVector3(m.m[3][0], m.m[3][1], m.m[3][2]) + o.orbitCentre();
 }
 
 }  // namespace
 
 KxVector3 cParticleGenerator::rotateByJoint(const KxVector3& v) const {
-  return mpJoint ? rowsApplied(mpJoint->mMatrix, v) : KxVector3(v.x, v.y, v.z);
+  return mpJoint ? mpJoint->mMatrix.transformNormal(v) : KxVector3(v.x, v.y, v.z);
 }
 
 KxVector3 cParticleGenerator::transformByJoint(const KxVector3& v) const {
@@ -235,7 +232,7 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
   if (form & FLIGHT_TRACKS) {
     if (m->mFlags & cParticleFlight::FLAG_DIRECTION_TRACK) {
       const cEffectPayload::Track t = motionTrack(mMotion, cMotionBlock::DIRECTION_TRACK);
-      const u32 frame = getTrackFrame(header(t), p);
+      const u32 frame = getTrackFrame(trackHeader(t), p);
       const u32* in = m->mDirInput;
       const KxVector3 angles =
           (m->mFlags & cParticleFlight::FLAG_DIRECTION_ANGLES)
@@ -245,17 +242,17 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
       const KxVector3 dir = convertDirection(angles);
       if (m->mFlags & cParticleFlight::FLAG_SPEED_TRACK) {
         const cEffectPayload::Track s = motionTrack(mMotion, cMotionBlock::SPEED_TRACK);
-        m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(header(s), p), m->mSpeedRandom);
+        m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(trackHeader(s), p), m->mSpeedRandom);
       }
       m->mVelocity = dir * m->mSpeed;
     } else if (m->mFlags & cParticleFlight::FLAG_SPEED_TRACK) {
       const cEffectPayload::Track s = motionTrack(mMotion, cMotionBlock::SPEED_TRACK);
-      m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(header(s), p), m->mSpeedRandom);
+      m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(trackHeader(s), p), m->mSpeedRandom);
       m->mVelocity = m->mVelocity.normalized() * m->mSpeed;
     }
     if (m->mFlags & cParticleFlight::FLAG_FALL_TRACK) {
       const cEffectPayload::Track g = motionTrack(mMotion, cMotionBlock::FALL_TRACK);
-      fall = nEffectTrack::evalKeyTrackFloat(g.data, g.size, getTrackFrame(header(g), p), m->mGravityRandom) *
+      fall = nEffectTrack::evalKeyTrackFloat(g.data, g.size, getTrackFrame(trackHeader(g), p), m->mGravityRandom) *
              jointScale().y;
     }
   }

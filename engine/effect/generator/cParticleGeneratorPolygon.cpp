@@ -30,45 +30,13 @@ namespace R = nGeneratorRandom;
 
 namespace {
 
-constexpr f32 kShortest = 1.1920929e-7f;
-
 using nParticleHelper::trackHeader;
 using nParticleHelper::perFrame;
 using nParticleHelper::toFixed;
 
-KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
-f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+using nParticleHelper::lerp;
+using nParticleHelper::normalised;
 
-KxVector3 normalised(const KxVector3& v) {
-  const f32 len = std::sqrt(v.dot(v));
-  return len >= kShortest ? v * (1.0f / len) : v;
-}
-
-// The vector turned by the matrix's three rows (w 0).
-KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
-KxVector3 planeAxis(u32 code) {
-  switch (code) {
-    case 0: return KxVector3(1, 0, 0);
-    case 1: return KxVector3(-1, 0, 0);
-    case 2: return KxVector3(0, 1, 0);
-    case 3: return KxVector3(0, -1, 0);
-    case 4:
-    case 6: return KxVector3(0, 0, 1);
-    case 5: return KxVector3(0, 0, -1);
-    default: return KxVector3();
-  }
-}
-
-KxVector3 stepDirection(const cParticleGenerator* g, const cParticle* p) {
-  const auto* m = reinterpret_cast<const cParticleMotion*>(g->getMotionRecord(p));
-  if (!m || g->getMotionRecordSize() < sizeof(cParticleMotion)) return KxVector3();
-  return normalised(KxVector3(m->mDir.x, m->mDir.y, m->mDir.z));
-}
 
 void prefetchNext(const cParticle* p, u32 lines) {
   if (const cParticle* n = p->mpNext) {
@@ -187,59 +155,25 @@ bool cParticleGeneratorPolygon::initPolygon(cPolygonParticle* p, cParticleEmitIn
   p->drawWord = w | u64(mDrawState) << 32;
   initShaderParam(p);
   // Colour.
-  const u32 trackAt = lite ? 0 : mDraw.u16at(P::COLOR_TRACK);
-  p->colourSeed = 0;
-  if (trackAt) {
-    const u32 r = R::nextWord(c);
-    p->colourSeed = u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
-    if (perFrame(trackHeader(mDraw.track(trackAt)))) p->mParam |= PARAM_COLOR_TRACK;
-    p->baseColour = trackColor(p, p->colourSeed);
-  } else {
-    p->baseColour = pickColor1();
-  }
+  p->baseColour = initTrackColour(p, lite ? 0 : mDraw.u16at(P::COLOR_TRACK), PARAM_COLOR_TRACK, false, &p->colourSeed);
   p->colour[0] = p->colour[1] = scaleByLife(p->baseColour, getLifeMode(), info ? info->life : 1.0f);
   initSize(p, 0.0f);
   initRotationRecord(p, &p->rotation, Q::ANGLE, Q::SPIN, lite ? 0u : u32(Q::ROTATION_TRACK));
   // Width and height: a track, or a base and a change.
-  auto extent = [&](u32 trackField, u32 baseAt, u32 changeAt, u32 trackBit, u32 changeBit, f32* change) {
-    const u32 at = lite ? 0 : mDraw.u32at(trackField);
+  // The lite polygon draws no change.
+  auto extent = [&](u32 trackAt, u32 baseAt, u32 changeAt, u32 trackBit, u32 changeBit, f32* change) {
+    if (!lite) return initTrackedValue(p, trackAt, baseAt, changeAt, trackBit, changeBit, change);
     *change = 0.0f;
-    if (lite) return mDraw.drawPair(baseAt, c);
-    f32 v;
-    if (at) {
-      const cEffectPayload::Track t = mDraw.track(at);
-      const u32 h = trackHeader(t);
-      const f32 r = R::nextFloat(c);
-      v = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
-      if (perFrame(h)) {
-        p->mParam |= trackBit;
-        *change = r;
-        return v;
-      }
-    } else {
-      v = mDraw.drawPair(baseAt, c);
-    }
-    *change = mDraw.drawPair(changeAt, c);
-    if (*change != 0.0f) p->mParam |= changeBit;
-    return v;
+    return mDraw.drawPair(baseAt, c);
   };
   p->width[0] = p->width[1] =
       extent(Q::WIDTH_TRACK, Q::WIDTH, Q::WIDTH_CHANGE, PARAM_WIDTH_TRACK, PARAM_WIDTH_CHANGE, &p->widthChange);
   p->height[0] = p->height[1] =
       extent(Q::HEIGHT_TRACK, Q::HEIGHT, Q::HEIGHT_CHANGE, PARAM_HEIGHT_TRACK, PARAM_HEIGHT_CHANGE, &p->heightChange);
-  p->direction[0] = p->direction[1] = stepDirection(this, p);
+  p->direction[0] = p->direction[1] = getMotionDirection(p);
   if (!lite) {
-    if (auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p))) {
-      const KxMatrix m = particleMatrix(p, 1.0f);
-      cFadeRecord fade;
-      if (getFadeRecord(&fade, nullptr)) {
-        setupFadeDirection(extra, fade, m);
-      } else {
-        // Without a fade record the faded draw faces +Z: so does the particle.
-        extra->local = KxVector3(0, 0, 1);
-        extra->world[0] = extra->world[1] = byRows(extra->local, m);
-      }
-    }
+    if (auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p)))
+      initDirRecord(extra, particleMatrix(p, 1.0f));
   }
   if (getDrawNibble() && mpUnit) {
     u32 colour = p->colour[0];
@@ -319,7 +253,7 @@ bool cParticleGeneratorPolygon::stepPolygon(cPolygonParticle* p, bool lite) {
     if (!extent(p->width, p->widthChange, Q::WIDTH_TRACK, PARAM_WIDTH_TRACK, PARAM_WIDTH_CHANGE)) return false;
     if (!extent(p->height, p->heightChange, Q::HEIGHT_TRACK, PARAM_HEIGHT_TRACK, PARAM_HEIGHT_CHANGE)) return false;
   }
-  p->direction[cur] = stepDirection(this, p);
+  p->direction[cur] = getMotionDirection(p);
   return true;
 }
 
@@ -351,7 +285,7 @@ void cParticleGeneratorPolygon::runPolygonUpdates(bool lite) {
   if (!lite && getExtraRecordSize() >= sizeof(cParticleDirRecord)) {
     for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
       auto* d = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p));
-      if (d) d->world[p->current()] = byRows(d->local, particleMatrix(static_cast<cPolygonParticle*>(p), 1.0f));
+      if (d) d->world[p->current()] = particleMatrix(static_cast<cPolygonParticle*>(p), 1.0f).transformNormal(d->local);
     }
   }
 }
@@ -434,6 +368,7 @@ void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded,
   const u32 facing = lite ? 0 : Q::cameraFacing(mode);
   const u32 cells = lite ? 0 : Q::subdivisions(mode);
   const u32 plane = Q::planeCode(mode), anchor = Q::anchorMode(mode);
+  const KxVector3 planeNormal = nEffectHelper::getAxisVector(plane);
   const s32 subdivideDistance = mDraw.s32at(Q::SUBDIVIDE_DISTANCE);
   f32 factor[4];
   for (u32 i = 0; i < 4; ++i) factor[i] = mDraw.f32at(Q::CORNER_FACTORS + 4 * i);
@@ -511,7 +446,7 @@ void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded,
       v[i].u = uvs[i][0], v[i].v = uvs[i][1];
     }
     if (lit) {
-      const KxVector3 normal = normalised(byRows(planeAxis(plane), m));
+      const KxVector3 normal = normalised(m.transformNormal(planeNormal));
       const KxVector3 tangent = normalised(corner[1] - corner[0]) * p->mirrorSign;
       for (auto& x : v) {
         x.byte22 = u8(p->mirrorCode);

@@ -37,25 +37,6 @@ void prefetchNext(const cParticle* p) {
   }
 }
 
-// The width direction of an axis code.
-KxVector3 axisVector(u32 code) {
-  switch (code) {
-    case 0: return KxVector3(1, 0, 0);
-    case 1: return KxVector3(-1, 0, 0);
-    case 2: return KxVector3(0, 1, 0);
-    case 3: return KxVector3(0, -1, 0);
-    case 4: case 6: return KxVector3(0, 0, 1);
-    case 5: return KxVector3(0, 0, -1);
-    default: return KxVector3();
-  }
-}
-
-// A track colour's seed: the low byte of a random word, or its bit 8 when that byte is 0.
-u16 colourSeed(u32* c) {
-  const u32 r = R::nextWord(c);
-  return u16((r & 0xff) ? (r & 0xff) : (r & 0x100));
-}
-
 }  // namespace
 
 bool cParticleGeneratorPolygonStrip::setup(uEffect* unit, u32 entry, u32 serial) {
@@ -137,7 +118,8 @@ void cParticleGeneratorPolygonStrip::computeEdges(cStripParticle* p, u32 s) cons
     if (len >= 1.1920929e-7f) d = d * (1.0f / len);
   }
   const KxMatrix M = calcParticleMatrix(p->getFlags(), p->rotation[s], d, p->draw.size.size[s]);
-  const KxVector3 v = axisVector(u32(mOrientWord >> 20) & 0xf);
+  // The width direction of its axis code.
+  const KxVector3 v = nEffectHelper::getAxisVector(u32(mOrientWord >> 20) & 0xf);
   const KxVector3 a(v.x * M.m[0][0] + v.y * M.m[1][0] + v.z * M.m[2][0],
                     v.x * M.m[0][1] + v.y * M.m[1][1] + v.z * M.m[2][1],
                     v.x * M.m[0][2] + v.y * M.m[1][2] + v.z * M.m[2][2]);
@@ -182,27 +164,16 @@ bool cParticleGeneratorPolygonStrip::initParticle(cParticle* base, cParticleEmit
   nParticleHelper::setupPatternStrip(p, slots, mpEntryRecord ? mpEntryRecord->mpAnim : nullptr, s);
   initShaderParam(p);
   // Head colour.
-  const cEffectPayload::Track head = mDraw.track(mDraw.u16at(P::COLOR_TRACK));
-  if (head.data) {
-    const u16 seed = colourSeed(c);
-    p->stripWord |= seed;
-    if (perFrame(trackHeader(head))) p->mParam |= PARAM_HEAD_TRACK;
-    p->source[0] = nEffectTrack::evalKeyTrackColor(head.data, head.size, getTrackFrame(trackHeader(head), p), seed);
-  } else {
-    p->source[0] = pickColor1();
-  }
+  // A track offset outside the block is no track.
+  auto present = [&](u32 at) { return mDraw.track(at).data ? at : 0u; };
+  u16 seed;
+  p->source[0] = initTrackColour(p, present(mDraw.u16at(P::COLOR_TRACK)), PARAM_HEAD_TRACK, false, &seed);
+  p->stripWord |= seed;
   p->colour[0][0] = p->colour[1][0] = lifeScaled(p->source[0], p);
   // Tail colour.
   if (twoColours) {
-    const cEffectPayload::Track tail = mDraw.track(mDraw.u16at(D_TAIL_TRACK));
-    if (tail.data) {
-      const u16 seed = colourSeed(c);
-      p->stripWord |= u64(seed) << 16;
-      if (perFrame(trackHeader(tail))) p->mParam |= PARAM_TAIL_TRACK;
-      p->source[1] = nEffectTrack::evalKeyTrackColor(tail.data, tail.size, getTrackFrame(trackHeader(tail), p), seed);
-    } else {
-      p->source[1] = pickColor2();
-    }
+    p->source[1] = initTrackColour(p, present(mDraw.u16at(D_TAIL_TRACK)), PARAM_TAIL_TRACK, true, &seed);
+    p->stripWord |= u64(seed) << 16;
     p->colour[0][1] = p->colour[1][1] = lifeScaled(p->source[1], p);
   } else {
     p->source[1] = p->source[0];
@@ -326,7 +297,7 @@ bool cParticleGeneratorPolygonStrip::updateParticles() {
 
 namespace {
 
-KxVector3 lerp3(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
+using nParticleHelper::lerp;
 f32 dist(const KxVector3& a, const KxVector3& b) {
   const KxVector3 d = a - b;
   return std::sqrt(d.dot(d));
@@ -400,7 +371,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
       KxVector3 axis(0, 0, 1);
       if (mpDirRecord) {
         const u32 sel = u32(mOrientWord >> 40) & 1;
-        axis = lerp3(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
+        axis = lerp(mpDirRecord->world[sel ^ 1], mpDirRecord->world[sel], mTimeInterpolationRate);
       }
       alpha = u32(std::max(fadeAt(getJointTranslation(), axis, s32(alpha)), 0));
       if (!alpha) return;
@@ -426,8 +397,8 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
     u32 a = alpha;
     if (perParticle) {
       const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
-      const KxVector3 axis = dir ? lerp3(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
-      a = u32(std::max(fadeAt(lerp3(p->mPos[prev], p->mPos[cur], t), axis, s32(alpha)), 0));
+      const KxVector3 axis = dir ? lerp(dir->world[prev], dir->world[cur], t) : KxVector3(0, 0, 1);
+      a = u32(std::max(fadeAt(lerp(p->mPos[prev], p->mPos[cur], t), axis, s32(alpha)), 0));
     }
     // Colours.
     u32 head = blendBytes(p->colour[prev][0], p->colour[cur][0], weight);
@@ -554,7 +525,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
         for (u32 x = 1; x <= E; ++x) {
           const f32 w = f32(x) / f32(E + 1);
           auto mid = [&](const Corner& a0, const Corner& b0) {
-            return Corner{lerp3(a0.at, b0.at, w), a0.colour, a0.u + (b0.u - a0.u) * w, a0.v + (b0.v - a0.v) * w};
+            return Corner{lerp(a0.at, b0.at, w), a0.colour, a0.u + (b0.u - a0.u) * w, a0.v + (b0.v - a0.v) * w};
           };
           vertex(mid(A0, B0), vertices + 32 * vn++);
           vertex(mid(A1, B1), vertices + 32 * vn++);

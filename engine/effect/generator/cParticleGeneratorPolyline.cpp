@@ -34,15 +34,8 @@ namespace {
 using nParticleHelper::trackHeader;
 using nParticleHelper::perFrame;
 using nParticleHelper::toFixed;
-f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+using nParticleHelper::lerp;
 
-KxVector3 byRows(const KxVector3& v, const KxMatrix& m) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
-u16 seedOf(u32 r) { return u16((r & 0xff) ? (r & 0xff) : (r & 0x100)); }
 
 // NaN from a corrupt list gives 0, never an undefined conversion.
 inline s8 dirByte(f32 v) { return v == v ? s8(s32(std::clamp(v, -1.0f, 1.0f) * 127.5f)) : 0; }
@@ -166,30 +159,13 @@ void cParticleGeneratorPolyline::update() {
 // ------------------------------------------------------------------ shared steps
 
 void cParticleGeneratorPolyline::valueHook(cPolylineParticle* p, bool both) {
-  if (!getDrawNibble() || !mpUnit) return;
-  const u32 cur = p->current();
-  cParticleShaderParam& s = p->draw.shader;
-  u32 pair[2] = {p->colour[cur][0], p->colour[cur][1]};
-  mpUnit->particleValueHook(this, pair, 2, &s.value);
-  for (u32 st = 0; st < 2; ++st) {
-    if (!both && st != cur) continue;
-    p->colour[st][0] = pair[0], p->colour[st][1] = pair[1];
-    s.state[st] = toFixed(s.value);
-  }
+  hookColourPair(p, p->colour, &p->draw.shader, both);
 }
 
 void cParticleGeneratorPolyline::setupExtra(cParticle* p) {
   auto* extra = reinterpret_cast<cParticleDirRecord*>(getExtraRecord(p));
-  if (!extra || getExtraRecordSize() < sizeof(cParticleDirRecord)) return;
-  const KxMatrix m = mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY;
-  cFadeRecord fade;
-  if (getFadeRecord(&fade, nullptr)) {
-    setupFadeDirection(extra, fade, m);
-  } else {
-    // Without a fade record the faded draw faces +Z.
-    extra->local = KxVector3(0, 0, 1);
-    extra->world[0] = extra->world[1] = byRows(extra->local, m);
-  }
+  if (extra && getExtraRecordSize() >= sizeof(cParticleDirRecord))
+    initDirRecord(extra, mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY);
 }
 
 // ------------------------------------------------------------------ birth
@@ -236,26 +212,13 @@ bool cParticleGeneratorPolyline::initRibbon(cPolylineParticle* p, cParticleEmitI
   const f32 life = info ? info->life : 1.0f;
   const u32 lifeMode = getLifeMode();
   // Head colour: a track or the pick of the two base colours.
-  const u32 headTrack = lite ? 0 : mDraw.u16at(P::COLOR_TRACK);
-  if (headTrack) {
-    const u16 seed = seedOf(R::nextWord(c));
-    p->ribbonWord = (p->ribbonWord & ~0xffffull) | seed;
-    if (perFrame(trackHeader(mDraw.track(headTrack)))) p->mParam |= PARAM_HEAD_COLOR_TRACK;
-    p->baseHead = colourFromTrack(p, headTrack, seed);
-  } else {
-    p->baseHead = pickColor1();
-  }
+  u16 seed;
+  p->baseHead = initTrackColour(p, lite ? 0 : mDraw.u16at(P::COLOR_TRACK), PARAM_HEAD_COLOR_TRACK, false, &seed);
+  p->ribbonWord |= seed;
   p->colour[0][0] = p->colour[1][0] = scaleByLife(p->baseHead, lifeMode, life);
   if (p->colourMode()) {
-    const u32 tailTrack = lite ? 0 : mDraw.u16at(L::TAIL_COLOR_TRACK);
-    if (tailTrack) {
-      const u16 seed = seedOf(R::nextWord(c));
-      p->ribbonWord = (p->ribbonWord & ~(0xffffull << 16)) | u64(seed) << 16;
-      if (perFrame(trackHeader(mDraw.track(tailTrack)))) p->mParam |= PARAM_TAIL_COLOR_TRACK;
-      p->baseTail = colourFromTrack(p, tailTrack, seed);
-    } else {
-      p->baseTail = pickColor2();
-    }
+    p->baseTail = initTrackColour(p, lite ? 0 : mDraw.u16at(L::TAIL_COLOR_TRACK), PARAM_TAIL_COLOR_TRACK, true, &seed);
+    p->ribbonWord |= u64(seed) << 16;
     p->colour[0][1] = p->colour[1][1] = scaleByLife(p->baseTail, lifeMode, life);
   } else {
     p->baseTail = p->baseHead;
@@ -264,25 +227,8 @@ bool cParticleGeneratorPolyline::initRibbon(cPolylineParticle* p, cParticleEmitI
   initSize(p, 0.0f);
   const f32 w0 = p->draw.size.size[p->current()] * mScale;
   // Width factors: a track with its random, or a base and a change.
-  auto factor = [&](u32 trackField, u32 baseAt, u32 changeAt, u32 trackBit, u32 changeBit, f32* change) {
-    const u32 at = lite ? 0 : mDraw.u16at(trackField);
-    f32 v;
-    if (at) {
-      const cEffectPayload::Track t = mDraw.track(at);
-      const u32 h = trackHeader(t);
-      const f32 r = R::nextFloat(c);
-      v = std::max(nEffectTrack::evalKeyTrackFloat(t.data, t.size, getTrackFrame(h, p), r), 0.0f);
-      if (perFrame(h)) {
-        p->mParam |= trackBit;
-        *change = r;
-        return v;
-      }
-    } else {
-      v = mDraw.drawPair(baseAt, c);
-    }
-    *change = mDraw.drawPair(changeAt, c);
-    if (*change != 0.0f) p->mParam |= changeBit;
-    return v;
+  auto factor = [&](u32 trackAt, u32 baseAt, u32 changeAt, u32 trackBit, u32 changeBit, f32* change) {
+    return initTrackedValue(p, lite ? 0 : trackAt | TRACK_FIELD_U16, baseAt, changeAt, trackBit, changeBit, change);
   };
   p->headFactor = factor(L::HEAD_WIDTH_TRACK, L::HEAD_WIDTH, L::HEAD_CHANGE, PARAM_HEAD_WIDTH_TRACK,
                          PARAM_HEAD_CHANGE, &p->headChange);

@@ -16,6 +16,7 @@
 #include "engine/effect/generator/cParticleGenerator.h"
 #include "engine/effect/generator/cParticleShape.h"
 #include "engine/effect/generator/nParticleAttach.h"
+#include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/generator/nParticleOrient.h"
 #include "engine/effect/nEffectHelper.h"
 #include "engine/effect/nEffectTrack.h"
@@ -24,6 +25,8 @@
 #include "engine/model/uModel.h"
 
 namespace {
+
+using nParticleHelper::trackHeader;
 
 namespace R = nGeneratorRandom;
 using M = cMotionBlock;
@@ -36,15 +39,10 @@ constexpr u32 RELEASE_AT_END = 1u << 8, KILL_AT_END = 1u << 9, MARK_AT_END = 1u 
 constexpr u32 WORK_VALUES_SIZE = 32;
 constexpr f32 STEP_EPSILON = 1.1920929e-7f;
 
-u32 header(const cEffectPayload::Track& t) { return t.data && t.size >= 4 ? kxRead32(t.data) : 0; }
 bool animated(u32 h) { return !(h & 0x80000000u); }
 bool angleTrack(u32 h) { return (h >> 8) & 1; }
 KxVector3 plain(const KxVector3& v) { return KxVector3(v.x, v.y, v.z); }
 KxVector3 scaled(const KxVector3& v, const KxVector3& s) { return KxVector3(v.x * s.x, v.y * s.y, v.z * s.z); }
-KxVector3 rowsApplied(const KxMatrix& m, const KxVector3& v) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
 S* shape(u8* r) { return reinterpret_cast<S*>(r); }
 
 // The vertices a path segment blends: kind 1 two, 2 three, 3 four (with
@@ -311,7 +309,7 @@ u32 cParticleGenerator::shapeTrack(cParticle* p, u8* record, KxVector3* out, con
   u32 flags = 0;
   if (t.data) {
     u32 status = 0;
-    local = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(header(t), p), m->mTrackInput[0],
+    local = nEffectTrack::evalKeyTrackVector(t.data, t.size, getTrackFrame(trackHeader(t), p), m->mTrackInput[0],
                                              m->mTrackInput[1], m->mTrackInput[2], &status);
     if (status == nEffectTrack::STATUS_LAST) flags = FLAG_PATH_END;
   }
@@ -344,7 +342,7 @@ KxVector3 cParticleGenerator::placeShapePoint(const u8* record, const KxVector3&
   if (rotated) {
     KxMatrix r;
     nEffectHelper::makeEulerRotationMatrix(&r, angles[0], angles[1], angles[2], u32(mOrientWord >> 32) & 0xf);
-    L = rowsApplied(r, L);
+    L = r.transformNormal(L);
   }
   if (mpEntryRecord && mpEntryRecord->mpEmitterStrip) {
     KxVector3 point, normal;
@@ -357,8 +355,8 @@ KxVector3 cParticleGenerator::placeShapePoint(const u8* record, const KxVector3&
       } else {
         const u32 axis = u32(mOrientWord >> 36) & 0xf;
         const KxVector3 code = axis == 6 ? KxVector3::UNIT_Z : nEffectHelper::getAxisVector(axis);
-        turned = rowsApplied(nParticleOrient::quatToMatrix(nParticleOrient::shortestArc(code, normal.normalized())),
-                             turned);
+        const KxMatrix arc = nParticleOrient::quatToMatrix(nParticleOrient::shortestArc(code, normal.normalized()));
+        turned = arc.transformNormal(turned);
       }
       return plain(where == ATTACH_WORLD ? point + turned : transformByJoint(point) + rotateByJoint(turned));
     }
@@ -430,16 +428,17 @@ bool cParticleGenerator::lawShape(cParticle* p, u8* record, bool placement) {
   if (recompute) {
     f32 keep[3];
     std::memcpy(keep, m->mAngle, sizeof keep);
-    if ((m->mFlags & S::FLAG_ANGLE_TRACK) && angleT.data) trackAngles(getTrackLastFrame(header(angleT), p), m->mAngle);
+    if ((m->mFlags & S::FLAG_ANGLE_TRACK) && angleT.data)
+      trackAngles(getTrackLastFrame(trackHeader(angleT), p), m->mAngle);
     bool placed;
     calcShapePosition(p, record, prev, &recomputed, &placed);
     std::memcpy(m->mAngle, keep, sizeof keep);
     recompute = placed;
   }
-  if ((m->mFlags & S::FLAG_ANGLE_TRACK) && angleT.data) trackAngles(getTrackFrame(header(angleT), p), m->mAngle);
+  if ((m->mFlags & S::FLAG_ANGLE_TRACK) && angleT.data) trackAngles(getTrackFrame(trackHeader(angleT), p), m->mAngle);
   if (m->mFlags & S::FLAG_SPEED_TRACK) {
     const cEffectPayload::Track st = mMotion.track(mMotion.u16at(M::SPEED_TRACK));
-    m->mSpeed = nEffectTrack::evalKeyTrackFloat(st.data, st.size, getTrackFrame(header(st), p), m->mSpeedRandom);
+    m->mSpeed = nEffectTrack::evalKeyTrackFloat(st.data, st.size, getTrackFrame(trackHeader(st), p), m->mSpeedRandom);
   }
   if (mode == 3 && (m->mFlags & (S::FLAG_STEP_FORWARD | S::FLAG_STEP_BACKWARD))) {
     const u32 n = m->path.mIndexPair & 0xffff;
@@ -503,8 +502,8 @@ void cParticleGenerator::releaseShape(cParticle* p, u8* record, const KxVector3&
   const cEffectPayload::Track st = mMotion.track(mMotion.u16at(M::SPEED_TRACK));
   if (st.data) {
     f->mSpeedRandom = R::nextFloat(c);
-    speed = nEffectTrack::evalKeyTrackFloat(st.data, st.size, getTrackFrame(header(st), p), f->mSpeedRandom);
-    if (animated(header(st))) f->mFlags |= cParticleFlight::FLAG_SPEED_TRACK;
+    speed = nEffectTrack::evalKeyTrackFloat(st.data, st.size, getTrackFrame(trackHeader(st), p), f->mSpeedRandom);
+    if (animated(trackHeader(st))) f->mFlags |= cParticleFlight::FLAG_SPEED_TRACK;
   } else {
     switch (mMotion.u8at(M::RELEASE_WORD)) {
       case 2: speed = mMotion.drawPair(M::SPEED, c); break;
@@ -519,9 +518,9 @@ void cParticleGenerator::releaseShape(cParticle* p, u8* record, const KxVector3&
   f32 fall = 0.0f;
   if (gt.data) {
     f->mGravityRandom = R::nextFloat(c);
-    fall = nEffectTrack::evalKeyTrackFloat(gt.data, gt.size, getTrackFrame(header(gt), p), f->mGravityRandom) *
+    fall = nEffectTrack::evalKeyTrackFloat(gt.data, gt.size, getTrackFrame(trackHeader(gt), p), f->mGravityRandom) *
            jointScale().y;
-    if (animated(header(gt))) f->mFlags |= cParticleFlight::FLAG_FALL_TRACK;
+    if (animated(trackHeader(gt))) f->mFlags |= cParticleFlight::FLAG_FALL_TRACK;
   }
   f->mSpeed = speed;
   f->mDrag = acceleration;
@@ -545,8 +544,8 @@ void cParticleGenerator::initShapeBound(cParticle* p, cParticleMotion* motion, c
     const cEffectPayload::Track st = mMotion.track(mMotion.u16at(M::SPEED_TRACK));
     if (st.data) {
       m->mSpeedRandom = rc;
-      m->mSpeed = nEffectTrack::evalKeyTrackFloat(st.data, st.size, getTrackFrame(header(st), p), rc);
-      if (animated(header(st))) flags |= S::FLAG_SPEED_TRACK;
+      m->mSpeed = nEffectTrack::evalKeyTrackFloat(st.data, st.size, getTrackFrame(trackHeader(st), p), rc);
+      if (animated(trackHeader(st))) flags |= S::FLAG_SPEED_TRACK;
     } else {
       m->mSpeed = mMotion.f32at(M::SPEED) + rc * mMotion.f32at(M::SPEED + 4);
     }
@@ -576,7 +575,7 @@ void cParticleGenerator::initShapeBound(cParticle* p, cParticleMotion* motion, c
   const cEffectPayload::Track at = mMotion.track(mMotion.u16at(M::SHAPE_ANGLE_TRACK));
   KxVector3 a;
   if (at.data) {
-    const u32 h = header(at), frame = getTrackFrame(h, p);
+    const u32 h = trackHeader(at), frame = getTrackFrame(h, p);
     if (angleTrack(h)) {
       for (u32& in : m->mAngleInput) in = R::nextWord(c);
       a = nEffectTrack::evalKeyTrackAngle(at.data, at.size, frame, m->mAngleInput[0], m->mAngleInput[1],
@@ -604,7 +603,7 @@ void cParticleGenerator::initShapeBound(cParticle* p, cParticleMotion* motion, c
   u32 countdown;
   if (const u32 t = mMotion.u32at(M::RELEASE_WORD) >> 16) {
     const cEffectPayload::Track rt = mMotion.track(t);
-    countdown = nEffectTrack::evalKeyTrackInt(rt.data, rt.size, getEmitterTrackFrame(header(rt)), R::nextWord(c));
+    countdown = nEffectTrack::evalKeyTrackInt(rt.data, rt.size, getEmitterTrackFrame(trackHeader(rt)), R::nextWord(c));
   } else {
     countdown = mMotion.drawRange(M::RELEASE_COUNTDOWN, c);
   }

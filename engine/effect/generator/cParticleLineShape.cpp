@@ -29,12 +29,6 @@ using nParticleHelper::perFrame;
 
 KxVector3 plain(const KxVector3& v) { return KxVector3(v.x, v.y, v.z); }
 KxVector3 mul(const KxVector3& a, const KxVector3& b) { return KxVector3(a.x * b.x, a.y * b.y, a.z * b.z); }
-// v times the matrix's three rotation rows (its translation row left out).
-KxVector3 rows(const KxVector3& v, const KxMatrix& m) {
-  return KxVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
 KxVector3 rows3(const KxVector3& v, const KxVector3 r[3]) { return r[0] * v.x + r[1] * v.y + r[2] * v.z; }
 
 KxVector3* pointList(cParticle* p, const cLineShapeParams& prm, u32 n, u32 state) {
@@ -201,7 +195,7 @@ void cParticleGenerator::buildLinePoints(cParticle* p, const cLineShapeParams& p
         const u32 pointsAt = prm.blockAt + LP::RIGID_POINTS;
         for (u32 i = 0; i < n; ++i) {
           const u32 q = pointsAt + 16 * i;
-          out[i] = rows(KxVector3(mDraw.f32at(q), mDraw.f32at(q + 4), mDraw.f32at(q + 8)), M);
+          out[i] = M.transformNormal(KxVector3(mDraw.f32at(q), mDraw.f32at(q + 4), mDraw.f32at(q + 8)));
         }
         break;
       }
@@ -220,7 +214,7 @@ void cParticleGenerator::buildLinePoints(cParticle* p, const cLineShapeParams& p
         for (u32 i = 0; i < n; ++i) {
           KxVector3 local = axis * (spacing * f32(i));
           if (jitter) local = local + jitter[i];
-          out[i] = rows(local, M);
+          out[i] = M.transformNormal(local);
         }
         break;
       }
@@ -476,7 +470,7 @@ void cParticleGenerator::layoutLineChain(cParticle* p, const cLineShapeParams& p
       end = toWorld(chain->endLocal, LP::CHAIN_END_SCALE_ONLY);
       if (flags & LP::CHAIN_END_FACING) {
         const KxVector3 from = nEffectHelper::getAxisVector(blk.u32at(at + LP::CHAIN_FACING) & 0xf);
-        end = rows(end, nParticleOrient::quatToMatrix(nParticleOrient::shortestArc(from, flow.normalized())));
+        end = nParticleOrient::quatToMatrix(nParticleOrient::shortestArc(from, flow.normalized())).transformNormal(end);
       }
     }
   }
@@ -574,7 +568,7 @@ void cParticleGenerator::stepLineChain(cParticle* p, const cLineShapeParams& prm
     KxVector3 end = toWorld(local(true), LP::CHAIN_END_SCALE_ONLY);
     if (flags & LP::CHAIN_END_FACING) {
       const KxVector3 from = nEffectHelper::getAxisVector(blk.u32at(at + LP::CHAIN_FACING) & 0xf);
-      end = rows(end, nParticleOrient::quatToMatrix(nParticleOrient::shortestArc(from, flow.normalized())));
+      end = nParticleOrient::quatToMatrix(nParticleOrient::shortestArc(from, flow.normalized())).transformNormal(end);
     }
     const KxVector3 we = end * chain->flowLength;
     if (forced)

@@ -1,10 +1,13 @@
 #pragma once
 // Routines several generator types share and none owns: a track's header,
-// the fixed-point form of a value, the view fade that
-// dims particles by camera distance and view angle, the set-up of a new
-// particle's texture-pattern state for each particle layout, the frame a
-// draw shows between two pattern states, the unit a particle owns, and the
-// split of a trail's point range. They keep no state.
+// the fixed-point form of a value, the blends and the normalising of
+// vectors, the view fade that dims particles by camera distance and view
+// angle, the set-up of a new particle's texture-pattern state for each
+// particle layout, the frame a draw shows between two pattern states, the
+// unit a particle owns, and the split of a trail's point range. They keep no
+// state.
+#include <cmath>
+
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxMath.h"
 #include "engine/effect/generator/cGeneratorBlock.h"
@@ -21,6 +24,15 @@ inline u32 trackHeader(const cEffectPayload::Track& t) { return t.data && t.size
 inline bool perFrame(u32 header) { return !(header & nEffectTrack::GENERATOR_BIT); }
 // A value in 256ths, saturated.
 inline u32 toFixed(f32 v) { return kxSaturate<u32>(v * 256.0f); }
+
+// The blends between a particle's two states, in the order the draws sum them.
+inline KxVector3 lerp(const KxVector3& a, const KxVector3& b, f32 t) { return a * (1.0f - t) + b * t; }
+inline f32 lerp(f32 a, f32 b, f32 t) { return (1.0f - t) * a + t * b; }
+// The unit vector, or the vector itself when shorter than the float epsilon.
+inline KxVector3 normalised(const KxVector3& v) {
+  const f32 len = std::sqrt(v.dot(v));
+  return len >= 1.1920929e-7f ? v * (1.0f / len) : v;
+}
 
 // Fade flags.
 enum : u32 {

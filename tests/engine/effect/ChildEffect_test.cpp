@@ -4,6 +4,7 @@
 // the nesting limit, orphans, and children the unit system refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,6 +183,72 @@ TEST_F(ChildEffectTest, NoMoreChildrenLiveAtOnceThanTheCapacity) {
     frame();
     EXPECT_EQ(unitsIn(line() + 1).size(), 3u) << k;
   }
+}
+
+TEST_F(ChildEffectTest, ChildrenShareTheWorkBoundOfOneUpdateByTheSpawnersCapacity) {
+  // 64 children at once share the bound: 4,096 particle steps each.
+  struct Row {
+    u16 childPool;
+    bool built;
+  } rows[] = {{4, true}, {4096, true}, {4097, false}};
+  for (const Row& r : rows) {
+    EflBuilder b = spawnerList(2, 64);
+    b.entries[0] =
+        billboard(EflEmitterBlock().capacity(r.childPool).countRange(1, 0).burstLength(1, 0).bursts(1, 0), 0, 0);
+    uEffect* u = start(b);
+    frame();
+    u32 n = 0;
+    for (uEffect* c : unitsIn(line() + 1)) {
+      if (c->getParentEffect() != u) continue;
+      ++n;
+      EXPECT_EQ(c->isBuilt(), r.built) << r.childPool;
+      EXPECT_EQ((c->getModeWord() & uEffect::MODE_ERROR_STEP_WORK) != 0, !r.built) << r.childPool;
+      if (r.built) {
+        EXPECT_EQ(c->getStepLimit(), std::min<u32>(4096 / r.childPool, uEffect::STEP_MAX)) << r.childPool;
+      }
+    }
+    if (r.built) {
+      EXPECT_EQ(n, 2u) << r.childPool;
+    }
+  }
+}
+
+TEST_F(ChildEffectTest, ALinkedChildPlaysWithinTheShareOfItsSpawner) {
+  // A linked list of 4,097 particles: beyond the share of a child of a
+  // spawner of 64, within the whole bound.
+  EflBuilder big = particleList(
+      {billboard(EflEmitterBlock().capacity(4097).countRange(1, 0).burstLength(1, 0).bursts(1, 0), 0, 0)});
+  const std::vector<u8> file = big.build();
+  KxMemoryStream in(const_cast<u8*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);
+  auto* linked =
+      static_cast<rEffectList*>(sResource::get()->loadFromStream(&in, &rEffectList::DTI, "test\\child\\big", 2));
+  ASSERT_NE(linked, nullptr);
+  for (const bool spawner : {false, true}) {
+    SCOPED_TRACE(spawner ? "a spawner's child" : "a unit of its own");
+    EflBuilder b = spawner ? spawnerList(1, 64) : plainList();
+    b.linkedRecord = linkedTo("test\\child\\big", 1);
+    uEffect* u = start(b);
+    frame();
+    uEffect* owner = u;
+    if (spawner) {
+      const std::vector<uEffect*> children = unitsIn(line() + 1);
+      ASSERT_EQ(children.size(), 1u);
+      owner = children[0];
+    }
+    const u32 childLine = owner->getMoveLine() + 1;
+    const size_t before = unitsIn(childLine).size();
+    owner->finish();
+    const std::vector<uEffect*> after = unitsIn(childLine);
+    ASSERT_EQ(after.size(), before + 1);
+    uEffect* c = after.back();
+    EXPECT_EQ(c->getEffectList(), linked);
+    EXPECT_EQ(c->isBuilt(), !spawner);
+    EXPECT_EQ((c->getModeWord() & uEffect::MODE_ERROR_STEP_WORK) != 0, spawner);
+    c->kill();
+  }
+  frame();
+  frame();
+  linked->release();
 }
 
 TEST_F(ChildEffectTest, APreRollInsideItsRangeBecomesTheChildsLoopFrame) {

@@ -325,6 +325,39 @@ TEST_F(EffectUnitTest, PoolsTooLargeForTheStepsOfAnUpdateRunFewerStepsAndSayIt) 
   endUnit(small);
 }
 
+TEST_F(EffectUnitTest, AListWhoseOneStepIsBeyondTheBoundIsNotBuilt) {
+  // Each row's pools; one step of them against the bound of one update.
+  struct Row {
+    u8 type;
+    u16 capacity;
+    u32 entries;
+    bool built;
+  } rows[] = {
+      {0, 0x8000, 9, false},  // 294,912 billboards
+      {5, 8192, 1, true},     // models: each particle a unit of its own
+      {5, 8193, 1, false},
+      {5, 4096, 2, true},
+      {5, 4096, 3, false},
+  };
+  for (const Row& r : rows) {
+    std::vector<EflEntry> entries;
+    for (u32 i = 0; i < r.entries; ++i)
+      entries.push_back(
+          gen(r.type, 0, EflEmitterBlock().capacity(r.capacity).countRange(1, 0).burstLength(1, 0).bursts(1, 0)));
+    uEffect* u = play(listOf(entries), "test\\unit\\huge", ~0u, ~0u);
+    const std::string row =
+        std::to_string(r.type) + " x" + std::to_string(r.capacity) + " x" + std::to_string(r.entries);
+    EXPECT_EQ(u->isBuilt(), r.built) << row;
+    EXPECT_EQ((u->getModeWord() & uEffect::MODE_ERROR_STEP_WORK) != 0, !r.built) << row;
+    if (r.built) {
+      EXPECT_EQ(u->getStepLimit(), 1u) << row;
+    }
+    // Played on, an unbuilt unit ends without stepping anything.
+    frame();
+    endUnit(u);
+  }
+}
+
 TEST_F(EffectUnitTest, LifeSendsFinishFromItsTenthFrameUntilTheGeneratorsStop) {
   auto* u = play<uCountingEffect>(listOf({gen(0)}), "test\\unit\\life");
   frame();

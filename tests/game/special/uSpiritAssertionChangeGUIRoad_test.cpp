@@ -4,8 +4,9 @@
 // frames a row, the changed row turns to its new text, the new one comes in
 // while the row below slides down, and each waits for a tap on the
 // page-clear panel's sign; at the end the assertions go to the backlog and
-// the script's wait ends once the panel is gone. Also the margin of a
-// layout whose two position markers stand at one place.
+// the script's wait ends once the panel is gone. Also lists without a row
+// to change or add, and the margin of a layout whose two position markers
+// stand at one place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,6 +186,39 @@ TEST_F(uSpiritAssertionChangeGUIRoad, ChangesAndNewRowsWaitForTapsThenGoToTheBac
   EXPECT_TRUE(page.played("playSe", 14, 4)) << "change and add";
   EXPECT_TRUE(page.played("playSe", 0, 5)) << "the taps";
   EXPECT_EQ(h.onGameValue([] { return sAppUnit::get()->getSubPanelCtrlGUI()->getState(); }), 1);
+}
+
+// Lists without a row to change or add: one row closes after the entry
+// and its 30 frames without a tap; more rows scroll to the last one and
+// wait for one tap.
+TEST_F(uSpiritAssertionChangeGUIRoad, ListsWithoutChangesWaitOnceAtTheirLastRow) {
+  ASSERT_TRUE(h.start());
+  struct Case {
+    const char* name;
+    u32 rows;
+    u32 taps;
+  };
+  for (const Case& c : {Case{"one row", 1, 0}, Case{"three rows", 3, 1}}) {
+    SCOPED_TRACE(c.name);
+    h.onGame([&] {
+      sAppUnit::get()->deleteSpiritAssertionChangeGUI();
+      sAppUnit::get()->createSpiritAssertionChangeGUI();
+      for (u32 i = 0; i < c.rows; ++i) gui()->addRow("AST_0_1_0");
+    });
+    u32 taps = 0, frames = 0;
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+          ++frames;
+          Gui* g = gui();
+          if (g && g->mWaitInput && !g->mInputDone) g->mInputDone = true, ++taps;
+          return g == nullptr;
+        },
+        200));
+    EXPECT_EQ(taps, c.taps);
+    if (c.rows == 1) {
+      EXPECT_GE(frames, 30u + 10u) << "the entry, then 30 frames";
+    }
+  }
 }
 
 // A layout with both markers at one place gives a zero margin: the scroll

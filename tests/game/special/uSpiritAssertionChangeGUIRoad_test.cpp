@@ -5,8 +5,8 @@
 // while the row below slides down, and each waits for a tap on the
 // page-clear panel's sign; at the end the assertions go to the backlog and
 // the script's wait ends once the panel is gone. Also lists without a row
-// to change or add, and the margin of a layout whose two position markers
-// stand at one place.
+// to change or add, a layout without the position markers, and the margin
+// of a layout whose two position markers stand at one place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,7 +45,8 @@ class uSpiritAssertionChangeGUIRoad : public ::testing::Test {
     KxArchiveBuilder archive = AppParamTables::encipheredArchive();
     ASSERT_TRUE(AppParamTables::addTo(archive, "APP_PARAM_ID_NAMETAG", {{{"seType", "2"}}}));
     ASSERT_TRUE(h.writeUserFile("nativeIOS/archive/spirit_eng.arc", archive.build()));
-    ASSERT_TRUE(h.addBundleFiles({"UI/3_mg/37_sp/sp_assertion_change.gui", "msg/spirit00_eng.gmd",
+    ASSERT_TRUE(h.addBundleFiles({"UI/3_mg/37_sp/sp_assertion_change.gui", "UI/3_mg/37_sp/ios_sp_assertion.gui",
+                                  "msg/spirit00_eng.gmd",
                                   "gui/font/kw2font.gfd", "UI/0_system/03_panel/sys_panel00.gui",
                                   "UI/0_system/03_panel/sys_panel01.gui"}));
   }
@@ -219,6 +220,18 @@ TEST_F(uSpiritAssertionChangeGUIRoad, ListsWithoutChangesWaitOnceAtTheirLastRow)
       EXPECT_GE(frames, 30u + 10u) << "the entry, then 30 frames";
     }
   }
+}
+
+// A layout without the two position markers: printed, and the panel goes
+// at its setup, which ends the script's wait as its end would.
+TEST_F(uSpiritAssertionChangeGUIRoad, ALayoutWithoutItsMarkersEndsThePanel) {
+  ASSERT_TRUE(h.start());
+  h.onGame([] {
+    sAppUnit::get()->createSpiritAssertionChangeGUI();
+    gui()->setGUIPath("UI\\3_mg\\37_sp\\ios_sp_assertion");
+    gui()->addRow("AST_0_1_0");
+  });
+  EXPECT_LE(h.runUntil([] { return gui() == nullptr; }, 10), 3u);
 }
 
 // A layout with both markers at one place gives a zero margin: the scroll

@@ -103,7 +103,7 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 48 */ {E, GI, GO, E, E, E, {5, 6, 11}},
     /* 49 */ {E, GI, GO, E, E, E, {6}},
     /* 50 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {5, 9, 10, 14}},
-    /* 51 */ {E, GI, GO, E, E, E, {1}},
+    /* 51 */ {E, GI, GO, E, &C::stateSpiritPageInInit, &C::stateSpiritPageOutInit, {1}},
     /* 52 */ {E, GI, GO, E, E, E, {5, 6}},
     /* 53 */ {E, GI, GO, E, E, E, {46, 9, 42, 23}},
     /* 54 */ {E, GI, GO, E, E, E, {46, 9, 42, 23, 45}},
@@ -1035,6 +1035,16 @@ void uSubPanelCtrlGUI::stateCourtRecordOpenWait() {
     default:
       break;
   }
+}
+
+// State 51: the page-clear panel takes the assertion change panel's taps
+// while it lasts.
+void uSubPanelCtrlGUI::stateSpiritPageInInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(54);
+}
+
+void uSubPanelCtrlGUI::stateSpiritPageOutInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(1);
 }
 
 void uSubPanelCtrlGUI::stateEvidenceAddInInit() {

@@ -136,6 +136,9 @@ class uSubPanelCtrlGUI : public uAppGUI {
   void stateMenuWait();
   // ---- the save states 30 SaveLoad, 31 SaveContinue, 32 SaveGameEnd ----
   void stateSaveInInit();
+  // ---- the spirit page state 51 ----
+  void stateSpiritPageInInit();
+  void stateSpiritPageOutInit();
   void stateSaveWait();
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }

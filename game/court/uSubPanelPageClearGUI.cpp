@@ -646,18 +646,18 @@ void uSubPanelPageClearGUI::runAssertion() {
   const u32 m = inputMask();
   switch (mRno) {
     case 0:
-      if (!gui->mIsReady) return;
+      if (!gui->mWaitInput) return;
       setSequences(0, SEQ_SHOWN, SEQ_SHOWN);
       mRno = 1;
       return;
     case 1:
-      if (!gui->mIsReady) {
+      if (!gui->mWaitInput) {
         setSequences(0, SEQ_INACTIVE, SEQ_INACTIVE);
         mRno = 0;
       } else if (m & 0x1b6) {
         setSequences(0, SEQ_DECIDED, SEQ_DECIDED);
         playSe(5);
-        gui->mIsDecided = 1;
+        gui->mInputDone = true;
         mRno = 2;
       }
       return;

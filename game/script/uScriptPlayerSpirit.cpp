@@ -142,11 +142,11 @@ void cmdAssertionPanel(Player* p, const cScriptCommand*) {
     mgr.makeLabel(name, a.no, a.change);
     if (a.req == cSpiritAssertionMgr::REQ_CHANGE) {
       mgr.makeLabel(changed, a.no, a.change + 1);
-      panel->addRow(uSpiritAssertionChangeGUI::ROW_CHANGED, name, changed);
+      panel->addChangeRow(name, changed);
+    } else if (a.req == cSpiritAssertionMgr::REQ_NEW) {
+      panel->addNewRow(name);
     } else {
-      panel->addRow(a.req == cSpiritAssertionMgr::REQ_NEW ? uSpiritAssertionChangeGUI::ROW_NEW
-                                                          : uSpiritAssertionChangeGUI::ROW_KEPT,
-                    name);
+      panel->addRow(name);
     }
   }
   v->commitAssertion();

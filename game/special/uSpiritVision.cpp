@@ -1,8 +1,11 @@
 #include "game/special/uSpiritVision.h"
 
+#include <cstdio>
+
 #include "engine/core/KxDebugReport.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/uAppGUI.h"
 #include "game/script/sScenario.h"
 
 KX_DEFINE_DTI(uSpiritVision, uAppUnit, 0);
@@ -26,10 +29,12 @@ struct Kind {
   const Segment* segments;
   u32 segmentNum;
   u32 totalFrame;
+  const char* messageName;
 };
 constexpr Kind kKinds[uSpiritVision::KIND_NUM] = {
-    {kKind0, 3, 578}, {kKind1, 6, 1080}, {kKind2, 3, 390}, {kKind3, 5, 1500},
-    {kKind4, 3, 790}, {nullptr, 0, 0},   {kKind6, 3, 578},
+    {kKind0, 3, 578, "spirit00"},  {kKind1, 6, 1080, "spirit20"}, {kKind2, 3, 390, "spirit21"},
+    {kKind3, 5, 1500, "spirit40"}, {kKind4, 3, 790, "spirit41"},  {nullptr, 0, 0, nullptr},
+    {kKind6, 3, 578, "spirit80"},
 };
 bool isKind(s32 kind) { return kind >= 0 && kind < uSpiritVision::KIND_NUM; }
 
@@ -41,6 +46,31 @@ bool isRoutineless(s32 step) { return step >= 9 && step <= 12; }
 
 u32 uSpiritVision::getChapterNum(s32 kind) { return isKind(kind) ? kKinds[kind].segmentNum : 0; }
 u32 uSpiritVision::getTotalFrame(s32 kind) { return isKind(kind) ? kKinds[kind].totalFrame : 0; }
+
+const char* uSpiritVision::getKindMessageName(s32 kind) { return isKind(kind) ? kKinds[kind].messageName : nullptr; }
+
+uSpiritVision::~uSpiritVision() { releaseKindMessage(); }
+
+void uSpiritVision::setup() {
+  uAppUnit::setup();
+  loadKindMessage();
+}
+
+void uSpiritVision::kill() {
+  releaseKindMessage();
+  uAppUnit::kill();
+}
+
+void uSpiritVision::loadKindMessage() {
+  releaseKindMessage();
+  const char* name = getKindMessageName(mKind);
+  if (!name) return;
+  char path[64];
+  std::snprintf(path, sizeof path, "msg\\%s_jpn", name);
+  mpKindMessage = uAppGUI::requestMessage(path);
+}
+
+void uSpiritVision::releaseKindMessage() { uAppGUI::releaseMessage(mpKindMessage); }
 
 void uSpiritVision::move() {
   uAppUnit::move();

@@ -12,6 +12,8 @@
 #include "game/framework/uAppUnit.h"
 #include "game/special/cSpiritAssertionMgr.h"
 
+class rGUIMessage;
+
 class uSpiritVision : public uAppUnit {
   KX_DECLARE_DTI(uSpiritVision)
  public:
@@ -24,8 +26,16 @@ class uSpiritVision : public uAppUnit {
   enum : s32 { RUN_IDLE = 0, RUN_PLAY = 1, RUN_REPLAY = 2 };
 
   uSpiritVision() = default;
+  ~uSpiritVision() override;
 
+  void setup() override;
   void move() override;
+  void kill() override;
+
+  // The kind's message file ("msg\\" + its message name + "_jpn"), loaded at
+  // setup; null for a kind without one or a missing file.
+  rGUIMessage* getKindMessage() const { return mpKindMessage; }
+  static const char* getKindMessageName(s32 kind);
 
   bool isStartWait() const { return mStartWait; }
   bool isTutorialExecute() const { return mTutorialExecute && mRoutine.isExecute(); }
@@ -116,6 +126,10 @@ class uSpiritVision : public uAppUnit {
   bool stepMovie();
   void endPlay();
 
+  void loadKindMessage();
+  void releaseKindMessage();
+
   cRoutineCtrl<uSpiritVision> mRoutine;
   cSpiritAssertionMgr mAssertionMgr;
+  rGUIMessage* mpKindMessage = nullptr;
 };

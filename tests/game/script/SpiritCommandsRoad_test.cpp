@@ -88,7 +88,7 @@ TEST(SpiritCommandsRoad, TheModesOfOneScriptAndTheirBranches) {
   const std::vector<std::string> rows = h.onGameValue([] {
     std::vector<std::string> out;
     const uSpiritAssertionChangeGUI* p = slot<uSpiritAssertionChangeGUI>(sAppUnit::SLOT_SpiritAssertionChangeGUI);
-    for (u32 i = 0; i < p->getRowNum(); ++i) out.push_back(std::string(p->getRow(i).name) + ">" + p->getRow(i).newName);
+    for (u32 i = 0; i < p->getRowNum(); ++i) out.push_back(std::string(p->getRow(i).mLabel) + ">" + p->getRow(i).mNewLabel);
     return out;
   });
   EXPECT_EQ(rows, (std::vector<std::string>{"AST_1_1_0>", "AST_1_2_0>AST_1_2_1", "AST_1_3_0>", "AST_1_9_0>"}));

@@ -14,6 +14,7 @@
 #include "game/special/uSpiritAssertionChangeGUI.h"
 #include "game/special/uSpiritVision.h"
 #include "tests/game/script/CourtScriptFixture.h"
+#include "tests/support/KxTestFileRoot.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ class SpiritCommandsTest : public CourtScriptFixture {
   void SetUp() override {
     CourtScriptFixture::SetUp();
     if (!render || HasFatalFailure()) return;
+  }
+  // The change panel's layout and kind 0's texts, as the bundle has them.
+  void writeFiles() override {
+    CourtScriptFixture::writeFiles();
+    for (const char* f : {"UI/3_mg/37_sp/sp_assertion_change.gui", "msg/spirit00_eng.gmd", "gui/font/kw2font.gfd",
+                          "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}) {
+      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
+      ASSERT_FALSE(bytes.empty()) << f;
+      ASSERT_TRUE(writeNative(f, bytes)) << f;
+    }
   }
   void fresh() {
     resetStory();
@@ -290,24 +301,31 @@ TEST_F(SpiritCommandsTest, ThePanelShowsOneRowPerAssertion) {
   EXPECT_NE(static_cast<const cUnit*>(panel), old);
   stateWhileShown = ctrl->getState();
   struct Row {
-    u32 kind;
+    s32 kind;
     const char* name;
     const char* newName;
   };
-  const Row rows[] = {{uSpiritAssertionChangeGUI::ROW_KEPT, "AST_1_1_0", ""},
-                      {uSpiritAssertionChangeGUI::ROW_CHANGED, "AST_1_2_0", "AST_1_2_1"},
-                      {uSpiritAssertionChangeGUI::ROW_NEW, "AST_1_9_0", ""},
-                      {uSpiritAssertionChangeGUI::ROW_KEPT, "AST_1_3_0", ""}};
+  const Row rows[] = {{uSpiritAssertionChangeGUI::KIND_KEPT, "AST_1_1_0", ""},
+                      {uSpiritAssertionChangeGUI::KIND_CHANGE, "AST_1_2_0", "AST_1_2_1"},
+                      {uSpiritAssertionChangeGUI::KIND_ADD, "AST_1_9_0", ""},
+                      {uSpiritAssertionChangeGUI::KIND_KEPT, "AST_1_3_0", ""}};
   ASSERT_EQ(panel->getRowNum(), 4u);
   for (u32 i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(panel->getRow(i).kind, rows[i].kind);
-    EXPECT_STREQ(panel->getRow(i).name, rows[i].name);
-    EXPECT_STREQ(panel->getRow(i).newName, rows[i].newName);
+    EXPECT_EQ(panel->getRow(i).mKind, rows[i].kind);
+    EXPECT_STREQ(panel->getRow(i).mLabel, rows[i].name);
+    EXPECT_STREQ(panel->getRow(i).mNewLabel, rows[i].newName);
   }
   EXPECT_EQ(listed(), "1.0 2.1 9.0 3.0") << "committed";
   EXPECT_EQ(stateWhileShown, 51);
-  EXPECT_EQ(runOn(labelAfterCases(PANEL), 60), GOES_ON) << "ends when the panel has left its slot";
+  // Each change waits for the page-clear panel's tap, given here as it gives it.
+  u32 taps = 0;
+  auto tap = [&] {
+    if (uSpiritAssertionChangeGUI* g = sAppUnit::findSlot<uSpiritAssertionChangeGUI>(sAppUnit::SLOT_SpiritAssertionChangeGUI))
+      if (g->mWaitInput && !g->mInputDone) g->mInputDone = true, ++taps;
+  };
+  EXPECT_EQ(runOn(labelAfterCases(PANEL), 400, tap), GOES_ON) << "ends when the panel has gone";
+  EXPECT_EQ(taps, 3u) << "the changed row, the new row and the last row";
   EXPECT_FALSE(hub()->isExistSpiritAssertionChangeGUI());
   EXPECT_EQ(ctrl->getState(), 1);
 }

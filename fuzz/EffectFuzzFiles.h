@@ -75,6 +75,28 @@ inline std::vector<std::string> effectListSeeds() {
   all.joints = {EflBlock(112), EflBlock(112)};
   all.linkedRecord = EflBlock::linked("fx\\child");
   seeds.push_back(asString(all.build()));
+  // A primitive-model entry with its own fields, tracks, scroll and facing areas.
+  EflBuilder prim;
+  EflEntry pe;
+  pe.type = 6;
+  pe.life = 1;
+  EflBlock pd = EflBlock::draw("fx\\anim", "fx\\tex");
+  pd.u8at(607, 0).u8at(2, 0xc5).u8at(24, 1).f32at(40, 1.0f).u32at(80, 0x1303);
+  pd.u32at(368, 3 | 2u << 8 | 1u << 16 | 1u << 28).u32at(372, 4 | 1u << 24);
+  pd.u32at(384, 8).u32at(388, 2 | 6u << 16).u32at(392, 4).u32at(396, 3u << 16);
+  pd.u32at(576, pd.append(std::vector<u8>(44, 0)));
+  pd.u32at(580, pd.append(KeyTrackWriter(KeyTrackWriter::COLOR).colorKey(0, 0xff00ff00, 0xffff0000).build()));
+  pd.u32at(588, pd.append(KeyTrackWriter(KeyTrackWriter::VECTOR3).vectorKey(0, KxVector3(1, 2, 3)).build()));
+  pd.u16at(592, u16(pd.append(KeyTrackWriter(KeyTrackWriter::FLOAT).floatKey(0, 2.0f).generatorBit().build())));
+  pd.u16at(594, u16(pd.append(KeyTrackWriter(KeyTrackWriter::FLOAT).floatKey(0, 1.0f).floatKey(9, 3.0f).build())));
+  const u32 fade = pd.append(std::vector<u8>(48, 0));
+  pd.u16at(62, u16(fade)).u32at(fade, 0x80 | 5u << 8);
+  pe.draw = pd;
+  pe.emitter = EflEmitterBlock().capacity(8).baseScale(1, 0).countRange(2, 0).burstLength(1, 0).interval(3, 0);
+  pe.lifeBlock = EflBlock(48).u32at(0, 2).u32at(4, 20);
+  prim.entries.push_back(pe);
+  prim.joints = {EflBlock(112)};
+  seeds.push_back(asString(prim.build()));
   EflBuilder small;
   small.entries.resize(1);
   small.entries[0].draw = EflBlock::draw("fx\\anim", "fx\\tex");

@@ -1,7 +1,6 @@
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 
 KX_DEFINE_DTI(cParticleGeneratorTexline, cParticleGenerator, 0);
-KX_DEFINE_DTI(cParticleGeneratorPrimModel, cParticleGenerator, 0);
 KX_DEFINE_DTI(cParticleGeneratorTrail, cParticleGenerator, 0);
 
 namespace nParticleGeneratorType {

@@ -1,9 +1,10 @@
 #pragma once
 // The generator types of the effect lists, each registered under its name so
-// that a chain of every type builds. Their own particle data and draws are
-// not here yet (the billboards, polygons, ribbons and lines have their own files): each lays out its particle record size, emits and updates
-// as the base does, counting the particles its update visits, and its draw
-// records nothing. The lite classes derive from their full classes.
+// that a chain of every type builds. The billboards, polygons, ribbons, lines
+// and primitive models have their own files; the types left here lay out
+// their particle record size, emit and update as the base does, counting the
+// particles their update visits, and their draws record nothing. The lite
+// classes derive from their full classes.
 #include "engine/effect/generator/cParticleGenerator.h"
 #include "engine/effect/generator/cParticleGeneratorBillboard.h"
 #include "engine/effect/generator/cParticleGeneratorCustom.h"
@@ -14,6 +15,7 @@
 #include "engine/effect/generator/cParticleGeneratorModel.h"
 #include "engine/effect/generator/cParticleGeneratorLine.h"
 #include "engine/effect/generator/cParticleGeneratorPolyline.h"
+#include "engine/effect/generator/cParticleGeneratorPrimModel.h"
 
 // A type with the base's behaviour, a particle record of `Size` bytes and a
 // draw that records nothing; the class hierarchy is the registry's.
@@ -34,7 +36,6 @@
   };
 
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTexline, cParticleGenerator, 208)
-KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorPrimModel, cParticleGenerator, 208)
 KX_PARTICLE_GENERATOR_TYPE(cParticleGeneratorTrail, cParticleGenerator, 208)
 
 #undef KX_PARTICLE_GENERATOR_TYPE

@@ -425,4 +425,37 @@ TEST_F(uKokoroScopeMainGUIRoad, TheGaugeFrameIsDrawnWhileShownAndGoneAfterTheHid
   EXPECT_EQ(states(), (std::vector<s32>{0, 0, 0, 0}));
 }
 
+TEST_F(uKokoroScopeMainGUIRoad, ALayoutWithoutTheScopesPartsLeavesOperationsHarmless) {
+  G* bare = h.onGameValue([&] {
+    auto* g = new G;
+    g->setGUIPath("UI\\0_system\\02_common\\caption");
+    g->setOwner(owner.get());
+    return h.getMain()->getUnit()->addUnit(sAppUnit::LINE_GUI_01, g, sAppUnit::MASK_PAUSE_GUI) ? g : nullptr;
+  });
+  ASSERT_NE(bare, nullptr);
+  h.frames(2);
+  h.onGame([&] {
+    EXPECT_EQ(bare->getLine(0), nullptr);
+    EXPECT_EQ(bare->getCaptionCopy(), nullptr);
+    EXPECT_EQ(bare->getVar(G::VAR_PAGE), -1) << "no variables";
+    bare->setLine(0, "text");
+    bare->showPage(false);
+    bare->finishLine(true);
+    EXPECT_FALSE(bare->isLinePrinting());
+    bare->updateLevels(true);
+    bare->setGaugeLevel(7, 3);  // past the four gauges
+    bare->hoverEmotion(4);
+    bare->decideEmotion(0);
+    bare->getCursor().move(KxVector2(500.0f, 0.0f));
+    bare->playInsert();
+  });
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([&] { return bare->getSlot(); }), G::SLOT_NONE) << "the insert ends at once";
+  h.onGame([&] { bare->open(false); });
+  h.frames(10);
+  h.onGame([&] { bare->hide(); });
+  h.frames(2);
+  EXPECT_FALSE(h.onGameValue([&] { return bare->isShown(); }));
+}
+
 }  // namespace

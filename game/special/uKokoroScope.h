@@ -6,6 +6,7 @@
 // GUIDE_FRAMES, and the save block carries its mode and kind.
 #include "game/framework/uAppUnit.h"
 #include "game/framework/cSaveBlock.h"
+#include "game/special/cKokoroScopePageMgr.h"
 
 class uKokoroScope : public uAppUnit {
   KX_DECLARE_DTI(uKokoroScope)
@@ -46,6 +47,12 @@ class uKokoroScope : public uAppUnit {
   static constexpr s32 RESULT_NUM = 3;
   // The archive of a scope kind; "" for kind 0 and for a kind past the table.
   static const char* getArchivePath(s32 kind);
+
+  // The scope number 1-4, its pages and its phase (0 emotions, 1 pointing),
+  // which the main GUI reads.
+  u32 mScope = 0;
+  cKokoroScopePageMgr mPageMgr;
+  u32 mPhase = 0;
 
   u8 mMode = 0;  // picks the sub-panel state of the scope
   s32 mKind = 0;

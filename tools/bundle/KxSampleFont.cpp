@@ -10,6 +10,8 @@
 #include "engine/gui/rGUIFont.h"
 #include "engine/render/rTexture.h"
 #include "game/framework/sAppGUI.h"
+#include "game/special/nKokoroScopeTable.h"
+#include "game/special/uKokoroScopeMainGUI.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
 
@@ -159,5 +161,10 @@ bool writeSampleFont(KxBundle& bundle) {
     for (bool japanese : {true, false})
       if (const char* path = sAppGUI::getSystemFontPath(slot, japanese))
         if (written.insert(path).second && !bundle.writeResource(&rGUIFont::DTI, path, bytes)) return false;
+  // The emotion scope's font slot: the first scope's own font and the English one.
+  const nKokoroScopeTable::KOKORO_FILE* scope = nKokoroScopeTable::getFile(1);
+  for (const char* path : {scope ? scope->font : nullptr, uKokoroScopeMainGUI::ENGLISH_FONT_PATH})
+    if (path && *path && written.insert(path).second && !bundle.writeResource(&rGUIFont::DTI, path, bytes))
+      return false;
   return true;
 }

@@ -310,6 +310,39 @@ TEST(GeomOverlap, TheClassesBooleanSlotsForwardWithTheirArgumentOrders) {
   EXPECT_FALSE(sphere.isHit(KxPlane{0, 1, 0, 0}));
 }
 
+TEST(GeomOverlap, NonFiniteShapesAnswerWithoutFaults) {
+  // NaN and infinite values from bad data must only give some answer: no
+  // trap, no endless loop, nothing read past a buffer.
+  const f32 values[] = {std::nanf(""), INFINITY, -INFINITY, 3.4e38f};
+  for (f32 x : values) {
+    const KxVector3 p(x, 1, 2), q(0, x, 1);
+    const KxLine line{p, {0, 1, 0}};
+    const KxRay ray{q, {1, 0, 0}};
+    const KxLineSegment seg{p, q};
+    const KxSphere s{x, 0, 0, 1};
+    const KxCapsule cap{p, q, 1};
+    const KxAABB box{{0, 0, 0}, {x, 1, 1}};
+    const KxOBB obb{KxMatrix(x, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), {1, 1, 1}};
+    const KxPlane plane{0, 1, 0, x};
+    const KxTriangle tri{{0, 0, 0}, p, q};
+    const KxCylinder cyl{{0, 0, 0}, p, 1};
+    const KxRayY rayY{x, 1, 0, -1};
+    int n = 0;
+    n += isHitLinePoint(line, q, 1) + isHitLineLine(line, line, 1) + isHitRayRay(ray, ray, 1) + isHitSegmentRay(seg, ray);
+    n += isHitSphereOBB(s, obb) + isHitCapsuleCapsule(cap, cap) + isHitCapsuleOBB(obb, cap) + isHitCapsulePlane(cap, plane);
+    n += isHitAABBPlane(box, plane) + isHitOBBPlane(obb, plane) + isHitOBBPoint(obb, p) + isHitSegmentOBB(obb, seg);
+    n += isHitOBBAABB(obb, box) + isHitOBBOBB(obb, obb) + isHitLineOBB(obb, line) + isHitRayOBB(obb, ray);
+    n += isHitTrianglePoint(tri, p, true, 0.001f) + isHitLineTriangle(tri, line) + isHitRayTriangle(tri, ray);
+    n += isHitSegmentTriangle(tri, seg) + isHitTriangleCapsule(tri, cap) + isHitTriangleAABB(tri, box);
+    n += isHitTriangleOBB(tri, obb) + isHitTriangleTriangle(tri, tri) + isHitRayYTriangle(rayY, tri);
+    n += isHitCylinderLine(cyl, line) + isHitCylinderRay(cyl, ray) + isHitCylinderSegment(cyl, seg);
+    n += isHitCylinderSphere(cyl, s) + isHitCylinderCapsule(cyl, cap) + isHitCylinderAABB(cyl, box);
+    n += isHitCylinderOBB(cyl, obb) + isHitCylinderPlane(cyl, plane) + isHitCylinderTriangle(cyl, tri);
+    n += isHitCylinderCylinder(cyl, cyl);
+    EXPECT_GE(n, 0);
+  }
+}
+
 TEST(GeomOverlap, TheTriangleReferencePoint) {
   const struct {
     const char* name;

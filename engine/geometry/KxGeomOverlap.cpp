@@ -509,12 +509,46 @@ bool isHitCylinderSphere(const KxCylinder& c, const KxSphere& s) {
   return isHitCylinderCapSphere(ax.p0, ax.a, s, c.r);
 }
 
+namespace {
+
+// A point's squared distance to the solid cylinder.
+f32 distSqSolid(const Axis& ax, f32 r, const KxVector3& p) {
+  const KxVector3 w = p - ax.p0;
+  const f32 y = w.dot(ax.a);
+  const f32 rho = radial(w, ax.a).length();
+  const f32 dr = rho > r ? rho - r : 0, dy = y < 0 ? -y : y > ax.len ? y - ax.len : 0;
+  return dr * dr + dy * dy;
+}
+
+}  // namespace
+
 bool isHitCylinderCapsule(const KxCylinder& c, const KxCapsule& cap) {
   const Axis ax(c);
   if (!ax.ok) return false;
   f32 s = 0;
-  getDistSqSegmentSegment(ax.segment(), {cap.p0, cap.p1}, nullptr, &s, kParallel);
-  return isHitCylinderSphere(c, sphereAt(cap.p0 + Direction(cap.p0, cap.p1).u * s, cap.r));
+  const f32 q = getDistSqSegmentSegment(ax.segment(), {cap.p0, cap.p1}, nullptr, &s, kParallel);
+  const Direction d(cap.p0, cap.p1);
+  if (isHitCylinderSphere(c, sphereAt(cap.p0 + d.u * s, cap.r))) return true;
+  // The point nearest the axis is not always the one nearest the solid (a
+  // capsule slanting past a rim): beyond the bounding reach no hit, else the
+  // smallest distance along the capsule, which is convex there, decides.
+  const f32 reach = c.r + cap.r;
+  if (!(q <= reach * reach) || d.len == 0) return false;
+  f32 lo = 0, hi = d.len;
+  constexpr f32 kGolden = 0.618034f;
+  f32 x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
+  f32 f1 = distSqSolid(ax, c.r, cap.p0 + d.u * x1), f2 = distSqSolid(ax, c.r, cap.p0 + d.u * x2);
+  for (u32 i = 0; i < 40; ++i) {
+    if (f1 < f2) {
+      hi = x2, x2 = x1, f2 = f1;
+      x1 = hi - kGolden * (hi - lo), f1 = distSqSolid(ax, c.r, cap.p0 + d.u * x1);
+    } else {
+      lo = x1, x1 = x2, f1 = f2;
+      x2 = lo + kGolden * (hi - lo), f2 = distSqSolid(ax, c.r, cap.p0 + d.u * x2);
+    }
+  }
+  const f32 best = std::fmin(std::fmin(f1, f2), std::fmin(distSqSolid(ax, c.r, cap.p0), distSqSolid(ax, c.r, cap.p1)));
+  return best <= cap.r * cap.r;
 }
 
 bool isHitCylinderAABB(const KxCylinder& c, const KxAABB& box) {

@@ -105,7 +105,8 @@ bool isHitCylinderSegment(const KxCylinder& cylinder, const KxLineSegment& seg);
 // unit `axis`: by the disc's radius towards the sphere.
 bool isHitCylinderCapSphere(const KxVector3& centre, const KxVector3& axis, const KxSphere& sphere, f32 radius);
 bool isHitCylinderSphere(const KxCylinder& cylinder, const KxSphere& sphere);
-// The capsule's point nearest the axis, as a sphere of its radius.
+// The capsule's point nearest the axis as a sphere of its radius, else the
+// capsule's smallest distance to the solid.
 bool isHitCylinderCapsule(const KxCylinder& cylinder, const KxCapsule& capsule);
 bool isHitCylinderAABB(const KxCylinder& cylinder, const KxAABB& box);
 bool isHitCylinderOBB(const KxCylinder& cylinder, const KxOBB& box);

@@ -344,7 +344,7 @@ double cylinderTriangleClearance(const RefCylinder& c, const KxTriangle& t) {
 TEST(GeomOverlapRandom, CylindersAgreeWithTheSolid) {
   Rng rng(2235);
   Tally cp{"cylinder-point"}, cs{"cylinder-sphere"}, cg{"cylinder-segment"}, cb{"cylinder-box"},
-      ct{"cylinder-triangle"};
+      ct{"cylinder-triangle"}, cn{"cylinder-plane"}, cl{"cylinder-line"}, cr{"cylinder-ray"}, cc{"cylinder-capsule"};
   for (int i = 0; i < kPairs; ++i) {
     const KxCylinder c = rng.cylinder();
     const RefCylinder ref(c);
@@ -403,6 +403,35 @@ TEST(GeomOverlapRandom, CylindersAgreeWithTheSolid) {
     if (inside) cb.check(isHitCylinderAABB(c, box), true, i);
     else if (std::sqrt(nearest) > spacing) cb.check(isHitCylinderAABB(c, box), false, i);
     ct.byClearance(isHitCylinderTriangle(c, tri), cylinderTriangleClearance(ref, tri), i, 1e-3);
+    // The plane against the solid's extent along its normal.
+    const KxVector3 n = rng.unit();
+    const KxPlane plane{n.x, n.y, n.z, rng(-3, 3)};
+    const V nv = v(n);
+    const double na = kxgeomref::dot(nv, ref.a), spread = ref.r * std::sqrt(std::max(0.0, 1 - na * na));
+    const double s0 = kxgeomref::dot(nv, ref.p0) + plane.dist, s1 = s0 + na * ref.h;
+    const double lo = std::min(s0, s1) - spread, hiS = std::max(s0, s1) + spread;
+    cn.byClearance(isHitCylinderPlane(c, plane), std::max(lo, -hiS), i);
+    // Lines, rays and capsules along the path, by the solid's distance.
+    const KxLine line{rng.point(), rng.unit()};
+    const KxRay ray{rng.point(), rng.unit()};
+    const KxCapsule cap = rng.capsule();
+    auto along = [&](const kxgeomref::Path& path) {
+      return std::sqrt(kxgeomref::minimiseAlong(path, [&](V p) { return ref.distSq(p); }, 40));
+    };
+    auto deep = [&](const kxgeomref::Path& path) {
+      RefCylinder inner = ref;
+      inner.r -= 1e-3;
+      inner.p0 = inner.p0 + inner.a * 1e-3;
+      inner.h -= 2e-3;
+      return kxgeomref::minimiseAlong(path, [&](V p) { return inner.distSq(p); }, 40) == 0;
+    };
+    const double dl = along(kxgeomref::line(line));
+    if (dl > kBand) cl.check(isHitCylinderLine(c, line), false, i);
+    else if (deep(kxgeomref::line(line))) cl.check(isHitCylinderLine(c, line), true, i);
+    const double dr = along(kxgeomref::ray(ray));
+    if (dr > kBand) cr.check(isHitCylinderRay(c, ray), false, i);
+    else if (deep(kxgeomref::ray(ray))) cr.check(isHitCylinderRay(c, ray), true, i);
+    cc.byClearance(isHitCylinderCapsule(c, cap), along(kxgeomref::segment({cap.p0, cap.p1})) - cap.r, i);
   }
 }
 

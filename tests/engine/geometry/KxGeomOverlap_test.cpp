@@ -98,6 +98,10 @@ TEST(GeomOverlap, TheEdgeCasesOfTheFamily) {
       {"a sphere reaching a cap's rim", [&] { return isHitCylinderSphere(cylinder, {1.5f, 4.5f, 0, 0.71f}); }, true},
       {"a sphere short of the rim", [&] { return isHitCylinderSphere(cylinder, {1.5f, 4.5f, 0, 0.70f}); }, false},
       {"a sphere on the bottom cap", [&] { return isHitCylinderSphere(cylinder, {0.5f, -1, 0.5f, 1}); }, true},
+      // Its axis runs through the top of the cylinder, but the capsule point
+      // nearest the cylinder's axis lies off beyond the cap.
+      {"a capsule slanting through a cap", [&] { return isHitCylinderCapsule(cylinder, {{-1, 5, -1}, {2.5f, 2.5f, 3.5f}, 0.2f}); }, true},
+      {"a capsule beside the cylinder", [&] { return isHitCylinderCapsule(cylinder, {{1.5f, -1, -3}, {1.5f, 5, 3}, 0.4f}); }, false},
       {"a sphere within 0.001 of a triangle", [&] { return isHitTriangleSphere(tri, {1, 1, 1.0004f, 1}); }, true},
       {"a point on a sphere's surface", [] { return isHitSpherePoint({1, 2, 3, 2}, {1, 2, 5}); }, true},
       {"a point on a capsule's side", [] { return isHitCapsulePoint({{0, 0, 0}, {0, 4, 0}, 2}, {0, 2, 2}); }, true},

@@ -95,7 +95,8 @@ bool nearlyParallel(const KxVector3& a0, const KxVector3& a1, const KxVector3& b
 TEST(GeomOverlapRandom, RoundShapesAndBoxesAgreeWithTheirDistances) {
   Rng rng(2231);
   Tally ss{"sphere-sphere"}, sb{"sphere-box"}, cs{"capsule-sphere"}, cc{"capsule-capsule"}, cb{"capsule-box"},
-      cp{"capsule-point"}, cl{"capsule-segment"};
+      cp{"capsule-point"}, cl{"capsule-segment"}, sl{"sphere-line"}, sr{"sphere-ray"}, sg{"sphere-segment"},
+      kl{"capsule-line"}, kr{"capsule-ray"};
   for (int i = 0; i < kPairs; ++i) {
     const KxSphere a = rng.sphere(), b = rng.sphere();
     const KxCapsule c = rng.capsule(), d = rng.capsule();
@@ -113,6 +114,15 @@ TEST(GeomOverlapRandom, RoundShapesAndBoxesAgreeWithTheirDistances) {
     cb.byClearance(isHitCapsuleAABB(c, box),
                    std::sqrt(kxgeomref::pathBox(kxgeomref::segment({c.p0, c.p1}), box)) - c.r, i);
     cp.byClearance(isHitCapsulePoint(c, q), capsuleToPath(c, kxgeomref::point(v(q))), i);
+    const KxLine line{rng.point(), rng.unit()};
+    const KxRay ray{rng.point(), rng.unit()};
+    sl.byClearance(isHitSphereLine(a, line), std::sqrt(kxgeomref::pointPath(ca, kxgeomref::line(line))) - a.r, i);
+    sr.byClearance(isHitSphereRay(a, ray), std::sqrt(kxgeomref::pointPath(ca, kxgeomref::ray(ray))) - a.r, i);
+    sg.byClearance(isHitSphereSegment(a, seg), std::sqrt(kxgeomref::pointPath(ca, kxgeomref::segment(seg))) - a.r, i);
+    if (!nearlyParallel(c.p0, c.p1, line.from, line.from + line.dir)) {
+      kl.byClearance(isHitCapsuleLine(c, line), capsuleToPath(c, kxgeomref::line(line)), i);
+      kr.byClearance(isHitCapsuleRay(c, ray), capsuleToPath(c, kxgeomref::ray(ray)), i);
+    }
     if (!nearlyParallel(c.p0, c.p1, seg.p0, seg.p1))
       cl.byClearance(isHitCapsuleSegment(c, seg), capsuleToPath(c, kxgeomref::segment(seg)), i);
   }

@@ -575,7 +575,8 @@ bool isHitCylinderAABB(const KxCylinder& c, const KxAABB& box) {
     k[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
     if (isHitCylinderPoint(c, k[i])) return true;
   }
-  static constexpr u8 kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+  static constexpr u8 kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                      {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
   for (const auto& q : kFaces)
     if (isHitCylinderTriangle(c, {k[q[0]], k[q[1]], k[q[2]]}) || isHitCylinderTriangle(c, {k[q[0]], k[q[2]], k[q[3]]}))
       return true;

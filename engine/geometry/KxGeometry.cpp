@@ -383,12 +383,16 @@ bool KxGeomLine::isHit(const KxCylinder& p) const { return isHitCylinderLine(p, 
 bool KxGeomLineSegment::isHit(const KxVector3& p) const { return isHitSegmentPoint(mLineSegment, p, KX_FLT_EPSILON); }
 bool KxGeomLineSegment::isHit(const KxLine& p) const { return isHitSegmentLine(mLineSegment, p, KX_FLT_EPSILON); }
 bool KxGeomLineSegment::isHit(const KxRay& p) const { return isHitSegmentRay(mLineSegment, p); }
-bool KxGeomLineSegment::isHit(const KxLineSegment& p) const { return isHitSegmentSegment(mLineSegment, p, KX_FLT_EPSILON); }
+bool KxGeomLineSegment::isHit(const KxLineSegment& p) const {
+  return isHitSegmentSegment(mLineSegment, p, KX_FLT_EPSILON);
+}
 bool KxGeomLineSegment::isHit(const KxSphere& p) const { return isHitSphereSegment(p, mLineSegment); }
 bool KxGeomLineSegment::isHit(const KxCapsule& p) const { return isHitCapsuleSegment(p, mLineSegment); }
 bool KxGeomLineSegment::isHit(const KxAABB& p) const { return isHitSegmentAABB(p, mLineSegment, nullptr); }
 bool KxGeomLineSegment::isHit(const KxOBB& p) const { return isHitSegmentOBB(p, mLineSegment); }
-bool KxGeomLineSegment::isHit(const KxPlane& p) const { return isHitSegmentPlane(mLineSegment, p, nullptr, KX_FLT_EPSILON); }
+bool KxGeomLineSegment::isHit(const KxPlane& p) const {
+  return isHitSegmentPlane(mLineSegment, p, nullptr, KX_FLT_EPSILON);
+}
 bool KxGeomLineSegment::isHit(const KxTriangle& p) const { return isHitSegmentTriangle(p, mLineSegment); }
 bool KxGeomLineSegment::isHit(const KxCylinder& p) const { return isHitCylinderSegment(p, mLineSegment); }
 

@@ -4,8 +4,9 @@
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
 #include "engine/geometry/KxGeomBoxSweep.h"
+#include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomOBBContact.h"
-#include "engine/geometry/KxCollisionEpa.h"
+#include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
 
 KX_DEFINE_DTI(KxGeometry, KxObject, KX_DTI_ABSTRACT);
@@ -331,10 +332,119 @@ bool KxGeomSphere::isHitContact(const KxTriangle& t, KxGeomContact* out) const {
   return isHitTriangleSphereContact(t, mSphere, nullptr, out);
 }
 
-bool KxGeomCylinder::isHit(const KxCylinder& partner) const {
-  KxCollisionGjk solver;
-  return isHitCylinderCylinderContact(solver, mCylinder, partner, nullptr, nullptr);
+// ---- the boolean slots: one-line forwards to the overlap tests ----
+
+bool KxGeomAABB::isHit(const KxLine& p) const { return isHitLineAABB(mAABB, p, nullptr); }
+bool KxGeomAABB::isHit(const KxRay& p) const { return isHitRayAABB(mAABB, p, nullptr); }
+bool KxGeomAABB::isHit(const KxLineSegment& p) const { return isHitSegmentAABB(mAABB, p, nullptr); }
+bool KxGeomAABB::isHit(const KxSphere& p) const { return isHitSphereAABB(mAABB, p); }
+bool KxGeomAABB::isHit(const KxCapsule& p) const { return isHitCapsuleAABB(p, mAABB); }
+bool KxGeomAABB::isHit(const KxOBB& p) const { return isHitAABBOBB(mAABB, p); }
+bool KxGeomAABB::isHit(const KxPlane& p) const { return isHitAABBPlane(mAABB, p); }
+bool KxGeomAABB::isHit(const KxTriangle& p) const { return isHitTriangleAABB(p, mAABB); }
+bool KxGeomAABB::isHit(const KxCylinder& p) const { return isHitCylinderAABB(p, mAABB); }
+
+bool KxGeomCapsule::isHit(const KxVector3& p) const { return isHitCapsulePoint(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxLine& p) const { return isHitCapsuleLine(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxRay& p) const { return isHitCapsuleRay(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxLineSegment& p) const { return isHitCapsuleSegment(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxSphere& p) const { return isHitCapsuleSphere(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxCapsule& p) const { return isHitCapsuleCapsule(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxAABB& p) const { return isHitCapsuleAABB(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxOBB& p) const { return isHitCapsuleOBB(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxPlane& p) const { return isHitCapsulePlane(mCapsule, p); }
+bool KxGeomCapsule::isHit(const KxTriangle& p) const { return isHitTriangleCapsule(p, mCapsule); }
+bool KxGeomCapsule::isHit(const KxCylinder& p) const { return isHitCylinderCapsule(p, mCapsule); }
+
+bool KxGeomCylinder::isHit(const KxVector3& p) const { return isHitCylinderPoint(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxLine& p) const { return isHitCylinderLine(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxRay& p) const { return isHitCylinderRay(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxLineSegment& p) const { return isHitCylinderSegment(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxSphere& p) const { return isHitCylinderSphere(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxCapsule& p) const { return isHitCylinderCapsule(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxAABB& p) const { return isHitCylinderAABB(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxOBB& p) const { return isHitCylinderOBB(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxPlane& p) const { return isHitCylinderPlane(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxTriangle& p) const { return isHitCylinderTriangle(mCylinder, p); }
+bool KxGeomCylinder::isHit(const KxCylinder& p) const { return isHitCylinderCylinder(mCylinder, p); }
+
+bool KxGeomLine::isHit(const KxVector3& p) const { return isHitLinePoint(mLine, p, KX_FLT_EPSILON); }
+bool KxGeomLine::isHit(const KxLine& p) const { return isHitLineLine(mLine, p, KX_FLT_EPSILON); }
+bool KxGeomLine::isHit(const KxRay& p) const { return isHitLineRay(mLine, p, KX_FLT_EPSILON); }
+bool KxGeomLine::isHit(const KxLineSegment& p) const { return isHitLineSegment(mLine, p, KX_FLT_EPSILON); }
+bool KxGeomLine::isHit(const KxSphere& p) const { return isHitSphereLine(p, mLine); }
+bool KxGeomLine::isHit(const KxCapsule& p) const { return isHitCapsuleLine(p, mLine); }
+bool KxGeomLine::isHit(const KxAABB& p) const { return isHitLineAABB(p, mLine, nullptr); }
+bool KxGeomLine::isHit(const KxOBB& p) const { return isHitLineOBB(p, mLine); }
+bool KxGeomLine::isHit(const KxPlane& p) const { return isHitLinePlane(mLine, p); }
+bool KxGeomLine::isHit(const KxTriangle& p) const { return isHitLineTriangle(p, mLine); }
+bool KxGeomLine::isHit(const KxCylinder& p) const { return isHitCylinderLine(p, mLine); }
+
+bool KxGeomLineSegment::isHit(const KxVector3& p) const { return isHitSegmentPoint(mLineSegment, p, KX_FLT_EPSILON); }
+bool KxGeomLineSegment::isHit(const KxLine& p) const { return isHitSegmentLine(mLineSegment, p, KX_FLT_EPSILON); }
+bool KxGeomLineSegment::isHit(const KxRay& p) const { return isHitSegmentRay(mLineSegment, p); }
+bool KxGeomLineSegment::isHit(const KxLineSegment& p) const {
+  return isHitSegmentSegment(mLineSegment, p, KX_FLT_EPSILON);
 }
+bool KxGeomLineSegment::isHit(const KxSphere& p) const { return isHitSphereSegment(p, mLineSegment); }
+bool KxGeomLineSegment::isHit(const KxCapsule& p) const { return isHitCapsuleSegment(p, mLineSegment); }
+bool KxGeomLineSegment::isHit(const KxAABB& p) const { return isHitSegmentAABB(p, mLineSegment, nullptr); }
+bool KxGeomLineSegment::isHit(const KxOBB& p) const { return isHitSegmentOBB(p, mLineSegment); }
+bool KxGeomLineSegment::isHit(const KxPlane& p) const {
+  return isHitSegmentPlane(mLineSegment, p, nullptr, KX_FLT_EPSILON);
+}
+bool KxGeomLineSegment::isHit(const KxTriangle& p) const { return isHitSegmentTriangle(p, mLineSegment); }
+bool KxGeomLineSegment::isHit(const KxCylinder& p) const { return isHitCylinderSegment(p, mLineSegment); }
+
+bool KxGeomOBB::isHit(const KxVector3& p) const { return isHitOBBPoint(mOBB, p); }
+bool KxGeomOBB::isHit(const KxLine& p) const { return isHitLineOBB(mOBB, p); }
+bool KxGeomOBB::isHit(const KxRay& p) const { return isHitRayOBB(mOBB, p); }
+bool KxGeomOBB::isHit(const KxLineSegment& p) const { return isHitSegmentOBB(mOBB, p); }
+bool KxGeomOBB::isHit(const KxSphere& p) const { return isHitSphereOBB(mOBB, p); }
+bool KxGeomOBB::isHit(const KxCapsule& p) const { return isHitCapsuleOBB(mOBB, p); }
+bool KxGeomOBB::isHit(const KxAABB& p) const { return isHitOBBAABB(mOBB, p); }
+bool KxGeomOBB::isHit(const KxOBB& p) const { return isHitOBBOBB(mOBB, p); }
+bool KxGeomOBB::isHit(const KxPlane& p) const { return isHitOBBPlane(mOBB, p); }
+bool KxGeomOBB::isHit(const KxTriangle& p) const { return isHitTriangleOBB(p, mOBB); }
+bool KxGeomOBB::isHit(const KxCylinder& p) const { return isHitCylinderOBB(p, mOBB); }
+
+bool KxGeomRay::isHit(const KxVector3& p) const { return isHitRayPoint(mRay, p, KX_FLT_EPSILON); }
+bool KxGeomRay::isHit(const KxLine& p) const { return isHitRayLine(mRay, p, KX_FLT_EPSILON); }
+bool KxGeomRay::isHit(const KxRay& p) const { return isHitRayRay(mRay, p, KX_FLT_EPSILON); }
+bool KxGeomRay::isHit(const KxLineSegment& p) const { return isHitRaySegment(mRay, p, KX_FLT_EPSILON); }
+bool KxGeomRay::isHit(const KxSphere& p) const { return isHitSphereRay(p, mRay); }
+bool KxGeomRay::isHit(const KxCapsule& p) const { return isHitCapsuleRay(p, mRay); }
+bool KxGeomRay::isHit(const KxAABB& p) const { return isHitRayAABB(p, mRay, nullptr); }
+bool KxGeomRay::isHit(const KxOBB& p) const { return isHitRayOBB(p, mRay); }
+bool KxGeomRay::isHit(const KxPlane& p) const { return isHitRayPlane(mRay, p, nullptr); }
+bool KxGeomRay::isHit(const KxTriangle& p) const { return isHitRayTriangle(p, mRay); }
+bool KxGeomRay::isHit(const KxCylinder& p) const { return isHitCylinderRay(p, mRay); }
+
+bool KxGeomSphere::isHit(const KxVector3& p) const { return isHitSpherePoint(mSphere, p); }
+bool KxGeomSphere::isHit(const KxLine& p) const { return isHitSphereLine(mSphere, p); }
+bool KxGeomSphere::isHit(const KxRay& p) const { return isHitSphereRay(mSphere, p); }
+bool KxGeomSphere::isHit(const KxLineSegment& p) const { return isHitSphereSegment(mSphere, p); }
+bool KxGeomSphere::isHit(const KxSphere& p) const { return isHitSphereSphere(mSphere, p); }
+bool KxGeomSphere::isHit(const KxCapsule& p) const { return isHitCapsuleSphere(p, mSphere); }
+bool KxGeomSphere::isHit(const KxAABB& p) const { return isHitSphereAABB(p, mSphere); }
+bool KxGeomSphere::isHit(const KxOBB& p) const { return isHitSphereOBB(mSphere, p); }
+bool KxGeomSphere::isHit(const KxTriangle& p) const { return isHitTriangleSphere(p, mSphere); }
+bool KxGeomSphere::isHit(const KxCylinder& p) const { return isHitCylinderSphere(p, mSphere); }
+
+bool KxGeomTriangle::isHit(const KxVector3& p) const { return isHitTrianglePoint(mTriangle, p, true, 0.001f); }
+bool KxGeomTriangle::isHit(const KxLine& p) const { return isHitLineTriangle(mTriangle, p); }
+bool KxGeomTriangle::isHit(const KxRay& p) const { return isHitRayTriangle(mTriangle, p); }
+bool KxGeomTriangle::isHit(const KxLineSegment& p) const { return isHitSegmentTriangle(mTriangle, p); }
+bool KxGeomTriangle::isHit(const KxSphere& p) const { return isHitTriangleSphere(mTriangle, p); }
+bool KxGeomTriangle::isHit(const KxCapsule& p) const { return isHitTriangleCapsule(mTriangle, p); }
+bool KxGeomTriangle::isHit(const KxAABB& p) const { return isHitTriangleAABB(mTriangle, p); }
+bool KxGeomTriangle::isHit(const KxOBB& p) const { return isHitTriangleOBB(mTriangle, p); }
+bool KxGeomTriangle::isHit(const KxTriangle& p) const { return isHitTriangleTriangle(mTriangle, p); }
+bool KxGeomTriangle::isHit(const KxCylinder& p) const { return isHitCylinderTriangle(p, mTriangle); }
+
+bool KxGeomRayY::isHit(const KxPlane& p) const { return isHitRayYPlane(mRayY, p); }
+bool KxGeomRayY::isHit(const KxTriangle& p) const { return isHitRayYTriangle(mRayY, p); }
+
 
 // ---- KxGeomConvex ----
 

@@ -172,6 +172,18 @@ class KxGeomAABB : public KxGeomConvex {
   using KxGeometry::isHitContact;
   bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
 
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
+  bool isHit(const KxCylinder& partner) const override;
+
   KxAABB mAABB;
 };
 
@@ -194,6 +206,20 @@ class KxGeomCapsule : public KxGeomConvex {
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;
   bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxAABB& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
+  bool isHit(const KxCylinder& partner) const override;
 
   KxCapsule mCapsule;
 
@@ -224,8 +250,19 @@ class KxGeomCylinder : public KxGeomConvex {
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
 
-  // The cylinder pair's slot: GJK without records, on a solver of its own.
+  // The boolean slots forward to the overlap tests; the cylinder pair runs
+  // GJK without records on a solver of its own.
   using KxGeometry::isHit;
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxAABB& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
 
   KxCylinder mCylinder;
@@ -247,6 +284,20 @@ class KxGeomLineSegment : public KxGeomConvex {
   // The origin, not the midpoint: the solver measures a segment from there.
   KxVector3 getCenter() const override;
   void translate(const KxVector3& move) override;
+
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxAABB& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
+  bool isHit(const KxCylinder& partner) const override;
 
   KxLineSegment mLineSegment;
 };
@@ -296,6 +347,20 @@ class KxGeomOBB : public KxGeomConvex {
   using KxGeometry::isHitContact;
   bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
 
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxAABB& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
+  bool isHit(const KxCylinder& partner) const override;
+
   KxOBB mOBB;
 };
 
@@ -319,6 +384,19 @@ class KxGeomSphere : public KxGeomConvex {
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;
   bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxAABB& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
+  bool isHit(const KxCylinder& partner) const override;
 
   KxSphere mSphere;
 };
@@ -358,6 +436,19 @@ class KxGeomTriangle : public KxGeomConvex {
   bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
   bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
 
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxAABB& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
+  bool isHit(const KxCylinder& partner) const override;
+
   KxTriangle mTriangle;
 };
 
@@ -387,6 +478,20 @@ class KxGeomLine : public KxGeometry {
   void getAABB(KxAABB* out) const override;
   void getBoundingSphere(KxSphere* out) const override;
   void copy(const KxGeometry* source) override;
+
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxAABB& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
+  bool isHit(const KxCylinder& partner) const override;
 
   KxLine mLine;
 };
@@ -430,6 +535,20 @@ class KxGeomRay : public KxGeometry {
   void getBoundingSphere(KxSphere* out) const override;
   void copy(const KxGeometry* source) override;
 
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxLine& partner) const override;
+  bool isHit(const KxRay& partner) const override;
+  bool isHit(const KxLineSegment& partner) const override;
+  bool isHit(const KxSphere& partner) const override;
+  bool isHit(const KxCapsule& partner) const override;
+  bool isHit(const KxAABB& partner) const override;
+  bool isHit(const KxOBB& partner) const override;
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
+  bool isHit(const KxCylinder& partner) const override;
+
   KxRay mRay;
 };
 
@@ -443,6 +562,11 @@ class KxGeomRayY : public KxGeometry {
   void getAABB(KxAABB* out) const override;
   void getBoundingSphere(KxSphere* out) const override;
   void copy(const KxGeometry* source) override;
+
+  // The boolean slots forward to the overlap tests.
+  using KxGeometry::isHit;
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxTriangle& partner) const override;
 
   KxRayY mRayY;
 };

@@ -195,7 +195,9 @@ TEST(KxGeomMeshSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
     }
     if (corner) {
       ++corners;
-      if (hit) ASSERT_LE(g(rec.mTravel / std::sqrt(dot(r, r))), 1e-3);
+      if (hit) {
+        ASSERT_LE(g(rec.mTravel / std::sqrt(dot(r, r))), 1e-3);
+      }
       continue;
     }
     ASSERT_EQ(hit, gMin < 0) << "min gap " << gMin;

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "engine/geometry/KxGeomPlaneContact.h"
+#include "engine/geometry/KxGeomSphereContact.h"
 #include "engine/geometry/KxGeomBoxSweep.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tests/engine/geometry/GeomContactSupport.h"
@@ -86,6 +87,18 @@ TEST(KxGeomSphereSweep, SphereAndCapsuleCountTheEndOfTheMotionDifferently) {
       EXPECT_EQ(a.mTravel, 0);
     }
   }
+}
+
+// Touching exactly at the start: the static test's own answer, travel 0,
+// even with a motion straight into the partner.
+TEST(KxGeomSphereSweep, TouchingAtTheStartGivesTheStaticAnswer) {
+  const KxSphere s{2, 0, 0, 1}, b{0, 0, 0, 1};
+  KxContactInfo a, bb, sa, sb;
+  f32 t = kxgeomtest::poisonedFloat();
+  EXPECT_EQ(sweepSphereSphere(s, b, {-3, 0, 0}, &t, &a, &bb), isHitSphereSphereContact(s, b, &sa, &sb));
+  EXPECT_EQ(t, 0);
+  EXPECT_TRUE(kxgeomtest::sameRecord(a, sa));
+  EXPECT_TRUE(kxgeomtest::sameRecord(bb, sb));
 }
 
 // Radii 0 meeting centre on centre: the contact is that centre, not a
@@ -246,6 +259,30 @@ TEST(KxGeomSphereSweep, TriangleInsideAndEdgeRegions) {
   EXPECT_NEAR(a.mDistance, -0.5f, 1e-5f);
 }
 
+// ---- the horizontal plane ----
+
+TEST(KxGeomSphereSweep, HorizontalPlaneWithinRAwayAndAlong) {
+  struct Row {
+    const char* name;
+    KxSphere s;
+    KxVector3 v;
+    bool hit;
+  };
+  const Row rows[] = {
+      {"within r: the static answer", {0, 0.5f, 0, 1}, {0, 4, 0}, true},
+      {"down onto it", {0, 3, 0, 1}, {0, -4, 0}, true},
+      {"moving away", {0, 3, 0, 1}, {0, 4, 0}, false},
+      {"along it", {0, 3, 0, 1}, {8, 0.0009f, 0}, false},
+      {"short of it", {0, 3, 0, 1}, {0, -1, 0}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    KxContactInfo a, b;
+    f32 t = 0;
+    EXPECT_EQ(sweepSpherePlaneXZ(r.s, {0}, r.v, &t, &a, &b), r.hit);
+  }
+}
+
 // ---- the sphere's contact slots ----
 
 TEST(KxGeomSphereSweep, SphereAndSweptSphereSlotsCallTheSweeps) {
@@ -388,7 +425,9 @@ TEST(KxGeomSphereSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
     }
     if (corner) {
       ++corners;
-      if (hit) ASSERT_LE(g(travel / std::sqrt(dot(r, r))), 1e-3);
+      if (hit) {
+        ASSERT_LE(g(travel / std::sqrt(dot(r, r))), 1e-3);
+      }
       continue;
     }
     ASSERT_EQ(hit, gMin < 0) << "min gap " << gMin;

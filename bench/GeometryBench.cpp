@@ -23,6 +23,9 @@
 
 #include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxCollisionMpr.h"
+#include "engine/geometry/KxGeomCapsuleCast.h"
+#include "engine/geometry/KxGeomMeshSweep.h"
+#include "engine/geometry/KxGeomSphereSweep.h"
 #include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomAABBPairContact.h"
 #include "engine/geometry/KxGeomOBBPairContact.h"
@@ -611,6 +614,93 @@ void BM_SegmentAABBRayHit(benchmark::State& state) {
   });
 }
 
+// The mesh face sweeps and the capsule's cast beside a 32-step bisection on
+// the static boolean tests along the same motions (the sphere-triangle
+// overlap; for the capsule, the triangle-capsule contact without records).
+// Each motion carries the shape through the triangle's centre, so the
+// bisection has a bracket.
+struct FaceInputs {
+  std::vector<KxTriangle> tri;
+  std::vector<KxVector3> normal, motion;
+  std::vector<KxSphere> sphere;
+  std::vector<KxCapsule> capsule;
+};
+
+const FaceInputs& faceInputs() {
+  static const FaceInputs in = [] {
+    std::mt19937 rng(198);
+    auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+    auto point = [&](f32 r) { return KxVector3(uni(-r, r), uni(-r, r), uni(-r, r)); };
+    FaceInputs out;
+    for (u32 i = 0; i < kCount; ++i) {
+      const KxVector3 c = point(1);
+      const KxTriangle t{c + point(2), c + point(2), c + point(2)};
+      const KxVector3 mid = (t.p0 + t.p1 + t.p2) * (1.0f / 3), start = mid + point(6), axis = point(1);
+      out.tri.push_back(t);
+      out.normal.push_back((t.p1 - t.p0).cross(t.p2 - t.p0).normalized());
+      out.motion.push_back((mid - start) * 1.5f);
+      out.sphere.push_back({start.x, start.y, start.z, uni(0.1f, 1)});
+      out.capsule.push_back({start - axis, start + axis, uni(0.1f, 1)});
+    }
+    return out;
+  }();
+  return in;
+}
+
+template <class F>
+void runFaces(benchmark::State& state, F f) {
+  const FaceInputs& in = faceInputs();
+  for (auto _ : state) {
+    for (u32 i = 0; i < kCount; ++i) benchmark::DoNotOptimize(f(in, i));
+  }
+  state.SetItemsProcessed(s64(state.iterations()) * kCount);
+}
+
+KxSphere movedSphere(const KxSphere& s, const KxVector3& m) { return {s.x + m.x, s.y + m.y, s.z + m.z, s.r}; }
+
+void BM_SweepSphereMeshTriangle(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    KxContactInfo rec;
+    const bool hit = sweepSphereMeshTriangle(in.sphere[i], in.tri[i], in.normal[i], in.motion[i], &rec, true, true, true);
+    benchmark::DoNotOptimize(rec);
+    return hit;
+  });
+}
+void BM_SweepSphereTriangle(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    f32 t;
+    const bool hit = sweepSphereTriangle(in.sphere[i], in.tri[i], in.motion[i], &t, &ra, &rb);
+    benchmark::DoNotOptimize(ra);
+    return hit;
+  });
+}
+void BM_SweepSphereTriangleBisection(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    return bisect([&](f32 t) { return isHitSphereTriangle(in.tri[i], movedSphere(in.sphere[i], in.motion[i] * t)); });
+  });
+}
+void BM_CastCapsuleTriangle(benchmark::State& state) {
+  const KxCollisionGjk solver;
+  runFaces(state, [&](const FaceInputs& in, u32 i) {
+    KxCapsuleCastPair<KxTriangle> pair{in.capsule[i], in.tri[i], {}, {}};
+    KxGjkSimplex simplex;
+    KxContactInfo rec;
+    const bool hit = castCapsuleTriangle(solver, pair, -in.motion[i], simplex, &rec, nullptr);
+    benchmark::DoNotOptimize(rec);
+    return hit;
+  });
+}
+void BM_CastCapsuleTriangleBisection(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    return bisect([&](f32 t) {
+      const KxVector3 m = in.motion[i] * t;
+      const KxCapsule& c = in.capsule[i];
+      return isHitTriangleCapsuleContact(in.tri[i], {c.p0 + m, c.p1 + m, c.r}, nullptr, nullptr);
+    });
+  });
+}
+
 BENCHMARK(BM_SegmentSegment);
 BENCHMARK(BM_SegmentSegmentReference);
 BENCHMARK(BM_SphereSegmentContact);
@@ -648,5 +738,11 @@ BENCHMARK(BM_MprSweepOBBSphere);
 BENCHMARK(BM_MprSweepOBBSphereBisection);
 BENCHMARK(BM_MprSupportOBBInversePerQuery);
 BENCHMARK(BM_MprSupportOBBInverseOnce);
+
+BENCHMARK(BM_SweepSphereMeshTriangle);
+BENCHMARK(BM_SweepSphereTriangle);
+BENCHMARK(BM_SweepSphereTriangleBisection);
+BENCHMARK(BM_CastCapsuleTriangle);
+BENCHMARK(BM_CastCapsuleTriangleBisection);
 
 BENCHMARK_MAIN();

@@ -8,17 +8,7 @@ KX_DEFINE_DTI(KxCollisionGjk, KxObject, 0);
 
 namespace {
 
-// The cast sees the shapes' difference grown by this much.
-constexpr f32 kCastMargin = 0.08f;
-
 f32 lengthSq(const KxVector3& v) { return v.dot(v); }
-
-// The grown difference's support point along d; the pair keeps the shapes' own.
-KxVector3 support(KxGjkPair& pair, const KxVector3& d) {
-  pair.mSupportA = pair.mpA->getSupport(d);
-  pair.mSupportB = pair.mpB->getSupport(-d);
-  return pair.mSupportA - pair.mSupportB + d * kCastMargin;
-}
 
 // The vertices of a triangle region, as indices 0 (a), 1 (b), 2 (c).
 struct RegionVertices {
@@ -224,59 +214,13 @@ void KxGjkSimplex::getClosestPoints(KxVector3& pA, KxVector3& pB, KxVector3& aTo
 bool KxCollisionGjk::castConvex(KxGjkPair& pair, const KxVector3& motion, KxGjkSimplex& s, KxGeomContact* outA,
                                 KxGeomContact* outB) const {
   if (!pair.mpA || !pair.mpB) return false;
-  s.reset();
-  KxVector3 r = motion, n;
-  if (lengthSq(r) >= mTolerance) n = r * (1 / r.length());
-  else n = r = KxVector3(1, 0, 0);
-
-  KxVector3 v = -support(pair, n);
-  KxVector3 vn = v.normalized();
-  KxVector3 x, m, w = -support(pair, vn);
-  f32 lambda = 0, dist2 = lengthSq(v);
-  if (dist2 > mTolerance && mMaxIteration != 0) {
-    for (u32 i = 0;;) {
-      const f32 vw = v.dot(w);
-      if (vw > 0) {
-        const f32 vr = v.dot(r);
-        if (vr >= 0) return false;  // moving away
-        lambda -= vw / vr;
-        s.reset();
-        x = r * lambda;
-        w = x - (pair.mSupportA - pair.mSupportB + vn * kCastMargin);
-        if (lambda > 1) return false;  // the contact lies beyond the motion
-        m = v;
-      }
-      if (!s.addVertex(w, pair.mSupportA, pair.mSupportB)) break;
-      onSimplexUpdate(s);
-      if (s.mNeedsUpdate) {
-        s.mNeedsUpdate = false;
-        switch (s.mCount) {
-          case 0: s.mClosestValid = false; return false;
-          case 1:
-            v = s.mW[0];
-            s.mClosestValid = true;
-            break;
-          case 2: s.solveSegment(v); break;
-          case 3: s.solveTriangle(v, s.mW[0], s.mW[1], s.mW[2]); break;
-          case 4:
-            if (!s.solveTetrahedron(v, s.mW[0], s.mW[1], s.mW[2], s.mW[3])) v = KxVector3();
-            break;
-          default: return false;
-        }
-      } else if (!s.mClosestValid) {
-        return false;
-      }
-      dist2 = lengthSq(v);
-      vn = v.normalized();
-      if (dist2 <= mTolerance) break;
-      w = x - support(pair, vn);
-      if (++i >= mMaxIteration) break;
-    }
-  }
-  const KxVector3 normal = m.normalized();
-  if (outA) *outA = {KxVector3(), normal, 0, lambda, true};
-  if (outB) *outB = {KxVector3(), -normal, 0, lambda, true};
-  return true;
+  return rayCast(
+      pair,
+      [](KxGjkPair& p, const KxVector3& d) {
+        p.mSupportA = p.mpA->getSupport(d);
+        p.mSupportB = p.mpB->getSupport(-d);
+      },
+      motion, s, outA, outB);
 }
 
 // ---- closest points of triangles ----

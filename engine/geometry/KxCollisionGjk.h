@@ -3,6 +3,8 @@
 // query, the simplex it works on, the convex cast along a relative motion and
 // the closest points a simplex implies. Everything lives on the caller's
 // stack and allocates nothing, so queries run on any thread.
+#include <cmath>
+
 #include "engine/core/KxObject.h"
 #include "engine/core/KxShape.h"
 #include "engine/geometry/KxGeomContact.h"
@@ -93,6 +95,15 @@ class KxCollisionGjk : public KxObject {
   bool castConvex(KxGjkPair& pair, const KxVector3& motion, KxGjkSimplex& simplex, KxGeomContact* outA,
                   KxGeomContact* outB) const;
 
+  // The cast loop itself, over a pair of any shapes: support(pair, d) writes
+  // pair.mSupportA (A's point farthest along d) and pair.mSupportB (B's
+  // farthest along -d). A ray, a search vector or a Minkowski point that is
+  // not finite ends it with false; at most mMaxIteration support queries
+  // follow the first two. The simplex keeps its vertex threshold.
+  template <class Pair, class Support>
+  bool rayCast(Pair& pair, Support&& support, const KxVector3& ray, KxGjkSimplex& simplex, KxGeomContact* outA,
+               KxGeomContact* outB) const;
+
   // Called after each vertex the solvers add; a point to watch them from.
   const KxCollisionGjk* onSimplexUpdate(KxGjkSimplex&) const { return this; }
 
@@ -102,6 +113,76 @@ class KxCollisionGjk : public KxObject {
   f32 mPenetrationTolerance;  // handed to the expanding polytope
   f32 mVertexTolerance;       // the threshold of a simplex reset for a cast
 };
+
+template <class Pair, class Support>
+bool KxCollisionGjk::rayCast(Pair& pair, Support&& support, const KxVector3& ray, KxGjkSimplex& s,
+                             KxGeomContact* outA, KxGeomContact* outB) const {
+  constexpr f32 kMargin = 0.08f;  // the difference is grown by this much
+  const auto finite = [](const KxVector3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); };
+  // The grown difference's point along d; the pair keeps the shapes' own.
+  const auto point = [&](const KxVector3& d) {
+    support(pair, d);
+    return pair.mSupportA - pair.mSupportB + d * kMargin;
+  };
+  if (!finite(ray)) return false;
+  s.reset(s.mVertexThreshold);
+  KxVector3 r = ray, n;
+  if (r.dot(r) >= mTolerance) n = r * (1 / r.length());
+  else n = r = KxVector3(1, 0, 0);
+
+  KxVector3 v = -point(n);
+  KxVector3 vn = v.normalized();
+  KxVector3 x, m, w = -point(vn);
+  if (!finite(v) || !finite(w)) return false;
+  f32 lambda = 0, dist2 = v.dot(v);
+  if (dist2 > mTolerance && mMaxIteration != 0) {
+    for (u32 i = 0;;) {
+      const f32 vw = v.dot(w);
+      if (vw > 0) {
+        const f32 vr = v.dot(r);
+        if (vr >= 0) return false;  // moving away
+        lambda -= vw / vr;
+        s.reset(s.mVertexThreshold);
+        x = r * lambda;
+        w = x - (pair.mSupportA - pair.mSupportB + vn * kMargin);
+        if (lambda > 1) return false;  // the contact lies beyond the motion
+        if (!finite(w)) return false;
+        m = v;
+      }
+      if (!s.addVertex(w, pair.mSupportA, pair.mSupportB)) break;
+      onSimplexUpdate(s);
+      if (s.mNeedsUpdate) {
+        s.mNeedsUpdate = false;
+        switch (s.mCount) {
+          case 0: s.mClosestValid = false; return false;
+          case 1:
+            v = s.mW[0];
+            s.mClosestValid = true;
+            break;
+          case 2: s.solveSegment(v); break;
+          case 3: s.solveTriangle(v, s.mW[0], s.mW[1], s.mW[2]); break;
+          case 4:
+            if (!s.solveTetrahedron(v, s.mW[0], s.mW[1], s.mW[2], s.mW[3])) v = KxVector3();
+            break;
+          default: return false;
+        }
+      } else if (!s.mClosestValid) {
+        return false;
+      }
+      if (!finite(v)) return false;
+      dist2 = v.dot(v);
+      vn = v.normalized();
+      if (dist2 <= mTolerance) break;
+      w = x - point(vn);
+      if (!finite(w)) return false;
+      if (++i >= mMaxIteration) break;
+    }
+  }
+  const KxVector3 normal = m.normalized();
+  if (outA) *outA = {KxVector3(), normal, 0, lambda, true};
+  if (outB) *outB = {KxVector3(), -normal, 0, lambda, true};
+  return true;
+}
 
 // The point of triangle abc nearest the origin and its region: 0 inside the
 // face, 1 edge ab, 2 edge ac, 4 edge bc, 3 vertex a, 5 vertex b, 6 vertex c.

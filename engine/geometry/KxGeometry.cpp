@@ -3,10 +3,13 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
+#include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxGeomBoxSweep.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomOBBContact.h"
 #include "engine/geometry/KxGeomOverlap.h"
+#include "engine/geometry/KxGeomPlaneContact.h"
+#include "engine/geometry/KxGeomSphereSweep.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
 
 KX_DEFINE_DTI(KxGeometry, KxObject, KX_DTI_ABSTRACT);
@@ -873,6 +876,50 @@ bool KxGeomOBB::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact* o
 }
 
 // -- the sphere --
+
+bool KxGeomSphere::getContact(const KxSphere& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepSphereSphere(mSphere, b, v, nullptr, out, nullptr);
+}
+bool KxGeomSphere::getContact(const KxCapsule& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepSphereCapsule(mSphere, b, v, nullptr, out, nullptr);
+}
+bool KxGeomSphere::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepSphereAABB(mSphere, b, v, nullptr, out, nullptr);
+}
+bool KxGeomSphere::getContact(const KxOBB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepSphereOBB(mSphere, b, v, nullptr, out, nullptr);
+}
+bool KxGeomSphere::getContact(const KxPlaneXZ& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepSpherePlaneXZ(mSphere, b, v, nullptr, out, nullptr);
+}
+bool KxGeomSphere::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepSphereTriangle(mSphere, b, v, nullptr, out, nullptr);
+}
+
+// -- the swept sphere: its start sphere along its own path --
+
+namespace {
+KxSphere startSphere(const KxCapsule& c) { return {c.p0.x, c.p0.y, c.p0.z, c.r}; }
+}  // namespace
+
+bool KxGeomLineSweptSphere::getContact(const KxSphere& b, const KxVector3&, KxGeomContact* out) const {
+  return sweepSphereSphere(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
+bool KxGeomLineSweptSphere::getContact(const KxCapsule& b, const KxVector3&, KxGeomContact* out) const {
+  return sweepSphereCapsule(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
+bool KxGeomLineSweptSphere::getContact(const KxAABB& b, const KxVector3&, KxGeomContact* out) const {
+  return sweepSphereAABB(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
+bool KxGeomLineSweptSphere::getContact(const KxOBB& b, const KxVector3&, KxGeomContact* out) const {
+  return sweepSphereOBB(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
+bool KxGeomLineSweptSphere::getContact(const KxPlaneXZ& b, const KxVector3&, KxGeomContact* out) const {
+  return sweepSpherePlaneXZ(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
+bool KxGeomLineSweptSphere::getContact(const KxTriangle& b, const KxVector3&, KxGeomContact* out) const {
+  return sweepSphereTriangle(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
 
 void KxGeomSphere::getAABB(KxAABB* out) const {
   const f32 r = mSphere.r;

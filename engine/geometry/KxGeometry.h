@@ -232,6 +232,15 @@ class KxGeomLineSweptSphere : public KxGeomCapsule {
   KX_DECLARE_DTI(KxGeomLineSweptSphere)
  public:
   KxGeomLineSweptSphere() : KxGeomCapsule(KX_GEOM_LINE_SWEPT_SPHERE) {}
+  // The sphere (p0, r) moving by p1 - p0; the motion given is not used. A
+  // plane partner answers false.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 };
 
 class KxGeomCylinder : public KxGeomConvex {
@@ -380,6 +389,16 @@ class KxGeomSphere : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The sphere moving against a resting partner (a swept sphere as its
+  // capsule); a plane partner answers false.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;

@@ -11,6 +11,7 @@
 #include "platform/ios/NativeMovie.h"
 #include "platform/ios/cAudioExternalInput.h"
 #include "tests/engine/sound/BackEndFixture.h"
+#include "tests/platform/ios/NativeMovieFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/Mp4Builder.h"
 
@@ -18,35 +19,10 @@ namespace mv = native::movie;
 
 namespace {
 
-constexpr u32 kWaitMs = 20000;
-constexpr u64 kTicks = 1000000000u;  // manual clock: nanoseconds
-
-class NativeMovieSoundTest : public ::testing::Test {
+class NativeMovieSoundTest : public kxtest::NativeMovieFixture {
  protected:
-  void SetUp() override {
-    nativeSetManualClock(true, kTicks);
-    mv::init();
-    mv::setMaxTextureSize(0);
-    mv::setTapStop(false);
-  }
-  void TearDown() override {
-    mv::term();
-    nativeSetManualClock(false);
-  }
-
   // Opens the movie in texture mode and pumps until it is ready.
-  bool openReady(const std::string& name, kxtest::Mp4Builder b) {
-    const std::vector<u8> bytes = b.build();
-    root.write(name, std::string(bytes.begin(), bytes.end()));
-    if (!mv::open(root.at(name).c_str(), 1)) return false;
-    mv::update();  // create
-    EXPECT_TRUE(mv::waitForReadiness(kWaitMs));
-    for (int i = 0; i < 3 && mv::getState() == 2; ++i) mv::update();
-    return mv::getState() == 3;
-  }
-  void step(f64 seconds) { nativeStepClock(u64(std::llround(seconds * f64(kTicks)))); }
-
-  KxTestFileRoot root;
+  bool openReady(const std::string& name, kxtest::Mp4Builder b) { return openAndSettle(writeMovie(name, b), 1) == 3; }
 };
 
 // The peak of one channel over a run of output.

@@ -18,6 +18,7 @@
 #include "platform/ios/NativeMovie.h"
 #include "platform/ios/iOSAppDelegate.h"
 #include "platform/ios/iOSGLView.h"
+#include "tests/platform/ios/NativeMovieFixture.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/Mp4Builder.h"
 
@@ -26,39 +27,8 @@ using kxtest::Mp4Builder;
 
 namespace {
 
-constexpr u32 kWaitMs = 20000;
-constexpr u64 kTicks = 1000000000u;  // manual clock: nanoseconds
-
-class NativeMovieTest : public ::testing::Test {
+class NativeMovieTest : public kxtest::NativeMovieFixture {
  protected:
-  void SetUp() override {
-    nativeSetManualClock(true, kTicks);
-    mv::init();
-    mv::setMaxTextureSize(0);
-    mv::setTapStop(false);
-  }
-  void TearDown() override {
-    mv::term();
-    mv::setMaxTextureSize(0);
-    nativeSetManualClock(false);
-  }
-
-  std::string writeMovie(const std::string& name, Mp4Builder b = Mp4Builder()) {
-    const std::vector<u8> bytes = b.build();
-    EXPECT_FALSE(bytes.empty());
-    root.write(name, std::string(bytes.begin(), bytes.end()));
-    return root.at(name);
-  }
-  void step(f64 seconds) { nativeStepClock(u64(std::llround(seconds * f64(kTicks)))); }
-
-  // Opens and pumps until the player is ready (3) or back at idle (0).
-  s32 openAndSettle(const std::string& path, s32 mode) {
-    if (!mv::open(path.c_str(), mode)) return -1;
-    mv::update();  // create
-    EXPECT_TRUE(mv::waitForReadiness(kWaitMs));
-    for (int i = 0; i < 3 && mv::getState() == 2; ++i) mv::update();
-    return mv::getState();
-  }
   void startPlaying() {
     ASSERT_TRUE(mv::play());
     EXPECT_EQ(mv::getState(), 4);
@@ -79,8 +49,6 @@ class NativeMovieTest : public ::testing::Test {
     mv::unlockPixelBuffer();
     return n;
   }
-
-  KxTestFileRoot root;
 };
 
 TEST_F(NativeMovieTest, BuilderEncodesReadableFrames) {

@@ -30,6 +30,7 @@ class EngineEffectMain : public sMain {
   // One frame of the systems above; the recording pass last.
   void update() override;
   sRender* getRender() const { return mpRender; }
+  sEffect* getEffect() const { return mpEffect; }
 
  private:
   sResource* mpResource = nullptr;

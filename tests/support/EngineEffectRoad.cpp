@@ -10,7 +10,6 @@
 #include "engine/render/sRender.h"
 #include "engine/render/sScene.h"
 #include "engine/render/sShader.h"
-#include "platform/ios/NativeMovie.h"
 
 namespace kxtest {
 
@@ -97,7 +96,6 @@ void EngineEffectTest::SetUp() {
 void EngineEffectTest::TearDown() {
   delete mpMain;
   mpMain = nullptr;
-  native::movie::term();
   delete mpGame;
   mpGame = nullptr;
   nativeSetManualClock(false);

@@ -10,9 +10,9 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
+#include "game/framework/sAppUnit.h"
 #include "game/framework/uAppCameraEffect.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
-#include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
 
 namespace {

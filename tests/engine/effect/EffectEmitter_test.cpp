@@ -17,9 +17,9 @@
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnCheck.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
-#include "game/framework/sAppUnit.h"
 #include "tests/support/GameMainFixture.h"
 #include "tools/builders/SdlBuilder.h"
 

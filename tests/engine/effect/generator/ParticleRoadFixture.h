@@ -1,10 +1,11 @@
 #pragma once
 // The road the particles of a 3D effect take on a main system (the
 // engine's own systems; `Base` may be the game's for the tests that need
-// its areas or cameras): a list made by the list builder and loaded through the resource manager,
-// played by a unit the effect system creates in its emitter line, stepped
-// one effect step per frame; after each frame the tests read what its
-// billboard generator emitted and how its particles live.
+// its areas or cameras): a list made by the list builder and loaded
+// through the resource manager, played by a unit the effect system creates
+// in its emitter line, stepped one effect step per frame; after each frame
+// the tests read what its billboard generator emitted and how its
+// particles live.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -10,8 +10,10 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
+#include "game/framework/sAppUnit.h"
 #include "game/framework/uAppCameraEffect.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/support/GameMainFixture.h"
 
 namespace {
 
@@ -29,11 +31,11 @@ void expectRow(const KxMatrix& m, u32 r, const KxVector3& v) {
   EXPECT_NEAR(m.m[r][2], v.z, kTol) << "row " << r;
 }
 
-class CameraEffectTest : public kxtest::ParticleRoadTest {
+class CameraEffectTest : public kxtest::ParticleRoadOn<kxtest::GameMainTest> {
  protected:
   // The tests place their own cameras; the system's are given back after.
   void SetUp() override {
-    ParticleRoadTest::SetUp();
+    ParticleRoadOn::SetUp();
     for (u32 i = 0; i < sCamera::VIEWPORT_MAX; ++i) {
       mSaved[i] = sCamera::get()->getViewport(i)->getCamera();
       sCamera::get()->setViewportCamera(i, nullptr);
@@ -41,7 +43,7 @@ class CameraEffectTest : public kxtest::ParticleRoadTest {
   }
   void TearDown() override {
     for (u32 i = 0; i < sCamera::VIEWPORT_MAX; ++i) sCamera::get()->setViewportCamera(i, mSaved[i].get());
-    ParticleRoadTest::TearDown();
+    ParticleRoadOn::TearDown();
   }
   cUnitRef<uCamera> mSaved[sCamera::VIEWPORT_MAX];
   uFreeCamera* camera(u32 viewport, const KxVector3& eye, const KxVector3& target,

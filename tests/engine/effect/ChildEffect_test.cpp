@@ -16,7 +16,6 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/framework/sUnit.h"
-#include "game/framework/sAppUnit.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
 
 namespace {
@@ -285,7 +284,7 @@ TEST_F(ChildEffectTest, AnOwnerOnTheLastLineSpawnsOnThatLine) {
   u->setEffectList(list, ~0u, ~0u);
   list->release();
   mMade.emplace_back(u);
-  ASSERT_TRUE(sUnit::get()->addUnit(last, u, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(last, u, kxtest::EngineEffectTest::kStaticMask));
   frame();
   frame();
   EXPECT_EQ(unitsIn(last).size(), 3u);  // the owner and its two children
@@ -313,7 +312,7 @@ TEST_F(ChildEffectTest, ChildrenTheUnitSystemRefusesAreDeletedAtOnce) {
   u->setEffectList(list, ~0u, ~0u);
   list->release();
   mMade.emplace_back(u);
-  ASSERT_TRUE(sUnit::get()->addUnit(line(), u, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(line(), u, kxtest::EngineEffectTest::kStaticMask));
   uRefusedChildEffect::made = 0;
   frame();
   frame();
@@ -385,7 +384,7 @@ TEST_F(ChildEffectTest, TheLinkedChildHangsOnTheSpawnersParentUnlessPlacedInTheW
     auto* holder = sEffect::get()->createEffect();
     mMade.emplace_back(holder);
     holder->mPos = KxVector3(5, 0, 0);
-    ASSERT_TRUE(sUnit::get()->addUnit(1, holder, sAppUnit::MASK_STATIC));
+    ASSERT_TRUE(sUnit::get()->addUnit(1, holder, kxtest::EngineEffectTest::kStaticMask));
     EflBuilder b = plainList();
     b.linkedRecord = linkedTo("test\\child\\linked", 1, 0, 0, world);
     uEffect* u = start(b, [&](uEffect* e) { e->bindToJoint(KxQuaternion::IDENTITY, holder, -1, KxVector3(0, 2, 0), 0); });

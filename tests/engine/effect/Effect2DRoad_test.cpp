@@ -1,4 +1,4 @@
-// The 2D effect unit on the game's main system, as a game screen uses it:
+// The 2D effect unit on the engine's main system, as a game screen uses it:
 // the effect system creates it, it goes into move line 13 and plays the
 // bundle's sample "effect\sample\sparkle2d" through the frame's passes, and
 // ends by its life, its kill number, a request, or its parent's death; in
@@ -12,24 +12,23 @@
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffect2D.h"
+#include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect2D.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sUnit.h"
-#include "game/framework/sAppEffect.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 #include "tools/builders/E2dBuilder.h"
 
 namespace {
 
 constexpr u32 kLine = 13;
 
-class Effect2DRoadTest : public kxtest::GameMainTest {
+class Effect2DRoadTest : public kxtest::EngineEffectTest {
  protected:
   void SetUp() override {
     mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
     nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::GameMainTest::SetUp();
+    kxtest::EngineEffectTest::SetUp();
     if (!mpMain) return;
     mpGame->run([this] {
       mpFile = static_cast<rEffect2D*>(
@@ -49,7 +48,7 @@ class Effect2DRoadTest : public kxtest::GameMainTest {
       frame();
       frame();
     }
-    kxtest::GameMainTest::TearDown();
+    kxtest::EngineEffectTest::TearDown();
     nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
   }
   // A unit the effect system made, in line 13, set up by `before` and given the sample.
@@ -57,7 +56,7 @@ class Effect2DRoadTest : public kxtest::GameMainTest {
     uEffect2D* u = nullptr;
     mpGame->run([&] {
       u = mpMain->getEffect()->createEffect2D();
-      if (!u || !sUnit::get()->addUnit(kLine, u, 1ull << sAppUnit::GROUP_STATIC)) return;
+      if (!u || !sUnit::get()->addUnit(kLine, u, kxtest::EngineEffectTest::kStaticMask)) return;
       if (before) before(u);
       if (give) u->setEffect2D(mpFile, ~0u, ~0u);
       mMade.emplace_back(u);
@@ -68,7 +67,7 @@ class Effect2DRoadTest : public kxtest::GameMainTest {
     uCoord* p = nullptr;
     mpGame->run([&] {
       p = new uCoord;
-      if (!sUnit::get()->addUnit(kLine, p, 1ull << sAppUnit::GROUP_STATIC)) return;
+      if (!sUnit::get()->addUnit(kLine, p, kxtest::EngineEffectTest::kStaticMask)) return;
       mMade.emplace_back(p);
     });
     return p;

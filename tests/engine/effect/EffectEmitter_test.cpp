@@ -17,8 +17,10 @@
 #include "engine/model/sCamera.h"
 #include "engine/model/uCamera.h"
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppUnit.h"
 #include "game/menu/aScrnCheck.h"
 #include "tests/engine/effect/generator/ParticleRoadFixture.h"
+#include "tests/support/GameMainFixture.h"
 #include "tools/builders/SdlBuilder.h"
 
 // An emitter that stays when the screens switch at start-up, as the game's static units do.
@@ -39,7 +41,7 @@ using S = rScheduler;
 
 constexpr f32 kTol = 1e-4f;
 
-class EffectEmitterTest : public kxtest::ParticleRoadTest {
+class EffectEmitterTest : public kxtest::ParticleRoadOn<kxtest::GameMainTest> {
  protected:
   void TearDown() override {
     for (cUnitRef<>& r : mine)
@@ -49,7 +51,7 @@ class EffectEmitterTest : public kxtest::ParticleRoadTest {
     if (sCamera* c = sCamera::get()) c->setViewportCamera(0, mSavedCamera.get());
     for (rEffectList* l : lists) l->release();
     lists.clear();
-    ParticleRoadTest::TearDown();
+    ParticleRoadOn::TearDown();
   }
   // A list whose one generator moves until it is told to end.
   rEffectList* list(const char* name) {
@@ -86,7 +88,7 @@ class EffectEmitterTest : public kxtest::ParticleRoadTest {
     return out;
   }
   void SetUp() override {
-    ParticleRoadTest::SetUp();
+    ParticleRoadOn::SetUp();
     mSavedCamera = sCamera::get()->getViewport(0)->getCamera();
     // Past the screen switch of the start-up check, which ends the units of
     // no static group. The check waits for the storage threads, so after

@@ -1,24 +1,23 @@
-// The effect system and the effect units on the game's main system: the
+// The effect system and the effect units on the engine's main system: the
 // frame's update drives the wind, and the unit system's passes run and end
 // the units the effect system creates.
 #include <gtest/gtest.h>
 
 #include "engine/core/KxPropertyList.h"
+#include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uEffect2D.h"
 #include "engine/effect/uSimpleEffect.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sUnit.h"
-#include "game/framework/sAppEffect.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 
 namespace {
 
-using EffectFrameRoadTest = kxtest::GameMainTest;
+using EffectFrameRoadTest = kxtest::EngineEffectTest;
 
 TEST_F(EffectFrameRoadTest, WindMovesTheForceEveryFrameButNotWhilePaused) {
-  sAppEffect* effect = mpMain->getEffect();
+  sEffect* effect = mpMain->getEffect();
   ASSERT_NE(effect, nullptr);
   // A copy of the wind as it is now, stepped by each frame's delta time.
   cWind reference;
@@ -64,7 +63,7 @@ TEST_F(EffectFrameRoadTest, WindMovesTheForceEveryFrameButNotWhilePaused) {
 }
 
 TEST_F(EffectFrameRoadTest, CreatedUnitsRunTheirPassesAndEndWhenKilled) {
-  sAppEffect* effect = mpMain->getEffect();
+  sEffect* effect = mpMain->getEffect();
   sUnit* units = sUnit::get();
   ASSERT_NE(units, nullptr);
   const u32 line = effect->getEmitterMoveLine();
@@ -75,7 +74,7 @@ TEST_F(EffectFrameRoadTest, CreatedUnitsRunTheirPassesAndEndWhenKilled) {
   for (cUnit* u : made) {
     ASSERT_NE(u, nullptr);
     // In the group that outlives the start-up screens the first frames run through.
-    ASSERT_TRUE(units->addUnit(line, u, 1ull << sAppUnit::GROUP_STATIC));
+    ASSERT_TRUE(units->addUnit(line, u, kxtest::EngineEffectTest::kStaticMask));
   }
   cUnitRef<cUnit> refs[3] = {made[0], made[1], made[2]};
   frame();

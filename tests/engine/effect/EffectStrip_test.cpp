@@ -21,8 +21,7 @@
 #include "engine/effect/uEffect.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/EfsBuilder.h"
 #include "tools/builders/ModBuilder.h"
@@ -209,13 +208,13 @@ KxVector3 skinnedOn(const uModel* unit, const EfsVertex& v) {
 
 // ---------------------------------------------------------------- on a model
 
-class EffectStripModelTest : public kxtest::GameMainTest {
+class EffectStripModelTest : public kxtest::EngineEffectTest {
  protected:
   // Three joints whose bind matrices differ from their rest places, so
   // that every joint's skin matrix is its own; the palette lists them out
   // of order.
   void SetUp() override {
-    kxtest::GameMainTest::SetUp();
+    kxtest::EngineEffectTest::SetUp();
     if (!mpMain) return;
     kxtest::ModBuilder b;
     const f32 offsets[3][3] = {{0, 1, 0}, {0, 0.5f, 0}, {0.3f, 0.2f, 0}};
@@ -242,14 +241,14 @@ class EffectStripModelTest : public kxtest::GameMainTest {
     mpFigure->setModel(model);
     model->release();
     mpFigure->mPos = KxVector3(3, 0, -2);
-    ASSERT_TRUE(sUnit::get()->addUnit(1, mpFigure, sAppUnit::MASK_STATIC));
+    ASSERT_TRUE(sUnit::get()->addUnit(1, mpFigure, kxtest::EngineEffectTest::kStaticMask));
     frame();
     frame();
   }
   void TearDown() override {
     if (mpFigure) mpFigure->kill();
     if (mpMain) frame(), frame();
-    kxtest::GameMainTest::TearDown();
+    kxtest::EngineEffectTest::TearDown();
   }
   KxVector3 skinned(const EfsVertex& v) const { return skinnedOn(mpFigure, v); }
   uModel* mpFigure = nullptr;
@@ -329,15 +328,15 @@ TEST_F(EffectStripModelTest, ASkinJointOutsideThePaletteGivesTheRigidPlacement) 
 // The bundle's list born on its strip, played on the figure's arm while the
 // figure's motion runs: every particle stays on its vertex of the strip's
 // first part, skinned by the figure's palette as the joints move.
-class EffectStripRoadTest : public kxtest::GameMainTest {
+class EffectStripRoadTest : public kxtest::EngineEffectTest {
  protected:
   void SetUp() override {
     mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
     nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    kxtest::GameMainTest::SetUp();
+    kxtest::EngineEffectTest::SetUp();
   }
   void TearDown() override {
-    kxtest::GameMainTest::TearDown();
+    kxtest::EngineEffectTest::TearDown();
     nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
   }
   char mRoot[512] = {};
@@ -377,7 +376,7 @@ TEST_F(EffectStripRoadTest, ParticlesBornOnTheSampleStripFollowTheFiguresSkin) {
   model->release();
   motions->release();
   figure->mPos = KxVector3(1, 0, 0);
-  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, kxtest::EngineEffectTest::kStaticMask));
   ASSERT_TRUE(figure->setMotion(0, 0, 0, 0.0f, 0.0f, 1.0f));
   ASSERT_GE(figure->getJointNum(), strip->getJointNum());
   uEffect* u = sEffect::get()->createEffect();
@@ -386,7 +385,7 @@ TEST_F(EffectStripRoadTest, ParticlesBornOnTheSampleStripFollowTheFiguresSkin) {
   u->setEffectList(list, ~0u, ~0u);
   list->release();
   ASSERT_TRUE(u->isBuilt());
-  ASSERT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, kxtest::EngineEffectTest::kStaticMask));
   for (u32 k = 0; k < 4; ++k) frame();
   auto* g = static_cast<cParticleGenerator*>(u->getGenerator(0));
   ASSERT_NE(g, nullptr);

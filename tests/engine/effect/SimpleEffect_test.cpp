@@ -1,4 +1,4 @@
-// The simple effect on the game's main system: one entry of a list shown at
+// The simple effect on the engine's main system: one entry of a list shown at
 // the points of a vertex list, both loaded through the resource manager and
 // set through the unit's setters; the particles run their pattern each frame.
 #include "engine/effect/uSimpleEffect.h"
@@ -17,8 +17,7 @@
 #include "engine/effect/rVertices.h"
 #include "engine/effect/sEffect.h"
 #include "engine/framework/sUnit.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 #include "tools/builders/EanBuilder.h"
 #include "tools/builders/EflBuilder.h"
 #include "tools/builders/VtsBuilder.h"
@@ -54,10 +53,10 @@ EflEntry entry(u8 type, u16 patternFlags = 0, f32 speed = 0.0f) {
   return e;
 }
 
-class SimpleEffectTest : public kxtest::GameMainTest {
+class SimpleEffectTest : public kxtest::EngineEffectTest {
  protected:
   void SetUp() override {
-    GameMainTest::SetUp();
+    EngineEffectTest::SetUp();
     kxtest::EanBuilder anim;
     anim.animations = {kxtest::EanBuilder::sheet(2, 2, 8, 8)};  // 4 frames
     mAnim = loadBytes(&rEffectAnim::DTI, kAnim, anim.build());
@@ -70,7 +69,7 @@ class SimpleEffectTest : public kxtest::GameMainTest {
     frame();
     for (cResource* r : mHeld) r->release();
     if (mAnim) mAnim->release();
-    GameMainTest::TearDown();
+    EngineEffectTest::TearDown();
   }
   rEffectList* list(std::vector<EflEntry> entries, u32 joints = 1) {
     EflBuilder b;
@@ -93,7 +92,7 @@ class SimpleEffectTest : public kxtest::GameMainTest {
   }
   uSimpleEffect* unit() {
     uSimpleEffect* u = sEffect::get()->createSimpleEffect();
-    EXPECT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, sAppUnit::MASK_STATIC));
+    EXPECT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, kxtest::EngineEffectTest::kStaticMask));
     mUnits.emplace_back(u);
     return u;
   }

@@ -1,4 +1,4 @@
-// The joints of an effect list in a 3D effect unit on the game's main
+// The joints of an effect list in a 3D effect unit on the engine's main
 // system: records made by the list builder, stepped through the unit's
 // joint slots as the unit's step will: the wait, scale modes under a scaled
 // parent, the random-rotation record's start, tracks and camera-facing joints.
@@ -20,9 +20,7 @@
 #include "engine/model/uModel.h"
 #include "engine/model/uModelJoint.h"
 #include "tests/support/KxTestFileRoot.h"
-#include "game/framework/sAppEffect.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 #include "tools/builders/EflBuilder.h"
 #include "tools/builders/KeyTrackWriter.h"
 
@@ -54,7 +52,7 @@ using kxtest::EflBlock;
 
 EflBlock plainJoint() { return EflBlock::plainJoint(); }
 
-class EffectJointTest : public kxtest::GameMainTest {
+class EffectJointTest : public kxtest::EngineEffectTest {
  protected:
   rEffectList* listOf(const std::vector<EflBlock>& joints) {
     kxtest::EflBuilder b;
@@ -112,7 +110,7 @@ TEST_F(EffectJointTest, ScaleModesUnderAParentScaledByTwo) {
   sUnit* units = sUnit::get();
   auto* parent = new uJointTestParent;
   parent->mScale = KxVector3(2, 2, 2);
-  ASSERT_TRUE(units->addUnit(1, parent, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(units->addUnit(1, parent, kxtest::EngineEffectTest::kStaticMask));
   struct Row {
     u32 scaleMode;
     f32 scale, rowLength, offsetX;
@@ -126,7 +124,7 @@ TEST_F(EffectJointTest, ScaleModesUnderAParentScaledByTwo) {
     EflBlock rec = plainJoint();
     rec.u32at(R::ORDERS, r.scaleMode << 16).f32at(R::OFFSET, 3.0f);
     uJointTestEffect* u = unitWith(listOf({rec}));
-    ASSERT_TRUE(units->addUnit(8, u, sAppUnit::MASK_STATIC));
+    ASSERT_TRUE(units->addUnit(8, u, kxtest::EngineEffectTest::kStaticMask));
     u->setParent(parent, -1);
     frame();
     frame();
@@ -157,7 +155,7 @@ TEST_F(EffectJointTest, ARandomStartRotatesTheSameAfterReseedingInEventMode) {
   rec.u16at(R::TRACKS + 6, u16(at));
   uJointTestEffect* u = unitWith(listOf({rec}));
   u->setEventMode(true);
-  sAppEffect* effects = mpMain->getEffect();
+  sEffect* effects = mpMain->getEffect();
   KxQuaternion first[2];
   u32 starts[2];
   for (u32 run = 0; run < 2; ++run) {
@@ -247,11 +245,11 @@ TEST_F(EffectJointTest, OnTheFiguresArmAndItsMirrorImage) {
   figure->setModel(file);
   file->release();
   figure->mPos = KxVector3(100, 0, 0);
-  ASSERT_TRUE(units->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(units->addUnit(1, figure, kxtest::EngineEffectTest::kStaticMask));
   EflBlock rec = plainJoint();
   rec.u32at(R::FLAGS, 1).u32at(R::PARENT, 3).u32at(R::ORDERS, 2u << 16);  // mirror, on joint 3, scale mode 2
   uJointTestEffect* u = unitWith(listOf({rec}));
-  ASSERT_TRUE(units->addUnit(8, u, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(units->addUnit(8, u, kxtest::EngineEffectTest::kStaticMask));
   u->bindToJoint(KxQuaternion::IDENTITY, figure, 3, KxVector3(), 0);
   frame();
   frame();

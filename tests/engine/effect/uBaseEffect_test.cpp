@@ -1,4 +1,4 @@
-// The effect unit base on the game's main system: a test unit whose third
+// The effect unit base on the engine's main system: a test unit whose third
 // pass runs the base's world matrix, visibility and end as the 3D effect
 // unit's does follows a parent by relation type, and ends by end type when
 // the parent is killed; and the base's setters, direction and time rate.
@@ -18,9 +18,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/sUnit.h"
-#include "game/framework/sAppEffect.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 #include "tools/builders/EflBuilder.h"
 
 // A unit whose third pass runs what the 3D effect unit's will: the time
@@ -55,7 +53,7 @@ KX_DEFINE_DTI(uTestParent, uCoord, 0);
 
 namespace {
 
-using EffectUnitBaseTest = kxtest::GameMainTest;
+using EffectUnitBaseTest = kxtest::EngineEffectTest;
 
 KxQuaternion quarterTurnY() { return KxQuaternion(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)); }
 
@@ -84,11 +82,11 @@ TEST_F(EffectUnitBaseTest, TheUnitFollowsItsParentByRelationType) {
   sUnit* units = sUnit::get();
   ASSERT_NE(units, nullptr);
   auto* parent = new uTestParent;
-  ASSERT_TRUE(units->addUnit(1, parent, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(units->addUnit(1, parent, kxtest::EngineEffectTest::kStaticMask));
   uTestBaseEffect* effects[4];
   for (u32 type = 0; type < 4; ++type) {
     effects[type] = new uTestBaseEffect;
-    ASSERT_TRUE(units->addUnit(8, effects[type], sAppUnit::MASK_STATIC));
+    ASSERT_TRUE(units->addUnit(8, effects[type], kxtest::EngineEffectTest::kStaticMask));
     effects[type]->setRelationType(type);
     effects[type]->mPos = KxVector3(7, 8, 9);
     effects[type]->setOfs(KxVector3(0, 0, 10));
@@ -144,9 +142,9 @@ TEST_F(EffectUnitBaseTest, APartedParentEndsTheUnitByItsEndType) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     auto* parent = new uTestParent;
-    ASSERT_TRUE(units->addUnit(1, parent, sAppUnit::MASK_STATIC));
+    ASSERT_TRUE(units->addUnit(1, parent, kxtest::EngineEffectTest::kStaticMask));
     auto* e = new uTestBaseEffect;
-    ASSERT_TRUE(units->addUnit(8, e, sAppUnit::MASK_STATIC));
+    ASSERT_TRUE(units->addUnit(8, e, kxtest::EngineEffectTest::kStaticMask));
     cUnitRef<cUnit> ref = e;
     e->setEndType(r.endType);
     e->setSchedulerMode(r.scheduler);
@@ -175,7 +173,7 @@ TEST_F(EffectUnitBaseTest, APartedParentEndsTheUnitByItsEndType) {
 }
 
 TEST_F(EffectUnitBaseTest, SettersKeepTheirRanges) {
-  sAppEffect* effects = mpMain->getEffect();
+  sEffect* effects = mpMain->getEffect();
   effects->setEffectVolume(sEffect::VOLUME_LOW);
   uTestBaseEffect u;
   EXPECT_EQ(u.getParticleVolume(), 0u);
@@ -247,7 +245,7 @@ TEST_F(EffectUnitBaseTest, DirectionsTurnTheAxisByTheShortestArc) {
 }
 
 TEST_F(EffectUnitBaseTest, ABrokenFrameRateCountsAsNoTime) {
-  sAppEffect* effects = mpMain->getEffect();
+  sEffect* effects = mpMain->getEffect();
   const f32 fps = effects->getEffectFps();
   ASSERT_GT(fps, 0.0f);
   uTestBaseEffect u;
@@ -283,7 +281,7 @@ TEST_F(EffectUnitBaseTest, LeavingEveryViewGivesTheBoundaryType) {
     list->release();
     EXPECT_EQ(e->getBoundaryType(), boundary);
     EXPECT_EQ(e->getDrawView(), 1u);
-    ASSERT_TRUE(units->addUnit(8, e, sAppUnit::MASK_STATIC));
+    ASSERT_TRUE(units->addUnit(8, e, kxtest::EngineEffectTest::kStaticMask));
     // The camera at (0, 200, -700) looks along +Z at the unit, then away.
     camera->mCameraPos = KxVector3(0, 200, -700);
     camera->mTargetPos = KxVector3(0, 200, 0);
@@ -374,7 +372,7 @@ TEST_F(EffectUnitBaseTest, AModelDrivenByAnEffectTakesItsVisibility) {
   // The model draws while its effect is active and drawn.
   sUnit* units = sUnit::get();
   auto* owner = new uTestBaseEffect;
-  ASSERT_TRUE(units->addUnit(8, owner, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(units->addUnit(8, owner, kxtest::EngineEffectTest::kStaticMask));
   owner->setDraw(true);
   frame();
   nEffectHelper::VisibilityRecord record;

@@ -1,4 +1,4 @@
-// The 3D effect unit on the game's main system: units made by the effect
+// The 3D effect unit on the engine's main system: units made by the effect
 // system play lists made by the list builder and loaded through the
 // resource manager; their chains build by entry type, their steps run by
 // the accumulated time, and they end by life, kill number and generators
@@ -28,8 +28,7 @@
 #include "engine/model/uModel.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/rTexture.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/EanBuilder.h"
 #include "tools/builders/EflBuilder.h"
@@ -68,7 +67,7 @@ KX_DEFINE_DTI(uSliceProbeEffect, uEffect, 0);
 class uStaticTimelineEffect : public uEffect {
   KX_DECLARE_DTI(uStaticTimelineEffect)
  public:
-  u64 getFixedUnitGroup() override { return uEffect::getFixedUnitGroup() | sAppUnit::MASK_STATIC; }
+  u64 getFixedUnitGroup() override { return uEffect::getFixedUnitGroup() | kxtest::EngineEffectTest::kStaticMask; }
 };
 KX_DEFINE_DTI(uStaticTimelineEffect, uEffect, 0);
 
@@ -129,10 +128,10 @@ EflBuilder listOf(std::vector<EflEntry> entries, u32 joints = 1) {
   return b;
 }
 
-class EffectUnitTest : public kxtest::GameMainTest {
+class EffectUnitTest : public kxtest::EngineEffectTest {
  protected:
   void SetUp() override {
-    GameMainTest::SetUp();
+    EngineEffectTest::SetUp();
     KxTexBuilder t;
     t.width = t.height = 4;
     t.data.assign(4 * 4 * 4, 0x80);
@@ -148,7 +147,7 @@ class EffectUnitTest : public kxtest::GameMainTest {
   void TearDown() override {
     for (cResource* r : held)
       if (r) r->release();
-    GameMainTest::TearDown();
+    EngineEffectTest::TearDown();
   }
   // Every list gets a path of its own: a list of an ended unit may still be held.
   rEffectList* load(const EflBuilder& source, const char* path) {
@@ -172,7 +171,7 @@ class EffectUnitTest : public kxtest::GameMainTest {
     if (before) before(u);
     u->setEffectList(list, group, material);
     if (list) list->release();
-    EXPECT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, sAppUnit::MASK_STATIC));
+    EXPECT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, kxtest::EngineEffectTest::kStaticMask));
     return u;
   }
   void endUnit(cUnit* u) {
@@ -486,7 +485,7 @@ TEST_F(EffectUnitTest, AJointOnTheFiguresArmFollowsItWhileItPlaysItsMotion) {
   model->release();
   motions->release();
   figure->mPos = KxVector3(100, 0, 0);
-  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, kxtest::EngineEffectTest::kStaticMask));
   // Motion 1 moves the figure's root: the whole figure, its arms with it.
   ASSERT_TRUE(figure->setMotion(0, 1, 0, 0.0f, 0.0f, 1.0f));
   // The list's joint hangs on the figure's joint 3 (an arm).
@@ -539,7 +538,7 @@ TEST_F(EffectUnitTest, ATimelineOwnsAUnitThatSleepsWhenItEndsAndPlaysAgainOnRest
   player->setScheduler(timeline);
   player->setPause(false);
   timeline->release();
-  ASSERT_TRUE(sUnit::get()->addUnit(2, player, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(2, player, kxtest::EngineEffectTest::kStaticMask));
   frame();
   cUnitRef<uEffect> unit(kxCast<uEffect>(player->getUnit(0)));
   ASSERT_NE(unit.get(), nullptr);
@@ -571,7 +570,7 @@ TEST_F(EffectUnitTest, ATimelineOwnsAUnitThatSleepsWhenItEndsAndPlaysAgainOnRest
 }
 
 TEST_F(EffectUnitTest, ManyUnitsDrawOnTheJobSlices) {
-  // Units with live particles in view of the game's camera, drawn by the
+  // Units with live particles in view of the default camera, drawn by the
   // split draw pass: the draws only read the units and their generators.
   uSliceProbeEffect::slices = 0;
   std::vector<uSliceProbeEffect*> units;

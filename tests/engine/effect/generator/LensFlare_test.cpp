@@ -262,7 +262,7 @@ TEST_F(LensFlareTest, AFlareWithoutElementsIsNotSetUp) {
   list->release();
   EXPECT_FALSE(u->isBuilt());
   EXPECT_EQ(u->getGeneratorNum(), 0u);
-  EXPECT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, sAppUnit::MASK_STATIC));
+  EXPECT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, kxtest::EngineEffectTest::kStaticMask));
   endUnit(u);
 }
 

@@ -345,8 +345,8 @@ TEST_F(ParticleDrawTest, AParticlesUnitIsAliveUntilItEndsAndReleasingKillsIt) {
   cParticle* kept = ended->mpNext;
   auto* a = new uCoord;
   auto* c = new uCoord;
-  ASSERT_TRUE(sUnit::get()->addUnit(8, a, sAppUnit::MASK_STATIC));
-  ASSERT_TRUE(sUnit::get()->addUnit(8, c, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(8, a, kxtest::EngineEffectTest::kStaticMask));
+  ASSERT_TRUE(sUnit::get()->addUnit(8, c, kxtest::EngineEffectTest::kStaticMask));
   g->setOwnedUnit(ended, a);
   g->setOwnedUnit(kept, c);
   EXPECT_TRUE(H::isParticleUnitAlive(ended));

@@ -1,9 +1,11 @@
 #pragma once
-// The road the particles of a 3D effect take on the game's main system: a
-// list made by the list builder and loaded through the resource manager,
-// played by a unit the effect system creates in its emitter line, stepped
-// one effect step per frame; after each frame the tests read what its
-// billboard generator emitted and how its particles live.
+// The road the particles of a 3D effect take on a main system (the
+// engine's own systems; `Base` may be the game's for the tests that need
+// its areas or cameras): a list made by the list builder and loaded
+// through the resource manager, played by a unit the effect system creates
+// in its emitter line, stepped one effect step per frame; after each frame
+// the tests read what its billboard generator emitted and how its
+// particles live.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,8 +19,7 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/framework/sUnit.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 #include "tools/builders/EflBuilder.h"
 
 namespace kxtest {
@@ -44,8 +45,12 @@ inline EflBuilder particleList(std::vector<EflEntry> entries, u16 wait = 0) {
   return b;
 }
 
-class ParticleRoadTest : public GameMainTest {
+template <class Base>
+class ParticleRoadOn : public Base {
  protected:
+  using Base::frame;
+  using Base::mpMain;
+
   // A unit playing the list from the next frame on, one effect step a
   // frame; `before` runs before the list is set. `unit`: a unit of the
   // test's own class to play it, else one the effect system creates.
@@ -67,7 +72,7 @@ class ParticleRoadTest : public GameMainTest {
     // A hair over one step an update, so that rounding never drops one.
     const f32 perUpdate = mpMain->getDeltaTime() * b.baseFps / sEffect::get()->getEffectFps();
     u->setDeltaTimeCoef(1.0001f / perUpdate);
-    EXPECT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, sAppUnit::MASK_STATIC));
+    EXPECT_TRUE(sUnit::get()->addUnit(sEffect::get()->getEmitterMoveLine(), u, EngineEffectTest::kStaticMask));
     return u;
   }
   static cParticleGenerator* generatorOf(const uEffect* u, u32 serial = 0) {
@@ -82,5 +87,7 @@ class ParticleRoadTest : public GameMainTest {
   }
   u32 mLists = 0;
 };
+
+using ParticleRoadTest = ParticleRoadOn<EngineEffectTest>;
 
 }  // namespace kxtest

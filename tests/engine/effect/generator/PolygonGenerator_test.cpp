@@ -25,7 +25,6 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
-#include "game/framework/sAppUnit.h"
 #include "tests/engine/effect/generator/PacketProbe.h"
 #include "tests/support/KxTestFileRoot.h"
 
@@ -374,7 +373,7 @@ TEST_F(PolygonGeneratorTest, TheAxisPolygonOnAMirroredJointDrawsMirroredAlongIts
   figure->setModel(file);
   file->release();
   figure->mPos = kAt;
-  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, kxtest::EngineEffectTest::kStaticMask));
   frame();
 
   // Top-left and top-right corners of the one quad of each class.

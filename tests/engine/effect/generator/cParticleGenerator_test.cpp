@@ -1,4 +1,4 @@
-// The particle generator base on the game's main system: lists made by the
+// The particle generator base on the engine's main system: lists made by the
 // list builder and loaded through the resource manager, their entries bound
 // to a test generator type inside a 3D effect unit as the unit's build will
 // bind them (set-up, joint, particle buffer, seed, reset, restart, work
@@ -24,8 +24,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/EngineEffectRoad.h"
 #include "tests/support/KxAppScope.h"
 #include "tools/builders/EflBuilder.h"
 
@@ -155,7 +154,7 @@ std::vector<u32> indexes(const cParticle* p) {
   return out;
 }
 
-class ParticleGeneratorTest : public kxtest::GameMainTest {
+class ParticleGeneratorTest : public kxtest::EngineEffectTest {
  protected:
   // A unit in move line 8 playing the list.
   template <class T = uChainTestEffect>
@@ -165,7 +164,7 @@ class ParticleGeneratorTest : public kxtest::GameMainTest {
     auto* u = new T;
     u->setEffectList(list);
     if (list) list->release();
-    EXPECT_TRUE(sUnit::get()->addUnit(8, u, sAppUnit::MASK_STATIC));
+    EXPECT_TRUE(sUnit::get()->addUnit(8, u, kxtest::EngineEffectTest::kStaticMask));
     return u;
   }
   void endUnit(cUnit* u) {
@@ -689,8 +688,8 @@ TEST_F(ParticleGeneratorTest, AParticleNeverTouchesAUnitItOwnedOnceItIsGone) {
   cParticle* alive = g.allocParticle(1);
   auto* a = new uOwnedProbe;
   auto* c = new uOwnedProbe;
-  ASSERT_TRUE(sUnit::get()->addUnit(8, a, sAppUnit::MASK_STATIC));
-  ASSERT_TRUE(sUnit::get()->addUnit(8, c, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(8, a, kxtest::EngineEffectTest::kStaticMask));
+  ASSERT_TRUE(sUnit::get()->addUnit(8, c, kxtest::EngineEffectTest::kStaticMask));
   g.setOwnedUnit(gone, a);
   g.setOwnedUnit(alive, c);
   EXPECT_EQ(g.getOwnedUnit(gone), a);

@@ -249,7 +249,7 @@ TEST_F(PrimModelGeneratorTest, AMirroredParticleGrowsMirroredUnlessATrackDrivesI
   auto* figure = new uModel;
   figure->setModel(file);
   file->release();
-  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, sAppUnit::MASK_STATIC));
+  ASSERT_TRUE(sUnit::get()->addUnit(1, figure, kxtest::EngineEffectTest::kStaticMask));
   frame();
   struct Row {
     const char* name;

@@ -67,7 +67,7 @@ struct Rect {
 class PrimModelTextureRectTest : public kxtest::ParticleRoadTest {
  protected:
   void SetUp() override {
-    ParticleRoadTest::SetUp();
+    kxtest::ParticleRoadTest::SetUp();
     if (IsSkipped()) return;
     kxtest::EanBuilder b;
     kxtest::EanAnimation a;
@@ -89,7 +89,7 @@ class PrimModelTextureRectTest : public kxtest::ParticleRoadTest {
   }
   void TearDown() override {
     if (mpAnim) mpAnim->release();
-    ParticleRoadTest::TearDown();
+    kxtest::ParticleRoadTest::TearDown();
   }
   u32 rect(f32 r, const RectParticle& q, Rect* out) const {
     RectGenerator g(r, mpAnim);

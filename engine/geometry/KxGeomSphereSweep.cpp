@@ -1,6 +1,7 @@
 #include "engine/geometry/KxGeomSphereSweep.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomBoxSweep.h"

@@ -101,8 +101,10 @@ TEST(cAudioSink, TheWavThreadWritesWhatTheManualPumpRenders) {
     scene.connect(b);
     ASSERT_TRUE(b.back->activate());
     EXPECT_GE(sink->waitForFrames(silentFrames + 44100), silentFrames + 44100);
-    b.back->stopGraph();
+    // Stopped, the thread writes no more; the graph's stop then deletes it.
+    b.back->deactivate();
     gapFrames = sink->getGapFrames();
+    b.back->stopGraph();
   }
   const WavFile wav = readWav(path);
   ASSERT_TRUE(wav.ok);

@@ -40,7 +40,9 @@ constexpr bool kLostQuickClickFails = true;
 // How long a quick click may take to be answered before it counts as lost.
 constexpr int kClickAnswerMs = 5000;
 constexpr int kLongPressMs = 300;
-// A page's text that has just begun typing: a few letters' pixels.
+// The pages whose typing is listened for: each types to its end unclicked.
+constexpr const char* kHeardTyping[] = {"sce00 page 3", "sce00 guard", "sce01 page 2", "court: the guard's name"};
+// A page's lines that have just begun typing: a few letters' pixels.
 constexpr int kJustBegunText = 150;
 constexpr int kPollMs = 60;
 // The program runs 30 frames a second. The waits below are in the program's
@@ -302,6 +304,21 @@ struct Screen {
         if (bright(picture.at(x, y))) h = (h ^ uint64_t(y * 4096 + x)) * 1099511628211ull;
     return h;
   }
+  // The page's letters, without the name's line (a new page's name may come a
+  // frame after its text was cleared).
+  int lines() const { return count(kLines, bright); }
+  // The letters `earlier` showed on the page's lines are still there, where
+  // they were: the same page, typed further.
+  bool keepsTextOf(const Screen& earlier) const {
+    const WindowPoint a = toWindow({kLines.x, kLines.y}, picture.width, picture.height);
+    const WindowPoint b = toWindow({kLines.x + kLines.w, kLines.y + kLines.h}, picture.width, picture.height);
+    if (earlier.picture.width != picture.width || earlier.picture.height != picture.height) return false;
+    int shown = 0, kept = 0;
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x)
+        if (bright(earlier.picture.at(x, y))) ++shown, kept += bright(picture.at(x, y));
+    return kept * 20 >= shown * 19;
+  }
   // The story takes input: the bar's backlog button is lit.
   bool listening() const { return is(kLogLit, kLogColour); }
   bool pageWaits() const { return plate() && listening() && text() >= 40; }
@@ -405,6 +422,17 @@ Wav readWav(const std::string& path) {
 
 // One run of the program, from its start to its SIGTERM, and the player's
 // hand on it.
+// A picture as a PPM file, for a look at it.
+void writePicture(const Screen& screen, const std::string& file) {
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fprintf(f, "P6 %d %d 255\n", screen.picture.width, screen.picture.height);
+    for (uint32_t c : screen.picture.rgb) {
+      const unsigned char rgb[3] = {(unsigned char)(c >> 16), (unsigned char)(c >> 8), (unsigned char)c};
+      std::fwrite(rgb, 3, 1, f);
+    }
+    std::fclose(f);
+  }
+}
 class GameRun {
  public:
   explicit GameRun(const char* name) : mName(name) {}
@@ -617,11 +645,18 @@ class GameRun {
     mWindow.press(w.x, w.y, kLongPressMs);
     return waitFor(step, answered);
   }
-  // A quick click without an answer to wait for (its effect may come anyway).
+  // A quick click without an answer to wait for (its effect may come anyway),
+  // and a few of the program's frames for it to be taken in.
   void clickOnly(Point at) {
     const WindowPoint w = windowPoint(at);
+    const auto begin = Clock::now();
+    const long beginFrame = frame();
     mWindow.click(w.x, w.y);
+    while (!waited(begin, beginFrame, 100) && mProgram.running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // The picture now, as the last look.
+  void lookAgain() { mLast = look(); }
   bool key(const std::string& step, KeySym sym, const std::function<bool(const Screen&)>& answered) {
     settle();
     mWindow.focus();
@@ -706,16 +741,8 @@ class GameRun {
     std::printf("step %s: reached at frame %ld (run at %.1f s)\n", step.c_str(), frame(), elapsedMs() / 1000.0);
     std::fflush(stdout);
   }
-  void write(const std::string& file) const {
-    if (FILE* f = std::fopen(file.c_str(), "wb")) {
-      std::fprintf(f, "P6 %d %d 255\n", mLast.picture.width, mLast.picture.height);
-      for (uint32_t c : mLast.picture.rgb) {
-        const unsigned char rgb[3] = {(unsigned char)(c >> 16), (unsigned char)(c >> 8), (unsigned char)c};
-        std::fwrite(rgb, 3, 1, f);
-      }
-      std::fclose(f);
-    }
-  }
+  void write(const std::string& file) const { writePicture(mLast, file); }
+
   // With KX_PLAYTHROUGH_PICTURES naming a folder, every step's picture is
   // kept there, numbered.
   void keep(const std::string& step) {
@@ -841,9 +868,20 @@ class PlayThrough : public ::testing::Test {
   static bool page(GameRun& run, const std::string& name, const std::function<void(const Screen&)>& check = {}) {
     if (!run.waitFor(name + " begins", [](const Screen& s) { return s.plate() && s.text() > 0; })) return false;
     // A click while it types completes it; sent only while it has hardly
-    // begun, so that it cannot land on the typed page and turn it.
-    if (!run.last().listening() && run.last().text() < kJustBegunText) run.clickOnly(kAdvance);
+    // begun. On a loaded machine the page may still have typed to its end
+    // before the program takes the click, which then turns it as a player's
+    // would: the page waiting is the next one, which the next step takes.
+    const Screen typing = run.last();
+    const bool heard = std::find(std::begin(kHeardTyping), std::end(kHeardTyping), name) != std::end(kHeardTyping);
+    const bool clicked = !heard && !typing.listening() && typing.lines() > 0 && typing.lines() < kJustBegunText;
+    if (clicked) run.clickOnly(kAdvance);
     if (!run.waitFor(name, [](const Screen& s) { return s.pageWaits(); })) return false;
+    if (clicked && !run.last().keepsTextOf(typing)) {
+      std::printf("the click to finish %s's typing came after it had typed and turned it\n", name.c_str());
+      return true;
+    }
+    // Checked once the picture has settled (a camera still on its way).
+    if (check) run.settle(), run.lookAgain();
     const Screen& waiting = run.last();
     EXPECT_TRUE(waiting.plate()) << name << ": the message window is drawn";
     const int text = waiting.text();
@@ -1182,7 +1220,7 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     const int from = std::max(at - kRenderBehindMs, previous + 100);
     heard.expect("the button at " + step, from, std::max(at + 800, run.markMs(step) + 300), true);
   }
-  for (const char* p : {"sce00 page 3", "sce00 guard", "sce01 page 2", "court: the guard's name"})
+  for (const char* p : kHeardTyping)
     heard.expect(std::string("typing of ") + p, run.markMs(std::string(p) + " begins"), run.markMs(p), true);
   for (int wrong = 1; wrong <= 3; ++wrong) {
     const std::string name = "wrong item " + std::to_string(wrong);

@@ -20,25 +20,30 @@ struct M3 {
   f32 r[3][3];
 };
 
-// Inline: six products run for every particle whose matrix is built.
-[[gnu::always_inline]] inline M3 mul(const M3& a, const M3& b) {
-  M3 o{};
-  for (u32 i = 0; i < 3; ++i)
-    for (u32 j = 0; j < 3; ++j) o.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];
-  return o;
+// The rotation about one axis (0 x, 1 y, 2 z) by the angle t.
+M3 rotation(u32 axis, f32 t) {
+  const f32 c = std::cos(t), s = std::sin(t);
+  switch (axis) {
+    case 0: return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
+    case 1: return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
+    default: return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
+  }
 }
 
-M3 rotX(f32 t) {
+// m times the rotation about one axis, run for every particle whose matrix
+// is built: only two columns change, and the products and sums are those of
+// the full product without its zero terms (an angle of 0 changes nothing).
+[[gnu::always_inline]] inline void rotateColumns(M3& m, u32 axis, f32 t) {
+  if (t == 0.0f) return;
   const f32 c = std::cos(t), s = std::sin(t);
-  return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
-}
-M3 rotY(f32 t) {
-  const f32 c = std::cos(t), s = std::sin(t);
-  return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
-}
-M3 rotZ(f32 t) {
-  const f32 c = std::cos(t), s = std::sin(t);
-  return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
+  const u32 a = axis == 0 ? 1 : 0, b = axis == 2 ? 1 : 2;
+  // x and z: columns (a, b) take (c, -s) and (s, c); y turns the other way.
+  const f32 sa = axis == 1 ? s : -s;
+  for (u32 i = 0; i < 3; ++i) {
+    const f32 ma = m.r[i][a], mb = m.r[i][b];
+    m.r[i][a] = ma * c + mb * sa;
+    m.r[i][b] = ma * -sa + mb * c;
+  }
 }
 
 u32 tableWord(u32* counter) { return gEffectRandomTable[++*counter & (EFFECT_RANDOM_TABLE_SIZE - 1)]; }
@@ -67,17 +72,14 @@ KxVector3 getAxisVector(u32 code) {
 
 void makeEulerRotationMatrix(KxMatrix* out, f32 x, f32 y, f32 z, u32 order) {
   *out = KxMatrix::IDENTITY;
-  const M3 rx = rotX(x), ry = rotY(y), rz = rotZ(z);
-  M3 r;
-  switch (order) {
-    case 0: r = mul(mul(rx, ry), rz); break;
-    case 1: r = mul(mul(rx, rz), ry); break;
-    case 2: r = mul(mul(ry, rx), rz); break;
-    case 3: r = mul(mul(ry, rz), rx); break;
-    case 4: r = mul(mul(rz, rx), ry); break;
-    case 5: r = mul(mul(rz, ry), rx); break;
-    default: return;
-  }
+  // The axes in the order the product takes them.
+  static constexpr u8 kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  if (order > 5) return;
+  const f32 angle[3] = {x, y, z};
+  const u8* axes = kAxes[order];
+  M3 r = rotation(axes[0], angle[axes[0]]);
+  rotateColumns(r, axes[1], angle[axes[1]]);
+  rotateColumns(r, axes[2], angle[axes[2]]);
   for (u32 i = 0; i < 3; ++i)
     for (u32 j = 0; j < 3; ++j) out->m[i][j] = r.r[i][j];
 }

@@ -114,10 +114,14 @@ KxMatrix cParticleGenerator::calcParticleMatrix(u32 flags, const KxVector3& angl
 
 KxMatrix cParticleGenerator::calcParticleMatrix3(u32 flags, const KxVector3& angles, const KxVector3& dir,
                                                  const KxVector3& scale) const {
-  KxMatrix r;
-  nEffectHelper::makeEulerRotationMatrix(&r, angles.x, angles.y, angles.z, u32(mOrientWord >> 16) & 0xf);
-  const KxMatrix s = diag(scale.x, scale.y, scale.z);
-  KxMatrix m = (mOrientWord & ORIENT_ROTATE_FIRST) ? r * s : s * r;
+  KxMatrix m;
+  nEffectHelper::makeEulerRotationMatrix(&m, angles.x, angles.y, angles.z, u32(mOrientWord >> 16) & 0xf);
+  // The rotation and the scale's diagonal: its columns scaled when the
+  // rotation comes first, its rows otherwise (the product without its zeros).
+  const f32 k[3] = {scale.x, scale.y, scale.z};
+  const bool rotateFirst = (mOrientWord & ORIENT_ROTATE_FIRST) != 0;
+  for (u32 i = 0; i < 3; ++i)
+    for (u32 j = 0; j < 3; ++j) m.m[i][j] = rotateFirst ? m.m[i][j] * k[j] : k[i] * m.m[i][j];
   const KxMatrix& joint = mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY;
   const KxMatrix& second = mpJoint ? mpJoint->mSecondMatrix : KxMatrix::IDENTITY;
   const u32 code = u32(mOrientWord >> 24) & 0xf;

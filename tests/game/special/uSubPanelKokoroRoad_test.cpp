@@ -168,6 +168,22 @@ TEST_F(uSubPanelKokoroRoad, AChoiceWhileTheScopesScreenIsBusyIsDropped) {
   EXPECT_EQ(flags(2), 0u);
 }
 
+// An icon with the enabled colour takes the decision: a release on another
+// icon chooses nothing; on the enabled one it chooses and the colour goes.
+TEST_F(uSubPanelKokoroRoad, AnIconWithTheEnabledColourTakesTheDecision) {
+  showButtons();
+  h.onGame([&] { button()->setIconEnable(1, true); });
+  EXPECT_EQ(flags(1) & Icon::FLAG_ENABLE_COLOR, Icon::FLAG_ENABLE_COLOR);
+  EXPECT_EQ(h.onGameValue([&] { return button()->getIcon(1)->getInstance()->getColorControl(); }), 0u);
+  longPress(iconAt(2));
+  EXPECT_EQ(selected(), -1);
+  EXPECT_EQ(state(2), Icon::STATE_IDLE);
+  longPress(iconAt(1));
+  EXPECT_EQ(selected(), 1);
+  EXPECT_EQ(flags(1) & Icon::FLAG_ENABLE_COLOR, 0u);
+  EXPECT_EQ(h.onGameValue([&] { return button()->getIcon(1)->getInstance()->getColorControl(); }), 2u);
+}
+
 // In a scope mode other than 0 only the icon of the statement's answer
 // (page 5: emotion 0) reacts, and a quick tap chooses.
 TEST_F(uSubPanelKokoroRoad, OutsideTheOrdinaryModeOnlyTheAnswersIconReacts) {

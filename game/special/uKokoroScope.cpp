@@ -2,6 +2,8 @@
 
 #include "game/framework/sAppSound.h"
 #include "game/special/nKokoroScopeTable.h"
+#include "game/special/uKokoroScopeImageGUI.h"
+#include "game/special/uKokoroScopeMainGUI.h"
 
 KX_DEFINE_DTI(uKokoroScope, uAppUnit, 0);
 
@@ -89,3 +91,26 @@ bool uKokoroScope::loadState(const cSaveBlockView& in) {
 }
 
 bool uKokoroScope::isRestoring(const cSaveBlockView&) const { return false; }
+
+s32 uKokoroScope::getAnswerEmotion() const {
+  if (mPageMgr.getCount() == 0) return -1;
+  const cKokoroScopePageMgr::Page* p = mPageMgr.getPage(mPageMgr.getCurrent());
+  return p && p->statement ? p->statement->answerEmotion : -1;
+}
+
+void uKokoroScope::hoverEmotion(u32 index) {
+  if (uKokoroScopeMainGUI* gui = mpMainGUI.get()) gui->hoverEmotion(index);
+}
+
+void uKokoroScope::decideEmotion(u32 index) {
+  if (uKokoroScopeMainGUI* gui = mpMainGUI.get()) gui->decideEmotion(index);
+}
+
+void uKokoroScope::refreshEmotions() {
+  if (uKokoroScopeMainGUI* gui = mpMainGUI.get()) gui->refreshEmotions();
+}
+
+bool uKokoroScope::isMainGUIBusy() const {
+  const uKokoroScopeMainGUI* gui = mpMainGUI.get();
+  return gui && gui->isBusy();
+}

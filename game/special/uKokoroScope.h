@@ -4,9 +4,14 @@
 // here a page turn takes a fixed time, the reset holds it busy as long, the
 // input routine runs until an answer is given, a guide routine for
 // GUIDE_FRAMES, and the save block carries its mode and kind.
+#include "engine/framework/cUnitRef.h"
 #include "game/framework/uAppUnit.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/special/cKokoroScopePageMgr.h"
+
+class cKokoroScopePiece;
+class uKokoroScopeImageGUI;
+class uKokoroScopeMainGUI;
 
 class uKokoroScope : public uAppUnit {
   KX_DECLARE_DTI(uKokoroScope)
@@ -53,6 +58,21 @@ class uKokoroScope : public uAppUnit {
   u32 mScope = 0;
   cKokoroScopePageMgr mPageMgr;
   u32 mPhase = 0;
+  // The piece under the pointing cursor (not owned), which pulses.
+  cKokoroScopePiece* mpSelectPiece = nullptr;
+  // The main GUI and the picture GUI the scope drives.
+  cUnitRef<uKokoroScopeMainGUI> mpMainGUI;
+  cUnitRef<uKokoroScopeImageGUI> mpImageGUI;
+
+  // The current statement's answer emotion; -1 without pages.
+  s32 getAnswerEmotion() const;
+  // Whether the emotion buttons may decide now.
+  bool isInputAccepted() const { return isWaitInput(); }
+  // The main GUI's gauges, for the emotion buttons.
+  void hoverEmotion(u32 index);
+  void decideEmotion(u32 index);
+  void refreshEmotions();
+  bool isMainGUIBusy() const;
 
   u8 mMode = 0;  // picks the sub-panel state of the scope
   s32 mKind = 0;

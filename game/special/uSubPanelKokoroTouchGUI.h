@@ -1,36 +1,67 @@
 #pragma once
-// The emotion-scope touch panel: the area the player touches while the scope
-// runs, in one of four touch modes, optionally blinking in the controller's
-// colour.
-// Not yet: its layout, grid and marker sequences; the mode, the touch bits,
-// the blink and the routine number are kept and saved.
+// The emotion scope's touch pad: a drag area whose drag moves the pointing
+// cursor. While tracking it keeps the touch position in whole pixels and the
+// last frame's drag with Y upwards, and marks a drag of more than 2 pixels
+// in one frame as moved. Its touch modes: 0 off, 1 tracking, 2 appearing,
+// 3 disappearing.
+#include "engine/core/KxMath.h"
 #include "game/court/uSubPanelBaseGUI.h"
+
+class cGUIInstAnimation;
 
 class uSubPanelKokoroTouchGUI : public uSubPanelBaseGUI {
   KX_DECLARE_DTI(uSubPanelKokoroTouchGUI)
  public:
+  static constexpr const char* LAYOUT_PATH = "UI\\3_mg\\32_kokoro\\kokoro_panel";
   static constexpr u32 SAVE_SIZE = 12;
   static constexpr s32 TOUCH_MODE_NUM = 4;
-  // Bits of mTouchBit the controller reads.
-  enum : u32 { TOUCH_HIT = 0x2, TOUCH_OFF = 0x10 };
+  static constexpr f32 MOVE_LIMIT = 2.0f;
+  enum Mode : s32 { MODE_OFF = 0, MODE_TRACKING, MODE_APPEAR, MODE_DISAPPEAR };
+  enum : u32 { FLAG_TRIGGER = 1u << 0, FLAG_ON = 1u << 1, FLAG_ENABLE_COLOR = 1u << 2, FLAG_SECOND_TOUCH = 1u << 3,
+               FLAG_MOVED = 1u << 4 };
+  enum : s32 { INST_NULL = 6, INST_GRID = 8, INST_MARKER = 7 };
+  static constexpr s32 HIDDEN_ICONS[4] = {4, 3, 2, 5};
 
-  uSubPanelKokoroTouchGUI() = default;
-  explicit uSubPanelKokoroTouchGUI(uSubPanelCtrlGUI* owner) : uSubPanelBaseGUI(owner, nullptr) {}
+  uSubPanelKokoroTouchGUI() { setGUIPath(LAYOUT_PATH); }
+  explicit uSubPanelKokoroTouchGUI(uSubPanelCtrlGUI* owner) : uSubPanelBaseGUI(owner, LAYOUT_PATH) {}
 
-  // 0-3; 2 and 3 play the grid and marker looks. Others are refused.
-  void setTouchMode(s32 mode) {
-    if (mode >= 0 && mode < TOUCH_MODE_NUM) mTouchMode = mode;
-  }
+  void registerProperties(KxPropertyList* list) override;
+  void setup() override;
+  void moveSecond() override;  // slot 11
+  void draw(cDraw* draw) override;
+
+  // 0-3; 2 and 3 play the grid's and the marker's looks. Others are refused.
+  void setTouchMode(s32 mode);
   s32 getTouchMode() const { return mTouchMode; }
-  void setBlink(bool on) { mIsBlink = on; }
-  bool isBlink() const { return mIsBlink; }
+  void setEnable(bool on);
+  bool isEnable() const { return mTouchFlags & FLAG_ENABLE_COLOR; }
 
-  // Block: routine number, touch mode, blink.
+  bool isTrigger() const { return mTouchFlags & FLAG_TRIGGER; }
+  void setTrigger(bool on) { setFlag(FLAG_TRIGGER, on); }
+  bool isOn() const { return mTouchFlags & FLAG_ON; }
+  void setOn(bool on) { setFlag(FLAG_ON, on); }
+  bool isSecondTouch() const { return mTouchFlags & FLAG_SECOND_TOUCH; }
+  bool isMoved() const { return mTouchFlags & FLAG_MOVED; }
+  const KxVector2& getTouchPos() const { return mTouchPos; }
+  // The last frame's drag, Y upwards.
+  const KxVector2& getDelta() const { return mDelta; }
+
+  // Block: routine number, touch mode, touch flags.
   void saveState(cSaveBlock& out) const;
   static bool checkState(const cSaveBlockView& in);
   void loadState(const cSaveBlockView& in);
 
-  s32 mTouchMode = 0;
-  u32 mTouchBit = 0;
-  bool mIsBlink = false;
+  cGUIInstAnimation* mpInstNull = nullptr;
+  cGUIInstAnimation* mpInstGrid = nullptr;
+  cGUIInstAnimation* mpInstMarker = nullptr;
+  s32 mTouchMode = MODE_OFF;
+  u32 mTouchFlags = 0;
+  KxVector2 mTouchPos{0.0f, 0.0f};
+  KxVector2 mDelta{0.0f, 0.0f};
+  u32 mStep = 0;
+
+ private:
+  void setFlag(u32 bit, bool on) { mTouchFlags = on ? mTouchFlags | bit : mTouchFlags & ~bit; }
+  void track();
+  bool isLookEnd() const;
 };

@@ -380,6 +380,9 @@ bool ScriptFixture::writeSystemFiles(const std::string& nativeFolder, const std:
           writeLayout(nativeFolder, SubPanelLayouts::kDetecPath, SubPanelLayouts::detecLayout())) &&
          (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kDetecMovePath) + ".gui") ||
           writeLayout(nativeFolder, SubPanelLayouts::kDetecMovePath, SubPanelLayouts::detecMoveLayout())) &&
+         // And the emotion scope's panels.
+         (std::filesystem::exists(nativeFolder + "/" + slashes(SubPanelLayouts::kKokoroPanelPath) + ".gui") ||
+          writeLayout(nativeFolder, SubPanelLayouts::kKokoroPanelPath, SubPanelLayouts::kokoroPanelLayout())) &&
          writeLayout(nativeFolder, CourtDemoFiles::bubblePath(lang), CourtDemoFiles::bubbleLayout()) &&
          writeLayout(nativeFolder, CourtDemoFiles::kBannerPath, CourtDemoFiles::bannerLayout()) &&
          // A test that copied the bundle's wallpaper keeps it.

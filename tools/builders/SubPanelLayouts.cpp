@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "engine/gui/nGUITrack.h"
 #include "engine/gui/rGUI.h"
@@ -206,6 +207,47 @@ KxGuiBuilder pageClearDoubleLayout() {
   b.instance(15, "scopenull1", "cGUIInstNull", 0);
   sign(b, 16, "scopesign1", 1, 10, kRightX, kDoubleY);
   showAll(b, {20u, 11u, 5u, 3u, 2u, 7u, 8u, 9u, 14u, 13u, 15u, 16u});
+  return b;
+}
+
+KxGuiBuilder kokoroPanelLayout() {
+  using V = KxGuiBuilder::Value;
+  KxGuiBuilder b;
+  auto plate = [](KxGuiBuilder::Animation& a, f32 w, f32 h) {
+    a.object(1, "root", "cGUIObjRoot");
+    a.object(2, "plate", "cGUIObjPolygon", 0)
+        .init("Visible", V::b(true))
+        .init("Size", V::v4(w, h, 0, 0))
+        .init("VertexColor", V::v4(200, 200, 200, 255));
+  };
+  auto& frame = b.animation(1, "frame");
+  frame.sequence(1, "idle", 1).sequence(2, "in", 4).sequence(3, "out", 4);
+  plate(frame, 1066, 200);
+  auto& icon = b.animation(2, "icon");
+  icon.sequence(1, "idle", 1).sequence(2, "in", 4).sequence(3, "out", 4).sequence(5, "selected", 1);
+  icon.sequence(10009, "decide", 4).sequence(1000000, "in2", 4).sequence(1000001, "out2", 4);
+  plate(icon, 200, 140);
+  b.instance(40, "base", "cGUIInstNull");
+  const std::pair<u32, const char*> bars[] = {{7, "frame"}, {6, "shade"}, {8, "grid"}};
+  for (const auto& [id, name] : bars)
+    b.instance(id, name, "cGUIInstAnimation", 0)
+        .init("AnimationId", V::i(1))
+        .init("SequenceId", V::i(1))
+        .init("PosY", V::f(440));
+  const u32 icons[4] = {4, 2, 3, 5};
+  for (u32 k = 0; k < 4; ++k)
+    b.instance(icons[k], "icon" + std::to_string(k), "cGUIInstAnimation", 0)
+        .init("AnimationId", V::i(2))
+        .init("SequenceId", V::i(1))
+        .init("PosX", V::f(43.0f + 260.0f * f32(k)))
+        .init("PosY", V::f(470));
+  // The clock stands while the start command runs: it jumps on at once.
+  b.flow(0, "start", nGUI::FLOW_JUMP, 1);
+  b.flow(1, "main", nGUI::FLOW_SEQUENCE, 0);
+  b.flowSequence().endKind = 2;
+  for (u32 id : {40u, 7u, 6u, 8u, 4u, 2u, 3u, 5u})
+    b.executeTrack(id, "Execute", nGUI::VALUE_BOOL).key(0, nGUI::KEY_STEP, V::b(true));
+  b.setStartFlow(0);
   return b;
 }
 

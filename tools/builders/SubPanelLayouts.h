@@ -44,4 +44,11 @@ constexpr f32 kLeftX = 120.0f, kRightX = 840.0f, kDoubleY = 540.0f;
 KxGuiBuilder pageClearLayout();
 KxGuiBuilder pageClearDoubleLayout();
 
+// The emotion scope's panels, shared by the emotion buttons and the touch
+// pad: the frame (the pad's marker) 7, the shade 6 and the grid 8 under the
+// base 40, the icons of emotions 0-3 on instances 4, 2, 3 and 5, each with
+// the looks the panels play, as the bundle's layout has them.
+constexpr const char* kKokoroPanelPath = "UI\\3_mg\\32_kokoro\\kokoro_panel";
+KxGuiBuilder kokoroPanelLayout();
+
 }  // namespace SubPanelLayouts

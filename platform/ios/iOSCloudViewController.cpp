@@ -410,7 +410,9 @@ bool iOSCloudViewController::isQueryRunning() const {
 void iOSCloudViewController::updateEntries() {
   auto query = currentQuery();
   if (!query) return;
-  query->disableUpdates();
+  // An update is a job on this same thread, so none runs while the table is
+  // rebuilt; the platform disables its query's updates around this, which
+  // here would only show callers a query that is not running.
   {
     std::lock_guard<std::recursive_mutex> lock(mEntriesMutex);
     mEntries.clear();
@@ -422,7 +424,6 @@ void iOSCloudViewController::updateEntries() {
       if (!mEntries.count(key)) mEntries[key] = makeEntry(key, url);
     }
   }
-  query->enableUpdates();
   {
     std::lock_guard<std::mutex> lock(mMutex);
     ++mUpdates;

@@ -124,7 +124,7 @@ std::string keyOf(s32 slot) { return iOSCloudViewController::keyForSlot(slot); }
 void loadVersion(s32 slot, u32 index, VersionRecord* record, Buffer* buffer) {
   const u64 ticket = begin(sVersion, buffer);
   iOSCloudViewController* c = controller();
-  if (!c || !c->fileExists(keyOf(slot)) || (index > 0 && index > c->conflictCount(keyOf(slot)))) {
+  if (!c || !c->fileExistsAt(keyOf(slot)) || (index > 0 && index > c->conflictCount(keyOf(slot)))) {
     end(sVersion, ticket, iOSCloudViewController::NO_DOCUMENT, Bytes());
     return;
   }
@@ -185,20 +185,20 @@ bool isAvailable() {
   return c && c->isAvailable();
 }
 void suspendQuery() {
-  if (iOSCloudViewController* c = controller()) c->stopQuery();
+  if (iOSCloudViewController* c = controller()) c->disableQueryUpdates();
 }
 void resumeQuery() {
-  if (iOSCloudViewController* c = controller()) c->startQuery();
+  if (iOSCloudViewController* c = controller()) c->enableQueryUpdates();
 }
 bool isTransferring(s32 slot) {
   iOSCloudViewController* c = controller();
-  return c && (c->documentState(keyOf(slot)) & iOSCloudViewController::STATE_PROGRESS) != 0;
+  return c && (c->documentStateForKey(keyOf(slot)) & iOSCloudViewController::STATE_PROGRESS) != 0;
 }
 
 void read(s32 slot, Buffer* buffer) {
   const u64 ticket = begin(sRead, buffer);
   iOSCloudViewController* c = controller();
-  if (!c || !c->fileExists(keyOf(slot))) {
+  if (!c || !c->fileExistsAt(keyOf(slot))) {
     end(sRead, ticket, iOSCloudViewController::NO_DOCUMENT, Bytes());
     return;
   }

@@ -7,6 +7,7 @@
 #include "engine/core/NativeAutoreleasePool.h"
 #include "engine/core/NativeSystem.h"
 #include "platform/ios/NativeBridge.h"
+#include "platform/ios/iOSCloudViewController.h"
 #include "platform/ios/NativeMainQueue.h"
 #include "platform/ios/NativeMovie.h"
 #include "platform/ios/NativeSystemFontView.h"
@@ -201,17 +202,20 @@ void iOSAppDelegate::applicationDidEnterBackground() {
 
 void iOSAppDelegate::applicationWillEnterForeground() {
   if (iOSAppProcedureSlots* p = getAppProcedure()) p->willEnterForeground();
+  if (iOSCloudViewController* cloud = getCloudViewController()) cloud->viewWillAppear();
   mBackground = false;
 }
 
 void iOSAppDelegate::applicationWillResignActive() {
   native::movie::suspend();
   if (iOSAppProcedureSlots* p = getAppProcedure()) p->willResignActive();
+  if (iOSCloudViewController* cloud = getCloudViewController()) cloud->viewWillDisappear();
 }
 
 void iOSAppDelegate::applicationDidBecomeActive() {
   native::movie::resume();
   if (iOSAppProcedureSlots* p = getAppProcedure()) p->didBecomeActive();
+  if (iOSCloudViewController* cloud = getCloudViewController()) cloud->applicationDidBecomeActive();
 }
 
 void iOSAppDelegate::applicationDidReceiveMemoryWarning() {

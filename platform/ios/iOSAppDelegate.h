@@ -99,8 +99,11 @@ class iOSAppDelegate {
   iOSWindow* getMainWindow() const { return mpMainWindow; }
   iOSView* getView() const { return mpView; }
   iOSViewController* getViewController() const { return mpViewController; }
-  iOSCloudViewController* getCloudViewController() const { return mpCloudViewController; }
-  void setCloudViewController(iOSCloudViewController* c) { mpCloudViewController = c; }
+  // Set on the main queue, read by the game thread's bridge.
+  iOSCloudViewController* getCloudViewController() const {
+    return mpCloudViewController.load(std::memory_order_acquire);
+  }
+  void setCloudViewController(iOSCloudViewController* c) { mpCloudViewController.store(c, std::memory_order_release); }
 
   // The device type (1-7) for a model text, an interface idiom (1 the pad)
   // and the main screen's scale; a screen that gives no scale passes 0.
@@ -135,7 +138,7 @@ class iOSAppDelegate {
   iOSViewController* mpViewController = nullptr;
   s32 mDeviceType = 1;
   char mVersion[256] = {};
-  iOSCloudViewController* mpCloudViewController = nullptr;
+  std::atomic<iOSCloudViewController*> mpCloudViewController{nullptr};
   std::vector<u8> mCaptureFrame;  // main thread: the read-back for the capture system
   std::vector<u8> mCaptureScreen;  // the same in the screen's orientation
 

@@ -72,7 +72,8 @@ class cParticleGeneratorPolygonStrip : public cParticleGenerator {
 
   // A run of work vertices as one textured polygon packet with the
   // recorder's texture; bit 0 of `normalFlag` writes the normal, tangent and
-  // normal extra byte. 0, 12 (list full), 14 (negative key) or 4 (no room).
+  // normal extra byte. 0, 12 (list full), 14 (negative key) or 4 (no room,
+  // or a run of more than 64 vertices, which no mesh or strip sends).
   static u32 addTextureVertices(cPrim* prim, const cParticleWorkVertex* vertices, u32 count, u64 state,
                                 s32 paramBase, s32 sortKey, u32 shaderByte, u32 normalFlag);
 

@@ -671,6 +671,14 @@ TEST_F(PrimModelMeshTest, AProjectedSpherePlacesItsEquatorOnTheRectanglesEdges) 
   EXPECT_NEAR(uvOf(x[0])[1], 1.0f, kStep);
   EXPECT_NEAR(uvOf(x[1])[0], 1.0f, kStep);
   EXPECT_NEAR(uvOf(x[1])[1], 0.5f, kStep);
+  // A rectangle turned a quarter turn is mapped as if it were not.
+  mpParticle->pattern.word |= P::PATTERN_ROTATE;
+  const Built turned = build(plain(&G::buildSphereProjected, values(1, 0, 1, 0)));
+  ASSERT_EQ(turned.packets.size(), 4u);
+  for (u32 i = 0; i < 4; ++i) {
+    EXPECT_EQ(turned.packets[2].vertices[i].u, x[i].u) << i;
+    EXPECT_EQ(turned.packets[2].vertices[i].v, x[i].v) << i;
+  }
   // A cap's pole sits at the rectangle's middle.
   m.across = divisions(4, 0, 0, 0);
   ASSERT_TRUE(start(m));

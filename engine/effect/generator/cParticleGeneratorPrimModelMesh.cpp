@@ -159,7 +159,7 @@ struct cMeshCall {
     return nRibbon::mixColour(values->colour[0], values->colour[1],
                               gradientWeight(mode, s32(j), s32(rows), s32(midpoint)));
   }
-  // The part of the rectangle of segment i and row j.
+  // The stretch of the rectangle that segment i and row j show.
   void around(u32 i, f32* a0, f32* a1) const {
     *a0 = f32(i % aroundRepeat) / f32(aroundRepeat);
     *a1 = *a0 + 1.0f / f32(aroundRepeat);

@@ -6,6 +6,7 @@
 
 #include "engine/core/KxBytes.h"
 #include "engine/effect/cEffectJoint.h"
+#include "engine/effect/generator/cParticleGeneratorPrimModel.h"
 #include "engine/effect/generator/nParticleHelper.h"
 #include "engine/effect/generator/nParticleLife.h"
 #include "engine/effect/nEffectTrack.h"
@@ -343,6 +344,40 @@ struct Corner {
 
 }  // namespace
 
+u32 cParticleGeneratorPolygonStrip::addTextureVertices(cPrim* prim, const cParticleWorkVertex* vertices, u32 count,
+                                                       u64 state, s32 paramBase, s32 sortKey, u32 shaderByte,
+                                                       u32 normalFlag) {
+  if (!prim || !vertices || count == 0) return PRIM_OK;
+  if (sortKey == s32(cPrim::SORT_KEY_COMPUTE)) sortKey = prim->getSortKey(KxVector3(vertices[0].x, vertices[0].y, vertices[0].z));
+  if (sortKey < 0) return PRIM_NEGATIVE_KEY;
+  // Meshes and strips send a few vertices a packet; the stack holds them,
+  // and a longer run is refused as one the buffer has no room for.
+  constexpr u32 LOCAL = 64;
+  if (count > LOCAL) return PRIM_NO_BUFFER;
+  u8 out[LOCAL * cPrim::SPRITE_VERTEX_SIZE];
+  auto signedByte = [](f32 x) { return u8(s8(kxSaturate<s32>(x * 127.5f))); };
+  for (u32 i = 0; i < count; ++i) {
+    const cParticleWorkVertex& w = vertices[i];
+    u8* v = out + i * cPrim::SPRITE_VERTEX_SIZE;
+    std::memcpy(v, &w.x, 12);
+    std::memcpy(v + 12, &w.colour, 4);
+    put16(v, 16, u32(kxSaturate<s32>(w.u * 4096.0f)));
+    put16(v, 18, u32(kxSaturate<s32>(w.v * 4096.0f)));
+    put16(v, 20, u32(paramBase + 0x8000));
+    put16(v, 22, u32(u16(w.param)));
+    std::memset(v + 24, 0, 7);
+    if (normalFlag & 1) {
+      v[24] = signedByte(w.normal.x), v[25] = signedByte(w.normal.y), v[26] = signedByte(w.normal.z);
+      v[27] = w.normalExtra;
+      v[28] = signedByte(w.tangent.x), v[29] = signedByte(w.tangent.y), v[30] = signedByte(w.tangent.z);
+    }
+    v[31] = u8(shaderByte - 128);
+  }
+  const u64 first = (state & ~(0x3ffull << 16)) | u64(prim->mTextureIndex & 0x3ff) << 16;
+  return prim->addPacket(out, count * cPrim::SPRITE_VERTEX_SIZE, first, 3, std::min(sortKey, s32(cPrim::MAX_SORT_KEY)),
+                         count, (count + 3) & ~1u);
+}
+
 void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
   const u32 variant = getDrawVariant();
   if ((variant != VARIANT_PLAIN && variant != VARIANT_FADED) || !mpLiveHead || !draw || !work) return;
@@ -472,8 +507,7 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
     const f32 uS = (pf & P::PATTERN_MIRROR_U) ? uv[2] : uv[0], uE = (pf & P::PATTERN_MIRROR_U) ? uv[0] : uv[2];
     const f32 vS = (pf & P::PATTERN_MIRROR_V) ? uv[3] : uv[1], vE = (pf & P::PATTERN_MIRROR_V) ? uv[1] : uv[3];
     const bool swap = pf & P::PATTERN_ROTATE;
-    const u64 state = (nEffectHelper::applyPatternMirror(drawWord, pf) & ~(0x3ffull << 16)) |
-                      u64(prim->mTextureIndex & 0x3ff) << 16;
+    const u64 state = nEffectHelper::applyPatternMirror(drawWord, pf);
     const u32 group = u32(p->mState >> 48) & 0xff;
     auto corner = [&](const KxVector3& at, f32 F, u32 edge) {
       Corner c{at, gradient(head, tail, F), 0, 0};
@@ -486,18 +520,13 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
       }
       return c;
     };
-    auto vertex = [&](const Corner& c, u8* v) {
-      std::memcpy(v, &c.at.x, 4);
-      std::memcpy(v + 4, &c.at.y, 4);
-      std::memcpy(v + 8, &c.at.z, 4);
-      std::memcpy(v + 12, &c.colour, 4);
-      put16(v, 16, u32(kxSaturate<s32>(c.u * 4096.0f)));
-      put16(v, 18, u32(kxSaturate<s32>(c.v * 4096.0f)));
-      put16(v, 20, u32(sprite + 0x8000));
-      put16(v, 22, shader);
-      // The normal and tangent bytes are zero for strips, written or not.
-      std::memset(v + 24, 0, 7);
-      v[31] = u8(group - 128);
+    // Strips carry no normal: theirs stay zero.
+    auto vertex = [&](const Corner& c, cParticleWorkVertex* v) {
+      *v = cParticleWorkVertex{};
+      v->x = c.at.x, v->y = c.at.y, v->z = c.at.z;
+      v->colour = c.colour;
+      v->u = c.u, v->v = c.v;
+      v->param = s16(u16(shader));
     };
     // Pieces of every segment; two entries make one straight piece.
     const u32 cut = kept == 2 ? 1 : S;
@@ -517,27 +546,22 @@ void cParticleGeneratorPolygonStrip::draw(cDraw* draw, u32 alpha, void* work) {
         const f32 F0 = before + fractions[m] * f32(k) / f32(cut), F1 = before + fractions[m] * f32(k + 1) / f32(cut);
         const Corner A0 = corner(pieces[k], F0, 0), A1 = corner(pieces[k + 1], F1, 0);
         const Corner B0 = corner(pieces[cut + 1 + k], F0, 1), B1 = corner(pieces[cut + 1 + k + 1], F1, 1);
-        // Every byte of the vn vertices is written below: no clearing first.
-        u8 vertices[10 * 32];
+        cParticleWorkVertex vertices[10];
         u32 vn = 0;
-        vertex(A0, vertices + 32 * vn++);
-        vertex(A1, vertices + 32 * vn++);
+        vertex(A0, vertices + vn++);
+        vertex(A1, vertices + vn++);
         for (u32 x = 1; x <= E; ++x) {
           const f32 w = f32(x) / f32(E + 1);
           auto mid = [&](const Corner& a0, const Corner& b0) {
             return Corner{lerp(a0.at, b0.at, w), a0.colour, a0.u + (b0.u - a0.u) * w, a0.v + (b0.v - a0.v) * w};
           };
-          vertex(mid(A0, B0), vertices + 32 * vn++);
-          vertex(mid(A1, B1), vertices + 32 * vn++);
+          vertex(mid(A0, B0), vertices + vn++);
+          vertex(mid(A1, B1), vertices + vn++);
         }
-        vertex(B0, vertices + 32 * vn++);
-        vertex(B1, vertices + 32 * vn++);
-        s32 k2 = key;
-        if (k2 == s32(cPrim::SORT_KEY_COMPUTE)) k2 = prim->getSortKey(A0.at);
-        if (k2 < 0) continue;
-        k2 = std::min(k2, s32(cPrim::MAX_SORT_KEY));
+        vertex(B0, vertices + vn++);
+        vertex(B1, vertices + vn++);
         // A strip the buffer refuses is dropped alone.
-        prim->addPacket(vertices, 32 * vn, state, 3, k2, vn, (vn + 3) & ~1u);
+        addTextureVertices(prim, vertices, vn, state, sprite, key, group, 0);
       }
       before += fractions[m];
     }

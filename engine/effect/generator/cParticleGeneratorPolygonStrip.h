@@ -5,6 +5,9 @@
 #include "engine/effect/generator/cParticleDrawRecord.h"
 #include "engine/effect/generator/cParticleGenerator.h"
 
+class cPrim;
+struct cParticleWorkVertex;
+
 // A strip particle; 2 x N history points (A then B, newest first) follow it.
 struct cStripParticle : cDrawParticle {
   u64 stripWord;  // 0-15 head seed, 16-31 tail seed, 40-47 N, 48-55 and 56-59 copies of the block's bits
@@ -66,6 +69,13 @@ class cParticleGeneratorPolygonStrip : public cParticleGenerator {
 
   // The edge pair of a state: A on the side of the width axis, B opposite.
   void computeEdges(cStripParticle* p, u32 state) const;
+
+  // A run of work vertices as one textured polygon packet with the
+  // recorder's texture; bit 0 of `normalFlag` writes the normal, tangent and
+  // normal extra byte. 0, 12 (list full), 14 (negative key) or 4 (no room,
+  // or a run of more than 64 vertices, which no mesh or strip sends).
+  static u32 addTextureVertices(cPrim* prim, const cParticleWorkVertex* vertices, u32 count, u64 state,
+                                s32 paramBase, s32 sortKey, u32 shaderByte, u32 normalFlag);
 
  private:
   void startHistory(cStripParticle* p);

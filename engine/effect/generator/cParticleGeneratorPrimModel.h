@@ -78,7 +78,21 @@ constexpr u32 repeat(u64 w) { return u32(w >> 16) & 0xffff; }
 constexpr u32 first(u64 w) { return u32(w >> 32) & 0xffff; }
 constexpr u32 last(u64 w) { return u32(w >> 48); }
 enum : u32 { SHAPE_BAND = 0, SHAPE_TEXTURED_BAND, SHAPE_SPHERE, SHAPE_TEXTURED_SPHERE, SHAPE_PLANE, SHAPE_TEXTURED_PLANE };
+// The view-fade flags (shape word bits 28-31) as viewFadeFlags gives them.
+enum : u32 { VIEW_FADE_ONE_SIDED = 1u << 1, VIEW_FADE_INVERTED = 1u << 2 };
+// The draw flag (block offset 4) that fades the open edges of the meshes.
+constexpr u32 DRAW_FADE_OPEN_EDGES = 1u << 19;
 }  // namespace nPrimModelParam
+
+// What the draw hands a mesh builder for one particle, mixed between the
+// particle's two states.
+struct cPrimModelDrawValues {
+  f32 dimension[4] = {};  // r0, r1, h0, h1
+  u32 colour[2] = {};     // first and second, alpha already scaled by the effect's
+  s32 vertexParam = 0;    // its low 16 bits reach the vertices
+  s32 sortKey = 0;        // 32767: the key of each packet's first vertex
+  s32 vertexParamBase = 0;
+};
 
 class cParticleGeneratorPrimModel : public cParticleGenerator {
   KX_DECLARE_DTI(cParticleGeneratorPrimModel)
@@ -123,7 +137,48 @@ class cParticleGeneratorPrimModel : public cParticleGenerator {
   static u32 addColorVertices(cPrim* prim, const cParticleWorkVertex* vertices, u32 count, u64 state, s32 paramBase,
                               s32 sortKey, u32 shaderByte);
 
+  // The mesh builders: one particle's mesh into the recorder, one packet a
+  // cell (three vertices a sphere cap). Rows of points go to `work`, which
+  // holds calcWorkBytes(); nothing is allocated and nothing else written, so
+  // slices may build at once. The result is that of the last submission.
+  using Builder = u32 (cParticleGeneratorPrimModel::*)(cPrim*, const cPrimModelParticle*, void*, const KxMatrix&,
+                                                       const cPrimModelDrawValues&) const;
+  using FadeBuilder = u32 (cParticleGeneratorPrimModel::*)(cPrim*, const cPrimModelParticle*, void*, const KxMatrix&,
+                                                           const cPrimModelDrawValues&, const KxVector3&) const;
+  u32 buildBand(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                const cPrimModelDrawValues& v) const;
+  u32 buildBandViewFade(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                        const cPrimModelDrawValues& v, const KxVector3& eye) const;
+  u32 buildBandTextured(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                        const cPrimModelDrawValues& v) const;
+  u32 buildBandTexturedViewFade(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                                const cPrimModelDrawValues& v, const KxVector3& eye) const;
+  u32 buildSphere(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                  const cPrimModelDrawValues& v) const;
+  u32 buildSphereViewFade(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                          const cPrimModelDrawValues& v, const KxVector3& eye) const;
+  u32 buildSphereTextured(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                          const cPrimModelDrawValues& v) const;
+  u32 buildSphereTexturedViewFade(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                                  const cPrimModelDrawValues& v, const KxVector3& eye) const;
+  u32 buildSphereProjected(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                           const cPrimModelDrawValues& v) const;
+  u32 buildSphereProjectedViewFade(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                                   const cPrimModelDrawValues& v, const KxVector3& eye) const;
+  u32 buildPlane(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                 const cPrimModelDrawValues& v) const;
+  u32 buildPlaneTextured(cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                         const cPrimModelDrawValues& v) const;
+  // The sine-table index of sphere ring k of M (M > 0).
+  static u32 calcLatitudeIndex(u32 ring, u32 rings);
+
  private:
+  enum : u32 { MESH_BAND, MESH_PLANE };
+  enum : u32 { MAP_NONE, MAP_SPREAD, MAP_PROJECTED };
+  u32 buildGrid(u32 mesh, bool textured, cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                const cPrimModelDrawValues& v, const KxVector3* eye) const;
+  u32 buildRings(u32 mapping, cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
+                 const cPrimModelDrawValues& v, const KxVector3* eye) const;
   bool stepParticle(cPrimModelParticle* p);
   void valueHook(cPrimModelParticle* p);
 };

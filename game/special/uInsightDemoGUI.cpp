@@ -47,6 +47,7 @@ void uInsightDemoGUI::requestDemo(s32 kind) {
   mDemoKind = kind;
   mStep = u32(kind) * 3 + 1;
   mWaitFrames = 0.0f;
+  mNoModel = false;
 }
 
 bool uInsightDemoGUI::isModel() const {
@@ -116,6 +117,7 @@ void uInsightDemoGUI::moveSecond() {
         const u32 frames = player ? player->getFrameNum() : 0;
         if (mWaitFrames >= f32(frames ? frames : 1u)) {
           nativeDebugPrintf(KX_DEBUG_ERROR, "uInsightDemoGUI: the timeline shows no model.\n");
+          mNoModel = true;
           mStep = 0;
         }
         return;

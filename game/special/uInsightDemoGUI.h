@@ -36,8 +36,9 @@ class uInsightDemoGUI : public uAppGUI {
   // Gives the player a timeline (or none), paused or running, at frame 0.
   void attach(rScheduler* timeline, bool pause);
 
-  // The names the script commands know.
-  bool isReady() const { return isModel(); }
+  // The names the script commands know: ready once the model shows, or
+  // once a kind-1 timeline has played out without one.
+  bool isReady() const { return isModel() || mNoModel; }
   bool isDone() const { return !isBusy(); }
 
   uScheduler* getScheduler() const { return mpScheduler.get(); }
@@ -54,4 +55,5 @@ class uInsightDemoGUI : public uAppGUI {
   bool isTimelineEnd() const;
 
   f32 mWaitFrames = 0.0f;  // frames a kind-1 timeline has played without its model
+  bool mNoModel = false;
 };

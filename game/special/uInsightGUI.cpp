@@ -62,10 +62,12 @@ uScriptPlayer* player() {
   return s ? s->getActiveScriptPlayer() : nullptr;
 }
 uSubPanelCtrlGUI* panel() { return sAppUnit::findSlot<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI); }
+// The kind's slot holds other kinds too: only a button showing the kind counts.
 cSubPanelButton* button(s32 kind) {
   uSubPanelCtrlGUI* p = panel();
   uSubPanelButtonGUI* buttons = p ? p->getButtonGUI() : nullptr;
-  return buttons ? buttons->getButton(kind) : nullptr;
+  cSubPanelButton* b = buttons ? buttons->getButton(kind) : nullptr;
+  return b && b->getType() == kind ? b : nullptr;
 }
 // Decided this frame: its press animation starts.
 bool decided(s32 kind) {
@@ -201,10 +203,10 @@ void Sub::move() {
   if (!uSubPanelCtrlGUI::isInputEnable()) return;
   if (const sPad* pad = sPad::get()) {
     const u32 on = pad->getPad().On;
-    if (on & sPad::PAD_LEFT) mCursorPos.x -= 1.0f;
-    if (on & sPad::PAD_RIGHT) mCursorPos.x += 1.0f;
-    if (on & sPad::PAD_UP) mCursorPos.y -= 1.0f;
-    if (on & sPad::PAD_DOWN) mCursorPos.y += 1.0f;
+    if (on & sPad::DIR_LEFT) mCursorPos.x -= 1.0f;
+    if (on & sPad::DIR_RIGHT) mCursorPos.x += 1.0f;
+    if (on & sPad::DIR_UP) mCursorPos.y -= 1.0f;
+    if (on & sPad::DIR_DOWN) mCursorPos.y += 1.0f;
   }
   if (const cTouchBuffer* touch = sAppTouch::getCurrentBuffer()) {
     const KxVector2& d = touch->mOn == 1 ? touch->mFrameMove : touch->mAverageMove;
@@ -312,6 +314,11 @@ uAppMotionCamera* uInsightGUI::getLayoutCamera() {
 }
 
 void uInsightGUI::requestState(s32 state) {
+  if (state == STATE_CLOSE && mRno < 3) {
+    // Asked before the start has run: the scripted hit follows it.
+    mPendingHit = true;
+    return;
+  }
   if (state == STATE_ANSWERED || state == STATE_CLOSE) mRno = state;
 }
 
@@ -332,12 +339,10 @@ void uInsightGUI::restoreScene() {
 
 void uInsightGUI::clearTargetLayer() {
   uCharacter* c = getTarget();
-  if (!c) {
-    // Before the mode has made its target: the character the start values name.
-    const sScenario* s = scenario();
-    c = s ? sceneCharacter(s->mInsightInfo.mStartValue[0], 0) : nullptr;
+  if (uModel::Motion* layer = c ? c->getMotion(TARGET_LAYER) : nullptr) {
+    layer->setMotionNo(LAYER_CLEAR_MOTION);
+    layer->mInterFrame = LAYER_CLEAR_FRAMES;
   }
-  if (c) c->setMotion(TARGET_LAYER, LAYER_CLEAR_MOTION, 0, LAYER_CLEAR_FRAMES, 0.0f, 1.0f);
 }
 
 void uInsightGUI::resetCharacters() {
@@ -389,7 +394,9 @@ void uInsightGUI::react() {
   if (!r || !t || r->type > 1) return;
   const uModel::Motion* layer = t->getMotion(TARGET_LAYER);
   if (!layer) return;
-  const bool playing = layer->getMotionNo() != uModel::NO_MOTION;
+  // The clearing motion counts as none: the tell starts over it and it is not set twice.
+  const u32 no = layer->getMotionNo();
+  const bool playing = no != uModel::NO_MOTION && no != LAYER_CLEAR_MOTION;
   if (isTellWindow()) {
     if (playing) return;
     t->setMotion(TARGET_LAYER, r->animeNo, 0, LAYER_CLEAR_FRAMES, 0.0f, 1.0f);
@@ -516,6 +523,10 @@ void uInsightGUI::moveSecond() {
       break;
     case 3:
       react();
+      if (mPendingHit) {
+        mRno = STATE_CLOSE;
+        break;
+      }
       if (!panel()) break;
       if (decided(kButtonInsight)) {
         pauseTimelines(getBase(), true);
@@ -666,8 +677,12 @@ void uInsightGUI::moveSecond() {
       mRno = STATE_END;
       return;
     }
-    case 17: react(); break;
+    case 17:
+      react();
+      if (mPendingHit) mRno = STATE_CLOSE;
+      break;
     case 18: {
+      mPendingHit = false;
       mCursorShown = true;
       const PARAM* r = getRecord();
       if (uCharacter* t = getTarget(); t && r) t->setMotion(TARGET_LAYER, r->animeNo, 0, LAYER_CLEAR_FRAMES, 0.0f, 1.0f);

@@ -159,6 +159,7 @@ class uInsightGUI : public uAppGUI {
   bool mCursorShown = false;
   bool mSecondView = false;
   bool mSecondHit = false;
+  bool mPendingHit = false;  // 18 asked for before the start had run
   u8 mConfirmHit = 0;  // at the confirm: 0 a miss, 1 the tell, 2 the second tell
 
  private:

@@ -260,6 +260,8 @@ TEST(InsightDemoData, AModelTimelineWithoutAModelEndsTheDemoOnceItHasPlayed) {
   const u32 frames = h.runUntil([&] { return !demo->isBusy(); }, 100);
   EXPECT_LT(frames, 30u);
   EXPECT_FALSE(h.onGameValue([&] { return demo->isBusy() || demo->isModel(); }));
+  // The starting command waiting on the demo goes on.
+  EXPECT_TRUE(h.onGameValue([&] { return demo->isReady(); }));
 }
 
 // ---- the mirrored text and the mode's routine on a script player

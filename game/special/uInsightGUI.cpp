@@ -100,9 +100,13 @@ s32 cursorPanelState() {
   return (isSceFlag(kSceInsightPanel) || sAppFlag::isSystemFlag(kSysFlagPanel)) ? kPanelCursorAnywhere : kPanelCursor;
 }
 
+// The mode's own fades: the two master faders it drives.
 bool isFading() {
   const sAppFade* f = sAppFade::get();
-  return f && f->isBusy();
+  if (!f) return false;
+  for (u32 d = 0; d < 2; ++d)
+    if (const uMasterFader* m = f->mpMasterFader[d].get(); m && m->isRunning()) return true;
+  return false;
 }
 void fadeBoth(const KxColor& color, f32 from, f32 to, f32 frames) {
   sAppFade* f = sAppFade::get();

@@ -14,6 +14,7 @@
 #include "engine/model/uModel.h"
 #include "game/character/uBg.h"
 #include "game/character/uScene.h"
+#include "game/framework/uAppMotionCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
 #include "game/script/cGUIObjScript.h"
@@ -413,6 +414,91 @@ TEST_F(InsightScript, WithoutItsRecordOrItsBaseTheModeLeavesToTheLeaveLabel) {
     EXPECT_FALSE(h.onGameValue([] { return sAppUnit::get()->isExistSlot(sAppUnit::SLOT_InsightGUI); }));
     EXPECT_FALSE(h.onGameValue([] { return (sScenario::get()->mSceFlag & (1u << 19)) != 0; }));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The player's pad and drag move the cursor on the landed scene's
+// characters: the base character on stage, the close-up made for the mode.
+class InsightCursorRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce01");
+    s.label("start").text("ABCDEFGHIJ").page().text("B");
+    row = h.addScript(s);
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_INSIGHT.prp", "table/APP_PARAM_ID_CHARACTER.prp",
+                                  "chara/sample/actor.chr", "chara/sample/actor.mod", "chara/sample/actor.mrl",
+                                  "chara/sample/actor.lmt", "chara/sample/actor_000.sdl", "chara/sample/actor_001.sdl",
+                                  "UI/3_mg/34_insight/insight_main.gui", "UI/3_mg/34_insight/insight_sub.gui"}));
+    ASSERT_TRUE(h.start());
+  }
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(InsightCursorRoad, ThePadAndTheDragMoveTheCursor) {
+  ASSERT_TRUE(h.play(row));
+  h.frames(3);
+  uInsightGUI* gui = h.onGameValue([] {
+    sScenario* s = sScenario::get();
+    uScene* scene = s->getScene();
+    if (!scene) return (uInsightGUI*)nullptr;
+    // The speaking character on stage.
+    auto* base = new uCharacter(3, 3);
+    if (!sAppUnit::get()->addUnit(base, sAppUnit::LINE_CHARACTER, 0) || !scene->setCharacterSlot(0, base))
+      return (uInsightGUI*)nullptr;
+    base->mPrevAction = base->mAction;
+    s->mInsightInfo.mStartValue[0] = 3;
+    s->mInsightInfo.mStartValue[2] = 12;
+    sAppUnit::get()->createInsightGUI();
+    return sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI);
+  });
+  ASSERT_NE(gui, nullptr);
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        const uInsightGUI* g = sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI);
+        return g && g->getState() == uInsightGUI::STATE_ANSWERED;
+      },
+      300));
+  h.onGame([&] {
+    ASSERT_NE(gui->getSub(), nullptr);
+    ASSERT_NE(gui->getSub()->getCursor(), nullptr) << "the bundle's cursor layout";
+    ASSERT_NE(gui->getTarget(), nullptr) << "the close-up from the bundle's character";
+    EXPECT_FALSE(gui->getBase()->getTrans()) << "the base character stops drawing";
+    EXPECT_FLOAT_EQ(gui->getSub()->mCursorPos.x, 0.0f);
+  });
+  // Pad entries 10-13: up, right, down, left; one unit a frame.
+  h.holdPad(11, true);
+  h.frames(10);
+  h.holdPad(11, false);
+  h.frames(2);
+  const KxVector2 afterPad = h.onGameValue([&] { return gui->getSub()->mCursorPos; });
+  EXPECT_GE(afterPad.x, 9.0f);
+  EXPECT_LE(afterPad.x, 11.0f);
+  EXPECT_FLOAT_EQ(afterPad.y, 0.0f);
+  // A drag upward in the middle of the view.
+  h.touchBegan(240, 160);
+  h.frame();
+  for (s32 i = 1; i <= 5; ++i) {
+    h.touchMoved(240, 160 - 4.0f * f32(i));
+    h.frame();
+  }
+  const KxVector2 afterDrag = h.onGameValue([&] { return gui->getSub()->mCursorPos; });
+  h.touchEnded(240, 140);
+  h.frames(2);
+  EXPECT_LT(afterDrag.y, afterPad.y - 5.0f);
+  // The look-at follows the cursor on the base character's plane.
+  h.onGame([&] {
+    const uAppMotionCamera* camera = uInsightGUI::getLayoutCamera();
+    if (!camera) return;  // a scene without its layout camera looks nowhere
+    KxVector3 expected;
+    ASSERT_TRUE(Sub::calcLookAt(camera->getViewMatrix(), camera->getProjectionMatrix(), gui->getSub()->mCursorPos,
+                                gui->getBase()->mPos.z, gui->getSub()->mTargetOffsetY, &expected));
+    EXPECT_NEAR(camera->mTargetPos.x, expected.x, 1e-2f);
+  });
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ uInsightDemoGUI::uInsightDemoGUI() {
   mpScheduler = player;
 }
 
+// A unit system reset deletes units without their kill: a player never
+// added to a line has no one else to free it.
+uInsightDemoGUI::~uInsightDemoGUI() {
+  if (uScheduler* player = mpScheduler.get(); player && player->getMoveLine() == cUnit::NO_LINE) delete player;
+}
+
 void uInsightDemoGUI::registerProperties(KxPropertyList* list) {
   uAppGUI::registerProperties(list);
   list->addAccessor<KX_PROP_CLASSREF>("mpScheduler", this, &uInsightDemoGUI::getSchedulerProp,

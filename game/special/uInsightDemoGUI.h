@@ -21,6 +21,7 @@ class uInsightDemoGUI : public uAppGUI {
   static constexpr u32 GUI_DRAW_VIEW = 4;
 
   uInsightDemoGUI();
+  ~uInsightDemoGUI() override;
 
   void registerProperties(KxPropertyList* list) override;
   void setup() override;

@@ -446,7 +446,9 @@ TEST_F(InsightCommandsTest, TheOutcomeJumpsToItsLabel) {
       }
     });
     EXPECT_EQ(jumped, c.jumped);
-    if (c.backFirst) EXPECT_TRUE(resumed) << "the text was released in cursor mode again";
+    if (c.backFirst) {
+      EXPECT_TRUE(resumed) << "the text was released in cursor mode again";
+    }
     EXPECT_EQ(insight(), nullptr);
     EXPECT_FALSE(sce()->mSceFlag & kInsightTextBit);
     release();

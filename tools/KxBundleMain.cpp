@@ -39,6 +39,7 @@ const Sample kSamples[] = {
     {"court demo timelines", &writeSampleCourtDemos},
     {"scenes", &writeSampleScenes},
     {"emotion scope timelines", &writeSampleKokoroScope},
+    {"insight timelines", &writeSampleInsight},
     {"fingerprint files", &writeSampleFingerprints},
     {"constraint files", &writeSampleConstraints},
 };

@@ -48,6 +48,8 @@ enum : u32 {
   ELEMENT_FLAG_VISIBLE = 0x200,
   ELEMENT_FLAG_ROTATED = 0x400,
   ELEMENT_FLAG_VERTICAL_FORM = 0x800,
+  // A typed glyph that another text's progress keeps out of the picture.
+  ELEMENT_FLAG_HIDDEN = 0x1000,
 };
 
 struct MessageElement {

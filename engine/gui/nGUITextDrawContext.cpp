@@ -15,7 +15,9 @@ namespace {
 
 using DrawBatch = MessageElement::DrawBatch;
 
-bool isDrawn(const MessageElement* e) { return e->isFlag(ELEMENT_FLAG_VISIBLE) && e->payload.glyph.glyph; }
+bool isDrawn(const MessageElement* e) {
+  return e->isFlag(ELEMENT_FLAG_VISIBLE) && !e->isFlag(ELEMENT_FLAG_HIDDEN) && e->payload.glyph.glyph;
+}
 
 // A filter pass leaves icons to the main text unless the system asks otherwise.
 bool skipsIcon(const TextDrawContext& c, const MessageElement* e, const sGUI* gui) {

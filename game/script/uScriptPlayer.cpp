@@ -22,6 +22,7 @@
 #include "game/script/nScriptScenario.h"
 #include "game/script/uMsgInput.h"
 #include "game/script/uMsgWndGUI.h"
+#include "game/special/cGUIObjInsight.h"
 
 KX_DEFINE_DTI(uScriptPlayer, uAppGUI, 0);
 
@@ -748,7 +749,14 @@ void uScriptPlayer::hideInsightText() {
   for (cGUIObjText* o : mpInsightObj) {
     if (!o) continue;
     o->clearMessage();
+    if (o->getTypingState() == cGUIObjText::STATE_TYPING) o->setTypingState(cGUIObjText::STATE_IDLE);
     o->setVisible(false);
+    if (auto* mirror = kxCast<cGUIObjInsight>(o)) {
+      // A driving mirror hid the script text's glyphs: they show again.
+      if (mirror->isMirrorEnable() && mirror->getMirrorMode() == cGUIObjInsight::MIRROR_DRIVE && mpScriptObj)
+        cGUIObjInsight::showAllGlyphs(mpScriptObj);
+      mirror->setMirrorEnable(false);
+    }
   }
   if (mpScriptObj) mpScriptObj->setColor(KxColor(255, 255, 255, 255));
 }

@@ -145,7 +145,7 @@ KxGuiBuilder ScriptFixture::playerLayout(bool japanese, f32 typingSpeed, const s
       .init("TypingSpeed", V::f(typingSpeed))
       .init("TypingEvent", V::b(true));
   const u32 insight[3] = {japanese ? 12u : 6u, japanese ? 13u : 7u, japanese ? 11u : 5u};
-  for (u32 id : insight) a.object(id, "insight" + std::to_string(id), "cGUIObjText", 0).init("Size", V::v4(400, 100, 0, 0));
+  for (u32 id : insight) a.object(id, "insight" + std::to_string(id), "cGUIObjInsight", 0).init("Size", V::v4(400, 100, 0, 0));
   b.instance(7, "window", "cGUIInstNull");
   auto& script = b.instance(12, "script", "cGUIInstAnimation", 0).init("AnimationId", V::i(1)).init("SequenceId", V::i(0));
   if (textAt[0] != 0 || textAt[1] != 0) script.init("PosX", V::f(textAt[0])).init("PosY", V::f(textAt[1]));

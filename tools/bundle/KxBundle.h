@@ -120,6 +120,8 @@ bool writeSampleCourtDemos(KxBundle& bundle);
 bool writeSampleScenes(KxBundle& bundle);
 // The emotion scope's background timelines (data/kokoro.txt).
 bool writeSampleKokoroScope(KxBundle& bundle);
+// The insight mode's sign, model and background timelines (data/insight.txt).
+bool writeSampleInsight(KxBundle& bundle);
 // The fingerprint files of the sample evidence (data/investigation/fingerprints.txt;
 // KxFingerprintSample.h).
 bool writeSampleFingerprints(KxBundle& bundle);

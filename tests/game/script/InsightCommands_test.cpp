@@ -5,7 +5,10 @@
 // stepped and closed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -37,8 +40,18 @@ constexpr u32 kPsychoBit = 1u << 23, kSwitchBit = 1u << 28, kInsightTextBit = 1u
 class InsightCommandsTest : public kxtest::ModeCommandFixture {
  protected:
   Systems systems() const override { return {.fade = true, .effect = true}; }
+  // The insight GUI reads its records from the bundle's table.
+  void writeFiles() override {
+    kxtest::ModeCommandFixture::writeFiles();
+    std::ifstream in(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/table/APP_PARAM_INSIGHT.prp", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << "the bundle's insight table";
+    std::filesystem::create_directories(native + "/table");
+    std::ofstream(native + "/table/APP_PARAM_INSIGHT.prp", std::ios::binary) << bytes.str();
+  }
 
-  enum : u32 { PSYCHO, PSYCHO_2, PSYCHO_END, START, HIT, OPEN, ALT, CLOSE, SIGN, WITHOUT_GUI };
+  enum : u32 { PSYCHO, PSYCHO_2, PSYCHO_END, START, HIT, OPEN, ALT, CLOSE, SIGN, FLOW, FLOW_TWO, WITHOUT_GUI };
   // The commands that step a GUI made earlier.
   static constexpr u32 kStepIds[] = {217, 230, 231, 233, 234, 247, 256, 257, 189, 192};
   void moreLabels(ScriptFixture& s) override {
@@ -56,6 +69,14 @@ class InsightCommandsTest : public kxtest::ModeCommandFixture {
     body("insight alternate start", {{179, {5}}, {188, {1}}, {192, {}}});
     body("insight close", {{188, {0}}, {189, {}}});
     body("insight sign", {{175, {}}});
+    // The labels of the outcomes (targets 1-5), the tell window, the mode
+    // started; the page after it waits while the player looks.
+    for (s32 type : {0, 3}) {
+      s.label("insight flow " + std::to_string(type)).text("A");
+      s.command(177, {1, 2, 3, 4}).command(182, {5}).command(185).command(178, {type});
+      s.text("The tell shows now.").page().text("B");
+      endCase(s);
+    }
     for (u32 id : kStepIds) addCase(s, "without its GUI " + std::to_string(id), id, {});
   }
 
@@ -305,17 +326,24 @@ TEST_F(InsightCommandsTest, TheInsightGUIsWaits) {
   resetStory();
   sAppUnit::get()->deleteInsightGUI();
   steps(2);
-  // The start values name the target: it takes its action at the GUI's start
-  // and 192 fades its insight layer out.
-  uCharacter* target = add(6);
+  // The start values name the base character, which takes its action at the
+  // GUI's start; 192 fades the close-up's insight layer out. This road has no
+  // character table to make the close-up from: a bare one stands in for it.
+  uCharacter* base = add(6);
+  uCharacter* closeUp = add(8);
   sce()->mInsightInfo.mStartValue[0] = 6;
   sce()->mInsightInfo.mStartValue[1] = 7;
   bool left = false;
-  EXPECT_EQ(runLabel(labelAfterCases(ALT), 120, [&] { left = left || ctrl->mState == 29; }), 5);
-  EXPECT_EQ(target->mAction, 7);
-  EXPECT_EQ(target->getMotion(uInsightGUI::TARGET_LAYER)->getMotionNo(), uInsightGUI::LAYER_CLEAR_MOTION);
+  EXPECT_EQ(runLabel(labelAfterCases(ALT), 120,
+                     [&] {
+                       left = left || ctrl->mState == 29;
+                       if (uInsightGUI* gui = insight(); gui && !gui->getTarget()) gui->mpTargetChar = closeUp;
+                     }),
+            5);
+  EXPECT_EQ(base->mAction, 7);
   EXPECT_TRUE(left);
   ASSERT_NE(insight(), nullptr);
+  EXPECT_EQ(closeUp->getMotion(uInsightGUI::TARGET_LAYER)->getMotionNo(), uInsightGUI::LAYER_CLEAR_MOTION);
   EXPECT_EQ(insight()->mAltStart, 1);
   EXPECT_EQ(insight()->getState(), uInsightGUI::STATE_ANSWERED);
   EXPECT_TRUE(scenario->getMsgInput()->mAutoHoldEnable);
@@ -334,12 +362,97 @@ TEST_F(InsightCommandsTest, TheInsightGUIsWaits) {
   EXPECT_GT(waits, 1u);
   EXPECT_EQ(demo(), nullptr);
 
-  // 189 asks the GUI to close its examination and waits until it has.
+  // 189 starts the scripted hit and waits until the cursor has reached the tell.
   resetStory();
   sAppUnit::get()->deleteInsightGUI();
   steps(2);
-  EXPECT_EQ(runLabel(labelAfterCases(CLOSE), 120), GOES_ON);
+  add(6);
+  sce()->mInsightInfo.mStartValue[0] = 6;
+  bool hitShown = false, hiddenBefore = true;
+  EXPECT_EQ(runLabel(labelAfterCases(CLOSE), 120,
+                     [&] {
+                       uInsightGUI* gui = insight();
+                       if (gui && gui->getState() == 17) hiddenBefore = hiddenBefore && !gui->mCursorShown;
+                       if (!gui || !gui->getSub() || gui->getState() != 19) return;
+                       hitShown = gui->mCursorShown;
+                       gui->getSub()->mCursorPos = KxVector2(0, -35);  // record 0's tell
+                     }),
+            GOES_ON);
+  EXPECT_TRUE(hitShown);
+  EXPECT_TRUE(hiddenBefore) << "the cursor stays hidden until the scripted hit";
+  ASSERT_NE(insight(), nullptr);
   EXPECT_EQ(insight()->getState(), uInsightGUI::STATE_CLOSED);
+}
+
+// The player at the insight GUI as the pad and panel give it: the cursor on
+// the tell, the insight button and the confirm; backing out first; a miss
+// with the tell window closed; the second tell of type 3; leaving.
+struct FlowCase {
+  const char* name;
+  u32 label;  // FLOW or FLOW_TWO
+  KxVector2 cursor;
+  bool tellWindow;
+  bool backFirst;
+  bool leave;
+  s32 jumped;  // outcome labels: 1 success, 2 second tell, 3 miss, 5 leave
+};
+
+TEST_F(InsightCommandsTest, TheOutcomeJumpsToItsLabel) {
+  const FlowCase cases[] = {
+      {"the tell found", FLOW, {0, -35}, true, false, false, 1},
+      {"backed out, then found", FLOW, {0, -35}, true, true, false, 1},
+      {"the window closed is a miss", FLOW, {0, -35}, false, false, false, 3},
+      {"off the rectangle is a miss", FLOW, {100, 80}, true, false, false, 3},
+      {"the second tell of type 3", FLOW_TWO, {-95, 55}, true, false, false, 2},
+      {"left", FLOW, {0, -35}, true, false, true, 5},
+  };
+  for (const FlowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetStory();
+    sAppUnit::get()->deleteInsightGUI();
+    steps(2);
+    add(6);
+    sce()->mInsightInfo.mStartValue[0] = 6;
+    s32 pressed = -1;  // the button decided last
+    bool backedOut = !c.backFirst, resumed = false;
+    const s32 jumped = runLabel(labelAfterCases(c.label), 600, [&] {
+      uInsightGUI* gui = insight();
+      if (pressed >= 0) {
+        release();
+        pressed = -1;
+      }
+      if (!gui || !gui->getSub()) return;
+      if (!c.tellWindow) sce()->mInsightInfo.mFlag = 0;
+      const s32 rno = gui->getState();
+      if (rno == 3 && backedOut && c.backFirst && !resumed)
+        resumed = !(player->loadFlag() & uScriptPlayer::FLAG_ANALYZE_PAUSE);
+      // The pad decides every ready button: only the one pressed is ready.
+      // Back and leave take pad entry 1, the others entry 2.
+      auto press = [&](s32 kind) {
+        for (s32 k : {4, 11, 13, 14})
+          if (cSubPanelButton* b = buttons->getButton(k)) b->mProc = cSubPanelButton::PROC_IDLE;
+        decide(pressed = kind);
+        if (kind == 4 || kind == 11) {
+          mPad->getPad().mRawBits = sAppPad::ENTRY_MASK[1];
+          mPad->update();
+        }
+      };
+      if (rno == 3) {
+        gui->getSub()->mCursorPos = c.cursor;
+        press(c.leave ? 11 : 14);
+      } else if (rno == 6) {
+        press(backedOut ? 13 : 4);
+        backedOut = true;
+      }
+    });
+    EXPECT_EQ(jumped, c.jumped);
+    if (c.backFirst) {
+      EXPECT_TRUE(resumed) << "the text was released in cursor mode again";
+    }
+    EXPECT_EQ(insight(), nullptr);
+    EXPECT_FALSE(sce()->mSceFlag & kInsightTextBit);
+    release();
+  }
 }
 
 }  // namespace

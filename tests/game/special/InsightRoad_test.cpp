@@ -1,0 +1,504 @@
+// The insight mode's pieces: the cursor panel's clamp and hit space as a
+// table, the look-at point from a known camera, the bundle's records, the
+// sign and model demos, the background timeline, the mirrored text, and the
+// mode's routine in the real main system taking its leave road when its
+// data lets it down.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/framework/rScheduler.h"
+#include "engine/gui/nGUIMessageElement.h"
+#include "engine/model/uModel.h"
+#include "game/character/uBg.h"
+#include "game/character/uScene.h"
+#include "game/framework/uAppMotionCamera.h"
+#include "game/framework/sAppFlag.h"
+#include "game/framework/sAppUnit.h"
+#include "game/script/cGUIObjScript.h"
+#include "game/script/cScriptCommand.h"
+#include "game/script/sScenario.h"
+#include "game/script/uScriptPlayer.h"
+#include "game/special/cGUIObjInsight.h"
+#include "game/special/uInsightBgSdl.h"
+#include "game/special/uInsightDemoGUI.h"
+#include "game/special/uInsightGUI.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/SdlBuilder.h"
+
+namespace {
+
+using kxtest::ScenarioHarness;
+using Sub = uInsightGUI::uInsightSubGUI;
+using Record = APP_PARAM_INSIGHT::PARAM;
+
+Record record(s32 l, s32 t, s32 r, s32 b, f32 fx, f32 fy) {
+  Record p;
+  p.hit_l = l, p.hit_t = t, p.hit_r = r, p.hit_b = b;
+  p.hit_factor_mobile_x = fx, p.hit_factor_mobile_y = fy;
+  return p;
+}
+
+// ---- the cursor space
+
+struct CursorCase {
+  const char* name;
+  Record rec;
+  KxVector2 cursor;
+  KxVector2 clamped;
+  KxPoint hit;
+  bool inside;
+};
+
+TEST(InsightCursor, ClampsToItsRangeAndMapsIntoTheHitSpace) {
+  const CursorCase cases[] = {
+      {"the clamp maps to x 320", record(300, 0, 320, 240, 1, 1), {1000, 1000}, {160, 96}, {320, 216}, true},
+      {"the far corner", record(0, 0, 0, 24, 1, 1), {-1000, -1000}, {-160, -96}, {0, 24}, true},
+      {"a wider range", record(319, 0, 320, 240, 1.5f, 1.25f), {1000, 0}, {240, 0}, {320, 120}, true},
+      {"a factor of 0 counts as 1", record(210, 120, 210, 120, 0, 0), {50, 0}, {50, 0}, {210, 120}, true},
+      {"a negative factor counts as 1", record(0, 0, 320, 240, -2, -2), {500, 0}, {160, 0}, {320, 120}, true},
+      {"bounds are inclusive", record(150, 110, 150, 110, 1, 1), {-10, -10}, {-10, -10}, {150, 110}, true},
+      {"one past the right", record(100, 100, 149, 140, 1, 1), {-10, 0}, {-10, 0}, {150, 120}, false},
+      {"truncated toward zero", record(160, 120, 160, 120, 1, 1), {0.9f, 0.9f}, {0.9f, 0.9f}, {160, 120}, true},
+  };
+  for (const CursorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sub sub;
+    sub.setParam(c.rec, nullptr);
+    sub.mCursorPos = c.cursor;
+    sub.clampCursor();
+    EXPECT_FLOAT_EQ(sub.mCursorPos.x, c.clamped.x);
+    EXPECT_FLOAT_EQ(sub.mCursorPos.y, c.clamped.y);
+    EXPECT_EQ(sub.getHitPoint(), c.hit);
+    EXPECT_EQ(sub.isInHitArea(false), c.inside);
+  }
+}
+
+TEST(InsightCursor, TheSecondAreaIsTheSecondRecordsRectangle) {
+  Sub sub;
+  const Record first = record(0, 0, 10, 10, 1, 1), second = record(200, 150, 220, 170, 1, 1);
+  sub.setParam(first, &second);
+  sub.mCursorPos = KxVector2(50, 40);  // (210, 160)
+  EXPECT_FALSE(sub.isInHitArea(false));
+  EXPECT_TRUE(sub.isInHitArea(true));
+}
+
+// ---- the look-at point
+
+class InsightLookAt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view.lookAt(KxVector3(0, 100, -500), KxVector3(0, 100, 0), KxVector3(0, 1, 0));
+    projection.perspective(1.0f, 10000.0f, 0.5f, 320.0f / 240.0f);
+  }
+  KxMatrix view, projection;
+};
+
+TEST_F(InsightLookAt, TheScreenCentreLooksAtThePointAheadRaisedByTheOffset) {
+  KxVector3 look;
+  ASSERT_TRUE(Sub::calcLookAt(view, projection, KxVector2(0, 0), 0.0f, 12.0f, &look));
+  EXPECT_NEAR(look.x, 0.0f, 1e-2f);
+  EXPECT_NEAR(look.y, 112.0f, 1e-2f);
+  EXPECT_NEAR(look.z, 0.0f, 1e-2f);
+}
+
+TEST_F(InsightLookAt, ACursorAsideMovesThePointOnThePlaneOnly) {
+  KxVector3 left, right, up;
+  ASSERT_TRUE(Sub::calcLookAt(view, projection, KxVector2(-40, 0), 30.0f, 0.0f, &left));
+  ASSERT_TRUE(Sub::calcLookAt(view, projection, KxVector2(40, 0), 30.0f, 0.0f, &right));
+  ASSERT_TRUE(Sub::calcLookAt(view, projection, KxVector2(0, -30), 30.0f, 0.0f, &up));
+  // Mirror images across the axis, on the plane z = 30, at the eye's height.
+  EXPECT_NEAR(left.x, -right.x, 1e-2f);
+  EXPECT_GT(std::fabs(left.x), 1.0f);
+  EXPECT_NEAR(left.y, 100.0f, 1e-2f);
+  EXPECT_NEAR(left.z, 30.0f, 1e-2f);
+  EXPECT_NEAR(up.x, 0.0f, 1e-2f);
+  EXPECT_GT(up.y, 100.0f);  // screen rows grow downward
+}
+
+TEST_F(InsightLookAt, APlaneBehindTheEyeIsNotMet) {
+  KxVector3 look(7, 7, 7);
+  EXPECT_FALSE(Sub::calcLookAt(view, projection, KxVector2(0, 0), -1000.0f, 0.0f, &look));
+  EXPECT_FLOAT_EQ(look.x, 7.0f);
+}
+
+// ---- the bundle as shipped
+
+class InsightBundle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScenarioHarness::Options o;
+    o.scenario = false;
+    o.resourceRoot = KX_BUNDLE_FOLDER;
+    ASSERT_TRUE(h.start(o));
+  }
+  uInsightDemoGUI* makeDemo() {
+    return h.onGameValue([] {
+      sAppUnit::get()->createInsightDemoGUI();
+      return sAppUnit::findSlot<uInsightDemoGUI>(sAppUnit::SLOT_InsightDemoGUI);
+    });
+  }
+  ScenarioHarness h;
+};
+
+TEST_F(InsightBundle, HoldsTheSixRecordsWithRecordThreesSecondArea) {
+  h.onGame([] {
+    cAppParamHolder<APP_PARAM_INSIGHT> table;
+    table.load();
+    ASSERT_EQ(table.rowCount(), 6u);
+    const Record* three = table.row(3);
+    const Record* five = table.row(5);
+    ASSERT_TRUE(three && five);
+    Sub sub;
+    sub.setParam(*three, five);
+    // The middle of record 5's rectangle.
+    sub.mCursorPos = KxVector2(f32(five->hit_l + five->hit_r) / 2 - 160, f32(five->hit_t + five->hit_b) / 2 - 120);
+    EXPECT_TRUE(sub.isInHitArea(true));
+    EXPECT_FALSE(sub.isInHitArea(false));
+    for (u32 i = 0; i < 6; ++i) {
+      EXPECT_GT(table.row(i)->hit_factor_mobile_x, 0.0f) << i;
+      EXPECT_GT(table.row(i)->hit_factor_mobile_y, 0.0f) << i;
+    }
+  });
+}
+
+TEST_F(InsightBundle, ADemoKindOutsideZeroToTwoStaysIdle) {
+  uInsightDemoGUI* demo = makeDemo();
+  ASSERT_NE(demo, nullptr);
+  for (s32 kind : {3, -1, 100}) {
+    h.onGame([&] { demo->requestDemo(kind); });
+    h.frames(2);
+    EXPECT_FALSE(h.onGameValue([&] { return demo->isBusy(); })) << kind;
+    EXPECT_EQ(h.onGameValue([&] { return demo->mStep; }), 0u) << kind;
+  }
+}
+
+// The sign runs its 30 frames and the demo is idle again; the model demo
+// stops being busy the frame after its model shows and the model plays on.
+TEST_F(InsightBundle, TheSignPlaysOutAndTheModelDemoEndsOnceItsModelShows) {
+  uInsightDemoGUI* demo = makeDemo();
+  ASSERT_NE(demo, nullptr);
+  h.onGame([&] { demo->requestDemo(0); });
+  h.frames(2);
+  EXPECT_TRUE(h.onGameValue([&] { return demo->isBusy(); }));
+  EXPECT_EQ(h.onGameValue([&] { return demo->getScheduler()->getFrameNum(); }), 30u);
+  const u32 signFrames = h.runUntil([&] { return !demo->isBusy(); }, 120);
+  EXPECT_GE(signFrames, 25u);
+  EXPECT_LT(signFrames, 60u);
+
+  h.onGame([&] { demo->requestDemo(1); });
+  bool modelWhileBusy = false;
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        modelWhileBusy = modelWhileBusy || (demo->isBusy() && demo->isModel());
+        return !demo->isBusy();
+      },
+      120));
+  EXPECT_TRUE(h.onGameValue([&] { return demo->isModel(); }));
+  EXPECT_FALSE(h.onGameValue([&] { return demo->getScheduler()->isPause(); }));
+  h.frames(5);
+  EXPECT_TRUE(h.onGameValue([&] { return demo->isModel(); }));
+
+  h.onGame([&] { demo->requestDemo(2); });
+  EXPECT_TRUE(h.waitUntil([&] { return !demo->isBusy(); }, 120));
+  h.onGame([] { sAppUnit::get()->deleteInsightDemoGUI(); });
+  h.frames(3);
+}
+
+TEST_F(InsightBundle, TheBackgroundPlacesItsModelAndShowsItsUnitInItsViewMode) {
+  uInsightBgSdl* bg = h.onGameValue([] {
+    return kxCast<uInsightBgSdl>(
+        sAppUnit::get()->createUnit(&uInsightBgSdl::DTI, sAppUnit::LINE_SCHEDULER, sAppUnit::MASK_PAUSE));
+  });
+  ASSERT_NE(bg, nullptr);
+  h.frames(4);
+  h.onGame([&] {
+    EXPECT_TRUE(sAppFlag::isSystemFlag(uInsightBgSdl::SYS_FLAG_INSIGHT_BG));
+    EXPECT_EQ(bg->mViewMode, 1u);
+    const u32 index = bg->findUnitIndex(&uBg::DTI, "minuku");
+    ASSERT_NE(index, uScheduler::NONE);
+    auto* model = kxCast<uModel>(bg->getUnit(index));
+    ASSERT_NE(model, nullptr);
+    EXPECT_FLOAT_EQ(model->mPos.x, 0.0f);
+    EXPECT_FLOAT_EQ(model->mPos.y, 50.0f);
+    EXPECT_FLOAT_EQ(model->mPos.z, -400.0f);
+    EXPECT_NEAR(std::fabs(model->getAngle().y), 3.141593f, 1e-4f);
+    EXPECT_EQ(model->getDrawView(), 1u);
+    bg->setViewMode(2);
+  });
+  h.frames(2);
+  h.onGame([&] {
+    EXPECT_EQ(kxCast<cUnit>(bg->getUnit(0))->getDrawView(), 2u);
+    bg->kill();
+  });
+  h.frames(3);
+  EXPECT_FALSE(h.onGameValue([] { return sAppFlag::isSystemFlag(uInsightBgSdl::SYS_FLAG_INSIGHT_BG); }));
+}
+
+// ---- a timeline that never shows its model
+
+TEST(InsightDemoData, AModelTimelineWithoutAModelEndsTheDemoOnceItHasPlayed) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  ScenarioHarness h;
+  kxtest::SdlBuilder b;
+  b.setFrameCount(12);
+  ASSERT_TRUE(h.writeUserFile("nativeIOS/obj/etc/etc006/motion/etc006_0001.sdl", b.build()));
+  ScenarioHarness::Options o;
+  o.scenario = false;
+  ASSERT_TRUE(h.start(o));
+  uInsightDemoGUI* demo = h.onGameValue([] {
+    sAppUnit::get()->createInsightDemoGUI();
+    return sAppUnit::findSlot<uInsightDemoGUI>(sAppUnit::SLOT_InsightDemoGUI);
+  });
+  ASSERT_NE(demo, nullptr);
+  h.onGame([&] { demo->requestDemo(1); });
+  h.frames(3);
+  ASSERT_EQ(h.onGameValue([&] { return demo->getScheduler()->getFrameNum(); }), 12u);
+  EXPECT_TRUE(h.onGameValue([&] { return demo->isBusy(); }));
+  const u32 frames = h.runUntil([&] { return !demo->isBusy(); }, 100);
+  EXPECT_LT(frames, 30u);
+  EXPECT_FALSE(h.onGameValue([&] { return demo->isBusy() || demo->isModel(); }));
+  // The starting command waiting on the demo goes on.
+  EXPECT_TRUE(h.onGameValue([&] { return demo->isReady(); }));
+}
+
+// ---- the mirrored text and the mode's routine on a script player
+
+constexpr u32 kLeave = 7, kSuccess = 8, kMiss = 9;
+
+ScriptFixture story() {
+  ScriptFixture s("sce01");
+  s.label("start").text("ABCDEFGHIJ");
+  s.label("leave").text("L").command(20, {3, kLeave}).text("l");
+  s.label("success").text("S").command(20, {3, kSuccess}).text("s");
+  s.label("miss").text("M").command(20, {3, kMiss}).text("m");
+  return s;
+}
+enum : s32 { L_START, L_LEAVE, L_SUCCESS, L_MISS };
+
+class InsightScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    row = h.addScript(story());
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_INSIGHT.prp"}));
+    ASSERT_TRUE(h.start());
+  }
+  static s32 glyphsShown(const cGUIObjText* text) {
+    s32 n = 0;
+    for (const nGUI::MessageElement* e = text->getDrawStart(); e; e = e->next)
+      if (e->isGlyph() && !e->isFlag(nGUI::ELEMENT_FLAG_HIDDEN)) ++n;
+    return n;
+  }
+  // The text typed up to its n-th character (the position counts elements).
+  static bool typeTo(cGUIObjText* text, s32 n) {
+    for (s32 elements = 0; elements < 256; ++elements)
+      if (text->setTypingPosition(elements, cGUIObjText::STATE_TYPING) && text->getTypedCount() == n) return true;
+    return false;
+  }
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+struct MirrorCase {
+  const char* name;
+  s32 mode;
+  bool enable;
+  bool ownedByPlayer;
+  s32 mirrorShown;  // of the mirror's ten
+  s32 scriptShown;  // of the script text's ten
+};
+
+// The script text typed to its fifth character; the mirror typed to its third.
+TEST_F(InsightScript, TheMirrorShowsAsManyCharactersAsTheOtherHasTyped) {
+  const MirrorCase cases[] = {
+      {"mode 1 follows the script text", 1, true, true, 5, 10},
+      {"mode 2 drives the script text", 2, true, true, 10, 3},
+      {"mode 3 does nothing", 3, true, true, 10, 10},
+      {"mirroring off", 1, false, true, 10, 10},
+      {"an owner that is no script player", 1, true, false, 10, 10},
+  };
+  for (const MirrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.onGame([&] {
+      uScriptPlayer* player = h.getPlayer();
+      cGUIObjScript* script = player->getScriptObj();
+      ASSERT_NE(script, nullptr);
+      script->setMessage("ABCDEFGHIJ", 10);
+      cGUIObjInsight::showAllGlyphs(script);
+      ASSERT_TRUE(typeTo(script, 5));
+      cGUIObjInsight mirror;
+      mirror.setOwner(player);
+      mirror.setMessage("ABCDEFGHIJ", 10);
+      ASSERT_TRUE(typeTo(&mirror, 3));
+      if (!c.ownedByPlayer) mirror.setOwner(nullptr);
+      mirror.setMirrorMode(c.mode);
+      mirror.setMirrorEnable(c.enable);
+      mirror.update(0.0f);
+      EXPECT_EQ(glyphsShown(&mirror), c.mirrorShown);
+      EXPECT_EQ(glyphsShown(script), c.scriptShown);
+      mirror.setOwner(player);
+      cGUIObjInsight::showAllGlyphs(script);
+    });
+  }
+}
+
+TEST_F(InsightScript, ThePauseCommandHoldsATypingMirrorOfModeOneOrTwo) {
+  for (s32 mode : {0, 1, 2, 3}) {
+    h.onGame([&] {
+      cGUIObjInsight mirror;
+      mirror.setOwner(h.getPlayer());
+      mirror.setMessage("ABCDEFGHIJ", 10);
+      ASSERT_TRUE(typeTo(&mirror, 2));
+      mirror.setMirrorMode(mode);
+      cScriptCommand other{}, pause{};
+      other.id = 185;
+      pause.id = cGUIObjInsight::PAUSE_COMMAND;
+      mirror.onUserElement(&other);
+      EXPECT_EQ(mirror.getTypingState(), cGUIObjText::STATE_TYPING) << mode;
+      mirror.onUserElement(&pause);
+      const bool holds = mode == 1 || mode == 2;
+      EXPECT_EQ(mirror.getTypingState(), holds ? cGUIObjText::STATE_STAY : cGUIObjText::STATE_TYPING) << mode;
+    });
+  }
+}
+
+TEST_F(InsightScript, ThePlayersResetTurnsItsMirrorsOff) {
+  h.onGame([&] {
+    uScriptPlayer* player = h.getPlayer();
+    auto* mirror = kxCast<cGUIObjInsight>(player->mpInsightObj[0]);
+    ASSERT_NE(mirror, nullptr) << "the player's layout names the mirror class";
+    EXPECT_FALSE(mirror->isVisible());
+    mirror->setMirrorMode(2);
+    mirror->setMirrorEnable(true);
+    player->hideInsightText();
+    EXPECT_FALSE(mirror->isMirrorEnable());
+    EXPECT_FALSE(mirror->isVisible());
+  });
+}
+
+// The mode without what it needs takes its leave road: the script goes on
+// at its leave label and the unit is gone.
+struct LeaveCase {
+  const char* name;
+  s32 type;
+};
+
+TEST_F(InsightScript, WithoutItsRecordOrItsBaseTheModeLeavesToTheLeaveLabel) {
+  const LeaveCase cases[] = {
+      {"a type past the table", 9},
+      {"a negative type", -1},
+      {"no base character", 0},
+  };
+  for (const LeaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(h.play(row, L_START));
+    h.frames(3);
+    h.onGame([&] {
+      sScenario* s = sScenario::get();
+      s->mReg[3] = 0;
+      s->mInsightInfo.mStartValue[0] = 77;  // nobody on stage
+      s->mInsightInfo.mStartValue[2] = 12;
+      s->mInsightInfo.mSelectValue = L_LEAVE;
+      s->mInsightInfo.mCommandValue[0] = L_SUCCESS;
+      s->mInsightInfo.mCommandValue[2] = L_MISS;
+      sAppUnit::get()->createInsightGUI();
+      sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI)->mInsightType = c.type;
+    });
+    const bool left = h.waitUntil([] { return sScenario::get()->mReg[3] == kLeave; }, 300);
+    EXPECT_TRUE(left);
+    h.frames(3);
+    EXPECT_FALSE(h.onGameValue([] { return sAppUnit::get()->isExistSlot(sAppUnit::SLOT_InsightGUI); }));
+    EXPECT_FALSE(h.onGameValue([] { return (sScenario::get()->mSceFlag & (1u << 19)) != 0; }));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The player's pad and drag move the cursor on the landed scene's
+// characters: the base character on stage, the close-up made for the mode.
+class InsightCursorRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce01");
+    s.label("start").text("ABCDEFGHIJ").page().text("B");
+    row = h.addScript(s);
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_INSIGHT.prp", "table/APP_PARAM_ID_CHARACTER.prp",
+                                  "chara/sample/actor.chr", "chara/sample/actor.mod", "chara/sample/actor.mrl",
+                                  "chara/sample/actor.lmt", "chara/sample/actor_000.sdl", "chara/sample/actor_001.sdl",
+                                  "UI/3_mg/34_insight/insight_main.gui", "UI/3_mg/34_insight/insight_sub.gui"}));
+    ASSERT_TRUE(h.start());
+  }
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(InsightCursorRoad, ThePadAndTheDragMoveTheCursor) {
+  ASSERT_TRUE(h.play(row));
+  h.frames(3);
+  uInsightGUI* gui = h.onGameValue([] {
+    sScenario* s = sScenario::get();
+    uScene* scene = s->getScene();
+    if (!scene) return (uInsightGUI*)nullptr;
+    // The speaking character on stage.
+    auto* base = new uCharacter(3, 3);
+    if (!sAppUnit::get()->addUnit(base, sAppUnit::LINE_CHARACTER, 0) || !scene->setCharacterSlot(0, base))
+      return (uInsightGUI*)nullptr;
+    base->mPrevAction = base->mAction;
+    s->mInsightInfo.mStartValue[0] = 3;
+    s->mInsightInfo.mStartValue[2] = 12;
+    sAppUnit::get()->createInsightGUI();
+    return sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI);
+  });
+  ASSERT_NE(gui, nullptr);
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        const uInsightGUI* g = sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI);
+        return g && g->getState() == uInsightGUI::STATE_ANSWERED;
+      },
+      300));
+  h.onGame([&] {
+    ASSERT_NE(gui->getSub(), nullptr);
+    ASSERT_NE(gui->getSub()->getCursor(), nullptr) << "the bundle's cursor layout";
+    ASSERT_NE(gui->getTarget(), nullptr) << "the close-up from the bundle's character";
+    EXPECT_FALSE(gui->getBase()->getTrans()) << "the base character stops drawing";
+    EXPECT_FLOAT_EQ(gui->getSub()->mCursorPos.x, 0.0f);
+  });
+  // Pad entries 10-13: up, right, down, left; one unit a frame.
+  h.holdPad(11, true);
+  h.frames(10);
+  h.holdPad(11, false);
+  h.frames(2);
+  const KxVector2 afterPad = h.onGameValue([&] { return gui->getSub()->mCursorPos; });
+  EXPECT_GE(afterPad.x, 9.0f);
+  EXPECT_LE(afterPad.x, 11.0f);
+  EXPECT_FLOAT_EQ(afterPad.y, 0.0f);
+  // A drag upward in the middle of the view.
+  h.touchBegan(240, 160);
+  h.frame();
+  for (s32 i = 1; i <= 5; ++i) {
+    h.touchMoved(240, 160 - 4.0f * f32(i));
+    h.frame();
+  }
+  const KxVector2 afterDrag = h.onGameValue([&] { return gui->getSub()->mCursorPos; });
+  h.touchEnded(240, 140);
+  h.frames(2);
+  EXPECT_LT(afterDrag.y, afterPad.y - 5.0f);
+  // The look-at follows the cursor on the base character's plane.
+  h.onGame([&] {
+    const uAppMotionCamera* camera = uInsightGUI::getLayoutCamera();
+    if (!camera) return;  // a scene without its layout camera looks nowhere
+    KxVector3 expected;
+    ASSERT_TRUE(Sub::calcLookAt(camera->getViewMatrix(), camera->getProjectionMatrix(), gui->getSub()->mCursorPos,
+                                gui->getBase()->mPos.z, gui->getSub()->mTargetOffsetY, &expected));
+    EXPECT_NEAR(camera->mTargetPos.x, expected.x, 1e-2f);
+  });
+}
+
+}  // namespace

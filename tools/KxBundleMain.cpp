@@ -41,6 +41,7 @@ const Sample kSamples[] = {
     {"emotion scope timelines", &writeSampleKokoroScope},
     {"fingerprint files", &writeSampleFingerprints},
     {"constraint files", &writeSampleConstraints},
+    {"sense timings", &writeSampleSenseTimings},
 };
 
 }  // namespace

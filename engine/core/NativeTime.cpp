@@ -15,6 +15,7 @@ std::atomic<bool> sManual{false};
 std::atomic<u64> sManualTicks{0};
 std::atomic<u64> sManualFrequency{1000000000u};
 std::atomic<u32> sManualMsBase{0};
+std::atomic<s64> sManualSecondsBase{0};
 
 u64 realCounter() {
   timespec ts;
@@ -24,7 +25,15 @@ u64 realCounter() {
 
 }  // namespace
 
-s64 nativeGetTime() { return s64(time(nullptr)); }
+// The manual clock moves the calendar too, from the second it was turned on,
+// so that waits bounded by calendar seconds run on stepped time.
+s64 nativeGetTime() {
+  if (sManual.load(std::memory_order_acquire)) {
+    const u64 f = sManualFrequency.load();
+    return sManualSecondsBase.load() + s64(sManualTicks.load() / (f ? f : 1));
+  }
+  return s64(time(nullptr));
+}
 
 bool nativeGetLocalTime(s64 seconds, NativeLocalTime* out) {
   time_t t = time_t(seconds);
@@ -91,6 +100,7 @@ void nativeSetManualClock(bool on, u64 ticksPerSecond) {
   sManualTicks.store(0);
   sManualMsBase.store(0);
   sManualFrequency.store(ticksPerSecond ? ticksPerSecond : 1);
+  sManualSecondsBase.store(s64(time(nullptr)));
   sManual.store(on, std::memory_order_release);
 }
 

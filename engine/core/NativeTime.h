@@ -27,8 +27,8 @@ u64 nativeGetTimeCounter();
 u64 nativeGetTimeFrequency();
 u32 nativeGetTimeMs();
 
-// Manual clock: while on, the tick counter and the millisecond counter only
-// move by nativeStepClock. Off restores the real clocks.
+// Manual clock: while on, the tick counter, the millisecond counter and the
+// calendar seconds of nativeGetTime only move by nativeStepClock. Off restores the real clocks.
 void nativeSetManualClock(bool on, u64 ticksPerSecond = 1000000000u);
 void nativeStepClock(u64 ticks);
 void nativeSetManualTimeMs(u32 milliseconds);

@@ -352,10 +352,7 @@ bool sAppUnit::isSpiritVisionStartWaitBusy() {
 void sAppUnit::addSpiritAssertionBacklog() {
   uSpiritVision* vision = slotUnit<uSpiritVision>(SLOT_SpiritVision);
   uBackLogGUI* backlog = slotUnit<uBackLogGUI>(SLOT_BackLogGUI);
-  if (!vision || !backlog) return;
-  const cSpiritAssertionMgr& mgr = vision->getAssertionMgr();
-  if (mgr.mBacklogLabel == -1) return;
-  for (u32 i = 0; i < mgr.mAssertionNum; ++i) backlog->addLog(13, 21, mgr.mBacklogLabel + s32(i), 0, 30);
+  if (vision) vision->getAssertionMgr().writeBacklog(backlog);
 }
 
 bool sAppUnit::isPointOutMovieBusy() {

@@ -77,7 +77,7 @@ void routineUntilStopped(Player* p) {
   if (!v || v->mStop) p->endExtendRoutine();
 }
 void cmdChapter(Player* p, const cScriptCommand*) {
-  if (uSpiritVision* v = vision()) v->setChapter(arg(p, 0));
+  if (uSpiritVision* v = vision()) v->setSegment(arg(p, 0));
 }
 void cmdEnd(Player*, const cScriptCommand*) {
   if (sAppResource* res = sAppResource::get()) res->removeArchive(kSpiritArchive);
@@ -139,11 +139,11 @@ void cmdAssertionPanel(Player* p, const cScriptCommand*) {
   for (u32 i = 0; i < mgr.mAssertionNum; ++i) {
     const cSpiritAssertionMgr::cAssertion& a = mgr.mAssertion[i];
     char name[cSpiritAssertionMgr::LABEL_SIZE], changed[cSpiritAssertionMgr::LABEL_SIZE];
-    mgr.makeLabel(name, a.no, a.change);
-    if (a.req == cSpiritAssertionMgr::REQ_CHANGE) {
-      mgr.makeLabel(changed, a.no, a.change + 1);
+    mgr.makeLabel(name, a.getNo(), a.getChange());
+    if (a.mReqChange == cSpiritAssertionMgr::REQ_CHANGE) {
+      mgr.makeLabel(changed, a.getNo(), a.getChange() + 1);
       panel->addChangeRow(name, changed);
-    } else if (a.req == cSpiritAssertionMgr::REQ_NEW) {
+    } else if (a.mReqChange == cSpiritAssertionMgr::REQ_NEW) {
       panel->addNewRow(name);
     } else {
       panel->addRow(name);

@@ -2,7 +2,29 @@
 
 #include <cstdio>
 
+#include "engine/core/KxPropertyList.h"
 #include "game/framework/cSaveBlock.h"
+#include "game/script/uBackLogGUI.h"
+
+KX_DEFINE_DTI(cSpiritAssertionMgr, cAppObjUnit, 0);
+KX_DEFINE_DTI_NAMED(cSpiritAssertionMgr::cAssertion, "cSpiritAssertionMgr::cAssertion", KxObject, 0);
+
+void cSpiritAssertionMgr::cAssertion::registerProperties(KxPropertyList* list) {
+  list->addField<KX_PROP_CLASS>("mTag", this, &mTag);
+  list->addField<KX_PROP_U32>("mReqChange", this, &mReqChange);
+}
+
+void cSpiritAssertionMgr::registerProperties(KxPropertyList* list) {
+  list->addField<KX_PROP_U32>("mPhase", this, &mPhase);
+  list->addField<KX_PROP_S32>("mBacklogLabel", this, &mBacklogLabel);
+  list->addField<KX_PROP_U32>("mAssertionNum", this, &mAssertionNum);
+  list->addArray<KX_PROP_CLASS>("mAssertion", this, mAssertion, ASSERTION_MAX);
+}
+
+void cSpiritAssertionMgr::writeBacklog(uBackLogGUI* backlog) const {
+  if (!backlog || mBacklogLabel == -1) return;
+  for (u32 i = 0; i < mAssertionNum; ++i) backlog->addLog(13, 21, mBacklogLabel + s32(i), 0, 30);
+}
 
 void cSpiritAssertionMgr::reset(u32 phase, s32 backlogLabel) {
   mPhase = phase;
@@ -28,7 +50,7 @@ bool cSpiritAssertionMgr::insertAssertion(s32 before, s32 no, s32 change) {
   u32 at = mAssertionNum;
   if (before != -1)
     for (u32 i = 0; i < mAssertionNum; ++i)
-      if (mAssertion[i].no == before) {
+      if (mAssertion[i].getNo() == before) {
         at = i;
         break;
       }
@@ -40,8 +62,8 @@ bool cSpiritAssertionMgr::insertAssertion(s32 before, s32 no, s32 change) {
 
 bool cSpiritAssertionMgr::requestChange(s32 no) {
   for (u32 i = mAssertionNum; i-- > 0;)
-    if (mAssertion[i].no == no) {
-      mAssertion[i].req = REQ_CHANGE;
+    if (mAssertion[i].getNo() == no) {
+      mAssertion[i].mReqChange = REQ_CHANGE;
       return true;
     }
   return false;
@@ -49,8 +71,8 @@ bool cSpiritAssertionMgr::requestChange(s32 no) {
 
 void cSpiritAssertionMgr::commitChanges() {
   for (u32 i = 0; i < mAssertionNum; ++i) {
-    if (mAssertion[i].req == REQ_CHANGE) ++mAssertion[i].change;
-    mAssertion[i].req = REQ_NONE;
+    if (mAssertion[i].mReqChange == REQ_CHANGE) ++mAssertion[i].mTag.mData.mChangeNo;
+    mAssertion[i].mReqChange = REQ_NONE;
   }
 }
 
@@ -60,7 +82,7 @@ void cSpiritAssertionMgr::makeLabel(char (&out)[LABEL_SIZE], s32 no, s32 change)
 
 void cSpiritAssertionMgr::getLabel(char (&out)[LABEL_SIZE], u32 i) const {
   const cAssertion& a = getAssertion(i);
-  makeLabel(out, a.no, a.change);
+  makeLabel(out, a.getNo(), a.getChange());
 }
 
 // Phase, backlog label, count, then number, change and mark of each entry.
@@ -70,9 +92,9 @@ void cSpiritAssertionMgr::saveState(cSaveBlock& out, u32 at) const {
   out.putU32(at + 8, mAssertionNum);
   for (u32 i = 0; i < ASSERTION_MAX; ++i) {
     const u32 o = at + 12 + i * 12;
-    out.putS32(o, mAssertion[i].no);
-    out.putS32(o + 4, mAssertion[i].change);
-    out.putU32(o + 8, mAssertion[i].req);
+    out.putS32(o, mAssertion[i].getNo());
+    out.putS32(o + 4, mAssertion[i].getChange());
+    out.putU32(o + 8, mAssertion[i].mReqChange);
   }
 }
 

@@ -3,20 +3,39 @@
 // senses seen in the movie, by number and change number, with the changes
 // the script asks for kept apart until they are committed.
 #include "engine/core/KxTypes.h"
+#include "game/framework/cAppObjUnit.h"
+#include "game/special/cAssertionTag.h"
 
 class cSaveBlock;
 class cSaveBlockView;
+class uBackLogGUI;
 
-class cSpiritAssertionMgr {
+class cSpiritAssertionMgr : public cAppObjUnit {
+  KX_DECLARE_DTI(cSpiritAssertionMgr)
  public:
   static constexpr u32 ASSERTION_MAX = 8;
   static constexpr u32 LABEL_SIZE = 32;
   enum : u32 { REQ_NONE = 0, REQ_CHANGE = 1, REQ_NEW = 2 };
-  struct cAssertion {
-    s32 no = -1;
-    s32 change = 0;
-    u32 req = REQ_NONE;
+  class cAssertion : public KxObject {
+    KX_DECLARE_DTI(cAssertion)
+   public:
+    cAssertion() = default;
+    cAssertion(s32 no, s32 change, u32 req) : mTag(cAssertionTag::Data{no, u32(change)}), mReqChange(req) {}
+    cAssertion(const cAssertion& other) : KxObject(), mTag(other.mTag), mReqChange(other.mReqChange) {}
+    cAssertion& operator=(const cAssertion& other) {
+      mTag = other.mTag;
+      mReqChange = other.mReqChange;
+      return *this;
+    }
+    void registerProperties(KxPropertyList* list) override;
+    s32 getNo() const { return mTag.mData.mAssertNo; }
+    s32 getChange() const { return s32(mTag.mData.mChangeNo); }
+
+    cAssertionTag mTag;
+    u32 mReqChange = REQ_NONE;
   };
+
+  void registerProperties(KxPropertyList* list) override;
 
   // A new list for a segment: its phase and the label of its first
   // assertion's backlog text.
@@ -36,6 +55,9 @@ class cSpiritAssertionMgr {
   // "AST_<phase>_<number>_<change>".
   void makeLabel(char (&out)[LABEL_SIZE], s32 no, s32 change) const;
   void getLabel(char (&out)[LABEL_SIZE], u32 i) const;
+  // One backlog record per held assertion (script type 13, index 21, label
+  // base + i, page 0, name tag 30); nothing without a base label.
+  void writeBacklog(uBackLogGUI* backlog) const;
 
   // ---- its part of the unit's save block
   static constexpr u32 SAVE_SIZE = 12 + ASSERTION_MAX * 12;
@@ -46,5 +68,5 @@ class cSpiritAssertionMgr {
   u32 mPhase = 0;
   s32 mBacklogLabel = -1;  // first backlog label, -1 for none
   u32 mAssertionNum = 0;
-  cAssertion mAssertion[ASSERTION_MAX] = {};
+  cAssertion mAssertion[ASSERTION_MAX];
 };

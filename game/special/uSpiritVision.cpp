@@ -3,40 +3,24 @@
 #include <cstdio>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/core/NativeTime.h"
+#include "engine/framework/sAppTouch.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppGUI.h"
 #include "game/script/sScenario.h"
+#include "engine/effect/uEffect2D.h"
+#include "game/special/nSpirit.h"
+#include "game/special/uMovieSpiritualism.h"
+#include "game/special/uSubPanelAssertionSelectGUI.h"
 
 KX_DEFINE_DTI(uSpiritVision, uAppUnit, 0);
 KX_DEFINE_ROUTINE_CTRL(uSpiritVision);
 
 namespace {
 
-// The segments of each kind: how many assertions a segment starts with and
-// the backlog label of its first one.
-struct Segment {
-  s32 assertionNum;
-  s32 backlogLabel;
-};
-constexpr Segment kKind0[] = {{3, 65}, {3, 68}, {3, -1}};
-constexpr Segment kKind1[] = {{5, 77}, {5, 82}, {5, -1}, {5, -1}, {5, -1}, {5, -1}};
-constexpr Segment kKind2[] = {{5, 87}, {5, 92}, {5, -1}};
-constexpr Segment kKind3[] = {{5, 97}, {5, 102}, {6, -1}, {5, -1}, {5, -1}};
-constexpr Segment kKind4[] = {{5, 108}, {5, -1}, {5, -1}};
-constexpr Segment kKind6[] = {{3, 71}, {3, 74}, {3, -1}};
-struct Kind {
-  const Segment* segments;
-  u32 segmentNum;
-  u32 totalFrame;
-  const char* messageName;
-};
-constexpr Kind kKinds[uSpiritVision::KIND_NUM] = {
-    {kKind0, 3, 578, "spirit00"},  {kKind1, 6, 1080, "spirit20"}, {kKind2, 3, 390, "spirit21"},
-    {kKind3, 5, 1500, "spirit40"}, {kKind4, 3, 790, "spirit41"},  {nullptr, 0, 0, nullptr},
-    {kKind6, 3, 578, "spirit80"},
-};
-bool isKind(s32 kind) { return kind >= 0 && kind < uSpiritVision::KIND_NUM; }
+using nSpirit::isKind;
+
 
 // Tutorial steps that wait for the player, and those that run no routine.
 bool isPlayerStep(s32 step) { return step == 2 || step == 4 || step == 7 || step == 14; }
@@ -44,10 +28,16 @@ bool isRoutineless(s32 step) { return step >= 9 && step <= 12; }
 
 }  // namespace
 
-u32 uSpiritVision::getChapterNum(s32 kind) { return isKind(kind) ? kKinds[kind].segmentNum : 0; }
-u32 uSpiritVision::getTotalFrame(s32 kind) { return isKind(kind) ? kKinds[kind].totalFrame : 0; }
+u32 uSpiritVision::getChapterNum(s32 kind) {
+  const nSpirit::cSpiritKindInfo* info = nSpirit::getKindInfo(kind);
+  return info ? u32(info->mSegmentNum) : 0;
+}
+u32 uSpiritVision::getTotalFrame(s32 kind) { return nSpirit::getFrameCount(kind); }
 
-const char* uSpiritVision::getKindMessageName(s32 kind) { return isKind(kind) ? kKinds[kind].messageName : nullptr; }
+const char* uSpiritVision::getKindMessageName(s32 kind) {
+  const nSpirit::cSpiritKindInfo* info = nSpirit::getKindInfo(kind);
+  return info ? info->mpMessageName : nullptr;
+}
 
 uSpiritVision::~uSpiritVision() { releaseKindMessage(); }
 
@@ -109,16 +99,22 @@ void uSpiritVision::startPlay(s32 type) {
   mPlaySwitch = 0;
   mStartWait = true;
   mMovieFrame = 0.0f;
+  mSkipRequest = SKIP_NONE;
+  mSeeking = 0;
+  initChapters();
   mRunState = RUN_PLAY;
   mRoutine.set(this, type == PLAY_TUTORIAL ? &uSpiritVision::routineTutorialPlay : &uSpiritVision::routinePlay, 0);
 }
 
-void uSpiritVision::setChapter(s32 chapter) {
-  if (!isKind(mKind) || chapter < 0 || u32(chapter) >= kKinds[mKind].segmentNum) return;
-  const Segment& s = kKinds[mKind].segments[chapter];
-  mChapter = chapter;
-  mAssertionMgr.reset(u32(chapter), s.backlogLabel);
-  for (s32 n = 1; n <= s.assertionNum; ++n) mAssertionMgr.add(n, 0);
+void uSpiritVision::setSegment(s32 segment) {
+  const nSpirit::cSpiritSegmentInfo* s = nSpirit::getSegmentInfo(mKind, segment);
+  if (!s) return;
+  mSegment = segment;
+  mAssertionMgr.reset(u32(segment), s->mBacklogLabel);
+  for (s32 i = 0; i < s->mAssertionNum; ++i) {
+    const cAssertionTag::Data& a = s->mpAssertion[i].mData;
+    mAssertionMgr.add(a.mAssertNo, s32(a.mChangeNo));
+  }
 }
 
 void uSpiritVision::startReplay(s32 frame) {
@@ -162,6 +158,11 @@ void uSpiritVision::finishTutorial() {
 }
 
 bool uSpiritVision::stepMovie() {
+  if (const uMovieSpiritualism* movie = mpMovie.get()) {
+    mMovieFrame = f32(movie->getFrame());
+    if (mMovieFrame > START_WAIT_FRAME) mStartWait = false;
+    return !movie->isEnd();
+  }
   mMovieFrame += getDeltaTime();
   if (mMovieFrame > START_WAIT_FRAME) mStartWait = false;
   return mMovieFrame < f32(getTotalFrame(mKind));
@@ -178,7 +179,14 @@ void uSpiritVision::endPlay() {
 // A watched play ends with its movie; an investigated one when the
 // pointing has judged.
 void uSpiritVision::routinePlay() {
-  if (!stepMovie() && mWatchOnly) endPlay();
+  if (!stepMovie() && mWatchOnly) {
+    endPlay();
+    return;
+  }
+  if (mpMovie) {
+    updateChapterMarker();
+    checkChapterSkip();
+  }
 }
 
 void uSpiritVision::routineTutorialPlay() {
@@ -228,7 +236,7 @@ void uSpiritVision::saveState(cSaveBlock& out) const {
   out.putU8(13, mStop);
   out.putU8(14, mPlaySwitch);
   out.putU8(15, mWatchOnly);
-  out.putS32(16, mChapter);
+  out.putS32(16, mSegment);
   out.putS32(20, mPlayType);
   out.putS32(24, mSense);
   out.putS32(28, mPlayValue);
@@ -253,7 +261,7 @@ bool uSpiritVision::loadState(const cSaveBlockView& in) {
   mStop = in.getU8(13);
   mPlaySwitch = in.getU8(14);
   mWatchOnly = in.getU8(15);
-  mChapter = in.getS32(16);
+  mSegment = in.getS32(16);
   mPlayType = in.getS32(20);
   mSense = in.getS32(24);
   mPlayValue = in.getS32(28);
@@ -266,3 +274,132 @@ bool uSpiritVision::loadState(const cSaveBlockView& in) {
 }
 
 bool uSpiritVision::isRestoring(const cSaveBlockView&) const { return false; }
+
+// ---------------------------------------------------------------- chapters
+
+void uSpiritVision::setMovie(uMovieSpiritualism* movie) { mpMovie = movie; }
+uMovieSpiritualism* uSpiritVision::getMovie() const { return mpMovie.get(); }
+void uSpiritVision::setAssertionPanel(uSubPanelAssertionSelectGUI* panel) { mpAssertionPanel = panel; }
+uSubPanelAssertionSelectGUI* uSpiritVision::getAssertionPanel() const { return mpAssertionPanel.get(); }
+
+s64 uSpiritVision::getNow() const {
+  const uMovieSpiritualism* movie = mpMovie.get();
+  return cSpiritChapterMgr::frameToUs(movie ? movie->getFrame() : u32(mMovieFrame));
+}
+
+void uSpiritVision::initChapters() {
+  mTotalFrame = getTotalFrame(mKind);
+  mChapterMgr.init(mTotalFrame);
+}
+
+void uSpiritVision::updateChapterMarker() {
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->setChapter(mChapterMgr.getChapter(getNow()));
+}
+
+namespace {
+const cTouchBuffer* touchBegun() {
+  const cTouchBuffer* t = sAppTouch::getCurrentBuffer();
+  return t && t->mTrigger == 1 ? t : nullptr;
+}
+KxPoint touchPoint(const cTouchBuffer* t) { return KxPoint{s32(t->mCurrent.x), s32(t->mCurrent.y)}; }
+}  // namespace
+
+bool uSpiritVision::isPrevHit() const {
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  const cTouchBuffer* t = touchBegun();
+  return panel && t && panel->isPrevChapterHit(touchPoint(t));
+}
+
+bool uSpiritVision::isNextHit() const {
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  const cTouchBuffer* t = touchBegun();
+  return panel && t && panel->isNextChapterHit(touchPoint(t));
+}
+
+void uSpiritVision::checkChapterSkip() {
+  if (mWatchOnly || mTotalFrame == 0) return;
+  s32 marker = -1;
+  const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  if (const cTouchBuffer* t = touchBegun(); t && panel) marker = panel->getChapterAt(touchPoint(t));
+  const s64 target = marker >= 0 ? mChapterMgr.get(marker) : getSkipTime(getNow());
+  requestSkip(target, false);
+}
+
+s64 uSpiritVision::getSkipTime(s64 t) {
+  const u32 request = mSkipRequest;
+  mSkipRequest = SKIP_NONE;
+  if (isPrevHit() || request == SKIP_PREV) return mChapterMgr.getPrevTime(t);
+  if (isNextHit() || request == SKIP_NEXT) return mChapterMgr.getNextTime(t);
+  return cSpiritChapterMgr::NO_TIME;
+}
+
+bool uSpiritVision::requestSkip(s64 target, bool continuing) {
+  if (target == cSpiritChapterMgr::NO_TIME) return false;
+  mChapter = u32(mChapterMgr.getChapter(target));
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->setChapterFire(s32(mChapter));
+  // The main GUI's cover over the picture comes with the main GUI.
+  if (!continuing)
+    if (uMovieSpiritualism* movie = mpMovie.get()) movie->pause();
+  mSeeking = 1;
+  mSeekTime = target;
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(SE_KIND, SKIP_SE_NO);
+  mRoutine.set(this, &uSpiritVision::moveChapterSkip, 1);
+  return true;
+}
+
+void uSpiritVision::moveChapterSkip() {
+  uMovieSpiritualism* movie = mpMovie.get();
+  // A press during the skip queues one more; the next button only while
+  // there is a next chapter.
+  if (mSkipRequest == SKIP_NONE && mTotalFrame != 0) {
+    if (isPrevHit())
+      mSkipRequest = SKIP_PREV;
+    else if (isNextHit() && mChapterMgr.getNextTime(getNow()) != cSpiritChapterMgr::NO_TIME)
+      mSkipRequest = SKIP_NEXT;
+  }
+  const bool pending = mSkipRequest != SKIP_NONE;
+  // The seek waits for the movie at most into the second after the one it
+  // was issued in.
+  const bool seekWait = movie && movie->isSeeking() && nativeGetTime() <= mSeekClock;
+  switch (mRno) {
+    case 0:
+      if (movie) movie->seek(mSeekTime);
+      mSeekClock = nativeGetTime();
+      mTimer = SKIP_SETTLE_FRAMES;
+      mRno = 1;
+      break;
+    case 1:
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f && !pending) break;
+      mRno = 2;
+      break;
+    case 2:
+      if (seekWait) break;
+      mRno = 3;
+      break;
+    case 3:
+      if (seekWait) break;
+      mTimer = SKIP_HOLD_FRAMES;
+      mRno = 4;
+      break;
+    case 4: {
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f && !pending) break;
+      if (requestSkip(getSkipTime(getNow()), true)) break;
+      mSeeking = 0;
+      if (movie && !mPause) movie->resume();
+      if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->setChapter(s32(mChapter));
+      returnFromSkip();
+      break;
+    }
+    default: break;
+  }
+}
+
+void uSpiritVision::returnFromSkip() {
+  if (mTutorialNo == 14) {
+    mRoutine.set(this, &uSpiritVision::routineTutorial, 1);
+    return;
+  }
+  mRoutine.set(this, mPlayType == PLAY_TUTORIAL ? &uSpiritVision::routineTutorialPlay : &uSpiritVision::routinePlay, 1);
+}

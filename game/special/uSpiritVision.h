@@ -3,16 +3,24 @@
 // sense shows and chooses assertions about them. The script starts a play,
 // reads what the player chose (touch, hit id, assertion, sense, play value)
 // and edits the assertions between plays.
-// Not yet: the movie itself, the senses GUIs and the pointing; the play's
-// movie frame runs by the unit's own clock, and the pointing ends a play
-// through finishPlay, a tutorial step that waits for the player through
-// finishTutorial.
+// The chapter skip runs on the movie unit and the assertion select panel
+// that the unit is given (setMovie, setAssertionPanel): the five chapters of
+// the kind's movie, skipped to by the panel's markers and its previous and
+// next buttons, one more skip queued while one settles.
+// Not yet: the unit does not create its movie, panel, main GUI or senses
+// GUIs itself, and the pointing ends a play through finishPlay, a tutorial
+// step that waits for the player through finishTutorial. Without a movie
+// unit a play's frame runs by the unit's own clock.
+#include "engine/framework/cUnitRef.h"
 #include "game/framework/cRoutineCtrl.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppUnit.h"
 #include "game/special/cSpiritAssertionMgr.h"
+#include "game/special/cSpiritChapterMgr.h"
 
 class rGUIMessage;
+class uMovieSpiritualism;
+class uSubPanelAssertionSelectGUI;
 
 class uSpiritVision : public uAppUnit {
   KX_DECLARE_DTI(uSpiritVision)
@@ -48,7 +56,7 @@ class uSpiritVision : public uAppUnit {
   void startPlay(s32 type);
   // The segment of the kind's table that the next play shows; its
   // assertions replace the list. Ignored past the kind's count.
-  void setChapter(s32 chapter);
+  void setSegment(s32 segment);
   // The movie runs up to `frame` and stays there.
   void startReplay(s32 frame);
   void endReplay();
@@ -93,7 +101,7 @@ class uSpiritVision : public uAppUnit {
   u8 mPlaySwitch = 0;
   u8 mWatchOnly = 0;  // set by play types 0 and 2, cleared by 1
   s32 mPlayType = PLAY_WATCH;
-  s32 mChapter = 0;
+  s32 mSegment = 0;
   f32 mMovieFrame = 0.0f;
   s32 mReplayFrame = 0;
 
@@ -114,6 +122,40 @@ class uSpiritVision : public uAppUnit {
 
   s32 mKind = 0;
 
+  // ---- the movie's chapters and their skip ----
+  enum : u32 { SKIP_NONE = 0, SKIP_PREV = 1, SKIP_NEXT = 2 };
+  static constexpr f32 SKIP_SETTLE_FRAMES = 10.0f, SKIP_HOLD_FRAMES = 25.0f;
+  static constexpr s32 SKIP_SE_NO = 0;
+  void setMovie(uMovieSpiritualism* movie);
+  uMovieSpiritualism* getMovie() const;
+  void setAssertionPanel(uSubPanelAssertionSelectGUI* panel);
+  uSubPanelAssertionSelectGUI* getAssertionPanel() const;
+  // The movie's current frame in microseconds (the unit's own clock
+  // without a movie unit).
+  s64 getNow() const;
+  void initChapters();
+  void updateChapterMarker();
+  // The player's skip from a play: a touched marker, or the previous or
+  // next button; nothing in watch mode or without chapters.
+  void checkChapterSkip();
+  // Where the buttons or a queued request send the movie from t, or
+  // NO_TIME; the queued request is used up.
+  s64 getSkipTime(s64 t);
+  // False for NO_TIME; else the skip to the chapter of `target` starts
+  // (continuing: a skip that follows a skip, without pausing again).
+  bool requestSkip(s64 target, bool continuing);
+  bool isChapterSkip() const { return mRoutine.get() == &uSpiritVision::moveChapterSkip; }
+
+  u32 mTotalFrame = 0;
+  u32 mChapter = 0;  // the chapter the last skip went to
+  u32 mSkipRequest = SKIP_NONE;
+  u32 mSeeking = 0;
+  s64 mSeekTime = 0;
+  s64 mSeekClock = 0;  // calendar seconds when the seek was issued
+  f32 mTimer = 0.0f;
+  bool mPause = false;  // the player paused the movie
+  cSpiritChapterMgr mChapterMgr;
+
  private:
   friend class cRoutineCtrl<uSpiritVision>;
   void routinePlay();
@@ -122,6 +164,12 @@ class uSpiritVision : public uAppUnit {
   void routineReplay();
   void routineReplayEnd();
   void routineTutorial();
+  void moveChapterSkip();
+  // The button under a touch that begins this frame; the panel plays its press.
+  bool isPrevHit() const;
+  bool isNextHit() const;
+  // The routine a settled skip returns to.
+  void returnFromSkip();
   // The movie's clock; false once it has reached the end.
   bool stepMovie();
   void endPlay();
@@ -131,5 +179,7 @@ class uSpiritVision : public uAppUnit {
 
   cRoutineCtrl<uSpiritVision> mRoutine;
   cSpiritAssertionMgr mAssertionMgr;
+  cUnitRef<uMovieSpiritualism> mpMovie;
+  cUnitRef<uSubPanelAssertionSelectGUI> mpAssertionPanel;
   rGUIMessage* mpKindMessage = nullptr;
 };

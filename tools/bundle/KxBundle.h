@@ -128,3 +128,5 @@ bool writeSampleFingerprints(KxBundle& bundle);
 // The sample figure's spring chain and chain-collision shapes
 // (data/constraints/figure.txt; KxConstraintSample.h).
 bool writeSampleConstraints(KxBundle& bundle);
+// The spirit vision sense timings of data/spirit.txt (KxSenseTimingSample.h).
+bool writeSampleSenseTimings(KxBundle& bundle);

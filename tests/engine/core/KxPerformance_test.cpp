@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
+#include <time.h>
 
 #include "engine/core/NativeTime.h"
 
@@ -129,4 +130,24 @@ TEST_F(ManualClock, ResetMsecTimerStartsEveryMarkAtNow) {
   EXPECT_EQ(timer.mMark[0], 123456u);
   EXPECT_EQ(timer.mMark[1], 123456u);
   EXPECT_EQ(timer.mAccumulated, 0u);
+}
+
+// Calendar seconds move with the steps too, from the second the clock was
+// turned on, so that a wait bounded by calendar seconds runs on stepped time.
+TEST_F(ManualClock, CalendarSecondsMoveOnlyByTheSteps) {
+  const s64 before = s64(time(nullptr));
+  nativeSetManualClock(true, 1000);
+  const s64 start = nativeGetTime();
+  EXPECT_GE(start, before);
+  EXPECT_LE(start, s64(time(nullptr)));
+  nativeStepClock(999);
+  EXPECT_EQ(nativeGetTime(), start);
+  nativeStepClock(1);
+  EXPECT_EQ(nativeGetTime(), start + 1);
+  nativeStepClock(60000);
+  EXPECT_EQ(nativeGetTime(), start + 61);
+  nativeSetManualClock(false);
+  const s64 real = nativeGetTime();
+  EXPECT_GE(real, before);
+  EXPECT_LE(real, s64(time(nullptr)));
 }

@@ -36,7 +36,7 @@ std::string listed() {
   const Mgr& m = sv()->getAssertionMgr();
   std::string out;
   for (u32 i = 0; i < m.mAssertionNum; ++i)
-    out += (i ? " " : "") + std::to_string(m.mAssertion[i].no) + "." + std::to_string(m.mAssertion[i].change);
+    out += (i ? " " : "") + std::to_string(m.mAssertion[i].getNo()) + "." + std::to_string(m.mAssertion[i].getChange());
   return out;
 }
 
@@ -103,14 +103,14 @@ class SpiritCommandsTest : public CourtScriptFixture {
          }},
         {"a chapter fills the list with its assertions", 530, {1}, [] { startVision(0); }, GOES_ON,
          [] {
-           EXPECT_EQ(sv()->mChapter, 1);
+           EXPECT_EQ(sv()->mSegment, 1);
            EXPECT_EQ(sv()->getAssertionMgr().mPhase, 1u);
            EXPECT_EQ(sv()->getAssertionMgr().mBacklogLabel, 68);
            EXPECT_EQ(listed(), "1.0 2.0 3.0");
          }},
         {"a chapter past the kind's count", 530, {3}, [] { startVision(0); }, GOES_ON,
          [] {
-           EXPECT_EQ(sv()->mChapter, 0);
+           EXPECT_EQ(sv()->mSegment, 0);
            EXPECT_EQ(listed(), "");
          }},
         {"the end", 531, {},
@@ -140,13 +140,13 @@ class SpiritCommandsTest : public CourtScriptFixture {
         {"another hit", 534, {7, 2, 1, 6}, [] { startVision()->mHitId = 8; }, GOES_ON, nullptr},
         {"a change is marked", 535, {2}, withList({1, 2, 3}), GOES_ON,
          [] {
-           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].req, Mgr::REQ_CHANGE);
+           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].mReqChange, Mgr::REQ_CHANGE);
            EXPECT_EQ(listed(), "1.0 2.0 3.0");
          }},
         {"an assertion inserted before another", 536, {2, 9, 0}, withList({1, 2, 3}), GOES_ON,
          [] {
            EXPECT_EQ(listed(), "1.0 9.0 2.0 3.0");
-           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].req, Mgr::REQ_NEW);
+           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].mReqChange, Mgr::REQ_NEW);
          }},
         {"an assertion appended", 536, {-1, 9, 1}, withList({1, 2}), GOES_ON,
          [] { EXPECT_EQ(listed(), "1.0 2.0 9.1"); }},
@@ -162,7 +162,7 @@ class SpiritCommandsTest : public CourtScriptFixture {
          GOES_ON,
          [] {
            EXPECT_EQ(listed(), "1.0 2.1");
-           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].req, Mgr::REQ_NONE);
+           EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].mReqChange, Mgr::REQ_NONE);
          }},
         {"no sense matches no sense", 543, {-1, 3}, [] { startVision(); }, 3, nullptr},
         {"a sense", 543, {0, 3}, [] { startVision()->mSense = 0; }, 3, nullptr},
@@ -287,7 +287,7 @@ TEST_F(SpiritCommandsTest, ThePanelShowsOneRowPerAssertion) {
   if (!render) GTEST_SKIP() << "no GL";
   fresh();
   uSpiritVision* v = startVision(0);
-  v->setChapter(1);
+  v->setSegment(1);
   v->addAssertion(3, 9, 0);
   v->changeAssertion(2);
   hub()->createSpiritAssertionChangeGUI();  // an old panel is replaced
@@ -386,9 +386,9 @@ TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
   EXPECT_EQ(m.mPhase, 1u);
   EXPECT_EQ(m.mBacklogLabel, 87);
   ASSERT_EQ(m.mAssertionNum, 2u);
-  EXPECT_EQ(m.mAssertion[0].req, Mgr::REQ_CHANGE);
-  EXPECT_EQ(m.mAssertion[1].no, 6);
-  EXPECT_EQ(m.mAssertion[1].req, Mgr::REQ_NEW);
+  EXPECT_EQ(m.mAssertion[0].mReqChange, Mgr::REQ_CHANGE);
+  EXPECT_EQ(m.mAssertion[1].getNo(), 6);
+  EXPECT_EQ(m.mAssertion[1].mReqChange, Mgr::REQ_NEW);
 
   struct Bad {
     const char* what;

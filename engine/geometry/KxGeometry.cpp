@@ -5,6 +5,8 @@
 #include "engine/core/KxStreamWriter.h"
 #include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxGeomBoxSweep.h"
+#include "engine/geometry/KxGeomBoxTriangleSweep.h"
+#include "engine/geometry/KxGeomCapsuleSweep.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomOBBContact.h"
 #include "engine/geometry/KxGeomOverlap.h"
@@ -684,6 +686,9 @@ bool KxGeomAABB::getContact(const KxPlane& b, const KxVector3& v, KxGeomContact*
 bool KxGeomAABB::getContact(const KxPlaneXZ& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepAABBPlaneXZ(mAABB, b, v, nullptr, out, nullptr);
 }
+bool KxGeomAABB::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepAABBTriangle(mAABB, b, v, nullptr, out, nullptr, 0.0001f, 0.001f);
+}
 
 void KxGeomAABB4::getAABB(KxAABB* out) const {
   const KxVector4* r = mAABB4.row;
@@ -873,6 +878,27 @@ bool KxGeomOBB::getContact(const KxCapsule& b, const KxVector3& v, KxGeomContact
 }
 bool KxGeomOBB::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepOBBAABB(mOBB, b, v, nullptr, out, nullptr);
+}
+bool KxGeomOBB::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepOBBTriangle(mOBB, b, v, nullptr, out, nullptr, 0.0001f, 0.001f);
+}
+
+// -- the capsule --
+
+bool KxGeomCapsule::getContact(const KxSphere& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleSphere(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::getContact(const KxCapsule& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleCapsule(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleAABB(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::getContact(const KxOBB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleOBB(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleTriangle(mCapsule, b, v, nullptr, out, nullptr);
 }
 
 // -- the sphere --

@@ -167,6 +167,8 @@ class KxGeomAABB : public KxGeomConvex {
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // The triangle by the grown difference's cast (tolerances 0.0001, 0.001).
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;
@@ -202,6 +204,15 @@ class KxGeomCapsule : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The capsule moving against a resting partner (a swept sphere as its
+  // capsule); a plane partner answers false.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;
@@ -351,6 +362,8 @@ class KxGeomOBB : public KxGeomConvex {
   bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // The triangle by the grown difference's cast (tolerances 0.0001, 0.001).
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;

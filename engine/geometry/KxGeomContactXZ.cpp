@@ -270,7 +270,9 @@ bool isHitOBBSphereContactXZ(const KxOBB& box, const KxSphere& s, KxContactInfo*
     const KxVector3 u = section[i].p1 - section[i].p0;
     q = u.dot(u) < KX_FLT_EPSILON ? section[i].p0 : section[i].p0 + u.normalized() * along;
   }
-  const KxVector3 b = (q - p).normalized();
+  // A centre outside the box has its nearest way out away from the section,
+  // not through the box towards it.
+  const KxVector3 b = isHitOBBPoint(box, p) ? (q - p).normalized() : (p - q).normalized();
   const f32 f = (q - p).length() + 2 * s.r + box.extent.length();
   // A centre on the section leaves no way out to take.
   if (!(b.dot(b) >= KX_FLT_EPSILON)) return plain();

@@ -27,8 +27,9 @@ bool isHitCapsuleOBBContactXZ(const KxCapsule& k, const KxOBB& box, KxContactInf
 // The sphere's centre leaves the box grown by r through its nearest side
 // face (x or z).
 bool isHitAABBSphereContactXZ(const KxAABB& box, const KxSphere& s, KxContactInfo* recBox, KxContactInfo* recS);
-// The sphere leaves towards the nearest point of the box's section by the
-// horizontal plane through its centre; without a section, the plain test.
+// The sphere leaves by the nearest point of the box's section by the
+// horizontal plane through its centre (away from it for a centre outside the
+// box); without a section, the plain test.
 bool isHitOBBSphereContactXZ(const KxOBB& box, const KxSphere& s, KxContactInfo* recBox, KxContactInfo* recS);
 
 // The horizontal unit direction across the capsule's axis a (p1 - p0) away

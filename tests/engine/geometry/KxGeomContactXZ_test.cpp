@@ -70,6 +70,22 @@ TEST(KxGeomContactXZ, WorkedRows) {
   EXPECT_NEAR(a.mDistance, 1.5f, 1e-5f);
   EXPECT_FALSE(a.mHit);
 
+  // A capsule lying in a box's top face along x: the box's normal is
+  // vertical and the side direction from its record's point (on the axis
+  // line) has no horizontal part either. No push: the plain records.
+  const KxCapsule lying{{-1, 0, 0}, {1, 0, 0}, 0.5f};
+  const KxAABB slab{{-2, -1, -2}, {2, 0, 2}};
+  KxContactInfo plainBox, plainK;
+  ASSERT_TRUE(isHitAABBCapsuleContact(slab, lying, &plainBox, &plainK));
+  ASSERT_EQ(plainBox.mNormal.x * plainBox.mNormal.x + plainBox.mNormal.z * plainBox.mNormal.z, 0);
+  a = poisoned(), b = poisoned();
+  ASSERT_TRUE(isHitCapsuleAABBContactXZ(lying, slab, &a, &b));
+  expectNear(a.mNormal, plainK.mNormal, 0);
+  expectNear(b.mNormal, plainBox.mNormal, 0);
+  expectNear(b.mPos, plainBox.mPos, 0);
+  EXPECT_EQ(a.mDistance, -0.5f);
+  EXPECT_EQ(b.mDistance, -0.5f);
+
   // Spheres one above the other: a vertical normal and the +x fallback.
   ASSERT_TRUE(isHitSphereSphereContactXZ({0, 0, 0, 1}, {0, 1, 0, 1}, &a, &b));
   expectPush(a, {1, 0, 0}, -std::sqrt(3.0f));

@@ -12,6 +12,7 @@
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomSphereSweep.h"
+#include "engine/geometry/KxGeomSweepBoth.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
 
 KX_DEFINE_DTI(KxGeometry, KxObject, KX_DTI_ABSTRACT);
@@ -900,6 +901,14 @@ bool KxGeomCapsule::getContact(const KxOBB& b, const KxVector3& v, KxGeomContact
 bool KxGeomCapsule::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepCapsuleTriangle(mCapsule, b, v, nullptr, out, nullptr);
 }
+bool KxGeomCapsule::sweep(const KxSphere& b, const KxVector3& m, const KxVector3& pm, KxGeomContact* out,
+                          KxGeomContact* partnerOut) const {
+  return sweepCapsuleSphereBoth(mCapsule, b, m, pm, nullptr, out, partnerOut);
+}
+bool KxGeomCapsule::sweep(const KxCapsule& b, const KxVector3& m, const KxVector3& pm, KxGeomContact* out,
+                          KxGeomContact* partnerOut) const {
+  return sweepCapsuleCapsuleBoth(mCapsule, b, m, pm, nullptr, out, partnerOut);
+}
 
 // -- the sphere --
 
@@ -920,6 +929,14 @@ bool KxGeomSphere::getContact(const KxPlaneXZ& b, const KxVector3& v, KxGeomCont
 }
 bool KxGeomSphere::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepSphereTriangle(mSphere, b, v, nullptr, out, nullptr);
+}
+bool KxGeomSphere::sweep(const KxSphere& b, const KxVector3& m, const KxVector3& pm, KxGeomContact* out,
+                         KxGeomContact* partnerOut) const {
+  return sweepSphereSphereBoth(mSphere, b, m, pm, nullptr, out, partnerOut);
+}
+bool KxGeomSphere::sweep(const KxCapsule& b, const KxVector3& m, const KxVector3& pm, KxGeomContact* out,
+                         KxGeomContact* partnerOut) const {
+  return sweepSphereCapsuleBoth(mSphere, b, m, pm, nullptr, out, partnerOut);
 }
 
 // -- the swept sphere: its start sphere along its own path --
@@ -945,6 +962,14 @@ bool KxGeomLineSweptSphere::getContact(const KxPlaneXZ& b, const KxVector3&, KxG
 }
 bool KxGeomLineSweptSphere::getContact(const KxTriangle& b, const KxVector3&, KxGeomContact* out) const {
   return sweepSphereTriangle(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
+bool KxGeomLineSweptSphere::sweep(const KxSphere& b, const KxVector3&, const KxVector3& pm, KxGeomContact* out,
+                                  KxGeomContact* partnerOut) const {
+  return sweepSphereSphereBoth(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, pm, nullptr, out, partnerOut);
+}
+bool KxGeomLineSweptSphere::sweep(const KxCapsule& b, const KxVector3&, const KxVector3& pm, KxGeomContact* out,
+                                  KxGeomContact* partnerOut) const {
+  return sweepSphereCapsuleBoth(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, pm, nullptr, out, partnerOut);
 }
 
 void KxGeomSphere::getAABB(KxAABB* out) const {

@@ -213,6 +213,12 @@ class KxGeomCapsule : public KxGeomConvex {
   bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // Both shapes moving over one step (KxGeomSweepBoth.h).
+  using KxGeometry::sweep;
+  bool sweep(const KxSphere& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
+  bool sweep(const KxCapsule& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;
@@ -252,6 +258,12 @@ class KxGeomLineSweptSphere : public KxGeomCapsule {
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // Both moving: the sphere (p0, r) by p1 - p0, the partner by its own motion.
+  using KxGeometry::sweep;
+  bool sweep(const KxSphere& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
+  bool sweep(const KxCapsule& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
 };
 
 class KxGeomCylinder : public KxGeomConvex {
@@ -412,6 +424,12 @@ class KxGeomSphere : public KxGeomConvex {
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // Both shapes moving over one step (KxGeomSweepBoth.h).
+  using KxGeometry::sweep;
+  bool sweep(const KxSphere& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
+  bool sweep(const KxCapsule& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;

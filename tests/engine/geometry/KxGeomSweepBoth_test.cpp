@@ -14,6 +14,7 @@
 #include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomSphereContact.h"
 #include "engine/geometry/KxGeomSphereSweep.h"
+#include "engine/geometry/KxGeometry.h"
 #include "tests/engine/geometry/GeomContactSupport.h"
 #include "tests/engine/geometry/GeomDistanceReference.h"
 
@@ -114,6 +115,36 @@ TEST(KxGeomSweepBoth, CapsulesTouchingAtTheStartAndMeeting) {
   EXPECT_EQ(ra.mDistance, 0);
   EXPECT_TRUE(ra.mHit && rb.mHit);
   EXPECT_FALSE(sweepCapsuleCapsuleBoth(a, c, {-2, 0, 0}, {3, 0, 0}, &t, &ra, &rb));
+}
+
+TEST(KxGeomSweepBoth, TheClassesTwoMotionSlots) {
+  const KxSphere s{-3, 0, 0, 0.5f};
+  const KxCapsule k{{3, -1, 0}, {3, 1, 0}, 0.5f};
+  const KxVector3 m(3, 0, 0), pm(-3, 0, 0);
+  KxGeomSphere gs;
+  gs.mSphere = s;
+  KxGeomCapsule gk;
+  gk.mCapsule = k;
+  KxGeomLineSweptSphere gw;
+  gw.mCapsule = {{-3, 0, 0}, {0, 0, 0}, 0.5f};  // the sphere at -3 moving by 3
+  auto same = [](bool a, const KxContactInfo& ra, const KxContactInfo& rb, bool b, const KxContactInfo& sa,
+                 const KxContactInfo& sb) {
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(kxgeomtest::sameRecord(ra, sa) && kxgeomtest::sameRecord(rb, sb));
+  };
+  KxContactInfo a = poisoned(), b = poisoned(), c = poisoned(), d = poisoned();
+  same(gs.sweep(s, m, pm, &a, &b), a, b, sweepSphereSphereBoth(s, s, m, pm, nullptr, &c, &d), c, d);
+  a = b = c = d = poisoned();
+  same(gs.sweep(k, m, pm, &a, &b), a, b, sweepSphereCapsuleBoth(s, k, m, pm, nullptr, &c, &d), c, d);
+  a = b = c = d = poisoned();
+  same(gk.sweep(s, pm, m, &a, &b), a, b, sweepCapsuleSphereBoth(k, s, pm, m, nullptr, &c, &d), c, d);
+  a = b = c = d = poisoned();
+  same(gk.sweep(k, pm, m, &a, &b), a, b, sweepCapsuleCapsuleBoth(k, k, pm, m, nullptr, &c, &d), c, d);
+  a = b = c = d = poisoned();
+  same(gw.sweep(k, {9, 9, 9}, pm, &a, &b), a, b, sweepSphereCapsuleBoth(s, k, m, pm, nullptr, &c, &d), c, d);
+  EXPECT_TRUE(a.mHit);
+  a = b = c = d = poisoned();
+  same(gw.sweep(s, {9, 9, 9}, pm, &a, &b), a, b, sweepSphereSphereBoth(s, s, m, pm, nullptr, &c, &d), c, d);
 }
 
 // ---- against the double-precision root of the relative motion ----

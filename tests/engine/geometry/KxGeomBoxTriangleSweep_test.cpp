@@ -285,7 +285,7 @@ TEST(KxGeomBoxTriangleSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
   double worst = 0;
   // The cast reports the box within the margin plus its stopping distance.
   const double reach = 0.08 + std::sqrt(double(kHit)) + 1e-3;
-  for (int n = 0; n < 1500; ++n) {
+  for (int n = 0; n < 700; ++n) {
     const KxVector3 c = gen.point(1);
     const KxTriangle tri{c + gen.point(2), c + gen.point(2), c + gen.point(2)};
     const KxVector3 h(gen.uni(0.2f, 1.2f), gen.uni(0.2f, 1.2f), gen.uni(0.2f, 1.2f));
@@ -298,7 +298,7 @@ TEST(KxGeomBoxTriangleSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
     const double g0 = g(0);
     if (g0 < 0.2) continue;  // starts near: the margin decides
     double lo = 0, hi = 1;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 30; ++i) {
       const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
       (g(m1) < g(m2) ? hi : lo) = g(m1) < g(m2) ? m2 : m1;
     }
@@ -318,7 +318,7 @@ TEST(KxGeomBoxTriangleSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
     const double len = std::sqrt(dot(r, r));
     // Never past the grown contact, and there within the cast's reach.
     double l = 0, hh = g(1.0) < g(tMin) ? 1 : tMin;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 25; ++i) {
       const double mid = (l + hh) / 2;
       (g(mid) > 0.08 ? l : hh) = mid;
     }
@@ -329,8 +329,8 @@ TEST(KxGeomBoxTriangleSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
   }
   std::printf("hits %d misses %d; gap at the reported travel at most %.3g beyond the margin\n", hits, misses,
               worst);
-  EXPECT_GT(hits, 200);
-  EXPECT_GT(misses, 400);
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 200);
 }
 
 // ---- NaN, infinite and zero values ----

@@ -359,7 +359,9 @@ TEST(KxGeomBoxTriangleSweep, NaNInfiniteAndZeroValuesAnswerCleanly) {
         EXPECT_FALSE(sweepAABBTriangleCore(solver, box, tri, v, &a, &b, true));
         EXPECT_FALSE(sweepOBBTriangleCore(solver, obb, tri, v, &a, &b, true));
       }
-      if (slot != 2 && slot != 3) EXPECT_FALSE(gjkPenetrationOBBTriangle(solver, obb, tri, &a, &b));
+      if (slot != 2 && slot != 3) {
+        EXPECT_FALSE(gjkPenetrationOBBTriangle(solver, obb, tri, &a, &b));
+      }
       EXPECT_TRUE(kxgeomtest::isPoisoned(a) && kxgeomtest::isPoisoned(b) && kxgeomtest::isPoisoned(t));
     }
   // No motion and a triangle without area.

@@ -221,8 +221,11 @@ TEST(KxGeomSweepBoth, TimesAgreeWithTheRelativeMotionRoot) {
       const double reach = (0.08 + std::sqrt(0.75)) / std::sqrt(dot(vb - va, vb - va));
 
       if (root < 0) {
-        if (!hit) ++misses;
-        if (hit) ASSERT_LE(gap(t), 0.08 + std::sqrt(0.75) + 1e-3);
+        if (hit) {
+          ASSERT_LE(gap(t), 0.08 + std::sqrt(0.75) + 1e-3);
+        } else {
+          ++misses;
+        }
         continue;
       }
       ASSERT_TRUE(hit);

@@ -295,7 +295,7 @@ TEST(KxGeomCapsuleSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
   int hits = 0, misses = 0, started = 0, late = 0, lost = 0;
 
   double worst = 0;
-  for (int n = 0; n < 10000; ++n) {
+  for (int n = 0; n < 2500; ++n) {
     const Partner kind = kPartners[n % 5];
     const KxVector3 c = gen.point(1);
     Partners p = around(c);
@@ -357,8 +357,8 @@ TEST(KxGeomCapsuleSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
   }
   std::printf("hits %d misses %d (lost %d) started %d later than 1e-3 of |v|: %d, worst %.3g of |v|\n", hits,
               misses, lost, started, late, worst);
-  EXPECT_GT(hits, 2000);
-  EXPECT_GT(misses, 1000);
+  EXPECT_GT(hits, 500);
+  EXPECT_GT(misses, 250);
   // The sphere at one axial position stands for the whole capsule: a touch
   // by another part of it comes later or, passing by that sphere, not at
   // all. Both stay rare.

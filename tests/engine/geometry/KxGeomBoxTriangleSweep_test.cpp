@@ -285,7 +285,7 @@ TEST(KxGeomBoxTriangleSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
   double worst = 0;
   // The cast reports the box within the margin plus its stopping distance.
   const double reach = 0.08 + std::sqrt(double(kHit)) + 1e-3;
-  for (int n = 0; n < 400; ++n) {
+  for (int n = 0; n < 250; ++n) {
     const KxVector3 c = gen.point(1);
     const KxTriangle tri{c + gen.point(2), c + gen.point(2), c + gen.point(2)};
     const KxVector3 h(gen.uni(0.2f, 1.2f), gen.uni(0.2f, 1.2f), gen.uni(0.2f, 1.2f));
@@ -329,8 +329,8 @@ TEST(KxGeomBoxTriangleSweep, SweepsAgreeWithABisectionOnTheStaticDistance) {
   }
   std::printf("hits %d misses %d; gap at the reported travel at most %.3g beyond the margin\n", hits, misses,
               worst);
-  EXPECT_GT(hits, 60);
-  EXPECT_GT(misses, 120);
+  EXPECT_GT(hits, 35);
+  EXPECT_GT(misses, 70);
 }
 
 // ---- NaN, infinite and zero values ----

@@ -23,7 +23,10 @@
 
 #include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxCollisionMpr.h"
+#include "engine/geometry/KxGeomBoxTriangleSweep.h"
 #include "engine/geometry/KxGeomCapsuleCast.h"
+#include "engine/geometry/KxGeomCapsuleSweep.h"
+#include "engine/geometry/KxGeomRectContact.h"
 #include "engine/geometry/KxGeomMeshSweep.h"
 #include "engine/geometry/KxGeomSphereSweep.h"
 #include "engine/geometry/KxGeomAABBContact.h"
@@ -701,6 +704,81 @@ void BM_CastCapsuleTriangleBisection(benchmark::State& state) {
   });
 }
 
+// The capsule sweeps and the box-triangle sweep beside a 32-step bisection
+// on the static boolean tests along the same motions (the triangle-capsule
+// and triangle-box overlaps; for the cell, the capsule's axis within r of it
+// by the segment test). The box is the cube of half size r around the
+// capsule's centre; the cell the 4 by 4 square at the triangle's centre.
+KxAABB faceBox(const FaceInputs& in, u32 i) {
+  const KxSphere& s = in.sphere[i];
+  const KxVector3 c = (in.capsule[i].p0 + in.capsule[i].p1) * 0.5f, h(s.r, s.r, s.r);
+  return {c - h, c + h};
+}
+KxQuadXZ faceCell(const FaceInputs& in, u32 i) {
+  const KxTriangle& t = in.tri[i];
+  const KxVector3 mid = (t.p0 + t.p1 + t.p2) * (1.0f / 3);
+  KxQuadXZ q;
+  const f32 xs[4] = {-2, -2, 2, 2}, zs[4] = {-2, 2, -2, 2};
+  for (int k = 0; k < 4; ++k) q.corner[k][0] = mid.x + xs[k], q.corner[k][1] = mid.z + zs[k];
+  q.y = mid.y;
+  return q;
+}
+KxCapsule movedCapsule(const KxCapsule& c, const KxVector3& m) { return {c.p0 + m, c.p1 + m, c.r}; }
+
+void BM_SweepCapsuleTriangle(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    f32 t;
+    const bool hit = sweepCapsuleTriangle(in.capsule[i], in.tri[i], in.motion[i], &t, &ra, &rb);
+    benchmark::DoNotOptimize(ra);
+    return hit;
+  });
+}
+void BM_SweepCapsuleTriangleBisection(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    return bisect([&](f32 t) { return isHitTriangleCapsule(in.tri[i], movedCapsule(in.capsule[i], in.motion[i] * t)); });
+  });
+}
+void BM_SweepCapsuleQuadXZ(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    const KxQuadXZ cell = faceCell(in, i);
+    KxContactInfo rec;
+    u32 code = 0;
+    const bool hit = sweepCapsuleQuadXZ(in.capsule[i], cell, in.motion[i], &rec, &code, false);
+    benchmark::DoNotOptimize(rec);
+    return hit;
+  });
+}
+void BM_SweepCapsuleQuadXZBisection(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    const KxQuadXZ cell = faceCell(in, i);
+    return bisect([&](f32 t) {
+      const KxCapsule c = movedCapsule(in.capsule[i], in.motion[i] * t);
+      KxContactInfo rec;
+      f32 along;
+      return isHitSegmentQuadXZContact({c.p0, c.p1}, cell, &along, &rec) || rec.mDistance < c.r;
+    });
+  });
+}
+void BM_SweepAABBTriangle(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    KxContactInfo ra, rb;
+    f32 t;
+    const bool hit = sweepAABBTriangle(faceBox(in, i), in.tri[i], in.motion[i], &t, &ra, &rb, 0.0001f, 0.001f);
+    benchmark::DoNotOptimize(ra);
+    return hit;
+  });
+}
+void BM_SweepAABBTriangleBisection(benchmark::State& state) {
+  runFaces(state, [](const FaceInputs& in, u32 i) {
+    const KxAABB box = faceBox(in, i);
+    return bisect([&](f32 t) {
+      const KxVector3 m = in.motion[i] * t;
+      return isHitTriangleAABB(in.tri[i], {box.minpos + m, box.maxpos + m});
+    });
+  });
+}
+
 BENCHMARK(BM_SegmentSegment);
 BENCHMARK(BM_SegmentSegmentReference);
 BENCHMARK(BM_SphereSegmentContact);
@@ -744,5 +822,12 @@ BENCHMARK(BM_SweepSphereTriangle);
 BENCHMARK(BM_SweepSphereTriangleBisection);
 BENCHMARK(BM_CastCapsuleTriangle);
 BENCHMARK(BM_CastCapsuleTriangleBisection);
+
+BENCHMARK(BM_SweepCapsuleTriangle);
+BENCHMARK(BM_SweepCapsuleTriangleBisection);
+BENCHMARK(BM_SweepCapsuleQuadXZ);
+BENCHMARK(BM_SweepCapsuleQuadXZBisection);
+BENCHMARK(BM_SweepAABBTriangle);
+BENCHMARK(BM_SweepAABBTriangleBisection);
 
 BENCHMARK_MAIN();

@@ -5,11 +5,14 @@
 #include "engine/core/KxStreamWriter.h"
 #include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxGeomBoxSweep.h"
+#include "engine/geometry/KxGeomBoxTriangleSweep.h"
+#include "engine/geometry/KxGeomCapsuleSweep.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomOBBContact.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomSphereSweep.h"
+#include "engine/geometry/KxGeomSweepBoth.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
 
 KX_DEFINE_DTI(KxGeometry, KxObject, KX_DTI_ABSTRACT);
@@ -684,6 +687,9 @@ bool KxGeomAABB::getContact(const KxPlane& b, const KxVector3& v, KxGeomContact*
 bool KxGeomAABB::getContact(const KxPlaneXZ& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepAABBPlaneXZ(mAABB, b, v, nullptr, out, nullptr);
 }
+bool KxGeomAABB::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepAABBTriangle(mAABB, b, v, nullptr, out, nullptr, 0.0001f, 0.001f);
+}
 
 void KxGeomAABB4::getAABB(KxAABB* out) const {
   const KxVector4* r = mAABB4.row;
@@ -874,6 +880,35 @@ bool KxGeomOBB::getContact(const KxCapsule& b, const KxVector3& v, KxGeomContact
 bool KxGeomOBB::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepOBBAABB(mOBB, b, v, nullptr, out, nullptr);
 }
+bool KxGeomOBB::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepOBBTriangle(mOBB, b, v, nullptr, out, nullptr, 0.0001f, 0.001f);
+}
+
+// -- the capsule --
+
+bool KxGeomCapsule::getContact(const KxSphere& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleSphere(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::getContact(const KxCapsule& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleCapsule(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleAABB(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::getContact(const KxOBB& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleOBB(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
+  return sweepCapsuleTriangle(mCapsule, b, v, nullptr, out, nullptr);
+}
+bool KxGeomCapsule::sweep(const KxSphere& b, const KxVector3& m, const KxVector3& pm, KxGeomContact* out,
+                          KxGeomContact* partnerOut) const {
+  return sweepCapsuleSphereBoth(mCapsule, b, m, pm, nullptr, out, partnerOut);
+}
+bool KxGeomCapsule::sweep(const KxCapsule& b, const KxVector3& m, const KxVector3& pm, KxGeomContact* out,
+                          KxGeomContact* partnerOut) const {
+  return sweepCapsuleCapsuleBoth(mCapsule, b, m, pm, nullptr, out, partnerOut);
+}
 
 // -- the sphere --
 
@@ -894,6 +929,14 @@ bool KxGeomSphere::getContact(const KxPlaneXZ& b, const KxVector3& v, KxGeomCont
 }
 bool KxGeomSphere::getContact(const KxTriangle& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepSphereTriangle(mSphere, b, v, nullptr, out, nullptr);
+}
+bool KxGeomSphere::sweep(const KxSphere& b, const KxVector3& m, const KxVector3& pm, KxGeomContact* out,
+                         KxGeomContact* partnerOut) const {
+  return sweepSphereSphereBoth(mSphere, b, m, pm, nullptr, out, partnerOut);
+}
+bool KxGeomSphere::sweep(const KxCapsule& b, const KxVector3& m, const KxVector3& pm, KxGeomContact* out,
+                         KxGeomContact* partnerOut) const {
+  return sweepSphereCapsuleBoth(mSphere, b, m, pm, nullptr, out, partnerOut);
 }
 
 // -- the swept sphere: its start sphere along its own path --
@@ -919,6 +962,14 @@ bool KxGeomLineSweptSphere::getContact(const KxPlaneXZ& b, const KxVector3&, KxG
 }
 bool KxGeomLineSweptSphere::getContact(const KxTriangle& b, const KxVector3&, KxGeomContact* out) const {
   return sweepSphereTriangle(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
+bool KxGeomLineSweptSphere::sweep(const KxSphere& b, const KxVector3&, const KxVector3& pm, KxGeomContact* out,
+                                  KxGeomContact* partnerOut) const {
+  return sweepSphereSphereBoth(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, pm, nullptr, out, partnerOut);
+}
+bool KxGeomLineSweptSphere::sweep(const KxCapsule& b, const KxVector3&, const KxVector3& pm, KxGeomContact* out,
+                                  KxGeomContact* partnerOut) const {
+  return sweepSphereCapsuleBoth(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, pm, nullptr, out, partnerOut);
 }
 
 void KxGeomSphere::getAABB(KxAABB* out) const {

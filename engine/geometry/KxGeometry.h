@@ -167,6 +167,8 @@ class KxGeomAABB : public KxGeomConvex {
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // The triangle by the grown difference's cast (tolerances 0.0001, 0.001).
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;
@@ -202,6 +204,21 @@ class KxGeomCapsule : public KxGeomConvex {
   KxVector3 getCenter() const override;
   void scale(f32 factor) override;
   void translate(const KxVector3& move) override;
+
+  // The capsule moving against a resting partner (a swept sphere as its
+  // capsule); a plane partner answers false.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // Both shapes moving over one step (KxGeomSweepBoth.h).
+  using KxGeometry::sweep;
+  bool sweep(const KxSphere& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
+  bool sweep(const KxCapsule& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;
@@ -241,6 +258,12 @@ class KxGeomLineSweptSphere : public KxGeomCapsule {
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // Both moving: the sphere (p0, r) by p1 - p0, the partner by its own motion.
+  using KxGeometry::sweep;
+  bool sweep(const KxSphere& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
+  bool sweep(const KxCapsule& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
 };
 
 class KxGeomCylinder : public KxGeomConvex {
@@ -351,6 +374,8 @@ class KxGeomOBB : public KxGeomConvex {
   bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // The triangle by the grown difference's cast (tolerances 0.0001, 0.001).
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;
@@ -399,6 +424,12 @@ class KxGeomSphere : public KxGeomConvex {
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // Both shapes moving over one step (KxGeomSweepBoth.h).
+  using KxGeometry::sweep;
+  bool sweep(const KxSphere& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
+  bool sweep(const KxCapsule& partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const override;
 
   // The triangle partner's contact slot, this shape's record only.
   using KxGeometry::isHitContact;

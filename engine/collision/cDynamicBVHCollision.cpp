@@ -413,6 +413,7 @@ void cDynamicBVHCollision::removeLeaf(Node* leaf, bool free) {
 void cDynamicBVHCollision::update(const KxAABB& box, Node* leaf, u32 mode) {
   if (!leaf || sameBox(box, leaf->mAABB)) return;
   leaf->mAABB = boxOf(box);
+  if (leaf != mpRoot && !leaf->mpParent) return;  // removed: it keeps the box for a later insert
   if (leaf == mpRoot) {
     if (mode == 2) {
       removeLeaf(leaf, false);

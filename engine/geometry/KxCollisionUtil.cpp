@@ -114,33 +114,50 @@ void KxFuncBase::setName(const char* text) {
 
 namespace {
 
-// Frees what `head` owns: every element reached through owning links and
-// their objects, each once, without recursion. A chain read from a file may
-// be long or loop back; an object that is also a link of the chain is freed
-// as a link only.
-void freeChain(KxListElement* head) {
-  std::vector<KxListElement*> chain{head};
-  std::unordered_set<const KxObject*> met{head};
-  for (KxListElement* e = head; e->mFlgAutoDelete && e->mpNext && met.insert(e->mpNext).second;) {
-    e = e->mpNext;
-    chain.push_back(e);
-  }
+// Frees what `head` owns: every link and list reached through owning links
+// and the objects of owning links, each once, without recursion. A chain
+// read from a file may be long, loop back, share objects or hold a link or a
+// list as an object. `destroying` is the object whose destructor runs now.
+void freeChain(KxListElement* head, bool freeHead, const KxObject* destroying) {
+  std::vector<KxListElement*> links{head};
+  std::vector<KxList*> lists;
   std::vector<KxObject*> objects;
-  std::unordered_set<const KxObject*> taken;
-  for (KxListElement* e : chain) {
-    if (!e->mFlgAutoDelete) continue;  // the chain's last link: it owns nothing
-    if (e->mpObject && !met.count(e->mpObject) && taken.insert(e->mpObject).second) objects.push_back(e->mpObject);
+  std::unordered_set<const KxObject*> met{head};
+  if (destroying) met.insert(destroying);
+  auto reach = [&](KxObject* o) {
+    if (!o || !met.insert(o).second) return;
+    if (auto* link = kxCast<KxListElement>(o)) {
+      links.push_back(link);
+    } else if (auto* list = kxCast<KxList>(o)) {
+      lists.push_back(list);
+      if (list->mFlgAutoDelete) {
+        KxListElement* root = list->mpRoot;
+        list->mpRoot = nullptr;
+        if (root && met.insert(root).second) links.push_back(root);
+      }
+    } else {
+      objects.push_back(o);
+    }
+  };
+  for (size_t i = 0; i < links.size(); ++i) {
+    KxListElement* e = links[i];
+    if (!e->mFlgAutoDelete) continue;  // a link that owns nothing ends its chain
+    KxObject* object = e->mpObject;
+    KxListElement* next = e->mpNext;
     e->mpObject = nullptr;
     e->mpNext = nullptr;
+    reach(object);
+    reach(next);
   }
   for (KxObject* o : objects) delete o;
-  for (size_t i = 1; i < chain.size(); ++i) delete chain[i];
+  for (KxList* l : lists) delete l;
+  for (size_t i = freeHead ? 0 : 1; i < links.size(); ++i) delete links[i];
 }
 
 }  // namespace
 
 KxListElement::~KxListElement() {
-  if (mFlgAutoDelete) freeChain(this);
+  if (mFlgAutoDelete && (mpObject || mpNext)) freeChain(this, false, this);
 }
 
 void KxListElement::registerProperties(KxPropertyList* list) {
@@ -151,8 +168,9 @@ void KxListElement::registerProperties(KxPropertyList* list) {
 }
 
 KxList::~KxList() {
-  if (mFlgAutoDelete && mpRoot) delete mpRoot;
+  KxListElement* root = mpRoot;
   mpRoot = nullptr;
+  if (mFlgAutoDelete && root) freeChain(root, true, this);
 }
 
 void KxList::registerProperties(KxPropertyList* list) {

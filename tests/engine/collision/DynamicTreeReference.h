@@ -3,9 +3,9 @@
 // a plain list of boxes, random boxes and query shapes of every supported
 // type, and a check of the tree's structure.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "engine/collision/cDynamicBVHCollision.h"

@@ -145,6 +145,15 @@ TEST_F(DynamicTree, RemovingTheRootEmptiesTheTree) {
   EXPECT_EQ(tree.getLeafNum(), 1u);
   tree.remove(next);  // no longer in the tree: nothing
   EXPECT_EQ(tree.getLeafNum(), 1u);
+  // A leaf taken out without freeing keeps its box through updates, and goes back in.
+  Node* kept = tree.insert(around(12), userOf(4));
+  tree.removeLeaf(kept, false);
+  tree.update(around(30), kept, 2);
+  EXPECT_EQ(tree.getLeafNum(), 1u);
+  EXPECT_EQ(kept->mpParent, nullptr);
+  EXPECT_TRUE(kxtree::sameBox(kept->mAABB, around(30)));
+  tree.insertLeaf(tree.getRoot(), kept);
+  EXPECT_EQ(kxtree::checkTree(tree), 2);
 }
 
 // ---- the node pool ----

@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -518,7 +519,26 @@ TEST_F(CollisionUtil, LongAndLoopedListsAreDeletedOnceEach) {
     l->mFlgAutoDelete = true;
     l->mpRoot = head;
     delete l;
-    EXPECT_EQ(Lives::deleted, (std::vector<int>{1, 3, 4, 6, 7}));
+    std::sort(Lives::deleted.begin(), Lives::deleted.end());
+    EXPECT_EQ(Lives::deleted, (std::vector<int>{1, 3, 4, 6, 7}));  // each once
+  }
+  // Links that hold their own list, or another owning list over the same chain.
+  for (bool itself : {true, false}) {
+    SCOPED_TRACE(itself ? "its own list" : "a second list");
+    std::vector<KxListElement*> links;
+    auto* l = new KxList;
+    l->mFlgAutoDelete = true;
+    l->mpRoot = chain(4, &links);
+    auto* second = new KxList;
+    second->mFlgAutoDelete = true;
+    second->mpRoot = links[2];
+    delete links[1]->mpObject;
+    links[1]->mpObject = itself ? static_cast<KxObject*>(l) : second;
+    if (itself) delete second;  // it takes links 2 and 3 with it
+    Lives::deleted.clear();
+    if (itself) links[1]->mpNext = nullptr;
+    delete l;
+    EXPECT_EQ(Lives::deleted, (itself ? std::vector<int>{1} : std::vector<int>{1, 3, 4}));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The collision system: collision meshes, BVH and grid collision and the
 // queries the investigation screens make.
+// It owns the dynamic trees' traversal stacks for its lifetime.
 // Not yet: meshes, rebuilds and queries; the frame calls and the origin shift
 // do nothing. The list of scroll collisions holds, per collision, its parts
 // with their enable byte and hit group, which layouts switch by hit state.
@@ -17,6 +18,31 @@ class sCollision : public cSystem {
   ~sCollision() override;
 
   static sCollision* get() { return spInstance.load(std::memory_order_acquire); }
+
+  // The collision thread slot (0-6) that picks the caller's per-thread
+  // buffers: the job-thread index, else the delay-job index plus 2, else
+  // kOtherThreadSlot. Works before this system (or the main system) exists.
+  static u32 getThreadSlot();
+  static constexpr u32 kThreadSlotNum = 7;
+  // Threads with neither index (the loader, sound and platform threads)
+  // share this slot; SlotLock serialises them. The framework's own threads
+  // use 0-3.
+  static constexpr u32 kOtherThreadSlot = 4;
+  // Held for the whole of a walk or push on a slot: takes the shared slot's
+  // mutex (recursive, so a walk may nest) and nothing for the others.
+  class SlotLock {
+   public:
+    explicit SlotLock(u32 slot);
+    ~SlotLock();
+    SlotLock(const SlotLock&) = delete;
+    SlotLock& operator=(const SlotLock&) = delete;
+
+   private:
+    bool mLocked;
+  };
+
+  // Frees the dynamic trees' traversal stack buffers.
+  void reset() override;
 
   // Marks the frame started and runs pending rebuilds.
   void beginFrame() {}

@@ -61,10 +61,11 @@ T* sMobileSkeletonMain::created(T* system, const char* name) {
 
 sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
   // Shared heaps lock on every operation: the loader, decode and job threads
-  // allocate from them beside the game thread.
+  // allocate from them beside the game thread (collision walks grow their
+  // stacks on the job and delay-job threads).
   for (KxAllocator* a : {cResource::DTI.getAllocator(), cSystem::DTI.getAllocator(), KxArray::DTI.getAllocator(),
                          kxGetCategoryAllocator(KX_CATEGORY_GLOBAL), kxGetCategoryAllocator(KX_CATEGORY_TEMPORARY),
-                         KxString::getAllocator()})
+                         KxString::getAllocator(), kxGetCategoryAllocator(KX_CATEGORY_COLLISION)})
     if (a) a->addAttr(KX_ALLOC_LOCK);
 
   mpResource = created(new sAppResource, "the resource system");

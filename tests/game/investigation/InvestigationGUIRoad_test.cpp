@@ -288,6 +288,8 @@ TEST_F(InvestigationGUIRoad, AfterARestoreANewScreenSizeKeepsTheCursorsLayoutPos
     const f32 longSide = f32(std::max(size[0], size[1])), shortSide = f32(std::min(size[0], size[1]));
     EXPECT_FLOAT_EQ(inv()->getCursorX(), 533.0f * longSide / Inv::LAYOUT_W);
     EXPECT_FLOAT_EQ(inv()->getCursorY(), 160.0f * shortSide / Inv::LAYOUT_H);
+    EXPECT_FLOAT_EQ(inv()->mpEvidenceCursor->getPositionX(), inv()->getCursorX()) << "both cursors";
+    EXPECT_FLOAT_EQ(inv()->mpEvidenceCursor->getPositionY(), inv()->getCursorY());
     EXPECT_EQ(inv()->mViewportSize[0], size[0]);
   });
 }

@@ -13,8 +13,13 @@
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/court/uMentalGaugeGUI.h"
+#include "game/court/uObjectionGUI.h"
+#include "game/framework/uAppMotionCamera.h"
 #include "game/script/sScenario.h"
 #include "game/script/uEventcutGUI.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
 
 KX_DEFINE_DTI(uInvestigationGUI, uAppGUI, 0);
 
@@ -30,7 +35,55 @@ const uAppLayout* sceneLayout() {
   return scene ? scene->getLayout() : nullptr;
 }
 
+template <class T>
+T* addGUI(sAppUnit* units, u32 line, u64 groups) {
+  auto* unit = new T;
+  if (units->addUnit(unit, line, groups)) return unit;
+  delete unit;
+  return nullptr;
+}
+
+constexpr s32 kShoutPresent = 4;
+constexpr s32 kPresentSeKind[3] = {32, 33, 35};
+constexpr s32 kPresentSeNo = 3;
+
 }  // namespace
+
+uInvestigationGUI::uInvestigationGUI() {
+  sAppUnit* units = sAppUnit::get();
+  if (!units) return;
+  constexpr u64 kExceptMovie = 1ull << sAppUnit::GROUP_EXCEPT_MOVIE;
+  mpMainGUI = addGUI<uInvestigationMainGUI>(units, sAppUnit::LINE_GUI, kExceptMovie);
+  mpFrontGUI = addGUI<uInvestigationFrontGUI>(units, sAppUnit::LINE_ETC, 0);
+  mpEvidenceGUI = addGUI<uInvestigationEvidenceGUI>(units, sAppUnit::LINE_GUI_01, 0);
+  mpEvidenceBgGUI = addGUI<uInvestigationEvidenceBgGUI>(units, sAppUnit::LINE_GUI, kExceptMovie);
+  mpCursor = addGUI<uInvestigationPointGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie);
+  mpEvidenceCursor = addGUI<uInvestigationPointGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie);
+  mpEffectGUI = addGUI<uInvestigationEffectGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie);
+  if (!units->isExistEventcutGUI()) units->createEventcutGUI();
+  mpEventcutGUI = units->getEventcutGUI().get();
+  if (!units->isExistMsgWndGUI()) units->createMsgWndGUI();
+  mpMsgWndGUI = units->getMsgWndGUI().get();
+  mpCollision = kxCast<uScrollCollisionSbc>(
+      units->createUnit(&uScrollCollisionSbc::DTI, sAppUnit::LINE_ETC, 1ull << sAppUnit::GROUP_COLLISION));
+}
+
+void uInvestigationGUI::setup() {
+  mPointOutTable.load();
+  mEvidenceTable.load();
+  mTargetTable.load();
+  uAppGUI::setup();
+}
+
+void uInvestigationGUI::setCollision(cResource* const* collision) {
+  mpCollisionRef = collision;
+  uScrollCollisionSbc* unit = mpCollision.get();
+  if (!unit) return;
+  if (collision && *collision)
+    unit->setCollision(*collision, COLLISION_PART_NUM);
+  else
+    unit->releaseCollision();
+}
 
 void uInvestigationGUI::registerProperties(KxPropertyList* list) {
   list->addField<KX_PROP_S32>("mLayoutType", this, &mLayoutType);
@@ -42,6 +95,22 @@ void uInvestigationGUI::registerProperties(KxPropertyList* list) {
 void uInvestigationGUI::move() {
   uAppGUI::move();
   replaceCursors();
+  if ((mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) && mIsCursorGliding) {
+    if (uInvestigationPointGUI* cursor = glidingCursor()) {
+      const f32 dx = mCursorGoal[0] - cursor->getPositionX(), dy = mCursorGoal[1] - cursor->getPositionY();
+      if (dx * dx + dy * dy <= GLIDE_END * GLIDE_END) {
+        cursor->setPositionX(mCursorGoal[0]);
+        cursor->setPositionY(mCursorGoal[1]);
+        mIsCursorGliding = 0;
+        // Not yet: the dust the evidence GUI asks for at the goal.
+      } else {
+        cursor->setPositionX(cursor->getPositionX() + dx * 0.5f);
+        cursor->setPositionY(cursor->getPositionY() + dy * 0.5f);
+      }
+    } else {
+      mIsCursorGliding = 0;
+    }
+  }
   switch (mRoutine) {
     case ROUTINE_START:
       stateStart();
@@ -56,6 +125,133 @@ void uInvestigationGUI::move() {
     default:
       break;
   }
+  // Not yet: the powder count of the fingerprint mode's model.
+  const bool panning = mPanTarget.x != 0.0f || mPanTarget.y != 0.0f || mPanTarget.z != 0.0f;
+  if (panning && !mSubRoutine && !isBusy() && mRoutine == ROUTINE_IDLE) {
+    startSubRoutine(SUB_PAN);
+    mPanFrame = 0;
+  }
+  if (mSubRoutine && !runSubRoutine()) {
+    mSubRoutine = false;
+    mSubRoutineKind = SUB_NONE;
+  }
+}
+
+// True while the routine goes on. The evidence moves and motions run until
+// the script ends them, as the evidence scene is not here yet.
+bool uInvestigationGUI::runSubRoutine() {
+  if (mSubRoutineKind != SUB_PAN) return true;
+  // Not yet: the evidence model to move; the offset takes the target whole.
+  mPanOffset[0] += mPanTarget.x;
+  mPanOffset[1] += mPanTarget.y;
+  mPanTarget = KxVector3(0.0f, 0.0f, 0.0f);
+  ++mPanFrame;
+  return false;
+}
+
+uInvestigationPointGUI* uInvestigationGUI::glidingCursor() const {
+  return mMode == MODE_FINGERPRINT ? mpEvidenceCursor.get() : mpCursor.get();
+}
+
+void uInvestigationGUI::glideCursorTo(f32 x, f32 y, bool glide) {
+  mCursorGoal[0] = x;
+  mCursorGoal[1] = y;
+  mIsCursorGliding = glide;
+  if (glide) return;
+  if (uInvestigationPointGUI* cursor = glidingCursor()) {
+    cursor->setPositionX(x);
+    cursor->setPositionY(y);
+  }
+}
+
+// ---- cursors ----
+
+void uInvestigationGUI::setCursor(f32 x, f32 y) {
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) {
+    cursor->setPositionX(x);
+    cursor->setPositionY(y);
+  }
+}
+f32 uInvestigationGUI::getCursorX() const {
+  const uInvestigationPointGUI* cursor = mpCursor.get();
+  return cursor ? cursor->getPositionX() : 0.0f;
+}
+f32 uInvestigationGUI::getCursorY() const {
+  const uInvestigationPointGUI* cursor = mpCursor.get();
+  return cursor ? cursor->getPositionY() : 0.0f;
+}
+void uInvestigationGUI::closeCursor() {
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->close();
+}
+void uInvestigationGUI::closeCursors() {
+  closeCursor();
+  if (uInvestigationPointGUI* cursor = mpEvidenceCursor.get()) cursor->close();
+}
+bool uInvestigationGUI::isCursorReady() const {
+  const uInvestigationPointGUI* cursor = mpEvidenceCursor.get();
+  return !cursor || cursor->isReady();
+}
+bool uInvestigationGUI::isCursorShown() const {
+  const uInvestigationPointGUI* cursor = mpCursor.get();
+  return cursor && cursor->isShown();
+}
+bool uInvestigationGUI::isEvidenceCursorShown() const {
+  const uInvestigationPointGUI* cursor = mpEvidenceCursor.get();
+  return cursor && cursor->isShown();
+}
+
+// ---- the tests the panels and the script wait on ----
+
+bool uInvestigationGUI::isBusy() const {
+  const uInvestigationFrontGUI* front = mpFrontGUI.get();
+  if (front && front->isBusy()) return true;
+  if (mRoutine == ROUTINE_CAMERA_MOVE) return true;
+  for (const uInvestigationPointGUI* cursor : {mpCursor.get(), mpEvidenceCursor.get()})
+    if (cursor && cursor->isBusy()) return true;
+  const uMsgWndGUI* window = mpMsgWndGUI.get();
+  if (window && window->getDispState() != uMsgWndGUI::DISP_STEADY) return true;
+  const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get();
+  return evidence && evidence->isBusy();
+}
+
+bool uInvestigationGUI::isInputLocked() const {
+  const uInvestigationFrontGUI* front = mpFrontGUI.get();
+  const bool frontDrag = front && front->isDragging();
+  if (mMode == MODE_EVIDENCE) return frontDrag || mIsDecided;
+  const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get();
+  return frontDrag || (evidence && evidence->isDragging()) || mIsDecided || mIsCursorGliding;
+}
+
+bool uInvestigationGUI::isFrontShown() const {
+  const uInvestigationFrontGUI* front = mpFrontGUI.get();
+  return front && front->isShown();
+}
+bool uInvestigationGUI::isFrontAndCursorShown() const { return isFrontShown() && isCursorShown(); }
+
+bool uInvestigationGUI::isOnHit() const {
+  const uInvestigationFrontGUI* front = mpFrontGUI.get();
+  if (front && front->isBusy() && front->isDragging() && !front->isDragEnd()) return false;
+  return mIsOnHit;
+}
+
+bool uInvestigationGUI::isEffectPlaying() const {
+  const uInvestigationEffectGUI* effect = mpEffectGUI.get();
+  return mIsEffectDecide && effect && effect->isPlaying();
+}
+
+bool uInvestigationGUI::isTouchOnCursor() const {
+  const uInvestigationPointGUI* cursor = mpCursor.get();
+  return cursor && cursor->isTouchOnCursor();
+}
+
+void uInvestigationGUI::endFrontInput() {
+  if (mMode == MODE_EVIDENCE || (mMode == MODE_EXAMINE && mCameraHistoryIndex >= 0)) return;
+  if (uInvestigationFrontGUI* front = mpFrontGUI.get()) front->reset();
+}
+
+void uInvestigationGUI::startFrontInput() {
+  if (mMode != MODE_EXAMINE) return;
+  if (uInvestigationFrontGUI* front = mpFrontGUI.get()) front->startMain();
 }
 
 // A restore records the screen it was made for; on a new size the cursors
@@ -70,10 +266,22 @@ void uInvestigationGUI::replaceCursors() {
   mViewportSize[1] = h;
   const f32 longSide = f32(std::max(w, h)), shortSide = f32(std::min(w, h));
   const f32 x = mCursorRefPos[0] * longSide / LAYOUT_W, y = mCursorRefPos[1] * shortSide / LAYOUT_H;
-  // Not yet: the second cursor keeps no position of its own.
-  setCursor(x, y);
+  for (uInvestigationPointGUI* cursor : {mpCursor.get(), mpEvidenceCursor.get()}) {
+    if (!cursor) continue;
+    cursor->setPositionX(x);
+    cursor->setPositionY(y);
+  }
   mCursorTarget[0] = mCursorRefTarget[0];
   mCursorTarget[1] = mCursorRefTarget[1];
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) {
+    cursor->mViewX = mCursorRefTarget[0] * longSide / LAYOUT_W;
+    cursor->mViewY = mCursorRefTarget[1] * shortSide / LAYOUT_H;
+  }
+  if (!mIsCameraAngleSaved) return;
+  const uAppLayout* layout = sceneLayout();
+  if (uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr) {
+    camera->setRotateTarget(mCameraAngle[0], mCameraAngle[1], 0.0f);
+  }
 }
 
 // Waits for the mode's GUIs; a continued start stays pending for the next.
@@ -81,20 +289,45 @@ void uInvestigationGUI::stateStart() {
   if (isBusy()) return;
   mIsStartPending = 0;
   mRoutine = ROUTINE_IDLE;
-  if (mMode == MODE_EXAMINE && !mCursorOpen[0]) {
-    mCursorOpen[0] = true;
-    mRoutine = ROUTINE_START;
-    return;
+  uInvestigationMainGUI* main = mpMainGUI.get();
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  if (mMode == MODE_FINGERPRINT || (mMode == MODE_EVIDENCE && !mContinue)) {
+    if (main) main->show();
+    mCursorGoal[0] = getCursorX();
+    mCursorGoal[1] = getCursorY();
+  } else if (mMode == MODE_EXAMINE) {
+    // The cursor opens first; the caption comes a pass later.
+    if (cursor && !cursor->isShown()) {
+      cursor->open();
+      mRoutine = ROUTINE_START;
+      return;
+    }
+    if (main && !main->isShown()) main->show();
   }
   // The continue flag also carries the examination's continuation label,
   // which the leave clears; here it only keeps the start pending.
   if (mContinue && mMode != MODE_FINGERPRINT) mIsStartPending = 1;
 }
 
-// Not yet: the camera turn of the examination and the evidence scene; the
-// restore waits for the scene's layout only.
+// Waits for the scene's layout. Not yet: the evidence scene's mirror model
+// and zoom; the examination's angles are those the save kept.
 void uInvestigationGUI::stateRestore() {
-  if (!sceneLayout()) return;
+  const uAppLayout* layout = sceneLayout();
+  if (!layout) return;
+  if (mMode == MODE_EVIDENCE) {
+    sAppCamera* cameras = sAppCamera::get();
+    if (uFreeCamera* camera = mEvidenceCamera.get(); camera && cameras) cameras->setCamera(camera);
+    if (const uInvestigationPointGUI* evidenceCursor = mpEvidenceCursor.get()) {
+      const f32 x = evidenceCursor->getPositionX(), y = evidenceCursor->getPositionY();
+      if (uInvestigationPointGUI* cursor = mpCursor.get()) {
+        cursor->setPositionX(x);
+        cursor->setPositionY(y);
+      }
+    }
+  } else if (mMode == MODE_EXAMINE) {
+    uAppMotionCamera* camera = layout->getAppCamera();
+    if (camera && mIsCameraAngleSaved) camera->setRotateTarget(mCameraAngle[0], mCameraAngle[1], 1.0f);
+  }
   mRoutine = ROUTINE_IDLE;
 }
 
@@ -104,7 +337,27 @@ bool uInvestigationGUI::isAnswerFlag() const {
   return mAnswerFlagType >= 0 && mAnswerFlagNo >= 0 && flags && flags->isFlag(u32(mAnswerFlagType), u32(mAnswerFlagNo));
 }
 
+// A screen end may have killed any of the units already: each reference
+// that emptied itself is skipped.
 void uInvestigationGUI::kill() {
+  const uAppLayout* layout = sceneLayout();
+  sAppCamera* cameras = sAppCamera::get();
+  if (uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr; camera && cameras)
+    cameras->setCamera(camera);
+  auto end = [](auto& ref) {
+    if (cUnit* unit = ref.get()) unit->kill();
+    ref = nullptr;
+  };
+  end(mpMainGUI);
+  end(mpFrontGUI);
+  end(mpEvidenceGUI);
+  end(mpEvidenceBgGUI);
+  end(mpEffectGUI);
+  end(mpCursor);
+  end(mpEvidenceCursor);
+  end(mpCollision);
+  end(mEvidenceCamera);
+  mpCollisionRef = nullptr;
   releaseCheckGUI();
   uAppGUI::kill();
 }
@@ -123,7 +376,7 @@ void uInvestigationGUI::startExamine(s32 kind, s32 defaultLabel) {
   for (CameraStep& step : mCameraHistory) step = CameraStep{};
   mCameraHistoryIndex = -1;
   mContinue = 0;
-  mCursorOpen[0] = true;
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
 }
 
 void uInvestigationGUI::setExaminePoint(s32 index, s32 label, s32 laterLabel, s32 flagType, s32 flagNo) {
@@ -266,7 +519,7 @@ void uInvestigationGUI::startPointOut(bool shout, s32 row, s32 cursorType) {
   mCursorType = cursorType;
   mPointOutRow = row;
   mRegionFlag[0] = mRegionFlag[1] = 0;
-  mCursorOpen[0] = true;
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
 }
 
 void uInvestigationGUI::startDemoPointOut(s32 row, bool option, s32 kind) {
@@ -292,12 +545,13 @@ void uInvestigationGUI::startEvidenceCheck(s32 row) {
 }
 
 void uInvestigationGUI::saveCursor() {
-  mSavedCursorPos[0] = mCursor[0];
-  mSavedCursorPos[1] = mCursor[1];
+  mSavedCursorPos[0] = getCursorX();
+  mSavedCursorPos[1] = getCursorY();
 }
 
 void uInvestigationGUI::endEvidenceExamine() {
   closeCursors();
+  if (uEventcutGUI* cut = mpEventcutGUI.get(); cut && mMode == MODE_POINT_OUT) cut->closeCut(0);
   mPointOutNo = 0;
   mEvidenceRow = -1;
   mEvidenceOpen = false;
@@ -306,44 +560,97 @@ void uInvestigationGUI::endEvidenceExamine() {
   mIsSilent = 0;
 }
 
-// Not yet: the mode GUIs these show, hide and end; the cursors stand for them.
+// Not yet: the approach views and hit states of the examination, the
+// point-out's caption and region flags and the evidence scene.
 void uInvestigationGUI::resumeMode() {
   ++mResumeCount;
   mSuspended = false;
   mIsDecided = 0;
+  uInvestigationFrontGUI* front = mpFrontGUI.get();
+  uInvestigationPointGUI* cursor = mpCursor.get();
   if (mMode == MODE_EXAMINE) {
     if (isCameraMoveRoutine()) return;
-    if (mIsStartPending) mCursorOpen[0] = true;
-    mFrontOpen = true;
+    if (front && !front->isShown()) {
+      if (cursor && mIsStartPending) cursor->open();
+      front->open();
+      const uAppLayout* layout = sceneLayout();
+      if (uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr) camera->resetView();
+    }
     mHitIndex = -1;
   } else if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) {
-    mFrontOpen = true;
-    mCursorOpen[0] = true;
+    if (front) front->open();
+    if (cursor) cursor->open();
     if (mPointOutNo < 0) mPointOutNo = -mPointOutNo;
+  } else if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->open();
+    if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) bg->show(1);
   }
   mRoutine = ROUTINE_START;
 }
+
 void uInvestigationGUI::suspendMode(bool keepGUIs) {
-  (void)keepGUIs;
   mSuspended = true;
   mEvidenceOpen = false;
+  uInvestigationMainGUI* main = mpMainGUI.get();
+  uInvestigationFrontGUI* front = mpFrontGUI.get();
   if (mMode == MODE_EXAMINE) {
-    mFrontOpen = false;
-    mCursorOpen[0] = false;
+    if (main) main->hide();
+    if (front) front->close(keepGUIs);
+    closeCursor();
     mIsDecided = 0;
   } else if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) {
-    mFrontOpen = false;
+    if (front) front->close(keepGUIs);
     mIsDecided = 0;
     if (mPointOutNo > 0) mPointOutNo = -mPointOutNo;
-  } else if (mMode == MODE_EVIDENCE) {
-    mIsDecided = 0;
+  } else if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) {
+    if (main) main->hide();
+    if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->close();
+    if (uInvestigationEvidenceBgGUI* bg = mpEvidenceBgGUI.get()) bg->hide(1);
+    // Not yet: the keep-cursors flag and the mirror model.
+    closeCursors();
+    if (mMode == MODE_EVIDENCE) mIsDecided = 0;
   }
   mRoutine = ROUTINE_IDLE;
 }
+
+// Not yet: the decide of each mode beyond its flag; the fingerprint mode's
+// powder and prints.
 void uInvestigationGUI::endMode() {
   ++mEndCount;
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  if (mIsEffectDecide) {
+    if (uInvestigationEffectGUI* effect = mpEffectGUI.get()) {
+      effect->setPosition(getCursorX(), getCursorY());
+      effect->play();
+    }
+  } else {
+    if (!cursor || !cursor->isShown()) return;
+    const bool wasDecided = mIsDecided;
+    if (mMode != MODE_FINGERPRINT) cursor->decide();
+    sAppSound* sound = sAppSound::get();
+    if (sound && mMode != MODE_FINGERPRINT && !wasDecided && !mIsSilent) sound->playSe(0, 1);
+  }
   if (mMode != MODE_NONE) mIsDecided = 1;
-  closeCursors();
+  if (mMode == MODE_EVIDENCE && mIsPresent) presentEvidence();
+}
+
+// The evidence is shown to someone: the player's shout, its voice, and the
+// gauge and window make way.
+void uInvestigationGUI::presentEvidence() {
+  const sScenario* s = sScenario::get();
+  const s32 player = s ? s->mPlayer : 0;
+  sAppUnit* units = sAppUnit::get();
+  if (units)
+    if (uObjectionGUI* shout = units->getObjectionGUI().get())
+      shout->request(kShoutPresent, uScriptPlayer::getPlayerCharaType(player));
+  if (player >= 0 && player <= 2)
+    if (sAppSound* sound = sAppSound::get()) sound->playSe(kPresentSeKind[player], kPresentSeNo);
+  if (units)
+    if (uMentalGaugeGUI* gauge = units->getMentalGaugeGUI().get()) gauge->disappear();
+  if (uMsgWndGUI* window = mpMsgWndGUI.get()) {
+    window->requestClose();
+    window->mBasePos = KxVector3(0.0f, 0.0f, 0.0f);
+  }
 }
 
 // ---- the evidence view ----
@@ -369,7 +676,7 @@ void uInvestigationGUI::playEvidenceMotion(s32 motion, bool play, bool reverse, 
 void uInvestigationGUI::startFingerprint(s32 kind) {
   if (mMode < MODE_POINT_OUT) {
     mMode = MODE_FINGERPRINT;
-    mCursorOpen[0] = true;
+    if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
   }
   mStarted = 1;
   mFingerKind = kind;
@@ -428,7 +735,7 @@ void uInvestigationGUI::releaseCheckGUI() {
   mCheckDecided = 0;
   if (uInvestigationCheckGUI* check = mpCheckGUI.get()) check->kill();
   mpCheckGUI = nullptr;
-  mCursorOpen[1] = false;
+  if (uInvestigationPointGUI* cursor = mpEvidenceCursor.get()) cursor->close();
 }
 
 void uInvestigationGUI::resetCheckGUI() {
@@ -460,7 +767,17 @@ enum : u32 {
   OFS_VIEW_DEPTH = 29, OFS_ZOOM_RESET = 30, OFS_LOOK_AREA = 32, OFS_EVIDENCE = 48, OFS_EVIDENCE_KEEP = 49,
   OFS_CONTINUE = 50, OFS_PRESENT = 51, OFS_ANGLE = 64, OFS_SAVED_CURSOR = 176, OFS_VIEW = 184,
   OFS_VIEW_HISTORY = 188, OFS_HIT = 200, HIT_SIZE = 8, OFS_CLEAR_FLAG = 712,
+  OFS_CAMERA_START = 96, OFS_CAMERA_END = 112, OFS_ROTATION_START = 128, OFS_ROTATION_END = 144,
+  OFS_CAMERA_RATE = 160, OFS_MOTION_FRAME = 164, OFS_MOTION_NO = 168, OFS_MOTION_PLAY = 169, OFS_ZOOM = 172,
 };
+static_assert(OFS_CAMERA_RATE + 4 == OFS_MOTION_FRAME && OFS_ZOOM + 4 == OFS_SAVED_CURSOR);
+
+void putVector(cSaveBlock& out, u32 at, const f32* v, u32 n) {
+  for (u32 i = 0; i < n; ++i) out.putF32(at + i * 4, v[i]);
+}
+void getVector(const cSaveBlockView& in, u32 at, f32* v, u32 n) {
+  for (u32 i = 0; i < n; ++i) v[i] = in.getF32(at + i * 4);
+}
 static_assert(OFS_HIT + uInvestigationGUI::POINT_NUM * HIT_SIZE == OFS_CLEAR_FLAG);
 static_assert(OFS_CLEAR_FLAG + uInvestigationGUI::CLEAR_FLAG_NUM * 4 == uInvestigationGUI::SAVE_SIZE);
 static_assert(OFS_VIEW_HISTORY + uInvestigationGUI::CAMERA_HISTORY_NUM * 4 == OFS_HIT);
@@ -518,8 +835,8 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
   out.putS32(OFS_ANSWER, mAnswerFlagType);
   out.putS32(OFS_ANSWER + 4, mAnswerFlagNo);
   auto putCursor = [&] {
-    out.putU16(OFS_CURSOR, u16(s16(mCursor[0] * LAYOUT_W / screen.longSide())));
-    out.putU16(OFS_CURSOR + 2, u16(s16(mCursor[1] * LAYOUT_H / screen.shortSide())));
+    out.putU16(OFS_CURSOR, u16(s16(getCursorX() * LAYOUT_W / screen.longSide())));
+    out.putU16(OFS_CURSOR + 2, u16(s16(getCursorY() * LAYOUT_H / screen.shortSide())));
   };
   switch (mode) {
     case MODE_POINT_OUT:
@@ -555,19 +872,72 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
       break;
     }
     case MODE_EVIDENCE:
-      // Not yet: the evidence cameras, rotations, motion and zoom.
       out.putU8(OFS_EVIDENCE, u8(mEvidenceRow));
       out.putU8(OFS_EVIDENCE_KEEP, mEvidenceKeep);
       putCursor();
       out.putU8(OFS_CONTINUE, mContinue);
       out.putU8(OFS_PRESENT, mIsPresent);
+      storeEvidence(out);
       out.putU8(OFS_ZOOM_RESET, mIsZoomReset);
+      if (const uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) out.putF32(OFS_ZOOM, evidence->mZoom);
+      out.putF32(OFS_TARGET, mPanOffset[0]);
+      out.putF32(OFS_TARGET + 4, mPanOffset[1]);
       storeHits(out);
+      out.putF32(OFS_MOTION_FRAME, mMotionFrame);
+      out.putU8(OFS_MOTION_NO, mMotionNo);
+      out.putU8(OFS_MOTION_PLAY, mMotionPlaying);
       break;
     default:
       out.putU32(OFS_CURSOR, 0);
       break;
   }
+}
+
+// The camera stands at one end of its move or between: at an end the live
+// camera and model are that end's values.
+void uInvestigationGUI::storeEvidence(cSaveBlock& out) const {
+  KxVector3 start = mCameraStart, end = mCameraEnd;
+  KxVector4 rotationStart = mRotationStart, rotationEnd = mRotationEnd;
+  const uFreeCamera* camera = mEvidenceCamera.get();
+  const KxVector3 live = camera ? camera->mCameraPos : mCameraPos;
+  if (mCameraRate <= 0.0f) {
+    start = live;
+    rotationStart = mRotation;
+  } else if (mCameraRate >= 1.0f) {
+    end = live;
+    rotationEnd = mRotation;
+  }
+  const f32 a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
+  putVector(out, OFS_CAMERA_START, a, 3);
+  putVector(out, OFS_CAMERA_END, b, 3);
+  const f32 c[4] = {rotationStart.x, rotationStart.y, rotationStart.z, rotationStart.w};
+  const f32 d[4] = {rotationEnd.x, rotationEnd.y, rotationEnd.z, rotationEnd.w};
+  putVector(out, OFS_ROTATION_START, c, 4);
+  putVector(out, OFS_ROTATION_END, d, 4);
+  out.putF32(OFS_CAMERA_RATE, mCameraRate);
+}
+
+void uInvestigationGUI::restoreEvidence(const cSaveBlockView& in) {
+  f32 v[4];
+  getVector(in, OFS_CAMERA_START, v, 3);
+  mCameraStart = KxVector3(v[0], v[1], v[2]);
+  getVector(in, OFS_CAMERA_END, v, 3);
+  mCameraEnd = KxVector3(v[0], v[1], v[2]);
+  getVector(in, OFS_ROTATION_START, v, 4);
+  mRotationStart = KxVector4(v[0], v[1], v[2], v[3]);
+  getVector(in, OFS_ROTATION_END, v, 4);
+  mRotationEnd = KxVector4(v[0], v[1], v[2], v[3]);
+  mCameraRate = in.getF32(OFS_CAMERA_RATE);
+  // Until the evidence scene lands the live camera stands at its end.
+  const bool atEnd = mCameraRate >= 1.0f;
+  mCameraPos = atEnd ? mCameraEnd : mCameraStart;
+  mRotation = atEnd ? mRotationEnd : mRotationStart;
+  mPanOffset[0] = in.getF32(OFS_TARGET);
+  mPanOffset[1] = in.getF32(OFS_TARGET + 4);
+  if (uInvestigationEvidenceGUI* evidence = mpEvidenceGUI.get()) evidence->mZoom = in.getF32(OFS_ZOOM);
+  mMotionFrame = in.getF32(OFS_MOTION_FRAME);
+  mMotionNo = in.getU8(OFS_MOTION_NO);
+  mMotionPlaying = in.getU8(OFS_MOTION_PLAY);
 }
 
 void uInvestigationGUI::storeHits(cSaveBlock& out) const {
@@ -611,7 +981,12 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
   auto getCursor = [&] {
     mCursorRefPos[0] = f32(s16(in.getU16(OFS_CURSOR)));
     mCursorRefPos[1] = f32(s16(in.getU16(OFS_CURSOR + 2)));
-    setCursor(mCursorRefPos[0] * screen.longSide() / LAYOUT_W, mCursorRefPos[1] * screen.shortSide() / LAYOUT_H);
+    const f32 x = mCursorRefPos[0] * screen.longSide() / LAYOUT_W, y = mCursorRefPos[1] * screen.shortSide() / LAYOUT_H;
+    for (uInvestigationPointGUI* cursor : {mpCursor.get(), mpEvidenceCursor.get()}) {
+      if (!cursor) continue;
+      cursor->setPositionX(x);
+      cursor->setPositionY(y);
+    }
     mViewportSize[0] = screen.w;
     mViewportSize[1] = screen.h;
   };
@@ -655,6 +1030,7 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
       mContinue = in.getU8(OFS_CONTINUE);
       mIsPresent = in.getU8(OFS_PRESENT);
       mIsZoomReset = in.getU8(OFS_ZOOM_RESET);
+      restoreEvidence(in);
       restoreHits(in);
       break;
     default:

@@ -1,22 +1,37 @@
 #pragma once
-// The investigation GUI that the sub-panel controller holds while the player
-// examines a place: the examination with its points and camera cuts, the
-// point-outs, the 3D evidence check and the fingerprints. The scene tells it
-// the layout's type and hands it the layout's collision for touch picking;
-// the script sets the modes up and reads the player's results.
-// Not yet: the mode GUIs themselves (cursors, front, evidence view, the
-// paintable model), the motion camera's own cuts and the picking. What the
-// script reads is kept here: the modes and their flags, the points, the
-// camera list and history (a move lasts the frames of its rotation reset),
-// the cursors' open states, the evidence motions and override, the
-// fingerprint values (the print states are the paint work's answers and
+// The investigation controller that the sub-panel controller holds while the
+// player examines a place: the examination with its points and camera cuts,
+// the point-outs, the 3D evidence check and the fingerprints. It creates and
+// drives the mode GUIs (cursors, front, main, effect, evidence and its
+// background) and the collision unit; the scene hands it the layout's
+// collision for touch picking, the script sets the modes up and reads the
+// player's results.
+// Its units are held by weak references: a screen end kills them before the
+// controller, and every use skips a dead one.
+// Not yet: the motion camera's own cuts, the picking and the evidence scene
+// (model, cameras and their routines). What the script reads is kept here:
+// the modes and their flags, the points, the camera list and history (a move
+// lasts the frames of its rotation reset), the evidence motions and override,
+// the fingerprint values (the print states are the paint work's answers and
 // are set from outside until it lands) and the collation unit. The modes,
 // the examination's views, history, hits and clear flags go into the save
 // record's block, which is checked before a load indexes anything with it.
+#include "engine/collision/uScrollCollisionSbc.h"
+#include "engine/core/KxMath.h"
 #include "engine/framework/cUnitRef.h"
+#include "engine/model/uCamera.h"
+#include "game/framework/cAppParamInvestigation.h"
 #include "game/framework/uAppGUI.h"
 #include "game/investigation/uInvestigationCheckGUI.h"
+#include "game/investigation/uInvestigationEffectGUI.h"
+#include "game/investigation/uInvestigationEvidenceBgGUI.h"
+#include "game/investigation/uInvestigationEvidenceGUI.h"
+#include "game/investigation/uInvestigationFrontGUI.h"
+#include "game/investigation/uInvestigationMainGUI.h"
+#include "game/investigation/uInvestigationPointGUI.h"
 
+class uEventcutGUI;
+class uMsgWndGUI;
 class cResource;
 class cSaveBlock;
 class cSaveBlockView;
@@ -34,8 +49,12 @@ class uInvestigationGUI : public uAppGUI {
   };
   // In this mode the scene does not hand over the layout's collision.
   static constexpr s32 MODE_NO_COLLISION = MODE_EVIDENCE;
-  // The main routine; only the view move counts as busy.
+  // The main routine; of its routines the view move counts as busy.
   enum : s32 { ROUTINE_IDLE = 0, ROUTINE_START = 1, ROUTINE_RESTORE = 2, ROUTINE_CAMERA_MOVE = 3 };
+  enum : s32 { SUB_NONE = 0, SUB_PAN = 1, SUB_EVIDENCE = 2 };
+  static constexpr s32 PAN_FRAMES = 10;
+  // The glide ends this close to its goal (pixels).
+  static constexpr f32 GLIDE_END = 2.0f;
   static constexpr u32 SAVE_SIZE = 968;
   static constexpr u32 VIEW_NUM = 3;
   static constexpr u32 CLEAR_FLAG_NUM = 64;
@@ -66,17 +85,26 @@ class uInvestigationGUI : public uAppGUI {
   enum FingerState : s32 { FINGER_NONE = 0, FINGER_TOO_MUCH = 1, FINGER_NOT_ENOUGH = 2, FINGER_REVEALED = 3,
                            FINGER_PROFILE = 4 };
 
-  uInvestigationGUI() = default;
+  // The parts a listed collision gets until the mesh gives its own count:
+  // one for each hit.
+  static constexpr u32 COLLISION_PART_NUM = POINT_NUM;
+
+  // Creates the mode GUIs and the collision unit on their lines when the
+  // unit hub runs.
+  uInvestigationGUI();
 
   void registerProperties(KxPropertyList* list) override;
+  // Loads the three tables (once) before the unit's own set-up.
+  void setup() override;
   void move() override;
   void kill() override;
 
   // A collision reference (the address of the field that holds the
-  // collision), or null to clear it.
-  void setCollision(cResource* const* collision) { mpCollision = collision; }
-  cResource* const* getCollision() const { return mpCollision; }
-  cResource* getCollisionResource() const { return mpCollision ? *mpCollision : nullptr; }
+  // collision), or null to clear it: the collision unit lists the collision
+  // it refers to, or lets its collision go.
+  void setCollision(cResource* const* collision);
+  cResource* const* getCollision() const { return mpCollisionRef; }
+  cResource* getCollisionResource() const { return mpCollisionRef ? *mpCollisionRef : nullptr; }
 
   // ---- the examination ----
   void startExamine(s32 kind, s32 defaultLabel);
@@ -121,18 +149,22 @@ class uInvestigationGUI : public uAppGUI {
   s32 getCameraHistoryIndex() const { return mCameraHistoryIndex; }
 
   // ---- cursors ----
-  void setCursor(f32 x, f32 y) {
-    mCursor[0] = x;
-    mCursor[1] = y;
-  }
-  void closeCursor() { mCursorOpen[0] = false; }
-  void closeCursors() { mCursorOpen[0] = mCursorOpen[1] = false; }
+  // The cursor's position in viewport pixels; nothing without a cursor.
+  void setCursor(f32 x, f32 y);
+  f32 getCursorX() const;
+  f32 getCursorY() const;
+  void closeCursor();
+  void closeCursors();
   void closeCutAndCursor() {
     mFrontCutOpen = false;
     closeCursor();
   }
   void resetCursorPowder(s32 value) { mCursorPowder[0] = mCursorPowder[1] = value; }
-  bool isSecondCursorReady() const { return !mBusy; }
+  // The evidence cursor's ready answer; true without one.
+  bool isCursorReady() const;
+  bool isSecondCursorReady() const { return isCursorReady(); }
+  bool isCursorShown() const;
+  bool isEvidenceCursorShown() const;
 
   // ---- modes ----
   // Pointing at a place's picture: the shout decides how a hit ends.
@@ -151,9 +183,19 @@ class uInvestigationGUI : public uAppGUI {
   void suspendMode(bool keepGUIs = false);
   void endMode();
   bool isEvidenceGUIClosed() const { return !mEvidenceOpen; }
-  bool isBusy() const { return mBusy || mRoutine == ROUTINE_CAMERA_MOVE; }
-  bool isInputLocked() const { return mIsDecided || (mMode != MODE_EVIDENCE && mIsCursorGliding); }
+  bool isBusy() const;
+  bool isInputLocked() const;
   bool isStartRoutine() const { return mRoutine == ROUTINE_START; }
+  bool isFrontShown() const;
+  bool isFrontAndCursorShown() const;
+  // False while the front GUI drags short of its drag end.
+  bool isOnHit() const;
+  bool isEffectPlaying() const;
+  bool isTouchOnCursor() const;
+  // The front GUI leaves its input routine (not in the evidence check, nor
+  // in the examination while a view history is open).
+  void endFrontInput();
+  void startFrontInput();
 
   // ---- the answer flag ----
   void setAnswerFlag(s32 type, s32 no) {
@@ -175,12 +217,18 @@ class uInvestigationGUI : public uAppGUI {
   void playEvidenceMove(s32 move, bool reverse) {
     mEvidenceMove = move;
     mEvidenceReverse = reverse;
-    mSubRoutine = true;
+    startSubRoutine(SUB_EVIDENCE);
   }
-  void endEvidenceMove() { mSubRoutine = true; }
+  void endEvidenceMove() { startSubRoutine(SUB_EVIDENCE); }
+  void startSubRoutine(s32 kind) {
+    mSubRoutine = true;
+    mSubRoutineKind = kind;
+  }
   void setEvidenceOverride(f32 x, f32 y, f32 z, f32 value);
   void playEvidenceMotion(s32 motion, bool play, bool reverse, bool atOnce);
   bool isSubRoutineExecute() const { return mSubRoutine; }
+  // Glides the evidence-mode cursor to (x, y), or puts it there at once.
+  void glideCursorTo(f32 x, f32 y, bool glide);
 
   // ---- fingerprints ----
   void startFingerprint(s32 kind);
@@ -203,13 +251,10 @@ class uInvestigationGUI : public uAppGUI {
   // The script's collation runs.
   bool isCollating() const { return mCollation != 0; }
 
-  f32 mCursor[2] = {};
-  bool mCursorOpen[2] = {};
   s32 mCursorPowder[2] = {};
   bool mFrontCutOpen = false;
-  // Stands for the front GUI's show flag until it lands.
-  bool mFrontOpen = false;
   s32 mHitIndex = -1;
+  u8 mIsOnHit = 0;
   s32 mEvidenceMove = -1;
   bool mEvidenceReverse = false;
   bool mSubRoutine = false;
@@ -233,7 +278,6 @@ class uInvestigationGUI : public uAppGUI {
   u8 mPending = 0;
   u8 mCameraSwitch = 0;
   u8 mCameraKeep = 0;
-  bool mBusy = false;
   bool mSuspended = false;
   u32 mResumeCount = 0;
   u32 mEndCount = 0;
@@ -262,6 +306,23 @@ class uInvestigationGUI : public uAppGUI {
   f32 mCursorRefPos[2] = {};
   f32 mCursorRefTarget[2] = {};
   f32 mCameraAngle[2] = {};
+  f32 mCursorGoal[2] = {};
+  // The evidence's pan target; a non-zero one starts the pan.
+  KxVector3 mPanTarget{0.0f, 0.0f, 0.0f};
+  u32 mPanFrame = 0;
+  // The evidence camera's start and end positions and the model's start and
+  // end rotations, with the interpolation position between them.
+  KxVector3 mCameraStart{0.0f, 0.0f, 0.0f}, mCameraEnd{0.0f, 0.0f, 0.0f};
+  KxVector4 mRotationStart{0.0f, 0.0f, 0.0f, 1.0f}, mRotationEnd{0.0f, 0.0f, 0.0f, 1.0f};
+  f32 mCameraRate = 0.0f;
+  // The live evidence camera and model rotation; until the evidence scene
+  // lands they stand where the interpolation puts them.
+  KxVector3 mCameraPos{0.0f, 0.0f, 0.0f};
+  KxVector4 mRotation{0.0f, 0.0f, 0.0f, 1.0f};
+  f32 mMotionFrame = -1.0f;
+  u8 mMotionNo = 0;
+  u8 mMotionPlaying = 0;
+  f32 mPanOffset[2] = {};
   // The examination's view of the cursor's look point (layout units).
   f32 mCursorTarget[2] = {};
   struct ClearFlag {
@@ -285,6 +346,8 @@ class uInvestigationGUI : public uAppGUI {
   u32 mCheckFlagNum = 0;
   mutable s32 mCheckResult = -1;  // -1: not asked since the last change
   s32 mRoutine = ROUTINE_IDLE;
+  // The secondary routine; only the pan is built yet.
+  s32 mSubRoutineKind = SUB_NONE;
   s32 mMode = 0;
   s32 mCurrentEntry = -1;
 
@@ -323,6 +386,29 @@ class uInvestigationGUI : public uAppGUI {
   void restoreHits(const cSaveBlockView& in);
   void startCameraMove(s32 cut, bool atEnd, bool backwards);
 
-  cResource* const* mpCollision = nullptr;
+  bool runSubRoutine();
+  uInvestigationPointGUI* glidingCursor() const;
+  void presentEvidence();
+  void storeEvidence(cSaveBlock& out) const;
+  void restoreEvidence(const cSaveBlockView& in);
+
+  cResource* const* mpCollisionRef = nullptr;
   cUnitRef<uInvestigationCheckGUI> mpCheckGUI;
+
+ public:
+  cUnitRef<uInvestigationMainGUI> mpMainGUI;
+  cUnitRef<uInvestigationFrontGUI> mpFrontGUI;
+  cUnitRef<uInvestigationEvidenceGUI> mpEvidenceGUI;
+  cUnitRef<uInvestigationEvidenceBgGUI> mpEvidenceBgGUI;
+  cUnitRef<uInvestigationPointGUI> mpCursor;
+  cUnitRef<uInvestigationPointGUI> mpEvidenceCursor;
+  cUnitRef<uInvestigationEffectGUI> mpEffectGUI;
+  cUnitRef<uEventcutGUI> mpEventcutGUI;
+  cUnitRef<uMsgWndGUI> mpMsgWndGUI;
+  cUnitRef<uScrollCollisionSbc> mpCollision;
+  // Made by the evidence modes.
+  cUnitRef<uFreeCamera> mEvidenceCamera;
+  cAppParamHolder<APP_PARAM_POINTOUT> mPointOutTable;
+  cAppParamHolder<APP_PARAM_INV_EVI> mEvidenceTable;
+  cAppParamHolder<APP_PARAM_INV_EVI_TGT> mTargetTable;
 };

@@ -389,7 +389,7 @@ TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
     std::function<void(bool)> hold;
   } cases[] = {
       {"court record", courtFile},
-      {"investigation", [&](bool busy) { ctrl()->getInvestigationGUI()->mBusy = busy; }},
+      {"investigation", [&](bool busy) { ctrl()->getInvestigationGUI()->mpEvidenceGUI->mBusy = busy; }},
       {"spirit vision", spirit},
       {"point-out movie", movie},
       {"kokoro touch", [&](bool busy) { ctrl()->getKokoroTouchGUI()->mRoutineNo = busy ? 2 : 0; }},

@@ -41,6 +41,8 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/script/uTextcutGUI.h"
+#include "game/investigation/uInvestigationEvidenceBgGUI.h"
+#include "game/investigation/uInvestigationMainGUI.h"
 #include "game/investigation/uTextcutGUIImpl.h"
 #include "game/script/uThumbnailGUI.h"
 #include "tests/support/GameMainFixture.h"
@@ -222,7 +224,8 @@ TEST_F(AppAreaRoad, AFadedChangeSwitchesBehindTheCoverAndTheNewScreenStartsClean
   EXPECT_EQ(screenUnits(sAppUnit::LINE_GUI),
             (List{&uObjectionGUI::DTI, &uMsgWndGUI::DTI, &uBackLogGUI::DTI, &uTestimonyGUI::DTI, &uThumbnailGUI::DTI, &uMentalGaugeGUI::DTI,
                   &uCourtFileGUI::DTI, &uEventcutGUI::DTI, &uTextcutGUIImpl::DTI, &uTextcutGUIImpl::DTI,
-                  &uTextcutGUI::DTI, &uTopViewGUI::DTI, &uBigFaceBgGUI::DTI}));
+                  &uTextcutGUI::DTI, &uTopViewGUI::DTI, &uBigFaceBgGUI::DTI, &uInvestigationMainGUI::DTI,
+                  &uInvestigationEvidenceBgGUI::DTI}));
   EXPECT_EQ(screenUnits(sAppUnit::LINE_NOPAUSE_GUI), (List{&uSubPanelCtrlGUI::DTI, &uIOSWallpaperGUI::DTI}));
   // The scene made its demo controller at its set-up.
   EXPECT_EQ(screenUnits(sAppUnit::LINE_LAYOUT), (List{&uScene::DTI, &uSceneDemoCtrl::DTI}));

@@ -6,8 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "engine/collision/sCollision.h"
+#include "game/court/uMentalGaugeGUI.h"
+#include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppCamera.h"
@@ -16,6 +22,11 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
+#include "game/script/uEventcutGUI.h"
+#include "game/script/uMsgWndGUI.h"
+#include "game/script/uScriptPlayer.h"
+#include "tests/support/KxSoundCalls.h"
+#include "tests/support/KxTestResource.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -123,16 +134,16 @@ TEST_F(InvestigationGUIRoad, TheStartingRoutineWaitsForTheGUIsAndClearsThePendin
   playTo(L_EXAMINE);
   h.onGame([] {
     inv()->closeCursors();
-    inv()->mBusy = true;
+    inv()->mpEvidenceGUI->mBusy = true;
     inv()->resumeMode();
-    EXPECT_TRUE(inv()->mFrontOpen);
-    EXPECT_TRUE(inv()->mCursorOpen[0]);
+    EXPECT_TRUE(inv()->isFrontShown());
+    EXPECT_TRUE(inv()->isCursorShown());
     EXPECT_TRUE(inv()->isStartRoutine());
   });
   h.frames(3);
   h.onGame([] {
     EXPECT_EQ(inv()->mIsStartPending, 1) << "a busy GUI holds the start";
-    inv()->mBusy = false;
+    inv()->mpEvidenceGUI->mBusy = false;
   });
   h.frames(2);
   h.onGame([] {
@@ -275,10 +286,352 @@ TEST_F(InvestigationGUIRoad, AfterARestoreANewScreenSizeKeepsTheCursorsLayoutPos
   h.frame();
   h.onGame([&] {
     const f32 longSide = f32(std::max(size[0], size[1])), shortSide = f32(std::min(size[0], size[1]));
-    EXPECT_FLOAT_EQ(inv()->mCursor[0], 533.0f * longSide / Inv::LAYOUT_W);
-    EXPECT_FLOAT_EQ(inv()->mCursor[1], 160.0f * shortSide / Inv::LAYOUT_H);
+    EXPECT_FLOAT_EQ(inv()->getCursorX(), 533.0f * longSide / Inv::LAYOUT_W);
+    EXPECT_FLOAT_EQ(inv()->getCursorY(), 160.0f * shortSide / Inv::LAYOUT_H);
+    EXPECT_FLOAT_EQ(inv()->mpEvidenceCursor->getPositionX(), inv()->getCursorX()) << "both cursors";
+    EXPECT_FLOAT_EQ(inv()->mpEvidenceCursor->getPositionY(), inv()->getCursorY());
     EXPECT_EQ(inv()->mViewportSize[0], size[0]);
   });
+}
+
+// The controller's units stand on their own lines and groups, and the
+// message window and event-cut GUI it uses are the hub's.
+TEST_F(InvestigationGUIRoad, TheModeUnitsStandOnTheirLinesAndGroups) {
+  h.onGame([] {
+    const Inv* g = inv();
+    constexpr u64 kExceptMovie = 1ull << sAppUnit::GROUP_EXCEPT_MOVIE;
+    const struct {
+      const char* name;
+      const cUnit* unit;
+      u32 line;
+      u64 group;
+    } cases[] = {
+        {"main", g->mpMainGUI.get(), sAppUnit::LINE_GUI, kExceptMovie},
+        {"front", g->mpFrontGUI.get(), sAppUnit::LINE_ETC, 0},
+        {"evidence", g->mpEvidenceGUI.get(), sAppUnit::LINE_GUI_01, 0},
+        {"evidence background", g->mpEvidenceBgGUI.get(), sAppUnit::LINE_GUI, kExceptMovie},
+        {"cursor", g->mpCursor.get(), sAppUnit::LINE_GUI_01, kExceptMovie},
+        {"evidence cursor", g->mpEvidenceCursor.get(), sAppUnit::LINE_GUI_01, kExceptMovie},
+        {"effect", g->mpEffectGUI.get(), sAppUnit::LINE_GUI_01, kExceptMovie},
+        {"collision", g->mpCollision.get(), sAppUnit::LINE_ETC, 1ull << sAppUnit::GROUP_COLLISION},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_NE(c.unit, nullptr);
+      EXPECT_EQ(c.unit->getMoveLine(), c.line);
+      if (c.group) {
+        EXPECT_TRUE(c.unit->getUnitGroup() & c.group);
+      }
+    }
+    EXPECT_NE(g->mpCursor.get(), g->mpEvidenceCursor.get());
+    EXPECT_EQ(g->mpMsgWndGUI.get(), sAppUnit::get()->getMsgWndGUI().get());
+    EXPECT_EQ(g->mpEventcutGUI.get(), sAppUnit::get()->getEventcutGUI().get());
+  });
+}
+
+// A screen end kills every unit outside the static group, the controller's
+// own before the controller: what it holds of them must empty itself.
+TEST_F(InvestigationGUIRoad, AfterTheScreensUnitsDieTheControllerTouchesNoneOfThem) {
+  playTo(L_EXAMINE);
+  h.onGame([] {
+    Inv* g = inv();
+    g->resumeMode();
+    for (cUnit* u : std::initializer_list<cUnit*>{g->mpMainGUI.get(), g->mpFrontGUI.get(), g->mpEvidenceGUI.get(),
+                                                  g->mpEvidenceBgGUI.get(), g->mpCursor.get(),
+                                                  g->mpEvidenceCursor.get(), g->mpEffectGUI.get(),
+                                                  g->mpCollision.get()})
+      u->kill();
+  });
+  h.frames(3);
+  h.onGame([] {
+    Inv* g = inv();
+    EXPECT_EQ(g->mpFrontGUI.get(), nullptr);
+    EXPECT_EQ(g->mpCursor.get(), nullptr);
+    EXPECT_EQ(g->mpCollision.get(), nullptr);
+    const s32 modes[] = {Inv::MODE_EXAMINE, Inv::MODE_POINT_OUT, Inv::MODE_EVIDENCE, Inv::MODE_FINGERPRINT};
+    for (s32 mode : modes) {
+      SCOPED_TRACE(mode);
+      g->mMode = mode;
+      g->suspendMode(true);
+      g->resumeMode();
+      g->mIsEffectDecide = 1;
+      g->endMode();
+      g->mIsEffectDecide = 0;
+      g->setCursor(10.0f, 10.0f);
+      EXPECT_EQ(g->getCursorX(), 0.0f);
+      EXPECT_FALSE(g->isInputLocked() && !g->mIsDecided);
+      EXPECT_FALSE(g->isFrontAndCursorShown());
+    }
+    cResource* none = nullptr;
+    g->setCollision(&none);
+    g->kill();
+  });
+  h.frames(3);
+}
+
+// The examine decide clicks; a presentation in the evidence check shouts
+// for the player character, plays that character's voice and clears the
+// gauge and the window away.
+TEST_F(InvestigationGUIRoad, APresentationsDecideShoutsAndClearsTheGaugeAndWindow) {
+  const struct {
+    s32 player;
+    s32 seKind;  // -1: no voice
+  } cases[] = {{0, 32}, {1, 33}, {2, 35}, {3, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.player);
+    h.onGame([&] {
+      sAppUnit* units = sAppUnit::get();
+      units->createObjectionGUI();
+      units->createMentalGaugeGUI();
+    });
+    h.frames(2);
+    h.onGame([&] {
+      sAppUnit* units = sAppUnit::get();
+      units->getMentalGaugeGUI()->appear();
+      uMsgWndGUI* window = units->getMsgWndGUI().get();
+      window->mBasePos = KxVector3(0.0f, -64.0f, 0.0f);
+      sScenario::get()->mPlayer = c.player;
+      Inv* g = inv();
+      g->mMode = Inv::MODE_EVIDENCE;
+      g->mIsDecided = 0;
+      g->mIsSilent = 0;
+      g->mIsPresent = 1;
+      g->mpCursor->open();
+      kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
+      log.clear();
+      const u32 shouts = units->getObjectionGUI()->mRequestCount;
+      g->endMode();
+      EXPECT_EQ(g->mIsDecided, 1);
+      const uObjectionGUI* shout = units->getObjectionGUI().get();
+      EXPECT_EQ(shout->mRequestCount, shouts + 1);
+      EXPECT_EQ(shout->mKind, 4);
+      EXPECT_EQ(shout->mSpeaker, uScriptPlayer::getPlayerCharaType(c.player));
+      auto played = [&](s32 kind, s32 no) {
+        for (const kxtest::SoundCall& call : log.calls())
+          if (std::string(call.op) == "playSe" && call.args[0] == kind && call.args[1] == no) return true;
+        return false;
+      };
+      EXPECT_TRUE(played(0, 1)) << "the decide's click";
+      if (c.seKind >= 0) {
+        EXPECT_TRUE(played(c.seKind, 3));
+      }
+      EXPECT_EQ(played(32, 3) || played(33, 3) || played(35, 3), c.seKind >= 0);
+      EXPECT_FALSE(units->getMentalGaugeGUI()->isAppear());
+      EXPECT_EQ(window->mBasePos.y, 0.0f);
+      EXPECT_NE(window->getDispState(), uMsgWndGUI::DISP_STEADY) << "the window fades out";
+      // A second decide keeps quiet.
+      log.clear();
+      g->mpCursor->open();
+      g->mIsPresent = 0;
+      g->endMode();
+      EXPECT_FALSE(played(0, 1));
+      g->mMode = Inv::MODE_NONE;
+      g->closeCursors();
+      window->open(true);
+    });
+  }
+}
+
+// The busy test asks each part in turn; the input lock of the evidence
+// check leaves out the evidence GUI's drag and the glide.
+TEST_F(InvestigationGUIRoad, TheBusyAndLockTestsAskEachPart) {
+  h.frames(2);
+  h.onGame([] {
+    Inv* g = inv();
+    g->mMode = Inv::MODE_NONE;
+    g->closeCursors();
+    g->mpFrontGUI->reset();
+    g->mRoutine = Inv::ROUTINE_IDLE;
+    g->mIsDecided = 0;
+    ASSERT_FALSE(g->isBusy());
+    const struct {
+      const char* name;
+      std::function<void(bool)> set;
+    } busy[] = {
+        {"front", [](bool on) { inv()->mpFrontGUI->mState = on ? uInvestigationFrontGUI::STATE_OPENING : 0; }},
+        {"view move", [](bool on) { inv()->mRoutine = on ? Inv::ROUTINE_CAMERA_MOVE : Inv::ROUTINE_IDLE; }},
+        {"cursor", [](bool on) { on ? inv()->mpCursor->open() : inv()->mpCursor->close(); }},
+        {"evidence cursor", [](bool on) { on ? inv()->mpEvidenceCursor->open() : inv()->mpEvidenceCursor->close(); }},
+        {"window", [](bool on) { on ? inv()->mpMsgWndGUI->close(false) : inv()->mpMsgWndGUI->open(true); }},
+        {"evidence", [](bool on) { inv()->mpEvidenceGUI->mBusy = on; }},
+    };
+    for (const auto& b : busy) {
+      SCOPED_TRACE(b.name);
+      b.set(true);
+      EXPECT_TRUE(g->isBusy());
+      b.set(false);
+      EXPECT_FALSE(g->isBusy());
+    }
+    const struct {
+      const char* name;
+      s32 mode;
+      std::function<void()> set;
+      bool locked;
+    } locks[] = {
+        {"front drag", Inv::MODE_EXAMINE, [] { inv()->mpFrontGUI->mState = uInvestigationFrontGUI::STATE_DRAG; }, true},
+        {"front drag in the check", Inv::MODE_EVIDENCE,
+         [] { inv()->mpFrontGUI->mState = uInvestigationFrontGUI::STATE_DRAG; }, true},
+        {"decided in the check", Inv::MODE_EVIDENCE, [] { inv()->mIsDecided = 1; }, true},
+        {"evidence drag", Inv::MODE_FINGERPRINT,
+         [] { inv()->mpEvidenceGUI->mState = uInvestigationEvidenceGUI::STATE_DRAG_TURN; }, true},
+        {"evidence drag in the check", Inv::MODE_EVIDENCE,
+         [] { inv()->mpEvidenceGUI->mState = uInvestigationEvidenceGUI::STATE_DRAG_TURN; }, false},
+        {"glide", Inv::MODE_FINGERPRINT, [] { inv()->mIsCursorGliding = 1; }, true},
+        {"glide in the check", Inv::MODE_EVIDENCE, [] { inv()->mIsCursorGliding = 1; }, false},
+    };
+    for (const auto& l : locks) {
+      SCOPED_TRACE(l.name);
+      g->mMode = l.mode;
+      l.set();
+      EXPECT_EQ(g->isInputLocked(), l.locked);
+      g->mpFrontGUI->reset();
+      g->mpEvidenceGUI->mState = uInvestigationEvidenceGUI::STATE_IDLE;
+      g->mIsDecided = g->mIsCursorGliding = 0;
+    }
+    g->mMode = Inv::MODE_NONE;
+  });
+}
+
+// In the evidence modes a glide halves the way each frame and ends on the
+// goal; a pan target starts the pan once nothing else runs.
+TEST_F(InvestigationGUIRoad, TheEvidenceCursorGlidesAndThePanRunsOnce) {
+  h.onGame([] {
+    Inv* g = inv();
+    g->mMode = Inv::MODE_EVIDENCE;
+    g->setCursor(0.0f, 0.0f);
+    g->glideCursorTo(64.0f, 32.0f, true);
+  });
+  h.frame();
+  h.onGame([] {
+    EXPECT_FLOAT_EQ(inv()->getCursorX(), 32.0f);
+    EXPECT_FLOAT_EQ(inv()->getCursorY(), 16.0f);
+  });
+  EXPECT_TRUE(h.runUntil([] { return !inv()->mIsCursorGliding; }, 20));
+  h.onGame([] {
+    Inv* g = inv();
+    EXPECT_EQ(g->getCursorX(), 64.0f);
+    EXPECT_EQ(g->getCursorY(), 32.0f);
+    g->mPanTarget = KxVector3(3.0f, -2.0f, 0.0f);
+    g->mPanOffset[0] = g->mPanOffset[1] = 0.0f;
+  });
+  h.frame();
+  h.onGame([] {
+    Inv* g = inv();
+    EXPECT_FALSE(g->isSubRoutineExecute());
+    EXPECT_EQ(g->mPanOffset[0], 3.0f);
+    EXPECT_EQ(g->mPanOffset[1], -2.0f);
+    g->mMode = Inv::MODE_NONE;
+  });
+}
+
+// The scene hands over the layout's collision reference: the collision unit
+// lists what it refers to and lets it go when the reference is dropped.
+TEST_F(InvestigationGUIRoad, TheCollisionUnitListsTheLayoutsCollisionAndLetsItGo) {
+  h.onGame([] {
+    Inv* g = inv();
+    auto* blob = new rTestBlob;
+    cResource* field = blob;
+    g->setCollision(&field);
+    const uScrollCollisionSbc* unit = g->mpCollision.get();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->getCollision(), blob);
+    EXPECT_GE(unit->getSbcHandle(), 0);
+    EXPECT_EQ(uScrollCollisionSbc::getSbcHandle(g->getCollision()), unit->getSbcHandle());
+    EXPECT_EQ(sCollision::get()->getSbc(unit->getSbcHandle())->mParts.size(), Inv::COLLISION_PART_NUM);
+    // It follows a unit that moves before it, not one that moves after.
+    auto* later = new cUnit;
+    ASSERT_TRUE(sAppUnit::get()->addUnit(later, sAppUnit::LINE_ETC + 1, 0));
+    g->mpCollision->setOwner(later);
+    EXPECT_EQ(unit->getOwner(), nullptr);
+    g->mpCollision->setOwner(g);
+    EXPECT_EQ(unit->getOwner(), g);
+    later->kill();
+    const s32 handle = unit->getSbcHandle();
+    g->setCollision(nullptr);
+    EXPECT_EQ(unit->getCollision(), nullptr);
+    EXPECT_EQ(unit->getSbcHandle(), -1);
+    EXPECT_EQ(sCollision::get()->getSbc(handle), nullptr);
+    blob->release();
+  });
+}
+
+// Mode 8 writes the live camera as the end it stands at, and the rest of
+// its block as it read it.
+TEST_F(InvestigationGUIRoad, AnEvidenceCheckSavesTheLiveCameraAtItsEnd) {
+  const struct {
+    f32 rate;
+    u32 liveAt, otherAt;
+  } cases[] = {{0.0f, 96, 112}, {-1.0f, 96, 112}, {1.0f, 112, 96}, {2.0f, 112, 96}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    h.onGame([&] {
+      Inv* g = inv();
+      g->mMode = Inv::MODE_EVIDENCE;
+      g->mModePrev = Inv::MODE_EXAMINE;
+      g->mEvidenceRow = 0;
+      g->mCameraRate = c.rate;
+      g->mCameraStart = g->mCameraEnd = KxVector3(7.0f, 7.0f, 7.0f);
+      g->mCameraPos = KxVector3(1.0f, 2.0f, 3.0f);
+      g->mRotation = KxVector4(0.0f, 0.5f, 0.0f, 0.5f);
+      g->mPanOffset[0] = 4.0f;
+      g->mMotionFrame = 12.0f;
+      g->mMotionNo = 2;
+      g->mpEvidenceGUI->mZoom = -20.0f;
+      std::vector<u8> b(Inv::SAVE_SIZE);
+      cSaveBlock out(b.data(), u32(b.size()));
+      g->store(out);
+      const cSaveBlockView v(b.data(), u32(b.size()));
+      EXPECT_EQ(v.getU8(12), 0x18);
+      EXPECT_EQ(v.getF32(c.liveAt), 1.0f);
+      EXPECT_EQ(v.getF32(c.liveAt + 8), 3.0f);
+      EXPECT_EQ(v.getF32(c.otherAt), 7.0f);
+      EXPECT_EQ(v.getF32(c.liveAt == 96 ? 128 + 4 : 144 + 4), 0.5f);
+      EXPECT_EQ(v.getF32(160), c.rate);
+      EXPECT_EQ(v.getF32(4), 4.0f);
+      EXPECT_EQ(v.getF32(164), 12.0f);
+      EXPECT_EQ(v.getU8(168), 2);
+      EXPECT_EQ(v.getF32(172), -20.0f);
+      // Read into a fresh state, the block comes back the same.
+      std::vector<u8> whole(uSubPanelCtrlGUI::SAVE_SIZE);
+      cSaveBlock wholeOut(whole.data(), u32(whole.size()));
+      panel()->saveState(wholeOut);
+      g->mCameraPos = KxVector3(0.0f, 0.0f, 0.0f);
+      g->mpEvidenceGUI->mZoom = 0.0f;
+      ASSERT_TRUE(panel()->loadState(cSaveBlockView(whole.data(), u32(whole.size()))));
+      std::vector<u8> again(Inv::SAVE_SIZE);
+      cSaveBlock againOut(again.data(), u32(again.size()));
+      g->store(againOut);
+      EXPECT_EQ(again, std::vector<u8>(whole.begin() + kBlock, whole.begin() + kBlock + Inv::SAVE_SIZE));
+      g->mMode = g->mModePrev = Inv::MODE_NONE;
+    });
+  }
+}
+
+// The controller loads the bundle's three investigation tables as it sets
+// itself up.
+TEST(InvestigationGUITables, TheBundlesTablesAreLoadedAtSetUp) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  ScenarioHarness h;
+  ScenarioHarness::Options options;
+  options.scenario = false;
+  options.openWindow = false;
+  options.resourceRoot = KX_BUNDLE_FOLDER;
+  ASSERT_TRUE(h.start(options));
+  Inv* g = nullptr;
+  h.onGame([&] {
+    g = new Inv;
+    ASSERT_TRUE(sAppUnit::get()->addUnit(g, sAppUnit::LINE_GUI_00, sAppUnit::MASK_PAUSE));
+  });
+  h.frames(2);
+  h.onGame([&] {
+    EXPECT_TRUE(g->mPointOutTable.isLoaded());
+    EXPECT_TRUE(g->mEvidenceTable.isLoaded());
+    EXPECT_TRUE(g->mTargetTable.isLoaded());
+    ASSERT_GE(g->mEvidenceTable.rowCount(), 1u);
+    EXPECT_EQ(g->mEvidenceTable.row(0)->frame, 30u);
+    g->kill();
+  });
+  h.frames(3);
 }
 
 }  // namespace

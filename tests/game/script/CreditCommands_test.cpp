@@ -44,8 +44,8 @@ class CreditCommandsTest : public CourtScriptFixture {
         {"cursor", 114, {200, 60}, [] { sce()->mSceFlag = 0; }, GOES_ON,
          [] {
            // No camera system: the screen counts as 1 by 1.
-           EXPECT_FLOAT_EQ(inv()->mCursor[0], 0.5f);
-           EXPECT_FLOAT_EQ(inv()->mCursor[1], 0.25f);
+           EXPECT_FLOAT_EQ(inv()->getCursorX(), 0.5f);
+           EXPECT_FLOAT_EQ(inv()->getCursorY(), 0.25f);
            EXPECT_EQ(inv()->mContinue, 1);
          }},
         {"camera move", 116, {0, 2, 5, 1}, [] { inv()->setCameraCut(2, false); }, GOES_ON,
@@ -163,7 +163,7 @@ TEST_F(CreditCommandsTest, TheModeRestartWaitsForTheFaders) {
   fade->mpMasterFader[0]->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, 0.0f);
   steps(2);
   inv()->mResumeCount = 0;
-  inv()->mBusy = false;
+  inv()->mpEvidenceGUI->mBusy = false;
   s32 waited = 0;
   EXPECT_EQ(runLabel(labelAfterCases(RESUME), 60, [&] { ++waited; }), GOES_ON);
   EXPECT_EQ(inv()->mResumeCount, 1u);
@@ -184,17 +184,17 @@ TEST_F(CreditCommandsTest, TheEvidenceExaminationEnd) {
     panel()->mEventFlag[0] = 0;
     inv()->mScriptStart = 0;
     inv()->mPending = r.pending;
-    inv()->mBusy = false;
+    inv()->mpEvidenceGUI->mBusy = false;
     const u32 label = labelAfterCases(EVIDENCE_END);
     EXPECT_EQ(runLabel(label, 10), 0);
     EXPECT_EQ(panel()->mState, 33);
     EXPECT_TRUE(isWaiting(293));
-    if (r.pending) inv()->mBusy = true;
+    if (r.pending) inv()->mpEvidenceGUI->mBusy = true;
     panel()->mStateProc = 0;
     panel()->mEventFlag[0] |= 1u << 25;
     if (r.pending) {
       EXPECT_EQ(runOn(label, 5), 0) << "waits while the investigation is busy";
-      inv()->mBusy = false;
+      inv()->mpEvidenceGUI->mBusy = false;
     }
     EXPECT_EQ(runOn(label, 10), GOES_ON);
   }

@@ -25,6 +25,10 @@ sScenario* sce() { return sScenario::get(); }
 sAppUnit* hub() { return sAppUnit::get(); }
 uSubPanelCtrlGUI* panel() { return hub()->getSubPanelCtrlGUI().get(); }
 uInvestigationGUI* inv() { return panel()->getInvestigationGUI(); }
+void openCursors() {
+  inv()->mpCursor->open();
+  inv()->mpEvidenceCursor->open();
+}
 const uInvestigationGUI::ExaminePoint& point(s32 i) { return inv()->mPoint[i]; }
 
 class InvestigationCommandsTest : public CourtScriptFixture {
@@ -54,7 +58,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
     gui->mCurrentEntry = -1;
     gui->clearCameraList();
     gui->clearCheckFlag();
-    gui->mBusy = false;
+    gui->mpEvidenceGUI->mBusy = false;
   }
   // The panel's answer once after a frame, its state change completed.
   void settle() {
@@ -120,23 +124,23 @@ class InvestigationCommandsTest : public CourtScriptFixture {
            EXPECT_EQ(inv()->mCursorType, 2);
            EXPECT_FALSE(sAppFlag::isSystemFlag(49));
          }},
-        {"cursor closed", 308, {}, [] { inv()->mCursorOpen[0] = inv()->mCursorOpen[1] = true; }, GOES_ON,
+        {"cursor closed", 308, {}, [] { openCursors(); }, GOES_ON,
          [] {
-           EXPECT_FALSE(inv()->mCursorOpen[0]);
-           EXPECT_TRUE(inv()->mCursorOpen[1]);
+           EXPECT_FALSE(inv()->isCursorShown());
+           EXPECT_TRUE(inv()->isEvidenceCursorShown());
          }},
         {"cut and cursor closed", 309, {},
          [] {
            inv()->mFrontCutOpen = true;
-           inv()->mCursorOpen[0] = true;
+           inv()->mpCursor->open();
          },
          GOES_ON,
          [] {
            EXPECT_FALSE(inv()->mFrontCutOpen);
-           EXPECT_FALSE(inv()->mCursorOpen[0]);
+           EXPECT_FALSE(inv()->isCursorShown());
          }},
-        {"both cursors closed", 492, {}, [] { inv()->mCursorOpen[0] = inv()->mCursorOpen[1] = true; }, GOES_ON,
-         [] { EXPECT_FALSE(inv()->mCursorOpen[0] || inv()->mCursorOpen[1]); }},
+        {"both cursors closed", 492, {}, [] { openCursors(); }, GOES_ON,
+         [] { EXPECT_FALSE(inv()->isCursorShown() || inv()->isEvidenceCursorShown()); }},
         {"evidence examination left", 310, {}, [] { inv()->startEvidenceCheck(2); }, GOES_ON,
          [] {
            EXPECT_EQ(inv()->mEvidenceRow, -1);
@@ -404,9 +408,9 @@ TEST_F(InvestigationCommandsTest, TheEvidenceCheckDecidedWithTheShout) {
     // Decided: the shout plays, the investigation is busy a while.
     answer(0, 0x2000000);
     units->getObjectionGUI()->request(4, 0, 1);
-    gui->mBusy = true;
+    gui->mpEvidenceGUI->mBusy = true;
     EXPECT_EQ(runOn(label, 5, [&] { settle(); }), 0) << "held while the investigation is busy";
-    gui->mBusy = false;
+    gui->mpEvidenceGUI->mBusy = false;
     EXPECT_EQ(runOn(label, 200), GOES_ON);
     EXPECT_FALSE(units->getObjectionGUI()->isPlaying());
   }

@@ -1,0 +1,3 @@
+#include "game/investigation/uInvestigationEvidenceBgGUI.h"
+
+KX_DEFINE_DTI(uInvestigationEvidenceBgGUI, uAppUnit, 0);

@@ -847,10 +847,17 @@ class PlayThrough : public ::testing::Test {
   // Start-up check, logo, the title's tap prompt and its top menu.
   static bool toTopMenu(GameRun& run) {
     if (!run.start()) return false;
-    if (!run.waitFor("logo", [](const Screen& s) {
-          return s.is(kLogoBoard, kLogoBoardColour) && s.is(kLogoBar, kLogoBarColour);
-        }))
-      return false;
+    const auto logo = [](const Screen& s) { return s.is(kLogoBoard, kLogoBoardColour) && s.is(kLogoBar, kLogoBarColour); };
+    // A first start with the cloud store at hand says so in an alert of the
+    // desktop's, which holds the program until its one button is pressed.
+    if (!run.waitFor("start", [&run, logo](const Screen& s) { return run.alertOpen() || logo(s); })) return false;
+    if (run.alertOpen()) {
+      GameRun::Alert alert;
+      if (!run.waitForAlert("cloud available", &alert)) return false;
+      EXPECT_EQ(alert.buttons.size(), 1u) << "the cloud's first alert has one button";
+      run.clickAlert(alert, 0);
+    }
+    if (!run.waitFor("logo", logo)) return false;
     if (!run.waitFor("title tap prompt", [](const Screen& s) { return s.titlePrompt(); })) return false;
     if (!run.click("top menu", kTapPrompt, [](const Screen& s) { return s.topMenu(); })) return false;
     EXPECT_GT(run.last().count(kNewGameLabel, bright), 30) << "New Game carries its caption";

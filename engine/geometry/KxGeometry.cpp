@@ -7,17 +7,22 @@
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
 #include "engine/geometry/KxCollisionEpa.h"
+#include "engine/geometry/KxGeomAABBContact.h"
+#include "engine/geometry/KxGeomAABBPairContact.h"
 #include "engine/geometry/KxGeomBoxSweep.h"
 #include "engine/geometry/KxGeomBoxTriangleSweep.h"
+#include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomCapsuleSweep.h"
 #include "engine/geometry/KxGeomContactXZ.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomLineHit.h"
 #include "engine/geometry/KxGeomOBBContact.h"
+#include "engine/geometry/KxGeomOBBPairContact.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomRayYHit.h"
 #include "engine/geometry/KxGeomSegmentHit.h"
+#include "engine/geometry/KxGeomSphereContact.h"
 #include "engine/geometry/KxGeomSphereSweep.h"
 #include "engine/geometry/KxGeomSweepBoth.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
@@ -1114,6 +1119,51 @@ void KxGeomPlaneXZ::getBoundingSphere(KxSphere* out) const { unitSphere(out); }
 void KxGeomPlaneXZ::copy(const KxGeometry* source) {
   if (auto* s = sameClass<KxGeomPlaneXZ>(source)) mPlaneXZ = s->mPlaneXZ;
 }
+
+// ---- the contact slots of the solid shapes, this shape's record only ----
+
+bool KxGeomAABB::isHitContact(const KxVector3& p, KxGeomContact* out) const { return isHitAABBPointContact(mAABB, p, out); }
+bool KxGeomAABB::isHitContact(const KxLine& p, KxGeomContact* out) const { return isHitAABBLineContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxRay& p, KxGeomContact* out) const { return isHitAABBRayContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxLineSegment& p, KxGeomContact* out) const { return isHitAABBSegmentContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxSphere& p, KxGeomContact* out) const { return isHitSphereAABBContact(p, mAABB, nullptr, out); }
+bool KxGeomAABB::isHitContact(const KxCapsule& p, KxGeomContact* out) const { return isHitAABBCapsuleContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxAABB& p, KxGeomContact* out) const { return isHitAABBAABBContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxOBB& p, KxGeomContact* out) const { return isHitAABBOBBContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitAABBPlaneContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const { return isHitAABBPlaneXZContact(mAABB, p, out, nullptr); }
+
+bool KxGeomCapsule::isHitContact(const KxVector3& p, KxGeomContact* out) const { return isHitCapsulePointContact(mCapsule, p, out); }
+bool KxGeomCapsule::isHitContact(const KxLine& p, KxGeomContact* out) const { return isHitCapsuleLineContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxRay& p, KxGeomContact* out) const { return isHitCapsuleRayContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxLineSegment& p, KxGeomContact* out) const { return isHitCapsuleSegmentContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxSphere& p, KxGeomContact* out) const { return isHitCapsuleSphereContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxCapsule& p, KxGeomContact* out) const { return isHitCapsuleCapsuleContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxAABB& p, KxGeomContact* out) const { return isHitAABBCapsuleContact(p, mCapsule, nullptr, out); }
+bool KxGeomCapsule::isHitContact(const KxOBB& p, KxGeomContact* out) const { return isHitOBBCapsuleContact(p, mCapsule, nullptr, out); }
+bool KxGeomCapsule::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitCapsulePlaneContact(mCapsule, p, out, nullptr); }
+
+bool KxGeomOBB::isHitContact(const KxVector3& p, KxGeomContact* out) const { return isHitOBBPointContact(mOBB, p, out); }
+bool KxGeomOBB::isHitContact(const KxLine& p, KxGeomContact* out) const { return isHitOBBLineContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxRay& p, KxGeomContact* out) const { return isHitOBBRayContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxLineSegment& p, KxGeomContact* out) const { return isHitOBBSegmentContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxSphere& p, KxGeomContact* out) const { return isHitOBBSphereContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxCapsule& p, KxGeomContact* out) const { return isHitOBBCapsuleContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxAABB& p, KxGeomContact* out) const { return isHitAABBOBBContact(p, mOBB, nullptr, out); }
+bool KxGeomOBB::isHitContact(const KxOBB& p, KxGeomContact* out) const { return isHitOBBOBBContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitOBBPlaneContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const { return isHitOBBPlaneXZContact(mOBB, p, out, nullptr); }
+
+bool KxGeomSphere::isHitContact(const KxVector3& p, KxGeomContact* out) const { return isHitSpherePointContact(mSphere, p, out); }
+bool KxGeomSphere::isHitContact(const KxLine& p, KxGeomContact* out) const { return isHitSphereLineContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxRay& p, KxGeomContact* out) const { return isHitSphereRayContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxLineSegment& p, KxGeomContact* out) const { return isHitSphereSegmentContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxSphere& p, KxGeomContact* out) const { return isHitSphereSphereContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxCapsule& p, KxGeomContact* out) const { return isHitCapsuleSphereContact(p, mSphere, nullptr, out); }
+bool KxGeomSphere::isHitContact(const KxAABB& p, KxGeomContact* out) const { return isHitSphereAABBContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxOBB& p, KxGeomContact* out) const { return isHitOBBSphereContact(p, mSphere, nullptr, out); }
+bool KxGeomSphere::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitSpherePlaneContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const { return isHitSpherePlaneXZContact(mSphere, p, out, nullptr); }
 
 // ---- the horizontal push-outs ----
 

@@ -208,6 +208,18 @@ class KxGeomAABB : public KxGeomConvex {
   bool getPenetration(const KxSphere& partner, KxGeomContact* out) const override;
   bool getPenetration(const KxCapsule& partner, KxGeomContact* out) const override;
 
+  // The contact tests with this shape's record only.
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlaneXZ& partner, KxGeomContact* out) const override;
+
   KxAABB mAABB;
 };
 
@@ -266,6 +278,17 @@ class KxGeomCapsule : public KxGeomConvex {
   bool getPenetration(const KxCapsule& partner, KxGeomContact* out) const override;
   bool getPenetration(const KxAABB& partner, KxGeomContact* out) const override;
   bool getPenetration(const KxOBB& partner, KxGeomContact* out) const override;
+
+  // The contact tests with this shape's record only.
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
 
   KxCapsule mCapsule;
 
@@ -441,6 +464,18 @@ class KxGeomOBB : public KxGeomConvex {
   bool getPenetration(const KxSphere& partner, KxGeomContact* out) const override;
   bool getPenetration(const KxCapsule& partner, KxGeomContact* out) const override;
 
+  // The contact tests with this shape's record only.
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlaneXZ& partner, KxGeomContact* out) const override;
+
   KxOBB mOBB;
 };
 
@@ -503,6 +538,18 @@ class KxGeomSphere : public KxGeomConvex {
   bool getPenetration(const KxCapsule& partner, KxGeomContact* out) const override;
   bool getPenetration(const KxAABB& partner, KxGeomContact* out) const override;
   bool getPenetration(const KxOBB& partner, KxGeomContact* out) const override;
+
+  // The contact tests with this shape's record only.
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlaneXZ& partner, KxGeomContact* out) const override;
 
   KxSphere mSphere;
 };

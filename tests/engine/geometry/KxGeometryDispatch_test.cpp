@@ -11,7 +11,12 @@
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxCollisionGjk.h"
+#include "engine/geometry/KxGeomAABBContact.h"
+#include "engine/geometry/KxGeomCapsuleContact.h"
+#include "engine/geometry/KxGeomOBBContact.h"
+#include "engine/geometry/KxGeomOBBPairContact.h"
 #include "engine/geometry/KxGeomSegmentHit.h"
+#include "engine/geometry/KxGeomSphereContact.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tests/engine/geometry/GeomContactSupport.h"
 
@@ -461,5 +466,55 @@ TEST(KxGeometryDispatch, TheVerticalRayCastsOntoAPlaneAlongItself) {
     KxGeomContact rec = poisoned();
     ASSERT_EQ(ray.getContact(&plane, {5, 5, 5}, &rec), row.hit);
     if (row.hit) kxgeomtest::expectRecord(rec, kxgeomtest::Rec{row.pos, row.normal, 0, row.travel, true});
+  }
+}
+
+// The contact slots reach their free test with this shape's record in its
+// own place, whichever side of the test's name the shape stands on.
+TEST(KxGeometryDispatch, ContactSlotsFillThisShapesRecordOfTheFreeTest) {
+  const KxGeomSphere s = sphere(0, 0, 0, 1);
+  KxGeomCapsule cap;
+  cap.mCapsule = {{0.8f, -1, 0}, {0.8f, 1, 0}, 0.5f};
+  KxGeomAABB b;
+  b.mAABB = box({0.5f, -0.5f, -0.5f}, {1.5f, 0.5f, 0.5f});
+  KxGeomOBB o;
+  o.mOBB = {KxMatrix::IDENTITY, {0.5f, 0.5f, 0.5f}};
+  o.mOBB.coord.m[3][0] = 0.3f;
+  KxGeomPlaneXZ floor;
+  floor.mPlaneXZ.d = 0.5f;
+  struct Row {
+    const char* name;
+    const KxGeometry* own;
+    const KxGeometry* partner;
+    bool (*free)(KxGeomContact*);
+  };
+  static const KxGeomSphere* ps;
+  static const KxGeomCapsule* pc;
+  static const KxGeomAABB* pb;
+  static const KxGeomOBB* po;
+  ps = &s, pc = &cap, pb = &b, po = &o;
+  const Row rows[] = {
+      {"sphere-capsule", &s, &cap,
+       [](KxGeomContact* r) { return isHitCapsuleSphereContact(pc->mCapsule, ps->mSphere, nullptr, r); }},
+      {"capsule-sphere", &cap, &s,
+       [](KxGeomContact* r) { return isHitCapsuleSphereContact(pc->mCapsule, ps->mSphere, r, nullptr); }},
+      {"sphere-box", &s, &b, [](KxGeomContact* r) { return isHitSphereAABBContact(ps->mSphere, pb->mAABB, r, nullptr); }},
+      {"box-sphere", &b, &s, [](KxGeomContact* r) { return isHitSphereAABBContact(ps->mSphere, pb->mAABB, nullptr, r); }},
+      {"capsule-box", &cap, &b,
+       [](KxGeomContact* r) { return isHitAABBCapsuleContact(pb->mAABB, pc->mCapsule, nullptr, r); }},
+      {"box-oriented box", &b, &o, [](KxGeomContact* r) { return isHitAABBOBBContact(pb->mAABB, po->mOBB, r, nullptr); }},
+      {"oriented box-box", &o, &b, [](KxGeomContact* r) { return isHitAABBOBBContact(pb->mAABB, po->mOBB, nullptr, r); }},
+      {"sphere-oriented box", &s, &o,
+       [](KxGeomContact* r) { return isHitOBBSphereContact(po->mOBB, ps->mSphere, nullptr, r); }},
+      {"sphere-floor", &s, &floor,
+       [](KxGeomContact* r) { return isHitSpherePlaneXZContact(ps->mSphere, KxPlaneXZ{0.5f}, r, nullptr); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KxGeomContact want = poisoned(), got = poisoned();
+    const bool answer = row.free(&want);
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(row.own->isHitContact(row.partner, &got), answer);
+    EXPECT_TRUE(sameRecord(got, want));
   }
 }

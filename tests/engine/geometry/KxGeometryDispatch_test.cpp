@@ -518,3 +518,37 @@ TEST(KxGeometryDispatch, ContactSlotsFillThisShapesRecordOfTheFreeTest) {
     EXPECT_TRUE(sameRecord(got, want));
   }
 }
+
+namespace {
+
+// A round shape seen through its support function.
+class SupportBall : public KxGeomConvex {
+ public:
+  SupportBall(const KxVector3& c, f32 r) : KxGeomConvex(KX_GEOM_CONVEX, DEFAULT_MARGIN), mC(c), mR(r) {}
+  KxVector3 getSupport(const KxVector3& d) const override { return mC + d.normalized() * mR; }
+  KxVector3 getCenter() const override { return mC; }
+  KxVector3 mC;
+  f32 mR;
+};
+
+}  // namespace
+
+// A stop tolerance that can never be met grows the polytope of two balls
+// until its face pool runs out (128 faces come before a 129th vertex on a
+// convex polytope): no failure, the best face so far gives the contact.
+TEST(KxGeometryDispatch, AnExhaustedFacePoolAnswersWithTheBestFace) {
+  std::mt19937 rng(2041);
+  std::uniform_real_distribution<f32> u(-0.5f, 0.5f);
+  for (u32 i = 0; i < 100; ++i) {
+    const KxVector3 c(u(rng), u(rng), u(rng));
+    const SupportBall a({0, 0, 0}, 1), b(c, 1);
+    KxCollisionGjk solver(64, 0.002f, -1e30f, 0.001f);
+    KxGeomContact ra = poisoned(), rb = poisoned();
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(solver.calcPenetration(&a, &b, &ra, &rb));
+    EXPECT_TRUE(ra.mHit && rb.mHit);
+    // The best face lies inside the difference: at most the true depth.
+    EXPECT_GT(-ra.mDistance, 0);
+    EXPECT_LE(-ra.mDistance, 2 - c.length() + 0.02f);
+  }
+}

@@ -1165,6 +1165,175 @@ bool KxGeomSphere::isHitContact(const KxOBB& p, KxGeomContact* out) const { retu
 bool KxGeomSphere::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitSpherePlaneContact(mSphere, p, out, nullptr); }
 bool KxGeomSphere::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const { return isHitSpherePlaneXZContact(mSphere, p, out, nullptr); }
 
+// ---- the line-like shapes' contact records: the path parameter only ----
+
+namespace {
+
+bool pathRecord(bool hit, f32 t, KxGeomContact* out) {
+  fillContact(out, KxVector3(), KxVector3(), 0, hit, t);
+  return hit;
+}
+
+}  // namespace
+
+bool KxGeomLine::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqLinePoint(mLine, p, &t) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxLine& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqLineLine(mLine, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxRay& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRayLine(p, mLine, nullptr, &t, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxLineSegment& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqSegmentLine(p, mLine, nullptr, &t, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxSphere& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitSphereLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxCapsule& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitCapsuleLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxAABB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitAABBLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxOBB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitOBBLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxPlane& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitLinePlaneContact(mLine, p, &t, nullptr);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxTriangle& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitTriangleLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+
+bool KxGeomRay::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRayPoint(mRay, p, &t) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxLine& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRayLine(mRay, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxRay& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRayRay(mRay, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxLineSegment& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRaySegment(mRay, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxSphere& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitSphereRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxCapsule& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitCapsuleRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxAABB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitAABBRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxOBB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitOBBRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxPlane& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitRayPlaneContact(mRay, p, &t, nullptr);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxTriangle& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitTriangleRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+
+bool KxGeomLineSegment::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getClosestPointSegment(mLineSegment, p, &t) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxLine& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqSegmentLine(mLineSegment, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxRay& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRaySegment(p, mLineSegment, nullptr, &t, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxLineSegment& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqSegmentSegment(mLineSegment, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxSphere& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitSphereSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxCapsule& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitCapsuleSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxAABB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitAABBSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxOBB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitOBBSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxPlane& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitPlaneSegmentContact(p, mLineSegment, nullptr, nullptr, nullptr, &t, true);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitSegmentPlaneXZContact(mLineSegment, p, &t, nullptr);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxTriangle& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitTriangleSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+
 // ---- the horizontal push-outs ----
 
 bool KxGeomAABB::getPenetration(const KxSphere& p, KxGeomContact* out) const {

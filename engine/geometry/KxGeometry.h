@@ -395,6 +395,21 @@ class KxGeomLineSegment : public KxGeomConvex {
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
+  // Records hold the position along this shape's path as travel only; the
+  // distance helpers touch below FLT_EPSILON squared.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlaneXZ& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
   KxLineSegment mLineSegment;
 };
 
@@ -655,6 +670,20 @@ class KxGeomLine : public KxGeometry {
   bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
+  // Records hold the position along this shape's path as travel only; the
+  // distance helpers touch below FLT_EPSILON squared.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
   KxLine mLine;
 };
 
@@ -720,6 +749,20 @@ class KxGeomRay : public KxGeometry {
   bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+
+  // Records hold the position along this shape's path as travel only; the
+  // distance helpers touch below FLT_EPSILON squared.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
 
   KxRay mRay;
 };

@@ -552,3 +552,52 @@ TEST(KxGeometryDispatch, AnExhaustedFacePoolAnswersWithTheBestFace) {
     EXPECT_LE(-ra.mDistance, 2 - c.length() + 0.02f);
   }
 }
+
+// Line-like shapes' records carry only the position along their own path.
+TEST(KxGeometryDispatch, LineLikeContactRecordsHoldThePathParameter) {
+  const KxGeomLineSegment seg = segment({-1, 0, 0}, {3, 0, 0});
+  KxGeomLine line;
+  line.mLine = {{0, 0, 0}, {1, 0, 0}};
+  KxGeomRay ray;
+  ray.mRay = {{-2, 0, 0}, {1, 0, 0}};
+  KxGeomLineSegment cross = segment({0.5f, -1, 0}, {0.5f, 1, 0});
+  const KxGeomSphere ball = sphere(1, 0.5f, 0, 1);
+  KxGeomLine vertical;
+  vertical.mLine = {{0.5f, 5, 0}, {0, 1, 0}};
+  struct Row {
+    const char* name;
+    const KxGeometry* own;
+    const KxGeometry* partner;
+    bool hit;
+    f32 travel;
+  };
+  const Row rows[] = {
+      {"segment-segment", &seg, &cross, true, 1.5f},
+      {"line-segment", &line, &cross, true, 0.5f},
+      {"ray-segment", &ray, &cross, true, 2.5f},
+      {"segment-line", &seg, &vertical, true, 1.5f},
+      {"ray-line", &ray, &vertical, true, 2.5f},
+      {"segment-sphere", &seg, &ball, true, -1},  // the free test's parameter
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KxGeomContact rec = poisoned();
+    EXPECT_EQ(row.own->isHitContact(row.partner, &rec), row.hit);
+    EXPECT_EQ(rec.mHit, row.hit);
+    expectNear(rec.mPos, {});
+    expectNear(rec.mNormal, {});
+    EXPECT_EQ(rec.mDistance, 0);
+    if (row.travel >= 0) EXPECT_NEAR(rec.mTravel, row.travel, 1e-5f);
+  }
+  f32 t = -7;
+  ASSERT_TRUE(isHitSphereSegmentContact(ball.mSphere, seg.mLineSegment, nullptr, &t));
+  KxGeomContact rec;
+  ASSERT_TRUE(seg.isHitContact(&ball, &rec));
+  EXPECT_EQ(rec.mTravel, t);
+  // Apart: the record says so, with the parameter of the closest point.
+  KxGeomLineSegment above = segment({0.5f, 1, 0}, {0.5f, 2, 0});
+  rec = poisoned();
+  EXPECT_FALSE(seg.isHitContact(&above, &rec));
+  EXPECT_FALSE(rec.mHit);
+  EXPECT_NEAR(rec.mTravel, 1.5f, 1e-5f);
+}

@@ -14,6 +14,7 @@
 #include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomCapsuleSweep.h"
 #include "engine/geometry/KxGeomContactXZ.h"
+#include "engine/geometry/KxGeomCylinderContact.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomLineHit.h"
 #include "engine/geometry/KxGeomOBBContact.h"
@@ -1332,6 +1333,30 @@ bool KxGeomLineSegment::isHitContact(const KxTriangle& p, KxGeomContact* out) co
   f32 t = 0;
   const bool hit = isHitTriangleSegmentContact(p, mLineSegment, nullptr, &t);
   return pathRecord(hit, t, out);
+}
+
+// ---- the cylinder's contact slots ----
+
+bool KxGeomCylinder::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  KxGeomContact rec;
+  const bool hit = isHitCylinderPointContact(mCylinder, p, rec);
+  if (out) *out = rec;
+  return hit;
+}
+bool KxGeomCylinder::isHitContact(const KxLine& p, KxGeomContact* out) const {
+  return isHitCylinderLineContact(mCylinder, p, out, nullptr);
+}
+bool KxGeomCylinder::isHitContact(const KxRay& p, KxGeomContact* out) const {
+  return isHitCylinderRayContact(mCylinder, p, out, nullptr);
+}
+bool KxGeomCylinder::isHitContact(const KxLineSegment& p, KxGeomContact* out) const {
+  return isHitCylinderSegmentContact(mCylinder, p, out, nullptr);
+}
+bool KxGeomCylinder::isHitContact(const KxSphere& p, KxGeomContact* out) const {
+  return isHitCylinderSphereContact(mCylinder, p, out, nullptr);
+}
+bool KxGeomCylinder::isHitContact(const KxCapsule& p, KxGeomContact* out) const {
+  return isHitCylinderCapsuleContact(mCylinder, p, out, nullptr);
 }
 
 // ---- the horizontal push-outs ----

@@ -349,6 +349,16 @@ class KxGeomCylinder : public KxGeomConvex {
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
 
+  // The contact tests with the cylinder's record; the point test fills a
+  // fresh record (distance FLT_MAX) first, copied out when asked for.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+
   KxCylinder mCylinder;
 };
 

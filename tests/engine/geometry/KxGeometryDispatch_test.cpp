@@ -13,6 +13,7 @@
 #include "engine/geometry/KxCollisionGjk.h"
 #include "engine/geometry/KxGeomAABBContact.h"
 #include "engine/geometry/KxGeomCapsuleContact.h"
+#include "engine/geometry/KxGeomCylinderContact.h"
 #include "engine/geometry/KxGeomOBBContact.h"
 #include "engine/geometry/KxGeomOBBPairContact.h"
 #include "engine/geometry/KxGeomSegmentHit.h"
@@ -600,4 +601,24 @@ TEST(KxGeometryDispatch, LineLikeContactRecordsHoldThePathParameter) {
   EXPECT_FALSE(seg.isHitContact(&above, &rec));
   EXPECT_FALSE(rec.mHit);
   EXPECT_NEAR(rec.mTravel, 1.5f, 1e-5f);
+}
+
+TEST(KxGeometryDispatch, TheCylinderContactSlotsAnswerWhenCalledDirectly) {
+  KxGeomCylinder c;
+  c.mCylinder = {{0, -1, 0}, {0, 1, 0}, 0.5f};
+  // The point test starts from a fresh record: a miss still hands it out.
+  KxGeomContact want, got = poisoned();
+  const bool inside = isHitCylinderPointContact(c.mCylinder, {0.2f, 0, 0}, want);
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(c.isHitContact(KxVector3(0.2f, 0, 0), &got), inside);
+  kxgeomtest::expectRecord(got, kxgeomtest::Rec{want.mPos, want.mNormal, want.mDistance, want.mTravel, want.mHit});
+  EXPECT_TRUE(c.isHitContact(KxVector3(0.2f, 0, 0), nullptr));
+  const KxSphere s{0.8f, 0, 0, 0.5f};
+  KxGeomContact ws = poisoned(), gs = poisoned();
+  EXPECT_TRUE(isHitCylinderSphereContact(c.mCylinder, s, &ws, nullptr));
+  EXPECT_TRUE(c.isHitContact(s, &gs));
+  EXPECT_TRUE(sameRecord(gs, ws));
+  // The dispatchers never reach a cylinder partner.
+  const KxGeomSphere ball = sphere(0.8f, 0, 0, 0.5f);
+  EXPECT_FALSE(ball.isHitContact(&c, &gs));
 }

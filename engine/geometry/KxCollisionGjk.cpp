@@ -1,5 +1,6 @@
 #include "engine/geometry/KxCollisionGjk.h"
 
+#include "engine/geometry/KxCollisionEpa.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
 #include "engine/geometry/KxGeometry.h"
@@ -221,6 +222,80 @@ bool KxCollisionGjk::castConvex(KxGjkPair& pair, const KxVector3& motion, KxGjkS
         p.mSupportB = p.mpB->getSupport(-d);
       },
       motion, s, outA, outB);
+}
+
+// ---- the generic convex pair ----
+
+namespace {
+
+void convexSupport(KxGjkPair& p, const KxVector3& d) {
+  p.mSupportA = p.mpA->getSupport(d);
+  p.mSupportB = p.mpB->getSupport(-d);
+}
+
+}  // namespace
+
+bool KxCollisionGjk::calcPenetration(const KxGeomConvex* a, const KxGeomConvex* b, KxGeomContact* recA,
+                                     KxGeomContact* recB) {
+  if (!a || !b) return false;
+  KxGjkPair pair;
+  pair.mpA = a;
+  pair.mpB = b;
+  return gjkPenetrationPair(*this, pair, convexSupport, a->getCenter(), b->getCenter(), recA, recB) ==
+         KX_PENETRATION_HIT;
+}
+
+namespace {
+
+// The cast from A's view along `ray` (B's motion relative to A); t = 0 is a
+// pair touching at the start. False on a miss, records then the miss.
+bool castPair(const KxCollisionGjk& solver, KxGjkPair& pair, const KxVector3& ray, const KxVector3& motionA,
+              const KxVector3& motionB, KxGeomContact* recA, KxGeomContact* recB, f32& t) {
+  KxGjkSimplex s;
+  s.reset(solver.mVertexTolerance);
+  KxGeomContact ca, cb;
+  if (!solver.castConvex(pair, ray, s, &ca, &cb)) {
+    fillContact(recA, KxVector3(), KxVector3(), 0, false, 1);
+    fillContact(recB, KxVector3(), KxVector3(), 0, false, 1);
+    return false;
+  }
+  t = ca.mTravel;
+  if (t != 0) {
+    KxVector3 pA, pB, aToB, bToA;
+    s.getClosestPoints(pA, pB, aToB, bToA, motionA * t, motionB * t);
+    fillContact(recA, pA, ca.mNormal, 0, true, t);
+    fillContact(recB, pB, cb.mNormal, 0, true, t);
+  } else {
+    if (recA) *recA = ca;
+    if (recB) *recB = cb;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool KxCollisionGjk::castGeometry(const KxGeomConvex* a, const KxGeomConvex* b, const KxVector3& motion,
+                                  KxGeomContact* recA, KxGeomContact* recB, bool penetration) {
+  if (!a || !b) return false;
+  KxGjkPair pair;
+  pair.mpA = a;
+  pair.mpB = b;
+  f32 t = 0;
+  if (!castPair(*this, pair, -motion, motion, KxVector3(), recA, recB, t)) return false;
+  if (t == 0 && penetration) calcPenetration(a, b, recA, recB);
+  return true;
+}
+
+bool KxCollisionGjk::sweepGeometry(const KxGeomConvex* a, const KxGeomConvex* b, const KxVector3& motionA,
+                                   const KxVector3& motionB, KxGeomContact* recA, KxGeomContact* recB) {
+  if (!a || !b) return false;
+  KxGjkPair pair;
+  pair.mpA = a;
+  pair.mpB = b;
+  f32 t = 0;
+  if (!castPair(*this, pair, motionB - motionA, motionA, motionB, recA, recB, t)) return false;
+  if (t == 0) return calcPenetration(a, b, recA, recB);
+  return true;
 }
 
 // ---- closest points of triangles ----

@@ -104,6 +104,23 @@ class KxCollisionGjk : public KxObject {
   bool rayCast(Pair& pair, Support&& support, const KxVector3& ray, KxGjkSimplex& simplex, KxGeomContact* outA,
                KxGeomContact* outB) const;
 
+  // The generic convex pair: both shapes grown by 0.08 in all, seen only
+  // through getSupport and getCenter (their own margins unused).
+  // Overlap: true, and with a record asked for the expansion's contact (a
+  // failed or refused expansion: false with zero points and normals,
+  // distance FLT_MAX, no hit). Apart: false, records with the closest
+  // points, the unit separation and its length.
+  bool calcPenetration(const KxGeomConvex* a, const KxGeomConvex* b, KxGeomContact* recA, KxGeomContact* recB);
+  // A moves by `motion` against B at rest. A miss gives records with travel 1
+  // and no hit; a contact the closest points at the fraction t of the motion
+  // (travel t). A pair touching at the start answers true with travel 0 and,
+  // with `penetration`, the penetration contact.
+  bool castGeometry(const KxGeomConvex* a, const KxGeomConvex* b, const KxVector3& motion, KxGeomContact* recA,
+                    KxGeomContact* recB, bool penetration);
+  // Both move; a pair touching at the start answers as calcPenetration.
+  bool sweepGeometry(const KxGeomConvex* a, const KxGeomConvex* b, const KxVector3& motionA,
+                     const KxVector3& motionB, KxGeomContact* recA, KxGeomContact* recB);
+
   // Called after each vertex the solvers add; a point to watch them from.
   const KxCollisionGjk* onSimplexUpdate(KxGjkSimplex&) const { return this; }
 

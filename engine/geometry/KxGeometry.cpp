@@ -1,16 +1,29 @@
 #include "engine/geometry/KxGeometry.h"
 
+#include <cmath>
+#include <type_traits>
+
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
 #include "engine/geometry/KxCollisionEpa.h"
+#include "engine/geometry/KxGeomAABBContact.h"
+#include "engine/geometry/KxGeomAABBPairContact.h"
 #include "engine/geometry/KxGeomBoxSweep.h"
 #include "engine/geometry/KxGeomBoxTriangleSweep.h"
+#include "engine/geometry/KxGeomCapsuleContact.h"
 #include "engine/geometry/KxGeomCapsuleSweep.h"
+#include "engine/geometry/KxGeomContactXZ.h"
+#include "engine/geometry/KxGeomCylinderContact.h"
 #include "engine/geometry/KxGeomDistance.h"
+#include "engine/geometry/KxGeomLineHit.h"
 #include "engine/geometry/KxGeomOBBContact.h"
+#include "engine/geometry/KxGeomOBBPairContact.h"
 #include "engine/geometry/KxGeomOverlap.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
+#include "engine/geometry/KxGeomRayYHit.h"
+#include "engine/geometry/KxGeomSegmentHit.h"
+#include "engine/geometry/KxGeomSphereContact.h"
 #include "engine/geometry/KxGeomSphereSweep.h"
 #include "engine/geometry/KxGeomSweepBoth.h"
 #include "engine/geometry/KxGeomTriangleContact.h"
@@ -349,6 +362,16 @@ bool KxGeomAABB::isHit(const KxOBB& p) const { return isHitAABBOBB(mAABB, p); }
 bool KxGeomAABB::isHit(const KxPlane& p) const { return isHitAABBPlane(mAABB, p); }
 bool KxGeomAABB::isHit(const KxTriangle& p) const { return isHitTriangleAABB(p, mAABB); }
 bool KxGeomAABB::isHit(const KxCylinder& p) const { return isHitCylinderAABB(p, mAABB); }
+bool KxGeomAABB::isHit(const KxVector3& p) const {
+  const KxAABB& b = mAABB;
+  return b.minpos.x <= p.x && p.x <= b.maxpos.x && b.minpos.y <= p.y && p.y <= b.maxpos.y && b.minpos.z <= p.z &&
+         p.z <= b.maxpos.z;
+}
+bool KxGeomAABB::isHit(const KxAABB& p) const {
+  const KxAABB& b = mAABB;
+  return b.minpos.x <= p.maxpos.x && b.maxpos.x >= p.minpos.x && b.minpos.y <= p.maxpos.y &&
+         b.maxpos.y >= p.minpos.y && b.minpos.z <= p.maxpos.z && b.maxpos.z >= p.minpos.z;
+}
 
 bool KxGeomCapsule::isHit(const KxVector3& p) const { return isHitCapsulePoint(mCapsule, p); }
 bool KxGeomCapsule::isHit(const KxLine& p) const { return isHitCapsuleLine(mCapsule, p); }
@@ -436,6 +459,11 @@ bool KxGeomSphere::isHit(const KxAABB& p) const { return isHitSphereAABB(p, mSph
 bool KxGeomSphere::isHit(const KxOBB& p) const { return isHitSphereOBB(mSphere, p); }
 bool KxGeomSphere::isHit(const KxTriangle& p) const { return isHitTriangleSphere(p, mSphere); }
 bool KxGeomSphere::isHit(const KxCylinder& p) const { return isHitCylinderSphere(p, mSphere); }
+bool KxGeomSphere::isHit(const KxPlane& p) const {
+  const KxSphere& s = mSphere;
+  return std::fabs(p.nx * s.x + p.ny * s.y + p.nz * s.z + p.dist) <= s.r;
+}
+bool KxGeomSphere::isHit(const KxPlaneXZ& p) const { return std::fabs(mSphere.y + p.d) <= mSphere.r; }
 
 bool KxGeomTriangle::isHit(const KxVector3& p) const { return isHitTrianglePoint(mTriangle, p, true, 0.001f); }
 bool KxGeomTriangle::isHit(const KxLine& p) const { return isHitLineTriangle(mTriangle, p); }
@@ -450,6 +478,11 @@ bool KxGeomTriangle::isHit(const KxCylinder& p) const { return isHitCylinderTria
 
 bool KxGeomRayY::isHit(const KxPlane& p) const { return isHitRayYPlane(mRayY, p); }
 bool KxGeomRayY::isHit(const KxTriangle& p) const { return isHitRayYTriangle(mRayY, p); }
+bool KxGeomRayY::isHit(const KxAABB& b) const {
+  const KxRayY& r = mRayY;
+  if (r.x < b.minpos.x || r.x > b.maxpos.x || r.z < b.minpos.z || r.z > b.maxpos.z) return false;
+  return r.dir < 0 ? r.y >= b.minpos.y : r.y <= b.maxpos.y;
+}
 
 
 // ---- KxGeomConvex ----
@@ -1086,4 +1119,561 @@ void KxGeomPlaneXZ::getAABB(KxAABB* out) const { unitBox(out); }
 void KxGeomPlaneXZ::getBoundingSphere(KxSphere* out) const { unitSphere(out); }
 void KxGeomPlaneXZ::copy(const KxGeometry* source) {
   if (auto* s = sameClass<KxGeomPlaneXZ>(source)) mPlaneXZ = s->mPlaneXZ;
+}
+
+// ---- the contact slots of the solid shapes, this shape's record only ----
+
+bool KxGeomAABB::isHitContact(const KxVector3& p, KxGeomContact* out) const { return isHitAABBPointContact(mAABB, p, out); }
+bool KxGeomAABB::isHitContact(const KxLine& p, KxGeomContact* out) const { return isHitAABBLineContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxRay& p, KxGeomContact* out) const { return isHitAABBRayContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxLineSegment& p, KxGeomContact* out) const { return isHitAABBSegmentContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxSphere& p, KxGeomContact* out) const { return isHitSphereAABBContact(p, mAABB, nullptr, out); }
+bool KxGeomAABB::isHitContact(const KxCapsule& p, KxGeomContact* out) const { return isHitAABBCapsuleContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxAABB& p, KxGeomContact* out) const { return isHitAABBAABBContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxOBB& p, KxGeomContact* out) const { return isHitAABBOBBContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitAABBPlaneContact(mAABB, p, out, nullptr); }
+bool KxGeomAABB::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const { return isHitAABBPlaneXZContact(mAABB, p, out, nullptr); }
+
+bool KxGeomCapsule::isHitContact(const KxVector3& p, KxGeomContact* out) const { return isHitCapsulePointContact(mCapsule, p, out); }
+bool KxGeomCapsule::isHitContact(const KxLine& p, KxGeomContact* out) const { return isHitCapsuleLineContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxRay& p, KxGeomContact* out) const { return isHitCapsuleRayContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxLineSegment& p, KxGeomContact* out) const { return isHitCapsuleSegmentContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxSphere& p, KxGeomContact* out) const { return isHitCapsuleSphereContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxCapsule& p, KxGeomContact* out) const { return isHitCapsuleCapsuleContact(mCapsule, p, out, nullptr); }
+bool KxGeomCapsule::isHitContact(const KxAABB& p, KxGeomContact* out) const { return isHitAABBCapsuleContact(p, mCapsule, nullptr, out); }
+bool KxGeomCapsule::isHitContact(const KxOBB& p, KxGeomContact* out) const { return isHitOBBCapsuleContact(p, mCapsule, nullptr, out); }
+bool KxGeomCapsule::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitCapsulePlaneContact(mCapsule, p, out, nullptr); }
+
+bool KxGeomOBB::isHitContact(const KxVector3& p, KxGeomContact* out) const { return isHitOBBPointContact(mOBB, p, out); }
+bool KxGeomOBB::isHitContact(const KxLine& p, KxGeomContact* out) const { return isHitOBBLineContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxRay& p, KxGeomContact* out) const { return isHitOBBRayContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxLineSegment& p, KxGeomContact* out) const { return isHitOBBSegmentContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxSphere& p, KxGeomContact* out) const { return isHitOBBSphereContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxCapsule& p, KxGeomContact* out) const { return isHitOBBCapsuleContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxAABB& p, KxGeomContact* out) const { return isHitAABBOBBContact(p, mOBB, nullptr, out); }
+bool KxGeomOBB::isHitContact(const KxOBB& p, KxGeomContact* out) const { return isHitOBBOBBContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitOBBPlaneContact(mOBB, p, out, nullptr); }
+bool KxGeomOBB::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const { return isHitOBBPlaneXZContact(mOBB, p, out, nullptr); }
+
+bool KxGeomSphere::isHitContact(const KxVector3& p, KxGeomContact* out) const { return isHitSpherePointContact(mSphere, p, out); }
+bool KxGeomSphere::isHitContact(const KxLine& p, KxGeomContact* out) const { return isHitSphereLineContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxRay& p, KxGeomContact* out) const { return isHitSphereRayContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxLineSegment& p, KxGeomContact* out) const { return isHitSphereSegmentContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxSphere& p, KxGeomContact* out) const { return isHitSphereSphereContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxCapsule& p, KxGeomContact* out) const { return isHitCapsuleSphereContact(p, mSphere, nullptr, out); }
+bool KxGeomSphere::isHitContact(const KxAABB& p, KxGeomContact* out) const { return isHitSphereAABBContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxOBB& p, KxGeomContact* out) const { return isHitOBBSphereContact(p, mSphere, nullptr, out); }
+bool KxGeomSphere::isHitContact(const KxPlane& p, KxGeomContact* out) const { return isHitSpherePlaneContact(mSphere, p, out, nullptr); }
+bool KxGeomSphere::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const { return isHitSpherePlaneXZContact(mSphere, p, out, nullptr); }
+
+// ---- the line-like shapes' contact records: the path parameter only ----
+
+namespace {
+
+bool pathRecord(bool hit, f32 t, KxGeomContact* out) {
+  fillContact(out, KxVector3(), KxVector3(), 0, hit, t);
+  return hit;
+}
+
+}  // namespace
+
+bool KxGeomLine::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqLinePoint(mLine, p, &t) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxLine& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqLineLine(mLine, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxRay& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRayLine(p, mLine, nullptr, &t, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxLineSegment& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqSegmentLine(p, mLine, nullptr, &t, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxSphere& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitSphereLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxCapsule& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitCapsuleLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxAABB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitAABBLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxOBB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitOBBLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxPlane& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitLinePlaneContact(mLine, p, &t, nullptr);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLine::isHitContact(const KxTriangle& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitTriangleLineContact(p, mLine, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+
+bool KxGeomRay::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRayPoint(mRay, p, &t) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxLine& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRayLine(mRay, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxRay& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRayRay(mRay, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxLineSegment& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRaySegment(mRay, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxSphere& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitSphereRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxCapsule& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitCapsuleRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxAABB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitAABBRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxOBB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitOBBRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxPlane& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitRayPlaneContact(mRay, p, &t, nullptr);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomRay::isHitContact(const KxTriangle& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitTriangleRayContact(p, mRay, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+
+bool KxGeomLineSegment::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getClosestPointSegment(mLineSegment, p, &t) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxLine& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqSegmentLine(mLineSegment, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxRay& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqRaySegment(p, mLineSegment, nullptr, &t, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxLineSegment& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = getDistSqSegmentSegment(mLineSegment, p, &t, nullptr, 0.001f) < KX_FLT_EPSILON;
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxSphere& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitSphereSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxCapsule& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitCapsuleSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxAABB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitAABBSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxOBB& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitOBBSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxPlane& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitPlaneSegmentContact(p, mLineSegment, nullptr, nullptr, nullptr, &t, true);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxPlaneXZ& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitSegmentPlaneXZContact(mLineSegment, p, &t, nullptr);
+  return pathRecord(hit, t, out);
+}
+bool KxGeomLineSegment::isHitContact(const KxTriangle& p, KxGeomContact* out) const {
+  f32 t = 0;
+  const bool hit = isHitTriangleSegmentContact(p, mLineSegment, nullptr, &t);
+  return pathRecord(hit, t, out);
+}
+
+// ---- the cylinder's contact slots ----
+
+bool KxGeomCylinder::isHitContact(const KxVector3& p, KxGeomContact* out) const {
+  KxGeomContact rec;
+  const bool hit = isHitCylinderPointContact(mCylinder, p, rec);
+  if (out) *out = rec;
+  return hit;
+}
+bool KxGeomCylinder::isHitContact(const KxLine& p, KxGeomContact* out) const {
+  return isHitCylinderLineContact(mCylinder, p, out, nullptr);
+}
+bool KxGeomCylinder::isHitContact(const KxRay& p, KxGeomContact* out) const {
+  return isHitCylinderRayContact(mCylinder, p, out, nullptr);
+}
+bool KxGeomCylinder::isHitContact(const KxLineSegment& p, KxGeomContact* out) const {
+  return isHitCylinderSegmentContact(mCylinder, p, out, nullptr);
+}
+bool KxGeomCylinder::isHitContact(const KxSphere& p, KxGeomContact* out) const {
+  return isHitCylinderSphereContact(mCylinder, p, out, nullptr);
+}
+bool KxGeomCylinder::isHitContact(const KxCapsule& p, KxGeomContact* out) const {
+  return isHitCylinderCapsuleContact(mCylinder, p, out, nullptr);
+}
+
+// ---- the horizontal push-outs ----
+
+bool KxGeomAABB::getPenetration(const KxSphere& p, KxGeomContact* out) const {
+  return isHitAABBSphereContactXZ(mAABB, p, out, nullptr);
+}
+bool KxGeomAABB::getPenetration(const KxCapsule& p, KxGeomContact* out) const {
+  return isHitCapsuleAABBContactXZ(p, mAABB, nullptr, out);
+}
+bool KxGeomCapsule::getPenetration(const KxSphere& p, KxGeomContact* out) const {
+  return isHitCapsuleSphereContactXZ(mCapsule, p, out, nullptr);
+}
+bool KxGeomCapsule::getPenetration(const KxCapsule& p, KxGeomContact* out) const {
+  return isHitCapsuleCapsuleContactXZ(mCapsule, p, out, nullptr);
+}
+bool KxGeomCapsule::getPenetration(const KxAABB& p, KxGeomContact* out) const {
+  return isHitCapsuleAABBContactXZ(mCapsule, p, out, nullptr);
+}
+bool KxGeomCapsule::getPenetration(const KxOBB& p, KxGeomContact* out) const {
+  return isHitCapsuleOBBContactXZ(mCapsule, p, out, nullptr);
+}
+bool KxGeomOBB::getPenetration(const KxSphere& p, KxGeomContact* out) const {
+  return isHitOBBSphereContactXZ(mOBB, p, out, nullptr);
+}
+bool KxGeomOBB::getPenetration(const KxCapsule& p, KxGeomContact* out) const {
+  return isHitCapsuleOBBContactXZ(p, mOBB, nullptr, out);
+}
+bool KxGeomSphere::getPenetration(const KxSphere& p, KxGeomContact* out) const {
+  return isHitSphereSphereContactXZ(mSphere, p, out, nullptr);
+}
+bool KxGeomSphere::getPenetration(const KxCapsule& p, KxGeomContact* out) const {
+  return isHitCapsuleSphereContactXZ(p, mSphere, nullptr, out);
+}
+bool KxGeomSphere::getPenetration(const KxAABB& p, KxGeomContact* out) const {
+  return isHitAABBSphereContactXZ(p, mSphere, nullptr, out);
+}
+bool KxGeomSphere::getPenetration(const KxOBB& p, KxGeomContact* out) const {
+  return isHitOBBSphereContactXZ(p, mSphere, nullptr, out);
+}
+
+// ---- the line and rays cast along themselves ----
+
+bool KxGeomLine::getContact(const KxSphere& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitLineSphere(mLine, p, nullptr, out, nullptr);
+}
+bool KxGeomLine::getContact(const KxCapsule& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitLineCapsule(mLine, p, nullptr, out, nullptr);
+}
+bool KxGeomLine::getContact(const KxAABB& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitLineAABB(mLine, p, nullptr, out, nullptr);
+}
+bool KxGeomLine::getContact(const KxOBB& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitLineOBB(mLine, p, nullptr, out, nullptr);
+}
+bool KxGeomLine::getContact(const KxPlane& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitLinePlane(mLine, p, nullptr, out, nullptr);
+}
+bool KxGeomLine::getContact(const KxTriangle& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitLineTriangle(mLine, p, nullptr, out, nullptr);
+}
+bool KxGeomRay::getContact(const KxSphere& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRaySphere(mRay, p, nullptr, out, nullptr);
+}
+bool KxGeomRay::getContact(const KxCapsule& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayCapsule(mRay, p, nullptr, out, nullptr);
+}
+bool KxGeomRay::getContact(const KxAABB& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayAABB(mRay, p, nullptr, out, nullptr);
+}
+bool KxGeomRay::getContact(const KxOBB& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayOBB(mRay, p, nullptr, out, nullptr);
+}
+bool KxGeomRay::getContact(const KxPlane& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayPlane(mRay, p, nullptr, out, nullptr);
+}
+bool KxGeomRay::getContact(const KxPlaneXZ& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayPlaneXZ(mRay, p, nullptr, out, nullptr);
+}
+bool KxGeomRay::getContact(const KxTriangle& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayTriangle(mRay, p, nullptr, out, nullptr);
+}
+bool KxGeomRayY::getContact(const KxSphere& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayYSphere(mRayY, p, nullptr, out, nullptr);
+}
+bool KxGeomRayY::getContact(const KxCapsule& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayYCapsule(mRayY, p, nullptr, out, nullptr);
+}
+bool KxGeomRayY::getContact(const KxAABB& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayYAABB(mRayY, p, nullptr, out, nullptr);
+}
+bool KxGeomRayY::getContact(const KxOBB& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayYOBB(mRayY, p, nullptr, out, nullptr);
+}
+bool KxGeomRayY::getContact(const KxPlaneXZ& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitRayYPlaneXZ(mRayY, p, nullptr, out, nullptr);
+}
+bool KxGeomRayY::getContact(const KxTriangle& p, const KxVector3&, KxGeomContact* out) const {
+  return isHitRayYTriangle(mRayY, p, nullptr, out, nullptr);
+}
+bool KxGeomRayY::getContact(const KxPlane& p, const KxVector3&, KxGeomContact* out) const {
+  const KxRayY& r = mRayY;
+  const f32 den = r.dir * p.ny;
+  if (std::fabs(den) < 0.00001f) return false;
+  const f32 s = p.nx * r.x + p.ny * r.y + p.nz * r.z + p.dist;
+  const f32 t = -s / den;
+  if (t < 0) return false;
+  const KxVector3 n(p.nx, p.ny, p.nz);
+  fillContact(out, KxVector3(r.x, r.y + r.dir * t, r.z), s >= 0 ? -n : n, 0, true, t);
+  return true;
+}
+
+// ---- the segment's casts along itself ----
+
+bool KxGeomLineSegment::getContact(const KxSphere& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitSegmentSphere(mLineSegment, p, nullptr, out, nullptr);
+}
+bool KxGeomLineSegment::getContact(const KxCapsule& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitSegmentCapsule(mLineSegment, p, nullptr, out, nullptr);
+}
+bool KxGeomLineSegment::getContact(const KxAABB& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitSegmentAABB(mLineSegment, p, nullptr, out, nullptr);
+}
+bool KxGeomLineSegment::getContact(const KxOBB& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitSegmentOBB(mLineSegment, p, nullptr, out, nullptr);
+}
+bool KxGeomLineSegment::getContact(const KxPlane& p, const KxVector3&, KxGeomContact* out) const {
+  const KxVector3 n(p.nx, p.ny, p.nz);
+  const KxVector3 dir = mLineSegment.p1 - mLineSegment.p0;
+  const f32 den = n.dot(dir);
+  if (std::fabs(den) < 0.00001f) return false;
+  const f32 s = n.dot(mLineSegment.p0) + p.dist;
+  const f32 t = -s / den;
+  if (t < 0 || t > 1) return false;
+  fillContact(out, mLineSegment.p0 + dir * t, s >= 0 ? -n : n, 0, true, dir.length() * t);
+  return true;
+}
+bool KxGeomLineSegment::getContact(const KxPlaneXZ& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitSegmentPlaneXZ(mLineSegment, p, nullptr, out, nullptr);
+}
+bool KxGeomLineSegment::getContact(const KxTriangle& p, const KxVector3&, KxGeomContact* out) const {
+  return getHitSegmentTriangle(mLineSegment, p, nullptr, out, nullptr);
+}
+
+// ---- the dispatchers ----
+
+namespace {
+
+// The partner as the class that holds its code's value; null when its class
+// and code disagree, so a value is never read from the wrong layout.
+template <class T>
+const T* partnerAs(const KxGeometry* partner) {
+  return sameClass<T>(partner);
+}
+
+bool isLineLike(u32 type) { return type >= KX_GEOM_LINE && type <= KX_GEOM_RAY; }
+
+// The codes the convex solver can see through their support function.
+const KxGeomConvex* convexSelf(const KxGeometry* self) {
+  switch (self->getType()) {
+    case KX_GEOM_LINE_SEGMENT:
+    case KX_GEOM_SPHERE:
+    case KX_GEOM_CAPSULE:
+    case KX_GEOM_AABB:
+    case KX_GEOM_OBB:
+    case KX_GEOM_CONVEX:
+    case KX_GEOM_TRIANGLE:
+    case KX_GEOM_LINE_SWEPT_SPHERE: return partnerAs<KxGeomConvex>(self);
+    default: return nullptr;
+  }
+}
+
+// Calls f with the partner's value for the codes whose value every family
+// reads the same way; false for the others and for a class that disagrees.
+template <class F>
+bool withValue(const KxGeometry* partner, F&& f) {
+  switch (partner->getType()) {
+    case KX_GEOM_LINE:
+      if (auto* p = partnerAs<KxGeomLine>(partner)) return f(p->mLine);
+      return false;
+    case KX_GEOM_LINE_SEGMENT:
+      if (auto* p = partnerAs<KxGeomLineSegment>(partner)) return f(p->mLineSegment);
+      return false;
+    case KX_GEOM_RAY:
+      if (auto* p = partnerAs<KxGeomRay>(partner)) return f(p->mRay);
+      return false;
+    case KX_GEOM_PLANE:
+      if (auto* p = partnerAs<KxGeomPlane>(partner)) return f(p->mPlane);
+      return false;
+    case KX_GEOM_SPHERE:
+      if (auto* p = partnerAs<KxGeomSphere>(partner)) return f(p->mSphere);
+      return false;
+    case KX_GEOM_CAPSULE:
+    case KX_GEOM_LINE_SWEPT_SPHERE:
+      // A swept sphere answers the static families as the capsule it spans.
+      if (auto* p = partnerAs<KxGeomCapsule>(partner)) return f(p->mCapsule);
+      return false;
+    case KX_GEOM_AABB:
+      if (auto* p = partnerAs<KxGeomAABB>(partner)) return f(p->mAABB);
+      return false;
+    case KX_GEOM_OBB:
+      if (auto* p = partnerAs<KxGeomOBB>(partner)) return f(p->mOBB);
+      return false;
+    case KX_GEOM_TRIANGLE:
+      if (auto* p = partnerAs<KxGeomTriangle>(partner)) return f(p->mTriangle);
+      return false;
+    case KX_GEOM_PLANE_XZ:
+      if (auto* p = partnerAs<KxGeomPlaneXZ>(partner)) return f(p->mPlaneXZ);
+      return false;
+    default: return false;
+  }
+}
+
+const KxGeomConvex* convexPartner(const KxGeometry* partner) {
+  return partner->getType() == KX_GEOM_CONVEX ? partnerAs<KxGeomConvex>(partner) : nullptr;
+}
+
+}  // namespace
+
+bool KxGeometry::isHit(const KxGeometry* partner) const {
+  if (!partner) return false;
+  if (partner->getType() == KX_GEOM_CONVEX) {
+    const KxGeomConvex* self = convexSelf(this);
+    const KxGeomConvex* other = convexPartner(partner);
+    if (!self || !other) return false;
+    KxCollisionGjk solver(64, 0.002f, 0.001f, 0.001f);
+    return solver.calcPenetration(self, other, nullptr, nullptr);
+  }
+  return withValue(partner, [&](const auto& value) { return isHit(value); });
+}
+
+bool KxGeometry::isHitContact(const KxGeometry* partner, KxGeomContact* out) const {
+  if (!partner) return false;
+  if (partner->getType() == KX_GEOM_CONVEX) {
+    const KxGeomConvex* self = convexSelf(this);
+    const KxGeomConvex* other = convexPartner(partner);
+    if (!self || !other) return false;
+    KxCollisionGjk solver(64, 0.002f, 0.001f, 0.001f);
+    return solver.calcPenetration(self, other, out, nullptr);
+  }
+  return withValue(partner, [&](const auto& value) { return isHitContact(value, out); });
+}
+
+bool KxGeometry::getPenetration(const KxGeometry* partner, KxGeomContact* out) const {
+  if (!partner) return false;
+  switch (partner->getType()) {
+    case KX_GEOM_SPHERE:
+    case KX_GEOM_CAPSULE:
+    case KX_GEOM_AABB:
+    case KX_GEOM_OBB: break;
+    // The capsule a swept sphere spans, as a boolean: its record is left alone.
+    case KX_GEOM_LINE_SWEPT_SPHERE: out = nullptr; break;
+    default: return false;
+  }
+  return withValue(partner, [&](const auto& value) {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, KxSphere> || std::is_same_v<T, KxCapsule> || std::is_same_v<T, KxAABB> ||
+                  std::is_same_v<T, KxOBB>)
+      return getPenetration(value, out);
+    else
+      return false;
+  });
+}
+
+bool KxGeometry::getContact(const KxGeometry* partner, const KxVector3& motion, KxGeomContact* out) const {
+  if (!partner) return false;
+  const u32 type = partner->getType();
+  if (isLineLike(type)) {
+    // The line-like shape's slot runs, its path instead of the motion; once
+    // only, since a line-like pair would swap back for ever.
+    if (isLineLike(mType)) return false;
+    return partner->getContact(this, motion, out);
+  }
+  if (type == KX_GEOM_CONVEX) {
+    const KxGeomConvex* self = convexSelf(this);
+    const KxGeomConvex* other = convexPartner(partner);
+    if (!self || !other) return false;
+    KxCollisionGjk solver(64, 0.002f, 0.001f, 0.001f);
+    return solver.castGeometry(self, other, motion, out, nullptr, true);
+  }
+  return withValue(partner, [&](const auto& value) {
+    using T = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<T, KxSphere> || std::is_same_v<T, KxCapsule> || std::is_same_v<T, KxAABB> ||
+                  std::is_same_v<T, KxOBB> || std::is_same_v<T, KxPlane> || std::is_same_v<T, KxPlaneXZ> ||
+                  std::is_same_v<T, KxTriangle>)
+      return getContact(value, motion, out);
+    else
+      return false;
+  });
+}
+
+bool KxGeometry::sweep(const KxGeometry* partner, const KxVector3& motion, const KxVector3& partnerMotion,
+                       KxGeomContact* out, KxGeomContact* partnerOut) const {
+  if (!partner) return false;
+  switch (partner->getType()) {
+    case KX_GEOM_SPHERE:
+      if (auto* p = partnerAs<KxGeomSphere>(partner)) return sweep(p->mSphere, motion, partnerMotion, out, partnerOut);
+      return false;
+    case KX_GEOM_CAPSULE:
+      if (auto* p = partnerAs<KxGeomCapsule>(partner))
+        return sweep(p->mCapsule, motion, partnerMotion, out, partnerOut);
+      return false;
+    case KX_GEOM_LINE_SWEPT_SPHERE:
+      // The sphere at p0 moving along its own segment; the motion passed for
+      // the partner is not its path.
+      if (auto* p = partnerAs<KxGeomLineSweptSphere>(partner)) {
+        const KxCapsule& c = p->mCapsule;
+        return sweep(KxSphere{c.p0.x, c.p0.y, c.p0.z, c.r}, motion, c.p1 - c.p0, out, partnerOut);
+      }
+      return false;
+    case KX_GEOM_CONVEX: {
+      const KxGeomConvex* self = convexSelf(this);
+      const KxGeomConvex* other = convexPartner(partner);
+      if (!self || !other) return false;
+      KxCollisionGjk solver(64, 0.002f, 0.001f, 0.001f);
+      return solver.sweepGeometry(self, other, motion, partnerMotion, out, partnerOut);
+    }
+    default: return false;
+  }
 }

@@ -106,6 +106,20 @@ class KxGeometry : public KxObject {
   virtual bool sweep(const KxCapsule& partner, const KxVector3& motion, const KxVector3& partnerMotion,
                      KxGeomContact* out, KxGeomContact* partnerOut) const;  // 48
 
+  // The five dispatchers: the partner's code picks the slot and its value is
+  // passed (an XZ plane as its float). A null partner, a code without a slot
+  // in that family, or a partner whose class does not hold that code's value
+  // answers false. A generic convex partner (code 10) goes to the convex
+  // solver when this shape's code is one it can see.
+  bool isHit(const KxGeometry* partner) const;
+  bool isHitContact(const KxGeometry* partner, KxGeomContact* out) const;
+  bool getPenetration(const KxGeometry* partner, KxGeomContact* out) const;
+  // A line-like partner (codes 1-3) swaps the pair once, so the record is
+  // the line-like shape's view; two line-like shapes answer false.
+  bool getContact(const KxGeometry* partner, const KxVector3& motion, KxGeomContact* out) const;
+  bool sweep(const KxGeometry* partner, const KxVector3& motion, const KxVector3& partnerMotion, KxGeomContact* out,
+             KxGeomContact* partnerOut) const;
+
  protected:
   explicit KxGeometry(u32 type) : mType(type) {}
 
@@ -185,6 +199,26 @@ class KxGeomAABB : public KxGeomConvex {
   bool isHit(const KxPlane& partner) const override;
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
+  // Bounds included on every axis: touching counts.
+  bool isHit(const KxVector3& point) const override;
+  bool isHit(const KxAABB& partner) const override;
+
+  // The horizontal push-out that separates the pair (y = 0).
+  using KxGeometry::getPenetration;
+  bool getPenetration(const KxSphere& partner, KxGeomContact* out) const override;
+  bool getPenetration(const KxCapsule& partner, KxGeomContact* out) const override;
+
+  // The contact tests with this shape's record only.
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlaneXZ& partner, KxGeomContact* out) const override;
 
   KxAABB mAABB;
 };
@@ -237,6 +271,24 @@ class KxGeomCapsule : public KxGeomConvex {
   bool isHit(const KxPlane& partner) const override;
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
+
+  // The horizontal push-out that separates the pair (y = 0).
+  using KxGeometry::getPenetration;
+  bool getPenetration(const KxSphere& partner, KxGeomContact* out) const override;
+  bool getPenetration(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool getPenetration(const KxAABB& partner, KxGeomContact* out) const override;
+  bool getPenetration(const KxOBB& partner, KxGeomContact* out) const override;
+
+  // The contact tests with this shape's record only.
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
 
   KxCapsule mCapsule;
 
@@ -297,6 +349,16 @@ class KxGeomCylinder : public KxGeomConvex {
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
 
+  // The contact tests with the cylinder's record; the point test fills a
+  // fresh record (distance FLT_MAX) first, copied out when asked for.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+
   KxCylinder mCylinder;
 };
 
@@ -330,6 +392,33 @@ class KxGeomLineSegment : public KxGeomConvex {
   bool isHit(const KxPlane& partner) const override;
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
+
+  // The segment is its own path: the motion is not used, and the record's
+  // travel is the length from p0 to the first crossing.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  // A crossing within the segment; |n . (p1 - p0)| below 0.00001 never hits.
+  bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+
+  // Records hold the position along this shape's path as travel only; the
+  // distance helpers touch below FLT_EPSILON squared.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlaneXZ& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
 
   KxLineSegment mLineSegment;
 };
@@ -395,6 +484,23 @@ class KxGeomOBB : public KxGeomConvex {
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
 
+  // The horizontal push-out that separates the pair (y = 0).
+  using KxGeometry::getPenetration;
+  bool getPenetration(const KxSphere& partner, KxGeomContact* out) const override;
+  bool getPenetration(const KxCapsule& partner, KxGeomContact* out) const override;
+
+  // The contact tests with this shape's record only.
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlaneXZ& partner, KxGeomContact* out) const override;
+
   KxOBB mOBB;
 };
 
@@ -447,6 +553,28 @@ class KxGeomSphere : public KxGeomConvex {
   bool isHit(const KxOBB& partner) const override;
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
+  // |n . c + dist| <= r, for the XZ plane |c.y + d| <= r.
+  bool isHit(const KxPlane& partner) const override;
+  bool isHit(const KxPlaneXZ& partner) const override;
+
+  // The horizontal push-out that separates the pair (y = 0).
+  using KxGeometry::getPenetration;
+  bool getPenetration(const KxSphere& partner, KxGeomContact* out) const override;
+  bool getPenetration(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool getPenetration(const KxAABB& partner, KxGeomContact* out) const override;
+  bool getPenetration(const KxOBB& partner, KxGeomContact* out) const override;
+
+  // The contact tests with this shape's record only.
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlaneXZ& partner, KxGeomContact* out) const override;
 
   KxSphere mSphere;
 };
@@ -543,6 +671,29 @@ class KxGeomLine : public KxGeometry {
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
 
+  // The line is its own path: the motion is not used, travel is along it.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+
+  // Records hold the position along this shape's path as travel only; the
+  // distance helpers touch below FLT_EPSILON squared.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
   KxLine mLine;
 };
 
@@ -599,6 +750,30 @@ class KxGeomRay : public KxGeometry {
   bool isHit(const KxTriangle& partner) const override;
   bool isHit(const KxCylinder& partner) const override;
 
+  // The ray is its own path: the motion is not used, travel is along it.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
+
+  // Records hold the position along this shape's path as travel only; the
+  // distance helpers touch below FLT_EPSILON squared.
+  using KxGeometry::isHitContact;
+  bool isHitContact(const KxVector3& point, KxGeomContact* out) const override;
+  bool isHitContact(const KxLine& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxRay& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxLineSegment& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxSphere& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxCapsule& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxAABB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxOBB& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxPlane& partner, KxGeomContact* out) const override;
+  bool isHitContact(const KxTriangle& partner, KxGeomContact* out) const override;
+
   KxRay mRay;
 };
 
@@ -617,6 +792,20 @@ class KxGeomRayY : public KxGeometry {
   using KxGeometry::isHit;
   bool isHit(const KxPlane& partner) const override;
   bool isHit(const KxTriangle& partner) const override;
+  // Inside the box's x and z bounds (included) and not starting beyond it
+  // along its direction; the ray has no end.
+  bool isHit(const KxAABB& partner) const override;
+
+  // Along the ray itself (the motion unused); the plane by its own crossing,
+  // |dir n.y| below 0.00001 never hits.
+  using KxGeometry::getContact;
+  bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
 
   KxRayY mRayY;
 };

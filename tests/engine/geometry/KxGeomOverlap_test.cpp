@@ -310,8 +310,10 @@ TEST(GeomOverlap, TheClassesBooleanSlotsForwardWithTheirArgumentOrders) {
   EXPECT_TRUE(rayY.isHit(KxTriangle{{-2, 0, -2}, {2, 0, -2}, {-2, 0, 2}}));
   EXPECT_FALSE(rayY.isHit(tri.mTriangle));
   EXPECT_TRUE(rayY.isHit(KxPlane{0, 1, 0, 1}));
-  // The sphere's plane slots are its own tests, not this family's.
-  EXPECT_FALSE(sphere.isHit(KxPlane{0, 1, 0, 0}));
+  // The sphere's plane slots are its own tests (|n . c + dist| <= r), not this family's.
+  EXPECT_TRUE(sphere.isHit(KxPlane{0, 1, 0, 0}));
+  EXPECT_TRUE(sphere.isHit(KxPlane{0, 1, 0, -1}));
+  EXPECT_FALSE(sphere.isHit(KxPlane{0, 1, 0, -1.01f}));
 }
 
 TEST(GeomOverlap, NonFiniteShapesAnswerWithoutFaults) {

@@ -120,6 +120,15 @@ class uAppGUI : public uGUI {
                         name ? name : "");
     return i;
   }
+  // The layout's instance `id` as a T; a loaded layout that lacks it is
+  // reported (a panel whose layout file is missing stays empty, unreported).
+  template <class T>
+  T* findLayoutInstance(s32 id) const {
+    T* i = kxCast<T>(getInstance(u32(id)));
+    if (!i && getResource())
+      nativeDebugPrintf(KX_DEBUG_ERROR, "uAppGUI::getObject() Instance is null.\n%s:id=%d\n", T::DTI.getName(), id);
+    return i;
+  }
   template <class T>
   static T* getChildObj(cGUIObject* parent, s32 id) {
     cGUIObjChildAnimationRoot* c = kxCast<cGUIObjChildAnimationRoot>(parent);

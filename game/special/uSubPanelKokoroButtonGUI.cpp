@@ -161,15 +161,7 @@ uKokoroScope* uSubPanelKokoroButtonGUI::getScope() const {
 
 void uSubPanelKokoroButtonGUI::setup() {
   uSubPanelBaseGUI::setup();
-  // Without the layout file there is nothing to look for: the panel stays empty.
-  const bool loaded = getResource() != nullptr;
-  auto take = [&](s32 id) {
-    cGUIInstAnimation* i = kxCast<cGUIInstAnimation>(getInstance(u32(id)));
-    if (!i && loaded)
-      nativeDebugPrintf(KX_DEBUG_ERROR, "uAppGUI::getObject() Instance is null.\n%s:id=%d\n",
-                        cGUIInstAnimation::DTI.getName(), id);
-    return i;
-  };
+  auto take = [this](s32 id) { return findLayoutInstance<cGUIInstAnimation>(id); };
   mpInstShade = take(INST_SHADE);
   mpInstGrid = take(INST_GRID);
   mpInstFrame = take(INST_FRAME);

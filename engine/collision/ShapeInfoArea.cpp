@@ -287,11 +287,7 @@ bool ShapeInfoArea::isHitGeometry(const KxGeometry* geometry) const {
   return false;
 }
 
-bool ShapeInfoArea::isHitAABB(const KxAABB& box) const {
-  const KxAABB own = getAABB();
-  return !(own.minpos.x > box.maxpos.x) && !(own.maxpos.x < box.minpos.x) && !(own.minpos.y > box.maxpos.y) &&
-         !(own.maxpos.y < box.minpos.y) && !(own.minpos.z > box.maxpos.z) && !(own.maxpos.z < box.minpos.z);
-}
+bool ShapeInfoArea::isHitAABB(const KxAABB& box) const { return isBoxOverlap(getAABB(), box); }
 
 bool ShapeInfoArea::isHitContactPoint(const KxVector3& q, KxGeomContact* out) const {
   KxGeomContact local;
@@ -349,24 +345,6 @@ bool ShapeInfoArea::isHitContactPoint(const KxVector3& q, KxGeomContact* out) co
 
 // ---- record ----
 
-namespace {
-
-f32 getF32(const u8* raw, u32 at) {
-  f32 v;
-  std::memcpy(&v, raw + at, 4);
-  return v;
-}
-void putF32(u8* raw, u32 at, f32 v) { std::memcpy(raw + at, &v, 4); }
-KxVector3 getPoint(const u8* raw, u32 at) { return {getF32(raw, at), getF32(raw, at + 4), getF32(raw, at + 8)}; }
-void putPoint(u8* raw, u32 at, const KxVector3& p) {
-  putF32(raw, at, p.x);
-  putF32(raw, at + 4, p.y);
-  putF32(raw, at + 8, p.z);
-  putF32(raw, at + 12, 0);
-}
-
-}  // namespace
-
 void ShapeInfoArea::foldNegativeHeight() {
   if (!(mHeight < 0)) return;
   mBottom += mHeight;
@@ -375,33 +353,30 @@ void ShapeInfoArea::foldNegativeHeight() {
 }
 
 bool ShapeInfoArea::readBinary(KxStreamReader* reader) {
-  if (!reader || !reader->hasBytes(AreaRecord::SIZE)) return false;
-  ShapeInfoBase::readBinary(reader);
-  // The buffer is indexed by record offsets; the base part is already read.
+  using namespace record;
   u8 raw[AreaRecord::SIZE];
-  reader->read(raw + AreaRecord::HEIGHT, AreaRecord::SIZE - AreaRecord::HEIGHT);
+  if (!readRecord(reader, raw, AreaRecord::SIZE)) return false;
   mHeight = getF32(raw, AreaRecord::HEIGHT);
   mBottom = getF32(raw, AreaRecord::BOTTOM);
   for (u32 i = 0; i < 4; ++i) mVertex[i] = getPoint(raw, AreaRecord::VERTEX + i * ShapeRecord::POINT_SIZE);
   mConcaveCrossPos = getPoint(raw, AreaRecord::CROSS_POS);
   mFlgConvex = raw[AreaRecord::CONVEX] != 0;
-  std::memcpy(&mConcaveStatus, raw + AreaRecord::STATUS, 4);
+  mConcaveStatus = getU32(raw, AreaRecord::STATUS);
   foldNegativeHeight();
   return true;
 }
 
 void ShapeInfoArea::writeBinary(KxStreamWriter* writer) {
-  if (!writer) return;
+  using namespace record;
   foldNegativeHeight();
-  ShapeInfoBase::writeBinary(writer);
   u8 raw[AreaRecord::SIZE];
   putF32(raw, AreaRecord::HEIGHT, mHeight);
   putF32(raw, AreaRecord::BOTTOM, mBottom);
   for (u32 i = 0; i < 4; ++i) putPoint(raw, AreaRecord::VERTEX + i * ShapeRecord::POINT_SIZE, mVertex[i]);
   putPoint(raw, AreaRecord::CROSS_POS, mConcaveCrossPos);
   raw[AreaRecord::CONVEX] = mFlgConvex ? 1 : 0;
-  std::memcpy(raw + AreaRecord::STATUS, &mConcaveStatus, 4);
-  writer->write(raw + AreaRecord::HEIGHT, AreaRecord::SIZE - AreaRecord::HEIGHT);
+  putU32(raw, AreaRecord::STATUS, mConcaveStatus);
+  writeRecord(writer, raw, AreaRecord::SIZE);
 }
 
 // ---- bounds and centre ----

@@ -29,24 +29,31 @@ bool ShapeInfoBase::isHitGeometry(const KxGeometry*) const { return false; }
 bool ShapeInfoBase::isHitAABB(const KxAABB&) const { return false; }
 bool ShapeInfoBase::isHitContactPoint(const KxVector3&, KxGeomContact*) const { return false; }
 
-bool ShapeInfoBase::readBinary(KxStreamReader* reader) {
-  if (!reader || !reader->hasBytes(ShapeRecord::SIZE)) return false;
-  u8 raw[ShapeRecord::SIZE];
-  reader->read(raw, ShapeRecord::SIZE);
-  f32 decay;
-  std::memcpy(&decay, raw + ShapeRecord::DECAY, 4);
+bool ShapeInfoBase::readRecord(KxStreamReader* reader, u8* raw, u32 size) {
+  if (!reader || !reader->hasBytes(size)) return false;
+  reader->read(raw, size);
+  const f32 decay = record::getF32(raw, ShapeRecord::DECAY);
   // A NaN here would make every weight NaN; 1 is the hard step.
   mDecay = std::isfinite(decay) ? decay : 1.0f;
   mIsNativeData = raw[ShapeRecord::NATIVE_FLAG] == 1;
   return true;
 }
 
-void ShapeInfoBase::writeBinary(KxStreamWriter* writer) {
+void ShapeInfoBase::writeRecord(KxStreamWriter* writer, u8* raw, u32 size) const {
   if (!writer) return;
-  u8 raw[ShapeRecord::SIZE];
-  std::memcpy(raw + ShapeRecord::DECAY, &mDecay, 4);
+  record::putF32(raw, ShapeRecord::DECAY, mDecay);
   raw[ShapeRecord::NATIVE_FLAG] = mIsNativeData ? 1 : 0;
-  writer->write(raw, ShapeRecord::SIZE);
+  writer->write(raw, size);
+}
+
+bool ShapeInfoBase::readBinary(KxStreamReader* reader) {
+  u8 raw[ShapeRecord::SIZE];
+  return readRecord(reader, raw, ShapeRecord::SIZE);
+}
+
+void ShapeInfoBase::writeBinary(KxStreamWriter* writer) {
+  u8 raw[ShapeRecord::SIZE];
+  writeRecord(writer, raw, ShapeRecord::SIZE);
 }
 
 KxAABB ShapeInfoBase::getAABB() const { return {}; }
@@ -82,6 +89,28 @@ void ShapeInfoBase::transformQuatTo(ShapeInfoBase* target, const KxQuaternion& q
 }
 
 f32 ShapeInfoBase::getDecayRate(const KxVector3&) const { return 0; }
+
+bool ShapeInfoBase::isInsideBox(const KxAABB& b, const KxVector3& p) {
+  return b.minpos.x <= p.x && p.x <= b.maxpos.x && b.minpos.y <= p.y && p.y <= b.maxpos.y && b.minpos.z <= p.z &&
+         p.z <= b.maxpos.z;
+}
+
+bool ShapeInfoBase::isBoxOverlap(const KxAABB& a, const KxAABB& b) {
+  return !(a.minpos.x > b.maxpos.x) && !(a.maxpos.x < b.minpos.x) && !(a.minpos.y > b.maxpos.y) &&
+         !(a.maxpos.y < b.minpos.y) && !(a.minpos.z > b.maxpos.z) && !(a.maxpos.z < b.minpos.z);
+}
+
+f32 ShapeInfoBase::getStraightDecay(f32 distSq, f32 spanSq) {
+  if (!(distSq < spanSq) || !(spanSq > 0)) return 0.0f;
+  const f32 w = 1.0f - std::sqrt(distSq) / std::sqrt(spanSq);
+  return w > 0 ? w : 0.0f;
+}
+
+f32 ShapeInfoBase::getRadialDecay(f32 dist, f32 inner, f32 outer) {
+  const f32 w = 1.0f - (dist - inner) / (outer - inner);
+  if (!(w > 0)) return 0.0f;
+  return w < 1 ? w : 1.0f;
+}
 
 KxMatrix ShapeInfoBase::getEulerMatrix(const KxVector3& angles) {
   KxMatrix m;

@@ -7,6 +7,8 @@
 //
 // Queries are const, allocate nothing and may run on any thread; the moves
 // change only the shape they are called on (or the target of a To form).
+#include <cstring>
+
 #include "engine/core/KxObject.h"
 #include "engine/core/KxShape.h"
 #include "engine/geometry/KxGeomContact.h"
@@ -43,6 +45,29 @@ struct ShapeRecord {
   static constexpr u32 POINT_SIZE = 16;
 };
 static_assert(ShapeRecord::NATIVE_FLAG == ShapeRecord::DECAY + 4 && ShapeRecord::SIZE == ShapeRecord::NATIVE_FLAG + 1);
+
+// Values of a record held in a buffer indexed by record offsets.
+namespace record {
+inline f32 getF32(const u8* raw, u32 at) {
+  f32 v;
+  std::memcpy(&v, raw + at, 4);
+  return v;
+}
+inline u32 getU32(const u8* raw, u32 at) {
+  u32 v;
+  std::memcpy(&v, raw + at, 4);
+  return v;
+}
+inline KxVector3 getPoint(const u8* raw, u32 at) { return {getF32(raw, at), getF32(raw, at + 4), getF32(raw, at + 8)}; }
+inline void putF32(u8* raw, u32 at, f32 v) { std::memcpy(raw + at, &v, 4); }
+inline void putU32(u8* raw, u32 at, u32 v) { std::memcpy(raw + at, &v, 4); }
+inline void putPoint(u8* raw, u32 at, const KxVector3& p) {
+  putF32(raw, at, p.x);
+  putF32(raw, at + 4, p.y);
+  putF32(raw, at + 8, p.z);
+  putF32(raw, at + 12, 0);
+}
+}  // namespace record
 
 class ShapeInfoBase : public KxObject {
   KX_DECLARE_DTI(ShapeInfoBase)
@@ -101,7 +126,24 @@ class ShapeInfoBase : public KxObject {
   bool mIsNativeData = false;  // stored only; no operation reads it
 
  protected:
-  // Whether a target of a To form or a copy source is of this shape's class.
+  // A whole record of `size` bytes into raw (indexed by record offsets), its
+  // base part taken; false, reading and changing nothing, when the stream
+  // holds less.
+  bool readRecord(KxStreamReader* reader, u8* raw, u32 size);
+  // The base part put into raw, then the record written.
+  void writeRecord(KxStreamWriter* writer, u8* raw, u32 size) const;
+  // Inside or on the box.
+  static bool isInsideBox(const KxAABB& box, const KxVector3& p);
+  // The boxes overlap or touch.
+  static bool isBoxOverlap(const KxAABB& a, const KxAABB& b);
+  // The straight weight: 1 - d / D for the squared distance d^2 from the
+  // core and D^2 from the core to the surface the same way; 0 when d >= D,
+  // when D is 0 and for a NaN.
+  static f32 getStraightDecay(f32 distSq, f32 spanSq);
+  // The round weight at distance d between an inner radius (1) and an outer
+  // one (0), for a band outer - inner that the caller found positive.
+  static f32 getRadialDecay(f32 dist, f32 inner, f32 outer);
+    // Whether a target of a To form or a copy source is of this shape's class.
   bool isSameClass(const ShapeInfoBase* other) const { return other && other->getDTI() == getDTI(); }
 };
 

@@ -58,13 +58,17 @@ TEST(ZoneShapeRegistry, ShapesAreListedUnderTheBaseInTheirOrder) {
   const KxDTI* base = KxDTI::findByName("nZone::ShapeInfoBase");
   ASSERT_EQ(base, &ShapeInfoBase::DTI);
   EXPECT_EQ(base->getParent(), &KxObject::DTI);
-  const char* const order[] = {"nZone::ShapeInfoArea"};
+  const char* const order[] = {"nZone::ShapeInfoArea",     "nZone::ShapeInfoAABB",  "nZone::ShapeInfoOBB",
+                               "nZone::ShapeInfoSphere",   "nZone::ShapeInfoCapsule", "nZone::ShapeInfoCylinder",
+                               "nZone::ShapeInfoCone",     "nZone::ShapeInfoPoint", "nZone::ShapeInfoLine",
+                               "nZone::ShapeInfoPanel",    "nZone::ShapeInfoGlobal"};
   const KxDTI* child = base->getChild();
   for (const char* name : order) {
     ASSERT_NE(child, nullptr) << name;
     EXPECT_STREQ(child->getName(), name);
     child = child->getNext();
   }
+  EXPECT_EQ(child, nullptr);
   EXPECT_EQ(KxDTI::findByName("nZone::ShapeInfoArea"), &ShapeInfoArea::DTI);
 }
 

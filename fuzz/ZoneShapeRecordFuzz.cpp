@@ -27,7 +27,8 @@ namespace {
 volatile f32 gSink = 0;
 
 void use(nZone::ShapeInfoBase& shape) {
-  const KxVector3 points[] = {{0, 0, 0}, {0, 50, 0}, {37.5f, 50, 0}, {80, 50, 0}, {0, 150, 0}, {10, 50, 0}, {-8, 50, 7}};
+  const KxVector3 points[] = {{0, 0, 0},   {0, 50, 0},  {37.5f, 50, 0}, {80, 50, 0},
+                              {0, 150, 0}, {10, 50, 0}, {-8, 50, 7}};
   KxGeomSphere sphere;
   sphere.mSphere = {10, 40, -5, 20};
   KxGeomAABB box;

@@ -71,8 +71,8 @@ bool ShapeInfoAABB::readBinary(KxStreamReader* reader) {
   u8 raw[AABBRecord::SIZE];
   if (!readRecord(reader, raw, AABBRecord::SIZE)) return false;
   mAABB = {getPoint(raw, AABBRecord::MINPOS), getPoint(raw, AABBRecord::MAXPOS)};
-  mDecayY = getF32(raw, AABBRecord::DECAY_Y);
-  mDecayZ = getF32(raw, AABBRecord::DECAY_Z);
+  mDecayY = kxReadF32(raw + AABBRecord::DECAY_Y);
+  mDecayZ = kxReadF32(raw + AABBRecord::DECAY_Z);
   mIsEnableExtendedDecay = raw[AABBRecord::EXTENDED] == 1;
   return true;
 }
@@ -120,7 +120,8 @@ f32 ShapeInfoAABB::getDecayRate(const KxVector3& p) const {
   if (mIsEnableExtendedDecay) k = {mDecay, mDecayY, mDecayZ};
   else if (mDecay >= 1) return isHitPoint(p) ? 1.0f : 0.0f;
   const KxVector3 c = getCenterPos(), lo = mAABB.minpos - c, hi = mAABB.maxpos - c;
-  const KxAABB core{c + KxVector3(lo.x * k.x, lo.y * k.y, lo.z * k.z), c + KxVector3(hi.x * k.x, hi.y * k.y, hi.z * k.z)};
+  const KxAABB core{c + KxVector3(lo.x * k.x, lo.y * k.y, lo.z * k.z),
+                    c + KxVector3(hi.x * k.x, hi.y * k.y, hi.z * k.z)};
   KxVector3 q;
   const f32 u = getClosestPointAABB(core, p, q);
   if (!(u > 0)) return u <= 0 ? 1.0f : 0.0f;

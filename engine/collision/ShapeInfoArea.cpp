@@ -356,12 +356,12 @@ bool ShapeInfoArea::readBinary(KxStreamReader* reader) {
   using namespace record;
   u8 raw[AreaRecord::SIZE];
   if (!readRecord(reader, raw, AreaRecord::SIZE)) return false;
-  mHeight = getF32(raw, AreaRecord::HEIGHT);
-  mBottom = getF32(raw, AreaRecord::BOTTOM);
+  mHeight = kxReadF32(raw + AreaRecord::HEIGHT);
+  mBottom = kxReadF32(raw + AreaRecord::BOTTOM);
   for (u32 i = 0; i < 4; ++i) mVertex[i] = getPoint(raw, AreaRecord::VERTEX + i * ShapeRecord::POINT_SIZE);
   mConcaveCrossPos = getPoint(raw, AreaRecord::CROSS_POS);
   mFlgConvex = raw[AreaRecord::CONVEX] != 0;
-  mConcaveStatus = getU32(raw, AreaRecord::STATUS);
+  mConcaveStatus = kxRead32(raw + AreaRecord::STATUS);
   foldNegativeHeight();
   return true;
 }
@@ -375,7 +375,7 @@ void ShapeInfoArea::writeBinary(KxStreamWriter* writer) {
   for (u32 i = 0; i < 4; ++i) putPoint(raw, AreaRecord::VERTEX + i * ShapeRecord::POINT_SIZE, mVertex[i]);
   putPoint(raw, AreaRecord::CROSS_POS, mConcaveCrossPos);
   raw[AreaRecord::CONVEX] = mFlgConvex ? 1 : 0;
-  putU32(raw, AreaRecord::STATUS, mConcaveStatus);
+  kxWrite32(raw + AreaRecord::STATUS, mConcaveStatus);
   writeRecord(writer, raw, AreaRecord::SIZE);
 }
 

@@ -32,7 +32,7 @@ bool ShapeInfoBase::isHitContactPoint(const KxVector3&, KxGeomContact*) const { 
 bool ShapeInfoBase::readRecord(KxStreamReader* reader, u8* raw, u32 size) {
   if (!reader || !reader->hasBytes(size)) return false;
   reader->read(raw, size);
-  const f32 decay = record::getF32(raw, ShapeRecord::DECAY);
+  const f32 decay = kxReadF32(raw + ShapeRecord::DECAY);
   // A NaN here would make every weight NaN; 1 is the hard step.
   mDecay = std::isfinite(decay) ? decay : 1.0f;
   mIsNativeData = raw[ShapeRecord::NATIVE_FLAG] == 1;

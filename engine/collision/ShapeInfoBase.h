@@ -9,6 +9,7 @@
 // change only the shape they are called on (or the target of a To form).
 #include <cstring>
 
+#include "engine/core/KxBytes.h"
 #include "engine/core/KxObject.h"
 #include "engine/core/KxShape.h"
 #include "engine/geometry/KxGeomContact.h"
@@ -46,21 +47,16 @@ struct ShapeRecord {
 };
 static_assert(ShapeRecord::NATIVE_FLAG == ShapeRecord::DECAY + 4 && ShapeRecord::SIZE == ShapeRecord::NATIVE_FLAG + 1);
 
-// Values of a record held in a buffer indexed by record offsets.
+// Points and floats of a record held in a buffer indexed by record offsets.
 namespace record {
-inline f32 getF32(const u8* raw, u32 at) {
-  f32 v;
-  std::memcpy(&v, raw + at, 4);
-  return v;
+inline void putF32(u8* raw, u32 at, f32 v) {
+  u32 bits;
+  std::memcpy(&bits, &v, 4);
+  kxWrite32(raw + at, bits);
 }
-inline u32 getU32(const u8* raw, u32 at) {
-  u32 v;
-  std::memcpy(&v, raw + at, 4);
-  return v;
+inline KxVector3 getPoint(const u8* raw, u32 at) {
+  return {kxReadF32(raw + at), kxReadF32(raw + at + 4), kxReadF32(raw + at + 8)};
 }
-inline KxVector3 getPoint(const u8* raw, u32 at) { return {getF32(raw, at), getF32(raw, at + 4), getF32(raw, at + 8)}; }
-inline void putF32(u8* raw, u32 at, f32 v) { std::memcpy(raw + at, &v, 4); }
-inline void putU32(u8* raw, u32 at, u32 v) { std::memcpy(raw + at, &v, 4); }
 inline void putPoint(u8* raw, u32 at, const KxVector3& p) {
   putF32(raw, at, p.x);
   putF32(raw, at + 4, p.y);

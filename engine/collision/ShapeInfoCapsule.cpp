@@ -33,7 +33,8 @@ bool ShapeInfoCapsule::readBinary(KxStreamReader* reader) {
   using namespace record;
   u8 raw[CapsuleRecord::SIZE];
   if (!readRecord(reader, raw, CapsuleRecord::SIZE)) return false;
-  mCapsule = {getPoint(raw, CapsuleRecord::P0), getPoint(raw, CapsuleRecord::P1), getF32(raw, CapsuleRecord::RADIUS)};
+  mCapsule = {getPoint(raw, CapsuleRecord::P0), getPoint(raw, CapsuleRecord::P1),
+              kxReadF32(raw + CapsuleRecord::RADIUS)};
   return true;
 }
 

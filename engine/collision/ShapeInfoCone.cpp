@@ -123,10 +123,10 @@ bool ShapeInfoCone::readBinary(KxStreamReader* reader) {
   u8 raw[ConeRecord::SIZE];
   if (!readRecord(reader, raw, ConeRecord::SIZE)) return false;
   // A height of 0 would divide the contact and the weight by 0.
-  setHeight(getF32(raw, ConeRecord::HEIGHT));
-  mTopRadius = getF32(raw, ConeRecord::TOP_RADIUS);
+  setHeight(kxReadF32(raw + ConeRecord::HEIGHT));
+  mTopRadius = kxReadF32(raw + ConeRecord::TOP_RADIUS);
   mPos = getPoint(raw, ConeRecord::POS);
-  mBottomRadius = getF32(raw, ConeRecord::BOTTOM_RADIUS);
+  mBottomRadius = kxReadF32(raw + ConeRecord::BOTTOM_RADIUS);
   return true;
 }
 

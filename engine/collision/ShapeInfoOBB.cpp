@@ -75,12 +75,12 @@ bool ShapeInfoOBB::readBinary(KxStreamReader* reader) {
   u8 raw[OBBRecord::SIZE];
   if (!readRecord(reader, raw, OBBRecord::SIZE)) return false;
   for (u32 i = 0; i < 4; ++i)
-    for (u32 j = 0; j < 3; ++j) mOBB.coord.m[i][j] = getF32(raw, OBBRecord::COORD + i * 16 + j * 4);
+    for (u32 j = 0; j < 3; ++j) mOBB.coord.m[i][j] = kxReadF32(raw + OBBRecord::COORD + i * 16 + j * 4);
   // The fourth lanes are fixed: 0 on the axes, 1 on the centre.
   for (u32 i = 0; i < 4; ++i) mOBB.coord.m[i][3] = i == 3 ? 1.0f : 0.0f;
   mOBB.extent = getPoint(raw, OBBRecord::EXTENT);
-  mDecayY = getF32(raw, OBBRecord::DECAY_Y);
-  mDecayZ = getF32(raw, OBBRecord::DECAY_Z);
+  mDecayY = kxReadF32(raw + OBBRecord::DECAY_Y);
+  mDecayZ = kxReadF32(raw + OBBRecord::DECAY_Z);
   mIsEnableExtendedDecay = raw[OBBRecord::EXTENDED] == 1;
   return true;
 }

@@ -18,7 +18,9 @@ bool ShapeInfoPoint::copy(const ShapeInfoBase* other) {
 }
 
 bool ShapeInfoPoint::isHitPoint(const KxVector3& p) const { return (p - mPos).dot(p - mPos) < KX_FLT_EPSILON; }
-bool ShapeInfoPoint::isHitLineSegment(const KxLineSegment& s) const { return isHitSegmentPoint(s, mPos, KX_FLT_EPSILON); }
+bool ShapeInfoPoint::isHitLineSegment(const KxLineSegment& s) const {
+  return isHitSegmentPoint(s, mPos, KX_FLT_EPSILON);
+}
 bool ShapeInfoPoint::isHitGeometry(const KxGeometry* g) const { return g && g->isHit(mPos); }
 
 bool ShapeInfoPoint::isHitContactPoint(const KxVector3& p, KxGeomContact* out) const {

@@ -33,7 +33,7 @@ bool ShapeInfoSphere::readBinary(KxStreamReader* reader) {
   u8 raw[SphereRecord::SIZE];
   if (!readRecord(reader, raw, SphereRecord::SIZE)) return false;
   const KxVector3 c = getPoint(raw, SphereRecord::SPHERE);
-  mSphere = {c.x, c.y, c.z, getF32(raw, SphereRecord::SPHERE + 12)};
+  mSphere = {c.x, c.y, c.z, kxReadF32(raw + SphereRecord::SPHERE + 12)};
   return true;
 }
 

@@ -150,7 +150,8 @@ TEST(ZoneArea, SplitStatusOfConcaveAndCrossedOutlines) {
 TEST(ZoneArea, TrianglesOfTheSplitTable) {
   ShapeInfoArea a = areaOf(kBowTie2);
   a.mConcaveCrossPos = {1, 0, 2};
-  const KxVector3 &v0 = a.mVertex[0], &v1 = a.mVertex[1], &v2 = a.mVertex[2], &v3 = a.mVertex[3], x = a.mConcaveCrossPos;
+  const KxVector3 &v0 = a.mVertex[0], &v1 = a.mVertex[1], &v2 = a.mVertex[2], &v3 = a.mVertex[3];
+  const KxVector3 x = a.mConcaveCrossPos;
   struct Case {
     u32 status;
     KxVector3 t[2][3];

@@ -96,7 +96,8 @@ TEST(ZoneShapeProperties, BaseEntriesComeFirstWithTheirTypesAndFlags) {
     const char* name;
     u16 type, flags;
   };
-  const Row rows[] = {{"mIsNativeData", KX_PROP_BOOL, 0x1}, {"CenterPos", KX_PROP_VECTOR3, 0x82}, {"mDecay", KX_PROP_F32, 0}};
+  const Row rows[] = {
+      {"mIsNativeData", KX_PROP_BOOL, 0x1}, {"CenterPos", KX_PROP_VECTOR3, 0x82}, {"mDecay", KX_PROP_F32, 0}};
   ASSERT_EQ(list.getCount(), 3u);
   KxProperty* p = list.getFirst();
   for (const Row& row : rows) {

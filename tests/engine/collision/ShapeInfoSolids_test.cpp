@@ -96,7 +96,8 @@ TEST(ZoneBox, DecayWithAndWithoutExtendedDecay) {
   };
   const Case cases[] = {
       {false, 1, {0, 50, 0}, 1},  {false, 1, {37.5f, 50, 0}, 0.5f}, {false, 1, {50, 50, 0}, 0},
-      {false, 1, {80, 50, 0}, 0}, {false, 1, {0, 95, 0}, 0.2f},     {true, 1, {0, 99, 0}, 1},  // the core spans the height
+      {false, 1, {80, 50, 0}, 0}, {false, 1, {0, 95, 0}, 0.2f},
+      {true, 1, {0, 99, 0}, 1},  // the core spans the height
       {true, 1, {37.5f, 99, 0}, 0.5f}, {true, 0.5f, {0, 87.5f, 0}, 0.5f},
   };
   for (const Case& c : cases) {
@@ -228,7 +229,12 @@ TEST(ZoneRoundSolids, NoBandToGradeIsTheHardStep) {
       {"sphere", [](f32 r) { auto s = std::make_unique<ShapeInfoSphere>(); s->mSphere.r = r; return s; }},
       {"capsule", [](f32 r) { auto s = std::make_unique<ShapeInfoCapsule>(); s->mCapsule.r = r; return s; }},
       {"cylinder", [](f32 r) { auto s = std::make_unique<ShapeInfoCylinder>(); s->mCylinder.r = r; return s; }},
-      {"cone", [](f32 r) { auto s = std::make_unique<ShapeInfoCone>(); s->mTopRadius = s->mBottomRadius = r; return s; }},
+      {"cone",
+       [](f32 r) {
+         auto s = std::make_unique<ShapeInfoCone>();
+         s->mTopRadius = s->mBottomRadius = r;
+         return s;
+       }},
   };
   for (const Case& c : cases)
     for (f32 r : {0.0f, -10.0f}) {
@@ -380,6 +386,10 @@ TEST(ZoneSolids, TypesCentresAndMoves) {
     EXPECT_TRUE(s->isEnableBoundingSphere());
     expectVec(s->getCenterPos(), c.center);
     EXPECT_TRUE(s->isHitPoint(c.center));
+    // At mDecay 1 the weight is the hard step, exactly 1 or 0.
+    for (const KxVector3& p : {c.center, c.center + KxVector3(20, 20, 20), c.center + KxVector3(49, 0, 0),
+                               KxVector3(300, 0, 0)})
+      EXPECT_EQ(s->getDecayRate(p), s->isHitPoint(p) ? 1.0f : 0.0f);
     const KxSphere bound = s->getBoundingSphere();
     expectVec({bound.x, bound.y, bound.z}, c.center);
     EXPECT_TRUE(s->isHitAABB(s->getAABB()));
@@ -545,8 +555,9 @@ TEST(ZoneSolidsRandom, ContainmentAndContactsAgreeWithTheShapes) {
   for (auto& s : randomSolids(52)) {
     SCOPED_TRACE(s->getDTI()->getName());
     const KxAABB box = s->getAABB();
-    std::uniform_real_distribution<f32> x(box.minpos.x - 10, box.maxpos.x + 10), y(box.minpos.y - 10, box.maxpos.y + 10),
-        z(box.minpos.z - 10, box.maxpos.z + 10);
+    std::uniform_real_distribution<f32> x(box.minpos.x - 10, box.maxpos.x + 10);
+    std::uniform_real_distribution<f32> y(box.minpos.y - 10, box.maxpos.y + 10);
+    std::uniform_real_distribution<f32> z(box.minpos.z - 10, box.maxpos.z + 10);
     // Dense samples of the shape's volume: no contact may be farther than the
     // nearest sample outside, and the contact point lies in or on the shape.
     std::vector<KxVector3> volume;

@@ -327,6 +327,20 @@ TEST(ZoneCone, PointContacts) {
   EXPECT_NEAR(r.mDistance, -5, 1e-4f);
 }
 
+// A side this steep lies in the line helper's parallel band, whose parameter
+// of 0 used to put an inside point on the surface with distance 0.
+TEST(ZoneCone, SteepSideIsMetInTheRadialPlane) {
+  ShapeInfoCone cone;
+  cone.mBottomRadius = 50;
+  cone.mTopRadius = 50.5f;
+  KxGeomContact r;
+  EXPECT_TRUE(cone.isHitContactPoint({50.2f, 60, 0}, &r));
+  expectVec(r.mPos, {50.3f, 60, 0}, 1e-4f);
+  EXPECT_NEAR(r.mDistance, -0.1f, 1e-4f);
+  EXPECT_TRUE(cone.isHitContactPoint({0, 60, 50.25f}, &r));
+  EXPECT_LT(r.mDistance, 0.0f);
+}
+
 TEST(ZoneCone, HeightAndTheTestsItDoesNotAnswer) {
   ShapeInfoCone cone;
   cone.setHeight(0);

@@ -139,6 +139,12 @@ bool cAudioThreadSink::open(RenderProc proc, void* user) {
       return false;
     }
   }
+  if (mPath[0]) {
+    // A list left by an earlier run would be taken for this one's.
+    char gaps[sizeof mPath + 8];
+    std::snprintf(gaps, sizeof gaps, "%s.gaps", mPath);
+    std::remove(gaps);
+  }
   mDataBytes = 0;
   mWriteFailed.store(false);
   mRendered.store(0);
@@ -188,6 +194,10 @@ void cAudioThreadSink::close() {
     if (std::fclose(mpFile) != 0) mWriteFailed.store(true);
     mpFile = nullptr;
   }
+  if (mpGapFile) {
+    std::fclose(mpGapFile);
+    mpGapFile = nullptr;
+  }
   mpProc = nullptr;
   mpUser = nullptr;
 }
@@ -220,6 +230,7 @@ void cAudioThreadSink::run() {
       if (mpFile) {
         std::fill_n(mLeft, AUDIO_MAX_FRAMES, 0.0f);
         std::fill_n(mRight, AUDIO_MAX_FRAMES, 0.0f);
+        noteGap(mDataBytes / (AUDIO_CHANNELS * sizeof(f32)), u64(lost) * AUDIO_MAX_FRAMES);
         for (s64 i = 0; i < lost; ++i) writeFrames(mLeft, mRight, AUDIO_MAX_FRAMES);
         mGapFrames.fetch_add(u64(lost) * AUDIO_MAX_FRAMES, std::memory_order_acq_rel);
       }
@@ -229,6 +240,17 @@ void cAudioThreadSink::run() {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
   }
+}
+
+void cAudioThreadSink::noteGap(u64 first, u64 frames) {
+  if (!mpGapFile) {
+    char gaps[sizeof mPath + 8];
+    std::snprintf(gaps, sizeof gaps, "%s.gaps", mPath);
+    mpGapFile = std::fopen(gaps, "w");
+    if (!mpGapFile) return;
+  }
+  std::fprintf(mpGapFile, "%llu %llu\n", (unsigned long long)first, (unsigned long long)frames);
+  std::fflush(mpGapFile);
 }
 
 void cAudioThreadSink::writeFrames(const f32* left, const f32* right, u32 frames) {

@@ -68,7 +68,9 @@ class cManualAudioSink : public cAudioSink {
 
 // A render thread of our own, paced by CLOCK_MONOTONIC at 512 frames a
 // slice; with a path it writes the output to a 32-bit float WAV file,
-// whose sizes are filled in when it closes.
+// whose sizes are filled in when it closes. The silent gaps a stall leaves
+// in the file are listed beside it in "<path>.gaps", a line "first length"
+// (in frames) each, so a reader knows which sounds the gap put back.
 class cAudioThreadSink : public cAudioSink {
  public:
   explicit cAudioThreadSink(const char* path = nullptr);
@@ -91,9 +93,11 @@ class cAudioThreadSink : public cAudioSink {
   static void entry(void* self);
   void run();
   void writeFrames(const f32* left, const f32* right, u32 frames);
+  void noteGap(u64 first, u64 frames);
 
   char mPath[1024];
   FILE* mpFile = nullptr;
+  FILE* mpGapFile = nullptr;
   u64 mDataBytes = 0;
   RenderProc mpProc = nullptr;
   void* mpUser = nullptr;

@@ -362,6 +362,23 @@ struct Wav {
   uint32_t nonZero = 0;
   float peak = 0;
   std::vector<float> samples;  // left and right in turn
+  // The silent stretches a stalled sound thread left (first, end), seconds.
+  std::vector<std::pair<double, double>> gaps;
+  // A sound asked for before `to` shows at the latest when the stretches
+  // that held it have passed: the end of the window, pushed past those.
+  double heardBy(double from, double to) const {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const auto& [first, end] : gaps)
+        if (first < to && end > from && end + 0.1 > to) to = end + 0.1, moved = true;
+    }
+    return to;
+  }
+  double gapSeconds() const {
+    double total = 0;
+    for (const auto& [first, end] : gaps) total += end - first;
+    return total;
+  }
   // The loudest sample between two moments, in seconds from the file's start.
   float peakIn(double from, double to) const {
     const auto at = [this](double t) {
@@ -417,6 +434,9 @@ Wav readWav(const std::string& path) {
     if (s != 0.0f) ++w.nonZero;
     w.peak = std::max(w.peak, std::fabs(s));
   }
+  std::ifstream gaps(path + ".gaps");
+  for (unsigned long long first = 0, length = 0; gaps >> first >> length;)
+    w.gaps.emplace_back(first / 44100.0, (first + length) / 44100.0);
   return w;
 }
 
@@ -525,11 +545,18 @@ class GameRun {
                bool report = true) {
     const auto begin = Clock::now();
     const long beginFrame = frame();
+    // The last look that did not show the step yet: the step came after it.
+    int notYetMs = std::min(mLastLookMs, mClickedAtMs);
     for (;;) {
+      const int lookMs = elapsedMs();
       mLast = look();
+      mLastLookMs = lookMs;
       noteWav();
+      if (mLast.empty() || !reached(mLast)) notYetMs = lookMs;
       if (!mLast.empty() && reached(mLast)) {
+        mLastNotYetMs = notYetMs;
         if (report) {
+          mNotYet[step] = notYetMs;
           mMarks[step] = elapsedMs();
           std::printf("step %s: reached at frame %ld after %d ms (run at %.1f s)\n", step.c_str(), frame(),
                       msSince(begin), elapsedMs() / 1000.0);
@@ -545,6 +572,21 @@ class GameRun {
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
   }
+  // Waits until `shown` holds and the text has stayed as it is over a few
+  // of the program's frames: two looks may fall within one frame.
+  bool waitTyped(const std::string& step, const std::function<bool(const Screen&)>& shown) {
+    int typed = -1;
+    long since = 0;
+    return waitFor(step, [&](const Screen& s) {
+      const long at = frame();
+      if (const int now = s.text(); now != typed) {
+        typed = now;
+        since = at;
+        return false;
+      }
+      return shown(s) && at - since >= kStillFrames;
+    });
+  }
   // The same for a known fault's check: no failure, no dump.
   bool seenWithin(const std::function<bool(const Screen&)>& reached, int limitMs = kKnownFaultMs) {
     return waitFor("", reached, limitMs, false);
@@ -557,10 +599,6 @@ class GameRun {
   // does not count.
   void settle() {
     constexpr double kStillShare = 0.003;
-    // Still over this many of the program's frames, counted by the program:
-    // a loaded machine draws fewer frames between two looks, and the looks
-    // wait for them (the count may run a frame ahead of the shown picture).
-    constexpr long kStillFrames = 6;
     const auto begin = Clock::now();
     KxXPicture before = look().picture;
     long since = frame();
@@ -614,6 +652,11 @@ class GameRun {
   int markMs(const std::string& step) const {
     const auto at = mMarks.find(step);
     return at == mMarks.end() ? -1 : at->second;
+  }
+  // The last look before a step that did not show it yet, in the run's time.
+  int notYetMs(const std::string& step) const {
+    const auto at = mNotYet.find(step);
+    return at == mNotYet.end() ? -1 : at->second;
   }
   // Each step's click and when it went out, in the run's time.
   const std::vector<std::pair<std::string, int>>& clicks() const { return mClicks; }
@@ -737,6 +780,7 @@ class GameRun {
     return toWindow(at, w, h);
   }
   void report(const std::string& step) {
+    mNotYet[step] = mLastNotYetMs;
     mMarks[step] = elapsedMs();
     std::printf("step %s: reached at frame %ld (run at %.1f s)\n", step.c_str(), frame(), elapsedMs() / 1000.0);
     std::fflush(stdout);
@@ -771,7 +815,7 @@ class GameRun {
   std::string mName;
   std::string mUser, mCloud, mOut, mWav, mFrameFile;
   KxProgramRun mProgram;
-  int mClickedAtMs = 0;
+  int mClickedAtMs = 0, mLastLookMs = 0, mLastNotYetMs = 0;
   KxXWindow mWindow;
   Clock::time_point mStart = Clock::now();
   Screen mLast;
@@ -779,7 +823,12 @@ class GameRun {
   int mLostClicks = 0;
   int mKept = 0;
   int mEndedMs = 0;
-  std::map<std::string, int> mMarks;
+  // A picture still over this many of the program's frames, counted by the
+  // program, has stopped moving: a loaded machine draws fewer frames between
+  // two looks, and the looks wait for them (the count may run a frame ahead
+  // of the shown picture).
+  static constexpr long kStillFrames = 6;
+  std::map<std::string, int> mMarks, mNotYet;
   std::vector<std::pair<std::string, int>> mClicks;
   double mWavStartMs = -1;
 };
@@ -801,18 +850,25 @@ class Heard {
     mStartMs = startMs;
     std::printf("sound: the file's first sample placed at %.2f s of the run\n", mStartMs / 1000.0);
   }
-  float peak(int fromMs, int toMs) const { return mWav.peakIn((fromMs - mStartMs) / 1000, (toMs - mStartMs) / 1000); }
+  // A sound's window reaches past the stalls that held it back; a silence's
+  // stays as it is.
+  float peak(int fromMs, int toMs, bool sound) const {
+    const double from = (fromMs - mStartMs) / 1000, to = (toMs - mStartMs) / 1000;
+    return mWav.peakIn(from, sound ? mWav.heardBy(from, to) : to);
+  }
   // A noise burst between the two moments, told from tones by how often it
   // changes sign.
   void expectNoise(const std::string& what, int fromMs, int toMs) const {
-    const double c = fromMs >= 0 && toMs > fromMs ? mWav.crossingsIn((fromMs - mStartMs) / 1000, (toMs - mStartMs) / 1000) : -1;
+    const double from = (fromMs - mStartMs) / 1000;
+    const double c =
+        fromMs >= 0 && toMs > fromMs ? mWav.crossingsIn(from, mWav.heardBy(from, (toMs - mStartMs) / 1000)) : -1;
     std::printf("sound %s: %.0f sign changes a second at most from %.2f to %.2f s\n", what.c_str(), c, fromMs / 1000.0,
                 toMs / 1000.0);
     EXPECT_GT(c, kNoiseCrossings) << what << ": a noise burst from " << fromMs << " to " << toMs << " ms";
   }
   // A sound between the two moments (or none), as a player would hear it.
   void expect(const std::string& what, int fromMs, int toMs, bool sound) const {
-    const float p = fromMs >= 0 && toMs > fromMs ? peak(fromMs, toMs) : -1;
+    const float p = fromMs >= 0 && toMs > fromMs ? peak(fromMs, toMs, sound) : -1;
     std::printf("sound %s: peak %.4f from %.2f to %.2f s\n", what.c_str(), p, fromMs / 1000.0, toMs / 1000.0);
     if (sound)
       EXPECT_GT(p, kLoud) << what << ": a sound from " << fromMs << " to " << toMs << " ms";
@@ -877,12 +933,16 @@ class PlayThrough : public ::testing::Test {
     // A click while it types completes it; sent only while it has hardly
     // begun. On a loaded machine the page may still have typed to its end
     // before the program takes the click, which then turns it as a player's
-    // would: the page waiting is the next one, which the next step takes.
+    // would: what follows (the next page, or no page at all) is the next
+    // step's to take.
     const Screen typing = run.last();
     const bool heard = std::find(std::begin(kHeardTyping), std::end(kHeardTyping), name) != std::end(kHeardTyping);
     const bool clicked = !heard && !typing.listening() && typing.lines() > 0 && typing.lines() < kJustBegunText;
     if (clicked) run.clickOnly(kAdvance);
-    if (!run.waitFor(name, [](const Screen& s) { return s.pageWaits(); })) return false;
+    if (!run.waitFor(name, [clicked, &typing](const Screen& s) {
+          return s.pageWaits() || (clicked && !s.keepsTextOf(typing));
+        }))
+      return false;
     if (clicked && !run.last().keepsTextOf(typing)) {
       std::printf("the click to finish %s's typing came after it had typed and turned it\n", name.c_str());
       return true;
@@ -1060,13 +1120,7 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   ASSERT_TRUE(page(run, "sce00 page 5"));
   // The choice waits with the bar unlit; its text typed out.
   ASSERT_TRUE(run.waitFor("sce00 choice", [](const Screen& s) { return s.plate() && s.text() > 60; }));
-  int typed = -1;
-  ASSERT_TRUE(run.waitFor("sce00 choice typed", [&typed](const Screen& s) {
-    const int now = s.text();
-    const bool still = now == typed;
-    typed = now;
-    return still && now > 60;
-  }));
+  ASSERT_TRUE(run.waitTyped("sce00 choice typed", [](const Screen& s) { return s.text() > 60; }));
   const int choiceText = run.last().text();
   EXPECT_GT(run.last().count(kSecondLine, bright), 20) << "the choice's answers stand on a line below the question";
   ASSERT_TRUE(run.click("choice: the guard (left)", kChoiceLeft,
@@ -1201,8 +1255,8 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
   run.end();
   const Wav wav = readWav(run.wavPath());
   ASSERT_TRUE(wav.valid) << wav.why;
-  std::printf("sound: %.1f s of WAV over a run of %.1f s, %u non-zero samples, peak %.3f\n", wav.frames / 44100.0,
-              runMs / 1000.0, wav.nonZero, wav.peak);
+  std::printf("sound: %.1f s of WAV over a run of %.1f s, %u non-zero samples, peak %.3f, %zu stalls (%.2f s)\n",
+              wav.frames / 44100.0, runMs / 1000.0, wav.nonZero, wav.peak, wav.gaps.size(), wav.gapSeconds());
   EXPECT_GT(wav.frames, 44100u * 5) << "the sound runs with the game";
   EXPECT_LE(wav.frames / 44100.0, runMs / 1000.0 + 10) << "no more sound than the run's time";
   Heard heard(wav);
@@ -1228,10 +1282,14 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     heard.expect("the button at " + step, from, std::max(at + 800, run.markMs(step) + 300), true);
   }
   for (const char* p : kHeardTyping)
-    heard.expect(std::string("typing of ") + p, run.markMs(std::string(p) + " begins"), run.markMs(p), true);
+    // The typing began after the last look that showed none of the page,
+    // and a loaded machine may show the test most of it at once.
+    heard.expect(std::string("typing of ") + p, run.notYetMs(std::string(p) + " begins"), run.markMs(p), true);
   for (int wrong = 1; wrong <= 3; ++wrong) {
     const std::string name = "wrong item " + std::to_string(wrong);
-    heard.expect(name + ": the shout", run.markMs(name + ": presented") - 300, run.markMs(name + ": presented") + 1200,
+    // The shout comes with the bubble, which a loaded machine may have drawn
+    // some time before the test saw it.
+    heard.expect(name + ": the shout", run.notYetMs(name + ": presented") - 300, run.markMs(name + ": presented") + 1200,
                  true);
     // The damage comes with the page's turn, which a loaded machine shows
     // the test some time after the click that made it.
@@ -1239,8 +1297,8 @@ TEST_F(PlayThrough, TheStoryAndTheCourtroomByClicks) {
     const int clicked = run.clickMs(name + ": the guard's answer turned");
     heard.expectNoise(name + ": the damage", (clicked >= 0 ? std::min(clicked, turned) : turned) - 200, turned + 1500);
   }
-  heard.expect("the objection's shout", run.markMs("the photo: presented") - 300, run.markMs("the photo: presented") + 1200,
-               true);
+  heard.expect("the objection's shout", run.notYetMs("the photo: presented") - 300,
+               run.markMs("the photo: presented") + 1200, true);
   for (const std::string& line : run.missingFiles({"\"sound\\", "APP_PARAM_SE", "APP_PARAM_BGM", "APP_PARAM_STRM"}))
     ADD_FAILURE() << "a sound the bundle lacks: " << line;
   std::printf("quick clicks lost: %d\n", run.lostClicks());
@@ -1260,13 +1318,7 @@ TEST_F(PlayThrough, TheOtherAnswerByKeysAndTheStoryMenu) {
       return !s.listening() || s.text() * 2 < text;
     }));
   }
-  int typed = -1;
-  ASSERT_TRUE(run.waitFor("sce00 choice typed", [&typed](const Screen& s) {
-    const int now = s.text();
-    const bool still = now == typed;
-    typed = now;
-    return s.plate() && still && now > 60;
-  }));
+  ASSERT_TRUE(run.waitTyped("sce00 choice typed", [](const Screen& s) { return s.plate() && s.text() > 60; }));
   const int choiceText = run.last().text();
   ASSERT_TRUE(run.key("choice: the clock (key 2)", XK_2, [choiceText](const Screen& s) {
     return s.text() * 2 < choiceText;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,7 +200,18 @@ TEST(cAudioSink, AStalledRenderLeavesTheFileASilentGapAsLongAsTheStall) {
   }
   EXPECT_EQ(loud, renderedFrames);
   EXPECT_EQ(silent, gapFrames);
+  // The list beside the file names each silent stretch where it lies.
+  std::ifstream list(path + ".gaps");
+  unsigned long long first = 0, length = 0, listed = 0;
+  while (list >> first >> length) {
+    ASSERT_LE((first + length) * 2, wav.samples.size());
+    for (u64 f = first; f < first + length; ++f) ASSERT_EQ(wav.samples[2 * f], 0.0f) << "frame " << f;
+    if (first > 0) EXPECT_NE(wav.samples[2 * first - 2], 0.0f) << "a stretch begins where the sound stopped";
+    listed += length;
+  }
+  EXPECT_EQ(listed, gapFrames);
   std::remove(path.c_str());
+  std::remove((path + ".gaps").c_str());
 }
 
 TEST(cAudioSink, AHeadlessRunWithoutOutputStillTakesGraphChanges) {

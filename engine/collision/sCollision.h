@@ -1,7 +1,8 @@
 #pragma once
 // The collision system: collision meshes, BVH and grid collision and the
 // queries the investigation screens make.
-// It owns the dynamic trees' traversal stacks for its lifetime.
+// It owns the dynamic trees' and the static BVHs' traversal stacks for its
+// lifetime.
 // Not yet: meshes, rebuilds and queries; the frame calls and the origin shift
 // do nothing. The list of scroll collisions holds, per collision, its parts
 // with their enable byte and hit group, which layouts switch by hit state.

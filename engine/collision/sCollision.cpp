@@ -7,6 +7,7 @@
 #include "engine/framework/sMain.h"
 
 KX_DEFINE_DTI(sCollision, cSystem, 0);
+KX_DEFINE_DTI_NAMED(sCollision::cSbcMoveMatrix, "sCollision::cSbcMoveMatrix", nCollision::cScrCollisionMoveMatrix, 0);
 
 std::atomic<sCollision*> sCollision::spInstance{nullptr};
 

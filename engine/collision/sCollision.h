@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/collision/cScrCollisionMoveMatrix.h"
 #include "engine/framework/cSystem.h"
 
 class sCollision : public cSystem {
@@ -50,6 +51,11 @@ class sCollision : public cSystem {
   virtual void endFrame() {}  // slot 10: after all updates
 
   u32 getMode() const { return mMode; }
+
+  // The move matrix every registered mesh and mesh part holds.
+  class cSbcMoveMatrix : public nCollision::cScrCollisionMoveMatrix {
+    KX_DECLARE_DTI(cSbcMoveMatrix)
+  };
 
   // One part of a listed collision.
   struct cSbcPart {

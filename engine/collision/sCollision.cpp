@@ -1,23 +1,27 @@
 #include "engine/collision/sCollision.h"
 
+#include "engine/collision/cBVHCollision.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/core/KxSingleton.h"
 #include "engine/core/NativeThread.h"
 #include "engine/framework/sMain.h"
 
 KX_DEFINE_DTI(sCollision, cSystem, 0);
+KX_DEFINE_DTI_NAMED(sCollision::cSbcMoveMatrix, "sCollision::cSbcMoveMatrix", nCollision::cScrCollisionMoveMatrix, 0);
 
 std::atomic<sCollision*> sCollision::spInstance{nullptr};
 
 sCollision::sCollision(u32 mode, void* setup) : mMode(mode) {
   (void)setup;
   cDynamicBVHCollision::initTraverseStack();
+  cBVHCollision::initTraverseStack();
   spInstance.store(this, std::memory_order_release);
 }
 
 sCollision::~sCollision() {
   kxReleaseInstance(spInstance, this);
   cDynamicBVHCollision::termTraverseStack();
+  cBVHCollision::termTraverseStack();
 }
 
 void sCollision::reset() { cDynamicBVHCollision::freeTraverseStackBuffer(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The collision system: collision meshes, BVH and grid collision and the
 // queries the investigation screens make.
-// It owns the dynamic trees' traversal stacks for its lifetime.
+// It owns the dynamic trees' and the static BVHs' traversal stacks for its
+// lifetime.
 // Not yet: meshes, rebuilds and queries; the frame calls and the origin shift
 // do nothing. The list of scroll collisions holds, per collision, its parts
 // with their enable byte and hit group, which layouts switch by hit state.
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/collision/cScrCollisionMoveMatrix.h"
 #include "engine/framework/cSystem.h"
 
 class sCollision : public cSystem {
@@ -49,6 +51,11 @@ class sCollision : public cSystem {
   virtual void endFrame() {}  // slot 10: after all updates
 
   u32 getMode() const { return mMode; }
+
+  // The move matrix every registered mesh and mesh part holds.
+  class cSbcMoveMatrix : public nCollision::cScrCollisionMoveMatrix {
+    KX_DECLARE_DTI(cSbcMoveMatrix)
+  };
 
   // One part of a listed collision.
   struct cSbcPart {

@@ -133,6 +133,22 @@ bool sweepSpherePlane(const KxSphere& s, const KxPlane& plane, const KxVector3& 
   return hit;
 }
 
+bool castSpherePlane(const KxSphere& s, const KxPlane& plane, const KxVector3& v, f32* travel, KxContactInfo* recS,
+                     KxContactInfo* recPlane) {
+  // Both tests write their records on a miss too; they reach the caller on a hit only.
+  KxContactInfo workS, workPlane;
+  f32 travelled = 0;
+  if (isHitSpherePlaneContact(s, plane, &workS, &workPlane)) {
+    travelled = 0;
+  } else if (!sweepSpherePlane(s, plane, v, &travelled, &workS, &workPlane)) {
+    return false;
+  }
+  put(travel, travelled);
+  if (recS) *recS = workS;
+  if (recPlane) *recPlane = workPlane;
+  return true;
+}
+
 bool sweepAABBPlane(const KxAABB& a, const KxPlane& plane, const KxVector3& v, f32* travel, KxContactInfo* recA,
                     KxContactInfo* recPlane) {
   if (isHitAABBPlaneContact(a, plane, recA, recPlane)) return atStart(travel);

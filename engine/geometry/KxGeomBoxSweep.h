@@ -50,3 +50,9 @@ bool sweepAABBPlaneXZ(const KxAABB& a, const KxPlaneXZ& plane, const KxVector3& 
 // zeroed.
 bool sweepSpherePlane(const KxSphere& s, const KxPlane& plane, const KxVector3& v, f32* travel,
                       KxContactInfo* recS, KxContactInfo* recPlane);
+// The same contact kept to the motion: a sphere already touching answers
+// true with travel 0; a touch within the motion writes the centre's travel
+// and both records; a touch behind the start or past the end of the motion is
+// a miss that leaves travel and both records as the caller prepared them.
+bool castSpherePlane(const KxSphere& s, const KxPlane& plane, const KxVector3& v, f32* travel, KxContactInfo* recS,
+                     KxContactInfo* recPlane);

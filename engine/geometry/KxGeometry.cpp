@@ -957,6 +957,9 @@ bool KxGeomSphere::getContact(const KxAABB& b, const KxVector3& v, KxGeomContact
 bool KxGeomSphere::getContact(const KxOBB& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepSphereOBB(mSphere, b, v, nullptr, out, nullptr);
 }
+bool KxGeomSphere::getContact(const KxPlane& b, const KxVector3& v, KxGeomContact* out) const {
+  return castSpherePlane(mSphere, b, v, nullptr, out, nullptr);
+}
 bool KxGeomSphere::getContact(const KxPlaneXZ& b, const KxVector3& v, KxGeomContact* out) const {
   return sweepSpherePlaneXZ(mSphere, b, v, nullptr, out, nullptr);
 }
@@ -989,6 +992,9 @@ bool KxGeomLineSweptSphere::getContact(const KxAABB& b, const KxVector3&, KxGeom
 }
 bool KxGeomLineSweptSphere::getContact(const KxOBB& b, const KxVector3&, KxGeomContact* out) const {
   return sweepSphereOBB(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
+}
+bool KxGeomLineSweptSphere::getContact(const KxPlane& b, const KxVector3&, KxGeomContact* out) const {
+  return castSpherePlane(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);
 }
 bool KxGeomLineSweptSphere::getContact(const KxPlaneXZ& b, const KxVector3&, KxGeomContact* out) const {
   return sweepSpherePlaneXZ(startSphere(mCapsule), b, mCapsule.p1 - mCapsule.p0, nullptr, out, nullptr);

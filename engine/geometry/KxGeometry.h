@@ -301,13 +301,13 @@ class KxGeomLineSweptSphere : public KxGeomCapsule {
   KX_DECLARE_DTI(KxGeomLineSweptSphere)
  public:
   KxGeomLineSweptSphere() : KxGeomCapsule(KX_GEOM_LINE_SWEPT_SPHERE) {}
-  // The sphere (p0, r) moving by p1 - p0; the motion given is not used. A
-  // plane partner answers false.
+  // The sphere (p0, r) moving by p1 - p0; the motion given is not used.
   using KxGeometry::getContact;
   bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
   // Both moving: the sphere (p0, r) by p1 - p0, the partner by its own motion.
@@ -522,12 +522,13 @@ class KxGeomSphere : public KxGeomConvex {
   void translate(const KxVector3& move) override;
 
   // The sphere moving against a resting partner (a swept sphere as its
-  // capsule); a plane partner answers false.
+  // capsule); a plane only within the motion (castSpherePlane).
   using KxGeometry::getContact;
   bool getContact(const KxSphere& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxCapsule& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxAABB& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxOBB& partner, const KxVector3& motion, KxGeomContact* out) const override;
+  bool getContact(const KxPlane& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxPlaneXZ& partner, const KxVector3& motion, KxGeomContact* out) const override;
   bool getContact(const KxTriangle& partner, const KxVector3& motion, KxGeomContact* out) const override;
   // Both shapes moving over one step (KxGeomSweepBoth.h).

@@ -89,6 +89,47 @@ TEST(KxGeomBoxSweep, SphereSweptOntoAPlane) {
   EXPECT_TRUE(sweepSpherePlane({0, 3, 0, 1}, kGround, {0, -4, 0}, nullptr, nullptr, nullptr));
 }
 
+TEST(KxGeomBoxSweep, SphereCastOntoAPlaneKeepsToTheMotion) {
+  struct Row {
+    const char* name;
+    KxSphere s;
+    KxVector3 v;
+    bool hit;
+    f32 travel;
+  };
+  const Row rows[] = {
+      {"down half way", {0, 3, 0, 1}, {0, -4, 0}, true, 2},
+      {"ends touching", {0, 3, 0, 1}, {0, -2, 0}, true, 2},
+      {"slanting", {0, 3, 0, 1}, {4, -4, 0}, true, 2 * std::sqrt(2.0f)},
+      {"up from below", {2, -3, 1, 1}, {0, 4, 0}, true, 2},
+      {"short of it", {0, 3, 0, 1}, {0, -1, 0}, false, 0},
+      {"moving away", {0, 3, 0, 1}, {0, 4, 0}, false, 0},
+      {"parallel", {0, 3, 0, 1}, {1, 0, 0}, false, 0},
+      {"no motion", {0, 3, 0, 1}, {0, 0, 0}, false, 0},
+      {"already touching", {0, 0.5f, 0, 1}, {0, 4, 0}, true, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    KxContactInfo recS = poisoned(), recP = poisoned();
+    const KxContactInfo before = recS;
+    f32 travel = kxgeomtest::poisonedFloat();
+    ASSERT_EQ(castSpherePlane(r.s, kGround, r.v, &travel, &recS, &recP), r.hit);
+    if (!r.hit) {
+      // A miss writes nothing, whatever the sweep found behind or beyond.
+      EXPECT_TRUE(kxgeomtest::isPoisoned(travel));
+      EXPECT_TRUE(kxgeomtest::sameRecord(recS, before));
+      EXPECT_TRUE(kxgeomtest::sameRecord(recP, before));
+      continue;
+    }
+    EXPECT_NEAR(travel, r.travel, 1e-5f);
+    EXPECT_TRUE(recS.mHit);
+    EXPECT_NEAR(recS.mTravel, r.travel, 1e-5f);
+    if (r.travel > 0) EXPECT_NEAR(recS.mPos.y, 0, 1e-5f);
+    EXPECT_TRUE(recP.mHit);
+  }
+  EXPECT_TRUE(castSpherePlane({0, 3, 0, 1}, kGround, {0, -4, 0}, nullptr, nullptr, nullptr));
+}
+
 // ---- the box against a plane ----
 
 TEST(KxGeomBoxSweep, BoxDroppedOntoAPlaneStopsJustShortOfIt) {

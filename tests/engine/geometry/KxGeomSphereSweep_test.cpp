@@ -13,9 +13,9 @@
 #include <limits>
 #include <random>
 
+#include "engine/geometry/KxGeomBoxSweep.h"
 #include "engine/geometry/KxGeomPlaneContact.h"
 #include "engine/geometry/KxGeomSphereContact.h"
-#include "engine/geometry/KxGeomBoxSweep.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tests/engine/geometry/GeomContactSupport.h"
 #include "tests/engine/geometry/GeomDistanceReference.h"
@@ -311,7 +311,7 @@ TEST(KxGeomSphereSweep, SphereAndSweptSphereSlotsCallTheSweeps) {
   same(w.getContact(tri, unused, &r3), r3, r1.mHit, r1);
   const KxVector3 down(0, -8, 0);
   same(g.getContact(KxPlaneXZ{2}, down, &r1), r1, sweepSpherePlaneXZ(s, {2}, down, nullptr, &r2, nullptr), r2);
-  EXPECT_FALSE(g.getContact(KxPlane{1, 0, 0, 0}, v, &r1));
+  same(g.getContact(KxPlane{1, 0, 0, 0}, v, &r1), r1, castSpherePlane(s, {1, 0, 0, 0}, v, nullptr, &r2, nullptr), r2);
 }
 
 // ---- against a double-precision bisection ----

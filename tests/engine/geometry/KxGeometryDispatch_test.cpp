@@ -72,6 +72,122 @@ class RefusedBlocks {
 
 // ---- the dispatch tables ----
 
+// Every mover passes down through the origin, where every partner sits: a
+// wired cast slot meets its partner, an unwired one answers false.
+TEST(KxGeometryDispatch, EveryCastAndSweepSlotOfTheTablesIsWired) {
+  const KxVector3 down(0, -6, 0);
+  KxGeomAABB aabb;
+  aabb.mAABB = {{-0.5f, 2.5f, -0.5f}, {0.5f, 3.5f, 0.5f}};
+  KxGeomCapsule capsule;
+  capsule.mCapsule = {{-0.5f, 3, 0}, {0.5f, 3, 0}, 0.5f};
+  KxGeomLine line;
+  line.mLine = {{0, 3, 0}, {0, -1, 0}};
+  const KxGeomLineSegment seg = segment({0, 3, 0}, {0, -3, 0});
+  KxGeomLineSweptSphere swept;
+  swept.mCapsule = {{0, 3, 0}, {0, -3, 0}, 0.5f};
+  KxGeomOBB obb;
+  obb.mOBB = {KxMatrix::IDENTITY, {0.5f, 0.5f, 0.5f}};
+  obb.mOBB.coord.m[3][1] = 3;
+  KxGeomRay ray;
+  ray.mRay = {{0, 3, 0}, {0, -1, 0}};
+  KxGeomRayY rayY;
+  rayY.mRayY = {0, 3, 0, -1};
+  const KxGeomSphere ball = sphere(0, 3, 0, 0.5f);
+
+  const KxGeomSphere pSphere = sphere(0, 0, 0, 1);
+  KxGeomCapsule pCapsule;
+  pCapsule.mCapsule = {{-1, 0, 0}, {1, 0, 0}, 0.5f};
+  KxGeomAABB pBox;
+  pBox.mAABB = {{-1, -1, -1}, {1, 1, 1}};
+  KxGeomOBB pObb;
+  pObb.mOBB = {KxMatrix::IDENTITY, {1, 1, 1}};
+  KxGeomPlane pPlane;
+  pPlane.mPlane = {0, 1, 0, 0};
+  KxGeomPlaneXZ pPlaneXZ;
+  pPlaneXZ.mPlaneXZ = {0};
+  KxGeomTriangle pTriangle;
+  pTriangle.mTriangle = {{-5, 0, -5}, {0, 0, 5}, {5, 0, -5}};
+  KxGeomLineSweptSphere pSwept;
+  pSwept.mCapsule = pCapsule.mCapsule;
+  const KxGeometry* partners[] = {&pSphere, &pCapsule, &pBox, &pObb, &pPlane, &pPlaneXZ, &pTriangle, &pSwept};
+  const char* partnerNames[] = {"sphere", "capsule", "box", "oriented box", "plane", "XZ plane", "triangle",
+                                "swept sphere"};
+
+  struct Row {
+    const char* name;
+    const KxGeometry* mover;
+    // getContact per partner above, then sweep against the sphere and the capsule.
+    bool cast[8];
+    bool sweep[2];
+  };
+  const Row rows[] = {
+      {"box", &aabb, {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0}},
+      {"capsule", &capsule, {1, 1, 1, 1, 0, 0, 1, 1}, {1, 1}},
+      {"line", &line, {1, 1, 1, 1, 1, 0, 1, 1}, {0, 0}},
+      {"segment", &seg, {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0}},
+      {"swept sphere", &swept, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1}},
+      {"oriented box", &obb, {1, 1, 1, 0, 0, 0, 1, 1}, {0, 0}},
+      {"ray", &ray, {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0}},
+      {"vertical ray", &rayY, {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0}},
+      {"sphere", &ball, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1}},
+  };
+  for (const Row& row : rows) {
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(testing::Message() << row.name << " cast against the " << partnerNames[i]);
+      KxGeomContact rec = poisoned();
+      const KxGeomContact before = rec;
+      ASSERT_EQ(row.mover->getContact(partners[i], down, &rec), row.cast[i]);
+      if (row.cast[i]) EXPECT_TRUE(rec.mHit);
+      else EXPECT_TRUE(sameRecord(rec, before));
+    }
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(testing::Message() << row.name << " swept against the " << partnerNames[i]);
+      KxGeomContact rec, partnerRec;
+      ASSERT_EQ(row.mover->sweep(partners[i], down, {}, &rec, &partnerRec), row.sweep[i]);
+      if (row.sweep[i]) EXPECT_TRUE(rec.mHit);
+    }
+  }
+}
+
+// The sphere's and the swept sphere's plane slots answer a touch within the
+// motion only, and a miss leaves the record as it was.
+TEST(KxGeometryDispatch, APlaneCastKeepsToTheMotion) {
+  KxGeomPlane ground;
+  ground.mPlane = {0, 1, 0, 0};
+  struct Row {
+    const char* name;
+    KxSphere start;
+    KxVector3 motion;
+    bool hit;
+    f32 travel;
+  };
+  for (const Row& row : {
+           Row{"half way", {0, 3, 0, 1}, {0, -4, 0}, true, 2},
+           Row{"short of it", {0, 3, 0, 1}, {0, -1, 0}, false, 0},
+           Row{"away from it", {0, 3, 0, 1}, {0, 1, 0}, false, 0},
+           Row{"along it", {0, 3, 0, 1}, {5, 0, 0}, false, 0},
+           Row{"touching at the start", {0, 1, 0, 1}, {0, 5, 0}, true, 0},
+       }) {
+    SCOPED_TRACE(row.name);
+    const KxGeomSphere ball = sphere(row.start.x, row.start.y, row.start.z, row.start.r);
+    KxGeomLineSweptSphere swept;
+    const KxVector3 c(row.start.x, row.start.y, row.start.z);
+    swept.mCapsule = {c, c + row.motion, row.start.r};
+    const KxGeometry* movers[] = {&ball, &swept};
+    for (const KxGeometry* mover : movers) {
+      KxGeomContact rec = poisoned();
+      const KxGeomContact before = rec;
+      ASSERT_EQ(mover->getContact(&ground, row.motion, &rec), row.hit);
+      if (!row.hit) {
+        EXPECT_TRUE(sameRecord(rec, before));
+        continue;
+      }
+      EXPECT_TRUE(rec.mHit);
+      EXPECT_NEAR(rec.mTravel, row.travel, 1e-5f);
+    }
+  }
+}
+
 TEST(KxGeometryDispatch, TheXZPlaneIsPassedAsItsFloat) {
   const KxGeomSphere s = sphere(0, 2, 0, 1);
   struct Row {

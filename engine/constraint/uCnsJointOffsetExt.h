@@ -28,6 +28,8 @@ class uCnsJointOffsetExt : public uConstraint {
   s32 getJointForProperty() const { return s32(mJointNo); }
   // The call the game makes after construction.
   void setupJoint(uModel* model, u32 jointNo, u32 priority);
+  // The investigation's name for the same call.
+  void bind(uModel* model, u32 jointNo, u32 priority) { setupJoint(model, jointNo, priority); }
 
   // The extra rotation R of the current angles and order, rotation rows only.
   KxMatrix getRotation() const;

@@ -362,7 +362,8 @@ bool sAppUnit::isPointOutMovieBusy() {
 
 bool sAppUnit::isPuzzleBoxPastPhase1() {
   const uPuzzleBox* box = slotUnit<uPuzzleBox>(SLOT_PuzzleBox);
-  return box && box->mPhase > 1;
+  // The phase is the box's routine step.
+  return box && box->mRno > 1;
 }
 
 bool sAppUnit::isSkipDecided() {

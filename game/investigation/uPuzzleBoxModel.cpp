@@ -43,6 +43,7 @@ void uPuzzleBoxModel::setup() {
   if (model) setModel(model);
   if (motions) setMotionList(motions, 0);
   uModel::setDrawView(1);
+  setDrawMode(1);  // the primary scene pass: without it the box draws nowhere
   setOrder(ORDER_XZY);
   sUnit* units = sUnit::get();
   for (u32 i = 0; i < DIAL_NUM; ++i) {
@@ -50,9 +51,13 @@ void uPuzzleBoxModel::setup() {
     if (!cns || !units || !units->addUnit(sAppUnit::LINE_GUI_01, cns, 0)) {
       delete cns;
       debugReport(&gKxDebugChannel, "%s::setup() Can't created uCnsJointOffset unit.\n", getDTI()->getName());
+      // A report that returns (a test's handler) leaves the box without dials.
+      if (model) model->release();
+      if (motions) motions->release();
+      return;
     }
     mpDialCns[i] = cns;
-    cns->setupJoint(this, DIAL_JOINTS[i], kPriority);
+    cns->bind(this, DIAL_JOINTS[i], kPriority);
   }
   for (u32 n : kClosedParts) setPartsDisp(true, n);
   for (u32 n : kOpenParts) setPartsDisp(false, n);

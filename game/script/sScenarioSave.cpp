@@ -597,7 +597,7 @@ bool sScenario::restoreUnit() {
     if (const uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie))
       busy |= movie->isRestoring(viewOf(record, POINT_OUT));
   if (mSceFlag & SCE_FLAG_PUZZLE_BOX)
-    if (const uPuzzleBox* box = sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox)) busy |= box->isRestoring(viewOf(record, PUZZLE));
+    if (uPuzzleBox* box = sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox)) busy |= box->restoreUnit(viewOf(record, PUZZLE));
   if (mSceFlag & SCE_FLAG_PSYCHO)
     if (const uPsychoGUI* psycho = sAppUnit::findSlot<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI))
       busy |= psycho->isRestoring(viewOf(record, PSYCHO_GUI));

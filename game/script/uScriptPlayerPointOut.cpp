@@ -101,7 +101,7 @@ void cmdBoxSetup(Player* p, const cScriptCommand*) {
 }
 void routineBoxSetup(Player* p) {
   if (!isArchivesLoaded()) return;
-  uPuzzleBox::startPuzzleBox();
+  uPuzzleBox::create();
   p->endExtendRoutine();
 }
 void cmdBoxExecute(Player* p, const cScriptCommand*) {
@@ -114,18 +114,18 @@ void cmdBoxOpen(Player* p, const cScriptCommand*) {
 }
 void routineBoxDone(Player* p) {
   const uPuzzleBox* b = puzzleBox();
-  if (!b || b->mDone) p->endExtendRoutine();
+  if (!b || b->mIsEnd) p->endExtendRoutine();
 }
 void cmdBoxEnd(Player*, const cScriptCommand*) {
   removeArchive(kPuzzleBoxArchive);
-  uPuzzleBox::endPuzzleBox();
+  uPuzzleBox::destroy();
 }
 void cmdBoxIfRight(Player* p, const cScriptCommand*) {
-  if (needPuzzleBox(p, "BOX_B_CORRECT")->mRight) p->setExtendRoutine(1);
+  if (needPuzzleBox(p, "BOX_B_CORRECT")->mIsCorrect) p->setExtendRoutine(1);
 }
 // Its report names the right-result command: the two share it.
 void cmdBoxIfWrong(Player* p, const cScriptCommand*) {
-  if (needPuzzleBox(p, "BOX_B_CORRECT")->mWrong) p->setExtendRoutine(1);
+  if (needPuzzleBox(p, "BOX_B_CORRECT")->mIsWrong) p->setExtendRoutine(1);
 }
 
 }  // namespace

@@ -130,3 +130,6 @@ bool writeSampleFingerprints(KxBundle& bundle);
 bool writeSampleConstraints(KxBundle& bundle);
 // The spirit vision sense timings of data/spirit.txt (KxSenseTimingSample.h).
 bool writeSampleSenseTimings(KxBundle& bundle);
+// The puzzle box's archive "archive\puzzlebox_eng" (and "_jpn") of the
+// treasure box's model, motions and camera list, after their writers.
+bool writeSamplePuzzleBox(KxBundle& bundle);

@@ -86,6 +86,7 @@ TEST_F(PuzzleBoxModel, SetUpBindsTheDialsShowsTheClosedBoxAndRestsTheDialsOnThei
     EXPECT_EQ(box->mPos, KxVector3(0.0f, 24.0f, 0.0f));
     EXPECT_EQ(box->getOrder(), u32(uCoord::ORDER_XZY));
     EXPECT_EQ(box->getDrawView(), 1u);
+    EXPECT_EQ(box->getDrawMode(), 1u) << "drawn in the scene's pass";
     EXPECT_FALSE(box->isBusy());
     box->mDialPos = {8, 4, 18, 12};
     EXPECT_TRUE(box->isCorrect());

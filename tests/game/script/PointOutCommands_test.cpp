@@ -30,7 +30,7 @@ uPointOutMovie* startPom(std::vector<s32> answers = {}, s32 hit = -1) {
   return pom();
 }
 uPuzzleBox* startBox() {
-  uPuzzleBox::startPuzzleBox();
+  uPuzzleBox::create();
   return box();
 }
 // A report as the death test's pattern.
@@ -49,7 +49,7 @@ class PointOutCommandsTest : public CourtScriptFixture {
   void fresh() {
     resetStory();
     uPointOutMovie::endPointOutMovie();
-    uPuzzleBox::endPuzzleBox();
+    uPuzzleBox::destroy();
     step();
   }
 
@@ -132,10 +132,10 @@ class PointOutCommandsTest : public CourtScriptFixture {
            EXPECT_FALSE(sce()->mSceFlag & sScenario::SCE_FLAG_PUZZLE_BOX);
            EXPECT_FALSE(sAppFlag::isSystemFlag(39));
          }},
-        {"right", 573, {2}, [] { startBox()->mRight = 1; }, 2, nullptr},
-        {"not right", 573, {2}, [] { startBox()->mWrong = 1; }, GOES_ON, nullptr},
-        {"wrong", 574, {2}, [] { startBox()->mWrong = 1; }, 2, nullptr},
-        {"not wrong", 574, {2}, [] { startBox()->mRight = 1; }, GOES_ON, nullptr},
+        {"right", 573, {2}, [] { startBox()->mIsCorrect = true; }, 2, nullptr},
+        {"not right", 573, {2}, [] { startBox()->mIsWrong = true; }, GOES_ON, nullptr},
+        {"wrong", 574, {2}, [] { startBox()->mIsWrong = true; }, 2, nullptr},
+        {"not wrong", 574, {2}, [] { startBox()->mIsCorrect = true; }, GOES_ON, nullptr},
     };
   }
 };
@@ -178,37 +178,22 @@ TEST_F(PointOutCommandsTest, APlayWaitsForThePointing) {
   EXPECT_FALSE(sAppFlag::isSystemFlag(40));
 }
 
-// A second play, after a first attempt, skips the first one's introduction.
-TEST_F(PuzzleBoxCommandsTest, ASecondPlayRunsTheSecondVariantThenTheBoxOpens) {
+// A box whose archive holds no camera list has no camera: its plays and its
+// opening end at once with neither result, so the script goes on.
+TEST_F(PuzzleBoxCommandsTest, WithoutItsCameraListThePlaysAndTheOpeningEndAtOnce) {
   if (!render) GTEST_SKIP() << "no GL";
   fresh();
   uPuzzleBox* b = startBox();
-  b->mRight = 1;
-  EXPECT_EQ(runLabel(labelAfterCases(BOX_EXECUTE), 20), 0);
-  EXPECT_TRUE(isWaiting(571));
-  EXPECT_EQ(b->mPlayVariant, 1);
-  EXPECT_EQ(b->mRight, 0) << "cleared by the start";
-  EXPECT_TRUE(b->isPlayWait());
-  b->finishPlay(false);
-  EXPECT_EQ(runOn(labelAfterCases(BOX_EXECUTE), 5), GOES_ON);
-  EXPECT_EQ(b->mWrong, 1);
-  EXPECT_EQ(b->mTried, 1);
-
-  EXPECT_EQ(runLabel(labelAfterCases(BOX_EXECUTE), 3), 0);
-  EXPECT_EQ(b->mPlayVariant, 2);
-  EXPECT_TRUE(b->isPlayWait()) << "no introduction";
-  b->finishPlay(true);
-  EXPECT_EQ(runOn(labelAfterCases(BOX_EXECUTE), 5), GOES_ON);
-  EXPECT_EQ(b->mRight, 1);
-  EXPECT_EQ(b->mWrong, 0);
-
-  const s32 opened = framesToMarker(labelAfterCases(BOX_OPEN), 60);
-  EXPECT_GE(opened, s32(uPuzzleBox::OPEN_FRAMES)) << "waits for the opening";
-  EXPECT_EQ(b->mDone, 1);
-
-  EXPECT_EQ(runLabel(labelAfterCases(BOX_OPEN), 3), 0);
-  uPuzzleBox::endPuzzleBox();
-  EXPECT_EQ(runOn(labelAfterCases(BOX_OPEN), 3), GOES_ON) << "the unit gone ends the wait";
+  b->mIsCorrect = true;
+  step();  // the box's set-up
+  EXPECT_EQ(b->getCamera(), nullptr);
+  for (u32 label : {labelAfterCases(BOX_EXECUTE), labelAfterCases(BOX_EXECUTE), labelAfterCases(BOX_OPEN)}) {
+    EXPECT_EQ(runLabel(label, 5), GOES_ON);
+    EXPECT_TRUE(b->mIsEnd);
+    EXPECT_FALSE(b->mIsCorrect) << "cleared by the start";
+    EXPECT_FALSE(b->mIsWrong);
+  }
+  uPuzzleBox::destroy();
 }
 
 TEST_F(PointOutCommandsTest, ACommandWithoutItsUnitEndsInTheFatalReport) {
@@ -224,6 +209,26 @@ TEST_F(PointOutCommandsTest, ACommandWithoutItsUnitEndsInTheFatalReport) {
           std::exit(0);
         },
         ::testing::ExitedWithCode(1), pattern(misuses()[n].report));
+  }
+}
+
+// The box's set-up failures that only a broken program reaches stay fatal.
+TEST_F(PuzzleBoxCommandsTest, TheSetUpsProgramErrorsEndInTheFatalReport) {
+  if (!render) GTEST_SKIP() << "no GL";
+  fresh();
+  for (u32 disp : {0u, 1u}) {
+    SCOPED_TRACE(disp);
+    EXPECT_EXIT(
+        {
+          setDebugReportHandler(&gKxDebugChannel, [](const char* text, void*) { std::fputs(text, stderr); }, nullptr);
+          fade->mpMasterFader[disp] = nullptr;
+          uPuzzleBox::create();
+          steps(2);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        pattern(disp == 0 ? "uPuzzleBox::setup() mpMasterFader is nullptr.\n"
+                          : "uPuzzleBox::setup() mpMasterFaderSub is nullptr.\n"));
   }
 }
 

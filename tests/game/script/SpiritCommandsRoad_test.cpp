@@ -126,14 +126,17 @@ TEST(SpiritCommandsRoad, TheModesOfOneScriptAndTheirBranches) {
   ASSERT_TRUE(h.runUntil([&] { return h.getPlayer()->mLabelNo == 2; }, 30)) << "567 jumps";
   EXPECT_FALSE(h.onGameValue([] { return sAppFlag::isSystemFlag(40); }));
 
-  // The puzzle box tried twice: the second play is the second variant,
-  // then the box opens and the text goes on.
-  ASSERT_TRUE(h.waitUntil([] { return box() && box()->isPlayWait(); }, 120));
-  EXPECT_EQ(h.onGameValue([] { return box()->mPlayVariant; }), 1);
-  h.onGame([] { box()->finishPlay(false); });
-  ASSERT_TRUE(h.runUntil([] { return box()->mPlayVariant == 2 && box()->isPlayWait(); }, 30));
-  h.onGame([] { box()->finishPlay(true); });
-  ASSERT_TRUE(h.runUntil([&] { return h.getPlayer()->getScriptObj() && box()->mDone && !box()->isExecute(); }, 60));
+  // The puzzle box: this archive holds no camera list, so the box has no
+  // camera and both plays and the opening end at once; the text goes on.
+  bool seen = false, withoutCamera = false;
+  ASSERT_TRUE(h.waitUntil([&] {
+    if (const uPuzzleBox* b = box()) {
+      seen = true;
+      withoutCamera |= b->getBox() && !b->getCamera();
+    }
+    return seen && !box();
+  }, 200)) << "572 deletes it";
+  EXPECT_TRUE(withoutCamera);
   h.frames(20);
   EXPECT_EQ(label(), 2u);
   EXPECT_EQ(h.pages().back().text.substr(h.pages().back().text.size() - 2), "GH") << "the box has opened";

@@ -442,9 +442,9 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
        [this] { return mpUnits->isExistSpiritVision() && mpUnits->getSpiritVision()->mKind == 6; }},
       {0x4000, [] { uPointOutMovie::startPointOutMovie(1); }, {"archive\\pointoutmovie_jpn"},
        [this] { return mpUnits->isExistPointOutMovie() && mpUnits->getPointOutMovie()->mKind == 1; }},
-      {0x8000, [this] { uPuzzleBox::startPuzzleBox(), mpUnits->getPuzzleBox()->mPhase = 3; },
+      {0x8000, [this] { uPuzzleBox::create(), mpUnits->getPuzzleBox()->mMissCount = 2; },
        {"archive\\puzzlebox_jpn"},
-       [this] { return mpUnits->isExistPuzzleBox() && mpUnits->getPuzzleBox()->mPhase == 3; }},
+       [this] { return mpUnits->isExistPuzzleBox() && mpUnits->getPuzzleBox()->mMissCount == 2; }},
       {0x800000, [this] { mpUnits->createPsychoGUI(), mpScenario->mSceFlag |= 0x800000; }, {},
        [this] { return mpUnits->isExistSlot(sAppUnit::SLOT_PsychoGUI); }},
       {0, [this, &combo] { combo = mpScenario->getObjectionComboController(), combo->start(false), combo->setLevel(2); },
@@ -468,6 +468,11 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
     EXPECT_TRUE(m.restored());
     ASSERT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), m.archives.size());
     for (const char* path : m.archives) EXPECT_TRUE(mpResource->isLoadedArchive(path)) << path;
+    // The puzzle box comes back once its set-up has made its model.
+    if (m.bit == 0x8000) {
+      EXPECT_TRUE(mpScenario->restoreUnit());
+      gameFrame();
+    }
     EXPECT_FALSE(mpScenario->restoreUnit());
   }
   // The combo comes back in the unit restore, with the sound held meanwhile.

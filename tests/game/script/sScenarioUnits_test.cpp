@@ -87,6 +87,7 @@ const Names kGuiLine = {"uObjectionGUI", "uMsgWndGUI",      "uBackLogGUI",     "
 }  // namespace
 
 TEST_F(ScenarioUnitsTest, CreateUnitsMakesItsUnitsInOrderOnTheirLinesAndDeleteUnitsEndsThem) {
+  makeFade();  // the puzzle box's set-up takes the master faders
   mpScenario->createUnits();
   EXPECT_EQ(line(sAppUnit::LINE_GUI), kGuiLine);
   EXPECT_EQ(line(sAppUnit::LINE_NOPAUSE_GUI), (Names{"uSubPanelCtrlGUI", "uIOSWallpaperGUI"}));
@@ -220,7 +221,7 @@ TEST_F(ScenarioUnitsTest, OperabilityAsksInItsOrder) {
       {"spirit vision before the box", S::SCE_FLAG_SPIRIT | S::SCE_FLAG_PUZZLE_BOX, 0, false, false, false, false,
        true, RUN | OP, false},
       {"the point-out movie answers", S::SCE_FLAG_POINT_OUT_MOVIE, 0, false, false, false, true, false, 0, true},
-      {"the puzzle box answers", S::SCE_FLAG_PUZZLE_BOX, 0, false, false, false, false, true, 0, true},
+      {"the puzzle box answers", S::SCE_FLAG_PUZZLE_BOX, 0, false, false, false, false, false, RUN | OP, false},
       {"the running player answers", 0, 0, false, true, true, true, true, RUN | OP, true},
       {"a running player that is not operable", 0, 0, false, true, true, true, true, RUN, false},
       {"no player runs", 0, 0, false, true, true, true, true, OP, false},
@@ -232,7 +233,9 @@ TEST_F(ScenarioUnitsTest, OperabilityAsksInItsOrder) {
     scope->mOperable = c.scopeOp;
     spirit->mOperable = c.spiritOp;
     movie->mOperable = c.movieOp;
-    box->mOperable = c.boxOp;
+    // A box at its end answers as the script does; one that runs no input
+    // wait is not operable.
+    box->mIsEnd = c.boxOp;
     setPlayers(c.player, 0);
     EXPECT_EQ(mpScenario->isOperable(), c.operable) << c.what;
   }

@@ -1,0 +1,3 @@
+#include "game/investigation/uPuzzleBoxCutGUI.h"
+
+KX_DEFINE_DTI(uPuzzleBoxCutGUI, uAppGUI, 0);

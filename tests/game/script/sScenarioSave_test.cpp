@@ -468,7 +468,10 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
     EXPECT_TRUE(m.restored());
     ASSERT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), m.archives.size());
     for (const char* path : m.archives) EXPECT_TRUE(mpResource->isLoadedArchive(path)) << path;
-    EXPECT_FALSE(mpScenario->restoreUnit());
+    // The psycho display restores over a few calls, one step each.
+    u32 calls = 1;
+    for (; mpScenario->restoreUnit() && calls < 30; ++calls) gameFrame();
+    EXPECT_LT(calls, m.bit == 0x800000 ? 30u : 2u);
   }
   // The combo comes back in the unit restore, with the sound held meanwhile.
   ASSERT_NE(mpScenario->mObjectionComboCtrl.get(), nullptr);

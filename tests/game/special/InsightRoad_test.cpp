@@ -703,3 +703,74 @@ TEST_F(InsightFlowRoad, TheDemoShowsTheCursorOnlyFromTheScriptedHit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the player looks: in the bundle's plain room (layout 0) the layout
+// camera looks at the point under the cursor, so the close-up of the
+// witness moves across the picture against the cursor.
+class InsightPictureRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce01");
+    s.label("stage").text("S").command(120, {0}).command(140, {kWitness, 0, 3, 0, 0}).command(144, {kWitness});
+    s.command(20, {3, kStaged}).text("s");
+    s.label("open").text("A").command(177, {0, 0, 0, 0}).command(182, {0}).command(181, {kWitness, 0, kWitness, 1});
+    s.command(178, {0}).text("The tell shows now.").page().text("B");
+    row = h.addScript(s);
+    ASSERT_TRUE(h.addBundleShaders());
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_INSIGHT.prp", "table/APP_PARAM_ID_CHARACTER.prp",
+                                  "table/APP_PARAM_ID_BG.prp", "table/APP_PARAM_CHARACTER_POS.prp",
+                                  "archive/bg010_eng.arc", "archive/chr_court_006.arc",
+                                  "UI/3_mg/34_insight/insight_main.gui", "UI/3_mg/34_insight/insight_sub.gui"}));
+    ASSERT_TRUE(h.start());
+  }
+  // The mean column of the witness's orange coat in the picture; -1 without it.
+  f64 coatColumn() {
+    h.frames(3);
+    s32 w = 0, ht = 0;
+    const std::vector<u8> px = h.readScreen(&w, &ht);
+    f64 sum = 0;
+    u32 n = 0;
+    for (s32 y = 0; y < ht; ++y)
+      for (s32 x = 0; x < w; ++x) {
+        const u8* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        if (std::abs(p[0] - 230) <= 16 && std::abs(p[1] - 130) <= 16 && std::abs(p[2] - 20) <= 16) sum += x, ++n;
+      }
+    return n ? sum / n : -1.0;
+  }
+  static constexpr s32 kWitness = 6;
+  static constexpr u32 kStaged = 40;
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(InsightPictureRoad, TheCloseUpMovesAgainstTheCursor) {
+  ASSERT_TRUE(h.play(row, 0));
+  ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kStaged; }, 300));
+  ASSERT_TRUE(h.play(row, 1));
+  ASSERT_TRUE(h.waitUntil(
+      [] {
+        const uInsightGUI* g = sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI);
+        return g && g->getState() == uInsightGUI::STATE_ANSWERED && g->getTarget() && g->getTarget()->getStep() == 0;
+      },
+      400));
+  const f64 middle = coatColumn();
+  ASSERT_GE(middle, 0.0) << "the close-up in the picture";
+  h.holdPad(13, true);  // left
+  h.frames(60);
+  h.holdPad(13, false);
+  const f64 left = coatColumn();
+  h.holdPad(11, true);  // right
+  h.frames(120);
+  h.holdPad(11, false);
+  const f64 right = coatColumn();
+  ASSERT_GE(left, 0.0);
+  ASSERT_GE(right, 0.0);
+  // Looking left brings the close-up to the right of the picture.
+  EXPECT_GT(left, middle + 2.0);
+  EXPECT_LT(right, middle - 2.0);
+}
+
+}  // namespace

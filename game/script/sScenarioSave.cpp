@@ -599,7 +599,7 @@ bool sScenario::restoreUnit() {
   if (mSceFlag & SCE_FLAG_PUZZLE_BOX)
     if (uPuzzleBox* box = sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox)) busy |= box->restoreUnit(viewOf(record, PUZZLE));
   if (mSceFlag & SCE_FLAG_PSYCHO)
-    if (const uPsychoGUI* psycho = sAppUnit::findSlot<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI))
+    if (uPsychoGUI* psycho = sAppUnit::findSlot<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI))
       busy |= psycho->isRestoring(viewOf(record, PSYCHO_GUI));
   if (busy) return true;
   // 3. The objection combo, with the sound held back while it comes back.

@@ -408,31 +408,36 @@ void deletePsycho() {
 void clearShowHold() {
   if (sScenario* s = scenario()) s->mShowHold[0] = s->mShowHold[1] = 0;
 }
-// The request to the display made earlier; false (after a print) without it.
-bool requestPsycho(const Player* p, s32 code, s32 value = 0) {
+// The display made earlier; null (after a print) without it.
+uPsychoGUI* psychoFor(const Player* p) {
   uPsychoGUI* gui = psycho();
-  if (!gui) {
-    nativeDebugPrintf(KX_DEBUG_ERROR, "uScriptPlayer: command %d without the psycho display.\n", p->mParam.id);
-    return false;
-  }
-  gui->request(code, value);
-  return true;
+  if (!gui) nativeDebugPrintf(KX_DEBUG_ERROR, "uScriptPlayer: command %d without the psycho display.\n", p->mParam.id);
+  return gui;
 }
-template <s32 code, s32 value>
+// A sequence of the display: the command waits for it when it is there.
+using PsychoOp = void (*)(uPsychoGUI*);
+template <PsychoOp op>
 void cmdPsycho(Player* p, const cScriptCommand*) {
-  if (requestPsycho(p, code, value)) p->setExtendRoutine(0);
-}
-template <s32 code, s32 value>
-void cmdPsychoClearingShow(Player* p, const cScriptCommand*) {
-  clearShowHold();
-  if (requestPsycho(p, code, value)) p->setExtendRoutine(0);
-}
-void cmdPsychoNoWait(Player* p, const cScriptCommand*) { requestPsycho(p, uPsychoGUI::REQ_49); }
-void cmdPsychoWait(Player* p, const cScriptCommand*) {
-  if (psycho())
+  if (uPsychoGUI* gui = psychoFor(p)) {
+    op(gui);
     p->setExtendRoutine(0);
-  else
-    nativeDebugPrintf(KX_DEBUG_ERROR, "uScriptPlayer: command %d without the psycho display.\n", p->mParam.id);
+  }
+}
+template <PsychoOp op>
+void cmdPsychoClearingShow(Player* p, const cScriptCommand* c) {
+  clearShowHold();
+  cmdPsycho<op>(p, c);
+}
+void psychoBreak(uPsychoGUI* g) { g->breakRock(); }
+void psychoClear(uPsychoGUI* g) { g->clear(false); }
+void psychoClearNoFinale(uPsychoGUI* g) { g->clear(true); }
+void psychoEnd(uPsychoGUI* g) { g->end(); }
+void psychoReaction(uPsychoGUI* g) { g->reactRock(); }
+void cmdPsychoNoWait(Player* p, const cScriptCommand*) {
+  if (uPsychoGUI* gui = psychoFor(p)) gui->resetRock();
+}
+void cmdPsychoWait(Player* p, const cScriptCommand*) {
+  if (psychoFor(p)) p->setExtendRoutine(0);
 }
 void routinePsychoIdle(Player* p) {
   if (!isPsychoBusy()) p->endExtendRoutine();
@@ -443,13 +448,15 @@ void routinePsychoDone(Player* p) {
   p->endExtendRoutine();
 }
 
-template <s32 code>
+// The lock type is the script's value: the display refuses one outside 0-4
+// and the wait ends at once.
+template <bool atOnce>
 void cmdPsychoStart(Player* p, const cScriptCommand*) {
   setSceFlag(kScePsycho, true);
   sAppUnit* units = hub();
   if (units && !units->isExistSlot(sAppUnit::SLOT_PsychoGUI)) units->createPsychoGUI();
   if (uPsychoGUI* gui = psycho())
-    if (const sScenario* s = scenario()) gui->request(code, s->getPsychoValue());
+    if (const sScenario* s = scenario()) atOnce ? gui->showAtOnce(s->getPsychoValue()) : gui->start(s->getPsychoValue());
   p->setExtendRoutine(0);
 }
 
@@ -523,30 +530,30 @@ void uScriptPlayer::installInsightCommands() {
   setRoutine(192, routineInsightLeave);
   setHandler(215, cmdInsightPair);
 
-  setHandler(217, cmdPsycho<uPsychoGUI::REQ_CLOSE, 1>);
+  setHandler(217, cmdPsycho<psychoClearNoFinale>);
   setRoutine(217, routinePsychoDone);
   setHandler(227, cmdPsychoLoad);
   setRoutine(227, routineModeLoaded<sScenario::SE_KIND_PSYCHO>);
   setHandler(228, cmdPsychoPlace);
-  setHandler(230, cmdPsycho<uPsychoGUI::REQ_23, 0>);
+  setHandler(230, cmdPsycho<psychoBreak>);
   setRoutine(230, routinePsychoIdle);
-  setHandler(231, cmdPsychoClearingShow<uPsychoGUI::REQ_CLOSE, 0>);
+  setHandler(231, cmdPsychoClearingShow<psychoClear>);
   setRoutine(231, routinePsychoDone);
-  setHandler(232, cmdPsychoStart<uPsychoGUI::REQ_START>);
+  setHandler(232, cmdPsychoStart<false>);
   setRoutine(232, routinePsychoIdle);
-  setHandler(233, cmdPsycho<uPsychoGUI::REQ_20, 0>);
+  setHandler(233, cmdPsycho<psychoEnd>);
   setRoutine(233, routinePsychoDone);
-  setHandler(234, cmdPsychoClearingShow<uPsychoGUI::REQ_20, 0>);
+  setHandler(234, cmdPsychoClearingShow<psychoEnd>);
   setRoutine(234, routinePsychoDone);
   setHandler(235, cmdPsychoLocks);
   setHandler(236, cmdPsychoLock);
   setHandler(237, cmdPsychoSwitch);
   setHandler(238, enterWait);
   setRoutine(238, routinePsychoEnd);
-  setHandler(239, cmdPsychoStart<uPsychoGUI::REQ_START_2>);
+  setHandler(239, cmdPsychoStart<true>);
   setRoutine(239, routinePsychoIdle);
   setHandler(246, cmdPsychoUnload);
-  setHandler(247, cmdPsycho<uPsychoGUI::REQ_45, 0>);
+  setHandler(247, cmdPsycho<psychoReaction>);
   setRoutine(247, routinePsychoIdle);
   setHandler(256, cmdPsychoNoWait);
   setHandler(257, cmdPsychoWait);

@@ -1,6 +1,7 @@
 // The insight mode's timelines of the sample bundle (data/insight.txt): the
 // signs, the model the insight demo attaches to a character and the
-// background that the insight background places.
+// background that the insight background places; and the psycho display's
+// chain, lock and finale timelines (data/psycho.txt).
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,12 +63,15 @@ std::string build(const Timeline& t) {
 }  // namespace
 
 bool writeSampleInsight(KxBundle& bundle) {
-  std::vector<Timeline> timelines;
-  if (!bundle.parseSource("insight.txt", [&](const std::string& text, std::string* error) {
-        return parse(text, &timelines, error);
-      }))
-    return false;
-  for (const Timeline& t : timelines)
-    if (!bundle.writeResource(&rScheduler::DTI, t.path.c_str(), build(t))) return false;
+  // The psycho display's timelines share the lines' form.
+  for (const char* source : {"insight.txt", "psycho.txt"}) {
+    std::vector<Timeline> timelines;
+    if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
+          return parse(text, &timelines, error);
+        }))
+      return false;
+    for (const Timeline& t : timelines)
+      if (!bundle.writeResource(&rScheduler::DTI, t.path.c_str(), build(t))) return false;
+  }
   return true;
 }

@@ -356,7 +356,8 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
 bool writeSampleModel(KxBundle& bundle) {
   for (const char* source : {"models/figure.txt", "models/actor.txt", "models/defence.txt",
                              "models/defence_c1.txt", "models/witness.txt", "models/courtroom.txt",
-                             "models/puzzlebox.txt"}) {
+                             "models/puzzlebox.txt", "models/chain.txt", "models/lock.txt",
+                             "models/finale.txt"}) {
     KxModelSample sample;
     if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
           return kxParseModelSample(text, &sample, error);

@@ -150,7 +150,7 @@ class ArchiveOfWritten {
 }  // namespace
 
 bool writeSampleScenes(KxBundle& bundle) {
-  for (const char* source : {"scenes/court.txt"}) {
+  for (const char* source : {"scenes/court.txt", "scenes/room0.txt", "scenes/room1.txt"}) {
     KxSceneSample scene;
     if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
           return kxParseSceneSample(text, &scene, error);

@@ -151,7 +151,7 @@ TEST_F(InsightCommandsHarness, APsychoDisplayStartsWithThreeLocksAndCloses) {
   bool shownWithFlag = false;
   ASSERT_TRUE(runTo(L_PSYCHO, kEnd, [&] {
     if (const uPsychoGUI* gui = slot<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI)) {
-      locks = gui->mLockCount;
+      locks = gui->mRockType;
       shownWithFlag = (sce()->mSceFlag & sScenario::SCE_FLAG_PSYCHO) != 0;
     }
   }));

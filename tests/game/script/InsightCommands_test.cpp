@@ -187,7 +187,7 @@ TEST_F(InsightCommandsTest, TheIdleWaitEndsAtOnceWithoutARequest) {
     SCOPED_TRACE(busy);
     resetStory();
     sAppUnit::get()->createPsychoGUI();
-    if (busy) psycho()->request(uPsychoGUI::REQ_45);
+    if (busy) psycho()->reactRock();
     u32 waits = 0;
     EXPECT_EQ(runLabel(label, 60, [&] { waits += isWaiting(257); }), GOES_ON);
     if (busy) {
@@ -200,16 +200,24 @@ TEST_F(InsightCommandsTest, TheIdleWaitEndsAtOnceWithoutARequest) {
   }
 }
 
+// The sequence a routine step belongs to, by its first step; 0 idle.
+s32 sequenceOf(u32 rno) {
+  for (u32 first : {49u, 45u, 29u, 23u, 20u, 16u, 1u})
+    if (rno >= first) return s32(first);
+  return 0;
+}
+
 TEST_F(InsightCommandsTest, APsychoDisplayOpensWithItsLocksStepsAndCloses) {
   resetStory();
   std::vector<s32> requests;
   s32 locks = -1;
   bool flagWithGUI = true;
-  EXPECT_EQ(runLabel(labelAfterCases(PSYCHO), 200,
+  EXPECT_EQ(runLabel(labelAfterCases(PSYCHO), 400,
                      [&] {
                        if (const uPsychoGUI* gui = psycho()) {
-                         if (requests.empty() || requests.back() != gui->mRequest) requests.push_back(gui->mRequest);
-                         locks = gui->mLockCount;
+                         const s32 seq = sequenceOf(gui->mRno);
+                         if (seq > 0 && (requests.empty() || requests.back() != seq)) requests.push_back(seq);
+                         locks = gui->mRockType;
                          flagWithGUI = flagWithGUI && (sce()->mSceFlag & kPsychoBit);
                        }
                      }),
@@ -224,7 +232,7 @@ TEST_F(InsightCommandsTest, APsychoDisplayOpensWithItsLocksStepsAndCloses) {
   resetStory();
   u8 closeFlag = 0;
   EXPECT_EQ(runLabel(labelAfterCases(PSYCHO_2), 200, [&] {
-              if (const uPsychoGUI* gui = psycho()) closeFlag = gui->mCloseFlag;
+              if (const uPsychoGUI* gui = psycho()) closeFlag = gui->mNoFinale;
             }),
             GOES_ON);
   EXPECT_EQ(closeFlag, 1);

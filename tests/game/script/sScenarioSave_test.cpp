@@ -468,12 +468,14 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
     EXPECT_TRUE(m.restored());
     ASSERT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), m.archives.size());
     for (const char* path : m.archives) EXPECT_TRUE(mpResource->isLoadedArchive(path)) << path;
-    // The puzzle box comes back once its set-up has made its model.
-    if (m.bit == 0x8000) {
-      EXPECT_TRUE(mpScenario->restoreUnit());
-      gameFrame();
-    }
-    EXPECT_FALSE(mpScenario->restoreUnit());
+    // The puzzle box comes back once its set-up has made its model; the
+    // psycho display restores over a few calls, one step each.
+    u32 calls = 1;
+    for (; mpScenario->restoreUnit() && calls < 30; ++calls) gameFrame();
+    if (m.bit == 0x8000)
+      EXPECT_EQ(calls, 2u);
+    else
+      EXPECT_LT(calls, m.bit == 0x800000 ? 30u : 2u);
   }
   // The combo comes back in the unit restore, with the sound held meanwhile.
   ASSERT_NE(mpScenario->mObjectionComboCtrl.get(), nullptr);

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/sResource.h"
 #include "engine/framework/rScheduler.h"
+#include "engine/gui/cGUIInstance.h"
 #include "engine/gui/nGUIMessageElement.h"
 #include "engine/model/uModel.h"
 #include "game/character/uBg.h"
 #include "game/character/uScene.h"
+#include "game/court/uSubPanelButtonGUI.h"
+#include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/uAppMotionCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppUnit.h"
@@ -26,7 +30,6 @@
 #include "game/special/uInsightDemoGUI.h"
 #include "game/special/uInsightGUI.h"
 #include "tests/support/ScenarioHarness.h"
-#include "tools/builders/SdlBuilder.h"
 
 namespace {
 
@@ -240,26 +243,25 @@ TEST_F(InsightBundle, TheBackgroundPlacesItsModelAndShowsItsUnitInItsViewMode) {
 
 // ---- a timeline that never shows its model
 
-TEST(InsightDemoData, AModelTimelineWithoutAModelEndsTheDemoOnceItHasPlayed) {
-  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-  ScenarioHarness h;
-  kxtest::SdlBuilder b;
-  b.setFrameCount(12);
-  ASSERT_TRUE(h.writeUserFile("nativeIOS/obj/etc/etc006/motion/etc006_0001.sdl", b.build()));
-  ScenarioHarness::Options o;
-  o.scenario = false;
-  ASSERT_TRUE(h.start(o));
-  uInsightDemoGUI* demo = h.onGameValue([] {
-    sAppUnit::get()->createInsightDemoGUI();
-    return sAppUnit::findSlot<uInsightDemoGUI>(sAppUnit::SLOT_InsightDemoGUI);
-  });
+// The bundle's sign is a timeline without a model: handed to the model
+// step, it ends the demo once it has played its frames.
+TEST_F(InsightBundle, AModelStepOnATimelineWithoutAModelEndsOnceItHasPlayed) {
+  uInsightDemoGUI* demo = makeDemo();
   ASSERT_NE(demo, nullptr);
-  h.onGame([&] { demo->requestDemo(1); });
-  h.frames(3);
-  ASSERT_EQ(h.onGameValue([&] { return demo->getScheduler()->getFrameNum(); }), 12u);
+  h.onGame([&] {
+    demo->requestDemo(1);
+    cResource* r = sResource::get()->requestResource(&rScheduler::DTI, uInsightDemoGUI::SIGN_PATH,
+                                                     sResource::REQUEST_NOW);
+    ASSERT_NE(kxCast<rScheduler>(r), nullptr) << "the bundle's sign";
+    demo->attach(kxCast<rScheduler>(r), true);
+    r->release();
+    demo->mStep = 5;
+  });
+  h.frames(2);
+  ASSERT_EQ(h.onGameValue([&] { return demo->getScheduler()->getFrameNum(); }), 30u);
   EXPECT_TRUE(h.onGameValue([&] { return demo->isBusy(); }));
   const u32 frames = h.runUntil([&] { return !demo->isBusy(); }, 100);
-  EXPECT_LT(frames, 30u);
+  EXPECT_LT(frames, 40u);
   EXPECT_FALSE(h.onGameValue([&] { return demo->isBusy() || demo->isModel(); }));
   // The starting command waiting on the demo goes on.
   EXPECT_TRUE(h.onGameValue([&] { return demo->isReady(); }));
@@ -499,6 +501,276 @@ TEST_F(InsightCursorRoad, ThePadAndTheDragMoveTheCursor) {
                                 gui->getBase()->mPos.z, gui->getSub()->mTargetOffsetY, &expected));
     EXPECT_NEAR(camera->mTargetPos.x, expected.x, 1e-2f);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The whole mode as a script runs it and a player plays it: the insight
+// commands start record 0 over the bundle's character, the pad and a drag
+// bring the cursor onto the tell while the page prints with the tell window
+// set, and the panel's buttons answer by the pad.
+constexpr u32 kFlowSuccess = 1, kFlowSecond = 2, kFlowMiss = 3, kFlowLeave = 5, kFlowHit = 6;
+enum : s32 { F_START, F_SUCCESS, F_SECOND, F_MISS, F_LEAVE, F_CLOSED, F_TWO, F_DEMO };
+
+class InsightFlowRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce01");
+    for (bool window : {true, false}) {
+      s.label(window ? "start" : "closed").text("A");
+      s.command(177, {F_SUCCESS, F_SECOND, F_MISS, F_MISS}).command(182, {F_LEAVE}).command(181, {3, 0, 3, 1});
+      if (window) s.command(185);
+      s.command(178, {0}).text("The tell shows now.").page().text("B");
+      if (window) {
+        s.label("success").text("S").command(20, {3, kFlowSuccess}).text("s");
+        s.label("second").text("T").command(20, {3, kFlowSecond}).text("t");
+        s.label("miss").text("M").command(20, {3, kFlowMiss}).text("m");
+        s.label("leave").text("L").command(20, {3, kFlowLeave}).text("l");
+      }
+    }
+    s.label("two tells").text("A");
+    s.command(177, {F_SUCCESS, F_SECOND, F_MISS, F_MISS}).command(182, {F_LEAVE}).command(181, {3, 0, 3, 1});
+    s.command(185).command(178, {3}).text("The tell shows now.").page().text("B");
+    // The scripted variant: the mode shows no cursor until 189 starts the hit.
+    s.label("demo").text("A").command(181, {3, 0, 3, 1}).command(185).command(188, {0});
+    s.text("Look.").command(189).command(20, {3, kFlowHit}).text("h");
+    row = h.addScript(s);
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_INSIGHT.prp", "table/APP_PARAM_ID_CHARACTER.prp",
+                                  "chara/sample/actor.chr", "chara/sample/actor.mod", "chara/sample/actor.mrl",
+                                  "chara/sample/actor.lmt", "chara/sample/actor_000.sdl", "chara/sample/actor_001.sdl",
+                                  "UI/3_mg/34_insight/insight_main.gui", "UI/3_mg/34_insight/insight_sub.gui",
+                                  "UI/3_mg/34_insight/fi_insight_decide.sdl"}));
+    ASSERT_TRUE(h.start());
+  }
+  // The speaking character on stage, then the label.
+  bool begin(s32 label) {
+    const bool placed = h.onGameValue([] {
+      uScene* scene = sScenario::get()->getScene();
+      if (!scene) return false;
+      auto* base = new uCharacter(3, 3);
+      if (!sAppUnit::get()->addUnit(base, sAppUnit::LINE_CHARACTER, 0) || !scene->setCharacterSlot(0, base))
+        return false;
+      base->mPrevAction = base->mAction;
+      sScenario::get()->mReg[3] = 0;
+      return true;
+    });
+    return placed && h.play(row, u32(label));
+  }
+  uInsightGUI* gui() { return h.onGameValue([] { return sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI); }); }
+  bool waitState(s32 state) {
+    return h.waitUntil(
+        [&] {
+          const uInsightGUI* g = sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI);
+          return g && g->getState() == state;
+        },
+        400);
+  }
+  // The panel's button of `kind` shown and ready as its state's item leaves
+  // it, then decided by the pad (entry 2; back and leave take entry 1).
+  void decide(s32 kind) {
+    h.onGame([&] {
+      uSubPanelButtonGUI* buttons = sAppUnit::get()->getSubPanelCtrlGUI()->getButtonGUI();
+      for (s32 k : {4, 11, 13, 14})
+        if (cSubPanelButton* b = buttons->getButton(k)) b->mProc = cSubPanelButton::PROC_IDLE;
+      buttons->setButtonKind(kind);
+      cSubPanelButton* b = buttons->getButton(kind);
+      ASSERT_NE(b, nullptr);
+      b->setState(cSubPanelButton::STATE_NORMAL, false);
+      b->mProc = cSubPanelButton::PROC_READY;
+    });
+    h.pressPad(kind == 4 || kind == 11 ? 1 : 2);
+    h.frames(2);
+  }
+  // Up by the pad, then a drag further up: onto record 0's tell (x 140-180,
+  // y 60-110 of the 320 x 240 space: the cursor's y -60 to -10).
+  void moveOntoTheTell() {
+    h.holdPad(10, true);
+    h.frames(20);
+    h.holdPad(10, false);
+    h.touchBegan(240, 160);
+    h.frame();
+    for (s32 i = 1; i <= 4; ++i) {
+      h.touchMoved(240, 160 - 4.0f * f32(i));
+      h.frame();
+    }
+    h.touchEnded(240, 144);
+    h.frames(2);
+  }
+  u32 marker() { return h.onGameValue([] { return sScenario::get()->mReg[3]; }); }
+  bool waitMarker(u32 m) { return h.waitUntil([&] { return sScenario::get()->mReg[3] == m; }, 600); }
+
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(InsightFlowRoad, TheTellFoundAfterBackingOutJumpsToTheSuccessLabel) {
+  ASSERT_TRUE(begin(F_START));
+  ASSERT_TRUE(waitState(uInsightGUI::STATE_ANSWERED));
+  uInsightGUI* g = gui();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(h.onGameValue([&] { return g->mInsightType; }), 0);
+  moveOntoTheTell();
+  const KxVector2 cursor = h.onGameValue([&] { return g->getSub()->mCursorPos; });
+  EXPECT_LT(cursor.y, -30.0f);
+  EXPECT_GT(cursor.y, -60.0f);
+  EXPECT_TRUE(h.onGameValue([&] { return g->getSub()->isInHitArea(false); }));
+  // The page prints with the tell window set: the tell plays on layer 3.
+  ASSERT_TRUE(h.waitUntil([&] { return g->isHit(); }, 120));
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([&] { return g->getTarget()->getMotion(uInsightGUI::TARGET_LAYER)->getMotionNo(); }), 1u);
+
+  // Insight, then back: cursor mode again with the characters resumed.
+  decide(14);
+  ASSERT_TRUE(waitState(6));
+  decide(4);
+  ASSERT_TRUE(waitState(uInsightGUI::STATE_ANSWERED));
+  h.frames(2);
+  EXPECT_FALSE(h.onGameValue([&] { return g->getBase()->getActionCtrl()->getMainPlayer().isPause(); }));
+  // Insight and confirm: the sign, then the success label.
+  decide(14);
+  ASSERT_TRUE(waitState(6));
+  decide(13);
+  ASSERT_TRUE(waitMarker(kFlowSuccess));
+  EXPECT_FALSE(h.onGameValue([] { return sAppUnit::get()->isExistSlot(sAppUnit::SLOT_InsightGUI); }));
+}
+
+TEST_F(InsightFlowRoad, AConfirmWithTheWindowClosedIsAMiss) {
+  ASSERT_TRUE(begin(F_CLOSED));
+  ASSERT_TRUE(waitState(uInsightGUI::STATE_ANSWERED));
+  moveOntoTheTell();
+  decide(14);
+  ASSERT_TRUE(waitState(6));
+  decide(13);
+  EXPECT_TRUE(waitMarker(kFlowMiss));
+}
+
+TEST_F(InsightFlowRoad, TheLeaveButtonJumpsToTheLeaveLabel) {
+  ASSERT_TRUE(begin(F_START));
+  ASSERT_TRUE(waitState(uInsightGUI::STATE_ANSWERED));
+  decide(11);
+  EXPECT_TRUE(waitMarker(kFlowLeave));
+  EXPECT_EQ(marker(), kFlowLeave);
+}
+
+// Record 3 with the cursor in record 5's rectangle (x 40-90, y 150-200:
+// the cursor's x -120 to -70, y 30 to 80) is its second tell.
+TEST_F(InsightFlowRoad, RecordThreeInRecordFivesRectangleIsTheSecondTell) {
+  ASSERT_TRUE(begin(F_TWO));
+  ASSERT_TRUE(waitState(uInsightGUI::STATE_ANSWERED));
+  h.holdPad(13, true);
+  h.holdPad(12, true);
+  h.frames(55);
+  h.holdPad(12, false);
+  h.frames(40);
+  h.holdPad(13, false);
+  h.frames(2);
+  uInsightGUI* g = gui();
+  EXPECT_TRUE(h.onGameValue([&] { return g->getSub()->isInHitArea(true) && !g->getSub()->isInHitArea(false); }));
+  ASSERT_TRUE(h.waitUntil([&] { return g->isSecondHit(); }, 120));
+  decide(14);
+  ASSERT_TRUE(waitState(6));
+  decide(13);
+  EXPECT_TRUE(waitMarker(kFlowSecond));
+}
+
+// In the scripted variant the cursor stays hidden until 189 starts the hit;
+// then the player brings it onto the tell and the script goes on.
+TEST_F(InsightFlowRoad, TheDemoShowsTheCursorOnlyFromTheScriptedHit) {
+  ASSERT_TRUE(begin(F_DEMO));
+  bool shownBefore = false, reachedIdle = false;
+  ASSERT_TRUE(h.waitUntil(
+      [&] {
+        const uInsightGUI* g = sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI);
+        const cGUIInstance* cursor = g && g->getSub() ? g->getSub()->getCursor() : nullptr;
+        if (g && g->getState() == 17) {
+          reachedIdle = true;
+          shownBefore = shownBefore || (cursor && cursor->isVisible());
+        }
+        return g && g->getState() == 19;
+      },
+      400));
+  EXPECT_TRUE(reachedIdle);
+  EXPECT_FALSE(shownBefore) << "hidden until the scripted hit";
+  h.frames(2);
+  uInsightGUI* g = gui();
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(h.onGameValue([&] { return g->getSub()->getCursor()->isVisible(); }));
+  moveOntoTheTell();
+  EXPECT_TRUE(waitMarker(kFlowHit));
+}
+
+}  // namespace
+
+namespace {
+
+// Where the player looks: in the bundle's plain room (layout 0) the layout
+// camera looks at the point under the cursor, so the close-up of the
+// witness moves across the picture against the cursor.
+class InsightPictureRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    ScriptFixture s("sce01");
+    s.label("stage").text("S").command(120, {0}).command(140, {kWitness, 0, 3, 0, 0}).command(144, {kWitness});
+    s.command(20, {3, kStaged}).text("s");
+    s.label("open").text("A").command(177, {0, 0, 0, 0}).command(182, {0}).command(181, {kWitness, 0, kWitness, 1});
+    s.command(178, {0}).text("The tell shows now.").page().text("B");
+    row = h.addScript(s);
+    ASSERT_TRUE(h.addBundleShaders());
+    ASSERT_TRUE(h.addBundleFiles({"table/APP_PARAM_INSIGHT.prp", "table/APP_PARAM_ID_CHARACTER.prp",
+                                  "table/APP_PARAM_ID_BG.prp", "table/APP_PARAM_CHARACTER_POS.prp",
+                                  "archive/bg010_eng.arc", "archive/chr_court_006.arc",
+                                  "UI/3_mg/34_insight/insight_main.gui", "UI/3_mg/34_insight/insight_sub.gui"}));
+    ASSERT_TRUE(h.start());
+  }
+  // The mean column of the witness's orange coat in the picture; -1 without it.
+  f64 coatColumn() {
+    h.frames(3);
+    s32 w = 0, ht = 0;
+    const std::vector<u8> px = h.readScreen(&w, &ht);
+    f64 sum = 0;
+    u32 n = 0;
+    for (s32 y = 0; y < ht; ++y)
+      for (s32 x = 0; x < w; ++x) {
+        const u8* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        if (std::abs(p[0] - 230) <= 16 && std::abs(p[1] - 130) <= 16 && std::abs(p[2] - 20) <= 16) sum += x, ++n;
+      }
+    return n ? sum / n : -1.0;
+  }
+  static constexpr s32 kWitness = 6;
+  static constexpr u32 kStaged = 40;
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(InsightPictureRoad, TheCloseUpMovesAgainstTheCursor) {
+  ASSERT_TRUE(h.play(row, 0));
+  ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kStaged; }, 300));
+  ASSERT_TRUE(h.play(row, 1));
+  ASSERT_TRUE(h.waitUntil(
+      [] {
+        const uInsightGUI* g = sAppUnit::findSlot<uInsightGUI>(sAppUnit::SLOT_InsightGUI);
+        return g && g->getState() == uInsightGUI::STATE_ANSWERED && g->getTarget() && g->getTarget()->getStep() == 0;
+      },
+      400));
+  const f64 middle = coatColumn();
+  ASSERT_GE(middle, 0.0) << "the close-up in the picture";
+  h.holdPad(13, true);  // left
+  h.frames(60);
+  h.holdPad(13, false);
+  const f64 left = coatColumn();
+  h.holdPad(11, true);  // right
+  h.frames(120);
+  h.holdPad(11, false);
+  const f64 right = coatColumn();
+  ASSERT_GE(left, 0.0);
+  ASSERT_GE(right, 0.0);
+  // Looking left brings the close-up to the right of the picture.
+  EXPECT_GT(left, middle + 2.0);
+  EXPECT_LT(right, middle - 2.0);
 }
 
 }  // namespace

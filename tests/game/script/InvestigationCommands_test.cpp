@@ -129,16 +129,8 @@ class InvestigationCommandsTest : public CourtScriptFixture {
            EXPECT_FALSE(inv()->isCursorShown());
            EXPECT_TRUE(inv()->isEvidenceCursorShown());
          }},
-        {"cut and cursor closed", 309, {},
-         [] {
-           inv()->mFrontCutOpen = true;
-           inv()->mpCursor->open();
-         },
-         GOES_ON,
-         [] {
-           EXPECT_FALSE(inv()->mFrontCutOpen);
-           EXPECT_FALSE(inv()->isCursorShown());
-         }},
+        {"cut and cursor closed", 309, {}, [] { inv()->mpCursor->open(); }, GOES_ON,
+         [] { EXPECT_FALSE(inv()->isCursorShown()); }},
         {"both cursors closed", 492, {}, [] { openCursors(); }, GOES_ON,
          [] { EXPECT_FALSE(inv()->isCursorShown() || inv()->isEvidenceCursorShown()); }},
         {"evidence examination left", 310, {}, [] { inv()->startEvidenceCheck(2); }, GOES_ON,

@@ -159,9 +159,11 @@ void uInvestigationPointGUI::close() {
   mIdleReached = false;
 }
 
+// The cursor counts as busy until the decide has ended.
 void uInvestigationPointGUI::decide() {
   const bool dust = mode() == uInvestigationGUI::MODE_FINGERPRINT && isPowderMode();
   if (!dust) play(SEQ_DECIDE);
+  mIdleReached = false;
   mState = STATE_DECIDE;
 }
 

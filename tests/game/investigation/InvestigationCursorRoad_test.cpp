@@ -401,6 +401,8 @@ TEST_F(InvestigationCursorRoad, ACloseDuringADecideLetsTheDecideEndIt) {
     cursor()->close();
     EXPECT_TRUE(cursor()->isShown()) << "the decide runs on";
     EXPECT_EQ(cursor()->mpCursorInst->getSequenceId(), Cursor::SEQ_DECIDE);
+    EXPECT_TRUE(cursor()->isBusy());
+    EXPECT_TRUE(inv()->isBusy());
   });
   EXPECT_LT(h.runUntil([] { return cursor()->mState == Cursor::STATE_IDLE; }, 30), 30u);
   EXPECT_FALSE(h.onGameValue([] { return cursor()->isShown(); })) << "hidden once the decide has ended";

@@ -51,9 +51,11 @@ class CourtScriptFixture : public ScriptCommandFixture {
     std::string error;
     ASSERT_TRUE(kxParseLayoutSource(KxTestFileRoot::readFile(KX_DATA_FOLDER "/gui/layouts.txt"), &layouts, &error))
         << error;
-    for (const KxSampleLayout& l : layouts)
-      if (l.path == "UI\\0_system\\02_common\\invest_cursor" || l.path == "UI\\0_system\\02_common\\invest_sub")
+    for (const KxSampleLayout& l : layouts) {
+      if (l.path == "UI\\0_system\\02_common\\invest_cursor" || l.path == "UI\\0_system\\02_common\\invest_sub") {
         ASSERT_TRUE(ScriptFixture::writeLayout(native, l.path, l.layout));
+      }
+    }
     writeCaseScript([&](ScriptFixture& s) {
       for (u32 n = 1; n <= kTargetNum; ++n) s.label("t" + std::to_string(n)).text("T");
       for (const Case& c : mCases) addCase(s, c.what, u32(c.id), c.args);

@@ -584,7 +584,8 @@ TEST_F(FingerprintCommandsTest, EachPrintStateLeadsToItsOutcome) {
     startLabel(l, 557);
     EXPECT_EQ(panel()->mState, 65);
     EXPECT_EQ(gui->mContinue, 0) << "557 takes the way without the continue flag whatever its kind";
-    EXPECT_EQ(runOn(l, 5, [&] { settle(); }), 0) << "waits for the player's decision";
+    // Long enough for the cursor's appear, which holds the detection's start.
+    EXPECT_EQ(runOn(l, 15, [&] { settle(); }), 0) << "waits for the player's decision";
     panel()->setState(1);
     settle();
     gui->mCheckDecided = 1;

@@ -35,9 +35,9 @@ const uAppLayout* sceneLayout() {
   return scene ? scene->getLayout() : nullptr;
 }
 
-template <class T>
-T* addGUI(sAppUnit* units, u32 line, u64 groups) {
-  auto* unit = new T;
+template <class T, class... A>
+T* addGUI(sAppUnit* units, u32 line, u64 groups, A... args) {
+  auto* unit = new T(args...);
   if (units->addUnit(unit, line, groups)) return unit;
   delete unit;
   return nullptr;
@@ -54,11 +54,11 @@ uInvestigationGUI::uInvestigationGUI() {
   if (!units) return;
   constexpr u64 kExceptMovie = 1ull << sAppUnit::GROUP_EXCEPT_MOVIE;
   mpMainGUI = addGUI<uInvestigationMainGUI>(units, sAppUnit::LINE_GUI, kExceptMovie);
-  mpFrontGUI = addGUI<uInvestigationFrontGUI>(units, sAppUnit::LINE_ETC, 0);
+  mpFrontGUI = addGUI<uInvestigationFrontGUI>(units, sAppUnit::LINE_ETC, 0, this);
   mpEvidenceGUI = addGUI<uInvestigationEvidenceGUI>(units, sAppUnit::LINE_GUI_01, 0);
   mpEvidenceBgGUI = addGUI<uInvestigationEvidenceBgGUI>(units, sAppUnit::LINE_GUI, kExceptMovie);
-  mpCursor = addGUI<uInvestigationPointGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie);
-  mpEvidenceCursor = addGUI<uInvestigationPointGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie);
+  mpCursor = addGUI<uInvestigationPointGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie, this);
+  mpEvidenceCursor = addGUI<uInvestigationPointGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie, this);
   mpEffectGUI = addGUI<uInvestigationEffectGUI>(units, sAppUnit::LINE_GUI_01, kExceptMovie);
   if (!units->isExistEventcutGUI()) units->createEventcutGUI();
   mpEventcutGUI = units->getEventcutGUI().get();
@@ -180,6 +180,14 @@ f32 uInvestigationGUI::getCursorY() const {
   const uInvestigationPointGUI* cursor = mpCursor.get();
   return cursor ? cursor->getPositionY() : 0.0f;
 }
+void uInvestigationGUI::getCursorPos(s32* out) const {
+  out[0] = s32(getCursorX());
+  out[1] = s32(getCursorY());
+}
+void uInvestigationGUI::closeCutAndCursor() {
+  if (uEventcutGUI* cut = mpEventcutGUI.get()) cut->closeCut(0);
+  closeCursor();
+}
 void uInvestigationGUI::closeCursor() {
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->close();
 }
@@ -198,6 +206,68 @@ bool uInvestigationGUI::isCursorShown() const {
 bool uInvestigationGUI::isEvidenceCursorShown() const {
   const uInvestigationPointGUI* cursor = mpEvidenceCursor.get();
   return cursor && cursor->isShown();
+}
+
+void uInvestigationGUI::moveCursor(f32 dx, f32 dy) {
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  if (mRoutine != ROUTINE_IDLE || mIsDecided || !cursor || cursor->isBusy() || !cursor->isShown()) return;
+  if (mMode == MODE_EXAMINE || mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) {
+    cursor->moveBy(dx, dy);
+    updateCursorLook();
+  }
+}
+
+void uInvestigationGUI::moveCursorBy(f32 x, f32 y) {
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->moveBy(x, y);
+}
+
+void uInvestigationGUI::updateCursorLook() {
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  if (mMode != MODE_FINGERPRINT) {
+    if (cursor && cursor->isBusy()) return;
+    mHitIndex = -1;
+    if (mIsPresent || mIsEffectDecide) return;
+  }
+  if (mHitIndex >= 0) return;
+  if (cursor) cursor->setNormalLook();
+  if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT)
+    if (uInvestigationPointGUI* evidence = mpEvidenceCursor.get()) evidence->setNormalLook();
+  mIsOnHit = 0;
+}
+
+bool uInvestigationGUI::isForwardAvailable() const {
+  if (mLayoutType == 2) return (mMode != MODE_EXAMINE || mCameraHistoryIndex < 0) && mCameraListNum > 1;
+  if (mLayoutType == 1 && mIsMotionView) {
+    const uAppLayout* layout = sceneLayout();
+    const uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr;
+    return !camera || camera->mFrame <= 0.0f;
+  }
+  return false;
+}
+
+bool uInvestigationGUI::isBackAvailable() const {
+  if (mLayoutType == 2) return (mMode != MODE_EXAMINE || mCameraHistoryIndex < 0) && mCameraListNum > 1;
+  if (mLayoutType == 1 && mIsMotionView) {
+    const uAppLayout* layout = sceneLayout();
+    const uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr;
+    return camera && camera->mFrame > 0.0f;
+  }
+  return false;
+}
+
+void uInvestigationGUI::moveView(bool back, bool quiet) {
+  if (!quiet)
+    if (sAppSound* sound = sAppSound::get()) sound->playSe(0, 1);
+  if (uInvestigationFrontGUI* front = mpFrontGUI.get()) back ? front->pressBackArrow() : front->pressFwdArrow();
+  const uAppLayout* layout = sceneLayout();
+  if (uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr) camera->resetRotate(CAMERA_MOVE_FRAMES);
+  mRoutine = ROUTINE_CAMERA_MOVE;
+  mCameraMoveTimer = CAMERA_MOVE_FRAMES;
+}
+
+void uInvestigationGUI::getLookAngles(f32* yaw, f32* pitch) const {
+  *yaw = 0.0f;
+  *pitch = 0.0f;
 }
 
 // ---- the tests the panels and the script wait on ----

@@ -153,18 +153,34 @@ class uInvestigationGUI : public uAppGUI {
   void setCursor(f32 x, f32 y);
   f32 getCursorX() const;
   f32 getCursorY() const;
+  // The cursor's position, truncated.
+  void getCursorPos(s32* out) const;
   void closeCursor();
   void closeCursors();
-  void closeCutAndCursor() {
-    mFrontCutOpen = false;
-    closeCursor();
-  }
-  void resetCursorPowder(s32 value) { mCursorPowder[0] = mCursorPowder[1] = value; }
+  // Event-cut layer 0 and the cursor.
+  void closeCutAndCursor();
+  // The dusting pad takes the value; there is none yet.
+  void resetCursorPowder(s32 value) { (void)value; }
   // The evidence cursor's ready answer; true without one.
   bool isCursorReady() const;
   bool isSecondCursorReady() const { return isCursorReady(); }
   bool isCursorShown() const;
   bool isEvidenceCursorShown() const;
+  // A drag of the cursor; in the examination and the point-outs the cursor
+  // moves within the screen. Not yet: the look-around, the evidence modes.
+  void moveCursor(f32 dx, f32 dy);
+  void moveCursorBy(f32 x, f32 y);
+  // The cursor's look. Not yet: the picking, so no hit is found.
+  void updateCursorLook();
+  // Whether the view arrows lead anywhere.
+  bool isForwardAvailable() const;
+  bool isBackAvailable() const;
+  // A view move by an arrow: its click, the front GUI's arrow and the view
+  // move routine. Not yet: the views themselves.
+  void moveView(bool back, bool quiet);
+  // The look-around angles of the cursor's look point. Not yet: the cut's
+  // limits, so the angles are 0.
+  void getLookAngles(f32* yaw, f32* pitch) const;
 
   // ---- modes ----
   // Pointing at a place's picture: the shout decides how a hit ends.
@@ -251,8 +267,6 @@ class uInvestigationGUI : public uAppGUI {
   // The script's collation runs.
   bool isCollating() const { return mCollation != 0; }
 
-  s32 mCursorPowder[2] = {};
-  bool mFrontCutOpen = false;
   s32 mHitIndex = -1;
   u8 mIsOnHit = 0;
   s32 mEvidenceMove = -1;
@@ -291,6 +305,10 @@ class uInvestigationGUI : public uAppGUI {
   u8 mIsEffectDecide = 0;
   u8 mIsMotionView = 0;
   u8 mIsZoomReset = 0;
+  // Apply the hit states again when the next collision comes.
+  u8 mIsHitReapply = 0;
+  // The fingerprint mode: 0 while the pad dusts, else the cursor points.
+  s32 mIsPointerMode = 0;
   // Kept from a restore and written back unchanged.
   u8 mEvidenceKeep = 0xFF;
   u8 mIsCursorGliding = 0;

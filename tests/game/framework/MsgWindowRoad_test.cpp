@@ -69,6 +69,13 @@ class MsgWindowRoadTest : public kxtest::ScriptGameFixture {
       ASSERT_FALSE(bytes.empty()) << part;
       ASSERT_TRUE(mRoot.write(relative, bytes)) << part;
     }
+    // So do the investigation's cursors and front GUI.
+    for (const char* part : {"invest_cursor", "invest_sub"}) {
+      const std::string relative = std::string("nativeIOS/UI/0_system/02_common/") + part + ".gui";
+      const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + relative);
+      ASSERT_FALSE(bytes.empty()) << part;
+      ASSERT_TRUE(mRoot.write(relative, bytes)) << part;
+    }
     // The incoming thumbnails load the thumbnails' layout at set-up.
     const std::string thumbnails = "nativeIOS/UI/8_evi/evidence.gui";
     ASSERT_TRUE(mRoot.write(thumbnails, KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/" + thumbnails)));

@@ -69,6 +69,8 @@ class InvestigationGUIRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     row = h.addScript(story());
+    ASSERT_TRUE(h.addBundleFiles(
+        {"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
     ASSERT_TRUE(h.start());
   }
   void playTo(s32 label) {
@@ -140,7 +142,8 @@ TEST_F(InvestigationGUIRoad, TheStartingRoutineWaitsForTheGUIsAndClearsThePendin
     EXPECT_TRUE(inv()->isCursorShown());
     EXPECT_TRUE(inv()->isStartRoutine());
   });
-  h.frames(3);
+  // Longer than the cursor's appear and the front GUI's opening.
+  h.frames(20);
   h.onGame([] {
     EXPECT_EQ(inv()->mIsStartPending, 1) << "a busy GUI holds the start";
     inv()->mpEvidenceGUI->mBusy = false;
@@ -448,10 +451,11 @@ TEST_F(InvestigationGUIRoad, TheBusyAndLockTestsAskEachPart) {
       const char* name;
       std::function<void(bool)> set;
     } busy[] = {
-        {"front", [](bool on) { inv()->mpFrontGUI->mState = on ? uInvestigationFrontGUI::STATE_OPENING : 0; }},
+        {"front", [](bool on) { inv()->mpFrontGUI->mState = on ? uInvestigationFrontGUI::STATE_OPEN : 0; }},
         {"view move", [](bool on) { inv()->mRoutine = on ? Inv::ROUTINE_CAMERA_MOVE : Inv::ROUTINE_IDLE; }},
-        {"cursor", [](bool on) { on ? inv()->mpCursor->open() : inv()->mpCursor->close(); }},
-        {"evidence cursor", [](bool on) { on ? inv()->mpEvidenceCursor->open() : inv()->mpEvidenceCursor->close(); }},
+        {"cursor", [](bool on) { inv()->mpCursor->mState = on ? uInvestigationPointGUI::STATE_OPEN : 0; }},
+        {"evidence cursor",
+         [](bool on) { inv()->mpEvidenceCursor->mState = on ? uInvestigationPointGUI::STATE_DECIDE : 0; }},
         {"window", [](bool on) { on ? inv()->mpMsgWndGUI->close(false) : inv()->mpMsgWndGUI->open(true); }},
         {"evidence", [](bool on) { inv()->mpEvidenceGUI->mBusy = on; }},
     };

@@ -15,7 +15,9 @@
 #include "game/script/sScenario.h"
 #include "game/script/uMsgInput.h"
 #include "tests/game/script/ScriptCommandFixture.h"
+#include "tests/support/KxTestFileRoot.h"
 #include "tools/builders/PictureLayouts.h"
+#include "tools/bundle/KxSampleLayouts.h"
 
 namespace kxtest {
 
@@ -44,6 +46,16 @@ class CourtScriptFixture : public ScriptCommandFixture {
   void writeFiles() override {
     mCases = makeCases();
     ASSERT_TRUE(ScriptFixture::writeLayout(native, PictureLayouts::kThumbnailPath, PictureLayouts::thumbnailLayout(4)));
+    // The investigation's cursors and front GUI keep their places in their layouts.
+    std::vector<KxSampleLayout> layouts;
+    std::string error;
+    ASSERT_TRUE(kxParseLayoutSource(KxTestFileRoot::readFile(KX_DATA_FOLDER "/gui/layouts.txt"), &layouts, &error))
+        << error;
+    for (const KxSampleLayout& l : layouts) {
+      if (l.path == "UI\\0_system\\02_common\\invest_cursor" || l.path == "UI\\0_system\\02_common\\invest_sub") {
+        ASSERT_TRUE(ScriptFixture::writeLayout(native, l.path, l.layout));
+      }
+    }
     writeCaseScript([&](ScriptFixture& s) {
       for (u32 n = 1; n <= kTargetNum; ++n) s.label("t" + std::to_string(n)).text("T");
       for (const Case& c : mCases) addCase(s, c.what, u32(c.id), c.args);

@@ -129,16 +129,8 @@ class InvestigationCommandsTest : public CourtScriptFixture {
            EXPECT_FALSE(inv()->isCursorShown());
            EXPECT_TRUE(inv()->isEvidenceCursorShown());
          }},
-        {"cut and cursor closed", 309, {},
-         [] {
-           inv()->mFrontCutOpen = true;
-           inv()->mpCursor->open();
-         },
-         GOES_ON,
-         [] {
-           EXPECT_FALSE(inv()->mFrontCutOpen);
-           EXPECT_FALSE(inv()->isCursorShown());
-         }},
+        {"cut and cursor closed", 309, {}, [] { inv()->mpCursor->open(); }, GOES_ON,
+         [] { EXPECT_FALSE(inv()->isCursorShown()); }},
         {"both cursors closed", 492, {}, [] { openCursors(); }, GOES_ON,
          [] { EXPECT_FALSE(inv()->isCursorShown() || inv()->isEvidenceCursorShown()); }},
         {"evidence examination left", 310, {}, [] { inv()->startEvidenceCheck(2); }, GOES_ON,
@@ -592,7 +584,8 @@ TEST_F(FingerprintCommandsTest, EachPrintStateLeadsToItsOutcome) {
     startLabel(l, 557);
     EXPECT_EQ(panel()->mState, 65);
     EXPECT_EQ(gui->mContinue, 0) << "557 takes the way without the continue flag whatever its kind";
-    EXPECT_EQ(runOn(l, 5, [&] { settle(); }), 0) << "waits for the player's decision";
+    // Long enough for the cursor's appear, which holds the detection's start.
+    EXPECT_EQ(runOn(l, 15, [&] { settle(); }), 0) << "waits for the player's decision";
     panel()->setState(1);
     settle();
     gui->mCheckDecided = 1;

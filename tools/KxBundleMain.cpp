@@ -43,6 +43,7 @@ const Sample kSamples[] = {
     {"fingerprint files", &writeSampleFingerprints},
     {"constraint files", &writeSampleConstraints},
     {"sense timings", &writeSampleSenseTimings},
+    {"objection combo archive", &writeSampleObjectionCombo},
 };
 
 }  // namespace

@@ -130,3 +130,6 @@ bool writeSampleFingerprints(KxBundle& bundle);
 bool writeSampleConstraints(KxBundle& bundle);
 // The spirit vision sense timings of data/spirit.txt (KxSenseTimingSample.h).
 bool writeSampleSenseTimings(KxBundle& bundle);
+// The objection combo's archive of its route, stage and rotation timelines
+// (data/combo.txt; KxComboSample.h).
+bool writeSampleObjectionCombo(KxBundle& bundle);

@@ -25,6 +25,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppMotionCamera.h"
 #include "game/script/sScenario.h"
+#include "game/script/sScenarioRecord.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -226,8 +227,10 @@ TEST_F(ObjectionComboRoad, AComboRunsFromItsArchiveToItsEnd) {
   EXPECT_TRUE(h.pages()[4].played("releaseSe", Combo::SE_KIND, 0)) << "SE kind 12 released";
 }
 
-// A block taken while the stage rests and one taken at the objection,
-// given to a fresh controller.
+// The scenario's record taken while the stage rests and at the objection,
+// stored again after the combo and its archive have gone, as a continue
+// stores it: the store adds the archive and the restore brings the
+// controller back.
 TEST_F(ObjectionComboRoad, ASavedComboComesBackRestingOrAtItsObjection) {
   ASSERT_TRUE(h.waitAtPageEnd(0));
   ASSERT_TRUE(h.advancePage());
@@ -235,11 +238,11 @@ TEST_F(ObjectionComboRoad, ASavedComboComesBackRestingOrAtItsObjection) {
   struct Row {
     const char* what;
     bool objection;
+    u8 phase;
     f32 route;
   };
-  for (const Row& r : {Row{"resting", false, 449.0f}, Row{"objection", true, 1000.0f}}) {
+  for (const Row& r : {Row{"resting", false, 2, 449.0f}, Row{"objection", true, 3, 1000.0f}}) {
     SCOPED_TRACE(r.what);
-    std::array<u8, Combo::SAVE_SIZE> block{};
     h.onGame([&] {
       Combo* c = combo();
       c->setLevel(3);
@@ -248,33 +251,40 @@ TEST_F(ObjectionComboRoad, ASavedComboComesBackRestingOrAtItsObjection) {
       if (r.objection) c->objection(false);
     });
     if (r.objection) ASSERT_TRUE(h.waitUntil([] { return !combo()->isRoutine(); }, 200));
+    std::vector<u8> record(sScenario::RECORD_SIZE);
     h.onGame([&] {
-      Combo* c = combo();
-      cSaveBlock out(block.data(), Combo::SAVE_SIZE);
-      c->saveState(out);
-      EXPECT_EQ(block[0], r.objection ? 3 : 2);
-      EXPECT_EQ(block[1], 0) << "the stage rests";
-      c->kill();
-      sScenario::get()->mObjectionComboCtrl = nullptr;
+      sScenario* s = sScenario::get();
+      s->save(record.data());
+      EXPECT_EQ(record[ScenarioRecord::COMBO.offset], r.phase);
+      EXPECT_EQ(record[ScenarioRecord::COMBO.offset + 1], 0) << "the stage rests";
+      combo()->kill();
+      s->mObjectionComboCtrl = nullptr;
+      sAppFlag::get()->offFlag(0, Combo::SYS_FLAG_COMBO);
+      sAppResource::get()->removeArchive(Combo::ARCHIVE);
     });
     h.frames(2);
     h.onGame([&] {
-      Combo* c = sScenario::get()->getObjectionComboController();
-      ASSERT_TRUE(c->loadState(cSaveBlockView(block.data(), Combo::SAVE_SIZE)));
+      EXPECT_EQ(combo(), nullptr);
+      ASSERT_TRUE(sScenario::get()->store(record.data()));
+      EXPECT_TRUE(sAppResource::get()->isLoadedArchive(Combo::ARCHIVE)) << "the store adds the archive";
+    });
+    ASSERT_TRUE(h.waitUntil([] { return !sScenario::get()->restoreUnit(); }, 30));
+    h.onGame([&] {
+      const Combo* c = combo();
+      ASSERT_NE(c, nullptr);
       EXPECT_EQ(routeFrame(), r.route);
       EXPECT_EQ(c->mLevel, 3);
       EXPECT_EQ(c->mLevelNow, 3);
       EXPECT_EQ(c->mShowValue, 4);
       EXPECT_EQ(c->mAnswer, kAnswer);
-      if (r.objection) {
-        EXPECT_TRUE(c->getMainGUI()->isObjectionRest()) << "the banner at rest";
-      }
+      EXPECT_EQ(markerLevels(), (std::vector<s32>{3, 3, 3}));
+      EXPECT_EQ(c->getMainGUI()->isObjectionRest(), r.objection) << "the banner at rest in the finale";
     });
     h.frames(3);
     h.onGame([&] {
       EXPECT_EQ(routeFrame(), r.route) << "the route does not advance by itself";
       EXPECT_EQ(combo()->mIsRest, 1);
-      EXPECT_EQ(markerLevels(), (std::vector<s32>{3, 3, 3}));
+      EXPECT_FALSE(combo()->isRoutine());
       EXPECT_TRUE(sAppFlag::isSystemFlag(Combo::SYS_FLAG_COMBO));
     });
   }

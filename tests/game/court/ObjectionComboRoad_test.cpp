@@ -62,16 +62,20 @@ std::vector<s32> markerLevels() {
 
 class ObjectionComboRoad : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { play(kTarget, kAnswer); }
+
+  // The combo's script at target level `level`, the question's right answer `answer`.
+  void play(s32 level, s32 answer) {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_TRUE(h.addBundleFiles({"archive/kangaeroot.arc"}));
     ASSERT_TRUE(h.addBundleShaders());
     ScriptFixture s("sce01");
-    s.label("start").command(463).command(465).command(484, {kTarget}).command(468).text("Intro").command(23).page();
-    s.command(466).command(468).text("Open").command(23).page();
+    s.label("start").command(463).command(465).command(484, {level}).command(468).text("Intro").command(23).page();
+    // The stage stands at its rest already: 481 does nothing and its wait ends at once.
+    s.command(466).command(468).command(481).text("Open").command(23).page();
     s.command(221);
     for (s32 id : kIds) s.command(222, {id, 0});
-    s.command(469, {kAnswer}).command(220).text("Ask").command(23).page();
+    s.command(469, {answer}).command(220).text("Ask").command(23).page();
     s.command(467).command(468).text("Objection").command(23).page();
     s.command(485).command(511).text("End").command(23).page();
     row = h.addScript(s);
@@ -226,6 +230,58 @@ TEST_F(ObjectionComboRoad, AComboRunsFromItsArchiveToItsEnd) {
   });
   EXPECT_TRUE(h.pages()[4].played("releaseSe", Combo::SE_KIND, 0)) << "SE kind 12 released";
 }
+
+// The first card decided at once: a wrong answer plays its reaction and
+// leaves the levels; a right one at level 5 plays sound 14 and leaves the
+// route where it stands.
+struct AnswerRow {
+  const char* what;
+  s32 level, answer;
+  f32 stageStop;  // where the stage timeline stops (stage 0)
+  s32 reactionSe;
+  bool topSe;  // sound 14
+};
+
+class ObjectionComboAnswer : public ObjectionComboRoad, public ::testing::WithParamInterface<AnswerRow> {
+ protected:
+  void SetUp() override { play(GetParam().level, GetParam().answer); }
+};
+
+TEST_P(ObjectionComboAnswer, LeavesTheRouteStanding) {
+  const AnswerRow& r = GetParam();
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(1));
+  EXPECT_EQ(h.onGameValue([] { return combo()->getStageScheduler()->getFrameF(); }), 2050.0f)
+      << "481 left the resting stage alone";
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitUntil([] { return choicePanel()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 120));
+  // The panel takes its decision once its state waits for one.
+  h.frames(3);
+  h.pressPad(0);
+  ASSERT_TRUE(h.waitAtPageEnd(2));
+  ASSERT_TRUE(h.waitUntil([] { return !combo()->isRoutine(); }, 200));
+  h.onGame([&] {
+    const Combo* c = combo();
+    EXPECT_EQ(routeFrame(), 449.0f) << "the route stands";
+    EXPECT_EQ(c->getStageScheduler()->getFrameF(), r.stageStop);
+    EXPECT_EQ(c->mLevel, r.level);
+    EXPECT_EQ(c->mLevelNow, r.level);
+    EXPECT_EQ(markerLevels(), (std::vector<s32>{r.level, r.level, r.level}));
+  });
+  bool reaction = false, top = false;
+  for (const ScenarioHarness::Page& p : h.pages()) {
+    reaction |= p.played("playSe", Combo::SE_KIND, r.reactionSe);
+    top |= p.played("playSe", Combo::SE_KIND, 14);
+  }
+  EXPECT_TRUE(reaction);
+  EXPECT_EQ(top, r.topSe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ObjectionComboAnswer,
+                         ::testing::Values(AnswerRow{"Wrong", kTarget, kIds[2], 1099.0f, 5, false},
+                                           AnswerRow{"RightAtLevel5", Combo::LEVEL_MAX, kIds[0], 99.0f, 6, true}),
+                         [](const ::testing::TestParamInfo<AnswerRow>& info) { return std::string(info.param.what); });
 
 // The scenario's record taken while the stage rests and at the objection,
 // stored again after the combo and its archive have gone, as a continue

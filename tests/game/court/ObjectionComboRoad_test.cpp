@@ -4,28 +4,29 @@
 // given, swipes around the cards turn the choice panel and ask for the
 // rotations, the decision on the panel plays the answer (a right one shows
 // level 5 on the route's markers and steps down), and the end takes every
-// unit and the archive away. A combo saved while resting and at its
-// objection comes back there.
+// unit and the archive away. In the courtroom the player's character is
+// moved for the combo. A combo saved while resting and at its objection
+// comes back there.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "engine/framework/rScheduler.h"
 #include "engine/render/nDrawMaterial.h"
+#include "game/character/uCharacter.h"
+#include "game/character/uScene.h"
 #include "game/court/uObjectionComboController.h"
 #include "game/court/uSubPanelChoiceGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
 #include "game/framework/sAppResource.h"
-#include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uAppMotionCamera.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
+#include "tests/game/character/CourtroomStage.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -282,6 +283,53 @@ INSTANTIATE_TEST_SUITE_P(Rows, ObjectionComboAnswer,
                          ::testing::Values(AnswerRow{"Wrong", kTarget, kIds[2], 1099.0f, 5, false},
                                            AnswerRow{"RightAtLevel5", Combo::LEVEL_MAX, kIds[0], 99.0f, 6, true}),
                          [](const ::testing::TestParamInfo<AnswerRow>& info) { return std::string(info.param.what); });
+
+// In the bundle's courtroom with player 1: the start stands the defence
+// (character 2) at her combo place and keeps where she stood; the end
+// places her at the bench's combo exit and drops the kept place.
+TEST(ObjectionComboCourtroom, TheStartMovesThePlayersCharacterAndTheEndPlacesHer) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  namespace court = kxtest::court;
+  ScenarioHarness h;
+  ASSERT_TRUE(court::addCourtroomFiles(h));
+  ASSERT_TRUE(h.addBundleFiles({"archive/kangaeroot.arc"}));
+  ScriptFixture s("court");
+  s.label("start").command(258, {1}).command(120, {court::kLayout});
+  s.command(140, {court::kDefence, court::kIdle, court::kBench, 0, 0}).command(144, {court::kDefence});
+  s.text("Court").command(23).page();
+  s.command(463).command(465).command(468).text("Combo").command(23).page();
+  s.command(485).command(511).text("End").command(23).page();
+  const u32 row = h.addScript(s);
+  ASSERT_TRUE(h.start());
+  ASSERT_TRUE(h.play(row));
+  auto defence = [] {
+    const uScene* scene = sScenario::get()->getScene();
+    return scene ? scene->getCharacter(court::kDefence, 0) : nullptr;
+  };
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  KxVector3 bench;
+  h.onGame([&] {
+    ASSERT_NE(defence(), nullptr);
+    bench = defence()->mPos;
+  });
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(1));
+  h.onGame([&] {
+    const KxVector3 at = defence()->mPos;
+    EXPECT_EQ((std::array<f32, 3>{at.x, at.y, at.z}), (std::array<f32, 3>{350, 16, -705}));
+    const KxVector3 kept = combo()->mSavedPos;
+    EXPECT_EQ((std::array<f32, 3>{kept.x, kept.y, kept.z}), (std::array<f32, 3>{bench.x, bench.y, bench.z}));
+  });
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(2));
+  h.onGame([&] {
+    const KxVector3 at = defence()->mPos;
+    EXPECT_EQ((std::array<f32, 3>{at.x, at.y, at.z}), (std::array<f32, 3>{370, 13, -705}));
+    const KxVector3 kept = combo()->mSavedPos;
+    EXPECT_EQ((std::array<f32, 3>{kept.x, kept.y, kept.z}), (std::array<f32, 3>{0, 0, 0}));
+    EXPECT_EQ(combo()->getRouteScheduler(), nullptr);
+  });
+}
 
 // The scenario's record taken while the stage rests and at the objection,
 // stored again after the combo and its archive have gone, as a continue

@@ -173,6 +173,10 @@ f32 uObjectionComboController::rotateEndMark(s32 x) {
   }
 }
 
+f32 uObjectionComboController::rotateStandMark(s32 x) {
+  return x == ROTATE_TURN_FORWARD || x == ROTATE_TURN_BACK ? f32(x) : rotateEndMark(x);
+}
+
 // ---- controller: life ----
 
 uObjectionComboController::~uObjectionComboController() {
@@ -435,7 +439,9 @@ void uObjectionComboController::requestRotate(s32 x) {
   uScheduler* rotate = mpRotateSch.get();
   if (!rotate) return;
   const f32 mark = rotateEndMark(x);
-  if (rotate->getFrameF() == mark) return;
+  // A turn stands on its own start, not on its end mark: the same turn
+  // asked again after one has finished plays again.
+  if (rotate->getFrameF() == rotateStandMark(x)) return;
   rotate->setFrame(u32(mIsRestore ? mark : f32(x)));
   mRotateRequest = f32(x);
   if (x == ROTATE_JUDGE || mIsRestore) {
@@ -759,7 +765,15 @@ void uObjectionComboController::routineRestPlay() {
 }
 
 void uObjectionComboController::routineObjectionRun() {
-  if (!advanceRoute(1000.0f)) return;
+  // Not cut short of its mark like the other steps: the route stands on
+  // 1000 at the objection, so that a save there is taken in the finale.
+  uScheduler* route = mpRouteSch.get();
+  if (route && route->getData()) {
+    route->setDeltaTime(getDeltaTime());
+    const f32 next = f32(route->getNextFrame());
+    route->move();
+    if (next < 1000.0f) return;
+  }
   if (uAppMotionCamera* cam = camera()) cam->setPause(true);
   if (uObjectionComboMainGUI* gui = mpMainGUI.get()) {
     gui->startQuake();

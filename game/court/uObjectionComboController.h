@@ -136,6 +136,9 @@ class uObjectionComboController : public uAppUnit {
   static s32 turnRequest(s32 from, s32 to, s32 n);
   // The end mark of a rotation request; the request itself when it has none.
   static f32 rotateEndMark(s32 x);
+  // The frame at which request x is taken as already standing: the end
+  // mark, but the turns' own starts for 210 and 220.
+  static f32 rotateStandMark(s32 x);
 
   uObjectionComboMainGUI* getMainGUI() const { return mpMainGUI.get(); }
   uScheduler* getRouteScheduler() const { return mpRouteSch.get(); }

@@ -133,3 +133,6 @@ bool writeSampleSenseTimings(KxBundle& bundle);
 // The puzzle box's archive "archive\puzzlebox_eng" (and "_jpn") of the
 // treasure box's model, motions and camera list, after their writers.
 bool writeSamplePuzzleBox(KxBundle& bundle);
+// The objection combo's archive of its route, stage and rotation timelines
+// (data/combo.txt; KxComboSample.h).
+bool writeSampleObjectionCombo(KxBundle& bundle);

@@ -150,6 +150,14 @@ std::string KxModelSample::buildMaterials() const {
     kxtest::MrlMaterial out = kxtest::MrlBuilder::flatColour(m.name, MATERIAL_FLOATS, m.colour.data());
     out.className = "nDraw::MaterialSkin";
     out.entries[0].data[14] = out.entries[0].data[15] = 1.0f;  // the base UV scale
+    out.animated = m.clips != 0;
+    for (u32 i = 0; i < m.clips; ++i) {
+      kxtest::MrlClip clip;
+      clip.name = m.name + std::to_string(i);
+      clip.length = 1;
+      clip.loop = true;
+      out.clips.push_back(clip);
+    }
     f.addMaterial(out);
   }
   return bytesOf(f.build());
@@ -288,6 +296,10 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
         u32 v = 0;
         if (!kxReadSourceNumber(in, 0, 255, &v)) return src.fail("the colour is three numbers 0-255");
         c = u8(v);
+      }
+      if (std::string clips; in >> clips) {
+        std::istringstream number(clips);
+        if (!kxReadSourceNumber(number, 1, 16, &m.clips)) return src.fail("a material's clips are a number 1-16");
       }
       if (in >> extra) return src.fail("more fields than a material has");
       out->materials.push_back(m);

@@ -11,8 +11,11 @@
 //                                      a new track of the last motion
 //   key <frame> <x> <y> <z>            a key of the last track; rotations in
 //                                      degrees about x, then y, then z
-//   material <name> <r> <g> <b>        a flat colour (0-255) of the model's
-//                                      material file (its path is the model's)
+//   material <name> <r> <g> <b> [<clips>]
+//                                      a flat colour (0-255) of the model's
+//                                      material file (its path is the model's),
+//                                      with that many empty animation clips
+//                                      (1-16) for a caller that picks one by number
 //   box <joint> <part> <material> <x> <y> <z> <half x> <half y> <half z>
 //                                      a box skinned to the joint, its centre
 //                                      x y z from the joint's rest place, drawn
@@ -60,6 +63,7 @@ struct KxModelSample {
   struct Material {
     std::string name;
     std::array<u8, 3> colour{};
+    u32 clips = 0;
   };
   struct Box {
     u32 joint = 0;  // index into joints

@@ -48,9 +48,20 @@ TEST(ObjectionComboRules, ATurnBackwardRequests220AndAnyOtherTurn210) {
   for (const Row& r : rows) EXPECT_EQ(Combo::turnRequest(r.from, r.to, r.n), r.want) << r.from << ">" << r.to;
 }
 
+// A request is dropped when the timeline already stands on its mark; the
+// turns stand on their own start there, so a turn finished at 219 or 229
+// can be asked again.
 TEST(ObjectionComboRules, EachRotationRequestEndsOnItsMark) {
-  const std::array<std::pair<s32, f32>, 6> marks{{{1, 9}, {20, 150}, {210, 219}, {220, 229}, {1020, 1150}, {300, 300}}};
-  for (const auto& [x, mark] : marks) EXPECT_EQ(Combo::rotateEndMark(x), mark) << x;
+  struct Row {
+    s32 x;
+    f32 end, stand;
+  };
+  const Row rows[] = {{1, 9, 9},       {20, 150, 150},   {210, 219, 210},
+                      {220, 229, 220}, {1020, 1150, 1150}, {300, 300, 300}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(Combo::rotateEndMark(r.x), r.end) << r.x;
+    EXPECT_EQ(Combo::rotateStandMark(r.x), r.stand) << r.x;
+  }
 }
 
 TEST(ObjectionComboRules, TheSaveBlockRefusesPhasesRestBytesAndLevelsOutOfRange) {

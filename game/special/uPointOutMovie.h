@@ -22,6 +22,9 @@ class uPointOutMovie : public uAppUnit {
     return mStarted && (!mRoutine.isExecute() || mRoutine.get() == &uPointOutMovie::routinePlay);
   }
   bool isExecute() const { return mRoutine.isExecute(); }
+  // The player moves the cursor (the screen GUI then ignores its controls);
+  // no cursor routine yet.
+  bool isCursorMove() const { return false; }
 
   // The play from its start: done byte cleared until the play has ended.
   void execute();

@@ -80,6 +80,8 @@ std::atomic<bool> sNetworkAllowed{false};
 std::atomic<s32> sMaxTextureSize{0};
 std::atomic<s32> sDeviceMaxTextureSize{0};
 std::atomic<u32> sErrorLogs{0};
+std::atomic<bool> sSeekHeld{false};
+std::atomic<bool> sHeldSeek{false};  // a seek was asked for while held
 
 struct Hold {
   explicit Hold(NativeMutex* m) : mp(m) { nativeMutexLock(mp); }
@@ -429,11 +431,19 @@ void seek(s32 ms) {
   const s32 s = p.state.load(std::memory_order_acquire);
   if ((s != 5 && s != 6) || !p.player) return;
   cAudioExternalInput::get().flush();
+  if (sSeekHeld.load(std::memory_order_acquire)) sHeldSeek.store(true, std::memory_order_release);
   // Below 0 or past the end: the nearest end of the movie.
   p.player->seek(s64(ms) * 1000, &p.seekEnded);
 }
 
-bool isSeekEnd() { return player().seekEnded.load(std::memory_order_acquire); }
+bool isSeekEnd() {
+  return player().seekEnded.load(std::memory_order_acquire) && !sHeldSeek.load(std::memory_order_acquire);
+}
+
+void holdSeek(bool on) {
+  sSeekHeld.store(on, std::memory_order_release);
+  if (!on) sHeldSeek.store(false, std::memory_order_release);
+}
 
 s32 getTime() {
   Player& p = player();

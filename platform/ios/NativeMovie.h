@@ -85,6 +85,9 @@ void setDeviceMaxTextureSize(s32 size);
 // has queued the picture due now (plus 1/30 s), ended or failed.
 bool waitForReadiness(u32 limitMs);
 bool waitForFrame(u32 limitMs);
+// Tests: while held, a seek asked for stays in flight (isSeekEnd false)
+// until the hold is let go, as a seek that never finishes.
+void holdSeek(bool on);
 // Tests: the subtitle table as kept.
 s32 getSubtitleCount();
 const Subtitle* getSubtitle(s32 index);

@@ -23,6 +23,13 @@ TEST(KxMovieSamples, TheListGivesTheBuilderItsMovies) {
   EXPECT_TRUE(samples[0].movie.sound);
   ASSERT_TRUE(kxParseMovieList("movie a 16 16 1 1 silent\n", &samples, &error));
   EXPECT_FALSE(samples.back().movie.sound);
+  ASSERT_TRUE(kxParseMovieList("movie a 16 16 1 1 silent colour 1 2 3\nmovie b 16 16 1 1 colour 0 255 9\n", &samples,
+                               &error))
+      << error;
+  const kxtest::Mp4Builder& a = samples[samples.size() - 2].movie;
+  EXPECT_EQ((std::vector<u32>{a.red, a.green, a.blue, a.sound}), (std::vector<u32>{1, 2, 3, 0}));
+  const kxtest::Mp4Builder& b = samples.back().movie;
+  EXPECT_EQ((std::vector<u32>{b.red, b.green, b.blue, b.sound}), (std::vector<u32>{0, 255, 9, 1}));
 }
 
 TEST(KxMovieSamples, BadLinesAreRefusedWithTheirNumber) {
@@ -35,8 +42,11 @@ TEST(KxMovieSamples, BadLinesAreRefusedWithTheirNumber) {
       {"movie a 8 16 1 1\n", "line 1: the size is 16-1920 by 16-1080"},
       {"movie a 16 16 0 1\n", "line 1: the frames are 1-255"},
       {"movie a 16 16 1 61\n", "line 1: the rate is 1-60 frames a second"},
-      {"movie a 16 16 1 1 loud\n", "line 1: only \"silent\" may follow"},
-      {"movie a 16 16 1 1 silent more\n", "line 1: more words than the line takes"},
+      {"movie a 16 16 1 1 loud\n", "line 1: only \"silent\" and a colour may follow"},
+      {"movie a 16 16 1 1 silent more\n", "line 1: only \"silent\" and a colour may follow"},
+      {"movie a 16 16 1 1 colour 1 2 3 silent\n", "line 1: only \"silent\" and a colour may follow"},
+      {"movie a 16 16 1 1 colour 1 2\n", "line 1: a colour is three numbers 0-255"},
+      {"movie a 16 16 1 1 colour 1 2 256\n", "line 1: a colour is three numbers 0-255"},
   };
   for (const auto& row : rows) {
     std::vector<KxMovieSample> out;

@@ -29,11 +29,21 @@ bool kxParseMovieList(const std::string& text, std::vector<KxMovieSample>* out, 
     s.movie.height = s32(h);
     s.movie.frames = s32(frames);
     s.movie.frameRate = s32(rate);
-    if (in >> word) {
-      if (word != "silent") return src.fail("only \"silent\" may follow");
-      s.movie.sound = false;
+    bool silent = false, coloured = false;
+    while (in >> word) {
+      if (word == "silent" && !silent && !coloured) {
+        silent = true;
+        s.movie.sound = false;
+        continue;
+      }
+      if (word != "colour" || coloured) return src.fail("only \"silent\" and a colour may follow");
+      u32 r = 0, g = 0, b = 0;
+      if (!kxReadSourceNumber(in, 0, 255, &r) || !kxReadSourceNumber(in, 0, 255, &g) ||
+          !kxReadSourceNumber(in, 0, 255, &b))
+        return src.fail("a colour is three numbers 0-255");
+      s.movie.red = u8(r), s.movie.green = u8(g), s.movie.blue = u8(b);
+      coloured = true;
     }
-    if (in >> word) return src.fail("more words than the line takes");
     out->push_back(s);
   }
   return true;

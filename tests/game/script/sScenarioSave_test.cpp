@@ -436,7 +436,7 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
   const Mode modes[] = {
       {0x1000, [this] { mpScenario->startKokoro(2); },
        {"archive\\kokoro_cmn_jpn", "archive\\snd_se_kokoro_jpn", "archive\\kokoro_0300_jpn"},
-       [this] { return mpUnits->isExistKokoroScope() && mpUnits->getKokoroScope()->mKind == 2 &&
+       [this] { return mpUnits->isExistKokoroScope() && mpUnits->getKokoroScope()->mScope == 2 &&
                        mpUnits->isExistKokoroDemoGUI() && mpSound->isSeLoaded(sScenario::SE_KIND_KOKORO); }},
       {0x2000, [] { uSpiritVision::startSpiritVision(6); }, {"archive\\spirit_jpn"},
        [this] { return mpUnits->isExistSpiritVision() && mpUnits->getSpiritVision()->mKind == 6; }},
@@ -468,6 +468,8 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
     EXPECT_TRUE(m.restored());
     ASSERT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), m.archives.size());
     for (const char* path : m.archives) EXPECT_TRUE(mpResource->isLoadedArchive(path)) << path;
+    // The emotion scope restores over a few frames, once its units exist.
+    for (u32 n = 0; n < 10 && mpScenario->restoreUnit(); ++n) gameFrame();
     EXPECT_FALSE(mpScenario->restoreUnit());
   }
   // The combo comes back in the unit restore, with the sound held meanwhile.

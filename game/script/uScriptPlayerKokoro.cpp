@@ -157,7 +157,10 @@ void routineAnswer(Player* p) {
   p->requestRoutineJump(label);
 }
 
-void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
+void cmdEnd(Player* p, const cScriptCommand*) {
+  if (uKokoroScope* s = scope()) s->halt();
+  p->setExtendRoutine(0);
+}
 
 }  // namespace
 
@@ -174,7 +177,7 @@ void uScriptPlayer::installKokoroCommands() {
   setRoutine(437, routineDemoIdle);
   setHandler(516, cmdStart);
   setRoutine(516, routineStart);
-  setHandler(517, enterWait);
+  setHandler(517, cmdEnd);
   setRoutine(517, routineEnd);
   setHandler(518, cmdBgm);
   setHandler(519, cmdTestimony);

@@ -164,21 +164,14 @@ TEST_F(KokoroCommandsTest, AnAnswerOutsideOneToThreeEndsWithoutAJump) {
   }
 }
 
-// 517 waits for the answer input before it ends the mode.
-TEST_F(KokoroCommandsTest, TheEndWaitsForTheInputThenEndsTheMode) {
+// 517 halts a play that still runs (one that would never end by itself)
+// and ends the mode once the routine is empty.
+TEST_F(KokoroCommandsTest, TheEndHaltsThePlayThenEndsTheMode) {
   freshStory();
   startMode(1);
-  steps(2);  // the scope's set-up clears its routine
+  steps(2);
   scope()->setRoutine(K::SLOT_SYNC_STOP);
-  u32 waited = 0;
-  EXPECT_EQ(runLabel(labelAfterCases(END), 120,
-                     [&] {
-                       if (!isWaiting(517)) return;
-                       EXPECT_TRUE(sce()->isKokoroMode());
-                       if (++waited == 5) scope()->setRoutine(K::SLOT_NONE);
-                     }),
-            GOES_ON);
-  EXPECT_GE(waited, 5u);
+  EXPECT_EQ(runLabel(labelAfterCases(END), 120), GOES_ON);
   EXPECT_FALSE(sce()->isKokoroMode());
   EXPECT_FALSE(hub()->isExistKokoroScope() || hub()->isExistKokoroDemoGUI());
 }

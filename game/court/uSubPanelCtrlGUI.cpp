@@ -18,6 +18,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/script/nScriptScenario.h"
 #include "game/script/sScenario.h"
+#include "game/special/uKokoroScope.h"
 #include "game/special/uPointOutMovie.h"
 #include "game/special/uSpiritVision.h"
 // The backlog state's calls.
@@ -86,17 +87,17 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 31 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
     /* 32 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
     /* 33 */ {E, GI, GO, E, E, E, {42, 9, 10, 5}},
-    /* 34 */ {E, GI, GO, E, E, E, {17, 9, 42, 5}},
+    /* 34 */ {&C::stateKokoroWait, GI, GO, E, &C::stateKokoroStartInInit, &C::stateKokoroStartOutInit, {17, 9, 42, 5}},
     /* 35 */ {E, GI, GO, E, E, E, {29, 9, 42, 5}},
     /* 36 */ {E, GI, GO, E, E, E, {27, 9, 42, 5}},
     /* 37 */ {E, GI, GO, E, E, E, {17, 9, 42, 5, 11}},
     /* 38 */ {E, GI, GO, E, E, E, {17}},
-    /* 39 */ {E, GI, GO, E, E, E, {25, 9, 42, 5}},
+    /* 39 */ {&C::stateKokoroInputWait, GI, GO, E, &C::stateKokoroInputInInit, &C::stateKokoroInputOutInit, {25, 9, 42, 5}},
     /* 40 */ {E, GI, GO, E, E, E, {9, 10, 5}},
-    /* 41 */ {E, GI, GO, E, E, E, {9, 42, 5, 11, 26}},
+    /* 41 */ {&C::stateKokoroTouchWait, GI, GO, E, &C::stateKokoroTouchInInit, &C::stateKokoroTouchOutInit, {9, 42, 5, 11, 26}},
     /* 42 */ {E, GI, GO, E, E, E, {26}},
     /* 43 */ {&C::stateNormalWait, GI, GO, E, E, E, {28}},
-    /* 44 */ {E, GI, GO, E, E, E, {29, 5, 9, 42}},
+    /* 44 */ {&C::stateKokoroPageWait, GI, GO, E, E, E, {29, 5, 9, 42}},
     /* 45 */ {E, GI, GO, E, E, E, {5, 34, 9, 45}},
     /* 46 */ {E, GI, GO, E, E, E, {}},
     /* 47 */ {E, GI, GO, E, E, E, {34}},
@@ -1039,6 +1040,123 @@ void uSubPanelCtrlGUI::stateCourtRecordOpenWait() {
 
 // State 51: the page-clear panel takes the assertion change panel's taps
 // while it lasts.
+// ---- the emotion scope ----
+// The buttons, pad and page turns of the scope's play; the tutorial's
+// blinks and locks (system flag 25) and the pad's held directions are not
+// in yet.
+
+namespace {
+// A button panel without its layout's icons never shows: the state would
+// wait on it for ever.
+uSubPanelKokoroButtonGUI* laidOut(uSubPanelKokoroButtonGUI* p) {
+  return p && p->getIcon(0) && p->getIcon(0)->getInstance() ? p : nullptr;
+}
+}  // namespace
+
+void uSubPanelCtrlGUI::kokoroPanelIn() {
+  if (uSubPanelKokoroButtonGUI* p = laidOut(getKokoroButtonGUI()))
+    p->setMode(isBackLogOrMenu(mStatePrev) ? uSubPanelKokoroButtonGUI::MODE_APPEAR_2 : uSubPanelKokoroButtonGUI::MODE_APPEAR);
+  mEventFlag[1] |= EVENT1_KOKORO_IN;
+}
+
+void uSubPanelCtrlGUI::kokoroPanelOut() {
+  if (uSubPanelKokoroButtonGUI* p = laidOut(getKokoroButtonGUI()))
+    p->setMode(isBackLogOrMenu(mStateNext) ? uSubPanelKokoroButtonGUI::MODE_DISAPPEAR_2
+                                           : uSubPanelKokoroButtonGUI::MODE_DISAPPEAR);
+  mEventFlag[1] |= EVENT1_KOKORO_OUT;
+}
+
+void uSubPanelCtrlGUI::stateKokoroStartInInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(41);
+  kokoroPanelIn();
+}
+
+void uSubPanelCtrlGUI::stateKokoroStartOutInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(43);
+  kokoroPanelOut();
+}
+
+void uSubPanelCtrlGUI::stateKokoroWait() {
+  const uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope);
+  if (!scope) return;
+  if (mLocalRno == 0) {
+    if (!scope->isWaitInput() || !scanDecide()) return;
+    pressDecided();
+    playSe(7);
+    mLocalRno = 1;
+    return;
+  }
+  if (isPressDone()) commonReaction(mButtonDecType);
+}
+
+void uSubPanelCtrlGUI::stateKokoroInputInInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(41);
+}
+
+void uSubPanelCtrlGUI::stateKokoroInputOutInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(43);
+}
+
+void uSubPanelCtrlGUI::stateKokoroInputWait() {
+  if (mLocalRno == 0) {
+    if (!scanDecide()) return;
+    pressDecided();
+    playSe(7);
+    mLocalRno = 1;
+    return;
+  }
+  if (mLocalRno != 1 || !isPressDone()) return;
+  if (mButtonDecType == 15)
+    request(41);
+  else
+    commonReaction(mButtonDecType);
+}
+
+void uSubPanelCtrlGUI::stateKokoroTouchInInit() {
+  if (uSubPanelKokoroTouchGUI* p = getKokoroTouchGUI()) p->setTouchMode(uSubPanelKokoroTouchGUI::MODE_APPEAR);
+  mEventFlag[1] |= EVENT1_TOUCH_PAD_UP;
+}
+
+void uSubPanelCtrlGUI::stateKokoroTouchOutInit() {
+  if (uSubPanelKokoroTouchGUI* p = getKokoroTouchGUI()) p->setTouchMode(uSubPanelKokoroTouchGUI::MODE_DISAPPEAR);
+  mEventFlag[1] |= EVENT1_KOKORO_OUT;
+}
+
+void uSubPanelCtrlGUI::stateKokoroTouchWait() {
+  if (mLocalRno == 0 && scanDecide()) {
+    pressDecided();
+    playSe(mButtonDecType == 4 ? 2 : mButtonDecType == 16 ? 1 : 7);
+    mLocalRno = 1;
+    return;
+  }
+  if (mLocalRno == 1) {
+    if (!isPressDone()) return;
+    if (mButtonDecType == 4) {
+      request(39);
+    } else if (mButtonDecType == 16) {
+      mEventFlag[0] |= EVENT_KOKORO_DECIDE;
+      mLocalRno = 3;
+    } else {
+      commonReaction(mButtonDecType);
+    }
+    return;
+  }
+  if (mLocalRno != 0 || !isInputEnable()) return;
+  const uSubPanelKokoroTouchGUI* pad = getKokoroTouchGUI();
+  if (pad && pad->isOn()) mEventFlag[0] |= EVENT_KOKORO_DRAG;
+}
+
+void uSubPanelCtrlGUI::stateKokoroPageWait() {
+  if (mLocalRno == 0) {
+    if (!scanDecide()) return;
+    pressDecided();
+    playSe(7);
+    mLocalRno = 1;
+    return;
+  }
+  if (isPressDone()) commonReaction(mButtonDecType);
+}
+
 void uSubPanelCtrlGUI::stateSpiritPageInInit() {
   if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(54);
 }

@@ -35,7 +35,9 @@ class uSubPanelCtrlGUI : public uAppGUI {
     EVENT_PRESENT_ONLY = 0x40000,
   };
   // Bits of mEventFlag[1].
-  enum : u32 { EVENT1_BACK = 0x2 };
+  enum : u32 { EVENT1_BACK = 0x2, EVENT1_TOUCH_PAD_UP = 0x8, EVENT1_KOKORO_IN = 0x10, EVENT1_KOKORO_OUT = 0x20 };
+  // Bits of mEventFlag[0] that the emotion scope's touch states raise.
+  enum : u32 { EVENT_KOKORO_DECIDE = 0x4000000, EVENT_KOKORO_DRAG = 0x80000000 };
 
   enum : s32 {
     STATE_NONE = 0,
@@ -136,6 +138,20 @@ class uSubPanelCtrlGUI : public uAppGUI {
   void stateMenuWait();
   // ---- the save states 30 SaveLoad, 31 SaveContinue, 32 SaveGameEnd ----
   void stateSaveInInit();
+  // ---- the emotion scope's states 34, 39, 41 and 44 ----
+  void stateKokoroStartInInit();
+  void stateKokoroStartOutInit();
+  void stateKokoroWait();
+  void stateKokoroInputInInit();
+  void stateKokoroInputOutInit();
+  void stateKokoroInputWait();
+  void stateKokoroTouchInInit();
+  void stateKokoroTouchOutInit();
+  void stateKokoroTouchWait();
+  void stateKokoroPageWait();
+  // The emotion buttons come and go by the state before or after.
+  void kokoroPanelIn();
+  void kokoroPanelOut();
   // ---- the spirit page state 51 ----
   void stateSpiritPageInInit();
   void stateSpiritPageOutInit();

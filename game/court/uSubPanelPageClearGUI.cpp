@@ -549,7 +549,7 @@ void uSubPanelPageClearGUI::runScopePages(bool withInput) {
   if (!k) return;
   const bool single = withInput && isScopeMode();
   const u32 m = inputMask();
-  const s32 page = k->mPage, count = k->getPageNum();
+  const s32 page = s32(k->mPageMgr.getCurrent()), count = s32(k->getPageCount());
   switch (mRno) {
     case 0:
       setSequences(0, SEQ_INACTIVE, SEQ_INACTIVE);
@@ -615,7 +615,7 @@ void uSubPanelPageClearGUI::runScopeSingle() {
     case 0:
       if (!k->isWaitInput()) return;
       setSequences(0, SEQ_SHOWN, SEQ_SHOWN);
-      if (mResType == LAYOUT_SINGLE_TWO) setSequences(1, k->mPage < k->getPageNum() - 1 ? SEQ_SHOWN : SEQ_LAST, SEQ_SHOWN);
+      if (mResType == LAYOUT_SINGLE_TWO) setSequences(1, s32(k->mPageMgr.getCurrent()) < s32(k->getPageCount()) - 1 ? SEQ_SHOWN : SEQ_LAST, SEQ_SHOWN);
       mRno = 1;
       return;
     case 1:

@@ -271,8 +271,7 @@ bool sScenario::isOperable() const {
     // Only a slot that holds a unit: the hub's getter reports an empty one.
     auto slotUnit = [units](sAppUnit::Slot s) { return units->isExistSlot(s) ? units->getSlot(s) : nullptr; };
     if (mSceFlag & SCE_FLAG_KOKORO)
-      if (const auto* scope = static_cast<const uKokoroScope*>(slotUnit(sAppUnit::SLOT_KokoroScope));
-          scope && !scope->mBusy)
+      if (const auto* scope = static_cast<const uKokoroScope*>(slotUnit(sAppUnit::SLOT_KokoroScope)))
         return scope->isOperable();
     if (const cUnit* u = (mSceFlag & SCE_FLAG_SPIRIT) ? slotUnit(sAppUnit::SLOT_SpiritVision) : nullptr)
       return static_cast<const uSpiritVision*>(u)->isOperable();
@@ -702,7 +701,7 @@ void sScenario::startKokoro(s32 kind) {
   sAppUnit* units = sAppUnit::get();
   if (!units) return;
   units->createKokoroScope();
-  if (units->isExistKokoroScope()) units->getKokoroScope()->mKind = kind;
+  if (units->isExistKokoroScope()) units->getKokoroScope()->setScope(kind);
   units->createKokoroDemoGUI();
   mSceFlag |= SCE_FLAG_KOKORO;
   if (sAppSound* sound = sAppSound::get()) sound->loadSe(SE_KIND_KOKORO);

@@ -348,7 +348,11 @@ void sScenario::save(u8* record) {
     if (const uPsychoGUI* psycho = sAppUnit::findSlot<uPsychoGUI>(sAppUnit::SLOT_PsychoGUI)) saveUnit(record, PSYCHO_GUI, psycho);
   }
   if (mSceFlag & SCE_FLAG_KOKORO) {
-    if (const uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope)) saveUnit(record, KOKORO, scope);
+    if (const uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope)) {
+      cSaveBlock b = blockOf(record, KOKORO);
+      b.clear();
+      scope->save(b);
+    }
     if (const uKokoroDemoGUI* demo = sAppUnit::findSlot<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI)) saveUnit(record, KOKORO_DEMO, demo);
   }
   if (mSceFlag & SCE_FLAG_SPIRIT) {
@@ -540,7 +544,7 @@ bool sScenario::store(const u8* record) {
       units->createKokoroScope();
       units->createKokoroDemoGUI();
     }
-    loadUnit(record, KOKORO, sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope));
+    if (uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope)) scope->load(viewOf(record, KOKORO));
     loadUnit(record, KOKORO_DEMO, sAppUnit::findSlot<uKokoroDemoGUI>(sAppUnit::SLOT_KokoroDemoGUI));
   }
   if (mSceFlag & SCE_FLAG_SPIRIT) {
@@ -588,8 +592,8 @@ bool sScenario::restoreUnit() {
   // 2. The running modes; every one is asked each frame.
   bool busy = false;
   if (mSceFlag & SCE_FLAG_KOKORO)
-    if (const uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope))
-      busy |= scope->isRestoring(viewOf(record, KOKORO));
+    if (uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope))
+      busy |= scope->restoreStep(viewOf(record, KOKORO));
   if (mSceFlag & SCE_FLAG_SPIRIT)
     if (const uSpiritVision* spirit = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision))
       busy |= spirit->isRestoring(viewOf(record, SPIRIT));

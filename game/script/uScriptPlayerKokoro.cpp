@@ -1,5 +1,5 @@
 // The emotion-scope commands: the mode's archives, its start and end, the
-// scope's pages, music, guide and answer labels, and the steps of its
+// scope's testimony, music, modes and answer labels, and the steps of its
 // opening demo.
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppResource.h"
@@ -7,6 +7,7 @@
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
 #include "game/special/uKokoroDemoGUI.h"
+#include "game/special/nKokoroScopeTable.h"
 #include "game/special/uKokoroScope.h"
 
 namespace {
@@ -24,14 +25,14 @@ bool isScopeIdle() {
   return !s || s->isIdle();
 }
 
-// The shared archives and the kind's own; kind 0 has none of its own.
+// The shared archives and the scope's own; row 0 of the table has none.
 template <class F>
 void eachArchive(s32 kind, F&& f) {
   f(kCommonArchive);
   f(kSeArchive);
   if (const char* own = uKokoroScope::getArchivePath(kind); own[0] != '\0') f(own);
 }
-bool isKind(s32 kind) { return kind >= 0 && kind < uKokoroScope::KIND_NUM; }
+bool isKind(s32 kind) { return kind >= 0 && u32(kind) < nKokoroScopeTable::SCOPE_NUM; }
 
 // ---- the opening demo ----
 void cmdDemoStart(Player* p, const cScriptCommand*) {
@@ -73,7 +74,7 @@ void cmdStatement(Player* p, const cScriptCommand*) {
 }
 
 // ---- 516, 517: the mode ----
-// The kind picks a row of the archive table: one past it starts nothing.
+// The scope picks a row of the scope table: one past it starts nothing.
 void cmdStart(Player* p, const cScriptCommand*) {
   const s32 kind = arg(p, 0);
   if (!isKind(kind)) return;
@@ -89,13 +90,13 @@ void routineStart(Player* p) {
     p->mRoutineNo = 1;
     return;
   }
-  if (uKokoroScope* s = scope()) s->setPage(0);
+  if (uKokoroScope* s = scope()) s->setTestimony(0);
   p->endExtendRoutine();
 }
 void routineEnd(Player* p) {
   if (!isScopeIdle()) return;
   const uKokoroScope* s = scope();
-  const s32 kind = s ? s->mKind : 0;
+  const s32 kind = s ? s32(s->mScope) : 0;
   if (sScenario* sce = sScenario::get()) sce->endKokoro();
   if (sAppResource* r = sAppResource::get()) eachArchive(kind, [r](const char* path) { r->removeArchive(path); });
   p->endExtendRoutine();
@@ -103,35 +104,36 @@ void routineEnd(Player* p) {
 
 // ---- the scope's settings ----
 void cmdBgm(Player* p, const cScriptCommand*) {
-  if (uKokoroScope* s = scope()) s->setBgm(arg(p, 0));
+  if (uKokoroScope* s = scope()) s->setBgmStream(arg(p, 0));
 }
-void cmdPage(Player* p, const cScriptCommand*) {
-  if (uKokoroScope* s = scope()) s->setPage(arg(p, 0));
+void cmdTestimony(Player* p, const cScriptCommand*) {
+  if (uKokoroScope* s = scope()) s->setTestimony(arg(p, 0));
 }
 void cmdResultLabels(Player* p, const cScriptCommand*) {
   if (uKokoroScope* s = scope()) s->setResultLabels(arg(p, 0), arg(p, 1), arg(p, 2));
 }
-void cmdResume(Player* p, const cScriptCommand*) {
-  if (uKokoroScope* s = scope()) s->mResume = arg(p, 0) != 0 ? 1 : 0;
+void cmdQuickOpen(Player* p, const cScriptCommand*) {
+  if (uKokoroScope* s = scope()) s->mQuickOpen = arg(p, 0) != 0;
 }
-void cmdMode(Player*, const cScriptCommand*) {
-  if (uKokoroScope* s = scope()) s->mMode = 1;
+void cmdForwardOnly(Player*, const cScriptCommand*) {
+  if (uKokoroScope* s = scope()) s->mForwardOnly = true;
 }
-void cmdGuide(Player* p, const cScriptCommand*) {
+// A mode from the script: negative ones are as far out as 8 and above.
+void cmdMode(Player* p, const cScriptCommand*) {
   uKokoroScope* s = scope();
   if (!s) return;
-  s->setGuide(arg(p, 0));
+  s->setMode(u32(arg(p, 0)));
   p->setExtendRoutine(0);
 }
 void routineScopeIdle(Player* p) {
   if (isScopeIdle()) p->endExtendRoutine();
 }
 
-// ---- 520: the answer ----
+// ---- 520: the play and its answer ----
 void cmdInput(Player* p, const cScriptCommand*) {
   uKokoroScope* s = scope();
   if (!s) return;
-  s->startInput();
+  s->start();
   p->setExtendRoutine(0);
 }
 void routineAnswer(Player* p) {
@@ -155,7 +157,10 @@ void routineAnswer(Player* p) {
   p->requestRoutineJump(label);
 }
 
-void enterWait(Player* p, const cScriptCommand*) { p->setExtendRoutine(0); }
+void cmdEnd(Player* p, const cScriptCommand*) {
+  if (uKokoroScope* s = scope()) s->halt();
+  p->setExtendRoutine(0);
+}
 
 }  // namespace
 
@@ -172,15 +177,15 @@ void uScriptPlayer::installKokoroCommands() {
   setRoutine(437, routineDemoIdle);
   setHandler(516, cmdStart);
   setRoutine(516, routineStart);
-  setHandler(517, enterWait);
+  setHandler(517, cmdEnd);
   setRoutine(517, routineEnd);
   setHandler(518, cmdBgm);
-  setHandler(519, cmdPage);
+  setHandler(519, cmdTestimony);
   setHandler(520, cmdInput);
   setRoutine(520, routineAnswer);
   setHandler(521, cmdResultLabels);
-  setHandler(541, cmdResume);
-  setHandler(664, cmdGuide);
+  setHandler(541, cmdQuickOpen);
+  setHandler(664, cmdMode);
   setRoutine(664, routineScopeIdle);
-  setHandler(665, cmdMode);
+  setHandler(665, cmdForwardOnly);
 }

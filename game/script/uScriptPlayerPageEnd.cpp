@@ -308,22 +308,12 @@ void uScriptPlayer::updatePageWait() {
           if (s->mStatementNo != s->getLastEnableStatementNo() && scope) scope->requestNextPage();
           nScriptScenario::playSe(SE_KIND_SYSTEM, 1);
           mRoutineNo = 14;
-          if (s->mStatementNo != s->getLastEnableStatementNo()) {
-            if (scope && scope->isCloseMsgWnd()) {
-              closeWindow(true);
-              testimonyMarkOff();
-            }
-            storeFlag(loadFlag() & ~FLAG_OPERABLE);
-          }
+          if (s->mStatementNo != s->getLastEnableStatementNo()) storeFlag(loadFlag() & ~FLAG_OPERABLE);
         } else if ((in & uMsgInput::INPUT_PREV) && s->mStatementNo != s->getFirstStatementNo()) {
           setStatementNo(s->getPrevStatementNo());
           if (scope) scope->requestPrevPage(0);
           nScriptScenario::playSe(SE_KIND_SYSTEM, 1);
           mRoutineNo = 17;
-          if (scope && scope->isCloseMsgWnd()) {
-            closeWindow(true);
-            testimonyMarkOff();
-          }
           storeFlag(loadFlag() & ~FLAG_OPERABLE);
         }
         break;
@@ -468,7 +458,7 @@ void uScriptPlayer::updatePageWait() {
     case 13:
       if (isFading()) break;
       setPanel(PANEL_PLAIN);
-      if (uKokoroScope* scope = kokoroScope()) scope->reset();
+      if (uKokoroScope* scope = kokoroScope()) scope->closeNow();
       mRoutineNo = 12;
       break;
     case 14: {
@@ -485,12 +475,12 @@ void uScriptPlayer::updatePageWait() {
     }
     case 15:
       if (isFading()) break;
-      if (uKokoroScope* scope = kokoroScope()) scope->reset();
+      if (uKokoroScope* scope = kokoroScope()) scope->closeNow();
       mRoutineNo = 16;
       break;
     case 16: {
       const uKokoroScope* scope = kokoroScope();
-      if ((scope && scope->isBusy()) || !s) break;
+      if ((scope && !scope->isIdle()) || !s) break;
       requestStatementJump(u32(s->mStatementNo));
       setSceFlagBits(sScenario::SCE_FLAG_TESTIMONY, false);
       setStatementNo(s->getFirstStatementNo());
@@ -503,7 +493,7 @@ void uScriptPlayer::updatePageWait() {
     }
     case 17: {
       const uKokoroScope* scope = kokoroScope();
-      if ((scope && scope->isBusy()) || !s) break;
+      if ((scope && !scope->isIdle()) || !s) break;
       requestStatementJump(u32(s->mStatementNo));
       clearPage(2);
       break;

@@ -204,11 +204,11 @@ void routineTestimonyStep(Player* p) {
         jumpToStatement(p, s);
         return;
       }
-      scope->setPage(s->mStatementNo);
+      scope->startReview(u32(s->mStatementNo));
       p->mRoutineNo = 1;
       return;
     case 1:
-      if (!scope || !scope->isBusy()) p->mRoutineNo = 2;
+      if (!scope || scope->isIdle()) p->mRoutineNo = 2;
       return;
     case 2:
       wrapStatement(s);
@@ -216,7 +216,7 @@ void routineTestimonyStep(Player* p) {
       return;
     case 3: {
       const bool fading = p->isFading();
-      if (fading || (scope && scope->isBusy())) return;
+      if (fading || (scope && !scope->isIdle())) return;
       setPanel(PANEL_KOKORO_TESTIMONY);
       jumpToStatement(p, s);
       return;

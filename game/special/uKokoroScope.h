@@ -1,130 +1,190 @@
 #pragma once
-// The emotion scope: the witness's emotions examined page by page.
-// Not yet: its pages' items, its main GUI and the answer input's touches;
-// here a page turn takes a fixed time, the reset holds it busy as long, the
-// input routine runs until an answer is given, a guide routine for
-// GUIDE_FRAMES, and the save block carries its mode and kind.
+// The emotion scope: a testimony shown statement by statement, one page
+// each, with four emotion gauges. The player presses an emotion (or, in a
+// pointing testimony, points at a piece of the statement's picture); the
+// choice is judged against the statement's answer and the script jumps by
+// the result. The unit owns its background, main GUI and image GUI and
+// drives the emotion buttons and the touch pad through sub-panel states.
+#include "engine/core/KxMath.h"
 #include "engine/framework/cUnitRef.h"
-#include "game/framework/uAppUnit.h"
+#include "game/framework/cRoutineCtrl.h"
 #include "game/framework/cSaveBlock.h"
+#include "game/framework/uAppUnit.h"
 #include "game/special/cKokoroScopePageMgr.h"
 
 class cKokoroScopePiece;
+class rGUIMessage;
+class uKokoroScopeBG;
 class uKokoroScopeImageGUI;
 class uKokoroScopeMainGUI;
+class uMasterFader;
 
 class uKokoroScope : public uAppUnit {
   KX_DECLARE_DTI(uKokoroScope)
  public:
-  static constexpr f32 TURN_FRAMES = 3.0f;
-
-  uKokoroScope() = default;
-
-  void move() override;
-  // The page's items and a fresh input.
-  void setPage(s32 page) {
-    mPage = page;
-    mResult = 0;
-  }
-  void requestNextPage() { turn(mPage + 1); }
-  void requestPrevPage(s32) { turn(mPage > 0 ? mPage - 1 : 0); }
-  bool isPageTurning() const { return mTurnTime > 0.0f; }
-  // The answer input runs and has no answer yet.
-  bool isWaitInput() const { return mRoutine == &uKokoroScope::routineInput && !mAnswered; }
-  s32 getPageNum() const { return mPageNum; }
-  // Back to its first page, busy while it gets there.
-  void reset();
-  bool isBusy() const { return mBusy != 0 || mResetTime > 0.0f; }
-  // Whether the message window must close while a page turns.
-  bool isCloseMsgWnd() const { return mCloseMsgWnd; }
+  static constexpr u32 RESULT_NUM = 3;
+  enum Result : u32 { RESULT_NONE = 0, RESULT_SUCCESS, RESULT_FAILURE, RESULT_ALTERNATIVE };
+  enum Phase : u32 { PHASE_EMOTIONS = 0, PHASE_POINTING = 1 };
+  enum Turn : u32 { TURN_NONE = 0, TURN_NEXT, TURN_PREV };
+  static constexpr u32 MODE_NUM = 8;
+  // The routine table, saved by index.
+  enum Slot : s32 { SLOT_NONE = 0, SLOT_SYNC_STOP, SLOT_OPEN, SLOT_RESUME, SLOT_HALT, SLOT_INPUT_WAIT, SLOT_CLOSE,
+                    SLOT_CLOSE_NOW, SLOT_PAGE_TURN, SLOT_INSERT, SLOT_PAGE_SHOW, SLOT_POINTING, SLOT_UNUSED,
+                    SLOT_RESULT, SLOT_MODE1, SLOT_NUM };
+  // Sub-panel states the scope asks for.
+  enum : s32 { PANEL_PLAIN = 1, PANEL_EMOTIONS = 34, PANEL_POINTING = 39, PANEL_PAGE = 44 };
+  // System story flags it sets and tests.
+  enum : u32 { SYS_FLAG_SCOPE = 1, SYS_FLAG_KEEP_SOUND = 18, SYS_FLAG_MODE1_A = 39, SYS_FLAG_MODE1_B = 47 };
+  // The sub-panel controller's input word.
+  enum : u32 { INPUT_DECIDE = 1u << 26, INPUT_UP = 1u << 27, INPUT_DOWN = 1u << 28, INPUT_LEFT = 1u << 29,
+               INPUT_RIGHT = 1u << 30, INPUT_DRAG = 1u << 31 };
+  static constexpr s32 SHOUT_KIND = 4, SHOUT_SE_NO = 3;
+  static constexpr s32 SHOUT_SE_KIND[3] = {32, 33, 35};
+  static constexpr s32 BACKLOG_SCRIPT_TYPE = 13, BACKLOG_SCRIPT_INDEX = 21;
+  static constexpr u32 BACKLOG_MSG_NUM = 32;
+  static constexpr const char* NAME_MESSAGE_PATH = "msg\\kokoro_name_jpn";
+  static constexpr const char* SYSTEM_MESSAGE_PATH = "msg\\kokoro_system_jpn";
 
   // ---- save block ----
   static constexpr u32 SAVE_SIZE = 528;
-  void saveState(cSaveBlock& out) const;
-  static bool checkState(const cSaveBlockView& in);
-  // A block that fails the check changes nothing and answers false.
-  bool loadState(const cSaveBlockView& in);
-  // The restore test after a load: true while the unit is still restoring.
-  bool isRestoring(const cSaveBlockView& in) const;
-  static constexpr s32 KIND_NUM = 5;
-  static constexpr f32 GUIDE_FRAMES = 10.0f;
-  static constexpr s32 GUIDE_STEP_NUM = 8;
-  static constexpr s32 RESULT_NUM = 3;
-  // The archive of a scope kind; "" for kind 0 and for a kind past the table.
-  static const char* getArchivePath(s32 kind);
+  static constexpr u32 SAVE_STEP = 0, SAVE_SCOPE = 4, SAVE_TESTIMONY = 8, SAVE_PAGES = 16, SAVE_FLAGS = 320,
+                       SAVE_SLOT = 328, SAVE_PHASE = 332, SAVE_TURN = 336, SAVE_PREV_FLAG = 340, SAVE_RESULT = 344,
+                       SAVE_LABELS = 348, SAVE_BG = 360, SAVE_MAIN_GUI = 376, SAVE_IMAGE_GUI = 520;
+  static_assert(SAVE_PAGES + cKokoroScopePageMgr::SAVE_SIZE <= SAVE_FLAGS);
 
-  // The scope number 1-4, its pages and its phase (0 emotions, 1 pointing),
-  // which the main GUI reads.
-  u32 mScope = 0;
-  cKokoroScopePageMgr mPageMgr;
-  u32 mPhase = 0;
-  // The piece under the pointing cursor (not owned), which pulses.
-  cKokoroScopePiece* mpSelectPiece = nullptr;
-  // The main GUI and the picture GUI the scope drives.
-  cUnitRef<uKokoroScopeMainGUI> mpMainGUI;
-  cUnitRef<uKokoroScopeImageGUI> mpImageGUI;
+  // Judging, as the routines do it; a null statement is a missing one.
+  static u32 judgeEmotion(const nKokoroScopeTable::KOKORO_STATEMENT* statement, s32 emotion);
+  static u32 judgePiece(const nKokoroScopeTable::KOKORO_STATEMENT* statement, const cKokoroScopePiece* piece);
+  // The cursor move of one frame from the controller's input word, the
+  // touch pad's drag and the viewport; no drag move while the viewport has
+  // no extent.
+  static KxVector2 getCursorMove(u32 input, const KxVector2& drag, f32 viewWidth, f32 viewHeight, f32 delta);
 
-  // The current statement's answer emotion; -1 without pages.
-  s32 getAnswerEmotion() const;
-  // Whether the emotion buttons may decide now.
+  uKokoroScope() = default;
+  ~uKokoroScope() override;
+
+  void setup() override;
+  void moveSecond() override;  // slot 11
+  void kill() override;
+
+  // ---- the script's operations ----
+  // A scope outside 1-4 loads nothing and leaves the unit without pages.
+  void setScope(s32 scope);
+  void setTestimony(s32 index);
+  void start();
+  void startReview(u32 page);
+  void halt();
+  void closeNow();
+  void setBgmStream(s32 row);
+  void setBgm(s32 row) { setBgmStream(row); }
+  void setResultLabels(s32 success, s32 failure, s32 alternative);
+  s32 getResultLabel() const;
+  void setMode(u32 mode);
+  void requestNextPage();
+  void requestPrevPage(s32 flag);
+
+  // ---- tests ----
+  bool isNextPageInsert() const;
+  bool isWaitInput() const { return getSlot() == SLOT_INPUT_WAIT; }
   bool isInputAccepted() const { return isWaitInput(); }
-  // The main GUI's gauges, for the emotion buttons.
+  bool isOperable() const;
+  bool isIdle() const { return !mRoutine.isExecute(); }
+  // A turn, insert or page show runs: the page the player asked for is not up yet.
+  bool isPageTurning() const;
+  s32 getAnswerEmotion() const;
+  u32 getPageCount() const { return mPageMgr.getCount(); }
+  u32 getPageNum() const { return getPageCount(); }
+  s32 getSlot() const;
+  // The routine of a table slot, as a restore takes it; a slot outside the
+  // table clears the routine.
+  void setRoutine(s32 slot, u32 delay = 0);
+  // The statement of the current page; null without pages.
+  const nKokoroScopeTable::KOKORO_STATEMENT* getStatement() const;
+  const nKokoroScopeTable::KOKORO_TESTIMONY* getTestimony() const;
+  const char* getStatementText(s32 msgNo) const;
+
+  // ---- the gauges, for the emotion buttons ----
   void hoverEmotion(u32 index);
   void decideEmotion(u32 index);
   void refreshEmotions();
   bool isMainGUIBusy() const;
 
-  u8 mMode = 0;  // picks the sub-panel state of the scope
-  s32 mKind = 0;
-  u8 mBusy = 0;
-  s32 mPage = 0;
-  // Pages of the testimony under the scope; its pages' items set it.
-  s32 mPageNum = 1;
-  f32 mTurnTime = 0.0f;
-  f32 mResetTime = 0.0f;
-  u32 mResetCount = 0;
-  bool mCloseMsgWnd = false;
-  // Whether menus and panel buttons may act while it runs; its own
-  // routines will decide.
-  bool isOperable() const { return mOperable; }
-  bool mOperable = false;
+  // ---- save ----
+  void save(cSaveBlock& out) const;
+  // A block that fails the check changes nothing and answers false.
+  static bool checkState(const cSaveBlockView& in);
+  bool load(const cSaveBlockView& in);
+  // Once a frame after a load: true while still restoring.
+  bool restoreStep(const cSaveBlockView& in);
+  static const char* getArchivePath(s32 scope);
 
-  // The mode's music: the stream of BGM row `row`, its switch on.
-  void setBgm(s32 row);
-  // The answer input; the resume variant when the mode or the resume byte is set.
-  void startInput();
-  // The player's answer to the input (1-3 the three results, any other none).
-  void answer(s32 result);
-  void setResultLabels(s32 a, s32 b, s32 c) {
-    mResultLabel[0] = a;
-    mResultLabel[1] = b;
-    mResultLabel[2] = c;
-  }
-  // The label of the answer 1-3, else -1.
-  s32 getResultLabel() const { return mResult >= 1 && mResult <= RESULT_NUM ? mResultLabel[mResult - 1] : -1; }
-  // 1 and 7 start the guide routines, 2-6 set the looks of the main GUI's
-  // four parts, 0 and 8 or more nothing.
-  void setGuide(s32 step);
-  bool isIdle() const { return mRoutine == nullptr; }
-
-  using Routine = void (uKokoroScope::*)();
-  Routine mRoutine = nullptr;
-  u8 mResume = 0;  // kept beside the mode byte
-  s32 mBgmNo = -1;
-  bool mBgmSwitch = false;
+  u32 mScope = 0;
+  u32 mTestimony = 0;
+  cKokoroScopePageMgr mPageMgr;
+  bool mStarted = false;
+  bool mShown = false;
+  bool mReview = false;
+  bool mForwardOnly = false;
+  bool mQuickOpen = false;
+  u32 mMode = 0;
+  u32 mPhase = PHASE_EMOTIONS;
+  u32 mPageTurn = TURN_NONE;
+  bool mPrevFlag = false;
+  u32 mResult = RESULT_NONE;
   s32 mResultLabel[RESULT_NUM] = {-1, -1, -1};
-  s32 mResult = 0;
-  bool mAnswered = false;
-  s32 mInputVariant = 0;
-  s32 mGuideStep = 0;
-  s32 mGuideLook = 0;
-  f32 mGuideTime = 0.0f;
+  cUnitRef<uKokoroScopeBG> mpBG;
+  bool mBgmPending = false;
+  s32 mBgmStream = -1;
+  bool mCancel = false;
+  cKokoroScopePiece* mpSelectPiece = nullptr;  // not owned
+  f32 mWaitTimer = 0.0f;
+  u32 mRestoreStep = 0;
+  bool mRestoreGUIDone = false;
+  bool mRestoreImageDone = false;
+  rGUIMessage* mpMsgStatement = nullptr;
+  rGUIMessage* mpMsgName = nullptr;
+  rGUIMessage* mpMsgSystem = nullptr;
+  cUnitRef<uMasterFader> mpFader;
+  cUnitRef<uKokoroScopeMainGUI> mpMainGUI;
+  cUnitRef<uKokoroScopeImageGUI> mpImageGUI;
+  u32 mRno = 0;
+  // Set by the first pass: a restore waits for the units that setup makes.
+  bool mSetupDone = false;
 
  private:
-  void routineInput();
-  void routineGuide();
-  void turn(s32 page) {
-    mPage = page;
-    mTurnTime = TURN_FRAMES;
-  }
+  friend class cRoutineCtrl<uKokoroScope>;
+  using Routine = cRoutineCtrl<uKokoroScope>::Routine;
+  static const Routine kRoutines[SLOT_NUM];
+  void setMode7Routine();
+  void releaseMessages();
+  const char* getSystemText(s32 msgNo) const;
+  bool isFaderBusy() const;
+  void fadeInIfCovered();
+  void startPendingBgm();
+  void show();
+  void hideAll();
+  void hideUnits();
+  bool isSingleInsert() const;
+  void writeBacklog();
+  bool isUnvisitedInsert(u32 page) const;
+  void judgeSelection();
+  void judgeSelectedPiece();
+
+  void moveSyncStop() {}
+  void moveOpen();
+  void moveResume();
+  void moveHalt();
+  void moveInputWait();
+  void moveClose();
+  void moveCloseNow();
+  void movePageTurn();
+  void moveInsert();
+  void movePageShow();
+  void movePointing();
+  void moveUnused() {}
+  void moveResult();
+  void moveMode1();
+  void moveMode7();
+
+  cRoutineCtrl<uKokoroScope> mRoutine;
 };

@@ -204,6 +204,10 @@ void uKokoroScopeMainGUI::showReview() {
   mRoutine.clear();
 }
 
+void uKokoroScopeMainGUI::setInsertMark(bool shown) {
+  if (mpInstMark) mpInstMark->setVisible(shown);
+}
+
 void uKokoroScopeMainGUI::refreshCaption() {
   PageView v;
   if (currentPage(&v)) mCaption.start(s32(v.count), v.page);

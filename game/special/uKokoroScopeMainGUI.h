@@ -66,6 +66,9 @@ class uKokoroScopeMainGUI : public uAppGUI {
   void showPlain();
   void showReview();
   void playInsert() { setRoutine(SLOT_INSERT); }
+  void playMode1() { setRoutine(SLOT_MODE1); }
+  // The insert mark (instance 6) of an insert page.
+  void setInsertMark(bool shown);
   bool isBusy() const { return mRoutine.isExecute() || !mCaption.isIdle(); }
   void refreshCaption();
   void setCaptionText(bool pointing, const char* text) { mCaption.setText(pointing, text); }

@@ -1,13 +1,23 @@
 // The emotion scope's background timelines of the sample bundle
-// (data/kokoro.txt): each drives one effect unit of a listed effect.
+// (data/kokoro.txt): each drives one effect unit of a listed effect; and
+// the scope's archives, of resources the bundle has written already.
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/KxFile.h"
+#include "engine/core/rArchive.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIFont.h"
+#include "engine/gui/rGUIMessage.h"
+#include "engine/sound/rSoundBank.h"
+#include "engine/sound/rSoundRequest.h"
 #include "engine/effect/uEffect.h"
 #include "engine/framework/rScheduler.h"
 #include "game/framework/sAppUnit.h"
+#include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/SdlBuilder.h"
 #include "tools/bundle/KxBundle.h"
 #include "tools/bundle/KxSourceLine.h"
@@ -19,12 +29,43 @@ struct Timeline {
   u32 frames = 0;
 };
 
-bool parse(const std::string& text, std::vector<Timeline>* out, std::string* error) {
+struct Member {
+  const KxDTI* type = nullptr;
+  std::string path;
+};
+struct Archive {
+  std::string path;
+  std::vector<Member> members;
+};
+
+const KxDTI* memberType(const std::string& kind) {
+  if (kind == "layout") return &rGUI::DTI;
+  if (kind == "font") return &rGUIFont::DTI;
+  if (kind == "message") return &rGUIMessage::DTI;
+  if (kind == "bank") return &rSoundBank::DTI;
+  if (kind == "request") return &rSoundRequest::DTI;
+  return nullptr;
+}
+
+bool parse(const std::string& text, std::vector<Timeline>* out, std::vector<Archive>* archives, std::string* error) {
   KxSourceLine src(text, KxSourceLine::HASH_TO_END, error);
   while (src.next()) {
+    std::string extra;
+    if (src.word() == "archive") {
+      Archive a;
+      if (!(src.in() >> a.path) || (src.in() >> extra)) return src.fail("an archive line is \"archive <path>\"");
+      archives->push_back(a);
+      continue;
+    }
+    if (const KxDTI* type = memberType(src.word())) {
+      Member m{type, {}};
+      if (archives->empty()) return src.fail("a member before its archive");
+      if (!(src.in() >> m.path) || (src.in() >> extra)) return src.fail("a member line is \"<kind> <resource path>\"");
+      archives->back().members.push_back(m);
+      continue;
+    }
     if (src.word() != "timeline") return src.fail("unknown line");
     Timeline t;
-    std::string extra;
     if (!(src.in() >> t.path) || !kxReadSourceNumber(src.in(), 1, 100000, &t.frames) || !(src.in() >> t.list) ||
         (src.in() >> extra))
       return src.fail("a timeline line is \"timeline <path> <frames> <effect list path>\"");
@@ -32,6 +73,18 @@ bool parse(const std::string& text, std::vector<Timeline>* out, std::string* err
   }
   if (out->empty()) return kxSourceError(error, "no timeline");
   return true;
+}
+
+// The written file of a resource; empty when the bundle has none.
+std::string readWritten(const KxBundle& bundle, const Member& m) {
+  std::string bytes;
+  KxFile in;
+  if (in.open(bundle.getResourceFile(m.type, m.path.c_str()).c_str(), KxFile::READ) && in.getSize() > 0 &&
+      in.getSize() < 0xffffffffu) {
+    bytes.resize(size_t(in.getSize()));
+    if (in.read(bytes.data(), u32(bytes.size())) != bytes.size()) bytes.clear();
+  }
+  return bytes;
 }
 
 std::string build(const Timeline& t) {
@@ -48,11 +101,24 @@ std::string build(const Timeline& t) {
 
 bool writeSampleKokoroScope(KxBundle& bundle) {
   std::vector<Timeline> timelines;
+  std::vector<Archive> archives;
   if (!bundle.parseSource("kokoro.txt", [&](const std::string& text, std::string* error) {
-        return parse(text, &timelines, error);
+        return parse(text, &timelines, &archives, error);
       }))
     return false;
   for (const Timeline& t : timelines)
     if (!bundle.writeResource(&rScheduler::DTI, t.path.c_str(), build(t))) return false;
+  for (const Archive& a : archives) {
+    KxArchiveBuilder archive;
+    for (const Member& m : a.members) {
+      const std::string bytes = readWritten(bundle, m);
+      if (bytes.empty()) {
+        std::fprintf(stderr, "kx_bundle: %s is not written, so %s cannot hold it\n", m.path.c_str(), a.path.c_str());
+        return false;
+      }
+      archive.add(m.path, m.type->getId(), bytes);
+    }
+    if (!bundle.writeResource(&rArchive::DTI, a.path.c_str(), archive.build())) return false;
+  }
   return true;
 }

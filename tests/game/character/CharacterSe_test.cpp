@@ -407,7 +407,7 @@ TEST_F(CharacterSeTest, AForcedFadeOutFallsFrameByFrameOffScreen) {
 // the character's SE play flag.
 TEST_F(CharacterSeTest, TheEmotionScopeClearsThePlayFlagOfOnScreenCharacters) {
   hub()->createKokoroScope();
-  hub()->getKokoroScope()->startInput();
+  hub()->getKokoroScope()->setRoutine(uKokoroScope::SLOT_SYNC_STOP);
   ASSERT_FALSE(hub()->getKokoroScope()->isIdle());
   struct Case {
     s32 id;

@@ -211,9 +211,10 @@ TEST_F(SubPanelPageClear, TheEmotionScopesPagesTurnByTheSigns) {
   auto scope = [&] { return h.getMain()->getUnit()->getKokoroScope().get(); };
   h.onGame([&] {
     ASSERT_NE(scope(), nullptr);
-    scope()->mPageNum = 3;
-    scope()->setPage(0);
-    scope()->startInput();
+    const nKokoroScopeTable::KOKORO_TESTIMONY* t = nKokoroScopeTable::getTestimony(1, 0);
+    scope()->mScope = 1;
+    for (u32 i = 0; i < 3; ++i) scope()->mPageMgr.insertPage(i, i, &t->statements[i]);
+    scope()->setRoutine(uKokoroScope::SLOT_INPUT_WAIT);
     panel()->setPageType(41);
   });
   ASSERT_TRUE(h.waitUntil([&] { return panel()->mState == 42 && panel()->mRno == 3; }, 60));
@@ -226,17 +227,17 @@ TEST_F(SubPanelPageClear, TheEmotionScopesPagesTurnByTheSigns) {
   // the layout puts it.
   h.tap(h.viewPointOf(kScopeLeftX, kScopeLeftY));
   h.frames(2);
-  EXPECT_EQ(h.onGameValue([&] { return scope()->mPage; }), 0);
+  EXPECT_EQ(h.onGameValue([&] { return scope()->mPageMgr.getCurrent(); }), 0u);
   for (s32 page = 1; page <= 2; ++page) {
     h.tap(h.viewPointOf(600, 200));
-    ASSERT_TRUE(h.waitUntil([&] { return scope()->mPage == page; }, 10)) << page;
+    ASSERT_TRUE(h.waitUntil([&] { return scope()->mPageMgr.getCurrent() == u32(page); }, 10)) << page;
     ASSERT_TRUE(h.waitUntil([&] { return panel()->mRno == 3 || panel()->mRno == 1; }, 60)) << page;
   }
   // The last page: the right sign's last look once its decided look ends.
   ASSERT_TRUE(h.waitUntil([&] { return panel()->mRno == 3; }, 60));
   EXPECT_EQ(sign(1), P::SEQ_LAST_LEFT);
   EXPECT_EQ(sign(0), 1);
-  h.onGame([&] { scope()->answer(1); });
+  h.onGame([&] { scope()->halt(); });
   ASSERT_TRUE(h.waitUntil([&] { return panel()->mRno == 1; }, 10));
 }
 

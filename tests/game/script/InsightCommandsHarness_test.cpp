@@ -162,19 +162,20 @@ TEST_F(InsightCommandsHarness, APsychoDisplayStartsWithThreeLocksAndCloses) {
   }));
 }
 
-// The scope's archives load in the background; the scope shows page 0 and
-// the answer 2 jumps to its second label.
+// The scope's archives load in the background; the scope opens on page 0
+// and a failure jumps to its second label.
 TEST_F(InsightCommandsHarness, AnEmotionScopeLoadsShowsPageZeroAndJumpsByTheAnswer) {
   s32 firstPage = -1;
   bool loadedWhenMade = false;
   ASSERT_TRUE(runTo(L_SCOPE, kSecond, [&] {
     uKokoroScope* scope = slot<uKokoroScope>(sAppUnit::SLOT_KokoroScope);
     if (!scope) return;
-    if (firstPage < 0) {
-      firstPage = scope->mPage;
-      loadedWhenMade = sAppResource::get()->isLoadedAllArchive();
+    if (firstPage < 0) loadedWhenMade = sAppResource::get()->isLoadedAllArchive();
+    if (firstPage < 0 && scope->isWaitInput()) firstPage = s32(scope->mPageMgr.getCurrent());
+    if (scope->isWaitInput()) {
+      scope->mResult = uKokoroScope::RESULT_FAILURE;
+      scope->setRoutine(uKokoroScope::SLOT_RESULT);
     }
-    if (!scope->isIdle()) scope->answer(2);
   }));
   EXPECT_EQ(firstPage, 0);
   EXPECT_TRUE(loadedWhenMade);

@@ -1,6 +1,6 @@
 // The emotion-scope commands as the player runs them: the mode started and
-// ended after the answer input, the answer's jump, the
-// scope's settings and guide, and the opening demo's steps and waits.
+// ended after the play, the answer's jump, the scope's settings and modes,
+// and the opening demo's steps and waits.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,18 +44,19 @@ const std::vector<DemoStep>& demoSteps() {
 
 class KokoroCommandsTest : public kxtest::ModeCommandFixture {
  protected:
-  enum : u32 { START_AND_ANSWER, END, INPUT, GUIDE, DEMO_STEPS };
+  enum : u32 { START_AND_ANSWER, END, INPUT, MODE1, DEMO_STEPS };
   void moreLabels(ScriptFixture& s) override {
     s.label("start and answer").text("A").command(516, {2}).command(521, {3, 4, 5}).command(518, {1}).command(520);
     endCase(s);
     s.label("end").text("A").command(517);
     endCase(s);
     addCase(s, "input", 520, {});
-    addCase(s, "guide routine", 664, {1});
+    addCase(s, "mode 1", 664, {1});
     for (const DemoStep& st : demoSteps()) addCase(s, "demo " + std::to_string(st.id), st.id, st.args);
   }
 
   // The scope and its demo as the mode's start makes them.
+  using K = uKokoroScope;
   static void startMode(s32 kind) { sce()->startKokoro(kind); }
 
   std::vector<Case> makeCases() override {
@@ -65,32 +66,42 @@ class KokoroCommandsTest : public kxtest::ModeCommandFixture {
            EXPECT_EQ(scope(), nullptr);
          }},
         {"a negative kind", 516, {-1}, nullptr, GOES_ON, [] { EXPECT_EQ(scope(), nullptr); }},
-        {"kind 0", 516, {0}, nullptr, GOES_ON, [] {
+        // Row 0 of the table is empty: a scope without pages.
+        {"scope 0", 516, {0}, nullptr, GOES_ON, [] {
            ASSERT_NE(scope(), nullptr);
-           EXPECT_EQ(scope()->mKind, 0);
-           EXPECT_EQ(scope()->mPage, 0);
+           EXPECT_EQ(scope()->mScope, 0u);
+           EXPECT_EQ(scope()->getPageCount(), 0u);
          }},
-        {"the music", 518, {1}, [] { startMode(1); }, GOES_ON, [] { EXPECT_TRUE(scope()->mBgmSwitch); }},
-        {"a page", 519, {4}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mPage, 4); }},
+        {"scope 1", 516, {1}, nullptr, GOES_ON, [] {
+           ASSERT_NE(scope(), nullptr);
+           EXPECT_EQ(scope()->mScope, 1u);
+           EXPECT_EQ(scope()->getPageCount(), 6u) << "testimony 0 the frame after";
+         }},
+        {"the music", 518, {1}, [] { startMode(1); }, GOES_ON, [] { EXPECT_TRUE(scope()->mBgmPending); }},
+        {"a testimony", 519, {1}, [] { startMode(1); }, GOES_ON, [] {
+           EXPECT_EQ(scope()->mTestimony, 1u);
+           EXPECT_EQ(scope()->getPageCount(), 5u);
+         }},
+        {"a testimony past the scope's", 519, {9}, [] { startMode(1); }, GOES_ON,
+         [] { EXPECT_EQ(scope()->getPageCount(), 0u); }},
         {"the result labels", 521, {6, 7, 8}, [] { startMode(1); }, GOES_ON,
          [] { EXPECT_EQ((std::vector<s32>(scope()->mResultLabel, scope()->mResultLabel + 3)), (std::vector<s32>{6, 7, 8})); }},
-        {"the resume byte", 541, {2}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mResume, 1); }},
-        {"the mode byte", 665, {}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mMode, 1); }},
-        {"a guide look", 664, {3}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mGuideLook, 3); }},
-        {"guide step 8 sets nothing", 664, {8}, [] { startMode(1); }, GOES_ON, [] {
-           EXPECT_EQ(scope()->mGuideStep, 0);
-           EXPECT_EQ(scope()->mGuideLook, 0);
-         }},
+        {"the quick opening", 541, {2}, [] { startMode(1); }, GOES_ON, [] { EXPECT_TRUE(scope()->mQuickOpen); }},
+        {"forward only", 665, {}, [] { startMode(1); }, GOES_ON, [] { EXPECT_TRUE(scope()->mForwardOnly); }},
+        {"mode 3", 664, {3}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mMode, 3u); }},
+        {"mode 8 sets nothing", 664, {8}, [] { startMode(1); }, GOES_ON, [] { EXPECT_EQ(scope()->mMode, 0u); }},
+        {"a negative mode sets nothing", 664, {-1}, [] { startMode(1); }, GOES_ON,
+         [] { EXPECT_EQ(scope()->mMode, 0u); }},
         {"a statement", 414, {1, 2, 3, 4, 5}, nullptr, GOES_ON, [] {
            ASSERT_EQ(sce()->mStatementNum, 1);
            EXPECT_EQ(sce()->mStatement[0].condFlagNo, 2);
            EXPECT_EQ(sce()->mStatement[0].param, 5);
          }},
         // Without a scope the settings and the input do nothing.
-        {"no scope: a page", 519, {4}, nullptr, GOES_ON, nullptr},
-        {"no scope: the input", 520, {}, nullptr, GOES_ON, nullptr},
-        {"no scope: a guide", 664, {1}, nullptr, GOES_ON, nullptr},
-        {"no scope: the mode byte", 665, {}, nullptr, GOES_ON, nullptr},
+        {"no scope: a testimony", 519, {1}, nullptr, GOES_ON, nullptr},
+        {"no scope: the play", 520, {}, nullptr, GOES_ON, nullptr},
+        {"no scope: a mode", 664, {1}, nullptr, GOES_ON, nullptr},
+        {"no scope: forward only", 665, {}, nullptr, GOES_ON, nullptr},
         {"no demo: the opening", 402, {0}, nullptr, GOES_ON, nullptr},
     };
   }
@@ -113,22 +124,25 @@ TEST_F(KokoroCommandsTest, TheSettingCommands) {
   }
 }
 
-// The mode starts, shows page 0, and the answer 2 jumps to the second label.
-TEST_F(KokoroCommandsTest, TheScopeStartsOnPageZeroAndJumpsByTheAnswer) {
+// The play opens on page 0, waits for input, and a failure jumps to the
+// second label.
+TEST_F(KokoroCommandsTest, TheScopeStartsOnPageZeroAndJumpsByTheResult) {
   freshStory();
   s32 pageShown = -1;
   EXPECT_EQ(runLabel(labelAfterCases(START_AND_ANSWER), 300,
                      [&] {
                        uKokoroScope* s = scope();
-                       if (!s) return;
-                       if (pageShown < 0) pageShown = s->mPage;
-                       if (isWaiting(520) && !s->isIdle()) s->answer(2);
+                       if (!s || !isWaiting(520) || !s->isWaitInput()) return;
+                       if (pageShown < 0) pageShown = s32(s->mPageMgr.getCurrent());
+                       s->mResult = K::RESULT_FAILURE;
+                       s->setRoutine(K::SLOT_RESULT);
                      }),
             4);
   EXPECT_EQ(pageShown, 0);
   ASSERT_NE(scope(), nullptr);
-  EXPECT_EQ(scope()->mKind, 2);
-  EXPECT_TRUE(scope()->mBgmSwitch);
+  EXPECT_EQ(scope()->mScope, 2u);
+  EXPECT_TRUE(scope()->mBgmPending);
+  EXPECT_TRUE(scope()->mStarted);
   EXPECT_TRUE(sce()->isKokoroMode());
 }
 
@@ -138,40 +152,39 @@ TEST_F(KokoroCommandsTest, AnAnswerOutsideOneToThreeEndsWithoutAJump) {
     freshStory();
     startMode(1);
     scope()->setResultLabels(3, 4, 5);
-    EXPECT_EQ(runLabel(labelAfterCases(INPUT), 60,
+    bool closed = false;
+    EXPECT_EQ(runLabel(labelAfterCases(INPUT), 120,
                        [&] {
-                         if (isWaiting(520) && !scope()->isIdle()) scope()->answer(result);
+                         if (closed || !isWaiting(520)) return;
+                         scope()->mResult = u32(result);
+                         scope()->setRoutine(K::SLOT_CLOSE_NOW);
+                         closed = true;
                        }),
               GOES_ON);
   }
 }
 
-// 517 waits for the answer input before it ends the mode.
-TEST_F(KokoroCommandsTest, TheEndWaitsForTheInputThenEndsTheMode) {
+// 517 halts a play that still runs (one that would never end by itself)
+// and ends the mode once the routine is empty.
+TEST_F(KokoroCommandsTest, TheEndHaltsThePlayThenEndsTheMode) {
   freshStory();
   startMode(1);
-  scope()->startInput();
-  u32 waited = 0;
-  EXPECT_EQ(runLabel(labelAfterCases(END), 120,
-                     [&] {
-                       if (!isWaiting(517)) return;
-                       EXPECT_TRUE(sce()->isKokoroMode());
-                       if (++waited == 5) scope()->answer(1);
-                     }),
-            GOES_ON);
-  EXPECT_GE(waited, 5u);
+  steps(2);
+  scope()->setRoutine(K::SLOT_SYNC_STOP);
+  EXPECT_EQ(runLabel(labelAfterCases(END), 120), GOES_ON);
   EXPECT_FALSE(sce()->isKokoroMode());
   EXPECT_FALSE(hub()->isExistKokoroScope() || hub()->isExistKokoroDemoGUI());
 }
 
-// Guide step 1 starts a guide routine: the command waits until it is over.
-TEST_F(KokoroCommandsTest, AGuideRoutineHoldsTheText) {
+// Mode 1 runs its own opening: the command waits until it is over.
+TEST_F(KokoroCommandsTest, TheModeOneRoutineHoldsTheText) {
   freshStory();
   startMode(1);
   u32 waits = 0;
-  EXPECT_EQ(runLabel(labelAfterCases(GUIDE), 120, [&] { waits += isWaiting(664); }), GOES_ON);
+  EXPECT_EQ(runLabel(labelAfterCases(MODE1), 120, [&] { waits += isWaiting(664); }), GOES_ON);
   EXPECT_GT(waits, 1u);
-  EXPECT_EQ(scope()->mGuideStep, 1);
+  EXPECT_EQ(scope()->mMode, 1u);
+  EXPECT_TRUE(scope()->mStarted && scope()->mShown);
   EXPECT_TRUE(scope()->isIdle());
 }
 

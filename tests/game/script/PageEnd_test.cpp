@@ -364,7 +364,7 @@ TEST_F(PageEndTest, PresentsJumpByTheItemAndWrongOnesCountUpTo2) {
     if (c.kokoro) {
       units->createKokoroScope();
       // The scope lets the player operate: the present button takes input.
-      static_cast<uKokoroScope*>(units->getSlot(sAppUnit::SLOT_KokoroScope))->mOperable = true;
+      static_cast<uKokoroScope*>(units->getSlot(sAppUnit::SLOT_KokoroScope))->setRoutine(uKokoroScope::SLOT_INPUT_WAIT);
     }
     for (u32 n = 0; n < c.times; ++n) {
       ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, c.kokoro ? u32(sScenario::SCE_FLAG_KOKORO) : 0u));
@@ -443,17 +443,21 @@ TEST_F(PageEndTest, AnEmotionScopeTestimonyTurnsTheScopesPagesAndResetsItAtTheEn
   ASSERT_NO_FATAL_FAILURE(startTestimony(0, 3, sScenario::SCE_FLAG_KOKORO));
   uKokoroScope* scope = static_cast<uKokoroScope*>(units->getSlot(sAppUnit::SLOT_KokoroScope));
   ASSERT_NE(scope, nullptr);
+  scope->setScope(1);
+  scope->setTestimony(0);
+  scope->mShown = true;
   tap(kNextX, kNextY);
   ASSERT_TRUE(toStep(14, 3));
-  EXPECT_EQ(scope->mPage, 1);
+  steps(1);
+  EXPECT_EQ(scope->mPageMgr.getCurrent(), 1u);
   EXPECT_TRUE(scope->isPageTurning());
-  ASSERT_TRUE(toLabel(LABEL_T1, 10));
+  ASSERT_TRUE(toLabel(LABEL_T1, 40));
   EXPECT_EQ(scenario->mStatementNo, 1);
   ASSERT_TRUE(toPageEnd());
   steps(8);
   tap(kNextX, kNextY);
   ASSERT_TRUE(toLabel(LABEL_T2, 20));
-  EXPECT_EQ(scope->mResetCount, 1u);
+  EXPECT_FALSE(scope->mShown) << "closed at once";
   EXPECT_FALSE(nScriptScenario::getSceFlag() & sScenario::SCE_FLAG_TESTIMONY);
   EXPECT_EQ(scenario->mStatementNo, 0);
   units->deleteKokoroScope();

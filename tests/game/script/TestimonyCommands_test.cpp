@@ -305,15 +305,19 @@ TEST_F(TestimonyCommandsTest, TheStepWithTheEmotionScopeWaitsForTheScope) {
   frame();
   uKokoroScope* scope = units->getKokoroScope().get();
   ASSERT_NE(scope, nullptr);
-  scope->mBusy = 1;
+  scope->setScope(1);
+  scope->setTestimony(0);
   const u32 label = caseLabel("step from the middle");
   ASSERT_TRUE(player->setScript(0, 0, label, false));
   for (u32 i = 0; i < 20 && !isWaiting(243); ++i) frame();
   ASSERT_TRUE(isWaiting(243));
+  EXPECT_TRUE(scope->mReview);
+  EXPECT_EQ(scope->mPageMgr.getCurrent(), 1u);
+  // A routine that never ends by itself holds the step.
+  scope->setRoutine(uKokoroScope::SLOT_SYNC_STOP);
   frames(5);
   EXPECT_EQ(player->mLabelNo, label) << "the scope is busy";
-  EXPECT_EQ(scope->mPage, 1);
-  scope->mBusy = 0;
+  scope->setRoutine(uKokoroScope::SLOT_NONE);
   EXPECT_EQ(runOn(label, 20), 2);
   EXPECT_EQ(ctrl->mStateNext, 21);
   EXPECT_TRUE(scenario->mSceFlag & sScenario::SCE_FLAG_TESTIMONY);

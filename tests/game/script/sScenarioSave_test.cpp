@@ -436,7 +436,7 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
   const Mode modes[] = {
       {0x1000, [this] { mpScenario->startKokoro(2); },
        {"archive\\kokoro_cmn_jpn", "archive\\snd_se_kokoro_jpn", "archive\\kokoro_0300_jpn"},
-       [this] { return mpUnits->isExistKokoroScope() && mpUnits->getKokoroScope()->mKind == 2 &&
+       [this] { return mpUnits->isExistKokoroScope() && mpUnits->getKokoroScope()->mScope == 2 &&
                        mpUnits->isExistKokoroDemoGUI() && mpSound->isSeLoaded(sScenario::SE_KIND_KOKORO); }},
       {0x2000, [] { uSpiritVision::startSpiritVision(6); }, {"archive\\spirit_jpn"},
        [this] { return mpUnits->isExistSpiritVision() && mpUnits->getSpiritVision()->mKind == 6; }},
@@ -469,13 +469,14 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
     ASSERT_EQ(mpResource->getArchiveCount(sAppResource::LIST_MODE), m.archives.size());
     for (const char* path : m.archives) EXPECT_TRUE(mpResource->isLoadedArchive(path)) << path;
     // The puzzle box comes back once its set-up has made its model; the
-    // psycho display restores over a few calls, one step each.
+    // psycho display and the emotion scope restore over a few calls, one
+    // step each, once their units exist.
     u32 calls = 1;
     for (; mpScenario->restoreUnit() && calls < 30; ++calls) gameFrame();
     if (m.bit == 0x8000)
       EXPECT_EQ(calls, 2u);
     else
-      EXPECT_LT(calls, m.bit == 0x800000 ? 30u : 2u);
+      EXPECT_LT(calls, m.bit == 0x800000 ? 30u : m.bit == 0x1000 ? 11u : 2u);
   }
   // The combo comes back in the unit restore, with the sound held meanwhile.
   ASSERT_NE(mpScenario->mObjectionComboCtrl.get(), nullptr);

@@ -198,39 +198,41 @@ TEST_F(ScenarioUnitsTest, OperabilityAsksInItsOrder) {
   ASSERT_TRUE(scope && spirit && movie && box);
 
   using S = sScenario;
+  using K = uKokoroScope;
   struct Case {
     const char* what;
     u32 sceFlag, sceFlag2;
-    bool scopeBusy, scopeOp, spiritOp, movieOp, boxOp;
+    s32 scopeSlot;
+    bool spiritOp, movieOp, boxOp;
     u32 player;
     bool operable;
   };
   const Case cases[] = {
-      {"locked", S::SCE_FLAG_DECISION, S::SCE_FLAG2_LOCKED, false, true, true, true, true, RUN | OP, false},
-      {"a decision pending", S::SCE_FLAG_DECISION, 0, false, false, false, false, false, 0, true},
-      {"an item presentation", S::SCE_FLAG_PRESENT, 0, false, false, false, false, false, 0, true},
-      {"the point-out routine", S::SCE_FLAG_POINT_OUT, 0, false, false, false, false, false, 0, true},
-      {"panel bit 0x100", S::SCE_FLAG_PANEL_0, 0, false, false, false, false, false, 0, true},
-      {"panel bit 0x200", S::SCE_FLAG_PANEL_1, 0, false, false, false, false, false, 0, true},
-      {"the examination continues", S::SCE_FLAG_EXAMINE_CONTINUE, 0, false, false, false, false, false, 0, true},
-      {"the scope answers", S::SCE_FLAG_KOKORO, 0, false, false, true, true, true, RUN | OP, false},
-      {"a busy scope leaves it to the player", S::SCE_FLAG_KOKORO, 0, true, false, false, false, false, RUN | OP,
+      {"locked", S::SCE_FLAG_DECISION, S::SCE_FLAG2_LOCKED, K::SLOT_INPUT_WAIT, true, true, true, RUN | OP, false},
+      {"a decision pending", S::SCE_FLAG_DECISION, 0, K::SLOT_POINTING, false, false, false, 0, true},
+      {"an item presentation", S::SCE_FLAG_PRESENT, 0, K::SLOT_POINTING, false, false, false, 0, true},
+      {"the point-out routine", S::SCE_FLAG_POINT_OUT, 0, K::SLOT_POINTING, false, false, false, 0, true},
+      {"panel bit 0x100", S::SCE_FLAG_PANEL_0, 0, K::SLOT_POINTING, false, false, false, 0, true},
+      {"panel bit 0x200", S::SCE_FLAG_PANEL_1, 0, K::SLOT_POINTING, false, false, false, 0, true},
+      {"the examination continues", S::SCE_FLAG_EXAMINE_CONTINUE, 0, K::SLOT_POINTING, false, false, false, 0, true},
+      {"the scope answers", S::SCE_FLAG_KOKORO, 0, K::SLOT_POINTING, true, true, true, RUN | OP, false},
+      {"a scope outside its input leaves it to the player", S::SCE_FLAG_KOKORO, 0, K::SLOT_NONE, false, false, false,
+       RUN | OP, true},
+      {"a scope waiting for input answers", S::SCE_FLAG_KOKORO, 0, K::SLOT_INPUT_WAIT, false, false, false, 0, true},
+      {"spirit vision answers", S::SCE_FLAG_SPIRIT | S::SCE_FLAG_PUZZLE_BOX, 0, K::SLOT_POINTING, true, false, false, 0,
        true},
-      {"spirit vision answers", S::SCE_FLAG_SPIRIT | S::SCE_FLAG_PUZZLE_BOX, 0, false, false, true, false, false, 0,
-       true},
-      {"spirit vision before the box", S::SCE_FLAG_SPIRIT | S::SCE_FLAG_PUZZLE_BOX, 0, false, false, false, false,
+      {"spirit vision before the box", S::SCE_FLAG_SPIRIT | S::SCE_FLAG_PUZZLE_BOX, 0, K::SLOT_POINTING, false, false,
        true, RUN | OP, false},
-      {"the point-out movie answers", S::SCE_FLAG_POINT_OUT_MOVIE, 0, false, false, false, true, false, 0, true},
-      {"the puzzle box answers", S::SCE_FLAG_PUZZLE_BOX, 0, false, false, false, false, false, RUN | OP, false},
-      {"the running player answers", 0, 0, false, true, true, true, true, RUN | OP, true},
-      {"a running player that is not operable", 0, 0, false, true, true, true, true, RUN, false},
-      {"no player runs", 0, 0, false, true, true, true, true, OP, false},
+      {"the point-out movie answers", S::SCE_FLAG_POINT_OUT_MOVIE, 0, K::SLOT_POINTING, false, true, false, 0, true},
+      {"the puzzle box answers", S::SCE_FLAG_PUZZLE_BOX, 0, K::SLOT_POINTING, false, false, false, RUN | OP, false},
+      {"the running player answers", 0, 0, K::SLOT_INPUT_WAIT, true, true, true, RUN | OP, true},
+      {"a running player that is not operable", 0, 0, K::SLOT_INPUT_WAIT, true, true, true, RUN, false},
+      {"no player runs", 0, 0, K::SLOT_INPUT_WAIT, true, true, true, OP, false},
   };
   for (const Case& c : cases) {
     mpScenario->mSceFlag = c.sceFlag;
     mpScenario->mSceFlag2 = c.sceFlag2;
-    scope->mBusy = c.scopeBusy;
-    scope->mOperable = c.scopeOp;
+    scope->setRoutine(c.scopeSlot);
     spirit->mOperable = c.spiritOp;
     movie->mOperable = c.movieOp;
     // A box at its end answers as the script does; one that runs no input
@@ -239,6 +241,7 @@ TEST_F(ScenarioUnitsTest, OperabilityAsksInItsOrder) {
     setPlayers(c.player, 0);
     EXPECT_EQ(mpScenario->isOperable(), c.operable) << c.what;
   }
+  scope->setRoutine(uKokoroScope::SLOT_NONE);
 
   // A mode whose unit is gone falls through to the next test.
   mpUnits->deleteSpiritVision();
@@ -370,7 +373,7 @@ TEST_F(ScenarioUnitsTest, TheEmotionScopeStartsWithItsDemoBitAndSoundKind) {
   mpScenario->startKokoro(3);
   EXPECT_TRUE(mpScenario->isKokoroMode());
   ASSERT_TRUE(mpUnits->isExistKokoroScope());
-  EXPECT_EQ(mpUnits->getKokoroScope()->mKind, 3);
+  EXPECT_EQ(mpUnits->getKokoroScope()->mScope, 3u);
   EXPECT_TRUE(mpUnits->isExistKokoroDemoGUI());
   EXPECT_TRUE(sound->isSeLoaded(sScenario::SE_KIND_KOKORO));
   mpScenario->endKokoro();

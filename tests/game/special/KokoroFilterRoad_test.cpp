@@ -274,6 +274,7 @@ class KokoroScopeBGRoad : public KokoroFilterRoad {
       sUnit* units = h.getMain()->getUnit();
       auto* scope = new uKokoroScope;
       auto* bg = new uKokoroScopeBG;
+      scope->mpBG = bg;  // the scope makes none of its own
       if (!units->addUnit(sAppUnit::LINE_GUI, scope, 0x120000) || !units->addUnit(sAppUnit::LINE_GUI, bg, 0x120000))
         return (uKokoroScopeBG*)nullptr;
       bg->setOwner(scope);

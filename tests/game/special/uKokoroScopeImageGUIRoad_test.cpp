@@ -380,14 +380,14 @@ TEST_F(uKokoroScopeImageGUIRoad, ARevealPlaysItsTwoHalves) {
   });
 }
 
-// Scope 2's picture layout is not in the bundle: its four pictures have no
+// Scope 3's picture layout is not in the bundle: its four pictures have no
 // instance, variable or pieces' objects; turns, picks and reveals do nothing
 // harmful and end.
 TEST_F(uKokoroScopeImageGUIRoad, APictureLayoutWithoutItsPartsLeavesOperationsHarmless) {
-  G* bare = add(2);
+  G* bare = add(3);
   ASSERT_NE(bare, nullptr);
   h.frames(2);
-  const nKokoroScopeTable::KOKORO_TESTIMONY* t = nKokoroScopeTable::getTestimony(2, 0);
+  const nKokoroScopeTable::KOKORO_TESTIMONY* t = nKokoroScopeTable::getTestimony(3, 0);
   ASSERT_NE(t, nullptr);
   h.onGame([&] {
     ASSERT_EQ(bare->getImageNum(), 4u);

@@ -151,6 +151,7 @@ class uKokoroScopeMainGUIRoad : public ::testing::Test {
       owner = scope;
       auto* g = new G;
       g->setOwner(scope);
+      scope->mpMainGUI = g;  // the scope makes none of its own
       return units->addUnit(sAppUnit::LINE_GUI_01, g, sAppUnit::MASK_PAUSE_GUI) ? g : nullptr;
     });
     ASSERT_NE(gui, nullptr);

@@ -51,7 +51,9 @@ class uSubPanelKokoroRoad : public ::testing::Test {
       s->mScope = 1;
       const nKokoroScopeTable::KOKORO_TESTIMONY* t = nKokoroScopeTable::getTestimony(1, 0);
       for (u32 i = 0; i < t->statementCount; ++i) s->mPageMgr.insertPage(i, i, &t->statements[i]);
-      s->startInput();
+      s->setRoutine(uKokoroScope::SLOT_INPUT_WAIT);
+      // The scope's own screen gives way to one made for scope 1.
+      if (uKokoroScopeMainGUI* own = s->mpMainGUI.get()) own->kill();
       auto* g = new uKokoroScopeMainGUI;
       g->setOwner(s);
       s->mpMainGUI = g;

@@ -48,7 +48,7 @@ void use(nZone::cLayoutElement& e, cZoneListenerEx& listener) {
   KxStreamReader r(&in);
   if (!back.readBinary(&r)) __builtin_trap();
   // Conversions from whatever was read.
-  for (u32 code : {nZone::SHAPE_AREA, nZone::SHAPE_CONE, nZone::SHAPE_OBB, u32(e.mPriority) % 13}) {
+  for (u32 code : {u32(nZone::SHAPE_AREA), u32(nZone::SHAPE_CONE), u32(nZone::SHAPE_OBB), u32(e.mPriority) % 13}) {
     back.changeShapeType(code);
     if (back.mpShapeInfo) gSink = gSink + back.mpShapeInfo->getDecayRate({1, 2, 3});
   }

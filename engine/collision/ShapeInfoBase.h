@@ -18,6 +18,15 @@ class KxGeometry;
 class KxStreamReader;
 class KxStreamWriter;
 
+// A zone resource's block as shapes are placed in it: shapes go at
+// base + used, and used grows by each one's instance size. size is the
+// block's length; a shape that does not fit is refused.
+struct KxShapeBuffer {
+  u8* base = nullptr;
+  u32 used = 0;
+  u32 size = 0;
+};
+
 namespace nZone {
 
 // The shape type codes (getShapeType).
@@ -117,6 +126,20 @@ class ShapeInfoBase : public KxObject {
   static KxMatrix getEulerMatrix(const KxVector3& angles);
   // The rotation of a quaternion taken as it is (not normalised), with the position as row 3.
   static KxMatrix getQuatMatrix(const KxQuaternion& q, const KxVector3& pos);
+
+  // n default shapes of class T one after another in the block, used
+  // advanced past them; the address of the first (base + used for n = 0).
+  // Null, nothing built, when they do not fit.
+  template <class T>
+  static T* constructInBuffer(KxShapeBuffer& buffer, u32 n) {
+    u64 at = buffer.used;
+    at = (at + alignof(T) - 1) / alignof(T) * alignof(T);
+    if (!buffer.base || at + u64(n) * sizeof(T) > buffer.size) return nullptr;
+    T* first = reinterpret_cast<T*>(buffer.base + at);
+    for (u32 i = 0; i < n; ++i) new (buffer.base + at + u64(i) * sizeof(T)) T();
+    buffer.used = u32(at + u64(n) * sizeof(T));
+    return first;
+  }
 
   f32 mDecay = 1.0f;
   bool mIsNativeData = false;  // stored only; no operation reads it

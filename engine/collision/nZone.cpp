@@ -12,6 +12,9 @@
 #include "engine/collision/ShapeInfoPanel.h"
 #include "engine/collision/ShapeInfoPoint.h"
 #include "engine/collision/ShapeInfoSphere.h"
+#include "engine/collision/cContentsPool.h"
+#include "engine/collision/cLayoutElement.h"
+#include "engine/collision/cZoneExtendObject.h"
 
 namespace nZone {
 
@@ -27,5 +30,11 @@ KX_DEFINE_DTI_NAMED(ShapeInfoPoint, "nZone::ShapeInfoPoint", ShapeInfoBase, 0);
 KX_DEFINE_DTI_NAMED(ShapeInfoLine, "nZone::ShapeInfoLine", ShapeInfoBase, 0);
 KX_DEFINE_DTI_NAMED(ShapeInfoPanel, "nZone::ShapeInfoPanel", ShapeInfoBase, 0);
 KX_DEFINE_DTI_NAMED(ShapeInfoGlobal, "nZone::ShapeInfoGlobal", ShapeInfoBase, 0);
+KX_DEFINE_DTI_NAMED(cContentsPool::cContentsList, "nZone::cContentsPool::cContentsList", KxObject, 0);
+KX_DEFINE_DTI_NAMED(cContentsPool, "nZone::cContentsPool", KxObject, 0);
+KX_DEFINE_DTI_NAMED(cLayoutElement, "nZone::cLayoutElement", KxObject, 0);
+// The base of the extension objects: no fields, no instance.
+KxDTI cAllocaterIntermediate::DTI("nZone::cAllocaterIntermediate", &KxObject::DTI, sizeof(cAllocaterIntermediate), 0,
+                                  KX_DTI_ABSTRACT, 0, nullptr);
 
 }  // namespace nZone

@@ -161,7 +161,7 @@ bool cGridCollision::read(KxStreamReader& reader, u32 itemNum, Cursor* cursor) {
   if (!setup({{mn[0], mn[1], mn[2]}, {mx[0], mx[1], mx[2]}}, nx, nz, indexType)) return false;
   const Cursor before = cursor ? *cursor : Cursor{};
   if (!readCells(reader, itemNum, cursor)) {
-    // Pieces placed at the cursor belong to the owner's block.
+    // Tables placed at the cursor belong to the owner's block.
     if (cursor) *cursor = before;
     clear();
     return false;

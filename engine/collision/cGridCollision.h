@@ -74,7 +74,7 @@ class cGridCollision : public KxObject {
   static constexpr u32 kNestLevels = 2;
   static constexpr u32 kNoItem = 0xFFFFFFFF;
   static constexpr u32 kAnyItemNum = 0xFFFFFFFF;
-  // Pieces placed at a cursor start on this boundary; owners size for it.
+  // Tables placed at a cursor start on this boundary; owners size for it.
   static constexpr u64 kPlaceAlign = 16;
   static constexpr u64 placedSize(u64 bytes) { return (bytes + kPlaceAlign - 1) & ~(kPlaceAlign - 1); }
 

@@ -18,7 +18,7 @@ constexpr u32 kSavableCreatableNative = 0x16;
 bool isBvh(u32 kind) { return kind == 0 || kind == 1; }
 bool isGrid(u32 kind) { return kind == 2; }
 
-// Hands out the block's pieces in order, each on a 16-byte boundary.
+// Hands out the block's tables and objects in order, each on a 16-byte boundary.
 struct Placer {
   cBVHCollision::Cursor& c;
   void* take(u64 bytes) {
@@ -194,8 +194,8 @@ bool rCollision::loadBody(KxStreamReader& reader) {
   }
   if (rootGrid && !mpRootGrid->read(reader, u32(P), &cursor)) return false;
 
-  // What the sections placed must be what the file said: the block's fixed
-  // pieces plus dataSize (the part grid boxes aside).
+  // What the sections placed must be what the file said: the fixed tables,
+  // objects and part grid boxes, then exactly dataSize.
   const u64 boxesUsed = partGrid ? partBoxes : 0;
   if (place16(cursor.used) != fixedBlock + boxesUsed + dataSize) return false;
 

@@ -84,7 +84,7 @@ struct Picks {
 };
 
 std::vector<std::pair<s32, u32>> pick(const rCollision& mesh, const KxGeometry& shape) {
-  Picks p{&mesh, &shape};
+  Picks p{&mesh, &shape, 0, {}};
   mesh.traverseParts(&shape, &p, &Picks::onPart, nullptr, false, 0);
   std::sort(p.found.begin(), p.found.end());
   return p.found;

@@ -113,7 +113,7 @@ std::vector<KxAABB> allPolygonBoxes(const SbcBuilder& b) {
 }
 
 std::vector<u32> walkMesh(const rCollision& mesh, const KxGeometry& shape, std::vector<KxAABB>& boxes, s32 slot = 0) {
-  MeshWalk w{&mesh, &shape, slot, &boxes};
+  MeshWalk w{&mesh, &shape, slot, &boxes, 0, {}};
   mesh.traverseParts(&shape, &w, &MeshWalk::onPart, nullptr, false, slot);
   std::vector<u32> v = w.found;
   std::sort(v.begin(), v.end());

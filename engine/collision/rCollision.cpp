@@ -188,11 +188,16 @@ bool rCollision::loadBody(KxStreamReader& reader) {
       (N && (!mpPolygons || !reader.readAll(mpPolygons, N * sizeof(SbcPolygon)))))
     return false;
 
+  // A mesh's grids list polygons or parts: cells without items would report
+  // an index past every table.
+  auto readGrid = [&](cGridCollision& g, u32 itemNum) {
+    return g.read(reader, itemNum, &cursor) && g.getIndexType() != cGridCollision::INDEX_NONE;
+  };
   if (partGrid) {
     for (u32 i = 0; i < P; ++i)
-      if (!mpParts[i].pGrid->read(reader, mpParts[i].polygonNum, &cursor)) return false;
+      if (!readGrid(*mpParts[i].pGrid, mpParts[i].polygonNum)) return false;
   }
-  if (rootGrid && !mpRootGrid->read(reader, u32(P), &cursor)) return false;
+  if (rootGrid && !readGrid(*mpRootGrid, u32(P))) return false;
 
   // What the sections placed must be what the file said: the fixed tables,
   // objects and part grid boxes, then exactly dataSize.

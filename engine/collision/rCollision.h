@@ -122,7 +122,8 @@ class rCollision : public cResource {
   bool unload() override;                                     // slot 9
   // False, the mesh left empty, for a wrong magic or version, counts or
   // sections the file cannot hold, a failed allocation, a bad BVH or grid
-  // section, an index outside its table, a corner selector above 2, or
+  // section, a grid without items (index type 2), an index outside its
+  // table, a corner selector above 2, or
   // sections that do not place exactly dataSize bytes.
   bool load(KxStream* stream) override;  // slot 13
   void clear() override;                 // slot 17: the same as unload

@@ -227,7 +227,9 @@ TEST_F(CollisionMesh, CorruptFilesLeaveTheMeshEmpty) {
     Break field;
     u32 kind;
     size_t cut = 0;
+    u32 gridIndexType = 0;
   } rows[] = {
+      {"grid cells without items", Break::None, 2, 0, 2},
       {"magic", Break::Magic, 1},
       {"polygon run", Break::PolygonRun, 1},
       {"triangle number", Break::TriangleNumber, 1},
@@ -254,6 +256,7 @@ TEST_F(CollisionMesh, CorruptFilesLeaveTheMeshEmpty) {
     SbcBuilder b = smallStage();
     b.partKind = b.rootKind = r.kind;
     b.breakField = r.field;
+    b.gridIndexType = r.gridIndexType;
     std::vector<u8> bytes = b.build();
     if (r.cut == 1) bytes.resize(bytes.size() - 3);
     else if (r.cut) bytes.resize(r.cut);

@@ -42,6 +42,7 @@ const Sample kSamples[] = {
     {"insight timelines", &writeSampleInsight},
     {"fingerprint files", &writeSampleFingerprints},
     {"constraint files", &writeSampleConstraints},
+    {"collision meshes", &writeSampleCollision},
     {"sense timings", &writeSampleSenseTimings},
     {"puzzle box archive", &writeSamplePuzzleBox},
     {"objection combo archive", &writeSampleObjectionCombo},

@@ -128,6 +128,8 @@ bool writeSampleFingerprints(KxBundle& bundle);
 // The sample figure's spring chain and chain-collision shapes
 // (data/constraints/figure.txt; KxConstraintSample.h).
 bool writeSampleConstraints(KxBundle& bundle);
+// The sample room's collision meshes, in BVH and grid form (data/collision/room.txt).
+bool writeSampleCollision(KxBundle& bundle);
 // The spirit vision sense timings of data/spirit.txt (KxSenseTimingSample.h).
 bool writeSampleSenseTimings(KxBundle& bundle);
 // The puzzle box's archive "archive\puzzlebox_eng" (and "_jpn") of the

@@ -11,6 +11,8 @@
 
 #include "engine/collision/cScrCommonFilter.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/KxSerializer.h"
+#include "engine/core/KxStream.h"
 #include "engine/geometry/KxGeometry.h"
 #include "engine/model/rModel.h"
 #include "tests/engine/model/ModelTestSupport.h"
@@ -365,4 +367,38 @@ TEST_F(GeometryJointTest, CopyFromTakesTheAttachmentAndOptionallyTheFreeParts) {
   EXPECT_EQ(free->mScrType, 0x33u);
   b.copyFrom(&a, true, false);
   EXPECT_EQ(b.Free2, 9u);
+}
+
+TEST_F(GeometryJointTest, AnObjectFileKeepsOnlyTheStoredValues) {
+  uModel* m = addModel({0, 0, 0});
+  gameFrame();
+  KxGeomSphere local;
+  local.mSphere = {1, 2, 3, 0.5f};
+  cGeometryJoint g;
+  hold(g, local, 3, 1, 2);
+  g.setAttachModel(m);
+  g.Free3 = 8;
+  g.mUseModelScale = false;
+  g.mBeforeAttachPos0 = KxVector3(5, 5, 5);
+  KxMemoryStream file;
+  {
+    KxSerializer s;
+    ASSERT_TRUE(s.saveXfs(&file, 0, &g, KxSerializer::MODE_NORMAL, nullptr));
+  }
+  const auto* p = static_cast<const u8*>(file.getBuffer());
+  std::vector<u8> bytes(p, p + file.getPosition());
+  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+  cGeometryJoint back;
+  KxSerializer s;
+  ASSERT_NE(s.loadXfs(&in, 0, &back), nullptr);
+  ASSERT_NE(back.getGeometry(), nullptr);
+  EXPECT_TRUE(back.LocalAllocate);
+  EXPECT_EQ(static_cast<KxGeomSphere*>(back.getGeometry())->mSphere.z, 3.0f);
+  ASSERT_NE(back.getAttachGeometry(), nullptr) << "the adopted geometry's world copy";
+  EXPECT_EQ(back.mAttachMode, 3);
+  EXPECT_EQ(back.mJointNo[1], 2u);
+  EXPECT_EQ(back.Free3, 8u);
+  EXPECT_TRUE(back.mUseModelScale) << "not stored";
+  EXPECT_EQ(back.mBeforeAttachPos0, KxVector3()) << "display only";
+  EXPECT_EQ(back.getAttachModel(), nullptr);
 }

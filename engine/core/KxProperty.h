@@ -254,6 +254,8 @@ class KxProperty {
   const char* getName() const { return mName; }
   u16 getType() const { return mType; }
   u16 getFlags() const { return mFlags; }
+  // Owners that show another object's entries mark the copies display only.
+  void setFlags(u16 flags) { mFlags = flags; }
   KxObject* getOwner() const { return mpOwner; }
   u32 getIndex() const { return mIndex; }
   void setIndex(u32 index) { mIndex = index; }

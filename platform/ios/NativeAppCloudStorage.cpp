@@ -39,7 +39,12 @@ void NativeAppCloudStorage::callAlertView(s32 tag) {
   mSelectButtonIndex.store(NO_BUTTON, std::memory_order_release);
   mAlertViewTag.store(tag, std::memory_order_release);
   mIsViewActive.store(true, std::memory_order_release);
-  if (tag < 0 || u32(tag) >= TAG_COUNT) return;
+  if (tag < 0 || u32(tag) >= TAG_COUNT) {
+    // No row to show: answered at once, or the caller would wait for ever.
+    std::printf("[alert] no alert for tag %d\n", tag);
+    setAlertViewButtonDone(0);
+    return;
+  }
   const Row& row = kRows[tag];
   std::vector<std::string> buttons{row.cancel};
   if (*row.other1) buttons.emplace_back(row.other1);
@@ -52,7 +57,7 @@ void NativeAppCloudStorage::callAlertViewConflict(const std::vector<std::string>
   mAlertViewTag.store(TAG_CONFLICT, std::memory_order_release);
   mIsViewActive.store(true, std::memory_order_release);
   std::vector<std::string> buttons{kRows[TAG_CONFLICT].cancel};
-  for (size_t i = 0; i < labels.size() && i < CONFLICT_BUTTONS; ++i) buttons.push_back(labels[i]);
+  for (size_t i = 0; i < labels.size() && i < CONFLICT_VERSIONS; ++i) buttons.push_back(labels[i]);
   present(TAG_CONFLICT, kRows[TAG_CONFLICT].title, kRows[TAG_CONFLICT].message, std::move(buttons));
 }
 

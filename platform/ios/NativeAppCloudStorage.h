@@ -18,7 +18,8 @@ class NativeAppCloudStorage {
   static constexpr s32 NO_BUTTON = 9999;
   static constexpr s32 TAG_CONFLICT = 10;
   static constexpr u32 TAG_COUNT = 12;
-  static constexpr u32 CONFLICT_BUTTONS = 4;
+  // The current version and the first conflict version.
+  static constexpr u32 CONFLICT_VERSIONS = 2;
 
   struct Row {
     const char* title;
@@ -32,7 +33,8 @@ class NativeAppCloudStorage {
   static NativeAppCloudStorage* getInstance();
 
   void callAlertView(s32 tag);
-  // One button per version after "Ignore and Cancel"; at most four.
+  // "Ignore and Cancel" (0), then one button per version (1, 2); labels past
+  // the second are not shown.
   void callAlertViewConflict(const std::vector<std::string>& labels);
   void setAlertViewButtonDone(s32 index);
   void resetSelectButtonIndex() { mSelectButtonIndex.store(NO_BUTTON, std::memory_order_release); }

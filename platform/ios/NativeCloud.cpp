@@ -121,10 +121,17 @@ void takeVersion() {
 
 std::string keyOf(s32 slot) { return iOSCloudViewController::keyForSlot(slot); }
 
+// Only two-digit slots name a document: another width would be a file no
+// later query takes as a slot.
+bool isSlot(s32 slot) { return slot >= 0 && slot < SLOT_COUNT; }
+
+// A test's allocation failures still to come.
+std::atomic<u32> sFailAllocations{0};
+
 void loadVersion(s32 slot, u32 index, VersionRecord* record, Buffer* buffer) {
   const u64 ticket = begin(sVersion, buffer);
   iOSCloudViewController* c = controller();
-  if (!c || !c->fileExistsAt(keyOf(slot)) || (index > 0 && index > c->conflictCount(keyOf(slot)))) {
+  if (!c || !isSlot(slot) || !c->fileExistsAt(keyOf(slot)) || (index > 0 && index > c->conflictCount(keyOf(slot)))) {
     end(sVersion, ticket, iOSCloudViewController::NO_DOCUMENT, Bytes());
     return;
   }
@@ -192,13 +199,13 @@ void resumeQuery() {
 }
 bool isTransferring(s32 slot) {
   iOSCloudViewController* c = controller();
-  return c && (c->documentStateForKey(keyOf(slot)) & iOSCloudViewController::STATE_PROGRESS) != 0;
+  return c && isSlot(slot) && (c->documentStateForKey(keyOf(slot)) & iOSCloudViewController::STATE_PROGRESS) != 0;
 }
 
 void read(s32 slot, Buffer* buffer) {
   const u64 ticket = begin(sRead, buffer);
   iOSCloudViewController* c = controller();
-  if (!c || !c->fileExistsAt(keyOf(slot))) {
+  if (!c || !isSlot(slot) || !c->fileExistsAt(keyOf(slot))) {
     end(sRead, ticket, iOSCloudViewController::NO_DOCUMENT, Bytes());
     return;
   }
@@ -208,7 +215,7 @@ void read(s32 slot, Buffer* buffer) {
 void write(s32 slot, const Buffer* buffer) {
   const u64 ticket = begin(sWrite, nullptr);
   iOSCloudViewController* c = controller();
-  if (!c) {
+  if (!c || !isSlot(slot)) {
     end(sWrite, ticket, iOSCloudViewController::WRITE_FAILED, Bytes());
     return;
   }
@@ -219,7 +226,7 @@ void write(s32 slot, const Buffer* buffer) {
 
 u32 getConflictCount(s32 slot) {
   iOSCloudViewController* c = controller();
-  return c ? c->conflictCount(keyOf(slot)) : 0;
+  return c && isSlot(slot) ? c->conflictCount(keyOf(slot)) : 0;
 }
 
 void loadCurrentVersion(s32 slot, VersionRecord* record, Buffer* buffer) { loadVersion(slot, 0, record, buffer); }
@@ -228,17 +235,25 @@ void loadConflictVersion(s32 slot, u32 index, VersionRecord* record, Buffer* buf
 }
 
 void resolveConflict(s32 slot, const VersionRecord* record) {
+  // A record the version loads did not fill for this slot names no version of it.
+  if (!record || record->slot != slot || !isSlot(slot)) return;
   if (iOSCloudViewController* c = controller()) c->keepVersion(keyOf(slot), record->index);
 }
 
 bool resizeBuffer(Buffer* buffer, u32 size) {
   freeBuffer(buffer);
   if (size == 0) return true;
+  u32 failing = sFailAllocations.load(std::memory_order_relaxed);
+  while (failing > 0 && !sFailAllocations.compare_exchange_weak(failing, failing - 1, std::memory_order_relaxed)) {
+  }
+  if (failing > 0) return false;
   buffer->data = new (std::nothrow) u8[size];
   if (!buffer->data) return false;
   buffer->length = size;
   return true;
 }
+
+void failAllocations(u32 count) { sFailAllocations.store(count, std::memory_order_relaxed); }
 
 void freeBuffer(Buffer* buffer) {
   delete[] buffer->data;

@@ -14,6 +14,10 @@ class iOSCloudViewController;
 
 namespace native::cloud {
 
+// Slots 0-99, the keys "slot00" to "slot99". Any other slot has no
+// document: a read or a version load ends at once with 8, a write with 5.
+constexpr s32 SLOT_COUNT = 100;
+
 // Bytes owned by the caller; resizeBuffer replaces them.
 struct Buffer {
   u8* data = nullptr;
@@ -51,6 +55,8 @@ void resolveConflict(s32 slot, const VersionRecord* record);
 // False (and the buffer emptied) when the bytes cannot be had.
 bool resizeBuffer(Buffer* buffer, u32 size);
 void freeBuffer(Buffer* buffer);
+// Test hook: the next count resizes fail as an allocation would.
+void failAllocations(u32 count);
 
 s32 getResult();
 // A read's or a version load's first true fills its buffer.

@@ -773,7 +773,9 @@ void iOSCloudViewController::read(const std::string& key, Completion done) {
     } else {
       if (entry->document->getDocumentState() & STATE_IN_CONFLICT) outcome = IN_CONFLICT;
       else if (!entry->document->getCoreData(&data) || data.empty()) outcome = NO_DATA;
-      entry->document->close();
+      // A conflict or no data keeps its own result whatever the close gives.
+      const s32 closed = closeAfter(entry.get());
+      if (outcome == DONE) outcome = closed;
     }
     if (outcome != DONE) data.clear();
     finish(entry, [&](bool) { done(outcome, std::move(data)); }, outcome == DONE);
@@ -800,10 +802,33 @@ void iOSCloudViewController::write(const std::string& key, Bytes data, Completio
     }
     const bool creating = !isPackage(entry->document->getFileURL());
     entry->document->setCoreData(std::move(data));
-    if (saveEntry(entry.get(), creating)) entry->document->close();
+    if (saveEntry(entry.get(), creating)) outcome = closeAfter(entry.get());
     else outcome = WRITE_FAILED;
     finish(entry, [&](bool) { done(outcome, Bytes()); }, outcome == DONE);
   });
+}
+
+s32 iOSCloudViewController::closeAfter(iOSCloudEntry* entry) {
+  s32 failing = -1;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::swap(failing, mFailClose);
+  }
+  if (failing < 0) {
+    entry->document->close();
+    return DONE;
+  }
+  if (failing == CLOSE_FAILS_CLOSED) entry->document->close();
+  // A failed close: a saving error means the package may not be what the
+  // entry thought, so the entry is read again; a document that still ended
+  // closed lost nothing.
+  if (entry->document->getDocumentState() & STATE_SAVING_ERROR) refreshEntryForKey(entry->key);
+  return entry->document->isClosed() ? DONE : CLOSE_FAILED;
+}
+
+void iOSCloudViewController::failNextClose(s32 how) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mFailClose = how;
 }
 
 u32 iOSCloudViewController::conflictCount(const std::string& key) {

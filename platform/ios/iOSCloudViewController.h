@@ -190,6 +190,11 @@ class iOSCloudViewController {
 
   // ---- test hooks ----
   void failNext(Kind kind, s32 outcome);
+  // The next close of a whole-slot read or write reports failure, the
+  // document closed or left open.
+  static constexpr s32 CLOSE_FAILS_CLOSED = 0;
+  static constexpr s32 CLOSE_FAILS_OPEN = 1;
+  void failNextClose(s32 how);
   void holdTransfer(const std::string& key, u32 polls);
   void setAvailable(bool available) { mAvailable.store(available, std::memory_order_release); }
   void setDeviceName(const std::string& name);
@@ -235,6 +240,9 @@ class iOSCloudViewController {
   bool openEntry(iOSCloudEntry* entry);
   bool saveEntry(iOSCloudEntry* entry, bool creating);
   bool removeEntry(iOSCloudEntry* entry);
+  // Closes the document after a whole-slot read or write: 0, or 6 when the
+  // close failed and left it open.
+  s32 closeAfter(iOSCloudEntry* entry);
 
   std::vector<std::string> conflictFiles(const std::string& folder) const;
   u64 storedVersion(const std::string& folder) const;
@@ -257,6 +265,7 @@ class iOSCloudViewController {
   std::map<std::string, u64> mSeen;  // the version last read or written, by key
   std::map<std::string, u32> mHeld;
   s32 mFail[KIND_COUNT] = {-1, -1, -1};
+  s32 mFailClose = -1;
   std::string mDeviceName;
   u32 mUpdates = 0;
   std::condition_variable mUpdateWake;

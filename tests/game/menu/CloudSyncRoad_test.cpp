@@ -161,6 +161,31 @@ TEST_F(CloudSyncRoad, AMissingDocumentIsNoDataAndEveryFailureFails) {
   EXPECT_EQ(receive(), sAppCloudStorage::RESULT_NO_DATA);
 }
 
+// A close that fails but still ends with the document closed lost nothing:
+// the send and the receive are done; one that left it open fails them.
+TEST_F(CloudSyncRoad, AFailedCloseFailsTheTransferOnlyWhenTheDocumentStayedOpen) {
+  startDevice("device A");
+  struct Case {
+    s32 how;
+    s32 result;
+  } cases[] = {{iOSCloudViewController::CLOSE_FAILS_CLOSED, sAppCloudStorage::RESULT_DONE},
+               {iOSCloudViewController::CLOSE_FAILS_OPEN, sAppCloudStorage::RESULT_FAILED}};
+  u8 fill = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const Bytes data(20, fill++);
+    controller()->failNextClose(c.how);
+    EXPECT_EQ(send(data), c.result);
+    controller()->failNextClose(c.how);
+    Bytes got;
+    EXPECT_EQ(receive(&got), c.result);
+    if (c.result == sAppCloudStorage::RESULT_DONE) EXPECT_EQ(got, data);
+    // The next transfer closes as usual; the failed one's bytes reached the store.
+    EXPECT_EQ(receive(&got), sAppCloudStorage::RESULT_DONE);
+    EXPECT_EQ(got, data);
+  }
+}
+
 TEST_F(CloudSyncRoad, ADocumentWithoutPayloadOrWithAPayloadPastItsBytesFails) {
   startDevice("device A");
   auto put = [&](u32 stated, u32 bytes) {

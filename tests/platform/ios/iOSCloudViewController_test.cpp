@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -763,8 +764,185 @@ TEST_F(CloudBridgeTest, ReadsReportTheirResultBehindTheDoneFlag) {
   EXPECT_EQ(version.length, 5u);
   native::cloud::freeBuffer(&version);
 
+  // A record of another slot names no version of this one.
+  native::cloud::resolveConflict(11, &record);
+  EXPECT_EQ(native::cloud::getConflictCount(12), 1u);
+  // The conflict version is chosen: it replaces the document.
+  native::cloud::loadConflictVersion(12, 0, &record, &version);
+  c->drain();
+  ASSERT_TRUE(native::cloud::isVersionDone());
+  native::cloud::freeBuffer(&version);
   native::cloud::resolveConflict(12, &record);
   EXPECT_EQ(native::cloud::getConflictCount(12), 0u);
+  native::cloud::read(12, &mBuffer);
+  c->drain();
+  ASSERT_TRUE(native::cloud::isReadDone());
+  EXPECT_EQ(native::cloud::getResult(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(mBuffer.data), mBuffer.length), "other");
+}
+
+// The slot's bytes through the bridge; the result of the write.
+s32 writeSlot(s32 slot, const std::string& text) {
+  native::cloud::Buffer doc;
+  if (!native::cloud::resizeBuffer(&doc, u32(text.size()))) return -1;
+  std::memcpy(doc.data, text.data(), text.size());
+  native::cloud::write(slot, &doc);
+  native::cloud::freeBuffer(&doc);
+  if (iOSCloudViewController* c = native::cloud::controller()) c->drain();
+  return native::cloud::isWriteDone() ? native::cloud::getResult() : -1;
+}
+
+// A read through the bridge into the buffer; the result.
+s32 readSlot(s32 slot, native::cloud::Buffer* buffer) {
+  native::cloud::read(slot, buffer);
+  if (iOSCloudViewController* c = native::cloud::controller()) c->drain();
+  return native::cloud::isReadDone() ? native::cloud::getResult() : -1;
+}
+
+std::string textOf(const native::cloud::Buffer& b) {
+  return b.data ? std::string(reinterpret_cast<const char*>(b.data), b.length) : std::string();
+}
+
+TEST_F(CloudBridgeTest, SlotsOutsideTwoDigitsHaveNoDocumentAndEndAtOnce) {
+  ASSERT_EQ(writeSlot(0, "zero"), 0);
+  for (s32 slot : {-1, 100, 1000, INT32_MIN}) {
+    SCOPED_TRACE(slot);
+    // Each ends without the worker: the flag is up before any drain.
+    native::cloud::read(slot, &mBuffer);
+    EXPECT_TRUE(native::cloud::isReadDone());
+    EXPECT_EQ(native::cloud::getResult(), 8);
+    native::cloud::Buffer doc;
+    ASSERT_TRUE(native::cloud::resizeBuffer(&doc, 4));
+    std::memcpy(doc.data, "lost", 4);
+    native::cloud::write(slot, &doc);
+    native::cloud::freeBuffer(&doc);
+    EXPECT_TRUE(native::cloud::isWriteDone());
+    EXPECT_EQ(native::cloud::getResult(), 5);
+    native::cloud::VersionRecord record;
+    native::cloud::loadCurrentVersion(slot, &record, &mBuffer);
+    EXPECT_TRUE(native::cloud::isVersionDone());
+    EXPECT_EQ(native::cloud::getResult(), 8);
+    EXPECT_EQ(record.slot, -1) << "left as it was";
+    EXPECT_EQ(native::cloud::getConflictCount(slot), 0u);
+    EXPECT_FALSE(native::cloud::isTransferring(slot));
+    c->drain();
+  }
+  EXPECT_EQ(mBuffer.data, nullptr);
+  // Nothing but the two-digit slot was made.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(mCloud))
+    if (e.path().filename().string()[0] != '.') names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"slot00.mpd"});
+}
+
+TEST_F(CloudBridgeTest, AFailedCloseCountsAsDoneWhenTheDocumentEndedClosed) {
+  ASSERT_EQ(writeSlot(4, "four"), 0);
+  struct Case {
+    s32 how;
+    s32 result;
+  } cases[] = {{iOSCloudViewController::CLOSE_FAILS_CLOSED, 0}, {iOSCloudViewController::CLOSE_FAILS_OPEN, 6}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    native::cloud::freeBuffer(&mBuffer);
+    c->failNextClose(k.how);
+    EXPECT_EQ(readSlot(4, &mBuffer), k.result);
+    EXPECT_EQ(textOf(mBuffer), k.result == 0 ? "four" : "") << "a read that failed copies nothing";
+    c->failNextClose(k.how);
+    EXPECT_EQ(writeSlot(4, "four"), k.result);
+    // The write reached the store either way; the next read closes again.
+    EXPECT_EQ(readSlot(4, &mBuffer), 0);
+    EXPECT_EQ(textOf(mBuffer), "four");
+    EXPECT_EQ(c->documentStateForKey("slot04"), iOSCloudViewController::STATE_CLOSED);
+  }
+}
+
+TEST_F(CloudBridgeTest, ACopyThatCannotAllocateIsOtherFailureWithTheBufferEmpty) {
+  ASSERT_EQ(writeSlot(3, "bytes"), 0);
+  ASSERT_TRUE(native::cloud::resizeBuffer(&mBuffer, 2));
+  native::cloud::failAllocations(1);
+  EXPECT_EQ(readSlot(3, &mBuffer), iOSCloudViewController::OTHER_FAILURE);
+  EXPECT_EQ(mBuffer.data, nullptr);
+  EXPECT_EQ(mBuffer.length, 0u);
+
+  // A version longer than the buffer grows it: that allocation fails too.
+  native::cloud::VersionRecord record;
+  ASSERT_TRUE(native::cloud::resizeBuffer(&mBuffer, 2));
+  native::cloud::failAllocations(1);
+  native::cloud::loadCurrentVersion(3, &record, &mBuffer);
+  c->drain();
+  ASSERT_TRUE(native::cloud::isVersionDone());
+  EXPECT_EQ(native::cloud::getResult(), iOSCloudViewController::OTHER_FAILURE);
+  EXPECT_EQ(mBuffer.data, nullptr);
+  EXPECT_EQ(mBuffer.length, 0u);
+
+  // Past the versions: no document, at once.
+  native::cloud::loadConflictVersion(3, 0, &record, &mBuffer);
+  EXPECT_TRUE(native::cloud::isVersionDone());
+  EXPECT_EQ(native::cloud::getResult(), 8);
+  // And the next read copies again.
+  EXPECT_EQ(readSlot(3, &mBuffer), 0);
+  EXPECT_EQ(textOf(mBuffer), "bytes");
+}
+
+// Two programs over one container, each through the bridge as the game uses
+// it. The parent names the container in this setting; each child runs this
+// test again from its start.
+constexpr const char* kBridgeSetting = "KX_CLOUD_BRIDGE_ROOT";
+
+void startBridge() {
+  setenv("KX_CLOUD_ROOT", std::getenv(kBridgeSetting), 1);
+  native::cloud::init();
+  native::runMainQueue();
+  unsetenv("KX_CLOUD_ROOT");
+  ASSERT_NE(native::cloud::controller(), nullptr);
+  native::cloud::controller()->drain();
+  ASSERT_TRUE(native::cloud::isAvailable());
+}
+
+TEST(CloudBridgePrograms, OneProgramsWriteIsTheOthersReadAndBothWritingIsAConflict) {
+  KxTestFileRoot root;
+  const std::string cloud = root.at("cloud");
+  std::filesystem::create_directories(cloud);
+  if (!std::getenv(kBridgeSetting)) setenv(kBridgeSetting, cloud.c_str(), 1);
+  KX_EXPECT_IN_CHILD({
+    startBridge();
+    EXPECT_EQ(writeSlot(1, "first program"), 0);
+    native::cloud::term();
+  });
+  KX_EXPECT_IN_CHILD({
+    startBridge();
+    native::cloud::Buffer buffer;
+    EXPECT_EQ(readSlot(1, &buffer), 0);
+    EXPECT_EQ(textOf(buffer), "first program");
+    native::cloud::freeBuffer(&buffer);
+    native::cloud::term();
+  });
+  // A program that never read the slot writes it too: the next read is a
+  // conflict, and both versions load.
+  KX_EXPECT_IN_CHILD({
+    startBridge();
+    EXPECT_EQ(writeSlot(1, "second program"), 0);
+    native::cloud::Buffer buffer;
+    EXPECT_EQ(readSlot(1, &buffer), 1);
+    EXPECT_EQ(native::cloud::getConflictCount(1), 1u);
+    native::cloud::VersionRecord current;
+    native::cloud::VersionRecord other;
+    native::cloud::loadCurrentVersion(1, &current, &buffer);
+    native::cloud::controller()->drain();
+    EXPECT_TRUE(native::cloud::isVersionDone());
+    EXPECT_EQ(native::cloud::getResult(), 0);
+    EXPECT_EQ(textOf(buffer), "first program");
+    native::cloud::loadConflictVersion(1, 0, &other, &buffer);
+    native::cloud::controller()->drain();
+    EXPECT_TRUE(native::cloud::isVersionDone());
+    EXPECT_EQ(native::cloud::getResult(), 0);
+    EXPECT_EQ(textOf(buffer), "second program") << "grown to the longer version";
+    native::cloud::freeBuffer(&buffer);
+    native::cloud::term();
+  });
+  unsetenv(kBridgeSetting);
+  EXPECT_EQ(KxTestFileRoot::readFile(cloud + "/slot01.mpd/core.data"), "first program");
+  EXPECT_EQ(KxTestFileRoot::readFile(cloud + "/slot01.mpd/conflict-1.data"), "second program");
 }
 
 TEST_F(CloudBridgeTest, TransferringIsTheProgressBitAndSuspendingDisablesTheUpdates) {

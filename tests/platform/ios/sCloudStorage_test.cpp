@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
+#include <string>
+#include <ctime>
 
 #include "engine/core/KxBytes.h"
 #include "engine/core/KxTime.h"
@@ -190,19 +193,110 @@ TEST(CloudAlerts, RowsShowTheirButtonsAndHeadlessAnswersComeFromTheQueue) {
   // Without an answer: the cancel button at once.
   a->callAlertView(2);
   EXPECT_EQ(a->getSelectButtonIndex(), 0);
-  // A tag past the table shows nothing.
   a->takeShown();
-  a->callAlertView(12);
-  EXPECT_TRUE(a->takeShown().empty());
-  a->setAlertViewButtonDone(0);
+}
+
+TEST(CloudAlerts, TheChoiceAlertReportsThePressedButtonsIndex) {
+  NativeAppCloudStorage* a = NativeAppCloudStorage::getInstance();
+  a->clearAnswers();
+  const std::vector<std::string> buttons{"Cancel", "Send data", "Receive data"};
+  for (s32 pressed : {1, 2, 0}) {
+    SCOPED_TRACE(buttons[pressed]);
+    a->pushAnswer(pressed);
+    a->callAlertView(2);
+    EXPECT_FALSE(a->isViewActive());
+    EXPECT_EQ(a->getSelectButtonIndex(), pressed);
+    auto shown = a->takeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].buttons, buttons);
+    EXPECT_EQ(shown[0].message, "Save data will be synchronized with iCloud while online.");
+  }
+}
+
+TEST(CloudAlerts, ATagPastTheTableShowsNothingAndIsAnsweredAtOnce) {
+  NativeAppCloudStorage* a = NativeAppCloudStorage::getInstance();
+  a->clearAnswers();
+  for (s32 tag : {12, 99, -1}) {
+    SCOPED_TRACE(tag);
+    a->pushAnswer(1);
+    a->callAlertView(tag);
+    // Left active, the caller would wait for ever.
+    EXPECT_FALSE(a->isViewActive());
+    EXPECT_EQ(a->getSelectButtonIndex(), 0);
+    EXPECT_EQ(a->getAlertViewTag(), tag);
+    EXPECT_TRUE(a->takeShown().empty());
+    a->clearAnswers();
+  }
+  a->resetAlertViewTag();
+  a->resetSelectButtonIndex();
+  EXPECT_EQ(a->getAlertViewTag(), 0);
+  EXPECT_EQ(a->getSelectButtonIndex(), NativeAppCloudStorage::NO_BUTTON);
+}
+
+// A header as the cloud storage writes it: the save time and the device name.
+std::vector<u8> headerOf(const char* name, s64 time) {
+  std::vector<u8> header(256, 0);
+  std::strncpy(reinterpret_cast<char*>(header.data() + 96), name, 127);
+  kxWrite64(header.data() + 16, u64(time));
+  return header;
+}
+
+// The local time zone for one test.
+class FixedZone {
+ public:
+  explicit FixedZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) mOld = old;
+    mHad = std::getenv("TZ") != nullptr;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~FixedZone() {
+    if (mHad) setenv("TZ", mOld.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool mHad = false;
+  std::string mOld;
+};
+
+TEST(CloudAlerts, TheConflictAlertLabelsTheTwoVersionsInLocalTime) {
+  FixedZone zone("JST-9");
+  // 2021-03-05 00:07:03 UTC is 09:07:03 in the zone nine hours ahead.
+  const auto first = headerOf("Phone", 1614902823);
+  const auto second = headerOf("Tablet of Mia", 1614902823 + 86400 + 3600);
+  const auto third = headerOf("Third", 0);
+  std::vector<std::string> labels;
+  for (const auto* h : {&first, &second, &third})
+    labels.push_back(NativeAppCloudStorage::getFileLabel(h->data(), u32(h->size())));
+  EXPECT_EQ(labels[0], "Phone 2021-3-5 9:7:3");
+  EXPECT_EQ(labels[1], "Tablet of Mia 2021-3-6 10:7:3");
+
+  NativeAppCloudStorage* a = NativeAppCloudStorage::getInstance();
+  a->clearAnswers();
+  a->pushAnswer(2);
+  a->callAlertViewConflict(labels);
+  EXPECT_FALSE(a->isViewActive());
+  EXPECT_EQ(a->getSelectButtonIndex(), 2);
+  EXPECT_EQ(a->getAlertViewTag(), 10);
+  auto shown = a->takeShown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, "Save Data Conflict\r\nPlease choose the save data you want to keep.");
+  // Only the two versions the player chooses between.
+  EXPECT_EQ(shown[0].buttons,
+            (std::vector<std::string>{"Ignore and Cancel", "Phone 2021-3-5 9:7:3", "Tablet of Mia 2021-3-6 10:7:3"}));
 }
 
 TEST(CloudAlerts, AVersionLabelIsTheDeviceAndItsLocalTime) {
-  u8 header[256] = {};
-  std::strcpy(reinterpret_cast<char*>(header + 96), "Phone");
-  kxWrite64(header + 16, u64(KxTime(2021, 3, 5, 9, 7, 3).get()));
-  EXPECT_EQ(NativeAppCloudStorage::getFileLabel(header, 256), "Phone 2021-3-5 9:7:3");
-  EXPECT_EQ(NativeAppCloudStorage::getFileLabel(header, 255), "");
+  FixedZone zone("UTC0");
+  auto header = headerOf("Phone", 1614935223);
+  EXPECT_EQ(NativeAppCloudStorage::getFileLabel(header.data(), 256), "Phone 2021-3-5 9:7:3");
+  EXPECT_EQ(NativeAppCloudStorage::getFileLabel(header.data(), 255), "") << "shorter than a header";
+  EXPECT_EQ(NativeAppCloudStorage::getFileLabel(nullptr, 256), "");
+  // A name filling its field without an end is cut at the field.
+  std::memset(header.data() + 96, 'n', 160);
+  EXPECT_EQ(NativeAppCloudStorage::getFileLabel(header.data(), 256), std::string(128, 'n') + " 2021-3-5 9:7:3");
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ const Sample kSamples[] = {
     {"constraint files", &writeSampleConstraints},
     {"sense timings", &writeSampleSenseTimings},
     {"puzzle box archive", &writeSamplePuzzleBox},
+    {"collision files", &writeSampleCollisions},
 };
 
 }  // namespace

@@ -133,3 +133,6 @@ bool writeSampleSenseTimings(KxBundle& bundle);
 // The puzzle box's archive "archive\puzzlebox_eng" (and "_jpn") of the
 // treasure box's model, motions and camera list, after their writers.
 bool writeSamplePuzzleBox(KxBundle& bundle);
+// The sample figure's skinned collision mesh and a prop's collision object
+// (data/models/figure_collision.txt; KxCollisionSample.h).
+bool writeSampleCollisions(KxBundle& bundle);

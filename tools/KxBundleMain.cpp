@@ -46,6 +46,7 @@ const Sample kSamples[] = {
     {"sense timings", &writeSampleSenseTimings},
     {"puzzle box archive", &writeSamplePuzzleBox},
     {"objection combo archive", &writeSampleObjectionCombo},
+    {"collision files", &writeSampleCollisions},
 };
 
 }  // namespace

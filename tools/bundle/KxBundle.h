@@ -138,3 +138,6 @@ bool writeSamplePuzzleBox(KxBundle& bundle);
 // The objection combo's archive of its route, stage and rotation timelines
 // (data/combo.txt; KxComboSample.h).
 bool writeSampleObjectionCombo(KxBundle& bundle);
+// The sample figure's skinned collision mesh and a prop's collision object
+// (data/models/figure_collision.txt; KxCollisionSample.h).
+bool writeSampleCollisions(KxBundle& bundle);

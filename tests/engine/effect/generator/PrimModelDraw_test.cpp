@@ -14,6 +14,12 @@
 
 class uPrimModelDrawProbe : public kxtest::PacketProbe<kxtest::ProbedPacket> {
   KX_DECLARE_DTI(uPrimModelDrawProbe)
+ public:
+  // The rate its generators take at their next frame sync.
+  void setRate(f32 r) {
+    mTimeInterpolationRate = r;
+    mInterpolationWeight = u32(r * 256.0f);
+  }
 };
 KX_DEFINE_DTI(uPrimModelDrawProbe, uEffect, 0);
 
@@ -169,6 +175,58 @@ TEST_F(PrimModelDrawTest, AViewFadeWithoutItsBlockDrawsAsThePlainModeAndADistanc
   u32 alpha = 0;
   std::memcpy(&alpha, halfway[0].bytes.data() + 12, 4);
   EXPECT_NEAR(f32(alpha >> 24), 127.5f, 3.0f);
+}
+
+TEST_F(PrimModelDrawTest, RateZeroAndOneDrawThePreviousAndTheCurrentStateExactly) {
+  uPrimModelDrawProbe* u = drawn(primEntry(Look{.shape = Q::SHAPE_BAND | u64(1) << 16, .second = 0xff102030}));
+  auto* g = static_cast<cParticleGeneratorPrimModel*>(generatorOf(u));
+  ASSERT_NE(g, nullptr);
+  auto* p = static_cast<cPrimModelParticle*>(g->getLiveHead());
+  ASSERT_NE(p, nullptr);
+  std::vector<u8> work(g->calcWorkBytes() + 16);
+  void* aligned = work.data() + (16 - reinterpret_cast<uintptr_t>(work.data()) % 16) % 16;
+  // One draw of the generator at a rate, straight into a slice's recorder.
+  auto drawAt = [&](f32 r) {
+    u->setRate(r);
+    g->frameSync();
+    cDraw draw;
+    cDraw slices[2];
+    draw.split(slices, 2);
+    cPrim* prim = sPrimitive::get()->getPrim(&slices[0], g->getLayer(), u32(reinterpret_cast<uintptr_t>(u)));
+    const u32 before = prim->getList().getTopCount();
+    g->draw(&slices[0], 256, aligned);
+    std::vector<u8> out;
+    for (u32 k = before; k < prim->getList().getTopCount(); ++k) {
+      const kxtest::ProbedPacket pk(*prim->getList().getTopKeys()[k].packet);
+      out.insert(out.end(), pk.bytes.begin(), pk.bytes.end());
+    }
+    return out;
+  };
+  const u32 prev = p->previous(), cur = p->current();
+  ASSERT_NE(prev, cur);
+  const std::vector<u8> current = drawAt(1.0f);
+  ASSERT_FALSE(current.empty());
+  // Another state, the same whichever slot it is written to: moved,
+  // turned, recoloured, resized.
+  const KxVector3 at = p->mPos[cur] + KxVector3(7, -3, 2), dir = p->direction[cur], scale = p->scale[cur];
+  const f32 size = p->draw.size.size[cur];
+  const u32 param = p->draw.shader.state[cur] + 1000;
+  auto moved = [&](u32 s) {
+    p->mPos[s] = at;
+    p->rotation.angle[s] = KxVector3(0.25f, 0.5f, 1.0f);
+    p->direction[s] = dir;
+    p->scale[s] = scale * 1.5f;
+    p->draw.size.size[s] = size;
+    p->colour[s][0] = 0x80112233, p->colour[s][1] = 0x40ffeedd;
+    for (u32 k = 0; k < 4; ++k) p->dimension[s][k] = 3.0f + f32(k);
+    p->draw.shader.state[s] = param;
+  };
+  moved(prev);
+  EXPECT_EQ(drawAt(1.0f), current) << "r = 1 draws the current state";
+  const std::vector<u8> previous = drawAt(0.0f);
+  EXPECT_NE(previous, current);
+  moved(cur);
+  EXPECT_EQ(drawAt(1.0f), previous) << "r = 0 drew the previous state";
 }
 
 }  // namespace

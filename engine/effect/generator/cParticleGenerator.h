@@ -301,7 +301,8 @@ class cParticleGenerator : public cParticleManager {
   };
   // The batch bound to the entry's textures and the fade of a faded draw;
   // false when the draw shows nothing (no batch, no fade record, faded out).
-  bool beginParticleDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head) const;
+  // Untextured meshes leave the recorder's textures alone (`bind` false).
+  bool beginParticleDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head, bool bind = true) const;
   // A particle's alpha under the per-particle fade; false when its detail
   // level hides it or the fade takes it out.
   bool particleAlpha(const DrawHead& head, const cParticle* p, u32* alpha) const;

@@ -168,14 +168,14 @@ bool cParticleGenerator::getVolumeRecord(cVolumeRecord* out) const {
 
 // ---- the head of the drawing types' draws
 
-bool cParticleGenerator::beginParticleDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head) const {
+bool cParticleGenerator::beginParticleDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head, bool bind) const {
   sPrimitive* prims = sPrimitive::get();
   cPrim* prim = prims ? prims->getPrim(draw, getLayer(), u32(reinterpret_cast<uintptr_t>(mpUnit))) : nullptr;
   if (!prim) return false;
   head->prim = prim;
   head->key = calcDrawPriority(draw, prim);
   head->lodMask = getLodMask(draw);
-  bindTextures(prim);
+  if (bind) bindTextures(prim);
   head->alpha = alpha;
   head->fadePerParticle = false;
   if (!faded) return true;

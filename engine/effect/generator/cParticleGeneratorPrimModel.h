@@ -72,6 +72,9 @@ constexpr u32 billboardType(u64 w) { return u32(w >> 24) & 0xf; }
 constexpr u32 viewFadeFlags(u64 w) { return u32(w >> 28) & 0xf; }
 constexpr u32 gradientMidpoint(u64 w) { return u32(w >> 32) & 0xffff; }
 constexpr u32 sphereMapping(u64 w) { return u32(w >> 56); }
+// With a billboard type: bit 53 turns each particle toward the camera, else
+// bit 52 applies the billboard before the particle's own matrix.
+constexpr u64 BILLBOARD_PER_PARTICLE = 1ull << 53, BILLBOARD_FIRST = 1ull << 52;
 // A division word: count, texture repeat, first and last segment (or row).
 constexpr u32 divisions(u64 w) { return u32(w & 0xffff); }
 constexpr u32 repeat(u64 w) { return u32(w >> 16) & 0xffff; }
@@ -111,8 +114,8 @@ class cParticleGeneratorPrimModel : public cParticleGenerator {
   bool createWorkBuffer() override;
   void translate(const KxVector3& v) override;
   void update() override;
-  // The meshes are drawn by the shape builders; until they draw, nothing is recorded.
-  void draw(cDraw*, u32, void*) override {}
+  // Every live particle's mesh through the builder of the entry's shape.
+  void draw(cDraw* draw, u32 alpha, void* work) override;
   bool initParticle(cParticle* p, cParticleEmitInfo* info) override;
   bool updateParticles() override;
 
@@ -179,6 +182,11 @@ class cParticleGeneratorPrimModel : public cParticleGenerator {
                 const cPrimModelDrawValues& v, const KxVector3* eye) const;
   u32 buildRings(u32 mapping, cPrim* prim, const cPrimModelParticle* p, void* work, const KxMatrix& m,
                  const cPrimModelDrawValues& v, const KxVector3* eye) const;
+  // How a particle's matrix meets the billboard: none, after, before, or
+  // turned toward the camera from the particle.
+  enum : u32 { TURN_NONE, TURN_AFTER, TURN_BEFORE, TURN_PER_PARTICLE };
+  template <bool Faded, u32 Turn>
+  void drawParticles(cDraw* draw, const DrawHead& head, void* work, Builder plain, FadeBuilder eyeForm);
   bool stepParticle(cPrimModelParticle* p);
   void valueHook(cPrimModelParticle* p);
 };

@@ -129,6 +129,12 @@ inline rEffectList* loadOneEntryList(kxtest::EflEntry e, const kxtest::EflDrawBl
   return loadEffectList(b, ("bench\\" + name).c_str());
 }
 
+// The packets recorded as `what` a draw and a millisecond.
+inline void countPackets(benchmark::State& state, u64 packets, const std::string& what) {
+  state.counters[what] = benchmark::Counter(f64(packets) / f64(state.iterations()));
+  state.counters[what + "_per_ms"] = benchmark::Counter(f64(packets) / 1000.0, benchmark::Counter::kIsRate);
+}
+
 // The generator's draw into the primitive recorder each iteration, with
 // `work` as its work buffer, the frame around it untimed; counts the packets
 // it records, as `what` ("quads", "strips") a draw and a millisecond.
@@ -150,8 +156,54 @@ inline void drawIntoRecorder(benchmark::State& state, cParticleGenerator* g, voi
     system.endDraw(&draw, nullptr, 0);
     state.ResumeTiming();
   }
-  state.counters[what] = benchmark::Counter(f64(packets) / f64(state.iterations()));
-  state.counters[what + "_per_ms"] = benchmark::Counter(f64(packets) / 1000.0, benchmark::Counter::kIsRate);
+  countPackets(state, packets, what);
+}
+
+// The plain references' shared steps.
+
+// The cubic through every four neighbours of `n` control points with
+// `inserted` points a segment, the two ends extended by reflection, into
+// `points`; returns how many it wrote ((n - 1) * (inserted + 1) + 1).
+inline u32 smoothedPoints(const KxVector3* control, u32 n, u32 inserted, KxVector3* points) {
+  u32 m = 0;
+  for (u32 k = 0; k + 1 < n; ++k) {
+    const KxVector3 q0 = k ? control[k - 1] : control[0] * 2.0f - control[1];
+    const KxVector3 q1 = control[k], q2 = control[k + 1];
+    const KxVector3 q3 = k + 2 < n ? control[k + 2] : control[n - 1] * 2.0f - control[n - 2];
+    const KxVector3 c1 = q0 * (-11.0f / 6.0f) + q1 * 3.0f + q2 * (-1.5f) + q3 * (1.0f / 3.0f);
+    const KxVector3 c2 = q0 + q1 * (-2.5f) + q2 * 2.0f + q3 * (-0.5f);
+    const KxVector3 c3 = q0 * (-1.0f / 6.0f) + q1 * 0.5f + q2 * (-0.5f) + q3 * (1.0f / 6.0f);
+    points[m++] = q1;
+    for (u32 j = 1; j <= inserted; ++j) {
+      const f32 u = 1.0f + f32(j) / f32(inserted + 1);
+      points[m++] = q0 + (c1 + (c2 + c3 * u) * u) * u;
+    }
+  }
+  points[m++] = control[n - 1];
+  return m;
+}
+
+// A reference's frames on a recorder of its own, the frame around it
+// untimed: `drawFrame(prim)` writes the frame's packets and returns how many
+// it added; counted as drawIntoRecorder counts.
+template <class DrawFrame>
+void referenceIntoRecorder(benchmark::State& state, const std::string& what, DrawFrame drawFrame) {
+  sPrimitive system(8u << 20, 2u << 20);
+  cDraw draw;
+  u64 packets = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    system.beginFrame();
+    system.beginDraw(&draw, nullptr, 0);
+    cPrim* prim = system.getRecorder(0);
+    state.ResumeTiming();
+    packets += drawFrame(prim);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    system.endDraw(&draw, nullptr, 0);
+    state.ResumeTiming();
+  }
+  countPackets(state, packets, what);
 }
 
 }  // namespace kxbench

@@ -59,21 +59,7 @@ void BM_PlainRibbonArray(benchmark::State& state) {
       const KxVector3* a = &lists[u64(i) * 2 * kPoints];
       const KxVector3* b = a + kPoints;
       for (u32 k = 0; k < kPoints; ++k) control[k] = a[k] * (1 - t) + b[k] * t;
-      u32 m = 0;
-      for (u32 k = 0; k + 1 < kPoints; ++k) {
-        const KxVector3 q0 = k ? control[k - 1] : control[0] * 2.0f - control[1];
-        const KxVector3 q1 = control[k], q2 = control[k + 1];
-        const KxVector3 q3 = k + 2 < kPoints ? control[k + 2] : control[kPoints - 1] * 2.0f - control[kPoints - 2];
-        const KxVector3 c1 = q0 * (-11.0f / 6.0f) + q1 * 3.0f + q2 * (-1.5f) + q3 * (1.0f / 3.0f);
-        const KxVector3 c2 = q0 + q1 * (-2.5f) + q2 * 2.0f + q3 * (-0.5f);
-        const KxVector3 c3 = q0 * (-1.0f / 6.0f) + q1 * 0.5f + q2 * (-0.5f) + q3 * (1.0f / 6.0f);
-        points[m++] = q1;
-        for (u32 j = 1; j <= kInserted; ++j) {
-          const f32 u = 1.0f + f32(j) / f32(kInserted + 1);
-          points[m++] = q0 + (c1 + (c2 + c3 * u) * u) * u;
-        }
-      }
-      points[m++] = control[kPoints - 1];
+      const u32 m = kxbench::smoothedPoints(control.data(), kPoints, kInserted, points.data());
       for (u32 k = 0; k < m; ++k, o += 64) {
         const KxVector3 d = points[k == m - 1 ? k : k + 1] - points[k ? k - 1 : 0];
         const f32 j = f32(k) / f32(m - 1);

@@ -25,8 +25,11 @@ endfunction()
 # line and inlined frames: what a sanitizer report or a backtrace shows).
 # Full debug info there cost a third of each test file's compile time; the
 # engine's libraries keep it, and the Debug build keeps it everywhere.
+# The tests' own code, which calls into the optimised engine, is compiled
+# at -Og: a third less of its compile time than -O2.
 option(KX_TEST_FULL_DEBUG_INFO "Full debug info (locals) for the test programs in optimised builds" OFF)
-function(kx_test_debug_info target)
+function(kx_test_compile_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   if(NOT KX_TEST_FULL_DEBUG_INFO)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   endif()
@@ -37,7 +40,7 @@ function(kx_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE kx_test_support GTest::gtest GTest::gmock)
-  kx_test_debug_info(${name})
+  kx_test_compile_options(${name})
   kx_pch_reuse(kx_test_support ${name})
   kx_link_whole(${name} ${ARGN})
   if(game_framework IN_LIST ARGN)

@@ -109,8 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   trapUnless(w.scenario->checkRecord(after.data()));
   // The restored examination indexes only what it holds.
   if (const uInvestigationGUI* inv = investigation()) {
-    trapUnless(inv->mCameraListPos <= inv->mCameraListNum && inv->mCameraListNum <= uInvestigationGUI::CAMERA_LIST_NUM);
-    trapUnless(inv->mCameraHistoryIndex >= -1 && inv->mCameraHistoryIndex < s32(uInvestigationGUI::CAMERA_HISTORY_NUM));
+    using G = uInvestigationGUI;
+    for (s32 mode : {inv->mMode, inv->mModePrev})
+      trapUnless(mode == G::MODE_NONE || mode == G::MODE_EXAMINE || mode == G::MODE_POINT_OUT ||
+                 mode == G::MODE_POINT_OUT_PICTURE || mode == G::MODE_EVIDENCE);
+    trapUnless(inv->mViewIndex <= inv->mViewNum && inv->mViewNum <= uInvestigationGUI::CAMERA_LIST_NUM);
+    trapUnless(inv->mViewHistoryDepth >= -1 && inv->mViewHistoryDepth < s32(uInvestigationGUI::VIEW_HISTORY_NUM));
     trapUnless(inv->mClearFlagNum <= uInvestigationGUI::CLEAR_FLAG_NUM);
   }
 

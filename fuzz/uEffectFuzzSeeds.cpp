@@ -2,6 +2,7 @@
 #include "engine/effect/generator/cGeneratorBlock.h"
 #include "engine/effect/generator/cParticleGeneratorLine.h"
 #include "engine/effect/generator/cParticleGeneratorPolyline.h"
+#include "engine/effect/generator/cParticleGeneratorTrail.h"
 #include "engine/effect/uEffect.h"
 #include "fuzz/EffectFuzzFiles.h"
 #include "fuzz/KxFuzzSeedWriter.h"
@@ -35,6 +36,7 @@ std::vector<std::string> effectPlaySeeds() {
     }
     if (type == 1) d.u32at(nPolylineParam::RIBBON, 4u << 8);
     if (type == 4) d.u32at(nLineTypeParam::LINE, 4u << 8);
+    if (type == 26) d.u16at(nTrailParam::CAPACITY, 4).u16at(nTrailParam::INTERVAL, 2);
     e.draw = d;
     e.lifeBlock = EflLifeBlock().phases(1, 4, 2);
     e.motion = EflMotionBlock();

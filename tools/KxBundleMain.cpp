@@ -46,7 +46,12 @@ const Sample kSamples[] = {
     {"sense timings", &writeSampleSenseTimings},
     {"puzzle box archive", &writeSamplePuzzleBox},
     {"objection combo archive", &writeSampleObjectionCombo},
+    {"spirit vision archive", &writeSampleSpirit},
+    {"point-out movie archive", &writeSamplePointOutMovie},
     {"collision files", &writeSampleCollisions},
+    {"zone layouts", &writeSampleZones},
+    {"world geometry files", &writeSampleGeometries},
+    {"height fields", &writeSampleHeightFields},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/collision/nCollisionMath.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomOBBContact.h"
@@ -19,7 +20,7 @@ KxGeomOBB primitiveOf(const KxOBB& box) {
   return g;
 }
 
-KxVector3 rowOf(const KxMatrix& m, u32 i) { return {m.m[i][0], m.m[i][1], m.m[i][2]}; }
+using nCollisionMath::rowOf;
 
 // The axis rows turned by rows 0-2 of m; the centre row stays.
 KxMatrix turned(const KxMatrix& coord, const KxMatrix& m) {

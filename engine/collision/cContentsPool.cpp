@@ -94,11 +94,38 @@ bool cContentsPool::placeLists(u8** cursor, u32 capacity, u32 count) {
 
 bool cContentsPool::read(KxStreamReader* reader) {
   if (!reader) return false;
+  if (mFlgNativeData) return readIntoPlaced(reader);
   // Files carry the array's flag as written (cleared); the pool keeps its own.
   const bool autoDelete = mContentsListArray.isAutoDelete();
   KxSerializer serializer(KxSerializer::OBJECT_MAX);
   const bool ok = serializer.readXfs(reader, 0, &mContentsListArray) != nullptr;
   mContentsListArray.setAutoDelete(autoDelete);
+  return ok;
+}
+
+bool cContentsPool::readIntoPlaced(KxStreamReader* reader) {
+  // Read on the heap: the file could size the array other than the block
+  // placed it, and a resize of the placed array would free block memory.
+  KxArray read;
+  read.setAutoDelete(true);
+  read.setElementClass(&cContentsList::DTI);
+  KxSerializer serializer(KxSerializer::OBJECT_MAX);
+  bool ok = serializer.readXfs(reader, 0, &read) != nullptr && read.length() == getListNum();
+  // A placed list has the room of exactly this class.
+  for (u32 i = 0; ok && i < read.length(); ++i) ok = read.get(i) && read.get(i)->getDTI() == &cContentsList::DTI;
+  for (u32 i = 0; ok && i < read.length(); ++i) {
+    auto* from = static_cast<cContentsList*>(read.get(i));
+    cContentsList* to = getList(i);
+    const u32 n = from->mZoneContentsArray.length();
+    ok = to && to->mZoneContentsArray.reserve(to->mZoneContentsArray.length() + n);
+    for (u32 k = 0; ok && k < n; ++k) ok = to->mZoneContentsArray.push(from->mZoneContentsArray.get(k));
+    if (!ok) break;
+    // The records belong to the placed list now.
+    from->mZoneContentsArray.clear(true);
+    to->mGroupID = from->mGroupID;
+    to->mFlgNativeData = from->mFlgNativeData;
+  }
+  read.deleteAll();
   return ok;
 }
 

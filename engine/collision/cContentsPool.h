@@ -49,7 +49,9 @@ class cContentsPool : public KxObject {
   // RECORD_SIZE each) and marks the pool native. False, the pool emptied,
   // without memory or room: `capacity` is the bytes left at the cursor.
   bool placeLists(u8** cursor, u32 capacity, u32 count);
-  // One object file block whose root is the list array.
+  // One object file block whose root is the list array. Into placed lists
+  // (a native pool) only a block of exactly as many lists of this class is
+  // taken, their records moved in; anything else is false.
   bool read(KxStreamReader* reader);
   // The array's auto-delete flag is cleared while it is written, so the
   // block does not claim the lists, and restored afterwards.
@@ -60,6 +62,9 @@ class cContentsPool : public KxObject {
 
   KxArray mContentsListArray;  // auto-deleting
   bool mFlgNativeData = false;
+
+ private:
+  bool readIntoPlaced(KxStreamReader* reader);
 };
 static_assert(sizeof(cContentsPool::cContentsList) <= cContentsPool::cContentsList::RECORD_SIZE);
 

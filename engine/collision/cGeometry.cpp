@@ -21,7 +21,9 @@ const KxDTI* readClassId(KxStreamReader* reader, const KxDTI& base, u32* id) {
   return record && record->isCreatableAs(base) && record->canCreate() ? record : nullptr;
 }
 
-bool readBox(KxStreamReader* reader, KxAABB* box) {
+}  // namespace
+
+bool readBinaryAABB(KxStreamReader* reader, KxAABB* box) {
   if (!reader->hasBytes(32)) return false;
   f32 v[8];
   for (f32& f : v) f = reader->readF32();
@@ -30,12 +32,10 @@ bool readBox(KxStreamReader* reader, KxAABB* box) {
   return true;
 }
 
-void writeBox(KxStreamWriter* writer, const KxAABB& box) {
+void writeBinaryAABB(KxStreamWriter* writer, const KxAABB& box) {
   const f32 v[8] = {box.minpos.x, box.minpos.y, box.minpos.z, 0, box.maxpos.x, box.maxpos.y, box.maxpos.z, 0};
   for (f32 f : v) writer->writeF32(f);
 }
-
-}  // namespace
 
 // ------------------------------------------------------------------ cGeometry
 
@@ -61,9 +61,12 @@ KxObject* cGeometry::getGeometryObject() const { return Geometry; }
 
 void cGeometry::setGeometryFromFile(KxObject* object) {
   if (!object || object == Geometry) return;
-  if (!LocalAllocate) return;  // a reference is not replaced by a file
   auto* geometry = kxCast<KxGeometry>(object);
-  if (!geometry) return;
+  // A reference is not replaced by a file; what is not adopted would leak.
+  if (!LocalAllocate || !geometry) {
+    delete object;
+    return;
+  }
   delete Geometry;
   Geometry = geometry;
   onGeometryChanged();
@@ -218,7 +221,7 @@ bool cGeometry::readBinary(KxStreamReader* reader, KxStream* stream) {
     Geometry = made;
   }
   LocalAllocate = true;
-  const bool boxRead = readBox(reader, &GeometryAABB);
+  const bool boxRead = readBinaryAABB(reader, &GeometryAABB);
   onGeometryChanged();
   return boxRead;
 }
@@ -228,7 +231,7 @@ bool cGeometry::writeBinary(KxStreamWriter* writer, KxStream* stream) {
   updateAABB();
   writer->writeDTI(Geometry ? Geometry->getDTI() : nullptr);
   if (Geometry) Geometry->writeBinary(writer);
-  writeBox(writer, GeometryAABB);
+  writeBinaryAABB(writer, GeometryAABB);
   return !writer->isFailed();
 }
 
@@ -267,12 +270,15 @@ void cGeometryExpansion::copy(const cObjectBase* other) {
   const auto* o = static_cast<const cGeometryExpansion*>(other);
   Attribute = o->Attribute;
   UserID = o->UserID;
-  if (o->mpUserPtr != mpUserPtr) {
-    deleteUserPtr();
-    mpUserPtr = o->mpUserPtr;
-    // The original keeps the ownership, so the pointer is deleted once.
-    mUserPtrShared = mpUserPtr != nullptr;
-  }
+  shareUserPtr(o->mpUserPtr);
+}
+
+void cGeometryExpansion::shareUserPtr(KxObject* object) {
+  if (object == mpUserPtr) return;
+  deleteUserPtr();
+  mpUserPtr = object;
+  // The original keeps the ownership, so the pointer is deleted once.
+  mUserPtrShared = mpUserPtr != nullptr;
 }
 
 bool cGeometryExpansion::readBinary(KxStreamReader* reader, KxStream* stream) {

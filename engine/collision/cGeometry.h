@@ -8,6 +8,11 @@ class KxGeometry;
 
 namespace nCollision {
 
+// The 32-byte box of the binary forms: min x, y, z, w then max x, y, z, w.
+// False when the stream ends first.
+bool readBinaryAABB(KxStreamReader* reader, KxAABB* box);
+void writeBinaryAABB(KxStreamWriter* writer, const KxAABB& box);
+
 class cGeometry : public cObjectBase {
   KX_DECLARE_DTI(cGeometry)
  public:
@@ -73,6 +78,8 @@ class cGeometryExpansion : public cGeometry {
   // Replaces the user object, deleting the old one when AutoDelete is set.
   void setUserPtr(KxObject* object);
   KxObject* getUserPtr() const { return mpUserPtr; }
+  // Refers to another holder's user object without owning it.
+  void shareUserPtr(KxObject* object);
   // Whether this object deletes its user object.
   bool ownsUserPtr() const { return !mUserPtrShared && (AutoDelete || mUserPtrMade); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/collision/nCollisionMath.h"
 #include "engine/collision/nCollisionObject.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/geometry/KxGeometry.h"
@@ -15,29 +16,12 @@ namespace {
 
 constexpr f32 kZeroLength = 1.1920929e-07f;
 
-KxVector3 rowOf(const KxMatrix& m, int row) { return KxVector3(m.m[row][0], m.m[row][1], m.m[row][2]); }
-
-void setRow(KxMatrix* m, int row, const KxVector3& v) {
-  m->m[row][0] = v.x;
-  m->m[row][1] = v.y;
-  m->m[row][2] = v.z;
-}
-
-KxMatrix inverseOf(const KxMatrix& m) {
-  KxMatrix inv;
-  inv.inverse(m);
-  return inv;
-}
-
-// A radius or extent scaled up; divided back only by a factor that is not 0.
-f32 unscale(f32 value, f32 factor, f32 current) { return factor != 0.0f ? value / factor : current; }
-
-KxVector3 minOf(const KxVector3& a, const KxVector3& b) {
-  return KxVector3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
-}
-KxVector3 maxOf(const KxVector3& a, const KxVector3& b) {
-  return KxVector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
-}
+using nCollisionMath::inverseOf;
+using nCollisionMath::maxOf;
+using nCollisionMath::minOf;
+using nCollisionMath::rowOf;
+using nCollisionMath::setRow;
+using nCollisionMath::unscale;
 
 }  // namespace
 

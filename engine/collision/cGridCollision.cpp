@@ -158,6 +158,12 @@ bool cGridCollision::read(KxStreamReader& reader, u32 itemNum, Cursor* cursor) {
   std::memcpy(&nz, h + GrcoHeader::kCellNumZAt, 2);
   const u8 indexType = h[GrcoHeader::kIndexTypeAt];
   mPacked = h[GrcoHeader::kPackedAt] ? 1 : 0;
+  // Per-cell lists are made at the set-up: only for cells whose count words
+  // the file holds.
+  if (!mPacked && indexType < INDEX_NONE && u64(nx) * nz * 4 > bytesLeft(reader)) {
+    mPacked = 0;
+    return false;
+  }
   if (!setup({{mn[0], mn[1], mn[2]}, {mx[0], mx[1], mx[2]}}, nx, nz, indexType)) return false;
   const Cursor before = cursor ? *cursor : Cursor{};
   if (!readCells(reader, itemNum, cursor)) {

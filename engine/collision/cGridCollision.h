@@ -95,7 +95,7 @@ class cGridCollision : public KxObject {
   // packed tables are placed there (each on kPlaceAlign). False, the grid
   // empty and the cursor where it was, on a wrong magic or version, a cut, an
   // index type above 2, a bad box, a table that does not fit the cursor or
-  // the bytes left, a cell reaching past the index array or an item past
+  // the bytes left, per-cell lists whose count words the bytes left cannot hold, a cell reaching past the index array or an item past
   // `itemNum`.
   bool read(KxStreamReader& reader, u32 itemNum = kAnyItemNum, Cursor* cursor = nullptr);
   // Writes the section; a packed grid with `headerOnly` stops after the type bytes.

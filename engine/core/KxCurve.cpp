@@ -32,24 +32,3 @@ f32 KxHermiteCurve::get(f32 at) const {
                 (2 * y[i] - 2 * y[i + 1] + m0 + m1) * s * s * s;
   return std::clamp(r, 0.0f, 1.0f);
 }
-
-namespace {
-// The interpolating cubic through t = 0, 1, 2, 3.
-template <class T>
-void cubicCoefficients(const T& p0, const T& p1, const T& p2, const T& p3, T* c) {
-  c[0] = p0;
-  c[1] = p0 * (-11.0f / 6) + p1 * 3 + p2 * -1.5f + p3 * (1.0f / 3);
-  c[2] = p0 + p1 * -2.5f + p2 * 2 + p3 * -0.5f;
-  c[3] = p0 * (-1.0f / 6) + p1 * 0.5f + p2 * -0.5f + p3 * (1.0f / 6);
-}
-}  // namespace
-
-KxCubicCurve::KxCubicCurve(f32 p0, f32 p1, f32 p2, f32 p3) { cubicCoefficients(p0, p1, p2, p3, c); }
-
-KxCubicCurve3::KxCubicCurve3(const KxVector3& p0, const KxVector3& p1, const KxVector3& p2, const KxVector3& p3) {
-  cubicCoefficients(p0, p1, p2, p3, c);
-}
-
-KxCubicCurve4::KxCubicCurve4(const KxVector4& p0, const KxVector4& p1, const KxVector4& p2, const KxVector4& p3) {
-  cubicCoefficients(p0, p1, p2, p3, c);
-}

@@ -48,7 +48,10 @@ void debugReportV(KxDebugChannel* channel, const char* format, va_list args) {
                         frames[i].symbol);
   }
   channel->handler(message, channel->userData);
-  std::exit(1);
+  // A fatal report may come from any thread: exit() would run the static
+  // destructors while the other threads still use what they destroy.
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 void debugReport(KxDebugChannel* channel, const char* format, ...) {

@@ -16,36 +16,6 @@ namespace nEffectHelper {
 
 namespace {
 
-struct M3 {
-  f32 r[3][3];
-};
-
-// The rotation about one axis (0 x, 1 y, 2 z) by the angle t.
-M3 rotation(u32 axis, f32 t) {
-  const f32 c = std::cos(t), s = std::sin(t);
-  switch (axis) {
-    case 0: return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
-    case 1: return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
-    default: return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
-  }
-}
-
-// m times the rotation about one axis, run for every particle whose matrix
-// is built: only two columns change, and the products and sums are those of
-// the full product without its zero terms (an angle of 0 changes nothing).
-[[gnu::always_inline]] inline void rotateColumns(M3& m, u32 axis, f32 t) {
-  if (t == 0.0f) return;
-  const f32 c = std::cos(t), s = std::sin(t);
-  const u32 a = axis == 0 ? 1 : 0, b = axis == 2 ? 1 : 2;
-  // x and z: columns (a, b) take (c, -s) and (s, c); y turns the other way.
-  const f32 sa = axis == 1 ? s : -s;
-  for (u32 i = 0; i < 3; ++i) {
-    const f32 ma = m.r[i][a], mb = m.r[i][b];
-    m.r[i][a] = ma * c + mb * sa;
-    m.r[i][b] = ma * -sa + mb * c;
-  }
-}
-
 u32 tableWord(u32* counter) { return gEffectRandomTable[++*counter & (EFFECT_RANDOM_TABLE_SIZE - 1)]; }
 f32 tableFloat(u32* counter) { return gEffectRandomFloatTable[++*counter & (EFFECT_RANDOM_TABLE_SIZE - 1)]; }
 
@@ -68,20 +38,6 @@ KxVector3 getAxisVector(u32 code) {
     case 5: return KxVector3(0, 0, -1);
     default: return KxVector3();
   }
-}
-
-void makeEulerRotationMatrix(KxMatrix* out, f32 x, f32 y, f32 z, u32 order) {
-  *out = KxMatrix::IDENTITY;
-  // The axes in the order the product takes them.
-  static constexpr u8 kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-  if (order > 5) return;
-  const f32 angle[3] = {x, y, z};
-  const u8* axes = kAxes[order];
-  M3 r = rotation(axes[0], angle[axes[0]]);
-  rotateColumns(r, axes[1], angle[axes[1]]);
-  rotateColumns(r, axes[2], angle[axes[2]]);
-  for (u32 i = 0; i < 3; ++i)
-    for (u32 j = 0; j < 3; ++j) out->m[i][j] = r.r[i][j];
 }
 
 KxVector3 getEulerAxisVector(const KxVector3& angles, u32 order, u32 axis) {
@@ -124,63 +80,20 @@ u64 applyPatternMirror(u64 word, u32 flags) {
   return word | low;
 }
 
-void buildQuadCorners(KxVector3 out[4], u32 anchor, u32 plane, const KxVector2& pivot, const f32 factor[4],
-                      const KxMatrix& m, const u8* frame, u32 patternFlags, f32 a, f32 b) {
-  f32 right = 0, top = 0, left = 0, bottom = 0;
-  auto set = [&](f32 r, f32 t, f32 l, f32 bo) {
-    right = r;
-    top = t;
-    left = l;
-    bottom = bo;
-  };
-  switch (anchor) {
-    case 0: set(a, b, -a, -b); break;
-    case 1: set(2 * a, 0, 0, -2 * b); break;
-    case 2: set(0, 0, -2 * a, -2 * b); break;
-    case 3: set(2 * a, 2 * b, 0, 0); break;
-    case 4: set(0, 2 * b, -2 * a, 0); break;
-    case 5: set(a, 0, -a, -2 * b); break;
-    case 6: set(a, 2 * b, -a, 0); break;
-    case 7: set(2 * a, b, 0, -b); break;
-    case 8: set(0, b, -2 * a, -b); break;
-    case 9: {
-      f32 px = 1.0f, py = 1.0f;
-      const u32 w = frame ? kxRead16(frame + nEffectAnim::FRAME_WIDTH) : 0;
-      const u32 h = frame ? kxRead16(frame + nEffectAnim::FRAME_HEIGHT) : 0;
-      if (w && h) {
-        px = 2.0f * pivot.x / f32(w);
-        py = 2.0f * pivot.y / f32(h);
-      }
-      if (patternFlags & (1u << 8)) px = 2.0f - px;
-      if (patternFlags & (1u << 9)) py = 2.0f - py;
-      if (patternFlags & (1u << 12))
-        set((2.0f - py) * a, (2.0f - px) * b, -py * a, -px * b);
-      else
-        set((2.0f - px) * a, py * b, -px * a, (py - 2.0f) * b);
-      break;
-    }
-    default: break;
+void pivotQuadExtents(const KxVector2& pivot, const u8* frame, u32 patternFlags, f32 a, f32 b, f32 e[4]) {
+  f32 px = 1.0f, py = 1.0f;
+  const u32 w = frame ? kxRead16(frame + nEffectAnim::FRAME_WIDTH) : 0;
+  const u32 h = frame ? kxRead16(frame + nEffectAnim::FRAME_HEIGHT) : 0;
+  if (w && h) {
+    px = 2.0f * pivot.x / f32(w);
+    py = 2.0f * pivot.y / f32(h);
   }
-  const f32 h[4] = {left, right, left, right};
-  const f32 v[4] = {top, top, bottom, bottom};
-  static constexpr u32 kSlots[2][4] = {{0, 1, 2, 3}, {1, 3, 0, 2}};
-  const u32* slot = kSlots[(patternFlags >> 12) & 1];
-  for (u32 i = 0; i < 4; ++i) {
-    KxVector3 c;
-    switch (plane) {
-      case 0: c = KxVector3(0, h[i], v[i]); break;
-      case 1: c = KxVector3(0, -h[i], v[i]); break;
-      case 2: c = KxVector3(-h[i], 0, v[i]); break;
-      case 3: c = KxVector3(h[i], 0, v[i]); break;
-      case 4:
-      case 6: c = KxVector3(h[i], v[i], 0); break;
-      case 5: c = KxVector3(-h[i], v[i], 0); break;
-      default: break;
-    }
-    c = c * factor[i];
-    out[slot[i]] = KxVector3(c.x * m.m[0][0] + c.y * m.m[1][0] + c.z * m.m[2][0] + m.m[3][0],
-                             c.x * m.m[0][1] + c.y * m.m[1][1] + c.z * m.m[2][1] + m.m[3][1],
-                             c.x * m.m[0][2] + c.y * m.m[1][2] + c.z * m.m[2][2] + m.m[3][2]);
+  if (patternFlags & (1u << 8)) px = 2.0f - px;
+  if (patternFlags & (1u << 9)) py = 2.0f - py;
+  if (patternFlags & (1u << 12)) {
+    e[0] = (2.0f - py) * a, e[1] = (2.0f - px) * b, e[2] = -py * a, e[3] = -px * b;
+  } else {
+    e[0] = (2.0f - px) * a, e[1] = py * b, e[2] = -px * a, e[3] = (py - 2.0f) * b;
   }
 }
 

@@ -99,9 +99,12 @@ bool fourKeyWindow(u32 i, u32 n, bool loop, u32 p[4], f32* k) {
   return true;
 }
 
-f32 fourKey(const f32 v[4], f32 x) {
-  const KxCubicCurve c(v[0], v[1], v[2], v[3]);
-  return c.get(x);
+// Inlined: the colour tracks run it for every channel of every evaluation.
+[[gnu::always_inline]] inline f32 fourKey(const f32 v[4], f32 x) {
+  // KxCubicCurve's coefficients and value, without the object.
+  f32 c[4];
+  nKxCurve::cubicCoefficients(v[0], v[1], v[2], v[3], c);
+  return c[0] + x * (c[1] + x * (c[2] + x * c[3]));
 }
 
 // The blend of D axes between key i and the keys after it, by the track's
@@ -178,6 +181,7 @@ u32 keyColor(const u8* key, bool single, u32 draw) {
   if (single) return c0;
   const u32 c1 = kxRead32(key + 8);
   u32 out = 0;
+#pragma GCC unroll 4
   for (u32 b = 0; b < 32; b += 8) {
     const s32 a = s32((c0 >> b) & 0xff), z = s32((c1 >> b) & 0xff);
     out |= (u32(a + ((s32(draw) * (z - a)) >> 8)) & 0xff) << b;
@@ -237,6 +241,7 @@ u32 evalKeyTrackColor(const u8* track, u32 size, u32 frame, u32 draw) {
   if (m == MODE_LINEAR) {
     const u32 ci = color(s.index), cj = color(nextKey(s.index, n, loop));
     u32 out = 0;
+#pragma GCC unroll 4
     for (u32 b = 0; b < 32; b += 8) {
       const s32 a = s32((ci >> b) & 0xff), z = s32((cj >> b) & 0xff);
       out |= (u32(a + ((s32(s.t) * (z - a)) >> 8)) & 0xff) << b;
@@ -246,14 +251,34 @@ u32 evalKeyTrackColor(const u8* track, u32 size, u32 frame, u32 draw) {
   // The curves blend each channel in float and clamp it.
   auto value = [&](u32 k, f32* out) {
     const u32 c = color(k);
+#pragma GCC unroll 4
     for (u32 a = 0; a < 4; ++a) out[a] = f32((c >> (a * 8)) & 0xff);
   };
   f32 v[4];
-  blend<4>(n, loop, m, s.index, f32(s.t) / 256.0f, value, v);
+  u32 p[4];
+  f32 k;
+  if (m == MODE_FOUR_KEY && fourKeyWindow(s.index, n, loop, p, &k)) {
+    // The four channels side by side: each lane runs the channel's own cubic.
+    auto lanes = [&](u32 key) {
+      const u32 c = color(key);
+      return KxVector4(f32(c & 0xff), f32((c >> 8) & 0xff), f32((c >> 16) & 0xff), f32(c >> 24));
+    };
+    // The cubic's coefficients and value as `KxCubicCurve4` has them, kept in registers.
+    KxVector4 c[4];
+    nKxCurve::cubicCoefficients(lanes(p[0]), lanes(p[1]), lanes(p[2]), lanes(p[3]), c);
+    const f32 x = k + f32(s.t) / 256.0f;
+    const KxVector4 r = c[0] + (c[1] + (c[2] + c[3] * x) * x) * x;
+    v[0] = r.x, v[1] = r.y, v[2] = r.z, v[3] = r.w;
+  } else {
+    blend<4>(n, loop, m, s.index, f32(s.t) / 256.0f, value, v);
+  }
   u32 out = 0;
+  // Truncated and held to 0-255 (NaN 0) without the round trip through a
+  // wide integer.
+#pragma GCC unroll 4
   for (u32 a = 0; a < 4; ++a) {
-    const s32 c = kxSaturate<s32>(v[a]);
-    out |= u32(c < 0 ? 0 : c > 255 ? 255 : c) << (a * 8);
+    const u32 c = !(v[a] > 0.0f) ? 0u : v[a] >= 255.0f ? 255u : u32(v[a]);
+    out |= c << (a * 8);
   }
   return out;
 }

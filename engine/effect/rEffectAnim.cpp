@@ -60,10 +60,14 @@ const u8* rEffectAnim::findFrame(u32 animation, u32 frame) const {
 bool rEffectAnim::getFrame(u32 animation, u32 frame, Frame* out) const {
   const u8* p = findFrame(animation, frame);
   if (!p || !out) return false;
+  readFrame(p, out);
+  return true;
+}
+
+void rEffectAnim::readFrame(const u8* p, Frame* out) {
   out->x = kxRead16(p + FRAME_X);
   out->y = kxRead16(p + FRAME_Y);
   out->width = kxRead16(p + FRAME_WIDTH);
   out->height = kxRead16(p + FRAME_HEIGHT);
   for (u32 i = 0; i < 4; ++i) out->uv[i] = kxReadF32(p + FRAME_UV + i * 4);
-  return true;
 }

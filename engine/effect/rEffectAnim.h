@@ -61,6 +61,8 @@ class rEffectAnim : public cResource {
   const u8* findFrame(u32 animation, u32 frame) const;
   // The same frame as its fields; false (and *out untouched) when there is none.
   bool getFrame(u32 animation, u32 frame, Frame* out) const;
+  // The fields of the 24 bytes `findFrame` gave.
+  static void readFrame(const u8* record, Frame* out);
 
  private:
   u32 mPayloadSize = 0;

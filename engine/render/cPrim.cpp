@@ -18,8 +18,11 @@ u8 toSignedByte(f32 v) {
 }
 u16 toFixed(f32 v) {
   const f32 f = v * 4096.0f;
-  if (!(f == f)) return 0;
-  return u16(s16(std::clamp(f, -32768.0f, 32767.0f)));
+  // Written so the upper bound is a minss and NaN a late test: three
+  // fewer instructions than std::clamp, eight times a quad.
+  f32 c = f > -32768.0f ? f : -32768.0f;
+  c = c < 32767.0f ? c : 32767.0f;
+  return f == f ? u16(s16(c)) : 0;
 }
 }  // namespace
 
@@ -47,7 +50,7 @@ bool cPrimBuffer::refill(u32 bytes) {
   return chunk != nullptr;
 }
 
-u8* cPrimBuffer::reserve(u32 n) {
+u8* cPrimBuffer::reserveRefill(u32 n) {
   mPending = 0;
   if (n == 0 || n > BLOCK_SIZE) return nullptr;
   if (u64(n) + mUsed > mCapacity && !refill(BLOCK_SIZE)) return nullptr;
@@ -83,14 +86,7 @@ u32 cPrimTagList::pop() {
 
 u32 cPrimTagList::addPacket(const cPrimPacket* packets, u32 n) {
   if (!hasRoom(n)) return PRIM_LIST_FULL;
-  for (u32 i = 0; i < n; ++i) {
-    cPrimPacket* p = mpPacketCursor++;
-    *p = packets[i];
-    p->state &= ~0xC0000000ull;
-    *mpKeyCursor++ = cPrimTag{p, p->sort};
-  }
-  mCount += n;
-  mLevel[mDepth - 1].count += n;
+  for (u32 i = 0; i < n; ++i) append(packets[i]);
   return PRIM_OK;
 }
 
@@ -242,9 +238,7 @@ s32 cPrim::getSortKey(const KxVector3& p) const {
   return s32(nPrim::getDepthPriority(p, mViewRow, 1.0f));
 }
 
-bool cPrim::takeTransform(u64 state, const void** out) {
-  *out = nullptr;
-  if (!(state & TRANSFORM_BITS)) return true;
+bool cPrim::takeTransformBlock(const void** out) {
   if (mTransformChanged || !mpTransformBlock) {
     // The bound context's frame memory: it lives as long as the packets that point at it.
     cDraw* draw = getDraw();
@@ -281,12 +275,13 @@ u32 cPrim::addSprite(const cPrimSpriteVertex* vertices, u32 n, u64 state, s32 de
               u64(toSignedByte(first.color1[2] * 127.5f)) << 48;
   }
   const u64 bias = u64(u16(depthBias + 0x8000)) << 32;
-  for (u32 i = 0; i < n; ++i) {
+  const u32 value = last.value;  // read once: the stores below may alias it
+  u8* o = out;
+  for (u32 i = 0; i < n; ++i, o += SPRITE_VERTEX_SIZE) {
     const cPrimSpriteVertex& v = vertices[i];
     const u64 uv = u64(toFixed(v.u)) | u64(toFixed(v.v)) << 16 | bias | u64(v.value16) << 48;
-    u8* o = out + i * SPRITE_VERTEX_SIZE;
     std::memcpy(o, &v.x, 12);
-    std::memcpy(o + 12, &last.value, 4);
+    std::memcpy(o + 12, &value, 4);
     std::memcpy(o + 16, &uv, 8);
     std::memcpy(o + 24, &colour, 8);
   }
@@ -300,7 +295,7 @@ u32 cPrim::addSprite(const cPrimSpriteVertex* vertices, u32 n, u64 state, s32 de
   p.data = out;
   p.value1 = n;
   p.value2 = (n + 3) & ~1u;
-  return mList.addPacket(&p, 1);
+  return mList.addPacket(p);
 }
 
 u32 cPrim::addPacket(const void* data, u32 length, u64 state, u32 primitiveType, s32 sortKey, u32 value1,
@@ -322,7 +317,7 @@ u32 cPrim::addPacket(const void* data, u32 length, u64 state, u32 primitiveType,
   // The vertex count can never say more than the bytes written.
   p.value1 = std::min(value1, length / SPRITE_VERTEX_SIZE);
   p.value2 = value2;
-  return mList.addPacket(&p, 1);
+  return mList.addPacket(p);
 }
 
 // ------------------------------------------------------------------ primitive models

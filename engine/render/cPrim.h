@@ -67,7 +67,15 @@ struct cPrimBuffer {
 
   // The write position for n bytes, or null. A new chunk is taken when the
   // current one cannot hold them; the caller commits what it wrote.
-  u8* reserve(u32 n);
+  u8* reserve(u32 n) {
+    // The common case, room in the current chunk, without a call.
+    if (n - 1u < BLOCK_SIZE && u64(n) + mUsed <= mCapacity) {
+      mPending = n;
+      return mpWrite;
+    }
+    return reserveRefill(n);
+  }
+  u8* reserveRefill(u32 n);
   void commit() {
     mpWrite += mPending;
     mUsed += mPending;
@@ -117,6 +125,12 @@ class cPrimTagList {
   u32 push();
   u32 pop();
   u32 addPacket(const cPrimPacket* packets, u32 n);
+  // One packet, inline: the recording road adds them one at a time.
+  u32 addPacket(const cPrimPacket& packet) {
+    if (!hasRoom(1)) return PRIM_LIST_FULL;
+    append(packet);
+    return PRIM_OK;
+  }
 
   u32 getDepth() const { return mDepth; }
   u32 getCount() const { return mCount; }
@@ -134,6 +148,23 @@ class cPrimTagList {
     u32 count;
     u8 flag;
   };
+  void append(const cPrimPacket& packet) {
+    cPrimPacket* p = mpPacketCursor++;
+    // Field by field: a caller's packet built in registers goes straight
+    // into the list rather than through the stack.
+    p->state = packet.state & ~0xC0000000ull;
+    p->sort = packet.sort;
+    p->buffer = packet.buffer;
+    p->transform = packet.transform;
+    p->data = packet.data;
+    p->zero = packet.zero;
+    p->value1 = packet.value1;
+    p->value2 = packet.value2;
+    *mpKeyCursor++ = cPrimTag{p, packet.sort};
+    ++mCount;
+    ++mLevel[mDepth - 1].count;
+  }
+
   Level mLevel[MAX_DEPTH] = {};
   u32 mDepth = 1;
   cPrimPacket* mpPackets = nullptr;
@@ -371,7 +402,11 @@ class cPrim {
     u32 spare;
   };
   // The packet's transform: a copy in frame memory while the transform changed.
-  bool takeTransform(u64 state, const void** out);
+  bool takeTransform(u64 state, const void** out) {
+    *out = nullptr;
+    return !(state & TRANSFORM_BITS) || takeTransformBlock(out);
+  }
+  bool takeTransformBlock(const void** out);
   u64 sortWord(u64 keyBits) const {
     return (keyBits & ((1ull << 27) - 1)) | (u64(mLayer & 0x1f) << 27) | (mPriorityBase & 0xfff);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/uScrollCollisionSbc.h"
 #include "engine/core/KxBytes.h"
@@ -472,15 +473,17 @@ f32 uAppLayout::getPositionAngle(s32 position) const {
 
 void uAppLayout::applyHitInfo(cResource* const* collision, s32 hitState) const {
   const sCollision* system = sCollision::get();
-  sCollision::cSbc* sbc = system ? system->getSbc(uScrollCollisionSbc::getSbcHandle(collision)) : nullptr;
+  sCollision::Sbc* sbc = system ? system->getSbc(uScrollCollisionSbc::getSbcHandle(collision)) : nullptr;
   if (!sbc) return;
-  for (sCollision::cSbcPart& part : sbc->mParts) part.mEnable = 1;
+  for (u32 p = 0; p < sbc->mPartNum; ++p) sbc->mpParts[p].mActive = 1;
   if (!mpLayoutParameter) return;
+  // A part's hit group is its user id in the mesh.
+  const SbcPart* records = sbc->mpResource->getParts();
   for (u32 i = 0; i < mpLayoutParameter->getHitNum(); ++i) {
     const rLayoutParameter::cHitInfo* info = mpLayoutParameter->getHit(i);
     if (!info) continue;
-    for (sCollision::cSbcPart& part : sbc->mParts)
-      if (part.mHitGroup == i) part.mEnable = info->isEnabled(hitState) ? 1 : 0;
+    for (u32 p = 0; p < sbc->mPartNum && p < sbc->mpResource->getPartNum(); ++p)
+      if (records[p].userId == s32(i)) sbc->mpParts[p].mActive = info->isEnabled(hitState) ? 1 : 0;
   }
 }
 

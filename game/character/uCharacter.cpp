@@ -568,8 +568,8 @@ void uCharacter::setPatternRow(s32 pattern) {
   if (hub && hub->isExistGadgetGUI()) {
     cUnitRef<uGadgetGUI> gadget = hub->getGadgetGUI();
     if (uGadgetGUI* g = gadget.get()) {
-      g->setColorState(pattern);
-      if (g->isDispGadget()) row += kGadgetShownRowOffset;
+      g->setColor(pattern);
+      if (g->isShowing()) row += kGadgetShownRowOffset;
     }
   }
   // A row past the table applies no pattern.

@@ -357,6 +357,8 @@ class uCharacter : public uAppModel {
   u32 mEvent[EVENT_NUM] = {};
   u32 mPrevEvent[EVENT_NUM] = {};
   u32 mFaceRefreshCount = 0;
+  // The colour state its gadget shows (character 4 only).
+  u32 mGadgetColorIndex = 0;
 
  private:
   cResource* getResourceProp() const;

@@ -15,8 +15,9 @@ struct Row {
   s32 index = 0;
   s32 label = 0;
   s8 flag = 0;
-  // The message file of the answer's text: 0-10 a scenario's, -1 and 11
-  // the common one.
+  // The message file of the answer's text: 0-10 a scenario's, 11 the
+  // common one; -1 is the common one for the choice panel and none for the
+  // combo's cards.
   s32 file = -1;
 };
 

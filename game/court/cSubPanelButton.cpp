@@ -131,7 +131,7 @@ bool isFlick() {
 bool isInvestigationLocked() { return false; }
 bool isPointOutRefusing() {
   const uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie);
-  return movie && movie->isExecute() && !movie->isOperable();
+  return movie && !movie->isDecideEnable();
 }
 cGUIObject* objectOf(cGUIInstAnimation* instance, s32 id) {
   cGUIObjRoot* root = instance ? instance->getAnimationRoot() : nullptr;

@@ -57,6 +57,8 @@ class cSubPanelButton : public cSubPanelButtonAnime {
   s32 getSequence() const;
   void setPriority(u32 priority);
   void setVisible(bool on);
+  // The running sequence has played out.
+  bool isAnimationAtRest() const { return isAnimationEnd(); }
   // The running look finishes, then the button shows its steady look and
   // becomes ready.
   void restartAppear() {

@@ -23,7 +23,6 @@
 #include "game/framework/uAppMotionCamera.h"
 #include "game/script/sScenario.h"
 
-KX_DEFINE_DTI(uObjectionComboMainGUI, uAppGUI, 0);
 KX_DEFINE_DTI(uObjectionComboController, uAppUnit, 0);
 
 namespace {
@@ -50,89 +49,6 @@ struct PlayerPlace {
 };
 constexpr PlayerPlace kPlayerPlace[3] = {{17, 1, 370, 9, -705}, {19, 2, 350, 16, -705}, {18, 4, 370, 2, -700}};
 }  // namespace
-
-// ---- main GUI ----
-
-void uObjectionComboMainGUI::move() {
-  uAppGUI::move();
-  if (mSequenceTime <= 0.0f) return;
-  mSequenceTime = countDown(mSequenceTime, getDeltaTime());
-  if (mSequenceTime > 0.0f) return;
-  mState = STATE_IDLE;
-  if (mObjection == OBJECTION_IN) mObjection = OBJECTION_REST;
-}
-
-bool uObjectionComboMainGUI::setItem(s32 kind, s32 index, s32 slot) {
-  if (kind != 0 && kind != 1) return false;
-  if (slot == SLOT_NEXT) {
-    for (Slot& s : mSlot)
-      if (!s.used) {
-        s = Slot{true, kind, index};
-        return true;
-      }
-    return false;
-  }
-  if (slot < 0 || u32(slot) >= SLOT_NUM) return false;
-  mSlot[slot] = Slot{true, kind, index};
-  return true;
-}
-
-void uObjectionComboMainGUI::clearItems() {
-  for (Slot& s : mSlot) s = Slot{};
-}
-
-u32 uObjectionComboMainGUI::countItems() const {
-  u32 n = 0;
-  for (const Slot& s : mSlot) n += s.used ? 1u : 0u;
-  return n;
-}
-
-void uObjectionComboMainGUI::playSequence(s32 state) {
-  mState = state;
-  mSequenceTime = SEQUENCE_FRAMES;
-}
-
-void uObjectionComboMainGUI::showChoices(s32 n) {
-  mChoiceNum = n;
-  mState = n == 2 ? 23 : 3;
-  mSequenceTime = SEQUENCE_FRAMES;
-}
-
-void uObjectionComboMainGUI::startCombo() {
-  mObjection = OBJECTION_NONE;
-  mQuake = false;
-  mIsWait = false;
-  mValue = -1;
-  if (const sAppCamera* cam = sAppCamera::get()) {
-    const KxRect& r = cam->getGameRect();
-    mCardCentre = KxVector2{f32(r.left + r.right) * 0.5f, f32(r.top + r.bottom) * 0.5f};
-  }
-}
-
-void uObjectionComboMainGUI::showValue(s32 value) {
-  mValue = value;
-  playSequence(STATE_CARDS_OUT);
-}
-
-void uObjectionComboMainGUI::showObjection(bool atRest) {
-  if (atRest) {
-    mObjection = OBJECTION_REST;
-    return;
-  }
-  mObjection = OBJECTION_IN;
-  mSequenceTime = SEQUENCE_FRAMES;
-}
-
-void uObjectionComboMainGUI::clearSlots() {
-  const bool filled = countItems() != 0;
-  clearItems();
-  if (filled) mPicture = -1;
-}
-
-void uObjectionComboMainGUI::resetSlots() {
-  clearItems();
-  mPicture = -1;
-}
 
 // ---- controller: statics ----
 
@@ -287,8 +203,10 @@ void uObjectionComboController::start(bool restoring) {
   if (!restoring) playSe(0);
   if (!mpMainGUI.get() && units) {
     auto* gui = new uObjectionComboMainGUI;
-    if (units->addUnit(gui, sAppUnit::LINE_GUI, sAppUnit::MASK_PAUSE_GUI))
+    if (units->addUnit(gui, sAppUnit::LINE_GUI, sAppUnit::MASK_PAUSE_GUI)) {
+      gui->setController(this);
       mpMainGUI = gui;
+    }
     else
       delete gui;
   }
@@ -383,7 +301,7 @@ void uObjectionComboController::end() {
   if (uScheduler* route = mpRouteSch.get()) route->setFrame(1069);
   if (uAppMotionCamera* cam = camera()) cam->setPause(false);
   if (uObjectionComboMainGUI* gui = mpMainGUI.get()) {
-    gui->mIsWait = false;
+    gui->setWait(false);
     gui->playEnd();
   }
   mSavedPos = KxVector3{};
@@ -413,12 +331,12 @@ bool uObjectionComboController::isBusy() const {
 bool uObjectionComboController::isCardWait() const {
   if (mRoutine == &uObjectionComboController::routineCardWait) return true;
   const uObjectionComboMainGUI* gui = mpMainGUI.get();
-  return gui && !gui->isSequenceEnd();
+  return gui && gui->isFlowPlaying();
 }
 
 bool uObjectionComboController::isShowingValue() const {
   const uObjectionComboMainGUI* gui = mpMainGUI.get();
-  return gui && (gui->mState == 16 || gui->mState == 19);
+  return gui && (gui->getFlowEntry() == 16 || gui->getFlowEntry() == 19);
 }
 
 void uObjectionComboController::setRouteLevel(s32 n) {
@@ -503,7 +421,7 @@ void uObjectionComboController::move() {
   const sScenario* s = sScenario::get();
   uSubPanelChoiceGUI* choice = choicePanel();
   const uObjectionComboMainGUI* gui = mpMainGUI.get();
-  if (!s || !(s->mSceFlag & sScenario::SCE_FLAG_DECISION) || !choice || (gui && !gui->isSequenceEnd())) return;
+  if (!s || !(s->mSceFlag & sScenario::SCE_FLAG_DECISION) || !choice || (gui && gui->isFlowPlaying())) return;
   decide(choice);
 }
 
@@ -546,7 +464,7 @@ void uObjectionComboController::trackSwipe() {
     return;
   }
   if (!mIsTouch) return;
-  if (gui && !gui->isSequenceEnd()) {
+  if (gui && gui->isFlowPlaying()) {
     mIsTouch = 0;
     return;
   }
@@ -649,7 +567,7 @@ void uObjectionComboController::routineCardWait() {
     playSe(3);
     return;
   }
-  if (gui && !gui->isSequenceEnd()) return;
+  if (gui && gui->isFlowPlaying()) return;
   mIsHold = 0;
   setRoutine(nullptr);
 }
@@ -678,7 +596,7 @@ void uObjectionComboController::routineAnswer() {
     stage->setFrame(u32(base + 99.0f + w));
     stage->mSpeed = 0.0f;
   }
-  if (gui && !gui->isSequenceEnd()) return;
+  if (gui && gui->isFlowPlaying()) return;
   if (mIsCorrect) {
     mStage = u32(std::min(mLevel, 3));
     const s32 target = mLevel;
@@ -786,8 +704,8 @@ void uObjectionComboController::routineObjectionRun() {
 
 void uObjectionComboController::routineObjectionWait() {
   uObjectionComboMainGUI* gui = mpMainGUI.get();
-  if (gui && !gui->isObjectionRest()) return;
-  if (gui) gui->mIsWait = true;
+  if (gui && !gui->isObjectionAtRest()) return;
+  if (gui) gui->setWait(true);
   setRoutine(nullptr);
 }
 
@@ -835,7 +753,7 @@ void uObjectionComboController::routinePhase2Restore() {
     playRotateByCount();
   } else if (mRestoreFrame != rest) {
     const uObjectionComboMainGUI* gui = mpMainGUI.get();
-    if (gui && (gui->mPicture >= 0 || gui->countItems() != 0)) requestRotate(1);
+    if (gui && gui->hasFixedPicture()) requestRotate(1);
   } else if (uScheduler* rotate = mpRotateSch.get()) {
     rotate->setFrameF(9.0f);
   }
@@ -856,21 +774,21 @@ void uObjectionComboController::saveState(cSaveBlock& out) const {
   out.putU8(1, u8(1 - (mIsRest ? 1 : 0)));
   out.putU8(2, u8(mLevel));
   out.putU8(3, u8(mLevelNow));
-  const uObjectionComboMainGUI* gui = mpMainGUI.get();
-  out.putU16(4, u16(s16(gui ? gui->mPicture : -1)));
-  for (u32 i = 0; i < 3; ++i) {
-    u32 word = 0;
-    if (gui && gui->mSlot[i].used)
-      word = 0x80000000u | (u32(gui->mSlot[i].kind & 1) << 16) | (u32(gui->mSlot[i].index) & 0xffffu);
-    out.putU32(8 + 4 * i, word);
-  }
+  if (const uObjectionComboMainGUI* gui = mpMainGUI.get())
+    gui->saveState(out);
+  else
+    out.putU16(uObjectionComboMainGUI::SAVE_PICTURE, u16(s16(-1)));
   out.putU8(20, u8(s8(mShowValue)));
   out.putS32(24, mAnswer);
 }
 
 bool uObjectionComboController::checkState(const cSaveBlockView& in) {
   if (in.room() < SAVE_SIZE) return false;
-  return in.getU8(0) <= 3 && in.getU8(1) <= 1 && in.getU8(2) <= LEVEL_MAX && in.getU8(3) <= LEVEL_MAX;
+  if (in.getU8(0) > 3 || in.getU8(1) > 1 || in.getU8(2) > LEVEL_MAX || in.getU8(3) > LEVEL_MAX) return false;
+  // The slot words come from the save: an item index off its table is refused.
+  for (u32 i = 0; i < uObjectionComboMainGUI::SLOT_NUM; ++i)
+    if (!uObjectionComboMainGUI::checkSlotWord(in.getU32(uObjectionComboMainGUI::SAVE_WORDS + 4 * i))) return false;
+  return true;
 }
 
 bool uObjectionComboController::loadState(const cSaveBlockView& in) {
@@ -895,14 +813,7 @@ bool uObjectionComboController::loadState(const cSaveBlockView& in) {
   setRoutine(&uObjectionComboController::routineOpening);
   if (uScheduler* route = mpRouteSch.get()) route->setFrame(449);
   setRouteLevel(mLevelNow);
-  if (uObjectionComboMainGUI* gui = mpMainGUI.get()) {
-    gui->mPicture = s16(in.getU16(4));
-    for (u32 i = 0; i < 3; ++i) {
-      const u32 word = in.getU32(8 + 4 * i);
-      gui->mSlot[i] = word & 0x80000000u ? uObjectionComboMainGUI::Slot{true, s32((word >> 16) & 1), s32(word & 0xffff)}
-                                         : uObjectionComboMainGUI::Slot{};
-    }
-  }
+  if (uObjectionComboMainGUI* gui = mpMainGUI.get()) gui->loadState(in);
   if (phase == 2) {
     if (sAppSound* sound = sAppSound::get()) sound->playStream(0, ROUTE_MUSIC);
     if (!mpStageSch.get())

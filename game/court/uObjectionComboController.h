@@ -7,77 +7,13 @@
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/uScheduler.h"
 #include "engine/model/uModel.h"
+#include "game/court/uObjectionComboMainGUI.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppGUI.h"
 #include "game/framework/uAppUnit.h"
 
 class uAppMotionCamera;
 class uSubPanelChoiceGUI;
-
-// The combo's cards, picture slots, value and objection banner.
-// Not yet: its layout; a flow sequence runs for SEQUENCE_FRAMES.
-class uObjectionComboMainGUI : public uAppGUI {
-  KX_DECLARE_DTI(uObjectionComboMainGUI)
- public:
-  static constexpr u32 SLOT_NUM = 3;
-  static constexpr s32 SLOT_NEXT = 3;
-  // Flow entries: 16 and 19 show the value.
-  enum : s32 { STATE_IDLE = 0, STATE_CARDS_IN = 16, STATE_CARDS_OUT = 19 };
-  enum : s32 { FLOW_DECIDE = 30, FLOW_CORRECT = 31, FLOW_WRONG = 32, FLOW_END = 33 };
-  enum : s32 { OBJECTION_NONE = 0, OBJECTION_IN = 1, OBJECTION_REST = 2 };
-  static constexpr f32 SEQUENCE_FRAMES = 8.0f;
-  struct Slot {
-    bool used = false;
-    s32 kind = 0;  // 0 evidence, 1 person file
-    s32 index = 0;
-  };
-
-  uObjectionComboMainGUI() = default;
-  void move() override;
-
-  // False for a kind other than 0 and 1, a slot past 3 or a fourth item.
-  bool setItem(s32 kind, s32 index, s32 slot);
-  void clearItems();
-  u32 countItems() const;
-  void playSequence(s32 state);
-  bool isSequenceEnd() const { return mSequenceTime <= 0.0f; }
-  bool isPlaying() const { return mState == STATE_CARDS_IN || mState == STATE_CARDS_OUT; }
-  bool isBusy() const { return !isSequenceEnd() || mObjection == OBJECTION_IN; }
-  // The cards for n choices come in (sequence 23 for two, else 3).
-  void showChoices(s32 n);
-
-  // What the controller asks of it.
-  void startCombo();
-  void turnTo(s32 index) { mTurnIndex = index; }
-  void playDecide() { playSequence(FLOW_DECIDE); }
-  void playCorrect() { playSequence(FLOW_CORRECT); }
-  void playWrong() { playSequence(FLOW_WRONG); }
-  void playEnd() { playSequence(FLOW_END); }
-  void showValue(s32 value);
-  void showObjection(bool atRest);
-  bool isObjectionRest() const { return mObjection == OBJECTION_REST; }
-  void startQuake() { mQuake = true; }
-  // The centre of the cards in screen pixels.
-  KxVector2 getCardCentre() const { return mCardCentre; }
-  // Slots and picture: clearSlots keeps the event picture when no slot is filled.
-  void clearSlots();
-  void resetSlots();
-  void showEventPicture(s32 row) { mPicture = row; }
-  void hidePicture() { mPicture = -1; }
-
-  Slot mSlot[SLOT_NUM];
-  s32 mState = STATE_IDLE;
-  f32 mSequenceTime = 0.0f;
-  bool mShowGuide = false;
-  s32 mPicture = -1;   // the event-cut row shown, -1 none
-  s32 mChoiceNum = 0;  // the choices on the cards
-  s32 mTurnIndex = 0;
-  s32 mValue = -1;  // the value shown, -1 none
-  s32 mObjection = OBJECTION_NONE;
-  bool mQuake = false;
-  bool mIsWait = false;
-  KxVector2 mCardCentre;
-};
 
 class uObjectionComboController : public uAppUnit {
   KX_DECLARE_DTI(uObjectionComboController)

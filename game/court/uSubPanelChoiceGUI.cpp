@@ -136,6 +136,7 @@ void uSubPanelChoiceGUI::bindAnswers() {
   for (u32 i = 0; i < mChoiceNum && i < ANSWER_NUM; ++i) {
     nChoiceTable::Row row;
     const char* file = nullptr;
+    // File -1 reads as the common file here; the combo's cards read it as none.
     if (s && nChoiceTable::getRow(s->mChoice[i].id, &row)) file = nChoiceTable::getMessagePath(row.file);
     if (!file) {
       // An id or file off the table shows an empty answer.

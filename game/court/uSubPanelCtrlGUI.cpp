@@ -7,6 +7,7 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/framework/sAppPad.h"
 #include "engine/framework/sAppTouch.h"
 #include "game/court/uCourtFileGUI.h"
 #include "game/framework/sAppCamera.h"
@@ -31,6 +32,8 @@
 #include "game/menu/sAppSaveData.h"
 #include "game/menu/uSaveLoadGUI.h"
 #include "game/script/aScenario.h"
+// The puzzle box states'.
+#include "game/investigation/uPuzzleBox.h"
 
 KX_DEFINE_DTI(uSubPanelCtrlGUI, uAppGUI, 0);
 
@@ -50,8 +53,8 @@ struct Row {
   std::array<s32, C::ITEM_NUM> items;
 };
 // The states the court and reading screens run have their own routines;
-// the investigation and special-mode states enter and leave through the
-// generic pair and wait for the script.
+// the investigation states enter and leave through the generic pair and
+// wait for the script.
 constexpr Row kRows[C::STATE_NUM] = {
     /*  0 */ {E, E, E, E, E, E, {}},
     /*  1 */ {&C::stateNormalWait, GI, GO, E, E, E, {1, 5, 9, 10}},
@@ -75,7 +78,7 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 19 */ {E, GI, GO, E, E, E, {1}},
     /* 20 */ {E, GI, GO, E, E, E, {}},
     /* 21 */ {&C::stateTestimonyWait, GI, GO, E, E, E, {2, 5, 9, 10, 44, 43}},
-    /* 22 */ {E, GI, GO, E, E, E, {17, 9, 42, 5, 11}},
+    /* 22 */ {E, GI, GO, E, &C::stateKokoroViewInInit, &C::stateKokoroViewOutInit, {17, 9, 42, 5, 11}},
     /* 23 */ {&C::statePresentOnlyWait, GI, GO, E, E, E, {6}},
     /* 24 */ {&C::stateMenuWait, GI, GO, E, E, E, {}},
     /* 25 */ {E, GI, GO, E, E, E, {24, 20}},
@@ -88,27 +91,27 @@ constexpr Row kRows[C::STATE_NUM] = {
     /* 32 */ {&C::stateSaveWait, GI, GO, E, &C::stateSaveInInit, E, {}},
     /* 33 */ {E, GI, GO, E, E, E, {42, 9, 10, 5}},
     /* 34 */ {&C::stateKokoroWait, GI, GO, E, &C::stateKokoroStartInInit, &C::stateKokoroStartOutInit, {17, 9, 42, 5}},
-    /* 35 */ {E, GI, GO, E, E, E, {29, 9, 42, 5}},
-    /* 36 */ {E, GI, GO, E, E, E, {27, 9, 42, 5}},
-    /* 37 */ {E, GI, GO, E, E, E, {17, 9, 42, 5, 11}},
-    /* 38 */ {E, GI, GO, E, E, E, {17}},
+    /* 35 */ {&C::stateKokoroWait, GI, GO, E, E, E, {29, 9, 42, 5}},
+    /* 36 */ {&C::stateKokoroSelectWait, GI, GO, E, &C::stateKokoroSelectInInit, &C::stateKokoroSelectOutInit, {27, 9, 42, 5}},
+    /* 37 */ {&C::stateKokoroPanelWait, GI, GO, E, &C::kokoroPanelIn, &C::kokoroPanelOut, {17, 9, 42, 5, 11}},
+    /* 38 */ {&C::stateKokoroPanelOnlyWait, GI, GO, E, &C::kokoroPanelIn, &C::kokoroPanelOut, {17}},
     /* 39 */ {&C::stateKokoroInputWait, GI, GO, E, &C::stateKokoroInputInInit, &C::stateKokoroInputOutInit, {25, 9, 42, 5}},
-    /* 40 */ {E, GI, GO, E, E, E, {9, 10, 5}},
+    /* 40 */ {&C::stateKokoroInputWait, GI, GO, E, &C::stateKokoroInputBackInInit, &C::stateKokoroInputBackOutInit, {9, 10, 5}},
     /* 41 */ {&C::stateKokoroTouchWait, GI, GO, E, &C::stateKokoroTouchInInit, &C::stateKokoroTouchOutInit, {9, 42, 5, 11, 26}},
-    /* 42 */ {E, GI, GO, E, E, E, {26}},
+    /* 42 */ {&C::stateKokoroTouchWait, GI, GO, E, &C::stateKokoroTouchInInit, &C::stateKokoroTouchOutInit, {26}},
     /* 43 */ {&C::stateNormalWait, GI, GO, E, E, E, {28}},
     /* 44 */ {&C::stateKokoroPageWait, GI, GO, E, E, E, {29, 5, 9, 42}},
-    /* 45 */ {E, GI, GO, E, E, E, {5, 34, 9, 45}},
-    /* 46 */ {E, GI, GO, E, E, E, {}},
-    /* 47 */ {E, GI, GO, E, E, E, {34}},
-    /* 48 */ {E, GI, GO, E, E, E, {5, 6, 11}},
-    /* 49 */ {E, GI, GO, E, E, E, {6}},
+    /* 45 */ {&C::stateSpiritWait, GI, GO, E, &C::stateSpiritInInit, &C::stateSpiritOutInit, {5, 34, 9, 45}},
+    /* 46 */ {E, GI, GO, E, &C::stateSpiritInInit, E, {}},
+    /* 47 */ {&C::stateSpiritWait, GI, GO, E, E, &C::stateSpiritOutInit, {34}},
+    /* 48 */ {&C::stateSpiritSelectWait, &C::stateSpiritSelectIn, GO, E, &C::stateSpiritSelectInInit, &C::stateSpiritSelectOutInit, {5, 6, 11}},
+    /* 49 */ {&C::stateSpiritSelectWait, &C::stateSpiritSelectIn, GO, E, &C::stateSpiritSelectInInit, &C::stateSpiritSelectOutInit, {6}},
     /* 50 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {5, 9, 10, 14}},
     /* 51 */ {E, GI, GO, E, &C::stateSpiritPageInInit, &C::stateSpiritPageOutInit, {1}},
-    /* 52 */ {E, GI, GO, E, E, E, {5, 6}},
-    /* 53 */ {E, GI, GO, E, E, E, {46, 9, 42, 23}},
-    /* 54 */ {E, GI, GO, E, E, E, {46, 9, 42, 23, 45}},
-    /* 55 */ {E, GI, GO, E, E, E, {11}},
+    /* 52 */ {&C::statePOMPlayWait, GI, GO, E, E, E, {5, 6}},
+    /* 53 */ {&C::statePuzzleBoxWait, GI, GO, E, &C::statePuzzleBoxInInit, &C::statePuzzleBoxOutInit, {46, 9, 42, 23}},
+    /* 54 */ {&C::statePuzzleBoxWait, GI, GO, E, &C::statePuzzleBoxInInit, &C::statePuzzleBoxOutInit, {46, 9, 42, 23, 45}},
+    /* 55 */ {&C::statePuzzleBoxWait, GI, GO, E, E, E, {11}},
     /* 56 */ {&C::stateCourtRecordOpenWait, &C::stateTestimonyPresentIn, GO, E, E, E, {4, 6, 21, 10, 9, 20}},
     /* 57 */ {&C::stateChoiceWait, GI, &C::stateChoiceOut, E, E, E, {5, 9, 10, 14, 20}},
     /* 58 */ {E, GI, GO, E, E, E, {5, 6, 9, 42, 20}},
@@ -410,6 +413,19 @@ void blinkForSpiritTutorial(cSubPanelButton* b) {
   if (b && units && units->isSpiritTutorialBlink()) b->setBlink(true);
 }
 bool isBackLogOrMenu(s32 state) { return state == 5 || state == 16 || state == 24; }
+constexpr u32 MODE_SPIRIT = 1u << 13;
+bool isPuzzleBoxThere() { return sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox) != nullptr; }
+// The emotion scope there and not closing; null otherwise.
+const uKokoroScope* openScope() {
+  const uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope);
+  if (!scope) return nullptr;
+  const s32 slot = scope->getSlot();
+  return slot == uKokoroScope::SLOT_CLOSE || slot == uKokoroScope::SLOT_CLOSE_NOW ? nullptr : scope;
+}
+bool isSpiritHintUp() {
+  const sScenario* s = sScenario::get();
+  return s && s->isSpiritHintFailed() && s->mIsConsult;
+}
 bool isGreyedHint() {
   const sScenario* s = sScenario::get();
   return s && s->getConsultHintState() == 2;
@@ -654,10 +670,44 @@ void uSubPanelCtrlGUI::showItem(s32 item, bool kept) {
         setProc(DEC_EXTRA_1, isGreyedHint() ? P_INACTIVE : P_APPEAR);
       }
       break;
+    case 23:
+      if (kept) {
+        setProc(13, P_STEADY);
+        break;
+      }
+      // The puzzle box shows its check button itself once it waits.
+      if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->setButtonKind(13);
+      if (!isPuzzleBoxThere()) setProc(13, P_APPEAR);
+      break;
+    case 25:
+      if (const uKokoroScope* scope = openScope()) {
+        if (kept)
+          setProc(15, P_STEADY);
+        else if (!scope->isIdle())
+          showButton(15);
+      }
+      break;
+    case 45: {
+      if (kept) {
+        setProc(31, P_STEADY);
+        break;
+      }
+      const s32 proc = getProc(31);
+      const bool resting = proc == P_STEADY || proc == P_READY;
+      if (modeFlag() & MODE_SPIRIT) {
+        if (isSpiritHintUp() && !resting) showButton(31);
+      } else if (uSubPanelButtonGUI* bar = getButtonGUI(); bar && isPuzzleBoxThere()) {
+        cSubPanelButton* hint = bar->getButtonAt(13);
+        if (hint && hint->mProc != P_STEADY && hint->mProc != P_READY) {
+          bar->setButtonKind(31);
+          hint->mProc = P_APPEAR;
+        }
+      }
+      break;
+    }
     case 46: button(32); break;
     default:
-      // The buttons of the investigation and special modes come with
-      // those states.
+      // Items no state lists.
       break;
   }
 }
@@ -731,6 +781,17 @@ void uSubPanelCtrlGUI::hideItem(s32 item) {
     case 42: setProc(6, P_DISAPPEAR); break;
     case 43: setProc(DEC_EXTRA_0, mState == 21 ? P_DISAPPEAR_INACTIVE : P_DISAPPEAR); break;
     case 44: setProc(DEC_EXTRA_1, isGreyedHint() ? P_DISAPPEAR_INACTIVE : P_DISAPPEAR); break;
+    case 23: {
+      const s32 proc = getProc(13);
+      if (!isPuzzleBoxThere() || proc == P_STEADY || proc == P_READY) setProc(13, P_DISAPPEAR);
+      break;
+    }
+    case 25:
+      if (openScope()) setProc(15, P_DISAPPEAR);
+      break;
+    case 45:
+      if (!((modeFlag() & MODE_SPIRIT) && !isSpiritHintUp())) setProc(31, P_DISAPPEAR);
+      break;
     case 46: setProc(32, P_DISAPPEAR); break;
     default: break;
   }
@@ -1041,11 +1102,14 @@ void uSubPanelCtrlGUI::stateCourtRecordOpenWait() {
 // State 51: the page-clear panel takes the assertion change panel's taps
 // while it lasts.
 // ---- the emotion scope ----
-// The buttons, pad and page turns of the scope's play; the tutorial's
-// blinks and locks (system flag 25) and the pad's held directions are not
-// in yet.
+// The buttons, pad and page turns of the scope's play, with the
+// tutorial's blinks and locks (system flag 25).
 
 namespace {
+constexpr u32 SYS_FLAG_KOKORO_TUTORIAL = 25;
+bool isKokoroTutorial() { return sAppFlag::isSystemFlag(SYS_FLAG_KOKORO_TUTORIAL); }
+// Shown and taking decisions.
+bool isReady(const cSubPanelButton& b) { return b.mProc == P_STEADY || b.mProc == P_READY; }
 // A button panel without its layout's icons never shows: the state would
 // wait on it for ever.
 uSubPanelKokoroButtonGUI* laidOut(uSubPanelKokoroButtonGUI* p) {
@@ -1091,49 +1155,81 @@ void uSubPanelCtrlGUI::stateKokoroWait() {
 
 void uSubPanelCtrlGUI::stateKokoroInputInInit() {
   if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(41);
+  if (isKokoroTutorial()) setDisabled({3, 5, 6, 7}, true);
 }
 
 void uSubPanelCtrlGUI::stateKokoroInputOutInit() {
   if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(43);
+  if (isKokoroTutorial()) setDisabled({3, 5, 6, 7}, false);
+}
+
+void uSubPanelCtrlGUI::stateKokoroInputBackInInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(47);
+}
+
+void uSubPanelCtrlGUI::stateKokoroInputBackOutInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(1);
 }
 
 void uSubPanelCtrlGUI::stateKokoroInputWait() {
-  if (mLocalRno == 0) {
-    if (!scanDecide()) return;
-    pressDecided();
-    playSe(7);
-    mLocalRno = 1;
-    return;
+  switch (mLocalRno) {
+    case 0:
+      // The tutorial points at the touch button.
+      if (isKokoroTutorial())
+        if (cSubPanelButton* b = slotOf(getButtonGUI(), 15)) b->setBlink(true);
+      mLocalRno = 1;
+      break;
+    case 1:
+      if (!scanDecide()) break;
+      if (isKokoroTutorial())
+        if (cSubPanelButton* b = slotOf(getButtonGUI(), 15)) b->setBlink(false);
+      pressDecided();
+      playSe(7);
+      mLocalRno = 2;
+      break;
+    case 2:
+      if (!isPressDone()) break;
+      if (mButtonDecType == 15)
+        setState(isKokoroTutorial() ? 42 : 41);
+      else
+        commonReaction(mButtonDecType);
+      break;
+    default:
+      break;
   }
-  if (mLocalRno != 1 || !isPressDone()) return;
-  if (mButtonDecType == 15)
-    request(41);
-  else
-    commonReaction(mButtonDecType);
 }
 
 void uSubPanelCtrlGUI::stateKokoroTouchInInit() {
-  if (uSubPanelKokoroTouchGUI* p = getKokoroTouchGUI()) p->setTouchMode(uSubPanelKokoroTouchGUI::MODE_APPEAR);
+  uSubPanelKokoroTouchGUI* pad = getKokoroTouchGUI();
+  if (pad) pad->setTouchMode(uSubPanelKokoroTouchGUI::MODE_APPEAR);
+  if (isKokoroTutorial()) {
+    if (pad) pad->setBlink(true);
+    setDisabled({3, 5, 6, 7}, true);
+  }
   mEventFlag[1] |= EVENT1_TOUCH_PAD_UP;
 }
 
 void uSubPanelCtrlGUI::stateKokoroTouchOutInit() {
-  if (uSubPanelKokoroTouchGUI* p = getKokoroTouchGUI()) p->setTouchMode(uSubPanelKokoroTouchGUI::MODE_DISAPPEAR);
+  uSubPanelKokoroTouchGUI* pad = getKokoroTouchGUI();
+  if (pad) pad->setTouchMode(uSubPanelKokoroTouchGUI::MODE_DISAPPEAR);
+  if (isKokoroTutorial()) {
+    if (pad) pad->setBlink(false);
+    setDisabled({3, 5, 6, 7}, false);
+  }
   mEventFlag[1] |= EVENT1_KOKORO_OUT;
 }
 
 void uSubPanelCtrlGUI::stateKokoroTouchWait() {
-  if (mLocalRno == 0 && scanDecide()) {
-    pressDecided();
-    playSe(mButtonDecType == 4 ? 2 : mButtonDecType == 16 ? 1 : 7);
-    mLocalRno = 1;
-    return;
-  }
+  constexpr s32 kTouchKind = 16, kTouchSlot = 11;
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  const uSubPanelKokoroTouchGUI* pad = getKokoroTouchGUI();
   if (mLocalRno == 1) {
+    if (isKokoroTutorial())
+      if (cSubPanelButton* b = slotOf(bar, kTouchKind)) b->setBlink(false);
     if (!isPressDone()) return;
     if (mButtonDecType == 4) {
-      request(39);
-    } else if (mButtonDecType == 16) {
+      setState(39);
+    } else if (mButtonDecType == kTouchKind) {
       mEventFlag[0] |= EVENT_KOKORO_DECIDE;
       mLocalRno = 3;
     } else {
@@ -1141,8 +1237,42 @@ void uSubPanelCtrlGUI::stateKokoroTouchWait() {
     }
     return;
   }
-  if (mLocalRno != 0 || !isInputEnable()) return;
-  const uSubPanelKokoroTouchGUI* pad = getKokoroTouchGUI();
+  if (mLocalRno == 0) {
+    if (scanDecide()) {
+      pressDecided();
+      playSe(mButtonDecType == 4 ? 2 : mButtonDecType == kTouchKind ? 1 : 7);
+      mLocalRno = 1;
+      return;
+    }
+    // Without a scope the touch button has nothing to decide: as with its
+    // touch off.
+    const uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope);
+    const bool touchOff = !scope || !scope->mTouchEnable || (pad && pad->isTouchOff());
+    if (touchOff) {
+      if (bar) bar->setButtonKind(kTouchKind);
+      if (cSubPanelButton* b = slotOf(bar, kTouchKind); b && isReady(*b)) b->mProc = P_DISAPPEAR;
+      mLocalRno = 2;
+    } else if (cSubPanelButton* slot = bar ? bar->getButtonAt(kTouchSlot) : nullptr;
+               slot && !isReady(*slot) && !slot->isBusy() && slot->isAnimationAtRest()) {
+      bar->setButtonKind(kTouchKind);
+      if (cSubPanelButton* b = slotOf(bar, kTouchKind)) b->restartAppear();
+      mLocalRno = 2;
+    }
+  } else if (mLocalRno == 2) {
+    const cSubPanelButton* b = slotOf(bar, kTouchKind);
+    if (!b || !b->isBusy()) mLocalRno = 0;
+  } else {
+    return;
+  }
+  // Held, not pressed: the script moves the scope's cursor every frame.
+  if (!isInputEnable()) return;
+  if (const sAppPad::cPad* first = sAppPad::getPlayerTable()) {
+    static constexpr struct {
+      u32 button, event;
+    } kHeld[] = {{10, EVENT_KOKORO_PAD_10}, {11, EVENT_KOKORO_PAD_11}, {12, EVENT_KOKORO_PAD_12}, {13, EVENT_KOKORO_PAD_13}};
+    for (const auto& h : kHeld)
+      if (first->isOn(h.button)) mEventFlag[0] |= h.event;
+  }
   if (pad && pad->isOn()) mEventFlag[0] |= EVENT_KOKORO_DRAG;
 }
 
@@ -1248,8 +1378,9 @@ bool uSubPanelCtrlGUI::isBusy() const {
   if (const uSpiritVision* vision = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision);
       vision && vision->isBusy())
     return true;
+  // The movie's own busy test covers its end, which waits for this layer.
   if (const uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie);
-      movie && movie->isBusy())
+      movie && movie->isCursorMove())
     return true;
   if (const uSubPanelKokoroButtonGUI* p = getKokoroButtonGUI(); p && p->isBusy()) return true;
   if (const uSubPanelKokoroTouchGUI* p = getKokoroTouchGUI(); p && p->isBusy()) return true;
@@ -1710,4 +1841,372 @@ void uSubPanelCtrlGUI::stateSaveWait() {
   }
   if (mState == STATE_SAVE_CONTINUE && s) s->mSceFlag &= ~kChapterEndBit;
   mLocalRno = 2;
+}
+
+void uSubPanelCtrlGUI::setDisabled(std::initializer_list<s32> kinds, bool on) {
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  for (s32 kind : kinds)
+    if (cSubPanelButton* b = slotOf(bar, kind)) b->setDisable(on);
+}
+
+// ---- the emotion scope's view, selection and panel states ----
+
+void uSubPanelCtrlGUI::stateKokoroViewInInit() {
+  if (uSubPanelKokoroTouchGUI* p = getKokoroTouchGUI()) p->setTouchMode(uSubPanelKokoroTouchGUI::MODE_APPEAR);
+}
+
+void uSubPanelCtrlGUI::stateKokoroViewOutInit() {
+  if (uSubPanelKokoroTouchGUI* p = getKokoroTouchGUI()) p->setTouchMode(uSubPanelKokoroTouchGUI::MODE_DISAPPEAR);
+}
+
+void uSubPanelCtrlGUI::stateKokoroSelectInInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(44);
+}
+
+void uSubPanelCtrlGUI::stateKokoroSelectOutInit() {
+  if (uSubPanelPageClearGUI* p = getPageClearGUI()) p->setPageType(46);
+}
+
+void uSubPanelCtrlGUI::stateKokoroSelectWait() {
+  constexpr s32 kPanelKind = 17;
+  switch (mLocalRno) {
+    case 0:
+      if (cSubPanelButton* b = slotOf(getButtonGUI(), kPanelKind)) b->setBlink(true);
+      setDisabled({3, 7, 5, 6}, true);
+      mLocalRno = 1;
+      break;
+    case 1:
+      if (!scanDecide()) break;
+      if (cSubPanelButton* b = slotOf(getButtonGUI(), kPanelKind)) b->setBlink(false);
+      setDisabled({3, 7, 5, 6}, false);
+      pressDecided();
+      playSe(7);
+      mLocalRno = 2;
+      break;
+    case 2:
+      if (isPressDone() && mButtonDecType == kPanelKind) setState(38);
+      break;
+    default:
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateKokoroPanelWait() {
+  if (mLocalRno == 0) {
+    if (!scanDecide()) return;
+    pressDecided();
+    playSe(mButtonDecType == 4 ? 2 : 7);
+    mLocalRno = 1;
+    return;
+  }
+  if (mLocalRno != 1 || !isPressDone()) return;
+  if (mButtonDecType == 4)
+    setState(34);
+  else
+    commonReaction(mButtonDecType);
+}
+
+void uSubPanelCtrlGUI::stateKokoroPanelOnlyWait() {
+  uSubPanelKokoroButtonGUI* panel = getKokoroButtonGUI();
+  if (mLocalRno == 0) {
+    if (panel) panel->setButtonDisable(0, true);
+    setDisabled({3, 7, 5, 6, 4}, true);
+    mLocalRno = 1;
+  } else if (mLocalRno == 1 && panel && panel->getMode() == uSubPanelKokoroButtonGUI::MODE_DECIDED) {
+    panel->setButtonDisable(0, false);
+    setDisabled({3, 7, 5, 6, 4}, false);
+    mLocalRno = 2;
+  }
+}
+
+// ---- spirit vision ----
+//
+// Spirit vision answers a decision through mAnswer in the frame after the
+// event: 1 goes on, anything else cancels; under a tutorial 3 releases the
+// decided button once the tutorial has shown it.
+
+namespace {
+constexpr s32 TUTORIAL_NONE = -1;
+uSpiritVision* spiritVision() { return sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision); }
+s32 spiritTutorial() {
+  sAppUnit* units = sAppUnit::get();
+  return units ? units->getSpiritVisionTutorial() : TUTORIAL_NONE;
+}
+}  // namespace
+
+void uSubPanelCtrlGUI::spiritDim(bool flag) {
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  auto dim = [&](std::initializer_list<s32> kinds, bool on) {
+    for (s32 kind : kinds)
+      if (cSubPanelButton* b = slotOf(bar, kind)) b->setDim(on);
+  };
+  switch (spiritTutorial()) {
+    case 8:
+    case 10: dim({7, 22, 3}, true); break;
+    case 4: dim({22}, !flag); break;
+    case TUTORIAL_NONE: dim({7, 22, 3, 31}, !flag); break;
+    default: break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateSpiritInInit() {
+  uSpiritVision* vision = spiritVision();
+  if (vision && mStatePrev != 48) vision->showPanel();
+  if (!(vision && vision->isStartWait() && spiritTutorial() == TUTORIAL_NONE)) spiritDim(true);
+}
+
+void uSubPanelCtrlGUI::stateSpiritOutInit() {
+  uSpiritVision* vision = spiritVision();
+  if (!vision) return;
+  if (mStateNext == 48 || mStateNext == 49)
+    vision->hidePanelForSelect();
+  else
+    vision->hidePanel();
+}
+
+void uSubPanelCtrlGUI::stateSpiritWait() {
+  const uSpiritVision* vision = spiritVision();
+  if (!vision) return;
+  const s32 tutorial = spiritTutorial();
+  switch (mLocalRno) {
+    case 0: {
+      if (vision->isStartWait()) {
+        spiritDim(tutorial != TUTORIAL_NONE);
+        return;
+      }
+      spiritDim(true);
+      if (vision->isPlaying() || !scanDecide()) return;
+      struct Taken {
+        s32 kind;
+        u32 event;
+      };
+      static constexpr Taken kTaken[] = {{3, EVENT1_SPIRIT_CFILE}, {7, EVENT1_SPIRIT_MENU}, {21, EVENT1_SPIRIT_21},
+                                         {22, EVENT1_SPIRIT_22}, {31, EVENT1_SPIRIT_31}};
+      const bool taken = tutorial == TUTORIAL_NONE || (tutorial == 10 && mButtonDecType == 21) ||
+                         (tutorial == 4 && mButtonDecType == 22);
+      if (!taken) {
+        mButtonDecType = DEC_NONE;
+        return;
+      }
+      mIsDecided = true;
+      for (const Taken& t : kTaken)
+        if (t.kind == mButtonDecType) mEventFlag[1] |= t.event;
+      mLocalRno = 1;
+      break;
+    }
+    case 1: {
+      const s32 answer = mAnswer;
+      mAnswer = 0;
+      if (answer != 1) {
+        // Unanswered: the button stays as it was.
+        mIsDecided = false;
+        mLocalRno = 0;
+        return;
+      }
+      pressDecided();
+      if (mButtonDecType == 11) playSe(2);
+      mLocalRno = 2;
+      break;
+    }
+    case 2:
+      if (!isPressDone()) return;
+      mLocalRno = 3;
+      if (mButtonDecType == 22) {
+        mEventFlag[1] |= EVENT1_SPIRIT_22_DONE;
+      } else if (mButtonDecType == 21) {
+        mEventFlag[1] |= EVENT1_SPIRIT_21_DONE;
+        if (!vision->isTutorialExecute()) mLocalRno = 0;
+      } else if (mButtonDecType == 3) {
+        mEventFlag[1] |= EVENT1_SPIRIT_CFILE_DONE;
+      }
+      if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->clearTouch();
+      mAnswer = 0;
+      break;
+    default:
+      if (tutorial != TUTORIAL_NONE && mAnswer == 3) {
+        mAnswer = 0;
+        mLocalRno = 0;
+        releaseDecided();
+      }
+      break;
+  }
+}
+
+void uSubPanelCtrlGUI::stateSpiritSelectInInit() {
+  if (uSpiritVision* vision = spiritVision(); vision && mStatePrev != 45) vision->showSelect();
+}
+
+void uSubPanelCtrlGUI::stateSpiritSelectOutInit() {
+  uSpiritVision* vision = spiritVision();
+  if (!vision) return;
+  if (mStateNext == 45)
+    vision->returnFromSelect();
+  else
+    vision->hideSelect();
+}
+
+void uSubPanelCtrlGUI::stateSpiritSelectIn() {
+  if (mLocalRno == 0) {
+    showPass();
+    mLocalRno = 1;
+    return;
+  }
+  const uSpiritVision* vision = spiritVision();
+  if ((!vision || !vision->isPlaying()) && !isBusy()) apply();
+}
+
+void uSubPanelCtrlGUI::stateSpiritSelectWait() {
+  const uSpiritVision* vision = spiritVision();
+  if (!vision) return;
+  const s32 tutorial = spiritTutorial();
+  switch (mLocalRno) {
+    case 0:
+      if (vision->isPlaying() || !scanDecide()) return;
+      if (tutorial != TUTORIAL_NONE && !(tutorial == 7 && mButtonDecType == 1)) {
+        mButtonDecType = DEC_NONE;
+        return;
+      }
+      pressDecided();
+      playSe(mButtonDecType == 4 ? 2 : mButtonDecType == 3 ? 7 : 1);
+      mIsDecided = true;
+      mLocalRno = 1;
+      break;
+    case 1:
+      if (!isPressDone()) return;
+      mLocalRno = 2;
+      if (mButtonDecType == 4)
+        mEventFlag[1] |= EVENT1_SPIRIT_SELECT_BACK;
+      else if (mButtonDecType == 3)
+        mEventFlag[1] |= EVENT1_SPIRIT_CFILE_DONE;
+      else if (mButtonDecType == 1)
+        mEventFlag[1] |= EVENT1_SPIRIT_22_DONE;
+      if (uSubPanelButtonGUI* bar = getButtonGUI()) bar->clearTouch();
+      mAnswer = 0;
+      break;
+    default:
+      if (tutorial != TUTORIAL_NONE && mAnswer == 3) {
+        mAnswer = 0;
+        mLocalRno = 0;
+        releaseDecided();
+      }
+      break;
+  }
+}
+
+// ---- the point-out movie ----
+//
+// The movie answers a decision through mAnswer: 1 goes on, 2 cancels.
+
+void uSubPanelCtrlGUI::statePOMPlayWait() {
+  const uPointOutMovie* movie = sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie);
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  auto cancel = [&] {
+    releaseDecided();
+    mIsDecided = false;
+    mLocalRno = 0;
+  };
+  switch (mLocalRno) {
+    case 0:
+      if (movie && !movie->isPlayWait()) {
+        if (bar) bar->clearTouch();
+        return;
+      }
+      if (!scanDecide()) return;
+      mIsDecided = true;
+      if (mButtonDecType == 3)
+        mEventFlag[1] |= EVENT1_POM_3;
+      else if (mButtonDecType == 1)
+        mEventFlag[1] |= EVENT1_POM_1;
+      mLocalRno = 1;
+      break;
+    case 1: {
+      // A movie killed mid-wait never answers.
+      if (!movie) return cancel();
+      const s32 answer = mAnswer;
+      if (answer == 2) {
+        mAnswer = 0;
+        cancel();
+      } else if (answer == 1) {
+        mAnswer = 0;
+        pressDecided();
+        if (mButtonDecType == 3) playSe(7);
+        mLocalRno = 2;
+      }
+      break;
+    }
+    case 2:
+      if (!isPressDone()) return;
+      if (mButtonDecType == 1) {
+        mEventFlag[1] |= EVENT1_POM_1_DONE;
+      } else if (mButtonDecType == 3) {
+        mEventFlag[1] |= EVENT1_POM_3_DONE;
+      } else {
+        // A button left at rest by an earlier state was decided: it is
+        // given back rather than taken.
+        nativeDebugPrintf(KX_DEBUG_ERROR, "%s::statePOMPlayWait() [RNO_DECIDE_BTN]Invalid mButtonDecType.\nmButtonDecType=%d\n",
+                          getDTI()->getName(), mButtonDecType);
+        return cancel();
+      }
+      if (bar) bar->clearTouch();
+      mLocalRno = 3;
+      break;
+    default:
+      releaseDecided();
+      mLocalRno = 0;
+      break;
+  }
+}
+
+// ---- the puzzle box ----
+//
+// The box reads the events of the second word in its input wait.
+
+namespace {
+uPuzzleBox* puzzleBox() { return sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleBox); }
+}  // namespace
+
+void uSubPanelCtrlGUI::statePuzzleBoxInInit() {
+  if (uPuzzleBox* box = puzzleBox()) box->onPanelEnter();
+}
+
+void uSubPanelCtrlGUI::statePuzzleBoxOutInit() {
+  if (uPuzzleBox* box = puzzleBox()) box->onPanelLeave();
+}
+
+void uSubPanelCtrlGUI::statePuzzleBoxWait() {
+  uSubPanelButtonGUI* bar = getButtonGUI();
+  switch (mLocalRno) {
+    case 0: {
+      if (const uPuzzleBox* box = puzzleBox(); box && !box->isInputReady()) {
+        if (bar) bar->clearTouch();
+        return;
+      }
+      if (!scanDecide()) return;
+      pressDecided();
+      const s32 kind = mButtonDecType;
+      playSe(kind == 4 ? 2 : (kind == 13 || kind == 31) ? 1 : 7);
+      mIsDecided = true;
+      mLocalRno = 1;
+      break;
+    }
+    case 1: {
+      if (!isPressDone()) return;
+      mLocalRno = 2;
+      static constexpr struct {
+        s32 kind;
+        u32 event;
+      } kEvents[] = {{3, uPuzzleBox::EVENT_COURT_RECORD}, {4, uPuzzleBox::EVENT_CUT_CLOSE},
+                     {5, uPuzzleBox::EVENT_BACKLOG},      {6, uPuzzleBox::EVENT_BACKLOG},
+                     {13, uPuzzleBox::EVENT_CHECK},       {31, uPuzzleBox::EVENT_CONSULT},
+                     {32, uPuzzleBox::EVENT_CUT},         {7, uPuzzleBox::EVENT_MENU}};
+      for (const auto& e : kEvents)
+        if (e.kind == mButtonDecType) mEventFlag[1] |= e.event;
+      if (mButtonDecType == 7) setState(24);
+      if (bar) bar->clearTouch();
+      break;
+    }
+    default:
+      mLocalRno = 0;
+      break;
+  }
 }

@@ -4,6 +4,8 @@
 // routines run while it is entered (IN), waited in (WAIT) and left (OUT).
 // Scripts ask for states by number and read back the one-frame event bits.
 // It draws nothing itself; the ten panels it creates do.
+#include <initializer_list>
+
 #include "engine/core/KxMath.h"
 #include "engine/framework/cUnitRef.h"
 #include "game/court/uPageNoGUI.h"
@@ -38,6 +40,25 @@ class uSubPanelCtrlGUI : public uAppGUI {
   enum : u32 { EVENT1_BACK = 0x2, EVENT1_TOUCH_PAD_UP = 0x8, EVENT1_KOKORO_IN = 0x10, EVENT1_KOKORO_OUT = 0x20 };
   // Bits of mEventFlag[0] that the emotion scope's touch states raise.
   enum : u32 { EVENT_KOKORO_DECIDE = 0x4000000, EVENT_KOKORO_DRAG = 0x80000000 };
+  // The first pad's held buttons 10-13 in states 41 and 42.
+  enum : u32 { EVENT_KOKORO_PAD_10 = 0x8000000, EVENT_KOKORO_PAD_11 = 0x40000000, EVENT_KOKORO_PAD_12 = 0x10000000,
+               EVENT_KOKORO_PAD_13 = 0x20000000 };
+  // Bits of mEventFlag[1] of spirit vision and the point-out movie.
+  enum : u32 {
+    EVENT1_SPIRIT_CFILE = 0x40,
+    EVENT1_SPIRIT_22 = 0x80,
+    EVENT1_SPIRIT_21 = 0x100,
+    EVENT1_SPIRIT_MENU = 0x200,
+    EVENT1_SPIRIT_CFILE_DONE = 0x400,
+    EVENT1_SPIRIT_22_DONE = 0x800,
+    EVENT1_SPIRIT_21_DONE = 0x1000,
+    EVENT1_SPIRIT_SELECT_BACK = 0x2000,
+    EVENT1_SPIRIT_31 = 0x8000000,
+    EVENT1_POM_1 = 0x4000,
+    EVENT1_POM_3 = 0x8000,
+    EVENT1_POM_1_DONE = 0x10000,
+    EVENT1_POM_3_DONE = 0x20000,
+  };
 
   enum : s32 {
     STATE_NONE = 0,
@@ -156,6 +177,33 @@ class uSubPanelCtrlGUI : public uAppGUI {
   void stateSpiritPageInInit();
   void stateSpiritPageOutInit();
   void stateSaveWait();
+  // ---- the emotion scope's other states 22, 36-38, 40 ----
+  void stateKokoroViewInInit();
+  void stateKokoroViewOutInit();
+  void stateKokoroSelectInInit();
+  void stateKokoroSelectOutInit();
+  void stateKokoroSelectWait();
+  void stateKokoroPanelWait();
+  void stateKokoroPanelOnlyWait();
+  void stateKokoroInputBackInInit();
+  void stateKokoroInputBackOutInit();
+  // ---- spirit vision 45-49 ----
+  // Dims the buttons the spirit-vision tutorial keeps away (flag false) or
+  // gives them back (true).
+  void spiritDim(bool flag);
+  void stateSpiritInInit();
+  void stateSpiritOutInit();
+  void stateSpiritWait();
+  void stateSpiritSelectInInit();
+  void stateSpiritSelectOutInit();
+  void stateSpiritSelectIn();
+  void stateSpiritSelectWait();
+  // ---- the point-out movie 52 ----
+  void statePOMPlayWait();
+  // ---- the puzzle box 53-55 ----
+  void statePuzzleBoxInInit();
+  void statePuzzleBoxOutInit();
+  void statePuzzleBoxWait();
 
   uSubPanelPageClearGUI* getPageClearGUI() const { return mpPageClearGUI.get(); }
   uSubPanelButtonGUI* getButtonGUI() const { return mpButtonGUI.get(); }
@@ -266,6 +314,8 @@ class uSubPanelCtrlGUI : public uAppGUI {
   // Item 5's rule that keeps the court-record and menu buttons away.
   bool isCourtButtonSuppressed() const;
   void playSe(s32 no) const;
+  // The command buttons of the kinds greyed out and refusing decisions, or back.
+  void setDisabled(std::initializer_list<s32> kinds, bool on);
   template <class T>
   T* createPanel(cUnitRef<T>& ref, u32 line, bool owned);
 

@@ -16,6 +16,9 @@ sAppResource::sAppResource() : sResource(1u << 20) {
 }
 
 sAppResource::~sAppResource() {
+  // The loader threads stop before this part goes: they call the manager's
+  // virtual functions.
+  shutdown();
   releaseArchiveLists();
   rArchive::setKeyCallback(mPreviousKeyCallback);
   nativeMutexTerm(&mKeyMutex);

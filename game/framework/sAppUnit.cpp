@@ -344,9 +344,9 @@ bool sAppUnit::isSpiritTutorialBlink() {
 bool sAppUnit::isSpiritVisionStartWaitBusy() {
   const uSpiritVision* vision = slotUnit<uSpiritVision>(SLOT_SpiritVision);
   if (!vision || !vision->isStartWait()) return false;
-  if (vision->mTutorialNo != -1) return vision->isTutorialExecute() && vision->mRunState != 2;
+  if (vision->mTutorialNo != -1) return vision->isTutorialExecute() && vision->mPlayState != 2;
   if (vision->mFinished) return false;
-  return vision->isExecute() && vision->mRunState != 2;
+  return vision->isExecute() && vision->mPlayState != 2;
 }
 
 void sAppUnit::addSpiritAssertionBacklog() {
@@ -426,9 +426,9 @@ void sAppUnit::updateDrawGroup(u32 systemWord) {
   if (systemWord & sysBit(2)) {
     setDrawGroup(GROUP_EXCEPT_MOVIE, false);
     const uPointOutMovie* movie = slotUnit<uPointOutMovie>(SLOT_PointOutMovie);
-    if (!movie || movie->mDone) setDrawGroup(GROUP_MENTAL_GAUGE, false);
+    if (!movie || movie->mFinished) setDrawGroup(GROUP_MENTAL_GAUGE, false);
   }
-  if (uGadgetGUI* gadget = slotUnit<uGadgetGUI>(SLOT_GadgetGUI)) gadget->syncCharacter();
+  if (uGadgetGUI* gadget = slotUnit<uGadgetGUI>(SLOT_GadgetGUI)) gadget->update();
   if (uCharacter* character = mId4Character.get()) {
     character->refreshGadgetFace();
     character->shiftEventTable();

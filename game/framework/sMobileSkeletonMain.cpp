@@ -91,7 +91,7 @@ sMobileSkeletonMain::sMobileSkeletonMain() : sMain(2) {
   mpAppCloud->setup();
   mpShader = created(new sShader(1), "the shader system");
   mpUnit = created(new sAppUnit, "the unit system");
-  mpCollision = created(new sCollision(1, nullptr), "the collision system");
+  mpCollision = created(new sCollision(), "the collision system");
   mpZone = created(new sZone, "the zone system");
   mpKeyboard = created(new sKeyboard, "the keyboard system");
   mpMouse = created(new sMouse, "the mouse system");

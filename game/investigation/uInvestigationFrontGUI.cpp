@@ -78,7 +78,7 @@ void uInvestigationFrontGUI::setup() {
 
 s32 uInvestigationFrontGUI::mode() const { return mpController ? mpController->mMode : Inv::MODE_NONE; }
 
-bool uInvestigationFrontGUI::isHistoryOpen() const { return mpController && mpController->mCameraHistoryIndex >= 0; }
+bool uInvestigationFrontGUI::isHistoryOpen() const { return mpController && mpController->mViewHistoryDepth >= 0; }
 
 u32 uInvestigationFrontGUI::getFlowId() const { return getFlow() ? getFlow()->mId : 0; }
 

@@ -1,9 +1,11 @@
 #include "game/investigation/uInvestigationGUI.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxDebugReport.h"
+#include "engine/collision/rCollision.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/cAppParamInvestigation.h"
@@ -21,13 +23,14 @@
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
 
-KX_DEFINE_DTI(uInvestigationGUI, uAppGUI, 0);
+KX_DEFINE_DTI(uInvestigationGUI, uAppUnit, 0);
+KX_DEFINE_DTI(uInvestigationGUI::cHit, KxObject, 0);
 
 namespace {
 
 constexpr s32 kFingerSeKind = 15, kFingerSeKindExtra = 19, kFingerKindExtra = 3, kFingerKindStrict = 10;
 
-bool isPoint(s32 index) { return index >= 0 && u32(index) < uInvestigationGUI::POINT_NUM; }
+bool isPoint(s32 index) { return index >= 0 && u32(index) < uInvestigationGUI::HIT_NUM; }
 
 const uAppLayout* sceneLayout() {
   const sScenario* s = sScenario::get();
@@ -72,28 +75,28 @@ void uInvestigationGUI::setup() {
   mPointOutTable.load();
   mEvidenceTable.load();
   mTargetTable.load();
-  uAppGUI::setup();
+  uAppUnit::setup();
 }
 
 void uInvestigationGUI::setCollision(cResource* const* collision) {
   mpCollisionRef = collision;
   uScrollCollisionSbc* unit = mpCollision.get();
   if (!unit) return;
-  if (collision && *collision)
-    unit->setCollision(*collision, COLLISION_PART_NUM);
-  else
-    unit->releaseCollision();
-}
-
-void uInvestigationGUI::registerProperties(KxPropertyList* list) {
-  list->addField<KX_PROP_S32>("mLayoutType", this, &mLayoutType);
-  list->addField<KX_PROP_S32>("mMode", this, &mMode);
-  list->addField<KX_PROP_S32>("mCurrentEntry", this, &mCurrentEntry);
-  uAppGUI::registerProperties(list);
+  cResource* resource = collision ? *collision : nullptr;
+  if (!resource) {
+    unit->releaseSbc();
+    mIsHitReapply = 0;
+    return;
+  }
+  rCollision* mesh = kxCast<rCollision>(resource);
+  if (unit->getResource() == mesh) return;
+  unit->setResource(mesh);
+  // Not yet: the hit states of the current view applied to the new parts.
+  mIsHitReapply = 0;
 }
 
 void uInvestigationGUI::move() {
-  uAppGUI::move();
+  uAppUnit::move();
   replaceCursors();
   if ((mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT) && mIsCursorGliding) {
     if (uInvestigationPointGUI* cursor = glidingCursor()) {
@@ -102,7 +105,10 @@ void uInvestigationGUI::move() {
         cursor->setPositionX(mCursorGoal[0]);
         cursor->setPositionY(mCursorGoal[1]);
         mIsCursorGliding = 0;
-        // Not yet: the dust the evidence GUI asks for at the goal.
+        if (mMode == MODE_FINGERPRINT && mIsDustAtGoal) {
+          mIsDustAtGoal = 0;
+          if (!mIsDecided) endMode();
+        }
       } else {
         cursor->setPositionX(cursor->getPositionX() + dx * 0.5f);
         cursor->setPositionY(cursor->getPositionY() + dy * 0.5f);
@@ -236,7 +242,7 @@ void uInvestigationGUI::updateCursorLook() {
 }
 
 bool uInvestigationGUI::isForwardAvailable() const {
-  if (mLayoutType == 2) return (mMode != MODE_EXAMINE || mCameraHistoryIndex < 0) && mCameraListNum > 1;
+  if (mLayoutType == 2) return (mMode != MODE_EXAMINE || mViewHistoryDepth < 0) && mViewNum > 1;
   if (mLayoutType == 1 && mIsMotionView) {
     const uAppLayout* layout = sceneLayout();
     const uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr;
@@ -246,7 +252,7 @@ bool uInvestigationGUI::isForwardAvailable() const {
 }
 
 bool uInvestigationGUI::isBackAvailable() const {
-  if (mLayoutType == 2) return (mMode != MODE_EXAMINE || mCameraHistoryIndex < 0) && mCameraListNum > 1;
+  if (mLayoutType == 2) return (mMode != MODE_EXAMINE || mViewHistoryDepth < 0) && mViewNum > 1;
   if (mLayoutType == 1 && mIsMotionView) {
     const uAppLayout* layout = sceneLayout();
     const uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr;
@@ -315,7 +321,7 @@ bool uInvestigationGUI::isTouchOnCursor() const {
 }
 
 void uInvestigationGUI::endFrontInput() {
-  if (mMode == MODE_EVIDENCE || (mMode == MODE_EXAMINE && mCameraHistoryIndex >= 0)) return;
+  if (mMode == MODE_EVIDENCE || (mMode == MODE_EXAMINE && mViewHistoryDepth >= 0)) return;
   if (uInvestigationFrontGUI* front = mpFrontGUI.get()) front->reset();
 }
 
@@ -365,6 +371,7 @@ void uInvestigationGUI::stateStart() {
     if (main) main->show();
     mCursorGoal[0] = getCursorX();
     mCursorGoal[1] = getCursorY();
+    updateCursorLook();
   } else if (mMode == MODE_EXAMINE) {
     // The cursor opens first; the caption comes a pass later.
     if (cursor && !cursor->isShown()) {
@@ -373,14 +380,16 @@ void uInvestigationGUI::stateStart() {
       return;
     }
     if (main && !main->isShown()) main->show();
+    updateCursorLook();
   }
   // The continue flag also carries the examination's continuation label,
   // which the leave clears; here it only keeps the start pending.
   if (mContinue && mMode != MODE_FINGERPRINT) mIsStartPending = 1;
 }
 
-// Waits for the scene's layout. Not yet: the evidence scene's mirror model
-// and zoom; the examination's angles are those the save kept.
+// Waits for the scene's layout (and in the examination for its load). Not
+// yet: the evidence scene's mirror model and zoom; the examination's angles
+// are those the save kept.
 void uInvestigationGUI::stateRestore() {
   const uAppLayout* layout = sceneLayout();
   if (!layout) return;
@@ -389,12 +398,11 @@ void uInvestigationGUI::stateRestore() {
     if (uFreeCamera* camera = mEvidenceCamera.get(); camera && cameras) cameras->setCamera(camera);
     if (const uInvestigationPointGUI* evidenceCursor = mpEvidenceCursor.get()) {
       const f32 x = evidenceCursor->getPositionX(), y = evidenceCursor->getPositionY();
-      if (uInvestigationPointGUI* cursor = mpCursor.get()) {
-        cursor->setPositionX(x);
-        cursor->setPositionY(y);
-      }
+      glideCursorTo(x, y, false);
     }
   } else if (mMode == MODE_EXAMINE) {
+    const sScenario* s = sScenario::get();
+    if (const uScene* scene = s ? s->getScene() : nullptr; scene && !scene->isLoadEnd()) return;
     uAppMotionCamera* camera = layout->getAppCamera();
     if (camera && mIsCameraAngleSaved) camera->setRotateTarget(mCameraAngle[0], mCameraAngle[1], 1.0f);
   }
@@ -429,7 +437,7 @@ void uInvestigationGUI::kill() {
   end(mEvidenceCamera);
   mpCollisionRef = nullptr;
   releaseCheckGUI();
-  uAppGUI::kill();
+  uAppUnit::kill();
 }
 
 // ---- the examination ----
@@ -442,43 +450,43 @@ void uInvestigationGUI::startExamine(s32 kind, s32 defaultLabel) {
   mStarted = 1;
   mIsStartPending = 1;
   mMissNo = defaultLabel;
-  for (ExaminePoint& p : mPoint) p = ExaminePoint{};
-  for (CameraStep& step : mCameraHistory) step = CameraStep{};
-  mCameraHistoryIndex = -1;
+  for (cHit& p : mHit) p.clear();
+  for (CameraStep& step : mViewHistory) step = CameraStep{};
+  mViewHistoryDepth = -1;
   mContinue = 0;
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
 }
 
 void uInvestigationGUI::setExaminePoint(s32 index, s32 label, s32 laterLabel, s32 flagType, s32 flagNo) {
   if (!isPoint(index)) return;
-  ExaminePoint& p = mPoint[index];
-  p.label = u8(label);
-  p.laterLabel = u8(laterLabel);
-  p.flagType = s16(flagType);
-  p.flagNo = s16(flagNo);
+  cHit& p = mHit[index];
+  p.mNo = u8(label);
+  p.mNoChecked = u8(laterLabel);
+  p.mFlagType = s16(flagType);
+  p.mFlagNo = s16(flagNo);
 }
 
 void uInvestigationGUI::setPointMarker(s32 index) {
-  if (isPoint(index)) mPoint[index].marker = 1;
+  if (isPoint(index)) mHit[index].mMarker = 1;
 }
 
 // Not yet: the enable of the collision mesh part of the same index.
 void uInvestigationGUI::setPointEnable(s32 index, bool on) {
-  if (isPoint(index)) mPoint[index].enable = on;
+  if (isPoint(index)) mHit[index].mState = on;
 }
 
-const uInvestigationGUI::ExaminePoint* uInvestigationGUI::getExaminePoint(s32 index) const {
-  return isPoint(index) ? &mPoint[index] : nullptr;
+const uInvestigationGUI::cHit* uInvestigationGUI::getExaminePoint(s32 index) const {
+  return isPoint(index) ? &mHit[index] : nullptr;
 }
 
 s32 uInvestigationGUI::getExamineLabel() {
   if (!isPoint(mCurrentEntry)) return mMissNo;
-  const ExaminePoint& p = mPoint[mCurrentEntry];
+  const cHit& p = mHit[mCurrentEntry];
   sAppFlag* flags = sAppFlag::get();
-  const bool hasFlag = p.flagType >= 0 && p.flagNo >= 0;
-  if (hasFlag && flags && flags->isFlag(u32(p.flagType), u32(p.flagNo))) return p.laterLabel;
-  if (hasFlag && flags && !mContinue) flags->onFlag(u32(p.flagType), u32(p.flagNo));
-  return p.label;
+  const bool hasFlag = p.mFlagType >= 0 && p.mFlagNo >= 0;
+  if (hasFlag && flags && flags->isFlag(u32(p.mFlagType), u32(p.mFlagNo))) return p.mNoChecked;
+  if (hasFlag && flags && !mContinue) flags->onFlag(u32(p.mFlagType), u32(p.mFlagNo));
+  return p.mNo;
 }
 
 bool uInvestigationGUI::addCheckFlag(s32 type, s32 no) {
@@ -508,19 +516,19 @@ bool uInvestigationGUI::isRegionFlag() const {
 // ---- the camera ----
 
 void uInvestigationGUI::clearCameraList() {
-  mCameraListPos = mCameraListNum = 0;
-  for (CameraStep& step : mCameraHistory) step = CameraStep{};
-  mCameraHistoryIndex = -1;
+  mViewIndex = mViewNum = 0;
+  for (CameraStep& step : mViewHistory) step = CameraStep{};
+  mViewHistoryDepth = -1;
 }
 
 bool uInvestigationGUI::addCameraCut(s32 cut) {
   // Scripts append cuts one command at a time; the list holds what it can.
-  if (mCameraListNum >= CAMERA_LIST_NUM) {
+  if (mViewNum >= CAMERA_LIST_NUM) {
     nativeDebugPrintf(KX_DEBUG_ERROR, "uInvestigationGUI::addCameraCut() the camera list is full (%u cuts)\n",
                       CAMERA_LIST_NUM);
     return false;
   }
-  mCameraList[mCameraListNum++] = cut;
+  mView[mViewNum++] = cut;
   return true;
 }
 
@@ -528,15 +536,15 @@ void uInvestigationGUI::setCameraCut(s32 cut, bool atEnd) {
   mCameraCut = cut;
   mCameraAtEnd = atEnd;
   mCameraBackwards = false;
-  for (CameraStep& step : mCameraHistory) step = CameraStep{};
-  mCameraHistoryIndex = -1;
+  for (CameraStep& step : mViewHistory) step = CameraStep{};
+  mViewHistoryDepth = -1;
 }
 
 void uInvestigationGUI::nextCameraCut(s32 cut) {
   setCameraCut(cut, true);
-  if (mCameraListNum == 0) return;
-  mCameraListPos = (mCameraListPos + 1) % mCameraListNum;
-  mCameraCut = mCameraList[mCameraListPos];
+  if (mViewNum == 0) return;
+  mViewIndex = (mViewIndex + 1) % mViewNum;
+  mCameraCut = mView[mViewIndex];
   mCameraAtEnd = false;
 }
 
@@ -559,20 +567,32 @@ void uInvestigationGUI::moveCamera(s32 from, s32 to, s32 history, bool fromEnd) 
   if (mCameraCut != fromCut) return;
   bool wentBack = false;
   if (history < 0)
-    for (s32 i = mCameraHistoryIndex; i >= 0; --i)
-      if (mCameraHistory[i].cut == toCut) {
-        mCameraHistoryIndex = i - 1;
+    for (s32 i = mViewHistoryDepth; i >= 0; --i)
+      if (mViewHistory[i].cut == toCut) {
+        mViewHistoryDepth = i - 1;
         wentBack = true;
         break;
       }
-  if (!wentBack && mCameraHistoryIndex + 1 < s32(CAMERA_HISTORY_NUM))
-    mCameraHistory[++mCameraHistoryIndex] = CameraStep{fromCut, history};
+  if (!wentBack && mViewHistoryDepth + 1 < s32(VIEW_HISTORY_NUM))
+    mViewHistory[++mViewHistoryDepth] = CameraStep{fromCut, history};
   startCameraMove(toCut, fromEnd || mCameraKeep, false);
 }
 
+// The view the camera's cut belongs to; one past the views when it is none
+// of them.
+void uInvestigationGUI::syncViewIndex() {
+  if (mMode != MODE_EXAMINE) return;
+  mViewIndex = mViewNum;
+  for (u32 i = 0; i < mViewNum; ++i)
+    if (mView[i] == mCameraCut) {
+      mViewIndex = i;
+      break;
+    }
+}
+
 void uInvestigationGUI::returnCamera() {
-  if (mMode != MODE_EXAMINE || mCameraHistoryIndex < 0) return;
-  const CameraStep step = mCameraHistory[mCameraHistoryIndex--];
+  if (mMode != MODE_EXAMINE || mViewHistoryDepth < 0) return;
+  const CameraStep step = mViewHistory[mViewHistoryDepth--];
   mContinue = 0;
   startCameraMove(step.cut, false, true);
 }
@@ -647,6 +667,8 @@ void uInvestigationGUI::resumeMode() {
       if (uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr) camera->resetView();
     }
     mHitIndex = -1;
+    updateCursorLook();
+    if (mViewHistoryDepth < 0) syncViewIndex();
   } else if (mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) {
     if (front) front->open();
     if (cursor) cursor->open();
@@ -697,8 +719,10 @@ void uInvestigationGUI::endMode() {
     if (!cursor || !cursor->isShown()) return;
     const bool wasDecided = mIsDecided;
     if (mMode != MODE_FINGERPRINT) cursor->decide();
+    // The dusting clicks only once its prints are all found.
+    const bool click = mMode == MODE_FINGERPRINT ? isFingerAllRevealed() : !mIsSilent;
     sAppSound* sound = sAppSound::get();
-    if (sound && mMode != MODE_FINGERPRINT && !wasDecided && !mIsSilent) sound->playSe(0, 1);
+    if (sound && !wasDecided && click) sound->playSe(0, 1);
   }
   if (mMode != MODE_NONE) mIsDecided = 1;
   if (mMode == MODE_EVIDENCE && mIsPresent) presentEvidence();
@@ -756,7 +780,7 @@ void uInvestigationGUI::startFingerprint(s32 kind) {
   const sScenario* s = sScenario::get();
   sAppUnit* units = sAppUnit::get();
   if ((!s || !s->mIsRestore) && units && units->isExistEventcutGUI()) units->getEventcutGUI()->hideCut(0);
-  for (ExaminePoint& p : mPoint) p = ExaminePoint{};
+  for (cHit& p : mHit) p.clear();
   if (kind >= 0) {
     cAppParamHolder<APP_PARAM_INV_EVI> table;
     table.load();
@@ -841,6 +865,8 @@ enum : u32 {
   OFS_CAMERA_RATE = 160, OFS_MOTION_FRAME = 164, OFS_MOTION_NO = 168, OFS_MOTION_PLAY = 169, OFS_ZOOM = 172,
 };
 static_assert(OFS_CAMERA_RATE + 4 == OFS_MOTION_FRAME && OFS_ZOOM + 4 == OFS_SAVED_CURSOR);
+static_assert(OFS_ROTATION_END == OFS_ROTATION_START + 16 && OFS_CAMERA_RATE == OFS_ROTATION_END + 16 &&
+              OFS_MOTION_FRAME + 4 == OFS_MOTION_NO);
 
 void putVector(cSaveBlock& out, u32 at, const f32* v, u32 n) {
   for (u32 i = 0; i < n; ++i) out.putF32(at + i * 4, v[i]);
@@ -848,9 +874,9 @@ void putVector(cSaveBlock& out, u32 at, const f32* v, u32 n) {
 void getVector(const cSaveBlockView& in, u32 at, f32* v, u32 n) {
   for (u32 i = 0; i < n; ++i) v[i] = in.getF32(at + i * 4);
 }
-static_assert(OFS_HIT + uInvestigationGUI::POINT_NUM * HIT_SIZE == OFS_CLEAR_FLAG);
+static_assert(OFS_HIT + uInvestigationGUI::HIT_NUM * HIT_SIZE == OFS_CLEAR_FLAG);
 static_assert(OFS_CLEAR_FLAG + uInvestigationGUI::CLEAR_FLAG_NUM * 4 == uInvestigationGUI::SAVE_SIZE);
-static_assert(OFS_VIEW_HISTORY + uInvestigationGUI::CAMERA_HISTORY_NUM * 4 == OFS_HIT);
+static_assert(OFS_VIEW_HISTORY + uInvestigationGUI::VIEW_HISTORY_NUM * 4 == OFS_HIT);
 
 struct ScreenSize {
   s32 w, h;
@@ -878,17 +904,31 @@ u32 storedViewNum(const cSaveBlockView& in) {
   return n;
 }
 
+// The floats of [at, at + 4n) are numbers: they become cursor, camera and
+// model positions.
+bool isFiniteRange(const cSaveBlockView& in, u32 at, u32 n) {
+  for (u32 i = 0; i < n; ++i)
+    if (!std::isfinite(in.getF32(at + i * 4))) return false;
+  return true;
+}
+
 }  // namespace
 
 bool uInvestigationGUI::checkState(const cSaveBlockView& in) {
   if (in.room() < SAVE_SIZE) return false;
   const u8 modes = in.getU8(OFS_MODE);
   if (!isStoredMode(modes & 0xF) || !isStoredMode(modes >> 4)) return false;
+  if (!isFiniteRange(in, OFS_SAVED_CURSOR, 2)) return false;
+  if ((modes & 0xF) == MODE_EVIDENCE)
+    return isFiniteRange(in, OFS_TARGET, 2) && isFiniteRange(in, OFS_CAMERA_START, 3) &&
+           isFiniteRange(in, OFS_CAMERA_END, 3) && isFiniteRange(in, OFS_ROTATION_START, 4 + 4 + 1 + 1) &&
+           isFiniteRange(in, OFS_ZOOM, 1);
   if ((modes & 0xF) != MODE_EXAMINE && (modes & 0xF) != MODE_POINT_OUT && (modes & 0xF) != MODE_POINT_OUT_PICTURE)
     return true;
+  if (!isFiniteRange(in, OFS_TARGET, 2) || !isFiniteRange(in, OFS_ANGLE, 2)) return false;
   // The examination's indices pick views and history steps.
   const s8 depth = s8(in.getU8(OFS_VIEW_DEPTH));
-  if (depth < -1 || depth >= s8(CAMERA_HISTORY_NUM)) return false;
+  if (depth < -1 || depth >= s8(VIEW_HISTORY_NUM)) return false;
   return in.getU8(OFS_VIEW_INDEX) <= storedViewNum(in);
 }
 
@@ -924,15 +964,17 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
       out.putU8(OFS_MISS, u8(mMissNo));
       out.putU8(OFS_EFFECT_DECIDE, mIsEffectDecide);
       out.putU8(OFS_MOTION_VIEW, mIsMotionView);
-      out.putU8(OFS_VIEW_INDEX, u8(mCameraListPos));
-      const u32 views = std::min(mCameraListNum, VIEW_NUM);
-      for (u32 i = 0; i < views; ++i) out.putU8(OFS_VIEW + i, u8(mCameraList[i]));
+      const u32 views = std::min(mViewNum, VIEW_NUM);
+      // A view past the three the block keeps is saved as none of them, so
+      // that the block is taken back.
+      out.putU8(OFS_VIEW_INDEX, u8(std::min(mViewIndex, views)));
+      for (u32 i = 0; i < views; ++i) out.putU8(OFS_VIEW + i, u8(mView[i]));
       if (views < VIEW_NUM) out.putU8(OFS_VIEW + views, 0xFF);
-      for (u32 i = 0; i < CAMERA_HISTORY_NUM; ++i) {
-        out.putU16(OFS_VIEW_HISTORY + i * 4, u16(s16(mCameraHistory[i].cut)));
-        out.putU16(OFS_VIEW_HISTORY + i * 4 + 2, u16(s16(mCameraHistory[i].value)));
+      for (u32 i = 0; i < VIEW_HISTORY_NUM; ++i) {
+        out.putU16(OFS_VIEW_HISTORY + i * 4, u16(s16(mViewHistory[i].cut)));
+        out.putU16(OFS_VIEW_HISTORY + i * 4 + 2, u16(s16(mViewHistory[i].tag)));
       }
-      out.putU8(OFS_VIEW_DEPTH, u8(s8(mCameraHistoryIndex)));
+      out.putU8(OFS_VIEW_DEPTH, u8(s8(mViewHistoryDepth)));
       storeHits(out);
       for (u32 i = 0; i < mClearFlagNum && i < CLEAR_FLAG_NUM; ++i) {
         out.putU16(OFS_CLEAR_FLAG + i * 4, u16(mClearFlag[i].type));
@@ -1011,27 +1053,39 @@ void uInvestigationGUI::restoreEvidence(const cSaveBlockView& in) {
 }
 
 void uInvestigationGUI::storeHits(cSaveBlock& out) const {
-  for (u32 i = 0; i < POINT_NUM; ++i) {
-    const ExaminePoint& p = mPoint[i];
+  for (u32 i = 0; i < HIT_NUM; ++i) {
+    const cHit& p = mHit[i];
     const u32 at = OFS_HIT + i * HIT_SIZE;
-    out.putU8(at, p.label);
-    out.putU8(at + 1, p.laterLabel);
-    out.putU8(at + 2, p.enable);
-    out.putU16(at + 4, u16(p.flagType));
-    out.putU16(at + 6, u16(p.flagNo));
+    out.putU8(at, p.mNo);
+    out.putU8(at + 1, p.mNoChecked);
+    out.putU8(at + 2, p.mState);
+    out.putU16(at + 4, u16(p.mFlagType));
+    out.putU16(at + 6, u16(p.mFlagNo));
   }
 }
 
 void uInvestigationGUI::restoreHits(const cSaveBlockView& in) {
-  for (u32 i = 0; i < POINT_NUM; ++i) {
-    ExaminePoint& p = mPoint[i];
+  for (u32 i = 0; i < HIT_NUM; ++i) {
+    cHit& p = mHit[i];
     const u32 at = OFS_HIT + i * HIT_SIZE;
-    p.label = in.getU8(at);
-    p.laterLabel = in.getU8(at + 1);
-    p.enable = in.getU8(at + 2);
-    p.flagType = s16(in.getU16(at + 4));
-    p.flagNo = s16(in.getU16(at + 6));
+    p.mNo = in.getU8(at);
+    p.mNoChecked = in.getU8(at + 1);
+    p.mState = in.getU8(at + 2);
+    p.mFlagType = s16(in.getU16(at + 4));
+    p.mFlagNo = s16(in.getU16(at + 6));
   }
+}
+
+// The front GUI comes back as the sub-panel state shows it, and with it the
+// cursor and the caption.
+void uInvestigationGUI::restoreExamineGUIs() {
+  uInvestigationFrontGUI* front = mpFrontGUI.get();
+  if (!front) return;
+  front->resumeFromPanel();
+  if (!front->isShown()) return;
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
+  updateCursorLook();
+  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->show();
 }
 
 bool uInvestigationGUI::restore(const cSaveBlockView& in) {
@@ -1076,13 +1130,13 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
       mMissNo = in.getU8(OFS_MISS);
       mIsEffectDecide = in.getU8(OFS_EFFECT_DECIDE);
       mIsMotionView = in.getU8(OFS_MOTION_VIEW);
-      mCameraListNum = storedViewNum(in);
-      for (u32 i = 0; i < mCameraListNum; ++i) mCameraList[i] = in.getU8(OFS_VIEW + i);
-      mCameraListPos = in.getU8(OFS_VIEW_INDEX);
-      for (u32 i = 0; i < CAMERA_HISTORY_NUM; ++i)
-        mCameraHistory[i] = CameraStep{s16(in.getU16(OFS_VIEW_HISTORY + i * 4)),
+      mViewNum = storedViewNum(in);
+      for (u32 i = 0; i < mViewNum; ++i) mView[i] = in.getU8(OFS_VIEW + i);
+      mViewIndex = in.getU8(OFS_VIEW_INDEX);
+      for (u32 i = 0; i < VIEW_HISTORY_NUM; ++i)
+        mViewHistory[i] = CameraStep{s16(in.getU16(OFS_VIEW_HISTORY + i * 4)),
                                        s16(in.getU16(OFS_VIEW_HISTORY + i * 4 + 2))};
-      mCameraHistoryIndex = s8(in.getU8(OFS_VIEW_DEPTH));
+      mViewHistoryDepth = s8(in.getU8(OFS_VIEW_DEPTH));
       restoreHits(in);
       mClearFlagNum = 0;
       while (mClearFlagNum < CLEAR_FLAG_NUM && s16(in.getU16(OFS_CLEAR_FLAG + mClearFlagNum * 4)) >= 0) {
@@ -1090,6 +1144,8 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
                                               s16(in.getU16(OFS_CLEAR_FLAG + mClearFlagNum * 4 + 2))};
         ++mClearFlagNum;
       }
+      if (mMode != MODE_EXAMINE) return true;
+      restoreExamineGUIs();
       break;
     }
     case MODE_EVIDENCE:

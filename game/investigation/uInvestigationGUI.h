@@ -21,7 +21,7 @@
 #include "engine/framework/cUnitRef.h"
 #include "engine/model/uCamera.h"
 #include "game/framework/cAppParamInvestigation.h"
-#include "game/framework/uAppGUI.h"
+#include "game/framework/uAppUnit.h"
 #include "game/investigation/uInvestigationCheckGUI.h"
 #include "game/investigation/uInvestigationEffectGUI.h"
 #include "game/investigation/uInvestigationEvidenceBgGUI.h"
@@ -36,7 +36,7 @@ class cResource;
 class cSaveBlock;
 class cSaveBlockView;
 
-class uInvestigationGUI : public uAppGUI {
+class uInvestigationGUI : public uAppUnit {
   KX_DECLARE_DTI(uInvestigationGUI)
  public:
   enum : s32 {
@@ -61,39 +61,51 @@ class uInvestigationGUI : public uAppGUI {
   // The layout reference screen that saved positions are given in.
   static constexpr f32 LAYOUT_W = 1066.0f, LAYOUT_H = 640.0f;
 
-  static constexpr u32 POINT_NUM = 64;
+  static constexpr u32 HIT_NUM = 64;
   static constexpr u32 CAMERA_LIST_NUM = 16;
-  static constexpr u32 CAMERA_HISTORY_NUM = 3;
+  static constexpr u32 VIEW_HISTORY_NUM = 3;
   static constexpr u32 CHECK_FLAG_NUM = 16;
   static constexpr u32 FINGER_NUM = 8;
   static constexpr f32 CAMERA_MOVE_FRAMES = 5.0f;
   static constexpr u32 SYS_FLAG_FINGERPRINT = 39;
   static constexpr const char* FINGER_ARCHIVE = "archive\\finger_jpn";
 
-  struct ExaminePoint {
-    u8 label = 0xFF;
-    u8 laterLabel = 0xFF;
-    s16 flagType = -1;
-    s16 flagNo = -1;
-    u8 marker = 0xFF;
-    u8 enable = 0xFF;
+  // One entry of the hit table: the numbers handed to the script on a first
+  // and a later decide, the story flag that marks the spot examined
+  // (negative number: none) and the state (-1 untouched, 0 off, else on).
+  // A number of 0x80 or more marks an empty entry.
+  class cHit : public KxObject {
+    KX_DECLARE_DTI(cHit)
+   public:
+    cHit() { clear(); }
+    cHit(const cHit&) = default;
+    cHit& operator=(const cHit&) = default;
+    // Every byte 0xFF.
+    void clear() { mNo = mNoChecked = mMarker = 0xFF, mFlagType = mFlagNo = -1, mState = -1; }
+
+    u8 mNo;
+    u8 mNoChecked;
+    s16 mFlagType;
+    s16 mFlagNo;
+    s8 mState;
+    // The cursor shows whether the flag is set; the save leaves it out.
+    u8 mMarker;
   };
   struct CameraStep {
     s32 cut = -1;
-    s32 value = -1;
+    s32 tag = -1;
   };
   enum FingerState : s32 { FINGER_NONE = 0, FINGER_TOO_MUCH = 1, FINGER_NOT_ENOUGH = 2, FINGER_REVEALED = 3,
                            FINGER_PROFILE = 4 };
 
   // The parts a listed collision gets until the mesh gives its own count:
   // one for each hit.
-  static constexpr u32 COLLISION_PART_NUM = POINT_NUM;
+  static constexpr u32 COLLISION_PART_NUM = HIT_NUM;
 
   // Creates the mode GUIs and the collision unit on their lines when the
   // unit hub runs.
   uInvestigationGUI();
 
-  void registerProperties(KxPropertyList* list) override;
   // Loads the three tables (once) before the unit's own set-up.
   void setup() override;
   void move() override;
@@ -112,7 +124,7 @@ class uInvestigationGUI : public uAppGUI {
   void setExaminePoint(s32 index, s32 label, s32 laterLabel, s32 flagType, s32 flagNo);
   void setPointMarker(s32 index);
   void setPointEnable(s32 index, bool on);
-  const ExaminePoint* getExaminePoint(s32 index) const;
+  const cHit* getExaminePoint(s32 index) const;
   // The default label without a current point; the later label once the
   // point's flag is set; else the first label, setting the flag unless the
   // examination continues.
@@ -146,7 +158,7 @@ class uInvestigationGUI : public uAppGUI {
   // In the examination, one step of the history back.
   void returnCamera();
   bool isCameraMoveRoutine() const { return mRoutine == ROUTINE_CAMERA_MOVE; }
-  s32 getCameraHistoryIndex() const { return mCameraHistoryIndex; }
+  s32 getCameraHistoryIndex() const { return mViewHistoryDepth; }
 
   // ---- cursors ----
   // The cursor's position in viewport pixels; nothing without a cursor.
@@ -243,6 +255,8 @@ class uInvestigationGUI : public uAppGUI {
   void setEvidenceOverride(f32 x, f32 y, f32 z, f32 value);
   void playEvidenceMotion(s32 motion, bool play, bool reverse, bool atOnce);
   bool isSubRoutineExecute() const { return mSubRoutine; }
+  // The evidence check is a presentation: its decide shouts.
+  void setPresent(bool on) { mIsPresent = on; }
   // Glides the evidence-mode cursor to (x, y), or puts it there at once.
   void glideCursorTo(f32 x, f32 y, bool glide);
 
@@ -312,6 +326,9 @@ class uInvestigationGUI : public uAppGUI {
   // Kept from a restore and written back unchanged.
   u8 mEvidenceKeep = 0xFF;
   u8 mIsCursorGliding = 0;
+  // The evidence GUI's tap in the dusting asks for a dust where the glide
+  // ends.
+  u8 mIsDustAtGoal = 0;
   u8 mIsCameraAngleSaved = 0;
   s32 mAnswerFlagType = 0;
   s32 mAnswerFlagNo = 0;
@@ -353,7 +370,9 @@ class uInvestigationGUI : public uAppGUI {
   s32 mLayoutType = 0;
   s32 mExamineKind = 0;
   s32 mMissNo = -1;
-  ExaminePoint mPoint[POINT_NUM];
+  // The look-around style, 0 push, 1 turn, 2 follow.
+  s32 mCursorMoveType = 2;
+  cHit mHit[HIT_NUM];
   u8 mContinue = 0;
   s32 mContinueLabel = 0;
   struct CheckFlag {
@@ -369,11 +388,13 @@ class uInvestigationGUI : public uAppGUI {
   s32 mMode = 0;
   s32 mCurrentEntry = -1;
 
-  s32 mCameraList[CAMERA_LIST_NUM] = {};
-  u32 mCameraListNum = 0;
-  u32 mCameraListPos = 0;
-  CameraStep mCameraHistory[CAMERA_HISTORY_NUM];
-  s32 mCameraHistoryIndex = -1;
+  // The views: the script's list holds up to 16 cuts, of which the save
+  // keeps the first three.
+  s32 mView[CAMERA_LIST_NUM] = {};
+  u32 mViewNum = 0;
+  u32 mViewIndex = 0;
+  CameraStep mViewHistory[VIEW_HISTORY_NUM];
+  s32 mViewHistoryDepth = -1;
   s32 mCameraCut = -1;  // the cut the camera shows
   bool mCameraAtEnd = false;
   bool mCameraBackwards = false;
@@ -403,6 +424,8 @@ class uInvestigationGUI : public uAppGUI {
   void storeHits(cSaveBlock& out) const;
   void restoreHits(const cSaveBlockView& in);
   void startCameraMove(s32 cut, bool atEnd, bool backwards);
+  void syncViewIndex();
+  void restoreExamineGUIs();
 
   bool runSubRoutine();
   uInvestigationPointGUI* glidingCursor() const;

@@ -112,7 +112,7 @@ void uInvestigationPointGUI::open() {
     return;
   }
   const bool examine = mode() == uInvestigationGUI::MODE_EXAMINE;
-  if (mPlaced && examine && mpController->mCameraHistoryIndex < 0) {
+  if (mPlaced && examine && mpController->mViewHistoryDepth < 0) {
     uAppMotionCamera* camera = kxCast<uAppMotionCamera>(sAppCamera::get() ? sAppCamera::get()->getCurrentCamera() : nullptr);
     if (camera) {
       f32 yaw = 0.0f, pitch = 0.0f;

@@ -36,20 +36,17 @@ MainGUI* gui() {
 }
 
 void cmdItem(Player* p, const cScriptCommand*) {
-  if (MainGUI* g = gui()) g->setItem(arg(p, 0), arg(p, 1), arg(p, 2));
+  if (MainGUI* g = gui()) g->setSlotPicture(arg(p, 0), arg(p, 1), arg(p, 2));
 }
 void cmdItemNext(Player* p, const cScriptCommand*) {
-  if (MainGUI* g = gui()) g->setItem(arg(p, 0), arg(p, 1), MainGUI::SLOT_NEXT);
+  if (MainGUI* g = gui()) g->setSlotPicture(arg(p, 0), arg(p, 1), MainGUI::SLOT_NEXT);
 }
+// 461 keeps the event picture when no slot is filled; 472 takes it away after the slots.
 void cmdClearSlots(Player*, const cScriptCommand*) {
-  if (MainGUI* g = gui()) g->clearSlots();
+  if (MainGUI* g = gui()) g->clearSlots(true);
 }
-void cmdClearSlotsKeepPicture(Player*, const cScriptCommand*) {
-  MainGUI* g = gui();
-  if (!g) return;
-  const s32 picture = g->mPicture;
-  g->clearSlots();
-  g->showEventPicture(picture);
+void cmdClearSlotsAndPicture(Player*, const cScriptCommand*) {
+  if (MainGUI* g = gui()) g->clearSlots(false);
 }
 void cmdValue(Player* p, const cScriptCommand*) {
   if (Combo* c = combo()) c->mShowValue = arg(p, 0);
@@ -95,13 +92,13 @@ void cmdPicture(Player* p, const cScriptCommand*) {
   if (MainGUI* g = gui()) g->showEventPicture(arg(p, 0));
 }
 void cmdHidePicture(Player*, const cScriptCommand*) {
-  if (MainGUI* g = gui()) g->hidePicture();
+  if (MainGUI* g = gui()) g->hideEventPicture();
 }
 void cmdRotateByCount(Player*, const cScriptCommand*) {
   if (Combo* c = combo()) c->playRotateByCount();
 }
 void cmdValueFlow(Player*, const cScriptCommand*) {
-  if (MainGUI* g = gui()) g->playSequence(MainGUI::STATE_CARDS_IN);
+  if (MainGUI* g = gui()) g->playSequence(u32(MainGUI::FLOW_VALUE_SCRIPT));
 }
 void cmdRestWithStageSe(Player* p, const cScriptCommand*) {
   Combo* c = combo();
@@ -155,7 +152,7 @@ void uScriptPlayer::installComboCommands() {
   setRoutine(469, routineCards);
   setHandler(470, cmdPicture);
   setHandler(471, cmdHidePicture);
-  setHandler(472, cmdClearSlotsKeepPicture);
+  setHandler(472, cmdClearSlotsAndPicture);
   setHandler(473, cmdRotateByCount);
   setHandler(474, cmdValueFlow);
   setHandler(475, cmdRestWithStageSe);

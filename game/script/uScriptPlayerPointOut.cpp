@@ -70,14 +70,14 @@ void routinePomSetup(Player* p) {
 }
 void cmdPomExecute(Player* p, const cScriptCommand*) {
   uPointOutMovie* m = needPointOut(p, "POM_EXECUTE");
-  m->mFirstRun = arg(p, 0) == 0;
+  m->mShowGauge = arg(p, 0) == 0;
   m->execute();
   setSystemFlag(kSysFlagPointOut, true);
   p->setExtendRoutine(0);
 }
 void routinePomExecute(Player* p) {
   const uPointOutMovie* m = pointOut();
-  if (m && !m->mDone) return;
+  if (m && !m->mFinished) return;
   setSystemFlag(kSysFlagPointOut, false);
   p->endExtendRoutine();
 }
@@ -88,10 +88,10 @@ void cmdPomEnd(Player*, const cScriptCommand*) {
 void cmdPomRegAnswer(Player* p, const cScriptCommand*) { needPointOut(p, "POM_REG_ANSWER")->registerAnswer(arg(p, 0)); }
 void cmdPomClearAnswer(Player* p, const cScriptCommand*) { needPointOut(p, "POM_CLEAR_ANSWER")->clearAnswer(); }
 void cmdPomIfCorrect(Player* p, const cScriptCommand*) {
-  if (needPointOut(p, "POM_B_CORRECT")->isCorrect()) p->setExtendRoutine(1);
+  if (uPointOutMovie* m = needPointOut(p, "POM_B_CORRECT"); m->isCorrect(m->mHitID)) p->setExtendRoutine(1);
 }
 void cmdPomIfHitId(Player* p, const cScriptCommand*) {
-  if (needPointOut(p, "POM_B_HIT_ID")->mHitId == arg(p, 0)) p->setExtendRoutine(1);
+  if (needPointOut(p, "POM_B_HIT_ID")->mHitID == arg(p, 0)) p->setExtendRoutine(1);
 }
 
 // ---- 570-575: the puzzle box ----

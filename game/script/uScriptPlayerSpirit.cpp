@@ -68,13 +68,13 @@ void routineLoad(Player* p) {
 void cmdPlay(Player* p, const cScriptCommand*) {
   uSpiritVision* v = vision();
   if (!v) return;
-  v->startPlay(arg(p, 0));
+  v->setPlayMode(arg(p, 0));
   p->setExtendRoutine(0);
 }
 // Until the unit has stopped its play (529, 592).
 void routineUntilStopped(Player* p) {
   const uSpiritVision* v = vision();
-  if (!v || v->mStop) p->endExtendRoutine();
+  if (!v || v->mEnded) p->endExtendRoutine();
 }
 void cmdChapter(Player* p, const cScriptCommand*) {
   if (uSpiritVision* v = vision()) v->setSegment(arg(p, 0));
@@ -85,9 +85,9 @@ void cmdEnd(Player*, const cScriptCommand*) {
 }
 
 // ---- the tests of the player's choice ----
-void cmdIfSwitch(Player* p, const cScriptCommand*) {
+void cmdIfDecided(Player* p, const cScriptCommand*) {
   const uSpiritVision* v = vision();
-  enterWaitIf(p, v && v->mPlaySwitch);
+  enterWaitIf(p, v && v->mDecided);
 }
 bool isAssertion(const uSpiritVision* v, s32 no, s32 change) { return v->mAssertion[0] == no && v->mAssertion[1] == change; }
 void cmdIfTouch(Player* p, const cScriptCommand*) {
@@ -99,19 +99,17 @@ void cmdIfHit(Player* p, const cScriptCommand*) {
   const uSpiritVision* v = vision();
   enterWaitIf(p, v && v->mHitId == arg(p, 0) && isAssertion(v, arg(p, 1), arg(p, 2)));
 }
-void cmdIfSense(Player* p, const cScriptCommand*) {
+void cmdIfAnswer(Player* p, const cScriptCommand*) {
   const uSpiritVision* v = vision();
-  enterWaitIf(p, v && v->mSense == arg(p, 0));
+  enterWaitIf(p, v && v->mAnswer == arg(p, 0));
 }
 // The hint holds when the player may consult and has failed twice.
 void cmdIfNoHint(Player* p, const cScriptCommand*) {
-  const sScenario* s = sScenario::get();
-  const bool hint = s && s->mIsConsult && s->isSpiritHintFailed();
-  enterWaitIf(p, vision() && !hint);
+  enterWaitIf(p, vision() && !uSpiritVision::isHintReady());
 }
-void cmdIfPlayValue(Player* p, const cScriptCommand*) {
+void cmdIfMissKind(Player* p, const cScriptCommand*) {
   const uSpiritVision* v = vision();
-  enterWaitIf(p, v && v->mPlayValue == arg(p, 0));
+  enterWaitIf(p, v && v->mMissKind == u32(arg(p, 0)));
 }
 
 // ---- 535-538: the assertions ----
@@ -259,7 +257,7 @@ void uScriptPlayer::installSpiritCommands() {
   setRoutine(529, routineUntilStopped);
   setHandler(530, cmdChapter);
   setHandler(531, cmdEnd);
-  setHandler(532, cmdIfSwitch);
+  setHandler(532, cmdIfDecided);
   setRoutine(532, routineJump<0>);
   setHandler(533, cmdIfTouch);
   setRoutine(533, routineJump<5>);
@@ -272,7 +270,7 @@ void uScriptPlayer::installSpiritCommands() {
   setHandler(538, cmdCommit);
   setHandler(539, enterWait);
   setRoutine(539, routineOracle);
-  setHandler(543, cmdIfSense);
+  setHandler(543, cmdIfAnswer);
   setRoutine(543, routineJump<1>);
   setHandler(545, enterWait);
   setRoutine(545, Player::routineEndAtOnce);
@@ -284,7 +282,7 @@ void uScriptPlayer::installSpiritCommands() {
   setRoutine(549, routineUntilIdle);
   setHandler(550, cmdTutorial);
   setRoutine(550, routineTutorial);
-  setHandler(587, cmdIfPlayValue);
+  setHandler(587, cmdIfMissKind);
   setRoutine(587, routineJump<1>);
   setHandler(592, cmdRestart);
   setRoutine(592, routineUntilStopped);

@@ -136,6 +136,8 @@ class uKokoroScope : public uAppUnit {
   bool mBgmPending = false;
   s32 mBgmStream = -1;
   bool mCancel = false;
+  // The touch pad's decide button may show; the scope's own routines own it.
+  u8 mTouchEnable = 1;
   cKokoroScopePiece* mpSelectPiece = nullptr;  // not owned
   f32 mWaitTimer = 0.0f;
   u32 mRestoreStep = 0;

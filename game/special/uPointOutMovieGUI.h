@@ -65,6 +65,8 @@ class uPointOutMovieGUI : public uAppGUI {
     mControl = CONTROL_NONE;
   }
   bool isTouchOnControl() const;
+  // The screen is touched (the touch buffer, or the pad's page touch held).
+  static bool isTouched();
   void updateIcons();
 
   bool isControl() const { return mRoutine.get() == &uPointOutMovieGUI::moveControl; }
@@ -98,8 +100,6 @@ class uPointOutMovieGUI : public uAppGUI {
   void moveDecide();
   void moveHeld(cGUIInstAnimation* instance);
 
-  // The screen is touched (the touch buffer, or the pad's page touch held).
-  static bool isTouched();
   static bool getTouch(KxPoint* out);
   // A visible instance under the touch, as the GUI viewport takes it.
   bool isTouchOn(cGUIInstance* instance) const;

@@ -4,14 +4,31 @@
 
 #include "engine/core/KxDebugReport.h"
 #include "engine/core/NativeTime.h"
+#include "engine/core/sResource.h"
+#include "engine/effect/rEffect2D.h"
+#include "engine/effect/uEffect2D.h"
 #include "engine/framework/sAppTouch.h"
+#include "engine/framework/sMain.h"
+#include "engine/gui/rGUIMessage.h"
+#include "engine/movie/uMovie.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "game/framework/sAppCamera.h"
+#include "game/framework/sAppFade.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
 #include "game/framework/uAppGUI.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
-#include "engine/effect/uEffect2D.h"
 #include "game/special/nSpirit.h"
+#include "game/special/rMovieHitData.h"
+#include "game/special/uCaptionGUI.h"
 #include "game/special/uMovieSpiritualism.h"
+#include "game/special/uSpiritBGGUI.h"
+#include "game/special/uSpiritMainGUI.h"
+#include "game/special/uSpiritSensesGUI.h"
+#include "game/special/uSpiritVisualCursorGUI.h"
 #include "game/special/uSubPanelAssertionSelectGUI.h"
 
 KX_DEFINE_DTI(uSpiritVision, uAppUnit, 0);
@@ -21,17 +38,66 @@ namespace {
 
 using nSpirit::isKind;
 
-
 // Tutorial steps that wait for the player, and those that run no routine.
 bool isPlayerStep(s32 step) { return step == 2 || step == 4 || step == 7 || step == 14; }
 bool isRoutineless(s32 step) { return step >= 9 && step <= 12; }
 
+constexpr f32 MAIN_COVER_FRAMES = 8.0f, MAIN_UNCOVER_FRAMES = 16.0f, END_COVER_FRAMES = 16.0f;
+constexpr f32 OPEN_FRAMES = 20.0f, SAVE_WAIT_FRAMES = 8.0f;
+constexpr s32 FINISHED_CHAPTER = 5;
+
+void setSysFlag(u32 bit, bool on) {
+  if (sAppFlag* f = sAppFlag::get()) on ? f->onFlag(0, bit) : f->offFlag(0, bit);
+}
+void setRenderMode(bool on) {
+  if (auto* main = kxCast<sMobileSkeletonMain>(sMain::get())) main->setRenderMode(on);
+}
+void playSe(s32 kind, s32 no) {
+  if (sAppSound* sound = sAppSound::get()) sound->playSe(kind, no);
+}
+uSubPanelCtrlGUI* controller() { return sAppUnit::findSlot<uSubPanelCtrlGUI>(sAppUnit::SLOT_SubPanelCtrlGUI); }
+void setPanelState(s32 state) {
+  if (sAppUnit* units = sAppUnit::get()) units->setStateSubPanelCtrlGUI(state);
+}
+bool isPanelStateTaken(const uSubPanelCtrlGUI* ctrl, s32 state) {
+  return ctrl->getState() == state || ctrl->mStateNext == state;
+}
+void acknowledge(uSubPanelCtrlGUI* ctrl) {
+  if (ctrl) ctrl->mAnswer = 1;
+}
+void setSkipButton(bool on) {
+  if (sAppUnit* units = sAppUnit::get()) units->setSkipGUIDisp(on);
+}
+bool isSkipDecided() {
+  sAppUnit* units = sAppUnit::get();
+  return units && units->isSkipDecided();
+}
+// A part on its line; false (the part deleted) when it cannot be added.
+template <class T>
+bool addPart(T* part, u32 line, cUnitRef<T>& ref) {
+  sAppUnit* units = sAppUnit::get();
+  if (!units || !units->addUnit(part, line, 0)) {
+    delete part;
+    return false;
+  }
+  ref = part;
+  return true;
+}
+template <class R>
+void endPart(R& ref) {
+  if (cUnit* u = ref.get()) u->kill();
+  ref = nullptr;
+}
+// The movie runs: started and its player in the playing state.
+bool isMoviePlaying(const uMovieSpiritualism* movie) {
+  const uMovie* m = movie ? movie->getMovie() : nullptr;
+  return movie && movie->isStarted() && m && m->getStatus() == uMovie::STATUS_PLAYING;
+}
+// The movie is over: no routine runs, no player, or it stopped by itself.
+bool isMovieOver(const uMovieSpiritualism* movie) { return !movie || !movie->isExecute() || movie->isEnd(); }
+
 }  // namespace
 
-u32 uSpiritVision::getChapterNum(s32 kind) {
-  const nSpirit::cSpiritKindInfo* info = nSpirit::getKindInfo(kind);
-  return info ? u32(info->mSegmentNum) : 0;
-}
 u32 uSpiritVision::getTotalFrame(s32 kind) { return nSpirit::getFrameCount(kind); }
 
 const char* uSpiritVision::getKindMessageName(s32 kind) {
@@ -39,16 +105,106 @@ const char* uSpiritVision::getKindMessageName(s32 kind) {
   return info ? info->mpMessageName : nullptr;
 }
 
-uSpiritVision::~uSpiritVision() { releaseKindMessage(); }
+uSpiritVision::~uSpiritVision() {
+  showEnd();
+  releaseResources();
+  releaseKindMessage();
+}
+
+uSpiritSensesGUI* uSpiritVision::getSensesGUI() const { return mpSensesGUI.get(); }
+uSpiritMainGUI* uSpiritVision::getMainGUI() const { return mpMainGUI.get(); }
+uSpiritBGGUI* uSpiritVision::getBGGUI() const { return mpBGGUI.get(); }
+uCaptionGUI* uSpiritVision::getCaption() const { return mpCaption.get(); }
+uSpiritVisualCursorGUI* uSpiritVision::getCursor() const { return mpCursor.get(); }
+
+bool uSpiritVision::isEvent(const uSubPanelCtrlGUI* ctrl, u32 event) {
+  return ctrl && event < 64 && (ctrl->mEventFlag[event / 32] >> (event % 32) & 1u) != 0;
+}
+
+// ------------------------------------------------------------ life cycle
 
 void uSpiritVision::setup() {
   uAppUnit::setup();
-  loadKindMessage();
+  mNoTable = getSegmentNum(mKind) == 0;
+  setSegment(mSegment);
+  if (!mNoTable) loadKindMessage();
+  const char* name = getDTI()->getName();
+
+  if (sAppFade* fades = sAppFade::get()) {
+    mpMasterFader[APP_DISP_M] = fades->mpMasterFader[APP_DISP_M].get();
+    mpMasterFader[APP_DISP_S] = fades->mpMasterFader[APP_DISP_S].get();
+  }
+  if (!mpMasterFader[APP_DISP_M].get() || !mpMasterFader[APP_DISP_S].get()) {
+    kill();
+    return;
+  }
+
+  if (!addPart(new uMovieSpiritualism, sAppUnit::LINE_GUI_00, mpMovie)) return;
+  auto* panel = new uSubPanelAssertionSelectGUI(controller());
+  panel->setPriority(PANEL_PRIORITY);
+  if (!addPart(panel, sAppUnit::LINE_GUI_00, mpAssertionPanel)) return;
+  if (!addPart(new uSpiritVisualCursorGUI, sAppUnit::LINE_GUI_01, mpCursor)) {
+    debugReport(&gKxDebugChannel, "%s::setup() Can't created uSpiritVisualCursorGUI unit.\n", name);
+    return;
+  }
+  auto* main = new uSpiritMainGUI;
+  main->setPriority(MAIN_PRIORITY);
+  if (!addPart(main, sAppUnit::LINE_GUI_00, mpMainGUI)) return;
+  main->setShown(false);
+  auto* bg = new uSpiritBGGUI;
+  bg->setPriority(BG_PRIORITY);
+  if (!addPart(bg, sAppUnit::LINE_GUI_01, mpBGGUI)) return;
+  bg->setShown(false);
+  if (!addPart(new uCaptionGUI, sAppUnit::LINE_GUI_01, mpCaption)) return;
+
+  sResource* resources = sResource::get();
+  for (u32 i = 0; i < 2; ++i) {
+    auto* sch = new uScheduler;
+    if (resources) {
+      cResource* r = resources->requestResource(&rScheduler::DTI, TIMELINE_PATH[i], sResource::REQUEST_NOW);
+      sch->setScheduler(kxCast<rScheduler>(r));
+      if (r) r->release();  // the player holds its own reference
+    }
+    sch->setPause(true);
+    sch->mLoop = false;
+    sch->setFrame(0);
+    if (i == 0) sch->mSpeed = 0.0f;
+    sch->cUnit::setShown(false);
+    sAppUnit* units = sAppUnit::get();
+    if (!units || !units->addUnit(sch, sAppUnit::LINE_SCHEDULER, i == 0 ? TIMELINE_GROUPS : 0)) {
+      delete sch;
+      kill();
+      return;
+    }
+    mpTimeline[i] = sch;
+  }
+  if (resources)
+    mpEffect = kxCast<rEffect2D>(resources->requestResource(&rEffect2D::DTI, EFFECT_PATH, sResource::REQUEST_NOW));
+  mRoutine.clear();
+  mRno = 0;
 }
 
 void uSpiritVision::kill() {
+  endPart(mpMovie);
+  killSensesGUI();
+  endPart(mpAssertionPanel);
+  endPart(mpMainGUI);
+  endPart(mpBGGUI);
+  endPart(mpCaption);
+  endPart(mpCursor);
+  for (auto& t : mpTimeline) endPart(t);
+  endPart(mpRepeatEffect);
+  releaseResources();
   releaseKindMessage();
   uAppUnit::kill();
+}
+
+void uSpiritVision::releaseResources() {
+  if (mpHitData) mpHitData->release();
+  mpHitData = nullptr;
+  if (mpEffect) mpEffect->release();
+  mpEffect = nullptr;
+  uAppGUI::releaseMessage(mpCommonMessage);
 }
 
 void uSpiritVision::loadKindMessage() {
@@ -62,9 +218,26 @@ void uSpiritVision::loadKindMessage() {
 
 void uSpiritVision::releaseKindMessage() { uAppGUI::releaseMessage(mpKindMessage); }
 
+void uSpiritVision::killSensesGUI() { endPart(mpSensesGUI); }
+
 void uSpiritVision::move() {
   uAppUnit::move();
   mRoutine.run(this);
+  if (mRepeatTimer > 0.0f) mRepeatTimer -= getDeltaTime();
+  if (uEffect2D* effect = mpRepeatEffect.get(); effect && mRepeatTimer <= 0.0f) {
+    effect->restart();
+    playSe(SE_KIND, 1);
+    mRepeatTimer = REPEAT_FRAMES;
+  }
+}
+
+void uSpiritVision::moveThird() {
+  uAppUnit::moveThird();
+  if (isChapterSkip()) return;
+  if (uSpiritSensesGUI* senses = mpSensesGUI.get()) {
+    const uMovieSpiritualism* movie = mpMovie.get();
+    senses->setFrame(movie ? f32(movie->getFrame()) : mMovieFrame);
+  }
 }
 
 void uSpiritVision::startSpiritVision(s32 kind) {
@@ -89,21 +262,469 @@ void uSpiritVision::endSpiritVision() {
   if (sScenario* scenario = sScenario::get()) scenario->mSceFlag &= ~u32(sScenario::SCE_FLAG_SPIRIT);
 }
 
-void uSpiritVision::startPlay(s32 type) {
+// ------------------------------------------------------------ the screen
+
+void uSpiritVision::coverM(f32 frames) {
+  if (uMasterFader* f = mpMasterFader[APP_DISP_M].get()) f->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, frames);
+}
+void uSpiritVision::uncoverM(f32 frames) {
+  if (uMasterFader* f = mpMasterFader[APP_DISP_M].get()) f->request(f->getColor(), 1.0f, 0.0f, frames);
+}
+bool uSpiritVision::isMasterIdle() const {
+  // Done moving: a cover that has come to rest counts as idle.
+  const uMasterFader* f = mpMasterFader[APP_DISP_M].get();
+  return !f || !f->isRunning();
+}
+
+void uSpiritVision::playTimeline(u32 i, f32 speed) {
+  uScheduler* sch = getTimeline(i);
+  if (!sch) return;
+  sch->setPause(false);
+  sch->setFrame(0);
+  sch->mSpeed = speed;
+  sch->cUnit::setShown(true);
+}
+
+void uSpiritVision::stopTimelines() {
+  if (uScheduler* sch = getTimeline(0)) {
+    sch->setPause(true);
+    sch->cUnit::setShown(false);
+  }
+}
+
+void uSpiritVision::setPanelInput(bool on) {
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->setInputEnable(on);
+}
+
+void uSpiritVision::dimPanelButtons(bool dim) {
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->setButtonDim(dim);
+}
+
+void uSpiritVision::loadHitData() {
+  if (mpHitData) mpHitData->release();
+  mpHitData = nullptr;
+  const nSpirit::cSpiritSegmentInfo* s = nSpirit::getSegmentInfo(mKind, mSegment);
+  sResource* resources = sResource::get();
+  if (!s || !resources) return;  // no resource system: nothing to hit
+  char path[96];
+  std::snprintf(path, sizeof path, "%s%s", rMovieHitData::FOLDER, s->mpHitDataName ? s->mpHitDataName : "");
+  cResource* r = resources->requestResource(&rMovieHitData::DTI, path, sResource::REQUEST_NOW);
+  mpHitData = kxCast<rMovieHitData>(r);
+  if (!mpHitData) {
+    if (r) r->release();
+    // Files are data: a kind's hit data that is not there is a broken bundle.
+    debugReport(&gKxDebugChannel, "%s::subInReady() Can't load MovieHit resource.\npath=%s\n", getDTI()->getName(), path);
+  }
+}
+
+void uSpiritVision::subInReady() {
+  if (uMasterFader* f = mpMasterFader[APP_DISP_M].get()) f->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, 0.0f);
+  if (uSpiritMainGUI* main = mpMainGUI.get()) main->fadeUncover(0.0f);
+  setRenderMode(false);
+  setSysFlag(SHOW_SYS_FLAG, true);
+  mDecided = false;
+  mAnswer = -1;
+  // The second camera of the camera system is not in yet: viewport 0 keeps its camera.
+  playTimeline(0, 0.0f);
+  uAppGUI::releaseMessage(mpCommonMessage);
+  mpCommonMessage = uAppGUI::requestMessage(COMMON_MESSAGE);
+  if (getSegmentNum(mKind) != 0) {
+    mNoTable = false;
+    loadHitData();
+  } else {
+    mNoTable = true;
+    mWatchOnly = 1;
+  }
+  killSensesGUI();
+  auto* senses = new uSpiritSensesGUI;
+  senses->setKind(u32(mKind));
+  const nSpirit::cSpiritSegmentInfo* s = nSpirit::getSegmentInfo(mKind, mSegment);
+  if (!mNoTable && !mPlayOnce && s && s->mpLabelName) senses->setLabel(s->mpLabelName);
+  senses->cUnit::setShown(false);
+  if (!addPart(senses, sAppUnit::LINE_GUI_00, mpSensesGUI) && sAppUnit::get())
+    debugReport(&gKxDebugChannel, "%s::subInReady() mpSensesGUI add error.\n", getDTI()->getName());
+  if (!mNoTable && s)
+    if (uMovieSpiritualism* movie = mpMovie.get()) movie->play(s->mpMovieName);
+  mPause = false;
+  mSkipped = false;
+}
+
+void uSpiritVision::showEnd() {
+  setSysFlag(SHOW_SYS_FLAG, false);
+  setRenderMode(true);
+}
+
+// ------------------------------------------------------------ the plays
+
+void uSpiritVision::setPlayMode(s32 type) {
   mPlayType = type;
   mWatchOnly = type != PLAY_INVESTIGATE;
+  mPlayOnce = type == PLAY_ONCE;
   mTutorialNo = -1;
   mTutorialExecute = false;
-  mStop = 0;
+  mEnded = 0;
   mFinished = 0;
-  mPlaySwitch = 0;
   mStartWait = true;
   mMovieFrame = 0.0f;
   mSkipRequest = SKIP_NONE;
   mSeeking = 0;
-  initChapters();
-  mRunState = RUN_PLAY;
-  mRoutine.set(this, type == PLAY_TUTORIAL ? &uSpiritVision::routineTutorialPlay : &uSpiritVision::routinePlay, 0);
+  if (uSpiritVisualCursorGUI* cursor = mpCursor.get()) cursor->goHome();
+  mPlayState = RUN_PLAY;
+  mRoutine.set(this, type == PLAY_ONCE ? &uSpiritVision::movePlayOnceStart : &uSpiritVision::moveStart, 0);
+}
+
+bool uSpiritVision::updateStart() {
+  switch (mRno) {
+    case 0:
+      if (uMasterFader* f = mpMasterFader[APP_DISP_M].get()) f->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, 0.0f);
+      mRno = 1;
+      return true;
+    case 1:
+      subInReady();
+      setPanelState(mWatchOnly ? PANEL_NONE : mTutorialNo == 0 ? PANEL_TUTORIAL0 : PANEL_PLAY);
+      mTimer = START_DELAY_FRAMES;
+      if (mNoTable) {
+        if (uSpiritBGGUI* bg = mpBGGUI.get()) bg->setShown(true);
+        playTimeline(0, 1.0f);
+      }
+      mRno = 2;
+      return true;
+    case 2: {
+      const uMovieSpiritualism* movie = mpMovie.get();
+      if (!mNoTable && !isMoviePlaying(movie)) return true;
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f) return true;
+      initChapters();
+      if (!mNoTable)
+        if (sAppSound* sound = sAppSound::get()) sound->playStream(0, STREAM_REQUEST);
+      uncoverM(OPEN_FRAMES);
+      if (uMasterFader* s = mpMasterFader[APP_DISP_S].get()) {
+        if (mWatchOnly)
+          s->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, 0.0f);
+        else if (s->isCover())
+          s->request(s->getColor(), 1.0f, 0.0f, OPEN_FRAMES);
+      }
+      if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) {
+        panel->setPlayLook(SEQ_PLAYING);
+        panel->mRedraw = true;
+        panel->setChapter(-1);
+      }
+      mBusy = false;
+      if (!mPlayOnce)
+        if (uSpiritSensesGUI* senses = mpSensesGUI.get()) senses->cUnit::setShown(true);
+      if (uSpiritMainGUI* main = mpMainGUI.get()) main->setShown(true);
+      return false;
+    }
+    default: return false;
+  }
+}
+
+void uSpiritVision::moveStart() {
+  if (updateStart()) return;
+  mRoutine.set(this, &uSpiritVision::moveResume, 0);
+}
+
+void uSpiritVision::movePlayOnceStart() {
+  if (updateStart()) return;
+  mEnded = 0;
+  mRoutine.set(this, &uSpiritVision::movePlayOnce, 0);
+}
+
+void uSpiritVision::movePlayOnce() {
+  const uMovieSpiritualism* movie = mpMovie.get();
+  if (movie && movie->isExecute() && !movie->isEnd()) return;
+  mEnded = 1;
+  mRoutine.clear();
+}
+
+void uSpiritVision::moveResume() {
+  if (mRno != 0) return;
+  uMovieSpiritualism* movie = mpMovie.get();
+  if (!movie) {
+    mRoutine.clear();
+    mRno = 0;
+    mPlayState = RUN_IDLE;
+    return;
+  }
+  if (!controller()) return;
+  updateChapterMarker();
+  if (!isMasterIdle()) return;
+  if (uCaptionGUI* caption = mpCaption.get()) caption->hide();
+  updateStartWait(f32(movie->getFrame()));
+  setPanelInput(!mStartWait);
+  if (mWatchOnly && isSkippable()) setSkipButton(true);
+  mRoutine.set(this, &uSpiritVision::moveMain, 0);
+}
+
+void uSpiritVision::toPlayRoutine(u32 delay) { mRoutine.set(this, &uSpiritVision::moveMain, delay); }
+
+void uSpiritVision::moveMain() {
+  updateChapterMarker();
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (!ctrl) return;
+  uMovieSpiritualism* movie = mpMovie.get();
+  if (movie) mMovieFrame = f32(movie->getFrame());
+  if (isMovieOver(movie)) {
+    finishMovie();
+    if (mPlayOnce) {
+      coverM(END_COVER_FRAMES);
+      mRoutine.set(this, &uSpiritVision::moveEnd, 1);
+    } else {
+      mRoutine.set(this, mWatchOnly ? &uSpiritVision::moveWatchEnd : &uSpiritVision::moveReplay, 1);
+    }
+    return;
+  }
+  if (mWatchOnly) {
+    if (isSkippable() && isSkipDecided()) {
+      setSkipButton(false);
+      mSkipped = true;
+      finishMovie();
+      coverM(END_COVER_FRAMES);
+      if (uCaptionGUI* caption = mpCaption.get()) caption->hide();
+      if (uSpiritSensesGUI* senses = mpSensesGUI.get()) senses->cUnit::setShown(false);
+      mRoutine.set(this, &uSpiritVision::moveEnd, 1);
+    }
+    return;
+  }
+  updateStartWait(mMovieFrame);
+  const bool open = !mStartWait || mTutorialNo != -1;
+  setPanelInput(open);
+  if (mTutorialNo != 4) dimPanelButtons(!open);
+  if (mStartWait) return;
+  auto detour = [&](void (uSpiritVision::*routine)()) {
+    setMoviePause(true);
+    mRoutine.set(this, routine, 1);
+  };
+  if (isEvent(ctrl, EV_CFILE)) {
+    acknowledge(ctrl);
+    if (mPause) playSe(0, 7);
+    mBusy = true;
+    playStopEffect();
+    detour(&uSpiritVision::moveCourtRecordWait);
+    return;
+  }
+  if (isPlayButtonHit()) {
+    pressPlayButton();
+    return;
+  }
+  if (isEvent(ctrl, EV_SAVE)) {
+    acknowledge(ctrl);
+    mBusy = true;
+    if (mPause) playSe(0, 7);
+    playStopEffect();
+    detour(&uSpiritVision::moveSave);
+    return;
+  }
+  // The pointing and the hint routines are not in yet: their events go
+  // unanswered, so the controller takes its decision back.
+  if (isEvent(ctrl, EV_POINT) || (isHintReady() && isEvent(ctrl, EV_HINT))) return;
+  if (!ctrl->mIsDecided) checkChapterSkip();
+}
+
+void uSpiritVision::moveCourtRecordWait() {
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (ctrl && !isEvent(ctrl, EV_CFILE_DONE)) return;
+  mRoutine.set(this, &uSpiritVision::moveCourtRecord, 1);
+}
+
+void uSpiritVision::moveCourtRecord() {
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (!ctrl) return;
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  switch (mRno) {
+    case 0:
+      if (panel) mPanelSelect = panel->mScrollPos;
+      setPanelState(PANEL_CFILE);
+      if (panel) panel->setQuiet(true);
+      mRno = 1;
+      break;
+    case 1:
+      // The controller leaves the play's state only once this unit is no
+      // longer busy: the taken request is enough.
+      if (isPanelStateTaken(ctrl, PANEL_CFILE)) mBusy = false;
+      if (ctrl->getState() == PANEL_CFILE) mRno = 2;
+      break;
+    case 2:
+      if (ctrl->getState() == PANEL_CFILE) break;
+      mRno = 3;
+      break;
+    default: {
+      if (panel && panel->isBusy()) break;
+      if (panel) panel->setQuiet(false);
+      const s32 state = ctrl->getState();
+      if (state == PANEL_PLAY) {
+        if (!mPausePrev) setMoviePause(false);
+        mRoutine.set(this, &uSpiritVision::moveResume, 1);
+      }
+      // State 48 leads to the sense selection, which is not in yet.
+      break;
+    }
+  }
+}
+
+void uSpiritVision::moveSave() {
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (!ctrl) return;
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  switch (mRno) {
+    case 0:
+      if (panel) panel->setQuiet(true);
+      mTimer = SAVE_WAIT_FRAMES;
+      mRno = 1;
+      break;
+    case 1:
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f) break;
+      if (panel) mPanelSelect = panel->mScrollPos;
+      setPanelState(PANEL_SAVE);
+      mRno = 2;
+      break;
+    case 2:
+      if (isPanelStateTaken(ctrl, PANEL_SAVE)) mBusy = false;
+      if (ctrl->getState() == PANEL_SAVE) mRno = 3;
+      break;
+    case 3:
+      if (ctrl->getState() == PANEL_SAVE) break;
+      mRno = 4;
+      break;
+    default:
+      if (panel && panel->isBusy()) break;
+      if (panel) panel->setQuiet(false);
+      if (!mPausePrev) setMoviePause(false);
+      mRoutine.set(this, &uSpiritVision::moveResume, 1);
+      break;
+  }
+}
+
+void uSpiritVision::moveWatchEnd() {
+  uSpiritMainGUI* main = mpMainGUI.get();
+  const bool busy = main && main->isFadeBusy();
+  switch (mRno) {
+    case 0:
+      if (main) main->fadeCover(mNoTable ? 0.0f : MAIN_COVER_FRAMES);
+      mRno = 1;
+      break;
+    case 1:
+      if (busy) break;
+      if (uCaptionGUI* caption = mpCaption.get()) caption->hide();
+      if (uSpiritSensesGUI* senses = mpSensesGUI.get()) senses->cUnit::setShown(false);
+      if (!mNoTable) {
+        if (uSpiritBGGUI* bg = mpBGGUI.get()) bg->setShown(true);
+        if (main) main->fadeUncover(MAIN_UNCOVER_FRAMES);
+        playTimeline(0, 1.0f);
+      }
+      mRno = 2;
+      break;
+    case 2:
+      if (busy) break;
+      mTimer = WATCH_END_FRAMES;
+      mRno = 3;
+      break;
+    case 3:
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f) break;
+      mRno = 4;
+      break;
+    default:
+      if (busy) break;
+      coverM(END_COVER_FRAMES);
+      mRoutine.set(this, &uSpiritVision::moveEnd, 0);
+      break;
+  }
+}
+
+void uSpiritVision::moveReplay() {
+  uSpiritMainGUI* main = mpMainGUI.get();
+  uMovieSpiritualism* movie = mpMovie.get();
+  if (!movie) {
+    mRoutine.clear();
+    mPlayState = RUN_IDLE;
+    return;
+  }
+  const bool busy = main && main->isFadeBusy();
+  switch (mRno) {
+    case 0:
+      if (main) main->fadeCover(MAIN_COVER_FRAMES);
+      dimPanelButtons(true);
+      mRno = 1;
+      break;
+    case 1:
+      if (busy) break;
+      if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->setChapter(-1);
+      movie->requestStop();
+      mRno = 2;
+      break;
+    case 2:
+      if (movie->isExecute()) break;
+      if (uSpiritSensesGUI* senses = mpSensesGUI.get()) senses->cUnit::setShown(false);
+      if (uSpiritBGGUI* bg = mpBGGUI.get()) bg->setShown(true);
+      if (main) main->fadeUncover(MAIN_UNCOVER_FRAMES);
+      playTimeline(0, 1.0f);
+      mRno = 3;
+      break;
+    case 3:
+      if (busy) break;
+      mTimer = WATCH_END_FRAMES;
+      mRno = 4;
+      break;
+    case 4:
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f) break;
+      if (main) main->fadeCover(MAIN_COVER_FRAMES);
+      mRno = 5;
+      break;
+    case 5: {
+      if (busy) break;
+      if (uSpiritBGGUI* bg = mpBGGUI.get()) bg->setShown(false);
+      if (uScheduler* sch = getTimeline(0)) sch->mSpeed = -1.0f;
+      if (uSpiritSensesGUI* senses = mpSensesGUI.get()) senses->cUnit::setShown(true);
+      const nSpirit::cSpiritSegmentInfo* s = nSpirit::getSegmentInfo(mKind, mSegment);
+      if (s) movie->play(s->mpMovieName);
+      mRno = 6;
+      break;
+    }
+    default:
+      if (!isMoviePlaying(movie)) break;
+      if (main) main->fadeUncover(MAIN_COVER_FRAMES);
+      mStartWait = true;
+      setPanelInput(false);
+      // The tutorial's returns are not in yet: every replay goes back to the play.
+      toPlayRoutine(0);
+      break;
+  }
+}
+
+void uSpiritVision::moveEnd() {
+  switch (mRno) {
+    case 0:
+      if (!isMasterIdle()) break;
+      if (uCaptionGUI* caption = mpCaption.get()) caption->hide();
+      if (uSpiritSensesGUI* senses = mpSensesGUI.get()) senses->cUnit::setShown(false);
+      if (uSpiritBGGUI* bg = mpBGGUI.get()) bg->setShown(false);
+      mRno = 1;
+      break;
+    case 1:
+      if (uMovieSpiritualism* movie = mpMovie.get()) movie->requestStop();
+      killSensesGUI();
+      endPart(mpRepeatEffect);
+      if (uSpiritVisualCursorGUI* cursor = mpCursor.get()) cursor->cUnit::setShown(false);
+      if (uSpiritMainGUI* main = mpMainGUI.get()) main->setShown(false);
+      mRno = 2;
+      break;
+    default: closePlay(); break;
+  }
+}
+
+void uSpiritVision::closePlay() {
+  if (sAppCamera* camera = sAppCamera::get()) camera->setCamera(nullptr);
+  stopTimelines();
+  mStartWait = false;
+  mEnded = 1;
+  mFinished = 1;
+  showEnd();
+  mRoutine.clear();
+  mRno = 0;
+  mPlayState = RUN_IDLE;
 }
 
 void uSpiritVision::setSegment(s32 segment) {
@@ -115,21 +736,147 @@ void uSpiritVision::setSegment(s32 segment) {
     const cAssertionTag::Data& a = s->mpAssertion[i].mData;
     mAssertionMgr.add(a.mAssertNo, s32(a.mChangeNo));
   }
+  mPanelSelect = 0;
 }
+
+u32 uSpiritVision::getSegmentNum(s32 kind) {
+  const nSpirit::cSpiritKindInfo* info = nSpirit::getKindInfo(kind);
+  return info ? u32(info->mSegmentNum) : 0;
+}
+
+bool uSpiritVision::isPlaying() const {
+  if (isChapterSkip() || isWatchEnd() || isReplay() || mRoutine.get() == &uSpiritVision::routineReplay) return true;
+  const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  return panel && panel->isRoutine();
+}
+
+bool uSpiritVision::isOperable() const {
+  if (mPlayState == RUN_REPLAY || mPlayOnce) return false;
+  if (mRoutine.isExecute()) return true;
+  const sScenario* s = sScenario::get();
+  return s && s->isScriptOperable();
+}
+
+bool uSpiritVision::isMoviePaused() {
+  const uSpiritVision* v = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision);
+  return !v || v->mPause;
+}
+
+bool uSpiritVision::isHintReady() {
+  const sScenario* s = sScenario::get();
+  return s && s->mIsConsult && s->isSpiritHintFailed();
+}
+
+bool uSpiritVision::isSkippable() const {
+  const sAppSaveData* save = sAppSaveData::get();
+  if (!save) return false;
+  if (save->getSkipMode() == 2) return true;
+  return mKind >= 0 && mKind < 32 && (save->getSpiritSeenBits() >> u32(mKind) & 1u) != 0;
+}
+
+// ------------------------------------------------------------ the panel
+
+void uSpiritVision::openAssertionPanel() {
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  if (!panel) return;
+  panel->clearAssertion();
+  for (u32 i = 0; i < mAssertionMgr.mAssertionNum; ++i) {
+    char label[cSpiritAssertionMgr::LABEL_SIZE];
+    mAssertionMgr.getLabel(label, i);
+    const s32 index = mpKindMessage ? mpKindMessage->getIndex(label) : -1;
+    panel->addAssertion(index < 0 ? nullptr : mpKindMessage->getMessage(index));
+  }
+  const bool hint = isHintReady();
+  panel->mHintEnable = hint;
+  panel->mHintNow = hint && !mHintShown;
+  panel->mHintDone = mHintUsed;
+  mHintShown = hint;
+  panel->open(mPanelSelect, false);
+}
+
+void uSpiritVision::showPanel() {
+  mPanelShown = true;
+  openAssertionPanel();
+}
+void uSpiritVision::hidePanel() {
+  mPanelShown = false;
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->close();
+}
+void uSpiritVision::hidePanelForSelect() {
+  mPanelShown = false;
+  mSelectShown = true;
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->leave();
+  if (uSpiritVisualCursorGUI* cursor = mpCursor.get()) cursor->startIn();
+}
+void uSpiritVision::showSelect() {
+  mSelectShown = true;
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->reopen();
+}
+void uSpiritVision::hideSelect() {
+  mSelectShown = false;
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->hide();
+  if (uSpiritVisualCursorGUI* cursor = mpCursor.get()) cursor->startOut();
+}
+void uSpiritVision::returnFromSelect() {
+  mSelectShown = false;
+  mPanelShown = true;
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->enter();
+  if (uSpiritVisualCursorGUI* cursor = mpCursor.get()) cursor->startOut();
+}
+
+void uSpiritVision::setMoviePause(bool on) {
+  mPausePrev = mPause;
+  mPause = on;
+  if (uMovieSpiritualism* movie = mpMovie.get()) on ? movie->pause() : movie->resume();
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) {
+    panel->mPause = on;
+    panel->setPlayLook(on ? SEQ_PAUSED : SEQ_PLAYING);
+    panel->mRedraw = true;
+  }
+}
+
+void uSpiritVision::playStopEffect() {
+  if (mPause) return;
+  playTimeline(1, 1.0f);
+  playSe(SE_KIND, 2);
+}
+
+bool uSpiritVision::pressPlayButton() {
+  if (mPause) {
+    playSe(0, 1);
+  } else {
+    const uMovieSpiritualism* movie = mpMovie.get();
+    if (!movie || !movie->isReallyPlaying()) return false;
+  }
+  playStopEffect();
+  setMoviePause(!mPause);
+  return true;
+}
+
+void uSpiritVision::finishMovie() {
+  setSkipButton(false);
+  if (sAppSaveData* save = sAppSaveData::get(); save && mKind >= 0) save->setSpiritSeen(u32(mKind));
+  mStartWait = true;
+  setPanelInput(false);
+  if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->setChapter(FINISHED_CHAPTER);
+}
+
+// ------------------------------------------------------------ tutorials
 
 void uSpiritVision::startReplay(s32 frame) {
   mReplayFrame = frame;
+  subInReady();
   mTutorialExecute = false;
   mWatchOnly = 0;
   mMovieFrame = 0.0f;
-  mRunState = RUN_REPLAY;
+  mPlayState = RUN_REPLAY;
   mRoutine.set(this, &uSpiritVision::routineReplay, 0);
 }
 
 void uSpiritVision::endReplay() { mRoutine.set(this, &uSpiritVision::routineReplayEnd, 0); }
 
 void uSpiritVision::restart() {
-  mStop = 0;
+  mEnded = 0;
   mRoutine.set(this, &uSpiritVision::routineRestart, 0);
 }
 
@@ -145,9 +892,7 @@ void uSpiritVision::startTutorial(s32 step) {
 }
 
 void uSpiritVision::finishPlay() {
-  if (mRoutine.get() == &uSpiritVision::routinePlay || mRoutine.get() == &uSpiritVision::routineTutorialPlay ||
-      mRoutine.get() == &uSpiritVision::routineRestart)
-    endPlay();
+  if (mRoutine.isExecute() && mPlayState == RUN_PLAY) endPlay();
 }
 
 void uSpiritVision::finishTutorial() {
@@ -160,33 +905,22 @@ void uSpiritVision::finishTutorial() {
 bool uSpiritVision::stepMovie() {
   if (const uMovieSpiritualism* movie = mpMovie.get()) {
     mMovieFrame = f32(movie->getFrame());
-    if (mMovieFrame > START_WAIT_FRAME) mStartWait = false;
+    updateStartWait(mMovieFrame);
     return !movie->isEnd();
   }
   mMovieFrame += getDeltaTime();
-  if (mMovieFrame > START_WAIT_FRAME) mStartWait = false;
+  updateStartWait(mMovieFrame);
   return mMovieFrame < f32(getTotalFrame(mKind));
 }
 
+// The pointing's end of a play: the end routine's work at once.
 void uSpiritVision::endPlay() {
-  mStop = 1;
-  mFinished = 1;
-  mStartWait = false;
-  mRunState = RUN_IDLE;
-  mRoutine.clear();
-}
-
-// A watched play ends with its movie; an investigated one when the
-// pointing has judged.
-void uSpiritVision::routinePlay() {
-  if (!stepMovie() && mWatchOnly) {
-    endPlay();
-    return;
-  }
-  if (mpMovie) {
-    updateChapterMarker();
-    checkChapterSkip();
-  }
+  finishMovie();
+  if (uMovieSpiritualism* movie = mpMovie.get()) movie->requestStop();
+  killSensesGUI();
+  if (uSpiritMainGUI* main = mpMainGUI.get()) main->setShown(false);
+  if (uSpiritBGGUI* bg = mpBGGUI.get()) bg->setShown(false);
+  closePlay();
 }
 
 void uSpiritVision::routineTutorialPlay() {
@@ -194,11 +928,10 @@ void uSpiritVision::routineTutorialPlay() {
 }
 
 void uSpiritVision::routineRestart() {
-  mMovieFrame = 0.0f;
   mStartWait = true;
   mFinished = 0;
-  mRunState = RUN_PLAY;
-  mRoutine.set(this, mPlayType == PLAY_TUTORIAL ? &uSpiritVision::routineTutorialPlay : &uSpiritVision::routinePlay, 1);
+  mPlayState = RUN_PLAY;
+  mRoutine.set(this, mPlayType == PLAY_ONCE ? &uSpiritVision::movePlayOnceStart : &uSpiritVision::moveStart, 1);
 }
 
 void uSpiritVision::routineReplay() {
@@ -209,8 +942,9 @@ void uSpiritVision::routineReplay() {
 }
 
 void uSpiritVision::routineReplayEnd() {
+  showEnd();
   mFinished = 1;
-  mRunState = RUN_IDLE;
+  mPlayState = RUN_IDLE;
   mRoutine.clear();
 }
 
@@ -229,17 +963,17 @@ static_assert(kMgrAt + cSpiritAssertionMgr::SAVE_SIZE <= uSpiritVision::SAVE_SIZ
 }  // namespace
 
 void uSpiritVision::saveState(cSaveBlock& out) const {
-  out.putS32(0, mRunState);
+  out.putS32(0, mPlayState);
   out.putS32(4, mKind);
   out.putS32(8, mTutorialNo);
   out.putU8(12, mFinished);
-  out.putU8(13, mStop);
-  out.putU8(14, mPlaySwitch);
+  out.putU8(13, mEnded);
+  out.putU8(14, mDecided ? 1 : 0);
   out.putU8(15, mWatchOnly);
   out.putS32(16, mSegment);
   out.putS32(20, mPlayType);
-  out.putS32(24, mSense);
-  out.putS32(28, mPlayValue);
+  out.putS32(24, mAnswer);
+  out.putS32(28, s32(mMissKind));
   for (u32 i = 0; i < 3; ++i) out.putS32(32 + i * 4, mTouch[i]);
   out.putS32(44, mHitId);
   out.putS32(48, mAssertion[0]);
@@ -248,23 +982,28 @@ void uSpiritVision::saveState(cSaveBlock& out) const {
 }
 
 bool uSpiritVision::checkState(const cSaveBlockView& in) {
+  if (in.room() < SAVE_SIZE) return false;
   const s32 kind = in.getS32(4);
-  return in.room() >= SAVE_SIZE && isKind(kind) && cSpiritAssertionMgr::checkState(in, kMgrAt);
+  // The segment reaches the kind's table when the play starts again; a
+  // kind without a segment table keeps segment 0.
+  const s32 segment = in.getS32(16);
+  const bool segmentOk = segment == 0 || u32(segment) < getSegmentNum(kind);
+  return isKind(kind) && segmentOk && cSpiritAssertionMgr::checkState(in, kMgrAt);
 }
 
 bool uSpiritVision::loadState(const cSaveBlockView& in) {
   if (!checkState(in)) return false;
-  mRunState = in.getS32(0);
+  mPlayState = in.getS32(0);
   mKind = in.getS32(4);
   mTutorialNo = in.getS32(8);
   mFinished = in.getU8(12);
-  mStop = in.getU8(13);
-  mPlaySwitch = in.getU8(14);
+  mEnded = in.getU8(13);
+  mDecided = in.getU8(14) != 0;
   mWatchOnly = in.getU8(15);
   mSegment = in.getS32(16);
   mPlayType = in.getS32(20);
-  mSense = in.getS32(24);
-  mPlayValue = in.getS32(28);
+  mAnswer = in.getS32(24);
+  mMissKind = u32(in.getS32(28));
   for (u32 i = 0; i < 3; ++i) mTouch[i] = in.getS32(32 + i * 4);
   mHitId = in.getS32(44);
   mAssertion[0] = in.getS32(48);
@@ -314,6 +1053,12 @@ bool uSpiritVision::isNextHit() const {
   uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
   const cTouchBuffer* t = touchBegun();
   return panel && t && panel->isNextChapterHit(touchPoint(t));
+}
+
+bool uSpiritVision::isPlayButtonHit() const {
+  const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  const cTouchBuffer* t = touchBegun();
+  return panel && t && panel->isPlayButtonHit(touchPoint(t));
 }
 
 void uSpiritVision::checkChapterSkip() {
@@ -401,5 +1146,5 @@ void uSpiritVision::returnFromSkip() {
     mRoutine.set(this, &uSpiritVision::routineTutorial, 1);
     return;
   }
-  mRoutine.set(this, mPlayType == PLAY_TUTORIAL ? &uSpiritVision::routineTutorialPlay : &uSpiritVision::routinePlay, 1);
+  toPlayRoutine(1);
 }

@@ -1,26 +1,39 @@
 #pragma once
 // Spirit vision: the movie in which the player touches the places where a
 // sense shows and chooses assertions about them. The script starts a play,
-// reads what the player chose (touch, hit id, assertion, sense, play value)
-// and edits the assertions between plays.
-// The chapter skip runs on the movie unit and the assertion select panel
-// that the unit is given (setMovie, setAssertionPanel): the five chapters of
-// the kind's movie, skipped to by the panel's markers and its previous and
-// next buttons, one more skip queued while one settles.
-// Not yet: the unit does not create its movie, panel, main GUI or senses
-// GUIs itself, and the pointing ends a play through finishPlay, a tutorial
-// step that waits for the player through finishTutorial. Without a movie
-// unit a play's frame runs by the unit's own clock.
+// reads what the player chose (touch, hit id, assertion, decision, answer,
+// miss kind) and edits the assertions between plays.
+// At setup the unit makes and owns its movie unit, assertion select panel,
+// pointing cursor, caption, main and background GUIs and two timelines;
+// each play makes its senses GUI. A play runs the start sequence, then the
+// main routine until the movie ends (the watch ending, or the replay of an
+// investigation) or the player leaves for the court record or the save
+// screen and comes back. The chapter skip runs on the movie unit and the
+// panel: five chapters, one more skip queued while one settles.
+// Not yet: the pointing, judging and hint routines; the pointing ends a
+// play through finishPlay, a tutorial step that waits for the player
+// through finishTutorial.
 #include "engine/framework/cUnitRef.h"
+#include "engine/framework/uScheduler.h"
 #include "game/framework/cRoutineCtrl.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/uAppUnit.h"
 #include "game/special/cSpiritAssertionMgr.h"
 #include "game/special/cSpiritChapterMgr.h"
 
+class rEffect2D;
 class rGUIMessage;
+class rMovieHitData;
+class uCaptionGUI;
+class uEffect2D;
+class uMasterFader;
 class uMovieSpiritualism;
+class uSpiritBGGUI;
+class uSpiritMainGUI;
+class uSpiritSensesGUI;
+class uSpiritVisualCursorGUI;
 class uSubPanelAssertionSelectGUI;
+class uSubPanelCtrlGUI;
 
 class uSpiritVision : public uAppUnit {
   KX_DECLARE_DTI(uSpiritVision)
@@ -30,15 +43,31 @@ class uSpiritVision : public uAppUnit {
   static constexpr s32 TUTORIAL_NUM = 16;
   static constexpr f32 START_WAIT_FRAME = 70.0f;
   static constexpr s32 SPECIAL_OBJECT = 10000;  // the third touch value of a special object
-  enum : s32 { PLAY_WATCH = 0, PLAY_INVESTIGATE = 1, PLAY_TUTORIAL = 2 };
+  static constexpr u32 SHOW_SYS_FLAG = 1;
+  enum : s32 { PLAY_WATCH = 0, PLAY_INVESTIGATE = 1, PLAY_ONCE = 2 };
   enum : s32 { RUN_IDLE = 0, RUN_PLAY = 1, RUN_REPLAY = 2 };
+
+  static constexpr f32 START_DELAY_FRAMES = 4.0f;   // after the movie plays
+  static constexpr f32 WATCH_END_FRAMES = 90.0f;    // the background's hold
+  static constexpr f32 REPEAT_FRAMES = 21.0f;
+  static constexpr s32 STREAM_REQUEST = 21;
+  static constexpr u32 PANEL_PRIORITY = 45, MAIN_PRIORITY = 40, BG_PRIORITY = 1;
+  static constexpr u64 TIMELINE_GROUPS = 0x20000;  // PAUSE
+  static constexpr const char* TIMELINE_PATH[2] = {"effect\\ef000\\ef000_001", "effect\\ef000\\ef000_002"};
+  static constexpr const char* EFFECT_PATH = "effect\\ef000\\ef000_000";
+  static constexpr const char* COMMON_MESSAGE = "msg\\spirit_common_jpn";
+  // Sub-panel states and event numbers the play reads.
+  enum : s32 { PANEL_NONE = 0, PANEL_CFILE = 5, PANEL_SAVE = 24, PANEL_PLAY = 45, PANEL_TUTORIAL0 = 46, PANEL_POINTING = 48 };
+  enum : u32 { EV_CFILE = 38, EV_POINT = 39, EV_SAVE = 41, EV_CFILE_DONE = 42, EV_HINT = 59 };
+  enum : u32 { SEQ_PLAYING = 1000045, SEQ_PAUSED = 10009 };
 
   uSpiritVision() = default;
   ~uSpiritVision() override;
 
-  void setup() override;
-  void move() override;
-  void kill() override;
+  void setup() override;      // slot 6
+  void move() override;       // slot 9
+  void moveThird() override;  // slot 10
+  void kill() override;       // slot 16
 
   // The kind's message file ("msg\\" + its message name + "_jpn"), loaded at
   // setup; null for a kind without one or a missing file.
@@ -46,17 +75,74 @@ class uSpiritVision : public uAppUnit {
   static const char* getKindMessageName(s32 kind);
 
   bool isStartWait() const { return mStartWait; }
+  // True without a unit, or while the player has paused the movie.
+  static bool isMoviePaused();
+  // The player may consult and has failed twice.
+  static bool isHintReady();
+  // The skip button may show: the system skip setting 2, or the kind's
+  // movie was seen to its end before.
+  bool isSkippable() const;
+  // The movie's end: the kind's seen bit, the start wait back on.
+  void finishMovie();
+  // Fills the panel with the texts of the assertions (by their labels in
+  // the kind's message file), tells it about the hint and opens it at the
+  // kept selection. Nothing without a panel.
+  void openAssertionPanel();
+  bool mHintShown = false;  // the hint button has been offered
+  bool mHintUsed = false;
+  // Pauses or resumes the movie; the panel's markers take the look.
+  void setMoviePause(bool on);
+  // The press of the play button: a paused movie resumes, a playing one
+  // pauses only once it really plays. False when the press is ignored.
+  bool pressPlayButton();
+  // Whether a sub-panel event of this frame is up (38, 39, 41, 42, 59).
+  static bool isEvent(const uSubPanelCtrlGUI* ctrl, u32 event);
+  // The owned units and resources.
+  uSpiritSensesGUI* getSensesGUI() const;
+  uSpiritMainGUI* getMainGUI() const;
+  uSpiritBGGUI* getBGGUI() const;
+  uCaptionGUI* getCaption() const;
+  uSpiritVisualCursorGUI* getCursor() const;
+  uScheduler* getTimeline(u32 i) const { return i < 2 ? mpTimeline[i].get() : nullptr; }
+  const rMovieHitData* getHitData() const { return mpHitData; }
+  const rGUIMessage* getCommonMessage() const { return mpCommonMessage; }
+  const rEffect2D* getEffect() const { return mpEffect; }
+  bool isMainRoutine() const { return mRoutine.get() == &uSpiritVision::moveMain; }
+  bool isStartRoutine() const { return mRoutine.get() == &uSpiritVision::moveStart; }
+  bool isWatchEnd() const { return mRoutine.get() == &uSpiritVision::moveWatchEnd; }
+  bool isReplay() const { return mRoutine.get() == &uSpiritVision::moveReplay; }
+  bool isEndRoutine() const { return mRoutine.get() == &uSpiritVision::moveEnd; }
+  bool isDetour() const {
+    return mRoutine.get() == &uSpiritVision::moveCourtRecordWait || mRoutine.get() == &uSpiritVision::moveCourtRecord ||
+           mRoutine.get() == &uSpiritVision::moveSave;
+  }
   bool isTutorialExecute() const { return mTutorialExecute && mRoutine.isExecute(); }
   bool isExecute() const { return mRoutine.isExecute(); }
+  // A chapter skip or a replay runs, or the panel still runs a routine:
+  // the sub-panel controller holds its decisions meanwhile.
+  bool isPlaying() const;
+  // The panel and the selection part as the sub-panel states ask them,
+  // passed on to the panel and the cursor.
+  void showPanel();
+  void hidePanel();
+  void hidePanelForSelect();
+  void showSelect();
+  void hideSelect();
+  void returnFromSelect();
+  bool mPanelShown = false;
+  bool mSelectShown = false;
   cSpiritAssertionMgr& getAssertionMgr() { return mAssertionMgr; }
   const cSpiritAssertionMgr& getAssertionMgr() const { return mAssertionMgr; }
 
-  // Type 2 runs the tutorial play, 0 and 1 the normal one; the stop byte
-  // is set when the play has ended.
-  void startPlay(s32 type);
+  // 0 watch, 1 investigate, 2 play once (no senses, no input); mEnded is
+  // set when the play has ended.
+  void setPlayMode(s32 mode);
   // The segment of the kind's table that the next play shows; its
-  // assertions replace the list. Ignored past the kind's count.
+  // assertions replace the list and the panel's selection goes back to the
+  // first. Ignored past the kind's count.
   void setSegment(s32 segment);
+  // The segment count of a kind, 0 outside the table.
+  static u32 getSegmentNum(s32 kind);
   // The movie runs up to `frame` and stays there.
   void startReplay(s32 frame);
   void endReplay();
@@ -73,19 +159,21 @@ class uSpiritVision : public uAppUnit {
   void finishPlay();
   void finishTutorial();
 
-  static u32 getChapterNum(s32 kind);
   // The movie's length in frames.
   static u32 getTotalFrame(s32 kind);
 
   s32 mTutorialNo = -1;
   u8 mFinished = 0;
-  s32 mRunState = RUN_IDLE;
-  bool mStartWait = false;  // from a start until the movie passes frame 70
+  u8 mEnded = 1;  // set when a play ends; command 529 waits on it
+  s32 mPlayState = RUN_IDLE;
+  bool mStartWait = true;  // from a start until the movie reaches frame 70
+  // The start wait after a frame of the movie: over from frame 70 on.
+  void updateStartWait(f32 frame) { mStartWait = mStartWait && frame < START_WAIT_FRAME; }
   bool mTutorialExecute = false;
-  // Whether menus and panel buttons may act while it runs; its own
-  // routines will decide.
-  bool isOperable() const { return mOperable; }
-  bool mOperable = false;
+  // Whether menus and panel buttons may act: never during a positioned
+  // movie or a play-once play, always while a routine runs, else as the
+  // running script player says.
+  bool isOperable() const;
   // Set while a detour to another panel state runs; the sub-panel
   // controller waits on it.
   bool isBusy() const { return mBusy; }
@@ -95,19 +183,24 @@ class uSpiritVision : public uAppUnit {
   s32 mTouch[3] = {-1, -1, -1};
   s32 mHitId = -1;
   s32 mAssertion[2] = {-1, -1};
-  s32 mSense = -1;
-  s32 mPlayValue = 0;
-  u8 mStop = 0;
-  u8 mPlaySwitch = 0;
-  u8 mWatchOnly = 0;  // set by play types 0 and 2, cleared by 1
+  s32 mAnswer = -1;   // the accepted answer (0-3) the last judgement matched, -1 none
+  u32 mMissKind = 0;  // 0 matched, 1 only the sense, 2 only the assertion, 3 neither
+  bool mDecided = false;  // the player confirmed a choice
+  u8 mWatchOnly = 0;       // set by play modes 0 and 2, cleared by 1
+  bool mPlayOnce = false;  // play mode 2
   s32 mPlayType = PLAY_WATCH;
+  u32 mPanelSelect = 0;  // the panel's selection kept over a detour
   s32 mSegment = 0;
+  bool mNoTable = false;  // the kind has no segment table
+  bool mSkipped = false;  // the player skipped the movie
+  f32 mRepeatTimer = 0.0f;
   f32 mMovieFrame = 0.0f;
   s32 mReplayFrame = 0;
 
   // ---- save block ----
   static constexpr u32 SAVE_SIZE = 208;
   void saveState(cSaveBlock& out) const;
+  // Refuses a kind past 6 and a segment past the kind's count.
   static bool checkState(const cSaveBlockView& in);
   // A block that fails the check changes nothing and answers false.
   bool loadState(const cSaveBlockView& in);
@@ -154,11 +247,38 @@ class uSpiritVision : public uAppUnit {
   s64 mSeekClock = 0;  // calendar seconds when the seek was issued
   f32 mTimer = 0.0f;
   bool mPause = false;  // the player paused the movie
+  bool mPausePrev = false;  // mPause before its last change
   cSpiritChapterMgr mChapterMgr;
 
  private:
   friend class cRoutineCtrl<uSpiritVision>;
-  void routinePlay();
+  // The start of a play: busy until the movie plays and the screen opens.
+  bool updateStart();
+  void moveStart();
+  void movePlayOnceStart();
+  void movePlayOnce();
+  void moveResume();
+  void moveMain();
+  void moveCourtRecordWait();
+  void moveCourtRecord();
+  void moveSave();
+  void moveWatchEnd();
+  void moveReplay();
+  void moveEnd();
+  // The last of moveEnd at once: the camera, the flags, the routine.
+  void closePlay();
+  // Where a play returns to after a detour or a replay.
+  void toPlayRoutine(u32 delay);
+  void setPanelInput(bool on);
+  void dimPanelButtons(bool dim);
+  void coverM(f32 frames);
+  void uncoverM(f32 frames);
+  bool isMasterIdle() const;
+  void playTimeline(u32 i, f32 speed);
+  void stopTimelines();
+  void killSensesGUI();
+  void loadHitData();
+  void releaseResources();
   void routineTutorialPlay();
   void routineRestart();
   void routineReplay();
@@ -173,6 +293,14 @@ class uSpiritVision : public uAppUnit {
   // The movie's clock; false once it has reached the end.
   bool stepMovie();
   void endPlay();
+  // A play shows from its start to its end: system flag 1 on and the main
+  // target's multisampling off, both given back at the end and by the
+  // destructor. The play's hit data, senses GUI and movie.
+  void subInReady();
+  void showEnd();
+  // The pause sound of a press, unless the movie is already paused.
+  void playStopEffect();
+  bool isPlayButtonHit() const;
 
   void loadKindMessage();
   void releaseKindMessage();
@@ -181,5 +309,16 @@ class uSpiritVision : public uAppUnit {
   cSpiritAssertionMgr mAssertionMgr;
   cUnitRef<uMovieSpiritualism> mpMovie;
   cUnitRef<uSubPanelAssertionSelectGUI> mpAssertionPanel;
+  cUnitRef<uSpiritSensesGUI> mpSensesGUI;
+  cUnitRef<uMasterFader> mpMasterFader[2];
+  cUnitRef<uSpiritMainGUI> mpMainGUI;
+  cUnitRef<uSpiritBGGUI> mpBGGUI;
+  cUnitRef<uCaptionGUI> mpCaption;
+  cUnitRef<uSpiritVisualCursorGUI> mpCursor;
+  cUnitRef<uScheduler> mpTimeline[2];  // the background and the stop timelines
+  cUnitRef<uEffect2D> mpRepeatEffect;  // nothing fills it yet
+  rMovieHitData* mpHitData = nullptr;
+  rGUIMessage* mpCommonMessage = nullptr;
+  rEffect2D* mpEffect = nullptr;
   rGUIMessage* mpKindMessage = nullptr;
 };

@@ -576,6 +576,7 @@ void Panel::setChapterFire(s32 n) {
 }
 
 s32 Panel::getChapterAt(const KxPoint& point) const {
+  if (!mInputEnable) return -1;
   for (u32 i = 0; i < CHAPTER_NUM; ++i)
     if (isHitInstanceObject(mChapterMarker[i].getMarker(), OBJ_MARKER_TOUCH, point)) return s32(i);
   return -1;
@@ -583,7 +584,7 @@ s32 Panel::getChapterAt(const KxPoint& point) const {
 
 bool Panel::isTriggerHit(cGUIInstAnimation* button, const KxPoint& point) {
   const cTouchBuffer* t = touch();
-  if (!t || t->mTrigger != 1 || !button) return false;
+  if (!mInputEnable || !t || t->mTrigger != 1 || !button) return false;
   return isHitObject(button, point);
 }
 
@@ -602,6 +603,16 @@ bool Panel::isNextChapterHit(const KxPoint& point) {
 bool Panel::isPlayButtonHit(const KxPoint& point) const {
   return const_cast<Panel*>(this)->isTriggerHit(mpPlay, point);
 }
+
+void Panel::setButtonDim(bool dim) {
+  for (cGUIInstAnimation* b : {mpPlay, mpPrev, mpNext})
+    if (b) {
+      b->setColorScale(dim ? kStartWaitColour : KxVector4::ONE);
+      b->setColorControl(0);
+    }
+}
+
+void Panel::setPlayLook(u32 sequence) { play(mpPlay, s32(sequence)); }
 
 void Panel::setPlayPulse(bool on) {
   mPlayPulse = on;

@@ -144,6 +144,13 @@ class uSubPanelAssertionSelectGUI : public uSubPanelBaseGUI {
   bool isNextChapterHit(const KxPoint& point);
   bool isPlayButtonHit(const KxPoint& point) const;
   void setPlayPulse(bool on);
+  // The owner's gate: no button of the panel answers a touch while it is off.
+  void setInputEnable(bool on) { mInputEnable = on; }
+  bool isInputEnable() const { return mInputEnable; }
+  // The chapter and play buttons dimmed (the start wait's colour) or normal.
+  void setButtonDim(bool dim);
+  // The play button's look: sequence 1000045 playing, 10009 paused.
+  void setPlayLook(u32 sequence);
   void setChapterPulse(bool on);
   void setArrowBlink(bool on);
   void setArrowLook(bool on);
@@ -176,6 +183,7 @@ class uSubPanelAssertionSelectGUI : public uSubPanelBaseGUI {
   bool mHintEnable = false, mHintNow = false, mHintDone = false;
   bool mArrowBlink = false, mArrowLook = false;
   bool mQuiet = false;
+  bool mInputEnable = true;
   bool mPlayPulse = false, mChapterPulse = false;
   f32 mHintTimer = 0.0f;
 

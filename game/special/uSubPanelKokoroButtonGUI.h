@@ -71,6 +71,7 @@ class uSubPanelKokoroButtonGUI : public uSubPanelBaseGUI {
   // The scenario's selected emotion, -1 for none.
   static s32 getSelected();
   void setIconEnable(u32 index, bool on);
+  void setButtonDisable(u32 index, bool on) { setIconEnable(index, !on); }
   cIcon* getIcon(u32 index) { return index < ICON_NUM ? &mIcon[index] : nullptr; }
   // Marks emotion `emotion` (-1 none) as the choice; with `mark` its icon
   // shows it. The icon of the choice before goes back to idle.

@@ -42,6 +42,9 @@ class uSubPanelKokoroTouchGUI : public uSubPanelBaseGUI {
   void setOn(bool on) { setFlag(FLAG_ON, on); }
   bool isSecondTouch() const { return mTouchFlags & FLAG_SECOND_TOUCH; }
   bool isMoved() const { return mTouchFlags & FLAG_MOVED; }
+  // A moved touch is no tap: the controller hides the decide button.
+  bool isTouchOff() const { return isMoved(); }
+  void setBlink(bool on) { setEnable(on); }
   const KxVector2& getTouchPos() const { return mTouchPos; }
   // The last frame's drag, Y upwards.
   const KxVector2& getDelta() const { return mDelta; }

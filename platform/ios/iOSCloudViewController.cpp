@@ -191,9 +191,34 @@ iOSCloudViewController::~iOSCloudViewController() {
   mWorker.join();
 }
 
+namespace {
+// Never destroyed: a controller made at exit still reads it.
+struct RootSetting {
+  std::mutex mutex;
+  bool given = false;
+  std::string root;
+};
+RootSetting& rootSettingState() {
+  static RootSetting* s = new RootSetting;
+  return *s;
+}
+}  // namespace
+
 std::string iOSCloudViewController::rootSetting() {
+  {
+    RootSetting& s = rootSettingState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.given) return s.root;
+  }
   const char* env = std::getenv("KX_CLOUD_ROOT");
   return env && *env ? std::string(env) : std::string("apps://CloudDocuments");
+}
+
+void iOSCloudViewController::setRootSetting(const char* root) {
+  RootSetting& s = rootSettingState();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.given = root && root[0];
+  s.root = s.given ? root : "";
 }
 
 std::string iOSCloudViewController::keyForSlot(s32 slot) {

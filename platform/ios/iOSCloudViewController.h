@@ -124,8 +124,13 @@ class iOSCloudViewController {
   iOSCloudViewController(const iOSCloudViewController&) = delete;
   iOSCloudViewController& operator=(const iOSCloudViewController&) = delete;
 
-  // KX_CLOUD_ROOT, else "apps://CloudDocuments".
+  // The root given to setRootSetting, else KX_CLOUD_ROOT, else
+  // "apps://CloudDocuments".
   static std::string rootSetting();
+  // The root a controller made without one takes; null or empty gives it back
+  // to the environment. Tests name their folder here: writing the environment
+  // while other threads may read it is undefined.
+  static void setRootSetting(const char* root);
   static std::string keyForSlot(s32 slot);
   const std::string& getRoot() const { return mRoot; }
 

@@ -23,6 +23,7 @@
 #include "platform/ios/NativeMovie.h"
 #include "platform/ios/iOSGLView.h"
 #include "tests/support/GameThread.h"
+#include "tests/support/KxWaitForLoads.h"
 
 namespace kxtest {
 
@@ -83,19 +84,6 @@ inline void stopGameMain(sMobileSkeletonMain*& main, GameThread*& game) {
   delete game;
   game = nullptr;
   nativeSetManualClock(false);
-}
-
-// Waits, at most twenty seconds, until the resource loader has no queued or
-// running load. A device's frame of 33 ms gives a small load the time that
-// stepped frames run through at once; a loaded machine (the sanitizers, a
-// busy disk) would need more of them, and a test that counts frames would
-// see a load take one frame more.
-inline void waitForLoads() {
-  sResource* resource = sResource::get();
-  for (int i = 0; resource && i < 20000; ++i) {
-    if (resource->getPendingCount() == 0 && !resource->isLoaderBusy()) return;
-    nativeSleep(1);
-  }
 }
 
 inline void runGameFrame(sMobileSkeletonMain* main, GameThread* game, u64 ticks,

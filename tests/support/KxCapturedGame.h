@@ -18,6 +18,7 @@
 
 #include "engine/core/KxMemoryRoot.h"
 #include "engine/core/NativeFileSystem.h"
+#include "engine/core/NativeSystem.h"
 #include "engine/core/NativeTime.h"
 #include "engine/framework/iOSAppProcedure.h"
 #include "engine/framework/sCapture.h"
@@ -95,8 +96,10 @@ struct BundleLaunch {
     if (userRoot && std::snprintf(user, sizeof user, "%s", userRoot) >= int(sizeof user)) return nullptr;
     if ((!userRoot && !mkdtemp(user)) || !mkdtemp(folder)) return nullptr;
     made = true;
-    setenv("KX_USER_ROOT", user, 1);
-    // The native layer read the variable when the test program started.
+    // The last run's end stopped the native layer: it starts again here, not
+    // in the launch below, so the folders set next stay (and nothing writes
+    // the environment while other threads may read it).
+    if (!nativeIsInitialized() && !nativeInit()) return nullptr;
     nativeSetUserRoot(user);
     sCapture::setStartupFolder(folder);
     nativeSetResourceRoot(resourceRoot);

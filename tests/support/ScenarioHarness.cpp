@@ -434,6 +434,18 @@ void ScenarioHarness::touchBegan(f32 x, f32 y) {
   const iOSTouch t{kTouchHash, x, y, 0};
   mpView->touchesBegan(&t, 1);
 }
+void ScenarioHarness::fingersBegan(const std::array<f32, 2>& a, const std::array<f32, 2>& b) {
+  const iOSTouch t[2] = {{kTouchHash, a[0], a[1], 0}, {kTouchHash + 1, b[0], b[1], 0}};
+  mpView->touchesBegan(t, 2);
+}
+void ScenarioHarness::fingersMoved(const std::array<f32, 2>& a, const std::array<f32, 2>& b) {
+  const iOSTouch t[2] = {{kTouchHash, a[0], a[1], 1}, {kTouchHash + 1, b[0], b[1], 1}};
+  mpView->touchesMoved(t, 2);
+}
+void ScenarioHarness::fingersEnded(const std::array<f32, 2>& a, const std::array<f32, 2>& b) {
+  const iOSTouch t[2] = {{kTouchHash, a[0], a[1], 3}, {kTouchHash + 1, b[0], b[1], 3}};
+  mpView->touchesEnded(t, 2);
+}
 void ScenarioHarness::key(u32 code, bool down) { mpView->setKey(code, down); }
 void ScenarioHarness::touchMoved(f32 x, f32 y) {
   const iOSTouch t{kTouchHash, x, y, 1};

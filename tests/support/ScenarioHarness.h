@@ -185,6 +185,10 @@ class ScenarioHarness {
   void touchBegan(f32 x, f32 y);
   void touchMoved(f32 x, f32 y);
   void touchEnded(f32 x, f32 y);
+  // Two fingers at once (a pinch), in view points: each call moves both.
+  void fingersBegan(const std::array<f32, 2>& a, const std::array<f32, 2>& b);
+  void fingersMoved(const std::array<f32, 2>& a, const std::array<f32, 2>& b);
+  void fingersEnded(const std::array<f32, 2>& a, const std::array<f32, 2>& b);
   // A key of the window (by its key code) held down or let go, as the
   // window's host hands it to the view.
   void key(u32 code, bool down);

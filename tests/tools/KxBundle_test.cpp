@@ -862,6 +862,12 @@ TEST(KxModelSample, BadSourcesAreRefusedWithTheirNumber) {
       {"palette 1 1\n", "line 6: a palette joint is listed twice"},
       {"palette 0\npalette 1\n", "line 7: a second palette line"},
       {"palette 0\nmaterial red 1 2 3\nbox 1 0 red 0 0 0 1 1 1\n", "a box's joint is not in the palette"},
+      {"event 0 4 3\nevent 0 0 7\nevent 3 1 10\n", nullptr},
+      {"event 4 1 1\n", "line 6: the event group is 0-3"},
+      {"event 0 x 1\n", "line 6: the event bits are a number"},
+      {"event 0 1 11\n", "line 6: an event lasts 1 frame to the motion's length"},
+      {"event 0 1 0\n", "line 6: an event lasts 1 frame to the motion's length"},
+      {"event 0 1 1 1\n", "line 6: more fields than an event has"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

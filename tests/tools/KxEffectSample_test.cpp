@@ -148,6 +148,11 @@ TEST(EffectSampleBundle, BadLinesAreRefusedWithTheirNumber) {
       {"list a 60\njoint\nribbon 0 t 1 120 8 0\n", "line 3"},      // one point is no ribbon
       {"list a 60\njoint\nribbon 0 t 4 120 0 0\n", "line 3"},      // a ribbon of no width
       {"list a 60\njoint\nline 0 4 120\n", "line 3"},              // no height
+      {"list a 60\njoint\ntexline 0 t a 1 120 0\n", "line 3"},      // one point is no line
+      {"list a 60\njoint\ntexline 0 t 4 120 0\n", "line 3"},        // no animation path
+      {"list a 60\njoint\ntrail 0 t 1 2 4 60 8\n", "line 3"},       // one point is no trail
+      {"list a 60\njoint\ntrail 0 t 8 0 4 60 8\n", "line 3"},       // no interval
+      {"list a 60\njoint\ntrail 0 t 8 2 4 60 0\n", "line 3"},       // no width
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

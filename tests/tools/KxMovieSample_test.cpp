@@ -98,9 +98,14 @@ TEST(KxMovieSamples, TheHitLinesGiveFilesTheResourceReadsBack) {
   ASSERT_TRUE(kxParseHitDataList(KxTestFileRoot::readFile(std::string(KX_DATA_FOLDER) + "/movies.txt"), &samples,
                                  &error))
       << error;
-  ASSERT_EQ(samples.size(), 1u);
+  // The sample movie's, spirit vision's kind 0 and the point-out movie's two channels'.
+  ASSERT_EQ(samples.size(), 4u);
   EXPECT_EQ(samples[0].path, "movie\\hit\\sample");
+  EXPECT_EQ(samples[2].path, "movie\\hit\\pom_ch0");
+  EXPECT_EQ(samples[3].path, "movie\\hit\\pom_ch1");
   ASSERT_EQ(samples[0].regions.size(), 3u);
+  EXPECT_EQ(samples[1].path, "movie\\hit\\sp_00_00") << "spirit vision's kind 0";
+  EXPECT_EQ(samples[1].regions.size(), 2u);
   const std::string file = kxHitDataFile(samples[0]);
   rMovieHitData h;
   KxMemoryStream in(const_cast<char*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);

@@ -60,6 +60,17 @@ std::string KxBundle::getResourceFile(const KxDTI* type, const char* path) const
   return ok ? std::string(file) : std::string();
 }
 
+bool KxBundle::readResource(const KxDTI* type, const char* path, std::string* out) const {
+  KxFile in;
+  out->clear();
+  if (in.open(getResourceFile(type, path).c_str(), KxFile::READ) && in.getSize() > 0 && in.getSize() < 0xffffffffu) {
+    out->resize(size_t(in.getSize()));
+    if (in.read(out->data(), u32(out->size())) != out->size()) out->clear();
+  }
+  if (out->empty()) std::fprintf(stderr, "kx_bundle: %s is not written\n", path);
+  return !out->empty();
+}
+
 bool KxBundle::writeResource(const KxDTI* type, const char* path, const void* bytes, size_t size) {
   const std::string file = getResourceFile(type, path);
   if (file.empty()) {

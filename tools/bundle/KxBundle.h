@@ -42,6 +42,9 @@ class KxBundle {
   // engine's writer makes refers to by class and path. Null when the path is
   // refused; the caller releases it.
   cResource* placeholder(const KxDTI* type, const char* path) const;
+  // The bytes a writer has put in that file; false (with a message naming
+  // the path) when it is missing or empty.
+  bool readResource(const KxDTI* type, const char* path, std::string* out) const;
   // Writes that file (and its folders); false (with a message) on failure.
   bool writeResource(const KxDTI* type, const char* path, const std::string& bytes);
   bool writeResource(const KxDTI* type, const char* path, const void* bytes, size_t size);
@@ -118,8 +121,10 @@ bool writeSampleCourtDemos(KxBundle& bundle);
 // The scenes of data/scenes: layout timelines, camera list info and the
 // archives of layouts and characters (KxSceneSample.h).
 bool writeSampleScenes(KxBundle& bundle);
-// The emotion scope's background timelines (data/kokoro.txt).
+// The emotion scope's background timelines and archives (data/kokoro.txt).
 bool writeSampleKokoroScope(KxBundle& bundle);
+// The timelines and archives of a source in the form of data/kokoro.txt.
+bool writeTimelinesAndArchives(KxBundle& bundle, const char* source);
 // The insight mode's sign, model and background timelines (data/insight.txt).
 bool writeSampleInsight(KxBundle& bundle);
 // The fingerprint files of the sample evidence (data/investigation/fingerprints.txt;
@@ -138,6 +143,19 @@ bool writeSamplePuzzleBox(KxBundle& bundle);
 // The objection combo's archive of its route, stage and rotation timelines
 // (data/combo.txt; KxComboSample.h).
 bool writeSampleObjectionCombo(KxBundle& bundle);
+// Spirit vision's timelines and its archive "archive\spirit_eng" (and
+// "_jpn"; data/spirit_archive.txt), after the writers of their members.
+bool writeSampleSpirit(KxBundle& bundle);
+// The point-out movie's archive "archive\pointoutmovie_eng" (and "_jpn"): its
+// table, the channels' movies and hit data (data/movies.txt) and its screen.
+bool writeSamplePointOutMovie(KxBundle& bundle);
 // The sample figure's skinned collision mesh and a prop's collision object
 // (data/models/figure_collision.txt; KxCollisionSample.h).
 bool writeSampleCollisions(KxBundle& bundle);
+// The sample room's zone layout "zone\sample\room" (data/zone/room.txt).
+bool writeSampleZones(KxBundle& bundle);
+// The sample figure's world geometry files "geo2", "geog" and "geo3"
+// (data/models/figure_geometry.txt; KxGeometrySample.h).
+bool writeSampleGeometries(KxBundle& bundle);
+// The sample courtyard's ground "collision\sample\ground" (data/collision/ground.txt).
+bool writeSampleHeightFields(KxBundle& bundle);

@@ -10,6 +10,8 @@
 #include "engine/effect/generator/cParticleGeneratorPolygon.h"
 #include "engine/effect/generator/cParticleGeneratorPolygonStrip.h"
 #include "engine/effect/generator/cParticleGeneratorPolyline.h"
+#include "engine/effect/generator/cParticleGeneratorTexline.h"
+#include "engine/effect/generator/cParticleGeneratorTrail.h"
 #include "engine/effect/generator/nDrawParam.h"
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffect2DRecord.h"
@@ -419,6 +421,70 @@ bool kxParseEffectSamples(const std::string& text, KxEffectSamples* out, std::st
         const u32 q = params + nLineParam::RIGID_POINTS + 16 * i;
         d.f32at(q, -half + 2.0f * half * f32(i) / f32(points - 1)).f32at(q + 4, y).f32at(q + 8, 0.0f);
       }
+      e.draw = d;
+      list->entries.push_back(std::move(e));
+    } else if (word == "texline") {
+      // A still rigid textured line of n points along the joint's X axis from
+      // -half length to +half length at a height, red to blue along it.
+      if (!list) return src.fail("an entry follows a list line");
+      u32 joint = 0, points = 0;
+      std::string texture, animation;
+      f32 half = 0, y = 0;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) || !readPath(in, &animation) ||
+          !kxReadSourceNumber(in, 2, 255, &points) || !kxReadSourceFloat(in, &half) || !(half > 0) ||
+          !kxReadSourceFloat(in, &y) || !atEnd(in))
+        return src.fail("texline <joint> <texture path> <animation path> <points 2-255> <half length> <height>");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
+      namespace T = nTexlineParam;
+      kxtest::EflEntry e = heldEntry(u8(joint), 3);
+      e.updateMode = 7;  // it stays where it is born
+      kxtest::EflDrawBlock d;
+      d.passMask(1);
+      d.path(nEffectList::DRAW_TEXTURE_PATH[0], texture).path(nEffectList::DRAW_ANIM_PATH, animation);
+      d.u8at(3, 1);  // alpha blending
+      d.u32at(nDrawParam::COLOR_A, 0xff2020ffu).u32at(nDrawParam::COLOR_B, 0xff2020ffu).f32at(nDrawParam::SIZE, 1.0f);
+      d.u32at(T::SECOND_COLOR_A, 0xffff4020u).u32at(T::SECOND_COLOR_B, 0xffff4020u);
+      d.u32at(T::LINE, LINE_RIGID | points << 8 | 1u << 24);  // a linear gradient
+      for (u32 k = 0; k < 3; ++k) d.f32at(T::SHAPE_PARAMS + nLineParam::RIGID_SCALE + 8 * k, 1.0f);
+      d.u32at(T::SHAPE_PARAMS + nLineParam::RIGID_MODE, 6u << 8);  // no facing
+      for (u32 i = 0; i < points; ++i) {
+        const u32 q = T::SHAPE_PARAMS + nLineParam::RIGID_POINTS + 16 * i;
+        d.f32at(q, -half + 2.0f * half * f32(i) / f32(points - 1)).f32at(q + 4, y).f32at(q + 8, 0.0f);
+      }
+      e.draw = d;
+      list->entries.push_back(std::move(e));
+    } else if (word == "trail") {
+      // One white trail that a particle drags along the joint's X axis, born
+      // again at the joint when its life ends, fading toward its tail.
+      if (!list) return src.fail("an entry follows a list line");
+      u32 joint = 0, points = 0, interval = 0, life = 0;
+      std::string texture;
+      f32 speed = 0, width = 0;
+      if (!kxReadSourceNumber(in, 0, 255, &joint) || !readPath(in, &texture) ||
+          !kxReadSourceNumber(in, 2, 255, &points) || !kxReadSourceNumber(in, 1, 255, &interval) ||
+          !kxReadSourceFloat(in, &speed) || !kxReadSourceNumber(in, 1, 0xffff, &life) ||
+          !kxReadSourceFloat(in, &width) || !(width > 0) || !atEnd(in))
+        return src.fail("trail <joint> <texture path> <points 2-255> <interval 1-255> <speed> <life frames> <width>");
+      if (joint >= list->joints.size()) return src.fail("the entry's joint is not one of the list's");
+      namespace T = nTrailParam;
+      kxtest::EflEntry e = heldEntry(u8(joint), 26);
+      // Endless bursts into a pool of one: a new particle when the last one's life ends.
+      e.emitter = kxtest::EflEmitterBlock().capacity(1).baseScale(1, 0).countRange(1, 0).burstLength(1, 0).bursts(0, 0);
+      e.updateMode = 1;
+      kxtest::EflMotionBlock motion;
+      motion.direction(0, 0).f32at(cMotionBlock::SPEED, speed);
+      e.motion = motion;
+      e.life = 1;
+      e.lifeBlock = kxtest::EflLifeBlock().phases(0, life, 0);
+      kxtest::EflDrawBlock d;
+      d.passMask(1);
+      d.path(nEffectList::DRAW_TEXTURE_PATH[0], texture);
+      d.u8at(3, 1);  // alpha blending
+      d.u32at(nDrawParam::COLOR_A, 0xffffffffu).u32at(nDrawParam::COLOR_B, 0xffffffffu).f32at(nDrawParam::SIZE, 1.0f);
+      // Timing on with no hold: the alpha falls over the history's span.
+      d.u16at(T::CAPACITY, u16(points)).u16at(T::TRAIL, u16(T::TIMING << 8)).u16at(T::INTERVAL, u16(interval));
+      d.f32at(T::LENGTH_SCALE, 1.0f).f32at(T::WIDTH, width);
+      d.u32at(T::FADE_OUT, points * interval);
       e.draw = d;
       list->entries.push_back(std::move(e));
     } else if (word == "lensflare") {

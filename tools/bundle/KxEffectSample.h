@@ -32,6 +32,13 @@
 //                                                       a polygon entry of one white quad held at the joint, in
 //                                                       the plane of the axis code, turned by the angle (degrees),
 //                                                       turned toward the camera by the facing type, lit or not
+//   texline    <joint> <texture path> <animation path> <points 2-255> <half length> <height>
+//                                                       a textured-line entry of one still rigid line along
+//                                                       x at the height, red to blue along its length
+//   trail      <joint> <texture path> <points 2-255> <interval 1-255> <speed> <life frames> <width>
+//                                                       a trail entry: one particle flying along x from the joint,
+//                                                       a point left every <interval> frames, born again when its
+//                                                       life ends, white and fading toward its tail
 //   model      <path> <half size> <red> <green> <blue>  a square model of one flat-coloured material of
 //                                                       the effect materials, 2 x <half size> across, facing -Z
 //   modelparticles <joint> <model path> <units|direct> a model entry: a ring of four particles, each showing

@@ -1,12 +1,12 @@
-// The emotion scope's background timelines of the sample bundle
-// (data/kokoro.txt): each drives one effect unit of a listed effect; and
-// the scope's archives, of resources the bundle has written already.
+// The timelines and archives of a mode's source (the emotion scope's
+// data/kokoro.txt, spirit vision's data/spirit_archive.txt): each timeline
+// drives one effect unit of a listed effect; each archive holds resources
+// the bundle has written already.
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/core/KxFile.h"
 #include "engine/core/rArchive.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/gui/rGUI.h"
@@ -17,6 +17,7 @@
 #include "engine/effect/uEffect.h"
 #include "engine/framework/rScheduler.h"
 #include "game/framework/sAppUnit.h"
+#include "game/special/rMovieHitData.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/builders/SdlBuilder.h"
 #include "tools/bundle/KxBundle.h"
@@ -44,6 +45,8 @@ const KxDTI* memberType(const std::string& kind) {
   if (kind == "message") return &rGUIMessage::DTI;
   if (kind == "bank") return &rSoundBank::DTI;
   if (kind == "request") return &rSoundRequest::DTI;
+  if (kind == "hit") return &rMovieHitData::DTI;
+  if (kind == "scheduler") return &rScheduler::DTI;
   return nullptr;
 }
 
@@ -75,18 +78,6 @@ bool parse(const std::string& text, std::vector<Timeline>* out, std::vector<Arch
   return true;
 }
 
-// The written file of a resource; empty when the bundle has none.
-std::string readWritten(const KxBundle& bundle, const Member& m) {
-  std::string bytes;
-  KxFile in;
-  if (in.open(bundle.getResourceFile(m.type, m.path.c_str()).c_str(), KxFile::READ) && in.getSize() > 0 &&
-      in.getSize() < 0xffffffffu) {
-    bytes.resize(size_t(in.getSize()));
-    if (in.read(bytes.data(), u32(bytes.size())) != bytes.size()) bytes.clear();
-  }
-  return bytes;
-}
-
 std::string build(const Timeline& t) {
   using S = rScheduler;
   kxtest::SdlBuilder b;
@@ -99,10 +90,12 @@ std::string build(const Timeline& t) {
 
 }  // namespace
 
-bool writeSampleKokoroScope(KxBundle& bundle) {
+bool writeSampleKokoroScope(KxBundle& bundle) { return writeTimelinesAndArchives(bundle, "kokoro.txt"); }
+
+bool writeTimelinesAndArchives(KxBundle& bundle, const char* source) {
   std::vector<Timeline> timelines;
   std::vector<Archive> archives;
-  if (!bundle.parseSource("kokoro.txt", [&](const std::string& text, std::string* error) {
+  if (!bundle.parseSource(source, [&](const std::string& text, std::string* error) {
         return parse(text, &timelines, &archives, error);
       }))
     return false;
@@ -111,9 +104,9 @@ bool writeSampleKokoroScope(KxBundle& bundle) {
   for (const Archive& a : archives) {
     KxArchiveBuilder archive;
     for (const Member& m : a.members) {
-      const std::string bytes = readWritten(bundle, m);
-      if (bytes.empty()) {
-        std::fprintf(stderr, "kx_bundle: %s is not written, so %s cannot hold it\n", m.path.c_str(), a.path.c_str());
+      std::string bytes;
+      if (!bundle.readResource(m.type, m.path.c_str(), &bytes)) {
+        std::fprintf(stderr, "kx_bundle: so %s cannot hold it\n", a.path.c_str());
         return false;
       }
       archive.add(m.path, m.type->getId(), bytes);

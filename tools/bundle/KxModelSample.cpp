@@ -184,6 +184,10 @@ std::string KxModelSample::buildList() const {
       }
       out.tracks.push_back(track);
     }
+    for (u32 g = 0; g < m.events.size(); ++g) {
+      for (const auto& e : m.events[g]) out.eventGroups[g].push_back(kxtest::LmtEvent{e[0], s32(e[1])});
+      out.events |= !m.events[g].empty();
+    }
     b.motions.push_back(out);
   }
   return bytesOf(b.build());
@@ -284,6 +288,17 @@ bool kxParseModelSample(const std::string& text, KxModelSample* out, std::string
         if (!kxReadSourceFloat(in, &c)) return src.fail("a key has three numbers");
       if (in >> extra) return src.fail("more fields than a key has");
       t.keys.push_back(k);
+      continue;
+    }
+    if (word == "event") {
+      if (out->motions.empty()) return src.fail("an event before a motion");
+      KxModelSample::Motion& m = out->motions.back();
+      u32 group = 0, bits = 0, frames = 0;
+      if (!kxReadSourceNumber(in, 0, 3, &group)) return src.fail("the event group is 0-3");
+      if (!kxReadSourceNumber(in, 0, 0xFFFFFFFFu, &bits)) return src.fail("the event bits are a number");
+      if (!kxReadSourceNumber(in, 1, m.frames, &frames)) return src.fail("an event lasts 1 frame to the motion's length");
+      if (in >> extra) return src.fail("more fields than an event has");
+      m.events[group].push_back({bits, frames});
       continue;
     }
     if (word == "material") {

@@ -11,6 +11,10 @@
 //                                      a new track of the last motion
 //   key <frame> <x> <y> <z>            a key of the last track; rotations in
 //                                      degrees about x, then y, then z
+//   event <group> <bits> <frames>      the next entry of an event group (0-3) of
+//                                      the last motion: the bits (a number) are
+//                                      current for that many frames after the
+//                                      group's entries before it
 //   material <name> <r> <g> <b> [<clips>]
 //                                      a flat colour (0-255) of the model's
 //                                      material file (its path is the model's),
@@ -59,6 +63,8 @@ struct KxModelSample {
     u32 frames = 1;
     s32 loop = -1;
     std::vector<Track> tracks;
+    // Per event group: (bits, frames) in order.
+    std::array<std::vector<std::array<u32, 2>>, 4> events;
   };
   struct Material {
     std::string name;

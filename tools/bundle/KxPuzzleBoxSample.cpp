@@ -2,10 +2,8 @@
 // list (data/models/puzzlebox.txt) and its camera list (data/cameras.txt),
 // written by their own writers first and packed here in the order the
 // loader needs them, in both language variants the game may ask for.
-#include <cstdio>
 #include <string>
 
-#include "engine/core/KxFile.h"
 #include "engine/core/rArchive.h"
 #include "engine/model/rCameraList.h"
 #include "engine/model/rModel.h"
@@ -13,22 +11,6 @@
 #include "engine/render/rMaterial.h"
 #include "tools/builders/KxArchiveBuilder.h"
 #include "tools/bundle/KxBundle.h"
-
-namespace {
-
-bool readWritten(const KxBundle& bundle, const KxDTI* type, const char* path, std::string* out) {
-  KxFile in;
-  out->clear();
-  if (in.open(bundle.getResourceFile(type, path).c_str(), KxFile::READ) && in.getSize() > 0 &&
-      in.getSize() < 0xffffffffu) {
-    out->resize(size_t(in.getSize()));
-    if (in.read(out->data(), u32(out->size())) != out->size()) out->clear();
-  }
-  if (out->empty()) std::fprintf(stderr, "kx_bundle: %s is not written, so the puzzle box cannot hold it\n", path);
-  return !out->empty();
-}
-
-}  // namespace
 
 bool writeSamplePuzzleBox(KxBundle& bundle) {
   struct Member {
@@ -43,7 +25,7 @@ bool writeSamplePuzzleBox(KxBundle& bundle) {
   KxArchiveBuilder archive;
   for (const Member& m : members) {
     std::string bytes;
-    if (!readWritten(bundle, m.type, m.path, &bytes)) return false;
+    if (!bundle.readResource(m.type, m.path, &bytes)) return false;
     archive.add(m.path, m.type->getId(), bytes);
   }
   const std::string bytes = archive.build();

@@ -584,6 +584,7 @@ bool cParticleGenerator::advanceParticles(u32* live) {
 
 u32 cParticleGenerator::stepLives() {
   const bool square = mMode & MODE_LIFE_CURVE;
+  if (const u32 life = getLifeMode(); life == 1 || life == 2) return nParticleLife::stepPhasesPass(this, square);
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     prefetchRecords(p->mpNext);

@@ -144,7 +144,9 @@ class cParticleGenerator : public cParticleManager {
 
   // ---- orientation; every matrix leaves its row 3 zero
   KxVector3 calcFacingAngles(const cParticle* p) const;
-  KxMatrix calcParticleMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, f32 scale) const;
+  KxMatrix calcParticleMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, f32 scale) const {
+    return calcParticleMatrix3(flags, angles, dir, KxVector3(scale, scale, scale));
+  }
   KxMatrix calcParticleMatrix3(u32 flags, const KxVector3& angles, const KxVector3& dir, const KxVector3& scale) const;
   KxMatrix calcModelMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, const KxVector3& scale) const;
 
@@ -174,6 +176,14 @@ class cParticleGenerator : public cParticleManager {
   cParticle* getFreeTail() const { return mpFreeTail; }
   u32 getLiveNum() const;
   u32 getStride() const { return u32(mCountWord >> 48); }
+  // The live list mostly runs in buffer order (freed records go back in the
+  // order they died and come out in that order): the head a few records on
+  // is fetched on that guess, so that the walk does not wait on each next
+  // pointer in turn. A wrong guess costs one fetch; a fetch never faults.
+  static constexpr u32 PREFETCH_AHEAD = 6;
+  void prefetchAhead(const cParticle* p) const {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + PREFETCH_AHEAD * getStride()));
+  }
   u32 getTypeDataSize() const { return u32(mCountWord >> 32) & 0xffff; }
   u32 getLifeRecordSize() const { return u32(mSizeWord & 0xffff); }
   u32 getMotionRecordSize() const { return u32(mSizeWord >> 16) & 0xffff; }
@@ -305,9 +315,22 @@ class cParticleGenerator : public cParticleManager {
   bool beginParticleDraw(cDraw* draw, u32 alpha, bool faded, DrawHead* head, bool bind = true) const;
   // A particle's alpha under the per-particle fade; false when its detail
   // level hides it or the fade takes it out.
-  bool particleAlpha(const DrawHead& head, const cParticle* p, u32* alpha) const;
+  // Inline, as the per-particle fade alone needs the work apart.
+  bool particleAlpha(const DrawHead& head, const cParticle* p, u32* alpha) const {
+    if (isHiddenByLod(p, head.lodMask)) return false;
+    *alpha = head.alpha;
+    return !head.fadePerParticle || viewFadedAlpha(head, p, alpha);
+  }
+  bool viewFadedAlpha(const DrawHead& head, const cParticle* p, u32* alpha) const;
   // The two states' colours blended by the 256-step weight, channel by channel.
-  static u32 blendStateColour(u32 prev, u32 cur, s32 w);
+  static u32 blendStateColour(u32 prev, u32 cur, s32 w) {
+    u32 out = 0;
+    for (u32 b = 0; b < 4; ++b) {
+      const s32 c0 = s32(prev >> 8 * b & 0xff), c1 = s32(cur >> 8 * b & 0xff);
+      out |= u32((c0 + (((c1 - c0) * w) >> 8)) & 0xff) << 8 * b;
+    }
+    return out;
+  }
   // The colour's alpha byte scaled by a draw alpha (256 = as is).
   static u32 withAlpha(u32 colour, u32 alpha) { return (colour & 0xffffff) | (((colour >> 24) * alpha) >> 8) << 24; }
   // A colour at birth scaled by the emission's life value: life modes 1-8,
@@ -374,6 +397,22 @@ class cParticleGenerator : public cParticleManager {
   bool runMotionLaw(u32 mode, cParticle* p, u8* motion);
   bool lawPinned(cParticle* p, cParticlePinned* m, bool placement);
   bool lawFlight(cParticle* p, cParticleFlight* m, u32 form);
+  bool flightStep(cParticle* p, cParticleFlight* m, u32 form);
+  // The flight pass of one form over the live list: the common particle in
+  // four-wide registers, any other through flightStep.
+  template <u32 FORM>
+  u32 moveFlight(u8* motions, u64 size, u32 defaults, bool plainForce);
+  // The flight law's rare steps: the unit's own force hook (the position it
+  // leaves and its flags), the tracks of direction, speed and fall (the fall
+  // they give), and the floor test (the position it leaves and its hit bits).
+  struct FlightStep {
+    KxVector3 next;
+    u32 flags;
+  };
+  [[gnu::noinline]] FlightStep flightHookForce(u32 channel, KxVector3 next, f32 influence);
+  [[gnu::noinline]] f32 flightTracks(cParticle* p, cParticleFlight* m, f32 fall);
+  [[gnu::noinline]] FlightStep flightCollision(cParticle* p, cParticleFlight* m, KxVector3 old, KxVector3 step,
+                                               KxVector3 next);
   bool lawOrbit(cParticle* p, cParticleOrbit* m, bool plain);
   // The law of the shape-bound modes 3-6 (cParticleGeneratorShape.cpp).
   bool lawShape(cParticle* p, u8* record, bool placement);

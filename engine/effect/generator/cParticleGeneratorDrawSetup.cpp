@@ -195,10 +195,7 @@ bool cParticleGenerator::beginParticleDraw(cDraw* draw, u32 alpha, bool faded, D
   return head->alpha != 0;
 }
 
-bool cParticleGenerator::particleAlpha(const DrawHead& head, const cParticle* p, u32* alpha) const {
-  if (isHiddenByLod(p, head.lodMask)) return false;
-  *alpha = head.alpha;
-  if (!head.fadePerParticle) return true;
+bool cParticleGenerator::viewFadedAlpha(const DrawHead& head, const cParticle* p, u32* alpha) const {
   const f32 r = mTimeInterpolationRate;
   const u32 cur = p->current(), prev = p->previous();
   const auto* dir = reinterpret_cast<const cParticleDirRecord*>(getExtraRecord(p));
@@ -208,15 +205,6 @@ bool cParticleGenerator::particleAlpha(const DrawHead& head, const cParticle* p,
   const s32 faded = nParticleHelper::calcViewFade(head.fade, normalised(d), axis, s32(head.alpha), len);
   *alpha = u32(std::max(faded, 0));
   return *alpha != 0;
-}
-
-u32 cParticleGenerator::blendStateColour(u32 prev, u32 cur, s32 w) {
-  u32 out = 0;
-  for (u32 b = 0; b < 4; ++b) {
-    const s32 c0 = s32(prev >> 8 * b & 0xff), c1 = s32(cur >> 8 * b & 0xff);
-    out |= u32((c0 + (((c1 - c0) * w) >> 8)) & 0xff) << 8 * b;
-  }
-  return out;
 }
 
 u32 cParticleGenerator::scaleByLife(u32 colour, u32 mode, f32 value) {

@@ -32,6 +32,9 @@ using nParticleHelper::trackHeader;
 using nParticleHelper::perFrame;
 using nParticleHelper::toFixed;
 
+// A coordinate in 4.12 fixed point; NaN from a corrupt cell gives 0.
+inline s16 fixed412(f32 v) { return v == v ? s16(std::clamp(v * 4096.0f, -32768.0f, 32767.0f)) : s16(0); }
+
 }  // namespace
 
 cLineShapeParams cParticleGeneratorLine::lineParams() const {
@@ -179,7 +182,7 @@ void cParticleGeneratorLine::drawLines(cDraw* draw, u32 alpha, void* work, bool 
   const s32 key = head.key;
   const s32 w = s32(mInterpolationWeight);
   const bool trim = mDrawFlags & (1u << 17);
-  const u16 spriteWord = u16(mDraw.spriteParam() + 0x8000);
+  const s32 sprite = mDraw.spriteParam();
   auto* pts = static_cast<cRibbonPoint*>(work);
 
   for (cParticle* base = mpLiveHead; base; base = base->mpNext) {
@@ -191,32 +194,35 @@ void cParticleGeneratorLine::drawLines(cDraw* draw, u32 alpha, void* work, bool 
     // A strip of fewer than two vertices draws nothing.
     if (m < 2) continue;
     const bool stored = k == 0 && !trim;
-    const u32 last = m - 1;
-    u32 head = 0, tail = 0;
-    if (!nRibbon::headTailColours(p, prev, cur, w, a, &head, &tail)) continue;
-    const u32 mode = p->colourMode();
+    u32 first = 0, second = 0;
+    if (!nRibbon::headTailColours(p, prev, cur, w, a, &first, &second)) continue;
     const u32 mid = stored ? p->colourMid() : nRibbon::scaledMid(p->colourMid(), m, n);
-    const cParticleShaderParam& sp = p->draw.shader;
-    const u16 shader = u16(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * w >> 8));
-    s32 sortKey = key;
-    if (sortKey == s32(cPrim::SORT_KEY_COMPUTE)) sortKey = prim->getSortKey(KxVector3(pts[0].x, pts[0].y, pts[0].z));
+    nRibbon::colourPoints(pts, m, first, second, p->colourMode(), mid, nRibbon::blendShader(p->draw.shader, prev, cur, w));
+    const s32 sortKey = nRibbon::sortKeyAt(prim, key, KxVector3(pts[0].x, pts[0].y, pts[0].z));
     if (sortKey < 0) continue;
-    sortKey = std::min<s32>(sortKey, s32(cPrim::MAX_SORT_KEY));
-    const u8 group = u8((u32(p->mState >> 48) & 0xff) - 128);
-    // Vertex i (32 bytes) lies over points already read, so the run packs in place.
-    u8* out = static_cast<u8*>(work);
-    for (u32 i = 0; i < m; ++i) {
-      const cRibbonPoint q = pts[i];
-      const u32 colour = mode ? nRibbon::mixColour(head, tail, s32(nRibbon::gradient(mode, i, last, mid) * 256.0f)) : head;
-      u8* o = out + 32 * i;
-      std::memset(o, 0, 32);
-      std::memcpy(o, &q.x, 12);
-      std::memcpy(o + 12, &colour, 4);
-      std::memcpy(o + 20, &spriteWord, 2);
-      std::memcpy(o + 22, &shader, 2);
-      o[31] = group;
-    }
-    const u64 state = p->drawWord & ~(0x3ffull << 16);
-    prim->addPacket(work, m * 32, state, 1, sortKey, m, m + 2);
+    // Untextured: every coordinate 0.
+    for (u32 i = 0; i < m; ++i) pts[i].along = pts[i].across = 0.0f;
+    writeLine(prim, pts, m, p->drawWord & ~(0x3ffull << 16), sprite, sortKey, nRibbon::drawGroup(p));
   }
+}
+
+u32 cParticleGeneratorLine::writeLine(cPrim* prim, cRibbonPoint* pts, u32 count, u64 state, s32 spriteBase,
+                                      s32 sortKey, u8 group) {
+  if (!prim || count < 2) return 4;
+  const u16 spriteWord = u16(spriteBase + 0x8000);
+  // Vertex i (32 bytes) lies over points already read, so the run packs in place.
+  u8* out = reinterpret_cast<u8*>(pts);
+  for (u32 i = 0; i < count; ++i) {
+    const cRibbonPoint q = pts[i];
+    const s16 st[2] = {fixed412(q.along), fixed412(q.across)};
+    u8* o = out + 32 * i;
+    std::memset(o, 0, 32);
+    std::memcpy(o, &q.x, 12);
+    std::memcpy(o + 12, &q.colour, 4);
+    std::memcpy(o + 16, st, 4);
+    std::memcpy(o + 20, &spriteWord, 2);
+    std::memcpy(o + 22, &q.shader, 2);
+    o[31] = group;
+  }
+  return prim->addPacket(pts, count * 32, state, 1, sortKey, count, count + 2);
 }

@@ -43,6 +43,10 @@ class cParticleGeneratorLine : public cParticleGenerator {
   bool updateParticles() override;
 
   cLineShapeParams lineParams() const;
+  // The line writer: points (position, colour, shader word, u in `along`, v
+  // in `across`) become one 32-byte vertex each, in place, the coordinates
+  // in 4.12 fixed point. One packet of kind 1; returns the recorder's result.
+  static u32 writeLine(cPrim* prim, cRibbonPoint* pts, u32 count, u64 state, s32 spriteBase, s32 sortKey, u8 group);
 
  protected:
   bool stepLine(cLineParticle* p);

@@ -39,6 +39,23 @@ inline void flip(cParticle* p) {
   std::memcpy(&p->mPos[p->current()], &p->mPos[p->previous()], sizeof(KxVector3));
 }
 
+// Four lanes of a padded vector; the flight pass keeps its vectors in
+// these, lane by lane the same sums and products as the scalar law.
+using Lanes = f32 __attribute__((vector_size(16)));
+
+Lanes loadLanes(const KxVector3& v) {
+  Lanes l;
+  std::memcpy(&l, &v, sizeof l);
+  return l;
+}
+
+// The pad is stored 0, as a vector built whole stores it, whatever the data
+// (an infinite drag or force) made of the fourth lane.
+void storeLanes(KxVector3* to, Lanes l) {
+  l[3] = 0.0f;
+  std::memcpy(static_cast<void*>(to), &l, sizeof l);
+}
+
 // A key-frame track of the motion block at a u16 offset.
 cEffectPayload::Track motionTrack(const cMotionBlock& m, u32 at) { return m.track(m.u16at(at)); }
 
@@ -106,40 +123,6 @@ KxVector3 cParticleGenerator::convertDirection(const KxVector3& angles, u32 opti
   return world ? scaled(b, s) : rotateByJoint(scaled(b, s));
 }
 
-u32 cParticleGenerator::moveParticles() {
-  const u32 mode = getEffectiveUpdateMode();
-  if (mode == 7 || mode >= 12) return getLiveNum();
-  const u32 defaults = getDefaultParticleFlags();
-  // The free-flight modes run their law straight, with the unit's own force
-  // hook inline when it is the plain one; the others go through the table.
-  u32 form = 0;
-  switch (mode) {
-    case 1: form = FLIGHT_ACCELERATION | FLIGHT_TRACKS | FLIGHT_COLLISION | FLIGHT_FOLLOW; break;
-    case 2: form = FLIGHT_TRACKS | FLIGHT_COLLISION | FLIGHT_FOLLOW; break;
-    case 9: form = FLIGHT_ACCELERATION; break;
-    case 10: form = 0; break;
-    default: form = ~0u; break;
-  }
-  const bool flight = form != ~0u && getMotionRecordSize();
-  if (flight && mpUnit && mpUnit->getDTI() == &uEffect::DTI) form |= FLIGHT_PLAIN_FORCE;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    cParticle* next = p->mpNext;
-    prefetchRecords(next);
-    flip(p);
-    p->setFlags(defaults);
-    ++p->mAge;
-    u8* motion = getMotionRecord(p);
-    const bool kept = flight && motion ? lawFlight(p, reinterpret_cast<cParticleFlight*>(motion), form) : runMotionLaw(mode, p, motion);
-    if (!kept)
-      next = freeParticle(p);
-    else
-      ++n;
-    p = next;
-  }
-  return n;
-}
-
 bool cParticleGenerator::updateParticle(cParticle* p, u8* motion) {
   if (!p) return false;
   flip(p);
@@ -202,7 +185,60 @@ bool cParticleGenerator::lawPinned(cParticle* p, cParticlePinned* m, bool placem
   return true;
 }
 
-bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
+// The rare steps of the flight law apart, by value, so that the common path
+// never takes an address of its vectors and keeps them in registers.
+cParticleGenerator::FlightStep cParticleGenerator::flightHookForce(u32 channel, KxVector3 next, f32 influence) {
+  FlightStep r{next, 0};
+  r.flags = u32(mpUnit->integrateHook(channel, mForce, &r.next, influence));
+  return r;
+}
+
+f32 cParticleGenerator::flightTracks(cParticle* p, cParticleFlight* m, f32 fall) {
+  if (m->mFlags & cParticleFlight::FLAG_DIRECTION_TRACK) {
+    const cEffectPayload::Track t = motionTrack(mMotion, cMotionBlock::DIRECTION_TRACK);
+    const u32 frame = getTrackFrame(trackHeader(t), p);
+    const u32* in = m->mDirInput;
+    const KxVector3 angles =
+        (m->mFlags & cParticleFlight::FLAG_DIRECTION_ANGLES)
+            ? nEffectTrack::evalKeyTrackAngle(t.data, t.size, frame, in[0], in[1], in[2])
+            : nEffectTrack::evalKeyTrackVector(t.data, t.size, frame, std::bit_cast<f32>(in[0]),
+                                               std::bit_cast<f32>(in[1]), std::bit_cast<f32>(in[2]));
+    const KxVector3 dir = convertDirection(angles);
+    if (m->mFlags & cParticleFlight::FLAG_SPEED_TRACK) {
+      const cEffectPayload::Track s = motionTrack(mMotion, cMotionBlock::SPEED_TRACK);
+      m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(trackHeader(s), p), m->mSpeedRandom);
+    }
+    m->mVelocity = dir * m->mSpeed;
+  } else if (m->mFlags & cParticleFlight::FLAG_SPEED_TRACK) {
+    const cEffectPayload::Track s = motionTrack(mMotion, cMotionBlock::SPEED_TRACK);
+    m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(trackHeader(s), p), m->mSpeedRandom);
+    m->mVelocity = m->mVelocity.normalized() * m->mSpeed;
+  }
+  if (m->mFlags & cParticleFlight::FLAG_FALL_TRACK) {
+    const cEffectPayload::Track g = motionTrack(mMotion, cMotionBlock::FALL_TRACK);
+    fall = nEffectTrack::evalKeyTrackFloat(g.data, g.size, getTrackFrame(trackHeader(g), p), m->mGravityRandom) *
+           jointScale().y;
+  }
+  return fall;
+}
+
+cParticleGenerator::FlightStep cParticleGenerator::flightCollision(cParticle* p, cParticleFlight* m, KxVector3 old,
+                                                                  KxVector3 step, KxVector3 next) {
+  KxVector3 velocity(m->mVelocity.x, m->mVelocity.y - m->mFallSpeed, m->mVelocity.z);
+  FlightStep r{next, 0};
+  r.flags = testCollision(p, m, old, step, r.next, &velocity);
+  const u32 hit = r.flags;
+  if (hit & 1) return r;
+  if (hit & 0x10) m->mFlags &= ~(cParticleFlight::FLAG_SPEED_TRACK | cParticleFlight::FLAG_FALL_TRACK);
+  if (hit & 0x20) {
+    m->mVelocity = velocity;
+    m->mFallSpeed = 0.0f;
+  }
+  return r;
+}
+
+// Inline into the motion pass's loop, whose particles are mostly in flight.
+[[gnu::always_inline]] inline bool cParticleGenerator::flightStep(cParticle* p, cParticleFlight* m, u32 form) {
   const u32 state = m->getState();
   if (state == cParticleMotion::STATE_WAITING) return true;
   if (state == cParticleMotion::STATE_DEAD) return false;
@@ -218,44 +254,19 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
   KxVector3 next = old + step;
   if (lengthSq(step) > KX_FLT_EPSILON) storeParts(&m->mDir, step);
   u32 flags = FLAG_DIRECTION | FLAG_WORLD_DIRECTION;
-  // The rare calls get copies, so that the common path keeps its vectors in registers.
   if (const u32 channel = m->getForceChannel(); channel && mpUnit) {
-    if (form & FLIGHT_PLAIN_FORCE) {
+    if (form & FLIGHT_PLAIN_FORCE)
       next = uEffect::integratePlain(channel, mForce, next, m->mForceInfluence);
-    } else {
-      KxVector3 moved = next;
-      flags |= u32(mpUnit->integrateHook(channel, mForce, &moved, m->mForceInfluence));
-      next = moved;
+    else {
+      const FlightStep r = flightHookForce(channel, next, m->mForceInfluence);
+      next = r.next;
+      flags |= r.flags;
     }
   }
   f32 fall = m->mFallSpeed;
-  if (form & FLIGHT_TRACKS) {
-    if (m->mFlags & cParticleFlight::FLAG_DIRECTION_TRACK) {
-      const cEffectPayload::Track t = motionTrack(mMotion, cMotionBlock::DIRECTION_TRACK);
-      const u32 frame = getTrackFrame(trackHeader(t), p);
-      const u32* in = m->mDirInput;
-      const KxVector3 angles =
-          (m->mFlags & cParticleFlight::FLAG_DIRECTION_ANGLES)
-              ? nEffectTrack::evalKeyTrackAngle(t.data, t.size, frame, in[0], in[1], in[2])
-              : nEffectTrack::evalKeyTrackVector(t.data, t.size, frame, std::bit_cast<f32>(in[0]),
-                                                 std::bit_cast<f32>(in[1]), std::bit_cast<f32>(in[2]));
-      const KxVector3 dir = convertDirection(angles);
-      if (m->mFlags & cParticleFlight::FLAG_SPEED_TRACK) {
-        const cEffectPayload::Track s = motionTrack(mMotion, cMotionBlock::SPEED_TRACK);
-        m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(trackHeader(s), p), m->mSpeedRandom);
-      }
-      m->mVelocity = dir * m->mSpeed;
-    } else if (m->mFlags & cParticleFlight::FLAG_SPEED_TRACK) {
-      const cEffectPayload::Track s = motionTrack(mMotion, cMotionBlock::SPEED_TRACK);
-      m->mSpeed = nEffectTrack::evalKeyTrackFloat(s.data, s.size, getTrackFrame(trackHeader(s), p), m->mSpeedRandom);
-      m->mVelocity = m->mVelocity.normalized() * m->mSpeed;
-    }
-    if (m->mFlags & cParticleFlight::FLAG_FALL_TRACK) {
-      const cEffectPayload::Track g = motionTrack(mMotion, cMotionBlock::FALL_TRACK);
-      fall = nEffectTrack::evalKeyTrackFloat(g.data, g.size, getTrackFrame(trackHeader(g), p), m->mGravityRandom) *
-             jointScale().y;
-    }
-  }
+  constexpr u32 TRACKS = cParticleFlight::FLAG_DIRECTION_TRACK | cParticleFlight::FLAG_SPEED_TRACK |
+                         cParticleFlight::FLAG_FALL_TRACK;
+  if ((form & FLIGHT_TRACKS) && (m->mFlags & TRACKS)) fall = flightTracks(p, m, fall);
   if (form & FLIGHT_ACCELERATION) {
     m->mVelocity = m->mVelocity + m->mAcceleration;
   } else {
@@ -264,18 +275,10 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
   }
   m->mFallSpeed = m->mGravity + fall;
   if ((form & FLIGHT_COLLISION) && state == cParticleMotion::STATE_COLLIDING) {
-    KxVector3 velocity(m->mVelocity.x, m->mVelocity.y - m->mFallSpeed, m->mVelocity.z);
-    const KxVector3 from = old, by = step;
-    KxVector3 to = next;
-    const u32 hit = testCollision(p, m, from, by, to, &velocity);
-    next = to;
-    flags |= hit;
-    if (hit & 1) return false;
-    if (hit & 0x10) m->mFlags &= ~(cParticleFlight::FLAG_SPEED_TRACK | cParticleFlight::FLAG_FALL_TRACK);
-    if (hit & 0x20) {
-      m->mVelocity = velocity;
-      m->mFallSpeed = 0.0f;
-    }
+    const FlightStep r = flightCollision(p, m, old, step, next);
+    next = r.next;
+    flags |= r.flags;
+    if (r.flags & 1) return false;
   }
   current = KxVector3(next.x, next.y, next.z);
   if (m->mFlags & cParticleFlight::FLAG_TELEPORT_ONCE) {
@@ -289,6 +292,115 @@ bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) {
   addFlags(p, flags);
   return true;
 }
+
+u32 cParticleGenerator::moveParticles() {
+  const u32 mode = getEffectiveUpdateMode();
+  if (mode == 7 || mode >= 12) return getLiveNum();
+  const u32 defaults = getDefaultParticleFlags();
+  // The free-flight modes run their law straight, with the unit's own force
+  // hook inline when it is the plain one; the others go through the table.
+  u32 form = 0;
+  switch (mode) {
+    case 1: form = FLIGHT_ACCELERATION | FLIGHT_TRACKS | FLIGHT_COLLISION | FLIGHT_FOLLOW; break;
+    case 2: form = FLIGHT_TRACKS | FLIGHT_COLLISION | FLIGHT_FOLLOW; break;
+    case 9: form = FLIGHT_ACCELERATION; break;
+    case 10: form = 0; break;
+    default: form = ~0u; break;
+  }
+  const bool flight = form != ~0u && getMotionRecordSize();
+  if (flight && mpUnit && mpUnit->getDTI() == &uEffect::DTI) form |= FLIGHT_PLAIN_FORCE;
+  u32 n = 0;
+  if (flight && mpBuffer) {
+    // The flight loop reads the head and the motion record alone.
+    u8* const motions = static_cast<u8*>(mpBuffer) + mMotionAreaOffset;
+    const u64 size = getMotionRecordSize();
+    const bool plain = form & FLIGHT_PLAIN_FORCE;
+    switch (mode) {
+      case 1: return moveFlight<FLIGHT_ACCELERATION | FLIGHT_TRACKS | FLIGHT_COLLISION | FLIGHT_FOLLOW>(motions, size, defaults, plain);
+      case 2: return moveFlight<FLIGHT_TRACKS | FLIGHT_COLLISION | FLIGHT_FOLLOW>(motions, size, defaults, plain);
+      case 9: return moveFlight<FLIGHT_ACCELERATION>(motions, size, defaults, plain);
+      default: return moveFlight<0>(motions, size, defaults, plain);
+    }
+  }
+  for (cParticle* p = mpLiveHead; p;) {
+    cParticle* next = p->mpNext;
+    prefetchRecords(next);
+    flip(p);
+    p->setFlags(defaults);
+    ++p->mAge;
+    u8* motion = getMotionRecord(p);
+    const bool kept = flight && motion ? lawFlight(p, reinterpret_cast<cParticleFlight*>(motion), form) : runMotionLaw(mode, p, motion);
+    if (!kept)
+      next = freeParticle(p);
+    else
+      ++n;
+    p = next;
+  }
+  return n;
+}
+
+template <u32 FORM>
+u32 cParticleGenerator::moveFlight(u8* motions, u64 size, u32 defaults, bool plainForce) {
+  const u32 form = FORM | (plainForce ? u32(FLIGHT_PLAIN_FORCE) : 0u);
+  // What sends a particle down the whole law: a flag of a step this form
+  // takes, a floor test, or a force hook that is not the plain one.
+  constexpr u32 FOLLOW = FORM & FLIGHT_FOLLOW ? u32(cParticleFlight::FLAG_FOLLOW) : 0u,
+                TRACKS = FORM & FLIGHT_TRACKS ? u32(cParticleFlight::FLAG_FOLLOW_COUNTDOWN | cParticleFlight::FLAG_DIRECTION_TRACK |
+                                                    cParticleFlight::FLAG_SPEED_TRACK | cParticleFlight::FLAG_FALL_TRACK)
+                                              : 0u,
+                RARE = cParticleFlight::FLAG_TELEPORT_ONCE | FOLLOW | TRACKS;
+  const bool inlineForce = plainForce && mpUnit;
+  const Lanes force = loadLanes(mForce);
+  const u64 flagBits = u64(defaults & 0xffff) << 32;
+  // Without a floor test a colliding particle flies as a moving one.
+  constexpr u32 MOVING = cParticleMotion::STATE_MOVING,
+                ALSO_MOVING = FORM & FLIGHT_COLLISION ? MOVING : u32(cParticleMotion::STATE_COLLIDING);
+  u32 n = 0;
+  for (cParticle* p = mpLiveHead; p;) {
+    cParticle* next = p->mpNext;
+    prefetchAhead(p);
+    // The flip and the frame's default flags in one store.
+    u64 s = p->mState ^ (cParticle::CURRENT_1 | cParticle::PREVIOUS_1);
+    s = (s & ~(0xffffull << 32)) | flagBits;
+    p->mState = s;
+    ++p->mAge;
+    auto* m = reinterpret_cast<cParticleFlight*>(motions + u32(s & cParticle::INDEX_MASK) * size);
+    const u32 word = m->mState, state = word & cParticleMotion::STATE_MASK, channel = word >> 24;
+    const bool common = (state == MOVING || state == ALSO_MOVING) && !(m->mFlags & RARE) &&
+                        (channel == 0 || inlineForce);
+    if (!common) {
+      std::memcpy(&p->mPos[(s >> 56) & 1], &p->mPos[(s >> 57) & 1], sizeof(KxVector3));
+      if (!flightStep(p, m, form))
+        next = freeParticle(p);
+      else
+        ++n;
+      p = next;
+      continue;
+    }
+    // The current slot is written whole below: no copy into it first.
+    const Lanes old = loadLanes(p->mPos[(s >> 57) & 1]), velocity = loadLanes(m->mVelocity);
+    const Lanes fall = {0.0f, m->mFallSpeed, 0.0f, 0.0f};
+    const Lanes step = velocity - fall;
+    Lanes at = old + step;
+    const Lanes square = step * step;
+    if (square[0] + square[1] + square[2] > KX_FLT_EPSILON) storeLanes(&m->mDir, step);
+    if (channel == 1) at = at + force * m->mForceInfluence;
+    if constexpr (FORM & FLIGHT_ACCELERATION) {
+      storeLanes(&m->mVelocity, velocity + loadLanes(m->mAcceleration));
+    } else {
+      m->mSpeed *= m->mDrag;
+      storeLanes(&m->mVelocity, velocity * m->mDrag);
+    }
+    m->mFallSpeed = m->mGravity + m->mFallSpeed;
+    storeLanes(&p->mPos[(s >> 56) & 1], at);
+    p->mState = s | u64(FLAG_DIRECTION | FLAG_WORLD_DIRECTION) << 32;
+    ++n;
+    p = next;
+  }
+  return n;
+}
+
+bool cParticleGenerator::lawFlight(cParticle* p, cParticleFlight* m, u32 form) { return flightStep(p, m, form); }
 
 bool cParticleGenerator::lawOrbit(cParticle* p, cParticleOrbit* m, bool plain) {
   KxVector3& current = p->mPos[p->current()];

@@ -108,10 +108,6 @@ KxMatrix faceEmitterMotion(const KxMatrix& m, const KxMatrix& joint, const KxMat
 
 }  // namespace
 
-KxMatrix cParticleGenerator::calcParticleMatrix(u32 flags, const KxVector3& angles, const KxVector3& dir, f32 scale) const {
-  return calcParticleMatrix3(flags, angles, dir, KxVector3(scale, scale, scale));
-}
-
 KxMatrix cParticleGenerator::calcParticleMatrix3(u32 flags, const KxVector3& angles, const KxVector3& dir,
                                                  const KxVector3& scale) const {
   KxMatrix m;
@@ -119,22 +115,40 @@ KxMatrix cParticleGenerator::calcParticleMatrix3(u32 flags, const KxVector3& ang
   // The rotation and the scale's diagonal: its columns scaled when the
   // rotation comes first, its rows otherwise (the product without its zeros).
   const f32 k[3] = {scale.x, scale.y, scale.z};
-  const bool rotateFirst = (mOrientWord & ORIENT_ROTATE_FIRST) != 0;
-  for (u32 i = 0; i < 3; ++i)
-    for (u32 j = 0; j < 3; ++j) m.m[i][j] = rotateFirst ? m.m[i][j] * k[j] : k[i] * m.m[i][j];
-  const KxMatrix& joint = mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY;
-  const KxMatrix& second = mpJoint ? mpJoint->mSecondMatrix : KxMatrix::IDENTITY;
+  // Unrolled, so that the matrix stays in registers.
+  if (mOrientWord & ORIENT_ROTATE_FIRST) {
+#pragma GCC unroll 3
+    for (u32 i = 0; i < 3; ++i)
+#pragma GCC unroll 3
+      for (u32 j = 0; j < 3; ++j) m.m[i][j] = m.m[i][j] * k[j];
+  } else {
+#pragma GCC unroll 3
+    for (u32 i = 0; i < 3; ++i)
+#pragma GCC unroll 3
+      for (u32 j = 0; j < 3; ++j) m.m[i][j] = k[i] * m.m[i][j];
+  }
   const u32 code = u32(mOrientWord >> 24) & 0xf;
   if (mDrawByte & SWITCH_FACE_MOTION) {
+    const KxMatrix& joint = mpJoint ? mpJoint->mMatrix : KxMatrix::IDENTITY;
+    const KxMatrix& second = mpJoint ? mpJoint->mSecondMatrix : KxMatrix::IDENTITY;
     m = faceEmitterMotion(m, joint, second, code);
   } else if ((flags & FLAG_DIRECTION) && !(mOrientWord & ORIENT_NO_FACING) && code != 6) {
     const KxVector3 d = (flags & FLAG_WORLD_DIRECTION) ? dir : rotateByJoint(dir);
     m = m * O::quatToMatrix(O::shortestArc(facingAxis(code), d)) * diag(mScaleVec.x, mScaleVec.y, mScaleVec.z);
   } else {
-    KxMatrix f = KxMatrix::IDENTITY;
-    for (u32 i = 0; i < 3; ++i) f.m[i][0] = mAxis[i].x, f.m[i][1] = mAxis[i].y, f.m[i][2] = mAxis[i].z;
-    f.m[3][0] = mEmitterPos.x, f.m[3][1] = mEmitterPos.y, f.m[3][2] = mEmitterPos.z;
-    m = m * f;
+    // m times the emitter's axes with its position in row 3, rows 0-2 alone
+    // (row 3 is cleared below), each element summed as the full product sums it.
+    const KxVector3 &x = mAxis[0], &y = mAxis[1], &z = mAxis[2], &t = mEmitterPos;
+    KxMatrix r;
+#pragma GCC unroll 3
+    for (u32 i = 0; i < 3; ++i) {
+      const f32 a = m.m[i][0], b = m.m[i][1], c = m.m[i][2], d = m.m[i][3];
+      r.m[i][0] = ((a * x.x + b * y.x) + c * z.x) + d * t.x;
+      r.m[i][1] = ((a * x.y + b * y.y) + c * z.y) + d * t.y;
+      r.m[i][2] = ((a * x.z + b * y.z) + c * z.z) + d * t.z;
+      r.m[i][3] = ((a * 0.0f + b * 0.0f) + c * 0.0f) + d * 1.0f;
+    }
+    return r;
   }
   m.m[3][0] = m.m[3][1] = m.m[3][2] = m.m[3][3] = 0.0f;
   return m;

@@ -416,12 +416,11 @@ void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded,
     const u32 patternFlags = p->pattern.getFlags();
     if (anim) {
       const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->frame[prev], p->frame[cur], r);
-      rEffectAnim::Frame f;
       frameRecord = anim->findFrame(p->pattern.getSet(), frame);
-      if (frameRecord && anim->getFrame(p->pattern.getSet(), frame, &f)) {
+      if (frameRecord) {
+        rEffectAnim::Frame f;
+        rEffectAnim::readFrame(frameRecord, &f);
         uL = f.uv[0], vT = f.uv[1], uR = f.uv[2], vB = f.uv[3];
-      } else {
-        frameRecord = nullptr;
       }
     } else if (p->uvScrollAt) {
       const auto* s = reinterpret_cast<const cUvScrollRecord*>(reinterpret_cast<const u8*>(p) + p->uvScrollAt);
@@ -437,13 +436,19 @@ void cParticleGeneratorPolygon::drawPolygons(cDraw* draw, u32 alpha, bool faded,
                                     lerp(p->width[prev], p->width[cur], r), lerp(p->height[prev], p->height[cur], r));
     const cParticleShaderParam& sp = p->draw.shader;
     const u32 shader = u32(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * w >> 8));
-    cPrimSpriteVertex v[4] = {};
+    // Every field written in turn (the whole-array clear was a string store
+    // per particle).
+    cPrimSpriteVertex v[4];
     const f32 uvs[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
     for (u32 i = 0; i < 4; ++i) {
       v[i].x = corner[i].x, v[i].y = corner[i].y, v[i].z = corner[i].z;
       v[i].value = colour;
+      v[i].unused16 = 0;
       v[i].value16 = u16(std::min(shader, 0xffffu));
+      v[i].byte22 = 0, v[i].unused23 = 0;
       v[i].u = uvs[i][0], v[i].v = uvs[i][1];
+      v[i].color0[0] = v[i].color0[1] = v[i].color0[2] = v[i].unused44 = 0.0f;
+      v[i].color1[0] = v[i].color1[1] = v[i].color1[2] = v[i].unused60 = 0.0f;
     }
     if (lit) {
       const KxVector3 normal = normalised(m.transformNormal(planeNormal));

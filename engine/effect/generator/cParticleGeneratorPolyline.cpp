@@ -76,6 +76,32 @@ u32 mixColour(u32 head, u32 tail, s32 k) {
   return out;
 }
 
+void colourPoints(cRibbonPoint* pts, u32 m, u32 head, u32 tail, u32 mode, u32 mid, u16 shader) {
+  if (mode == 0) {
+    for (u32 i = 0; i < m; ++i) pts[i].colour = head, pts[i].shader = shader;
+    return;
+  }
+  // mixColour with the channels split once a line.
+  s32 h[4], d[4];
+  for (u32 b = 0; b < 4; ++b) {
+    h[b] = s32(head >> 8 * b & 0xff);
+    d[b] = s32(tail >> 8 * b & 0xff) - h[b];
+  }
+  const u32 last = m ? m - 1 : 0;
+  for (u32 i = 0; i < m; ++i) {
+    const s32 k = s32(gradient(mode, i, last, mid) * 256.0f);
+    u32 out = 0;
+    for (u32 b = 0; b < 4; ++b) out |= u32((h[b] + ((k * d[b]) >> 8)) & 0xff) << 8 * b;
+    pts[i].colour = out;
+    pts[i].shader = shader;
+  }
+}
+
+s32 sortKeyAt(cPrim* prim, s32 key, const KxVector3& first) {
+  if (key == s32(cPrim::SORT_KEY_COMPUTE)) key = prim->getSortKey(first);
+  return key < 0 ? key : std::min<s32>(key, s32(cPrim::MAX_SORT_KEY));
+}
+
 }  // namespace nRibbon
 
 // ------------------------------------------------------------------ set-up
@@ -395,21 +421,14 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     const u32 mode = p->colourMode();
     const u32 cMid = stored ? p->colourMid() : nRibbon::scaledMid(p->colourMid(), m, n);
     const u32 wMid = stored ? p->widthMid() : nRibbon::scaledMid(p->widthMid(), m, n);
-    const cParticleShaderParam& sp = p->draw.shader;
-    const u16 shader = u16(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * w >> 8));
+    nRibbon::colourPoints(pts, m, head, tail, mode, cMid, nRibbon::blendShader(p->draw.shader, prev, cur, w));
     const f32 hw = lerp(p->headWidth[prev], p->headWidth[cur], r);
     const f32 tw = lerp(p->tailWidth[prev], p->tailWidth[cur], r);
     const u32 wMode = p->widthMode();
-    for (u32 i = 0; i < m; ++i) {
-      cRibbonPoint& q = pts[i];
-      q.colour = mode ? nRibbon::mixColour(head, tail, s32(nRibbon::gradient(mode, i, last, cMid) * 256.0f)) : head;
-      q.shader = shader;
-      q.width = wMode ? hw + (tw - hw) * nRibbon::gradient(wMode, i, last, wMid) : hw;
-    }
+    for (u32 i = 0; i < m; ++i) pts[i].width = wMode ? hw + (tw - hw) * nRibbon::gradient(wMode, i, last, wMid) : hw;
     // Texture coordinates.
     const u64 dw = p->drawWord;
     u16 s0 = 0, s1 = 0, t0 = 0, t1 = 0;
-    u16 across[2] = {0, 0};
     if (pattern) {
       if (!anim) continue;
       const u32 frame = nParticleHelper::selectPatternFrame(p->pattern, p->frame[prev], p->frame[cur], r);
@@ -438,22 +457,21 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
         if (!(next <= 255.0f)) next = next != next ? pts[i - 1].along : 255.0f;
         pts[i].along = next;
       }
-      if (dw & (1ull << 27)) {
-        for (u32 i = 0, j = last; i < j; ++i, --j) std::swap(pts[i].along, pts[j].along);
-      }
-      across[0] = nRibbon::encodeCoordinate(v0);
-      across[1] = nRibbon::encodeCoordinate(0.0f);
-      if (dw & (1ull << 26)) std::swap(across[0], across[1]);
+      for (u32 i = 0; i < m; ++i) pts[i].across = v0;
     }
     // The sort key of the strip.
-    s32 sortKey = key;
-    if (sortKey == s32(cPrim::SORT_KEY_COMPUTE)) sortKey = prim->getSortKey(pointAt(pts, 0));
+    const s32 sortKey = nRibbon::sortKeyAt(prim, key, pointAt(pts, 0));
     if (sortKey < 0) continue;
-    sortKey = std::min<s32>(sortKey, s32(cPrim::MAX_SORT_KEY));
+    const u8 group = nRibbon::drawGroup(p);
+    u64 state = (dw & ~(0x3ffull << 16)) | u64(prim->mTextureIndex & 0x3ff) << 16;
+    // Without a pattern the coordinates run along the length: the ribbon writer's.
+    if (!pattern) {
+      writeRibbon(prim, pts, m, state & ~(1ull << 54), sprite, sortKey, group, 0.0f);
+      continue;
+    }
     // The strip, written over the points: point i's 64 bytes become its two
     // vertices, so the point before is kept aside for the direction.
     const u16 spriteWord = u16(sprite + 0x8000);
-    const u8 group = u8((u32(p->mState >> 48) & 0xff) - 128);
     const f32 span = f32(last);
     KxVector3 before = pointAt(pts, 0);
     for (u32 i = 0; i < m; ++i) {
@@ -463,23 +481,15 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
                             : i == last ? nRibbon::direction(before, here)
                                         : nRibbon::direction(before, pointAt(pts, i + 1));
       u32 st[2];
-      if (pattern) {
-        const f32 f = f32(i) / span;
-        if (dw & (1ull << 28)) {
-          const f32 a0 = f32(s1) - 1.0f, b0 = f32(s0), a1 = f32(s1), b1 = f32(s0) + 1.0f;
-          st[0] = u32(u16(s32(a0 + (b0 - a0) * f))) | u32(t0) << 16;
-          st[1] = u32(u16(s32(a1 + (b1 - a1) * f))) | u32(t1) << 16;
-        } else {
-          const u16 t = u16(s32(f32(t0) + (f32(t1) - f32(t0)) * f));
-          st[0] = u32(s0) | u32(t) << 16;
-          st[1] = u32(s1) | u32(t) << 16;
-        }
+      const f32 f = f32(i) / span;
+      if (dw & (1ull << 28)) {
+        const f32 a0 = f32(s1) - 1.0f, b0 = f32(s0), a1 = f32(s1), b1 = f32(s0) + 1.0f;
+        st[0] = u32(u16(s32(a0 + (b0 - a0) * f))) | u32(t0) << 16;
+        st[1] = u32(u16(s32(a1 + (b1 - a1) * f))) | u32(t1) << 16;
       } else {
-        const u16 along = nRibbon::encodeCoordinate(q.along);
-        for (u32 v = 0; v < 2; ++v) {
-          st[v] = u32(along) | u32(across[v]) << 16;
-          if (dw & (1ull << 28)) st[v] = st[v] >> 16 | st[v] << 16;
-        }
+        const u16 t = u16(s32(f32(t0) + (f32(t1) - f32(t0)) * f));
+        st[0] = u32(s0) | u32(t) << 16;
+        st[1] = u32(s1) | u32(t) << 16;
       }
       u8* out = reinterpret_cast<u8*>(&pts[i]);
       std::memset(out, 0, 64);
@@ -498,12 +508,50 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
       }
       before = here;
     }
-    u64 state = (dw & ~(0x3ffull << 16)) | u64(prim->mTextureIndex & 0x3ff) << 16;
-    if (pattern) {
-      state |= 1ull << 54;
-    } else {
-      state &= ~(1ull << 54);
-    }
-    prim->addPacket(work, m * 64, state, 2, sortKey, 2 * m, 2 * m + 2);
+    prim->addPacket(work, m * 64, state | 1ull << 54, 2, sortKey, 2 * m, 2 * m + 2);
   }
+}
+
+u32 cParticleGeneratorPolyline::writeRibbon(cPrim* prim, cRibbonPoint* pts, u32 count, u64 state, s32 spriteBase,
+                                            s32 sortKey, u8 group, f32 topV) {
+  if (!prim || count < 2) return 4;
+  if (state & (1ull << 27)) {
+    for (u32 i = 0, j = count - 1; i < j; ++i, --j) std::swap(pts[i].along, pts[j].along);
+  }
+  // A coordinate from bad data (NaN or far outside the wrap) is held, never converted undefined.
+  auto encode = [](f32 v) { return nRibbon::encodeCoordinate(v == v ? std::clamp(v, -256.0f, 256.0f) : 0.0f); };
+  const u16 top = encode(topV);
+  const u16 spriteWord = u16(spriteBase + 0x8000);
+  const u32 last = count - 1;
+  // Point i's 64 bytes become its two vertices, so the point before is kept aside.
+  KxVector3 before = pointAt(pts, 0);
+  for (u32 i = 0; i < count; ++i) {
+    const cRibbonPoint q = pts[i];
+    const KxVector3 here(q.x, q.y, q.z);
+    const KxVector3 dir = i == 0      ? nRibbon::direction(here, pointAt(pts, 1))
+                          : i == last ? nRibbon::direction(before, here)
+                                      : nRibbon::direction(before, pointAt(pts, i + 1));
+    u16 across[2] = {encode(q.across), top};
+    if (state & (1ull << 26)) std::swap(across[0], across[1]);
+    const u16 along = encode(q.along);
+    u8* out = reinterpret_cast<u8*>(&pts[i]);
+    std::memset(out, 0, 64);
+    const u8 db[3] = {u8(dirByte(dir.x)), u8(dirByte(dir.y)), u8(dirByte(dir.z))};
+    for (u32 v = 0; v < 2; ++v) {
+      u8* o = out + 32 * v;
+      u32 st = u32(along) | u32(across[v]) << 16;
+      if (state & (1ull << 28)) st = st >> 16 | st << 16;
+      std::memcpy(o, &q.x, 12);
+      std::memcpy(o + 12, &q.colour, 4);
+      std::memcpy(o + 16, &st, 4);
+      std::memcpy(o + 20, &spriteWord, 2);
+      std::memcpy(o + 22, &q.shader, 2);
+      const s16 offset = sideOffset(q.width * (v ? 16.0f : -16.0f));
+      std::memcpy(o + 24, &offset, 2);
+      o[28] = db[0], o[29] = db[1], o[30] = db[2];
+      o[31] = group;
+    }
+    before = here;
+  }
+  return prim->addPacket(pts, count * 64, state, 2, sortKey, 2 * count, 2 * count + 2);
 }

@@ -69,6 +69,18 @@ f32 gradient(u32 mode, u32 i, u32 last, u32 mid);
 u32 scaledMid(u32 mid, u32 m, u32 n);
 // H + K (T - H) / 256 per channel.
 u32 mixColour(u32 head, u32 tail, s32 k);
+// The colour of each of m points (the head's in mode 0, else mixed toward the
+// tail by the mode's gradient about the mid point) and the shader word.
+void colourPoints(cRibbonPoint* pts, u32 m, u32 head, u32 tail, u32 mode, u32 mid, u16 shader);
+// The shader word between the two states at the weight w (1/256 steps).
+inline u16 blendShader(const cParticleShaderParam& sp, u32 prev, u32 cur, s32 w) {
+  return u16(s32(sp.state[prev]) + ((s32(sp.state[cur]) - s32(sp.state[prev])) * w >> 8));
+}
+// The packet's sort key: the recorder's key of the first point when asked
+// for, held at the largest; negative drops the line.
+s32 sortKeyAt(cPrim* prim, s32 key, const KxVector3& first);
+// The draw group every vertex of a particle carries.
+inline u8 drawGroup(const cParticle* p) { return u8((u32(p->mState >> 48) & 0xff) - 128); }
 // The encoding of a no-pattern coordinate.
 inline u16 encodeCoordinate(f32 v) { return u16(s32(v * 256.0f) + 0x8001); }
 // The work-buffer need of a line draw of n points with k subdivisions.
@@ -131,6 +143,13 @@ class cParticleGeneratorPolyline : public cParticleGenerator {
 
   cLineShapeParams lineParams() const;
   u32 pointCount() const { return nPolylineParam::count(mDraw.u64at(nPolylineParam::RIBBON)); }
+  // The ribbon writer: points (position, colour, width, shader word, u in
+  // `along`, v in `across`) become two 32-byte vertices each, in place, with
+  // v = topV on the second; packet-state bit 26 swaps the two v, 27 takes
+  // the u in reverse order, 28 exchanges u and v. One packet of kind 2;
+  // returns the recorder's result.
+  static u32 writeRibbon(cPrim* prim, cRibbonPoint* pts, u32 count, u64 state, s32 spriteBase, s32 sortKey, u8 group,
+                         f32 topV);
   u32 subdivisionCount() const { return nPolylineParam::subdivisions(mDraw.u64at(nPolylineParam::RIBBON)); }
 
  protected:

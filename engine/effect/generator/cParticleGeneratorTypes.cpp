@@ -1,8 +1,5 @@
 #include "engine/effect/generator/cParticleGeneratorTypes.h"
 
-KX_DEFINE_DTI(cParticleGeneratorTexline, cParticleGenerator, 0);
-KX_DEFINE_DTI(cParticleGeneratorTrail, cParticleGenerator, 0);
-
 namespace nParticleGeneratorType {
 
 const KxDTI* getGeneratorClass(u32 type, bool lite) {

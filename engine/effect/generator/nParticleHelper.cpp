@@ -146,31 +146,6 @@ void setupPatternTrail(cParticle* p, const cPatternSlots& slots, u32* segmentWor
   setupPatternState(p, slots, anim, s, false);
 }
 
-u32 selectPatternFrame(const cPatternState& st, f32 f0, f32 f1, f32 t) {
-  const u32 flags = st.getFlags();
-  const s64 last = st.getLast();
-  if (!(flags & P::PATTERN_ANIMATE) || (flags & P::PATTERN_NO_BLEND))
-    return u32(std::clamp<s64>(kxSaturate<s32>(f0), 0, last));
-  const f32 fl = (1.0f - t) * f0 + t * f1, fn = t < 0.5f ? f0 : f1;
-  f32 f;
-  if (flags & P::PATTERN_ALWAYS_BLEND)
-    f = fl;
-  else if (flags & P::PATTERN_BACKWARDS)
-    f = f0 > f1 ? fl : fn;
-  else
-    f = f0 < f1 ? fl : fn;
-  const s64 k = kxSaturate<s32>(f);
-  const s64 m = std::min(last, k);
-  s64 frame;
-  if (f - f32(m) < 0.5f)
-    frame = m;
-  else if (k < last)
-    frame = m + 1;
-  else
-    frame = (flags & P::PATTERN_LOOP) ? 0 : last;
-  return u32(std::clamp<s64>(frame, 0, last));
-}
-
 // ------------------------------------------------------------------ model texture offsets
 
 namespace {

@@ -6,6 +6,7 @@
 // particle layout, the frame a draw shows between two pattern states, the
 // unit a particle owns, and the split of a trail's point range. They keep no
 // state.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/KxBytes.h"
@@ -85,8 +86,32 @@ void setupPatternTrail(cParticle* p, const cPatternSlots& slots, u32* segmentWor
                        const cPatternStart& s);
 
 // The frame index a draw shows between the previous frame f0 and the
-// current f1 at the interpolation rate t.
-u32 selectPatternFrame(const cPatternState& st, f32 f0, f32 f1, f32 t);
+// current f1 at the interpolation rate t. Inline: every drawn particle with
+// a pattern picks one.
+inline u32 selectPatternFrame(const cPatternState& st, f32 f0, f32 f1, f32 t) {
+  const u32 flags = st.getFlags();
+  const s64 last = st.getLast();
+  if (!(flags & nDrawParam::PATTERN_ANIMATE) || (flags & nDrawParam::PATTERN_NO_BLEND))
+    return u32(std::clamp<s64>(kxSaturate<s32>(f0), 0, last));
+  const f32 fl = (1.0f - t) * f0 + t * f1, fn = t < 0.5f ? f0 : f1;
+  f32 f;
+  if (flags & nDrawParam::PATTERN_ALWAYS_BLEND)
+    f = fl;
+  else if (flags & nDrawParam::PATTERN_BACKWARDS)
+    f = f0 > f1 ? fl : fn;
+  else
+    f = f0 < f1 ? fl : fn;
+  const s64 k = kxSaturate<s32>(f);
+  const s64 m = std::min(last, k);
+  s64 frame;
+  if (f - f32(m) < 0.5f)
+    frame = m;
+  else if (k < last)
+    frame = m + 1;
+  else
+    frame = (flags & nDrawParam::PATTERN_LOOP) ? 0 : last;
+  return u32(std::clamp<s64>(frame, 0, last));
+}
 
 // What a model particle hands the texture-offset writer.
 struct cModelTextureInput {

@@ -28,7 +28,8 @@ u32 lifeVolume(const cParticleGenerator* g) { return g->getUnit() ? g->getUnit()
 // The record's 16-bit fields hold the count; a longer one stays at the longest.
 u16 frames16(u32 v) { return u16(std::min<u32>(v, 0xffff)); }
 
-void addFlags(cParticle* p, u32 f) { p->setFlags(p->getFlags() | f); }
+// The flags are or-ed into the state word in place.
+void addFlags(cParticle* p, u32 f) { p->mState |= u64(f & 0xffff) << 32; }
 
 // In, keep, out, the loop count and the hold copy, as both phase modes draw them.
 void drawPhases(cParticleGenerator* g, cParticle* p, Phases* r) {
@@ -77,10 +78,9 @@ void toFadeOut(Phases* r) {
   }
 }
 
-// Phases 1-4 of both phase modes.
-bool runPhases(cParticleGenerator* g, cParticle* p, Phases* r) {
-  const bool hold = (r->hold & 1) && g->getKeepHold();
-  const bool fade = g->getStatus() & cParticleManager::STATUS_FADE_OUT;
+// Phases 1-4 of both phase modes, under the generator's hold and fade.
+[[gnu::always_inline]] inline bool runPhasesUnder(cParticle* p, Phases* r, bool keepHold, bool fade) {
+  const bool hold = keepHold && (r->hold & 1);
   switch (r->phase) {
     case PHASE_FADE_IN:
       ++r->counter;
@@ -123,6 +123,17 @@ bool runPhases(cParticleGenerator* g, cParticle* p, Phases* r) {
     case PHASE_ENDED: return false;
     default: return true;
   }
+}
+
+bool runPhases(cParticleGenerator* g, cParticle* p, Phases* r) {
+  return runPhasesUnder(p, r, g->getKeepHold(), g->getStatus() & cParticleManager::STATUS_FADE_OUT);
+}
+
+[[gnu::always_inline]] inline bool stepPhasesUnder(cParticle* p, Phases* r, bool keepHold, bool fade) {
+  const u32 flags = p->getFlags();
+  if (flags & FLAG_DEAD) return false;
+  if (flags & FLAG_RELEASED) r->hold &= ~1;
+  return runPhasesUnder(p, r, keepHold, fade);
 }
 
 // The fade of the two held modes: 1 while held, then down over the total frames.
@@ -233,10 +244,49 @@ void initLife(cParticleGenerator* g, cParticle* p, void* record) {
 }
 
 bool stepLifePhases(cParticleGenerator* g, cParticle* p, Phases* r) {
-  const u32 flags = p->getFlags();
-  if (flags & FLAG_DEAD) return false;
-  if (flags & FLAG_RELEASED) r->hold &= ~1;
-  return runPhases(g, p, r);
+  return stepPhasesUnder(p, r, g->getKeepHold(), g->getStatus() & cParticleManager::STATUS_FADE_OUT);
+}
+
+namespace {
+
+template <bool SQUARE>
+u32 stepPhasesOver(cParticleGenerator* g, u8* area, u64 size) {
+  // The hold and the fade are read once, and again after each release (a
+  // released particle's owned unit is killed, the one call out of the loop).
+  bool keepHold = g->getKeepHold(), fade = g->getStatus() & cParticleManager::STATUS_FADE_OUT;
+  u32 n = 0;
+  for (cParticle* p = g->getLiveHead(); p;) {
+    cParticle* next = p->mpNext;
+    g->prefetchAhead(p);
+    const u64 s = p->mState;
+    auto* r = reinterpret_cast<Phases*>(area + u32(s & cParticle::INDEX_MASK) * size);
+    // A dead or released particle is rare: one test of the two flags.
+    const bool kept = (s >> 32) & (FLAG_DEAD | FLAG_RELEASED) ? stepPhasesUnder(p, r, keepHold, fade)
+                                                                : runPhasesUnder(p, r, keepHold, fade);
+    if (!kept) {
+      p = g->freeParticle(p);
+      keepHold = g->getKeepHold(), fade = g->getStatus() & cParticleManager::STATUS_FADE_OUT;
+      continue;
+    }
+    if constexpr (SQUARE) r->value *= r->value;
+    ++n;
+    p = next;
+  }
+  return n;
+}
+
+}  // namespace
+
+u32 stepPhasesPass(cParticleGenerator* g, bool square) {
+  // The record area, as `getLifeRecord` finds it, held for the pass.
+  const u64 size = g->getLifeRecordSize();
+  u8* const area = size && g->getBuffer() ? static_cast<u8*>(g->getBuffer()) + g->getLifeAreaOffset() : nullptr;
+  if (!area) {
+    u32 n = 0;
+    for (const cParticle* p = g->getLiveHead(); p; p = p->mpNext) ++n;
+    return n;
+  }
+  return square ? stepPhasesOver<true>(g, area, size) : stepPhasesOver<false>(g, area, size);
 }
 
 bool stepLifeDelayed(cParticleGenerator* g, cParticle* p, Phases* r) {

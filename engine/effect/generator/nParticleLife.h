@@ -79,5 +79,9 @@ bool stepLifeTrack(cParticleGenerator* g, cParticle* p, Track* r);
 bool stepLifeCurve(cParticleGenerator* g, cParticle* p, Curve* r);
 // The step of the generator's life mode; modes 0 and 9-15 always live.
 bool stepLife(cParticleGenerator* g, cParticle* p, void* record);
+// One frame of every live particle of a generator in life mode 1 or 2, the
+// dead released, each value squared after its step when `square`; returns
+// the particles kept.
+u32 stepPhasesPass(cParticleGenerator* g, bool square);
 
 }  // namespace nParticleLife

@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/collision/cScrCommonFilter.h"
+#include "engine/collision/nCollisionMath.h"
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxSerializer.h"
 #include "engine/core/KxStream.h"
 #include "engine/geometry/KxGeometry.h"
 #include "engine/model/rModel.h"
+#include "tests/engine/collision/CollisionObjectFile.h"
 #include "tests/engine/model/ModelTestSupport.h"
 
 using nCollision::cGeometry;
@@ -34,7 +37,7 @@ void expectNear(const KxVector3& a, const KxVector3& b, const char* what) {
   EXPECT_NEAR(a.z, b.z, 1e-5f) << what;
 }
 
-KxVector3 rowOf(const KxMatrix& m, int r) { return KxVector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
+using nCollisionMath::rowOf;
 
 class GeometryJointTest : public kxtest::ModelUnitFixture {
  protected:
@@ -380,25 +383,16 @@ TEST_F(GeometryJointTest, AnObjectFileKeepsOnlyTheStoredValues) {
   g.Free3 = 8;
   g.mUseModelScale = false;
   g.mBeforeAttachPos0 = KxVector3(5, 5, 5);
-  KxMemoryStream file;
-  {
-    KxSerializer s;
-    ASSERT_TRUE(s.saveXfs(&file, 0, &g, KxSerializer::MODE_NORMAL, nullptr));
-  }
-  const auto* p = static_cast<const u8*>(file.getBuffer());
-  std::vector<u8> bytes(p, p + file.getPosition());
-  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-  cGeometryJoint back;
-  KxSerializer s;
-  ASSERT_NE(s.loadXfs(&in, 0, &back), nullptr);
-  ASSERT_NE(back.getGeometry(), nullptr);
-  EXPECT_TRUE(back.LocalAllocate);
-  EXPECT_EQ(static_cast<KxGeomSphere*>(back.getGeometry())->mSphere.z, 3.0f);
-  ASSERT_NE(back.getAttachGeometry(), nullptr) << "the adopted geometry's world copy";
-  EXPECT_EQ(back.mAttachMode, 3);
-  EXPECT_EQ(back.mJointNo[1], 2u);
-  EXPECT_EQ(back.Free3, 8u);
-  EXPECT_TRUE(back.mUseModelScale) << "not stored";
-  EXPECT_EQ(back.mBeforeAttachPos0, KxVector3()) << "display only";
-  EXPECT_EQ(back.getAttachModel(), nullptr);
+  const std::unique_ptr<cGeometryJoint> back = kxtest::throughObjectFile(g);
+  ASSERT_TRUE(back);
+  ASSERT_NE(back->getGeometry(), nullptr);
+  EXPECT_TRUE(back->LocalAllocate);
+  EXPECT_EQ(static_cast<KxGeomSphere*>(back->getGeometry())->mSphere.z, 3.0f);
+  ASSERT_NE(back->getAttachGeometry(), nullptr) << "the adopted geometry's world copy";
+  EXPECT_EQ(back->mAttachMode, 3);
+  EXPECT_EQ(back->mJointNo[1], 2u);
+  EXPECT_EQ(back->Free3, 8u);
+  EXPECT_TRUE(back->mUseModelScale) << "not stored";
+  EXPECT_EQ(back->mBeforeAttachPos0, KxVector3()) << "display only";
+  EXPECT_EQ(back->getAttachModel(), nullptr);
 }

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/collision/cScrCommonFilter.h"
 #include "engine/core/KxPropertyList.h"
+#include "engine/core/KxSerializer.h"
 #include "engine/core/KxStream.h"
 #include "engine/core/KxStreamReader.h"
 #include "engine/core/KxStreamWriter.h"
 #include "engine/geometry/KxGeometry.h"
+#include "tests/engine/collision/CollisionObjectFile.h"
 
 using nCollision::cGeometry;
 using nCollision::cGeometryExpansion;
@@ -297,4 +300,18 @@ TEST(GeometryTest, CopyTakesOnlyItsOwnKind) {
   EXPECT_FALSE(g.Active);
   ASSERT_NE(g.getGeometry(), nullptr);
   EXPECT_NE(g.getGeometry(), plain.getGeometry()) << "an owned geometry is copied";
+}
+
+TEST(GeometryTest, AnObjectFileGeometryThatIsNotAdoptedIsDeleted) {
+  // A holder that refers to its geometry stores it, but reads it back without
+  // owning it: the made geometry must not stay behind (asan tells).
+  KxGeomSphere shape;
+  shape.mSphere = {1, 2, 3, 4};
+  cGeometry referring;
+  referring.setGeometry(&shape, 0);
+  ASSERT_FALSE(referring.LocalAllocate);
+  const std::unique_ptr<cGeometry> back = kxtest::throughObjectFile(referring);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->LocalAllocate);
+  EXPECT_EQ(back->getGeometry(), nullptr);
 }

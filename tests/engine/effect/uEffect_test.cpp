@@ -104,9 +104,11 @@ EflDrawBlock drawFor(u8 type) {
     case 9: break;
     default: d.path(L::DRAW_ANIM_PATH, kAnim).path(L::DRAW_TEXTURE_PATH[0], kTexture); break;
   }
-  // Ribbons and lines of no points are refused: give them two.
+  // Ribbons and lines of no points (textured lines and trails of fewer than two) are refused: give them two.
   if (type == 1) d.u32at(nPolylineParam::RIBBON, 2u << 8);
   if (type == 4) d.u32at(nLineTypeParam::LINE, 2u << 8);
+  if (type == 3) d.u32at(nTexlineParam::LINE, 2u << 8);
+  if (type == 26) d.u16at(nTrailParam::CAPACITY, 2);
   return static_cast<EflDrawBlock&>(d);
 }
 

@@ -166,7 +166,7 @@ TEST_F(TVNoiseTest, TheBandMovesAndWrapsByOrientation) {
 TEST_F(TVNoiseTest, TheSamplerIsLeftAsFoundAndNoSceneRecordsNothing) {
   uTVNoiseFilter filter;
   const u32 ss = shader->getHandle("SSFilter");
-  int marker = 0;
+  alignas(16) int marker = 0;  // a sampler slot keeps flags in the low four bits
   draw.setSamplerState(ss, &marker);
   filter.draw(&draw);
   EXPECT_EQ(draw.getSlot(ss).value, &marker);

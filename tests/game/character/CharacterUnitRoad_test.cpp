@@ -235,12 +235,16 @@ TEST_F(CharacterUnitRoadTest, CharactersByIdAndByNameLoadActFadeInDrawTheirColou
   four->mPatternReq = 2;
   gameFrames(1);
   EXPECT_EQ(skin->getAnimationSlot(1), 1);
-  hub()->createSlot(sAppUnit::SLOT_GadgetGUI);
+  // The gadget hangs on its carrier, character 87, whose controller is character 4.
+  auto* carrier = kxCast<uCharacter>(hub()->addCharacter(87, 87, nullptr));
+  ASSERT_NE(carrier, nullptr);
+  carrier->mpController = four;
   cUnitRef<uGadgetGUI> gadget = hub()->getGadgetGUI();
   ASSERT_TRUE(gadget);
-  gadget->mDispGadget = true;
-  gameFrames(1);
-  EXPECT_EQ(gadget->getColorState(), 2);
+  gameFrames(2);
+  ASSERT_TRUE(gadget->isShowing()) << "shown while character 4 is";
+  EXPECT_EQ(gadget->mColorIndex, 2u);
+  EXPECT_EQ(four->mGadgetColorIndex, 2u);
   EXPECT_EQ(skin->getAnimationSlot(1), 2);
   EXPECT_EQ(cloth->getAnimationSlot(1), 2);
   // A new action forgets the request the third pass took over.
@@ -254,7 +258,7 @@ TEST_F(CharacterUnitRoadTest, CharactersByIdAndByNameLoadActFadeInDrawTheirColou
   ASSERT_NE(skin, nullptr);
   const s16 fresh = skin->getAnimationSlot(1);
   ASSERT_NE(fresh, 0);
-  gadget->mDispGadget = false;
+  gadget->setSequence(uGadgetGUI::SEQ_OFF);
   four->mPatternReq = 0;  // row 0 would play clip 0
   gameFrames(1);
   EXPECT_EQ(four->getMaterial(0)->getAnimationSlot(1), fresh) << "no pattern while motion 51 plays";

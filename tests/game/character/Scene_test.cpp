@@ -17,6 +17,7 @@
 #include "game/framework/uAppMotionCamera.h"
 #include "game/menu/uLoadingIconGUI.h"
 #include "game/special/uInsightBgSdl.h"
+#include "tests/engine/collision/SbcTestMesh.h"
 #include "tests/game/character/SceneFixture.h"
 #include "tests/support/KxTestResource.h"
 #include "tools/builders/KxArchiveBuilder.h"
@@ -490,23 +491,26 @@ TEST_F(SceneParameterTest, PositionsShowAndFaceByTheCutsLists) {
 TEST_F(SceneParameterTest, HitStatesSwitchTheCollisionsHitGroups) {
   uAppLayout* layout = load(0);
   ASSERT_NE(layout, nullptr);
-  ASSERT_TRUE(mRoot.write("resource/col.tbl", "collision"));
-  cResource* data = mpResources->requestResource(&rTestBlob::DTI, "col", sResource::REQUEST_NOW);
-  ASSERT_NE(data, nullptr);
-  layout->setCollisionResource(data);
-  data->release();
+  // A part's hit group is its user id.
+  rCollision* mesh = kxtest::makeTestMesh({0, 1, 1, 5});
+  ASSERT_NE(mesh, nullptr);
+  layout->setCollisionResource(mesh);
+  mesh->release();
   auto* sbc = new uScrollCollisionSbc;
   ASSERT_TRUE(mpUnits->addUnit(sbc, sAppUnit::LINE_BG, 0));
-  ASSERT_TRUE(sbc->setCollision(layout->getCollisionResource(), 4));
+  ASSERT_TRUE(sbc->setResource(kxCast<rCollision>(layout->getCollisionResource())));
   const s32 handle = uScrollCollisionSbc::getSbcHandle(layout->getCollision());
   ASSERT_GE(handle, 0);
-  sCollision::cSbc* entry = mpCollision->getSbc(handle);
-  const u32 groups[] = {0, 1, 1, 5};
-  for (u32 i = 0; i < 4; ++i) entry->mParts[i].mHitGroup = groups[i];
+  sCollision::Sbc* entry = mpCollision->getSbc(handle);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->mPartNum, 4u);
   auto enabled = [&] {
     std::vector<u8> out;
-    for (const auto& part : entry->mParts) out.push_back(part.mEnable);
+    for (u32 i = 0; i < entry->mPartNum; ++i) out.push_back(entry->mpParts[i].mActive);
     return out;
+  };
+  auto clear = [&] {
+    for (u32 i = 0; i < entry->mPartNum; ++i) entry->mpParts[i].mActive = 0;
   };
   struct Case {
     s32 state;
@@ -514,12 +518,12 @@ TEST_F(SceneParameterTest, HitStatesSwitchTheCollisionsHitGroups) {
   } cases[] = {{2, {1, 0, 0, 1}}, {0, {1, 1, 1, 1}}, {32, {1, 1, 1, 1}}, {-1, {1, 1, 1, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    for (auto& part : entry->mParts) part.mEnable = 0;
+    clear();
     layout->applyHitInfo(layout->getCollision(), c.state);
     EXPECT_EQ(enabled(), c.enabled);
   }
   cResource* other = nullptr;
-  for (auto& part : entry->mParts) part.mEnable = 0;
+  clear();
   layout->applyHitInfo(&other, 2);
   layout->applyHitInfo(nullptr, 2);
   EXPECT_EQ(enabled(), (std::vector<u8>{0, 0, 0, 0})) << "an unlisted collision changes nothing";

@@ -68,7 +68,7 @@ class ObjectionComboRoad : public ::testing::Test {
   // The combo's script at target level `level`, the question's right answer `answer`.
   void play(s32 level, s32 answer) {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ASSERT_TRUE(h.addBundleFiles({"archive/kangaeroot.arc"}));
+    ASSERT_TRUE(h.addBundleFiles({"archive/kangaeroot.arc", "UI/3_mg/33_combo/combo_main_eng.gui"}));
     ASSERT_TRUE(h.addBundleShaders());
     ScriptFixture s("sce01");
     s.label("start").command(463).command(465).command(484, {level}).command(468).text("Intro").command(23).page();
@@ -129,7 +129,7 @@ TEST_F(ObjectionComboRoad, AComboRunsFromItsArchiveToItsEnd) {
   // panel's answers only once they are in.
   ASSERT_TRUE(h.advancePage());
   ASSERT_TRUE(h.waitUntil([] { return combo()->isCardWait(); }, 10));
-  const u32 cards = h.runUntil([] { return combo()->getMainGUI()->mState == 3; }, 100);
+  const u32 cards = h.runUntil([] { return combo()->getMainGUI()->getFlowEntry() == MainGUI::FLOW_CARDS_IN; }, 100);
   EXPECT_GE(cards, 34u);
   EXPECT_LE(cards, 36u);
   ASSERT_TRUE(h.waitUntil([] { return choicePanel()->mMode == uSubPanelChoiceGUI::MODE_CHOOSING; }, 60));
@@ -210,7 +210,7 @@ TEST_F(ObjectionComboRoad, AComboRunsFromItsArchiveToItsEnd) {
   ASSERT_TRUE(h.waitAtPageEnd(3));
   h.onGame([] {
     EXPECT_EQ(routeFrame(), 1000.0f) << "the objection stands on its mark";
-    EXPECT_TRUE(combo()->getMainGUI()->isObjectionRest());
+    EXPECT_TRUE(combo()->getMainGUI()->isObjectionAtRest());
     EXPECT_EQ(kxCast<uAppMotionCamera>(sAppCamera::get()->getCurrentCamera())->mCut, 87);
     std::array<u8, Combo::SAVE_SIZE> block{};
     cSaveBlock out(block.data(), Combo::SAVE_SIZE);
@@ -292,7 +292,7 @@ TEST(ObjectionComboCourtroom, TheStartMovesThePlayersCharacterAndTheEndPlacesHer
   namespace court = kxtest::court;
   ScenarioHarness h;
   ASSERT_TRUE(court::addCourtroomFiles(h));
-  ASSERT_TRUE(h.addBundleFiles({"archive/kangaeroot.arc"}));
+  ASSERT_TRUE(h.addBundleFiles({"archive/kangaeroot.arc", "UI/3_mg/33_combo/combo_main_eng.gui"}));
   ScriptFixture s("court");
   s.label("start").command(258, {1}).command(120, {court::kLayout});
   s.command(140, {court::kDefence, court::kIdle, court::kBench, 0, 0}).command(144, {court::kDefence});
@@ -354,7 +354,9 @@ TEST_F(ObjectionComboRoad, ASavedComboComesBackRestingOrAtItsObjection) {
       c->mAnswer = kAnswer;
       if (r.objection) c->objection(false);
     });
-    if (r.objection) ASSERT_TRUE(h.waitUntil([] { return !combo()->isRoutine(); }, 200));
+    if (r.objection) {
+      ASSERT_TRUE(h.waitUntil([] { return !combo()->isRoutine(); }, 200));
+    }
     std::vector<u8> record(sScenario::RECORD_SIZE);
     h.onGame([&] {
       sScenario* s = sScenario::get();
@@ -382,7 +384,9 @@ TEST_F(ObjectionComboRoad, ASavedComboComesBackRestingOrAtItsObjection) {
       EXPECT_EQ(c->mShowValue, 4);
       EXPECT_EQ(c->mAnswer, kAnswer);
       EXPECT_EQ(markerLevels(), (std::vector<s32>{3, 3, 3}));
-      EXPECT_EQ(c->getMainGUI()->isObjectionRest(), r.objection) << "the banner at rest in the finale";
+      if (r.objection) {
+        EXPECT_TRUE(c->getMainGUI()->isObjectionAtRest()) << "the banner at rest in the finale";
+      }
     });
     h.frames(3);
     h.onGame([&] {

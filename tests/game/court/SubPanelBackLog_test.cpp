@@ -203,7 +203,7 @@ TEST_F(SubPanelChoiceCombo, DuringTheComboTheAnswersWaitForTheCards) {
           ++waited;
           early |= choosing;
         }
-        cards |= combo->getMainGUI()->mState == 23;
+        cards |= combo->getMainGUI()->getFlowEntry() == uObjectionComboMainGUI::FLOW_CARDS_IN_2;
         return choosing;
       },
       200);

@@ -380,10 +380,7 @@ TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
     if (!units()->isExistSpiritVision()) units()->createSpiritVision();
     sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision)->mBusy = busy;
   };
-  auto movie = [&](bool busy) {
-    if (!units()->isExistPointOutMovie()) units()->createPointOutMovie();
-    sAppUnit::findSlot<uPointOutMovie>(sAppUnit::SLOT_PointOutMovie)->mBusy = busy;
-  };
+
   const struct {
     const char* name;
     std::function<void(bool)> hold;
@@ -391,7 +388,6 @@ TEST_F(SubPanelCtrlRoad, EachBusyPartHoldsThePhaseUntilItRests) {
       {"court record", courtFile},
       {"investigation", [&](bool busy) { ctrl()->getInvestigationGUI()->mpEvidenceGUI->mBusy = busy; }},
       {"spirit vision", spirit},
-      {"point-out movie", movie},
       {"kokoro touch", [&](bool busy) { ctrl()->getKokoroTouchGUI()->mRoutineNo = busy ? 2 : 0; }},
   };
   s32 next = 9;

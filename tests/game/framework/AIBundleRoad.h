@@ -5,29 +5,19 @@
 
 #include "engine/ai/cAISvUserProcess.h"
 #include "engine/ai/sAI.h"
-#include "engine/core/NativeFileSystem.h"
-#include "tests/support/GameMainFixture.h"
+#include "tests/support/BundleMainTest.h"
 
 namespace kxtest {
 
-class AIBundleRoadTest : public GameMainTest {
+class AIBundleRoadTest : public BundleMainTest {
  protected:
-  void SetUp() override {
-    mHadRoot = nativeGetResourceRoot(mRoot, sizeof mRoot);
-    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
-    GameMainTest::SetUp();
-  }
   void TearDown() override {
     if (mpMain)
       mpGame->run([this] {
         if (cAISvUserProcess* up = userProcess()) up->removeUserObject(mpMain);
-        releaseOnGameThread();
       });
-    GameMainTest::TearDown();
-    nativeSetResourceRoot(mHadRoot ? mRoot : nullptr);
+    BundleMainTest::TearDown();
   }
-  // What the test loaded, given back before the main system stops.
-  virtual void releaseOnGameThread() {}
 
   static cAISvUserProcess* userProcess() {
     return kxCast<cAISvUserProcess>(sAI::get()->findService(&cAISvUserProcess::DTI, "UserProcess"));
@@ -36,10 +26,6 @@ class AIBundleRoadTest : public GameMainTest {
   void registerMain() {
     if (cAISvUserProcess* up = userProcess()) up->addUserObject(&sMain::DTI, mpMain);
   }
-
- private:
-  char mRoot[512] = {};
-  bool mHadRoot = false;
 };
 
 }  // namespace kxtest

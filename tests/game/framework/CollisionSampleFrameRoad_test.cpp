@@ -21,6 +21,7 @@
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
 #include "game/framework/sAppUnit.h"
+#include "tests/game/framework/BundleRoad.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/bundle/KxCollisionSample.h"
@@ -88,22 +89,17 @@ f32 distance(const KxVector3& a, const KxVector3& b) {
 
 KxVector3 translation(const KxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
-class CollisionSampleFrameRoad : public ::testing::Test {
+class CollisionSampleFrameRoad : public kxtest::BundleRoad {
  protected:
   void SetUp() override {
-    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
+    BundleRoad::SetUp();
+    if (notStarted()) return;
     std::string error;
     ASSERT_TRUE(kxParseCollisionSample(
         KxTestFileRoot::readFile(std::string(KX_DATA_FOLDER) + "/models/figure_collision.txt"), &sample, &error))
         << error;
     ASSERT_EQ(sample.meshes.size(), 1u);
     ASSERT_EQ(sample.objects.size(), 1u);
-    ScenarioHarness::Options options;
-    options.scenario = false;
-    options.openWindow = false;
-    options.resourceRoot = KX_BUNDLE_FOLDER;
-    ASSERT_TRUE(h.start(options));
   }
   void TearDown() override {
     h.onGame([&] {
@@ -117,7 +113,6 @@ class CollisionSampleFrameRoad : public ::testing::Test {
   }
 
   KxCollisionSample sample;
-  ScenarioHarness h;
   cUnitRef<uModel> model;
   rDynamicSbc* mesh = nullptr;
   rCollisionObj* object = nullptr;

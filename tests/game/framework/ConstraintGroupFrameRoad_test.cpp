@@ -19,6 +19,7 @@
 #include "engine/model/uModel.h"
 #include "game/framework/sAppUnit.h"
 #include "tests/engine/constraint/CnsGroupTestSupport.h"
+#include "tests/game/framework/BundleRoad.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -28,16 +29,11 @@ using kxtest::uTestCnsGroup;
 
 constexpr const char* kFigure = "chara\\sample\\figure";
 
-class ConstraintGroupFrameRoad : public ::testing::Test {
+class ConstraintGroupFrameRoad : public kxtest::BundleRoad {
  protected:
   void SetUp() override {
-    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
-    ScenarioHarness::Options options;
-    options.scenario = false;
-    options.openWindow = false;
-    options.resourceRoot = KX_BUNDLE_FOLDER;
-    ASSERT_TRUE(h.start(options));
+    BundleRoad::SetUp();
+    if (notStarted()) return;
     h.onGame([&] {
       sResource* resources = sResource::get();
       auto* model = static_cast<rModel*>(resources->requestResource(&rModel::DTI, kFigure, sResource::REQUEST_NOW));
@@ -69,7 +65,6 @@ class ConstraintGroupFrameRoad : public ::testing::Test {
     h.frames(3);
   }
 
-  ScenarioHarness h;
   cUnitRef<uModel> figure;
   cUnitRef<uTestCnsGroup> group;
   rCnsTinyChain* chain = nullptr;

@@ -4,44 +4,20 @@
 // frame; written as object files and read back they keep only what is
 // stored and give the same world shapes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/collision/cGeometryJoint.h"
-#include "engine/core/KxSerializer.h"
-#include "engine/core/KxStream.h"
-#include "engine/core/sResource.h"
-#include "engine/framework/cUnitRef.h"
-#include "engine/framework/sUnit.h"
+#include "engine/collision/nCollisionMath.h"
 #include "engine/geometry/KxGeometry.h"
-#include "engine/model/rModel.h"
-#include "engine/model/rMotionList.h"
-#include "engine/model/uModel.h"
-#include "game/framework/sAppUnit.h"
-#include "tests/support/ScenarioHarness.h"
+#include "tests/game/framework/FigureFrameRoad.h"
 
 namespace {
 
-using kxtest::ScenarioHarness;
 using nCollision::cGeometry;
 using nCollision::cGeometryJoint;
-
-constexpr const char* kFigure = "chara\\sample\\figure";
-constexpr u32 kStepMotion = 1;
-constexpr u32 kSpine = 1, kHead = 2, kHips = 0;
-
-KxVector3 rowOf(const KxMatrix& m, int r) { return KxVector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
-
-void expectNear(const KxVector3& a, const KxVector3& b, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
-  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
-  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
-}
-
-const KxMatrix& jointOf(uModel* m, u32 no) { return m->getJointFromNo(s32(no))->getWorldMatrix(); }
+using nCollisionMath::rowOf;
 
 KxMatrix ownTransform(uModel* m) {
   KxMatrix t = uCoord::quatToMatrix(m->mQuat);
@@ -52,45 +28,14 @@ KxMatrix ownTransform(uModel* m) {
   return t;
 }
 
-// An object file of the joint geometry read back into a fresh one.
-std::unique_ptr<cGeometryJoint> throughObjectFile(cGeometryJoint& g) {
-  KxMemoryStream file;
-  {
-    KxSerializer s;
-    EXPECT_TRUE(s.saveXfs(&file, 0, &g, KxSerializer::MODE_NORMAL, nullptr));
-  }
-  const auto* p = static_cast<const u8*>(file.getBuffer());
-  std::vector<u8> bytes(p, p + file.getPosition());
-  KxMemoryStream in(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
-  auto back = std::make_unique<cGeometryJoint>();
-  KxSerializer s;
-  EXPECT_NE(s.loadXfs(&in, 0, back.get()), nullptr);
-  return back;
-}
-
-class GeometryJointFrameRoad : public ::testing::Test {
+class GeometryJointFrameRoad : public kxtest::FigureFrameRoad {
  protected:
-  void SetUp() override {
-    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
-    ScenarioHarness::Options options;
-    options.scenario = false;
-    options.openWindow = false;
-    options.resourceRoot = KX_BUNDLE_FOLDER;
-    ASSERT_TRUE(h.start(options));
-  }
-  void TearDown() override {
-    h.onGame([&] {
-      capsule.reset();
-      swept.reset();
-      box.reset();
-      if (figure) figure->kill();
-    });
-    h.frames(3);
+  void dropAttached() override {
+    capsule.reset();
+    swept.reset();
+    box.reset();
   }
 
-  ScenarioHarness h;
-  cUnitRef<uModel> figure;
   std::unique_ptr<cGeometryJoint> capsule, swept, box;
 };
 
@@ -102,19 +47,8 @@ TEST_F(GeometryJointFrameRoad, ShapesFollowTheFiguresStepAndSurviveAnObjectFile)
   localBox.coord.m[3][2] = 0.1f;
   localBox.extent = KxVector3(0.2f, 0.1f, 0.15f);
   h.onGame([&] {
-    sResource* resources = sResource::get();
-    auto* model = static_cast<rModel*>(resources->requestResource(&rModel::DTI, kFigure, sResource::REQUEST_NOW));
-    auto* motions =
-        static_cast<rMotionList*>(resources->requestResource(&rMotionList::DTI, kFigure, sResource::REQUEST_NOW));
-    ASSERT_TRUE(model && motions);
-    auto* m = new uModel;
-    m->setModel(model);
-    m->setMotionList(motions, 0);
-    model->release();
-    motions->release();
-    ASSERT_TRUE(sUnit::get()->addUnit(18, m, sAppUnit::MASK_STATIC));
-    ASSERT_TRUE(m->setMotion(0, kStepMotion, 0, 0.0f, 0.0f, 1.0f));
-    figure = m;
+    uModel* m = startFigure();
+    ASSERT_TRUE(m);
 
     KxGeomCapsule c;
     c.mCapsule = localCapsule;
@@ -183,7 +117,8 @@ TEST_F(GeometryJointFrameRoad, ShapesFollowTheFiguresStepAndSurviveAnObjectFile)
     capsule->Free1 = 41;
     capsule->mID = 12;
     for (cGeometryJoint* g : {capsule.get(), swept.get(), box.get()}) {
-      std::unique_ptr<cGeometryJoint> back = throughObjectFile(*g);
+      std::unique_ptr<cGeometryJoint> back = kxtest::throughObjectFile(*g);
+      ASSERT_TRUE(back);
       ASSERT_NE(back->getGeometry(), nullptr);
       EXPECT_TRUE(back->LocalAllocate);
       EXPECT_EQ(back->getGeometry()->getDTI(), g->getGeometry()->getDTI());

@@ -13,6 +13,7 @@
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "game/framework/sAppUnit.h"
+#include "tests/game/framework/BundleRoad.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -22,17 +23,8 @@ using nCollision::uPreviewModel;
 
 constexpr const char* kFigure = "chara\\sample\\figure";
 
-class PreviewModelFrameRoad : public ::testing::Test {
+class PreviewModelFrameRoad : public kxtest::BundleRoad {
  protected:
-  void SetUp() override {
-    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
-    ScenarioHarness::Options options;
-    options.scenario = false;
-    options.openWindow = false;
-    options.resourceRoot = KX_BUNDLE_FOLDER;
-    ASSERT_TRUE(h.start(options));
-  }
   void TearDown() override {
     h.onGame([&] {
       if (preview) preview->kill();
@@ -41,7 +33,6 @@ class PreviewModelFrameRoad : public ::testing::Test {
     h.frames(3);
   }
 
-  ScenarioHarness h;
   cUnitRef<uPreviewModel> preview;
   cUnitRef<uCoord> watched;
 };

@@ -9,6 +9,7 @@
 
 class RecordingAppResource : public sAppResource {
  public:
+  ~RecordingAppResource() override { shutdown(); }  // the loader calls our overrides
   cResource* requestResource(const KxDTI* type, const char* path, u32 flags) override {
     char local[LOCAL_PATH_SIZE];
     {

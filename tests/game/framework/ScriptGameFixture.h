@@ -21,6 +21,7 @@
 #include "tests/engine/gui/GUIResourceFixture.h"
 #include "tools/builders/ScriptFixture.h"
 #include "tests/support/KxSoundWithoutThreads.h"
+#include "tests/support/KxWaitForLoads.h"
 
 namespace kxtest {
 
@@ -67,7 +68,10 @@ class ScriptGameFixture : public GUIResourceFixture {
     GUIResourceFixture::TearDown();
     nativeSetManualClock(false);
   }
+  // A background load finishes within the frame that asked for it, as it
+  // would in a device's 33 ms, however busy this machine is.
   void frame() {
+    waitForLoads();
     nativeStepClock(kTicksPerSecond / 30);
     main->signalFrame();
     main->update();

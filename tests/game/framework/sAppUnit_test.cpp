@@ -417,7 +417,7 @@ TEST_F(sAppUnitTest, CharacterEightySevenCarriesTheGadgetAndFourGetsItsFaceRefre
   EXPECT_EQ(four->mFaceRefreshCount, 1u);
   EXPECT_EQ(four->mPrevEvent[3], 7u);
   EXPECT_EQ(four->mEvent[3], 0u);
-  EXPECT_EQ(gadget->mSyncCount, 1u);
+  EXPECT_EQ(gadget->mIsUpdate, 0) << "the hub's frame call took the gadget's update";
 
   carrier->kill();  // takes its gadget with it
   gameFrame();

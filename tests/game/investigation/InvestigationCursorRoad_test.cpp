@@ -256,7 +256,7 @@ TEST_F(InvestigationCursorRoad, TheArrowsShowWhereAViewIsAndTheForwardPressMoves
   EXPECT_EQ(arrow(&Front::mpBackArrow), Front::ARROW_DISABLED) << "the motion view shows the back arrow disabled";
 
   // With a view history open the pad's view buttons do nothing.
-  h.onGame([] { inv()->mCameraHistoryIndex = 0; });
+  h.onGame([] { inv()->mViewHistoryDepth = 0; });
   for (u32 button : {11u, 13u}) {
     h.holdPad(button, true);
     h.frames(2);
@@ -265,7 +265,7 @@ TEST_F(InvestigationCursorRoad, TheArrowsShowWhereAViewIsAndTheForwardPressMoves
     EXPECT_FALSE(h.onGameValue([] { return inv()->isCameraMoveRoutine(); })) << button;
     EXPECT_EQ(arrow(&Front::mpFwdArrow), Front::ARROW_IDLE) << "an available arrow keeps its look";
   }
-  h.onGame([] { inv()->mCameraHistoryIndex = -1; });
+  h.onGame([] { inv()->mViewHistoryDepth = -1; });
 
   const auto onArrow = h.pointOn([] { return ScenarioHarness::HitTarget{front(), front()->mpFwdArrow}; });
   ASSERT_GE(onArrow[0], 0.0f);

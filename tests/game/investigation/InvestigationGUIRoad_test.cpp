@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/collision/sCollision.h"
+#include "engine/framework/uCoord.h"
 #include "game/court/uMentalGaugeGUI.h"
 #include "game/court/uObjectionGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
@@ -25,6 +27,7 @@
 #include "game/script/uEventcutGUI.h"
 #include "game/script/uMsgWndGUI.h"
 #include "game/script/uScriptPlayer.h"
+#include "tests/engine/collision/SbcTestMesh.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/KxTestResource.h"
 #include "tests/support/ScenarioHarness.h"
@@ -212,9 +215,9 @@ TEST_F(InvestigationGUIRoad, ThreeViewsAndSixtyFourClearFlagsRestoreWhole) {
     ASSERT_TRUE(panel()->loadState(cSaveBlockView(b.data(), u32(b.size()))));
     const Inv* g = inv();
     EXPECT_EQ(g->mMode, Inv::MODE_EXAMINE);
-    EXPECT_EQ(g->mCameraListNum, Inv::VIEW_NUM);
-    EXPECT_EQ(g->mCameraList[2], 12);
-    EXPECT_EQ(g->mCameraHistoryIndex, 2);
+    EXPECT_EQ(g->mViewNum, Inv::VIEW_NUM);
+    EXPECT_EQ(g->mView[2], 12);
+    EXPECT_EQ(g->mViewHistoryDepth, 2);
     ASSERT_EQ(g->mClearFlagNum, Inv::CLEAR_FLAG_NUM);
     EXPECT_EQ(g->mClearFlag[63].no, 63);
     std::vector<u8> again(Inv::SAVE_SIZE);
@@ -222,6 +225,53 @@ TEST_F(InvestigationGUIRoad, ThreeViewsAndSixtyFourClearFlagsRestoreWhole) {
     g->store(out);
     EXPECT_EQ(0, std::memcmp(again.data() + 184, b.data() + kBlock + 184, 3));
     EXPECT_EQ(0, std::memcmp(again.data() + 712, b.data() + kBlock + 712, Inv::CLEAR_FLAG_NUM * 4));
+  });
+}
+
+// An examination comes back as the sub-panel state shows it: in the examine
+// state with its front GUI, cursor and caption, in another with none.
+TEST_F(InvestigationGUIRoad, ARestoredExaminationShowsItsGUIsInTheExamineState) {
+  h.frames(2);
+  const struct {
+    s32 state;
+    bool shown;
+  } cases[] = {{12, true}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    h.onGame([&] {
+      Inv* g = inv();
+      for (cUnit* u : std::initializer_list<cUnit*>{g->mpFrontGUI.get(), g->mpMainGUI.get(), g->mpCursor.get()})
+        u->setShown(false);
+      g->mpFrontGUI->reset();
+      g->mpCursor->mState = uInvestigationPointGUI::STATE_IDLE;
+      std::vector<u8> b = examineBlock();
+      cSaveBlock(b.data(), u32(b.size())).putS32(0x08, c.state);
+      ASSERT_TRUE(panel()->loadState(cSaveBlockView(b.data(), u32(b.size()))));
+      EXPECT_EQ(g->isFrontShown(), c.shown);
+      // A placed cursor first turns the camera back, then shows.
+      EXPECT_EQ(g->isCursorShown() || g->mpCursor->isBusy(), c.shown) << "the cursor opens";
+      EXPECT_EQ(g->mpMainGUI->isShown(), c.shown);
+      EXPECT_EQ(g->mRoutine, Inv::ROUTINE_RESTORE);
+    });
+  }
+}
+
+// The script may list more cuts than the block keeps: a view past the
+// third is saved as none of them, and the block is still taken.
+TEST_F(InvestigationGUIRoad, AViewPastTheThreeTheBlockKeepsStillRestores) {
+  playTo(L_EXAMINE);
+  h.onGame([] {
+    Inv* g = inv();
+    g->clearCameraList();
+    for (s32 cut = 10; cut < 15; ++cut) g->addCameraCut(cut);
+    g->mViewIndex = 4;
+    std::vector<u8> b(uSubPanelCtrlGUI::SAVE_SIZE);
+    cSaveBlock out(b.data(), u32(b.size()));
+    panel()->saveState(out);
+    EXPECT_EQ(b[kBlock + 28], Inv::VIEW_NUM);
+    ASSERT_TRUE(panel()->loadState(cSaveBlockView(b.data(), u32(b.size()))));
+    EXPECT_EQ(g->mViewNum, Inv::VIEW_NUM);
+    EXPECT_EQ(g->mViewIndex, Inv::VIEW_NUM);
   });
 }
 
@@ -257,6 +307,38 @@ TEST_F(InvestigationGUIRoad, ABlockWithAModeOrIndexOutOfRangeIsRefused) {
       if (!c.ok) {
         EXPECT_EQ(inv()->mMode, Inv::MODE_NONE);
       }
+    }
+  });
+}
+
+// The block's floats become positions and angles: one that is not a number
+// refuses the block, in the fields the block's mode reads.
+TEST_F(InvestigationGUIRoad, ABlockWithAFloatThatIsNotANumberIsRefused) {
+  const struct {
+    const char* name;
+    u8 mode;
+    u32 offset;
+    f32 value;
+    bool ok;
+  } cases[] = {
+      {"saved cursor", Inv::MODE_NONE, 180, NAN, false},
+      {"look point", Inv::MODE_EXAMINE, 4, INFINITY, false},
+      {"camera angle", Inv::MODE_POINT_OUT, 68, NAN, false},
+      {"camera angle unread in mode 0", Inv::MODE_NONE, 64, NAN, true},
+      {"pan offset", Inv::MODE_EVIDENCE, 8, -INFINITY, false},
+      {"camera end", Inv::MODE_EVIDENCE, 120, NAN, false},
+      {"motion frame", Inv::MODE_EVIDENCE, 164, NAN, false},
+      {"zoom", Inv::MODE_EVIDENCE, 172, INFINITY, false},
+      {"a finite evidence block", Inv::MODE_EVIDENCE, 160, 0.5f, true},
+  };
+  h.onGame([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<u8> b = examineBlock();
+      cSaveBlock sub = cSaveBlock(b.data(), u32(b.size())).sub(kBlock, Inv::SAVE_SIZE);
+      sub.putU8(12, c.mode);
+      sub.putF32(c.offset, c.value);
+      EXPECT_EQ(uSubPanelCtrlGUI::checkState(cSaveBlockView(b.data(), u32(b.size()))), c.ok);
     }
   });
 }
@@ -435,6 +517,33 @@ TEST_F(InvestigationGUIRoad, APresentationsDecideShoutsAndClearsTheGaugeAndWindo
   }
 }
 
+// The dusting's decide clicks only once every print is found.
+TEST_F(InvestigationGUIRoad, AFingerprintDecideClicksOnceThePrintsAreFound) {
+  h.frames(2);
+  for (const bool found : {false, true}) {
+    SCOPED_TRACE(found);
+    h.onGame([&] {
+      Inv* g = inv();
+      g->mMode = Inv::MODE_FINGERPRINT;
+      g->mIsDecided = 0;
+      g->mFingerNum = 1;
+      g->mFingerState[0] = found ? Inv::FINGER_REVEALED : Inv::FINGER_NOT_ENOUGH;
+      g->mpCursor->open();
+      kxtest::SoundCallLog& log = kxtest::soundCalls(sAppSound::get());
+      log.clear();
+      g->endMode();
+      bool clicked = false;
+      for (const kxtest::SoundCall& call : log.calls())
+        clicked |= std::string(call.op) == "playSe" && call.args[0] == 0 && call.args[1] == 1;
+      EXPECT_EQ(clicked, found);
+      EXPECT_EQ(g->mIsDecided, 1);
+      g->mMode = Inv::MODE_NONE;
+      g->mFingerNum = 0;
+      g->closeCursors();
+    });
+  }
+}
+
 // The busy test asks each part in turn; the input lock of the evidence
 // check leaves out the evidence GUI's drag and the glide.
 TEST_F(InvestigationGUIRoad, TheBusyAndLockTestsAskEachPart) {
@@ -528,31 +637,70 @@ TEST_F(InvestigationGUIRoad, TheEvidenceCursorGlidesAndThePanRunsOnce) {
   });
 }
 
+// A dusting tap glides the evidence cursor and dusts where the glide ends,
+// unless the dusting is decided already.
+TEST_F(InvestigationGUIRoad, ADustAskedAtTheGoalDecidesWhenTheGlideEnds) {
+  for (const bool decided : {false, true}) {
+    SCOPED_TRACE(decided);
+    u32 ends = 0;
+    h.onGame([&] {
+      Inv* g = inv();
+      g->mMode = Inv::MODE_FINGERPRINT;
+      g->mIsDecided = decided;
+      g->mpCursor->open();
+      g->mpEvidenceCursor->setPositionX(0.0f);
+      g->mpEvidenceCursor->setPositionY(0.0f);
+      g->glideCursorTo(40.0f, 20.0f, true);
+      g->mIsDustAtGoal = 1;
+      ends = g->mEndCount;
+    });
+    h.frame();
+    h.onGame([&] { EXPECT_EQ(inv()->mEndCount, ends) << "not before the goal"; });
+    EXPECT_TRUE(h.runUntil([] { return !inv()->mIsCursorGliding; }, 20));
+    h.onGame([&] {
+      Inv* g = inv();
+      EXPECT_EQ(g->mpEvidenceCursor->getPositionX(), 40.0f);
+      EXPECT_EQ(g->mIsDustAtGoal, 0);
+      EXPECT_EQ(g->mEndCount, ends + (decided ? 0 : 1));
+      EXPECT_EQ(g->mIsDecided, 1);
+      g->mMode = Inv::MODE_NONE;
+      g->mIsDecided = 0;
+      g->closeCursors();
+    });
+  }
+}
+
 // The scene hands over the layout's collision reference: the collision unit
 // lists what it refers to and lets it go when the reference is dropped.
 TEST_F(InvestigationGUIRoad, TheCollisionUnitListsTheLayoutsCollisionAndLetsItGo) {
   h.onGame([] {
     Inv* g = inv();
-    auto* blob = new rTestBlob;
+    rCollision* blob = kxtest::makeTestMesh({-1, 1, 2, 3});
+    ASSERT_NE(blob, nullptr);
     cResource* field = blob;
     g->setCollision(&field);
     const uScrollCollisionSbc* unit = g->mpCollision.get();
     ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(unit->getCollision(), blob);
+    EXPECT_EQ(unit->getResource(), blob);
     EXPECT_GE(unit->getSbcHandle(), 0);
     EXPECT_EQ(uScrollCollisionSbc::getSbcHandle(g->getCollision()), unit->getSbcHandle());
-    EXPECT_EQ(sCollision::get()->getSbc(unit->getSbcHandle())->mParts.size(), Inv::COLLISION_PART_NUM);
+    EXPECT_EQ(sCollision::get()->getSbc(unit->getSbcHandle())->mPartNum, 4u) << "the mesh's parts";
     // It follows a unit that moves before it, not one that moves after.
-    auto* later = new cUnit;
+    auto* later = new uCoord;
     ASSERT_TRUE(sAppUnit::get()->addUnit(later, sAppUnit::LINE_ETC + 1, 0));
     g->mpCollision->setOwner(later);
     EXPECT_EQ(unit->getOwner(), nullptr);
-    g->mpCollision->setOwner(g);
-    EXPECT_EQ(unit->getOwner(), g);
+    auto* earlier = new uCoord;  // left alive: a bound unit ends with its owner
+    ASSERT_TRUE(sAppUnit::get()->addUnit(earlier, sAppUnit::LINE_ETC - 1, 0));
+    g->mpCollision->setOwner(earlier);
+    EXPECT_EQ(unit->getOwner(), earlier);
     later->kill();
+    // The same collision again keeps its entry.
     const s32 handle = unit->getSbcHandle();
+    g->setCollision(&field);
+    EXPECT_EQ(unit->getSbcHandle(), handle);
     g->setCollision(nullptr);
-    EXPECT_EQ(unit->getCollision(), nullptr);
+    EXPECT_EQ(unit->getResource(), nullptr);
     EXPECT_EQ(unit->getSbcHandle(), -1);
     EXPECT_EQ(sCollision::get()->getSbc(handle), nullptr);
     blob->release();

@@ -16,6 +16,7 @@
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
 #include "game/framework/sAppUnit.h"
+#include "tests/game/framework/BundleRoad.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -61,16 +62,11 @@ D4 turnedAboutY(const KxMatrix& motionLocal, const KxMatrix& parent, f64 degrees
   return out;
 }
 
-class JointOffsetRoad : public ::testing::Test {
+class JointOffsetRoad : public kxtest::BundleRoad {
  protected:
   void SetUp() override {
-    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
-    ScenarioHarness::Options options;
-    options.scenario = false;
-    options.openWindow = false;
-    options.resourceRoot = KX_BUNDLE_FOLDER;
-    ASSERT_TRUE(h.start(options));
+    BundleRoad::SetUp();
+    if (notStarted()) return;
     h.onGame([&] {
       sResource* resources = sResource::get();
       auto* model = static_cast<rModel*>(
@@ -159,7 +155,6 @@ class JointOffsetRoad : public ::testing::Test {
     });
   }
 
-  ScenarioHarness h;
   cUnitRef<uModel> figure;
   std::array<cUnitRef<uCnsJointOffsetExt>, kDials> dials;
 };

@@ -13,6 +13,7 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uPuzzleBoxModel.h"
+#include "tests/game/framework/BundleRoad.h"
 #include "tests/support/KxSoundCalls.h"
 #include "tests/support/ScenarioHarness.h"
 
@@ -21,16 +22,11 @@ namespace {
 using kxtest::ScenarioHarness;
 using B = uPuzzleBoxModel;
 
-class PuzzleBoxModel : public ::testing::Test {
+class PuzzleBoxModel : public kxtest::BundleRoad {
  protected:
   void SetUp() override {
-    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
-    ScenarioHarness::Options options;
-    options.scenario = false;
-    options.openWindow = false;
-    options.resourceRoot = KX_BUNDLE_FOLDER;
-    ASSERT_TRUE(h.start(options));
+    BundleRoad::SetUp();
+    if (notStarted()) return;
     ASSERT_TRUE(h.onGameValue([&] {
       auto* unit = new uPuzzleBoxModel;
       if (!sUnit::get()->addUnit(sAppUnit::LINE_GUI_01, unit, 0)) return false;
@@ -66,7 +62,6 @@ class PuzzleBoxModel : public ::testing::Test {
   f32 angle(u32 dial) { return h.onGameValue([&] { return box->getDialAngle(dial); }); }
   s32 pos(u32 dial) { return h.onGameValue([&] { return box->getDialPos(dial); }); }
 
-  ScenarioHarness h;
   cUnitRef<uPuzzleBoxModel> box;
 };
 

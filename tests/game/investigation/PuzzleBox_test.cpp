@@ -1,16 +1,20 @@
 // The puzzle box as the script runs it: command 570 loads the bundle's box
 // archive and makes the unit, the first 571 presents the box, the second
-// plays. The sub panel's input codes and the controller's event bits stand
-// in for the touches and buttons the panels will turn into them. All on the
-// stepped clock of the scenario harness.
+// plays. Without the panels' layouts the sub panel's input codes and the
+// controller's event bits are set as the panels set them; with the bundle's
+// layouts the box is played by touches, the pad and the bar's buttons. All on
+// the stepped clock of the scenario harness.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/KxDebugReport.h"
+#include "engine/gui/rGUI.h"
 #include "game/court/cSubPanelButton.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
@@ -19,9 +23,11 @@
 #include "game/framework/sAppSound.h"
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uPuzzleBox.h"
+#include "game/investigation/uPuzzleBoxCutGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/sScenarioRecord.h"
 #include "game/script/uScriptPlayer.h"
+#include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/ScriptFixture.h"
 
@@ -41,7 +47,7 @@ class PuzzleBoxRoad : public ::testing::Test {
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     if (access((std::string(KX_BUNDLE_FOLDER) + "/nativeIOS").c_str(), F_OK) != 0) GTEST_SKIP() << "no bundle";
-    ASSERT_TRUE(h.addBundleFiles({"archive/puzzlebox_eng.arc"}));
+    ASSERT_TRUE(h.addBundleFiles(bundleFiles()));
     ASSERT_TRUE(h.addBundleShaders());
     ScriptFixture s("sce00");
     s.text("A").command(570).command(571).text("B").command(571).command(573, {LABEL_RIGHT});
@@ -54,6 +60,7 @@ class PuzzleBoxRoad : public ::testing::Test {
     ASSERT_TRUE(h.play(0));
   }
 
+  virtual std::vector<std::string> bundleFiles() const { return {"archive/puzzlebox_eng.arc"}; }
   // Frames until player 1's last page shows `c`, at most `limit`.
   bool untilText(char c, u32 limit) {
     for (u32 i = 0; i <= limit; ++i) {
@@ -259,25 +266,6 @@ TEST_F(PuzzleBoxRoad, InputCodesOfTheWaitAsATable) {
   }
 }
 
-// A held dial arrow keeps moving the selection until the last dial.
-TEST_F(PuzzleBoxRoad, AHeldDialArrowMovesOnUntilTheLastDial) {
-  ASSERT_NO_FATAL_FAILURE(untilWait());
-  setCode(Panel::INPUT_NEXT);
-  std::vector<u32> seen;
-  for (u32 i = 0; i < 80; ++i) {
-    h.frame();
-    const u32 dial = game([] { return box()->mDialNo; });
-    if (dial != 0 && (seen.empty() || seen.back() != dial)) seen.push_back(dial);
-  }
-  EXPECT_EQ(seen, (std::vector<u32>{1, 2, 3}));
-  EXPECT_TRUE(game([] { return box()->isWaitRoutine(); })) << "at dial 3 the code does nothing";
-  setCode(Panel::INPUT_PREV);
-  EXPECT_TRUE(h.runUntil([] { return box()->mDialNo == 0; }, 80));
-  h.frames(10);
-  EXPECT_EQ(game([] { return box()->mDialNo; }), 0u);
-  setCode(Panel::INPUT_NONE);
-}
-
 // A check decided while the marker moves to another dial waits for it.
 TEST_F(PuzzleBoxRoad, ACheckDecidedDuringADialSelectionRunsAfterIt) {
   ASSERT_NO_FATAL_FAILURE(untilWait());
@@ -393,6 +381,245 @@ TEST(PuzzleBoxRecord, AStoreWithoutAModelWritesZeroPositions) {
   EXPECT_EQ(bytes[uPuzzleBox::OFS_INTRO], 1);
   EXPECT_EQ(bytes[31], 0xAA) << "not written";
   EXPECT_TRUE(uPuzzleBox::checkState(block));
+}
+
+// ---- played by touches ----
+
+class PuzzleBoxTouchRoad : public PuzzleBoxRoad {
+ protected:
+  std::vector<std::string> bundleFiles() const override {
+    std::vector<std::string> files = kxtest::courtBarFiles();
+    for (const char* f : {"archive/puzzlebox_eng.arc", "UI/6_scd/62_scd3/scd3_main.gui", "UI/6_scd/62_scd3/scd3_sub.gui",
+                          "UI/2_doc/22_evtcut/evtcut.gui", "UI/2_doc/22_evtcut/tex/event4_02_0_eng_BM_HQ_NOMIP.tex", "system/texture/NullWhite.tex"})
+      files.push_back(f);
+    return files;
+  }
+  static Panel* panel() { return box()->getSubPanel(); }
+  std::array<f32, 2> on(s32 instance) {
+    return h.pointOn([&] { return ScenarioHarness::HitTarget{panel(), panel()->getInstance(u32(instance))}; });
+  }
+  // Holds a pad button until `done` or `limit` frames; answers the frames.
+  u32 holdPadUntil(u32 button, const std::function<bool()>& done, u32 limit) {
+    h.holdPad(button, true);
+    const u32 frames = h.runUntil(done, limit);
+    h.holdPad(button, false);
+    return frames;
+  }
+  // The view point on dial `dial` of the box (where the overlay's marker
+  // stands on it).
+  std::array<f32, 2> onDial(u32 dial) {
+    const auto p = game([dial] {
+      const KxVector3 v = box()->getMainGUI()->mDialPos[dial];
+      return std::array<f32, 2>{v.x, v.y};
+    });
+    return h.viewPointOf(p[0], p[1]);
+  }
+  // A touch on the selected dial dragged by (dx, dy) view points over some
+  // frames; another dial's target would select that dial first.
+  void drag(f32 dx, f32 dy) {
+    const auto at = onDial(game([] { return box()->mDialNo; }));
+    h.touchBegan(at);
+    h.frames(2);
+    EXPECT_EQ(game([] { return panel()->mTouchState; }), u32(Panel::TOUCH_DRAG)) << "the drag area took the touch";
+    for (u32 i = 1; i <= 4; ++i) {
+      h.touchMoved({at[0] + dx * f32(i) / 4.0f, at[1] + dy * f32(i) / 4.0f});
+      h.frame();
+    }
+    h.frames(3);
+    h.touchEnded({at[0] + dx, at[1] + dy});
+  }
+  bool atRest() {
+    return h.runUntil(
+               [] {
+                 return box()->isWaitRoutine() && !box()->getBox()->isBusy() && !box()->getMainGUI()->isBusy() &&
+                        panel()->isBusy() && !ctrl()->isBusy();
+               },
+               120) < 120;
+  }
+};
+
+TEST_F(PuzzleBoxTouchRoad, TheLayoutsPartsAreTakenAndTheWaitTakesInput) {
+  ASSERT_NO_FATAL_FAILURE(untilWait());
+  h.onGame([] {
+    for (u32 a = 0; a < Panel::ARROW_NUM; ++a) EXPECT_NE(panel()->getArrow(a), nullptr) << a;
+    const uPuzzleBoxMainGUI* overlay = box()->getMainGUI();
+    EXPECT_NE(overlay->getMarker(), nullptr);
+    EXPECT_EQ(overlay->mDialPos[1].x - overlay->mDialPos[0].x, 100.0f);
+    // The selected dial's target takes no touch.
+    EXPECT_FALSE(overlay->getTarget(0)->isMouseReaction());
+    EXPECT_TRUE(overlay->getTarget(1)->isMouseReaction());
+    EXPECT_EQ(overlay->getTarget(2)->getScaleX(), 1.8f);
+  });
+  EXPECT_TRUE(atRest());
+}
+
+// In the whole-box view a touch on another dial's target moves the marker
+// there; the selected dial's own target takes no touch.
+TEST_F(PuzzleBoxTouchRoad, ATouchOnAnotherDialSelectsItAndTheSelectedOneIsLeft) {
+  ASSERT_NO_FATAL_FAILURE(untilWait());
+  ASSERT_TRUE(atRest());
+  const auto at = onDial(2);
+  h.tap(at);
+  EXPECT_EQ(game([] { return box()->mDialNo; }), 2u);
+  EXPECT_TRUE(game([] { return box()->getMainGUI()->isBusy(); })) << "the marker travels";
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(game([] { return box()->getMainGUI()->getMarker()->getPositionX(); }), 583.0f);
+  EXPECT_EQ(game([] { return panel()->mDialNo; }), 2u);
+  h.tap(at);
+  EXPECT_FALSE(game([] { return box()->getMainGUI()->isBusy(); }));
+  EXPECT_EQ(game([] { return box()->mDialNo; }), 2u);
+}
+
+// The pad's turn key and a finger held on the overlay's turn button.
+TEST_F(PuzzleBoxTouchRoad, AHeldTurnTurnsNotchAfterNotch) {
+  ASSERT_NO_FATAL_FAILURE(untilWait());
+  ASSERT_TRUE(atRest());
+  const auto button = h.pointOn([] {
+    const uPuzzleBoxMainGUI* overlay = box()->getMainGUI();
+    return ScenarioHarness::HitTarget{overlay, overlay->getTurnButton(0)};
+  });
+  ASSERT_GE(button[0], 0.0f) << "the forward button takes touches";
+  for (const bool byTouch : {false, true}) {
+    SCOPED_TRACE(byTouch ? "touch" : "pad");
+    std::vector<s32> seen;
+    if (byTouch)
+      h.touchBegan(button);
+    else
+      h.holdPad(Panel::ARROW_PAD[2], true);
+    for (u32 i = 0; i < 40; ++i) {
+      h.frame();
+      const s32 p = pos(0);
+      if (seen.empty() || seen.back() != p) seen.push_back(p);
+    }
+    if (byTouch)
+      h.touchEnded(button);
+    else
+      h.holdPad(Panel::ARROW_PAD[2], false);
+    EXPECT_GE(seen.size(), 4u) << "notch after notch while held";
+    ASSERT_TRUE(atRest());
+    const s32 stopped = pos(0);
+    h.frames(20);
+    EXPECT_EQ(pos(0), stopped) << "released: no more turns";
+    EXPECT_EQ(game([] { return panel()->mInputCode; }), u32(Panel::INPUT_NONE));
+  }
+}
+
+TEST_F(PuzzleBoxTouchRoad, AHeldDialArrowMovesOnUntilTheLastDial) {
+  ASSERT_NO_FATAL_FAILURE(untilWait());
+  ASSERT_TRUE(atRest());
+  std::vector<u32> seen;
+  h.holdPad(Panel::ARROW_PAD[1], true);
+  for (u32 i = 0; i < 80; ++i) {
+    h.frame();
+    const u32 dial = game([] { return box()->mDialNo; });
+    if (dial != 0 && (seen.empty() || seen.back() != dial)) seen.push_back(dial);
+  }
+  h.holdPad(Panel::ARROW_PAD[1], false);
+  EXPECT_EQ(seen, (std::vector<u32>{1, 2, 3}));
+  ASSERT_TRUE(atRest());
+  EXPECT_LT(holdPadUntil(Panel::ARROW_PAD[0], [] { return box()->mDialNo == 0; }, 80), 80u);
+}
+
+TEST_F(PuzzleBoxTouchRoad, AHorizontalDragTurnsAndSnapsAndFlicksStopAtTheEndDials) {
+  ASSERT_NO_FATAL_FAILURE(untilWait());
+  ASSERT_TRUE(atRest());
+  const s32 before = pos(0);
+  drag(120.0f, 0.0f);
+  ASSERT_TRUE(atRest());
+  const s32 after = pos(0);
+  EXPECT_NE(after, before) << "the drag turned the dial";
+  EXPECT_EQ(after % 2, 0) << "and it snapped to a notch";
+  // Down on dial 0: no previous dial.
+  drag(0.0f, 160.0f);
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(game([] { return box()->mDialNo; }), 0u);
+  EXPECT_EQ(pos(0), after);
+  // A drag too short to start a turn.
+  drag(1.0f, 0.0f);
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(pos(0), after);
+  // Upward flicks go on to the last dial and no further.
+  for (u32 dial : {1u, 2u, 3u, 3u}) {
+    drag(0.0f, -160.0f);
+    ASSERT_TRUE(atRest());
+    EXPECT_EQ(game([] { return box()->mDialNo; }), dial);
+  }
+}
+
+// Two fingers spread apart: a small spread does nothing, a wide one zooms
+// into the close-up of the selected dial, where the arrows show.
+TEST_F(PuzzleBoxTouchRoad, APinchOutZoomsToTheCloseUp) {
+  ASSERT_NO_FATAL_FAILURE(untilWait());
+  ASSERT_TRUE(atRest());
+  const auto at = onDial(0);
+  auto spread = [&](f32 from, f32 to) {
+    h.fingersBegan({at[0] - from, at[1]}, {at[0] + from, at[1]});
+    h.frames(2);
+    for (u32 i = 1; i <= 4; ++i) {
+      const f32 d = from + (to - from) * f32(i) / 4.0f;
+      h.fingersMoved({at[0] - d, at[1]}, {at[0] + d, at[1]});
+      h.frame();
+    }
+    h.frames(2);
+    h.fingersEnded({at[0] - to, at[1]}, {at[0] + to, at[1]});
+    h.frames(2);
+  };
+  spread(40.0f, 44.0f);
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(game([] { return box()->mViewMode; }), 0u) << "too small a spread";
+  spread(40.0f, 160.0f);
+  ASSERT_TRUE(h.runUntil([] { return box()->mViewMode == 1 && box()->isWaitRoutine(); }, 200) < 200);
+  ASSERT_TRUE(atRest());
+  EXPECT_TRUE(game([] { return panel()->mIsZoom && panel()->isArrowVisible(2); }));
+}
+
+// The picture button calls up the cut with its illustration in the
+// layout's texture 19; back closes it and the box waits again.
+TEST_F(PuzzleBoxTouchRoad, ThePictureButtonShowsTheCutAndBackClosesIt) {
+  ASSERT_NO_FATAL_FAILURE(untilWait());
+  ASSERT_TRUE(atRest());
+  kxtest::tapBarButton(h, 32);
+  ASSERT_TRUE(kxtest::waitCtrlState(h, uPuzzleBox::STATE_CUT, 200));
+  h.onGame([] {
+    const uPuzzleBoxCutGUI* cut = box()->getCutGUI();
+    ASSERT_NE(cut, nullptr);
+    ASSERT_NE(cut->getResource(), nullptr);
+    const auto* entry = cut->getResource()->getTexture(uPuzzleBoxCutGUI::TEXTURE_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->mpTexture, nullptr) << "the illustration is in";
+  });
+  ASSERT_LT(h.runUntil([] { return ctrl()->getButtonGUI()->getButton(4)->mProc == cSubPanelButton::PROC_READY; }, 120),
+            120u);
+  kxtest::tapBarButton(h, 4);
+  ASSERT_TRUE(kxtest::waitCtrlState(h, uPuzzleBox::STATE_PLAY, 200));
+  EXPECT_EQ(game([] { return box()->getCutGUI(); }), nullptr);
+  EXPECT_TRUE(atRest());
+}
+
+TEST_F(PuzzleBoxTouchRoad, TheCheckButtonChecksTheRightCombinationThenTheBoxOpens) {
+  ASSERT_NO_FATAL_FAILURE(untilWait());
+  ASSERT_TRUE(atRest());
+  h.onGame([] {
+    u8 record[16] = {};
+    for (u32 i = 0; i < 4; ++i) record[i * 4] = u8(uPuzzleBoxModel::ANSWER[i]);
+    box()->getBox()->restore(record);
+  });
+  ASSERT_LT(h.runUntil([] {
+    const cSubPanelButton* b = ctrl()->getButtonGUI()->getButton(13);
+    return b && (b->mProc == cSubPanelButton::PROC_SHOW || b->mProc == cSubPanelButton::PROC_READY);
+  }, 120), 120u) << "the check button is up";
+  const auto layout = game([] {
+    const auto* inst = ctrl()->getButtonGUI()->getButton(13)->mpInst;
+    return std::array<f32, 2>{inst->getPositionX(), inst->getPositionY()};
+  });
+  const auto at = h.viewPointOf(layout[0], layout[1]);
+  h.touchBegan(at);
+  h.frames(2);
+  h.touchEnded(at);
+  ASSERT_TRUE(h.runUntil([&] { return h.getPlayer()->mLabelNo == LABEL_RIGHT; }, 300)) << "573 jumps";
+  ASSERT_TRUE(h.runUntil([] { return box()->getBox()->isPartsDisp(8); }, 300)) << "575 opens";
+  ASSERT_TRUE(h.runUntil([] { return box()->mIsEnd; }, 200));
+  EXPECT_TRUE(untilText('D', 60));
 }
 
 }  // namespace

@@ -35,12 +35,12 @@ class CloudSyncRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    setenv("KX_CLOUD_ROOT", mStore.at("cloud").c_str(), 1);
+    iOSCloudViewController::setRootSetting(mStore.at("cloud").c_str());
     alerts()->clearAnswers();
   }
   void TearDown() override {
     h.reset();
-    unsetenv("KX_CLOUD_ROOT");
+    iOSCloudViewController::setRootSetting(nullptr);
     alerts()->clearAnswers();
   }
   static NativeAppCloudStorage* alerts() { return NativeAppCloudStorage::getInstance(); }
@@ -179,7 +179,9 @@ TEST_F(CloudSyncRoad, AFailedCloseFailsTheTransferOnlyWhenTheDocumentStayedOpen)
     controller()->failNextClose(c.how);
     Bytes got;
     EXPECT_EQ(receive(&got), c.result);
-    if (c.result == sAppCloudStorage::RESULT_DONE) EXPECT_EQ(got, data);
+    if (c.result == sAppCloudStorage::RESULT_DONE) {
+      EXPECT_EQ(got, data);
+    }
     // The next transfer closes as usual; the failed one's bytes reached the store.
     EXPECT_EQ(receive(&got), sAppCloudStorage::RESULT_DONE);
     EXPECT_EQ(got, data);

@@ -55,7 +55,7 @@ const Held kHeld[] = {{"read", false, 0, 202}, {"version load", true, 1, 301}};
 class CloudTeardown : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KX_CLOUD_ROOT", mRoot.at("cloud").c_str(), 1);
+    iOSCloudViewController::setRootSetting(mRoot.at("cloud").c_str());
     app = startApp();
     ASSERT_NE(app, nullptr);
     store = native::cloud::controller();
@@ -64,7 +64,7 @@ class CloudTeardown : public ::testing::Test {
     if (store) store->releaseWork();
     delete app;
     sCloudStorage::destroy();
-    unsetenv("KX_CLOUD_ROOT");
+    iOSCloudViewController::setRootSetting(nullptr);
   }
 
   // A new synchronisation system, its store initialised; null when it never is.
@@ -182,11 +182,11 @@ class CloudTeardownRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    setenv("KX_CLOUD_ROOT", mStore.at("cloud").c_str(), 1);
+    iOSCloudViewController::setRootSetting(mStore.at("cloud").c_str());
   }
   void TearDown() override {
     h.reset();
-    unsetenv("KX_CLOUD_ROOT");
+    iOSCloudViewController::setRootSetting(nullptr);
   }
   void start() {
     h = std::make_unique<ScenarioHarness>();

@@ -31,6 +31,7 @@
 #include "game/script/aScenario.h"
 #include "platform/ios/NativeAppCloudStorage.h"
 #include "platform/ios/NativeMainQueue.h"
+#include "platform/ios/iOSCloudViewController.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/KxTestFileRoot.h"
 #include "tests/support/ScenarioHarness.h"
@@ -61,12 +62,12 @@ class StartupCheckRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    setenv("KX_CLOUD_ROOT", mStore.at("cloud").c_str(), 1);
+    iOSCloudViewController::setRootSetting(mStore.at("cloud").c_str());
     alerts()->clearAnswers();
   }
   void TearDown() override {
     h.reset();
-    unsetenv("KX_CLOUD_ROOT");
+    iOSCloudViewController::setRootSetting(nullptr);
     alerts()->clearAnswers();
     native::filesystem::setWriteFailureForTest(0);
   }

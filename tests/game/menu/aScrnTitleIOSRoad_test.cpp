@@ -660,10 +660,10 @@ TEST_F(TitleScreenRoad, TheCloudButtonWithoutTheStoreShowsItsAlertAndReturns) {
 // for the start-up check, which runs the transfer.
 class TitleCloudRoad : public TitleScreenRoad {
  protected:
-  void prepareFiles() override { setenv("KX_CLOUD_ROOT", mStore.at("cloud").c_str(), 1); }
+  void prepareFiles() override { iOSCloudViewController::setRootSetting(mStore.at("cloud").c_str()); }
   void TearDown() override {
     TitleScreenRoad::TearDown();
-    unsetenv("KX_CLOUD_ROOT");
+    iOSCloudViewController::setRootSetting(nullptr);
   }
   static NativeAppCloudStorage* alerts() { return NativeAppCloudStorage::getInstance(); }
   // Frames in which the store's queued work and the main queue run too.

@@ -111,15 +111,19 @@ class CharacterCommandsTest : public kxtest::ScriptCommandFixture {
       scene()->setCharacterSlot(slot, nullptr);
     }
     if (units->isExistGadgetGUI()) units->deleteGadgetGUI();
+    if (carrier) carrier->kill();
+    carrier = nullptr;
     scene()->mLayoutNo = layoutNo;
     scene()->mBgNo = bgNo;
     fade->clearAll(true);
     frame();
   }
+  // The gadget hangs on its carrier, character 87; without one it goes at its next move.
   uGadgetGUI* addGadget() {
-    units->createSlot(sAppUnit::SLOT_GadgetGUI);
-    return units->getGadgetGUI().get();
+    carrier = kxCast<uCharacter>(units->addCharacter(87, 87, nullptr));
+    return units->isExistGadgetGUI() ? units->getGadgetGUI().get() : nullptr;
   }
+  cUnitRef<uCharacter> carrier;
   // A motion camera the camera system shows.
   uAppMotionCamera* showCamera() {
     if (!camera) {

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "game/court/cCourtItemTable.h"
 #include "game/court/uObjectionComboController.h"
+#include "game/framework/sAppEffect.h"
 #include "game/framework/sAppFlag.h"
 #include "tests/game/script/InsightCommandsRoad.h"
+#include "tests/support/KxTestFileRoot.h"
+#include "tools/builders/AppParamTables.h"
+#include "tools/builders/KxTexBuilder.h"
 
 namespace {
 
@@ -21,21 +26,53 @@ constexpr s32 GOES_ON = CourtScriptFixture::GOES_ON;
 sScenario* sce() { return sScenario::get(); }
 Combo* combo() { return sce()->getObjectionComboController(); }
 MainGUI* mainGUI() { return combo()->getMainGUI(); }
+// Kind and index of every filled slot.
 std::vector<s32> slots() {
   std::vector<s32> v;
-  for (const MainGUI::Slot& s : mainGUI()->mSlot)
-    if (s.used) v.insert(v.end(), {s.kind, s.index});
+  for (u32 w : mainGUI()->mSlotWord)
+    if (w & MainGUI::WORD_FILLED) v.insert(v.end(), {(w & MainGUI::WORD_PERSON) ? 1 : 0, s32(w & MainGUI::WORD_INDEX)});
   return v;
 }
 void started() { combo()->start(false); }
 void fillSlots() {
   started();
-  for (s32 i = 0; i < 3; ++i) mainGUI()->setItem(0, i, MainGUI::SLOT_NEXT);
+  for (s32 i = 0; i < 3; ++i) mainGUI()->setSlotPicture(0, i, MainGUI::SLOT_NEXT);
 }
+// The combo's pictures: the first evidence rows and person files, and four event cuts.
+constexpr s32 kPictureRows = 10, kEventRows = 5;
 
 class ComboCommandsTest : public kxtest::ModeCommandFixture {
  protected:
   enum : u32 { COMBO, CARDS, AFTER_END };
+  // The effect system carries the screen quake.
+  Systems systems() const override { return {.fade = true, .effect = true}; }
+  void writeFiles() override {
+    auto write = [&](std::string path, const std::string& bytes) {
+      for (char& c : path)
+        if (c == '\\') c = '/';
+      ASSERT_TRUE(mRoot.write("nativeIOS/" + path, bytes)) << path;
+    };
+    std::vector<KxSampleLayout> layouts;
+    std::string error;
+    ASSERT_TRUE(kxParseLayoutSource(KxTestFileRoot::readFile(KX_DATA_FOLDER "/gui/layouts.txt"), &layouts, &error))
+        << error;
+    for (const KxSampleLayout& l : layouts)
+      if (l.path == "UI\\3_mg\\33_combo\\combo_main_eng") write(l.path + ".gui", l.layout.build());
+    KxTexBuilder t;
+    t.width = t.height = 4;
+    const u8 rgba[4] = {255, 0, 0, 255};
+    t.data = KxTexBuilder::solid(4, 4, 1, rgba);
+    for (s32 kind = 0; kind < 2; ++kind)
+      for (s32 row = 0; row < kPictureRows; ++row) {
+        std::string path = nCourtItem::getPicturePath(kind, row);
+        if (const size_t at = path.find("_jpn"); at != std::string::npos) path.replace(at, 4, "_eng");
+        write(path + ".tex", t.build());
+      }
+    write("evt\\combo.tex", t.build());
+    AppParamTables::Rows cuts(kEventRows, {{"type", "0"}, {"iospath", "evt\\combo"}, {"topview", "-1"}});
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_EVENTCUT", cuts));
+    ModeCommandFixture::writeFiles();
+  }
   void moreLabels(ScriptFixture& s) override {
     s.label("combo").text("A");
     for (const auto& [id, args] : std::vector<std::pair<u32, std::vector<s32>>>{
@@ -55,37 +92,63 @@ class ComboCommandsTest : public kxtest::ModeCommandFixture {
         {"a fourth item", 460, {1, 9, 3}, fillSlots, GOES_ON,
          [] { EXPECT_EQ(slots(), (std::vector<s32>{0, 0, 0, 1, 0, 2})); }},
         {"a given slot", 460, {1, 9, 1}, started, GOES_ON, [] {
-           EXPECT_TRUE(mainGUI()->mSlot[1].used);
-           EXPECT_EQ(mainGUI()->mSlot[1].index, 9);
+           EXPECT_EQ(mainGUI()->mSlotWord[1], 9u | MainGUI::WORD_PERSON | MainGUI::WORD_FILLED | (1u << 30));
+           EXPECT_EQ(mainGUI()->mSlot[1].appended, 0);
+           EXPECT_EQ(mainGUI()->getSlotInstance(1)->getSequenceId(), MainGUI::SEQ_IN);
          }},
         {"a slot past 3", 460, {1, 9, 4}, started, GOES_ON, [] { EXPECT_TRUE(slots().empty()); }},
+        {"a negative slot", 460, {1, 9, -1}, started, GOES_ON, [] { EXPECT_TRUE(slots().empty()); }},
+        {"an evidence row past its table", 460, {0, s32(nCourtItem::EVIDENCE_NUM), 0}, started, GOES_ON,
+         [] { EXPECT_TRUE(slots().empty()); }},
+        {"a person-file row past its table", 460, {1, s32(nCourtItem::PROFILE_NUM), 0}, started, GOES_ON,
+         [] { EXPECT_TRUE(slots().empty()); }},
+        {"a negative row", 487, {0, -1}, started, GOES_ON, [] { EXPECT_TRUE(slots().empty()); }},
+        {"a picture that does not load", 487, {0, kPictureRows}, started, GOES_ON,
+         [] { EXPECT_TRUE(slots().empty()); }},
         {"no slot before the combo starts", 460, {0, 1, 0}, nullptr, GOES_ON,
          [] { EXPECT_EQ(mainGUI(), nullptr); }},
         {"the slots and picture reset", 482, {}, [] { fillSlots(), mainGUI()->showEventPicture(4); }, GOES_ON, [] {
            EXPECT_TRUE(slots().empty());
-           EXPECT_EQ(mainGUI()->mPicture, -1);
+           EXPECT_EQ(mainGUI()->countSlots(), 0u);
          }},
-        {"the slots cleared with the picture", 461, {}, [] { fillSlots(), mainGUI()->showEventPicture(4); }, GOES_ON,
-         [] {
-           EXPECT_TRUE(slots().empty());
-           EXPECT_EQ(mainGUI()->mPicture, -1);
+        {"no slot filled: 461 keeps the picture", 461, {}, [] { started(), mainGUI()->showEventPicture(4); },
+         GOES_ON, [] {
+           EXPECT_FALSE(mainGUI()->isClearing());
+           EXPECT_EQ(mainGUI()->mIsPicture, 1);
          }},
-        {"no slot filled keeps the picture", 461, {}, [] { started(), mainGUI()->showEventPicture(4); }, GOES_ON,
-         [] { EXPECT_EQ(mainGUI()->mPicture, 4); }},
-        {"the slots cleared, then the picture", 472, {}, [] { fillSlots(), mainGUI()->showEventPicture(4); }, GOES_ON,
-         [] {
+        {"no slot filled: 472 takes the picture", 472, {}, [] { started(), mainGUI()->showEventPicture(4); },
+         GOES_ON, [] {
+           EXPECT_EQ(mainGUI()->mIsPicture, 0);
+           EXPECT_EQ(mainGUI()->getPictureInstance()->getSequenceId(), MainGUI::SEQ_OUT);
+         }},
+        {"the slots cleared, the picture 10 frames later", 461, {},
+         [] { fillSlots(), mainGUI()->showEventPicture(4); }, GOES_ON, [] {
            EXPECT_TRUE(slots().empty());
-           EXPECT_EQ(mainGUI()->mPicture, 4);
+           EXPECT_TRUE(mainGUI()->isClearing()) << "the picture still to go";
+           EXPECT_EQ(mainGUI()->mIsPicture, 1);
          }},
         {"the value", 462, {6}, nullptr, GOES_ON, [] { EXPECT_EQ(combo()->mShowValue, 6); }},
-        {"a picture", 470, {4}, started, GOES_ON, [] { EXPECT_EQ(mainGUI()->mPicture, 4); }},
-        {"the picture hidden", 471, {}, [] { started(), mainGUI()->showEventPicture(4); }, GOES_ON,
-         [] { EXPECT_EQ(mainGUI()->mPicture, -1); }},
+        {"a picture", 470, {4}, started, GOES_ON, [] {
+           EXPECT_EQ(mainGUI()->mPictureRow, 4);
+           EXPECT_EQ(mainGUI()->mIsPicture, 1);
+         }},
+        {"a picture past the event-cut table", 470, {kEventRows}, started, GOES_ON, [] {
+           EXPECT_EQ(mainGUI()->mPictureRow, -1);
+           EXPECT_EQ(mainGUI()->mIsPicture, 0);
+         }},
+        {"a negative picture", 470, {-2}, started, GOES_ON, [] { EXPECT_EQ(mainGUI()->mIsPicture, 0); }},
+        {"the picture hidden", 471, {}, [] { started(), mainGUI()->showEventPicture(4); }, GOES_ON, [] {
+           EXPECT_EQ(mainGUI()->mIsPicture, 0);
+           EXPECT_EQ(mainGUI()->getPictureInstance()->getSequenceId(), MainGUI::SEQ_OUT);
+         }},
         {"a raise without the stage timeline ends at once", 464, {}, started, GOES_ON,
          [] { EXPECT_FALSE(combo()->isRoutine()); }},
-        {"the objection", 467, {}, started, GOES_ON, [] {
-           EXPECT_TRUE(mainGUI()->mQuake);
-           EXPECT_NE(mainGUI()->mObjection, MainGUI::OBJECTION_NONE);
+        {"the objection", 467, {}, [] { started(), sce()->mScenarioNo = 2; }, GOES_ON, [] {
+           ASSERT_NE(mainGUI()->getBanner(), nullptr) << "episode 2's banner";
+           EXPECT_EQ(mainGUI()->getBanner()->getId(), 13);
+           EXPECT_FALSE(mainGUI()->isObjectionAtRest()) << "the banner comes in first";
+           const sAppEffect* effects = sAppEffect::get();
+           EXPECT_TRUE(effects && effects->mpQuakeEffect[0] && effects->mpQuakeEffect[0]->isRunning());
          }},
         {"the level", 484, {4}, nullptr, GOES_ON, [] {
            EXPECT_EQ(combo()->mLevel, 4);
@@ -131,9 +194,29 @@ TEST_F(ComboCommandsTest, AComboTakesThreeItemsAndKeepsItsLevel) {
   freshStory();
   EXPECT_EQ(runLabel(labelAfterCases(COMBO), 300), GOES_ON);
   EXPECT_EQ(slots(), (std::vector<s32>{0, 1, 1, 2, 0, 3}));
+  EXPECT_EQ(mainGUI()->mSlot[0].appended, 1) << "placed into the next free slot";
   EXPECT_EQ(combo()->mLevel, 2);
   EXPECT_EQ(countSound("loadSe", Combo::SE_KIND), 1u);
   EXPECT_EQ(countSound("playSe", Combo::SE_KIND, 0), 1u);
+}
+
+// Pictures put into the next free slot show on the cards, not in a slot:
+// a clear does not wait for them to leave, and 468 after it ends.
+TEST_F(ComboCommandsTest, AClearOfPicturesOnTheCardsEnds) {
+  struct Row {
+    const char* what;
+    bool keepPicture;
+  };
+  for (const Row r : {Row{"461", true}, Row{"472", false}}) {
+    SCOPED_TRACE(r.what);
+    freshStory();
+    fillSlots();
+    mainGUI()->clearSlots(r.keepPicture);
+    steps(3);
+    EXPECT_FALSE(mainGUI()->isClearing());
+    EXPECT_EQ(mainGUI()->countSlots(), 0u);
+    EXPECT_TRUE(slots().empty());
+  }
 }
 
 TEST_F(ComboCommandsTest, TheValueWaitAndTheEndsOneFrameWait) {

@@ -53,7 +53,7 @@ class CreditCommandsTest : public CourtScriptFixture {
            EXPECT_EQ(inv()->mCameraCut, 5);
            EXPECT_TRUE(inv()->mCameraAtEnd) << "from the cut's end";
            EXPECT_EQ(inv()->getCameraHistoryIndex(), 0);
-           EXPECT_EQ(inv()->mCameraHistory[0].cut, 2);
+           EXPECT_EQ(inv()->mViewHistory[0].cut, 2);
          }},
         {"camera move from another cut", 116, {0, 2, 5, 1}, [] { inv()->setCameraCut(3, false); }, GOES_ON,
          [] {

@@ -75,6 +75,9 @@ class InsightCommandsHarness : public ::testing::Test {
     // The bundle's bar layout: the insight button takes the tap where it stands.
     ASSERT_TRUE(h.addBundleFiles({"UI/0_system/03_panel/sys_panel03.gui", "msg/UI_eng.gmd", "gui/font/kw2font.gfd",
                                   "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}));
+    // The combo's screen and the pictures its slots take.
+    ASSERT_TRUE(h.addBundleFiles({"UI/3_mg/33_combo/combo_main_eng.gui", "UI/8_evi/tex/item0_01_0_p_NOMIP.tex",
+                                  "UI/8_evi/tex/cast308_0_p_NOMIP.tex", "UI/8_evi/tex/item0_03_0_p_eng_NOMIP.tex"}));
     ASSERT_TRUE(h.start());
   }
   // Frames until the label has left its marker, at most `limit` (then the clock).
@@ -248,9 +251,9 @@ TEST_F(InsightCommandsHarness, AnObjectionComboTakesThreeItemsAndKeepsItsLevel) 
     Seen s;
     const uObjectionComboController* c = sce()->mObjectionComboCtrl.get();
     if (!c || !c->getMainGUI()) return s;
-    s.items = c->getMainGUI()->countItems();
+    s.items = c->getMainGUI()->countSlots();
     s.level = c->mLevel;
-    s.lastIndex = c->getMainGUI()->mSlot[2].index;
+    s.lastIndex = s32(c->getMainGUI()->mSlotWord[2] & uObjectionComboMainGUI::WORD_INDEX);
     return s;
   });
   EXPECT_EQ(seen.items, 3u);

@@ -140,8 +140,8 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   };
   const Set set = h.onGameValue([] {
     const uInvestigationGUI* g = inv();
-    return Set{g->mMode, g->mCameraCut, g->mPoint[kPoint].label, g->mPoint[kPoint].laterLabel, g->mPoint[6].marker,
-               g->mCameraListNum};
+    return Set{g->mMode, g->mCameraCut, g->mHit[kPoint].mNo, g->mHit[kPoint].mNoChecked, g->mHit[6].mMarker,
+               g->mViewNum};
   });
   EXPECT_EQ(set.mode, uInvestigationGUI::MODE_EXAMINE);
   EXPECT_EQ(set.cut, kCutNear);
@@ -173,7 +173,7 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   auto camera = [&] {
     return h.onGameValue([] {
       const uInvestigationGUI* g = inv();
-      return Camera{g->mCameraCut, g->getCameraHistoryIndex(), g->mCameraHistory[0].cut, g->mCameraHistory[0].value,
+      return Camera{g->mCameraCut, g->getCameraHistoryIndex(), g->mViewHistory[0].cut, g->mViewHistory[0].tag,
                     g->isCameraMoveRoutine()};
     });
   };

@@ -29,7 +29,7 @@ void openCursors() {
   inv()->mpCursor->open();
   inv()->mpEvidenceCursor->open();
 }
-const uInvestigationGUI::ExaminePoint& point(s32 i) { return inv()->mPoint[i]; }
+const uInvestigationGUI::cHit& point(s32 i) { return inv()->mHit[i]; }
 
 class InvestigationCommandsTest : public CourtScriptFixture {
  protected:
@@ -148,40 +148,40 @@ class InvestigationCommandsTest : public CourtScriptFixture {
            EXPECT_EQ(inv()->mMode, 1);
            EXPECT_EQ(inv()->mStarted, 1);
            EXPECT_EQ(inv()->mMissNo, 7);
-           EXPECT_EQ(point(3).label, 0xFF) << "points emptied";
+           EXPECT_EQ(point(3).mNo, 0xFF) << "points emptied";
            EXPECT_EQ(inv()->mContinue, 0);
            EXPECT_EQ(inv()->getCameraHistoryIndex(), -1);
          }},
         {"camera cut appended", 312, {0, 4}, nullptr, GOES_ON,
          [] {
-           ASSERT_EQ(inv()->mCameraListNum, 1u);
-           EXPECT_EQ(inv()->mCameraList[0], 4);
+           ASSERT_EQ(inv()->mViewNum, 1u);
+           EXPECT_EQ(inv()->mView[0], 4);
          }},
         {"a point", 313, {0, 5, 2, 300, 1, 20}, nullptr, GOES_ON,
          [] {
-           EXPECT_EQ(point(5).label, 2);
-           EXPECT_EQ(point(5).laterLabel, 44) << "labels are kept as bytes";
-           EXPECT_EQ(point(5).flagType, 1);
-           EXPECT_EQ(point(5).flagNo, 20);
+           EXPECT_EQ(point(5).mNo, 2);
+           EXPECT_EQ(point(5).mNoChecked, 44) << "labels are kept as bytes";
+           EXPECT_EQ(point(5).mFlagType, 1);
+           EXPECT_EQ(point(5).mFlagNo, 20);
          }},
         // Points off the 64 change nothing (and write past nothing).
         {"a point past the last", 313, {0, 64, 2, 3, 1, 20}, nullptr, GOES_ON,
          [] {
-           for (const auto& p : inv()->mPoint) EXPECT_EQ(p.label, 0xFF);
+           for (const auto& p : inv()->mHit) EXPECT_EQ(p.mNo, 0xFF);
          }},
         {"a negative point", 313, {0, -1, 2, 3, 1, 20}, nullptr, GOES_ON,
          [] {
-           for (const auto& p : inv()->mPoint) EXPECT_EQ(p.label, 0xFF);
+           for (const auto& p : inv()->mHit) EXPECT_EQ(p.mNo, 0xFF);
          }},
         {"a marked point", 326, {0, 6, 2, 41}, nullptr, GOES_ON,
          [] {
-           EXPECT_EQ(point(6).label, 0);
-           EXPECT_EQ(point(6).flagNo, 41);
-           EXPECT_EQ(point(6).marker, 1);
+           EXPECT_EQ(point(6).mNo, 0);
+           EXPECT_EQ(point(6).mFlagNo, 41);
+           EXPECT_EQ(point(6).mMarker, 1);
          }},
         {"a marked point past the last", 326, {0, 64, 2, 41}, nullptr, GOES_ON,
          [] {
-           for (const auto& p : inv()->mPoint) EXPECT_EQ(p.marker, 0xFF);
+           for (const auto& p : inv()->mHit) EXPECT_EQ(p.mMarker, 0xFF);
          }},
         {"camera moved", 315, {0, 2, 5, 7}, [] { inv()->setCameraCut(2, false); }, GOES_ON,
          [] {
@@ -189,8 +189,8 @@ class InvestigationCommandsTest : public CourtScriptFixture {
            EXPECT_FALSE(inv()->mCameraAtEnd);
            EXPECT_TRUE(inv()->isCameraMoveRoutine());
            ASSERT_EQ(inv()->getCameraHistoryIndex(), 0);
-           EXPECT_EQ(inv()->mCameraHistory[0].cut, 2);
-           EXPECT_EQ(inv()->mCameraHistory[0].value, 7);
+           EXPECT_EQ(inv()->mViewHistory[0].cut, 2);
+           EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
          }},
         {"camera back", 317, {},
          [] {
@@ -206,12 +206,12 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          },
          GOES_ON, [] { EXPECT_EQ(inv()->mCameraCut, 5); }},
         {"camera wait without a history", 316, {}, nullptr, GOES_ON, nullptr},
-        {"point disabled", 318, {0, 3, 0}, nullptr, GOES_ON, [] { EXPECT_EQ(point(3).enable, 0); }},
+        {"point disabled", 318, {0, 3, 0}, nullptr, GOES_ON, [] { EXPECT_EQ(point(3).mState, 0); }},
         {"581 as 318", 581, {0, 3, 1}, [] { inv()->setPointEnable(3, false); }, GOES_ON,
-         [] { EXPECT_EQ(point(3).enable, 1); }},
+         [] { EXPECT_EQ(point(3).mState, 1); }},
         {"point past the last disabled", 318, {0, 64, 0}, nullptr, GOES_ON,
          [] {
-           for (const auto& p : inv()->mPoint) EXPECT_EQ(p.enable, 0xFF);
+           for (const auto& p : inv()->mHit) EXPECT_EQ(p.mState, -1);
          }},
         {"cut from its start", 321, {0, 6}, [] { inv()->setCameraCut(2, true); }, GOES_ON,
          [] {
@@ -230,7 +230,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          },
          GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mCameraListPos, 1u);
+           EXPECT_EQ(inv()->mViewIndex, 1u);
            EXPECT_EQ(inv()->mCameraCut, 8);
          }},
         {"camera list cleared", 355, {},
@@ -241,7 +241,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          },
          GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mCameraListNum, 0u);
+           EXPECT_EQ(inv()->mViewNum, 0u);
            EXPECT_EQ(inv()->getCameraHistoryIndex(), -1);
          }},
         {"check flag", 322, {2, 9}, nullptr, GOES_ON,
@@ -326,10 +326,10 @@ TEST_F(InvestigationCommandsTest, TheTable) {
 TEST_F(InvestigationCommandsTest, TheCameraListRefusesCutsPastItsRoom) {
   fresh();
   for (s32 i = 0; i < 20; ++i) EXPECT_EQ(gui->addCameraCut(i), i < 16);
-  EXPECT_EQ(gui->mCameraListNum, 16u);
-  EXPECT_EQ(gui->mCameraList[15], 15);
+  EXPECT_EQ(gui->mViewNum, 16u);
+  EXPECT_EQ(gui->mView[15], 15);
   EXPECT_EQ(runLabel(caseLabel("camera cut appended")), GOES_ON);
-  EXPECT_EQ(gui->mCameraListNum, 16u);
+  EXPECT_EQ(gui->mViewNum, 16u);
 }
 
 TEST_F(InvestigationCommandsTest, Command314OffTheCurrentPointGoesOnAfterAFrame) {
@@ -456,11 +456,11 @@ TEST_F(InvestigationCommandsTest, AnExaminationFromItsScript) {
   startLabel(label, 324);
   ASSERT_TRUE(isWaiting(324));
   EXPECT_EQ(gui->mMode, 1);
-  EXPECT_EQ(gui->mCameraListNum, 2u);
+  EXPECT_EQ(gui->mViewNum, 2u);
   EXPECT_EQ(gui->mCameraCut, 10);
   EXPECT_EQ(panel()->mState, 12) << "the examination panel";
-  EXPECT_EQ(point(5).label, 3);
-  EXPECT_EQ(point(6).marker, 1);
+  EXPECT_EQ(point(5).mNo, 3);
+  EXPECT_EQ(point(6).mMarker, 1);
 
   // Point 5 chosen: its first label, its flag set on the way.
   gui->mCurrentEntry = 5;

@@ -26,7 +26,7 @@ uPuzzleBox* box() { return sAppUnit::findSlot<uPuzzleBox>(sAppUnit::SLOT_PuzzleB
 uPointOutMovie* startPom(std::vector<s32> answers = {}, s32 hit = -1) {
   uPointOutMovie::startPointOutMovie(0);
   for (s32 a : answers) pom()->registerAnswer(a);
-  pom()->mHitId = hit;
+  pom()->mHitID = hit;
   return pom();
 }
 uPuzzleBox* startBox() {
@@ -88,7 +88,7 @@ class PointOutCommandsTest : public CourtScriptFixture {
         {"the movie set up once its archive is in", 562, {1}, nullptr, GOES_ON,
          [] {
            ASSERT_NE(pom(), nullptr);
-           EXPECT_EQ(pom()->mKind, 1);
+           EXPECT_EQ(pom()->mSpiritKind, 1);
            EXPECT_TRUE(sce()->mSceFlag & sScenario::SCE_FLAG_POINT_OUT_MOVIE);
          }},
         {"the movie released", 564, {}, [] { startPom(); }, GOES_ON,
@@ -103,7 +103,7 @@ class PointOutCommandsTest : public CourtScriptFixture {
         {"the answers cleared, the hit kept", 566, {}, [] { startPom({1, 2}, 2); }, GOES_ON,
          [] {
            EXPECT_EQ(answers(), (std::vector<s32>{-1, -1, -1, -1}));
-           EXPECT_EQ(pom()->mHitId, 2);
+           EXPECT_EQ(pom()->mHitID, 2);
          }},
         {"a right hit", 567, {3}, [] { startPom({4, 9}, 9); }, 3, nullptr},
         {"a wrong hit", 567, {3}, [] { startPom({4, 9}, 5); }, GOES_ON, nullptr},
@@ -153,26 +153,29 @@ TEST_F(PointOutCommandsTest, TheCommandsAndTheirTests) {
   }
 }
 
-// 563 holds system flag 40 while the player points and ends with the play;
-// its argument 0 marks the first run.
-TEST_F(PointOutCommandsTest, APlayWaitsForThePointing) {
+// 563 holds system flag 40 while the play runs; its argument 0 brings the
+// life gauge in. The fixture's files hold no point-out movie, so each play
+// ends as a point-out without a hit and the wait ends (the play on the
+// bundle's movies: tests/game/special/uPointOutMoviePlay_test.cpp).
+TEST_F(PointOutCommandsTest, APlayWaitsForItsEnd) {
   if (!render) GTEST_SKIP() << "no GL";
   fresh();
-  uPointOutMovie* m = startPom({4});
-  m->mDone = 1;  // a play before this one
-  EXPECT_EQ(runLabel(labelAfterCases(EXECUTE_FIRST), 20), 0);
+  uPointOutMovie* m = startPom({4}, 4);
+  m->mFinished = true;  // a play before this one
+  EXPECT_EQ(runLabel(labelAfterCases(EXECUTE_FIRST), 5), 0);
   EXPECT_TRUE(isWaiting(563));
-  EXPECT_EQ(m->mFirstRun, 1);
-  EXPECT_EQ(m->mDone, 0);
+  EXPECT_TRUE(m->mShowGauge);
+  EXPECT_FALSE(m->mFinished);
   EXPECT_TRUE(sAppFlag::isSystemFlag(40));
-  EXPECT_TRUE(m->isWaitPointing());
-  m->decide(4);
-  EXPECT_EQ(runOn(labelAfterCases(EXECUTE_FIRST), 5), GOES_ON);
+  EXPECT_TRUE(m->isBusy());
+  EXPECT_EQ(runOn(labelAfterCases(EXECUTE_FIRST), 400), GOES_ON);
   EXPECT_FALSE(sAppFlag::isSystemFlag(40));
-  EXPECT_TRUE(m->isCorrect());
+  EXPECT_TRUE(m->mFinished);
+  EXPECT_EQ(m->mHitID, -1);
+  EXPECT_FALSE(m->isExecute());
 
   EXPECT_EQ(runLabel(labelAfterCases(EXECUTE_AGAIN), 5), 0);
-  EXPECT_EQ(m->mFirstRun, 0);
+  EXPECT_FALSE(m->mShowGauge);
   uPointOutMovie::endPointOutMovie();
   EXPECT_EQ(runOn(labelAfterCases(EXECUTE_AGAIN), 3), GOES_ON) << "the unit gone ends the wait";
   EXPECT_FALSE(sAppFlag::isSystemFlag(40));

@@ -63,7 +63,7 @@ TEST(SpiritCommandsRoad, TheModesOfOneScriptAndTheirBranches) {
   ScriptFixture s("sce00");
   s.text("A").command(528, {0}).command(530, {1}).command(529, {1}).command(533, {4, 1, -1, 2, 0, 1}).text("X").page();
   s.label("touched").text("C").command(536, {-1, 9, 0}).command(535, {2}).command(537).text("D").command(547).text("E");
-  s.command(562, {0}).command(565, {3}).command(565, {5}).command(563, {0}).command(567, {2}).text("Y").page();
+  s.command(562, {0}).command(565, {3}).command(565, {5}).command(563, {0}).command(567, {2}).command(568, {-1, 2}).text("Y").page();
   s.label("pointed").text("F").command(570).command(571).command(571).command(575).text("G").command(572).command(564).command(531).text("H").page();
   ASSERT_EQ(h.addScript(s), 0u);
   ASSERT_TRUE(h.start());
@@ -119,11 +119,12 @@ TEST(SpiritCommandsRoad, TheModesOfOneScriptAndTheirBranches) {
   ASSERT_TRUE(h.waitUntil([] { return uScriptPlayer::isDanceSeen() && !sAppFlag::isSystemFlag(2); }, 300))
       << "ended long before its 98 s";
 
-  // The point-out movie with two answers: the right hit jumps.
+  // The point-out movie with two answers: this bundle has no movie for it,
+  // so the play ends as a point-out without a hit; 567 goes on, 568 jumps.
   ASSERT_TRUE(h.waitUntil([] { return pom() && pom()->isExecute(); }, 120));
   EXPECT_TRUE(h.onGameValue([] { return sAppFlag::isSystemFlag(40); }));
-  h.onGame([] { pom()->decide(5); });
-  ASSERT_TRUE(h.runUntil([&] { return h.getPlayer()->mLabelNo == 2; }, 30)) << "567 jumps";
+  ASSERT_TRUE(h.runUntil([&] { return h.getPlayer()->mLabelNo == 2; }, 400)) << "568 jumps";
+  EXPECT_EQ(h.onGameValue([] { return pom()->mHitID; }), -1);
   EXPECT_FALSE(h.onGameValue([] { return sAppFlag::isSystemFlag(40); }));
 
   // The puzzle box: this archive holds no camera list, so the box has no

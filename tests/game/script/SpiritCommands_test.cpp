@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -26,9 +27,13 @@ using Mgr = cSpiritAssertionMgr;
 sScenario* sce() { return sScenario::get(); }
 sAppUnit* hub() { return sAppUnit::get(); }
 uSpiritVision* sv() { return sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision); }
-// A fresh unit of a kind, in the hub as the start command leaves it.
+// One game frame of the running fixture.
+std::function<void()> gStep;
+// A fresh unit of a kind, in the hub as the start command leaves it, set up
+// by its first frame (the segment's list in place).
 uSpiritVision* startVision(s32 kind = 0) {
   uSpiritVision::startSpiritVision(kind);
+  if (gStep) gStep();
   return sv();
 }
 // The list's numbers and change numbers, "1.0 2.1".
@@ -44,12 +49,18 @@ class SpiritCommandsTest : public CourtScriptFixture {
  protected:
   void SetUp() override {
     CourtScriptFixture::SetUp();
+    gStep = [this] { step(); };
     if (!render || HasFatalFailure()) return;
   }
-  // The change panel's layout and kind 0's texts, as the bundle has them.
+  void TearDown() override {
+    gStep = nullptr;
+    CourtScriptFixture::TearDown();
+  }
+  // The change panel's layout, kind 0's texts and places, as the bundle has them.
   void writeFiles() override {
     CourtScriptFixture::writeFiles();
-    for (const char* f : {"UI/3_mg/37_sp/sp_assertion_change.gui", "msg/spirit00_eng.gmd", "gui/font/kw2font.gfd",
+    for (const char* f : {"UI/3_mg/37_sp/sp_assertion_change.gui", "msg/spirit00_eng.gmd", "movie/hit/sp_00_00.mhd",
+                          "gui/font/kw2font.gfd",
                           "gui/font/kw2font_00_BM_NOMIP.tex", "gui/font/kw2font_01_BM_NOMIP.tex"}) {
       const std::string bytes = KxTestFileRoot::readFile(std::string(KX_BUNDLE_FOLDER) + "/nativeIOS/" + f);
       ASSERT_FALSE(bytes.empty()) << f;
@@ -82,6 +93,7 @@ class SpiritCommandsTest : public CourtScriptFixture {
     auto withList = [](std::vector<s32> numbers) {
       return [=] {
         uSpiritVision* v = startVision();
+        v->getAssertionMgr().reset(0, -1);
         for (s32 n : numbers) v->getAssertionMgr().add(n, 0);
       };
     };
@@ -98,7 +110,7 @@ class SpiritCommandsTest : public CourtScriptFixture {
         {"a play without the unit", 529, {1}, nullptr, GOES_ON, noVision},
         {"a tutorial play ends with its movie", 529, {2}, [] { startVision(5); }, GOES_ON,
          [] {
-           EXPECT_EQ(sv()->mStop, 1);
+           EXPECT_EQ(sv()->mEnded, 1);
            EXPECT_EQ(sv()->mWatchOnly, 1);
          }},
         {"a chapter fills the list with its assertions", 530, {1}, [] { startVision(0); }, GOES_ON,
@@ -111,7 +123,7 @@ class SpiritCommandsTest : public CourtScriptFixture {
         {"a chapter past the kind's count", 530, {3}, [] { startVision(0); }, GOES_ON,
          [] {
            EXPECT_EQ(sv()->mSegment, 0);
-           EXPECT_EQ(listed(), "");
+           EXPECT_EQ(listed(), "1.0 2.0 3.0") << "segment 0's, from the setup";
          }},
         {"the end", 531, {},
          [] {
@@ -124,9 +136,9 @@ class SpiritCommandsTest : public CourtScriptFixture {
            EXPECT_FALSE(hub()->isExistSpiritAssertionChangeGUI());
            EXPECT_FALSE(sce()->mSceFlag & sScenario::SCE_FLAG_SPIRIT);
          }},
-        {"the play switch set", 532, {2}, [] { startVision()->mPlaySwitch = 1; }, 2, nullptr},
-        {"the play switch clear", 532, {2}, [] { startVision(); }, GOES_ON, nullptr},
-        {"the play switch without the unit", 532, {2}, nullptr, GOES_ON, nullptr},
+        {"a decided choice", 532, {2}, [] { startVision()->mDecided = true; }, 2, nullptr},
+        {"no choice decided", 532, {2}, [] { startVision(); }, GOES_ON, nullptr},
+        {"no decision without the unit", 532, {2}, nullptr, GOES_ON, nullptr},
         {"touch and assertion", 533, {4, 1, 2, 3, 0, 5}, touched(4, 1, 2, 3, 0), 5, nullptr},
         {"any third touch value", 533, {4, 1, -1, 3, 0, 5}, touched(4, 1, 10000, 3, 0), 5, nullptr},
         {"another third touch value", 533, {4, 1, 2, 3, 0, 5}, touched(4, 1, 10000, 3, 0), GOES_ON, nullptr},
@@ -155,6 +167,7 @@ class SpiritCommandsTest : public CourtScriptFixture {
         {"the commit", 538, {},
          [] {
            uSpiritVision* v = startVision();
+           v->getAssertionMgr().reset(0, -1);
            v->getAssertionMgr().add(1, 0);
            v->getAssertionMgr().add(2, 0);
            v->changeAssertion(2);
@@ -164,9 +177,9 @@ class SpiritCommandsTest : public CourtScriptFixture {
            EXPECT_EQ(listed(), "1.0 2.1");
            EXPECT_EQ(sv()->getAssertionMgr().mAssertion[1].mReqChange, Mgr::REQ_NONE);
          }},
-        {"no sense matches no sense", 543, {-1, 3}, [] { startVision(); }, 3, nullptr},
-        {"a sense", 543, {0, 3}, [] { startVision()->mSense = 0; }, 3, nullptr},
-        {"another sense", 543, {0, 3}, [] { startVision(); }, GOES_ON, nullptr},
+        {"no match asked, none made", 543, {-1, 3}, [] { startVision(); }, 3, nullptr},
+        {"an answer", 543, {0, 3}, [] { startVision()->mAnswer = 0; }, 3, nullptr},
+        {"no answer matched", 543, {0, 3}, [] { startVision(); }, GOES_ON, nullptr},
         {"one frame", 545, {}, nullptr, GOES_ON, nullptr},
         {"no hint yet", 546, {4}, [] { startVision(); }, 4, nullptr},
         {"the hint after two failures", 546, {4},
@@ -187,13 +200,13 @@ class SpiritCommandsTest : public CourtScriptFixture {
         {"a replay to its frame", 548, {12}, [] { startVision(); }, GOES_ON,
          [] {
            EXPECT_FLOAT_EQ(sv()->mMovieFrame, 12.0f);
-           EXPECT_EQ(sv()->mRunState, uSpiritVision::RUN_REPLAY);
+           EXPECT_EQ(sv()->mPlayState, uSpiritVision::RUN_REPLAY);
            EXPECT_FALSE(sv()->isExecute());
          }},
-        {"the replay's close", 549, {}, [] { startVision()->mRunState = uSpiritVision::RUN_REPLAY; }, GOES_ON,
+        {"the replay's close", 549, {}, [] { startVision()->mPlayState = uSpiritVision::RUN_REPLAY; }, GOES_ON,
          [] {
            EXPECT_EQ(sv()->mFinished, 1);
-           EXPECT_EQ(sv()->mRunState, uSpiritVision::RUN_IDLE);
+           EXPECT_EQ(sv()->mPlayState, uSpiritVision::RUN_IDLE);
          }},
         {"a tutorial step that ends at once", 550, {1}, [] { startVision(); }, GOES_ON,
          [] { EXPECT_EQ(sv()->mTutorialNo, 1); }},
@@ -201,8 +214,8 @@ class SpiritCommandsTest : public CourtScriptFixture {
          [] { EXPECT_EQ(sv()->mTutorialNo, 10); }},
         {"a step past the tutorial", 550, {16}, [] { startVision(); }, GOES_ON,
          [] { EXPECT_EQ(sv()->mTutorialNo, -1); }},
-        {"the play value", 587, {3, 7}, [] { startVision()->mPlayValue = 3; }, 7, nullptr},
-        {"another play value", 587, {3, 7}, [] { startVision()->mPlayValue = 2; }, GOES_ON, nullptr},
+        {"the miss kind", 587, {3, 7}, [] { startVision()->mMissKind = 3; }, 7, nullptr},
+        {"another miss kind", 587, {3, 7}, [] { startVision()->mMissKind = 2; }, GOES_ON, nullptr},
         {"a restart without the unit", 592, {}, nullptr, GOES_ON, nullptr},
     };
   }
@@ -224,8 +237,8 @@ TEST_F(SpiritCommandsTest, TheCommandsAndTheirTests) {
 TEST_F(SpiritCommandsTest, TheJumpComesAtTheNextFrame) {
   if (!render) GTEST_SKIP() << "no GL";
   fresh();
-  startVision()->mPlayValue = 3;
-  ASSERT_TRUE(player->setScript(0, 0, caseLabel("the play value"), false));
+  startVision()->mMissKind = 3;
+  ASSERT_TRUE(player->setScript(0, 0, caseLabel("the miss kind"), false));
   u32 frames = 0;
   while (player->mLabelNo != 7 && frames < 60) {
     step();
@@ -243,21 +256,20 @@ TEST_F(SpiritCommandsTest, TheJumpComesAtTheNextFrame) {
 TEST_F(SpiritCommandsTest, APlayWaitsForItsEndAndARestartForTheNext) {
   if (!render) GTEST_SKIP() << "no GL";
   fresh();
-  uSpiritVision* v = startVision(1);
-  step();
-  v->mStop = 1;  // a play before this one
+  uSpiritVision* v = startVision(0);
+  v->mEnded = 1;  // a play before this one
   EXPECT_EQ(runLabel(labelAfterCases(PLAY_1), 80), 0) << "waits";
   EXPECT_TRUE(isWaiting(529));
-  EXPECT_EQ(v->mStop, 0);
+  EXPECT_EQ(v->mEnded, 0);
   EXPECT_EQ(v->mWatchOnly, 0) << "type 1 clears it";
-  EXPECT_FALSE(v->isStartWait()) << "its movie is past frame 70";
+  EXPECT_TRUE(v->isStartWait()) << "this fixture has no movie: the start waits for it";
   v->finishPlay();
   EXPECT_EQ(runOn(labelAfterCases(PLAY_1), 10), GOES_ON);
-  EXPECT_EQ(v->mStop, 1);
+  EXPECT_EQ(v->mEnded, 1);
 
   EXPECT_EQ(runLabel(labelAfterCases(RESTART), 5), 0);
   EXPECT_TRUE(isWaiting(592));
-  EXPECT_EQ(v->mStop, 0);
+  EXPECT_EQ(v->mEnded, 0);
   EXPECT_TRUE(v->isExecute());
   v->finishPlay();
   EXPECT_EQ(runOn(labelAfterCases(RESTART), 10), GOES_ON);
@@ -367,7 +379,7 @@ TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
   v.mKind = 2;
   v.mTouch[0] = 4, v.mTouch[2] = uSpiritVision::SPECIAL_OBJECT;
   v.mAssertion[0] = 3;
-  v.mStop = 1;
+  v.mEnded = 1;
   v.getAssertionMgr().reset(1, 87);
   v.getAssertionMgr().add(1, 0);
   v.addAssertion(-1, 6, 2);
@@ -381,7 +393,7 @@ TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
   EXPECT_EQ(back.mKind, 2);
   EXPECT_EQ(back.mTouch[2], uSpiritVision::SPECIAL_OBJECT);
   EXPECT_EQ(back.mAssertion[0], 3);
-  EXPECT_EQ(back.mStop, 1);
+  EXPECT_EQ(back.mEnded, 1);
   const Mgr& m = back.getAssertionMgr();
   EXPECT_EQ(m.mPhase, 1u);
   EXPECT_EQ(m.mBacklogLabel, 87);
@@ -395,7 +407,11 @@ TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
     u32 offset;
     u32 value;
   };
-  const Bad bads[] = {{"a kind past 6", 4, 7}, {"nine assertions", 56 + 8, 9}, {"an unknown mark", 56 + 12 + 8, 3}};
+  const Bad bads[] = {{"a kind past 6", 4, 7},
+                      {"a segment past the kind's three", 16, 3},
+                      {"a negative segment", 16, 0xffffffffu},
+                      {"nine assertions", 56 + 8, 9},
+                      {"an unknown mark", 56 + 12 + 8, 3}};
   for (const Bad& b : bads) {
     SCOPED_TRACE(b.what);
     u8 copy[sizeof bytes];

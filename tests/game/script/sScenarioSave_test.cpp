@@ -441,7 +441,7 @@ TEST_F(SaveRecordTest, TheModeBitsBringBackTheirUnitsWithTheirKindsAndArchivesIn
       {0x2000, [] { uSpiritVision::startSpiritVision(6); }, {"archive\\spirit_jpn"},
        [this] { return mpUnits->isExistSpiritVision() && mpUnits->getSpiritVision()->mKind == 6; }},
       {0x4000, [] { uPointOutMovie::startPointOutMovie(1); }, {"archive\\pointoutmovie_jpn"},
-       [this] { return mpUnits->isExistPointOutMovie() && mpUnits->getPointOutMovie()->mKind == 1; }},
+       [this] { return mpUnits->isExistPointOutMovie() && mpUnits->getPointOutMovie()->mSpiritKind == 1; }},
       {0x8000, [this] { uPuzzleBox::create(), mpUnits->getPuzzleBox()->mMissCount = 2; },
        {"archive\\puzzlebox_jpn"},
        [this] { return mpUnits->isExistPuzzleBox() && mpUnits->getPuzzleBox()->mMissCount == 2; }},

@@ -233,8 +233,10 @@ TEST_F(ScenarioUnitsTest, OperabilityAsksInItsOrder) {
     mpScenario->mSceFlag = c.sceFlag;
     mpScenario->mSceFlag2 = c.sceFlag2;
     scope->setRoutine(c.scopeSlot);
-    spirit->mOperable = c.spiritOp;
-    movie->mOperable = c.movieOp;
+    // A play answers yes; a play-once play no, whatever the player says.
+    spirit->setPlayMode(c.spiritOp ? uSpiritVision::PLAY_INVESTIGATE : uSpiritVision::PLAY_ONCE);
+    // A play that has started answers operable; only one row asks it.
+    if (c.movieOp) movie->execute();
     // A box at its end answers as the script does; one that runs no input
     // wait is not operable.
     box->mIsEnd = c.boxOp;
@@ -245,7 +247,7 @@ TEST_F(ScenarioUnitsTest, OperabilityAsksInItsOrder) {
 
   // A mode whose unit is gone falls through to the next test.
   mpUnits->deleteSpiritVision();
-  movie->mOperable = true;
+  movie->execute();
   mpScenario->mSceFlag = S::SCE_FLAG_SPIRIT | S::SCE_FLAG_POINT_OUT_MOVIE;
   setPlayers(0, 0);
   EXPECT_TRUE(mpScenario->isOperable());

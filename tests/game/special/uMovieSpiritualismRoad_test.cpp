@@ -7,10 +7,12 @@
 
 #include <array>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/movie/uMovie.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppUnit.h"
@@ -32,7 +34,7 @@ class uMovieSpiritualismRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
-    ASSERT_TRUE(h.addBundleFiles({"movie/sample.mp4"}));
+    ASSERT_TRUE(h.addBundleFiles({"movie/sample.mp4", "movie/hit/sp_00_00.mhd"}));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options o;
     o.scenario = false;
@@ -202,11 +204,19 @@ TEST_F(uMovieSpiritualismRoad, ASkipQueuedDuringASkipRunsOnceTheFirstHasSettled)
   ASSERT_TRUE(playing());
   h.onGame([&] {
     vision->setMovie(movie);
-    vision->startPlay(uSpiritVision::PLAY_INVESTIGATE);
+    vision->setPlayMode(uSpiritVision::PLAY_INVESTIGATE);
+  });
+  // The start sequence ends once the movie plays; without a sub-panel
+  // controller the play then waits where it resumes.
+  ASSERT_TRUE(h.waitUntil([&] { return !vision->isStartRoutine(); }, 60)) << "the start sequence";
+  EXPECT_TRUE(read([&] { return vision->isExecute() && !vision->isMainRoutine(); }));
+  h.onGame([&] {
     vision->mTotalFrame = kMovieFrames;
     vision->mChapterMgr.init(kMovieFrames);  // 0, 12, 24, 36, 48
+    movie->seek(0);  // back into chapter 0 after the start's frames
   });
-  h.frames(3);
+  ASSERT_TRUE(h.waitUntil([&] { return !movie->isSeeking(); }, 60));
+  h.frames(1);
   // No button, no marker, nothing queued: no skip.
   EXPECT_EQ(read([&] { return vision->getSkipTime(vision->getNow()); }), cSpiritChapterMgr::NO_TIME);
   EXPECT_FALSE(read([&] { return vision->requestSkip(cSpiritChapterMgr::NO_TIME, false); }));
@@ -230,6 +240,54 @@ TEST_F(uMovieSpiritualismRoad, ASkipQueuedDuringASkipRunsOnceTheFirstHasSettled)
   h.frames(2);
   const u32 frame = read([&] { return movie->getFrame(); });
   EXPECT_EQ(vision->mChapterMgr.getChapter(cSpiritChapterMgr::frameToUs(frame)), 2) << frame;
+}
+
+// The play button pauses the movie only once it really plays; a second
+// press resumes it.
+TEST_F(uMovieSpiritualismRoad, ThePlayButtonPausesOnlyAMovieThatReallyPlays) {
+  uSpiritVision* vision = read([&] {
+    auto* v = new uSpiritVision;
+    return h.getMain()->getUnit()->addUnit(v, sAppUnit::LINE_ETC, 0) ? v : nullptr;
+  });
+  ASSERT_NE(vision, nullptr);
+  h.frames(2);  // its own parts made
+  h.onGame([&] { vision->setMovie(movie); });
+  EXPECT_FALSE(read([&] { return vision->pressPlayButton(); })) << "no movie plays yet";
+  EXPECT_FALSE(read([&] { return vision->mPause; }));
+  ASSERT_TRUE(read([&] { return movie->play("sample"); }));
+  ASSERT_TRUE(h.waitUntil([&] { return movie->isReallyPlaying(); }, 600));
+  EXPECT_TRUE(read([&] { return vision->pressPlayButton(); }));
+  EXPECT_TRUE(read([&] { return vision->mPause && movie->isPaused(); }));
+  EXPECT_TRUE(read([&] { return vision->pressPlayButton(); }));
+  EXPECT_TRUE(read([&] { return !vision->mPause && vision->mPausePrev && !movie->isPaused(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// Files are data: a kind whose places are missing from the bundle ends the
+// program at the play's start.
+TEST(uSpiritVisionHitDataDeathTest, MissingPlacesEndTheProgramAtThePlaysStart) {
+  if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setDebugReportHandler(&gKxDebugChannel, [](const char* m, void*) { std::fputs(m, stderr); }, nullptr);
+        ScenarioHarness h;
+        ScenarioHarness::Options o;
+        o.scenario = false;
+        if (!h.start(o)) std::_Exit(3);
+        uSpiritVision* vision = h.onGameValue([&] {
+          auto* v = new uSpiritVision;
+          return h.getMain()->getUnit()->addUnit(v, sAppUnit::LINE_ETC, 0) ? v : nullptr;
+        });
+        h.frames(2);
+        h.onGame([&] { vision->setPlayMode(uSpiritVision::PLAY_WATCH); });
+        h.frames(5);
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(1), "Can't load MovieHit resource.\npath=movie\\\\hit\\\\sp_00_00");
 }
 
 }  // namespace

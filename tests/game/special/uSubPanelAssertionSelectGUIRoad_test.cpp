@@ -32,7 +32,7 @@ class uSubPanelAssertionSelectGUIRoad : public ::testing::Test {
     if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
     ASSERT_TRUE(h.addBundleFiles({"UI/3_mg/37_sp/ios_sp_assertion.gui", "UI/3_mg/37_sp/sp_assertion_change.gui",
                                   "gui/font/kw2font.gfd", "effect/ef000/ef000_001.e2d",
-                                  "effect/sample/spark.tex", "effect/sample/spark.ean"}));
+                                  "effect/sample/spark.tex", "effect/sample/spark.ean", "msg/spirit00_eng.gmd"}));
     ASSERT_TRUE(h.addBundleShaders());
     ScenarioHarness::Options o;
     o.scenario = false;
@@ -264,6 +264,28 @@ TEST_F(uSubPanelAssertionSelectGUIRoad, ALayoutWithoutItsInstancesKillsThePanel)
   ASSERT_NE(p, nullptr);
   h.frames(3);
   EXPECT_EQ(h.onGameValue([&] { return h.getMain()->getUnit()->countUnit(sAppUnit::LINE_GUI_00, &Panel::DTI); }), 0u);
+}
+
+// The spirit vision unit fills its panel with the texts of the segment's
+// assertions and opens it at the kept selection.
+TEST_F(uSubPanelAssertionSelectGUIRoad, TheUnitFillsThePanelWithItsAssertions) {
+  Panel* p = add();
+  ASSERT_NE(p, nullptr);
+  h.onGame([] { sAppUnit::get()->createSpiritVision(); });
+  h.frames(2);
+  const u32 listed = h.onGameValue([&] {
+    uSpiritVision* v = sAppUnit::findSlot<uSpiritVision>(sAppUnit::SLOT_SpiritVision);
+    v->setAssertionPanel(p);
+    v->setSegment(0);
+    v->openAssertionPanel();
+    return v->getAssertionMgr().mAssertionNum;
+  });
+  ASSERT_GT(listed, 0u);
+  h.frames(2);
+  EXPECT_EQ(h.onGameValue([&] { return p->mAssertionNum; }), listed);
+  for (u32 i = 0; i < listed; ++i)
+    EXPECT_NE(h.onGameValue([&] { return std::string(p->getAssertion(i)); }), "") << i;
+  EXPECT_FALSE(h.onGameValue([&] { return p->mHintEnable; })) << "no hint without two failures";
 }
 
 }  // namespace

@@ -128,11 +128,18 @@ TEST(CloudStoreKeys, SlotKeysHaveTwoDigitsAndTheRootIsASetting) {
   EXPECT_EQ(iOSCloudViewController::keyForSlot(0), "slot00");
   EXPECT_EQ(iOSCloudViewController::keyForSlot(3), "slot03");
   EXPECT_EQ(iOSCloudViewController::keyForSlot(12), "slot12");
-  unsetenv("KX_CLOUD_ROOT");
-  EXPECT_EQ(iOSCloudViewController::rootSetting(), "apps://CloudDocuments");
-  setenv("KX_CLOUD_ROOT", "/tmp/elsewhere", 1);
+  // The environment's own setting is read by the program runs, which start
+  // with it; here other threads run, so nothing writes the environment.
+  const char* env = std::getenv("KX_CLOUD_ROOT");
+  const std::string plain = env && env[0] ? env : "apps://CloudDocuments";
+  EXPECT_EQ(iOSCloudViewController::rootSetting(), plain);
+  iOSCloudViewController::setRootSetting("/tmp/elsewhere");
   EXPECT_EQ(iOSCloudViewController::rootSetting(), "/tmp/elsewhere");
-  unsetenv("KX_CLOUD_ROOT");
+  iOSCloudViewController::setRootSetting("");
+  EXPECT_EQ(iOSCloudViewController::rootSetting(), plain);
+  iOSCloudViewController::setRootSetting("/tmp/elsewhere");
+  iOSCloudViewController::setRootSetting(nullptr);
+  EXPECT_EQ(iOSCloudViewController::rootSetting(), plain);
 
   EXPECT_EQ(iOSCloudViewController::keyFromURL("/some/where/slot03.mpd"), "slot03");
   for (const char* name : {"slot00.mpd", "slot99.mpd"}) EXPECT_TRUE(iOSCloudViewController::isDocumentName(name));
@@ -699,10 +706,10 @@ class CloudBridgeTest : public CloudStoreTest {
  protected:
   void SetUp() override {
     CloudStoreTest::SetUp();
-    setenv("KX_CLOUD_ROOT", mCloud.c_str(), 1);
+    iOSCloudViewController::setRootSetting(mCloud.c_str());
     native::cloud::init();
     native::runMainQueue();
-    unsetenv("KX_CLOUD_ROOT");
+    iOSCloudViewController::setRootSetting(nullptr);
     c = native::cloud::controller();
     ASSERT_NE(c, nullptr);
     c->drain();
@@ -890,10 +897,10 @@ TEST_F(CloudBridgeTest, ACopyThatCannotAllocateIsOtherFailureWithTheBufferEmpty)
 constexpr const char* kBridgeSetting = "KX_CLOUD_BRIDGE_ROOT";
 
 void startBridge() {
-  setenv("KX_CLOUD_ROOT", std::getenv(kBridgeSetting), 1);
+  iOSCloudViewController::setRootSetting(std::getenv(kBridgeSetting));
   native::cloud::init();
   native::runMainQueue();
-  unsetenv("KX_CLOUD_ROOT");
+  iOSCloudViewController::setRootSetting(nullptr);
   ASSERT_NE(native::cloud::controller(), nullptr);
   native::cloud::controller()->drain();
   ASSERT_TRUE(native::cloud::isAvailable());

@@ -27,11 +27,11 @@ using Doc = sCloudStorage::cDocumentBuffer;
 class CloudStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KX_CLOUD_ROOT", mRoot.at("cloud").c_str(), 1);
+    iOSCloudViewController::setRootSetting(mRoot.at("cloud").c_str());
     mCloud = sCloudStorage::create();
     mCloud->initialize();
     native::runMainQueue();
-    unsetenv("KX_CLOUD_ROOT");
+    iOSCloudViewController::setRootSetting(nullptr);
     mController = native::cloud::controller();
     ASSERT_NE(mController, nullptr);
     mController->drain();

@@ -414,8 +414,8 @@ TEST_F(ParticleUpdateTest, OrientationBuildersFaceRotateAndScale) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EflEntry e = movers(1);
-    // A line of two points, or without a draw block a trail entry.
-    e.type = r.drawBlock ? 4 : 26;
+    // A line of two points, or without a draw block a billboard entry.
+    e.type = r.drawBlock ? 4 : 0;
     if (r.drawBlock) e.draw = EflDrawBlock().drawFlags(r.drawFlags).u32at(nLineTypeParam::LINE, 2u << 8);
     cParticleGenerator* g = start(particleList({e}));
     cParticle* p = g->getLiveHead();

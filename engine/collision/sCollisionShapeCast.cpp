@@ -1,0 +1,302 @@
+// Shape casts against the registered meshes: a sphere placed at a start
+// position and moved by a motion. The walk hands over the triangles; the
+// tests here keep the nearest contact, or at the start the deepest overlap.
+// A cast allocates nothing: its record lives on the caller's stack.
+#include <cmath>
+
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "engine/geometry/KxGeomContact.h"
+#include "engine/geometry/KxGeomDistance.h"
+
+namespace {
+
+constexpr f32 kFloatMax = 3.4028235e38f;
+
+// The cast's own fields beyond the common cast record.
+struct CastRecord : sCollision::ScrCollisionInfoCastConvex {
+  KxVector3 mLocalStart;
+  const KxVector3* mpStartInUse = &mStart;
+  const KxVector3* mpMotionInUse = &mWorldVector;
+  KxSphere mWorldSphere{}, mLocalSphere{};
+  const KxSphere* mpSphereInUse = &mWorldSphere;
+  KxCapsule mWorldCapsule{}, mLocalCapsule{};
+  const KxCapsule* mpCapsuleInUse = &mWorldCapsule;
+  KxGeomContact mContact;
+  KxVector3 mSavedStart, mSavedMotion;
+  u8 mEdge = 0, mSet = 0, mBehind = 0;
+};
+
+KxAABB sweptSphereBox(const KxVector3& centre, const KxVector3& motion, f32 r) {
+  const KxVector3 end = centre + motion;
+  return {KxVector3{std::fmin(centre.x, end.x) - r, std::fmin(centre.y, end.y) - r, std::fmin(centre.z, end.z) - r},
+          KxVector3{std::fmax(centre.x, end.x) + r, std::fmax(centre.y, end.y) + r, std::fmax(centre.z, end.z) + r}};
+}
+
+KxAABB sweptCapsuleBox(const KxVector3& at, const KxCapsule& c, const KxVector3& motion) {
+  const KxAABB a = sweptSphereBox(at + c.p0, motion, c.r), b = sweptSphereBox(at + c.p1, motion, c.r);
+  return {KxVector3{std::fmin(a.minpos.x, b.minpos.x), std::fmin(a.minpos.y, b.minpos.y),
+                    std::fmin(a.minpos.z, b.minpos.z)},
+          KxVector3{std::fmax(a.maxpos.x, b.maxpos.x), std::fmax(a.maxpos.y, b.maxpos.y),
+                    std::fmax(a.maxpos.z, b.maxpos.z)}};
+}
+
+void handBack(KxGeometry* local, const KxAABB& box) {
+  if (local && local->getType() == KX_GEOM_AABB) static_cast<KxGeomAABB*>(local)->mAABB = box;
+}
+
+void keep(CastRecord* r, const sCollision::SbcInfo& c, const KxGeomContact& contact, const KxVector3& n,
+          const KxVector3& v0, f32 t, u8 edge) {
+  r->mContact = contact;
+  r->mHitPos = contact.mPos;
+  r->mReverseDir = -contact.mNormal;
+  r->mHitPlane = {n.x, n.y, n.z, -n.dot(v0)};
+  r->mSavedStart = *r->mpStartInUse;
+  r->mSavedMotion = *r->mpMotionInUse;
+  r->mHit = c;
+  r->mBestTime = t;
+  r->mEdge = edge;
+  r->mHitFound = 1;
+  r->mSet = 1;
+}
+
+}  // namespace
+
+void sCollision::beginCastSphereLocal(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* base) {
+  auto* r = static_cast<CastRecord*>(base);
+  const KxMatrix& inv = *c->mpInvWorldMatrix;
+  r->mLocalStart = inv.transformCoord(r->mStart);
+  r->mLocalVector = inv.transformNormal(r->mWorldVector);
+  const KxVector3 centre = inv.transformNormal({r->mWorldSphere.x, r->mWorldSphere.y, r->mWorldSphere.z});
+  r->mLocalSphere = {centre.x, centre.y, centre.z, r->mWorldSphere.r};
+  r->mpStartInUse = &r->mLocalStart;
+  r->mpMotionInUse = &r->mLocalVector;
+  r->mpSphereInUse = &r->mLocalSphere;
+  handBack(local, sweptSphereBox(r->mLocalStart + centre, r->mLocalVector, r->mLocalSphere.r));
+}
+
+void sCollision::beginCastSphereWorld(KxGeometry* local, SbcInfo*, ScrCollisionInfo* base) {
+  auto* r = static_cast<CastRecord*>(base);
+  r->mpStartInUse = &r->mStart;
+  r->mpMotionInUse = &r->mWorldVector;
+  r->mpSphereInUse = &r->mWorldSphere;
+  const KxSphere& s = r->mWorldSphere;
+  handBack(local, sweptSphereBox(r->mStart + KxVector3{s.x, s.y, s.z}, r->mWorldVector, s.r));
+}
+
+u32 sCollision::testCastSphereTriangle(ScrCollisionInfo* base, SbcInfo* c) {
+  auto* r = static_cast<CastRecord*>(base);
+  if (!c || !c->mpTriangle || !c->mpVertex) return 0;
+  // A triangle whose normal did not come out unit at load has no plane to test.
+  if (c->mpTriangle->degenerate) return 0;
+  KxVector3 v[3];
+  if (!getCandidateVertices(*c, v)) return 0;
+  const KxVector3 n = getCandidateNormal(*c);
+  const KxSphere& shape = *r->mpSphereInUse;
+  const KxVector3 centre = *r->mpStartInUse + KxVector3{shape.x, shape.y, shape.z};
+  const KxVector3& m = *r->mpMotionInUse;
+  u32 sides = 0;
+  for (u32 i = 0; i < 3; ++i) {
+    const u8 byte = c->mpTriangle->edge[i];
+    if (byte == 0 || (byte & SbcTriangle::kEdgeActive)) sides |= 1u << i;
+  }
+  KxGeomContact contact;
+  u8 edge = 0;
+  if (!sweepSphereTriangle({centre.x, centre.y, centre.z, shape.r}, m, {v[0], v[1], v[2]}, n, &edge, &contact, sides,
+                           0))
+    return 0;
+  if (contact.mTravel != 0) {
+    const f32 t = contact.mTravel / std::sqrt(m.dot(m));
+    if (!isBetterContact(contact.mNormal, *c, *r, r->mContact.mNormal, t, r->mCastMargin)) return 0;
+    keep(r, *c, contact, n, v[0], t, edge);
+    return 1;
+  }
+  const f32 s = n.dot(centre) - n.dot(v[0]);
+  const Param* q = r->mpParam;
+  if (q && q->mOneSided && s < 0) return 0;
+  if (!((s > 0 && r->mBehind) || contact.mDistance < r->mBestOverlap)) return 0;
+  contact.mTravel = 0;
+  contact.mDistance -= 0.001f;
+  keep(r, *c, contact, n, v[0], 0, edge);
+  r->mBestOverlap = contact.mDistance;
+  r->mBehind = s <= 0 ? 1 : 0;
+  return 1;
+}
+
+void sCollision::beginCastCapsuleLocal(KxGeometry* local, SbcInfo* c, ScrCollisionInfo* base) {
+  auto* r = static_cast<CastRecord*>(base);
+  const KxMatrix& inv = *c->mpInvWorldMatrix;
+  r->mLocalStart = inv.transformCoord(r->mStart);
+  r->mLocalVector = inv.transformNormal(r->mWorldVector);
+  r->mLocalCapsule = {inv.transformNormal(r->mWorldCapsule.p0), inv.transformNormal(r->mWorldCapsule.p1),
+                      r->mWorldCapsule.r};
+  r->mpStartInUse = &r->mLocalStart;
+  r->mpMotionInUse = &r->mLocalVector;
+  r->mpCapsuleInUse = &r->mLocalCapsule;
+  handBack(local, sweptCapsuleBox(r->mLocalStart, r->mLocalCapsule, r->mLocalVector));
+}
+
+void sCollision::beginCastCapsuleWorld(KxGeometry* local, SbcInfo*, ScrCollisionInfo* base) {
+  auto* r = static_cast<CastRecord*>(base);
+  r->mpStartInUse = &r->mStart;
+  r->mpMotionInUse = &r->mWorldVector;
+  r->mpCapsuleInUse = &r->mWorldCapsule;
+  handBack(local, sweptCapsuleBox(r->mStart, r->mWorldCapsule, r->mWorldVector));
+}
+
+u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
+  auto* r = static_cast<CastRecord*>(base);
+  if (!c || !c->mpTriangle || !c->mpVertex) return 0;
+  if (c->mpTriangle->degenerate) return 0;
+  KxVector3 v[3];
+  if (!getCandidateVertices(*c, v)) return 0;
+  const KxTriangle tri{v[0], v[1], v[2]};
+  const KxVector3 n = getCandidateNormal(*c);
+  const KxVector3& at = *r->mpStartInUse;
+  const KxCapsule capsule{at + r->mpCapsuleInUse->p0, at + r->mpCapsuleInUse->p1, r->mpCapsuleInUse->r};
+  const KxVector3& m = *r->mpMotionInUse;
+  const f32 lengthSq = m.dot(m);
+  const f32 along = lengthSq > 0 ? n.dot(m) / std::sqrt(lengthSq) : 0;
+  const bool towards = lengthSq == 0 || along <= 0;
+  u32 sides = 0;
+  for (u32 i = 0; i < 3; ++i) {
+    const u8 byte = c->mpTriangle->edge[i];
+    if (byte == 0 || (byte & SbcTriangle::kEdgeActive)) sides |= 1u << i;
+  }
+  KxGeomContact contact;
+  f32 fraction = 0;
+  u8 face = 0;
+  if (!sweepCapsuleTriangle(capsule, tri, n, m, &fraction, &contact, &face, r->mBestTime, sides)) return 0;
+  const KxVector3 k = n + contact.mNormal;
+  const u8 edge = k.dot(k) >= 1.1920929e-7f ? 1 : 0;
+  if (towards && contact.mDistance < 0) {
+    if (r->mpParam && r->mpParam->mOneSided) {
+      f32 t = 0;
+      getDistSqTriangleSegment(tri, {capsule.p0, capsule.p1}, &t);
+      const KxVector3 p = capsule.p0 + (capsule.p1 - capsule.p0) * t;
+      if (n.dot(p) - n.dot(v[0]) < 0) return 0;
+    }
+    if (!(contact.mDistance < r->mBestOverlap)) return 0;
+    contact.mTravel = 0;
+    contact.mDistance -= 0.001f;
+    keep(r, *c, contact, n, v[0], 0, edge);
+    r->mBestOverlap = contact.mDistance;
+    return 1;
+  }
+  if (r->mBestOverlap != kFloatMax) return 0;
+  if (lengthSq < 1.0000001e-6f || along > 0) return 0;
+  const f32 t = contact.mTravel / std::sqrt(lengthSq);
+  if (contact.mTravel == 0 && contact.mDistance <= 0) {
+    contact.mDistance = 0;
+  } else if (!isBetterContact(contact.mNormal, *c, *r, r->mContact.mNormal, t, r->mCastMargin)) {
+    return 0;
+  }
+  keep(r, *c, contact, n, v[0], t, edge);
+  return 1;
+}
+
+namespace {
+
+void beginRecord(CastRecord* r, const KxVector3& start, const KxVector3& end, sCollision::TriangleInfo* out,
+                 const sCollision::Param& param) {
+  r->mStart = start;
+  r->mWorldVector = end - start;
+  r->mEnd = end;
+  r->mpResult = out;
+  r->mpParam = &param;
+  r->mCastMargin = 0.01f;
+  r->mBestTime = r->mBestOverlap = kFloatMax;
+}
+
+}  // namespace
+
+u32 sCollision::castSphere(KxVector3* end, const KxVector3& start, const KxSphere& sphere, TriangleInfo* out,
+                           const Param& param) {
+  if (!end) return 0;
+  CastRecord r;
+  KxGeomSphere world, local;
+  world.mSphere = local.mSphere = sphere;
+  r.mpWorldShape = &world;
+  r.mpShape = &local;
+  beginRecord(&r, start, *end, out, param);
+  r.mWorldSphere = sphere;
+  r.mLength[0] = r.mLength[1] = r.mLength[2] = sphere.r;
+  TraverseParam walk;
+  TraverseCallback& cb = walk.mCallback[0];
+  cb.testTriangle = &sCollision::testCastSphereTriangle;
+  cb.beginLocal = &sCollision::beginCastSphereLocal;
+  cb.beginWorld = &sCollision::beginCastSphereWorld;
+  return finishCast(end, &r, &walk,
+                    sweptSphereBox(start + KxVector3{sphere.x, sphere.y, sphere.z}, r.mWorldVector, sphere.r));
+}
+
+u32 sCollision::castCapsule(KxVector3* end, const KxVector3& start, const KxCapsule& capsule, TriangleInfo* out,
+                            const Param& param) {
+  if (!end) return 0;
+  CastRecord r;
+  KxGeomCapsule world, local;
+  world.mCapsule = local.mCapsule = capsule;
+  r.mpWorldShape = &world;
+  r.mpShape = &local;
+  beginRecord(&r, start, *end, out, param);
+  r.mWorldCapsule = capsule;
+  r.mLength[0] = r.mLength[1] = r.mLength[2] = capsule.r;
+  TraverseParam walk;
+  TraverseCallback& cb = walk.mCallback[0];
+  cb.testTriangle = &sCollision::testCastCapsuleTriangle;
+  cb.beginLocal = &sCollision::beginCastCapsuleLocal;
+  cb.beginWorld = &sCollision::beginCastCapsuleWorld;
+  return finishCast(end, &r, &walk, sweptCapsuleBox(start, capsule, r.mWorldVector));
+}
+
+u32 sCollision::castShape(KxVector3* end, const KxVector3& start, const KxGeometry* shape, TriangleInfo* out,
+                          const Param& param) {
+  if (!shape) return 0;
+  if (shape->getType() == KX_GEOM_SPHERE)
+    return castSphere(end, start, static_cast<const KxGeomSphere*>(shape)->mSphere, out, param);
+  if (shape->getType() == KX_GEOM_CAPSULE)
+    return castCapsule(end, start, static_cast<const KxGeomCapsule*>(shape)->mCapsule, out, param);
+  return 0;
+}
+
+u32 sCollision::finishCast(KxVector3* end, ScrCollisionInfoCastConvex* base, TraverseParam* walk, const KxAABB& swept) {
+  auto* rec = static_cast<CastRecord*>(base);
+  CastRecord& r = *rec;
+  const KxVector3 start = r.mStart;
+  const Param& param = *r.mpParam;
+  if (!std::isfinite(r.mWorldVector.dot(r.mWorldVector))) return 0;
+  walk->mpSystem = this;
+  walk->mpParam = &param;
+  walk->mpInfo = &r;
+  KxGeomAABB* box = getScratchAABB(getThreadSlot() % kThreadSlotNum, 0);
+  box->mAABB = swept;
+  traverseAll(box, walk);
+  if (!r.mSet) return 0;
+  TriangleInfo* out = r.mpResult;
+  param.callHitCallback(&r, &r.mHit);
+  KxVector3 n = r.mReverseDir;
+  KxVector3 face{r.mHitPlane.nx, r.mHitPlane.ny, r.mHitPlane.nz};
+  KxVector3 point = r.mHitPos;
+  if (r.mHit.mHasTransform) {
+    const KxMatrix& m = *r.mHit.mpWorldMatrix;
+    auto unit = [](KxVector3 a) {
+      const f32 l2 = a.dot(a);
+      return l2 > 0 ? a * (1.0f / std::sqrt(l2)) : a;
+    };
+    n = unit(m.transformNormal(n));
+    face = unit(m.transformNormal(face));
+    point = m.transformCoord(point);
+  }
+  *end = r.mContact.mTravel != 0 ? start + r.mWorldVector * r.mBestTime + n * 0.1f
+                                 : start - n * (r.mContact.mDistance - 0.1f);
+  if (out) {
+    static_cast<SbcInfo&>(*out) = r.mHit;
+    out->mPos = point;
+    out->mReverseDir = n;
+    out->mPlane = {face.x, face.y, face.z, -face.dot(point)};
+    out->mFraction = r.mBestTime;
+  }
+  u32 result = classifyHit(hitAttribute(r.mHit), face.y);
+  if (r.mHit.isNode()) result |= 0x20;
+  return result;
+}

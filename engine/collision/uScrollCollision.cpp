@@ -1,0 +1,3 @@
+#include "engine/collision/uScrollCollision.h"
+
+KX_DEFINE_DTI(uScrollCollision, cUnit, 0);

@@ -1,0 +1,244 @@
+// The query parameter (hit callbacks, surface mode, copy) and the hit records'
+// fills from the table, through the collision frame that applies the moves
+// and releases they read.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "tests/engine/collision/SbcTestMesh.h"
+#include "tests/engine/collision/CollisionTestMatrix.h"
+
+namespace {
+
+using kxtest::translation;
+
+using Param = sCollision::Param;
+using SbcInfo = sCollision::SbcInfo;
+
+class Listener : public KxObject {
+ public:
+  virtual void onHit(SbcInfo*, void* data) { mCalls.push_back({1, data}); }
+  void onHitEx(sCollision::ScrCollisionInfo*, SbcInfo*, void* data) { mCalls.push_back({2, data}); }
+  struct Call {
+    int form;
+    void* data;
+  };
+  std::vector<Call> mCalls;
+};
+// The callback names the base's virtual function; the owner's override runs.
+class DerivedListener : public Listener {
+ public:
+  void onHit(SbcInfo*, void* data) override { mCalls.push_back({3, data}); }
+};
+
+TEST(CollisionParam, TheHitCallbackTakesTheFirstFormBeforeTheSecondAndNeedsAnOwner) {
+  struct Case {
+    bool owner, first, second;
+    int calledForm;  // 0 none
+  };
+  const Case cases[] = {
+      {true, true, true, 3}, {true, false, true, 2}, {true, true, false, 3},
+      {true, false, false, 0}, {false, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    DerivedListener listener;
+    Param param(0x7FFFFFFF, 0x3FFFFFFF, 10, 1, 0, true);
+    int data = 0;
+    if (c.owner) param.mpCallbackOwner = &listener;
+    if (c.first) param.mHitCallback = static_cast<Param::HitCallback>(&Listener::onHit);
+    if (c.second) param.mHitCallbackEx = static_cast<Param::HitCallbackEx>(&Listener::onHitEx);
+    param.mpCallbackData = &data;
+    SbcInfo hit;
+    param.callHitCallback(nullptr, &hit);
+    SCOPED_TRACE(testing::Message() << c.owner << c.first << c.second);
+    if (c.calledForm == 0) {
+      EXPECT_TRUE(listener.mCalls.empty());
+      continue;
+    }
+    ASSERT_EQ(listener.mCalls.size(), 1u);
+    EXPECT_EQ(listener.mCalls[0].form, c.calledForm);
+    EXPECT_EQ(listener.mCalls[0].data, &data);
+  }
+}
+
+TEST(CollisionParam, SetSurfaceModeKeepsBit31OnlyWhenAsked) {
+  struct Case {
+    u32 old, value;
+    bool keep;
+    u32 stored;
+  };
+  const Case cases[] = {
+      {0x80000000u, 5, true, 0x80000005u},
+      {0x80000000u, 5, false, 5},
+      {0, 5, true, 5},
+      {0, 0x80000005u, true, 0x80000005u},  // the new value's own bit 31 stays
+  };
+  for (const Case& c : cases) {
+    Param param;
+    param.setSurfaceMode(c.old, false);
+    param.setSurfaceMode(c.value, c.keep);
+    EXPECT_EQ(param.mType, c.stored) << std::hex << c.old << " " << c.value << " " << c.keep;
+    EXPECT_EQ(param.getSurfaceMode(), c.stored & 0xFFFF);
+  }
+}
+
+TEST(CollisionParam, EveryConstructionStartsWithTheDefaultsAndTheCopyZeroesTheFourthComponents) {
+  const Param made(0x7FFFFFFF, 0x3FFFFFFF, 10, 1, 0, true);
+  for (const Param* param : {&made, &Param::getDefault()}) {
+    EXPECT_EQ(param->mTypeMask, 0x7FFFFFFFu);
+    EXPECT_EQ(param->mGroupMask, 1u);
+    EXPECT_EQ(param->mAttrFilter, 0x3FFFFFFFu);
+    EXPECT_EQ(param->mQueryFlags, 15u);
+    EXPECT_EQ(param->mType, 0u);
+    EXPECT_EQ(param->mPassBudget, 10u);
+    EXPECT_EQ(param->mOverlapRetry, 3u);
+    EXPECT_EQ(param->mMargin, 0.1f);
+    EXPECT_EQ(param->mFlatFloor, 1);
+    EXPECT_EQ(param->mpCallbackOwner, nullptr);
+    EXPECT_FALSE(param->isSegmentProbe() || param->isSphereProbe());
+  }
+
+  Param source;
+  source.mProbeKind = Param::PROBE_SEGMENT;
+  source.mProbeSegment = {{1, 2, 3}, {4, 5, 6}};
+  source.mProbeSegment.p0.pad = 7;
+  source.mProbeSegment.p1.pad = 7;
+  source.mProbeMotion = {0, -1, 0};
+  source.mProbeMotion.pad = 7;
+  source.mMargin = 0.5f;
+  Param copy;
+  copy.copy(source);
+  EXPECT_TRUE(copy.isSegmentProbe());
+  EXPECT_EQ(copy.getSegment().p1.z, 6.0f);
+  EXPECT_EQ(copy.getSweep().y, -1.0f);
+  EXPECT_EQ(copy.mMargin, 0.5f);
+  EXPECT_EQ(copy.getSegment().p0.pad, 0.0f);
+  EXPECT_EQ(copy.getSegment().p1.pad, 0.0f);
+  EXPECT_EQ(copy.getSweep().pad, 0.0f);
+}
+
+// A three-part mesh registered in a live system; moves and releases are
+// queued and applied by the collision frame as the game runs it.
+class HitRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mpSystem = new sCollision;
+    mpMesh = kxtest::makeTestMesh({7, 8, 9});
+    ASSERT_NE(mpMesh, nullptr);
+    mHandle = mpSystem->registSbc(mpMesh, 0xFFFFFFFF, 1, true);
+    ASSERT_GE(mHandle, 0);
+  }
+  void TearDown() override {
+    delete mpSystem;
+    if (mpMesh) mpMesh->release();
+  }
+  void frame() {
+    mpSystem->beginFrame();
+    mpSystem->update();
+    mpSystem->endFrame();
+  }
+  static void expectReset(const SbcInfo& info) {
+    EXPECT_EQ(info.mSbcIndex, -1);
+    EXPECT_EQ(info.mHeightFieldIndex, -1);
+    EXPECT_EQ(info.mpNode, nullptr);
+    EXPECT_EQ(info.mpPart, nullptr);
+    EXPECT_EQ(info.mpAttr, nullptr);
+    EXPECT_EQ(info.mHasTransform, 0);
+    EXPECT_EQ(info.mpWorldMatrix, &KxMatrix::IDENTITY);
+    EXPECT_EQ(info.mpInvWorldMatrix, &KxMatrix::IDENTITY);
+    EXPECT_EQ(info.mpPrevWorldMatrix, &KxMatrix::IDENTITY);
+    EXPECT_EQ(info.mpPrevInvWorldMatrix, &KxMatrix::IDENTITY);
+    EXPECT_EQ(info.getAttribute(), 0x3FFFFFFFu);
+  }
+
+  sCollision* mpSystem = nullptr;
+  rCollision* mpMesh = nullptr;
+  s32 mHandle = -1;
+};
+
+TEST_F(HitRecord, AFreshRecordNamesNothing) {
+  sCollision::TriangleInfo info;
+  expectReset(info);
+  EXPECT_EQ(info.mPos.pad, 0.0f);
+  EXPECT_EQ(info.mReverseDir.pad, 0.0f);
+}
+
+TEST_F(HitRecord, AHitOnAMovedPartNamesThePartsMatricesAndItsFacesAttribute) {
+  ASSERT_EQ(mpSystem->moveSbcPart(mHandle, 1, translation(0, 5, 0), 0), 1u);
+  frame();
+  const sCollision::Sbc::Parts* part = mpSystem->getSbc(mHandle)->getParts(1);
+  ASSERT_TRUE(part->hasTransform());
+
+  SbcInfo hit;
+  ASSERT_TRUE(hit.setSbcPart(mHandle, 1, 0, 2));
+  EXPECT_EQ(hit.mSbcIndex, mHandle);
+  EXPECT_EQ(hit.mPartIndex, 1u);
+  EXPECT_EQ(hit.mpPart, &mpMesh->getParts()[1]);
+  EXPECT_EQ(hit.mpVertex, mpMesh->getVertices() + mpMesh->getParts()[1].vertexFirst);
+  EXPECT_EQ(hit.mHasTransform, 1);
+  EXPECT_EQ(hit.mpWorldMatrix, part->getWorldMatrix(0)) << "the part's own matrix, not a copy";
+  EXPECT_EQ(hit.mpPrevInvWorldMatrix, part->getInvWorldMatrix(2));
+  EXPECT_EQ(hit.mpWorldMatrix->m[3][1], 5.0f);
+
+  hit.mTriangleIndex = 1;
+  sCollision::TriangleInfo second;
+  ASSERT_TRUE(second.setFromHandle(hit));
+  const SbcPart& data = mpMesh->getParts()[1];
+  EXPECT_EQ(second.mpTriangle, &mpMesh->getTriangles()[data.triangleFirst + 1]);
+  EXPECT_EQ(second.mpWorldMatrix, part->getWorldMatrix(0));
+  EXPECT_EQ(second.mpInvWorldMatrix, part->getInvWorldMatrix(0));
+  EXPECT_EQ(second.getAttribute(), mpMesh->getAttributes()[second.mpTriangle->attr].flags);
+  EXPECT_EQ(second.getAttribute(), 1u) << "the mesh's one attribute";
+
+  // A part without its own transform reads the entry's matrices.
+  ASSERT_TRUE(hit.setPart(0));
+  hit.mTriangleIndex = 0;
+  ASSERT_TRUE(second.setFromHandle(hit));
+  EXPECT_EQ(second.mHasTransform, 0);
+  EXPECT_EQ(second.mpWorldMatrix, &KxMatrix::IDENTITY);
+}
+
+TEST_F(HitRecord, FillsOutsideTheTableOrTheMeshLeaveTheRecordReset) {
+  struct Case {
+    const char* what;
+    s32 handle;
+    u32 part, triangle;
+    bool rebuilds;  // a record without a handle rebuilds as one naming nothing
+  };
+  const Case cases[] = {
+      {"no handle", -1, 0, 0, true},
+      {"handle past the table", 5, 0, 0, false},
+      {"part past the count", 0, 3, 0, false},
+      {"triangle past the mesh", 0, 2, 100000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const s32 handle = c.handle == 0 ? mHandle : c.handle;
+    SbcInfo hit;
+    const bool filled = hit.setSbcPart(handle, c.part, 0, 2);
+    if (!filled) expectReset(hit);
+    SbcInfo source;
+    source.mSbcIndex = handle;
+    source.mPartIndex = c.part;
+    source.mTriangleIndex = c.triangle;
+    SbcInfo rebuilt;
+    EXPECT_EQ(rebuilt.setFromHandle(source), c.rebuilds);
+    expectReset(rebuilt);
+  }
+}
+
+TEST_F(HitRecord, AKeptRecordIsRefusedOnceTheFrameAppliesTheRelease) {
+  SbcInfo hit;
+  ASSERT_TRUE(hit.setSbcPart(mHandle, 2, 0, 2));
+  ASSERT_EQ(mpSystem->unregistSbc(mHandle), 1u);
+  SbcInfo again;
+  EXPECT_TRUE(again.setFromHandle(hit)) << "the mesh is held until the frame";
+  frame();
+  EXPECT_FALSE(again.setFromHandle(hit));
+  expectReset(again);
+  EXPECT_FALSE(again.setSbcPart(mHandle, 2, 0, 2));
+}
+
+}  // namespace

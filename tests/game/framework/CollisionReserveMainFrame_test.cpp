@@ -1,0 +1,154 @@
+// The collision system inside the game's main system: a unit's first pass
+// moves the bundle's room mesh and its parts from the game thread, from jobs
+// and from delay jobs; the collision update right after that pass applies
+// every move, slot by slot, and leaves every queue empty. The broadcasts then
+// move and clear the registered meshes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/framework/sMain.h"
+#include "engine/framework/sUnit.h"
+#include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
+#include "tests/support/BundleMainTest.h"
+#include "tests/engine/collision/CollisionTestMatrix.h"
+
+namespace {
+
+using kxtest::translation;
+
+f32 translationY(const KxMatrix* m) { return m->m[3][1]; }
+
+// Pushes its moves once, in the first pass after it is armed.
+class uCollisionMover : public cUnit {
+  KX_DECLARE_DTI(uCollisionMover)
+ public:
+  void move() override {
+    if (!mArmed) return;
+    mArmed = false;
+    sCollision* collision = sCollision::get();
+    sMain* main = sMain::get();
+    // Game thread: part 0, and a whole-mesh move that the delay job's follows.
+    mSlotSeen[sCollision::getThreadSlot()] = 1;
+    mPushed += collision->reserveMoveParts(mParts, 0, translation(0, 10, 0), 1);
+    mPushed += collision->reserveMoveAll(mWhole, translation(0, 1, 0), 1);
+    for (u32 part = 1; part <= 2; ++part) main->addJob(this, &uCollisionMover::job, part);
+    main->runJob(2);
+    const u64 ticket = main->addDelayJob(this, &uCollisionMover::delayJob, 3u);
+    main->waitDelayJob(ticket);
+    mMoved = true;
+  }
+  void job(u32 part) {
+    mSlotSeen[sCollision::getThreadSlot()] = 1;
+    mPushed += sCollision::get()->reserveMoveParts(mParts, part, translation(0, 10.0f * f32(part + 1), 0), 1);
+  }
+  void delayJob(u32 part) {
+    sCollision* collision = sCollision::get();
+    mSlotSeen[sCollision::getThreadSlot()] = 1;
+    mPushed += collision->reserveMoveParts(mParts, part, translation(0, 40, 0), 1);
+    mPushed += collision->reserveMoveAll(mWhole, translation(0, 2, 0), 1);
+  }
+
+  s32 mParts = -1, mWhole = -1;
+  bool mArmed = false;
+  bool mMoved = false;
+  std::atomic<u32> mPushed{0};
+  std::atomic<u8> mSlotSeen[sCollision::kThreadSlotNum] = {};
+};
+KX_DEFINE_DTI(uCollisionMover, cUnit, 0);
+
+class CollisionReserveMainFrameTest : public kxtest::BundleMainTest {
+ protected:
+  void releaseOnGameThread() override {
+    if (mpMover) mpMover->kill();
+    if (mpRoom) mpRoom->release();
+  }
+
+  rCollision* mpRoom = nullptr;
+  uCollisionMover* mpMover = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CollisionReserveMainFrameTest, MovesFromEveryThreadAreAppliedAfterTheFirstPass) {
+  if (!mpMain) return;
+  mpMain->setNextJobThreadNum(2);
+  frame();
+  ASSERT_EQ(mpMain->getJobThreadNum(), 2u);
+  const bool forced = sMain::isJobShareForced();
+  sMain::setJobShareForced(true);  // the worker takes jobs of every batch
+
+  mpGame->run([this] {
+    mpRoom = static_cast<rCollision*>(
+        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
+    if (!mpRoom) return;
+    sCollision* collision = sCollision::get();
+    mpMover = new uCollisionMover;
+    mpMover->mParts = collision->registSbc(mpRoom, 0xFFFFFFFF, 1, true);
+    mpMover->mWhole = collision->registSbc(mpRoom, 0xFFFFFFFF, 1, true);
+    mpMain->getUnit()->addUnit(mpMover, 0, 0);
+  });
+  ASSERT_NE(mpRoom, nullptr) << "no collision\\sample\\room in " KX_BUNDLE_FOLDER;
+  ASSERT_GE(mpRoom->getPartNum(), 4u);
+  ASSERT_GE(mpMover->mParts, 0);
+  ASSERT_NE(mpMover->mParts, mpMover->mWhole);
+  frame();  // the unit's first pass
+
+  mpGame->run([this] { mpMover->mArmed = true; });
+  bool checked = false;
+  runGameFrame(mpMain, mpGame, kFrame30, [&] {
+    // Still inside the frame, after every system's update.
+    sCollision* collision = sCollision::get();
+    ASSERT_TRUE(mpMover->mMoved);
+    checked = true;
+    EXPECT_EQ(mpMover->mPushed.load(), 6u);
+    EXPECT_TRUE(mpMover->mSlotSeen[0].load());
+    EXPECT_TRUE(mpMover->mSlotSeen[1].load()) << "the job worker pushed";
+    EXPECT_TRUE(mpMover->mSlotSeen[2].load() || mpMover->mSlotSeen[3].load()) << "a delay-job thread pushed";
+    const sCollision::Sbc* parts = collision->getSbc(mpMover->mParts);
+    const sCollision::Sbc* whole = collision->getSbc(mpMover->mWhole);
+    ASSERT_TRUE(parts && whole);
+    const f32 heights[] = {10, 20, 30, 40};
+    for (u32 i = 0; i < 4; ++i) {
+      ASSERT_TRUE(parts->mpParts[i].hasTransform()) << i;
+      EXPECT_EQ(translationY(parts->mpParts[i].getWorldMatrix(0)), heights[i]) << i;
+      ASSERT_NE(parts->mpParts[i].mpTreeLeaf, nullptr) << i;
+      EXPECT_GE(parts->mpParts[i].mpTreeLeaf->mAABB.minpos.y, heights[i] - 1) << i;
+    }
+    EXPECT_EQ(collision->getSbcArray().getTree(sCollision::cSbcArrayBP::TREE_PARTS_STATIC, 0).getLeafNum(), 4u);
+    // The delay job's slot is applied after the game thread's.
+    EXPECT_EQ(translationY(whole->getWorldMatrix(0)), 2.0f);
+    ASSERT_NE(whole->mpTreeLeaf, nullptr);
+    EXPECT_EQ(whole->mTreeKind, 0);
+    for (u32 g = 0; g < sCollision::RESERVE_GROUP_NUM; ++g) {
+      EXPECT_EQ(collision->getPendingNum(g), 0) << g;
+      for (u32 s = 0; s < sCollision::kThreadSlotNum; ++s) EXPECT_EQ(collision->getReserveNum(g, s), 0u) << g << s;
+    }
+  });
+  EXPECT_TRUE(checked);
+  sMain::setJobShareForced(forced);
+
+  // The world-offset broadcast puts every mesh and moved part at the offset;
+  // the reset broadcast empties the system.
+  mpGame->run([this] {
+    sCollision* collision = sCollision::get();
+    mpMain->shiftOrigin({0, 0, 0}, {5, 6, 7});
+    EXPECT_EQ(collision->getWorldOffset(), (KxVector3{5, 6, 7}));
+    for (s32 h : {mpMover->mParts, mpMover->mWhole}) {
+      const sCollision::Sbc* sbc = collision->getSbc(h);
+      ASSERT_NE(sbc, nullptr);
+      EXPECT_EQ(translationY(sbc->getWorldMatrix(0)), 6.0f) << h;
+    }
+    EXPECT_EQ(translationY(collision->getSbc(mpMover->mParts)->mpParts[0].getWorldMatrix(0)), 6.0f);
+    mpMain->reset();
+    mpMover = nullptr;  // the reset deleted the units
+    EXPECT_EQ(collision->getSbcNum(), 0u);
+    EXPECT_EQ(collision->getWorldOffset(), KxVector3::ZERO);
+  });
+  frame();
+}

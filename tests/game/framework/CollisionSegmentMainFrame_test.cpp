@@ -1,0 +1,250 @@
+// The touch pick in the game's main system: the bundle's room mesh is
+// registered through the handle API, the first cut of the sample camera list
+// is the view, and a touch on a hot spot's centre, turned into a camera ray,
+// finds that hot spot's part; a job on the job worker and the game thread
+// cast at once and agree with a walk over every polygon.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
+#include "engine/framework/sMain.h"
+#include "engine/framework/sUnit.h"
+#include "engine/gui/uGUI.h"
+#include "engine/model/rCameraList.h"
+#include "engine/model/uMotionCamera.h"
+#include "game/framework/sAppUnit.h"
+#include "game/framework/sMobileSkeletonMain.h"
+#include "tests/support/BundleMainTest.h"
+
+namespace {
+
+constexpr f32 kPickLength = 400000.0f;
+const KxRect kScreen(0, 0, 960, 640);
+
+struct Cast {
+  KxLineSegment segment;
+  u32 result = 0;
+  sCollision::TriangleInfo hit;
+  u32 slot = 99;
+};
+
+class uCastDriver : public cUnit {
+  KX_DECLARE_DTI(uCastDriver)
+ public:
+  void move() override {
+    if (!mArmed) return;
+    mArmed = false;
+    sMain* main = sMain::get();
+    main->addJob(this, &uCastDriver::job, 0u);
+    main->addJob(this, &uCastDriver::job, 1u);
+    main->runJob(2);
+  }
+  void job(u32 i) {
+    for (Cast& c : mCasts[i]) {
+      c.slot = sCollision::getThreadSlot();
+      c.result = sCollision::get()->traceLineSegment(c.segment, true, &c.hit);
+    }
+  }
+  std::vector<Cast> mCasts[2];
+  bool mArmed = false;
+};
+KX_DEFINE_DTI(uCastDriver, cUnit, 0);
+
+class CollisionSegmentMainFrameTest : public kxtest::BundleMainTest {
+ protected:
+  void releaseOnGameThread() override {
+    if (mpDriver) mpDriver->kill();
+    for (rCollision* r : mRooms)
+      if (r) r->release();
+    if (mpCameras) mpCameras->release();
+  }
+
+  rCollision* mRooms[2] = {};
+  rCameraList* mpCameras = nullptr;
+  uCastDriver* mpDriver = nullptr;
+};
+
+// Every polygon of the mesh as a list record, so that the list form tests them all.
+void listEverything(const rCollision& room, s32 handle, sCollision::HitList* list) {
+  std::vector<sCollision::HitRecord> records;
+  for (u32 part = 0; part < room.getPartNum(); ++part) {
+    const SbcPart& p = room.getParts()[part];
+    for (u32 k = 0; k < p.polygonNum; ++k) {
+      sCollision::HitRecord r{};
+      r.mSbcIndex = handle;
+      r.mPartIndex = part;
+      r.mPolygonIndex = k;
+      r.mTriangleIndex = room.getPolygons()[p.polygonFirst + k].triangle[0];
+      r.mHeightFieldIndex = -1;
+      records.push_back(r);
+    }
+  }
+  ASSERT_TRUE(sCollision::get()->growHitList(list, u32(records.size() * sCollision::kHitRecordSize)));
+  std::memcpy(list->mpRecord, records.data(), records.size() * sizeof(sCollision::HitRecord));
+  list->mNum = u32(records.size());
+}
+
+// The screen point of a world point, as the touch that lies over it.
+KxVector2 screenOf(const KxVector3& p, const KxMatrix& view, const KxMatrix& projection) {
+  const KxMatrix m = view * projection;
+  f32 o[4];
+  for (u32 c = 0; c < 4; ++c) o[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c];
+  const f32 x = o[0] / o[3], y = o[1] / o[3];
+  return {(x + 1) * 0.5f * f32(kScreen.right), (1 - y) * 0.5f * f32(kScreen.bottom)};
+}
+
+// The screen's pick: a back face met first (the camera stands behind the
+// back wall) lets a second segment on from just past it.
+u32 pick(const KxLineSegment& segment, sCollision::TriangleInfo* hit) {
+  sCollision* collision = sCollision::get();
+  const KxVector3 dir = (segment.p1 - segment.p0) * (1.0f / (segment.p1 - segment.p0).length());
+  u32 result = collision->traceLineSegment(segment, true, hit);
+  if (result && KxVector3{hit->mPlane.nx, hit->mPlane.ny, hit->mPlane.nz}.dot(dir) > 0)
+    result = collision->traceLineSegment(KxLineSegment{hit->mPos + dir * 0.5f, segment.p1}, true, hit);
+  return result;
+}
+
+}  // namespace
+
+TEST_F(CollisionSegmentMainFrameTest, ATouchPicksTheHotSpotUnderIt) {
+  if (!mpMain) return;
+  mpGame->run([this] {
+    mpCameras = static_cast<rCameraList*>(
+        sResource::get()->requestResource(&rCameraList::DTI, "camera\\sample_scene", sResource::REQUEST_NOW));
+    mRooms[0] = static_cast<rCollision*>(
+        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
+    mRooms[1] = static_cast<rCollision*>(
+        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room_grid", sResource::REQUEST_NOW));
+  });
+  ASSERT_NE(mpCameras, nullptr) << "no camera\\sample_scene in " KX_BUNDLE_FOLDER;
+  ASSERT_NE(mRooms[0], nullptr);
+  ASSERT_NE(mRooms[1], nullptr);
+  EXPECT_EQ(mRooms[0]->getHeader().rootKind, 1u);
+  EXPECT_EQ(mRooms[1]->getHeader().rootKind, 2u);
+
+  for (rCollision* room : mRooms) {
+    SCOPED_TRACE(room->getHeader().rootKind);
+    s32 handle = -1;
+    mpGame->run([&] {
+      sCollision* collision = sCollision::get();
+      handle = collision->registSbc(room, 0xFFFFFFFF, 1, true);
+      uMotionCamera camera;
+      camera.setCameraList(mpCameras);
+      camera.move();
+      const KxMatrix view = camera.getViewMatrix(), projection = camera.getProjectionMatrix();
+      camera.setCameraList(nullptr);
+      u32 picked = 0;
+      for (u32 part = 0; part < room->getPartNum(); ++part) {
+        const s32 id = room->getParts()[part].userId;
+        if (id < 0) continue;
+        const KxAABB box = room->getParts()[part].box();
+        const KxVector2 touch = screenOf((box.minpos + box.maxpos) * 0.5f, view, projection);
+        KxRay ray;
+        calcScreenRay(&ray, touch.x, touch.y, view, projection, kScreen);
+        const KxLineSegment pick{ray.from, ray.from + ray.dir * kPickLength};
+        sCollision::TriangleInfo hit, listed, hinted;
+        ASSERT_NE(::pick(pick, &hit), 0u) << id;
+        EXPECT_EQ(room->getParts()[hit.mPartIndex].userId, id);
+        ++picked;
+        // The list and hint forms give the full walk's hit.
+        sCollision::TriangleInfo first;
+        ASSERT_NE(collision->traceLineSegment(pick, true, &first), 0u);
+        sCollision::HitList all;
+        listEverything(*room, handle, &all);
+        ASSERT_NE(collision->traceLineSegmentInCache(pick, &all, true, &listed, sCollision::Param::getDefault()), 0u);
+        EXPECT_EQ(listed.mPartIndex, first.mPartIndex);
+        EXPECT_EQ(listed.mFraction, first.mFraction);
+        ASSERT_NE(collision->traceLineSegmentWithHint(pick, &first, true, &hinted, sCollision::Param::getDefault()),
+                  0u);
+        EXPECT_EQ(hinted.mPartIndex, first.mPartIndex);
+        EXPECT_EQ(hinted.mFraction, first.mFraction);
+        // Switched off, the hot spot lets the ray through to what lies behind it.
+        collision->setSbcPartsActive(handle, part, false);
+        sCollision::TriangleInfo behind;
+        if (::pick(pick, &behind)) {
+          EXPECT_NE(behind.mPartIndex, part);
+          EXPECT_GT(behind.mFraction, hit.mFraction);
+        }
+        collision->setSbcPartsActive(handle, part, true);
+      }
+      EXPECT_EQ(picked, 3u);
+    });
+    // A reserved move takes effect after the next collision update.
+    const KxVector3 at{1000, 0, 0};
+    KxMatrix away = KxMatrix::IDENTITY;
+    away.m[3][0] = at.x;
+    const KxLineSegment down{{0, 1000, 0}, {0, -1000, 0}}, downThere{{1000, 1000, 0}, {1000, -1000, 0}};
+    mpGame->run([&] {
+      sCollision* collision = sCollision::get();
+      EXPECT_EQ(collision->moveSbc(handle, away, 1), 1u);
+      EXPECT_NE(collision->traceLineSegment(down, true, nullptr), 0u);
+      EXPECT_EQ(collision->traceLineSegment(downThere, true, nullptr), 0u);
+    });
+    frame();
+    mpGame->run([&] {
+      sCollision* collision = sCollision::get();
+      EXPECT_EQ(collision->traceLineSegment(down, true, nullptr), 0u);
+      EXPECT_NE(collision->traceLineSegment(downThere, true, nullptr), 0u);
+      collision->releaseSbc(u32(handle));
+    });
+    frame();
+  }
+}
+
+TEST_F(CollisionSegmentMainFrameTest, AJobAndTheGameThreadCastAtOnce) {
+  if (!mpMain) return;
+  mpMain->setNextJobThreadNum(2);
+  frame();
+  ASSERT_EQ(mpMain->getJobThreadNum(), 2u);
+  const bool forced = sMain::isJobShareForced();
+  sMain::setJobShareForced(true);
+  s32 handle = -1;
+  mpGame->run([&] {
+    mRooms[0] = static_cast<rCollision*>(
+        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
+    if (!mRooms[0]) return;
+    handle = sCollision::get()->registSbc(mRooms[0], 0xFFFFFFFF, 1, true);
+    mpDriver = new uCastDriver;
+    // Rays from two eyes through a grid of points in the room.
+    for (u32 i = 0; i < 2; ++i)
+      for (s32 x = -280; x <= 280; x += 40)
+        for (s32 y = 10; y <= 240; y += 40) {
+          const KxVector3 eye{i ? -200.0f : 200.0f, 150, 250};
+          const KxVector3 through{f32(x), f32(y), -250};
+          const KxVector3 d = (through - eye) * (1.0f / (through - eye).length());
+          Cast c;
+          c.segment = {eye, eye + d * (x % 80 ? kPickLength : 1500.0f)};
+          mpDriver->mCasts[i].push_back(c);
+        }
+    mpMain->getUnit()->addUnit(mpDriver, 0, 0);
+  });
+  ASSERT_NE(mRooms[0], nullptr);
+  ASSERT_GE(handle, 0);
+  frame();  // the unit's setup
+  mpGame->run([this] { mpDriver->mArmed = true; });
+  frame();
+  mpGame->run([&] {
+    sCollision::HitList all;
+    listEverything(*mRooms[0], handle, &all);
+    EXPECT_NE(mpDriver->mCasts[0][0].slot, mpDriver->mCasts[1][0].slot) << "the two casts ran on two threads";
+    u32 hits = 0;
+    for (u32 i = 0; i < 2; ++i)
+      for (const Cast& c : mpDriver->mCasts[i]) {
+        sCollision::TriangleInfo brute;
+        const u32 expect = sCollision::get()->traceLineSegment(c.segment, &all, true, &brute,
+                                                                sCollision::Param::getDefault());
+        ASSERT_EQ(c.result, expect);
+        if (!expect) continue;
+        ++hits;
+        EXPECT_EQ(c.hit.mFraction, brute.mFraction);
+        EXPECT_EQ(c.hit.mPartIndex, brute.mPartIndex);
+      }
+    EXPECT_GT(hits, 20u);
+  });
+  sMain::setJobShareForced(forced);
+}

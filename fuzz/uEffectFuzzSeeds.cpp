@@ -2,6 +2,7 @@
 #include "engine/effect/generator/cGeneratorBlock.h"
 #include "engine/effect/generator/cParticleGeneratorLine.h"
 #include "engine/effect/generator/cParticleGeneratorPolyline.h"
+#include "engine/effect/generator/cParticleGeneratorTexline.h"
 #include "engine/effect/generator/cParticleGeneratorTrail.h"
 #include "engine/effect/uEffect.h"
 #include "fuzz/EffectFuzzFiles.h"
@@ -36,6 +37,13 @@ std::vector<std::string> effectPlaySeeds() {
     }
     if (type == 1) d.u32at(nPolylineParam::RIBBON, 4u << 8);
     if (type == 4) d.u32at(nLineTypeParam::LINE, 4u << 8);
+    if (type == 3) {
+      // A rigid line of four points across the emitter: fewer fail the set-up.
+      namespace R = nLineParam;
+      d.u32at(nTexlineParam::LINE, LINE_RIGID | 4u << 8);
+      for (u32 k = 0; k < 3; ++k) d.f32at(nTexlineParam::SHAPE_PARAMS + R::RIGID_SCALE + 8 * k, 1.0f);
+      for (u32 i = 0; i < 4; ++i) d.f32at(nTexlineParam::SHAPE_PARAMS + R::RIGID_POINTS + 16 * i, f32(i) * 20.0f - 30.0f);
+    }
     if (type == 26) d.u16at(nTrailParam::CAPACITY, 4).u16at(nTrailParam::INTERVAL, 2);
     e.draw = d;
     e.lifeBlock = EflLifeBlock().phases(1, 4, 2);

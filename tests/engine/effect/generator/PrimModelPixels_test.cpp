@@ -55,6 +55,8 @@ using kxtest::EflEmitterBlock;
 using kxtest::EflEntry;
 
 constexpr u32 kRed = 0xff0000ff, kGreen = 0xff00ff00, kBlue = 0xffff0000, kWhite = 0xffffffff;
+// All in the lower 320 rows of the 320 x 480 back buffer: the road leaves
+// the view size at its default while the GL surface is 480 x 320.
 constexpr f32 kDiscRadius = 70, kSphereAt = -120, kSphereRadius = 40, kLineAt = -200, kLineHalf = 150;
 constexpr u32 kBandCount = 4;
 
@@ -204,7 +206,7 @@ TEST_F(PrimModelPixelsTest, TheSphereShowsTheSparksCells) {
   // Every cell takes the whole sheet, so each of its four colours covers a
   // share of the sphere's face; between them only their blends.
   const int cells[4][3] = {{255, 255, 255}, {255, 230, 90}, {255, 140, 40}, {200, 40, 20}};
-  u32 seen[4] = {}, inside = 0;
+  u32 seen[4] = {}, inside = 0, dark = 0;
   const f32 r = kSphereRadius * 0.8f;
   for (f32 y = -r; y <= r; y += 2)
     for (f32 x = -r; x <= r; x += 2) {
@@ -213,9 +215,10 @@ TEST_F(PrimModelPixelsTest, TheSphereShowsTheSparksCells) {
       ++inside;
       for (u32 c = 0; c < 4; ++c)
         if (kxtest::pixelNear(p, x, y, cells[c], 8)) ++seen[c];
-      // Not black, and red full as every cell's is but the last.
-      EXPECT_GE(p[0], 190) << x << "," << y;
+      // Every cell's red is full but the last's, 200.
+      if (p[0] < 190 && dark++ < 4) ADD_FAILURE() << "at " << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
     }
+  EXPECT_EQ(dark, 0u);
   ASSERT_GT(inside, 100u);
   for (u32 c = 0; c < 4; ++c) EXPECT_GT(seen[c] * 20, inside) << "cell " << c;
   const int black[3] = {0, 0, 0};

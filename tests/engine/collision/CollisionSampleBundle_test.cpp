@@ -1,15 +1,20 @@
 // The bundle's sample room loads through the resource manager, now and on the
 // loader thread, in its BVH and grid forms, and both forms' walks find the
-// same polygons: the ones whose boxes the query meets.
+// same polygons: the ones whose boxes the query meets. The bundle's ground
+// saves to its own file's bytes and reads back equal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rCollisionHeightField.h"
+#include "engine/core/KxFile.h"
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeFileSystem.h"
 #include "engine/core/sResource.h"
 #include "engine/geometry/KxGeometry.h"
@@ -127,6 +132,51 @@ TEST_F(CollisionSampleBundle, BothFormsLoadAndFindTheSamePolygons) {
     mpManager->releaseResource(bvh);
     mpManager->releaseResource(grid);
   }
+}
+
+TEST_F(CollisionSampleBundle, TheGroundSavesToItsFileAndReadsBackEqual) {
+  auto* ground = static_cast<rCollisionHeightField*>(
+      mpManager->requestResource(&rCollisionHeightField::DTI, "collision\\sample\\ground", sResource::REQUEST_NOW));
+  ASSERT_NE(ground, nullptr) << "no collision\\sample\\ground in " KX_BUNDLE_FOLDER;
+  ASSERT_TRUE(ground->isLoaded());
+  ASSERT_GT(ground->getCellNum(), 0u);
+  char path[NATIVE_PATH_MAX];
+  ASSERT_TRUE(mpManager->makePath(path, sizeof path, ground));
+  KxFile file;
+  ASSERT_TRUE(file.open(path, KxFile::READ)) << path;
+  std::vector<u8> shipped(size_t(file.getSize()));
+  ASSERT_EQ(file.read(shipped.data(), u32(shipped.size())), shipped.size());
+  file.close();
+
+  KxMemoryStream out(0, KxMemoryStream::OWNED, nullptr);
+  ASSERT_TRUE(ground->save(&out));
+  const u8* p = static_cast<const u8*>(out.getBuffer());
+  std::vector<u8> saved(p, p + out.getPosition());
+  EXPECT_EQ(saved, shipped);
+
+  rCollisionHeightField again;
+  again.addRef();
+  KxMemoryStream in(saved.data(), u32(saved.size()), KxMemoryStream::READABLE);
+  ASSERT_TRUE(again.load(&in));
+  ASSERT_EQ(again.getCellNum(), ground->getCellNum());
+  ASSERT_EQ(again.getHeightNum(), ground->getHeightNum());
+  ASSERT_EQ(again.getAttributeNum(), ground->getAttributeNum());
+  EXPECT_EQ(std::memcmp(again.getHeights(), ground->getHeights(), ground->getHeightNum() * sizeof(f32)), 0);
+  for (u32 i = 0; i < ground->getAttributeNum(); ++i)
+    EXPECT_EQ(again.getAttributes()[i].flags, ground->getAttributes()[i].flags) << i;
+  for (u32 i = 0; i < ground->getCellNum(); ++i) {
+    const SbchCell &a = ground->getCells()[i], &b = again.getCells()[i];
+    EXPECT_TRUE(a.diagonal == b.diagonal && a.x0 == b.x0 && a.z0 == b.z0 && a.x1 == b.x1 && a.z1 == b.z1 &&
+                a.attr0 == b.attr0 && a.attr1 == b.attr1 && a.flat == b.flat && a.planar == b.planar &&
+                std::memcmp(&a.normal0, &b.normal0, sizeof a.normal0) == 0 &&
+                std::memcmp(&a.normal1, &b.normal1, sizeof a.normal1) == 0 &&
+                std::memcmp(a.box.min, b.box.min, sizeof a.box.min) == 0 &&
+                std::memcmp(a.box.max, b.box.max, sizeof a.box.max) == 0)
+        << i;
+  }
+  for (s32 z = -1; z <= s32(ground->getCellNum()); ++z)
+    for (s32 x = -1; x <= s32(ground->getCellNum()); ++x) ASSERT_EQ(again.getCell(x, z), ground->getCell(x, z));
+  mpManager->releaseResource(ground);
 }
 
 TEST(CollisionSampleSource, BadLinesAreRefusedWithTheirNumber) {

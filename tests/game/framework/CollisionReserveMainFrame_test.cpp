@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
@@ -62,15 +63,50 @@ class uCollisionMover : public cUnit {
 };
 KX_DEFINE_DTI(uCollisionMover, cUnit, 0);
 
+// Once armed, pushes on the first delay-job thread's slot (2) and on the game
+// thread's (0) in one first pass, in the order asked.
+class uSlotPusher : public cUnit {
+  KX_DECLARE_DTI(uSlotPusher)
+ public:
+  void move() override {
+    if (!mArmed) return;
+    mArmed = false;
+    if (mZeroFirst) pushOnGameThread();
+    // The delay job lands on either delay-job thread; only the first one's pushes.
+    sMain* main = sMain::get();
+    for (u32 i = 0; i < 200 && !mDelayPushed.load(); ++i) main->waitDelayJob(main->addDelayJob(this, &uSlotPusher::delayJob, 0u));
+    if (!mZeroFirst) pushOnGameThread();
+  }
+  void pushOnGameThread() {
+    mGameSlot = sCollision::getThreadSlot();
+    mPushed += mOnSlot0();
+  }
+  void delayJob(u32) {
+    if (sCollision::getThreadSlot() != 2) return;
+    mPushed += mOnSlot2();
+    mDelayPushed = true;
+  }
+
+  std::function<u32()> mOnSlot2, mOnSlot0;
+  bool mZeroFirst = false;
+  bool mArmed = false;
+  u32 mGameSlot = ~0u;
+  std::atomic<bool> mDelayPushed{false};
+  std::atomic<u32> mPushed{0};
+};
+KX_DEFINE_DTI(uSlotPusher, cUnit, 0);
+
 class CollisionReserveMainFrameTest : public kxtest::BundleMainTest {
  protected:
   void releaseOnGameThread() override {
     if (mpMover) mpMover->kill();
+    if (mpPusher) mpPusher->kill();
     if (mpRoom) mpRoom->release();
   }
 
   rCollision* mpRoom = nullptr;
   uCollisionMover* mpMover = nullptr;
+  uSlotPusher* mpPusher = nullptr;
 };
 
 }  // namespace
@@ -151,4 +187,90 @@ TEST_F(CollisionReserveMainFrameTest, MovesFromEveryThreadAreAppliedAfterTheFirs
     EXPECT_EQ(collision->getWorldOffset(), KxVector3::ZERO);
   });
   frame();
+}
+
+// The flush takes group by group (part move, whole-mesh move, part reset,
+// whole-mesh reset, release, registration) and, in a group, slot 0 before
+// slot 2, whichever thread pushed first.
+TEST_F(CollisionReserveMainFrameTest, PushesOnSlotsTwoAndZeroAreAppliedGroupByGroupSlotZeroFirst) {
+  if (!mpMain) return;
+  mpGame->run([this] {
+    mpRoom = static_cast<rCollision*>(
+        sResource::get()->requestResource(&rCollision::DTI, "collision\\sample\\room", sResource::REQUEST_NOW));
+    if (!mpRoom) return;
+    mpPusher = new uSlotPusher;
+    mpMain->getUnit()->addUnit(mpPusher, 0, 0);
+  });
+  ASSERT_NE(mpRoom, nullptr) << "no collision\\sample\\room in " KX_BUNDLE_FOLDER;
+  frame();  // the unit's first pass
+
+  s32 h = -1, registered = -2;
+  sCollision* collision = nullptr;
+  auto moveAll = [&](f32 y) { return collision->reserveMoveAll(h, translation(0, y, 0), 1); };
+  auto placed = [&](bool transformed, f32 y) {
+    const sCollision::Sbc* sbc = collision->getSbc(h);
+    ASSERT_NE(sbc, nullptr);
+    ASSERT_EQ(sbc->hasTransform(), transformed);
+    if (transformed) {
+      EXPECT_EQ(translationY(sbc->getWorldMatrix(0)), y);
+    }
+  };
+  const struct Row {
+    const char* what;
+    bool zeroFirst;
+    std::function<u32()> onSlot2, onSlot0;
+    u32 pushed;
+    std::function<void()> check;
+  } rows[] = {
+      {"one group, slot 0 pushed last", false, [&] { return moveAll(2); }, [&] { return moveAll(1); }, 2,
+       [&] { placed(true, 2); }},
+      {"one group, slot 0 pushed first", true, [&] { return moveAll(2); }, [&] { return moveAll(1); }, 2,
+       [&] { placed(true, 2); }},
+      {"parts in one group", false, [&] { return collision->reserveMoveParts(h, 1, translation(0, 20, 0), 1); },
+       [&] { return collision->reserveMoveParts(h, 1, translation(0, 10, 0), 1); }, 2,
+       [&] { EXPECT_EQ(translationY(collision->getSbc(h)->mpParts[1].getWorldMatrix(0)), 20.0f); }},
+      {"a reset on slot 0 after a move on slot 2", false, [&] { return moveAll(3); },
+       [&] { return collision->reserveMoveResetAll(h); }, 2, [&] { placed(false, 0); }},
+      // The game thread releases the mesh at once and queues it again: the
+      // queued move finds the released entry, and the registration that
+      // takes the entry's handle comes after it, so the fresh entry stays put.
+      {"a registration on slot 0 after a move on slot 2 of the same mesh", false, [&] { return moveAll(4); },
+       [&] {
+         collision->releaseSbc(u32(h));
+         sCollision::cSbcRegistReserveInfo again;
+         again.setResource(mpRoom);
+         again.mpHandleOut = &registered;
+         return collision->pushReserve(again);
+       },
+       2,
+       [&] {
+         EXPECT_EQ(registered, h) << "the released handle is taken again";
+         placed(false, 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    mpGame->run([&] {
+      collision = sCollision::get();
+      h = collision->registSbc(mpRoom, 0xFFFFFFFF, 1, true);
+      registered = -2;
+      mpPusher->mOnSlot2 = row.onSlot2;
+      mpPusher->mOnSlot0 = row.onSlot0;
+      mpPusher->mZeroFirst = row.zeroFirst;
+      mpPusher->mDelayPushed = false;
+      mpPusher->mPushed = 0;
+      mpPusher->mArmed = true;
+    });
+    ASSERT_GE(h, 0);
+    frame();
+    mpGame->run([&] {
+      ASSERT_TRUE(mpPusher->mDelayPushed.load()) << "no delay job ran on slot 2";
+      EXPECT_EQ(mpPusher->mGameSlot, 0u);
+      EXPECT_EQ(mpPusher->mPushed.load(), row.pushed);
+      row.check();
+      for (u32 g = 0; g < sCollision::RESERVE_GROUP_NUM; ++g) EXPECT_EQ(collision->getPendingNum(g), 0) << g;
+      collision->releaseSbc(u32(h));
+      EXPECT_EQ(collision->getSbc(h), nullptr);
+    });
+  }
 }

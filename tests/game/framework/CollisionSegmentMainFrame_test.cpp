@@ -25,6 +25,17 @@ namespace {
 
 constexpr f32 kPickLength = 400000.0f;
 const KxRect kScreen(0, 0, 960, 640);
+// Parts of data/collision/room.txt, in file order.
+constexpr u32 kFloorPart = 0, kBackWallPart = 1;
+
+// The part a touch on a hot spot finds once the hot spot is off; -1 none.
+s32 behindOf(s32 userId) {
+  switch (userId) {
+    case 1: return kFloorPart;  // the desk
+    case 2: return kFloorPart;  // the chest
+    default: return -1;         // the picture
+  }
+}
 
 struct Cast {
   KxLineSegment segment;
@@ -151,9 +162,15 @@ TEST_F(CollisionSegmentMainFrameTest, ATouchPicksTheHotSpotUnderIt) {
         ASSERT_NE(::pick(pick, &hit), 0u) << id;
         EXPECT_EQ(room->getParts()[hit.mPartIndex].userId, id);
         ++picked;
-        // The list and hint forms give the full walk's hit.
+        // One cast's first hit: the camera stands behind the back wall, so
+        // the ray meets that wall's back face on its plane.
         sCollision::TriangleInfo first;
         ASSERT_NE(collision->traceLineSegment(pick, true, &first), 0u);
+        EXPECT_EQ(first.mPartIndex, kBackWallPart);
+        EXPECT_NEAR(first.mPos.z, -300.0f, 0.01f);
+        EXPECT_NEAR(first.mFraction, (-300.0f - pick.p0.z) / (pick.p1.z - pick.p0.z), 1e-7f);
+        EXPECT_GT((KxVector3{first.mPlane.nx, first.mPlane.ny, first.mPlane.nz}.dot(pick.p1 - pick.p0)), 0.0f);
+        // The list and hint forms give the full walk's hit.
         sCollision::HitList all;
         listEverything(*room, handle, &all);
         ASSERT_NE(collision->traceLineSegmentInCache(pick, &all, true, &listed, sCollision::Param::getDefault()), 0u);
@@ -163,12 +180,17 @@ TEST_F(CollisionSegmentMainFrameTest, ATouchPicksTheHotSpotUnderIt) {
                   0u);
         EXPECT_EQ(hinted.mPartIndex, first.mPartIndex);
         EXPECT_EQ(hinted.mFraction, first.mFraction);
-        // Switched off, the hot spot lets the ray through to what lies behind it.
+        // Switched off, the hot spot lets the ray through to what lies behind
+        // it: the floor under the desk and the chest; past the picture the
+        // ray leaves the open room.
         collision->setSbcPartsActive(handle, part, false);
         sCollision::TriangleInfo behind;
-        if (::pick(pick, &behind)) {
-          EXPECT_NE(behind.mPartIndex, part);
-          EXPECT_GT(behind.mFraction, hit.mFraction);
+        const s32 behindPart = behindOf(id);
+        ASSERT_EQ(::pick(pick, &behind) != 0, behindPart >= 0) << id;
+        if (behindPart >= 0) {
+          EXPECT_EQ(behind.mPartIndex, u32(behindPart)) << id;
+          EXPECT_EQ(room->getParts()[behind.mPartIndex].userId, -1) << id;
+          EXPECT_GT(behind.mFraction, hit.mFraction) << id;
         }
         collision->setSbcPartsActive(handle, part, true);
       }

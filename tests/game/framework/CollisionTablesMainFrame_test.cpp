@@ -3,7 +3,7 @@
 // in one unit pass, and the next collision frame files or drops every one.
 // Two bundle meshes are registered; one moves every frame and its leaf
 // follows it; its handle is taken by the next registration once its release
-// is applied.
+// is applied. A cast finds only the meshes of the groups its mask selects.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,6 +64,9 @@ class CollisionTablesMainFrameTest : public kxtest::BundleMainTest {
   uGeometryRegistrar* mpRegistrar = nullptr;
   rCollision* mpMesh[2] = {};
 };
+
+// Registers a mesh in one collision group.
+s32 registInGroup(rCollision* mesh, u32 group) { return sCollision::get()->registSbc(mesh, 0xFFFFFFFF, 1u << group, true); }
 
 }  // namespace
 
@@ -139,5 +142,60 @@ TEST_F(CollisionTablesMainFrameTest, AMovedBundleMeshKeepsItsLeafAndItsHandleIsR
     EXPECT_EQ(collision->getSbc(handle[0]), nullptr);
     EXPECT_EQ(collision->getSbcArray().getTree(sCollision::cSbcArrayBP::TREE_SBC_MOVING, 0).getLeafNum(), 0u);
     EXPECT_EQ(collision->registSbc(mpMesh[1], 0xFFFFFFFF, 1, true), handle[0]);
+  });
+}
+
+// Three floors stacked in three groups and three tree families: the room
+// unmoved in group 0, the grid room at rest 10 up in group 1, the room moving
+// to 20 up in group 3. A cast meets the nearest floor of the selected groups.
+TEST_F(CollisionTablesMainFrameTest, ACastFindsOnlyTheMeshesItsGroupMaskSelects) {
+  if (!mpMain) return;
+  s32 plain = -1, atRest = -1, moving = -1;
+  mpGame->run([&] {
+    mpMesh[0] = load("collision\\sample\\room");
+    mpMesh[1] = load("collision\\sample\\room_grid");
+    if (!mpMesh[0] || !mpMesh[1]) return;
+    sCollision* collision = sCollision::get();
+    plain = registInGroup(mpMesh[0], 0);
+    atRest = registInGroup(mpMesh[1], 1);
+    moving = registInGroup(mpMesh[0], 3);
+    collision->moveSbc(atRest, translation(0, 10, 0), 1);
+    collision->moveSbc(moving, translation(0, 15, 0), 1);
+  });
+  ASSERT_TRUE(mpMesh[0] && mpMesh[1]) << "no sample collision in " KX_BUNDLE_FOLDER;
+  ASSERT_TRUE(plain >= 0 && atRest >= 0 && moving >= 0);
+  frame();
+  mpGame->run([&] { sCollision::get()->moveSbc(moving, translation(0, 20, 0), 0); });
+  frame();
+
+  // Over a bare stretch of floor, away from the furniture.
+  const KxLineSegment down{{-200, 1000, 200}, {-200, -1000, 200}}, up{down.p1, down.p0};
+  const struct Row {
+    u32 mask;
+    const KxLineSegment* segment;
+    s32 handle;  // -1: no hit
+    f32 y;
+  } rows[] = {
+      {0x1, &down, plain, 0},   {0x2, &down, atRest, 10}, {0x8, &down, moving, 20}, {0x3, &down, atRest, 10},
+      {0xB, &down, moving, 20}, {0xB, &up, plain, 0},     {0xA, &up, atRest, 10},   {0x8, &up, moving, 20},
+      {0x4, &down, -1, 0},      {0x0, &down, -1, 0},      {0xFFFFFFF4, &up, -1, 0},
+  };
+  mpGame->run([&] {
+    sCollision* collision = sCollision::get();
+    EXPECT_EQ(collision->getSbc(plain)->mTreeKind, -1);
+    EXPECT_EQ(collision->getSbc(atRest)->mTreeKind, 0);
+    EXPECT_EQ(collision->getSbc(moving)->mTreeKind, 1);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << row.mask << (row.segment == &up ? " up" : " down"));
+      sCollision::Param param;
+      param.mGroupMask = row.mask;
+      sCollision::TriangleInfo hit;
+      const u32 result = collision->traceLineSegment(*row.segment, true, &hit, param);
+      ASSERT_EQ(result != 0, row.handle >= 0);
+      if (row.handle < 0) continue;
+      EXPECT_EQ(hit.mSbcIndex, row.handle);
+      EXPECT_NEAR(hit.mPos.y, row.y, 0.01f);
+      EXPECT_EQ(hit.mPartIndex, 0u) << "the floor";
+    }
   });
 }

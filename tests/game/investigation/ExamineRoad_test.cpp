@@ -14,6 +14,11 @@
 #include "engine/collision/sCollision.h"
 #include "engine/core/KxStream.h"
 #include "game/court/uSubPanelCtrlGUI.h"
+#include "engine/framework/rScheduler.h"
+#include "engine/model/rCameraList.h"
+#include "game/character/rCameraListInfo.h"
+#include "game/character/uAppLayout.h"
+#include "game/character/uScene.h"
 #include "game/framework/cSaveBlock.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFlag.h"
@@ -21,7 +26,11 @@
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/script/sScenario.h"
 #include "tests/game/investigation/ExamineCamera.h"
+#include "tests/game/script/SceneLayoutFiles.h"
 #include "tests/support/ScenarioHarness.h"
+#include "tools/builders/AppParamTables.h"
+#include "tools/builders/ScriptFixture.h"
+#include "tools/builders/SdlBuilder.h"
 #include "tools/builders/SbcBuilder.h"
 
 namespace {
@@ -533,3 +542,72 @@ TEST_F(ExamineRoad, ASaveInAnApproachComesBack) {
 }
 
 }  // namespace
+
+// The scene's road: a layout of type 2 from its timeline with the camera
+// list, its camera index info and a collision mesh file; the scene hands the
+// collision to the controller, whose pick finds the mesh's part through the
+// layout's camera.
+class ExamineSceneRoad : public ::testing::Test {
+ protected:
+  static constexpr s32 kLayout = 6;
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    using R = rScheduler;
+    const std::string native = h.nativeFolder();
+    AppParamTables::Rows bg;
+    for (u32 i = 0; i < 8; ++i)
+      bg.push_back({{"path", "layout\\l" + std::to_string(i)}, {"archive", "archive\\bg" + std::to_string(i)}});
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_BG", bg));
+    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeCameras(native, kFrames));
+    kxtest::SbcBuilder mesh;
+    std::string error;
+    ASSERT_TRUE(mesh.readSource("attr 1\npart 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true), &error)) << error;
+    const std::vector<u8> bytes = mesh.build();
+    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/layout/hit.sbc", std::string(bytes.begin(), bytes.end())));
+    kxtest::SdlBuilder b;
+    b.setFrameCount(10);
+    const u32 layout = b.addTrack(R::TRACK_UNIT, "Layout", sAppUnit::LINE_LAYOUT, uAppLayout::DTI.getId());
+    b.addValueKey<s32>(b.addTrack(R::TRACK_S32, "mType", layout), 0, R::KEY_CONSTANT, 2);
+    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCameraIndexInfo", layout), 0, rCameraListInfo::DTI.getId(),
+                     "camera\\info");
+    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCollision", layout), 0, rCollision::DTI.getId(), "layout\\hit");
+    const u32 camera = b.addTrack(R::TRACK_SUB_OBJECT, "mpCamera", layout, 0);
+    for (const char* flag : {"Draw", "Move"})
+      b.addValueKey<u8>(b.addTrack(R::TRACK_BOOL, flag, camera), 0, R::KEY_CONSTANT, 1);
+    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCameraList", camera), 0, rCameraList::DTI.getId(), "camera\\cam");
+    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/layout/l" + std::to_string(kLayout) + ".sdl", b.build()));
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
+    ScriptFixture s("sce01");
+    s.label("start").command(77, {kLayout, 0, 0}).command(311, {kMissNo}).command(20, {3, kDone}).text("e");
+    row = h.addScript(s);
+    ScenarioHarness::Options options;
+    options.landscape = true;
+    ASSERT_TRUE(h.start(options));
+  }
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(ExamineSceneRoad, TheLayoutsCollisionIsPickedThroughItsCamera) {
+  h.onGame([] { sScenario::get()->mReg[3] = 0; });
+  ASSERT_TRUE(h.play(row));
+  ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
+  ASSERT_TRUE(h.waitUntil(
+      [] {
+        const uScene* scene = sScenario::get()->getScene();
+        const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
+        return layout && scene->isLoadEnd() && layout->getCollisionResource() && Inv::getLayoutCamera();
+      },
+      300));
+  h.onGame([] {
+    const uAppLayout* layout = sScenario::get()->getScene()->getLayout();
+    EXPECT_EQ(Inv::getLayoutCamera(), layout->getAppCamera()) << "the layout's camera is current";
+    // The scene handed the layout's collision over when it made the layout.
+    EXPECT_EQ(inv()->mLayoutType, 2);
+    EXPECT_EQ(inv()->mpCollision->getResource(), layout->getCollisionResource());
+    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
+    inv()->resumeMode();
+  });
+  ASSERT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 120), 120u);
+  EXPECT_EQ(h.onGameValue([] { return inv()->pickHit(); }), 1);
+}

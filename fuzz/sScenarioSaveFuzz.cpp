@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     for (s32 mode : {inv->mMode, inv->mModePrev})
       trapUnless(mode == G::MODE_NONE || mode == G::MODE_EXAMINE || mode == G::MODE_POINT_OUT ||
                  mode == G::MODE_POINT_OUT_PICTURE || mode == G::MODE_EVIDENCE);
-    trapUnless(inv->mViewIndex <= inv->mViewNum && inv->mViewNum <= uInvestigationGUI::CAMERA_LIST_NUM);
+    trapUnless(inv->mViewIndex <= inv->mViewNum && inv->mViewNum <= uInvestigationGUI::VIEW_NUM);
     trapUnless(inv->mViewHistoryDepth >= -1 && inv->mViewHistoryDepth < s32(uInvestigationGUI::VIEW_HISTORY_NUM));
     trapUnless(inv->mClearFlagNum <= uInvestigationGUI::CLEAR_FLAG_NUM);
   }

@@ -205,7 +205,7 @@ void uAppLayout::updateOrnamentFade() {
   const uScene* scene = findScene();
   const bool sameCuts = scene && (scene->mOrnamentFadeOff || scene->mLayoutNo == SUB_CAMERA_LAYOUT_NO);
   const uInvestigationGUI* investigation = findInvestigationGUI();
-  const bool exchange = (investigation && investigation->mMode == 1 && investigation->mCurrentEntry >= 0) ||
+  const bool exchange = (investigation && investigation->mMode == 1 && investigation->mHitIndex >= 0) ||
                         sAppFlag::isSystemFlag(SYS_FLAG_SECOND_CUT);
   const f32 n = camera->getCutFrameNum();
   const f32 speed = camera->getPlaySpeed();

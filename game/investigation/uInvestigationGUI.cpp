@@ -6,6 +6,7 @@
 #include "engine/core/KxPropertyList.h"
 #include "engine/core/KxDebugReport.h"
 #include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
 #include "game/character/uAppLayout.h"
 #include "game/character/uScene.h"
 #include "game/framework/cAppParamInvestigation.h"
@@ -44,6 +45,18 @@ T* addGUI(sAppUnit* units, u32 line, u64 groups, A... args) {
   if (units->addUnit(unit, line, groups)) return unit;
   delete unit;
   return nullptr;
+}
+
+struct ScreenSize {
+  s32 w, h;
+  f32 longSide() const { return f32(std::max(w, h)); }
+  f32 shortSide() const { return f32(std::min(w, h)); }
+};
+// A screen size of 0 (no camera system yet) counts as 1.
+ScreenSize screenSize() {
+  const sAppCamera* cameras = sAppCamera::get();
+  return {cameras && cameras->mScreenWidth > 0 ? cameras->mScreenWidth : 1,
+          cameras && cameras->mScreenHeight > 0 ? cameras->mScreenHeight : 1};
 }
 
 constexpr s32 kShoutPresent = 4;
@@ -91,7 +104,13 @@ void uInvestigationGUI::setCollision(cResource* const* collision) {
   rCollision* mesh = kxCast<rCollision>(resource);
   if (unit->getResource() == mesh) return;
   unit->setResource(mesh);
-  // Not yet: the hit states of the current view applied to the new parts.
+  // A restore's hit states go onto the parts of the first mesh after it.
+  if (mIsHitReapply) {
+    if (mMode == MODE_EXAMINE && mViewHistoryDepth >= 0)
+      applyView(mViewHistory[mViewHistoryDepth].cut);
+    else if (mViewIndex < mViewNum)
+      applyView(mView[mViewIndex]);
+  }
   mIsHitReapply = 0;
 }
 
@@ -125,8 +144,7 @@ void uInvestigationGUI::move() {
       stateRestore();
       break;
     case ROUTINE_CAMERA_MOVE:
-      mCameraMoveTimer -= getDeltaTime();
-      if (mCameraMoveTimer <= 0.0f) mRoutine = ROUTINE_IDLE;
+      stateViewMove();
       break;
     default:
       break;
@@ -217,35 +235,148 @@ bool uInvestigationGUI::isEvidenceCursorShown() const {
 void uInvestigationGUI::moveCursor(f32 dx, f32 dy) {
   uInvestigationPointGUI* cursor = mpCursor.get();
   if (mRoutine != ROUTINE_IDLE || mIsDecided || !cursor || cursor->isBusy() || !cursor->isShown()) return;
-  if (mMode == MODE_EXAMINE || mMode == MODE_POINT_OUT || mMode == MODE_POINT_OUT_PICTURE) {
-    cursor->moveBy(dx, dy);
-    updateCursorLook();
+  if (mMode != MODE_EXAMINE && mMode != MODE_POINT_OUT && mMode != MODE_POINT_OUT_PICTURE) return;
+  const s32 style = sAppFlag::isSystemFlag(SYS_FLAG_VIEW_TURN) ? 0 : mCursorMoveType;
+  const f32 lx = cursor->mViewX, ly = cursor->mViewY;
+  if (mMode != MODE_EXAMINE || style != 1) cursor->moveBy(dx, dy);
+  if (mMode == MODE_EXAMINE)
+    if (uAppMotionCamera* camera = getLayoutCamera()) turnView(camera, dx, dy, lx, ly);
+  updateCursorLook();
+}
+
+namespace {
+
+constexpr f32 kDegreesPerRadian = 57.2957763f;
+
+struct Viewport {
+  f32 h = 0.0f, w = 0.0f;  // the main viewport's height (long side) and width
+};
+Viewport mainViewport() {
+  const sAppCamera* cameras = sAppCamera::get();
+  if (!cameras) return {};
+  const KxRect& r = cameras->getMainViewport();
+  return {f32(r.bottom - r.top), f32(r.right - r.left)};
+}
+
+// A share of the screen's usable half from its centre, times the limit on
+// that side; a screen without room turns nothing. The pitch is flipped, as
+// screen y grows downwards.
+f32 followAngle(f32 at, f32 half, f32 negativeLimit, f32 positiveLimit, bool clamp, bool flip = false) {
+  if (half == 0.0f) return 0.0f;
+  f32 ratio = (at - uInvestigationGUI::FOLLOW_MARGIN - half) / half;
+  if (flip) ratio = -ratio;
+  if (clamp) ratio = std::clamp(ratio, -1.0f, 1.0f);
+  return ratio * (ratio < 0.0f ? negativeLimit : positiveLimit);
+}
+
+}  // namespace
+
+// (lx, ly) is the look point before the drag; the new angles are stored in
+// the camera also past its limits.
+void uInvestigationGUI::turnView(uAppMotionCamera* camera, f32 dx, f32 dy, f32 lx, f32 ly) {
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  const s32 style = sAppFlag::isSystemFlag(SYS_FLAG_VIEW_TURN) ? 0 : mCursorMoveType;
+  const Viewport screen = mainViewport();
+  const f32 left = camera->getCutYawLeft(), right = camera->getCutYawRight();
+  const f32 up = camera->getCutPitchUp(), down = camera->getCutPitchDown();
+  f32 yaw = camera->mRotate.x, pitch = camera->mRotate.y;
+  if (style == 2) {
+    yaw = followAngle(cursor->mViewX, (screen.h - 2.0f * FOLLOW_MARGIN) / 2.0f, left, right, false);
+    pitch = followAngle(cursor->mViewY, (screen.w - 2.0f * FOLLOW_MARGIN) / 2.0f, down, up, false, true);
+  } else if (style == 1) {
+    const f32 s = getDeltaTime() * TURN_SPEED;
+    f32 mx = 0.0f, my = 0.0f;
+    if (!mEdgeLatchX) {
+      if (dx < 0.0f) yaw -= s;
+      else if (dx > 0.0f) yaw += s;
+      if ((yaw < 0.0f && yaw <= -left) || (yaw > 0.0f && yaw >= right)) mEdgeLatchX = 1;
+    } else {
+      mx = dx;
+      if ((yaw < 0.0f && lx + dx >= screen.h / 2.0f) || (yaw > 0.0f && lx + dx <= screen.h / 2.0f)) {
+        mEdgeLatchX = 0;
+        mx = screen.h / 2.0f - lx;
+      }
+    }
+    if (!mEdgeLatchY) {
+      if (dy < 0.0f) pitch += s;
+      else if (dy > 0.0f) pitch -= s;
+      if ((pitch < 0.0f && pitch <= -down) || (pitch > 0.0f && pitch >= up)) mEdgeLatchY = 1;
+    } else {
+      my = dy;
+      if ((pitch < 0.0f && ly + dy <= screen.w / 2.0f) || (pitch > 0.0f && ly + dy >= screen.w / 2.0f)) {
+        mEdgeLatchY = 0;
+        my = screen.w / 2.0f - ly;
+      }
+    }
+    cursor->moveBy(mx, my);
+  } else {
+    const KxVector3 d3 = camera->mCameraPos - camera->mTargetPos;
+    const f32 d = std::sqrt(d3.x * d3.x + d3.y * d3.y + d3.z * d3.z);
+    // A camera on its target has no distance to turn by.
+    if (d > 0.0f) {
+      const f32 turnX = dx / d * kDegreesPerRadian, turnY = -dy / d * kDegreesPerRadian;
+      if (lx + dx < f32(mLookArea[0]) && dx < 0.0f) {
+        yaw += turnX;
+        if (yaw > -left) cursor->moveBy(-dx, 0.0f);
+      } else if (lx + dx > f32(mLookArea[2]) && dx > 0.0f) {
+        yaw += turnX;
+        if (yaw < right) cursor->moveBy(-dx, 0.0f);
+      }
+      if (ly + dy < f32(mLookArea[1]) && dy < 0.0f) {
+        pitch += turnY;
+        if (pitch < up) cursor->moveBy(0.0f, -dy);
+      } else if (ly + dy > f32(mLookArea[3]) && dy > 0.0f) {
+        pitch += turnY;
+        if (pitch > -down) cursor->moveBy(0.0f, -dy);
+      }
+    }
   }
+  camera->mRotate = KxVector2(yaw, pitch);
 }
 
 void uInvestigationGUI::moveCursorBy(f32 x, f32 y) {
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->moveBy(x, y);
 }
 
+bool uInvestigationGUI::hasPrint() const {
+  for (u32 i = 0; i < mFingerNum && i < FINGER_NUM; ++i)
+    if (mFingerState[i] == FINGER_REVEALED || mFingerState[i] == FINGER_PROFILE) return true;
+  return false;
+}
+
 void uInvestigationGUI::updateCursorLook() {
   uInvestigationPointGUI* cursor = mpCursor.get();
-  if (mMode != MODE_FINGERPRINT) {
+  if (mMode != MODE_FINGERPRINT || hasPrint()) {
     if (cursor && cursor->isBusy()) return;
-    mHitIndex = -1;
+    mHitIndex = pickHit();
     if (mIsPresent || mIsEffectDecide) return;
   }
-  if (mHitIndex >= 0) return;
-  if (cursor) cursor->setNormalLook();
-  if (mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT)
-    if (uInvestigationPointGUI* evidence = mpEvidenceCursor.get()) evidence->setNormalLook();
-  mIsOnHit = 0;
+  uInvestigationPointGUI* evidence = mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT ? mpEvidenceCursor.get() : nullptr;
+  auto plain = [&] {
+    if (cursor) cursor->setNormalLook();
+    if (evidence) evidence->setNormalLook();
+    mIsOnHit = 0;
+  };
+  if (mHitIndex < 0) return plain();
+  if (mMode == MODE_FINGERPRINT) return;
+  const cHit* hit = getHit(mHitIndex);
+  if (!hit || hit->mFlagNo < 0 || hit->mState == 0) return plain();
+  const sAppFlag* flags = sAppFlag::get();
+  const bool set = hit->mFlagType >= 0 && flags && flags->isFlag(u32(hit->mFlagType), u32(hit->mFlagNo));
+  if (cursor) cursor->setLook(set ? 1 : 0);
+  if (evidence && mMode == MODE_EVIDENCE) evidence->setLook(set ? 1 : 0);
+  mIsOnHit = 1;
+}
+
+uAppMotionCamera* uInvestigationGUI::getLayoutCamera() {
+  const sAppCamera* cameras = sAppCamera::get();
+  return cameras ? kxCast<uAppMotionCamera>(cameras->getCurrentCamera()) : nullptr;
 }
 
 bool uInvestigationGUI::isForwardAvailable() const {
   if (mLayoutType == 2) return (mMode != MODE_EXAMINE || mViewHistoryDepth < 0) && mViewNum > 1;
   if (mLayoutType == 1 && mIsMotionView) {
-    const uAppLayout* layout = sceneLayout();
-    const uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr;
+    const uAppMotionCamera* camera = getLayoutCamera();
     return !camera || camera->mFrame <= 0.0f;
   }
   return false;
@@ -254,28 +385,166 @@ bool uInvestigationGUI::isForwardAvailable() const {
 bool uInvestigationGUI::isBackAvailable() const {
   if (mLayoutType == 2) return (mMode != MODE_EXAMINE || mViewHistoryDepth < 0) && mViewNum > 1;
   if (mLayoutType == 1 && mIsMotionView) {
-    const uAppLayout* layout = sceneLayout();
-    const uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr;
+    const uAppMotionCamera* camera = getLayoutCamera();
     return camera && camera->mFrame > 0.0f;
   }
   return false;
 }
 
+// The camera's play direction is the sign of its speed; a paused camera
+// keeps it for its resume.
+void uInvestigationGUI::setDirection(uAppMotionCamera* camera, f32 direction) {
+  (camera->mPaused ? camera->mSavedSpeed : camera->mSpeed) = direction;
+}
+f32 uInvestigationGUI::getDirection(const uAppMotionCamera* camera) {
+  const f32 speed = camera->mPaused ? camera->mSavedSpeed : camera->mSpeed;
+  return speed > 0.0f ? 1.0f : speed < 0.0f ? -1.0f : 0.0f;
+}
+// A second pause would save the stop as the direction.
+void uInvestigationGUI::pauseCamera(uAppMotionCamera* camera) {
+  if (!camera->mPaused) camera->setPause(true);
+}
+
+void uInvestigationGUI::hideForMove() {
+  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->hide();
+  closeCursor();
+}
+
+void uInvestigationGUI::showAfterMove() {
+  if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
+  if (uInvestigationMainGUI* main = mpMainGUI.get()) main->show();
+  updateCursorLook();
+}
+
 void uInvestigationGUI::moveView(bool back, bool quiet) {
+  uAppMotionCamera* camera = getLayoutCamera();
+  // Without views there is nowhere to go, and the wrap would divide by 0.
+  if (!camera || mViewNum == 0) return;
+  // An index past the views (a failed synchronisation) has no neighbours.
+  if (!mIsMotionView && mViewIndex >= mViewNum) return;
   if (!quiet)
     if (sAppSound* sound = sAppSound::get()) sound->playSe(0, 1);
+  if (mIsMotionView) {
+    setDirection(camera, back ? 1.0f : -1.0f);
+  } else if (back) {
+    mNextCut = mView[mViewIndex];
+    mViewIndex = mViewIndex == 0 ? mViewNum - 1 : mViewIndex - 1;
+    const s32 cut = mView[mViewIndex];
+    camera->mCut = u32(cut);
+    camera->mFrame = camera->getCutFrameNum();
+    setDirection(camera, 0.0f);
+    camera->resetRotate(0.0f);
+    applyView(cut);
+    setDirection(camera, -1.0f);
+  } else {
+    setDirection(camera, 1.0f);
+    mNextCut = mView[(mViewIndex + 1) % mViewNum];
+  }
+  pauseCamera(camera);
   if (uInvestigationFrontGUI* front = mpFrontGUI.get()) back ? front->pressBackArrow() : front->pressFwdArrow();
-  const uAppLayout* layout = sceneLayout();
-  if (uAppMotionCamera* camera = layout ? layout->getAppCamera() : nullptr) camera->resetRotate(CAMERA_MOVE_FRAMES);
+  closeCursor();
+  camera->resetRotate(CAMERA_MOVE_FRAMES);
   mRoutine = ROUTINE_CAMERA_MOVE;
-  mCameraMoveTimer = CAMERA_MOVE_FRAMES;
+}
+
+void uInvestigationGUI::moveViewRequest() {
+  switch (mViewIndex) {
+    case 2:
+      moveView(false, true);
+      break;
+    case 1:
+      moveView(true, true);
+      break;
+    case 0: {
+      uAppMotionCamera* camera = getLayoutCamera();
+      if (!camera) return;
+      if (mIsMotionView && camera->mFrame > 0.0f) return moveView(false, true);
+      setDirection(camera, 0.0f);
+      pauseCamera(camera);
+      camera->resetRotate(CAMERA_MOVE_FRAMES);
+      hideForMove();
+      mRoutine = ROUTINE_CAMERA_MOVE;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// A view index past the views (after a failed synchronisation) names no
+// view: the routine ends without reading one.
+void uInvestigationGUI::stateViewMove() {
+  uAppMotionCamera* camera = getLayoutCamera();
+  if (!camera) {
+    mRoutine = ROUTINE_IDLE;
+    return;
+  }
+  if (camera->isRotating()) return;
+  mEdgeLatchX = mEdgeLatchY = 0;
+  if (camera->mPaused) {
+    camera->setPause(false);
+    if (sAppFlag* flags = sAppFlag::get()) flags->offFlag(0, SYS_FLAG_VIEW_TURN);
+  }
+  uInvestigationPointGUI* cursor = mpCursor.get();
+  if (mViewIndex >= mViewNum) {
+    mRoutine = ROUTINE_IDLE;
+    return;
+  }
+  const f32 direction = getDirection(camera);
+  if (direction > 0.0f) {
+    if (camera->mFrame + 1.0f < camera->getCutFrameNum()) return;
+    if (cursor) cursor->resetPosition();
+    mRoutine = ROUTINE_IDLE;
+    if (mMode != MODE_EXAMINE || mViewHistoryDepth < 0) {
+      if (!mIsMotionView) nextView();
+      showAfterMove();
+    }
+  } else if (direction == 0.0f) {
+    if (cursor) cursor->resetPosition();
+    mRoutine = ROUTINE_IDLE;
+  } else {
+    if (camera->mFrame > 0.0f) return;
+    mRoutine = ROUTINE_IDLE;
+    if (cursor) cursor->resetPosition();
+    if (!mIsMotionView && mMode == MODE_EXAMINE && mViewHistoryDepth >= 0) {
+      closeApproach(camera);
+    } else {
+      showAfterMove();
+      setDirection(camera, 0.0f);
+    }
+  }
+}
+
+void uInvestigationGUI::closeApproach(uAppMotionCamera* camera) {
+  mReturnTag = mViewHistory[mViewHistoryDepth].tag;
+  mViewHistory[mViewHistoryDepth] = CameraStep{};
+  --mViewHistoryDepth;
+  s32 cut = mView[mViewIndex];
+  if (mViewHistoryDepth >= 0) {
+    cut = mViewHistory[mViewHistoryDepth].cut;
+    mNextCut = mViewHistoryDepth > 0 ? mViewHistory[mViewHistoryDepth - 1].cut : mView[mViewIndex];
+    camera->mCut = u32(cut);
+    camera->mFrame = camera->getCutFrameNum();
+    setDirection(camera, 1.0f);
+  } else {
+    camera->mCut = u32(cut);
+    camera->mFrame = 0.0f;
+    setDirection(camera, 0.0f);
+  }
+  applyView(cut);
 }
 
 void uInvestigationGUI::getLookAngles(f32* yaw, f32* pitch) const {
-  *yaw = 0.0f;
-  *pitch = 0.0f;
+  *yaw = *pitch = 0.0f;
+  const uAppMotionCamera* camera = getLayoutCamera();
+  const uInvestigationPointGUI* cursor = mpCursor.get();
+  if (!camera || !cursor) return;
+  const Viewport screen = mainViewport();
+  *yaw = followAngle(cursor->mViewX, (screen.h - 2.0f * FOLLOW_MARGIN) / 2.0f, camera->getCutYawLeft(),
+                     camera->getCutYawRight(), true);
+  *pitch = followAngle(cursor->mViewY, (screen.w - 2.0f * FOLLOW_MARGIN) / 2.0f, camera->getCutPitchDown(),
+                       camera->getCutPitchUp(), true, true);
 }
-
 // ---- the tests the panels and the script wait on ----
 
 bool uInvestigationGUI::isBusy() const {
@@ -442,68 +711,88 @@ void uInvestigationGUI::kill() {
 
 // ---- the examination ----
 
-void uInvestigationGUI::startExamine(s32 kind, s32 defaultLabel) {
-  mExamineKind = kind;
-  mIsSilent = kind != 0;
+void uInvestigationGUI::startExamine(bool silent, s32 missNo) {
+  const uAppLayout* layout = sceneLayout();
+  if (!layout)
+    if (sAppUnit* units = sAppUnit::get())
+      layout = kxCast<uAppLayout>(units->findUnit(sAppUnit::LINE_LAYOUT, &uAppLayout::DTI, 0));
+  if (layout && (layout->mType == 1 || layout->mType == 2)) mLayoutType = layout->mType;
   mMode = MODE_EXAMINE;
   mModePrev = MODE_NONE;
+  mIsSilent = silent;
   mStarted = 1;
   mIsStartPending = 1;
-  mMissNo = defaultLabel;
+  mViewNum = mViewIndex = 0;
+  mMissNo = missNo;
   for (cHit& p : mHit) p.clear();
+  mClearFlagNum = 0;
+  for (ClearFlag& f : mClearFlag) f = ClearFlag{};
   for (CameraStep& step : mViewHistory) step = CameraStep{};
   mViewHistoryDepth = -1;
+  mIsEffectDecide = mIsMotionView = 0;
   mContinue = 0;
   if (uInvestigationPointGUI* cursor = mpCursor.get()) cursor->open();
 }
 
-void uInvestigationGUI::setExaminePoint(s32 index, s32 label, s32 laterLabel, s32 flagType, s32 flagNo) {
+void uInvestigationGUI::setHit(s32 index, u8 no, u8 noChecked, s16 flagType, s16 flagNo) {
   if (!isPoint(index)) return;
   cHit& p = mHit[index];
-  p.mNo = u8(label);
-  p.mNoChecked = u8(laterLabel);
-  p.mFlagType = s16(flagType);
-  p.mFlagNo = s16(flagNo);
+  p.mNo = no;
+  p.mNoChecked = noChecked;
+  p.mFlagType = flagType;
+  p.mFlagNo = flagNo;
 }
 
-void uInvestigationGUI::setPointMarker(s32 index) {
-  if (isPoint(index)) mHit[index].mMarker = 1;
+void uInvestigationGUI::setHitState(s32 index, s32 enabled) {
+  if (!isPoint(index)) return;
+  const uScrollCollisionSbc* unit = mpCollision.get();
+  const sCollision* system = sCollision::get();
+  const s32 handle = unit ? unit->getSbcHandle() : -1;
+  if (system && handle >= 0 && u32(handle) < system->getSbcNum())
+    if (sCollision::Sbc* sbc = system->getSbc(handle); sbc && sbc->mpResource && sbc->mpParts) {
+      const SbcPart* records = sbc->mpResource->getParts();
+      for (u32 p = 0; p < sbc->mPartNum && p < sbc->mpResource->getPartNum(); ++p)
+        if (records[p].userId == index) sbc->mpParts[p].mActive = u8(enabled);
+    }
+  mHit[index].mState = s8(enabled);
 }
 
-// Not yet: the enable of the collision mesh part of the same index.
-void uInvestigationGUI::setPointEnable(s32 index, bool on) {
-  if (isPoint(index)) mHit[index].mState = on;
-}
-
-const uInvestigationGUI::cHit* uInvestigationGUI::getExaminePoint(s32 index) const {
+const uInvestigationGUI::cHit* uInvestigationGUI::getHit(s32 index) const {
   return isPoint(index) ? &mHit[index] : nullptr;
 }
 
-s32 uInvestigationGUI::getExamineLabel() {
-  if (!isPoint(mCurrentEntry)) return mMissNo;
-  const cHit& p = mHit[mCurrentEntry];
+void uInvestigationGUI::applyView(s32 cut) {
+  if (const uAppLayout* layout = sceneLayout(); layout && mpCollisionRef) layout->applyHitInfo(mpCollisionRef, cut);
+  for (u32 i = 0; i < HIT_NUM; ++i)
+    if (mHit[i].mState >= 0) setHitState(s32(i), mHit[i].mState != 0);
+}
+
+s32 uInvestigationGUI::getExamineResult() {
+  const cHit* p = getHit(mHitIndex);
+  if (!p) return mMissNo;
   sAppFlag* flags = sAppFlag::get();
-  const bool hasFlag = p.mFlagType >= 0 && p.mFlagNo >= 0;
-  if (hasFlag && flags && flags->isFlag(u32(p.mFlagType), u32(p.mFlagNo))) return p.mNoChecked;
-  if (hasFlag && flags && !mContinue) flags->onFlag(u32(p.mFlagType), u32(p.mFlagNo));
-  return p.mNo;
+  const bool hasFlag = p->mFlagType >= 0 && p->mFlagNo >= 0;
+  if (hasFlag && flags && flags->isFlag(u32(p->mFlagType), u32(p->mFlagNo))) return p->mNoChecked;
+  if (hasFlag && flags && !mIsEffectDecide) flags->onFlag(u32(p->mFlagType), u32(p->mFlagNo));
+  return p->mNo;
 }
 
-bool uInvestigationGUI::addCheckFlag(s32 type, s32 no) {
-  mCheckResult = -1;
-  if (mCheckFlagNum >= CHECK_FLAG_NUM) return false;
-  mCheckFlag[mCheckFlagNum++] = CheckFlag{type, no};
-  return true;
+void uInvestigationGUI::addClearFlag(s32 type, s32 no) {
+  if (mClearFlagNum < CLEAR_FLAG_NUM) mClearFlag[mClearFlagNum++] = ClearFlag{s16(type), s16(no)};
+  mIsAllClear = 0;
 }
 
-bool uInvestigationGUI::isCheckFlagAll() const {
+bool uInvestigationGUI::isAllClear() const {
   const sAppFlag* flags = sAppFlag::get();
-  bool all = true;
-  for (u32 i = 0; i < mCheckFlagNum && all; ++i) {
-    const CheckFlag& f = mCheckFlag[i];
-    all = f.type >= 0 && f.no >= 0 && flags && flags->isFlag(u32(f.type), u32(f.no));
+  bool all = mClearFlagNum > 0;
+  for (u32 i = 0; i < mClearFlagNum && i < CLEAR_FLAG_NUM; ++i) {
+    const ClearFlag& f = mClearFlag[i];
+    if (f.type < 0 || f.no < 0 || !flags || !flags->isFlag(u32(f.type), u32(f.no))) {
+      all = false;
+      break;
+    }
   }
-  mCheckResult = all;
+  mIsAllClear = all;
   return all;
 }
 
@@ -513,40 +802,85 @@ bool uInvestigationGUI::isRegionFlag() const {
   return mRegionFlag[0] >= 0 && mRegionFlag[1] >= 0 && flags && flags->isFlag(u32(mRegionFlag[0]), u32(mRegionFlag[1]));
 }
 
-// ---- the camera ----
+// ---- the picking ----
 
-void uInvestigationGUI::clearCameraList() {
-  mViewIndex = mViewNum = 0;
-  for (CameraStep& step : mViewHistory) step = CameraStep{};
-  mViewHistoryDepth = -1;
-}
-
-bool uInvestigationGUI::addCameraCut(s32 cut) {
-  // Scripts append cuts one command at a time; the list holds what it can.
-  if (mViewNum >= CAMERA_LIST_NUM) {
-    nativeDebugPrintf(KX_DEBUG_ERROR, "uInvestigationGUI::addCameraCut() the camera list is full (%u cuts)\n",
-                      CAMERA_LIST_NUM);
-    return false;
+bool uInvestigationGUI::calcScreenRay(ScreenRay* out, s32 x, s32 y, const KxMatrix& view, const KxMatrix& projection,
+                                      const KxRect& rect) {
+  const s32 width = rect.right - rect.left, height = rect.bottom - rect.top;
+  // No camera yet: the viewport is empty and there is nothing to cast from.
+  if (width <= 0 || height <= 0) return false;
+  const f32 nx = 2.0f * f32(x - rect.left) / f32(width) - 1.0f;
+  const f32 ny = 1.0f - 2.0f * f32(y - rect.top) / f32(height);
+  KxMatrix ip;
+  ip.inverse(projection);
+  f32 v[4];
+  for (u32 i = 0; i < 4; ++i) v[i] = ip.m[3][i] + nx * ip.m[0][i] + ny * ip.m[1][i];
+  const f32 w = v[3];
+  for (u32 i = 0; i < 3; ++i) v[i] = w != 0.0f ? v[i] / w : 0.0f;
+  const f32 length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(length < 1.1920929e-7f))
+    for (u32 i = 0; i < 3; ++i) v[i] /= length;
+  KxMatrix iv;
+  iv.inverse(view);
+  const f32 ow = iv.m[3][3];
+  f32 o[3], d[3];
+  for (u32 i = 0; i < 3; ++i) {
+    o[i] = ow != 0.0f ? iv.m[3][i] / ow : 0.0f;
+    d[i] = v[0] * iv.m[0][i] + v[1] * iv.m[1][i] + v[2] * iv.m[2][i];
   }
-  mView[mViewNum++] = cut;
+  out->origin = KxVector4(o[0], o[1], o[2], 0.0f);
+  out->direction = KxVector4(d[0], d[1], d[2], 0.0f);
   return true;
 }
 
-void uInvestigationGUI::setCameraCut(s32 cut, bool atEnd) {
-  mCameraCut = cut;
-  mCameraAtEnd = atEnd;
-  mCameraBackwards = false;
-  for (CameraStep& step : mViewHistory) step = CameraStep{};
-  mViewHistoryDepth = -1;
+s32 uInvestigationGUI::pickHit() const {
+  const uInvestigationPointGUI* cursor = mpCursor.get();
+  if (!cursor) return -1;
+  const bool evidence = mMode == MODE_EVIDENCE || mMode == MODE_FINGERPRINT;
+  const sAppCamera* cameras = sAppCamera::get();
+  const uCamera* camera = evidence ? static_cast<const uCamera*>(mEvidenceCamera.get())
+                                   : cameras ? cameras->getCurrentCamera() : nullptr;
+  if (!camera || (mMode != MODE_FINGERPRINT && !cursor->isShown())) return -1;
+  if (cursor->isBusy()) return mHitIndex;
+  const uInvestigationPointGUI* used = mMode == MODE_FINGERPRINT ? mpEvidenceCursor.get() : cursor;
+  sCollision* system = sCollision::get();
+  const uScrollCollisionSbc* unit = mpCollision.get();
+  if (!used || !system || !unit || unit->getSbcHandle() < 0 || !unit->getResource()) return -1;
+  const Viewport screen = mainViewport();
+  const KxRect rect(0, 0, s32(screen.h), s32(screen.w));
+  const s32 x = s32(used->getPositionX()), y = s32(used->getPositionY());
+  const KxMatrix view = camera->getViewMatrix(), projection = camera->getProjectionMatrix();
+  ScreenRay rays[2];
+  if (!calcScreenRay(&rays[0], x, y, view, projection, rect) ||
+      !calcScreenRay(&rays[1], x + 1, y + 1, view, projection, rect))
+    return -1;
+  // A back face under the first ray gets a second look one pixel off.
+  sCollision::TriangleInfo info;
+  bool front = false;
+  for (const ScreenRay& ray : rays) {
+    const KxVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
+    const KxVector3 dir(ray.direction.x, ray.direction.y, ray.direction.z);
+    const KxLineSegment segment{from, from + dir * PICK_LENGTH};
+    info = sCollision::TriangleInfo();
+    if (!system->traceLineSegment(segment, true, &info)) return -1;
+    const KxVector3 n = info.getSurfaceNormal();
+    if (n.x * dir.x + n.y * dir.y + n.z * dir.z < 0.0f) {
+      front = true;
+      break;
+    }
+  }
+  if (!front) return -1;
+  // Only a part of the controller's own mesh carries an entry number.
+  const rCollision* mesh = unit->getResource();
+  if (info.mSbcIndex != unit->getSbcHandle() || info.mPartIndex >= mesh->getPartNum()) return -1;
+  const s32 id = mesh->getParts()[info.mPartIndex].userId;
+  if (mMode == MODE_FINGERPRINT) return id;
+  // The id comes from the mesh file: one past the table names no entry.
+  if (!isPoint(id) || mHit[id].mNo >= 0x80) return -1;
+  return id;
 }
 
-void uInvestigationGUI::nextCameraCut(s32 cut) {
-  setCameraCut(cut, true);
-  if (mViewNum == 0) return;
-  mViewIndex = (mViewIndex + 1) % mViewNum;
-  mCameraCut = mView[mViewIndex];
-  mCameraAtEnd = false;
-}
+// ---- the views ----
 
 // The layout's camera list names the cuts; without one the numbers are cuts.
 s32 uInvestigationGUI::cameraCut(s32 camera) const {
@@ -554,49 +888,126 @@ s32 uInvestigationGUI::cameraCut(s32 camera) const {
   return layout && layout->getCameraIndexInfo() ? s32(layout->getCameraListCamera(camera)) : camera;
 }
 
-void uInvestigationGUI::startCameraMove(s32 cut, bool atEnd, bool backwards) {
-  mCameraCut = cut;
-  mCameraAtEnd = atEnd;
-  mCameraBackwards = backwards;
-  mRoutine = ROUTINE_CAMERA_MOVE;
-  mCameraMoveTimer = CAMERA_MOVE_FRAMES;
+void uInvestigationGUI::clearViews() {
+  mViewIndex = mViewNum = 0;
+  for (CameraStep& step : mViewHistory) step = CameraStep{};
+  mViewHistoryDepth = -1;
 }
 
-void uInvestigationGUI::moveCamera(s32 from, s32 to, s32 history, bool fromEnd) {
-  const s32 fromCut = cameraCut(from), toCut = cameraCut(to);
-  if (mCameraCut != fromCut) return;
-  bool wentBack = false;
-  if (history < 0)
-    for (s32 i = mViewHistoryDepth; i >= 0; --i)
-      if (mViewHistory[i].cut == toCut) {
-        mViewHistoryDepth = i - 1;
-        wentBack = true;
-        break;
-      }
-  if (!wentBack && mViewHistoryDepth + 1 < s32(VIEW_HISTORY_NUM))
-    mViewHistory[++mViewHistoryDepth] = CameraStep{fromCut, history};
-  startCameraMove(toCut, fromEnd || mCameraKeep, false);
+bool uInvestigationGUI::addView(s32 cut) {
+  // Scripts append cuts one command at a time; the save block holds three.
+  if (mViewNum >= VIEW_NUM) {
+    nativeDebugPrintf(KX_DEBUG_ERROR, "uInvestigationGUI::addView() the view list is full (%u views)\n", VIEW_NUM);
+    return false;
+  }
+  mView[mViewNum++] = cut;
+  return true;
+}
+
+void uInvestigationGUI::setView(s32 cut, bool atEnd) {
+  uAppMotionCamera* camera = getLayoutCamera();
+  if (!camera) return;
+  camera->mCut = u32(cut);
+  setDirection(camera, 0.0f);
+  camera->mFrame = atEnd ? camera->getCutFrameNum() : 0.0f;
+  applyView(cut);
+  syncViewIndex();
+  for (CameraStep& step : mViewHistory) step = CameraStep{};
+  mViewHistoryDepth = -1;
+}
+
+void uInvestigationGUI::setViewAndNext(s32 cut) {
+  setView(cut, true);
+  nextView();
+}
+
+void uInvestigationGUI::nextView() {
+  uAppMotionCamera* camera = getLayoutCamera();
+  if (!camera || mViewIndex >= mViewNum) return;
+  mViewIndex = mViewIndex + 1 >= mViewNum ? 0 : mViewIndex + 1;
+  const s32 cut = mView[mViewIndex];
+  camera->mCut = u32(cut);
+  camera->mFrame = 0.0f;
+  setDirection(camera, 0.0f);
+  camera->resetRotate(0.0f);
+  applyView(cut);
 }
 
 // The view the camera's cut belongs to; one past the views when it is none
 // of them.
 void uInvestigationGUI::syncViewIndex() {
-  if (mMode != MODE_EXAMINE) return;
+  const uAppMotionCamera* camera = getLayoutCamera();
+  if (mMode != MODE_EXAMINE || !camera) return;
   mViewIndex = mViewNum;
   for (u32 i = 0; i < mViewNum; ++i)
-    if (mView[i] == mCameraCut) {
+    if (mView[i] == s32(camera->mCut)) {
       mViewIndex = i;
       break;
     }
 }
 
-void uInvestigationGUI::returnCamera() {
-  if (mMode != MODE_EXAMINE || mViewHistoryDepth < 0) return;
-  const CameraStep step = mViewHistory[mViewHistoryDepth--];
-  mContinue = 0;
-  startCameraMove(step.cut, false, true);
+void uInvestigationGUI::pushHistory(s32 cut, s32 tag) {
+  if (mViewHistoryDepth >= VIEW_HISTORY_DEPTH_MAX) return;
+  if (tag < 0)
+    for (s32 i = 0; i <= mViewHistoryDepth; ++i)
+      if (mViewHistory[i].cut == cut) {
+        // Back to an approach already open: the ones above it close.
+        for (s32 j = i + 1; j <= mViewHistoryDepth; ++j) mViewHistory[j] = CameraStep{};
+        mViewHistoryDepth = i;
+        return;
+      }
+  mViewHistory[++mViewHistoryDepth] = CameraStep{cut, tag};
 }
 
+void uInvestigationGUI::moveViewTo(s32 from, s32 to, s32 tag, bool atEnd) {
+  uAppMotionCamera* camera = getLayoutCamera();
+  if (!camera || mViewIndex >= mViewNum) return;
+  const s32 fromCut = cameraCut(from), toCut = cameraCut(to);
+  if (s32(camera->mCut) != fromCut) return;
+  pushHistory(toCut, tag);
+  mNextCut = fromCut;
+  camera->mCut = u32(toCut);
+  camera->mFrame = mIsHitReapply || atEnd ? camera->getCutFrameNum() : 0.0f;
+  setDirection(camera, 1.0f);
+  pauseCamera(camera);
+  camera->resetRotate(CAMERA_MOVE_FRAMES);
+  applyView(toCut);
+  hideForMove();
+  mRoutine = ROUTINE_CAMERA_MOVE;
+}
+
+void uInvestigationGUI::backView() {
+  uAppMotionCamera* camera = getLayoutCamera();
+  if (mMode != MODE_EXAMINE || mViewHistoryDepth < 0 || !camera || mViewIndex >= mViewNum) return;
+  const CameraStep& top = mViewHistory[mViewHistoryDepth];
+  camera->mCut = u32(top.cut);
+  mNextCut = mViewHistoryDepth > 0 ? mViewHistory[mViewHistoryDepth - 1].cut : mView[mViewIndex];
+  camera->mFrame = camera->getCutFrameNum();
+  setDirection(camera, -1.0f);
+  pauseCamera(camera);
+  camera->resetRotate(CAMERA_MOVE_FRAMES);
+  hideForMove();
+  mIsEffectDecide = 0;
+  mContinue = 0;
+  mRoutine = ROUTINE_CAMERA_MOVE;
+}
+
+void uInvestigationGUI::backViewEnd() {
+  backView();
+  if (uAppMotionCamera* camera = getLayoutCamera(); camera && isCameraMoveRoutine()) camera->mFrame = 0.0f;
+}
+
+void uInvestigationGUI::setLookArea(s32* width, s32* height) {
+  const ScreenSize screen = screenSize();
+  const s32 w = *width ? *width : 1, h = *height ? *height : 1;
+  const s32 longSide = s32(screen.longSide()), shortSide = s32(screen.shortSide());
+  *width = s32(f32(w) / 400.0f * f32(longSide));
+  *height = s32(f32(h) / 240.0f * f32(shortSide));
+  mLookArea[0] = longSide / 2 - *width / 2;
+  mLookArea[1] = shortSide / 2 - *height / 2;
+  mLookArea[2] = mLookArea[0] + *width;
+  mLookArea[3] = mLookArea[1] + *height;
+}
 // ---- modes ----
 
 void uInvestigationGUI::startPointOut(bool shout, s32 row, s32 cursorType) {
@@ -710,6 +1121,14 @@ void uInvestigationGUI::suspendMode(bool keepGUIs) {
 void uInvestigationGUI::endMode() {
   ++mEndCount;
   uInvestigationPointGUI* cursor = mpCursor.get();
+  if (mMode == MODE_EXAMINE) {
+    mHitIndex = pickHit();
+    // An effect decide needs a spot to play on.
+    if (mIsEffectDecide && mHitIndex < 0) {
+      mIsDecided = 0;
+      return;
+    }
+  }
   if (mIsEffectDecide) {
     if (uInvestigationEffectGUI* effect = mpEffectGUI.get()) {
       effect->setPosition(getCursorX(), getCursorY());
@@ -725,6 +1144,7 @@ void uInvestigationGUI::endMode() {
     if (sound && !wasDecided && click) sound->playSe(0, 1);
   }
   if (mMode != MODE_NONE) mIsDecided = 1;
+  if (mMode == MODE_EXAMINE) endFrontInput();
   if (mMode == MODE_EVIDENCE && mIsPresent) presentEvidence();
 }
 
@@ -799,7 +1219,7 @@ void uInvestigationGUI::startFingerprint(s32 kind) {
 }
 
 s32 uInvestigationGUI::getFingerState(s32 print, bool remember) {
-  const s32 index = print >= 0 ? print : mCurrentEntry;
+  const s32 index = print >= 0 ? print : mHitIndex;
   if (index < 0 || u32(index) >= FINGER_NUM) return FINGER_NONE;
   const s32 state = mFingerState[index];
   if (state == FINGER_PROFILE && remember) mFingerRemembered = mFingerProfile[index];
@@ -878,17 +1298,6 @@ static_assert(OFS_HIT + uInvestigationGUI::HIT_NUM * HIT_SIZE == OFS_CLEAR_FLAG)
 static_assert(OFS_CLEAR_FLAG + uInvestigationGUI::CLEAR_FLAG_NUM * 4 == uInvestigationGUI::SAVE_SIZE);
 static_assert(OFS_VIEW_HISTORY + uInvestigationGUI::VIEW_HISTORY_NUM * 4 == OFS_HIT);
 
-struct ScreenSize {
-  s32 w, h;
-  f32 longSide() const { return f32(std::max(w, h)); }
-  f32 shortSide() const { return f32(std::min(w, h)); }
-};
-// A screen size of 0 (no camera system yet) counts as 1.
-ScreenSize screenSize() {
-  const sAppCamera* cameras = sAppCamera::get();
-  return {cameras && cameras->mScreenWidth > 0 ? cameras->mScreenWidth : 1,
-          cameras && cameras->mScreenHeight > 0 ? cameras->mScreenHeight : 1};
-}
 
 bool isStoredMode(s32 mode) {
   using G = uInvestigationGUI;
@@ -959,8 +1368,10 @@ void uInvestigationGUI::store(cSaveBlock& out) const {
       putCursor();
       out.putF32(OFS_TARGET, mCursorTarget[0]);
       out.putF32(OFS_TARGET + 4, mCursorTarget[1]);
-      out.putF32(OFS_ANGLE, mCameraAngle[0]);
-      out.putF32(OFS_ANGLE + 4, mCameraAngle[1]);
+      // The live look-around angles when the layout camera is there.
+      const uAppMotionCamera* camera = getLayoutCamera();
+      out.putF32(OFS_ANGLE, camera ? camera->mRotate.x : mCameraAngle[0]);
+      out.putF32(OFS_ANGLE + 4, camera ? camera->mRotate.y : mCameraAngle[1]);
       out.putU8(OFS_MISS, u8(mMissNo));
       out.putU8(OFS_EFFECT_DECIDE, mIsEffectDecide);
       out.putU8(OFS_MOTION_VIEW, mIsMotionView);
@@ -1127,6 +1538,7 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
       mCameraAngle[0] = in.getF32(OFS_ANGLE);
       mCameraAngle[1] = in.getF32(OFS_ANGLE + 4);
       mIsCameraAngleSaved = 1;
+      if (uAppMotionCamera* camera = getLayoutCamera()) camera->mRotate = KxVector2(mCameraAngle[0], mCameraAngle[1]);
       mMissNo = in.getU8(OFS_MISS);
       mIsEffectDecide = in.getU8(OFS_EFFECT_DECIDE);
       mIsMotionView = in.getU8(OFS_MOTION_VIEW);
@@ -1144,6 +1556,9 @@ bool uInvestigationGUI::restore(const cSaveBlockView& in) {
                                               s16(in.getU16(OFS_CLEAR_FLAG + mClearFlagNum * 4 + 2))};
         ++mClearFlagNum;
       }
+      // The layout sets its collision after the load: the hit states wait
+      // for it.
+      mIsHitReapply = 1;
       if (mMode != MODE_EXAMINE) return true;
       restoreExamineGUIs();
       break;

@@ -8,10 +8,13 @@
 // player's results.
 // Its units are held by weak references: a screen end kills them before the
 // controller, and every use skips a dead one.
-// Not yet: the motion camera's own cuts, the picking and the evidence scene
-// (model, cameras and their routines). What the script reads is kept here:
-// the modes and their flags, the points, the camera list and history (a move
-// lasts the frames of its rotation reset), the evidence motions and override,
+// The examination looks through the layout camera (the camera system's
+// current one when it is the game's motion camera): its views are cuts of
+// that camera, and a ray from the camera through the cursor picks a part of
+// the collision mesh, whose id names an entry of the hit table.
+// Not yet: the evidence scene (model, cameras and their routines). What the
+// script reads is kept here: the modes and their flags, the evidence
+// motions and override,
 // the fingerprint values (the print states are the paint work's answers and
 // are set from outside until it lands) and the collation unit. The modes,
 // the examination's views, history, hits and clear flags go into the save
@@ -30,6 +33,7 @@
 #include "game/investigation/uInvestigationMainGUI.h"
 #include "game/investigation/uInvestigationPointGUI.h"
 
+class uAppMotionCamera;
 class uEventcutGUI;
 class uMsgWndGUI;
 class cResource;
@@ -62,9 +66,16 @@ class uInvestigationGUI : public uAppUnit {
   static constexpr f32 LAYOUT_W = 1066.0f, LAYOUT_H = 640.0f;
 
   static constexpr u32 HIT_NUM = 64;
-  static constexpr u32 CAMERA_LIST_NUM = 16;
   static constexpr u32 VIEW_HISTORY_NUM = 3;
-  static constexpr u32 CHECK_FLAG_NUM = 16;
+  // The deepest approach: three entries.
+  static constexpr s32 VIEW_HISTORY_DEPTH_MAX = 2;
+  // The picking's segments reach this far along the ray.
+  static constexpr f32 PICK_LENGTH = 400000.0f;
+  // Style 1 turns this many degrees a unit of delta time.
+  static constexpr f32 TURN_SPEED = 2.5f;
+  // The margin of the follow style's screen, pixels on each side.
+  static constexpr f32 FOLLOW_MARGIN = 53.0f;
+  static constexpr u32 SYS_FLAG_VIEW_TURN = 6;
   static constexpr u32 FINGER_NUM = 8;
   static constexpr f32 CAMERA_MOVE_FRAMES = 5.0f;
   static constexpr u32 SYS_FLAG_FINGERPRINT = 39;
@@ -81,15 +92,13 @@ class uInvestigationGUI : public uAppUnit {
     cHit(const cHit&) = default;
     cHit& operator=(const cHit&) = default;
     // Every byte 0xFF.
-    void clear() { mNo = mNoChecked = mMarker = 0xFF, mFlagType = mFlagNo = -1, mState = -1; }
+    void clear() { mNo = mNoChecked = 0xFF, mFlagType = mFlagNo = -1, mState = -1; }
 
     u8 mNo;
     u8 mNoChecked;
     s16 mFlagType;
     s16 mFlagNo;
     s8 mState;
-    // The cursor shows whether the flag is set; the save leaves it out.
-    u8 mMarker;
   };
   struct CameraStep {
     s32 cut = -1;
@@ -119,16 +128,47 @@ class uInvestigationGUI : public uAppUnit {
   cResource* getCollisionResource() const { return mpCollisionRef ? *mpCollisionRef : nullptr; }
 
   // ---- the examination ----
-  void startExamine(s32 kind, s32 defaultLabel);
-  // Points 0-63; the labels are kept as bytes.
-  void setExaminePoint(s32 index, s32 label, s32 laterLabel, s32 flagType, s32 flagNo);
-  void setPointMarker(s32 index);
-  void setPointEnable(s32 index, bool on);
-  const cHit* getExaminePoint(s32 index) const;
-  // The default label without a current point; the later label once the
-  // point's flag is set; else the first label, setting the flag unless the
-  // examination continues.
-  s32 getExamineLabel();
+  void startExamine(bool silent, s32 missNo);
+  // Entries 0-63; other indexes (negative ones too) are ignored.
+  void setHit(s32 index, u8 no, u8 noChecked, s16 flagType, s16 flagNo);
+  // Every mesh part of that id on or off, and the entry's state stored.
+  void setHitState(s32 index, s32 enabled);
+  const cHit* getHit(s32 index) const;
+  // The miss number without a hit; the checked number once the entry's flag
+  // is set; else the first number, setting the flag unless the decide plays
+  // the effect.
+  s32 getExamineResult();
+  void setEffectDecide(bool on, s32 tag) {
+    mIsEffectDecide = on;
+    if (on) mReturnTag = tag;
+  }
+  s32 getReturnTag() const { return mReturnTag; }
+  void setMotionView(bool on) { mIsMotionView = on; }
+  // The layout's part groups for the cut, then the hit states on top.
+  void applyView(s32 cut);
+  // The look area from a size in the 400 by 240 space; the scaled size is
+  // written back.
+  void setLookArea(s32* width, s32* height);
+  // The ray from the camera through a screen point: false, with nothing
+  // written, for an empty rectangle.
+  struct ScreenRay {
+    KxVector4 origin, direction;
+  };
+  static bool calcScreenRay(ScreenRay* out, s32 x, s32 y, const KxMatrix& view, const KxMatrix& projection,
+                            const KxRect& rect);
+  // The hit entry under the cursor, -1 for none.
+  s32 pickHit() const;
+  // The layout camera, null when the current camera is not the game's
+  // motion camera.
+  static uAppMotionCamera* getLayoutCamera();
+  // The script's older names.
+  void setExaminePoint(s32 index, s32 no, s32 noChecked, s32 flagType, s32 flagNo) {
+    setHit(index, u8(no), u8(noChecked), s16(flagType), s16(flagNo));
+  }
+  void setPointMarker(s32 index) { setHitState(index, 1); }
+  void setPointEnable(s32 index, bool on) { setHitState(index, on); }
+  const cHit* getExaminePoint(s32 index) const { return getHit(index); }
+  s32 getExamineLabel() { return getExamineResult(); }
 
   // The continuation: the next mode start keeps the examination, and leaving
   // it jumps to the label.
@@ -139,26 +179,40 @@ class uInvestigationGUI : public uAppUnit {
   void setContinueFlag(bool on) { mContinue = on; }
   s32 getContinueLabel() const { return mContinueLabel; }
 
-  // Check flags: all of none are set. Adding one forgets the last answer.
-  bool addCheckFlag(s32 type, s32 no);
-  bool isCheckFlagAll() const;
-  void clearCheckFlag() { mCheckFlagNum = 0; }
+  // Clear flags: true only when some are held and all are set. Adding one
+  // forgets the last answer.
+  void addClearFlag(s32 type, s32 no);
+  bool isAllClear() const;
+  void clearClearFlags() { mClearFlagNum = 0; }
+  bool addCheckFlag(s32 type, s32 no) {
+    addClearFlag(type, no);
+    return true;
+  }
+  bool isCheckFlagAll() const { return isAllClear(); }
+  void clearCheckFlag() { clearClearFlags(); }
   bool isRegionFlag() const;
 
-  // ---- the camera ----
-  void clearCameraList();
-  // False, printed, once the list is full.
-  bool addCameraCut(s32 cut);
-  void setCameraCut(s32 cut, bool atEnd);
-  void nextCameraCut(s32 cut);
-  // When the camera shows the from-camera's cut: the step goes into the
-  // history (a negative value goes back to the to-cut when the history holds
-  // it) and the camera moves to the to-camera's cut.
-  void moveCamera(s32 from, s32 to, s32 history, bool fromEnd);
-  // In the examination, one step of the history back.
-  void returnCamera();
+  // ---- the views ----
+  void clearViews();
+  // False, printed, once three are held.
+  bool addView(s32 cut);
+  void setView(s32 cut, bool atEnd);
+  void setViewAndNext(s32 cut);
+  // When the camera shows the from-view's cut: the approach goes into the
+  // history and the camera plays the to-view's cut.
+  void moveViewTo(s32 from, s32 to, s32 tag, bool atEnd);
+  // In the examination, out of the open approach.
+  void backView();
+  void backViewEnd();
+  void moveViewRequest();
   bool isCameraMoveRoutine() const { return mRoutine == ROUTINE_CAMERA_MOVE; }
   s32 getCameraHistoryIndex() const { return mViewHistoryDepth; }
+  void clearCameraList() { clearViews(); }
+  bool addCameraCut(s32 cut) { return addView(cut); }
+  void setCameraCut(s32 cut, bool atEnd) { setView(cut, atEnd); }
+  void nextCameraCut(s32 cut) { setViewAndNext(cut); }
+  void moveCamera(s32 from, s32 to, s32 tag, bool atEnd) { moveViewTo(from, to, tag, atEnd); }
+  void returnCamera() { backView(); }
 
   // ---- cursors ----
   // The cursor's position in viewport pixels; nothing without a cursor.
@@ -178,20 +232,19 @@ class uInvestigationGUI : public uAppUnit {
   bool isSecondCursorReady() const { return isCursorReady(); }
   bool isCursorShown() const;
   bool isEvidenceCursorShown() const;
-  // A drag of the cursor; in the examination and the point-outs the cursor
-  // moves within the screen. Not yet: the look-around, the evidence modes.
+  // A drag of the cursor; in the examination it also turns the view by the
+  // look-around style. Not yet: the evidence modes.
   void moveCursor(f32 dx, f32 dy);
   void moveCursorBy(f32 x, f32 y);
-  // The cursor's look. Not yet: the picking, so no hit is found.
+  // Picks under the cursor and shows the plain or the hit look.
   void updateCursorLook();
   // Whether the view arrows lead anywhere.
   bool isForwardAvailable() const;
   bool isBackAvailable() const;
-  // A view move by an arrow: its click, the front GUI's arrow and the view
-  // move routine. Not yet: the views themselves.
+  // A move to the previous or the next view.
   void moveView(bool back, bool quiet);
-  // The look-around angles of the cursor's look point. Not yet: the cut's
-  // limits, so the angles are 0.
+  // The look-around angles of the cursor's look point within the cut's
+  // limits; 0 without a layout camera.
   void getLookAngles(f32* yaw, f32* pitch) const;
 
   // ---- modes ----
@@ -334,7 +387,13 @@ class uInvestigationGUI : public uAppUnit {
   s32 mAnswerFlagNo = 0;
   s32 mPointOutNo = 0;
   s32 mCaptionNo = 0;
+  // Left, top, right, bottom in screen pixels.
   s32 mLookArea[4] = {200, 120, 200, 120};
+  s32 mReturnTag = 0;
+  mutable u8 mIsAllClear = 0;  // the last answer of isAllClear
+  u8 mEdgeLatchX = 0, mEdgeLatchY = 0;
+  // The cut the camera goes on to; the motion camera has no field for it.
+  s32 mNextCut = -1;
   f32 mSavedCursorPos[2] = {};
   // -1: no restore has recorded a size yet.
   s32 mViewportSize[2] = {-1, -1};
@@ -368,37 +427,23 @@ class uInvestigationGUI : public uAppUnit {
   u32 mClearFlagNum = 0;
 
   s32 mLayoutType = 0;
-  s32 mExamineKind = 0;
   s32 mMissNo = -1;
   // The look-around style, 0 push, 1 turn, 2 follow.
   s32 mCursorMoveType = 2;
   cHit mHit[HIT_NUM];
   u8 mContinue = 0;
   s32 mContinueLabel = 0;
-  struct CheckFlag {
-    s32 type = 0;
-    s32 no = 0;
-  };
-  CheckFlag mCheckFlag[CHECK_FLAG_NUM] = {};
-  u32 mCheckFlagNum = 0;
-  mutable s32 mCheckResult = -1;  // -1: not asked since the last change
   s32 mRoutine = ROUTINE_IDLE;
   // The secondary routine; only the pan is built yet.
   s32 mSubRoutineKind = SUB_NONE;
   s32 mMode = 0;
-  s32 mCurrentEntry = -1;
 
-  // The views: the script's list holds up to 16 cuts, of which the save
-  // keeps the first three.
-  s32 mView[CAMERA_LIST_NUM] = {};
+  // The views, as cut numbers of the layout camera's list.
+  s32 mView[VIEW_NUM] = {};
   u32 mViewNum = 0;
   u32 mViewIndex = 0;
   CameraStep mViewHistory[VIEW_HISTORY_NUM];
   s32 mViewHistoryDepth = -1;
-  s32 mCameraCut = -1;  // the cut the camera shows
-  bool mCameraAtEnd = false;
-  bool mCameraBackwards = false;
-  f32 mCameraMoveTimer = 0.0f;
 
   s32 mFingerKind = -1;
   // The outcome labels: no print, too much powder, not enough, revealed.
@@ -418,12 +463,23 @@ class uInvestigationGUI : public uAppUnit {
  private:
   s32 cameraCut(s32 camera) const;
   void stateStart();
+  void stateViewMove();
+  void nextView();
+  void pushHistory(s32 cut, s32 tag);
+  void closeApproach(uAppMotionCamera* camera);
+  // The move a paused camera takes up when it resumes.
+  static void setDirection(uAppMotionCamera* camera, f32 direction);
+  static f32 getDirection(const uAppMotionCamera* camera);
+  static void pauseCamera(uAppMotionCamera* camera);
+  void hideForMove();
+  void showAfterMove();
+  bool hasPrint() const;
+  void turnView(uAppMotionCamera* camera, f32 dx, f32 dy, f32 lx, f32 ly);
   void stateRestore();
   void replaceCursors();
   void saveCursor();
   void storeHits(cSaveBlock& out) const;
   void restoreHits(const cSaveBlockView& in);
-  void startCameraMove(s32 cut, bool atEnd, bool backwards);
   void syncViewIndex();
   void restoreExamineGUIs();
 

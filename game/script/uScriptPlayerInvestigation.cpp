@@ -160,7 +160,7 @@ void cmdSetMotion(Player* p, const cScriptCommand*) {
 // ---- 314, 327: the current point ----
 bool isCurrentPoint(const Player* p) {
   const Inv* inv = investigation();
-  return inv && inv->mCurrentEntry == arg(p, 1);
+  return inv && inv->mHitIndex == arg(p, 1);
 }
 void cmdPointNextFrame(Player* p, const cScriptCommand*) { waitWithGUI(p); }
 // Step 0 is the frame of the command; the point is read in the next.

@@ -22,6 +22,7 @@
 #include "game/framework/sAppUnit.h"
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/script/sScenario.h"
+#include "tests/game/investigation/ExamineCamera.h"
 #include "tests/support/ScenarioHarness.h"
 
 namespace {
@@ -247,9 +248,12 @@ TEST_F(InvestigationCursorRoad, TheArrowsShowWhereAViewIsAndTheForwardPressMoves
   examine();
   EXPECT_EQ(arrow(&Front::mpFwdArrow), Front::ARROW_HIDDEN) << "no view either way";
   EXPECT_EQ(arrow(&Front::mpBackArrow), Front::ARROW_HIDDEN);
+  // A layout camera at the start of its one view.
+  ASSERT_NE(h.onGameValue([] { return kxtest::ExamineCamera::start(kxtest::ExamineCamera::makeList(1, 8)); }), nullptr);
   h.onGame([] {
     inv()->mLayoutType = 1;
     inv()->mIsMotionView = 1;
+    inv()->addView(0);
   });
   EXPECT_LT(h.runUntil([] { return front()->mpFwdArrow->getSequenceId() == Front::ARROW_IDLE; }, 20), 20u)
       << "the forward arrow appears";

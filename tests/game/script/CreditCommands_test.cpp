@@ -48,33 +48,22 @@ class CreditCommandsTest : public CourtScriptFixture {
            EXPECT_FLOAT_EQ(inv()->getCursorY(), 0.25f);
            EXPECT_EQ(inv()->mContinue, 1);
          }},
-        {"camera move", 116, {0, 2, 5, 1}, [] { inv()->setCameraCut(2, false); }, GOES_ON,
+        // No layout camera: the approach is not started (the views are
+        // tested on the investigation's own road).
+        {"camera move without a layout camera", 116, {0, 2, 5, 1}, [] { inv()->addView(2); }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mCameraCut, 5);
-           EXPECT_TRUE(inv()->mCameraAtEnd) << "from the cut's end";
-           EXPECT_EQ(inv()->getCameraHistoryIndex(), 0);
-           EXPECT_EQ(inv()->mViewHistory[0].cut, 2);
-         }},
-        {"camera move from another cut", 116, {0, 2, 5, 1}, [] { inv()->setCameraCut(3, false); }, GOES_ON,
-         [] {
-           EXPECT_EQ(inv()->mCameraCut, 3);
            EXPECT_EQ(inv()->getCameraHistoryIndex(), -1);
+           EXPECT_FALSE(inv()->isCameraMoveRoutine());
          }},
         {"point-out pair", 259, {4, 5}, nullptr, GOES_ON, [] { EXPECT_EQ(inv()->mPointOutPair[1], 5); }},
         {"265 does not pause", 265, {}, nullptr, GOES_ON, nullptr},
         {"278 does nothing", 278, {}, nullptr, GOES_ON, nullptr},
-        {"camera return", 268, {},
+        {"camera return without a layout camera", 268, {},
          [] {
            inv()->mMode = 1;
-           inv()->setCameraCut(2, false);
-           inv()->moveCamera(2, 5, -1, false);
+           inv()->mViewHistoryDepth = -1;
          },
-         GOES_ON,
-         [] {
-           EXPECT_EQ(inv()->mCameraCut, 2);
-           EXPECT_TRUE(inv()->mCameraBackwards);
-           EXPECT_EQ(inv()->getCameraHistoryIndex(), -1);
-         }},
+         GOES_ON, [] { EXPECT_FALSE(inv()->isCameraMoveRoutine()); }},
         {"camera switch", 289, {7}, nullptr, GOES_ON, [] { EXPECT_EQ(inv()->mCameraSwitch, 1); }},
         {"evidence examination", 292, {6},
          [] {

@@ -349,13 +349,14 @@ TEST_F(DetectiveCommandsTest, TheFirstEventBitWins) {
       {"present", MENU, 0, 0x2000, [] { sce()->mDetectivePresentLabel = 3; }, 3},
       {"own label before stored label", MENU_BUTTON1, 0, 0x10000, [this] { answer(1, 0x4000000); }, 5},
       {"stored label", MENU_LABELS, 1, 0x4000000, [] { sce()->mDetectiveSub = 3; }, 7},
-      // The controller's own investigation GUI, with no check flag to hold.
-      {"check, no flag to hold", MENU, 0, 0x100000,
+      // The controller's own investigation GUI, with no clear flag held:
+      // none held is not all clear.
+      {"check, no flag held", MENU, 0, 0x100000,
        [] {
          sce()->mDetectiveFlag.label[0] = 6;
          sce()->mDetectiveFlag.label[1] = 8;
        },
-       8},
+       6},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

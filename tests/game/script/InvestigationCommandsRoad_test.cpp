@@ -21,6 +21,7 @@
 #include "game/investigation/uInvestigationGUI.h"
 #include "game/script/sScenario.h"
 #include "game/script/uScriptPlayer.h"
+#include "tests/game/investigation/ExamineCamera.h"
 #include "tests/support/KxTestResource.h"
 #include "tests/support/ScenarioHarness.h"
 #include "tools/builders/KxArchiveBuilder.h"
@@ -103,7 +104,11 @@ class InvestigationCommandsRoad : public ::testing::Test {
                                 KxArchiveBuilder().add("finger", rTestBlob::DTI.getId(), "finger").build()));
     row = h.addScript(story());
     ASSERT_TRUE(h.start());
+    // The place's layout camera, with the cuts the script names.
+    ASSERT_NE(h.onGameValue([] { return kxtest::ExamineCamera::start(kxtest::ExamineCamera::makeList(12, 8)); }),
+              nullptr);
   }
+  static const uAppMotionCamera* layoutCamera() { return uInvestigationGUI::getLayoutCamera(); }
   u32 marker() { return h.onGameValue([] { return sce()->mReg[3]; }); }
   bool reaches(u32 mark, u32 limit = 300) {
     return h.waitUntil([mark] { return sce()->mReg[3] == mark; }, limit);
@@ -140,7 +145,7 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   };
   const Set set = h.onGameValue([] {
     const uInvestigationGUI* g = inv();
-    return Set{g->mMode, g->mCameraCut, g->mHit[kPoint].mNo, g->mHit[kPoint].mNoChecked, g->mHit[6].mMarker,
+    return Set{g->mMode, s32(layoutCamera()->mCut), g->mHit[kPoint].mNo, g->mHit[kPoint].mNoChecked, g->mHit[6].mState,
                g->mViewNum};
   });
   EXPECT_EQ(set.mode, uInvestigationGUI::MODE_EXAMINE);
@@ -151,7 +156,7 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   EXPECT_EQ(set.cuts, 2u);
 
   // The cursor on point 5, decided: its first label, its flag set on the way.
-  h.onGame([] { inv()->mCurrentEntry = kPoint; });
+  h.onGame([] { inv()->mHitIndex = kPoint; });
   event(0x80000);
   ASSERT_TRUE(reaches(kFirst)) << "the first label";
   EXPECT_TRUE(h.onGameValue([] { return sAppFlag::get()->isFlag(kFlagType, kFlagNo); }));
@@ -159,7 +164,7 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
 
   // Back in the place, the same point: now its later label.
   ASSERT_TRUE(waitsIn(324, 2, 12));
-  h.onGame([] { inv()->mCurrentEntry = kPoint; });
+  h.onGame([] { inv()->mHitIndex = kPoint; });
   event(0x80000);
   ASSERT_TRUE(reaches(kLater)) << "the later label";
 
@@ -167,20 +172,20 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   ASSERT_TRUE(reaches(kMoved));
   ASSERT_TRUE(waitsIn(324, 2, 12));
   struct Camera {
-    s32 cut = -1, history = -2, from = -1, value = -1;
+    s32 cut = -1, history = -2, to = -1, value = -1;
     bool moving = true;
   };
   auto camera = [&] {
     return h.onGameValue([] {
       const uInvestigationGUI* g = inv();
-      return Camera{g->mCameraCut, g->getCameraHistoryIndex(), g->mViewHistory[0].cut, g->mViewHistory[0].tag,
+      return Camera{s32(layoutCamera()->mCut), g->getCameraHistoryIndex(), g->mViewHistory[0].cut, g->mViewHistory[0].tag,
                     g->isCameraMoveRoutine()};
     });
   };
   const Camera moved = camera();
   EXPECT_EQ(moved.cut, kCutFar);
   EXPECT_EQ(moved.history, 0);
-  EXPECT_EQ(moved.from, kCutNear);
+  EXPECT_EQ(moved.to, kCutFar) << "the approach's cut";
   EXPECT_EQ(moved.value, kHistoryValue);
   EXPECT_FALSE(moved.moving);
 
@@ -190,7 +195,8 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
   ASSERT_TRUE(h.waitUntil(
       [&] {
         const uInvestigationGUI* g = inv();
-        walkedBack = walkedBack || (g->isCameraMoveRoutine() && g->mCameraBackwards);
+        const uAppMotionCamera* c = layoutCamera();
+        walkedBack = walkedBack || (g->isCameraMoveRoutine() && (c->mPaused ? c->mSavedSpeed : c->mSpeed) < 0.0f);
         return sce()->mReg[3] == kBack;
       },
       300));
@@ -252,7 +258,7 @@ TEST_F(InvestigationCommandsRoad, AnExaminationAnEvidenceCheckAndAFingerprintFro
     // gives way to the plain one.
     h.onGame([&] {
       uInvestigationGUI* g = inv();
-      g->mCurrentEntry = 0;
+      g->mHitIndex = 0;
       g->mFingerState[0] = o.state;
       g->mFingerProfile[0] = kPrintProfile;
       hub()->setStateSubPanelCtrlGUI(1);

@@ -55,7 +55,7 @@ class InvestigationCommandsTest : public CourtScriptFixture {
     gui->mStarted = 0;
     gui->mShout = 0;
     gui->mCheckDecided = 0;
-    gui->mCurrentEntry = -1;
+    gui->mHitIndex = -1;
     gui->clearCameraList();
     gui->clearCheckFlag();
     gui->mpEvidenceGUI->mBusy = false;
@@ -177,34 +177,21 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          [] {
            EXPECT_EQ(point(6).mNo, 0);
            EXPECT_EQ(point(6).mFlagNo, 41);
-           EXPECT_EQ(point(6).mMarker, 1);
+           EXPECT_EQ(point(6).mState, 1) << "shown with its flag's look";
          }},
         {"a marked point past the last", 326, {0, 64, 2, 41}, nullptr, GOES_ON,
          [] {
-           for (const auto& p : inv()->mHit) EXPECT_EQ(p.mMarker, 0xFF);
+           for (const auto& p : inv()->mHit) EXPECT_EQ(p.mState, -1);
          }},
-        {"camera moved", 315, {0, 2, 5, 7}, [] { inv()->setCameraCut(2, false); }, GOES_ON,
+        // Without a layout camera the view commands change nothing; the
+        // views themselves are tested on the investigation's own road.
+        {"camera moved without a layout camera", 315, {0, 2, 5, 7}, [] { inv()->addView(2); }, GOES_ON,
          [] {
-           EXPECT_EQ(inv()->mCameraCut, 5);
-           EXPECT_FALSE(inv()->mCameraAtEnd);
-           EXPECT_TRUE(inv()->isCameraMoveRoutine());
-           ASSERT_EQ(inv()->getCameraHistoryIndex(), 0);
-           EXPECT_EQ(inv()->mViewHistory[0].cut, 2);
-           EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
+           EXPECT_FALSE(inv()->isCameraMoveRoutine());
+           EXPECT_EQ(inv()->getCameraHistoryIndex(), -1);
          }},
-        {"camera back", 317, {},
-         [] {
-           inv()->mMode = 1;
-           inv()->setCameraCut(2, false);
-           inv()->moveCamera(2, 5, 0, false);
-         },
-         GOES_ON, [] { EXPECT_EQ(inv()->mCameraCut, 2); }},
-        {"camera back outside the examination", 317, {},
-         [] {
-           inv()->setCameraCut(2, false);
-           inv()->moveCamera(2, 5, 0, false);
-         },
-         GOES_ON, [] { EXPECT_EQ(inv()->mCameraCut, 5); }},
+        {"camera back without an approach", 317, {}, [] { inv()->mMode = 1; }, GOES_ON,
+         [] { EXPECT_FALSE(inv()->isCameraMoveRoutine()); }},
         {"camera wait without a history", 316, {}, nullptr, GOES_ON, nullptr},
         {"point disabled", 318, {0, 3, 0}, nullptr, GOES_ON, [] { EXPECT_EQ(point(3).mState, 0); }},
         {"581 as 318", 581, {0, 3, 1}, [] { inv()->setPointEnable(3, false); }, GOES_ON,
@@ -213,31 +200,16 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          [] {
            for (const auto& p : inv()->mHit) EXPECT_EQ(p.mState, -1);
          }},
-        {"cut from its start", 321, {0, 6}, [] { inv()->setCameraCut(2, true); }, GOES_ON,
-         [] {
-           EXPECT_EQ(inv()->mCameraCut, 6);
-           EXPECT_FALSE(inv()->mCameraAtEnd);
-         }},
-        {"cut at its end", 367, {0, 6}, nullptr, GOES_ON,
-         [] {
-           EXPECT_EQ(inv()->mCameraCut, 6);
-           EXPECT_TRUE(inv()->mCameraAtEnd);
-         }},
-        {"next cut", 491, {0, 6},
+        {"next cut without a layout camera", 491, {0, 6},
          [] {
            inv()->addCameraCut(4);
            inv()->addCameraCut(8);
          },
-         GOES_ON,
-         [] {
-           EXPECT_EQ(inv()->mViewIndex, 1u);
-           EXPECT_EQ(inv()->mCameraCut, 8);
-         }},
+         GOES_ON, [] { EXPECT_EQ(inv()->mViewIndex, 0u); }},
         {"camera list cleared", 355, {},
          [] {
            inv()->addCameraCut(4);
-           inv()->setCameraCut(2, false);
-           inv()->moveCamera(2, 5, 0, false);
+           inv()->mViewHistoryDepth = 0;
          },
          GOES_ON,
          [] {
@@ -246,11 +218,11 @@ class InvestigationCommandsTest : public CourtScriptFixture {
          }},
         {"check flag", 322, {2, 9}, nullptr, GOES_ON,
          [] {
-           ASSERT_EQ(inv()->mCheckFlagNum, 1u);
-           EXPECT_EQ(inv()->mCheckFlag[0].no, 9);
+           ASSERT_EQ(inv()->mClearFlagNum, 1u);
+           EXPECT_EQ(inv()->mClearFlag[0].no, 9);
          }},
         {"an unread value", 323, {5}, nullptr, GOES_ON, [] { EXPECT_EQ(inv()->mValue, 5); }},
-        {"no check flags count as set", 325, {4}, nullptr, 4, nullptr},
+        {"no check flags are not all clear", 325, {4}, nullptr, GOES_ON, nullptr},
         {"a check flag not set", 325, {4}, [] { inv()->addCheckFlag(2, 9); }, GOES_ON, nullptr},
         {"check flags set", 325, {4},
          [] {
@@ -258,9 +230,9 @@ class InvestigationCommandsTest : public CourtScriptFixture {
            sAppFlag::get()->onFlag(2, 9);
          },
          4, nullptr},
-        {"the current point", 327, {0, 5, 3}, [] { inv()->mCurrentEntry = 5; }, 3, nullptr},
-        {"another point", 327, {0, 5, 3}, [] { inv()->mCurrentEntry = 4; }, GOES_ON, nullptr},
-        {"314 on the current point", 314, {0, 5, 3}, [] { inv()->mCurrentEntry = 5; }, 3, nullptr},
+        {"the current point", 327, {0, 5, 3}, [] { inv()->mHitIndex = 5; }, 3, nullptr},
+        {"another point", 327, {0, 5, 3}, [] { inv()->mHitIndex = 4; }, GOES_ON, nullptr},
+        {"314 on the current point", 314, {0, 5, 3}, [] { inv()->mHitIndex = 5; }, 3, nullptr},
         {"continuation", 328, {6}, nullptr, GOES_ON,
          [] {
            EXPECT_EQ(inv()->mContinue, 1);
@@ -322,19 +294,20 @@ TEST_F(InvestigationCommandsTest, TheTable) {
   }
 }
 
-// The camera list has room for 16 cuts; a script's seventeenth is refused.
-TEST_F(InvestigationCommandsTest, TheCameraListRefusesCutsPastItsRoom) {
+// The views have room for three, as the save block does; a script's fourth
+// is refused.
+TEST_F(InvestigationCommandsTest, TheViewsRefuseCutsPastTheirRoom) {
   fresh();
-  for (s32 i = 0; i < 20; ++i) EXPECT_EQ(gui->addCameraCut(i), i < 16);
-  EXPECT_EQ(gui->mViewNum, 16u);
-  EXPECT_EQ(gui->mView[15], 15);
+  for (s32 i = 0; i < 5; ++i) EXPECT_EQ(gui->addCameraCut(i), i < 3);
+  EXPECT_EQ(gui->mViewNum, 3u);
+  EXPECT_EQ(gui->mView[2], 2);
   EXPECT_EQ(runLabel(caseLabel("camera cut appended")), GOES_ON);
-  EXPECT_EQ(gui->mViewNum, 16u);
+  EXPECT_EQ(gui->mViewNum, 3u);
 }
 
 TEST_F(InvestigationCommandsTest, Command314OffTheCurrentPointGoesOnAfterAFrame) {
   fresh();
-  gui->mCurrentEntry = 5;
+  gui->mHitIndex = 5;
   const u32 label = labelAfterCases(POINT_NEXT_FRAME);
   u32 held = 0;
   EXPECT_EQ(runLabel(label, 30, [&] { held += isWaiting(314); }), GOES_ON);
@@ -457,13 +430,12 @@ TEST_F(InvestigationCommandsTest, AnExaminationFromItsScript) {
   ASSERT_TRUE(isWaiting(324));
   EXPECT_EQ(gui->mMode, 1);
   EXPECT_EQ(gui->mViewNum, 2u);
-  EXPECT_EQ(gui->mCameraCut, 10);
   EXPECT_EQ(panel()->mState, 12) << "the examination panel";
   EXPECT_EQ(point(5).mNo, 3);
-  EXPECT_EQ(point(6).mMarker, 1);
+  EXPECT_EQ(point(6).mState, 1);
 
   // Point 5 chosen: its first label, its flag set on the way.
-  gui->mCurrentEntry = 5;
+  gui->mHitIndex = 5;
   answer(0, 0x80000);
   EXPECT_EQ(runOn(label, 30, [&] { settle(); }), 3);
   EXPECT_EQ(sce()->mDetectivePhase, 1);
@@ -474,27 +446,6 @@ TEST_F(InvestigationCommandsTest, AnExaminationFromItsScript) {
   startLabel(label, 324);
   answer(0, 0x80000);
   EXPECT_EQ(runOn(label, 30, [&] { settle(); }), 4);
-
-  // The camera moves to cut 11; leaving walks it back to cut 10 first.
-  panel()->setState(0);
-  settle();
-  startLabel(label, 324);
-  gui->moveCamera(10, 11, 0, false);
-  steps(8);
-  EXPECT_EQ(gui->mCameraCut, 11);
-  EXPECT_FALSE(gui->isCameraMoveRoutine());
-  answer(0, 0x200000);
-  bool walkedBack = false;
-  EXPECT_EQ(runOn(label, 60,
-                  [&] {
-                    settle();
-                    walkedBack |= gui->isCameraMoveRoutine() && gui->mCameraBackwards;
-                  }),
-            GOES_ON);
-  EXPECT_TRUE(walkedBack);
-  EXPECT_EQ(gui->mCameraCut, 10);
-  EXPECT_TRUE(sce()->mSceFlag & (1u << 17)) << "the menu resumes the examination";
-  EXPECT_EQ(sce()->mDetectivePhase, 1);
 
   // Leaving without a history closes the menu; with the continuation it
   // fades in and jumps there.
@@ -578,7 +529,7 @@ TEST_F(FingerprintCommandsTest, EachPrintStateLeadsToItsOutcome) {
     fresh();
     gui->mFingerState[0] = r.state;
     gui->mFingerProfile[0] = 8;
-    gui->mCurrentEntry = 0;
+    gui->mHitIndex = 0;
     gui->setContinueFlag(true);
     const u32 l = label(DETECT);
     startLabel(l, 557);
@@ -588,6 +539,8 @@ TEST_F(FingerprintCommandsTest, EachPrintStateLeadsToItsOutcome) {
     EXPECT_EQ(runOn(l, 15, [&] { settle(); }), 0) << "waits for the player's decision";
     panel()->setState(1);
     settle();
+    // The print under the cursor, as the decide's pick hands it over.
+    gui->mHitIndex = 0;
     gui->mCheckDecided = 1;
     EXPECT_EQ(runOn(l, 30, [&] { settle(); }), r.label);
     EXPECT_EQ(gui->mCollation, r.state == 4);
@@ -695,7 +648,7 @@ TEST_F(FingerprintCommandsTest, ContinuedProceduresWaitForTheirOwnEnds) {
     fresh();
     gui->mFingerNum = 0;
     for (s32& st : gui->mFingerState) st = 0;
-    gui->mCurrentEntry = 0;
+    gui->mHitIndex = 0;
     gui->mSuspended = false;
     gui->mPowderApplied = 0;
     gui->mPowderCount = 0;

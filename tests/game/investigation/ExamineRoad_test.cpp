@@ -1,0 +1,613 @@
+// The examination on the real main system, headless: a layout camera of
+// still cuts made current, the script's start, and collision meshes from
+// the mesh builder handed to the controller as the scene's collision hook
+// would. The cursor's ray picks their parts; views, approaches, the
+// look-around, the clear flags and the save block run on top.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "engine/core/KxStream.h"
+#include "game/court/uSubPanelCtrlGUI.h"
+#include "engine/framework/rScheduler.h"
+#include "engine/model/rCameraList.h"
+#include "game/character/rCameraListInfo.h"
+#include "game/character/uAppLayout.h"
+#include "game/character/uScene.h"
+#include "game/framework/cSaveBlock.h"
+#include "game/framework/sAppCamera.h"
+#include "game/framework/sAppFlag.h"
+#include "game/framework/sAppUnit.h"
+#include "game/investigation/uInvestigationGUI.h"
+#include "game/script/sScenario.h"
+#include "tests/game/investigation/ExamineCamera.h"
+#include "tests/game/script/SceneLayoutFiles.h"
+#include "tests/support/ScenarioHarness.h"
+#include "tools/builders/AppParamTables.h"
+#include "tools/builders/ScriptFixture.h"
+#include "tools/builders/SdlBuilder.h"
+#include "tools/builders/SbcBuilder.h"
+
+namespace {
+
+using kxtest::ExamineCamera;
+using kxtest::ScenarioHarness;
+using Inv = uInvestigationGUI;
+using Cursor = uInvestigationPointGUI;
+using Ray = Inv::ScreenRay;
+
+constexpr u32 kDone = 1;
+constexpr s32 kMissNo = 9;
+constexpr u32 kFrames = 8;
+constexpr s32 kFlagType = 2, kFlagNo = 40;
+
+ScriptFixture story() {
+  ScriptFixture s("sce01");
+  s.label("examine").command(311, {kMissNo}).command(20, {3, kDone}).text("e");
+  return s;
+}
+
+uSubPanelCtrlGUI* panel() { return sAppUnit::get()->getSubPanelCtrlGUI().get(); }
+Inv* inv() { return panel()->getInvestigationGUI(); }
+Cursor* cursor() { return inv()->mpCursor.get(); }
+uAppMotionCamera* camera() { return Inv::getLayoutCamera(); }
+
+// The quad facing the camera (normal -z) at depth z, or away from it.
+std::string quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, bool front) {
+  auto p = [&](f32 x, f32 y) { return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "  "; };
+  return "quad " + (front ? p(x0, y0) + p(x0, y1) + p(x1, y1) + p(x1, y0) : p(x1, y0) + p(x1, y1) + p(x0, y1) + p(x0, y0)) +
+         "\n";
+}
+
+// Where a ray meets the plane z.
+KxVector3 at(const Ray& r, f32 z) {
+  const f32 t = (z - r.origin.z) / r.direction.z;
+  return KxVector3(r.origin.x + t * r.direction.x, r.origin.y + t * r.direction.y, z);
+}
+
+class ExamineRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    row = h.addScript(story());
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
+    ScenarioHarness::Options options;
+    options.landscape = true;
+    ASSERT_TRUE(h.start(options));
+    ASSERT_NE(h.onGameValue([] { return ExamineCamera::start(ExamineCamera::makeList(8, kFrames, {10, 10, 10, 10})); }),
+              nullptr);
+    h.onGame([] { sScenario::get()->mReg[3] = 0; });
+    ASSERT_TRUE(h.play(row));
+    ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
+    h.onGame([] { inv()->resumeMode(); });
+    ASSERT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy() && inv()->mRoutine == Inv::ROUTINE_IDLE; },
+                         120),
+              120u);
+  }
+  void TearDown() override {
+    if (mField) h.onGame([this] {
+        inv()->setCollision(nullptr);
+        mField->release();
+        mField = nullptr;
+      });
+  }
+  // The mesh of `source` as the controller's collision; a frame lets the
+  // collision system take it.
+  void mesh(const std::string& source) {
+    kxtest::SbcBuilder b;
+    std::string error;
+    ASSERT_TRUE(b.readSource("attr 1\n" + source, &error)) << error;
+    std::vector<u8> bytes = b.build();
+    h.onGame([&] {
+      auto* m = new rCollision;
+      KxMemoryStream stream(bytes.data(), u32(bytes.size()), KxMemoryStream::READABLE);
+      ASSERT_TRUE(m->load(&stream));
+      // The collision unit holds its own reference to the mesh it has.
+      if (mField) mField->release();
+      mField = m;
+      inv()->setCollision(&mField);
+    });
+    h.frames(2);
+  }
+  // The rays the pick casts at the cursor's place; game thread.
+  static void rays(Ray* out) {
+    const uCamera* c = sAppCamera::get()->getCurrentCamera();
+    const KxRect& v = sAppCamera::get()->getMainViewport();
+    const KxRect rect(0, 0, v.bottom - v.top, v.right - v.left);
+    const s32 x = s32(cursor()->getPositionX()), y = s32(cursor()->getPositionY());
+    ASSERT_TRUE(Inv::calcScreenRay(&out[0], x, y, c->getViewMatrix(), c->getProjectionMatrix(), rect));
+    ASSERT_TRUE(Inv::calcScreenRay(&out[1], x + 1, y + 1, c->getViewMatrix(), c->getProjectionMatrix(), rect));
+  }
+  s32 pick() { return h.onGameValue([] { return inv()->pickHit(); }); }
+  // Runs frames until the view move ends.
+  void settle() {
+    ASSERT_LT(h.runUntil([] { return !inv()->isCameraMoveRoutine(); }, 120), 120u);
+  }
+
+  ScenarioHarness h;
+  u32 row = 0;
+  cResource* mField = nullptr;
+};
+
+// A part's id names its entry: the hit look while the flag is clear, then
+// set; the decide gives the first number and sets the flag, the next the
+// checked number. Entries of 0x80 or more, ids past the table and disabled
+// parts are not picked.
+TEST_F(ExamineRoad, ThePickedPartNamesTheHitEntryAndItsFlag) {
+  // Stacked in front of the camera's centre: the nearest enabled one counts.
+  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true) + "part 3 0\n" + quad(-20000, -20000, 20000, 20000, 10, true) +
+       "part 70 0\n" + quad(-20000, -20000, 20000, 20000, 20, true));
+  h.onGame([] {
+    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
+    inv()->setHit(3, 0x80, 6, kFlagType, kFlagNo + 1);
+    inv()->setHit(70, 7, 8, kFlagType, kFlagNo + 2);
+    inv()->setHit(-1, 7, 8, kFlagType, kFlagNo + 2);
+  });
+  EXPECT_EQ(pick(), 1);
+  h.onGame([] { inv()->updateCursorLook(); });
+  EXPECT_EQ(h.onGameValue([] { return cursor()->getCursorInstance()->getSequenceId(); }), Cursor::SEQ_LOOK)
+      << "the hit look, flag clear";
+  EXPECT_EQ(h.onGameValue([] { return inv()->mIsOnHit; }), 1);
+  h.onGame([] {
+    sAppFlag::get()->onFlag(kFlagType, kFlagNo);
+    inv()->updateCursorLook();
+  });
+  EXPECT_EQ(h.onGameValue([] { return cursor()->getCursorInstance()->getSequenceId(); }), Cursor::SEQ_LOOK + 1)
+      << "the hit look, flag set";
+  h.onGame([] { sAppFlag::get()->offFlag(kFlagType, kFlagNo); });
+
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+    s32 pick;
+  } cases[] = {
+      {"a negative index is ignored", [] { inv()->setHitState(-1, 0); }, 1},
+      {"part 1 disabled: the entry of 0x80 behind is not picked", [] { inv()->setHitState(1, 0); }, -1},
+      {"both disabled: an id past the table is no entry", [] { inv()->setHitState(3, 0); }, -1},
+      {"enabled again", [] { inv()->setHitState(1, 1); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.onGame(c.edit);
+    h.frames(1);
+    EXPECT_EQ(pick(), c.pick);
+  }
+  h.onGame([] {
+    EXPECT_EQ(inv()->mHit[1].mState, 1);
+    EXPECT_EQ(inv()->mHit[3].mState, 0);
+    inv()->endMode();
+    EXPECT_EQ(inv()->mHitIndex, 1);
+    EXPECT_EQ(inv()->getExamineResult(), 4) << "the first number";
+    EXPECT_TRUE(sAppFlag::get()->isFlag(kFlagType, kFlagNo));
+    EXPECT_EQ(inv()->getExamineResult(), 5) << "then the checked one";
+    inv()->mHitIndex = -1;
+    EXPECT_EQ(inv()->getExamineResult(), kMissNo) << "no hit: the miss number";
+  });
+}
+
+// With the effect decide, a decide on nothing is taken back and one on a
+// hit sets no flag.
+TEST_F(ExamineRoad, TheEffectDecideNeedsASpotAndSetsNoFlag) {
+  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true));
+  h.onGame([] {
+    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
+    inv()->setEffectDecide(true, 12);
+    inv()->setHitState(1, 0);
+    inv()->endMode();
+    EXPECT_EQ(inv()->mIsDecided, 0) << "nothing under the cursor";
+  });
+  h.frames(1);
+  h.onGame([] {
+    inv()->setHitState(1, 1);
+    inv()->endMode();
+    EXPECT_EQ(inv()->mIsDecided, 1);
+    EXPECT_EQ(inv()->getExamineResult(), 4);
+    EXPECT_FALSE(sAppFlag::get()->isFlag(kFlagType, kFlagNo));
+    EXPECT_EQ(inv()->getReturnTag(), 12);
+  });
+}
+
+// Only front faces count: a back face under the first ray gives way to the
+// second ray one pixel right and down, which misses it here and finds the
+// front face behind; a back face under both is no hit.
+TEST_F(ExamineRoad, ABackFaceIsLookedPastByTheSecondRay) {
+  Ray r[2];
+  h.onGame([&] { rays(r); });
+  const KxVector3 a = at(r[0], -100.0f), b = at(r[1], -100.0f);
+  ASSERT_NE(a.x, b.x);
+  ASSERT_NE(a.y, b.y);
+  // A small quad round the first ray's point whose edges pass between the two.
+  const f32 midX = (a.x + b.x) / 2, midY = (a.y + b.y) / 2;
+  const f32 x0 = std::min(midX, a.x + (a.x - midX)), x1 = std::max(midX, a.x + (a.x - midX));
+  const f32 y0 = std::min(midY, a.y + (a.y - midY)), y1 = std::max(midY, a.y + (a.y - midY));
+  const std::string front = "part 2 0\n" + quad(-20000, -20000, 20000, 20000, 0, true);
+  h.onGame([] { inv()->setHit(2, 1, 1, -1, -1); });
+
+  mesh("part 5 0\n" + quad(x0, y0, x1, y1, -100, false) + front);
+  EXPECT_EQ(pick(), 2) << "grazed: the second ray finds the front face";
+  mesh("part 5 0\n" + quad(-20000, -20000, 20000, 20000, -100, false) + front);
+  EXPECT_EQ(pick(), -1) << "a back face under both rays";
+  mesh("part 5 0\n" + quad(-20000, -20000, 20000, 20000, -100, true) + front);
+  h.onGame([] { inv()->setHit(5, 3, 3, -1, -1); });
+  EXPECT_EQ(pick(), 5) << "the same place as a front face";
+}
+
+TEST(ExamineScreenRay, TheRayGoesFromTheEyeThroughThePoint) {
+  KxMatrix view, projection;
+  view.lookAt(KxVector3(0, 100, -500), KxVector3(0, 100, 0), KxVector3(0, 1, 0));
+  projection.perspective(10.0f, 1000.0f, 40.0f * 3.14159265f / 180.0f, 2.0f);
+  const KxRect rect(0, 0, 200, 100);
+  struct Row {
+    const char* name;
+    KxRect rect;
+    s32 x, y;
+    bool ray;
+  } rows[] = {
+      {"the centre", rect, 100, 50, true},
+      {"a corner", rect, 0, 0, true},
+      {"an empty width", KxRect(10, 0, 10, 100), 10, 50, false},
+      {"an empty height", KxRect(0, 5, 200, 5), 100, 5, false},
+      {"an inverted rectangle", KxRect(200, 0, 0, 100), 100, 50, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Ray out;
+    out.origin = KxVector4(7, 7, 7, 7);
+    ASSERT_EQ(Inv::calcScreenRay(&out, r.x, r.y, view, projection, r.rect), r.ray);
+    if (!r.ray) {
+      EXPECT_EQ(out.origin.x, 7.0f) << "nothing written";
+      continue;
+    }
+    EXPECT_NEAR(out.origin.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(out.origin.y, 100.0f, 1e-3f);
+    EXPECT_NEAR(out.origin.z, -500.0f, 1e-3f);
+    EXPECT_EQ(out.origin.w, 0.0f);
+    EXPECT_EQ(out.direction.w, 0.0f);
+    EXPECT_NEAR(std::sqrt(out.direction.x * out.direction.x + out.direction.y * out.direction.y +
+                          out.direction.z * out.direction.z),
+                1.0f, 1e-4f);
+    EXPECT_GT(out.direction.z, 0.0f) << "towards the target";
+  }
+  Ray centre;
+  ASSERT_TRUE(Inv::calcScreenRay(&centre, 100, 50, view, projection, rect));
+  EXPECT_NEAR(centre.direction.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(centre.direction.y, 0.0f, 1e-4f);
+  // A projection whose inverse sends the point to the origin: the length
+  // rule leaves the zero vector unnormalised.
+  Ray zero;
+  ASSERT_TRUE(Inv::calcScreenRay(&zero, 100, 50, view, KxMatrix::ZERO, rect));
+  EXPECT_FALSE(std::isnan(zero.direction.x));
+}
+
+// The back move at view 0 of three plays view 2's cut from its end; the
+// forward move from there plays its cut to the end and takes view 0.
+TEST_F(ExamineRoad, TheBackMoveAtTheFirstViewGoesToTheLast) {
+  h.onGame([] {
+    for (s32 cut : {0, 1, 2}) inv()->addView(cut);
+    EXPECT_FALSE(inv()->addView(3)) << "three views at most";
+    inv()->setView(0, false);
+    EXPECT_EQ(inv()->mViewIndex, 0u);
+    inv()->moveView(true, true);
+    EXPECT_EQ(inv()->mViewIndex, 2u);
+    EXPECT_EQ(camera()->mCut, 2u);
+    EXPECT_EQ(camera()->mFrame, f32(kFrames)) << "from the cut's end";
+    EXPECT_TRUE(inv()->isCameraMoveRoutine());
+  });
+  bool backwards = false;
+  ASSERT_LT(h.runUntil(
+                [&] {
+                  backwards |= camera()->mSpeed < 0.0f;
+                  return !inv()->isCameraMoveRoutine();
+                },
+                120),
+            120u);
+  EXPECT_TRUE(backwards);
+  h.onGame([] {
+    EXPECT_EQ(camera()->mCut, 2u);
+    EXPECT_EQ(camera()->mFrame, 0.0f);
+    EXPECT_EQ(camera()->mSpeed, 0.0f) << "at rest in view 2";
+  });
+  EXPECT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 60), 60u) << "the cursor is back";
+  h.onGame([] { inv()->moveView(false, true); });
+  settle();
+  h.onGame([] {
+    EXPECT_EQ(inv()->mViewIndex, 0u) << "the next view wraps";
+    EXPECT_EQ(camera()->mCut, 0u);
+    EXPECT_EQ(camera()->mFrame, 0.0f);
+  });
+}
+
+// An approach from view 0 and its back move: the history holds the cut and
+// tag, the back move returns the tag and applies the outer view's hit
+// states to the parts again.
+TEST_F(ExamineRoad, AnApproachAndItsBackMoveRestoreTheOuterView) {
+  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true));
+  h.onGame([] {
+    for (s32 cut : {0, 1, 2}) inv()->addView(cut);
+    inv()->setView(0, false);
+    inv()->setHit(1, 4, 5, -1, -1);
+    inv()->setHitState(1, 0);
+    inv()->moveViewTo(0, 5, 7, false);
+    ASSERT_EQ(inv()->mViewHistoryDepth, 0);
+    EXPECT_EQ(inv()->mViewHistory[0].cut, 5);
+    EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
+    EXPECT_EQ(camera()->mCut, 5u);
+  });
+  settle();
+  h.onGame([] {
+    EXPECT_EQ(camera()->mFrame, f32(kFrames - 1)) << "played to its end";
+    // The approach's own part groups (as a layout's would) turn the part on.
+    const sCollision::Sbc* sbc = sCollision::get()->getSbc(inv()->mpCollision->getSbcHandle());
+    sbc->mpParts[0].mActive = 1;
+    inv()->backView();
+  });
+  settle();
+  h.onGame([] {
+    EXPECT_EQ(inv()->mViewHistoryDepth, -1);
+    EXPECT_EQ(inv()->getReturnTag(), 7);
+    EXPECT_EQ(camera()->mCut, 0u);
+    EXPECT_EQ(camera()->mFrame, 0.0f);
+    const sCollision::Sbc* sbc = sCollision::get()->getSbc(inv()->mpCollision->getSbcHandle());
+    EXPECT_EQ(sbc->mpParts[0].mActive, 0) << "the outer view's state again";
+  });
+}
+
+// The history: three entries at most, a negative tag on a cut it holds cuts
+// it back to that entry.
+TEST_F(ExamineRoad, TheHistoryHoldsThreeAndANegativeTagGoesBack) {
+  auto approach = [&](s32 from, s32 to, s32 tag) {
+    h.onGame([=] { inv()->moveViewTo(from, to, tag, true); });
+    settle();
+  };
+  h.onGame([] {
+    inv()->addView(0);
+    inv()->setView(0, false);
+  });
+  approach(0, 3, 1);
+  approach(3, 4, 2);
+  approach(4, 3, -1);
+  EXPECT_EQ(h.onGameValue([] { return inv()->mViewHistoryDepth; }), 0) << "back to the first entry";
+  approach(3, 4, 2);
+  approach(4, 5, 3);
+  approach(5, 6, 4);
+  h.onGame([] {
+    EXPECT_EQ(inv()->mViewHistoryDepth, 2) << "a fourth is not recorded";
+    EXPECT_EQ(inv()->mViewHistory[2].cut, 5);
+    EXPECT_EQ(camera()->mCut, 6u) << "the camera still goes";
+  });
+  h.onGame([] { inv()->moveViewTo(2, 7, 9, false); });
+  EXPECT_EQ(h.onGameValue([] { return s32(camera()->mCut); }), 6) << "not from the camera's cut";
+}
+
+// A failed synchronisation leaves the index past the views: the operations
+// that would read a view there do nothing; without views no move starts.
+TEST_F(ExamineRoad, AViewIndexPastTheViewsReadsNoView) {
+  h.onGame([] {
+    inv()->addView(0);
+    inv()->addView(1);
+    inv()->setView(4, false);
+    EXPECT_EQ(inv()->mViewIndex, 2u) << "cut 4 is no view";
+    inv()->setViewAndNext(4);
+    EXPECT_EQ(inv()->mViewIndex, 2u);
+    EXPECT_EQ(camera()->mCut, 4u);
+    inv()->moveViewTo(4, 5, 1, false);
+    EXPECT_EQ(inv()->mViewHistoryDepth, -1);
+    inv()->moveView(true, true);
+    EXPECT_FALSE(inv()->isCameraMoveRoutine());
+    inv()->moveViewRequest();
+    EXPECT_FALSE(inv()->isCameraMoveRoutine());
+    inv()->clearViews();
+    inv()->moveView(false, true);
+    EXPECT_FALSE(inv()->isCameraMoveRoutine()) << "no views";
+  });
+}
+
+// Style 1 turns at 2.5 degrees a unit of time while the cursor stays; at the
+// left limit the cursor starts to move. Style 0 on a camera standing on its
+// target turns nothing.
+TEST_F(ExamineRoad, TheLookAroundStyles) {
+  h.onGame([] {
+    inv()->addView(0);
+    inv()->setView(0, false);
+    inv()->mCursorMoveType = 1;
+    // Cursor and look point at the middle of the main viewport, so that a
+    // drag left does not release the latch.
+    const KxRect& v = sAppCamera::get()->getMainViewport();
+    cursor()->setPositionX(f32(v.bottom - v.top) / 2.0f);
+    cursor()->mViewX = cursor()->getPositionX();
+    cursor()->mViewY = cursor()->getPositionY();
+  });
+  const f32 x0 = h.onGameValue([] { return cursor()->getPositionX(); });
+  f32 yaw = 0.0f;
+  for (u32 i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    h.onGame([&] {
+      const f32 step = inv()->getDeltaTime() * Inv::TURN_SPEED;
+      inv()->moveCursor(-6.0f, 0.0f);
+      yaw = std::max(yaw - step, -100.0f);
+      EXPECT_FLOAT_EQ(camera()->mRotate.x, yaw);
+      EXPECT_EQ(cursor()->getPositionX(), x0) << "the cursor stays while the view turns";
+    });
+    if (yaw <= -10.0f) break;
+    h.frame();
+  }
+  ASSERT_LE(yaw, -10.0f) << "the limit is reached";
+  h.onGame([&] {
+    EXPECT_EQ(inv()->mEdgeLatchX, 1);
+    inv()->moveCursor(-6.0f, 0.0f);
+    EXPECT_FLOAT_EQ(camera()->mRotate.x, yaw) << "no further";
+    EXPECT_EQ(cursor()->getPositionX(), x0 - 6.0f) << "the cursor moves";
+    // Style 0 with the eye on the target: the cursor moves, nothing turns.
+    inv()->mCursorMoveType = 0;
+    camera()->mRotate = KxVector2();
+    camera()->mCameraPos = camera()->mTargetPos;
+    inv()->mLookArea[0] = 100000;
+    const f32 x = cursor()->getPositionX();
+    inv()->moveCursor(-4.0f, 0.0f);
+    EXPECT_EQ(camera()->mRotate.x, 0.0f);
+    EXPECT_EQ(cursor()->getPositionX(), x - 4.0f);
+    // Style 2 follows the look point: at the usable edge the full limit,
+    // stored also past it.
+    inv()->mCursorMoveType = 2;
+    const KxRect& v = sAppCamera::get()->getMainViewport();
+    const f32 longSide = f32(v.bottom - v.top), shortSide = f32(v.right - v.left);
+    cursor()->mViewX = longSide - Inv::FOLLOW_MARGIN;
+    cursor()->mViewY = Inv::FOLLOW_MARGIN;
+    inv()->moveCursor(0.0f, 0.0f);
+    EXPECT_NEAR(camera()->mRotate.x, 10.0f, 1e-4f) << "the right limit";
+    EXPECT_NEAR(camera()->mRotate.y, 10.0f, 1e-4f) << "the up limit";
+    f32 yaw = 0.0f, pitch = 0.0f;
+    cursor()->mViewX = longSide;
+    cursor()->mViewY = shortSide / 2.0f;
+    inv()->getLookAngles(&yaw, &pitch);
+    EXPECT_FLOAT_EQ(yaw, 10.0f) << "the look angles clamp to the limit";
+  });
+}
+
+TEST_F(ExamineRoad, TheLookAreaAndTheClearFlags) {
+  h.onGame([] {
+    const sAppCamera* c = sAppCamera::get();
+    const s32 longSide = std::max(c->mScreenWidth, c->mScreenHeight), shortSide = std::min(c->mScreenWidth, c->mScreenHeight);
+    s32 w = 0, hgt = 0;
+    inv()->setLookArea(&w, &hgt);
+    EXPECT_EQ(w, s32(1.0f / 400.0f * f32(longSide)));
+    EXPECT_EQ(hgt, s32(1.0f / 240.0f * f32(shortSide)));
+    EXPECT_EQ(inv()->mLookArea[0], longSide / 2 - w / 2);
+    EXPECT_EQ(inv()->mLookArea[1], shortSide / 2 - hgt / 2);
+    EXPECT_EQ(inv()->mLookArea[2], inv()->mLookArea[0] + w);
+    EXPECT_EQ(inv()->mLookArea[3], inv()->mLookArea[1] + hgt);
+
+    sAppFlag* flags = sAppFlag::get();
+    EXPECT_FALSE(inv()->isAllClear()) << "none held";
+    inv()->addClearFlag(kFlagType, kFlagNo);
+    inv()->addClearFlag(kFlagType, kFlagNo + 1);
+    flags->onFlag(kFlagType, kFlagNo);
+    EXPECT_FALSE(inv()->isAllClear());
+    flags->onFlag(kFlagType, kFlagNo + 1);
+    EXPECT_TRUE(inv()->isAllClear());
+    EXPECT_EQ(inv()->mIsAllClear, 1);
+    inv()->addClearFlag(kFlagType, kFlagNo + 2);
+    EXPECT_EQ(inv()->mIsAllClear, 0) << "adding forgets the answer";
+    for (u32 i = 0; i < 70; ++i) inv()->addClearFlag(kFlagType, 0);
+    EXPECT_EQ(inv()->mClearFlagNum, Inv::CLEAR_FLAG_NUM);
+  });
+}
+
+// A save in an open approach brings back the views, the history, the hits,
+// the clear flags and the look angles; the hit states wait for the next
+// mesh.
+TEST_F(ExamineRoad, ASaveInAnApproachComesBack) {
+  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true));
+  h.onGame([] {
+    for (s32 cut : {0, 1, 2}) inv()->addView(cut);
+    inv()->setView(0, false);
+    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
+    inv()->setHitState(1, 0);
+    inv()->addClearFlag(kFlagType, kFlagNo);
+    inv()->moveViewTo(0, 5, 7, true);
+  });
+  settle();
+  std::vector<u8> block(Inv::SAVE_SIZE);
+  h.onGame([&] {
+    camera()->mRotate = KxVector2(3.0f, -2.0f);
+    cSaveBlock out(block.data(), Inv::SAVE_SIZE);
+    inv()->store(out);
+    inv()->startExamine(false, 0);
+    camera()->mRotate = KxVector2();
+    ASSERT_TRUE(inv()->restore(cSaveBlockView(block.data(), Inv::SAVE_SIZE)));
+    EXPECT_EQ(inv()->mViewNum, 3u);
+    EXPECT_EQ(inv()->mViewIndex, 0u);
+    ASSERT_EQ(inv()->mViewHistoryDepth, 0);
+    EXPECT_EQ(inv()->mViewHistory[0].cut, 5);
+    EXPECT_EQ(inv()->mViewHistory[0].tag, 7);
+    EXPECT_EQ(inv()->mHit[1].mNo, 4);
+    EXPECT_EQ(inv()->mHit[1].mState, 0);
+    EXPECT_EQ(inv()->mClearFlagNum, 1u);
+    EXPECT_EQ(inv()->mMissNo, kMissNo);
+    EXPECT_EQ(camera()->mRotate.x, 3.0f);
+    EXPECT_EQ(camera()->mRotate.y, -2.0f);
+    EXPECT_EQ(inv()->mIsHitReapply, 1);
+  });
+  mesh("part 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true));
+  h.onGame([] {
+    EXPECT_EQ(inv()->mIsHitReapply, 0);
+    const sCollision::Sbc* sbc = sCollision::get()->getSbc(inv()->mpCollision->getSbcHandle());
+    EXPECT_EQ(sbc->mpParts[0].mActive, 0) << "the saved state on the new mesh";
+  });
+}
+
+}  // namespace
+
+// The scene's road: a layout of type 2 from its timeline with the camera
+// list, its camera index info and a collision mesh file; the scene hands the
+// collision to the controller, whose pick finds the mesh's part through the
+// layout's camera.
+class ExamineSceneRoad : public ::testing::Test {
+ protected:
+  static constexpr s32 kLayout = 6;
+  void SetUp() override {
+    if (!ScenarioHarness::isAvailable()) GTEST_SKIP() << "no EGL context";
+    using R = rScheduler;
+    const std::string native = h.nativeFolder();
+    AppParamTables::Rows bg;
+    for (u32 i = 0; i < 8; ++i)
+      bg.push_back({{"path", "layout\\l" + std::to_string(i)}, {"archive", "archive\\bg" + std::to_string(i)}});
+    ASSERT_TRUE(AppParamTables::writeFile(native, "APP_PARAM_ID_BG", bg));
+    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeCameras(native, kFrames));
+    kxtest::SbcBuilder mesh;
+    std::string error;
+    ASSERT_TRUE(mesh.readSource("attr 1\npart 1 0\n" + quad(-20000, -20000, 20000, 20000, 0, true), &error)) << error;
+    const std::vector<u8> bytes = mesh.build();
+    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/layout/hit.sbc", std::string(bytes.begin(), bytes.end())));
+    kxtest::SdlBuilder b;
+    b.setFrameCount(10);
+    const u32 layout = b.addTrack(R::TRACK_UNIT, "Layout", sAppUnit::LINE_LAYOUT, uAppLayout::DTI.getId());
+    b.addValueKey<s32>(b.addTrack(R::TRACK_S32, "mType", layout), 0, R::KEY_CONSTANT, 2);
+    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCameraIndexInfo", layout), 0, rCameraListInfo::DTI.getId(),
+                     "camera\\info");
+    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCollision", layout), 0, rCollision::DTI.getId(), "layout\\hit");
+    const u32 camera = b.addTrack(R::TRACK_SUB_OBJECT, "mpCamera", layout, 0);
+    for (const char* flag : {"Draw", "Move"})
+      b.addValueKey<u8>(b.addTrack(R::TRACK_BOOL, flag, camera), 0, R::KEY_CONSTANT, 1);
+    b.addResourceKey(b.addTrack(R::TRACK_RESOURCE, "mpCameraList", camera), 0, rCameraList::DTI.getId(), "camera\\cam");
+    ASSERT_TRUE(kxtest::SceneLayoutFiles::writeFile(native + "/layout/l" + std::to_string(kLayout) + ".sdl", b.build()));
+    ASSERT_TRUE(h.addBundleFiles({"UI/0_system/02_common/invest_cursor.gui", "UI/0_system/02_common/invest_sub.gui"}));
+    ScriptFixture s("sce01");
+    s.label("start").command(77, {kLayout, 0, 0}).command(311, {kMissNo}).command(20, {3, kDone}).text("e");
+    row = h.addScript(s);
+    ScenarioHarness::Options options;
+    options.landscape = true;
+    ASSERT_TRUE(h.start(options));
+  }
+  ScenarioHarness h;
+  u32 row = 0;
+};
+
+TEST_F(ExamineSceneRoad, TheLayoutsCollisionIsPickedThroughItsCamera) {
+  h.onGame([] { sScenario::get()->mReg[3] = 0; });
+  ASSERT_TRUE(h.play(row));
+  ASSERT_TRUE(h.waitUntil([] { return sScenario::get()->mReg[3] == kDone; }, 300));
+  ASSERT_TRUE(h.waitUntil(
+      [] {
+        const uScene* scene = sScenario::get()->getScene();
+        const uAppLayout* layout = scene ? scene->getLayout() : nullptr;
+        return layout && scene->isLoadEnd() && layout->getCollisionResource() && Inv::getLayoutCamera();
+      },
+      300));
+  h.onGame([] {
+    const uAppLayout* layout = sScenario::get()->getScene()->getLayout();
+    EXPECT_EQ(Inv::getLayoutCamera(), layout->getAppCamera()) << "the layout's camera is current";
+    // The scene handed the layout's collision over when it made the layout.
+    EXPECT_EQ(inv()->mLayoutType, 2);
+    EXPECT_EQ(inv()->mpCollision->getResource(), layout->getCollisionResource());
+    inv()->setHit(1, 4, 5, kFlagType, kFlagNo);
+    inv()->resumeMode();
+  });
+  ASSERT_LT(h.runUntil([] { return cursor()->isShown() && !cursor()->isBusy(); }, 120), 120u);
+  EXPECT_EQ(h.onGameValue([] { return inv()->pickHit(); }), 1);
+}

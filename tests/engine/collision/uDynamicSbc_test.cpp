@@ -393,18 +393,24 @@ TEST_F(DynamicSbcTest, OneAndTwoJobThreadsGiveTheSameBytes) {
   }
   rDynamicSbc* mesh = data(b);
   std::vector<u8> bytes[2];
+  // Both threads take jobs of every batch of two or more.
+  const bool forced = sMain::isJobShareForced();
+  sMain::setJobShareForced(true);
   for (u32 threads : {1u, 2u}) {
     SCOPED_TRACE(threads);
     mpMain->setNextJobThreadNum(threads);
     frame();
-    if (mpMain->getJobThreadNum() != threads) GTEST_SKIP() << "one processor";
+    if (mpMain->getJobThreadNum() != threads) {
+      sMain::setJobShareForced(forced);
+      GTEST_SKIP() << "one processor";
+    }
     uModel* owner = addOwner();
     owner->mQuat = {0, 0.38268343f, 0, 0.9238795f};
     uDynamicSbc* u = addMesh(owner, mesh);
     step();
     step();
-    const u64 refits = mpMain->getJobsRun(0, sMain::JOB_MODE_ARG32) + mpMain->getJobsRun(1, sMain::JOB_MODE_ARG32);
-    EXPECT_GT(refits, 0u);
+    EXPECT_GT(mpMain->getJobsRun(0, sMain::JOB_MODE_ARG32), 0u);
+    if (threads == 2) EXPECT_GT(mpMain->getJobsRun(1, sMain::JOB_MODE_ARG32), 0u) << "the worker ran none";
     std::vector<u8>& out = bytes[threads - 1];
     const u8* pos = reinterpret_cast<const u8*>(u->getSkinPositions());
     out.assign(pos, pos + u->getSkinPositionNum() * sizeof(KxVector4));
@@ -422,6 +428,7 @@ TEST_F(DynamicSbcTest, OneAndTwoJobThreadsGiveTheSameBytes) {
     owner->kill();
     step();
   }
+  sMain::setJobShareForced(forced);
   EXPECT_EQ(bytes[0], bytes[1]);
 }
 

@@ -2,8 +2,8 @@
 // the game's main system with two job threads: the bundle's ground loads
 // through the resource manager and is added; a unit's first pass moves the
 // room mesh by part id from a job and switches it by handle; skinned mesh
-// units registered from a job are refreshed every frame, stage 2 of all
-// after stage 1 of all, and then released.
+// units registered from a job stay registered (without an owner they build
+// nothing) and are then released.
 #include <gtest/gtest.h>
 
 #include <algorithm>

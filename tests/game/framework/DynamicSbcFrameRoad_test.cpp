@@ -35,6 +35,7 @@ class DynamicSbcFrameRoad : public kxtest::FigureFrameRoad {
   // skinned positions and total box as bytes; empty when the machine cannot
   // run that many threads.
   std::vector<u8> run(u32 threads) {
+    // The setter behind the "JobThread" setting (this harness runs without the app's settings).
     h.onGame([&] { sMain::get()->setNextJobThreadNum(threads); });
     h.frame();  // the count is taken at the frame start
     bool started = false;

@@ -205,13 +205,13 @@ void sCollision::cSbcSkinMesh::update() {
                unit->setJobMode(true);
                unit->refresh(uDynamicSbc::STAGE_1);
              })) {
-    main->runJob(sMain::JOB_MODE_PLAIN);
+    main->runJob(sMain::JOB_MODE_ARG32);
   }
   const bool any = each([](cRegisterInfo*, uDynamicSbc* unit) {
     unit->setJobMode(true);
     unit->refresh(uDynamicSbc::STAGE_2);
   });
-  if (any && main) main->runJob(sMain::JOB_MODE_PLAIN);
+  if (any && main) main->runJob(sMain::JOB_MODE_ARG32);
   each([&](cRegisterInfo* info, uDynamicSbc* unit) {
     unit->setJobMode(true);
     unit->refresh(uDynamicSbc::STAGE_3 | uDynamicSbc::STAGE_4);

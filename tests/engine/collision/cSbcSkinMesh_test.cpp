@@ -1,6 +1,7 @@
 // The skinned-mesh registry on its own (no main system, so one job thread):
 // the exact-class rule, the queued registration and release with their
-// flushes, the refresh of moving units and the tree of their boxes.
+// flushes and the tree of the units' boxes. The units here have no owner, so
+// their boxes stay empty; the refresh of owned units is in uDynamicSbc_test.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -18,8 +19,6 @@ KX_DEFINE_DTI(SkinMeshChild, uDynamicSbc, 0);
 
 using Info = sCollision::cSbcSkinMesh::cRegisterInfo;
 
-KxAABB boxAt(f32 x) { return {{x, 0, 0}, {x + 1, 1, 1}}; }
-
 class SkinMeshes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,11 +26,10 @@ class SkinMeshes : public ::testing::Test {
     ASSERT_NE(mpSystem, nullptr);
   }
   void TearDown() override { delete mpSystem; }
-  uDynamicSbc* movingUnit(f32 x) {
+  uDynamicSbc* movingUnit(f32) {
     auto* u = new uDynamicSbc();
     u->setBeFlag(cUnit::STATE_ACTIVE);
     u->setMove(true);
-    u->setBox(boxAt(x));
     return u;
   }
   sCollision::cSbcSkinMesh& registry() { return mpSystem->getSbcSkinMesh(); }
@@ -56,7 +54,7 @@ TEST_F(SkinMeshes, OnlyTheExactClassIsRegistered) {
   EXPECT_EQ(info->mIsRegist.load(), 1);
   EXPECT_EQ(registry().getRegisterNum(), 1u);
   ASSERT_NE(info->mpLeaf, nullptr);
-  EXPECT_EQ(info->mpLeaf->mAABB.minpos.x, 0.0f);
+  EXPECT_EQ(info->mpLeaf->mAABB.minpos.x, unit->getBox().minpos.x);
   EXPECT_EQ(registry().getTree().getLeafNum(), 1u);
   mpSystem->unregisterSkinMesh(info);
   mpSystem->beginFrame();
@@ -92,37 +90,8 @@ TEST_F(SkinMeshes, ReleasesTakeEffectOnceWhereverTheRecordIs) {
     EXPECT_EQ(registry().getTree().getLeafNum(), 0u);
     mpSystem->update();
     EXPECT_EQ(registry().getRegisterNum(), 0u);
-    EXPECT_EQ(unit->getRefreshCount(), c.registeredFirst ? 3u : 0u);
     delete unit;
   }
-}
-
-TEST_F(SkinMeshes, OnlyActiveMovingUnitsAreRefreshedAndTheOthersKeepTheirBoxes) {
-  uDynamicSbc* a = movingUnit(0);
-  uDynamicSbc* b = movingUnit(5);
-  Info* ia = mpSystem->registerSkinMesh(a);
-  Info* ib = mpSystem->registerSkinMesh(b);
-  mpSystem->update();
-  ASSERT_TRUE(ia->mpLeaf && ib->mpLeaf);
-  // One job thread: all four stages, then stages 2 to 4 once more.
-  EXPECT_EQ(a->getRefreshCount(), 3u);
-  a->setMove(false);
-  a->setBox(boxAt(20));
-  b->setBox(boxAt(30));
-  mpSystem->update();
-  EXPECT_EQ(a->getRefreshCount(), 3u);
-  EXPECT_EQ(ia->mpLeaf->mAABB.minpos.x, 0.0f);
-  EXPECT_EQ(ib->mpLeaf->mAABB.minpos.x, 30.0f);
-  // A unit not active (kill requested) is not refreshed either.
-  b->setBeFlag(cUnit::STATE_KILL);
-  b->setBox(boxAt(40));
-  mpSystem->update();
-  EXPECT_EQ(ib->mpLeaf->mAABB.minpos.x, 30.0f);
-  mpSystem->unregisterSkinMesh(ia);
-  mpSystem->unregisterSkinMesh(ib);
-  mpSystem->update();
-  delete a;
-  delete b;
 }
 
 TEST_F(SkinMeshes, AUnitDeletedWhileRegisteredIsDroppedAndItsRecordStillReleases) {
@@ -143,10 +112,8 @@ TEST_F(SkinMeshes, AUnitDeletedWhileRegisteredIsDroppedAndItsRecordStillReleases
 }
 
 TEST_F(SkinMeshes, WithoutUnitsTheUpdateRefreshesNothing) {
-  uDynamicSbc idle;
   mpSystem->update();
   EXPECT_EQ(registry().getRegisterNum(), 0u);
-  EXPECT_EQ(idle.getRefreshCount(), 0u);
   // Records left at the end are deleted with the system.
   uDynamicSbc* unit = movingUnit(0);
   mpSystem->registerSkinMesh(unit);

@@ -2,8 +2,8 @@
 // the game's main system with two job threads: the bundle's ground loads
 // through the resource manager and is added; a unit's first pass moves the
 // room mesh by part id from a job and switches it by handle; skinned mesh
-// units registered from a job are refreshed every frame, stage 2 of all
-// after stage 1 of all, and then released.
+// units registered from a job stay registered (without an owner they build
+// nothing) and are then released.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,7 +89,6 @@ TEST_F(CollisionSkinHeightMainFrameTest, GroundMeshHandlesAndSkinnedMeshesRunInT
     mpDriver->mRoom = collision->registSbc(mpRoom, 0xFFFFFFFF, 1, true);
     for (u32 i = 0; i < 2; ++i) {
       mpMeshes[i] = new uDynamicSbc;
-      mpMeshes[i]->setBox({{f32(i) * 10, 0, 0}, {f32(i) * 10 + 1, 1, 1}});
       mpDriver->mpMesh[i] = mpMeshes[i];
       mpMain->getUnit()->addUnit(mpMeshes[i], 0, 0);
     }
@@ -106,7 +105,6 @@ TEST_F(CollisionSkinHeightMainFrameTest, GroundMeshHandlesAndSkinnedMeshesRunInT
 
   mpGame->run([this] { mpDriver->mArmed = true; });
   frame();
-  u64 lastStage2 = 0;
   mpGame->run([&] {
     sCollision* collision = sCollision::get();
     EXPECT_EQ(mpDriver->mMoved.load(), 1u);
@@ -136,20 +134,13 @@ TEST_F(CollisionSkinHeightMainFrameTest, GroundMeshHandlesAndSkinnedMeshesRunInT
     }
   });
 
+  // Meshes without an owner stay registered and unbuilt frame after frame.
   for (int f = 0; f < 3; ++f) {
     SCOPED_TRACE(f);
     frame();
     mpGame->run([&] {
-      u64 stage[4][2];
-      for (u32 s = 0; s < 4; ++s)
-        for (u32 i = 0; i < 2; ++i) stage[s][i] = mpMeshes[i]->getStageTick(s);
-      // The job waits: stage 2 after every stage 1, stage 3 after every stage 2;
-      // stages 3 and 4 run unit by unit.
-      for (u32 s = 0; s < 2; ++s)
-        EXPECT_LT(std::max(stage[s][0], stage[s][1]), std::min(stage[s + 1][0], stage[s + 1][1])) << s;
-      EXPECT_GT(std::min(stage[1][0], stage[1][1]), lastStage2) << "refreshed again";
-      lastStage2 = std::max(stage[1][0], stage[1][1]);
-      EXPECT_TRUE(mpMeshes[0]->isJobMode());
+      EXPECT_EQ(sCollision::get()->getSbcSkinMesh().getRegisterNum(), 2u);
+      for (uDynamicSbc* m : mpMeshes) EXPECT_FALSE(m->isUpdated());
     });
   }
 

@@ -765,8 +765,9 @@ u32 uSpiritVision::getSegmentNum(s32 kind) {
 
 bool uSpiritVision::isPlaying() const {
   if (isChapterSkip() || isWatchEnd() || isReplay() || mRoutine.get() == &uSpiritVision::routineReplay) return true;
+  // The panel's list and hold routines are its rest: only its animations hold.
   const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
-  return panel && panel->isRoutine();
+  return panel && panel->isBusy();
 }
 
 bool uSpiritVision::isOperable() const {
@@ -1316,9 +1317,11 @@ void uSpiritVision::updateSense() {
   mHitId = -1;
   const uMovieSpiritualism* movie = mpMovie.get();
   if (next.mSenseNo == cSenseTag::NONE && mpHitData && movie) {
-    s32 sw = 0, sh = 0;
-    if (const sMain* m = sMain::get()) m->getScreenSize(&sw, &sh);
-    const f32 sx = f32(sw) / LAYOUT_W, sy = f32(sh) / LAYOUT_H;
+    // The screen the cursor moves on is the game viewport (the cursor GUI
+    // scales by it too).
+    const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
+    const f32 sx = main ? main->getViewportWidth() / LAYOUT_W : 0.0f;
+    const f32 sy = main ? main->getViewportHeight() / LAYOUT_H : 0.0f;
     const f32 zx = movie->mSize.x * sx, zy = movie->mSize.y * sy;
     // Before the screen's size is known the picture has no extent: no hit.
     if (zx != 0.0f && zy != 0.0f) {

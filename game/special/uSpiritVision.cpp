@@ -933,7 +933,7 @@ bool uSpiritVision::stepMovie() {
   return mMovieFrame < f32(getTotalFrame(mKind));
 }
 
-// The pointing's end of a play: the end routine's work at once.
+// A play's end at once: the end routine's work without its fades.
 void uSpiritVision::endPlay() {
   finishMovie();
   if (uMovieSpiritualism* movie = mpMovie.get()) movie->requestStop();

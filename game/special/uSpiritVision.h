@@ -196,7 +196,8 @@ class uSpiritVision : public uAppUnit {
   bool mDragGuard = false;
   KxVector3 mPointPos{0.0f, 0.0f, 0.0f};
 
-  // The pointing's end of a play and the player's end of a tutorial step.
+  // A running play ended at once, unjudged (the end routine's work); and the
+  // player's end of a tutorial step.
   void finishPlay();
   void finishTutorial();
 

@@ -159,6 +159,21 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   // The third play: a tap beyond the top wall is ignored, a drag stops at
   // the wall; another place is the second miss and 546 jumps.
   ASSERT_NO_FATAL_FAILURE(pointOut(1));
+  // A cancel first: back to the play, the movie going on as it was.
+  h.onGame([] { ctrl()->mEventFlag[1] |= uSubPanelCtrlGUI::EVENT1_SPIRIT_SELECT_BACK; });
+  ASSERT_TRUE(h.waitUntil([] { return vision()->isMainRoutine(); }, 10)) << "the cancel";
+  EXPECT_FALSE(h.onGameValue([] { return vision()->mPause; })) << "it played before the pointing";
+  EXPECT_EQ(h.onGameValue([] { return vision()->mSenseTag.mData; }), nSpirit::NO_SENSE);
+  ASSERT_NO_FATAL_FAILURE(pointOut(1));
+  // The court record from the pointing, and back into it.
+  h.onGame([] { ctrl()->mEventFlag[1] |= uSubPanelCtrlGUI::EVENT1_SPIRIT_CFILE_DONE; });
+  ASSERT_TRUE(h.waitUntil([] { return vision()->isDetour(); }, 5)) << "the court record";
+  ASSERT_TRUE(h.waitUntil([] { return ctrl()->getState() == uSubPanelCtrlGUI::STATE_CFILE; }, 120));
+  h.frames(3);
+  h.onGame([] { sAppUnit::get()->setStateSubPanelCtrlGUI(uSpiritVision::PANEL_POINTING); });
+  ASSERT_TRUE(h.waitUntil([] { return vision()->isSenseSelect(); }, 200)) << "back to the pointing";
+  EXPECT_TRUE(h.onGameValue([] { return vision()->mPause; })) << "the movie still stopped";
+  h.frames(3);
   const std::array<f32, 2> before = cursorLayout();
   h.tap(view(before[0], 20.0f));
   h.frames(8);
@@ -166,7 +181,13 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   EXPECT_NEAR(cursorLayout()[0], before[0], 0.5f);
   EXPECT_NEAR(cursorLayout()[1], before[1], 0.5f) << "the tap across the wall";
   ASSERT_NO_FATAL_FAILURE(drag(0.0f, -400.0f, 60));
-  EXPECT_GE(cursorLayout()[1], 50.0f - 1.0f) << "the drag stops at the wall";
+  // The top wall is the first, from adj00 to adj01.
+  const std::array<f32, 2> wall = h.onGameValue([] {
+    const cSpiritAdjustSegment& w = vision()->getMainGUI()->getWall(0);
+    return std::array<f32, 2>{w.mStart.y, vision()->getCursor()->getPosition().y};
+  });
+  EXPECT_GE(wall[1], wall[0]) << "the drag stops at the wall";
+  EXPECT_LT(wall[1], wall[0] + 4.0f) << "and goes up to it";
   // Onto the lower left place (id 1): a place, but not the answer's.
   const std::array<f32, 2> top = cursorLayout();
   ASSERT_NO_FATAL_FAILURE(drag(364.0f - top[0], 353.0f - top[1], 40));
@@ -178,6 +199,24 @@ TEST_F(uSpiritVisionPointingRoad, APlaceAnIconAndTwoMissesBranchTheScript) {
   ASSERT_TRUE(h.waitUntil([] { return !vision(); }, 120)) << "546 goes on to 531";
   EXPECT_NE(label(), LABEL_NO_HINT);
   EXPECT_EQ(h.pages().back().text, "MZE") << "the hint is there: no jump";
+}
+
+// The hint, offered after two misses with consulting on, ends the play
+// unjudged: no answer, nothing decided, the hint marked used.
+TEST_F(uSpiritVisionPointingRoad, TheHintEndsThePlayUnjudged) {
+  ASSERT_TRUE(h.waitUntil([] { return sScenario::get() && vision(); }, 600));
+  h.onGame([] { sScenario::get()->mSpiritHintFailureCount = 2; });
+  ASSERT_TRUE(h.waitUntil([] { return vision()->isMainRoutine() && !vision()->isStartWait(); }, 600));
+  h.onGame([] { vision()->getAssertionPanel()->mScrollPos = 2; });
+  h.onGame([] { ctrl()->mEventFlag[1] |= uSubPanelCtrlGUI::EVENT1_SPIRIT_31; });
+  ASSERT_TRUE(h.waitUntil([] { return vision()->isHint(); }, 5));
+  ASSERT_TRUE(h.waitUntil([] { return vision()->mEnded != 0; }, 120)) << "the play's end";
+  EXPECT_EQ(h.onGameValue([] { return vision()->mAnswer; }), -1);
+  EXPECT_FALSE(h.onGameValue([] { return vision()->mDecided; }));
+  EXPECT_TRUE(h.onGameValue([] { return vision()->mHintUsed; }));
+  EXPECT_EQ(h.onGameValue([] { return vision()->mPanelSelect; }), 2u) << "the panel's selection kept";
+  h.frames(10);
+  EXPECT_EQ(label(), LABEL_START) << "543 does not jump without an answer";
 }
 
 }  // namespace

@@ -89,11 +89,14 @@ void cmdIfDecided(Player* p, const cScriptCommand*) {
   const uSpiritVision* v = vision();
   enterWaitIf(p, v && v->mDecided);
 }
-bool isAssertion(const uSpiritVision* v, s32 no, s32 change) { return v->mAssertion[0] == no && v->mAssertion[1] == change; }
+bool isAssertion(const uSpiritVision* v, s32 no, s32 change) {
+  return v->mAssertionTag.mData.mAssertNo == no && s32(v->mAssertionTag.mData.mChangeNo) == change;
+}
 void cmdIfTouch(Player* p, const cScriptCommand*) {
   const uSpiritVision* v = vision();
-  enterWaitIf(p, v && v->mTouch[0] == arg(p, 0) && v->mTouch[1] == arg(p, 1) &&
-                     (arg(p, 2) == -1 || v->mTouch[2] == arg(p, 2)) && isAssertion(v, arg(p, 3), arg(p, 4)));
+  const cSenseTag::Data* t = v ? &v->mSenseTag.mData : nullptr;
+  enterWaitIf(p, t && t->mSenseNo == arg(p, 0) && s32(t->mEvolve) == arg(p, 1) &&
+                     (arg(p, 2) == -1 || t->mSenseKind == arg(p, 2)) && isAssertion(v, arg(p, 3), arg(p, 4)));
 }
 void cmdIfHit(Player* p, const cScriptCommand*) {
   const uSpiritVision* v = vision();

@@ -1,5 +1,6 @@
 #include "game/special/uSpiritVision.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/KxDebugReport.h"
@@ -8,9 +9,14 @@
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/uEffect2D.h"
 #include "engine/framework/sAppTouch.h"
+#include "engine/framework/sPad.h"
 #include "engine/framework/sMain.h"
+#include "engine/gui/nGUIUtility.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/movie/uMovie.h"
+#include "game/court/uMentalGaugeGUI.h"
+#include "game/court/uObjectionGUI.h"
+#include "game/court/uSubPanelButtonGUI.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppCamera.h"
 #include "game/framework/sAppFade.h"
@@ -21,6 +27,7 @@
 #include "game/framework/uAppGUI.h"
 #include "game/menu/sAppSaveData.h"
 #include "game/script/sScenario.h"
+#include "game/script/uScriptPlayer.h"
 #include "game/special/nSpirit.h"
 #include "game/special/rMovieHitData.h"
 #include "game/special/uCaptionGUI.h"
@@ -515,9 +522,20 @@ void uSpiritVision::moveMain() {
     detour(&uSpiritVision::moveSave);
     return;
   }
-  // The pointing and the hint routines are not in yet: their events go
-  // unanswered, so the controller takes its decision back.
-  if (isEvent(ctrl, EV_POINT) || (isHintReady() && isEvent(ctrl, EV_HINT))) return;
+  if (isEvent(ctrl, EV_POINT)) {
+    acknowledge(ctrl);
+    if (mPause) playSe(0, 1);
+    mBusy = true;
+    playStopEffect();
+    detour(&uSpiritVision::movePointOutWait);
+    return;
+  }
+  if (isHintReady() && isEvent(ctrl, EV_HINT)) {
+    acknowledge(ctrl);
+    mBusy = true;
+    detour(&uSpiritVision::moveHint);
+    return;
+  }
   if (!ctrl->mIsDecided) checkChapterSkip();
 }
 
@@ -552,11 +570,12 @@ void uSpiritVision::moveCourtRecord() {
       if (panel && panel->isBusy()) break;
       if (panel) panel->setQuiet(false);
       const s32 state = ctrl->getState();
-      if (state == PANEL_PLAY) {
-        if (!mPausePrev) setMoviePause(false);
+      if (state == PANEL_POINTING) {
+        mRoutine.set(this, &uSpiritVision::moveSenseSelect, 1);
+      } else if (state == PANEL_PLAY) {
+        unpauseUnlessBefore();
         mRoutine.set(this, &uSpiritVision::moveResume, 1);
       }
-      // State 48 leads to the sense selection, which is not in yet.
       break;
     }
   }
@@ -746,8 +765,9 @@ u32 uSpiritVision::getSegmentNum(s32 kind) {
 
 bool uSpiritVision::isPlaying() const {
   if (isChapterSkip() || isWatchEnd() || isReplay() || mRoutine.get() == &uSpiritVision::routineReplay) return true;
+  // The panel's list and hold routines are its rest: only its animations hold.
   const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
-  return panel && panel->isRoutine();
+  return panel && panel->isBusy();
 }
 
 bool uSpiritVision::isOperable() const {
@@ -913,7 +933,7 @@ bool uSpiritVision::stepMovie() {
   return mMovieFrame < f32(getTotalFrame(mKind));
 }
 
-// The pointing's end of a play: the end routine's work at once.
+// A play's end at once: the end routine's work without its fades.
 void uSpiritVision::endPlay() {
   finishMovie();
   if (uMovieSpiritualism* movie = mpMovie.get()) movie->requestStop();
@@ -974,10 +994,12 @@ void uSpiritVision::saveState(cSaveBlock& out) const {
   out.putS32(20, mPlayType);
   out.putS32(24, mAnswer);
   out.putS32(28, s32(mMissKind));
-  for (u32 i = 0; i < 3; ++i) out.putS32(32 + i * 4, mTouch[i]);
+  out.putS32(32, mSenseTag.mData.mSenseNo);
+  out.putS32(36, s32(mSenseTag.mData.mEvolve));
+  out.putS32(40, mSenseTag.mData.mSenseKind);
   out.putS32(44, mHitId);
-  out.putS32(48, mAssertion[0]);
-  out.putS32(52, mAssertion[1]);
+  out.putS32(48, mAssertionTag.mData.mAssertNo);
+  out.putS32(52, s32(mAssertionTag.mData.mChangeNo));
   mAssertionMgr.saveState(out, kMgrAt);
 }
 
@@ -1004,10 +1026,9 @@ bool uSpiritVision::loadState(const cSaveBlockView& in) {
   mPlayType = in.getS32(20);
   mAnswer = in.getS32(24);
   mMissKind = u32(in.getS32(28));
-  for (u32 i = 0; i < 3; ++i) mTouch[i] = in.getS32(32 + i * 4);
+  mSenseTag.mData = cSenseTag::Data{in.getS32(32), u32(in.getS32(36)), in.getS32(40), 0};
   mHitId = in.getS32(44);
-  mAssertion[0] = in.getS32(48);
-  mAssertion[1] = in.getS32(52);
+  mAssertionTag.mData = cAssertionTag::Data{in.getS32(48), u32(in.getS32(52))};
   mAssertionMgr.loadState(in, kMgrAt);
   return true;
 }
@@ -1147,4 +1168,288 @@ void uSpiritVision::returnFromSkip() {
     return;
   }
   toPlayRoutine(1);
+}
+
+// ---------------------------------------------------------------- pointing
+
+namespace {
+constexpr u32 GUI_VIEWPORT = 2;
+constexpr s32 SENSE_ICON_NUM = 16;
+
+bool isIcon(s32 senseNo) { return u32(senseNo) < u32(SENSE_ICON_NUM); }
+bool isPlaceOrNone(s32 senseNo) { return senseNo == cSenseTag::PLACE || senseNo == cSenseTag::NONE; }
+
+// The touch virtual pad held.
+bool isPadInUse() {
+  const sPad* pads = sPad::get();
+  if (!pads) return false;
+  const sPad::Pad& pad = pads->getPad();
+  return (pad.Kind == 13 || pad.Kind == 14) && pad.On != 0;
+}
+void setButtonColours(bool enable) {
+  if (uSubPanelCtrlGUI* ctrl = controller()) ctrl->setButtonEnableColor(enable);
+}
+bool isPanelButtonTouched() {
+  const uSubPanelCtrlGUI* ctrl = controller();
+  const uSubPanelButtonGUI* bar = ctrl ? ctrl->getButtonGUI() : nullptr;
+  return bar && bar->isAnyButtonTouched();
+}
+uMentalGaugeGUI* gauge() { return sAppUnit::findSlot<uMentalGaugeGUI>(sAppUnit::SLOT_MentalGaugeGUI); }
+uObjectionGUI* objection() { return sAppUnit::findSlot<uObjectionGUI>(sAppUnit::SLOT_ObjectionGUI); }
+void coverS(uMasterFader* f, f32 frames) {
+  if (f) f->request(KxColor(0, 0, 0, 255), 0.0f, 1.0f, frames);
+}
+}  // namespace
+
+void uSpiritVision::unpauseUnlessBefore() {
+  if (!mPausePrev) setMoviePause(false);
+}
+
+void uSpiritVision::movePointOutWait() {
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (!ctrl || !isEvent(ctrl, EV_POINT_DONE)) return;
+  mBusy = false;
+  setPanelState(PANEL_POINTING);
+  uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+  const u32 select = panel ? panel->mScrollPos : 0;
+  mAssertionTag = mAssertionMgr.getAssertion(select < mAssertionMgr.mAssertionNum ? select : 0).mTag;
+  mSenseTag.mData = nSpirit::NO_SENSE;
+  mHitId = -1;
+  if (panel) {
+    const uCaptionGUI* caption = mpCaption.get();
+    panel->setMessage(caption ? caption->getCaptionText(POINT_CAPTION) : nullptr);
+  }
+  mRoutine.set(this, &uSpiritVision::moveSenseSelect, 1);
+}
+
+void uSpiritVision::moveSenseSelect() {
+  if (mRno == 0) {
+    if (uSpiritVisualCursorGUI* cursor = mpCursor.get()) cursor->startIn();
+    mRno = 1;
+    return;
+  }
+  uSubPanelCtrlGUI* ctrl = controller();
+  if (!ctrl) return;
+  if (isEvent(ctrl, EV_CFILE_DONE)) {
+    mRoutine.set(this, &uSpiritVision::moveCourtRecord, 1);
+    return;
+  }
+  if (isEvent(ctrl, EV_POINT_CANCEL)) {
+    mSenseTag.mData = nSpirit::NO_SENSE;
+    mHitId = -1;
+    setPanelState(PANEL_PLAY);
+    endPart(mpRepeatEffect);
+    if (uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get()) panel->hideMessage();
+    mRoutine.set(this, &uSpiritVision::moveMain, 1);
+    unpauseUnlessBefore();
+    return;
+  }
+  if (isEvent(ctrl, EV_POINT_DONE)) {
+    if (!isIcon(mSenseTag.mData.mSenseNo)) {
+      const KxVector4 at = mpCursor.get() ? mpCursor->getPosition() : KxVector4(0.0f, 0.0f, 0.0f, 0.0f);
+      mPointPos = KxVector3(at.x, at.y, at.z);
+    }
+    mRoutine.set(this, &uSpiritVision::moveObjection, 1);
+    return;
+  }
+  if (ctrl->mIsDecided) return;
+  moveCursor();
+  updateSense();
+}
+
+void uSpiritVision::moveCursor() {
+  uSpiritVisualCursorGUI* cursor = mpCursor.get();
+  const uSpiritMainGUI* main = mpMainGUI.get();
+  if (!cursor || isPanelButtonTouched()) return;
+  const KxVector4 at = cursor->getPosition();
+  const KxVector2 here(at.x, at.y);
+  auto place = [&](const KxVector2& to) {
+    // The walls keep the cursor in the picture; without them it stays.
+    if (!main) return;
+    const KxVector2 q = main->clampMove(here, to);
+    cursor->setPosition(KxVector4(q.x, q.y, at.z, at.w));
+  };
+  const cTouchBuffer* t = sAppTouch::getCurrentBuffer();
+  const bool down = t && t->mOn != 0;
+  const bool pad = isPadInUse();
+  if (t && !down && !pad && t->mTap && !t->mUp && !t->mDown && !t->mLeft && !t->mRight) {
+    const KxPoint local = nGUI::toViewportPosition(KxPoint{s32(t->mCurrent.x), s32(t->mCurrent.y)}, GUI_VIEWPORT, 0);
+    mMoveTarget = KxVector2(f32(local.x), f32(local.y));
+    mCursorPos = here;
+    mAutoMove = main && main->isPathFree(mCursorPos, mMoveTarget);
+    if (mAutoMove) setButtonColours(false);
+    return;
+  }
+  if (mAutoMove) {
+    const f32 dx = mMoveTarget.x - mCursorPos.x, dy = mMoveTarget.y - mCursorPos.y;
+    if (std::sqrt(dx * dx + dy * dy) <= AUTO_SNAP) {
+      mCursorPos = mMoveTarget;
+      mAutoMove = false;
+      setButtonColours(true);
+      return;
+    }
+    mCursorPos = KxVector2(mCursorPos.x + dx * AUTO_FACTOR, mCursorPos.y + dy * AUTO_FACTOR);
+    place(mCursorPos);
+    return;
+  }
+  KxVector2 move(0.0f, 0.0f);
+  if (t) move = down ? t->mFrameMove : t->mAverageMove;
+  const bool moving = move.x != 0.0f || move.y != 0.0f;
+  if (!mDragGuard && (moving || down || pad)) {
+    // The first frame of a drag only greys the buttons.
+    setButtonColours(false);
+    mDragGuard = true;
+    return;
+  }
+  if (!moving && !down && !pad && mDragGuard) {
+    setButtonColours(true);
+    mDragGuard = false;
+    return;
+  }
+  if (moving) place(KxVector2(here.x + move.x, here.y + move.y));
+}
+
+void uSpiritVision::updateSense() {
+  uSpiritVisualCursorGUI* cursor = mpCursor.get();
+  const KxVector4 at = cursor ? cursor->getPosition() : KxVector4(0.0f, 0.0f, 0.0f, 0.0f);
+  const uSpiritSensesGUI* senses = mpSensesGUI.get();
+  cSenseTag::Data next = senses ? senses->hitTest(KxPoint{s32(at.x), s32(at.y)}) : nSpirit::NO_SENSE;
+  mHitId = -1;
+  const uMovieSpiritualism* movie = mpMovie.get();
+  if (next.mSenseNo == cSenseTag::NONE && mpHitData && movie) {
+    // The screen the cursor moves on is the game viewport (the cursor GUI
+    // scales by it too).
+    const auto* main = kxCast<sMobileSkeletonMain>(sMain::get());
+    const f32 sx = main ? main->getViewportWidth() / LAYOUT_W : 0.0f;
+    const f32 sy = main ? main->getViewportHeight() / LAYOUT_H : 0.0f;
+    const f32 zx = movie->mSize.x * sx, zy = movie->mSize.y * sy;
+    // Before the screen's size is known the picture has no extent: no hit.
+    if (zx != 0.0f && zy != 0.0f) {
+      const KxPoint p{s32((at.x - movie->mPos.x * sx) * (PICTURE_W / zx)),
+                      s32((at.y - movie->mPos.y * sy) * (PICTURE_H / zy))};
+      const s32 id = mpHitData->findHit(movie->getFrame(), p);
+      if (id != rMovieHitData::NO_HIT) {
+        mHitId = id;
+        next = nSpirit::PLACE_SENSE;
+      }
+    }
+  }
+  if (cursor) cursor->mLook = next.mSenseKind;
+  const cSenseTag::Data& old = mSenseTag.mData;
+  bool play = true;
+  if (isPlaceOrNone(old.mSenseNo))
+    play = !isPlaceOrNone(next.mSenseNo);
+  else if (old.mSenseNo == next.mSenseNo && old.mEvolve == next.mEvolve && old.mSenseKind == next.mSenseKind)
+    play = old.mSenseWaveKind != next.mSenseWaveKind;
+  mSenseTag.mData = next;
+  if (play && cursor) cursor->flash();
+  if (!isIcon(next.mSenseNo)) endPart(mpRepeatEffect);
+}
+
+bool uSpiritVision::isAnswerSense(const nSpirit::cSpiritAnswerInfo& answer) const {
+  const cSenseTag::Data& want = answer.mSense.mData;
+  const cSenseTag::Data& have = mSenseTag.mData;
+  if (isIcon(want.mSenseNo) != isIcon(have.mSenseNo)) return false;
+  if (want.mSenseNo == cSenseTag::PLACE) return answer.mHitId == mHitId;
+  return want.mSenseNo == have.mSenseNo && want.mEvolve == have.mEvolve &&
+         (want.mSenseKind == nSpirit::SENSE_KIND_ANY || want.mSenseKind == have.mSenseKind);
+}
+
+s32 uSpiritVision::judge() {
+  const nSpirit::cSpiritSegmentInfo* s = nSpirit::getSegmentInfo(mKind, mSegment);
+  if (!s) return -1;
+  mMissKind = 0;
+  u32 miss = 0;
+  for (u32 i = 0; i < nSpirit::ANSWER_NUM; ++i) {
+    const nSpirit::cSpiritAnswerInfo& a = s->mAnswer[i];
+    if (a.isEmpty()) continue;
+    if (a.mAssertion.mData == mAssertionTag.mData) {
+      if (isAnswerSense(a)) {
+        mMissKind = 0;
+        return s32(i);
+      }
+      mMissKind = miss = 2;
+    } else if (miss != 2) {
+      if (isAnswerSense(a))
+        mMissKind = miss = 1;
+      else if (miss == 0)
+        mMissKind = miss = 3;
+    }
+  }
+  return -1;
+}
+
+void uSpiritVision::moveObjection() {
+  switch (mRno) {
+    case 0: mRno = 1; break;
+    case 1: {
+      mDecided = true;
+      sScenario* scenario = sScenario::get();
+      s32 who = scenario ? scenario->mPlayer : 0;
+      if (who < 0 || who > 2) who = 0;
+      if (uObjectionGUI* shout = objection()) {
+        const uScriptPlayer* script = scenario ? scenario->getActiveScriptPlayer() : nullptr;
+        shout->request(SHOUT_KIND, script ? script->getPlayerCharaType(who) : uScriptPlayer::getPlayerCharaType(who));
+      }
+      playSe(SHOUT_SE[who], 0);
+      // The second camera of the camera system is not in yet: nothing to reset.
+      if (uMentalGaugeGUI* g = gauge()) g->setVisibleEx(false);
+      endPart(mpRepeatEffect);
+      if (uSpiritVisualCursorGUI* cursor = mpCursor.get()) cursor->startOut();
+      mAnswer = judge();
+      const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+      if (mAnswer == -1) {
+        if (scenario) scenario->addSpiritHintFailure();
+        mPanelSelect = panel ? panel->mScrollPos : 0;
+      } else {
+        if (sAppSound* sound = sAppSound::get()) sound->stopStream(0);
+        if (scenario) scenario->mSpiritHintFailureCount = 0;
+        mHintShown = false;
+        mHintUsed = false;
+        mPanelSelect = 0;
+      }
+      coverS(mpMasterFader[APP_DISP_S].get(), OBJECTION_COVER_FRAMES);
+      mRno = 2;
+      break;
+    }
+    default: {
+      const uMasterFader* s = mpMasterFader[APP_DISP_S].get();
+      const uObjectionGUI* shout = objection();
+      if ((s && s->isRunning()) || (shout && shout->isPlaying())) break;
+      if (uMentalGaugeGUI* g = gauge()) g->setVisibleEx(true);
+      setPanelState(PANEL_NONE);
+      coverM(OBJECTION_END_FRAMES);
+      mRoutine.set(this, &uSpiritVision::moveEnd, 1);
+      break;
+    }
+  }
+}
+
+void uSpiritVision::moveHint() {
+  uSpiritMainGUI* main = mpMainGUI.get();
+  switch (mRno) {
+    case 0:
+      playSe(0, 1);
+      mTimer = HINT_WAIT_FRAMES;
+      mRno = 1;
+      break;
+    case 1:
+      mTimer -= getDeltaTime();
+      if (mTimer > 0.0f) break;
+      if (main) main->fadeCover(HINT_COVER_FRAMES);
+      coverS(mpMasterFader[APP_DISP_S].get(), HINT_COVER_FRAMES);
+      mRno = 2;
+      break;
+    default: {
+      if (main && main->isFadeBusy()) break;
+      coverM(HINT_END_FRAMES);
+      mBusy = false;
+      const uSubPanelAssertionSelectGUI* panel = mpAssertionPanel.get();
+      mPanelSelect = panel ? panel->mScrollPos : 0;
+      setPanelState(PANEL_NONE);
+      mHintUsed = true;
+      mRoutine.set(this, &uSpiritVision::moveEnd, 1);
+      break;
+    }
+  }
 }

@@ -10,9 +10,10 @@
 // investigation) or the player leaves for the court record or the save
 // screen and comes back. The chapter skip runs on the movie unit and the
 // panel: five chapters, one more skip queued while one settles.
-// Not yet: the pointing, judging and hint routines; the pointing ends a
-// play through finishPlay, a tutorial step that waits for the player
-// through finishTutorial.
+// Pointing: the player picks an assertion, moves the cursor over the sense
+// icons and the movie picture and confirms; the objection follows and the
+// choice is judged against the segment's accepted answers. Two misses with
+// consulting on offer a hint that ends the play unjudged.
 #include "engine/framework/cUnitRef.h"
 #include "engine/framework/uScheduler.h"
 #include "game/framework/cRoutineCtrl.h"
@@ -20,6 +21,7 @@
 #include "game/framework/uAppUnit.h"
 #include "game/special/cSpiritAssertionMgr.h"
 #include "game/special/cSpiritChapterMgr.h"
+#include "game/special/nSpirit.h"
 
 class rEffect2D;
 class rGUIMessage;
@@ -58,7 +60,15 @@ class uSpiritVision : public uAppUnit {
   static constexpr const char* COMMON_MESSAGE = "msg\\spirit_common_jpn";
   // Sub-panel states and event numbers the play reads.
   enum : s32 { PANEL_NONE = 0, PANEL_CFILE = 5, PANEL_SAVE = 24, PANEL_PLAY = 45, PANEL_TUTORIAL0 = 46, PANEL_POINTING = 48 };
-  enum : u32 { EV_CFILE = 38, EV_POINT = 39, EV_SAVE = 41, EV_CFILE_DONE = 42, EV_HINT = 59 };
+  enum : u32 {
+    EV_CFILE = 38,
+    EV_POINT = 39,
+    EV_SAVE = 41,
+    EV_CFILE_DONE = 42,
+    EV_POINT_DONE = 43,
+    EV_POINT_CANCEL = 45,
+    EV_HINT = 59
+  };
   enum : u32 { SEQ_PLAYING = 1000045, SEQ_PAUSED = 10009 };
 
   uSpiritVision() = default;
@@ -95,7 +105,7 @@ class uSpiritVision : public uAppUnit {
   // The press of the play button: a paused movie resumes, a playing one
   // pauses only once it really plays. False when the press is ignored.
   bool pressPlayButton();
-  // Whether a sub-panel event of this frame is up (38, 39, 41, 42, 59).
+  // Whether a sub-panel event of this frame is up (38-59).
   static bool isEvent(const uSubPanelCtrlGUI* ctrl, u32 event);
   // The owned units and resources.
   uSpiritSensesGUI* getSensesGUI() const;
@@ -155,7 +165,39 @@ class uSpiritVision : public uAppUnit {
   // Steps 0-15; another step does nothing.
   void startTutorial(s32 step);
 
-  // The pointing's end of a play and the player's end of a tutorial step.
+  // ---- pointing and judgement ----
+  static constexpr s32 POINT_CAPTION = 45;  // the message line's caption row
+  static constexpr f32 AUTO_SNAP = 3.0f;    // a glide closer than this lands
+  static constexpr f32 AUTO_FACTOR = 0.5f;
+  static constexpr f32 PICTURE_W = 400.0f, PICTURE_H = 240.0f;
+  static constexpr f32 LAYOUT_W = 1066.0f, LAYOUT_H = 640.0f;
+  static constexpr s32 SHOUT_KIND = 0;
+  static constexpr s32 SHOUT_SE[3] = {32, 33, 35};
+  static constexpr f32 OBJECTION_COVER_FRAMES = 8.0f, OBJECTION_END_FRAMES = 20.0f;
+  static constexpr f32 HINT_WAIT_FRAMES = 8.0f, HINT_COVER_FRAMES = 8.0f, HINT_END_FRAMES = 16.0f;
+  // Whether the current choice satisfies an answer's sense part.
+  bool isAnswerSense(const nSpirit::cSpiritAnswerInfo& answer) const;
+  // The index of the segment's accepted answer the choice matches, or -1;
+  // sets mMissKind (2 before 1 before 3 whatever the answers' order).
+  s32 judge();
+  // One step of the cursor: a tap glides it when the path is free, a drag
+  // moves it, the main GUI's walls clamp every move.
+  void moveCursor();
+  // The sense under the cursor: an icon, else a place of the segment's hit
+  // data at the movie's frame; the cursor takes its look.
+  void updateSense();
+  bool isPointOutWait() const { return mRoutine.get() == &uSpiritVision::movePointOutWait; }
+  bool isSenseSelect() const { return mRoutine.get() == &uSpiritVision::moveSenseSelect; }
+  bool isObjection() const { return mRoutine.get() == &uSpiritVision::moveObjection; }
+  bool isHint() const { return mRoutine.get() == &uSpiritVision::moveHint; }
+  KxVector2 mMoveTarget{0.0f, 0.0f};
+  KxVector2 mCursorPos{0.0f, 0.0f};
+  bool mAutoMove = false;
+  bool mDragGuard = false;
+  KxVector3 mPointPos{0.0f, 0.0f, 0.0f};
+
+  // A running play ended at once, unjudged (the end routine's work); and the
+  // player's end of a tutorial step.
   void finishPlay();
   void finishTutorial();
 
@@ -180,9 +222,9 @@ class uSpiritVision : public uAppUnit {
   bool mBusy = false;
 
   // What the player chose, read by the script.
-  s32 mTouch[3] = {-1, -1, -1};
-  s32 mHitId = -1;
-  s32 mAssertion[2] = {-1, -1};
+  cSenseTag mSenseTag{nSpirit::NO_SENSE};
+  s32 mHitId = -1;  // the hit-data id under the cursor for a place, else -1
+  cAssertionTag mAssertionTag;
   s32 mAnswer = -1;   // the accepted answer (0-3) the last judgement matched, -1 none
   u32 mMissKind = 0;  // 0 matched, 1 only the sense, 2 only the assertion, 3 neither
   bool mDecided = false;  // the player confirmed a choice
@@ -285,6 +327,12 @@ class uSpiritVision : public uAppUnit {
   void routineReplayEnd();
   void routineTutorial();
   void moveChapterSkip();
+  void movePointOutWait();
+  void moveSenseSelect();
+  void moveObjection();
+  void moveHint();
+  // Unpaused again unless it was paused before the last pause.
+  void unpauseUnlessBefore();
   // The button under a touch that begins this frame; the panel plays its press.
   bool isPrevHit() const;
   bool isNextHit() const;
@@ -316,7 +364,7 @@ class uSpiritVision : public uAppUnit {
   cUnitRef<uCaptionGUI> mpCaption;
   cUnitRef<uSpiritVisualCursorGUI> mpCursor;
   cUnitRef<uScheduler> mpTimeline[2];  // the background and the stop timelines
-  cUnitRef<uEffect2D> mpRepeatEffect;  // nothing fills it yet
+  cUnitRef<uEffect2D> mpRepeatEffect;  // nothing fills it yet; leaving an icon ends it
   rMovieHitData* mpHitData = nullptr;
   rGUIMessage* mpCommonMessage = nullptr;
   rEffect2D* mpEffect = nullptr;

@@ -105,7 +105,7 @@ TEST(KxMovieSamples, TheHitLinesGiveFilesTheResourceReadsBack) {
   EXPECT_EQ(samples[3].path, "movie\\hit\\pom_ch1");
   ASSERT_EQ(samples[0].regions.size(), 3u);
   EXPECT_EQ(samples[1].path, "movie\\hit\\sp_00_00") << "spirit vision's kind 0";
-  EXPECT_EQ(samples[1].regions.size(), 2u);
+  EXPECT_EQ(samples[1].regions.size(), 3u);
   const std::string file = kxHitDataFile(samples[0]);
   rMovieHitData h;
   KxMemoryStream in(const_cast<char*>(file.data()), u32(file.size()), KxMemoryStream::READABLE);

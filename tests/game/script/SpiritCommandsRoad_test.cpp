@@ -77,8 +77,8 @@ TEST(SpiritCommandsRoad, TheModesOfOneScriptAndTheirBranches) {
   EXPECT_EQ(h.pages().back().text, "A") << "the play holds the text";
   h.onGame([] {
     uSpiritVision* v = vision();
-    v->mTouch[0] = 4, v->mTouch[1] = 1, v->mTouch[2] = uSpiritVision::SPECIAL_OBJECT;
-    v->mAssertion[0] = 2, v->mAssertion[1] = 0;
+    v->mSenseTag.mData = cSenseTag::Data{4, 1, uSpiritVision::SPECIAL_OBJECT, 0};
+    v->mAssertionTag.mData = cAssertionTag::Data{2, 0};
     v->finishPlay();
   });
   ASSERT_TRUE(h.runUntil([&] { return h.getPlayer()->mLabelNo == 1; }, 30)) << "533 jumps";

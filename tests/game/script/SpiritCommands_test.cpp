@@ -86,8 +86,8 @@ class SpiritCommandsTest : public CourtScriptFixture {
     auto touched = [](s32 a, s32 b, s32 c, s32 no, s32 change) {
       return [=] {
         uSpiritVision* v = startVision();
-        v->mTouch[0] = a, v->mTouch[1] = b, v->mTouch[2] = c;
-        v->mAssertion[0] = no, v->mAssertion[1] = change;
+        v->mSenseTag.mData = cSenseTag::Data{a, u32(b), c, 0};
+        v->mAssertionTag.mData = cAssertionTag::Data{no, u32(change)};
       };
     };
     auto withList = [](std::vector<s32> numbers) {
@@ -146,7 +146,7 @@ class SpiritCommandsTest : public CourtScriptFixture {
         {"hit and assertion", 534, {7, 2, 1, 6},
          [] {
            uSpiritVision* v = startVision();
-           v->mHitId = 7, v->mAssertion[0] = 2, v->mAssertion[1] = 1;
+           v->mHitId = 7, v->mAssertionTag.mData = cAssertionTag::Data{2, 1};
          },
          6, nullptr},
         {"another hit", 534, {7, 2, 1, 6}, [] { startVision()->mHitId = 8; }, GOES_ON, nullptr},
@@ -377,8 +377,8 @@ namespace {
 TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
   uSpiritVision v;
   v.mKind = 2;
-  v.mTouch[0] = 4, v.mTouch[2] = uSpiritVision::SPECIAL_OBJECT;
-  v.mAssertion[0] = 3;
+  v.mSenseTag.mData.mSenseNo = 4, v.mSenseTag.mData.mSenseKind = uSpiritVision::SPECIAL_OBJECT;
+  v.mAssertionTag.mData.mAssertNo = 3;
   v.mEnded = 1;
   v.getAssertionMgr().reset(1, 87);
   v.getAssertionMgr().add(1, 0);
@@ -391,8 +391,8 @@ TEST(SpiritVisionSave, TheBlockCarriesTheListAndRefusesABadOne) {
   uSpiritVision back;
   ASSERT_TRUE(back.loadState(cSaveBlockView(bytes, sizeof bytes)));
   EXPECT_EQ(back.mKind, 2);
-  EXPECT_EQ(back.mTouch[2], uSpiritVision::SPECIAL_OBJECT);
-  EXPECT_EQ(back.mAssertion[0], 3);
+  EXPECT_EQ(back.mSenseTag.mData.mSenseKind, uSpiritVision::SPECIAL_OBJECT);
+  EXPECT_EQ(back.mAssertionTag.mData.mAssertNo, 3);
   EXPECT_EQ(back.mEnded, 1);
   const Mgr& m = back.getAssertionMgr();
   EXPECT_EQ(m.mPhase, 1u);

@@ -238,4 +238,70 @@ TEST_F(GadgetGUITest, TheGadgetGoesWithItsCarrier) {
   EXPECT_FALSE(units->isExistGadgetGUI());
 }
 
+// The owner is only the carrier's controller: once it dies the sign stands
+// as it was, reads nothing of it, and still goes with its carrier.
+TEST_F(GadgetGUITest, AnOwnerKilledLeavesTheSignStandingUntilItsCarrierGoes) {
+  owner->mAction = 5;
+  act(1, 1);
+  act(2, 9);
+  ASSERT_TRUE(gadget->isShowing());
+  gadget->setColor(2);
+  owner->kill();
+  frames(3);
+  EXPECT_EQ(carrier->mpController.get(), nullptr);
+  EXPECT_EQ(gadget->getOwner(), nullptr);
+  ASSERT_TRUE(units->isExistGadgetGUI());
+  // Without an owner nothing follows: neither the carrier's actions nor the cut.
+  const f32 rotation = gadget->getInstColor()->getRotationY();
+  camera->mCut = rotation == 0.0f ? 20 : 12;
+  act(0, 3);
+  act(1, 2);
+  EXPECT_EQ(sign(), G::SEQ_SHOWN);
+  EXPECT_TRUE(gadget->getTrans());
+  EXPECT_EQ(gadget->getInstColor()->getRotationY(), rotation);
+  gadget->setColor(4);
+  EXPECT_EQ(gadget->mColorIndex, 2u) << "no owner to keep the state in";
+  carrier->kill();
+  frames(3);
+  EXPECT_FALSE(units->isExistGadgetGUI());
+}
+
+// A layout whose sign has no sequences: a script's index has no entry to take.
+class GadgetWithoutSequencesTest : public GadgetGUITest {
+ protected:
+  void writeFiles() override {
+    CourtScriptFixture::writeFiles();
+    const std::string source =
+        "layout  UI\\0_system\\05_gadget\\gadget\n"
+        "id      0x4b57320000050001\n"
+        "screen  1066 640\n"
+        "frame-rate 30\n"
+        "animation 1 sign\n"
+        "object 1 root  cGUIObjRoot\n"
+        "instance 4 top    cGUIInstNull\n"
+        "instance 3 color  cGUIInstNull       top\n"
+        "instance 2 sign   cGUIInstAnimation  color\n"
+        "  init AnimationId int 1\n"
+        "flow 1 start jump show\n"
+        "flow 2 show  play forever\n"
+        "  execute top color sign\n";
+    std::vector<KxSampleLayout> layouts;
+    std::string error;
+    ASSERT_TRUE(kxParseLayoutSource(source, &layouts, &error)) << error;
+    ASSERT_EQ(layouts.size(), 1u);
+    ASSERT_TRUE(ScriptFixture::writeLayout(native, layouts[0].path, layouts[0].layout));
+  }
+};
+
+TEST_F(GadgetWithoutSequencesTest, ASequenceIndexDoesNothing) {
+  ASSERT_NE(gadget->getInstAnim(), nullptr);
+  const s32 before = sign();
+  for (s32 n : {0, 3, 1000, -1}) {
+    gadget->setSequenceIndex(n);
+    EXPECT_EQ(sign(), before) << n;
+  }
+  frames(2);
+  EXPECT_EQ(sign(), before);
+}
+
 }  // namespace

@@ -6,13 +6,16 @@
 // level 5 on the route's markers and steps down), and the end takes every
 // unit and the archive away. In the courtroom the player's character is
 // moved for the combo. A combo saved while resting and at its objection
-// comes back there.
+// comes back there; a record whose slot word names a row off its table is
+// refused.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/core/KxDebugReport.h"
 #include "engine/render/nDrawMaterial.h"
 #include "game/character/uCharacter.h"
 #include "game/character/uScene.h"
@@ -396,6 +399,60 @@ TEST_F(ObjectionComboRoad, ASavedComboComesBackRestingOrAtItsObjection) {
       EXPECT_TRUE(sAppFlag::isSystemFlag(Combo::SYS_FLAG_COMBO));
     });
   }
+}
+
+// A record whose combo block names a slot picture off its table is refused
+// by the store, as a continue meets it: nothing is restored, no archive is
+// added and the scenario is not left restoring. The same record unharmed
+// brings the combo back.
+TEST_F(ObjectionComboRoad, ARecordWithASlotWordOffItsTableIsRefused) {
+  ASSERT_TRUE(h.waitAtPageEnd(0));
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(1));
+  std::vector<u8> good(sScenario::RECORD_SIZE);
+  h.onGame([&] {
+    sScenario::get()->save(good.data());
+    combo()->kill();
+    sScenario::get()->mObjectionComboCtrl = nullptr;
+    sAppFlag::get()->offFlag(0, Combo::SYS_FLAG_COMBO);
+    sAppResource::get()->removeArchive(Combo::ARCHIVE);
+  });
+  h.frames(2);
+  constexpr u32 F = MainGUI::WORD_FILLED, P = MainGUI::WORD_PERSON;
+  struct Row {
+    const char* what;
+    u32 slot, word;
+  };
+  for (const Row& r : {Row{"evidence 248", 0, F | 248}, Row{"person file 174", 1, F | P | 174},
+                       Row{"the largest index", 2, F | MainGUI::WORD_INDEX}}) {
+    SCOPED_TRACE(r.what);
+    std::vector<u8> bad = good;
+    cSaveBlock(bad.data() + ScenarioRecord::COMBO.offset, ScenarioRecord::COMBO.room)
+        .putU32(MainGUI::SAVE_WORDS + 4 * r.slot, r.word);
+    const std::string printed = h.onGameValue([&] {
+      static std::mutex lock;
+      static std::string text;
+      text.clear();
+      nativeSetDebugOutput([](int, const char* t) {
+        std::lock_guard<std::mutex> g(lock);
+        text += t;
+      });
+      EXPECT_FALSE(sScenario::get()->store(bad.data()));
+      nativeSetDebugOutput(nullptr);
+      std::lock_guard<std::mutex> g(lock);
+      return text;
+    });
+    EXPECT_NE(printed.find("objection combo block"), std::string::npos) << printed;
+    h.frames(2);
+    h.onGame([] {
+      EXPECT_EQ(sScenario::get()->mIsRestore, 0);
+      EXPECT_EQ(combo(), nullptr);
+      EXPECT_FALSE(sAppResource::get()->isLoadedArchive(Combo::ARCHIVE));
+    });
+  }
+  ASSERT_TRUE(h.onGameValue([&] { return sScenario::get()->store(good.data()); }));
+  ASSERT_TRUE(h.waitUntil([] { return !sScenario::get()->restoreUnit(); }, 30));
+  EXPECT_NE(h.onGameValue([] { return combo(); }), nullptr);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The objection combo's rules that need no running game: the swipe table
 // and its length threshold, the quadrants around the cards, the turn
-// requests by the number of choices and the save block's check.
+// requests by the number of choices, the save block's check with its slot
+// words and the cards' choice files.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
+#include "game/court/cChoiceTable.h"
 #include "game/court/uObjectionComboController.h"
+#include "game/court/uObjectionComboMainGUI.h"
 
 namespace {
 
@@ -88,6 +92,57 @@ TEST(ObjectionComboRules, TheSaveBlockRefusesPhasesRestBytesAndLevelsOutOfRange)
   combo.mLevel = 2;
   EXPECT_FALSE(combo.loadState(cSaveBlockView(block.data(), Combo::SAVE_SIZE)));
   EXPECT_EQ(combo.mLevel, 2) << "a refused block changes nothing";
+}
+
+// The slot words come from the save: one whose filled row lies off the
+// evidence (248) or person-file (174) table is refused in any of the three
+// slots; a word not marked filled is never read.
+TEST(ObjectionComboRules, TheSaveBlockRefusesASlotWordNamingARowOffItsTable) {
+  using GUI = uObjectionComboMainGUI;
+  constexpr u32 F = GUI::WORD_FILLED, P = GUI::WORD_PERSON, NEXT = 3u << GUI::WORD_SLOT_SHIFT;
+  struct Row {
+    const char* what;
+    u32 word;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"empty", 0, true},
+      {"not filled, any index", GUI::WORD_INDEX | P, true},
+      {"last evidence", F | 247, true},
+      {"evidence 248", F | 248, false},
+      {"last person file", F | P | 173, true},
+      {"person file 174", F | P | 174, false},
+      {"the largest index", F | GUI::WORD_INDEX, false},
+      {"appended into the next free slot", F | GUI::WORD_APPENDED | NEXT | 5, true},
+      {"appended, off the table", F | GUI::WORD_APPENDED | P | NEXT | 200, false},
+  };
+  for (const Row& r : rows)
+    for (u32 slot = 0; slot < GUI::SLOT_NUM; ++slot) {
+      std::array<u8, Combo::SAVE_SIZE> block{};
+      block[0] = 2;
+      cSaveBlock(block.data(), Combo::SAVE_SIZE).putU32(GUI::SAVE_WORDS + 4 * slot, r.word);
+      EXPECT_EQ(Combo::checkState(cSaveBlockView(block.data(), Combo::SAVE_SIZE)), r.ok) << r.what << ", slot " << slot;
+    }
+}
+
+// The cards read a choice row's file number -1 as no file; the choice panel
+// reads it as the common file.
+TEST(ObjectionComboRules, AChoiceFileOfMinusOneNamesNoCardFile) {
+  struct Row {
+    s32 file;
+    const char* card;
+    const char* panel;
+  };
+  const Row rows[] = {{-1, nullptr, "msg\\choice_common_jpn"},
+                      {11, "msg\\choice_common_jpn", "msg\\choice_common_jpn"},
+                      {0, "msg\\choice_sce00_jpn", "msg\\choice_sce00_jpn"},
+                      {12, nullptr, nullptr},
+                      {-2, nullptr, nullptr}};
+  auto text = [](const char* p) { return std::string(p ? p : "none"); };
+  for (const Row& r : rows) {
+    EXPECT_EQ(text(uObjectionComboMainGUI::cardMessagePath(r.file)), text(r.card)) << r.file;
+    EXPECT_EQ(text(nChoiceTable::getMessagePath(r.file)), text(r.panel)) << r.file;
+  }
 }
 
 TEST(ObjectionComboRules, TheLevelIsKeptWithinZeroToFive) {

@@ -164,7 +164,13 @@ bool uCnsIK::setJntNo(JointInfo* entry, s32 number) {
   if (!entry) return false;
   entry->mJntNo = number < 0 ? -1 : number;
   if (uModel* model = getModel()) {
-    uConstraint* cns = entry->mIndex == 0 ? static_cast<uConstraint*>(this) : &entry->mCnsJoint;
+    uConstraint* cns = this;
+    if (entry->mIndex != 0) {
+      // The chain shares the unit's priority, also one a resource gave it
+      // without a sort.
+      cns = &entry->mCnsJoint;
+      cns->uConstraint::setPri(mPri);
+    }
     if (entry->mJntNo == -1) cns->detachJoint();
     else cns->attachJointNo(model, u32(entry->mJntNo) & kJointNoMask);
   }

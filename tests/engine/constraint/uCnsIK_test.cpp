@@ -366,6 +366,7 @@ TEST_F(IKUnit, AResourceHandsOverACopyOfItsValues) {
   EXPECT_EQ(ik->getEffNo(), 3);
   EXPECT_EQ(jointNumbers(), (std::vector<s32>{1, 2, 3, 0x104}));
   EXPECT_EQ(attached()[3], u->getJointFromNo(4)) << "joint numbers are looked up by their low byte";
+  for (s32 i = 1; i < 4; ++i) EXPECT_EQ(ik->getJointInfo(i)->mCnsJoint.getPri(), 321u) << "the chain's priority";
   for (s32 i = 0; i < 4; ++i) {
     const uCnsIK::JointInfo* e = ik->getJointInfo(i);
     EXPECT_EQ(e->mRotMin, -f32(i));

@@ -86,7 +86,7 @@ void play(kxfuzz::ModelFuzzSystems& s, rModel* model, cResource* res) {
   check(ik->getDependNum() <= 2);
   for (u32 i = 0; i < 3; ++i) {
     const uModel::Joint* j = ik->getDependJoint(i);
-    check(!j || j->mpOwner == u);
+    check(!j || j->getOwner() == u);
   }
   ik->setPri(0xFFFFFFFFu);
   ik->update();

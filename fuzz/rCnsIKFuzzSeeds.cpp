@@ -18,25 +18,28 @@ int main(int argc, char** argv) {
       if (s.saveXfs(&out, kind, &r, KxSerializer::MODE_NORMAL, &rCnsIK::DTI))
         seeds.emplace_back(static_cast<const char*>(out.getBuffer()), out.getPosition());
     };
-    auto chain = [](std::vector<s32> joints) {
-      rCnsIK r;
+    // Fills the chain's entries and its length.
+    auto chain = [](rCnsIK& r, std::vector<s32> joints) {
       r.mJointNum = s32(joints.size());
       for (u32 i = 0; i < joints.size() && i < rCnsIK::JOINT_MAX; ++i) r.mJoint[i].mJntNo = joints[i];
-      return r;
     };
     rCnsIK plain;
     add(plain);
-    rCnsIK three = chain({0, 1, 2});
+    rCnsIK three;
+    chain(three, {0, 1, 2});
     add(three);
-    rCnsIK four = chain({2, 3, 4, 5});
+    rCnsIK four;
+    chain(four, {2, 3, 4, 5});
     four.mEffectorTargetModelEnable = four.mUpVectorTargetModelEnable = true;
     four.mEffectorTargetJointNo = 7, four.mUpVectorTargetJointNo = 0x106;
     four.mHeelHeight = -5;
     add(four);
-    rCnsIK all = chain({1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0});
+    rCnsIK all;
+    chain(all, {1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0});
     all.mEffectorTargetModel = true;
     add(all);
-    rCnsIK missing = chain({1, 40, 0x203, -7});
+    rCnsIK missing;
+    chain(missing, {1, 40, 0x203, -7});
     missing.mJointNum = 99;
     add(missing);
     add(three, 2);

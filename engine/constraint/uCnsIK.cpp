@@ -248,11 +248,11 @@ cResource* uCnsIK::getResource() const { return mpCnsIKRes; }
 void uCnsIK::setResource(cResource* resource) {
   rCnsIK* res = kxCast<rCnsIK>(resource);
   if (resource && !res) return;
+  // The new reference first: the old one may be the same resource's last.
+  if (res) res->addRef();
   if (mpCnsIKRes) mpCnsIKRes->release();
-  mpCnsIKRes = nullptr;
-  if (!res) return;
-  res->addRef();
   mpCnsIKRes = res;
+  if (!res) return;
   uConstraint::setResource(res);
 
   for (u32 i = 0; i < JOINT_MAX; ++i) setJntNo(&mJointInfo[i], -1);

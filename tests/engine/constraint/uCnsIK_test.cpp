@@ -393,6 +393,10 @@ TEST_F(IKUnit, AResourceHandsOverACopyOfItsValues) {
   EXPECT_TRUE(ik->mManipulateUpVector);
   EXPECT_EQ(ik->getDependNum(), 0u);
 
+  // The same resource again keeps its one reference.
+  ik->setResource(r);
+  EXPECT_EQ(r->getRefCount(), refs + 1);
+
   // Another class is refused; null lets go and keeps the values.
   ik->setResource(model);
   EXPECT_EQ(ik->getResource(), r);
@@ -407,6 +411,20 @@ TEST_F(IKUnit, AResourceHandsOverACopyOfItsValues) {
   // The resource never takes values back.
   r->setFromUnit(ik);
   EXPECT_EQ(r->mPri, 321u);
+}
+
+TEST_F(IKUnit, HandingOverTheResourceItHoldsAloneKeepsIt) {
+  rCnsIK source;
+  rCnsIK* r = loadIK(source, "cns\\alone");
+  ASSERT_NE(r, nullptr);
+  ik->setResource(r);
+  held.pop_back();
+  r->release();  // the unit's reference is the last
+  ASSERT_EQ(r->getRefCount(), 1);
+  ik->setResource(r);
+  EXPECT_EQ(ik->getResource(), r);
+  EXPECT_EQ(r->getRefCount(), 1);
+  EXPECT_STREQ(ik->getName(), "cns\\alone");
 }
 
 TEST_F(IKUnit, AHeelHeightAboveNothingIsKept) {

@@ -52,6 +52,7 @@ const Sample kSamples[] = {
     {"zone layouts", &writeSampleZones},
     {"world geometry files", &writeSampleGeometries},
     {"height fields", &writeSampleHeightFields},
+    {"IK chains", &writeSampleIK},
 };
 
 }  // namespace

@@ -328,7 +328,7 @@ struct KxSerializer::ReadState {
   TempArray<Entry> objects;
   u32 classCount = 0;
   u32 objectCount = 0;
-  bool references = false;  // some class has a classref property
+  bool references = false;  // some class has an object property (class or classref)
   bool foreign = false;     // an object field was given an object of another class
 };
 
@@ -438,7 +438,8 @@ bool KxSerializer::readClassTable(const u8* block, u32 size) {
       if (nameOffset >= size || !std::memchr(block + nameOffset, 0, size - nameOffset)) return false;
       c.descriptors[k] = {reinterpret_cast<const char*>(block + nameOffset), (word >> 16) & 0x7fff, 0,
                           u8(word), u8(word >> 8)};
-      s.references = s.references || u8(word) == KX_PROP_CLASSREF;
+      // An embedded object of another class refuses the file as a reference does.
+      s.references = s.references || u8(word) == KX_PROP_CLASSREF || u8(word) == KX_PROP_CLASS;
     }
     next += count;
   }
@@ -494,7 +495,7 @@ KxObject* KxSerializer::readXfs(KxStreamReader* reader, u16 version, KxObject* r
   // Whether every object the file puts into an object field is of the field's
   // class: a pass that reads as reading does, against the objects reading
   // fills, but sets nothing and stands in for the objects it would create.
-  // Without classref values there is nothing to check.
+  // Without object values there is nothing to check.
   const KxDTI* rootBase = root ? nullptr : base;
   if (ok && state.references) {
     ProbeSet probes;

@@ -159,3 +159,6 @@ bool writeSampleZones(KxBundle& bundle);
 bool writeSampleGeometries(KxBundle& bundle);
 // The sample courtyard's ground "collision\sample\ground" (data/collision/ground.txt).
 bool writeSampleHeightFields(KxBundle& bundle);
+// The sample figure's IK chain "chara\sample\figure" (data/constraints/ik.xml;
+// KxIKSample.h).
+bool writeSampleIK(KxBundle& bundle);

@@ -641,6 +641,48 @@ TEST(KxSerializerXfs, AnObjectFieldTakesOnlyItsClassOrADerivedOne) {
   EXPECT_EQ(KxSerialCounter::sLive, live);
 }
 
+// An embedded object whose class the owner demands, and a field after it;
+// the file holds no references.
+class Demanding : public KxObject {
+  KX_DECLARE_DTI(Demanding)
+ public:
+  void registerProperties(KxPropertyList* l) override {
+    KxProperty* p = l->addField<KX_PROP_CLASS>("mEmbedded", this, &mEmbedded);
+    if (mDemand && p) p->setElementClass(&SerialLeaf::DTI);
+    l->addField<KX_PROP_U32>("mAfter", this, &mAfter);
+  }
+  SerialLeaf mEmbedded;
+  u32 mAfter = 0;
+  bool mDemand = true;
+};
+KX_DEFINE_DTI(Demanding, KxObject, 0);
+
+// The same entries with an object of another class embedded.
+class DemandingForeign : public Demanding {
+ public:
+  void registerProperties(KxPropertyList* l) override {
+    l->addField<KX_PROP_CLASS>("mEmbedded", this, &mOther);
+    l->addField<KX_PROP_U32>("mAfter", this, &mAfter);
+  }
+  DumpChild mOther;
+};
+
+TEST(KxSerializerXfs, ADemandedEmbeddedClassRefusesAnotherAlsoWithoutReferences) {
+  DemandingForeign source;
+  source.mAfter = 5;
+  const std::string bytes = save(&source, 1, 0, &Demanding::DTI);
+  ASSERT_FALSE(bytes.empty());
+  Demanding demanding;
+  demanding.mAfter = 99;
+  EXPECT_EQ(load(bytes, 1, &demanding), nullptr);
+  EXPECT_EQ(demanding.mAfter, 99u) << "a refused file changes nothing";
+  // Without the demand the object is skipped and the rest is read.
+  Demanding open;
+  open.mDemand = false;
+  EXPECT_EQ(load(bytes, 1, &open), &open);
+  EXPECT_EQ(open.mAfter, 5u);
+}
+
 TEST(KxSerializerXfs, CustomValuesOfAnyRegisteredHandlerComeBackNamed) {
   SerialAll source;
   source.fill(4);

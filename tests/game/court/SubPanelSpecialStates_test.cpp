@@ -705,6 +705,21 @@ TEST_F(SubPanelMenuState, ALoadOnTheScreenStartsTheScenarioScreenAgainFromTheSav
   EXPECT_EQ(page(), saved);
 }
 
+// In the opening of episode 6 the menu only asks to write the system file;
+// once written (result 4) the story goes on.
+TEST_F(SubPanelMenuState, TheSystemFileWrittenFromTheMenuGivesTheStoryBack) {
+  constexpr f32 kYes = 330;
+  const u64 pause = 1ull << sAppUnit::GROUP_PAUSE;
+  h.onGame([] { sScenario::get()->mScenarioNo = 6; });
+  kxtest::tapBarButton(h, 7);
+  ASSERT_TRUE(waitState(24, 120));
+  ASSERT_TRUE(answer(uSaveLoadGUI::MSG_SYSTEM, kYes));
+  ASSERT_LT(h.runUntil([] { return screen()->getState() == uSaveLoadGUI::STATE_IDLE; }, 600), 600u);
+  EXPECT_EQ(h.onGameValue([] { return screen()->getResult(); }), uSaveLoadGUI::RESULT_SYSTEM_WRITTEN);
+  ASSERT_TRUE(waitState(1, 60));
+  h.onGame([&] { EXPECT_NE(units()->getMoveMask() & pause, 0u) << "the story goes on"; });
+}
+
 TEST_F(SubPanelMenuState, AScreenEndedUnderTheMenuGivesTheStoryBack) {
   const u64 pause = 1ull << sAppUnit::GROUP_PAUSE;
   ASSERT_NO_FATAL_FAILURE(openMenu());

@@ -1766,10 +1766,6 @@ void uSubPanelCtrlGUI::stateMenuWait() {
   const s32 result = screen ? screen->getResult() : uSaveLoadGUI::RESULT_BACK;
   if (screen && screen->getState() != uSaveLoadGUI::STATE_IDLE) return;
   switch (result) {
-    case uSaveLoadGUI::RESULT_BACK:
-      if (units) units->setPause(false);
-      setState(mStatePrev);
-      break;
     case uSaveLoadGUI::RESULT_TITLE:
       nScriptScenario::returnToTitle();
       mLocalRno = 2;
@@ -1779,7 +1775,12 @@ void uSubPanelCtrlGUI::stateMenuWait() {
       if (sAppArea* area = sAppArea::get()) area->requestChangeArea(&aScenario::DTI, -1, 3.0f, 8.0f);
       mLocalRno = 2;
       break;
-    default: break;
+    default:
+      // Back, and the system file written from the episode 6 opening's
+      // question: nothing else follows, so the story goes on.
+      if (units) units->setPause(false);
+      setState(mStatePrev);
+      break;
   }
 }
 

@@ -5,24 +5,32 @@
 // reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/court/cSubPanelButton.h"
 #include "game/court/uSubPanelCtrlGUI.h"
 #include "game/framework/sAppArea.h"
+#include "game/framework/sAppFlag.h"
 #include "game/framework/sAppResource.h"
 #include "game/framework/sAppUnit.h"
 #include "game/framework/uBackBtnGUI.h"
 #include "game/menu/aScrnCheck.h"
 #include "game/menu/aScrnTitleIOS.h"
+#include "game/menu/sAppSaveData.h"
 #include "game/menu/uSaveLoadGUI.h"
 #include "game/menu/uSysMsgGUI.h"
+#include "game/script/aScenario.h"
 #include "game/script/sScenario.h"
+#include "game/script/uScriptPlayer.h"
 #include "game/special/uKokoroScope.h"
 #include "game/special/uPointOutMovie.h"
 #include "game/special/uSpiritVision.h"
+#include "game/special/uSubPanelKokoroButtonGUI.h"
+#include "game/special/uSubPanelKokoroTouchGUI.h"
 #include "tests/game/court/CourtHarnessSupport.h"
 #include "tests/game/menu/SysMsgTestSupport.h"
 #include "tests/support/ScenarioHarness.h"
@@ -247,6 +255,38 @@ TEST_F(SubPanelPointOutStates, AMovieGoneMidWaitReleasesTheDecision) {
   EXPECT_TRUE(isReady(3));
 }
 
+// The unit stands still while the answer is given as it gives it: 2 (the
+// movie ran out under the decision) takes the decision back, none keeps it
+// waiting however long.
+TEST_F(SubPanelPointOutStates, ADecisionWaitsForTheAnswerAndTwoTakesItBack) {
+  const struct {
+    const char* name;
+    s32 answer;
+    u32 frames;
+    s32 rno;
+    bool decided;
+  } rows[] = {
+      {"answer 2", 2, 1, 0, false},
+      {"no answer", 0, 300, 1, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(decide(3));
+    h.onGame([] { movie()->setMove(false); });
+    answer(r.answer);
+    u32 done = 0;
+    for (u32 i = 0; i < r.frames; ++i) {
+      h.frame();
+      done += h.onGameValue([] { return (ctrl()->mEventFlag[1] & C::EVENT1_POM_3_DONE) != 0; });
+    }
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(rno(), r.rno);
+    EXPECT_EQ(decided(), r.decided);
+    EXPECT_TRUE(isReady(3)) << "not pressed";
+    h.onGame([] { movie()->setMove(true); });
+  }
+}
+
 TEST_F(SubPanelPointOutStates, AButtonOfAnotherKindLeftAtRestIsGivenBack) {
   // The menu button stays at rest from an earlier look.
   h.onGame([] {
@@ -263,6 +303,253 @@ TEST_F(SubPanelPointOutStates, AButtonOfAnotherKindLeftAtRestIsGivenBack) {
   h.onGame([] { movie()->setMove(true); });
   EXPECT_FALSE(decided());
   EXPECT_TRUE(isReady(7));
+}
+
+// ---- the emotion scope ----
+
+class SubPanelKokoroStates : public SubPanelSpecialStates {
+ protected:
+  using B = uSubPanelKokoroButtonGUI;
+  using P = uSubPanelKokoroTouchGUI;
+  std::vector<std::string> moreFiles() const override { return {"UI/3_mg/32_kokoro/kokoro_panel.gui"}; }
+  void SetUp() override {
+    SubPanelSpecialStates::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(h.onGameValue([] { return panel()->getIcon(0)->getInstance() != nullptr; })) << "the panels' layout";
+  }
+  void TearDown() override {
+    if (!IsSkipped()) tutorial(false);
+  }
+  static B* panel() { return ctrl()->getKokoroButtonGUI(); }
+  static P* pad() { return ctrl()->getKokoroTouchGUI(); }
+  void tutorial(bool on) {
+    h.onGame([&] { on ? sAppFlag::get()->onFlag(0, 25) : sAppFlag::get()->offFlag(0, 25); });
+  }
+  // The scope there in its input wait, standing still.
+  void openScope() {
+    h.onGame([] { units()->createKokoroScope(); });
+    h.frames(2);
+    h.onGame([] {
+      uKokoroScope* scope = sAppUnit::findSlot<uKokoroScope>(sAppUnit::SLOT_KokoroScope);
+      ASSERT_NE(scope, nullptr);
+      scope->setRoutine(uKokoroScope::SLOT_INPUT_WAIT);
+      scope->setMove(false);
+    });
+  }
+  // The kinds whose slot holds them and are disabled.
+  std::vector<s32> locked(std::initializer_list<s32> kinds) {
+    return h.onGameValue([&] {
+      std::vector<s32> out;
+      for (s32 kind : kinds)
+        if (button(kind)->getType() == kind && button(kind)->isDisable()) out.push_back(kind);
+      return out;
+    });
+  }
+  // Taps the button and runs until the state's routine reaches `step`; for
+  // the routines whose first step passes by itself.
+  bool take(s32 kind, s32 step, u32 limit = 20) {
+    kxtest::tapBarButton(h, kind);
+    return h.runUntil([&] { return s32(ctrl()->mLocalRno) == step; }, limit) < limit;
+  }
+  bool blinks(s32 kind) {
+    return h.onGameValue([&] { return button(kind)->getType() == kind && button(kind)->isBlink(); });
+  }
+  // Runs until `done`; each value `read` took on the way, once, in order,
+  // and whether the event bit was raised on the way.
+  struct Seen {
+    std::vector<s32> values;
+    bool event = false;
+    bool done = false;
+  };
+  Seen watch(const std::function<s32()>& read, const std::function<bool()>& done, u32 word = 0, u32 bit = 0,
+             u32 limit = 120) {
+    Seen seen;
+    seen.values.push_back(h.onGameValue(read));
+    seen.done = h.runUntil(
+                    [&] {
+                      const s32 v = read();
+                      if (seen.values.empty() || seen.values.back() != v) seen.values.push_back(v);
+                      seen.event |= (ctrl()->mEventFlag[word] & bit) != 0;
+                      return done();
+                    },
+                    limit) < limit;
+    return seen;
+  }
+  static bool waits(s32 state) { return ctrl()->mState == state && ctrl()->mStateProc == C::PROC_WAIT; }
+  static bool has(const std::vector<s32>& values, s32 v) {
+    return std::find(values.begin(), values.end(), v) != values.end();
+  }
+  // The sound effects (0, no) played so far, as the harness logs them by page.
+  u32 sePlays(s32 no) const {
+    u32 n = 0;
+    for (const ScenarioHarness::Page& p : h.pages())
+      for (const ScenarioHarness::Sound& c : p.sounds) n += c.op == "playSe" && c.args[0] == 0 && c.args[1] == no;
+    return n;
+  }
+};
+
+TEST_F(SubPanelKokoroStates, TheViewBringsTheTouchPadInAndTakesItOut) {
+  ask(22);
+  Seen in = watch([] { return pad()->getTouchMode(); },
+                  [] { return ctrl()->mState == 22 && pad()->getTouchMode() == P::MODE_TRACKING; });
+  ASSERT_TRUE(in.done);
+  EXPECT_EQ(in.values, (std::vector<s32>{P::MODE_OFF, P::MODE_APPEAR, P::MODE_TRACKING}));
+  ask(1);
+  Seen out = watch([] { return pad()->getTouchMode(); },
+                   [] { return ctrl()->mState == 1 && pad()->getTouchMode() == P::MODE_OFF; });
+  ASSERT_TRUE(out.done);
+  EXPECT_EQ(out.values, (std::vector<s32>{P::MODE_TRACKING, P::MODE_DISAPPEAR, P::MODE_OFF}));
+}
+
+TEST_F(SubPanelKokoroStates, TheSelectionPointsAtThePanelButtonAndLocksTheRestUntilItIsTaken) {
+  ask(36);
+  Seen in = watch([] { return ctrl()->getPageClearGUI()->getPageType(); },
+                  [] { return waits(36) && ready(17) && ready(3); });
+  ASSERT_TRUE(in.done);
+  EXPECT_TRUE(has(in.values, 44)) << ::testing::PrintToString(in.values);
+  h.frames(2);
+  EXPECT_TRUE(blinks(17));
+  EXPECT_EQ(locked({3, 7, 6}), (std::vector<s32>{3, 7, 6}));
+  EXPECT_FALSE(take(7, 2, 10)) << "locked";
+  ASSERT_TRUE(take(17, 2));
+  EXPECT_FALSE(blinks(17));
+  EXPECT_TRUE(locked({3, 7, 6}).empty());
+  Seen out = watch([] { return ctrl()->getPageClearGUI()->getPageType(); }, [] { return waits(38); });
+  ASSERT_TRUE(out.done);
+  EXPECT_TRUE(has(out.values, 46)) << ::testing::PrintToString(out.values);
+}
+
+// Each button of the panel state leaves for its state, with its sound, and
+// takes the emotion buttons out as the next state asks; they come in as the
+// state before asks.
+TEST_F(SubPanelKokoroStates, ThePanelStateLeavesByItsButtonsAndMovesTheEmotionButtons) {
+  const struct {
+    s32 kind, next, se;
+    s32 in, out;
+  } rows[] = {
+      // From the reading state: the ordinary looks.
+      {4, 34, 2, B::MODE_APPEAR, B::MODE_DISAPPEAR},
+      {6, 16, 7, B::MODE_APPEAR, B::MODE_DISAPPEAR_2},
+      // Back from the backlog, the court record: the second looks.
+      {3, 5, 7, B::MODE_APPEAR_2, B::MODE_DISAPPEAR_2},
+      {7, 24, 7, B::MODE_APPEAR_2, B::MODE_DISAPPEAR_2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "kind " << r.kind);
+    ask(37);
+    Seen in = watch([] { return panel()->getMode(); },
+                    [] { return waits(37); }, 1, C::EVENT1_KOKORO_IN);
+    ASSERT_TRUE(in.done);
+    EXPECT_TRUE(in.event);
+    EXPECT_TRUE(has(in.values, r.in)) << ::testing::PrintToString(in.values);
+    ASSERT_LT(h.runUntil([&] { return ready(r.kind); }, 60), 60u);
+    const u32 before = sePlays(r.se);
+    ASSERT_TRUE(decide(r.kind));
+    Seen out = watch([] { return panel()->getMode(); }, [&] { return ctrl()->mState == r.next; }, 1,
+                     C::EVENT1_KOKORO_OUT);
+    ASSERT_TRUE(out.done);
+    EXPECT_TRUE(out.event);
+    EXPECT_TRUE(has(out.values, r.out)) << ::testing::PrintToString(out.values);
+    EXPECT_EQ(sePlays(r.se), before + 1);
+  }
+}
+
+TEST_F(SubPanelKokoroStates, ThePanelOnlyStateLocksEverythingUntilThePanelHasDecided) {
+  enter(37, {7, 6, 3, 4});
+  h.onGame([] { panel()->setButtonDisable(0, false); });
+  ask(38);
+  ASSERT_TRUE(waitState(38));
+  h.frames(30);
+  EXPECT_EQ(rno(), 1);
+  EXPECT_EQ(locked({3, 7, 6, 4}), (std::vector<s32>{3, 7, 6, 4}));
+  EXPECT_FALSE(h.onGameValue([] { return bool(panel()->getIcon(0)->mFlags & B::cIcon::FLAG_ENABLE_COLOR); }));
+  // The panel decided, as it does once an emotion was chosen.
+  h.onGame([] { panel()->setMode(B::MODE_DECIDED); });
+  h.frame();
+  EXPECT_EQ(rno(), 2);
+  EXPECT_TRUE(locked({3, 7, 6, 4}).empty());
+  EXPECT_TRUE(h.onGameValue([] { return bool(panel()->getIcon(0)->mFlags & B::cIcon::FLAG_ENABLE_COLOR); }));
+}
+
+// The input states by the tutorial flag: 39 locks the buttons the tutorial
+// keeps away; 40 only sets its page. The page-clear panel goes on from the
+// type it is given: 47 lays out its single sign (48) at once.
+TEST_F(SubPanelKokoroStates, TheInputStatesSetTheirPagesAndOnlyTheFirstLocksUnderTheTutorial) {
+  const struct {
+    s32 state;
+    bool tutorial;
+    s32 pageIn, pageOut;
+    bool locks;
+  } rows[] = {
+      {39, false, 41, 43, false},
+      {39, true, 41, 43, true},
+      {40, false, 48, 1, false},
+      {40, true, 48, 1, false},
+  };
+  openScope();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "state " << r.state << " tutorial " << r.tutorial);
+    tutorial(r.tutorial);
+    ask(r.state);
+    Seen in = watch([] { return ctrl()->getPageClearGUI()->getPageType(); },
+                    [&] { return waits(r.state) && ready(7) && ready(3); });
+    ASSERT_TRUE(in.done);
+    EXPECT_TRUE(has(in.values, r.pageIn)) << ::testing::PrintToString(in.values);
+    h.frames(2);
+    EXPECT_EQ(locked({3, 7}).size(), r.locks ? 2u : 0u);
+    // To a state without a page of its own.
+    ask(22);
+    Seen out = watch([] { return ctrl()->getPageClearGUI()->getPageType(); },
+                     [] { return waits(22); });
+    ASSERT_TRUE(out.done);
+    EXPECT_TRUE(has(out.values, r.pageOut)) << ::testing::PrintToString(out.values);
+    EXPECT_TRUE(locked({3, 7}).empty());
+  }
+}
+
+// Under the tutorial the touch button blinks until it is taken, the touch
+// state is the one without the other buttons, and the touch pad blinks
+// while it lasts; the touch button's own blink stops once it is taken.
+TEST_F(SubPanelKokoroStates, TheTutorialLeadsFromTheTouchButtonToThePad) {
+  const struct {
+    bool tutorial;
+    s32 touchState;
+    bool touchBlinksAfter;
+  } rows[] = {
+      {false, 41, true},
+      {true, 42, false},
+  };
+  openScope();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "tutorial " << r.tutorial);
+    tutorial(r.tutorial);
+    enter(39, {15});
+    h.frames(2);
+    EXPECT_EQ(blinks(15), r.tutorial);
+    ASSERT_TRUE(take(15, 2));
+    EXPECT_FALSE(blinks(15));
+    Seen in = watch([] { return ctrl()->mState; }, [&] { return waits(r.touchState); }, 1,
+                    C::EVENT1_TOUCH_PAD_UP);
+    ASSERT_TRUE(in.done);
+    EXPECT_TRUE(in.event);
+    EXPECT_EQ(h.onGameValue([] { return pad()->isEnable(); }), r.tutorial) << "the pad blinks";
+    EXPECT_EQ(locked({3, 6, 7}).size(), r.tutorial ? 3u : 0u);
+    // The touch button comes up by itself, its look settled; the script has
+    // it blink.
+    ASSERT_LT(h.runUntil([] { return ready(16) && button(16)->getState() == 2 && button(16)->mRno == 0; }, 90), 90u);
+    h.onGame([] { button(16)->setBlink(true); });
+    kxtest::tapBarButton(h, 16);
+    ASSERT_TRUE(seeEvent(0, C::EVENT_KOKORO_DECIDE));
+    EXPECT_EQ(rno(), 3) << "the state waits for the script";
+    EXPECT_EQ(blinks(16), r.touchBlinksAfter);
+    h.onGame([] { button(16)->setBlink(false); });
+    ask(22);
+    Seen out = watch([] { return ctrl()->mState; }, [] { return waits(22); }, 1, C::EVENT1_KOKORO_OUT);
+    ASSERT_TRUE(out.done);
+    EXPECT_TRUE(out.event);
+    EXPECT_FALSE(h.onGameValue([] { return pad()->isEnable(); }));
+    EXPECT_TRUE(locked({3, 6, 7}).empty());
+  }
 }
 
 // ---- the emotion scope's touch state ----
@@ -368,6 +655,69 @@ TEST_F(SubPanelMenuState, TheGameEndSaveLeavesNinetyFramesAfterItsScreenCloses) 
   EXPECT_GE(waited, 88u);
   EXPECT_LE(waited, 91u);
   EXPECT_LT(h.runUntil([] { return kxCast<aScrnCheck>(sAppArea::get()->getCurrentArea()) != nullptr; }, 300), 300u);
+}
+
+// A load on the screen: the story saved at its first page end and moved
+// on to the second; the in-game load screen (the save screen's own switch
+// to it) loads the save by touches, and the scenario screen starts again
+// from it.
+TEST_F(SubPanelMenuState, ALoadOnTheScreenStartsTheScenarioScreenAgainFromTheSave) {
+  constexpr f32 kSlotX = 480, kSlot0Y = 195, kYes = 330;
+  auto page = [&] { return h.onGameValue([] { return sScenario::get()->getScriptPlayer(1)->mPageNo; }); };
+  const u32 saved = page();
+  h.onGame([] {
+    // The page end's auto-save holds the story in the game block.
+    sAppSaveData* save = sAppSaveData::get();
+    ASSERT_EQ(save->save(0, 1, 0), 0u);
+    save->commitSystemBlock();
+  });
+  ASSERT_TRUE(h.advancePage());
+  ASSERT_TRUE(h.waitAtPageEnd(1));
+  ASSERT_NE(page(), saved);
+  ASSERT_TRUE(waitState(1));
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  h.onGame([] { screen()->setState(uSaveLoadGUI::STATE_TO_LOAD); });
+  ASSERT_LT(h.runUntil([] { return screen()->getState() == uSaveLoadGUI::STATE_WAIT; }, 120), 120u);
+  ASSERT_EQ(h.onGameValue([] { return screen()->getMode(); }), uSaveLoadGUI::MODE_LOAD);
+  tapLayout(kSlotX, kSlot0Y);
+  ASSERT_TRUE(answer(uSaveLoadGUI::MSG_LOAD, kYes));
+  ASSERT_TRUE(answer(uSaveLoadGUI::MSG_LOAD_IN_GAME, kYes)) << "nothing was saved on this opening";
+
+  ASSERT_LT(h.runUntil([] { return ctrl()->mState == 24 && ctrl()->mLocalRno == 2; }, 300), 300u);
+  h.onGame([] {
+    EXPECT_EQ(screen()->getResult(), uSaveLoadGUI::RESULT_LOADED);
+    EXPECT_EQ(sAppSaveData::get()->mStartRequest, sAppSaveData::START_CONTINUE);
+    const sAppArea* area = sAppArea::get();
+    EXPECT_EQ(area->getNextArea(), &aScenario::DTI);
+    EXPECT_EQ(area->getParam(), -1);
+    EXPECT_EQ(area->getFadeOutTime(), 3.0f);
+    EXPECT_EQ(area->getFadeInTime(), 8.0f);
+  });
+  // The old screen leaves, the new one restores the save and runs.
+  ASSERT_LT(h.runUntil(
+                [] {
+                  const auto* area = kxCast<aScenario>(sAppArea::get()->getCurrentArea());
+                  return !area || area->getStep() != aScenario::STEP_RUN;
+                },
+                120),
+            120u);
+  ASSERT_TRUE(h.runStory(600));
+  EXPECT_EQ(page(), saved);
+}
+
+// In the opening of episode 6 the menu only asks to write the system file;
+// once written (result 4) the story goes on.
+TEST_F(SubPanelMenuState, TheSystemFileWrittenFromTheMenuGivesTheStoryBack) {
+  constexpr f32 kYes = 330;
+  const u64 pause = 1ull << sAppUnit::GROUP_PAUSE;
+  h.onGame([] { sScenario::get()->mScenarioNo = 6; });
+  kxtest::tapBarButton(h, 7);
+  ASSERT_TRUE(waitState(24, 120));
+  ASSERT_TRUE(answer(uSaveLoadGUI::MSG_SYSTEM, kYes));
+  ASSERT_LT(h.runUntil([] { return screen()->getState() == uSaveLoadGUI::STATE_IDLE; }, 600), 600u);
+  EXPECT_EQ(h.onGameValue([] { return screen()->getResult(); }), uSaveLoadGUI::RESULT_SYSTEM_WRITTEN);
+  ASSERT_TRUE(waitState(1, 60));
+  h.onGame([&] { EXPECT_NE(units()->getMoveMask() & pause, 0u) << "the story goes on"; });
 }
 
 TEST_F(SubPanelMenuState, AScreenEndedUnderTheMenuGivesTheStoryBack) {

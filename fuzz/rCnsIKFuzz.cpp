@@ -14,7 +14,6 @@
 #include "engine/core/KxStream.h"
 #include "engine/core/sResource.h"
 #include "fuzz/rModelFuzzSystems.h"
-#include "tools/builders/ModBuilder.h"
 
 namespace {
 
@@ -34,24 +33,6 @@ std::string saved(rCnsIK& r) {
   KxMemoryStream out;
   check(r.save(&out));
   return std::string(static_cast<const char*>(out.getBuffer()), out.getPosition());
-}
-
-// Joints numbered 0-7, each under the one before.
-rModel* jointModel() {
-  kxtest::ModBuilder m;
-  for (u8 j = 0; j < 8; ++j) {
-    kxtest::ModJoint joint;
-    joint.number = j;
-    joint.parent = j ? u8(j - 1) : u8(255);
-    joint.offset = {0, 1, 0};
-    joint.local[13] = 1;
-    m.joints.push_back(joint);
-  }
-  const std::vector<u8> bytes = m.build();
-  KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-  auto* model = new rModel;
-  if (!model->load(&in)) std::abort();
-  return model;
 }
 
 // Every counted entry hangs on its joint, or on none the model lacks; the rest on none.
@@ -104,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   if (size > (16u << 20)) return 0;
   kxfuzz::ModelFuzzSystems& systems = kxfuzz::ModelFuzzSystems::get();
   static sResource* resources = new sResource();
-  static rModel* const model = jointModel();
+  static rModel* const model = kxfuzz::chainJointModel();
 
   rCnsIK r;
   r.mJointNum = 2, r.mJoint[0].mJntNo = 5, r.mHeelHeight = 3;

@@ -15,7 +15,6 @@
 #include "fuzz/rModelFuzzSystems.h"
 #include "tests/engine/constraint/CnsGroupTestSupport.h"
 #include "tools/builders/CtcBuilder.h"
-#include "tools/builders/ModBuilder.h"
 
 namespace {
 
@@ -39,24 +38,6 @@ void checkHeld(const rCnsTinyChain& r) {
   check(shared == nodes);
   for (u32 n = 0; n < nodes; ++n) (void)r.getNode(n)->mElasticCoef;
   check(!r.getGroup(groups) && !r.getNode(nodes));
-}
-
-// Joints numbered 0-7, each under the one before.
-rModel* jointModel() {
-  kxtest::ModBuilder m;
-  for (u8 j = 0; j < 8; ++j) {
-    kxtest::ModJoint joint;
-    joint.number = j;
-    joint.parent = j ? u8(j - 1) : u8(255);
-    joint.offset = {0, 1, 0};
-    joint.local[13] = 1;
-    m.joints.push_back(joint);
-  }
-  const std::vector<u8> bytes = m.build();
-  KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
-  auto* model = new rModel;
-  if (!model->load(&in)) std::abort();
-  return model;
 }
 
 void play(kxfuzz::ModelFuzzSystems& s, rModel* model, cResource* chain) {
@@ -103,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   if (size > (16u << 20)) return 0;
   kxfuzz::ModelFuzzSystems& systems = kxfuzz::ModelFuzzSystems::get();
   static sResource* resources = new sResource();
-  static rModel* const model = jointModel();
+  static rModel* const model = kxfuzz::chainJointModel();
   static const std::vector<u8> good = [] {
     kxtest::CtcBuilder b;
     b.groups.resize(2);

@@ -5,8 +5,10 @@
 // command memory a frame's draw records into. There is no device: nothing
 // recorded executes, so no GL context is needed. Header only, made once per
 // process.
+#include <cstdlib>
 #include <vector>
 
+#include "engine/core/KxStream.h"
 #include "engine/core/NativeThread.h"
 #include "engine/core/NativeTime.h"
 #include "engine/framework/sMain.h"
@@ -18,6 +20,7 @@
 #include "engine/model/uModel.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/sRender.h"
+#include "tools/builders/ModBuilder.h"
 
 namespace kxfuzz {
 
@@ -134,6 +137,25 @@ inline void playModel(ModelFuzzSystems& s, rModel* model, rMotionList* list) {
   u->updateLocalFromWorld();
   u->updateWorldMatrixEx(uModel::UPDATE_NEEDED_ONLY);
   s.retire(u);
+}
+
+// A model of joints numbered 0-7, each under the one before: the chain the
+// constraint targets hang on. Holds one reference, the caller's.
+inline rModel* chainJointModel() {
+  kxtest::ModBuilder m;
+  for (u8 j = 0; j < 8; ++j) {
+    kxtest::ModJoint joint;
+    joint.number = j;
+    joint.parent = j ? u8(j - 1) : u8(255);
+    joint.offset = {0, 1, 0};
+    joint.local[13] = 1;
+    m.joints.push_back(joint);
+  }
+  const std::vector<u8> bytes = m.build();
+  KxMemoryStream in(const_cast<u8*>(bytes.data()), u32(bytes.size()), KxMemoryStream::READABLE);
+  auto* model = new rModel;
+  if (!model->load(&in)) std::abort();
+  return model;
 }
 
 }  // namespace kxfuzz

@@ -51,6 +51,8 @@ class DscBuilder {
   std::optional<size_t> cutAt;
 
   std::vector<u8> build() const;
+  // The fuzz seeds' base: four vertices on two slots, two triangles, two groups.
+  static DscBuilder twoSlotQuad();
 };
 
 }  // namespace kxtest

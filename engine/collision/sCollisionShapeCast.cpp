@@ -7,8 +7,8 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
-#include "engine/geometry/KxGeomContact.h"
 #include "engine/geometry/KxGeomCapsuleSweep.h"
+#include "engine/geometry/KxGeomContact.h"
 #include "engine/geometry/KxGeomDistance.h"
 #include "engine/geometry/KxGeomMeshSweep.h"
 #include "engine/geometry/KxGeomRectContact.h"
@@ -46,7 +46,7 @@ KxAABB sweptCapsuleBox(const KxVector3& at, const KxCapsule& c, const KxVector3&
                     std::fmax(a.maxpos.z, b.maxpos.z)}};
 }
 
-// Only a mesh triangle's edges can be off; a cell's or a skinned triangle's are all on.
+// Only a mesh triangle's edges can be switched off; a cell's are all on.
 u32 activeEdges(const sCollision::SbcInfo& c) {
   if (!c.mpTriangle) return 7;
   u32 sides = 0;

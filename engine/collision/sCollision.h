@@ -982,6 +982,9 @@ class sCollision : public cSystem {
   u32 testCastCapsuleTriangle(ScrCollisionInfo* info, SbcInfo* candidate);
   void beginCastCapsuleLocal(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);
   void beginCastCapsuleWorld(KxGeometry* local, SbcInfo* candidate, ScrCollisionInfo* info);
+  // A planar height-field cell as one rectangle; the kept contact yields to it at the same time.
+  u32 testCastSphereCell(ScrCollisionInfo* info, SbcInfo* candidate);
+  u32 testCastCapsuleCell(ScrCollisionInfo* info, SbcInfo* candidate);
   // The walk, keep and stopping position common to the single casts.
   u32 finishCast(KxVector3* end, ScrCollisionInfoCastConvex* record, TraverseParam* walk, const KxAABB& swept);
 

@@ -5,9 +5,14 @@
 #include <cmath>
 
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
+#include "engine/geometry/KxGeomCapsuleSweep.h"
 #include "engine/geometry/KxGeomContact.h"
 #include "engine/geometry/KxGeomDistance.h"
+#include "engine/geometry/KxGeomMeshSweep.h"
+#include "engine/geometry/KxGeomRectContact.h"
+#include "engine/geometry/KxGeomRegion.h"
 
 namespace {
 
@@ -39,6 +44,17 @@ KxAABB sweptCapsuleBox(const KxVector3& at, const KxCapsule& c, const KxVector3&
                     std::fmin(a.minpos.z, b.minpos.z)},
           KxVector3{std::fmax(a.maxpos.x, b.maxpos.x), std::fmax(a.maxpos.y, b.maxpos.y),
                     std::fmax(a.maxpos.z, b.maxpos.z)}};
+}
+
+// Only a mesh triangle's edges can be switched off; a cell's are all on.
+u32 activeEdges(const sCollision::SbcInfo& c) {
+  if (!c.mpTriangle) return 7;
+  u32 sides = 0;
+  for (u32 i = 0; i < 3; ++i) {
+    const u8 byte = c.mpTriangle->edge[i];
+    if (byte == 0 || (byte & SbcTriangle::kEdgeActive)) sides |= 1u << i;
+  }
+  return sides;
 }
 
 void handBack(KxGeometry* local, const KxAABB& box) {
@@ -86,20 +102,16 @@ void sCollision::beginCastSphereWorld(KxGeometry* local, SbcInfo*, ScrCollisionI
 
 u32 sCollision::testCastSphereTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   auto* r = static_cast<CastRecord*>(base);
-  if (!c || !c->mpTriangle || !c->mpVertex) return 0;
+  if (!c) return 0;
   // A triangle whose normal did not come out unit at load has no plane to test.
-  if (c->mpTriangle->degenerate) return 0;
+  if (c->mpTriangle && c->mpTriangle->degenerate) return 0;
   KxVector3 v[3];
   if (!getCandidateVertices(*c, v)) return 0;
   const KxVector3 n = getCandidateNormal(*c);
   const KxSphere& shape = *r->mpSphereInUse;
   const KxVector3 centre = *r->mpStartInUse + KxVector3{shape.x, shape.y, shape.z};
   const KxVector3& m = *r->mpMotionInUse;
-  u32 sides = 0;
-  for (u32 i = 0; i < 3; ++i) {
-    const u8 byte = c->mpTriangle->edge[i];
-    if (byte == 0 || (byte & SbcTriangle::kEdgeActive)) sides |= 1u << i;
-  }
+  const u32 sides = activeEdges(*c);
   KxGeomContact contact;
   u8 edge = 0;
   if (!sweepSphereTriangle({centre.x, centre.y, centre.z, shape.r}, m, {v[0], v[1], v[2]}, n, &edge, &contact, sides,
@@ -146,8 +158,8 @@ void sCollision::beginCastCapsuleWorld(KxGeometry* local, SbcInfo*, ScrCollision
 
 u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   auto* r = static_cast<CastRecord*>(base);
-  if (!c || !c->mpTriangle || !c->mpVertex) return 0;
-  if (c->mpTriangle->degenerate) return 0;
+  if (!c) return 0;
+  if (c->mpTriangle && c->mpTriangle->degenerate) return 0;
   KxVector3 v[3];
   if (!getCandidateVertices(*c, v)) return 0;
   const KxTriangle tri{v[0], v[1], v[2]};
@@ -158,11 +170,7 @@ u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
   const f32 lengthSq = m.dot(m);
   const f32 along = lengthSq > 0 ? n.dot(m) / std::sqrt(lengthSq) : 0;
   const bool towards = lengthSq == 0 || along <= 0;
-  u32 sides = 0;
-  for (u32 i = 0; i < 3; ++i) {
-    const u8 byte = c->mpTriangle->edge[i];
-    if (byte == 0 || (byte & SbcTriangle::kEdgeActive)) sides |= 1u << i;
-  }
+  const u32 sides = activeEdges(*c);
   KxGeomContact contact;
   f32 fraction = 0;
   u8 face = 0;
@@ -197,6 +205,107 @@ u32 sCollision::testCastCapsuleTriangle(ScrCollisionInfo* base, SbcInfo* c) {
 
 namespace {
 
+// Below this a motion counts as none: the time is 0, not travel / |motion|.
+constexpr f32 kStillSq = 1.1920929e-7f;
+
+// A planar cell's rectangle: the horizontal form at the height of its first
+// corner, or the parallelogram on its first triangle's plane.
+struct CellShape {
+  rCollisionHeightField::CellGeometry g;
+  bool flat = false;
+  KxQuadXZ rect;
+  KxQuad quad;
+  KxVector3 n{0, 1.0f, 0};
+};
+
+bool getCellShape(const sCollision::cSbcHeightField& fields, const sCollision::SbcInfo& c, CellShape* out) {
+  const sCollision::cSbcHeightField::cHeightField* entry = fields.get(c.mHeightFieldIndex);
+  const rCollisionHeightField* field = entry ? entry->getResource() : nullptr;
+  if (!field || c.mCell >= field->getCellNum() || !field->getCellGeometry(c.mCell, &out->g)) return false;
+  const SbchCell& cell = field->getCells()[c.mCell];
+  if (!cell.planar) return false;
+  const rCollisionHeightField::CellGeometry& g = out->g;
+  out->flat = cell.flat != 0;
+  if (out->flat) {
+    const f32 x0 = std::fmin(g.p00.x, g.p11.x), x1 = std::fmax(g.p00.x, g.p11.x);
+    const f32 z0 = std::fmin(g.p00.z, g.p11.z), z1 = std::fmax(g.p00.z, g.p11.z);
+    const f32 corners[4][2] = {{x0, z0}, {x0, z1}, {x1, z0}, {x1, z1}};
+    for (u32 i = 0; i < 4; ++i) {
+      out->rect.corner[i][0] = corners[i][0];
+      out->rect.corner[i][1] = corners[i][1];
+    }
+    out->rect.y = g.p00.y;
+    return true;
+  }
+  const KxVector3 u = g.p10 - g.p00, v = g.p01 - g.p00;
+  const f32 lu = std::sqrt(u.dot(u)), lv = std::sqrt(v.dot(v));
+  if (!(lu > 0) || !(lv > 0)) return false;
+  out->n = cell.normal0;
+  KxQuad& q = out->quad;
+  q.p0 = g.p00;
+  q.p1 = g.p01;
+  q.p2 = g.p10;
+  q.p3 = g.p11;
+  q.plane = {out->n.x, out->n.y, out->n.z, -out->n.dot(g.p00)};
+  q.edgeU = u;
+  q.edgeV = v;
+  q.lenU = lu;
+  q.lenV = lv;
+  q.axisU = u * (1.0f / lu);
+  q.axisV = v * (1.0f / lv);
+  return true;
+}
+
+// Cells keep by time alone and leave the overlap distance alone.
+u32 keepCell(CastRecord* r, sCollision::SbcInfo* c, const CellShape& s, KxGeomContact contact, u32 code) {
+  const KxVector3& m = *r->mpMotionInUse;
+  const f32 lengthSq = m.dot(m);
+  const f32 t = lengthSq < kStillSq ? 0.0f : contact.mTravel / std::sqrt(lengthSq);
+  if (!(t <= r->mBestTime)) return 0;
+  const rCollisionHeightField::Triangle& first = s.g.triangle[0];
+  c->mCellTriangle = getTriangleBarycentric({first.v[0], first.v[1], first.v[2]}, contact.mPos, nullptr, nullptr,
+                                            nullptr) == 0
+                         ? 0
+                         : 1;
+  keep(r, *c, contact, s.n, s.g.p00, t, code != 0 ? 1 : 0);
+  return 1;
+}
+
+}  // namespace
+
+u32 sCollision::testCastSphereCell(ScrCollisionInfo* base, SbcInfo* c) {
+  auto* r = static_cast<CastRecord*>(base);
+  CellShape s;
+  if (!c || !getCellShape(mSbcHeightField, *c, &s)) return 0;
+  const KxSphere& shape = *r->mpSphereInUse;
+  const KxVector3 centre = *r->mpStartInUse + KxVector3{shape.x, shape.y, shape.z};
+  const KxSphere sphere{centre.x, centre.y, centre.z, shape.r};
+  const KxVector3& m = *r->mpMotionInUse;
+  KxGeomContact contact;
+  u32 code = 0;
+  bool hit;
+  if (s.flat) hit = sweepSphereQuadXZ(sphere, s.rect, m, &contact, &code, true);
+  else if (m.dot(m) < kStillSq) hit = isHitSphereQuadContact(sphere, s.quad, &contact, &code);
+  else hit = sweepSphereQuad(sphere, s.quad, m, &contact, &code, true);
+  return hit ? keepCell(r, c, s, contact, code) : 0;
+}
+
+u32 sCollision::testCastCapsuleCell(ScrCollisionInfo* base, SbcInfo* c) {
+  auto* r = static_cast<CastRecord*>(base);
+  CellShape s;
+  if (!c || !getCellShape(mSbcHeightField, *c, &s)) return 0;
+  const KxVector3& at = *r->mpStartInUse;
+  const KxCapsule capsule{at + r->mpCapsuleInUse->p0, at + r->mpCapsuleInUse->p1, r->mpCapsuleInUse->r};
+  const KxVector3& m = *r->mpMotionInUse;
+  KxGeomContact contact;
+  u32 code = 0;
+  const bool hit = s.flat ? sweepCapsuleQuadXZ(capsule, s.rect, m, &contact, &code, true)
+                          : sweepCapsuleQuad(capsule, s.quad, m, &contact, &code, true);
+  return hit ? keepCell(r, c, s, contact, code) : 0;
+}
+
+namespace {
+
 void beginRecord(CastRecord* r, const KxVector3& start, const KxVector3& end, sCollision::TriangleInfo* out,
                  const sCollision::Param& param) {
   r->mStart = start;
@@ -226,6 +335,7 @@ u32 sCollision::castSphere(KxVector3* end, const KxVector3& start, const KxSpher
   cb.testTriangle = &sCollision::testCastSphereTriangle;
   cb.beginLocal = &sCollision::beginCastSphereLocal;
   cb.beginWorld = &sCollision::beginCastSphereWorld;
+  cb.testCell = &sCollision::testCastSphereCell;
   return finishCast(end, &r, &walk,
                     sweptSphereBox(start + KxVector3{sphere.x, sphere.y, sphere.z}, r.mWorldVector, sphere.r));
 }
@@ -246,6 +356,7 @@ u32 sCollision::castCapsule(KxVector3* end, const KxVector3& start, const KxCaps
   cb.testTriangle = &sCollision::testCastCapsuleTriangle;
   cb.beginLocal = &sCollision::beginCastCapsuleLocal;
   cb.beginWorld = &sCollision::beginCastCapsuleWorld;
+  cb.testCell = &sCollision::testCastCapsuleCell;
   return finishCast(end, &r, &walk, sweptCapsuleBox(start, capsule, r.mWorldVector));
 }
 

@@ -1,14 +1,20 @@
 // Sphere casts against meshes: the keep rules of the triangle test (start
 // overlaps, the one-sided flag, moving contacts), the stopping position and
-// class of a single cast, and a triangle marked degenerate at load.
+// class of a single cast, and a triangle marked degenerate at load; the
+// bundle's ground as height-field cells, against its triangles one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 #include "engine/core/KxStream.h"
+#include "engine/core/NativeFileSystem.h"
+#include "engine/core/sResource.h"
 #include "engine/geometry/KxGeometry.h"
 #include "tools/builders/SbcBuilder.h"
 
@@ -150,6 +156,170 @@ TEST_F(ShapeCastTest, TriangleMarkedDegenerateIsSkipped) {
   KxVector3 end{5, -3, 5};
   EXPECT_EQ(mpSystem->castSphere(&end, {5, 3, 5}, {0, 0, 0, 0.5f}, nullptr), 0u);
   EXPECT_EQ(end.y, -3.0f);
+}
+
+// The bundle's ground (centimetres): cells 100 wide from (-300, -200), flat
+// at 0 for x below -100, a ramp of slope 0.5 from x = -100 to 100, a bent
+// mound beyond.
+class GroundCastTest : public ShapeCastTest {
+ protected:
+  void SetUp() override {
+    ShapeCastTest::SetUp();
+    nativeSetResourceRoot(KX_BUNDLE_FOLDER);
+    mpManager = new sResource();
+    mpGround = static_cast<rCollisionHeightField*>(
+        mpManager->requestResource(&rCollisionHeightField::DTI, "collision\\sample\\ground", sResource::REQUEST_NOW));
+    ASSERT_NE(mpGround, nullptr) << "no collision\\sample\\ground in " KX_BUNDLE_FOLDER;
+    ASSERT_TRUE(mpGround->isLoaded());
+    ASSERT_EQ(mpSystem->addHeightField(mpGround, 0xFFFFFFFF, 1), 0);
+  }
+  void TearDown() override {
+    ShapeCastTest::TearDown();
+    if (mpGround) mpManager->releaseResource(mpGround);
+    delete mpManager;
+    nativeSetResourceRoot(nullptr);
+  }
+  // The first time over every cell triangle by the mesh triangles' own pair
+  // tests, every edge on; the cell of that time, or -1 when none is met, and
+  // every triangle's time by cell.
+  f32 bruteForce(const KxVector3& start, const KxVector3& end, const KxGeometry& shape, s32* cell,
+                 std::vector<std::vector<f32>>* perCell) const {
+    const KxVector3 m = end - start;
+    const f32 length = std::sqrt(m.dot(m));
+    f32 best = 3.4028235e38f;
+    *cell = -1;
+    perCell->assign(mpGround->getCellNum(), {});
+    for (u32 i = 0; i < mpGround->getCellNum(); ++i) {
+      const SbchCell& c = mpGround->getCells()[i];
+      rCollisionHeightField::CellGeometry g;
+      if (!mpGround->getCellGeometry(i, &g)) continue;
+      for (u32 t = 0; t < 2; ++t) {
+        if (!(t ? c.present1 : c.present0)) continue;
+        const rCollisionHeightField::Triangle& v = g.triangle[t];
+        const KxTriangle tri{v.v[0], v.v[1], v.v[2]};
+        const KxVector3 n = t ? c.normal1 : c.normal0;
+        KxGeomContact contact;
+        bool hit;
+        if (shape.getType() == KX_GEOM_SPHERE) {
+          const KxSphere& s = static_cast<const KxGeomSphere&>(shape).mSphere;
+          u8 edge = 0;
+          hit = sCollision::sweepSphereTriangle({start.x + s.x, start.y + s.y, start.z + s.z, s.r}, m, tri, n, &edge,
+                                                &contact);
+        } else {
+          const KxCapsule& k = static_cast<const KxGeomCapsule&>(shape).mCapsule;
+          f32 fraction = 0;
+          u8 face = 0;
+          hit = sCollision::sweepCapsuleTriangle({start + k.p0, start + k.p1, k.r}, tri, n, m, &fraction, &contact,
+                                                 &face, 3.4028235e38f);
+        }
+        if (!hit || n.dot(m) > 0) continue;
+        const f32 time = contact.mTravel / length;
+        (*perCell)[i].push_back(time);
+        if (time < best) {
+          best = time;
+          *cell = s32(i);
+        }
+      }
+    }
+    return best;
+  }
+  sResource* mpManager = nullptr;
+  rCollisionHeightField* mpGround = nullptr;
+};
+
+TEST_F(GroundCastTest, CellCases) {
+  const KxCapsule upright{{0, 20, 0}, {0, 60, 0}, 20};
+  // The ramp's up side.
+  const KxVector3 up = KxVector3{-0.5f, 1, 0} * (1.0f / std::sqrt(1.25f));
+  const KxVector3 inRamp = KxVector3{50, 75, 30} + up * 19;
+  struct Case {
+    const char* what;
+    bool capsule;
+    KxVector3 start, end;
+    u32 result;
+    KxVector3 stop;
+  } cases[] = {
+      {"a sphere falling on a flat cell stops 0.1 off it", false, {-250, 100, -150}, {-250, -100, -150}, 1,
+       {-250, 20.1f, -150}},
+      {"a sphere sunk in a flat cell is kept at time 0", false, {-250, 15, -150}, {-250, 15, -150}, 1,
+       {-250, 20.1f, -150}},
+      {"a sphere sunk in the ramp takes the static test", false, inRamp, inRamp, 1, inRamp + up * 1.1f},
+      {"a sphere falling on the ramp stops along its normal", false, {50, 300, 0}, {50, -100, 0}, 1,
+       KxVector3{50, 75 + 20 / up.y, 0} + up * 0.1f},
+      {"a sweep above the ground keeps its end", false, {-250, 100, -150}, {250, 200, 150}, 0, {250, 200, 150}},
+      {"a capsule falling on a flat cell stops 0.1 off it", true, {-250, 100, -150}, {-250, -100, -150}, 1,
+       {-250, 0.1f, -150}},
+      {"a capsule sunk in a flat cell is kept at time 0", true, {-250, -1, -150}, {-250, -1, -150}, 1,
+       {-250, 0.1f, -150}},
+  };
+  for (const Case& c : cases) {
+    KxVector3 end = c.end;
+    TriangleInfo out;
+    KxGeomSphere sphere;
+    sphere.mSphere = {0, 0, 0, 20};
+    KxGeomCapsule capsule;
+    capsule.mCapsule = upright;
+    const KxGeometry& shape = c.capsule ? static_cast<const KxGeometry&>(capsule) : sphere;
+    EXPECT_EQ(mpSystem->castShape(&end, c.start, &shape, &out), c.result) << c.what;
+    EXPECT_NEAR(end.x, c.stop.x, 1e-3f) << c.what;
+    EXPECT_NEAR(end.y, c.stop.y, 1e-3f) << c.what;
+    EXPECT_NEAR(end.z, c.stop.z, 1e-3f) << c.what;
+    if (c.result) {
+      EXPECT_EQ(out.mHeightFieldIndex, 0) << c.what;
+      EXPECT_TRUE(std::isfinite(out.mFraction)) << c.what;
+    }
+  }
+}
+
+// Meshes are walked before height fields: a cell met at the kept time takes
+// its place.
+TEST_F(GroundCastTest, CellAtTheKeptTimeReplacesTheMesh) {
+  regist(fromSource("attr 1\npart 3 0\nquad -300 0 -200  -300 0 200  -100 0 200  -100 0 -200\n").build());
+  KxVector3 end{-250, -100, -150};
+  TriangleInfo out;
+  EXPECT_EQ(mpSystem->castSphere(&end, {-250, 100, -150}, {0, 0, 0, 20}, &out), 1u);
+  EXPECT_NEAR(end.y, 20.1f, 1e-3f);
+  EXPECT_EQ(out.mHeightFieldIndex, 0);
+  EXPECT_EQ(out.mSbcIndex, -1);
+}
+
+// Random sweeps over the ground from above it: the walk (cells as
+// rectangles, the mound's cells triangle by triangle) hits when the
+// triangles taken one by one do, at a time one of its cell's triangles
+// gives, never before the first and at most the keep margin after it (a
+// floor met a little later wins over a slope).
+TEST_F(GroundCastTest, RandomCastsMatchTheTrianglesOneByOne) {
+  std::mt19937 rng(210);
+  std::uniform_real_distribution<f32> x(-350, 350), z(-250, 250), high(200, 300), low(-50, 120);
+  KxGeomSphere sphere;
+  sphere.mSphere = {0, 0, 0, 20};
+  KxGeomCapsule capsule;
+  capsule.mCapsule = {{0, 20, 0}, {0, 60, 0}, 20};
+  u32 hits = 0;
+  for (u32 i = 0; i < 400; ++i) {
+    const KxGeometry& shape = i % 2 ? static_cast<const KxGeometry&>(capsule) : sphere;
+    const KxVector3 start{x(rng), high(rng), z(rng)}, target{x(rng), low(rng), z(rng)};
+    s32 cell = -1;
+    std::vector<std::vector<f32>> perCell;
+    const f32 expected = bruteForce(start, target, shape, &cell, &perCell);
+    KxVector3 end = target;
+    TriangleInfo out;
+    const u32 result = mpSystem->castShape(&end, start, &shape, &out);
+    ASSERT_EQ(result != 0, cell >= 0) << i << " from " << start.x << " " << start.y << " " << start.z << " to "
+                                      << target.x << " " << target.y << " " << target.z << " cell " << cell;
+    if (!result) continue;
+    ++hits;
+    EXPECT_GE(out.mFraction, expected - 1e-4f) << i;
+    EXPECT_LE(out.mFraction, expected + 0.01f) << i;
+    ASSERT_EQ(out.mHeightFieldIndex, 0) << i;
+    ASSERT_LT(out.mCell, perCell.size()) << i;
+    const std::vector<f32>& times = perCell[out.mCell];
+    EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](f32 t) { return std::fabs(t - out.mFraction) < 1e-4f; }))
+        << i << " cell " << out.mCell << " for " << cell;
+    const KxVector3 stop = start + (target - start) * out.mFraction + out.mReverseDir * 0.1f;
+    EXPECT_NEAR((end - stop).length(), 0, 1e-2f) << i;
+  }
+  EXPECT_GT(hits, 100u);
 }
 
 }  // namespace

@@ -224,11 +224,19 @@ bool cParticleGeneratorBillboard::stepBillboard(cBillboardParticle* p, bool lite
   return true;
 }
 
-bool cParticleGeneratorBillboard::updateParticles() {
+template <class T>
+void cParticleGeneratorBillboard::hookValues() {
+  if (!getDrawNibble() || !mpUnit) return;
+  for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
+    valueHook(p, &static_cast<T*>(p)->colour[p->current()]);
+    P::drawHead(p)->shader.state[p->current()] = toFixed(P::drawHead(p)->shader.value);
+  }
+}
+
+bool cParticleGeneratorBillboard::updateBillboards(bool lite) {
   u32 live = 0;
   if (!advanceParticles(&live)) return false;
   if (skipsUndrawnStep(live)) return true;
-  const bool lite = isLite();
   u32 n = 0;
   for (cParticle* p = mpLiveHead; p;) {
     prefetchNext(p, 3);
@@ -237,16 +245,12 @@ bool cParticleGeneratorBillboard::updateParticles() {
     p = stepBillboard(static_cast<cBillboardParticle*>(p), lite) ? p->mpNext : freeParticle(p);
   }
   countVisited(n);
-  if (getDrawNibble() && mpUnit) {
-    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
-      auto* b = static_cast<cBillboardParticle*>(p);
-      valueHook(p, &b->colour[p->current()]);
-      P::drawHead(p)->shader.state[p->current()] = toFixed(P::drawHead(p)->shader.value);
-    }
-  }
+  hookValues<cBillboardParticle>();
   if (!lite && getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
   return true;
 }
+
+bool cParticleGeneratorBillboard::updateParticles() { return updateBillboards(isLite()); }
 
 void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void*) {
   const u32 variant = getDrawVariant();
@@ -341,13 +345,7 @@ bool cParticleGeneratorSizeBillboard::updateParticles() {
     p = stepSizeBillboard(static_cast<cSizeBillboardParticle*>(p)) ? p->mpNext : freeParticle(p);
   }
   countVisited(n);
-  if (getDrawNibble() && mpUnit) {
-    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
-      auto* b = static_cast<cSizeBillboardParticle*>(p);
-      valueHook(p, &b->colour[p->current()]);
-      P::drawHead(p)->shader.state[p->current()] = toFixed(P::drawHead(p)->shader.value);
-    }
-  }
+  hookValues<cSizeBillboardParticle>();
   if (getExtraRecordSize() && mpLiveHead) rotateExtraVectors();
   return true;
 }
@@ -372,27 +370,7 @@ bool cParticleGeneratorLiteBillboard::initParticle(cParticle* p, cParticleEmitIn
   return initBillboard(static_cast<cBillboardParticle*>(p), true);
 }
 
-bool cParticleGeneratorLiteBillboard::updateParticles() {
-  u32 live = 0;
-  if (!advanceParticles(&live)) return false;
-  if (skipsUndrawnStep(live)) return true;
-  u32 n = 0;
-  for (cParticle* p = mpLiveHead; p;) {
-    prefetchNext(p, 3);
-    prefetchRecords(p->mpNext);
-    ++n;
-    p = stepBillboard(static_cast<cBillboardParticle*>(p), true) ? p->mpNext : freeParticle(p);
-  }
-  countVisited(n);
-  if (getDrawNibble() && mpUnit) {
-    for (cParticle* p = mpLiveHead; p; p = p->mpNext) {
-      auto* b = static_cast<cBillboardParticle*>(p);
-      valueHook(p, &b->colour[p->current()]);
-      P::drawHead(p)->shader.state[p->current()] = toFixed(P::drawHead(p)->shader.value);
-    }
-  }
-  return true;
-}
+bool cParticleGeneratorLiteBillboard::updateParticles() { return updateBillboards(true); }
 
 void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) {
   // Always plain: the light billboard has no fade.

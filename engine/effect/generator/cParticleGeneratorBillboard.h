@@ -89,6 +89,11 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   void valueHook(cParticle* p, u32* colour);
   void finishBirth(cParticle* p, u32* colours);
   bool stepBillboard(cBillboardParticle* p, bool lite);
+  // The whole step of the plain and lite billboards; `lite` drops the tracks and extra vectors.
+  bool updateBillboards(bool lite);
+  // The draw nibble's hook on every live particle of record type `T`.
+  template <class T>
+  void hookValues();
   bool initBillboard(cBillboardParticle* p, bool lite);
   // The draw of every live particle; `faded` with the view fade.
   void drawBillboards(cDraw* draw, u32 alpha, bool faded);

@@ -37,13 +37,6 @@ bool kxLoadEffectPayloadImage(const KxDTI& owner, KxStream* stream, u32 magic, u
 }
 
 bool kxSaveEffectPayloadImage(KxStream* stream, u32 magic, u32 version, const cEffectPayloadImage& image) {
-  if (!image.payload || !stream || !stream->isWritable()) return false;
-  KxStreamWriter w(stream, 4096, 16);
-  w.writeU32(magic);
-  w.writeU32(version);
-  w.writeU32(image.size);
-  w.writeU32(image.word);
-  w.write(image.payload, image.size);
-  w.flush();
-  return !w.isFailed();
+  return kxSaveEffectFile(stream, magic, version, image.payload, image.size,
+                          [&image](KxStreamWriter& w) { w.writeU32(image.word); });
 }

@@ -104,43 +104,26 @@ bool rEffect2D::check(const u8* file, u32 fileSize) {
 }
 
 bool rEffect2D::load(KxStream* stream) {
-  KxAllocator* temp = kxGetTemporaryAllocator();
-  u32 size = 0;
-  u8* file = readImage(stream, temp, &size, HEADER_SIZE);
-  if (!file) return false;
-  if (!check(file, size)) {
-    temp->free(file);
-    return false;
-  }
-  clear();
-  mBaseFps = kxReadF32(file + H_BASE_FPS);
-  mListNum = kxRead32(file + H_LIST_NUM);
-  const u32 payloadSize = kxRead32(file + H_PAYLOAD_SIZE);
-  const bool ok =
-      kxTakeEffectImage(DTI, mListNum, file + HEADER_SIZE, payloadSize, mpRecords, mRecordNum, mpPayload, mPayloadSize);
-  temp->free(file);
-  if (!ok) {
-    clear();
-    return false;
-  }
-  fixup();
-  return true;
+  const bool ok = kxLoadEffectFile(
+      this, stream, HEADER_SIZE, [](const u8* file, u32 size) { return check(file, size); },
+      [this](const u8* file) {
+        mBaseFps = kxReadF32(file + H_BASE_FPS);
+        mListNum = kxRead32(file + H_LIST_NUM);
+        return kxTakeEffectImage(DTI, mListNum, file + HEADER_SIZE, kxRead32(file + H_PAYLOAD_SIZE), mpRecords,
+                                 mRecordNum, mpPayload, mPayloadSize);
+      });
+  if (ok) fixup();
+  return ok;
 }
 
 bool rEffect2D::save(KxStream* stream) {
-  if (!mpPayload || !stream || !stream->isWritable()) return false;
-  KxStreamWriter w(stream, 4096, 16);
-  w.writeU32(MAGIC);
-  w.writeU32(VERSION);
-  w.writeU32(mPayloadSize);
-  w.writeU32(mListNum);
-  w.writeF32(mBaseFps);
-  w.writeU32(0);
-  w.writeU32(0);
-  w.writeU32(0);
-  w.write(mpPayload, mPayloadSize);
-  w.flush();
-  return !w.isFailed();
+  return kxSaveEffectFile(stream, MAGIC, VERSION, mpPayload, mPayloadSize, [this](KxStreamWriter& w) {
+    w.writeU32(mListNum);
+    w.writeF32(mBaseFps);
+    w.writeU32(0);
+    w.writeU32(0);
+    w.writeU32(0);
+  });
 }
 
 void rEffect2D::fixup() {

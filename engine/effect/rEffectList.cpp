@@ -202,58 +202,41 @@ bool rEffectList::check(const u8* file, u32 fileSize) const {
 }
 
 bool rEffectList::load(KxStream* stream) {
-  KxAllocator* temp = kxGetTemporaryAllocator();
-  u32 size = 0;
-  u8* file = readImage(stream, temp, &size, HEADER_SIZE);
-  if (!file) return false;
-  if (!check(file, size)) {
-    temp->free(file);
-    return false;
-  }
-  clear();
-  mBaseFps = kxReadF32(file + H_BASE_FPS);
-  mListNum = kxRead16(file + H_LIST_NUM);
-  mJointNum = kxRead16(file + H_JOINT_NUM);
-  const u32 flags = kxRead32(file + H_FLAGS);
-  mUnitGeneratorType = flags & 0xf;
-  mUnitMoveType = (flags >> 4) & 0xf;
-  mJointShare = (flags >> 8) & 0xf;
-  mUnitEmitterOffset = kxRead32(file + H_UNIT_EMITTER);
-  mUnitMotionOffset = kxRead32(file + H_UNIT_MOTION);
-  mUnitJointOffset = kxRead32(file + H_UNIT_JOINT);
-  mLinkedRecordOffset = kxRead32(file + H_LINKED);
-  const u32 payloadSize = kxRead32(file + H_PAYLOAD_SIZE);
-  const u32 records = mListNum + (mUnitGeneratorType ? 1 : 0);
-  const bool ok =
-      kxTakeEffectImage(DTI, records, file + HEADER_SIZE, payloadSize, mpRecords, mRecordNum, mpPayload, mPayloadSize);
-  temp->free(file);
-  if (!ok) {
-    clear();
-    return false;
-  }
-  fixup();
-  return true;
+  const bool ok = kxLoadEffectFile(
+      this, stream, HEADER_SIZE, [this](const u8* file, u32 size) { return check(file, size); },
+      [this](const u8* file) {
+        mBaseFps = kxReadF32(file + H_BASE_FPS);
+        mListNum = kxRead16(file + H_LIST_NUM);
+        mJointNum = kxRead16(file + H_JOINT_NUM);
+        const u32 flags = kxRead32(file + H_FLAGS);
+        mUnitGeneratorType = flags & 0xf;
+        mUnitMoveType = (flags >> 4) & 0xf;
+        mJointShare = (flags >> 8) & 0xf;
+        mUnitEmitterOffset = kxRead32(file + H_UNIT_EMITTER);
+        mUnitMotionOffset = kxRead32(file + H_UNIT_MOTION);
+        mUnitJointOffset = kxRead32(file + H_UNIT_JOINT);
+        mLinkedRecordOffset = kxRead32(file + H_LINKED);
+        const u32 records = mListNum + (mUnitGeneratorType ? 1 : 0);
+        return kxTakeEffectImage(DTI, records, file + HEADER_SIZE, kxRead32(file + H_PAYLOAD_SIZE), mpRecords,
+                                 mRecordNum, mpPayload, mPayloadSize);
+      });
+  if (ok) fixup();
+  return ok;
 }
 
 bool rEffectList::save(KxStream* stream) {
-  if (!mpPayload || !stream || !stream->isWritable()) return false;
-  KxStreamWriter w(stream, 4096, 16);
-  w.writeU32(MAGIC);
-  w.writeU32(VERSION);
-  w.writeU32(mPayloadSize);
-  w.writeF32(mBaseFps);
-  w.writeU16(u16(mListNum));
-  w.writeU16(u16(mJointNum));
-  w.writeU32((mUnitGeneratorType & 0xf) | (mUnitMoveType & 0xf) << 4 | (mJointShare & 0xf) << 8);
-  w.writeU32(0);
-  w.writeU32(0);
-  w.writeU32(mUnitEmitterOffset);
-  w.writeU32(mUnitMotionOffset);
-  w.writeU32(mUnitJointOffset);
-  w.writeU32(mLinkedRecordOffset);
-  w.write(mpPayload, mPayloadSize);
-  w.flush();
-  return !w.isFailed();
+  return kxSaveEffectFile(stream, MAGIC, VERSION, mpPayload, mPayloadSize, [this](KxStreamWriter& w) {
+    w.writeF32(mBaseFps);
+    w.writeU16(u16(mListNum));
+    w.writeU16(u16(mJointNum));
+    w.writeU32((mUnitGeneratorType & 0xf) | (mUnitMoveType & 0xf) << 4 | (mJointShare & 0xf) << 8);
+    w.writeU32(0);
+    w.writeU32(0);
+    w.writeU32(mUnitEmitterOffset);
+    w.writeU32(mUnitMotionOffset);
+    w.writeU32(mUnitJointOffset);
+    w.writeU32(mLinkedRecordOffset);
+  });
 }
 
 // ---------------------------------------------------------------- fix-up

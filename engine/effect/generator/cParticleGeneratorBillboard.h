@@ -97,6 +97,11 @@ class cParticleGeneratorBillboard : public cParticleGenerator {
   bool initBillboard(cBillboardParticle* p, bool lite);
   // The draw of every live particle; `faded` with the view fade.
   void drawBillboards(cDraw* draw, u32 alpha, bool faded);
+  // The quad draw of every live particle of record type `T`: the set-up, fade,
+  // placement, animation cell (by `frameAt` of a state), shader value and group
+  // shared, then `fill` for the type's own fields and `Write` for its layout.
+  template <class T, bool (*Write)(const Quad&, bool, s32, u8*), class FrameAt, class Fill>
+  void drawQuads(cDraw* draw, u32 alpha, bool faded, FrameAt frameAt, Fill fill);
   // The draw alpha faded from the emitter (once) or from a position and an axis.
   struct Fade {
     cFadeRecord record;

@@ -124,6 +124,16 @@ bool kxSaveEffectFile(KxStream* stream, u32 magic, u32 version, const u8* payloa
   return !w.isFailed();
 }
 
+// A resource of `type` or a kind of it through the manager, by path; null for
+// no manager, no path or another kind (its reference dropped then).
+cResource* kxEffectRequest(const KxDTI* type, const char* path, u32 flags);
+// A held reference dropped, and the pointer with it.
+template <class T>
+void kxEffectRelease(T*& r) {
+  if (r) static_cast<cResource*>(r)->release();
+  r = nullptr;
+}
+
 // The files that are a header of four words {magic, version, payload size,
 // a word of their own} and then the payload. Loading copies the payload into
 // a block of the file's class once the header holds and the stated size lies

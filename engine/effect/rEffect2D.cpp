@@ -20,30 +20,9 @@ void rEffect2D::startUp() {}
 
 using namespace nEffect2D;
 
-namespace {
-
-cResource* request(const KxDTI* type, const char* path, u32 flags) {
-  sResource* manager = sResource::get();
-  if (!manager || !path || !*path) return nullptr;
-  cResource* r = manager->requestResource(type, path, flags);
-  if (r && !r->getDTI()->isKindOf(type)) {
-    r->release();
-    return nullptr;
-  }
-  return r;
-}
-
-template <class T>
-void releaseRef(T*& r) {
-  if (r) static_cast<cResource*>(r)->release();
-  r = nullptr;
-}
-
-}  // namespace
-
 void rEffect2D::cEntryResource::clear() {
-  for (rTexture*& t : mpTexture) releaseRef(t);
-  releaseRef(mpResource);
+  for (rTexture*& t : mpTexture) kxEffectRelease(t);
+  kxEffectRelease(mpResource);
   mLoadFlags = 0;
 }
 
@@ -58,8 +37,8 @@ void rEffect2D::registerProperties(KxPropertyList* list) {
 }
 
 void rEffect2D::releaseAll() {
-  for (rRenderTargetTexture*& t : mpRenderTarget) releaseRef(t);
-  for (rTexture*& t : mpTexture) releaseRef(t);
+  for (rRenderTargetTexture*& t : mpRenderTarget) kxEffectRelease(t);
+  for (rTexture*& t : mpTexture) kxEffectRelease(t);
   mRenderTargetNum = 0;
   for (u32 i = 0; i < mRecordNum; ++i) mpRecords[i].clear();
   kxClassBlockFree(DTI, mpRecords);
@@ -130,16 +109,17 @@ void rEffect2D::fixup() {
   const cEffectPayload view = getView();
   mRenderTargetNum = 0;
   for (u32 k = 0; k < 3; ++k) {
-    releaseRef(mpRenderTarget[k]);
+    kxEffectRelease(mpRenderTarget[k]);
     if (!view.hasPath(RENDER_TARGET_PATH[k])) continue;
     mpRenderTarget[k] = static_cast<rRenderTargetTexture*>(
-        request(&rRenderTargetTexture::DTI, view.path(RENDER_TARGET_PATH[k]), sResource::REQUEST_NOW));
+        kxEffectRequest(&rRenderTargetTexture::DTI, view.path(RENDER_TARGET_PATH[k]), sResource::REQUEST_NOW));
     if (mpRenderTarget[k]) ++mRenderTargetNum;
   }
   for (u32 k = 0; k < 3; ++k) {
-    releaseRef(mpTexture[k]);
+    kxEffectRelease(mpTexture[k]);
     if (view.hasPath(TEXTURE_PATH[k]))
-      mpTexture[k] = static_cast<rTexture*>(request(&rTexture::DTI, view.path(TEXTURE_PATH[k]), sResource::REQUEST_NOW));
+      mpTexture[k] =
+          static_cast<rTexture*>(kxEffectRequest(&rTexture::DTI, view.path(TEXTURE_PATH[k]), sResource::REQUEST_NOW));
   }
   for (u32 i = 0; i < mRecordNum; ++i) fixEntry(i);
 }
@@ -154,7 +134,7 @@ void rEffect2D::fixEntry(u32 i) {
     if (!p.hasPath(P_ANIM_PATH)) {
       r.mLoadFlags |= FLAG_NO_ANIM_PATH;
     } else {
-      r.mpResource = request(&rEffectAnim::DTI, p.path(P_ANIM_PATH), sResource::REQUEST_NOW);
+      r.mpResource = kxEffectRequest(&rEffectAnim::DTI, p.path(P_ANIM_PATH), sResource::REQUEST_NOW);
       if (!r.mpResource) r.mLoadFlags |= FLAG_ANIM;
     }
     bool any = false;
@@ -162,8 +142,8 @@ void rEffect2D::fixEntry(u32 i) {
       if (!p.hasPath(P_TEXTURE_PATH[k])) continue;
       const char* path = p.path(P_TEXTURE_PATH[k]);
       // One already loaded is shared before a second is read.
-      cResource* t = request(&rTexture::DTI, path, sResource::REQUEST_FIND);
-      if (!t) t = request(&rTexture::DTI, path, sResource::REQUEST_NOW);
+      cResource* t = kxEffectRequest(&rTexture::DTI, path, sResource::REQUEST_FIND);
+      if (!t) t = kxEffectRequest(&rTexture::DTI, path, sResource::REQUEST_NOW);
       r.mpTexture[k] = static_cast<rTexture*>(t);
       if (t)
         any = true;
@@ -175,7 +155,7 @@ void rEffect2D::fixEntry(u32 i) {
     if (!p.hasPath(P_MODEL_PATH)) {
       r.mLoadFlags |= FLAG_NO_MODEL_PATH;
     } else {
-      r.mpResource = request(&rModel::DTI, p.path(P_MODEL_PATH), sResource::REQUEST_NOW);
+      r.mpResource = kxEffectRequest(&rModel::DTI, p.path(P_MODEL_PATH), sResource::REQUEST_NOW);
       if (!r.mpResource) r.mLoadFlags |= FLAG_MODEL;
     }
   }

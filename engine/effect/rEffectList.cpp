@@ -53,31 +53,14 @@ bool mayLoadList(u64 key) {
   return true;
 }
 
-cResource* request(const KxDTI* type, const char* path, u32 flags) {
-  sResource* manager = sResource::get();
-  if (!manager || !path || !*path) return nullptr;
-  cResource* r = manager->requestResource(type, path, flags);
-  if (r && !r->getDTI()->isKindOf(type)) {
-    r->release();
-    return nullptr;
-  }
-  return r;
-}
-
 template <class T>
 T* loadAs(const char* path) {
-  return static_cast<T*>(request(&T::DTI, path, sResource::REQUEST_NOW));
+  return static_cast<T*>(kxEffectRequest(&T::DTI, path, sResource::REQUEST_NOW));
 }
 
 rEffectList* loadList(const char* path) {
   if (!path || !mayLoadList(sResource::makeKey(&rEffectList::DTI, path))) return nullptr;
   return loadAs<rEffectList>(path);
-}
-
-template <class T>
-void releaseRef(T*& r) {
-  if (r) static_cast<cResource*>(r)->release();
-  r = nullptr;
 }
 
 // An offset that names something (non-zero) must start inside the payload.
@@ -94,12 +77,12 @@ f32 rEffectList::cEntryResource::getValue3() const {
 }
 
 void rEffectList::cEntryResource::clear() {
-  for (rTexture*& t : mpTexture) releaseRef(t);
-  releaseRef(mpAnim);
-  releaseRef(mpModel);
-  releaseRef(mpEmitterStrip);
-  releaseRef(mpMotionStrip);
-  for (rEffectList*& l : mpChildList) releaseRef(l);
+  for (rTexture*& t : mpTexture) kxEffectRelease(t);
+  kxEffectRelease(mpAnim);
+  kxEffectRelease(mpModel);
+  kxEffectRelease(mpEmitterStrip);
+  kxEffectRelease(mpMotionStrip);
+  for (rEffectList*& l : mpChildList) kxEffectRelease(l);
   mLoadFlags = 0;
   mTraits = 0;
 }
@@ -145,7 +128,7 @@ void rEffectList::releaseAll() {
   kxClassBlockFree(DTI, mpPayload);
   mpPayload = nullptr;
   mPayloadSize = 0;
-  releaseRef(mpLinkedList);
+  kxEffectRelease(mpLinkedList);
 }
 
 void rEffectList::clear() {
@@ -250,7 +233,7 @@ void rEffectList::fixup() {
     fixEmitter(unit, getView().block(mUnitEmitterOffset));
     fixMotion(unit, getView().block(mUnitMotionOffset), mUnitMoveType);
   }
-  releaseRef(mpLinkedList);
+  kxEffectRelease(mpLinkedList);
   const cEffectPayload linked = getLinkedRecord();
   if (const u32 child = linked.read16(LINKED_CHILD_OFFSET)) {
     const cEffectPayload record = linked.block(child);
@@ -302,11 +285,11 @@ void rEffectList::loadTexture(cEntryResource& r, u32 slot, const cEffectPayload&
   }
   const char* path = block.path(at);
   // A texture made elsewhere is taken as it is before either kind is loaded.
-  cResource* got = request(&rTexture::DTI, path, sResource::REQUEST_FIND);
+  cResource* got = kxEffectRequest(&rTexture::DTI, path, sResource::REQUEST_FIND);
   bool target = false;
-  if (!got) target = (got = request(&rRenderTargetTexture::DTI, path, sResource::REQUEST_FIND)) != nullptr;
-  if (!got) got = request(&rTexture::DTI, path, sResource::REQUEST_NOW);
-  if (!got) target = (got = request(&rRenderTargetTexture::DTI, path, sResource::REQUEST_NOW)) != nullptr;
+  if (!got) target = (got = kxEffectRequest(&rRenderTargetTexture::DTI, path, sResource::REQUEST_FIND)) != nullptr;
+  if (!got) got = kxEffectRequest(&rTexture::DTI, path, sResource::REQUEST_NOW);
+  if (!got) target = (got = kxEffectRequest(&rRenderTargetTexture::DTI, path, sResource::REQUEST_NOW)) != nullptr;
   if (!got) {
     r.mLoadFlags |= FLAG_TEXTURE0 << slot;
     if (slot == 0) r.mLoadFlags |= FLAG_NO_TEXTURE0;
